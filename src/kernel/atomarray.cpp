@@ -1,0 +1,393 @@
+// Atom arrays: the class "atomarray", an object owning a sysmem block of atoms.
+#include <kiv/kiv_atom.h>
+#include <kiv/kiv_atomarray.h>
+#include <kiv/kiv_class.h>
+#include <kiv/kiv_object.h>
+#include <kiv/kiv_post.h>
+#include <kiv/kiv_symbol.h>
+#include <kiv/kiv_sysmem.h>
+
+#include "kernel/buffers_classes.h"
+
+#include <cstring>
+#include <mutex>
+
+struct kiv_atomarray {
+    kiv_object ob;
+    kiv_uint32 ac;
+    kiv_atom *av;
+    kiv_uint32 flags;
+};
+
+namespace {
+
+kiv_class *g_class = nullptr;
+std::once_flag g_once;
+
+void atomarray_free(kiv_atomarray *x);
+
+kiv_class *aa_class();
+
+void release(kiv_atomarray *x)
+{
+    sysmem_freeptr(x->av);
+    x->av = nullptr;
+    x->ac = 0;
+}
+
+// Grows or shrinks the block to n atoms (contents kept): false when memory fails.
+bool resize(kiv_atomarray *x, kiv_atom_long n)
+{
+    if (n <= 0) {
+        release(x);
+        return true;
+    }
+    if (n > 0x7FFFFFF)
+        return false;
+    void *p = sysmem_resizeptr(x->av, n * kiv_atom_long(sizeof(kiv_atom)));
+    if (!p)
+        return false;
+    x->av = static_cast<kiv_atom *>(p);
+    return true;
+}
+
+// The clone of one object, or null (after the message) when it cannot be cloned.
+void *clone_object(void *o, const char *what)
+{
+    static kiv_symbol *s_clone = gensym("object_clone");
+    if (o && !object_isnogood(o) && zgetfn(o, s_clone)) {
+        if (void *c = object_method(o, s_clone))
+            return c;
+    }
+    kiv_symbol *cn = (o && !object_isnogood(o)) ? object_classname(o) : nullptr;
+    cpost("%s; class is %s\n", what, cn && cn->name ? cn->name : "<NULL>");
+    return nullptr;
+}
+
+} // namespace
+
+extern "C" KIV_EXPORT kiv_atomarray *atomarray_new(kiv_atom_long ac, const kiv_atom *av)
+{
+    auto *x = static_cast<kiv_atomarray *>(object_alloc(aa_class()));
+    if (!x)
+        return nullptr;
+    if (ac > 0 && av)
+        atomarray_setatoms(x, ac, av);
+    return x;
+}
+
+extern "C" KIV_EXPORT kiv_err atomarray_getatoms(kiv_atomarray *x, kiv_atom_long *ac, kiv_atom **av)
+{
+    if (!x || !ac || !av)
+        return KIV_ERR_GENERIC;
+    *ac = x->ac;
+    *av = x->av;
+    return KIV_ERR_NONE;
+}
+
+extern "C" KIV_EXPORT kiv_err atomarray_copyatoms(kiv_atomarray *x, kiv_atom_long *ac, kiv_atom **av)
+{
+    if (!x || !ac || !av)
+        return KIV_ERR_GENERIC;
+    return atoms_copy_alloc(x->ac, x->av, ac, av);
+}
+
+extern "C" KIV_EXPORT kiv_err atomarray_setatoms(kiv_atomarray *x, kiv_atom_long ac, const kiv_atom *av)
+{
+    if (!x)
+        return KIV_ERR_GENERIC;
+    if (ac < 0 || (ac > 0 && !av))
+        ac = 0;
+    if (ac != 0 && ac == kiv_atom_long(x->ac)) {
+        std::memmove(x->av, av, size_t(ac) * sizeof(kiv_atom));
+        return KIV_ERR_NONE;
+    }
+    release(x);
+    if (ac == 0)
+        return KIV_ERR_NONE;
+    if (!resize(x, ac))
+        return KIV_ERR_GENERIC;
+    std::memcpy(x->av, av, size_t(ac) * sizeof(kiv_atom));
+    x->ac = kiv_uint32(ac);
+    return KIV_ERR_NONE;
+}
+
+extern "C" KIV_EXPORT kiv_err atomarray_appendatoms(kiv_atomarray *x, kiv_atom_long ac, const kiv_atom *av)
+{
+    if (!x || ac < 0 || (ac > 0 && !av))
+        return KIV_ERR_GENERIC;
+    if (ac == 0)
+        return KIV_ERR_NONE;
+    if (x->ac == 0)
+        return atomarray_setatoms(x, ac, av);
+    const kiv_atom_long n = x->ac;
+    // the atoms may come from this array's own block, which can move
+    const bool inside = av >= x->av && av < x->av + n;
+    const ptrdiff_t off = inside ? av - x->av : 0;
+    if (!resize(x, n + ac))
+        return KIV_ERR_GENERIC;
+    std::memmove(x->av + n, inside ? x->av + off : av, size_t(ac) * sizeof(kiv_atom));
+    x->ac = kiv_uint32(n + ac);
+    return KIV_ERR_NONE;
+}
+
+extern "C" KIV_EXPORT kiv_err atomarray_appendatom(kiv_atomarray *x, const kiv_atom *a)
+{
+    if (!a)
+        return KIV_ERR_GENERIC;
+    const kiv_atom copy = *a;
+    return atomarray_appendatoms(x, 1, &copy);
+}
+
+extern "C" KIV_EXPORT kiv_err atomarray_getindex(kiv_atomarray *x, kiv_atom_long index, kiv_atom *a)
+{
+    if (!x || !a || index < 0 || index >= kiv_atom_long(x->ac))
+        return KIV_ERR_GENERIC;
+    *a = x->av[index];
+    return KIV_ERR_NONE;
+}
+
+extern "C" KIV_EXPORT kiv_err atomarray_setindex(kiv_atomarray *x, kiv_atom_long index, const kiv_atom *a)
+{
+    if (!x || !a || index < 0 || index >= kiv_atom_long(x->ac))
+        return KIV_ERR_GENERIC;
+    x->av[index] = *a;
+    return KIV_ERR_NONE;
+}
+
+extern "C" KIV_EXPORT kiv_err atomarray_chuckindex(kiv_atomarray *x, kiv_atom_long index)
+{
+    if (!x)
+        return KIV_ERR_GENERIC;
+    if (index < 0 || index >= kiv_atom_long(x->ac))
+        return KIV_ERR_NONE;
+    const kiv_atom_long n = x->ac;
+    std::memmove(x->av + index, x->av + index + 1, size_t(n - index - 1) * sizeof(kiv_atom));
+    x->ac = kiv_uint32(n - 1);
+    if (x->ac == 0)
+        release(x);
+    else
+        resize(x, x->ac); // shrinking keeps the block when it cannot move
+    return KIV_ERR_NONE;
+}
+
+extern "C" KIV_EXPORT kiv_err atomarray_insertatom_front(kiv_atomarray *x, const kiv_atom *a)
+{
+    if (!x || !a)
+        return KIV_ERR_GENERIC;
+    const kiv_atom copy = *a;
+    const kiv_atom_long n = x->ac;
+    if (!resize(x, n + 1))
+        return KIV_ERR_GENERIC;
+    std::memmove(x->av + 1, x->av, size_t(n) * sizeof(kiv_atom));
+    x->av[0] = copy;
+    x->ac = kiv_uint32(n + 1);
+    return KIV_ERR_NONE;
+}
+
+extern "C" KIV_EXPORT kiv_err atomarray_shift(kiv_atomarray *x, kiv_atom_long index, int direction)
+{
+    if (!x)
+        return KIV_ERR_GENERIC;
+    const kiv_atom_long n = x->ac;
+    if (index < 0 || index >= n || direction == 0)
+        return KIV_ERR_GENERIC;
+    if (direction < 0)
+        std::memmove(x->av + index, x->av + index + 1, size_t(n - index - 1) * sizeof(kiv_atom));
+    else
+        std::memmove(x->av + index + 1, x->av + index, size_t(n - index - 1) * sizeof(kiv_atom));
+    return KIV_ERR_NONE;
+}
+
+extern "C" KIV_EXPORT void atomarray_clear(kiv_atomarray *x)
+{
+    if (x)
+        release(x);
+}
+
+extern "C" KIV_EXPORT kiv_atom_long atomarray_getsize(kiv_atomarray *x)
+{
+    return x ? x->ac : 0;
+}
+
+extern "C" KIV_EXPORT kiv_atom_long atomarray_getflags(kiv_atomarray *x)
+{
+    return x ? x->flags : 0;
+}
+
+extern "C" KIV_EXPORT void atomarray_flags(kiv_atomarray *x, kiv_atom_long flags)
+{
+    if (x)
+        x->flags = kiv_uint32(flags);
+}
+
+extern "C" KIV_EXPORT kiv_atomarray *atomarray_duplicate(kiv_atomarray *x)
+{
+    if (!x)
+        return nullptr;
+    return atomarray_new(x->ac, x->av);
+}
+
+extern "C" KIV_EXPORT kiv_atomarray *atomarray_clone(kiv_atomarray *x)
+{
+    if (!x)
+        return nullptr;
+    kiv_atomarray *y = atomarray_new(x->ac, x->av);
+    if (!y)
+        return nullptr;
+    y->flags = x->flags;
+    for (kiv_uint32 i = 0; i < y->ac; i++)
+        if (y->av[i].type == KIV_A_OBJ)
+            y->av[i].w.o = static_cast<kiv_object *>(
+                clone_object(y->av[i].w.o, "atomarray_clone: non-clonable entity"));
+    return y;
+}
+
+extern "C" KIV_EXPORT void atomarray_funall(kiv_atomarray *x, void (*fn)(kiv_atom *, void *), void *arg)
+{
+    if (!x || !fn)
+        return;
+    for (kiv_uint32 i = 0; i < x->ac; i++)
+        fn(x->av + i, arg);
+}
+
+extern "C" KIV_EXPORT kiv_err cloneatoms(kiv_atom_long ac, const kiv_atom *av, kiv_atom_long *oc, kiv_atom **ov)
+{
+    const kiv_err err = atoms_copy_alloc(ac, av, oc, ov);
+    if (err != KIV_ERR_NONE || !oc || !ov || !*ov)
+        return err;
+    for (kiv_atom_long i = 0; i < *oc; i++) {
+        kiv_atom *a = *ov + i;
+        if (a->type == KIV_A_OBJ)
+            if (void *c = clone_object(a->w.o, "cloneatoms: non-clonable object"))
+                a->w.o = static_cast<kiv_object *>(c);
+    }
+    return KIV_ERR_NONE;
+}
+
+namespace {
+
+void atomarray_free(kiv_atomarray *x)
+{
+    if (x->flags & KIV_ATOMARRAY_FLAG_FREECHILDREN)
+        for (kiv_uint32 i = 0; i < x->ac; i++)
+            if (x->av[i].type == KIV_A_OBJ && x->av[i].w.o && !object_isnogood(x->av[i].w.o))
+                freeobject(x->av[i].w.o);
+    release(x);
+}
+
+// ---- methods (all reached by direct calls) ----
+
+void *m_setatoms(kiv_atomarray *x, kiv_atom_long ac, kiv_atom *av)
+{
+    return reinterpret_cast<void *>(kiv_ptr_int(atomarray_setatoms(x, ac, av)));
+}
+void *m_getatoms(kiv_atomarray *x, kiv_atom_long *ac, kiv_atom **av)
+{
+    return reinterpret_cast<void *>(kiv_ptr_int(atomarray_getatoms(x, ac, av)));
+}
+void *m_copyatoms(kiv_atomarray *x, kiv_atom_long *ac, kiv_atom **av)
+{
+    return reinterpret_cast<void *>(kiv_ptr_int(atomarray_copyatoms(x, ac, av)));
+}
+void *m_getindex(kiv_atomarray *x, kiv_atom_long i, kiv_atom *a)
+{
+    return reinterpret_cast<void *>(kiv_ptr_int(atomarray_getindex(x, i, a)));
+}
+void *m_setindex(kiv_atomarray *x, kiv_atom_long i, kiv_atom *a)
+{
+    return reinterpret_cast<void *>(kiv_ptr_int(atomarray_setindex(x, i, a)));
+}
+void *m_duplicate(kiv_atomarray *x) { return atomarray_duplicate(x); }
+void *m_getsize(kiv_atomarray *x) { return reinterpret_cast<void *>(kiv_ptr_int(x->ac)); }
+void *m_clone(kiv_atomarray *x) { return atomarray_clone(x); }
+void *m_append(kiv_atomarray *x, kiv_atom *a)
+{
+    return reinterpret_cast<void *>(kiv_ptr_int(atomarray_appendatom(x, a)));
+}
+void *m_appendatoms(kiv_atomarray *x, kiv_atom_long ac, kiv_atom *av)
+{
+    return reinterpret_cast<void *>(kiv_ptr_int(atomarray_appendatoms(x, ac, av)));
+}
+void *m_chuckindex(kiv_atomarray *x, kiv_atom_long i)
+{
+    return reinterpret_cast<void *>(kiv_ptr_int(atomarray_chuckindex(x, i)));
+}
+void *m_clear(kiv_atomarray *x)
+{
+    atomarray_clear(x);
+    return nullptr;
+}
+void *m_funall(kiv_atomarray *x, void (*fn)(kiv_atom *, void *), void *arg)
+{
+    atomarray_funall(x, fn, arg);
+    return nullptr;
+}
+// The blob is the atoms as they are in memory: valid within this process only.
+void *m_serializeblob(kiv_atomarray *x, kiv_handle *h)
+{
+    if (!h)
+        return reinterpret_cast<void *>(kiv_ptr_int(-1));
+    *h = sysmem_newhandle(kiv_atom_long(x->ac) * kiv_atom_long(sizeof(kiv_atom)));
+    if (!*h)
+        return reinterpret_cast<void *>(kiv_ptr_int(-1));
+    if (x->ac)
+        std::memcpy((*h)->data, x->av, size_t(x->ac) * sizeof(kiv_atom));
+    return nullptr;
+}
+void *m_deserializeblob(kiv_atomarray *x, kiv_atom_long size, const char *data)
+{
+    if (size < 0 || (size > 0 && !data))
+        return reinterpret_cast<void *>(kiv_ptr_int(-1));
+    const kiv_atom_long n = size / kiv_atom_long(sizeof(kiv_atom));
+    return reinterpret_cast<void *>(
+        kiv_ptr_int(atomarray_setatoms(x, n, reinterpret_cast<const kiv_atom *>(data))));
+}
+
+kiv_class *aa_class()
+{
+    std::call_once(g_once, [] {
+        kiv_class *c = class_new("atomarray", reinterpret_cast<kiv_method>(atomarray_new),
+                                 reinterpret_cast<kiv_method>(atomarray_free), sizeof(kiv_atomarray),
+                                 nullptr, KIV_A_CANT, 0);
+        if (!c)
+            return;
+        struct {
+            kiv_method fn;
+            const char *name;
+        } const methods[] = {
+            {reinterpret_cast<kiv_method>(m_setatoms), "setatoms"},
+            {reinterpret_cast<kiv_method>(m_getatoms), "getatoms"},
+            {reinterpret_cast<kiv_method>(m_setatoms), "setatoms64"},
+            {reinterpret_cast<kiv_method>(m_getatoms), "getatoms64"},
+            {reinterpret_cast<kiv_method>(m_copyatoms), "copyatoms"},
+            {reinterpret_cast<kiv_method>(m_copyatoms), "getvalueof"},
+            {reinterpret_cast<kiv_method>(m_setatoms), "setvalueof"},
+            {reinterpret_cast<kiv_method>(m_getindex), "getindex"},
+            {reinterpret_cast<kiv_method>(m_setindex), "setindex"},
+            {reinterpret_cast<kiv_method>(m_duplicate), "duplicate"},
+            {reinterpret_cast<kiv_method>(m_getsize), "getsize"},
+            {reinterpret_cast<kiv_method>(m_clone), "object_clone"},
+            {reinterpret_cast<kiv_method>(m_append), "append"},
+            {reinterpret_cast<kiv_method>(m_appendatoms), "appendatoms"},
+            {reinterpret_cast<kiv_method>(m_chuckindex), "chuckindex"},
+            {reinterpret_cast<kiv_method>(m_clear), "clear"},
+            {reinterpret_cast<kiv_method>(m_funall), "funall"},
+            {reinterpret_cast<kiv_method>(m_serializeblob), "serializeblob"},
+            {reinterpret_cast<kiv_method>(m_deserializeblob), "deserializeblob"},
+        };
+        for (const auto &m : methods)
+            class_addmethod(c, m.fn, m.name, KIV_A_CANT, 0);
+        g_class = c;
+    });
+    return g_class;
+}
+
+} // namespace
+
+// Registers the class "atomarray" in the "nobox" name space.
+extern "C" KIV_EXPORT void atomarray_initclass(void)
+{
+    if (kiv_class *c = aa_class())
+        class_register(gensym("nobox"), c);
+}

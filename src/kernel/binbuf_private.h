@@ -1,0 +1,60 @@
+// Kernel-internal view of message buffers and the shared text and evaluation
+// helpers of binbufs, atom buffers and binary documents.
+//
+// Block layout: [0, typesize) holds one type byte per atom and a 0 after the
+// last; [typesize, used) holds one 8-byte value per atom, none for the
+// separators. Stored types are 1, 2, 3, 4, 10, 11, 12 and 13.
+#pragma once
+
+#include <kiv/kiv_binbuf.h>
+#include <kiv/kiv_object.h>
+
+#include <string>
+#include <vector>
+
+struct kiv_binbuf {
+    void *b_messlist;       // two-word header
+    kiv_ptr_int b_magic;
+    kiv_handle_rec b_store; // data, used size, capacity, lock flags
+    kiv_uint32 b_typesize;  // multiple of 8
+    kiv_uint32 b_count;     // atoms stored
+    kiv_uint32 b_used;      // end of the value area
+};
+
+// Set when a binbuf block could not grow; binary-document readers stop on it.
+extern bool g_binbuf_append_failed;
+
+// Appends atoms without conversion (types a binbuf cannot hold are skipped):
+// 0, or -1 after "couldn't grow binbuf to %ld".
+int binbuf_grow(kiv_binbuf *b, kiv_atom_long n, const kiv_atom *av, bool growahead);
+// Makes the block hold at least size bytes: true on success.
+bool binbuf_reserve(kiv_binbuf *b, kiv_atom_long size);
+// True for the types a binbuf stores.
+bool binbuf_storable(int type);
+// True when the type stores an 8-byte value.
+inline bool binbuf_hasvalue(int type)
+{
+    return type != KIV_A_SEMI && type != KIV_A_COMMA;
+}
+
+// The symbol conversion of binbuf_append, in place.
+void kiv_atoms_convert_symbols(kiv_atom_long ac, kiv_atom *av);
+// The text form of binbuf_totext, appended to out.
+void kiv_atoms_totext(std::string &out, kiv_atom_long ac, const kiv_atom *av);
+// The escaped text of a symbol in the text form (quoted when it would read
+// back as a number or holds white space).
+void kiv_symbol_totext(std::string &out, const char *name, bool dollarsym);
+// Parses text into atoms (Mac Roman converted when not UTF-8): false when
+// memory fails.
+bool kiv_text_toatoms(const char *text, kiv_atom_long len, std::vector<kiv_atom> &out);
+
+// Evaluates a plain atom array as messages (atom buffers, binary documents).
+void *message_eval_atoms(kiv_atom_long ac, const kiv_atom *av, kiv_atom_long argc, const kiv_atom *argv,
+                         void *receiver);
+
+// A whole "kivb" document: when it starts with "table", the integers after it
+// in a new handle; else evaluated with the arguments and the result returned.
+KIV_EXPORT void *binarydocument_load(const char *name, short path, kiv_handle *table, kiv_atom_long *tablecount,
+                                     kiv_atom_long argc, const kiv_atom *argv);
+// Sets *flag when the file's fourth byte is not 1 (not an old-format file): 0, or non-zero.
+KIV_EXPORT kiv_err binarydocument_sniff(const char *name, short path, int *flag);

@@ -1,0 +1,601 @@
+// Message dispatch: finding the method of a selector, converting typed
+// arguments by the entry's codes, and the direct-call and lookup families.
+//
+// Every entry point that reads an object header first asks the live-object
+// registry; a pointer that is not a live object is refused with that path's
+// text and nothing of it is read. Dispatch takes no lock beyond that answer:
+// class method lists and tables are read-only after registration.
+#include "kernel/class_private.h"
+#include "kernel/dispatch.h"
+
+#include <kiv/kiv_post.h>
+#include <kiv/kiv_sysmem.h>
+
+#include "kernel/kernel_syms.h"
+#include "kernel/objlive.h"
+#include "kernel/pending.h"
+#include "kernel/trqlib.h"
+#include "kernel/typedcall.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+using call8 = void *(*)(void *, void *, void *, void *, void *, void *, void *, void *, void *);
+using gimme_fn = void *(*)(void *, kiv_symbol *, kiv_atom_long, kiv_atom *);
+using gimme_new_fn = void *(*)(kiv_symbol *, kiv_atom_long, kiv_atom *);
+using gimmeback_fn = void *(*)(void *, kiv_symbol *, kiv_atom_long, kiv_atom *, kiv_atom *);
+
+// Decorator chains deeper than this are taken as a loop.
+constexpr int kMaxDecoratorDepth = 64;
+
+inline const char *sname(const kiv_symbol *s)
+{
+    return (s && s->name) ? s->name : "";
+}
+
+inline bool is_objref(const kiv_symbol *s)
+{
+    return s && s->name && std::strncmp(s->name, "obj:", 4) == 0;
+}
+
+// Splits "obj:" name space ":" name.
+bool split_objref(const kiv_symbol *s, kiv_symbol **ns, kiv_symbol **name)
+{
+    if (!is_objref(s))
+        return false;
+    const char *rest = s->name + 4;
+    const char *colon = std::strchr(rest, ':');
+    if (!colon || colon == rest || !colon[1])
+        return false;
+    std::string nstext(rest, size_t(colon - rest));
+    *ns = gensym(nstext.c_str());
+    *name = gensym(colon + 1);
+    return true;
+}
+
+inline bool is_newobj_receiver(void *x)
+{
+    void *r = kernel_newobj_receiver();
+    return r && r == x;
+}
+
+inline void *call_with8(kiv_method fn, void *x, void *const *p)
+{
+    return fn_as<call8>(fn)(x, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]);
+}
+
+// Float to 64-bit integer, truncated toward zero; NaN gives 0 and values
+// beyond the range saturate instead of the undefined bare cast.
+inline kiv_atom_long float_to_long(double f)
+{
+    if (std::isnan(f))
+        return 0;
+    if (f >= 9223372036854775807.0)
+        return INT64_MAX;
+    if (f <= -9223372036854775808.0)
+        return INT64_MIN;
+    return kiv_atom_long(f);
+}
+
+inline bool is_hash_symbol(const kiv_atom &a)
+{
+    return a.type == KIV_A_SYM && a.w.s && a.w.s->name && a.w.s->name[0] == '#';
+}
+
+// The function of s in a live object (per-object methods first), or null.
+kiv_method lookup_fn(void *x, kiv_symbol *s)
+{
+    kiv_class *c = kobj_class(x);
+    if (!c)
+        return nullptr;
+    if (c->c_flags & KIV_CLASS_OBJMETHODS) {
+        void *mo = object_getmethod_object(x, s);
+        return mo ? method_object_entry(mo)->m_fun : nullptr;
+    }
+    if (!c->c_messlist)
+        return nullptr;
+    kiv_messlist *m = class_lookup_entry(c, s);
+    return m ? m->m_fun : nullptr;
+}
+
+enum class Complain { AtEnd, Early, Never };
+
+kiv_messlist *find_entry(void *x, kiv_symbol *s, Complain complain)
+{
+    kiv_class *c = kobj_class(x);
+    if (!c || !c->c_messlist) {
+        if (complain != Complain::Never)
+            object_error(x, "doesn't understand \"%s\"", sname(s));
+        return nullptr;
+    }
+    kiv_messlist *m = nullptr;
+    if (c->c_flags & KIV_CLASS_OBJMETHODS) {
+        if (void *mo = object_getmethod_object(x, s)) {
+            m = method_object_entry(mo);
+            if (m->m_type[0] == KIV_A_CANT)
+                return object_typedwrapper_get(x, s);
+            return m;
+        }
+    } else {
+        m = class_lookup_entry(c, s);
+        if (m && m->m_type[0] == KIV_A_CANT) {
+            if (kiv_messlist *w = class_typedwrapper_get(c, s))
+                return w;
+        }
+        if (m)
+            return m;
+    }
+    if (!(c->c_flags & KIV_CLASS_NOATTR)) {
+        if (kiv_messlist *a = kiv_attr_dispatch_entry_pending(x, s))
+            return a;
+    }
+    if (complain == Complain::Early) {
+        object_error(x, "doesn't understand \"%s\"", sname(s));
+        return nullptr;
+    }
+    kiv_messlist *anything = class_lookup_entry(c, ksyms().anything);
+    kiv_symbol *ns, *name;
+    if (split_objref(s, &ns, &name)) {
+        void *ref = kiv_registered_lookup_pending(ns, name);
+        kiv_symbol *cn = ref ? object_classname(ref) : ksyms().empty;
+        if (cn != ksyms().empty) {
+            kiv_messlist *r = find_entry(x, cn, Complain::Never);
+            if (r && r != anything)
+                return r;
+        }
+    }
+    if (anything)
+        return anything;
+    if (complain == Complain::AtEnd)
+        object_error(x, "doesn't understand \"%s\"", sname(s));
+    return nullptr;
+}
+
+// Converts the atoms by the entry's codes (at most 8 are read). 0, -1 bad,
+// -2 extra (converted so far kept), -3 missing.
+int convert_args(void *x, const kiv_messlist *m, kiv_atom_long ac, const kiv_atom *av, kiv_atom *out,
+                 kiv_atom_long *nout)
+{
+    kiv_atom_long i = 0;
+    for (; i < ac; i++) {
+        int code = i < KIV_MSG_MAXARGS ? static_cast<unsigned char>(m->m_type[i]) : 0;
+        const kiv_atom &a = av[i];
+        kiv_atom &o = out[i];
+        switch (code) {
+        case 0:
+            *nout = i;
+            return -2;
+        case KIV_A_LONG:
+        case KIV_A_OPTLONG:
+            o.type = KIV_A_LONG;
+            if (a.type == KIV_A_LONG)
+                o.w.l = a.w.l;
+            else if (a.type == KIV_A_FLOAT)
+                o.w.l = float_to_long(a.w.f);
+            else if (is_hash_symbol(a))
+                o.w.l = 0;
+            else
+                return -1;
+            break;
+        case KIV_A_FLOAT:
+        case KIV_A_OPTFLOAT:
+            o.type = KIV_A_FLOAT;
+            if (a.type == KIV_A_FLOAT)
+                o.w.f = a.w.f;
+            else if (a.type == KIV_A_LONG)
+                o.w.f = double(a.w.l);
+            else if (is_hash_symbol(a))
+                o.w.f = 0.0;
+            else
+                return -1;
+            break;
+        case KIV_A_SYM:
+        case KIV_A_OPTSYM:
+            if (a.type != KIV_A_SYM)
+                return -1;
+            o = a;
+            break;
+        case KIV_A_OBJ:
+            if (a.type == KIV_A_OBJ) {
+                o = a;
+            } else if (a.type == KIV_A_SYM && a.w.s) {
+                void *thing = a.w.s->thing;
+                if (!thing) {
+                    object_error(x, "%s: no such object", sname(a.w.s));
+                    return -1;
+                }
+                if (object_isnogood(thing)) {
+                    post_bug("%s: garbage object", sname(a.w.s));
+                    return -1;
+                }
+                o.type = KIV_A_OBJ;
+                o.w.o = static_cast<kiv_object *>(thing);
+            } else {
+                return -1;
+            }
+            break;
+        default:
+            post_bug("unknown message argument type");
+            return -1;
+        }
+    }
+    for (; i < KIV_MSG_MAXARGS && m->m_type[i]; i++) {
+        kiv_atom &o = out[i];
+        switch (m->m_type[i]) {
+        case KIV_A_OPTLONG:
+            o.type = KIV_A_LONG;
+            o.w.l = 0;
+            break;
+        case KIV_A_OPTFLOAT:
+            o.type = KIV_A_FLOAT;
+            o.w.f = 0.0;
+            break;
+        case KIV_A_OPTSYM:
+            o.type = KIV_A_SYM;
+            o.w.s = ksyms().empty;
+            break;
+        default:
+            *nout = i;
+            return -3;
+        }
+    }
+    *nout = i;
+    return 0;
+}
+
+void *method_imp(void *x, kiv_symbol *s, void *const *p, int depth);
+
+// The whole direct call on an object reached through a decorator.
+void *method_checked(void *x, kiv_symbol *s, void *const *p, int depth)
+{
+    if (!x || !objlive_serial(x) || !static_cast<kiv_object *>(x)->o_messlist) {
+        post_warning("method %s called on invalid object", sname(s));
+        return nullptr;
+    }
+    return method_imp(x, s, p, depth);
+}
+
+void *method_imp(void *x, kiv_symbol *s, void *const *p, int depth)
+{
+    const KernelSyms &k = ksyms();
+    kiv_ptr_int magic = kobj_listmagic(x);
+    if (magic == KIV_MESSLIST_MAGIC_OBEX) {
+        if (kiv_messlist *m = object_mess(x, s))
+            return m->m_fun ? call_with8(m->m_fun, x, p) : nullptr;
+        void *attr = nullptr;
+        bool is_get = false;
+        if (kiv_method af = kiv_attr_method_pending(x, s, &attr, &is_get)) {
+            void *r = fn_as<void *(*)(void *, void *, void *, void *, void *, void *, void *,
+                                                 void *, void *, void *)>(af)(x, attr, p[0], p[1], p[2],
+                                                                              p[3], p[4], p[5], p[6], p[7]);
+            if (!is_get)
+                kiv_object_notify_pending(x, gensym("attr_modified"), attr);
+            return r;
+        }
+        kiv_class *c = kobj_class(x);
+        kiv_messlist *dm = c && c->c_messlist ? class_lookup_entry(c, k.decorator) : nullptr;
+        if (dm && dm->m_fun) {
+            void *inner = fn_as<void *(*)(void *, kiv_symbol *)>(dm->m_fun)(x, s);
+            if (!inner || inner == x || depth >= kMaxDecoratorDepth)
+                return nullptr;
+            return method_checked(inner, s, p, depth + 1);
+        }
+        if (s == k.getvalueof && p[0] && p[1]) {
+            auto *ac = static_cast<kiv_atom_long *>(p[0]);
+            auto **av = static_cast<kiv_atom **>(p[1]);
+            if (!*av) {
+                *av = static_cast<kiv_atom *>(sysmem_newptr(sizeof(kiv_atom)));
+                if (!*av)
+                    return nullptr;
+            }
+            char text[600];
+            std::snprintf(text, sizeof text, "object (%s)", sname(c ? c->c_sym : nullptr));
+            *ac = 1;
+            (*av)[0].type = KIV_A_SYM;
+            (*av)[0].w.s = gensym(text);
+        }
+        return nullptr;
+    }
+    if (magic == KIV_MESSLIST_MAGIC_TRQ && trqlib_bind_methods()) {
+        kiv_method f = trqlib_fn(KIV_TRQ_OBJECT_METHOD);
+        return fn_as<void *(*)(void *, kiv_symbol *, void *, void *, void *, void *, void *,
+                                          void *, void *, void *)>(f)(x, s, p[0], p[1], p[2], p[3], p[4],
+                                                                      p[5], p[6], p[7]);
+    }
+    if (s == k.free) {
+        freeobject(x);
+        return nullptr;
+    }
+    if (!objlive_valid(x)) {
+        post_bug("zgetfn (%s): corrupt object", sname(s));
+        return nullptr;
+    }
+    if (kiv_method f = lookup_fn(x, s))
+        return call_with8(f, x, p);
+    kiv_class *c = kobj_class(x);
+    if (c && c->c_sym == k.newobj && depth < kMaxDecoratorDepth) {
+        void *inner = kiv_newobj_contained_pending(x);
+        if (inner && inner != x)
+            return method_checked(inner, s, p, depth + 1);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// ---- typed dispatch ----
+
+kiv_messlist *typedmess_imp(void *x, kiv_symbol *s, int complain)
+{
+    if (!objlive_valid(x)) {
+        post_bug("typedmess: %s: corrupt object", sname(s));
+        return nullptr;
+    }
+    return find_entry(x, s, complain ? Complain::Early : Complain::AtEnd);
+}
+
+void *typedmess_fun(void *x, kiv_messlist *m, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av)
+{
+    if (!m || !m->m_fun)
+        return nullptr;
+    if (!av || ac < 0)
+        ac = 0;
+    kiv_atom refatom;
+    if (ac == 0 && is_objref(s)) {
+        kiv_class *c = kobj_class(x);
+        kiv_messlist *anything = c && c->c_messlist ? class_lookup_entry(c, ksyms().anything) : nullptr;
+        kiv_symbol *ns, *name;
+        if (m != anything && split_objref(s, &ns, &name)) {
+            s = m->m_sym;
+            refatom.type = KIV_A_SYM;
+            refatom.w.s = name;
+            ac = 1;
+            av = &refatom;
+        }
+    }
+    bool newrecv = is_newobj_receiver(x);
+    if (m->m_type[0] == KIV_A_GIMME) {
+        if (newrecv) {
+            void *r = fn_as<gimme_new_fn>(m->m_fun)(s, ac, av);
+            kernel_set_newest(r);
+            return r;
+        }
+        return fn_as<gimme_fn>(m->m_fun)(x, s, ac, av);
+    }
+    kiv_atom conv[KIV_MSG_MAXARGS];
+    kiv_atom_long n = 0;
+    int r = convert_args(x, m, ac, av, conv, &n);
+    if (r == -1) {
+        object_error(x, "bad arguments for message \"%s\"", sname(s));
+        return nullptr;
+    }
+    if (r == -3) {
+        object_error(x, "missing arguments for message \"%s\"", sname(s));
+        return nullptr;
+    }
+    if (r == -2) {
+        kiv_class *c = kobj_class(x);
+        object_warn(x, "%s: extra arguments for message \"%s\"", c && c->c_sym ? sname(c->c_sym) : "(null)",
+                    sname(s));
+    }
+    void *result;
+    if (newrecv) {
+        result = n == 0 ? fn_as<void *(*)()>(m->m_fun)() : typedcall_new(m->m_fun, s, n, conv);
+        kernel_set_newest(result);
+    } else {
+        result = n == 0 ? fn_as<void *(*)(void *)>(m->m_fun)(x)
+                        : typedcall_object(m->m_fun, x, s, n, conv);
+    }
+    return result;
+}
+
+extern "C" KIV_EXPORT void *typedmess(void *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av)
+{
+    kiv_messlist *m = typedmess_imp(x, s, 0);
+    return m ? typedmess_fun(x, m, s, ac, av) : nullptr;
+}
+
+extern "C" KIV_EXPORT kiv_err object_method_typedfun(void *x, kiv_messlist *m, kiv_symbol *s,
+                                                     kiv_atom_long ac, kiv_atom *av, kiv_atom *rv)
+{
+    if (rv) {
+        rv->type = KIV_A_END;
+        rv->w.l = 0;
+    }
+    if (!m)
+        return KIV_ERR_GENERIC;
+    if (!objlive_valid(x)) {
+        post_warning("method %s called on invalid object", sname(s));
+        return KIV_ERR_GENERIC;
+    }
+    if (!av || ac < 0)
+        ac = 0;
+    switch (static_cast<unsigned char>(m->m_type[0])) {
+    case KIV_A_CANT:
+        return KIV_ERR_GENERIC;
+    case KIV_A_GIMMEBACK:
+        if (!rv || !m->m_fun)
+            return KIV_ERR_GENERIC;
+        return kiv_err(reinterpret_cast<intptr_t>(fn_as<gimmeback_fn>(m->m_fun)(x, s, ac, av, rv)));
+    case KIV_A_GIMME:
+    case KIV_A_DEFER:
+    case KIV_A_USURP:
+    case KIV_A_DEFER_LOW:
+    case KIV_A_USURP_LOW:
+        if (m->m_fun)
+            fn_as<gimme_fn>(m->m_fun)(x, s, ac, av);
+        return 0;
+    default:
+        typedmess_fun(x, m, s, ac, av);
+        return 0;
+    }
+}
+
+extern "C" KIV_EXPORT kiv_err object_method_typed(void *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av,
+                                                  kiv_atom *rv)
+{
+    if (!s) {
+        if (ac > 0 && av && av[0].type == KIV_A_SYM) {
+            s = av[0].w.s;
+            av++;
+            ac--;
+        } else {
+            s = ksyms().list;
+        }
+    }
+    if (!x || !objlive_serial(x) || !static_cast<kiv_object *>(x)->o_messlist) {
+        post_warning("method %s called on invalid object", sname(s));
+        return KIV_ERR_GENERIC;
+    }
+    return object_method_typedfun(x, typedmess_imp(x, s, 0), s, ac, av, rv);
+}
+
+// ---- direct calls ----
+
+extern "C" KIV_EXPORT void *object_method_imp(void *x, kiv_symbol *s, void *p1, void *p2, void *p3, void *p4,
+                                              void *p5, void *p6, void *p7, void *p8)
+{
+    if (!s) {
+        post_warning("trying to call NULL method");
+        return nullptr;
+    }
+    void *p[8] = {p1, p2, p3, p4, p5, p6, p7, p8};
+    return method_checked(x, s, p, 0);
+}
+
+extern "C" KIV_EXPORT void *object_method_pad(void *x, kiv_symbol *s, void *p1, void *p2, void *p3, void *p4,
+                                              void *p5, void *p6, void *p7, void *p8, ...)
+{
+    return object_method_imp(x, s, p1, p2, p3, p4, p5, p6, p7, p8);
+}
+
+// ---- lookups ----
+
+namespace {
+
+kiv_method getfn_imp(void *x, kiv_symbol *s, const char *who, bool complain, kiv_method missing)
+{
+    if (!objlive_valid(x)) {
+        post_bug("%s (%s): corrupt object", who, sname(s));
+        return kmeth(nullfn);
+    }
+    if (kiv_method f = lookup_fn(x, s))
+        return f;
+    if (complain)
+        object_error(x, "doesn't understand \"%s\"", sname(s));
+    return missing;
+}
+
+} // namespace
+
+extern "C" KIV_EXPORT kiv_method getfn(void *x, kiv_symbol *s)
+{
+    return getfn_imp(x, s, "getfn", true, kmeth(nullfn));
+}
+
+extern "C" KIV_EXPORT kiv_method egetfn(void *x, kiv_symbol *s)
+{
+    return getfn_imp(x, s, "egetfn", false, kmeth(nullfn));
+}
+
+extern "C" KIV_EXPORT kiv_method zgetfn(void *x, kiv_symbol *s)
+{
+    return getfn_imp(x, s, "zgetfn", false, nullptr);
+}
+
+extern "C" KIV_EXPORT kiv_method object_getmethod(void *x, kiv_symbol *s)
+{
+    kiv_method no = kmeth(method_false);
+    if (!x || !objlive_serial(x) || !static_cast<kiv_object *>(x)->o_messlist)
+        return no;
+    const KernelSyms &k = ksyms();
+    kiv_ptr_int magic = kobj_listmagic(x);
+    if (magic == KIV_MESSLIST_MAGIC_OBEX) {
+        kiv_class *c = kobj_class(x);
+        if (class_has_methods(c)) {
+            if (s == k.free)
+                return kmeth(object_free);
+            kiv_method f = lookup_fn(x, s);
+            if (f && f != no)
+                return f;
+        }
+        kiv_method af = kiv_attr_method_pending(x, s, nullptr, nullptr);
+        return af ? af : no;
+    }
+    if (magic == KIV_MESSLIST_MAGIC_TRQ && trqlib_bind_methods()) {
+        kiv_method f = trqlib_fn(KIV_TRQ_OBJECT_GETMETHOD);
+        kiv_method r = fn_as<kiv_method (*)(void *, kiv_symbol *)>(f)(x, s);
+        return r ? r : no;
+    }
+    if (s == k.free)
+        return kmeth(freeobject);
+    kiv_method f = zgetfn(x, s);
+    return f ? f : no;
+}
+
+extern "C" KIV_EXPORT kiv_messlist *object_mess(void *x, kiv_symbol *s)
+{
+    if (!objlive_valid(x))
+        return &kiv_mess_nonmethod;
+    kiv_class *c = kobj_class(x);
+    if (!class_has_methods(c))
+        return &kiv_mess_nonmethod;
+    if (s == ksyms().free)
+        return &kiv_mess_free;
+    if (c->c_flags & KIV_CLASS_OBJMETHODS) {
+        void *mo = object_getmethod_object(x, s);
+        return mo ? method_object_entry(mo) : &kiv_mess_nonmethod;
+    }
+    return class_lookup_entry(c, s);
+}
+
+extern "C" KIV_EXPORT kiv_method object_method_direct_getmethod(void *x, kiv_symbol *s)
+{
+    kiv_method none = kmeth(nullfn);
+    if (!s) {
+        post_warning("trying to call NULL method");
+        return none;
+    }
+    if (!x || !objlive_serial(x) || !static_cast<kiv_object *>(x)->o_messlist) {
+        post_warning("method %s called on invalid object", sname(s));
+        return none;
+    }
+    if (kobj_listmagic(x) != KIV_MESSLIST_MAGIC_OBEX)
+        return egetfn(x, s);
+    kiv_messlist *m = object_mess(x, s);
+    if (m && m->m_fun)
+        return m->m_fun;
+    if (kiv_attr_method_pending(x, s, nullptr, nullptr)) {
+        post_warning("not allowed to get attr method %s with object_method_get", sname(s));
+        return none;
+    }
+    kiv_class *c = kobj_class(x);
+    kiv_messlist *dm = c && c->c_messlist ? class_lookup_entry(c, ksyms().decorator) : nullptr;
+    if (dm && dm->m_fun) {
+        void *inner = fn_as<void *(*)(void *, kiv_symbol *)>(dm->m_fun)(x, s);
+        return inner ? egetfn(inner, s) : none;
+    }
+    if (s == ksyms().getvalueof)
+        post_warning("not allowed to get getvalueof method %s with object_method_get", sname(s));
+    return none;
+}
+
+extern "C" KIV_EXPORT void *object_method_direct_getobject(void *x, kiv_symbol *s)
+{
+    if (!s || !x || !objlive_valid(x) || kobj_listmagic(x) != KIV_MESSLIST_MAGIC_OBEX)
+        return x;
+    kiv_class *c = kobj_class(x);
+    kiv_messlist *dm = c && c->c_messlist ? class_lookup_entry(c, ksyms().decorator) : nullptr;
+    if (!dm || !dm->m_fun)
+        return x;
+    if (kiv_attr_method_pending(x, s, nullptr, nullptr))
+        return x;
+    kiv_messlist *m = object_mess(x, s);
+    if (m)
+        return x;
+    return fn_as<void *(*)(void *, kiv_symbol *)>(dm->m_fun)(x, s);
+}

@@ -1,0 +1,13 @@
+// Typed dispatch in two steps, for kernel callers that keep the entry.
+#pragma once
+
+#include <kiv/kiv_class.h>
+
+// The entry that a typed message s to x reaches (typed wrappers, attribute
+// messages, registered-object references and "anything" included), or null.
+// With complain set, nothing past the object's own methods and attributes is
+// tried. An invalid object posts "typedmess: %s: corrupt object".
+kiv_messlist *typedmess_imp(void *x, kiv_symbol *s, int complain);
+// Converts the atoms by the entry's codes and calls it; the method's result,
+// or null when nothing was called.
+void *typedmess_fun(void *x, kiv_messlist *m, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);

@@ -1,0 +1,112 @@
+// Kernel start-up: the kernel's tables and its own classes, in a fixed order.
+// Run once on the main thread after the symbol table is built.
+#include "kernel/class_private.h"
+#include "kernel/kernel_init.h"
+
+#include <kiv/kiv_post.h>
+
+#include "kernel/kernel_init_pending.h"
+#include "kernel/kernel_syms.h"
+#include "kernel/registry.h"
+
+#include <atomic>
+#include <chrono>
+#include <vector>
+
+namespace {
+
+std::atomic<bool> g_started{false};
+std::atomic<bool> g_ready{false};
+std::chrono::steady_clock::time_point g_start_time;
+void *g_newest = nullptr;
+std::vector<const char *> g_steps;
+
+// Runs one start-up step and records its name.
+template <class F>
+auto step(const char *name, F fn)
+{
+    g_steps.push_back(name);
+    return fn();
+}
+
+void fill_static_entries()
+{
+    kiv_mess_nonmethod.m_sym = gensym("nonmethod");
+    kiv_mess_free.m_sym = gensym("free");
+    kiv_mess_attr_getdump.m_sym = gensym("g_mess_attr_getdump");
+    kiv_mess_attr_setvalueof.m_sym = gensym("g_mess_attr_setvalueof");
+    for (const char *name : {"default", "object_clone", "methods", "stdargs", "all", "time", "#S",
+                             "stylenames", "parentstyle"})
+        gensym(name);
+    // "g_kiv_newest" stands for the address of the newest object's variable.
+    ksyms().newest->thing = reinterpret_cast<kiv_object *>(&g_newest);
+}
+
+} // namespace
+
+bool kernel_started()
+{
+    return g_started.load(std::memory_order_acquire);
+}
+
+bool kernel_ready()
+{
+    return g_ready.load(std::memory_order_acquire);
+}
+
+void *kernel_newobj_receiver()
+{
+    return ksyms().newobj_receiver->thing;
+}
+
+void kernel_set_newest(void *x)
+{
+    g_newest = x;
+}
+
+extern "C" KIV_EXPORT const char *kernel_init_step(int index)
+{
+    return index >= 0 && size_t(index) < g_steps.size() ? g_steps[size_t(index)] : nullptr;
+}
+
+extern "C" KIV_EXPORT kiv_err kernel_init(void)
+{
+    if (g_started.exchange(true))
+        return 0;
+    g_start_time = std::chrono::steady_clock::now();
+    step("random seed", [] { kernel_random_seed_pending(); return 0; });
+    step("static entries", [] { fill_static_entries(); return 0; });
+    step("linklist", linklist_classinit_pending);
+    step("hashtab", hashtab_classinit_pending);
+    if (!step("class namespace", class_registry_make)) {
+        error("couldn't make class namespace");
+        return KIV_ERR_GENERIC;
+    }
+    step("register containers", container_classes_register_pending);
+    if (!step("registered object namespace", registered_object_tables_pending)) {
+        error("couldn't make registered object namespace");
+        return KIV_ERR_GENERIC;
+    }
+    step("method_object", method_object_classinit);
+    step("atomarray", atomarray_classinit_pending);
+    step("attribute classes", attr_classinit_pending);
+    step("scheduler", scheduler_init_pending);
+    step("reg_object", reg_object_classinit_pending);
+    step("outlet lock", outlet_lock_init_pending);
+    step("object_reference", object_reference_classinit);
+    step("string", string_classinit_pending);
+    step("dictionary", dictionary_classinit_pending);
+    step("obex_tester", obex_tester_classinit_pending);
+    step("sketch_image", sketch_image_classinit_pending);
+    step("obfile", obfile_classinit_pending);
+    step("video object docs", video_docs_init_pending);
+    step("quickmap", quickmap_classinit_pending);
+    step("symobject", symobject_classinit_pending);
+    step("xmltree", xmltree_classinit_pending);
+    step("param_object", param_object_classinit_pending);
+    step("graph", graph_classinit_pending);
+    step("dict", dict_classinit_pending);
+    step("project", project_classinit_pending);
+    g_ready.store(true, std::memory_order_release);
+    return 0;
+}

@@ -1,0 +1,166 @@
+// Objects: allocation, creation by class name, freeing and the small accessors.
+//
+// Every instance is entered into the live-object registry when it is
+// allocated and removed before its memory is released, so the validity
+// answer (object_isnogood, object_islive) never reads a freed or foreign
+// pointer. The header written here is the frozen struct kiv_object.
+#include "kernel/class_private.h"
+
+#include <kiv/kiv_post.h>
+#include <kiv/kiv_sysmem.h>
+
+#include "kernel/kernel_syms.h"
+#include "kernel/objlive.h"
+#include "kernel/pending.h"
+#include "params/params.h"
+
+#include <algorithm>
+
+namespace {
+
+void *alloc_instance(kiv_class *c)
+{
+    if (!c)
+        return nullptr;
+    bool substituted = false;
+    kiv_class *&slot = class_stack_slot();
+    if (slot && slot != c) {
+        for (kiv_class *s = slot->c_superclass; s; s = s->c_superclass) {
+            if (s == c) {
+                c = slot;
+                slot = nullptr;
+                substituted = true;
+                break;
+            }
+        }
+    }
+    // Never less than the header, whatever the class says.
+    kiv_atom_long header = c->c_tiny ? KIV_OBJECT_SHORT_HEADER_SIZE : KIV_OBJECT_HEADER_SIZE;
+    kiv_atom_long size = std::max(c->c_size, header);
+    auto *o = static_cast<kiv_object *>(sysmem_newptr(size));
+    if (!o)
+        return nullptr;
+    o->o_messlist = c->c_messlist ? c->c_messlist + 1 : nullptr;
+    o->o_magic = KIV_OBJECT_MAGIC;
+    if (!c->c_tiny) {
+        o->o_inlet = nullptr;
+        o->o_outlet = nullptr;
+    }
+    if (!(c->c_flags & KIV_CLASS_NOZERO) || substituted)
+        std::memset(reinterpret_cast<char *>(o) + header, 0, size_t(size - header));
+    objlive_enter(o);
+    return o;
+}
+
+} // namespace
+
+void *object_alloc_quiet(kiv_class *c)
+{
+    return alloc_instance(c);
+}
+
+extern "C" KIV_EXPORT void *object_alloc(kiv_class *c)
+{
+    void *x = alloc_instance(c);
+    if (!x)
+        return nullptr;
+    if (!kernel_started()) {
+        cpost("trying to do this too early\n");
+        return x;
+    }
+    c = kobj_class(x); // the substituted class, when there was one
+    if (!c || (c->c_tiny && c->c_obexoffset == 0))
+        return x;
+    kiv_object_alloc_obex_pending(x, c);
+    if (c->c_flags & KIV_CLASS_PARAMETER)
+        object_parameter_init_flags(x, -1, 0);
+    return x;
+}
+
+extern "C" KIV_EXPORT void *object_new_imp(kiv_symbol *name_space, kiv_symbol *classname, void *p1,
+                                           void *p2, void *p3, void *p4, void *p5, void *p6, void *p7,
+                                           void *p8)
+{
+    kiv_class *c = class_findbyname(name_space, classname);
+    if (!c || !c->c_newmess.m_fun)
+        return nullptr;
+    using ctor8 = void *(*)(void *, void *, void *, void *, void *, void *, void *, void *);
+    return fn_as<ctor8>(c->c_newmess.m_fun)(p1, p2, p3, p4, p5, p6, p7, p8);
+}
+
+extern "C" KIV_EXPORT void *object_new_pad(kiv_symbol *name_space, kiv_symbol *classname, void *p1,
+                                           void *p2, void *p3, void *p4, void *p5, void *p6, void *p7,
+                                           void *p8, ...)
+{
+    return object_new_imp(name_space, classname, p1, p2, p3, p4, p5, p6, p7, p8);
+}
+
+extern "C" KIV_EXPORT kiv_err object_free(void *x)
+{
+    if (!x)
+        return KIV_ERR_INVALID_PTR;
+    if (!objlive_serial(x)) {
+        freeobject(x); // posts the bad-object line, touches nothing
+        return KIV_ERR_INVALID_PTR;
+    }
+    if (!static_cast<kiv_object *>(x)->o_messlist)
+        return KIV_ERR_INVALID_PTR;
+    freeobject(x);
+    return 0;
+}
+
+extern "C" KIV_EXPORT void freeobject(void *x)
+{
+    if (!objlive_valid(x)) {
+        post("freeobject: %lx: bad object", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(x)));
+        return;
+    }
+    kiv_class *c = kobj_class(x);
+    bool tiny = c && c->c_tiny;
+    if (!tiny && !kiv_freeobject_release_pending(x))
+        return;
+    // The class's free function, then those of its superclasses; a function
+    // a subclass took over from its superclass runs once, not twice.
+    kiv_method called[16];
+    int ncalled = 0;
+    for (kiv_class *k = c; k; k = k->c_superclass) {
+        kiv_method f = k->c_freefun;
+        if (!f || std::find(called, called + ncalled, f) != called + ncalled)
+            continue;
+        if (ncalled < 16)
+            called[ncalled++] = f;
+        f(x);
+    }
+    if (!tiny)
+        kiv_freeobject_teardown_pending(x);
+    objlive_leave(x);
+    static_cast<kiv_object *>(x)->o_magic = 0;
+    sysmem_freeptr(x);
+}
+
+// ---- accessors ----
+
+extern "C" KIV_EXPORT kiv_class *object_class(void *x)
+{
+    return objlive_valid(x) ? kobj_class(x) : nullptr;
+}
+
+extern "C" KIV_EXPORT kiv_symbol *object_classname(void *x)
+{
+    kiv_class *c = object_class(x);
+    return (c && c->c_sym) ? c->c_sym : ksyms().empty;
+}
+
+extern "C" KIV_EXPORT int object_classname_compare(void *x, kiv_symbol *name)
+{
+    return name && name == object_classname(x) ? 1 : 0;
+}
+
+extern "C" KIV_EXPORT kiv_symbol *object_namespace(void *x)
+{
+    return class_namespace(object_class(x));
+}
+
+extern "C" KIV_EXPORT void object_method_obsolete(void *, kiv_symbol *, void *)
+{
+}

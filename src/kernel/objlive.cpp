@@ -1,0 +1,212 @@
+// The live-object registry.
+//
+// Invariants:
+// - An address is in the registry exactly while it is a live object: entered
+//   by object_alloc (or object_live_enter), removed by freeobject before its
+//   magic is cleared and its memory released.
+// - Each entry carries a serial from one process-wide counter, so a new object
+//   at a reused address never passes for the old one.
+// - The registry never dereferences the pointers it is asked about; the one
+//   read of object memory (the magic word in objlive_valid) happens while the
+//   shard lock is held and the address is known to be live.
+// The table is split into 64 shards by address hash, each an open-addressing
+// table with linear probing and backward-shift deletion behind a short mutex.
+#include "kernel/objlive.h"
+
+#include <kiv/kiv_object.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+namespace {
+
+constexpr unsigned kShardBits = 6;
+constexpr size_t kShards = size_t(1) << kShardBits;
+constexpr size_t kMinCapacity = 64;
+
+struct Slot {
+    uintptr_t key; // 0 = empty
+    uint64_t serial;
+};
+
+struct alignas(64) Shard {
+    std::mutex lock;
+    Slot *slots = nullptr;
+    size_t mask = 0; // capacity - 1; capacity 0 while slots is null
+    size_t count = 0;
+};
+
+Shard g_shards[kShards];
+std::atomic<uint64_t> g_next_serial{1};
+
+inline uint64_t hash_of(uintptr_t p)
+{
+    uint64_t h = uint64_t(p) >> 4;
+    h *= 0x9E3779B97F4A7C15ull;
+    return h ^ (h >> 31);
+}
+
+inline Shard &shard_of(uint64_t h)
+{
+    return g_shards[h >> (64 - kShardBits)];
+}
+
+// Index of key, or of the empty slot where it would go.
+inline size_t probe(const Shard &sh, uintptr_t key, uint64_t h)
+{
+    size_t i = size_t(h) & sh.mask;
+    while (sh.slots[i].key != 0 && sh.slots[i].key != key)
+        i = (i + 1) & sh.mask;
+    return i;
+}
+
+bool grow(Shard &sh)
+{
+    size_t cap = sh.slots ? (sh.mask + 1) * 2 : kMinCapacity;
+    Slot *fresh = static_cast<Slot *>(std::calloc(cap, sizeof(Slot)));
+    if (!fresh)
+        return false;
+    Slot *old = sh.slots;
+    size_t oldcap = old ? sh.mask + 1 : 0;
+    sh.slots = fresh;
+    sh.mask = cap - 1;
+    for (size_t i = 0; i < oldcap; i++) {
+        if (old[i].key) {
+            size_t j = probe(sh, old[i].key, hash_of(old[i].key));
+            sh.slots[j] = old[i];
+        }
+    }
+    std::free(old);
+    return true;
+}
+
+// Finds key under the held lock; null when absent.
+inline const Slot *find_locked(const Shard &sh, uintptr_t key, uint64_t h)
+{
+    if (!sh.slots)
+        return nullptr;
+    const Slot &s = sh.slots[probe(sh, key, h)];
+    return s.key ? &s : nullptr;
+}
+
+} // namespace
+
+uint64_t objlive_enter(void *x)
+{
+    if (!x)
+        return 0;
+    uintptr_t key = reinterpret_cast<uintptr_t>(x);
+    uint64_t h = hash_of(key);
+    Shard &sh = shard_of(h);
+    uint64_t serial = g_next_serial.fetch_add(1, std::memory_order_relaxed);
+    std::lock_guard<std::mutex> guard(sh.lock);
+    if ((sh.count + 1) * 2 > (sh.slots ? sh.mask + 1 : 0) && !grow(sh))
+        return 0;
+    Slot &s = sh.slots[probe(sh, key, h)];
+    if (!s.key) {
+        s.key = key;
+        sh.count++;
+    }
+    s.serial = serial;
+    return serial;
+}
+
+void objlive_leave(void *x)
+{
+    if (!x)
+        return;
+    uintptr_t key = reinterpret_cast<uintptr_t>(x);
+    uint64_t h = hash_of(key);
+    Shard &sh = shard_of(h);
+    std::lock_guard<std::mutex> guard(sh.lock);
+    if (!sh.slots)
+        return;
+    size_t i = probe(sh, key, h);
+    if (!sh.slots[i].key)
+        return;
+    // Backward-shift deletion keeps every probe chain unbroken.
+    size_t j = i;
+    for (;;) {
+        sh.slots[i].key = 0;
+        for (;;) {
+            j = (j + 1) & sh.mask;
+            if (!sh.slots[j].key) {
+                sh.count--;
+                return;
+            }
+            size_t home = size_t(hash_of(sh.slots[j].key)) & sh.mask;
+            // Move j back to i unless its home lies cyclically in (i, j].
+            bool stays = (i <= j) ? (i < home && home <= j) : (i < home || home <= j);
+            if (!stays)
+                break;
+        }
+        sh.slots[i] = sh.slots[j];
+        i = j;
+    }
+}
+
+uint64_t objlive_serial(const void *x)
+{
+    if (!x)
+        return 0;
+    uintptr_t key = reinterpret_cast<uintptr_t>(x);
+    uint64_t h = hash_of(key);
+    Shard &sh = shard_of(h);
+    std::lock_guard<std::mutex> guard(sh.lock);
+    const Slot *s = find_locked(sh, key, h);
+    return s ? s->serial : 0;
+}
+
+bool objlive_valid(const void *x)
+{
+    if (!x)
+        return false;
+    uintptr_t key = reinterpret_cast<uintptr_t>(x);
+    uint64_t h = hash_of(key);
+    Shard &sh = shard_of(h);
+    std::lock_guard<std::mutex> guard(sh.lock);
+    if (!find_locked(sh, key, h))
+        return false;
+    kiv_ptr_int magic;
+    std::memcpy(&magic, static_cast<const char *>(x) + offsetof(kiv_object, o_magic), sizeof magic);
+    return magic == KIV_OBJECT_MAGIC;
+}
+
+size_t objlive_count()
+{
+    size_t n = 0;
+    for (Shard &sh : g_shards) {
+        std::lock_guard<std::mutex> guard(sh.lock);
+        n += sh.count;
+    }
+    return n;
+}
+
+// ---- exported answers ----
+
+extern "C" KIV_EXPORT int object_isnogood(void *x)
+{
+    return objlive_valid(x) ? 0 : 1;
+}
+
+extern "C" KIV_EXPORT uint64_t object_serial(void *x)
+{
+    return objlive_serial(x);
+}
+
+extern "C" KIV_EXPORT int object_islive(void *x, uint64_t serial)
+{
+    return serial != 0 && objlive_serial(x) == serial;
+}
+
+extern "C" KIV_EXPORT uint64_t object_live_enter(void *x)
+{
+    return objlive_enter(x);
+}
+
+extern "C" KIV_EXPORT void object_live_leave(void *x)
+{
+    objlive_leave(x);
+}

@@ -1,0 +1,20 @@
+// The live-object registry: every kernel object, from its allocation to its
+// freeing, is entered here with a serial number unique for the process's life.
+// Validity questions are answered from the registry alone, so a garbage or
+// freed pointer is never read.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Enters x (again, with a fresh serial, when already present); returns the serial.
+uint64_t objlive_enter(void *x);
+// Removes x; unknown pointers are ignored.
+void objlive_leave(void *x);
+// The serial of a live object, or 0.
+uint64_t objlive_serial(const void *x);
+// True when x is live and its magic word is the live-object magic (read while
+// the registry still holds x, so a concurrent free cannot pull it away).
+bool objlive_valid(const void *x);
+// Number of live objects.
+size_t objlive_count();

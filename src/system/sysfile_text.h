@@ -1,0 +1,18 @@
+// Text conversions of the text-file reader and writer.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace kiv::text {
+
+// UTF-8 of file bytes: a UTF-8 byte-order mark dropped, UTF-16 with a byte-order
+// mark decoded, bytes that are not valid UTF-8 read as Windows-1252.
+std::string to_utf8(std::string_view bytes);
+bool is_valid_utf8(std::string_view bytes);
+// Every CR, LF and CR LF becomes the break chosen by the low four text flags
+// (1 native = CR LF, 2 CR, 4 CR LF, 8 LF); 0 leaves the text as it is.
+std::string convert_linebreaks(std::string_view text, int flags);
+
+}  // namespace kiv::text

@@ -1,0 +1,231 @@
+// Critical sections, mutexes, reader-writer locks and condition variables.
+//
+// All sections and mutexes are recursive. The global section is constant-initialised,
+// so it exists before any constructor runs and is never freed.
+#include <kiv/kiv_systhread.h>
+
+#include "platform/kiv_platform.h"
+
+#include <atomic>
+#include <new>
+
+struct kiv_critical_rec {
+    kiv::plat::Mutex m;
+};
+struct kiv_mutex_rec {
+    kiv::plat::Mutex m;
+};
+struct kiv_rwlock_rec {
+    kiv::plat::RwLock l;
+};
+struct kiv_cond_rec {
+    kiv::plat::Cond c;
+};
+
+namespace {
+
+kiv_critical_rec g_global = {KIV_PLAT_MUTEX_INIT};
+// Guards the lazy creation in systhread_mutex_newlock.
+kiv::plat::Mutex g_newlock = KIV_PLAT_MUTEX_INIT;
+
+inline kiv::plat::Mutex *section(kiv_critical x)
+{
+    return (x == nullptr || x == KIV_CRITICAL_GLOBAL) ? &g_global.m : &x->m;
+}
+
+inline bool is_fallback(kiv_mutex m) { return m == KIV_MUTEX_FALLBACK; }
+
+}  // namespace
+
+extern "C" {
+
+void critical_new(kiv_critical *x)
+{
+    if (!x)
+        return;
+    auto *c = new (std::nothrow) kiv_critical_rec;
+    if (c && !kiv::plat::mutex_init(&c->m)) {
+        delete c;
+        c = nullptr;
+    }
+    *x = c;
+}
+
+void critical_enter(kiv_critical x) { kiv::plat::mutex_lock(section(x)); }
+
+void critical_exit(kiv_critical x) { kiv::plat::mutex_unlock(section(x)); }
+
+int critical_tryenter(kiv_critical x) { return kiv::plat::mutex_trylock(section(x)) ? 0 : -1; }
+
+void critical_free(kiv_critical x)
+{
+    if (x == nullptr || x == KIV_CRITICAL_GLOBAL)
+        return;
+    kiv::plat::mutex_destroy(&x->m);
+    delete x;
+}
+
+kiv_err systhread_mutex_new(kiv_mutex *pmutex, int flags)
+{
+    (void)flags;
+    if (!pmutex)
+        return KIV_ERR_INVALID_PTR;
+    auto *m = new (std::nothrow) kiv_mutex_rec;
+    if (m && !kiv::plat::mutex_init(&m->m)) {
+        delete m;
+        m = nullptr;
+    }
+    *pmutex = m;
+    return m ? KIV_ERR_NONE : KIV_ERR_OUT_OF_MEM;
+}
+
+kiv_err systhread_mutex_lock(kiv_mutex m)
+{
+    if (!m)
+        return KIV_ERR_INVALID_PTR;
+    kiv::plat::mutex_lock(is_fallback(m) ? &g_global.m : &m->m);
+    return KIV_ERR_NONE;
+}
+
+kiv_err systhread_mutex_unlock(kiv_mutex m)
+{
+    if (!m)
+        return KIV_ERR_INVALID_PTR;
+    kiv::plat::mutex_unlock(is_fallback(m) ? &g_global.m : &m->m);
+    return KIV_ERR_NONE;
+}
+
+kiv_err systhread_mutex_trylock(kiv_mutex m)
+{
+    if (!m)
+        return KIV_ERR_INVALID_PTR;
+    return kiv::plat::mutex_trylock(is_fallback(m) ? &g_global.m : &m->m) ? KIV_ERR_NONE
+                                                                          : KIV_ERR_GENERIC;
+}
+
+kiv_err systhread_mutex_free(kiv_mutex m)
+{
+    if (!m)
+        return KIV_ERR_INVALID_PTR;
+    if (!is_fallback(m)) {
+        kiv::plat::mutex_destroy(&m->m);
+        delete m;
+    }
+    return KIV_ERR_NONE;
+}
+
+kiv_err systhread_mutex_newlock(kiv_mutex *slot, int flags)
+{
+    if (!slot)
+        return KIV_ERR_INVALID_PTR;
+    std::atomic_ref<kiv_mutex> ref(*slot);
+    kiv_mutex m = ref.load(std::memory_order_acquire);
+    if (!m) {
+        kiv::plat::mutex_lock(&g_newlock);
+        m = ref.load(std::memory_order_relaxed);
+        if (!m) {
+            if (systhread_mutex_new(&m, flags) != KIV_ERR_NONE)
+                m = KIV_MUTEX_FALLBACK;
+            ref.store(m, std::memory_order_release);
+        }
+        kiv::plat::mutex_unlock(&g_newlock);
+    }
+    return systhread_mutex_lock(m);
+}
+
+kiv_err systhread_rwlock_new(kiv_rwlock *lock, int kind)
+{
+    if (!lock)
+        return KIV_ERR_GENERIC;
+    *lock = nullptr;
+    if (kind != 0 && kind != 1)
+        return KIV_ERR_GENERIC;
+    auto *l = new (std::nothrow) kiv_rwlock_rec;
+    if (!l)
+        return KIV_ERR_GENERIC;
+    if (!kiv::plat::rwlock_init(&l->l, kind == 1)) {
+        delete l;
+        return KIV_ERR_GENERIC;
+    }
+    *lock = l;
+    return KIV_ERR_NONE;
+}
+
+#define KIV_RWLOCK_OP(name, op)                  \
+    kiv_err name(kiv_rwlock lock)                \
+    {                                            \
+        if (!lock)                               \
+            return KIV_ERR_INVALID_PTR;          \
+        kiv::plat::op(&lock->l);                 \
+        return KIV_ERR_NONE;                     \
+    }
+KIV_RWLOCK_OP(systhread_rwlock_rdlock, rwlock_rdlock)
+KIV_RWLOCK_OP(systhread_rwlock_rdunlock, rwlock_rdunlock)
+KIV_RWLOCK_OP(systhread_rwlock_wrlock, rwlock_wrlock)
+KIV_RWLOCK_OP(systhread_rwlock_wrunlock, rwlock_wrunlock)
+#undef KIV_RWLOCK_OP
+
+kiv_err systhread_rwlock_free(kiv_rwlock lock)
+{
+    if (!lock)
+        return KIV_ERR_INVALID_PTR;
+    kiv::plat::rwlock_destroy(&lock->l);
+    delete lock;
+    return KIV_ERR_NONE;
+}
+
+kiv_err systhread_cond_new(kiv_cond *cond, int flags)
+{
+    (void)flags;
+    if (!cond)
+        return KIV_ERR_INVALID_PTR;
+    auto *c = new (std::nothrow) kiv_cond_rec;
+    if (c && !kiv::plat::cond_init(&c->c)) {
+        delete c;
+        c = nullptr;
+    }
+    *cond = c;
+    return c ? KIV_ERR_NONE : KIV_ERR_OUT_OF_MEM;
+}
+
+kiv_err systhread_cond_free(kiv_cond cond)
+{
+    if (!cond)
+        return KIV_ERR_INVALID_PTR;
+    kiv::plat::cond_destroy(&cond->c);
+    delete cond;
+    return KIV_ERR_NONE;
+}
+
+kiv_err systhread_cond_wait(kiv_cond cond, kiv_critical lock)
+{
+    if (!cond)
+        return KIV_ERR_INVALID_PTR;
+    kiv::plat::cond_wait(&cond->c, section(lock));
+    return KIV_ERR_NONE;
+}
+
+kiv_err systhread_cond_timedwait(kiv_cond cond, kiv_critical lock, double ms)
+{
+    if (!cond)
+        return KIV_ERR_INVALID_PTR;
+    return kiv::plat::cond_timedwait(&cond->c, section(lock), ms) ? KIV_ERR_NONE : KIV_ERR_GENERIC;
+}
+
+kiv_err systhread_cond_signal(kiv_cond cond)
+{
+    if (!cond)
+        return KIV_ERR_INVALID_PTR;
+    kiv::plat::cond_signal(&cond->c);
+    return KIV_ERR_NONE;
+}
+
+kiv_err systhread_cond_broadcast(kiv_cond cond)
+{
+    if (!cond)
+        return KIV_ERR_INVALID_PTR;
+    kiv::plat::cond_broadcast(&cond->c);
+    return KIV_ERR_NONE;
+}
+
+}  // extern "C"

@@ -1,0 +1,234 @@
+// The atom text readers and the float-digit helpers.
+#include <gtest/gtest.h>
+
+#include <kiv/kiv_atom.h>
+#include <kiv/kiv_readatom.h>
+#include <kiv/kiv_symbol.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::string describe(const kiv_atom &a)
+{
+    switch (a.type) {
+    case KIV_A_LONG:
+        return "L:" + std::to_string(a.w.l);
+    case KIV_A_FLOAT: {
+        char b[64];
+        std::snprintf(b, sizeof b, "F:%g", a.w.f);
+        return b;
+    }
+    case KIV_A_SYM:
+        return std::string("S:") + a.w.s->name;
+    case KIV_A_DOLLAR:
+        return "$:" + std::to_string(a.w.l);
+    case KIV_A_DOLLSYM:
+        return std::string("$S:") + a.w.s->name;
+    case KIV_A_SEMI:
+        return ";";
+    case KIV_A_COMMA:
+        return ",";
+    default:
+        return "?" + std::to_string(a.type);
+    }
+}
+
+// Every atom of the text, joined by " | ".
+std::string read_all(const std::string &text, int flags = 0, bool legacy = false)
+{
+    std::vector<char> word(KIV_READATOM_WORDSIZE);
+    kiv_atom_long pos = 0;
+    kiv_atom a;
+    std::string out;
+    for (int guard = 0; guard < 100; guard++) {
+        int got = legacy ? readatom_legacy(word.data(), text.data(), &pos, kiv_atom_long(text.size()), &a, flags)
+                         : readatom_flags(word.data(), text.data(), &pos, kiv_atom_long(text.size()), &a, flags);
+        if (!got)
+            break;
+        if (!out.empty())
+            out += " | ";
+        out += describe(a);
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(ReadAtom, WordTable)
+{
+    struct Case {
+        const char *text;
+        int flags;
+        const char *want;
+    } cases[] = {
+        {"-3", 0, "L:-3"},
+        {"007", 0, "L:7"},
+        {"0x1f", 0, "L:31"},
+        {"0x1F", 0, "L:31"},
+        {"0X1f", 0, "S:0X1f"},
+        {"-0x1f", 0, "S:-0x1f"},
+        {"0x", 0, "S:0x"},
+        {"0xffffffffffffffff", 0, "L:-1"},
+        {"99999999999999999999", 0, "L:9223372036854775807"},
+        {"-99999999999999999999", 0, "L:-9223372036854775808"},
+        {"1.", 0, "F:1"},
+        {".5", 0, "F:0.5"},
+        {"-.5", 0, "F:-0.5"},
+        {".", 0, "S:."},
+        {"-", 0, "S:-"},
+        {"-.", 0, "S:-."},
+        {"1.2.3", 0, "S:1.2.3"},
+        {"1e5", 0, "S:1e5"},
+        {"12abc", 0, "S:12abc"},
+        {"\"a b\"", 0, "S:a b"},
+        {"\"12\"", 0, "S:12"},
+        {"\"\"", 0, "S:"},
+        {"\"a;b,c\"", 0, "S:a;b,c"},
+        {"ab\"cd ef\"gh", 0, "S:abcd efgh"},
+        {"$1", 0, "$:1"},
+        {"$0", 0, "$:0"},
+        {"$1x", 0, "$S:1x"},
+        {"$1-name", 0, "$S:1-name"},
+        {"$10", 0, "$S:10"},
+        {"$12", 0, "S:$12"},
+        {"$", 0, "S:$"},
+        {"$x", 0, "S:$x"},
+        {"\"$1\"", 0, "S:$1"},
+        {"a\\;b", 0, "S:a;b"},
+        {"x\\ y", 0, "S:x y"},
+        {"\\\"q", 0, "S:\"q"},
+        {"a\\", 0, "S:a"},
+        {"\\", 0, ""},
+        {"a;b", 0, "S:a | ; | S:b"},
+        {"a,b", 0, "S:a | , | S:b"},
+        {";", 0, ";"},
+        {";", 2, "S:;"},
+        {"a;b", 2, "S:a;b"},
+        {"a,b;", 2, "S:a | , | S:b;"},
+        {",", 1, "S:,"},
+        {"a,b;", 1, "S:a,b | ;"},
+        {"  \t\r\n ", 0, ""},
+        {"", 0, ""},
+        {"1 2.5 foo", 0, "L:1 | F:2.5 | S:foo"},
+        {"set 1, 2;", 0, "S:set | L:1 | , | L:2 | ;"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(read_all(c.text, c.flags), c.want) << "text: " << c.text << " flags " << c.flags;
+}
+
+TEST(ReadAtom, LegacyReaderAlsoTakesExponents)
+{
+    EXPECT_EQ(read_all("1e5 2.5e-1 -3E2", 0, true), "F:100000 | F:0.25 | F:-300");
+    EXPECT_EQ(read_all("1e 1e+ e5 1.2.3e4", 0, true), "S:1e | S:1e+ | S:e5 | S:1.2.3e4");
+    EXPECT_EQ(read_all("-3 0x10 1. \"4\" $1 a;b", 0, true), "L:-3 | L:16 | F:1 | S:4 | $:1 | S:a | ; | S:b");
+}
+
+TEST(ReadAtom, BoundsAreRespected)
+{
+    std::vector<char> word(KIV_READATOM_WORDSIZE);
+    kiv_atom a;
+    kiv_atom_long pos = 0;
+    const char *text = "12345 tail";
+    ASSERT_TRUE(readatom_flags(word.data(), text, &pos, 2, &a, 0));
+    EXPECT_EQ(describe(a), "L:12");
+    EXPECT_EQ(pos, 2);
+    EXPECT_FALSE(readatom_flags(word.data(), text, &pos, 2, &a, 0));
+
+    const char withnul[] = {'a', 'b', '\0', 'c', 'd'};
+    pos = 0;
+    ASSERT_TRUE(readatom_flags(word.data(), withnul, &pos, 5, &a, 0));
+    EXPECT_EQ(describe(a), "S:ab");
+    EXPECT_FALSE(readatom_flags(word.data(), withnul, &pos, 5, &a, 0));
+
+    pos = 0;
+    EXPECT_FALSE(readatom_flags(nullptr, text, &pos, 10, &a, 0));
+    EXPECT_FALSE(readatom_flags(word.data(), nullptr, &pos, 10, &a, 0));
+    EXPECT_FALSE(readatom_flags(word.data(), text, nullptr, 10, &a, 0));
+}
+
+TEST(ReadAtom, LongWordKeeps32767Characters)
+{
+    std::string text = "\"" + std::string(40000, 'w') + " x\" next";
+    EXPECT_EQ(read_all(text).substr(0, 3), "S:w");
+    std::vector<char> word(KIV_READATOM_WORDSIZE);
+    kiv_atom a;
+    kiv_atom_long pos = 0;
+    ASSERT_TRUE(readatom_flags(word.data(), text.data(), &pos, kiv_atom_long(text.size()), &a, 0));
+    EXPECT_EQ(std::strlen(a.w.s->name), 32767u);
+    ASSERT_TRUE(readatom_flags(word.data(), text.data(), &pos, kiv_atom_long(text.size()), &a, 0));
+    EXPECT_EQ(describe(a), "S:next");
+}
+
+TEST(ReadAtom, SwitchSelectsTheReader)
+{
+    EXPECT_EQ(readatom_setlegacy(1), 0);
+    EXPECT_EQ(readatom_getlegacy(), 1);
+    std::vector<char> word(KIV_READATOM_WORDSIZE);
+    const char *text = "1e2 x";
+    kiv_atom a;
+    kiv_atom_long pos = 0;
+    ASSERT_TRUE(readatom(word.data(), &text, &pos, 5, &a));
+    EXPECT_EQ(describe(a), "F:100");
+    kiv_atom av[4];
+    kiv_atom_long ac = 0;
+    atoms_fromtext("2e1", 4, &ac, av);
+    EXPECT_EQ(describe(av[0]), "F:20");
+
+    EXPECT_EQ(readatom_setlegacy(0), 1);
+    pos = 0;
+    ASSERT_TRUE(readatom(word.data(), &text, &pos, 5, &a));
+    EXPECT_EQ(describe(a), "S:1e2");
+    ASSERT_TRUE(readatom(word.data(), &text, &pos, 5, &a));
+    EXPECT_EQ(describe(a), "S:x");
+    EXPECT_FALSE(readatom(word.data(), &text, &pos, 5, &a));
+    EXPECT_FALSE(readatom(word.data(), nullptr, &pos, 5, &a));
+}
+
+TEST(FloatText, RoundArtefactTable)
+{
+    struct Case {
+        const char *in;
+        const char *out;
+        int carry;
+    } cases[] = {
+        {"29999", "3", 0},     {"31989", "32", 0},   {"31999", "32", 0},   {"30012", "3", 0},
+        {"99999", "0", 1},     {"31002", "31", 0},   {"00012", "", 0},     {"01002", "01", 0},
+        {"12345", "12345", 0}, {"1234", "1234", 0},  {"999", "999", 0},    {"", "", 0},
+        {"5999990", "6", 0},   {"12987", "13", 0},
+    };
+    for (const Case &c : cases) {
+        char buf[32];
+        std::strcpy(buf, c.in);
+        EXPECT_EQ(float_text_roundartefact(buf), c.carry) << c.in;
+        EXPECT_STREQ(buf, c.out) << c.in;
+    }
+    EXPECT_EQ(float_text_roundartefact(nullptr), 0);
+}
+
+TEST(FloatText, IncrementIntTable)
+{
+    struct Case {
+        const char *in;
+        int sign;
+        kiv_err result;
+        const char *out;
+    } cases[] = {
+        {"129.5", 1, 0, "130.5"}, {"-99", -1, 0, "-100"}, {"0", 1, 0, "1"},   {"-0", -1, 0, "-1"},
+        {"9.99", 1, 0, "10.99"},  {"199", 1, 0, "200"},   {"abc", 1, -1, "abc"}, {"-", -1, -1, "-"},
+    };
+    for (const Case &c : cases) {
+        char buf[32];
+        std::strcpy(buf, c.in);
+        EXPECT_EQ(float_text_incrementint(buf, sizeof buf, c.sign), c.result) << c.in;
+        EXPECT_STREQ(buf, c.out) << c.in;
+    }
+    char tight[3] = "99";
+    EXPECT_EQ(float_text_incrementint(tight, sizeof tight, 1), -1);
+    EXPECT_STREQ(tight, "99");
+    char fits[4] = "99";
+    EXPECT_EQ(float_text_incrementint(fits, sizeof fits, 1), 0);
+    EXPECT_STREQ(fits, "100");
+}
