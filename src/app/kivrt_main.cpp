@@ -1,14 +1,44 @@
-// Process entry of the runtime program.
+// Process entry of the runtime program. Until windows exist, kivrt starts the
+// kernel and writes every console line to standard output.
 #include <kiv/kiv_app.h>
-
-#include <juce_core/juce_core.h>
+#include <kiv/kiv_class.h>
+#include <kiv/kiv_console.h>
+#include <kiv/kiv_post.h>
+#include <kiv/kiv_symbol.h>
+#include <kiv/kiv_systhread.h>
 
 #include <cstdio>
 
+namespace {
+
+void print_line(void *, const kiv_console_line *line, const char *text)
+{
+    FILE *out = line->kind == 0 ? stdout : stderr;
+    const char *prefix = line->kind == 1 ? "error: " : line->kind == 2 ? "warning: " : line->kind == 3 ? "bug: " : "";
+    std::fprintf(out, "%s%s\n", prefix, text);
+    std::fflush(out);
+}
+
+} // namespace
+
 extern "C" KIV_EXPORT int kivrt_main(int argc, char **argv)
 {
-    (void)argc;
-    (void)argv;
-    std::printf("Kiv %s\n", juce::String(JUCE_STRINGIFY(JUCE_MAJOR_VERSION)).toRawUTF8());
+    console_lines_setlistener(print_line, nullptr);
+    systhread_init();
+    symboltable_init();
+    if (kernel_init() != KIV_ERR_NONE) {
+        std::fprintf(stderr, "kivrt: the kernel did not start\n");
+        return 1;
+    }
+    post("Kiv runtime started");
+    for (int i = 1; i < argc; i++) {
+        FILE *f = std::fopen(argv[i], "rb");
+        if (!f) {
+            error("kivrt: can't open %s", argv[i]);
+            return 1;
+        }
+        std::fclose(f);
+        post("kivrt: %s: opening documents is not built yet", argv[i]);
+    }
     return 0;
 }

@@ -1,8 +1,20 @@
-// Shared test support: a process-wide environment that starts the kernel once.
+// Shared test support: starts the kernel once per test process.
 #include "kiv_test_env.h"
+
+#include <kiv/kiv_class.h>
+#include <kiv/kiv_symbol.h>
+#include <kiv/kiv_systhread.h>
+
+#include <mutex>
 
 namespace kivtest {
 void ensure_kernel()
 {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        systhread_init();
+        symboltable_init();
+        kernel_init();
+    });
 }
 } // namespace kivtest
