@@ -109,6 +109,11 @@ KIV_EXPORT int class_is_box(kiv_class *c);
 /* The name space recorded at registration, else the empty symbol. */
 KIV_EXPORT kiv_symbol *class_namespace(kiv_class *c);
 
+/* For each attribute the user can get, adds a gimme method "get<name>" that
+   sends the value to the object's "dumpout" method. -1 when the class has no
+   attributes, else 0. */
+KIV_EXPORT kiv_err class_dumpout_wrap(kiv_class *c);
+
 /* ---- subclassing ---- */
 
 /* Derives d from superclass s (methods, header bytes, flags, obex offset): 0. */

@@ -1,13 +1,17 @@
-// Class-inits of the kernel containers, called once by kernel start-up (a
-// second call does nothing). The classes are also made, unregistered, on the
-// first use of their constructors, so code that runs earlier still works.
+// Class-inits of the kernel containers. Kernel start-up makes the list and
+// table classes before the class registry exists and registers them once it
+// does; the classes are also made, unregistered, on the first use of their
+// constructors, so code that runs earlier still works. A second call of any
+// of these does nothing.
 #pragma once
 
 #include <kiv/kiv_export.h>
+#include <kiv/kiv_types.h>
 
 KIV_BEGIN_DECLS
-KIV_EXPORT void linklist_classinit(void);  // "linklist" in "nobox"
-KIV_EXPORT void hashtab_classinit(void);   // "hashtab" and "hashtab_entry" in "nobox"
-KIV_EXPORT void quickmap_classinit(void);  // "quickmap" in "nobox"
-KIV_EXPORT void indexmap_classinit(void);  // "indexmap" in "nobox"
+KIV_EXPORT kiv_err linklist_classinit(void);            // makes "linklist"
+KIV_EXPORT kiv_err hashtab_classinit(void);             // makes "hashtab" and "hashtab_entry"
+KIV_EXPORT kiv_err container_classes_register(void);    // registers those three in "nobox"
+KIV_EXPORT kiv_err quickmap_classinit(void);            // "quickmap" in "nobox"
+KIV_EXPORT kiv_err indexmap_classinit(void);            // "indexmap" in "nobox"
 KIV_END_DECLS

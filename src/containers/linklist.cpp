@@ -60,18 +60,30 @@ kiv_ll_elem *new_element(void *obj)
     return e;
 }
 
+// Makes the lock once; two threads switching read-only off at the same time
+// keep one of the two locks they made.
 void lock_init(kiv_linklist *x)
 {
-    if (x->lock)
+    if (load(x->lock))
         return;
+    void *made = nullptr;
     if (x->lockkind == 1) {
         kiv_rwlock rw = nullptr;
         systhread_rwlock_new(&rw, 0);
-        x->lock = rw;
+        made = rw;
     } else {
         kiv_critical c = nullptr;
         critical_new(&c);
-        x->lock = c;
+        made = c;
+    }
+    if (!made)
+        return;
+    void *expected = nullptr;
+    if (!std::atomic_ref<void *>(x->lock).compare_exchange_strong(expected, made)) {
+        if (x->lockkind == 1)
+            systhread_rwlock_free(static_cast<kiv_rwlock>(made));
+        else
+            critical_free(static_cast<kiv_critical>(made));
     }
 }
 
@@ -97,7 +109,7 @@ kiv_linklist *alloc_list(int kind, bool readonly)
     x->lock = nullptr;
     x->cache = nullptr;
     x->flags = 0;
-    x->current = nullptr;
+    store<kiv_ll_elem *>(x->current, nullptr);
     x->depth = 0;
     x->pending = 0;
     x->lockkind = kind == 1 ? 1 : 0;
@@ -155,8 +167,8 @@ void unlink(kiv_linklist *x, kiv_ll_elem *e)
     x->count--;
     if (load(x->cache) == e)
         store<kiv_ll_elem *>(x->cache, nullptr);
-    if (x->current == e)
-        x->current = nullptr;
+    if (load(x->current) == e)
+        store<kiv_ll_elem *>(x->current, nullptr);
 }
 
 kiv_ll_elem *at_index(kiv_linklist *x, kiv_atom_long index)
@@ -188,27 +200,28 @@ kiv_ll_elem *find_obj(kiv_linklist *x, void *obj, bool use_cache)
 // The visit of one walk: pins the fetched successor so no one frees it while
 // the lock is released around the call.
 struct Walk {
-    explicit Walk(kiv_linklist *x) : x(x), saved(x->current) { depth_add(x, +1); }
+    explicit Walk(kiv_linklist *x) : x(x), saved(load(x->current)) { depth_add(x, +1); }
     void finish()
     {
         // The last walk leaves no current element behind: a stale one restored
         // by overlapping walks on other threads must not look current later.
-        x->current = depth_of(x) == 1 ? nullptr : saved;
+        store<kiv_ll_elem *>(x->current, depth_of(x) == 1 ? nullptr : saved);
         depth_add(x, -1);
     }
     kiv_linklist *x;
     kiv_ll_elem *saved;
 };
 
+// Walks under a reader lock run side by side, so pins are counted atomically.
 void pin(kiv_ll_elem *e)
 {
     if (e)
-        e->pins++;
+        std::atomic_ref<kiv_uint32>(e->pins).fetch_add(1, std::memory_order_relaxed);
 }
 void unpin(kiv_ll_elem *e)
 {
     if (e)
-        e->pins--;
+        std::atomic_ref<kiv_uint32>(e->pins).fetch_sub(1, std::memory_order_relaxed);
 }
 
 // The walk pattern of funall, funall_break and methodall. call(obj) returns
@@ -221,7 +234,7 @@ template <class Call> kiv_atom_long walk(kiv_linklist *x, bool stop, bool write,
         Walk w(x);
         kiv_ll_elem *e = x->head;
         while (e) {
-            x->current = e;
+            store<kiv_ll_elem *>(x->current, e);
             kiv_ll_elem *next = e->next;
             void *obj = e->thing;
             if (obj) {
@@ -255,7 +268,7 @@ template <class F> kiv_atom_long visit_index(kiv_linklist *x, kiv_atom_long inde
         if (!e || !e->thing)
             return 0;
         Walk w(x);
-        x->current = e;
+        store<kiv_ll_elem *>(x->current, e);
         void *obj = e->thing;
         g.release();
         r = f(obj);
@@ -341,7 +354,7 @@ bool kiv::ll::remove_locked(kiv_linklist *x, kiv_linklist_element *e, bool keep,
         store<kiv_ll_elem *>(x->cache, nullptr);
     take_object(x, e, keep, r);
     kiv_uint32 depth = depth_of(x);
-    if (depth == 0 || (depth == 1 && e == x->current && e->pins == 0)) {
+    if (depth == 0 || (depth == 1 && e == load(x->current) && load(e->pins) == 0)) {
         unlink(x, e);
         r.add_element(e);
         return true;
@@ -359,8 +372,21 @@ kiv_linklist_element *kiv::ll::append_locked(kiv_linklist *x, void *obj)
     return e;
 }
 
+namespace {
+std::atomic<int> g_fail_makes{0};
+} // namespace
+
+extern "C" KIV_EXPORT void kiv_linklist_fail_next_makes(int n)
+{
+    g_fail_makes.store(n, std::memory_order_relaxed);
+}
+
 kiv_linklist *kiv::ll::make(bool readonly)
 {
+    int pending = g_fail_makes.load(std::memory_order_relaxed);
+    while (pending > 0)
+        if (g_fail_makes.compare_exchange_weak(pending, pending - 1))
+            return nullptr;
     return alloc_list(0, readonly);
 }
 
@@ -421,7 +447,7 @@ extern "C" KIV_EXPORT void linklist_clear(kiv_linklist *x)
     x->head = x->tail = nullptr;
     x->count = 0;
     store<kiv_ll_elem *>(x->cache, nullptr);
-    x->current = nullptr;
+    store<kiv_ll_elem *>(x->current, nullptr);
     if (walking) {
         // Walks may stand anywhere in the chain: keep it for the sweep.
         kiv_ll_elem *last = chain;
@@ -881,7 +907,7 @@ extern "C" KIV_EXPORT void linklist_prune(kiv_linklist *x, kiv_linklist_fn fn, v
         Walk w(x);
         kiv_ll_elem *e = x->head;
         while (e) {
-            x->current = e;
+            store<kiv_ll_elem *>(x->current, e);
             kiv_ll_elem *next = e->next;
             void *obj = e->thing;
             if (obj) {
@@ -893,7 +919,7 @@ extern "C" KIV_EXPORT void linklist_prune(kiv_linklist *x, kiv_linklist_fn fn, v
                 unpin(e);
                 unpin(next);
                 if (hit && e->thing == obj) {
-                    x->current = e;
+                    store<kiv_ll_elem *>(x->current, e);
                     remove_locked(x, e, (opts & 1) != 0, r);
                 }
             }
@@ -1174,7 +1200,7 @@ extern "C" KIV_EXPORT void linklist_readonly(kiv_linklist *x, kiv_atom_long ro)
     if (!v && !x->lock)
         lock_init(x); // a list made read-only has no lock yet
     // Set under the lock, then leave: nothing is held while read-only.
-    auto *c = static_cast<kiv_critical>(x->lock);
+    auto *c = static_cast<kiv_critical>(load(x->lock));
     if (c)
         critical_enter(c);
     store(x->readonly, v);
@@ -1203,7 +1229,7 @@ void *m_methodindex(kiv_linklist *x, kiv_atom_long i, kiv_symbol *s, void *p1, v
 
 template <class F> kiv_method M(F f)
 {
-    return reinterpret_cast<kiv_method>(f);
+    return reinterpret_cast<kiv_method>(reinterpret_cast<void (*)(void)>(f));
 }
 
 void linklist_makeclass()
@@ -1255,16 +1281,14 @@ void linklist_makeclass()
     g_linklist_class = c;
 }
 
-std::atomic<bool> g_linklist_registered{false};
-
 } // namespace
 
-extern "C" KIV_EXPORT void linklist_classinit(void)
+kiv_class *kiv::ll::list_class()
 {
-    kiv_class *c = linklist_class();
-    if (!c || g_linklist_registered.load())
-        return;
-    kiv_err err = class_register(gensym("nobox"), c);
-    if (err == 0 || err == KIV_ERR_DUPLICATE)
-        g_linklist_registered.store(true);
+    return linklist_class();
+}
+
+extern "C" KIV_EXPORT kiv_err linklist_classinit(void)
+{
+    return linklist_class() ? 0 : KIV_ERR_OUT_OF_MEM;
 }

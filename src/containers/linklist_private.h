@@ -69,7 +69,7 @@ public:
     void acquire()
     {
         held_ = 0;
-        void *lock = x_->lock;
+        void *lock = load(x_->lock);
         if (!lock)
             return;
         if (x_->lockkind == 1) {
@@ -126,6 +126,8 @@ private:
     kiv_linklist_element *elems_ = nullptr; // chained through next
 };
 
+// The "linklist" class (made on first use).
+kiv_class *list_class();
 // A list for internal use: read-only ones get no lock. Null when memory fails.
 kiv_linklist *make(bool readonly);
 // Appends under the lock the caller holds: the new element or null.
@@ -137,3 +139,8 @@ bool remove_locked(kiv_linklist *x, kiv_linklist_element *e, bool keep, Reclaim 
 void sweep(kiv_linklist *x);
 
 } // namespace kiv::ll
+
+KIV_BEGIN_DECLS
+// Test hook: the next n lists made by kiv::ll::make fail as if memory ran out.
+KIV_EXPORT void kiv_linklist_fail_next_makes(int n);
+KIV_END_DECLS

@@ -252,9 +252,16 @@ extern "C" KIV_EXPORT int atombuf_replacepoundargs(kiv_atombuf *x, kiv_atom_long
 {
     if (!x)
         return 0;
+    // "#N" is argument N counted from 1: the list gets a 0 in front
+    if (ac < 0 || !av)
+        ac = 0;
+    std::vector<kiv_atom> args(size_t(ac) + 1);
+    atom_setlong(args.data(), 0);
+    if (ac)
+        std::memcpy(args.data() + 1, av, size_t(ac) * sizeof(kiv_atom));
     int any = 0;
     for (kiv_int32 i = 0; i < x->a_argc; i++)
-        if (atom_substitute_arg(x->a_argv + i, ac, av, '#', 0, 0))
+        if (atom_substitute_arg(x->a_argv + i, ac + 1, args.data(), '#', 0, 0))
             any = 1;
     return any;
 }

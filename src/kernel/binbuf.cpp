@@ -493,39 +493,55 @@ extern "C" KIV_EXPORT void binbuf_vinsert(kiv_binbuf *b, const char *fmt, ...)
 {
     if (!b || !fmt || !*fmt)
         return;
-    // one atom per format character at most, cut where binbuf_insert cuts
-    const size_t n = std::min<size_t>(std::strlen(fmt), KIV_BINBUF_MAXMESSAGE);
+    // 32 atoms on the stack, then a block that grows with the format; one past
+    // binbuf_insert's cut is enough for it to warn and cut
+    constexpr size_t kLimit = KIV_BINBUF_MAXMESSAGE + 1;
     kiv_atom local[32];
     std::vector<kiv_atom> big;
-    kiv_atom *atoms = local;
-    if (n > 32) {
-        big.resize(n);
-        atoms = big.data();
-    }
+    size_t k = 0;
+    auto put = [&](const kiv_atom &a) {
+        if (k < 32) {
+            local[k++] = a;
+            return;
+        }
+        if (big.empty())
+            big.assign(local, local + 32);
+        big.push_back(a);
+        k++;
+    };
     va_list ap;
     va_start(ap, fmt);
-    size_t k = 0;
-    for (size_t i = 0; i < n; i++) {
-        switch (fmt[i]) {
-        case 'l':
-            atom_setlong(atoms + k++, va_arg(ap, int));
-            break;
-        case 'f':
-            atom_setfloat(atoms + k++, static_cast<float>(va_arg(ap, double)));
-            break;
-        case 's':
-            atom_setsym(atoms + k++, va_arg(ap, kiv_symbol *));
-            break;
-        case 'o':
-            atom_setobj(atoms + k++, va_arg(ap, void *));
-            break;
-        default:
-            break;
+    kiv_atom a;
+    try {
+        for (const char *p = fmt; *p && k < kLimit; p++) {
+            switch (*p) {
+            case 'l':
+                atom_setlong(&a, va_arg(ap, int));
+                put(a);
+                break;
+            case 'f':
+                atom_setfloat(&a, static_cast<float>(va_arg(ap, double)));
+                put(a);
+                break;
+            case 's':
+                atom_setsym(&a, va_arg(ap, kiv_symbol *));
+                put(a);
+                break;
+            case 'o':
+                atom_setobj(&a, va_arg(ap, void *));
+                put(a);
+                break;
+            default:
+                break;
+            }
         }
+    } catch (...) {
+        va_end(ap);
+        return;
     }
     va_end(ap);
     if (k > 0)
-        binbuf_insert(b, nullptr, kiv_atom_long(k), atoms);
+        binbuf_insert(b, nullptr, kiv_atom_long(k), k > 32 ? big.data() : local);
 }
 
 extern "C" KIV_EXPORT void binbuf_inshandle(kiv_binbuf *b, kiv_handle h, kiv_atom_long count)

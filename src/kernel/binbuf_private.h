@@ -26,7 +26,7 @@ extern bool g_binbuf_append_failed;
 
 // Appends atoms without conversion (types a binbuf cannot hold are skipped):
 // 0, or -1 after "couldn't grow binbuf to %ld".
-int binbuf_grow(kiv_binbuf *b, kiv_atom_long n, const kiv_atom *av, bool growahead);
+KIV_EXPORT int binbuf_grow(kiv_binbuf *b, kiv_atom_long n, const kiv_atom *av, bool growahead);
 // Makes the block hold at least size bytes: true on success.
 bool binbuf_reserve(kiv_binbuf *b, kiv_atom_long size);
 // True for the types a binbuf stores.
@@ -52,9 +52,11 @@ bool kiv_text_toatoms(const char *text, kiv_atom_long len, std::vector<kiv_atom>
 void *message_eval_atoms(kiv_atom_long ac, const kiv_atom *av, kiv_atom_long argc, const kiv_atom *argv,
                          void *receiver);
 
+KIV_BEGIN_DECLS
 // A whole "kivb" document: when it starts with "table", the integers after it
 // in a new handle; else evaluated with the arguments and the result returned.
 KIV_EXPORT void *binarydocument_load(const char *name, short path, kiv_handle *table, kiv_atom_long *tablecount,
                                      kiv_atom_long argc, const kiv_atom *argv);
 // Sets *flag when the file's fourth byte is not 1 (not an old-format file): 0, or non-zero.
 KIV_EXPORT kiv_err binarydocument_sniff(const char *name, short path, int *flag);
+KIV_END_DECLS

@@ -1,4 +1,4 @@
-// Minimal stand-ins for parts that later issues build (see buffers_seams.h).
+// Minimal stand-ins for layers not built yet (see buffers_seams.h).
 #include "kernel/buffers_seams.h"
 
 #include <kiv/kiv_sysmem.h>

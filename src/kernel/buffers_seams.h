@@ -1,6 +1,6 @@
-// Calls of the buffer, text and typed-call layer into parts that later issues
-// build (attributes, dictionaries, version texts, text substitution). Each is
-// a minimal stand-in until its part exists; buffers_seams.cpp holds them all.
+// Calls of the buffer, text and typed-call layer into layers not built yet
+// (attributes, dictionaries, version texts, text substitution). Each is
+// a minimal stand-in until its layer exists; buffers_seams.cpp holds them all.
 #pragma once
 
 #include <kiv/kiv_class.h>

@@ -493,3 +493,10 @@ extern "C" KIV_EXPORT int class_is_box(kiv_class *c)
 {
     return c && (c->c_flags & KIV_CLASS_BOX) ? 1 : 0;
 }
+
+extern "C" KIV_EXPORT kiv_err class_dumpout_wrap(kiv_class *c)
+{
+    if (!c || !c->c_attributes)
+        return KIV_ERR_GENERIC;
+    return kiv_class_dumpout_wrap_pending(c);
+}

@@ -86,6 +86,21 @@ inline bool is_hash_symbol(const kiv_atom &a)
     return a.type == KIV_A_SYM && a.w.s && a.w.s->name && a.w.s->name[0] == '#';
 }
 
+// gimme, and the deferred forms that typed calls take as gimme.
+inline bool is_untyped_code(char code)
+{
+    switch (static_cast<unsigned char>(code)) {
+    case KIV_A_GIMME:
+    case KIV_A_DEFER:
+    case KIV_A_USURP:
+    case KIV_A_DEFER_LOW:
+    case KIV_A_USURP_LOW:
+        return true;
+    default:
+        return false;
+    }
+}
+
 // The function of s in a live object (per-object methods first), or null.
 kiv_method lookup_fn(void *x, kiv_symbol *s)
 {
@@ -247,24 +262,41 @@ int convert_args(void *x, const kiv_messlist *m, kiv_atom_long ac, const kiv_ato
     return 0;
 }
 
-void *method_imp(void *x, kiv_symbol *s, void *const *p, int depth);
+// object_mess for an object known to be live.
+kiv_messlist *mess_of_live(void *x, kiv_symbol *s)
+{
+    kiv_class *c = kobj_class(x);
+    if (!class_has_methods(c))
+        return &kiv_mess_nonmethod;
+    if (s == ksyms().free)
+        return &kiv_mess_free;
+    if (c->c_flags & KIV_CLASS_OBJMETHODS) {
+        void *mo = object_getmethod_object(x, s);
+        return mo ? method_object_entry(mo) : &kiv_mess_nonmethod;
+    }
+    return class_lookup_entry(c, s);
+}
 
-// The whole direct call on an object reached through a decorator.
+void *method_imp(void *x, int state, kiv_symbol *s, void *const *p, int depth);
+
+// The whole direct call, with one validity question for all its steps.
 void *method_checked(void *x, kiv_symbol *s, void *const *p, int depth)
 {
-    if (!x || !objlive_serial(x) || !static_cast<kiv_object *>(x)->o_messlist) {
+    int state = objlive_state(x);
+    if (state == 0 || !static_cast<kiv_object *>(x)->o_messlist) {
         post_warning("method %s called on invalid object", sname(s));
         return nullptr;
     }
-    return method_imp(x, s, p, depth);
+    return method_imp(x, state, s, p, depth);
 }
 
-void *method_imp(void *x, kiv_symbol *s, void *const *p, int depth)
+void *method_imp(void *x, int state, kiv_symbol *s, void *const *p, int depth)
 {
     const KernelSyms &k = ksyms();
     kiv_ptr_int magic = kobj_listmagic(x);
     if (magic == KIV_MESSLIST_MAGIC_OBEX) {
-        if (kiv_messlist *m = object_mess(x, s))
+        kiv_messlist *m = state == 2 ? mess_of_live(x, s) : &kiv_mess_nonmethod;
+        if (m)
             return m->m_fun ? call_with8(m->m_fun, x, p) : nullptr;
         void *attr = nullptr;
         bool is_get = false;
@@ -310,7 +342,7 @@ void *method_imp(void *x, kiv_symbol *s, void *const *p, int depth)
         freeobject(x);
         return nullptr;
     }
-    if (!objlive_valid(x)) {
+    if (state != 2) {
         post_bug("zgetfn (%s): corrupt object", sname(s));
         return nullptr;
     }
@@ -358,7 +390,7 @@ void *typedmess_fun(void *x, kiv_messlist *m, kiv_symbol *s, kiv_atom_long ac, k
         }
     }
     bool newrecv = is_newobj_receiver(x);
-    if (m->m_type[0] == KIV_A_GIMME) {
+    if (is_untyped_code(m->m_type[0])) {
         if (newrecv) {
             void *r = fn_as<gimme_new_fn>(m->m_fun)(s, ac, av);
             kernel_set_newest(r);
@@ -539,18 +571,7 @@ extern "C" KIV_EXPORT kiv_method object_getmethod(void *x, kiv_symbol *s)
 
 extern "C" KIV_EXPORT kiv_messlist *object_mess(void *x, kiv_symbol *s)
 {
-    if (!objlive_valid(x))
-        return &kiv_mess_nonmethod;
-    kiv_class *c = kobj_class(x);
-    if (!class_has_methods(c))
-        return &kiv_mess_nonmethod;
-    if (s == ksyms().free)
-        return &kiv_mess_free;
-    if (c->c_flags & KIV_CLASS_OBJMETHODS) {
-        void *mo = object_getmethod_object(x, s);
-        return mo ? method_object_entry(mo) : &kiv_mess_nonmethod;
-    }
-    return class_lookup_entry(c, s);
+    return objlive_valid(x) ? mess_of_live(x, s) : &kiv_mess_nonmethod;
 }
 
 extern "C" KIV_EXPORT kiv_method object_method_direct_getmethod(void *x, kiv_symbol *s)

@@ -3,8 +3,12 @@
 #include "kernel/class_private.h"
 #include "kernel/kernel_init.h"
 
+#include <kiv/kiv_dictionary.h>
 #include <kiv/kiv_post.h>
+#include <kiv/kiv_xmltree.h>
 
+#include "kernel/buffers_classes.h"
+#include "containers/container_classes.h"
 #include "kernel/kernel_init_pending.h"
 #include "kernel/kernel_syms.h"
 #include "kernel/registry.h"
@@ -76,33 +80,33 @@ extern "C" KIV_EXPORT kiv_err kernel_init(void)
     g_start_time = std::chrono::steady_clock::now();
     step("random seed", [] { kernel_random_seed_pending(); return 0; });
     step("static entries", [] { fill_static_entries(); return 0; });
-    step("linklist", linklist_classinit_pending);
-    step("hashtab", hashtab_classinit_pending);
+    step("linklist", linklist_classinit);
+    step("hashtab", hashtab_classinit);
     if (!step("class namespace", class_registry_make)) {
         error("couldn't make class namespace");
         return KIV_ERR_GENERIC;
     }
-    step("register containers", container_classes_register_pending);
+    step("register containers", container_classes_register);
     if (!step("registered object namespace", registered_object_tables_pending)) {
         error("couldn't make registered object namespace");
         return KIV_ERR_GENERIC;
     }
     step("method_object", method_object_classinit);
-    step("atomarray", atomarray_classinit_pending);
+    step("atomarray", atomarray_initclass);
     step("attribute classes", attr_classinit_pending);
     step("scheduler", scheduler_init_pending);
     step("reg_object", reg_object_classinit_pending);
     step("outlet lock", outlet_lock_init_pending);
     step("object_reference", object_reference_classinit);
-    step("string", string_classinit_pending);
-    step("dictionary", dictionary_classinit_pending);
+    step("string", string_initclass);
+    step("dictionary", dictionary_classinit);
     step("obex_tester", obex_tester_classinit_pending);
     step("sketch_image", sketch_image_classinit_pending);
     step("obfile", obfile_classinit_pending);
     step("video object docs", video_docs_init_pending);
-    step("quickmap", quickmap_classinit_pending);
+    step("quickmap", quickmap_classinit);
     step("symobject", symobject_classinit_pending);
-    step("xmltree", xmltree_classinit_pending);
+    step("xmltree", xmltree_init);
     step("param_object", param_object_classinit_pending);
     step("graph", graph_classinit_pending);
     step("dict", dict_classinit_pending);

@@ -5,29 +5,9 @@ void kernel_random_seed_pending()
 {
 }
 
-kiv_err linklist_classinit_pending()
-{
-    return 0;
-}
-
-kiv_err hashtab_classinit_pending()
-{
-    return 0;
-}
-
-kiv_err container_classes_register_pending()
-{
-    return 0;
-}
-
 bool registered_object_tables_pending()
 {
     return true;
-}
-
-kiv_err atomarray_classinit_pending()
-{
-    return 0;
 }
 
 kiv_err attr_classinit_pending()
@@ -46,16 +26,6 @@ kiv_err reg_object_classinit_pending()
 }
 
 kiv_err outlet_lock_init_pending()
-{
-    return 0;
-}
-
-kiv_err string_classinit_pending()
-{
-    return 0;
-}
-
-kiv_err dictionary_classinit_pending()
 {
     return 0;
 }
@@ -80,17 +50,7 @@ kiv_err video_docs_init_pending()
     return 0;
 }
 
-kiv_err quickmap_classinit_pending()
-{
-    return 0;
-}
-
 kiv_err symobject_classinit_pending()
-{
-    return 0;
-}
-
-kiv_err xmltree_classinit_pending()
 {
     return 0;
 }

@@ -5,24 +5,16 @@
 #include <kiv/kiv_types.h>
 
 void kernel_random_seed_pending();                  // the kernel random generator
-kiv_err linklist_classinit_pending();               // "linklist"
-kiv_err hashtab_classinit_pending();                // "hashtab" and "hashtab_entry"
-kiv_err container_classes_register_pending();       // registers the three in "nobox"
 bool registered_object_tables_pending();            // registered objects and the 3499-slot table
-kiv_err atomarray_classinit_pending();              // "atomarray"
 kiv_err attr_classinit_pending();                   // the attribute value classes
 kiv_err scheduler_init_pending();                   // scheduler slot, main scheduler, fallback lock
 kiv_err reg_object_classinit_pending();             // "reg_object" and its three companions
 kiv_err outlet_lock_init_pending();                 // the outlet-message lock
-kiv_err string_classinit_pending();                 // "string"
-kiv_err dictionary_classinit_pending();             // "dictionary" and "dictionary_entry"
 kiv_err obex_tester_classinit_pending();            // "obex_tester" and "obex_tester_subclass"
 kiv_err sketch_image_classinit_pending();           // "sketch_image"
 kiv_err obfile_classinit_pending();                 // "obfile"
 kiv_err video_docs_init_pending();                  // documentation records of the video objects
-kiv_err quickmap_classinit_pending();               // "quickmap"
 kiv_err symobject_classinit_pending();              // "symobject"
-kiv_err xmltree_classinit_pending();                // the XML tree classes
 kiv_err param_object_classinit_pending();           // "param_object"
 kiv_err graph_classinit_pending();                  // "graph"
 kiv_err dict_classinit_pending();                   // "dict"

@@ -7,10 +7,10 @@
 // - Each entry carries a serial from one process-wide counter, so a new object
 //   at a reused address never passes for the old one.
 // - The registry never dereferences the pointers it is asked about; the one
-//   read of object memory (the magic word in objlive_valid) happens while the
+//   read of object memory (the magic word in objlive_state) happens while the
 //   shard lock is held and the address is known to be live.
 // The table is split into 64 shards by address hash, each an open-addressing
-// table with linear probing and backward-shift deletion behind a short mutex.
+// table with linear probing and backward-shift deletion behind a short spin lock.
 #include "kernel/objlive.h"
 
 #include <kiv/kiv_object.h>
@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -26,13 +27,42 @@ constexpr unsigned kShardBits = 6;
 constexpr size_t kShards = size_t(1) << kShardBits;
 constexpr size_t kMinCapacity = 64;
 
+inline void cpu_relax()
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+}
+
+// A short lock: one exchange to take it, one store to give it back. The
+// sections it guards are a few probes (a table growth at most), so waiters
+// spin briefly and then yield.
+class ShardLock {
+public:
+    void lock()
+    {
+        for (int spins = 0; m_held.exchange(true, std::memory_order_acquire); spins++) {
+            while (m_held.load(std::memory_order_relaxed)) {
+                if (++spins > 64)
+                    std::this_thread::yield();
+                else
+                    cpu_relax();
+            }
+        }
+    }
+    void unlock() { m_held.store(false, std::memory_order_release); }
+
+private:
+    std::atomic<bool> m_held{false};
+};
+
 struct Slot {
     uintptr_t key; // 0 = empty
     uint64_t serial;
 };
 
 struct alignas(64) Shard {
-    std::mutex lock;
+    ShardLock lock;
     Slot *slots = nullptr;
     size_t mask = 0; // capacity - 1; capacity 0 while slots is null
     size_t count = 0;
@@ -101,7 +131,7 @@ uint64_t objlive_enter(void *x)
     uint64_t h = hash_of(key);
     Shard &sh = shard_of(h);
     uint64_t serial = g_next_serial.fetch_add(1, std::memory_order_relaxed);
-    std::lock_guard<std::mutex> guard(sh.lock);
+    std::lock_guard<ShardLock> guard(sh.lock);
     if ((sh.count + 1) * 2 > (sh.slots ? sh.mask + 1 : 0) && !grow(sh))
         return 0;
     Slot &s = sh.slots[probe(sh, key, h)];
@@ -120,7 +150,7 @@ void objlive_leave(void *x)
     uintptr_t key = reinterpret_cast<uintptr_t>(x);
     uint64_t h = hash_of(key);
     Shard &sh = shard_of(h);
-    std::lock_guard<std::mutex> guard(sh.lock);
+    std::lock_guard<ShardLock> guard(sh.lock);
     if (!sh.slots)
         return;
     size_t i = probe(sh, key, h);
@@ -154,31 +184,36 @@ uint64_t objlive_serial(const void *x)
     uintptr_t key = reinterpret_cast<uintptr_t>(x);
     uint64_t h = hash_of(key);
     Shard &sh = shard_of(h);
-    std::lock_guard<std::mutex> guard(sh.lock);
+    std::lock_guard<ShardLock> guard(sh.lock);
     const Slot *s = find_locked(sh, key, h);
     return s ? s->serial : 0;
 }
 
-bool objlive_valid(const void *x)
+int objlive_state(const void *x)
 {
     if (!x)
-        return false;
+        return 0;
     uintptr_t key = reinterpret_cast<uintptr_t>(x);
     uint64_t h = hash_of(key);
     Shard &sh = shard_of(h);
-    std::lock_guard<std::mutex> guard(sh.lock);
+    std::lock_guard<ShardLock> guard(sh.lock);
     if (!find_locked(sh, key, h))
-        return false;
+        return 0;
     kiv_ptr_int magic;
     std::memcpy(&magic, static_cast<const char *>(x) + offsetof(kiv_object, o_magic), sizeof magic);
-    return magic == KIV_OBJECT_MAGIC;
+    return magic == KIV_OBJECT_MAGIC ? 2 : 1;
+}
+
+bool objlive_valid(const void *x)
+{
+    return objlive_state(x) == 2;
 }
 
 size_t objlive_count()
 {
     size_t n = 0;
     for (Shard &sh : g_shards) {
-        std::lock_guard<std::mutex> guard(sh.lock);
+        std::lock_guard<ShardLock> guard(sh.lock);
         n += sh.count;
     }
     return n;

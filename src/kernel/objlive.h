@@ -16,5 +16,8 @@ uint64_t objlive_serial(const void *x);
 // True when x is live and its magic word is the live-object magic (read while
 // the registry still holds x, so a concurrent free cannot pull it away).
 bool objlive_valid(const void *x);
+// Both answers at once: 0 not entered, 1 entered but its magic differs,
+// 2 live with the live-object magic.
+int objlive_state(const void *x);
 // Number of live objects.
 size_t objlive_count();

@@ -60,6 +60,11 @@ void kiv_class_subclass_attributes_pending(kiv_class *, kiv_class *)
 {
 }
 
+kiv_err kiv_class_dumpout_wrap_pending(kiv_class *)
+{
+    return 0;
+}
+
 void *kiv_registered_lookup_pending(kiv_symbol *, kiv_symbol *)
 {
     return nullptr;

@@ -31,6 +31,8 @@ void kiv_class_register_attributes_pending(kiv_class *c, bool box);
 // Attribute steps of class_addmethod and class_subclass.
 void kiv_method_object_attributes_pending(kiv_class *c, void *mo, void *previous);
 void kiv_class_subclass_attributes_pending(kiv_class *superclass, kiv_class *derived);
+// class_dumpout_wrap for a class with attributes: the "get<name>" methods.
+kiv_err kiv_class_dumpout_wrap_pending(kiv_class *c);
 
 // The registered object of a name space and name, or null.
 void *kiv_registered_lookup_pending(kiv_symbol *name_space, kiv_symbol *name);

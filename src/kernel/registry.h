@@ -13,6 +13,6 @@ kiv_err class_namespace_add(kiv_symbol *name_space, kiv_class *c);
 // otherwise. Names that could leave the search folders ("/", "\\", ":", a
 // ".." part, a leading ".", control characters, over 511 bytes) are refused
 // before any search.
-kiv_err class_loadbyname(kiv_symbol *name);
+KIV_EXPORT kiv_err class_loadbyname(kiv_symbol *name);
 // True when a class name may be searched for as a file.
-bool class_name_loadable(const char *name);
+KIV_EXPORT bool class_name_loadable(const char *name);

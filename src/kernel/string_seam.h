@@ -1,4 +1,4 @@
-// What the atoms need of string objects until the string class exists.
+// What the atoms need of string objects (string_object.cpp, string_seam.cpp).
 #pragma once
 
 // The text of a live string object, or null.
@@ -7,3 +7,5 @@ const char *kiv_string_text(void *x);
 void *kiv_string_make(const char *text);
 // Frees a string object made by kiv_string_make or the string class.
 void kiv_string_release(void *x);
+// True for a live object of the class "string".
+bool kiv_is_string_object(void *x);

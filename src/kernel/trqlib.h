@@ -22,6 +22,6 @@ enum kiv_trq_fn {
 
 // Binds the library's functions: 1 when all twelve were found (then kept for
 // good), else 0, and the next call tries again.
-int trqlib_bind_methods(void);
+KIV_EXPORT int trqlib_bind_methods(void);
 // A bound function (null while the library is unbound).
-kiv_method trqlib_fn(kiv_trq_fn which);
+KIV_EXPORT kiv_method trqlib_fn(kiv_trq_fn which);

@@ -24,6 +24,7 @@
 
 #if defined(__x86_64__) && !defined(_WIN32)
 #define KIV_TYPEDCALL_REGISTER_SHAPES 1
+#include <emmintrin.h>
 #else
 #define KIV_TYPEDCALL_REGISTER_SHAPES 0
 #endif
@@ -35,12 +36,6 @@ inline T fn_as(kiv_method m)
 {
     return reinterpret_cast<T>(reinterpret_cast<void (*)(void)>(m));
 }
-
-// The converted atoms split into words and doubles, each in order.
-struct Split {
-    intptr_t w[8] = {};
-    double d[4] = {};
-};
 
 inline intptr_t word_of(const kiv_atom &a)
 {
@@ -54,16 +49,54 @@ inline intptr_t word_of(const kiv_atom &a)
     }
 }
 
-inline void split(kiv_atom_long count, const kiv_atom *av, Split &out)
+// Posts the error for an unsupported pattern.
+void refuse(kiv_symbol *s, kiv_atom_long count, const kiv_atom *av)
 {
+    error("%s: %d: unknown argument combination", (s && s->name) ? s->name : "",
+          int(typedcall_pattern(count, av)));
+}
+
+#if KIV_TYPEDCALL_REGISTER_SHAPES
+// The converted atoms split into words and doubles, each in order; zeros
+// past the last. (Zeroed with 16-byte stores: a block-fill
+// instruction here would stall the loads of the call that follows.)
+struct Split {
+    intptr_t w[8];
+    double d[4];
+    Split()
+    {
+        for (int i = 0; i < 8; i += 2) {
+            __m128i z = _mm_setzero_si128();
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(&w[i]), z);
+        }
+        _mm_storeu_pd(&d[0], _mm_setzero_pd());
+        _mm_storeu_pd(&d[2], _mm_setzero_pd());
+    }
+};
+
+// Splits the atoms; false (after the error) for an unsupported pattern.
+inline bool split(kiv_symbol *s, kiv_atom_long count, const kiv_atom *av, Split &out)
+{
+    if (count < 1 || count > 8) {
+        refuse(s, count, av);
+        return false;
+    }
     int nw = 0, nd = 0;
     for (kiv_atom_long i = 0; i < count; i++) {
-        if (av[i].type == KIV_A_FLOAT)
+        if (av[i].type == KIV_A_FLOAT) {
+            if (count > 4) { // floats only in lists of up to four
+                refuse(s, count, av);
+                return false;
+            }
             out.d[nd++] = av[i].w.f;
-        else
+        } else {
             out.w[nw++] = word_of(av[i]);
+        }
     }
+    return true;
 }
+
+#endif
 
 // Checks the pattern; posts the error for an unsupported one.
 bool accept(kiv_symbol *s, kiv_atom_long count, const kiv_atom *av)
@@ -71,7 +104,7 @@ bool accept(kiv_symbol *s, kiv_atom_long count, const kiv_atom *av)
     kiv_uint32 pattern = typedcall_pattern(count, av);
     if (count >= 1 && count <= 8 && typedcall_supported(pattern))
         return true;
-    error("%s: %d: unknown argument combination", (s && s->name) ? s->name : "", int(pattern));
+    refuse(s, count, av);
     return false;
 }
 
@@ -158,11 +191,10 @@ bool typedcall_supported(kiv_uint32 pattern)
 extern "C" KIV_EXPORT void *typedcall_object(kiv_method fn, void *x, kiv_symbol *s, kiv_atom_long count,
                                              const kiv_atom *av)
 {
-    if (!accept(s, count, av))
-        return nullptr;
 #if KIV_TYPEDCALL_REGISTER_SHAPES
     Split a;
-    split(count, av, a);
+    if (!split(s, count, av, a))
+        return nullptr;
     if (count <= 4) {
         using shape = void *(*)(void *, intptr_t, intptr_t, intptr_t, intptr_t, double, double, double,
                                 double);
@@ -173,6 +205,8 @@ extern "C" KIV_EXPORT void *typedcall_object(kiv_method fn, void *x, kiv_symbol 
                              intptr_t);
     return fn_as<shape8>(fn)(x, a.w[0], a.w[1], a.w[2], a.w[3], a.w[4], a.w[5], a.w[6], a.w[7]);
 #else
+    if (!accept(s, count, av))
+        return nullptr;
     return call_ffi(fn, true, x, count, av);
 #endif
 }
@@ -180,11 +214,10 @@ extern "C" KIV_EXPORT void *typedcall_object(kiv_method fn, void *x, kiv_symbol 
 extern "C" KIV_EXPORT void *typedcall_new(kiv_method fn, kiv_symbol *s, kiv_atom_long count,
                                           const kiv_atom *av)
 {
-    if (!accept(s, count, av))
-        return nullptr;
 #if KIV_TYPEDCALL_REGISTER_SHAPES
     Split a;
-    split(count, av, a);
+    if (!split(s, count, av, a))
+        return nullptr;
     if (count <= 4) {
         using shape = void *(*)(intptr_t, intptr_t, intptr_t, intptr_t, double, double, double, double);
         return fn_as<shape>(fn)(a.w[0], a.w[1], a.w[2], a.w[3], a.d[0], a.d[1], a.d[2], a.d[3]);
@@ -192,6 +225,8 @@ extern "C" KIV_EXPORT void *typedcall_new(kiv_method fn, kiv_symbol *s, kiv_atom
     using shape8 = void *(*)(intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t);
     return fn_as<shape8>(fn)(a.w[0], a.w[1], a.w[2], a.w[3], a.w[4], a.w[5], a.w[6], a.w[7]);
 #else
+    if (!accept(s, count, av))
+        return nullptr;
     return call_ffi(fn, false, nullptr, count, av);
 #endif
 }

@@ -329,7 +329,9 @@ extern "C" KIV_EXPORT kiv_atom_long toolfile_getsize(kiv_toolfile *t)
 
 extern "C" KIV_EXPORT kiv_err toolfile_geterror(kiv_toolfile *t)
 {
-    return t ? t->error : KIV_ERR_INVALID_PTR;
+    if (!t)
+        return KIV_ERR_INVALID_PTR;
+    return t->error;
 }
 
 extern "C" KIV_EXPORT kiv_err toolfile_flushclose(kiv_toolfile *t)

@@ -131,7 +131,7 @@ int read_atom(char *word, const char *text, kiv_atom_long *pos, kiv_atom_long le
     }
 
     size_t n = 0;
-    bool quoted = false, inquote = false;
+    bool quoted = false, inquote = false, escaped_first = false;
     auto append = [&](char c) {
         if (n < KIV_READATOM_WORDSIZE - 1)
             word[n++] = c;
@@ -144,6 +144,8 @@ int read_atom(char *word, const char *text, kiv_atom_long *pos, kiv_atom_long le
         if (c == '\\') {
             if (at_end(i))
                 break;
+            if (n == 0)
+                escaped_first = true;
             append(text[i++]);
         } else if (c == '"') {
             quoted = true;
@@ -161,7 +163,8 @@ int read_atom(char *word, const char *text, kiv_atom_long *pos, kiv_atom_long le
     }
     if (n == 0)
         return 0; // a lone backslash at the end
-    if (word[0] == '$' && n >= 2 && is_digit(word[1])) {
+    // An escaped "$" is literal text, never an argument.
+    if (word[0] == '$' && !escaped_first && n >= 2 && is_digit(word[1])) {
         if (n == 2) {
             ap->type = KIV_A_DOLLAR;
             ap->w.l = word[1] - '0';

@@ -1,0 +1,184 @@
+// JSON reading and writing: MB/s on a patcher-shaped document of about 5 MB
+// and on an array of about 50 MB of numbers.
+#include "containers/dictionary_private.h"
+
+#include <kiv/kiv_atom.h>
+#include <kiv/kiv_class.h>
+#include <kiv/kiv_dictionary.h>
+#include <kiv/kiv_object.h>
+#include <kiv/kiv_symbol.h>
+#include <kiv/kiv_systhread.h>
+
+#include <benchmark/benchmark.h>
+
+#include <mutex>
+#include <string>
+
+namespace {
+
+void start_kernel()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        systhread_init();
+        symboltable_init();
+        kernel_init();
+    });
+}
+
+kiv_symbol *S(const char *t)
+{
+    return gensym(t);
+}
+
+// A patcher with n boxes and n patch cords, as the patcher saves it.
+kiv_dictionary *make_patcher(int n)
+{
+    kiv_dictionary *top = dictionary_new();
+    kiv_dictionary *p = dictionary_new();
+    dictionary_appendlong(p, S("fileversion"), 1);
+    kiv_atom rect[4];
+    for (int i = 0; i < 4; i++)
+        atom_setfloat(&rect[i], 34.0 + 97.5 * i);
+    dictionary_appendatoms(p, S("rect"), 4, rect);
+    auto *boxes = static_cast<kiv_atom *>(sysmem_newptr(n * kiv_atom_long(sizeof(kiv_atom))));
+    auto *lines = static_cast<kiv_atom *>(sysmem_newptr(n * kiv_atom_long(sizeof(kiv_atom))));
+    for (int i = 0; i < n; i++) {
+        std::string id = "obj-" + std::to_string(i);
+        kiv_dictionary *box = dictionary_new();
+        dictionary_appendsym(box, S("id"), S(id.c_str()));
+        dictionary_appendsym(box, S("maxclass"), S("newobj"));
+        dictionary_appendlong(box, S("numinlets"), 2);
+        dictionary_appendlong(box, S("numoutlets"), 1);
+        kiv_atom out[1];
+        atom_setsym(&out[0], S("bang"));
+        dictionary_appendatoms(box, S("outlettype"), 1, out);
+        for (int k = 0; k < 4; k++)
+            atom_setfloat(&rect[k], 15.0 + i * 0.5 + k * 22.0);
+        dictionary_appendatoms(box, S("patching_rect"), 4, rect);
+        dictionary_appendstring(box, S("text"), ("metro " + std::to_string(100 + i) + " @active 1").c_str());
+        kiv_dictionary *wrap = dictionary_new();
+        dictionary_appenddictionary(wrap, S("box"), box);
+        atom_setobj(&boxes[i], wrap);
+
+        kiv_dictionary *cord = dictionary_new();
+        kiv_atom ends[2];
+        atom_setsym(&ends[0], S(id.c_str()));
+        atom_setlong(&ends[1], 0);
+        dictionary_appendatoms(cord, S("source"), 2, ends);
+        atom_setsym(&ends[0], S(("obj-" + std::to_string((i + 1) % n)).c_str()));
+        dictionary_appendatoms(cord, S("destination"), 2, ends);
+        kiv_dictionary *lw = dictionary_new();
+        dictionary_appenddictionary(lw, S("patchline"), cord);
+        atom_setobj(&lines[i], lw);
+    }
+    dictionary_appendatoms(p, S("boxes"), n, boxes);
+    dictionary_appendatoms(p, S("lines"), n, lines);
+    sysmem_freeptr(boxes);
+    sysmem_freeptr(lines);
+    dictionary_appenddictionary(top, S("patcher"), p);
+    return top;
+}
+
+std::string write_text(kiv_dictionary *d)
+{
+    kiv_handle h = nullptr;
+    dictionary_tojson(d, &h);
+    std::string s = h ? h->data : "";
+    sysmem_freehandle(h);
+    return s;
+}
+
+struct Docs {
+    kiv_dictionary *patcher = nullptr;
+    std::string patcher_text;
+    kiv_atomarray *numbers = nullptr;
+    std::string numbers_text;
+};
+
+Docs &docs()
+{
+    static Docs d;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        start_kernel();
+        d.patcher = make_patcher(10000);
+        d.patcher_text = write_text(d.patcher);
+        // Alternating whole numbers and floats; about 50 MB of text.
+        const kiv_atom_long n = 4200000;
+        auto *av = static_cast<kiv_atom *>(sysmem_newptr(n * kiv_atom_long(sizeof(kiv_atom))));
+        for (kiv_atom_long i = 0; i < n; i++) {
+            if (i & 1)
+                atom_setfloat(&av[i], double(i) * 0.37);
+            else
+                atom_setlong(&av[i], i * 7919);
+        }
+        d.numbers = atomarray_new(n, av);
+        sysmem_freeptr(av);
+        kiv_atom a;
+        atom_setobj(&a, d.numbers);
+        kiv_handle h = kiv_json_write_atom(&a);
+        d.numbers_text = h->data;
+        sysmem_freehandle(h);
+    });
+    return d;
+}
+
+void BM_JsonWritePatcher(benchmark::State &state)
+{
+    Docs &d = docs();
+    for (auto _ : state) {
+        kiv_handle h = nullptr;
+        dictionary_tojson(d.patcher, &h);
+        benchmark::DoNotOptimize(h);
+        sysmem_freehandle(h);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(d.patcher_text.size()));
+}
+BENCHMARK(BM_JsonWritePatcher)->Unit(benchmark::kMillisecond);
+
+void BM_JsonReadPatcher(benchmark::State &state)
+{
+    Docs &d = docs();
+    for (auto _ : state) {
+        kiv_atom r{};
+        kiv_json_parse(d.patcher_text.data(), kiv_atom_long(d.patcher_text.size()), &r, nullptr);
+        state.PauseTiming();
+        object_free(r.w.o);
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(d.patcher_text.size()));
+    state.counters["bytes"] = double(d.patcher_text.size());
+}
+BENCHMARK(BM_JsonReadPatcher)->Unit(benchmark::kMillisecond);
+
+void BM_JsonWriteNumbers(benchmark::State &state)
+{
+    Docs &d = docs();
+    kiv_atom a;
+    atom_setobj(&a, d.numbers);
+    for (auto _ : state) {
+        kiv_handle h = kiv_json_write_atom(&a);
+        benchmark::DoNotOptimize(h);
+        sysmem_freehandle(h);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(d.numbers_text.size()));
+}
+BENCHMARK(BM_JsonWriteNumbers)->Unit(benchmark::kMillisecond);
+
+void BM_JsonReadNumbers(benchmark::State &state)
+{
+    Docs &d = docs();
+    for (auto _ : state) {
+        kiv_atom r{};
+        kiv_json_parse(d.numbers_text.data(), kiv_atom_long(d.numbers_text.size()), &r, nullptr);
+        state.PauseTiming();
+        object_free(r.w.o);
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(d.numbers_text.size()));
+    state.counters["bytes"] = double(d.numbers_text.size());
+}
+BENCHMARK(BM_JsonReadNumbers)->Unit(benchmark::kMillisecond);
+
+} // namespace

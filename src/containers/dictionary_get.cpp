@@ -1,0 +1,606 @@
+// Dictionaries: the getters, key lists, walks, key paths and the dump.
+#include "containers/dictionary_private.h"
+
+#include <kiv/kiv_atom.h>
+#include <kiv/kiv_object.h>
+#include <kiv/kiv_post.h>
+#include <kiv/kiv_symbol.h>
+
+#include <cctype>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+using namespace kiv::dict;
+
+namespace {
+
+// The entry of a key with a string value already turned into a symbol.
+kiv_dictionary_entry *lookup(kiv_dictionary *d, kiv_symbol *key)
+{
+    kiv_dictionary_entry *e = find_entry(d, key);
+    entry_string_tosym(e);
+    return e;
+}
+
+// "%lld" of a symbol's text: leading blanks, a sign, digits; saturates at 64 bits.
+bool text_tolong(const char *t, kiv_atom_long *out)
+{
+    while (std::isspace(static_cast<unsigned char>(*t)))
+        t++;
+    bool neg = false;
+    if (*t == '+' || *t == '-')
+        neg = *t++ == '-';
+    if (!std::isdigit(static_cast<unsigned char>(*t)))
+        return false;
+    uint64_t v = 0;
+    const uint64_t limit = neg ? uint64_t(INT64_MAX) + 1 : uint64_t(INT64_MAX);
+    for (; std::isdigit(static_cast<unsigned char>(*t)); t++) {
+        uint64_t dgt = uint64_t(*t - '0');
+        v = (v > (limit - dgt) / 10) ? limit : v * 10 + dgt;
+    }
+    *out = neg ? kiv_atom_long(0 - v) : kiv_atom_long(v);
+    return true;
+}
+
+// "%f" of a symbol's text read as a single-precision number.
+bool text_tofloat(const char *t, double *out)
+{
+    while (std::isspace(static_cast<unsigned char>(*t)))
+        t++;
+    if (*t == '+' && t[1] != '-')
+        t++;
+    float f = 0;
+    const char *end = t + std::strlen(t);
+    auto r = std::from_chars(t, end, f, std::chars_format::general);
+    if (r.ec == std::errc::invalid_argument)
+        return false;
+    *out = double(f);
+    return true;
+}
+
+// A float truncated toward zero through a 32-bit integer; outside that range
+// (or NaN) the lowest 32-bit number.
+kiv_atom_long float_tolong(double f)
+{
+    if (f > -2147483649.0 && f < 2147483648.0)
+        return kiv_atom_long(int32_t(f));
+    return INT32_MIN;
+}
+
+thread_local char t_dollar[16];
+
+} // namespace
+
+extern "C" KIV_EXPORT kiv_err dictionary_getlong(kiv_dictionary *d, kiv_symbol *key, kiv_atom_long *value)
+{
+    kiv_dictionary_entry *e = lookup(d, key);
+    if (!e || !value)
+        return KIV_ERR_GENERIC;
+    const kiv_atom &a = e->value;
+    switch (a.type) {
+    case KIV_A_LONG:
+        *value = a.w.l;
+        break;
+    case KIV_A_FLOAT:
+        *value = float_tolong(a.w.f);
+        break;
+    case KIV_A_SYM:
+        if (!a.w.s || !text_tolong(a.w.s->name, value)) {
+            post_warning("%s: bad number", a.w.s ? a.w.s->name : "");
+            *value = 0;
+        }
+        break;
+    default:
+        *value = 0;
+    }
+    return KIV_ERR_NONE;
+}
+
+extern "C" KIV_EXPORT kiv_err dictionary_getfloat(kiv_dictionary *d, kiv_symbol *key, double *value)
+{
+    kiv_dictionary_entry *e = lookup(d, key);
+    if (!e || !value)
+        return KIV_ERR_GENERIC;
+    const kiv_atom &a = e->value;
+    switch (a.type) {
+    case KIV_A_LONG:
+        *value = double(a.w.l);
+        break;
+    case KIV_A_FLOAT:
+        *value = a.w.f;
+        break;
+    case KIV_A_SYM:
+        if (!a.w.s || !text_tofloat(a.w.s->name, value)) {
+            post_warning("%s: bad number", a.w.s ? a.w.s->name : "");
+            *value = 0.0;
+        }
+        break;
+    default:
+        *value = 0.0;
+    }
+    return KIV_ERR_NONE;
+}
+
+extern "C" KIV_EXPORT kiv_err dictionary_getsym(kiv_dictionary *d, kiv_symbol *key, kiv_symbol **value)
+{
+    kiv_dictionary_entry *e = lookup(d, key);
+    if (!e || !value)
+        return KIV_ERR_GENERIC;
+    if (e->value.type != KIV_A_SYM) {
+        *value = kiv_sym_empty();
+        return KIV_ERR_GENERIC;
+    }
+    *value = e->value.w.s;
+    return KIV_ERR_NONE;
+}
+
+extern "C" KIV_EXPORT kiv_err dictionary_getstring(kiv_dictionary *d, kiv_symbol *key, const char **value)
+{
+    kiv_dictionary_entry *e = lookup(d, key);
+    if (!e || !value)
+        return KIV_ERR_GENERIC;
+    const kiv_atom &a = e->value;
+    switch (a.type) {
+    case KIV_A_SYM:
+        *value = a.w.s ? a.w.s->name : "";
+        break;
+    case KIV_A_OBJ: {
+        const char *t = string_text(a.w.o);
+        *value = t ? t : "";
+        break;
+    }
+    case KIV_A_SEMI:
+        *value = ";";
+        break;
+    case KIV_A_COMMA:
+        *value = ",";
+        break;
+    case KIV_A_DOLLAR: {
+        kiv_atom_long n = a.w.l;
+        std::snprintf(t_dollar, sizeof t_dollar, "$%d", int(n >= 0 && n <= 9 ? n : 0));
+        *value = gensym(t_dollar)->name;
+        break;
+    }
+    case KIV_A_DOLLSYM:
+        *value = gensym((std::string("$") + (a.w.s ? a.w.s->name : "")).c_str())->name;
+        break;
+    default:
+        *value = "";
+    }
+    return KIV_ERR_NONE;
+}
+
+extern "C" KIV_EXPORT kiv_err dictionary_getatom(kiv_dictionary *d, kiv_symbol *key, kiv_atom *value)
+{
+    kiv_dictionary_entry *e = lookup(d, key);
+    if (!e || !value)
+        return KIV_ERR_GENERIC;
+    *value = e->value;
+    return KIV_ERR_NONE;
+}
+
+extern "C" KIV_EXPORT kiv_err dictionary_getobject(kiv_dictionary *d, kiv_symbol *key, void **obj)
+{
+    if (!obj)
+        return KIV_ERR_GENERIC;
+    *obj = nullptr;
+    kiv_dictionary_entry *e = lookup(d, key);
+    if (!e || e->value.type != KIV_A_OBJ)
+        return KIV_ERR_GENERIC;
+    *obj = e->value.w.o;
+    return KIV_ERR_NONE;
+}
+
+namespace {
+
+kiv_err get_classed(kiv_dictionary *d, kiv_symbol *key, void **out, kiv_symbol *cls)
+{
+    if (!out)
+        return KIV_ERR_GENERIC;
+    kiv_dictionary_entry *e = lookup(d, key);
+    if (!e)
+        return KIV_ERR_GENERIC; // absent: *out untouched
+    if (e->value.type != KIV_A_OBJ || !is_class(e->value.w.o, cls)) {
+        *out = nullptr;
+        return KIV_ERR_GENERIC;
+    }
+    *out = e->value.w.o;
+    return KIV_ERR_NONE;
+}
+
+} // namespace
+
+extern "C" KIV_EXPORT kiv_err dictionary_getdictionary(kiv_dictionary *d, kiv_symbol *key, void **out)
+{
+    return get_classed(d, key, out, syms().dictionary);
+}
+
+extern "C" KIV_EXPORT kiv_err dictionary_getatomarray(kiv_dictionary *d, kiv_symbol *key, void **out)
+{
+    return get_classed(d, key, out, syms().atomarray);
+}
+
+extern "C" KIV_EXPORT kiv_err dictionary_getatoms_ext(kiv_dictionary *d, kiv_symbol *key,
+                                                      kiv_atom_long convertstrings, kiv_atom_long *argc,
+                                                      kiv_atom **argv)
+{
+    kiv_dictionary_entry *e = find_entry(d, key);
+    if (!e || !argc || !argv)
+        return KIV_ERR_GENERIC;
+    return entry_values(e, convertstrings != 0, argc, argv);
+}
+
+extern "C" KIV_EXPORT kiv_err dictionary_getatoms(kiv_dictionary *d, kiv_symbol *key, kiv_atom_long *argc,
+                                                  kiv_atom **argv)
+{
+    return dictionary_getatoms_ext(d, key, 1, argc, argv);
+}
+
+extern "C" KIV_EXPORT kiv_atom_long dictionary_getatoms_poundargs(kiv_dictionary *d, kiv_symbol *key,
+                                                                  kiv_atom_long argc, kiv_atom *argv, void *x,
+                                                                  void *y, kiv_atom_long *outc, kiv_atom **outv)
+{
+    (void)x, (void)y;
+    kiv_dictionary_entry *e = find_entry(d, key);
+    kiv_atom_long n = 0;
+    kiv_atom *av = nullptr;
+    if (!e || entry_values(e, false, &n, &av) != 0 || n <= 0)
+        return 0;
+    kiv_atom *copy = nullptr;
+    if (outc && outv) {
+        copy = static_cast<kiv_atom *>(sysmem_newptr(n * kiv_atom_long(sizeof(kiv_atom))));
+        if (copy)
+            std::memcpy(copy, av, size_t(n) * sizeof(kiv_atom));
+    }
+    bool changed = false;
+    for (kiv_atom_long i = 0; i < n; i++) {
+        if (!atom_substitute_arg(&av[i], argc, argv, '#', 0, 1) || !copy)
+            continue;
+        kiv_atom &c = copy[i];
+        if (c.type == KIV_A_OBJ)
+            if (const char *t = string_text(c.w.o)) {
+                kiv_symbol *s = gensym(t);
+                object_free(c.w.o);
+                atom_setsym(&c, s);
+            }
+        const char *now = av[i].type == KIV_A_SYM && av[i].w.s ? av[i].w.s->name : atom_string(&av[i]);
+        if (c.type != KIV_A_SYM || std::strcmp(c.w.s->name, now) != 0)
+            changed = true;
+    }
+    if (!copy)
+        return 0;
+    if (!changed) {
+        sysmem_freeptr(copy);
+        *outc = 0;
+        *outv = nullptr;
+        return 0;
+    }
+    for (kiv_atom_long i = 0; i < n; i++)
+        if (copy[i].type == KIV_A_OBJ)
+            if (const char *t = string_text(copy[i].w.o))
+                atom_setsym(&copy[i], gensym(t));
+    *outc = n;
+    *outv = copy;
+    return 1;
+}
+
+extern "C" KIV_EXPORT kiv_err dictionary_copyatoms(kiv_dictionary *d, kiv_symbol *key, kiv_atom_long *argc,
+                                                   kiv_atom **argv)
+{
+    if (!argc || !argv)
+        return KIV_ERR_GENERIC;
+    kiv_atom_long n = 0;
+    kiv_atom *av = nullptr;
+    if (dictionary_getatoms_ext(d, key, 1, &n, &av) != 0)
+        return KIV_ERR_GENERIC;
+    return atoms_copy_alloc(n, av, argc, argv);
+}
+
+// ---- with defaults ----
+
+extern "C" KIV_EXPORT kiv_err dictionary_getdeflong(kiv_dictionary *d, kiv_symbol *key, kiv_atom_long *value,
+                                                    kiv_atom_long def)
+{
+    kiv_err err = dictionary_getlong(d, key, value);
+    if (err && value)
+        *value = def;
+    return err;
+}
+
+extern "C" KIV_EXPORT kiv_err dictionary_getdeffloat(kiv_dictionary *d, kiv_symbol *key, double *value, double def)
+{
+    kiv_err err = dictionary_getfloat(d, key, value);
+    if (err && value)
+        *value = def;
+    return err;
+}
+
+extern "C" KIV_EXPORT kiv_err dictionary_getdefsym(kiv_dictionary *d, kiv_symbol *key, kiv_symbol **value,
+                                                   kiv_symbol *def)
+{
+    kiv_err err = dictionary_getsym(d, key, value);
+    if (err && value)
+        *value = def;
+    return err;
+}
+
+extern "C" KIV_EXPORT kiv_err dictionary_getdefstring(kiv_dictionary *d, kiv_symbol *key, const char **value,
+                                                      const char *def)
+{
+    kiv_err err = dictionary_getstring(d, key, value);
+    if (err && value)
+        *value = def;
+    return err;
+}
+
+extern "C" KIV_EXPORT kiv_err dictionary_getdefatom(kiv_dictionary *d, kiv_symbol *key, kiv_atom *value,
+                                                    const kiv_atom *def)
+{
+    kiv_err err = dictionary_getatom(d, key, value);
+    if (err && value && def)
+        *value = *def;
+    return err;
+}
+
+extern "C" KIV_EXPORT kiv_err dictionary_getdefatoms(kiv_dictionary *d, kiv_symbol *key, kiv_atom_long *argc,
+                                                     kiv_atom **argv, kiv_atom *def)
+{
+    kiv_err err = dictionary_getatoms_ext(d, key, 1, argc, argv);
+    if (err && argv)
+        *argv = def;
+    return err;
+}
+
+extern "C" KIV_EXPORT kiv_err dictionary_copydefatoms(kiv_dictionary *d, kiv_symbol *key, kiv_atom_long *argc,
+                                                      kiv_atom **argv, kiv_atom *def)
+{
+    return dictionary_getdefatoms(d, key, argc, argv, def);
+}
+
+// ---- tests and counts ----
+
+extern "C" KIV_EXPORT kiv_atom_long dictionary_hasentry(kiv_dictionary *d, kiv_symbol *key)
+{
+    return find_entry(d, key) ? 1 : 0;
+}
+
+extern "C" KIV_EXPORT kiv_atom_long dictionary_entryisdictionary(kiv_dictionary *d, kiv_symbol *key)
+{
+    kiv_dictionary_entry *e = lookup(d, key);
+    return e && e->value.type == KIV_A_OBJ && is_class(e->value.w.o, syms().dictionary);
+}
+
+extern "C" KIV_EXPORT kiv_atom_long dictionary_entryisatomarray(kiv_dictionary *d, kiv_symbol *key)
+{
+    kiv_dictionary_entry *e = lookup(d, key);
+    return e && e->value.type == KIV_A_OBJ && is_class(e->value.w.o, syms().atomarray);
+}
+
+extern "C" KIV_EXPORT kiv_atom_long dictionary_entryisstring(kiv_dictionary *d, kiv_symbol *key)
+{
+    kiv_dictionary_entry *e = find_entry(d, key);
+    return e && e->value.type == KIV_A_OBJ && is_class(e->value.w.o, syms().string);
+}
+
+extern "C" KIV_EXPORT kiv_atom_long dictionary_getentrycount(kiv_dictionary *d)
+{
+    return d ? hashtab_getsize(d->table) : 0;
+}
+
+// ---- keys and walks ----
+
+extern "C" KIV_EXPORT kiv_err dictionary_getkeys(kiv_dictionary *d, kiv_atom_long *count, kiv_symbol ***keys)
+{
+    if (!d || !count || !keys)
+        return KIV_ERR_GENERIC;
+    *count = 0;
+    *keys = nullptr;
+    if (hashtab_getsize(d->table) == 0)
+        return KIV_ERR_NONE;
+    if (hashtab_getkeys(d->table, count, keys) != 0 || (!*keys && *count))
+        return KIV_ERR_GENERIC;
+    return KIV_ERR_NONE;
+}
+
+extern "C" KIV_EXPORT kiv_err dictionary_getkeys_ordered(kiv_dictionary *d, kiv_atom_long *count,
+                                                         kiv_symbol ***keys)
+{
+    if (!d || !count || !keys)
+        return KIV_ERR_GENERIC;
+    *count = 0;
+    *keys = nullptr;
+    kiv_atom_long n = linklist_getsize(d->list);
+    if (n == 0)
+        return KIV_ERR_NONE;
+    auto **entries = static_cast<void **>(sysmem_newptr(n * kiv_atom_long(sizeof(void *))));
+    auto **out = static_cast<kiv_symbol **>(sysmem_newptr(n * kiv_atom_long(sizeof(kiv_symbol *))));
+    if (!entries || !out) {
+        sysmem_freeptr(entries);
+        sysmem_freeptr(out);
+        return KIV_ERR_GENERIC;
+    }
+    kiv_atom_long got = linklist_makearray(d->list, entries, n);
+    for (kiv_atom_long i = 0; i < got; i++)
+        out[i] = static_cast<kiv_dictionary_entry *>(entries[i])->key;
+    sysmem_freeptr(entries);
+    *count = got < 0 ? 0 : got;
+    *keys = out;
+    return KIV_ERR_NONE;
+}
+
+extern "C" KIV_EXPORT void dictionary_freekeys(kiv_dictionary *d, kiv_atom_long count, kiv_symbol **keys)
+{
+    (void)d, (void)count;
+    sysmem_freeptr(keys);
+}
+
+extern "C" KIV_EXPORT kiv_err dictionary_funall(kiv_dictionary *d, kiv_dictionary_fn fn, void *arg)
+{
+    if (!d || !fn)
+        return KIV_ERR_GENERIC;
+    return linklist_funall(d->list, reinterpret_cast<kiv_linklist_fn>(fn), arg);
+}
+
+// ---- key paths ----
+
+namespace {
+
+// Reads "%ld" at t: an optional sign and digits. False when none.
+bool read_index(const char *t, kiv_atom_long *out)
+{
+    kiv_atom_long v = 0;
+    if (!text_tolong(t, &v))
+        return false;
+    *out = v;
+    return true;
+}
+
+void put_error(char *errtext, const char *fmt, kiv_atom_long n, const char *name)
+{
+    if (!errtext)
+        return;
+    if (std::strstr(fmt, "%ld"))
+        std::snprintf(errtext, 256, fmt, long(n), name);
+    else
+        std::snprintf(errtext, 256, fmt, name);
+}
+
+} // namespace
+
+extern "C" KIV_EXPORT kiv_err dictionary_get_ex(kiv_dictionary *d, kiv_symbol *key, kiv_atom_long *argc,
+                                                kiv_atom **argv, char *errtext)
+{
+    if (!d || !key || !argc || !argv)
+        return KIV_ERR_GENERIC;
+    std::string path(key->name, strnlen(key->name, 2047));
+    kiv_dictionary *cur = d;
+    size_t start = 0;
+    for (size_t sep; (sep = path.find("::", start)) != std::string::npos; start = sep + 2) {
+        std::string part = path.substr(start, sep - start);
+        size_t lb = part.rfind('[');
+        if (!part.empty() && part.back() == ']' && lb != std::string::npos) {
+            kiv_atom_long n = -1;
+            bool ok = read_index(part.c_str() + lb + 1, &n);
+            part.resize(lb);
+            kiv_atom_long ac = 0;
+            kiv_atom *av = nullptr;
+            kiv_dictionary_entry *e = find_entry(cur, gensym(part.c_str()));
+            // A negative or unreadable index is out of range.
+            if (!ok || n < 0 || !e || entry_values(e, true, &ac, &av) != 0 || ac <= n) {
+                put_error(errtext, "index %ld out of range for dictionary named %s", n, part.c_str());
+                return KIV_ERR_GENERIC;
+            }
+            if (av[n].type != KIV_A_OBJ || !is_class(av[n].w.o, syms().dictionary)) {
+                put_error(errtext, "index %ld for dictionary named %s is not itself a dictionary", n,
+                          part.c_str());
+                return KIV_ERR_GENERIC;
+            }
+            cur = reinterpret_cast<kiv_dictionary *>(av[n].w.o);
+        } else {
+            void *sub = nullptr;
+            if (dictionary_getdictionary(cur, gensym(part.c_str()), &sub) != 0 || !sub) {
+                put_error(errtext, "no dictionary named %s, cannot get value", 0, part.c_str());
+                return KIV_ERR_GENERIC;
+            }
+            cur = static_cast<kiv_dictionary *>(sub);
+        }
+    }
+    std::string last = path.substr(start);
+    bool indexed = false;
+    kiv_atom_long item = 0;
+    if (!last.empty() && last.back() == ']') {
+        size_t lb = last.find('[');
+        if (lb != std::string::npos) {
+            indexed = true;
+            if (!read_index(last.c_str() + lb + 1, &item))
+                item = -1;
+            last.resize(lb);
+        }
+    }
+    kiv_symbol *k = (start == 0 && !indexed) ? key : gensym(last.c_str());
+    kiv_atom_long ac = *argc;
+    kiv_atom *av = *argv;
+    if (dictionary_getatoms_ext(cur, k, 1, &ac, &av) != 0)
+        return KIV_ERR_NONE; // absent: argc and argv as they were
+    if (indexed) {
+        if (item < 0 || item >= ac) {
+            *argc = 0;
+            *argv = nullptr;
+        } else {
+            *argc = 1;
+            *argv = av + item;
+        }
+        return KIV_ERR_NONE;
+    }
+    *argc = ac;
+    *argv = av;
+    return KIV_ERR_NONE;
+}
+
+// ---- dump ----
+
+namespace {
+
+void dump_line(bool console, const char *text)
+{
+    if (console)
+        cpost("%s\n", text);
+    else
+        post("%s", text);
+}
+
+void dump_dict(kiv_dictionary *d, bool recurse, bool console, int depth);
+
+void dump_value(const kiv_atom &a, bool recurse, bool console, int depth)
+{
+    if (!recurse || a.type != KIV_A_OBJ || depth >= kMaxDepth)
+        return;
+    if (is_class(a.w.o, syms().dictionary)) {
+        dump_line(console, "--begin--");
+        dump_dict(reinterpret_cast<kiv_dictionary *>(a.w.o), recurse, console, depth + 1);
+        dump_line(console, "--end--");
+    } else if (is_class(a.w.o, syms().atomarray)) {
+        kiv_atom_long n = 0;
+        kiv_atom *av = nullptr;
+        atomarray_getatoms(reinterpret_cast<kiv_atomarray *>(a.w.o), &n, &av);
+        char line[2048];
+        std::snprintf(line, sizeof line, "-> atomarray (%ld items)", long(n));
+        dump_line(console, line);
+        for (kiv_atom_long i = 0; i < n; i++) {
+            std::snprintf(line, sizeof line, "%ld: %s", long(i), atom_string(&av[i]));
+            dump_line(console, line);
+            if (av[i].type == KIV_A_OBJ && is_class(av[i].w.o, syms().dictionary)) {
+                dump_line(console, "--begin--");
+                dump_dict(reinterpret_cast<kiv_dictionary *>(av[i].w.o), recurse, console, depth + 1);
+                dump_line(console, "--end--");
+            }
+        }
+    }
+}
+
+void dump_dict(kiv_dictionary *d, bool recurse, bool console, int depth)
+{
+    kiv_atom_long n = linklist_getsize(d->list);
+    for (kiv_atom_long i = 0; i < n; i++) {
+        auto *e = static_cast<kiv_dictionary_entry *>(linklist_getindex(d->list, i));
+        if (!e)
+            continue;
+        char line[2048];
+        std::snprintf(line, sizeof line, "key: %s, type %ld, value %s", e->key->name, long(e->value.type),
+                      atom_string(&e->value));
+        dump_line(console, line);
+        dump_value(e->value, recurse, console, depth);
+    }
+}
+
+} // namespace
+
+extern "C" KIV_EXPORT kiv_err dictionary_dump(kiv_dictionary *d, kiv_atom_long recurse, kiv_atom_long toconsole)
+{
+    if (!d)
+        return KIV_ERR_GENERIC;
+    dump_dict(d, recurse != 0, toconsole != 0, 0);
+    return KIV_ERR_NONE;
+}

@@ -1,0 +1,767 @@
+// Hash tables: a fixed array of slots, each a linklist of entry objects made
+// on the first store into it.
+//
+// Invariants:
+// - A slot's list, once made, stays until the table is freed (a clear empties
+//   the lists instead of freeing them), so a list pointer read from the slot
+//   array stays valid while the table lives. Slots are filled with a
+//   compare-and-swap, so two first stores into one slot keep one list.
+// - Finding a key and changing its entry happen under the slot list's lock
+//   as one step: concurrent stores of one key never make two entries.
+// - Values, entries and notifications are released or sent after the lock
+//   is left, so free methods and clients may use the table again.
+#include "containers/hashtab_private.h"
+
+#include "containers/container_classes.h"
+#include "containers/container_seams.h"
+#include "containers/linklist_private.h"
+
+#include <kiv/kiv_class.h>
+#include <kiv/kiv_common_symbols.h>
+#include <kiv/kiv_post.h>
+#include <kiv/kiv_symbol.h>
+#include <kiv/kiv_sysmem.h>
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+using namespace kiv::ll;
+
+namespace {
+
+constexpr kiv_uint32 kKeep = KIV_HT_NOFREE | KIV_HT_NOTOBJ;
+
+kiv_class *g_hashtab_class = nullptr;
+kiv_class *g_entry_class = nullptr;
+kiv_symbol *g_sym_forward = nullptr;
+kiv_symbol *g_sym_objfun = nullptr;
+std::once_flag g_hashtab_made;
+void hashtab_makeclasses();
+
+kiv_class *table_class()
+{
+    std::call_once(g_hashtab_made, hashtab_makeclasses);
+    return g_hashtab_class;
+}
+
+kiv_class *entry_class()
+{
+    std::call_once(g_hashtab_made, hashtab_makeclasses);
+    return g_entry_class;
+}
+
+kiv_symbol *csym_entry_new()
+{
+    return common_symbols_gettable()->s_hashtab_entry_new;
+}
+kiv_symbol *csym_entry_free()
+{
+    return common_symbols_gettable()->s_hashtab_entry_free;
+}
+kiv_symbol *csym_free()
+{
+    return common_symbols_gettable()->s_hashtab_free;
+}
+
+kiv_uint32 slot_of(const kiv_hashtab *x, kiv_symbol *key)
+{
+    if (!key)
+        return 0;
+    return static_cast<kiv_uint32>(reinterpret_cast<uintptr_t>(key)) % static_cast<kiv_uint32>(x->slots);
+}
+
+kiv_linklist *slot_load(kiv_hashtab *x, kiv_uint32 i)
+{
+    return std::atomic_ref<kiv_linklist *>(x->slot[i]).load(std::memory_order_acquire);
+}
+
+// The slot list of key; with create, made when missing (null when memory fails).
+kiv_linklist *slot_list(kiv_hashtab *x, kiv_symbol *key, bool create)
+{
+    kiv_uint32 i = slot_of(x, key);
+    kiv_linklist *l = slot_load(x, i);
+    if (l || !create)
+        return l;
+    kiv_linklist *made = make(load(x->readonly) != 0);
+    if (!made)
+        return nullptr;
+    kiv_linklist *expected = nullptr;
+    if (std::atomic_ref<kiv_linklist *>(x->slot[i]).compare_exchange_strong(expected, made,
+                                                                           std::memory_order_acq_rel))
+        return made;
+    object_free(made);
+    return expected;
+}
+
+kiv_hashtab_entry *entry_of(kiv_linklist_element *e)
+{
+    return static_cast<kiv_hashtab_entry *>(e->thing);
+}
+
+// First element whose entry has the key; pending elements (null) are skipped.
+kiv_linklist_element *find_locked(kiv_linklist *l, kiv_symbol *key)
+{
+    for (kiv_linklist_element *e = l->head; e; e = e->next) {
+        kiv_hashtab_entry *en = entry_of(e);
+        if (en && en->key == key)
+            return e;
+    }
+    return nullptr;
+}
+
+bool is_object(void *p)
+{
+    return p && !object_isnogood(p);
+}
+
+void notify(kiv_hashtab *x, kiv_uint32 entry_flags, kiv_symbol *msg, void *data)
+{
+    if ((x->flags | entry_flags) & KIV_HT_NONOTIFY)
+        return;
+    kiv_container_notify(x, msg, data);
+}
+
+// Releases a value as the entry's free method does (both flag words count).
+void release_value(void *value, kiv_uint32 flags)
+{
+    if (!value)
+        return;
+    if (flags & KIV_HT_SYSMEM)
+        sysmem_freeptr(value);
+    else if (!(flags & kKeep) && is_object(value))
+        freeobject(value);
+}
+
+kiv_hashtab_entry *entry_new(kiv_symbol *key, void *value, kiv_uint32 flags, kiv_hashtab *table)
+{
+    auto *en = static_cast<kiv_hashtab_entry *>(object_alloc(entry_class()));
+    if (!en)
+        return nullptr;
+    en->key = key;
+    en->value = value;
+    en->flags = flags;
+    en->table = table;
+    return en;
+}
+
+// The constructor of the "hashtab_entry" class.
+kiv_hashtab_entry *hashtab_entry_new(kiv_symbol *key, void *value)
+{
+    return entry_new(key, value, 0, nullptr);
+}
+
+void hashtab_entry_free(kiv_hashtab_entry *en)
+{
+    kiv_uint32 flags = en->flags | (en->table ? en->table->flags : 0);
+    void *value = en->value;
+    en->value = nullptr;
+    en->flags = 0;
+    en->table = nullptr;
+    release_value(value, flags);
+}
+
+kiv_uint32 entry_flags(kiv_hashtab_entry *en)
+{
+    return en->flags | (en->table ? en->table->flags : 0);
+}
+
+// Sends a message to the value when it is a live object that takes messages.
+void *hashtab_entry_forward(kiv_hashtab_entry *en, kiv_symbol *s, void *p1, void *p2, void *p3, void *p4,
+                            void *p5, void *p6, void *p7)
+{
+    void *value = en->value;
+    if (!s || !is_object(value) || (entry_flags(en) & (KIV_HT_NOTOBJ | KIV_HT_SYSMEM)))
+        return nullptr;
+    return object_method_imp(value, s, p1, p2, p3, p4, p5, p6, p7, nullptr);
+}
+
+void *hashtab_entry_objfun(kiv_hashtab_entry *en, kiv_linklist_fn fn, void *arg)
+{
+    void *value = en->value;
+    if (fn && is_object(value))
+        fn(value, arg);
+    return nullptr;
+}
+
+enum class StoreMode { replace, safe };
+
+kiv_err store_imp(kiv_hashtab *x, kiv_symbol *key, void *value, kiv_uint32 flags, StoreMode mode)
+{
+    if (!x || !x->slot)
+        return KIV_ERR_GENERIC;
+    const bool dup = (flags & KIV_HT_ADDDUP) != 0;
+    flags &= ~static_cast<kiv_uint32>(KIV_HT_ADDDUP);
+    kiv_linklist *l = slot_list(x, key, true);
+    if (!l)
+        return KIV_ERR_OUT_OF_MEM;
+    kiv_hashtab_entry *fresh = nullptr;
+    kiv_uint32 sent_flags = 0;
+    void *old = nullptr;
+    kiv_uint32 old_flags = 0;
+    bool release_old = false;
+    for (;;) {
+        Guard g(l, true);
+        kiv_linklist_element *e = dup ? nullptr : find_locked(l, key);
+        if (e) {
+            kiv_hashtab_entry *en = entry_of(e);
+            if (mode == StoreMode::replace) {
+                old_flags = x->flags | en->flags;
+                old = en->value;
+                // Storing the value the key already holds keeps it alive.
+                release_old = old && old != value && !(old_flags & kKeep);
+                en->flags = flags;
+            }
+            en->value = value;
+            sent_flags = en->flags;
+            break;
+        }
+        if (fresh) {
+            if (!append_locked(l, fresh)) {
+                g.release();
+                fresh->value = nullptr;
+                object_free(fresh);
+                return KIV_ERR_OUT_OF_MEM;
+            }
+            sent_flags = fresh->flags;
+            fresh = nullptr;
+            break;
+        }
+        // Entries are made outside the lock; the key is looked up again after.
+        g.release();
+        fresh = entry_new(key, value, mode == StoreMode::safe ? 0 : flags, x);
+        if (!fresh)
+            return KIV_ERR_OUT_OF_MEM;
+    }
+    if (fresh) { // another store made the key in the meantime
+        fresh->value = nullptr;
+        object_free(fresh);
+    }
+    if (release_old) {
+        if (old_flags & KIV_HT_SYSMEM)
+            sysmem_freeptr(old);
+        else if (is_object(old))
+            object_free(old);
+    }
+    notify(x, sent_flags, csym_entry_new(), key);
+    return 0;
+}
+
+// Removes key's entry; keep clears its value first so it is never released.
+kiv_err remove_imp(kiv_hashtab *x, kiv_symbol *key, bool keep)
+{
+    if (!x || !x->slot)
+        return KIV_ERR_GENERIC;
+    kiv_linklist *l = slot_list(x, key, false);
+    if (!l)
+        return KIV_ERR_GENERIC;
+    Reclaim r; // the entry object is freed after the notification
+    {
+        Guard g(l, true);
+        kiv_linklist_element *e = find_locked(l, key);
+        if (!e)
+            return KIV_ERR_GENERIC;
+        kiv_hashtab_entry *en = entry_of(e);
+        kiv_uint32 flags = x->flags | en->flags;
+        // A kept value stays with its owner; a memory block still goes.
+        if (keep || ((flags & kKeep) && !(flags & KIV_HT_SYSMEM)))
+            en->value = nullptr;
+        kiv_uint32 sent = en->flags;
+        remove_locked(l, e, false, r);
+        g.release();
+        notify(x, sent, csym_entry_free(), key);
+    }
+    return 0;
+}
+
+// Calls f(list) for every slot that has a list, in slot order.
+template <class F> void each_slot(kiv_hashtab *x, F f)
+{
+    if (!x || !x->slot)
+        return;
+    for (kiv_int32 i = 0; i < x->slots; i++)
+        if (kiv_linklist *l = slot_load(x, kiv_uint32(i)))
+            f(l);
+}
+
+// Calls f(entry) for every entry under its slot's read lock, slot by slot;
+// f returns false to stop.
+template <class F> void each_entry_locked(kiv_hashtab *x, F f)
+{
+    bool go = true;
+    each_slot(x, [&](kiv_linklist *l) {
+        if (!go)
+            return;
+        Guard g(l, false);
+        for (kiv_linklist_element *e = l->head; e && go; e = e->next)
+            if (kiv_hashtab_entry *en = entry_of(e))
+                go = f(en);
+    });
+}
+
+void hashtab_free(kiv_hashtab *x)
+{
+    if (x->slot) {
+        for (kiv_int32 i = 0; i < x->slots; i++) {
+            if (kiv_linklist *l = x->slot[i]) {
+                x->slot[i] = nullptr;
+                freeobject(l);
+            }
+        }
+        sysmem_freeptr(x->slot);
+        x->slot = nullptr;
+    }
+    notify(x, 0, csym_free(), nullptr);
+}
+
+} // namespace
+
+kiv_class *kiv::ht::table_class_get()
+{
+    return table_class();
+}
+
+kiv_class *kiv::ht::entry_class_get()
+{
+    return entry_class();
+}
+
+// ---- making ----
+
+extern "C" KIV_EXPORT kiv_hashtab *hashtab_new(kiv_atom_long slots)
+{
+    if (slots < 1)
+        slots = KIV_HASHTAB_DEFAULT_SLOTS;
+    if (slots >= 0x7fffffff)
+        return nullptr;
+    if (!(slots & 1))
+        slots++;
+    auto *x = static_cast<kiv_hashtab *>(object_alloc(table_class()));
+    if (!x)
+        return nullptr;
+    x->slots = static_cast<kiv_int32>(slots);
+    x->readonly = 0;
+    x->flags = KIV_HT_NONOTIFY; // a half-made table tells no one of its end
+    x->slot = static_cast<kiv_linklist **>(sysmem_newptrclear(slots * kiv_atom_long(sizeof(kiv_linklist *))));
+    if (!x->slot) {
+        object_free(x);
+        return nullptr;
+    }
+    x->flags = 0;
+    return x;
+}
+
+extern "C" KIV_EXPORT kiv_atom_long hashtab_getslotcount(kiv_hashtab *x)
+{
+    return x ? x->slots : 0;
+}
+
+// ---- storing ----
+
+extern "C" KIV_EXPORT kiv_err hashtab_storeflags(kiv_hashtab *x, kiv_symbol *key, void *value, kiv_atom_long flags)
+{
+    return store_imp(x, key, value, static_cast<kiv_uint32>(flags), StoreMode::replace);
+}
+
+extern "C" KIV_EXPORT kiv_err hashtab_store(kiv_hashtab *x, kiv_symbol *key, void *value)
+{
+    return hashtab_storeflags(x, key, value, 0);
+}
+
+extern "C" KIV_EXPORT kiv_err hashtab_storesym(kiv_hashtab *x, kiv_symbol *key, kiv_symbol *value)
+{
+    return hashtab_storeflags(x, key, value, KIV_HT_NOTOBJ);
+}
+
+extern "C" KIV_EXPORT kiv_err hashtab_storelong(kiv_hashtab *x, kiv_symbol *key, kiv_atom_long value)
+{
+    return hashtab_storeflags(x, key, reinterpret_cast<void *>(static_cast<intptr_t>(value)), KIV_HT_NOTOBJ);
+}
+
+extern "C" KIV_EXPORT kiv_err hashtab_store_safe(kiv_hashtab *x, kiv_symbol *key, void *value)
+{
+    return store_imp(x, key, value, 0, StoreMode::safe);
+}
+
+// ---- looking up ----
+
+extern "C" KIV_EXPORT kiv_err hashtab_lookupflags(kiv_hashtab *x, kiv_symbol *key, void **value, kiv_atom_long *flags)
+{
+    if (value)
+        *value = nullptr;
+    if (flags)
+        *flags = 0;
+    if (!x || !x->slot || !value || !flags)
+        return KIV_ERR_GENERIC;
+    kiv_linklist *l = slot_list(x, key, false);
+    if (!l)
+        return KIV_ERR_GENERIC;
+    Guard g(l, false);
+    kiv_linklist_element *e = find_locked(l, key);
+    if (!e)
+        return KIV_ERR_GENERIC;
+    *value = entry_of(e)->value;
+    *flags = entry_of(e)->flags;
+    return 0;
+}
+
+extern "C" KIV_EXPORT kiv_err hashtab_lookup(kiv_hashtab *x, kiv_symbol *key, void **value)
+{
+    kiv_atom_long flags = 0;
+    return hashtab_lookupflags(x, key, value, &flags);
+}
+
+extern "C" KIV_EXPORT kiv_err hashtab_lookupsym(kiv_hashtab *x, kiv_symbol *key, kiv_symbol **value)
+{
+    return hashtab_lookup(x, key, reinterpret_cast<void **>(value));
+}
+
+extern "C" KIV_EXPORT kiv_err hashtab_lookuplong(kiv_hashtab *x, kiv_symbol *key, kiv_atom_long *value)
+{
+    if (!value)
+        return KIV_ERR_GENERIC;
+    void *v = nullptr;
+    kiv_err err = hashtab_lookup(x, key, &v);
+    *value = static_cast<kiv_atom_long>(reinterpret_cast<intptr_t>(v));
+    return err;
+}
+
+extern "C" KIV_EXPORT kiv_err hashtab_lookupentry(kiv_hashtab *x, kiv_symbol *key, kiv_hashtab_entry **entry)
+{
+    if (entry)
+        *entry = nullptr;
+    if (!x || !x->slot || !entry)
+        return KIV_ERR_GENERIC;
+    kiv_linklist *l = slot_list(x, key, false);
+    if (!l)
+        return KIV_ERR_GENERIC;
+    Guard g(l, false);
+    kiv_linklist_element *e = find_locked(l, key);
+    if (!e)
+        return KIV_ERR_GENERIC;
+    *entry = entry_of(e);
+    return 0;
+}
+
+// ---- removing ----
+
+extern "C" KIV_EXPORT kiv_err hashtab_delete(kiv_hashtab *x, kiv_symbol *key)
+{
+    return remove_imp(x, key, false);
+}
+
+extern "C" KIV_EXPORT kiv_err hashtab_chuckkey(kiv_hashtab *x, kiv_symbol *key)
+{
+    return remove_imp(x, key, true);
+}
+
+extern "C" KIV_EXPORT kiv_err hashtab_clear(kiv_hashtab *x)
+{
+    if (!x)
+        return KIV_ERR_GENERIC;
+    // Emptied, not freed: a lookup on another thread may hold the list.
+    each_slot(x, [](kiv_linklist *l) { linklist_clear(l); });
+    notify(x, 0, csym_free(), nullptr);
+    return 0;
+}
+
+extern "C" KIV_EXPORT kiv_err hashtab_chuck(kiv_hashtab *x)
+{
+    if (!x)
+        return KIV_ERR_GENERIC;
+    each_slot(x, [](kiv_linklist *l) {
+        Guard g(l, true);
+        for (kiv_linklist_element *e = l->head; e; e = e->next)
+            if (kiv_hashtab_entry *en = entry_of(e))
+                en->value = nullptr;
+    });
+    notify(x, 0, csym_free(), nullptr);
+    freeobject(x);
+    return 0;
+}
+
+// ---- whole-table operations ----
+
+extern "C" KIV_EXPORT kiv_atom_long hashtab_getsize(kiv_hashtab *x)
+{
+    kiv_atom_long n = 0;
+    each_slot(x, [&](kiv_linklist *l) { n += linklist_getsize(l); });
+    return n;
+}
+
+extern "C" KIV_EXPORT kiv_err hashtab_getkeys(kiv_hashtab *x, kiv_atom_long *count, kiv_symbol ***keys)
+{
+    if (!count || !keys)
+        return 0;
+    kiv_atom_long n = hashtab_getsize(x);
+    if (n <= 0) {
+        *count = 0;
+        *keys = nullptr;
+        return 0;
+    }
+    kiv_atom_long cap = *count;
+    if (cap <= 0 || !*keys) {
+        *keys = static_cast<kiv_symbol **>(sysmem_newptr(n * kiv_atom_long(sizeof(kiv_symbol *))));
+        if (!*keys) {
+            *count = 0;
+            return 0;
+        }
+        cap = n;
+    }
+    kiv_symbol **out = *keys;
+    kiv_atom_long written = 0;
+    each_entry_locked(x, [&](kiv_hashtab_entry *en) {
+        if (written >= cap)
+            return false;
+        out[written++] = en->key;
+        return true;
+    });
+    *count = written;
+    return 0;
+}
+
+extern "C" KIV_EXPORT kiv_err hashtab_funall(kiv_hashtab *x, kiv_linklist_fn fn, void *arg)
+{
+    if (fn)
+        each_slot(x, [&](kiv_linklist *l) { linklist_funall(l, fn, arg); });
+    return 0;
+}
+
+namespace {
+
+// Every entry (or value) appended to list in slot order; the list made when null.
+kiv_linklist *collect(kiv_hashtab *x, kiv_linklist *list, bool values)
+{
+    each_entry_locked(x, [&](kiv_hashtab_entry *en) {
+        if (!list) {
+            list = linklist_new();
+            if (!list)
+                return false;
+            linklist_flags(list, KIV_LL_NOFREE);
+        }
+        linklist_append(list, values ? en->value : en);
+        return true;
+    });
+    return list;
+}
+
+} // namespace
+
+extern "C" KIV_EXPORT kiv_err hashtab_funall_sorted(kiv_hashtab *x, kiv_linklist_fn fn, void *arg, kiv_linklist_cmpfn cmpfn)
+{
+    if (!x || !fn)
+        return 0;
+    kiv_linklist *list = collect(x, nullptr, false);
+    if (!list)
+        return 0;
+    if (cmpfn)
+        linklist_sort(list, cmpfn);
+    linklist_funall(list, fn, arg);
+    linklist_chuck(list);
+    return 0;
+}
+
+extern "C" KIV_EXPORT kiv_err hashtab_objfunall(kiv_hashtab *x, kiv_linklist_fn fn, void *arg)
+{
+    if (!fn)
+        return 0;
+    table_class();
+    each_slot(x, [&](kiv_linklist *l) {
+        linklist_methodall_imp(l, g_sym_objfun, reinterpret_cast<void *>(fn), arg, nullptr, nullptr, nullptr,
+                               nullptr, nullptr, nullptr);
+    });
+    return 0;
+}
+
+extern "C" KIV_EXPORT kiv_err hashtab_methodall_imp(kiv_hashtab *x, kiv_symbol *s, void *p1, void *p2, void *p3,
+                                                    void *p4, void *p5, void *p6, void *p7)
+{
+    if (!s)
+        return 0;
+    table_class();
+    each_slot(x, [&](kiv_linklist *l) {
+        linklist_methodall_imp(l, g_sym_forward, s, p1, p2, p3, p4, p5, p6, p7);
+    });
+    return 0;
+}
+
+extern "C" KIV_EXPORT kiv_err hashtab_methodall_pad(kiv_hashtab *x, kiv_symbol *s, void *p1, void *p2, void *p3,
+                                                    void *p4, void *p5, void *p6, void *p7, ...)
+{
+    return hashtab_methodall_imp(x, s, p1, p2, p3, p4, p5, p6, p7);
+}
+
+extern "C" KIV_EXPORT kiv_err hashtab_findfirst(kiv_hashtab *x, void **value, kiv_linklist_fn fn, void *arg)
+{
+    if (value)
+        *value = nullptr;
+    if (!x || !x->slot || !value || !fn)
+        return KIV_ERR_GENERIC;
+    struct Ctx {
+        kiv_linklist_fn fn;
+        void *arg;
+        void *hit;
+    } ctx{fn, arg, nullptr};
+    bool found = false;
+    each_slot(x, [&](kiv_linklist *l) {
+        if (found)
+            return;
+        void *out = nullptr;
+        kiv_linklist_fn test = [](void *obj, void *c) -> kiv_atom_long {
+            auto *cx = static_cast<Ctx *>(c);
+            auto *en = static_cast<kiv_hashtab_entry *>(obj);
+            if (!cx->fn(en->value, cx->arg))
+                return 0;
+            cx->hit = en->value;
+            return 1;
+        };
+        found = linklist_findfirst(l, &out, test, &ctx) >= 0;
+    });
+    if (!found)
+        return KIV_ERR_GENERIC;
+    *value = ctx.hit;
+    return 0;
+}
+
+extern "C" KIV_EXPORT kiv_linklist *hashtab_tolinklist(kiv_hashtab *x, kiv_linklist *list)
+{
+    return collect(x, list, true);
+}
+
+extern "C" KIV_EXPORT void hashtab_print(kiv_hashtab *x)
+{
+    if (!x || !x->slot)
+        return;
+    kiv_atom_long total = 0, used = 0, most = 0;
+    for (kiv_int32 i = 0; i < x->slots; i++) {
+        kiv_linklist *l = slot_load(x, kiv_uint32(i));
+        if (!l)
+            continue;
+        kiv_atom_long n = linklist_getsize(l);
+        post("slot[%d] contains %d entries", int(i), int(n));
+        total += n;
+        used++;
+        if (n > most)
+            most = n;
+    }
+    post("total size is %d entries", int(total));
+    post("using %d out of %d slots", int(used), int(x->slots));
+    post("average entries per non-empty slot is %f", double(total) / double(used));
+    post("maximum entries in a slot is %d", int(most));
+}
+
+// ---- flags and locking ----
+
+extern "C" KIV_EXPORT void hashtab_readonly(kiv_hashtab *x, kiv_atom_long ro)
+{
+    if (!x)
+        return;
+    store<kiv_uint32>(x->readonly, ro ? 1 : 0);
+    each_slot(x, [&](kiv_linklist *l) { linklist_readonly(l, ro); });
+}
+
+extern "C" KIV_EXPORT void hashtab_flags(kiv_hashtab *x, kiv_atom_long flags)
+{
+    if (x)
+        store(x->flags, static_cast<kiv_uint32>(flags));
+}
+
+extern "C" KIV_EXPORT kiv_atom_long hashtab_getflags(kiv_hashtab *x)
+{
+    return x ? load(x->flags) : 0;
+}
+
+extern "C" KIV_EXPORT kiv_err hashtab_keyflags(kiv_hashtab *x, kiv_symbol *key, kiv_atom_long flags)
+{
+    if (!x || !x->slot)
+        return KIV_ERR_GENERIC;
+    kiv_linklist *l = slot_list(x, key, false);
+    if (!l)
+        return KIV_ERR_GENERIC;
+    Guard g(l, true);
+    kiv_linklist_element *e = find_locked(l, key);
+    if (!e)
+        return KIV_ERR_GENERIC;
+    kiv_uint32 f = static_cast<kiv_uint32>(flags);
+    entry_of(e)->flags = f;
+    if (f & kKeep)
+        e->flags = f;
+    return 0;
+}
+
+extern "C" KIV_EXPORT kiv_atom_long hashtab_getkeyflags(kiv_hashtab *x, kiv_symbol *key)
+{
+    void *v = nullptr;
+    kiv_atom_long flags = 0;
+    hashtab_lookupflags(x, key, &v, &flags);
+    return flags;
+}
+
+// ---- the classes ----
+
+namespace {
+
+void *m_lookup(kiv_hashtab *x, kiv_symbol *key, void **value)
+{
+    return reinterpret_cast<void *>(intptr_t(hashtab_lookup(x, key, value)));
+}
+
+template <class F> kiv_method M(F f)
+{
+    return reinterpret_cast<kiv_method>(reinterpret_cast<void (*)(void)>(f));
+}
+
+void hashtab_makeclasses()
+{
+    g_sym_forward = gensym("forward");
+    g_sym_objfun = gensym("objfun");
+    kiv_class *c = class_new("hashtab", M(hashtab_new), M(hashtab_free), sizeof(kiv_hashtab), nullptr, KIV_A_LONG, 0);
+    kiv_class *ec = class_new("hashtab_entry", M(hashtab_entry_new), M(hashtab_entry_free),
+                              sizeof(kiv_hashtab_entry), nullptr, KIV_A_CANT, 0);
+    if (!c || !ec)
+        return;
+    c->c_flags |= KIV_CLASS_NOZERO;
+    ec->c_flags |= KIV_CLASS_NOZERO;
+    struct {
+        kiv_method fn;
+        const char *name;
+    } const methods[] = {
+        {M(method_true), "class_hashtab"},
+        {M(hashtab_store), "store"},
+        {M(m_lookup), "lookup"},
+        {M(hashtab_delete), "delete"},
+        {M(hashtab_clear), "clear"},
+        {M(hashtab_chuckkey), "chuckkey"},
+        {M(hashtab_chuck), "chuck"},
+        {M(hashtab_getsize), "getsize"},
+        {M(hashtab_print), "print"},
+        {M(hashtab_findfirst), "findfirst"},
+        {M(hashtab_methodall_imp), "methodall"},
+        {M(hashtab_funall), "funall"},
+        {M(hashtab_funall_sorted), "funall_sorted"},
+        {M(hashtab_objfunall), "objfunall"},
+        {M(hashtab_getkeys), "getkeys"},
+        {M(hashtab_readonly), "readonly"},
+        {M(hashtab_flags), "flags"},
+        {M(hashtab_getflags), "getflags"},
+        {M(hashtab_storeflags), "storeflags"},
+        {M(hashtab_lookupflags), "lookupflags"},
+        {M(hashtab_lookupentry), "lookupentry"},
+        {M(hashtab_keyflags), "keyflags"},
+        {M(hashtab_getkeyflags), "getkeyflags"},
+        {M(hashtab_tolinklist), "tolinklist"},
+    };
+    for (const auto &m : methods)
+        class_addmethod(c, m.fn, m.name, KIV_A_CANT, 0);
+    class_addmethod(ec, M(hashtab_entry_forward), "forward", KIV_A_CANT, 0);
+    class_addmethod(ec, M(hashtab_entry_objfun), "objfun", KIV_A_CANT, 0);
+    g_hashtab_class = c;
+    g_entry_class = ec;
+}
+
+} // namespace
+
+extern "C" KIV_EXPORT kiv_err hashtab_classinit(void)
+{
+    return table_class() ? 0 : KIV_ERR_OUT_OF_MEM;
+}

@@ -1,0 +1,54 @@
+// Kernel-internal view of the extension store: the info record, the record at
+// the head of an inlet chain, and the steps other kernel code calls.
+#pragma once
+
+#include <kiv/kiv_obex.h>
+
+#include "kernel/class_private.h"
+
+// The record at the head of an object's inlet chain: an inlet record, or the
+// "obex_container" placeholder that has the same layout.
+struct kiv_inlet {
+    kiv_object ob;
+    void *i_dest;           // destination object
+    void *i_owner;          // the object whose chain holds the record
+    kiv_symbol *i_type;     // accepted message, null when untyped
+    kiv_method i_fn;        // cached method
+    struct kiv_inlet *i_next;
+    void *i_feeding;        // connection records of the outlets feeding it
+    char i_flags;
+    void *i_obex;           // the owner's obex when the owner keeps none itself
+};
+
+// The info record, allocated zeroed with the obex.
+struct kiv_obex_info {
+    kiv_uint32 flags;
+    kiv_symbol *regnamespace;
+    kiv_symbol *regname;
+    kiv_method notifyfn;    // kObexNotifyUnset until looked up
+    void *attributes;
+    void *patcher;
+    void *box;
+    void *time;
+    kiv_int32 retaincount;  // atomic access only
+    void *scheduler;
+    kiv_int32 attachedcount;
+    void *attached;         // the object, or a linklist of them when more than one
+    void *reg;              // the registration record
+    kiv_methodtable *methods; // per-object method objects ("methods")
+    std::unordered_map<kiv_symbol *, kiv_messlist *> *typedwrappers;
+};
+
+inline kiv_method const kObexNotifyUnset = reinterpret_cast<kiv_method>(intptr_t(74));
+
+// The info record of x's obex, or null.
+kiv_obex_info *obex_info_get(void *x);
+// The info record of an obex table, or null.
+kiv_obex_info *obex_info_of(void *obex);
+// Freeing step of freeobject: detaches, frees the info record and the table,
+// clears the obex pointer.
+void obex_release(void *x);
+// Box-creation switch of object_alloc ("#B" is stored while it is on).
+void obex_boxcreation_set(bool on);
+// The attribute table of x's obex, or null.
+kiv_hashtab *obex_attributes(void *x);

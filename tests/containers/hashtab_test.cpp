@@ -1,0 +1,500 @@
+// Hash tables: slot counts, keys and collisions, replacement, ownership flags,
+// notifications, whole-table walks, read-only mode and concurrent use.
+#include "container_test_util.h"
+
+#include "containers/hashtab_private.h"
+#include "containers/linklist_private.h"
+
+#include <kiv/kiv_console.h>
+#include <kiv/kiv_hashtab.h>
+#include <kiv/kiv_sysmem.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+using ctest::Probe;
+using ctest::probe;
+
+namespace {
+
+kiv_symbol *K(intptr_t v)
+{
+    return reinterpret_cast<kiv_symbol *>(v);
+}
+void *V(intptr_t v)
+{
+    return reinterpret_cast<void *>(v);
+}
+
+class Hashtab : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        kivtest::ensure_kernel();
+        ctest::reset();
+    }
+};
+
+TEST_F(Hashtab, SlotCountsAreOdd)
+{
+    struct Case {
+        kiv_atom_long asked, made;
+    } const cases[] = {{0, 59}, {-5, 59}, {16, 17}, {100, 101}, {1, 1}, {17, 17}};
+    for (const Case &c : cases) {
+        kiv_hashtab *t = hashtab_new(c.asked);
+        ASSERT_NE(t, nullptr);
+        EXPECT_EQ(hashtab_getslotcount(t), c.made) << c.asked;
+        freeobject(t);
+    }
+}
+
+TEST_F(Hashtab, KeysCollisionsAndOrder)
+{
+    kiv_hashtab *t = hashtab_new(17);
+    // Key 0 lives in slot 0 and is found again.
+    EXPECT_EQ(hashtab_storelong(t, nullptr, 42), 0);
+    kiv_atom_long n = 0;
+    EXPECT_EQ(hashtab_lookuplong(t, nullptr, &n), 0);
+    EXPECT_EQ(n, 42);
+    EXPECT_NE(t->slot[0], nullptr);
+    // Keys 17, 34, ... all fall into slot 0 with key 0; others elsewhere.
+    for (intptr_t k = 17; k <= 17 * 20; k += 17)
+        EXPECT_EQ(hashtab_storelong(t, K(k), k * 2), 0);
+    EXPECT_EQ(linklist_getsize(t->slot[0]), 21);
+    EXPECT_EQ(hashtab_storelong(t, K(5), 10), 0);
+    EXPECT_EQ(hashtab_getsize(t), 22);
+    for (intptr_t k = 17; k <= 17 * 20; k += 17) {
+        EXPECT_EQ(hashtab_lookuplong(t, K(k), &n), 0);
+        EXPECT_EQ(n, k * 2);
+    }
+    EXPECT_EQ(hashtab_delete(t, K(17 * 3)), 0);
+    EXPECT_EQ(hashtab_delete(t, K(17 * 3)), -1);
+    EXPECT_EQ(hashtab_lookuplong(t, K(17 * 3), &n), -1);
+    EXPECT_EQ(hashtab_lookuplong(t, K(17 * 4), &n), 0);
+    // Keys slot by slot, store order within the slot.
+    kiv_atom_long count = 0;
+    kiv_symbol **keys = nullptr;
+    EXPECT_EQ(hashtab_getkeys(t, &count, &keys), 0);
+    ASSERT_EQ(count, 21);
+    std::vector<intptr_t> want{0};
+    for (intptr_t k = 17; k <= 17 * 20; k += 17)
+        if (k != 17 * 3)
+            want.push_back(k);
+    want.push_back(5);
+    std::vector<intptr_t> got;
+    for (kiv_atom_long i = 0; i < count; i++)
+        got.push_back(reinterpret_cast<intptr_t>(keys[i]));
+    EXPECT_EQ(got, want);
+    sysmem_freeptr(keys);
+    // A caller's array of 2 gets 2 keys.
+    kiv_symbol *two[2] = {};
+    kiv_symbol **p = two;
+    count = 2;
+    EXPECT_EQ(hashtab_getkeys(t, &count, &p), 0);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(two[1], K(17));
+    freeobject(t);
+
+    kiv_hashtab *empty = hashtab_new(0);
+    count = 5;
+    keys = two;
+    EXPECT_EQ(hashtab_getkeys(empty, &count, &keys), 0);
+    EXPECT_EQ(count, 0);
+    EXPECT_EQ(keys, nullptr);
+    freeobject(empty);
+}
+
+TEST_F(Hashtab, LookupFailures)
+{
+    kiv_hashtab *t = hashtab_new(0);
+    void *v = V(1);
+    EXPECT_EQ(hashtab_lookup(t, K(3), &v), -1);
+    EXPECT_EQ(v, nullptr);
+    EXPECT_EQ(hashtab_lookup(t, K(3), nullptr), -1);
+    kiv_atom_long flags = 9;
+    v = V(1);
+    EXPECT_EQ(hashtab_lookupflags(t, K(3), &v, &flags), -1);
+    EXPECT_EQ(v, nullptr);
+    EXPECT_EQ(flags, 0);
+    kiv_hashtab_entry *e = nullptr;
+    EXPECT_EQ(hashtab_lookupentry(t, K(3), &e), -1);
+    EXPECT_EQ(hashtab_storeflags(nullptr, K(1), V(1), 0), -1);
+    EXPECT_EQ(hashtab_lookup(nullptr, K(1), &v), -1);
+    EXPECT_EQ(hashtab_delete(t, K(3)), -1);
+    EXPECT_EQ(hashtab_chuckkey(t, K(3)), -1);
+    EXPECT_EQ(hashtab_getsize(nullptr), 0);
+    EXPECT_EQ(hashtab_clear(nullptr), -1);
+    EXPECT_EQ(hashtab_keyflags(t, K(3), 1), -1);
+    EXPECT_EQ(hashtab_getkeyflags(t, K(3)), 0);
+    hashtab_storeflags(t, K(3), V(7), KIV_HT_NOTOBJ);
+    EXPECT_EQ(hashtab_lookupentry(t, K(3), &e), 0);
+    EXPECT_EQ(e->key, K(3));
+    EXPECT_EQ(e->value, V(7));
+    EXPECT_EQ(e->table, t);
+    freeobject(t);
+}
+
+TEST_F(Hashtab, AStoreWhoseSlotListCannotBeMadeReturnsMinus4)
+{
+    kiv_hashtab *t = hashtab_new(0);
+    kiv_linklist_fail_next_makes(1);
+    EXPECT_EQ(hashtab_store(t, K(1), V(1)), -4);
+    EXPECT_EQ(hashtab_getsize(t), 0);
+    EXPECT_EQ(hashtab_storelong(t, K(1), 1), 0);
+    freeobject(t);
+}
+
+TEST_F(Hashtab, ReplacingAValue)
+{
+    ctest::NoteRecorder rec;
+    kiv_hashtab *t = hashtab_new(0);
+    Probe *a = probe(1), *b = probe(2);
+    EXPECT_EQ(hashtab_store(t, K(9), a), 0);
+    EXPECT_EQ(hashtab_store(t, K(9), b), 0);
+    EXPECT_EQ(hashtab_getsize(t), 1);
+    EXPECT_EQ(ctest::frees(1), 1); // the first value freed as an object
+    // The very object the key holds, stored again, stays alive.
+    EXPECT_EQ(hashtab_store(t, K(9), b), 0);
+    EXPECT_EQ(ctest::frees(2), 0);
+    void *v = nullptr;
+    EXPECT_EQ(hashtab_lookup(t, K(9), &v), 0);
+    EXPECT_EQ(v, b);
+    // A store_safe replacement never releases and keeps the entry's flags.
+    hashtab_keyflags(t, K(9), KIV_HT_NONOTIFY);
+    Probe *c = probe(3);
+    EXPECT_EQ(hashtab_store_safe(t, K(9), c), 0);
+    EXPECT_EQ(ctest::frees(2), 0);
+    EXPECT_EQ(hashtab_getkeyflags(t, K(9)), KIV_HT_NONOTIFY);
+    freeobject(b);
+    EXPECT_EQ(rec.msgs(t), (std::vector<std::string>{"hashtab_entry_new", "hashtab_entry_new",
+                                                     "hashtab_entry_new"}));
+    // Added twice with 0x20000000: two entries, lookups find the older one.
+    EXPECT_EQ(hashtab_storeflags(t, K(4), V(1), KIV_HT_NOTOBJ | KIV_HT_ADDDUP), 0);
+    EXPECT_EQ(hashtab_storeflags(t, K(4), V(2), KIV_HT_NOTOBJ | KIV_HT_ADDDUP), 0);
+    EXPECT_EQ(hashtab_getsize(t), 3);
+    EXPECT_EQ(hashtab_lookup(t, K(4), &v), 0);
+    EXPECT_EQ(v, V(1));
+    EXPECT_EQ(hashtab_getkeyflags(t, K(4)), KIV_HT_NOTOBJ); // the bit is never stored
+    freeobject(t);
+    EXPECT_EQ(ctest::frees(3), 1);
+}
+
+// What each way of ending an entry does with an object value, by flags.
+TEST_F(Hashtab, OwnershipFlagsAsATable)
+{
+    enum Op { replace, remove, chuckkey, clear, free_table, chuck };
+    struct Case {
+        kiv_uint32 table_flags, entry_flags;
+        Op op;
+        bool freed;
+    } const cases[] = {
+        {0, 0, replace, true},     {0, 0, remove, true},     {0, 0, chuckkey, false},
+        {0, 0, clear, true},       {0, 0, free_table, true}, {0, 0, chuck, false},
+        {1, 0, replace, false},    {1, 0, remove, false},    {1, 0, clear, false},
+        {1, 0, free_table, false}, {0, 1, replace, false},   {0, 1, remove, false},
+        {0, 2, clear, false},      {2, 0, free_table, false}, {0, 0x100, remove, true},
+    };
+    int id = 0;
+    for (const Case &c : cases) {
+        id++;
+        kiv_hashtab *t = hashtab_new(0);
+        hashtab_flags(t, c.table_flags);
+        Probe *p = probe(id);
+        hashtab_storeflags(t, K(1), p, c.entry_flags);
+        switch (c.op) {
+        case replace: hashtab_storeflags(t, K(1), V(0), c.entry_flags); break;
+        case remove: EXPECT_EQ(hashtab_delete(t, K(1)), 0); break;
+        case chuckkey: EXPECT_EQ(hashtab_chuckkey(t, K(1)), 0); break;
+        case clear: EXPECT_EQ(hashtab_clear(t), 0); EXPECT_EQ(hashtab_getsize(t), 0); break;
+        case free_table: freeobject(t); t = nullptr; break;
+        case chuck: EXPECT_EQ(hashtab_chuck(t), 0); t = nullptr; break;
+        }
+        EXPECT_EQ(ctest::frees(id), c.freed ? 1 : 0) << "case " << id;
+        if (t)
+            freeobject(t);
+        if (!c.freed)
+            freeobject(p);
+        EXPECT_EQ(ctest::frees(id), 1) << "case " << id;
+    }
+
+    // Memory blocks (bit 4) go with sysmem_freeptr, also with bit 1 once the
+    // entry goes; a replaced block with bit 1 stays.
+    struct Block {
+        kiv_uint32 flags;
+        Op op;
+        bool freed;
+    } const blocks[] = {
+        {4, replace, true},   {4, remove, true},      {4, clear, true},  {4, free_table, true},
+        {4, chuckkey, false}, {5, replace, false},    {5, remove, true}, {5, clear, true},
+        {2, remove, false},   {2, free_table, false},
+    };
+    for (const Block &c : blocks) {
+        kiv_atom_long base = sysmem_blockcount();
+        kiv_hashtab *t = hashtab_new(0);
+        void *b = sysmem_newptr(24);
+        hashtab_storeflags(t, K(1), b, c.flags);
+        switch (c.op) {
+        case replace: hashtab_storeflags(t, K(1), V(0), c.flags); break;
+        case remove: hashtab_delete(t, K(1)); break;
+        case chuckkey: hashtab_chuckkey(t, K(1)); break;
+        case clear: hashtab_clear(t); break;
+        case free_table:
+        case chuck: break;
+        }
+        freeobject(t);
+        EXPECT_EQ(sysmem_blockcount() - base, c.freed ? 0 : 1) << c.flags << " op " << int(c.op);
+        if (!c.freed)
+            sysmem_freeptr(b);
+    }
+}
+
+TEST_F(Hashtab, SymbolValuesSurviveClear)
+{
+    kiv_hashtab *t = hashtab_new(0);
+    kiv_symbol *s = gensym("survivor");
+    hashtab_storesym(t, gensym("k"), s);
+    EXPECT_EQ(hashtab_clear(t), 0);
+    EXPECT_EQ(hashtab_getsize(t), 0);
+    EXPECT_STREQ(s->name, "survivor");
+    hashtab_storesym(t, gensym("k"), s); // the emptied slot list is used again
+    kiv_symbol *out = nullptr;
+    EXPECT_EQ(hashtab_lookupsym(t, gensym("k"), &out), 0);
+    EXPECT_EQ(out, s);
+    freeobject(t);
+}
+
+TEST_F(Hashtab, Notifications)
+{
+    ctest::NoteRecorder rec;
+    kiv_hashtab *t = hashtab_new(0);
+    hashtab_storelong(t, K(1), 1);
+    hashtab_storelong(t, K(2), 2);
+    hashtab_delete(t, K(1));
+    hashtab_chuckkey(t, K(2));
+    hashtab_storelong(t, K(3), 3);
+    hashtab_clear(t);
+    std::vector<ctest::Note> notes = rec.take();
+    std::vector<std::string> msgs;
+    std::vector<intptr_t> data;
+    for (const auto &n : notes) {
+        EXPECT_EQ(n.sender, t);
+        msgs.push_back(n.msg);
+        data.push_back(reinterpret_cast<intptr_t>(n.data));
+    }
+    EXPECT_EQ(msgs, (std::vector<std::string>{"hashtab_entry_new", "hashtab_entry_new", "hashtab_entry_free",
+                                              "hashtab_entry_free", "hashtab_entry_new", "hashtab_free"}));
+    EXPECT_EQ(data, (std::vector<intptr_t>{1, 2, 1, 2, 3, 0}));
+
+    // Entry word 0x100: no entry messages for that entry.
+    hashtab_storeflags(t, K(5), V(5), KIV_HT_NOTOBJ | KIV_HT_NONOTIFY);
+    hashtab_delete(t, K(5));
+    EXPECT_TRUE(rec.msgs(t).empty());
+    // Table word 0x100: nothing at all, not even the end.
+    hashtab_flags(t, KIV_HT_NONOTIFY);
+    hashtab_storelong(t, K(6), 6);
+    hashtab_delete(t, K(6));
+    hashtab_clear(t);
+    freeobject(t);
+    EXPECT_TRUE(rec.msgs(t).empty());
+
+    // chuck sends "hashtab_free" twice and leaves the values alive.
+    kiv_hashtab *c = hashtab_new(0);
+    Probe *p = probe(1);
+    hashtab_store(c, K(1), p);
+    rec.take();
+    EXPECT_EQ(hashtab_chuck(c), 0);
+    EXPECT_EQ(rec.msgs(c), (std::vector<std::string>{"hashtab_free", "hashtab_free"}));
+    EXPECT_EQ(ctest::frees(1), 0);
+    freeobject(p);
+}
+
+struct Seen {
+    std::vector<intptr_t> keys;
+};
+
+kiv_atom_long see_entry(void *obj, void *arg)
+{
+    static_cast<Seen *>(arg)->keys.push_back(reinterpret_cast<intptr_t>(static_cast<kiv_hashtab_entry *>(obj)->key));
+    return 0;
+}
+
+kiv_atom_long by_key_desc(void *a, void *b)
+{
+    return static_cast<kiv_hashtab_entry *>(a)->key >= static_cast<kiv_hashtab_entry *>(b)->key;
+}
+
+TEST_F(Hashtab, WalksOverAllEntries)
+{
+    kiv_hashtab *t = hashtab_new(7);
+    std::vector<Probe *> ps;
+    for (int i = 1; i <= 10; i++) {
+        ps.push_back(probe(i));
+        hashtab_storeflags(t, K(i), ps.back(), KIV_HT_NOFREE);
+    }
+    Seen s;
+    hashtab_funall(t, see_entry, &s);
+    EXPECT_EQ(s.keys.size(), 10u);
+    EXPECT_EQ(s.keys.front(), 7); // slot 0 first
+    Seen sorted;
+    hashtab_funall_sorted(t, see_entry, &sorted, by_key_desc);
+    EXPECT_EQ(sorted.keys, (std::vector<intptr_t>{10, 9, 8, 7, 6, 5, 4, 3, 2, 1}));
+
+    kiv_symbol *poke = gensym("poke");
+    hashtab_methodall(t, poke, V(2));
+    for (int i = 1; i <= 10; i++)
+        EXPECT_EQ(ctest::pokes(i), 2) << i;
+    hashtab_keyflags(t, K(3), KIV_HT_NOTOBJ); // takes no messages now
+    hashtab_methodall(t, poke, V(1));
+    EXPECT_EQ(ctest::pokes(3), 2);
+    EXPECT_EQ(ctest::pokes(4), 3);
+
+    int objs = 0;
+    hashtab_objfunall(t, [](void *o, void *a) -> kiv_atom_long {
+        EXPECT_FALSE(object_isnogood(o));
+        ++*static_cast<int *>(a);
+        return 0;
+    }, &objs);
+    EXPECT_EQ(objs, 10);
+
+    void *hit = nullptr;
+    EXPECT_EQ(hashtab_findfirst(t, &hit, [](void *o, void *) -> kiv_atom_long { return static_cast<Probe *>(o)->id == 6; }, nullptr), 0);
+    EXPECT_EQ(hit, ps[5]);
+    EXPECT_EQ(hashtab_findfirst(t, &hit, [](void *, void *) -> kiv_atom_long { return 0; }, nullptr), -1);
+    EXPECT_EQ(hit, nullptr);
+
+    kiv_linklist *l = hashtab_tolinklist(t, nullptr);
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(linklist_getsize(l), 10);
+    freeobject(l); // the list refers to the values only
+    kiv_hashtab *empty = hashtab_new(0);
+    EXPECT_EQ(hashtab_tolinklist(empty, nullptr), nullptr);
+    freeobject(empty);
+
+    // keyflags with bit 1 also marks the slot element, so the entry object stays.
+    hashtab_keyflags(t, K(4), KIV_HT_NOFREE);
+    EXPECT_EQ(hashtab_getkeyflags(t, K(4)), KIV_HT_NOFREE);
+    freeobject(t);
+    for (int i = 1; i <= 10; i++)
+        EXPECT_EQ(ctest::frees(i), 0);
+    for (Probe *p : ps)
+        freeobject(p);
+}
+
+TEST_F(Hashtab, DeletingDuringFunall)
+{
+    kiv_hashtab *t = hashtab_new(1); // one slot: every key collides
+    for (int i = 1; i <= 6; i++)
+        hashtab_storelong(t, K(i), i);
+    struct Ctx {
+        kiv_hashtab *t;
+        std::vector<intptr_t> seen;
+    } c{t, {}};
+    hashtab_funall(t, [](void *o, void *a) -> kiv_atom_long {
+        auto *cx = static_cast<Ctx *>(a);
+        intptr_t k = reinterpret_cast<intptr_t>(static_cast<kiv_hashtab_entry *>(o)->key);
+        cx->seen.push_back(k);
+        if (k == 2) {
+            hashtab_delete(cx->t, K(2));
+            hashtab_delete(cx->t, K(4));
+        }
+        return 0;
+    }, &c);
+    EXPECT_EQ(c.seen, (std::vector<intptr_t>{1, 2, 3, 5, 6}));
+    EXPECT_EQ(hashtab_getsize(t), 4);
+    freeobject(t);
+}
+
+TEST_F(Hashtab, PrintPostsTheSlotStatistics)
+{
+    kiv_hashtab *t = hashtab_new(5);
+    hashtab_storelong(t, K(1), 1);
+    hashtab_storelong(t, K(6), 1);
+    hashtab_storelong(t, K(2), 1);
+    console_lines_clear();
+    hashtab_print(t);
+    std::vector<std::string> lines;
+    char buf[256];
+    for (kiv_atom_long i = 0; i < console_lines_count(); i++)
+        if (console_lines_get(i, nullptr, buf, sizeof buf) == 0)
+            lines.push_back(buf);
+    EXPECT_EQ(lines, (std::vector<std::string>{"slot[1] contains 2 entries", "slot[2] contains 1 entries",
+                                               "total size is 3 entries", "using 2 out of 5 slots",
+                                               "average entries per non-empty slot is 1.500000",
+                                               "maximum entries in a slot is 2"}));
+    freeobject(t);
+    kiv_hashtab *e = hashtab_new(0);
+    console_lines_clear();
+    hashtab_print(e);
+    ASSERT_EQ(console_lines_count(), 4);
+    console_lines_get(2, nullptr, buf, sizeof buf);
+    EXPECT_NE(std::string(buf).find("nan"), std::string::npos) << buf; // 0 / 0
+    freeobject(e);
+}
+
+TEST_F(Hashtab, ReadOnlyOnInOneThreadFreedInAnother)
+{
+    kiv_hashtab *t = hashtab_new(0);
+    for (int i = 0; i < 100; i++)
+        hashtab_storelong(t, K(i), i);
+    std::thread a([&] { hashtab_readonly(t, 1); });
+    a.join();
+    kiv_atom_long v = 0;
+    EXPECT_EQ(hashtab_lookuplong(t, K(50), &v), 0);
+    EXPECT_EQ(v, 50);
+    std::thread b([&] { freeobject(t); });
+    b.join();
+
+    // Made read-only before the first store: slot lists come without a lock;
+    // switched off on another thread, they get one and serve two threads.
+    kiv_hashtab *u = hashtab_new(0);
+    hashtab_readonly(u, 1);
+    hashtab_storelong(u, K(1), 1);
+    kiv_linklist *slot = u->slot[1];
+    EXPECT_EQ(slot->lock, nullptr);
+    std::thread off([&] { hashtab_readonly(u, 0); });
+    off.join();
+    EXPECT_NE(slot->lock, nullptr);
+    std::vector<std::thread> ts;
+    for (int w = 0; w < 4; w++)
+        ts.emplace_back([&, w] {
+            for (int i = 0; i < 500; i++)
+                hashtab_storelong(u, K(1000 * (w + 1) + i), i);
+        });
+    for (auto &th : ts)
+        th.join();
+    EXPECT_EQ(hashtab_getsize(u), 2001);
+    freeobject(u);
+}
+
+TEST_F(Hashtab, ConcurrentStoresOfOneKeyKeepOneEntry)
+{
+    kiv_hashtab *t = hashtab_new(3);
+    std::vector<std::thread> ts;
+    for (int w = 0; w < 4; w++)
+        ts.emplace_back([&, w] {
+            for (int i = 0; i < 1000; i++) {
+                hashtab_storelong(t, K(i % 50), w);
+                kiv_atom_long v = 0;
+                hashtab_lookuplong(t, K((i * 7) % 50), &v);
+                if (i % 10 == 9)
+                    hashtab_delete(t, K((i + w) % 50));
+            }
+        });
+    for (auto &th : ts)
+        th.join();
+    kiv_atom_long count = 0;
+    kiv_symbol **keys = nullptr;
+    hashtab_getkeys(t, &count, &keys);
+    std::vector<kiv_symbol *> v(keys, keys + count);
+    std::sort(v.begin(), v.end());
+    EXPECT_EQ(std::adjacent_find(v.begin(), v.end()), v.end()) << "a key stored twice";
+    sysmem_freeptr(keys);
+    freeobject(t);
+}
+
+} // namespace

@@ -1,0 +1,508 @@
+// Dictionaries: appending and replacing, getters and their conversions, key
+// paths, removal, cloning, box text, and a write-read-write fixpoint.
+#include "containers/dictionary_private.h"
+#include "kiv_test_env.h"
+
+#include <kiv/kiv_atom.h>
+#include <kiv/kiv_binbuf.h>
+#include <kiv/kiv_console.h>
+#include <kiv/kiv_dictionary.h>
+#include <kiv/kiv_json.h>
+#include <kiv/kiv_object.h>
+#include <kiv/kiv_string.h>
+#include <kiv/kiv_symbol.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+namespace {
+
+kiv_symbol *S(const char *t)
+{
+    return gensym(t);
+}
+
+bool console_has(const std::string &needle)
+{
+    char text[4096];
+    kiv_console_line line;
+    for (kiv_atom_long i = 0; i < console_lines_count(); i++)
+        if (console_lines_get(i, &line, text, sizeof text) == 0 && std::string(text).find(needle) != std::string::npos)
+            return true;
+    return false;
+}
+
+std::string to_json(kiv_dictionary *d)
+{
+    kiv_handle h = nullptr;
+    if (dictionary_tojson(d, &h) != 0)
+        return "<refused>";
+    std::string s(h->data);
+    sysmem_freehandle(h);
+    return s;
+}
+
+class Dictionary : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        kivtest::ensure_kernel();
+        d = dictionary_new();
+    }
+    void TearDown() override { object_free(d); }
+    kiv_dictionary *d = nullptr;
+};
+
+TEST_F(Dictionary, ClassesAreRegistered)
+{
+    for (const char *name : {"dictionary", "dictionary_entry", "jsonreader", "jsonwriter"})
+        EXPECT_NE(class_getifloaded(S("nobox"), S(name)), nullptr) << name;
+    void *x = object_new(S("nobox"), S("dictionary"));
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(object_classname(x), S("dictionary"));
+    object_free(x);
+}
+
+TEST_F(Dictionary, ReplacingKeepsPlaceAndFreesTheOldObject)
+{
+    kiv_dictionary *sub = dictionary_new();
+    dictionary_appenddictionary(d, S("x"), sub);
+    dictionary_appendlong(d, S("y"), 2);
+    dictionary_appendlong(d, S("x"), 7);
+    EXPECT_EQ(object_isnogood(sub), 1); // freed when replaced
+    EXPECT_EQ(dictionary_getentrycount(d), 2);
+    kiv_atom_long n = 0;
+    kiv_symbol **keys = nullptr;
+    dictionary_getkeys_ordered(d, &n, &keys);
+    ASSERT_EQ(n, 2);
+    EXPECT_EQ(keys[0], S("x"));
+    dictionary_freekeys(d, n, keys);
+    kiv_atom_long v = 0;
+    dictionary_getlong(d, S("x"), &v);
+    EXPECT_EQ(v, 7);
+    EXPECT_EQ(dictionary_appendatom(d, S("z"), nullptr), -1);
+    EXPECT_EQ(dictionary_appenddictionary(d, S("z"), nullptr), -1);
+    EXPECT_EQ(dictionary_appenddictionary(d, S("z"), d->list), -1);
+}
+
+TEST_F(Dictionary, StoringTheOwnedObjectAgainKeepsItAlive)
+{
+    kiv_dictionary *sub = dictionary_new();
+    dictionary_appendlong(sub, S("k"), 1);
+    ASSERT_EQ(dictionary_appenddictionary(d, S("s"), sub), 0);
+    ASSERT_EQ(dictionary_appenddictionary(d, S("s"), sub), 0);
+    EXPECT_EQ(object_isnogood(sub), 0);
+    void *out = nullptr;
+    ASSERT_EQ(dictionary_getdictionary(d, S("s"), &out), 0);
+    EXPECT_EQ(out, sub);
+    EXPECT_EQ(dictionary_getentrycount(sub), 1);
+}
+
+TEST_F(Dictionary, AtomsAreAlwaysAnArray)
+{
+    kiv_atom a;
+    atom_setlong(&a, 5);
+    dictionary_appendatoms(d, S("one"), 1, &a);
+    EXPECT_EQ(dictionary_entryisatomarray(d, S("one")), 1);
+    kiv_atom_long ac = 0;
+    kiv_atom *av = nullptr;
+    ASSERT_EQ(dictionary_getatoms(d, S("one"), &ac, &av), 0);
+    EXPECT_EQ(ac, 1);
+    void *arr = nullptr;
+    dictionary_getatomarray(d, S("one"), &arr);
+    kiv_atom_long n2 = 0;
+    kiv_atom *own = nullptr;
+    atomarray_getatoms(static_cast<kiv_atomarray *>(arr), &n2, &own);
+    EXPECT_EQ(av, own); // the array's own storage
+    dictionary_appendlong(d, S("bare"), 3);
+    ASSERT_EQ(dictionary_getatoms(d, S("bare"), &ac, &av), 0);
+    EXPECT_EQ(ac, 1);
+    EXPECT_EQ(av->w.l, 3);
+    kiv_atom buf[4];
+    kiv_atom_long bc = 4;
+    kiv_atom *bv = buf;
+    ASSERT_EQ(dictionary_copyatoms(d, S("one"), &bc, &bv), 0);
+    EXPECT_EQ(bc, 1);
+    EXPECT_EQ(bv, buf);
+    EXPECT_EQ(buf[0].w.l, 5);
+}
+
+TEST_F(Dictionary, NumberConversions)
+{
+    struct {
+        const char *key;
+        kiv_atom a;
+        kiv_atom_long as_long;
+    } cases[] = {
+        {"f1", {}, 2}, {"f2", {}, -2}, {"f3", {}, INT32_MIN}, {"f4", {}, INT32_MIN},
+        {"f5", {}, 2147483647}, {"s1", {}, 12}, {"s2", {}, 0},
+    };
+    atom_setfloat(&cases[0].a, 2.9);
+    atom_setfloat(&cases[1].a, -2.9);
+    atom_setfloat(&cases[2].a, 3e9);
+    atom_setfloat(&cases[3].a, std::nan(""));
+    atom_setfloat(&cases[4].a, 2147483647.5);
+    atom_setsym(&cases[5].a, S("12abc"));
+    atom_setsym(&cases[6].a, S("abc"));
+    console_lines_clear();
+    for (auto &c : cases) {
+        dictionary_appendatom(d, S(c.key), &c.a);
+        kiv_atom_long v = -99;
+        EXPECT_EQ(dictionary_getlong(d, S(c.key), &v), 0) << c.key;
+        EXPECT_EQ(v, c.as_long) << c.key;
+    }
+    EXPECT_TRUE(console_has("abc: bad number"));
+    double f = 0;
+    dictionary_appendsym(d, S("fs"), S("0.1"));
+    dictionary_getfloat(d, S("fs"), &f);
+    EXPECT_EQ(f, double(0.1f));
+    dictionary_appendlong(d, S("l"), 4);
+    dictionary_getfloat(d, S("l"), &f);
+    EXPECT_EQ(f, 4.0);
+    kiv_symbol *s = nullptr;
+    EXPECT_EQ(dictionary_getsym(d, S("l"), &s), -1);
+    EXPECT_EQ(s, kiv_sym_empty());
+    kiv_atom_long absent = 5;
+    EXPECT_EQ(dictionary_getlong(d, S("absent"), &absent), -1);
+    EXPECT_EQ(absent, 5);
+}
+
+TEST_F(Dictionary, StringsBecomeSymbolsOnFirstRead)
+{
+    dictionary_appendstring(d, S("s"), "hello");
+    EXPECT_EQ(dictionary_entryisstring(d, S("s")), 1);
+    kiv_symbol *s = nullptr;
+    EXPECT_EQ(dictionary_getsym(d, S("s"), &s), 0);
+    EXPECT_EQ(s, S("hello"));
+    EXPECT_EQ(dictionary_entryisstring(d, S("s")), 0);
+    kiv_atom a{};
+    struct {
+        int16_t type;
+        kiv_atom_long n;
+        const char *text;
+    } const seps[] = {{KIV_A_SEMI, 0, ";"}, {KIV_A_COMMA, 0, ","}, {KIV_A_DOLLAR, 4, "$4"}, {KIV_A_DOLLAR, 12, "$0"}};
+    for (auto sp : seps) {
+        a.type = sp.type;
+        a.w.l = sp.n;
+        dictionary_appendatom(d, S("sep"), &a);
+        const char *t = nullptr;
+        dictionary_getstring(d, S("sep"), &t);
+        EXPECT_STREQ(t, sp.text);
+    }
+    a.type = KIV_A_DOLLSYM;
+    a.w.s = S("1x");
+    dictionary_appendatom(d, S("sep"), &a);
+    const char *t = nullptr;
+    dictionary_getstring(d, S("sep"), &t);
+    EXPECT_STREQ(t, "$1x");
+}
+
+TEST_F(Dictionary, GetDictionaryClearsOutForOtherValues)
+{
+    dictionary_appendlong(d, S("n"), 1);
+    dictionary_appendatoms(d, S("arr"), 0, nullptr);
+    void *out = reinterpret_cast<void *>(0x1);
+    EXPECT_EQ(dictionary_getdictionary(d, S("n"), &out), -1);
+    EXPECT_EQ(out, nullptr);
+    out = reinterpret_cast<void *>(0x1);
+    EXPECT_EQ(dictionary_getdictionary(d, S("arr"), &out), -1);
+    EXPECT_EQ(out, nullptr);
+    out = reinterpret_cast<void *>(0x1);
+    EXPECT_EQ(dictionary_getdictionary(d, S("absent"), &out), -1);
+    EXPECT_EQ(out, reinterpret_cast<void *>(0x1)); // untouched
+}
+
+TEST_F(Dictionary, KeyPaths)
+{
+    kiv_atom r{};
+    const char *json = "{\"a\":{\"b\":[0,{\"c\":[7,8,9]},2],\"c\":[1,2,3],\"d\":4}}";
+    ASSERT_EQ(kiv_json_parse(json, kiv_atom_long(strlen(json)), &r, nullptr), 0);
+    auto *top = reinterpret_cast<kiv_dictionary *>(r.w.o);
+    kiv_atom_long ac = 0;
+    kiv_atom *av = nullptr;
+    char err[256] = "";
+    ASSERT_EQ(dictionary_get_ex(top, S("a::b[1]::c"), &ac, &av, err), 0);
+    ASSERT_EQ(ac, 3);
+    EXPECT_EQ(av[2].w.l, 9);
+    ASSERT_EQ(dictionary_get_ex(top, S("a::b[1]::c[1]"), &ac, &av, err), 0);
+    EXPECT_EQ(ac, 1);
+    EXPECT_EQ(av->w.l, 8);
+    ASSERT_EQ(dictionary_get_ex(top, S("a::c[5]"), &ac, &av, err), 0);
+    EXPECT_EQ(ac, 0);
+    EXPECT_EQ(av, nullptr);
+    ASSERT_EQ(dictionary_get_ex(top, S("a::c[-1]"), &ac, &av, err), 0);
+    EXPECT_EQ(ac, 0);
+    EXPECT_EQ(av, nullptr);
+    // An absent last key leaves argc and argv alone.
+    kiv_atom keep;
+    ac = 42;
+    av = &keep;
+    EXPECT_EQ(dictionary_get_ex(top, S("a::zzz"), &ac, &av, err), 0);
+    EXPECT_EQ(ac, 42);
+    EXPECT_EQ(av, &keep);
+    struct {
+        const char *path;
+        const char *message;
+    } const refused[] = {
+        {"a::b[3]::c", "index 3 out of range for dictionary named b"},
+        {"a::b[-1]::c", "index -1 out of range for dictionary named b"},
+        {"a::b[x]::c", "out of range for dictionary named b"},
+        {"a::b[0]::c", "index 0 for dictionary named b is not itself a dictionary"},
+        {"a::d::c", "no dictionary named d, cannot get value"},
+        {"q::c", "no dictionary named q, cannot get value"},
+    };
+    for (auto c : refused) {
+        err[0] = 0;
+        EXPECT_EQ(dictionary_get_ex(top, S(c.path), &ac, &av, err), -1) << c.path;
+        EXPECT_NE(std::string(err).find(c.message), std::string::npos) << c.path << ": " << err;
+    }
+    EXPECT_EQ(dictionary_get_ex(top, S("a::b[9]::c"), &ac, &av, nullptr), -1);
+    object_free(top);
+}
+
+TEST_F(Dictionary, ClearDeleteAndChuck)
+{
+    kiv_dictionary *big = dictionary_new_flags(497);
+    EXPECT_EQ(hashtab_getslotcount(big->table), 497);
+    dictionary_appendlong(big, S("a"), 1);
+    dictionary_clear(big);
+    EXPECT_EQ(hashtab_getslotcount(big->table), 59);
+    EXPECT_EQ(dictionary_getentrycount(big), 0);
+    object_free(big);
+    kiv_dictionary *even = dictionary_new_flags(4);
+    EXPECT_EQ(hashtab_getslotcount(even->table), 5);
+    object_free(even);
+
+    kiv_dictionary *kept = dictionary_new();
+    kiv_dictionary *gone = dictionary_new();
+    dictionary_appenddictionary(d, S("kept"), kept);
+    dictionary_appenddictionary(d, S("gone"), gone);
+    EXPECT_EQ(dictionary_chuckentry(d, S("kept")), 0);
+    EXPECT_EQ(object_isnogood(kept), 0);
+    EXPECT_EQ(dictionary_deleteentry(d, S("gone")), 0);
+    EXPECT_EQ(object_isnogood(gone), 1);
+    EXPECT_EQ(dictionary_hasentry(d, S("kept")), 0);
+    EXPECT_EQ(dictionary_deleteentry(d, S("gone")), -1);
+    EXPECT_EQ(dictionary_getentrycount(d), 0);
+    object_free(kept);
+}
+
+TEST_F(Dictionary, CloneAndCloneFlag)
+{
+    kiv_dictionary *sub = dictionary_new();
+    dictionary_appendlong(sub, S("k"), 1);
+    dictionary_appenddictionary(d, S("sub"), sub);
+    kiv_atom two[2];
+    atom_setlong(&two[0], 1);
+    atom_setsym(&two[1], S("x"));
+    dictionary_appendatoms(d, S("arr"), 2, two);
+    kiv_dictionary *other = dictionary_new();
+    dictionary_appendobject_flags(d, S("ref"), other, KIV_DICT_NOFREE);
+    dictionary_appendfloat(d, S("f"), 0.5);
+
+    kiv_dictionary *c = dictionary_clone(d);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(to_json(c), to_json(d));
+    void *csub = nullptr, *cref = nullptr, *carr = nullptr, *darr = nullptr;
+    dictionary_getdictionary(c, S("sub"), &csub);
+    EXPECT_NE(csub, sub);
+    dictionary_getatomarray(c, S("arr"), &carr);
+    dictionary_getatomarray(d, S("arr"), &darr);
+    EXPECT_NE(carr, darr);
+    dictionary_getobject(c, S("ref"), &cref);
+    EXPECT_EQ(cref, other); // referenced, not cloned
+    object_free(c);
+    EXPECT_EQ(object_isnogood(other), 0);
+
+    // 0x2000: a clone is stored, the caller keeps the original.
+    kiv_atom a;
+    atom_setobj(&a, sub);
+    ASSERT_EQ(dictionary_appendatom_flags(d, S("copy"), &a, KIV_DICT_CLONE), 0);
+    void *copy = nullptr;
+    dictionary_getdictionary(d, S("copy"), &copy);
+    EXPECT_NE(copy, nullptr);
+    EXPECT_NE(copy, sub);
+    // An object without "object_clone" is stored itself, by reference.
+    void *w = object_new(S("nobox"), S("jsonwriter"));
+    atom_setobj(&a, w);
+    ASSERT_EQ(dictionary_appendatom_flags(d, S("w"), &a, KIV_DICT_CLONE), 0);
+    void *got = nullptr;
+    dictionary_getobject(d, S("w"), &got);
+    EXPECT_EQ(got, w);
+    dictionary_deleteentry(d, S("w"));
+    EXPECT_EQ(object_isnogood(w), 0);
+    object_free(w);
+
+    kiv_dictionary *m = dictionary_new();
+    dictionary_appendlong(m, S("f"), 9);
+    dictionary_appendlong(m, S("only"), 1);
+    dictionary_copyunique(m, d);
+    kiv_atom_long v = 0;
+    dictionary_getlong(m, S("f"), &v);
+    EXPECT_EQ(v, 9);
+    EXPECT_EQ(dictionary_hasentry(m, S("sub")), 1);
+    dictionary_merge_to_existing(d, m);
+    double f = 0;
+    dictionary_getfloat(m, S("f"), &f);
+    EXPECT_EQ(f, 0.5);
+    kiv_symbol *keys[] = {S("only"), S("f"), nullptr};
+    kiv_dictionary *few = dictionary_new();
+    dictionary_copyentries(m, few, keys);
+    EXPECT_EQ(dictionary_getentrycount(few), 2);
+    EXPECT_EQ(dictionary_clone_to_existing(few, few), -1);
+    object_free(few);
+    object_free(m);
+    dictionary_chuckentry(d, S("ref"));
+    object_free(other);
+}
+
+TEST_F(Dictionary, ParseJsonReplacesTheContents)
+{
+    dictionary_appendlong(d, S("old"), 1);
+    const char *json = "{\"new\":[1,2]}";
+    EXPECT_EQ(dictionary_parsejson(d, 0, json), 0);
+    EXPECT_EQ(dictionary_hasentry(d, S("old")), 0);
+    EXPECT_EQ(dictionary_entryisatomarray(d, S("new")), 1);
+    EXPECT_EQ(dictionary_parsejson(d, 0, "[1]"), 0); // not a dictionary: unchanged
+    EXPECT_EQ(dictionary_hasentry(d, S("new")), 1);
+    EXPECT_EQ(dictionary_parsejson(d, 0, "{"), -1);
+    EXPECT_EQ(dictionary_parsejson(d, 0, nullptr), -1);
+    EXPECT_EQ(dictionary_transaction_lock(d), 0);
+    EXPECT_EQ(dictionary_transaction_unlock(d), 0);
+}
+
+TEST_F(Dictionary, BoxTextEscapesQuotesAndBackslashes)
+{
+    char out[4200];
+    kiv_dict_boxtext_build("print \"a\\\" @x 1", out, sizeof out);
+    EXPECT_STREQ(out, "@kivclass newobj @text \"print \\\"a\\\\\\\" @x 1\"");
+    kiv_dict_boxtext_build("newobj @text hi", out, sizeof out);
+    EXPECT_STREQ(out, "@kivclass newobj @text hi");
+
+    const std::string head = "@kivclass newobj @text \"";
+    // The cut at 4094 never splits an escape pair...
+    std::string t = std::string(4093, 'a') + "\"\"";
+    kiv_atom_long n = kiv_dict_boxtext_build(t.c_str(), out, sizeof out);
+    EXPECT_EQ(std::string(out), head + std::string(4093, 'a') + "\"");
+    EXPECT_EQ(n, kiv_atom_long(head.size() + 4094));
+    // ...nor a UTF-8 sequence.
+    t = std::string(4092, 'a') + "\xe2\x82\xac";
+    kiv_dict_boxtext_build(t.c_str(), out, sizeof out);
+    EXPECT_EQ(std::string(out), head + std::string(4092, 'a') + "\"");
+    t = std::string(4091, 'a') + "\xe2\x82\xac";
+    kiv_dict_boxtext_build(t.c_str(), out, sizeof out);
+    EXPECT_EQ(std::string(out), head + t + "\"");
+    t = "newobj " + std::string(5000, 'b');
+    n = kiv_dict_boxtext_build(t.c_str(), out, sizeof out);
+    EXPECT_EQ(n, 4095);
+    console_lines_clear();
+    EXPECT_EQ(newobject_fromdictionary(nullptr, d), nullptr);
+    EXPECT_TRUE(console_has("method newobject called on invalid object"));
+}
+
+TEST_F(Dictionary, BinbufAndPoundArgs)
+{
+    kiv_binbuf *b = binbuf_new();
+    binbuf_text(b, "a 1 ;", 5);
+    ASSERT_EQ(dictionary_appendbinbuf(d, S("msg"), b), 0);
+    kiv_atom_long ac = 0;
+    kiv_atom *av = nullptr;
+    ASSERT_EQ(dictionary_getatoms(d, S("msg"), &ac, &av), 0);
+    ASSERT_EQ(ac, 3);
+    EXPECT_EQ(av[0].w.s, S("a"));
+    EXPECT_EQ(av[2].type, KIV_A_SEMI);
+    binbuf_reset(b);
+    EXPECT_EQ(dictionary_appendbinbuf(d, S("none"), b), -1);
+    freeobject(b);
+
+    kiv_atom v[2];
+    atom_setsym(&v[0], S("#1"));
+    atom_setlong(&v[1], 5);
+    dictionary_appendatoms(d, S("p"), 2, v);
+    kiv_atom args[2];
+    atom_setsym(&args[0], S("foo"));
+    atom_setsym(&args[1], S("bar"));
+    kiv_atom_long oc = -1;
+    kiv_atom *ov = nullptr;
+    ASSERT_EQ(dictionary_getatoms_poundargs(d, S("p"), 2, args, nullptr, nullptr, &oc, &ov), 1);
+    ASSERT_EQ(oc, 2);
+    EXPECT_EQ(ov[0].w.s, S("#1")); // the former atoms
+    dictionary_getatoms(d, S("p"), &ac, &av);
+    EXPECT_NE(av[0].w.s, S("#1"));
+    sysmem_freeptr(ov);
+    EXPECT_EQ(dictionary_getatoms_poundargs(d, S("absent"), 2, args, nullptr, nullptr, &oc, &ov), 0);
+}
+
+TEST_F(Dictionary, DumpPostsOneLinePerEntry)
+{
+    dictionary_appendlong(d, S("n"), 3);
+    kiv_dictionary *sub = dictionary_new();
+    dictionary_appendsym(sub, S("s"), S("v"));
+    dictionary_appenddictionary(d, S("sub"), sub);
+    console_lines_clear();
+    dictionary_dump(d, 1, 0);
+    EXPECT_TRUE(console_has("key: n, type 1, value 3"));
+    EXPECT_TRUE(console_has("--begin--"));
+    EXPECT_TRUE(console_has("key: s, type 3, value v"));
+    EXPECT_TRUE(console_has("--end--"));
+}
+
+// A document of the shape the patcher saves.
+kiv_dictionary *make_patcher(int boxes)
+{
+    kiv_dictionary *top = dictionary_new();
+    kiv_dictionary *p = dictionary_new();
+    dictionary_appendlong(p, S("fileversion"), 1);
+    kiv_dictionary *app = dictionary_new();
+    dictionary_appendlong(app, S("major"), 8);
+    dictionary_appendsym(app, S("architecture"), S("x64"));
+    dictionary_appenddictionary(p, S("appversion"), app);
+    kiv_atom rect[4];
+    for (int i = 0; i < 4; i++)
+        atom_setfloat(&rect[i], 100.0 * i + 0.25);
+    dictionary_appendatoms(p, S("rect"), 4, rect);
+    kiv_atom *items = static_cast<kiv_atom *>(sysmem_newptr(boxes * kiv_atom_long(sizeof(kiv_atom))));
+    for (int i = 0; i < boxes; i++) {
+        kiv_dictionary *wrap = dictionary_new();
+        kiv_dictionary *box = dictionary_new();
+        std::string id = "obj-" + std::to_string(i);
+        dictionary_appendsym(box, S("id"), S(id.c_str()));
+        dictionary_appendsym(box, S("maxclass"), S("newobj"));
+        dictionary_appendlong(box, S("numinlets"), 2);
+        kiv_atom out[2];
+        atom_setsym(&out[0], S("bang"));
+        atom_setsym(&out[1], S(""));
+        dictionary_appendatoms(box, S("outlettype"), 2, out);
+        dictionary_appendatoms(box, S("patching_rect"), 4, rect);
+        dictionary_appendstring(box, S("text"), "metro 100 @active 1 \"quoted\" $1 ;");
+        dictionary_appenddictionary(wrap, S("box"), box);
+        atom_setobj(&items[i], wrap);
+    }
+    dictionary_appendatoms(p, S("boxes"), boxes, items);
+    sysmem_freeptr(items);
+    dictionary_appenddictionary(top, S("patcher"), p);
+    return top;
+}
+
+TEST_F(Dictionary, WriteReadWriteIsAFixpoint)
+{
+    kiv_dictionary *doc = make_patcher(50);
+    std::string first = to_json(doc);
+    kiv_atom r{};
+    char err[KIV_JSON_ERRORSTRING_SIZE];
+    ASSERT_EQ(kiv_json_parse(first.c_str(), kiv_atom_long(first.size()), &r, err), 0) << err;
+    auto *back = reinterpret_cast<kiv_dictionary *>(r.w.o);
+    EXPECT_EQ(to_json(back), first);
+    kiv_atom_long ac = 0;
+    kiv_atom *av = nullptr;
+    ASSERT_EQ(dictionary_get_ex(back, S("patcher::boxes[3]::box::id"), &ac, &av, err), 0);
+    ASSERT_EQ(ac, 1);
+    EXPECT_EQ(av->w.s, S("obj-3"));
+    object_free(back);
+    object_free(doc);
+}
+
+} // namespace

@@ -1,0 +1,283 @@
+// Objects: the header, allocation sizes, creation by class name, freeing, the
+// live-object registry with its serials, and the accessors.
+#include <gtest/gtest.h>
+
+#include <kiv/kiv_class.h>
+#include <kiv/kiv_console.h>
+#include <kiv/kiv_object.h>
+#include <kiv/kiv_post.h>
+#include <kiv/kiv_symbol.h>
+
+#include "kernel/class_private.h"
+#include "kiv_test_env.h"
+
+#include <algorithm>
+#include <atomic>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+class Objects : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        kivtest::ensure_kernel();
+        post_setecho(0);
+        console_lines_clear();
+    }
+};
+
+struct rec8 {
+    kiv_object ob;
+    void *args[8];
+};
+
+kiv_class *g_otest = nullptr;
+int g_freed = 0;
+
+void *otest_new(void *a1, void *a2, void *a3, void *a4, void *a5, void *a6, void *a7, void *a8)
+{
+    auto *x = static_cast<rec8 *>(object_alloc(g_otest));
+    void *a[8] = {a1, a2, a3, a4, a5, a6, a7, a8};
+    std::copy(a, a + 8, x->args);
+    return x;
+}
+
+void otest_free(void *)
+{
+    g_freed++;
+}
+
+kiv_class *otest_class()
+{
+    if (!g_otest) {
+        g_otest = class_new("otest", kmeth(otest_new), kmeth(otest_free), sizeof(rec8), nullptr, KIV_A_CANT, 0);
+        class_register(nullptr, g_otest);
+    }
+    return g_otest;
+}
+
+bool all_zero(const void *p, size_t n)
+{
+    const auto *b = static_cast<const unsigned char *>(p);
+    return std::all_of(b, b + n, [](unsigned char c) { return c == 0; });
+}
+
+} // namespace
+
+TEST_F(Objects, HeaderAndZeroedFields)
+{
+    auto *x = static_cast<rec8 *>(object_alloc(otest_class()));
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(x->ob.o_messlist, g_otest->c_messlist + 1);
+    EXPECT_EQ(x->ob.o_magic, KIV_OBJECT_MAGIC);
+    EXPECT_EQ(x->ob.o_inlet, nullptr);
+    EXPECT_EQ(x->ob.o_outlet, nullptr);
+    EXPECT_TRUE(all_zero(x->args, sizeof x->args));
+    EXPECT_EQ(object_alloc(nullptr), nullptr);
+    object_free(x);
+}
+
+// A class that declares less than the header still gets a whole header
+// (AddressSanitizer checks every write below).
+TEST_F(Objects, AllocationIsNeverBelowTheHeader)
+{
+    for (kiv_atom_long size : {kiv_atom_long(-8), kiv_atom_long(0), kiv_atom_long(1), kiv_atom_long(12)}) {
+        SCOPED_TRACE(size);
+        kiv_class *c = class_new("otest_small", nullptr, nullptr, size, nullptr, 0);
+        auto *x = static_cast<kiv_object *>(object_alloc(c));
+        ASSERT_NE(x, nullptr);
+        EXPECT_EQ(x->o_magic, KIV_OBJECT_MAGIC);
+        EXPECT_EQ(x->o_inlet, nullptr);
+        EXPECT_EQ(x->o_outlet, nullptr);
+        EXPECT_EQ(object_isnogood(x), 0);
+        object_free(x);
+        class_free(c);
+    }
+}
+
+TEST_F(Objects, ShortHeaderHasTwoWords)
+{
+    struct tiny {
+        kiv_messlist *messlist;
+        kiv_ptr_int magic;
+        kiv_atom_long field;
+    };
+    kiv_class *c = class_new("otest_tiny", nullptr, nullptr, sizeof(tiny), nullptr, 0);
+    c->c_tiny = 1;
+    auto *x = static_cast<tiny *>(object_alloc(c));
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(x->magic, KIV_OBJECT_MAGIC);
+    EXPECT_EQ(x->field, 0); // zeroed from the end of the two-word header
+    EXPECT_EQ(object_class(x), c);
+    object_free(x);
+    // Below the short header: two words all the same.
+    c->c_size = 4;
+    void *y = object_alloc(c);
+    EXPECT_EQ(object_isnogood(y), 0);
+    object_free(y);
+    class_free(c);
+}
+
+TEST_F(Objects, ValidityAnswers)
+{
+    void *x = object_alloc(otest_class());
+    EXPECT_EQ(object_isnogood(nullptr), 1);
+    EXPECT_EQ(object_isnogood(reinterpret_cast<void *>(uintptr_t(0x8))), 1);
+    EXPECT_EQ(object_isnogood(x), 0);
+    uint64_t serial = object_serial(x);
+    EXPECT_NE(serial, 0u);
+    EXPECT_EQ(object_islive(x, serial), 1);
+    EXPECT_EQ(object_islive(x, serial + 1), 0);
+    EXPECT_EQ(object_islive(x, 0), 0);
+    void *y = object_alloc(otest_class());
+    EXPECT_NE(object_serial(y), serial);
+    object_free(x);
+    // Freed: the answer comes from the registry, the memory is not read.
+    EXPECT_EQ(object_isnogood(x), 1);
+    EXPECT_EQ(object_serial(x), 0u);
+    EXPECT_EQ(object_islive(x, serial), 0);
+    object_free(y);
+}
+
+// Objects made outside object_alloc are entered by hand; a new entry at the
+// same address never passes for the old one.
+TEST_F(Objects, EnteredObjectsAndAddressReuse)
+{
+    static struct {
+        kiv_object ob;
+    } fixed;
+    fixed.ob.o_messlist = otest_class()->c_messlist + 1;
+    fixed.ob.o_magic = KIV_OBJECT_MAGIC;
+    EXPECT_EQ(object_isnogood(&fixed), 1); // not entered yet
+    uint64_t first = object_live_enter(&fixed);
+    EXPECT_NE(first, 0u);
+    EXPECT_EQ(object_isnogood(&fixed), 0);
+    EXPECT_EQ(object_classname(&fixed), gensym("otest"));
+    object_live_leave(&fixed);
+    EXPECT_EQ(object_isnogood(&fixed), 1);
+    uint64_t second = object_live_enter(&fixed);
+    EXPECT_NE(second, first);
+    EXPECT_EQ(object_islive(&fixed, first), 0);
+    EXPECT_EQ(object_islive(&fixed, second), 1);
+    // Entered but its magic cleared: not good.
+    fixed.ob.o_magic = 0;
+    EXPECT_EQ(object_isnogood(&fixed), 1);
+    EXPECT_EQ(object_islive(&fixed, second), 1); // still entered
+    object_live_leave(&fixed);
+    object_live_leave(&fixed); // unknown: ignored
+    EXPECT_EQ(object_live_enter(nullptr), 0u);
+}
+
+// Many objects freed in random order: the registry keeps every remaining one.
+TEST_F(Objects, RegistryAcrossManyObjects)
+{
+    std::vector<void *> objs;
+    std::vector<uint64_t> serials;
+    for (int i = 0; i < 5000; i++) {
+        objs.push_back(object_alloc(otest_class()));
+        serials.push_back(object_serial(objs.back()));
+    }
+    std::vector<size_t> order(objs.size());
+    for (size_t i = 0; i < order.size(); i++)
+        order[i] = i;
+    std::mt19937 rng(7);
+    std::shuffle(order.begin(), order.end(), rng);
+    std::vector<bool> freed(objs.size());
+    for (size_t k = 0; k < order.size() / 2; k++) {
+        object_free(objs[order[k]]);
+        freed[order[k]] = true;
+    }
+    for (size_t i = 0; i < objs.size(); i++) {
+        ASSERT_EQ(object_isnogood(objs[i]), freed[i] ? 1 : 0) << i;
+        ASSERT_EQ(object_islive(objs[i], serials[i]), freed[i] ? 0 : 1) << i;
+    }
+    for (size_t i = 0; i < objs.size(); i++)
+        if (!freed[i])
+            object_free(objs[i]);
+}
+
+TEST_F(Objects, RegistryUnderConcurrentUse)
+{
+    std::atomic<bool> stop{false};
+    void *watched = object_alloc(otest_class());
+    std::thread asker([&] {
+        while (!stop.load())
+            ASSERT_EQ(object_isnogood(watched), 0);
+    });
+    std::vector<std::thread> workers;
+    for (int t = 0; t < 4; t++) {
+        workers.emplace_back([] {
+            for (int i = 0; i < 2000; i++) {
+                void *x = object_alloc(otest_class());
+                uint64_t s = object_serial(x);
+                EXPECT_EQ(object_islive(x, s), 1);
+                object_free(x);
+            }
+        });
+    }
+    for (auto &w : workers)
+        w.join();
+    stop = true;
+    asker.join();
+    object_free(watched);
+}
+
+TEST_F(Objects, CreationByName)
+{
+    otest_class();
+    auto *x = static_cast<rec8 *>(object_new(nullptr, gensym("otest"), (void *)1, (void *)2, (void *)3, (void *)4,
+                                             (void *)5, (void *)6, (void *)7, (void *)8));
+    ASSERT_NE(x, nullptr);
+    for (int i = 0; i < 8; i++)
+        EXPECT_EQ(x->args[i], reinterpret_cast<void *>(intptr_t(i + 1)));
+    object_free(x);
+    auto *y = static_cast<rec8 *>(object_new(gensym("nobox"), gensym("otest"), (void *)9));
+    ASSERT_NE(y, nullptr);
+    EXPECT_EQ(y->args[0], reinterpret_cast<void *>(9));
+    EXPECT_EQ(y->args[1], nullptr); // missing arguments are null
+    object_free(y);
+    EXPECT_EQ(object_new(nullptr, gensym("otest_unknown")), nullptr);
+    EXPECT_EQ(object_new(gensym("box"), gensym("otest_unknown")), nullptr); // loading finds nothing
+    kiv_class *noctor = class_new("otest_noctor", nullptr, nullptr, sizeof(kiv_object), nullptr, 0);
+    class_register(nullptr, noctor);
+    EXPECT_EQ(object_new(nullptr, gensym("otest_noctor")), nullptr);
+}
+
+TEST_F(Objects, FreeingRunsTheFreeFunctionOnce)
+{
+    void *x = object_alloc(otest_class());
+    g_freed = 0;
+    EXPECT_EQ(object_free(x), 0);
+    EXPECT_EQ(g_freed, 1);
+    EXPECT_EQ(object_free(nullptr), -2);
+    EXPECT_EQ(object_free(x), -2); // already freed: refused, not read
+    EXPECT_EQ(object_free(reinterpret_cast<void *>(uintptr_t(0x20))), -2);
+    freeobject(reinterpret_cast<void *>(uintptr_t(0x20)));
+    EXPECT_EQ(g_freed, 1);
+}
+
+TEST_F(Objects, Accessors)
+{
+    void *x = object_alloc(otest_class());
+    EXPECT_EQ(object_class(x), g_otest);
+    EXPECT_EQ(object_class(nullptr), nullptr);
+    EXPECT_EQ(object_classname(x), gensym("otest"));
+    EXPECT_EQ(object_classname(nullptr), gensym(""));
+    EXPECT_EQ(object_classname_compare(x, gensym("otest")), 1);
+    EXPECT_EQ(object_classname_compare(x, gensym("other")), 0);
+    EXPECT_EQ(object_classname_compare(x, nullptr), 0);
+    EXPECT_EQ(object_namespace(x), gensym("nobox"));
+    EXPECT_EQ(class_namespace(g_otest), gensym("nobox"));
+    kiv_class *loose = class_new("otest_loose", nullptr, nullptr, sizeof(kiv_object), nullptr, 0);
+    void *y = object_alloc(loose);
+    EXPECT_EQ(object_namespace(y), gensym(""));
+    EXPECT_EQ(object_namespace(nullptr), gensym(""));
+    object_method_obsolete(x, nullptr, nullptr);
+    object_free(y);
+    class_free(loose);
+    object_free(x);
+}
