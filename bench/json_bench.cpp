@@ -102,10 +102,10 @@ Docs &docs()
     static std::once_flag once;
     std::call_once(once, [] {
         start_kernel();
-        d.patcher = make_patcher(10000);
+        d.patcher = make_patcher(12600);
         d.patcher_text = write_text(d.patcher);
         // Alternating whole numbers and floats; about 50 MB of text.
-        const kiv_atom_long n = 4200000;
+        const kiv_atom_long n = 2750000;
         auto *av = static_cast<kiv_atom *>(sysmem_newptr(n * kiv_atom_long(sizeof(kiv_atom))));
         for (kiv_atom_long i = 0; i < n; i++) {
             if (i & 1)
@@ -149,6 +149,15 @@ void BM_JsonReadPatcher(benchmark::State &state)
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(d.patcher_text.size()));
     state.counters["bytes"] = double(d.patcher_text.size());
+    // Memory blocks made per key read (every entry, index and value).
+    kiv_atom_long keys = 0;
+    for (char c : d.patcher_text)
+        keys += c == ':';
+    kiv_atom r{};
+    const kiv_atom_long before = sysmem_blockcount();
+    kiv_json_parse(d.patcher_text.data(), kiv_atom_long(d.patcher_text.size()), &r, nullptr);
+    state.counters["blocks_per_key"] = double(sysmem_blockcount() - before) / double(keys);
+    object_free(r.w.o);
 }
 BENCHMARK(BM_JsonReadPatcher)->Unit(benchmark::kMillisecond);
 

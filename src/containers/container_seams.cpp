@@ -1,5 +1,8 @@
-// Stand-ins for kernel parts the containers call before those parts exist.
+// Calls from the containers into other kernel parts: notifications go to the
+// registration layer; the random generator is a stand-in until the kernel's exists.
 #include "containers/container_seams.h"
+
+#include <kiv/kiv_notify.h>
 
 #include <atomic>
 #include <chrono>
@@ -12,9 +15,9 @@ std::atomic<uint64_t> g_rand_state{0};
 
 void kiv_container_notify(void *sender, kiv_symbol *msg, void *data)
 {
-    // The registration layer's object_notify takes this place once it exists.
     if (kiv_container_notify_hook h = g_notify_hook.load(std::memory_order_acquire))
         h(sender, msg, data);
+    object_notify(sender, msg, data);
 }
 
 extern "C" KIV_EXPORT void kiv_container_notify_sethook(kiv_container_notify_hook hook)

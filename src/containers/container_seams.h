@@ -1,11 +1,11 @@
-// Calls from the containers into kernel parts that are not built yet. Each
-// answers "nothing there" (or a local stand-in) until its part takes its place.
+// Calls from the containers into other kernel parts; the random generator is a
+// local stand-in until the kernel's own exists.
 #pragma once
 
 #include <kiv/kiv_types.h>
 
-// Tells the sender's attached clients about a change (object_notify of the
-// registration layer, once it exists). Does nothing but call the test hook.
+// Tells the sender's attached clients about a change: the test hook, then
+// object_notify of the registration layer.
 void kiv_container_notify(void *sender, kiv_symbol *msg, void *data);
 
 // Next number of the kernel's random generator, 1 to 2147483646 (rerand,

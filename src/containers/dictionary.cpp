@@ -340,8 +340,11 @@ extern "C" KIV_EXPORT kiv_err dictionary_appendatoms_flags(kiv_dictionary *d, ki
     if (!(flags & (KIV_DICT_NOFREE | KIV_DICT_NOTOBJ)))
         atomarray_flags(arr, KIV_ATOMARRAY_FLAG_FREECHILDREN);
     kiv_err err = dictionary_appendatomarray(d, key, arr);
-    if (err)
+    if (err) {
+        if (!(flags & KIV_DICT_CLONE))
+            atomarray_flags(arr, 0); // the caller's objects stay the caller's
         object_free(arr);
+    }
     return err;
 }
 

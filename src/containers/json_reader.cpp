@@ -893,6 +893,17 @@ struct Parser {
                 pos = e;
                 continue;
             }
+            if ((state == IN || state == FR || state == E3) && c >= '0' && c <= '9') {
+                // A run of digits within a number.
+                size_t e = pos + 1;
+                while (e < len && p[e] >= '0' && p[e] <= '9')
+                    e++;
+                token.insert(token.end(), t + pos, t + e);
+                col += int(e - pos);
+                prev = p[e - 1];
+                pos = e;
+                continue;
+            }
             col++;
             if (c == '\r') {
                 line++;

@@ -10,6 +10,7 @@
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_post.h>
+#include <kiv/kiv_string.h>
 #include <kiv/kiv_symbol.h>
 
 #include <atomic>
@@ -31,6 +32,10 @@ struct kiv_jsonwriter {
     void **path;
     kiv_int32 pathlen;
     kiv_uint32 failed;
+    // Entries of the dictionaries being written, innermost on top.
+    void **entries;
+    kiv_atom_long entrylen;
+    kiv_atom_long entrycap;
 };
 
 namespace {
@@ -176,6 +181,17 @@ void leave(W *w)
 
 void write_atom(W *w, const kiv_atom *a);
 
+void write_entry(W *w, kiv_dictionary_entry *e)
+{
+    if (w->first)
+        put(w, ",\r\n", 3);
+    w->first = 1;
+    indent(w);
+    quoted(w, e->key ? e->key->name : "");
+    put(w, " : ", 3);
+    write_atom(w, &e->value);
+}
+
 void write_dictionary(W *w, kiv_dictionary *d)
 {
     if (!enter(w, d))
@@ -185,23 +201,28 @@ void write_dictionary(W *w, kiv_dictionary *d)
     w->depth++;
     const kiv_uint32 first = w->first;
     w->first = 0;
-    linklist_funall(
-        d->list,
-        [](void *obj, void *arg) -> kiv_atom_long {
-            auto *w = static_cast<W *>(arg);
-            auto *e = static_cast<kiv_dictionary_entry *>(obj);
-            if (w->failed)
-                return 0;
-            if (w->first)
-                put(w, ",\r\n", 3);
-            w->first = 1;
-            indent(w);
-            quoted(w, e->key ? e->key->name : "");
-            put(w, " : ", 3);
-            write_atom(w, &e->value);
-            return 0;
-        },
-        w);
+    // The entries in order, taken in one pass into the writer's entry stack
+    // (nested dictionaries use the space above this one's).
+    const kiv_atom_long n = linklist_getsize(d->list);
+    const kiv_atom_long base = w->entrylen;
+    if (n > 0 && base + n > w->entrycap) {
+        kiv_atom_long cap = (base + n) * 2;
+        void *p = sysmem_resizeptr(w->entries, cap * kiv_atom_long(sizeof(void *)));
+        if (!p)
+            w->failed = 1;
+        else {
+            w->entries = static_cast<void **>(p);
+            w->entrycap = cap;
+        }
+    }
+    kiv_atom_long got = (n > 0 && !w->failed) ? linklist_makearray(d->list, w->entries + base, n) : 0;
+    if (got > 0) {
+        w->entrylen = base + got;
+        for (kiv_atom_long i = 0; i < got && !w->failed; i++)
+            if (void *e = w->entries[base + i])
+                write_entry(w, static_cast<kiv_dictionary_entry *>(e));
+        w->entrylen = base;
+    }
     w->depth--;
     w->first = first;
     put(w, "\r\n", 2);
@@ -264,17 +285,19 @@ void write_atom(W *w, const kiv_atom *a)
         break;
     case KIV_A_OBJ: {
         void *o = a->w.o;
-        if (!o || object_isnogood(o)) {
+        kiv_class *c = o ? object_class(o) : nullptr;
+        kiv_symbol *cn = c ? c->c_sym : nullptr;
+        if (!cn) {
             quoted(w, "");
-        } else if (is_class(o, syms().dictionary)) {
+        } else if (cn == syms().dictionary) {
             write_dictionary(w, static_cast<kiv_dictionary *>(o));
-        } else if (is_class(o, syms().atomarray)) {
+        } else if (cn == syms().atomarray) {
             write_atomarray(w, static_cast<kiv_atomarray *>(o));
-        } else if (const char *t = string_text(o)) {
-            quoted(w, t);
+        } else if (cn == syms().string) {
+            const char *t = string_getptr(static_cast<kiv_string *>(o));
+            quoted(w, t ? t : "");
         } else {
-            kiv_symbol *cn = object_classname(o);
-            quoted(w, cn && cn->name ? cn->name : "");
+            quoted(w, cn->name ? cn->name : "");
         }
         break;
     }
@@ -336,6 +359,8 @@ void w_free(W *w)
     w->output = nullptr;
     sysmem_freeptr(w->path);
     w->path = nullptr;
+    sysmem_freeptr(w->entries);
+    w->entries = nullptr;
 }
 
 void *result(W *w)

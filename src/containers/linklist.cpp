@@ -10,6 +10,7 @@
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 
+#include <algorithm>
 #include <climits>
 #include <mutex>
 
@@ -119,6 +120,12 @@ kiv_linklist *alloc_list(int kind, bool readonly)
     return x;
 }
 
+// Count changes are atomic: linklist_getsize reads the count without the lock.
+void count_add(kiv_linklist *x, int d)
+{
+    std::atomic_ref<kiv_int32>(x->count).fetch_add(d, std::memory_order_relaxed);
+}
+
 // Links e at the end; under the write lock.
 void link_tail(kiv_linklist *x, kiv_ll_elem *e)
 {
@@ -129,7 +136,7 @@ void link_tail(kiv_linklist *x, kiv_ll_elem *e)
     else
         x->head = e;
     x->tail = e;
-    x->count++;
+    count_add(x, 1);
 }
 
 void link_before(kiv_linklist *x, kiv_ll_elem *e, kiv_ll_elem *at)
@@ -141,7 +148,7 @@ void link_before(kiv_linklist *x, kiv_ll_elem *e, kiv_ll_elem *at)
     else
         x->head = e;
     at->prev = e;
-    x->count++;
+    count_add(x, 1);
 }
 
 void link_after(kiv_linklist *x, kiv_ll_elem *e, kiv_ll_elem *at)
@@ -164,7 +171,7 @@ void unlink(kiv_linklist *x, kiv_ll_elem *e)
     else
         x->tail = e->prev;
     e->next = e->prev = nullptr;
-    x->count--;
+    count_add(x, -1);
     if (load(x->cache) == e)
         store<kiv_ll_elem *>(x->cache, nullptr);
     if (load(x->current) == e)
@@ -445,7 +452,7 @@ extern "C" KIV_EXPORT void linklist_clear(kiv_linklist *x)
             e->pending = 1;
     }
     x->head = x->tail = nullptr;
-    x->count = 0;
+    store<kiv_int32>(x->count, 0);
     store<kiv_ll_elem *>(x->cache, nullptr);
     store<kiv_ll_elem *>(x->current, nullptr);
     if (walking) {
@@ -999,11 +1006,87 @@ extern "C" KIV_EXPORT void linklist_shuffle(kiv_linklist *x)
         linklist_swap(x, i, kiv_container_rerand() % c);
 }
 
+namespace {
+
+std::atomic<bool> g_sort_by_list{false};
+
+} // namespace
+
+extern "C" KIV_EXPORT void kiv_linklist_sort_by_list(int on)
+{
+    g_sort_by_list.store(on != 0, std::memory_order_relaxed);
+}
+
+namespace {
+
+// The same bottom-up merge as the list form below (the same comparisons in
+// the same order, so the same result for any comparison), run over an array
+// of the elements for locality, then linked again. False when the arrays
+// cannot be allocated; the list is then unchanged.
+bool sort_by_array(kiv_linklist *x, kiv_linklist_cmpfn cmpfn)
+{
+    struct Item {
+        void *thing;
+        kiv_ll_elem *e;
+    };
+    kiv_atom_long n = 0;
+    for (kiv_ll_elem *e = x->head; e; e = e->next)
+        n++;
+    auto *a = static_cast<Item *>(sysmem_newptr(n * kiv_atom_long(sizeof(Item))));
+    auto *b = a ? static_cast<Item *>(sysmem_newptr(n * kiv_atom_long(sizeof(Item)))) : nullptr;
+    if (!b) {
+        if (a)
+            sysmem_freeptr(a);
+        return false;
+    }
+    kiv_atom_long i = 0;
+    for (kiv_ll_elem *e = x->head; e; e = e->next)
+        a[i++] = Item{e->thing, e};
+    for (kiv_atom_long k = 1;; k *= 2) {
+        kiv_atom_long merges = 0, out = 0;
+        for (kiv_atom_long p = 0; p < n;) {
+            merges++;
+            kiv_atom_long l = p, lend = std::min(n, p + k);
+            kiv_atom_long r = lend, rend = std::min(n, lend + k);
+            while (l < lend && r < rend)
+                b[out++] = low32(cmpfn(a[l].thing, a[r].thing)) ? a[l++] : a[r++];
+            while (l < lend)
+                b[out++] = a[l++];
+            while (r < rend)
+                b[out++] = a[r++];
+            p = rend;
+        }
+        std::swap(a, b);
+        if (merges <= 1)
+            break;
+    }
+    kiv_ll_elem *prev = nullptr;
+    for (i = 0; i < n; i++) {
+        kiv_ll_elem *e = a[i].e;
+        e->prev = prev;
+        if (prev)
+            prev->next = e;
+        prev = e;
+    }
+    prev->next = nullptr;
+    x->head = a[0].e;
+    x->tail = prev;
+    sysmem_freeptr(a);
+    sysmem_freeptr(b);
+    return true;
+}
+
+} // namespace
+
 extern "C" KIV_EXPORT void linklist_sort(kiv_linklist *x, kiv_linklist_cmpfn cmpfn)
 {
-    if (!x || !cmpfn || !x->head || x->count == 0)
+    if (!x || !cmpfn || !load(x->head) || load(x->count) == 0)
         return;
     Guard g(x, true);
+    if (!x->head)
+        return;
+    if (!g_sort_by_list.load(std::memory_order_relaxed) && sort_by_array(x, cmpfn))
+        return;
     kiv_ll_elem *list = x->head;
     for (kiv_atom_long k = 1;; k *= 2) {
         kiv_ll_elem *p = list, *tail = nullptr;
@@ -1069,7 +1152,7 @@ kiv_ll_elem *move_near(kiv_linklist *x, void *obj, void *target, bool after)
         e->next->prev = e->prev;
     else
         x->tail = e->prev;
-    x->count--;
+    count_add(x, -1);
     if (after)
         link_after(x, e, t);
     else

@@ -143,4 +143,7 @@ void sweep(kiv_linklist *x);
 KIV_BEGIN_DECLS
 // Test hook: the next n lists made by kiv::ll::make fail as if memory ran out.
 KIV_EXPORT void kiv_linklist_fail_next_makes(int n);
+// Test hook: non-zero makes linklist_sort use its list form (the form it
+// falls back to when the merge arrays cannot be allocated).
+KIV_EXPORT void kiv_linklist_sort_by_list(int on);
 KIV_END_DECLS

@@ -182,13 +182,15 @@ namespace kiv::resample {
 KIV_EXPORT bool contributions(int64_t src, int64_t dst, bitwrap_filterfn filter, double support,
                               Contributions &out)
 {
-    if (src < 1 || dst < 1 || !filter)
+    if (src < 1 || dst < 1 || !filter || !std::isfinite(support) || support < 0.0)
+        return false;
+    if (dst >= kMaxTaps)
         return false;
     try {
-        out.first.assign(size_t(dst) + 1, 0);
         out.index.clear();
         out.weight.clear();
         if (src == 1) {
+            out.first.assign(size_t(dst) + 1, 0);
             out.index.assign(size_t(dst), 0);
             out.weight.assign(size_t(dst), 1.0f);
             for (int64_t x = 0; x <= dst; x++)
@@ -202,6 +204,7 @@ KIV_EXPORT bool contributions(int64_t src, int64_t dst, bitwrap_filterfn filter,
         const double span = std::floor(2.0 * width) + 1.0;
         if (!(span * double(dst) < double(kMaxTaps)))
             return false;
+        out.first.assign(size_t(dst) + 1, 0);
         out.index.reserve(size_t(span * double(dst)));
         out.weight.reserve(size_t(span * double(dst)));
         for (int64_t x = 0; x < dst; x++) {
@@ -344,11 +347,12 @@ extern "C" KIV_EXPORT kiv_err bitwrap_interp(const bitwrap_image *src, bitwrap_i
     if (__builtin_mul_overflow(w, H * 4, &cells) || cells > int64_t(SIZE_MAX / sizeof(float)))
         return KIV_ERR_GENERIC;
     std::unique_ptr<float[]> tmp(new (std::nothrow) float[size_t(cells)]);
-    std::unique_ptr<v4f[]> row(new (std::nothrow) v4f[size_t(W > w ? W : w)]);
-    if (!tmp || !row)
+    std::unique_ptr<v4f[]> row(new (std::nothrow) v4f[size_t(W)]);
+    std::unique_ptr<float[]> acc(new (std::nothrow) float[size_t(w * 4)]);
+    if (!tmp || !row || !acc)
         return KIV_ERR_GENERIC;
     horizontal(src, w, cx, tmp.get(), row.get());
-    vertical(tmp.get(), w, cy, dst, reinterpret_cast<float *>(row.get()));
+    vertical(tmp.get(), w, cy, dst, acc.get());
     return KIV_ERR_NONE;
 }
 

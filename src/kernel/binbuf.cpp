@@ -700,6 +700,23 @@ extern "C" KIV_EXPORT kiv_err binbuf_gethandle(kiv_binbuf *b, kiv_handle *h, kiv
     return 0;
 }
 
+extern "C" KIV_EXPORT void *binbuf_istable(kiv_binbuf *b, kiv_handle *h, kiv_atom_long *count)
+{
+    if (!b)
+        return nullptr;
+    static kiv_symbol *const s_table = gensym("table");
+    kiv_atom a;
+    kiv_atom_long ti = 0, vo = 0;
+    if (!binbuf_getatom(b, &ti, &vo, &a) && a.type == KIV_A_SYM && a.w.s == s_table) {
+        if (h)
+            binbuf_gethandle(b, h, count, s_table);
+        return nullptr;
+    }
+    void *result = binbuf_eval(b, 0, nullptr, nullptr);
+    void **newest = reinterpret_cast<void **>(gensym("g_kiv_newest")->thing);
+    return result && newest && *newest == result ? result : nullptr;
+}
+
 extern "C" KIV_EXPORT int binbuf_isdocument(kiv_binbuf *b)
 {
     kiv_atom a;

@@ -53,6 +53,10 @@ void *message_eval_atoms(kiv_atom_long ac, const kiv_atom *av, kiv_atom_long arg
                          void *receiver);
 
 KIV_BEGIN_DECLS
+// A binbuf that starts with "table": its integers in a new handle (*h), null
+// returned. Otherwise the binbuf is evaluated, and the result is returned when
+// it is the newest object the new-object receiver made, else null.
+KIV_EXPORT void *binbuf_istable(kiv_binbuf *b, kiv_handle *h, kiv_atom_long *count);
 // A whole "kivb" document: when it starts with "table", the integers after it
 // in a new handle; else evaluated with the arguments and the result returned.
 KIV_EXPORT void *binarydocument_load(const char *name, short path, kiv_handle *table, kiv_atom_long *tablecount,

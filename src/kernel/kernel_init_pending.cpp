@@ -1,18 +1,25 @@
 // Start-up steps of parts not built yet; see kernel_init_pending.h.
 #include "kernel/kernel_init_pending.h"
 
+#include <kiv/kiv_legacy.h>
+#include <kiv/kiv_systime.h>
+
+#include "kernel/attr_private.h"
+#include "kernel/registration_private.h"
+
 void kernel_random_seed_pending()
 {
+    random_shuffled_seed(kiv_int32(systime_ms() & 0x7fffffff));
 }
 
 bool registered_object_tables_pending()
 {
-    return true;
+    return registered_object_tables_make();
 }
 
 kiv_err attr_classinit_pending()
 {
-    return 0;
+    return attr_classinit();
 }
 
 kiv_err scheduler_init_pending()
@@ -22,7 +29,7 @@ kiv_err scheduler_init_pending()
 
 kiv_err reg_object_classinit_pending()
 {
-    return 0;
+    return reg_object_classinit();
 }
 
 kiv_err outlet_lock_init_pending()
@@ -32,7 +39,7 @@ kiv_err outlet_lock_init_pending()
 
 kiv_err obex_tester_classinit_pending()
 {
-    return 0;
+    return obex_container_classinit();
 }
 
 kiv_err sketch_image_classinit_pending()

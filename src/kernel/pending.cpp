@@ -1,51 +1,57 @@
 // Stand-ins for kernel parts that are not built yet; see pending.h.
 #include "kernel/pending.h"
 
-kiv_methodtable *kiv_obex_methods_pending(void *, bool)
+#include "kernel/attr_private.h"
+#include "kernel/registration_private.h"
+
+kiv_methodtable *kiv_obex_methods_pending(void *x, bool create)
 {
-    return nullptr;
+    return obex_methods(x, create);
 }
 
-kiv_messlist *kiv_obex_typedwrapper_pending(void *, kiv_symbol *)
+kiv_messlist *kiv_obex_typedwrapper_pending(void *x, kiv_symbol *s)
 {
-    return nullptr;
+    return obex_typedwrapper(x, s);
 }
 
-void *kiv_obex_box_pending(void *)
+void *kiv_obex_box_pending(void *x)
 {
-    return nullptr;
+    return obex_box(x);
 }
 
-void kiv_object_alloc_obex_pending(void *, kiv_class *)
+void kiv_object_alloc_obex_pending(void *x, kiv_class *c)
 {
+    obex_alloc_steps(x, c);
 }
 
-kiv_method kiv_attr_method_pending(void *, kiv_symbol *, void **attr, bool *is_get)
+kiv_method kiv_attr_method_pending(void *x, kiv_symbol *s, void **attr, bool *is_get)
 {
-    if (attr)
-        *attr = nullptr;
+    kiv_atom_long get = 0;
+    kiv_method m = object_attr_method(x, s, attr, &get);
     if (is_get)
-        *is_get = false;
+        *is_get = get != 0;
+    return m;
+}
+
+kiv_messlist *kiv_attr_dispatch_entry_pending(void *x, kiv_symbol *s)
+{
+    return attr_dispatch_entry(x, s);
+}
+
+void *kiv_attr_getdump_pending(void *x, kiv_symbol *s, long ac, kiv_atom *av)
+{
+    object_attr_getdump(x, s, ac, av);
     return nullptr;
 }
 
-kiv_messlist *kiv_attr_dispatch_entry_pending(void *, kiv_symbol *)
+void *kiv_attr_setvalueof_pending(void *x, kiv_symbol *s, long ac, kiv_atom *av)
 {
-    return nullptr;
+    return reinterpret_cast<void *>(kiv_ptr_int(object_attr_setvalueof(x, s, ac, av)));
 }
 
-void *kiv_attr_getdump_pending(void *, kiv_symbol *, long, kiv_atom *)
+void kiv_object_notify_pending(void *x, kiv_symbol *msg, void *data)
 {
-    return nullptr;
-}
-
-void *kiv_attr_setvalueof_pending(void *, kiv_symbol *, long, kiv_atom *)
-{
-    return nullptr;
-}
-
-void kiv_object_notify_pending(void *, kiv_symbol *, void *)
-{
+    object_notify(x, msg, data);
 }
 
 void kiv_class_register_attributes_pending(kiv_class *, bool)
@@ -65,18 +71,19 @@ kiv_err kiv_class_dumpout_wrap_pending(kiv_class *)
     return 0;
 }
 
-void *kiv_registered_lookup_pending(kiv_symbol *, kiv_symbol *)
+void *kiv_registered_lookup_pending(kiv_symbol *name_space, kiv_symbol *name)
 {
-    return nullptr;
+    return object_findregistered(name_space, name);
 }
 
-bool kiv_freeobject_release_pending(void *)
+bool kiv_freeobject_release_pending(void *x)
 {
-    return true;
+    return freeobject_release(x);
 }
 
-void kiv_freeobject_teardown_pending(void *)
+void kiv_freeobject_teardown_pending(void *x)
 {
+    freeobject_teardown(x);
 }
 
 void *kiv_newobj_contained_pending(void *)

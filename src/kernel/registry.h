@@ -6,7 +6,7 @@
 // Makes the table of name spaces (kernel start-up); false when it cannot.
 bool class_registry_make();
 // Turns the registration trace lines on or off (the kernel debug flag).
-void class_registry_settrace(bool on);
+KIV_EXPORT void class_registry_settrace(bool on);
 // Stores c under its name in the name space: 0, or -3 when the name is taken.
 kiv_err class_namespace_add(kiv_symbol *name_space, kiv_class *c);
 // Finds and loads the external that defines a class name: 0 when loaded, -1

@@ -294,3 +294,27 @@ TEST_F(Kivb, WholeDocuments)
 }
 
 } // namespace
+
+TEST(BinbufIsTable, TableGivesItsIntegersAndOtherwiseEvaluates)
+{
+    kivtest::ensure_kernel();
+    kiv_binbuf *b = binbuf_new();
+    ASSERT_EQ(binbuf_text(b, "table 1 2 -3", 12), 0);
+    kiv_handle h = nullptr;
+    kiv_atom_long n = 0;
+    EXPECT_EQ(binbuf_istable(b, &h, &n), nullptr);
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(n, 3);
+    int32_t v[3];
+    std::memcpy(v, h->data, sizeof v);
+    EXPECT_EQ(v[0], 1);
+    EXPECT_EQ(v[2], -3);
+    sysmem_freehandle(h);
+
+    // Not a table, and nothing made: evaluated, no object comes back.
+    ASSERT_EQ(binbuf_text(b, "nosuchreceiver 1", 16), 0);
+    h = nullptr;
+    EXPECT_EQ(binbuf_istable(b, &h, &n), nullptr);
+    EXPECT_EQ(h, nullptr);
+    freeobject(reinterpret_cast<kiv_object *>(b));
+}

@@ -7,6 +7,7 @@
 
 #include <kiv/kiv_console.h>
 #include <kiv/kiv_hashtab.h>
+#include <kiv/kiv_notify.h>
 #include <kiv/kiv_sysmem.h>
 
 #include <gtest/gtest.h>
@@ -495,6 +496,44 @@ TEST_F(Hashtab, ConcurrentStoresOfOneKeyKeepOneEntry)
     EXPECT_EQ(std::adjacent_find(v.begin(), v.end()), v.end()) << "a key stored twice";
     sysmem_freeptr(keys);
     freeobject(t);
+}
+
+} // namespace
+
+namespace {
+
+struct Client {
+    kiv_object ob;
+    std::vector<std::string> *got;
+};
+
+void *client_notify(Client *x, kiv_symbol *, kiv_symbol *msg, void *, void *data)
+{
+    x->got->push_back(std::string(msg->name) + ":" + std::to_string(reinterpret_cast<intptr_t>(data)));
+    return nullptr;
+}
+
+TEST(HashtabClients, AttachedClientsGetTheNotifications)
+{
+    kivtest::ensure_kernel();
+    static kiv_class *c = [] {
+        kiv_class *k = class_new("ctest_ht_client", nullptr, nullptr, sizeof(Client), nullptr, 0);
+        class_addmethod(k, ctest::M(client_notify), "notify", KIV_A_CANT, 0);
+        return k;
+    }();
+    std::vector<std::string> got;
+    auto *client = static_cast<Client *>(object_alloc(c));
+    client->got = &got;
+    kiv_hashtab *t = hashtab_new(0);
+    object_attach_byptr_register(client, t, gensym("nobox"));
+    hashtab_storelong(t, K(3), 1);
+    hashtab_delete(t, K(3));
+    hashtab_clear(t);
+    object_detach_byptr(client, t);
+    hashtab_storelong(t, K(4), 1);
+    EXPECT_EQ(got, (std::vector<std::string>{"hashtab_entry_new:3", "hashtab_entry_free:3", "hashtab_free:0"}));
+    freeobject(t);
+    freeobject(client);
 }
 
 } // namespace

@@ -2,7 +2,10 @@
 // the sweep, clear during a walk, sort order, rotation, read-only mode.
 #include "container_test_util.h"
 
+#include "containers/container_classes.h"
 #include "containers/linklist_private.h"
+
+#include <kiv/kiv_hashtab.h>
 
 #include <kiv/kiv_linklist.h>
 #include <kiv/kiv_sysmem.h>
@@ -469,7 +472,9 @@ TEST_F(Linklist, SortIsStableMergeSortInTheComparisonSense)
         std::vector<intptr_t> in;
         for (int i = 0; i < n; i++)
             in.push_back(pack(int(rng() % 10), i + 1));
+        for (int form = 0; form < 2; form++)
         for (auto cmp : {at_or_below, at_or_above}) {
+            kiv_linklist_sort_by_list(form);
             kiv_linklist *l = linklist_new();
             linklist_flags(l, KIV_LL_NOTOBJ);
             for (intptr_t v : in)
@@ -479,8 +484,9 @@ TEST_F(Linklist, SortIsStableMergeSortInTheComparisonSense)
             std::stable_sort(want.begin(), want.end(), [&](intptr_t a, intptr_t b) {
                 return cmp == at_or_below ? (a >> 24) < (b >> 24) : (a >> 24) > (b >> 24);
             });
-            EXPECT_EQ(contents(l), want) << n;
+            EXPECT_EQ(contents(l), want) << n << " form " << form;
             EXPECT_EQ(linklist_isordered(l, cmp), 1);
+            kiv_linklist_sort_by_list(0);
             if (n > 1) {
                 void *out = nullptr;
                 linklist_last(l, &out);
@@ -491,6 +497,29 @@ TEST_F(Linklist, SortIsStableMergeSortInTheComparisonSense)
             freeobject(l);
         }
     }
+    // Both forms of the sort ask the same questions in the same order, so
+    // they agree even for a comparison that answers at random.
+    for (int n : {1, 2, 5, 33, 1000}) {
+        std::vector<intptr_t> result[2];
+        for (int form : {0, 1}) {
+            kiv_linklist_sort_by_list(form);
+            kiv_linklist *l = linklist_new();
+            linklist_flags(l, KIV_LL_NOTOBJ);
+            for (int i = 0; i < n; i++)
+                linklist_append(l, P(i + 1));
+            static std::mt19937 coin;
+            coin.seed(17);
+            linklist_sort(l, [](void *, void *) -> kiv_atom_long { return coin() & 1; });
+            result[form] = contents(l);
+            void *out = nullptr;
+            linklist_last(l, &out);
+            EXPECT_EQ(out, P(result[form].back()));
+            freeobject(l);
+        }
+        kiv_linklist_sort_by_list(0);
+        EXPECT_EQ(result[0], result[1]) << n;
+    }
+
     // insert_sorted and isordered use the same sense.
     kiv_linklist *l = linklist_new();
     linklist_flags(l, KIV_LL_NOTOBJ);
@@ -559,6 +588,30 @@ TEST_F(Linklist, ConcurrentWalksAndRemovals)
             EXPECT_NE(linklist_getindex(l, i), nullptr) << "pending element left after the sweep";
         freeobject(l);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(ContainerClasses, RegisteredAtStartUpAndMadeByName)
+{
+    kivtest::ensure_kernel();
+    for (const char *name : {"linklist", "hashtab", "hashtab_entry", "quickmap"})
+        EXPECT_NE(class_getifloaded(nullptr, gensym(name)), nullptr) << name;
+    EXPECT_EQ(container_classes_register(), 0); // a second call does nothing
+    EXPECT_EQ(indexmap_classinit(), 0);         // the user-interface start-up's
+    EXPECT_NE(class_getifloaded(nullptr, gensym("indexmap")), nullptr);
+
+    auto *l = static_cast<kiv_linklist *>(object_new(gensym("nobox"), gensym("linklist")));
+    ASSERT_NE(l, nullptr);
+    EXPECT_EQ(linklist_append(l, nullptr), 1);
+    freeobject(l);
+    auto *t = static_cast<kiv_hashtab *>(object_new(gensym("nobox"), gensym("hashtab"), reinterpret_cast<void *>(16)));
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(hashtab_getslotcount(t), 17);
+    EXPECT_EQ(reinterpret_cast<intptr_t>(object_method(t, gensym("class_hashtab"))), 1);
+    freeobject(t);
 }
 
 } // namespace

@@ -128,13 +128,15 @@ TEST_F(Quickmap, WritersOnSeveralThreadsKeepOnePairPerKey)
         t.join();
     for (intptr_t k = 1; k <= 16; k++) {
         void *k2 = fwd(m, P(k));
-        if (k2 != P(-1))
+        if (k2 != P(-1)) {
             EXPECT_EQ(back(m, k2), P(k));
+        }
     }
     for (intptr_t k = 100; k < 116; k++) {
         void *k1 = back(m, P(k));
-        if (k1 != P(-1))
+        if (k1 != P(-1)) {
             EXPECT_EQ(fwd(m, k1), P(k));
+        }
     }
     // Read-only for lookups from another thread, then freed.
     std::thread ro([m] { quickmap_readonly(m, 1); });

@@ -261,9 +261,11 @@ TEST_F(Classes, TypedWrapperGivesACantMethodATypedEntry)
     class_free(c);
 }
 
+// Instances of a class with a negative obex offset have no extension store.
 TEST_F(Classes, PerObjectMethodsNeedTheExtensionStore)
 {
     kiv_class *c = class_new("ctest_objm", nullptr, nullptr, sizeof(kiv_object), nullptr, 0);
+    c->c_obexoffset = -1;
     void *x = object_alloc(c);
     EXPECT_EQ(object_addmethod(nullptr, kmeth(m_a), "a", 0), -2);
     EXPECT_EQ(object_addmethod(x, kmeth(m_a), "a", 0), -1);

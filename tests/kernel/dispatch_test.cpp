@@ -489,3 +489,76 @@ TEST_F(Dispatch, InvalidPointersAreRefusedUnread)
         EXPECT_EQ(lines(), want);
     }
 }
+
+// Entered in the registry but its magic cleared: every typed path refuses it
+// with its corrupt-object text.
+TEST_F(Dispatch, ClearedMagicIsCorrupt)
+{
+    static kiv_object cleared;
+    cleared.o_messlist = g_dtest->c_messlist + 1;
+    cleared.o_magic = 0;
+    object_live_enter(&cleared);
+    kiv_symbol *s = gensym("int");
+    kiv_atom a = L(1);
+    EXPECT_EQ(object_isnogood(&cleared), 1);
+    EXPECT_EQ(typedmess(&cleared, s, 1, &a), nullptr);
+    EXPECT_EQ(getfn(&cleared, s), kmeth(nullfn));
+    EXPECT_EQ(zgetfn(&cleared, s), kmeth(nullfn));
+    EXPECT_EQ(object_method(&cleared, s, (void *)1), nullptr);
+    EXPECT_EQ(object_mess(&cleared, s)->m_fun, kmeth(method_false));
+    EXPECT_EQ(g_log, "");
+    std::vector<Line> want = {{kBug, "typedmess: int: corrupt object", nullptr},
+                              {kBug, "getfn (int): corrupt object", nullptr},
+                              {kBug, "zgetfn (int): corrupt object", nullptr}};
+    EXPECT_EQ(lines(), want);
+    object_live_leave(&cleared);
+}
+
+// The new-object receiver: its methods get no object argument, and their
+// result is kept as the newest object.
+namespace {
+void *legacy_new_typed(kiv_atom_long a, double b)
+{
+    logf("legacy %lld %g", static_cast<long long>(a), b);
+    return g_target;
+}
+void *legacy_new_gimme(kiv_symbol *s, kiv_atom_long ac, kiv_atom *)
+{
+    logf("legacy gimme %s %lld", s->name, static_cast<long long>(ac));
+    return reinterpret_cast<void *>(intptr_t(0x99));
+}
+void *legacy_new_none()
+{
+    logf("legacy none");
+    return nullptr;
+}
+} // namespace
+
+TEST_F(Dispatch, NewObjectReceiver)
+{
+    kiv_class *c = class_new("dtest_receiver", nullptr, nullptr, sizeof(kiv_object), nullptr, 0);
+    class_addmethod(c, kmeth(legacy_new_typed), "dtest_legacy", KIV_A_LONG, KIV_A_FLOAT, 0);
+    class_addmethod(c, kmeth(legacy_new_gimme), "dtest_legacy_g", KIV_A_GIMME, 0);
+    class_addmethod(c, kmeth(legacy_new_none), "dtest_legacy_n", 0);
+    void *receiver = object_alloc(c);
+    kiv_symbol *n = gensym("#N");
+    ASSERT_EQ(n->thing, nullptr);
+    n->thing = static_cast<kiv_object *>(receiver);
+    void **newest = reinterpret_cast<void **>(gensym("g_kiv_newest")->thing);
+    ASSERT_NE(newest, nullptr);
+
+    kiv_atom av[2] = {L(3), F(0.5)};
+    EXPECT_EQ(typedmess(receiver, gensym("dtest_legacy"), 2, av), g_target);
+    EXPECT_EQ(*newest, g_target);
+    EXPECT_EQ(typedmess(receiver, gensym("dtest_legacy_g"), 2, av), reinterpret_cast<void *>(0x99));
+    EXPECT_EQ(*newest, reinterpret_cast<void *>(0x99));
+    EXPECT_EQ(typedmess(receiver, gensym("dtest_legacy_n"), 0, nullptr), nullptr);
+    EXPECT_EQ(*newest, nullptr);
+    EXPECT_EQ(g_log, "legacy 3 0.5; legacy gimme dtest_legacy_g 2; legacy none");
+    // A name the receiver answers is a legacy class: never loaded as an external.
+    EXPECT_EQ(class_findbyname(gensym("box"), gensym("dtest_legacy")), nullptr);
+
+    n->thing = nullptr;
+    object_free(receiver);
+    class_free(c);
+}

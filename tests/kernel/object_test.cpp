@@ -99,6 +99,24 @@ TEST_F(Objects, AllocationIsNeverBelowTheHeader)
     }
 }
 
+// Flag 0x100 leaves the memory past the header as the allocator gave it;
+// AddressSanitizer's allocator fills new blocks with 0xbe, which shows it.
+TEST_F(Objects, NoZeroFlagKeepsTheMemory)
+{
+    kiv_class *c = class_new("otest_nozero", nullptr, nullptr, sizeof(rec8), nullptr, 0);
+    c->c_flags |= KIV_CLASS_NOZERO;
+    auto *x = static_cast<rec8 *>(object_alloc(c));
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(x->ob.o_magic, KIV_OBJECT_MAGIC);
+    EXPECT_EQ(x->ob.o_inlet, nullptr); // the header is always written
+#if defined(__SANITIZE_ADDRESS__)
+    const auto *b = reinterpret_cast<const unsigned char *>(x->args);
+    EXPECT_TRUE(std::all_of(b, b + sizeof x->args, [](unsigned char v) { return v == 0xbe; }));
+#endif
+    object_free(x);
+    class_free(c);
+}
+
 TEST_F(Objects, ShortHeaderHasTwoWords)
 {
     struct tiny {

@@ -138,6 +138,20 @@ TEST_F(Registry, SameClassInASecondNameSpaceWarns)
     EXPECT_EQ(class_namespace(c), S("rtest_other"));
 }
 
+TEST_F(Registry, TraceLinesWhenSwitchedOn)
+{
+    class_registry_settrace(true);
+    kiv_class *c = make("rtest_traced");
+    EXPECT_EQ(class_register(S("box"), c), 0);
+    class_registry_settrace(false);
+    kiv_class *d = make("rtest_untraced");
+    EXPECT_EQ(class_register(S("box"), d), 0);
+    std::vector<Line> got = lines();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].kind, 0);
+    EXPECT_EQ(got[0].text, "registering class rtest_traced in box");
+}
+
 TEST_F(Registry, LookupsCaseFreeAndWithoutExtension)
 {
     kiv_class *c = make("rtest_metro");

@@ -1,0 +1,529 @@
+// The object extension store: finding, making, storing, looking up, sticky
+// values, the info record and freeing. The "obex_container" placeholder
+// heads the inlet chain of an object that has an obex but no inlet.
+#include "kernel/obex_private.h"
+
+#include <kiv/kiv_post.h>
+#include <kiv/kiv_sysmem.h>
+
+#include "kernel/kernel_syms.h"
+#include "kernel/objlive.h"
+#include "kernel/registration_private.h"
+
+#include <atomic>
+#include <mutex>
+
+extern "C" void *outlet_anything(void *o, kiv_symbol *s, short ac, kiv_atom *av) __attribute__((weak));
+
+namespace {
+
+// The key of the info record's entry: not interned, so no name can reach it.
+kiv_symbol g_info_key = {"#obex_info", nullptr};
+
+struct ObexSyms {
+    kiv_symbol *attributes, *patcher, *box, *time, *sched, *dumpout, *all, *notify, *obex_container;
+};
+
+const ObexSyms &osyms()
+{
+    static const ObexSyms s = {gensym("attributes"), gensym("#P"), gensym("#B"),
+                               gensym("time"),       gensym("#S"), gensym("dumpout"),
+                               gensym("all"),        gensym("notify"), gensym("obex_container")};
+    return s;
+}
+
+std::atomic<bool> g_boxcreation{false};
+
+// The place of the obex pointer of a live object, or null.
+void **obex_slot(void *x)
+{
+    kiv_class *c = kobj_class(x);
+    if (!c)
+        return nullptr;
+    if (c->c_obexoffset > 0)
+        return reinterpret_cast<void **>(static_cast<char *>(x) + c->c_obexoffset);
+    if (c->c_obexoffset < 0 || c->c_tiny)
+        return nullptr;
+    kiv_inlet *head = static_cast<kiv_object *>(x)->o_inlet;
+    return head ? &head->i_obex : nullptr;
+}
+
+void free_info(kiv_obex_info *info)
+{
+    if (!info)
+        return;
+    if (kiv_methodtable *t = info->methods) {
+        for (size_t i = 0; t->slots && i <= t->mask; i++)
+            if (t->slots[i].key && t->slots[i].value)
+                freeobject(t->slots[i].value);
+        t->clear();
+        delete t;
+    }
+    delete info->typedwrappers;
+    sysmem_freeptr(info);
+}
+
+// Frees a table and its info record (no detaching).
+void destroy_obex(void *obex)
+{
+    if (!obex || object_isnogood(obex))
+        return;
+    kiv_obex_info *info = obex_info_of(obex);
+    auto *t = static_cast<kiv_hashtab *>(obex);
+    hashtab_chuckkey(t, osyms().dumpout);
+    hashtab_chuckkey(t, &g_info_key);
+    free_info(info);
+    freeobject(obex);
+}
+
+// Free function of the placeholder (and of inlet records): frees an obex still
+// held and unlinks the record from its owner's chain.
+void container_free(kiv_inlet *r)
+{
+    if (r->i_obex) {
+        void *o = r->i_obex;
+        r->i_obex = nullptr;
+        destroy_obex(o);
+    }
+    auto *owner = static_cast<kiv_object *>(r->i_owner);
+    if (!owner)
+        return;
+    if (owner->o_inlet == r) {
+        owner->o_inlet = r->i_next;
+        return;
+    }
+    for (kiv_inlet *p = owner->o_inlet; p; p = p->i_next) {
+        if (p->i_next == r) {
+            p->i_next = r->i_next;
+            return;
+        }
+    }
+    post_bug("inlet: %s: didn't find it", object_classname(owner)->name);
+}
+
+void *container_new(void *owner);
+
+kiv_class *container_class()
+{
+    static kiv_class *cls = [] {
+        kiv_class *c = class_new("obex_container", kmeth(container_new), kmeth(container_free),
+                                 sizeof(kiv_inlet), nullptr, KIV_A_CANT, 0);
+        if (!c)
+            return c;
+        c->c_tiny = 1;
+        class_register(ksyms().nobox, c);
+        return c;
+    }();
+    return cls;
+}
+
+void *container_new(void *owner)
+{
+    auto *r = static_cast<kiv_inlet *>(object_alloc(container_class()));
+    if (!r)
+        return nullptr;
+    r->i_owner = owner;
+    return r;
+}
+
+bool is_quick(kiv_symbol *k)
+{
+    const ObexSyms &s = osyms();
+    return k == s.attributes || k == s.patcher || k == s.box || k == s.time || k == s.sched;
+}
+
+bool record_only(kiv_symbol *k)
+{
+    const ObexSyms &s = osyms();
+    return k == s.patcher || k == s.box || k == s.sched;
+}
+
+void **quick_field(kiv_obex_info *info, kiv_symbol *k)
+{
+    const ObexSyms &s = osyms();
+    if (k == s.attributes)
+        return &info->attributes;
+    if (k == s.patcher)
+        return &info->patcher;
+    if (k == s.box)
+        return &info->box;
+    if (k == s.time)
+        return &info->time;
+    if (k == s.sched)
+        return &info->scheduler;
+    return nullptr;
+}
+
+} // namespace
+
+// ---- internal ----
+
+kiv_obex_info *obex_info_of(void *obex)
+{
+    if (!obex)
+        return nullptr;
+    void *v = nullptr;
+    if (hashtab_lookup(static_cast<kiv_hashtab *>(obex), &g_info_key, &v) != 0)
+        return nullptr;
+    return static_cast<kiv_obex_info *>(v);
+}
+
+kiv_obex_info *obex_info_get(void *x)
+{
+    return obex_info_of(object_obex_get(x));
+}
+
+kiv_hashtab *obex_attributes(void *x)
+{
+    kiv_obex_info *info = obex_info_get(x);
+    return info ? static_cast<kiv_hashtab *>(info->attributes) : nullptr;
+}
+
+void obex_boxcreation_set(bool on)
+{
+    g_boxcreation.store(on);
+}
+
+void obex_release(void *x)
+{
+    void **slot = obex_slot(x);
+    void *obex = slot ? *slot : nullptr;
+    if (!obex)
+        return;
+    if (object_isnogood(obex)) {
+        post("object_obex_free: %lx: bad obex object", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(obex)));
+        return;
+    }
+    reg_detach_all(x);
+    *slot = nullptr;
+    destroy_obex(obex);
+}
+
+// ---- exported ----
+
+extern "C" KIV_EXPORT void class_obexoffset_set(kiv_class *c, kiv_int32 offset)
+{
+    c->c_obexoffset = offset;
+}
+
+extern "C" KIV_EXPORT kiv_int32 class_obexoffset_get(kiv_class *c)
+{
+    return c ? c->c_obexoffset : 0;
+}
+
+extern "C" KIV_EXPORT void *object_obex_get(void *x)
+{
+    if (!objlive_valid(x))
+        return nullptr;
+    void **slot = obex_slot(x);
+    return slot ? *slot : nullptr;
+}
+
+extern "C" KIV_EXPORT kiv_err object_obex_set_sneaky(void *x, void *obex)
+{
+    if (!objlive_valid(x))
+        return KIV_ERR_GENERIC;
+    auto *o = static_cast<kiv_object *>(x);
+    kiv_class *c = kobj_class(x);
+    if (!c || c->c_tiny)
+        return KIV_ERR_GENERIC;
+    if (!o->o_inlet) {
+        if (!obex)
+            return 0;
+        auto *r = static_cast<kiv_inlet *>(container_new(x));
+        if (!r)
+            return KIV_ERR_GENERIC;
+        o->o_inlet = r;
+    }
+    kiv_inlet *head = o->o_inlet;
+    if (head->i_obex && obex) {
+        error("object_obex_set_sneaky: already existing outlet object %s for %s",
+              object_classname(head->i_obex)->name, object_classname(x)->name);
+        return KIV_ERR_GENERIC;
+    }
+    head->i_obex = obex;
+    return 0;
+}
+
+extern "C" KIV_EXPORT kiv_err object_obex_set(void *x, void *obex)
+{
+    if (!objlive_valid(x))
+        return KIV_ERR_GENERIC;
+    kiv_class *c = kobj_class(x);
+    if (!c)
+        return KIV_ERR_GENERIC;
+    if (c->c_obexoffset > 0) {
+        *reinterpret_cast<void **>(static_cast<char *>(x) + c->c_obexoffset) = obex;
+        return 0;
+    }
+    if (c->c_tiny)
+        return KIV_ERR_GENERIC;
+    return object_obex_set_sneaky(x, obex);
+}
+
+extern "C" KIV_EXPORT void *object_obex_enforce(void *x)
+{
+    if (!objlive_valid(x))
+        return nullptr;
+    kiv_class *c = kobj_class(x);
+    if (!c)
+        return nullptr;
+    if (void **slot = obex_slot(x); slot && *slot)
+        return *slot;
+    if (c->c_obexoffset < 0 || (c->c_obexoffset == 0 && c->c_tiny))
+        return nullptr;
+    kiv_hashtab *t = hashtab_new(7);
+    if (!t)
+        return nullptr;
+    hashtab_flags(t, KIV_HT_NONOTIFY);
+    auto *info = static_cast<kiv_obex_info *>(sysmem_newptrclear(sizeof(kiv_obex_info)));
+    if (!info || hashtab_storeflags(t, &g_info_key, info, KIV_HT_NOTOBJ) != 0) {
+        sysmem_freeptr(info);
+        freeobject(t);
+        return nullptr;
+    }
+    info->notifyfn = kObexNotifyUnset;
+    info->retaincount = 1;
+    kiv_err r = c->c_obexoffset > 0 ? object_obex_set(x, t) : object_obex_set_sneaky(x, t);
+    if (r != 0) {
+        destroy_obex(t);
+        return nullptr;
+    }
+    return object_obex_get(x);
+}
+
+extern "C" KIV_EXPORT kiv_err object_obex_storeflags(void *x, kiv_symbol *key, void *value, kiv_atom_long flags)
+{
+    if (!key)
+        return KIV_ERR_GENERIC;
+    void *obex = object_obex_enforce(x);
+    if (!obex)
+        return KIV_ERR_GENERIC;
+    kiv_err r = 0;
+    if (!record_only(key))
+        r = hashtab_storeflags(static_cast<kiv_hashtab *>(obex), key, value, flags);
+    if (kiv_obex_info *info = obex_info_of(obex))
+        if (void **f = quick_field(info, key))
+            *f = value;
+    return r;
+}
+
+extern "C" KIV_EXPORT kiv_err object_obex_store(void *x, kiv_symbol *key, void *value)
+{
+    return object_obex_storeflags(x, key, value, 0);
+}
+
+extern "C" KIV_EXPORT kiv_err object_obex_storesym(void *x, kiv_symbol *key, kiv_symbol *value)
+{
+    return object_obex_storeflags(x, key, value, KIV_HT_NOTOBJ);
+}
+
+extern "C" KIV_EXPORT kiv_err object_obex_storelong(void *x, kiv_symbol *key, kiv_atom_long value)
+{
+    return object_obex_storeflags(x, key, reinterpret_cast<void *>(value), KIV_HT_NOTOBJ);
+}
+
+extern "C" KIV_EXPORT kiv_err object_obex_lookup(void *x, kiv_symbol *key, void **value)
+{
+    if (value)
+        *value = nullptr;
+    if (!value || !key)
+        return KIV_ERR_GENERIC;
+    void *obex = object_obex_get(x);
+    if (!obex)
+        return KIV_ERR_GENERIC;
+    if (is_quick(key)) {
+        if (kiv_obex_info *info = obex_info_of(obex)) {
+            *value = *quick_field(info, key);
+            return 0;
+        }
+    }
+    return hashtab_lookup(static_cast<kiv_hashtab *>(obex), key, value) == 0 ? 0 : KIV_ERR_GENERIC;
+}
+
+extern "C" KIV_EXPORT kiv_err object_obex_lookupsym(void *x, kiv_symbol *key, kiv_symbol **value)
+{
+    void *v = nullptr;
+    kiv_err r = object_obex_lookup(x, key, &v);
+    if (value)
+        *value = static_cast<kiv_symbol *>(v);
+    return r;
+}
+
+extern "C" KIV_EXPORT kiv_err object_obex_lookuplong(void *x, kiv_symbol *key, kiv_atom_long *value)
+{
+    void *v = nullptr;
+    kiv_err r = object_obex_lookup(x, key, &v);
+    if (value)
+        *value = reinterpret_cast<kiv_atom_long>(v);
+    return r;
+}
+
+extern "C" KIV_EXPORT kiv_err object_obex_chuck(void *x, kiv_symbol *key)
+{
+    void *obex = object_obex_get(x);
+    if (!obex || !key)
+        return KIV_ERR_GENERIC;
+    return hashtab_chuckkey(static_cast<kiv_hashtab *>(obex), key);
+}
+
+extern "C" KIV_EXPORT kiv_err object_obex_dumpout(void *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av)
+{
+    void *out = nullptr;
+    kiv_err r = object_obex_lookup(x, osyms().dumpout, &out);
+    if (r != 0 || !out)
+        return r != 0 ? r : KIV_ERR_GENERIC;
+    if (!outlet_anything)
+        return KIV_ERR_GENERIC;
+    outlet_anything(out, s, static_cast<short>(ac), av);
+    return 0;
+}
+
+extern "C" KIV_EXPORT void object_obex_quickref(void *, kiv_atom_long *, kiv_symbol **)
+{
+    object_warn(nullptr, "object_obex_quickref obsolete");
+}
+
+extern "C" KIV_EXPORT void object_obex_free(void *)
+{
+}
+
+extern "C" KIV_EXPORT kiv_err object_sticky(void *x, kiv_symbol *stickyname, kiv_symbol *key, void *value)
+{
+    if (!x || !stickyname || !key || !value)
+        return KIV_ERR_INVALID_PTR;
+    void *t = nullptr;
+    if (object_obex_lookup(x, stickyname, &t) != 0 || !t) {
+        t = hashtab_new(7);
+        if (!t)
+            return KIV_ERR_GENERIC;
+        if (object_obex_store(x, stickyname, t) != 0) {
+            freeobject(t);
+            return KIV_ERR_GENERIC;
+        }
+    }
+    hashtab_storeflags(static_cast<kiv_hashtab *>(t), key, value, 0);
+    return 0;
+}
+
+extern "C" KIV_EXPORT kiv_err object_sticky_clear(void *x, kiv_symbol *stickyname, kiv_symbol *key)
+{
+    void *obex = object_obex_get(x);
+    if (!obex || !stickyname)
+        return KIV_ERR_GENERIC;
+    if (!key || key == osyms().all)
+        return hashtab_delete(static_cast<kiv_hashtab *>(obex), stickyname);
+    void *t = nullptr;
+    if (object_obex_lookup(x, stickyname, &t) != 0 || !t)
+        return KIV_ERR_GENERIC;
+    return hashtab_delete(static_cast<kiv_hashtab *>(t), key);
+}
+
+extern "C" KIV_EXPORT kiv_uint32 object_obex_getregflags(void *x)
+{
+    kiv_obex_info *info = obex_info_get(x);
+    return info ? info->flags : 0;
+}
+
+extern "C" KIV_EXPORT kiv_err object_obex_getregname(void *x, kiv_symbol **name_space, kiv_symbol **name)
+{
+    kiv_obex_info *info = obex_info_get(x);
+    if (!info)
+        return KIV_ERR_GENERIC;
+    if (name_space)
+        *name_space = info->regnamespace;
+    if (name)
+        *name = info->regname;
+    return 0;
+}
+
+extern "C" KIV_EXPORT void obex_info_setregname(void *x, kiv_symbol *name_space, kiv_symbol *name)
+{
+    if (kiv_obex_info *info = obex_info_get(x)) {
+        info->regnamespace = name_space;
+        info->regname = name;
+    }
+}
+
+extern "C" KIV_EXPORT void obex_info_setregistered(void *x, int on)
+{
+    if (kiv_obex_info *info = obex_info_get(x)) {
+        if (on)
+            info->flags |= KIV_OBEX_REGISTERED;
+        else {
+            info->flags &= ~kiv_uint32(KIV_OBEX_REGISTERED);
+            info->reg = nullptr;
+        }
+    }
+}
+
+extern "C" KIV_EXPORT void obex_info_setclientsflag(void *x, int on)
+{
+    if (kiv_obex_info *info = obex_info_get(x)) {
+        if (on)
+            info->flags |= KIV_OBEX_HASCLIENTS;
+        else
+            info->flags &= ~kiv_uint32(KIV_OBEX_HASCLIENTS);
+    }
+}
+
+extern "C" KIV_EXPORT kiv_method object_getnotifyfn(void *x)
+{
+    kiv_obex_info *info = obex_info_get(x);
+    if (!info)
+        return objlive_valid(x) ? zgetfn(x, osyms().notify) : nullptr;
+    if (info->notifyfn == kObexNotifyUnset)
+        info->notifyfn = zgetfn(x, osyms().notify);
+    return info->notifyfn;
+}
+
+extern "C" KIV_EXPORT kiv_int32 object_obex_getretaincount(void *x)
+{
+    kiv_obex_info *info = obex_info_get(x);
+    return info ? __atomic_load_n(&info->retaincount, __ATOMIC_ACQUIRE) : 0;
+}
+
+// ---- steps called by classes and objects ----
+
+kiv_methodtable *obex_methods(void *x, bool create)
+{
+    kiv_obex_info *info = create ? obex_info_of(object_obex_enforce(x)) : obex_info_get(x);
+    if (!info)
+        return nullptr;
+    if (!info->methods && create)
+        info->methods = new (std::nothrow) kiv_methodtable();
+    return info->methods;
+}
+
+kiv_messlist *obex_typedwrapper(void *x, kiv_symbol *s)
+{
+    kiv_obex_info *info = obex_info_get(x);
+    if (!info || !info->typedwrappers)
+        return nullptr;
+    auto it = info->typedwrappers->find(s);
+    return it == info->typedwrappers->end() ? nullptr : it->second;
+}
+
+void *obex_box(void *x)
+{
+    kiv_obex_info *info = obex_info_get(x);
+    return info ? info->box : nullptr;
+}
+
+void obex_alloc_steps(void *x, kiv_class *c)
+{
+    if (c->c_obexoffset > 0)
+        object_obex_enforce(x);
+    if (c->c_flags & KIV_CLASS_BOX) {
+        const ObexSyms &s = osyms();
+        if (s.patcher->thing)
+            object_obex_store(x, s.patcher, s.patcher->thing);
+        if (g_boxcreation.exchange(false) && !(c->c_flags & KIV_CLASS_UI) && s.box->thing)
+            object_obex_store(x, s.box, s.box->thing);
+    }
+}
+
+kiv_err obex_container_classinit()
+{
+    return container_class() ? 0 : KIV_ERR_GENERIC;
+}

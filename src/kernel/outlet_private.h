@@ -1,0 +1,98 @@
+// Kernel-internal view of outlets, connection records and inlet records.
+#pragma once
+
+#include <kiv/kiv_inlet.h>
+#include <kiv/kiv_outlet.h>
+
+#include "kernel/obex_private.h"
+
+#include <atomic>
+
+// A "dll" record: a connection of an outlet (w1 the receiver, w2 the cached
+// method) or an entry of an inlet's feeding list (w1 the connection, w2 the
+// outlet). Links are atomic because sends walk them without a lock.
+struct kiv_dll {
+    kiv_object ob;
+    std::atomic<kiv_dll *> next;  // older
+    std::atomic<kiv_dll *> prev;  // newer
+    void *w1;
+    void *w2;
+    kiv_uint32 flags;             // 0x1 while a monitor is attached
+    std::atomic<kiv_uint32> dead; // removed while a send may still hold it
+    kiv_dll *retired;             // next record waiting to be freed
+};
+
+// The two-word header of the short-header classes.
+struct kiv_short_header {
+    kiv_messlist *messlist;
+    kiv_ptr_int magic;
+};
+
+struct kiv_outlet {
+    kiv_short_header ob;
+    std::atomic<kiv_dll *> head;  // newest connection
+    void *owner;
+    kiv_symbol *type;             // null when untyped
+    void *feeding;                // always null
+    kiv_outlet *next;             // next to the right
+    // last-message area (nothing fills it)
+    kiv_symbol *lm_sel;
+    kiv_atom lm_atom;
+    kiv_int32 lm_count;
+    kiv_atom *lm_atoms;
+    kiv_uint32 lm_serial;
+    unsigned char lm_flags;
+    // sends walking the connections, and removed records they may still hold
+    std::atomic<kiv_int32> walkers;
+    std::atomic<kiv_dll *> retired;
+};
+
+// An inlet record: the shared head-record layout, then the method name used
+// to look the method up again when the destination changes.
+struct kiv_inlet_rec {
+    kiv_inlet base;
+    kiv_symbol *i_method;         // null for an untyped record
+};
+
+// Class records (made on first use).
+kiv_class *outlet_class();
+kiv_class *dll_class();
+kiv_class *inlet_class();
+
+// True when x is a live inlet record / outlet record.
+bool is_inlet_record(void *x);
+bool is_outlet_record(void *x);
+
+// Feeding list upkeep, called by outlet_add and outlet_rm under the lock.
+void inlet_feeding_add(void *inlet, kiv_dll *connection, kiv_outlet *outlet);
+void inlet_feeding_remove(void *inlet, kiv_dll *connection, kiv_outlet *outlet);
+
+// The record's "int" and "float" handlers (stdlist spreads through them).
+void *inlet_deliver_int(void *inlet, kiv_atom_long n);
+void *inlet_deliver_float(void *inlet, double f);
+
+// Freeing step of freeobject: event contexts, outlets and inlets of x.
+void kiv_flow_teardown(void *x);
+// Start-up step: the outlet-message lock and the classes of this layer.
+kiv_err outlet_init();
+
+// The connection lock of an owner (the global section until schedulers exist).
+void outlet_lock(void *owner);
+void outlet_unlock(void *owner);
+
+// Internals the tests drive.
+KIV_BEGIN_DECLS
+// Holds the overflow report's qelem instead of running it at once; flushing
+// runs every held one.
+KIV_EXPORT void outlet_report_hold(int on);
+KIV_EXPORT void outlet_report_flush(void);
+// Number of removed connection records that wait for a send to finish.
+KIV_EXPORT kiv_atom_long outlet_retired_count(void *outlet);
+// The stand-in patcher (until patchers exist): an object with an
+// outlets-disabled byte, a parent and the obtrusive errors it shows.
+KIV_EXPORT void *outlet_standin_patcher_new(void *parent);
+KIV_EXPORT int outlet_standin_patcher_disabled(void *patcher);
+// The owner of the newest obtrusive error shown, or null; and the count shown.
+KIV_EXPORT void *outlet_standin_patcher_errorowner(void *patcher);
+KIV_EXPORT kiv_atom_long outlet_standin_patcher_errorcount(void *patcher);
+KIV_END_DECLS

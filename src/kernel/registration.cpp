@@ -1,0 +1,1001 @@
+// Registration, attachment, subscription and notification.
+//
+// The name tables, the pointer map, the subscription tables, the clients
+// tables and the attached-to sets change only under the registration lock
+// (the global critical section). Lookups never make tables or entries; only
+// registration and subscription do. Notification holds no registry lock.
+#include "kernel/obex_private.h"
+#include "kernel/registration_private.h"
+
+#include <kiv/kiv_attr.h>
+#include <kiv/kiv_legacy.h>
+#include <kiv/kiv_post.h>
+#include <kiv/kiv_sysmem.h>
+#include <kiv/kiv_systhread.h>
+
+#include "containers/hashtab_private.h"
+#include "kernel/kernel_syms.h"
+#include "kernel/objlive.h"
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <mutex>
+#include <unordered_set>
+#include <vector>
+
+namespace {
+
+struct RegObject {
+    kiv_object ob;
+    kiv_symbol *name;
+    void *object;
+    kiv_int32 count;
+    kiv_hashtab *clients;
+};
+
+struct RegPmap {
+    kiv_object ob;
+    void *object;
+    kiv_symbol *name;
+    kiv_symbol *name_space;
+};
+
+struct RegSubscriptionEntry {
+    kiv_object ob;
+    kiv_symbol *name_space;
+    kiv_symbol *name;
+    kiv_hashtab *subscribers;
+};
+
+struct RegSubscriber {
+    kiv_object ob;
+    kiv_symbol *name_space;
+    kiv_symbol *name;
+    kiv_symbol *classname;
+    void *client;
+};
+
+kiv_class *g_reg_class, *g_pmap_class, *g_subentry_class, *g_subscriber_class;
+std::atomic<kiv_hashtab *> g_namespaces{nullptr};
+std::atomic<kiv_hashtab *> g_pmap{nullptr};
+std::atomic<kiv_hashtab *> g_subscriptions{nullptr};
+std::atomic<int> g_debug{0};
+std::atomic<kiv_atom_long> g_unique_counter{0};
+std::atomic<kiv_atom_long> g_infree{0};
+
+struct RegSyms {
+    kiv_symbol *nobox, *box, *torrel, *dictionary, *empty, *free, *subscribe_attach, *newcopy, *willfree;
+};
+
+const RegSyms &rsyms()
+{
+    static const RegSyms s = {gensym("nobox"), gensym("box"),  gensym("torrel"),
+                              gensym("dictionary"), gensym(""), gensym("free"),
+                              gensym("subscribe_attach"), gensym("newcopy"), gensym("willfree")};
+    return s;
+}
+
+struct RegLock {
+    RegLock() { critical_enter(nullptr); }
+    ~RegLock() { critical_exit(nullptr); }
+    RegLock(const RegLock &) = delete;
+    RegLock &operator=(const RegLock &) = delete;
+};
+
+inline kiv_symbol *ptrkey(void *p)
+{
+    return static_cast<kiv_symbol *>(p);
+}
+
+const char *nm(kiv_symbol *s)
+{
+    return s && s->name ? s->name : "";
+}
+
+// ---- the unique-name pool: oldest first, each name once, its own lock ----
+
+struct UniquePool {
+    std::mutex lock;
+    std::deque<kiv_symbol *> order;
+    std::unordered_set<kiv_symbol *> members;
+};
+
+UniquePool *unique_pool(bool make)
+{
+    static std::atomic<UniquePool *> pool{nullptr};
+    UniquePool *p = pool.load(std::memory_order_acquire);
+    if (!p && make) {
+        static std::once_flag once;
+        std::call_once(once, [] { pool.store(new UniquePool(), std::memory_order_release); });
+        p = pool.load(std::memory_order_acquire);
+    }
+    return p;
+}
+
+bool unique_shape(kiv_symbol *s)
+{
+    const char *t = nm(s);
+    if (t[0] != 'u')
+        return false;
+    for (int i = 1; i <= 9; i++)
+        if (t[i] < '0' || t[i] > '9')
+            return false;
+    return t[10] == 0;
+}
+
+// ---- records ----
+
+void reg_free(RegObject *r)
+{
+    if (r->clients) {
+        hashtab_chuck(r->clients);
+        r->clients = nullptr;
+    }
+}
+
+void subentry_free(RegSubscriptionEntry *e)
+{
+    if (e->subscribers) {
+        freeobject(e->subscribers);
+        e->subscribers = nullptr;
+    }
+}
+
+kiv_hashtab *plain_table(kiv_atom_long slots, kiv_atom_long flags)
+{
+    kiv_hashtab *t = hashtab_new(slots);
+    if (t)
+        hashtab_flags(t, flags | KIV_HT_NONOTIFY);
+    return t;
+}
+
+RegObject *reg_object_new(void *obj, kiv_symbol *name)
+{
+    kiv_obex_info *info = obex_info_get(obj);
+    if (!info) {
+        error("reg_object_new: no mobex for %s", nm(name));
+        return nullptr;
+    }
+    auto *r = static_cast<RegObject *>(object_alloc(g_reg_class));
+    if (!r)
+        return nullptr;
+    r->name = name;
+    r->object = obj;
+    r->count = 1;
+    info->reg = r;
+    return r;
+}
+
+RegPmap *reg_object_pmap_new(void *obj, kiv_symbol *ns, kiv_symbol *name)
+{
+    auto *p = static_cast<RegPmap *>(object_alloc(g_pmap_class));
+    if (p) {
+        p->object = obj;
+        p->name = name;
+        p->name_space = ns;
+    }
+    return p;
+}
+
+RegSubscriber *reg_object_subscriber_new(void *client, kiv_symbol *ns, kiv_symbol *name, kiv_symbol *classname)
+{
+    auto *s = static_cast<RegSubscriber *>(object_alloc(g_subscriber_class));
+    if (s) {
+        s->client = client;
+        s->name_space = ns;
+        s->name = name;
+        s->classname = classname;
+    }
+    return s;
+}
+
+// The subscription entry of a pair, or null; never makes one.
+RegSubscriptionEntry *reg_object_subscription_find(kiv_symbol *ns, kiv_symbol *name)
+{
+    kiv_hashtab *subs = g_subscriptions.load(std::memory_order_acquire);
+    void *names = nullptr;
+    void *e = nullptr;
+    if (!subs || hashtab_lookup(subs, ns, &names) != 0 || !names)
+        return nullptr;
+    if (hashtab_lookup(static_cast<kiv_hashtab *>(names), name, &e) != 0)
+        return nullptr;
+    return static_cast<RegSubscriptionEntry *>(e);
+}
+
+// Finds or makes the entry; under the registration lock.
+RegSubscriptionEntry *reg_object_subscription_get(kiv_symbol *ns, kiv_symbol *name)
+{
+    if (RegSubscriptionEntry *e = reg_object_subscription_find(ns, name))
+        return e;
+    kiv_hashtab *subs = g_subscriptions.load(std::memory_order_acquire);
+    if (!subs) {
+        subs = plain_table(0, 0);
+        if (!subs)
+            return nullptr;
+        g_subscriptions.store(subs, std::memory_order_release);
+    }
+    void *names = nullptr;
+    if (hashtab_lookup(subs, ns, &names) != 0 || !names) {
+        names = plain_table(0, 0);
+        if (!names)
+            return nullptr;
+        hashtab_store(subs, ns, names);
+    }
+    auto *e = static_cast<RegSubscriptionEntry *>(object_alloc(g_subentry_class));
+    if (!e)
+        return nullptr;
+    e->name_space = ns;
+    e->name = name;
+    e->subscribers = plain_table(13, 0);
+    hashtab_store(static_cast<kiv_hashtab *>(names), name, e);
+    return e;
+}
+
+void reg_object_subscription_remove(kiv_symbol *ns, kiv_symbol *name)
+{
+    kiv_hashtab *subs = g_subscriptions.load(std::memory_order_acquire);
+    void *names = nullptr;
+    if (subs && hashtab_lookup(subs, ns, &names) == 0 && names)
+        hashtab_delete(static_cast<kiv_hashtab *>(names), name);
+}
+
+kiv_hashtab *name_table_lookup(kiv_symbol *ns)
+{
+    kiv_hashtab *t = g_namespaces.load(std::memory_order_acquire);
+    void *v = nullptr;
+    if (!t || !ns || hashtab_lookup(t, ns, &v) != 0)
+        return nullptr;
+    return static_cast<kiv_hashtab *>(v);
+}
+
+// ---- attached-to sets ----
+
+void obex_info_addattached(void *client, void *obj)
+{
+    kiv_obex_info *info = obex_info_of(object_obex_enforce(client));
+    if (!info)
+        return;
+    if (info->attachedcount == 0) {
+        info->attached = obj;
+    } else if (info->attachedcount == 1) {
+        kiv_linklist *l = linklist_new();
+        if (!l)
+            return;
+        linklist_flags(l, KIV_LL_NOFREE);
+        linklist_append(l, info->attached);
+        linklist_append(l, obj);
+        info->attached = l;
+    } else {
+        linklist_append(static_cast<kiv_linklist *>(info->attached), obj);
+    }
+    info->attachedcount++;
+}
+
+void obex_info_removeattached(void *client, void *obj)
+{
+    kiv_obex_info *info = obex_info_get(client);
+    if (!info || info->attachedcount == 0)
+        return;
+    if (info->attachedcount == 1) {
+        if (info->attached == obj) {
+            info->attached = nullptr;
+            info->attachedcount = 0;
+        }
+        return;
+    }
+    auto *l = static_cast<kiv_linklist *>(info->attached);
+    if (linklist_chuckobject(l, obj) != 0)
+        return;
+    if (--info->attachedcount == 1) {
+        info->attached = linklist_getindex(l, 0);
+        freeobject(l);
+    }
+}
+
+void reg_object_subscriber_attach(RegSubscriber *sub, RegObject *rec)
+{
+    if (!rec || !rec->name || !rec->object || !sub)
+        return;
+    if (!sub->classname || sub->classname == rsyms().empty)
+        object_attach(sub->name_space, sub->name, sub->client);
+    else if (object_classname(rec->object) == sub->classname)
+        object_attach(sub->name_space, sub->name, sub->client);
+}
+
+using NotifyFn = void *(*)(void *, kiv_symbol *, kiv_symbol *, void *, void *);
+
+struct Delivery {
+    kiv_symbol *name;
+    kiv_symbol *message;
+    void *sender;
+    void *data;
+};
+
+kiv_atom_long deliver_one(void *entry, void *arg)
+{
+    auto *d = static_cast<Delivery *>(arg);
+    void *client = static_cast<kiv_hashtab_entry *>(entry)->value;
+    if (!objlive_valid(client))
+        return 0;
+    if (kiv_method f = object_getnotifyfn(client))
+        fn_as<NotifyFn>(f)(client, d->name, d->message, d->sender, d->data);
+    return 0;
+}
+
+} // namespace
+
+// ---- internal ----
+
+void registry_debug_set(int on)
+{
+    g_debug.store(on ? 1 : 0);
+}
+
+int registry_debug()
+{
+    return g_debug.load(std::memory_order_relaxed);
+}
+
+void object_register_decrement(void *x)
+{
+    kiv_obex_info *info = obex_info_get(x);
+    if (!info || !(info->flags & KIV_OBEX_REGISTERED) || !info->reg)
+        return;
+    auto *r = static_cast<RegObject *>(info->reg);
+    if (r->count > 1)
+        r->count--;
+    if (registry_debug())
+        post("decrementing: %s in %p. ref count now %d", nm(r->name), static_cast<void *>(info->regnamespace),
+             int(r->count));
+}
+
+bool object_release_count(void *x)
+{
+    kiv_obex_info *info = obex_info_get(x);
+    if (!info)
+        return true;
+    RegLock lock;
+    kiv_int32 n = __atomic_sub_fetch(&info->retaincount, 1, __ATOMIC_ACQ_REL);
+    if (n >= 1) {
+        object_register_decrement(x);
+        return false;
+    }
+    return true;
+}
+
+void reg_detach_all(void *x)
+{
+    kiv_obex_info *info = obex_info_get(x);
+    if (!info || info->attachedcount == 0)
+        return;
+    if (registry_debug())
+        post("warning: object %p was freed but was still attached to %d registered object(s)", x,
+             int(info->attachedcount));
+    while (info->attachedcount >= 2) {
+        kiv_int32 before = info->attachedcount;
+        void *first = linklist_getindex(static_cast<kiv_linklist *>(info->attached), 0);
+        kiv_symbol *ns = nullptr, *name = nullptr;
+        if (first && object_findregisteredbyptr(&ns, &name, first) == 0)
+            object_detach(ns, name, x);
+        if (info->attachedcount == before)
+            obex_info_removeattached(x, first);
+        if (info->attachedcount == before)
+            break;
+    }
+    if (info->attachedcount == 1) {
+        void *last = info->attached;
+        if (object_detach_byptr(x, last) != 0 || info->attachedcount == 1) {
+            info->attached = nullptr;
+            info->attachedcount = 0;
+        }
+    } else if (info->attachedcount > 1) {
+        freeobject(info->attached);
+        info->attached = nullptr;
+        info->attachedcount = 0;
+    }
+}
+
+// ---- freeobject steps ----
+
+bool freeobject_release(void *x)
+{
+    if (!object_release_count(x))
+        return false;
+    object_notify(x, rsyms().willfree, nullptr);
+    kiv_class *c = kobj_class(x);
+    bool box = c && (c->c_flags & KIV_CLASS_BOX);
+    if (box)
+        critical_enter(nullptr);
+    g_infree.fetch_add(1);
+    if (object_unregister(x) != 0) {
+        g_infree.fetch_sub(1);
+        if (box)
+            critical_exit(nullptr);
+        return false;
+    }
+    return true;
+}
+
+void freeobject_teardown(void *x)
+{
+    kiv_class *c = kobj_class(x);
+    bool box = c && (c->c_flags & KIV_CLASS_BOX);
+    // Clocks and qelems owned by the object go with the scheduler's part.
+    obex_release(x);
+    g_infree.fetch_sub(1);
+    if (box)
+        critical_exit(nullptr);
+    auto *o = static_cast<kiv_object *>(x);
+    while (void *out = o->o_outlet) {
+        freeobject(out);
+        if (o->o_outlet == out) {
+            o->o_outlet = nullptr;
+            break;
+        }
+    }
+    while (kiv_inlet *in = o->o_inlet) {
+        freeobject(in);
+        if (o->o_inlet == in) {
+            o->o_inlet = in->i_next;
+            if (o->o_inlet == in)
+                o->o_inlet = nullptr;
+        }
+    }
+}
+
+extern "C" KIV_EXPORT kiv_atom_long object_within_freeobject_count(void)
+{
+    return g_infree.load();
+}
+
+// ---- name tables ----
+
+extern "C" KIV_EXPORT void *reg_object_namespace_lookup(kiv_symbol *ns)
+{
+    return name_table_lookup(ns);
+}
+
+extern "C" KIV_EXPORT void *reg_object_namespace_get(kiv_symbol *ns)
+{
+    if (!ns || ns == rsyms().empty)
+        return nullptr;
+    if (kiv_hashtab *t = name_table_lookup(ns))
+        return t;
+    kiv_hashtab *all = g_namespaces.load(std::memory_order_acquire);
+    if (!all)
+        return nullptr;
+    RegLock lock;
+    if (kiv_hashtab *t = name_table_lookup(ns))
+        return t;
+    const RegSyms &s = rsyms();
+    kiv_atom_long slots = 257;
+    if (ns == s.box || ns == s.nobox)
+        slots = 10007;
+    else if (ns == s.torrel || ns == s.dictionary)
+        slots = 1999;
+    kiv_hashtab *t = plain_table(slots, 0);
+    if (!t)
+        return nullptr;
+    hashtab_store(all, ns, t);
+    return t;
+}
+
+extern "C" KIV_EXPORT kiv_symbol *symbol_unique(void)
+{
+    if (UniquePool *p = unique_pool(false)) {
+        std::lock_guard<std::mutex> g(p->lock);
+        if (p->order.size() > 10000) {
+            kiv_symbol *s = p->order.front();
+            p->order.pop_front();
+            p->members.erase(s);
+            if (registry_debug())
+                post("symbol_unique: reusing %s", nm(s));
+            return s;
+        }
+    }
+    kiv_atom_long n = g_unique_counter.fetch_add(1) + 1;
+    kiv_int32 r = random_shuffled_next();
+    char text[64];
+    std::snprintf(text, sizeof text, "u%03d%06lld", int(r % 1000), static_cast<long long>(n));
+    return gensym(text);
+}
+
+// ---- lookups ----
+
+namespace {
+
+bool parse_refsym(kiv_symbol *s, kiv_symbol **ns, kiv_symbol **name)
+{
+    const char *t = nm(s);
+    if (std::strncmp(t, "obj:", 4) != 0)
+        return false;
+    const char *a = t + 4;
+    const char *colon = std::strchr(a, ':');
+    if (!colon)
+        return false;
+    size_t n1 = size_t(colon - a), n2 = std::strlen(colon + 1);
+    if (n1 > 2047 || n2 > 2047)
+        return false;
+    char buf[2048];
+    std::memcpy(buf, a, n1);
+    buf[n1] = 0;
+    *ns = gensym(buf);
+    *name = gensym(colon + 1);
+    return true;
+}
+
+RegObject *find_record(kiv_symbol *ns, kiv_symbol *name)
+{
+    kiv_hashtab *t = name_table_lookup(ns);
+    void *v = nullptr;
+    if (!t || !name || hashtab_lookup(t, name, &v) != 0)
+        return nullptr;
+    return static_cast<RegObject *>(v);
+}
+
+} // namespace
+
+extern "C" KIV_EXPORT void *object_findregistered_imp(kiv_symbol *ns, kiv_symbol *name)
+{
+    if (!name || name == rsyms().empty)
+        return nullptr;
+    kiv_symbol *ns2 = nullptr, *inner = nullptr;
+    if (parse_refsym(name, &ns2, &inner)) {
+        if (find_record(ns2, inner)) {
+            if (ns2 != ns) {
+                error("object_findregistered: looking for single sym registered object %s in namespace:%s, but found in %s",
+                      nm(name), nm(ns), nm(ns2));
+                return nullptr;
+            }
+            name = inner;
+        }
+    }
+    return find_record(ns, name);
+}
+
+extern "C" KIV_EXPORT void *object_findregistered(kiv_symbol *ns, kiv_symbol *name)
+{
+    auto *r = static_cast<RegObject *>(object_findregistered_imp(ns, name));
+    return r ? r->object : nullptr;
+}
+
+extern "C" KIV_EXPORT kiv_err object_findregisteredbyptr(kiv_symbol **ns, kiv_symbol **name, void *x)
+{
+    kiv_hashtab *map = g_pmap.load(std::memory_order_acquire);
+    void *v = nullptr;
+    if (!x || !map || hashtab_lookup(map, ptrkey(x), &v) != 0 || !v)
+        return KIV_ERR_GENERIC;
+    auto *p = static_cast<RegPmap *>(v);
+    if (ns)
+        *ns = p->name_space;
+    if (name)
+        *name = p->name;
+    return 0;
+}
+
+extern "C" KIV_EXPORT kiv_symbol *object_registered_refsym(kiv_symbol *ns, kiv_symbol *name)
+{
+    if (!object_findregistered(ns, name))
+        return nullptr;
+    char text[2048];
+    std::snprintf(text, sizeof text, "obj:%s:%s", nm(ns), nm(name));
+    return gensym(text);
+}
+
+extern "C" KIV_EXPORT kiv_err object_register_getnames(kiv_symbol *ns, kiv_atom_long *count, kiv_symbol ***names)
+{
+    if (!ns || ns == rsyms().empty)
+        return KIV_ERR_GENERIC;
+    kiv_hashtab *t = name_table_lookup(ns);
+    if (!t) {
+        if (count)
+            *count = 0;
+        if (names)
+            *names = nullptr;
+        return 0;
+    }
+    if (names)
+        *names = nullptr;
+    return hashtab_getkeys(t, count, names);
+}
+
+// ---- registering ----
+
+extern "C" KIV_EXPORT kiv_err object_retain(void *x)
+{
+    kiv_obex_info *info = obex_info_of(object_obex_enforce(x));
+    if (!info)
+        return KIV_ERR_GENERIC;
+    __atomic_add_fetch(&info->retaincount, 1, __ATOMIC_ACQ_REL);
+    return 0;
+}
+
+extern "C" KIV_EXPORT kiv_err object_release(void *x)
+{
+    freeobject(x);
+    return 0;
+}
+
+extern "C" KIV_EXPORT void *object_register(kiv_symbol *ns, kiv_symbol *name, void *x)
+{
+    if (!x || !objlive_valid(x))
+        return nullptr;
+    const RegSyms &s = rsyms();
+    if (!object_obex_enforce(x))
+        cpost("trying to register object, but no obex pointer\n");
+    if (name == s.empty) {
+        object_unregister(x);
+        return x;
+    }
+    if (!name)
+        name = symbol_unique();
+    if (!ns)
+        ns = s.nobox;
+    if (registry_debug())
+        post("registering: %s in %p", nm(name), static_cast<void *>(ns));
+    if (std::strncmp(nm(name), "obj:", 4) == 0) {
+        error("object_register: trying to register object using single symbol registered object syntax %s", nm(name));
+        return x;
+    }
+    auto *table = static_cast<kiv_hashtab *>(reg_object_namespace_get(ns));
+    if (!table)
+        return nullptr;
+    RegObject *rec = nullptr;
+    {
+        RegLock lock;
+        bool held = false;
+        kiv_obex_info *info = obex_info_get(x);
+        if (info && (info->flags & KIV_OBEX_REGISTERED)) {
+            if (info->regnamespace != ns) {
+                error("object_register: object already registered in %s, cannot reregister in %s",
+                      nm(info->regnamespace), nm(ns));
+                return nullptr;
+            }
+            if (info->regname == name) {
+                object_retain(x);
+                if (info->reg)
+                    static_cast<RegObject *>(info->reg)->count++;
+                return x;
+            }
+            held = object_unregister(x) != 0;
+        }
+        if (RegObject *existing = find_record(ns, name); existing && existing->object != x) {
+            void *other = existing->object;
+            if (object_classname(other) != object_classname(x)) {
+                freeobject(x);
+                return nullptr;
+            }
+            if (!held)
+                freeobject(x);
+            object_retain(other);
+            existing->count++;
+            return other;
+        }
+        if (held) {
+            void *copy = object_method(x, s.newcopy);
+            if (!copy || !objlive_valid(copy))
+                return nullptr;
+            x = copy;
+            object_obex_enforce(x);
+        }
+        rec = reg_object_new(x, name);
+        if (!rec)
+            return nullptr;
+        hashtab_store(table, name, rec);
+        obex_info_setregistered(x, 1);
+        static_cast<RegObject *>(rec)->object = x;
+        if (kiv_obex_info *i2 = obex_info_get(x))
+            i2->reg = rec;
+        obex_info_setregname(x, ns, name);
+        RegPmap *pm = reg_object_pmap_new(x, ns, name);
+        if (pm)
+            hashtab_store(g_pmap.load(), ptrkey(x), pm);
+        else
+            error("object_register: could not create pointer map object for %s", nm(name));
+    }
+    std::vector<RegSubscriber *> waiting;
+    {
+        RegLock lock;
+        if (RegSubscriptionEntry *e = reg_object_subscription_find(ns, name); e && e->subscribers) {
+            kiv_linklist *l = hashtab_tolinklist(e->subscribers, nullptr);
+            if (l) {
+                for (kiv_atom_long i = 0, n = linklist_getsize(l); i < n; i++)
+                    waiting.push_back(static_cast<RegSubscriber *>(linklist_getindex(l, i)));
+                linklist_chuck(l);
+            }
+        }
+    }
+    for (RegSubscriber *sub : waiting)
+        reg_object_subscriber_attach(sub, rec);
+    object_notify(x, s.subscribe_attach, x);
+    return x;
+}
+
+extern "C" KIV_EXPORT kiv_err object_unregister(void *x)
+{
+    kiv_obex_info *info = obex_info_get(x);
+    bool released = !info || __atomic_load_n(&info->retaincount, __ATOMIC_ACQUIRE) < 1;
+    if (info && (info->flags & KIV_OBEX_REGISTERED) && info->reg) {
+        kiv_symbol *ns = info->regnamespace, *name = info->regname;
+        if (kiv_hashtab *table = name_table_lookup(ns)) {
+            RegLock lock;
+            RegObject *rec = find_record(ns, name);
+            if (rec) {
+                if (rec->count < 2) {
+                    rec->count--;
+                    released = true;
+                } else {
+                    released = object_release_count(x);
+                }
+                if (registry_debug())
+                    post("unregistering: %s in %p. ref count now %d", nm(name), static_cast<void *>(ns),
+                         int(rec->count));
+                if (rec->count >= 1)
+                    return KIV_ERR_GENERIC;
+                object_notify(x, rsyms().free, nullptr);
+                if ((info->flags & KIV_OBEX_HASCLIENTS) && rec->clients) {
+                    kiv_linklist *l = hashtab_tolinklist(rec->clients, nullptr);
+                    if (l) {
+                        for (kiv_atom_long i = 0, n = linklist_getsize(l); i < n; i++)
+                            obex_info_removeattached(linklist_getindex(l, i), x);
+                        linklist_chuck(l);
+                    }
+                }
+                info->flags &= ~kiv_uint32(KIV_OBEX_REGISTERED);
+                info->reg = nullptr;
+                info->regnamespace = nullptr;
+                info->regname = nullptr;
+                hashtab_delete(g_pmap.load(), ptrkey(x));
+                hashtab_delete(table, name);
+                if (unique_shape(name)) {
+                    UniquePool *p = unique_pool(true);
+                    std::lock_guard<std::mutex> g(p->lock);
+                    if (p->members.count(name)) {
+                        if (registry_debug())
+                            post("object_unregister: unique sym %s is already in the unique pool", nm(name));
+                    } else {
+                        p->members.insert(name);
+                        p->order.push_back(name);
+                    }
+                    if (registry_debug())
+                        post("object_unregister: slating unique sym %s for reuse", nm(name));
+                }
+                return 0;
+            }
+        }
+    }
+    if (released && info && (info->flags & KIV_OBEX_SELFATTACHED))
+        object_notify(x, rsyms().free, nullptr);
+    return 0;
+}
+
+extern "C" KIV_EXPORT kiv_symbol *object_register_unique(kiv_symbol *ns, kiv_symbol *name, void *x)
+{
+    if (!ns || !name || !x)
+        return nullptr;
+    if (!object_findregistered(ns, name)) {
+        object_register(ns, name, x);
+        return name;
+    }
+    char base[256];
+    std::snprintf(base, sizeof base, "%s", nm(name));
+    if (char *b = std::strchr(base, '['))
+        *b = 0;
+    char text[512];
+    for (long i = 1;; i++) {
+        std::snprintf(text, sizeof text, "%s[%ld]", base, i);
+        kiv_symbol *cand = gensym(text);
+        if (!object_findregistered(ns, cand)) {
+            object_register(ns, cand, x);
+            return cand;
+        }
+    }
+}
+
+// ---- attaching ----
+
+extern "C" KIV_EXPORT void *object_attach(kiv_symbol *ns, kiv_symbol *name, void *client)
+{
+    auto *rec = static_cast<RegObject *>(object_findregistered_imp(ns, name));
+    if (!rec || !client)
+        return nullptr;
+    void *obj = rec->object;
+    if (client == obj) {
+        if (kiv_obex_info *info = obex_info_get(obj))
+            info->flags |= KIV_OBEX_SELFATTACHED;
+        return obj;
+    }
+    obex_info_setclientsflag(obj, 1);
+    RegLock lock;
+    if (!rec->clients)
+        rec->clients = plain_table(13, KIV_HT_NOTOBJ);
+    if (!rec->clients)
+        return obj;
+    void *v = nullptr;
+    if (hashtab_lookup(rec->clients, ptrkey(client), &v) == 0) {
+        if (registry_debug())
+            post("object_attach: object %p is already attached to object %p", client, obj);
+    } else {
+        hashtab_storeflags(rec->clients, ptrkey(client), client, KIV_HT_NOTOBJ);
+        obex_info_addattached(client, obj);
+    }
+    return obj;
+}
+
+extern "C" KIV_EXPORT kiv_err object_detach(kiv_symbol *ns, kiv_symbol *name, void *client)
+{
+    auto *rec = static_cast<RegObject *>(object_findregistered_imp(ns, name));
+    if (!rec || !client)
+        return KIV_ERR_GENERIC;
+    void *obj = rec->object;
+    if (client == obj) {
+        if (kiv_obex_info *info = obex_info_get(obj))
+            info->flags &= ~kiv_uint32(KIV_OBEX_SELFATTACHED);
+        return 0;
+    }
+    if (!rec->clients) {
+        obex_info_setclientsflag(obj, 0);
+        return KIV_ERR_GENERIC;
+    }
+    RegLock lock;
+    void *v = nullptr;
+    bool was = hashtab_lookup(rec->clients, ptrkey(client), &v) == 0;
+    if (was)
+        hashtab_chuckkey(rec->clients, ptrkey(client));
+    if (hashtab_getsize(rec->clients) == 0)
+        obex_info_setclientsflag(obj, 0);
+    if (was)
+        obex_info_removeattached(client, obj);
+    else if (registry_debug())
+        post("object_detach: object %p wasn't attached to object %p", client, obj);
+    return 0;
+}
+
+extern "C" KIV_EXPORT kiv_err object_attach_byptr(void *client, void *registered)
+{
+    kiv_symbol *ns = nullptr, *name = nullptr;
+    if (object_findregisteredbyptr(&ns, &name, registered) != 0) {
+        error("object_attach_byptr: %s is not registered. trying to attach %s", nm(object_classname(registered)),
+              nm(object_classname(client)));
+        return KIV_ERR_GENERIC;
+    }
+    object_attach(ns, name, client);
+    return 0;
+}
+
+extern "C" KIV_EXPORT kiv_err object_attach_byptr_register(void *client, void *registered, kiv_symbol *ns)
+{
+    kiv_symbol *rns = nullptr, *name = nullptr;
+    if (object_findregisteredbyptr(&rns, &name, registered) != 0) {
+        object_register(ns, symbol_unique(), registered);
+        if (object_findregisteredbyptr(&rns, &name, registered) != 0)
+            return 0;
+    }
+    object_attach(rns, name, client);
+    return 0;
+}
+
+extern "C" KIV_EXPORT kiv_err object_detach_byptr(void *client, void *registered)
+{
+    kiv_symbol *ns = nullptr, *name = nullptr;
+    if (object_findregisteredbyptr(&ns, &name, registered) != 0)
+        return KIV_ERR_GENERIC;
+    object_detach(ns, name, client);
+    return 0;
+}
+
+// ---- subscribing ----
+
+extern "C" KIV_EXPORT void *object_subscribe(kiv_symbol *ns, kiv_symbol *name, kiv_symbol *classname, void *client)
+{
+    if (!client)
+        return nullptr;
+    {
+        RegLock lock;
+        RegSubscriptionEntry *e = reg_object_subscription_get(ns, name);
+        if (!e || !e->subscribers)
+            return nullptr;
+        void *v = nullptr;
+        if (hashtab_lookup(e->subscribers, ptrkey(client), &v) == 0)
+            return nullptr;
+        RegSubscriber *sub = reg_object_subscriber_new(client, ns, name, classname);
+        if (!sub)
+            return nullptr;
+        hashtab_store(e->subscribers, ptrkey(client), sub);
+    }
+    void *obj = object_attach(ns, name, client);
+    if (obj) {
+        kiv_symbol *regname = nullptr;
+        object_obex_getregname(obj, nullptr, &regname);
+        if (kiv_method f = object_getnotifyfn(client))
+            fn_as<NotifyFn>(f)(client, regname, rsyms().subscribe_attach, obj, obj);
+    }
+    return obj;
+}
+
+extern "C" KIV_EXPORT kiv_err object_unsubscribe(kiv_symbol *ns, kiv_symbol *name, kiv_symbol *, void *client)
+{
+    if (!client)
+        return KIV_ERR_GENERIC;
+    bool empty = false;
+    {
+        RegLock lock;
+        RegSubscriptionEntry *e = reg_object_subscription_find(ns, name);
+        void *v = nullptr;
+        if (!e || !e->subscribers || hashtab_lookup(e->subscribers, ptrkey(client), &v) != 0)
+            return KIV_ERR_GENERIC;
+        hashtab_delete(e->subscribers, ptrkey(client));
+    }
+    object_detach(ns, name, client);
+    {
+        RegLock lock;
+        RegSubscriptionEntry *e = reg_object_subscription_find(ns, name);
+        empty = e && (!e->subscribers || hashtab_getsize(e->subscribers) == 0);
+        if (empty)
+            reg_object_subscription_remove(ns, name);
+    }
+    return 0;
+}
+
+// ---- notifying ----
+
+extern "C" KIV_EXPORT kiv_err object_notify(void *x, kiv_symbol *message, void *data)
+{
+    if (!x || !objlive_valid(x))
+        return KIV_ERR_GENERIC;
+    kiv_obex_info *info = obex_info_get(x);
+    if (!info)
+        return 0;
+    Delivery d{info->regname, message, x, data};
+    if (info->flags & KIV_OBEX_SELFATTACHED) {
+        if (kiv_method f = object_getnotifyfn(x))
+            fn_as<NotifyFn>(f)(x, d.name, message, x, data);
+    }
+    if ((info->flags & KIV_OBEX_HASCLIENTS) && info->reg) {
+        kiv_hashtab *clients = static_cast<RegObject *>(info->reg)->clients;
+        if (clients) {
+            for (kiv_int32 i = 0; i < clients->slots; i++)
+                if (kiv_linklist *l = clients->slot[i])
+                    linklist_funall(l, deliver_one, &d);
+        }
+    }
+    kiv_class *c = kobj_class(x);
+    if (c && (c->c_flags & KIV_CLASS_BOX) && !(c->c_flags & KIV_CLASS_UI) && info->box && info->box != x)
+        object_notify(info->box, message, data);
+    return 0;
+}
+
+// ---- start-up ----
+
+bool registered_object_tables_make()
+{
+    kiv_hashtab *ns = plain_table(0, 0);
+    if (!ns)
+        return false;
+    g_namespaces.store(ns, std::memory_order_release);
+    kiv_hashtab *map = plain_table(3499, 0);
+    if (!map)
+        return false;
+    g_pmap.store(map, std::memory_order_release);
+    return true;
+}
+
+kiv_err reg_object_classinit()
+{
+    g_reg_class = class_new("reg_object", nullptr, kmeth(reg_free), sizeof(RegObject), nullptr, 0);
+    g_pmap_class = class_new("reg_object_pmap", nullptr, nullptr, sizeof(RegPmap), nullptr, 0);
+    g_subentry_class = class_new("reg_object_subscription_entry", nullptr, kmeth(subentry_free),
+                                 sizeof(RegSubscriptionEntry), nullptr, 0);
+    g_subscriber_class = class_new("reg_object_subscriber", nullptr, nullptr, sizeof(RegSubscriber), nullptr, 0);
+    if (!g_reg_class || !g_pmap_class || !g_subentry_class || !g_subscriber_class)
+        return KIV_ERR_OUT_OF_MEM;
+    if (void *a = attr_offset_new("refcount", gensym("long"), 0, nullptr, nullptr, offsetof(RegObject, count)))
+        class_addattr(g_reg_class, a);
+    for (kiv_class *c : {g_reg_class, g_pmap_class, g_subentry_class, g_subscriber_class}) {
+        c->c_obexoffset = -1; // records carry no obex of their own
+        class_register(rsyms().nobox, c);
+    }
+    return 0;
+}

@@ -1,0 +1,26 @@
+// Kernel-internal steps of registration and freeing.
+#pragma once
+
+#include <kiv/kiv_notify.h>
+
+// The kernel debug flag (trace lines of the registry).
+KIV_EXPORT void registry_debug_set(int on);
+int registry_debug();
+// Takes one retain under the registration lock: true when the object is released.
+KIV_EXPORT bool object_release_count(void *x);
+void object_register_decrement(void *x);
+// Detaches x from every registered object it is attached to (obex free step).
+void reg_detach_all(void *x);
+// Start-up steps.
+bool registered_object_tables_make();
+kiv_err reg_object_classinit();
+// Steps of freeobject.
+bool freeobject_release(void *x);
+void freeobject_teardown(void *x);
+// Extension-store steps of classes and objects.
+struct kiv_methodtable;
+kiv_methodtable *obex_methods(void *x, bool create);
+kiv_messlist *obex_typedwrapper(void *x, kiv_symbol *s);
+void *obex_box(void *x);
+void obex_alloc_steps(void *x, kiv_class *c);
+kiv_err obex_container_classinit();

@@ -1,0 +1,16 @@
+// The keyboard and mouse-button state as the toolkit sees it. Until windows
+// exist nothing is read and no key is ever down.
+#pragma once
+
+namespace kiv::plat {
+
+enum class Key { Ctrl, Shift, Alt, CapsLock, RightButton };
+
+// True while the key is down.
+bool key_down(Key k);
+// True when the key was pressed since the last query (Caps Lock).
+bool key_pressed_since_last(Key k);
+// True when the keyboard state shows any key down; false when unreadable.
+bool any_key_down();
+
+} // namespace kiv::plat
