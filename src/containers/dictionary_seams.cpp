@@ -1,10 +1,9 @@
-// Stand-ins for parts the dictionaries call before those parts exist (see
-// dictionary_seams.h). Each answers "nothing there".
+// Calls of the dictionaries into other parts (see dictionary_seams.h): the
+// class extras, and stand-ins answering "nothing there" for the parts that
+// do not exist yet.
 #include "containers/dictionary_seams.h"
 
-#include <map>
-#include <mutex>
-#include <utility>
+#include <kiv/kiv_classextra.h>
 
 kiv_err kiv_dict_attr_getvalueof(void *obj, kiv_symbol *attrname, kiv_atom_long *ac, kiv_atom **av)
 {
@@ -41,27 +40,14 @@ kiv_symbol *kiv_dict_attr_getsym(void *attr, kiv_symbol *property)
     return nullptr;
 }
 
-namespace {
-
-// temporary: a local store of per-class values until class extras exist.
-std::mutex g_extra_lock;
-std::map<std::pair<kiv_class *, kiv_symbol *>, void *> g_extra;
-
-} // namespace
-
 void *kiv_dict_class_extra_lookup(kiv_class *c, kiv_symbol *name)
 {
-    // temporary: class extras replace this with class_extra_lookup
-    std::lock_guard<std::mutex> g(g_extra_lock);
-    auto it = g_extra.find({c, name});
-    return it == g_extra.end() ? nullptr : it->second;
+    return class_extra_lookup(c, name);
 }
 
 void kiv_dict_class_extra_store(kiv_class *c, kiv_symbol *name, void *value)
 {
-    // temporary: class extras replace this with class_extra_storeflags(c, name, value, 0)
-    std::lock_guard<std::mutex> g(g_extra_lock);
-    g_extra[{c, name}] = value;
+    class_extra_storeflags(c, name, value, 0);
 }
 
 kiv_dictionary *kiv_dict_patcher_prototype(kiv_class *c)

@@ -18,7 +18,7 @@ kiv_atom_long kiv_dict_attr_getlong(void *attr, kiv_symbol *property);
 // A symbol property of an attribute object ("style"); null when absent.
 kiv_symbol *kiv_dict_attr_getsym(void *attr, kiv_symbol *property);
 
-// class_extra_lookup and class_extra_storeflags: a named per-class value.
+// class_extra_lookup and class_extra_storeflags(..., 0): a named per-class value.
 void *kiv_dict_class_extra_lookup(kiv_class *c, kiv_symbol *name);
 void kiv_dict_class_extra_store(kiv_class *c, kiv_symbol *name, void *value);
 

@@ -13,6 +13,9 @@
 #include "containers/resample_internal.h"
 
 #include <cmath>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -104,6 +107,27 @@ int64_t mirror_clamp(int64_t j, int64_t n)
 typedef float v4f __attribute__((vector_size(16)));
 typedef unsigned char v4u8 __attribute__((vector_size(4)));
 
+// One source row of bytes as float pixels.
+void widen_row(const unsigned char *sp, int64_t W, v4f *row)
+{
+    int64_t k = 0;
+#ifdef __SSE2__
+    const __m128i zero = _mm_setzero_si128();
+    for (; k + 4 <= W; k += 4) {
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i *>(sp + 4 * k));
+        const __m128i lo = _mm_unpacklo_epi8(b, zero), hi = _mm_unpackhi_epi8(b, zero);
+        const __m128 p[4] = {_mm_cvtepi32_ps(_mm_unpacklo_epi16(lo, zero)), _mm_cvtepi32_ps(_mm_unpackhi_epi16(lo, zero)),
+                             _mm_cvtepi32_ps(_mm_unpacklo_epi16(hi, zero)), _mm_cvtepi32_ps(_mm_unpackhi_epi16(hi, zero))};
+        std::memcpy(row + k, p, sizeof p);
+    }
+#endif
+    for (; k < W; k++) {
+        v4u8 px;
+        std::memcpy(&px, sp + 4 * k, sizeof px);
+        row[k] = __builtin_convertvector(px, v4f);
+    }
+}
+
 // Horizontal pass: every source row into w float pixels of the intermediate image.
 void horizontal(const bitwrap_image *src, int64_t w, const kiv::resample::Contributions &cx, float *tmp,
                 v4f *row)
@@ -111,11 +135,7 @@ void horizontal(const bitwrap_image *src, int64_t w, const kiv::resample::Contri
     const int64_t W = src->width;
     for (int64_t y = 0; y < src->height; y++) {
         const unsigned char *sp = src->data + y * int64_t(src->rowbytes);
-        for (int64_t k = 0; k < W; k++) {
-            v4u8 px;
-            std::memcpy(&px, sp + 4 * k, sizeof px);
-            row[k] = __builtin_convertvector(px, v4f);
-        }
+        widen_row(sp, W, row);
         float *out = tmp + y * w * 4;
         for (int64_t x = 0; x < w; x++) {
             v4f a = {0, 0, 0, 0};
@@ -134,6 +154,25 @@ void horizontal(const bitwrap_image *src, int64_t w, const kiv::resample::Contri
             std::memcpy(out + x * 4, &a, sizeof a);
         }
     }
+}
+
+// byte_of over n values.
+void bytes_of(const float *v, int64_t n, unsigned char *out)
+{
+    int64_t k = 0;
+#ifdef __SSE2__
+    const __m128 half = _mm_set1_ps(0.5f), zero = _mm_setzero_ps(), top = _mm_set1_ps(255.0f);
+    for (; k + 8 <= n; k += 8) {
+        // max(x, 0) gives 0 for NaN as well.
+        __m128 a = _mm_min_ps(_mm_max_ps(_mm_add_ps(_mm_loadu_ps(v + k), half), zero), top);
+        __m128 b = _mm_min_ps(_mm_max_ps(_mm_add_ps(_mm_loadu_ps(v + k + 4), half), zero), top);
+        __m128i w = _mm_packs_epi32(_mm_cvttps_epi32(a), _mm_cvttps_epi32(b));
+        __m128i bytes = _mm_packus_epi16(w, w);
+        _mm_storel_epi64(reinterpret_cast<__m128i *>(out + k), bytes);
+    }
+#endif
+    for (; k < n; k++)
+        out[k] = byte_of(v[k]);
 }
 
 // Vertical pass: for each destination row, the weighted rows of the
@@ -169,9 +208,7 @@ void vertical(const float *tmp, int64_t w, const kiv::resample::Contributions &c
             for (int64_t k = 0; k < n; k++)
                 acc[k] += wt * r[k];
         }
-        unsigned char *dp = dst->data + y * int64_t(dst->rowbytes);
-        for (int64_t k = 0; k < n; k++)
-            dp[k] = byte_of(acc[k]);
+        bytes_of(acc, n, dst->data + y * int64_t(dst->rowbytes));
     }
 }
 

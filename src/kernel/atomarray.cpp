@@ -9,6 +9,7 @@
 
 #include "kernel/buffers_classes.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -17,6 +18,7 @@ struct kiv_atomarray {
     kiv_uint32 ac;
     kiv_atom *av;
     kiv_uint32 flags;
+    kiv_uint32 capacity; // atoms the block holds; appends grow it geometrically
 };
 
 namespace {
@@ -33,6 +35,7 @@ void release(kiv_atomarray *x)
     sysmem_freeptr(x->av);
     x->av = nullptr;
     x->ac = 0;
+    x->capacity = 0;
 }
 
 // Grows or shrinks the block to n atoms (contents kept): false when memory fails.
@@ -44,10 +47,18 @@ bool resize(kiv_atomarray *x, kiv_atom_long n)
     }
     if (n > 0x7FFFFFF)
         return false;
-    void *p = sysmem_resizeptr(x->av, n * kiv_atom_long(sizeof(kiv_atom)));
+    kiv_atom_long cap = x->capacity;
+    if (n <= cap && n >= cap / 4)
+        return true;
+    if (n > cap)
+        cap = std::max<kiv_atom_long>(n, std::min<kiv_atom_long>(cap + cap / 2, 0x7FFFFFF));
+    else
+        cap = n; // a block much larger than needed shrinks
+    void *p = sysmem_resizeptr(x->av, cap * kiv_atom_long(sizeof(kiv_atom)));
     if (!p)
-        return false;
+        return n <= x->capacity; // shrinking keeps the old block when it cannot move
     x->av = static_cast<kiv_atom *>(p);
+    x->capacity = kiv_uint32(cap);
     return true;
 }
 

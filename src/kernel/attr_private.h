@@ -3,6 +3,7 @@
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_attr.h>
+#include <kiv/kiv_symbol.h>
 
 // Type symbols, made once.
 struct AttrSyms {
@@ -13,9 +14,9 @@ const AttrSyms &asyms();
 
 // The accessor a read or write goes through: the filter wrapper when a
 // filter of that direction is set. Null for a null attribute.
-kiv_method attr_accessor(void *attr, bool set);
+KIV_EXPORT kiv_method attr_accessor(void *attr, bool set);
 // The number of values ("getsize").
-kiv_atom_long attr_getsize(void *attr);
+KIV_EXPORT kiv_atom_long attr_getsize(void *attr);
 // The attribute classes' common start-up.
 kiv_err attr_classes_init();
 // The cached class hooks ("attr_get", "attr_gettarget", "attr_getnames"), or null.

@@ -101,6 +101,18 @@ inline bool is_untyped_code(char code)
     }
 }
 
+// With per-object methods: the entry of the object's (else the class's)
+// method object for s. "classname", made by class_new, has no method object
+// and is taken from the list.
+kiv_messlist *objmethods_entry(void *x, kiv_class *c, kiv_symbol *s)
+{
+    if (void *mo = object_getmethod_object(x, s))
+        return method_object_entry(mo);
+    if (s == ksyms().classname && c->c_messlist && c->c_messlist[1].m_sym == s)
+        return &c->c_messlist[1];
+    return nullptr;
+}
+
 // The function of s in a live object (per-object methods first), or null.
 kiv_method lookup_fn(void *x, kiv_symbol *s)
 {
@@ -108,8 +120,8 @@ kiv_method lookup_fn(void *x, kiv_symbol *s)
     if (!c)
         return nullptr;
     if (c->c_flags & KIV_CLASS_OBJMETHODS) {
-        void *mo = object_getmethod_object(x, s);
-        return mo ? method_object_entry(mo)->m_fun : nullptr;
+        kiv_messlist *m = objmethods_entry(x, c, s);
+        return m ? m->m_fun : nullptr;
     }
     if (!c->c_messlist)
         return nullptr;
@@ -129,8 +141,7 @@ kiv_messlist *find_entry(void *x, kiv_symbol *s, Complain complain)
     }
     kiv_messlist *m = nullptr;
     if (c->c_flags & KIV_CLASS_OBJMETHODS) {
-        if (void *mo = object_getmethod_object(x, s)) {
-            m = method_object_entry(mo);
+        if ((m = objmethods_entry(x, c, s))) {
             if (m->m_type[0] == KIV_A_CANT)
                 return object_typedwrapper_get(x, s);
             return m;
@@ -271,8 +282,8 @@ kiv_messlist *mess_of_live(void *x, kiv_symbol *s)
     if (s == ksyms().free)
         return &kiv_mess_free;
     if (c->c_flags & KIV_CLASS_OBJMETHODS) {
-        void *mo = object_getmethod_object(x, s);
-        return mo ? method_object_entry(mo) : &kiv_mess_nonmethod;
+        kiv_messlist *m = objmethods_entry(x, c, s);
+        return m ? m : &kiv_mess_nonmethod;
     }
     return class_lookup_entry(c, s);
 }

@@ -4,6 +4,7 @@
 #include "kernel/kernel_init.h"
 
 #include <kiv/kiv_dictionary.h>
+#include <kiv/kiv_multigraph.h>
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_xmltree.h>
 
@@ -108,7 +109,7 @@ extern "C" KIV_EXPORT kiv_err kernel_init(void)
     step("symobject", symobject_classinit_pending);
     step("xmltree", xmltree_init);
     step("param_object", param_object_classinit_pending);
-    step("graph", graph_classinit_pending);
+    step("graph", multigraph_classinit);
     step("dict", dict_classinit_pending);
     step("project", project_classinit_pending);
     g_ready.store(true, std::memory_order_release);

@@ -1,10 +1,12 @@
 // Start-up steps of parts not built yet; see kernel_init_pending.h.
 #include "kernel/kernel_init_pending.h"
+#include "kernel/outlet_private.h"
 
 #include <kiv/kiv_legacy.h>
 #include <kiv/kiv_systime.h>
 
 #include "kernel/attr_private.h"
+#include "kernel/legacy_private.h"
 #include "kernel/registration_private.h"
 
 void kernel_random_seed_pending()
@@ -34,7 +36,7 @@ kiv_err reg_object_classinit_pending()
 
 kiv_err outlet_lock_init_pending()
 {
-    return 0;
+    return kiv_flow_init();
 }
 
 kiv_err obex_tester_classinit_pending()
@@ -59,15 +61,12 @@ kiv_err video_docs_init_pending()
 
 kiv_err symobject_classinit_pending()
 {
-    return 0;
+    kiv_err r = symobject_classinit();
+    global_eventnotifier_init();
+    return r;
 }
 
 kiv_err param_object_classinit_pending()
-{
-    return 0;
-}
-
-kiv_err graph_classinit_pending()
 {
     return 0;
 }

@@ -16,6 +16,5 @@ kiv_err obfile_classinit_pending();                 // "obfile"
 kiv_err video_docs_init_pending();                  // documentation records of the video objects
 kiv_err symobject_classinit_pending();              // "symobject"
 kiv_err param_object_classinit_pending();           // "param_object"
-kiv_err graph_classinit_pending();                  // "graph"
 kiv_err dict_classinit_pending();                   // "dict"
 kiv_err project_classinit_pending();                // "project"

@@ -48,7 +48,10 @@ void *alloc_instance(kiv_class *c)
     }
     if (!(c->c_flags & KIV_CLASS_NOZERO) || substituted)
         std::memset(reinterpret_cast<char *>(o) + header, 0, size_t(size - header));
-    objlive_enter(o);
+    if (!objlive_enter(o)) { // the registry could not grow: unusable as an object
+        sysmem_freeptr(o);
+        return nullptr;
+    }
     return o;
 }
 

@@ -16,7 +16,10 @@ struct kiv_dll {
     std::atomic<kiv_dll *> next;  // older
     std::atomic<kiv_dll *> prev;  // newer
     void *w1;
-    void *w2;
+    union {
+        void *w2;
+        kiv_method fn; // a connection's cached method
+    };
     kiv_uint32 flags;             // 0x1 while a monitor is attached
     std::atomic<kiv_uint32> dead; // removed while a send may still hold it
     kiv_dll *retired;             // next record waiting to be freed
@@ -71,8 +74,6 @@ void inlet_feeding_remove(void *inlet, kiv_dll *connection, kiv_outlet *outlet);
 void *inlet_deliver_int(void *inlet, kiv_atom_long n);
 void *inlet_deliver_float(void *inlet, double f);
 
-// Freeing step of freeobject: event contexts, outlets and inlets of x.
-void kiv_flow_teardown(void *x);
 // Start-up step: the outlet-message lock and the classes of this layer.
 kiv_err outlet_init();
 
@@ -96,3 +97,6 @@ KIV_EXPORT int outlet_standin_patcher_disabled(void *patcher);
 KIV_EXPORT void *outlet_standin_patcher_errorowner(void *patcher);
 KIV_EXPORT kiv_atom_long outlet_standin_patcher_errorcount(void *patcher);
 KIV_END_DECLS
+
+// The start-up step of outlets, inlets, event contexts and message stacks.
+kiv_err kiv_flow_init();

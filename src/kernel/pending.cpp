@@ -1,6 +1,8 @@
 // Stand-ins for kernel parts that are not built yet; see pending.h.
 #include "kernel/pending.h"
 
+#include <kiv/kiv_eventcontext.h>
+
 #include "kernel/attr_private.h"
 #include "kernel/registration_private.h"
 
@@ -83,6 +85,7 @@ bool kiv_freeobject_release_pending(void *x)
 
 void kiv_freeobject_teardown_pending(void *x)
 {
+    eventcontext_forgetobject(x);
     freeobject_teardown(x);
 }
 

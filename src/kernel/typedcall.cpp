@@ -9,8 +9,8 @@
 // its k-th word parameter reads wk's register, its k-th double reads dk's.
 // Unused registers carry zeros the callee never reads. All-word lists of five
 // to eight arguments use f(x, w1, ..., w8), whose stack words lie where the
-// callee's do. Two shapes (four without the object) thus cover all 34
-// supported patterns with no conversion and no table. Other ABIs take the
+// callee's do. These two shapes, and the same two without the object, cover
+// all 34 supported patterns with no conversion and no table. Other ABIs take the
 // libffi path, which builds the exact prototype of the pattern; tests run
 // both and compare.
 #include "kernel/typedcall.h"

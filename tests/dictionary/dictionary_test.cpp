@@ -436,6 +436,25 @@ TEST_F(Dictionary, BinbufAndPoundArgs)
     EXPECT_EQ(dictionary_getatoms_poundargs(d, S("absent"), 2, args, nullptr, nullptr, &oc, &ov), 0);
 }
 
+TEST_F(Dictionary, ClassPrototypes)
+{
+    kiv_class *c = class_getifloaded(S("nobox"), S("jsonreader"));
+    ASSERT_NE(c, nullptr);
+    kiv_dictionary *proto = dictionary_prototypefromclass(c);
+    ASSERT_NE(proto, nullptr);
+    EXPECT_EQ(dictionary_prototypefromclass(c), proto);
+    dictionary_appendlong(proto, S("color"), 3);
+    dictionary_appendlong(proto, S("size"), 4);
+    dictionary_appendlong(d, S("size"), 9);
+    dictionary_applyclassprototype(d, c);
+    kiv_atom_long v = 0;
+    dictionary_getlong(d, S("color"), &v);
+    EXPECT_EQ(v, 3);
+    dictionary_getlong(d, S("size"), &v);
+    EXPECT_EQ(v, 9);
+    dictionary_clear(proto);
+}
+
 TEST_F(Dictionary, DumpPostsOneLinePerEntry)
 {
     dictionary_appendlong(d, S("n"), 3);

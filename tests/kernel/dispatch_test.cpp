@@ -562,3 +562,50 @@ TEST_F(Dispatch, NewObjectReceiver)
     object_free(receiver);
     class_free(c);
 }
+
+// Per-object methods: the object's own table first, then the class's.
+namespace {
+void *m_own(void *x, kiv_atom_long v)
+{
+    logf("own %s %lld", who(x), static_cast<long long>(v));
+    return reinterpret_cast<void *>(intptr_t(21));
+}
+} // namespace
+
+TEST_F(Dispatch, PerObjectMethods)
+{
+    kiv_class *c = class_new("dtest_own", nullptr, nullptr, sizeof(kiv_object), nullptr, 0);
+    class_addmethod(c, kmeth(m_int), "int", KIV_A_LONG, 0);
+    void *a = object_alloc(c);
+    void *b = object_alloc(c);
+    g_target = a;
+    ASSERT_EQ(object_addmethod(a, kmeth(m_own), "own", KIV_A_LONG, 0), 0);
+    EXPECT_TRUE(c->c_flags & KIV_CLASS_OBJMETHODS);
+    ASSERT_NE(object_getmethod_object(a, gensym("own")), nullptr);
+    EXPECT_EQ(object_getmethod_object(b, gensym("own")), nullptr);
+
+    kiv_atom v = L(4);
+    EXPECT_EQ(typedmess(a, gensym("own"), 1, &v), reinterpret_cast<void *>(21));
+    EXPECT_EQ(typedmess(a, gensym("int"), 1, &v), reinterpret_cast<void *>(11)); // the class's method
+    EXPECT_EQ(typedmess(b, gensym("own"), 1, &v), nullptr);
+    EXPECT_EQ(g_log, "own target 4; int 4");
+    EXPECT_EQ(getfn(a, gensym("own")), kmeth(m_own));
+    EXPECT_EQ(object_method(a, gensym("own"), (void *)6), reinterpret_cast<void *>(21));
+    EXPECT_EQ(object_method(a, gensym("classname")), gensym("dtest_own"));
+    EXPECT_EQ(object_mess(a, gensym("nosuch"))->m_fun, kmeth(method_false));
+
+    // Taken out without freeing, then deleted.
+    void *mo = object_getmethod_object(a, gensym("own"));
+    EXPECT_EQ(object_chuckmethod(a, gensym("own")), 0);
+    EXPECT_EQ(object_getmethod_object(a, gensym("own")), nullptr);
+    EXPECT_EQ(object_isnogood(mo), 0);
+    object_free(mo);
+    ASSERT_EQ(object_addmethod(a, kmeth(m_own), "own2", KIV_A_LONG, 0), 0);
+    mo = object_getmethod_object(a, gensym("own2"));
+    EXPECT_EQ(object_deletemethod(a, gensym("own2")), 0);
+    EXPECT_EQ(object_isnogood(mo), 1);
+    EXPECT_EQ(object_deletemethod(a, gensym("own2")), -1);
+    object_free(a);
+    object_free(b);
+    g_target = nullptr;
+}

@@ -258,6 +258,7 @@ TEST_F(Registry, PathIds)
 
 TEST_F(Registry, KernelInitRunsOnceInItsOrder)
 {
+    // The fixed order of the kernel's own tables and classes.
     const std::vector<std::string> expected = {
         "random seed", "static entries", "linklist", "hashtab", "class namespace", "register containers",
         "registered object namespace", "method_object", "atomarray", "attribute classes", "scheduler",
@@ -267,7 +268,13 @@ TEST_F(Registry, KernelInitRunsOnceInItsOrder)
     std::vector<std::string> steps;
     for (int i = 0; kernel_init_step(i); i++)
         steps.push_back(kernel_init_step(i));
-    EXPECT_EQ(steps, expected);
+    // Later parts add steps of their own; these keep their order among them.
+    size_t at = 0;
+    for (const std::string &step : steps)
+        if (at < expected.size() && step == expected[at])
+            at++;
+    EXPECT_EQ(at, expected.size()) << "out of order or missing: " << (at < expected.size() ? expected[at] : "");
+    EXPECT_EQ(steps.front(), "random seed");
     EXPECT_EQ(kernel_init(), 0);
     std::vector<std::string> after;
     for (int i = 0; kernel_init_step(i); i++)

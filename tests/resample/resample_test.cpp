@@ -171,6 +171,32 @@ TEST(Resample, ByteConversion)
     EXPECT_EQ(kiv::resample::to_byte(std::nanf("")), 0);
 }
 
+// The same rounding on whole rows (several pixels at a time): a 1-row source
+// keeps its weight of 1 vertically, so each byte is c * source.
+TEST(Resample, RowRounding)
+{
+    struct R {
+        bitwrap_filterfn f;
+        double c;
+    };
+    const R rs[] = {{+[](double t) { return t == 0 ? 0.5 : 0.0; }, 0.5},
+                    {+[](double t) { return t == 0 ? 2.0 : 0.0; }, 2.0},
+                    {+[](double t) { return t == 0 ? -1.0 : 0.0; }, -1.0}};
+    for (const R &r : rs) {
+        SCOPED_TRACE(r.c);
+        Image src(5, 1), dst(5, 1);
+        const unsigned char values[] = {0, 1, 2, 3, 127, 128, 254, 255, 9, 100};
+        for (int i = 0; i < 20; i++)
+            src.pixels[size_t(i)] = values[i % 10];
+        ASSERT_EQ(bitwrap_interp(&src.desc, &dst.desc, r.f, 0.0), 0);
+        for (int i = 0; i < 20; i++) {
+            double v = r.c * values[i % 10] + 0.5;
+            int want = v <= 0 ? 0 : v >= 255 ? 255 : int(v);
+            EXPECT_EQ(dst.pixels[size_t(i)], want) << i;
+        }
+    }
+}
+
 unsigned char pattern(int x, int y, int c)
 {
     return (unsigned char)((x * 37 + y * 91 + c * 53) % 256);

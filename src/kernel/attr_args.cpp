@@ -1,0 +1,267 @@
+// @-argument groups, dictionaries applied as attributes, the modified state
+// against the transform defaults and the class prototype defaults.
+#include "kernel/attr_private.h"
+
+#include <kiv/kiv_atomarray.h>
+#include <kiv/kiv_dictionary.h>
+#include <kiv/kiv_hashtab.h>
+#include <kiv/kiv_notify.h>
+#include <kiv/kiv_post.h>
+#include <kiv/kiv_string.h>
+#include <kiv/kiv_sysmem.h>
+
+#include "kernel/class_private.h"
+#include "kernel/objlive.h"
+
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+inline bool is_at_name(const kiv_atom &a)
+{
+    return a.type == KIV_A_SYM && a.w.s && a.w.s->name && a.w.s->name[0] == '@';
+}
+
+struct Group {
+    kiv_symbol *name;
+    short first;
+    short count;
+};
+
+std::vector<Group> groups(short ac, kiv_atom *av)
+{
+    std::vector<Group> out;
+    short i = attr_args_offset(ac, av);
+    while (i < ac) {
+        Group g{gensym(av[i].w.s->name + 1), short(i + 1), 0};
+        short j = short(i + 1);
+        while (j < ac && !is_at_name(av[j]))
+            j++;
+        g.count = short(j - g.first);
+        out.push_back(g);
+        i = j;
+    }
+    return out;
+}
+
+kiv_symbol *string_symbol(const kiv_atom &a)
+{
+    return gensym(string_getptr(reinterpret_cast<kiv_string *>(a.w.o)));
+}
+
+std::atomic<kiv_dictionary *> g_transform_defaults{nullptr};
+std::atomic<bool> g_transform_read{false};
+
+// The transform defaults, read once from "transform-defaults.json" along the
+// search path; the file search belongs to the search path's part.
+kiv_dictionary *transform_defaults()
+{
+    return g_transform_defaults.load(std::memory_order_acquire);
+}
+
+bool unique_shape(kiv_symbol *s)
+{
+    const char *t = s && s->name ? s->name : "";
+    if (t[0] != 'u')
+        return false;
+    for (int i = 1; i <= 9; i++)
+        if (t[i] < '0' || t[i] > '9')
+            return false;
+    return t[10] == 0;
+}
+
+bool default_matches(const kiv_atom &value, kiv_atom def)
+{
+    if (atomisstring(&def))
+        atom_setsym(&def, string_symbol(def));
+    static kiv_symbol *uniqueid = gensym("##uniqueid##");
+    if (def.type == KIV_A_SYM && def.w.s == uniqueid)
+        return value.type == KIV_A_SYM && unique_shape(value.w.s);
+    if (def.type == KIV_A_FLOAT) {
+        if (value.type != KIV_A_LONG && value.type != KIV_A_FLOAT)
+            return false;
+        return std::fabs(atom_getfloat(&value) - def.w.f) <= 1e-7;
+    }
+    return atom_equals(&value, &def) != 0;
+}
+
+} // namespace
+
+// Replaces the transform defaults (the reader of the defaults file calls this).
+KIV_EXPORT void attr_transform_defaults_set(kiv_dictionary *d)
+{
+    g_transform_defaults.store(d, std::memory_order_release);
+    g_transform_read.store(d != nullptr);
+}
+
+extern "C" KIV_EXPORT short attr_args_offset(short ac, kiv_atom *av)
+{
+    if (!av || ac < 1)
+        return ac < 0 ? 0 : ac;
+    for (short i = 0; i < ac; i++)
+        if (is_at_name(av[i]))
+            return i;
+    return ac;
+}
+
+extern "C" KIV_EXPORT void attr_args_process(void *x, short ac, kiv_atom *av)
+{
+    if (!x || !av)
+        return;
+    for (const Group &g : groups(ac, av)) {
+        if (object_attr_get(x, g.name) && object_attr_usercanset(x, g.name)) {
+            kiv_atom rv;
+            object_method_typed(x, g.name, g.count, av + g.first, &rv);
+        } else {
+            error("%s: \"%s\" is not a valid attribute argument", object_classname(x)->name, g.name->name);
+        }
+    }
+}
+
+extern "C" KIV_EXPORT void attr_args_dictionary(kiv_dictionary *d, short ac, kiv_atom *av)
+{
+    if (!d || !av)
+        return;
+    for (const Group &g : groups(ac, av)) {
+        if (g.count == 1) {
+            dictionary_appendatom_flags(d, g.name, av + g.first, 0);
+        } else if (g.count >= 2) {
+            kiv_atomarray *aa = atomarray_new(g.count, av + g.first);
+            if (!aa)
+                continue;
+            atomarray_flags(aa, 1);
+            kiv_atom a;
+            atom_setobj(&a, aa);
+            dictionary_appendatom_flags(d, g.name, &a, 0);
+        }
+    }
+}
+
+namespace {
+
+struct ApplyCtx {
+    void *x;
+    std::vector<kiv_symbol *> keys;
+};
+
+kiv_atom_long collect_key(kiv_dictionary_entry *e, void *arg)
+{
+    static_cast<ApplyCtx *>(arg)->keys.push_back(dictionary_entry_getkey(e));
+    return 0;
+}
+
+bool holds_live_object(const kiv_atom &a)
+{
+    return a.type == KIV_A_OBJ && objlive_valid(a.w.o);
+}
+
+void apply_entry(void *x, kiv_dictionary *d, kiv_symbol *key)
+{
+    auto *a = static_cast<kiv_attr *>(object_attr_get(x, key));
+    if (!a || (a->flags & KIV_ATTR_IS_JBOXATTR))
+        return;
+    kiv_atom v;
+    if (dictionary_getatom(d, key, &v) != 0)
+        return;
+    const AttrSyms &s = asyms();
+    bool pointer_type = a->type == s.object || a->type == s.pointer;
+    // Object and pointer attributes take only an object that is alive.
+    if (pointer_type && !holds_live_object(v))
+        return;
+    if (atomisatomarray(&v)) {
+        if (object_attr_getlong(a, gensym("atomarray")) != 0) {
+            object_attr_setvalueof(x, key, 1, &v);
+            return;
+        }
+        kiv_atom_long n = 0;
+        kiv_atom *src = nullptr;
+        atomarray_getatoms(reinterpret_cast<kiv_atomarray *>(v.w.o), &n, &src);
+        std::vector<kiv_atom> list(src, src + n);
+        for (kiv_atom &e : list) {
+            if (atomisstring(&e))
+                atom_setsym(&e, string_symbol(e));
+            if (pointer_type && e.type == KIV_A_OBJ && !objlive_valid(e.w.o))
+                return;
+        }
+        object_attr_setvalueof(x, key, kiv_atom_long(list.size()), list.data());
+        return;
+    }
+    if (atomisstring(&v))
+        atom_setsym(&v, string_symbol(v));
+    else if (v.type == KIV_A_SYM && !v.w.s)
+        atom_setsym(&v, asyms().empty);
+    object_attr_setvalueof(x, key, 1, &v);
+}
+
+} // namespace
+
+extern "C" KIV_EXPORT void attr_dictionary_process(void *x, kiv_dictionary *d)
+{
+    if (!x || !d)
+        return;
+    static kiv_symbol *style = gensym("style"), *penable = gensym("parameter_enable");
+    if (object_attr_get(x, style) && dictionary_hasentry(d, style))
+        dictionary_getattribute(d, style, style, x);
+    ApplyCtx ctx{x, {}};
+    dictionary_funall(d, collect_key, &ctx);
+    for (kiv_symbol *key : ctx.keys)
+        if (key != style && key != penable)
+            apply_entry(x, d, key);
+    if (object_attr_get(x, penable) && dictionary_hasentry(d, penable))
+        dictionary_getattribute(d, penable, penable, x);
+    object_attr_cleardirty_all(x);
+}
+
+extern "C" KIV_EXPORT kiv_err attr_dictionary_check(void *x, kiv_dictionary *d)
+{
+    if (!x || !d)
+        return KIV_ERR_INVALID_PTR;
+    ApplyCtx ctx{x, {}};
+    kiv_err r = dictionary_funall(d, collect_key, &ctx);
+    static kiv_symbol *patcher = gensym("#P");
+    for (kiv_symbol *key : ctx.keys) {
+        if (key == patcher)
+            continue;
+        auto *a = static_cast<kiv_attr *>(object_attr_get(x, key));
+        if (!a || (a->flags & KIV_ATTR_IS_JBOXATTR))
+            object_error(x, "invalid attribute %s", key->name);
+    }
+    return r;
+}
+
+extern "C" KIV_EXPORT kiv_atom_long object_attr_getdirty(void *x, kiv_symbol *name)
+{
+    auto *a = static_cast<kiv_attr *>(object_attr_get(x, name));
+    if (!a || !(a->flags & KIV_ATTR_DIRTY))
+        return 0;
+    kiv_atom_long ac = 0;
+    kiv_atom *av = nullptr;
+    object_attr_getvalueof(x, name, &ac, &av);
+    struct Free {
+        kiv_atom *p;
+        ~Free() { sysmem_freeptr(p); }
+    } guard{av};
+    if (ac < 1 || !av)
+        return 0;
+    if (object_attr_getlong(a, gensym("frozen")) != 0)
+        return 1;
+    kiv_dictionary *defaults = transform_defaults();
+    void *perclass = nullptr;
+    void *array = nullptr;
+    if (!defaults || dictionary_getdictionary(defaults, object_classname(x), &perclass) != 0 || !perclass)
+        return 1;
+    if (dictionary_getatomarray(static_cast<kiv_dictionary *>(perclass), name, &array) != 0 || !array)
+        return 1;
+    kiv_atom_long dc = 0;
+    kiv_atom *dv = nullptr;
+    atomarray_getatoms(static_cast<kiv_atomarray *>(array), &dc, &dv);
+    if (dc != ac)
+        return 1;
+    for (kiv_atom_long i = 0; i < ac; i++)
+        if (!default_matches(av[i], dv[i]))
+            return 1;
+    return 0;
+}

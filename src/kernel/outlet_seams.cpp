@@ -1,0 +1,211 @@
+// Stand-ins for the patcher, qelem, scheduler-lock and proxy calls of the
+// outlets; see outlet_seams.h. The stand-in patcher is a small object with an
+// outlets-disabled byte, a parent and the obtrusive errors it was asked to show.
+#include "kernel/outlet_seams.h"
+
+#include <kiv/kiv_object.h>
+#include <kiv/kiv_post.h>
+#include <kiv/kiv_symbol.h>
+
+#include "kernel/class_private.h"
+#include "kernel/kernel_syms.h"
+#include "kernel/objlive.h"
+#include "kernel/outlet_private.h"
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+struct standin_patcher {
+    kiv_object ob;
+    void *parent;
+    uint64_t parent_serial;
+    unsigned char outlets_disabled;
+    void *listener;
+    void *error_owner;
+    kiv_atom_long error_count;
+};
+
+kiv_class *standin_class();
+
+standin_patcher *as_standin(void *p)
+{
+    return p && objlive_valid(p) && kobj_class(p) == standin_class() ? static_cast<standin_patcher *>(p)
+                                                                      : nullptr;
+}
+
+void standin_free(standin_patcher *p)
+{
+    if (void *l = p->listener) {
+        p->listener = nullptr;
+        freeobject(l);
+    }
+}
+
+kiv_class *standin_class()
+{
+    static kiv_class *cls = [] {
+        kiv_class *c = class_new("outlet_standin_patcher", nullptr, kmeth(standin_free),
+                                 sizeof(standin_patcher), nullptr, 0);
+        if (c)
+            class_register(ksyms().nobox, c);
+        return c;
+    }();
+    return cls;
+}
+
+struct Qelem {
+    void (*fn)(void *);
+    void *arg;
+    bool pending;
+};
+
+std::mutex g_qmutex;
+bool g_hold = false;
+std::vector<Qelem *> g_held;
+
+} // namespace
+
+void *kiv_patcher_toppatcher_seam(void *patcher)
+{
+    standin_patcher *p = as_standin(patcher);
+    if (!p)
+        return patcher;
+    while (p->parent && object_islive(p->parent, p->parent_serial) && as_standin(p->parent))
+        p = as_standin(p->parent);
+    return p;
+}
+
+unsigned char *kiv_patcher_disabledbyte_seam(void *patcher)
+{
+    standin_patcher *p = as_standin(patcher);
+    return p ? &p->outlets_disabled : nullptr;
+}
+
+void kiv_patcher_addobtrusiveerror_seam(void *patcher, void *, const char *, void *owner)
+{
+    if (standin_patcher *p = as_standin(patcher)) {
+        p->error_owner = owner;
+        p->error_count++;
+    }
+}
+
+void kiv_patcher_attachlistener_seam(void *patcher, void *listener)
+{
+    if (standin_patcher *p = as_standin(patcher)) {
+        if (p->listener && p->listener != listener)
+            freeobject(p->listener);
+        p->listener = listener;
+    }
+}
+
+void kiv_patcher_detachlistener_seam(void *patcher, void *listener)
+{
+    if (standin_patcher *p = as_standin(patcher)) {
+        if (p->listener == listener)
+            p->listener = nullptr;
+        if (p->error_owner == listener)
+            p->error_owner = nullptr;
+    }
+}
+
+void *kiv_outlet_qelem_new_seam(void (*fn)(void *), void *arg)
+{
+    return new Qelem{fn, arg, false};
+}
+
+void kiv_outlet_qelem_set_seam(void *q)
+{
+    auto *e = static_cast<Qelem *>(q);
+    if (!e)
+        return;
+    {
+        std::lock_guard<std::mutex> lk(g_qmutex);
+        if (g_hold) {
+            if (!e->pending) {
+                e->pending = true;
+                g_held.push_back(e);
+            }
+            return;
+        }
+    }
+    e->fn(e->arg);
+}
+
+void kiv_outlet_qelem_free_seam(void *q)
+{
+    auto *e = static_cast<Qelem *>(q);
+    if (!e)
+        return;
+    {
+        std::lock_guard<std::mutex> lk(g_qmutex);
+        g_held.erase(std::remove(g_held.begin(), g_held.end(), e), g_held.end());
+    }
+    delete e;
+}
+
+kiv_critical kiv_outlet_schedulerlock_seam(void *)
+{
+    return nullptr;
+}
+
+long kiv_proxy_getinlet_reset_seam(void *)
+{
+    return 0;
+}
+
+void kiv_proxy_settlsinlet_seam(void *, long)
+{
+}
+
+extern "C" KIV_EXPORT void outlet_report_hold(int on)
+{
+    std::lock_guard<std::mutex> lk(g_qmutex);
+    g_hold = on != 0;
+}
+
+extern "C" KIV_EXPORT void outlet_report_flush(void)
+{
+    for (;;) {
+        Qelem *e = nullptr;
+        {
+            std::lock_guard<std::mutex> lk(g_qmutex);
+            if (g_held.empty())
+                return;
+            e = g_held.front();
+            g_held.erase(g_held.begin());
+            e->pending = false;
+        }
+        e->fn(e->arg);
+    }
+}
+
+extern "C" KIV_EXPORT void *outlet_standin_patcher_new(void *parent)
+{
+    auto *p = static_cast<standin_patcher *>(object_alloc(standin_class()));
+    if (p && parent) {
+        p->parent = parent;
+        p->parent_serial = object_serial(parent);
+    }
+    return p;
+}
+
+extern "C" KIV_EXPORT int outlet_standin_patcher_disabled(void *patcher)
+{
+    standin_patcher *p = as_standin(patcher);
+    return p ? p->outlets_disabled : 0;
+}
+
+extern "C" KIV_EXPORT void *outlet_standin_patcher_errorowner(void *patcher)
+{
+    standin_patcher *p = as_standin(patcher);
+    return p ? p->error_owner : nullptr;
+}
+
+extern "C" KIV_EXPORT kiv_atom_long outlet_standin_patcher_errorcount(void *patcher)
+{
+    standin_patcher *p = as_standin(patcher);
+    return p ? p->error_count : 0;
+}

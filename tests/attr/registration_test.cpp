@@ -1,0 +1,446 @@
+// Registration, attachment, subscription, notification and retain counts.
+#include <gtest/gtest.h>
+
+#include <kiv/kiv_attr.h>
+#include <kiv/kiv_legacy.h>
+#include <kiv/kiv_notify.h>
+#include <kiv/kiv_sysmem.h>
+
+#include "attr_test_util.h"
+#include "kernel/registration_private.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+using namespace attrtest;
+
+namespace {
+
+struct Client {
+    kiv_object ob;
+    int id;
+};
+
+struct Heard {
+    int client;
+    std::string message;
+    void *sender;
+    void *data;
+};
+
+std::vector<Heard> g_heard;
+int g_freed;
+// Set by a test: a client that detaches (itself or another) when notified.
+void *g_detach_by = nullptr;
+void *g_detach_who = nullptr;
+void *g_detach_from = nullptr;
+
+void *client_notify(Client *x, kiv_symbol *, kiv_symbol *msg, void *sender, void *data)
+{
+    g_heard.push_back({x->id, msg->name, sender, data});
+    if (g_detach_who && x == g_detach_by && msg == S("ping")) {
+        kiv_symbol *ns = nullptr, *name = nullptr;
+        object_findregisteredbyptr(&ns, &name, g_detach_from);
+        object_detach(ns, name, g_detach_who);
+        g_detach_who = nullptr;
+    }
+    return nullptr;
+}
+
+void client_free(Client *)
+{
+    g_freed++;
+}
+
+void *client_newcopy(Client *x)
+{
+    auto *c = static_cast<Client *>(object_alloc(object_class(x)));
+    c->id = x->id + 1000;
+    return c;
+}
+
+kiv_class *client_class(const char *name)
+{
+    kiv_class *c = class_new(name, nullptr, kmeth(client_free), sizeof(Client), nullptr, 0);
+    class_addmethod(c, kmeth(client_notify), "notify", KIV_A_CANT, 0);
+    class_addmethod(c, kmeth(client_newcopy), "newcopy", KIV_A_CANT, 0);
+    class_register(S("nobox"), c);
+    return c;
+}
+
+kiv_class *cls_a()
+{
+    static kiv_class *c = client_class("regtest_a");
+    return c;
+}
+
+kiv_class *cls_b()
+{
+    static kiv_class *c = client_class("regtest_b");
+    return c;
+}
+
+Client *make(kiv_class *c, int id)
+{
+    auto *x = static_cast<Client *>(object_alloc(c));
+    x->id = id;
+    return x;
+}
+
+kiv_atom_long regcount(kiv_symbol *ns, kiv_symbol *name)
+{
+    void *rec = object_findregistered_imp(ns, name);
+    return rec ? object_attr_getlong(rec, S("refcount")) : -1;
+}
+
+std::vector<std::string> heard_by(int id)
+{
+    std::vector<std::string> out;
+    for (const Heard &h : g_heard)
+        if (h.client == id)
+            out.push_back(h.message);
+    return out;
+}
+
+class Registration : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        quiet();
+        g_heard.clear();
+        g_freed = 0;
+        g_detach_who = nullptr;
+    }
+};
+
+} // namespace
+
+TEST_F(Registration, SameNameSameClassSharesTheObjectAndCounts)
+{
+    Client *a = make(cls_a(), 1), *b = make(cls_a(), 2);
+    kiv_symbol *x = S("regtest_shared");
+    EXPECT_EQ(object_register(S("nobox"), x, a), a);
+    EXPECT_EQ(object_register(S("nobox"), x, b), a);
+    EXPECT_EQ(g_freed, 1) << "the offered object is freed";
+    EXPECT_EQ(object_obex_getretaincount(a), 2);
+    EXPECT_EQ(regcount(S("nobox"), x), 2);
+
+    object_free(a);
+    EXPECT_EQ(g_freed, 1);
+    EXPECT_EQ(object_findregistered(S("nobox"), x), a);
+    EXPECT_EQ(regcount(S("nobox"), x), 1);
+    object_free(a);
+    EXPECT_EQ(g_freed, 2);
+    EXPECT_EQ(object_findregistered(S("nobox"), x), nullptr);
+}
+
+TEST_F(Registration, TakenNameOtherClassFreesTheOffer)
+{
+    Client *a = make(cls_a(), 1), *b = make(cls_b(), 2);
+    kiv_symbol *x = S("regtest_other");
+    object_register(S("nobox"), x, a);
+    EXPECT_EQ(object_register(S("nobox"), x, b), nullptr);
+    EXPECT_EQ(g_freed, 1);
+    EXPECT_EQ(object_register(S("nobox"), x, a), a) << "again: counts up";
+    EXPECT_EQ(object_obex_getretaincount(a), 2);
+    EXPECT_EQ(regcount(S("nobox"), x), 2);
+    freeobject(a);
+    freeobject(a);
+    EXPECT_EQ(g_freed, 2);
+}
+
+TEST_F(Registration, ReregisteringUnderAnotherNameTellsTheOldClients)
+{
+    Client *a = make(cls_a(), 1), *c = make(cls_a(), 3);
+    object_register(S("nobox"), S("regtest_old"), a);
+    object_attach(S("nobox"), S("regtest_old"), c);
+    EXPECT_EQ(object_register(S("nobox"), S("regtest_new"), a), a);
+    EXPECT_EQ(heard_by(3), std::vector<std::string>{"free"});
+    EXPECT_EQ(object_findregistered(S("nobox"), S("regtest_old")), nullptr);
+    EXPECT_EQ(object_findregistered(S("nobox"), S("regtest_new")), a);
+    EXPECT_EQ(object_register(S("box"), S("regtest_new"), a), nullptr);
+    EXPECT_TRUE(console_has("object_register: object already registered in nobox, cannot reregister in box"));
+    freeobject(c);
+    freeobject(a);
+}
+
+TEST_F(Registration, ReferenceSymbolsAndTheirSyntax)
+{
+    Client *a = make(cls_a(), 1);
+    EXPECT_EQ(object_register(S("nobox"), S("obj:nobox:z"), a), a);
+    EXPECT_TRUE(console_has("single symbol registered object syntax obj:nobox:z"));
+    EXPECT_EQ(object_findregisteredbyptr(nullptr, nullptr, a), -1);
+    object_register(S("nobox"), S("regtest_ref"), a);
+    kiv_symbol *ref = object_registered_refsym(S("nobox"), S("regtest_ref"));
+    ASSERT_NE(ref, nullptr);
+    EXPECT_STREQ(ref->name, "obj:nobox:regtest_ref");
+    EXPECT_EQ(object_findregistered(S("nobox"), ref), a);
+    EXPECT_EQ(object_findregistered(S("box"), ref), nullptr);
+    EXPECT_TRUE(console_has("looking for single sym registered object obj:nobox:regtest_ref in namespace:box, but found in nobox"));
+    EXPECT_EQ(object_registered_refsym(S("nobox"), S("regtest_nobody")), nullptr);
+    freeobject(a);
+}
+
+TEST_F(Registration, LookupsNeverMakeTables)
+{
+    kiv_symbol *ns = S("regtest_fresh_space");
+    EXPECT_EQ(object_findregistered(ns, S("x")), nullptr);
+    EXPECT_EQ(reg_object_namespace_lookup(ns), nullptr);
+    kiv_atom_long n = 5;
+    kiv_symbol **names = reinterpret_cast<kiv_symbol **>(1);
+    EXPECT_EQ(object_register_getnames(ns, &n, &names), 0);
+    EXPECT_EQ(n, 0);
+    EXPECT_EQ(names, nullptr);
+    EXPECT_EQ(reg_object_namespace_lookup(ns), nullptr);
+    Client *c = make(cls_a(), 1);
+    EXPECT_EQ(object_unsubscribe(ns, S("x"), nullptr, c), -1);
+    EXPECT_EQ(object_register_getnames(nullptr, &n, &names), -1);
+
+    Client *a = make(cls_a(), 2);
+    object_register(ns, S("one"), a);
+    EXPECT_NE(reg_object_namespace_lookup(ns), nullptr);
+    ASSERT_EQ(object_register_getnames(ns, &n, &names), 0);
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(names[0], S("one"));
+    sysmem_freeptr(names);
+    freeobject(a);
+    freeobject(c);
+}
+
+TEST_F(Registration, SubscribeBeforeRegister)
+{
+    Client *c = make(cls_a(), 7), *wrong = make(cls_b(), 8);
+    kiv_symbol *x = S("regtest_later");
+    EXPECT_EQ(object_subscribe(S("nobox"), x, nullptr, c), nullptr);
+    EXPECT_EQ(object_subscribe(S("nobox"), x, S("regtest_b"), wrong), nullptr);
+    Client *a = make(cls_a(), 1);
+    object_register(S("nobox"), x, a);
+    EXPECT_EQ(heard_by(7), std::vector<std::string>{"subscribe_attach"});
+    EXPECT_TRUE(heard_by(8).empty()) << "a subscriber asking for another class waits";
+    object_notify(a, S("ping"), nullptr);
+    EXPECT_EQ(heard_by(7).back(), "ping");
+
+    // The subscription survives the registration: a new holder attaches again.
+    freeobject(a);
+    g_heard.clear();
+    Client *b = make(cls_b(), 2);
+    object_register(S("nobox"), x, b);
+    EXPECT_EQ(heard_by(7), std::vector<std::string>{"subscribe_attach"});
+    EXPECT_EQ(heard_by(8), std::vector<std::string>{"subscribe_attach"});
+
+    EXPECT_EQ(object_unsubscribe(S("nobox"), x, nullptr, c), 0);
+    EXPECT_EQ(object_unsubscribe(S("nobox"), x, nullptr, c), -1);
+    EXPECT_EQ(object_unsubscribe(S("nobox"), x, nullptr, wrong), 0);
+    g_heard.clear();
+    object_notify(b, S("ping"), nullptr);
+    EXPECT_TRUE(g_heard.empty());
+    freeobject(b);
+    freeobject(c);
+    freeobject(wrong);
+}
+
+TEST_F(Registration, SubscribeWhenRegisteredAttachesAtOnce)
+{
+    Client *a = make(cls_a(), 1), *c = make(cls_a(), 2);
+    object_register(S("nobox"), S("regtest_now"), a);
+    EXPECT_EQ(object_subscribe(S("nobox"), S("regtest_now"), nullptr, c), a);
+    ASSERT_EQ(g_heard.size(), 1u);
+    EXPECT_EQ(g_heard[0].message, "subscribe_attach");
+    EXPECT_EQ(g_heard[0].data, a);
+    EXPECT_EQ(object_subscribe(S("nobox"), S("regtest_now"), nullptr, c), nullptr) << "once";
+    object_unsubscribe(S("nobox"), S("regtest_now"), nullptr, c);
+    freeobject(a);
+    freeobject(c);
+}
+
+TEST_F(Registration, SelfAttachedHearsItselfFirstThenClientsInTableOrder)
+{
+    Client *a = make(cls_a(), 100);
+    object_register(S("nobox"), S("regtest_order"), a);
+    EXPECT_EQ(object_attach(S("nobox"), S("regtest_order"), a), a);
+    EXPECT_TRUE(object_obex_getregflags(a) & KIV_OBEX_SELFATTACHED);
+    std::vector<Client *> clients;
+    for (int i = 0; i < 6; i++) {
+        clients.push_back(make(cls_a(), i));
+        object_attach(S("nobox"), S("regtest_order"), clients.back());
+    }
+    object_notify(a, S("ping"), reinterpret_cast<void *>(9));
+    ASSERT_EQ(g_heard.size(), 7u);
+    EXPECT_EQ(g_heard[0].client, 100);
+    // The table's order: slot = pointer modulo 13, then order of attachment.
+    std::vector<int> expect;
+    for (int slot = 0; slot < 13; slot++)
+        for (Client *c : clients)
+            if (uint32_t(reinterpret_cast<uintptr_t>(c)) % 13 == uint32_t(slot))
+                expect.push_back(c->id);
+    std::vector<int> got;
+    for (size_t i = 1; i < g_heard.size(); i++) {
+        got.push_back(g_heard[i].client);
+        EXPECT_EQ(g_heard[i].sender, a);
+        EXPECT_EQ(g_heard[i].data, reinterpret_cast<void *>(9));
+    }
+    EXPECT_EQ(got, expect);
+    EXPECT_EQ(object_detach(S("nobox"), S("regtest_order"), a), 0);
+    for (Client *c : clients)
+        freeobject(c);
+    freeobject(a);
+}
+
+TEST_F(Registration, DetachInsideANotifyStopsLaterDelivery)
+{
+    Client *a = make(cls_a(), 100);
+    object_register(S("nobox"), S("regtest_inside"), a);
+    std::vector<Client *> clients;
+    for (int i = 0; i < 5; i++) {
+        clients.push_back(make(cls_a(), i));
+        object_attach(S("nobox"), S("regtest_inside"), clients.back());
+    }
+    object_notify(a, S("probe"), nullptr);
+    std::vector<int> order;
+    for (const Heard &h : g_heard)
+        order.push_back(h.client);
+    ASSERT_EQ(order.size(), 5u);
+    // The first client removes the last one not yet reached.
+    g_heard.clear();
+    Client *first = clients[size_t(std::find_if(clients.begin(), clients.end(), [&](Client *c) { return c->id == order[0]; }) - clients.begin())];
+    Client *last = clients[size_t(std::find_if(clients.begin(), clients.end(), [&](Client *c) { return c->id == order[4]; }) - clients.begin())];
+    g_detach_by = first;
+    g_detach_who = last;
+    g_detach_from = a;
+    object_notify(a, S("ping"), nullptr);
+    EXPECT_EQ(g_heard.size(), 4u);
+    EXPECT_TRUE(heard_by(order[4]).empty());
+    // A client that detaches itself: the others still hear.
+    g_heard.clear();
+    Client *self = clients[size_t(std::find_if(clients.begin(), clients.end(), [&](Client *c) { return c->id == order[1]; }) - clients.begin())];
+    g_detach_by = self;
+    g_detach_who = self;
+    object_notify(a, S("ping"), nullptr);
+    EXPECT_EQ(g_heard.size(), 4u) << "it hears the message it detaches in";
+    g_heard.clear();
+    object_notify(a, S("ping"), nullptr);
+    EXPECT_EQ(g_heard.size(), 3u);
+    for (Client *c : clients)
+        freeobject(c);
+    freeobject(a);
+}
+
+TEST_F(Registration, FreeingAClientDetachesItEverywhere)
+{
+    Client *r1 = make(cls_a(), 1), *r2 = make(cls_a(), 2), *r3 = make(cls_a(), 3), *c = make(cls_a(), 9);
+    object_register(S("nobox"), S("regtest_r1"), r1);
+    object_register(S("nobox"), S("regtest_r2"), r2);
+    object_register(S("nobox"), S("regtest_r3"), r3);
+    for (const char *n : {"regtest_r1", "regtest_r2", "regtest_r3"})
+        object_attach(S("nobox"), S(n), c);
+    EXPECT_TRUE(object_obex_getregflags(r1) & KIV_OBEX_HASCLIENTS);
+    freeobject(c);
+    for (Client *r : {r1, r2, r3}) {
+        g_heard.clear();
+        object_notify(r, S("ping"), nullptr);
+        EXPECT_TRUE(g_heard.empty());
+        EXPECT_FALSE(object_obex_getregflags(r) & KIV_OBEX_HASCLIENTS);
+    }
+    // A registered object freed before its client: the client's set forgets it.
+    Client *d = make(cls_a(), 10);
+    object_attach(S("nobox"), S("regtest_r1"), d);
+    object_attach(S("nobox"), S("regtest_r2"), d);
+    freeobject(r1);
+    EXPECT_EQ(heard_by(10), (std::vector<std::string>{"willfree", "free"}));
+    freeobject(d);
+    freeobject(r2);
+    freeobject(r3);
+}
+
+TEST_F(Registration, AttachByPointer)
+{
+    Client *a = make(cls_a(), 1), *c = make(cls_b(), 2);
+    EXPECT_EQ(object_attach_byptr(c, a), -1);
+    EXPECT_TRUE(console_has("object_attach_byptr: regtest_a is not registered. trying to attach regtest_b"));
+    EXPECT_EQ(object_detach_byptr(c, a), -1);
+    EXPECT_EQ(object_attach_byptr_register(c, a, S("nobox")), 0);
+    kiv_symbol *name = nullptr;
+    ASSERT_EQ(object_findregisteredbyptr(nullptr, &name, a), 0);
+    EXPECT_EQ(name->name[0], 'u');
+    EXPECT_EQ(std::strlen(name->name), 10u);
+    object_notify(a, S("ping"), nullptr);
+    EXPECT_EQ(heard_by(2), std::vector<std::string>{"ping"});
+    EXPECT_EQ(object_detach_byptr(c, a), 0);
+    freeobject(c);
+    freeobject(a);
+}
+
+TEST_F(Registration, UniqueRegistrationFindsTheFirstFreeIndex)
+{
+    Client *a = make(cls_a(), 1), *b = make(cls_a(), 2), *c = make(cls_a(), 3);
+    object_register(S("nobox"), S("foo[3]"), a);
+    object_register(S("nobox"), S("foo[1]"), b);
+    EXPECT_EQ(object_register_unique(S("nobox"), S("foo[3]"), c), S("foo[2]"));
+    EXPECT_EQ(object_findregistered(S("nobox"), S("foo[2]")), c);
+    EXPECT_EQ(object_register_unique(nullptr, S("foo"), c), nullptr);
+    freeobject(a);
+    freeobject(b);
+    freeobject(c);
+}
+
+TEST_F(Registration, RetainCountsFreeOnlyBelowOne)
+{
+    Client *a = make(cls_a(), 1);
+    EXPECT_EQ(object_retain(a), 0);
+    EXPECT_EQ(object_obex_getretaincount(a), 2);
+    freeobject(a);
+    EXPECT_EQ(g_freed, 0);
+    EXPECT_EQ(object_obex_getretaincount(a), 1);
+    object_release(a);
+    EXPECT_EQ(g_freed, 1);
+    freeobject(a);
+    EXPECT_TRUE(console_has("freeobject: ")) << "a freed pointer is refused";
+}
+
+TEST_F(Registration, WillfreeThenFreeReachTheObjectItself)
+{
+    Client *a = make(cls_a(), 1);
+    object_register(S("nobox"), S("regtest_self"), a);
+    object_attach(S("nobox"), S("regtest_self"), a);
+    freeobject(a);
+    EXPECT_EQ(heard_by(1), (std::vector<std::string>{"willfree", "free"}));
+}
+
+TEST_F(Registration, UniqueNamesHaveTheirShape)
+{
+    for (int i = 0; i < 3; i++) {
+        kiv_symbol *u = symbol_unique();
+        ASSERT_EQ(std::strlen(u->name), 10u) << u->name;
+        EXPECT_EQ(u->name[0], 'u');
+    }
+    EXPECT_NE(symbol_unique(), symbol_unique());
+}
+
+TEST_F(Registration, TheOldestWaitingUniqueNameIsReusedPast10000)
+{
+    std::vector<Client *> held;
+    std::vector<kiv_symbol *> names;
+    for (int i = 0; i < 10001; i++) {
+        Client *c = make(cls_a(), i);
+        kiv_symbol *n = symbol_unique();
+        object_register(S("nobox"), n, c);
+        names.push_back(n);
+        held.push_back(c);
+    }
+    for (Client *c : held)
+        freeobject(c);
+    // The pool now holds more than 10000 names (a few from earlier tests
+    // first): they come back oldest first until 10000 are left.
+    std::unordered_set<kiv_symbol *> ours(names.begin(), names.end());
+    kiv_symbol *s = nullptr;
+    for (int guard = 0; guard < 1000; guard++) {
+        s = symbol_unique();
+        if (ours.count(s))
+            break;
+    }
+    EXPECT_EQ(s, names[0]);
+    EXPECT_EQ(ours.count(symbol_unique()), 0u) << "10000 left: a fresh name";
+}
