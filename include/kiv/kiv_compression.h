@@ -14,7 +14,8 @@ KIV_BEGIN_DECLS
    (NUL-terminated, the NUL not counted in its size). 0, or -1 on failure. */
 KIV_EXPORT kiv_err compression_compressjson_headless(const char *text, kiv_atom_long length, kiv_handle h);
 /* Inflates headless text (characters outside the alphabet are skipped) into
-   the handle, NUL-terminated. 0; -1 with an error for a bad count, truncated
+   the handle, NUL-terminated (the NUL counted in its size; none is added
+   after a last byte of 0). 0; -1 with an error for a bad count, truncated
    or damaged data, or inflated text past 256 MB (the handle is then left
    as it was). */
 KIV_EXPORT kiv_err compression_decompressjson_headless(const char *text, kiv_atom_long length, kiv_handle h);

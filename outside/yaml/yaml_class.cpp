@@ -2,9 +2,9 @@
 //
 // Reading builds a small node tree from the parser's events, then turns it
 // into a dictionary. Aliases share the anchored node, so the tree stays as
-// small as the text; before anything is converted the expanded size and depth
-// are computed (memoised per node) and a document whose aliases would expand
-// past kMaxNodes values or kMaxDepth levels is refused. An anchor becomes
+// small as the text; each collection's expanded size and depth are known when
+// it closes, and a document whose aliases would expand past kMaxNodes values
+// or kMaxDepth levels is refused before anything is converted. An anchor becomes
 // usable only when its node is complete, so an alias can never reach its own
 // ancestor.
 //
@@ -49,20 +49,19 @@ struct Node {
     std::string text;
     bool quoted = false;
     std::vector<std::shared_ptr<Node>> items; // mapping: key, value, key, value...
-    kiv_atom_long size = -1;                  // expanded value count (memo)
-    int depth = -1;                           // expanded depth (memo)
+    kiv_atom_long size = 1;                   // expanded value count, known once complete
+    int depth = 1;                            // expanded depth, known once complete
 };
 using NodeP = std::shared_ptr<Node>;
 
-// Expanded value count and depth, saturating at the caps.
+// Expanded value count and depth of a complete collection, from its
+// children's (already known: an alias only names a complete node). Saturates
+// past the caps.
 void measure(Node &n)
 {
-    if (n.size >= 0)
-        return;
     kiv_atom_long size = 1;
     int depth = 1;
     for (auto &c : n.items) {
-        measure(*c);
         size += c->size;
         if (size > kMaxNodes)
             size = kMaxNodes + 1;
@@ -128,6 +127,8 @@ kiv_err parse_tree(const char *text, size_t length, NodeP &root)
                 auto n = std::make_shared<Node>();
                 n->text.assign(reinterpret_cast<const char *>(ev.data.scalar.value), ev.data.scalar.length);
                 n->quoted = ev.data.scalar.style != YAML_PLAIN_SCALAR_STYLE;
+                n->size = 1;
+                n->depth = 1;
                 if (ev.data.scalar.anchor)
                     anchors[reinterpret_cast<const char *>(ev.data.scalar.anchor)] = n;
                 attach(n);
@@ -150,6 +151,12 @@ kiv_err parse_tree(const char *text, size_t length, NodeP &root)
             case YAML_SEQUENCE_END_EVENT:
             case YAML_MAPPING_END_EVENT:
                 if (!stack.empty()) {
+                    Node &n = *stack.back().node;
+                    measure(n);
+                    if (n.depth > kMaxDepth)
+                        result = kErrDepth;
+                    else if (n.size > kMaxNodes)
+                        result = kErrAliasSize;
                     if (!stack.back().anchor.empty())
                         anchors[stack.back().anchor] = stack.back().node;
                     stack.pop_back();
@@ -164,15 +171,6 @@ kiv_err parse_tree(const char *text, size_t length, NodeP &root)
     yaml_parser_delete(&parser);
     if (result == kErrDepth)
         error("yaml: nesting deeper than %d levels, refused", kMaxDepth);
-    if (!result && root) {
-        measure(*root);
-        if (root->depth > kMaxDepth) {
-            error("yaml: nesting deeper than %d levels, refused", kMaxDepth);
-            result = kErrDepth;
-        } else if (root->size > kMaxNodes) {
-            result = kErrAliasSize;
-        }
-    }
     if (result == kErrAliasSize)
         error("yaml: document expands past %lld values, refused", static_cast<long long>(kMaxNodes));
     return result;
@@ -444,12 +442,16 @@ void *yaml_new()
     return g_class ? object_alloc(g_class) : nullptr;
 }
 
+// The system path of a name in a folder (path id 0: the name is a full path).
+bool full_name(short path, const char *name, char (&full)[4096])
+{
+    return path_topathname_min(path, name, full, sizeof full) == 0;
+}
+
 kiv_err yaml_read(kiv_yaml *, const char *name, short path, kiv_dictionary **out)
 {
-    if (!name || !out)
-        return kErrFile;
     char full[4096];
-    if (path_topathname_min(path, name, full, sizeof full) != 0)
+    if (!name || !out || !full_name(path, name, full))
         return kErrFile;
     std::ifstream f(full, std::ios::binary);
     if (!f) {
@@ -464,10 +466,8 @@ kiv_err yaml_read(kiv_yaml *, const char *name, short path, kiv_dictionary **out
 
 kiv_err yaml_write(kiv_yaml *, kiv_dictionary *d, const char *name, short path)
 {
-    if (!d || !name)
-        return kErrFile;
     char full[4096];
-    if (path_topathname_min(path, name, full, sizeof full) != 0)
+    if (!d || !name || !full_name(path, name, full))
         return kErrFile;
     kiv_handle h = nullptr;
     kiv_err e = yaml_dictionary_totext(d, &h);

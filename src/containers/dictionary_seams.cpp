@@ -1,43 +1,37 @@
 // Calls of the dictionaries into other parts (see dictionary_seams.h): the
-// class extras, and stand-ins answering "nothing there" for the parts that
-// do not exist yet.
+// attributes, the class extras, and stand-ins answering "nothing there" for
+// the parts that do not exist yet.
 #include "containers/dictionary_seams.h"
 
+#include <kiv/kiv_attr.h>
+#include <kiv/kiv_atomtext.h>
 #include <kiv/kiv_classextra.h>
+#include <kiv/kiv_dictionary.h>
+#include <kiv/kiv_sysmem.h>
 
 kiv_err kiv_dict_attr_getvalueof(void *obj, kiv_symbol *attrname, kiv_atom_long *ac, kiv_atom **av)
 {
-    // temporary: attributes replace this with object_attr_getvalueof
-    (void)obj, (void)attrname, (void)ac, (void)av;
-    return KIV_ERR_GENERIC;
+    return object_attr_getvalueof(obj, attrname, ac, av);
 }
 
 kiv_err kiv_dict_attr_setvalueof(void *obj, kiv_symbol *attrname, kiv_atom_long ac, kiv_atom *av)
 {
-    // temporary: attributes replace this with object_attr_setvalueof
-    (void)obj, (void)attrname, (void)ac, (void)av;
-    return KIV_ERR_GENERIC;
+    return object_attr_setvalueof(obj, attrname, ac, av);
 }
 
 void *kiv_dict_attr_get(void *obj, kiv_symbol *attrname)
 {
-    // temporary: attributes replace this with object_attr_get
-    (void)obj, (void)attrname;
-    return nullptr;
+    return object_attr_get(obj, attrname);
 }
 
 kiv_atom_long kiv_dict_attr_getlong(void *attr, kiv_symbol *property)
 {
-    // temporary: attributes replace this with object_attr_getlong
-    (void)attr, (void)property;
-    return 0;
+    return object_attr_getlong(attr, property);
 }
 
 kiv_symbol *kiv_dict_attr_getsym(void *attr, kiv_symbol *property)
 {
-    // temporary: attributes replace this with object_attr_getsym
-    (void)attr, (void)property;
-    return nullptr;
+    return object_attr_getsym(attr, property);
 }
 
 void *kiv_dict_class_extra_lookup(kiv_class *c, kiv_symbol *name)
@@ -73,9 +67,16 @@ kiv_err kiv_dict_class_attr_legacydefault(kiv_class *c, kiv_symbol *attrname, ki
 
 kiv_dictionary *kiv_dict_from_attrtext(const char *text)
 {
-    // temporary: atom_setparse and attr_args_dictionary replace this
-    (void)text;
-    return nullptr;
+    // The text's atoms, read as @-attribute arguments into a new dictionary.
+    kiv_atom_long ac = 0;
+    kiv_atom *av = nullptr;
+    if (!text || atom_setparse(&ac, &av, text) != KIV_ERR_NONE)
+        return nullptr;
+    kiv_dictionary *d = dictionary_new();
+    if (d)
+        attr_args_dictionary(d, short(ac > 32767 ? 32767 : ac), av);
+    sysmem_freeptr(av);
+    return d;
 }
 
 void kiv_dict_debug_setvalue(const char *name, kiv_atom_long value)

@@ -273,8 +273,9 @@ extern "C" KIV_EXPORT kiv_atom_long dictobj_validate(kiv_dictionary *validator, 
             ok = 0;
             break;
         }
-        if (vc >= 1 && vv[0].type == KIV_A_SYM && vv[0].w.s == gensym("*"))
-            continue;
+        const char *first = vc >= 1 ? text_of(vv[0]) : nullptr;
+        if (first && std::strcmp(first, "*") == 0)
+            continue; // any value passes (a symbol or a string object)
         if (cc < vc) {
             ok = 0;
             break;

@@ -288,6 +288,24 @@ kiv_err parse_json(const char *json, kiv_dictionary **out, kiv_atom *errorstring
     return rv;
 }
 
+// Headless compressed text: a count, a ".", then alphabet characters only.
+// Dictionary text that merely starts with a digit is not offered (the reader
+// would post its refusal for it).
+bool looks_encoded(const std::string &t)
+{
+    size_t i = 0;
+    while (i < t.size() && std::isdigit(static_cast<unsigned char>(t[i])))
+        i++;
+    if (i == 0 || i >= t.size() || t[i] != '.')
+        return false;
+    for (; i < t.size(); i++) {
+        unsigned char c = static_cast<unsigned char>(t[i]);
+        if (!std::isalnum(c) && c != '+' && c != '.')
+            return false;
+    }
+    return true;
+}
+
 const char *atom_text(const kiv_atom &a)
 {
     if (a.type == KIV_A_SYM)
@@ -440,7 +458,7 @@ extern "C" KIV_EXPORT kiv_err dictobj_dictionaryfromatoms_extended(kiv_dictionar
     if (!first)
         return KIV_ERR_GENERIC;
     std::string text = first;
-    if (std::isdigit(static_cast<unsigned char>(text[0]))) {
+    if (looks_encoded(text)) {
         kiv_handle h = sysmem_newhandle(0);
         if (h && compression_decompressjson_headless(text.c_str(), kiv_atom_long(text.size()), h) == 0)
             text.assign(h->data, strnlen(h->data, size_t(h->size)));

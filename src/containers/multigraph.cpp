@@ -19,7 +19,9 @@
 #include <kiv/kiv_sysmem.h>
 
 #include <algorithm>
+#include <list>
 #include <mutex>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -274,7 +276,9 @@ kiv_atom_long match_fn(void *item, void *arg)
 
 // ---- dependency order ----
 
-// Visit numbers (absent: not visited) and the result list in visit order.
+// Visit numbers (absent: not visited) and the visit order, kept as a
+// std::list with each node's place so a move costs no search; the result
+// list is built at the end.
 class Order {
 public:
     Order(kiv_atom_long slots, kiv_multinode **cycle) : cycle_(cycle)
@@ -345,9 +349,11 @@ public:
     // The order found: the visit order reversed; the caller owns it.
     kiv_linklist *take_result()
     {
+        for (auto it = visited_.rbegin(); it != visited_.rend(); ++it)
+            if (linklist_append(result_, *it) < 0)
+                return nullptr;
         kiv_linklist *r = result_;
         result_ = nullptr;
-        linklist_reverse(r);
         return r;
     }
 
@@ -363,8 +369,18 @@ private:
     void give(kiv_multinode *n)
     {
         hashtab_storelong(table_, key(n), counter_);
-        linklist_append(result_, n);
+        place_[n] = visited_.insert(visited_.end(), n);
         counter_++;
+    }
+
+    // Takes a node out of the visit order.
+    void unlink(kiv_multinode *n)
+    {
+        auto it = place_.find(n);
+        if (it != place_.end()) {
+            visited_.erase(it->second);
+            place_.erase(it);
+        }
     }
 
     bool found_cycle(kiv_multinode *at)
@@ -374,48 +390,95 @@ private:
         return true;
     }
 
-    // move(u, n): u and what is numbered below it upstream go to the end of
-    // the visit order. Reaching n, or a node whose move is still under way,
-    // means a cycle (the latter would otherwise move around it for ever).
+    // move(u, n): u and everything numbered upstream of it go to the end of
+    // the visit order, each after all of its moved downstream nodes. Moving
+    // them one path at a time, as a plain recursion does, moves a node shared
+    // by many paths once per path (exponential in layered graphs); instead the
+    // moved set is found first, and each node is appended once, at the first
+    // edge that reaches it after all of its moved downstream nodes were
+    // appended: the same order, each node moved once. Reaching n, or a cycle
+    // inside the moved set, is a cycle.
     bool move(kiv_multinode *u, kiv_multinode *n)
     {
+        // The moved set, depth first over inputs through numbered nodes.
+        enum : int { OPEN = 1, DONE = 2 };
+        std::unordered_map<kiv_multinode *, int> state;
+        std::vector<kiv_multinode *> members;
         struct Frame {
             kiv_multinode *node;
-            kiv_atom_long num;
             std::vector<kiv_multiedge *> in;
             size_t pos;
         };
         std::vector<Frame> stack;
-        std::unordered_set<kiv_multinode *> moving;
         auto enter = [&](kiv_multinode *m) {
-            linklist_chuckobject(result_, m);
-            kiv_atom_long num = counter_;
-            give(m);
-            moving.insert(m);
-            stack.push_back({m, num, inputs_of(m), 0});
+            state[m] = OPEN;
+            members.push_back(m);
+            stack.push_back({m, inputs_of(m), 0});
         };
         enter(u);
         while (!stack.empty()) {
             Frame &f = stack.back();
             if (f.pos == f.in.size()) {
-                moving.erase(f.node);
+                state[f.node] = DONE;
                 stack.pop_back();
                 continue;
             }
             kiv_multinode *w = f.in[f.pos++]->source;
-            if (!w)
+            if (!w || !number(w))
                 continue;
-            if (w == n || moving.count(w))
-                return found_cycle(w);
-            kiv_atom_long wn = number(w);
-            if (wn && wn < f.num)
+            if (w == n)
+                return found_cycle(n);
+            auto it = state.find(w);
+            if (it == state.end())
                 enter(w); // f may move here
+            else if (it->second == OPEN)
+                return found_cycle(w);
+        }
+        // How many distinct moved downstream nodes each member waits for.
+        std::unordered_map<kiv_multinode *, kiv_atom_long> waits;
+        for (kiv_multinode *y : members) {
+            std::unordered_set<kiv_multinode *> seen;
+            for (kiv_multiedge *e : inputs_of(y))
+                if (e->source && state.count(e->source) && seen.insert(e->source).second)
+                    waits[e->source]++;
+        }
+        // Append in that order: a member goes when an edge reaches it from a
+        // node being placed and every moved node downstream of it is placed.
+        std::unordered_set<kiv_multinode *> placed;
+        struct Place {
+            std::vector<kiv_multiedge *> in;
+            size_t pos;
+        };
+        std::vector<Place> places;
+        auto place = [&](kiv_multinode *m) {
+            unlink(m);
+            give(m);
+            placed.insert(m);
+            std::vector<kiv_multiedge *> in = inputs_of(m);
+            std::unordered_set<kiv_multinode *> seen;
+            for (kiv_multiedge *e : in)
+                if (e->source && state.count(e->source) && seen.insert(e->source).second)
+                    waits[e->source]--;
+            places.push_back({std::move(in), 0});
+        };
+        place(u);
+        while (!places.empty()) {
+            Place &p = places.back();
+            if (p.pos == p.in.size()) {
+                places.pop_back();
+                continue;
+            }
+            kiv_multinode *w = p.in[p.pos++]->source;
+            if (w && state.count(w) && !placed.count(w) && waits[w] == 0)
+                place(w); // p may move here
         }
         return false;
     }
 
     kiv_hashtab *table_ = nullptr;
     kiv_linklist *result_ = nullptr;
+    std::list<kiv_multinode *> visited_;
+    std::unordered_map<kiv_multinode *, std::list<kiv_multinode *>::iterator> place_;
     kiv_atom_long counter_ = 1;
     kiv_multinode **cycle_;
 };

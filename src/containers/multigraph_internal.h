@@ -34,6 +34,6 @@ void task_free(Task *task);
 // thread, and returns when all have finished: 0, or -1 when already running.
 kiv_err task_execute(Task *task);
 // The task data a worker record carries.
-void *worker_data(void *worker);
+KIV_EXPORT void *worker_data(void *worker);
 
 } // namespace kiv::mg

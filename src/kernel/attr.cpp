@@ -11,6 +11,7 @@
 #include <kiv/kiv_sysmem.h>
 #include <kiv/kiv_systhread.h>
 
+#include "kernel/atomtext_private.h"
 #include "kernel/class_private.h"
 #include "kernel/kernel_syms.h"
 #include "kernel/objlive.h"
@@ -891,18 +892,12 @@ extern "C" KIV_EXPORT void *attribute_new_parse(const char *name, kiv_symbol *ty
 extern "C" KIV_EXPORT void *attribute_new_format(const char *name, kiv_symbol *type, kiv_atom_long flags,
                                                  const char *fmt, ...)
 {
-    // The format reaches atom_setformat through a re-packed argument list of
-    // at most 16 pointer-size words: enough for the kernel's own formats.
     kiv_atom_long ac = 0;
     kiv_atom *av = nullptr;
     va_list ap;
     va_start(ap, fmt);
-    void *w[16];
-    for (void *&p : w)
-        p = va_arg(ap, void *);
+    kiv_err r = atom_vsetformat(&ac, &av, fmt, ap);
     va_end(ap);
-    kiv_err r = atom_setformat(&ac, &av, fmt, w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7], w[8], w[9], w[10],
-                               w[11], w[12], w[13], w[14], w[15]);
     return from_temp(name, type, flags, r, ac, av);
 }
 
@@ -1081,12 +1076,8 @@ extern "C" KIV_EXPORT kiv_err class_addattr_format(kiv_class *c, const char *nam
     kiv_atom *av = nullptr;
     va_list ap;
     va_start(ap, fmt);
-    void *w[16];
-    for (void *&p : w)
-        p = va_arg(ap, void *);
+    kiv_err r = atom_vsetformat(&ac, &av, fmt, ap);
     va_end(ap);
-    kiv_err r = atom_setformat(&ac, &av, fmt, w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7], w[8], w[9], w[10],
-                               w[11], w[12], w[13], w[14], w[15]);
     void *a = r == 0 ? attribute_new_atoms(name, type, flags, ac, av) : nullptr;
     sysmem_freeptr(av);
     return add_made(c, a);
@@ -1133,12 +1124,8 @@ extern "C" KIV_EXPORT kiv_err class_attr_addattr_format(kiv_class *c, const char
     kiv_atom *av = nullptr;
     va_list ap;
     va_start(ap, fmt);
-    void *w[16];
-    for (void *&p : w)
-        p = va_arg(ap, void *);
+    kiv_err r = atom_vsetformat(&ac, &av, fmt, ap);
     va_end(ap);
-    kiv_err r = atom_setformat(&ac, &av, fmt, w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7], w[8], w[9], w[10],
-                               w[11], w[12], w[13], w[14], w[15]);
     void *a = r == 0 ? attribute_new_atoms(name, type, flags, ac, av) : nullptr;
     sysmem_freeptr(av);
     return attr_add_made(c, attrname, a);

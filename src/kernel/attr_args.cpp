@@ -3,19 +3,25 @@
 #include "kernel/attr_private.h"
 
 #include <kiv/kiv_atomarray.h>
+#include <kiv/kiv_classextra.h>
 #include <kiv/kiv_dictionary.h>
 #include <kiv/kiv_hashtab.h>
 #include <kiv/kiv_notify.h>
+#include <kiv/kiv_path.h>
+#include <kiv/kiv_sysfile.h>
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_string.h>
 #include <kiv/kiv_sysmem.h>
 
 #include "kernel/class_private.h"
+#include "kernel/obex_private.h"
 #include "kernel/objlive.h"
 
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <mutex>
+#include <string>
 #include <vector>
 
 namespace {
@@ -55,11 +61,40 @@ kiv_symbol *string_symbol(const kiv_atom &a)
 std::atomic<kiv_dictionary *> g_transform_defaults{nullptr};
 std::atomic<bool> g_transform_read{false};
 
-// The transform defaults, read once from "transform-defaults.json" along the
-// search path; the file search belongs to the search path's part.
+// The transform defaults: "transform-defaults.json" along the search path,
+// looked for on each call until it has been read once.
 kiv_dictionary *transform_defaults()
 {
-    return g_transform_defaults.load(std::memory_order_acquire);
+    if (g_transform_read.load(std::memory_order_acquire))
+        return g_transform_defaults.load(std::memory_order_acquire);
+    static std::mutex lock;
+    std::lock_guard<std::mutex> guard(lock);
+    if (g_transform_read.load())
+        return g_transform_defaults.load();
+    char name[1024] = "transform-defaults.json";
+    short path = 0;
+    kiv_filehandle fh = nullptr;
+    if (transform_defaults_locate(nullptr, name, &path) != 0 || !path ||
+        path_opensysfile(name, path, &fh, KIV_PATH_READ_PERM) != 0 || !fh)
+        return nullptr;
+    kiv_ptr_int size = 0;
+    sysfile_geteof(fh, &size);
+    std::string text(size_t(size > 0 ? size : 0), '\0');
+    kiv_ptr_int got = size;
+    if (size > 0)
+        sysfile_read(fh, &got, text.data());
+    sysfile_close(fh);
+    text.resize(size_t(got > 0 ? got : 0));
+    kiv_dictionary *d = dictionary_new();
+    if (!d)
+        return nullptr;
+    if (dictionary_parsejson(d, kiv_atom_long(text.size()), text.c_str()) != 0) {
+        freeobject(d);
+        return nullptr;
+    }
+    g_transform_defaults.store(d);
+    g_transform_read.store(true);
+    return d;
 }
 
 bool unique_shape(kiv_symbol *s)
@@ -265,3 +300,141 @@ extern "C" KIV_EXPORT kiv_atom_long object_attr_getdirty(void *x, kiv_symbol *na
             return 1;
     return 0;
 }
+
+// ---- class prototype defaults ----
+
+namespace {
+
+kiv_atom_long prototype_entry(void *entry, void *arg)
+{
+    auto *e = static_cast<kiv_hashtab_entry *>(entry);
+    auto *c = static_cast<kiv_class *>(arg);
+    auto *a = static_cast<kiv_attr *>(e->value);
+    if (!a || !a->name)
+        return 0;
+    static kiv_symbol *def = gensym("default"), *defname = gensym("defaultname");
+    kiv_symbol *which = object_attr_get(a, def) ? def : object_attr_get(a, defname) ? defname : nullptr;
+    if (!which)
+        return 0;
+    kiv_atom_long ac = 0;
+    kiv_atom *av = nullptr;
+    if (object_attr_getvalueof(a, which, &ac, &av) == 0 && ac > 0 && av) {
+        kiv_dictionary *proto = dictionary_prototypefromclass(c);
+        if (proto) {
+            if (ac == 1)
+                dictionary_appendatom(proto, a->name, av);
+            else
+                dictionary_appendatoms(proto, a->name, ac, av);
+        }
+    }
+    sysmem_freeptr(av);
+    // A "defaultname" attribute also belongs in the object-defaults table of
+    // the application's preferences.
+    return 0;
+}
+
+} // namespace
+
+extern "C" KIV_EXPORT kiv_err class_buildprototype(kiv_class *c)
+{
+    if (c && c->c_attributes)
+        hashtab_funall(c->c_attributes, prototype_entry, c);
+    return 0;
+}
+
+// The attribute steps of class registration: read-only tables and the
+// prototype's defaults.
+void attr_class_register_steps(kiv_class *c, bool)
+{
+    if (!c || !c->c_attributes)
+        return;
+    class_buildprototype(c);
+    hashtab_readonly(c->c_attributes, 1);
+    hashtab_funall(c->c_attributes, reinterpret_cast<kiv_linklist_fn>(class_freeze_entry), nullptr);
+}
+
+// ---- class steps that carry attributes ----
+
+namespace {
+
+void *getdump_method(void *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av)
+{
+    object_attr_getdump(x, s, ac, av);
+    return nullptr;
+}
+
+} // namespace
+
+kiv_err attr_class_dumpout_wrap(kiv_class *c)
+{
+    if (!c || !c->c_attributes)
+        return KIV_ERR_GENERIC;
+    kiv_atom_long n = 0;
+    kiv_symbol **keys = nullptr;
+    hashtab_getkeys(c->c_attributes, &n, &keys);
+    for (kiv_atom_long i = 0; i < n; i++) {
+        auto *a = static_cast<kiv_attr *>(class_attr_get(c, keys[i]));
+        if (!a || (a->flags & KIV_ATTR_GET_OPAQUE_USER))
+            continue;
+        std::string name = std::string("get") + keys[i]->name;
+        class_addmethod(c, kmeth(getdump_method), name.c_str(), KIV_A_GIMME, 0);
+    }
+    sysmem_freeptr(keys);
+    return 0;
+}
+
+namespace {
+void derive_method_attributes(kiv_class *superclass, kiv_class *derived);
+} // namespace
+
+void attr_class_subclass_steps(kiv_class *superclass, kiv_class *derived)
+{
+    if (!superclass || !derived)
+        return;
+    derive_method_attributes(superclass, derived);
+    if (!superclass->c_attributes)
+        return;
+    kiv_atom_long n = 0;
+    kiv_symbol **keys = nullptr;
+    hashtab_getkeys(superclass->c_attributes, &n, &keys);
+    for (kiv_atom_long i = 0; i < n; i++)
+        if (void *a = class_attr_get(superclass, keys[i]))
+            if (void *copy = object_clone(a))
+                class_addattr(derived, copy);
+    sysmem_freeptr(keys);
+}
+
+void attr_method_object_steps(kiv_class *c, void *mo, void *previous)
+{
+    if (!c || !mo)
+        return;
+    static kiv_symbol *sticky = gensym("sticky_method");
+    if (void *st = class_extra_lookup(c, sticky))
+        object_attrhash_apply(mo, static_cast<kiv_hashtab *>(st));
+    if (c->c_superclass && previous) {
+        void *t = nullptr;
+        if (object_obex_lookup(previous, gensym("attributes"), &t) == 0 && t)
+            object_attrhash_apply(mo, static_cast<kiv_hashtab *>(t));
+        object_addattr_parse(mo, "overridden", asyms().long_, 0, "1");
+    }
+}
+
+namespace {
+void derive_method_attributes(kiv_class *superclass, kiv_class *derived)
+{
+    kiv_methodtable *st = superclass->c_kernel ? superclass->c_kernel->methods : nullptr;
+    for (size_t i = 0; st && st->slots && i <= st->mask; i++) {
+        kiv_symbol *sel = st->slots[i].key;
+        void *smo = st->slots[i].value;
+        void *dmo = sel ? class_getmethod_object(derived, sel) : nullptr;
+        if (!dmo || !smo || dmo == smo)
+            continue;
+        void *t = nullptr;
+        if (object_obex_lookup(smo, gensym("attributes"), &t) == 0 && t)
+            object_attrhash_apply(dmo, static_cast<kiv_hashtab *>(t));
+        kiv_atom a;
+        atom_setsym(&a, superclass->c_sym);
+        object_addattr_atoms(dmo, "derived", asyms().symbol, 0, 1, &a);
+    }
+}
+} // namespace

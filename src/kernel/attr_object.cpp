@@ -13,6 +13,7 @@
 #include <kiv/kiv_sysmem.h>
 #include <kiv/kiv_systhread.h>
 
+#include "kernel/atomtext_private.h"
 #include "kernel/class_private.h"
 #include "kernel/kernel_syms.h"
 #include "kernel/obex_private.h"
@@ -469,12 +470,8 @@ extern "C" KIV_EXPORT kiv_err object_attr_setformat(void *x, kiv_symbol *name, c
     kiv_atom *av = nullptr;
     va_list ap;
     va_start(ap, fmt);
-    void *w[16];
-    for (void *&p : w)
-        p = va_arg(ap, void *);
+    kiv_err r = atom_vsetformat(&ac, &av, fmt, ap);
     va_end(ap);
-    kiv_err r = atom_setformat(&ac, &av, fmt, w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7], w[8], w[9], w[10],
-                               w[11], w[12], w[13], w[14], w[15]);
     return set_temp(x, name, r, ac, av);
 }
 
@@ -513,9 +510,18 @@ extern "C" KIV_EXPORT kiv_err object_attr_touch(void *x, kiv_symbol *name)
 
 extern "C" KIV_EXPORT kiv_err object_attr_touch_parse(void *x, const char *text)
 {
-    kiv_atom_long ac = 0;
-    kiv_atom *av = nullptr;
-    if (atom_setparse(&ac, &av, text ? text : "") == 0) {
+    // Up to 256 atoms parse into a list on the stack; a longer text is parsed
+    // again into an allocated list so that nothing is cut.
+    kiv_atom local[256];
+    kiv_atom_long ac = 256;
+    kiv_atom *av = local;
+    kiv_err r = atom_setparse(&ac, &av, text ? text : "");
+    if (r == 0 && ac >= 256) {
+        ac = 0;
+        av = nullptr;
+        r = atom_setparse(&ac, &av, text ? text : "");
+    }
+    if (r == 0) {
         for (kiv_atom_long i = 0; i < ac; i++) {
             kiv_symbol *s = asyms().empty;
             if (av[i].type == KIV_A_SYM)
@@ -525,7 +531,8 @@ extern "C" KIV_EXPORT kiv_err object_attr_touch_parse(void *x, const char *text)
             object_attr_touch(x, s);
         }
     }
-    sysmem_freeptr(av);
+    if (av != local)
+        sysmem_freeptr(av);
     return KIV_ERR_GENERIC;
 }
 
@@ -612,12 +619,8 @@ extern "C" KIV_EXPORT kiv_err object_addattr_format(void *x, const char *name, k
     kiv_atom *av = nullptr;
     va_list ap;
     va_start(ap, fmt);
-    void *w[16];
-    for (void *&p : w)
-        p = va_arg(ap, void *);
+    kiv_err r = atom_vsetformat(&ac, &av, fmt, ap);
     va_end(ap);
-    kiv_err r = atom_setformat(&ac, &av, fmt, w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7], w[8], w[9], w[10],
-                               w[11], w[12], w[13], w[14], w[15]);
     void *a = r == 0 ? attribute_new_atoms(name, type, flags, ac, av) : nullptr;
     sysmem_freeptr(av);
     return add_made(x, a);
@@ -682,12 +685,8 @@ extern "C" KIV_EXPORT kiv_err object_attr_addattr_format(void *x, const char *at
     kiv_atom *av = nullptr;
     va_list ap;
     va_start(ap, fmt);
-    void *w[16];
-    for (void *&p : w)
-        p = va_arg(ap, void *);
+    kiv_err r = atom_vsetformat(&ac, &av, fmt, ap);
     va_end(ap);
-    kiv_err r = atom_setformat(&ac, &av, fmt, w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7], w[8], w[9], w[10],
-                               w[11], w[12], w[13], w[14], w[15]);
     void *a = r == 0 ? attribute_new_atoms(name, type, flags, ac, av) : nullptr;
     sysmem_freeptr(av);
     return attr_add_made(x, attrname, a);

@@ -30,3 +30,18 @@ kiv_messlist *attr_dispatch_entry(void *x, kiv_symbol *s);
 // Attribute states used inside the program only.
 extern "C" KIV_EXPORT kiv_err object_attr_setinvisible(void *x, kiv_symbol *name, kiv_atom_long state);
 extern "C" KIV_EXPORT kiv_err object_attr_freeze(void *x, kiv_symbol *name, kiv_atom_long state);
+// The transform defaults (per class name a dictionary of attribute name to
+// atom array of default values); the reader of "transform-defaults.json" sets them.
+struct kiv_dictionary;
+KIV_EXPORT void attr_transform_defaults_set(struct kiv_dictionary *d);
+// The attribute steps of class registration (prototype defaults, read-only tables).
+void attr_class_register_steps(kiv_class *c, bool box);
+// "obex_tester" and "obex_tester_subclass", registered in "nobox".
+kiv_err obex_tester_classinit();
+// class_dumpout_wrap: a "get<name>" method for each attribute the user can get.
+kiv_err attr_class_dumpout_wrap(kiv_class *c);
+// class_subclass: clones of the superclass's attributes for the derived class.
+void attr_class_subclass_steps(kiv_class *superclass, kiv_class *derived);
+// class_addmethod: the class's sticky method attributes, and those of the
+// method object replaced in a derived class ("overridden").
+void attr_method_object_steps(kiv_class *c, void *mo, void *previous);

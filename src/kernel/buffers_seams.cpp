@@ -1,6 +1,7 @@
 // Minimal stand-ins for layers not built yet (see buffers_seams.h).
 #include "kernel/buffers_seams.h"
 
+#include <kiv/kiv_attr.h>
 #include <kiv/kiv_sysmem.h>
 
 #include <cctype>
@@ -10,12 +11,7 @@
 
 kiv_err kiv_attr_getvalueof_seam(void *obj, kiv_symbol *attrname, kiv_atom_long *ac, kiv_atom **av)
 {
-    // temporary: attributes replace this with object_attr_getvalueof
-    (void)obj;
-    (void)attrname;
-    (void)ac;
-    (void)av;
-    return KIV_ERR_GENERIC;
+    return object_attr_getvalueof(obj, attrname, ac, av);
 }
 
 void *kiv_object_new_dictionary_seam(kiv_class *c, kiv_atom_long ac, kiv_atom *av, long flags)

@@ -9,6 +9,7 @@
 
 #include "kernel/kernel_syms.h"
 #include "kernel/objlive.h"
+#include "kernel/outlet_convert.h"
 
 #include <cstdio>
 
@@ -96,7 +97,7 @@ void *in_float(kiv_inlet_rec *r, double f)
     if (b.i_type == isy().float_)
         return fn_as<fnf>(b.i_fn)(b.i_dest, f);
     if (b.i_type == isy().int_)
-        return fn_as<fnl>(b.i_fn)(b.i_dest, kiv_atom_long(f));
+        return fn_as<fnl>(b.i_fn)(b.i_dest, flow_trunc(f));
     if (!b.i_type) {
         if (b.i_dest)
             fn_as<fnf>(getfn(b.i_dest, isy().float_))(b.i_dest, f);
@@ -425,7 +426,7 @@ extern "C" KIV_EXPORT void *inlet_nth(void *owner, kiv_atom_long n)
 
 extern "C" KIV_EXPORT void *inlet_floattoint(void *x, double f)
 {
-    return fn_as<fnl>(egetfn(x, isy().int_))(x, kiv_atom_long(f));
+    return fn_as<fnl>(egetfn(x, isy().int_))(x, flow_trunc(f));
 }
 
 extern "C" KIV_EXPORT void inlet_to(void *inlet, void *destination)

@@ -13,6 +13,7 @@
 #include "kernel/kernel_init_pending.h"
 #include "kernel/kernel_syms.h"
 #include "kernel/registry.h"
+#include "kernel/sched_private.h"
 
 #include <atomic>
 #include <chrono>
@@ -95,7 +96,7 @@ extern "C" KIV_EXPORT kiv_err kernel_init(void)
     step("method_object", method_object_classinit);
     step("atomarray", atomarray_initclass);
     step("attribute classes", attr_classinit_pending);
-    step("scheduler", scheduler_init_pending);
+    step("scheduler", scheduler_init);
     step("reg_object", reg_object_classinit_pending);
     step("outlet lock", outlet_lock_init_pending);
     step("object_reference", object_reference_classinit);

@@ -1,5 +1,7 @@
 // Start-up steps of parts not built yet; see kernel_init_pending.h.
 #include "kernel/kernel_init_pending.h"
+
+#include "files/files_classes.h"
 #include "kernel/outlet_private.h"
 
 #include <kiv/kiv_legacy.h>
@@ -24,11 +26,6 @@ kiv_err attr_classinit_pending()
     return attr_classinit();
 }
 
-kiv_err scheduler_init_pending()
-{
-    return 0;
-}
-
 kiv_err reg_object_classinit_pending()
 {
     return reg_object_classinit();
@@ -41,7 +38,8 @@ kiv_err outlet_lock_init_pending()
 
 kiv_err obex_tester_classinit_pending()
 {
-    return obex_container_classinit();
+    obex_container_classinit();
+    return obex_tester_classinit();
 }
 
 kiv_err sketch_image_classinit_pending()
@@ -51,7 +49,9 @@ kiv_err sketch_image_classinit_pending()
 
 kiv_err obfile_classinit_pending()
 {
-    return 0;
+    kiv_err e = obfile_initclass();
+    kiv_err w = filewatcher_initclass();
+    return e ? e : w;
 }
 
 kiv_err video_docs_init_pending()

@@ -7,7 +7,6 @@
 void kernel_random_seed_pending();                  // the kernel random generator
 bool registered_object_tables_pending();            // registered objects and the 3499-slot table
 kiv_err attr_classinit_pending();                   // the attribute value classes
-kiv_err scheduler_init_pending();                   // scheduler slot, main scheduler, fallback lock
 kiv_err reg_object_classinit_pending();             // "reg_object" and its three companions
 kiv_err outlet_lock_init_pending();                 // the outlet-message lock
 kiv_err obex_tester_classinit_pending();            // "obex_tester" and "obex_tester_subclass"

@@ -199,7 +199,7 @@ kiv_err msg_stack_classinit()
     class_addmethod(n, kmeth(node_getindex), "getindex", KIV_A_CANT, 0);
     class_addmethod(n, kmeth(node_getsrc), "getsrc", KIV_A_CANT, 0);
     class_addmethod(n, kmeth(node_getdst), "getdst", KIV_A_CANT, 0);
-    kiv_msgstack_node_attributes_seam(n);
+    msg_stack_node_attributes(n);
     g_stack_class = c;
     g_node_class = n;
     g_stats_class = s;

@@ -35,5 +35,5 @@ struct msg_stack {
 kiv_err msg_stack_classinit();
 kiv_class *msg_stack_node_class();
 
-// Attribute set-up of "msg_stack_node" (attribute objects come later).
-void kiv_msgstack_node_attributes_seam(kiv_class *c);
+// The read-only attributes of "msg_stack_node".
+void msg_stack_node_attributes(kiv_class *c);

@@ -100,7 +100,7 @@ void *toppatcher(void *x)
 bool patcher_disabled(void *owner)
 {
     unsigned char *b = kiv_patcher_disabledbyte_seam(outlet_errorpatcher(owner));
-    return b && *b;
+    return b && std::atomic_ref<unsigned char>(*b).load(std::memory_order_relaxed);
 }
 
 // Only asked while the disabled count is not 0.
@@ -143,7 +143,7 @@ void listener_free(kiv_outlet_error_listener *l)
     }
     if (object_islive(l->patcher, l->patcher_serial)) {
         if (unsigned char *b = kiv_patcher_disabledbyte_seam(l->patcher))
-            *b = 0;
+            std::atomic_ref<unsigned char>(*b).store(0);
         kiv_patcher_detachlistener_seam(l->patcher, l);
     }
     g_disabled.fetch_sub(1);
@@ -167,9 +167,9 @@ void raise_overflow(void *culprit)
 {
     void *p = outlet_errorpatcher(culprit);
     unsigned char *b = kiv_patcher_disabledbyte_seam(p);
-    if (!b || *b)
+    // One report per patcher, whichever thread overflows first.
+    if (!b || std::atomic_ref<unsigned char>(*b).exchange(1) != 0)
         return;
-    *b = 1;
     g_disabled.fetch_add(1);
     auto *l = static_cast<kiv_outlet_error_listener *>(object_alloc(listener_class()));
     if (!l) {

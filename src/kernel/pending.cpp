@@ -2,9 +2,13 @@
 #include "kernel/pending.h"
 
 #include <kiv/kiv_eventcontext.h>
+#include <kiv/kiv_external.h>
+#include <kiv/kiv_fileformat.h>
 
+#include "files/external_private.h"
 #include "kernel/attr_private.h"
 #include "kernel/registration_private.h"
+#include "kernel/sched_private.h"
 
 kiv_methodtable *kiv_obex_methods_pending(void *x, bool create)
 {
@@ -56,21 +60,24 @@ void kiv_object_notify_pending(void *x, kiv_symbol *msg, void *data)
     object_notify(x, msg, data);
 }
 
-void kiv_class_register_attributes_pending(kiv_class *, bool)
+void kiv_class_register_attributes_pending(kiv_class *c, bool box)
 {
+    attr_class_register_steps(c, box);
 }
 
-void kiv_method_object_attributes_pending(kiv_class *, void *, void *)
+void kiv_method_object_attributes_pending(kiv_class *c, void *mo, void *previous)
 {
+    attr_method_object_steps(c, mo, previous);
 }
 
-void kiv_class_subclass_attributes_pending(kiv_class *, kiv_class *)
+void kiv_class_subclass_attributes_pending(kiv_class *superclass, kiv_class *derived)
 {
+    attr_class_subclass_steps(superclass, derived);
 }
 
-kiv_err kiv_class_dumpout_wrap_pending(kiv_class *)
+kiv_err kiv_class_dumpout_wrap_pending(kiv_class *c)
 {
-    return 0;
+    return attr_class_dumpout_wrap(c);
 }
 
 void *kiv_registered_lookup_pending(kiv_symbol *name_space, kiv_symbol *name)
@@ -86,6 +93,7 @@ bool kiv_freeobject_release_pending(void *x)
 void kiv_freeobject_teardown_pending(void *x)
 {
     eventcontext_forgetobject(x);
+    sched_withdraw_owner(x);
     freeobject_teardown(x);
 }
 
@@ -96,19 +104,16 @@ void *kiv_newobj_contained_pending(void *)
 
 bool kiv_external_loading_pending(kiv_symbol **filename, short *vol)
 {
-    if (filename)
-        *filename = nullptr;
-    if (vol)
-        *vol = 0;
-    return false;
+    return external_currentload(filename, vol) != 0;
 }
 
-kiv_err kiv_class_loadbyname_search_pending(kiv_symbol *)
+kiv_err kiv_class_loadbyname_search_pending(kiv_symbol *name)
 {
-    return -1;
+    return external_loadbyname(name);
 }
 
 const char *kiv_external_extension_pending()
 {
-    return ".kve64";
+    const char *suffix = fileformat_typetosuffix(KIV_TYPE_EXTERNAL);
+    return suffix ? suffix : ".kve64";
 }

@@ -2,15 +2,31 @@
 // function is replaced by a call of the real one: defer_low, the error
 // subscribers' relay, the patcher's error display, the console's dictionary
 // text, and (exported) console_open and path_tofileurl.
+#include <kiv/kiv_atom.h>
+#include <kiv/kiv_defer.h>
+#include <kiv/kiv_object.h>
 #include <kiv/kiv_post.h>
 
 #include "kernel/post_seams.h"
 
-// No main-thread queue yet: runs at once on the calling thread.
+// The posting function and x ride in the call's two atoms; a kernel object as x
+// is also the call's object, so the post is dropped once x is freed.
+static void post_deferred(void *, kiv_symbol *s, short ac, kiv_atom *av)
+{
+    if (ac == 2) {
+        auto fn = reinterpret_cast<void (*)(void *, kiv_symbol *)>(av[0].w.o);
+        fn(av[1].w.o, s);
+    }
+}
+
 void post_defer_low(void (*fn)(void *x, kiv_symbol *s), void *x, kiv_symbol *s)
 {
-    if (fn)
-        fn(x, s);
+    if (!fn)
+        return;
+    kiv_atom av[2];
+    atom_setobj(&av[0], reinterpret_cast<void *>(fn));
+    atom_setobj(&av[1], x);
+    defer_low(object_serial(x) ? x : nullptr, post_deferred, s, 2, av);
 }
 
 // No error subscribers yet.

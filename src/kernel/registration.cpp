@@ -8,6 +8,7 @@
 #include "kernel/registration_private.h"
 
 #include <kiv/kiv_attr.h>
+#include <kiv/kiv_eventcontext.h>
 #include <kiv/kiv_legacy.h>
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_sysmem.h>
@@ -16,6 +17,7 @@
 #include "containers/hashtab_private.h"
 #include "kernel/kernel_syms.h"
 #include "kernel/objlive.h"
+#include "kernel/sched_private.h"
 
 #include <atomic>
 #include <cstdio>
@@ -422,7 +424,7 @@ void freeobject_teardown(void *x)
 {
     kiv_class *c = kobj_class(x);
     bool box = c && (c->c_flags & KIV_CLASS_BOX);
-    // Clocks and qelems owned by the object go with the scheduler's part.
+    sched_withdraw_owner(x); // its clocks and queued qelems
     obex_release(x);
     g_infree.fetch_sub(1);
     if (box)
@@ -443,6 +445,7 @@ void freeobject_teardown(void *x)
                 o->o_inlet = nullptr;
         }
     }
+    eventcontext_forgetobject(x);
 }
 
 extern "C" KIV_EXPORT kiv_atom_long object_within_freeobject_count(void)

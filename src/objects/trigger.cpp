@@ -8,6 +8,7 @@
 
 #include "kernel/class_private.h"
 #include "kernel/kernel_syms.h"
+#include "kernel/outlet_convert.h"
 #include "kernel/outlet_objects.h"
 
 #include <cctype>
@@ -172,7 +173,7 @@ void *trigger_float(t_trigger *x, double f)
         if (send_fixed(e))
             continue;
         switch (e.a.type) {
-        case kLong: outlet_int(e.out, kiv_atom_long(f)); break;
+        case kLong: outlet_int(e.out, flow_trunc(f)); break;
         case kSym: outlet_anything(e.out, empty_sym(), 0, nullptr); break;
         default: outlet_float(e.out, f); break;
         }

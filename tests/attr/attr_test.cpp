@@ -500,3 +500,53 @@ TEST_F(Attr, BufferAndThreadAttributes)
     for (void *o : {a, copy, e, ts})
         freeobject(o);
 }
+
+TEST_F(Attr, FormattedValuesKeepTheirTypes)
+{
+    ASSERT_EQ(object_addattr_format(t, "mixed", S("atom"), 0, "dsl", 2.5, S("q"), 3), 0);
+    kiv_atom_long ac = 0;
+    kiv_atom *av = nullptr;
+    object_attr_getvalueof(t, S("mixed"), &ac, &av);
+    ASSERT_EQ(ac, 3);
+    EXPECT_EQ(atom_getfloat(av), 2.5);
+    EXPECT_EQ(av[1].w.s, S("q"));
+    EXPECT_EQ(atom_getlong(av + 2), 3);
+    sysmem_freeptr(av);
+    EXPECT_EQ(object_attr_setformat(t, S("f64"), "f", 0.25), 0);
+    EXPECT_EQ(t->f64, 0.25);
+}
+
+TEST_F(Attr, DumpoutWrapAndSubclassAttributes)
+{
+    kiv_class *c = class_new("attrtest_wrap", nullptr, nullptr, sizeof(Thing), nullptr, 0);
+    class_addmethod(c, kmeth(thing_dumpout), "dumpout", KIV_A_CANT, 0);
+    class_addattr(c, attr_offset_new("w", S("long"), 0, nullptr, nullptr, offsetof(Thing, l32)));
+    class_addattr(c, attr_offset_new("h", S("long"), KIV_ATTR_GET_OPAQUE_USER, nullptr, nullptr, offsetof(Thing, i32)));
+    EXPECT_EQ(class_dumpout_wrap(c), 0);
+    EXPECT_NE(class_mess(c, S("getw")), nullptr);
+    EXPECT_EQ(class_mess(c, S("geth")), nullptr);
+    kiv_class *d = class_new("attrtest_wrap_sub", nullptr, nullptr, sizeof(Thing), nullptr, 0);
+    class_subclass(c, d);
+    void *da = class_attr_get(d, S("w"));
+    ASSERT_NE(da, nullptr);
+    EXPECT_NE(da, class_attr_get(c, S("w"))) << "the derived class holds its own copy";
+    class_register(S("nobox"), c);
+    auto *x = static_cast<Thing *>(object_alloc(c));
+    x->l32 = 17;
+    object_method(x, S("getw"), S("getw"), nullptr, nullptr);
+    EXPECT_EQ(g_dumpname, "w");
+    ASSERT_EQ(g_dumped.size(), 1u);
+    EXPECT_EQ(atom_getlong(&g_dumped[0]), 17);
+    freeobject(x);
+}
+
+TEST_F(Attr, TouchParseReachesEveryNameOfALongText)
+{
+    std::string text;
+    for (int i = 0; i < 300; i++)
+        text += "x ";
+    text += "refused";
+    g_notes.clear();
+    EXPECT_EQ(object_attr_touch_parse(t, text.c_str()), -1);
+    EXPECT_EQ(g_notes, std::vector<std::string>{"attr_modified:refused"}) << "the 301st name is touched too";
+}

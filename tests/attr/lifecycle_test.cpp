@@ -425,3 +425,32 @@ TEST_F(Lifecycle, GenericCloneCopiesObjectAttributes)
     freeobject(y);
     freeobject(x);
 }
+
+TEST_F(Lifecycle, RandomShuffleFollowsTheLastValueDrawn)
+{
+    // Reference: minimal standard generator behind a 32-entry shuffle table,
+    // the index taken from the previous result.
+    auto step = [](kiv_int32 &s) {
+        kiv_int32 k = s / 127773;
+        s = 16807 * (s - k * 127773) - 2836 * k;
+        if (s < 0)
+            s += 2147483647;
+    };
+    kiv_int32 rs = 1, rt[32], rlast;
+    for (int j = 39; j >= 0; j--) {
+        step(rs);
+        if (j < 32)
+            rt[j] = rs;
+    }
+    rlast = rt[0];
+    kiv_int32 seed = 1, table[32], last = 0;
+    for (int i = 0; i < 500; i++) {
+        step(rs);
+        int idx = int(rlast / 67108864);
+        kiv_int32 expect = rt[idx];
+        rt[idx] = rs;
+        rlast = expect;
+        random_shuffled_next_r(&seed, table, &last);
+        ASSERT_EQ(last, expect) << i;
+    }
+}

@@ -33,7 +33,7 @@ protected:
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         m_dir = tmpl;
         m_path = path_new_from_folder_min(m_dir.c_str());
-        ASSERT_GT(m_path, 0);
+        ASSERT_LT(m_path, -1); // folders have negative path ids
     }
     void TearDown() override
     {

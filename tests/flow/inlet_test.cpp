@@ -6,6 +6,8 @@
 
 #include "kernel/outlet_private.h"
 
+#include <cmath>
+
 using namespace flowtest;
 
 namespace {
@@ -243,5 +245,40 @@ TEST_F(Inlets, FloatToIntMethod)
     Rec *x = make_rec(4);
     inlet_floattoint(x, -7.8);
     EXPECT_EQ(log(), (std::vector<std::string>{"4:int -7"}));
+    freeobject(x);
+}
+
+TEST_F(Inlets, GrabLendsTheGrabbersOutlets)
+{
+    Rec *grabber = make_rec(0), *grabbed_sink = make_rec(1), *own_sink = make_rec(2);
+    Adder *target = make_adder();
+    void *gout = outlet_new(grabber, nullptr); // the outlet the target's output is lent
+    void *to_target = outlet_new(grabber, nullptr);
+    ASSERT_EQ(outlet_add(to_target, target), 0);
+    ASSERT_EQ(outlet_add(gout, grabbed_sink), 0);
+    ASSERT_EQ(outlet_add(target->out, own_sink), 0);
+    Atoms three("3");
+    EXPECT_EQ(outlet_grab(to_target, gout, S("int"), 1, three.data()), reinterpret_cast<void *>(1));
+    EXPECT_EQ(log(), (std::vector<std::string>{"1:int 3"}));
+    log().clear();
+    typedmess(target, S("int"), 1, three.data()); // its own connections are back
+    EXPECT_EQ(log(), (std::vector<std::string>{"2:int 3"}));
+    freeobject(target);
+    for (Rec *r : {grabber, grabbed_sink, own_sink})
+        freeobject(r);
+}
+
+TEST_F(Inlets, FloatsOutsideTheRangeSaturate)
+{
+    Rec *owner = make_rec(0), *x = make_rec(1);
+    void *in1 = intin(x, 1);
+    void *out = outlet_new(owner, "float");
+    ASSERT_EQ(outlet_add(out, in1), 0);
+    outlet_float(out, 1e300);
+    outlet_float(out, -1e300);
+    outlet_float(out, std::nan(""));
+    EXPECT_EQ(log(), (std::vector<std::string>{"1:in1 9223372036854775807", "1:in1 -9223372036854775808",
+                                               "1:in1 0"}));
+    freeobject(owner);
     freeobject(x);
 }

@@ -6,6 +6,7 @@
 #include <kiv/kiv_console.h>
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_symbol.h>
+#include <kiv/kiv_sched.h>
 #include <kiv/kiv_systhread.h>
 
 #include "kernel/post_internal.h"
@@ -219,7 +220,9 @@ TEST_F(Post, PostSymFromAnotherThread)
 {
     std::thread t([] { post_sym(nullptr, gensym("from a worker")); });
     t.join();
-    // posted on the main thread (later once the main-thread queue exists)
+    // posted on the main thread, by the pump
+    for (int i = 0; i < 200 && last_line().text != "from a worker"; ++i)
+        mainthread_pump_run(10);
     EXPECT_EQ(last_line().text, "from a worker");
 }
 

@@ -1,0 +1,163 @@
+// Message-flow costs: one hop into a method through a typed and an untyped
+// outlet, fan-out to 16 inlet records, a chain of 1,000 objects, and
+// outlet_anything with 3 atoms. The "blocks" counter is the change in live
+// sysmem blocks over the run: the send path allocates nothing.
+#include <benchmark/benchmark.h>
+
+#include <kiv/kiv_atom.h>
+#include <kiv/kiv_class.h>
+#include <kiv/kiv_inlet.h>
+#include <kiv/kiv_object.h>
+#include <kiv/kiv_outlet.h>
+#include <kiv/kiv_symbol.h>
+#include <kiv/kiv_sysmem.h>
+#include <kiv/kiv_systhread.h>
+
+#include "kernel/class_private.h"
+
+#include <mutex>
+#include <vector>
+
+namespace {
+
+volatile kiv_atom_long g_sink;
+
+struct Node {
+    kiv_object ob;
+    void *out;
+};
+
+void *node_int(Node *x, kiv_atom_long n)
+{
+    if (x->out)
+        outlet_int(x->out, n);
+    else
+        g_sink = n;
+    return nullptr;
+}
+
+void *node_in(Node *, kiv_atom_long n)
+{
+    g_sink = n;
+    return nullptr;
+}
+
+void *node_anything(Node *, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
+{
+    g_sink = ac + av[0].w.l;
+    return nullptr;
+}
+
+kiv_class *g_class = nullptr;
+
+void start()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        systhread_init();
+        symboltable_init();
+        kernel_init();
+        g_class = class_new("flowbench_node", nullptr, nullptr, sizeof(Node), nullptr, 0);
+        class_addmethod(g_class, kmeth(node_int), "int", KIV_A_LONG, 0);
+        class_addmethod(g_class, kmeth(node_in), "in1", KIV_A_LONG, 0);
+        class_addmethod(g_class, kmeth(node_anything), "anything", KIV_A_GIMME, 0);
+        class_register(nullptr, g_class);
+    });
+}
+
+Node *node()
+{
+    return static_cast<Node *>(object_alloc(g_class));
+}
+
+void report_blocks(benchmark::State &state, kiv_atom_long before)
+{
+    state.counters["blocks"] = double(sysmem_blockcount() - before);
+}
+
+void BM_OneHop(benchmark::State &state, const char *type)
+{
+    start();
+    Node *src = node(), *dst = node();
+    void *out = outlet_new(src, type);
+    outlet_add(out, dst);
+    outlet_int(out, 0); // the thread's first send makes its state
+    kiv_atom_long before = sysmem_blockcount();
+    kiv_atom_long i = 0;
+    for (auto _ : state)
+        outlet_int(out, i++);
+    report_blocks(state, before);
+    freeobject(src);
+    freeobject(dst);
+}
+BENCHMARK_CAPTURE(BM_OneHop, typed, "int");
+BENCHMARK_CAPTURE(BM_OneHop, untyped, static_cast<const char *>(nullptr));
+
+void BM_FanOut16(benchmark::State &state)
+{
+    start();
+    Node *src = node();
+    void *out = outlet_new(src, "int");
+    std::vector<Node *> dsts;
+    for (int k = 0; k < 16; k++) {
+        dsts.push_back(node());
+        outlet_add(out, intin(dsts.back(), 1));
+    }
+    outlet_int(out, 0);
+    kiv_atom_long before = sysmem_blockcount();
+    kiv_atom_long i = 0;
+    for (auto _ : state)
+        outlet_int(out, i++);
+    report_blocks(state, before);
+    freeobject(src);
+    for (Node *d : dsts)
+        freeobject(d);
+}
+BENCHMARK(BM_FanOut16);
+
+void BM_Chain1000(benchmark::State &state)
+{
+    start();
+    std::vector<Node *> nodes;
+    for (int k = 0; k < 1000; k++)
+        nodes.push_back(node());
+    for (int k = 0; k < 999; k++) {
+        nodes[size_t(k)]->out = outlet_new(nodes[size_t(k)], "int");
+        outlet_add(nodes[size_t(k)]->out, nodes[size_t(k) + 1]);
+    }
+    void *head = outlet_new(nullptr, "int");
+    outlet_add(head, nodes[0]);
+    outlet_int(head, 0);
+    kiv_atom_long before = sysmem_blockcount();
+    kiv_atom_long i = 0;
+    for (auto _ : state)
+        outlet_int(head, i++);
+    report_blocks(state, before);
+    freeobject(head);
+    for (Node *n : nodes)
+        freeobject(n);
+}
+BENCHMARK(BM_Chain1000);
+
+void BM_Anything3(benchmark::State &state)
+{
+    start();
+    Node *src = node(), *dst = node();
+    void *out = outlet_new(src, nullptr);
+    outlet_add(out, dst);
+    kiv_atom av[3];
+    atom_setlong(&av[0], 1);
+    atom_setfloat(&av[1], 2.5);
+    atom_setsym(&av[2], gensym("three"));
+    kiv_symbol *sel = gensym("foo");
+    outlet_anything(out, sel, 3, av);
+    kiv_atom_long before = sysmem_blockcount();
+    for (auto _ : state)
+        outlet_anything(out, sel, 3, av);
+    report_blocks(state, before);
+    freeobject(src);
+    freeobject(dst);
+}
+BENCHMARK(BM_Anything3);
+
+} // namespace

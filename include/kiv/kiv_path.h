@@ -1,0 +1,220 @@
+/* Folders by path id, the search path, file lookup and the folder watcher. */
+#ifndef KIV_PATH_H
+#define KIV_PATH_H
+
+#include "kiv_sysfile.h"
+#include "kiv_types.h"
+
+KIV_BEGIN_DECLS
+
+/* Longest full path name the path services write (with its terminating 0). */
+#define KIV_PATH_MAX 2048
+/* Longest file name within a folder. */
+#define KIV_FILENAME_MAX 512
+
+/* Styles and types of path_nameconform. */
+enum {
+    KIV_PATH_STYLE_KIV = 0,     /* "volume:/folder/file" */
+    KIV_PATH_STYLE_NATIVE = 1,  /* "/folder/file" */
+    KIV_PATH_STYLE_SLASH = 2,
+    KIV_PATH_STYLE_NATIVE_WIN = 3,
+    KIV_PATH_STYLE_NATIVE_ALT = 4
+};
+enum {
+    KIV_PATH_TYPE_IGNORE = 0,
+    KIV_PATH_TYPE_ABSOLUTE = 1,
+    KIV_PATH_TYPE_RELATIVE = 2,
+    KIV_PATH_TYPE_BOOT = 3,
+    KIV_PATH_TYPE_C74 = 4,
+    KIV_PATH_TYPE_PATH = 7,
+    KIV_PATH_TYPE_TRYALL = 10,
+    KIV_PATH_TYPE_PLUGINS = 11
+};
+
+/* A folder of the path table: its absolute name first. */
+typedef struct kiv_pathrecord {
+    char name[KIV_PATH_MAX];
+    short id; /* 0 while the record is not in the table */
+} kiv_pathrecord;
+
+/* ---- path table ---- */
+
+/* The record of a path id, or null for an unknown id. */
+KIV_EXPORT kiv_pathrecord *path_indexlookup(short path);
+/* The path id of the record's folder when it is in the table, else 0. */
+KIV_EXPORT short path_findrecord(const kiv_pathrecord *rec);
+/* Enters the record's folder (found again when present): its path id, 0 when
+   the table is full or the name is not absolute. */
+KIV_EXPORT short path_addrecord(kiv_pathrecord *rec);
+/* The folder record of a full name (the parent folder of a file, the folder
+   itself for a folder) with the file's name (empty for a folder): 0, non-zero
+   when the name is no existing file or folder. The record is entered. */
+KIV_EXPORT kiv_err path_idfromfoldername(const char *fullname, kiv_pathrecord *rec, char *filename);
+/* Splits a full name and enters its folder: 0, non-zero when the folder does
+   not exist. The file need not exist. */
+KIV_EXPORT kiv_err path_frompathname(const char *fullname, short *path, char *filename);
+KIV_EXPORT kiv_err path_frompotentialpathname(const char *fullname, short *path, char *filename);
+/* The folder's own name (last component) and the parent's path id (0 when the
+   parent is the root): 0, -1 for an unknown id. */
+KIV_EXPORT kiv_err path_getname(short path, char *name, short *parent);
+
+/* ---- path names ---- */
+
+/* folder + separator + name (no second separator when the folder already ends
+   in "/", "\\" or ":"); an empty name gives the folder. With flags non-zero the
+   file must exist. 0, non-zero when it does not fit or is missing. */
+KIV_EXPORT kiv_err path_joinname(const char *folder, const char *name, char *out, kiv_int32 flags);
+/* Splits at the last separator: folder (without it) and file name. */
+KIV_EXPORT kiv_err path_splitnames(const char *fullname, char *folder, char *filename);
+/* The last component of a path name (after the last separator). */
+KIV_EXPORT const char *path_lastcomponent(const char *fullname);
+/* Converts a path name between styles and types (see the enums): 0, non-zero
+   when it cannot be converted. */
+KIV_EXPORT kiv_err path_nameconform(const char *src, char *dst, kiv_int32 style, kiv_int32 type);
+/* The full name a file has or would have in a folder: 0; non-zero with the
+   buffer unwritten when the path id names no folder or, with check 1, when the
+   file is missing. */
+KIV_EXPORT kiv_err path_topotentialname(short path, const char *name, char *out, kiv_int32 check);
+/* As path_topotentialname with check 1. */
+KIV_EXPORT kiv_err path_topathname(short path, const char *name, char *out);
+/* NFC normalisation in place of a name that holds bytes of 128 or more. */
+KIV_EXPORT void path_name_fixencoding(char *name);
+
+/* ---- fixed folders, the default path and the search path ---- */
+
+KIV_EXPORT short path_getapppath(void);
+KIV_EXPORT short path_getsupportpath(void);
+KIV_EXPORT short path_userdocfolder(void);
+KIV_EXPORT short path_usersettingsfolder(void);
+KIV_EXPORT short path_userpackagesfolder(void);
+KIV_EXPORT short path_tempfolder(void);
+KIV_EXPORT short path_getdefault(void);
+KIV_EXPORT void path_setdefault(short path, kiv_int32 recursive);
+/* Adds a folder (with its sub-folders when asked) to the search path: 0. */
+KIV_EXPORT kiv_err path_addpath(short path, kiv_int32 recursive, kiv_int32 flags);
+/* Takes a folder (and its sub-folders when asked) off the search path. */
+KIV_EXPORT kiv_err path_removefromsearchpath(void *unused, short path, kiv_int32 recursive);
+/* Empties the search path and its cache. */
+KIV_EXPORT void path_clearsearchpath(void);
+/* 0 and the path id of a search-path folder whose last component is name;
+   else 0 and a folder holding a file of that name; else 65535 (-1). */
+KIV_EXPORT short nameinpath(const char *name, short *path);
+/* 0 and a folder of that name among the application folders, then along the
+   search path; non-zero and 0 when there is none. */
+KIV_EXPORT kiv_err path_sysnameinpath(const char *name, short *path);
+/* 0 and an existing sub-folder's path id, -1 when there is none. */
+KIV_EXPORT kiv_err path_getsubfolder(short path, const char *name, short *subpath);
+/* Opens (making it when missing) a sub-folder: 0 and its id, else non-zero. */
+KIV_EXPORT kiv_err path_createfolder(short path, const char *name, short *newpath);
+
+/* ---- files by path id (path id 0: an absolute name, else the default folder) ---- */
+
+KIV_EXPORT kiv_err path_opensysfile(const char *name, short path, kiv_filehandle *fh, int perm);
+KIV_EXPORT kiv_err path_createsysfile(const char *name, short path, kiv_uint32 type, kiv_filehandle *fh);
+KIV_EXPORT kiv_err path_deletefile(const char *name, short path);
+KIV_EXPORT kiv_err path_movefile(short srcpath, const char *srcname, short dstpath, const char *dstname);
+KIV_EXPORT kiv_err path_copyfile(short srcpath, const char *srcname, short dstpath, const char *dstname);
+/* Modification date in seconds since 1904 and size: 0, -1 when absent. */
+KIV_EXPORT kiv_err path_getfiledateandsize(const char *name, short path, kiv_uint32 *date, kiv_ptr_int *size);
+KIV_EXPORT kiv_err path_getfilemoddate(const char *name, short path, kiv_uint32 *date);
+
+/* ---- folder enumeration (sorted by name, without "." names) ---- */
+
+typedef struct kiv_pathfolder kiv_pathfolder;
+typedef struct kiv_pathentry {
+    char name[KIV_FILENAME_MAX];
+    kiv_uint32 type;  /* "fold" for a folder, else by suffix or contents (0 when unknown) */
+    kiv_int32 flags;  /* 1 for a folder */
+} kiv_pathentry;
+
+/* An enumeration of a folder's entries, or null when it cannot be read. */
+KIV_EXPORT kiv_pathfolder *path_folder_open_internal(short path);
+/* The next entry: 1 and the entry, 0 at the end. */
+KIV_EXPORT kiv_int32 path_folder_next_internal(kiv_pathentry *entry, kiv_pathfolder *folder);
+KIV_EXPORT kiv_uint32 path_entry_gettype(const kiv_pathentry *entry);
+KIV_EXPORT void path_closefolder(kiv_pathfolder *folder);
+
+/* ---- file lookup ---- */
+
+/* Finds a file by name among the collectives and along the search path, of one
+   of the types (any type when the list is null or the count 0 or below): 0 with
+   the path id and type; the name may be rewritten to the found name. */
+KIV_EXPORT kiv_err locatefile_search(char *name, short *path, kiv_uint32 *type, const kiv_uint32 *typelist,
+                                     kiv_int32 numtypes, kiv_int32 flags);
+/* The collectives, then the current project, else the search path. */
+KIV_EXPORT kiv_err locatefile_extended(char *name, short *path, kiv_uint32 *type, const kiv_uint32 *typelist,
+                                       kiv_int32 numtypes);
+/* "transform-defaults.json" along the search path (path id 0 when missing). */
+KIV_EXPORT kiv_err transform_defaults_locate(void *unused, char *name, short *path);
+/* Search options: whether a lookup the cache misses also asks the disk, and
+   whether every lookup goes to the disk. */
+KIV_EXPORT void locatefile_setsearchformissing(kiv_int32 on);
+KIV_EXPORT void locatefile_setslowbutcomplete(kiv_int32 on);
+
+/* ---- the path cache ---- */
+
+KIV_EXPORT void pathcache_fast_rebuild(void);
+KIV_EXPORT void pathcache_fast_dump(void);
+KIV_EXPORT kiv_err path_addfiletocache(const char *fullname);
+KIV_EXPORT kiv_err path_removefilefromcache(const char *fullname);
+/* Other files of one name along the search path. */
+KIV_EXPORT void pathcache_fast_duplicate_add(kiv_symbol *name, short path);
+KIV_EXPORT void pathcache_fast_duplicate_post(kiv_symbol *name);
+struct kiv_hashtab_entry;
+KIV_EXPORT void pathcache_fast_dumpfolder(struct kiv_hashtab_entry *entry, void *arg);
+struct kiv_folder_entry;
+KIV_EXPORT void folder_entry_dump(struct kiv_folder_entry *entry);
+
+/* ---- file dialogs (cancelled while dialogs are suppressed or absent) ---- */
+
+KIV_EXPORT kiv_err open_dialog(char *name, short *path, kiv_uint32 *type, const kiv_uint32 *typelist,
+                               kiv_int32 numtypes);
+KIV_EXPORT kiv_err saveasdialog_extended(char *name, short *path, kiv_uint32 *type, const kiv_uint32 *typelist,
+                                         kiv_int32 numtypes);
+KIV_EXPORT kiv_err getfolder(short *path);
+KIV_EXPORT void saveas_promptset(const char *prompt);
+/* The process-wide dialog-suppression value. */
+KIV_EXPORT void dialog_suppress_set(kiv_int32 value);
+KIV_EXPORT kiv_int32 dialog_suppress_get(void);
+
+/* ---- the folder watcher ---- */
+
+/* A watcher of class "filewatcher": once started it sends its owner
+   "filechanged" (on the main thread) when the file's modification date changes. */
+KIV_EXPORT void *filewatcher_new(void *owner, short path, const char *filename);
+/* 0 after (re)starting, -1 when the path id is no folder or the file's date
+   cannot be read. */
+KIV_EXPORT kiv_err filewatcher_start(void *watcher);
+KIV_EXPORT kiv_err filewatcher_stop(void *watcher);
+/* Compares the file's date with the recorded one and notifies on a change:
+   1 when it changed, 0 when unchanged. */
+KIV_EXPORT kiv_int32 filewatcher_check(void *watcher);
+
+/* ---- packages and versions ---- */
+
+/* A version text "major.minor.patch[-pre][+build]". */
+typedef struct kiv_semver {
+    kiv_int32 major, minor, patch;
+    char prerelease[64];
+    char build[64];
+    kiv_int32 has_prerelease, has_build;
+} kiv_semver;
+/* 0 when the text is a version. */
+KIV_EXPORT kiv_err semver_parse(const char *text, kiv_semver *out);
+/* Order of two pre-release or build texts (see the implementation). */
+KIV_EXPORT kiv_int32 semver_compare_strings(const char *a, const char *b);
+/* Scans a folder of packages (each a folder with "package-info.json"). */
+KIV_EXPORT kiv_err packages_init(short packagesfolder);
+/* The package table: name -> dictionary with "vol", "path", "enabled", and the
+   contents of "package-info.json". Owned by the packages module. */
+KIV_EXPORT void *packages_gettable(void);
+/* New dictionary: package name -> "version" symbol. */
+KIV_EXPORT void *packages_getversions(void);
+KIV_EXPORT void packages_setsafemode(kiv_int32 on);
+KIV_EXPORT kiv_int32 packages_getsafemode(void);
+KIV_EXPORT void packages_setnopackages(kiv_int32 on);
+KIV_EXPORT kiv_int32 packages_getnopackages(void);
+
+KIV_END_DECLS
+
+#endif

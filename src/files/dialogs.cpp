@@ -1,0 +1,66 @@
+// File dialogs. There are no windows yet: every dialog answers cancelled,
+// at once while dialogs are suppressed.
+#include <kiv/kiv_path.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+
+namespace {
+
+std::atomic<kiv_int32> g_suppress{0};
+std::mutex g_lock;
+std::string g_prompt;
+
+// Suppressed dialogs are cancelled before anything is shown; without a
+// window system there is nothing to show, so the rest are cancelled too.
+kiv_err no_dialog()
+{
+    return KIV_ERR_GENERIC;
+}
+
+}  // namespace
+
+extern "C" KIV_EXPORT void dialog_suppress_set(kiv_int32 value)
+{
+    g_suppress.store(value);
+}
+
+extern "C" KIV_EXPORT kiv_int32 dialog_suppress_get(void)
+{
+    return g_suppress.load();
+}
+
+extern "C" KIV_EXPORT void saveas_promptset(const char *prompt)
+{
+    std::lock_guard<std::mutex> g(g_lock);
+    g_prompt = prompt ? prompt : "";
+}
+
+extern "C" KIV_EXPORT kiv_err open_dialog(char *name, short *path, kiv_uint32 *type, const kiv_uint32 *typelist,
+                                          kiv_int32 numtypes)
+{
+    (void)name;
+    (void)path;
+    (void)type;
+    (void)typelist;
+    (void)numtypes;
+    return no_dialog();
+}
+
+extern "C" KIV_EXPORT kiv_err saveasdialog_extended(char *name, short *path, kiv_uint32 *type,
+                                                    const kiv_uint32 *typelist, kiv_int32 numtypes)
+{
+    (void)name;
+    (void)path;
+    (void)type;
+    (void)typelist;
+    (void)numtypes;
+    return no_dialog();
+}
+
+extern "C" KIV_EXPORT kiv_err getfolder(short *path)
+{
+    (void)path;
+    return no_dialog();
+}

@@ -1,0 +1,20 @@
+// The files layer's calls into services that are not built yet: the
+// collectives, the current project and the name table. Each does the least
+// that keeps the files layer whole.
+#pragma once
+
+#include <kiv/kiv_export.h>
+#include <kiv/kiv_types.h>
+
+// The loaded collectives and the current project: "not found" (-1) until they exist.
+kiv_err files_xpcoll_locatefile_seam(char *name, short *path, kiv_uint32 *type, const kiv_uint32 *types,
+                                     kiv_int32 numtypes);
+bool files_project_current_seam();
+kiv_err files_project_locatefile_seam(char *name, short *path, kiv_uint32 *type, const kiv_uint32 *types,
+                                      kiv_int32 numtypes);
+// A collective's own external loader (positive path ids): -1 until collectives exist.
+kiv_err files_xpcoll_loadexternal_seam(const char *name, short path, char *classname);
+// The name table: the file of a class name (the name and the external
+// suffix) and the class of a file (the file name without its suffix).
+void files_nametab_filename_seam(const char *classname, char *filename, size_t size);
+void files_nametab_classforfile_seam(const char *filename, char *classname, size_t size);

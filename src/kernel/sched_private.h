@@ -1,0 +1,71 @@
+// Kernel-internal view of the schedulers, clocks and queues.
+#pragma once
+
+#include <kiv/kiv_clock.h>
+#include <kiv/kiv_export.h>
+#include <kiv/kiv_object.h>
+#include <kiv/kiv_qelem.h>
+#include <kiv/kiv_sched.h>
+#include <kiv/kiv_systhread.h>
+
+#include <atomic>
+#include <map>
+
+using kiv_clocklist = std::multimap<double, kiv_clock *>;
+
+struct kiv_scheduler {
+    kiv_object ob;
+    kiv_uint32 flags;
+    kiv_critical lock;              // null: the global fallback lock
+    std::atomic<double> *time;      // logical time (own-time schedulers, and during polls)
+    std::atomic<int> *inpoll;       // depth of polls running on this scheduler
+    kiv_clocklist *clocks;
+};
+
+struct kiv_clock {
+    kiv_object ob;
+    void *owner;
+    uint64_t owner_serial;          // 0 when the owner is not a kernel object
+    kiv_clockfn fn;
+    kiv_scheduler *sched;
+    bool set;
+    bool withdrawn;                 // its owner was freed
+    kiv_clocklist::iterator where;
+};
+
+// Start-up: the clock class, the global scheduler, the thread slot.
+kiv_err scheduler_init();
+// The scheduler that holds s's list (the global one for global-time schedulers).
+kiv_scheduler *scheduler_listholder(kiv_scheduler *s);
+void scheduler_lock(kiv_scheduler *s);
+void scheduler_unlock(kiv_scheduler *s);
+// Due time of the first clock, or a negative value when the list is empty.
+double scheduler_firstdue(kiv_scheduler *s);
+
+// Runs s's clocks due at `now` (at most the poll throttle), with the slop
+// rule deciding each clock's logical time; the time is then set back to now.
+extern "C" KIV_EXPORT kiv_atom_long scheduler_poll_at(kiv_scheduler *s, double now);
+// The main-thread poll of the global scheduler (overdrive off).
+kiv_atom_long scheduler_mainpoll();
+bool sched_stopped();
+
+// freeobject: withdraws x's clocks (flag 16) and queued owned qelems (flag 32).
+void sched_withdraw_owner(void *x);
+void clock_withdraw_owner(void *x);
+void qelem_withdraw_owner(void *x);
+void fdefer_withdraw_owner(void *x);
+// Sets an extension flag on an object (16 clocks, 32 qelems); false when x
+// can have no extension.
+bool sched_mark_owner(void *x, kiv_uint32 flag);
+// defer: frees the record when arg is a live deferred-call record carried by q.
+bool defer_release_withdrawn(void *arg, kiv_qelem *q);
+// defer: the start-up symbol "idlepriority".
+void defer_init();
+// The "through" class.
+kiv_err through_classinit();
+// The "sysqelem" class.
+kiv_err sysqelem_classinit();
+// The number of queued system queue elements.
+kiv_atom_long sysqelem_queuedcount();
+// The pump's pass serial.
+void sched_serial_bump();

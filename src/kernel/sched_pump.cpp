@@ -1,0 +1,259 @@
+// The main-thread service pump (MainThreadEventHandler): the scheduler poll,
+// the qelem FIFO and the system queue, each run when its duty is pending and
+// its interval has passed. A wait of 1 ms or less is served at once.
+//
+// Wakes come from any thread: they set the duty's pending flag, signal the
+// condition a test loop (mainthread_pump_run) sleeps on, and, when the
+// toolkit's message loop exists, post one coalesced pass to it. A longer
+// wait arms a one-shot toolkit timer.
+#include "kernel/sched_private.h"
+
+#include <kiv/kiv_systime.h>
+
+#include <juce_events/juce_events.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <mutex>
+
+namespace {
+
+class MainThreadEventHandler {
+public:
+    void wake(bool MainThreadEventHandler::*flag)
+    {
+        {
+            std::lock_guard<std::mutex> lk(lock_);
+            this->*flag = true;
+            woken_ = true;
+        }
+        cv_.notify_one();
+        scheduleNextWake(0);
+    }
+
+    void start()
+    {
+        {
+            std::lock_guard<std::mutex> lk(lock_);
+            qelems_ = true;
+            sysqelems_ = true;
+        }
+        scheduleNextWake(0);
+    }
+
+    // Arms the toolkit wake unless one is pending.
+    void scheduleNextWake(double ms)
+    {
+        auto *mm = juce::MessageManager::getInstanceWithoutCreating();
+        if (!mm || posted_.exchange(true))
+            return;
+        auto run = [this] {
+            posted_.store(false);
+            double w = pass();
+            if (w >= 0)
+                scheduleNextWake(w);
+        };
+        if (ms <= 1.0)
+            juce::MessageManager::callAsync(run);
+        else
+            juce::Timer::callAfterDelay(int(std::ceil(ms)), run);
+    }
+
+    double pass()
+    {
+        if (!systhread_ismainthread())
+            return -1;
+        double now = systimer_gettime();
+        bool q, sys, sch;
+        double interval, refresh;
+        {
+            std::lock_guard<std::mutex> lk(lock_);
+            q = qelems_;
+            sys = sysqelems_;
+            sch = scheduler_;
+            interval = interval_;
+            refresh = refresh_;
+        }
+        double next = -1;
+        auto want = [&next](double w) { next = next < 0 ? w : std::min(next, w); };
+
+        // Scheduler duty: clocks of the global scheduler when overdrive is off.
+        if (!sched_getoverdrive() && !sched_stopped()) {
+            double first = scheduler_firstdue(nullptr);
+            if (sch || (first >= 0 && first <= now)) {
+                double wait = interval - (now - lastsched_);
+                if (wait <= 1.0) {
+                    {
+                        std::lock_guard<std::mutex> lk(lock_);
+                        scheduler_ = false;
+                    }
+                    lastsched_ = now;
+                    scheduler_mainpoll();
+                    first = scheduler_firstdue(nullptr);
+                    if (first >= 0)
+                        want(std::max(interval, first - now));
+                } else {
+                    want(wait);
+                }
+            } else if (first >= 0) {
+                want(std::max(1.0, first - now));
+            }
+        }
+        // Qelem duty.
+        if (q && !sched_stopped()) {
+            double wait = interval - (now - lastqelem_);
+            if (wait <= 1.0) {
+                {
+                    std::lock_guard<std::mutex> lk(lock_);
+                    qelems_ = false;
+                }
+                lastqelem_ = now;
+                qelem_service(); // re-wakes when elements remain
+                std::lock_guard<std::mutex> lk(lock_);
+                if (qelems_)
+                    want(interval);
+            } else {
+                want(wait);
+            }
+        }
+        // System-queue duty: only past the refresh interval.
+        if (sys) {
+            double wait = refresh - (now - lastsys_);
+            if (wait <= 1.0) {
+                {
+                    std::lock_guard<std::mutex> lk(lock_);
+                    sysqelems_ = false;
+                }
+                lastsys_ = now;
+                sysqelem_service();
+                std::lock_guard<std::mutex> lk(lock_);
+                if (sysqelems_)
+                    want(refresh);
+            } else {
+                want(wait);
+            }
+        }
+        return next;
+    }
+
+    void run(double ms)
+    {
+        if (!systhread_ismainthread())
+            return;
+        double end = systimer_gettime() + ms;
+        for (;;) {
+            double w = pass();
+            double now = systimer_gettime();
+            if (now >= end)
+                break;
+            double left = end - now;
+            double sleep = w < 0 ? left : std::min(std::max(w, 0.5), left);
+            std::unique_lock<std::mutex> lk(lock_);
+            if (!woken_)
+                cv_.wait_for(lk, std::chrono::microseconds(long(sleep * 1000.0)), [this] { return woken_; });
+            woken_ = false;
+        }
+    }
+
+    bool pending()
+    {
+        std::lock_guard<std::mutex> lk(lock_);
+        return qelems_ || sysqelems_ || scheduler_;
+    }
+
+    void setInterval(double ms)
+    {
+        std::lock_guard<std::mutex> lk(lock_);
+        if (ms > 0)
+            interval_ = ms;
+    }
+
+    void setRefresh(double ms)
+    {
+        std::lock_guard<std::mutex> lk(lock_);
+        if (ms > 0)
+            refresh_ = ms;
+    }
+
+    bool qelems_ = false;
+    bool sysqelems_ = false;
+    bool scheduler_ = false;
+
+private:
+    std::mutex lock_;
+    std::condition_variable cv_;
+    bool woken_ = false;
+    std::atomic<bool> posted_{false};
+    double interval_ = 2.0;
+    double refresh_ = 1000.0 / 30.0;
+    double lastqelem_ = -1e9;
+    double lastsched_ = -1e9;
+    double lastsys_ = -1e9;
+};
+
+MainThreadEventHandler &handler()
+{
+    static auto *h = new MainThreadEventHandler; // never freed: wakes may come late
+    return *h;
+}
+
+std::atomic<kiv_uint32> g_serial{1};
+
+} // namespace
+
+void sched_serial_bump()
+{
+    g_serial.fetch_add(1);
+}
+
+extern "C" KIV_EXPORT kiv_uint32 serialno(void)
+{
+    return g_serial.load();
+}
+
+extern "C" KIV_EXPORT void mainthread_wake_qelems(void)
+{
+    handler().wake(&MainThreadEventHandler::qelems_);
+}
+
+extern "C" KIV_EXPORT void mainthread_wake_sysqelems(void)
+{
+    handler().wake(&MainThreadEventHandler::sysqelems_);
+}
+
+extern "C" KIV_EXPORT void mainthread_wake_scheduler(void)
+{
+    handler().wake(&MainThreadEventHandler::scheduler_);
+}
+
+extern "C" KIV_EXPORT void mainthread_pump_start(void)
+{
+    handler().start();
+}
+
+extern "C" KIV_EXPORT double mainthread_pump_pass(void)
+{
+    return handler().pass();
+}
+
+extern "C" KIV_EXPORT void mainthread_pump_run(double ms)
+{
+    handler().run(ms);
+}
+
+extern "C" KIV_EXPORT int mainthread_pump_pending(void)
+{
+    return handler().pending() ? 1 : 0;
+}
+
+extern "C" KIV_EXPORT void mainthread_pump_setinterval(double ms)
+{
+    handler().setInterval(ms);
+}
+
+extern "C" KIV_EXPORT void sched_setrefreshinterval(double ms)
+{
+    handler().setRefresh(ms);
+}

@@ -1,0 +1,214 @@
+// Fixed folders and folder calls on Linux.
+#include "platform/posix_folders.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+namespace kiv::plat {
+namespace {
+
+constexpr const char *kAppFolder = "Kiv";
+
+std::string env_or(const char *name, const std::string &fallback)
+{
+    const char *v = std::getenv(name);
+    return (v && v[0] == '/') ? std::string(v) : fallback;
+}
+
+std::string home()
+{
+    const char *h = std::getenv("HOME");
+    return (h && *h) ? std::string(h) : std::string("/tmp");
+}
+
+std::string existing(const std::string &p)
+{
+    return file_stat(p).is_dir ? p : std::string();
+}
+
+}  // namespace
+
+std::string folder_user_config()
+{
+    return env_or("XDG_CONFIG_HOME", home() + "/.config") + "/" + kAppFolder;
+}
+
+std::string folder_user_data()
+{
+    return env_or("XDG_DATA_HOME", home() + "/.local/share") + "/" + kAppFolder;
+}
+
+std::string folder_user_documents()
+{
+    return existing(env_or("XDG_DOCUMENTS_DIR", home() + "/Documents"));
+}
+
+std::string folder_user_desktop()
+{
+    return existing(env_or("XDG_DESKTOP_DIR", home() + "/Desktop"));
+}
+
+std::string folder_shared_data()
+{
+    const char *dirs = std::getenv("XDG_DATA_DIRS");
+    std::string list = (dirs && *dirs) ? dirs : "/usr/local/share:/usr/share";
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t end = list.find(':', start);
+        if (end == std::string::npos)
+            end = list.size();
+        std::string d = list.substr(start, end - start);
+        if (!d.empty() && d[0] == '/' && file_stat(d + "/" + kAppFolder).is_dir)
+            return d + "/" + kAppFolder;
+        start = end + 1;
+    }
+    return {};
+}
+
+std::string folder_executable()
+{
+    char buf[PATH_MAX];
+    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+    if (n <= 0)
+        return {};
+    buf[n] = '\0';
+    std::string p(buf);
+    size_t slash = p.rfind('/');
+    if (slash == std::string::npos)
+        return {};
+    return slash == 0 ? std::string("/") : p.substr(0, slash);
+}
+
+std::string folder_temp()
+{
+    std::string t = env_or("TMPDIR", "/tmp");
+    while (t.size() > 1 && t.back() == '/')
+        t.pop_back();
+    return t;
+}
+
+FileStat file_stat(const std::string &path)
+{
+    FileStat s;
+    struct stat st;
+    if (path.empty() || ::stat(path.c_str(), &st) != 0)
+        return s;
+    s.exists = true;
+    s.is_dir = S_ISDIR(st.st_mode);
+    s.size = uint64_t(st.st_size);
+    s.mtime = int64_t(st.st_mtime);
+    s.mtime_ns = int64_t(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    return s;
+}
+
+bool folder_make(const std::string &path)
+{
+    if (path.empty() || path[0] != '/')
+        return false;
+    for (size_t i = 1; i <= path.size(); i++) {
+        if (i == path.size() || path[i] == '/') {
+            std::string part = path.substr(0, i);
+            if (::mkdir(part.c_str(), 0777) != 0 && errno != EEXIST)
+                return false;
+        }
+    }
+    return file_stat(path).is_dir;
+}
+
+bool folder_list(const std::string &path, std::vector<DirEntry> *out)
+{
+    out->clear();
+    DIR *d = ::opendir(path.c_str());
+    if (!d)
+        return false;
+    int fd = ::dirfd(d);
+    while (struct dirent *e = ::readdir(d)) {
+        if (e->d_name[0] == '.')
+            continue;
+        struct stat st;
+        if (::fstatat(fd, e->d_name, &st, 0) != 0)
+            continue;
+        DirEntry de;
+        de.name = e->d_name;
+        de.is_dir = S_ISDIR(st.st_mode);
+        de.size = uint64_t(st.st_size);
+        de.mtime = int64_t(st.st_mtime);
+        out->push_back(std::move(de));
+    }
+    ::closedir(d);
+    std::sort(out->begin(), out->end(), [](const DirEntry &a, const DirEntry &b) { return a.name < b.name; });
+    return true;
+}
+
+std::string path_real(const std::string &path)
+{
+    char buf[PATH_MAX];
+    if (!::realpath(path.c_str(), buf))
+        return {};
+    return buf;
+}
+
+std::string folder_current()
+{
+    char buf[PATH_MAX];
+    return ::getcwd(buf, sizeof buf) ? std::string(buf) : std::string("/");
+}
+
+bool file_remove(const std::string &path)
+{
+    return ::unlink(path.c_str()) == 0;
+}
+
+bool file_rename(const std::string &from, const std::string &to)
+{
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool file_copy(const std::string &from, const std::string &to)
+{
+    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0)
+        return false;
+    int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (out < 0) {
+        ::close(in);
+        return false;
+    }
+    char buf[65536];
+    bool ok = true;
+    for (;;) {
+        ssize_t n = ::read(in, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        for (ssize_t done = 0; done < n;) {
+            ssize_t w = ::write(out, buf + done, size_t(n - done));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w <= 0) {
+                ok = false;
+                break;
+            }
+            done += w;
+        }
+        if (!ok)
+            break;
+    }
+    ::close(in);
+    if (::close(out) != 0)
+        ok = false;
+    return ok;
+}
+
+}  // namespace kiv::plat

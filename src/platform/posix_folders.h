@@ -1,0 +1,52 @@
+// Fixed folders and folder calls on Linux: the XDG folders for settings and
+// packages, the executable's folder, the temporary folder, listing and stat.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kiv::plat {
+
+// The application's settings folder: $XDG_CONFIG_HOME/Kiv (~/.config/Kiv).
+std::string folder_user_config();
+// The application's data folder: $XDG_DATA_HOME/Kiv (~/.local/share/Kiv).
+std::string folder_user_data();
+// The user's documents folder ($XDG_DOCUMENTS_DIR, else ~/Documents), empty when missing.
+std::string folder_user_documents();
+// The user's desktop ($XDG_DESKTOP_DIR, else ~/Desktop), empty when missing.
+std::string folder_user_desktop();
+// The shared data folder of every user (/usr/share/Kiv or $XDG_DATA_DIRS), empty when missing.
+std::string folder_shared_data();
+// The folder of the running program, empty when it cannot be read.
+std::string folder_executable();
+// $TMPDIR, else /tmp.
+std::string folder_temp();
+
+struct FileStat {
+    bool exists = false;
+    bool is_dir = false;
+    uint64_t size = 0;
+    int64_t mtime = 0;  // seconds since 1970
+    int64_t mtime_ns = 0;  // nanoseconds since 1970
+};
+FileStat file_stat(const std::string &path);
+// Makes a folder and its missing parents: true when it exists afterwards.
+bool folder_make(const std::string &path);
+struct DirEntry {
+    std::string name;
+    bool is_dir = false;
+    uint64_t size = 0;
+    int64_t mtime = 0;
+};
+// Entries of a folder sorted by name, without "." names; false when it cannot be read.
+bool folder_list(const std::string &path, std::vector<DirEntry> *out);
+// The canonical absolute name (symbolic links resolved), empty when missing.
+std::string path_real(const std::string &path);
+// The current working folder.
+std::string folder_current();
+bool file_remove(const std::string &path);
+bool file_rename(const std::string &from, const std::string &to);
+bool file_copy(const std::string &from, const std::string &to);
+
+}  // namespace kiv::plat

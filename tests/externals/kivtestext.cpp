@@ -1,0 +1,60 @@
+// A small external for the loader tests: the class "kivtestext" counts the
+// bangs it gets and keeps the last number sent to it.
+#include <kiv/kiv_class.h>
+#include <kiv/kiv_object.h>
+#include <kiv/kiv_symbol.h>
+
+namespace {
+
+struct kivtestext {
+    kiv_object ob;
+    kiv_atom_long count;
+    kiv_atom_long value;
+};
+
+kiv_class *s_class = nullptr;
+
+void *ext_new(kiv_symbol *, long, kiv_atom *)
+{
+    auto *x = static_cast<kivtestext *>(object_alloc(s_class));
+    if (x) {
+        x->count = 0;
+        x->value = 0;
+    }
+    return x;
+}
+
+void ext_bang(kivtestext *x)
+{
+    x->count++;
+}
+
+void ext_int(kivtestext *x, kiv_atom_long n)
+{
+    x->value = n;
+}
+
+// The counted bangs, for the tests.
+void *ext_getcount(kivtestext *x)
+{
+    return reinterpret_cast<void *>(x->count);
+}
+
+void *ext_getvalue(kivtestext *x)
+{
+    return reinterpret_cast<void *>(x->value);
+}
+
+}  // namespace
+
+extern "C" KIV_EXT_EXPORT void ext_main(void *)
+{
+    kiv_class *c = class_new("kivtestext", reinterpret_cast<kiv_method>(ext_new), nullptr, sizeof(kivtestext),
+                             nullptr, KIV_A_GIMME, 0);
+    class_addmethod(c, reinterpret_cast<kiv_method>(ext_bang), "bang", 0);
+    class_addmethod(c, reinterpret_cast<kiv_method>(ext_int), "int", KIV_A_LONG, 0);
+    class_addmethod(c, reinterpret_cast<kiv_method>(ext_getcount), "getcount", KIV_A_CANT, 0);
+    class_addmethod(c, reinterpret_cast<kiv_method>(ext_getvalue), "getvalue", KIV_A_CANT, 0);
+    class_register(gensym("box"), c);
+    s_class = c;
+}

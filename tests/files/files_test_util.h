@@ -1,0 +1,90 @@
+// Helpers of the files tests: temporary folders and the console lines posted
+// since a mark.
+#pragma once
+
+#include <kiv/kiv_console.h>
+#include <kiv/kiv_path.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "kiv_test_env.h"
+
+namespace filestest {
+
+// A fresh folder under the temporary folder, removed with its contents.
+class TempDir {
+public:
+    TempDir()
+    {
+        const char *t = std::getenv("TMPDIR");
+        std::string tmpl = std::string(t && *t ? t : "/tmp") + "/kivfiles.XXXXXX";
+        std::vector<char> buf(tmpl.begin(), tmpl.end());
+        buf.push_back('\0');
+        m_dir = mkdtemp(buf.data()) ? std::string(buf.data()) : std::string();
+    }
+    ~TempDir()
+    {
+        if (!m_dir.empty())
+            std::system(("rm -rf '" + m_dir + "'").c_str());
+    }
+    const std::string &dir() const { return m_dir; }
+    // Makes a sub-folder (with parents) and returns its full name.
+    std::string sub(const std::string &name) const
+    {
+        std::string p = m_dir + "/" + name;
+        std::system(("mkdir -p '" + p + "'").c_str());
+        return p;
+    }
+    // Writes a file (folders made as needed) and returns its full name.
+    std::string write(const std::string &name, const std::string &content) const
+    {
+        std::string p = m_dir + "/" + name;
+        std::string folder = p.substr(0, p.rfind('/'));
+        std::system(("mkdir -p '" + folder + "'").c_str());
+        std::ofstream(p, std::ios::binary) << content;
+        return p;
+    }
+    short id(const std::string &sub = "") const
+    {
+        kiv_pathrecord rec{};
+        std::snprintf(rec.name, sizeof rec.name, "%s", sub.empty() ? m_dir.c_str() : (m_dir + "/" + sub).c_str());
+        return path_addrecord(&rec);
+    }
+
+private:
+    std::string m_dir;
+};
+
+class Console {
+public:
+    Console() : m_mark(console_lines_count()) {}
+    std::vector<std::string> lines() const
+    {
+        std::vector<std::string> r;
+        std::vector<char> buf(8192);
+        for (kiv_atom_long i = m_mark; i < console_lines_count(); i++) {
+            console_lines_get(i, nullptr, buf.data(), buf.size());
+            r.push_back(buf.data());
+        }
+        return r;
+    }
+    int count(const std::string &text) const
+    {
+        int n = 0;
+        for (const auto &l : lines())
+            if (l.find(text) != std::string::npos)
+                n++;
+        return n;
+    }
+
+private:
+    kiv_atom_long m_mark;
+};
+
+}  // namespace filestest

@@ -1,0 +1,209 @@
+// Clocks on schedulers that keep their own time, and on the global scheduler.
+#include <gtest/gtest.h>
+
+#include <kiv/kiv_clock.h>
+#include <kiv/kiv_obex.h>
+#include <kiv/kiv_symbol.h>
+#include <kiv/kiv_systhread.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "kernel/sched_private.h"
+#include "sched_test_util.h"
+
+namespace {
+
+struct Rec {
+    std::vector<std::string> *log;
+    std::string name;
+    kiv_clock *other = nullptr; // unset by the callback when set
+    double seen_time = -1;
+};
+
+void record(void *owner)
+{
+    auto *r = static_cast<Rec *>(owner);
+    r->log->push_back(r->name);
+    r->seen_time = sched_gettime_current();
+    if (r->other)
+        clock_unset(r->other);
+}
+
+class Clocks : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        kivtest::ensure_kernel();
+        s = scheduler_new();
+        ASSERT_NE(s, nullptr);
+    }
+    void TearDown() override
+    {
+        for (kiv_clock *c : made)
+            clock_free(c);
+        freeobject(s);
+    }
+    kiv_clock *make(Rec &r)
+    {
+        kiv_clock *c = clock_new_withscheduler(&r, record, s);
+        made.push_back(c);
+        return c;
+    }
+    kiv_scheduler *s = nullptr;
+    std::vector<kiv_clock *> made;
+    std::vector<std::string> log;
+};
+
+TEST_F(Clocks, EqualDueTimesFireInInsertionOrder)
+{
+    Rec a{&log, "a"}, b{&log, "b"}, c{&log, "c"}, d{&log, "d"};
+    clock_insert(make(a), 10, 0);
+    clock_insert(make(b), 10, 0);
+    clock_insert(make(c), 5, 0);
+    clock_insert(make(d), 10, 0);
+    EXPECT_EQ(scheduler_run(s, 20), 4);
+    EXPECT_EQ(log, (std::vector<std::string>{"c", "a", "b", "d"}));
+}
+
+TEST_F(Clocks, RearmingMovesAClock)
+{
+    Rec a{&log, "a"}, b{&log, "b"};
+    kiv_clock *ca = make(a);
+    clock_insert(ca, 10, 0);
+    clock_insert(make(b), 10, 0);
+    clock_insert(ca, 10, 0); // behind b now, and only once
+    scheduler_settime(s, 3);
+    clock_fdelay(made[1], 2); // b moves to 5
+    EXPECT_DOUBLE_EQ(clock_getduetime(made[1]), 5);
+    EXPECT_EQ(scheduler_run(s, 20), 2);
+    EXPECT_EQ(log, (std::vector<std::string>{"b", "a"}));
+    EXPECT_FALSE(clock_isset(ca));
+}
+
+TEST_F(Clocks, UnsetInACallbackAndUnsetWhenNotSet)
+{
+    Rec a{&log, "a"}, b{&log, "b"};
+    kiv_clock *ca = make(a), *cb = make(b);
+    a.other = cb;
+    clock_unset(cb); // not set: nothing
+    clock_insert(ca, 1, 0);
+    clock_insert(cb, 1, 0);
+    EXPECT_EQ(scheduler_run(s, 5), 1);
+    EXPECT_EQ(log, (std::vector<std::string>{"a"}));
+    EXPECT_FALSE(clock_isset(cb));
+}
+
+TEST_F(Clocks, SetFromAnotherThread)
+{
+    Rec a{&log, "a"};
+    kiv_clock *ca = make(a);
+    std::thread t([&] {
+        for (int i = 0; i < 10; ++i)
+            clock_fdelay(ca, 4);
+    });
+    t.join();
+    EXPECT_TRUE(clock_isset(ca));
+    EXPECT_EQ(scheduler_run(s, 10), 1);
+    EXPECT_EQ(log.size(), 1u);
+}
+
+TEST_F(Clocks, SlopDecidesTheLogicalTime)
+{
+    struct Case {
+        double late;
+        double seen;
+    } cases[] = {{0.0, 100.0}, {24.9, 100.0}, {25.1, 125.1}, {40.0, 140.0}};
+    for (const Case &k : cases) {
+        Rec a{&log, "a"};
+        kiv_clock *ca = make(a);
+        scheduler_settime(s, 0);
+        clock_insert(ca, 100, 0);
+        EXPECT_EQ(scheduler_poll_at(s, 100 + k.late), 1);
+        EXPECT_DOUBLE_EQ(a.seen_time, k.seen) << "late " << k.late;
+        double after = 0;
+        scheduler_gettime(s, &after);
+        EXPECT_DOUBLE_EQ(after, 100 + k.late);
+    }
+}
+
+TEST_F(Clocks, FreeingTheOwnerWithdrawsItsClocks)
+{
+    void *owner = schedtest::new_owner();
+    std::atomic<int> fired{0};
+    static std::atomic<int> *counter;
+    counter = &fired;
+    kiv_clock *c = clock_new_withscheduler(owner, [](void *) { counter->fetch_add(1); }, s);
+    made.push_back(c);
+    clock_insert(c, 1, 0);
+    freeobject(owner);
+    EXPECT_FALSE(clock_isset(c));
+    clock_insert(c, 1, 0); // a withdrawn clock stays unset
+    EXPECT_EQ(scheduler_run(s, 10), 0);
+    EXPECT_EQ(fired.load(), 0);
+}
+
+struct Where {
+    std::atomic<int> fired{0};
+    std::atomic<int> timer_thread{-1};
+    std::atomic<int> main_thread{-1};
+    std::atomic<int> in_poll{-1};
+};
+
+void note_thread(void *owner)
+{
+    auto *w = static_cast<Where *>(owner);
+    w->timer_thread = systhread_istimerthread();
+    w->main_thread = systhread_ismainthread();
+    w->in_poll = sched_isinpoll();
+    w->fired.fetch_add(1);
+}
+
+TEST(Overdrive, OnRunsClocksInTheTimerThread)
+{
+    kivtest::ensure_kernel();
+    Where w;
+    kiv_clock *c = clock_new_withscheduler(&w, note_thread, nullptr);
+    sched_setoverdrive(1);
+    clock_fdelay(c, 1);
+    EXPECT_TRUE(schedtest::wait_until([&] { return w.fired.load() > 0; }));
+    sched_setoverdrive(0);
+    EXPECT_EQ(w.fired.load(), 1);
+    EXPECT_EQ(w.timer_thread.load(), 1);
+    EXPECT_EQ(w.main_thread.load(), 0);
+    clock_free(c);
+}
+
+TEST(Overdrive, OffRunsClocksInTheMainThreadPoll)
+{
+    kivtest::ensure_kernel();
+    sched_setoverdrive(0);
+    Where w;
+    kiv_clock *c = clock_new_withscheduler(&w, note_thread, nullptr);
+    clock_fdelay(c, 1);
+    EXPECT_TRUE(schedtest::pump_until([&] { return w.fired.load() > 0; }));
+    EXPECT_EQ(w.fired.load(), 1);
+    EXPECT_EQ(w.timer_thread.load(), 0);
+    EXPECT_EQ(w.main_thread.load(), 1);
+    EXPECT_EQ(w.in_poll.load(), 1);
+    EXPECT_EQ(sched_isinpoll(), 0);
+    clock_free(c);
+}
+
+TEST(Scheduler, FromObjectFallsBackToTheThreadsSchedulerThenTheGlobalOne)
+{
+    kivtest::ensure_kernel();
+    void *x = schedtest::new_owner();
+    EXPECT_EQ(scheduler_fromobject(x), scheduler_getglobal());
+    kiv_scheduler *s = scheduler_new();
+    kiv_scheduler *previous = scheduler_set(s);
+    EXPECT_EQ(scheduler_fromobject(x), s);
+    scheduler_set(previous);
+    object_obex_storeflags(x, gensym("#S"), s, 2);
+    EXPECT_EQ(scheduler_fromobject(x), s);
+    freeobject(x);
+    freeobject(s);
+}
+
+} // namespace
