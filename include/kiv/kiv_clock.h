@@ -33,6 +33,15 @@ KIV_EXPORT double clock_getduetime(kiv_clock *c);
 KIV_EXPORT kiv_scheduler *clock_getscheduler(kiv_clock *c);
 KIV_EXPORT void clock_free(kiv_clock *c);
 
+/* "dataclock": calls fn(owner, arg) from a clock on scheduler s (null: the
+   owner's), with the argument stored by the last dataclock_set. Freed with
+   freeobject. The class-init registers it in "nobox" (also done on first use). */
+typedef void (*kiv_datafn)(void *owner, void *arg);
+KIV_EXPORT void *dataclock_new(void *owner, kiv_datafn fn, kiv_scheduler *s);
+KIV_EXPORT void dataclock_set(void *x, double delay, void *arg);
+KIV_EXPORT void dataclock_unset(void *x);
+KIV_EXPORT kiv_err dataclock_classinit(void);
+
 KIV_END_DECLS
 
 #endif

@@ -51,6 +51,23 @@ KIV_EXPORT kiv_err fileformat_sniffname(const char *name, short path, kiv_uint32
 /* The file kind of a name by its suffix (null when none). */
 KIV_EXPORT kiv_symbol *filekind_findbysuffix(const char *name);
 
+/* A file kind and the type it was found by. */
+typedef struct kiv_filekind {
+    kiv_symbol *kind;
+    kiv_uint32 type;
+} kiv_filekind;
+/* Most types filekind_getfiletypes writes. */
+#define KIV_FILEKIND_MAXTYPES 32
+/* Adds a type to a kind (made when new). */
+KIV_EXPORT kiv_err filekind_define(kiv_symbol *kind, kiv_uint32 type);
+/* 0 and the types of a kind (at most KIV_FILEKIND_MAXTYPES; flags 0),
+   non-zero for an unknown kind. */
+KIV_EXPORT kiv_err filekind_getfiletypes(kiv_symbol *kind, kiv_int32 *count, kiv_uint32 *types, kiv_int32 *flags);
+/* 0 and the kind of a file: by its suffix, else the first kind holding the
+   type its contents show; non-zero when none. */
+KIV_EXPORT kiv_err filekind_lookup(const char *name, short path, kiv_filekind *out);
+/* Posts each kind with its types. */
+KIV_EXPORT void filekind_dump(void);
 KIV_END_DECLS
 
 #endif

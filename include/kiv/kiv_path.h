@@ -12,23 +12,28 @@ KIV_BEGIN_DECLS
 /* Longest file name within a folder. */
 #define KIV_FILENAME_MAX 512
 
+/* Permission of path_opensysfile. */
+#define KIV_PATH_READ_PERM 1
+#define KIV_PATH_WRITE_PERM 2
+#define KIV_PATH_RW_PERM 3
+
 /* Styles and types of path_nameconform. */
 enum {
-    KIV_PATH_STYLE_KIV = 0,     /* "volume:/folder/file" */
-    KIV_PATH_STYLE_NATIVE = 1,  /* "/folder/file" */
-    KIV_PATH_STYLE_SLASH = 2,
-    KIV_PATH_STYLE_NATIVE_WIN = 3,
-    KIV_PATH_STYLE_NATIVE_ALT = 4
+    KIV_PATH_STYLE_KIV = 0,        /* "volume:/folder/file": the first folder is the volume */
+    KIV_PATH_STYLE_NATIVE = 1,     /* "/folder/file" */
+    KIV_PATH_STYLE_SLASH = 2,      /* as native here */
+    KIV_PATH_STYLE_NATIVE_WIN = 3, /* as native here */
+    KIV_PATH_STYLE_NATIVE_ALT = 4  /* as native here */
 };
 enum {
-    KIV_PATH_TYPE_IGNORE = 0,
-    KIV_PATH_TYPE_ABSOLUTE = 1,
-    KIV_PATH_TYPE_RELATIVE = 2,
-    KIV_PATH_TYPE_BOOT = 3,
-    KIV_PATH_TYPE_C74 = 4,
-    KIV_PATH_TYPE_PATH = 7,
-    KIV_PATH_TYPE_TRYALL = 10,
-    KIV_PATH_TYPE_PLUGINS = 11
+    KIV_PATH_TYPE_IGNORE = 0,        /* the name as it is, in the style */
+    KIV_PATH_TYPE_ABSOLUTE = 1,      /* relative names are taken in the default folder */
+    KIV_PATH_TYPE_RELATIVE = 2,      /* relative to the default folder */
+    KIV_PATH_TYPE_ABSOLUTE_TOO = 3,  /* handled as absolute */
+    KIV_PATH_TYPE_MAKERROOT = 4,     /* relative to the application's folder */
+    KIV_PATH_TYPE_PATH = 7,          /* the bare name, when the search path finds it there */
+    KIV_PATH_TYPE_TRYALL = 10,       /* 4, 7, 2, 1 in turn; else the name unchanged */
+    KIV_PATH_TYPE_PLUGINS = 11       /* plug-in folder roots: none on this platform */
 };
 
 /* A folder of the path table: its absolute name first. */
@@ -118,6 +123,53 @@ KIV_EXPORT kiv_err path_copyfile(short srcpath, const char *srcname, short dstpa
 KIV_EXPORT kiv_err path_getfiledateandsize(const char *name, short path, kiv_uint32 *date, kiv_ptr_int *size);
 KIV_EXPORT kiv_err path_getfilemoddate(const char *name, short path, kiv_uint32 *date);
 
+/* A file's type, flags, modification date (seconds since 1904) and size. */
+#define KIV_FILEINFO_FOLDER 1
+typedef struct kiv_fileinfo {
+    kiv_uint32 type;
+    kiv_int32 flags;
+    kiv_uint32 moddate;
+    int64_t size;
+} kiv_fileinfo;
+/* 0 and the information of an existing file (its type by suffix, else
+   sniffed; "fold" for a folder), non-zero when it is missing or of none of the
+   listed types (any type when the list is null or the count 0 or below). */
+KIV_EXPORT kiv_err path_extendedfileinfo(const char *name, short path, kiv_fileinfo *info,
+                                         const kiv_uint32 *typelist, kiv_int32 numtypes, kiv_int32 flags);
+/* 0 and the type of a file: "fold" for a folder, else the type registered for
+   its suffix (case-free; 0 when none). Non-zero when a folder's file is missing. */
+KIV_EXPORT kiv_err path_getfiletype(const char *name, short path, kiv_uint32 *type);
+/* The temporary file whose contents path_copyintofile copies into the final
+   file of that name. */
+KIV_EXPORT void path_copyintofile_settemp(const char *tempfullname, const char *finalname);
+/* Copies the temporary file into the final file in folder path (created with
+   the type when missing) and refreshes its information: 0 or an error code. */
+KIV_EXPORT kiv_err path_copyintofile(short path, kiv_uint32 type);
+/* The list of files deleted (path_deletefile) at shutdown. */
+KIV_EXPORT void path_deleteatexit_add(const char *name, short path);
+/* Deletes every file of the list and frees it. */
+KIV_EXPORT void path_deleteatexit_run(void);
+/* ---- folder tests ---- */
+/* 1 when path is folder or lies inside it. */
+KIV_EXPORT kiv_int32 path_isinsidefolder(short path, short folder);
+/* 1 for the application, program, documents, desktop, settings, packages,
+   shared and temporary folders. */
+KIV_EXPORT kiv_int32 path_isspecialfolder(short path);
+/* 1 when the folder directly holds a project file. */
+KIV_EXPORT kiv_int32 path_holdsproject(short path);
+/* 0 for a special folder; 1 inside a project root; else whether the folder
+   or its parent holds a project file. */
+KIV_EXPORT kiv_int32 path_isprojectfolder(short path);
+/* The two project roots (0: none). */
+KIV_EXPORT void path_setprojectroots(short first, short second);
+/* ---- dialog folders ---- */
+/* Remembers a folder (a path name, made when missing) for a dialog key: 0. */
+KIV_EXPORT kiv_err dialogpath_set(const char *key, const char *pathname);
+/* The folder remembered for a key, 0 when none. */
+KIV_EXPORT short dialogpath_get(const char *key);
+/* Writes the remembered folders as "setdialogpath" lines into
+   "kivdialogpaths.txt" of the settings folder. */
+KIV_EXPORT kiv_err dialogpaths_write(void);
 /* ---- folder enumeration (sorted by name, without "." names) ---- */
 
 typedef struct kiv_pathfolder kiv_pathfolder;
@@ -201,7 +253,10 @@ typedef struct kiv_semver {
 } kiv_semver;
 /* 0 when the text is a version. */
 KIV_EXPORT kiv_err semver_parse(const char *text, kiv_semver *out);
-/* Order of two pre-release or build texts (see the implementation). */
+/* Order of two pre-release or build texts: 1 when only a is null, -1 when
+   only b is null, 0 when both are; else -1, 0 or 1 as a is below, equal to or
+   above b, compared as dot-separated identifiers (numbers by value and below
+   texts; texts by their bytes; a shorter list below a longer one it starts). */
 KIV_EXPORT kiv_int32 semver_compare_strings(const char *a, const char *b);
 /* Scans a folder of packages (each a folder with "package-info.json"). */
 KIV_EXPORT kiv_err packages_init(short packagesfolder);
@@ -214,6 +269,25 @@ KIV_EXPORT void packages_setsafemode(kiv_int32 on);
 KIV_EXPORT kiv_int32 packages_getsafemode(void);
 KIV_EXPORT void packages_setnopackages(kiv_int32 on);
 KIV_EXPORT kiv_int32 packages_getnopackages(void);
+/* The path id of a package's folder, 0 when there is none. */
+KIV_EXPORT short packages_getpackagepath(const char *name);
+/* A new linklist (flag 2) of path ids, each once: include < 0 itself, > 0 the
+   program's folder (subfolder ".") or the subfolder found by
+   path_sysnameinpath; then of each enabled package its folder (subfolder
+   ".") or its existing subfolder of that name. Empty in safe mode, with
+   packages kept out, or when no packages are known. */
+struct kiv_linklist;
+KIV_EXPORT struct kiv_linklist *packages_createsubpathlist(const char *subfolder, kiv_int32 include);
+/* Once, while the table of translated packages is empty: one entry per
+   sub-folder of the folder's "packages" sub-folder, its "package-info.json"
+   (or a dictionary of only "name") with "path" and "vol" added. */
+KIV_EXPORT kiv_err packages_readtranslationfolder(void *unused, short path);
+/* The table of translated packages (owned by the packages module), or null. */
+KIV_EXPORT void *packages_gettranslationtable(void);
+/* Moves the package folders that "packages_install.json" of the settings
+   folder's "packages_install" folder names (its keys) into the user's
+   packages folder, then deletes the list. Nothing in safe mode. */
+KIV_EXPORT kiv_err packages_install(void);
 
 KIV_END_DECLS
 

@@ -34,6 +34,15 @@ KIV_EXPORT kiv_atom_long qelem_service(void);
 /* Number of elements in the FIFO. */
 KIV_EXPORT kiv_atom_long qelem_queuedcount(void);
 
+/* "dataqelem": calls fn(owner, arg) once on the main thread with the argument
+   stored by the last dataqelem_set. Freed with freeobject; freeing the owner
+   withdraws a pending call. */
+typedef void (*kiv_dataqfn)(void *owner, void *arg);
+KIV_EXPORT void *dataqelem_new(void *owner, kiv_dataqfn fn);
+KIV_EXPORT void dataqelem_set(void *x, void *arg);
+KIV_EXPORT void dataqelem_unset(void *x);
+KIV_EXPORT kiv_err dataqelem_classinit(void);
+
 /* Appends a "sysqelem" object to the system queue once. */
 KIV_EXPORT void sysqelem_enqueue(void *sysqelem);
 /* Runs one pass of the system queue on the main thread; returns the number run. */

@@ -20,7 +20,7 @@ typedef struct kiv_scheduler kiv_scheduler;
 #define KIV_SCHEDULER_GLOBALTIME 0x1
 
 /* A new scheduler (a kernel object, freed with freeobject) with its own time,
-   starting at 0, and its own clock list and lock. */
+   starting at 0, and its own clock list and lock. Free its clocks first. */
 KIV_EXPORT kiv_scheduler *scheduler_new(void);
 /* The global scheduler. */
 KIV_EXPORT kiv_scheduler *scheduler_getglobal(void);
@@ -67,9 +67,15 @@ KIV_EXPORT void sched_setrefreshinterval(double ms);  /* > 0, start 33.333 */
 /* The service-pass serial number: 1 at start, raised by each FIFO and
    system-queue pass. */
 KIV_EXPORT kiv_uint32 serialno(void);
-/* The stop counter: while it is non-zero the clock and qelem duties do nothing. */
-KIV_EXPORT void sched_stop(void);
+/* The stop counter ("stopscheduler" raises it, "resume" lowers it): while it
+   is non-zero the clock and qelem duties do nothing. */
+KIV_EXPORT void sched_stopscheduler(void);
+KIV_EXPORT void sched_resumescheduler(void);
+KIV_EXPORT int sched_isstopped(void);
+/* The application went to the background / came back; only recorded. */
+KIV_EXPORT void sched_suspend(void);
 KIV_EXPORT void sched_resume(void);
+KIV_EXPORT int sched_issuspended(void);
 
 /* The 1 ms timer thread that advances the global scheduler; started by the
    first clock set on the global scheduler. */
@@ -92,6 +98,11 @@ KIV_EXPORT double mainthread_pump_pass(void);
 /* Runs the pump on the calling (main) thread for ms milliseconds, sleeping
    between passes until woken. Stands in for the message loop. */
 KIV_EXPORT void mainthread_pump_run(double ms);
+/* Runs the toolkit's message loop on the main thread, with the pump on it,
+   until mainthread_toolkit_stop or maxms; the loop's manager is made for the
+   run and deleted after it. */
+KIV_EXPORT void mainthread_toolkit_run(double maxms);
+KIV_EXPORT void mainthread_toolkit_stop(void);
 /* 1 when a duty is pending (a wake is owed). */
 KIV_EXPORT int mainthread_pump_pending(void);
 /* The pump's first duty interval (ms, start 2.0). */

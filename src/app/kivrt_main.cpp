@@ -1,6 +1,7 @@
 // Process entry of the runtime program. Until windows exist, kivrt starts the
 // kernel and writes every console line to standard output.
 #include <kiv/kiv_app.h>
+#include <kiv/kiv_boxcolor.h>
 #include <kiv/kiv_class.h>
 #include <kiv/kiv_console.h>
 #include <kiv/kiv_post.h>
@@ -30,6 +31,7 @@ extern "C" KIV_EXPORT int kivrt_main(int argc, char **argv)
         std::fprintf(stderr, "kivrt: the kernel did not start\n");
         return 1;
     }
+    boxcolor_read(); // the user's box colours, before anything else uses them
     post("Kiv runtime started");
     for (int i = 1; i < argc; i++) {
         FILE *f = std::fopen(argv[i], "rb");

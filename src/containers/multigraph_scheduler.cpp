@@ -13,6 +13,8 @@
 // no release can make a node ready, so every waiter is woken with nothing.
 #include "containers/multigraph_internal.h"
 
+#include <kiv/kiv_parallel.h>
+
 #include <kiv/kiv_class.h>
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
@@ -214,12 +216,12 @@ multigraph_parallel_iterator_new(kiv_multigraph_scheduler *scheduler, void *data
         sysmem_newptrclear(kiv_atom_long(sizeof(kiv_multigraph_parallel_iterator))));
     if (!x)
         return nullptr;
-    kiv::mg::Task *task = kiv::mg::task_new(x, multigraph_parallel_iterator_workerproc, count);
+    kiv_sysparallel_task *task = sysparallel_task_new(x, multigraph_parallel_iterator_workerproc, count);
     if (!task) {
         sysmem_freeptr(x);
         return nullptr;
     }
-    task->priority = priority;
+    sysparallel_task_setpriority(task, priority);
     x->task = task;
     x->scheduler = scheduler;
     x->data = data ? data : x;
@@ -244,21 +246,21 @@ extern "C" KIV_EXPORT kiv_err multigraph_parallel_iterator_execute(kiv_multigrap
 {
     if (!x || !x->task || !x->scheduler)
         return 0;
-    auto *task = static_cast<kiv::mg::Task *>(x->task);
+    auto *task = static_cast<kiv_sysparallel_task *>(x->task);
     kiv_multigraph_scheduler *s = x->scheduler;
     {
         Lock lock(s);
         if (s->ready == 0 && nothing_pending(s))
             return 0;
-        task->flags = 0;
-        s->active = task->count;
+        sysparallel_task_setflags(task, 0);
+        s->active = sysparallel_task_workercount(task);
     }
-    return kiv::mg::task_execute(task);
+    return sysparallel_task_execute(task);
 }
 
 extern "C" KIV_EXPORT void multigraph_parallel_iterator_workerproc(void *worker)
 {
-    auto *x = static_cast<kiv_multigraph_parallel_iterator *>(kiv::mg::worker_data(worker));
+    auto *x = static_cast<kiv_multigraph_parallel_iterator *>(sysparallel_worker_data(worker));
     if (!x)
         return;
     while (kiv_multinode *node = multigraph_scheduler_acquire(x->scheduler)) {
@@ -272,7 +274,7 @@ extern "C" KIV_EXPORT void multigraph_parallel_iterator_free(kiv_multigraph_para
 {
     if (!x)
         return;
-    kiv::mg::task_free(static_cast<kiv::mg::Task *>(x->task));
+    sysparallel_task_free(static_cast<kiv_sysparallel_task *>(x->task));
     sysmem_freeptr(x);
 }
 

@@ -2,19 +2,27 @@
 // lookup found, their entry point run once; the record of files that failed
 // in this main-thread pass; loading a class by name.
 #include <kiv/kiv_defer.h>
+#include <kiv/kiv_dictionary.h>
+#include <kiv/kiv_dictobj.h>
 #include <kiv/kiv_external.h>
 #include <kiv/kiv_fileformat.h>
 #include <kiv/kiv_hashtab.h>
+#include <kiv/kiv_object.h>
 #include <kiv/kiv_path.h>
 #include <kiv/kiv_post.h>
+#include <kiv/kiv_strutil.h>
 #include <kiv/kiv_symbol.h>
 
 #include <dlfcn.h>
+#include <elf.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <mutex>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "files/external_private.h"
@@ -182,4 +190,154 @@ kiv_err external_loadbyname(kiv_symbol *name)
     char cls[KIV_FILENAME_MAX];
     files_nametab_classforfile_seam(file, cls, sizeof cls);
     return external_load(file, path, cls);
+}
+
+// ---- object properties ----
+
+namespace {
+
+using PropTable = std::unordered_map<kiv_symbol *, kiv_symbol *>;
+
+std::mutex g_props_lock;
+std::unordered_map<kiv_symbol *, PropTable> *g_props = nullptr;
+
+// The bytes of an ELF section of that name: false when the file is no 64-bit
+// ELF file or has no such section.
+bool read_section(const char *file, const char *section, std::string *out)
+{
+    std::ifstream in(file, std::ios::binary);
+    Elf64_Ehdr eh{};
+    if (!in.read(reinterpret_cast<char *>(&eh), sizeof eh) || std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 ||
+        eh.e_ident[EI_CLASS] != ELFCLASS64 || eh.e_shentsize != sizeof(Elf64_Shdr) || eh.e_shnum == 0 ||
+        eh.e_shstrndx >= eh.e_shnum)
+        return false;
+    std::vector<Elf64_Shdr> sh(eh.e_shnum);
+    in.seekg(std::streamoff(eh.e_shoff));
+    if (!in.read(reinterpret_cast<char *>(sh.data()), std::streamsize(sh.size() * sizeof(Elf64_Shdr))))
+        return false;
+    const Elf64_Shdr &names = sh[eh.e_shstrndx];
+    constexpr uint64_t kMax = 1 << 20;
+    if (names.sh_size > kMax)
+        return false;
+    std::string strtab(names.sh_size, '\0');
+    in.seekg(std::streamoff(names.sh_offset));
+    if (!in.read(strtab.data(), std::streamsize(strtab.size())))
+        return false;
+    for (const Elf64_Shdr &s : sh) {
+        if (s.sh_name >= strtab.size() || std::strcmp(strtab.c_str() + s.sh_name, section) != 0)
+            continue;
+        if (s.sh_type == SHT_NOBITS || s.sh_size == 0 || s.sh_size > kMax)
+            return false;
+        out->assign(s.sh_size, '\0');
+        in.seekg(std::streamoff(s.sh_offset));
+        if (!in.read(out->data(), std::streamsize(out->size())))
+            return false;
+        out->resize(std::strlen(out->c_str())); // up to its terminating 0
+        return true;
+    }
+    return false;
+}
+
+void fill_properties(kiv_symbol *name, short path, PropTable *table)
+{
+    char file[KIV_FILENAME_MAX];
+    std::snprintf(file, sizeof file, "%s", name->name);
+    if (path == 0) {
+        if (fileformat_suffixtotype(file) != KIV_TYPE_EXTERNAL)
+            files_nametab_filename_seam(name->name, file, sizeof file);
+        path_name_fixencoding(file);
+        const kiv_uint32 type = KIV_TYPE_EXTERNAL;
+        kiv_uint32 found = 0;
+        if (files_xpcoll_locatefile_seam(file, &path, &found, &type, 1) != 0) {
+            kiv_err e = files_project_current_seam() ? files_project_locatefile_seam(file, &path, &found, &type, 1)
+                                                     : locatefile_search(file, &path, &found, &type, 1, 0);
+            if (e != 0)
+                return;
+        }
+    }
+    char full[KIV_PATH_MAX];
+    std::string bytes;
+    if (path_topotentialname(path, file, full, 1) != 0 || !read_section(full, "OSLOBJECTPROPERTIES", &bytes) ||
+        bytes.empty())
+        return;
+    kiv_dictionary *d = nullptr;
+    if (dictobj_dictionaryfromstring(&d, bytes.c_str(), 1, nullptr) != 0 || !d)
+        return;
+    kiv_atom_long n = 0;
+    kiv_symbol **keys = nullptr;
+    if (dictionary_getkeys_ordered(d, &n, &keys) == 0) {
+        for (kiv_atom_long i = 0; i < n; i++) {
+            kiv_symbol *v = nullptr;
+            if (dictionary_getsym(d, keys[i], &v) == 0 && v)
+                (*table)[keys[i]] = v;
+        }
+        dictionary_freekeys(d, n, keys);
+    }
+    object_free(d);
+}
+
+}  // namespace
+
+extern "C" KIV_EXPORT kiv_symbol *external_getobjectproperty(kiv_symbol *name, short path, kiv_symbol *key)
+{
+    if (!name || !name->name || !*name->name || !key)
+        return nullptr;
+    std::lock_guard<std::mutex> g(g_props_lock);
+    if (!g_props)
+        g_props = new std::unordered_map<kiv_symbol *, PropTable>;
+    auto it = g_props->find(name);
+    if (it == g_props->end()) {
+        it = g_props->emplace(name, PropTable{}).first;
+        fill_properties(name, path, &it->second);
+    }
+    auto v = it->second.find(key);
+    return v == it->second.end() ? nullptr : v->second;
+}
+
+// ---- versions of the maker's externals ----
+
+namespace {
+
+std::mutex g_version_lock;
+std::string g_appversion = "8.0.0";
+
+}  // namespace
+
+extern "C" KIV_EXPORT void external_setappversion(const char *version)
+{
+    std::lock_guard<std::mutex> g(g_version_lock);
+    g_appversion = version ? version : "";
+}
+
+// A factory external carries "oslfactoryexternal" "yes" and its "version"
+// among its object properties.
+extern "C" KIV_EXPORT kiv_int32 external_checkversion(const char *name, short path, const char *classname,
+                                                      kiv_int32 postit)
+{
+    if (!name || !*name)
+        return 0;
+    kiv_symbol *file = gensym(name);
+    kiv_symbol *factory = external_getobjectproperty(file, path, gensym("oslfactoryexternal"));
+    kiv_symbol *version = external_getobjectproperty(file, path, gensym("version"));
+    if (!factory || std::strcmp(factory->name, "yes") != 0 || !version)
+        return 0;
+    std::string app;
+    {
+        std::lock_guard<std::mutex> g(g_version_lock);
+        app = g_appversion;
+    }
+    int r = semver_checknewer(app.c_str(), version->name);
+    if (r < 0 && postit)
+        post("%s: external version %s is older than the application (%s)", classname && *classname ? classname : name,
+             version->name, app.c_str());
+    return r;
+}
+
+// ---- this subsystem's shutdown steps ----
+
+extern "C" KIV_EXPORT void files_shutdown(void)
+{
+    dialogpaths_write();
+    path_deleteatexit_run();
+    external_unloadall();
 }

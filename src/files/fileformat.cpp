@@ -1,8 +1,10 @@
 // File formats: the suffix table, file kinds and the type sniffers.
 #include <kiv/kiv_fileformat.h>
 #include <kiv/kiv_path.h>
+#include <kiv/kiv_post.h>
 #include <kiv/kiv_symbol.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -207,4 +209,117 @@ extern "C" KIV_EXPORT kiv_symbol *filekind_findbysuffix(const char *name)
 {
     kiv_fileformat *e = name ? find_suffix(name, nullptr, 0) : nullptr;
     return e ? e->kind : nullptr;
+}
+
+// ---- the kind registry: kind -> its four-character types ----
+
+namespace {
+
+struct Kinds {
+    std::mutex lock;
+    std::vector<std::pair<kiv_symbol *, std::vector<kiv_uint32>>> list; // in definition order
+};
+
+Kinds &kinds()
+{
+    static Kinds *k = [] {
+        auto *r = new Kinds;
+        Formats &f = formats();
+        std::lock_guard<std::mutex> g(f.lock);
+        for (kiv_fileformat *e : f.entries) {
+            if (!e->kind)
+                continue;
+            auto it = r->list.begin();
+            while (it != r->list.end() && it->first != e->kind)
+                ++it;
+            if (it == r->list.end())
+                it = r->list.insert(r->list.end(), {e->kind, {}});
+            if (std::find(it->second.begin(), it->second.end(), e->type) == it->second.end())
+                it->second.push_back(e->type);
+        }
+        return r;
+    }();
+    return *k;
+}
+
+}  // namespace
+
+extern "C" KIV_EXPORT kiv_err filekind_define(kiv_symbol *kind, kiv_uint32 type)
+{
+    if (!kind || !kind->name || !*kind->name || !type)
+        return KIV_ERR_GENERIC;
+    Kinds &k = kinds();
+    std::lock_guard<std::mutex> g(k.lock);
+    for (auto &e : k.list)
+        if (e.first == kind) {
+            if (std::find(e.second.begin(), e.second.end(), type) == e.second.end())
+                e.second.push_back(type);
+            return KIV_ERR_NONE;
+        }
+    k.list.push_back({kind, {type}});
+    return KIV_ERR_NONE;
+}
+
+extern "C" KIV_EXPORT kiv_err filekind_getfiletypes(kiv_symbol *kind, kiv_int32 *count, kiv_uint32 *types,
+                                                    kiv_int32 *flags)
+{
+    if (!count || !types)
+        return KIV_ERR_INVALID_PTR;
+    *count = 0;
+    if (flags)
+        *flags = 0;
+    Kinds &k = kinds();
+    std::lock_guard<std::mutex> g(k.lock);
+    for (auto &e : k.list)
+        if (e.first == kind) {
+            for (kiv_uint32 t : e.second)
+                if (*count < KIV_FILEKIND_MAXTYPES)
+                    types[(*count)++] = t;
+            return KIV_ERR_NONE;
+        }
+    return KIV_ERR_GENERIC;
+}
+
+extern "C" KIV_EXPORT kiv_err filekind_lookup(const char *name, short path, kiv_filekind *out)
+{
+    if (!name || !out)
+        return KIV_ERR_INVALID_PTR;
+    out->kind = nullptr;
+    out->type = 0;
+    kiv_fileformat *e = find_suffix(name, nullptr, 0);
+    if (e && e->kind) {
+        out->kind = e->kind;
+        out->type = e->type;
+        return KIV_ERR_NONE;
+    }
+    kiv_uint32 t = 0;
+    if (fileformat_sniffname(name, path, &t) != 0 || !t)
+        return KIV_ERR_GENERIC;
+    Kinds &k = kinds();
+    std::lock_guard<std::mutex> g(k.lock);
+    for (auto &kd : k.list)
+        if (std::find(kd.second.begin(), kd.second.end(), t) != kd.second.end()) {
+            out->kind = kd.first;
+            out->type = t;
+            return KIV_ERR_NONE;
+        }
+    return KIV_ERR_GENERIC;
+}
+
+extern "C" KIV_EXPORT void filekind_dump(void)
+{
+    Kinds &k = kinds();
+    std::lock_guard<std::mutex> g(k.lock);
+    for (auto &kd : k.list) {
+        std::string line = kd.first->name;
+        line += ":";
+        for (kiv_uint32 t : kd.second) {
+            char s[5];
+            fileformat_typetostring(t, s);
+            line += " '";
+            line += s;
+            line += "'";
+        }
+        post("%s", line.c_str());
+    }
 }

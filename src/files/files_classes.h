@@ -5,3 +5,5 @@
 
 extern "C" KIV_EXPORT kiv_err obfile_initclass(void);
 extern "C" KIV_EXPORT kiv_err filewatcher_initclass(void);
+extern "C" KIV_EXPORT kiv_err onecopy_initclass(void);
+extern "C" KIV_EXPORT kiv_err fpviewer_initclass(void);

@@ -1,6 +1,7 @@
 // Packages (folders holding "package-info.json") and version texts.
 #include <kiv/kiv_dictionary.h>
 #include <kiv/kiv_dictobj.h>
+#include <kiv/kiv_linklist.h>
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_path.h>
 #include <kiv/kiv_post.h>
@@ -261,4 +262,185 @@ extern "C" KIV_EXPORT void packages_setnopackages(kiv_int32 on)
 extern "C" KIV_EXPORT kiv_int32 packages_getnopackages(void)
 {
     return g_nopackages;
+}
+
+// ---- package folders ----
+
+extern "C" KIV_EXPORT short packages_getpackagepath(const char *name)
+{
+    if (!name || !*name)
+        return 0;
+    std::lock_guard<std::mutex> g(g_lock);
+    void *sub = nullptr;
+    if (!g_table || dictionary_getdictionary(g_table, gensym(name), &sub) != 0 || !sub)
+        return 0;
+    kiv_atom_long vol = 0;
+    if (dictionary_getlong(static_cast<kiv_dictionary *>(sub), gensym("vol"), &vol) != 0)
+        return 0;
+    return short(vol);
+}
+
+namespace {
+
+// Appends a path id unless the list holds it already.
+void add_path(kiv_linklist *list, std::vector<short> &seen, short id)
+{
+    if (!id)
+        return;
+    for (short s : seen)
+        if (s == id)
+            return;
+    seen.push_back(id);
+    linklist_append(list, reinterpret_cast<void *>(kiv_ptr_int(id)));
+}
+
+}  // namespace
+
+extern "C" KIV_EXPORT kiv_linklist *packages_createsubpathlist(const char *subfolder, kiv_int32 include)
+{
+    kiv_linklist *list = linklist_new();
+    if (!list)
+        return nullptr;
+    linklist_flags(list, 2);
+    if (!subfolder || !*subfolder)
+        return list;
+    std::vector<short> seen;
+    std::vector<std::pair<short, bool>> packages; // folder, enabled
+    {
+        std::lock_guard<std::mutex> g(g_lock);
+        if (g_safemode || g_nopackages || !g_table || dictionary_getentrycount(g_table) == 0)
+            return list;
+        kiv_atom_long n = 0;
+        kiv_symbol **keys = nullptr;
+        if (dictionary_getkeys_ordered(g_table, &n, &keys) == 0) {
+            for (kiv_atom_long i = 0; i < n; i++) {
+                void *sub = nullptr;
+                if (dictionary_getdictionary(g_table, keys[i], &sub) != 0 || !sub)
+                    continue;
+                auto *d = static_cast<kiv_dictionary *>(sub);
+                kiv_atom_long vol = 0, enabled = 1;
+                dictionary_getlong(d, gensym("vol"), &vol);
+                dictionary_getlong(d, gensym("enabled"), &enabled);
+                packages.emplace_back(short(vol), enabled != 0);
+            }
+            dictionary_freekeys(g_table, n, keys);
+        }
+    }
+    const bool self = std::strcmp(subfolder, ".") == 0;
+    if (include < 0) {
+        add_path(list, seen, short(include));
+    } else if (include > 0) {
+        short id = 0;
+        if (self)
+            id = path_getapppath();
+        else if (path_sysnameinpath(subfolder, &id) != 0)
+            id = 0;
+        add_path(list, seen, id);
+    }
+    for (const auto &p : packages) {
+        if (!p.second || !p.first)
+            continue;
+        if (self) {
+            add_path(list, seen, p.first);
+            continue;
+        }
+        short id = 0;
+        if (path_getsubfolder(p.first, subfolder, &id) != 0)
+            continue;
+        kiv_pathfolder *f = path_folder_open_internal(id);
+        if (!f)
+            continue;
+        path_closefolder(f);
+        add_path(list, seen, id);
+    }
+    return list;
+}
+
+// ---- translated packages ----
+
+namespace {
+
+kiv_dictionary *g_translated = nullptr; // sub-folder name -> package dictionary
+
+}  // namespace
+
+extern "C" KIV_EXPORT kiv_err packages_readtranslationfolder(void *unused, short path)
+{
+    (void)unused;
+    std::lock_guard<std::mutex> g(g_lock);
+    if (g_translated && dictionary_getentrycount(g_translated) > 0)
+        return KIV_ERR_NONE;
+    short folder = 0;
+    if (path_getsubfolder(path, "packages", &folder) != 0)
+        return KIV_ERR_GENERIC;
+    std::string base = kiv::files::folder_of(folder);
+    std::vector<kiv::plat::DirEntry> list;
+    if (base.empty() || !kiv::plat::folder_list(base, &list))
+        return KIV_ERR_GENERIC;
+    if (!g_translated)
+        g_translated = dictionary_new();
+    if (!g_translated)
+        return KIV_ERR_OUT_OF_MEM;
+    for (const auto &e : list) {
+        if (!e.is_dir)
+            continue;
+        std::string full = base + "/" + e.name;
+        kiv_dictionary *d = read_info(full + "/package-info.json");
+        if (!d) {
+            d = dictionary_new();
+            if (!d)
+                continue;
+            dictionary_appendsym(d, gensym("name"), gensym(e.name.c_str()));
+        }
+        dictionary_appendstring(d, gensym("path"), full.c_str());
+        dictionary_appendlong(d, gensym("vol"), kiv::files::folder_enter(full));
+        dictionary_appenddictionary(g_translated, gensym(e.name.c_str()), d);
+    }
+    return KIV_ERR_NONE;
+}
+
+extern "C" KIV_EXPORT void *packages_gettranslationtable(void)
+{
+    std::lock_guard<std::mutex> g(g_lock);
+    return g_translated;
+}
+
+// ---- installing ----
+
+// "packages_install.json" of the settings folder's "packages_install" folder
+// names (by its keys) the package folders beside it; each is moved into the
+// user's packages folder, then the list is deleted.
+extern "C" KIV_EXPORT kiv_err packages_install(void)
+{
+    if (g_safemode)
+        return KIV_ERR_NONE;
+    short settings = path_usersettingsfolder(), from = 0;
+    if (!settings || path_getsubfolder(settings, "packages_install", &from) != 0)
+        return KIV_ERR_NONE;
+    std::string src = kiv::files::folder_of(from);
+    kiv_dictionary *d = read_info(src + "/packages_install.json");
+    if (!d)
+        return KIV_ERR_NONE;
+    std::string dst = kiv::plat::folder_user_data() + "/Packages";
+    kiv_err result = KIV_ERR_NONE;
+    kiv_atom_long n = 0;
+    kiv_symbol **keys = nullptr;
+    if (!kiv::plat::folder_make(dst)) {
+        result = KIV_ERR_GENERIC;
+    } else if (dictionary_getkeys_ordered(d, &n, &keys) == 0) {
+        for (kiv_atom_long i = 0; i < n; i++) {
+            const char *name = keys[i]->name;
+            if (!kiv::files::bare_name(name) || !kiv::plat::file_stat(src + "/" + name).is_dir)
+                continue;
+            if (kiv::plat::file_stat(dst + "/" + name).exists ||
+                !kiv::plat::file_rename(src + "/" + name, dst + "/" + name)) {
+                error("packages_install: could not install %s", name);
+                result = KIV_ERR_GENERIC;
+            }
+        }
+        dictionary_freekeys(d, n, keys);
+    }
+    object_free(d);
+    kiv::plat::file_remove(src + "/packages_install.json");
+    return result;
 }

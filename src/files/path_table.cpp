@@ -325,13 +325,13 @@ extern "C" KIV_EXPORT kiv_err path_nameconform(const char *src, char *dst, kiv_i
             out = styled(native);
             return true;
         case KIV_PATH_TYPE_ABSOLUTE:
-        case KIV_PATH_TYPE_BOOT:
+        case KIV_PATH_TYPE_ABSOLUTE_TOO:
             out = styled(abs);
             return true;
         case KIV_PATH_TYPE_RELATIVE:
             rel = relative_to(abs, folder_of(0));
             break;
-        case KIV_PATH_TYPE_C74: {
+        case KIV_PATH_TYPE_MAKERROOT: {
             short app = path_getapppath();
             rel = app ? relative_to(abs, folder_of(app)) : std::string();
             break;
@@ -356,7 +356,7 @@ extern "C" KIV_EXPORT kiv_err path_nameconform(const char *src, char *dst, kiv_i
     bool ok;
     if (type == KIV_PATH_TYPE_TRYALL) {
         ok = false;
-        for (kiv_int32 t : {KIV_PATH_TYPE_C74, KIV_PATH_TYPE_PATH, KIV_PATH_TYPE_RELATIVE, KIV_PATH_TYPE_ABSOLUTE})
+        for (kiv_int32 t : {KIV_PATH_TYPE_MAKERROOT, KIV_PATH_TYPE_PATH, KIV_PATH_TYPE_RELATIVE, KIV_PATH_TYPE_ABSOLUTE})
             if ((ok = attempt(t)))
                 break;
         if (!ok) {

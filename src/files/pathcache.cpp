@@ -71,13 +71,24 @@ SearchPath &sp()
 
 kiv_hashtab *s_pathcache_duplicates = nullptr;
 
+// Names are indexed lower-cased and composed (NFC), as lookups ask for them.
+std::string cache_key(const std::string &name)
+{
+    char buf[KIV_PATH_MAX];
+    if (name.size() >= sizeof buf)
+        return lower(name);
+    std::memcpy(buf, name.c_str(), name.size() + 1);
+    path_name_fixencoding(buf);
+    return lower(buf);
+}
+
 void add_file_locked(SearchPath &s, kiv_folder_entry *fe, const std::string &name, int64_t mtime, uint64_t size)
 {
     kiv_uint32 t = fileformat_suffixtotype(name.c_str());
     fe->files.push_back(CacheFile{name, fe->path, mtime, size, t, t != 0});
     CacheFile *cf = &fe->files.back();
     s.nfiles++;
-    std::string key = lower(name);
+    std::string key = cache_key(name);
     auto it = s.byname.find(key);
     if (it == s.byname.end()) {
         s.byname.emplace(std::move(key), cf);
@@ -398,7 +409,7 @@ extern "C" KIV_EXPORT kiv_err path_removefilefromcache(const char *fullname)
         return KIV_ERR_GENERIC;
     SearchPath &s = sp();
     std::lock_guard<std::mutex> g(s.lock);
-    std::string key = lower(name);
+    std::string key = cache_key(name);
     auto it = s.byname.find(key);
     if (it == s.byname.end() || it->second->path != path || it->second->name != name)
         return KIV_ERR_GENERIC;
@@ -408,7 +419,7 @@ extern "C" KIV_EXPORT kiv_err path_removefilefromcache(const char *fullname)
         for (auto &fe : s.entries)
             if (fe->path == f && f != path)
                 for (CacheFile &cf : fe->files)
-                    if (lower(cf.name) == key && !s.byname.count(key))
+                    if (cache_key(cf.name) == key && !s.byname.count(key))
                         s.byname.emplace(key, &cf);
     return KIV_ERR_NONE;
 }
@@ -457,7 +468,7 @@ extern "C" KIV_EXPORT kiv_err locatefile_search(char *name, short *path, kiv_uin
         if (s.slowbutcomplete) {
             ok = disk_search_locked(s, name, typelist, numtypes, &found);
         } else {
-            auto it = s.byname.find(lower(name));
+            auto it = s.byname.find(cache_key(name));
             if (it != s.byname.end() && type_wanted(cached_type(it->second), typelist, numtypes)) {
                 CacheFile *cf = it->second;
                 found.path = cf->path;
@@ -468,6 +479,9 @@ extern "C" KIV_EXPORT kiv_err locatefile_search(char *name, short *path, kiv_uin
                     found.report = true;
                 }
                 ok = true;
+            } else if (it != s.byname.end() && it->second->dup) {
+                // the first of that name is of another type: a later one may do
+                ok = disk_search_locked(s, name, typelist, numtypes, &found);
             } else if (s.searchformissing && it == s.byname.end()) {
                 ok = disk_search_locked(s, name, typelist, numtypes, &found);
                 if (ok) {

@@ -62,7 +62,7 @@ void symbol_text(std::string &out, kiv_symbol *s, bool dollarsym, kiv_atom_long 
     } else if (flags & KIV_GETTEXT_SYM_RAW) {
         out += prefix;
         out += t;
-    } else if (std::strchr(t, ' ')) {
+    } else if (std::strpbrk(t, " \t\n\v\f\r")) { // any white space the reader splits on
         quoted(out, prefix, t);
     } else {
         out += prefix;

@@ -1,11 +1,30 @@
-// UTF-8 structure checks and the Mac Roman to UTF-8 conversion used when old
-// documents and old text are read.
+// Character sets: the named sets and the "charset_converter" class, UTF-8
+// structure checks and walks, percent-encoding, the guess of a buffer's set,
+// the Mac Roman to UTF-8 conversion of old documents, and UTF-8 <-> UTF-16.
+//
+// A conversion decodes the source bytes into code points and encodes them in
+// the destination set. Bytes that are not valid in the source become U+FFFD;
+// characters the destination lacks become "?" (U+FFFD in the Unicode sets).
+// UTF-8, UTF-16 and Mac Roman are done here; the other sets go through iconv.
+#include "kernel/charset_internal.h"
+
 #include <kiv/kiv_charset.h>
+#include <kiv/kiv_class.h>
+#include <kiv/kiv_object.h>
+#include <kiv/kiv_post.h>
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 
+#include <utf8proc.h>
+
+#include <iconv.h>
+
+#include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <string>
 
 namespace {
 
@@ -128,4 +147,639 @@ extern "C" KIV_EXPORT kiv_symbol *charset_symbol_macromantoutf8(kiv_symbol *s)
     kiv_symbol *r = gensym(t);
     sysmem_freeptr(t);
     return r ? r : s;
+}
+
+// ---- code points in and out of the sets ----
+
+namespace {
+
+enum : kiv_int32 {
+    kCpUtf8 = 65001,
+    kCpUtf16Be = 1201,
+    kCpUtf16Le = 1200,
+    kCpLatin1 = 28591,
+    kCpAscii = 20127,
+    kCpMacRoman = 2,
+    kCpWinAnsi = 1252,
+    kCpShiftJis = 932,
+};
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+struct SetName {
+    const char *name;
+    kiv_int32 codepage;
+};
+const SetName kSets[] = {
+    {"utf-8", kCpUtf8},         {"utf-16", kCpUtf16Be}, {"utf-16be", kCpUtf16Be},
+    {"utf-16le", kCpUtf16Le},   {"iso-8859-1", kCpLatin1}, {"us-ascii", kCpAscii},
+    {"macroman", kCpMacRoman},  {"ms-ansi", kCpWinAnsi}, {"shift_jis", kCpShiftJis},
+};
+
+const char *iconv_name(kiv_int32 cp)
+{
+    switch (cp) {
+    case kCpLatin1:
+        return "ISO-8859-1";
+    case kCpAscii:
+        return "ASCII";
+    case kCpWinAnsi:
+        return "CP1252";
+    case kCpShiftJis:
+        return "CP932";
+    default:
+        return nullptr;
+    }
+}
+
+// Strict UTF-8: overlong forms, surrogates and cut sequences become U+FFFD.
+void decode_utf8(const unsigned char *p, size_t n, std::u32string &out)
+{
+    size_t i = 0;
+    while (i < n) {
+        const unsigned char c = p[i];
+        if (c < 0x80) {
+            out.push_back(c);
+            i++;
+            continue;
+        }
+        int follow = 0;
+        char32_t cp = 0;
+        unsigned char lo = 0x80, hi = 0xBF;
+        if (c >= 0xC2 && c <= 0xDF) {
+            follow = 1;
+            cp = c & 0x1F;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            follow = 2;
+            cp = c & 0x0F;
+            if (c == 0xE0)
+                lo = 0xA0;
+            else if (c == 0xED)
+                hi = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            follow = 3;
+            cp = c & 0x07;
+            if (c == 0xF0)
+                lo = 0x90;
+            else if (c == 0xF4)
+                hi = 0x8F;
+        } else {
+            out.push_back(kReplacement);
+            i++;
+            continue;
+        }
+        size_t k = 1;
+        for (; k <= size_t(follow); k++) {
+            if (i + k >= n)
+                break;
+            const unsigned char b = p[i + k];
+            if (b < (k == 1 ? lo : 0x80) || b > (k == 1 ? hi : 0xBF))
+                break;
+            cp = (cp << 6) | (b & 0x3F);
+        }
+        if (k <= size_t(follow)) {
+            // one replacement for the valid start of a sequence that stops short
+            out.push_back(kReplacement);
+            i += k;
+            continue;
+        }
+        out.push_back(cp);
+        i += 1 + size_t(follow);
+    }
+}
+
+void encode_utf8(const std::u32string &in, std::string &out)
+{
+    for (char32_t cp : in) {
+        if (cp >= 0xD800 && cp <= 0xDFFF)
+            cp = kReplacement;
+        if (cp < 0x80) {
+            out.push_back(char(cp));
+        } else if (cp < 0x800) {
+            out.push_back(char(0xC0 | (cp >> 6)));
+            out.push_back(char(0x80 | (cp & 0x3F)));
+        } else if (cp < 0x10000) {
+            out.push_back(char(0xE0 | (cp >> 12)));
+            out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(char(0x80 | (cp & 0x3F)));
+        } else {
+            out.push_back(char(0xF0 | (cp >> 18)));
+            out.push_back(char(0x80 | ((cp >> 12) & 0x3F)));
+            out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(char(0x80 | (cp & 0x3F)));
+        }
+    }
+}
+
+// Unpaired surrogates and a lone last byte become U+FFFD.
+template <class Unit>
+void decode_utf16_units(Unit unit, size_t count, std::u32string &out)
+{
+    for (size_t i = 0; i < count; i++) {
+        const char32_t u = unit(i);
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < count) {
+            const char32_t v = unit(i + 1);
+            if (v >= 0xDC00 && v <= 0xDFFF) {
+                out.push_back(0x10000 + ((u - 0xD800) << 10) + (v - 0xDC00));
+                i++;
+                continue;
+            }
+        }
+        out.push_back(u >= 0xD800 && u <= 0xDFFF ? kReplacement : u);
+    }
+}
+
+void decode_utf16(const unsigned char *p, size_t n, bool big, std::u32string &out)
+{
+    decode_utf16_units([&](size_t i) { return big ? char32_t(p[2 * i] << 8 | p[2 * i + 1])
+                                                  : char32_t(p[2 * i + 1] << 8 | p[2 * i]); },
+                       n / 2, out);
+    if (n % 2)
+        out.push_back(kReplacement);
+}
+
+template <class Put>
+void encode_utf16_units(const std::u32string &in, Put put)
+{
+    for (char32_t cp : in) {
+        if (cp >= 0x10000) {
+            cp -= 0x10000;
+            put(char16_t(0xD800 + (cp >> 10)));
+            put(char16_t(0xDC00 + (cp & 0x3FF)));
+        } else {
+            put(char16_t(cp >= 0xD800 && cp <= 0xDFFF ? kReplacement : cp));
+        }
+    }
+}
+
+void encode_utf16(const std::u32string &in, bool big, std::string &out)
+{
+    encode_utf16_units(in, [&](char16_t u) {
+        const char hi = char(u >> 8), lo = char(u & 0xFF);
+        out.push_back(big ? hi : lo);
+        out.push_back(big ? lo : hi);
+    });
+}
+
+void decode_macroman(const unsigned char *p, size_t n, std::u32string &out)
+{
+    for (size_t i = 0; i < n; i++)
+        out.push_back(p[i] < 0x80 ? char32_t(p[i]) : char32_t(kMacRomanHigh[p[i] - 0x80]));
+}
+
+void encode_macroman(const std::u32string &in, std::string &out)
+{
+    for (char32_t cp : in) {
+        if (cp < 0x80) {
+            out.push_back(char(cp));
+            continue;
+        }
+        char b = '?';
+        for (int k = 0; k < 128; k++) {
+            if (kMacRomanHigh[k] == cp) {
+                b = char(0x80 + k);
+                break;
+            }
+        }
+        out.push_back(b);
+    }
+}
+
+// iconv with the replacement rules of the other sets: false when the set
+// cannot be opened.
+bool decode_iconv(const char *set, const unsigned char *p, size_t n, std::u32string &out)
+{
+    iconv_t cd = iconv_open("UTF-32LE", set);
+    if (cd == iconv_t(-1))
+        return false;
+    char *in = const_cast<char *>(reinterpret_cast<const char *>(p));
+    size_t left = n;
+    char buf[1024];
+    auto flush = [&](const char *end) {
+        for (const char *q = buf; q + 4 <= end; q += 4) {
+            const auto *u = reinterpret_cast<const unsigned char *>(q);
+            out.push_back(char32_t(u[0]) | char32_t(u[1]) << 8 | char32_t(u[2]) << 16 | char32_t(u[3]) << 24);
+        }
+    };
+    while (left > 0) {
+        char *o = buf;
+        size_t room = sizeof buf;
+        const size_t r = iconv(cd, &in, &left, &o, &room);
+        flush(o);
+        if (r == size_t(-1) && errno != E2BIG) {
+            // an invalid or cut byte: one replacement, then on with the next byte
+            out.push_back(kReplacement);
+            in++;
+            left--;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+    iconv_close(cd);
+    return true;
+}
+
+bool encode_iconv(const char *set, const std::u32string &in32, std::string &out)
+{
+    iconv_t cd = iconv_open(set, "UTF-32LE");
+    if (cd == iconv_t(-1))
+        return false;
+    std::string bytes;
+    bytes.reserve(in32.size() * 4);
+    for (char32_t cp : in32)
+        for (int k = 0; k < 4; k++)
+            bytes.push_back(char((cp >> (8 * k)) & 0xFF));
+    char *in = bytes.data();
+    size_t left = bytes.size();
+    char buf[1024];
+    while (left > 0) {
+        char *o = buf;
+        size_t room = sizeof buf;
+        const size_t r = iconv(cd, &in, &left, &o, &room);
+        out.append(buf, size_t(o - buf));
+        if (r == size_t(-1) && errno != E2BIG) {
+            // a character the set lacks: its default character
+            out.push_back('?');
+            const size_t skip = left < 4 ? left : 4;
+            in += skip;
+            left -= skip;
+            iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        }
+    }
+    char *o = buf;
+    size_t room = sizeof buf;
+    iconv(cd, nullptr, nullptr, &o, &room);
+    out.append(buf, size_t(o - buf));
+    iconv_close(cd);
+    return true;
+}
+
+bool decode(kiv_int32 cp, const unsigned char *p, size_t n, std::u32string &out)
+{
+    switch (cp) {
+    case kCpUtf8:
+        decode_utf8(p, n, out);
+        return true;
+    case kCpUtf16Be:
+    case kCpUtf16Le:
+        decode_utf16(p, n, cp == kCpUtf16Be, out);
+        return true;
+    case kCpMacRoman:
+        decode_macroman(p, n, out);
+        return true;
+    default:
+        return iconv_name(cp) && decode_iconv(iconv_name(cp), p, n, out);
+    }
+}
+
+bool encode(kiv_int32 cp, const std::u32string &in, std::string &out)
+{
+    switch (cp) {
+    case kCpUtf8:
+        encode_utf8(in, out);
+        return true;
+    case kCpUtf16Be:
+    case kCpUtf16Le:
+        encode_utf16(in, cp == kCpUtf16Be, out);
+        return true;
+    case kCpMacRoman:
+        encode_macroman(in, out);
+        return true;
+    default:
+        return iconv_name(cp) && encode_iconv(iconv_name(cp), in, out);
+    }
+}
+
+// ---- the converter class ----
+
+struct Converter {
+    kiv_object ob;
+    kiv_int32 src;
+    kiv_int32 dst;
+};
+
+kiv_class *g_converter_class = nullptr;
+std::once_flag g_converter_once;
+std::once_flag g_register_once;
+
+void *converter_free(void *)
+{
+    return nullptr;
+}
+
+void *converter_convert_method(Converter *x, const char *text, kiv_atom_long len, char **out, kiv_int32 *outlen)
+{
+    return reinterpret_cast<void *>(
+        intptr_t(charset_converter_convert(x, text, kiv_int32(len), out, outlen)));
+}
+
+void build_converter_class()
+{
+    std::call_once(g_converter_once, [] {
+        for (const SetName &s : kSets)
+            gensym(s.name);
+        gensym("binary");
+        gensym("convert");
+        kiv_class *c = class_new("charset_converter", reinterpret_cast<kiv_method>(charset_converter_new),
+                                 reinterpret_cast<kiv_method>(converter_free), sizeof(Converter), nullptr,
+                                 KIV_A_CANT, 0);
+        if (!c)
+            return;
+        class_addmethod(c, reinterpret_cast<kiv_method>(converter_convert_method), "convert", KIV_A_CANT, 0);
+        g_converter_class = c;
+    });
+}
+
+bool is_safe_url_byte(unsigned char c)
+{
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+        return true;
+    return c && std::strchr("!$&*+,-./;=?@_`", c) != nullptr;
+}
+
+// The byte length of the sequence a lead byte begins (1 for anything else).
+int utf8_seqlen(unsigned char c)
+{
+    if (c >= 0xC2 && c <= 0xDF)
+        return 2;
+    if (c >= 0xE0 && c <= 0xEF)
+        return 3;
+    if (c >= 0xF0 && c <= 0xF4)
+        return 4;
+    return 1;
+}
+
+} // namespace
+
+extern "C" KIV_EXPORT kiv_int32 charset_codepage(kiv_symbol *set)
+{
+    if (!set || !set->name)
+        return 0;
+    for (const SetName &s : kSets)
+        if (std::strcmp(s.name, set->name) == 0)
+            return s.codepage;
+    return 0;
+}
+
+extern "C" KIV_EXPORT void *charset_converter_new(kiv_symbol *src, kiv_symbol *dst)
+{
+    build_converter_class();
+    auto *x = static_cast<Converter *>(object_alloc(g_converter_class));
+    if (!x)
+        return nullptr;
+    x->src = 0;
+    x->dst = 0;
+    if (src && dst) {
+        x->src = charset_codepage(src);
+        x->dst = charset_codepage(dst);
+    }
+    if (!x->src || !x->dst) {
+        error("charset: could not create new converter (bad or no character set supplied)");
+        object_free(x);
+        return nullptr;
+    }
+    return x;
+}
+
+extern "C" KIV_EXPORT kiv_err charset_converter_convert(void *conv, const char *text, kiv_int32 len, char **out,
+                                                        kiv_int32 *outlen)
+{
+    auto *x = static_cast<Converter *>(conv);
+    if (!x || !text || !out || !outlen || len <= 0 || !x->src || !x->dst)
+        return KIV_ERR_GENERIC;
+    std::u32string wide;
+    if (!decode(x->src, reinterpret_cast<const unsigned char *>(text), size_t(len), wide) || wide.empty()) {
+        error("charset: error getting wide character buffer size");
+        return KIV_ERR_GENERIC;
+    }
+    std::string bytes;
+    if (!encode(x->dst, wide, bytes) || bytes.empty() || bytes.size() > 0x7FFFFFFF) {
+        error("charset: error getting multibyte character buffer size");
+        return KIV_ERR_GENERIC;
+    }
+    char *block = static_cast<char *>(sysmem_newptr(kiv_atom_long(bytes.size())));
+    if (!block) {
+        error("charset: memory error allocating multibyte character buffer");
+        return KIV_ERR_OUT_OF_MEM;
+    }
+    std::memcpy(block, bytes.data(), bytes.size());
+    *out = block;
+    *outlen = kiv_int32(bytes.size());
+    return KIV_ERR_NONE;
+}
+
+extern "C" KIV_EXPORT kiv_err charset_convert(kiv_symbol *src, const char *text, kiv_int32 len, kiv_symbol *dst,
+                                              char **out, kiv_int32 *outlen)
+{
+    if (!src || !text || !dst || !out)
+        return KIV_ERR_GENERIC;
+    *out = nullptr;
+    if (outlen)
+        *outlen = 0;
+    kiv_class *c = class_findbyname(gensym("nobox"), gensym("charset_converter"));
+    if (!c || !c->c_newmess.m_fun)
+        return KIV_ERR_GENERIC;
+    void *conv = c->c_newmess.m_fun(src, dst);
+    if (!conv)
+        return KIV_ERR_GENERIC;
+    char *block = nullptr;
+    kiv_int32 n = 0;
+    const auto r = kiv_err(intptr_t(object_method_imp(conv, gensym("convert"), const_cast<char *>(text),
+                                                      reinterpret_cast<void *>(intptr_t(len)), &block,
+                                                      outlen ? &n : nullptr, nullptr, nullptr, nullptr,
+                                                      nullptr)));
+    object_free(conv);
+    if (r != KIV_ERR_NONE)
+        return r;
+    if (block[n - 1] != 0) {
+        char *grown = static_cast<char *>(sysmem_resizeptr(block, kiv_atom_long(n) + 1));
+        if (!grown) {
+            sysmem_freeptr(block);
+            return KIV_ERR_OUT_OF_MEM;
+        }
+        block = grown;
+        block[n++] = 0;
+    }
+    *out = block;
+    if (outlen)
+        *outlen = n;
+    return KIV_ERR_NONE;
+}
+
+extern "C" KIV_EXPORT kiv_atom_long charset_utf8_count(const char *text, kiv_atom_long *bytecount)
+{
+    kiv_atom_long chars = 0, i = 0;
+    if (text) {
+        const auto *p = reinterpret_cast<const unsigned char *>(text);
+        while (p[i]) {
+            const int n = utf8_seqlen(p[i]);
+            int k = 1;
+            while (k < n && p[i + k])
+                k++;
+            i += k;
+            chars++;
+        }
+    }
+    if (bytecount)
+        *bytecount = i;
+    return chars;
+}
+
+extern "C" KIV_EXPORT char *charset_utf8_offset(char *text, kiv_atom_long n, kiv_atom_long *byteoffset)
+{
+    if (byteoffset)
+        *byteoffset = 0;
+    if (!text)
+        return nullptr;
+    auto *p = reinterpret_cast<unsigned char *>(text);
+    if (n > 0) {
+        for (kiv_atom_long c = 0; c < n && *p; c++) {
+            const int len = utf8_seqlen(*p);
+            int k = 1;
+            while (k < len && p[k])
+                k++;
+            p += k;
+        }
+    } else {
+        for (kiv_atom_long c = 0; c < -n; c++) {
+            p--;
+            while ((*p & 0xC0) == 0x80)
+                p--;
+        }
+    }
+    if (byteoffset)
+        *byteoffset = reinterpret_cast<char *>(p) - text;
+    return reinterpret_cast<char *>(p);
+}
+
+extern "C" KIV_EXPORT kiv_err charset_urlencode_sized(const char *src, char *dst, size_t size)
+{
+    if (!src || !dst || size == 0)
+        return KIV_ERR_GENERIC;
+    static const char kHex[] = "0123456789ABCDEF";
+    size_t o = 0;
+    for (const auto *p = reinterpret_cast<const unsigned char *>(src); *p; p++) {
+        const size_t need = is_safe_url_byte(*p) ? 1 : 3;
+        if (o + need >= size) {
+            dst[0] = 0;
+            return KIV_ERR_GENERIC;
+        }
+        if (need == 1) {
+            dst[o++] = char(*p);
+        } else {
+            dst[o++] = '%';
+            dst[o++] = kHex[*p >> 4];
+            dst[o++] = kHex[*p & 15];
+        }
+    }
+    dst[o] = 0;
+    return KIV_ERR_NONE;
+}
+
+extern "C" KIV_EXPORT kiv_err charset_urlencode(const char *src, char *dst)
+{
+    if (!src || !dst)
+        return KIV_ERR_GENERIC;
+    // the caller sized the destination: three bytes per source byte and the NUL
+    return charset_urlencode_sized(src, dst, std::strlen(src) * 3 + 1);
+}
+
+extern "C" KIV_EXPORT kiv_symbol *charset_detect(const char *buf, kiv_atom_long len)
+{
+    if (charset_isvalidutf8(buf, kiv_int32(len > 0x7FFFFFFF ? 0x7FFFFFFF : len), nullptr))
+        return gensym("utf-8");
+    if (!buf || len < 2)
+        return gensym("macroman");
+    const auto *p = reinterpret_cast<const unsigned char *>(buf);
+    if (p[0] == 0xFF && p[1] == 0xFE)
+        return gensym("utf-16le");
+    if (p[0] == 0xFE && p[1] == 0xFF)
+        return gensym("utf-16be");
+    kiv_atom_long tail = len / 10;
+    if (len > 40 && tail < 10)
+        tail = 10;
+    bool first = false, second = false;
+    kiv_atom_long i = 0;
+    for (; i + 2 <= len && len - i > tail; i += 2) {
+        if (!p[i] && !p[i + 1])
+            return gensym("binary");
+        if (p[i] && !p[i + 1])
+            first = true;
+        else if (!p[i] && p[i + 1])
+            second = true;
+        if (first && second)
+            return gensym("binary");
+    }
+    for (; i < len; i++)
+        if (!p[i])
+            return gensym("binary");
+    return gensym("macroman");
+}
+
+extern "C" KIV_EXPORT uint16_t *charset_utf8tounicode(const char *text, kiv_int32 *outlen)
+{
+    if (outlen)
+        *outlen = 0;
+    if (!text)
+        return nullptr;
+    std::u32string wide;
+    decode_utf8(reinterpret_cast<const unsigned char *>(text), std::strlen(text), wide);
+    std::u16string units;
+    encode_utf16_units(wide, [&](char16_t u) { units.push_back(u); });
+    auto *block = static_cast<uint16_t *>(sysmem_newptr(kiv_atom_long(units.size() + 1) * 2));
+    if (!block)
+        return nullptr;
+    std::memcpy(block, units.data(), units.size() * 2);
+    block[units.size()] = 0;
+    if (outlen)
+        *outlen = kiv_int32(units.size());
+    return block;
+}
+
+extern "C" KIV_EXPORT char *charset_unicodetoutf8(const uint16_t *text, kiv_atom_long len, kiv_int32 *outlen)
+{
+    if (outlen)
+        *outlen = 0;
+    if (!text)
+        return nullptr;
+    size_t count = size_t(len);
+    if (len <= 0)
+        for (count = 0; text[count]; count++) {
+        }
+    std::u32string wide;
+    decode_utf16_units([&](size_t i) { return char32_t(text[i]); }, count, wide);
+    std::string bytes;
+    encode_utf8(wide, bytes);
+    bool high = false;
+    for (unsigned char c : bytes)
+        high = high || c >= 0x80;
+    if (high) {
+        utf8proc_uint8_t *nfc = utf8proc_NFC(reinterpret_cast<const utf8proc_uint8_t *>(bytes.c_str()));
+        if (!nfc)
+            return nullptr;
+        const size_t n = std::strlen(reinterpret_cast<char *>(nfc)) + 1;
+        char *block = static_cast<char *>(sysmem_newptr(kiv_atom_long(n)));
+        if (block) {
+            std::memcpy(block, nfc, n);
+            if (outlen)
+                *outlen = kiv_int32(n);
+        }
+        std::free(nfc);
+        return block;
+    }
+    char *block = static_cast<char *>(sysmem_newptr(kiv_atom_long(bytes.size() + 1)));
+    if (!block)
+        return nullptr;
+    std::memcpy(block, bytes.c_str(), bytes.size() + 1);
+    return block;
+}
+
+// Registers "charset_converter" in the "nobox" name space and makes the
+// set-name symbols; start-up calls it once.
+extern "C" KIV_EXPORT void charset_converter_initclass(void)
+{
+    build_converter_class();
+    std::call_once(g_register_once, [] {
+        if (g_converter_class)
+            class_register(gensym("nobox"), g_converter_class);
+    });
 }

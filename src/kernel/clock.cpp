@@ -8,6 +8,7 @@
 
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -65,20 +66,26 @@ void clock_object_free(kiv_clock *c)
 
 } // namespace
 
+// The owners lock is never held while taking a scheduler lock: freeobject
+// may come here already holding the global one.
 void clock_withdraw_owner(void *x)
 {
-    std::lock_guard<std::mutex> lk(owners_lock());
-    auto range = owners().equal_range(x);
-    for (auto it = range.first; it != range.second; ++it) {
-        kiv_clock *c = it->second;
+    std::vector<kiv_clock *> taken;
+    {
+        std::lock_guard<std::mutex> lk(owners_lock());
+        auto range = owners().equal_range(x);
+        for (auto it = range.first; it != range.second; ++it)
+            taken.push_back(it->second);
+        owners().erase(x);
+    }
+    for (kiv_clock *c : taken) {
         kiv_scheduler *holder = scheduler_listholder(c->sched);
         scheduler_lock(holder);
         unlink_locked(holder, c);
         c->withdrawn = true;
-        scheduler_unlock(holder);
         c->owner = nullptr;
+        scheduler_unlock(holder);
     }
-    owners().erase(x);
 }
 
 extern "C" KIV_EXPORT kiv_clock *clock_new_withscheduler(void *owner, kiv_clockfn fn, kiv_scheduler *s)

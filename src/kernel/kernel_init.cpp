@@ -9,11 +9,14 @@
 #include <kiv/kiv_xmltree.h>
 
 #include "kernel/buffers_classes.h"
+#include "kernel/charset_internal.h"
+#include "app/app_receiver.h"
 #include "containers/container_classes.h"
 #include "kernel/kernel_init_pending.h"
 #include "kernel/kernel_syms.h"
 #include "kernel/registry.h"
 #include "kernel/sched_private.h"
+#include "objects/objects_init.h"
 
 #include <atomic>
 #include <chrono>
@@ -113,6 +116,9 @@ extern "C" KIV_EXPORT kiv_err kernel_init(void)
     step("graph", multigraph_classinit);
     step("dict", dict_classinit_pending);
     step("project", project_classinit_pending);
+    step("charset_converter", [] { charset_converter_initclass(); return 0; });
+    step("application receiver", app_receiver_init);
+    step("built-in objects", [] { objects_init(); return 0; });
     g_ready.store(true, std::memory_order_release);
     return 0;
 }

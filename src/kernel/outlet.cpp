@@ -8,6 +8,8 @@
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_obex.h>
 #include <kiv/kiv_post.h>
+#include <kiv/kiv_qelem.h>
+#include <kiv/kiv_sched.h>
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 #include <kiv/kiv_systhread.h>
@@ -138,7 +140,7 @@ void *listener_dismissed(kiv_outlet_error_listener *l)
 void listener_free(kiv_outlet_error_listener *l)
 {
     if (l->qelem) {
-        kiv_outlet_qelem_free_seam(l->qelem);
+        qelem_free(static_cast<kiv_qelem *>(l->qelem));
         l->qelem = nullptr;
     }
     if (object_islive(l->patcher, l->patcher_serial)) {
@@ -181,9 +183,9 @@ void raise_overflow(void *culprit)
     l->patcher_serial = object_serial(p);
     l->culprit = culprit;
     l->culprit_serial = object_serial(culprit);
-    l->qelem = kiv_outlet_qelem_new_seam(listener_report, l);
+    l->qelem = qelem_new(l, listener_report);
     kiv_patcher_attachlistener_seam(p, l);
-    kiv_outlet_qelem_set_seam(l->qelem);
+    qelem_set(static_cast<kiv_qelem *>(l->qelem));
 }
 
 // ---- the send frame ----
@@ -464,14 +466,20 @@ bool is_outlet_record(void *x)
     return x && objlive_valid(x) && kobj_class(x) == outlet_class();
 }
 
+// Connections change under the lock of the owner's scheduler.
+kiv_critical connection_lock(void *owner)
+{
+    return static_cast<kiv_critical>(scheduler_getlock(scheduler_fromobject(owner)));
+}
+
 void outlet_lock(void *owner)
 {
-    critical_enter(kiv_outlet_schedulerlock_seam(owner));
+    critical_enter(connection_lock(owner));
 }
 
 void outlet_unlock(void *owner)
 {
-    critical_exit(kiv_outlet_schedulerlock_seam(owner));
+    critical_exit(connection_lock(owner));
 }
 
 // ---- creation and lookup ----

@@ -83,10 +83,6 @@ void outlet_unlock(void *owner);
 
 // Internals the tests drive.
 KIV_BEGIN_DECLS
-// Holds the overflow report's qelem instead of running it at once; flushing
-// runs every held one.
-KIV_EXPORT void outlet_report_hold(int on);
-KIV_EXPORT void outlet_report_flush(void);
 // Number of removed connection records that wait for a send to finish.
 KIV_EXPORT kiv_atom_long outlet_retired_count(void *outlet);
 // The stand-in patcher (until patchers exist): an object with an

@@ -1,5 +1,4 @@
-// Stand-ins for the patcher, qelem, scheduler-lock and proxy calls of the
-// outlets; see outlet_seams.h. The stand-in patcher is a small object with an
+// Stand-ins for the patcher calls of the outlets, and their proxy calls; see outlet_seams.h. The stand-in patcher is a small object with an
 // outlets-disabled byte, a parent and the obtrusive errors it was asked to show.
 #include "kernel/outlet_seams.h"
 
@@ -11,6 +10,7 @@
 #include "kernel/kernel_syms.h"
 #include "kernel/objlive.h"
 #include "kernel/outlet_private.h"
+#include "objects/proxy_internal.h"
 
 #include <algorithm>
 #include <mutex>
@@ -55,16 +55,6 @@ kiv_class *standin_class()
     }();
     return cls;
 }
-
-struct Qelem {
-    void (*fn)(void *);
-    void *arg;
-    bool pending;
-};
-
-std::mutex g_qmutex;
-bool g_hold = false;
-std::vector<Qelem *> g_held;
 
 } // namespace
 
@@ -111,75 +101,14 @@ void kiv_patcher_detachlistener_seam(void *patcher, void *listener)
     }
 }
 
-void *kiv_outlet_qelem_new_seam(void (*fn)(void *), void *arg)
+long kiv_proxy_getinlet_reset_seam(void *owner)
 {
-    return new Qelem{fn, arg, false};
+    return proxy_getinlet_reset(owner);
 }
 
-void kiv_outlet_qelem_set_seam(void *q)
+void kiv_proxy_settlsinlet_seam(void *owner, long n)
 {
-    auto *e = static_cast<Qelem *>(q);
-    if (!e)
-        return;
-    {
-        std::lock_guard<std::mutex> lk(g_qmutex);
-        if (g_hold) {
-            if (!e->pending) {
-                e->pending = true;
-                g_held.push_back(e);
-            }
-            return;
-        }
-    }
-    e->fn(e->arg);
-}
-
-void kiv_outlet_qelem_free_seam(void *q)
-{
-    auto *e = static_cast<Qelem *>(q);
-    if (!e)
-        return;
-    {
-        std::lock_guard<std::mutex> lk(g_qmutex);
-        g_held.erase(std::remove(g_held.begin(), g_held.end(), e), g_held.end());
-    }
-    delete e;
-}
-
-kiv_critical kiv_outlet_schedulerlock_seam(void *)
-{
-    return nullptr;
-}
-
-long kiv_proxy_getinlet_reset_seam(void *)
-{
-    return 0;
-}
-
-void kiv_proxy_settlsinlet_seam(void *, long)
-{
-}
-
-extern "C" KIV_EXPORT void outlet_report_hold(int on)
-{
-    std::lock_guard<std::mutex> lk(g_qmutex);
-    g_hold = on != 0;
-}
-
-extern "C" KIV_EXPORT void outlet_report_flush(void)
-{
-    for (;;) {
-        Qelem *e = nullptr;
-        {
-            std::lock_guard<std::mutex> lk(g_qmutex);
-            if (g_held.empty())
-                return;
-            e = g_held.front();
-            g_held.erase(g_held.begin());
-            e->pending = false;
-        }
-        e->fn(e->arg);
-    }
+    proxy_settlsinlet(owner, kiv_int32(n));
 }
 
 extern "C" KIV_EXPORT void *outlet_standin_patcher_new(void *parent)

@@ -1,9 +1,10 @@
 // temporary: the services posting hands work to, until they exist. Each
 // function is replaced by a call of the real one: defer_low, the error
 // subscribers' relay, the patcher's error display, the console's dictionary
-// text, and (exported) console_open and path_tofileurl.
+// text, and (exported) console_open.
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_defer.h>
+#include <kiv/kiv_error.h>
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_post.h>
 
@@ -29,12 +30,9 @@ void post_defer_low(void (*fn)(void *x, kiv_symbol *s), void *x, kiv_symbol *s)
     defer_low(object_serial(x) ? x : nullptr, post_deferred, s, 2, av);
 }
 
-// No error subscribers yet.
 void post_errorrelay_deliver(void *x, kiv_symbol *selector, const char *text)
 {
-    (void)x;
-    (void)selector;
-    (void)text;
+    error_relay(x, nullptr, selector, text);
 }
 
 // No patcher windows yet.
@@ -55,13 +53,4 @@ char *post_dictionary_text(void *d)
 // No console window yet.
 extern "C" KIV_EXPORT void console_open(void)
 {
-}
-
-// No search path yet.
-extern "C" KIV_EXPORT kiv_err path_tofileurl(const char *name, char *url, size_t size)
-{
-    (void)name;
-    if (url && size > 0)
-        url[0] = '\0';
-    return KIV_ERR_GENERIC;
 }

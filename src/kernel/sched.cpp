@@ -34,6 +34,7 @@ std::atomic<int> g_overdrive{0};
 std::atomic<double> g_slop{25.0};
 std::atomic<kiv_int32> g_pollthrottle{40};
 std::atomic<int> g_stopcount{0};
+std::atomic<bool> g_suspended{false};
 std::atomic<bool> g_atexit_set{false};
 
 kiv_symbol *sym_S()
@@ -83,9 +84,10 @@ void timer_tick(void *)
         systhread_settimerthread(1);
         marked = true;
     }
+    double now = systimer_gettime();
+    mainthread_pump_timercheck(now);
     if (!g_global || g_stopcount.load() > 0)
         return;
-    double now = systimer_gettime();
     if (g_overdrive.load()) {
         scheduler_poll_at(g_global, now);
         return;
@@ -338,12 +340,32 @@ extern "C" KIV_EXPORT void sched_setpollthrottle(kiv_int32 n)
         g_pollthrottle.store(n);
 }
 
-extern "C" KIV_EXPORT void sched_stop(void)
+extern "C" KIV_EXPORT void sched_stopscheduler(void)
 {
     g_stopcount.fetch_add(1);
 }
 
+extern "C" KIV_EXPORT int sched_isstopped(void)
+{
+    return sched_stopped() ? 1 : 0;
+}
+
+extern "C" KIV_EXPORT void sched_suspend(void)
+{
+    g_suspended.store(true);
+}
+
 extern "C" KIV_EXPORT void sched_resume(void)
+{
+    g_suspended.store(false);
+}
+
+extern "C" KIV_EXPORT int sched_issuspended(void)
+{
+    return g_suspended.load() ? 1 : 0;
+}
+
+extern "C" KIV_EXPORT void sched_resumescheduler(void)
 {
     int n = g_stopcount.load();
     while (n > 0 && !g_stopcount.compare_exchange_weak(n, n - 1)) {

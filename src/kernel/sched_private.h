@@ -67,5 +67,7 @@ kiv_err through_classinit();
 kiv_err sysqelem_classinit();
 // The number of queued system queue elements.
 kiv_atom_long sysqelem_queuedcount();
+// The timer thread's check of the pump's one-shot wake.
+void mainthread_pump_timercheck(double now);
 // The pump's pass serial.
 void sched_serial_bump();

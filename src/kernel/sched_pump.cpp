@@ -1,6 +1,9 @@
 // The main-thread service pump (MainThreadEventHandler): the scheduler poll,
 // the qelem FIFO and the system queue, each run when its duty is pending and
-// its interval has passed. A wait of 1 ms or less is served at once.
+// its interval has passed (2 ms for the first two, more than the refresh
+// interval for the system queue). A pass returns how long until the next
+// duty is due; a wait of 1 ms or less is served at once, a longer one arms a
+// one-shot wake.
 //
 // Wakes come from any thread: they set the duty's pending flag, signal the
 // condition a test loop (mainthread_pump_run) sleeps on, and, when the
@@ -17,6 +20,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
+#include <thread>
 
 namespace {
 
@@ -35,6 +39,8 @@ public:
 
     void start()
     {
+        posted_.store(false); // a wake posted to an earlier loop is gone with it
+        wakeat_.store(-1.0);
         {
             std::lock_guard<std::mutex> lk(lock_);
             qelems_ = true;
@@ -43,22 +49,36 @@ public:
         scheduleNextWake(0);
     }
 
-    // Arms the toolkit wake unless one is pending.
+    // Arms the next toolkit wake unless one is pending: at once for a wait of
+    // 1 ms or less, else a one-shot wake served by the timer thread.
     void scheduleNextWake(double ms)
     {
-        auto *mm = juce::MessageManager::getInstanceWithoutCreating();
-        if (!mm || posted_.exchange(true))
+        if (!juce::MessageManager::getInstanceWithoutCreating())
             return;
-        auto run = [this] {
-            posted_.store(false);
-            double w = pass();
-            if (w >= 0)
-                scheduleNextWake(w);
-        };
-        if (ms <= 1.0)
-            juce::MessageManager::callAsync(run);
-        else
-            juce::Timer::callAfterDelay(int(std::ceil(ms)), run);
+        if (ms <= 1.0) {
+            if (!posted_.exchange(true))
+                juce::MessageManager::callAsync([this] {
+                    posted_.store(false);
+                    double w = pass();
+                    if (w >= 0)
+                        scheduleNextWake(w);
+                });
+            return;
+        }
+        double at = systimer_gettime() + ms;
+        double cur = wakeat_.load();
+        while ((cur < 0 || at < cur) && !wakeat_.compare_exchange_weak(cur, at)) {
+        }
+        if (!systimer_isrunning())
+            systimer_start();
+    }
+
+    // From the timer thread: fires the one-shot wake when due.
+    void timerCheck(double now)
+    {
+        double at = wakeat_.load();
+        if (at >= 0 && now >= at && wakeat_.compare_exchange_strong(at, -1.0))
+            scheduleNextWake(0);
     }
 
     double pass()
@@ -84,7 +104,7 @@ public:
             double first = scheduler_firstdue(nullptr);
             if (sch || (first >= 0 && first <= now)) {
                 double wait = interval - (now - lastsched_);
-                if (wait <= 1.0) {
+                if (wait <= 0) {
                     {
                         std::lock_guard<std::mutex> lk(lock_);
                         scheduler_ = false;
@@ -104,7 +124,7 @@ public:
         // Qelem duty.
         if (q && !sched_stopped()) {
             double wait = interval - (now - lastqelem_);
-            if (wait <= 1.0) {
+            if (wait <= 0) {
                 {
                     std::lock_guard<std::mutex> lk(lock_);
                     qelems_ = false;
@@ -121,7 +141,7 @@ public:
         // System-queue duty: only past the refresh interval.
         if (sys) {
             double wait = refresh - (now - lastsys_);
-            if (wait <= 1.0) {
+            if (wait < 0) {
                 {
                     std::lock_guard<std::mutex> lk(lock_);
                     sysqelems_ = false;
@@ -186,6 +206,7 @@ private:
     std::condition_variable cv_;
     bool woken_ = false;
     std::atomic<bool> posted_{false};
+    std::atomic<double> wakeat_{-1.0};
     double interval_ = 2.0;
     double refresh_ = 1000.0 / 30.0;
     double lastqelem_ = -1e9;
@@ -211,6 +232,42 @@ void sched_serial_bump()
 extern "C" KIV_EXPORT kiv_uint32 serialno(void)
 {
     return g_serial.load();
+}
+
+void mainthread_pump_timercheck(double now)
+{
+    handler().timerCheck(now);
+}
+
+extern "C" KIV_EXPORT void mainthread_toolkit_run(double maxms)
+{
+    if (!systhread_ismainthread())
+        return;
+    juce::MessageManager *mm = juce::MessageManager::getInstance();
+    mm->setCurrentThreadAsMessageThread();
+    std::mutex m;
+    std::condition_variable cv;
+    bool finished = false;
+    std::thread guard([&] {
+        std::unique_lock<std::mutex> lk(m);
+        if (!cv.wait_for(lk, std::chrono::microseconds(long(maxms * 1000.0)), [&] { return finished; }))
+            mm->stopDispatchLoop();
+    });
+    handler().start();
+    mm->runDispatchLoop();
+    {
+        std::lock_guard<std::mutex> lk(m);
+        finished = true;
+    }
+    cv.notify_one();
+    guard.join();
+    juce::MessageManager::deleteInstance();
+}
+
+extern "C" KIV_EXPORT void mainthread_toolkit_stop(void)
+{
+    if (auto *mm = juce::MessageManager::getInstanceWithoutCreating())
+        mm->stopDispatchLoop();
 }
 
 extern "C" KIV_EXPORT void mainthread_wake_qelems(void)

@@ -21,12 +21,14 @@
 #include <kiv/kiv_sysmem.h>
 #include <kiv/kiv_through.h>
 
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <new>
 #include <vector>
 
 #include "kernel/sched_private.h"
+#include "kernel/through_private.h"
 
 namespace {
 
@@ -79,6 +81,7 @@ kiv_class *g_through_class = nullptr;
 kiv_class *g_copy_class = nullptr;
 std::once_flag g_copy_once;
 std::mutex *g_peers_make = new std::mutex; // makes peers locks once
+std::atomic<int> g_failvalue{0};
 
 void copy_free(through_copy *c)
 {
@@ -451,6 +454,10 @@ extern "C" KIV_EXPORT kiv_int32 through_resizevalue(kiv_through *x, kiv_int32 n)
     x->valuecount = 0;
     if (n <= 0)
         return 0;
+    if (g_failvalue.load() > 0) {
+        g_failvalue.fetch_sub(1);
+        return 0;
+    }
     x->value = static_cast<kiv_atom *>(sysmem_newptrclear(long(n) * long(sizeof(kiv_atom))));
     if (!x->value)
         return 0;
@@ -473,6 +480,11 @@ extern "C" KIV_EXPORT kiv_int32 through_peercount(kiv_through *x)
     auto n = kiv_int32(x->peers->size());
     systhread_rwlock_rdunlock(x->peerslock);
     return n;
+}
+
+extern "C" KIV_EXPORT void through_failvaluealloc(int n)
+{
+    g_failvalue.store(n);
 }
 
 kiv_err through_classinit()

@@ -2,6 +2,8 @@
 // packages, the executable's folder, the temporary folder, listing and stat.
 #pragma once
 
+#include <kiv/kiv_export.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -9,19 +11,19 @@
 namespace kiv::plat {
 
 // The application's settings folder: $XDG_CONFIG_HOME/Kiv (~/.config/Kiv).
-std::string folder_user_config();
+KIV_EXPORT std::string folder_user_config();
 // The application's data folder: $XDG_DATA_HOME/Kiv (~/.local/share/Kiv).
-std::string folder_user_data();
+KIV_EXPORT std::string folder_user_data();
 // The user's documents folder ($XDG_DOCUMENTS_DIR, else ~/Documents), empty when missing.
-std::string folder_user_documents();
+KIV_EXPORT std::string folder_user_documents();
 // The user's desktop ($XDG_DESKTOP_DIR, else ~/Desktop), empty when missing.
 std::string folder_user_desktop();
 // The shared data folder of every user (/usr/share/Kiv or $XDG_DATA_DIRS), empty when missing.
 std::string folder_shared_data();
 // The folder of the running program, empty when it cannot be read.
-std::string folder_executable();
+KIV_EXPORT std::string folder_executable();
 // $TMPDIR, else /tmp.
-std::string folder_temp();
+KIV_EXPORT std::string folder_temp();
 
 struct FileStat {
     bool exists = false;

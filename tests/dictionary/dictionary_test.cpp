@@ -525,3 +525,23 @@ TEST_F(Dictionary, WriteReadWriteIsAFixpoint)
 }
 
 } // namespace
+
+TEST(DictionarySprintf, AttributeArgumentsBecomeEntries)
+{
+    kivtest::ensure_kernel();
+    kiv_dictionary *d = dictionary_sprintf("@width %d @name %s @empty", 42, "kiv");
+    ASSERT_NE(d, nullptr);
+    kiv_atom_long w = 0;
+    kiv_symbol *name = nullptr;
+    EXPECT_EQ(dictionary_getlong(d, gensym("width"), &w), 0);
+    EXPECT_EQ(w, 42);
+    EXPECT_EQ(dictionary_getsym(d, gensym("name"), &name), 0);
+    EXPECT_EQ(name, gensym("kiv"));
+    object_free(d);
+
+    kiv_dictionary *none = dictionary_sprintf("%s", "");
+    if (none) {
+        EXPECT_EQ(dictionary_getentrycount(none), 0);
+        object_free(none);
+    }
+}

@@ -14,6 +14,10 @@ struct kivtestext {
 
 kiv_class *s_class = nullptr;
 
+// The object properties read without loading the module.
+__attribute__((used, section("OSLOBJECTPROPERTIES"))) const char s_properties[] =
+    "{ \"oslfactoryexternal\" : \"yes\", \"count\" : 3, \"version\" : \"99.0.0\" }";
+
 void *ext_new(kiv_symbol *, long, kiv_atom *)
 {
     auto *x = static_cast<kivtestext *>(object_alloc(s_class));

@@ -47,11 +47,14 @@ TEST_F(External, LoadsByClassNameAndRecordsTheFolder)
     short folder = t.id("ext");
     ASSERT_EQ(path_addpath(folder, 0, 0), 0);
     kiv_symbol *name = gensym("kivtestext");
-    ASSERT_EQ(class_getifloaded(gensym("box"), name), nullptr);
+    // a module stays loaded for the rest of the process (a repeated run finds it)
+    const bool first = class_getifloaded(gensym("box"), name) == nullptr;
     Console con;
     kiv_class *c = class_findbyname(gensym("box"), name);
     ASSERT_NE(c, nullptr) << (con.lines().empty() ? "" : con.lines()[0]);
-    EXPECT_EQ(class_getpath(c), folder);
+    if (first) {
+        EXPECT_EQ(class_getpath(c), folder);
+    }
     EXPECT_EQ(c->c_filename, name);
     EXPECT_EQ(class_getifloaded(gensym("box"), gensym("kivtestext.kve64")), c);
     kiv_symbol *file = nullptr;

@@ -143,6 +143,37 @@ TEST_F(Locate, TypesRecursionMissesAndNewFiles)
     EXPECT_NE(locatefile_search(name, &path, &type, nullptr, 0, 0), 0);
 }
 
+TEST_F(Locate, TypeListPassesOverAFirstFileOfAnotherType)
+{
+    t.write("J/same", "{\"a\": 1}");
+    t.write("T/same", "plain text");
+    ASSERT_EQ(path_addpath(t.id("J"), 0, 0), 0);
+    ASSERT_EQ(path_addpath(t.id("T"), 0, 0), 0);
+    char name[KIV_PATH_MAX] = "same";
+    short path = 0;
+    kiv_uint32 type = 0;
+    const kiv_uint32 text = KIV_TYPE_TEXT;
+    ASSERT_EQ(locatefile_search(name, &path, &type, &text, 1, 0), 0);
+    EXPECT_EQ(path, t.id("T"));
+    EXPECT_EQ(type, KIV_TYPE_TEXT);
+    const kiv_uint32 json = KIV_TYPE_JSON;
+    ASSERT_EQ(locatefile_search(name, &path, &type, &json, 1, 0), 0);
+    EXPECT_EQ(path, t.id("J"));
+}
+
+TEST_F(Locate, DecomposedFileNamesAreFoundByTheirComposedForm)
+{
+    t.write("N/cafe\xCC\x81.txt", "x"); // stored decomposed
+    ASSERT_EQ(path_addpath(t.id("N"), 0, 0), 0);
+    char name[KIV_PATH_MAX] = "caf\xC3\xA9.txt";
+    short path = 0;
+    ASSERT_EQ(locatefile_extended(name, &path, nullptr, nullptr, 0), 0);
+    EXPECT_EQ(path, t.id("N"));
+    EXPECT_STREQ(name, "cafe\xCC\x81.txt"); // the name as the folder spells it
+    char full[KIV_PATH_MAX];
+    EXPECT_EQ(path_topotentialname(path, name, full, 1), 0);
+}
+
 TEST_F(Locate, TransformDefaultsAndDump)
 {
     char name[KIV_PATH_MAX];

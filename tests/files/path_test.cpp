@@ -86,7 +86,7 @@ TEST(PathNames, ConformTable)
         {"home:/u/x.kivpat", KIV_PATH_STYLE_NATIVE, KIV_PATH_TYPE_ABSOLUTE, "/home/u/x.kivpat"},
         {"home:/u/x.kivpat", KIV_PATH_STYLE_KIV, KIV_PATH_TYPE_ABSOLUTE, "home:/u/x.kivpat"},
         {"C:\\a\\b.txt", KIV_PATH_STYLE_NATIVE, KIV_PATH_TYPE_IGNORE, "/C/a/b.txt"},
-        {"/a/b", KIV_PATH_STYLE_NATIVE, KIV_PATH_TYPE_BOOT, "/a/b"},
+        {"/a/b", KIV_PATH_STYLE_NATIVE, KIV_PATH_TYPE_ABSOLUTE_TOO, "/a/b"},
         {d + "/sub/f.txt", KIV_PATH_STYLE_NATIVE, KIV_PATH_TYPE_RELATIVE, "sub/f.txt"},
         {"sub/f.txt", KIV_PATH_STYLE_NATIVE, KIV_PATH_TYPE_ABSOLUTE, d + "/sub/f.txt"},
         {"/elsewhere/f", KIV_PATH_STYLE_NATIVE, KIV_PATH_TYPE_TRYALL, "/elsewhere/f"},

@@ -5,6 +5,7 @@
 #include "flow_support.h"
 
 #include <kiv/kiv_obex.h>
+#include <kiv/kiv_qelem.h>
 #include <kiv/kiv_systhread.h>
 
 #include "kernel/outlet_private.h"
@@ -86,6 +87,7 @@ TEST_F(Guard, FeedbackLoopDisablesItsPatcherUntilDismissed)
 
         outlet_int(f->out, 0);
         EXPECT_GT(f->calls, 10);
+        qelem_service();
         EXPECT_EQ(overflow_lines(), 1);
         EXPECT_EQ(outlet_standin_patcher_errorcount(p), 1);
         EXPECT_TRUE(outlet_standin_patcher_disabled(p));
@@ -122,6 +124,7 @@ TEST_F(Guard, NestedPatcherAnswersThroughItsTopLevel)
     Loop *f = make_loop(sub);
     EXPECT_EQ(outlet_errorpatcher(f), top);
     outlet_int(f->out, 0);
+    qelem_service();
     EXPECT_TRUE(outlet_standin_patcher_disabled(top));
     object_method(outlet_standin_patcher_errorowner(top), S("errordismissed"));
     EXPECT_EQ(outlet_disabledcount(), base);
@@ -137,6 +140,7 @@ TEST_F(Guard, OutsideAnyPatcherNothingStaysDisabled)
     outlet_int(f->out, 0);
     long first = f->calls;
     EXPECT_GT(first, 10);
+    qelem_service();
     EXPECT_EQ(overflow_lines(), 0);
     EXPECT_EQ(outlet_disabledcount(), base);
     f->calls = 0;
@@ -166,6 +170,7 @@ TEST_F(Guard, ThreadWithASmallStackSurvives)
         ASSERT_EQ(systhread_create(small_stack_loop, f, 256 * 1024, 0, 0, &th), 0);
         ASSERT_EQ(systhread_join(th, nullptr), 0);
         EXPECT_GT(f->calls, 10);
+        qelem_service();
         if (patcher) {
             EXPECT_TRUE(outlet_standin_patcher_disabled(p));
             object_method(outlet_standin_patcher_errorowner(p), S("errordismissed"));
@@ -178,7 +183,7 @@ TEST_F(Guard, ThreadWithASmallStackSurvives)
 
 TEST_F(Guard, ReportSkipsAGoneCulpritAndPatcherFreeReleasesTheListener)
 {
-    outlet_report_hold(1);
+    // The report runs on the main thread's next qelem pass.
     // The culprit is freed before the report runs: no error is shown.
     void *p = outlet_standin_patcher_new(nullptr);
     Loop *f = make_loop(p);
@@ -186,7 +191,7 @@ TEST_F(Guard, ReportSkipsAGoneCulpritAndPatcherFreeReleasesTheListener)
     EXPECT_TRUE(outlet_standin_patcher_disabled(p));
     EXPECT_EQ(outlet_disabledcount(), base + 1);
     freeobject(f);
-    outlet_report_flush();
+    qelem_service();
     EXPECT_EQ(outlet_standin_patcher_errorcount(p), 0);
     EXPECT_EQ(overflow_lines(), 0);
     // Freeing the patcher frees its listener and lowers the count.
@@ -200,9 +205,8 @@ TEST_F(Guard, ReportSkipsAGoneCulpritAndPatcherFreeReleasesTheListener)
     EXPECT_EQ(outlet_disabledcount(), base + 1);
     freeobject(p2);
     EXPECT_EQ(outlet_disabledcount(), base);
-    outlet_report_flush();
+    qelem_service();
     EXPECT_EQ(overflow_lines(), 0);
-    outlet_report_hold(0);
     outlet_rm(f2->out, f2);
     freeobject(f2);
 }

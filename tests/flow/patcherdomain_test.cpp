@@ -80,7 +80,7 @@ TEST_F(Domains, InletArraysKeepTheHighestInletFirst)
     void *out = outlet_new(src, nullptr);
     ASSERT_EQ(outlet_add(out, inlet_nth(x, 3)), 0);
     outlet_int(out, 8);
-    EXPECT_EQ(location, 3);
+    EXPECT_EQ(location, 0); // the proxy notes 3 only while the message passes
     EXPECT_EQ(log(), (std::vector<std::string>{"1:int 8"}));
     outlet_rm(out, inlet_nth(x, 3));
     // Growing: the new proxies go to the front, their records to the end.

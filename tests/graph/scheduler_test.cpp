@@ -2,6 +2,8 @@
 // pass (also on empty and cyclic graphs), and the parallel iterator.
 #include <gtest/gtest.h>
 
+#include <kiv/kiv_parallel.h>
+
 #include "containers/multigraph_internal.h"
 #include "graph_test_util.h"
 
@@ -190,7 +192,7 @@ struct Runs {
 void run_node(void *worker, kiv_multinode *node, void *data)
 {
     auto *r = static_cast<Runs *>(data);
-    if (kiv::mg::worker_data(worker) != r->expected_data)
+    if (sysparallel_worker_data(worker) != r->expected_data)
         r->wrong_data++;
     size_t i = size_t(intptr_t(node->data));
     r->start[i] = ++r->clock;
@@ -225,7 +227,7 @@ TEST(MultigraphParallel, DiamondWithEightWorkers)
     kiv_multigraph_parallel_iterator *it = multigraph_parallel_iterator_new(s, &r, run_node, 8, 0);
     r.expected_data = it;
     ASSERT_NE(it, nullptr);
-    EXPECT_EQ(static_cast<kiv::mg::Task *>(it->task)->count, 8);
+    EXPECT_EQ(sysparallel_task_workercount(static_cast<kiv_sysparallel_task *>(it->task)), 8);
     for (int pass = 0; pass < 20; pass++) {
         r.reset();
         EXPECT_EQ(multigraph_parallel_iterator_execute(it), 0);
@@ -295,11 +297,11 @@ TEST(MultigraphParallel, IteratorSettingsAndNothingToRun)
     kiv_multigraph_parallel_iterator *it = multigraph_parallel_iterator_new(
         s, nullptr, [](void *, kiv_multinode *, void *) {}, 0, 8);
     ASSERT_NE(it, nullptr);
-    auto *task = static_cast<kiv::mg::Task *>(it->task);
+    auto *task = static_cast<kiv_sysparallel_task *>(it->task);
     EXPECT_EQ(it->data, it) << "the iterator is its own data by default";
-    EXPECT_GE(task->count, 1);
-    EXPECT_LE(task->count, 64);
-    EXPECT_EQ(task->priority, 8);
+    EXPECT_GE(sysparallel_task_workercount(task), 1);
+    EXPECT_LE(sysparallel_task_workercount(task), 64);
+    EXPECT_EQ(sysparallel_task_getpriority(task), 8);
     EXPECT_EQ(multigraph_parallel_iterator_execute(it), 0) << "nothing ready or pending";
     multigraph_parallel_iterator_data(it, &calls);
     EXPECT_EQ(it->data, &calls);
@@ -310,6 +312,6 @@ TEST(MultigraphParallel, IteratorSettingsAndNothingToRun)
 
     kiv_multigraph_parallel_iterator *many =
         multigraph_parallel_iterator_new(nullptr, nullptr, nullptr, 500, 0);
-    EXPECT_EQ(static_cast<kiv::mg::Task *>(many->task)->count, 64);
+    EXPECT_EQ(sysparallel_task_workercount(static_cast<kiv_sysparallel_task *>(many->task)), 64);
     multigraph_parallel_iterator_free(many);
 }

@@ -56,12 +56,12 @@ TEST(Symbol, CompiledInRecordsKeepTheirOrderAndEmptyIsLast)
 TEST(Symbol, CompiledInHitsAllocateNothing)
 {
     gensym("kiv"); // start-up done
+    const kiv_atom_long count = symboltable_count(); // posts, and a post may allocate
     const kiv_atom_long blocks = sysmem_blockcount();
-    const kiv_atom_long count = symboltable_count();
     for (const char *t : {"bang", "poly~", "shiftright", "#BP", "&&", ">>", "thispatcher"})
         EXPECT_NE(gensym(t), nullptr);
-    EXPECT_EQ(symboltable_count(), count);
     EXPECT_EQ(sysmem_blockcount(), blocks);
+    EXPECT_EQ(symboltable_count(), count);
 }
 
 TEST(Symbol, HashFollowsTheSixteenByteSignedRule)

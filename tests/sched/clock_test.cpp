@@ -207,3 +207,44 @@ TEST(Scheduler, FromObjectFallsBackToTheThreadsSchedulerThenTheGlobalOne)
 }
 
 } // namespace
+
+namespace {
+
+struct DataSeen {
+    void *owner = nullptr;
+    void *arg = nullptr;
+    int calls = 0;
+};
+DataSeen g_data;
+
+void data_cb(void *owner, void *arg)
+{
+    g_data.owner = owner;
+    g_data.arg = arg;
+    ++g_data.calls;
+}
+
+TEST(DataClock, CallsBackWithTheStoredArgumentOnItsScheduler)
+{
+    kivtest::ensure_kernel();
+    g_data = {};
+    kiv_scheduler *s = scheduler_new();
+    void *owner = schedtest::new_owner();
+    void *d = dataclock_new(owner, data_cb, s);
+    ASSERT_NE(d, nullptr);
+    int a = 1, b = 2;
+    dataclock_set(d, 5, &a);
+    dataclock_set(d, 5, &b); // re-armed: one call, the last argument
+    EXPECT_EQ(scheduler_run(s, 10), 1);
+    EXPECT_EQ(g_data.calls, 1);
+    EXPECT_EQ(g_data.owner, owner);
+    EXPECT_EQ(g_data.arg, &b);
+    dataclock_set(d, 5, &a);
+    dataclock_unset(d);
+    EXPECT_EQ(scheduler_run(s, 20), 0);
+    freeobject(d);
+    freeobject(owner);
+    freeobject(s);
+}
+
+} // namespace

@@ -104,6 +104,26 @@ TEST_F(Queue, ServiceRunsOnlyOnTheMainThread)
     EXPECT_TRUE(g_log.empty());
 }
 
+TEST_F(Queue, StoppedSchedulerHoldsTheQueueUntilResumed)
+{
+    Named a{"a"};
+    kiv_qelem *q = qelem_new(&a, log_name);
+    sched_stopscheduler();
+    sched_stopscheduler();
+    EXPECT_EQ(sched_isstopped(), 1);
+    qelem_set(q);
+    mainthread_pump_run(20);
+    sched_resumescheduler();
+    mainthread_pump_run(20);
+    EXPECT_TRUE(g_log.empty()); // still stopped once
+    sched_resumescheduler();
+    sched_resumescheduler(); // not below zero
+    EXPECT_EQ(sched_isstopped(), 0);
+    EXPECT_TRUE(schedtest::pump_until([&] { return !g_log.empty(); }));
+    EXPECT_EQ(g_log, (std::vector<std::string>{"a"}));
+    qelem_free(q);
+}
+
 // ---- deferred calls ----
 
 struct Call {
@@ -265,6 +285,53 @@ TEST_F(Defer, ScheduleFdeferCallsLiveTargetsOnlyAndFreesTheRest)
     freeobject(live);
     for (void *x : fresh)
         freeobject(x);
+}
+
+} // namespace
+
+namespace {
+
+struct DataSeen {
+    void *owner = nullptr;
+    void *arg = nullptr;
+    int calls = 0;
+    bool main = false;
+};
+DataSeen g_dq;
+
+void dq_cb(void *owner, void *arg)
+{
+    g_dq.owner = owner;
+    g_dq.arg = arg;
+    g_dq.main = systhread_ismainthread() != 0;
+    ++g_dq.calls;
+}
+
+TEST(DataQelem, RunsOnceOnTheMainThreadWithTheLastArgument)
+{
+    kivtest::ensure_kernel();
+    schedtest::drain();
+    g_dq = {};
+    void *owner = schedtest::new_owner();
+    void *d = dataqelem_new(owner, dq_cb);
+    ASSERT_NE(d, nullptr);
+    int a = 1, b = 2;
+    std::thread t([&] {
+        dataqelem_set(d, &a);
+        dataqelem_set(d, &b);
+    });
+    t.join();
+    EXPECT_TRUE(schedtest::pump_until([] { return g_dq.calls > 0; }));
+    mainthread_pump_run(5);
+    EXPECT_EQ(g_dq.calls, 1);
+    EXPECT_TRUE(g_dq.main);
+    EXPECT_EQ(g_dq.owner, owner);
+    EXPECT_EQ(g_dq.arg, &b);
+    dataqelem_set(d, &a);
+    freeobject(owner); // withdraws the pending call
+    mainthread_pump_run(10);
+    EXPECT_EQ(g_dq.calls, 1);
+    freeobject(d);
 }
 
 } // namespace

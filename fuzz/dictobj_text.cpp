@@ -1,0 +1,100 @@
+// Dictionary text ("parse": plain, JSON and compressed forms), with the
+// dictionary-text atoms written back as a fixpoint.
+//
+// The first byte picks the form of the rest: even, one symbol holding the
+// text; odd, the atoms that the text parses into.
+#include "fuzz_support.h"
+
+#include <kiv/kiv_atom.h>
+#include <kiv/kiv_atomtext.h>
+#include <kiv/kiv_dictobj.h>
+#include <kiv/kiv_object.h>
+#include <kiv/kiv_sysmem.h>
+
+#include <vector>
+
+namespace {
+
+kiv_dictionary *parse(kiv_atom_long ac, const kiv_atom *av)
+{
+    kiv_dictionary *d = nullptr;
+    if (dictobj_dictionaryfromatoms_extended(&d, gensym("parse"), ac, av) != 0)
+        return nullptr;
+    return d;
+}
+
+// The dictionary as atoms (a new block, or null when none) and their text.
+kiv_atom *write(kiv_dictionary *d, kiv_atom_long &ac, std::string &text)
+{
+    ac = 0;
+    kiv_atom *av = nullptr;
+    text.clear();
+    if (dictobj_dictionarytoatoms(d, &ac, &av) != 0 || !av || ac <= 0) {
+        sysmem_freeptr(av);
+        ac = 0;
+        return nullptr;
+    }
+    kiv_atom_long size = 0;
+    char *t = nullptr;
+    if (atom_gettext(ac, av, &size, &t, 0) != 0 || !t)
+        kivfuzz::fail("dictobj_text", "atom_gettext failed");
+    text = t;
+    sysmem_freeptr(t);
+    return av;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    if (size < 1 || size > kivfuzz::kMaxInput)
+        return 0;
+    kivfuzz::start_kernel();
+    const std::string text(reinterpret_cast<const char *>(data + 1), size - 1);
+
+    kiv_dictionary *d = nullptr;
+    if (data[0] % 2 == 0) {
+        kiv_atom a;
+        atom_setsym(&a, gensym(text.c_str()));
+        d = parse(1, &a);
+    } else {
+        kiv_atom_long ac = 0;
+        kiv_atom *av = nullptr;
+        if (atom_setparse(&ac, &av, text.c_str()) == 0 && ac > 0)
+            d = parse(ac, av);
+        sysmem_freeptr(av);
+    }
+    if (!d)
+        return 0;
+
+    kiv_atom_long ac1 = 0;
+    std::string first;
+    kiv_atom *av1 = write(d, ac1, first);
+    object_free(d);
+    if (!av1)
+        return 0;
+    // one more trip: the written atoms read back and are written again
+    auto trip = [](kiv_atom_long &ac, kiv_atom *&av, std::string &text) {
+        kiv_dictionary *dd = parse(ac, av);
+        sysmem_freeptr(av);
+        av = nullptr;
+        if (!dd)
+            kivfuzz::fail("dictobj_text", ("written atoms do not read back: " + text).c_str());
+        av = write(dd, ac, text);
+        object_free(dd);
+    };
+    std::string second = first;
+    trip(ac1, av1, second);
+    // Known loss, left open: atom_gettext escapes " \\ , ; $ with a backslash
+    // and the dictionary-text tokeniser keeps it, so such text gains
+    // backslashes on every trip (fuzz/findings/dictobj_text/).
+    if (first != second && first.find('\\') == std::string::npos && av1) {
+        // a key or value that reads as structure (":" and the braces) moves
+        // once: one more trip must settle
+        std::string third = second;
+        trip(ac1, av1, third);
+        kivfuzz::check_fixpoint("dictobj_text (second trip)", second, third);
+    }
+    sysmem_freeptr(av1);
+    return 0;
+}

@@ -1,0 +1,99 @@
+// The "kivwindow" object: the store as the rest of the system finds it, by
+// the name "__kivwindow__", with the messages its views send.
+#include "console/kivwindow.h"
+
+#include <kiv/kiv_class.h>
+#include <kiv/kiv_object.h>
+#include <kiv/kiv_symbol.h>
+
+#include "kernel/class_private.h"
+
+namespace {
+
+struct KivWindow {
+    kiv_object ob;
+};
+
+kiv_class *g_class = nullptr;
+
+void *kw_notify(KivWindow *, kiv_symbol *, kiv_symbol *, void *, void *)
+{
+    // Patchers' "free" matters once sources are attached to their patchers.
+    return nullptr;
+}
+
+void *kw_getsize(KivWindow *, kiv_int32 *count)
+{
+    if (count)
+        *count = kiv_int32(kivwindow_getsize());
+    return nullptr;
+}
+
+void *kw_getdata(KivWindow *, kiv_atom_long index, kivwindow_message **record, void **source, void **loop,
+                 const char **name, const char **text, kiv_int32 *kind)
+{
+    kivwindow_message *m = kivwindow_getmessage(index);
+    if (!m) {
+        if (source)
+            *source = nullptr;
+        return nullptr;
+    }
+    if (record)
+        *record = m;
+    if (source)
+        *source = m->source;
+    if (loop)
+        *loop = m->loop;
+    if (name)
+        *name = m->name ? m->name->name : "";
+    if (text)
+        *text = m->text;
+    if (kind)
+        *kind = m->kind;
+    return nullptr;
+}
+
+void *kw_clear(KivWindow *)
+{
+    kivwindow_clear();
+    return nullptr;
+}
+
+void *kw_getalltext(KivWindow *, kivwindow_textbuffer *buf)
+{
+    kivwindow_getalltext(buf);
+    return nullptr;
+}
+
+void kw_free(KivWindow *x)
+{
+    if (kivwindow_getobject() == x)
+        kivwindow_setobject(nullptr);
+    kiv_symbol *name = gensym("__kivwindow__");
+    if (name->thing == &x->ob)
+        name->thing = nullptr;
+}
+
+} // namespace
+
+extern "C" KIV_EXPORT kiv_err kivwindow_initclass(void)
+{
+    if (g_class)
+        return KIV_ERR_NONE;
+    kiv_class *c = class_new("kivwindow", nullptr, kmeth(kw_free), sizeof(KivWindow), nullptr, 0);
+    if (!c)
+        return KIV_ERR_GENERIC;
+    class_addmethod(c, kmeth(kw_notify), "notify", KIV_A_CANT, 0);
+    class_addmethod(c, kmeth(kw_getsize), "getsize", KIV_A_CANT, 0);
+    class_addmethod(c, kmeth(kw_getdata), "getdata", KIV_A_CANT, 0);
+    class_addmethod(c, kmeth(kw_clear), "clear", KIV_A_CANT, 0);
+    class_addmethod(c, kmeth(kw_getalltext), "getalltext", KIV_A_CANT, 0);
+    class_register(gensym("nobox"), c);
+    g_class = c;
+    auto *x = static_cast<KivWindow *>(object_alloc(c));
+    if (!x)
+        return KIV_ERR_GENERIC;
+    kivwindow_setobject(x);
+    gensym("__kivwindow__")->thing = &x->ob;
+    return KIV_ERR_NONE;
+}

@@ -1,0 +1,226 @@
+// The error relay and the "error" box.
+//
+// Subscribers are kept with the serial of the live object they were, so the
+// relay never calls a freed one: a dead entry is skipped and dropped. The walk
+// holds the list's lock, which is recursive: a subscriber may unsubscribe
+// (itself or another) from inside its own call, and an error posted from
+// inside a call is relayed in turn. Other threads wait, so a subscriber freed
+// on another thread is never called half-way through its free. The walk finds
+// each next entry by its sequence number, never by a position kept across a
+// call, so a list changed by a call is walked on from where it was; entries
+// added during a walk wait for the next message.
+#include <kiv/kiv_error.h>
+
+#include <kiv/kiv_atom.h>
+#include <kiv/kiv_class.h>
+#include <kiv/kiv_object.h>
+#include <kiv/kiv_outlet.h>
+#include <kiv/kiv_symbol.h>
+
+#include "kernel/class_private.h"
+#include "kernel/kernel_syms.h"
+#include "objects/error_internal.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Subscriber {
+    void *object;
+    uint64_t serial;
+    uint64_t seq;
+};
+
+// Made on first use and never freed, so posts during exit still find it.
+struct Subscribers {
+    std::recursive_mutex lock;
+    std::vector<Subscriber> list; // ascending seq
+    uint64_t next_seq = 1;
+    std::atomic<size_t> count{0};
+};
+
+Subscribers &subs()
+{
+    static Subscribers *s = new Subscribers;
+    return *s;
+}
+
+// The sender's name: its answer to "postname", else its class name.
+std::string sender_name(void *x)
+{
+    kiv_symbol *name = nullptr;
+    if (object_serial(x)) {
+        if (kiv_method f = zgetfn(x, gensym("postname")))
+            fn_as<void *(*)(void *, kiv_symbol **)>(f)(x, &name);
+    }
+    if (!name || !name->name || !name->name[0])
+        name = object_classname(x);
+    return std::string(name && name->name ? name->name : "") + ":";
+}
+
+kiv_atom_long build_message(void *x, const char *text, kiv_atom *av)
+{
+    kiv_atom_long n = 0;
+    if (x) {
+        atom_setsym(av, gensym(sender_name(x).c_str()));
+        n = 1;
+    }
+    kiv_atom_long got = 0;
+    atoms_fromtext(text ? text : "", kErrorRelayAtoms - n, &got, av + n);
+    return n + got;
+}
+
+std::vector<Subscriber>::iterator after_seq(std::vector<Subscriber> &l, uint64_t seq)
+{
+    return std::upper_bound(l.begin(), l.end(), seq,
+                            [](uint64_t s, const Subscriber &e) { return s < e.seq; });
+}
+
+// ---- the "error" box ----
+
+struct t_error {
+    kiv_object ob;
+    void *outlet;
+    kiv_int32 listening;
+};
+
+kiv_class *g_error_class = nullptr;
+
+void *error_int(t_error *x, kiv_atom_long n)
+{
+    kiv_int32 on = n != 0;
+    if (on == x->listening)
+        return nullptr;
+    x->listening = on;
+    if (on)
+        error_subscribe(x);
+    else
+        error_unsubscribe(x);
+    return nullptr;
+}
+
+void *error_float(t_error *x, double f)
+{
+    // Truncated toward zero: any value in (-1, 1) switches off.
+    return error_int(x, (f > -1.0 && f < 1.0) ? 0 : 1);
+}
+
+void *error_error(t_error *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av)
+{
+    outlet_anything(x->outlet, s, short(std::min<kiv_atom_long>(ac, 32767)), av);
+    return nullptr;
+}
+
+void *error_assist(t_error *, void *, kiv_atom_long m, kiv_atom_long, char *s)
+{
+    if (s)
+        std::snprintf(s, 512, "%s",
+                      m == 1 ? " 1 Turns Error Listening On, 0 Turns It Off" : " Error Message Output");
+    return nullptr;
+}
+
+void *error_new(kiv_atom_long on)
+{
+    auto *x = static_cast<t_error *>(object_alloc(g_error_class));
+    if (!x)
+        return nullptr;
+    x->outlet = outlet_new(x, nullptr);
+    x->listening = 0;
+    error_int(x, on);
+    return x;
+}
+
+void error_free(t_error *x)
+{
+    if (x->listening) {
+        x->listening = 0;
+        error_unsubscribe(x);
+    }
+}
+
+} // namespace
+
+extern "C" KIV_EXPORT kiv_atom_long error_subscribe(void *x)
+{
+    uint64_t serial = object_serial(x);
+    if (!serial)
+        return -1;
+    Subscribers &s = subs();
+    std::lock_guard<std::recursive_mutex> lk(s.lock);
+    s.list.push_back({x, serial, s.next_seq++});
+    s.count.store(s.list.size());
+    return kiv_atom_long(s.list.size());
+}
+
+extern "C" KIV_EXPORT void error_unsubscribe(void *x)
+{
+    if (!x)
+        return;
+    uint64_t serial = object_serial(x);
+    Subscribers &s = subs();
+    std::lock_guard<std::recursive_mutex> lk(s.lock);
+    // The live object's own entry; for a freed pointer, any entry of it.
+    auto it = std::find_if(s.list.begin(), s.list.end(), [&](const Subscriber &e) {
+        return e.object == x && (!serial || e.serial == serial);
+    });
+    if (it != s.list.end()) {
+        s.list.erase(it);
+        s.count.store(s.list.size());
+    }
+}
+
+extern "C" KIV_EXPORT void error_relay(void *x, void *, kiv_symbol *selector, const char *text)
+{
+    Subscribers &s = subs();
+    if (s.count.load() == 0)
+        return;
+    kiv_symbol *sel = selector ? selector : gensym("error");
+    kiv_atom av[kErrorRelayAtoms];
+    kiv_atom_long ac = build_message(x, text, av);
+    std::lock_guard<std::recursive_mutex> lk(s.lock);
+    const uint64_t end = s.next_seq;
+    uint64_t at = 0;
+    for (;;) {
+        auto it = after_seq(s.list, at);
+        if (it == s.list.end() || it->seq >= end)
+            break;
+        Subscriber e = *it;
+        at = e.seq;
+        if (!object_islive(e.object, e.serial)) {
+            s.list.erase(it);
+            s.count.store(s.list.size());
+            continue;
+        }
+        kiv_atom rv;
+        object_method_typed(e.object, sel, ac, av, &rv);
+    }
+}
+
+extern "C" KIV_EXPORT kiv_atom_long error_subscriber_entries(void)
+{
+    Subscribers &s = subs();
+    std::lock_guard<std::recursive_mutex> lk(s.lock);
+    return kiv_atom_long(s.list.size());
+}
+
+// Registers "error" among the "box" classes.
+extern "C" KIV_EXPORT void error_initclass(void)
+{
+    if (g_error_class)
+        return;
+    kiv_class *c = class_new("error", kmeth(error_new), kmeth(error_free), sizeof(t_error), nullptr,
+                             KIV_A_OPTLONG, 0);
+    if (!c)
+        return;
+    class_addmethod(c, kmeth(error_int), "int", KIV_A_LONG, 0);
+    class_addmethod(c, kmeth(error_float), "float", KIV_A_FLOAT, 0);
+    class_addmethod(c, kmeth(error_error), "error", KIV_A_GIMME, 0);
+    class_addmethod(c, kmeth(error_assist), "assist", KIV_A_CANT, 0);
+    g_error_class = c;
+    class_register(ksyms().box, c);
+}
