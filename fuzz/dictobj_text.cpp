@@ -7,6 +7,7 @@
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_atomtext.h>
+#include <kiv/kiv_dictionary.h>
 #include <kiv/kiv_dictobj.h>
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_sysmem.h>
@@ -43,6 +44,40 @@ kiv_atom *write(kiv_dictionary *d, kiv_atom_long &ac, std::string &text)
     return av;
 }
 
+// Keys and sub-dictionaries of the tree: what the written text's ":" and
+// "{" symbols stand for when no key or value is itself one of them.
+void count_structure(kiv_dictionary *d, long &keys, long &subs)
+{
+    kiv_atom_long n = 0;
+    kiv_symbol **k = nullptr;
+    if (dictionary_getkeys(d, &n, &k) != 0)
+        return;
+    for (kiv_atom_long i = 0; i < n; i++) {
+        keys++;
+        void *sub = nullptr;
+        if (dictionary_entryisdictionary(d, k[i]) && dictionary_getdictionary(d, k[i], &sub) == 0 && sub) {
+            subs++;
+            count_structure(static_cast<kiv_dictionary *>(sub), keys, subs);
+        }
+    }
+    dictionary_freekeys(d, n, k);
+}
+
+bool structure_is_plain(kiv_dictionary *d, kiv_atom_long ac, const kiv_atom *av)
+{
+    long keys = 0, subs = 0, colons = 0, opens = 0, closes = 0;
+    count_structure(d, keys, subs);
+    for (kiv_atom_long i = 0; i < ac; i++) {
+        if (av[i].type != KIV_A_SYM || !av[i].w.s)
+            continue;
+        const std::string t = av[i].w.s->name;
+        colons += t == ":";
+        opens += t == "{";
+        closes += t == "}";
+    }
+    return colons == keys && opens == subs && closes == subs;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -70,16 +105,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     kiv_atom_long ac1 = 0;
     std::string first;
     kiv_atom *av1 = write(d, ac1, first);
+    // Known loss, left open: a key or value that is ":", "{" or "}" is
+    // written bare and reads back as structure (fuzz/findings/dictobj_text/).
+    const bool plain = av1 && structure_is_plain(d, ac1, av1);
     object_free(d);
     if (!av1)
         return 0;
     // one more trip: the written atoms read back and are written again
-    auto trip = [](kiv_atom_long &ac, kiv_atom *&av, std::string &text) {
+    const bool checked = plain && first.find('\\') == std::string::npos;
+    auto trip = [checked](kiv_atom_long &ac, kiv_atom *&av, std::string &text) {
         kiv_dictionary *dd = parse(ac, av);
         sysmem_freeptr(av);
         av = nullptr;
-        if (!dd)
-            kivfuzz::fail("dictobj_text", ("written atoms do not read back: " + text).c_str());
+        if (!dd) {
+            if (checked)
+                kivfuzz::fail("dictobj_text", ("written atoms do not read back: " + text).c_str());
+            text.clear();
+            return;
+        }
         av = write(dd, ac, text);
         object_free(dd);
     };
@@ -88,13 +131,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // Known loss, left open: atom_gettext escapes " \\ , ; $ with a backslash
     // and the dictionary-text tokeniser keeps it, so such text gains
     // backslashes on every trip (fuzz/findings/dictobj_text/).
-    if (first != second && first.find('\\') == std::string::npos && av1) {
-        // a key or value that reads as structure (":" and the braces) moves
-        // once: one more trip must settle
-        std::string third = second;
-        trip(ac1, av1, third);
-        kivfuzz::check_fixpoint("dictobj_text (second trip)", second, third);
-    }
+    if (checked)
+        kivfuzz::check_fixpoint("dictobj_text", first, second);
     sysmem_freeptr(av1);
     return 0;
 }

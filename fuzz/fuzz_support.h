@@ -3,6 +3,7 @@
 #pragma once
 
 #include <kiv/kiv_class.h>
+#include <kiv/kiv_console.h>
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_systhread.h>
 
@@ -32,6 +33,11 @@ inline void start_kernel()
         return true;
     }();
     (void)started;
+    // the console keeps every posted line until cleared: clear it now and
+    // then, so that the errors of bad inputs do not fill the memory
+    static unsigned calls = 0;
+    if (++calls % 1024 == 0)
+        console_lines_clear();
 }
 
 // A folder of this process, registered once: its full name and its path id.

@@ -35,11 +35,6 @@ KIV_EXPORT kiv_err boxcolor_save(void);
 /* Reads the colour file, applying its "kiv boxcolor" lines of five whole
    numbers: 0, also when the file is missing; -1 when it cannot be read. */
 KIV_EXPORT kiv_err boxcolor_read(void);
-/* The "boxcolor" message: entries 1-15 become the 8-bit channels (clamped to
-   0-255) times 256; save non-zero then writes the file. */
-KIV_EXPORT void boxcolor_message(kiv_atom_long index, kiv_atom_long r, kiv_atom_long g, kiv_atom_long b,
-                                 kiv_atom_long save);
-
 KIV_END_DECLS
 
 #endif

@@ -136,8 +136,7 @@ typedef struct kiv_fileinfo {
    listed types (any type when the list is null or the count 0 or below). */
 KIV_EXPORT kiv_err path_extendedfileinfo(const char *name, short path, kiv_fileinfo *info,
                                          const kiv_uint32 *typelist, kiv_int32 numtypes, kiv_int32 flags);
-/* 0 and the type of a file: "fold" for a folder, else the type registered for
-   its suffix (case-free; 0 when none). Non-zero when a folder's file is missing. */
+/* 0 and the type registered for a file name's suffix (case-free; 0 when none). */
 KIV_EXPORT kiv_err path_getfiletype(const char *name, short path, kiv_uint32 *type);
 /* The temporary file whose contents path_copyintofile copies into the final
    file of that name. */
@@ -149,6 +148,20 @@ KIV_EXPORT kiv_err path_copyintofile(short path, kiv_uint32 type);
 KIV_EXPORT void path_deleteatexit_add(const char *name, short path);
 /* Deletes every file of the list and frees it. */
 KIV_EXPORT void path_deleteatexit_run(void);
+/* ---- start-up ---- */
+/* Enters the fixed folders, starts the search path with the support folder
+   and sets the standalone flag when "<program>.kvf" lies beside the program:
+   0, non-zero when the program's folder is unknown. */
+KIV_EXPORT kiv_err path_init(void);
+KIV_EXPORT kiv_int32 path_isstandalone(void);
+/* The help path set by the receiver's "sethelppath", or null. */
+KIV_EXPORT kiv_symbol *path_gethelppath(void);
+/* Adds the receiver's path messages ("dumppathcache", "pathtest",
+   "sendapppath", "setsearchpath", "setsearchpath_nonrecursive",
+   "sethelppath", "definesniffer", "definekind", "dumpkinds",
+   "setdialogpath") to its class. */
+struct kiv_class;
+KIV_EXPORT void path_receiver_addmethods(struct kiv_class *c);
 /* ---- folder tests ---- */
 /* 1 when path is folder or lies inside it. */
 KIV_EXPORT kiv_int32 path_isinsidefolder(short path, short folder);
@@ -170,6 +183,11 @@ KIV_EXPORT short dialogpath_get(const char *key);
 /* Writes the remembered folders as "setdialogpath" lines into
    "kivdialogpaths.txt" of the settings folder. */
 KIV_EXPORT kiv_err dialogpaths_write(void);
+/* As dialogpaths_write, into the folder of a path id. */
+KIV_EXPORT kiv_err dialogpaths_writeto(short folder);
+/* Reads the "setdialogpath" lines of "kivdialogpaths.txt" in a folder (the
+   settings folder for path id 0): the number of folders remembered. */
+KIV_EXPORT kiv_int32 dialogpaths_read(short folder);
 /* ---- folder enumeration (sorted by name, without "." names) ---- */
 
 typedef struct kiv_pathfolder kiv_pathfolder;

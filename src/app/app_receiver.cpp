@@ -3,12 +3,14 @@
 // application shell keeps it and adds its own messages here.
 #include "app/app_receiver.h"
 
+#include <kiv/kiv_path.h>
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_boxcolor.h>
 #include <kiv/kiv_class.h>
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_symbol.h>
 
+#include "kernel/boxcolor_internal.h"
 #include "kernel/finder_internal.h"
 #include "kernel/fontnum_internal.h"
 #include "kernel/membench_internal.h"
@@ -188,6 +190,7 @@ void app_receiver_initclass()
     class_addmethod(c, meth(m_mempagealign), "mempagealign", KIV_A_OPTLONG, 0);
     class_addmethod(c, meth(m_showstylemap), "showstylemap", L, 0);
     class_addmethod(c, meth(m_editmenustatus), "editmenustatus", 0);
+    path_receiver_addmethods(c);
     g_class = c;
 }
 

@@ -1,12 +1,19 @@
 // Process entry of the runtime program. Until windows exist, kivrt starts the
 // kernel and writes every console line to standard output.
 #include <kiv/kiv_app.h>
+#include <kiv/kiv_external.h>
+#include <kiv/kiv_path.h>
+#include <kiv/kiv_refpage.h>
+#include <kiv/kiv_translation.h>
 #include <kiv/kiv_boxcolor.h>
 #include <kiv/kiv_class.h>
 #include <kiv/kiv_console.h>
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_systhread.h>
+
+#include "console/kivwindow.h"
+#include "files/files_classes.h"
 
 #include <cstdio>
 
@@ -31,16 +38,26 @@ extern "C" KIV_EXPORT int kivrt_main(int argc, char **argv)
         std::fprintf(stderr, "kivrt: the kernel did not start\n");
         return 1;
     }
+    kivwindow_initclass(); // the console store, bound to "__kivwindow__"
+    object_refpage_init();
+    path_init(); // fixed folders and the search path
+    onecopy_initclass();
+    fpviewer_initclass();
+    dialogpaths_read(0);
+    translation_init();
     boxcolor_read(); // the user's box colours, before anything else uses them
     post("Kiv runtime started");
-    for (int i = 1; i < argc; i++) {
+    int rc = 0;
+    for (int i = 1; i < argc && rc == 0; i++) {
         FILE *f = std::fopen(argv[i], "rb");
         if (!f) {
             error("kivrt: can't open %s", argv[i]);
-            return 1;
+            rc = 1;
+            break;
         }
         std::fclose(f);
         post("kivrt: %s: opening documents is not built yet", argv[i]);
     }
-    return 0;
+    files_shutdown();
+    return rc;
 }

@@ -2,16 +2,21 @@
 // the name "__kivwindow__", with the messages its views send.
 #include "console/kivwindow.h"
 
+#include <kiv/kiv_atom.h>
+#include <kiv/kiv_attr.h>
 #include <kiv/kiv_class.h>
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_symbol.h>
 
 #include "kernel/class_private.h"
 
+#include <cstddef>
+
 namespace {
 
 struct KivWindow {
     kiv_object ob;
+    void *loop; // copied into each record made while it is set
 };
 
 kiv_class *g_class = nullptr;
@@ -65,6 +70,13 @@ void *kw_getalltext(KivWindow *, kivwindow_textbuffer *buf)
     return nullptr;
 }
 
+kiv_err kw_setloop(KivWindow *x, void *, kiv_atom_long ac, kiv_atom *av)
+{
+    x->loop = ac > 0 && av ? atom_getobj(av) : nullptr;
+    kivwindow_setloop(x->loop);
+    return KIV_ERR_NONE;
+}
+
 void kw_free(KivWindow *x)
 {
     if (kivwindow_getobject() == x)
@@ -88,6 +100,7 @@ extern "C" KIV_EXPORT kiv_err kivwindow_initclass(void)
     class_addmethod(c, kmeth(kw_getdata), "getdata", KIV_A_CANT, 0);
     class_addmethod(c, kmeth(kw_clear), "clear", KIV_A_CANT, 0);
     class_addmethod(c, kmeth(kw_getalltext), "getalltext", KIV_A_CANT, 0);
+    class_addattr(c, attr_offset_new("loop", gensym("object"), 0, nullptr, kmeth(kw_setloop), offsetof(KivWindow, loop)));
     class_register(gensym("nobox"), c);
     g_class = c;
     auto *x = static_cast<KivWindow *>(object_alloc(c));

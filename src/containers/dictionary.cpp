@@ -110,6 +110,15 @@ bool is_class(void *obj, kiv_symbol *name)
     return obj && !object_isnogood(obj) && object_classname(obj) == name;
 }
 
+void register_nobox_once(kiv_class *c, std::atomic<bool> &done)
+{
+    if (!c || done.load(std::memory_order_acquire))
+        return;
+    kiv_err err = class_register(syms().nobox, c);
+    if (err == KIV_ERR_NONE || err == KIV_ERR_DUPLICATE)
+        done.store(true, std::memory_order_release);
+}
+
 const char *string_text(void *obj)
 {
     if (!is_class(obj, syms().string))

@@ -73,7 +73,13 @@ thread_local char t_dollar[16];
 
 } // namespace
 
-extern "C" KIV_EXPORT kiv_err dictionary_getlong(kiv_dictionary *d, kiv_symbol *key, kiv_atom_long *value)
+namespace {
+
+// A number from an entry: a whole or float number converted, a symbol read as
+// text (a warning and 0 when it is no number), anything else 0.
+template <class T>
+kiv_err get_number(kiv_dictionary *d, kiv_symbol *key, T *value, T (*from_float)(double),
+                   bool (*from_text)(const char *, T *))
 {
     kiv_dictionary_entry *e = lookup(d, key);
     if (!e || !value)
@@ -81,46 +87,38 @@ extern "C" KIV_EXPORT kiv_err dictionary_getlong(kiv_dictionary *d, kiv_symbol *
     const kiv_atom &a = e->value;
     switch (a.type) {
     case KIV_A_LONG:
-        *value = a.w.l;
+        *value = T(a.w.l);
         break;
     case KIV_A_FLOAT:
-        *value = float_tolong(a.w.f);
+        *value = from_float(a.w.f);
         break;
     case KIV_A_SYM:
-        if (!a.w.s || !text_tolong(a.w.s->name, value)) {
+        if (!a.w.s || !from_text(a.w.s->name, value)) {
             post_warning("%s: bad number", a.w.s ? a.w.s->name : "");
-            *value = 0;
+            *value = T(0);
         }
         break;
     default:
-        *value = 0;
+        *value = T(0);
     }
     return KIV_ERR_NONE;
 }
 
+double float_as_is(double f)
+{
+    return f;
+}
+
+} // namespace
+
+extern "C" KIV_EXPORT kiv_err dictionary_getlong(kiv_dictionary *d, kiv_symbol *key, kiv_atom_long *value)
+{
+    return get_number<kiv_atom_long>(d, key, value, float_tolong, text_tolong);
+}
+
 extern "C" KIV_EXPORT kiv_err dictionary_getfloat(kiv_dictionary *d, kiv_symbol *key, double *value)
 {
-    kiv_dictionary_entry *e = lookup(d, key);
-    if (!e || !value)
-        return KIV_ERR_GENERIC;
-    const kiv_atom &a = e->value;
-    switch (a.type) {
-    case KIV_A_LONG:
-        *value = double(a.w.l);
-        break;
-    case KIV_A_FLOAT:
-        *value = a.w.f;
-        break;
-    case KIV_A_SYM:
-        if (!a.w.s || !text_tofloat(a.w.s->name, value)) {
-            post_warning("%s: bad number", a.w.s ? a.w.s->name : "");
-            *value = 0.0;
-        }
-        break;
-    default:
-        *value = 0.0;
-    }
-    return KIV_ERR_NONE;
+    return get_number<double>(d, key, value, float_as_is, text_tofloat);
 }
 
 extern "C" KIV_EXPORT kiv_err dictionary_getsym(kiv_dictionary *d, kiv_symbol *key, kiv_symbol **value)

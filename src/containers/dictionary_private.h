@@ -12,6 +12,8 @@
 #include <kiv/kiv_linklist.h>
 #include <kiv/kiv_systhread.h>
 
+#include <atomic>
+
 struct kiv_dictionary {
     kiv_object ob;
     kiv_hashtab *table;
@@ -45,6 +47,9 @@ void entry_string_tosym(kiv_dictionary_entry *e);
 kiv_err entry_values(kiv_dictionary_entry *e, bool convert, kiv_atom_long *argc, kiv_atom **argv);
 // 1 when the object is live and of the named class.
 bool is_class(void *obj, kiv_symbol *name);
+// Registers c in "nobox" until the registry has taken it (or has it already);
+// done remembers that across calls.
+void register_nobox_once(kiv_class *c, std::atomic<bool> &done);
 // The clone of an object ("object_clone"), or null.
 void *clone_object(void *obj);
 // The text of a live string object ("" when it has none), or null when obj is no string object.

@@ -385,13 +385,12 @@ extern "C" KIV_EXPORT kiv_err hashtab_store_safe(kiv_hashtab *x, kiv_symbol *key
 
 // ---- looking up ----
 
-extern "C" KIV_EXPORT kiv_err hashtab_lookupflags(kiv_hashtab *x, kiv_symbol *key, void **value, kiv_atom_long *flags)
+namespace {
+// Hands the entry of key to take while its slot is locked for reading.
+template <class Take>
+kiv_err take_found(kiv_hashtab *x, kiv_symbol *key, Take take)
 {
-    if (value)
-        *value = nullptr;
-    if (flags)
-        *flags = 0;
-    if (!x || !x->slot || !value || !flags)
+    if (!x || !x->slot)
         return KIV_ERR_GENERIC;
     kiv_linklist *l = slot_list(x, key, false);
     if (!l)
@@ -400,9 +399,23 @@ extern "C" KIV_EXPORT kiv_err hashtab_lookupflags(kiv_hashtab *x, kiv_symbol *ke
     kiv_linklist_element *e = find_locked(l, key);
     if (!e)
         return KIV_ERR_GENERIC;
-    *value = entry_of(e)->value;
-    *flags = entry_of(e)->flags;
+    take(entry_of(e));
     return 0;
+}
+} // namespace
+
+extern "C" KIV_EXPORT kiv_err hashtab_lookupflags(kiv_hashtab *x, kiv_symbol *key, void **value, kiv_atom_long *flags)
+{
+    if (value)
+        *value = nullptr;
+    if (flags)
+        *flags = 0;
+    if (!value || !flags)
+        return KIV_ERR_GENERIC;
+    return take_found(x, key, [&](kiv_hashtab_entry *found) {
+        *value = found->value;
+        *flags = found->flags;
+    });
 }
 
 extern "C" KIV_EXPORT kiv_err hashtab_lookup(kiv_hashtab *x, kiv_symbol *key, void **value)
@@ -430,17 +443,9 @@ extern "C" KIV_EXPORT kiv_err hashtab_lookupentry(kiv_hashtab *x, kiv_symbol *ke
 {
     if (entry)
         *entry = nullptr;
-    if (!x || !x->slot || !entry)
+    if (!entry)
         return KIV_ERR_GENERIC;
-    kiv_linklist *l = slot_list(x, key, false);
-    if (!l)
-        return KIV_ERR_GENERIC;
-    Guard g(l, false);
-    kiv_linklist_element *e = find_locked(l, key);
-    if (!e)
-        return KIV_ERR_GENERIC;
-    *entry = entry_of(e);
-    return 0;
+    return take_found(x, key, [&](kiv_hashtab_entry *found) { *entry = found; });
 }
 
 // ---- removing ----

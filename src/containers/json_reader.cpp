@@ -671,19 +671,11 @@ struct Parser {
             syntax_error();
             return false;
         case OB:
-            if (cls == C_SPACE || cls == C_WHITE)
-                return true;
             if (cls == C_RCURB) {
                 state = OK;
                 return close_dict(true);
             }
-            if (cls == C_QUOTE) {
-                start_token();
-                state = ST;
-                return true;
-            }
-            syntax_error();
-            return false;
+            [[fallthrough]];
         case KE:
             if (cls == C_SPACE || cls == C_WHITE)
                 return true;
@@ -1091,10 +1083,6 @@ kiv_class *kiv::dict::jsonreader_class()
         g_class = c;
     });
     static std::atomic<bool> registered{false};
-    if (g_class && !registered.load(std::memory_order_acquire)) {
-        kiv_err err = class_register(syms().nobox, g_class);
-        if (err == KIV_ERR_NONE || err == KIV_ERR_DUPLICATE)
-            registered.store(true, std::memory_order_release);
-    }
+    register_nobox_once(g_class, registered);
     return g_class;
 }

@@ -464,10 +464,6 @@ kiv_class *kiv::dict::jsonwriter_class()
     });
     // Registered once the kernel's class registry takes it.
     static std::atomic<bool> registered{false};
-    if (g_class && !registered.load(std::memory_order_acquire)) {
-        kiv_err err = class_register(syms().nobox, g_class);
-        if (err == KIV_ERR_NONE || err == KIV_ERR_DUPLICATE)
-            registered.store(true, std::memory_order_release);
-    }
+    register_nobox_once(g_class, registered);
     return g_class;
 }

@@ -160,7 +160,8 @@ void link_after(kiv_linklist *x, kiv_ll_elem *e, kiv_ll_elem *at)
     link_before(x, e, at->next);
 }
 
-void unlink(kiv_linklist *x, kiv_ll_elem *e)
+// Takes e out of the chain; its own links are left as they were.
+void detach(kiv_linklist *x, kiv_ll_elem *e)
 {
     if (e->prev)
         e->prev->next = e->next;
@@ -170,8 +171,13 @@ void unlink(kiv_linklist *x, kiv_ll_elem *e)
         e->next->prev = e->prev;
     else
         x->tail = e->prev;
-    e->next = e->prev = nullptr;
     count_add(x, -1);
+}
+
+void unlink(kiv_linklist *x, kiv_ll_elem *e)
+{
+    detach(x, e);
+    e->next = e->prev = nullptr;
     if (load(x->cache) == e)
         store<kiv_ll_elem *>(x->cache, nullptr);
     if (load(x->current) == e)
@@ -1144,15 +1150,7 @@ kiv_ll_elem *move_near(kiv_linklist *x, void *obj, void *target, bool after)
     if (!e || !t)
         return nullptr;
     // Relinking keeps the element (and its count) but takes it out first.
-    if (e->prev)
-        e->prev->next = e->next;
-    else
-        x->head = e->next;
-    if (e->next)
-        e->next->prev = e->prev;
-    else
-        x->tail = e->prev;
-    count_add(x, -1);
+    detach(x, e);
     if (after)
         link_after(x, e, t);
     else

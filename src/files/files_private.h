@@ -1,6 +1,7 @@
 // Internal calls between the files sources (and for the tests).
 #pragma once
 
+#include <kiv/kiv_export.h>
 #include <kiv/kiv_path.h>
 
 #include <string>
@@ -16,6 +17,8 @@ short folder_enter(const std::string &folder);
 bool bare_name(const char *name);
 // Lower-cased text (ASCII letters).
 std::string lower(const std::string &s);
+// packages_install from a settings folder into a packages folder.
+KIV_EXPORT kiv_err packages_install_from(short settings, const std::string &packagesfolder);
 // Seconds since 1904 of a Unix time.
 inline uint32_t unix_to_1904(int64_t t)
 {

@@ -410,18 +410,17 @@ extern "C" KIV_EXPORT void *packages_gettranslationtable(void)
 // "packages_install.json" of the settings folder's "packages_install" folder
 // names (by its keys) the package folders beside it; each is moved into the
 // user's packages folder, then the list is deleted.
-extern "C" KIV_EXPORT kiv_err packages_install(void)
+kiv_err kiv::files::packages_install_from(short settings, const std::string &dst)
 {
     if (g_safemode)
         return KIV_ERR_NONE;
-    short settings = path_usersettingsfolder(), from = 0;
+    short from = 0;
     if (!settings || path_getsubfolder(settings, "packages_install", &from) != 0)
         return KIV_ERR_NONE;
     std::string src = kiv::files::folder_of(from);
     kiv_dictionary *d = read_info(src + "/packages_install.json");
     if (!d)
         return KIV_ERR_NONE;
-    std::string dst = kiv::plat::folder_user_data() + "/Packages";
     kiv_err result = KIV_ERR_NONE;
     kiv_atom_long n = 0;
     kiv_symbol **keys = nullptr;
@@ -443,4 +442,9 @@ extern "C" KIV_EXPORT kiv_err packages_install(void)
     object_free(d);
     kiv::plat::file_remove(src + "/packages_install.json");
     return result;
+}
+
+extern "C" KIV_EXPORT kiv_err packages_install(void)
+{
+    return kiv::files::packages_install_from(path_usersettingsfolder(), kiv::plat::folder_user_data() + "/Packages");
 }

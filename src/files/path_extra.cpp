@@ -104,25 +104,13 @@ extern "C" KIV_EXPORT kiv_int32 path_isprojectfolder(short path)
 
 // ---- file types and information ----
 
+// Folders (negative path ids) answer by suffix; a collective's files
+// (positive ids) keep the type their suffix gives too.
 extern "C" KIV_EXPORT kiv_err path_getfiletype(const char *name, short path, kiv_uint32 *type)
 {
+    (void)path;
     if (!name || !type)
         return KIV_ERR_INVALID_PTR;
-    if (path >= 1) {
-        // a collective's file: its type is the one its suffix gives
-        *type = fileformat_suffixtotype(name);
-        return KIV_ERR_NONE;
-    }
-    // folders: the type the folder listing (and so the path cache) keeps
-    if (path < 0) {
-        char full[KIV_PATH_MAX];
-        if (path_topotentialname(path, name, full, 1) != 0)
-            return KIV_ERR_GENERIC;
-        if (kiv::plat::file_stat(full).is_dir) {
-            *type = KIV_TYPE_FOLDER;
-            return KIV_ERR_NONE;
-        }
-    }
     *type = fileformat_suffixtotype(name);
     return KIV_ERR_NONE;
 }
@@ -317,7 +305,69 @@ extern "C" KIV_EXPORT short dialogpath_get(const char *key)
     return it == g_dialogpaths->end() ? short(0) : it->second;
 }
 
+namespace {
+
+// The words of one line: bare words, or quoted ones (no escapes inside).
+std::vector<std::string> words(const std::string &line)
+{
+    std::vector<std::string> r;
+    size_t i = 0;
+    while (i < line.size()) {
+        while (i < line.size() && (line[i] == ' ' || line[i] == '\t' || line[i] == ';'))
+            i++;
+        if (i >= line.size())
+            break;
+        if (line[i] == '"') {
+            size_t end = line.find('"', i + 1);
+            if (end == std::string::npos)
+                return {};
+            r.push_back(line.substr(i + 1, end - i - 1));
+            i = end + 1;
+        } else {
+            size_t end = line.find_first_of(" \t;", i);
+            if (end == std::string::npos)
+                end = line.size();
+            r.push_back(line.substr(i, end - i));
+            i = end;
+        }
+    }
+    return r;
+}
+
+}  // namespace
+
+// Reads the "setdialogpath" lines of "kivdialogpaths.txt" in a folder (the
+// settings folder for path id 0): the number of folders remembered.
+extern "C" KIV_EXPORT kiv_int32 dialogpaths_read(short path)
+{
+    if (!path)
+        path = path_usersettingsfolder();
+    char full[KIV_PATH_MAX];
+    if (!path || path_topotentialname(path, "kivdialogpaths.txt", full, 1) != 0)
+        return 0;
+    std::FILE *fp = std::fopen(full, "rb");
+    if (!fp)
+        return 0;
+    kiv_int32 n = 0;
+    char buf[2 * KIV_PATH_MAX];
+    while (std::fgets(buf, sizeof buf, fp)) {
+        std::string line(buf);
+        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+            line.pop_back();
+        std::vector<std::string> w = words(line);
+        if (w.size() == 4 && w[0] == "kiv" && w[1] == "setdialogpath" && dialogpath_set(w[2].c_str(), w[3].c_str()) == 0)
+            n++;
+    }
+    std::fclose(fp);
+    return n;
+}
+
 extern "C" KIV_EXPORT kiv_err dialogpaths_write(void)
+{
+    return dialogpaths_writeto(path_usersettingsfolder());
+}
+
+extern "C" KIV_EXPORT kiv_err dialogpaths_writeto(short settings)
 {
     std::map<std::string, short> copy;
     {
@@ -334,7 +384,6 @@ extern "C" KIV_EXPORT kiv_err dialogpaths_write(void)
             continue;
         text += "kiv setdialogpath \"" + e.first + "\" \"" + folder + "\";\n";
     }
-    short settings = path_usersettingsfolder();
     if (!settings)
         return KIV_ERR_GENERIC;
     kiv_filehandle fh = nullptr;

@@ -128,10 +128,13 @@ kiv_err with_array(kiv_atom_long n, T *v, Set set, Call call)
     return call(n, atoms.data());
 }
 
-// Atoms made by a builder are passed, then freed.
-template <class Call>
-kiv_err with_built(kiv_err made, kiv_atom_long ac, kiv_atom *av, Call call)
+// Atoms made by build(&ac, &av) are passed to call, then freed.
+template <class Build, class Call>
+kiv_err with_built(Build build, Call call)
 {
+    kiv_atom_long ac = 0;
+    kiv_atom *av = nullptr;
+    const kiv_err made = build(&ac, &av);
     if (made != KIV_ERR_NONE) {
         sysmem_freeptr(av);
         return made;
@@ -139,6 +142,34 @@ kiv_err with_built(kiv_err made, kiv_atom_long ac, kiv_atom *av, Call call)
     const kiv_err r = call(ac, av);
     sysmem_freeptr(av);
     return r;
+}
+
+// A builder that hands over the atoms of a format, made now while the
+// variadic caller's arguments are live.
+auto formatted(const char *fmt, va_list ap)
+{
+    kiv_atom_long ac = 0;
+    kiv_atom *av = nullptr;
+    const kiv_err made = atom_vsetformat(&ac, &av, fmt, ap);
+    return [=](kiv_atom_long *c, kiv_atom **v) {
+        *c = ac;
+        *v = av;
+        return made;
+    };
+}
+
+template <class Build>
+kiv_err call_built(kiv_method fn, void *obj, kiv_symbol *sel, kiv_atom *rv, Build build)
+{
+    if (!fn)
+        return KIV_ERR_INVALID_PTR;
+    return with_built(build, [&](kiv_atom_long n, kiv_atom *v) { return call_fn(fn, obj, sel, n, v, rv); });
+}
+
+template <class Build>
+kiv_err method_built(void *obj, kiv_symbol *sel, kiv_atom *rv, Build build)
+{
+    return with_built(build, [&](kiv_atom_long n, kiv_atom *v) { return object_method_typed(obj, sel, n, v, rv); });
 }
 
 } // namespace
@@ -321,57 +352,36 @@ extern "C" KIV_EXPORT kiv_err call_method_format(kiv_method fn, void *obj, kiv_s
 {
     if (!fn)
         return KIV_ERR_INVALID_PTR;
-    kiv_atom_long ac = 0;
-    kiv_atom *av = nullptr;
     va_list ap;
     va_start(ap, fmt);
-    const kiv_err made = atom_vsetformat(&ac, &av, fmt, ap);
+    auto built = formatted(fmt, ap);
     va_end(ap);
-    return with_built(made, ac, av, [&](kiv_atom_long n, kiv_atom *v) { return call_fn(fn, obj, sel, n, v, rv); });
+    return call_built(fn, obj, sel, rv, built);
 }
 
 extern "C" KIV_EXPORT kiv_err call_method_objval(kiv_method fn, void *obj, kiv_symbol *sel, void *valobj,
                                                  kiv_atom *rv)
 {
-    if (!fn)
-        return KIV_ERR_INVALID_PTR;
-    kiv_atom_long ac = 0;
-    kiv_atom *av = nullptr;
-    const kiv_err made = atom_setobjval(&ac, &av, valobj);
-    return with_built(made, ac, av, [&](kiv_atom_long n, kiv_atom *v) { return call_fn(fn, obj, sel, n, v, rv); });
+    return call_built(fn, obj, sel, rv, [&](kiv_atom_long *c, kiv_atom **v) { return atom_setobjval(c, v, valobj); });
 }
 
 extern "C" KIV_EXPORT kiv_err call_method_attrval(kiv_method fn, void *obj, kiv_symbol *sel, kiv_symbol *attrname,
                                                   void *attrobj, kiv_atom *rv)
 {
-    if (!fn)
-        return KIV_ERR_INVALID_PTR;
-    kiv_atom_long ac = 0;
-    kiv_atom *av = nullptr;
-    const kiv_err made = atom_setattrval(&ac, &av, attrname, attrobj);
-    return with_built(made, ac, av, [&](kiv_atom_long n, kiv_atom *v) { return call_fn(fn, obj, sel, n, v, rv); });
+    return call_built(fn, obj, sel, rv,
+                      [&](kiv_atom_long *c, kiv_atom **v) { return atom_setattrval(c, v, attrname, attrobj); });
 }
 
 extern "C" KIV_EXPORT kiv_err call_method_binbuf(kiv_method fn, void *obj, kiv_symbol *sel, kiv_binbuf *b,
                                                  kiv_atom *rv)
 {
-    if (!fn)
-        return KIV_ERR_INVALID_PTR;
-    kiv_atom_long ac = 0;
-    kiv_atom *av = nullptr;
-    const kiv_err made = atom_setbinbuf(&ac, &av, b);
-    return with_built(made, ac, av, [&](kiv_atom_long n, kiv_atom *v) { return call_fn(fn, obj, sel, n, v, rv); });
+    return call_built(fn, obj, sel, rv, [&](kiv_atom_long *c, kiv_atom **v) { return atom_setbinbuf(c, v, b); });
 }
 
 extern "C" KIV_EXPORT kiv_err call_method_parse(kiv_method fn, void *obj, kiv_symbol *sel, const char *text,
                                                 kiv_atom *rv)
 {
-    if (!fn)
-        return KIV_ERR_INVALID_PTR;
-    kiv_atom_long ac = 0;
-    kiv_atom *av = nullptr;
-    const kiv_err made = atom_setparse(&ac, &av, text);
-    return with_built(made, ac, av, [&](kiv_atom_long n, kiv_atom *v) { return call_fn(fn, obj, sel, n, v, rv); });
+    return call_built(fn, obj, sel, rv, [&](kiv_atom_long *c, kiv_atom **v) { return atom_setparse(c, v, text); });
 }
 
 // ---- calls by message name ----
@@ -435,51 +445,33 @@ KIV_SEND_ARRAY(object_method_char_array, const unsigned char, atom_setchar_array
 
 extern "C" KIV_EXPORT kiv_err object_method_format(void *obj, kiv_symbol *sel, kiv_atom *rv, const char *fmt, ...)
 {
-    kiv_atom_long ac = 0;
-    kiv_atom *av = nullptr;
     va_list ap;
     va_start(ap, fmt);
-    const kiv_err made = atom_vsetformat(&ac, &av, fmt, ap);
+    auto built = formatted(fmt, ap);
     va_end(ap);
-    return with_built(made, ac, av,
-                      [&](kiv_atom_long n, kiv_atom *v) { return object_method_typed(obj, sel, n, v, rv); });
+    return method_built(obj, sel, rv, built);
 }
 
 extern "C" KIV_EXPORT kiv_err object_method_objval(void *obj, kiv_symbol *sel, void *valobj, kiv_atom *rv)
 {
-    kiv_atom_long ac = 0;
-    kiv_atom *av = nullptr;
-    const kiv_err made = atom_setobjval(&ac, &av, valobj);
-    return with_built(made, ac, av,
-                      [&](kiv_atom_long n, kiv_atom *v) { return object_method_typed(obj, sel, n, v, rv); });
+    return method_built(obj, sel, rv, [&](kiv_atom_long *c, kiv_atom **v) { return atom_setobjval(c, v, valobj); });
 }
 
 extern "C" KIV_EXPORT kiv_err object_method_attrval(void *obj, kiv_symbol *sel, kiv_symbol *attrname,
                                                     void *attrobj, kiv_atom *rv)
 {
-    kiv_atom_long ac = 0;
-    kiv_atom *av = nullptr;
-    const kiv_err made = atom_setattrval(&ac, &av, attrname, attrobj);
-    return with_built(made, ac, av,
-                      [&](kiv_atom_long n, kiv_atom *v) { return object_method_typed(obj, sel, n, v, rv); });
+    return method_built(obj, sel, rv,
+                        [&](kiv_atom_long *c, kiv_atom **v) { return atom_setattrval(c, v, attrname, attrobj); });
 }
 
 extern "C" KIV_EXPORT kiv_err object_method_binbuf(void *obj, kiv_symbol *sel, kiv_binbuf *b, kiv_atom *rv)
 {
-    kiv_atom_long ac = 0;
-    kiv_atom *av = nullptr;
-    const kiv_err made = atom_setbinbuf(&ac, &av, b);
-    return with_built(made, ac, av,
-                      [&](kiv_atom_long n, kiv_atom *v) { return object_method_typed(obj, sel, n, v, rv); });
+    return method_built(obj, sel, rv, [&](kiv_atom_long *c, kiv_atom **v) { return atom_setbinbuf(c, v, b); });
 }
 
 extern "C" KIV_EXPORT kiv_err object_method_parse(void *obj, kiv_symbol *sel, const char *text, kiv_atom *rv)
 {
-    kiv_atom_long ac = 0;
-    kiv_atom *av = nullptr;
-    const kiv_err made = atom_setparse(&ac, &av, text);
-    return with_built(made, ac, av,
-                      [&](kiv_atom_long n, kiv_atom *v) { return object_method_typed(obj, sel, n, v, rv); });
+    return method_built(obj, sel, rv, [&](kiv_atom_long *c, kiv_atom **v) { return atom_setparse(c, v, text); });
 }
 
 // ---- object creation ----
@@ -506,14 +498,11 @@ namespace {
 template <class Build>
 void *new_built(kiv_symbol *ns, kiv_symbol *cn, Build build)
 {
-    kiv_atom_long ac = 0;
-    kiv_atom *av = nullptr;
-    if (build(&ac, &av) != KIV_ERR_NONE) {
-        sysmem_freeptr(av);
-        return nullptr;
-    }
-    void *x = object_new_typed_byname(ns, cn, ac, av, 0);
-    sysmem_freeptr(av);
+    void *x = nullptr;
+    with_built(build, [&](kiv_atom_long n, kiv_atom *v) {
+        x = object_new_typed_byname(ns, cn, n, v, 0);
+        return KIV_ERR_NONE;
+    });
     return x;
 }
 
@@ -521,17 +510,11 @@ void *new_built(kiv_symbol *ns, kiv_symbol *cn, Build build)
 
 extern "C" KIV_EXPORT void *object_new_format(kiv_symbol *name_space, kiv_symbol *classname, const char *fmt, ...)
 {
-    kiv_atom_long ac = 0;
-    kiv_atom *av = nullptr;
     va_list ap;
     va_start(ap, fmt);
-    const kiv_err made = atom_vsetformat(&ac, &av, fmt, ap);
+    auto built = formatted(fmt, ap);
     va_end(ap);
-    return new_built(name_space, classname, [&](kiv_atom_long *c, kiv_atom **v) {
-        *c = ac;
-        *v = av;
-        return made;
-    });
+    return new_built(name_space, classname, built);
 }
 
 extern "C" KIV_EXPORT void *object_new_objval(kiv_symbol *name_space, kiv_symbol *classname, void *valobj)

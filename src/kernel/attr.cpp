@@ -880,6 +880,14 @@ void *from_temp(const char *name, kiv_symbol *type, kiv_atom_long flags, kiv_err
 }
 } // namespace
 
+void *attribute_new_vformat(const char *name, kiv_symbol *type, kiv_atom_long flags, const char *fmt, va_list ap)
+{
+    kiv_atom_long ac = 0;
+    kiv_atom *av = nullptr;
+    kiv_err r = atom_vsetformat(&ac, &av, fmt, ap);
+    return from_temp(name, type, flags, r, ac, av);
+}
+
 extern "C" KIV_EXPORT void *attribute_new_parse(const char *name, kiv_symbol *type, kiv_atom_long flags,
                                                 const char *text)
 {
@@ -892,13 +900,11 @@ extern "C" KIV_EXPORT void *attribute_new_parse(const char *name, kiv_symbol *ty
 extern "C" KIV_EXPORT void *attribute_new_format(const char *name, kiv_symbol *type, kiv_atom_long flags,
                                                  const char *fmt, ...)
 {
-    kiv_atom_long ac = 0;
-    kiv_atom *av = nullptr;
     va_list ap;
     va_start(ap, fmt);
-    kiv_err r = atom_vsetformat(&ac, &av, fmt, ap);
+    void *a = attribute_new_vformat(name, type, flags, fmt, ap);
     va_end(ap);
-    return from_temp(name, type, flags, r, ac, av);
+    return a;
 }
 
 extern "C" KIV_EXPORT void *attribute_new_objval(const char *name, kiv_symbol *type, kiv_atom_long flags, void *obj)
@@ -1072,14 +1078,10 @@ extern "C" KIV_EXPORT kiv_err class_addattr_parse(kiv_class *c, const char *name
 extern "C" KIV_EXPORT kiv_err class_addattr_format(kiv_class *c, const char *name, kiv_symbol *type,
                                                    kiv_atom_long flags, const char *fmt, ...)
 {
-    kiv_atom_long ac = 0;
-    kiv_atom *av = nullptr;
     va_list ap;
     va_start(ap, fmt);
-    kiv_err r = atom_vsetformat(&ac, &av, fmt, ap);
+    void *a = attribute_new_vformat(name, type, flags, fmt, ap);
     va_end(ap);
-    void *a = r == 0 ? attribute_new_atoms(name, type, flags, ac, av) : nullptr;
-    sysmem_freeptr(av);
     return add_made(c, a);
 }
 
@@ -1120,14 +1122,10 @@ extern "C" KIV_EXPORT kiv_err class_attr_addattr_parse(kiv_class *c, const char 
 extern "C" KIV_EXPORT kiv_err class_attr_addattr_format(kiv_class *c, const char *attrname, const char *name,
                                                         kiv_symbol *type, kiv_atom_long flags, const char *fmt, ...)
 {
-    kiv_atom_long ac = 0;
-    kiv_atom *av = nullptr;
     va_list ap;
     va_start(ap, fmt);
-    kiv_err r = atom_vsetformat(&ac, &av, fmt, ap);
+    void *a = attribute_new_vformat(name, type, flags, fmt, ap);
     va_end(ap);
-    void *a = r == 0 ? attribute_new_atoms(name, type, flags, ac, av) : nullptr;
-    sysmem_freeptr(av);
     return attr_add_made(c, attrname, a);
 }
 

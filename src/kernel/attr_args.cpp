@@ -16,6 +16,7 @@
 #include "kernel/class_private.h"
 #include "kernel/obex_private.h"
 #include "kernel/objlive.h"
+#include "kernel/registration_private.h"
 
 #include <atomic>
 #include <cmath>
@@ -95,17 +96,6 @@ kiv_dictionary *transform_defaults()
     g_transform_defaults.store(d);
     g_transform_read.store(true);
     return d;
-}
-
-bool unique_shape(kiv_symbol *s)
-{
-    const char *t = s && s->name ? s->name : "";
-    if (t[0] != 'u')
-        return false;
-    for (int i = 1; i <= 9; i++)
-        if (t[i] < '0' || t[i] > '9')
-            return false;
-    return t[10] == 0;
 }
 
 bool default_matches(const kiv_atom &value, kiv_atom def)

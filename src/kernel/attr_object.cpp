@@ -212,22 +212,31 @@ extern "C" KIV_EXPORT kiv_atom_long object_attr_usercanset(void *x, kiv_symbol *
 
 // ---- reading and writing ----
 
+namespace {
+// The attribute name of x, else of the object x contains; x then becomes that
+// object and *box (when given) the outer one. Null when neither has it.
+void *attr_or_contained(void *&x, kiv_symbol *name, void **box = nullptr)
+{
+    if (void *a = object_attr_get(x, name))
+        return a;
+    void *inner = kiv_newobj_contained_pending(x);
+    if (!inner)
+        return nullptr;
+    if (box)
+        *box = x;
+    x = inner;
+    return object_attr_get(x, name);
+}
+} // namespace
+
 extern "C" KIV_EXPORT kiv_err object_attr_setvalueof(void *x, kiv_symbol *name, kiv_atom_long ac, kiv_atom *av)
 {
     if (!x)
         return KIV_ERR_GENERIC;
     void *box = nullptr;
-    void *a = object_attr_get(x, name);
-    if (!a) {
-        void *inner = kiv_newobj_contained_pending(x);
-        if (!inner)
-            return KIV_ERR_GENERIC;
-        box = x;
-        x = inner;
-        a = object_attr_get(x, name);
-        if (!a)
-            return KIV_ERR_GENERIC;
-    }
+    void *a = attr_or_contained(x, name, &box);
+    if (!a)
+        return KIV_ERR_GENERIC;
     void *target = object_method_cached(x, name);
     kiv_method set = attr_accessor(a, true);
     if (!set)
@@ -248,16 +257,9 @@ extern "C" KIV_EXPORT kiv_err object_attr_getvalueof(void *x, kiv_symbol *name, 
 {
     if (!x)
         return KIV_ERR_GENERIC;
-    void *a = object_attr_get(x, name);
-    if (!a) {
-        void *inner = kiv_newobj_contained_pending(x);
-        if (!inner)
-            return KIV_ERR_GENERIC;
-        x = inner;
-        a = object_attr_get(x, name);
-        if (!a)
-            return KIV_ERR_GENERIC;
-    }
+    void *a = attr_or_contained(x, name);
+    if (!a)
+        return KIV_ERR_GENERIC;
     void *target = object_method_cached(x, name);
     kiv_method get = attr_accessor(a, false);
     if (!get)
@@ -558,28 +560,33 @@ extern "C" KIV_EXPORT kiv_err object_addattr(void *x, void *attr)
     return 0;
 }
 
-extern "C" KIV_EXPORT kiv_err object_chuckattr(void *x, kiv_symbol *name)
+namespace {
+// The object's own attribute table, for a removal by name.
+kiv_err removal_table(void *x, kiv_symbol *name, kiv_hashtab **t)
 {
     if (!x || !name)
         return KIV_ERR_INVALID_PTR;
     if (!object_obex_get(x))
         return KIV_ERR_GENERIC;
-    kiv_hashtab *t = own_table(x);
-    if (!t)
-        return KIV_ERR_GENERIC;
+    *t = own_table(x);
+    return *t ? KIV_ERR_NONE : KIV_ERR_GENERIC;
+}
+} // namespace
+
+extern "C" KIV_EXPORT kiv_err object_chuckattr(void *x, kiv_symbol *name)
+{
+    kiv_hashtab *t = nullptr;
+    if (kiv_err err = removal_table(x, name, &t))
+        return err;
     hashtab_chuckkey(t, name);
     return 0;
 }
 
 extern "C" KIV_EXPORT kiv_err object_deleteattr(void *x, kiv_symbol *name)
 {
-    if (!x || !name)
-        return KIV_ERR_INVALID_PTR;
-    if (!object_obex_get(x))
-        return KIV_ERR_GENERIC;
-    kiv_hashtab *t = own_table(x);
-    if (!t)
-        return KIV_ERR_GENERIC;
+    kiv_hashtab *t = nullptr;
+    if (kiv_err err = removal_table(x, name, &t))
+        return err;
     void *a = nullptr;
     if (hashtab_lookup(t, name, &a) == 0 && a) {
         object_notify(x, asyms().attr_deleted, a);
@@ -615,14 +622,10 @@ extern "C" KIV_EXPORT kiv_err object_addattr_parse(void *x, const char *name, ki
 extern "C" KIV_EXPORT kiv_err object_addattr_format(void *x, const char *name, kiv_symbol *type, kiv_atom_long flags,
                                                     const char *fmt, ...)
 {
-    kiv_atom_long ac = 0;
-    kiv_atom *av = nullptr;
     va_list ap;
     va_start(ap, fmt);
-    kiv_err r = atom_vsetformat(&ac, &av, fmt, ap);
+    void *a = attribute_new_vformat(name, type, flags, fmt, ap);
     va_end(ap);
-    void *a = r == 0 ? attribute_new_atoms(name, type, flags, ac, av) : nullptr;
-    sysmem_freeptr(av);
     return add_made(x, a);
 }
 
@@ -681,14 +684,10 @@ extern "C" KIV_EXPORT kiv_err object_attr_addattr_parse(void *x, const char *att
 extern "C" KIV_EXPORT kiv_err object_attr_addattr_format(void *x, const char *attrname, const char *name,
                                                          kiv_symbol *type, kiv_atom_long flags, const char *fmt, ...)
 {
-    kiv_atom_long ac = 0;
-    kiv_atom *av = nullptr;
     va_list ap;
     va_start(ap, fmt);
-    kiv_err r = atom_vsetformat(&ac, &av, fmt, ap);
+    void *a = attribute_new_vformat(name, type, flags, fmt, ap);
     va_end(ap);
-    void *a = r == 0 ? attribute_new_atoms(name, type, flags, ac, av) : nullptr;
-    sysmem_freeptr(av);
     return attr_add_made(x, attrname, a);
 }
 

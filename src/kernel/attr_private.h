@@ -5,6 +5,8 @@
 #include <kiv/kiv_attr.h>
 #include <kiv/kiv_symbol.h>
 
+#include <cstdarg>
+
 // Type symbols, made once.
 struct AttrSyms {
     kiv_symbol *c8, *long_, *int32, *atom_long, *float32, *float64, *symbol, *object, *pointer, *atom, *filepath;
@@ -17,6 +19,9 @@ const AttrSyms &asyms();
 KIV_EXPORT kiv_method attr_accessor(void *attr, bool set);
 // The number of values ("getsize").
 KIV_EXPORT kiv_atom_long attr_getsize(void *attr);
+// An attribute whose value is the atoms of a format and its arguments, or
+// null when the format fails.
+void *attribute_new_vformat(const char *name, kiv_symbol *type, kiv_atom_long flags, const char *fmt, va_list ap);
 // The attribute classes' common start-up.
 kiv_err attr_classes_init();
 // The cached class hooks ("attr_get", "attr_gettarget", "attr_getnames"), or null.

@@ -10,6 +10,7 @@
 #include "kernel/binbuf_private.h"
 #include "kernel/buffers_classes.h"
 #include "kernel/cformat.h"
+#include "system/readatom_private.h"
 
 #include <algorithm>
 #include <cmath>
@@ -101,40 +102,7 @@ bool is_white(char c)
 // True when the atom reader would read the text as a number (either reader).
 bool reads_as_number(const char *w)
 {
-    const size_t n = std::strlen(w);
-    if (n == 0)
-        return false;
-    if (n >= 3 && w[0] == '0' && w[1] == 'x') {
-        size_t i = 2;
-        while (i < n && (is_digit(w[i]) || (w[i] >= 'a' && w[i] <= 'f') || (w[i] >= 'A' && w[i] <= 'F')))
-            i++;
-        if (i == n)
-            return true;
-    }
-    size_t i = w[0] == '-' ? 1 : 0, digits = 0, points = 0;
-    for (; i < n; i++) {
-        if (is_digit(w[i]))
-            digits++;
-        else if (w[i] == '.')
-            points++;
-        else
-            break;
-    }
-    if (digits == 0 || points > 1)
-        return false;
-    if (i == n)
-        return true;
-    if (w[i] != 'e' && w[i] != 'E')
-        return false;
-    i++;
-    if (i < n && (w[i] == '+' || w[i] == '-'))
-        i++;
-    if (i == n)
-        return false;
-    for (; i < n; i++)
-        if (!is_digit(w[i]))
-            return false;
-    return true;
+    return readatom_is_number(w, std::strlen(w));
 }
 
 void float_totext(std::string &out, double f)

@@ -160,6 +160,16 @@ int read_codes(char *out, int first, va_list ap, int max, bool stop_on_untyped)
     return n;
 }
 
+// Names an entry, sets its function and reads up to seven argument codes
+// from the variadic list. Returns the number of codes stored.
+int fill_entry(kiv_messlist &e, kiv_method m, const char *name, va_list ap)
+{
+    e.m_sym = gensym(name);
+    e.m_fun = m;
+    int first = va_arg(ap, int);
+    return read_codes(e.m_type, first, ap, 7, false);
+}
+
 // Appends an entry before the terminator, growing the list into a new block
 // when full. False when memory fails.
 bool list_append(kiv_class *c, kiv_class_kernel *k, const kiv_messlist &entry)
@@ -287,12 +297,9 @@ extern "C" KIV_EXPORT kiv_err class_addmethod(kiv_class *c, kiv_method m, const 
     if (!c)
         return KIV_ERR_INVALID_PTR;
     kiv_messlist entry{};
-    entry.m_sym = gensym(name);
-    entry.m_fun = m;
     va_list ap;
     va_start(ap, name);
-    int first = va_arg(ap, int);
-    int n = read_codes(entry.m_type, first, ap, 7, false);
+    int n = fill_entry(entry, m, name, ap);
     va_end(ap);
     if (n == 7)
         post_bug("class_addmethod: too many args!");
@@ -348,12 +355,9 @@ extern "C" KIV_EXPORT kiv_err class_addtypedwrapper(kiv_class *c, kiv_method m, 
     auto *w = static_cast<kiv_messlist *>(sysmem_newptrclear(sizeof(kiv_messlist)));
     if (!w)
         return KIV_ERR_OUT_OF_MEM;
-    w->m_sym = gensym(name);
-    w->m_fun = m;
     va_list ap;
     va_start(ap, name);
-    int first = va_arg(ap, int);
-    read_codes(w->m_type, first, ap, 7, false);
+    fill_entry(*w, m, name, ap);
     va_end(ap);
     auto it = k->typedwrappers.find(w->m_sym);
     if (it != k->typedwrappers.end()) {
@@ -437,12 +441,9 @@ extern "C" KIV_EXPORT kiv_err object_addmethod(void *x, kiv_method m, const char
     if (!t)
         return KIV_ERR_GENERIC;
     kiv_messlist entry{};
-    entry.m_sym = gensym(name);
-    entry.m_fun = m;
     va_list ap;
     va_start(ap, name);
-    int first = va_arg(ap, int);
-    read_codes(entry.m_type, first, ap, 7, false);
+    fill_entry(entry, m, name, ap);
     va_end(ap);
     void *mo = method_object_new_messlist(&entry);
     if (!mo)

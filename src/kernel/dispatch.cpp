@@ -13,6 +13,7 @@
 
 #include "kernel/kernel_syms.h"
 #include "kernel/objlive.h"
+#include "kernel/outlet_convert.h"
 #include "kernel/pending.h"
 #include "kernel/trqlib.h"
 #include "kernel/typedcall.h"
@@ -66,19 +67,6 @@ inline bool is_newobj_receiver(void *x)
 inline void *call_with8(kiv_method fn, void *x, void *const *p)
 {
     return fn_as<call8>(fn)(x, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]);
-}
-
-// Float to 64-bit integer, truncated toward zero; NaN gives 0 and values
-// beyond the range saturate instead of the undefined bare cast.
-inline kiv_atom_long float_to_long(double f)
-{
-    if (std::isnan(f))
-        return 0;
-    if (f >= 9223372036854775807.0)
-        return INT64_MAX;
-    if (f <= -9223372036854775808.0)
-        return INT64_MIN;
-    return kiv_atom_long(f);
 }
 
 inline bool is_hash_symbol(const kiv_atom &a)
@@ -201,7 +189,7 @@ int convert_args(void *x, const kiv_messlist *m, kiv_atom_long ac, const kiv_ato
             if (a.type == KIV_A_LONG)
                 o.w.l = a.w.l;
             else if (a.type == KIV_A_FLOAT)
-                o.w.l = float_to_long(a.w.f);
+                o.w.l = flow_trunc(a.w.f);
             else if (is_hash_symbol(a))
                 o.w.l = 0;
             else

@@ -167,24 +167,6 @@ void *in_checkin(kiv_inlet_rec *r, kiv_symbol *t)
 
 // ---- freeing ----
 
-void unlink_from_owner(kiv_inlet *r)
-{
-    auto *owner = static_cast<kiv_object *>(r->i_owner);
-    if (!owner)
-        return;
-    if (owner->o_inlet == r) {
-        owner->o_inlet = r->i_next;
-        return;
-    }
-    for (kiv_inlet *p = owner->o_inlet; p; p = p->i_next) {
-        if (p->i_next == r) {
-            p->i_next = r->i_next;
-            return;
-        }
-    }
-    post_bug("inlet: %s: didn't find it", object_classname(owner)->name);
-}
-
 void inlet_free(kiv_inlet_rec *r)
 {
     kiv_inlet &b = r->base;
@@ -207,7 +189,7 @@ void inlet_free(kiv_inlet_rec *r)
             obex_release(owner);
         b.i_obex = nullptr;
     }
-    unlink_from_owner(&b);
+    inlet_chain_unlink(&b);
 }
 
 // ---- creation ----
@@ -458,7 +440,7 @@ extern "C" KIV_EXPORT void inlet_delete(void *inlet)
             auto *ph = cc && cc->c_newmess.m_fun ? static_cast<kiv_inlet *>(fn_as<fn0>(cc->c_newmess.m_fun)(owner))
                                                  : nullptr;
             if (ph) {
-                unlink_from_owner(&b);
+                inlet_chain_unlink(&b);
                 b.i_owner = nullptr;
                 ph->i_obex = obex;
                 ph->i_next = owner->o_inlet;

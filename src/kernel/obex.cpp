@@ -15,6 +15,24 @@
 
 extern "C" void *outlet_anything(void *o, kiv_symbol *s, short ac, kiv_atom *av) __attribute__((weak));
 
+void inlet_chain_unlink(kiv_inlet *r)
+{
+    auto *owner = static_cast<kiv_object *>(r->i_owner);
+    if (!owner)
+        return;
+    if (owner->o_inlet == r) {
+        owner->o_inlet = r->i_next;
+        return;
+    }
+    for (kiv_inlet *p = owner->o_inlet; p; p = p->i_next) {
+        if (p->i_next == r) {
+            p->i_next = r->i_next;
+            return;
+        }
+    }
+    post_bug("inlet: %s: didn't find it", object_classname(owner)->name);
+}
+
 namespace {
 
 // The key of the info record's entry: not interned, so no name can reach it.
@@ -85,20 +103,7 @@ void container_free(kiv_inlet *r)
         r->i_obex = nullptr;
         destroy_obex(o);
     }
-    auto *owner = static_cast<kiv_object *>(r->i_owner);
-    if (!owner)
-        return;
-    if (owner->o_inlet == r) {
-        owner->o_inlet = r->i_next;
-        return;
-    }
-    for (kiv_inlet *p = owner->o_inlet; p; p = p->i_next) {
-        if (p->i_next == r) {
-            p->i_next = r->i_next;
-            return;
-        }
-    }
-    post_bug("inlet: %s: didn't find it", object_classname(owner)->name);
+    inlet_chain_unlink(r);
 }
 
 void *container_new(void *owner);

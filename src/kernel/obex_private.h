@@ -20,6 +20,9 @@ struct kiv_inlet {
     void *i_obex;           // the owner's obex when the owner keeps none itself
 };
 
+// Takes r out of its owner's inlet chain; a bug report when it is not there.
+void inlet_chain_unlink(kiv_inlet *r);
+
 // The info record, allocated zeroed with the obex.
 struct kiv_obex_info {
     kiv_uint32 flags;

@@ -573,98 +573,90 @@ extern "C" KIV_EXPORT void *outlet_owner(void *outlet)
 
 // ---- sending ----
 
+namespace {
+// One send inside its frame; here is the sender's own stack frame, for the
+// depth check. Null when the send is refused, else 1.
+template <class Body>
+void *framed_send(kiv_outlet *o, const char *here, Body &&body)
+{
+    Frame f;
+    if (!frame_enter(f, o, here))
+        return nullptr;
+    body(f);
+    frame_leave(f);
+    return reinterpret_cast<void *>(1);
+}
+
+// Every live connection of o handed to call, inside one send's frame.
+template <class Call>
+void *framed_walk(kiv_outlet *o, const char *here, Call &&call)
+{
+    return framed_send(o, here, [&](const Frame &f) { walk(o, &f, call); });
+}
+
+// A bang, int or float: straight to the connection's entry when the outlet is
+// typed for s, else looked up per receiver.
+template <class Fn, class Notify, class... V>
+void deliver_plain(kiv_outlet *o, const Frame &f, kiv_symbol *s, Notify &&notify, V... v)
+{
+    if (o->type == s) {
+        walk(o, &f, [&](kiv_dll *c) {
+            if (c->flags & 1)
+                notify(c);
+            fn_as<Fn>(c->fn)(c->w1, v...);
+        });
+    } else {
+        walk(o, &f, [&](kiv_dll *c) {
+            if (kiv_messlist *m = untyped_entry(c->w1, s)) {
+                if (c->flags & 1)
+                    notify(c);
+                fn_as<Fn>(m->m_fun)(c->w1, v...);
+            }
+        });
+    }
+}
+} // namespace
+
+#define KIV_SEND_HERE static_cast<const char *>(__builtin_frame_address(0))
+
 extern "C" KIV_EXPORT void *outlet_bang(void *x)
 {
     auto *o = static_cast<kiv_outlet *>(x);
     if (!o)
         return nullptr;
-    Frame f;
-    if (!frame_enter(f, o, static_cast<const char *>(__builtin_frame_address(0))))
-        return nullptr;
-    kiv_symbol *s = osy().bang;
-    if (o->type == s) {
-        walk(o, &f, [&](kiv_dll *c) {
-            if (c->flags & 1)
-                monitor_notify(c, s, 0, nullptr);
-            fn_as<fn0>(c->fn)(c->w1);
-        });
-    } else {
-        walk(o, &f, [&](kiv_dll *c) {
-            if (kiv_messlist *m = untyped_entry(c->w1, s)) {
-                if (c->flags & 1)
-                    monitor_notify(c, s, 0, nullptr);
-                fn_as<fn0>(m->m_fun)(c->w1);
-            }
-        });
-    }
-    frame_leave(f);
-    return reinterpret_cast<void *>(1);
+    return framed_send(o, KIV_SEND_HERE, [&](const Frame &f) {
+        kiv_symbol *s = osy().bang;
+        deliver_plain<fn0>(o, f, s, [&](kiv_dll *c) { monitor_notify(c, s, 0, nullptr); });
+    });
 }
 
-extern "C" KIV_EXPORT void *outlet_int(void *x, kiv_atom_long n)
+namespace {
+// An int or float send; the monitor sees the number as one atom.
+template <class Fn, class T>
+void *send_number(void *x, const char *here, kiv_symbol *s, T v, kiv_err (*set)(kiv_atom *, T))
 {
     auto *o = static_cast<kiv_outlet *>(x);
     if (!o)
         return nullptr;
-    Frame f;
-    if (!frame_enter(f, o, static_cast<const char *>(__builtin_frame_address(0))))
-        return nullptr;
-    kiv_symbol *s = osy().int_;
-    auto notify = [&](kiv_dll *c) {
-        kiv_atom a;
-        atom_setlong(&a, n);
-        monitor_notify(c, s, 1, &a);
-    };
-    if (o->type == s) {
-        walk(o, &f, [&](kiv_dll *c) {
-            if (c->flags & 1)
-                notify(c);
-            fn_as<fnl>(c->fn)(c->w1, n);
-        });
-    } else {
-        walk(o, &f, [&](kiv_dll *c) {
-            if (kiv_messlist *m = untyped_entry(c->w1, s)) {
-                if (c->flags & 1)
-                    notify(c);
-                fn_as<fnl>(m->m_fun)(c->w1, n);
-            }
-        });
-    }
-    frame_leave(f);
-    return reinterpret_cast<void *>(1);
+    return framed_send(o, here, [&](const Frame &f) {
+        auto notify = [&](kiv_dll *c) {
+            kiv_atom a;
+            set(&a, v);
+            monitor_notify(c, s, 1, &a);
+        };
+        deliver_plain<Fn>(o, f, s, notify, v);
+    });
+}
+} // namespace
+
+extern "C" KIV_EXPORT void *outlet_int(void *x, kiv_atom_long n)
+{
+    return send_number<fnl>(x, KIV_SEND_HERE, osy().int_, n, atom_setlong);
 }
 
 extern "C" KIV_EXPORT void *outlet_float(void *x, double v)
 {
-    auto *o = static_cast<kiv_outlet *>(x);
-    if (!o)
-        return nullptr;
-    Frame f;
-    if (!frame_enter(f, o, static_cast<const char *>(__builtin_frame_address(0))))
-        return nullptr;
-    kiv_symbol *s = osy().float_;
-    auto notify = [&](kiv_dll *c) {
-        kiv_atom a;
-        atom_setfloat(&a, v);
-        monitor_notify(c, s, 1, &a);
-    };
-    if (o->type == s) {
-        walk(o, &f, [&](kiv_dll *c) {
-            if (c->flags & 1)
-                notify(c);
-            fn_as<fnf>(c->fn)(c->w1, v);
-        });
-    } else {
-        walk(o, &f, [&](kiv_dll *c) {
-            if (kiv_messlist *m = untyped_entry(c->w1, s)) {
-                if (c->flags & 1)
-                    notify(c);
-                fn_as<fnf>(m->m_fun)(c->w1, v);
-            }
-        });
-    }
-    frame_leave(f);
-    return reinterpret_cast<void *>(1);
+    return send_number<fnf>(x, KIV_SEND_HERE, osy().float_, v, atom_setfloat);
 }
 
 extern "C" KIV_EXPORT void *outlet_list(void *x, kiv_symbol *, short ac, kiv_atom *av)
@@ -672,17 +664,12 @@ extern "C" KIV_EXPORT void *outlet_list(void *x, kiv_symbol *, short ac, kiv_ato
     auto *o = static_cast<kiv_outlet *>(x);
     if (!o)
         return nullptr;
-    Frame f;
-    if (!frame_enter(f, o, static_cast<const char *>(__builtin_frame_address(0))))
-        return nullptr;
     kiv_symbol *s = osy().list;
-    walk(o, &f, [&](kiv_dll *c) {
+    return framed_walk(o, KIV_SEND_HERE, [&](kiv_dll *c) {
         if ((c->flags & 1) && ac > 0)
             monitor_notify(c, s, ac, av);
         stdlist(c->w1, s, ac, av);
     });
-    frame_leave(f);
-    return reinterpret_cast<void *>(1);
 }
 
 extern "C" KIV_EXPORT void *outlet_anything(void *x, kiv_symbol *s, short ac, kiv_atom *av)
@@ -692,18 +679,13 @@ extern "C" KIV_EXPORT void *outlet_anything(void *x, kiv_symbol *s, short ac, ki
     auto *o = static_cast<kiv_outlet *>(x);
     if (!o || !s)
         return nullptr;
-    Frame f;
-    if (!frame_enter(f, o, static_cast<const char *>(__builtin_frame_address(0))))
-        return nullptr;
-    walk(o, &f, [&](kiv_dll *c) {
+    return framed_walk(o, KIV_SEND_HERE, [&](kiv_dll *c) {
         if (kiv_messlist *m = typedmess_imp(c->w1, s, 0)) {
             if (c->flags & 1)
                 monitor_notify(c, s, ac, av);
             typedmess_fun(c->w1, m, s, ac, av);
         }
     });
-    frame_leave(f);
-    return reinterpret_cast<void *>(1);
 }
 
 extern "C" KIV_EXPORT void *outlet_sendmessage(void *x, kiv_symbol *s)
@@ -788,10 +770,7 @@ extern "C" KIV_EXPORT void *outlet_grab(void *x, void *first, kiv_symbol *s, sho
     auto *o = static_cast<kiv_outlet *>(x);
     if (!o || !s)
         return nullptr;
-    Frame f;
-    if (!frame_enter(f, o, static_cast<const char *>(__builtin_frame_address(0))))
-        return nullptr;
-    walk(o, &f, [&](kiv_dll *c) {
+    return framed_walk(o, KIV_SEND_HERE, [&](kiv_dll *c) {
         void *target = c->w1;
         if (is_inlet_record(target))
             target = static_cast<kiv_inlet *>(target)->i_owner;
@@ -820,8 +799,6 @@ extern "C" KIV_EXPORT void *outlet_grab(void *x, void *first, kiv_symbol *s, sho
             saved[i].out->type = saved[i].type;
         }
     });
-    frame_leave(f);
-    return reinterpret_cast<void *>(1);
 }
 
 extern "C" KIV_EXPORT void *outlet_grab_all(void *x, void *first, kiv_symbol *s, short ac, kiv_atom *av)
@@ -829,15 +806,10 @@ extern "C" KIV_EXPORT void *outlet_grab_all(void *x, void *first, kiv_symbol *s,
     auto *o = static_cast<kiv_outlet *>(x);
     if (!o || !s)
         return nullptr;
-    Frame f;
-    if (!frame_enter(f, o, static_cast<const char *>(__builtin_frame_address(0))))
-        return nullptr;
-    walk(o, &f, [&](kiv_dll *c) {
+    return framed_walk(o, KIV_SEND_HERE, [&](kiv_dll *c) {
         if (is_outlet_record(c->w1))
             outlet_grab(c->w1, first, s, ac, av);
     });
-    frame_leave(f);
-    return reinterpret_cast<void *>(1);
 }
 
 // ---- connections ----
@@ -934,38 +906,39 @@ extern "C" KIV_EXPORT void outlet_notify(void *x)
 
 // ---- monitors ----
 
-extern "C" KIV_EXPORT kiv_err outlet_addmonitor(void *x, void *monitor, void *receiver, kiv_symbol *key,
-                                                kiv_int32 flags)
+namespace {
+// change applied to the connection to receiver under the owner's lock; an
+// error when there is none.
+template <class Change>
+kiv_err change_connection(void *x, void *receiver, kiv_symbol *key, Change change)
 {
     auto *o = static_cast<kiv_outlet *>(x);
     if (!o || !key)
         return KIV_ERR_INVALID_PTR;
     outlet_lock(o->owner);
     kiv_dll *c = find_connection(o, receiver);
-    kiv_err err = KIV_ERR_GENERIC;
-    if (c) {
-        c->flags = kiv_uint32(flags);
-        object_obex_chuck(c, key);
-        err = object_obex_storeflags(c, key, monitor, 1);
-    }
+    kiv_err err = c ? change(c) : KIV_ERR_GENERIC;
     outlet_unlock(o->owner);
     return err;
+}
+} // namespace
+
+extern "C" KIV_EXPORT kiv_err outlet_addmonitor(void *x, void *monitor, void *receiver, kiv_symbol *key,
+                                                kiv_int32 flags)
+{
+    return change_connection(x, receiver, key, [&](kiv_dll *c) {
+        c->flags = kiv_uint32(flags);
+        object_obex_chuck(c, key);
+        return object_obex_storeflags(c, key, monitor, 1);
+    });
 }
 
 extern "C" KIV_EXPORT kiv_err outlet_removemonitor(void *x, void *receiver, kiv_symbol *key, kiv_int32 mask)
 {
-    auto *o = static_cast<kiv_outlet *>(x);
-    if (!o || !key)
-        return KIV_ERR_INVALID_PTR;
-    outlet_lock(o->owner);
-    kiv_dll *c = find_connection(o, receiver);
-    kiv_err err = KIV_ERR_GENERIC;
-    if (c) {
+    return change_connection(x, receiver, key, [&](kiv_dll *c) {
         c->flags &= ~kiv_uint32(mask);
-        err = object_obex_chuck(c, key);
-    }
-    outlet_unlock(o->owner);
-    return err;
+        return object_obex_chuck(c, key);
+    });
 }
 
 extern "C" KIV_EXPORT int outlet_getlastmessage(void *x, kiv_symbol **s, kiv_atom_long *count, kiv_atom **atoms,

@@ -4,15 +4,9 @@
 
 #include <kiv/kiv_types.h>
 
-#include <cstdint>
+#include "kernel/atom_quick.h"
 
 inline kiv_atom_long flow_trunc(double f)
 {
-    if (f != f)
-        return 0;
-    if (f >= 9223372036854775807.0)
-        return INT64_MAX;
-    if (f <= -9223372036854775808.0)
-        return INT64_MIN;
-    return kiv_atom_long(f);
+    return kiv_double_to_long_sat(f);
 }

@@ -1,5 +1,5 @@
-// The path table's id-to-folder lookup as the folder tests use it, until the
-// search-path part provides path_topathname; and the folder test on a name.
+// The path table's id-to-folder lookup as the folder tests use it (through
+// path_topathname); and the folder test on a name.
 #pragma once
 
 #include <kiv/kiv_types.h>

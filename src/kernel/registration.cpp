@@ -27,6 +27,17 @@
 #include <unordered_set>
 #include <vector>
 
+bool unique_shape(kiv_symbol *s)
+{
+    const char *t = s && s->name ? s->name : "";
+    if (t[0] != 'u')
+        return false;
+    for (int i = 1; i <= 9; i++)
+        if (t[i] < '0' || t[i] > '9')
+            return false;
+    return t[10] == 0;
+}
+
 namespace {
 
 struct RegObject {
@@ -114,17 +125,6 @@ UniquePool *unique_pool(bool make)
         p = pool.load(std::memory_order_acquire);
     }
     return p;
-}
-
-bool unique_shape(kiv_symbol *s)
-{
-    const char *t = nm(s);
-    if (t[0] != 'u')
-        return false;
-    for (int i = 1; i <= 9; i++)
-        if (t[i] < '0' || t[i] > '9')
-            return false;
-    return t[10] == 0;
 }
 
 // ---- records ----

@@ -3,6 +3,8 @@
 
 #include <kiv/kiv_notify.h>
 
+// Whether s has the shape of a made-up unique name: "u" and nine digits.
+bool unique_shape(kiv_symbol *s);
 // The kernel debug flag (trace lines of the registry).
 KIV_EXPORT void registry_debug_set(int on);
 int registry_debug();

@@ -136,49 +136,50 @@ bool send_fixed(const t_element &e)
     }
 }
 
-void *trigger_bang(t_trigger *x)
+// Each element from the right: constants and bangs sent as they are, the
+// others handed to send.
+template <class Send>
+void *right_to_left(t_trigger *x, Send send)
 {
     for (kiv_int32 i = x->count - 1; i >= 0; i--) {
         const t_element &e = x->elems[i];
-        if (send_fixed(e))
-            continue;
+        if (!send_fixed(e))
+            send(e);
+    }
+    return nullptr;
+}
+
+void *trigger_bang(t_trigger *x)
+{
+    return right_to_left(x, [&](const t_element &e) {
         switch (e.a.type) {
         case kLong: outlet_int(e.out, 0); break;
         case kFloat: outlet_float(e.out, 0.0); break;
         default: outlet_anything(e.out, gensym("bang"), 0, nullptr); break;
         }
-    }
-    return nullptr;
+    });
 }
 
 void *trigger_int(t_trigger *x, kiv_atom_long n)
 {
-    for (kiv_int32 i = x->count - 1; i >= 0; i--) {
-        const t_element &e = x->elems[i];
-        if (send_fixed(e))
-            continue;
+    return right_to_left(x, [&](const t_element &e) {
         switch (e.a.type) {
         case kFloat: outlet_float(e.out, double(n)); break;
         case kSym: outlet_anything(e.out, empty_sym(), 0, nullptr); break;
         default: outlet_int(e.out, n); break;
         }
-    }
-    return nullptr;
+    });
 }
 
 void *trigger_float(t_trigger *x, double f)
 {
-    for (kiv_int32 i = x->count - 1; i >= 0; i--) {
-        const t_element &e = x->elems[i];
-        if (send_fixed(e))
-            continue;
+    return right_to_left(x, [&](const t_element &e) {
         switch (e.a.type) {
         case kLong: outlet_int(e.out, flow_trunc(f)); break;
         case kSym: outlet_anything(e.out, empty_sym(), 0, nullptr); break;
         default: outlet_float(e.out, f); break;
         }
-    }
-    return nullptr;
+    });
 }
 
 void *trigger_list(t_trigger *x, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
@@ -187,10 +188,7 @@ void *trigger_list(t_trigger *x, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
         return nullptr;
     const kiv_atom &a = av[0];
     bool num = a.type == KIV_A_LONG || a.type == KIV_A_FLOAT;
-    for (kiv_int32 i = x->count - 1; i >= 0; i--) {
-        const t_element &e = x->elems[i];
-        if (send_fixed(e))
-            continue;
+    return right_to_left(x, [&](const t_element &e) {
         switch (e.a.type) {
         case kLong: outlet_int(e.out, num ? atom_getlong(&a) : 0); break;
         case kFloat: outlet_float(e.out, num ? atom_getfloat(&a) : 0.0); break;
@@ -205,23 +203,18 @@ void *trigger_list(t_trigger *x, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
                 outlet_anything(e.out, empty_sym(), short(ac), av);
             break;
         }
-    }
-    return nullptr;
+    });
 }
 
 void *trigger_anything(t_trigger *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av)
 {
-    for (kiv_int32 i = x->count - 1; i >= 0; i--) {
-        const t_element &e = x->elems[i];
-        if (send_fixed(e))
-            continue;
+    return right_to_left(x, [&](const t_element &e) {
         switch (e.a.type) {
         case kLong: outlet_int(e.out, 0); break;
         case kFloat: outlet_float(e.out, 0.0); break;
         default: outlet_anything(e.out, s, short(ac), av); break;
         }
-    }
-    return nullptr;
+    });
 }
 
 void *trigger_assist(t_trigger *x, void *, kiv_atom_long m, kiv_atom_long a, char *s)

@@ -8,6 +8,7 @@
 #include <kiv/kiv_symbol.h>
 
 #include "kernel/cformat.h"
+#include "system/readatom_private.h"
 
 #include <atomic>
 #include <charconv>
@@ -33,16 +34,21 @@ bool is_hex(char c)
     return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
 }
 
-// [-]digits, nothing else.
-bool is_decimal(const char *w, size_t n)
+// One or more digits from i to n, nothing else.
+bool digits_to_end(const char *w, size_t i, size_t n)
 {
-    size_t i = (n > 0 && w[0] == '-') ? 1 : 0;
     if (i == n)
         return false;
     for (; i < n; i++)
         if (!is_digit(w[i]))
             return false;
     return true;
+}
+
+// [-]digits, nothing else.
+bool is_decimal(const char *w, size_t n)
+{
+    return digits_to_end(w, (n > 0 && w[0] == '-') ? 1 : 0, n);
 }
 
 // 0x + hexadecimal digits, nothing else.
@@ -79,12 +85,7 @@ bool is_floatnumber(const char *w, size_t n, bool exponent)
     i++;
     if (i < n && (w[i] == '+' || w[i] == '-'))
         i++;
-    if (i == n)
-        return false;
-    for (; i < n; i++)
-        if (!is_digit(w[i]))
-            return false;
-    return true;
+    return digits_to_end(w, i, n);
 }
 
 // "%lld": saturates at the 64-bit range.
@@ -188,6 +189,11 @@ int read_atom(char *word, const char *text, kiv_atom_long *pos, kiv_atom_long le
 }
 
 } // namespace
+
+bool readatom_is_number(const char *w, size_t n)
+{
+    return is_decimal(w, n) || is_hexnumber(w, n) || is_floatnumber(w, n, true);
+}
 
 extern "C" KIV_EXPORT int readatom_flags(char *word, const char *text, kiv_atom_long *pos, kiv_atom_long len,
                                          kiv_atom *ap, int flags)

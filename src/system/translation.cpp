@@ -243,9 +243,17 @@ bool write_dictionary(const std::string &path, kiv_dictionary *d)
     kiv_handle h = nullptr;
     if (!object_method(writer, gensym("writedictionary"), d) && !object_method(writer, gensym("getoutput"), &h) &&
         h && h->data) {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out << h->data;
-        ok = bool(out);
+        // A new file beside the old one, renamed over it once written whole.
+        std::string tmp = path + ".tmp";
+        {
+            std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
+            out << h->data;
+            out.flush();
+            ok = bool(out);
+        }
+        ok = ok && kiv::plat::file_rename(tmp, path);
+        if (!ok)
+            kiv::plat::file_remove(tmp);
     }
     object_free(writer);
     return ok;
@@ -671,7 +679,8 @@ extern "C" KIV_EXPORT kiv_err translation_set(kiv_symbol *name)
     dictionary_appendsym(s.prefs, gensym("current_translation"), chosen);
     if (!s.folders.settings.empty()) {
         kiv::plat::folder_make(s.folders.settings);
-        write_dictionary(s.folders.settings + "/translation2.kivpref", s.prefs);
+        if (!write_dictionary(s.folders.settings + "/translation2.kivpref", s.prefs))
+            object_error(nullptr, "translation: couldn't save the language choice");
     }
     return KIV_ERR_NONE;
 }

@@ -11,6 +11,7 @@
 
 #include "attr_test_util.h"
 #include "kernel/attr_private.h"
+#include "kiv_test_atoms.h"
 
 using namespace attrtest;
 
@@ -46,20 +47,8 @@ kiv_class *doc_class()
     return c;
 }
 
-kiv_atom L(kiv_atom_long v)
-{
-    kiv_atom a;
-    atom_setlong(&a, v);
-    return a;
-}
-
-kiv_atom Y(const char *s)
-{
-    kiv_atom a;
-    atom_setsym(&a, S(s));
-    return a;
-}
-
+constexpr auto L = kivtest::atom_long;
+constexpr auto Y = kivtest::atom_sym;
 class AttrDict : public ::testing::Test {
 protected:
     void SetUp() override

@@ -8,6 +8,7 @@
 
 #include "attr_test_util.h"
 #include "kernel/attr_private.h"
+#include "kiv_test_atoms.h"
 
 #include <cmath>
 #include <cstring>
@@ -121,27 +122,9 @@ protected:
     Thing *t = nullptr;
 };
 
-kiv_atom L(kiv_atom_long v)
-{
-    kiv_atom a;
-    atom_setlong(&a, v);
-    return a;
-}
-
-kiv_atom F(double v)
-{
-    kiv_atom a;
-    atom_setfloat(&a, v);
-    return a;
-}
-
-kiv_atom Y(const char *s)
-{
-    kiv_atom a;
-    atom_setsym(&a, S(s));
-    return a;
-}
-
+constexpr auto L = kivtest::atom_long;
+constexpr auto F = kivtest::atom_float;
+constexpr auto Y = kivtest::atom_sym;
 } // namespace
 
 TEST_F(Attr, TypeWidthsAsATable)

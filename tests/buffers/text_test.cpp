@@ -68,6 +68,28 @@ TEST(BinbufText, PrintsAtomsNotFromText)
     freeobject(b);
 }
 
+TEST(BinbufText, SymbolsThatReadAsNumbersAreQuoted)
+{
+    kivtest::ensure_kernel();
+    struct Case {
+        const char *word;
+        bool quoted;
+    } const cases[] = {
+        {"12", true},     {"-3", true},    {"0x1f", true},  {"0xAB", true},  {"1.5", true},  {"1.", true},
+        {".5", true},     {"-.5", true},   {"1e5", true},   {"1E-3", true},  {"2.5e+7", true}, {"0x", false},
+        {"0x1g", false},  {"1.2.3", false}, {"1e", false},  {"1e+", false},  {"-", false},  {"--1", false},
+        {".", false},     {"1x", false},   {"e5", false},   {"1e5x", false},
+    };
+    for (const Case &c : cases) {
+        kiv_binbuf *b = binbuf_new();
+        kiv_atom a = S(c.word);
+        binbuf_grow(b, 1, &a, false);
+        const std::string want = c.quoted ? std::string("\"") + c.word + "\"" : std::string(c.word);
+        EXPECT_EQ(bb_text(b), want) << c.word;
+        freeobject(b);
+    }
+}
+
 TEST(BinbufText, NumbersIgnoreTheLocale)
 {
     kivtest::ensure_kernel();

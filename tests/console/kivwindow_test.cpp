@@ -2,6 +2,7 @@
 // notifications, deleting, texts and the queue size.
 #include <gtest/gtest.h>
 #include <kiv/kiv_atom.h>
+#include <kiv/kiv_attr.h>
 #include <kiv/kiv_class.h>
 #include <kiv/kiv_console.h>
 #include <kiv/kiv_dictionary.h>
@@ -389,6 +390,13 @@ TEST_F(Console, StoreObjectAnswersByName)
     void *x = gensym("__kivwindow__")->thing;
     ASSERT_NE(x, nullptr);
     EXPECT_EQ(x, kivwindow_getobject());
+    ASSERT_EQ(object_attr_setobj(x, gensym("loop"), b), 0);
+    object_poststring(a, 0, 7, "looped");
+    ASSERT_EQ(object_attr_setobj(x, gensym("loop"), nullptr), 0);
+    rows();
+    EXPECT_EQ(kivwindow_getmessage(0)->loop, b);
+    EXPECT_EQ(object_attr_getobj(x, gensym("loop")), nullptr);
+    console_lines_clear();
     object_poststring(a, 1, 7, "first");
     object_poststring(nullptr, 0, 7, "second");
     rows();

@@ -1,6 +1,7 @@
 // Dictionaries: appending and replacing, getters and their conversions, key
 // paths, removal, cloning, box text, and a write-read-write fixpoint.
 #include "containers/dictionary_private.h"
+#include "kiv_test_console.h"
 #include "kiv_test_env.h"
 
 #include <kiv/kiv_atom.h>
@@ -25,15 +26,7 @@ kiv_symbol *S(const char *t)
     return gensym(t);
 }
 
-bool console_has(const std::string &needle)
-{
-    char text[4096];
-    kiv_console_line line;
-    for (kiv_atom_long i = 0; i < console_lines_count(); i++)
-        if (console_lines_get(i, &line, text, sizeof text) == 0 && std::string(text).find(needle) != std::string::npos)
-            return true;
-    return false;
-}
+using kivtest::console_has;
 
 std::string to_json(kiv_dictionary *d)
 {

@@ -1,5 +1,6 @@
 // The JSON writer: golden files byte for byte, value forms, and refusals.
 #include "containers/dictionary_private.h"
+#include "kiv_test_console.h"
 #include "kiv_test_env.h"
 
 #include <kiv/kiv_atom.h>
@@ -55,15 +56,7 @@ std::string atom_json(const kiv_atom &a)
     return s;
 }
 
-bool console_has(const std::string &needle)
-{
-    char text[4096];
-    kiv_console_line line;
-    for (kiv_atom_long i = 0; i < console_lines_count(); i++)
-        if (console_lines_get(i, &line, text, sizeof text) == 0 && std::string(text).find(needle) != std::string::npos)
-            return true;
-    return false;
-}
+using kivtest::console_has;
 
 class JsonWriter : public ::testing::Test {
 protected:

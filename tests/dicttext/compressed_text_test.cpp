@@ -1,5 +1,6 @@
 // Compressed patcher text (clipboard blocks and headless text) and base-64 text.
 #include "containers/compressed_text.h"
+#include "kiv_test_console.h"
 #include "kiv_test_env.h"
 
 #include <kiv/kiv_base64.h>
@@ -16,15 +17,7 @@
 
 namespace {
 
-bool console_has(const std::string &needle)
-{
-    char text[4096];
-    kiv_console_line line;
-    for (kiv_atom_long i = 0; i < console_lines_count(); i++)
-        if (console_lines_get(i, &line, text, sizeof text) == 0 && std::string(text).find(needle) != std::string::npos)
-            return true;
-    return false;
-}
+using kivtest::console_has;
 
 std::string patcher_text()
 {

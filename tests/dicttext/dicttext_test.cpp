@@ -2,6 +2,7 @@
 // to atoms, the "parse" form, and key paths.
 #include "containers/compressed_text.h"
 #include "containers/dictobj_private.h"
+#include "kiv_test_console.h"
 #include "kiv_test_env.h"
 
 #include <kiv/kiv_atom.h>
@@ -25,15 +26,7 @@ kiv_symbol *S(const char *t)
     return gensym(t);
 }
 
-bool console_has(const std::string &needle)
-{
-    char text[4096];
-    kiv_console_line line;
-    for (kiv_atom_long i = 0; i < console_lines_count(); i++)
-        if (console_lines_get(i, &line, text, sizeof text) == 0 && std::string(text).find(needle) != std::string::npos)
-            return true;
-    return false;
-}
+using kivtest::console_has;
 
 std::string json_of(const char *text)
 {

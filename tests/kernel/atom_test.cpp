@@ -8,6 +8,7 @@
 #include <kiv/kiv_sysmem.h>
 
 #include "kernel/atom_quick.h"
+#include "kiv_test_atoms.h"
 
 #include <cmath>
 #include <cstdint>
@@ -16,34 +17,10 @@
 
 namespace {
 
-kiv_atom L(kiv_atom_long v)
-{
-    kiv_atom a;
-    atom_setlong(&a, v);
-    return a;
-}
-
-kiv_atom F(double v)
-{
-    kiv_atom a;
-    atom_setfloat(&a, v);
-    return a;
-}
-
-kiv_atom S(const char *t)
-{
-    kiv_atom a;
-    atom_setsym(&a, gensym(t));
-    return a;
-}
-
-kiv_atom O(void *o)
-{
-    kiv_atom a;
-    atom_setobj(&a, o);
-    return a;
-}
-
+constexpr auto L = kivtest::atom_long;
+constexpr auto F = kivtest::atom_float;
+constexpr auto S = kivtest::atom_sym;
+constexpr auto O = kivtest::atom_obj;
 kiv_atom T(int type, kiv_atom_long v = 0)
 {
     kiv_atom a;

@@ -9,6 +9,7 @@
 #include <kiv/kiv_symbol.h>
 
 #include "kernel/class_private.h"
+#include "kiv_test_console.h"
 #include "kiv_test_env.h"
 
 #include <cstring>
@@ -17,22 +18,8 @@
 
 namespace {
 
-struct Line {
-    int kind;
-    std::string text;
-};
-
-std::vector<Line> lines()
-{
-    std::vector<Line> out;
-    for (kiv_atom_long i = 0; i < console_lines_count(); i++) {
-        kiv_console_line rec{};
-        char text[4096];
-        console_lines_get(i, &rec, text, sizeof text);
-        out.push_back({rec.kind, text});
-    }
-    return out;
-}
+using Line = kivtest::ConsoleLine;
+using kivtest::console_lines;
 
 std::string g_log;
 
@@ -144,11 +131,11 @@ TEST_F(Classes, AddMethodGrowsReplacesAndLimitsCodes)
     EXPECT_EQ(m, &c->c_messlist[2]);
     EXPECT_EQ(m->m_fun, kmeth(m_b));
     EXPECT_EQ(codes(m->m_type), (std::vector<int>{2, 3, 0, 0, 0, 0, 0, 0}));
-    EXPECT_TRUE(lines().empty());
+    EXPECT_TRUE(console_lines().empty());
     // A seventh code is kept, posts, and nothing after it is read.
     EXPECT_EQ(class_addmethod(c, kmeth(m_a), "many", 1, 2, 3, 1, 2, 3, 1, 2, 0), 0);
     EXPECT_EQ(codes(class_mess(c, gensym("many"))->m_type), (std::vector<int>{1, 2, 3, 1, 2, 3, 1, 0}));
-    std::vector<Line> got = lines();
+    std::vector<Line> got = console_lines();
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].kind, 3);
     EXPECT_EQ(got[0].text, "class_addmethod: too many args!");
@@ -424,7 +411,7 @@ TEST_F(Classes, SuperAndThisMethods)
     void *b = object_new(nullptr, gensym("ctest_base"), (void *)1);
     EXPECT_EQ(object_super_method(b, gensym("hello"), 0, 0, 0, 0, 0, 0, 0, 0), nullptr);
     EXPECT_EQ(object_this_method(b, gensym("nothing"), 0, 0, 0, 0, 0, 0, 0, 0), nullptr);
-    std::vector<Line> got = lines();
+    std::vector<Line> got = console_lines();
     ASSERT_EQ(got.size(), 2u);
     EXPECT_EQ(got[0].kind, 1);
     EXPECT_EQ(got[0].text, "object_super_method: no super class or method for hello");

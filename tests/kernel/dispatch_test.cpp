@@ -11,6 +11,7 @@
 #include <kiv/kiv_sysmem.h>
 
 #include "kernel/class_private.h"
+#include "kiv_test_atoms.h"
 #include "kiv_test_env.h"
 
 #include <cmath>
@@ -177,34 +178,10 @@ void make_classes()
     g_dplain = p;
 }
 
-kiv_atom L(kiv_atom_long v)
-{
-    kiv_atom a{};
-    a.type = KIV_A_LONG;
-    a.w.l = v;
-    return a;
-}
-kiv_atom F(double v)
-{
-    kiv_atom a{};
-    a.type = KIV_A_FLOAT;
-    a.w.f = v;
-    return a;
-}
-kiv_atom S(const char *t)
-{
-    kiv_atom a{};
-    a.type = KIV_A_SYM;
-    a.w.s = gensym(t);
-    return a;
-}
-kiv_atom O(void *o)
-{
-    kiv_atom a{};
-    a.type = KIV_A_OBJ;
-    a.w.o = static_cast<kiv_object *>(o);
-    return a;
-}
+constexpr auto L = kivtest::atom_long;
+constexpr auto F = kivtest::atom_float;
+constexpr auto S = kivtest::atom_sym;
+constexpr auto O = kivtest::atom_obj;
 
 class Dispatch : public ::testing::Test {
 protected:

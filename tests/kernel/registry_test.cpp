@@ -13,6 +13,7 @@
 #include "kernel/kernel_init.h"
 #include "kernel/registry.h"
 #include "kernel/trqlib.h"
+#include "kiv_test_console.h"
 #include "kiv_test_env.h"
 
 #include <cstring>
@@ -21,22 +22,8 @@
 
 namespace {
 
-struct Line {
-    int kind;
-    std::string text;
-};
-
-std::vector<Line> lines()
-{
-    std::vector<Line> out;
-    for (kiv_atom_long i = 0; i < console_lines_count(); i++) {
-        kiv_console_line rec{};
-        char text[4096];
-        console_lines_get(i, &rec, text, sizeof text);
-        out.push_back({rec.kind, text});
-    }
-    return out;
-}
+using Line = kivtest::ConsoleLine;
+using kivtest::console_lines;
 
 void *m_any(void *)
 {
@@ -132,7 +119,7 @@ TEST_F(Registry, SameClassInASecondNameSpaceWarns)
     kiv_class *c = make("rtest_twice");
     ASSERT_EQ(class_register(nullptr, c), 0);
     ASSERT_EQ(class_register(S("rtest_other"), c), 0);
-    std::vector<Line> got = lines();
+    std::vector<Line> got = console_lines();
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].text, "warning duplicate class registration for rtest_twice (was nobox, registering rtest_other)");
     EXPECT_EQ(class_namespace(c), S("rtest_other"));
@@ -146,7 +133,7 @@ TEST_F(Registry, TraceLinesWhenSwitchedOn)
     class_registry_settrace(false);
     kiv_class *d = make("rtest_untraced");
     EXPECT_EQ(class_register(S("box"), d), 0);
-    std::vector<Line> got = lines();
+    std::vector<Line> got = console_lines();
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].kind, 0);
     EXPECT_EQ(got[0].text, "registering class rtest_traced in box");

@@ -148,8 +148,10 @@ TEST_F(AStar, CellsBeyondSixteenBitsKeepTheirOwnKeys)
     kiv_astar *s = astar_new(nullptr, 100000);
     astar_setstraightmoves(s, 1);
     ASSERT_EQ(astar_search(s, 70000, 0, 70002, 0), 0);
-    EXPECT_NE(astar_getclosednode(s, 70000, 0), nullptr);
-    EXPECT_EQ(astar_getclosednode(s, 70000 - 65536, 1), nullptr);
+    ASSERT_NE(astar_getclosednode(s, 70000, 0), nullptr);
+    EXPECT_EQ(astar_getclosednode(s, 70000, 0)->x, 70000);
+    EXPECT_EQ(astar_getclosednode(s, 70000 - 65536, 0), nullptr);
+    EXPECT_EQ(astar_getclosednode(s, 70000, 65536), nullptr);
     EXPECT_EQ(path_of(s).size(), 3u);
     object_free(s);
 
@@ -158,6 +160,19 @@ TEST_F(AStar, CellsBeyondSixteenBitsKeepTheirOwnKeys)
     ASSERT_EQ(astar_search(s, -40000, 5, -40000, 8), 0);
     EXPECT_EQ(path_of(s).back(), std::make_pair(-40000, 8));
     object_free(s);
+}
+
+TEST_F(AStar, StraightMovesOpenOnlyStraightNeighbours)
+{
+    for (kiv_int32 straight : {1, 0}) {
+        kiv_astar *s = astar_new(nullptr, 100000);
+        astar_setstraightmoves(s, straight);
+        ASSERT_EQ(astar_search(s, 0, 0, 2, 0), 0);
+        EXPECT_NE(astar_getopennode(s, 0, -1), nullptr);
+        EXPECT_EQ(astar_getopennode(s, -1, -1) != nullptr, straight == 0);
+        EXPECT_EQ(astar_getopennode(s, -1, -1) && astar_getopennode(s, -1, -1)->direction == 0, straight == 0);
+        object_free(s);
+    }
 }
 
 } // namespace

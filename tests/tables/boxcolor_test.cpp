@@ -159,6 +159,18 @@ TEST_F(BoxColor, FileLinesMustBeBoxcolorWithFiveWholeNumbers)
         EXPECT_TRUE(same(get(i), start[i])) << i;
 }
 
+TEST_F(BoxColor, SaveThatCannotMakeTheFolderFails)
+{
+    // the settings folder would have to be made inside a plain file
+    fs::create_directories(dir_);
+    std::ofstream(dir_ / "plainfile") << "x";
+    setenv("XDG_CONFIG_HOME", (dir_ / "plainfile").c_str(), 1);
+    EXPECT_EQ(boxcolor_save(), -1);
+    const kiv_rgbcolor c = {0x0100, 0x0200, 0x0300};
+    boxcolor_set(2, &c, 1);
+    EXPECT_TRUE(same(get(2), c)); // the table still changes
+}
+
 TEST_F(BoxColor, MissingFileChangesNothing)
 {
     ASSERT_EQ(boxcolor_read(), 0);

@@ -105,7 +105,8 @@ TEST_F(Receiver, OblistFilesInCaseFreeOrder)
 
 TEST_F(Receiver, FontNumberTable)
 {
-    EXPECT_EQ(fontinfo_numbercount(), 317);
+    if (fontinfo_getnumber(gensym("geneva")) == 65535) // nothing added yet in this process
+        EXPECT_EQ(fontinfo_numbercount(), 317);
     const struct {
         int16_t number;
         const char *name;
@@ -127,10 +128,11 @@ TEST_F(Receiver, FontNumberTable)
 
 TEST_F(Receiver, FontinfoAndFontmapMessages)
 {
+    const kiv_atom_long before = fontinfo_numbercount();
     send("fontinfo", {num(500), sym("Geneva")});
     EXPECT_EQ(fontinfo_getnumber(gensym("geneva")), 500);
     EXPECT_STREQ(fontinfo_getname(500)->name, "Geneva");
-    EXPECT_EQ(fontinfo_numbercount(), 318);
+    EXPECT_EQ(fontinfo_numbercount(), before + 1);
     // a name stored again maps to its newest number, the old number keeps its name
     send("fontinfo", {num(501), sym("GENEVA")});
     EXPECT_EQ(fontinfo_getnumber(gensym("Geneva")), 501);
@@ -152,7 +154,7 @@ TEST_F(Receiver, FontinfoAndFontmapMessages)
     EXPECT_EQ(flag, 0);
     send("fontinfomake", {sym("x")});
     send("fontinfomakecode", {sym("x")});
-    EXPECT_EQ(fontinfo_numbercount(), 319);
+    EXPECT_EQ(fontinfo_numbercount(), before + 2);
 }
 
 } // namespace

@@ -195,6 +195,7 @@ TEST_F(Translation, SetRecordsTheChoice)
     EXPECT_STREQ(text, "Klingon (tlh): no such translation");
     ASSERT_EQ(translation_set(S("")), 0);
     EXPECT_EQ(translation_getcurrentname(), S("\"English (en)\""));
+    EXPECT_FALSE(fs::exists(root / "settings/translation2.kivpref.tmp"));
     translation_reset();
     translation_start(folders()); // the next start reads translation2.kivpref
     EXPECT_EQ(translation_iscurrent(), 0);
