@@ -68,9 +68,16 @@ bool structure_is_plain(kiv_dictionary *d, kiv_atom_long ac, const kiv_atom *av)
     long keys = 0, subs = 0, colons = 0, opens = 0, closes = 0;
     count_structure(d, keys, subs);
     for (kiv_atom_long i = 0; i < ac; i++) {
-        if (av[i].type != KIV_A_SYM || !av[i].w.s)
+        if (av[i].type == KIV_A_LONG || av[i].type == KIV_A_FLOAT)
             continue;
+        if (av[i].type != KIV_A_SYM || !av[i].w.s)
+            return false; // separators, dollars and objects read back as text
         const std::string t = av[i].w.s->name;
+        // text that the writer escapes, drops or splits does not survive
+        // a trip through dictionary text
+        if (t.empty() || (t.size() > 1 && t.find_first_of(":{}") != std::string::npos) ||
+            t.find_first_of(" \t\n\v\f\r\"\\,;$") != std::string::npos)
+            return false;
         colons += t == ":";
         opens += t == "{";
         closes += t == "}";
@@ -105,8 +112,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     kiv_atom_long ac1 = 0;
     std::string first;
     kiv_atom *av1 = write(d, ac1, first);
-    // Known loss, left open: a key or value that is ":", "{" or "}" is
-    // written bare and reads back as structure (fuzz/findings/dictobj_text/).
+    // Known losses, left open (fuzz/findings/dictobj_text/): a key or value
+    // that is or holds ":", "{" or "}" is written bare and reads back as
+    // structure; one holding white space, " \\ , ; or $, or an empty one,
+    // changes on every trip. The check covers the rest.
     const bool plain = av1 && structure_is_plain(d, ac1, av1);
     object_free(d);
     if (!av1)

@@ -72,6 +72,17 @@ KIV_EXPORT kiv_uint32 serialno(void);
 KIV_EXPORT void sched_stopscheduler(void);
 KIV_EXPORT void sched_resumescheduler(void);
 KIV_EXPORT int sched_isstopped(void);
+/* Takeover: 1 while the audio engine drives the global scheduler (it calls
+   polls it itself); the timer thread and the main-thread poll then
+   leave its clocks alone. */
+KIV_EXPORT void sched_set_takeover(int on);
+KIV_EXPORT int sched_get_takeover(void);
+/* The pending-poll field: 1 while the timer has woken the main thread for due
+   clocks and the poll has not run yet; the first stop clears it. */
+KIV_EXPORT int sched_pendingpoll(void);
+/* "takedump": posts "time %.4f" with the calling thread's scheduler time, then
+   one line per queued clock (index, due time, ms from now). */
+KIV_EXPORT void sched_takedump(void);
 /* The application went to the background / came back; only recorded. */
 KIV_EXPORT void sched_suspend(void);
 KIV_EXPORT void sched_resume(void);
@@ -82,6 +93,29 @@ KIV_EXPORT int sched_issuspended(void);
 KIV_EXPORT void systimer_start(void);
 KIV_EXPORT void systimer_stop(void);
 KIV_EXPORT int systimer_isrunning(void);
+/* The timer period in ms (0 until the timer first starts, which makes it 1.0);
+   a change re-arms the running timer. Values <= 0 are ignored. */
+KIV_EXPORT void systimer_setperiod(double ms);
+KIV_EXPORT double systimer_getperiod(void);
+/* Re-arms the timer from now when it has drifted more than 1 ms behind its
+   plan; 1 when it did. */
+KIV_EXPORT int systimer_resync(void);
+/* Stops the timer keeping the current time; the restart makes the system
+   timer read that kept time again and starts the timer. */
+KIV_EXPORT void systimer_stop_keeptime(void);
+KIV_EXPORT void systimer_restart_kepttime(void);
+
+/* ---- schedule queues ---- */
+
+/* Hands 8-byte items from any thread to a callback that runs in the scheduler
+   that was current when the queue was made. A kernel object: freeobject
+   delivers what is still queued, then frees it. */
+typedef struct kiv_schedqueue kiv_schedqueue;
+typedef void (*kiv_schedqueue_fn)(void *arg, void *item);
+KIV_EXPORT kiv_schedqueue *schedule_queue_new(void *arg, kiv_schedqueue_fn fn);
+/* Copies the 8 bytes at item into the ring and sets the queue's clock to fire
+   at once; 0, or -1 when the ring is full (it holds at most 16 items). */
+KIV_EXPORT kiv_int32 schedule_queue(kiv_schedqueue *q, const void *item);
 
 /* ---- the main-thread service pump ---- */
 
@@ -107,6 +141,16 @@ KIV_EXPORT void mainthread_toolkit_stop(void);
 KIV_EXPORT int mainthread_pump_pending(void);
 /* The pump's first duty interval (ms, start 2.0). */
 KIV_EXPORT void mainthread_pump_setinterval(double ms);
+
+/* Binds the scheduler's entry points to their symbols (the symbol's thing is
+   the function): "##suspend##" sched_suspend, "##_initialenable_##"
+   sched_initialenable, "sched_start" systimer_start,
+   "sched_midipacket_scheduler" and "sched_disablequeue" (both do nothing yet). */
+KIV_EXPORT void sched_init(void);
+/* Leaves the suspended state and wakes the pump's clock and qelem duties. */
+KIV_EXPORT void sched_initialenable(void);
+KIV_EXPORT void sched_midipacket_scheduler(void *packet);
+KIV_EXPORT void sched_disablequeue(void);
 
 /* Stops the (never started) background-task workers. */
 KIV_EXPORT void backgroundtask_stopthreads(void);

@@ -8,6 +8,7 @@
 #include <kiv/kiv_boxcolor.h>
 #include <kiv/kiv_class.h>
 #include <kiv/kiv_object.h>
+#include <kiv/kiv_sched.h>
 #include <kiv/kiv_symbol.h>
 
 #include "kernel/boxcolor_internal.h"
@@ -128,6 +129,12 @@ void *m_showstylemap(Receiver *x, kiv_atom_long n)
     return nullptr;
 }
 
+void *m_takedump(Receiver *)
+{
+    sched_takedump();
+    return nullptr;
+}
+
 void *m_editmenustatus(Receiver *x)
 {
     editmenustatus(x);
@@ -190,6 +197,7 @@ void app_receiver_initclass()
     class_addmethod(c, meth(m_mempagealign), "mempagealign", KIV_A_OPTLONG, 0);
     class_addmethod(c, meth(m_showstylemap), "showstylemap", L, 0);
     class_addmethod(c, meth(m_editmenustatus), "editmenustatus", 0);
+    class_addmethod(c, meth(m_takedump), "takedump", 0);
     path_receiver_addmethods(c);
     g_class = c;
 }

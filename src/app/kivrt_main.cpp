@@ -4,6 +4,7 @@
 #include <kiv/kiv_external.h>
 #include <kiv/kiv_path.h>
 #include <kiv/kiv_refpage.h>
+#include <kiv/kiv_sched.h>
 #include <kiv/kiv_translation.h>
 #include <kiv/kiv_boxcolor.h>
 #include <kiv/kiv_class.h>
@@ -38,6 +39,7 @@ extern "C" KIV_EXPORT int kivrt_main(int argc, char **argv)
         std::fprintf(stderr, "kivrt: the kernel did not start\n");
         return 1;
     }
+    sched_init(); // the scheduler's named entry points
     kivwindow_initclass(); // the console store, bound to "__kivwindow__"
     object_refpage_init();
     path_init(); // fixed folders and the search path

@@ -323,6 +323,58 @@ kiv_atom_long prototype_entry(void *entry, void *arg)
     return 0;
 }
 
+// Whether an attribute takes part in styles: styled attributes get their
+// accessors from the style service, which does not exist yet, so none does.
+bool attr_takes_styles(kiv_attr *)
+{
+    return false;
+}
+
+// The attribute's "style" setting as text, or null.
+const char *attr_style_text(kiv_attr *a)
+{
+    static kiv_symbol *style = gensym("style");
+    if (!object_attr_get(a, style))
+        return nullptr;
+    kiv_atom_long ac = 0;
+    kiv_atom *av = nullptr;
+    const char *text = nullptr;
+    if (object_attr_getvalueof(a, style, &ac, &av) == 0 && ac > 0 && av && av[0].type == KIV_A_SYM && av[0].w.s)
+        text = av[0].w.s->name;
+    sysmem_freeptr(av);
+    return text;
+}
+
+// Box classes: the styled attributes go in the "stylenames" table; the first
+// attribute whose style ends in "file" becomes the class's "file" value.
+void record_styles(kiv_class *c)
+{
+    static kiv_symbol *stylenames = gensym("stylenames"), *file = gensym("file"), *style = gensym("style"),
+                      *parentstyle = gensym("parentstyle");
+    kiv_atom_long n = 0;
+    kiv_symbol **keys = nullptr;
+    hashtab_getkeys(c->c_attributes, &n, &keys);
+    for (kiv_atom_long i = 0; i < n; i++) {
+        auto *a = static_cast<kiv_attr *>(class_attr_get(c, keys[i]));
+        const char *text = a ? attr_style_text(a) : nullptr;
+        if (!text)
+            continue;
+        if (keys[i] != style && keys[i] != parentstyle && attr_takes_styles(a)) {
+            auto *t = static_cast<kiv_hashtab *>(class_extra_lookup(c, stylenames));
+            if (!t && (t = hashtab_new(0)) != nullptr)
+                class_extra_storeflags(c, stylenames, t, 0);
+            if (t)
+                hashtab_storeflags(t, keys[i], reinterpret_cast<void *>(intptr_t(1)), KIV_HT_NOTOBJ);
+        }
+        size_t len = std::strlen(text);
+        if (len >= 4 && std::strcmp(text + len - 4, "file") == 0) {
+            class_extra_storeflags(c, file, keys[i], KIV_HT_NOTOBJ);
+            break;
+        }
+    }
+    sysmem_freeptr(keys);
+}
+
 } // namespace
 
 extern "C" KIV_EXPORT kiv_err class_buildprototype(kiv_class *c)
@@ -334,11 +386,13 @@ extern "C" KIV_EXPORT kiv_err class_buildprototype(kiv_class *c)
 
 // The attribute steps of class registration: read-only tables and the
 // prototype's defaults.
-void attr_class_register_steps(kiv_class *c, bool)
+void attr_class_register_steps(kiv_class *c, bool box)
 {
     if (!c || !c->c_attributes)
         return;
     class_buildprototype(c);
+    if (box)
+        record_styles(c);
     hashtab_readonly(c->c_attributes, 1);
     hashtab_funall(c->c_attributes, reinterpret_cast<kiv_linklist_fn>(class_freeze_entry), nullptr);
 }

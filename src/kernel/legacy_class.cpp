@@ -1,13 +1,16 @@
 // The legacy class interface (class-definition contexts, setup and addmess),
 // plain memory calls and quit tasks.
 #include <kiv/kiv_classextra.h>
+#include <kiv/kiv_defer.h>
 #include <kiv/kiv_legacy.h>
 #include <kiv/kiv_obex.h>
 #include <kiv/kiv_post.h>
+#include <kiv/kiv_refpage.h>
 #include <kiv/kiv_sysmem.h>
 
 #include "kernel/class_private.h"
 #include "kernel/kernel_syms.h"
+#include "kernel/legacy_private.h"
 
 #include <cstdarg>
 #include <cstring>
@@ -31,6 +34,7 @@ struct ClassDef {
     short pathid = 0;
     void **classvar = nullptr;
     bool failed = false;
+    bool registering = false; // classdef_end is registering its own class
     ClassDef *prev = nullptr;
 };
 
@@ -101,6 +105,11 @@ void pop()
     delete d;
 }
 
+void lookup_class_info(void *, kiv_symbol *classname, short, kiv_atom *)
+{
+    object_refpage_get_class_info_fromclassname(classname, 0);
+}
+
 void register_aliases(kiv_class *c, ClassDef *d)
 {
     for (kiv_symbol *a : d->aliases)
@@ -108,6 +117,18 @@ void register_aliases(kiv_class *c, ClassDef *d)
 }
 
 } // namespace
+
+bool classdef_current_file(kiv_symbol **filename, short *pathid)
+{
+    ClassDef *d = g_current;
+    if (!d || d->registering)
+        return false;
+    if (filename)
+        *filename = d->filename ? without_kv64(d->filename) : nullptr;
+    if (pathid)
+        *pathid = d->pathid;
+    return true;
+}
 
 extern "C" KIV_EXPORT void classdef_begin(kiv_messlist *newentry, kiv_symbol *classname, short pathid,
                                           kiv_symbol *filename)
@@ -131,7 +152,8 @@ extern "C" KIV_EXPORT void classdef_setup(kiv_symbol *classname, kiv_method free
     g_current->tiny = shortheader ? 1 : 0;
     g_current->filename = classname;
     g_current->noinlet = 0;
-    // The documentation's class-information lookup belongs to the reference pages.
+    if (classname)
+        defer_low(nullptr, lookup_class_info, classname, 0, nullptr);
 }
 
 extern "C" KIV_EXPORT void setup(void **classvar, kiv_method newfn, kiv_method freefn, kiv_atom_long size,
@@ -217,6 +239,7 @@ extern "C" KIV_EXPORT kiv_atom_long classdef_end(void **classvar)
         class_addmethod(c, kmeth(sendbox), "sendbox", KIV_A_GIMME, 0);
     if (var)
         *var = c->c_messlist;
+    d->registering = true;
     class_register((c->c_flags & KIV_CLASS_BOX) ? k.box : k.nobox, c);
     register_aliases(c, d);
     pop();

@@ -308,8 +308,15 @@ extern "C" KIV_EXPORT kiv_err object_obex_storeflags(void *x, kiv_symbol *key, v
     if (!record_only(key))
         r = hashtab_storeflags(static_cast<kiv_hashtab *>(obex), key, value, flags);
     if (kiv_obex_info *info = obex_info_of(obex))
-        if (void **f = quick_field(info, key))
+        if (void **f = quick_field(info, key)) {
             *f = value;
+            if (key == osyms().sched) {
+                if (value && flags == 0)
+                    info->flags |= kObexOwnsScheduler;
+                else
+                    info->flags &= ~kObexOwnsScheduler;
+            }
+        }
     return r;
 }
 

@@ -42,6 +42,9 @@ struct kiv_obex_info {
     std::unordered_map<kiv_symbol *, kiv_messlist *> *typedwrappers;
 };
 
+// Info flag: "#S" was stored with flags 0, so the object owns its scheduler.
+inline constexpr kiv_uint32 kObexOwnsScheduler = 64;
+
 inline kiv_method const kObexNotifyUnset = reinterpret_cast<kiv_method>(intptr_t(74));
 
 // The info record of x's obex, or null.

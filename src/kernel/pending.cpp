@@ -7,6 +7,7 @@
 
 #include "files/external_private.h"
 #include "kernel/attr_private.h"
+#include "kernel/legacy_private.h"
 #include "kernel/registration_private.h"
 #include "kernel/sched_private.h"
 
@@ -104,6 +105,8 @@ void *kiv_newobj_contained_pending(void *)
 
 bool kiv_external_loading_pending(kiv_symbol **filename, short *vol)
 {
+    if (classdef_current_file(filename, vol))
+        return true;
     return external_currentload(filename, vol) != 0;
 }
 

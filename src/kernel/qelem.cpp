@@ -26,6 +26,9 @@ struct kiv_qelem {
     kiv_qelem *prev;
     kiv_qelem *next;
     bool queued;
+    kiv_qelem_profile *profile = nullptr;
+    kiv_qelem *all_prev = nullptr; // the list of all queue elements
+    kiv_qelem *all_next = nullptr;
 };
 
 namespace {
@@ -33,6 +36,9 @@ namespace {
 kiv_qelem *g_head = nullptr;
 kiv_qelem *g_tail = nullptr;
 kiv_atom_long g_count = 0;
+std::mutex g_all_lock;
+kiv_qelem *g_all = nullptr;
+kiv_atom_long g_allcount = 0;
 std::atomic<kiv_int32> g_queuethrottle{100};
 std::atomic<kiv_int32> g_systhrottle{1000};
 
@@ -126,6 +132,15 @@ void sysqelem_unset(sysqelem *e)
 extern "C" KIV_EXPORT kiv_qelem *qelem_new(void *argument, kiv_qelemfn fn)
 {
     auto *q = new (std::nothrow) kiv_qelem{fn, argument, nullptr, 0, nullptr, nullptr, false};
+    if (!q)
+        return nullptr;
+    q->profile = new (std::nothrow) kiv_qelem_profile{0, 0};
+    std::lock_guard<std::mutex> lk(g_all_lock);
+    q->all_next = g_all;
+    if (g_all)
+        g_all->all_prev = q;
+    g_all = q;
+    ++g_allcount;
     return q;
 }
 
@@ -134,6 +149,8 @@ extern "C" KIV_EXPORT void qelem_set(kiv_qelem *q)
     if (!q)
         return;
     fifo_lock();
+    if (q->profile)
+        ++q->profile->sets;
     bool wake = !q->queued && push_locked(q, false);
     fifo_unlock();
     if (wake)
@@ -145,6 +162,8 @@ extern "C" KIV_EXPORT void qelem_front(kiv_qelem *q)
     if (!q)
         return;
     fifo_lock();
+    if (q->profile)
+        ++q->profile->sets;
     unlink_locked(q);
     bool wake = push_locked(q, true);
     fifo_unlock();
@@ -166,6 +185,17 @@ extern "C" KIV_EXPORT void qelem_free(kiv_qelem *q)
     if (!q)
         return;
     qelem_unset(q);
+    delete q->profile;
+    {
+        std::lock_guard<std::mutex> lk(g_all_lock);
+        if (q->all_prev)
+            q->all_prev->all_next = q->all_next;
+        else if (g_all == q)
+            g_all = q->all_next;
+        if (q->all_next)
+            q->all_next->all_prev = q->all_prev;
+        --g_allcount;
+    }
     delete q;
 }
 
@@ -218,6 +248,8 @@ extern "C" KIV_EXPORT kiv_atom_long qelem_service(void)
         kiv_qelemfn fn = q->fn;
         void *arg = q->arg;
         bool gone = q->owner_serial && !object_islive(q->owner, q->owner_serial);
+        if (!gone && fn && q->profile)
+            ++q->profile->runs;
         fifo_unlock();
         ++ran;
         if (gone) {
@@ -233,6 +265,22 @@ extern "C" KIV_EXPORT kiv_atom_long qelem_service(void)
     if (qelem_queuedcount() > 0)
         mainthread_wake_qelems();
     return ran;
+}
+
+extern "C" KIV_EXPORT kiv_atom_long qelem_allcount(void)
+{
+    std::lock_guard<std::mutex> lk(g_all_lock);
+    return g_allcount;
+}
+
+extern "C" KIV_EXPORT int qelem_getprofile(kiv_qelem *q, kiv_qelem_profile *out)
+{
+    if (!q || !out || !q->profile)
+        return 0;
+    fifo_lock();
+    *out = *q->profile;
+    fifo_unlock();
+    return 1;
 }
 
 void qelem_withdraw_owner(void *x)

@@ -11,6 +11,7 @@
 #include <kiv/kiv_eventcontext.h>
 #include <kiv/kiv_legacy.h>
 #include <kiv/kiv_post.h>
+#include <kiv/kiv_sched.h>
 #include <kiv/kiv_sysmem.h>
 #include <kiv/kiv_systhread.h>
 
@@ -425,10 +426,16 @@ void freeobject_teardown(void *x)
     kiv_class *c = kobj_class(x);
     bool box = c && (c->c_flags & KIV_CLASS_BOX);
     sched_withdraw_owner(x); // its clocks and queued qelems
+    void *ownsched = nullptr;
+    if (kiv_obex_info *info = obex_info_get(x))
+        if (info->flags & kObexOwnsScheduler)
+            ownsched = info->scheduler;
     obex_release(x);
     g_infree.fetch_sub(1);
     if (box)
         critical_exit(nullptr);
+    if (ownsched && ownsched != x && ownsched != scheduler_getglobal() && !object_isnogood(ownsched))
+        freeobject(ownsched);
     auto *o = static_cast<kiv_object *>(x);
     while (void *out = o->o_outlet) {
         freeobject(out);

@@ -19,6 +19,7 @@
 #include <kiv/kiv_systime.h>
 
 #include <cstdlib>
+#include <vector>
 
 #include "kernel/obex_private.h"
 #include "platform/posix_timer.h"
@@ -34,8 +35,12 @@ std::atomic<int> g_overdrive{0};
 std::atomic<double> g_slop{25.0};
 std::atomic<kiv_int32> g_pollthrottle{40};
 std::atomic<int> g_stopcount{0};
+std::atomic<int> g_takeover{0};
+std::atomic<int> g_pendingpoll{0};
 std::atomic<bool> g_suspended{false};
 std::atomic<bool> g_atexit_set{false};
+std::atomic<double> g_timerperiod{0.0};
+std::atomic<double> g_kepttime{-1.0};
 
 kiv_symbol *sym_S()
 {
@@ -86,15 +91,19 @@ void timer_tick(void *)
     }
     double now = systimer_gettime();
     mainthread_pump_timercheck(now);
-    if (!g_global || g_stopcount.load() > 0)
+    if (!g_global || g_stopcount.load() > 0 || g_takeover.load())
         return;
     if (g_overdrive.load()) {
         scheduler_poll_at(g_global, now);
         return;
     }
     double first = scheduler_firstdue(g_global);
-    if (first >= 0 && first <= now)
+    if (first >= 0 && first <= now) {
+        g_pendingpoll.store(1);
+        if (g_stopcount.load() > 0) // a stop that raced this tick wins
+            g_pendingpoll.store(0);
         mainthread_wake_scheduler();
+    }
 }
 
 void stop_timer_at_exit()
@@ -186,7 +195,8 @@ extern "C" KIV_EXPORT kiv_atom_long scheduler_poll_at(kiv_scheduler *s, double n
 
 kiv_atom_long scheduler_mainpoll()
 {
-    if (!g_global || g_overdrive.load() || sched_stopped())
+    g_pendingpoll.store(0);
+    if (!g_global || g_overdrive.load() || g_takeover.load() || sched_stopped())
         return 0;
     return scheduler_poll_at(g_global, systimer_gettime());
 }
@@ -342,7 +352,45 @@ extern "C" KIV_EXPORT void sched_setpollthrottle(kiv_int32 n)
 
 extern "C" KIV_EXPORT void sched_stopscheduler(void)
 {
-    g_stopcount.fetch_add(1);
+    if (g_stopcount.fetch_add(1) == 0)
+        g_pendingpoll.store(0);
+}
+
+extern "C" KIV_EXPORT void sched_set_takeover(int on)
+{
+    g_takeover.store(on ? 1 : 0);
+    if (!on)
+        mainthread_wake_scheduler();
+}
+
+extern "C" KIV_EXPORT int sched_get_takeover(void)
+{
+    return g_takeover.load();
+}
+
+extern "C" KIV_EXPORT int sched_pendingpoll(void)
+{
+    return g_pendingpoll.load();
+}
+
+extern "C" KIV_EXPORT void sched_takedump(void)
+{
+    kiv_scheduler *s = scheduler_listholder(scheduler_get());
+    if (!s)
+        return;
+    double now = 0;
+    scheduler_gettime_internal(s, &now);
+    post("time %.4f", now);
+    // Copy the due times under the lock; post after releasing it.
+    std::vector<double> due;
+    scheduler_lock(s);
+    due.reserve(s->clocks->size());
+    for (auto &e : *s->clocks)
+        due.push_back(e.first);
+    scheduler_unlock(s);
+    long i = 0;
+    for (double d : due)
+        post("%3ld: t %8.2f %8.2f", i++, d, d - now);
 }
 
 extern "C" KIV_EXPORT int sched_isstopped(void)
@@ -380,8 +428,45 @@ extern "C" KIV_EXPORT void systimer_start(void)
 {
     if (!g_atexit_set.exchange(true))
         std::atexit(stop_timer_at_exit);
-    if (!kiv::plat::timer_start(1.0, timer_tick, nullptr))
+    double period = g_timerperiod.load();
+    if (period <= 0) {
+        period = 1.0;
+        g_timerperiod.store(period);
+    }
+    if (!kiv::plat::timer_start(period, timer_tick, nullptr))
         error("systimer_start: unable to start the timer thread");
+}
+
+extern "C" KIV_EXPORT void systimer_setperiod(double ms)
+{
+    if (ms <= 0)
+        return;
+    g_timerperiod.store(ms);
+    kiv::plat::timer_setperiod(ms);
+}
+
+extern "C" KIV_EXPORT double systimer_getperiod(void)
+{
+    return g_timerperiod.load();
+}
+
+extern "C" KIV_EXPORT int systimer_resync(void)
+{
+    return kiv::plat::timer_resync() ? 1 : 0;
+}
+
+extern "C" KIV_EXPORT void systimer_stop_keeptime(void)
+{
+    g_kepttime.store(systimer_gettime());
+    kiv::plat::timer_stop();
+}
+
+extern "C" KIV_EXPORT void systimer_restart_kepttime(void)
+{
+    double kept = g_kepttime.exchange(-1.0);
+    if (kept >= 0)
+        systimer_settime(kept);
+    systimer_start();
 }
 
 extern "C" KIV_EXPORT void systimer_stop(void)
@@ -392,6 +477,33 @@ extern "C" KIV_EXPORT void systimer_stop(void)
 extern "C" KIV_EXPORT int systimer_isrunning(void)
 {
     return kiv::plat::timer_running() ? 1 : 0;
+}
+
+extern "C" KIV_EXPORT void sched_initialenable(void)
+{
+    sched_resume();
+    mainthread_wake_scheduler();
+    mainthread_wake_qelems();
+}
+
+extern "C" KIV_EXPORT void sched_midipacket_scheduler(void *)
+{
+    // MIDI input is not routed through the scheduler yet.
+}
+
+extern "C" KIV_EXPORT void sched_disablequeue(void)
+{
+    // No queue of the scheduler can be disabled yet.
+}
+
+extern "C" KIV_EXPORT void sched_init(void)
+{
+    auto bind = [](const char *name, void *fn) { gensym(name)->thing = static_cast<kiv_object *>(fn); };
+    bind("##suspend##", reinterpret_cast<void *>(&sched_suspend));
+    bind("##_initialenable_##", reinterpret_cast<void *>(&sched_initialenable));
+    bind("sched_start", reinterpret_cast<void *>(&systimer_start));
+    bind("sched_midipacket_scheduler", reinterpret_cast<void *>(&sched_midipacket_scheduler));
+    bind("sched_disablequeue", reinterpret_cast<void *>(&sched_disablequeue));
 }
 
 extern "C" KIV_EXPORT void backgroundtask_stopthreads(void)

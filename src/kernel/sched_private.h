@@ -33,6 +33,17 @@ struct kiv_clock {
     kiv_clocklist::iterator where;
 };
 
+// A queue element's profiling record: calls of qelem_set/qelem_front, and
+// runs by the service.
+struct kiv_qelem_profile {
+    kiv_uint32 sets;
+    kiv_uint32 runs;
+};
+// The number of queue elements made and not yet freed.
+extern "C" KIV_EXPORT kiv_atom_long qelem_allcount(void);
+// Copies q's profiling record; 0 when it has none.
+extern "C" KIV_EXPORT int qelem_getprofile(kiv_qelem *q, kiv_qelem_profile *out);
+
 // Start-up: the clock class, the global scheduler, the thread slot.
 kiv_err scheduler_init();
 // The scheduler that holds s's list (the global one for global-time schedulers).

@@ -70,8 +70,12 @@ extern "C" KIV_EXPORT kiv_err class_subclass(kiv_class *superclass, kiv_class *d
     if (superclass->c_messlist) {
         // Copy the entries first: adding to derived may not touch superclass's
         // list, but the copy keeps the walk independent of either.
+        // Entry 0 is the class; a legacy list has no "classname" entry after it.
+        kiv_messlist *first = superclass->c_messlist + 1;
+        if (first->m_sym == ksyms().classname)
+            ++first;
         std::vector<kiv_messlist> entries;
-        for (kiv_messlist *m = superclass->c_messlist + 2; m->m_sym; ++m)
+        for (kiv_messlist *m = first; m->m_sym; ++m)
             entries.push_back(*m);
         for (const kiv_messlist &m : entries)
             class_addmethod_entry(derived, &m);

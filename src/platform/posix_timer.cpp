@@ -19,7 +19,9 @@ struct TimerState {
     std::atomic<bool> stop{false};
     std::atomic<uint32_t> generation{0};
     std::atomic<bool> realtime{false};
-    long period_ns = 1000000;
+    std::atomic<long> period_ns{1000000};
+    std::atomic<bool> rearm{false};       // the period changed, or a resync was asked
+    std::atomic<int64_t> last_due_ns{0};  // the planned time of the last tick
     void (*tick)(void *) = nullptr;
     void *arg = nullptr;
 };
@@ -53,15 +55,19 @@ void *timer_main(void *)
     timespec next;
     clock_gettime(CLOCK_MONOTONIC, &next);
     while (!s.stop.load(std::memory_order_acquire)) {
-        add_ns(next, s.period_ns);
+        if (s.rearm.exchange(false))
+            clock_gettime(CLOCK_MONOTONIC, &next);
+        long period = s.period_ns.load();
+        add_ns(next, period);
         while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr) == EINTR) {
         }
         if (s.stop.load(std::memory_order_acquire))
             break;
+        s.last_due_ns.store(int64_t(next.tv_sec) * 1000000000LL + next.tv_nsec);
         s.tick(s.arg);
         timespec now;
         clock_gettime(CLOCK_MONOTONIC, &now);
-        if (diff_ns(now, next) > 4 * s.period_ns)
+        if (diff_ns(now, next) > 4 * period)
             next = now;
     }
     return nullptr;
@@ -77,7 +83,8 @@ bool timer_start(double period_ms, void (*tick)(void *), void *arg)
         return true;
     if (period_ms <= 0)
         period_ms = 1.0;
-    s.period_ns = long(period_ms * 1e6);
+    s.period_ns.store(long(period_ms * 1e6));
+    s.rearm.store(false);
     s.tick = tick;
     s.arg = arg;
     s.stop.store(false);
@@ -105,6 +112,38 @@ bool timer_running()
     TimerState &s = state();
     std::lock_guard<std::mutex> lk(s.control);
     return s.running;
+}
+
+void timer_setperiod(double period_ms)
+{
+    if (period_ms <= 0)
+        return;
+    TimerState &s = state();
+    long ns = long(period_ms * 1e6);
+    if (s.period_ns.exchange(ns) != ns)
+        s.rearm.store(true);
+}
+
+double timer_getperiod()
+{
+    return double(state().period_ns.load()) / 1e6;
+}
+
+bool timer_resync()
+{
+    TimerState &s = state();
+    if (!timer_running())
+        return false;
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    int64_t now_ns = int64_t(now.tv_sec) * 1000000000LL + now.tv_nsec;
+    int64_t last = s.last_due_ns.load();
+    // Behind when the planned time of the last tick plus a period has passed
+    // by more than 1 ms.
+    if (last == 0 || now_ns - (last + s.period_ns.load()) <= 1000000)
+        return false;
+    s.rearm.store(true);
+    return true;
 }
 
 uint32_t timer_generation()

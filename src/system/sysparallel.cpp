@@ -2,14 +2,17 @@
 // sleep on the task's condition between runs; execute raises the run
 // generation, runs worker 0 itself and waits until every thread reported
 // done. A task runs once at a time: a second execute meanwhile returns -1.
+#include <kiv/kiv_attr.h>
 #include <kiv/kiv_class.h>
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_parallel.h>
+#include <kiv/kiv_symbol.h>
 #include <kiv/kiv_systhread.h>
 
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <mutex>
 #include <new>
 #include <unistd.h>
@@ -106,6 +109,9 @@ void task_class_make()
 {
     g_task_class = class_new("sysparallel_task", nullptr, reinterpret_cast<kiv_method>(task_free),
                              sizeof(kiv_sysparallel_task), nullptr, 0);
+    if (g_task_class)
+        class_addattr(g_task_class, attr_offset_new("priority", gensym("char"), 0, nullptr, nullptr,
+                                                    offsetof(kiv_sysparallel_task, priority)));
 }
 
 } // namespace
