@@ -510,6 +510,11 @@ int utf8_seqlen(unsigned char c)
 
 } // namespace
 
+void kiv_charset_encode_utf8(const std::u32string &in, std::string &out)
+{
+    encode_utf8(in, out);
+}
+
 extern "C" KIV_EXPORT kiv_int32 charset_codepage(kiv_symbol *set)
 {
     if (!set || !set->name)
