@@ -20,24 +20,14 @@ kiv_binbuf *read(const char *name)
     return b;
 }
 
-// The document's bytes as binbuf_write makes them.
-std::string write(kiv_binbuf *b, const char *name)
+// The document's bytes as binbuf_write makes them; false when the writer
+// refuses the document (a symbol text longer than a reader takes).
+bool write(kiv_binbuf *b, const char *name, std::string &bytes)
 {
     if (binbuf_write(b, name, kivfuzz::scratch().path, 1) != 0)
-        kivfuzz::fail("kivb", "binbuf_write failed");
-    return kivfuzz::read_file(name);
-}
-
-// True when the document stores a symbol text of more than 4095 bytes.
-bool long_symbol(const std::string &doc)
-{
-    size_t run = 0;
-    for (char c : doc) {
-        run = c ? run + 1 : 0;
-        if (run > 4095)
-            return true;
-    }
-    return false;
+        return false;
+    bytes = kivfuzz::read_file(name);
+    return true;
 }
 
 } // namespace
@@ -51,18 +41,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     kiv_binbuf *b = read("in.kivb");
     if (!b)
         return 0;
-    const std::string first = write(b, "first.kivb");
+    std::string first, second;
+    const bool written = write(b, "first.kivb", first);
     freeobject(b);
+    if (!written)
+        return 0; // refused with its error: nothing unreadable is saved
     kiv_binbuf *b2 = read("first.kivb");
-    if (!b2) {
-        // Known fault, left open: symbol texts past 4095 bytes (Mac Roman
-        // text grows when read as UTF-8) are written but refused on reading
-        // (fuzz/findings/kivb/).
-        if (long_symbol(first))
-            return 0;
+    if (!b2)
         kivfuzz::fail("kivb", "a written document does not read back");
-    }
-    const std::string second = write(b2, "second.kivb");
+    if (!write(b2, "second.kivb", second))
+        kivfuzz::fail("kivb", "a document read back cannot be written again");
     freeobject(b2);
     kivfuzz::check_fixpoint("kivb", first, second);
     return 0;

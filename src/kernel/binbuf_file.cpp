@@ -59,6 +59,7 @@ int size_of(uint32_t u)
 struct Writer {
     std::unordered_map<kiv_symbol *, uint32_t> table;
     std::string out;
+    const char *toolong = nullptr; // the first symbol text the reader would refuse
 
     void put_symbol(kiv_symbol *s, unsigned char small, unsigned char large)
     {
@@ -73,7 +74,10 @@ struct Writer {
         }
         if (fresh) {
             const char *t = s && s->name ? s->name : "";
-            out.append(t, std::strlen(t) + 1);
+            const size_t n = std::strlen(t);
+            if (n > kMaxSymbolText && !toolong)
+                toolong = t;
+            out.append(t, n + 1);
         }
     }
 
@@ -348,13 +352,20 @@ kiv_toolfile *open_document(const char *name, short path, int *version, bool *ol
 
 // ---- encoding and decoding ----
 
-static void kivb_encode(kiv_atom_long ac, const kiv_atom *av, std::string &out)
+// Encodes a whole document: 0, or 1 (posted) when a symbol text is longer
+// than a reader takes, so that no document is saved that cannot be opened.
+static kiv_err kivb_encode(const char *name, kiv_atom_long ac, const kiv_atom *av, std::string &out)
 {
     Writer w;
     put_le(w.out, 3, 4); // symbol texts are UTF-8
     for (kiv_atom_long i = 0; i < ac; i++)
         w.put_atom(av[i]);
+    if (w.toolong) {
+        error("%s: symbol text longer than %d characters, not saved", name, int(kMaxSymbolText));
+        return 1;
+    }
     out.swap(w.out);
+    return 0;
 }
 
 // Reads the tokens after the header: 0, or 1 after the error.
@@ -393,7 +404,8 @@ extern "C" KIV_EXPORT kiv_err binbuf_write(kiv_binbuf *b, const char *name, shor
         while (!binbuf_getatom(b, &ti, &vo, &a))
             atoms.push_back(a);
         if (binary) {
-            kivb_encode(kiv_atom_long(atoms.size()), atoms.data(), bytes);
+            if (kivb_encode(name, kiv_atom_long(atoms.size()), atoms.data(), bytes) != 0)
+                return 1;
         } else {
             kiv_atoms_totext(bytes, kiv_atom_long(atoms.size()), atoms.data());
         }

@@ -258,6 +258,27 @@ TEST_F(Kivb, FailedSaveKeepsTheOldFile)
     freeobject(b);
 }
 
+TEST_F(Kivb, SymbolTooLongToReadIsNotSaved)
+{
+    write_file("keep.kivb", {3, 0, 0, 0, 0x57});
+    kiv_binbuf *b = binbuf_new();
+    const std::string longest(4095, 'a'), over(4096, 'b');
+    kiv_atom a[2];
+    atom_setsym(&a[0], gensym(longest.c_str()));
+    atom_setsym(&a[1], gensym(over.c_str()));
+    binbuf_append(b, nullptr, 1, a);
+    ASSERT_EQ(binbuf_write(b, "ok.kivb", m_path, 1), 0); // 4095 characters read back
+    kiv_binbuf *back = binbuf_new();
+    EXPECT_EQ(binbuf_read(back, "ok.kivb", m_path, 1), 0);
+    freeobject(back);
+    binbuf_append(b, nullptr, 1, a + 1);
+    Console con;
+    EXPECT_EQ(binbuf_write(b, "keep.kivb", m_path, 1), 1);
+    EXPECT_TRUE(con.has("keep.kivb: symbol text longer than 4095 characters"));
+    EXPECT_EQ(read_file("keep.kivb"), (Bytes{3, 0, 0, 0, 0x57}));
+    freeobject(b);
+}
+
 TEST_F(Kivb, WholeDocuments)
 {
     void *rec = make_recorder("kivb_rec");
