@@ -1,14 +1,16 @@
-// temporary: the services posting hands work to, until they exist. Each
-// function is replaced by a call of the real one: defer_low, the error
-// subscribers' relay, the patcher's error display, the console's dictionary
-// text, and (exported) console_open.
+// The services posting hands work to: defer_low, the error subscribers'
+// relay and the console's dictionary text; and stand-ins until they exist:
+// the patcher's error display and (exported) console_open.
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_defer.h>
 #include <kiv/kiv_error.h>
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_post.h>
+#include <kiv/kiv_symbol.h>
 
 #include "kernel/post_seams.h"
+
+#include "console/kivwindow.h"
 
 // The posting function and x ride in the call's two atoms; a kernel object as x
 // is also the call's object, so the post is dropped once x is freed.
@@ -43,11 +45,13 @@ bool post_error_obtrusive_display(void *x, const char *text)
     return false;
 }
 
-// No dictionaries yet.
+// The console store builds the text of a live dictionary; anything else gives null.
 char *post_dictionary_text(void *d)
 {
-    (void)d;
-    return nullptr;
+    static kiv_symbol *const s_dictionary = gensym("dictionary");
+    if (!d || object_isnogood(d) || object_classname(d) != s_dictionary)
+        return nullptr;
+    return kivwindow_dictionarytext(static_cast<kiv_dictionary *>(d));
 }
 
 // No console window yet.

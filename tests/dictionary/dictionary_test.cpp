@@ -10,6 +10,7 @@
 #include <kiv/kiv_dictionary.h>
 #include <kiv/kiv_json.h>
 #include <kiv/kiv_object.h>
+#include <kiv/kiv_post.h>
 #include <kiv/kiv_string.h>
 #include <kiv/kiv_symbol.h>
 
@@ -537,4 +538,17 @@ TEST(DictionarySprintf, AttributeArgumentsBecomeEntries)
         EXPECT_EQ(dictionary_getentrycount(none), 0);
         object_free(none);
     }
+}
+
+TEST(PostDictionary, PostsTheDictionaryText)
+{
+    kivtest::ensure_kernel();
+    kiv_dictionary *d = dictionary_new();
+    ASSERT_NE(d, nullptr);
+    dictionary_appendlong(d, gensym("postedkey"), 314);
+    console_lines_clear();
+    post_dictionary(nullptr, d);
+    EXPECT_TRUE(console_has("postedkey"));
+    EXPECT_TRUE(console_has("314"));
+    object_free(d);
 }
