@@ -44,45 +44,44 @@ kiv_atom *write(kiv_dictionary *d, kiv_atom_long &ac, std::string &text)
     return av;
 }
 
-// Keys and sub-dictionaries of the tree: what the written text's ":" and
-// "{" symbols stand for when no key or value is itself one of them.
-void count_structure(kiv_dictionary *d, long &keys, long &subs)
+// Text that dictionary text cannot say as it stands: structure characters
+// in a word without white space (they split it), and a text that reads as a
+// number (dictionary text keeps no quotes to tell them apart).
+bool sayable_text(const char *t)
+{
+    const std::string s = t ? t : "";
+    if (s.find_first_of(" \t\n\v\f\r") == std::string::npos && s.find_first_of(":{}") != std::string::npos)
+        return false;
+    return s.empty() || s.find_first_not_of("0123456789.-+eE") != std::string::npos;
+}
+
+// Whether dictionary text can hold the whole tree: every key and text
+// sayable, and no empty sub-dictionary (it is written as no value, which
+// reads back as "*").
+bool sayable(kiv_dictionary *d, int depth = 0)
 {
     kiv_atom_long n = 0;
     kiv_symbol **k = nullptr;
-    if (dictionary_getkeys(d, &n, &k) != 0)
-        return;
-    for (kiv_atom_long i = 0; i < n; i++) {
-        keys++;
-        void *sub = nullptr;
-        if (dictionary_entryisdictionary(d, k[i]) && dictionary_getdictionary(d, k[i], &sub) == 0 && sub) {
-            subs++;
-            count_structure(static_cast<kiv_dictionary *>(sub), keys, subs);
+    if (depth > 64 || dictionary_getkeys(d, &n, &k) != 0)
+        return false;
+    bool ok = true;
+    for (kiv_atom_long i = 0; ok && i < n; i++) {
+        ok = sayable_text(k[i]->name);
+        kiv_atom_long ac = 0;
+        kiv_atom *av = nullptr;
+        if (!ok || dictionary_getatoms(d, k[i], &ac, &av) != 0 || ac < 1)
+            continue;
+        if (atomisdictionary(&av[0])) {
+            auto *sub = reinterpret_cast<kiv_dictionary *>(av[0].w.o);
+            ok = dictionary_getentrycount(sub) > 0 && sayable(sub, depth + 1);
+            continue;
         }
+        for (kiv_atom_long j = 0; ok && j < ac; j++)
+            if (av[j].type == KIV_A_SYM)
+                ok = sayable_text(av[j].w.s->name);
     }
     dictionary_freekeys(d, n, k);
-}
-
-bool structure_is_plain(kiv_dictionary *d, kiv_atom_long ac, const kiv_atom *av)
-{
-    long keys = 0, subs = 0, colons = 0, opens = 0, closes = 0;
-    count_structure(d, keys, subs);
-    for (kiv_atom_long i = 0; i < ac; i++) {
-        if (av[i].type == KIV_A_LONG || av[i].type == KIV_A_FLOAT)
-            continue;
-        if (av[i].type != KIV_A_SYM || !av[i].w.s)
-            return false; // separators, dollars and objects read back as text
-        const std::string t = av[i].w.s->name;
-        // text that the writer escapes, drops or splits does not survive
-        // a trip through dictionary text
-        if (t.empty() || (t.size() > 1 && t.find_first_of(":{}") != std::string::npos) ||
-            t.find_first_of(" \t\n\v\f\r\"\\,;$") != std::string::npos)
-            return false;
-        colons += t == ":";
-        opens += t == "{";
-        closes += t == "}";
-    }
-    return colons == keys && opens == subs && closes == subs;
+    return ok;
 }
 
 } // namespace
@@ -112,36 +111,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     kiv_atom_long ac1 = 0;
     std::string first;
     kiv_atom *av1 = write(d, ac1, first);
-    // Known losses, left open (fuzz/findings/dictobj_text/): a key or value
-    // that is or holds ":", "{" or "}" is written bare and reads back as
-    // structure; one holding white space, " \\ , ; or $, or an empty one,
-    // changes on every trip. The check covers the rest.
-    const bool plain = av1 && structure_is_plain(d, ac1, av1);
+    // Checked where dictionary text can hold the tree; any other tree still
+    // runs the whole path.
+    // A first word that begins with "{" makes the atoms JSON text.
+    const bool checked = av1 && sayable(d) && !(av1[0].type == KIV_A_SYM && av1[0].w.s->name[0] == '{');
     object_free(d);
     if (!av1)
         return 0;
     // one more trip: the written atoms read back and are written again
-    const bool checked = plain && first.find('\\') == std::string::npos;
-    auto trip = [checked](kiv_atom_long &ac, kiv_atom *&av, std::string &text) {
-        kiv_dictionary *dd = parse(ac, av);
-        sysmem_freeptr(av);
-        av = nullptr;
-        if (!dd) {
-            if (checked)
-                kivfuzz::fail("dictobj_text", ("written atoms do not read back: " + text).c_str());
-            text.clear();
-            return;
-        }
-        av = write(dd, ac, text);
-        object_free(dd);
-    };
-    std::string second = first;
-    trip(ac1, av1, second);
-    // Known loss, left open: atom_gettext escapes " \\ , ; $ with a backslash
-    // and the dictionary-text tokeniser keeps it, so such text gains
-    // backslashes on every trip (fuzz/findings/dictobj_text/).
+    kiv_dictionary *dd = parse(ac1, av1);
+    sysmem_freeptr(av1);
+    if (!dd) {
+        if (checked)
+            kivfuzz::fail("dictobj_text", ("written atoms do not read back: " + first).c_str());
+        return 0;
+    }
+    kiv_atom_long ac2 = 0;
+    std::string second;
+    kiv_atom *av2 = write(dd, ac2, second);
+    object_free(dd);
+    sysmem_freeptr(av2);
     if (checked)
         kivfuzz::check_fixpoint("dictobj_text", first, second);
-    sysmem_freeptr(av1);
     return 0;
 }

@@ -24,13 +24,14 @@
 
 namespace {
 
-constexpr size_t kMaxToken = 2047;
+// Key paths are read up to this length; tokens are kept whole.
+constexpr size_t kMaxKeyPath = 2047;
 
 using Tokens = std::vector<std::string>;
 
 void push_token(Tokens &t, const char *p, size_t n)
 {
-    t.emplace_back(p, n < kMaxToken ? n : kMaxToken);
+    t.emplace_back(p, n);
 }
 
 Tokens tokenise(const char *text)
@@ -161,7 +162,7 @@ void cut2(std::string &s)
     s.resize(s.size() >= 2 ? s.size() - 2 : 0);
 }
 
-std::string to_json(const char *text);
+std::string to_json(const Tokens &t, size_t b, size_t e);
 
 // One key's value: tokens [b, e).
 void append_value(std::string &out, const Tokens &t, size_t b, size_t e)
@@ -191,16 +192,9 @@ void append_value(std::string &out, const Tokens &t, size_t b, size_t e)
         }
     }
     if (t[b] == "{" && t[e - 1] == "}" && groups == 1) {
-        std::string joined;
-        for (size_t i = b; i < e; i++) {
-            if (i > b)
-                joined += ' ';
-            if (t[i].find(' ') != std::string::npos)
-                joined += '"' + t[i] + '"';
-            else
-                joined += t[i];
-        }
-        std::string sub = to_json(joined.c_str());
+        // Converted from its own tokens, so that quoted and empty tokens
+        // stay what they were at the outer level.
+        std::string sub = to_json(t, b, e);
         out += sub.empty() ? std::string(" \"(dictionary)\",\n") : sub;
         out += ", ";
         return;
@@ -222,12 +216,12 @@ void append_value(std::string &out, const Tokens &t, size_t b, size_t e)
     out += n > 1 ? " ],\n" : " ,\n";
 }
 
-std::string to_json(const char *text)
+// The JSON text of tokens [b, e); the first token is never a key's colon.
+std::string to_json(const Tokens &t, size_t b, size_t e)
 {
-    Tokens t = tokenise(text);
     std::vector<size_t> colons;
     int depth = 0;
-    for (size_t i = 1; i < t.size(); i++) {
+    for (size_t i = b + 1; i < e; i++) {
         if (t[i] == "{")
             depth++;
         else if (t[i] == "}")
@@ -240,7 +234,7 @@ std::string to_json(const char *text)
     out += "{\n";
     for (size_t k = 0; k < colons.size(); k++) {
         size_t c = colons[k];
-        size_t end = k + 1 < colons.size() ? colons[k + 1] - 1 : t.size();
+        size_t end = k + 1 < colons.size() ? colons[k + 1] - 1 : e;
         if (end < c + 1)
             end = c + 1;
         out += '\t';
@@ -251,6 +245,71 @@ std::string to_json(const char *text)
     cut2(out);
     out += "\n}\n";
     return out;
+}
+
+std::string to_json(const char *text)
+{
+    Tokens t = tokenise(text);
+    return to_json(t, 0, t.size());
+}
+
+// A symbol's text as tokens: whole when it holds white space (its text would
+// be quoted), else split at ":", "{" and "}". Nothing in it is an escape or a
+// quote: those belong to the text form, and atoms carry none.
+void symbol_tokens(Tokens &t, const char *s)
+{
+    if (!*s || std::strpbrk(s, " \t\n\v\f\r")) {
+        push_token(t, s, std::strlen(s)); // an empty text is an empty token
+        return;
+    }
+    const char *start = s;
+    for (const char *p = s; *p; p++) {
+        if (*p == ':' || *p == '{' || *p == '}') {
+            if (p > start)
+                push_token(t, start, size_t(p - start));
+            t.emplace_back(1, *p);
+            start = p + 1;
+        }
+    }
+    if (*start)
+        push_token(t, start, std::strlen(start));
+}
+
+// The tokens that atoms stand for: what their text tokenises into, read
+// from the atoms themselves so that no escape of the text form stays behind
+// and an empty symbol still counts.
+Tokens tokens_of_atoms(kiv_atom_long ac, const kiv_atom *av)
+{
+    Tokens t;
+    for (kiv_atom_long i = 0; i < ac; i++) {
+        const kiv_atom &a = av[i];
+        if (a.type == KIV_A_SYM) {
+            symbol_tokens(t, a.w.s && a.w.s->name ? a.w.s->name : "");
+            continue;
+        }
+        if (a.type == KIV_A_DOLLSYM) {
+            symbol_tokens(t, (std::string("$") + (a.w.s && a.w.s->name ? a.w.s->name : "")).c_str());
+            continue;
+        }
+        if (atomisstring(&a)) {
+            const char *s = string_getptr(reinterpret_cast<kiv_string *>(a.w.o));
+            symbol_tokens(t, s ? s : "");
+            continue;
+        }
+        kiv_atom_long size = 0;
+        char *text = nullptr;
+        if (atom_gettext(1, &a, &size, &text, 0) != 0 || !text)
+            continue;
+        if (a.type == KIV_A_OBJ) { // an object's own text, read as text
+            Tokens more = tokenise(text);
+            for (std::string &m : more)
+                t.push_back(std::move(m));
+        } else {
+            push_token(t, text, std::strlen(text));
+        }
+        sysmem_freeptr(text);
+    }
+    return t;
 }
 
 kiv_symbol *S(const char *t)
@@ -439,13 +498,22 @@ extern "C" KIV_EXPORT kiv_err dictobj_dictionaryfromstring(kiv_dictionary **d, c
 extern "C" KIV_EXPORT kiv_err dictobj_dictionaryfromatoms(kiv_dictionary **d, kiv_atom_long argc,
                                                           const kiv_atom *argv)
 {
-    kiv_atom_long size = 0;
-    char *text = nullptr;
-    if (atom_gettext(argc, argv, &size, &text, 0) != 0 || !text)
+    if (argc < 0 || (argc > 0 && !argv))
         return KIV_ERR_GENERIC;
-    kiv_err r = dictobj_dictionaryfromstring(d, text, 0, nullptr);
-    sysmem_freeptr(text);
-    return r;
+    if (!d)
+        return KIV_ERR_INVALID_PTR;
+    if (*d) {
+        object_free(*d);
+        *d = nullptr;
+    }
+    std::string json;
+    try {
+        const Tokens t = tokens_of_atoms(argc, argv);
+        json = to_json(t, 0, t.size());
+    } catch (const std::bad_alloc &) {
+        return KIV_ERR_OUT_OF_MEM;
+    }
+    return parse_json(json.c_str(), d, nullptr, false);
 }
 
 extern "C" KIV_EXPORT kiv_err dictobj_dictionaryfromatoms_extended(kiv_dictionary **d, kiv_symbol *msg,
@@ -532,8 +600,8 @@ extern "C" KIV_EXPORT kiv_err dictobj_key_parse_ex(void *x, kiv_dictionary *d, c
     kiv_dictionary *cur = d;
     std::string last = text;
     if (text.find("::") != std::string::npos) {
-        if (text.size() > kMaxToken)
-            text.resize(kMaxToken);
+        if (text.size() > kMaxKeyPath)
+            text.resize(kMaxKeyPath);
         std::vector<std::string> parts;
         size_t start = 0;
         for (size_t sep; (sep = text.find("::", start)) != std::string::npos; start = sep + 2)

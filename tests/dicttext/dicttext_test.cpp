@@ -76,6 +76,8 @@ std::string value_of(kiv_dictionary *d, const char *key)
             else
                 s += atomisdictionary(&av[i]) ? "dict" : "obj";
             break;
+        case KIV_A_COMMA: s += ","; break;
+        case KIV_A_SEMI: s += ";"; break;
         default: s += "?"; break;
         }
     }
@@ -237,6 +239,66 @@ TEST_F(DictText, DictionaryToAtomsRoundTrips)
     EXPECT_EQ(av, nullptr);
     EXPECT_EQ(ac, 0);
     object_free(empty);
+}
+
+// Atoms read as the tokens their text stands for: no escape of the text form
+// is kept, empty texts count, and a sub-dictionary keeps its quoted tokens.
+TEST_F(DictText, AtomsReadBackAsWritten)
+{
+    const char *docs[] = {
+        R"({ "price" : "x$1", "q" : "say \"hi\"", "path" : "a\\b", "list" : [ "a,b", "c;d", 2 ] })",
+        R"({ "" : "", "blank" : "", "two words" : "and more words" })",
+        R"({ "d" : { "inner" : "x$y", "e" : "", "deep" : { "k" : "a b:c" } }, "after" : 1 })",
+        R"({ "n" : 1.5, "m" : -3, "s" : "minus-", "t" : "dash-in-text" })",
+    };
+    for (const char *doc : docs) {
+        kiv_dictionary *d = nullptr;
+        ASSERT_EQ(dictobj_dictionaryfromstring(&d, doc, 1, nullptr), 0) << doc;
+        kiv_atom_long ac = 0;
+        kiv_atom *av = nullptr;
+        ASSERT_EQ(dictobj_dictionarytoatoms(d, &ac, &av), 0) << doc;
+        kiv_dictionary *back = nullptr;
+        ASSERT_EQ(dictobj_dictionaryfromatoms(&back, ac, av), 0) << doc;
+        EXPECT_EQ(tojson(back), tojson(d)) << doc;
+        sysmem_freeptr(av);
+        object_free(back);
+        object_free(d);
+    }
+
+    // Separators are tokens of their own, not part of the word before them,
+    // and read back as separators.
+    kiv_atom a[5];
+    atom_setsym(&a[0], S("k"));
+    atom_setsym(&a[1], S(":"));
+    atom_setlong(&a[2], 1);
+    a[3].type = KIV_A_COMMA;
+    a[3].w.l = 0;
+    atom_setlong(&a[4], 2);
+    kiv_dictionary *d = nullptr;
+    ASSERT_EQ(dictobj_dictionaryfromatoms(&d, 5, a), 0);
+    EXPECT_EQ(value_of(d, "k"), "l:1 , l:2");
+    object_free(d);
+
+    // Symbols still split at structure, as typed: "a:" is a key, "{x" opens.
+    const char *words[] = {"a:", "1", "sub:", "{x:", "2}"};
+    kiv_atom w[5];
+    for (int i = 0; i < 5; i++)
+        atom_setsym(&w[i], S(words[i]));
+    d = nullptr;
+    ASSERT_EQ(dictobj_dictionaryfromatoms(&d, 5, w), 0);
+    EXPECT_EQ(value_of(d, "a"), "l:1");
+    void *sub = nullptr;
+    ASSERT_EQ(dictionary_getdictionary(d, S("sub"), &sub), 0);
+    EXPECT_EQ(value_of(static_cast<kiv_dictionary *>(sub), "x"), "l:2");
+    object_free(d);
+
+    // In dictionary text, a quoted token inside braces stays one token.
+    kiv_dictionary *q = from_text("d : { \"a:b\" : 1 e : \"\" }");
+    ASSERT_NE(q, nullptr);
+    ASSERT_EQ(dictionary_getdictionary(q, S("d"), &sub), 0);
+    EXPECT_EQ(value_of(static_cast<kiv_dictionary *>(sub), "a:b"), "l:1");
+    EXPECT_EQ(value_of(static_cast<kiv_dictionary *>(sub), "e"), "s:");
+    object_free(q);
 }
 
 TEST_F(DictText, ParseForm)
