@@ -5,11 +5,10 @@
 #include <kiv/kiv_class.h>
 #include <kiv/kiv_notify.h>
 #include <kiv/kiv_symbol.h>
-#include <kiv/kiv_systhread.h>
 
 #include "kernel/class_private.h"
+#include "kiv_test_env.h"
 
-#include <mutex>
 #include <vector>
 
 namespace {
@@ -25,16 +24,6 @@ void *client_notify(void *, kiv_symbol *, kiv_symbol *, void *, void *)
 {
     g_heard = g_heard + 1;
     return nullptr;
-}
-
-void start()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        systhread_init();
-        symboltable_init();
-        kernel_init();
-    });
 }
 
 kiv_class *target_class()
@@ -61,7 +50,7 @@ kiv_class *client_class()
 
 void BM_AttrSetLong(benchmark::State &state)
 {
-    start();
+    kivtest::ensure_kernel();
     void *x = object_alloc(target_class());
     kiv_symbol *name = gensym("value");
     kiv_atom_long i = 0;
@@ -73,7 +62,7 @@ BENCHMARK(BM_AttrSetLong);
 
 void BM_AttrGetLong(benchmark::State &state)
 {
-    start();
+    kivtest::ensure_kernel();
     void *x = object_alloc(target_class());
     kiv_symbol *name = gensym("value");
     object_attr_setlong(x, name, 7);
@@ -85,7 +74,7 @@ BENCHMARK(BM_AttrGetLong);
 
 void BM_NotifyClients(benchmark::State &state)
 {
-    start();
+    kivtest::ensure_kernel();
     void *sender = object_alloc(target_class());
     object_register(gensym("nobox"), gensym("attrbench_sender"), sender);
     std::vector<void *> clients;

@@ -8,11 +8,11 @@
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysinfo.h>
 #include <kiv/kiv_sysmem.h>
-#include <kiv/kiv_systhread.h>
 #include <kiv/kiv_translation.h>
 
 #include "console/kivwindow.h"
 #include "system/translation_internal.h"
+#include "kiv_test_env.h"
 
 #include <atomic>
 #include <mutex>
@@ -26,9 +26,7 @@ void ensure_kernel()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        systhread_init();
-        symboltable_init();
-        kernel_init();
+        kivtest::ensure_kernel();
         post_setecho(0);
     });
 }

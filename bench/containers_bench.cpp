@@ -4,27 +4,17 @@
 #include <kiv/kiv_hashtab.h>
 #include <kiv/kiv_linklist.h>
 #include <kiv/kiv_symbol.h>
-#include <kiv/kiv_systhread.h>
+
+#include "kiv_test_env.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <mutex>
 #include <random>
 #include <unordered_map>
 #include <vector>
 
 namespace {
-
-void start()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        systhread_init();
-        symboltable_init();
-        kernel_init();
-    });
-}
 
 constexpr kiv_atom_long kSlots = 101;
 
@@ -47,7 +37,7 @@ std::vector<kiv_symbol *> probe_keys(uintptr_t n)
 // state.range(0): entries per slot.
 void BM_HashtabLookup(benchmark::State &state)
 {
-    start();
+    kivtest::ensure_kernel();
     uintptr_t n = uintptr_t(kSlots * state.range(0));
     kiv_hashtab *t = hashtab_new(kSlots);
     for (uintptr_t i = 0; i < n; i++)
@@ -86,7 +76,7 @@ kiv_atom_long at_or_below(void *a, void *b)
 
 void BM_LinklistSort(benchmark::State &state)
 {
-    start();
+    kivtest::ensure_kernel();
     const int n = int(state.range(0));
     std::mt19937 rng(9);
     std::vector<uintptr_t> values(static_cast<size_t>(n));
@@ -109,7 +99,7 @@ BENCHMARK(BM_LinklistSort)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
 void BM_LinklistAppend(benchmark::State &state)
 {
-    start();
+    kivtest::ensure_kernel();
     kiv_linklist *l = linklist_new();
     linklist_flags(l, KIV_LL_NOTOBJ);
     uintptr_t i = 0;
@@ -128,7 +118,7 @@ BENCHMARK(BM_LinklistAppend);
 // state.range(0): list length; looks up the middle element by index.
 void BM_LinklistGetIndex(benchmark::State &state)
 {
-    start();
+    kivtest::ensure_kernel();
     kiv_linklist *l = linklist_new();
     linklist_flags(l, KIV_LL_NOTOBJ);
     for (int64_t i = 0; i < state.range(0); i++)
@@ -141,7 +131,7 @@ BENCHMARK(BM_LinklistGetIndex)->Arg(10)->Arg(1000);
 
 void BM_LinklistAppendRemoveFront(benchmark::State &state)
 {
-    start();
+    kivtest::ensure_kernel();
     kiv_linklist *l = linklist_new();
     linklist_flags(l, KIV_LL_NOTOBJ);
     for (int i = 0; i < 1000; i++)

@@ -6,10 +6,10 @@
 #include <kiv/kiv_class.h>
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_symbol.h>
-#include <kiv/kiv_systhread.h>
 
 #include "kernel/class_private.h"
 #include "kernel/typedcall.h"
+#include "kiv_test_env.h"
 
 #include <mutex>
 #include <string>
@@ -47,9 +47,7 @@ void start_kernel()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        systhread_init();
-        symboltable_init();
-        kernel_init();
+        kivtest::ensure_kernel();
         g_new_class = class_new("bench_new", kmeth(bench_new), nullptr, 64, nullptr, 0);
         class_register(nullptr, g_new_class);
     });

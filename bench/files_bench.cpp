@@ -3,7 +3,8 @@
 #include <kiv/kiv_class.h>
 #include <kiv/kiv_path.h>
 #include <kiv/kiv_symbol.h>
-#include <kiv/kiv_systhread.h>
+
+#include "kiv_test_env.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,9 +23,7 @@ struct SearchPathFixture {
     std::string root;
     SearchPathFixture()
     {
-        systhread_init();
-        symboltable_init();
-        kernel_init();
+        kivtest::ensure_kernel();
         char tmpl[] = "/tmp/kivfilesbench.XXXXXX";
         root = mkdtemp(tmpl) ? tmpl : "/tmp";
         for (int f = 0; f < kFolders; f++) {

@@ -11,9 +11,9 @@
 #include <kiv/kiv_outlet.h>
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
-#include <kiv/kiv_systhread.h>
 
 #include "kernel/class_private.h"
+#include "kiv_test_env.h"
 
 #include <mutex>
 #include <vector>
@@ -54,9 +54,7 @@ void start()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        systhread_init();
-        symboltable_init();
-        kernel_init();
+        kivtest::ensure_kernel();
         g_class = class_new("flowbench_node", nullptr, nullptr, sizeof(Node), nullptr, 0);
         class_addmethod(g_class, kmeth(node_int), "int", KIV_A_LONG, 0);
         class_addmethod(g_class, kmeth(node_in), "in1", KIV_A_LONG, 0);
@@ -75,18 +73,25 @@ void report_blocks(benchmark::State &state, kiv_atom_long before)
     state.counters["blocks"] = double(sysmem_blockcount() - before);
 }
 
+// Times outlet_int through `out`, after one untimed send (the thread's first
+// send makes its state).
+void time_int_sends(benchmark::State &state, void *out)
+{
+    outlet_int(out, 0);
+    kiv_atom_long before = sysmem_blockcount();
+    kiv_atom_long i = 0;
+    for (auto _ : state)
+        outlet_int(out, i++);
+    report_blocks(state, before);
+}
+
 void BM_OneHop(benchmark::State &state, const char *type)
 {
     start();
     Node *src = node(), *dst = node();
     void *out = outlet_new(src, type);
     outlet_add(out, dst);
-    outlet_int(out, 0); // the thread's first send makes its state
-    kiv_atom_long before = sysmem_blockcount();
-    kiv_atom_long i = 0;
-    for (auto _ : state)
-        outlet_int(out, i++);
-    report_blocks(state, before);
+    time_int_sends(state, out);
     freeobject(src);
     freeobject(dst);
 }
@@ -103,12 +108,7 @@ void BM_FanOut16(benchmark::State &state)
         dsts.push_back(node());
         outlet_add(out, intin(dsts.back(), 1));
     }
-    outlet_int(out, 0);
-    kiv_atom_long before = sysmem_blockcount();
-    kiv_atom_long i = 0;
-    for (auto _ : state)
-        outlet_int(out, i++);
-    report_blocks(state, before);
+    time_int_sends(state, out);
     freeobject(src);
     for (Node *d : dsts)
         freeobject(d);
@@ -127,12 +127,7 @@ void BM_Chain1000(benchmark::State &state)
     }
     void *head = outlet_new(nullptr, "int");
     outlet_add(head, nodes[0]);
-    outlet_int(head, 0);
-    kiv_atom_long before = sysmem_blockcount();
-    kiv_atom_long i = 0;
-    for (auto _ : state)
-        outlet_int(head, i++);
-    report_blocks(state, before);
+    time_int_sends(state, head);
     freeobject(head);
     for (Node *n : nodes)
         freeobject(n);

@@ -7,7 +7,8 @@
 #include <kiv/kiv_dictionary.h>
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_symbol.h>
-#include <kiv/kiv_systhread.h>
+
+#include "kiv_test_env.h"
 
 #include <benchmark/benchmark.h>
 
@@ -15,16 +16,6 @@
 #include <string>
 
 namespace {
-
-void start_kernel()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        systhread_init();
-        symboltable_init();
-        kernel_init();
-    });
-}
 
 kiv_symbol *S(const char *t)
 {
@@ -101,7 +92,7 @@ Docs &docs()
     static Docs d;
     static std::once_flag once;
     std::call_once(once, [] {
-        start_kernel();
+        kivtest::ensure_kernel();
         d.patcher = make_patcher(12600);
         d.patcher_text = write_text(d.patcher);
         // Alternating whole numbers and floats; about 50 MB of text.
@@ -124,6 +115,20 @@ Docs &docs()
     return d;
 }
 
+// Times reading the text (freeing each result untimed).
+void time_read(benchmark::State &state, const std::string &text)
+{
+    for (auto _ : state) {
+        kiv_atom r{};
+        kiv_json_parse(text.data(), kiv_atom_long(text.size()), &r, nullptr);
+        state.PauseTiming();
+        object_free(r.w.o);
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+    state.counters["bytes"] = double(text.size());
+}
+
 void BM_JsonWritePatcher(benchmark::State &state)
 {
     Docs &d = docs();
@@ -140,15 +145,7 @@ BENCHMARK(BM_JsonWritePatcher)->Unit(benchmark::kMillisecond);
 void BM_JsonReadPatcher(benchmark::State &state)
 {
     Docs &d = docs();
-    for (auto _ : state) {
-        kiv_atom r{};
-        kiv_json_parse(d.patcher_text.data(), kiv_atom_long(d.patcher_text.size()), &r, nullptr);
-        state.PauseTiming();
-        object_free(r.w.o);
-        state.ResumeTiming();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(d.patcher_text.size()));
-    state.counters["bytes"] = double(d.patcher_text.size());
+    time_read(state, d.patcher_text);
     // Memory blocks made per key read (every entry, index and value).
     kiv_atom_long keys = 0;
     for (char c : d.patcher_text)
@@ -178,15 +175,7 @@ BENCHMARK(BM_JsonWriteNumbers)->Unit(benchmark::kMillisecond);
 void BM_JsonReadNumbers(benchmark::State &state)
 {
     Docs &d = docs();
-    for (auto _ : state) {
-        kiv_atom r{};
-        kiv_json_parse(d.numbers_text.data(), kiv_atom_long(d.numbers_text.size()), &r, nullptr);
-        state.PauseTiming();
-        object_free(r.w.o);
-        state.ResumeTiming();
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(d.numbers_text.size()));
-    state.counters["bytes"] = double(d.numbers_text.size());
+    time_read(state, d.numbers_text);
 }
 BENCHMARK(BM_JsonReadNumbers)->Unit(benchmark::kMillisecond);
 

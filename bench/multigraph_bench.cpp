@@ -4,25 +4,15 @@
 #include <kiv/kiv_class.h>
 #include <kiv/kiv_multigraph.h>
 #include <kiv/kiv_symbol.h>
-#include <kiv/kiv_systhread.h>
+
+#include "kiv_test_env.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <mutex>
 #include <vector>
 
 namespace {
-
-void start()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        systhread_init();
-        symboltable_init();
-        kernel_init();
-    });
-}
 
 // Layers of `width` nodes; each node feeds two nodes of the next layer.
 kiv_multigraph *layered(int layers, int width)
@@ -46,7 +36,7 @@ kiv_multigraph *layered(int layers, int width)
 
 void BM_DependencyOrder(benchmark::State &state)
 {
-    start();
+    kivtest::ensure_kernel();
     kiv_multigraph *g = layered(int(state.range(0)), 16);
     for (auto _ : state) {
         kiv_linklist *order = multigraph_dependency_chain(g, nullptr);
@@ -60,7 +50,7 @@ BENCHMARK(BM_DependencyOrder)->Arg(8)->Arg(32);
 
 void BM_ParallelPass(benchmark::State &state)
 {
-    start();
+    kivtest::ensure_kernel();
     kiv_multigraph *g = layered(64, 16);
     kiv_multigraph_scheduler *s = multigraph_scheduler_new(g);
     kiv_multigraph_parallel_iterator *it = multigraph_parallel_iterator_new(

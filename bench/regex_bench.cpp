@@ -6,7 +6,8 @@
 #include <kiv/kiv_regexp.h>
 #include <kiv/kiv_string.h>
 #include <kiv/kiv_symbol.h>
-#include <kiv/kiv_systhread.h>
+
+#include "kiv_test_env.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,9 +20,7 @@ void start_kernel()
 {
     static std::once_flag once;
     std::call_once(once, [] {
-        systhread_init();
-        symboltable_init();
-        kernel_init();
+        kivtest::ensure_kernel();
         kivpcre_initclass();
     });
 }

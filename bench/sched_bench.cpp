@@ -8,27 +8,17 @@
 #include <kiv/kiv_qelem.h>
 #include <kiv/kiv_sched.h>
 #include <kiv/kiv_symbol.h>
-#include <kiv/kiv_systhread.h>
 #include <kiv/kiv_systime.h>
+
+#include "kiv_test_env.h"
 
 #include <algorithm>
 #include <atomic>
-#include <mutex>
 #include <sys/resource.h>
 #include <thread>
 #include <vector>
 
 namespace {
-
-void ensure_kernel()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        systhread_init();
-        symboltable_init();
-        kernel_init();
-    });
-}
 
 struct Jitter {
     kiv_clock *clock = nullptr;
@@ -53,7 +43,7 @@ void jitter_tick(void *owner)
 // Runs clocks in the timer thread (overdrive) for range(0) ms; range(1) busy threads per core.
 void BM_ClockJitter1ms(benchmark::State &state)
 {
-    ensure_kernel();
+    kivtest::ensure_kernel();
     for (auto _ : state) {
         std::atomic<bool> stop{false};
         std::vector<std::thread> load;
@@ -94,7 +84,7 @@ void nothing(void *) {}
 // qelem_set + qelem_unset pairs on one element per thread, all under the scheduler lock.
 void BM_QelemSetUnset(benchmark::State &state)
 {
-    ensure_kernel();
+    kivtest::ensure_kernel();
     kiv_qelem *q = qelem_new(nullptr, nothing);
     for (auto _ : state) {
         qelem_set(q);
@@ -110,7 +100,7 @@ void deferred(void *, kiv_symbol *, short, kiv_atom *) {}
 // defer_low with two atoms; what the threads queue is drained by the next benchmark.
 void BM_DeferLow(benchmark::State &state)
 {
-    ensure_kernel();
+    kivtest::ensure_kernel();
     kiv_atom av[2] = {};
     kiv_symbol *s = gensym("bench");
     for (auto _ : state)
@@ -122,7 +112,7 @@ BENCHMARK(BM_DeferLow)->Threads(8)->Iterations(20000)->UseRealTime();
 // Drains the FIFO on the main thread.
 void BM_DeferLowDrain(benchmark::State &state)
 {
-    ensure_kernel();
+    kivtest::ensure_kernel();
     for (auto _ : state) {
         kiv_atom_long n = qelem_queuedcount();
         while (qelem_queuedcount() > 0)
@@ -143,7 +133,7 @@ double cpu_ms()
 // CPU of the process while the pump runs idle for a second with the timer thread on.
 void BM_PumpIdleCpu(benchmark::State &state)
 {
-    ensure_kernel();
+    kivtest::ensure_kernel();
     systimer_start();
     for (auto _ : state) {
         double c0 = cpu_ms(), t0 = systimer_gettime();

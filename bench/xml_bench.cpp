@@ -6,25 +6,14 @@
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysfile.h>
-#include <kiv/kiv_systhread.h>
 #include <kiv/kiv_xmltree.h>
 
 #include "containers/xmltree_internal.h"
+#include "kiv_test_env.h"
 
-#include <mutex>
 #include <string>
 
 namespace {
-
-void start_kernel()
-{
-    static std::once_flag once;
-    std::call_once(once, [] {
-        systhread_init();
-        symboltable_init();
-        kernel_init();
-    });
-}
 
 const std::string &document_text()
 {
@@ -44,7 +33,7 @@ const std::string &document_text()
 
 void BM_XmlRead(benchmark::State &state)
 {
-    start_kernel();
+    kivtest::ensure_kernel();
     const std::string &text = document_text();
     for (auto _ : state) {
         kiv_xmltree_document *doc = xmltree_document_new();
@@ -57,7 +46,7 @@ BENCHMARK(BM_XmlRead)->Unit(benchmark::kMillisecond);
 
 void BM_XmlWrite(benchmark::State &state)
 {
-    start_kernel();
+    kivtest::ensure_kernel();
     const std::string &text = document_text();
     kiv_xmltree_document *doc = xmltree_document_new();
     xmltree_document_readbuffer(doc, text.data(), kiv_atom_long(text.size()));

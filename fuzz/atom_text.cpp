@@ -48,10 +48,9 @@ void into_buffer(const char *text)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (size > kivfuzz::kMaxInput)
+    if (!kivfuzz::take(size))
         return 0;
-    kivfuzz::start_kernel();
-    const std::string text(reinterpret_cast<const char *>(data), size);
+    const std::string text = kivfuzz::as_text(data, size);
     into_buffer(text.c_str());
     const std::string first = roundtrip(text.c_str(), 0);
     const std::string second = roundtrip(first.c_str(), 0);

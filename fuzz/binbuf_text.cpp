@@ -38,10 +38,9 @@ std::string roundtrip(const std::string &text, bool append)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (size > kivfuzz::kMaxInput)
+    if (!kivfuzz::take(size))
         return 0;
-    kivfuzz::start_kernel();
-    const std::string text(reinterpret_cast<const char *>(data), size);
+    const std::string text = kivfuzz::as_text(data, size);
     // binbuf_text keeps separators; binbuf_addtext turns them into symbols
     const std::string first = roundtrip(text, false);
     kivfuzz::check_fixpoint("binbuf_text", first, roundtrip(first, false));

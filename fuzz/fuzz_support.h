@@ -40,6 +40,21 @@ inline void start_kernel()
         console_lines_clear();
 }
 
+// Starts the kernel for one input; false when the input is too big to take.
+inline bool take(size_t size)
+{
+    if (size > kMaxInput)
+        return false;
+    start_kernel();
+    return true;
+}
+
+// The input bytes as a string (the text readers take its c_str()).
+inline std::string as_text(const uint8_t *data, size_t size)
+{
+    return std::string(reinterpret_cast<const char *>(data), size);
+}
+
 // A folder of this process, registered once: its full name and its path id.
 struct Scratch {
     std::string folder;
@@ -84,6 +99,16 @@ inline std::string read_file(const char *name)
 {
     std::ifstream f(full_name(name), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+// After a writer to the scratch file `name` has answered: its bytes into
+// `out`, or false when it refused.
+inline bool written_bytes(bool wrote, const char *name, std::string &out)
+{
+    if (!wrote)
+        return false;
+    out = read_file(name);
+    return true;
 }
 
 inline void remove_file(const char *name)

@@ -37,10 +37,9 @@ bool write(kiv_dictionary *d, std::string &out)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (size > kivfuzz::kMaxInput)
+    if (!kivfuzz::take(size))
         return 0;
-    kivfuzz::start_kernel();
-    const std::string text(reinterpret_cast<const char *>(data), size);
+    const std::string text = kivfuzz::as_text(data, size);
     kiv_dictionary *d = parse(text);
     if (!d)
         return 0;

@@ -24,19 +24,15 @@ kiv_binbuf *read(const char *name)
 // refuses the document (a symbol text longer than a reader takes).
 bool write(kiv_binbuf *b, const char *name, std::string &bytes)
 {
-    if (binbuf_write(b, name, kivfuzz::scratch().path, 1) != 0)
-        return false;
-    bytes = kivfuzz::read_file(name);
-    return true;
+    return kivfuzz::written_bytes(binbuf_write(b, name, kivfuzz::scratch().path, 1) == 0, name, bytes);
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (size > kivfuzz::kMaxInput)
+    if (!kivfuzz::take(size))
         return 0;
-    kivfuzz::start_kernel();
     kivfuzz::write_file("in.kivb", data, size);
     kiv_binbuf *b = read("in.kivb");
     if (!b)

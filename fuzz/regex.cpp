@@ -10,16 +10,15 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (size > kivfuzz::kMaxInput)
+    if (!kivfuzz::take(size))
         return 0;
-    kivfuzz::start_kernel();
     static bool registered = [] {
         kivpcre_initclass();
         return true;
     }();
     (void)registered;
 
-    const std::string in(reinterpret_cast<const char *>(data), size);
+    const std::string in = kivfuzz::as_text(data, size);
     const size_t cut = in.find('\0');
     const std::string pattern = in.substr(0, cut);
     std::string subject = cut == std::string::npos ? std::string() : in.substr(cut + 1);

@@ -16,19 +16,15 @@ bool write(kiv_xmltree_document *x, const char *name, std::string &out)
 {
     kiv_atom a;
     atom_setsym(&a, gensym(kivfuzz::full_name(name).c_str()));
-    if (xmltree_document_write(x, gensym("write"), 1, &a) != 0)
-        return false;
-    out = kivfuzz::read_file(name);
-    return true;
+    return kivfuzz::written_bytes(xmltree_document_write(x, gensym("write"), 1, &a) == 0, name, out);
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (size > kivfuzz::kMaxInput)
+    if (!kivfuzz::take(size))
         return 0;
-    kivfuzz::start_kernel();
     kiv_xmltree_document *x = xmltree_document_new();
     if (!x)
         kivfuzz::fail("xml", "xmltree_document_new failed");

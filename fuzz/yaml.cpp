@@ -17,19 +17,15 @@ kiv_dictionary *read(const char *name)
 
 bool write(kiv_dictionary *d, const char *name, std::string &out)
 {
-    if (dictionary_yaml_write(d, name, kivfuzz::scratch().path) != 0)
-        return false;
-    out = kivfuzz::read_file(name);
-    return true;
+    return kivfuzz::written_bytes(dictionary_yaml_write(d, name, kivfuzz::scratch().path) == 0, name, out);
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    if (size > kivfuzz::kMaxInput)
+    if (!kivfuzz::take(size))
         return 0;
-    kivfuzz::start_kernel();
     kivfuzz::write_file("in.yaml", data, size);
     kiv_dictionary *d = read("in.yaml");
     if (!d)

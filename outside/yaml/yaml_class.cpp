@@ -16,6 +16,7 @@
 #include "yaml_class.h"
 
 #include "files/path_files_min.h"
+#include "containers/method_cast.h"
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_object.h>
@@ -39,6 +40,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+using kiv::cont::M;
 
 namespace {
 
@@ -483,11 +486,6 @@ kiv_err yaml_write(kiv_yaml *, kiv_dictionary *d, const char *name, short path)
         return kErrFile;
     }
     return 0;
-}
-
-template <class F> kiv_method M(F f)
-{
-    return reinterpret_cast<kiv_method>(f);
 }
 
 } // namespace

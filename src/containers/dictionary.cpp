@@ -3,6 +3,7 @@
 #include "containers/dictionary_private.h"
 #include "containers/container_seams.h"
 #include "containers/dictionary_seams.h"
+#include "containers/method_cast.h"
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_binbuf.h>
@@ -13,6 +14,8 @@
 
 #include <atomic>
 #include <mutex>
+
+using kiv::cont::M;
 
 namespace {
 
@@ -466,11 +469,6 @@ namespace {
 std::once_flag g_made;
 kiv_class *g_dict_class = nullptr;
 kiv_class *g_entry_class = nullptr;
-
-template <class F> kiv_method M(F f)
-{
-    return reinterpret_cast<kiv_method>(f);
-}
 
 void make_classes()
 {

@@ -61,6 +61,14 @@ size_t copy_bounded(char *out, const char *text, size_t limit, bool escape)
 
 constexpr size_t kBoxTextMax = 4095;
 
+// A dictionary from attribute text made by a printf format.
+kiv_dictionary *from_format(const char *fmt, va_list ap)
+{
+    char text[4096];
+    std::vsnprintf(text, sizeof text, fmt, ap);
+    return kiv_dict_from_attrtext(text);
+}
+
 } // namespace
 
 extern "C" KIV_EXPORT kiv_atom_long kiv_dict_boxtext_build(const char *text, char *out, kiv_atom_long size)
@@ -90,12 +98,11 @@ extern "C" KIV_EXPORT kiv_dictionary *dictionary_sprintf(const char *fmt, ...)
 {
     if (!fmt)
         return nullptr;
-    char text[4096];
     va_list ap;
     va_start(ap, fmt);
-    std::vsnprintf(text, sizeof text, fmt, ap);
+    kiv_dictionary *d = from_format(fmt, ap);
     va_end(ap);
-    return kiv_dict_from_attrtext(text);
+    return d;
 }
 
 extern "C" KIV_EXPORT void *newobject_fromdictionary(void *patcher, kiv_dictionary *d)
@@ -142,10 +149,9 @@ extern "C" KIV_EXPORT void *newobject_sprintf(void *patcher, const char *fmt, ..
 {
     if (!fmt)
         return nullptr;
-    char text[4096];
     va_list ap;
     va_start(ap, fmt);
-    std::vsnprintf(text, sizeof text, fmt, ap);
+    kiv_dictionary *box = from_format(fmt, ap);
     va_end(ap);
-    return new_from_box(patcher, kiv_dict_from_attrtext(text));
+    return new_from_box(patcher, box);
 }

@@ -20,6 +20,8 @@
 #include <cstring>
 #include <vector>
 
+using kiv::dictobj::atom_text;
+
 namespace {
 
 kiv_symbol *ns_dictionary()
@@ -71,21 +73,9 @@ kiv_symbol *name_or_register(kiv_dictionary *d)
     return name;
 }
 
-// Text of a symbol or string-object atom, else null.
-const char *text_of(const kiv_atom &a)
-{
-    if (a.type == KIV_A_SYM)
-        return a.w.s ? a.w.s->name : "";
-    if (atomisstring(&a)) {
-        const char *t = string_getptr(reinterpret_cast<kiv_string *>(a.w.o));
-        return t ? t : "";
-    }
-    return nullptr;
-}
-
 bool same_atom(const kiv_atom &v, const kiv_atom &c)
 {
-    const char *vt = text_of(v), *ct = text_of(c);
+    const char *vt = atom_text(v), *ct = atom_text(c);
     if (vt || ct)
         return vt && ct && std::strcmp(vt, ct) == 0;
     if (v.type != c.type)
@@ -273,7 +263,7 @@ extern "C" KIV_EXPORT kiv_atom_long dictobj_validate(kiv_dictionary *validator, 
             ok = 0;
             break;
         }
-        const char *first = vc >= 1 ? text_of(vv[0]) : nullptr;
+        const char *first = vc >= 1 ? atom_text(vv[0]) : nullptr;
         if (first && std::strcmp(first, "*") == 0)
             continue; // any value passes (a symbol or a string object)
         if (cc < vc) {

@@ -34,6 +34,16 @@ void bind_locked()
     g_write = reinterpret_cast<WriteFn>(zgetfn(y, gensym("dictionary_yamlwrite")));
 }
 
+// Binds when not yet bound; fn gets the entry point in slot, the result is the
+// yaml object it is called on.
+template <class Fn> void *bound(const Fn &slot, Fn &fn)
+{
+    std::lock_guard<std::mutex> guard(g_lock);
+    bind_locked();
+    fn = slot;
+    return g_yaml;
+}
+
 } // namespace
 
 extern "C" KIV_EXPORT void dictionary_yaml_bind(void)
@@ -45,13 +55,7 @@ extern "C" KIV_EXPORT void dictionary_yaml_bind(void)
 extern "C" KIV_EXPORT kiv_err dictionary_yaml_read(const char *name, short pathid, kiv_dictionary **d)
 {
     ReadFn fn;
-    void *y;
-    {
-        std::lock_guard<std::mutex> guard(g_lock);
-        bind_locked();
-        fn = g_read;
-        y = g_yaml;
-    }
+    void *y = bound(g_read, fn);
     if (!fn || !d)
         return KIV_ERR_GENERIC;
     return fn(y, name, pathid, d);
@@ -60,13 +64,7 @@ extern "C" KIV_EXPORT kiv_err dictionary_yaml_read(const char *name, short pathi
 extern "C" KIV_EXPORT kiv_err dictionary_yaml_write(kiv_dictionary *d, const char *name, short pathid)
 {
     WriteFn fn;
-    void *y;
-    {
-        std::lock_guard<std::mutex> guard(g_lock);
-        bind_locked();
-        fn = g_write;
-        y = g_yaml;
-    }
+    void *y = bound(g_write, fn);
     if (!fn || !d)
         return KIV_ERR_GENERIC;
     return fn(y, d, name, pathid);

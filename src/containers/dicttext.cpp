@@ -22,6 +22,8 @@
 #include <string>
 #include <vector>
 
+using kiv::dictobj::atom_text;
+
 namespace {
 
 // Key paths are read up to this length; tokens are kept whole.
@@ -363,17 +365,6 @@ bool looks_encoded(const std::string &t)
             return false;
     }
     return true;
-}
-
-const char *atom_text(const kiv_atom &a)
-{
-    if (a.type == KIV_A_SYM)
-        return a.w.s ? a.w.s->name : "";
-    if (atomisstring(&a)) {
-        const char *t = string_getptr(reinterpret_cast<kiv_string *>(a.w.o));
-        return t ? t : "";
-    }
-    return nullptr;
 }
 
 // ---- dictionary to atoms ----

@@ -15,6 +15,7 @@
 #include "containers/container_classes.h"
 #include "containers/container_seams.h"
 #include "containers/linklist_private.h"
+#include "containers/method_cast.h"
 
 #include <kiv/kiv_class.h>
 #include <kiv/kiv_common_symbols.h>
@@ -25,6 +26,8 @@
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+
+using kiv::cont::M;
 
 using namespace kiv::ll;
 
@@ -709,11 +712,6 @@ namespace {
 void *m_lookup(kiv_hashtab *x, kiv_symbol *key, void **value)
 {
     return reinterpret_cast<void *>(intptr_t(hashtab_lookup(x, key, value)));
-}
-
-template <class F> kiv_method M(F f)
-{
-    return reinterpret_cast<kiv_method>(reinterpret_cast<void (*)(void)>(f));
 }
 
 void hashtab_makeclasses()

@@ -8,6 +8,7 @@
 // The table is read-only (no slot locks): the map's own section guards it.
 #include "containers/container_classes.h"
 #include "containers/indexmap_private.h"
+#include "containers/method_cast.h"
 
 #include <kiv/kiv_class.h>
 #include <kiv/kiv_hashtab.h>
@@ -18,6 +19,8 @@
 
 #include <cstring>
 #include <mutex>
+
+using kiv::cont::M;
 
 namespace {
 
@@ -338,11 +341,6 @@ extern "C" KIV_EXPORT kiv_atom_long indexmap_getcapacity(kiv_indexmap *x)
 }
 
 namespace {
-
-template <class F> kiv_method M(F f)
-{
-    return reinterpret_cast<kiv_method>(reinterpret_cast<void (*)(void)>(f));
-}
 
 void indexmap_makeclass()
 {

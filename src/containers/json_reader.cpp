@@ -12,6 +12,7 @@
 // - line and col follow the text: col grows before each byte is looked at,
 //   a CR (or a LF not after a CR) starts a new line with col 1.
 #include "containers/dictionary_private.h"
+#include "containers/method_cast.h"
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_json.h>
@@ -29,6 +30,8 @@
 #include <new>
 #include <string>
 #include <vector>
+
+using kiv::cont::M;
 
 using namespace kiv::dict;
 
@@ -1032,11 +1035,6 @@ void *m_errorstring(R *r, const char *text, char *buffer)
 
 std::once_flag g_once;
 kiv_class *g_class = nullptr;
-
-template <class F> kiv_method M(F f)
-{
-    return reinterpret_cast<kiv_method>(f);
-}
 
 } // namespace
 

@@ -6,6 +6,7 @@
 // The text grows in one handle; nesting deeper than kMaxDepth and containers
 // that contain themselves are refused (the write then fails as a whole).
 #include "containers/dictionary_private.h"
+#include "containers/method_cast.h"
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_object.h>
@@ -18,6 +19,8 @@
 #include <cmath>
 #include <cstring>
 #include <mutex>
+
+using kiv::cont::M;
 
 using namespace kiv::dict;
 
@@ -406,11 +409,6 @@ void *m_detachoutput(W *w, kiv_ptr_int flag)
 
 std::once_flag g_once;
 kiv_class *g_class = nullptr;
-
-template <class F> kiv_method M(F f)
-{
-    return reinterpret_cast<kiv_method>(f);
-}
 
 } // namespace
 

@@ -5,6 +5,7 @@
 
 #include "containers/container_classes.h"
 #include "containers/container_seams.h"
+#include "containers/method_cast.h"
 
 #include <kiv/kiv_class.h>
 #include <kiv/kiv_symbol.h>
@@ -13,6 +14,8 @@
 #include <algorithm>
 #include <climits>
 #include <mutex>
+
+using kiv::cont::M;
 
 using kiv_ll_elem = kiv_linklist_element;
 using namespace kiv::ll;
@@ -61,6 +64,15 @@ kiv_ll_elem *new_element(void *obj)
     return e;
 }
 
+// Frees a lock of the list's kind.
+void free_lock(kiv_linklist *x, void *lock)
+{
+    if (x->lockkind == 1)
+        systhread_rwlock_free(static_cast<kiv_rwlock>(lock));
+    else
+        critical_free(static_cast<kiv_critical>(lock));
+}
+
 // Makes the lock once; two threads switching read-only off at the same time
 // keep one of the two locks they made.
 void lock_init(kiv_linklist *x)
@@ -80,22 +92,15 @@ void lock_init(kiv_linklist *x)
     if (!made)
         return;
     void *expected = nullptr;
-    if (!std::atomic_ref<void *>(x->lock).compare_exchange_strong(expected, made)) {
-        if (x->lockkind == 1)
-            systhread_rwlock_free(static_cast<kiv_rwlock>(made));
-        else
-            critical_free(static_cast<kiv_critical>(made));
-    }
+    if (!std::atomic_ref<void *>(x->lock).compare_exchange_strong(expected, made))
+        free_lock(x, made);
 }
 
 void lock_free(kiv_linklist *x)
 {
     if (!x->lock)
         return;
-    if (x->lockkind == 1)
-        systhread_rwlock_free(static_cast<kiv_rwlock>(x->lock));
-    else
-        critical_free(static_cast<kiv_critical>(x->lock));
+    free_lock(x, x->lock);
     x->lock = nullptr;
 }
 
@@ -151,13 +156,26 @@ void link_before(kiv_linklist *x, kiv_ll_elem *e, kiv_ll_elem *at)
     count_add(x, 1);
 }
 
+// Links e before at, or at the end when at is null.
+void link_at(kiv_linklist *x, kiv_ll_elem *e, kiv_ll_elem *at)
+{
+    if (at)
+        link_before(x, e, at);
+    else
+        link_tail(x, e);
+}
+
 void link_after(kiv_linklist *x, kiv_ll_elem *e, kiv_ll_elem *at)
 {
-    if (!at->next) {
-        link_tail(x, e);
-        return;
-    }
-    link_before(x, e, at->next);
+    link_at(x, e, at->next);
+}
+
+void link_near(kiv_linklist *x, kiv_ll_elem *e, kiv_ll_elem *at, bool after)
+{
+    if (after)
+        link_after(x, e, at);
+    else
+        link_before(x, e, at);
 }
 
 // Takes e out of the chain; its own links are left as they were.
@@ -386,6 +404,17 @@ kiv_linklist_element *kiv::ll::append_locked(kiv_linklist *x, void *obj)
 }
 
 namespace {
+
+// Hands the chains kept by linklist_clear during walks to r.
+void bury_graveyard(kiv_linklist *x, Reclaim &r)
+{
+    while (x->graveyard) {
+        kiv_ll_elem *n = x->graveyard->next;
+        r.add_element(x->graveyard);
+        x->graveyard = n;
+    }
+}
+
 std::atomic<int> g_fail_makes{0};
 } // namespace
 
@@ -420,11 +449,7 @@ void kiv::ll::sweep(kiv_linklist *x)
         }
         e = n;
     }
-    while (x->graveyard) {
-        kiv_ll_elem *n = x->graveyard->next;
-        r.add_element(x->graveyard);
-        x->graveyard = n;
-    }
+    bury_graveyard(x, r);
     g.release();
 }
 
@@ -497,11 +522,7 @@ void linklist_free(kiv_linklist *x)
 {
     linklist_clear(x);
     Reclaim r;
-    while (x->graveyard) {
-        kiv_ll_elem *n = x->graveyard->next;
-        r.add_element(x->graveyard);
-        x->graveyard = n;
-    }
+    bury_graveyard(x, r);
     lock_free(x);
 }
 
@@ -537,10 +558,7 @@ extern "C" KIV_EXPORT kiv_atom_long linklist_insertindex(kiv_linklist *x, void *
         at = at->next;
         i++;
     }
-    if (at)
-        link_before(x, e, at);
-    else
-        link_tail(x, e);
+    link_at(x, e, at);
     return at ? i : x->count - 1;
 }
 
@@ -557,10 +575,7 @@ extern "C" KIV_EXPORT kiv_atom_long linklist_insert_sorted(kiv_linklist *x, void
     for (; at; at = at->next, before++)
         if (low32(cmpfn(obj, at->thing)))
             break;
-    if (at)
-        link_before(x, e, at);
-    else
-        link_tail(x, e);
+    link_at(x, e, at);
     return before;
 }
 
@@ -580,10 +595,7 @@ kiv_ll_elem *insert_near(kiv_linklist *x, void *obj, void *existing, bool after)
         sysmem_freeptr(e);
         return nullptr;
     }
-    if (after)
-        link_after(x, e, at);
-    else
-        link_before(x, e, at);
+    link_near(x, e, at, after);
     return e;
 }
 
@@ -872,24 +884,28 @@ extern "C" KIV_EXPORT kiv_atom_long linklist_chuckindex(kiv_linklist *x, kiv_ato
     return remove_index(x, index, true);
 }
 
-extern "C" KIV_EXPORT kiv_err linklist_deleteobject(kiv_linklist *x, void *obj)
+namespace {
+
+kiv_err remove_object(kiv_linklist *x, void *obj, bool keep)
 {
     void *out = nullptr;
     kiv_atom_long i = linklist_findfirst(x, &out, reinterpret_cast<kiv_linklist_fn>(linklist_match), obj);
     if (i < 0)
         return -1;
-    linklist_deleteindex(x, i);
+    remove_index(x, i, keep);
     return 0;
+}
+
+} // namespace
+
+extern "C" KIV_EXPORT kiv_err linklist_deleteobject(kiv_linklist *x, void *obj)
+{
+    return remove_object(x, obj, false);
 }
 
 extern "C" KIV_EXPORT kiv_err linklist_chuckobject(kiv_linklist *x, void *obj)
 {
-    void *out = nullptr;
-    kiv_atom_long i = linklist_findfirst(x, &out, reinterpret_cast<kiv_linklist_fn>(linklist_match), obj);
-    if (i < 0)
-        return -1;
-    linklist_chuckindex(x, i);
-    return 0;
+    return remove_object(x, obj, true);
 }
 
 extern "C" KIV_EXPORT kiv_atom_long linklist_chuckptr(kiv_linklist *x, kiv_linklist_element *e)
@@ -1151,10 +1167,7 @@ kiv_ll_elem *move_near(kiv_linklist *x, void *obj, void *target, bool after)
         return nullptr;
     // Relinking keeps the element (and its count) but takes it out first.
     detach(x, e);
-    if (after)
-        link_after(x, e, t);
-    else
-        link_before(x, e, t);
+    link_near(x, e, t, after);
     return e;
 }
 
@@ -1306,11 +1319,6 @@ void *m_methodall(kiv_linklist *x, kiv_symbol *s, void *p1, void *p2, void *p3, 
 void *m_methodindex(kiv_linklist *x, kiv_atom_long i, kiv_symbol *s, void *p1, void *p2, void *p3, void *p4, void *p5, void *p6)
 {
     return linklist_methodindex_imp(x, i, s, p1, p2, p3, p4, p5, p6, nullptr, nullptr);
-}
-
-template <class F> kiv_method M(F f)
-{
-    return reinterpret_cast<kiv_method>(reinterpret_cast<void (*)(void)>(f));
 }
 
 void linklist_makeclass()

@@ -11,6 +11,7 @@
 // first. Walks and the dependency order use explicit stacks, so a deep graph
 // never exhausts the thread's stack.
 #include "containers/multigraph_internal.h"
+#include "containers/method_cast.h"
 
 #include <kiv/kiv_class.h>
 #include <kiv/kiv_hashtab.h>
@@ -24,6 +25,8 @@
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
+
+using kiv::cont::M;
 
 namespace {
 
@@ -518,11 +521,6 @@ void edge_free(kiv_multiedge *x)
 {
     release_data(x->data, x->flags);
     x->data = nullptr;
-}
-
-template <class F> kiv_method M(F f)
-{
-    return reinterpret_cast<kiv_method>(reinterpret_cast<void (*)(void)>(f));
 }
 
 void make_classes()

@@ -12,6 +12,7 @@
 // either nothing is pending or nothing handed out is still unreleased: then
 // no release can make a node ready, so every waiter is woken with nothing.
 #include "containers/multigraph_internal.h"
+#include "containers/method_cast.h"
 
 #include <kiv/kiv_parallel.h>
 
@@ -22,6 +23,8 @@
 #include <atomic>
 #include <mutex>
 #include <utility>
+
+using kiv::cont::M;
 
 namespace {
 
@@ -279,11 +282,6 @@ extern "C" KIV_EXPORT void multigraph_parallel_iterator_free(kiv_multigraph_para
 }
 
 namespace {
-
-template <class F> kiv_method M(F f)
-{
-    return reinterpret_cast<kiv_method>(reinterpret_cast<void (*)(void)>(f));
-}
 
 void make_scheduler_class()
 {

@@ -7,6 +7,7 @@
 // interleave; lookups take only the tables' slot locks and may see a pair
 // half stored while a writer runs.
 #include "containers/container_classes.h"
+#include "containers/method_cast.h"
 
 #include <kiv/kiv_class.h>
 #include <kiv/kiv_hashtab.h>
@@ -15,6 +16,8 @@
 #include <kiv/kiv_systhread.h>
 
 #include <mutex>
+
+using kiv::cont::M;
 
 struct kiv_quickmap {
     kiv_object ob;
@@ -150,11 +153,6 @@ extern "C" KIV_EXPORT void quickmap_readonly(kiv_quickmap *x, kiv_atom_long ro)
 }
 
 namespace {
-
-template <class F> kiv_method M(F f)
-{
-    return reinterpret_cast<kiv_method>(reinterpret_cast<void (*)(void)>(f));
-}
 
 void quickmap_makeclass()
 {

@@ -10,6 +10,7 @@
 // - Lists returned by the finders have KIV_LL_NOFREE: freeing them frees no node.
 #include "containers/xmltree_internal.h"
 #include "containers/xmltree_seams.h"
+#include "containers/method_cast.h"
 
 #include <kiv/kiv_class.h>
 #include <kiv/kiv_symbol.h>
@@ -20,6 +21,8 @@
 #include <cstddef>
 #include <cstring>
 #include <vector>
+
+using kiv::cont::M;
 
 namespace kiv::xml {
 
@@ -51,11 +54,6 @@ kiv_class *g_attribute_class = nullptr;
 kiv_class *g_text_class = nullptr;
 kiv_class *g_comment_class = nullptr;
 kiv_class *g_cdata_class = nullptr;
-
-template <class F> kiv_method M(F f)
-{
-    return reinterpret_cast<kiv_method>(reinterpret_cast<void (*)(void)>(f));
-}
 
 // Holds the global critical section for a scope.
 struct GlobalLock {
@@ -230,11 +228,9 @@ extern "C" KIV_EXPORT kiv_atom_long xmltree_node_free(kiv_xmltree_node *x)
 {
     if (!x)
         return 0;
-    if (x->childnodes)
-        object_free(x->childnodes);
+    xmltree_node_removeallchildren(x);
     if (x->attributes)
         object_free(x->attributes);
-    x->childnodes = nullptr;
     x->attributes = nullptr;
     xmltree_node_clearvalue(x);
     xmltree_node_new(x, nullptr);

@@ -130,6 +130,16 @@ void open_node(kiv_xmltree_document *x, node_t *n)
     x->currentnode = n;
 }
 
+// The end of an element or CDATA section: its text is stored, its level left.
+void close_level(void *d)
+{
+    kiv_xmltree_document *x = doc_of(d);
+    if (!x)
+        return;
+    flush_text(x);
+    leave_level(x);
+}
+
 void xmldecl_handler(void *d, const XML_Char *, const XML_Char *encoding, int)
 {
     kiv_xmltree_document *x = doc_of(d);
@@ -479,11 +489,7 @@ extern "C" KIV_EXPORT void xmltree_document_xmlparse_element_start(void *d, cons
 
 extern "C" KIV_EXPORT void xmltree_document_xmlparse_element_end(void *d, const char *)
 {
-    kiv_xmltree_document *x = doc_of(d);
-    if (!x)
-        return;
-    flush_text(x);
-    leave_level(x);
+    close_level(d);
 }
 
 extern "C" KIV_EXPORT void xmltree_document_xmlparse_characterdata(void *d, const char *text, int length)
@@ -529,11 +535,7 @@ extern "C" KIV_EXPORT void xmltree_document_xmlparse_cdata_start(void *d)
 
 extern "C" KIV_EXPORT void xmltree_document_xmlparse_cdata_end(void *d)
 {
-    kiv_xmltree_document *x = doc_of(d);
-    if (!x)
-        return;
-    flush_text(x);
-    leave_level(x);
+    close_level(d);
 }
 
 extern "C" KIV_EXPORT void xmltree_document_xmlparse_doctype_start(void *, const char *, const char *, const char *,

@@ -37,30 +37,17 @@ extern "C" KIV_EXPORT void saveas_promptset(const char *prompt)
     g_prompt = prompt ? prompt : "";
 }
 
-extern "C" KIV_EXPORT kiv_err open_dialog(char *name, short *path, kiv_uint32 *type, const kiv_uint32 *typelist,
-                                          kiv_int32 numtypes)
+extern "C" KIV_EXPORT kiv_err open_dialog(char *, short *, kiv_uint32 *, const kiv_uint32 *, kiv_int32)
 {
-    (void)name;
-    (void)path;
-    (void)type;
-    (void)typelist;
-    (void)numtypes;
     return no_dialog();
 }
 
-extern "C" KIV_EXPORT kiv_err saveasdialog_extended(char *name, short *path, kiv_uint32 *type,
-                                                    const kiv_uint32 *typelist, kiv_int32 numtypes)
+extern "C" KIV_EXPORT kiv_err saveasdialog_extended(char *, short *, kiv_uint32 *, const kiv_uint32 *, kiv_int32)
 {
-    (void)name;
-    (void)path;
-    (void)type;
-    (void)typelist;
-    (void)numtypes;
     return no_dialog();
 }
 
-extern "C" KIV_EXPORT kiv_err getfolder(short *path)
+extern "C" KIV_EXPORT kiv_err getfolder(short *)
 {
-    (void)path;
     return no_dialog();
 }

@@ -215,6 +215,17 @@ bool disk_search_locked(SearchPath &s, const char *name, const kiv_uint32 *types
     return false;
 }
 
+// The first search-path folder whose last component is name, else -1.
+short folder_named(const char *name)
+{
+    SearchPath &s = sp();
+    std::lock_guard<std::mutex> g(s.lock);
+    for (short f : s.folders)
+        if (std::strcmp(path_lastcomponent(folder_of(f).c_str()), name) == 0)
+            return f;
+    return -1;
+}
+
 }  // namespace
 
 // ---- duplicates ----
@@ -545,14 +556,7 @@ extern "C" KIV_EXPORT short nameinpath(const char *name, short *path)
 {
     short found = -1;
     if (name && *name) {
-        SearchPath &s = sp();
-        std::unique_lock<std::mutex> g(s.lock);
-        for (short f : s.folders)
-            if (std::strcmp(path_lastcomponent(folder_of(f).c_str()), name) == 0) {
-                found = f;
-                break;
-            }
-        g.unlock();
+        found = folder_named(name);
         if (found == -1 && kiv::files::bare_name(name)) {
             char buf[KIV_PATH_MAX];
             std::snprintf(buf, sizeof buf, "%s", name);
@@ -579,13 +583,8 @@ extern "C" KIV_EXPORT kiv_err path_sysnameinpath(const char *name, short *path)
     } else if (path_userpackagesfolder() && path_getsubfolder(path_userpackagesfolder(), name, &sub) == 0) {
     } else if (path_getsupportpath() && path_getsubfolder(path_getsupportpath(), name, &sub) == 0) {
     } else {
-        SearchPath &s = sp();
-        std::lock_guard<std::mutex> g(s.lock);
-        for (short f : s.folders)
-            if (std::strcmp(path_lastcomponent(folder_of(f).c_str()), name) == 0) {
-                sub = f;
-                break;
-            }
+        short f = folder_named(name);
+        sub = f == -1 ? 0 : f;
     }
     if (!sub)
         return KIV_ERR_GENERIC;

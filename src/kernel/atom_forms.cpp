@@ -386,12 +386,14 @@ extern "C" KIV_EXPORT kiv_err call_method_parse(kiv_method fn, void *obj, kiv_sy
 
 // ---- calls by message name ----
 
-extern "C" KIV_EXPORT kiv_err object_method_obj(void *obj, kiv_symbol *sel, void *v, kiv_atom *rv)
-{
-    kiv_atom a;
-    atom_setobj(&a, v);
-    return send_one(obj, sel, a, rv);
-}
+#define KIV_SEND_ONE(name, T, set)                                                            \
+    extern "C" KIV_EXPORT kiv_err name(void *obj, kiv_symbol *sel, T v, kiv_atom *rv)          \
+    {                                                                                         \
+        kiv_atom a;                                                                           \
+        set(&a, v);                                                                           \
+        return send_one(obj, sel, a, rv);                                                     \
+    }
+KIV_SEND_ONE(object_method_obj, void *, atom_setobj)
 extern "C" KIV_EXPORT kiv_err object_method_sym(void *obj, kiv_symbol *sel, kiv_symbol *v, kiv_atom *rv)
 {
     if (!sel) {
@@ -403,30 +405,11 @@ extern "C" KIV_EXPORT kiv_err object_method_sym(void *obj, kiv_symbol *sel, kiv_
     atom_setsym(&a, v);
     return send_one(obj, sel, a, rv);
 }
-extern "C" KIV_EXPORT kiv_err object_method_double(void *obj, kiv_symbol *sel, double v, kiv_atom *rv)
-{
-    kiv_atom a;
-    atom_setfloat(&a, v);
-    return send_one(obj, sel, a, rv);
-}
-extern "C" KIV_EXPORT kiv_err object_method_float(void *obj, kiv_symbol *sel, float v, kiv_atom *rv)
-{
-    kiv_atom a;
-    atom_setfloat(&a, v);
-    return send_one(obj, sel, a, rv);
-}
-extern "C" KIV_EXPORT kiv_err object_method_long(void *obj, kiv_symbol *sel, kiv_int32 v, kiv_atom *rv)
-{
-    kiv_atom a;
-    atom_setlong(&a, v);
-    return send_one(obj, sel, a, rv);
-}
-extern "C" KIV_EXPORT kiv_err object_method_char(void *obj, kiv_symbol *sel, unsigned char v, kiv_atom *rv)
-{
-    kiv_atom a;
-    atom_setlong(&a, v);
-    return send_one(obj, sel, a, rv);
-}
+KIV_SEND_ONE(object_method_double, double, atom_setfloat)
+KIV_SEND_ONE(object_method_float, float, atom_setfloat)
+KIV_SEND_ONE(object_method_long, kiv_int32, atom_setlong)
+KIV_SEND_ONE(object_method_char, unsigned char, atom_setlong)
+#undef KIV_SEND_ONE
 
 #define KIV_SEND_ARRAY(name, T, set)                                                                     \
     extern "C" KIV_EXPORT kiv_err name(void *obj, kiv_symbol *sel, kiv_atom_long n, T *v, kiv_atom *rv) \

@@ -2,7 +2,6 @@
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_atomarray.h>
 #include <kiv/kiv_post.h>
-#include <kiv/kiv_readatom.h>
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 
@@ -10,7 +9,6 @@
 #include "kernel/cformat.h"
 
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -84,21 +82,8 @@ extern "C" KIV_EXPORT kiv_err atombuf_text(kiv_atombuf **x, const char *text, ki
     atombuf_free(*x);
     *x = nullptr;
     std::vector<kiv_atom> atoms;
-    if (text && len > 0) {
-        std::unique_ptr<char[]> word(new (std::nothrow) char[KIV_READATOM_WORDSIZE]);
-        if (!word)
-            return KIV_ERR_OUT_OF_MEM;
-        const bool legacy = readatom_getlegacy() != 0;
-        kiv_atom_long pos = 0;
-        kiv_atom a;
-        try {
-            while (legacy ? readatom_legacy(word.get(), text, &pos, len, &a, 0)
-                          : readatom_flags(word.get(), text, &pos, len, &a, 0))
-                atoms.push_back(a);
-        } catch (...) {
-            return KIV_ERR_OUT_OF_MEM;
-        }
-    }
+    if (text && len > 0 && !kiv_read_atoms(text, len, atoms))
+        return KIV_ERR_OUT_OF_MEM;
     *x = atombuf_new(kiv_atom_long(atoms.size()), atoms.data());
     return *x ? KIV_ERR_NONE : KIV_ERR_OUT_OF_MEM;
 }

@@ -327,6 +327,24 @@ void kiv_atoms_totext(std::string &out, kiv_atom_long ac, const kiv_atom *av)
     }
 }
 
+bool kiv_read_atoms(const char *text, kiv_atom_long len, std::vector<kiv_atom> &out)
+{
+    std::unique_ptr<char[]> word(new (std::nothrow) char[KIV_READATOM_WORDSIZE]);
+    if (!word)
+        return false;
+    const bool legacy = readatom_getlegacy() != 0;
+    kiv_atom_long pos = 0;
+    kiv_atom a;
+    try {
+        while (legacy ? readatom_legacy(word.get(), text, &pos, len, &a, 0)
+                      : readatom_flags(word.get(), text, &pos, len, &a, 0))
+            out.push_back(a);
+    } catch (...) {
+        return false;
+    }
+    return true;
+}
+
 bool kiv_text_toatoms(const char *text, kiv_atom_long len, std::vector<kiv_atom> &out)
 {
     if (!text || len <= 0)
@@ -356,24 +374,9 @@ bool kiv_text_toatoms(const char *text, kiv_atom_long len, std::vector<kiv_atom>
         text = converted;
         len = o;
     }
-    std::unique_ptr<char[]> word(new (std::nothrow) char[KIV_READATOM_WORDSIZE]);
-    if (!word) {
-        sysmem_freeptr(converted);
-        return false;
-    }
-    const bool legacy = readatom_getlegacy() != 0;
-    kiv_atom_long pos = 0;
-    kiv_atom a;
-    try {
-        while (legacy ? readatom_legacy(word.get(), text, &pos, len, &a, 0)
-                      : readatom_flags(word.get(), text, &pos, len, &a, 0))
-            out.push_back(a);
-    } catch (...) {
-        sysmem_freeptr(converted);
-        return false;
-    }
+    const bool ok = kiv_read_atoms(text, len, out);
     sysmem_freeptr(converted);
-    return true;
+    return ok;
 }
 
 // ---- exported ----

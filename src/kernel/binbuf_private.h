@@ -44,6 +44,8 @@ void kiv_atoms_totext(std::string &out, kiv_atom_long ac, const kiv_atom *av);
 // The escaped text of a symbol in the text form (quoted when it would read
 // back as a number or holds white space).
 void kiv_symbol_totext(std::string &out, const char *name, bool dollarsym);
+// Reads the atoms of text (len bytes, as it is) onto out: false when memory fails.
+bool kiv_read_atoms(const char *text, kiv_atom_long len, std::vector<kiv_atom> &out);
 // Parses text into atoms (Mac Roman converted when not UTF-8): false when
 // memory fails.
 bool kiv_text_toatoms(const char *text, kiv_atom_long len, std::vector<kiv_atom> &out);

@@ -6,7 +6,6 @@
 #include <kiv/kiv_hashtab.h>
 #include <kiv/kiv_notify.h>
 #include <kiv/kiv_post.h>
-#include <kiv/kiv_sysmem.h>
 
 #include "kernel/class_private.h"
 #include "kernel/kernel_syms.h"
@@ -138,27 +137,33 @@ extern "C" KIV_EXPORT kiv_err class_sticky_clear(kiv_class *c, kiv_symbol *stick
 
 // ---- commands ----
 
+namespace {
+// The class's table of command functions under key, made (readonly) when missing.
+kiv_hashtab *command_table(kiv_class *c, kiv_symbol *key)
+{
+    auto *t = static_cast<kiv_hashtab *>(class_extra_lookup(c, key));
+    if (!t) {
+        t = hashtab_new(0);
+        if (!t)
+            return nullptr;
+        hashtab_readonly(t, 1);
+        class_extra_storeflags(c, key, t, 0);
+    }
+    return t;
+}
+} // namespace
+
 extern "C" KIV_EXPORT kiv_err class_addcommand(kiv_class *c, kiv_method cmdfn, kiv_method enablerfn,
                                                kiv_method methodfn, const char *name)
 {
     if (!c || !name)
         return KIV_ERR_INVALID_PTR;
-    kiv_hashtab *cmds = static_cast<kiv_hashtab *>(class_extra_lookup(c, xsyms().commandtab));
-    if (!cmds) {
-        cmds = hashtab_new(0);
-        if (!cmds)
-            return KIV_ERR_GENERIC;
-        hashtab_readonly(cmds, 1);
-        class_extra_storeflags(c, xsyms().commandtab, cmds, 0);
-    }
-    kiv_hashtab *ens = static_cast<kiv_hashtab *>(class_extra_lookup(c, xsyms().enablertab));
-    if (!ens) {
-        ens = hashtab_new(0);
-        if (!ens)
-            return KIV_ERR_GENERIC;
-        hashtab_readonly(ens, 1);
-        class_extra_storeflags(c, xsyms().enablertab, ens, 0);
-    }
+    kiv_hashtab *cmds = command_table(c, xsyms().commandtab);
+    if (!cmds)
+        return KIV_ERR_GENERIC;
+    kiv_hashtab *ens = command_table(c, xsyms().enablertab);
+    if (!ens)
+        return KIV_ERR_GENERIC;
     class_addmethod(c, methodfn ? methodfn : cmdfn, name, KIV_A_GIMMEBACK, 0);
     kiv_symbol *s = gensym(name);
     hashtab_storeflags(cmds, s, reinterpret_cast<void *>(cmdfn), KIV_HT_NOTOBJ);
@@ -250,16 +255,7 @@ extern "C" KIV_EXPORT void *object_clone_generic(void *x)
     kiv_hashtab *attrs = obex_attributes(x);
     if (attrs && hashtab_getsize(attrs) > 0) {
         object_obex_enforce(y);
-        kiv_atom_long n = 0;
-        kiv_symbol **keys = nullptr;
-        hashtab_getkeys(attrs, &n, &keys);
-        for (kiv_atom_long i = 0; i < n; i++) {
-            void *a = nullptr;
-            if (hashtab_lookup(attrs, keys[i], &a) == 0 && a)
-                if (void *ca = object_clone(a))
-                    object_addattr(y, ca);
-        }
-        sysmem_freeptr(keys);
+        object_attrhash_apply(y, attrs);
     }
     return y;
 }

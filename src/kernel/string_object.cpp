@@ -58,6 +58,14 @@ void set_copy(kiv_string *s, const char *text)
     s->capacity = kiv_int32(n + 1);
 }
 
+// Takes block as the new text (capacity = its length + 1, 0 for none); the old one freed.
+void take_block(kiv_string *s, char *block)
+{
+    sysmem_freeptr(s->text);
+    s->text = block;
+    s->capacity = block ? kiv_int32(text_length(block) + 1) : 0;
+}
+
 void string_free(kiv_string *s)
 {
     sysmem_freeptr(s->text);
@@ -108,9 +116,7 @@ void *m_substitute(kiv_string *s, const char *find, const char *repl, kiv_atom_l
     char *t = kiv_string_substitute_text_seam(s->text ? s->text : "", find, repl, nocase != 0);
     if (!t)
         return as_result(KIV_ERR_OUT_OF_MEM);
-    sysmem_freeptr(s->text);
-    s->text = t;
-    s->capacity = kiv_int32(text_length(t) + 1);
+    take_block(s, t);
     return nullptr;
 }
 
@@ -126,9 +132,7 @@ void *m_setvalueof(kiv_string *s, kiv_atom_long ac, kiv_atom *av)
     const kiv_err err = atom_gettext(ac, av, &size, &text, 0);
     if (err)
         return as_result(err);
-    sysmem_freeptr(s->text);
-    s->text = text;
-    s->capacity = kiv_int32(text_length(text) + 1);
+    take_block(s, text);
     return nullptr;
 }
 
@@ -166,11 +170,8 @@ void *m_clone(kiv_string *s)
 
 void *m_setptr(kiv_string *s, char *block)
 {
-    if (block == s->text)
-        return nullptr;
-    sysmem_freeptr(s->text);
-    s->text = block;
-    s->capacity = block ? kiv_int32(text_length(block) + 1) : 0;
+    if (block != s->text)
+        take_block(s, block);
     return nullptr;
 }
 

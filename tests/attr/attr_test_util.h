@@ -8,6 +8,7 @@
 #include <kiv/kiv_symbol.h>
 
 #include "kernel/class_private.h"
+#include "kiv_test_console.h"
 #include "kiv_test_env.h"
 
 #include <string>
@@ -20,24 +21,8 @@ inline kiv_symbol *S(const char *t)
     return gensym(t);
 }
 
-inline std::vector<std::string> console_texts()
-{
-    std::vector<std::string> out;
-    for (kiv_atom_long i = 0; i < console_lines_count(); i++) {
-        char text[4096];
-        console_lines_get(i, nullptr, text, sizeof text);
-        out.push_back(text);
-    }
-    return out;
-}
-
-inline bool console_has(const std::string &needle)
-{
-    for (const std::string &t : console_texts())
-        if (t.find(needle) != std::string::npos)
-            return true;
-    return false;
-}
+using kivtest::console_has;
+using kivtest::console_texts;
 
 inline void quiet()
 {

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "kiv_test_console.h"
 #include "kiv_test_env.h"
 
 namespace buftest {
@@ -92,31 +93,7 @@ inline std::string bb_text(kiv_binbuf *b)
 }
 
 // Console lines posted since the mark.
-class Console {
-public:
-    Console() : m_mark(console_lines_count()) {}
-    std::vector<std::string> lines() const
-    {
-        std::vector<std::string> r;
-        std::vector<char> buf(8192);
-        for (kiv_atom_long i = m_mark; i < console_lines_count(); i++) {
-            kiv_console_line rec;
-            console_lines_get(i, &rec, buf.data(), buf.size());
-            r.push_back(buf.data());
-        }
-        return r;
-    }
-    bool has(const std::string &text) const
-    {
-        for (const auto &l : lines())
-            if (l.find(text) != std::string::npos)
-                return true;
-        return false;
-    }
-
-private:
-    kiv_atom_long m_mark;
-};
+using Console = kivtest::ConsoleMark;
 
 // The log of the recorder objects: one line per message, "<name>: <selector> <atoms>".
 std::vector<std::string> &log();

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "kiv_test_console.h"
 #include "kiv_test_env.h"
 
 namespace filestest {
@@ -61,30 +62,7 @@ private:
     std::string m_dir;
 };
 
-class Console {
-public:
-    Console() : m_mark(console_lines_count()) {}
-    std::vector<std::string> lines() const
-    {
-        std::vector<std::string> r;
-        std::vector<char> buf(8192);
-        for (kiv_atom_long i = m_mark; i < console_lines_count(); i++) {
-            console_lines_get(i, nullptr, buf.data(), buf.size());
-            r.push_back(buf.data());
-        }
-        return r;
-    }
-    int count(const std::string &text) const
-    {
-        int n = 0;
-        for (const auto &l : lines())
-            if (l.find(text) != std::string::npos)
-                n++;
-        return n;
-    }
-
-private:
-    kiv_atom_long m_mark;
-};
+// Console lines posted since the mark.
+using Console = kivtest::ConsoleMark;
 
 }  // namespace filestest

@@ -177,8 +177,9 @@ TEST_F(Registry, LoadingByNameRefusesPathNames)
     for (auto &tc : cases) {
         SCOPED_TRACE(tc.name);
         EXPECT_EQ(class_name_loadable(tc.name), tc.loadable);
-        if (!tc.loadable)
+        if (!tc.loadable) {
             EXPECT_EQ(class_loadbyname(S(tc.name)), -1);
+        }
     }
     EXPECT_EQ(class_name_loadable(std::string(512, 'a').c_str()), false);
     EXPECT_EQ(class_loadbyname(nullptr), -1);

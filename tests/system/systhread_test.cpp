@@ -21,6 +21,18 @@ auto on_other_thread(F fn)
     return result;
 }
 
+// critical_tryenter(nullptr) on another thread, which leaves the section
+// again when it got it.
+int global_section_tryenter_elsewhere()
+{
+    return on_other_thread([] {
+        const int r = critical_tryenter(nullptr);
+        if (r == 0)
+            critical_exit(nullptr);
+        return r;
+    });
+}
+
 }  // namespace
 
 TEST(Critical, NullAndMinusOneAreTheSameRecursiveSection)
@@ -33,13 +45,7 @@ TEST(Critical, NullAndMinusOneAreTheSameRecursiveSection)
     EXPECT_EQ(on_other_thread([] { return critical_tryenter(nullptr); }), -1);
     critical_exit(KIV_CRITICAL_GLOBAL);
     critical_exit(nullptr);
-    EXPECT_EQ(on_other_thread([] {
-                  const int r = critical_tryenter(nullptr);
-                  if (r == 0)
-                      critical_exit(nullptr);
-                  return r;
-              }),
-              0);
+    EXPECT_EQ(global_section_tryenter_elsewhere(), 0);
 }
 
 TEST(Critical, OwnSectionIsRecursiveAndSeparate)
@@ -50,13 +56,7 @@ TEST(Critical, OwnSectionIsRecursiveAndSeparate)
     critical_enter(c);
     critical_enter(c);
     EXPECT_EQ(on_other_thread([&] { return critical_tryenter(c); }), -1);
-    EXPECT_EQ(on_other_thread([] {
-                  const int r = critical_tryenter(nullptr);
-                  if (r == 0)
-                      critical_exit(nullptr);
-                  return r;
-              }),
-              0);  // the global section is another lock
+    EXPECT_EQ(global_section_tryenter_elsewhere(), 0);  // the global section is another lock
     critical_exit(c);
     critical_exit(c);
     critical_free(c);
@@ -112,13 +112,7 @@ TEST(Mutex, FallbackSlotLocksTheGlobalSection)
     EXPECT_EQ(slot, KIV_MUTEX_FALLBACK);
     EXPECT_EQ(on_other_thread([] { return critical_tryenter(nullptr); }), -1);
     systhread_mutex_unlock(slot);
-    EXPECT_EQ(on_other_thread([] {
-                  const int r = critical_tryenter(nullptr);
-                  if (r == 0)
-                      critical_exit(nullptr);
-                  return r;
-              }),
-              0);
+    EXPECT_EQ(global_section_tryenter_elsewhere(), 0);
 }
 
 TEST(RwLock, KindsAndExclusion)

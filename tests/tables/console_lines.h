@@ -3,6 +3,8 @@
 
 #include <kiv/kiv_console.h>
 
+#include "kiv_test_console.h"
+
 #include <string>
 #include <vector>
 
@@ -10,20 +12,12 @@ namespace tablestest {
 
 inline std::vector<std::string> posted()
 {
-    std::vector<std::string> out;
-    char text[4096];
-    for (kiv_atom_long i = 0; i < console_lines_count(); i++)
-        if (console_lines_get(i, nullptr, text, sizeof text) == 0)
-            out.emplace_back(text);
-    return out;
+    return kivtest::console_texts();
 }
 
 inline bool was_posted(const std::string &needle)
 {
-    for (const std::string &s : posted())
-        if (s.find(needle) != std::string::npos)
-            return true;
-    return false;
+    return kivtest::console_has(needle);
 }
 
 } // namespace tablestest

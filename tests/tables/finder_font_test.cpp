@@ -105,8 +105,9 @@ TEST_F(Receiver, OblistFilesInCaseFreeOrder)
 
 TEST_F(Receiver, FontNumberTable)
 {
-    if (fontinfo_getnumber(gensym("geneva")) == 65535) // nothing added yet in this process
+    if (fontinfo_getnumber(gensym("geneva")) == 65535) { // nothing added yet in this process
         EXPECT_EQ(fontinfo_numbercount(), 317);
+    }
     const struct {
         int16_t number;
         const char *name;

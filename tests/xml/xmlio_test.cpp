@@ -10,6 +10,7 @@
 #include <kiv/kiv_xmltree.h>
 
 #include "containers/xmltree_internal.h"
+#include "kiv_test_console.h"
 #include "kiv_test_env.h"
 
 #include <cstdio>
@@ -88,15 +89,9 @@ protected:
         return out;
     }
 
-    std::vector<std::string> new_lines()
+    std::vector<std::string> new_lines() const
     {
-        std::vector<std::string> out;
-        std::vector<char> buf(8192);
-        for (kiv_atom_long i = lines_before; i < console_lines_count(); i++) {
-            console_lines_get(i, nullptr, buf.data(), buf.size());
-            out.emplace_back(buf.data());
-        }
-        return out;
+        return kivtest::ConsoleMark(lines_before).lines();
     }
 
     kiv_xmltree_node *first_element(kiv_xmltree_node *p)
