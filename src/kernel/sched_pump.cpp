@@ -17,12 +17,19 @@
 
 #include <algorithm>
 #include <chrono>
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
 namespace {
+
+// The toolkit's message loop exists only while mainthread_toolkit_run runs;
+// other threads post into it under this lock, so that it is never torn down
+// under a post.
+std::mutex g_toolkit_lock;
+std::atomic<bool> g_toolkit_live{false};
 
 class MainThreadEventHandler {
 public:
@@ -53,16 +60,22 @@ public:
     // 1 ms or less, else a one-shot wake served by the timer thread.
     void scheduleNextWake(double ms)
     {
-        if (!juce::MessageManager::getInstanceWithoutCreating())
+        if (!g_toolkit_live.load())
             return;
         if (ms <= 1.0) {
-            if (!posted_.exchange(true))
+            if (!posted_.exchange(true)) {
+                std::lock_guard<std::mutex> lk(g_toolkit_lock);
+                if (!g_toolkit_live.load()) {
+                    posted_.store(false);
+                    return;
+                }
                 juce::MessageManager::callAsync([this] {
                     posted_.store(false);
                     double w = pass();
                     if (w >= 0)
                         scheduleNextWake(w);
                 });
+            }
             return;
         }
         double at = systimer_gettime() + ms;
@@ -243,8 +256,13 @@ extern "C" KIV_EXPORT void mainthread_toolkit_run(double maxms)
 {
     if (!systhread_ismainthread())
         return;
-    juce::MessageManager *mm = juce::MessageManager::getInstance();
-    mm->setCurrentThreadAsMessageThread();
+    juce::MessageManager *mm = nullptr;
+    {
+        std::lock_guard<std::mutex> lk(g_toolkit_lock);
+        mm = juce::MessageManager::getInstance();
+        mm->setCurrentThreadAsMessageThread();
+        g_toolkit_live.store(true);
+    }
     std::mutex m;
     std::condition_variable cv;
     bool finished = false;
@@ -261,11 +279,16 @@ extern "C" KIV_EXPORT void mainthread_toolkit_run(double maxms)
     }
     cv.notify_one();
     guard.join();
+    std::lock_guard<std::mutex> lk(g_toolkit_lock);
+    g_toolkit_live.store(false);
     juce::MessageManager::deleteInstance();
 }
 
 extern "C" KIV_EXPORT void mainthread_toolkit_stop(void)
 {
+    std::lock_guard<std::mutex> lk(g_toolkit_lock);
+    if (!g_toolkit_live.load())
+        return;
     if (auto *mm = juce::MessageManager::getInstanceWithoutCreating())
         mm->stopDispatchLoop();
 }

@@ -36,7 +36,7 @@ struct rec8 {
 };
 
 kiv_class *g_otest = nullptr;
-int g_freed = 0;
+std::atomic<int> g_freed{0};
 
 void *otest_new(void *a1, void *a2, void *a3, void *a4, void *a5, void *a6, void *a7, void *a8)
 {

@@ -10,6 +10,7 @@
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_symbol.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -130,7 +131,7 @@ TEST_F(SchedQueues, OtherThreadsQueueWithoutLosingItems)
     EXPECT_EQ(sink.got.size(), 16u);
 }
 
-int g_fired = 0;
+std::atomic<int> g_fired{0};
 void count_fire(void *)
 {
     ++g_fired;
