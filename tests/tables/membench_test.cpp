@@ -11,6 +11,8 @@
 #include "kernel/membench_internal.h"
 #include "kiv_test_env.h"
 
+#include <atomic>
+
 namespace {
 
 class TestMessages : public ::testing::Test {
@@ -26,11 +28,18 @@ protected:
     void *kiv_ = nullptr;
 };
 
-// Runs the main scheduler until no membench clock waits any more.
-void run_clocks()
+// Runs the main scheduler until done() or about two seconds passed: the
+// clocks fire on the scheduler's own time, not after a number of passes.
+template <class Done> bool run_clocks_until(Done done)
 {
-    for (int i = 0; i < 200 && membench_pendingclock(); i++)
-        mainthread_pump_pass();
+    for (int i = 0; i < 400 && !done(); i++)
+        mainthread_pump_run(5);
+    return done();
+}
+
+bool run_clocks()
+{
+    return run_clocks_until([] { return membench_pendingclock() == nullptr; });
 }
 
 TEST_F(TestMessages, MembenchRunsNowAndFromItsClock)
@@ -43,8 +52,7 @@ TEST_F(TestMessages, MembenchRunsNowAndFromItsClock)
     void *second = membench_pendingclock();
     ASSERT_NE(second, nullptr);
     EXPECT_NE(first, second);
-    run_clocks();
-    EXPECT_EQ(membench_pendingclock(), nullptr);
+    EXPECT_TRUE(run_clocks());
     EXPECT_NE(object_isnogood(first), 0);
     EXPECT_NE(object_isnogood(second), 0);
 }
@@ -58,14 +66,12 @@ TEST_F(TestMessages, OlderClockFiringLeavesTheNewerOne)
     void *newer = membench_pendingclock();
     ASSERT_NE(older, newer);
     clock_unset(static_cast<kiv_clock *>(newer)); // only the older one can fire now
-    run_clocks();
+    EXPECT_TRUE(run_clocks_until([older] { return object_isnogood(older) != 0; }));
     mainthread_pump_pass();
-    EXPECT_NE(object_isnogood(older), 0);
     EXPECT_EQ(object_isnogood(newer), 0);
     EXPECT_EQ(membench_pendingclock(), newer);
     clock_insert(static_cast<kiv_clock *>(newer), 0, 0);
-    run_clocks();
-    EXPECT_EQ(membench_pendingclock(), nullptr);
+    EXPECT_TRUE(run_clocks());
 }
 
 TEST_F(TestMessages, DialogSuppressionAndQuietMessages)
@@ -97,7 +103,7 @@ TEST_F(TestMessages, FreeingAClockInsideItsOwnCallbackIsSafe)
 {
     struct Self {
         kiv_clock *c;
-        int fired;
+        std::atomic<int> fired;
     } self{nullptr, 0};
     self.c = clock_new_withscheduler(&self, [](void *p) {
         auto *s = static_cast<Self *>(p);
@@ -106,8 +112,7 @@ TEST_F(TestMessages, FreeingAClockInsideItsOwnCallbackIsSafe)
     }, scheduler_getglobal());
     ASSERT_NE(self.c, nullptr);
     clock_insert(self.c, 0, 0);
-    for (int i = 0; i < 50 && !self.fired; i++)
-        mainthread_pump_pass();
+    run_clocks_until([&self] { return self.fired != 0; });
     EXPECT_EQ(self.fired, 1);
 }
 
