@@ -285,17 +285,12 @@ Tokens tokens_of_atoms(kiv_atom_long ac, const kiv_atom *av)
     Tokens t;
     for (kiv_atom_long i = 0; i < ac; i++) {
         const kiv_atom &a = av[i];
-        if (a.type == KIV_A_SYM) {
-            symbol_tokens(t, a.w.s && a.w.s->name ? a.w.s->name : "");
+        if (const char *s = atom_text(a)) { // a symbol or a string object
+            symbol_tokens(t, s);
             continue;
         }
         if (a.type == KIV_A_DOLLSYM) {
             symbol_tokens(t, (std::string("$") + (a.w.s && a.w.s->name ? a.w.s->name : "")).c_str());
-            continue;
-        }
-        if (atomisstring(&a)) {
-            const char *s = string_getptr(reinterpret_cast<kiv_string *>(a.w.o));
-            symbol_tokens(t, s ? s : "");
             continue;
         }
         kiv_atom_long size = 0;
@@ -347,6 +342,15 @@ kiv_err parse_json(const char *json, kiv_dictionary **out, kiv_atom *errorstring
     }
     object_free(reader);
     return rv;
+}
+
+// A dictionary already in the out pointer is freed before a new one is read.
+void clear_out(kiv_dictionary **d)
+{
+    if (*d) {
+        object_free(*d);
+        *d = nullptr;
+    }
 }
 
 // Headless compressed text: a count, a ".", then alphabet characters only.
@@ -469,10 +473,7 @@ extern "C" KIV_EXPORT kiv_err dictobj_dictionaryfromstring(kiv_dictionary **d, c
 {
     if (!d)
         return KIV_ERR_INVALID_PTR;
-    if (*d) {
-        object_free(*d);
-        *d = nullptr;
-    }
+    clear_out(d);
     if (!text)
         return KIV_ERR_GENERIC;
     char *json = nullptr;
@@ -493,10 +494,7 @@ extern "C" KIV_EXPORT kiv_err dictobj_dictionaryfromatoms(kiv_dictionary **d, ki
         return KIV_ERR_GENERIC;
     if (!d)
         return KIV_ERR_INVALID_PTR;
-    if (*d) {
-        object_free(*d);
-        *d = nullptr;
-    }
+    clear_out(d);
     std::string json;
     try {
         const Tokens t = tokens_of_atoms(argc, argv);
