@@ -4,6 +4,9 @@ set -euo pipefail
 KIV_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export CCACHE_SLOPPINESS=time_macros
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/ccache}"
+# several checkouts of the tree share one cache
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$KIV_ROOT}"
+export CCACHE_NOHASHDIR=true
 
 # kiv_install_packages [list]: the packages of the list (scripts/packages.txt
 # when none is given) that are not installed yet.
