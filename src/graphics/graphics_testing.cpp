@@ -70,12 +70,12 @@ extern "C" KIV_EXPORT void kiv_graphics_test_set_freed_hook(kiv_graphics_freed_h
 
 extern "C" KIV_EXPORT kiv_uint32 kiv_graphics_test_surface_uses(kiv_jsurface *s)
 {
-    return s ? s->uses.load() : 0;
+    return s ? s->count.load() : 0;
 }
 
 extern "C" KIV_EXPORT kiv_uint32 kiv_graphics_test_pattern_refs(kiv_jpattern *p)
 {
-    return p ? p->refs.load() : 0;
+    return p ? p->count.load() : 0;
 }
 
 // ---- images ----

@@ -11,6 +11,7 @@
 
 #include "graphics/graphics_seams.h"
 #include "graphics/ui/jrgba_internal.h"
+#include "kiv_test_atoms.h"
 #include "kiv_test_env.h"
 
 #include <cmath>
@@ -311,6 +312,9 @@ kiv_class *swatch_class()
     return c;
 }
 
+constexpr auto F = kivtest::atom_float;
+constexpr auto L = kivtest::atom_long;
+
 class ColourAttr : public ::testing::Test {
 protected:
     void SetUp() override
@@ -324,18 +328,6 @@ protected:
     kiv_err set(const char *name, std::initializer_list<kiv_atom> atoms)
     {
         return object_attr_setvalueof(x, S(name), kiv_atom_long(atoms.size()), const_cast<kiv_atom *>(atoms.begin()));
-    }
-    static kiv_atom F(double v)
-    {
-        kiv_atom a;
-        atom_setfloat(&a, v);
-        return a;
-    }
-    static kiv_atom L(kiv_atom_long v)
-    {
-        kiv_atom a;
-        atom_setlong(&a, v);
-        return a;
     }
     Swatch *x = nullptr;
 };

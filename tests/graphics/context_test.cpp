@@ -283,8 +283,9 @@ TEST(Context, GroupsTakeTheTargetsSizeInDevicePixels)
 TEST(Context, DrawingInAGroupLandsInItsSurfaceAtTheSamePlace)
 {
     FreedLog log;
-    kiv_jsurface *s = jgraphics_image_surface_create(KIV_JGRAPHICS_FORMAT_ARGB32, 200, 200);
-    kiv_jgraphics *g = jgraphics_create(s);
+    ImageContext c(200, 200);
+    kiv_jsurface *s = c.surface;
+    kiv_jgraphics *g = c.g;
     jgraphics_translate(g, 30, 40);
     jgraphics_push_group(g);
     kiv_jsurface *grp = jgraphics_get_group_target(g);
@@ -323,8 +324,6 @@ TEST(Context, DrawingInAGroupLandsInItsSurfaceAtTheSamePlace)
     EXPECT_TRUE(log.has(grp));
     EXPECT_EQ(kiv_graphics_test_surface_uses(s), 3u);
     jgraphics_surface_destroy(d);
-    jgraphics_destroy(g);
-    jgraphics_surface_destroy(s);
 }
 
 TEST(Context, NestedGroupsAndAPopWithoutAPush)

@@ -47,4 +47,21 @@ inline kiv_jsurface *filled(int w, int h, kiv_jrgba c, kiv_jgraphics_format f = 
     return s;
 }
 
+// An image surface and a context drawing into it.
+struct ImageContext {
+    kiv_jsurface *surface;
+    kiv_jgraphics *g;
+    ImageContext(int w, int h)
+        : surface(jgraphics_image_surface_create(KIV_JGRAPHICS_FORMAT_ARGB32, w, h)), g(jgraphics_create(surface))
+    {
+    }
+    ~ImageContext()
+    {
+        jgraphics_destroy(g);
+        jgraphics_surface_destroy(surface);
+    }
+    ImageContext(const ImageContext &) = delete;
+    ImageContext &operator=(const ImageContext &) = delete;
+};
+
 } // namespace graphicstest

@@ -343,8 +343,9 @@ TEST(Surface, DrawMatchesThePlainToolkitAtTheSourceAlpha)
 
 TEST(Surface, DrawFastPutsTheImageAtTheUserOrigin)
 {
-    kiv_jsurface *target = jgraphics_image_surface_create(KIV_JGRAPHICS_FORMAT_ARGB32, 20, 20);
-    kiv_jgraphics *g = jgraphics_create(target);
+    ImageContext c(20, 20);
+    kiv_jsurface *target = c.surface;
+    kiv_jgraphics *g = c.g;
     kiv_jsurface *dot = filled(2, 1, {0, 0, 1, 1});
     jgraphics_translate(g, 4.5, 5.5); // ties go to even: (4, 6)
     jgraphics_image_surface_draw_fast(g, dot);
@@ -363,8 +364,6 @@ TEST(Surface, DrawFastPutsTheImageAtTheUserOrigin)
     jgraphics_image_surface_draw(g, nullptr, {0, 0, 1, 1}, {0, 0, 5, 5});
     jgraphics_image_surface_draw_fast(g, nullptr);
     jgraphics_surface_destroy(dot);
-    jgraphics_destroy(g);
-    jgraphics_surface_destroy(target);
 }
 
 TEST(Surface, FreedExactlyAtItsLastUse)

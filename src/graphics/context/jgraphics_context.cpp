@@ -326,48 +326,61 @@ extern "C" KIV_EXPORT kiv_jsurface *jgraphics_pop_group_surface(kiv_jgraphics *g
 
 // ---- line settings ----
 
-extern "C" KIV_EXPORT void jgraphics_set_line_width(kiv_jgraphics *g, double width)
+namespace {
+
+template <typename T>
+void set_setting(kiv_jgraphics *g, T GraphicsState::*field, T value)
 {
     if (g)
-        g->edit().lineWidth = width;
+        g->edit().*field = value;
+}
+
+template <typename T>
+T get_setting(kiv_jgraphics *g, T GraphicsState::*field)
+{
+    return g ? g->state().*field : T();
+}
+
+} // namespace
+
+extern "C" KIV_EXPORT void jgraphics_set_line_width(kiv_jgraphics *g, double width)
+{
+    set_setting(g, &GraphicsState::lineWidth, width);
 }
 
 extern "C" KIV_EXPORT double jgraphics_get_line_width(kiv_jgraphics *g)
 {
-    return g ? g->state().lineWidth : 0.0;
+    return get_setting(g, &GraphicsState::lineWidth);
 }
 
 extern "C" KIV_EXPORT void jgraphics_set_line_cap(kiv_jgraphics *g, kiv_int32 cap)
 {
-    if (g)
-        g->edit().lineCap = cap;
+    set_setting(g, &GraphicsState::lineCap, cap);
 }
 
 extern "C" KIV_EXPORT kiv_int32 jgraphics_get_line_cap(kiv_jgraphics *g)
 {
-    return g ? g->state().lineCap : 0;
+    return get_setting(g, &GraphicsState::lineCap);
 }
 
 extern "C" KIV_EXPORT void jgraphics_set_line_join(kiv_jgraphics *g, kiv_int32 join)
 {
-    if (g)
-        g->edit().lineJoin = join;
+    set_setting(g, &GraphicsState::lineJoin, join);
 }
 
 extern "C" KIV_EXPORT kiv_int32 jgraphics_get_line_join(kiv_jgraphics *g)
 {
-    return g ? g->state().lineJoin : 0;
+    return get_setting(g, &GraphicsState::lineJoin);
 }
 
 extern "C" KIV_EXPORT void jgraphics_set_fill_rule(kiv_jgraphics *g, kiv_int32 rule)
 {
-    if (g)
-        g->edit().fillRule = rule;
+    set_setting(g, &GraphicsState::fillRule, rule);
 }
 
 extern "C" KIV_EXPORT kiv_int32 jgraphics_get_fill_rule(kiv_jgraphics *g)
 {
-    return g ? g->state().fillRule : 0;
+    return get_setting(g, &GraphicsState::fillRule);
 }
 
 extern "C" KIV_EXPORT void jgraphics_set_dash(kiv_jgraphics *g, const double *dashes, kiv_int32 count, double offset)

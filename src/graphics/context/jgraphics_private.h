@@ -24,7 +24,7 @@ struct kiv_jsurface {
     bool ownsGraphics = false;
     double width = 0, height = 0;       // logical size of a view target; 0 otherwise
     double deviceOffsetX = 0, deviceOffsetY = 0;
-    std::atomic<uint32_t> uses{1};
+    std::atomic<uint32_t> count{1};       // uses
     std::unique_ptr<juce::Image::BitmapData> lock; // the pixel lock not yet released
 
     kiv_jsurface() = default;
@@ -36,7 +36,7 @@ struct kiv_jsurface {
 
 // A source: solid colour, image, or (later kinds) gradient.
 struct kiv_jpattern {
-    std::atomic<uint32_t> refs{1};
+    std::atomic<uint32_t> count{1};     // references
     juce::AffineTransform matrix; // user coordinates to pattern coordinates
     int32_t extend = KIV_JGRAPHICS_EXTEND_NONE;
 
@@ -225,6 +225,26 @@ void jgraphics_surface_dispose(kiv_jsurface *s);
 unsigned char *jgraphics_image_surface_lockpixels_internal(kiv_jsurface *s, kiv_int32 x, kiv_int32 y, kiv_int32 w,
                                                            kiv_int32 h, kiv_int32 *linestride, kiv_int32 *pixelstride,
                                                            juce::Image::BitmapData::ReadWriteMode mode);
+namespace kiv::graphics {
+
+// Surfaces and patterns: one more use of a record (NULL passes through), and
+// one use fewer, true when that was the last.
+template <typename T>
+T *count_up(T *r)
+{
+    if (r)
+        r->count.fetch_add(1, std::memory_order_relaxed);
+    return r;
+}
+
+template <typename T>
+bool count_down(T *r)
+{
+    return r && r->count.fetch_sub(1, std::memory_order_acq_rel) == 1;
+}
+
+} // namespace kiv::graphics
+
 // A surface holding a new reference to an image the program already has
 // (clipboard pictures and the like); NULL for a null image.
 kiv_jsurface *jgraphics_surface_wrapimage(const juce::Image &image);

@@ -54,14 +54,12 @@ extern "C" KIV_EXPORT kiv_jpattern *jgraphics_pattern_create_for_surface(kiv_jsu
 
 extern "C" KIV_EXPORT kiv_jpattern *jgraphics_pattern_reference(kiv_jpattern *p)
 {
-    if (p)
-        p->refs.fetch_add(1, std::memory_order_relaxed);
-    return p;
+    return count_up(p);
 }
 
 extern "C" KIV_EXPORT void jgraphics_pattern_destroy(kiv_jpattern *p)
 {
-    if (p && p->refs.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    if (count_down(p)) {
         record_freed(KIV_GRAPHICS_FREED_PATTERN, p);
         delete p;
     }

@@ -94,6 +94,16 @@ juce::Rectangle<int> pixel_rect(int64_t x, int64_t y, int64_t w, int64_t h)
     return {clamp_pixel(x), clamp_pixel(y), clamp_pixel(w), clamp_pixel(h)};
 }
 
+// The graphics object the context draws with, its colour set to the state's
+// source colour (whose alpha is the opacity of drawn images), or null.
+juce::Graphics *graphics_in_source_colour(kiv_jgraphics *g)
+{
+    juce::Graphics *tg = g ? g->state().graphics() : nullptr;
+    if (tg)
+        tg->setColour(juce::Colour(g->state().sourceColour));
+    return tg;
+}
+
 } // namespace
 
 void jgraphics_surface_dispose(kiv_jsurface *s)
@@ -169,14 +179,12 @@ extern "C" KIV_EXPORT kiv_jsurface *jgraphics_image_surface_create_for_data_prem
 
 extern "C" KIV_EXPORT kiv_jsurface *jgraphics_surface_reference(kiv_jsurface *s)
 {
-    if (s)
-        s->uses.fetch_add(1, std::memory_order_relaxed);
-    return s;
+    return count_up(s);
 }
 
 extern "C" KIV_EXPORT void jgraphics_surface_destroy(kiv_jsurface *s)
 {
-    if (s && s->uses.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    if (count_down(s)) {
         jgraphics_surface_dispose(s);
         record_freed(KIV_GRAPHICS_FREED_SURFACE, s);
         delete s;
@@ -292,15 +300,13 @@ extern "C" KIV_EXPORT void jgraphics_surface_set_device_offset(kiv_jsurface *s, 
 extern "C" KIV_EXPORT void jgraphics_image_surface_draw(kiv_jgraphics *g, kiv_jsurface *s, kiv_rect src,
                                                         kiv_rect dst)
 {
-    if (!g || !s || !s->image.isValid())
+    if (!s || !s->image.isValid())
         return;
-    const GraphicsState &st = g->state();
-    juce::Graphics *tg = st.graphics();
+    juce::Graphics *tg = graphics_in_source_colour(g);
     if (!tg)
         return;
-    tg->setColour(juce::Colour(st.sourceColour));
     // Only the corners are mapped: a rotation is not honoured.
-    const juce::AffineTransform t = st.full();
+    const juce::AffineTransform t = g->state().full();
     float x0 = float(dst.x), y0 = float(dst.y);
     float x1 = float(dst.x + dst.width), y1 = float(dst.y + dst.height);
     t.transformPoint(x0, y0);
@@ -313,15 +319,11 @@ extern "C" KIV_EXPORT void jgraphics_image_surface_draw(kiv_jgraphics *g, kiv_js
 
 extern "C" KIV_EXPORT void jgraphics_image_surface_draw_fast(kiv_jgraphics *g, kiv_jsurface *s)
 {
-    if (!g)
-        return;
-    const GraphicsState &st = g->state();
-    juce::Graphics *tg = st.graphics();
+    juce::Graphics *tg = graphics_in_source_colour(g);
     if (!tg)
         return;
-    tg->setColour(juce::Colour(st.sourceColour));
     float px = 0.0f, py = 0.0f;
-    st.full().transformPoint(px, py);
+    g->state().full().transformPoint(px, py);
     if (s && s->image.isValid() && !tg->isClipEmpty())
         tg->drawImageTransformed(s->image, juce::AffineTransform::translation(float(to_pixel(px, Round::Even)),
                                                                                float(to_pixel(py, Round::Even))));
