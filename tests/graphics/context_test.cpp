@@ -189,6 +189,39 @@ TEST(Context, FiveSavesThenSixRestores)
     jgraphics_destroy(g);
 }
 
+// Saves with no change between them stand for copies that are made only
+// when the state changes; each restore still brings back its own level.
+TEST(Context, SavesWithoutAChangeBetweenThem)
+{
+    kiv_jgraphics *g = jgraphics_create(nullptr);
+    kiv_jpattern *p = jgraphics_pattern_create_rgba(0, 0, 1, 1);
+    jgraphics_set_line_width(g, 2);
+    jgraphics_save(g);
+    jgraphics_save(g);
+    jgraphics_save(g);
+    EXPECT_EQ(state_of(g).saved, 3);
+    jgraphics_set_line_width(g, 5);
+    kiv_graphics_test_set_source(g, p, 0xFF0000FF);
+    jgraphics_save(g);
+    jgraphics_set_line_width(g, 7);
+    EXPECT_EQ(state_of(g).saved, 4);
+    jgraphics_restore(g);
+    EXPECT_EQ(jgraphics_get_line_width(g), 5.0);
+    EXPECT_EQ(state_of(g).source, p);
+    for (int i = 0; i < 3; i++) {
+        jgraphics_restore(g);
+        EXPECT_EQ(jgraphics_get_line_width(g), 2.0);
+        EXPECT_NE(state_of(g).source, p);
+    }
+    EXPECT_EQ(state_of(g).saved, 0);
+    EXPECT_EQ(kiv_graphics_test_pattern_refs(p), 1u);
+    jgraphics_save(g); // left on the stack when the context dies
+    jgraphics_save(g);
+    jgraphics_set_line_width(g, 9);
+    jgraphics_destroy(g);
+    jgraphics_pattern_destroy(p);
+}
+
 TEST(Context, SaveAndRestoreReachTheToolkitOnlyWhenNeeded)
 {
     kiv_graphics_test_image *view = kiv_graphics_test_image_new(KIV_JGRAPHICS_FORMAT_ARGB32, 30, 30);

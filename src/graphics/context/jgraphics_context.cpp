@@ -2,8 +2,9 @@
 // image surface or a view's toolkit graphics, counting, save and restore
 // paired with the toolkit's own, groups, and the line settings.
 //
-// Invariants: g->state is never null; what a state refers to is held by the
-// lowest state on the stack that refers to it (see jgraphics_private.h);
+// Invariants: a context always has a current state; what a state refers to
+// is held by the lowest state on the stack that refers to it, and a pending
+// save stands for a copy of the current state (see jgraphics_private.h);
 // each jgraphics_save is paired with one toolkit saveState on the surface of
 // the state being saved, each jgraphics_restore with one toolkit
 // restoreState on the surface of the state it brings back, so the two

@@ -4,10 +4,12 @@
 // Ownership: a context holds one use of its target. Each counted record a
 // state refers to (surface, source, font, dash lengths) is held by exactly
 // one state, the lowest on the stack that refers to it; the states above
-// borrow it. A group replaces the current state's surface by a surface of
-// its own. Surface uses and pattern references are atomic, because image
-// objects and externals may hand surfaces and patterns between threads; a
-// context and its states belong to one thread at a time.
+// borrow it. The first state's font and opaque black source are shared by
+// all contexts and never freed. A group replaces the current state's
+// surface by a surface of its own. Surface uses and pattern references are
+// atomic, because image objects and externals may hand surfaces and
+// patterns between threads; a context and its states belong to one thread
+// at a time.
 #pragma once
 
 #include <kiv/kiv_jgraphics.h>
@@ -24,7 +26,7 @@ struct kiv_jsurface {
     bool ownsGraphics = false;
     double width = 0, height = 0;       // logical size of a view target; 0 otherwise
     double deviceOffsetX = 0, deviceOffsetY = 0;
-    std::atomic<uint32_t> count{1};       // uses
+    std::atomic<uint32_t> count{1};     // uses
     std::unique_ptr<juce::Image::BitmapData> lock; // the pixel lock not yet released
 
     kiv_jsurface() = default;
