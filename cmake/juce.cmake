@@ -10,6 +10,16 @@ set(KIV_JUCE_DEFS
   JUCE_DISPLAY_SPLASH_SCREEN=0 JUCE_STANDALONE_APPLICATION=1
   JUCE_MODULE_AVAILABLE_juce_core=1 JUCE_MODULE_AVAILABLE_juce_events=1
   JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1)
+
+# The software graphics. Debian's JUCE ships without its bundled image
+# codecs, so libpng and libjpeg come from the system.
+pkg_check_modules(KIV_PNG REQUIRED IMPORTED_TARGET libpng)
+pkg_check_modules(KIV_JPEG REQUIRED IMPORTED_TARGET libjpeg)
+target_link_libraries(kiv_juce PRIVATE juce::juce_graphics)
+target_link_libraries(kiv_juce PUBLIC PkgConfig::KIV_PNG PkgConfig::KIV_JPEG)
+list(APPEND KIV_JUCE_DEFS
+  JUCE_MODULE_AVAILABLE_juce_graphics=1 JUCE_INCLUDE_PNGLIB_CODE=0 JUCE_INCLUDE_JPEGLIB_CODE=0)
+
 target_compile_definitions(kiv_juce PUBLIC ${KIV_JUCE_DEFS})
 get_target_property(_juce_core_inc juce::juce_core INTERFACE_INCLUDE_DIRECTORIES)
 target_include_directories(kiv_juce SYSTEM PUBLIC ${_juce_core_inc})

@@ -1,0 +1,257 @@
+/* The 2-D drawing interface: drawing contexts and their state, matrices and
+   geometry tests, image surfaces, patterns and colours.
+
+   Three coordinate spaces: user coordinates (what drawing calls take), path
+   coordinates (user coordinates through the state's user matrix) and device
+   pixels (path coordinates through the state's device transform).
+
+   Contexts, surfaces and patterns are counted by hand: a create call hands
+   the caller one reference, the reference calls add one and the destroy
+   calls release one. A context state that uses a surface or a pattern holds
+   its own. Contexts belong to the thread that paints with them; the counts
+   of surfaces and patterns may change on any thread. */
+#ifndef KIV_JGRAPHICS_H
+#define KIV_JGRAPHICS_H
+
+#include "kiv_types.h"
+
+KIV_BEGIN_DECLS
+
+/* A colour: four doubles, nominally 0 ... 1. */
+typedef struct kiv_jrgba {
+    double red, green, blue, alpha;
+} kiv_jrgba;
+
+typedef struct kiv_rect {
+    double x, y, width, height;
+} kiv_rect;
+
+typedef struct kiv_pt {
+    double x, y;
+} kiv_pt;
+
+/* An affine transform: x' = xx*x + xy*y + x0, y' = yx*x + yy*y + y0. */
+typedef struct kiv_jmatrix {
+    double xx, yx, xy, yy, x0, y0;
+} kiv_jmatrix;
+
+typedef struct kiv_jgraphics kiv_jgraphics;
+typedef struct kiv_jsurface kiv_jsurface;
+typedef struct kiv_jpattern kiv_jpattern;
+typedef struct kiv_jpath kiv_jpath;
+
+/* Pixel formats of image surfaces; any other value is single channel. */
+typedef enum kiv_jgraphics_format {
+    KIV_JGRAPHICS_FORMAT_ARGB32 = 0, /* premultiplied; bytes blue, green, red, alpha */
+    KIV_JGRAPHICS_FORMAT_RGB24 = 1,  /* bytes blue, green, red */
+    KIV_JGRAPHICS_FORMAT_A8 = 2      /* one byte; four a pixel over caller memory */
+} kiv_jgraphics_format;
+
+typedef enum kiv_jgraphics_pattern_type {
+    KIV_JGRAPHICS_PATTERN_TYPE_SOLID = 0,
+    KIV_JGRAPHICS_PATTERN_TYPE_SURFACE = 1,
+    KIV_JGRAPHICS_PATTERN_TYPE_LINEAR = 2,
+    KIV_JGRAPHICS_PATTERN_TYPE_RADIAL = 3
+} kiv_jgraphics_pattern_type;
+
+typedef enum kiv_jgraphics_extend {
+    KIV_JGRAPHICS_EXTEND_NONE = 0,
+    KIV_JGRAPHICS_EXTEND_REPEAT = 1,
+    KIV_JGRAPHICS_EXTEND_REFLECT = 2,
+    KIV_JGRAPHICS_EXTEND_PAD = 3
+} kiv_jgraphics_extend;
+
+/* Called with its argument when an image over caller memory goes away. */
+typedef void (*kiv_jsurface_release)(void *arg);
+
+/* ---- contexts ---- */
+
+/* A context drawing into target; NULL makes a private 1 x 1 ARGB target. */
+KIV_EXPORT kiv_jgraphics *jgraphics_create(kiv_jsurface *target);
+/* As jgraphics_create, with every device pixel zoom times a path unit. */
+KIV_EXPORT kiv_jgraphics *jgraphics_create_zoomed(kiv_jsurface *target, double zoom);
+KIV_EXPORT kiv_jgraphics *jgraphics_reference(kiv_jgraphics *g);
+/* Releases one reference; the last one frees the context and its states. */
+KIV_EXPORT void jgraphics_destroy(kiv_jgraphics *g);
+/* Pushes a copy of the current state (the current path is not part of it). */
+KIV_EXPORT void jgraphics_save(kiv_jgraphics *g);
+/* Returns to the last saved state; nothing when none is saved. */
+KIV_EXPORT void jgraphics_restore(kiv_jgraphics *g);
+/* The context's target, and the surface drawing goes to now (a group's while
+   one is open); no use is added. */
+KIV_EXPORT kiv_jsurface *jgraphics_get_target(kiv_jgraphics *g);
+KIV_EXPORT kiv_jsurface *jgraphics_get_group_target(kiv_jgraphics *g);
+/* Ends the open group: a surface pattern over it (the caller owns it), or
+   the group surface with one use for the caller. */
+KIV_EXPORT kiv_jpattern *jgraphics_pop_group(kiv_jgraphics *g);
+KIV_EXPORT kiv_jsurface *jgraphics_pop_group_surface(kiv_jgraphics *g);
+
+/* Line settings of the current state (stored unchecked). */
+KIV_EXPORT void jgraphics_set_line_width(kiv_jgraphics *g, double width);
+KIV_EXPORT double jgraphics_get_line_width(kiv_jgraphics *g);
+KIV_EXPORT void jgraphics_set_line_cap(kiv_jgraphics *g, kiv_int32 cap);
+KIV_EXPORT kiv_int32 jgraphics_get_line_cap(kiv_jgraphics *g);
+KIV_EXPORT void jgraphics_set_line_join(kiv_jgraphics *g, kiv_int32 join);
+KIV_EXPORT kiv_int32 jgraphics_get_line_join(kiv_jgraphics *g);
+KIV_EXPORT void jgraphics_set_fill_rule(kiv_jgraphics *g, kiv_int32 rule);
+KIV_EXPORT kiv_int32 jgraphics_get_fill_rule(kiv_jgraphics *g);
+/* count lengths (user units); count 0 (or less) gives solid lines. */
+KIV_EXPORT void jgraphics_set_dash(kiv_jgraphics *g, const double *dashes, kiv_int32 count, double offset);
+
+/* ---- matrices (single precision inside, like the toolkit's) ---- */
+
+KIV_EXPORT void jgraphics_matrix_init(kiv_jmatrix *m, double xx, double yx, double xy, double yy, double x0, double y0);
+KIV_EXPORT void jgraphics_matrix_init_identity(kiv_jmatrix *m);
+KIV_EXPORT void jgraphics_matrix_init_translate(kiv_jmatrix *m, double tx, double ty);
+KIV_EXPORT void jgraphics_matrix_init_scale(kiv_jmatrix *m, double sx, double sy);
+KIV_EXPORT void jgraphics_matrix_init_rotate(kiv_jmatrix *m, double radians);
+/* These three apply their operation after the matrix. */
+KIV_EXPORT void jgraphics_matrix_translate(kiv_jmatrix *m, double tx, double ty);
+KIV_EXPORT void jgraphics_matrix_scale(kiv_jmatrix *m, double sx, double sy);
+KIV_EXPORT void jgraphics_matrix_rotate(kiv_jmatrix *m, double radians);
+/* result = a then b; result may be a or b. */
+KIV_EXPORT void jgraphics_matrix_multiply(kiv_jmatrix *result, const kiv_jmatrix *a, const kiv_jmatrix *b);
+/* A matrix whose determinant is 0 is left unchanged. */
+KIV_EXPORT void jgraphics_matrix_invert(kiv_jmatrix *m);
+KIV_EXPORT void jgraphics_matrix_transform_point(const kiv_jmatrix *m, double *x, double *y);
+
+/* The context's user matrix; these apply their operation before it. */
+KIV_EXPORT void jgraphics_translate(kiv_jgraphics *g, double tx, double ty);
+KIV_EXPORT void jgraphics_scale(kiv_jgraphics *g, double sx, double sy);
+KIV_EXPORT void jgraphics_rotate(kiv_jgraphics *g, double radians);
+KIV_EXPORT void jgraphics_transform(kiv_jgraphics *g, const kiv_jmatrix *m);
+KIV_EXPORT void jgraphics_set_matrix(kiv_jgraphics *g, const kiv_jmatrix *m);
+KIV_EXPORT void jgraphics_identity_matrix(kiv_jgraphics *g);
+KIV_EXPORT void jgraphics_get_matrix(kiv_jgraphics *g, kiv_jmatrix *m);
+/* User coordinates to path coordinates and back (the device transform is
+   not applied). */
+KIV_EXPORT void jgraphics_user_to_device(kiv_jgraphics *g, double *x, double *y);
+KIV_EXPORT void jgraphics_device_to_user(kiv_jgraphics *g, double *x, double *y);
+
+/* ---- geometry tests ---- */
+
+/* 1 when the point lies in the rectangle (left and top edges included). */
+KIV_EXPORT int jgraphics_ptinrect(const kiv_pt *pt, const kiv_rect *rect);
+/* 1 when the point lies in the rectangle with corner radii ovalwidth, ovalheight. */
+KIV_EXPORT int jgraphics_ptinroundedrect(const kiv_pt *pt, const kiv_rect *rect, double ovalwidth, double ovalheight);
+/* -1 when true, 0 when not. */
+KIV_EXPORT int jgraphics_rectintersectsrect(const kiv_rect *r1, const kiv_rect *r2);
+KIV_EXPORT int jgraphics_rectcontainsrect(const kiv_rect *outer, const kiv_rect *inner);
+/* The nearest whole number, halves upward; NaN gives 0, huge values saturate. */
+KIV_EXPORT int jgraphics_round(double value);
+
+/* ---- image surfaces ---- */
+
+/* A cleared image surface; a side of 0 becomes 1. NULL for a negative side or
+   one over the size cap. */
+KIV_EXPORT kiv_jsurface *jgraphics_image_surface_create(kiv_jgraphics_format format, kiv_int32 width,
+                                                        kiv_int32 height);
+/* A surface over caller memory of height rows, stride bytes apart; nothing is
+   copied. release(arg) runs when the image goes away. NULL (and release not
+   called) for no memory, a side below 1 or over the cap, or a stride shorter
+   than a row. */
+KIV_EXPORT kiv_jsurface *jgraphics_image_surface_create_for_data(unsigned char *data, kiv_jgraphics_format format,
+                                                                 kiv_int32 width, kiv_int32 height, kiv_int32 stride,
+                                                                 kiv_jsurface_release release, void *arg);
+/* The same, first premultiplying ARGB memory in place. */
+KIV_EXPORT kiv_jsurface *jgraphics_image_surface_create_for_data_premult(unsigned char *data,
+                                                                         kiv_jgraphics_format format,
+                                                                         kiv_int32 width, kiv_int32 height,
+                                                                         kiv_int32 stride,
+                                                                         kiv_jsurface_release release, void *arg);
+KIV_EXPORT kiv_jsurface *jgraphics_surface_reference(kiv_jsurface *s);
+/* Releases one use; the last one frees the surface. */
+KIV_EXPORT void jgraphics_surface_destroy(kiv_jsurface *s);
+KIV_EXPORT kiv_int32 jgraphics_image_surface_get_width(kiv_jsurface *s);
+KIV_EXPORT kiv_int32 jgraphics_image_surface_get_height(kiv_jsurface *s);
+/* The pixel at (x, y) of a rectangle inside the image, or NULL. One lock per
+   surface: a new lock releases the last one. */
+KIV_EXPORT unsigned char *jgraphics_image_surface_lockpixels(kiv_jsurface *s, kiv_int32 x, kiv_int32 y,
+                                                             kiv_int32 width, kiv_int32 height,
+                                                             kiv_int32 *linestride, kiv_int32 *pixelstride);
+KIV_EXPORT const unsigned char *jgraphics_image_surface_lockpixels_readonly(kiv_jsurface *s, kiv_int32 x,
+                                                                           kiv_int32 y, kiv_int32 width,
+                                                                           kiv_int32 height, kiv_int32 *linestride,
+                                                                           kiv_int32 *pixelstride);
+KIV_EXPORT void jgraphics_image_surface_unlockpixels(kiv_jsurface *s, unsigned char *data);
+KIV_EXPORT void jgraphics_image_surface_unlockpixels_readonly(kiv_jsurface *s, const unsigned char *data);
+/* Straight (not premultiplied) colour; transparent black outside the image. */
+KIV_EXPORT void jgraphics_image_surface_get_pixel(kiv_jsurface *s, kiv_int32 x, kiv_int32 y, kiv_jrgba *color);
+KIV_EXPORT void jgraphics_image_surface_set_pixel(kiv_jsurface *s, kiv_int32 x, kiv_int32 y, kiv_jrgba color);
+/* Clears the rectangle to transparent (all bytes 0). */
+KIV_EXPORT void jgraphics_image_surface_clear(kiv_jsurface *s, kiv_int32 x, kiv_int32 y, kiv_int32 width,
+                                              kiv_int32 height);
+/* Moves the rectangle by (dx, dy); when invalid is given it receives a new
+   path (the caller destroys it) of the rectangles the move exposed. */
+KIV_EXPORT void jgraphics_image_surface_scroll(kiv_jsurface *s, kiv_int32 x, kiv_int32 y, kiv_int32 width,
+                                               kiv_int32 height, kiv_int32 dx, kiv_int32 dy, kiv_jpath **invalid);
+KIV_EXPORT void jgraphics_surface_get_device_offset(kiv_jsurface *s, double *x, double *y);
+/* Stores the offset and moves the surface's drawing origin by the change,
+   rounded to whole pixels. */
+KIV_EXPORT void jgraphics_surface_set_device_offset(kiv_jsurface *s, double x, double y);
+/* Draws the source rectangle of the surface scaled into the destination
+   rectangle (only its corners are mapped), at the source colour's alpha. */
+KIV_EXPORT void jgraphics_image_surface_draw(kiv_jgraphics *g, kiv_jsurface *s, kiv_rect srcRect, kiv_rect destRect);
+/* Draws the whole surface unscaled at the user origin. */
+KIV_EXPORT void jgraphics_image_surface_draw_fast(kiv_jgraphics *g, kiv_jsurface *s);
+
+/* ---- paths ---- */
+
+KIV_EXPORT void jgraphics_path_destroy(kiv_jpath *path);
+
+/* ---- patterns ---- */
+
+KIV_EXPORT kiv_jpattern *jgraphics_pattern_create_rgba(double red, double green, double blue, double alpha);
+/* An image pattern over the surface (it takes a use of it); NULL for NULL. */
+KIV_EXPORT kiv_jpattern *jgraphics_pattern_create_for_surface(kiv_jsurface *s);
+KIV_EXPORT kiv_jpattern *jgraphics_pattern_reference(kiv_jpattern *p);
+KIV_EXPORT void jgraphics_pattern_destroy(kiv_jpattern *p);
+KIV_EXPORT kiv_jgraphics_pattern_type jgraphics_pattern_get_type(kiv_jpattern *p);
+/* The surface of an image pattern (no use added), else NULL. */
+KIV_EXPORT kiv_jsurface *jgraphics_pattern_get_surface(kiv_jpattern *p);
+KIV_EXPORT kiv_jgraphics_extend jgraphics_pattern_get_extend(kiv_jpattern *p);
+KIV_EXPORT void jgraphics_pattern_set_extend(kiv_jpattern *p, kiv_jgraphics_extend extend);
+/* The matrix from user coordinates to pattern coordinates. */
+KIV_EXPORT void jgraphics_pattern_get_matrix(kiv_jpattern *p, kiv_jmatrix *m);
+KIV_EXPORT void jgraphics_pattern_set_matrix(kiv_jpattern *p, const kiv_jmatrix *m);
+
+/* ---- colours ---- */
+
+KIV_EXPORT void jrgba_set(kiv_jrgba *c, double red, double green, double blue, double alpha);
+/* Copies when both are non-null. */
+KIV_EXPORT void jrgba_copy(kiv_jrgba *dest, const kiv_jrgba *src);
+/* 1 when all four components are exactly equal, else 0 (0 for NULL). */
+KIV_EXPORT int jrgba_compare(const kiv_jrgba *a, const kiv_jrgba *b);
+/* Four float atoms red, green, blue, alpha into av (room for four). */
+KIV_EXPORT kiv_err jrgba_to_atoms(const kiv_jrgba *c, kiv_atom *av);
+/* -1 for fewer than three atoms; a missing alpha is 1. */
+KIV_EXPORT kiv_err atoms_to_jrgba(kiv_atom_long ac, const kiv_atom *av, kiv_jrgba *c);
+KIV_EXPORT kiv_err object_attr_setjrgba(void *x, kiv_symbol *name, const kiv_jrgba *c);
+/* Reads the first four values; missing ones read as 0, 0, 0, 1. */
+KIV_EXPORT kiv_err object_attr_getjrgba(void *x, kiv_symbol *name, kiv_jrgba *c);
+
+/* Colour arithmetic at 8 bits a channel; out may be the input. */
+KIV_EXPORT void jgraphics_jrgba_fromhsb(kiv_jrgba *out, double hue, double saturation, double brightness,
+                                        double alpha);
+KIV_EXPORT void jgraphics_jrgba_gethsb(const kiv_jrgba *c, double *hue, double *saturation, double *brightness);
+KIV_EXPORT void jgraphics_jrgba_darker(kiv_jrgba *out, const kiv_jrgba *c, double amount);
+KIV_EXPORT void jgraphics_jrgba_brighter(kiv_jrgba *out, const kiv_jrgba *c, double amount);
+/* Brighter by a positive amount, else darker by its negation. */
+KIV_EXPORT void jgraphics_jrgba_set_brightness(kiv_jrgba *c, double amount);
+/* The colour overlaid with black (bright colours) or white at alpha amount. */
+KIV_EXPORT void jgraphics_jrgba_contrasting(kiv_jrgba *out, const kiv_jrgba *c, double amount);
+/* A colour that stands out against both. */
+KIV_EXPORT void jgraphics_jrgba_contrastwith(kiv_jrgba *out, const kiv_jrgba *c1, const kiv_jrgba *c2);
+KIV_EXPORT void jgraphics_jrgba_interpolate(kiv_jrgba *out, const kiv_jrgba *c1, const kiv_jrgba *c2,
+                                            double proportion);
+/* c2 composited over c1. */
+KIV_EXPORT void jgraphics_jrgba_overlay(kiv_jrgba *out, const kiv_jrgba *c1, const kiv_jrgba *c2);
+
+/* Setters for colour attributes (four float64 values). */
+KIV_EXPORT kiv_err jgraphics_attr_setrgba(void *x, void *attr, kiv_atom_long ac, kiv_atom *av);
+/* For attributes set as three whole numbers 0 ... 255. */
+KIV_EXPORT kiv_err jgraphics_attr_setrgb_alias(void *x, void *attr, kiv_atom_long ac, kiv_atom *av);
+
+KIV_END_DECLS
+
+#endif

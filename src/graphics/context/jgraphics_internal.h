@@ -1,0 +1,23 @@
+// Calls of the drawing interface used inside the program (view painting,
+// drawing objects, the gradient box) and by the tests; no toolkit types.
+#pragma once
+
+#include <kiv/kiv_jgraphics.h>
+
+extern "C" {
+
+// A context over a view's toolkit graphics object (not owned), with the
+// device transform m00 m01 m02 m10 m11 m12 (NULL: identity) and the logical
+// size of the area being painted.
+KIV_EXPORT kiv_jgraphics *jgraphics_create_for_view(void *graphics, const float *transform, double width,
+                                                    double height);
+// Saves, then sends drawing into a new ARGB surface of the target's size in
+// device pixels until the matching pop.
+KIV_EXPORT void jgraphics_push_group(kiv_jgraphics *g);
+// Nonzero when the two segments cross; the crossing point is written either way.
+KIV_EXPORT int jgraphics_lines_intersect(double x1, double y1, double x2, double y2, double x3, double y3, double x4,
+                                         double y4, double *x, double *y);
+// The largest side of a new image surface (16384 unless set; at least 1).
+KIV_EXPORT kiv_int32 jgraphics_image_surface_get_size_cap(void);
+KIV_EXPORT void jgraphics_image_surface_set_size_cap(kiv_int32 cap);
+}

@@ -1,0 +1,276 @@
+// Entry points for the graphics tests and benchmarks; see graphics_testing.h.
+#include "graphics/graphics_testing.h"
+
+#include "graphics/context/jgraphics_internal.h"
+#include "graphics/context/jgraphics_private.h"
+#include "graphics/ui/jrgba_internal.h"
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+using namespace kiv::graphics;
+
+namespace {
+
+struct FreedHook {
+    kiv_graphics_freed_hook hook;
+    void *arg;
+};
+std::atomic<const FreedHook *> g_hook{nullptr};
+
+// The software renderer, counting the state saves and restores it is asked for.
+struct CountingRenderer final : juce::LowLevelGraphicsSoftwareRenderer {
+    using juce::LowLevelGraphicsSoftwareRenderer::LowLevelGraphicsSoftwareRenderer;
+    int saves = 0, restores = 0;
+    void saveState() override
+    {
+        ++saves;
+        juce::LowLevelGraphicsSoftwareRenderer::saveState();
+    }
+    void restoreState() override
+    {
+        ++restores;
+        juce::LowLevelGraphicsSoftwareRenderer::restoreState();
+    }
+};
+
+} // namespace
+
+struct kiv_graphics_test_image {
+    juce::Image image;
+    std::unique_ptr<CountingRenderer> renderer;
+    std::unique_ptr<juce::Graphics> graphics;
+};
+
+namespace kiv::graphics {
+
+void record_freed(int kind, const void *record)
+{
+    if (const FreedHook *h = g_hook.load(std::memory_order_acquire))
+        h->hook(kind, record, h->arg);
+}
+
+} // namespace kiv::graphics
+
+extern "C" KIV_EXPORT void kiv_graphics_test_set_freed_hook(kiv_graphics_freed_hook hook, void *arg)
+{
+    // Hooks are set a few times per test run; old records are kept so that a
+    // free running on another thread never reads a freed one.
+    static std::mutex lock;
+    static auto *kept = new std::vector<std::unique_ptr<FreedHook>>;
+    std::lock_guard<std::mutex> held(lock);
+    const FreedHook *h = nullptr;
+    if (hook) {
+        kept->push_back(std::make_unique<FreedHook>(FreedHook{hook, arg}));
+        h = kept->back().get();
+    }
+    g_hook.store(h, std::memory_order_release);
+}
+
+extern "C" KIV_EXPORT kiv_uint32 kiv_graphics_test_surface_uses(kiv_jsurface *s)
+{
+    return s ? s->count.load() : 0;
+}
+
+extern "C" KIV_EXPORT kiv_uint32 kiv_graphics_test_pattern_refs(kiv_jpattern *p)
+{
+    return p ? p->count.load() : 0;
+}
+
+// ---- images ----
+
+extern "C" KIV_EXPORT kiv_graphics_test_image *kiv_graphics_test_image_new(kiv_jgraphics_format format, int width,
+                                                                           int height)
+{
+    kiv_jsurface *s = jgraphics_image_surface_create(format, width, height);
+    if (!s)
+        return nullptr;
+    auto *img = new kiv_graphics_test_image{s->image, nullptr, nullptr};
+    jgraphics_surface_destroy(s);
+    img->renderer = std::make_unique<CountingRenderer>(img->image);
+    img->graphics = std::make_unique<juce::Graphics>(*img->renderer);
+    return img;
+}
+
+extern "C" KIV_EXPORT void kiv_graphics_test_image_free(kiv_graphics_test_image *img)
+{
+    if (!img)
+        return;
+    img->graphics.reset();
+    img->renderer.reset();
+    delete img;
+}
+
+extern "C" KIV_EXPORT void *kiv_graphics_test_image_graphics(kiv_graphics_test_image *img)
+{
+    return img ? img->graphics.get() : nullptr;
+}
+
+extern "C" KIV_EXPORT kiv_uint32 kiv_graphics_test_image_pixel(kiv_graphics_test_image *img, int x, int y)
+{
+    return img ? img->image.getPixelAt(x, y).getARGB() : 0;
+}
+
+extern "C" KIV_EXPORT void kiv_graphics_test_image_renderer_counts(kiv_graphics_test_image *img, int *saves,
+                                                                   int *restores)
+{
+    if (saves)
+        *saves = img ? img->renderer->saves : 0;
+    if (restores)
+        *restores = img ? img->renderer->restores : 0;
+}
+
+extern "C" KIV_EXPORT kiv_jsurface *kiv_graphics_test_image_surface(kiv_graphics_test_image *img)
+{
+    return img ? jgraphics_surface_wrapimage(img->image) : nullptr;
+}
+
+extern "C" KIV_EXPORT void kiv_graphics_test_reference_draw(kiv_graphics_test_image *img, kiv_jsurface *src, int dx,
+                                                            int dy, int dw, int dh, int sx, int sy, int sw, int sh,
+                                                            double alpha)
+{
+    if (!img || !src)
+        return;
+    img->graphics->setColour(juce::Colours::black.withAlpha(float(alpha)));
+    img->graphics->drawImage(src->image, dx, dy, dw, dh, sx, sy, sw, sh);
+}
+
+extern "C" KIV_EXPORT void kiv_graphics_test_paint_pattern(kiv_graphics_test_image *img, kiv_jpattern *p,
+                                                           double alpha)
+{
+    if (!img || !p)
+        return;
+    img->graphics->setFillType(p->fill({}, alpha));
+    img->graphics->fillAll();
+}
+
+extern "C" KIV_EXPORT void kiv_graphics_test_plain_save_restore(void *graphics, int pairs)
+{
+    auto *g = static_cast<juce::Graphics *>(graphics);
+    for (int i = 0; i < pairs; i++) {
+        g->saveState();
+        g->restoreState();
+    }
+}
+
+extern "C" KIV_EXPORT kiv_jsurface *kiv_graphics_test_surface_copy(kiv_jsurface *s)
+{
+    return s ? jgraphics_surface_wrapimage(s->image.createCopy()) : nullptr;
+}
+
+extern "C" KIV_EXPORT kiv_jsurface *kiv_graphics_test_surface_convert(kiv_jsurface *s, kiv_jgraphics_format format)
+{
+    if (!s)
+        return nullptr;
+    const auto f = format == KIV_JGRAPHICS_FORMAT_ARGB32  ? juce::Image::ARGB
+                   : format == KIV_JGRAPHICS_FORMAT_RGB24 ? juce::Image::RGB
+                                                          : juce::Image::SingleChannel;
+    return jgraphics_surface_wrapimage(s->image.convertedToFormat(f));
+}
+
+extern "C" KIV_EXPORT int kiv_graphics_test_surface_type_id(kiv_jsurface *s)
+{
+    if (!s || !s->image.isValid())
+        return 0;
+    return s->image.getPixelData()->createType()->getTypeID();
+}
+
+extern "C" KIV_EXPORT int kiv_graphics_test_path_rects(const kiv_jpath *p, kiv_rect *out, int max)
+{
+    if (!p)
+        return 0;
+    int n = 0;
+    float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+    auto flush = [&] {
+        if (n > 0 && n <= max)
+            out[n - 1] = {x0, y0, x1 - x0, y1 - y0};
+    };
+    juce::Path::Iterator it(p->path);
+    while (it.next()) {
+        if (it.elementType == juce::Path::Iterator::startNewSubPath) {
+            flush();
+            n++;
+            x0 = x1 = it.x1;
+            y0 = y1 = it.y1;
+        } else if (it.elementType == juce::Path::Iterator::lineTo) {
+            x0 = std::min(x0, it.x1);
+            x1 = std::max(x1, it.x1);
+            y0 = std::min(y0, it.y1);
+            y1 = std::max(y1, it.y1);
+        }
+    }
+    flush();
+    return n;
+}
+
+// ---- context state ----
+
+extern "C" KIV_EXPORT void kiv_graphics_test_state_get(kiv_jgraphics *g, kiv_graphics_test_state *out)
+{
+    if (!g || !out)
+        return;
+    const GraphicsState &s = g->state();
+    *out = {};
+    out->surface = s.surface();
+    out->source = s.source();
+    out->source_colour = s.sourceColour;
+    out->line_width = s.lineWidth;
+    out->line_cap = s.lineCap;
+    out->line_join = s.lineJoin;
+    out->fill_rule = s.fillRule;
+    if (const std::vector<float> *d = s.dashes()) {
+        out->dash_count = kiv_int32(d->size());
+        for (size_t i = 0; i < std::min<size_t>(4, d->size()); i++)
+            out->dashes[i] = (*d)[i];
+    }
+    out->dash_offset = s.dashOffset;
+    from_transform(&out->user, s.user);
+    from_transform(&out->inverse, s.inverseUser);
+    from_transform(&out->device, s.device);
+    from_transform(&out->source_matrix, s.sourceMatrix);
+    out->font_height = s.font().getHeight();
+    if (juce::Graphics *tg = s.graphics()) {
+        juce::Rectangle<int> c = tg->getClipBounds();
+        out->clip[0] = c.getX();
+        out->clip[1] = c.getY();
+        out->clip[2] = c.getWidth();
+        out->clip[3] = c.getHeight();
+    }
+    out->saved = int(g->depth());
+    juce::Path::Iterator it(g->path);
+    while (it.next())
+        out->path_length++;
+    out->refs = g->refs;
+}
+
+extern "C" KIV_EXPORT void kiv_graphics_test_set_source(kiv_jgraphics *g, kiv_jpattern *p, kiv_uint32 colour)
+{
+    if (!g)
+        return;
+    GraphicsState &s = g->edit();
+    s.setSource(jgraphics_pattern_reference(p));
+    s.sourceMatrix = s.user;
+    s.sourceColour = colour;
+}
+
+extern "C" KIV_EXPORT void kiv_graphics_test_set_font_height(kiv_jgraphics *g, double height)
+{
+    if (g)
+        g->edit().setFont(g->state().font().withHeight(float(height)));
+}
+
+extern "C" KIV_EXPORT void kiv_graphics_test_clip(kiv_jgraphics *g, int x, int y, int width, int height)
+{
+    if (g)
+        if (juce::Graphics *tg = g->state().graphics())
+            tg->reduceClipRegion(x, y, width, height);
+}
+
+extern "C" KIV_EXPORT void kiv_graphics_test_path_line(kiv_jgraphics *g, double x1, double y1, double x2, double y2)
+{
+    if (!g)
+        return;
+    g->path.startNewSubPath(float(x1), float(y1));
+    g->path.lineTo(float(x2), float(y2));
+}

@@ -1,0 +1,79 @@
+// Entry points for the graphics tests and benchmarks. They make, change and
+// read toolkit objects inside the library and exchange plain values only:
+// the toolkit is private to the library, so a test never holds a toolkit
+// object, and every answer "as the toolkit gives it" (a reference render, a
+// plain toolkit paint pass) comes from here.
+#pragma once
+
+#include <kiv/kiv_jgraphics.h>
+
+extern "C" {
+
+enum { KIV_GRAPHICS_FREED_SURFACE = 0, KIV_GRAPHICS_FREED_PATTERN = 1 };
+typedef void (*kiv_graphics_freed_hook)(int kind, const void *record, void *arg);
+
+// The hook called as each surface or pattern record is freed (NULL removes it).
+KIV_EXPORT void kiv_graphics_test_set_freed_hook(kiv_graphics_freed_hook hook, void *arg);
+KIV_EXPORT kiv_uint32 kiv_graphics_test_surface_uses(kiv_jsurface *s);
+KIV_EXPORT kiv_uint32 kiv_graphics_test_pattern_refs(kiv_jpattern *p);
+
+// A toolkit image with a graphics object on it: a view's paint target.
+typedef struct kiv_graphics_test_image kiv_graphics_test_image;
+KIV_EXPORT kiv_graphics_test_image *kiv_graphics_test_image_new(kiv_jgraphics_format format, int width, int height);
+KIV_EXPORT void kiv_graphics_test_image_free(kiv_graphics_test_image *img);
+// The graphics object, for jgraphics_create_for_view.
+KIV_EXPORT void *kiv_graphics_test_image_graphics(kiv_graphics_test_image *img);
+// Straight (not premultiplied) ARGB of a pixel; 0 outside.
+KIV_EXPORT kiv_uint32 kiv_graphics_test_image_pixel(kiv_graphics_test_image *img, int x, int y);
+// State saves and restores that reached the image's renderer.
+KIV_EXPORT void kiv_graphics_test_image_renderer_counts(kiv_graphics_test_image *img, int *saves, int *restores);
+// A surface holding the image (jgraphics_surface_wrapimage).
+KIV_EXPORT kiv_jsurface *kiv_graphics_test_image_surface(kiv_graphics_test_image *img);
+// The plain toolkit's drawing of part of a surface into the image, at alpha.
+KIV_EXPORT void kiv_graphics_test_reference_draw(kiv_graphics_test_image *img, kiv_jsurface *src, int dx, int dy,
+                                                 int dw, int dh, int sx, int sy, int sw, int sh, double alpha);
+// Paints the whole image with a pattern's fill (identity transform).
+KIV_EXPORT void kiv_graphics_test_paint_pattern(kiv_graphics_test_image *img, kiv_jpattern *p, double alpha);
+// Plain toolkit save and restore pairs on a graphics object.
+KIV_EXPORT void kiv_graphics_test_plain_save_restore(void *graphics, int pairs);
+
+// A surface over the toolkit's copy of another surface's image, and one over
+// its image converted to another format (made by the image's own type).
+KIV_EXPORT kiv_jsurface *kiv_graphics_test_surface_copy(kiv_jsurface *s);
+KIV_EXPORT kiv_jsurface *kiv_graphics_test_surface_convert(kiv_jsurface *s, kiv_jgraphics_format format);
+// The toolkit type id of a surface's image (101 over caller memory), or 0.
+KIV_EXPORT int kiv_graphics_test_surface_type_id(kiv_jsurface *s);
+// The bounds of each subpath of a path object; returns the subpath count.
+KIV_EXPORT int kiv_graphics_test_path_rects(const kiv_jpath *p, kiv_rect *out, int max);
+
+// The current state of a context as plain values.
+typedef struct kiv_graphics_test_state {
+    kiv_jsurface *surface;
+    kiv_jpattern *source;
+    kiv_uint32 source_colour;
+    double line_width;
+    kiv_int32 line_cap, line_join, fill_rule;
+    kiv_int32 dash_count;
+    double dashes[4];
+    double dash_offset;
+    kiv_jmatrix user, inverse, device, source_matrix;
+    double font_height;
+    int clip[4];      /* the toolkit clip bounds (x, y, width, height) */
+    int saved;        /* states on the stack */
+    int path_length;  /* elements of the current path */
+    kiv_uint32 refs;  /* the context's reference count */
+} kiv_graphics_test_state;
+KIV_EXPORT void kiv_graphics_test_state_get(kiv_jgraphics *g, kiv_graphics_test_state *out);
+
+// Changes to the current state that have no call of their own yet.
+KIV_EXPORT void kiv_graphics_test_set_source(kiv_jgraphics *g, kiv_jpattern *p, kiv_uint32 colour);
+KIV_EXPORT void kiv_graphics_test_set_font_height(kiv_jgraphics *g, double height);
+KIV_EXPORT void kiv_graphics_test_clip(kiv_jgraphics *g, int x, int y, int width, int height);
+// Adds a line in path coordinates to the current path.
+KIV_EXPORT void kiv_graphics_test_path_line(kiv_jgraphics *g, double x1, double y1, double x2, double y2);
+}
+
+namespace kiv::graphics {
+// Called by the record destructors for the freed hook.
+void record_freed(int kind, const void *record);
+} // namespace kiv::graphics
