@@ -8,6 +8,7 @@
 #include <kiv/kiv_atomtext.h>
 #include <kiv/kiv_attr.h>
 #include <kiv/kiv_notify.h>
+#include <kiv/kiv_paramcolors.h>
 #include <kiv/kiv_path.h>
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
@@ -664,7 +665,10 @@ void patcher_attrs_register(kiv_class *c)
 {
     for (const AttrDef &d : table()) {
         if (!std::strcmp(d.name, "bgcolor")) {
-            // the marker table comes between the patcher's own attributes and the style ones
+            // the patcher's own attributes are in: their named defaults, then
+            // the marker table, then the style attributes
+            for (const char *a : {"default_plcolor", "locked_iocolor", "unlocked_iocolor"})
+                class_register_nameddefault(c, S(a), S(std::strcmp(a, "default_plcolor") ? "contrast_frame" : "control_fg"), 0);
             patcher_markertable_make();
         }
         void *attr = make_attr(d);
@@ -678,6 +682,9 @@ void patcher_attrs_register(kiv_class *c)
     // fonts follow the style too
     for (const char *name : {"fontname", "fontface", "fontsize"})
         patcher_class_attr_setstyle_seam(c, name, false);
+    // the background colours follow the palette's surface colour through the style
+    for (const char *name : {"locked_bgcolor", "editing_bgcolor"})
+        class_register_nameddefault(c, S(name), S("surface_bg"), 1);
 }
 
 void patcher_attrs_init(kiv_patcher *p)
@@ -702,7 +709,6 @@ void patcher_attrs_init(kiv_patcher *p)
         if (init && d.size == 4 && d.offset != kComputed)
             parse_into(reinterpret_cast<double *>(field(p, &d)), 4, init);
     }
-    parse_into(p->boguscolor, 4, "0.73 0.62 0.52 0.35");
     for (double *c : {p->bgcolor, p->color, p->elementcolor, p->selectioncolor, p->accentcolor, p->stripecolor,
                       p->textcolor, p->textcolor_inverse, p->clearcolor})
         set4(c, 0, 0, 0, 1);
