@@ -214,10 +214,12 @@ kiv_err set_editing_bgcolor(kiv_patcher *p, void *, kiv_atom_long ac, kiv_atom *
     return 0;
 }
 
-kiv_err set_dirty(kiv_patcher *p, void *, kiv_atom_long ac, kiv_atom *av)
+// Read-only for code too: the attribute interface does not consult the flags,
+// so the setter refuses. The patcher's own code changes these directly (the
+// changed state through patcher_setdirtystate).
+kiv_err set_readonly(kiv_patcher *, void *, kiv_atom_long, kiv_atom *)
 {
-    patcher_setdirtystate(p, ac > 0 && atom_getlong(av) != 0);
-    return 0;
+    return KIV_ERR_GENERIC;
 }
 
 // ---- computed getters ----
@@ -384,7 +386,7 @@ const std::vector<AttrDef> &table()
             {.name = "noedit", .type = "char", .offset = OFF(noedit), .set = set_and_notify, .invisible = true},
             {.name = "collective", .type = "object", .offset = OFF(collective), .set = set_plain, .invisible = true},
             {.name = "cansave", .type = "char", .offset = OFF(cansave), .flags = kReadOnly, .invisible = true},
-            {.name = "dirty", .type = "char", .flags = kReadOnly, .get = get_dirty, .set = set_dirty,
+            {.name = "dirty", .type = "char", .flags = kReadOnly, .get = get_dirty, .set = set_readonly,
              .invisible = true},
             {.name = "bglocked", .type = "char", .offset = OFF(bglocked), .set = set_and_notify, .invisible = true},
             {.name = "rect", .type = "float64", .size = 4, .offset = OFF(rect), .get = get_rect, .set = set_and_notify, .invisible = true},
@@ -581,7 +583,8 @@ void *make_attr(const AttrDef &d)
 {
     kiv_symbol *type = S(d.type);
     kiv_method get = d.get ? kmeth(d.get) : nullptr;
-    kiv_method set = d.set ? kmeth(d.set) : nullptr;
+    Setter own = d.set ? d.set : (d.flags & KIV_ATTR_SET_OPAQUE) ? set_readonly : nullptr;
+    kiv_method set = own ? kmeth(own) : nullptr;
     if (d.offset == kComputed)
         return attribute_new(d.name, type, d.flags, get, set);
     if (d.size)
