@@ -27,6 +27,7 @@
 #include <cstring>
 #include <iterator>
 #include <mutex>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -152,13 +153,12 @@ kiv_err patcher_boxes_new(kiv_patcher *p)
 {
     p->boxes = linklist_new();
     p->lines = linklist_new();
-    p->boxids = hashtab_new(0);
+    p->boxids = new (std::nothrow) kiv_patcher_boxids;
     p->names = hashtab_new(0);
     if (!p->boxes || !p->lines || !p->boxids || !p->names)
         return KIV_ERR_OUT_OF_MEM;
     linklist_flags(p->boxes, KIV_LL_NOFREE);
     linklist_flags(p->lines, KIV_LL_NOFREE);
-    hashtab_flags(p->boxids, KIV_HT_NOFREE);
     hashtab_flags(p->names, KIV_HT_NOFREE);
     p->nextboxid = 1;
     return 0;
@@ -184,11 +184,11 @@ void patcher_boxes_free(kiv_patcher *p)
             linklist_chuck(*l);
         *l = nullptr;
     }
-    for (kiv_hashtab **t : {&p->boxids, &p->names}) {
-        if (*t)
-            hashtab_chuck(*t);
-        *t = nullptr;
-    }
+    delete p->boxids;
+    p->boxids = nullptr;
+    if (p->names)
+        hashtab_chuck(p->names);
+    p->names = nullptr;
     if (p->pasteidmap)
         freeobject(p->pasteidmap);
     p->pasteidmap = nullptr;
@@ -214,11 +214,15 @@ extern "C" KIV_EXPORT kiv_err jpatcher_addbox(void *x, void *box, void *obj, voi
     kiv_symbol *id = box ? nonempty(jbox_get_id(box)) : nullptr;
     if (!p || !id || jpatcher_getboxbyid(p, id))
         return KIV_ERR_GENERIC;
+    try {
+        p->boxids->emplace(id, box);
+    } catch (...) {
+        return KIV_ERR_OUT_OF_MEM;
+    }
     if (before && linklist_objptr2index(p->boxes, before) >= 0)
         linklist_insertbeforeobjptr(p->boxes, box, before);
     else
         linklist_append(p->boxes, box);
-    hashtab_storeflags(p->boxids, id, box, KIV_HT_NOFREE);
     kiv_symbol *name = nonempty(jbox_get_varname(box));
     std::lock_guard<std::mutex> g(g_infolock);
     g_info[box] = BoxInfo{p, id, 0, nullptr, obj};
@@ -237,9 +241,9 @@ extern "C" KIV_EXPORT void jpatcher_removebox(void *x, void *box)
     linklist_chuckobject(p->boxes, box);
     std::lock_guard<std::mutex> g(g_infolock);
     if (BoxInfo *bi = info_of(p, box)) {
-        void *held = nullptr;
-        if (hashtab_lookup(p->boxids, bi->id, &held) == 0 && held == box)
-            hashtab_chuckkey(p->boxids, bi->id);
+        auto it = p->boxids->find(bi->id);
+        if (it != p->boxids->end() && it->second == box)
+            p->boxids->erase(it);
         forget_name(p, bi, box);
         g_info.erase(box);
     }
@@ -290,10 +294,10 @@ extern "C" KIV_EXPORT kiv_symbol *jpatcher_newboxid(void *x)
 extern "C" KIV_EXPORT void *jpatcher_getboxbyid(void *x, kiv_symbol *id)
 {
     kiv_patcher *p = patcher_cast(x);
-    void *box = nullptr;
-    if (!p || !id || !p->boxids || hashtab_lookup(p->boxids, id, &box) != 0)
+    if (!p || !id || !p->boxids)
         return nullptr;
-    return box;
+    auto it = p->boxids->find(id);
+    return it == p->boxids->end() ? nullptr : it->second;
 }
 
 extern "C" KIV_EXPORT void *jpatcher_getboxbyvarname(void *x, kiv_symbol *name)

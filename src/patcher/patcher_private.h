@@ -19,6 +19,9 @@
 #include "files/file_replace.h"
 
 #include <cstdint>
+#include <unordered_map>
+
+using kiv_patcher_boxids = std::unordered_map<kiv_symbol *, void *>;
 
 struct kiv_patcher {
     kiv_object ob;
@@ -27,7 +30,7 @@ struct kiv_patcher {
     // boxes and cords
     kiv_linklist *boxes;   // stacking order, last on top
     kiv_linklist *lines;   // newest first
-    kiv_hashtab *boxids;   // id -> box, every box of the list
+    kiv_patcher_boxids *boxids; // id -> box, every box of the list (grows with it)
     kiv_hashtab *names;    // scripting name -> box
     kiv_int32 nextboxid;
     kiv_uint32 markword;   // bit of the innermost open marking pass
