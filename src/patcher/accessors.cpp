@@ -15,6 +15,7 @@
 #include "patcher/patcher_seams.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -476,85 +477,89 @@ extern "C" KIV_EXPORT kiv_err textfield_set_textmargins(void *t, double left, do
 
 // ---- attribute values ----
 
+namespace {
+
+// Points, sizes, rectangles and colours are plain runs of doubles.
+template <class T>
+constexpr int fields_of()
+{
+    static_assert(sizeof(T) % sizeof(double) == 0 && sizeof(T) <= 4 * sizeof(double));
+    return int(sizeof(T) / sizeof(double));
+}
+
+// Exactly as many values as the type has fields: 0 with *out filled, or the
+// error with *out untouched.
+template <class T>
+kiv_err values_get(void *x, kiv_symbol *attr, T *out)
+{
+    if (!x || !attr || !out)
+        return KIV_ERR_GENERIC;
+    constexpr int n = fields_of<T>();
+    double got[4] = {};
+    double *v[4] = {got, got + 1, got + 2, got + 3};
+    kiv_err e = numbers_get(x, attr, n, v);
+    if (e == 0)
+        std::memcpy(out, got, sizeof(T));
+    return e;
+}
+
+template <class T>
+kiv_err values_set(void *x, kiv_symbol *attr, const T *in)
+{
+    if (!x || !attr || !in)
+        return KIV_ERR_GENERIC;
+    double v[4];
+    std::memcpy(v, in, sizeof(T));
+    return numbers_set(x, attr, fields_of<T>(), v);
+}
+
+} // namespace
+
 extern "C" KIV_EXPORT kiv_err object_attr_getpt(void *x, kiv_symbol *attr, kiv_pt *p)
 {
-    if (!x || !attr || !p)
-        return KIV_ERR_GENERIC;
-    double *v[2] = {&p->x, &p->y};
-    return numbers_get(x, attr, 2, v);
+    return values_get(x, attr, p);
 }
 
 extern "C" KIV_EXPORT kiv_err object_attr_setpt(void *x, kiv_symbol *attr, const kiv_pt *p)
 {
-    if (!x || !attr || !p)
-        return KIV_ERR_GENERIC;
-    const double v[2] = {p->x, p->y};
-    return numbers_set(x, attr, 2, v);
+    return values_set(x, attr, p);
 }
 
 extern "C" KIV_EXPORT kiv_err object_attr_getsize(void *x, kiv_symbol *attr, kiv_size *s)
 {
-    if (!x || !attr || !s)
-        return KIV_ERR_GENERIC;
-    double *v[2] = {&s->width, &s->height};
-    return numbers_get(x, attr, 2, v);
+    return values_get(x, attr, s);
 }
 
 extern "C" KIV_EXPORT kiv_err object_attr_setsize(void *x, kiv_symbol *attr, const kiv_size *s)
 {
-    if (!x || !attr || !s)
-        return KIV_ERR_GENERIC;
-    const double v[2] = {s->width, s->height};
-    return numbers_set(x, attr, 2, v);
+    return values_set(x, attr, s);
 }
 
 extern "C" KIV_EXPORT kiv_err object_attr_get_rect(void *x, kiv_symbol *attr, kiv_rect *r)
 {
-    if (!x || !attr || !r)
-        return KIV_ERR_GENERIC;
-    kiv_rect got = *r;
-    double *v[4] = {&got.x, &got.y, &got.width, &got.height};
-    kiv_err e = numbers_get(x, attr, 4, v);
-    if (e == 0)
-        *r = got;
-    return e;
+    return values_get(x, attr, r);
 }
 
 extern "C" KIV_EXPORT kiv_err object_attr_set_rect(void *x, kiv_symbol *attr, const kiv_rect *r)
 {
-    if (!x || !attr || !r)
-        return KIV_ERR_GENERIC;
-    const double v[4] = {r->x, r->y, r->width, r->height};
-    return numbers_set(x, attr, 4, v);
+    return values_set(x, attr, r);
 }
 
 extern "C" KIV_EXPORT void object_attr_setrect(void *x, kiv_symbol *attr, double x0, double y0, double width,
                                                double height)
 {
-    if (!x || !attr)
-        return;
-    const double v[4] = {x0, y0, width, height};
-    numbers_set(x, attr, 4, v);
+    const kiv_rect r{x0, y0, width, height};
+    values_set(x, attr, &r);
 }
 
 extern "C" KIV_EXPORT kiv_err object_attr_getcolor(void *x, kiv_symbol *attr, kiv_jrgba *c)
 {
-    if (!c)
-        return KIV_ERR_GENERIC;
-    kiv_jrgba got = *c;
-    double *v[4] = {&got.red, &got.green, &got.blue, &got.alpha};
-    kiv_err e = numbers_get(x, attr, 4, v);
-    if (e == 0)
-        *c = got;
-    return e;
+    return values_get(x, attr, c);
 }
 
 extern "C" KIV_EXPORT kiv_err object_attr_setcolor(void *x, kiv_symbol *attr, const kiv_jrgba *c)
 {
-    if (!x || !c)
-        return KIV_ERR_GENERIC;
-    const double v[4] = {c->red, c->green, c->blue, c->alpha};
-    return numbers_set(x, attr, 4, v);
+    return values_set(x, attr, c);
 }
 
 extern "C" KIV_EXPORT kiv_err jrgba_attr_set(kiv_jrgba *c, kiv_atom_long ac, const kiv_atom *av)

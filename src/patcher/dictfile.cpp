@@ -39,8 +39,17 @@ kiv_err as_err(void *r)
     return kiv_err(reinterpret_cast<kiv_ptr_int>(r));
 }
 
-kiv_err append_floats(kiv_dictionary *d, kiv_symbol *key, const double *v, int n)
+// Rectangles, points and colours are plain runs of doubles: as many float
+// atoms in an atom array.
+template <class T>
+kiv_err append_struct(kiv_dictionary *d, kiv_symbol *key, const T *in)
 {
+    static_assert(sizeof(T) % sizeof(double) == 0 && sizeof(T) <= 4 * sizeof(double));
+    constexpr int n = int(sizeof(T) / sizeof(double));
+    if (!in)
+        return KIV_ERR_GENERIC;
+    double v[4];
+    std::memcpy(v, in, sizeof(T));
     kiv_atom av[4];
     for (int i = 0; i < n; i++)
         atom_setfloat(av + i, v[i]);
@@ -53,15 +62,19 @@ kiv_err append_floats(kiv_dictionary *d, kiv_symbol *key, const double *v, int n
     return dictionary_appendatomarray(d, key, a);
 }
 
-// At least n numbers under the key into v: 0, else -1 and v untouched.
-kiv_err get_floats(kiv_dictionary *d, kiv_symbol *key, double *v, int n)
+// At least as many numbers as the type has fields: 0, else -1 and *out untouched.
+template <class T>
+kiv_err get_struct(kiv_dictionary *d, kiv_symbol *key, T *out)
 {
+    constexpr int n = int(sizeof(T) / sizeof(double));
     kiv_atom_long ac = 0;
     kiv_atom *av = nullptr;
-    if (!d || !key || dictionary_getatoms_ext(d, key, 1, &ac, &av) != 0 || ac < n || !av)
+    if (!out || !d || !key || dictionary_getatoms_ext(d, key, 1, &ac, &av) != 0 || ac < n || !av)
         return KIV_ERR_GENERIC;
+    double v[4];
     for (int i = 0; i < n; i++)
         v[i] = atom_getfloat(av + i);
+    std::memcpy(out, v, sizeof(T));
     return 0;
 }
 
@@ -182,44 +195,27 @@ extern "C" KIV_EXPORT void postdictionary(void *d)
 
 extern "C" KIV_EXPORT kiv_err dictionary_appendtrect(kiv_dictionary *d, kiv_symbol *key, const kiv_rect *r)
 {
-    if (!r)
-        return KIV_ERR_GENERIC;
-    const double v[4] = {r->x, r->y, r->width, r->height};
-    return append_floats(d, key, v, 4);
+    return append_struct(d, key, r);
 }
 
 extern "C" KIV_EXPORT kiv_err dictionary_gettrect(kiv_dictionary *d, kiv_symbol *key, kiv_rect *r)
 {
-    double v[4];
-    if (!r || get_floats(d, key, v, 4) != 0)
-        return KIV_ERR_GENERIC;
-    *r = kiv_rect{v[0], v[1], v[2], v[3]};
-    return 0;
+    return get_struct(d, key, r);
 }
 
 extern "C" KIV_EXPORT kiv_err dictionary_appendtpt(kiv_dictionary *d, kiv_symbol *key, const kiv_pt *p)
 {
-    if (!p)
-        return KIV_ERR_GENERIC;
-    const double v[2] = {p->x, p->y};
-    return append_floats(d, key, v, 2);
+    return append_struct(d, key, p);
 }
 
 extern "C" KIV_EXPORT kiv_err dictionary_gettpt(kiv_dictionary *d, kiv_symbol *key, kiv_pt *p)
 {
-    double v[2];
-    if (!p || get_floats(d, key, v, 2) != 0)
-        return KIV_ERR_GENERIC;
-    *p = kiv_pt{v[0], v[1]};
-    return 0;
+    return get_struct(d, key, p);
 }
 
 extern "C" KIV_EXPORT kiv_err dictionary_appendjrgba(kiv_dictionary *d, kiv_symbol *key, const kiv_jrgba *c)
 {
-    if (!c)
-        return KIV_ERR_GENERIC;
-    const double v[4] = {c->red, c->green, c->blue, c->alpha};
-    return append_floats(d, key, v, 4);
+    return append_struct(d, key, c);
 }
 
 extern "C" KIV_EXPORT kiv_err dictionary_getdefjrgba(kiv_dictionary *d, kiv_symbol *key, kiv_jrgba *c,

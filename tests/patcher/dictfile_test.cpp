@@ -19,14 +19,6 @@ using namespace ptest;
 
 namespace {
 
-std::string slurp(const std::string &path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 struct DictFiles : ::testing::Test {
     filestest::TempDir tmp;
     short path = 0;

@@ -21,14 +21,6 @@ using PatcherClass = PatcherTest;
 
 namespace {
 
-std::string slurp(const std::string &path)
-{
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 kiv_patcher *rec(void *p)
 {
     return static_cast<kiv_patcher *>(p);

@@ -20,6 +20,8 @@
 #include "patcher/patcher_private.h"
 
 #include <cstddef>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,15 @@ namespace ptest {
 inline kiv_symbol *S(const char *s)
 {
     return gensym(s);
+}
+
+// A file's bytes.
+inline std::string slurp(const std::string &path)
+{
+    std::ifstream f(path, std::ios::binary);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
 }
 
 // ---- the object a box wraps ----
