@@ -12,10 +12,10 @@
 #include <kiv/kiv_sysmem.h>
 
 #include "kernel/class_private.h"
+#include "patcher/doubles.h"
 #include "patcher/patcher_seams.h"
 
 #include <cmath>
-#include <cstring>
 
 namespace {
 
@@ -479,14 +479,6 @@ extern "C" KIV_EXPORT kiv_err textfield_set_textmargins(void *t, double left, do
 
 namespace {
 
-// Points, sizes, rectangles and colours are plain runs of doubles.
-template <class T>
-constexpr int fields_of()
-{
-    static_assert(sizeof(T) % sizeof(double) == 0 && sizeof(T) <= 4 * sizeof(double));
-    return int(sizeof(T) / sizeof(double));
-}
-
 // Exactly as many values as the type has fields: 0 with *out filled, or the
 // error with *out untouched.
 template <class T>
@@ -494,12 +486,11 @@ kiv_err values_get(void *x, kiv_symbol *attr, T *out)
 {
     if (!x || !attr || !out)
         return KIV_ERR_GENERIC;
-    constexpr int n = fields_of<T>();
     double got[4] = {};
     double *v[4] = {got, got + 1, got + 2, got + 3};
-    kiv_err e = numbers_get(x, attr, n, v);
+    kiv_err e = numbers_get(x, attr, kiv_double_fields<T>(), v);
     if (e == 0)
-        std::memcpy(out, got, sizeof(T));
+        kiv_from_doubles(got, *out);
     return e;
 }
 
@@ -509,8 +500,8 @@ kiv_err values_set(void *x, kiv_symbol *attr, const T *in)
     if (!x || !attr || !in)
         return KIV_ERR_GENERIC;
     double v[4];
-    std::memcpy(v, in, sizeof(T));
-    return numbers_set(x, attr, fields_of<T>(), v);
+    kiv_to_doubles(*in, v);
+    return numbers_set(x, attr, kiv_double_fields<T>(), v);
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include <kiv/kiv_sysmem.h>
 
 #include "files/file_replace.h"
+#include "patcher/doubles.h"
 
 #include <cstring>
 
@@ -39,21 +40,18 @@ kiv_err as_err(void *r)
     return kiv_err(reinterpret_cast<kiv_ptr_int>(r));
 }
 
-// Rectangles, points and colours are plain runs of doubles: as many float
-// atoms in an atom array.
+// A rectangle, point or colour as that many float atoms in an atom array.
 template <class T>
 kiv_err append_struct(kiv_dictionary *d, kiv_symbol *key, const T *in)
 {
-    static_assert(sizeof(T) % sizeof(double) == 0 && sizeof(T) <= 4 * sizeof(double));
-    constexpr int n = int(sizeof(T) / sizeof(double));
     if (!in)
         return KIV_ERR_GENERIC;
     double v[4];
-    std::memcpy(v, in, sizeof(T));
+    kiv_to_doubles(*in, v);
     kiv_atom av[4];
-    for (int i = 0; i < n; i++)
+    for (int i = 0; i < kiv_double_fields<T>(); i++)
         atom_setfloat(av + i, v[i]);
-    kiv_atomarray *a = atomarray_new(n, av);
+    kiv_atomarray *a = atomarray_new(kiv_double_fields<T>(), av);
     if (!a)
         a = atomarray_new(0, nullptr);
     if (!a)
@@ -66,15 +64,15 @@ kiv_err append_struct(kiv_dictionary *d, kiv_symbol *key, const T *in)
 template <class T>
 kiv_err get_struct(kiv_dictionary *d, kiv_symbol *key, T *out)
 {
-    constexpr int n = int(sizeof(T) / sizeof(double));
     kiv_atom_long ac = 0;
     kiv_atom *av = nullptr;
-    if (!out || !d || !key || dictionary_getatoms_ext(d, key, 1, &ac, &av) != 0 || ac < n || !av)
+    if (!out || !d || !key || dictionary_getatoms_ext(d, key, 1, &ac, &av) != 0 || ac < kiv_double_fields<T>() ||
+        !av)
         return KIV_ERR_GENERIC;
     double v[4];
-    for (int i = 0; i < n; i++)
+    for (int i = 0; i < kiv_double_fields<T>(); i++)
         v[i] = atom_getfloat(av + i);
-    std::memcpy(out, v, sizeof(T));
+    kiv_from_doubles(v, *out);
     return 0;
 }
 
