@@ -219,6 +219,49 @@ TEST_F(PatcherClass, SaveWritesTheDocumentAndClearsDirtyOnlyOnSuccess)
     EXPECT_TRUE(std::filesystem::is_directory(tmp.dir() + "/blocked.kivpat"));
 }
 
+namespace {
+
+struct App {
+    kiv_object ob;
+    std::vector<std::string> *got;
+};
+
+void *app_makeakvd(App *a, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av)
+{
+    std::string line = s->name;
+    for (kiv_atom_long i = 0; i < ac; i++)
+        line += " " + std::string(av[i].type == KIV_A_SYM ? av[i].w.s->name : std::to_string(av[i].w.l));
+    a->got->push_back(line);
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(PatcherClass, ADeviceIsAnnouncedOnlyAfterItWasWritten)
+{
+    static kiv_class *ac = [] {
+        kiv_class *k = class_new("ptest_app", nullptr, nullptr, sizeof(App), nullptr, 0);
+        class_addmethod(k, kmeth(app_makeakvd), "makeakvd", KIV_A_GIMME, 0);
+        class_register(S("nobox"), k);
+        return k;
+    }();
+    auto *app = static_cast<App *>(object_alloc(ac));
+    std::vector<std::string> got;
+    app->got = &got;
+    kiv_object *saved = S("kiv")->thing;
+    S("kiv")->thing = &app->ob;
+    rec(p)->filetype = 0x616B7664; // 'akvd'
+    filestest::TempDir tmp;
+    short path = tmp.id();
+    tmp.sub("taken.akvd");
+    EXPECT_NE(jpatcher_saveto(p, nullptr, "taken.akvd", path), 0);
+    EXPECT_TRUE(got.empty());
+    ASSERT_EQ(jpatcher_saveto(p, nullptr, "device.akvd", path), 0);
+    EXPECT_EQ(got, (std::vector<std::string>{"makeakvd audio device.akvd " + std::to_string(path)}));
+    S("kiv")->thing = saved;
+    freeobject(app);
+}
+
 TEST_F(PatcherClass, SavingASubpatcherToAnotherFileKeepsItsNameAndState)
 {
     filestest::TempDir tmp;
