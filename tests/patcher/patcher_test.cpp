@@ -8,6 +8,7 @@
 
 #include <kiv/kiv_callforms.h>
 #include <kiv/kiv_legacy.h>
+#include <kiv/kiv_notify.h>
 #include <kiv/kiv_obex.h>
 #include <kiv/kiv_patchertraversal.h>
 
@@ -359,4 +360,23 @@ TEST_F(PatcherClass, DependencyEntries)
     EXPECT_NE(jpatcher_finddependency(p, S("helper.kivpat"), 3), nullptr);
     EXPECT_EQ(jpatcher_finddependency(p, S("helper.kivpat"), 4), nullptr);
     EXPECT_EQ(jpatcher_getdependencylist(p), nullptr); // no "dependencylist" class yet
+}
+
+TEST_F(PatcherClass, StartUpListAndTheFilenameMethod)
+{
+    EXPECT_EQ(jpatcher_initclasses(), 0); // once only: later calls return at once
+    EXPECT_EQ(jpatcher_initclasses_gui(), 0);
+    EXPECT_NE(class_getifloaded(S("nobox"), S("jpatcher")), nullptr);
+    EXPECT_NE(class_getifloaded(S("nobox"), S("kivwindow")), nullptr);
+    EXPECT_NE(class_getifloaded(S("nobox"), S("indexmap")), nullptr);
+    EXPECT_NE(object_findregistered(S("nobox"), S("__pattr_marker_tab")), nullptr);
+
+    object_method(p, S("filename"), const_cast<char *>("named.kivpat"), reinterpret_cast<void *>(5));
+    EXPECT_EQ(jpatcher_get_filename(p), S("named.kivpat"));
+    EXPECT_EQ(rec(p)->path, 5);
+    kiv_dictionary *d = dictionary_new();
+    object_method(p, S("appendtodictionary"), d);
+    EXPECT_EQ(dictionary_entryisdictionary(d, S("appversion")), 1);
+    EXPECT_EQ(dictionary_hasentry(d, S("fontname")), 1);
+    freeobject(d);
 }
