@@ -148,7 +148,7 @@ void attach_patcher(Store &s, void *source)
 {
     void *p = kivwindow_patcherof(source);
     void *self = g_object.load();
-    if (!p || !self || s.patchers.count(p))
+    if (!p || !self || object_isnogood(p) || s.patchers.count(p))
         return;
     kiv_symbol *name = object_attr_getsym(p, gensym("name"));
     if (!name || !name->name[0])

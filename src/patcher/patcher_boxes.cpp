@@ -25,7 +25,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <iterator>
 #include <mutex>
 #include <new>
 #include <string>
@@ -35,6 +34,7 @@
 namespace {
 
 struct BoxInfo {
+    uint64_t serial; // the box's live-object serial: an entry never answers for another object
     kiv_patcher *patcher;
     kiv_symbol *id;
     kiv_uint32 mark;
@@ -48,7 +48,8 @@ std::unordered_map<void *, BoxInfo> g_info;
 BoxInfo *info_of(kiv_patcher *p, void *box)
 {
     auto it = g_info.find(box);
-    return it != g_info.end() && it->second.patcher == p ? &it->second : nullptr;
+    return it != g_info.end() && it->second.patcher == p && object_islive(box, it->second.serial) ? &it->second
+                                                                                                   : nullptr;
 }
 
 std::vector<void *> snapshot(kiv_linklist *l)
@@ -171,13 +172,18 @@ void patcher_boxes_free(kiv_patcher *p)
     for (void *l : snapshot(p->lines))
         if (!object_isnogood(l))
             freeobject(l);
-    for (void *b : snapshot(p->boxes))
+    const std::vector<void *> boxes = snapshot(p->boxes);
+    for (void *b : boxes)
         if (!object_isnogood(b))
             freeobject(b);
     {
+        // every entry of this patcher is one of its boxes (removing a box removes its entry)
         std::lock_guard<std::mutex> g(g_infolock);
-        for (auto it = g_info.begin(); it != g_info.end();)
-            it = it->second.patcher == p ? g_info.erase(it) : std::next(it);
+        for (void *b : boxes) {
+            auto it = g_info.find(b);
+            if (it != g_info.end() && it->second.patcher == p)
+                g_info.erase(it);
+        }
     }
     for (kiv_linklist **l : {&p->boxes, &p->lines, &p->listeners, &p->created}) {
         if (*l)
@@ -198,7 +204,7 @@ void *patcher_boxobject(void *box)
 {
     std::lock_guard<std::mutex> g(g_infolock);
     auto it = g_info.find(box);
-    return it == g_info.end() ? nullptr : it->second.object;
+    return it != g_info.end() && object_islive(box, it->second.serial) ? it->second.object : nullptr;
 }
 
 void patcher_line_boxmoved(void *)
@@ -225,7 +231,7 @@ extern "C" KIV_EXPORT kiv_err jpatcher_addbox(void *x, void *box, void *obj, voi
         linklist_append(p->boxes, box);
     kiv_symbol *name = nonempty(jbox_get_varname(box));
     std::lock_guard<std::mutex> g(g_infolock);
-    g_info[box] = BoxInfo{p, id, 0, nullptr, obj};
+    g_info[box] = BoxInfo{object_serial(box), p, id, 0, nullptr, obj};
     if (name && !jpatcher_getboxbyvarname(p, name)) {
         hashtab_storeflags(p->names, name, box, KIV_HT_NOFREE);
         g_info[box].name = name;
