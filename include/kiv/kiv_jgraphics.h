@@ -13,22 +13,12 @@
 #ifndef KIV_JGRAPHICS_H
 #define KIV_JGRAPHICS_H
 
-#include "kiv_types.h"
+#include "kiv_geometry.h"
 
 KIV_BEGIN_DECLS
 
-/* A colour: four doubles, nominally 0 ... 1. */
-typedef struct kiv_jrgba {
-    double red, green, blue, alpha;
-} kiv_jrgba;
-
-typedef struct kiv_rect {
-    double x, y, width, height;
-} kiv_rect;
-
-typedef struct kiv_pt {
-    double x, y;
-} kiv_pt;
+/* Colours, rectangles and points (kiv_jrgba, kiv_rect, kiv_pt) are those of
+   kiv_geometry.h. */
 
 /* An affine transform: x' = xx*x + xy*y + x0, y' = yx*x + yy*y + y0. */
 typedef struct kiv_jmatrix {

@@ -2,6 +2,7 @@
 // kernel and writes every console line to standard output.
 #include <kiv/kiv_app.h>
 #include <kiv/kiv_external.h>
+#include <kiv/kiv_patcher.h>
 #include <kiv/kiv_path.h>
 #include <kiv/kiv_refpage.h>
 #include <kiv/kiv_sched.h>
@@ -13,7 +14,6 @@
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_systhread.h>
 
-#include "console/kivwindow.h"
 #include "files/files_classes.h"
 
 #include <cstdio>
@@ -40,7 +40,7 @@ extern "C" KIV_EXPORT int kivrt_main(int argc, char **argv)
         return 1;
     }
     sched_init(); // the scheduler's named entry points
-    kivwindow_initclass(); // the console store, bound to "__kivwindow__"
+    jpatcher_initclasses(); // the patcher and interface classes (the console store among them)
     object_refpage_init();
     path_init(); // fixed folders and the search path
     onecopy_initclass();

@@ -14,7 +14,10 @@
 #include <kiv/kiv_dictionary.h>
 #include <kiv/kiv_lockedfifo.h>
 #include <kiv/kiv_notify.h>
+#include <kiv/kiv_attr.h>
+#include <kiv/kiv_obex.h>
 #include <kiv/kiv_object.h>
+#include <kiv/kiv_patcher.h>
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_qelem.h>
 #include <kiv/kiv_sched.h>
@@ -55,6 +58,7 @@ struct Store {
     kivwindow_message *pending = nullptr;
     std::map<kiv_symbol *, kiv_atom_long> classcounts;
     std::unordered_map<void *, uint64_t> sources; // source to its serial
+    std::unordered_map<void *, uint64_t> patchers; // named patchers of sources, attached to
     std::atomic<kiv_uint32> problemcount{0};
     kiv_atom_long announcedcount = 0;
     kiv_uint32 announcedproblems = 0;
@@ -138,13 +142,28 @@ bool source_valid(const kivwindow_message *m)
     return m->source && m->serial && object_islive(m->source, m->serial);
 }
 
+// The store attaches to the named patcher of a source once, so that its "free"
+// reaches the store.
+void attach_patcher(Store &s, void *source)
+{
+    void *p = kivwindow_patcherof(source);
+    void *self = g_object.load();
+    if (!p || !self || object_isnogood(p) || s.patchers.count(p))
+        return;
+    kiv_symbol *name = object_attr_getsym(p, gensym("name"));
+    if (!name || !name->name[0])
+        return;
+    object_attach_byptr_register(self, p, gensym("nobox"));
+    s.patchers[p] = object_serial(p);
+}
+
 void add_to_list(Store &s, kivwindow_message *m)
 {
     s.messages.push_back(m);
     if (m->source && m->classname && source_valid(m)) {
         s.classcounts[m->classname] += 1;
-        // Attaching to the source's named patcher waits for the patcher model.
         s.sources[m->source] = m->serial;
+        attach_patcher(s, m->source);
     }
 }
 
@@ -617,6 +636,36 @@ extern "C" KIV_EXPORT int kivwindow_hassource(void *source)
     Store &s = store();
     std::lock_guard<std::recursive_mutex> g(s.drainlock);
     return s.sources.count(source) ? 1 : 0;
+}
+
+extern "C" KIV_EXPORT void *kivwindow_patcherof(void *x)
+{
+    if (!x || object_isnogood(x))
+        return nullptr;
+    void *p = nullptr;
+    if (object_obex_lookup(x, gensym("#P"), &p) == 0 && p)
+        return p;
+    kiv_class *c = object_class(x);
+    if (object_classname(x) == gensym("newobj") || class_is_box(c)) {
+        void *inner = jbox_get_object(x);
+        if (inner && inner != x && object_obex_lookup(inner, gensym("#P"), &p) == 0 && p)
+            return p;
+    }
+    return nullptr;
+}
+
+extern "C" KIV_EXPORT int kivwindow_haspatcher(void *patcher)
+{
+    Store &s = store();
+    std::lock_guard<std::recursive_mutex> g(s.drainlock);
+    return s.patchers.count(patcher) ? 1 : 0;
+}
+
+extern "C" KIV_EXPORT void kivwindow_forgetpatcher(void *patcher)
+{
+    Store &s = store();
+    std::lock_guard<std::recursive_mutex> g(s.drainlock);
+    s.patchers.erase(patcher);
 }
 
 extern "C" KIV_EXPORT kivwindow_message *kivwindow_pending(void)

@@ -62,6 +62,12 @@ KIV_EXPORT void kivwindow_setloop(void *loop);
 KIV_EXPORT kiv_atom_long kivwindow_classcount(kiv_symbol *classname);
 KIV_EXPORT int kivwindow_hassource(void *source);
 KIV_EXPORT kivwindow_message *kivwindow_pending(void);
+// The patcher that holds an object: its "#P"; for a box without one, the "#P"
+// of the object the box holds; else null.
+KIV_EXPORT void *kivwindow_patcherof(void *x);
+// Whether the store is attached to the patcher, and forgetting it when it goes.
+KIV_EXPORT int kivwindow_haspatcher(void *patcher);
+KIV_EXPORT void kivwindow_forgetpatcher(void *patcher);
 KIV_EXPORT void kivwindow_setclient(kivwindow_clientfn fn, void *ctx);
 // The "kivwindow" object that stands for the store; notifications go to its clients.
 KIV_EXPORT void kivwindow_setobject(void *x);

@@ -21,9 +21,11 @@ struct KivWindow {
 
 kiv_class *g_class = nullptr;
 
-void *kw_notify(KivWindow *, kiv_symbol *, kiv_symbol *, void *, void *)
+// An attached patcher that goes is forgotten.
+void *kw_notify(KivWindow *, kiv_symbol *, kiv_symbol *msg, void *sender, void *)
 {
-    // Patchers' "free" matters once sources are attached to their patchers.
+    if (msg == gensym("free"))
+        kivwindow_forgetpatcher(sender);
     return nullptr;
 }
 

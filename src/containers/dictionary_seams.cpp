@@ -1,12 +1,14 @@
 // Calls of the dictionaries into other parts (see dictionary_seams.h): the
-// attributes, the class extras, and stand-ins answering "nothing there" for
-// the parts that do not exist yet.
+// attributes, the class extras, the current patcher, and stand-ins answering
+// "nothing there" for the parts that do not exist yet.
 #include "containers/dictionary_seams.h"
 
 #include <kiv/kiv_attr.h>
 #include <kiv/kiv_atomtext.h>
 #include <kiv/kiv_classextra.h>
 #include <kiv/kiv_dictionary.h>
+#include <kiv/kiv_patcher.h>
+#include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 
 kiv_err kiv_dict_attr_getvalueof(void *obj, kiv_symbol *attrname, kiv_atom_long *ac, kiv_atom **av)
@@ -46,15 +48,15 @@ void kiv_dict_class_extra_store(kiv_class *c, kiv_symbol *name, void *value)
 
 kiv_dictionary *kiv_dict_patcher_prototype(kiv_class *c)
 {
-    // temporary: the patcher replaces this ("#P", "getoverriddenprototype")
-    (void)c;
-    return nullptr;
+    void *p = gensym("#P")->thing;
+    if (!c || !jpatcher_is_patcher(p))
+        return nullptr;
+    return static_cast<kiv_dictionary *>(object_method(p, gensym("getoverriddenprototype"), c));
 }
 
 int kiv_dict_patcher_modernui()
 {
-    // temporary: the patcher replaces this with jpatcher_dictionary_modernui
-    return 1;
+    return int(jpatcher_dictionary_modernui(nullptr));
 }
 
 kiv_err kiv_dict_class_attr_legacydefault(kiv_class *c, kiv_symbol *attrname, kiv_atom_long *ac,

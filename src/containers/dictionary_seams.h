@@ -1,7 +1,7 @@
-// Calls of the dictionaries into parts that are not built yet (attributes,
-// class extras, the patcher, debug statistics, attribute-argument text). Each
-// answers "nothing there" until its part takes its place; all of them live in
-// dictionary_seams.cpp.
+// Calls of the dictionaries into other parts (attributes, class extras, the
+// patcher, debug statistics, attribute-argument text). Those whose part is not
+// built yet answer "nothing there" until it takes its place; all of them live
+// in dictionary_seams.cpp.
 #pragma once
 
 #include <kiv/kiv_dictionary.h>

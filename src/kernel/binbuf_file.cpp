@@ -19,11 +19,10 @@
 #include <kiv/kiv_sysmem.h>
 #include <kiv/kiv_toolfile.h>
 
+#include "files/file_replace.h"
 #include "files/path_files_min.h"
 #include "kernel/binbuf_private.h"
-#include "kernel/cformat.h"
 
-#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -37,7 +36,6 @@ constexpr kiv_uint32 kTypeText = 0x54455854; // 'TEXT'
 constexpr size_t kMaxSymbolText = 4095;
 constexpr kiv_atom_long kMaxTextFile = 0x7FFFFFFF;
 
-std::atomic<long> g_tempcounter{0};
 
 // ---- token writer ----
 
@@ -270,50 +268,25 @@ struct Reader {
 // the final file: 0, or 1 after the error (the old file untouched).
 kiv_err save_replacing(const char *name, short path, kiv_uint32 type, const char *bytes, size_t n, bool text)
 {
-    char temp[4096];
-    kiv_snprintf_c(temp, sizeof temp, "%s%ld", name, static_cast<long>(++g_tempcounter));
-    if (std::strlen(temp) + 1 >= sizeof temp) {
-        error("%s: error %d creating file", name, -1);
-        return 1;
-    }
-    kiv_filehandle fh = nullptr;
-    kiv_err err = path_createsysfile(temp, path, type, &fh);
-    if (err || !fh) {
+    kiv_replace_stage stage = KIV_REPLACE_DONE;
+    const kiv_err err = file_write_replacing(name, path, type, bytes, n, text ? 0 : -1, &stage);
+    switch (stage) {
+    case KIV_REPLACE_DONE:
+        return 0;
+    case KIV_REPLACE_CREATE:
         error("%s: error %d creating file", name, int(err ? err : -1));
-        return 1;
-    }
-    if (text) {
-        kiv_handle h = sysmem_newhandle(kiv_atom_long(n));
-        if (!h) {
-            sysfile_close(fh);
-            path_deletefile(temp, path);
-            error("%s: out of memory before writing file", name);
-            return 1;
-        }
-        std::memcpy(h->data, bytes, n);
-        err = sysfile_writetextfile(fh, h, 0);
-        sysmem_freehandle(h);
-    } else {
-        kiv_ptr_int count = kiv_ptr_int(n);
-        err = sysfile_write(fh, &count, bytes);
-        if (!err && count != kiv_ptr_int(n))
-            err = -1;
-    }
-    const kiv_err cerr = sysfile_close(fh);
-    if (!err)
-        err = cerr;
-    if (err) {
-        path_deletefile(temp, path);
+        break;
+    case KIV_REPLACE_MEMORY:
+        error("%s: out of memory before writing file", name);
+        break;
+    case KIV_REPLACE_WRITE:
         error("%s: error %d writing file", name, int(err));
-        return 1;
-    }
-    err = path_movefile(path, temp, path, name);
-    if (err) {
-        path_deletefile(temp, path);
+        break;
+    case KIV_REPLACE_RENAME:
         error("%s: error %d renaming file", name, int(err));
-        return 1;
+        break;
     }
-    return 0;
+    return 1;
 }
 
 // Opens a document and checks its header: the reader, or null after the error.

@@ -1,5 +1,5 @@
-// Calls from the event-context reporter into parts not built yet (patchers,
-// projects), and the class-inits of this layer.
+// Calls from the event-context reporter into the patchers and into projects
+// (not built yet), and the class-inits of this layer.
 #pragma once
 
 #include <kiv/kiv_types.h>

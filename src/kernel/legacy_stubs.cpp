@@ -3,6 +3,7 @@
 // functions and the global event notifier.
 #include <kiv/kiv_legacy.h>
 #include <kiv/kiv_notify.h>
+#include <kiv/kiv_patcher.h>
 #include <kiv/kiv_post.h>
 
 #include "kernel/class_private.h"
@@ -161,13 +162,11 @@ extern "C" KIV_EXPORT void stdinletinfo(void *, void *, kiv_atom_long index, cha
         *type = 1;
 }
 
-extern "C" kiv_symbol *jbox_get_varname(void *box) __attribute__((weak));
-
 extern "C" KIV_EXPORT kiv_int32 patcher_boxname(void *, void *box, kiv_symbol **name)
 {
     if (!box || !name)
         return -1;
-    *name = jbox_get_varname ? jbox_get_varname(box) : nullptr;
+    *name = jbox_get_varname(box);
     return 0;
 }
 

@@ -128,7 +128,6 @@ void listener_report(void *arg)
     if (!object_islive(l->patcher, l->patcher_serial) || !object_islive(l->culprit, l->culprit_serial))
         return;
     kiv_patcher_addobtrusiveerror_seam(l->patcher, l->culprit, kOverflowText, l);
-    object_error(l->culprit, "%s", kOverflowText);
 }
 
 void *listener_dismissed(kiv_outlet_error_listener *l)

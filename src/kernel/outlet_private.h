@@ -85,13 +85,6 @@ void outlet_unlock(void *owner);
 KIV_BEGIN_DECLS
 // Number of removed connection records that wait for a send to finish.
 KIV_EXPORT kiv_atom_long outlet_retired_count(void *outlet);
-// The stand-in patcher (until patchers exist): an object with an
-// outlets-disabled byte, a parent and the obtrusive errors it shows.
-KIV_EXPORT void *outlet_standin_patcher_new(void *parent);
-KIV_EXPORT int outlet_standin_patcher_disabled(void *patcher);
-// The owner of the newest obtrusive error shown, or null; and the count shown.
-KIV_EXPORT void *outlet_standin_patcher_errorowner(void *patcher);
-KIV_EXPORT kiv_atom_long outlet_standin_patcher_errorcount(void *patcher);
 KIV_END_DECLS
 
 // The start-up step of outlets, inlets, event contexts and message stacks.

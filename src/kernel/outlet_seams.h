@@ -1,6 +1,5 @@
-// Calls from the outlets into parts that are not built yet (patchers) and
-// into the proxies. Each does the least that keeps the
-// stack guard sound until its part replaces it.
+// Calls from the outlets into the patcher and the proxies, in one file so
+// that the outlets' own code names no patcher internals.
 #pragma once
 
 #include <kiv/kiv_systhread.h>
@@ -10,7 +9,7 @@
 void *kiv_patcher_toppatcher_seam(void *patcher);
 // The patcher's outlets-disabled byte, or null when p is no patcher.
 unsigned char *kiv_patcher_disabledbyte_seam(void *patcher);
-// jpatcher_addobtrusiveerror: shows text for object with owner as the error's owner.
+// jpatcher_addobtrusiveerror: shows and posts text for object, with owner as the error's owner.
 void kiv_patcher_addobtrusiveerror_seam(void *patcher, void *object, const char *text, void *owner);
 // Attaches the overflow listener to its patcher, so that freeing the patcher frees it.
 void kiv_patcher_attachlistener_seam(void *patcher, void *listener);

@@ -16,6 +16,7 @@
 #include "kernel/outlet_convert.h"
 #include "kernel/patcher_traversal_seams.h"
 #include "kernel/pending.h"
+#include "kernel/understands.h"
 
 #include <cstdio>
 #include <dirent.h>
@@ -123,11 +124,8 @@ extern "C" KIV_EXPORT void patcher_eachdo(kiv_patcher_eachfn fn, void *arg)
         freeobject(ctx.visited);
 }
 
-extern "C" KIV_EXPORT short newex_knows(void *box, kiv_symbol *selector)
+long long kiv_understands_reply(void *obj, kiv_symbol *selector)
 {
-    if (!isnewex(box) || !selector)
-        return 0;
-    void *obj = kiv_newobj_contained_pending(box);
     kiv_symbol *understands = gensym("understands");
     if (!obj || !objlive_valid(obj)) {
         post_warning("method %s called on invalid object", understands->name);
@@ -147,7 +145,14 @@ extern "C" KIV_EXPORT short newex_knows(void *box, kiv_symbol *selector)
         error("%s: bad number", rv.w.s->name);
         n = 0;
     }
-    return n > 0 ? short(-1) : 0;
+    return n;
+}
+
+extern "C" KIV_EXPORT short newex_knows(void *box, kiv_symbol *selector)
+{
+    if (!isnewex(box) || !selector)
+        return 0;
+    return kiv_understands_reply(kiv_newobj_contained_pending(box), selector) > 0 ? short(-1) : 0;
 }
 
 extern "C" KIV_EXPORT void *patcher_newwithrect(double left, double top, double right, double bottom)

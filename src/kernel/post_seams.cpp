@@ -1,16 +1,18 @@
 // The services posting hands work to: defer_low, the error subscribers'
-// relay and the console's dictionary text; and stand-ins until they exist:
-// the patcher's error display and (exported) console_open.
+// relay, the patcher's error display and the console's dictionary text; and
+// a stand-in until it exists: (exported) console_open.
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_defer.h>
 #include <kiv/kiv_error.h>
 #include <kiv/kiv_object.h>
+#include <kiv/kiv_patcher.h>
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_symbol.h>
 
 #include "kernel/post_seams.h"
 
 #include "console/kivwindow.h"
+#include "patcher/patcher_private.h"
 
 // The posting function and x ride in the call's two atoms; a kernel object as x
 // is also the call's object, so the post is dropped once x is freed.
@@ -37,12 +39,15 @@ void post_errorrelay_deliver(void *x, kiv_symbol *selector, const char *text)
     error_relay(x, nullptr, selector, text);
 }
 
-// No patcher windows yet.
+// The patcher that shows x takes the text as a notice (an ordinary error of x
+// when no patcher up its chain has a window).
 bool post_error_obtrusive_display(void *x, const char *text)
 {
-    (void)x;
-    (void)text;
-    return false;
+    void *p = jpatcher_ofobject(x);
+    if (!p)
+        return false;
+    jpatcher_error_obtrusive(p, x, text, nullptr, nullptr, nullptr);
+    return true;
 }
 
 // The console store builds the text of a live dictionary; anything else gives null.

@@ -1,7 +1,8 @@
-// The stack guard: a feedback loop stops with one error, its patcher stays
-// silent until the error is dismissed while another patcher keeps working,
-// a thread with a small stack survives, and the report never reaches an
-// object or patcher that is gone.
+// The stack guard on real patchers: a feedback loop stops with one error,
+// shown once as the top-level patcher's notice and posted once; that patcher
+// stays silent until the error is dismissed while another patcher keeps
+// working; a thread with a small stack survives, and the report never
+// reaches an object or patcher that is gone.
 #include "flow_support.h"
 
 #include <kiv/kiv_obex.h>
@@ -9,8 +10,11 @@
 #include <kiv/kiv_systhread.h>
 
 #include "kernel/outlet_private.h"
+#include "kiv_test_patcher.h"
 
 using namespace flowtest;
+using kivtest::new_patcher;
+using kivtest::outlets_disabled;
 
 namespace {
 
@@ -76,8 +80,8 @@ TEST_F(Guard, FeedbackLoopDisablesItsPatcherUntilDismissed)
 {
     for (const char *type : {"int", static_cast<const char *>(nullptr)}) {
         console_lines_clear();
-        void *p = outlet_standin_patcher_new(nullptr);
-        void *q = outlet_standin_patcher_new(nullptr);
+        void *p = new_patcher();
+        void *q = new_patcher();
         Loop *f = make_loop(p, type);
         // Another patcher's pair: g -> sink.
         Rec *g = make_rec(7), *sink = make_rec(8);
@@ -89,9 +93,9 @@ TEST_F(Guard, FeedbackLoopDisablesItsPatcherUntilDismissed)
         EXPECT_GT(f->calls, 10);
         qelem_service();
         EXPECT_EQ(overflow_lines(), 1);
-        EXPECT_EQ(outlet_standin_patcher_errorcount(p), 1);
-        EXPECT_TRUE(outlet_standin_patcher_disabled(p));
-        EXPECT_FALSE(outlet_standin_patcher_disabled(q));
+        EXPECT_EQ(jpatcher_noticecount(p), 1);
+        EXPECT_TRUE(outlets_disabled(p));
+        EXPECT_FALSE(outlets_disabled(q));
         EXPECT_EQ(outlet_disabledcount(), base + 1);
 
         // p stays silent; q computes.
@@ -103,11 +107,9 @@ TEST_F(Guard, FeedbackLoopDisablesItsPatcherUntilDismissed)
         EXPECT_EQ(log(), (std::vector<std::string>{"8:int 5"}));
 
         // Dismissing the error frees the listener and enables p again.
-        void *listener = outlet_standin_patcher_errorowner(p);
-        ASSERT_NE(listener, nullptr);
-        EXPECT_EQ(object_classname(listener), S("outlet_error_listener"));
-        object_method(listener, S("errordismissed"));
-        EXPECT_FALSE(outlet_standin_patcher_disabled(p));
+        jpatcher_dismisserror(p);
+        EXPECT_EQ(jpatcher_noticecount(p), 0);
+        EXPECT_FALSE(outlets_disabled(p));
         EXPECT_EQ(outlet_disabledcount(), base);
         outlet_rm(f->out, f);
         EXPECT_EQ(outlet_int(f->out, 0), reinterpret_cast<void *>(1));
@@ -117,20 +119,38 @@ TEST_F(Guard, FeedbackLoopDisablesItsPatcherUntilDismissed)
     }
 }
 
-TEST_F(Guard, NestedPatcherAnswersThroughItsTopLevel)
+TEST_F(Guard, OverflowInASubpatcherSilencesItsTopLevelPatcherOnly)
 {
-    void *top = outlet_standin_patcher_new(nullptr);
-    void *sub = outlet_standin_patcher_new(top);
+    console_lines_clear();
+    void *top = new_patcher();
+    void *sub = new_patcher(top);
+    void *other = new_patcher();
+    ASSERT_EQ(jpatcher_get_toppatcher(sub), top);
     Loop *f = make_loop(sub);
+    Rec *g = make_rec(7), *sink = make_rec(9);
+    ASSERT_EQ(object_obex_store(g, S("#P"), other), 0);
+    void *gout = outlet_new(g, "int");
+    ASSERT_EQ(outlet_add(gout, sink), 0);
     EXPECT_EQ(outlet_errorpatcher(f), top);
     outlet_int(f->out, 0);
     qelem_service();
-    EXPECT_TRUE(outlet_standin_patcher_disabled(top));
-    object_method(outlet_standin_patcher_errorowner(top), S("errordismissed"));
-    EXPECT_EQ(outlet_disabledcount(), base);
+    EXPECT_TRUE(outlets_disabled(top));
+    EXPECT_FALSE(outlets_disabled(sub));
+    EXPECT_FALSE(outlets_disabled(other));
+    EXPECT_EQ(jpatcher_noticecount(top), 1);
+    EXPECT_EQ(jpatcher_noticecount(sub), 0);
+    EXPECT_EQ(overflow_lines(), 1);
+    // another top-level patcher still computes
+    log().clear();
+    EXPECT_EQ(outlet_int(gout, 1), reinterpret_cast<void *>(1));
+    EXPECT_EQ(log(), (std::vector<std::string>{"9:int 1"}));
+    // Freeing the top-level patcher frees the listener.
     freeobject(f);
     freeobject(sub);
     freeobject(top);
+    EXPECT_EQ(outlet_disabledcount(), base);
+    for (void *o : {static_cast<void *>(g), static_cast<void *>(sink), other})
+        freeobject(o);
 }
 
 TEST_F(Guard, OutsideAnyPatcherNothingStaysDisabled)
@@ -163,7 +183,7 @@ void *small_stack_loop(void *arg)
 
 TEST_F(Guard, ThreadWithASmallStackSurvives)
 {
-    void *p = outlet_standin_patcher_new(nullptr);
+    void *p = new_patcher();
     for (void *patcher : {static_cast<void *>(nullptr), p}) {
         Loop *f = make_loop(patcher);
         kiv_thread th = nullptr;
@@ -172,8 +192,8 @@ TEST_F(Guard, ThreadWithASmallStackSurvives)
         EXPECT_GT(f->calls, 10);
         qelem_service();
         if (patcher) {
-            EXPECT_TRUE(outlet_standin_patcher_disabled(p));
-            object_method(outlet_standin_patcher_errorowner(p), S("errordismissed"));
+            EXPECT_TRUE(outlets_disabled(p));
+            jpatcher_dismisserror(p);
         }
         EXPECT_EQ(outlet_disabledcount(), base);
         freeobject(f);
@@ -185,21 +205,21 @@ TEST_F(Guard, ReportSkipsAGoneCulpritAndPatcherFreeReleasesTheListener)
 {
     // The report runs on the main thread's next qelem pass.
     // The culprit is freed before the report runs: no error is shown.
-    void *p = outlet_standin_patcher_new(nullptr);
+    void *p = new_patcher();
     Loop *f = make_loop(p);
     outlet_int(f->out, 0);
-    EXPECT_TRUE(outlet_standin_patcher_disabled(p));
+    EXPECT_TRUE(outlets_disabled(p));
     EXPECT_EQ(outlet_disabledcount(), base + 1);
     freeobject(f);
     qelem_service();
-    EXPECT_EQ(outlet_standin_patcher_errorcount(p), 0);
+    EXPECT_EQ(jpatcher_noticecount(p), 0);
     EXPECT_EQ(overflow_lines(), 0);
     // Freeing the patcher frees its listener and lowers the count.
     freeobject(p);
     EXPECT_EQ(outlet_disabledcount(), base);
 
     // The patcher is freed before the report runs.
-    void *p2 = outlet_standin_patcher_new(nullptr);
+    void *p2 = new_patcher();
     Loop *f2 = make_loop(p2);
     outlet_int(f2->out, 0);
     EXPECT_EQ(outlet_disabledcount(), base + 1);

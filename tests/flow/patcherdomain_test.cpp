@@ -1,6 +1,7 @@
 // Patcher domains: outlet and inlet arrays keep entry 0 as the leftmost
 // outlet and as the proxy of the highest inlet, through every resize.
 #include "flow_support.h"
+#include "kiv_test_patcher.h"
 
 #include <kiv/kiv_attr.h>
 #include <kiv/kiv_multigraph.h>
@@ -142,7 +143,7 @@ DomainObj *make_domain_obj(void *patcher)
 
 TEST_F(Domains, GraphMirrorsCordsAndRefusesCycles)
 {
-    void *p = outlet_standin_patcher_new(nullptr);
+    void *p = kivtest::new_patcher();
     DomainObj *a = make_domain_obj(p), *b = make_domain_obj(p);
     ASSERT_NE(a->node, nullptr);
     ASSERT_NE(a->graph, nullptr);
@@ -202,7 +203,7 @@ Cord *make_cord(double x, double y)
 
 TEST_F(Domains, EdgesOfAnOutletFollowTheirCordsEndpoints)
 {
-    void *p = outlet_standin_patcher_new(nullptr);
+    void *p = kivtest::new_patcher();
     DomainObj *a = make_domain_obj(p), *b = make_domain_obj(p), *c = make_domain_obj(p);
     Cord *far = make_cord(200, 10), *near = make_cord(50, 10);
     double v[2] = {0, 0};

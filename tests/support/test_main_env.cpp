@@ -2,6 +2,7 @@
 #include "kiv_test_env.h"
 
 #include <kiv/kiv_class.h>
+#include <kiv/kiv_patcher.h>
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_systhread.h>
 
@@ -15,6 +16,7 @@ void ensure_kernel()
         systhread_init();
         symboltable_init();
         kernel_init();
+        jpatcher_initclasses();
     });
 }
 } // namespace kivtest

@@ -1,0 +1,66 @@
+// A replacing write: a temporary file beside the final one, renamed over it
+// only when every byte is written; see file_replace.h.
+#include "files/file_replace.h"
+
+#include <kiv/kiv_path.h>
+#include <kiv/kiv_sysfile.h>
+#include <kiv/kiv_sysmem.h>
+
+#include "kernel/cformat.h"
+
+#include <atomic>
+#include <cstring>
+
+namespace {
+std::atomic<long> g_tempcounter{0};
+}
+
+kiv_err file_write_replacing(const char *name, short path, kiv_uint32 type, const char *bytes, size_t n,
+                             int textflags, kiv_replace_stage *stage)
+{
+    kiv_replace_stage dummy;
+    kiv_replace_stage &at = stage ? *stage : dummy;
+    at = KIV_REPLACE_CREATE;
+    char temp[4096];
+    kiv_snprintf_c(temp, sizeof temp, "%s%ld", name ? name : "", static_cast<long>(++g_tempcounter));
+    if (!name || std::strlen(temp) + 1 >= sizeof temp)
+        return KIV_ERR_GENERIC;
+    kiv_filehandle fh = nullptr;
+    kiv_err err = path_createsysfile(temp, path, type, &fh);
+    if (err || !fh)
+        return err ? err : KIV_ERR_GENERIC;
+    if (textflags >= 0) {
+        kiv_handle h = sysmem_newhandle(kiv_atom_long(n));
+        if (!h) {
+            sysfile_close(fh);
+            path_deletefile(temp, path);
+            at = KIV_REPLACE_MEMORY;
+            return KIV_ERR_OUT_OF_MEM;
+        }
+        if (n)
+            std::memcpy(h->data, bytes, n);
+        err = sysfile_writetextfile(fh, h, textflags);
+        sysmem_freehandle(h);
+    } else {
+        kiv_ptr_int count = kiv_ptr_int(n);
+        err = n ? sysfile_write(fh, &count, bytes) : KIV_ERR_NONE;
+        if (!err && count != kiv_ptr_int(n))
+            err = KIV_ERR_GENERIC;
+    }
+    const kiv_err cerr = sysfile_close(fh);
+    if (!err)
+        err = cerr;
+    if (err) {
+        path_deletefile(temp, path);
+        at = KIV_REPLACE_WRITE;
+        return err;
+    }
+    err = path_movefile(path, temp, path, name);
+    if (err) {
+        path_deletefile(temp, path);
+        at = KIV_REPLACE_RENAME;
+        return err;
+    }
+    at = KIV_REPLACE_DONE;
+    return KIV_ERR_NONE;
+}

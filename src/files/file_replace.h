@@ -1,0 +1,23 @@
+// Saving a file without ever losing the old one: the bytes go to a temporary
+// file in the same folder, which replaces the file only once written whole.
+#pragma once
+
+#include <kiv/kiv_types.h>
+
+#include <cstddef>
+
+// Where a replacing write stopped.
+enum kiv_replace_stage {
+    KIV_REPLACE_DONE = 0,
+    KIV_REPLACE_CREATE, // the temporary file could not be made
+    KIV_REPLACE_MEMORY,
+    KIV_REPLACE_WRITE,  // writing or closing it failed
+    KIV_REPLACE_RENAME  // it could not take the file's place
+};
+
+// Writes n bytes as the file name in folder path: raw with textflags -1, else
+// as text through sysfile_writetextfile with those flags (1: CR LF). 0, or the
+// error code with *stage telling where it failed; the old file is then left
+// byte for byte and the temporary file is gone.
+kiv_err file_write_replacing(const char *name, short path, kiv_uint32 type, const char *bytes, size_t n,
+                             int textflags, kiv_replace_stage *stage);

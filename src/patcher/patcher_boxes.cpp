@@ -1,0 +1,808 @@
+// Box bookkeeping of a patcher: ids and unique names, the box and cord
+// lists, marking passes, box notifications and listeners, created objects,
+// the paste id map, and walks over a patcher and its subpatchers.
+//
+// The side table keeps, for every box of every patcher, what only the
+// patcher uses: its patcher, its id as entered, its mark word, the scripting
+// name it is entered under and the object it wraps. The table has its own
+// lock because the wrapped-object question may come from any thread.
+#include "patcher/patcher_private.h"
+
+#include <initializer_list>
+#include <kiv/kiv_atom.h>
+#include <kiv/kiv_callforms.h>
+#include <kiv/kiv_attr.h>
+#include <kiv/kiv_notify.h>
+#include <kiv/kiv_obex.h>
+#include <kiv/kiv_patchertraversal.h>
+#include <kiv/kiv_post.h>
+#include <kiv/kiv_symbol.h>
+#include <kiv/kiv_sysmem.h>
+#include <kiv/kiv_systhread.h>
+
+#include "kernel/class_private.h"
+#include "patcher/patcher_seams.h"
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace {
+
+struct BoxInfo {
+    uint64_t serial; // the box's live-object serial: an entry never answers for another object
+    kiv_patcher *patcher;
+    kiv_symbol *id;
+    kiv_uint32 mark;
+    kiv_symbol *name; // scripting name entered in the name table, or null
+    void *object;
+};
+
+std::mutex g_infolock;
+std::unordered_map<void *, BoxInfo> g_info;
+
+BoxInfo *info_of(kiv_patcher *p, void *box)
+{
+    auto it = g_info.find(box);
+    return it != g_info.end() && it->second.patcher == p && object_islive(box, it->second.serial) ? &it->second
+                                                                                                   : nullptr;
+}
+
+std::vector<void *> snapshot(kiv_linklist *l)
+{
+    std::vector<void *> v;
+    kiv_atom_long n = l ? linklist_getsize(l) : 0;
+    v.resize(size_t(n));
+    if (n)
+        v.resize(size_t(linklist_makearray(l, v.data(), n)));
+    return v;
+}
+
+kiv_err out_objects(const std::vector<void *> &objs, kiv_atom_long *ac, kiv_atom **av)
+{
+    *ac = 0;
+    *av = nullptr;
+    if (objs.empty())
+        return 0;
+    auto *a = static_cast<kiv_atom *>(sysmem_newptr(kiv_atom_long(objs.size() * sizeof(kiv_atom))));
+    if (!a)
+        return 0;
+    for (size_t i = 0; i < objs.size(); i++)
+        atom_setobj(a + i, objs[i]);
+    *ac = kiv_atom_long(objs.size());
+    *av = a;
+    return 0;
+}
+
+kiv_symbol *nonempty(kiv_symbol *s)
+{
+    return s && s->name && s->name[0] ? s : nullptr;
+}
+
+void forget_name(kiv_patcher *p, BoxInfo *bi, void *box)
+{
+    if (!bi || !bi->name)
+        return;
+    void *held = nullptr;
+    if (hashtab_lookup(p->names, bi->name, &held) == 0 && held == box)
+        hashtab_chuckkey(p->names, bi->name);
+    bi->name = nullptr;
+}
+
+// The box an atom names: an id symbol, or a box or reference object.
+void *atom_box(kiv_patcher *p, const kiv_atom &a)
+{
+    if (a.type == KIV_A_SYM)
+        return jpatcher_getboxbyid(p, a.w.s);
+    if (a.type == KIV_A_OBJ && a.w.o)
+        return jpatcher_resolvereference(p, a.w.o);
+    return nullptr;
+}
+
+void set_mark(kiv_patcher *p, void *box)
+{
+    std::lock_guard<std::mutex> g(g_infolock);
+    if (BoxInfo *bi = info_of(p, box))
+        bi->mark |= p->markword;
+}
+
+bool has_mark(kiv_patcher *p, void *box)
+{
+    if (!box || !p->markword)
+        return false;
+    std::lock_guard<std::mutex> g(g_infolock);
+    BoxInfo *bi = info_of(p, box);
+    return bi && (bi->mark & p->markword);
+}
+
+// Cords whose source (or destination) box carries the pass bit; both when both.
+std::vector<void *> marked_lines(kiv_patcher *p, bool both)
+{
+    std::vector<void *> out;
+    for (void *l : snapshot(p->lines)) {
+        bool a = has_mark(p, jpatchline_get_box1(l)), b = has_mark(p, jpatchline_get_box2(l));
+        if (both ? (a && b) : (a || b))
+            out.push_back(l);
+    }
+    return out;
+}
+
+void send_views(kiv_patcher *p, kiv_symbol *selector, kiv_symbol *msg, void *about)
+{
+    kiv_atom av[2];
+    atom_setsym(&av[0], msg);
+    atom_setobj(&av[1], about);
+    for (void *v : snapshot(p->views))
+        if (!object_isnogood(v))
+            object_method_typed(v, selector, 2, av, nullptr);
+}
+
+void boxnotify_main(kiv_patcher *p, kiv_symbol *msg, void *box)
+{
+    patcher_boxnotify(p, msg, box);
+}
+
+} // namespace
+
+// ---- life ----
+
+kiv_err patcher_boxes_new(kiv_patcher *p)
+{
+    p->boxes = linklist_new();
+    p->lines = linklist_new();
+    p->boxids = new (std::nothrow) kiv_patcher_boxids;
+    p->names = hashtab_new(0);
+    if (!p->boxes || !p->lines || !p->boxids || !p->names)
+        return KIV_ERR_OUT_OF_MEM;
+    linklist_flags(p->boxes, KIV_LL_NOFREE);
+    linklist_flags(p->lines, KIV_LL_NOFREE);
+    hashtab_flags(p->names, KIV_HT_NOFREE);
+    p->nextboxid = 1;
+    return 0;
+}
+
+void patcher_boxes_free(kiv_patcher *p)
+{
+    p->freeing = 1;
+    // cords first: freeing one disconnects objects that the boxes still hold
+    for (void *l : snapshot(p->lines))
+        if (!object_isnogood(l))
+            freeobject(l);
+    const std::vector<void *> boxes = snapshot(p->boxes);
+    for (void *b : boxes)
+        if (!object_isnogood(b))
+            freeobject(b);
+    {
+        // every entry of this patcher is one of its boxes (removing a box removes its entry)
+        std::lock_guard<std::mutex> g(g_infolock);
+        for (void *b : boxes) {
+            auto it = g_info.find(b);
+            if (it != g_info.end() && it->second.patcher == p)
+                g_info.erase(it);
+        }
+    }
+    for (kiv_linklist **l : {&p->boxes, &p->lines, &p->listeners, &p->created}) {
+        if (*l)
+            linklist_chuck(*l);
+        *l = nullptr;
+    }
+    delete p->boxids;
+    p->boxids = nullptr;
+    if (p->names)
+        hashtab_chuck(p->names);
+    p->names = nullptr;
+    if (p->pasteidmap)
+        freeobject(p->pasteidmap);
+    p->pasteidmap = nullptr;
+}
+
+void *patcher_boxobject(void *box)
+{
+    std::lock_guard<std::mutex> g(g_infolock);
+    auto it = g_info.find(box);
+    return it != g_info.end() && object_islive(box, it->second.serial) ? it->second.object : nullptr;
+}
+
+void patcher_line_boxmoved(void *)
+{
+    // the cord model recomputes the drawn path here
+}
+
+// ---- adding and removing ----
+
+extern "C" KIV_EXPORT kiv_err jpatcher_addbox(void *x, void *box, void *obj, void *before)
+{
+    kiv_patcher *p = patcher_cast(x);
+    kiv_symbol *id = box ? nonempty(jbox_get_id(box)) : nullptr;
+    if (!p || !id || jpatcher_getboxbyid(p, id))
+        return KIV_ERR_GENERIC;
+    try {
+        p->boxids->emplace(id, box);
+    } catch (...) {
+        return KIV_ERR_OUT_OF_MEM;
+    }
+    if (before && linklist_objptr2index(p->boxes, before) >= 0)
+        linklist_insertbeforeobjptr(p->boxes, box, before);
+    else
+        linklist_append(p->boxes, box);
+    kiv_symbol *name = nonempty(jbox_get_varname(box));
+    std::lock_guard<std::mutex> g(g_infolock);
+    g_info[box] = BoxInfo{object_serial(box), p, id, 0, nullptr, obj};
+    if (name && !jpatcher_getboxbyvarname(p, name)) {
+        hashtab_storeflags(p->names, name, box, KIV_HT_NOFREE);
+        g_info[box].name = name;
+    }
+    return 0;
+}
+
+extern "C" KIV_EXPORT void jpatcher_removebox(void *x, void *box)
+{
+    kiv_patcher *p = patcher_cast(x);
+    if (!p || !box || p->freeing)
+        return;
+    linklist_chuckobject(p->boxes, box);
+    std::lock_guard<std::mutex> g(g_infolock);
+    if (BoxInfo *bi = info_of(p, box)) {
+        auto it = p->boxids->find(bi->id);
+        if (it != p->boxids->end() && it->second == box)
+            p->boxids->erase(it);
+        forget_name(p, bi, box);
+        g_info.erase(box);
+    }
+}
+
+extern "C" KIV_EXPORT void jpatcher_deleteobj(void *x, void *box)
+{
+    kiv_patcher *p = patcher_cast(x);
+    if (!p || !box || object_isnogood(box))
+        return;
+    jpatcher_sendboxnotify(p, box, psyms().free);
+    freeobject(box);
+}
+
+extern "C" KIV_EXPORT kiv_err jpatcher_addline(void *x, void *line)
+{
+    kiv_patcher *p = patcher_cast(x);
+    if (!p || !line)
+        return KIV_ERR_GENERIC;
+    linklist_insertindex(p->lines, line, 0);
+    return 0;
+}
+
+extern "C" KIV_EXPORT void jpatcher_removeline(void *x, void *line)
+{
+    kiv_patcher *p = patcher_cast(x);
+    if (p && line && !p->freeing)
+        linklist_chuckobject(p->lines, line);
+}
+
+// ---- ids and names ----
+
+extern "C" KIV_EXPORT kiv_symbol *jpatcher_newboxid(void *x)
+{
+    kiv_patcher *p = patcher_cast(x);
+    if (!p)
+        return nullptr;
+    for (;;) {
+        char id[32];
+        std::snprintf(id, sizeof id, "obj-%ld", static_cast<long>(p->nextboxid));
+        p->nextboxid++;
+        kiv_symbol *s = gensym(id);
+        if (!jpatcher_getboxbyid(p, s))
+            return s;
+    }
+}
+
+extern "C" KIV_EXPORT void *jpatcher_getboxbyid(void *x, kiv_symbol *id)
+{
+    kiv_patcher *p = patcher_cast(x);
+    if (!p || !id || !p->boxids)
+        return nullptr;
+    auto it = p->boxids->find(id);
+    return it == p->boxids->end() ? nullptr : it->second;
+}
+
+extern "C" KIV_EXPORT void *jpatcher_getboxbyvarname(void *x, kiv_symbol *name)
+{
+    kiv_patcher *p = patcher_cast(x);
+    void *box = nullptr;
+    if (!p || !name || !p->names || hashtab_lookup(p->names, name, &box) != 0)
+        return nullptr;
+    return box;
+}
+
+extern "C" KIV_EXPORT kiv_symbol *jpatcher_uniqueboxname(void *x, kiv_symbol *name)
+{
+    kiv_patcher *p = patcher_cast(x);
+    if (!p || !name)
+        return name;
+    if (!jpatcher_getboxbyvarname(p, name))
+        return name;
+    std::string base = name->name;
+    for (long i = 1;; i++) {
+        kiv_symbol *s = gensym((base + "[" + std::to_string(i) + "]").c_str());
+        if (!jpatcher_getboxbyvarname(p, s))
+            return s;
+    }
+}
+
+extern "C" KIV_EXPORT void *jpatcher_resolvebox_boxpath(void *x, kiv_symbol *path)
+{
+    kiv_patcher *p = patcher_cast(x);
+    if (!p || !path || !path->name[0])
+        return nullptr;
+    std::string rest = path->name;
+    void *box = nullptr;
+    for (;;) {
+        size_t cut = rest.find("::");
+        std::string part = rest.substr(0, cut);
+        box = jpatcher_getboxbyvarname(p, gensym(part.c_str()));
+        if (!box || cut == std::string::npos)
+            return box;
+        rest = rest.substr(cut + 2);
+        kiv_atom_long index = 0;
+        p = patcher_cast(object_subpatcher(jbox_get_object(box), &index, nullptr));
+        if (!p)
+            return nullptr;
+    }
+}
+
+extern "C" KIV_EXPORT void *jpatcher_resolveobj_boxpath(void *p, kiv_symbol *path)
+{
+    void *box = jpatcher_resolvebox_boxpath(p, path);
+    return box ? jbox_get_object(box) : nullptr;
+}
+
+extern "C" KIV_EXPORT void *jpatcher_objectbox(void *obj)
+{
+    void *box = nullptr;
+    if (!obj || object_isnogood(obj) || object_obex_lookup(obj, psyms().sharp_B, &box) != 0)
+        return nullptr;
+    return box;
+}
+
+extern "C" KIV_EXPORT void *jpatcher_ofobject(void *x)
+{
+    if (!x || object_isnogood(x))
+        return nullptr;
+    if (patcher_cast(x))
+        return x;
+    void *p = nullptr;
+    if (object_obex_lookup(x, psyms().sharp_P, &p) == 0 && patcher_cast(p))
+        return p;
+    if (void *box = jpatcher_objectbox(x))
+        if (void *bp = jbox_get_patcher(box); patcher_cast(bp))
+            return bp;
+    return nullptr;
+}
+
+extern "C" KIV_EXPORT kiv_err jpatcher_allboxes(void *x, kiv_atom_long *ac, kiv_atom **av)
+{
+    kiv_patcher *p = patcher_cast(x);
+    if (!p || !ac || !av)
+        return KIV_ERR_GENERIC;
+    return out_objects(snapshot(p->boxes), ac, av);
+}
+
+// ---- created objects and listeners ----
+
+extern "C" KIV_EXPORT void jpatcher_begincreatedobjects(void *x)
+{
+    kiv_patcher *p = patcher_cast(x);
+    if (p && !p->created) {
+        p->created = linklist_new();
+        if (p->created)
+            linklist_flags(p->created, KIV_LL_NOFREE);
+    }
+}
+
+extern "C" KIV_EXPORT kiv_err jpatcher_getcreatedobjects(void *x, kiv_atom_long *ac, kiv_atom **av)
+{
+    kiv_patcher *p = patcher_cast(x);
+    if (!p || !ac || !av || !p->created || linklist_getsize(p->created) == 0)
+        return KIV_ERR_GENERIC;
+    return out_objects(snapshot(p->created), ac, av);
+}
+
+extern "C" KIV_EXPORT void jpatcher_clearcreatedobjects(void *x)
+{
+    kiv_patcher *p = patcher_cast(x);
+    if (p && p->created) {
+        linklist_chuck(p->created);
+        p->created = nullptr;
+    }
+}
+
+extern "C" KIV_EXPORT kiv_atom_long jpatcher_addboxlistener(void *x, void *listener)
+{
+    kiv_patcher *p = patcher_cast(x);
+    if (!p || !listener)
+        return -1;
+    if (!p->listeners) {
+        p->listeners = linklist_new();
+        if (!p->listeners)
+            return -1;
+        linklist_flags(p->listeners, KIV_LL_NOFREE);
+    }
+    return linklist_append(p->listeners, listener);
+}
+
+extern "C" KIV_EXPORT void jpatcher_removeboxlistener(void *x, void *listener)
+{
+    kiv_patcher *p = patcher_cast(x);
+    if (!p || !p->listeners)
+        return;
+    linklist_chuckobject(p->listeners, listener);
+    if (linklist_getsize(p->listeners) == 0) {
+        linklist_chuck(p->listeners);
+        p->listeners = nullptr;
+    }
+}
+
+// ---- box notifications ----
+
+extern "C" KIV_EXPORT void jpatcher_sendboxnotify(void *x, void *box, kiv_symbol *msg)
+{
+    kiv_patcher *p = patcher_cast(x);
+    if (!p || !msg)
+        return;
+    patcher_defer_byid(p, box, msg, boxnotify_main);
+}
+
+void patcher_boxnotify(kiv_patcher *p, kiv_symbol *msg, void *box)
+{
+    const PatcherSyms &s = psyms();
+    if (msg == s.free && p->created)
+        linklist_chuckobject(p->created, box);
+    if (msg == s.varname_set) {
+        kiv_symbol *name = nonempty(jbox_get_varname(box));
+        std::lock_guard<std::mutex> g(g_infolock);
+        if (BoxInfo *bi = info_of(p, box)) {
+            forget_name(p, bi, box);
+            if (name) {
+                hashtab_storeflags(p->names, name, box, KIV_HT_NOFREE);
+                bi->name = name;
+            }
+        }
+    } else if (msg == s.varname_unset || msg == s.free) {
+        kiv_symbol *name = nullptr;
+        {
+            std::lock_guard<std::mutex> g(g_infolock);
+            if (BoxInfo *bi = info_of(p, box)) {
+                name = bi->name;
+                forget_name(p, bi, box);
+            }
+        }
+        if (name)
+            object_notify(p, msg, name);
+    }
+    send_views(p, s.boxnotify, msg, box);
+    if (msg == s.free) {
+        for (void *l : snapshot(p->lines)) {
+            if (jpatchline_get_box1(l) == box || jpatchline_get_box2(l) == box) {
+                jpatcher_removeline(p, l);
+                if (!object_isnogood(l))
+                    freeobject(l);
+            }
+        }
+        jpatcher_removebox(p, box);
+    } else if (msg == s.patching_rect) {
+        if (p->boxmarking) {
+            set_mark(p, box);
+        } else {
+            for (void *l : snapshot(p->lines))
+                if (jpatchline_get_box1(l) == box || jpatchline_get_box2(l) == box)
+                    patcher_line_boxmoved(l);
+        }
+    }
+}
+
+// ---- the paste id map ----
+
+extern "C" KIV_EXPORT void jpatcher_beginboxidmap(void *x)
+{
+    kiv_patcher *p = patcher_cast(x);
+    if (p && !p->pasteidmap)
+        p->pasteidmap = dictionary_new();
+}
+
+extern "C" KIV_EXPORT void jpatcher_endboxidmap(void *x)
+{
+    kiv_patcher *p = patcher_cast(x);
+    if (p && p->pasteidmap) {
+        freeobject(p->pasteidmap);
+        p->pasteidmap = nullptr;
+    }
+}
+
+extern "C" KIV_EXPORT kiv_symbol *jpatcher_mapboxid(void *x, kiv_symbol *id)
+{
+    kiv_patcher *p = patcher_cast(x);
+    kiv_symbol *mapped = nullptr;
+    if (!p || !p->pasteidmap || dictionary_getsym(p->pasteidmap, id, &mapped) != 0 || !mapped)
+        return id;
+    return mapped;
+}
+
+extern "C" KIV_EXPORT kiv_err jpatcher_setboxidmapping(void *x, kiv_symbol *docid, kiv_symbol *newid)
+{
+    kiv_patcher *p = patcher_cast(x);
+    if (!p || !p->pasteidmap)
+        return 0;
+    return dictionary_appendsym(p->pasteidmap, docid, newid);
+}
+
+// ---- marking passes ----
+
+extern "C" KIV_EXPORT void jpatcher_box_pushtemp(void *x)
+{
+    kiv_patcher *p = patcher_cast(x);
+    if (!p)
+        return;
+    p->markword = p->markword ? p->markword << 1 : 1;
+    std::lock_guard<std::mutex> g(g_infolock);
+    for (void *b : snapshot(p->boxes))
+        if (BoxInfo *bi = info_of(p, b))
+            bi->mark &= ~p->markword;
+}
+
+extern "C" KIV_EXPORT void jpatcher_box_marktemp(void *x, kiv_atom_long ac, kiv_atom *av)
+{
+    kiv_patcher *p = patcher_cast(x);
+    if (!p)
+        return;
+    if (!p->markword) {
+        error("jpatcher_box_marktemp: not inside jpatcher_box_pushtemp!");
+        return;
+    }
+    for (kiv_atom_long i = 0; i < ac && av; i++)
+        if (void *box = atom_box(p, av[i]))
+            set_mark(p, box);
+}
+
+extern "C" KIV_EXPORT kiv_atom_long jpatcher_box_ismarked(void *x, void *box)
+{
+    kiv_patcher *p = patcher_cast(x);
+    return p && has_mark(p, box) ? 1 : 0;
+}
+
+extern "C" KIV_EXPORT kiv_uint32 jpatcher_box_markbit(void *x)
+{
+    kiv_patcher *p = patcher_cast(x);
+    return p ? p->markword : 0;
+}
+
+extern "C" KIV_EXPORT void jpatcher_box_pop(void *x)
+{
+    if (kiv_patcher *p = patcher_cast(x))
+        p->markword >>= 1;
+}
+
+extern "C" KIV_EXPORT void jpatcher_beginboxmark(void *x)
+{
+    kiv_patcher *p = patcher_cast(x);
+    if (!p)
+        return;
+    jpatcher_box_pushtemp(p);
+    p->boxmarking = 1;
+}
+
+extern "C" KIV_EXPORT void jpatcher_endboxmark(void *x)
+{
+    kiv_patcher *p = patcher_cast(x);
+    if (!p || !p->boxmarking)
+        return;
+    for (void *l : marked_lines(p, false))
+        patcher_line_boxmoved(l);
+    jpatcher_box_pop(p);
+    p->boxmarking = 0;
+}
+
+// ---- cords of boxes ----
+
+extern "C" KIV_EXPORT kiv_err jpatcher_box_pushtemp_collect(void *x, void *box, kiv_atom_long *ac, kiv_atom **av)
+{
+    kiv_patcher *p = patcher_cast(x);
+    if (!p || !box || !ac || !av)
+        return KIV_ERR_GENERIC;
+    jpatcher_box_pushtemp(p);
+    kiv_atom a;
+    atom_setobj(&a, box);
+    jpatcher_box_marktemp(p, 1, &a);
+    std::vector<void *> lines = marked_lines(p, false);
+    jpatcher_box_pop(p);
+    std::vector<void *> dicts;
+    for (void *l : lines) {
+        kiv_dictionary *outer = dictionary_new();
+        kiv_dictionary *record = dictionary_new();
+        if (!outer || !record) {
+            if (outer)
+                freeobject(outer);
+            if (record)
+                freeobject(record);
+            continue;
+        }
+        dictionary_readonly(outer, 1);
+        dictionary_readonly(record, 1);
+        object_method(l, psyms().appendtodictionary, record);
+        dictionary_appenddictionary(outer, psyms().patchline, record);
+        dicts.push_back(outer);
+    }
+    return out_objects(dicts, ac, av);
+}
+
+extern "C" KIV_EXPORT kiv_err jpatcher_restorelines(void *x, kiv_atom_long ac, kiv_atom *av)
+{
+    kiv_patcher *p = patcher_cast(x);
+    if (!p || (ac > 0 && !av) || ac < 0)
+        return KIV_ERR_GENERIC;
+    for (kiv_atom_long i = 0; i < ac; i++) {
+        if (!atomisdictionary(av + i))
+            continue;
+        auto *d = reinterpret_cast<kiv_dictionary *>(atom_getobj(av + i));
+        void *record = nullptr;
+        if (dictionary_getdictionary(d, psyms().patchline, &record) != 0 || !record)
+            continue;
+        kiv_atom args[2];
+        atom_setobj(&args[0], p);
+        atom_setobj(&args[1], record);
+        object_new_typed_byname(psyms().nobox, psyms().jpatchline, 2, args, 0);
+    }
+    return 0;
+}
+
+extern "C" KIV_EXPORT kiv_err jpatcher_getlinesbetween(void *x, kiv_atom_long ac, kiv_atom *av, kiv_atom_long *oc,
+                                                       kiv_atom **ov)
+{
+    kiv_patcher *p = patcher_cast(x);
+    if (!ov || !oc)
+        return KIV_ERR_GENERIC;
+    *oc = 0;
+    *ov = nullptr;
+    if (!p)
+        return 0;
+    jpatcher_box_pushtemp(p);
+    jpatcher_box_marktemp(p, ac, av);
+    std::vector<void *> lines = marked_lines(p, true);
+    jpatcher_box_pop(p);
+    return out_objects(lines, oc, ov);
+}
+
+extern "C" KIV_EXPORT void *jpatcher_findline(void *x, void *b1, kiv_atom_long outlet, void *b2, kiv_atom_long inlet)
+{
+    kiv_patcher *p = patcher_cast(x);
+    if (!p || !b1 || !b2)
+        return nullptr;
+    for (void *l : snapshot(p->lines))
+        if (jpatchline_get_box1(l) == b1 && jpatchline_get_box2(l) == b2 && jpatchline_get_outletnum(l) == outlet &&
+            jpatchline_get_inletnum(l) == inlet)
+            return l;
+    return nullptr;
+}
+
+extern "C" KIV_EXPORT void *jpatcher_connect(void *x, void *b1, kiv_atom_long outlet, void *b2, kiv_atom_long inlet)
+{
+    kiv_patcher *p = patcher_cast(x);
+    if (!p || !b1 || !b2)
+        return nullptr;
+    if (void *l = jpatcher_findline(p, b1, outlet, b2, inlet))
+        return l;
+    kiv_atom args[5];
+    atom_setobj(&args[0], p);
+    atom_setobj(&args[1], b1);
+    atom_setlong(&args[2], outlet);
+    atom_setobj(&args[3], b2);
+    atom_setlong(&args[4], inlet);
+    return object_new_typed_byname(psyms().nobox, psyms().jpatchline, 5, args, 0);
+}
+
+// ---- walks ----
+
+namespace {
+
+kiv_atom_long traverse(kiv_patcher *p, kiv_patcher_fn fn, void *arg, kiv_atom_long flags, int depth)
+{
+    if (depth > 256)
+        return 0;
+    const bool after = flags & 2;
+    if (!after)
+        if (kiv_atom_long r = fn(p, arg))
+            return r;
+    for (void *b : snapshot(p->boxes)) {
+        kiv_atom_long index = 0;
+        while (void *sub = object_subpatcher(jbox_get_object(b), &index, nullptr))
+            if (kiv_patcher *sp = patcher_cast(sub); sp && sp != p)
+                if (kiv_atom_long r = traverse(sp, fn, arg, flags, depth + 1))
+                    return r;
+    }
+    return after ? fn(p, arg) : 0;
+}
+
+kiv_atom_long iterate(kiv_patcher *p, kiv_patcher_fn fn, void *arg, kiv_atom_long flags, int depth)
+{
+    if (depth > 256)
+        return 0;
+    for (void *b : snapshot(p->boxes)) {
+        void *obj = patcher_box_object_seam(b);
+        if (!(flags & 2) || obj) {
+            if (kiv_atom_long r = fn((flags & 4) ? b : (obj ? obj : b), arg))
+                return r;
+        }
+        if (flags & 1) {
+            kiv_atom_long index = 0;
+            while (void *sub = object_subpatcher(jbox_get_object(b), &index, nullptr))
+                if (kiv_patcher *sp = patcher_cast(sub); sp && sp != p)
+                    if (kiv_atom_long r = iterate(sp, fn, arg, flags, depth + 1))
+                        return r;
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+extern "C" KIV_EXPORT kiv_err jpatcher_traverse_flags(void *x, kiv_patcher_fn fn, void *arg, kiv_atom_long *result,
+                                                      kiv_atom_long flags)
+{
+    kiv_patcher *p = patcher_cast(x);
+    kiv_atom_long r = p && fn ? traverse(p, fn, arg, flags, 0) : 0;
+    if (result)
+        *result = r;
+    return 0;
+}
+
+extern "C" KIV_EXPORT kiv_err jpatcher_traverse(void *p, kiv_patcher_fn fn, void *arg, kiv_atom_long *result)
+{
+    return jpatcher_traverse_flags(p, fn, arg, result, 0);
+}
+
+extern "C" KIV_EXPORT void jpatcher_iterate(void *x, kiv_patcher_fn fn, void *arg, kiv_atom_long flags,
+                                            kiv_atom_long *result)
+{
+    kiv_patcher *p = patcher_cast(x);
+    kiv_atom_long r = 0;
+    if (p && fn) {
+        if (flags & 16)
+            r = fn(p, arg);
+        if (!r)
+            r = iterate(p, fn, arg, flags, 0);
+    }
+    if (result)
+        *result = r;
+}
+
+extern "C" KIV_EXPORT kiv_atom_long jpatcher_iterateboxes(void *x, kiv_patcher_boxfn fn, void *arg)
+{
+    kiv_patcher *p = patcher_cast(x);
+    if (!p || !fn)
+        return 0;
+    for (void *b : snapshot(p->boxes))
+        if (kiv_atom_long r = fn(b, 0, 1, arg, 0))
+            return r;
+    return 0;
+}
+
+extern "C" KIV_EXPORT void *jpatcher_findsubpatcherbyfilename(void *x, kiv_symbol *filename)
+{
+    struct Want {
+        kiv_symbol *name;
+        void *found;
+    } want{filename, nullptr};
+    kiv_atom_long r = 0;
+    jpatcher_iterate(
+        x,
+        [](void *obj, void *arg) -> kiv_atom_long {
+            auto *w = static_cast<Want *>(arg);
+            kiv_patcher *sp = patcher_cast(obj);
+            if (!sp || sp->filename != w->name)
+                return 0;
+            w->found = sp;
+            return 1;
+        },
+        &want, 1, &r);
+    return want.found;
+}

@@ -1,0 +1,531 @@
+// The patcher class "jpatcher": construction in its three forms, the
+// process-wide patcher id table and registry, the changed-state logic, the
+// writer, the direct-call methods of the bookkeeping, and the class-init.
+#include "patcher/patcher_private.h"
+
+#include <initializer_list>
+#include <kiv/kiv_atom.h>
+#include <kiv/kiv_callforms.h>
+#include <kiv/kiv_attr.h>
+#include <kiv/kiv_classextra.h>
+#include <kiv/kiv_legacy.h>
+#include <kiv/kiv_notify.h>
+#include <kiv/kiv_obex.h>
+#include <kiv/kiv_patchertraversal.h>
+#include <kiv/kiv_symbol.h>
+#include <kiv/kiv_sysmem.h>
+
+#include "kernel/class_private.h"
+#include "kernel/objlive.h"
+#include "patcher/patcher_seams.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+kiv_class *g_class = nullptr;
+kiv_hashtab *g_idtable = nullptr;
+kiv_hashtab *g_markertable = nullptr;
+std::atomic<long> g_idcounter{0};
+std::vector<kiv_patcher *> g_patchers; // every live patcher, in the order made
+
+kiv_symbol *S(const char *s) { return gensym(s); }
+
+void free_markertable(void *)
+{
+    if (g_markertable) {
+        object_register(S("nobox"), S("__pattr_marker_tab"), nullptr);
+        freeobject(g_markertable);
+        g_markertable = nullptr;
+    }
+}
+
+kiv_hashtab *idtable()
+{
+    if (!g_idtable) {
+        g_idtable = hashtab_new(497);
+        if (g_idtable) {
+            hashtab_readonly(g_idtable, 1);
+            hashtab_flags(g_idtable, KIV_HT_NOFREE);
+        }
+    }
+    return g_idtable;
+}
+
+bool is_number(const kiv_atom &a)
+{
+    return a.type == KIV_A_LONG || a.type == KIV_A_FLOAT;
+}
+
+// The three forms: nothing; a dictionary of attributes; a rectangle (x, y,
+// width, height) with two more numbers. Attribute arguments may follow.
+void apply_arguments(kiv_patcher *p, kiv_atom_long ac, kiv_atom *av)
+{
+    if (ac < 1 || !av)
+        return;
+    if (atomisdictionary(av)) {
+        attr_dictionary_process(p, reinterpret_cast<kiv_dictionary *>(atom_getobj(av)));
+        ac--;
+        av++;
+    } else if (ac >= 4 && is_number(av[0]) && is_number(av[1]) && is_number(av[2]) && is_number(av[3])) {
+        for (int i = 0; i < 4; i++)
+            p->rect[i] = p->defrect[i] = atom_getfloat(av + i);
+        int used = 4;
+        while (used < 6 && used < ac && is_number(av[used]))
+            used++;
+        ac -= used;
+        av += used;
+    }
+    if (ac > 0)
+        attr_args_process(p, short(ac > 32767 ? 32767 : ac), av);
+}
+
+void *patcher_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
+{
+    auto *p = static_cast<kiv_patcher *>(object_alloc(g_class));
+    if (!p)
+        return nullptr;
+    p->views = linklist_new();
+    if (!p->views || patcher_boxes_new(p) != 0) {
+        freeobject(p);
+        return nullptr;
+    }
+    linklist_flags(p->views, KIV_LL_NOFREE);
+    p->boxfont_num = short(65535);
+    patcher_attrs_init(p);
+    // a patcher made while another is being built lies inside it
+    void *building = psyms().sharp_P->thing;
+    if (kiv_patcher *parent = patcher_cast(building)) {
+        p->parent = parent;
+        p->parent_serial = object_serial(parent);
+    }
+    char id[32];
+    std::snprintf(id, sizeof id, "pat-%ld", ++g_idcounter);
+    p->patcherid = gensym(id);
+    if (kiv_hashtab *t = idtable())
+        hashtab_storeflags(t, p->patcherid, p, KIV_HT_NOFREE);
+    g_patchers.push_back(p);
+    apply_arguments(p, ac, av);
+    p->controller = patcher_controller_new_seam(p);
+    return p;
+}
+
+void patcher_free(kiv_patcher *p)
+{
+    p->freeing = 1;
+    jpatcher_notifyviews(p, psyms().free);
+    if (void *l = p->overflowlistener) {
+        p->overflowlistener = nullptr;
+        if (object_islive(l, p->overflowlistener_serial))
+            freeobject(l);
+    }
+    patcher_boxes_free(p);
+    patcher_notices_free(p);
+    for (kiv_linklist **l : {&p->toolbaradditions, &p->toolbarexclusions, &p->dependencies, &p->views}) {
+        if (*l)
+            linklist_chuck(*l);
+        *l = nullptr;
+    }
+    if (p->dependencylist && !object_isnogood(p->dependencylist))
+        freeobject(p->dependencylist);
+    p->dependencylist = nullptr;
+    if (p->controller && !object_isnogood(p->controller))
+        freeobject(p->controller);
+    p->controller = nullptr;
+    if (g_idtable && p->patcherid)
+        hashtab_chuckkey(g_idtable, p->patcherid);
+    auto it = std::find(g_patchers.begin(), g_patchers.end(), p);
+    if (it != g_patchers.end())
+        g_patchers.erase(it);
+}
+
+// ---- methods ----
+
+void *m_dirty(kiv_patcher *p)
+{
+    patcher_setdirtystate(p, true);
+    return nullptr;
+}
+
+void *m_clean(kiv_patcher *p)
+{
+    patcher_setdirtystate(p, false);
+    return nullptr;
+}
+
+void *m_setclassnamespace(kiv_patcher *p, kiv_symbol *s)
+{
+    p->classnamespace = s && s->name[0] ? s : psyms().box;
+    return nullptr;
+}
+
+void *m_filename(kiv_patcher *p, const char *name, kiv_atom_long path)
+{
+    patcher_setfilename(p, gensym(name ? name : ""), short(path));
+    return nullptr;
+}
+
+void *m_deleteobj(kiv_patcher *p, void *box)
+{
+    jpatcher_deleteobj(p, box);
+    return nullptr;
+}
+
+void *m_appendtodictionary(kiv_patcher *p, kiv_dictionary *d)
+{
+    if (d) {
+        jpatcher_appendappversion(d);
+        patcher_attrs_save(p, d);
+    }
+    return nullptr;
+}
+
+void *m_iterate(kiv_patcher *p, kiv_patcher_fn fn, void *arg, kiv_atom_long flags, kiv_atom_long *result)
+{
+    jpatcher_iterate(p, fn, arg, flags, result);
+    return nullptr;
+}
+
+void *m_traverse(kiv_patcher *p, kiv_patcher_fn fn, void *arg, kiv_atom_long *result)
+{
+    jpatcher_traverse(p, fn, arg, result);
+    return nullptr;
+}
+
+void *m_getfreed(kiv_patcher *p, char *flag)
+{
+    if (flag)
+        *flag = char(p->freeing);
+    return nullptr;
+}
+
+void *m_getassoc(kiv_patcher *p, void **out)
+{
+    if (out)
+        *out = p->assoc;
+    return nullptr;
+}
+
+void *m_setassoc(kiv_patcher *p, void *assoc)
+{
+    p->assoc = assoc;
+    return nullptr;
+}
+
+void *m_patchernotify(kiv_patcher *p, kiv_symbol *msg)
+{
+    jpatcher_patchernotify(p, msg);
+    return nullptr;
+}
+
+void *m_getnamedbox(kiv_patcher *p, kiv_symbol *name)
+{
+    return jpatcher_getboxbyvarname(p, name);
+}
+
+void *m_getdependencylist(kiv_patcher *p)
+{
+    return jpatcher_getdependencylist(p);
+}
+
+void *m_baglines(kiv_patcher *p, void *box, kiv_atom_long *ac, kiv_atom **av)
+{
+    return reinterpret_cast<void *>(kiv_ptr_int(jpatcher_box_pushtemp_collect(p, box, ac, av)));
+}
+
+void *m_restorelines(kiv_patcher *p, kiv_atom_long ac, kiv_atom *av)
+{
+    return reinterpret_cast<void *>(kiv_ptr_int(jpatcher_restorelines(p, ac, av)));
+}
+
+// The prototype of a class as the patcher's own defaults give it, or null.
+void *m_getoverriddenprototype(kiv_patcher *p, kiv_class *c)
+{
+    void *defaults = nullptr;
+    if (!c || object_obex_lookup(p, S("defaults"), &defaults) != 0 || !defaults || object_isnogood(defaults))
+        return nullptr;
+    return object_method(defaults, S("createoverriddenprototype"), c);
+}
+
+struct Dependency {
+    kiv_symbol *name;
+    kiv_atom_long second;
+};
+
+// "dependency" name [number]: enters the pair once.
+void *m_dependency(kiv_patcher *p, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
+{
+    if (ac < 1 || av[0].type != KIV_A_SYM)
+        return nullptr;
+    kiv_symbol *name = av[0].w.s;
+    kiv_atom_long second = ac > 1 ? atom_getlong(av + 1) : 0;
+    if (jpatcher_finddependency(p, name, second))
+        return nullptr;
+    if (!p->dependencies) {
+        p->dependencies = linklist_new();
+        if (!p->dependencies)
+            return nullptr;
+        linklist_flags(p->dependencies, KIV_LL_SYSMEM);
+    }
+    auto *d = static_cast<Dependency *>(sysmem_newptr(sizeof(Dependency)));
+    if (d) {
+        d->name = name;
+        d->second = second;
+        linklist_append(p->dependencies, d);
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// ---- shared with the other patcher files ----
+
+kiv_class *patcher_class()
+{
+    return g_class;
+}
+
+kiv_patcher *patcher_cast(void *x)
+{
+    return x && g_class && objlive_valid(x) && kobj_class(x) == g_class ? static_cast<kiv_patcher *>(x) : nullptr;
+}
+
+void *patcher_fromid(kiv_symbol *id)
+{
+    void *p = nullptr;
+    if (!id || !g_idtable || hashtab_lookup(g_idtable, id, &p) != 0)
+        return nullptr;
+    return p;
+}
+
+void patcher_foreach(bool (*fn)(kiv_patcher *p, void *arg), void *arg)
+{
+    std::vector<kiv_patcher *> copy = g_patchers;
+    for (kiv_patcher *p : copy)
+        if (patcher_cast(p) && fn(p, arg))
+            return;
+}
+
+void patcher_markertable_make()
+{
+    if (g_markertable)
+        return;
+    g_markertable = hashtab_new(0);
+    if (!g_markertable)
+        return;
+    object_register(S("nobox"), S("__pattr_marker_tab"), g_markertable);
+    quittask_install(free_markertable, nullptr);
+}
+
+bool patcher_isdirty(kiv_patcher *p)
+{
+    if (p->dirtyflag)
+        return true;
+    int64_t top = 0;
+    if (patcher_controller_topserial_seam(p->controller, &top) && top != p->savedserial)
+        return true;
+    for (kiv_atom_long i = 0, n = linklist_getsize(p->boxes); i < n; i++) {
+        void *obj = jbox_get_object(linklist_getindex(p->boxes, i));
+        kiv_atom_long index = 0;
+        while (void *sub = object_subpatcher(obj, &index, nullptr))
+            if (kiv_patcher *sp = patcher_cast(sub); sp && sp != p && patcher_isdirty(sp))
+                return true;
+    }
+    return false;
+}
+
+void patcher_setdirtystate(kiv_patcher *p, bool dirty)
+{
+    if (dirty) {
+        p->dirtyflag = 1;
+    } else {
+        p->dirtyflag = 0;
+        int64_t top = 0;
+        if (patcher_controller_topserial_seam(p->controller, &top))
+            p->savedserial = top;
+        // subpatchers without a file of their own are saved with this one
+        for (kiv_atom_long i = 0, n = linklist_getsize(p->boxes); i < n; i++) {
+            void *obj = jbox_get_object(linklist_getindex(p->boxes, i));
+            kiv_atom_long index = 0;
+            while (void *sub = object_subpatcher(obj, &index, nullptr))
+                if (kiv_patcher *sp = patcher_cast(sub); sp && sp != p && sp->path == 0)
+                    patcher_setdirtystate(sp, false);
+        }
+    }
+    jpatcher_setdirty(p);
+}
+
+void patcher_setfilename(kiv_patcher *p, kiv_symbol *filename, short path)
+{
+    p->filename = filename ? filename : psyms().empty;
+    p->path = path;
+    p->name = p->filename;
+    jpatcher_patchernotify(p, psyms().filename);
+}
+
+extern "C" KIV_EXPORT int64_t jpatcher_getsavedserial(void *x)
+{
+    kiv_patcher *p = patcher_cast(x);
+    return p ? p->savedserial : 0;
+}
+
+extern "C" KIV_EXPORT void jpatcher_setsavedserial(void *x, int64_t serial)
+{
+    if (kiv_patcher *p = patcher_cast(x))
+        p->savedserial = serial;
+}
+
+extern "C" KIV_EXPORT unsigned char *jpatcher_outletsdisabled(void *x)
+{
+    kiv_patcher *p = patcher_cast(x);
+    return p ? &p->outlets_disabled : nullptr;
+}
+
+extern "C" KIV_EXPORT void jpatcher_attachlistener(void *x, void *listener)
+{
+    kiv_patcher *p = patcher_cast(x);
+    if (!p)
+        return;
+    if (p->overflowlistener && p->overflowlistener != listener &&
+        object_islive(p->overflowlistener, p->overflowlistener_serial))
+        freeobject(p->overflowlistener);
+    p->overflowlistener = listener;
+    p->overflowlistener_serial = object_serial(listener);
+}
+
+extern "C" KIV_EXPORT void jpatcher_detachlistener(void *x, void *listener)
+{
+    kiv_patcher *p = patcher_cast(x);
+    if (!p)
+        return;
+    if (p->overflowlistener == listener)
+        p->overflowlistener = nullptr;
+    patcher_notices_forgetowner(p, listener);
+}
+
+extern "C" KIV_EXPORT void *jpatcher_findopenbyname(const char *name, short path)
+{
+    if (!name)
+        return nullptr;
+    struct Want {
+        kiv_symbol *name;
+        short path;
+        void *found;
+    } want{gensym(name), path, nullptr};
+    patcher_foreach(
+        [](kiv_patcher *p, void *arg) {
+            auto *w = static_cast<Want *>(arg);
+            if (p->filename != w->name || (w->path && p->path != w->path) || p->box)
+                return false;
+            w->found = p;
+            return true;
+        },
+        &want);
+    return want.found;
+}
+
+extern "C" KIV_EXPORT kiv_atom_long jpatcher_dependencycount(void *x)
+{
+    kiv_patcher *p = patcher_cast(x);
+    return p && p->dependencies ? linklist_getsize(p->dependencies) : 0;
+}
+
+extern "C" KIV_EXPORT kiv_err jpatcher_getdependency(void *x, kiv_atom_long index, kiv_symbol **name,
+                                                     kiv_atom_long *second)
+{
+    kiv_patcher *p = patcher_cast(x);
+    auto *d = p && p->dependencies ? static_cast<Dependency *>(linklist_getindex(p->dependencies, index)) : nullptr;
+    if (!d)
+        return KIV_ERR_GENERIC;
+    if (name)
+        *name = d->name;
+    if (second)
+        *second = d->second;
+    return 0;
+}
+
+extern "C" KIV_EXPORT void *jpatcher_finddependency(void *x, kiv_symbol *name, kiv_atom_long second)
+{
+    kiv_patcher *p = patcher_cast(x);
+    for (kiv_atom_long i = 0, n = jpatcher_dependencycount(p); i < n; i++) {
+        auto *d = static_cast<Dependency *>(linklist_getindex(p->dependencies, i));
+        if (d && d->name == name && d->second == second)
+            return d;
+    }
+    return nullptr;
+}
+
+extern "C" KIV_EXPORT void *jpatcher_getdependencylist(void *x)
+{
+    kiv_patcher *p = patcher_cast(x);
+    if (!p)
+        return nullptr;
+    kiv_symbol *cls = S("dependencylist");
+    if (!p->dependencylist || object_isnogood(p->dependencylist)) {
+        p->dependencylist = nullptr;
+        if (class_getifloaded(S("nobox"), cls)) {
+            kiv_atom a;
+            atom_setobj(&a, p);
+            p->dependencylist = object_new_typed_byname(S("nobox"), cls, 1, &a, 0);
+            if (p->dependencylist)
+                object_method(p->dependencylist, S("build"));
+        }
+    } else if (jpatcher_findparentpatcher(p)) {
+        object_method(p->dependencylist, S("build"));
+    }
+    return p->dependencylist;
+}
+
+// ---- class-init ----
+
+kiv_err patcher_classinit()
+{
+    if (g_class)
+        return 0;
+    kiv_class *c = class_new("jpatcher", kmeth(patcher_new), kmeth(patcher_free), sizeof(kiv_patcher), nullptr,
+                             KIV_A_GIMME, 0);
+    if (!c)
+        return KIV_ERR_OUT_OF_MEM;
+    class_obexoffset_set(c, kiv_int32(offsetof(kiv_patcher, obex)));
+    patcher_attrs_register(c);
+
+    class_sticky(c, S("sticky_method"), S("undocumented"), attribute_new_parse("undocumented", S("long"), 0, "1"));
+    struct Method {
+        const char *name;
+        kiv_method fn;
+        int code;
+    } methods[] = {
+        {"dirty", kmeth(m_dirty), 0},
+        {"clean", kmeth(m_clean), 0},
+        {"setclassnamespace", kmeth(m_setclassnamespace), KIV_A_SYM},
+        {"dependency", kmeth(m_dependency), KIV_A_GIMME},
+        {"filename", kmeth(m_filename), KIV_A_CANT},
+        {"deleteobj", kmeth(m_deleteobj), KIV_A_CANT},
+        {"appendtodictionary", kmeth(m_appendtodictionary), KIV_A_CANT},
+        {"iterate", kmeth(m_iterate), KIV_A_CANT},
+        {"traverse", kmeth(m_traverse), KIV_A_CANT},
+        {"getfreed", kmeth(m_getfreed), KIV_A_CANT},
+        {"getassoc", kmeth(m_getassoc), KIV_A_CANT},
+        {"setassoc", kmeth(m_setassoc), KIV_A_CANT},
+        {"patchernotify", kmeth(m_patchernotify), KIV_A_CANT},
+        {"getnamedbox", kmeth(m_getnamedbox), KIV_A_CANT},
+        {"getdependencylist", kmeth(m_getdependencylist), KIV_A_CANT},
+        {"baglines", kmeth(m_baglines), KIV_A_CANT},
+        {"restorelines", kmeth(m_restorelines), KIV_A_CANT},
+        {"getoverriddenprototype", kmeth(m_getoverriddenprototype), KIV_A_CANT},
+    };
+    for (const Method &m : methods)
+        class_addmethod(c, m.fn, m.name, m.code, 0);
+    class_sticky_clear(c, S("sticky_method"), S("undocumented"));
+
+    if (kiv_err e = class_register(S("nobox"), c); e != 0) {
+        class_free(c);
+        return e;
+    }
+    g_class = c;
+    idtable();
+    return 0;
+}

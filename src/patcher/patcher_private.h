@@ -1,0 +1,224 @@
+// The patcher instance record and the calls between the patcher's files, the
+// box and cord code and the kernel layers that reach into patchers.
+//
+// A patcher owns its boxes and cords. The box-id table holds every box of the
+// box list under its id (stored when the box joins, removed with it), so a
+// miss is final and finding a box never walks the list. Per-box state that
+// only the patcher uses (mark word, scripting name entered, wrapped object)
+// sits in a side table keyed by the box, so any object that answers "id" can
+// be a box of a patcher. Everything here runs on the main thread unless its
+// comment says otherwise.
+#pragma once
+
+#include <kiv/kiv_dictionary.h>
+#include <kiv/kiv_hashtab.h>
+#include <kiv/kiv_linklist.h>
+#include <kiv/kiv_object.h>
+#include <kiv/kiv_patcher.h>
+
+#include "files/file_replace.h"
+
+#include <cstdint>
+#include <unordered_map>
+
+using kiv_patcher_boxids = std::unordered_map<kiv_symbol *, void *>;
+
+struct kiv_patcher {
+    kiv_object ob;
+    void *obex; // the extension store, directly behind the header
+
+    // boxes and cords
+    kiv_linklist *boxes;   // stacking order, last on top
+    kiv_linklist *lines;   // newest first
+    kiv_patcher_boxids *boxids; // id -> box, every box of the list (grows with it)
+    kiv_hashtab *names;    // scripting name -> box
+    kiv_int32 nextboxid;
+    kiv_uint32 markword;   // bit of the innermost open marking pass
+    unsigned char boxmarking;
+    unsigned char freeing;
+    unsigned char outlets_disabled; // set by the stack guard with one atomic exchange
+    kiv_linklist *listeners;
+    kiv_linklist *created;
+    kiv_dictionary *pasteidmap;
+    kiv_linklist *views;
+    kiv_linklist *notices;
+    kiv_linklist *toolbaradditions;
+    kiv_linklist *toolbarexclusions;
+    kiv_linklist *dependencies;
+    void *dependencylist;
+    void *overflowlistener;
+    uint64_t overflowlistener_serial;
+
+    // identity and document
+    kiv_symbol *patcherid; // "pat-N"
+    void *parent;          // the patcher being built when this one was made
+    uint64_t parent_serial;
+    void *assoc;
+    void *tabowner;
+    short path;
+    short savingpath;
+    kiv_uint32 filetype;
+    kiv_symbol *sourcefile;
+    int64_t savedserial;
+    unsigned char dirtyflag;
+    unsigned char pendingsave;
+    unsigned char changedsincefreeze;
+    short boxfont_num; // 65535: no default font set
+    kiv_symbol *boxfont_name;
+    double boxfont_size;
+
+    // attribute storage
+    void *box;
+    unsigned char locked, presentation, cansave, bglocked, noedit;
+    kiv_symbol *name, *filename;
+    kiv_atom_long abstraction, editedabstraction, fileversion;
+    void *collective, *controller, *project, *saver;
+    double rect[4], defrect[4], openrect[4];
+    kiv_symbol *classnamespace, *globalpatchername, *title, *defaultfocusbox, *toolbarid, *showontab;
+    unsigned char openinpresentation, gridonopen, gridsnaponopen, objectsnaponopen;
+    unsigned char enablehscroll, enablevscroll, statusbarvisible, toolbarvisible;
+    unsigned char lefttoolbarpinned, toptoolbarpinned, righttoolbarpinned, bottomtoolbarpinned;
+    unsigned char toolbars_unpinned_last_save, showrootpatcherontab;
+    double devicewidth, deviceheight, zoomfactor;
+    double default_plcolor[4], default_sigplcolor[4], default_matrixplcolor[4], default_multichannelplcolor[4];
+    double locked_iocolor[4], unlocked_iocolor[4], boguscolor[4];
+    double gridsize[2];
+    kiv_int32 boxanimatetime, fontface;
+    kiv_symbol *fontname, *subpatcher_template, *description, *digest, *tags;
+    double fontsize, inlettargetwidth, inletscaleratio, inletinset;
+    unsigned char tallnewobj, importing, save_frozen_text, helpsidebarclosed;
+    unsigned char showcpuusage, ishelpfile, lockededit, newviewdisabled, workspacedisabled, isolateaudio;
+    double bgcolor[4], color[4], elementcolor[4], selectioncolor[4], accentcolor[4], stripecolor[4];
+    double textcolor[4], textcolor_inverse[4], clearcolor[4], locked_bgcolor[4], editing_bgcolor[4];
+    unsigned char textjustification;
+};
+
+// ---- the class ----
+
+kiv_class *patcher_class();
+// x as a live patcher, or null.
+kiv_patcher *patcher_cast(void *x);
+// Adds the attributes and the own accessors (patcher_attrs.cpp).
+void patcher_attrs_register(kiv_class *c);
+// Fills the attribute storage of a new patcher with its initial values.
+void patcher_attrs_init(kiv_patcher *p);
+// The saved attributes by name into a dictionary, in registration order.
+void patcher_attrs_save(kiv_patcher *p, kiv_dictionary *d);
+// The own setter behind "dirty" and "clean": 1 raises the hand-set flag; 0
+// takes the controller's top serial as saved and lowers the flag, here and in
+// the subpatchers that have no file of their own.
+void patcher_setdirtystate(kiv_patcher *p, bool dirty);
+bool patcher_isdirty(kiv_patcher *p);
+// The "__pattr_marker_tab" table, made once at class registration.
+void patcher_markertable_make();
+// Makes the patcher's file current (the "filename" method): file name, path
+// and the patcher's name.
+void patcher_setfilename(kiv_patcher *p, kiv_symbol *filename, short path);
+
+// ---- boxes and cords (patcher_boxes.cpp) ----
+
+kiv_err patcher_boxes_new(kiv_patcher *p);
+// Frees the boxes, then the cords, then the tables.
+void patcher_boxes_free(kiv_patcher *p);
+// The patcher's box notification handler.
+void patcher_boxnotify(kiv_patcher *p, kiv_symbol *msg, void *box);
+// The object a box wraps as its patcher recorded it; null when none. Any thread.
+void *patcher_boxobject(void *box);
+// The cord's geometry after one of its boxes moved (the cord model's).
+void patcher_line_boxmoved(void *line);
+
+// ---- the patcher id table and the registry of patchers (patcher_class.cpp) ----
+
+void *patcher_fromid(kiv_symbol *id);
+// Calls fn for every patcher in the order they were made, until it answers true.
+void patcher_foreach(bool (*fn)(kiv_patcher *p, void *arg), void *arg);
+
+// ---- notices and views (patcher_services.cpp, patcher_notify.cpp) ----
+
+void patcher_notices_free(kiv_patcher *p);
+// Forgets the notices whose owner is the object.
+void patcher_notices_forgetowner(kiv_patcher *p, void *owner);
+// Runs fn(patcher, msg, box) on the main thread: at once there, else later
+// with the patcher and the box named by id (dropped when either is gone).
+void patcher_defer_byid(kiv_patcher *p, void *box, kiv_symbol *msg,
+                        void (*fn)(kiv_patcher *p, kiv_symbol *msg, void *box));
+
+// ---- dictionary files (dictfile.cpp) ----
+
+kiv_dictionary *patcher_loadingdocument();
+// The JSON text of a dictionary as a new sysmem block, or null.
+char *patcher_jsontext(kiv_dictionary *d);
+// Writes JSON text with CR LF line ends, replacing the file only when whole.
+kiv_err patcher_writetext(const char *text, const char *filename, short path, kiv_replace_stage *stage);
+
+// ---- module symbols (made at start-up) ----
+
+struct PatcherSyms {
+    kiv_symbol *jpatcher, *jpatchline, *jbox, *dictionary, *nobox, *box, *empty, *id, *type, *isfirstin;
+    kiv_symbol *box1, *box2, *outletnum, *inletnum, *patchline, *patcher, *patchernotify, *boxnotify;
+    kiv_symbol *free, *varname, *varname_set, *varname_unset, *patching_rect, *appversion, *major, *minor;
+    kiv_symbol *revision, *architecture, *x64, *x86, *modernui, *filename, *dirty, *obtrusiveerror, *vis;
+    kiv_symbol *errordismissed, *appendtodictionary, *newpatchline, *sharp_P, *sharp_B, *sharp_N, *title;
+    kiv_symbol *tabschanged, *redraw, *topserialnumber, *subpatcher, *source, *destination;
+};
+const PatcherSyms &psyms();
+
+KIV_BEGIN_DECLS
+// ---- calls the box and cord code and the tests make ----
+
+// The patcher's list of views; a view appends itself when made and takes
+// itself out when released.
+KIV_EXPORT kiv_linklist *jpatcher_viewlist(void *p);
+// Adds a box to the patcher (on top, or before another box) under its id;
+// obj is the object the box wraps (null when the box is itself the object).
+// -1 when the box has no id or the id is taken.
+KIV_EXPORT kiv_err jpatcher_addbox(void *p, void *box, void *obj, void *before);
+// Puts a cord at the head of the patcher's cord list.
+KIV_EXPORT kiv_err jpatcher_addline(void *p, void *line);
+// Takes a cord out of the list (nothing while the patcher is being freed).
+KIV_EXPORT void jpatcher_removeline(void *p, void *line);
+// The paste id map's life (the paste code makes and frees it).
+KIV_EXPORT void jpatcher_beginboxidmap(void *p);
+KIV_EXPORT void jpatcher_endboxidmap(void *p);
+// Publishes the dictionary of the document being loaded (null: none); returns
+// the previous one.
+KIV_EXPORT kiv_dictionary *jpatcher_setloadingdocument(kiv_dictionary *d);
+// A loaded document named like an untitled patcher raises the counter past it.
+KIV_EXPORT void jpatcher_untitled_seen(const char *name);
+// The patcher's saved serial number.
+KIV_EXPORT int64_t jpatcher_getsavedserial(void *p);
+KIV_EXPORT void jpatcher_setsavedserial(void *p, int64_t serial);
+// The stack guard's byte of a patcher, or null.
+KIV_EXPORT unsigned char *jpatcher_outletsdisabled(void *p);
+// The overflow listener the patcher holds and frees when it goes.
+KIV_EXPORT void jpatcher_attachlistener(void *p, void *listener);
+KIV_EXPORT void jpatcher_detachlistener(void *p, void *listener);
+// The patcher that holds an object: its "#P", else that of its box's object.
+KIV_EXPORT void *jpatcher_ofobject(void *x);
+// The word of the relay text-to-atom routine: 1 when an atom was written,
+// 0 for the empty text.
+KIV_EXPORT kiv_atom_long jpatcher_relay_texttoatom(kiv_atom *a, const char *text);
+// Internal accessors of the patcher code (the box, view and cord code call them).
+// 1 when the object handles the selector (its "understands" answer).
+KIV_EXPORT kiv_atom_long object_understands(void *x, kiv_symbol *selector);
+// The live object of an object atom when its class bears the name, else null.
+KIV_EXPORT void *atom_getobjectofclass(const kiv_atom *a, kiv_symbol *classname);
+// The method, or null when there is none or it always answers false.
+KIV_EXPORT kiv_method object_getmethod_unlessfalse(void *x, kiv_symbol *selector);
+// The clipboard's data kinds (0 without a clipboard class).
+KIV_EXPORT kiv_atom_long clipboard_getdatatypes(void);
+KIV_EXPORT char object_get_locked(void *x);
+KIV_EXPORT char object_get_presentation(void *x);
+KIV_EXPORT kiv_err object_set_presentation(void *x, char v);
+KIV_EXPORT char object_get_imprint(void *x);
+KIV_EXPORT void *jpatcher_get_collective(void *p);
+KIV_EXPORT void *jpatchline_get_wiretap(void *l);
+KIV_EXPORT kiv_symbol *jbox_get_hint(void *b);
+KIV_EXPORT kiv_atom_long jbox_classnamespace_isbox(void *x);
+// Help and reference page of an object's class (nothing for an empty name).
+KIV_EXPORT void jbox_openhelp(void *x);
+KIV_EXPORT void jbox_openrefpage(void *x);
+// The start-up steps that need the toolkit (a display); run after
+// jpatcher_initclasses by the windowing start-up.
+KIV_EXPORT kiv_err jpatcher_initclasses_gui(void);
+KIV_END_DECLS

@@ -1,0 +1,34 @@
+// Calls of the patcher into parts that are not built yet: the drawing
+// interface's style marks and style library, the patcher controller, the
+// application's templates and preferences, projects, and the box record.
+// Each does the least that keeps the patcher sound until its part replaces it;
+// all of them live in patcher_seams.cpp.
+#pragma once
+
+#include <kiv/kiv_class.h>
+#include <kiv/kiv_dictionary.h>
+
+#include <cstdint>
+
+// class_attr_setstyle / class_attr_setfill: marks a class attribute as taken
+// from the active style (and as a fill specification).
+void patcher_class_attr_setstyle_seam(kiv_class *c, const char *attr, bool fill);
+// Merges a document's style dictionary into the known styles: true when it
+// was new.
+bool patcher_style_merge_seam(kiv_dictionary *style);
+// Gives a box the values of a style dictionary.
+void patcher_style_apply_seam(void *box, kiv_dictionary *style);
+// The patcher controller made right after the patcher (null while its class
+// does not exist).
+void *patcher_controller_new_seam(void *patcher);
+// The controller's top serial number ("topserialnumber"); false when there is
+// no controller to ask.
+bool patcher_controller_topserial_seam(void *controller, int64_t *serial);
+// The patcher made from the template chosen for new patchers, or null.
+void *patcher_template_seam(kiv_symbol *kind);
+// The preference "savesingletons" (add saved patchers to the search path).
+bool patcher_pref_savesingletons_seam();
+// The project that owns the current event context, or null.
+void *patcher_contextproject_seam();
+// The object a box wraps (null when the box is itself the object).
+void *patcher_box_object_seam(void *box);

@@ -1,0 +1,325 @@
+// Box bookkeeping: ids that only go up and skip pasted ones, a box-id table
+// that never answers a removed box, unique scripting names, nested marking
+// passes, cords among boxes, box notifications from any thread, created
+// objects, listeners and walks over subpatchers.
+#include "patcher_test_util.h"
+
+#include <kiv/kiv_systhread.h>
+
+#include <thread>
+
+using namespace ptest;
+
+using Boxes = PatcherTest;
+
+TEST_F(Boxes, IdsStartAtOneAndSkipPastedOnes)
+{
+    EXPECT_EQ(jpatcher_newboxid(p), S("obj-1"));
+    void *q = kivtest::new_patcher();
+    make_box(q, "obj-1"); // a pasted box that brought its id along
+    EXPECT_EQ(jpatcher_newboxid(q), S("obj-2"));
+    EXPECT_EQ(static_cast<kiv_patcher *>(q)->nextboxid, 3);
+    // ids are never handed out twice, even after their box is gone
+    kiv_symbol *third = jpatcher_newboxid(q);
+    EXPECT_EQ(third, S("obj-3"));
+    Box *b = make_box(q, third->name);
+    freeobject(b);
+    EXPECT_EQ(jpatcher_getboxbyid(q, S("obj-3")), nullptr);
+    EXPECT_EQ(jpatcher_newboxid(q), S("obj-4"));
+    freeobject(q);
+}
+
+TEST_F(Boxes, TheIdTableNeverAnswersARemovedBox)
+{
+    Box *a = make_box(p, "obj-1");
+    Box *b = make_box(p, "obj-2");
+    EXPECT_EQ(jpatcher_getboxbyid(p, S("obj-1")), a);
+    Box *twin = make_box(nullptr, "obj-1");
+    EXPECT_EQ(jpatcher_addbox(p, twin, nullptr, nullptr), KIV_ERR_GENERIC); // taken
+    freeobject(twin);
+    jpatcher_removebox(p, a);
+    EXPECT_EQ(jpatcher_getboxbyid(p, S("obj-1")), nullptr);
+    EXPECT_EQ(jpatcher_get_count(p), 1);
+    // a box of the same id may come back and is found again
+    a->patcher = p;
+    ASSERT_EQ(jpatcher_addbox(p, a, a->inner, b), 0);
+    EXPECT_EQ(jpatcher_getboxbyid(p, S("obj-1")), a);
+    EXPECT_EQ(jpatcher_get_firstobject(p), a); // put before b
+    EXPECT_EQ(jpatcher_get_lastobject(p), b);
+    EXPECT_EQ(jpatcher_getboxbyid(p, nullptr), nullptr);
+    EXPECT_EQ(jpatcher_getboxbyid(nullptr, S("obj-1")), nullptr);
+}
+
+TEST_F(Boxes, UniqueNamesTakeTheFirstFreeSuffix)
+{
+    Box *a = make_box(p, "obj-1"), *b = make_box(p, "obj-2");
+    EXPECT_EQ(jpatcher_uniqueboxname(p, S("osc")), S("osc"));
+    object_attr_setsym(a, S("varname"), S("osc"));
+    object_attr_setsym(b, S("varname"), S("osc[1]"));
+    EXPECT_EQ(jpatcher_getboxbyvarname(p, S("osc")), a);
+    EXPECT_EQ(jpatcher_uniqueboxname(p, S("osc")), S("osc[2]"));
+    // renaming takes the old name out of the table
+    object_attr_setsym(a, S("varname"), S("lfo"));
+    EXPECT_EQ(jpatcher_getboxbyvarname(p, S("osc")), nullptr);
+    EXPECT_EQ(jpatcher_getboxbyvarname(p, S("lfo")), a);
+    EXPECT_EQ(jpatcher_uniqueboxname(p, S("osc")), S("osc"));
+    // a freed box leaves the name table
+    jpatcher_deleteobj(p, b);
+    EXPECT_EQ(jpatcher_getboxbyvarname(p, S("osc[1]")), nullptr);
+    EXPECT_EQ(jpatcher_get_count(p), 1);
+}
+
+TEST_F(Boxes, BoxPathsWalkIntoSubpatchers)
+{
+    Box *outer = make_box(p, "obj-1");
+    object_attr_setsym(outer, S("varname"), S("voice"));
+    void *sub = kivtest::new_patcher(p);
+    static_cast<Inner *>(outer->inner)->sub = sub;
+    Box *inner = make_box(sub, "obj-1");
+    object_attr_setsym(inner, S("varname"), S("osc"));
+    EXPECT_EQ(jpatcher_resolvebox_boxpath(p, S("voice::osc")), inner);
+    EXPECT_EQ(jpatcher_resolveobj_boxpath(p, S("voice::osc")), inner->inner);
+    EXPECT_EQ(jpatcher_resolvebox_boxpath(p, S("voice::nothing")), nullptr);
+    EXPECT_EQ(jpatcher_resolvebox_boxpath(p, S("voice")), outer);
+    EXPECT_EQ(jpatcher_objectbox(inner->inner), inner);
+}
+
+TEST_F(Boxes, NestedMarkingPassesUseBitsOneAndTwo)
+{
+    Box *a = make_box(p, "obj-1"), *b = make_box(p, "obj-2");
+    kivtest::ConsoleMark mark;
+    kiv_atom atoms[2];
+    atom_setsym(&atoms[0], S("obj-1"));
+    atom_setobj(&atoms[1], b);
+    jpatcher_box_marktemp(p, 2, atoms); // no pass open
+    EXPECT_EQ(mark.count("jpatcher_box_marktemp: not inside jpatcher_box_pushtemp!"), 1);
+    EXPECT_EQ(jpatcher_box_ismarked(p, a), 0);
+
+    jpatcher_box_pushtemp(p);
+    EXPECT_EQ(jpatcher_box_markbit(p), 1u);
+    jpatcher_box_marktemp(p, 1, atoms);
+    EXPECT_EQ(jpatcher_box_ismarked(p, a), 1);
+    EXPECT_EQ(jpatcher_box_ismarked(p, b), 0);
+    jpatcher_box_pushtemp(p);
+    EXPECT_EQ(jpatcher_box_markbit(p), 2u);
+    EXPECT_EQ(jpatcher_box_ismarked(p, a), 0); // the inner pass starts clear
+    jpatcher_box_marktemp(p, 1, atoms + 1);
+    EXPECT_EQ(jpatcher_box_ismarked(p, b), 1);
+    jpatcher_box_pop(p);
+    EXPECT_EQ(jpatcher_box_ismarked(p, a), 1); // the outer pass kept its bit
+    EXPECT_EQ(jpatcher_box_ismarked(p, b), 0);
+    jpatcher_box_pop(p);
+    EXPECT_EQ(jpatcher_box_markbit(p), 0u);
+}
+
+TEST_F(Boxes, CordsAmongBoxesAndOfABox)
+{
+    Box *a = make_box(p, "obj-1"), *b = make_box(p, "obj-2"), *c = make_box(p, "obj-3");
+    Line *ab = make_line(p, a, 0, b, 0);
+    Line *bc = make_line(p, b, 0, c, 1);
+    kiv_atom two[2];
+    atom_setobj(&two[0], a);
+    atom_setsym(&two[1], S("obj-2"));
+    kiv_atom_long n = -1;
+    kiv_atom *lines = nullptr;
+    ASSERT_EQ(jpatcher_getlinesbetween(p, 2, two, &n, &lines), 0);
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(lines[0].w.o, static_cast<void *>(ab));
+    sysmem_freeptr(lines);
+    EXPECT_EQ(jpatcher_getlinesbetween(p, 2, two, &n, nullptr), KIV_ERR_GENERIC);
+    EXPECT_EQ(jpatcher_findline(p, b, 0, c, 1), bc);
+    EXPECT_EQ(jpatcher_findline(p, b, 0, c, 0), nullptr);
+    EXPECT_EQ(jpatcher_get_firstline(p), bc); // newest first
+
+    // "baglines": one read-only {"patchline": record} per cord of the box
+    kiv_atom_long bc_n = 0;
+    kiv_atom *bags = nullptr;
+    ASSERT_EQ(jpatcher_box_pushtemp_collect(p, b, &bc_n, &bags), 0);
+    ASSERT_EQ(bc_n, 2);
+    for (kiv_atom_long i = 0; i < bc_n; i++) {
+        auto *d = reinterpret_cast<kiv_dictionary *>(bags[i].w.o);
+        void *record = nullptr;
+        ASSERT_EQ(dictionary_getdictionary(d, S("patchline"), &record), 0);
+        EXPECT_EQ(dictionary_hasentry(static_cast<kiv_dictionary *>(record), S("source")), 1);
+        freeobject(d);
+    }
+    sysmem_freeptr(bags);
+    EXPECT_EQ(jpatcher_box_markbit(p), 0u);
+    Box *lonely = make_box(p, "obj-4");
+    ASSERT_EQ(jpatcher_box_pushtemp_collect(p, lonely, &bc_n, &bags), 0);
+    EXPECT_EQ(bc_n, 0);
+    EXPECT_EQ(bags, nullptr);
+    EXPECT_EQ(jpatcher_restorelines(p, -1, nullptr), KIV_ERR_GENERIC);
+    kiv_atom junk;
+    atom_setlong(&junk, 3);
+    EXPECT_EQ(jpatcher_restorelines(p, 1, &junk), 0); // skipped
+
+    // freeing a box takes its cords along
+    jpatcher_deleteobj(p, b);
+    EXPECT_EQ(jpatcher_get_firstline(p), nullptr);
+}
+
+TEST_F(Boxes, BoxMarkPassMarksMovedBoxesInsteadOfUpdatingCords)
+{
+    Box *a = make_box(p, "obj-1"), *b = make_box(p, "obj-2");
+    jpatcher_beginboxmark(p);
+    jpatcher_sendboxnotify(p, a, S("patching_rect"));
+    EXPECT_EQ(jpatcher_box_ismarked(p, a), 1);
+    EXPECT_EQ(jpatcher_box_ismarked(p, b), 0);
+    jpatcher_endboxmark(p);
+    EXPECT_EQ(jpatcher_box_markbit(p), 0u);
+    jpatcher_sendboxnotify(p, a, S("patching_rect"));
+    EXPECT_EQ(jpatcher_box_ismarked(p, a), 0);
+}
+
+TEST_F(Boxes, NotificationsReachTheViewsAndComeBackFromOtherThreads)
+{
+    View *v = make_view(p);
+    Box *a = make_box(p, "obj-1");
+    jpatcher_sendboxnotify(p, a, S("hint"));
+    EXPECT_EQ(*v->log, (std::vector<std::string>{"boxnotify hint"}));
+    v->log->clear();
+    std::thread([this, a] { jpatcher_sendboxnotify(p, a, S("color")); }).join();
+    EXPECT_TRUE(v->log->empty()); // not yet: it waits for the main thread
+    qelem_service();
+    EXPECT_EQ(*v->log, (std::vector<std::string>{"boxnotify color"}));
+
+    // a box freed before the call runs: the call is dropped
+    v->log->clear();
+    Box *b = make_box(p, "obj-2");
+    std::thread([this, b] { jpatcher_sendboxnotify(p, b, S("color")); }).join();
+    jpatcher_removebox(p, b);
+    b->patcher = nullptr;
+    freeobject(b);
+    qelem_service();
+    EXPECT_TRUE(v->log->empty());
+
+    // a patcher freed before the call runs: dropped as well
+    void *q = kivtest::new_patcher();
+    View *w = make_view(q);
+    Box *c = make_box(q, "obj-1");
+    std::thread([q, c] { jpatcher_sendboxnotify(q, c, S("color")); }).join();
+    freeobject(q);
+    qelem_service();
+    EXPECT_EQ(*w->log, (std::vector<std::string>{"patchernotify free"})); // and no "boxnotify color"
+    w->patcher = nullptr;
+    freeobject(w);
+    freeobject(v);
+}
+
+TEST_F(Boxes, CreatedObjectsAndListeners)
+{
+    kiv_atom_long n = 0;
+    kiv_atom *av = nullptr;
+    EXPECT_EQ(jpatcher_getcreatedobjects(p, &n, &av), KIV_ERR_GENERIC);
+    jpatcher_begincreatedobjects(p);
+    EXPECT_EQ(jpatcher_getcreatedobjects(p, &n, &av), KIV_ERR_GENERIC); // empty
+    Box *a = make_box(p, "obj-1"), *b = make_box(p, "obj-2");
+    linklist_append(static_cast<kiv_patcher *>(p)->created, a);
+    linklist_append(static_cast<kiv_patcher *>(p)->created, b);
+    jpatcher_deleteobj(p, a); // a freed box leaves the list
+    ASSERT_EQ(jpatcher_getcreatedobjects(p, &n, &av), 0);
+    ASSERT_EQ(n, 1);
+    EXPECT_EQ(av[0].w.o, static_cast<void *>(b));
+    sysmem_freeptr(av);
+    jpatcher_clearcreatedobjects(p);
+    EXPECT_EQ(jpatcher_get_count(p), 1); // the boxes stay
+
+    Box *listener = make_box(nullptr, "obj-9", true);
+    EXPECT_GE(jpatcher_addboxlistener(p, listener), 0);
+    EXPECT_NE(static_cast<kiv_patcher *>(p)->listeners, nullptr);
+    jpatcher_removeboxlistener(p, listener);
+    EXPECT_EQ(static_cast<kiv_patcher *>(p)->listeners, nullptr); // freed with its last listener
+    freeobject(listener);
+
+    ASSERT_EQ(jpatcher_allboxes(p, &n, &av), 0);
+    EXPECT_EQ(n, 1);
+    sysmem_freeptr(av);
+    EXPECT_EQ(jpatcher_allboxes(p, &n, nullptr), KIV_ERR_GENERIC);
+}
+
+TEST_F(Boxes, PasteIdMapHoldsOnlyWhilePasting)
+{
+    EXPECT_EQ(jpatcher_mapboxid(p, S("obj-5")), S("obj-5"));
+    EXPECT_EQ(jpatcher_setboxidmapping(p, S("obj-5"), S("obj-9")), 0);
+    EXPECT_EQ(jpatcher_mapboxid(p, S("obj-5")), S("obj-5"));
+    jpatcher_beginboxidmap(p);
+    EXPECT_EQ(jpatcher_setboxidmapping(p, S("obj-5"), S("obj-9")), 0);
+    EXPECT_EQ(jpatcher_mapboxid(p, S("obj-5")), S("obj-9"));
+    EXPECT_EQ(jpatcher_mapboxid(p, S("obj-6")), S("obj-6"));
+    jpatcher_endboxidmap(p);
+    EXPECT_EQ(jpatcher_mapboxid(p, S("obj-5")), S("obj-5"));
+}
+
+namespace {
+std::vector<void *> g_seen;
+kiv_atom_long seen(void *x, void *)
+{
+    g_seen.push_back(x);
+    return 0;
+}
+kiv_atom_long stop_at_sub(void *x, void *arg)
+{
+    g_seen.push_back(x);
+    return x == arg ? 7 : 0;
+}
+kiv_atom_long seen_box(void *box, kiv_atom_long a, kiv_atom_long b, void *, kiv_atom_long c)
+{
+    EXPECT_EQ(a, 0);
+    EXPECT_EQ(b, 1);
+    EXPECT_EQ(c, 0);
+    g_seen.push_back(box);
+    return 0;
+}
+} // namespace
+
+TEST_F(Boxes, WalksOverBoxesAndSubpatchers)
+{
+    Box *a = make_box(p, "obj-1"), *bare = make_box(p, "obj-2", true);
+    void *sub = kivtest::new_patcher(p);
+    static_cast<Inner *>(a->inner)->sub = sub;
+    Box *deep = make_box(sub, "obj-1");
+
+    g_seen.clear();
+    kiv_atom_long r = -1;
+    jpatcher_traverse(p, seen, nullptr, &r);
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(g_seen, (std::vector<void *>{p, sub}));
+    g_seen.clear();
+    jpatcher_traverse_flags(p, seen, nullptr, &r, 2);
+    EXPECT_EQ(g_seen, (std::vector<void *>{sub, p})); // after their subpatchers
+    g_seen.clear();
+    jpatcher_traverse(p, stop_at_sub, sub, &r);
+    EXPECT_EQ(r, 7);
+
+    g_seen.clear();
+    jpatcher_iterate(p, seen, nullptr, 0, &r);
+    EXPECT_EQ(g_seen, (std::vector<void *>{a->inner, bare}));
+    g_seen.clear();
+    jpatcher_iterate(p, seen, nullptr, 2 | 4, &r);
+    EXPECT_EQ(g_seen, (std::vector<void *>{a})); // boxes, skipping those without an object
+    g_seen.clear();
+    jpatcher_iterate(p, seen, nullptr, 1 | 16, &r);
+    EXPECT_EQ(g_seen, (std::vector<void *>{p, a->inner, deep->inner, bare}));
+    g_seen.clear();
+    EXPECT_EQ(jpatcher_iterateboxes(p, seen_box, nullptr), 0);
+    EXPECT_EQ(g_seen, (std::vector<void *>{a, bare}));
+
+    // a box whose object is itself a patcher with that file
+    void *abstraction = kivtest::new_patcher(p);
+    static_cast<kiv_patcher *>(abstraction)->filename = S("voice.kivpat");
+    Box *holder = make_box(nullptr, "obj-3", true);
+    holder->patcher = p;
+    ASSERT_EQ(jpatcher_addbox(p, holder, abstraction, nullptr), 0);
+    EXPECT_EQ(jpatcher_findsubpatcherbyfilename(p, S("voice.kivpat")), abstraction);
+    EXPECT_EQ(jpatcher_findsubpatcherbyfilename(p, S("other.kivpat")), nullptr);
+    jpatcher_deleteobj(p, holder);
+    freeobject(abstraction);
+
+    // a direct-call method sent by name is refused by the typed dispatch
+    kivtest::ConsoleMark mark;
+    g_seen.clear();
+    typedmess(p, S("traverse"), 0, nullptr);
+    EXPECT_EQ(mark.count("\"traverse\""), 1);
+    EXPECT_TRUE(g_seen.empty());
+}
