@@ -1,0 +1,45 @@
+// The shared constructor and methods of the MIDI port object classes.
+#pragma once
+
+#include "kernel/sched_midiobject.h"
+
+#include <kiv/kiv_class.h>
+
+// What the shared constructor read from the arguments.
+struct MidiArgs {
+    kiv_int32 id = 0;        // the port argument's id (0 none)
+    kiv_int32 n1 = 0;        // first number (0 when absent)
+    kiv_int32 n2 = 0;        // second number
+    kiv_int32 count = 0;     // numbers after the port
+    kiv_int32 letter = 0;    // the port's letter
+    kiv_int32 found = 0;     // the port argument named a port
+    bool hasport = false;    // a port argument was given
+};
+
+// One MIDI port object class: its name, direction and constructor.
+struct MidiClass {
+    const char *name;
+    bool isinput;
+    void *(*make)(const MidiClass &c, const MidiArgs &a);
+    kiv_class *cls;
+};
+
+// Reads the port argument and up to two numbers, binds the saved port name
+// and letter while the class's constructor runs, then applies the
+// attribute arguments. Null (after "%s: bad argument") on a bad argument.
+void *sysmidi_newobject(MidiClass &c, kiv_atom_long ac, kiv_atom *av);
+// The class of the table entry named s.
+MidiClass *midi_class_of(MidiClass *table, size_t n, kiv_symbol *s);
+// Registers a class in "box" with the methods every MIDI port object has:
+// "port", "anything", "enable", "dblclick", the port notices of its direction,
+// "inletinfo" and the attribute "name".
+kiv_class *midi_class_new(const MidiClass &c, kiv_method mnew, kiv_method mfree, kiv_atom_long size);
+// Delivery of "input" runs inside an event context naming the object.
+struct MidiDelivery {
+    explicit MidiDelivery(void *x);
+    ~MidiDelivery();
+};
+// Writes a short message on the port through its driver.
+void midi_write(kiv_midiport *p, kiv_int32 count, kiv_int32 b1, kiv_int32 b2, kiv_int32 b3);
+// Clamps to a 16-bit number.
+int16_t midi_clamp16(kiv_atom_long v);
