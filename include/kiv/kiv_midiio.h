@@ -14,6 +14,9 @@ typedef struct kiv_midiio kiv_midiio;
    of a long system-exclusive message). */
 typedef void (*kiv_midiio_inputfn)(void *arg, const unsigned char *bytes, kiv_int32 length);
 
+/* 1 when the system has a MIDI sequencer to open, else 0. The sequencer
+   library's own error messages go to the debug output, not to the terminal. */
+KIV_EXPORT kiv_int32 midiio_available(void);
 /* The number of input (isinput non-zero) or output devices now; 0 when the
    system has no MIDI sequencer. */
 KIV_EXPORT kiv_int32 midiio_devicecount(kiv_int32 isinput);

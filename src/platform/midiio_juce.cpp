@@ -3,10 +3,17 @@
 // copy of JUCE of their own.
 #include <kiv/kiv_midiio.h>
 
+#include <kiv/kiv_post.h>
+
 #include <juce_audio_devices/juce_audio_devices.h>
 
+#include <alsa/asoundlib.h>
+
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 struct kiv_midiio final : juce::MidiInputCallback {
     std::unique_ptr<juce::MidiInput> input;
@@ -26,8 +33,26 @@ struct kiv_midiio final : juce::MidiInputCallback {
 
 namespace {
 
+// The sequencer library's messages, as debug output.
+void alsa_message(const char *file, int line, const char *function, int err, const char *fmt, ...)
+{
+    char text[512];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(text, sizeof text, fmt, ap);
+    va_end(ap);
+    cpost("ALSA %s:%d (%s): %s (%d)\n", file ? file : "", line, function ? function : "", text, err);
+}
+
+void quiet_alsa()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { snd_lib_error_set_handler(alsa_message); });
+}
+
 juce::Array<juce::MidiDeviceInfo> devices(bool input)
 {
+    quiet_alsa();
     return input ? juce::MidiInput::getAvailableDevices() : juce::MidiOutput::getAvailableDevices();
 }
 
@@ -47,6 +72,16 @@ void copy_cut(char *out, kiv_int32 size, const juce::String &s)
 }
 
 } // namespace
+
+extern "C" KIV_EXPORT kiv_int32 midiio_available(void)
+{
+    quiet_alsa();
+    snd_seq_t *seq = nullptr;
+    if (snd_seq_open(&seq, "default", SND_SEQ_OPEN_DUPLEX, SND_SEQ_NONBLOCK) < 0 || !seq)
+        return 0;
+    snd_seq_close(seq);
+    return 1;
+}
 
 extern "C" KIV_EXPORT kiv_int32 midiio_devicecount(kiv_int32 isinput)
 {

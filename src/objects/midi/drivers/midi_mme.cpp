@@ -7,6 +7,7 @@
 #include <kiv/kiv_midi.h>
 #include <kiv/kiv_midiio.h>
 #include <kiv/kiv_object.h>
+#include <kiv/kiv_post.h>
 #include <kiv/kiv_symbol.h>
 
 #include <vector>
@@ -138,6 +139,10 @@ void *mme_info(t_mme *x)
 
 void *mme_setup(t_mme *x, void *)
 {
+    if (!midiio_available()) {
+        post("midi_mme: no MIDI sequencer on this system: no system MIDI ports");
+        return nullptr;
+    }
     for (int input = 1; input >= 0; input--) {
         kiv_int32 n = midiio_devicecount(input);
         for (kiv_int32 i = 0; i < n; i++) {
