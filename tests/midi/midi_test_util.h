@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <kiv/kiv_atom.h>
+#include <kiv/kiv_attr.h>
 #include <kiv/kiv_class.h>
 #include <kiv/kiv_inlet.h>
 #include <kiv/kiv_midi.h>
@@ -14,6 +15,7 @@
 #include <kiv/kiv_path.h>
 #include <kiv/kiv_sched.h>
 #include <kiv/kiv_symbol.h>
+#include <kiv/kiv_sysmem.h>
 
 #include "kernel/class_private.h"
 #include "kernel/sched_midiobject.h"
