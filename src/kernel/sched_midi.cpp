@@ -11,7 +11,7 @@
 // real-time inputs only; every other packet goes whole to the raw inputs.
 #include "kernel/sched_private.h"
 
-#include "objects/midi/midi_private.h"
+#include "kernel/sched_midi.h"
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include <kiv/kiv_sysmem.h>
 
 #include "kernel/class_private.h"
+#include "kernel/sched_midi.h"
 #include "kernel/sched_midiobject.h"
 #include "kiv_test_console.h"
 #include "kiv_test_env.h"
@@ -36,15 +37,21 @@ namespace miditest {
 
 namespace fs = std::filesystem;
 
+// The number of operator new calls made so far on the calling thread (the
+// test program replaces the plain forms of operator new and delete).
+long allocations();
+
 inline kiv_symbol *S(const char *s)
 {
     return gensym(s);
 }
 
-// What the sinks received: "<tag>:<value>" with the logical time.
+// What the sinks received: "<tag>:<value>" with the logical time and the
+// number of memory blocks alive at that moment.
 struct Event {
     std::string text;
     double time;
+    kiv_atom_long blocks = 0;
 };
 
 inline std::vector<Event> &events()
@@ -83,7 +90,7 @@ inline std::string atom_text(const kiv_atom &a)
 
 inline void record(Sink *x, const std::string &t)
 {
-    events().push_back({std::to_string(x->tag) + ":" + t, sched_gettime_current()});
+    events().push_back({std::to_string(x->tag) + ":" + t, sched_gettime_current(), sysmem_blockcount()});
 }
 
 inline void *sink_int(Sink *x, kiv_atom_long n)
