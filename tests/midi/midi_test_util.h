@@ -181,9 +181,11 @@ struct Obj {
             sinks.push_back(make_sink(int(i)));
             outlet_add(outlet_nth(x, i), sinks.back());
         }
+        // a class without an inlet of its own has its first inlet record at 1
+        kiv_atom_long first = object_class(x)->c_noinlet ? 1 : 0;
         for (kiv_atom_long i = 0; i < inlet_count(x); i++) {
             senders.push_back(make_sink(-1));
-            outlet_add(senders.back()->out, inlet_nth(x, i));
+            outlet_add(senders.back()->out, inlet_nth(x, i + first));
         }
     }
     ~Obj()
