@@ -209,7 +209,10 @@ kiv_atom_long scheduler_mainpoll()
     g_pendingpoll.store(0);
     if (!g_global || g_overdrive.load() || g_takeover.load() || sched_stopped())
         return 0;
-    return scheduler_poll_at(g_global, systimer_gettime());
+    kiv_atom_long ran = scheduler_poll_at(g_global, systimer_gettime());
+    if (sysmidi_pending()) // the throttle left MIDI input queued
+        mainthread_wake_scheduler();
+    return ran;
 }
 
 kiv_err scheduler_init()

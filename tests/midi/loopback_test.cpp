@@ -125,3 +125,32 @@ TEST_F(Loopback, PacketsAloneUseTheWholeBudget)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Loopback, TheMainThreadsPollDistributesQueuedInput)
+{
+    Obj in("notein", "");
+    inject(inport("Loopback 1"), {0x90, 60, 7});
+    // the queue woke the pump's scheduler duty; run it until it has served
+    for (int i = 0; i < 400 && events().size() < 3; i++)
+        mainthread_pump_run(5);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"2:1", "1:7", "0:60"}));
+    EXPECT_EQ(sysmidi_pending(), 0);
+}
+
+TEST_F(Loopback, TheSchedulersEntryPointsQueueAPacketAndStopTheQueue)
+{
+    sched_init();
+    Obj in("notein", "");
+    const unsigned char bytes[3] = {0x90, 61, 8};
+    kiv_midipacket packet{inport("Loopback 1"), bytes, 3, 1, 0.0};
+    reinterpret_cast<void (*)(void *)>(S("sched_midipacket_scheduler")->thing)(&packet);
+    run(10.0);
+    EXPECT_EQ(texts(), (std::vector<std::string>{"2:1", "1:8", "0:61"}));
+    reinterpret_cast<void (*)()>(S("sched_disablequeue")->thing)();
+    inject(inport("Loopback 1"), {0x90, 62, 9});
+    EXPECT_EQ(sysmidi_pending(), 0); // the queue takes no more packets
+}
+
+} // namespace

@@ -146,6 +146,8 @@ void midiqueue_free(kiv_midiqueue *q);
 KIV_EXPORT int sysmidi_readpacket(kiv_midiheader *header, kiv_midiread *packet, kiv_sysmidi *x);
 // Frees a read packet's block and releases its port.
 KIV_EXPORT void midi_packet_done(kiv_midiread *packet);
+// Non-zero while packets are queued.
+KIV_EXPORT int sysmidi_pending(void);
 KIV_EXPORT kiv_uint32 sysmidi_queuecapacity(void);
 KIV_EXPORT kiv_uint32 sysmidi_droppedpackets(void);
 KIV_EXPORT void sysmidi_disablequeue(kiv_int32 on);

@@ -141,6 +141,7 @@ extern "C" KIV_EXPORT void sysmidi_enqbigpacket(kiv_midiport *port, const unsign
     h.length = length;
     h.time = time;
     critical_enter(q->lock);
+    bool wasempty = q->readidx.load(std::memory_order_relaxed) == q->writeidx.load(std::memory_order_relaxed);
     bool fits = make_room(q, uint64_t(sizeof h) + uint64_t(length));
     if (fits) {
         kiv_uint32 cap = q->capacity.load(std::memory_order_relaxed);
@@ -148,8 +149,12 @@ extern "C" KIV_EXPORT void sysmidi_enqbigpacket(kiv_midiport *port, const unsign
         ring_put(q, cap, bytes, kiv_uint32(length));
     }
     critical_exit(q->lock);
-    if (fits)
+    if (fits) {
+        // the main thread's poll reads the queue (the timer thread does in overdrive)
+        if (wasempty && !sched_getoverdrive())
+            mainthread_wake_scheduler();
         return;
+    }
     q->dropped.fetch_add(1);
     if (!q->overflowing.exchange(true))
         error("sysmidi: MIDI input queue full, packets dropped");
@@ -218,6 +223,14 @@ extern "C" KIV_EXPORT void midi_packet_done(kiv_midiread *packet)
     packet->big = nullptr;
     sysmidi_portrelease(packet->port);
     packet->port = nullptr;
+}
+
+extern "C" KIV_EXPORT int sysmidi_pending(void)
+{
+    kiv_sysmidi *x = sysmidi_current();
+    if (!x || !x->queue)
+        return 0;
+    return x->queue->readidx.load() != x->queue->writeidx.load() ? 1 : 0;
 }
 
 extern "C" KIV_EXPORT kiv_uint32 sysmidi_queuecapacity(void)
