@@ -118,6 +118,9 @@ KIV_EXPORT void sysmidi_unwatch(void *x);
 KIV_EXPORT void sysmidi_openports(void *plug);
 // The port listing of midiout's "info".
 KIV_EXPORT void sysmidi_postports(void);
+// Switches a port on or off and tells its driver ("portenable" with the
+// port and the previous state); no notice.
+KIV_EXPORT void sysmidi_setportenable(kiv_midiport *p, bool on);
 // A port's references: the last release frees the record.
 void sysmidi_portretain(kiv_midiport *p);
 KIV_EXPORT void sysmidi_portrelease(kiv_midiport *p);

@@ -321,6 +321,14 @@ void sysmidi_postports(void)
     }
 }
 
+void sysmidi_setportenable(kiv_midiport *p, bool on)
+{
+    char previous = p->enabled;
+    p->enabled = on ? 1 : 0;
+    if (p->driver && zgetfn(p->driver, gensym("portenable")))
+        object_method(p->driver, gensym("portenable"), p, reinterpret_cast<void *>(kiv_ptr_int(previous)));
+}
+
 void sysmidi_portretain(kiv_midiport *p)
 {
     if (p)

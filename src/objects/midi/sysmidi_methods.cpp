@@ -65,14 +65,6 @@ void set_abbrev(kiv_midiport *p, int isinput, kiv_atom_long letter)
     sysmidi_notifyobjects(p, isinput, 0);
 }
 
-void set_enable(kiv_midiport *p, bool on)
-{
-    char previous = p->enabled;
-    p->enabled = on ? 1 : 0;
-    if (p->driver && zgetfn(p->driver, gensym("portenable")))
-        object_method(p->driver, gensym("portenable"), p, reinterpret_cast<void *>(kiv_ptr_int(previous)));
-}
-
 // "abbrev"/"offset" (by index) and "portabbrev"/"portoffset" (by name).
 void setting(kiv_atom_long ac, Args av, bool byname, bool abbrev)
 {
@@ -129,7 +121,7 @@ void named_switch(kiv_atom_long ac, Args av, bool mapping)
     if (mapping)
         p->mapping = on ? 1 : 0;
     else
-        set_enable(p, on);
+        sysmidi_setportenable(p, on);
     sysmidi_notifyobjects(p, isinput, 0);
 }
 
@@ -151,7 +143,7 @@ void index_enable(kiv_atom_long ac, Args av, int isinput)
     if (!have_drivers() || ac < 2 || !is_number(av[0]) || !is_number(av[1]))
         return;
     if (kiv_midiport *p = port_of(av[0], isinput, false))
-        set_enable(p, atom_getlong(&av[1]) != 0);
+        sysmidi_setportenable(p, atom_getlong(&av[1]) != 0);
 }
 
 void *m_enable(kiv_sysmidi *, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
