@@ -148,9 +148,12 @@ extern "C" KIV_EXPORT void sysmidi_plugcontext_ports(kiv_midiobject *x, kiv_int3
     x->portid = 0;
     x->isinput = isinput ? 1 : 0;
     x->savedabbrev = uint16_t(reinterpret_cast<kiv_ptr_int>(gensym("##sysmidi_savedportabbrev##")->thing));
+    // the object's patcher: its own "#P", else the patcher being built
     void *patcher = nullptr;
     void *plug = nullptr;
-    if (object_obex_lookup(x, gensym("#P"), &patcher) == 0 && patcher &&
+    if (object_obex_lookup(x, gensym("#P"), &patcher) != 0 || !patcher)
+        patcher = gensym("#P")->thing;
+    if (patcher && !object_isnogood(patcher) &&
         object_obex_lookup(patcher, gensym("##pluginterface##"), &plug) == 0 && plug && !object_isnogood(plug) &&
         object_attr_getlong(plug, gensym("plugcontext")) != 2) {
         x->plug = plug;

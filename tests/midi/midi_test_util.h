@@ -10,6 +10,8 @@
 #include <kiv/kiv_class.h>
 #include <kiv/kiv_inlet.h>
 #include <kiv/kiv_midi.h>
+#include <kiv/kiv_hashtab.h>
+#include <kiv/kiv_obex.h>
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_outlet.h>
 #include <kiv/kiv_path.h>

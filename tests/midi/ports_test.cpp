@@ -328,3 +328,75 @@ TEST(PortsBeforeSetUp, LookupsAnswerAsBeforeSetUp)
 }
 
 } // namespace
+
+namespace {
+
+// A host's plug interface: it gives the port and is told of new MIDI objects.
+struct Plug {
+    kiv_object ob;
+    kiv_atom_long plugcontext;
+    kiv_midiport *port;
+    int announced;
+};
+
+void *plug_announce(Plug *x)
+{
+    x->announced++;
+    return nullptr;
+}
+
+void *plug_port(Plug *x)
+{
+    return x->port;
+}
+
+struct Patcher {
+    kiv_object ob;
+};
+
+TEST_F(Ports, APlugInterfaceGivesThePort)
+{
+    static kiv_class *pc = [] {
+        kiv_class *k = class_new("miditest_plug", nullptr, nullptr, sizeof(Plug), nullptr, 0);
+        class_addmethod(k, kmeth(plug_announce), "announcemidiin", KIV_A_CANT, 0);
+        class_addmethod(k, kmeth(plug_announce), "announcemidiout", KIV_A_CANT, 0);
+        class_addmethod(k, kmeth(plug_port), "midiinport", KIV_A_CANT, 0);
+        class_addmethod(k, kmeth(plug_port), "midioutport", KIV_A_CANT, 0);
+        class_addattr(k, attr_offset_new("plugcontext", S("long"), 0, nullptr, nullptr,
+                                         kiv_uint32(offsetof(Plug, plugcontext))));
+        class_register(nullptr, k);
+        return k;
+    }();
+    static kiv_class *kc = [] {
+        kiv_class *k = class_new("miditest_patcher", nullptr, nullptr, sizeof(Patcher), nullptr, 0);
+        class_register(nullptr, k);
+        return k;
+    }();
+    auto *plug = static_cast<Plug *>(object_alloc(pc));
+    auto *patcher = static_cast<Patcher *>(object_alloc(kc));
+    ASSERT_EQ(object_obex_storeflags(patcher, S("##pluginterface##"), plug, KIV_HT_NOFREE), 0);
+    plug->plugcontext = 1;
+    plug->port = b_;
+    S("#P")->thing = &patcher->ob;
+    {
+        Obj in("notein", "a 1");
+        EXPECT_EQ(plug->announced, 1);
+        EXPECT_EQ(in.m()->plug, plug);
+        EXPECT_EQ(in.m()->port, b_); // the host's port, not a
+        inject(b_, {0x90, 60, 3});
+        run(5.0);
+        EXPECT_FALSE(events().empty());
+    }
+    plug->plugcontext = 2; // the host leaves the ports to us
+    {
+        Obj in("notein", "a 1");
+        EXPECT_EQ(plug->announced, 1);
+        EXPECT_EQ(in.m()->plug, nullptr);
+        EXPECT_EQ(in.m()->port, a_);
+    }
+    S("#P")->thing = nullptr;
+    freeobject(patcher);
+    freeobject(plug);
+}
+
+} // namespace
