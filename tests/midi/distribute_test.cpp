@@ -133,19 +133,15 @@ TEST_F(Distribute, ANoteOffComesOutWithVelocityZeroWhileTheMappingSeesIt)
         int calls;
         kiv_midimappedevent last;
     };
-    static kiv_class *c = [] {
-        kiv_class *k = class_new("miditest_notifier", nullptr, nullptr, sizeof(Notifier), nullptr, 0);
-        auto notify = [](Notifier *x, kiv_symbol *, kiv_symbol *msg, void *, void *data) -> void * {
-            if (msg == S("midi")) {
-                x->calls++;
-                x->last = *static_cast<kiv_midimappedevent *>(data);
-            }
-            return nullptr;
-        };
-        class_addmethod(k, reinterpret_cast<kiv_method>(+notify), "notify", KIV_A_CANT, 0);
-        class_register(nullptr, k);
-        return k;
-    }();
+    auto notify = [](Notifier *x, kiv_symbol *, kiv_symbol *msg, void *, void *data) -> void * {
+        if (msg == S("midi")) {
+            x->calls++;
+            x->last = *static_cast<kiv_midimappedevent *>(data);
+        }
+        return nullptr;
+    };
+    static kiv_class *c =
+        test_class("miditest_notifier", sizeof(Notifier), {{"notify", reinterpret_cast<kiv_method>(+notify), KIV_A_CANT}});
     auto *n = static_cast<Notifier *>(object_alloc(c));
     S("##eventnotifier##")->thing = &n->ob;
     EXPECT_EQ(notes(distribute({0x80, 60, 64})), (V{"2:1", "1:0", "0:60"}));
@@ -232,17 +228,9 @@ void *echo_setup(Echo *x, void *)
 
 TEST_F(Distribute, ADriverMayQueueFromItsReadNotice)
 {
-    static kiv_class *c = [] {
-        kiv_class *k = class_new("miditest_echo", nullptr, nullptr, sizeof(Echo), nullptr, 0);
-        class_addmethod(k, kmeth(echo_setup), "setup", KIV_A_CANT, 0);
-        class_register(nullptr, k);
-        return k;
-    }();
-    auto *x = static_cast<Echo *>(object_alloc(c));
-    x->d.name = S("miditest_echo");
-    x->d.available = 1;
+    static kiv_class *c = test_class("miditest_echo", sizeof(Echo), {{"setup", kmeth(echo_setup), KIV_A_CANT}});
+    Echo *x = add_test_driver<Echo>(c);
     x->d.readnotify = echo_readnotify;
-    object_method(sysmidi_getinstance(), S("adddriver"), S("miditest_echo"), x);
     ASSERT_NE(x->port, nullptr);
     Obj in("notein", "");
     inject(x->port, {0x90, 41, 1});

@@ -22,6 +22,7 @@
 #include "kernel/class_private.h"
 #include "kernel/sched_midi.h"
 #include "kernel/sched_midiobject.h"
+#include "kiv_test_atoms.h"
 #include "kiv_test_console.h"
 #include "kiv_test_env.h"
 #include "objects/midi/midi_private.h"
@@ -141,25 +142,38 @@ inline Sink *make_sink(int tag)
     return s;
 }
 
-// Atoms from words: whole numbers, floats (with a '.') or symbols.
 inline std::vector<kiv_atom> atoms(const std::string &text)
 {
-    std::vector<kiv_atom> v;
-    std::istringstream in(text);
-    std::string w;
-    while (in >> w) {
-        kiv_atom a{};
-        char *end = nullptr;
-        long long n = std::strtoll(w.c_str(), &end, 10);
-        if (*end == 0)
-            atom_setlong(&a, n);
-        else if (w.find('.') != std::string::npos && (std::strtod(w.c_str(), &end), *end == 0))
-            atom_setfloat(&a, std::strtod(w.c_str(), nullptr));
-        else
-            atom_setsym(&a, gensym(w.c_str()));
-        v.push_back(a);
-    }
-    return v;
+    return kivtest::atoms_from_words(text);
+}
+
+// A class of the test itself (registered in "nobox" once) with plain methods.
+struct TestMethod {
+    const char *name;
+    kiv_method fn;
+    int code; // KIV_A_CANT, KIV_A_LONG, KIV_A_GIMME ... or 0 for none
+};
+
+inline kiv_class *test_class(const char *name, kiv_atom_long size, std::initializer_list<TestMethod> methods)
+{
+    kiv_class *k = class_new(name, nullptr, nullptr, size, nullptr, 0);
+    for (const TestMethod &m : methods)
+        class_addmethod(k, m.fn, m.name, m.code, 0);
+    class_register(nullptr, k);
+    return k;
+}
+
+// A driver object of a test class, named after it, added to the running
+// port system as a loaded module would be (its "setup" runs).
+template <class T>
+T *add_test_driver(kiv_class *c)
+{
+    auto *x = static_cast<T *>(object_alloc(c));
+    auto *d = reinterpret_cast<kiv_mididriver *>(x);
+    d->name = c->c_sym;
+    d->available = 1;
+    object_method(sysmidi_getinstance(), gensym("adddriver"), c->c_sym, x);
+    return x;
 }
 
 // A box object made by its class's constructor, a sink on every outlet

@@ -122,12 +122,7 @@ void *info_list(Info *x, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
 
 TEST_F(Ports, PortInfoGoesToTheNamedReceiver)
 {
-    static kiv_class *c = [] {
-        kiv_class *k = class_new("miditest_info", nullptr, nullptr, sizeof(Info), nullptr, 0);
-        class_addmethod(k, kmeth(info_list), "infolist", KIV_A_GIMME, 0);
-        class_register(nullptr, k);
-        return k;
-    }();
+    static kiv_class *c = test_class("miditest_info", sizeof(Info), {{"infolist", kmeth(info_list), KIV_A_GIMME}});
     auto *r = static_cast<Info *>(object_alloc(c));
     new (&r->text) std::string;
     S("miditest_inforeceiver")->thing = &r->ob;
@@ -358,20 +353,16 @@ TEST_F(Ports, APlugInterfaceGivesThePort)
 {
     static kiv_class *pc = [] {
         kiv_class *k = class_new("miditest_plug", nullptr, nullptr, sizeof(Plug), nullptr, 0);
-        class_addmethod(k, kmeth(plug_announce), "announcemidiin", KIV_A_CANT, 0);
-        class_addmethod(k, kmeth(plug_announce), "announcemidiout", KIV_A_CANT, 0);
-        class_addmethod(k, kmeth(plug_port), "midiinport", KIV_A_CANT, 0);
-        class_addmethod(k, kmeth(plug_port), "midioutport", KIV_A_CANT, 0);
+        for (const char *m : {"announcemidiin", "announcemidiout"})
+            class_addmethod(k, kmeth(plug_announce), m, KIV_A_CANT, 0);
+        for (const char *m : {"midiinport", "midioutport"})
+            class_addmethod(k, kmeth(plug_port), m, KIV_A_CANT, 0);
         class_addattr(k, attr_offset_new("plugcontext", S("long"), 0, nullptr, nullptr,
                                          kiv_uint32(offsetof(Plug, plugcontext))));
         class_register(nullptr, k);
         return k;
     }();
-    static kiv_class *kc = [] {
-        kiv_class *k = class_new("miditest_patcher", nullptr, nullptr, sizeof(Patcher), nullptr, 0);
-        class_register(nullptr, k);
-        return k;
-    }();
+    static kiv_class *kc = test_class("miditest_patcher", sizeof(Patcher), {});
     auto *plug = static_cast<Plug *>(object_alloc(pc));
     auto *patcher = static_cast<Patcher *>(object_alloc(kc));
     ASSERT_EQ(object_obex_storeflags(patcher, S("##pluginterface##"), plug, KIV_HT_NOFREE), 0);

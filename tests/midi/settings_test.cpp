@@ -105,15 +105,8 @@ TEST_F(Settings, UnsavedPortsLeaveNoLine)
 
 TEST_F(Settings, ADriverWithoutSavePrefsIsReportedAndItsFileStillWritten)
 {
-    static kiv_class *c = [] {
-        kiv_class *k = class_new("miditest_plain", nullptr, nullptr, sizeof(kiv_mididriver), nullptr, 0);
-        class_register(nullptr, k);
-        return k;
-    }();
-    auto *d = static_cast<kiv_mididriver *>(object_alloc(c));
-    d->name = S("miditest_plain");
-    d->available = 1;
-    object_method(sysmidi_getinstance(), S("adddriver"), S("miditest_plain"), d);
+    static kiv_class *c = test_class("miditest_plain", sizeof(kiv_mididriver), {});
+    kiv_mididriver *d = add_test_driver<kiv_mididriver>(c);
     kivtest::ConsoleMark mark;
     ASSERT_EQ(sysmidi_writeprefs(d, sysmidi_current()), 0);
     EXPECT_TRUE(mark.has("doesn't understand \"saveprefs\""));

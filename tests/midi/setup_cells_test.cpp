@@ -79,16 +79,9 @@ void *recorder_portenable(Recorder *x, kiv_midiport *, kiv_atom_long previous)
 
 TEST_F(SetupCells, SwitchingOffTellsTheDriverThePreviousState)
 {
-    static kiv_class *c = [] {
-        kiv_class *k = class_new("miditest_recorder", nullptr, nullptr, sizeof(Recorder), nullptr, 0);
-        class_addmethod(k, kmeth(recorder_portenable), "portenable", KIV_A_CANT, 0);
-        class_register(nullptr, k);
-        return k;
-    }();
-    auto *d = static_cast<Recorder *>(object_alloc(c));
-    d->d.name = S("miditest_recorder");
-    d->d.available = 1;
-    object_method(sysmidi_getinstance(), S("adddriver"), S("miditest_recorder"), d);
+    static kiv_class *c =
+        test_class("miditest_recorder", sizeof(Recorder), {{"portenable", kmeth(recorder_portenable), KIV_A_CANT}});
+    Recorder *d = add_test_driver<Recorder>(c);
     kiv_midiport *p = sysmidi_createport(sysmidi_uniqueid(), 0, S("Recorded"), &d->d, 1, KIV_MIDIPORT_ENABLED);
     midisetup_setvalue(p, 1, S("enable"), 0);
     EXPECT_EQ(d->calls, 1);

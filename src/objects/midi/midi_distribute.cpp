@@ -80,11 +80,9 @@ kiv_symbol *sym_input()
 
 } // namespace
 
-void midi_through_init(int which)
+void midi_through_init(void)
 {
-    int from = which == 1 ? kRt : kNotein;
-    int to = which == 1 ? kNotein : kRelays;
-    for (int i = from; i < to; i++) {
+    for (int i = 0; i < kRelays; i++) {
         kiv_through *expected = nullptr;
         if (g_relays[i].load())
             continue;

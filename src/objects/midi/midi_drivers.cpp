@@ -102,15 +102,6 @@ void load_folder(kiv_sysmidi *x, short path)
         load_module(x, file.c_str(), path);
 }
 
-std::vector<kiv_mididriver *> drivers(kiv_sysmidi *x)
-{
-    std::vector<kiv_mididriver *> out(size_t(linklist_getsize(x->drivers)) + 1);
-    kiv_atom_long n = linklist_makearray(x->drivers, reinterpret_cast<void **>(out.data()),
-                                         kiv_atom_long(out.size()));
-    out.resize(size_t(n > 0 ? n : 0));
-    return out;
-}
-
 void mark_all(kiv_midiport *p, void *)
 {
     p->marked = 1;
@@ -146,7 +137,7 @@ extern "C" KIV_EXPORT void sysmidi_shutdown(void)
     if (!x)
         return;
     sched_disablequeue();
-    std::vector<kiv_mididriver *> list = drivers(x);
+    std::vector<kiv_mididriver *> list = midi_listcopy<kiv_mididriver>(x->drivers);
     for (kiv_mididriver *d : list)
         sysmidi_writeprefs(d, x);
     for (kiv_mididriver *d : list)

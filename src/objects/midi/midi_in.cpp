@@ -223,44 +223,37 @@ void *rawin_assist(t_rawin *x, void *, kiv_atom_long m, kiv_atom_long, char *s)
     return nullptr;
 }
 
+void chanin_methods(kiv_class *k)
+{
+    class_addmethod(k, kmeth(chanin_input), "input", KIV_A_GIMME, 0);
+    class_addmethod(k, kmeth(chanin_assist), "assist", KIV_A_CANT, 0);
+    if (k->c_sym == gensym("ctlin"))
+        class_addmethod(k, kmeth(chanin_set), "set", KIV_A_LONG, 0);
+}
+
+void rawin_methods(kiv_class *k)
+{
+    class_addmethod(k, kmeth(rawin_input), "input", KIV_A_GIMME, 0);
+    class_addmethod(k, kmeth(rawin_assist), "assist", KIV_A_CANT, 0);
+}
+
 MidiClass g_classes[] = {
-    {"notein", true, chanin_make, nullptr},  {"polyin", true, chanin_make, nullptr},
-    {"ctlin", true, chanin_make, nullptr},   {"pgmin", true, chanin_make, nullptr},
-    {"touchin", true, chanin_make, nullptr}, {"bendin", true, chanin_make, nullptr},
-    {"midiin", true, rawin_make, nullptr},   {"sysexin", true, rawin_make, nullptr},
-    {"rtin", true, rawin_make, nullptr},
+    {"notein", true, chanin_make, sizeof(t_chanin), chanin_methods, nullptr},
+    {"polyin", true, chanin_make, sizeof(t_chanin), chanin_methods, nullptr},
+    {"ctlin", true, chanin_make, sizeof(t_chanin), chanin_methods, nullptr},
+    {"pgmin", true, chanin_make, sizeof(t_chanin), chanin_methods, nullptr},
+    {"touchin", true, chanin_make, sizeof(t_chanin), chanin_methods, nullptr},
+    {"bendin", true, chanin_make, sizeof(t_chanin), chanin_methods, nullptr},
+    {"midiin", true, rawin_make, sizeof(t_rawin), rawin_methods, nullptr},
+    {"sysexin", true, rawin_make, sizeof(t_rawin), rawin_methods, nullptr},
+    {"rtin", true, rawin_make, sizeof(t_rawin), rawin_methods, nullptr},
 };
-
-void *midiin_new(kiv_symbol *s, kiv_atom_long ac, kiv_atom *av)
-{
-    MidiClass *c = midi_class_of(g_classes, sizeof g_classes / sizeof g_classes[0], s);
-    return c ? sysmidi_newobject(*c, ac, av) : nullptr;
-}
-
-void midiin_free(void *x)
-{
-    sysmidi_objectfree(static_cast<kiv_midiobject *>(x));
-}
 
 } // namespace
 
-// Registers the MIDI input classes in "box" (once).
+// Registers the MIDI input classes in "box" (once), with the relays they join.
 void midiin_objects_initclasses(void)
 {
-    if (g_classes[0].cls)
-        return;
-    for (MidiClass &c : g_classes) {
-        bool raw = c.make == rawin_make;
-        kiv_class *k = midi_class_new(c, kmeth(midiin_new), kmeth(midiin_free),
-                                      raw ? sizeof(t_rawin) : sizeof(t_chanin));
-        if (!k)
-            continue;
-        class_addmethod(k, raw ? kmeth(rawin_input) : kmeth(chanin_input), "input", KIV_A_GIMME, 0);
-        class_addmethod(k, raw ? kmeth(rawin_assist) : kmeth(chanin_assist), "assist", KIV_A_CANT, 0);
-        if (gensym(c.name) == gensym("ctlin"))
-            class_addmethod(k, kmeth(chanin_set), "set", KIV_A_LONG, 0);
-        c.cls = k;
-        midi_through_init(raw ? 1 : 2);
-        class_register(gensym("box"), k);
-    }
+    midi_through_init();
+    midi_register_classes(g_classes, sizeof g_classes / sizeof g_classes[0]);
 }

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <vector>
 
 namespace {
 
@@ -120,28 +121,51 @@ void *sysmidi_newobject(MidiClass &c, kiv_atom_long ac, kiv_atom *av)
     return x;
 }
 
-MidiClass *midi_class_of(MidiClass *table, size_t n, kiv_symbol *s)
+namespace {
+
+std::vector<MidiClass *> &registered()
 {
-    for (size_t i = 0; i < n; i++)
-        if (gensym(table[i].name) == s)
-            return &table[i];
+    static auto *v = new std::vector<MidiClass *>;
+    return *v;
+}
+
+void *midi_new(kiv_symbol *s, kiv_atom_long ac, kiv_atom *av)
+{
+    for (MidiClass *c : registered())
+        if (c->cls && c->cls->c_sym == s)
+            return sysmidi_newobject(*c, ac, av);
     return nullptr;
 }
 
-kiv_class *midi_class_new(const MidiClass &c, kiv_method mnew, kiv_method mfree, kiv_atom_long size)
+void midi_free(void *x)
 {
-    kiv_class *k = class_new(c.name, mnew, mfree, size, nullptr, KIV_A_GIMME, 0);
-    if (!k)
-        return nullptr;
-    class_addmethod(k, kmeth(m_port), "port", KIV_A_SYM, 0);
-    class_addmethod(k, kmeth(m_anything), "anything", KIV_A_GIMME, 0);
-    class_addmethod(k, kmeth(m_enable), "enable", KIV_A_LONG, 0);
-    class_addmethod(k, kmeth(m_dblclick), "dblclick", KIV_A_CANT, 0);
-    class_addmethod(k, kmeth(m_portupdate), c.isinput ? "inportupdate" : "outportupdate", KIV_A_CANT, 0);
-    class_addmethod(k, kmeth(m_portupdate), c.isinput ? "inportdeleted" : "outportdeleted", KIV_A_CANT, 0);
-    class_addmethod(k, kmeth(stdinletinfo), "inletinfo", KIV_A_CANT, 0);
-    sysmidi_class_addportattrs(k);
-    return k;
+    sysmidi_objectfree(static_cast<kiv_midiobject *>(x));
+}
+
+} // namespace
+
+void midi_register_classes(MidiClass *table, size_t n)
+{
+    for (size_t i = 0; i < n; i++) {
+        MidiClass &c = table[i];
+        if (c.cls)
+            continue;
+        kiv_class *k = class_new(c.name, kmeth(midi_new), kmeth(midi_free), c.size, nullptr, KIV_A_GIMME, 0);
+        if (!k)
+            continue;
+        class_addmethod(k, kmeth(m_port), "port", KIV_A_SYM, 0);
+        class_addmethod(k, kmeth(m_anything), "anything", KIV_A_GIMME, 0);
+        class_addmethod(k, kmeth(m_enable), "enable", KIV_A_LONG, 0);
+        class_addmethod(k, kmeth(m_dblclick), "dblclick", KIV_A_CANT, 0);
+        class_addmethod(k, kmeth(m_portupdate), c.isinput ? "inportupdate" : "outportupdate", KIV_A_CANT, 0);
+        class_addmethod(k, kmeth(m_portupdate), c.isinput ? "inportdeleted" : "outportdeleted", KIV_A_CANT, 0);
+        class_addmethod(k, kmeth(stdinletinfo), "inletinfo", KIV_A_CANT, 0);
+        sysmidi_class_addportattrs(k);
+        c.methods(k);
+        c.cls = k;
+        registered().push_back(&c);
+        class_register(gensym("box"), k);
+    }
 }
 
 MidiDelivery::MidiDelivery(void *x)

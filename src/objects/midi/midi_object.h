@@ -16,11 +16,14 @@ struct MidiArgs {
     bool hasport = false;    // a port argument was given
 };
 
-// One MIDI port object class: its name, direction and constructor.
+// One MIDI port object class: its name, direction, constructor, instance
+// size and the methods of its own.
 struct MidiClass {
     const char *name;
     bool isinput;
     void *(*make)(const MidiClass &c, const MidiArgs &a);
+    kiv_atom_long size;
+    void (*methods)(kiv_class *c);
     kiv_class *cls;
 };
 
@@ -28,12 +31,11 @@ struct MidiClass {
 // and letter while the class's constructor runs, then applies the
 // attribute arguments. Null (after "%s: bad argument") on a bad argument.
 void *sysmidi_newobject(MidiClass &c, kiv_atom_long ac, kiv_atom *av);
-// The class of the table entry named s.
-MidiClass *midi_class_of(MidiClass *table, size_t n, kiv_symbol *s);
-// Registers a class in "box" with the methods every MIDI port object has:
-// "port", "anything", "enable", "dblclick", the port notices of its direction,
-// "inletinfo" and the attribute "name".
-kiv_class *midi_class_new(const MidiClass &c, kiv_method mnew, kiv_method mfree, kiv_atom_long size);
+// Registers each class of the table in "box" (once), with the methods every
+// MIDI port object has ("port", "anything", "enable", "dblclick", the port
+// notices of its direction, "inletinfo", the attribute "name") and its own.
+// The table stays in use: the shared constructor finds its entries there.
+void midi_register_classes(MidiClass *table, size_t n);
 // Delivery of "input" runs inside an event context naming the object.
 struct MidiDelivery {
     explicit MidiDelivery(void *x);

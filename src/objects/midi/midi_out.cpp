@@ -206,51 +206,38 @@ void *midiout_assist(t_midiout *, void *, kiv_atom_long m, kiv_atom_long, char *
     return nullptr;
 }
 
+void chanout_methods(kiv_class *k)
+{
+    class_addmethod(k, kmeth(chanout_int), "int", KIV_A_LONG, 0);
+    class_addmethod(k, kmeth(chanout_float), "float", KIV_A_FLOAT, 0);
+    class_addmethod(k, kmeth(chanout_in1), "in1", KIV_A_LONG, 0);
+    class_addmethod(k, kmeth(chanout_in2), "in2", KIV_A_LONG, 0);
+    class_addmethod(k, kmeth(chanout_assist), "assist", KIV_A_CANT, 0);
+}
+
+void midiout_methods(kiv_class *k)
+{
+    class_addmethod(k, kmeth(midiout_int), "int", KIV_A_LONG, 0);
+    class_addmethod(k, kmeth(midiout_float), "float", KIV_A_FLOAT, 0);
+    class_addmethod(k, kmeth(midiout_list), "list", KIV_A_GIMME, 0);
+    class_addmethod(k, kmeth(midiout_info), "info", 0);
+    class_addmethod(k, kmeth(midiout_assist), "assist", KIV_A_CANT, 0);
+}
+
 MidiClass g_classes[] = {
-    {"noteout", false, chanout_make, nullptr},  {"polyout", false, chanout_make, nullptr},
-    {"ctlout", false, chanout_make, nullptr},   {"pgmout", false, chanout_make, nullptr},
-    {"touchout", false, chanout_make, nullptr}, {"bendout", false, chanout_make, nullptr},
-    {"midiout", false, midiout_make, nullptr},
+    {"noteout", false, chanout_make, sizeof(t_chanout), chanout_methods, nullptr},
+    {"polyout", false, chanout_make, sizeof(t_chanout), chanout_methods, nullptr},
+    {"ctlout", false, chanout_make, sizeof(t_chanout), chanout_methods, nullptr},
+    {"pgmout", false, chanout_make, sizeof(t_chanout), chanout_methods, nullptr},
+    {"touchout", false, chanout_make, sizeof(t_chanout), chanout_methods, nullptr},
+    {"bendout", false, chanout_make, sizeof(t_chanout), chanout_methods, nullptr},
+    {"midiout", false, midiout_make, sizeof(t_midiout), midiout_methods, nullptr},
 };
-
-void *midiout_new(kiv_symbol *s, kiv_atom_long ac, kiv_atom *av)
-{
-    MidiClass *c = midi_class_of(g_classes, sizeof g_classes / sizeof g_classes[0], s);
-    return c ? sysmidi_newobject(*c, ac, av) : nullptr;
-}
-
-void midiout_free(void *x)
-{
-    sysmidi_objectfree(static_cast<kiv_midiobject *>(x));
-}
 
 } // namespace
 
 // Registers the MIDI output classes in "box" (once).
 void midiout_objects_initclasses(void)
 {
-    if (g_classes[0].cls)
-        return;
-    for (MidiClass &c : g_classes) {
-        bool raw = c.make == midiout_make;
-        kiv_class *k = midi_class_new(c, kmeth(midiout_new), kmeth(midiout_free),
-                                      raw ? sizeof(t_midiout) : sizeof(t_chanout));
-        if (!k)
-            continue;
-        if (raw) {
-            class_addmethod(k, kmeth(midiout_int), "int", KIV_A_LONG, 0);
-            class_addmethod(k, kmeth(midiout_float), "float", KIV_A_FLOAT, 0);
-            class_addmethod(k, kmeth(midiout_list), "list", KIV_A_GIMME, 0);
-            class_addmethod(k, kmeth(midiout_info), "info", 0);
-            class_addmethod(k, kmeth(midiout_assist), "assist", KIV_A_CANT, 0);
-        } else {
-            class_addmethod(k, kmeth(chanout_int), "int", KIV_A_LONG, 0);
-            class_addmethod(k, kmeth(chanout_float), "float", KIV_A_FLOAT, 0);
-            class_addmethod(k, kmeth(chanout_in1), "in1", KIV_A_LONG, 0);
-            class_addmethod(k, kmeth(chanout_in2), "in2", KIV_A_LONG, 0);
-            class_addmethod(k, kmeth(chanout_assist), "assist", KIV_A_CANT, 0);
-        }
-        c.cls = k;
-        class_register(gensym("box"), k);
-    }
+    midi_register_classes(g_classes, sizeof g_classes / sizeof g_classes[0]);
 }

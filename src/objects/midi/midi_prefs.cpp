@@ -84,14 +84,9 @@ kiv_binbuf *sysmidi_prefsbuffer(kiv_mididriver *d, kiv_sysmidi *x)
         return nullptr;
     add_line(b, {sym("kiv"), sym("midi"), sym("driverselect"), sym("")});
     for (int isinput = 1; isinput >= 0; isinput--) {
-        kiv_linklist *l = isinput ? x->inports : x->outports;
-        std::vector<void *> ports(size_t(linklist_getsize(l)) + 1);
-        kiv_atom_long n = linklist_makearray(l, ports.data(), kiv_atom_long(ports.size()));
-        for (kiv_atom_long i = 0; i < n; i++) {
-            auto *p = static_cast<kiv_midiport *>(ports[size_t(i)]);
+        for (kiv_midiport *p : midi_listcopy<kiv_midiport>(isinput ? x->inports : x->outports))
             if (p && p->driver == d && p->saved && !p->marked)
                 add_port(b, p, isinput != 0, d);
-        }
     }
     if (kiv_method m = zgetfn(d, gensym("saveprefs")))
         reinterpret_cast<void *(*)(void *, kiv_symbol *, kiv_binbuf *)>(m)(d, gensym("#MD"), b);

@@ -162,8 +162,8 @@ KIV_EXPORT void midiin_distribute(kiv_int32 kind, kiv_scheduler *s, kiv_midiport
 // The channel message in the port's state (kind, channel) with its data bytes.
 KIV_EXPORT void midievent_distribute(kiv_scheduler *s, kiv_midiport *state, kiv_midiport *port,
                                      const unsigned char *data);
-// Makes the through records of the input kinds (raw 1, channel 2).
-void midi_through_init(int which);
+// Makes the relays of the input objects (once).
+void midi_through_init(void);
 
 // ---- the settings files (midi_prefs.cpp) ----
 KIV_EXPORT void sysmidi_readprefs(kiv_mididriver *driver);
@@ -178,3 +178,20 @@ void midiparse_initclass(void);
 void midiformat_initclass(void);
 
 KIV_END_DECLS
+
+#include <vector>
+
+// The elements of a list now, in order, cast to T (a copy: no lock is held
+// while the caller calls out).
+template <class T>
+std::vector<T *> midi_listcopy(kiv_linklist *l)
+{
+    std::vector<T *> out;
+    kiv_atom_long n = l ? linklist_getsize(l) : 0;
+    if (n <= 0)
+        return out;
+    out.resize(size_t(n) + 8);
+    n = linklist_makearray(l, reinterpret_cast<void **>(out.data()), kiv_atom_long(out.size()));
+    out.resize(size_t(n > 0 ? n : 0));
+    return out;
+}

@@ -52,17 +52,10 @@ std::vector<Watcher> &watchers()
     return *v;
 }
 
-// The unmarked ports of a list, in order (a copy, so no lock is held while
-// callers call out).
+// The ports of a list, in order; only the unmarked ones when asked.
 std::vector<kiv_midiport *> snapshot(kiv_linklist *l, bool unmarked)
 {
-    std::vector<kiv_midiport *> out;
-    kiv_atom_long n = linklist_getsize(l);
-    if (n <= 0)
-        return out;
-    out.resize(size_t(n) + 8);
-    n = linklist_makearray(l, reinterpret_cast<void **>(out.data()), kiv_atom_long(out.size()));
-    out.resize(size_t(n > 0 ? n : 0));
+    std::vector<kiv_midiport *> out = midi_listcopy<kiv_midiport>(l);
     if (unmarked) {
         size_t k = 0;
         for (kiv_midiport *p : out)
@@ -299,11 +292,9 @@ void sysmidi_openports(void *plug)
     if (plug && object_attr_getlong(plug, gensym("plugcontext")) != 2)
         return;
     x->portsopened = 1;
-    std::vector<void *> drivers(size_t(linklist_getsize(x->drivers)) + 1);
-    kiv_atom_long n = linklist_makearray(x->drivers, drivers.data(), kiv_atom_long(drivers.size()));
-    for (kiv_atom_long i = 0; i < n; i++)
-        if (zgetfn(drivers[size_t(i)], gensym("openports")))
-            object_method(drivers[size_t(i)], gensym("openports"));
+    for (kiv_mididriver *d : midi_listcopy<kiv_mididriver>(x->drivers))
+        if (zgetfn(d, gensym("openports")))
+            object_method(d, gensym("openports"));
 }
 
 void sysmidi_postports(void)

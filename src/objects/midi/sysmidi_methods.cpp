@@ -19,8 +19,6 @@
 
 namespace {
 
-using Args = const kiv_atom *;
-
 // 1 for "innum", 0 for "outnum", -1 for anything else.
 int direction(const kiv_atom &a)
 {
@@ -65,9 +63,12 @@ void set_abbrev(kiv_midiport *p, int isinput, kiv_atom_long letter)
     sysmidi_notifyobjects(p, isinput, 0);
 }
 
+enum { kByName = 1, kAbbrev = 2 };
+
 // "abbrev"/"offset" (by index) and "portabbrev"/"portoffset" (by name).
-void setting(kiv_atom_long ac, Args av, bool byname, bool abbrev)
+void setting(kiv_sysmidi *, kiv_symbol *, kiv_atom_long ac, kiv_atom *av, int how)
 {
+    const bool byname = how & kByName, abbrev = how & kAbbrev;
     if (!have_drivers() || ac < 3 || !is_number(av[2]))
         return;
     int isinput = direction(av[0]);
@@ -84,32 +85,8 @@ void setting(kiv_atom_long ac, Args av, bool byname, bool abbrev)
     }
 }
 
-void *m_abbrev(kiv_sysmidi *, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
-{
-    setting(ac, av, false, true);
-    return nullptr;
-}
-
-void *m_offset(kiv_sysmidi *, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
-{
-    setting(ac, av, false, false);
-    return nullptr;
-}
-
-void *m_portabbrev(kiv_sysmidi *, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
-{
-    setting(ac, av, true, true);
-    return nullptr;
-}
-
-void *m_portoffset(kiv_sysmidi *, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
-{
-    setting(ac, av, true, false);
-    return nullptr;
-}
-
 // "portenable" and "mappingenable": port name, on/off, optional 0 (input) or 1 (output).
-void named_switch(kiv_atom_long ac, Args av, bool mapping)
+void named_switch(kiv_sysmidi *, kiv_symbol *, kiv_atom_long ac, kiv_atom *av, int mapping)
 {
     if (!have_drivers() || ac < 2 || av[0].type != KIV_A_SYM || !is_number(av[1]))
         return;
@@ -125,20 +102,8 @@ void named_switch(kiv_atom_long ac, Args av, bool mapping)
     sysmidi_notifyobjects(p, isinput, 0);
 }
 
-void *m_portenable(kiv_sysmidi *, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
-{
-    named_switch(ac, av, false);
-    return nullptr;
-}
-
-void *m_mappingenable(kiv_sysmidi *, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
-{
-    named_switch(ac, av, true);
-    return nullptr;
-}
-
 // "enable"/"outenable": index, on/off; no notice.
-void index_enable(kiv_atom_long ac, Args av, int isinput)
+void index_enable(kiv_sysmidi *, kiv_symbol *, kiv_atom_long ac, kiv_atom *av, int isinput)
 {
     if (!have_drivers() || ac < 2 || !is_number(av[0]) || !is_number(av[1]))
         return;
@@ -146,20 +111,8 @@ void index_enable(kiv_atom_long ac, Args av, int isinput)
         sysmidi_setportenable(p, atom_getlong(&av[1]) != 0);
 }
 
-void *m_enable(kiv_sysmidi *, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
-{
-    index_enable(ac, av, 1);
-    return nullptr;
-}
-
-void *m_outenable(kiv_sysmidi *, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
-{
-    index_enable(ac, av, 0);
-    return nullptr;
-}
-
 // The port name argument of the dynamic-port messages; posts and gives null on an error.
-kiv_symbol *port_name_arg(kiv_symbol *s, kiv_atom_long ac, Args av)
+kiv_symbol *port_name_arg(kiv_symbol *s, kiv_atom_long ac, const kiv_atom *av)
 {
     if (ac <= 0) {
         error("sysmidi: %s: missing arguments", s->name);
@@ -195,18 +148,6 @@ void create_port(kiv_sysmidi *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av, 
     typedmess(d, s, ac, av);
 }
 
-void *m_createinport(kiv_sysmidi *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av)
-{
-    create_port(x, s, ac, av, 1);
-    return nullptr;
-}
-
-void *m_createoutport(kiv_sysmidi *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av)
-{
-    create_port(x, s, ac, av, 0);
-    return nullptr;
-}
-
 // An old settings line "createport innum|outnum name": that port, made by the
 // driver whose file is being read.
 void *m_createport(kiv_sysmidi *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av)
@@ -228,7 +169,7 @@ void *m_createport(kiv_sysmidi *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av
     return nullptr;
 }
 
-void delete_port(kiv_symbol *s, kiv_atom_long ac, kiv_atom *av, int isinput)
+void delete_port(kiv_sysmidi *, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av, int isinput)
 {
     kiv_symbol *name = port_name_arg(s, ac, av);
     if (!name)
@@ -253,27 +194,6 @@ void delete_port(kiv_symbol *s, kiv_atom_long ac, kiv_atom *av, int isinput)
     sysmidi_deletemarked(isinput);
 }
 
-void *m_deleteinport(kiv_sysmidi *, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av)
-{
-    delete_port(s, ac, av, 1);
-    return nullptr;
-}
-
-void *m_deleteoutport(kiv_sysmidi *, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av)
-{
-    delete_port(s, ac, av, 0);
-    return nullptr;
-}
-
-std::vector<kiv_mididriver *> drivers_of(kiv_sysmidi *x)
-{
-    std::vector<kiv_mididriver *> out(size_t(linklist_getsize(x->drivers)) + 1);
-    kiv_atom_long n = linklist_makearray(x->drivers, reinterpret_cast<void **>(out.data()),
-                                         kiv_atom_long(out.size()));
-    out.resize(size_t(n > 0 ? n : 0));
-    return out;
-}
-
 void driver_call(void *ob, kiv_symbol *s, short ac, kiv_atom *av)
 {
     typedmess(ob, s, ac, av);
@@ -288,13 +208,13 @@ void *m_driver(kiv_sysmidi *x, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
     sysmidi_openports(nullptr);
     kiv_symbol *sel = av[0].w.s;
     short n = short(std::min<kiv_atom_long>(ac - 1, 32767));
-    for (kiv_mididriver *d : drivers_of(x))
+    for (kiv_mididriver *d : midi_listcopy<kiv_mididriver>(x->drivers))
         if (zgetfn(d, sel))
             defer(d, driver_call, sel, n, av + 1);
     return nullptr;
 }
 
-void port_info(kiv_symbol *s, kiv_atom_long ac, kiv_atom *av, int isinput)
+void port_info(kiv_sysmidi *, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av, int isinput)
 {
     if (ac < 2 || av[0].type != KIV_A_SYM || av[1].type != KIV_A_SYM)
         return;
@@ -318,18 +238,6 @@ void port_info(kiv_symbol *s, kiv_atom_long ac, kiv_atom *av, int isinput)
     typedmess(r, gensym("infolist"), 8, a);
 }
 
-void *m_inportinfo(kiv_sysmidi *, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av)
-{
-    port_info(s, ac, av, 1);
-    return nullptr;
-}
-
-void *m_outportinfo(kiv_sysmidi *, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av)
-{
-    port_info(s, ac, av, 0);
-    return nullptr;
-}
-
 void *m_autosetup(kiv_sysmidi *)
 {
     for (int isinput = 1; isinput >= 0; isinput--) {
@@ -351,7 +259,7 @@ void *m_autosetup(kiv_sysmidi *)
 
 void *m_systemsetup(kiv_sysmidi *x)
 {
-    for (kiv_mididriver *d : drivers_of(x))
+    for (kiv_mididriver *d : midi_listcopy<kiv_mididriver>(x->drivers))
         if (zgetfn(d, gensym("setupdialog")))
             object_method(d, gensym("setupdialog"));
     return nullptr;
@@ -402,6 +310,14 @@ void *m_adddriver(kiv_sysmidi *x, kiv_symbol *name, kiv_mididriver *driver)
     return nullptr;
 }
 
+// A message method made of a helper and the argument that picks its form.
+template <void (*F)(kiv_sysmidi *, kiv_symbol *, kiv_atom_long, kiv_atom *, int), int A>
+void *gimme(kiv_sysmidi *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av)
+{
+    F(x, s, ac, av, A);
+    return nullptr;
+}
+
 } // namespace
 
 void sysmidi_adddriver(kiv_sysmidi *x, kiv_symbol *, kiv_mididriver *driver)
@@ -422,26 +338,26 @@ void sysmidi_addmethods(kiv_class *c)
         const char *name;
         kiv_method m;
     };
-    const Entry gimme[] = {
-        {"abbrev", kmeth(m_abbrev)},
-        {"offset", kmeth(m_offset)},
-        {"portabbrev", kmeth(m_portabbrev)},
-        {"portoffset", kmeth(m_portoffset)},
-        {"portenable", kmeth(m_portenable)},
-        {"mappingenable", kmeth(m_mappingenable)},
-        {"enable", kmeth(m_enable)},
-        {"outenable", kmeth(m_outenable)},
-        {"createinport", kmeth(m_createinport)},
-        {"createoutport", kmeth(m_createoutport)},
+    const Entry messages[] = {
+        {"abbrev", kmeth(gimme<setting, kAbbrev>)},
+        {"offset", kmeth(gimme<setting, 0>)},
+        {"portabbrev", kmeth(gimme<setting, kByName | kAbbrev>)},
+        {"portoffset", kmeth(gimme<setting, kByName>)},
+        {"portenable", kmeth(gimme<named_switch, 0>)},
+        {"mappingenable", kmeth(gimme<named_switch, 1>)},
+        {"enable", kmeth(gimme<index_enable, 1>)},
+        {"outenable", kmeth(gimme<index_enable, 0>)},
+        {"createinport", kmeth(gimme<create_port, 1>)},
+        {"createoutport", kmeth(gimme<create_port, 0>)},
         {"createport", kmeth(m_createport)},
-        {"deleteinport", kmeth(m_deleteinport)},
-        {"deleteoutport", kmeth(m_deleteoutport)},
+        {"deleteinport", kmeth(gimme<delete_port, 1>)},
+        {"deleteoutport", kmeth(gimme<delete_port, 0>)},
         {"driver", kmeth(m_driver)},
-        {"inportinfo", kmeth(m_inportinfo)},
-        {"outportinfo", kmeth(m_outportinfo)},
+        {"inportinfo", kmeth(gimme<port_info, 1>)},
+        {"outportinfo", kmeth(gimme<port_info, 0>)},
         {"driverselect", kmeth(m_ignore)},
     };
-    for (const Entry &e : gimme)
+    for (const Entry &e : messages)
         class_addmethod(c, e.m, e.name, KIV_A_GIMME, 0);
     const Entry plain[] = {
         {"autosetup", kmeth(m_autosetup)},

@@ -9,6 +9,8 @@
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_symbol.h>
 
+#include "midi_driver.h"
+
 namespace {
 
 struct t_loopback {
@@ -19,11 +21,6 @@ struct t_loopback {
 kiv_class *s_class = nullptr;
 
 const kiv_int32 kPortFlags = KIV_MIDIPORT_ENABLED | KIV_MIDIPORT_SAVED;
-
-kiv_method meth(auto f)
-{
-    return reinterpret_cast<kiv_method>(f);
-}
 
 void loop_write(kiv_mididriver *d, kiv_midiport *p, kiv_int32 count, kiv_int32 b1, kiv_int32 b2, kiv_int32 b3)
 {
@@ -48,10 +45,7 @@ void *loop_new()
 
 void *loop_info(t_loopback *x)
 {
-    x->d.name = gensym("midi_loopback");
-    x->d.available = 1;
-    x->d.write = loop_write;
-    x->d.readnotify = nullptr;
+    driver_announce(&x->d, "midi_loopback", loop_write);
     return nullptr;
 }
 
@@ -118,18 +112,18 @@ extern "C" KIV_EXT_EXPORT void ext_main(void *)
 {
     if (s_class)
         return;
-    kiv_class *c = class_new("midi_loopback", meth(loop_new), nullptr, sizeof(t_loopback), nullptr, 0);
-    class_addmethod(c, meth(loop_info), "mididriverinfo", KIV_A_CANT, 0);
-    class_addmethod(c, meth(loop_setup), "setup", KIV_A_CANT, 0);
-    class_addmethod(c, meth(loop_nothing), "openports", KIV_A_CANT, 0);
-    class_addmethod(c, meth(loop_nothing), "stop", KIV_A_CANT, 0);
-    class_addmethod(c, meth(loop_portenable), "portenable", KIV_A_CANT, 0);
-    class_addmethod(c, meth(loop_createport), "createinport", KIV_A_GIMME, 0);
-    class_addmethod(c, meth(loop_createport), "createoutport", KIV_A_GIMME, 0);
-    class_addmethod(c, meth(loop_deleteport), "deleteinport", KIV_A_CANT, 0);
-    class_addmethod(c, meth(loop_deleteport), "deleteoutport", KIV_A_CANT, 0);
-    class_addmethod(c, meth(loop_saveprefs), "saveprefs", KIV_A_CANT, 0);
-    class_addmethod(c, meth(loop_thru), "thru", KIV_A_LONG, 0);
+    kiv_class *c = class_new("midi_loopback", driver_method(loop_new), nullptr, sizeof(t_loopback), nullptr, 0);
+    class_addmethod(c, driver_method(loop_info), "mididriverinfo", KIV_A_CANT, 0);
+    class_addmethod(c, driver_method(loop_setup), "setup", KIV_A_CANT, 0);
+    class_addmethod(c, driver_method(loop_nothing), "openports", KIV_A_CANT, 0);
+    class_addmethod(c, driver_method(loop_nothing), "stop", KIV_A_CANT, 0);
+    class_addmethod(c, driver_method(loop_portenable), "portenable", KIV_A_CANT, 0);
+    class_addmethod(c, driver_method(loop_createport), "createinport", KIV_A_GIMME, 0);
+    class_addmethod(c, driver_method(loop_createport), "createoutport", KIV_A_GIMME, 0);
+    class_addmethod(c, driver_method(loop_deleteport), "deleteinport", KIV_A_CANT, 0);
+    class_addmethod(c, driver_method(loop_deleteport), "deleteoutport", KIV_A_CANT, 0);
+    class_addmethod(c, driver_method(loop_saveprefs), "saveprefs", KIV_A_CANT, 0);
+    class_addmethod(c, driver_method(loop_thru), "thru", KIV_A_LONG, 0);
     class_register(gensym("nobox"), c);
     s_class = c;
 }

@@ -10,6 +10,8 @@
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_symbol.h>
 
+#include "midi_driver.h"
+
 #include <vector>
 
 namespace {
@@ -30,11 +32,6 @@ struct t_mme {
 };
 
 kiv_class *s_class = nullptr;
-
-kiv_method meth(auto f)
-{
-    return reinterpret_cast<kiv_method>(f);
-}
 
 size_t message_length(unsigned char status)
 {
@@ -130,10 +127,7 @@ void mme_free(t_mme *x)
 
 void *mme_info(t_mme *x)
 {
-    x->d.name = gensym("midi_mme");
-    x->d.available = 1;
-    x->d.write = mme_write;
-    x->d.readnotify = nullptr;
+    driver_announce(&x->d, "midi_mme", mme_write);
     return nullptr;
 }
 
@@ -201,14 +195,14 @@ extern "C" KIV_EXT_EXPORT void ext_main(void *)
 {
     if (s_class)
         return;
-    kiv_class *c = class_new("midi_mme", meth(mme_new), meth(mme_free), sizeof(t_mme), nullptr, 0);
-    class_addmethod(c, meth(mme_info), "mididriverinfo", KIV_A_CANT, 0);
-    class_addmethod(c, meth(mme_setup), "setup", KIV_A_CANT, 0);
-    class_addmethod(c, meth(mme_openports), "openports", KIV_A_CANT, 0);
-    class_addmethod(c, meth(mme_stop), "stop", KIV_A_CANT, 0);
-    class_addmethod(c, meth(mme_nothing), "setupdialog", KIV_A_CANT, 0);
-    class_addmethod(c, meth(mme_portenable), "portenable", KIV_A_CANT, 0);
-    class_addmethod(c, meth(mme_saveprefs), "saveprefs", KIV_A_CANT, 0);
+    kiv_class *c = class_new("midi_mme", driver_method(mme_new), driver_method(mme_free), sizeof(t_mme), nullptr, 0);
+    class_addmethod(c, driver_method(mme_info), "mididriverinfo", KIV_A_CANT, 0);
+    class_addmethod(c, driver_method(mme_setup), "setup", KIV_A_CANT, 0);
+    class_addmethod(c, driver_method(mme_openports), "openports", KIV_A_CANT, 0);
+    class_addmethod(c, driver_method(mme_stop), "stop", KIV_A_CANT, 0);
+    class_addmethod(c, driver_method(mme_nothing), "setupdialog", KIV_A_CANT, 0);
+    class_addmethod(c, driver_method(mme_portenable), "portenable", KIV_A_CANT, 0);
+    class_addmethod(c, driver_method(mme_saveprefs), "saveprefs", KIV_A_CANT, 0);
     class_register(gensym("nobox"), c);
     s_class = c;
 }
