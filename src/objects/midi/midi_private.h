@@ -31,6 +31,7 @@ struct kiv_midiqueue {
     std::atomic<bool> disabled;       // stops taking packets (shutdown)
     std::atomic<kiv_uint32> dropped;  // packets that did not fit
     std::atomic<bool> overflowing;    // a burst of drops is going on (posted once)
+    std::atomic<bool> woken;          // the main thread was woken and has not emptied the queue since
 };
 
 struct kiv_sysmidi {

@@ -10,6 +10,8 @@
 //   of a burst is posted (a burst ends when the reader empties the queue).
 // - Driver callbacks (readnotify) run after the lock is left, so a driver
 //   may queue from inside them.
+// - A packet put into the empty queue wakes the main thread's poll once;
+//   the wake is armed again when a reader finds the queue empty.
 #include "objects/midi/midi_private.h"
 #include "objects/midi/midi_seams.h"
 
@@ -151,7 +153,7 @@ extern "C" KIV_EXPORT void sysmidi_enqbigpacket(kiv_midiport *port, const unsign
     critical_exit(q->lock);
     if (fits) {
         // the main thread's poll reads the queue (the timer thread does in overdrive)
-        if (wasempty && !sched_getoverdrive())
+        if (wasempty && !sched_getoverdrive() && !q->woken.exchange(true))
             mainthread_wake_scheduler();
         return;
     }
@@ -173,6 +175,7 @@ extern "C" KIV_EXPORT int sysmidi_readpacket(kiv_midiheader *header, kiv_midirea
         kiv_uint32 used = used_bytes(q, cap);
         if (used < sizeof *header) {
             q->overflowing.store(false); // empty: the next drop starts a new burst
+            q->woken.store(false);       // and the next packet wakes the main thread again
             critical_exit(q->lock);
             return -1;
         }
