@@ -28,13 +28,13 @@ struct t_chanin {
     Chan kind;
 };
 
-struct ChanSpec {
+struct ChanClass {
     const char *name;
     Chan kind;
     const char *out1, *out2;
 };
 
-const ChanSpec kChanSpecs[] = {
+const ChanClass kChanClasss[] = {
     {"notein", Chan::Note, " Pitch", " Velocity"},
     {"polyin", Chan::Poly, " Key Pressure", " Key Number"},
     {"ctlin", Chan::Ctl, " Controller Value", " Controller Number"},
@@ -45,9 +45,9 @@ const ChanSpec kChanSpecs[] = {
 
 const char *kPortInlet = " port Message Sets MIDI Input Port/Device";
 
-const ChanSpec &spec_of(const t_chanin *x)
+const ChanClass &info_of(const t_chanin *x)
 {
-    return kChanSpecs[int(x->kind)];
+    return kChanClasss[int(x->kind)];
 }
 
 bool two_values(Chan k)
@@ -71,11 +71,11 @@ void *chanin_make(const MidiClass &c, const MidiArgs &a)
     auto *x = static_cast<t_chanin *>(object_alloc(c.cls));
     if (!x)
         return nullptr;
-    const ChanSpec *spec = nullptr;
-    for (const ChanSpec &s : kChanSpecs)
+    const ChanClass *info = nullptr;
+    for (const ChanClass &s : kChanClasss)
         if (gensym(s.name) == gensym(c.name))
-            spec = &s;
-    x->kind = spec->kind;
+            info = &s;
+    x->kind = info->kind;
     x->filter = -1;
     kiv_int32 channel = a.count >= 1 ? a.n1 : 0;
     bool channelgiven = a.count >= 1;
@@ -162,7 +162,7 @@ void *chanin_assist(t_chanin *x, void *, kiv_atom_long m, kiv_atom_long a, char 
     const char *text = kPortInlet;
     if (m == 2) {
         void *o = outlet_nth(x, a);
-        text = o == x->chanout ? " MIDI Channel" : o == x->out2 ? spec_of(x).out2 : spec_of(x).out1;
+        text = o == x->chanout ? " MIDI Channel" : o == x->out2 ? info_of(x).out2 : info_of(x).out1;
     }
     std::snprintf(s, 512, "%s", text ? text : "");
     return nullptr;

@@ -16,7 +16,7 @@
 
 namespace {
 
-struct OutSpec {
+struct OutClass {
     const char *name;
     unsigned char base;
     unsigned char count;
@@ -25,7 +25,7 @@ struct OutSpec {
     const char *inlets[3]; // left to right
 };
 
-const OutSpec kOutSpecs[] = {
+const OutClass kOutClasss[] = {
     {"noteout", 0x90, 3, 0, true, {" Pitch", " Velocity (0 for Note-off)", " MIDI Channel"}},
     {"polyout", 0xA0, 3, 1, true, {" Key Pressure", " Key Number", " MIDI Channel"}},
     {"ctlout", 0xB0, 3, 1, true, {" Controller Value", " Controller Number", " MIDI Channel"}},
@@ -41,7 +41,7 @@ struct t_chanout {
     unsigned char base;
     unsigned char count;
     unsigned char order;
-    const OutSpec *spec;
+    const OutClass *info;
 };
 
 kiv_int32 clamp_byte(kiv_atom_long v)
@@ -74,17 +74,17 @@ void *chanout_make(const MidiClass &c, const MidiArgs &a)
     auto *x = static_cast<t_chanout *>(object_alloc(c.cls));
     if (!x)
         return nullptr;
-    for (const OutSpec &s : kOutSpecs)
+    for (const OutClass &s : kOutClasss)
         if (gensym(s.name) == gensym(c.name))
-            x->spec = &s;
-    x->base = x->spec->base;
-    x->count = x->spec->count;
-    x->order = x->spec->order;
-    intin(x, x->spec->stored ? 2 : 1);
-    if (x->spec->stored)
+            x->info = &s;
+    x->base = x->info->base;
+    x->count = x->info->count;
+    x->order = x->info->order;
+    intin(x, x->info->stored ? 2 : 1);
+    if (x->info->stored)
         intin(x, 1);
     kiv_int32 channel = a.n1;
-    if (x->spec->stored && x->base != 0x90) {
+    if (x->info->stored && x->base != 0x90) {
         // ctlout and polyout: the stored byte first, then the channel
         x->second = int16_t(clamp_byte(a.n1));
         if (x->base == 0xB0 && a.count == 0)
@@ -124,7 +124,7 @@ void *chanout_float(t_chanout *x, double f)
 // The stored byte (velocity, key, controller number): sends nothing.
 void *chanout_in1(t_chanout *x, kiv_atom_long v)
 {
-    if (x->spec->stored)
+    if (x->info->stored)
         x->second = int16_t(clamp_byte(v));
     else
         set_channel(x, v);
@@ -140,7 +140,7 @@ void *chanout_in2(t_chanout *x, kiv_atom_long v)
 void *chanout_assist(t_chanout *x, void *, kiv_atom_long m, kiv_atom_long a, char *s)
 {
     if (s && m == 1 && a >= 0 && a < 3)
-        std::snprintf(s, 512, "%s", x->spec->inlets[a] ? x->spec->inlets[a] : "");
+        std::snprintf(s, 512, "%s", x->info->inlets[a] ? x->info->inlets[a] : "");
     return nullptr;
 }
 
