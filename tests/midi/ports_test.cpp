@@ -391,3 +391,19 @@ TEST_F(Ports, APlugInterfaceGivesThePort)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Ports, MidiinFallsBackToThePortOfItsNumber)
+{
+    Obj one("midiin", "1");
+    EXPECT_EQ(one.m()->port, b_); // offset 16
+    Obj zero("midiin", "");
+    EXPECT_EQ(zero.m()->port, a_);
+    Obj far("midiin", "2000000000");
+    EXPECT_EQ(far.m()->port, nullptr);
+    Obj sysex("sysexin", "");
+    EXPECT_EQ(sysex.m()->port, nullptr); // no such fallback
+}
+
+} // namespace

@@ -10,6 +10,7 @@
 
 #include "kernel/class_private.h"
 
+#include <cstdint>
 #include <cstdio>
 
 namespace {
@@ -191,8 +192,10 @@ void *rawin_make(const MidiClass &c, const MidiArgs &a)
         return nullptr;
     x->out = intout(x);
     sysmidi_plugcontext_ports(&x->m, a.id, 0, a.letter, a.found, 1);
-    if (gensym(c.name) == gensym("midiin") && !x->m.port && !x->m.plug)
-        x->m.port = sysmidi_offsettoport(16 * a.n1, 1);
+    // midiin n without a port: the port with offset 16 n
+    kiv_atom_long offset = 16 * kiv_atom_long(a.n1);
+    if (gensym(c.name) == gensym("midiin") && !x->m.port && !x->m.plug && offset >= 0 && offset <= INT16_MAX)
+        x->m.port = sysmidi_offsettoport(kiv_int32(offset), 1);
     return x;
 }
 
