@@ -75,7 +75,7 @@ struct PortItems {
 };
 
 // The ports of the object's direction as menu items after `lead` items.
-PortItems port_items(kiv_midiobject *x, size_t lead, bool mark)
+PortItems sysmidi_portmenuitems(kiv_midiobject *x, size_t lead, bool mark)
 {
     PortItems r;
     for (kiv_int32 i = 0;; i++) {
@@ -118,6 +118,12 @@ kiv_err name_set(kiv_midiobject *x, void *, kiv_atom_long ac, kiv_atom *av)
     if (kiv_midiport *p = sysmidi_textinport(text, x->isinput))
         take_port(x, p, true);
     return 0;
+}
+
+// The port pop-up menu at the mouse: the chosen item or -1.
+kiv_int32 sysmidi_portpopup(kiv_midiobject *x, std::vector<kiv_symbol *> &items, kiv_int32 checked)
+{
+    return midi_portpopup_seam(x, items.data(), kiv_int32(items.size()), checked);
 }
 
 } // namespace
@@ -245,7 +251,7 @@ extern "C" KIV_EXPORT void sysmidi_objectenumerate(kiv_midiobject *x, kiv_atom_l
         lead.push_back(all_devices());
         lead.push_back(gensym("-"));
     }
-    PortItems ports = port_items(x, lead.size(), true);
+    PortItems ports = sysmidi_portmenuitems(x, lead.size(), true);
     if (!ports_only(x) && !x->port)
         lead[1] = gensym((std::string("!") + all_devices()->name).c_str());
     lead.insert(lead.end(), ports.items.begin(), ports.items.end());
@@ -277,10 +283,10 @@ extern "C" KIV_EXPORT void sysmidi_objectdblclick(kiv_midiobject *x)
         items.push_back(all_devices());
         items.push_back(gensym("-"));
     }
-    PortItems ports = port_items(x, items.size(), false);
+    PortItems ports = sysmidi_portmenuitems(x, items.size(), false);
     items.insert(items.end(), ports.items.begin(), ports.items.end());
     kiv_int32 checked = ports.current >= 0 ? ports.current : 0;
-    kiv_int32 chosen = midi_portpopup_seam(x, items.data(), kiv_int32(items.size()), checked);
+    kiv_int32 chosen = sysmidi_portpopup(x, items, checked);
     if (chosen < 0 || size_t(chosen) >= items.size() || items[size_t(chosen)] == gensym("-"))
         return;
     if (!ports_only(x) && chosen == 0) {
