@@ -25,3 +25,10 @@ get_target_property(_juce_core_inc juce::juce_core INTERFACE_INCLUDE_DIRECTORIES
 target_include_directories(kiv_juce SYSTEM PUBLIC ${_juce_core_inc})
 target_compile_options(kiv_juce PRIVATE -w)
 set_target_properties(kiv_juce PROPERTIES POSITION_INDEPENDENT_CODE ON)
+
+# MIDI devices (ALSA sequencer) for the system MIDI driver: built into the same
+# static library, so the process holds one copy of JUCE.
+target_link_libraries(kiv_juce PRIVATE juce::juce_audio_basics juce::juce_audio_devices)
+target_compile_definitions(kiv_juce PUBLIC
+  JUCE_MODULE_AVAILABLE_juce_audio_basics=1 JUCE_MODULE_AVAILABLE_juce_audio_devices=1
+  JUCE_ALSA=1 JUCE_JACK=0 JUCE_ALSA_MIDI_NAME="Kiv")

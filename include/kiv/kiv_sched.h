@@ -44,7 +44,8 @@ KIV_EXPORT void scheduler_settime(kiv_scheduler *s, double time);
 /* The logical time of the calling thread's scheduler, else of the global one. */
 KIV_EXPORT double sched_gettime_current(void);
 /* Advances a scheduler that keeps its own time to `until` and runs every clock
-   due by then in the calling thread (at most the poll throttle per call);
+   due by then in the calling thread, taking turns with queued MIDI packets
+   while MIDI drivers exist (at most the poll throttle of both per call);
    returns the number of clocks run. */
 KIV_EXPORT kiv_atom_long scheduler_run(kiv_scheduler *s, double until);
 /* The external time of a scheduler (always 0 here). */
@@ -145,7 +146,9 @@ KIV_EXPORT void mainthread_pump_setinterval(double ms);
 /* Binds the scheduler's entry points to their symbols (the symbol's thing is
    the function): "##suspend##" sched_suspend, "##_initialenable_##"
    sched_initialenable, "sched_start" systimer_start,
-   "sched_midipacket_scheduler" and "sched_disablequeue" (both do nothing yet). */
+   "sched_midipacket_scheduler" (queues a kiv_midipacket of kiv_midi.h as
+   sysmidi_enqbigpacket does) and "sched_disablequeue" (the MIDI input queue
+   takes no more packets: the shutdown's first step). */
 KIV_EXPORT void sched_init(void);
 /* Leaves the suspended state and wakes the pump's clock and qelem duties. */
 KIV_EXPORT void sched_initialenable(void);

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "kernel/obex_private.h"
+#include "objects/midi/midi_private.h"
 #include "platform/posix_timer.h"
 
 namespace {
@@ -163,10 +164,19 @@ extern "C" KIV_EXPORT kiv_atom_long scheduler_poll_at(kiv_scheduler *s, double n
     kiv_scheduler *previous = t_current;
     if (s != g_global)
         t_current = s;
-    while (ran < budget) {
+    // While drivers exist, one MIDI packet and one due clock take turns; the
+    // budget counts both.
+    const bool midi = sysmidi_hasdrivers() != 0;
+    kiv_int32 spent = 0;
+    while (spent < budget) {
+        const bool packet = midi && sched_midi_passone(s, now);
+        if (packet && ++spent >= budget)
+            break;
         scheduler_lock(s);
         if (s->clocks->empty() || s->clocks->begin()->first > now) {
             scheduler_unlock(s);
+            if (packet)
+                continue;
             break;
         }
         auto it = s->clocks->begin();
@@ -181,6 +191,7 @@ extern "C" KIV_EXPORT kiv_atom_long scheduler_poll_at(kiv_scheduler *s, double n
         s->time->store(now - due < slop ? due : now);
         scheduler_unlock(s);
         ++ran;
+        ++spent;
         if (withdrawn || !fn || (serial && !object_islive(owner, serial)))
             continue;
         fn(owner);
@@ -198,7 +209,10 @@ kiv_atom_long scheduler_mainpoll()
     g_pendingpoll.store(0);
     if (!g_global || g_overdrive.load() || g_takeover.load() || sched_stopped())
         return 0;
-    return scheduler_poll_at(g_global, systimer_gettime());
+    kiv_atom_long ran = scheduler_poll_at(g_global, systimer_gettime());
+    if (sysmidi_pending()) // the throttle left MIDI input queued
+        mainthread_wake_scheduler();
+    return ran;
 }
 
 kiv_err scheduler_init()
@@ -486,14 +500,15 @@ extern "C" KIV_EXPORT void sched_initialenable(void)
     mainthread_wake_qelems();
 }
 
-extern "C" KIV_EXPORT void sched_midipacket_scheduler(void *)
+extern "C" KIV_EXPORT void sched_midipacket_scheduler(void *packet)
 {
-    // MIDI input is not routed through the scheduler yet.
+    if (auto *p = static_cast<const kiv_midipacket *>(packet))
+        sysmidi_enqbigpacket(p->port, p->bytes, p->time, p->length, p->stampnow);
 }
 
 extern "C" KIV_EXPORT void sched_disablequeue(void)
 {
-    // No queue of the scheduler can be disabled yet.
+    sysmidi_disablequeue(1);
 }
 
 extern "C" KIV_EXPORT void sched_init(void)

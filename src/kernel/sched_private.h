@@ -53,11 +53,15 @@ void scheduler_unlock(kiv_scheduler *s);
 // Due time of the first clock, or a negative value when the list is empty.
 double scheduler_firstdue(kiv_scheduler *s);
 
-// Runs s's clocks due at `now` (at most the poll throttle), with the slop
-// rule deciding each clock's logical time; the time is then set back to now.
+// Runs s's clocks due at `now`, with the slop rule deciding each clock's
+// logical time, taking turns with queued MIDI packets while drivers exist
+// (at most the poll throttle of both); the time is then set back to now.
 extern "C" KIV_EXPORT kiv_atom_long scheduler_poll_at(kiv_scheduler *s, double now);
 // The main-thread poll of the global scheduler (overdrive off).
 kiv_atom_long scheduler_mainpoll();
+// One step of a pass's MIDI turn: takes one packet from the input queue and
+// distributes it at its time; false when none was queued.
+bool sched_midi_passone(kiv_scheduler *s, double now);
 bool sched_stopped();
 
 // freeobject: withdraws x's clocks (flag 16) and queued owned qelems (flag 32).
