@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace objtest {
@@ -287,6 +288,81 @@ struct Box {
         char t = 0;
         object_method(x, S("inletinfo"), nullptr, reinterpret_cast<void *>(intptr_t(index)), &t);
         return t;
+    }
+};
+
+// The "tabledata" object the table functions find by name: 32-bit values.
+struct TableData {
+    kiv_object ob;
+    kiv_int32 *values;
+    kiv_atom_long count;
+};
+
+inline void *td_gettabhandle(TableData *x, kiv_int32 ***h)
+{
+    *h = &x->values;
+    return nullptr;
+}
+
+inline void *td_getsize(TableData *x, kiv_atom_long *n)
+{
+    *n = x->count;
+    return nullptr;
+}
+
+// Counts the "modified" notifications of the table it is attached to.
+struct Watcher {
+    kiv_object ob;
+    int modified;
+};
+
+inline void *watcher_notify(Watcher *x, kiv_symbol *, kiv_symbol *msg, void *, void *)
+{
+    if (msg == gensym("modified"))
+        x->modified++;
+    return nullptr;
+}
+
+inline kiv_class *tabledata_class()
+{
+    static kiv_class *c = [] {
+        kiv_class *k = class_new("tabledata", nullptr, nullptr, sizeof(TableData), nullptr, 0);
+        class_addmethod(k, kmeth(td_gettabhandle), "gettabhandle", KIV_A_CANT, 0);
+        class_addmethod(k, kmeth(td_getsize), "getsize", KIV_A_CANT, 0);
+        class_register(nullptr, k);
+        return k;
+    }();
+    return c;
+}
+
+inline kiv_class *watcher_class()
+{
+    static kiv_class *c = [] {
+        kiv_class *k = class_new("objtest_watcher", nullptr, nullptr, sizeof(Watcher), nullptr, 0);
+        class_addmethod(k, kmeth(watcher_notify), "notify", KIV_A_CANT, 0);
+        class_register(nullptr, k);
+        return k;
+    }();
+    return c;
+}
+
+// A table bound to a name for the test's life.
+struct Table {
+    kiv_symbol *name;
+    std::vector<kiv_int32> values;
+    TableData *x;
+    Table(const char *n, std::vector<kiv_int32> v) : name(S(n)), values(std::move(v))
+    {
+        x = static_cast<TableData *>(object_alloc(tabledata_class()));
+        x->values = values.empty() ? nullptr : values.data();
+        x->count = kiv_atom_long(values.size());
+        name->thing = &x->ob;
+    }
+    ~Table()
+    {
+        if (name->thing == &x->ob)
+            name->thing = nullptr;
+        freeobject(x);
     }
 };
 
