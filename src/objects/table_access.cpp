@@ -5,26 +5,39 @@
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_table.h>
 
+#include "kernel/class_private.h"
+#include "kernel/objlive.h"
+
 namespace {
 
 // The "tabledata" object bound to name, or null.
 void *table_data(kiv_symbol *name)
 {
     static kiv_symbol *const cls = gensym("tabledata");
-    if (!name || !name->thing || object_isnogood(name->thing))
+    void *t = name ? name->thing : nullptr;
+    if (!t || !objlive_valid(t))
         return nullptr;
-    return object_classname(name->thing) == cls ? name->thing : nullptr;
+    kiv_class *c = kobj_class(t);
+    return c && c->c_sym == cls ? t : nullptr;
+}
+
+// Calls the table object's method s with one out pointer.
+void ask(void *t, kiv_symbol *s, void *out)
+{
+    using Fn = void *(*)(void *, void *);
+    fn_as<Fn>(class_method(kobj_class(t), s))(t, out);
 }
 
 } // namespace
 
 extern "C" KIV_EXPORT kiv_err table_get(kiv_symbol *name, kiv_int32 ***handle, kiv_atom_long *size)
 {
+    static kiv_symbol *const gettabhandle = gensym("gettabhandle"), *const getsize = gensym("getsize");
     void *t = table_data(name);
     if (!t)
         return -1;
-    object_method(t, gensym("gettabhandle"), handle);
-    object_method(t, gensym("getsize"), size);
+    ask(t, gettabhandle, handle);
+    ask(t, getsize, size);
     return 0;
 }
 

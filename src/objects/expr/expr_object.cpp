@@ -16,6 +16,7 @@
 #include "kernel/cformat.h"
 #include "kernel/class_private.h"
 #include "kernel/kernel_syms.h"
+#include "kernel/objlive.h"
 #include "objects/objects_util.h"
 
 #include <cstdio>
@@ -355,7 +356,7 @@ extern "C" KIV_EXPORT void *expr_new(kiv_atom_long ac, kiv_atom *av, kiv_atom *t
 
 extern "C" KIV_EXPORT kiv_err expr_eval(void *ob, kiv_atom_long ac, kiv_atom *av, kiv_atom *result)
 {
-    if (!ob || object_isnogood(ob) || !g_expr_class || object_class(ob) != g_expr_class) {
+    if (!ob || !g_expr_class || !objlive_valid(ob) || kobj_class(ob) != g_expr_class) {
         post("invalid object for expr_eval");
         return 0;
     }
