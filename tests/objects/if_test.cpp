@@ -1,4 +1,4 @@
-// The "if" box: then and else parts, "out2" and "send", the typed slots and
+// The "if" box: then and else messages, "out2" and "send", the typed slots and
 // their conflicts, 32-bit whole-number inlets, and the bit-pattern test of
 // the condition.
 #include "objects_support.h"
@@ -108,7 +108,7 @@ TEST_F(If, NegativeZeroIsTrue)
     EXPECT_EQ(b.send("float 0.0"), Lines{"0:no"});
 }
 
-TEST_F(If, PartsRaiseTheInletCountAndTypeUntypedSlots)
+TEST_F(If, MessagesRaiseTheInletCountAndTypeUntypedSlots)
 {
     Box b("if", "$i1 then $f3 $s12");
     ASSERT_NE(b.x, nullptr);

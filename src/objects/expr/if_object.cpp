@@ -1,6 +1,6 @@
 // The "if" box: a condition in the expression language over up to nine
-// typed inputs, and a then part and an optional else part, each a message
-// sent out of an outlet or to a named receiver.
+// typed inputs, a then message and an optional else message, each sent out
+// of an outlet or to a named receiver.
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_binbuf.h>
 #include <kiv/kiv_class.h>
@@ -73,11 +73,11 @@ void if_evaluate(t_if *x)
     x->result = r;
     uint64_t word;
     std::memcpy(&word, &r.w, sizeof word); // a float's bit pattern: -0.0 holds
-    kiv_binbuf *part = word ? x->thenmessage : x->elsemessage;
+    kiv_binbuf *message = word ? x->thenmessage : x->elsemessage;
     void *out = word ? x->thenoutlet : x->elseoutlet;
-    if (!part || binbuf_getnatom(part) == 0)
+    if (!message || binbuf_getnatom(message) == 0)
         return;
-    binbuf_eval_args(part, x->slots, out);
+    binbuf_eval_args(message, x->slots, out);
 }
 
 void *if_bang(t_if *x)
@@ -163,10 +163,11 @@ void *if_assist(t_if *, void *, kiv_atom_long m, kiv_atom_long a, char *s)
 
 enum class Route { None, Left, Right };
 
-// The atoms of one part as a message buffer: "send" first becomes a message
-// separator (the next atom names the receiver), "out2" first is dropped and
-// routes the part right, and "$i<N>", "$f<N>", "$s<N>" refer to argument N.
-kiv_binbuf *make_part(t_if *x, kiv_atom_long ac, const kiv_atom *av, Route &route)
+// The atoms after "then" (or "else") as a message buffer: "send" first
+// becomes a message separator (the next atom names the receiver), "out2"
+// first is dropped and routes the message right, and "$i<N>", "$f<N>",
+// "$s<N>" refer to argument N.
+kiv_binbuf *make_message(t_if *x, kiv_atom_long ac, const kiv_atom *av, Route &route)
 {
     std::vector<kiv_atom> atoms(av, av + ac);
     route = Route::Left;
@@ -261,9 +262,9 @@ void *if_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
     }
     const kiv_atom_long thenend = otherwise < 0 ? ac : otherwise;
     Route thenroute = Route::None, elseroute = Route::None;
-    x->thenmessage = make_part(x, thenend - then - 1, av + then + 1, thenroute);
+    x->thenmessage = make_message(x, thenend - then - 1, av + then + 1, thenroute);
     if (otherwise >= 0)
-        x->elsemessage = make_part(x, ac - otherwise - 1, av + otherwise + 1, elseroute);
+        x->elsemessage = make_message(x, ac - otherwise - 1, av + otherwise + 1, elseroute);
     void *right = nullptr, *left = nullptr;
     if (thenroute == Route::Right || elseroute == Route::Right)
         right = outlet_new(x, nullptr);
