@@ -59,19 +59,16 @@ constexpr int kOpCount = int(sizeof kOps / sizeof kOps[0]);
 constexpr Op kFloatOrder[] = {Op::Add, Op::Sub, Op::Mul, Op::Div, Op::Gt, Op::Ge,
                               Op::Lt,  Op::Le,  Op::Eq,  Op::Ne,  Op::Mod};
 
-struct t_opint {
+// An instance: whole numbers in the whole-number class, doubles in the float class.
+template <class T>
+struct t_op {
     kiv_object ob;
-    kiv_atom_long left;
-    kiv_atom_long right;
+    T left;
+    T right;
     const OpDef *def;
 };
-
-struct t_opfloat {
-    kiv_object ob;
-    double left;
-    double right;
-    const OpDef *def;
-};
+using t_opint = t_op<kiv_atom_long>;
+using t_opfloat = t_op<double>;
 
 kiv_class *g_int_classes[kOpCount];
 kiv_class *g_float_classes[kOpCount];
@@ -86,7 +83,7 @@ int index_of(Op op)
 
 // ---- whole-number class ----
 
-void opint_send(t_opint *x)
+void op_send(t_opint *x)
 {
     const kiv_atom_long l = x->left, r = x->right;
     kiv_atom_long v = 0;
@@ -112,36 +109,6 @@ void opint_send(t_opint *x)
     outlet_int(x->ob.o_outlet, v);
 }
 
-void *opint_int(t_opint *x, kiv_atom_long n)
-{
-    x->left = n;
-    opint_send(x);
-    return nullptr;
-}
-
-void *opint_float(t_opint *x, double f)
-{
-    return opint_int(x, obj_trunc64(f));
-}
-
-void *opint_bang(t_opint *x)
-{
-    opint_send(x);
-    return nullptr;
-}
-
-void *opint_set(t_opint *x, kiv_atom_long n)
-{
-    x->left = n;
-    return nullptr;
-}
-
-void *opint_in1(t_opint *x, kiv_atom_long n)
-{
-    x->right = n;
-    return nullptr;
-}
-
 // "/" and "%" never hold a divisor of 0.
 void *opint_in1_nonzero(t_opint *x, kiv_atom_long n)
 {
@@ -151,7 +118,7 @@ void *opint_in1_nonzero(t_opint *x, kiv_atom_long n)
 
 // ---- float class ----
 
-void opfloat_send(t_opfloat *x)
+void op_send(t_opfloat *x)
 {
     const double l = x->left, r = x->right;
     void *out = x->ob.o_outlet;
@@ -171,34 +138,46 @@ void opfloat_send(t_opfloat *x)
     }
 }
 
-void *opfloat_float(t_opfloat *x, double f)
+// ---- methods of both classes ----
+
+template <class T>
+void *op_left(t_op<T> *x, T v)
 {
-    x->left = f;
-    opfloat_send(x);
+    x->left = v;
+    op_send(x);
     return nullptr;
+}
+
+template <class T>
+void *op_bang(t_op<T> *x)
+{
+    op_send(x);
+    return nullptr;
+}
+
+template <class T>
+void *op_set(t_op<T> *x, T v)
+{
+    x->left = v;
+    return nullptr;
+}
+
+template <class T>
+void *op_right(t_op<T> *x, T v)
+{
+    x->right = v;
+    return nullptr;
+}
+
+// The other kind of number at the left inlet.
+void *opint_float(t_opint *x, double f)
+{
+    return op_left(x, obj_trunc64(f));
 }
 
 void *opfloat_int(t_opfloat *x, kiv_atom_long n)
 {
-    return opfloat_float(x, double(n));
-}
-
-void *opfloat_bang(t_opfloat *x)
-{
-    opfloat_send(x);
-    return nullptr;
-}
-
-void *opfloat_set(t_opfloat *x, double f)
-{
-    x->left = f;
-    return nullptr;
-}
-
-void *opfloat_ft1(t_opfloat *x, double f)
-{
-    x->right = f;
-    return nullptr;
+    return op_left(x, double(n));
 }
 
 void *opfloat_ft1_reciprocal(t_opfloat *x, double f)
@@ -297,44 +276,48 @@ constexpr auto make_ctors(std::index_sequence<K...>)
 
 const auto kCtors = make_ctors(std::make_index_sequence<kOpCount>());
 
-void enter_nametab(const OpDef &def)
+// The methods that differ between the two classes of an operator.
+struct ClassKind {
+    kiv_atom_long size;
+    kiv_method on_int, on_bang, on_set, on_float, on_right;
+    int number; // the code of "set" and of the right inlet's message
+    const char *right;
+};
+
+const ClassKind kWholeKind = {.size = sizeof(t_opint),
+                              .on_int = kmeth(op_left<kiv_atom_long>),
+                              .on_bang = kmeth(op_bang<kiv_atom_long>),
+                              .on_set = kmeth(op_set<kiv_atom_long>),
+                              .on_float = kmeth(opint_float),
+                              .on_right = kmeth(op_right<kiv_atom_long>),
+                              .number = KIV_A_LONG,
+                              .right = "in1"};
+
+const ClassKind kFloatKind = {.size = sizeof(t_opfloat),
+                              .on_int = kmeth(opfloat_int),
+                              .on_bang = kmeth(op_bang<double>),
+                              .on_set = kmeth(op_set<double>),
+                              .on_float = kmeth(op_left<double>),
+                              .on_right = kmeth(op_right<double>),
+                              .number = KIV_A_FLOAT,
+                              .right = "ft1"};
+
+// One class of operator k, its methods in their order, entered in the name table.
+kiv_class *operator_class_new(int k, const ClassKind &kind)
 {
+    const OpDef &def = kOps[k];
+    kiv_class *c = class_new(def.name, kmeth(kCtors[size_t(k)]), nullptr, kind.size, nullptr, KIV_A_GIMME, 0);
+    if (!c)
+        return nullptr;
+    class_addmethod(c, kind.on_int, "int", KIV_A_LONG, 0);
+    class_addmethod(c, kind.on_bang, "bang", 0);
+    class_addmethod(c, kind.on_set, "set", kind.number, 0);
+    class_addmethod(c, kind.on_float, "float", KIV_A_FLOAT, 0);
+    class_addmethod(c, kind.on_right, kind.right, kind.number, 0);
+    class_addmethod(c, kmeth(op_assist), "assist", KIV_A_CANT, 0);
+    class_addmethod(c, kmeth(stdinletinfo), "inletinfo", KIV_A_CANT, 0);
+    class_addmethod(c, kmeth(op_opname_method), "opname", KIV_A_CANT, 0);
     nametab_add(gensym(def.name), gensym(def.alias), ksyms().empty, nullptr);
-}
-
-kiv_class *operator_class_new_int(int k)
-{
-    const OpDef &def = kOps[k];
-    kiv_class *c = class_new(def.name, kmeth(kCtors[size_t(k)]), nullptr, sizeof(t_opint), nullptr, KIV_A_GIMME, 0);
-    if (!c)
-        return nullptr;
-    class_addmethod(c, kmeth(opint_int), "int", KIV_A_LONG, 0);
-    class_addmethod(c, kmeth(opint_bang), "bang", 0);
-    class_addmethod(c, kmeth(opint_set), "set", KIV_A_LONG, 0);
-    class_addmethod(c, kmeth(opint_float), "float", KIV_A_FLOAT, 0);
-    class_addmethod(c, kmeth(opint_in1), "in1", KIV_A_LONG, 0);
-    class_addmethod(c, kmeth(op_assist), "assist", KIV_A_CANT, 0);
-    class_addmethod(c, kmeth(stdinletinfo), "inletinfo", KIV_A_CANT, 0);
-    class_addmethod(c, kmeth(op_opname_method), "opname", KIV_A_CANT, 0);
-    enter_nametab(def);
-    return c;
-}
-
-kiv_class *operator_class_new_float(int k)
-{
-    const OpDef &def = kOps[k];
-    kiv_class *c = class_new(def.name, kmeth(kCtors[size_t(k)]), nullptr, sizeof(t_opfloat), nullptr, KIV_A_GIMME, 0);
-    if (!c)
-        return nullptr;
-    class_addmethod(c, kmeth(opfloat_int), "int", KIV_A_LONG, 0);
-    class_addmethod(c, kmeth(opfloat_bang), "bang", 0);
-    class_addmethod(c, kmeth(opfloat_set), "set", KIV_A_FLOAT, 0);
-    class_addmethod(c, kmeth(opfloat_float), "float", KIV_A_FLOAT, 0);
-    class_addmethod(c, kmeth(opfloat_ft1), "ft1", KIV_A_FLOAT, 0);
-    class_addmethod(c, kmeth(op_assist), "assist", KIV_A_CANT, 0);
-    class_addmethod(c, kmeth(stdinletinfo), "inletinfo", KIV_A_CANT, 0);
-    class_addmethod(c, kmeth(op_opname_method), "opname", KIV_A_CANT, 0);
-    enter_nametab(def);
     return c;
 }
 
@@ -349,7 +332,7 @@ void operators_initclass()
         return;
     kiv_symbol *box = ksyms().box;
     for (int k = 0; k < kOpCount; k++) {
-        kiv_class *c = operator_class_new_int(k);
+        kiv_class *c = operator_class_new(k, kWholeKind);
         if (!c)
             continue;
         if (kOps[k].op == Op::Div || kOps[k].op == Op::Mod)
@@ -359,7 +342,7 @@ void operators_initclass()
     }
     for (Op op : kFloatOrder) {
         int k = index_of(op);
-        kiv_class *c = operator_class_new_float(k);
+        kiv_class *c = operator_class_new(k, kFloatKind);
         if (!c)
             continue;
         if (op == Op::Div)

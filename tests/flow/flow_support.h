@@ -14,6 +14,7 @@
 #include <kiv/kiv_symbol.h>
 
 #include "kernel/class_private.h"
+#include "kiv_test_atoms.h"
 #include "kiv_test_env.h"
 
 #include <cstdio>
@@ -53,37 +54,7 @@ inline std::string list_text(kiv_atom_long ac, const kiv_atom *av)
     return t;
 }
 
-// Atoms from words: whole numbers, numbers with a '.', or symbols.
-struct Atoms {
-    std::vector<kiv_atom> v;
-    explicit Atoms(const std::string &text)
-    {
-        size_t i = 0;
-        while (i < text.size()) {
-            while (i < text.size() && text[i] == ' ')
-                i++;
-            size_t j = text.find(' ', i);
-            if (j == std::string::npos)
-                j = text.size();
-            if (j > i) {
-                std::string w = text.substr(i, j - i);
-                kiv_atom a{};
-                char *end = nullptr;
-                long long n = std::strtoll(w.c_str(), &end, 10);
-                if (*end == 0)
-                    atom_setlong(&a, n);
-                else if (w.find('.') != std::string::npos && (std::strtod(w.c_str(), &end), *end == 0))
-                    atom_setfloat(&a, std::strtod(w.c_str(), nullptr));
-                else
-                    atom_setsym(&a, gensym(w.c_str()));
-                v.push_back(a);
-            }
-            i = j;
-        }
-    }
-    short count() const { return short(v.size()); }
-    kiv_atom *data() { return v.empty() ? nullptr : v.data(); }
-};
+using kivtest::Atoms;
 
 // A recorder: logs "<id>:<selector> <atoms>" for every message it gets.
 struct Rec {

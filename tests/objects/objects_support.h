@@ -14,6 +14,7 @@
 
 #include "kernel/class_private.h"
 #include "kernel/typedcall.h"
+#include "kiv_test_atoms.h"
 #include "kiv_test_console.h"
 #include "kiv_test_env.h"
 
@@ -64,45 +65,7 @@ inline std::string words(kiv_atom_long ac, const kiv_atom *av)
     return t;
 }
 
-// Atoms from words: whole numbers, numbers with '.', 'e', "inf" or "nan"
-// (floats), else symbols.
-struct Atoms {
-    std::vector<kiv_atom> v;
-    explicit Atoms(const std::string &text)
-    {
-        size_t i = 0;
-        while (i < text.size()) {
-            while (i < text.size() && text[i] == ' ')
-                i++;
-            size_t j = text.find(' ', i);
-            if (j == std::string::npos)
-                j = text.size();
-            if (j > i)
-                v.push_back(parse(text.substr(i, j - i)));
-            i = j;
-        }
-    }
-    static kiv_atom parse(const std::string &w)
-    {
-        kiv_atom a{};
-        char *end = nullptr;
-        long long n = std::strtoll(w.c_str(), &end, 10);
-        if (*end == 0 && !w.empty()) {
-            atom_setlong(&a, n);
-            return a;
-        }
-        double f = std::strtod(w.c_str(), &end);
-        bool numeric = *end == 0 && (w.find_first_of(".eE") != std::string::npos || w.find("inf") != std::string::npos ||
-                                     w.find("nan") != std::string::npos);
-        if (numeric)
-            atom_setfloat(&a, f);
-        else
-            atom_setsym(&a, gensym(w.c_str()));
-        return a;
-    }
-    kiv_atom_long count() const { return kiv_atom_long(v.size()); }
-    kiv_atom *data() { return v.empty() ? nullptr : v.data(); }
-};
+using kivtest::Atoms;
 
 // A receiver that logs "<id>:<selector> <atoms>".
 struct Sink {

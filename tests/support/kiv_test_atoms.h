@@ -4,6 +4,10 @@
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_symbol.h>
 
+#include <cstdlib>
+#include <string>
+#include <vector>
+
 namespace kivtest {
 
 inline kiv_atom atom_long(kiv_atom_long v)
@@ -33,5 +37,38 @@ inline kiv_atom atom_obj(void *o)
     atom_setobj(&a, o);
     return a;
 }
+
+// Atoms from words separated by blanks: whole numbers; floats for numbers
+// with a '.', an exponent, "inf" or "nan"; symbols for anything else.
+struct Atoms {
+    std::vector<kiv_atom> v;
+    explicit Atoms(const std::string &text)
+    {
+        size_t i = 0;
+        while (i < text.size()) {
+            while (i < text.size() && text[i] == ' ')
+                i++;
+            size_t j = text.find(' ', i);
+            if (j == std::string::npos)
+                j = text.size();
+            if (j > i)
+                v.push_back(parse(text.substr(i, j - i)));
+            i = j;
+        }
+    }
+    static kiv_atom parse(const std::string &w)
+    {
+        char *end = nullptr;
+        long long n = std::strtoll(w.c_str(), &end, 10);
+        if (*end == 0 && !w.empty())
+            return atom_long(n);
+        double f = std::strtod(w.c_str(), &end);
+        const bool numeric = *end == 0 && (w.find_first_of(".eE") != std::string::npos ||
+                                           w.find("inf") != std::string::npos || w.find("nan") != std::string::npos);
+        return numeric ? atom_float(f) : atom_sym(w.c_str());
+    }
+    short count() const { return short(v.size()); }
+    kiv_atom *data() { return v.empty() ? nullptr : v.data(); }
+};
 
 } // namespace kivtest
