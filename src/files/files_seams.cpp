@@ -2,8 +2,12 @@
 // layer; see files_seams.h.
 #include "files/files_seams.h"
 
+#include <kiv/kiv_symbol.h>
+
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
 
 kiv_err files_xpcoll_locatefile_seam(char *, short *, kiv_uint32 *, const kiv_uint32 *, kiv_int32)
 {
@@ -36,4 +40,50 @@ void files_nametab_classforfile_seam(const char *filename, char *classname, size
     size_t n = std::strlen(classname);
     if (n > 6 && std::strcmp(classname + n - 6, ".kve64") == 0)
         classname[n - 6] = '\0';
+}
+
+namespace {
+
+struct NametabEntry {
+    kiv_symbol *file;
+    kiv_symbol *help;
+    kiv_symbol *extra;
+};
+
+struct Nametab {
+    std::mutex lock;
+    std::unordered_map<kiv_symbol *, NametabEntry> classes;
+};
+
+Nametab &nametab()
+{
+    static Nametab *t = new Nametab; // lives for the process
+    return *t;
+}
+
+} // namespace
+
+void nametab_add(kiv_symbol *classname, kiv_symbol *filename, kiv_symbol *help, kiv_symbol *extra)
+{
+    if (!classname || !filename)
+        return;
+    if (!help || !help->name || !help->name[0])
+        help = filename;
+    Nametab &t = nametab();
+    std::lock_guard<std::mutex> guard(t.lock);
+    t.classes[classname] = NametabEntry{filename, help, extra};
+}
+
+bool files_nametab_entry_seam(kiv_symbol *classname, kiv_symbol **filename, kiv_symbol **help)
+{
+    Nametab &t = nametab();
+    std::lock_guard<std::mutex> guard(t.lock);
+    auto it = t.classes.find(classname);
+    if (it == t.classes.end())
+        return false;
+    if (filename)
+        *filename = it->second.file;
+    if (help)
+        *help = it->second.help;
+    return true;
 }

@@ -3,6 +3,7 @@
 // table. The shuffle index comes from the last value drawn.
 #include <kiv/kiv_legacy.h>
 
+#include <cstdint>
 #include <mutex>
 
 namespace {
@@ -40,7 +41,7 @@ extern "C" KIV_EXPORT void random_shuffled_next_r(kiv_int32 *seed, kiv_int32 *ta
         if (*seed == 0)
             *seed = 1;
         else if (*seed < 0)
-            *seed = -*seed;
+            *seed = kiv_int32(0u - uint32_t(*seed)); // the lowest value stays as it is
         for (int j = 39; j >= 0; j--) {
             step(*seed);
             if (j < 32)

@@ -390,3 +390,25 @@ extern "C" KIV_EXPORT kiv_symbol *class_namespace(kiv_class *c)
 {
     return (c && c->c_kernel && c->c_kernel->name_space) ? c->c_kernel->name_space : ksyms().empty;
 }
+
+kiv_err class_namespace_getnames(kiv_symbol *name_space, kiv_atom_long *count, kiv_symbol ***names)
+{
+    if (!count || !names)
+        return KIV_ERR_GENERIC;
+    *count = 0;
+    *names = nullptr;
+    Registry &r = registry();
+    std::shared_lock<std::shared_mutex> guard(r.lock);
+    auto sp = r.spaces.find(space_of(name_space));
+    if (sp == r.spaces.end() || sp->second.empty())
+        return KIV_ERR_NONE;
+    auto *v = static_cast<kiv_symbol **>(sysmem_newptr(kiv_atom_long(sp->second.size() * sizeof(kiv_symbol *))));
+    if (!v)
+        return KIV_ERR_GENERIC;
+    kiv_atom_long n = 0;
+    for (auto &entry : sp->second)
+        v[n++] = entry.first;
+    *count = n;
+    *names = v;
+    return KIV_ERR_NONE;
+}

@@ -444,6 +444,18 @@ extern "C" KIV_EXPORT void through_sendit(kiv_through *x, kiv_scheduler *s, void
         completion(arg);
 }
 
+void *through_grab(kiv_through *x, kiv_scheduler *s, void *first, kiv_symbol *selector, short ac, kiv_atom *av)
+{
+    if (!x || object_isnogood(x))
+        return nullptr;
+    kiv_through *peer = s ? peer_find(x, s) : nullptr;
+    void *out = peer ? peer->outlet : x->outlet;
+    void *result = out ? outlet_grab(out, first, selector, ac, av) : nullptr;
+    if (peer)
+        peer_release(peer);
+    return result;
+}
+
 extern "C" KIV_EXPORT kiv_int32 through_resizevalue(kiv_through *x, kiv_int32 n)
 {
     if (!x)

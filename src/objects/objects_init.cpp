@@ -5,15 +5,36 @@
 #include "kernel/buffers_classes.h"
 #include "objects/error_internal.h"
 #include "objects/midi/midi_private.h"
+#include "objects/objects_classes.h"
 #include "objects/proxy_internal.h"
 
 extern "C" KIV_EXPORT void objects_init(void)
 {
     proxy_initclass();
-    toolfile_initclass();
+    operators_initclass();
+    // The built-in class list, in its order.
+    abs_initclass();
+    accum_initclass();
+    active_initclass();
+    bag_initclass();
+    bangbang_initclass();
+    change_initclass();
+    closebang_initclass();
     error_initclass();
+    expr_initclass();
+    gate_initclass();
+    grab_initclass();
+    if_initclass();
+    int_initclass();
     midiin_objects_initclasses();
     midiout_objects_initclasses();
     midiparse_initclass();
     midiformat_initclass();
+    toolfile_initclass();
+    switch_initclass();
+    stripnote_initclass();
+    random_initclass();
+    // Classes the legacy creator makes.
+    float_initclass();
+    swap_initclass();
 }

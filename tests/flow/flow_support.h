@@ -54,13 +54,7 @@ inline std::string list_text(kiv_atom_long ac, const kiv_atom *av)
     return t;
 }
 
-// Atoms from words: whole numbers, numbers with a '.', or symbols.
-struct Atoms {
-    std::vector<kiv_atom> v;
-    explicit Atoms(const std::string &text) : v(kivtest::atoms_from_words(text)) {}
-    short count() const { return short(v.size()); }
-    kiv_atom *data() { return v.empty() ? nullptr : v.data(); }
-};
+using kivtest::Atoms;
 
 // A recorder: logs "<id>:<selector> <atoms>" for every message it gets.
 struct Rec {

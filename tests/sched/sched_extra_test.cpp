@@ -103,6 +103,22 @@ TEST_F(SchedQueues, ItemsQueuedDuringARunJoinItUpToThirtyTwo)
     EXPECT_EQ(sink.got.back(), 39u);
 }
 
+TEST_F(SchedQueues, SlotsAreReusedInOrderRoundAfterRound)
+{
+    // 16 items per run, 40 runs: the counters pass the 32 slots many times.
+    uint64_t next = 0;
+    for (int run = 0; run < 40; ++run) {
+        const size_t before = sink.got.size();
+        const int n = run % 2 ? 16 : 7;
+        for (int i = 0; i < n; ++i)
+            ASSERT_EQ(put(next++), 0) << run;
+        ASSERT_EQ(schedule_queue_drain(sink.q), n) << run;
+        for (size_t i = before; i < sink.got.size(); ++i)
+            ASSERT_EQ(sink.got[i], i) << run;
+    }
+    EXPECT_EQ(sink.got.size(), size_t(next));
+}
+
 TEST_F(SchedQueues, FreeDeliversWhatIsLeft)
 {
     ASSERT_EQ(put(7), 0);

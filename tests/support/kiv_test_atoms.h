@@ -5,7 +5,6 @@
 #include <kiv/kiv_symbol.h>
 
 #include <cstdlib>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -39,25 +38,43 @@ inline kiv_atom atom_obj(void *o)
     return a;
 }
 
-// Atoms from words: whole numbers, numbers with a '.', or symbols.
-inline std::vector<kiv_atom> atoms_from_words(const std::string &text)
-{
+// Atoms from words separated by blanks: whole numbers; floats for numbers
+// with a '.', an exponent, "inf" or "nan"; symbols for anything else.
+struct Atoms {
     std::vector<kiv_atom> v;
-    std::istringstream in(text);
-    std::string w;
-    while (in >> w) {
-        kiv_atom a{};
+    explicit Atoms(const std::string &text)
+    {
+        size_t i = 0;
+        while (i < text.size()) {
+            while (i < text.size() && text[i] == ' ')
+                i++;
+            size_t j = text.find(' ', i);
+            if (j == std::string::npos)
+                j = text.size();
+            if (j > i)
+                v.push_back(parse(text.substr(i, j - i)));
+            i = j;
+        }
+    }
+    static kiv_atom parse(const std::string &w)
+    {
         char *end = nullptr;
         long long n = std::strtoll(w.c_str(), &end, 10);
-        if (*end == 0)
-            atom_setlong(&a, n);
-        else if (w.find('.') != std::string::npos && (std::strtod(w.c_str(), &end), *end == 0))
-            atom_setfloat(&a, std::strtod(w.c_str(), nullptr));
-        else
-            atom_setsym(&a, gensym(w.c_str()));
-        v.push_back(a);
+        if (*end == 0 && !w.empty())
+            return atom_long(n);
+        double f = std::strtod(w.c_str(), &end);
+        const bool numeric = *end == 0 && (w.find_first_of(".eE") != std::string::npos ||
+                                           w.find("inf") != std::string::npos || w.find("nan") != std::string::npos);
+        return numeric ? atom_float(f) : atom_sym(w.c_str());
     }
-    return v;
+    short count() const { return short(v.size()); }
+    kiv_atom *data() { return v.empty() ? nullptr : v.data(); }
+};
+
+// The same reading as a plain vector.
+inline std::vector<kiv_atom> atoms_from_words(const std::string &text)
+{
+    return Atoms(text).v;
 }
 
 } // namespace kivtest
