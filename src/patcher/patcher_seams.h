@@ -11,7 +11,7 @@
 #include <cstdint>
 
 // class_attr_setstyle / class_attr_setfill: marks a class attribute as taken
-// from the active style (and as a fill specification).
+// from the active style (and, for a fill, as a fill dictionary).
 void patcher_class_attr_setstyle_seam(kiv_class *c, const char *attr, bool fill);
 // Merges a document's style dictionary into the known styles: true when it
 // was new.
