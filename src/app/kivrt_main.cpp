@@ -13,6 +13,7 @@
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_systhread.h>
 
+#include "audio/audio_classes.h"
 #include "console/kivwindow.h"
 #include "files/files_classes.h"
 
@@ -40,6 +41,7 @@ extern "C" KIV_EXPORT int kivrt_main(int argc, char **argv)
         return 1;
     }
     sched_init(); // the scheduler's named entry points
+    jmidifile_initclass(); // the MIDI event list, until the patcher class list registers it
     kivwindow_initclass(); // the console store, bound to "__kivwindow__"
     object_refpage_init();
     path_init(); // fixed folders and the search path

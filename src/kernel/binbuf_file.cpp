@@ -266,56 +266,6 @@ struct Reader {
     }
 };
 
-// Writes bytes to a temporary file beside the final one, then renames it over
-// the final file: 0, or 1 after the error (the old file untouched).
-kiv_err save_replacing(const char *name, short path, kiv_uint32 type, const char *bytes, size_t n, bool text)
-{
-    char temp[4096];
-    kiv_snprintf_c(temp, sizeof temp, "%s%ld", name, static_cast<long>(++g_tempcounter));
-    if (std::strlen(temp) + 1 >= sizeof temp) {
-        error("%s: error %d creating file", name, -1);
-        return 1;
-    }
-    kiv_filehandle fh = nullptr;
-    kiv_err err = path_createsysfile(temp, path, type, &fh);
-    if (err || !fh) {
-        error("%s: error %d creating file", name, int(err ? err : -1));
-        return 1;
-    }
-    if (text) {
-        kiv_handle h = sysmem_newhandle(kiv_atom_long(n));
-        if (!h) {
-            sysfile_close(fh);
-            path_deletefile(temp, path);
-            error("%s: out of memory before writing file", name);
-            return 1;
-        }
-        std::memcpy(h->data, bytes, n);
-        err = sysfile_writetextfile(fh, h, 0);
-        sysmem_freehandle(h);
-    } else {
-        kiv_ptr_int count = kiv_ptr_int(n);
-        err = sysfile_write(fh, &count, bytes);
-        if (!err && count != kiv_ptr_int(n))
-            err = -1;
-    }
-    const kiv_err cerr = sysfile_close(fh);
-    if (!err)
-        err = cerr;
-    if (err) {
-        path_deletefile(temp, path);
-        error("%s: error %d writing file", name, int(err));
-        return 1;
-    }
-    err = path_movefile(path, temp, path, name);
-    if (err) {
-        path_deletefile(temp, path);
-        error("%s: error %d renaming file", name, int(err));
-        return 1;
-    }
-    return 0;
-}
-
 // Opens a document and checks its header: the reader, or null after the error.
 // *old is set for a file of the old format (fourth byte 1).
 kiv_toolfile *open_document(const char *name, short path, int *version, bool *old, bool whole)
@@ -349,6 +299,60 @@ kiv_toolfile *open_document(const char *name, short path, int *version, bool *ol
 }
 
 } // namespace
+
+// Reports a failed save: to the console, or with quiet to the debug channel.
+#define SAVE_FAILED(...) (quiet ? (void)cpost(__VA_ARGS__) : error(__VA_ARGS__))
+
+kiv_err kiv_file_save_replacing(const char *name, short path, kiv_uint32 type, const char *bytes, size_t n,
+                                bool text, bool quiet)
+{
+    char temp[4096];
+    kiv_snprintf_c(temp, sizeof temp, "%s%ld", name, static_cast<long>(++g_tempcounter));
+    if (std::strlen(temp) + 1 >= sizeof temp) {
+        SAVE_FAILED("%s: error %d creating file", name, -1);
+        return 1;
+    }
+    kiv_filehandle fh = nullptr;
+    kiv_err err = path_createsysfile(temp, path, type, &fh);
+    if (err || !fh) {
+        SAVE_FAILED("%s: error %d creating file", name, int(err ? err : -1));
+        return 1;
+    }
+    if (text) {
+        kiv_handle h = sysmem_newhandle(kiv_atom_long(n));
+        if (!h) {
+            sysfile_close(fh);
+            path_deletefile(temp, path);
+            SAVE_FAILED("%s: out of memory before writing file", name);
+            return 1;
+        }
+        std::memcpy(h->data, bytes, n);
+        err = sysfile_writetextfile(fh, h, 0);
+        sysmem_freehandle(h);
+    } else {
+        kiv_ptr_int count = kiv_ptr_int(n);
+        err = sysfile_write(fh, &count, bytes);
+        if (!err && count != kiv_ptr_int(n))
+            err = -1;
+    }
+    const kiv_err cerr = sysfile_close(fh);
+    if (!err)
+        err = cerr;
+    if (err) {
+        path_deletefile(temp, path);
+        SAVE_FAILED("%s: error %d writing file", name, int(err));
+        return 1;
+    }
+    err = path_movefile(path, temp, path, name);
+    if (err) {
+        path_deletefile(temp, path);
+        SAVE_FAILED("%s: error %d renaming file", name, int(err));
+        return 1;
+    }
+    return 0;
+}
+
+#undef SAVE_FAILED
 
 // ---- encoding and decoding ----
 
@@ -414,7 +418,8 @@ extern "C" KIV_EXPORT kiv_err binbuf_write(kiv_binbuf *b, const char *name, shor
         return 1;
     }
     // every name, with or without a folder part, goes through a temporary file beside it
-    return save_replacing(name, path, binary ? kTypeKivb : kTypeText, bytes.data(), bytes.size(), !binary);
+    return kiv_file_save_replacing(name, path, binary ? kTypeKivb : kTypeText, bytes.data(), bytes.size(), !binary,
+                                   false);
 }
 
 extern "C" KIV_EXPORT kiv_err binbuf_read(kiv_binbuf *b, const char *name, short path, int binary)

@@ -35,9 +35,13 @@ kiv_class *clock_class()
     return g_clock_class;
 }
 
-// Takes c out of its list; the caller holds the list's lock.
+// Takes c out of its list (or the wait list holding it); the caller holds
+// the list's lock.
 void unlink_locked(kiv_scheduler *holder, kiv_clock *c)
 {
+    clock_waitlist_lock();
+    clock_waitlist_take_locked(c);
+    clock_waitlist_unlock();
     if (c->set) {
         holder->clocks->erase(c->where);
         c->set = false;
@@ -174,7 +178,7 @@ extern "C" KIV_EXPORT int clock_isset(kiv_clock *c)
     scheduler_lock(holder);
     int r = c->set ? 1 : 0;
     scheduler_unlock(holder);
-    return r;
+    return r ? r : clock_waitlist_holds(c);
 }
 
 extern "C" KIV_EXPORT double clock_getduetime(kiv_clock *c)
