@@ -8,6 +8,7 @@
 #include <kiv/kiv_fileformat.h>
 #include <kiv/kiv_path.h>
 
+#include "files/path_files_min.h"
 #include "kernel/binbuf_private.h"
 
 #include <algorithm>
@@ -26,15 +27,6 @@ void *result(kiv_atom_long v)
     return reinterpret_cast<void *>(intptr_t(v));
 }
 
-bool copy_name(char *dst, size_t size, const char *src)
-{
-    const size_t n = std::strlen(src);
-    if (n + 1 > size)
-        return false;
-    std::memcpy(dst, src, n + 1);
-    return true;
-}
-
 // The native absolute path of a file: a name in the folder of a path id, or
 // with path id 0 a full name (a name that does not split is taken as it is).
 // False when there is none; with must_exist also when the file is missing.
@@ -45,10 +37,10 @@ bool full_path(const char *name, kiv_atom_long path, bool must_exist, char out[K
     if (folder == 0) {
         if (path_frompotentialpathname(name, &folder, file) != 0) {
             folder = 0;
-            if (!copy_name(file, sizeof file, name))
+            if (!path_copyname_min(file, sizeof file, name))
                 return false;
         }
-    } else if (!copy_name(file, sizeof file, name)) {
+    } else if (!path_copyname_min(file, sizeof file, name)) {
         return false;
     }
     char joined[KIV_PATH_MAX];
@@ -56,7 +48,7 @@ bool full_path(const char *name, kiv_atom_long path, bool must_exist, char out[K
         kiv_pathrecord *rec = path_indexlookup(folder);
         if (!rec || path_joinname(rec->name, file, joined, must_exist ? 1 : 0) != 0)
             return false;
-    } else if (!copy_name(joined, sizeof joined, file)) {
+    } else if (!path_copyname_min(joined, sizeof joined, file)) {
         return false;
     }
     return path_nameconform(joined, out, KIV_PATH_STYLE_NATIVE, KIV_PATH_TYPE_ABSOLUTE) == 0;
@@ -210,6 +202,28 @@ std::vector<juce::MidiMessageSequence> kept_and_recorded(const t_jmidifile *x)
     return tracks;
 }
 
+// The toolkit writes each time as a whole tick and each gap as a variable-
+// length number of at most 28 bits; tracks whose times do not fit would come
+// out corrupt, so they are not written at all.
+bool fits_in_file(const std::vector<juce::MidiMessageSequence> &tracks)
+{
+    constexpr double kMaxTick = 2147483647.0;
+    constexpr int64_t kMaxGap = 0x0FFFFFFF;
+    for (const auto &t : tracks) {
+        int64_t last = 0;
+        for (auto *e : t) {
+            const double ts = e->message.getTimeStamp();
+            if (!std::isfinite(ts) || ts > kMaxTick || ts < -kMaxTick)
+                return false;
+            const int64_t tick = std::llround(ts);
+            if (tick - last > kMaxGap)
+                return false;
+            last = tick;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 void *jmidifile_read(t_jmidifile *x, const char *name, kiv_atom_long path)
@@ -257,6 +271,8 @@ void *jmidifile_write(t_jmidifile *x, const char *name, kiv_atom_long path, kiv_
     } else {
         tracks = kept_and_recorded(x);
     }
+    if (!fits_in_file(tracks))
+        return result(-1);
     juce::MidiFile out;
     out.setTicksPerQuarterNote(kTicksPerQuarter);
     for (const auto &t : tracks)

@@ -252,17 +252,6 @@ void *m_next(t_follow *x)
     return nullptr;
 }
 
-void *m_bang(t_follow *x) { seq_start(&x->s, 1024); return nullptr; }
-void *m_start(t_follow *x, kiv_atom_long tempo) { seq_start(&x->s, tempo); return nullptr; }
-void *m_stop(t_follow *x) { seq_stop(&x->s); return nullptr; }
-void *m_delay(t_follow *x, kiv_atom_long ms) { seq_delay(&x->s, double(ms)); return nullptr; }
-void *m_record(t_follow *x) { seq_record(&x->s); return nullptr; }
-void *m_append(t_follow *x) { seq_append(&x->s); return nullptr; }
-void *m_read(t_follow *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av) { seq_read(&x->s, s, ac, av); return nullptr; }
-void *m_write(t_follow *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av) { seq_write(&x->s, s, ac, av); return nullptr; }
-void *m_dump(t_follow *x) { seq_dump(&x->s); return nullptr; }
-void *m_print(t_follow *x) { seq_print(&x->s); return nullptr; }
-
 void *m_assist(t_follow *, void *, kiv_atom_long m, kiv_atom_long a, char *s)
 {
     if (!s)
@@ -337,16 +326,7 @@ void class_make()
     class_addmethod(c, kmeth(m_follow), "follow", KIV_A_OPTLONG, 0);
     class_addmethod(c, kmeth(m_next), "next", 0);
     class_addmethod(c, kmeth(m_in1), "in1", KIV_A_LONG, 0);
-    class_addmethod(c, kmeth(m_start), "start", KIV_A_OPTLONG, 0);
-    class_addmethod(c, kmeth(m_bang), "bang", 0);
-    class_addmethod(c, kmeth(m_stop), "stop", 0);
-    class_addmethod(c, kmeth(m_delay), "delay", KIV_A_LONG, 0);
-    class_addmethod(c, kmeth(m_record), "record", 0);
-    class_addmethod(c, kmeth(m_append), "append", 0);
-    class_addmethod(c, kmeth(m_read), "read", KIV_A_GIMME, 0);
-    class_addmethod(c, kmeth(m_write), "write", KIV_A_GIMME, 0);
-    class_addmethod(c, kmeth(m_dump), "dump", 0);
-    class_addmethod(c, kmeth(m_print), "print", 0);
+    seq_addmethods(c, true);
     class_addmethod(c, kmeth(m_assist), "assist", KIV_A_CANT, 0);
     if (class_register(ksyms().box, c) == 0)
         g_class = c;

@@ -47,6 +47,31 @@ void *m_write(t_seq *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av) { seq_wri
 void *m_print(t_seq *x) { seq_print(x); return nullptr; }
 void *m_dump(t_seq *x) { seq_dump(x); return nullptr; }
 
+// The messages of seq, in order; "follow" has those marked shared.
+const struct {
+    const char *name;
+    kiv_method fn;
+    int type;
+    bool shared;
+} kMessages[] = {
+    {"int", kmeth(m_int), KIV_A_LONG, false},
+    {"float", kmeth(m_float), KIV_A_FLOAT, false},
+    {"bang", kmeth(m_bang), 0, true},
+    {"start", kmeth(m_start), KIV_A_OPTLONG, true},
+    {"tick", kmeth(m_tick), 0, false},
+    {"stop", kmeth(m_stop), 0, true},
+    {"record", kmeth(m_record), 0, true},
+    {"append", kmeth(m_append), 0, true},
+    {"clear", kmeth(m_clear), 0, false},
+    {"delay", kmeth(m_delay), KIV_A_LONG, true},
+    {"addeventdelay", kmeth(m_addeventdelay), KIV_A_FLOAT, false},
+    {"hook", kmeth(m_hook), KIV_A_FLOAT, false},
+    {"read", kmeth(m_read), KIV_A_GIMME, true},
+    {"write", kmeth(m_write), KIV_A_GIMME, true},
+    {"print", kmeth(m_print), 0, true},
+    {"dump", kmeth(m_dump), 0, true},
+};
+
 void *m_assist(t_seq *, void *, kiv_atom_long m, kiv_atom_long a, char *s)
 {
     if (!s)
@@ -66,28 +91,20 @@ void class_make()
     kiv_class *c = class_new("seq", kmeth(seq_new), kmeth(seq_free), sizeof(t_seq), nullptr, KIV_A_GIMME, 0);
     if (!c)
         return;
-    class_addmethod(c, kmeth(m_int), "int", KIV_A_LONG, 0);
-    class_addmethod(c, kmeth(m_float), "float", KIV_A_FLOAT, 0);
-    class_addmethod(c, kmeth(m_bang), "bang", 0);
-    class_addmethod(c, kmeth(m_start), "start", KIV_A_OPTLONG, 0);
-    class_addmethod(c, kmeth(m_tick), "tick", 0);
-    class_addmethod(c, kmeth(m_stop), "stop", 0);
-    class_addmethod(c, kmeth(m_record), "record", 0);
-    class_addmethod(c, kmeth(m_append), "append", 0);
-    class_addmethod(c, kmeth(m_clear), "clear", 0);
-    class_addmethod(c, kmeth(m_delay), "delay", KIV_A_LONG, 0);
-    class_addmethod(c, kmeth(m_addeventdelay), "addeventdelay", KIV_A_FLOAT, 0);
-    class_addmethod(c, kmeth(m_hook), "hook", KIV_A_FLOAT, 0);
-    class_addmethod(c, kmeth(m_read), "read", KIV_A_GIMME, 0);
-    class_addmethod(c, kmeth(m_write), "write", KIV_A_GIMME, 0);
-    class_addmethod(c, kmeth(m_print), "print", 0);
-    class_addmethod(c, kmeth(m_dump), "dump", 0);
+    seq_addmethods(c, false);
     class_addmethod(c, kmeth(m_assist), "assist", KIV_A_CANT, 0);
     if (class_register(ksyms().box, c) == 0)
         g_class = c;
 }
 
 } // namespace
+
+void seq_addmethods(kiv_class *c, bool shared_only)
+{
+    for (const auto &m : kMessages)
+        if (m.shared || !shared_only)
+            class_addmethod(c, m.fn, m.name, m.type, 0);
+}
 
 extern "C" KIV_EXPORT void *seq_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
 {

@@ -16,6 +16,7 @@
 #include <kiv/kiv_sysmem.h>
 #include <kiv/kiv_systhread.h>
 
+#include "files/path_files_min.h"
 #include "kernel/outlet_convert.h"
 
 #include <cmath>
@@ -45,15 +46,6 @@ kiv_symbol *sym_write()
 void *as_ptr(kiv_atom_long v)
 {
     return reinterpret_cast<void *>(intptr_t(v));
-}
-
-bool copy_name(char *dst, size_t size, const char *src)
-{
-    const size_t n = std::strlen(src);
-    if (n + 1 > size)
-        return false;
-    std::memcpy(dst, src, n + 1);
-    return true;
 }
 
 // Puts a new event list in place of the object's and frees the old one.
@@ -149,7 +141,7 @@ bool is_nonzero_number(const kiv_atom &a)
 void write_midi(t_seq *x, const char *given, short path, kiv_atom_long layout)
 {
     char name[KIV_PATH_MAX];
-    if (!copy_name(name, sizeof name - 4, given)) {
+    if (!path_copyname_min(name, sizeof name - 4, given)) {
         object_error(x, "%s: can't create", given);
         return;
     }
@@ -201,9 +193,14 @@ void deferred_write(void *ob, kiv_symbol *s, short ac, kiv_atom *av)
     seq_write(static_cast<t_seq *>(ob), s, ac, av);
 }
 
-short short_count(kiv_atom_long ac)
+// True on the main thread; elsewhere the call is posted there (they may show
+// dialogs) and false.
+bool on_main_thread(t_seq *x, kiv_deferfn again, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av)
 {
-    return short(ac < 0 ? 0 : ac > 32767 ? 32767 : ac);
+    if (systhread_ismainthread())
+        return true;
+    defer_low(x, again, s, short(ac < 0 ? 0 : ac > 32767 ? 32767 : ac), av);
+    return false;
 }
 
 // A line of a system-exclusive event: true when it holds its F7.
@@ -261,7 +258,7 @@ void seq_fileformats_init()
 seq_readresult seq_locate_and_read(t_seq *x, const char *given)
 {
     char name[KIV_PATH_MAX];
-    if (!given || !copy_name(name, sizeof name, given))
+    if (!given || !path_copyname_min(name, sizeof name, given))
         return seq_readresult::notfound;
     path_name_fixencoding(name);
     const kiv_uint32 types[2] = {kTypeMidi, kTypeText};
@@ -281,10 +278,8 @@ seq_readresult seq_locate_and_read(t_seq *x, const char *given)
 
 void seq_read(t_seq *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av)
 {
-    if (!systhread_ismainthread()) {
-        defer_low(x, deferred_read, s, short_count(ac), av);
+    if (!on_main_thread(x, deferred_read, s, ac, av))
         return;
-    }
     if (ac > 0 && av && av[0].type == KIV_A_SYM && av[0].w.s) {
         if (seq_locate_and_read(x, av[0].w.s->name) == seq_readresult::notfound)
             object_error(x, "could not locate %s", av[0].w.s->name);
@@ -306,10 +301,8 @@ void seq_read(t_seq *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av)
 
 void seq_write(t_seq *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av)
 {
-    if (!systhread_ismainthread()) {
-        defer_low(x, deferred_write, s, short_count(ac), av);
+    if (!on_main_thread(x, deferred_write, s, ac, av))
         return;
-    }
     if (ac > 0 && av && av[0].type == KIV_A_SYM && av[0].w.s) {
         const char *name = av[0].w.s->name;
         if (has_text_extension(name))
@@ -319,8 +312,8 @@ void seq_write(t_seq *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av)
         return;
     }
     char name[KIV_PATH_MAX];
-    if (!copy_name(name, sizeof name, x->filename ? x->filename->name : "Untitled.mid"))
-        copy_name(name, sizeof name, "Untitled.mid");
+    if (!path_copyname_min(name, sizeof name, x->filename ? x->filename->name : "Untitled.mid"))
+        path_copyname_min(name, sizeof name, "Untitled.mid");
     short path = 0;
     kiv_uint32 type = kTypeMidi;
     const kiv_uint32 types[2] = {kTypeMidi, kTypeText};
@@ -400,7 +393,7 @@ void seq_dump(t_seq *x)
 {
     char name[KIV_PATH_MAX] = "";
     if (x->filename)
-        copy_name(name, sizeof name, x->filename->name);
+        path_copyname_min(name, sizeof name, x->filename->name);
     short path = 0;
     kiv_uint32 type = 0;
     const kiv_uint32 types[1] = {kTypeMidi};

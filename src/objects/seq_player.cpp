@@ -306,30 +306,35 @@ void seq_clear(t_seq *x)
     seq_clear_locked(x);
 }
 
-void seq_delay(t_seq *x, double ms)
+namespace {
+
+// "delay" and "addeventdelay": a time handed to the list's method s, which
+// may refuse it (the refusal said as refused). A time that is no number
+// would corrupt every time: it is refused here.
+void shift_list(t_seq *x, const char *message, kiv_symbol *s, double ms, bool zero_does_nothing,
+                const char *refused)
 {
     if (!std::isfinite(ms)) {
-        object_warn(x, "delay: %g is no time, nothing changed", ms);
+        object_warn(x, "%s: %g is no time, nothing changed", message, ms);
         return;
     }
     seq_locked l(x);
     if (seq_numevents(x) <= 0)
         object_warn(x, "empty");
-    else if (list_float(x->events, syms().setinitialdelay, ms) != 0)
-        object_warn(x, "cannot set delay before time 0");
+    else if (!(zero_does_nothing && ms == 0) && list_float(x->events, s, ms) != 0)
+        object_warn(x, "%s", refused);
+}
+
+} // namespace
+
+void seq_delay(t_seq *x, double ms)
+{
+    shift_list(x, "delay", syms().setinitialdelay, ms, false, "cannot set delay before time 0");
 }
 
 void seq_addeventdelay(t_seq *x, double ms)
 {
-    if (!std::isfinite(ms)) {
-        object_warn(x, "addeventdelay: %g is no time, nothing changed", ms);
-        return;
-    }
-    seq_locked l(x);
-    if (seq_numevents(x) <= 0)
-        object_warn(x, "empty");
-    else if (ms != 0 && list_float(x->events, syms().delayevents, ms) != 0)
-        object_warn(x, "first event delayed before time 0");
+    shift_list(x, "addeventdelay", syms().delayevents, ms, true, "first event delayed before time 0");
 }
 
 void seq_hook(t_seq *x, double factor)

@@ -8,6 +8,7 @@
 // receiver may send the object any message back.
 #pragma once
 
+#include <kiv/kiv_class.h>
 #include <kiv/kiv_clock.h>
 #include <kiv/kiv_export.h>
 #include <kiv/kiv_midifile.h>
@@ -70,6 +71,9 @@ kiv_int32 seq_whole_ms(double t);
 // Fills the shared part: lock, clock, event list, sink. False when memory failed.
 bool seq_setup(t_seq *x, seq_bytesink sink);
 void seq_teardown(t_seq *x);
+// Adds seq's messages to a class whose instances start with t_seq; with
+// shared_only those that "follow" shares.
+void seq_addmethods(kiv_class *c, bool shared_only);
 // A new event list, or null when the class is missing.
 kiv_object *seq_new_eventlist();
 // The object's scheduler time now, ms.

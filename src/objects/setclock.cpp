@@ -82,14 +82,13 @@ std::mutex g_lock;
 t_setclock *g_all = nullptr;
 
 struct Syms {
-    kiv_symbol *pass, *add, *ext, *interp, *mul, *smpte, *float_, *set, *reset, *ft1, *clock, *B;
+    kiv_symbol *pass, *float_, *set, *reset, *ft1, *clock, *B;
 };
 
 const Syms &syms()
 {
-    static const Syms s = {gensym("pass"), gensym("add"),   gensym("ext"),   gensym("interp"),
-                           gensym("mul"),  gensym("smpte"), gensym("float"), gensym("set"),
-                           gensym("reset"), gensym("ft1"),  gensym("clock"), gensym("#B")};
+    static const Syms s = {gensym("pass"), gensym("float"), gensym("set"), gensym("reset"),
+                           gensym("ft1"),  gensym("clock"), gensym("#B")};
     return s;
 }
 
@@ -229,31 +228,31 @@ void timer_fn(void *owner)
 
 kiv_int32 parse_mode(t_setclock *x)
 {
-    const Syms &s = syms();
-    kiv_symbol *m = x->modename;
-    if (m == s.pass)
-        return kPass;
-    if (m == s.add)
-        return kAdd;
-    if (m == s.ext)
-        return kExt;
-    if (m == s.interp)
-        return kInterp;
-    if (m == s.mul)
-        return kMul;
-    if (m == s.smpte)
-        return kSmpte;
-    object_error(x, "setclock: no mode %s", m && m->name ? m->name : "");
+    static const struct {
+        const char *name;
+        kiv_int32 mode;
+    } modes[] = {{"pass", kPass}, {"add", kAdd}, {"ext", kExt}, {"interp", kInterp}, {"mul", kMul}, {"smpte", kSmpte}};
+    for (const auto &m : modes)
+        if (x->modename == gensym(m.name))
+            return m.mode;
+    object_error(x, "setclock: no mode %s", x->modename && x->modename->name ? x->modename->name : "");
     return kNone;
 }
 
-// Makes x the owner of its name: its timer, the binding and its mode.
-void activate(t_setclock *x)
+// Makes x the owner of its name; under g_lock.
+void claim(t_setclock *x)
 {
     x->primary = nullptr;
+    x->name->thing = &x->ob;
+}
+
+// Starts the owner of a name: its timer and its mode. Outside g_lock, which
+// is never held while clocks are set or anything is posted (freeing holds
+// the kernel's lock before g_lock).
+void activate(t_setclock *x)
+{
     if (!x->timer)
         x->timer = clock_new(x, timer_fn);
-    x->name->thing = &x->ob;
     x->mode = parse_mode(x);
     if (x->mode == kMul) {
         const double now = sched_now(x);
@@ -499,25 +498,19 @@ void *m_assist(t_setclock *, void *, kiv_atom_long m, kiv_atom_long a, char *s)
 
 void setclock_free(t_setclock *x)
 {
+    t_setclock *heir = nullptr;
     {
         std::lock_guard<std::mutex> g(g_lock);
         clock_waitlist_lock();
         clock_waitlist_detachall_locked(&x->clients);
         clock_waitlist_unlock();
-        if (x->timer) {
-            if (x->source)
-                clock_unset(x->timer);
-            clock_free(x->timer);
-            x->timer = nullptr;
-        }
         if (x->name && x->name->thing == &x->ob) {
-            t_setclock *heir = nullptr;
             for (t_setclock *y = g_all; y; y = y->nextinlist) {
                 if (y == x || y->primary != x)
                     continue;
                 if (!heir) {
                     heir = y;
-                    activate(y);
+                    claim(y);
                 } else {
                     y->primary = heir;
                 }
@@ -531,6 +524,14 @@ void setclock_free(t_setclock *x)
                 break;
             }
     }
+    if (x->timer) {
+        if (x->source)
+            clock_unset(x->timer);
+        clock_free(x->timer);
+        x->timer = nullptr;
+    }
+    if (heir)
+        activate(heir);
     if (x->handoff)
         clock_free(x->handoff);
     delete x->pending;
@@ -590,16 +591,24 @@ extern "C" KIV_EXPORT void *setclock_new(kiv_symbol *, kiv_atom_long ac, kiv_ato
         return nullptr;
     }
     x->sched = clock_getscheduler(x->handoff);
-    std::lock_guard<std::mutex> g(g_lock);
-    kiv_object *bound = x->name->thing;
-    if (bound && !is_setclock(bound))
+    bool in_use = false, owner = false;
+    {
+        std::lock_guard<std::mutex> g(g_lock);
+        kiv_object *bound = x->name->thing;
+        if (bound && !is_setclock(bound))
+            in_use = true;
+        else if (bound)
+            x->primary = reinterpret_cast<t_setclock *>(bound);
+        else
+            claim(x);
+        owner = !bound;
+        x->nextinlist = g_all;
+        g_all = x;
+    }
+    if (in_use)
         object_error(x, "%s in use", x->name->name);
-    else if (bound)
-        x->primary = reinterpret_cast<t_setclock *>(bound);
-    else
+    if (owner)
         activate(x);
-    x->nextinlist = g_all;
-    g_all = x;
     return x;
 }
 

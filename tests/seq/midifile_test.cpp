@@ -174,4 +174,17 @@ TEST_F(MidiFiles, AFailedWriteLeavesTheOldFileByteForByte)
     EXPECT_EQ(written(other).tracks.at(0), (smf::Track{{0, {0x90, 60, 100}}}));
 }
 
+TEST_F(MidiFiles, TimesNoFileCanHoldAreNotWritten)
+{
+    const std::string target = file("huge.mid");
+    const std::string old = smf::write({1, 96, {{{0, {0x90, 1, 1}}}}});
+    spit(target, old);
+    add({0x90, 60, 100}, 0);
+    add({0x90, 62, 100}, 1000);
+    kiv_atom f = atom_float(1e9); // a gap of 2 x 10^9 ticks
+    typedmess(x, S("scaleevents"), 1, &f);
+    EXPECT_EQ(write(target, 0), -1);
+    EXPECT_EQ(slurp(target), old);
+}
+
 } // namespace

@@ -10,6 +10,7 @@
 #include "objects/newobj_seams.h"
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 namespace {
@@ -422,6 +423,57 @@ TEST_F(Setclock, NumbersFromAnotherThreadRunInTheSchedulersThread)
     scheduler_set(s);
     EXPECT_DOUBLE_EQ(setclock_fgettime(a), kNumbers);
     EXPECT_EQ(c->runs, kNumbers) << "one client run per millisecond of the time base";
+}
+
+} // namespace
+
+namespace {
+
+using namespace seqtest;
+
+struct TimerClient {
+    kiv_object *base;
+    kiv_clock *clock;
+    std::atomic<int> done{0};
+};
+
+void timer_client_fn(void *owner)
+{
+    auto *c = static_cast<TimerClient *>(owner);
+    setclock_fdelay(c->base, c->clock, 1);
+    c->done.fetch_add(1);
+}
+
+// The real timer thread runs the global scheduler's clocks (overdrive):
+// numbers sent from the main thread are carried out there, where the
+// clients run.
+TEST(SetclockTimerThread, NumbersFromTheMainThreadWhileClientsRunOnTheTimerThread)
+{
+    kivtest::ensure_kernel();
+    kiv_scheduler *saved = scheduler_set(nullptr);
+    sched_setoverdrive(1);
+    auto *a = static_cast<kiv_object *>(make("setclock", {atom_sym("sc_timer"), atom_sym("add")}));
+    ASSERT_NE(a, nullptr);
+    TimerClient c;
+    c.base = a;
+    c.clock = clock_new_withscheduler(&c, timer_client_fn, scheduler_getglobal());
+    setclock_delay(a, c.clock, 1);
+    constexpr int kNumbers = 300;
+    double last = 0;
+    for (int i = 0; i < kNumbers; i++) {
+        send(a, "float", {atom_float(1)});
+        last = setclock_fgettime(a); // read while the timer thread writes
+    }
+    (void)last;
+    auto all_done = [&] { return c.done.load() == kNumbers && setclock_fgettime(a) == kNumbers; };
+    for (int i = 0; i < 400 && !all_done(); i++)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    sched_setoverdrive(0);
+    scheduler_set(saved);
+    EXPECT_EQ(c.done.load(), kNumbers);
+    EXPECT_DOUBLE_EQ(setclock_fgettime(a), kNumbers);
+    clock_free(c.clock);
+    freeobject(a);
 }
 
 } // namespace
