@@ -187,4 +187,20 @@ TEST_F(MidiList, AVeryLongSysexGrowsItsBuffer)
     EXPECT_EQ(ev.data[5001], 0xF7);
 }
 
+TEST_F(MidiList, ASysexPastSixteenMegabytesIsDroppedAndTheStreamGoesOn)
+{
+    kiv_midibyte rec{0, 0xF0};
+    object_method(x, S("addbyte"), &rec);
+    rec.byte = 0x11;
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < (16 << 20); i++)
+        object_method(x, S("addbyte"), &rec);
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("dropped"), std::string::npos);
+    testing::internal::CaptureStderr();
+    add({0xF7, 0x90, 0x3C, 0x64});
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(events(), (std::vector<std::string>{"0: 247", "0: 144 60 100"}));
+}
+
 } // namespace
