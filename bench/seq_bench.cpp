@@ -97,6 +97,8 @@ void BM_SeqPlaybackLateness(benchmark::State &state)
         atom_setsym(&a, gensym(file.c_str()));
         typedmess(seq, gensym("read"), 1, &a);
         sched_setoverdrive(1);
+        systimer_start(); // running already, as in a session: its first tick is a period away
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
         const double start = systimer_gettime();
         typedmess(seq, gensym("bang"), 0, nullptr);
         while (notes.load() < kEvents)
