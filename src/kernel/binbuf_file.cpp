@@ -266,38 +266,6 @@ struct Reader {
     }
 };
 
-// Opens a document and checks its header: the reader, or null after the error.
-// *old is set for a file of the old format (fourth byte 1).
-kiv_toolfile *open_document(const char *name, short path, int *version, bool *old, bool whole)
-{
-    *old = false;
-    kiv_toolfile *tf = toolfile_new(name, path, 0);
-    if (!tf) {
-        if (whole)
-            error("%s: can't open, error %d", name, -1);
-        else
-            error("%s: error %d opening file", name, -1);
-        return nullptr;
-    }
-    unsigned char h[4] = {0, 0, 0, 0};
-    const kiv_int32 got = toolfile_fread(tf, h, 4);
-    if (got == 4 && h[3] == 1 && !whole) {
-        *old = true;
-        return tf;
-    }
-    const uint32_t v = uint32_t(h[0]) | uint32_t(h[1]) << 8 | uint32_t(h[2]) << 16 | uint32_t(h[3]) << 24;
-    if (got != 4 || (v != 2 && v != 3)) {
-        if (whole)
-            error("%s: can't open, bad header.", name);
-        else
-            error("%s: bad magic number", name);
-        freeobject(tf);
-        return nullptr;
-    }
-    *version = int(v);
-    return tf;
-}
-
 } // namespace
 
 // Reports a failed save: to the console, or with quiet to the debug channel.
@@ -353,6 +321,42 @@ kiv_err kiv_file_save_replacing(const char *name, short path, kiv_uint32 type, c
 }
 
 #undef SAVE_FAILED
+
+namespace {
+
+// Opens a document and checks its header: the reader, or null after the error.
+// *old is set for a file of the old format (fourth byte 1).
+kiv_toolfile *open_document(const char *name, short path, int *version, bool *old, bool whole)
+{
+    *old = false;
+    kiv_toolfile *tf = toolfile_new(name, path, 0);
+    if (!tf) {
+        if (whole)
+            error("%s: can't open, error %d", name, -1);
+        else
+            error("%s: error %d opening file", name, -1);
+        return nullptr;
+    }
+    unsigned char h[4] = {0, 0, 0, 0};
+    const kiv_int32 got = toolfile_fread(tf, h, 4);
+    if (got == 4 && h[3] == 1 && !whole) {
+        *old = true;
+        return tf;
+    }
+    const uint32_t v = uint32_t(h[0]) | uint32_t(h[1]) << 8 | uint32_t(h[2]) << 16 | uint32_t(h[3]) << 24;
+    if (got != 4 || (v != 2 && v != 3)) {
+        if (whole)
+            error("%s: can't open, bad header.", name);
+        else
+            error("%s: bad magic number", name);
+        freeobject(tf);
+        return nullptr;
+    }
+    *version = int(v);
+    return tf;
+}
+
+} // namespace
 
 // ---- encoding and decoding ----
 
