@@ -39,9 +39,7 @@ kiv_class *clock_class()
 // the list's lock.
 void unlink_locked(kiv_scheduler *holder, kiv_clock *c)
 {
-    clock_waitlist_lock();
-    clock_waitlist_take_locked(c);
-    clock_waitlist_unlock();
+    clock_waitlist_take(c);
     if (c->set) {
         holder->clocks->erase(c->where);
         c->set = false;
@@ -101,6 +99,7 @@ extern "C" KIV_EXPORT kiv_clock *clock_new_withscheduler(void *owner, kiv_clockf
     if (!c)
         return nullptr;
     new (&c->where) kiv_clocklist::iterator();
+    new (&c->waitlist) std::atomic<kiv_clock_waitlist *>(nullptr);
     c->owner = owner;
     c->owner_serial = owner ? object_serial(owner) : 0;
     c->fn = fn;

@@ -7,6 +7,9 @@
 // - One process-wide lock guards every wait list and the wait fields of the
 //   clocks; it is taken after a scheduler's lock, never before, and nobody
 //   calls out while holding it.
+// - A clock enters a wait list only under its scheduler's lock as well, so
+//   unlinking under that lock can skip the wait lock when the clock's list
+//   reads null.
 #include "kernel/sched_private.h"
 
 #include <mutex>
@@ -33,7 +36,7 @@ void clock_waitlist_unlock()
 
 void clock_waitlist_take_locked(kiv_clock *c)
 {
-    kiv_clock_waitlist *l = c->waitlist;
+    kiv_clock_waitlist *l = c->waitlist.load();
     if (!l)
         return;
     for (kiv_clock **p = &l->head; *p; p = &(*p)->waitnext) {
@@ -42,8 +45,16 @@ void clock_waitlist_take_locked(kiv_clock *c)
             break;
         }
     }
-    c->waitlist = nullptr;
+    c->waitlist.store(nullptr);
     c->waitnext = nullptr;
+}
+
+void clock_waitlist_take(kiv_clock *c)
+{
+    if (!c->waitlist.load())
+        return; // only a holder of the scheduler's lock puts it into a list
+    std::lock_guard<std::mutex> g(wait_lock());
+    clock_waitlist_take_locked(c);
 }
 
 void clock_waitlist_insert(kiv_clock_waitlist *l, kiv_clock *c, double due)
@@ -65,7 +76,7 @@ void clock_waitlist_insert(kiv_clock_waitlist *l, kiv_clock *c, double due)
                 p = &(*p)->waitnext;
             c->waitnext = *p;
             *p = c;
-            c->waitlist = l;
+            c->waitlist.store(l);
             c->waitdue = due;
         }
     }
@@ -74,8 +85,7 @@ void clock_waitlist_insert(kiv_clock_waitlist *l, kiv_clock *c, double due)
 
 int clock_waitlist_holds(kiv_clock *c)
 {
-    std::lock_guard<std::mutex> g(wait_lock());
-    return c && c->waitlist ? 1 : 0;
+    return c && c->waitlist.load() ? 1 : 0;
 }
 
 kiv_clock *clock_waitlist_popdue_locked(kiv_clock_waitlist *l, double t, double *due)
@@ -84,7 +94,7 @@ kiv_clock *clock_waitlist_popdue_locked(kiv_clock_waitlist *l, double t, double 
     if (!c || c->waitdue > t)
         return nullptr;
     l->head = c->waitnext;
-    c->waitlist = nullptr;
+    c->waitlist.store(nullptr);
     c->waitnext = nullptr;
     if (due)
         *due = c->waitdue;
@@ -95,7 +105,7 @@ void clock_waitlist_detachall_locked(kiv_clock_waitlist *l)
 {
     while (kiv_clock *c = l->head) {
         l->head = c->waitnext;
-        c->waitlist = nullptr;
+        c->waitlist.store(nullptr);
         c->waitnext = nullptr;
     }
 }

@@ -35,7 +35,9 @@ struct kiv_clock {
     kiv_clocklist::iterator where;
     // While the clock waits in a list kept outside its scheduler (a time
     // base's clients): that list, the next clock in it and its due time there.
-    kiv_clock_waitlist *waitlist;
+    // The list is set only under the scheduler's lock and the wait lock, so a
+    // holder of the scheduler's lock that reads null needs no wait lock.
+    std::atomic<kiv_clock_waitlist *> waitlist;
     kiv_clock *waitnext;
     double waitdue;
 };
@@ -54,6 +56,9 @@ void clock_waitlist_unlock();
 void clock_waitlist_insert(kiv_clock_waitlist *l, kiv_clock *c, double due);
 // Takes c out of the wait list holding it; the caller holds the wait lock.
 void clock_waitlist_take_locked(kiv_clock *c);
+// Takes c out of the wait list holding it, if any; the caller holds the
+// scheduler's lock.
+void clock_waitlist_take(kiv_clock *c);
 // 1 while c waits in a wait list.
 int clock_waitlist_holds(kiv_clock *c);
 // Under the wait lock: the first clock of l when it is due by t, taken out of
