@@ -4,11 +4,12 @@
 find_package(JUCE CONFIG REQUIRED)
 
 add_library(kiv_juce STATIC)
-target_link_libraries(kiv_juce PRIVATE juce::juce_core juce::juce_events)
+target_link_libraries(kiv_juce PRIVATE juce::juce_core juce::juce_events juce::juce_audio_basics)
 set(KIV_JUCE_DEFS
   JUCE_WEB_BROWSER=0 JUCE_USE_CURL=0 JUCE_USE_FLAC=0 JUCE_USE_OGGVORBIS=0
   JUCE_DISPLAY_SPLASH_SCREEN=0 JUCE_STANDALONE_APPLICATION=1
   JUCE_MODULE_AVAILABLE_juce_core=1 JUCE_MODULE_AVAILABLE_juce_events=1
+  JUCE_MODULE_AVAILABLE_juce_audio_basics=1
   JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1)
 
 # The software graphics. Debian's JUCE ships without its bundled image

@@ -14,3 +14,17 @@ KIV_EXPORT kiv_err path_topathname_min(short path, const char *name, char *buf, 
 KIV_EXPORT short path_new_from_folder_min(const char *folder);
 
 KIV_END_DECLS
+
+#ifdef __cplusplus
+#include <cstring>
+/* Copies a name with its terminating 0 into dst (size bytes): false, dst
+   untouched, when it does not fit. */
+inline bool path_copyname_min(char *dst, size_t size, const char *src)
+{
+    const size_t n = std::strlen(src);
+    if (n + 1 > size)
+        return false;
+    std::memcpy(dst, src, n + 1);
+    return true;
+}
+#endif

@@ -264,9 +264,13 @@ struct Reader {
     }
 };
 
-// Writes bytes to a temporary file beside the final one, then renames it over
-// the final file: 0, or 1 after the error (the old file untouched).
-kiv_err save_replacing(const char *name, short path, kiv_uint32 type, const char *bytes, size_t n, bool text)
+} // namespace
+
+// Reports a failed save: to the console, or with quiet to the debug channel.
+#define SAVE_FAILED(...) (quiet ? (void)cpost(__VA_ARGS__) : error(__VA_ARGS__))
+
+kiv_err kiv_file_save_replacing(const char *name, short path, kiv_uint32 type, const char *bytes, size_t n,
+                                bool text, bool quiet)
 {
     kiv_replace_stage stage = KIV_REPLACE_DONE;
     const kiv_err err = file_write_replacing(name, path, type, bytes, n, text ? 0 : -1, &stage);
@@ -274,20 +278,24 @@ kiv_err save_replacing(const char *name, short path, kiv_uint32 type, const char
     case KIV_REPLACE_DONE:
         return 0;
     case KIV_REPLACE_CREATE:
-        error("%s: error %d creating file", name, int(err ? err : -1));
+        SAVE_FAILED("%s: error %d creating file", name, int(err ? err : -1));
         break;
     case KIV_REPLACE_MEMORY:
-        error("%s: out of memory before writing file", name);
+        SAVE_FAILED("%s: out of memory before writing file", name);
         break;
     case KIV_REPLACE_WRITE:
-        error("%s: error %d writing file", name, int(err));
+        SAVE_FAILED("%s: error %d writing file", name, int(err));
         break;
     case KIV_REPLACE_RENAME:
-        error("%s: error %d renaming file", name, int(err));
+        SAVE_FAILED("%s: error %d renaming file", name, int(err));
         break;
     }
     return 1;
 }
+
+#undef SAVE_FAILED
+
+namespace {
 
 // Opens a document and checks its header: the reader, or null after the error.
 // *old is set for a file of the old format (fourth byte 1).
@@ -387,7 +395,8 @@ extern "C" KIV_EXPORT kiv_err binbuf_write(kiv_binbuf *b, const char *name, shor
         return 1;
     }
     // every name, with or without a folder part, goes through a temporary file beside it
-    return save_replacing(name, path, binary ? kTypeKivb : kTypeText, bytes.data(), bytes.size(), !binary);
+    return kiv_file_save_replacing(name, path, binary ? kTypeKivb : kTypeText, bytes.data(), bytes.size(), !binary,
+                                   false);
 }
 
 extern "C" KIV_EXPORT kiv_err binbuf_read(kiv_binbuf *b, const char *name, short path, int binary)

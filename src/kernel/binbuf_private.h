@@ -50,6 +50,13 @@ bool kiv_read_atoms(const char *text, kiv_atom_long len, std::vector<kiv_atom> &
 // memory fails.
 bool kiv_text_toatoms(const char *text, kiv_atom_long len, std::vector<kiv_atom> &out);
 
+// Writes n bytes (as text with CR LF line ends when text is set) to a
+// temporary file beside the final one and renames it over the final file
+// only when all were written: 0, or 1 after the error (posted, or with quiet
+// written to the debug channel); the old file is then untouched.
+kiv_err kiv_file_save_replacing(const char *name, short path, kiv_uint32 type, const char *bytes, size_t n,
+                                bool text, bool quiet);
+
 // Evaluates a plain atom array as messages (atom buffers, binary documents).
 void *message_eval_atoms(kiv_atom_long ac, const kiv_atom *av, kiv_atom_long argc, const kiv_atom *argv,
                          void *receiver);

@@ -35,9 +35,11 @@ kiv_class *clock_class()
     return g_clock_class;
 }
 
-// Takes c out of its list; the caller holds the list's lock.
+// Takes c out of its list (or the wait list holding it); the caller holds
+// the list's lock.
 void unlink_locked(kiv_scheduler *holder, kiv_clock *c)
 {
+    clock_waitlist_take(c);
     if (c->set) {
         holder->clocks->erase(c->where);
         c->set = false;
@@ -97,6 +99,7 @@ extern "C" KIV_EXPORT kiv_clock *clock_new_withscheduler(void *owner, kiv_clockf
     if (!c)
         return nullptr;
     new (&c->where) kiv_clocklist::iterator();
+    new (&c->waitlist) std::atomic<kiv_clock_waitlist *>(nullptr);
     c->owner = owner;
     c->owner_serial = owner ? object_serial(owner) : 0;
     c->fn = fn;
@@ -174,7 +177,7 @@ extern "C" KIV_EXPORT int clock_isset(kiv_clock *c)
     scheduler_lock(holder);
     int r = c->set ? 1 : 0;
     scheduler_unlock(holder);
-    return r;
+    return r ? r : clock_waitlist_holds(c);
 }
 
 extern "C" KIV_EXPORT double clock_getduetime(kiv_clock *c)

@@ -22,6 +22,8 @@ struct kiv_scheduler {
     kiv_clocklist *clocks;
 };
 
+struct kiv_clock_waitlist;
+
 struct kiv_clock {
     kiv_object ob;
     void *owner;
@@ -31,7 +33,39 @@ struct kiv_clock {
     bool set;
     bool withdrawn;                 // its owner was freed
     kiv_clocklist::iterator where;
+    // While the clock waits in a list kept outside its scheduler (a time
+    // base's clients): that list, the next clock in it and its due time there.
+    // The list is set only under the scheduler's lock and the wait lock, so a
+    // holder of the scheduler's lock that reads null needs no wait lock.
+    std::atomic<kiv_clock_waitlist *> waitlist;
+    kiv_clock *waitnext;
+    double waitdue;
 };
+
+// A list of clocks waiting outside any scheduler, by due time (equal times
+// in insertion order). One kernel lock guards every such list and the wait
+// fields of the clocks in it; it is taken after a scheduler's lock, never
+// before. Unsetting, re-arming, freeing and withdrawing a clock take it out.
+struct kiv_clock_waitlist {
+    kiv_clock *head;
+};
+void clock_waitlist_lock();
+void clock_waitlist_unlock();
+// Puts c into l at due (after every clock due at or before it), out of its
+// scheduler's list and any other wait list; a withdrawn clock stays out.
+void clock_waitlist_insert(kiv_clock_waitlist *l, kiv_clock *c, double due);
+// Takes c out of the wait list holding it; the caller holds the wait lock.
+void clock_waitlist_take_locked(kiv_clock *c);
+// Takes c out of the wait list holding it, if any; the caller holds the
+// scheduler's lock.
+void clock_waitlist_take(kiv_clock *c);
+// 1 while c waits in a wait list.
+int clock_waitlist_holds(kiv_clock *c);
+// Under the wait lock: the first clock of l when it is due by t, taken out of
+// the list (its due time in *due), else null.
+kiv_clock *clock_waitlist_popdue_locked(kiv_clock_waitlist *l, double t, double *due);
+// Under the wait lock: every clock of l leaves it; none of them will run from it.
+void clock_waitlist_detachall_locked(kiv_clock_waitlist *l);
 
 // A queue element's profiling record: calls of qelem_set/qelem_front, and
 // runs by the service.

@@ -7,6 +7,7 @@
 #include "objects/midi/midi_private.h"
 #include "objects/objects_classes.h"
 #include "objects/proxy_internal.h"
+#include "objects/seq_classes.h"
 
 extern "C" KIV_EXPORT void objects_init(void)
 {
@@ -34,6 +35,9 @@ extern "C" KIV_EXPORT void objects_init(void)
     switch_initclass();
     stripnote_initclass();
     random_initclass();
+    seq_initclass();
+    follow_initclass();
+    setclock_initclass();
     // Classes the legacy creator makes.
     float_initclass();
     swap_initclass();

@@ -10,6 +10,7 @@
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_symbol.h>
 
+#include "audio/audio_classes.h"
 #include "console/kivwindow.h"
 #include "containers/container_classes.h"
 
@@ -198,7 +199,7 @@ const Step kSteps[] = {
     {107, "file format of .json files", fileformat_step, false},
     {108, "jboxgroup", nullptr, false},
     {109, "tourguide", nullptr, false},
-    {110, "jmidifile", nullptr, false},
+    {110, "jmidifile", jmidifile_initclass, false},
     {111, "chooser, chooserdrag", nullptr, false},
 };
 

@@ -1,0 +1,10 @@
+// Class-inits of the audio and service classes, called by start-up.
+#pragma once
+
+#include <kiv/kiv_export.h>
+#include <kiv/kiv_types.h>
+
+KIV_BEGIN_DECLS
+// The MIDI event list "jmidifile" (name space "nobox"); once.
+KIV_EXPORT kiv_err jmidifile_initclass(void);
+KIV_END_DECLS
