@@ -159,7 +159,7 @@ TEST(ArrayConversions, SetBinbufBounds)
 {
     kivtest::ensure_kernel();
     kiv_binbuf *b = binbuf_new();
-    binbuf_text(b, "a 1; b", 6);
+    binbuf_text_ptr(b, "a 1; b", 6);
     kiv_atom room[3];
     room[2] = S("untouched");
     kiv_atom_long ac = 2;
@@ -219,7 +219,7 @@ TEST(CallForms, ThroughAFunction)
     call_method_parse(fn, nullptr, sel, "x 2.5", &rv);
     EXPECT_EQ(g_got.text, "m x 2.5");
     kiv_binbuf *b = binbuf_new();
-    binbuf_text(b, "p q", 3);
+    binbuf_text_ptr(b, "p q", 3);
     call_method_binbuf(fn, nullptr, sel, b, &rv);
     EXPECT_EQ(g_got.text, "m p q");
     freeobject(b);
