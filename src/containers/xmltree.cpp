@@ -11,6 +11,7 @@
 #include "containers/xmltree_internal.h"
 #include "containers/xmltree_seams.h"
 #include "containers/method_cast.h"
+#include "system/critical_guard.h"
 
 #include <kiv/kiv_class.h>
 #include <kiv/kiv_symbol.h>
@@ -55,13 +56,7 @@ kiv_class *g_text_class = nullptr;
 kiv_class *g_comment_class = nullptr;
 kiv_class *g_cdata_class = nullptr;
 
-// Holds the global critical section for a scope.
-struct GlobalLock {
-    GlobalLock() { critical_enter(nullptr); }
-    ~GlobalLock() { critical_exit(nullptr); }
-    GlobalLock(const GlobalLock &) = delete;
-    GlobalLock &operator=(const GlobalLock &) = delete;
-};
+using GlobalLock = kiv::CriticalGuard;
 
 node_t *child_at(kiv_linklist *l, kiv_atom_long i)
 {

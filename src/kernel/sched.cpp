@@ -164,9 +164,14 @@ extern "C" KIV_EXPORT kiv_atom_long scheduler_poll_at(kiv_scheduler *s, double n
     if (s != g_global)
         t_current = s;
     while (ran < budget) {
+        // Each callback runs inside the global section, which clock_free,
+        // clock_unset and an owner's free enter first: they return only when
+        // no callback of the clock runs (clock.cpp).
+        critical_enter(nullptr);
         scheduler_lock(s);
         if (s->clocks->empty() || s->clocks->begin()->first > now) {
             scheduler_unlock(s);
+            critical_exit(nullptr);
             break;
         }
         auto it = s->clocks->begin();
@@ -181,9 +186,9 @@ extern "C" KIV_EXPORT kiv_atom_long scheduler_poll_at(kiv_scheduler *s, double n
         s->time->store(now - due < slop ? due : now);
         scheduler_unlock(s);
         ++ran;
-        if (withdrawn || !fn || (serial && !object_islive(owner, serial)))
-            continue;
-        fn(owner);
+        if (!withdrawn && fn && (!serial || object_islive(owner, serial)))
+            fn(owner);
+        critical_exit(nullptr);
     }
     s->time->store(now);
     t_current = previous;

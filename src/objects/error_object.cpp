@@ -25,6 +25,7 @@
 #include "kernel/class_private.h"
 #include "kernel/kernel_syms.h"
 #include "objects/error_internal.h"
+#include "system/critical_guard.h"
 
 #include <algorithm>
 #include <atomic>
@@ -87,13 +88,7 @@ std::vector<Subscriber>::iterator find_seq(std::vector<Subscriber> &l, uint64_t 
     return it != l.end() && it->seq == seq ? it : l.end();
 }
 
-// The global critical section, entered for the life of the guard.
-struct GlobalSection {
-    GlobalSection() { critical_enter(nullptr); }
-    ~GlobalSection() { critical_exit(nullptr); }
-    GlobalSection(const GlobalSection &) = delete;
-    GlobalSection &operator=(const GlobalSection &) = delete;
-};
+using GlobalSection = kiv::CriticalGuard;
 
 // ---- the "error" box ----
 

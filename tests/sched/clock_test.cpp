@@ -286,3 +286,89 @@ TEST_F(Clocks, LegacyCallsUseTheSchedulerInEffect)
     EXPECT_DOUBLE_EQ(gettime_forobject(x), big);
     freeobject(x);
 }
+
+namespace {
+
+// An owner whose clock callback is slow and writes into the owner.
+struct SlowOwner {
+    kiv_object ob;
+    kiv_clock *clock;
+    kiv_atom_long writes;
+    bool freeclock; // its free function frees the clock (else freeobject withdraws it)
+};
+
+std::atomic<int> g_started{0}, g_finished{0};
+kiv_class *g_slow_class = nullptr;
+
+void slow_tick(void *owner)
+{
+    auto *x = static_cast<SlowOwner *>(owner);
+    g_started.fetch_add(1);
+    std::this_thread::sleep_for(std::chrono::microseconds(300));
+    x->writes++; // into freed memory when the free does not wait
+    g_finished.fetch_add(1);
+}
+
+void slow_free(SlowOwner *x)
+{
+    if (x->freeclock)
+        clock_free(x->clock);
+}
+
+SlowOwner *slow_owner(kiv_scheduler *s, bool freeclock)
+{
+    if (!g_slow_class) {
+        g_slow_class = class_new("schedtest_slowowner", nullptr, reinterpret_cast<kiv_method>(slow_free),
+                                 sizeof(SlowOwner), nullptr, 0);
+        class_register(nullptr, g_slow_class);
+    }
+    auto *x = static_cast<SlowOwner *>(object_alloc(g_slow_class));
+    x->clock = clock_new_withscheduler(x, slow_tick, s);
+    x->writes = 0;
+    x->freeclock = freeclock;
+    return x;
+}
+
+// Runs the scheduler's due clocks on another thread, as the timer thread does
+// with overdrive on, and frees (or unsets) on this one while a callback runs.
+void race(kiv_scheduler *s, bool global, int mode)
+{
+    for (int round = 0; round < 20; round++) {
+        g_started = 0;
+        g_finished = 0;
+        SlowOwner *x = slow_owner(s, mode != 2);
+        double now = 0;
+        scheduler_gettime(s, &now);
+        clock_insert(x->clock, now, 0);
+        std::thread timer([&] {
+            if (global)
+                scheduler_poll_at(s, now + 1);
+            else
+                scheduler_run(s, now + 1);
+        });
+        while (g_started.load() == 0)
+            std::this_thread::yield();
+        if (mode == 0) { // unset: returns once the callback is over
+            clock_unset(x->clock);
+            EXPECT_EQ(g_finished.load(), 1);
+        }
+        freeobject(x); // mode 0, 1: the free function frees the clock; 2: withdrawn
+        EXPECT_EQ(g_finished.load(), 1);
+        timer.join();
+    }
+}
+
+} // namespace
+
+TEST_F(Clocks, FreeingWhileACallbackRunsWaitsForIt)
+{
+    for (int mode = 0; mode < 3; mode++)
+        race(s, false, mode);
+}
+
+TEST(ClockRace, TheGlobalSchedulerRunOnTheTimerThreadAndAFreeingMainThread)
+{
+    kivtest::ensure_kernel();
+    for (int mode = 0; mode < 3; mode++)
+        race(scheduler_getglobal(), true, mode);
+}
