@@ -9,6 +9,7 @@
 #include "kernel/binbuf_private.h"
 
 #include <clocale>
+#include <cstdio>
 #include <cstring>
 
 using namespace buftest;
@@ -93,10 +94,11 @@ TEST(BinbufText, SymbolsThatReadAsNumbersAreQuoted)
 TEST(BinbufText, NumbersIgnoreTheLocale)
 {
     kivtest::ensure_kernel();
-    const char *old = std::setlocale(LC_NUMERIC, nullptr);
-    const std::string saved = old ? old : "C";
-    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "fr_FR.UTF-8"))
-        GTEST_SKIP() << "no locale with a decimal comma";
+    const std::string saved = kivtest::use_decimal_comma_locale();
+    ASSERT_FALSE(saved.empty()) << "no locale with a decimal comma could be made";
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.1f", 0.5);
+    ASSERT_STREQ(probe, "0,5") << "the locale is in force";
     kiv_binbuf *b = binbuf_new();
     binbuf_text_ptr(b, "0.5", 3);
     const std::string out = bb_text(b);
