@@ -596,11 +596,7 @@ extern "C" KIV_EXPORT kiv_err hashtab_methodall_imp(kiv_hashtab *x, kiv_symbol *
 
 extern "C" KIV_EXPORT kiv_err(hashtab_methodall)(kiv_hashtab *x, kiv_symbol *s, ...)
 {
-    void *w[kiv::kVarWords];
-    va_list ap;
-    va_start(ap, s);
-    kiv::read_varwords(ap, w, 7);
-    va_end(ap);
+    KIV_VARWORDS(w, s, 7);
     return hashtab_methodall_imp(x, s, w[0], w[1], w[2], w[3], w[4], w[5], w[6]);
 }
 

@@ -1260,11 +1260,7 @@ extern "C" KIV_EXPORT void linklist_methodall_pad(kiv_linklist *x, kiv_symbol *s
 
 extern "C" KIV_EXPORT void(linklist_methodall)(kiv_linklist *x, kiv_symbol *s, ...)
 {
-    void *w[kiv::kVarWords];
-    va_list ap;
-    va_start(ap, s);
-    kiv::read_varwords(ap, w, kiv::kVarWords);
-    va_end(ap);
+    KIV_VARWORDS(w, s, kiv::kVarWords);
     linklist_methodall_imp(x, s, w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
 }
 
@@ -1293,11 +1289,7 @@ extern "C" KIV_EXPORT void *linklist_methodindex_pad(kiv_linklist *x, kiv_int32 
 
 extern "C" KIV_EXPORT void *(linklist_methodindex)(kiv_linklist *x, kiv_int32 index, kiv_symbol *s, ...)
 {
-    void *w[kiv::kVarWords];
-    va_list ap;
-    va_start(ap, s);
-    kiv::read_varwords(ap, w, kiv::kVarWords);
-    va_end(ap);
+    KIV_VARWORDS(w, s, kiv::kVarWords);
     return linklist_methodindex_imp(x, index, s, w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
 }
 

@@ -114,6 +114,15 @@ kiv_fileformat *find_suffix(const char *name, const kiv_uint32 *types, kiv_int32
 
 namespace {
 
+// The entry of a suffix (of that type, unless any type will do), or null.
+kiv_fileformat *entry_locked(Formats &f, kiv_symbol *suffix, kiv_uint32 type, bool anytype)
+{
+    for (kiv_fileformat *e : f.entries)
+        if (e->suffix == suffix && (anytype || e->type == type))
+            return e;
+    return nullptr;
+}
+
 void add_association_locked(Formats &f, const kiv_fileformat *e, kiv_symbol *extra)
 {
     if (!extra || !extra->name || !*extra->name)
@@ -139,16 +148,15 @@ extern "C" KIV_EXPORT kiv_err fileformat_define(const char *suffix, kiv_uint32 t
     kiv_symbol *s = gensym(suffix);
     Formats &f = formats();
     std::lock_guard<std::mutex> g(f.lock);
-    for (kiv_fileformat *e : f.entries)
-        if (e->suffix == s) {
-            e->type = type;
-            e->flags = flags;
-            e->kind = kind;
-            add_association_locked(f, e, extra);
-            return KIV_ERR_NONE;
-        }
-    f.entries.push_back(new kiv_fileformat{s, type, flags, kind});
-    add_association_locked(f, f.entries.back(), extra);
+    kiv_fileformat *e = entry_locked(f, s, 0, true);
+    if (e) {
+        e->type = type;
+        e->flags = flags;
+        e->kind = kind;
+    } else {
+        e = f.entries.emplace_back(new kiv_fileformat{s, type, flags, kind});
+    }
+    add_association_locked(f, e, extra);
     return KIV_ERR_NONE;
 }
 
@@ -156,32 +164,25 @@ extern "C" KIV_EXPORT kiv_err fileformat_addassociation(kiv_symbol *extra, const
 {
     if (!suffix || !extra)
         return KIV_ERR_INVALID_PTR;
-    kiv_symbol *s = gensym(suffix);
     Formats &f = formats();
     std::lock_guard<std::mutex> g(f.lock);
-    for (kiv_fileformat *e : f.entries)
-        if (e->suffix == s && e->type == type) {
-            add_association_locked(f, e, extra);
-            return KIV_ERR_NONE;
-        }
-    return KIV_ERR_GENERIC;
+    kiv_fileformat *e = entry_locked(f, gensym(suffix), type, false);
+    if (!e)
+        return KIV_ERR_GENERIC;
+    add_association_locked(f, e, extra);
+    return KIV_ERR_NONE;
 }
 
 extern "C" KIV_EXPORT kiv_symbol *fileformat_getassociation(const char *suffix, kiv_atom_long index)
 {
     if (!suffix || index < 0)
         return nullptr;
-    kiv_symbol *s = gensym(suffix);
     Formats &f = formats();
     std::lock_guard<std::mutex> g(f.lock);
-    for (kiv_fileformat *e : f.entries)
-        if (e->suffix == s) {
-            auto it = f.associations.find(e);
-            if (it == f.associations.end() || size_t(index) >= it->second.size())
-                return nullptr;
-            return it->second[size_t(index)];
-        }
-    return nullptr;
+    auto it = f.associations.find(entry_locked(f, gensym(suffix), 0, true));
+    if (it == f.associations.end() || size_t(index) >= it->second.size())
+        return nullptr;
+    return it->second[size_t(index)];
 }
 
 extern "C" KIV_EXPORT kiv_fileformat *fileformat_lookup(char *name, kiv_uint32 *types, kiv_int32 numtypes,

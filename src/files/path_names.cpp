@@ -89,12 +89,14 @@ extern "C" KIV_EXPORT kiv_err path_topathname_internal(kiv_pathrecord *rec, cons
     return KIV_ERR_NONE;
 }
 
-extern "C" KIV_EXPORT kiv_err path_nameinpath(const char *name, short path, short *found)
+namespace {
+
+kiv_err find_named(const char *name, short path, short *found, bool folders_too)
 {
     if (!bare_name(name))
         return KIV_ERR_GENERIC;
     std::string folder = folder_of(path);
-    short id = folder.empty() ? short(0) : find_inside(folder, name, true, 0);
+    short id = folder.empty() ? short(0) : find_inside(folder, name, folders_too, 0);
     if (!id)
         return KIV_ERR_GENERIC;
     if (found)
@@ -102,18 +104,17 @@ extern "C" KIV_EXPORT kiv_err path_nameinpath(const char *name, short path, shor
     return KIV_ERR_NONE;
 }
 
+} // namespace
+
+extern "C" KIV_EXPORT kiv_err path_nameinpath(const char *name, short path, short *found)
+{
+    return find_named(name, path, found, true);
+}
+
 extern "C" KIV_EXPORT kiv_err path_resolvefile_internal(const char *name, short volume, short *path, kiv_int32 flag)
 {
     (void)flag;
-    if (!bare_name(name))
-        return KIV_ERR_GENERIC;
-    std::string folder = folder_of(volume);
-    short id = folder.empty() ? short(0) : find_inside(folder, name, false, 0);
-    if (!id)
-        return KIV_ERR_GENERIC;
-    if (path)
-        *path = id;
-    return KIV_ERR_NONE;
+    return find_named(name, volume, path, false);
 }
 
 extern "C" KIV_EXPORT short updatepath_pathhaschanged(const char *name, short path)

@@ -533,11 +533,7 @@ extern "C" KIV_EXPORT void *object_method_pad(void *x, kiv_symbol *s, void *p1, 
 
 extern "C" KIV_EXPORT void *(object_method)(void *x, kiv_symbol *s, ...)
 {
-    void *w[kiv::kVarWords];
-    va_list ap;
-    va_start(ap, s);
-    kiv::read_varwords(ap, w, kiv::kVarWords);
-    va_end(ap);
+    KIV_VARWORDS(w, s, kiv::kVarWords);
     return object_method_imp(x, s, w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
 }
 

@@ -101,11 +101,7 @@ extern "C" KIV_EXPORT void *object_new_pad(kiv_symbol *name_space, kiv_symbol *c
 
 extern "C" KIV_EXPORT void *(object_new)(kiv_symbol *name_space, kiv_symbol *classname, ...)
 {
-    void *w[kiv::kVarWords];
-    va_list ap;
-    va_start(ap, classname);
-    kiv::read_varwords(ap, w, kiv::kVarWords);
-    va_end(ap);
+    KIV_VARWORDS(w, classname, kiv::kVarWords);
     return object_new_imp(name_space, classname, w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
 }
 

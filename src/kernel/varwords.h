@@ -12,3 +12,13 @@ constexpr int kVarWords = 8;
 void read_varwords(va_list ap, void **w, int n);
 
 } // namespace kiv
+
+// Inside a variadic function: the array w of the n words after the parameter `last`.
+#define KIV_VARWORDS(w, last, n)                                                                                   \
+    void *w[kiv::kVarWords] = {};                                                                                  \
+    do {                                                                                                           \
+        va_list varwords_ap;                                                                                       \
+        va_start(varwords_ap, last);                                                                               \
+        kiv::read_varwords(varwords_ap, w, n);                                                                     \
+        va_end(varwords_ap);                                                                                       \
+    } while (0)

@@ -57,7 +57,11 @@ std::string folder_user_desktop()
     return existing(env_or("XDG_DESKTOP_DIR", home() + "/Desktop"));
 }
 
-std::string folder_shared_data()
+namespace {
+
+// The first absolute folder of $XDG_DATA_DIRS (its default when unset) that,
+// with the sub-folder appended (none when empty), is an existing folder.
+std::string first_data_folder(const std::string &sub)
 {
     const char *dirs = std::getenv("XDG_DATA_DIRS");
     std::string list = (dirs && *dirs) ? dirs : "/usr/local/share:/usr/share";
@@ -67,11 +71,20 @@ std::string folder_shared_data()
         if (end == std::string::npos)
             end = list.size();
         std::string d = list.substr(start, end - start);
-        if (!d.empty() && d[0] == '/' && file_stat(d + "/" + kAppFolder).is_dir)
-            return d + "/" + kAppFolder;
+        if (!sub.empty())
+            d += "/" + sub;
+        if (!d.empty() && d[0] == '/' && file_stat(d).is_dir)
+            return d;
         start = end + 1;
     }
     return {};
+}
+
+}  // namespace
+
+std::string folder_shared_data()
+{
+    return first_data_folder(kAppFolder);
 }
 
 std::string folder_home()
@@ -81,19 +94,7 @@ std::string folder_home()
 
 std::string folder_shared_base()
 {
-    const char *dirs = std::getenv("XDG_DATA_DIRS");
-    std::string list = (dirs && *dirs) ? dirs : "/usr/local/share:/usr/share";
-    size_t start = 0;
-    while (start <= list.size()) {
-        size_t end = list.find(':', start);
-        if (end == std::string::npos)
-            end = list.size();
-        std::string d = list.substr(start, end - start);
-        if (!d.empty() && d[0] == '/' && file_stat(d).is_dir)
-            return d;
-        start = end + 1;
-    }
-    return {};
+    return first_data_folder("");
 }
 
 std::string folder_executable()

@@ -44,14 +44,6 @@ std::string slurp(const std::string &p)
     return ss.str();
 }
 
-std::vector<short> ids(kiv_linklist *l)
-{
-    std::vector<short> r;
-    for (kiv_atom_long i = 0; i < linklist_getsize(l); i++)
-        r.push_back(short(reinterpret_cast<kiv_ptr_int>(linklist_getindex(l, i))));
-    return r;
-}
-
 }  // namespace
 
 TEST(FolderTests, InsideFolder)
@@ -302,15 +294,15 @@ TEST(Packages, SubpathListAndPackagePath)
 
     kiv_linklist *l = packages_createsubpathlist("examples", 0);
     ASSERT_NE(l, nullptr);
-    EXPECT_EQ(ids(l), std::vector<short>{t.id("pk/One/examples")});
+    EXPECT_EQ(filestest::path_ids(l), std::vector<short>{t.id("pk/One/examples")});
     object_free(l);
 
     l = packages_createsubpathlist("examples", -7);
-    EXPECT_EQ(ids(l), (std::vector<short>{-7, t.id("pk/One/examples")}));
+    EXPECT_EQ(filestest::path_ids(l), (std::vector<short>{-7, t.id("pk/One/examples")}));
     object_free(l);
 
     l = packages_createsubpathlist(".", 0);
-    std::vector<short> all = ids(l);
+    std::vector<short> all = filestest::path_ids(l);
     object_free(l);
     EXPECT_NE(std::find(all.begin(), all.end(), t.id("pk/Two")), all.end());
     EXPECT_EQ(std::find(all.begin(), all.end(), t.id("pk/Off")), all.end());

@@ -36,14 +36,6 @@ bool exists(const std::string &p)
     return ::lstat(p.c_str(), &st) == 0;
 }
 
-std::vector<short> list_ids(kiv_linklist *l)
-{
-    std::vector<short> v;
-    for (kiv_int32 i = 0; i < linklist_getsize(l); i++)
-        v.push_back(short(reinterpret_cast<kiv_ptr_int>(linklist_getindex(l, i))));
-    return v;
-}
-
 } // namespace
 
 TEST_F(PathCalls, RecordsFromFullNames)
@@ -87,9 +79,9 @@ TEST_F(PathCalls, SearchPathListsAreBuiltFromAFolder)
     kiv_linklist *list = nullptr;
     ASSERT_EQ(path_build(&list, root, 1), 0);
     ASSERT_NE(list, nullptr);
-    EXPECT_EQ(list_ids(list), (std::vector<short>{root, t.id("root/a"), t.id("root/b"), t.id("root/b/c")}));
+    EXPECT_EQ(filestest::path_ids(list), (std::vector<short>{root, t.id("root/a"), t.id("root/b"), t.id("root/b/c")}));
     ASSERT_EQ(path_build(&list, root, 0), 0);
-    EXPECT_EQ(list_ids(list), (std::vector<short>{root}));
+    EXPECT_EQ(filestest::path_ids(list), (std::vector<short>{root}));
     EXPECT_NE(path_build(&list, 0, 1), 0);
     freeobject(list);
 }
