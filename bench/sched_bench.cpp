@@ -1,5 +1,7 @@
 // Scheduler: clock jitter at a 1 ms period (idle and with every core busy),
-// qelem_set and defer_low from eight threads, and the idle cost of the pump.
+// the cost of running a due clock (against a plain time-ordered map of
+// calls), qelem_set and defer_low from eight threads, and the idle cost of
+// the pump.
 #include <benchmark/benchmark.h>
 
 #include <kiv/kiv_class.h>
@@ -13,6 +15,8 @@
 #include "kiv_test_env.h"
 
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <atomic>
 #include <sys/resource.h>
 #include <thread>
@@ -39,6 +43,56 @@ void jitter_tick(void *owner)
     j->expected += 1.0;
     clock_fdelay(j->clock, 1.0); // on logical time: no drift
 }
+
+void count_tick(void *owner)
+{
+    ++*static_cast<kiv_atom_long *>(owner);
+}
+
+// range(0) clocks due at one time, run by their scheduler: insertion and the
+// run's per-clock work (list lock, the global section, the call).
+void BM_ClockDispatch(benchmark::State &state)
+{
+    kivtest::ensure_kernel();
+    kiv_scheduler *s = scheduler_new();
+    kiv_atom_long fired = 0;
+    std::vector<kiv_clock *> clocks;
+    for (int64_t i = 0; i < state.range(0); i++)
+        clocks.push_back(clock_new_withscheduler(&fired, count_tick, s));
+    double t = 0;
+    for (auto _ : state) {
+        t += 1;
+        for (kiv_clock *c : clocks)
+            clock_insert(c, t, 0);
+        while (scheduler_run(s, t) > 0) { // a run takes at most the poll throttle
+        }
+    }
+    for (kiv_clock *c : clocks)
+        clock_free(c);
+    freeobject(s);
+    state.SetItemsProcessed(fired);
+}
+BENCHMARK(BM_ClockDispatch)->Arg(1000);
+
+// The same work as a plain multimap of due times to calls.
+void BM_ClockDispatchPlainMap(benchmark::State &state)
+{
+    std::multimap<double, std::function<void()>> due;
+    kiv_atom_long fired = 0;
+    double t = 0;
+    for (auto _ : state) {
+        t += 1;
+        for (int64_t i = 0; i < state.range(0); i++)
+            due.emplace(t, [&fired] { ++fired; });
+        while (!due.empty() && due.begin()->first <= t) {
+            auto f = std::move(due.begin()->second);
+            due.erase(due.begin());
+            f();
+        }
+    }
+    state.SetItemsProcessed(fired);
+}
+BENCHMARK(BM_ClockDispatchPlainMap)->Arg(1000);
 
 // Runs clocks in the timer thread (overdrive) for range(0) ms; range(1) busy threads per core.
 void BM_ClockJitter1ms(benchmark::State &state)

@@ -41,9 +41,9 @@ enum {
 
 /* A new table; below 1 gives 59 slots, an even count is raised by one. Null
    when memory fails. */
-KIV_EXPORT kiv_hashtab *hashtab_new(kiv_atom_long slots);
+KIV_EXPORT kiv_hashtab *hashtab_new(kiv_int32 slots);
 /* Number of slots; 0 for null. */
-KIV_EXPORT kiv_atom_long hashtab_getslotcount(kiv_hashtab *x);
+KIV_EXPORT kiv_int32 hashtab_getslotcount(kiv_hashtab *x);
 
 /* ---- storing ---- */
 
@@ -55,7 +55,7 @@ KIV_EXPORT kiv_err hashtab_storelong(kiv_hashtab *x, kiv_symbol *key, kiv_atom_l
 /* Replaces the value of a present key in place (releasing the old one by the
    flags, never when it is the value stored again) or adds an entry. 0; -1 for
    a null table; -4 when memory fails. */
-KIV_EXPORT kiv_err hashtab_storeflags(kiv_hashtab *x, kiv_symbol *key, void *value, kiv_atom_long flags);
+KIV_EXPORT kiv_err hashtab_storeflags(kiv_hashtab *x, kiv_symbol *key, void *value, kiv_uint32 flags);
 /* As hashtab_store, but a present key only gets the new value: the old value
    is never released and the entry's flags stay. */
 KIV_EXPORT kiv_err hashtab_store_safe(kiv_hashtab *x, kiv_symbol *key, void *value);
@@ -67,7 +67,7 @@ KIV_EXPORT kiv_err hashtab_lookup(kiv_hashtab *x, kiv_symbol *key, void **value)
 KIV_EXPORT kiv_err hashtab_lookupsym(kiv_hashtab *x, kiv_symbol *key, kiv_symbol **value);
 KIV_EXPORT kiv_err hashtab_lookuplong(kiv_hashtab *x, kiv_symbol *key, kiv_atom_long *value);
 /* 0 with value and entry flags; -1 with both zeroed. */
-KIV_EXPORT kiv_err hashtab_lookupflags(kiv_hashtab *x, kiv_symbol *key, void **value, kiv_atom_long *flags);
+KIV_EXPORT kiv_err hashtab_lookupflags(kiv_hashtab *x, kiv_symbol *key, void **value, kiv_uint32 *flags);
 /* 0 and the entry object, -1 and null when absent. */
 KIV_EXPORT kiv_err hashtab_lookupentry(kiv_hashtab *x, kiv_symbol *key, kiv_hashtab_entry **entry);
 
@@ -99,6 +99,9 @@ KIV_EXPORT kiv_err hashtab_objfunall(kiv_hashtab *x, kiv_linklist_fn fn, void *a
 /* Sends the message to every value that is a live object and may take messages. 0. */
 KIV_EXPORT kiv_err hashtab_methodall_imp(kiv_hashtab *x, kiv_symbol *s, void *p1, void *p2, void *p3,
                                          void *p4, void *p5, void *p6, void *p7);
+/* The same with up to 7 pointer-size arguments after the selector; from C the
+   macro calls hashtab_methodall_pad, which passes the missing ones as null. */
+KIV_EXPORT kiv_err hashtab_methodall(kiv_hashtab *x, kiv_symbol *s, ...);
 KIV_EXPORT kiv_err hashtab_methodall_pad(kiv_hashtab *x, kiv_symbol *s, void *p1, void *p2, void *p3,
                                          void *p4, void *p5, void *p6, void *p7, ...);
 #define hashtab_methodall(...) hashtab_methodall_pad(__VA_ARGS__, 0, 0, 0, 0, 0, 0, 0)
@@ -113,13 +116,13 @@ KIV_EXPORT void hashtab_print(kiv_hashtab *x);
 /* ---- flags and locking ---- */
 
 /* The read-only setting of every slot list (see linklist_readonly). */
-KIV_EXPORT void hashtab_readonly(kiv_hashtab *x, kiv_atom_long ro);
-KIV_EXPORT void hashtab_flags(kiv_hashtab *x, kiv_atom_long flags);
-KIV_EXPORT kiv_atom_long hashtab_getflags(kiv_hashtab *x);
+KIV_EXPORT void hashtab_readonly(kiv_hashtab *x, kiv_uint32 ro);
+KIV_EXPORT void hashtab_flags(kiv_hashtab *x, kiv_uint32 flags);
+KIV_EXPORT kiv_uint32 hashtab_getflags(kiv_hashtab *x);
 /* Sets the flags of the key's entry: 0, -1 when absent. */
-KIV_EXPORT kiv_err hashtab_keyflags(kiv_hashtab *x, kiv_symbol *key, kiv_atom_long flags);
+KIV_EXPORT kiv_err hashtab_keyflags(kiv_hashtab *x, kiv_symbol *key, kiv_uint32 flags);
 /* The flags of the key's entry, 0 when absent. */
-KIV_EXPORT kiv_atom_long hashtab_getkeyflags(kiv_hashtab *x, kiv_symbol *key);
+KIV_EXPORT kiv_uint32 hashtab_getkeyflags(kiv_hashtab *x, kiv_symbol *key);
 
 KIV_END_DECLS
 

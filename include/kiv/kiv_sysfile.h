@@ -60,8 +60,10 @@ KIV_EXPORT kiv_err sysfile_readtohandle(kiv_filehandle f, kiv_handle *h);
 /* Reads the whole file into a new block of sysmem_newptr of the file's size. */
 KIV_EXPORT kiv_err sysfile_readtoptr(kiv_filehandle f, char **ptr);
 /* Reads the file (at most maxlen bytes, 0 for all) into the handle as text. Unless
-   KIV_TEXT_NOCONVERT is given, a UTF-8 byte-order mark is dropped and UTF-16 (with a
-   byte-order mark) or text that is not UTF-8 (read as Windows-1252) becomes UTF-8. */
+   KIV_TEXT_NOCONVERT is given, a UTF-8 byte-order mark is dropped, UTF-16 with a
+   byte-order mark is decoded, and other text that is not UTF-8 is converted from the
+   character set charset_detect guesses (Mac Roman for most 8-bit text); bytes it
+   calls "binary" are kept as they are. */
 KIV_EXPORT kiv_err sysfile_readtextfile(kiv_filehandle f, kiv_handle h, kiv_ptr_int maxlen, int flags);
 /* Writes the handle's text less a trailing NUL at the position, line breaks converted
    by the flags (1: CR LF). 0 at once for a null file or handle; -1 on a write error. */

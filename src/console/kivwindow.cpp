@@ -1,6 +1,10 @@
 // The console's message store. Posting threads make a record and push its
 // pointer into the locked ring; the main thread drains the ring in chunks,
 // assembles lines by their flag bits and keeps them in one ordered list.
+// The list holds at most a limit of records (100,000 unless set): past it
+// the oldest are freed first and counted as dropped, so a patch that posts
+// for hours cannot fill memory. Every line still reaches the listener as it
+// is posted; the reading calls read what is held.
 //
 // A record keeps its source pointer together with the source's live-object
 // serial: validity is asked of the kernel's registry, never by reading the
@@ -28,6 +32,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <string>
@@ -40,13 +45,18 @@ constexpr kiv_int32 kQueueSizeFloor = 10000;
 constexpr kiv_int32 kDequeueSizeFloor = 128;
 constexpr kiv_atom_long kReadWindow = 10000; // lines the console_lines_* view shows
 constexpr kiv_atom_long kTextFloor = 256;
+constexpr kiv_atom_long kHeldDefault = 100000;
+constexpr kiv_atom_long kHeldFloor = 10000;
 
 std::atomic<kiv_int32> g_queuesize{kQueueSizeFloor};
 std::atomic<kiv_int32> g_dequeuesize{kDequeueSizeFloor};
+std::atomic<kiv_atom_long> g_heldlimit{kHeldDefault};
 
 struct Store {
     std::recursive_mutex drainlock; // the ring's reader role, the list and the tables
-    std::vector<kivwindow_message *> messages;
+    std::deque<kivwindow_message *> messages; // oldest first, at most the held limit
+    kiv_atom_long dropped = 0;                // records freed to keep within the limit
+    bool droppedinpass = false;
     kiv_lockedfifo *incoming = nullptr;
     kiv_qelem *drainqelem = nullptr;
     kiv_qelem *updateqelem = nullptr;
@@ -157,6 +167,32 @@ void attach_patcher(Store &s, void *source)
     s.patchers[p] = object_serial(p);
 }
 
+// Removes a held record from the class counts (the entry goes at zero).
+void uncount(Store &s, const kivwindow_message *m)
+{
+    if (!m->classname)
+        return;
+    auto c = s.classcounts.find(m->classname);
+    if (c != s.classcounts.end() && --c->second <= 0)
+        s.classcounts.erase(c);
+}
+
+// Frees the oldest records past the held limit.
+void keep_within_limit(Store &s)
+{
+    const auto limit = size_t(g_heldlimit.load());
+    while (s.messages.size() > limit) {
+        kivwindow_message *old = s.messages.front();
+        s.messages.pop_front();
+        uncount(s, old);
+        if (s.pending == old)
+            s.pending = nullptr;
+        kivwindow_freemessage(old);
+        s.dropped++;
+        s.droppedinpass = true;
+    }
+}
+
 void add_to_list(Store &s, kivwindow_message *m)
 {
     s.messages.push_back(m);
@@ -165,6 +201,7 @@ void add_to_list(Store &s, kivwindow_message *m)
         s.sources[m->source] = m->serial;
         attach_patcher(s, m->source);
     }
+    keep_within_limit(s);
 }
 
 bool same_source(const kivwindow_message *a, const kivwindow_message *b)
@@ -384,10 +421,13 @@ extern "C" KIV_EXPORT kiv_int32 kivwindow_drain(void)
         return 0;
     t_draining++;
     bool added = false;
+    s.droppedinpass = false;
     for (kiv_int32 i = 0; i < n; i++)
         if (block[i])
             added |= process_record(s, static_cast<kivwindow_message *>(block[i]));
     sysmem_freeptr(block);
+    if (s.droppedinpass)
+        notify(s, "clear", 0); // rows moved up: views read the list again
     if (added)
         notify(s, "add", 0);
     t_draining--;
@@ -467,7 +507,8 @@ extern "C" KIV_EXPORT void kivwindow_getalltext(kivwindow_textbuffer *buf)
         return;
     Store &s = store();
     std::lock_guard<std::recursive_mutex> g(s.drainlock);
-    char *text = kivwindow_gettext(s.messages.data(), kiv_atom_long(s.messages.size()));
+    std::vector<kivwindow_message *> held(s.messages.begin(), s.messages.end());
+    char *text = kivwindow_gettext(held.data(), kiv_atom_long(held.size()));
     if (!text)
         return;
     auto len = kiv_atom_long(std::strlen(text));
@@ -495,11 +536,7 @@ extern "C" KIV_EXPORT void kivwindow_deletemessages(kivwindow_message **records,
         if (!m || it == s.messages.end())
             continue;
         s.messages.erase(it);
-        if (m->classname) {
-            auto c = s.classcounts.find(m->classname);
-            if (c != s.classcounts.end() && --c->second <= 0)
-                s.classcounts.erase(c);
-        }
+        uncount(s, m);
         if (s.pending == m)
             s.pending = nullptr;
         kivwindow_freemessage(m);
@@ -611,6 +648,29 @@ extern "C" KIV_EXPORT kiv_err kivwindow_setdequeuesize(kiv_int32 size)
         return KIV_ERR_GENERIC;
     g_dequeuesize.store(size);
     return KIV_ERR_NONE;
+}
+
+extern "C" KIV_EXPORT kiv_err kivwindow_setheldlimit(kiv_atom_long limit)
+{
+    if (limit < kHeldFloor)
+        return KIV_ERR_GENERIC;
+    g_heldlimit.store(limit);
+    Store &s = store();
+    std::lock_guard<std::recursive_mutex> g(s.drainlock);
+    keep_within_limit(s);
+    return KIV_ERR_NONE;
+}
+
+extern "C" KIV_EXPORT kiv_atom_long kivwindow_getheldlimit(void)
+{
+    return g_heldlimit.load();
+}
+
+extern "C" KIV_EXPORT kiv_atom_long kivwindow_droppedcount(void)
+{
+    Store &s = store();
+    std::lock_guard<std::recursive_mutex> g(s.drainlock);
+    return s.dropped;
 }
 
 extern "C" KIV_EXPORT kiv_int32 kivwindow_waitingcount(void)

@@ -58,6 +58,12 @@ KIV_EXPORT kiv_err kivwindow_setqueuesize(kiv_int32 size);
 KIV_EXPORT kiv_int32 kivwindow_getqueuesize(void);
 KIV_EXPORT kiv_err kivwindow_setdequeuesize(kiv_int32 size);
 KIV_EXPORT kiv_int32 kivwindow_waitingcount(void);
+// The most records the list holds (at least 10000; 100000 at first): past it
+// the oldest are freed and counted. -1 for a smaller limit.
+KIV_EXPORT kiv_err kivwindow_setheldlimit(kiv_atom_long limit);
+KIV_EXPORT kiv_atom_long kivwindow_getheldlimit(void);
+// Records freed so far to keep the list within the limit.
+KIV_EXPORT kiv_atom_long kivwindow_droppedcount(void);
 KIV_EXPORT void kivwindow_setloop(void *loop);
 KIV_EXPORT kiv_atom_long kivwindow_classcount(kiv_symbol *classname);
 KIV_EXPORT int kivwindow_hassource(void *source);

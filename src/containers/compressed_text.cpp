@@ -263,7 +263,8 @@ extern "C" KIV_EXPORT kiv_err compression_compressjson_headless(const char *text
 
 extern "C" KIV_EXPORT int compression_hasheader(const char *text, kiv_atom_long length)
 {
-    if (!text || length <= 0 || !text[0])
+    // only a null or empty text is refused here: the reader's own search decides the rest
+    if (!text || length <= 0)
         return 0;
     return find_begin(text, length) >= 0 ? 1 : 0;
 }

@@ -16,6 +16,7 @@
 #include "containers/container_seams.h"
 #include "containers/linklist_private.h"
 #include "containers/method_cast.h"
+#include "kernel/varwords.h"
 
 #include <kiv/kiv_class.h>
 #include <kiv/kiv_common_symbols.h>
@@ -331,7 +332,7 @@ kiv_class *kiv::ht::entry_class_get()
 
 // ---- making ----
 
-extern "C" KIV_EXPORT kiv_hashtab *hashtab_new(kiv_atom_long slots)
+extern "C" KIV_EXPORT kiv_hashtab *hashtab_new(kiv_int32 slots)
 {
     if (slots < 1)
         slots = KIV_HASHTAB_DEFAULT_SLOTS;
@@ -354,14 +355,14 @@ extern "C" KIV_EXPORT kiv_hashtab *hashtab_new(kiv_atom_long slots)
     return x;
 }
 
-extern "C" KIV_EXPORT kiv_atom_long hashtab_getslotcount(kiv_hashtab *x)
+extern "C" KIV_EXPORT kiv_int32 hashtab_getslotcount(kiv_hashtab *x)
 {
     return x ? x->slots : 0;
 }
 
 // ---- storing ----
 
-extern "C" KIV_EXPORT kiv_err hashtab_storeflags(kiv_hashtab *x, kiv_symbol *key, void *value, kiv_atom_long flags)
+extern "C" KIV_EXPORT kiv_err hashtab_storeflags(kiv_hashtab *x, kiv_symbol *key, void *value, kiv_uint32 flags)
 {
     return store_imp(x, key, value, static_cast<kiv_uint32>(flags), StoreMode::replace);
 }
@@ -407,7 +408,7 @@ kiv_err take_found(kiv_hashtab *x, kiv_symbol *key, Take take)
 }
 } // namespace
 
-extern "C" KIV_EXPORT kiv_err hashtab_lookupflags(kiv_hashtab *x, kiv_symbol *key, void **value, kiv_atom_long *flags)
+extern "C" KIV_EXPORT kiv_err hashtab_lookupflags(kiv_hashtab *x, kiv_symbol *key, void **value, kiv_uint32 *flags)
 {
     if (value)
         *value = nullptr;
@@ -423,7 +424,7 @@ extern "C" KIV_EXPORT kiv_err hashtab_lookupflags(kiv_hashtab *x, kiv_symbol *ke
 
 extern "C" KIV_EXPORT kiv_err hashtab_lookup(kiv_hashtab *x, kiv_symbol *key, void **value)
 {
-    kiv_atom_long flags = 0;
+    kiv_uint32 flags = 0;
     return hashtab_lookupflags(x, key, value, &flags);
 }
 
@@ -593,6 +594,12 @@ extern "C" KIV_EXPORT kiv_err hashtab_methodall_imp(kiv_hashtab *x, kiv_symbol *
     return 0;
 }
 
+extern "C" KIV_EXPORT kiv_err(hashtab_methodall)(kiv_hashtab *x, kiv_symbol *s, ...)
+{
+    KIV_VARWORDS(w, s, 7);
+    return hashtab_methodall_imp(x, s, w[0], w[1], w[2], w[3], w[4], w[5], w[6]);
+}
+
 extern "C" KIV_EXPORT kiv_err hashtab_methodall_pad(kiv_hashtab *x, kiv_symbol *s, void *p1, void *p2, void *p3,
                                                     void *p4, void *p5, void *p6, void *p7, ...)
 {
@@ -660,7 +667,7 @@ extern "C" KIV_EXPORT void hashtab_print(kiv_hashtab *x)
 
 // ---- flags and locking ----
 
-extern "C" KIV_EXPORT void hashtab_readonly(kiv_hashtab *x, kiv_atom_long ro)
+extern "C" KIV_EXPORT void hashtab_readonly(kiv_hashtab *x, kiv_uint32 ro)
 {
     if (!x)
         return;
@@ -668,18 +675,18 @@ extern "C" KIV_EXPORT void hashtab_readonly(kiv_hashtab *x, kiv_atom_long ro)
     each_slot(x, [&](kiv_linklist *l) { linklist_readonly(l, ro); });
 }
 
-extern "C" KIV_EXPORT void hashtab_flags(kiv_hashtab *x, kiv_atom_long flags)
+extern "C" KIV_EXPORT void hashtab_flags(kiv_hashtab *x, kiv_uint32 flags)
 {
     if (x)
         store(x->flags, static_cast<kiv_uint32>(flags));
 }
 
-extern "C" KIV_EXPORT kiv_atom_long hashtab_getflags(kiv_hashtab *x)
+extern "C" KIV_EXPORT kiv_uint32 hashtab_getflags(kiv_hashtab *x)
 {
     return x ? load(x->flags) : 0;
 }
 
-extern "C" KIV_EXPORT kiv_err hashtab_keyflags(kiv_hashtab *x, kiv_symbol *key, kiv_atom_long flags)
+extern "C" KIV_EXPORT kiv_err hashtab_keyflags(kiv_hashtab *x, kiv_symbol *key, kiv_uint32 flags)
 {
     if (!x || !x->slot)
         return KIV_ERR_GENERIC;
@@ -697,10 +704,10 @@ extern "C" KIV_EXPORT kiv_err hashtab_keyflags(kiv_hashtab *x, kiv_symbol *key, 
     return 0;
 }
 
-extern "C" KIV_EXPORT kiv_atom_long hashtab_getkeyflags(kiv_hashtab *x, kiv_symbol *key)
+extern "C" KIV_EXPORT kiv_uint32 hashtab_getkeyflags(kiv_hashtab *x, kiv_symbol *key)
 {
     void *v = nullptr;
-    kiv_atom_long flags = 0;
+    kiv_uint32 flags = 0;
     hashtab_lookupflags(x, key, &v, &flags);
     return flags;
 }

@@ -488,6 +488,7 @@ extern "C" KIV_EXPORT void kivpcre_free(kivpcre *x)
 extern "C" KIV_EXPORT void kivpcre_initclass(void)
 {
     common_symbols_gettable();
-    if (kiv_class *c = pcre_class())
+    kiv_class *c = pcre_class();
+    if (c && class_getifloaded(gensym("nobox"), gensym("kivpcre")) != c) // once
         class_register(gensym("nobox"), c);
 }

@@ -11,7 +11,9 @@
 #include "containers/xmltree_internal.h"
 #include "containers/xmltree_seams.h"
 #include "containers/method_cast.h"
+#include "system/critical_guard.h"
 
+#include <kiv/kiv_attr.h>
 #include <kiv/kiv_class.h>
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
@@ -55,13 +57,7 @@ kiv_class *g_text_class = nullptr;
 kiv_class *g_comment_class = nullptr;
 kiv_class *g_cdata_class = nullptr;
 
-// Holds the global critical section for a scope.
-struct GlobalLock {
-    GlobalLock() { critical_enter(nullptr); }
-    ~GlobalLock() { critical_exit(nullptr); }
-    GlobalLock(const GlobalLock &) = delete;
-    GlobalLock &operator=(const GlobalLock &) = delete;
-};
+using GlobalLock = kiv::CriticalGuard;
 
 node_t *child_at(kiv_linklist *l, kiv_atom_long i)
 {
@@ -623,9 +619,26 @@ void add_cant(kiv_class *c, kiv_method m, const char *name)
     class_addmethod(c, m, name, KIV_A_CANT, 0);
 }
 
+// One offset attribute of a node class.
+struct AttrDesc {
+    const char *name;
+    const char *type;  // "atom", "symbol", "object", "long"
+    size_t offset;     // of the field in the record (unused when get is given)
+    kiv_method get;    // custom getter, or null
+    kiv_method set;    // custom setter, or null
+};
+
+void add_attributes(kiv_class *c, const AttrDesc *attrs, size_t count)
+{
+    for (size_t i = 0; i < count; i++) {
+        const AttrDesc &a = attrs[i];
+        if (void *attr = attr_offset_new(a.name, gensym(a.type), 0, a.get, a.set, kiv_uint32(a.offset)))
+            class_addattr(c, attr);
+    }
+}
+
 void add_node_attributes(kiv_class *c)
 {
-    using kiv::xml::AttrDesc;
     static const AttrDesc attrs[] = {
         {"nodevalue", "atom", 0, M(xmltree_node_getnodevalue), M(xmltree_node_nodevalue)},
         {"nodename", "symbol", offsetof(node_t, name), nullptr, nullptr},
@@ -639,7 +652,7 @@ void add_node_attributes(kiv_class *c)
         {"attributes", "object", offsetof(node_t, attributes), nullptr, nullptr},
         {"ownerdocument", "object", offsetof(node_t, ownerdocument), nullptr, nullptr},
     };
-    kiv::xml::addattributes_pending(c, attrs, sizeof attrs / sizeof attrs[0]);
+    add_attributes(c, attrs, sizeof attrs / sizeof attrs[0]);
 }
 
 kiv_atom_long document_filename(kiv_xmltree_document *x, void *, kiv_atom_long ac, kiv_atom *av)
@@ -680,9 +693,9 @@ extern "C" KIV_EXPORT kiv_atom_long xmltree_charnode_addinterface(struct kiv_cla
     if (!c)
         return -1;
     xmltree_node_addinterface(c);
-    static const kiv::xml::AttrDesc attrs[] = {
+    static const AttrDesc attrs[] = {
         {"length", "long", offsetof(kiv_xmltree_charnode, length), nullptr, nullptr}};
-    kiv::xml::addattributes_pending(c, attrs, 1);
+    add_attributes(c, attrs, 1);
     add_cant(c, M(xmltree_charnode_substringdata), "substringdata");
     add_cant(c, M(xmltree_charnode_appenddata), "appenddata");
     add_cant(c, M(xmltree_charnode_insertdata), "insertdata");
@@ -697,7 +710,6 @@ extern "C" KIV_EXPORT kiv_err xmltree_init(void)
     if (done.exchange(true))
         return 0;
     (void)syms();
-    using kiv::xml::AttrDesc;
 
     kiv_class *c = make_class("xmltree_document", M(xmltree_document_new), M(xmltree_document_free),
                               sizeof(kiv_xmltree_document));
@@ -705,7 +717,7 @@ extern "C" KIV_EXPORT kiv_err xmltree_init(void)
         xmltree_node_addinterface(c);
         static const AttrDesc attrs[] = {{"filename", "symbol", offsetof(kiv_xmltree_document, filename),
                                           nullptr, M(document_filename)}};
-        kiv::xml::addattributes_pending(c, attrs, 1);
+        add_attributes(c, attrs, 1);
         class_addmethod(c, M(xmltree_document_read), "read", KIV_A_GIMME, 0);
         class_addmethod(c, M(xmltree_document_write), "write", KIV_A_GIMME, 0);
         class_addmethod(c, M(m_print), "print", 0);
@@ -726,7 +738,7 @@ extern "C" KIV_EXPORT kiv_err xmltree_init(void)
     if (c) {
         xmltree_node_addinterface(c);
         static const AttrDesc attrs[] = {{"tagname", "symbol", offsetof(node_t, name), nullptr, nullptr}};
-        kiv::xml::addattributes_pending(c, attrs, 1);
+        add_attributes(c, attrs, 1);
         add_cant(c, M(xmltree_element_getattribute), "getattribute");
         add_cant(c, M(xmltree_element_setattribute), "setattribute");
         add_cant(c, M(xmltree_element_removeattribute), "removeattribute");
@@ -745,7 +757,7 @@ extern "C" KIV_EXPORT kiv_err xmltree_init(void)
         static const AttrDesc attrs[] = {
             {"name", "symbol", offsetof(node_t, name), nullptr, nullptr},
             {"specified", "long", offsetof(kiv_xmltree_attribute, specified), nullptr, nullptr}};
-        kiv::xml::addattributes_pending(c, attrs, 2);
+        add_attributes(c, attrs, 2);
         class_register(syms().nobox, c);
         g_attribute_class = c;
     }

@@ -1,4 +1,4 @@
-// Minimal stand-ins for parts the XML tree calls (see xmltree_seams.h).
+// The XML tree's calls into the search path and the file dialogs (see xmltree_seams.h).
 #include "containers/xmltree_seams.h"
 
 #include <kiv/kiv_fileformat.h>
@@ -9,14 +9,6 @@
 #include <sys/stat.h>
 
 namespace kiv::xml {
-
-void addattributes_pending(kiv_class *c, const AttrDesc *attrs, size_t count)
-{
-    // temporary: the attribute layer's class_addattr takes this place
-    (void)c;
-    (void)attrs;
-    (void)count;
-}
 
 bool locatefile_pending(const char *name, char *found, size_t size, short *path)
 {

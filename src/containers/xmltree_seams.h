@@ -1,26 +1,10 @@
-// Calls of the XML tree into parts that are not built yet (class attributes,
-// the search path and collectives, file dialogs). Each is a minimal stand-in
-// until its part takes its place; xmltree_seams.cpp holds them all.
+// Calls of the XML tree into the search path and collectives and the file
+// dialogs, shaped as the tree uses them; xmltree_seams.cpp holds them all.
 #pragma once
-
-#include <kiv/kiv_class.h>
 
 #include <cstddef>
 
 namespace kiv::xml {
-
-// One offset attribute of a node class.
-struct AttrDesc {
-    const char *name;
-    const char *type;  // "atom", "symbol", "object", "long"
-    size_t offset;     // of the field in the record (unused when get is given)
-    kiv_method get;    // custom getter, or null
-    kiv_method set;    // custom setter, or null
-};
-
-// Adds the offset attributes to the class (class_addattr of the attribute
-// layer). Until attributes exist: nothing.
-void addattributes_pending(kiv_class *c, const AttrDesc *attrs, size_t count);
 
 // Finds a file by name for "read" (name encoding fix, collectives, project,
 // search path): the name to open and its path id. An existing file named by a

@@ -1,8 +1,9 @@
-// Stand-ins for the collectives, projects and the name table of the files
-// layer; see files_seams.h.
+// Stand-ins for the collectives, projects, the name table and the kind icons
+// of the files layer; see files_seams.h.
 #include "files/files_seams.h"
 
 #include <kiv/kiv_symbol.h>
+#include <kiv/kiv_fileformat.h>
 
 #include <cstdio>
 #include <cstring>
@@ -86,4 +87,11 @@ bool files_nametab_entry_seam(kiv_symbol *classname, kiv_symbol **filename, kiv_
     if (help)
         *help = it->second.help;
     return true;
+}
+
+extern "C" KIV_EXPORT void *filekind_nametoicon(kiv_symbol *kind)
+{
+    // no image surfaces until the 2-D graphics interface exists
+    (void)kind;
+    return nullptr;
 }

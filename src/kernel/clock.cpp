@@ -1,7 +1,15 @@
 // Clocks: kernel objects kept in their scheduler's list by due time.
 // Owners with clocks carry extension flag 16 and are listed here, so that
 // freeing an owner withdraws its clocks before its memory can be reused.
+//
+// A scheduler runs each clock's callback inside the global critical section.
+// Freeing a clock, unsetting it and withdrawing an owner's clocks enter that
+// section first, so on any other thread they return only when no callback of
+// the clock is running; on the callback's own thread the section is held
+// already (it is recursive), so a callback may free or unset its own clock.
+// The global section is always entered before a scheduler's own lock.
 #include "kernel/sched_private.h"
+#include "system/critical_guard.h"
 
 #include <kiv/kiv_class.h>
 #include <kiv/kiv_symbol.h>
@@ -46,8 +54,11 @@ void unlink_locked(kiv_scheduler *holder, kiv_clock *c)
     }
 }
 
+using GlobalSection = kiv::CriticalGuard;
+
 void clock_object_free(kiv_clock *c)
 {
+    GlobalSection no_callback_runs;
     kiv_scheduler *holder = scheduler_listholder(c->sched);
     if (holder) {
         scheduler_lock(holder);
@@ -80,6 +91,7 @@ void clock_withdraw_owner(void *x)
             taken.push_back(it->second);
         owners().erase(x);
     }
+    GlobalSection no_callback_runs;
     for (kiv_clock *c : taken) {
         kiv_scheduler *holder = scheduler_listholder(c->sched);
         scheduler_lock(holder);
@@ -161,6 +173,7 @@ extern "C" KIV_EXPORT void clock_unset(kiv_clock *c)
 {
     if (!c)
         return;
+    GlobalSection no_callback_runs;
     kiv_scheduler *holder = scheduler_listholder(c->sched);
     if (!holder)
         return;

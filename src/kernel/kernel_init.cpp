@@ -6,6 +6,7 @@
 #include <kiv/kiv_dictionary.h>
 #include <kiv/kiv_multigraph.h>
 #include <kiv/kiv_post.h>
+#include <kiv/kiv_regexp.h>
 #include <kiv/kiv_xmltree.h>
 
 #include "kernel/buffers_classes.h"
@@ -112,6 +113,7 @@ extern "C" KIV_EXPORT kiv_err kernel_init(void)
     step("quickmap", quickmap_classinit);
     step("symobject", symobject_classinit_pending);
     step("xmltree", xmltree_init);
+    step("kivpcre", [] { kivpcre_initclass(); return 0; });
     step("param_object", param_object_classinit_pending);
     step("graph", multigraph_classinit);
     step("dict", dict_classinit_pending);

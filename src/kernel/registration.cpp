@@ -19,6 +19,7 @@
 #include "kernel/kernel_syms.h"
 #include "kernel/objlive.h"
 #include "kernel/sched_private.h"
+#include "system/critical_guard.h"
 
 #include <atomic>
 #include <cstdio>
@@ -91,12 +92,7 @@ const RegSyms &rsyms()
     return s;
 }
 
-struct RegLock {
-    RegLock() { critical_enter(nullptr); }
-    ~RegLock() { critical_exit(nullptr); }
-    RegLock(const RegLock &) = delete;
-    RegLock &operator=(const RegLock &) = delete;
-};
+using RegLock = kiv::CriticalGuard;
 
 inline kiv_symbol *ptrkey(void *p)
 {

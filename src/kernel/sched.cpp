@@ -172,9 +172,14 @@ extern "C" KIV_EXPORT kiv_atom_long scheduler_poll_at(kiv_scheduler *s, double n
         const bool packet = midi && sched_midi_passone(s, now);
         if (packet && ++spent >= budget)
             break;
+        // Each callback runs inside the global section, which clock_free,
+        // clock_unset and an owner's free enter first: they return only when
+        // no callback of the clock runs (clock.cpp).
+        critical_enter(nullptr);
         scheduler_lock(s);
         if (s->clocks->empty() || s->clocks->begin()->first > now) {
             scheduler_unlock(s);
+            critical_exit(nullptr);
             if (packet)
                 continue;
             break;
@@ -192,9 +197,9 @@ extern "C" KIV_EXPORT kiv_atom_long scheduler_poll_at(kiv_scheduler *s, double n
         scheduler_unlock(s);
         ++ran;
         ++spent;
-        if (withdrawn || !fn || (serial && !object_islive(owner, serial)))
-            continue;
-        fn(owner);
+        if (!withdrawn && fn && (!serial || object_islive(owner, serial)))
+            fn(owner);
+        critical_exit(nullptr);
     }
     s->time->store(now);
     t_current = previous;

@@ -161,11 +161,15 @@ void run_due(t_setclock *o, double t)
 {
     const double saved = o->time.load();
     for (;;) {
+        // As in a scheduler's pass, each client runs inside the global
+        // section, so freeing or unsetting it elsewhere waits for the call.
+        critical_enter(nullptr);
         clock_waitlist_lock();
         double due = 0;
         kiv_clock *c = clock_waitlist_popdue_locked(&o->clients, t, &due);
         if (!c) {
             clock_waitlist_unlock();
+            critical_exit(nullptr);
             break;
         }
         kiv_clockfn fn = c->fn;
@@ -175,6 +179,7 @@ void run_due(t_setclock *o, double t)
         clock_waitlist_unlock();
         if (fn && (!serial || object_islive(owner, serial)))
             fn(owner);
+        critical_exit(nullptr);
     }
     o->time.store(saved);
 }

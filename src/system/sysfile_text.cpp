@@ -1,6 +1,13 @@
 // Character-set and line-break conversion of text files.
 #include "system/sysfile_text.h"
 
+#include <kiv/kiv_charset.h>
+#include <kiv/kiv_symbol.h>
+#include <kiv/kiv_sysmem.h>
+
+#include "kernel/charset_internal.h"
+
+#include <algorithm>
 #include <cstdint>
 
 namespace kiv::text {
@@ -50,19 +57,22 @@ std::string from_utf16(std::string_view b, bool big_endian)
     return out;
 }
 
-// Windows-1252 at 0x80-0x9F; the five unassigned bytes keep their Latin-1 values.
-constexpr uint16_t kCp1252High[32] = {
-    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-std::string from_cp1252(std::string_view b)
+// The bytes converted from a character set (single bytes per character:
+// converted in pieces that the converter's 32-bit length takes).
+std::string from_charset(std::string_view b, kiv_symbol *set)
 {
+    constexpr size_t kPiece = size_t(1) << 30;
     std::string out;
-    out.reserve(b.size() + b.size() / 4);
-    for (const char ch : b) {
-        const auto c = static_cast<unsigned char>(ch);
-        put_utf8(out, (c >= 0x80 && c < 0xA0) ? kCp1252High[c - 0x80] : c);
+    for (size_t at = 0; at < b.size(); at += kPiece) {
+        const size_t n = std::min(kPiece, b.size() - at);
+        char *conv = nullptr;
+        kiv_int32 len = 0;
+        if (charset_convert(set, b.data() + at, kiv_int32(n), gensym("utf-8"), &conv, &len) != KIV_ERR_NONE || !conv)
+            return std::string(b); // no converter: the bytes as they are
+        // the converter ends its text with a NUL, adding one when the bytes had none
+        const bool added = n == 0 || b[at + n - 1] != '\0';
+        out.append(conv, size_t(len > 0 ? len - (added ? 1 : 0) : 0));
+        sysmem_freeptr(conv);
     }
     return out;
 }
@@ -119,7 +129,13 @@ std::string to_utf8(std::string_view b)
         return from_utf16(b.substr(2), true);
     if (is_valid_utf8(b))
         return std::string(b);
-    return from_cp1252(b);
+    // the set guess decides: "binary" stays as it is, any other set is converted
+    kiv_symbol *set = charset_detect(b.data(), kiv_atom_long(b.size()));
+    if (set == gensym("utf-8") || set == gensym("binary"))
+        return std::string(b);
+    if (set == gensym("utf-16le") || set == gensym("utf-16be"))
+        return from_utf16(b.substr(2), set == gensym("utf-16be"));
+    return from_charset(b, set);
 }
 
 std::string convert_linebreaks(std::string_view text, int flags)

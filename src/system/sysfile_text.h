@@ -7,8 +7,10 @@
 
 namespace kiv::text {
 
-// UTF-8 of file bytes: a UTF-8 byte-order mark dropped, UTF-16 with a byte-order
-// mark decoded, bytes that are not valid UTF-8 read as Windows-1252.
+// UTF-8 of file bytes: a UTF-8 byte-order mark dropped, UTF-16 with a
+// byte-order mark decoded; bytes that are not valid UTF-8 go by the character
+// set charset_detect guesses: "binary" bytes stay as they are, any other set
+// (Mac Roman for most 8-bit text) is converted to UTF-8.
 std::string to_utf8(std::string_view bytes);
 bool is_valid_utf8(std::string_view bytes);
 // Every CR, LF and CR LF becomes the break chosen by the low four text flags

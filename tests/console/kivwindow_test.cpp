@@ -421,3 +421,52 @@ TEST_F(Console, StoreObjectAnswersByName)
     object_method(x, gensym("clear"));
     EXPECT_EQ(kivwindow_getsize(), 0);
 }
+
+// Posting for a long time: the oldest records go past the held limit, memory
+// stays flat, the newest lines, their order and the counts stay right, and
+// every line still reached the listener.
+TEST_F(Console, AMillionPostsKeepTheStoreBounded)
+{
+    static std::atomic<kiv_atom_long> heard{0};
+    heard = 0;
+    console_lines_setlistener([](void *, const kiv_console_line *, const char *) { heard.fetch_add(1); }, nullptr);
+    const kiv_atom_long limit = kivwindow_getheldlimit();
+    ASSERT_EQ(limit, 100000);
+    const kiv_atom_long dropped0 = kivwindow_droppedcount();
+    const kiv_uint32 problems0 = console_lines_problemcount();
+    const kiv_atom_long posts = 1000000;
+    kiv_atom_long blocks_mid = 0;
+    char text[64];
+    for (kiv_atom_long i = 0; i < posts; i++) {
+        std::snprintf(text, sizeof text, "line %lld", static_cast<long long>(i));
+        object_poststring(i % 4 == 0 ? b : a, i % 10 == 0 ? 1 : 0, 7, text);
+        if (i == posts / 2) {
+            kivwindow_drainall();
+            blocks_mid = sysmem_blockcount();
+        }
+    }
+    kivwindow_drainall();
+    console_lines_setlistener(nullptr, nullptr);
+    EXPECT_EQ(heard.load(), posts);
+    EXPECT_EQ(kivwindow_getsize(), limit);
+    EXPECT_EQ(kivwindow_droppedcount() - dropped0, posts - limit);
+    // flat: the second half of the posts made no more blocks than the first held
+    EXPECT_LE(sysmem_blockcount(), blocks_mid + 100);
+    // the newest lines, in order
+    EXPECT_STREQ(kivwindow_getmessage(limit - 1)->text, "line 999999");
+    EXPECT_STREQ(kivwindow_getmessage(0)->text, "line 900000");
+    // counts of what is held (b posted every fourth line) and of every problem
+    EXPECT_EQ(kivwindow_classcount(gensym("consolesrc")), limit);
+    EXPECT_EQ(console_lines_problemcount() - problems0, kiv_uint32(posts / 10));
+    kivwindow_textbuffer buf{nullptr, 0, 0};
+    kivwindow_getalltext(&buf);
+    ASSERT_NE(buf.data, nullptr);
+    EXPECT_NE(std::strstr(buf.data, "consolesrc: line 999999\r\n"), nullptr);
+    EXPECT_EQ(std::strstr(buf.data, "consolesrc: line 899999\r\n"), nullptr);
+    sysmem_freeptr(buf.data);
+    // the read view shows the newest lines
+    char last[64];
+    ASSERT_EQ(console_lines_get(console_lines_count() - 1, nullptr, last, sizeof last), 0);
+    EXPECT_STREQ(last, "line 999999");
+    EXPECT_NE(kivwindow_setheldlimit(10), 0) << "below the floor";
+}

@@ -44,8 +44,8 @@ protected:
 TEST_F(Hashtab, SlotCountsAreOdd)
 {
     struct Case {
-        kiv_atom_long asked, made;
-    } const cases[] = {{0, 59}, {-5, 59}, {16, 17}, {100, 101}, {1, 1}, {17, 17}};
+        kiv_int32 asked, made;
+    } const cases[] = {{0, 59}, {-5, 59}, {16, 17}, {100, 101}, {1, 1}, {17, 17}, {INT32_MIN, 59}};
     for (const Case &c : cases) {
         kiv_hashtab *t = hashtab_new(c.asked);
         ASSERT_NE(t, nullptr);
@@ -117,7 +117,7 @@ TEST_F(Hashtab, LookupFailures)
     EXPECT_EQ(hashtab_lookup(t, K(3), &v), -1);
     EXPECT_EQ(v, nullptr);
     EXPECT_EQ(hashtab_lookup(t, K(3), nullptr), -1);
-    kiv_atom_long flags = 9;
+    kiv_uint32 flags = 9;
     v = V(1);
     EXPECT_EQ(hashtab_lookupflags(t, K(3), &v, &flags), -1);
     EXPECT_EQ(v, nullptr);

@@ -15,6 +15,7 @@
 
 #include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -168,10 +169,11 @@ TEST_F(JsonWriter, AtomForms)
 
 TEST_F(JsonWriter, NumbersIgnoreTheLocale)
 {
-    const char *old = std::setlocale(LC_NUMERIC, nullptr);
-    std::string saved = old ? old : "C";
-    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "fr_FR.UTF-8"))
-        GTEST_SKIP() << "no locale with a decimal comma";
+    const std::string saved = kivtest::use_decimal_comma_locale();
+    ASSERT_FALSE(saved.empty()) << "no locale with a decimal comma could be made";
+    char probe[16];
+    std::snprintf(probe, sizeof probe, "%.1f", 0.5);
+    ASSERT_STREQ(probe, "0,5") << "the locale is in force";
     kiv_atom a;
     atom_setfloat(&a, 2.5);
     EXPECT_EQ(atom_json(a), "2.5");

@@ -179,6 +179,15 @@ TEST_F(CompressedText, MarkerSearch)
     // Texts shorter than the marker are refused before reading (the length is trusted).
     EXPECT_EQ(compression_decompressjson(begin.data(), 5, h.h), -1);
     EXPECT_EQ(compression_hasheader(begin.data(), 37), 0);
+    // One rule for the test and the reader: bytes that begin with a NUL and
+    // hold a block have a header, and the block reads.
+    Handle block;
+    ASSERT_EQ(compression_compressjson("{\"a\":1}", 7, block.h), 0);
+    const std::string withnul = std::string("\0", 1) + block.str();
+    EXPECT_EQ(compression_hasheader(withnul.data(), kiv_atom_long(withnul.size())), 1);
+    Handle out;
+    ASSERT_EQ(compression_decompressjson(withnul.data(), kiv_atom_long(withnul.size()), out.h), 0);
+    EXPECT_STREQ(out.h->data, "{\"a\":1}");
 }
 
 TEST_F(CompressedText, DamagedTextIsRefused)

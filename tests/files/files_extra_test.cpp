@@ -10,6 +10,7 @@
 #include <kiv/kiv_path.h>
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_symbol.h>
+#include <kiv/kiv_sysmem.h>
 #include <kiv/kiv_xmltree.h>
 #include <kiv/kiv_atom.h>
 
@@ -41,14 +42,6 @@ std::string slurp(const std::string &p)
     std::stringstream ss;
     ss << in.rdbuf();
     return ss.str();
-}
-
-std::vector<short> ids(kiv_linklist *l)
-{
-    std::vector<short> r;
-    for (kiv_atom_long i = 0; i < linklist_getsize(l); i++)
-        r.push_back(short(reinterpret_cast<kiv_ptr_int>(linklist_getindex(l, i))));
-    return r;
 }
 
 }  // namespace
@@ -169,14 +162,18 @@ TEST(FileTypes, KindRegistry)
     ASSERT_EQ(filekind_define(gensym("imagefile"), image), 0);
     ASSERT_EQ(filekind_define(gensym("imagefile"), image), 0); // once only
     ASSERT_EQ(filekind_define(gensym("imagefile"), KIV_FOURCC('J', 'P', 'E', 'G')), 0);
-    kiv_int32 n = 0, flags = 1;
-    kiv_uint32 types[KIV_FILEKIND_MAXTYPES];
-    ASSERT_EQ(filekind_getfiletypes(gensym("imagefile"), &n, types, &flags), 0);
+    kiv_int32 n = 0;
+    char flag = 0;
+    kiv_uint32 *types = nullptr;
+    ASSERT_EQ(filekind_getfiletypes(gensym("imagefile"), &n, &types, &flag), 0);
     ASSERT_EQ(n, 2);
     EXPECT_EQ(types[0], image);
-    EXPECT_EQ(flags, 0);
-    EXPECT_NE(filekind_getfiletypes(gensym("no-such-kind"), &n, types, &flags), 0);
+    EXPECT_EQ(flag, 1);
+    sysmem_freeptr(types);
+    EXPECT_NE(filekind_getfiletypes(gensym("no-such-kind"), &n, &types, &flag), 0);
     EXPECT_EQ(n, 0);
+    EXPECT_EQ(types, nullptr);
+    EXPECT_EQ(flag, 0);
     EXPECT_NE(filekind_define(nullptr, image), 0);
 }
 
@@ -239,11 +236,11 @@ TEST(FileUrls, FoundAlongTheSearchPath)
     };
     for (const Case &c : cases) {
         char url[2048] = "junk";
-        EXPECT_EQ(path_tofileurl(c.name, url, sizeof url), c.result) << c.name;
+        EXPECT_EQ(path_tofileurl_sized(c.name, url, sizeof url), c.result) << c.name;
         EXPECT_EQ(std::string(url), c.url) << c.name;
     }
     char small[8];
-    EXPECT_EQ(path_tofileurl("page one.html", small, sizeof small), -1);
+    EXPECT_EQ(path_tofileurl_sized("page one.html", small, sizeof small), -1);
     path_clearsearchpath();
 }
 
@@ -297,15 +294,15 @@ TEST(Packages, SubpathListAndPackagePath)
 
     kiv_linklist *l = packages_createsubpathlist("examples", 0);
     ASSERT_NE(l, nullptr);
-    EXPECT_EQ(ids(l), std::vector<short>{t.id("pk/One/examples")});
+    EXPECT_EQ(filestest::path_ids(l), std::vector<short>{t.id("pk/One/examples")});
     object_free(l);
 
     l = packages_createsubpathlist("examples", -7);
-    EXPECT_EQ(ids(l), (std::vector<short>{-7, t.id("pk/One/examples")}));
+    EXPECT_EQ(filestest::path_ids(l), (std::vector<short>{-7, t.id("pk/One/examples")}));
     object_free(l);
 
     l = packages_createsubpathlist(".", 0);
-    std::vector<short> all = ids(l);
+    std::vector<short> all = filestest::path_ids(l);
     object_free(l);
     EXPECT_NE(std::find(all.begin(), all.end(), t.id("pk/Two")), all.end());
     EXPECT_EQ(std::find(all.begin(), all.end(), t.id("pk/Off")), all.end());

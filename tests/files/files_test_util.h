@@ -3,6 +3,7 @@
 #pragma once
 
 #include <kiv/kiv_console.h>
+#include <kiv/kiv_linklist.h>
 #include <kiv/kiv_path.h>
 
 #include <gtest/gtest.h>
@@ -64,5 +65,14 @@ private:
 
 // Console lines posted since the mark.
 using Console = kivtest::ConsoleMark;
+
+// The path ids a list of path ids holds, in order.
+inline std::vector<short> path_ids(kiv_linklist *l)
+{
+    std::vector<short> r;
+    for (kiv_int32 i = 0; i < linklist_getsize(l); i++)
+        r.push_back(short(reinterpret_cast<kiv_ptr_int>(linklist_getindex(l, i))));
+    return r;
+}
 
 }  // namespace filestest

@@ -169,7 +169,7 @@ TEST_F(Registry, LoadingByNameRefusesPathNames)
         const char *name;
         bool loadable;
     } cases[] = {
-        {"metro", true},      {"jit.matrix", true}, {"a-b_c", true},   {"/", false},
+        {"metro", true},      {"torrel.grid", true}, {"a-b_c", true},   {"/", false},
         {"../evil", false},   {"..", false},        {"a/b", false},    {"a\\b", false},
         {"C:thing", false},   {"x/../y", false},    {".hidden", false}, {"", false},
         {"tab\there", false},
@@ -331,7 +331,7 @@ TEST_F(Registry, VideoLibraryBindsWhenAllTwelveAreThere)
     // Eleven of twelve: unbound, and library objects get nothing.
     EXPECT_EQ(trqlib_bind_methods(), 0);
     EXPECT_EQ(trqlib_fn(KIV_TRQ_OBJECT_METHOD), nullptr);
-    EXPECT_EQ(object_method(&fake, S("jitter"), (void *)3), nullptr);
+    EXPECT_EQ(object_method(&fake, S("render"), (void *)3), nullptr);
     EXPECT_EQ(g_trq_object, nullptr);
     // The twelfth arrives: the next call binds.
     class_addmethod(c, kmeth(m_any), names[11], KIV_A_CANT, 0);
@@ -340,11 +340,11 @@ TEST_F(Registry, VideoLibraryBindsWhenAllTwelveAreThere)
     EXPECT_EQ(trqlib_fn(KIV_TRQ_USURP_METHOD), kmeth(m_any));
 
     // Dispatch to a library object goes through the bound functions.
-    EXPECT_EQ(object_method(&fake, S("jitter"), (void *)3), g_trq_marker);
+    EXPECT_EQ(object_method(&fake, S("render"), (void *)3), g_trq_marker);
     EXPECT_EQ(g_trq_object, &fake);
-    EXPECT_EQ(g_trq_selector, S("jitter"));
+    EXPECT_EQ(g_trq_selector, S("render"));
     EXPECT_EQ(g_trq_arg, reinterpret_cast<void *>(3));
-    EXPECT_EQ(object_getmethod(&fake, S("jitter")), kmeth(m_any));
+    EXPECT_EQ(object_getmethod(&fake, S("render")), kmeth(m_any));
 
     // Bound for good: the symbol no longer matters.
     torrel->thing = nullptr;

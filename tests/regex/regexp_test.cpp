@@ -21,11 +21,7 @@ namespace {
 
 class Regexp : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        kivtest::ensure_kernel();
-        kivpcre_initclass();
-    }
+    void SetUp() override { kivtest::ensure_kernel(); }
 };
 
 // One atom as text: symbols by name, numbers with a type mark, groups in [].
@@ -351,3 +347,16 @@ TEST_F(Regexp, ByClassNameAndMethods)
 }
 
 } // namespace
+
+// The class is registered by kernel start-up, so it is made by its name.
+TEST_F(Regexp, TheClassIsThereAfterStartUp)
+{
+    kiv_class *c = class_findbyname(gensym("nobox"), gensym("kivpcre"));
+    ASSERT_NE(c, nullptr);
+    void *x = object_new(gensym("nobox"), gensym("kivpcre"), const_cast<char *>("a+"));
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(object_classname(x), gensym("kivpcre"));
+    freeobject(x);
+    kivpcre_initclass(); // again: nothing changes
+    EXPECT_EQ(class_findbyname(gensym("nobox"), gensym("kivpcre")), c);
+}

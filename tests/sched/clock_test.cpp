@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <kiv/kiv_clock.h>
+#include <kiv/kiv_legacy.h>
 #include <kiv/kiv_obex.h>
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_systhread.h>
@@ -248,3 +249,126 @@ TEST(DataClock, CallsBackWithTheStoredArgumentOnItsScheduler)
 }
 
 } // namespace
+
+// The legacy clock calls and times, on a scheduler that keeps its own time.
+TEST_F(Clocks, LegacyCallsUseTheSchedulerInEffect)
+{
+    Rec a{&log, "a"};
+    kiv_clock *c = make(a);
+    scheduler_settime(s, 100.75);
+    kiv_scheduler *before = scheduler_set(s);
+    EXPECT_EQ(gettime(), 100);
+    EXPECT_EQ(getschedtime(), 100);
+    clock_xset(c, 150);
+    EXPECT_DOUBLE_EQ(clock_getduetime(c), 150);
+    clock_xdelay(c, -5); // a negative delay is now
+    EXPECT_DOUBLE_EQ(clock_getduetime(c), 100.75);
+    clock_xunset(c);
+    EXPECT_FALSE(clock_isset(c));
+    clock_xdelay(c, 10);
+    EXPECT_EQ(scheduler_run(s, 115), 1);
+    EXPECT_DOUBLE_EQ(a.seen_time, 110.75);
+
+    // past 2^32 ms the 32-bit times wrap; an absolute time is taken nearest now
+    const double big = 4294967296.0 + 10.0;
+    scheduler_settime(s, big);
+    EXPECT_EQ(gettime(), 10);
+    clock_xset(c, 20);
+    EXPECT_DOUBLE_EQ(clock_getduetime(c), big + 10);
+    clock_xset(c, -5);
+    EXPECT_DOUBLE_EQ(clock_getduetime(c), 4294967296.0 - 5);
+    clock_xunset(c);
+    scheduler_set(before);
+
+    // an object's own scheduler gives its time
+    void *x = schedtest::new_owner();
+    ASSERT_EQ(object_obex_storeflags(x, gensym("#S"), s, 2), 0);
+    EXPECT_DOUBLE_EQ(gettime_forobject(x), big);
+    freeobject(x);
+}
+
+namespace {
+
+// An owner whose clock callback is slow and writes into the owner.
+struct SlowOwner {
+    kiv_object ob;
+    kiv_clock *clock;
+    kiv_atom_long writes;
+    bool freeclock; // its free function frees the clock (else freeobject withdraws it)
+};
+
+std::atomic<int> g_started{0}, g_finished{0};
+kiv_class *g_slow_class = nullptr;
+
+void slow_tick(void *owner)
+{
+    auto *x = static_cast<SlowOwner *>(owner);
+    g_started.fetch_add(1);
+    std::this_thread::sleep_for(std::chrono::microseconds(300));
+    x->writes++; // into freed memory when the free does not wait
+    g_finished.fetch_add(1);
+}
+
+void slow_free(SlowOwner *x)
+{
+    if (x->freeclock)
+        clock_free(x->clock);
+}
+
+SlowOwner *slow_owner(kiv_scheduler *s, bool freeclock)
+{
+    if (!g_slow_class) {
+        g_slow_class = class_new("schedtest_slowowner", nullptr, reinterpret_cast<kiv_method>(slow_free),
+                                 sizeof(SlowOwner), nullptr, 0);
+        class_register(nullptr, g_slow_class);
+    }
+    auto *x = static_cast<SlowOwner *>(object_alloc(g_slow_class));
+    x->clock = clock_new_withscheduler(x, slow_tick, s);
+    x->writes = 0;
+    x->freeclock = freeclock;
+    return x;
+}
+
+// Runs the scheduler's due clocks on another thread, as the timer thread does
+// with overdrive on, and frees (or unsets) on this one while a callback runs.
+void race(kiv_scheduler *s, bool global, int mode)
+{
+    for (int round = 0; round < 20; round++) {
+        g_started = 0;
+        g_finished = 0;
+        SlowOwner *x = slow_owner(s, mode != 2);
+        double now = 0;
+        scheduler_gettime(s, &now);
+        clock_insert(x->clock, now, 0);
+        std::thread timer([&] {
+            if (global)
+                scheduler_poll_at(s, now + 1);
+            else
+                scheduler_run(s, now + 1);
+        });
+        while (g_started.load() == 0)
+            std::this_thread::yield();
+        if (mode == 0) { // unset: returns once the callback is over
+            clock_unset(x->clock);
+            EXPECT_EQ(g_finished.load(), 1);
+        }
+        freeobject(x); // mode 0, 1: the free function frees the clock; 2: withdrawn
+        EXPECT_EQ(g_finished.load(), 1);
+        timer.join();
+    }
+}
+
+} // namespace
+
+TEST_F(Clocks, FreeingWhileACallbackRunsWaitsForIt)
+{
+    for (int mode = 0; mode < 3; mode++)
+        race(s, false, mode);
+}
+
+TEST(ClockRace, TheGlobalSchedulerRunOnTheTimerThreadAndAFreeingMainThread)
+{
+    kivtest::ensure_kernel();
+    for (int mode = 0; mode < 3; mode++)
+        race(scheduler_getglobal(), true, mode);
+}

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include "kiv_test_env.h"
 #include <kiv/kiv_sysfile.h>
 #include <kiv/kiv_sysmem.h>
 
@@ -18,6 +20,7 @@ class Sysfile : public testing::Test {
 protected:
     void SetUp() override
     {
+        kivtest::ensure_kernel(); // text conversion uses the kernel's character-set converter
         char tmpl[] = "/tmp/kiv_sysfile_XXXXXX";
         ASSERT_NE(mkdtemp(tmpl), nullptr);
         dir_ = tmpl;
@@ -140,6 +143,11 @@ TEST_F(Sysfile, MemoryFilesBehaveLikeNativeOnes)
 
 TEST_F(Sysfile, ReadTextFileFlags)
 {
+    // UTF-16-like halves without a byte-order mark: the guess calls them binary
+    std::string halves;
+    for (int i = 0; i < 30; i++)
+        halves += std::string("h\0i\0", 4);
+    halves += "\xE9";
     struct Case {
         std::string bytes;
         kiv_ptr_int maxlen;
@@ -154,7 +162,16 @@ TEST_F(Sysfile, ReadTextFileFlags)
         {"\xEF\xBB\xBFhi", 0, KIV_TEXT_NULLTERM, std::string("hi\0", 3)},
         {std::string("\xFF\xFEh\0\xE9\0\x3D\xD8\x00\xDE", 10), 0, 0, "h\xC3\xA9\xF0\x9F\x98\x80"},
         {std::string("\xFE\xFF\0h\0\xE9", 6), 0, 0, "h\xC3\xA9"},
-        {"caf\xE9 \x80", 0, 0, "caf\xC3\xA9 \xE2\x82\xAC"},
+        // 8-bit text goes by the set guess: Mac Roman here (0x8E is e acute)
+        {"caf\x8E", 0, 0, "caf\xC3\xA9"},
+        {"caf\xE9 \x80", 0, 0, "caf\xC3\x88 \xC3\x84"},
+        // bytes the guess calls binary stay as they are
+        {std::string("\0\0\xFF\xFE", 4), 0, 0, std::string("\0\0\xFF\xFE", 4)},
+        {halves, 0, 0, halves},
+        // zero bytes inside 8-bit text the guess does not call binary are converted too
+        {std::string("h\0i\0\xE9\0", 6), 0, 0, std::string("h\0i\0\xC3\x88\0", 7)},
+        // a UTF-8 mark before text that is not UTF-8: the mark goes, the rest is guessed
+        {"\xEF\xBB\xBF\x8E", 0, 0, "\xC3\xA9"},
         {"caf\xE9", 0, KIV_TEXT_NOCONVERT, "caf\xE9"},
         {"hello", 2, 0, "he"},
         {"", 0, KIV_TEXT_NULLTERM, std::string("\0", 1)},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <kiv/kiv_atom.h>
+#include <kiv/kiv_attr.h>
 #include <kiv/kiv_console.h>
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysfile.h>
@@ -472,3 +473,52 @@ TEST_F(XmlIo, EscapeText)
 }
 
 } // namespace
+
+// The node classes answer their attributes: a parsed document walked by name
+// through "firstchild", "nextsibling" and "parentnode" alone.
+TEST_F(XmlIo, ADocumentIsWalkedThroughItsNodeAttributes)
+{
+    ASSERT_EQ(parse("<root><a k=\"v\">one</a><b/><!--c--></root>"), 0);
+    kiv_symbol *first = gensym("firstchild"), *next = gensym("nextsibling"), *parent = gensym("parentnode");
+    void *root = object_attr_getobj(doc, first);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(object_attr_getsym(root, gensym("nodetype")), gensym("element"));
+    EXPECT_EQ(object_attr_getsym(root, gensym("tagname")), gensym("root"));
+    EXPECT_EQ(object_attr_getobj(root, parent), static_cast<void *>(doc));
+    EXPECT_EQ(object_attr_getobj(root, gensym("ownerdocument")), static_cast<void *>(doc));
+    std::vector<std::string> names;
+    for (void *n = object_attr_getobj(root, first); n; n = object_attr_getobj(n, next)) {
+        names.push_back(object_attr_getsym(n, gensym("nodename"))->name);
+        EXPECT_EQ(object_attr_getobj(n, parent), root);
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "comment"}));
+    void *a = object_attr_getobj(root, first);
+    void *text = object_attr_getobj(a, first);
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(object_attr_getsym(text, gensym("nodetype")), gensym("text"));
+    EXPECT_EQ(object_attr_getlong(text, gensym("length")), 3);
+    EXPECT_EQ(object_attr_getobj(root, gensym("lastchild")), object_attr_getobj(object_attr_getobj(a, next), next));
+    // the attribute node of a, with its name, value and "specified"
+    kiv_xmltree_attribute *k = xmltree_element_getattributenode(static_cast<kiv_xmltree_element *>(a), gensym("k"));
+    ASSERT_NE(k, nullptr);
+    EXPECT_EQ(object_attr_getsym(k, gensym("name")), gensym("k"));
+    EXPECT_EQ(object_attr_getlong(k, gensym("specified")), 1);
+    EXPECT_NE(object_attr_getobj(a, gensym("attributes")), nullptr);
+    // "nodevalue" goes through the node's value calls
+    kiv_atom v[2];
+    atom_setlong(&v[0], 7);
+    atom_setsym(&v[1], gensym("seven"));
+    ASSERT_EQ(object_attr_setvalueof(root, gensym("nodevalue"), 2, v), 0);
+    kiv_atom_long ac = 0;
+    kiv_atom *av = nullptr;
+    ASSERT_EQ(object_attr_getvalueof(root, gensym("nodevalue"), &ac, &av), 0);
+    ASSERT_EQ(ac, 2);
+    EXPECT_EQ(atom_getlong(&av[0]), 7);
+    EXPECT_EQ(atom_getsym(&av[1]), gensym("seven"));
+    sysmem_freeptr(av);
+    // the document's file name by its setter
+    kiv_atom f;
+    atom_setsym(&f, gensym("named.xml"));
+    ASSERT_EQ(object_attr_setvalueof(doc, gensym("filename"), 1, &f), 0);
+    EXPECT_EQ(object_attr_getsym(doc, gensym("filename")), gensym("named.xml"));
+}
