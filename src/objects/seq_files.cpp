@@ -234,21 +234,14 @@ bool print_sysex(t_seq *x, long t, const unsigned char *data, kiv_int32 size)
 
 // ---- file types ----
 
-namespace {
-kiv_int32 sniff_midi(const unsigned char *bytes, kiv_ptr_int size)
-{
-    return size >= 4 && std::memcmp(bytes, "MThd", 4) == 0 ? 1 : 0;
-}
-} // namespace
-
 void seq_fileformats_init()
 {
     static std::once_flag once;
     std::call_once(once, [] {
         kiv_symbol *kind = gensym("midifile");
-        fileformat_define(".mid", kTypeMidi, 0, kind);
-        fileformat_define(".midi", kTypeMidi, 0, kind);
-        fileformat_installsniffer(kTypeMidi, sniff_midi);
+        fileformat_define(".mid", kTypeMidi, 0, kind, nullptr);
+        fileformat_define(".midi", kTypeMidi, 0, kind, nullptr);
+        fileformat_installsniffer(kTypeMidi, nullptr, 4, "MThd");
         filekind_define(kind, kTypeMidi);
     });
 }

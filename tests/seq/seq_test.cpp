@@ -313,7 +313,10 @@ TEST_F(Seq, ReadAndClearDuringPlayback)
         send(x, "clear");
         send(x, "hook", {atom_float(1.0)});
     }
-    while (loops.load() < 1000)
+    // a list to play whatever the threads' timing was
+    send(x, "read", {atom_sym(file("many.txt").c_str())});
+    const int from = loops.load();
+    while (loops.load() < from + 1000)
         std::this_thread::yield();
     stop = true;
     runner.join();
