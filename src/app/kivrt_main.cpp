@@ -15,6 +15,7 @@
 
 #include "console/kivwindow.h"
 #include "files/files_classes.h"
+#include "graphics/context/jgraphics_internal.h"
 
 #include <cstdio>
 
@@ -48,6 +49,7 @@ extern "C" KIV_EXPORT int kivrt_main(int argc, char **argv)
     dialogpaths_read(0);
     translation_init();
     boxcolor_read(); // the user's box colours, before anything else uses them
+    jgraphics_init(); // until the interface classes' start-up list calls it
     post("Kiv runtime started");
     int rc = 0;
     for (int i = 1; i < argc && rc == 0; i++) {
