@@ -200,13 +200,23 @@ float mapped_width(const GraphicsState &s, double x, double y, double w)
     return a.x - o.x;
 }
 
-// The whole-pixel rectangle of the fast rectangle calls, halves rounded upward.
+// The whole-pixel rectangle of the fast rectangle calls: the rounded corner
+// and the rounded size, halves upward. Edges beyond the pixel bound are
+// brought to it, so that a rectangle reaching far out keeps its part in view.
 juce::Rectangle<int> fast_rect(const GraphicsState &s, double x, double y, double width, double height)
 {
     juce::Point<float> a, b;
     map_corners(s, x, y, width, height, a, b);
-    return {to_pixel(a.x, Round::HalfUp), to_pixel(a.y, Round::HalfUp), to_pixel(b.x - a.x, Round::HalfUp),
-            to_pixel(b.y - a.y, Round::HalfUp)};
+    constexpr int64_t wide = int64_t(1) << 40;
+    auto span = [](float from, float size, int &lo, int &hi) {
+        const int64_t start = to_whole(from, Round::HalfUp, -wide, wide);
+        lo = clamp_pixel(start);
+        hi = clamp_pixel(start + to_whole(size, Round::HalfUp, -wide, wide));
+    };
+    int x0, x1, y0, y1;
+    span(a.x, b.x - a.x, x0, x1);
+    span(a.y, b.y - a.y, y0, y1);
+    return {x0, y0, x1 - x0, y1 - y0};
 }
 
 } // namespace
