@@ -288,8 +288,10 @@ KIV_EXPORT int jgraphics_path_intersects_line(kiv_jgraphics *g, double x1, doubl
 
 /* The plain calls empty the current path, the preserve calls keep it. Widths
    and dash lengths are in user units; the dash offset is kept but not
-   applied. A stroke, fill or paint whose geometry is not finite, or lies
-   further than about a million device pixels out, draws nothing. */
+   applied, and a dash the toolkit cannot walk (a length below 0 or not
+   finite, a period below 0.01, or millions of dashes) strokes solid.
+   Geometry, widths and sources that are not finite, or that reach further
+   than about a million device pixels, draw nothing. */
 KIV_EXPORT void jgraphics_stroke(kiv_jgraphics *g);
 KIV_EXPORT void jgraphics_stroke_preserve(kiv_jgraphics *g);
 KIV_EXPORT void jgraphics_stroke_with_alpha(kiv_jgraphics *g, double alpha);

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -356,6 +357,45 @@ TEST(Source, AGroupPaintedAtHalfOverRed)
     EXPECT_EQ(c.at(20, 20), 0xFFFF0000u); // the group is clear there
     EXPECT_EQ(c.at(49, 100), 0xFFFF0000u);
     EXPECT_NE(c.at(50, 100), 0xFFFF0000u); // the group's pixels land where they were drawn
+}
+
+} // namespace
+
+namespace {
+
+// Boxes painted as view code paints them match the plain toolkit's boxes
+// pixel for pixel (the painting benchmark's two halves do the same work).
+TEST(Gradient, BoxesMatchThePlainToolkit)
+{
+    std::vector<kiv_rect> boxes;
+    for (int i = 0; i < 40; i++)
+        boxes.push_back({double((i * 37) % 150), double((i * 53) % 170), 20.0 + i % 30, 8.0 + i % 12});
+    kiv_graphics_test_image *ours = kiv_graphics_test_image_new(KIV_JGRAPHICS_FORMAT_ARGB32, 200, 200);
+    kiv_graphics_test_image *plain = kiv_graphics_test_image_new(KIV_JGRAPHICS_FORMAT_ARGB32, 200, 200);
+    kiv_jgraphics *g = jgraphics_create_for_view(kiv_graphics_test_image_graphics(ours), nullptr, 200, 200);
+    for (const kiv_rect &b : boxes) {
+        kiv_jpattern *p = jgraphics_pattern_create_linear(b.x, b.y, b.x, b.y + b.height);
+        jgraphics_pattern_add_color_stop_rgba(p, 0, 0x33 / 255.0, 0x66 / 255.0, 0xCC / 255.0, 1);
+        jgraphics_pattern_add_color_stop_rgba(p, 1, 0xEE / 255.0, 0xEE / 255.0, 0xEE / 255.0, 1);
+        jgraphics_set_source(g, p);
+        jgraphics_pattern_destroy(p);
+        jgraphics_rectangle(g, b.x, b.y, b.width, b.height);
+        jgraphics_fill(g);
+        jgraphics_set_source_rgb(g, 0x20 / 255.0, 0x20 / 255.0, 0x20 / 255.0);
+        jgraphics_rectangle_draw_fast(g, b.x, b.y, b.width, b.height, 1);
+    }
+    jgraphics_destroy(g);
+    kiv_graphics_test_plain_boxes(kiv_graphics_test_image_graphics(plain), boxes.data(), int(boxes.size()));
+    int drawn = 0;
+    for (int y = 0; y < 200; y++)
+        for (int x = 0; x < 200; x++) {
+            ASSERT_EQ(kiv_graphics_test_image_pixel(ours, x, y), kiv_graphics_test_image_pixel(plain, x, y))
+                << x << "," << y;
+            drawn += kiv_graphics_test_image_pixel(ours, x, y) != 0;
+        }
+    EXPECT_GT(drawn, 10000);
+    kiv_graphics_test_image_free(ours);
+    kiv_graphics_test_image_free(plain);
 }
 
 } // namespace
