@@ -7,6 +7,7 @@
 
 #include "graphics/context/jgraphics_internal.h"
 #include "graphics/graphics_testing.h"
+#include "kiv_test_boxes.h"
 
 #include <benchmark/benchmark.h>
 
@@ -110,23 +111,20 @@ std::vector<kiv_rect> box_layout(int n)
     return boxes;
 }
 
-// The boxes as view code paints them: a gradient fill of the box, then a
-// 1-pixel outline in the source colour.
 void paint_boxes(void *graphics, const std::vector<kiv_rect> &boxes)
 {
     kiv_jgraphics *g = jgraphics_create_for_view(graphics, nullptr, 2000, 2000);
-    for (const kiv_rect &b : boxes) {
-        kiv_jpattern *p = jgraphics_pattern_create_linear(b.x, b.y, b.x, b.y + b.height);
-        jgraphics_pattern_add_color_stop_rgba(p, 0, 0x33 / 255.0, 0x66 / 255.0, 0xCC / 255.0, 1);
-        jgraphics_pattern_add_color_stop_rgba(p, 1, 0xEE / 255.0, 0xEE / 255.0, 0xEE / 255.0, 1);
-        jgraphics_set_source(g, p);
-        jgraphics_pattern_destroy(p);
-        jgraphics_rectangle(g, b.x, b.y, b.width, b.height);
-        jgraphics_fill(g);
-        jgraphics_set_source_rgb(g, 0x20 / 255.0, 0x20 / 255.0, 0x20 / 255.0);
-        jgraphics_rectangle_draw_fast(g, b.x, b.y, b.width, b.height, 1);
-    }
+    kivtest::paint_boxes(g, boxes.data(), int(boxes.size()));
     jgraphics_destroy(g);
+}
+
+// Times both halves again side by side, a few passes each, for the ratio.
+template <typename Ours, typename Plain>
+void report_ratio(benchmark::State &state, Ours ours, Plain plain, int passes)
+{
+    const double a = ns_per_call(ours, passes), b = ns_per_call(plain, passes);
+    state.counters["plain_ms"] = b / 1e6;
+    state.counters["ratio"] = b > 0 ? a / b : 0;
 }
 
 void BM_Boxes(benchmark::State &state)
@@ -135,11 +133,10 @@ void BM_Boxes(benchmark::State &state)
     const std::vector<kiv_rect> boxes = box_layout(5000);
     for (auto _ : state)
         paint_boxes(v.graphics, boxes);
-    const int n = 5;
-    double ours = ns_per_call([&] { paint_boxes(v.graphics, boxes); }, n);
-    double plain = ns_per_call([&] { kiv_graphics_test_plain_boxes(v.graphics, boxes.data(), int(boxes.size())); }, n);
-    state.counters["plain_ms"] = plain / 1e6;
-    state.counters["ratio"] = plain > 0 ? ours / plain : 0; // target 1.2 or less
+    // target: a ratio of 1.2 or less
+    report_ratio(
+        state, [&] { paint_boxes(v.graphics, boxes); },
+        [&] { kiv_graphics_test_plain_boxes(v.graphics, boxes.data(), int(boxes.size())); }, 5);
 }
 BENCHMARK(BM_Boxes)->Unit(benchmark::kMillisecond);
 
@@ -175,11 +172,10 @@ void BM_StrokedArcs(benchmark::State &state)
     const std::vector<double> arcs = arc_layout(10000);
     for (auto _ : state)
         stroke_arcs(v.graphics, arcs);
-    const int n = 5;
-    double ours = ns_per_call([&] { stroke_arcs(v.graphics, arcs); }, n);
-    double plain = ns_per_call([&] { kiv_graphics_test_plain_arcs(v.graphics, arcs.data(), 10000, 2, 1.5); }, n);
-    state.counters["plain_ms"] = plain / 1e6;
-    state.counters["ratio"] = plain > 0 ? ours / plain : 0; // target 1.3 or less
+    // target: a ratio of 1.3 or less
+    report_ratio(
+        state, [&] { stroke_arcs(v.graphics, arcs); },
+        [&] { kiv_graphics_test_plain_arcs(v.graphics, arcs.data(), 10000, 2, 1.5); }, 5);
 }
 BENCHMARK(BM_StrokedArcs)->Unit(benchmark::kMillisecond);
 
@@ -206,12 +202,9 @@ void BM_ArcsInOnePath(benchmark::State &state)
     int elements = 0;
     for (auto _ : state)
         benchmark::DoNotOptimize(elements = arc_path(arcs, n));
-    const int reps = 3;
-    double ours = ns_per_call([&] { arc_path(arcs, n); }, reps);
-    double plain = ns_per_call([&] { kiv_graphics_test_plain_arc_path(arcs.data(), n, 0.3); }, reps);
     state.counters["elements"] = elements;
-    state.counters["plain_ms"] = plain / 1e6;
-    state.counters["ratio"] = plain > 0 ? ours / plain : 0;
+    report_ratio(
+        state, [&] { arc_path(arcs, n); }, [&] { kiv_graphics_test_plain_arc_path(arcs.data(), n, 0.3); }, 3);
 }
 BENCHMARK(BM_ArcsInOnePath)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
 

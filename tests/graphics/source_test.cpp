@@ -7,6 +7,7 @@
 
 #include "graphics/context/jgraphics_internal.h"
 #include "graphics_test_util.h"
+#include "kiv_test_boxes.h"
 
 #include <cmath>
 #include <cstring>
@@ -18,12 +19,17 @@ using namespace graphicstest;
 
 constexpr double kPi = 3.141592653589793;
 
-kiv_jpattern *red_to_blue(double x0, double y0, double x1, double y1)
+// The gradient with red at 0 and blue at 1.
+kiv_jpattern *red_blue(kiv_jpattern *p)
 {
-    kiv_jpattern *p = jgraphics_pattern_create_linear(x0, y0, x1, y1);
     jgraphics_pattern_add_color_stop_rgba(p, 0, 1, 0, 0, 1);
     jgraphics_pattern_add_color_stop_rgba(p, 1, 0, 0, 1, 1);
     return p;
+}
+
+kiv_jpattern *red_to_blue(double x0, double y0, double x1, double y1)
+{
+    return red_blue(jgraphics_pattern_create_linear(x0, y0, x1, y1));
 }
 
 void paint_with(Canvas &c, kiv_jpattern *p)
@@ -130,10 +136,8 @@ TEST(Gradient, FewerThanTwoStops)
 TEST(Gradient, RadialAroundTheFirstPoint)
 {
     Canvas c;
-    kiv_jpattern *p = jgraphics_pattern_create_radial(100, 100, 5, 150, 100, 80); // the radii play no part
+    kiv_jpattern *p = red_blue(jgraphics_pattern_create_radial(100, 100, 5, 150, 100, 80)); // the radii play no part
     EXPECT_EQ(jgraphics_pattern_get_type(p), KIV_JGRAPHICS_PATTERN_TYPE_RADIAL);
-    jgraphics_pattern_add_color_stop_rgba(p, 0, 1, 0, 0, 1);
-    jgraphics_pattern_add_color_stop_rgba(p, 1, 0, 0, 1, 1);
     paint_with(c, p);
     EXPECT_GT((c.at(100, 100) >> 16) & 0xff, 250u);
     EXPECT_LT(c.at(100, 100) & 0xff, 5u);
@@ -277,19 +281,15 @@ TEST(Source, GradientsBeyondTheRasteriserPaintNothing)
     const double rows[][4] = {{0, 0, 1e30, 0}, {0, 0, 7.2e8, 0}, {std::nan(""), 0, 100, 0}, {0, 0, HUGE_VAL, 0}};
     for (const auto &r : rows)
         for (int radial = 0; radial < 2; radial++) {
-            kiv_jpattern *p = radial ? jgraphics_pattern_create_radial(r[0], r[1], 0, r[2], r[3], 0)
-                                     : jgraphics_pattern_create_linear(r[0], r[1], r[2], r[3]);
-            jgraphics_pattern_add_color_stop_rgba(p, 0, 1, 0, 0, 1);
-            jgraphics_pattern_add_color_stop_rgba(p, 1, 0, 0, 1, 1);
+            kiv_jpattern *p = red_blue(radial ? jgraphics_pattern_create_radial(r[0], r[1], 0, r[2], r[3], 0)
+                                              : jgraphics_pattern_create_linear(r[0], r[1], r[2], r[3]));
             Canvas c;
             paint_with(c, p);
             EXPECT_EQ(c.drawn(), 0) << r[2];
             jgraphics_pattern_destroy(p);
         }
     // A gradient of no length is the toolkit's: its last colour.
-    kiv_jpattern *p = jgraphics_pattern_create_radial(100, 100, 0, 100, 100, 50);
-    jgraphics_pattern_add_color_stop_rgba(p, 0, 1, 0, 0, 1);
-    jgraphics_pattern_add_color_stop_rgba(p, 1, 0, 0, 1, 1);
+    kiv_jpattern *p = red_blue(jgraphics_pattern_create_radial(100, 100, 0, 100, 100, 50));
     Canvas c;
     paint_with(c, p);
     EXPECT_EQ(c.at(100, 100), 0xFF0000FFu);
@@ -373,17 +373,7 @@ TEST(Gradient, BoxesMatchThePlainToolkit)
     kiv_graphics_test_image *ours = kiv_graphics_test_image_new(KIV_JGRAPHICS_FORMAT_ARGB32, 200, 200);
     kiv_graphics_test_image *plain = kiv_graphics_test_image_new(KIV_JGRAPHICS_FORMAT_ARGB32, 200, 200);
     kiv_jgraphics *g = jgraphics_create_for_view(kiv_graphics_test_image_graphics(ours), nullptr, 200, 200);
-    for (const kiv_rect &b : boxes) {
-        kiv_jpattern *p = jgraphics_pattern_create_linear(b.x, b.y, b.x, b.y + b.height);
-        jgraphics_pattern_add_color_stop_rgba(p, 0, 0x33 / 255.0, 0x66 / 255.0, 0xCC / 255.0, 1);
-        jgraphics_pattern_add_color_stop_rgba(p, 1, 0xEE / 255.0, 0xEE / 255.0, 0xEE / 255.0, 1);
-        jgraphics_set_source(g, p);
-        jgraphics_pattern_destroy(p);
-        jgraphics_rectangle(g, b.x, b.y, b.width, b.height);
-        jgraphics_fill(g);
-        jgraphics_set_source_rgb(g, 0x20 / 255.0, 0x20 / 255.0, 0x20 / 255.0);
-        jgraphics_rectangle_draw_fast(g, b.x, b.y, b.width, b.height, 1);
-    }
+    kivtest::paint_boxes(g, boxes.data(), int(boxes.size()));
     jgraphics_destroy(g);
     kiv_graphics_test_plain_boxes(kiv_graphics_test_image_graphics(plain), boxes.data(), int(boxes.size()));
     int drawn = 0;

@@ -107,8 +107,11 @@ extern "C" KIV_EXPORT void jgraphics_close_path(kiv_jgraphics *g)
 
 extern "C" KIV_EXPORT void jgraphics_path_roundcorners(kiv_jgraphics *g, double radius)
 {
-    if (g)
-        g->path = g->path.createPathWithRoundedCorners(float(radius));
+    if (!g)
+        return;
+    const bool nonZero = g->path.isUsingNonZeroWinding(); // the toolkit's copy would reset it
+    g->path = g->path.createPathWithRoundedCorners(float(radius));
+    g->path.setUsingNonZeroWinding(nonZero);
 }
 
 extern "C" KIV_EXPORT void jgraphics_append_path(kiv_jgraphics *g, kiv_jpath *path)

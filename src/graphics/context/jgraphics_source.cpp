@@ -7,6 +7,7 @@
 
 #include <kiv/kiv_legacy.h>
 
+#include <array>
 #include <mutex>
 #include <new>
 
@@ -48,6 +49,18 @@ void make_shared_locked()
         g_shared_surface = s;
     else
         jgraphics_surface_destroy(s);
+}
+
+// Multiplies the four scales, or adds to the four offsets, of the source
+// colour transform.
+void change_colour_transform(kiv_jgraphics *g, double (GraphicsState::*field)[4], const std::array<double, 4> &v,
+                             bool multiply)
+{
+    if (!g)
+        return;
+    double *t = g->edit().*field;
+    for (int i = 0; i < 4; i++)
+        t[i] = multiply ? t[i] * v[i] : t[i] + v[i];
 }
 
 void free_shared_task(void *)
@@ -120,23 +133,13 @@ extern "C" KIV_EXPORT void jgraphics_set_source_shared(kiv_jgraphics *g)
 extern "C" KIV_EXPORT void jgraphics_scale_source_rgba(kiv_jgraphics *g, double red, double green, double blue,
                                                        double alpha)
 {
-    if (!g)
-        return;
-    GraphicsState &s = g->edit();
-    const double f[4] = {red, green, blue, alpha};
-    for (int i = 0; i < 4; i++)
-        s.colourScale[i] *= f[i];
+    change_colour_transform(g, &GraphicsState::colourScale, {red, green, blue, alpha}, true);
 }
 
 extern "C" KIV_EXPORT void jgraphics_translate_source_rgba(kiv_jgraphics *g, double red, double green, double blue,
                                                            double alpha)
 {
-    if (!g)
-        return;
-    GraphicsState &s = g->edit();
-    const double d[4] = {red, green, blue, alpha};
-    for (int i = 0; i < 4; i++)
-        s.colourOffset[i] += d[i];
+    change_colour_transform(g, &GraphicsState::colourOffset, {red, green, blue, alpha}, false);
 }
 
 extern "C" KIV_EXPORT void jgraphics_clip_rgba(kiv_jrgba *c)
