@@ -272,7 +272,15 @@ TEST(Source, SurfacesTiledFromTheirOrigin)
     jgraphics_paint(far.g);
     jgraphics_set_source_surface(far.g, tile, std::nan(""), 0);
     jgraphics_paint(far.g);
+    jgraphics_scale(far.g, 1e-6, 1e-6); // shrunk so far that its pixels are out of reach
+    jgraphics_set_source_surface(far.g, tile, 0, 0);
+    jgraphics_paint(far.g);
     EXPECT_EQ(far.drawn(), 0);
+    Canvas shrunk; // shrunk a little: drawn
+    jgraphics_scale(shrunk.g, 0.01, 0.01);
+    jgraphics_set_source_surface(shrunk.g, tile, 0, 0);
+    jgraphics_paint(shrunk.g);
+    EXPECT_EQ(shrunk.drawn(), 200 * 200);
     jgraphics_surface_destroy(tile);
 }
 
@@ -386,6 +394,38 @@ TEST(Gradient, BoxesMatchThePlainToolkit)
     EXPECT_GT(drawn, 10000);
     kiv_graphics_test_image_free(ours);
     kiv_graphics_test_image_free(plain);
+}
+
+} // namespace
+
+namespace {
+
+// Sources under singular and extreme matrices: each paint returns, and the
+// sanitizers see no undefined arithmetic in the toolkit.
+TEST(Source, DegenerateMatricesReturn)
+{
+    kiv_jsurface *tile = filled(4, 4, {0, 1, 0, 1});
+    const double scales[] = {0, 1e-30, 1e-6, 1e6, 1e30};
+    for (double k : scales)
+        for (int kind = 0; kind < 3; kind++)
+            for (int where = 0; where < 2; where++) {
+                Canvas c;
+                if (where == 0)
+                    jgraphics_scale(c.g, k, k); // the source matrix
+                kiv_jpattern *p = kind == 0   ? red_to_blue(0, 0, 100, 0)
+                                  : kind == 1 ? red_blue(jgraphics_pattern_create_radial(50, 50, 0, 90, 50, 0))
+                                              : jgraphics_pattern_create_for_surface(tile);
+                if (where == 1)
+                    jgraphics_pattern_scale(p, k, k); // the pattern's own
+                jgraphics_set_source(c.g, p);
+                jgraphics_pattern_destroy(p);
+                jgraphics_identity_matrix(c.g);
+                jgraphics_paint(c.g);
+                jgraphics_rectangle(c.g, 10, 10, 50, 50);
+                jgraphics_fill(c.g);
+                EXPECT_LE(c.drawn(), 200 * 200);
+            }
+    jgraphics_surface_destroy(tile);
 }
 
 } // namespace

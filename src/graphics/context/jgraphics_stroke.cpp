@@ -61,6 +61,25 @@ juce::PathStrokeType stroke_type(const GraphicsState &s, float thickness)
     return T(thickness, join, cap);
 }
 
+// A tiled image is sampled at the image coordinates of the clip's pixels,
+// in fixed point: an image shrunk so far that they leave this range (image
+// pixels) overflows the rasteriser.
+constexpr float kImageReach = float(1 << 21);
+
+bool image_within_reach(const juce::FillType &f, const juce::Rectangle<int> &clip)
+{
+    if (!f.isTiledImage())
+        return true;
+    const juce::AffineTransform toImage = f.transform.inverted();
+    for (juce::Point<int> corner : {clip.getTopLeft(), clip.getTopRight(), clip.getBottomLeft(), clip.getBottomRight()}) {
+        juce::Point<float> p = corner.toFloat();
+        p.applyTransform(toImage);
+        if (!(std::abs(p.x) <= kImageReach && std::abs(p.y) <= kImageReach))
+            return false;
+    }
+    return true;
+}
+
 // Makes the source's fill the toolkit's current fill. False when the source
 // paints nothing, so there is nothing to draw. Without a source the toolkit
 // keeps the fill it has.
@@ -69,7 +88,7 @@ bool set_fill(const GraphicsState &s, juce::Graphics &tg, double alpha)
     if (!s.source())
         return true;
     const juce::FillType f = s.source()->fill(s.sourceMatrix.followedBy(s.device), alpha);
-    if (f.isInvisible())
+    if (f.isInvisible() || !image_within_reach(f, tg.getClipBounds()))
         return false;
     tg.setFillType(f);
     return true;
