@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <vector>
 
@@ -118,11 +119,16 @@ void paint_boxes(void *graphics, const std::vector<kiv_rect> &boxes)
     jgraphics_destroy(g);
 }
 
-// Times both halves again side by side, a few passes each, for the ratio.
+// Times both halves again, passes taking turns, and keeps each half's best
+// pass: on a shared machine the ratio of the best passes is the steady one.
 template <typename Ours, typename Plain>
 void report_ratio(benchmark::State &state, Ours ours, Plain plain, int passes)
 {
-    const double a = ns_per_call(ours, passes), b = ns_per_call(plain, passes);
+    double a = 1e300, b = 1e300;
+    for (int i = 0; i < passes; i++) {
+        a = std::min(a, ns_per_call(ours, 1));
+        b = std::min(b, ns_per_call(plain, 1));
+    }
     state.counters["plain_ms"] = b / 1e6;
     state.counters["ratio"] = b > 0 ? a / b : 0;
 }
