@@ -136,7 +136,7 @@ TEST(Gradient, FewerThanTwoStops)
 TEST(Gradient, RadialAroundTheFirstPoint)
 {
     Canvas c;
-    kiv_jpattern *p = red_blue(jgraphics_pattern_create_radial(100, 100, 5, 150, 100, 80)); // the radii play no part
+    kiv_jpattern *p = red_blue(jgraphics_pattern_create_radial(100, 100, 5, 150, 100, 80)); // the radii are not used
     EXPECT_EQ(jgraphics_pattern_get_type(p), KIV_JGRAPHICS_PATTERN_TYPE_RADIAL);
     paint_with(c, p);
     EXPECT_GT((c.at(100, 100) >> 16) & 0xff, 250u);
@@ -161,7 +161,7 @@ TEST(Gradient, InversePatternMatrixThenSourceMatrixThenDevice)
     kiv_graphics_test_state st;
     kiv_graphics_test_state_get(g, &st);
     EXPECT_EQ(st.source_matrix.x0, 5.0);
-    jgraphics_identity_matrix(g); // later changes play no part
+    jgraphics_identity_matrix(g); // later changes do not count
     jgraphics_paint(g);
     // Red up to user 5, blue from user 25: device 10 and 50.
     EXPECT_EQ(pixel(s, 9, 5), 0xFFFF0000u);

@@ -230,7 +230,7 @@ TEST(Fill, EmptyPathsPaintAndPreserve)
 TEST(Fill, PaintFillsTheClipAndClipTruncatesTowardZero)
 {
     Canvas c;
-    jgraphics_rectangle(c.g, 150, 150, 5, 5); // the path plays no part, and stays
+    jgraphics_rectangle(c.g, 150, 150, 5, 5); // paint ignores the path, which stays
     jgraphics_save(c.g);
     jgraphics_clip(c.g, 0.9, 0.9, 10, 10);
     kiv_graphics_test_state st;

@@ -149,7 +149,8 @@ extern "C" KIV_EXPORT kiv_int32 jgraphics_path_getpathelems(kiv_jpath *path, kiv
         count++;
     if (count == 0)
         return 0;
-    auto *out = static_cast<kiv_jpathelem *>(sysmem_newptrclear(kiv_atom_long(count) * kiv_atom_long(sizeof(kiv_jpathelem))));
+    const kiv_atom_long bytes = kiv_atom_long(count) * kiv_atom_long(sizeof(kiv_jpathelem));
+    auto *out = static_cast<kiv_jpathelem *>(sysmem_newptrclear(bytes));
     if (!out)
         return 0;
     kiv_jpathelem *e = out;

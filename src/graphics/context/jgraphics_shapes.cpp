@@ -47,8 +47,9 @@ bool arc_angles(double &angle1, double &angle2, bool negative)
     bool closedForm = false;
     if (a1 > a2 && !(a1 - a2 <= 64 * kTurn && std::fabs(a2) <= 1e6)) {
         // The first turn count that brings the end to or past the start.
-        double gap = a1 - a2;
-        double r = std::isfinite(gap) ? std::fmod(gap, kTurn) : std::fmod(std::fmod(a1, kTurn) - std::fmod(a2, kTurn), kTurn);
+        const double gap = a1 - a2;
+        double r = std::isfinite(gap) ? std::fmod(gap, kTurn)
+                                      : std::fmod(std::fmod(a1, kTurn) - std::fmod(a2, kTurn), kTurn);
         if (r < 0)
             r += kTurn;
         span = r == 0 ? 0.0 : kTurn - r;

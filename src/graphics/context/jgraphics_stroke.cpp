@@ -71,7 +71,8 @@ bool image_within_reach(const juce::FillType &f, const juce::Rectangle<int> &cli
     if (!f.isTiledImage())
         return true;
     const juce::AffineTransform toImage = f.transform.inverted();
-    for (juce::Point<int> corner : {clip.getTopLeft(), clip.getTopRight(), clip.getBottomLeft(), clip.getBottomRight()}) {
+    for (juce::Point<int> corner :
+         {clip.getTopLeft(), clip.getTopRight(), clip.getBottomLeft(), clip.getBottomRight()}) {
         juce::Point<float> p = corner.toFloat();
         p.applyTransform(toImage);
         if (!(std::abs(p.x) <= kImageReach && std::abs(p.y) <= kImageReach))
@@ -221,7 +222,7 @@ float mapped_width(const GraphicsState &s, double x, double y, double w)
 
 // The whole-pixel rectangle of the fast rectangle calls: the rounded corner
 // and the rounded size, halves upward. Edges beyond the pixel bound are
-// brought to it, so that a rectangle reaching far out keeps its part in view.
+// brought to it, so that a rectangle reaching far out keeps what lies in view.
 juce::Rectangle<int> fast_rect(const GraphicsState &s, double x, double y, double width, double height)
 {
     juce::Point<float> a, b;
