@@ -1,14 +1,19 @@
 // Painting: a view's paint pass (a context over the view's graphics object,
 // 20 save and restore pairs, destroy) against the plain toolkit doing the 20
-// pairs on the same graphics object; the view pass prints the ratio.
+// pairs on the same graphics object; gradient boxes, stroked arcs and arcs
+// gathered into one path against the same work in plain toolkit calls. Each
+// prints the ratio to its plain half.
 #include <kiv/kiv_jgraphics.h>
 
 #include "graphics/context/jgraphics_internal.h"
 #include "graphics/graphics_testing.h"
+#include "kiv_test_boxes.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <vector>
 
 namespace {
 
@@ -86,5 +91,127 @@ void BM_ViewPaintPassWithDrawing(benchmark::State &state)
     jgraphics_surface_destroy(dot);
 }
 BENCHMARK(BM_ViewPaintPassWithDrawing);
+
+} // namespace
+
+// ---- painting paths ----
+
+namespace {
+
+struct BigView {
+    kiv_graphics_test_image *image = kiv_graphics_test_image_new(KIV_JGRAPHICS_FORMAT_ARGB32, 2000, 2000);
+    void *graphics = kiv_graphics_test_image_graphics(image);
+    ~BigView() { kiv_graphics_test_image_free(image); }
+};
+
+std::vector<kiv_rect> box_layout(int n)
+{
+    std::vector<kiv_rect> boxes;
+    for (int i = 0; i < n; i++)
+        boxes.push_back({double((i * 37) % 1900), double((i * 53) % 1950), 40.0 + i % 60, 18.0 + i % 12});
+    return boxes;
+}
+
+void paint_boxes(void *graphics, const std::vector<kiv_rect> &boxes)
+{
+    kiv_jgraphics *g = jgraphics_create_for_view(graphics, nullptr, 2000, 2000);
+    kivtest::paint_boxes(g, boxes.data(), int(boxes.size()));
+    jgraphics_destroy(g);
+}
+
+// Times both halves again, passes taking turns, and keeps each half's best
+// pass: on a shared machine the ratio of the best passes is the steady one.
+template <typename Ours, typename Plain>
+void report_ratio(benchmark::State &state, Ours ours, Plain plain, int passes)
+{
+    double a = 1e300, b = 1e300;
+    for (int i = 0; i < passes; i++) {
+        a = std::min(a, ns_per_call(ours, 1));
+        b = std::min(b, ns_per_call(plain, 1));
+    }
+    state.counters["plain_ms"] = b / 1e6;
+    state.counters["ratio"] = b > 0 ? a / b : 0;
+}
+
+void BM_Boxes(benchmark::State &state)
+{
+    BigView v;
+    const std::vector<kiv_rect> boxes = box_layout(5000);
+    for (auto _ : state)
+        paint_boxes(v.graphics, boxes);
+    // target: a ratio of 1.2 or less
+    report_ratio(
+        state, [&] { paint_boxes(v.graphics, boxes); },
+        [&] { kiv_graphics_test_plain_boxes(v.graphics, boxes.data(), int(boxes.size())); }, 5);
+}
+BENCHMARK(BM_Boxes)->Unit(benchmark::kMillisecond);
+
+// xc, yc, radius, angle1, angle2 for each arc, in user units of a 1000 x 1000 area.
+std::vector<double> arc_layout(int n)
+{
+    std::vector<double> arcs;
+    for (int i = 0; i < n; i++) {
+        arcs.push_back(20 + (i * 29) % 960);
+        arcs.push_back(20 + (i * 71) % 960);
+        arcs.push_back(5 + i % 15);
+        arcs.push_back((i % 13) * 0.5);
+        arcs.push_back((i % 13) * 0.5 + 0.5 + (i % 7) * 0.7);
+    }
+    return arcs;
+}
+
+void stroke_arcs(void *graphics, const std::vector<double> &arcs)
+{
+    kiv_jgraphics *g = jgraphics_create_for_view(graphics, nullptr, 2000, 2000);
+    jgraphics_scale(g, 2, 2);
+    jgraphics_set_line_width(g, 1.5);
+    for (size_t i = 0; i < arcs.size(); i += 5) {
+        jgraphics_arc(g, arcs[i], arcs[i + 1], arcs[i + 2], arcs[i + 3], arcs[i + 4]);
+        jgraphics_stroke(g);
+    }
+    jgraphics_destroy(g);
+}
+
+void BM_StrokedArcs(benchmark::State &state)
+{
+    BigView v;
+    const std::vector<double> arcs = arc_layout(10000);
+    for (auto _ : state)
+        stroke_arcs(v.graphics, arcs);
+    // target: a ratio of 1.3 or less
+    report_ratio(
+        state, [&] { stroke_arcs(v.graphics, arcs); },
+        [&] { kiv_graphics_test_plain_arcs(v.graphics, arcs.data(), 10000, 2, 1.5); }, 5);
+}
+BENCHMARK(BM_StrokedArcs)->Unit(benchmark::kMillisecond);
+
+// Arcs into one path under a rotation: each maps the whole path back and
+// forth, against the toolkit building the same path once and rotating it.
+int arc_path(const std::vector<double> &arcs, int n)
+{
+    kiv_jgraphics *g = jgraphics_create(nullptr);
+    jgraphics_rotate(g, 0.3);
+    for (int i = 0; i < n; i++) {
+        const double *a = arcs.data() + 5 * i;
+        jgraphics_arc(g, a[0], a[1], a[2], a[3], a[4]);
+    }
+    kiv_graphics_test_state s;
+    kiv_graphics_test_state_get(g, &s);
+    jgraphics_destroy(g);
+    return s.path_length;
+}
+
+void BM_ArcsInOnePath(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    const std::vector<double> arcs = arc_layout(n);
+    int elements = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(elements = arc_path(arcs, n));
+    state.counters["elements"] = elements;
+    report_ratio(
+        state, [&] { arc_path(arcs, n); }, [&] { kiv_graphics_test_plain_arc_path(arcs.data(), n, 0.3); }, 3);
+}
+BENCHMARK(BM_ArcsInOnePath)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 } // namespace

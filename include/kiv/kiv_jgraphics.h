@@ -187,13 +187,148 @@ KIV_EXPORT void jgraphics_image_surface_draw_fast(kiv_jgraphics *g, kiv_jsurface
 
 /* ---- paths ---- */
 
+/* One element of a path object: the points (path coordinates) and the kind. */
+typedef enum kiv_jpathelem_type {
+    KIV_JPATHELEM_MOVE_TO = 0,    /* x1, y1 */
+    KIV_JPATHELEM_LINE_TO = 1,    /* x1, y1 */
+    KIV_JPATHELEM_QUAD_TO = 2,    /* control x1, y1; end x2, y2 */
+    KIV_JPATHELEM_CUBIC_TO = 3,   /* controls x1, y1 and x2, y2; end x3, y3 */
+    KIV_JPATHELEM_CLOSE_PATH = 4
+} kiv_jpathelem_type;
+
+typedef struct kiv_jpathelem {
+    float x1, y1, x2, y2, x3, y3; /* unused points are 0 */
+    kiv_int32 type;               /* a kiv_jpathelem_type */
+} kiv_jpathelem;
+
+/* The current path is kept in path coordinates: each point is mapped through
+   the user matrix as it is added, so a later matrix change does not move it. */
+
+/* Empties the current path. */
+KIV_EXPORT void jgraphics_new_path(kiv_jgraphics *g);
+KIV_EXPORT void jgraphics_move_to(kiv_jgraphics *g, double x, double y);
+/* Line and curve calls on an empty path first start at path coordinates (0, 0). */
+KIV_EXPORT void jgraphics_line_to(kiv_jgraphics *g, double x, double y);
+KIV_EXPORT void jgraphics_curve_to(kiv_jgraphics *g, double x1, double y1, double x2, double y2, double x3,
+                                   double y3);
+/* The same, each point relative to the current point. */
+KIV_EXPORT void jgraphics_rel_move_to(kiv_jgraphics *g, double dx, double dy);
+KIV_EXPORT void jgraphics_rel_line_to(kiv_jgraphics *g, double dx, double dy);
+KIV_EXPORT void jgraphics_rel_curve_to(kiv_jgraphics *g, double dx1, double dy1, double dx2, double dy2, double dx3,
+                                       double dy3);
+KIV_EXPORT void jgraphics_close_path(kiv_jgraphics *g);
+/* Rounds every corner of the current path (radius in path coordinates). */
+KIV_EXPORT void jgraphics_path_roundcorners(kiv_jgraphics *g, double radius);
+/* Adds the path object's elements through the user matrix (a path copied out
+   under a matrix is therefore mapped a second time). NULL adds nothing. */
+KIV_EXPORT void jgraphics_append_path(kiv_jgraphics *g, kiv_jpath *path);
+/* The current point in user coordinates; (0, 0) mapped back for an empty path. */
+KIV_EXPORT void jgraphics_get_current_point(kiv_jgraphics *g, double *x, double *y);
+
+/* Shapes, added to the current path in user coordinates. */
+KIV_EXPORT void jgraphics_rectangle(kiv_jgraphics *g, double x, double y, double width, double height);
+/* ovalwidth and ovalheight are the corner ovals' full sizes, limited to the
+   rectangle's; with only one of them 0 the corners are cut straight. */
+KIV_EXPORT void jgraphics_rectangle_rounded(kiv_jgraphics *g, double x, double y, double width, double height,
+                                            double ovalwidth, double ovalheight);
+KIV_EXPORT void jgraphics_ellipse(kiv_jgraphics *g, double x, double y, double width, double height);
+/* An ellipse in path coordinates: the user matrix is not applied. */
+KIV_EXPORT void jgraphics_oval(kiv_jgraphics *g, double x, double y, double width, double height);
+KIV_EXPORT void jgraphics_triangle(kiv_jgraphics *g, double x1, double y1, double x2, double y2, double x3,
+                                   double y3);
+/* Arcs in radians (0 along +x, growing toward +y), at most one full turn; a
+   non-empty path is joined to the arc's start with a line. arc runs toward
+   growing angles, arc_negative toward falling ones. An angle that is not
+   finite adds nothing. */
+KIV_EXPORT void jgraphics_arc(kiv_jgraphics *g, double xc, double yc, double radius, double angle1, double angle2);
+KIV_EXPORT void jgraphics_arc_negative(kiv_jgraphics *g, double xc, double yc, double radius, double angle1,
+                                       double angle2);
+KIV_EXPORT void jgraphics_ovalarc(kiv_jgraphics *g, double xc, double yc, double radiusx, double radiusy,
+                                  double angle1, double angle2);
+/* A closed pie slice; a positive inner proportion cuts out the middle (a ring
+   segment), 0 runs to the centre. */
+KIV_EXPORT void jgraphics_piesegment(kiv_jgraphics *g, double xc, double yc, double radius, double angle1,
+                                     double angle2, double innercircleproportionalsize);
+/* A speech-bubble outline: the body with rounded corners and an arrow to the
+   tip on the side whichside (0 top, 1 left, 2 bottom, 3 right; others none),
+   arrowedgeprop along that side. Nothing unless the body is wider and higher
+   than 1. */
+KIV_EXPORT void jgraphics_bubble(kiv_jgraphics *g, double bodyx, double bodyy, double bodywidth, double bodyheight,
+                                 double cornersize, double arrowtipx, double arrowtipy, kiv_int32 whichside,
+                                 double arrowedgeprop, double arrowwidth);
+
+/* A copy of the current path (path coordinates and fill rule); the caller
+   destroys it. */
+KIV_EXPORT kiv_jpath *jgraphics_copy_path(kiv_jgraphics *g);
 KIV_EXPORT void jgraphics_path_destroy(kiv_jpath *path);
+/* The element count; *elems receives them (sysmem_freeptr), or NULL when there
+   are none. */
+KIV_EXPORT kiv_int32 jgraphics_path_getpathelems(kiv_jpath *path, kiv_jpathelem **elems);
+
+/* Bounds of the current path, the corners mapped back to user coordinates;
+   an empty path gives (1e9, 1e9) and (-1e9, -1e9) mapped back. */
+KIV_EXPORT void jgraphics_fill_extents(kiv_jgraphics *g, double *x1, double *y1, double *x2, double *y2);
+/* 1 when the point lies inside the current path under the fill rule last
+   applied by a fill or an undashed stroke, else 0. */
+KIV_EXPORT int jgraphics_in_fill(kiv_jgraphics *g, double x, double y);
+/* 1 when the segment crosses the current path, else 0. */
+KIV_EXPORT int jgraphics_path_intersects_line(kiv_jgraphics *g, double x1, double y1, double x2, double y2);
+
+/* ---- stroking, filling and clipping ---- */
+
+/* The plain calls empty the current path, the preserve calls keep it. Widths
+   and dash lengths are in user units; the dash offset is kept but not
+   applied, and a dash the toolkit cannot walk (a length below 0 or not
+   finite, a period below 0.01, or millions of dashes) strokes solid.
+   Geometry, widths and sources that are not finite, or that reach further
+   than about a million device pixels, draw nothing. */
+KIV_EXPORT void jgraphics_stroke(kiv_jgraphics *g);
+KIV_EXPORT void jgraphics_stroke_preserve(kiv_jgraphics *g);
+KIV_EXPORT void jgraphics_stroke_with_alpha(kiv_jgraphics *g, double alpha);
+KIV_EXPORT void jgraphics_stroke_preserve_with_alpha(kiv_jgraphics *g, double alpha);
+KIV_EXPORT void jgraphics_fill(kiv_jgraphics *g);
+KIV_EXPORT void jgraphics_fill_preserve(kiv_jgraphics *g);
+KIV_EXPORT void jgraphics_fill_with_alpha(kiv_jgraphics *g, double alpha);
+KIV_EXPORT void jgraphics_fill_preserve_with_alpha(kiv_jgraphics *g, double alpha);
+/* Fills the whole clip region; the path is not used. */
+KIV_EXPORT void jgraphics_paint(kiv_jgraphics *g);
+KIV_EXPORT void jgraphics_paint_with_alpha(kiv_jgraphics *g, double alpha);
+/* Narrows the clip to the whole-pixel rectangle through the two mapped corners
+   (truncated toward zero); a restore undoes it. */
+KIV_EXPORT void jgraphics_clip(kiv_jgraphics *g, double x, double y, double width, double height);
+
+/* Fast drawing in the colour of the last colour source, ignoring the path,
+   the source pattern, caps, joins and dashes. */
+KIV_EXPORT void jgraphics_line_draw_fast(kiv_jgraphics *g, double x1, double y1, double x2, double y2,
+                                         double linewidth);
+KIV_EXPORT void jgraphics_rectangle_draw_fast(kiv_jgraphics *g, double x, double y, double width, double height,
+                                              double linewidth);
+/* Nothing unless width and height are above 0. */
+KIV_EXPORT void jgraphics_rectangle_fill_fast(kiv_jgraphics *g, double x, double y, double width, double height);
+/* Diagonal hatching p apart, scaled by w (x is not used); nothing unless p, w
+   and h are finite and above 0, and at most 100000 lines. */
+KIV_EXPORT void jgraphics_diagonal_line_fill(kiv_jgraphics *g, double p, double x, double y, double w, double h);
 
 /* ---- patterns ---- */
 
 KIV_EXPORT kiv_jpattern *jgraphics_pattern_create_rgba(double red, double green, double blue, double alpha);
 /* An image pattern over the surface (it takes a use of it); NULL for NULL. */
 KIV_EXPORT kiv_jpattern *jgraphics_pattern_create_for_surface(kiv_jsurface *s);
+/* Gradients without stops; add them with jgraphics_pattern_add_color_stop_rgba.
+   A gradient paints its end colours beyond its ends; with one stop it paints
+   that colour, with none nothing. A radial gradient is centred on the first
+   point and reaches its last stop at the second; the radii are kept only. */
+KIV_EXPORT kiv_jpattern *jgraphics_pattern_create_linear(double x0, double y0, double x1, double y1);
+KIV_EXPORT kiv_jpattern *jgraphics_pattern_create_radial(double cx0, double cy0, double r0, double cx1, double cy1,
+                                                         double r1);
+/* Offsets above 1 count as 1; an offset of 0 or less replaces the first stop.
+   Patterns other than gradients ignore it. */
+KIV_EXPORT void jgraphics_pattern_add_color_stop_rgba(kiv_jpattern *p, double offset, double red, double green,
+                                                      double blue, double alpha);
+/* These apply their operation after the pattern's matrix. */
+KIV_EXPORT void jgraphics_pattern_translate(kiv_jpattern *p, double tx, double ty);
+KIV_EXPORT void jgraphics_pattern_scale(kiv_jpattern *p, double sx, double sy);
+KIV_EXPORT void jgraphics_pattern_rotate(kiv_jpattern *p, double radians);
 KIV_EXPORT kiv_jpattern *jgraphics_pattern_reference(kiv_jpattern *p);
 KIV_EXPORT void jgraphics_pattern_destroy(kiv_jpattern *p);
 KIV_EXPORT kiv_jgraphics_pattern_type jgraphics_pattern_get_type(kiv_jpattern *p);
@@ -205,7 +340,32 @@ KIV_EXPORT void jgraphics_pattern_set_extend(kiv_jpattern *p, kiv_jgraphics_exte
 KIV_EXPORT void jgraphics_pattern_get_matrix(kiv_jpattern *p, kiv_jmatrix *m);
 KIV_EXPORT void jgraphics_pattern_set_matrix(kiv_jpattern *p, const kiv_jmatrix *m);
 
+/* ---- the source ---- */
+
+/* Makes the pattern the source (it takes a reference), painted through the
+   user matrix of this moment. NULL leaves no source: fills then paint in the
+   toolkit's current colour. */
+KIV_EXPORT void jgraphics_set_source(kiv_jgraphics *g, kiv_jpattern *p);
+/* A solid source of the colour through the source colour transform; its
+   colour is also what the fast calls and image drawing use. */
+KIV_EXPORT void jgraphics_set_source_rgba(kiv_jgraphics *g, double red, double green, double blue, double alpha);
+KIV_EXPORT void jgraphics_set_source_rgb(kiv_jgraphics *g, double red, double green, double blue);
+KIV_EXPORT void jgraphics_set_source_jrgba(kiv_jgraphics *g, const kiv_jrgba *c);
+/* The surface, tiled, with its top-left pixel at user (x, y); NULL changes nothing. */
+KIV_EXPORT void jgraphics_set_source_surface(kiv_jgraphics *g, kiv_jsurface *s, double x, double y);
+/* The shared 8 x 8 black and white checkerboard. */
+KIV_EXPORT void jgraphics_set_source_shared(kiv_jgraphics *g);
+/* The source colour transform: each channel given to jgraphics_set_source_rgba
+   becomes value x scale + offset. These multiply the scales and add to the
+   offsets. */
+KIV_EXPORT void jgraphics_scale_source_rgba(kiv_jgraphics *g, double red, double green, double blue, double alpha);
+KIV_EXPORT void jgraphics_translate_source_rgba(kiv_jgraphics *g, double red, double green, double blue,
+                                                double alpha);
+
 /* ---- colours ---- */
+
+/* Limits each component to 0 ... 1 in place (NaN is left as it is). */
+KIV_EXPORT void jgraphics_clip_rgba(kiv_jrgba *c);
 
 KIV_EXPORT void jrgba_set(kiv_jrgba *c, double red, double green, double blue, double alpha);
 /* Copies when both are non-null. */

@@ -244,33 +244,125 @@ extern "C" KIV_EXPORT void kiv_graphics_test_state_get(kiv_jgraphics *g, kiv_gra
     out->refs = g->refs;
 }
 
-extern "C" KIV_EXPORT void kiv_graphics_test_set_source(kiv_jgraphics *g, kiv_jpattern *p, kiv_uint32 colour)
-{
-    if (!g)
-        return;
-    GraphicsState &s = g->edit();
-    s.setSource(jgraphics_pattern_reference(p));
-    s.sourceMatrix = s.user;
-    s.sourceColour = colour;
-}
-
 extern "C" KIV_EXPORT void kiv_graphics_test_set_font_height(kiv_jgraphics *g, double height)
 {
     if (g)
         g->edit().setFont(g->state().font().withHeight(float(height)));
 }
 
-extern "C" KIV_EXPORT void kiv_graphics_test_clip(kiv_jgraphics *g, int x, int y, int width, int height)
+// ---- the plain toolkit's paths and strokes ----
+
+extern "C" KIV_EXPORT kiv_jpath *kiv_graphics_test_path_new(void)
 {
-    if (g)
-        if (juce::Graphics *tg = g->state().graphics())
-            tg->reduceClipRegion(x, y, width, height);
+    return new kiv_jpath();
 }
 
-extern "C" KIV_EXPORT void kiv_graphics_test_path_line(kiv_jgraphics *g, double x1, double y1, double x2, double y2)
+extern "C" KIV_EXPORT void kiv_graphics_test_path_add_arc(kiv_jpath *p, double x, double y, double w, double h,
+                                                          double from, double to, int start_new)
 {
-    if (!g)
+    if (p)
+        p->path.addArc(float(x), float(y), float(w), float(h), float(from), float(to), start_new != 0);
+}
+
+extern "C" KIV_EXPORT void kiv_graphics_test_path_add_pie(kiv_jpath *p, double x, double y, double w, double h,
+                                                          double from, double to, double inner)
+{
+    if (p)
+        p->path.addPieSegment(float(x), float(y), float(w), float(h), float(from), float(to), float(inner));
+}
+
+extern "C" KIV_EXPORT void kiv_graphics_test_path_transform(kiv_jpath *p, const kiv_jmatrix *m)
+{
+    if (p && m)
+        p->path.applyTransform(to_transform(*m));
+}
+
+extern "C" KIV_EXPORT void kiv_graphics_test_reference_stroke(kiv_graphics_test_image *img, const kiv_jpath *p,
+                                                              double thickness, int joint, int cap,
+                                                              kiv_uint32 colour)
+{
+    if (!img || !p)
         return;
-    g->path.startNewSubPath(float(x1), float(y1));
-    g->path.lineTo(float(x2), float(y2));
+    img->graphics->setColour(juce::Colour(colour));
+    img->graphics->strokePath(p->path, juce::PathStrokeType(float(thickness),
+                                                            juce::PathStrokeType::JointStyle(joint),
+                                                            juce::PathStrokeType::EndCapStyle(cap)));
+}
+
+// ---- images on disk ----
+
+extern "C" KIV_EXPORT int kiv_graphics_test_write_png(kiv_jsurface *s, const char *file)
+{
+    if (!s || !s->image.isValid() || !file)
+        return -1;
+    juce::File f(juce::String::fromUTF8(file));
+    f.deleteFile();
+    juce::FileOutputStream out(f);
+    juce::PNGImageFormat png;
+    return out.openedOk() && png.writeImageToStream(s->image, out) ? 0 : -1;
+}
+
+extern "C" KIV_EXPORT kiv_jsurface *kiv_graphics_test_read_png(const char *file)
+{
+    if (!file)
+        return nullptr;
+    juce::Image im = juce::ImageFileFormat::loadFrom(juce::File(juce::String::fromUTF8(file)));
+    if (!im.isValid())
+        return nullptr;
+    return jgraphics_surface_wrapimage(im.convertedToFormat(juce::Image::ARGB));
+}
+
+// ---- the plain toolkit halves of the painting benchmarks ----
+
+extern "C" KIV_EXPORT void kiv_graphics_test_plain_boxes(void *graphics, const kiv_rect *boxes, int n)
+{
+    auto &g = *static_cast<juce::Graphics *>(graphics);
+    for (int i = 0; i < n; i++) {
+        const kiv_rect &b = boxes[i];
+        const float x = float(b.x), y = float(b.y), w = float(b.width), h = float(b.height);
+        juce::ColourGradient grad;
+        grad.point1 = {x, y};
+        grad.point2 = {x, y + h};
+        grad.addColour(0.0, juce::Colour(0xFF3366CCu));
+        grad.addColour(1.0, juce::Colour(0xFFEEEEEEu));
+        g.setGradientFill(grad);
+        juce::Path r;
+        r.addRectangle(x, y, w, h);
+        g.fillPath(r);
+        g.setColour(juce::Colour(0xFF202020u));
+        g.drawRect(juce::Rectangle<float>(x, y, w, h), 1.0f);
+    }
+}
+
+extern "C" KIV_EXPORT void kiv_graphics_test_plain_arcs(void *graphics, const double *arcs, int n, double scale,
+                                                        double width)
+{
+    auto &g = *static_cast<juce::Graphics *>(graphics);
+    const juce::AffineTransform t = juce::AffineTransform::scale(float(scale));
+    const juce::PathStrokeType type(float(width * scale));
+    g.setColour(juce::Colours::black);
+    for (int i = 0; i < n; i++) {
+        const double *a = arcs + 5 * i;
+        juce::Path p;
+        p.addCentredArc(float(a[0]), float(a[1]), float(a[2]), float(a[2]), 0.0f,
+                        float(a[3] + juce::MathConstants<double>::halfPi),
+                        float(a[4] + juce::MathConstants<double>::halfPi), true);
+        g.strokePath(p, type, t);
+    }
+}
+
+extern "C" KIV_EXPORT int kiv_graphics_test_plain_arc_path(const double *arcs, int n, double rotation)
+{
+    juce::Path p;
+    for (int i = 0; i < n; i++) {
+        const double *a = arcs + 5 * i;
+        p.addCentredArc(float(a[0]), float(a[1]), float(a[2]), float(a[2]), 0.0f,
+                        float(a[3] + juce::MathConstants<double>::halfPi),
+                        float(a[4] + juce::MathConstants<double>::halfPi), i == 0);
+    }
+    p.applyTransform(juce::AffineTransform::rotation(float(rotation)));
+    int count = 0;
+    for (juce::Path::Iterator it(p); it.next();)
+        count++;
+    return count;
 }

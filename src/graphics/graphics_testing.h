@@ -66,11 +66,49 @@ typedef struct kiv_graphics_test_state {
 KIV_EXPORT void kiv_graphics_test_state_get(kiv_jgraphics *g, kiv_graphics_test_state *out);
 
 // Changes to the current state that have no call of their own yet.
-KIV_EXPORT void kiv_graphics_test_set_source(kiv_jgraphics *g, kiv_jpattern *p, kiv_uint32 colour);
 KIV_EXPORT void kiv_graphics_test_set_font_height(kiv_jgraphics *g, double height);
-KIV_EXPORT void kiv_graphics_test_clip(kiv_jgraphics *g, int x, int y, int width, int height);
-// Adds a line in path coordinates to the current path.
-KIV_EXPORT void kiv_graphics_test_path_line(kiv_jgraphics *g, double x1, double y1, double x2, double y2);
+
+// ---- the plain toolkit's paths and strokes ----
+
+// An empty path object (jgraphics_path_destroy frees it).
+KIV_EXPORT kiv_jpath *kiv_graphics_test_path_new(void);
+// The toolkit's arc in the rectangle, from and to in its own angles (from the
+// top, clockwise), each converted to single precision; start_new starts a
+// subpath, else a line joins it.
+KIV_EXPORT void kiv_graphics_test_path_add_arc(kiv_jpath *p, double x, double y, double w, double h, double from,
+                                               double to, int start_new);
+KIV_EXPORT void kiv_graphics_test_path_add_pie(kiv_jpath *p, double x, double y, double w, double h, double from,
+                                               double to, double inner);
+// Every point of the path through the matrix.
+KIV_EXPORT void kiv_graphics_test_path_transform(kiv_jpath *p, const kiv_jmatrix *m);
+
+// The toolkit's joint and end-cap styles, in its own order.
+enum { KIV_GRAPHICS_TEST_MITERED = 0, KIV_GRAPHICS_TEST_CURVED = 1, KIV_GRAPHICS_TEST_BEVELED = 2 };
+enum { KIV_GRAPHICS_TEST_BUTT = 0, KIV_GRAPHICS_TEST_SQUARE = 1, KIV_GRAPHICS_TEST_ROUNDED = 2 };
+// The plain toolkit stroking a path object (device pixels) into the image in
+// an opaque colour.
+KIV_EXPORT void kiv_graphics_test_reference_stroke(kiv_graphics_test_image *img, const kiv_jpath *p,
+                                                   double thickness, int joint, int cap, kiv_uint32 colour);
+
+// ---- images on disk ----
+
+// Writes an image surface as PNG; 0 on success.
+KIV_EXPORT int kiv_graphics_test_write_png(kiv_jsurface *s, const char *file);
+// An ARGB surface read from a PNG file, or NULL.
+KIV_EXPORT kiv_jsurface *kiv_graphics_test_read_png(const char *file);
+
+// ---- the plain toolkit halves of the painting benchmarks ----
+
+// Boxes as the benchmark draws them: each a vertical gradient from opaque
+// 0xFF3366CC at its top to 0xFFEEEEEE at its bottom filling the rectangle
+// (as a path), then a 1-pixel outline of 0xFF202020 inside it.
+KIV_EXPORT void kiv_graphics_test_plain_boxes(void *graphics, const kiv_rect *boxes, int n);
+// Arcs (xc, yc, radius, angle1, angle2 in user radians, five doubles each),
+// each stroked on its own at width under a uniform scale, opaque black.
+KIV_EXPORT void kiv_graphics_test_plain_arcs(void *graphics, const double *arcs, int n, double scale, double width);
+// One path of n such arcs built in user coordinates and rotated once; returns
+// its element count.
+KIV_EXPORT int kiv_graphics_test_plain_arc_path(const double *arcs, int n, double rotation);
 }
 
 namespace kiv::graphics {

@@ -12,6 +12,7 @@
 
 #include "audio/audio_classes.h"
 #include "console/kivwindow.h"
+#include "graphics/context/jgraphics_internal.h"
 #include "containers/container_classes.h"
 
 #include <atomic>
@@ -60,6 +61,13 @@ kiv_err kivwindow_step()
     return kivwindow_initclass();
 }
 
+// The drawing interface's shared state; it needs no display.
+kiv_err graphics_step()
+{
+    jgraphics_init();
+    return 0;
+}
+
 kiv_err indexmap_step()
 {
     return indexmap_classinit();
@@ -91,7 +99,7 @@ const Step kSteps[] = {
     {2, "mgraphics, mgraphics_pattern, mgraphics_path, mgraphics_svg", nullptr, false},
     {3, "style, inheritab", nullptr, false},
     {4, "jpatcher", patcher_classinit, false},
-    {5, "font size scale, checkerboard pattern and its quit task", nullptr, true},
+    {5, "font size scale, checkerboard pattern and its quit task", graphics_step, false},
     {6, "toolkit set-up of the patcher views, tooltip window", nullptr, true},
     {7, "patcherview", nullptr, false},
     {8, "jwind", nullptr, false},

@@ -105,7 +105,6 @@ TEST(Context, FirstStateDefaults)
 TEST(Context, EveryStateFieldComesBackOnRestore)
 {
     kiv_jsurface *s = jgraphics_image_surface_create(KIV_JGRAPHICS_FORMAT_ARGB32, 50, 50);
-    kiv_jpattern *red = jgraphics_pattern_create_rgba(1, 0, 0, 1);
     struct Row {
         const char *field;
         std::function<void(kiv_jgraphics *)> change;
@@ -128,7 +127,7 @@ TEST(Context, EveryStateFieldComesBackOnRestore)
              return a.dash_count == b.dash_count && a.dash_offset == b.dash_offset &&
                     std::memcmp(a.dashes, b.dashes, sizeof a.dashes) == 0;
          }},
-        {"source", [red](kiv_jgraphics *g) { kiv_graphics_test_set_source(g, red, 0xFFFF0000); },
+        {"source", [](kiv_jgraphics *g) { jgraphics_set_source_rgba(g, 1, 0, 0, 1); },
          [](auto &a, auto &b) { return a.source == b.source && a.source_colour == b.source_colour; }},
         {"matrix",
          [](kiv_jgraphics *g) {
@@ -139,7 +138,7 @@ TEST(Context, EveryStateFieldComesBackOnRestore)
              return std::memcmp(&a.user, &b.user, sizeof a.user) == 0 &&
                     std::memcmp(&a.inverse, &b.inverse, sizeof a.inverse) == 0;
          }},
-        {"clip", [](kiv_jgraphics *g) { kiv_graphics_test_clip(g, 5, 5, 10, 10); },
+        {"clip", [](kiv_jgraphics *g) { jgraphics_clip(g, 5, 5, 10, 10); },
          [](auto &a, auto &b) { return std::memcmp(a.clip, b.clip, sizeof a.clip) == 0; }},
         {"font", [](kiv_jgraphics *g) { kiv_graphics_test_set_font_height(g, 31); },
          [](auto &a, auto &b) { return a.font_height == b.font_height; }},
@@ -154,7 +153,8 @@ TEST(Context, EveryStateFieldComesBackOnRestore)
             const kiv_graphics_test_state before = state_of(g);
             jgraphics_save(g);
             r.change(g);
-            kiv_graphics_test_path_line(g, 1, 1, 20, 20);
+            jgraphics_move_to(g, 1, 1);
+            jgraphics_line_to(g, 20, 20);
             EXPECT_FALSE(r.same(before, state_of(g))) << r.field;
             jgraphics_restore(g);
             const kiv_graphics_test_state after = state_of(g);
@@ -163,9 +163,7 @@ TEST(Context, EveryStateFieldComesBackOnRestore)
             EXPECT_EQ(after.saved, 0) << r.field;
             jgraphics_destroy(g);
         }
-    EXPECT_EQ(kiv_graphics_test_pattern_refs(red), 1u);
     EXPECT_EQ(kiv_graphics_test_surface_uses(s), 1u);
-    jgraphics_pattern_destroy(red);
     jgraphics_surface_destroy(s);
 }
 
@@ -201,7 +199,7 @@ TEST(Context, SavesWithoutAChangeBetweenThem)
     jgraphics_save(g);
     EXPECT_EQ(state_of(g).saved, 3);
     jgraphics_set_line_width(g, 5);
-    kiv_graphics_test_set_source(g, p, 0xFF0000FF);
+    jgraphics_set_source(g, p);
     jgraphics_save(g);
     jgraphics_set_line_width(g, 7);
     EXPECT_EQ(state_of(g).saved, 4);
@@ -246,7 +244,7 @@ TEST(Context, SaveAndRestoreReachTheToolkitOnlyWhenNeeded)
 
     const int before = saves;
     jgraphics_save(g);
-    kiv_graphics_test_clip(g, 0, 0, 5, 5);
+    jgraphics_clip(g, 0, 0, 5, 5);
     EXPECT_EQ(state_of(g).clip[2], 5);
     jgraphics_restore(g);
     kiv_graphics_test_image_renderer_counts(view, &saves, &restores);
@@ -428,12 +426,12 @@ TEST(Pattern, ASourceHeldByStatesLivesUntilTheLastLetsGo)
     kiv_jpattern *p = jgraphics_pattern_create_rgba(1, 1, 0, 1);
     kiv_jpattern *q = jgraphics_pattern_create_rgba(0, 1, 1, 1);
     log.clear();
-    kiv_graphics_test_set_source(g, p, 0xFFFFFF00);
+    jgraphics_set_source(g, p);
     EXPECT_EQ(kiv_graphics_test_pattern_refs(p), 2u);
     jgraphics_save(g);
     EXPECT_EQ(kiv_graphics_test_pattern_refs(p), 2u); // a save changes no count
     jgraphics_pattern_destroy(p);
-    kiv_graphics_test_set_source(g, q, 0xFF00FFFF); // the saved state still holds p
+    jgraphics_set_source(g, q); // the saved state still holds p
     jgraphics_pattern_destroy(q);
     EXPECT_FALSE(log.has(p));
     EXPECT_EQ(state_of(g).source, q);

@@ -6,7 +6,9 @@
 #include "graphics/graphics_testing.h"
 #include "graphics/ui/jrgba_internal.h"
 
+#include <cstdint>
 #include <set>
+#include <vector>
 
 namespace graphicstest {
 
@@ -62,6 +64,52 @@ struct ImageContext {
     }
     ImageContext(const ImageContext &) = delete;
     ImageContext &operator=(const ImageContext &) = delete;
+};
+
+// The pixels of an ARGB surface as stored (premultiplied 0xAARRGGBB), row by row.
+inline std::vector<kiv_uint32> raw_pixels(kiv_jsurface *s)
+{
+    const int w = jgraphics_image_surface_get_width(s), h = jgraphics_image_surface_get_height(s);
+    std::vector<kiv_uint32> out;
+    kiv_int32 stride = 0, ps = 0;
+    const unsigned char *d = jgraphics_image_surface_lockpixels_readonly(s, 0, 0, w, h, &stride, &ps);
+    if (!d)
+        return out;
+    out.reserve(size_t(w) * size_t(h));
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            const unsigned char *p = d + size_t(y) * size_t(stride) + size_t(x) * size_t(ps);
+            out.push_back(kiv_uint32(p[3]) << 24 | kiv_uint32(p[2]) << 16 | kiv_uint32(p[1]) << 8 | p[0]);
+        }
+    jgraphics_image_surface_unlockpixels_readonly(s, d);
+    return out;
+}
+
+// Pixels that are not fully transparent.
+inline int drawn_pixels(kiv_jsurface *s)
+{
+    int n = 0;
+    for (kiv_uint32 p : raw_pixels(s))
+        n += p != 0;
+    return n;
+}
+
+// The alpha of a column of pixels summed, in pixels: the width of a
+// horizontal band crossing it.
+inline double column_coverage(kiv_jsurface *s, int x)
+{
+    double sum = 0;
+    for (int y = 0; y < jgraphics_image_surface_get_height(s); y++)
+        sum += double(pixel(s, x, y) >> 24) / 255.0;
+    return sum;
+}
+
+// A 200 x 200 canvas drawn in opaque colour c by default.
+struct Canvas : ImageContext {
+    explicit Canvas(int w = 200, int h = 200) : ImageContext(w, h) {}
+    std::vector<kiv_uint32> pixels() { return raw_pixels(surface); }
+    int drawn() { return drawn_pixels(surface); }
+    kiv_uint32 at(int x, int y) { return pixel(surface, x, y); }
 };
 
 } // namespace graphicstest

@@ -319,7 +319,7 @@ TEST(Surface, DrawMatchesThePlainToolkitAtTheSourceAlpha)
         kiv_graphics_test_image *view = kiv_graphics_test_image_new(KIV_JGRAPHICS_FORMAT_ARGB32, 24, 24);
         kiv_graphics_test_image *ref = kiv_graphics_test_image_new(KIV_JGRAPHICS_FORMAT_ARGB32, 24, 24);
         kiv_jgraphics *g = jgraphics_create_for_view(kiv_graphics_test_image_graphics(view), nullptr, 24, 24);
-        kiv_graphics_test_set_source(g, nullptr, c.colour);
+        jgraphics_set_source_rgba(g, 0, 0, 0, double(c.colour >> 24) / 255.0);
         jgraphics_image_surface_draw(g, src, c.from, c.to);
         kiv_graphics_test_reference_draw(ref, src, c.dx, c.dy, c.dw, c.dh, c.sx, c.sy, c.sw, c.sh,
                                          double(c.colour >> 24) / 255.0);

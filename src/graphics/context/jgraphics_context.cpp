@@ -325,6 +325,15 @@ extern "C" KIV_EXPORT kiv_jsurface *jgraphics_pop_group_surface(kiv_jgraphics *g
     return s;
 }
 
+extern "C" KIV_EXPORT void jgraphics_pop_group_to_source(kiv_jgraphics *g)
+{
+    if (!g)
+        return;
+    kiv_jpattern *p = jgraphics_pop_group(g);
+    jgraphics_set_source(g, p);
+    jgraphics_pattern_destroy(p);
+}
+
 // ---- line settings ----
 
 namespace {

@@ -66,6 +66,18 @@ struct SolidPattern final : kiv_jpattern {
     juce::FillType fill(const juce::AffineTransform &toDevice, double alpha) const override;
 };
 
+// A linear or radial colour gradient. Its fill is made anew on every request.
+struct GradientPattern final : kiv_jpattern {
+    juce::ColourGradient gradient; // the two points in pattern coordinates; stops in order
+    double radius0 = 0, radius1 = 0; // a radial gradient's, kept only
+    GradientPattern(float x0, float y0, float x1, float y1, bool radial);
+    kiv_jgraphics_pattern_type type() const override
+    {
+        return gradient.isRadial ? KIV_JGRAPHICS_PATTERN_TYPE_RADIAL : KIV_JGRAPHICS_PATTERN_TYPE_LINEAR;
+    }
+    juce::FillType fill(const juce::AffineTransform &toDevice, double alpha) const override;
+};
+
 struct SurfacePattern final : kiv_jpattern {
     kiv_jsurface *surface; // one use held
     juce::Image image;
@@ -212,6 +224,29 @@ private:
 };
 
 namespace kiv::graphics {
+
+// A fill that paints nothing (drawing calls skip it).
+inline juce::FillType no_fill()
+{
+    return juce::FillType(juce::Colours::transparentBlack);
+}
+
+// A colour's alpha scaled by alpha when that is below 1, by the toolkit's
+// float-alpha rule.
+juce::Colour scaled_alpha(juce::Colour c, double alpha);
+
+// True when all six entries are finite.
+bool is_finite(const juce::AffineTransform &t);
+
+// The toolkit's rasteriser works in fixed point (a 256th of a pixel in 32
+// bits): geometry further out than this many device pixels, or not finite,
+// overflows it. Drawing calls hand it nothing beyond.
+inline constexpr float kDrawBound = float(1 << 20);
+bool within_draw_bound(const juce::Rectangle<float> &deviceBounds);
+
+// The graphics object the context draws with, its colour set to the state's
+// source colour, or null.
+juce::Graphics *graphics_in_source_colour(kiv_jgraphics *g);
 
 // jmatrix records and the toolkit's transforms (xx = m00, yx = m10, xy = m01,
 // yy = m11, x0 = m02, y0 = m12), converting to single precision.

@@ -94,17 +94,16 @@ juce::Rectangle<int> pixel_rect(int64_t x, int64_t y, int64_t w, int64_t h)
     return {clamp_pixel(x), clamp_pixel(y), clamp_pixel(w), clamp_pixel(h)};
 }
 
-// The graphics object the context draws with, its colour set to the state's
-// source colour (whose alpha is the opacity of drawn images), or null.
-juce::Graphics *graphics_in_source_colour(kiv_jgraphics *g)
+} // namespace
+
+// The source colour's alpha is also the opacity of drawn images.
+juce::Graphics *kiv::graphics::graphics_in_source_colour(kiv_jgraphics *g)
 {
     juce::Graphics *tg = g ? g->state().graphics() : nullptr;
     if (tg)
         tg->setColour(juce::Colour(g->state().sourceColour));
     return tg;
 }
-
-} // namespace
 
 void jgraphics_surface_dispose(kiv_jsurface *s)
 {
@@ -327,11 +326,4 @@ extern "C" KIV_EXPORT void jgraphics_image_surface_draw_fast(kiv_jgraphics *g, k
     if (s && s->image.isValid() && !tg->isClipEmpty())
         tg->drawImageTransformed(s->image, juce::AffineTransform::translation(float(to_pixel(px, Round::Even)),
                                                                                float(to_pixel(py, Round::Even))));
-}
-
-// ---- path objects ----
-
-extern "C" KIV_EXPORT void jgraphics_path_destroy(kiv_jpath *path)
-{
-    delete path;
 }
