@@ -112,7 +112,7 @@ void float_totext(std::string &out, double f)
     char *point = std::strchr(buf, '.');
     if (point && std::fabs(f) >= 2.0) {
         if (float_text_roundartefact(point + 1))
-            float_text_incrementint(buf, sizeof buf, f < 0 ? -1 : 1);
+            float_text_incrementint_sized(buf, sizeof buf, f < 0 ? -1 : 1);
         point = std::strchr(buf, '.');
     }
     if (point) {

@@ -71,7 +71,7 @@ kiv_atom_long build_message(void *x, const char *text, kiv_atom *av)
         n = 1;
     }
     kiv_atom_long got = 0;
-    atoms_fromtext(text ? text : "", kErrorRelayAtoms - n, &got, av + n);
+    atoms_fromtext_sized(text ? text : "", kErrorRelayAtoms - n, &got, av + n);
     return n + got;
 }
 
