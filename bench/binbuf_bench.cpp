@@ -29,7 +29,7 @@ void BM_BinbufTextParse(benchmark::State &state)
     const std::string text = sample_text(int(state.range(0)));
     kiv_binbuf *b = binbuf_new();
     for (auto _ : state)
-        benchmark::DoNotOptimize(binbuf_text(b, text.data(), kiv_atom_long(text.size())));
+        benchmark::DoNotOptimize(binbuf_text_ptr(b, text.data(), kiv_atom_long(text.size())));
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
     freeobject(b);
 }
@@ -40,7 +40,7 @@ void BM_BinbufTextPrint(benchmark::State &state)
     kernel_init();
     const std::string text = sample_text(int(state.range(0)));
     kiv_binbuf *b = binbuf_new();
-    binbuf_text(b, text.data(), kiv_atom_long(text.size()));
+    binbuf_text_ptr(b, text.data(), kiv_atom_long(text.size()));
     kiv_handle h = sysmem_newhandle(0);
     kiv_atom_long size = 0;
     for (auto _ : state)
@@ -78,7 +78,7 @@ void BM_BinbufEval(benchmark::State &state)
     for (int i = 0; i < 100; i++)
         text += "bench_sink_1 set " + std::to_string(i) + " $1 $2x, 5; ";
     kiv_binbuf *b = binbuf_new();
-    binbuf_text(b, text.data(), kiv_atom_long(text.size()));
+    binbuf_text_ptr(b, text.data(), kiv_atom_long(text.size()));
     kiv_atom args[2];
     atom_setlong(args, 3);
     atom_setsym(args + 1, gensym("arg"));

@@ -26,9 +26,9 @@ std::string roundtrip(const std::string &text, bool append)
     if (!b)
         kivfuzz::fail("binbuf_text", "binbuf_new failed");
     if (append)
-        binbuf_addtext(b, text.data(), kiv_atom_long(text.size()));
+        binbuf_addtext_ptr(b, text.data(), kiv_atom_long(text.size()));
     else
-        binbuf_text(b, text.data(), kiv_atom_long(text.size()));
+        binbuf_text_ptr(b, text.data(), kiv_atom_long(text.size()));
     std::string out = totext(b);
     freeobject(b);
     return out;

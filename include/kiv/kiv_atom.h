@@ -79,17 +79,23 @@ KIV_EXPORT const char *atom_string(const kiv_atom *a);
 /* As atom_string for a type code and a pointer to the value; floats and codes
    without a text form give "?". */
 KIV_EXPORT const char *atom_text_bytype(int type, const void *value);
-/* Appends the posting form of the atom to the NUL-terminated text in a buffer
-   of `size` bytes, cutting what does not fit: "text ", "n ", "%f ", "$n " or
-   "$text"; other types append nothing. Returns the new length. */
-KIV_EXPORT size_t postatom_imp(const kiv_atom *a, char *text, size_t size);
-/* Writes every atom's posting form into text (size bytes, cut to fit) without
-   the last trailing blank; returns the length. */
-KIV_EXPORT kiv_atom_long atoms_totext(char *text, size_t size, kiv_atom_long ac, const kiv_atom *av);
-/* Reads the whole text into at most `max` atoms with the current atom reader
-   (the legacy one while its switch is on); *ac receives and the result is the
-   count. */
-KIV_EXPORT kiv_atom_long atoms_fromtext(const char *text, kiv_atom_long max, kiv_atom_long *ac, kiv_atom *av);
+/* Appends the posting form of the atom to the NUL-terminated text: "text ",
+   "n ", "%f ", "$n " or "$text"; other types append nothing. Returns the new
+   length. The caller's buffer must hold the result; program code uses the
+   sized form, which cuts what does not fit a buffer of `size` bytes. */
+KIV_EXPORT size_t postatom_imp(const kiv_atom *a, char *text);
+KIV_EXPORT size_t postatom_imp_sized(const kiv_atom *a, char *text, size_t size);
+/* Writes every atom's posting form into text without the last trailing blank;
+   returns the length. The caller's buffer must hold it (the sized form cuts
+   to size bytes). */
+KIV_EXPORT kiv_atom_long atoms_totext(char *text, kiv_atom_long ac, const kiv_atom *av);
+KIV_EXPORT kiv_atom_long atoms_totext_sized(char *text, size_t size, kiv_atom_long ac, const kiv_atom *av);
+/* Reads the whole text into atoms with the current atom reader (the legacy one
+   while its switch is on); *ac receives and the result is the count. The
+   caller's array must be large enough (the sized form reads at most `max`). */
+KIV_EXPORT kiv_atom_long atoms_fromtext(const char *text, kiv_atom_long *ac, kiv_atom *av);
+KIV_EXPORT kiv_atom_long atoms_fromtext_sized(const char *text, kiv_atom_long max, kiv_atom_long *ac,
+                                              kiv_atom *av);
 
 /* Replaces a "#d..." or "$d..." placeholder in one atom by argument d of the
    list (marker '#' or '$'). Unresolved placeholders become the symbol "#d"

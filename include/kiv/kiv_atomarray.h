@@ -37,17 +37,24 @@ KIV_EXPORT kiv_err atomarray_insertatom_front(kiv_atomarray *x, const kiv_atom *
 /* direction < 0: the atoms after index move down one place; > 0: the atoms
    from index on move up one place, the last one dropped. */
 KIV_EXPORT kiv_err atomarray_shift(kiv_atomarray *x, kiv_atom_long index, int direction);
-KIV_EXPORT void atomarray_clear(kiv_atomarray *x);
+KIV_EXPORT kiv_err atomarray_clear(kiv_atomarray *x);
 KIV_EXPORT kiv_atom_long atomarray_getsize(kiv_atomarray *x);
 KIV_EXPORT kiv_atom_long atomarray_getflags(kiv_atomarray *x);
-KIV_EXPORT void atomarray_flags(kiv_atomarray *x, kiv_atom_long flags);
+KIV_EXPORT kiv_err atomarray_flags(kiv_atomarray *x, kiv_atom_long flags);
 /* A new array with a plain copy of the atoms. */
 KIV_EXPORT kiv_atomarray *atomarray_duplicate(kiv_atomarray *x);
 /* A new array with the same flags, every object atom replaced by the object's
    clone ("object_clone"); one that cannot be cloned leaves a null object atom. */
 KIV_EXPORT kiv_atomarray *atomarray_clone(kiv_atomarray *x);
 /* Calls fn with each atom's address and arg. */
-KIV_EXPORT void atomarray_funall(kiv_atomarray *x, void (*fn)(kiv_atom *a, void *arg), void *arg);
+KIV_EXPORT kiv_err atomarray_funall(kiv_atomarray *x, void (*fn)(kiv_atom *a, void *arg), void *arg);
+/* The array as a binary blob in a new handle (*h; the caller frees it):
+   symbols as their text; an object atom comes back only while the object is
+   still alive in this process (else as a null object). */
+KIV_EXPORT kiv_err atomarray_serializeblob(kiv_atomarray *x, kiv_handle *h);
+/* Replaces the atoms with those of a blob: 0, -1 for a damaged blob (the
+   array unchanged). */
+KIV_EXPORT kiv_err atomarray_deserializeblob(kiv_atomarray *x, kiv_atom_long size, const char *data);
 /* Copies like atoms_copy_alloc, then replaces object atoms by their clones. */
 KIV_EXPORT kiv_err cloneatoms(kiv_atom_long ac, const kiv_atom *av, kiv_atom_long *oc, kiv_atom **ov);
 

@@ -45,12 +45,16 @@ KIV_EXPORT kiv_atom_long binbuf_getnatom(kiv_binbuf *b);
 /* The text form into the handle (resized to the text's length; a NUL follows
    inside its capacity); *size receives the length. 0, or 1 when memory fails. */
 KIV_EXPORT kiv_err binbuf_totext(kiv_binbuf *b, kiv_handle h, kiv_atom_long *size);
-/* Parses len bytes of text (Mac Roman when not UTF-8). binbuf_text empties the
-   binbuf first and keeps separators; binbuf_addtext appends and turns
-   separators into the symbols ";" and ",". 0, or 1 when the block cannot grow
-   (the binbuf is then emptied). */
-KIV_EXPORT kiv_err binbuf_text(kiv_binbuf *b, const char *text, kiv_atom_long len);
-KIV_EXPORT kiv_err binbuf_addtext(kiv_binbuf *b, const char *text, kiv_atom_long len);
+/* Parses len bytes of the text a text handle holds (Mac Roman when not
+   UTF-8); a kiv_handle passes as (char **)h. binbuf_text empties the binbuf
+   first and keeps separators; binbuf_addtext appends and turns separators
+   into the symbols ";" and ",". A null handle reads as empty text. 0, or 1
+   when the block cannot grow (the binbuf is then emptied). */
+KIV_EXPORT kiv_err binbuf_text(kiv_binbuf *b, char **texthandle, kiv_atom_long len);
+KIV_EXPORT kiv_err binbuf_addtext(kiv_binbuf *b, char **texthandle, kiv_atom_long len);
+/* The same over len bytes at text. */
+KIV_EXPORT kiv_err binbuf_text_ptr(kiv_binbuf *b, const char *text, kiv_atom_long len);
+KIV_EXPORT kiv_err binbuf_addtext_ptr(kiv_binbuf *b, const char *text, kiv_atom_long len);
 /* Evaluates the messages: "$1".."$9" are the caller's first nine atoms (0
    when missing). Messages go to the receiver until a semicolon; then the atom
    after a semicolon names the receiver. The last message's result, or 0. */

@@ -9,6 +9,8 @@
 KIV_BEGIN_DECLS
 
 struct kiv_binbuf;
+struct kiv_class;
+struct kiv_dictionary;
 
 /* ---- array conversions: min(ac, count) elements ----
    get: -1 when count < ac (atoms left out), else 0.
@@ -98,15 +100,42 @@ KIV_EXPORT kiv_err object_method_binbuf(void *obj, kiv_symbol *sel, struct kiv_b
 KIV_EXPORT kiv_err object_method_parse(void *obj, kiv_symbol *sel, const char *text, kiv_atom *rv);
 
 /* ---- object creation from typed arguments ---- */
-/* A new object of the class (found, and loaded, by name), or null. */
+/* A new object of the class (found, and loaded, by name), or null. The
+   constructor (or the class's typed wrapper "new" when the constructor is for
+   direct calls) gets the atoms converted by its argument codes. A class with
+   KIV_CLASS_DICTIONARY gets one atom holding the dictionary that
+   object_dictionary_fromnewargs makes, with the patcher bound to "#P" (a UI
+   class also finds it bound to "#D" during the call). flags bit 1: every
+   argument goes to "stdargs". */
 KIV_EXPORT void *object_new_typed_byname(kiv_symbol *name_space, kiv_symbol *classname, kiv_atom_long ac,
                                          kiv_atom *av, kiv_atom_long flags);
+/* object_new_typed_byname with flags 0. */
+KIV_EXPORT void *object_new_typed(kiv_symbol *name_space, kiv_symbol *classname, kiv_atom_long ac, kiv_atom *av);
 KIV_EXPORT void *object_new_format(kiv_symbol *name_space, kiv_symbol *classname, const char *fmt, ...);
 KIV_EXPORT void *object_new_objval(kiv_symbol *name_space, kiv_symbol *classname, void *valobj);
 KIV_EXPORT void *object_new_attrval(kiv_symbol *name_space, kiv_symbol *classname, kiv_symbol *attrname,
                                     void *attrobj);
 KIV_EXPORT void *object_new_binbuf(kiv_symbol *name_space, kiv_symbol *classname, struct kiv_binbuf *b);
 KIV_EXPORT void *object_new_parse(kiv_symbol *name_space, kiv_symbol *classname, const char *text);
+
+/* The dictionary held by the first atom, or null. */
+KIV_EXPORT struct kiv_dictionary *object_dictionaryarg(kiv_atom_long ac, kiv_atom *av);
+/* The dictionary a dictionary-taking class is made from: a dictionary in the
+   first atom, completed with the class's prototype values; otherwise a clone
+   of the prototype the patcher overrides ("getoverriddenprototype"), or of
+   the class prototype (with the patcher under "#P", not owned). The remaining
+   atoms go to the class's "stdargs" method (all of them with flags bit 1 or
+   KIV_CLASS_STDARGS_ALL, else those before the first attribute argument),
+   then the attribute arguments are applied. *made is 1 when the dictionary
+   was made here and the caller frees it, else 0. Null for a null class. */
+KIV_EXPORT struct kiv_dictionary *object_dictionary_fromnewargs(void *patcher, struct kiv_class *c, kiv_atom_long ac,
+                                                                kiv_atom *av, kiv_atom_long flags, char *made);
+/* Replaces each patcher-argument placeholder ("#1" ...) in the atoms with the
+   values of the "arguments" attribute of the object's patcher (obex "#P"),
+   by atom_substitute_arg with the two flags. 0, or -1 when the object has no
+   patcher. */
+KIV_EXPORT kiv_err object_replaceargs(void *x, kiv_atom_long ac, kiv_atom *av, kiv_int32 keep_unresolved,
+                                      kiv_int32 keep_string);
 
 KIV_END_DECLS
 

@@ -39,9 +39,16 @@ KIV_EXPORT kiv_err charset_convert(kiv_symbol *src, const char *text, kiv_int32 
 KIV_EXPORT kiv_atom_long charset_utf8_count(const char *text, kiv_atom_long *bytecount);
 
 /* The pointer n characters after (n < 0: before) text, stopping at the NUL
-   going forward; byteoffset (optional) receives the signed distance. The
-   caller must not step back past the start of its text. */
-KIV_EXPORT char *charset_utf8_offset(char *text, kiv_atom_long n, kiv_atom_long *byteoffset);
+   going forward; byteoffset (optional) receives the signed distance. Each
+   step back takes one byte and at most three continuation bytes before it.
+   The backward walk has no lower bound: the caller must not ask for more
+   characters than lie before text, and on malformed text (stray continuation
+   bytes, which the count takes as one character each) it may step further
+   back than the count; the bounded form below never does. */
+KIV_EXPORT char *charset_utf8_offset(char *text, kiv_int32 n, kiv_atom_long *byteoffset);
+/* The same walk never reading before start, the beginning of the text that
+   holds text (a null start means text itself). */
+KIV_EXPORT char *charset_utf8_offset_bounded(char *start, char *text, kiv_int32 n, kiv_atom_long *byteoffset);
 
 /* Percent-encodes src into dst, which must hold 3 bytes per source byte plus
    one: 0, or -1 for a null pointer. */

@@ -34,9 +34,11 @@ typedef struct kiv_messlist {
 /* Class flags. */
 enum {
     KIV_CLASS_BOX = 0x1,             /* registered in "box" */
+    KIV_CLASS_DICTIONARY = 0x4,      /* made from a dictionary (object_new_typed) */
     KIV_CLASS_TABLE_ONLY = 0x8,      /* methods go to the method-object table only */
     KIV_CLASS_UI = 0x10,
     KIV_CLASS_ALIAS = 0x20,          /* alias or copy: keeps no name space record */
+    KIV_CLASS_STDARGS_ALL = 0x80,    /* "stdargs" gets every creation argument */
     KIV_CLASS_NOZERO = 0x100,        /* instance memory past the header is not zeroed */
     KIV_CLASS_NOATTR = 0x10000,      /* no attribute messages (also the legacy flag) */
     KIV_CLASS_PARAMETER = 0x40000,   /* parameter-capable */

@@ -99,6 +99,9 @@ KIV_EXPORT kiv_err hashtab_objfunall(kiv_hashtab *x, kiv_linklist_fn fn, void *a
 /* Sends the message to every value that is a live object and may take messages. 0. */
 KIV_EXPORT kiv_err hashtab_methodall_imp(kiv_hashtab *x, kiv_symbol *s, void *p1, void *p2, void *p3,
                                          void *p4, void *p5, void *p6, void *p7);
+/* The same with up to 7 pointer-size arguments after the selector; from C the
+   macro calls hashtab_methodall_pad, which passes the missing ones as null. */
+KIV_EXPORT kiv_err hashtab_methodall(kiv_hashtab *x, kiv_symbol *s, ...);
 KIV_EXPORT kiv_err hashtab_methodall_pad(kiv_hashtab *x, kiv_symbol *s, void *p1, void *p2, void *p3,
                                          void *p4, void *p5, void *p6, void *p7, ...);
 #define hashtab_methodall(...) hashtab_methodall_pad(__VA_ARGS__, 0, 0, 0, 0, 0, 0, 0)

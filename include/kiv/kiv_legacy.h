@@ -44,10 +44,20 @@ KIV_EXPORT void quittask_runall(void);
 
 KIV_EXPORT kiv_atom_long evnum_get(void);
 KIV_EXPORT kiv_symbol *evnum_incr(void);
+/* The logical time of the scheduler in effect on the calling thread, in
+   milliseconds cut to 32 bits (getexttime: the scheduler's external time). */
 KIV_EXPORT kiv_int32 gettime(void);
 KIV_EXPORT kiv_int32 getschedtime(void);
 KIV_EXPORT kiv_int32 getexttime(void);
+/* The time of the object's scheduler: its current time inside its run, else
+   the time it computes for now. */
 KIV_EXPORT double gettime_forobject(void *x);
+/* The legacy clock calls: fire at an absolute time given as gettime gives
+   it, fire after a delay (a negative one taken as 0), cancel. */
+struct kiv_clock;
+KIV_EXPORT void clock_xset(struct kiv_clock *c, kiv_int32 time);
+KIV_EXPORT void clock_xdelay(struct kiv_clock *c, kiv_int32 delay);
+KIV_EXPORT void clock_xunset(struct kiv_clock *c);
 KIV_EXPORT kiv_int32 clock_getextfmt(void);
 KIV_EXPORT kiv_int32 lockout_set(kiv_int32 n);
 KIV_EXPORT short defvolume(void);

@@ -49,7 +49,10 @@ KIV_EXPORT void *object_alloc(struct kiv_class *c);
    arguments. Null when there is no class or no constructor. */
 KIV_EXPORT void *object_new_imp(kiv_symbol *name_space, kiv_symbol *classname, void *p1, void *p2,
                                 void *p3, void *p4, void *p5, void *p6, void *p7, void *p8);
-/* object_new(ns, name, ...) passes up to 8 arguments; missing ones are null. */
+/* The same with up to 8 pointer-size arguments after the class name. The
+   exported function always takes eight words; from C the macro below calls
+   object_new_pad instead, which passes the missing ones as null. */
+KIV_EXPORT void *object_new(kiv_symbol *name_space, kiv_symbol *classname, ...);
 KIV_EXPORT void *object_new_pad(kiv_symbol *name_space, kiv_symbol *classname, void *p1, void *p2,
                                 void *p3, void *p4, void *p5, void *p6, void *p7, void *p8, ...);
 #define object_new(...) object_new_pad(__VA_ARGS__, 0, 0, 0, 0, 0, 0, 0, 0)
@@ -111,7 +114,10 @@ KIV_EXPORT kiv_err object_method_typedfun(void *x, struct kiv_messlist *m, kiv_s
    result or 0. */
 KIV_EXPORT void *object_method_imp(void *x, kiv_symbol *s, void *p1, void *p2, void *p3, void *p4,
                                    void *p5, void *p6, void *p7, void *p8);
-/* object_method(x, s, ...) passes up to 8 arguments; missing ones are null. */
+/* The same with up to 8 pointer-size arguments after the selector (exported
+   for the usual calling form; from C the macro calls object_method_pad, which
+   passes the missing ones as null). */
+KIV_EXPORT void *object_method(void *x, kiv_symbol *s, ...);
 KIV_EXPORT void *object_method_pad(void *x, kiv_symbol *s, void *p1, void *p2, void *p3, void *p4,
                                    void *p5, void *p6, void *p7, void *p8, ...);
 #define object_method(...) object_method_pad(__VA_ARGS__, 0, 0, 0, 0, 0, 0, 0, 0)

@@ -12,9 +12,10 @@ KIV_BEGIN_DECLS
 /* Registers c in the registry with its box bit cleared meanwhile: 0. */
 KIV_EXPORT kiv_err patcherdomain_class_register(kiv_symbol *registry, kiv_class *c);
 /* Makes the registry's class factory (when arg is not 0) and copies "newobj"
-   and "comment" from "box" when the registry has no "newobj"; returns the
-   "newobj" class of the registry, or null. */
-KIV_EXPORT kiv_class *patcherdomain_namespace_init(kiv_symbol *registry, void *arg);
+   and "comment" from "box" when the registry has no "newobj". Returns the
+   registry's "newobj" class when it already had one, else the result code of
+   the last copy (0 after a copy that worked), as a pointer-size value. */
+KIV_EXPORT void *patcherdomain_namespace_init(kiv_symbol *registry, void *arg);
 
 /* n outlets (outlet_new order); entry 0 is the leftmost. n < 1 stores null. */
 KIV_EXPORT void patcherdomain_makeoutlets(void *x, kiv_atom_long n, void ***array, const char *type_name);
@@ -24,8 +25,10 @@ KIV_EXPORT void patcherdomain_outlets_resize(void *x, kiv_atom_long newcount, vo
 KIV_EXPORT void patcherdomain_freeoutlets(void *x, void **array);
 
 /* Proxies for inlets n-1 down to 1, each the destination of a record at the
-   head of x's chain; entry 0 holds the proxy of inlet n-1. n < 2 stores null. */
-KIV_EXPORT void patcherdomain_makeinlets(void *x, kiv_atom_long n, void ***array, long *location);
+   head of x's chain; entry 0 holds the proxy of inlet n-1. Each proxy notes
+   in *location (when given) the inlet a message came through, as proxy_new
+   does. n < 2 stores null. */
+KIV_EXPORT void patcherdomain_makeinlets(void *x, kiv_atom_long n, void ***array, kiv_int32 *location);
 /* Keeps the order of makeinlets: growing puts the new proxies (the highest
    numbers) at the front and appends their records to the chain; shrinking
    deletes the proxies with the highest numbers. */

@@ -63,6 +63,18 @@ KIV_EXPORT kiv_err path_frompotentialpathname(const char *fullname, short *path,
    parent is the root): 0, -1 for an unknown id. */
 KIV_EXPORT kiv_err path_getname(short path, char *name, short *parent);
 
+/* Fills a record with the folder of a full native name (the folder itself
+   for a folder name) and its path id when the folder is in the table (else
+   0): 0, non-zero when the name is not absolute or does not exist. */
+KIV_EXPORT kiv_err path_topathname_internal(kiv_pathrecord *rec, const char *name);
+/* 0 and the folder inside a volume (a folder path id, searched in depth) that
+   holds the named file; non-zero when none does. flag is not used. */
+KIV_EXPORT kiv_err path_resolvefile_internal(const char *name, short volume, short *path, kiv_int32 flag);
+/* A new path id for a file that is no longer in its folder but is found
+   again along the search path; 0 while it is where it was (or is found
+   nowhere else). */
+KIV_EXPORT short updatepath_pathhaschanged(const char *name, short path);
+
 /* ---- path names ---- */
 
 /* folder + separator + name (no second separator when the folder already ends
@@ -111,6 +123,26 @@ KIV_EXPORT kiv_err path_sysnameinpath(const char *name, short *path);
 KIV_EXPORT kiv_err path_getsubfolder(short path, const char *name, short *subpath);
 /* Opens (making it when missing) a sub-folder: 0 and its id, else non-zero. */
 KIV_EXPORT kiv_err path_createfolder(short path, const char *name, short *newpath);
+/* path_createfolder; flags are not used. */
+KIV_EXPORT kiv_err path_createfolder_internal(short path, const char *name, short *newpath, kiv_int32 flags);
+/* 0 and the path id of the folder inside path (searched in depth: its own
+   entries first, then its sub-folders in name order) holding a file of that
+   name, or of the folder of that name; non-zero when there is none. */
+KIV_EXPORT kiv_err path_nameinpath(const char *name, short path, short *found);
+struct kiv_linklist;
+/* Fills a search-path list (a list of path ids; made when *list is null, else
+   emptied first) with the folder and, when recursive, its sub-folders in
+   name order: 0, non-zero for an unknown folder. */
+KIV_EXPORT kiv_err path_build(struct kiv_linklist **list, short path, kiv_int32 recursive);
+/* The user's desktop folder as its path record, or null when it is missing. */
+KIV_EXPORT kiv_pathrecord *path_getdesktopfolder(void);
+/* The user's home folder. */
+KIV_EXPORT short path_userfolder(void);
+/* The product's folder "Kiv" in the user's documents, 0 when missing. */
+KIV_EXPORT short path_userkivfolder(void);
+/* The product's folder "Kiv" in the common data folder, found once; 0 when
+   missing ("could not locate shared folder" when the common folder is). */
+KIV_EXPORT short path_sharedkivfolder(void);
 
 /* ---- files by path id (path id 0: an absolute name, else the default folder) ---- */
 
@@ -188,6 +220,38 @@ KIV_EXPORT kiv_err dialogpaths_writeto(short folder);
 /* Reads the "setdialogpath" lines of "kivdialogpaths.txt" in a folder (the
    settings folder for path id 0): the number of folders remembered. */
 KIV_EXPORT kiv_int32 dialogpaths_read(short folder);
+/* ---- more folder and file calls ---- */
+
+/* Copies a folder (the folder path itself when srcname is null) with its
+   contents to a new folder dstname (the source's name when null) in dstpath:
+   0, non-zero when the source is no folder, the destination exists or lies
+   inside the source. */
+KIV_EXPORT kiv_err path_copyfolder(short srcpath, const char *srcname, short dstpath, const char *dstname);
+/* Deletes a folder (the folder path itself when name is null) with its
+   contents, never following symbolic links: 0, non-zero when it is missing;
+   the root and the fixed folders are refused with an error. */
+KIV_EXPORT kiv_err path_deletefolder(short path, const char *name);
+/* Copies a file into the temporary folder under a new unique name with the
+   same extension: 0 with its path id and name (KIV_FILENAME_MAX bytes), else
+   an error code. */
+KIV_EXPORT kiv_err path_copytotempfile(short path, const char *name, short *outpath, char *outname);
+/* 0 and the information of an existing file; with path id 0 a bare name is
+   looked up along the search path. */
+KIV_EXPORT kiv_err path_fileinfo_internal(kiv_fileinfo *info, short path, const char *name);
+/* 0 when the entry exists in the folder. */
+KIV_EXPORT kiv_err path_fileinfo(short path, const char *name);
+/* 0 and the information of a native full name. */
+KIV_EXPORT kiv_err path_getattributesex_native(const char *syspath, kiv_fileinfo *attrs);
+/* 1 when the native full name exists; path_name_isfolder: names a folder. */
+KIV_EXPORT kiv_int32 path_fileexists_native(const char *syspath);
+KIV_EXPORT kiv_int32 path_name_isfolder(const char *syspath);
+/* Sets a file's modification date (seconds since 1904): 0, non-zero when missing. */
+KIV_EXPORT kiv_err path_setfilemoddate(const char *name, short path, kiv_uint32 date);
+/* 0 and the type when the file is a patcher document ("JSON", "kivb", "TEXT"). */
+KIV_EXPORT kiv_err path_getpatchertype(const char *name, short path, kiv_uint32 *type);
+/* 1 for a folder that is not the bundle of an external (".kvo"); flag unused. */
+KIV_EXPORT kiv_int32 path_findexternal(short path, const char *name, kiv_int32 flag);
+
 /* ---- folder enumeration (sorted by name, without "." names) ---- */
 
 typedef struct kiv_pathfolder kiv_pathfolder;
@@ -203,6 +267,10 @@ KIV_EXPORT kiv_pathfolder *path_folder_open_internal(short path);
 KIV_EXPORT kiv_int32 path_folder_next_internal(kiv_pathentry *entry, kiv_pathfolder *folder);
 KIV_EXPORT kiv_uint32 path_entry_gettype(const kiv_pathentry *entry);
 KIV_EXPORT void path_closefolder(kiv_pathfolder *folder);
+/* The same under the short names: the next entry's type and name
+   (KIV_FILENAME_MAX bytes): 1, or 0 at the end. */
+KIV_EXPORT kiv_pathfolder *path_openfolder(short path);
+KIV_EXPORT kiv_int32 path_foldernextfile(kiv_pathfolder *folder, kiv_uint32 *type, char *name);
 
 /* ---- file lookup ---- */
 
@@ -227,6 +295,16 @@ KIV_EXPORT void pathcache_fast_rebuild(void);
 KIV_EXPORT void pathcache_fast_dump(void);
 KIV_EXPORT kiv_err path_addfiletocache(const char *fullname);
 KIV_EXPORT kiv_err path_removefilefromcache(const char *fullname);
+/* A cache of the files of other folder lists (a project's own folders),
+   searched by name like the search path's. Null for the search path's own. */
+typedef struct kiv_pathcache kiv_pathcache;
+KIV_EXPORT kiv_pathcache *pathcache_fast_new(void);
+/* Adds a folder (with its sub-folders when recursive) and reads its files: 0. */
+KIV_EXPORT kiv_err pathcache_fast_add(kiv_pathcache *cache, short path, kiv_int32 recursive);
+/* 0 with the folder and type of the cached file of that name (reporting its
+   duplicates once, as lookups do), non-zero when the cache holds none. */
+KIV_EXPORT kiv_err pathcache_fast_lookup(kiv_pathcache *cache, const char *name, short *path, kiv_uint32 *type);
+KIV_EXPORT void pathcache_fast_free(kiv_pathcache *cache);
 /* Other files of one name along the search path. */
 KIV_EXPORT void pathcache_fast_duplicate_add(kiv_symbol *name, short path);
 KIV_EXPORT void pathcache_fast_duplicate_post(kiv_symbol *name);
@@ -243,6 +321,14 @@ KIV_EXPORT kiv_err saveasdialog_extended(char *name, short *path, kiv_uint32 *ty
                                          kiv_int32 numtypes);
 KIV_EXPORT kiv_err getfolder(short *path);
 KIV_EXPORT void saveas_promptset(const char *prompt);
+/* Whether the next save dialog adds the type's extension (1 at first). */
+KIV_EXPORT void saveas_autoextension(kiv_int32 flag);
+KIV_EXPORT kiv_int32 saveas_getautoextension(void);
+/* The save dialog's start folder: set always with force, else only while the
+   preference that makes dialogs start in the document's folder is on. */
+KIV_EXPORT void saveasdialog_pathset(short path, kiv_int32 force);
+KIV_EXPORT short saveasdialog_pathget(void);
+KIV_EXPORT void saveasdialog_setdocumentfolderpref(kiv_int32 on);
 /* The process-wide dialog-suppression value. */
 KIV_EXPORT void dialog_suppress_set(kiv_int32 value);
 KIV_EXPORT kiv_int32 dialog_suppress_get(void);

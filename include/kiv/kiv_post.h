@@ -74,8 +74,10 @@ KIV_EXPORT int post_getforwarding(void);
 /* Opens the console window when one may be shown. */
 KIV_EXPORT void console_open(void);
 /* "file://" URL of a file found along the search path ("#anchor" or "?query"
-   kept), written into url (size bytes). 0, or -1 on any failure. */
-KIV_EXPORT kiv_err path_tofileurl(const char *name, char *url, size_t size);
+   kept), written into url, a path buffer of 2048 bytes (the sized form: size
+   bytes). 0, or -1 on any failure, also when the URL does not fit. */
+KIV_EXPORT kiv_err path_tofileurl(const char *name, char *url);
+KIV_EXPORT kiv_err path_tofileurl_sized(const char *name, char *url, size_t size);
 
 KIV_END_DECLS
 

@@ -45,10 +45,12 @@ KIV_EXPORT int readatom(char *word, const char **text, kiv_atom_long *pos, kiv_a
    carried into the integer part (the digits are then "0"), else 0. */
 KIV_EXPORT int float_text_roundartefact(char *digits);
 /* Raises the magnitude of the integer part of a number text by one ("129.5"
-   gives "130.5", "-99" gives "-100"), in a buffer of `size` bytes; sign is the
-   number's sign (a "-" in front of the digits is kept either way). 0, or -1
-   when there are no digits or no room for one more. */
-KIV_EXPORT kiv_err float_text_incrementint(char *text, size_t size, int sign);
+   gives "130.5", "-99" gives "-100"); sign is the number's sign (a "-" in
+   front of the digits is kept either way). The caller's buffer must hold one
+   character more than the text; the sized form checks a buffer of `size`
+   bytes. 0, or -1 when there are no digits or no room for one more. */
+KIV_EXPORT kiv_err float_text_incrementint(char *text, int sign);
+KIV_EXPORT kiv_err float_text_incrementint_sized(char *text, size_t size, int sign);
 
 KIV_END_DECLS
 

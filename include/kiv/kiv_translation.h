@@ -39,14 +39,21 @@ KIV_EXPORT kiv_symbol *translation_getcurrentname(void);
 KIV_EXPORT int translation_iscurrent(void);
 /* The first translation folder whose name matches, as its folder-name symbol, or null. */
 KIV_EXPORT kiv_symbol *translation_findbyname(kiv_symbol *name);
-/* A new sysmem text of the language's name in itself, or null when unknown. */
-KIV_EXPORT char *translation_nativename(const char *code);
-/* The user's language: a new sysmem code text and its native name (either out may be null). */
-KIV_EXPORT void translation_userlanguage(char **code, char **name);
+/* Size of the buffer translation_nativename writes. */
+#define KIV_TRANSLATION_NAME_MAX 512
+/* The language's name in itself, written into text (KIV_TRANSLATION_NAME_MAX
+   bytes; the sized form: size bytes, cut on a whole character): 0, or -1
+   with an empty text when the code is unknown. */
+KIV_EXPORT kiv_err translation_nativename(const char *code, char *text);
+KIV_EXPORT kiv_err translation_nativename_sized(const char *code, char *text, size_t size);
+/* The user's language: a new sysmem code text, and its native name written
+   into name (KIV_TRANSLATION_NAME_MAX bytes). Either out may be null. */
+KIV_EXPORT void translation_userlanguage(char **code, char *name);
 /* The choices of the Language preference: quoted display forms, blank-separated (new sysmem text). */
 KIV_EXPORT char *translation_enumvals(void);
-/* Reads one translation file into the table (".csv" in the name: CSV, else quoted pairs). */
-KIV_EXPORT kiv_err translation_loadfile(const char *path);
+/* Reads one translation file, by name in a folder, into the table (".csv" in
+   the name: CSV, else quoted pairs): 0, or -1 when it cannot be read. */
+KIV_EXPORT kiv_err translation_loadfile(const char *name, short path);
 /* Store the records of a translation file's UTF-8 text in the table. */
 KIV_EXPORT void translation_parse_csv(const char *text);
 KIV_EXPORT void translation_parse_text(const char *text);

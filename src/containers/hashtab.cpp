@@ -16,6 +16,7 @@
 #include "containers/container_seams.h"
 #include "containers/linklist_private.h"
 #include "containers/method_cast.h"
+#include "kernel/varwords.h"
 
 #include <kiv/kiv_class.h>
 #include <kiv/kiv_common_symbols.h>
@@ -591,6 +592,16 @@ extern "C" KIV_EXPORT kiv_err hashtab_methodall_imp(kiv_hashtab *x, kiv_symbol *
         linklist_methodall_imp(l, g_sym_forward, s, p1, p2, p3, p4, p5, p6, p7);
     });
     return 0;
+}
+
+extern "C" KIV_EXPORT kiv_err(hashtab_methodall)(kiv_hashtab *x, kiv_symbol *s, ...)
+{
+    void *w[kiv::kVarWords];
+    va_list ap;
+    va_start(ap, s);
+    kiv::read_varwords(ap, w, 7);
+    va_end(ap);
+    return hashtab_methodall_imp(x, s, w[0], w[1], w[2], w[3], w[4], w[5], w[6]);
 }
 
 extern "C" KIV_EXPORT kiv_err hashtab_methodall_pad(kiv_hashtab *x, kiv_symbol *s, void *p1, void *p2, void *p3,

@@ -6,8 +6,10 @@
 #include "containers/container_classes.h"
 #include "containers/container_seams.h"
 #include "containers/method_cast.h"
+#include "kernel/varwords.h"
 
 #include <kiv/kiv_class.h>
+#include <kiv/kiv_refpage.h>
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 
@@ -202,7 +204,7 @@ void unlink(kiv_linklist *x, kiv_ll_elem *e)
         store<kiv_ll_elem *>(x->current, nullptr);
 }
 
-kiv_ll_elem *at_index(kiv_linklist *x, kiv_atom_long index)
+kiv_ll_elem *at_index(kiv_linklist *x, kiv_int32 index)
 {
     if (index < 0 || index >= x->count)
         return nullptr;
@@ -290,7 +292,7 @@ template <class Call> kiv_atom_long walk(kiv_linklist *x, bool stop, bool write,
 }
 
 // Runs f on the element at index with the walk's protection; f's result or 0.
-template <class F> kiv_atom_long visit_index(kiv_linklist *x, kiv_atom_long index, F f)
+template <class F> kiv_atom_long visit_index(kiv_linklist *x, kiv_int32 index, F f)
 {
     kiv_atom_long r = 0;
     {
@@ -530,7 +532,7 @@ void linklist_free(kiv_linklist *x)
 
 // ---- adding ----
 
-extern "C" KIV_EXPORT kiv_atom_long linklist_append(kiv_linklist *x, void *obj)
+extern "C" KIV_EXPORT kiv_int32 linklist_append(kiv_linklist *x, void *obj)
 {
     if (!x)
         return -1;
@@ -542,7 +544,7 @@ extern "C" KIV_EXPORT kiv_atom_long linklist_append(kiv_linklist *x, void *obj)
     return x->count;
 }
 
-extern "C" KIV_EXPORT kiv_atom_long linklist_insertindex(kiv_linklist *x, void *obj, kiv_atom_long index)
+extern "C" KIV_EXPORT kiv_int32 linklist_insertindex(kiv_linklist *x, void *obj, kiv_int32 index)
 {
     if (!x)
         return -1;
@@ -562,7 +564,7 @@ extern "C" KIV_EXPORT kiv_atom_long linklist_insertindex(kiv_linklist *x, void *
     return at ? i : x->count - 1;
 }
 
-extern "C" KIV_EXPORT kiv_atom_long linklist_insert_sorted(kiv_linklist *x, void *obj, kiv_linklist_cmpfn cmpfn)
+extern "C" KIV_EXPORT kiv_int32 linklist_insert_sorted(kiv_linklist *x, void *obj, kiv_linklist_cmpfn cmpfn)
 {
     if (!x || !cmpfn)
         return -1;
@@ -635,12 +637,12 @@ extern "C" KIV_EXPORT void linklist_append_unique(kiv_linklist *x, void *obj)
 
 // ---- reading ----
 
-extern "C" KIV_EXPORT kiv_atom_long linklist_getsize(kiv_linklist *x)
+extern "C" KIV_EXPORT kiv_int32 linklist_getsize(kiv_linklist *x)
 {
     return x ? std::atomic_ref<kiv_int32>(x->count).load(std::memory_order_relaxed) : 0;
 }
 
-extern "C" KIV_EXPORT void *linklist_getindex(kiv_linklist *x, kiv_atom_long index)
+extern "C" KIV_EXPORT void *linklist_getindex(kiv_linklist *x, kiv_int32 index)
 {
     if (!x)
         return nullptr;
@@ -649,7 +651,7 @@ extern "C" KIV_EXPORT void *linklist_getindex(kiv_linklist *x, kiv_atom_long ind
     return e ? e->thing : nullptr;
 }
 
-extern "C" KIV_EXPORT kiv_atom_long linklist_objptr2index(kiv_linklist *x, void *obj)
+extern "C" KIV_EXPORT kiv_int32 linklist_objptr2index(kiv_linklist *x, void *obj)
 {
     if (!x || !obj)
         return -1;
@@ -661,7 +663,7 @@ extern "C" KIV_EXPORT kiv_atom_long linklist_objptr2index(kiv_linklist *x, void 
     return -1;
 }
 
-extern "C" KIV_EXPORT kiv_atom_long linklist_makearray(kiv_linklist *x, void **array, kiv_atom_long limit)
+extern "C" KIV_EXPORT kiv_int32 linklist_makearray(kiv_linklist *x, void **array, kiv_int32 limit)
 {
     if (!x || !array)
         return -1;
@@ -674,7 +676,7 @@ extern "C" KIV_EXPORT kiv_atom_long linklist_makearray(kiv_linklist *x, void **a
     return n;
 }
 
-extern "C" KIV_EXPORT kiv_atom_long linklist_toatoms(kiv_linklist *x, kiv_atom_long limit, kiv_atom *atoms)
+extern "C" KIV_EXPORT kiv_int32 linklist_toatoms(kiv_linklist *x, kiv_int32 limit, kiv_atom *atoms)
 {
     if (!x || !atoms)
         return -1;
@@ -755,7 +757,7 @@ template <class Test> kiv_atom_long scan(kiv_linklist *x, Test test)
 
 } // namespace
 
-extern "C" KIV_EXPORT kiv_atom_long linklist_findfirst(kiv_linklist *x, void **out, kiv_linklist_fn fn, void *arg)
+extern "C" KIV_EXPORT kiv_int32 linklist_findfirst(kiv_linklist *x, void **out, kiv_linklist_fn fn, void *arg)
 {
     if (out)
         *out = nullptr;
@@ -798,7 +800,7 @@ extern "C" KIV_EXPORT kiv_atom_long linklist_match(void *a, void *b)
     return a == b ? 1 : 0;
 }
 
-extern "C" KIV_EXPORT kiv_atom_long linklist_getflags(kiv_linklist *x)
+extern "C" KIV_EXPORT kiv_uint32 linklist_getflags(kiv_linklist *x)
 {
     if (!x)
         return 0;
@@ -806,7 +808,7 @@ extern "C" KIV_EXPORT kiv_atom_long linklist_getflags(kiv_linklist *x)
     return x->flags;
 }
 
-extern "C" KIV_EXPORT void linklist_flags(kiv_linklist *x, kiv_atom_long flags)
+extern "C" KIV_EXPORT void linklist_flags(kiv_linklist *x, kiv_uint32 flags)
 {
     if (!x)
         return;
@@ -814,7 +816,7 @@ extern "C" KIV_EXPORT void linklist_flags(kiv_linklist *x, kiv_atom_long flags)
     x->flags = static_cast<kiv_uint32>(flags);
 }
 
-extern "C" KIV_EXPORT kiv_atom_long linklist_getobjptrflags(kiv_linklist *x, void *obj)
+extern "C" KIV_EXPORT kiv_uint32 linklist_getobjptrflags(kiv_linklist *x, void *obj)
 {
     if (!x)
         return 0;
@@ -823,7 +825,7 @@ extern "C" KIV_EXPORT kiv_atom_long linklist_getobjptrflags(kiv_linklist *x, voi
     return e ? e->flags : 0;
 }
 
-extern "C" KIV_EXPORT kiv_err linklist_objptrflags(kiv_linklist *x, void *obj, kiv_atom_long flags)
+extern "C" KIV_EXPORT kiv_err linklist_objptrflags(kiv_linklist *x, void *obj, kiv_uint32 flags)
 {
     if (!x)
         return 0;
@@ -833,7 +835,7 @@ extern "C" KIV_EXPORT kiv_err linklist_objptrflags(kiv_linklist *x, void *obj, k
     return 0;
 }
 
-extern "C" KIV_EXPORT kiv_atom_long linklist_isiterating(kiv_linklist *x)
+extern "C" KIV_EXPORT kiv_uint32 linklist_isiterating(kiv_linklist *x)
 {
     return x ? depth_of(x) : 0;
 }
@@ -853,7 +855,7 @@ extern "C" KIV_EXPORT kiv_atom_long linklist_isordered(kiv_linklist *x, kiv_link
 
 namespace {
 
-kiv_atom_long remove_index(kiv_linklist *x, kiv_atom_long index, bool keep)
+kiv_atom_long remove_index(kiv_linklist *x, kiv_int32 index, bool keep)
 {
     if (!x)
         return -1;
@@ -874,12 +876,12 @@ kiv_atom_long remove_index(kiv_linklist *x, kiv_atom_long index, bool keep)
 
 } // namespace
 
-extern "C" KIV_EXPORT kiv_atom_long linklist_deleteindex(kiv_linklist *x, kiv_atom_long index)
+extern "C" KIV_EXPORT kiv_int32 linklist_deleteindex(kiv_linklist *x, kiv_int32 index)
 {
     return remove_index(x, index, false);
 }
 
-extern "C" KIV_EXPORT kiv_atom_long linklist_chuckindex(kiv_linklist *x, kiv_atom_long index)
+extern "C" KIV_EXPORT kiv_int32 linklist_chuckindex(kiv_linklist *x, kiv_int32 index)
 {
     return remove_index(x, index, true);
 }
@@ -908,7 +910,7 @@ extern "C" KIV_EXPORT kiv_err linklist_chuckobject(kiv_linklist *x, void *obj)
     return remove_object(x, obj, true);
 }
 
-extern "C" KIV_EXPORT kiv_atom_long linklist_chuckptr(kiv_linklist *x, kiv_linklist_element *e)
+extern "C" KIV_EXPORT kiv_int32 linklist_chuckptr(kiv_linklist *x, kiv_linklist_element *e)
 {
     if (!x || !e)
         return -1;
@@ -926,7 +928,7 @@ extern "C" KIV_EXPORT kiv_atom_long linklist_chuckptr(kiv_linklist *x, kiv_linkl
     return n;
 }
 
-extern "C" KIV_EXPORT void linklist_prune(kiv_linklist *x, kiv_linklist_fn fn, void *arg, kiv_atom_long opts)
+extern "C" KIV_EXPORT void linklist_prune(kiv_linklist *x, kiv_linklist_fn fn, void *arg, kiv_uint32 opts)
 {
     if (!x || !fn)
         return;
@@ -962,7 +964,7 @@ extern "C" KIV_EXPORT void linklist_prune(kiv_linklist *x, kiv_linklist_fn fn, v
 
 // ---- reordering ----
 
-extern "C" KIV_EXPORT void linklist_swap(kiv_linklist *x, kiv_atom_long a, kiv_atom_long b)
+extern "C" KIV_EXPORT void linklist_swap(kiv_linklist *x, kiv_int32 a, kiv_int32 b)
 {
     if (!x)
         return;
@@ -977,7 +979,7 @@ extern "C" KIV_EXPORT void linklist_swap(kiv_linklist *x, kiv_atom_long a, kiv_a
     eb->thing = t;
 }
 
-extern "C" KIV_EXPORT void linklist_rotate(kiv_linklist *x, kiv_atom_long n)
+extern "C" KIV_EXPORT void linklist_rotate(kiv_linklist *x, kiv_int32 n)
 {
     if (!x)
         return;
@@ -1025,7 +1027,7 @@ extern "C" KIV_EXPORT void linklist_shuffle(kiv_linklist *x)
     if (c <= 0)
         return;
     for (kiv_atom_long i = 0; i < c; i++)
-        linklist_swap(x, i, kiv_container_rerand() % c);
+        linklist_swap(x, i, rerand() % c);
 }
 
 namespace {
@@ -1235,7 +1237,7 @@ extern "C" KIV_EXPORT kiv_atom_long linklist_funall_break(kiv_linklist *x, kiv_l
     return walk(x, true, false, FnCall{fn, arg});
 }
 
-extern "C" KIV_EXPORT kiv_atom_long linklist_funindex(kiv_linklist *x, kiv_atom_long index, kiv_linklist_fn fn, void *arg)
+extern "C" KIV_EXPORT kiv_atom_long linklist_funindex(kiv_linklist *x, kiv_int32 index, kiv_linklist_fn fn, void *arg)
 {
     if (!x || !fn)
         return 0;
@@ -1256,7 +1258,17 @@ extern "C" KIV_EXPORT void linklist_methodall_pad(kiv_linklist *x, kiv_symbol *s
     linklist_methodall_imp(x, s, p1, p2, p3, p4, p5, p6, p7, p8);
 }
 
-extern "C" KIV_EXPORT void *linklist_methodindex_imp(kiv_linklist *x, kiv_atom_long index, kiv_symbol *s, void *p1,
+extern "C" KIV_EXPORT void(linklist_methodall)(kiv_linklist *x, kiv_symbol *s, ...)
+{
+    void *w[kiv::kVarWords];
+    va_list ap;
+    va_start(ap, s);
+    kiv::read_varwords(ap, w, kiv::kVarWords);
+    va_end(ap);
+    linklist_methodall_imp(x, s, w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
+}
+
+extern "C" KIV_EXPORT void *linklist_methodindex_imp(kiv_linklist *x, kiv_int32 index, kiv_symbol *s, void *p1,
                                                      void *p2, void *p3, void *p4, void *p5, void *p6, void *p7,
                                                      void *p8)
 {
@@ -1272,16 +1284,26 @@ extern "C" KIV_EXPORT void *linklist_methodindex_imp(kiv_linklist *x, kiv_atom_l
     return result;
 }
 
-extern "C" KIV_EXPORT void *linklist_methodindex_pad(kiv_linklist *x, kiv_atom_long index, kiv_symbol *s, void *p1,
+extern "C" KIV_EXPORT void *linklist_methodindex_pad(kiv_linklist *x, kiv_int32 index, kiv_symbol *s, void *p1,
                                                      void *p2, void *p3, void *p4, void *p5, void *p6, void *p7,
                                                      void *p8, ...)
 {
     return linklist_methodindex_imp(x, index, s, p1, p2, p3, p4, p5, p6, p7, p8);
 }
 
+extern "C" KIV_EXPORT void *(linklist_methodindex)(kiv_linklist *x, kiv_int32 index, kiv_symbol *s, ...)
+{
+    void *w[kiv::kVarWords];
+    va_list ap;
+    va_start(ap, s);
+    kiv::read_varwords(ap, w, kiv::kVarWords);
+    va_end(ap);
+    return linklist_methodindex_imp(x, index, s, w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
+}
+
 // ---- locking ----
 
-extern "C" KIV_EXPORT void linklist_readonly(kiv_linklist *x, kiv_atom_long ro)
+extern "C" KIV_EXPORT void linklist_readonly(kiv_linklist *x, kiv_uint32 ro)
 {
     if (!x)
         return;

@@ -11,6 +11,9 @@ namespace {
 std::atomic<kiv_int32> g_suppress{0};
 std::mutex g_lock;
 std::string g_prompt;
+kiv_int32 g_autoextension = 1;
+kiv_int32 g_documentfolderpref = 0;
+short g_startfolder = 0;
 
 // Suppressed dialogs are cancelled before anything is shown; without a
 // window system there is nothing to show, so the rest are cancelled too.
@@ -35,6 +38,37 @@ extern "C" KIV_EXPORT void saveas_promptset(const char *prompt)
 {
     std::lock_guard<std::mutex> g(g_lock);
     g_prompt = prompt ? prompt : "";
+}
+
+extern "C" KIV_EXPORT void saveas_autoextension(kiv_int32 flag)
+{
+    std::lock_guard<std::mutex> g(g_lock);
+    g_autoextension = flag;
+}
+
+extern "C" KIV_EXPORT kiv_int32 saveas_getautoextension(void)
+{
+    std::lock_guard<std::mutex> g(g_lock);
+    return g_autoextension;
+}
+
+extern "C" KIV_EXPORT void saveasdialog_setdocumentfolderpref(kiv_int32 on)
+{
+    std::lock_guard<std::mutex> g(g_lock);
+    g_documentfolderpref = on;
+}
+
+extern "C" KIV_EXPORT void saveasdialog_pathset(short path, kiv_int32 force)
+{
+    std::lock_guard<std::mutex> g(g_lock);
+    if (force || g_documentfolderpref)
+        g_startfolder = path;
+}
+
+extern "C" KIV_EXPORT short saveasdialog_pathget(void)
+{
+    std::lock_guard<std::mutex> g(g_lock);
+    return g_startfolder;
 }
 
 extern "C" KIV_EXPORT kiv_err open_dialog(char *, short *, kiv_uint32 *, const kiv_uint32 *, kiv_int32)

@@ -3,10 +3,12 @@
 #include <kiv/kiv_path.h>
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_symbol.h>
+#include <kiv/kiv_sysmem.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -15,14 +17,24 @@
 
 namespace {
 
+// A type is recognised by a function, by its first bytes, or by both.
 struct Sniffer {
     kiv_uint32 type;
     kiv_sniffer_fn fn;
+    std::string pattern;
+
+    bool matches(const unsigned char *b, kiv_ptr_int n) const
+    {
+        if (!pattern.empty() && (n < kiv_ptr_int(pattern.size()) || std::memcmp(b, pattern.data(), pattern.size())))
+            return false;
+        return !fn || fn(b, n);
+    }
 };
 
 struct Formats {
     std::mutex lock;
     std::vector<kiv_fileformat *> entries; // never freed: callers keep the records
+    std::map<const kiv_fileformat *, std::vector<kiv_symbol *>> associations;
     std::vector<Sniffer> sniffers;
 };
 
@@ -70,9 +82,9 @@ Formats &formats()
         };
         for (auto &e : base)
             r->entries.push_back(new kiv_fileformat{gensym(e.suffix), e.type, 0, gensym(e.kind)});
-        r->sniffers.push_back({KIV_TYPE_KIVB, sniff_kivb});
-        r->sniffers.push_back({KIV_TYPE_JSON, sniff_json});
-        r->sniffers.push_back({KIV_TYPE_TEXT, sniff_text});
+        r->sniffers.push_back({KIV_TYPE_KIVB, sniff_kivb, {}});
+        r->sniffers.push_back({KIV_TYPE_JSON, sniff_json, {}});
+        r->sniffers.push_back({KIV_TYPE_TEXT, sniff_text, {}});
         return r;
     }();
     return *f;
@@ -100,7 +112,27 @@ kiv_fileformat *find_suffix(const char *name, const kiv_uint32 *types, kiv_int32
 
 }  // namespace
 
-extern "C" KIV_EXPORT kiv_err fileformat_define(const char *suffix, kiv_uint32 type, kiv_int32 flags, kiv_symbol *kind)
+namespace {
+
+void add_association_locked(Formats &f, const kiv_fileformat *e, kiv_symbol *extra)
+{
+    if (!extra || !extra->name || !*extra->name)
+        return;
+    auto &list = f.associations[e];
+    if (std::find(list.begin(), list.end(), extra) == list.end())
+        list.push_back(extra);
+}
+
+} // namespace
+
+extern "C" KIV_EXPORT kiv_err fileformat_init(void)
+{
+    formats();
+    return KIV_ERR_NONE;
+}
+
+extern "C" KIV_EXPORT kiv_err fileformat_define(const char *suffix, kiv_uint32 type, kiv_int32 flags, kiv_symbol *kind,
+                                                kiv_symbol *extra)
 {
     if (!suffix || suffix[0] != '.' || !suffix[1])
         return KIV_ERR_GENERIC;
@@ -112,10 +144,44 @@ extern "C" KIV_EXPORT kiv_err fileformat_define(const char *suffix, kiv_uint32 t
             e->type = type;
             e->flags = flags;
             e->kind = kind;
+            add_association_locked(f, e, extra);
             return KIV_ERR_NONE;
         }
     f.entries.push_back(new kiv_fileformat{s, type, flags, kind});
+    add_association_locked(f, f.entries.back(), extra);
     return KIV_ERR_NONE;
+}
+
+extern "C" KIV_EXPORT kiv_err fileformat_addassociation(kiv_symbol *extra, const char *suffix, kiv_uint32 type)
+{
+    if (!suffix || !extra)
+        return KIV_ERR_INVALID_PTR;
+    kiv_symbol *s = gensym(suffix);
+    Formats &f = formats();
+    std::lock_guard<std::mutex> g(f.lock);
+    for (kiv_fileformat *e : f.entries)
+        if (e->suffix == s && e->type == type) {
+            add_association_locked(f, e, extra);
+            return KIV_ERR_NONE;
+        }
+    return KIV_ERR_GENERIC;
+}
+
+extern "C" KIV_EXPORT kiv_symbol *fileformat_getassociation(const char *suffix, kiv_atom_long index)
+{
+    if (!suffix || index < 0)
+        return nullptr;
+    kiv_symbol *s = gensym(suffix);
+    Formats &f = formats();
+    std::lock_guard<std::mutex> g(f.lock);
+    for (kiv_fileformat *e : f.entries)
+        if (e->suffix == s) {
+            auto it = f.associations.find(e);
+            if (it == f.associations.end() || size_t(index) >= it->second.size())
+                return nullptr;
+            return it->second[size_t(index)];
+        }
+    return nullptr;
 }
 
 extern "C" KIV_EXPORT kiv_fileformat *fileformat_lookup(char *name, kiv_uint32 *types, kiv_int32 numtypes,
@@ -158,14 +224,16 @@ extern "C" KIV_EXPORT void fileformat_typetostring(kiv_uint32 type, char *out)
     out[4] = '\0';
 }
 
-extern "C" KIV_EXPORT kiv_err fileformat_installsniffer(kiv_uint32 type, kiv_sniffer_fn fn)
+extern "C" KIV_EXPORT kiv_err fileformat_installsniffer(kiv_uint32 type, kiv_sniffer_fn fn, kiv_int32 length,
+                                                        const void *pattern)
 {
-    if (!fn)
+    if (length < 0 || length > 1024 || (length > 0 && !pattern) || (!fn && length == 0))
         return KIV_ERR_INVALID_PTR;
+    Sniffer sn{type, fn, length > 0 ? std::string(static_cast<const char *>(pattern), size_t(length)) : std::string()};
     Formats &f = formats();
     std::lock_guard<std::mutex> g(f.lock);
     // before the text sniffer, which takes almost anything
-    f.sniffers.insert(f.sniffers.end() - 1, Sniffer{type, fn});
+    f.sniffers.insert(f.sniffers.end() - 1, std::move(sn));
     return KIV_ERR_NONE;
 }
 
@@ -180,7 +248,7 @@ extern "C" KIV_EXPORT kiv_uint32 fileformat_sniffbytes(const unsigned char *byte
         list = f.sniffers;
     }
     for (const Sniffer &s : list)
-        if (s.fn(bytes, size))
+        if (s.matches(bytes, size))
             return s.type;
     return 0;
 }
@@ -205,10 +273,36 @@ extern "C" KIV_EXPORT kiv_err fileformat_sniffname(const char *name, short path,
     return KIV_ERR_NONE;
 }
 
-extern "C" KIV_EXPORT kiv_symbol *filekind_findbysuffix(const char *name)
+extern "C" KIV_EXPORT kiv_err fileformat_matchsuffix(const char *name, kiv_symbol **suffix, const kiv_uint32 *types,
+                                                     kiv_int32 numtypes)
 {
-    kiv_fileformat *e = name ? find_suffix(name, nullptr, 0) : nullptr;
-    return e ? e->kind : nullptr;
+    kiv_fileformat *e = name ? find_suffix(name, types, numtypes) : nullptr;
+    if (suffix)
+        *suffix = e ? e->suffix : gensym("");
+    return e ? KIV_ERR_NONE : KIV_ERR_GENERIC;
+}
+
+extern "C" KIV_EXPORT kiv_symbol *fileformat_typetosym(kiv_uint32 type)
+{
+    char t[5];
+    fileformat_typetostring(type, t);
+    return gensym(t);
+}
+
+extern "C" KIV_EXPORT kiv_err filetype_defaultextension(const char *typetext, kiv_symbol **ext)
+{
+    if (ext)
+        *ext = gensym("");
+    if (!typetext || std::strlen(typetext) != 4)
+        return KIV_ERR_GENERIC;
+    const auto *t = reinterpret_cast<const unsigned char *>(typetext);
+    const kiv_uint32 type = KIV_FOURCC(t[0], t[1], t[2], t[3]);
+    const char *suffix = fileformat_typetosuffix(type);
+    if (!suffix)
+        return KIV_ERR_GENERIC;
+    if (ext)
+        *ext = gensym(suffix);
+    return KIV_ERR_NONE;
 }
 
 // ---- the kind registry: kind -> its four-character types ----
@@ -260,24 +354,88 @@ extern "C" KIV_EXPORT kiv_err filekind_define(kiv_symbol *kind, kiv_uint32 type)
     return KIV_ERR_NONE;
 }
 
-extern "C" KIV_EXPORT kiv_err filekind_getfiletypes(kiv_symbol *kind, kiv_int32 *count, kiv_uint32 *types,
-                                                    kiv_int32 *flags)
+extern "C" KIV_EXPORT kiv_err filekind_getfiletypes(kiv_symbol *kind, kiv_int32 *count, kiv_uint32 **types, char *flag)
 {
     if (!count || !types)
         return KIV_ERR_INVALID_PTR;
     *count = 0;
-    if (flags)
-        *flags = 0;
+    *types = nullptr;
+    if (flag)
+        *flag = 0;
+    std::vector<kiv_uint32> found;
+    {
+        Kinds &k = kinds();
+        std::lock_guard<std::mutex> g(k.lock);
+        auto it = k.list.begin();
+        while (it != k.list.end() && it->first != kind)
+            ++it;
+        if (it == k.list.end())
+            return KIV_ERR_GENERIC;
+        found = it->second;
+    }
+    if (found.empty())
+        return KIV_ERR_NONE;
+    auto *out = static_cast<kiv_uint32 *>(sysmem_newptr(kiv_atom_long(found.size() * sizeof(kiv_uint32))));
+    if (!out)
+        return KIV_ERR_OUT_OF_MEM;
+    std::copy(found.begin(), found.end(), out);
+    *types = out;
+    *count = kiv_int32(found.size());
+    if (flag)
+        *flag = 1;
+    return KIV_ERR_NONE;
+}
+
+namespace {
+
+kiv_symbol *kind_of_type(kiv_uint32 type)
+{
     Kinds &k = kinds();
     std::lock_guard<std::mutex> g(k.lock);
-    for (auto &e : k.list)
-        if (e.first == kind) {
-            for (kiv_uint32 t : e.second)
-                if (*count < KIV_FILEKIND_MAXTYPES)
-                    types[(*count)++] = t;
-            return KIV_ERR_NONE;
-        }
-    return KIV_ERR_GENERIC;
+    for (auto &kd : k.list)
+        if (std::find(kd.second.begin(), kd.second.end(), type) != kd.second.end())
+            return kd.first;
+    return nullptr;
+}
+
+} // namespace
+
+extern "C" KIV_EXPORT kiv_err filekind_findbysuffix(const char *name, kiv_uint32 deftype, kiv_symbol **kind)
+{
+    kiv_fileformat *e = name ? find_suffix(name, nullptr, 0) : nullptr;
+    kiv_symbol *k = e && e->kind ? e->kind : deftype ? kind_of_type(deftype) : nullptr;
+    if (kind)
+        *kind = k;
+    return k ? KIV_ERR_NONE : KIV_ERR_GENERIC;
+}
+
+extern "C" KIV_EXPORT kiv_err filekind_getname(const char *name, short path, kiv_symbol **kind)
+{
+    kiv_filekind fk;
+    kiv_err err = filekind_lookup(name, path, &fk);
+    if (kind)
+        *kind = err == KIV_ERR_NONE ? fk.kind : nullptr;
+    return err;
+}
+
+extern "C" KIV_EXPORT kiv_err typelist_make(kiv_uint32 *types, kiv_int32 selection, kiv_int32 *count)
+{
+    if (!types || !count)
+        return KIV_ERR_INVALID_PTR;
+    static const struct {
+        kiv_int32 bit;
+        kiv_uint32 type;
+    } table[] = {
+        {KIV_TYPELIST_PATCHERS, KIV_TYPE_JSON},   {KIV_TYPELIST_PATCHERS, KIV_TYPE_KIVB},
+        {KIV_TYPELIST_PATCHERS, KIV_TYPE_TEXT},   {KIV_TYPELIST_EXTERNALS, KIV_TYPE_EXTERNAL},
+        {KIV_TYPELIST_COLLECTIVES, KIV_TYPE_COLLECTIVE}, {KIV_TYPELIST_PROJECTS, KIV_TYPE_PROJECT},
+    };
+    kiv_int32 n = 0;
+    for (const auto &e : table)
+        if ((selection & e.bit) && n < KIV_TYPELIST_MAX)
+            types[n++] = e.type;
+    *count = n;
+    return KIV_ERR_NONE;
 }
 
 extern "C" KIV_EXPORT kiv_err filekind_lookup(const char *name, short path, kiv_filekind *out)
@@ -295,15 +453,12 @@ extern "C" KIV_EXPORT kiv_err filekind_lookup(const char *name, short path, kiv_
     kiv_uint32 t = 0;
     if (fileformat_sniffname(name, path, &t) != 0 || !t)
         return KIV_ERR_GENERIC;
-    Kinds &k = kinds();
-    std::lock_guard<std::mutex> g(k.lock);
-    for (auto &kd : k.list)
-        if (std::find(kd.second.begin(), kd.second.end(), t) != kd.second.end()) {
-            out->kind = kd.first;
-            out->type = t;
-            return KIV_ERR_NONE;
-        }
-    return KIV_ERR_GENERIC;
+    kiv_symbol *k = kind_of_type(t);
+    if (!k)
+        return KIV_ERR_GENERIC;
+    out->kind = k;
+    out->type = t;
+    return KIV_ERR_NONE;
 }
 
 extern "C" KIV_EXPORT void filekind_dump(void)

@@ -1,6 +1,8 @@
-// Stand-ins for the collectives, projects and the name table of the files
-// layer; see files_seams.h.
+// Stand-ins for the collectives, projects, the name table and the kind icons
+// of the files layer; see files_seams.h.
 #include "files/files_seams.h"
+
+#include <kiv/kiv_fileformat.h>
 
 #include <cstdio>
 #include <cstring>
@@ -36,4 +38,11 @@ void files_nametab_classforfile_seam(const char *filename, char *classname, size
     size_t n = std::strlen(classname);
     if (n > 6 && std::strcmp(classname + n - 6, ".kve64") == 0)
         classname[n - 6] = '\0';
+}
+
+extern "C" KIV_EXPORT void *filekind_nametoicon(kiv_symbol *kind)
+{
+    // no image surfaces until the 2-D graphics interface exists
+    (void)kind;
+    return nullptr;
 }

@@ -1,6 +1,7 @@
 // The files layer's calls into services that are not built yet: the
-// collectives, the current project and the name table. Each does the least
-// that keeps the files layer whole.
+// collectives, the current project, the name table and the image surfaces
+// behind filekind_nametoicon (no icon). Each does the least that keeps the
+// files layer whole.
 #pragma once
 
 #include <kiv/kiv_export.h>

@@ -232,7 +232,7 @@ extern "C" KIV_EXPORT void path_deleteatexit_run(void)
 
 // ---- file URLs ----
 
-extern "C" KIV_EXPORT kiv_err path_tofileurl(const char *name, char *url, size_t size)
+extern "C" KIV_EXPORT kiv_err path_tofileurl_sized(const char *name, char *url, size_t size)
 {
     if (url && size)
         url[0] = '\0';
@@ -267,6 +267,11 @@ extern "C" KIV_EXPORT kiv_err path_tofileurl(const char *name, char *url, size_t
         return -1;
     std::memcpy(url, out.c_str(), out.size() + 1);
     return 0;
+}
+
+extern "C" KIV_EXPORT kiv_err path_tofileurl(const char *name, char *url)
+{
+    return path_tofileurl_sized(name, url, KIV_PATH_MAX);
 }
 
 // ---- dialog folders ----

@@ -179,7 +179,7 @@ void m_definesniffer(void *, kiv_symbol *, short ac, kiv_atom *av)
     }
     for (short i = 1; i < ac; i++)
         if (av[i].type == KIV_A_SYM && av[i].w.s)
-            fileformat_define(av[i].w.s->name, t, 0, nullptr);
+            fileformat_define(av[i].w.s->name, t, 0, nullptr, nullptr);
 }
 
 void m_dumpkinds(void *)

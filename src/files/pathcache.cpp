@@ -4,6 +4,7 @@
 #include <kiv/kiv_fileformat.h>
 #include <kiv/kiv_hashtab.h>
 #include <kiv/kiv_linklist.h>
+#include <kiv/kiv_object.h>
 #include <kiv/kiv_path.h>
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_symbol.h>
@@ -215,6 +216,54 @@ bool disk_search_locked(SearchPath &s, const char *name, const kiv_uint32 *types
     return false;
 }
 
+// The cached file of a name among the types; a file with duplicates is
+// marked reported at its first hit (out->report then set). False when the
+// cache holds no such file.
+bool cache_hit_locked(SearchPath &s, const char *name, const kiv_uint32 *types, kiv_int32 n, Found *out)
+{
+    auto it = s.byname.find(cache_key(name));
+    if (it == s.byname.end() || !type_wanted(cached_type(it->second), types, n))
+        return false;
+    CacheFile *cf = it->second;
+    out->path = cf->path;
+    out->type = cf->type;
+    out->name = cf->name;
+    if (cf->dup && !cf->reported) {
+        cf->reported = true;
+        out->report = true;
+    }
+    return true;
+}
+
+// The one report of a file that has others of its name (outside the lock).
+void report_duplicates(const Found &found)
+{
+    if (!found.report)
+        return;
+    char full[KIV_PATH_MAX];
+    if (path_topotentialname(found.path, found.name.c_str(), full, 0) != 0)
+        full[0] = '\0';
+    post_warning("you have multiple files in your search path with the name %s", found.name.c_str());
+    post_warning("  using this file: %s", full);
+    pathcache_fast_duplicate_post(gensym(found.name.c_str()));
+}
+
+// Adds a folder (with its sub-folders when recursive) to a cache's roots and scans it.
+kiv_err add_root_locked(SearchPath &s, short path, bool recursive)
+{
+    if (folder_of(path).empty() || path == 0)
+        return KIV_ERR_GENERIC;
+    s.roots.push_back(Root{path, recursive});
+    std::vector<short> more;
+    expand(path, recursive, &more, 0);
+    for (short f : more)
+        if (std::find(s.folders.begin(), s.folders.end(), f) == s.folders.end()) {
+            s.folders.push_back(f);
+            scan_folder_locked(s, f);
+        }
+    return KIV_ERR_NONE;
+}
+
 // The first search-path folder whose last component is name, else -1.
 short folder_named(const char *name)
 {
@@ -345,19 +394,9 @@ extern "C" KIV_EXPORT void pathcache_fast_dump(void)
 extern "C" KIV_EXPORT kiv_err path_addpath(short path, kiv_int32 recursive, kiv_int32 flags)
 {
     (void)flags;
-    if (folder_of(path).empty() || path == 0)
-        return KIV_ERR_GENERIC;
     SearchPath &s = sp();
     std::lock_guard<std::mutex> g(s.lock);
-    s.roots.push_back(Root{path, recursive != 0});
-    std::vector<short> more;
-    expand(path, recursive != 0, &more, 0);
-    for (short f : more)
-        if (std::find(s.folders.begin(), s.folders.end(), f) == s.folders.end()) {
-            s.folders.push_back(f);
-            scan_folder_locked(s, f);
-        }
-    return KIV_ERR_NONE;
+    return add_root_locked(s, path, recursive != 0);
 }
 
 extern "C" KIV_EXPORT kiv_err path_removefromsearchpath(void *unused, short path, kiv_int32 recursive)
@@ -478,19 +517,11 @@ extern "C" KIV_EXPORT kiv_err locatefile_search(char *name, short *path, kiv_uin
         bool ok = false;
         if (s.slowbutcomplete) {
             ok = disk_search_locked(s, name, typelist, numtypes, &found);
+        } else if (cache_hit_locked(s, name, typelist, numtypes, &found)) {
+            ok = true;
         } else {
             auto it = s.byname.find(cache_key(name));
-            if (it != s.byname.end() && type_wanted(cached_type(it->second), typelist, numtypes)) {
-                CacheFile *cf = it->second;
-                found.path = cf->path;
-                found.type = cf->type;
-                found.name = cf->name;
-                if (cf->dup && !cf->reported) {
-                    cf->reported = true;
-                    found.report = true;
-                }
-                ok = true;
-            } else if (it != s.byname.end() && it->second->dup) {
+            if (it != s.byname.end() && it->second->dup) {
                 // the first of that name is of another type: a later one may do
                 ok = disk_search_locked(s, name, typelist, numtypes, &found);
             } else if (s.searchformissing && it == s.byname.end()) {
@@ -509,14 +540,7 @@ extern "C" KIV_EXPORT kiv_err locatefile_search(char *name, short *path, kiv_uin
         g.unlock();
         if (!ok)
             return KIV_ERR_GENERIC;
-        if (found.report) {
-            char full[KIV_PATH_MAX];
-            if (path_topotentialname(found.path, found.name.c_str(), full, 0) != 0)
-                full[0] = '\0';
-            post_warning("you have multiple files in your search path with the name %s", found.name.c_str());
-            post_warning("  using this file: %s", full);
-            pathcache_fast_duplicate_post(gensym(found.name.c_str()));
-        }
+        report_duplicates(found);
     }
     if (path)
         *path = found.path;
@@ -591,4 +615,51 @@ extern "C" KIV_EXPORT kiv_err path_sysnameinpath(const char *name, short *path)
     if (path)
         *path = sub;
     return KIV_ERR_NONE;
+}
+
+// ---- caches of other folder lists (a project's own folders) ----
+
+struct kiv_pathcache {
+    SearchPath s;
+};
+
+extern "C" KIV_EXPORT kiv_pathcache *pathcache_fast_new(void)
+{
+    return new kiv_pathcache;
+}
+
+extern "C" KIV_EXPORT kiv_err pathcache_fast_add(kiv_pathcache *cache, short path, kiv_int32 recursive)
+{
+    SearchPath &s = cache ? cache->s : sp();
+    std::lock_guard<std::mutex> g(s.lock);
+    return add_root_locked(s, path, recursive != 0);
+}
+
+extern "C" KIV_EXPORT kiv_err pathcache_fast_lookup(kiv_pathcache *cache, const char *name, short *path,
+                                                    kiv_uint32 *type)
+{
+    if (!name || !kiv::files::bare_name(name))
+        return KIV_ERR_GENERIC;
+    SearchPath &s = cache ? cache->s : sp();
+    Found found;
+    {
+        std::lock_guard<std::mutex> g(s.lock);
+        if (!cache_hit_locked(s, name, nullptr, 0, &found))
+            return KIV_ERR_GENERIC;
+    }
+    report_duplicates(found);
+    if (path)
+        *path = found.path;
+    if (type)
+        *type = found.type;
+    return KIV_ERR_NONE;
+}
+
+extern "C" KIV_EXPORT void pathcache_fast_free(kiv_pathcache *cache)
+{
+    if (!cache)
+        return;
+    if (cache->s.foldertable)
+        freeobject(cache->s.foldertable);
+    delete cache;
 }

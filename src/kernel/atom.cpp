@@ -15,6 +15,8 @@
 #include "kernel/wellknown.h"
 
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cstdint>
 #include <cstring>
 #include <memory>
@@ -483,7 +485,7 @@ extern "C" KIV_EXPORT const char *atom_text_bytype(int type, const void *value)
     }
 }
 
-extern "C" KIV_EXPORT size_t postatom_imp(const kiv_atom *a, char *text, size_t size)
+extern "C" KIV_EXPORT size_t postatom_imp_sized(const kiv_atom *a, char *text, size_t size)
 {
     if (!text || size == 0)
         return 0;
@@ -524,20 +526,21 @@ extern "C" KIV_EXPORT size_t postatom_imp(const kiv_atom *a, char *text, size_t 
     return size_t(n) < room ? len + size_t(n) : size - 1;
 }
 
-extern "C" KIV_EXPORT kiv_atom_long atoms_totext(char *text, size_t size, kiv_atom_long ac, const kiv_atom *av)
+extern "C" KIV_EXPORT kiv_atom_long atoms_totext_sized(char *text, size_t size, kiv_atom_long ac, const kiv_atom *av)
 {
     if (!text || size == 0)
         return 0;
     text[0] = '\0';
     size_t len = 0;
     for (kiv_atom_long i = 0; av && i < ac; i++)
-        len = postatom_imp(av + i, text, size);
+        len = postatom_imp_sized(av + i, text, size);
     if (len > 0 && text[len - 1] == ' ')
         text[--len] = '\0';
     return kiv_atom_long(len);
 }
 
-extern "C" KIV_EXPORT kiv_atom_long atoms_fromtext(const char *text, kiv_atom_long max, kiv_atom_long *ac, kiv_atom *av)
+extern "C" KIV_EXPORT kiv_atom_long atoms_fromtext_sized(const char *text, kiv_atom_long max, kiv_atom_long *ac,
+                                                         kiv_atom *av)
 {
     kiv_atom_long count = 0;
     char *word = text_buffer(kBufWord);
@@ -556,6 +559,24 @@ extern "C" KIV_EXPORT kiv_atom_long atoms_fromtext(const char *text, kiv_atom_lo
     if (ac)
         *ac = count;
     return count;
+}
+
+// The forms without a size: the caller's buffer must hold the result.
+constexpr size_t kUnbounded = size_t(PTRDIFF_MAX);
+
+extern "C" KIV_EXPORT size_t postatom_imp(const kiv_atom *a, char *text)
+{
+    return postatom_imp_sized(a, text, kUnbounded);
+}
+
+extern "C" KIV_EXPORT kiv_atom_long atoms_totext(char *text, kiv_atom_long ac, const kiv_atom *av)
+{
+    return atoms_totext_sized(text, kUnbounded, ac, av);
+}
+
+extern "C" KIV_EXPORT kiv_atom_long atoms_fromtext(const char *text, kiv_atom_long *ac, kiv_atom *av)
+{
+    return atoms_fromtext_sized(text, kiv_atom_long(PTRDIFF_MAX / kiv_atom_long(sizeof(kiv_atom))), ac, av);
 }
 
 // ---- argument substitution ----

@@ -6,9 +6,13 @@
 // made, the allocation message is posted and nothing is called (-4).
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_atomtext.h>
+#include <kiv/kiv_attr.h>
 #include <kiv/kiv_binbuf.h>
 #include <kiv/kiv_callforms.h>
 #include <kiv/kiv_class.h>
+#include <kiv/kiv_classextra.h>
+#include <kiv/kiv_dictionary.h>
+#include <kiv/kiv_obex.h>
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_symbol.h>
@@ -16,7 +20,7 @@
 
 #include "kernel/atomtext_private.h"
 #include "kernel/binbuf_private.h"
-#include "kernel/buffers_seams.h"
+#include "kernel/dispatch.h"
 
 #include <cstdarg>
 #include <cstdint>
@@ -272,7 +276,7 @@ extern "C" KIV_EXPORT kiv_err atom_setattrval(kiv_atom_long *ac, kiv_atom **av, 
 {
     if (!ac || !av || !obj)
         return KIV_ERR_INVALID_PTR;
-    return kiv_attr_getvalueof_seam(obj, attrname, ac, av);
+    return object_attr_getvalueof(obj, attrname, ac, av);
 }
 
 extern "C" KIV_EXPORT kiv_err atom_setbinbuf(kiv_atom_long *ac, kiv_atom **av, kiv_binbuf *b)
@@ -459,6 +463,76 @@ extern "C" KIV_EXPORT kiv_err object_method_parse(void *obj, kiv_symbol *sel, co
 
 // ---- object creation ----
 
+extern "C" KIV_EXPORT kiv_dictionary *object_dictionaryarg(kiv_atom_long ac, kiv_atom *av)
+{
+    if (ac < 1 || !av || !atomisdictionary(av))
+        return nullptr;
+    return static_cast<kiv_dictionary *>(atom_getobj(av));
+}
+
+extern "C" KIV_EXPORT kiv_dictionary *object_dictionary_fromnewargs(void *patcher, kiv_class *c, kiv_atom_long ac,
+                                                                    kiv_atom *av, kiv_atom_long flags, char *made)
+{
+    if (made)
+        *made = 0;
+    if (!c)
+        return nullptr;
+    if (ac < 0 || !av)
+        ac = 0;
+    if (patcher && object_isnogood(patcher)) // "#P" may name a patcher being torn down
+        patcher = nullptr;
+    kiv_dictionary *d = object_dictionaryarg(ac, av);
+    if (d) {
+        dictionary_applyclassprototype(d, c);
+        ac--;
+        av++;
+    } else {
+        static kiv_symbol *s_override = gensym("getoverriddenprototype");
+        if (patcher && zgetfn(patcher, s_override)) {
+            auto *over = static_cast<kiv_dictionary *>(object_method(patcher, s_override, c));
+            if (over && !object_isnogood(over))
+                d = static_cast<kiv_dictionary *>(object_clone(over));
+        }
+        if (!d) {
+            d = class_cloneprototype(c);
+            if (d && patcher)
+                dictionary_appendobject_flags(d, gensym("#P"), patcher, KIV_DICT_NOFREE);
+        }
+        if (!d)
+            return nullptr;
+        if (made)
+            *made = 1;
+    }
+    if (ac > 0) {
+        const short n = short(ac > 32767 ? 32767 : ac);
+        static kiv_symbol *s_stdargs = gensym("stdargs");
+        kiv_method stdargs = class_method(c, s_stdargs);
+        if (stdargs && stdargs != kiv_method(method_false)) {
+            const bool all = (c->c_flags & KIV_CLASS_STDARGS_ALL) || (flags & 1);
+            const kiv_atom_long count = all ? n : attr_args_offset(n, av);
+            using StdargsFn = void *(*)(kiv_dictionary *, kiv_symbol *, kiv_atom_long, kiv_atom *);
+            reinterpret_cast<StdargsFn>(stdargs)(d, c->c_sym, count, av);
+        }
+        attr_args_dictionary(d, n, av);
+    }
+    return d;
+}
+
+extern "C" KIV_EXPORT kiv_err object_replaceargs(void *x, kiv_atom_long ac, kiv_atom *av, kiv_int32 keep_unresolved,
+                                                 kiv_int32 keep_string)
+{
+    void *patcher = nullptr;
+    if (object_obex_lookup(x, gensym("#P"), &patcher) != KIV_ERR_NONE || !patcher || object_isnogood(patcher))
+        return KIV_ERR_GENERIC;
+    kiv_atom_long pac = 0;
+    kiv_atom *pav = nullptr;
+    object_attr_getvalueof(patcher, gensym("arguments"), &pac, &pav);
+    for (kiv_atom_long i = 0; av && i < ac; i++)
+        atom_substitute_arg(&av[i], pac, pav, '#', keep_unresolved, keep_string);
+    sysmem_freeptr(pav);
+    return KIV_ERR_NONE;
+}
+
 extern "C" KIV_EXPORT void *object_new_typed_byname(kiv_symbol *name_space, kiv_symbol *classname,
                                                     kiv_atom_long ac, kiv_atom *av, kiv_atom_long flags)
 {
@@ -467,13 +541,36 @@ extern "C" KIV_EXPORT void *object_new_typed_byname(kiv_symbol *name_space, kiv_
         return nullptr;
     kiv_messlist *ctor = &c->c_newmess;
     static kiv_symbol *s_new = gensym("new");
-    if (static_cast<unsigned char>(ctor->m_type[0]) == KIV_A_CANT)
-        if (kiv_messlist *w = class_typedwrapper_get(c, s_new))
-            ctor = w;
-    constexpr kiv_uint32 kDictionaryFlag = 4;
-    if (c->c_flags & kDictionaryFlag)
-        return kiv_object_new_dictionary_seam(c, ac, av, long(flags));
-    return kiv_object_new_dispatch_seam(c, ctor, ac, av);
+    if (static_cast<unsigned char>(ctor->m_type[0]) == KIV_A_CANT) {
+        ctor = class_typedwrapper_get(c, s_new);
+        if (!ctor) // a constructor for direct calls only
+            return nullptr;
+    }
+    if (!(c->c_flags & KIV_CLASS_DICTIONARY))
+        return typedmess_new(ctor, c->c_sym, ac, av);
+    static kiv_symbol *s_patcher = gensym("#P"), *s_boxdict = gensym("#D");
+    char made = 0;
+    kiv_dictionary *d = object_dictionary_fromnewargs(s_patcher->thing, c, ac, av, flags, &made);
+    if (!d)
+        return nullptr;
+    kiv_atom a;
+    atom_setobj(&a, d);
+    const bool ui = (c->c_flags & KIV_CLASS_UI) != 0;
+    kiv_object *saved = s_boxdict->thing;
+    if (ui)
+        s_boxdict->thing = reinterpret_cast<kiv_object *>(d);
+    void *x = typedmess_new(ctor, c->c_sym, 1, &a);
+    if (ui)
+        s_boxdict->thing = saved;
+    if (made)
+        freeobject(d);
+    return x;
+}
+
+extern "C" KIV_EXPORT void *object_new_typed(kiv_symbol *name_space, kiv_symbol *classname, kiv_atom_long ac,
+                                             kiv_atom *av)
+{
+    return object_new_typed_byname(name_space, classname, ac, av, 0);
 }
 
 namespace {

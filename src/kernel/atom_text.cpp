@@ -1,6 +1,7 @@
 // Atom lists as text (atom_gettext), text as atoms (atom_setparse), and C
 // values packed into atoms and out of them by format codes.
 #include <kiv/kiv_atom.h>
+#include <kiv/kiv_attr.h>
 #include <kiv/kiv_atomtext.h>
 #include <kiv/kiv_binbuf.h>
 #include <kiv/kiv_callforms.h>
@@ -11,7 +12,6 @@
 #include <kiv/kiv_sysmem.h>
 
 #include "kernel/atomtext_private.h"
-#include "kernel/buffers_seams.h"
 #include "kernel/cformat.h"
 
 #include <cstring>
@@ -372,7 +372,7 @@ kiv_err atom_vsetformat(kiv_atom_long *ac, kiv_atom **av, const char *fmt, va_li
             void *obj = va_arg(ap, void *);
             kiv_atom_long n = 0;
             kiv_atom *v = nullptr;
-            if (kiv_attr_getvalueof_seam(obj, name, &n, &v) == KIV_ERR_NONE)
+            if (object_attr_getvalueof(obj, name, &n, &v) == KIV_ERR_NONE)
                 room.take(n, v);
             break;
         }

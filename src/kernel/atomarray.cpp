@@ -11,7 +11,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <cstdint>
 #include <mutex>
+#include <string>
+#include <vector>
 
 struct kiv_atomarray {
     kiv_object ob;
@@ -210,10 +213,12 @@ extern "C" KIV_EXPORT kiv_err atomarray_shift(kiv_atomarray *x, kiv_atom_long in
     return KIV_ERR_NONE;
 }
 
-extern "C" KIV_EXPORT void atomarray_clear(kiv_atomarray *x)
+extern "C" KIV_EXPORT kiv_err atomarray_clear(kiv_atomarray *x)
 {
-    if (x)
-        release(x);
+    if (!x)
+        return KIV_ERR_GENERIC;
+    release(x);
+    return KIV_ERR_NONE;
 }
 
 extern "C" KIV_EXPORT kiv_atom_long atomarray_getsize(kiv_atomarray *x)
@@ -226,10 +231,12 @@ extern "C" KIV_EXPORT kiv_atom_long atomarray_getflags(kiv_atomarray *x)
     return x ? x->flags : 0;
 }
 
-extern "C" KIV_EXPORT void atomarray_flags(kiv_atomarray *x, kiv_atom_long flags)
+extern "C" KIV_EXPORT kiv_err atomarray_flags(kiv_atomarray *x, kiv_atom_long flags)
 {
-    if (x)
-        x->flags = kiv_uint32(flags);
+    if (!x)
+        return KIV_ERR_GENERIC;
+    x->flags = kiv_uint32(flags);
+    return KIV_ERR_NONE;
 }
 
 extern "C" KIV_EXPORT kiv_atomarray *atomarray_duplicate(kiv_atomarray *x)
@@ -254,12 +261,135 @@ extern "C" KIV_EXPORT kiv_atomarray *atomarray_clone(kiv_atomarray *x)
     return y;
 }
 
-extern "C" KIV_EXPORT void atomarray_funall(kiv_atomarray *x, void (*fn)(kiv_atom *, void *), void *arg)
+extern "C" KIV_EXPORT kiv_err atomarray_funall(kiv_atomarray *x, void (*fn)(kiv_atom *, void *), void *arg)
 {
     if (!x || !fn)
-        return;
+        return KIV_ERR_GENERIC;
     for (kiv_uint32 i = 0; i < x->ac; i++)
         fn(x->av + i, arg);
+    return KIV_ERR_NONE;
+}
+
+// ---- the binary blob ----
+//
+// "kvab", a 32-bit count, then per atom its 16-bit type and value: whole
+// numbers and floats as 8 bytes, symbols as a 32-bit length and their text,
+// objects as the pointer and its live-object serial (so an object comes back
+// only while it is still that live object, which holds within one process).
+// In the machine's byte order.
+
+namespace {
+
+constexpr char kBlobMagic[4] = {'k', 'v', 'a', 'b'};
+
+template <class T>
+void put(std::string &out, T v)
+{
+    out.append(reinterpret_cast<const char *>(&v), sizeof v);
+}
+
+template <class T>
+bool take(const char *&p, const char *end, T *v)
+{
+    if (size_t(end - p) < sizeof(T))
+        return false;
+    std::memcpy(v, p, sizeof(T));
+    p += sizeof(T);
+    return true;
+}
+
+} // namespace
+
+extern "C" KIV_EXPORT kiv_err atomarray_serializeblob(kiv_atomarray *x, kiv_handle *h)
+{
+    if (!x || !h)
+        return KIV_ERR_GENERIC;
+    *h = nullptr;
+    std::string out(kBlobMagic, sizeof kBlobMagic);
+    put<kiv_uint32>(out, x->ac);
+    for (kiv_uint32 i = 0; i < x->ac; i++) {
+        const kiv_atom &a = x->av[i];
+        put<int16_t>(out, a.type);
+        switch (a.type) {
+        case KIV_A_SYM:
+        case KIV_A_DOLLSYM: {
+            const char *t = a.w.s && a.w.s->name ? a.w.s->name : "";
+            const kiv_uint32 n = kiv_uint32(std::strlen(t));
+            put<kiv_uint32>(out, n);
+            out.append(t, n);
+            break;
+        }
+        case KIV_A_OBJ:
+            put<uint64_t>(out, uint64_t(reinterpret_cast<uintptr_t>(a.w.o)));
+            put<uint64_t>(out, object_serial(a.w.o));
+            break;
+        case KIV_A_FLOAT:
+            put<double>(out, a.w.f);
+            break;
+        default:
+            put<int64_t>(out, a.w.l);
+            break;
+        }
+    }
+    *h = sysmem_newhandle(kiv_atom_long(out.size()));
+    if (!*h)
+        return KIV_ERR_OUT_OF_MEM;
+    std::memcpy((*h)->data, out.data(), out.size());
+    return KIV_ERR_NONE;
+}
+
+extern "C" KIV_EXPORT kiv_err atomarray_deserializeblob(kiv_atomarray *x, kiv_atom_long size, const char *data)
+{
+    if (!x || !data || size < kiv_atom_long(sizeof kBlobMagic + 4) || std::memcmp(data, kBlobMagic, 4))
+        return KIV_ERR_GENERIC;
+    const char *p = data + 4, *end = data + size;
+    kiv_uint32 n = 0;
+    // every atom takes at least 10 bytes: a count the bytes cannot hold is refused
+    if (!take(p, end, &n) || n > kiv_uint32((end - p) / 10))
+        return KIV_ERR_GENERIC;
+    std::vector<kiv_atom> atoms(n);
+    for (kiv_atom &a : atoms) {
+        int16_t type = 0;
+        if (!take(p, end, &type))
+            return KIV_ERR_GENERIC;
+        a.type = type;
+        switch (type) {
+        case KIV_A_SYM:
+        case KIV_A_DOLLSYM: {
+            kiv_uint32 len = 0;
+            if (!take(p, end, &len) || len > kiv_uint32(end - p))
+                return KIV_ERR_GENERIC;
+            a.w.s = gensym(std::string(p, len).c_str());
+            p += len;
+            break;
+        }
+        case KIV_A_OBJ: {
+            uint64_t ptr = 0, serial = 0;
+            if (!take(p, end, &ptr) || !take(p, end, &serial))
+                return KIV_ERR_GENERIC;
+            void *o = reinterpret_cast<void *>(uintptr_t(ptr));
+            a.w.o = serial && object_islive(o, serial) ? static_cast<kiv_object *>(o) : nullptr;
+            break;
+        }
+        case KIV_A_FLOAT:
+            if (!take(p, end, &a.w.f))
+                return KIV_ERR_GENERIC;
+            break;
+        case KIV_A_END:
+        case KIV_A_LONG:
+        case KIV_A_SEMI:
+        case KIV_A_COMMA:
+        case KIV_A_DOLLAR:
+            if (!take(p, end, &a.w.l))
+                return KIV_ERR_GENERIC;
+            break;
+        default:
+            return KIV_ERR_GENERIC; // no atom of that type
+        }
+    }
+    if (p != end)
+        return KIV_ERR_GENERIC;
+    return atomarray_setatoms(x, kiv_atom_long(n), atoms.data());
 }
 
 extern "C" KIV_EXPORT kiv_err cloneatoms(kiv_atom_long ac, const kiv_atom *av, kiv_atom_long *oc, kiv_atom **ov)
@@ -334,25 +464,13 @@ void *m_funall(kiv_atomarray *x, void (*fn)(kiv_atom *, void *), void *arg)
     atomarray_funall(x, fn, arg);
     return nullptr;
 }
-// The blob is the atoms as they are in memory: valid within this process only.
 void *m_serializeblob(kiv_atomarray *x, kiv_handle *h)
 {
-    if (!h)
-        return reinterpret_cast<void *>(kiv_ptr_int(-1));
-    *h = sysmem_newhandle(kiv_atom_long(x->ac) * kiv_atom_long(sizeof(kiv_atom)));
-    if (!*h)
-        return reinterpret_cast<void *>(kiv_ptr_int(-1));
-    if (x->ac)
-        std::memcpy((*h)->data, x->av, size_t(x->ac) * sizeof(kiv_atom));
-    return nullptr;
+    return reinterpret_cast<void *>(kiv_ptr_int(atomarray_serializeblob(x, h)));
 }
 void *m_deserializeblob(kiv_atomarray *x, kiv_atom_long size, const char *data)
 {
-    if (size < 0 || (size > 0 && !data))
-        return reinterpret_cast<void *>(kiv_ptr_int(-1));
-    const kiv_atom_long n = size / kiv_atom_long(sizeof(kiv_atom));
-    return reinterpret_cast<void *>(
-        kiv_ptr_int(atomarray_setatoms(x, n, reinterpret_cast<const kiv_atom *>(data))));
+    return reinterpret_cast<void *>(kiv_ptr_int(atomarray_deserializeblob(x, size, data)));
 }
 
 kiv_class *aa_class()

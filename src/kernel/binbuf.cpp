@@ -112,7 +112,7 @@ void float_totext(std::string &out, double f)
     char *point = std::strchr(buf, '.');
     if (point && std::fabs(f) >= 2.0) {
         if (float_text_roundartefact(point + 1))
-            float_text_incrementint(buf, sizeof buf, f < 0 ? -1 : 1);
+            float_text_incrementint_sized(buf, sizeof buf, f < 0 ? -1 : 1);
         point = std::strchr(buf, '.');
     }
     if (point) {
@@ -627,7 +627,7 @@ kiv_err add_text(kiv_binbuf *b, const char *text, kiv_atom_long len, bool keep_s
 
 } // namespace
 
-extern "C" KIV_EXPORT kiv_err binbuf_text(kiv_binbuf *b, const char *text, kiv_atom_long len)
+extern "C" KIV_EXPORT kiv_err binbuf_text_ptr(kiv_binbuf *b, const char *text, kiv_atom_long len)
 {
     if (!b)
         return 1;
@@ -635,11 +635,23 @@ extern "C" KIV_EXPORT kiv_err binbuf_text(kiv_binbuf *b, const char *text, kiv_a
     return add_text(b, text, len, true);
 }
 
-extern "C" KIV_EXPORT kiv_err binbuf_addtext(kiv_binbuf *b, const char *text, kiv_atom_long len)
+extern "C" KIV_EXPORT kiv_err binbuf_addtext_ptr(kiv_binbuf *b, const char *text, kiv_atom_long len)
 {
     if (!b)
         return 1;
     return add_text(b, text, len, false);
+}
+
+extern "C" KIV_EXPORT kiv_err binbuf_text(kiv_binbuf *b, char **texthandle, kiv_atom_long len)
+{
+    const char *text = texthandle ? *texthandle : nullptr;
+    return binbuf_text_ptr(b, text, text ? len : 0);
+}
+
+extern "C" KIV_EXPORT kiv_err binbuf_addtext(kiv_binbuf *b, char **texthandle, kiv_atom_long len)
+{
+    const char *text = texthandle ? *texthandle : nullptr;
+    return binbuf_addtext_ptr(b, text, text ? len : 0);
 }
 
 extern "C" KIV_EXPORT kiv_err binbuf_gethandle(kiv_binbuf *b, kiv_handle *h, kiv_atom_long *count, kiv_symbol *s)

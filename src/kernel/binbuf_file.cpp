@@ -414,7 +414,7 @@ extern "C" KIV_EXPORT kiv_err binbuf_read(kiv_binbuf *b, const char *name, short
             post_warning("%s: too large for binbuf to handle, truncating", name);
             size = kMaxTextFile;
         }
-        err = binbuf_text(b, h->data, size);
+        err = binbuf_text(b, &h->data, size);
         sysmem_freehandle(h);
         if (err) {
             error("%s: can't load, out of memory", name);

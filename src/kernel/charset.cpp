@@ -629,31 +629,57 @@ extern "C" KIV_EXPORT kiv_atom_long charset_utf8_count(const char *text, kiv_ato
     return chars;
 }
 
-extern "C" KIV_EXPORT char *charset_utf8_offset(char *text, kiv_atom_long n, kiv_atom_long *byteoffset)
+namespace {
+
+// n characters from p: forward stopping at the NUL; backward one byte, then
+// over at most three continuation bytes, never before start (null: no bound).
+unsigned char *utf8_step(unsigned char *start, unsigned char *p, kiv_int32 n)
 {
-    if (byteoffset)
-        *byteoffset = 0;
-    if (!text)
-        return nullptr;
-    auto *p = reinterpret_cast<unsigned char *>(text);
     if (n > 0) {
-        for (kiv_atom_long c = 0; c < n && *p; c++) {
+        for (kiv_int32 c = 0; c < n && *p; c++) {
             const int len = utf8_seqlen(*p);
             int k = 1;
             while (k < len && p[k])
                 k++;
             p += k;
         }
-    } else {
-        for (kiv_atom_long c = 0; c < -n; c++) {
-            p--;
-            while ((*p & 0xC0) == 0x80)
-                p--;
-        }
+        return p;
     }
+    for (int64_t c = 0; c < -int64_t(n); c++) {
+        if (start && p <= start)
+            break;
+        p--;
+        for (int k = 0; k < 3 && (*p & 0xC0) == 0x80 && (!start || p > start); k++)
+            p--;
+    }
+    return p;
+}
+
+char *utf8_offset(char *start, char *text, kiv_int32 n, kiv_atom_long *byteoffset)
+{
+    if (byteoffset)
+        *byteoffset = 0;
+    if (!text)
+        return nullptr;
+    auto *p = utf8_step(reinterpret_cast<unsigned char *>(start), reinterpret_cast<unsigned char *>(text), n);
     if (byteoffset)
         *byteoffset = reinterpret_cast<char *>(p) - text;
     return reinterpret_cast<char *>(p);
+}
+
+} // namespace
+
+extern "C" KIV_EXPORT char *charset_utf8_offset(char *text, kiv_int32 n, kiv_atom_long *byteoffset)
+{
+    return utf8_offset(nullptr, text, n, byteoffset);
+}
+
+extern "C" KIV_EXPORT char *charset_utf8_offset_bounded(char *start, char *text, kiv_int32 n,
+                                                       kiv_atom_long *byteoffset)
+{
+    if (start && text && text < start)
+        text = start;
+    return utf8_offset(start ? start : text, text, n, byteoffset);
 }
 
 extern "C" KIV_EXPORT kiv_err charset_urlencode_sized(const char *src, char *dst, size_t size)

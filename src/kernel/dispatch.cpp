@@ -17,6 +17,7 @@
 #include "kernel/pending.h"
 #include "kernel/trqlib.h"
 #include "kernel/typedcall.h"
+#include "kernel/varwords.h"
 
 #include <cmath>
 #include <cstdio>
@@ -369,6 +370,15 @@ kiv_messlist *typedmess_imp(void *x, kiv_symbol *s, int complain)
     return find_entry(x, s, complain ? Complain::Early : Complain::AtEnd);
 }
 
+namespace {
+
+// The call step of typedmess_fun. newrecv: the entry is a constructor called
+// as the new-object receiver calls it (no object argument; the result is kept
+// as the newest object).
+void *call_entry(void *x, bool newrecv, kiv_messlist *m, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+
+} // namespace
+
 void *typedmess_fun(void *x, kiv_messlist *m, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av)
 {
     if (!m || !m->m_fun)
@@ -388,7 +398,22 @@ void *typedmess_fun(void *x, kiv_messlist *m, kiv_symbol *s, kiv_atom_long ac, k
             av = &refatom;
         }
     }
-    bool newrecv = is_newobj_receiver(x);
+    return call_entry(x, is_newobj_receiver(x), m, s, ac, av);
+}
+
+void *typedmess_new(kiv_messlist *ctor, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av)
+{
+    if (!ctor || !ctor->m_fun)
+        return nullptr;
+    if (!av || ac < 0)
+        ac = 0;
+    return call_entry(kernel_newobj_receiver(), true, ctor, s, ac, av);
+}
+
+namespace {
+
+void *call_entry(void *x, bool newrecv, kiv_messlist *m, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av)
+{
     if (is_untyped_code(m->m_type[0])) {
         if (newrecv) {
             void *r = fn_as<gimme_new_fn>(m->m_fun)(s, ac, av);
@@ -423,6 +448,8 @@ void *typedmess_fun(void *x, kiv_messlist *m, kiv_symbol *s, kiv_atom_long ac, k
     }
     return result;
 }
+
+} // namespace
 
 extern "C" KIV_EXPORT void *typedmess(void *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av)
 {
@@ -502,6 +529,16 @@ extern "C" KIV_EXPORT void *object_method_pad(void *x, kiv_symbol *s, void *p1, 
                                               void *p5, void *p6, void *p7, void *p8, ...)
 {
     return object_method_imp(x, s, p1, p2, p3, p4, p5, p6, p7, p8);
+}
+
+extern "C" KIV_EXPORT void *(object_method)(void *x, kiv_symbol *s, ...)
+{
+    void *w[kiv::kVarWords];
+    va_list ap;
+    va_start(ap, s);
+    kiv::read_varwords(ap, w, kiv::kVarWords);
+    va_end(ap);
+    return object_method_imp(x, s, w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
 }
 
 // ---- lookups ----

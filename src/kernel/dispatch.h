@@ -11,3 +11,8 @@ kiv_messlist *typedmess_imp(void *x, kiv_symbol *s, int complain);
 // Converts the atoms by the entry's codes and calls it; the method's result,
 // or null when nothing was called.
 void *typedmess_fun(void *x, kiv_messlist *m, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+// The new-object dispatch of a constructor entry: the atoms converted by its
+// codes and the constructor called without an object argument (a gimme
+// constructor gets s, the count and the atoms); the result is also kept as
+// the newest object. Works before the new-object receiver is bound.
+void *typedmess_new(kiv_messlist *ctor, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);

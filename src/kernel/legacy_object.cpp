@@ -1,7 +1,10 @@
 // The legacy object interface: event numbers, times, object creation through
 // message lists and the new-object table, the version word and symobject.
+#include <kiv/kiv_clock.h>
 #include <kiv/kiv_legacy.h>
 #include <kiv/kiv_linklist.h>
+#include <kiv/kiv_path.h>
+#include <kiv/kiv_sched.h>
 #include <kiv/kiv_systhread.h>
 #include <kiv/kiv_systime.h>
 
@@ -9,6 +12,7 @@
 #include "kernel/kernel_syms.h"
 
 #include <atomic>
+#include <cstdint>
 
 namespace {
 
@@ -42,25 +46,66 @@ extern "C" KIV_EXPORT kiv_symbol *evnum_incr(void)
     return empty;
 }
 
-// Scheduler times come from the scheduler's part; until then the system timer.
+namespace {
+
+// A time in milliseconds cut to 32 bits (its low half, NaN and the far
+// outside of the 64-bit range giving 0).
+kiv_int32 cut32(double ms)
+{
+    if (!(ms > -9.2e18 && ms < 9.2e18))
+        return 0;
+    return kiv_int32(uint32_t(uint64_t(int64_t(ms))));
+}
+
+} // namespace
+
 extern "C" KIV_EXPORT kiv_int32 gettime(void)
 {
-    return kiv_int32(kiv_atom_long(systimer_gettime()));
+    return cut32(sched_gettime_current());
 }
 
 extern "C" KIV_EXPORT kiv_int32 getschedtime(void)
 {
-    return gettime();
+    return cut32(sched_gettime_current());
 }
 
 extern "C" KIV_EXPORT kiv_int32 getexttime(void)
 {
-    return gettime();
+    return cut32(scheduler_getexttime(scheduler_get()));
 }
 
-extern "C" KIV_EXPORT double gettime_forobject(void *)
+extern "C" KIV_EXPORT double gettime_forobject(void *x)
 {
-    return systimer_gettime();
+    double t = 0;
+    scheduler_gettime(scheduler_fromobject(x), &t);
+    return t;
+}
+
+extern "C" KIV_EXPORT void clock_xset(kiv_clock *c, kiv_int32 time)
+{
+    if (!c)
+        return;
+    // the time is cut to 32 bits as gettime gives it: the absolute time with
+    // these low bits that lies nearest the scheduler's time now
+    double now = 0;
+    scheduler_gettime(clock_getscheduler(c), &now);
+    const int64_t n = now > 0 && now < 9.2e18 ? int64_t(now) : 0;
+    int64_t t = (n & ~int64_t(0xFFFFFFFF)) | int64_t(uint32_t(time));
+    if (t - n > (int64_t(1) << 31))
+        t -= int64_t(1) << 32;
+    else if (n - t > (int64_t(1) << 31))
+        t += int64_t(1) << 32;
+    clock_insert(c, double(t), 0.0);
+}
+
+extern "C" KIV_EXPORT void clock_xdelay(kiv_clock *c, kiv_int32 delay)
+{
+    clock_fdelay2(c, delay < 0 ? 0.0 : double(delay), 0.0);
+}
+
+extern "C" KIV_EXPORT void clock_xunset(kiv_clock *c)
+{
+    clock_unset(c);
 }
 
 extern "C" KIV_EXPORT kiv_int32 clock_getextfmt(void)
@@ -75,7 +120,7 @@ extern "C" KIV_EXPORT kiv_int32 lockout_set(kiv_int32)
 
 extern "C" KIV_EXPORT short defvolume(void)
 {
-    return 0; // the default path list belongs to the search path
+    return path_getdefault();
 }
 
 extern "C" KIV_EXPORT void *newobject(kiv_messlist *messlist)

@@ -12,6 +12,7 @@
 #include "kernel/kernel_syms.h"
 #include "kernel/objlive.h"
 #include "kernel/pending.h"
+#include "kernel/varwords.h"
 #include "params/params.h"
 
 #include <algorithm>
@@ -96,6 +97,16 @@ extern "C" KIV_EXPORT void *object_new_pad(kiv_symbol *name_space, kiv_symbol *c
                                            void *p8, ...)
 {
     return object_new_imp(name_space, classname, p1, p2, p3, p4, p5, p6, p7, p8);
+}
+
+extern "C" KIV_EXPORT void *(object_new)(kiv_symbol *name_space, kiv_symbol *classname, ...)
+{
+    void *w[kiv::kVarWords];
+    va_list ap;
+    va_start(ap, classname);
+    kiv::read_varwords(ap, w, kiv::kVarWords);
+    va_end(ap);
+    return object_new_imp(name_space, classname, w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
 }
 
 extern "C" KIV_EXPORT kiv_err object_free(void *x)

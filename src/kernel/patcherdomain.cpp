@@ -1,6 +1,7 @@
 // Patcher domains: class set-up and the inlet and outlet arrays of domain
 // objects. The graph half waits for patchers (see the report of seams).
 #include <kiv/kiv_patcherdomain.h>
+#include <kiv/kiv_proxy.h>
 
 #include <kiv/kiv_inlet.h>
 #include <kiv/kiv_notify.h>
@@ -10,7 +11,6 @@
 
 #include "kernel/class_private.h"
 #include "kernel/kernel_syms.h"
-#include "kernel/patcherdomain_seams.h"
 
 #include <cstring>
 
@@ -29,19 +29,18 @@ void delete_outlets(void *x, kiv_atom_long from, kiv_atom_long to)
             outlet_delete(o);
 }
 
-void *make_proxy_record(void *x, kiv_atom_long number, long *location, bool append)
+void *make_proxy_record(void *x, kiv_atom_long number, kiv_int32 *location, bool append)
 {
-    void *p = kiv_proxy_new_seam(x, number, location);
+    auto *p = static_cast<kiv_proxy *>(proxy_new_internal(x, kiv_int32(number), location));
     if (!p)
         return nullptr;
-    void *r = append ? inlet_append(x, p, nullptr, nullptr) : inlet4(x, p, nullptr, nullptr);
-    *kiv_proxy_word12_seam(p) = r;
+    p->inlet = append ? inlet_append(x, p, nullptr, nullptr) : inlet4(x, p, nullptr, nullptr);
     return p;
 }
 
 void free_proxy(void *p)
 {
-    if (void *r = *kiv_proxy_word12_seam(p))
+    if (void *r = static_cast<kiv_proxy *>(p)->inlet)
         inlet_delete(r);
     freeobject(p);
 }
@@ -58,7 +57,7 @@ extern "C" KIV_EXPORT kiv_err patcherdomain_class_register(kiv_symbol *registry,
     return 0;
 }
 
-extern "C" KIV_EXPORT kiv_class *patcherdomain_namespace_init(kiv_symbol *registry, void *arg)
+extern "C" KIV_EXPORT void *patcherdomain_namespace_init(kiv_symbol *registry, void *arg)
 {
     kiv_symbol *factory = gensym("jpatcher_classfactory");
     if (arg && !object_findregistered(factory, registry)) {
@@ -73,8 +72,8 @@ extern "C" KIV_EXPORT kiv_class *patcherdomain_namespace_init(kiv_symbol *regist
     if (kiv_class *c = class_getifloaded(registry, newobj))
         return c;
     class_copy(ksyms().box, newobj, registry, newobj);
-    class_copy(ksyms().box, gensym("comment"), registry, gensym("comment"));
-    return class_getifloaded(registry, newobj);
+    const kiv_err last = class_copy(ksyms().box, gensym("comment"), registry, gensym("comment"));
+    return reinterpret_cast<void *>(kiv_ptr_int(last));
 }
 
 extern "C" KIV_EXPORT void patcherdomain_makeoutlets(void *x, kiv_atom_long n, void ***array, const char *type_name)
@@ -129,7 +128,7 @@ extern "C" KIV_EXPORT void patcherdomain_freeoutlets(void *, void **array)
         sysmem_freeptr(array);
 }
 
-extern "C" KIV_EXPORT void patcherdomain_makeinlets(void *x, kiv_atom_long n, void ***array, long *location)
+extern "C" KIV_EXPORT void patcherdomain_makeinlets(void *x, kiv_atom_long n, void ***array, kiv_int32 *location)
 {
     if (!array)
         return;

@@ -132,7 +132,7 @@ extern "C" KIV_EXPORT kiv_atom_long post_relaymessage(void *x, const char *text,
         n = 1;
     }
     kiv_atom_long got = 0;
-    atoms_fromtext(text ? text : "", max - n, &got, out + n);
+    atoms_fromtext_sized(text ? text : "", max - n, &got, out + n);
     return n + got;
 }
 
@@ -211,7 +211,7 @@ extern "C" KIV_EXPORT void postatom(const kiv_atom *a)
 {
     char buf[kLineSize];
     buf[0] = '\0';
-    postatom_imp(a, buf, sizeof buf);
+    postatom_imp_sized(a, buf, sizeof buf);
     if (buf[0])
         post_text(nullptr, KIV_POST_KIND_POST, buf);
 }

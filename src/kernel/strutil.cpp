@@ -3,7 +3,7 @@
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 
-#include "kernel/buffers_seams.h"
+#include <kiv/kiv_path.h>
 #include "kernel/cformat.h"
 
 #include <algorithm>
@@ -146,16 +146,19 @@ extern "C" KIV_EXPORT kiv_symbol *symbol_unquote(kiv_symbol *s)
 
 extern "C" KIV_EXPORT int semver_checknewer(const char *a, const char *b)
 {
-    KivSemver va, vb;
-    if (!kiv_semver_parse_seam(a, &va) || !kiv_semver_parse_seam(b, &vb))
+    kiv_semver va, vb;
+    if (semver_parse(a, &va) != KIV_ERR_NONE || semver_parse(b, &vb) != KIV_ERR_NONE)
         return 0;
-    const int64_t pa[3] = {va.major, va.minor, va.patch}, pb[3] = {vb.major, vb.minor, vb.patch};
+    const kiv_int32 pa[3] = {va.major, va.minor, va.patch}, pb[3] = {vb.major, vb.minor, vb.patch};
     for (int i = 0; i < 3; i++)
         if (pa[i] != pb[i])
             return pb[i] > pa[i] ? 1 : -1;
-    int c = kiv_semver_compare_strings_seam(va.pre, vb.pre, true);
-    if (!c)
-        c = kiv_semver_compare_strings_seam(va.build, vb.build, false);
+    // an absent pre-release is a release, above any pre-release; builds decide
+    // only when both versions carry one
+    int c = semver_compare_strings(va.has_prerelease ? va.prerelease : nullptr,
+                                   vb.has_prerelease ? vb.prerelease : nullptr);
+    if (!c && va.has_build && vb.has_build)
+        c = semver_compare_strings(va.build, vb.build);
     // c compares a with b; b newer means a sorts first
     return c < 0 ? 1 : c > 0 ? -1 : 0;
 }

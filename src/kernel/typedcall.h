@@ -2,6 +2,7 @@
 // integers, symbols and objects as words, floats as doubles.
 #pragma once
 
+#include <kiv/kiv_typedcall.h>
 #include <kiv/kiv_types.h>
 
 // One hexadecimal digit per argument, the first in the lowest digit: 2 for a
@@ -12,12 +13,6 @@ kiv_uint32 typedcall_pattern(kiv_atom_long count, const kiv_atom *av);
 bool typedcall_supported(kiv_uint32 pattern);
 
 KIV_BEGIN_DECLS
-
-// fn(x, a1, ..., an) and fn(a1, ..., an). An unsupported pattern posts
-// "%s: %d: unknown argument combination" and calls nothing (result 0).
-KIV_EXPORT void *typedcall_object(kiv_method fn, void *x, kiv_symbol *s, kiv_atom_long count,
-                                  const kiv_atom *av);
-KIV_EXPORT void *typedcall_new(kiv_method fn, kiv_symbol *s, kiv_atom_long count, const kiv_atom *av);
 
 // The same calls through libffi with the exact prototype of the pattern: the
 // portable path, and the reference the register shapes are checked against.

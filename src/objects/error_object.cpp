@@ -1,14 +1,18 @@
 // The error relay and the "error" box.
 //
 // Subscribers are kept with the serial of the live object they were, so the
-// relay never calls a freed one: a dead entry is skipped and dropped. The walk
-// holds the list's lock, which is recursive: a subscriber may unsubscribe
-// (itself or another) from inside its own call, and an error posted from
-// inside a call is relayed in turn. Other threads wait, so a subscriber freed
-// on another thread is never called half-way through its free. The walk finds
-// each next entry by its sequence number, never by a position kept across a
-// call, so a list changed by a call is walked on from where it was; entries
-// added during a walk wait for the next message.
+// relay never calls a freed one: a dead entry is skipped and dropped. The
+// list's own lock is held only to read or change the list, never while a
+// subscriber runs: a relay copies the entries, then before each call checks
+// that the entry is still listed and its object live, and calls it with the
+// list unlocked. Each relay runs its calls inside the global critical
+// section, which error_unsubscribe also enters and which freeobject holds
+// while it frees a box: so an unsubscribed object is never called after
+// error_unsubscribe returns, a subscriber's free never overlaps a call to
+// it, and every subscriber sees the messages of concurrent relays in one
+// order. The section is recursive: a subscriber may post, subscribe or
+// unsubscribe from inside its call. Entries added during a relay wait for
+// the next message.
 #include <kiv/kiv_error.h>
 
 #include <kiv/kiv_atom.h>
@@ -16,6 +20,7 @@
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_outlet.h>
 #include <kiv/kiv_symbol.h>
+#include <kiv/kiv_systhread.h>
 
 #include "kernel/class_private.h"
 #include "kernel/kernel_syms.h"
@@ -38,7 +43,7 @@ struct Subscriber {
 
 // Made on first use and never freed, so posts during exit still find it.
 struct Subscribers {
-    std::recursive_mutex lock;
+    std::mutex lock; // the list only
     std::vector<Subscriber> list; // ascending seq
     uint64_t next_seq = 1;
     std::atomic<size_t> count{0};
@@ -71,15 +76,24 @@ kiv_atom_long build_message(void *x, const char *text, kiv_atom *av)
         n = 1;
     }
     kiv_atom_long got = 0;
-    atoms_fromtext(text ? text : "", kErrorRelayAtoms - n, &got, av + n);
+    atoms_fromtext_sized(text ? text : "", kErrorRelayAtoms - n, &got, av + n);
     return n + got;
 }
 
-std::vector<Subscriber>::iterator after_seq(std::vector<Subscriber> &l, uint64_t seq)
+// The entry of a sequence number, when it is still listed.
+std::vector<Subscriber>::iterator find_seq(std::vector<Subscriber> &l, uint64_t seq)
 {
-    return std::upper_bound(l.begin(), l.end(), seq,
-                            [](uint64_t s, const Subscriber &e) { return s < e.seq; });
+    auto it = std::lower_bound(l.begin(), l.end(), seq, [](const Subscriber &e, uint64_t s) { return e.seq < s; });
+    return it != l.end() && it->seq == seq ? it : l.end();
 }
+
+// The global critical section, entered for the life of the guard.
+struct GlobalSection {
+    GlobalSection() { critical_enter(nullptr); }
+    ~GlobalSection() { critical_exit(nullptr); }
+    GlobalSection(const GlobalSection &) = delete;
+    GlobalSection &operator=(const GlobalSection &) = delete;
+};
 
 // ---- the "error" box ----
 
@@ -151,7 +165,7 @@ extern "C" KIV_EXPORT kiv_atom_long error_subscribe(void *x)
     if (!serial)
         return -1;
     Subscribers &s = subs();
-    std::lock_guard<std::recursive_mutex> lk(s.lock);
+    std::lock_guard<std::mutex> lk(s.lock);
     s.list.push_back({x, serial, s.next_seq++});
     s.count.store(s.list.size());
     return kiv_atom_long(s.list.size());
@@ -163,7 +177,8 @@ extern "C" KIV_EXPORT void error_unsubscribe(void *x)
         return;
     uint64_t serial = object_serial(x);
     Subscribers &s = subs();
-    std::lock_guard<std::recursive_mutex> lk(s.lock);
+    GlobalSection in_section; // waits for a relay that is calling out
+    std::lock_guard<std::mutex> lk(s.lock);
     // The live object's own entry; for a freed pointer, any entry of it.
     auto it = std::find_if(s.list.begin(), s.list.end(), [&](const Subscriber &e) {
         return e.object == x && (!serial || e.serial == serial);
@@ -182,29 +197,35 @@ extern "C" KIV_EXPORT void error_relay(void *x, void *, kiv_symbol *selector, co
     kiv_symbol *sel = selector ? selector : gensym("error");
     kiv_atom av[kErrorRelayAtoms];
     kiv_atom_long ac = build_message(x, text, av);
-    std::lock_guard<std::recursive_mutex> lk(s.lock);
-    const uint64_t end = s.next_seq;
-    uint64_t at = 0;
-    for (;;) {
-        auto it = after_seq(s.list, at);
-        if (it == s.list.end() || it->seq >= end)
-            break;
-        Subscriber e = *it;
-        at = e.seq;
-        if (!object_islive(e.object, e.serial)) {
-            s.list.erase(it);
-            s.count.store(s.list.size());
-            continue;
+    GlobalSection in_section;
+    std::vector<Subscriber> now;
+    {
+        std::lock_guard<std::mutex> lk(s.lock);
+        now = s.list;
+    }
+    for (const Subscriber &e : now) {
+        {
+            std::lock_guard<std::mutex> lk(s.lock);
+            auto it = find_seq(s.list, e.seq);
+            if (it == s.list.end())
+                continue; // unsubscribed by an earlier call
+            if (!object_islive(e.object, e.serial)) {
+                s.list.erase(it);
+                s.count.store(s.list.size());
+                continue;
+            }
         }
         kiv_atom rv;
-        object_method_typed(e.object, sel, ac, av, &rv);
+        kiv_atom copy[kErrorRelayAtoms];
+        std::copy(av, av + ac, copy); // a subscriber may change the atoms it gets
+        object_method_typed(e.object, sel, ac, copy, &rv);
     }
 }
 
 extern "C" KIV_EXPORT kiv_atom_long error_subscriber_entries(void)
 {
     Subscribers &s = subs();
-    std::lock_guard<std::recursive_mutex> lk(s.lock);
+    std::lock_guard<std::mutex> lk(s.lock);
     return kiv_atom_long(s.list.size());
 }
 

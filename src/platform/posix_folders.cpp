@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -68,6 +69,28 @@ std::string folder_shared_data()
         std::string d = list.substr(start, end - start);
         if (!d.empty() && d[0] == '/' && file_stat(d + "/" + kAppFolder).is_dir)
             return d + "/" + kAppFolder;
+        start = end + 1;
+    }
+    return {};
+}
+
+std::string folder_home()
+{
+    return home();
+}
+
+std::string folder_shared_base()
+{
+    const char *dirs = std::getenv("XDG_DATA_DIRS");
+    std::string list = (dirs && *dirs) ? dirs : "/usr/local/share:/usr/share";
+    size_t start = 0;
+    while (start <= list.size()) {
+        size_t end = list.find(':', start);
+        if (end == std::string::npos)
+            end = list.size();
+        std::string d = list.substr(start, end - start);
+        if (!d.empty() && d[0] == '/' && file_stat(d).is_dir)
+            return d;
         start = end + 1;
     }
     return {};
@@ -209,6 +232,92 @@ bool file_copy(const std::string &from, const std::string &to)
     if (::close(out) != 0)
         ok = false;
     return ok;
+}
+
+bool file_set_mtime(const std::string &path, int64_t mtime)
+{
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT; // the access time stays
+    times[1].tv_sec = time_t(mtime);
+    times[1].tv_nsec = 0;
+    return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+}
+
+bool entry_is_link(const std::string &path)
+{
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+namespace {
+
+int remove_entry(const char *path, const struct stat *, int, struct FTW *)
+{
+    return ::remove(path) == 0 ? 0 : -1;
+}
+
+} // namespace
+
+bool folder_remove_tree(const std::string &path)
+{
+    if (path.empty() || path == "/")
+        return false;
+    // depth first, links removed as links and never followed
+    return ::nftw(path.c_str(), remove_entry, 32, FTW_DEPTH | FTW_PHYS) == 0;
+}
+
+namespace {
+
+bool copy_tree(const std::string &from, const std::string &to, int depth)
+{
+    if (depth > 256 || ::mkdir(to.c_str(), 0777) != 0)
+        return false;
+    DIR *d = ::opendir(from.c_str());
+    if (!d)
+        return false;
+    bool ok = true;
+    while (struct dirent *e = ::readdir(d)) {
+        if (!std::strcmp(e->d_name, ".") || !std::strcmp(e->d_name, ".."))
+            continue;
+        const std::string src = from + "/" + e->d_name, dst = to + "/" + e->d_name;
+        struct stat st;
+        if (::lstat(src.c_str(), &st) != 0) {
+            ok = false;
+            continue;
+        }
+        if (S_ISLNK(st.st_mode)) {
+            char target[PATH_MAX];
+            ssize_t n = ::readlink(src.c_str(), target, sizeof target - 1);
+            if (n < 0) {
+                ok = false;
+                continue;
+            }
+            target[n] = '\0';
+            ok = ::symlink(target, dst.c_str()) == 0 && ok;
+        } else if (S_ISDIR(st.st_mode)) {
+            ok = copy_tree(src, dst, depth + 1) && ok;
+        } else if (S_ISREG(st.st_mode)) {
+            ok = file_copy(src, dst) && ok;
+        }
+    }
+    ::closedir(d);
+    return ok;
+}
+
+} // namespace
+
+bool folder_copy_tree(const std::string &from, const std::string &to)
+{
+    const std::string a = path_real(from);
+    if (a.empty() || !file_stat(a).is_dir || file_stat(to).exists)
+        return false;
+    // a copy into the folder itself would never end
+    size_t slash = to.rfind('/');
+    const std::string parent = slash == std::string::npos ? std::string() : path_real(slash ? to.substr(0, slash) : "/");
+    if (parent.empty() || parent == a || parent.compare(0, a.size() + 1, a + "/") == 0)
+        return false;
+    return copy_tree(a, to, 0);
 }
 
 }  // namespace kiv::plat

@@ -20,6 +20,10 @@ KIV_EXPORT std::string folder_user_documents();
 std::string folder_user_desktop();
 // The shared data folder of every user (/usr/share/Kiv or $XDG_DATA_DIRS), empty when missing.
 std::string folder_shared_data();
+// The first existing folder of $XDG_DATA_DIRS (/usr/local/share, /usr/share), empty when none.
+std::string folder_shared_base();
+// The user's home folder ($HOME).
+std::string folder_home();
 // The folder of the running program, empty when it cannot be read.
 KIV_EXPORT std::string folder_executable();
 // $TMPDIR, else /tmp.
@@ -50,5 +54,14 @@ std::string folder_current();
 bool file_remove(const std::string &path);
 bool file_rename(const std::string &from, const std::string &to);
 bool file_copy(const std::string &from, const std::string &to);
+// Sets the modification time (seconds since 1970) of a file or folder.
+bool file_set_mtime(const std::string &path, int64_t mtime);
+// True when the name is an existing entry that is not a symbolic link to elsewhere.
+bool entry_is_link(const std::string &path);
+// Removes a folder with everything in it, never following symbolic links.
+bool folder_remove_tree(const std::string &path);
+// Copies a folder with everything in it into a new folder `to` (which must
+// not exist yet and must not lie inside `from`); symbolic links are copied as links.
+bool folder_copy_tree(const std::string &from, const std::string &to);
 
 }  // namespace kiv::plat

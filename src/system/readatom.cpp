@@ -258,7 +258,7 @@ extern "C" KIV_EXPORT int float_text_roundartefact(char *d)
     return 0;
 }
 
-extern "C" KIV_EXPORT kiv_err float_text_incrementint(char *text, size_t size, int sign)
+extern "C" KIV_EXPORT kiv_err float_text_incrementint_sized(char *text, size_t size, int sign)
 {
     (void)sign; // the magnitude grows the same way for either sign
     if (!text || size == 0)
@@ -289,4 +289,10 @@ extern "C" KIV_EXPORT kiv_err float_text_incrementint(char *text, size_t size, i
     for (size_t j = k; j < end; j++)
         text[j] = '0';
     return KIV_ERR_NONE;
+}
+
+extern "C" KIV_EXPORT kiv_err float_text_incrementint(char *text, int sign)
+{
+    // the caller's buffer holds one more character than the text
+    return float_text_incrementint_sized(text, text ? std::strlen(text) + 2 : 0, sign);
 }

@@ -6,6 +6,7 @@
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_dictionary.h>
 #include <kiv/kiv_object.h>
+#include <kiv/kiv_path.h>
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysinfo.h>
@@ -13,6 +14,7 @@
 #include <kiv/kiv_translation.h>
 
 #include "kernel/charset_internal.h"
+#include "kernel/post_internal.h"
 #include "platform/posix_folders.h"
 #include "system/translation_internal.h"
 
@@ -264,6 +266,8 @@ bool is_translation_file(const std::string &name)
     return name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0;
 }
 
+kiv_err load_file(const char *path);
+
 void load_files(const Record &r)
 {
     std::vector<kiv::plat::DirEntry> entries;
@@ -271,7 +275,7 @@ void load_files(const Record &r)
         return;
     for (const auto &e : entries)
         if (!e.is_dir && is_translation_file(e.name))
-            translation_loadfile((r.folder + "/" + e.name).c_str());
+            load_file((r.folder + "/" + e.name).c_str());
 }
 
 int find_record(kiv_symbol *name)
@@ -519,7 +523,9 @@ extern "C" KIV_EXPORT void translation_parse_text(const char *text)
     }
 }
 
-extern "C" KIV_EXPORT kiv_err translation_loadfile(const char *path)
+namespace {
+
+kiv_err load_file(const char *path)
 {
     if (!path)
         return KIV_ERR_GENERIC;
@@ -533,6 +539,16 @@ extern "C" KIV_EXPORT kiv_err translation_loadfile(const char *path)
     else
         translation_parse_text(text.c_str());
     return KIV_ERR_NONE;
+}
+
+} // namespace
+
+extern "C" KIV_EXPORT kiv_err translation_loadfile(const char *name, short path)
+{
+    char full[KIV_PATH_MAX];
+    if (!name || path_topathname(path, name, full) != KIV_ERR_NONE)
+        return KIV_ERR_GENERIC;
+    return load_file(full);
 }
 
 // ---- start-up, choice and queries ----
@@ -670,19 +686,28 @@ extern "C" KIV_EXPORT kiv_err translation_set(kiv_symbol *name)
     return KIV_ERR_NONE;
 }
 
-extern "C" KIV_EXPORT char *translation_nativename(const char *code)
+extern "C" KIV_EXPORT kiv_err translation_nativename_sized(const char *code, char *text, size_t size)
 {
-    const char *native = sysinfo_languagename(code);
+    if (!text || size == 0)
+        return KIV_ERR_GENERIC;
+    text[0] = '\0';
+    const char *native = code ? sysinfo_languagename(code) : nullptr;
     if (!native)
-        return nullptr;
+        return KIV_ERR_GENERIC;
     size_t n = std::strlen(native);
-    auto *out = static_cast<char *>(sysmem_newptr(kiv_atom_long(n + 1)));
-    if (out)
-        std::memcpy(out, native, n + 1);
-    return out;
+    if (n >= size)
+        n = kiv_utf8_cutlength(native, size - 1);
+    std::memcpy(text, native, n);
+    text[n] = '\0';
+    return KIV_ERR_NONE;
 }
 
-extern "C" KIV_EXPORT void translation_userlanguage(char **code, char **name)
+extern "C" KIV_EXPORT kiv_err translation_nativename(const char *code, char *text)
+{
+    return translation_nativename_sized(code, text, KIV_TRANSLATION_NAME_MAX);
+}
+
+extern "C" KIV_EXPORT void translation_userlanguage(char **code, char *name)
 {
     const char *c = sysinfo_getuserlanguage()->name;
     if (code) {
@@ -692,7 +717,7 @@ extern "C" KIV_EXPORT void translation_userlanguage(char **code, char **name)
             std::memcpy(*code, c, n + 1);
     }
     if (name)
-        *name = translation_nativename(c);
+        translation_nativename(c, name);
 }
 
 extern "C" KIV_EXPORT char *translation_enumvals(void)

@@ -124,6 +124,56 @@ TEST(Atomarray, MethodsByName)
     freeobject(y);
 }
 
+TEST(Atomarray, BlobsRoundTripAndRefuseDamage)
+{
+    kivtest::ensure_kernel();
+    kiv_string *str = string_new("kept");
+    kiv_atom o;
+    atom_setobj(&o, str);
+    std::vector<kiv_atom> v = {L(-7), F(2.5), S("word with space"), S(""), o, T(KIV_A_SEMI), T(KIV_A_DOLLAR, 3)};
+    kiv_atomarray *x = atomarray_new(kiv_atom_long(v.size()), v.data());
+    kiv_handle h = nullptr;
+    ASSERT_EQ(atomarray_serializeblob(x, &h), 0);
+    ASSERT_NE(h, nullptr);
+    const std::string blob(h->data, size_t(sysmem_handlesize(h)));
+    sysmem_freehandle(h);
+
+    kiv_atomarray *y = atomarray_new(0, nullptr);
+    ASSERT_EQ(atomarray_deserializeblob(y, kiv_atom_long(blob.size()), blob.data()), 0);
+    EXPECT_TRUE(same_atoms(contents(y), v));
+
+    // a freed object does not come back, not even at a reused address
+    freeobject(str);
+    ASSERT_EQ(atomarray_deserializeblob(y, kiv_atom_long(blob.size()), blob.data()), 0);
+    ASSERT_EQ(contents(y).size(), v.size());
+    EXPECT_EQ(contents(y)[4].type, KIV_A_OBJ);
+    EXPECT_EQ(contents(y)[4].w.o, nullptr);
+
+    // every cut, a wrong count, a bad type or trailing bytes leave the array as it was
+    std::vector<kiv_atom> before = contents(y);
+    for (size_t n = 0; n < blob.size(); n++)
+        EXPECT_NE(atomarray_deserializeblob(y, kiv_atom_long(n), blob.data()), 0) << n;
+    std::string bad = blob;
+    bad[4] = char(0xFF); // a count the bytes cannot hold
+    EXPECT_NE(atomarray_deserializeblob(y, kiv_atom_long(bad.size()), bad.data()), 0);
+    bad = blob;
+    bad[8] = 99; // no atom of that type
+    EXPECT_NE(atomarray_deserializeblob(y, kiv_atom_long(bad.size()), bad.data()), 0);
+    bad = blob + "x";
+    EXPECT_NE(atomarray_deserializeblob(y, kiv_atom_long(bad.size()), bad.data()), 0);
+    EXPECT_TRUE(same_atoms(contents(y), before));
+    EXPECT_NE(atomarray_deserializeblob(y, 4, nullptr), 0);
+
+    // the results of the calls that change nothing
+    EXPECT_EQ(atomarray_clear(nullptr), -1);
+    EXPECT_EQ(atomarray_flags(nullptr, 1), -1);
+    EXPECT_EQ(atomarray_funall(y, nullptr, nullptr), -1);
+    EXPECT_EQ(atomarray_flags(y, 0), 0);
+    EXPECT_EQ(atomarray_clear(y), 0);
+    freeobject(x);
+    freeobject(y);
+}
+
 TEST(ArrayConversions, Counts)
 {
     kivtest::ensure_kernel();
@@ -159,7 +209,7 @@ TEST(ArrayConversions, SetBinbufBounds)
 {
     kivtest::ensure_kernel();
     kiv_binbuf *b = binbuf_new();
-    binbuf_text(b, "a 1; b", 6);
+    binbuf_text_ptr(b, "a 1; b", 6);
     kiv_atom room[3];
     room[2] = S("untouched");
     kiv_atom_long ac = 2;
@@ -219,7 +269,7 @@ TEST(CallForms, ThroughAFunction)
     call_method_parse(fn, nullptr, sel, "x 2.5", &rv);
     EXPECT_EQ(g_got.text, "m x 2.5");
     kiv_binbuf *b = binbuf_new();
-    binbuf_text(b, "p q", 3);
+    binbuf_text_ptr(b, "p q", 3);
     call_method_binbuf(fn, nullptr, sel, b, &rv);
     EXPECT_EQ(g_got.text, "m p q");
     freeobject(b);

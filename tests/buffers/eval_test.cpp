@@ -34,7 +34,7 @@ protected:
     std::vector<std::string> eval(const char *text, std::vector<kiv_atom> args = {}, void *receiver = nullptr)
     {
         kiv_binbuf *b = binbuf_new();
-        EXPECT_EQ(binbuf_text(b, text, kiv_atom_long(std::strlen(text))), 0);
+        EXPECT_EQ(binbuf_text_ptr(b, text, kiv_atom_long(std::strlen(text))), 0);
         log().clear();
         binbuf_eval(b, kiv_atom_long(args.size()), args.data(), receiver);
         freeobject(b);
@@ -110,7 +110,7 @@ TEST_F(BinbufEval, MessageLimit)
 TEST_F(BinbufEval, MakeUsesTheListAsItIs)
 {
     kiv_binbuf *b = binbuf_new();
-    binbuf_text(b, "buf_a $1 $2", 11);
+    binbuf_text_ptr(b, "buf_a $1 $2", 11);
     std::vector<kiv_atom> args = {S("zero"), S("one")};
     log().clear();
     Console con;

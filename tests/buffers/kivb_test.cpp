@@ -134,12 +134,12 @@ TEST_F(Kivb, ReadBackGivesTheSameBuffer)
 {
     kiv_binbuf *b = binbuf_new();
     const char *text = "kiv x 1 200 -1 40000 -70000 2.5 \"a b\" $1 $2x; y, z \"12\" x";
-    binbuf_text(b, text, kiv_atom_long(std::strlen(text)));
+    binbuf_text_ptr(b, text, kiv_atom_long(std::strlen(text)));
     std::vector<kiv_atom> more = {F(0.1), T(KIV_A_DOLLAR, 17)};
     binbuf_grow(b, 2, more.data(), false);
     ASSERT_EQ(binbuf_write(b, "doc.kivb", m_path, 1), 0);
     kiv_binbuf *r = binbuf_new();
-    binbuf_text(r, "old contents", 12);
+    binbuf_text_ptr(r, "old contents", 12);
     ASSERT_EQ(binbuf_read(r, "doc.kivb", m_path, 1), 0);
     auto want = atoms_of(b);
     want[want.size() - 2] = F(double(0.1f)); // floats come back in single precision
@@ -175,7 +175,7 @@ TEST_F(Kivb, DamagedFilesAreRefused)
         SCOPED_TRACE(c.what);
         write_file("bad.kivb", c.bytes);
         kiv_binbuf *b = binbuf_new();
-        binbuf_text(b, "x", 1);
+        binbuf_text_ptr(b, "x", 1);
         Console con;
         EXPECT_EQ(binbuf_read(b, "bad.kivb", m_path, 1), c.result);
         EXPECT_TRUE(con.has(c.text)) << (con.lines().empty() ? "" : con.lines().back());
@@ -213,7 +213,7 @@ TEST_F(Kivb, MacRomanSymbolsAreConverted)
 TEST_F(Kivb, TextFiles)
 {
     kiv_binbuf *b = binbuf_new();
-    binbuf_text(b, "a 1.5; b \"c d\"", 14);
+    binbuf_text_ptr(b, "a 1.5; b \"c d\"", 14);
     ASSERT_EQ(binbuf_write(b, "t.txt", m_path, 0), 0);
     const Bytes bytes = read_file("t.txt");
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "a 1.5;\r\nb \"c d\"");
@@ -237,7 +237,7 @@ TEST_F(Kivb, FailedSaveKeepsTheOldFile)
 {
     write_file("keep.kivb", {3, 0, 0, 0, 0x57});
     kiv_binbuf *b = binbuf_new();
-    binbuf_text(b, "new", 3);
+    binbuf_text_ptr(b, "new", 3);
     // a path id under which the folder is gone: the temporary file cannot be made
     const std::string gone = m_dir + "/gone";
     const short bad = path_new_from_folder_min(gone.c_str());
@@ -283,14 +283,14 @@ TEST_F(Kivb, WholeDocuments)
 {
     void *rec = make_recorder("kivb_rec");
     kiv_binbuf *b = binbuf_new();
-    binbuf_text(b, "kivb_rec hello $1; kivb_rec 5", 29);
+    binbuf_text_ptr(b, "kivb_rec hello $1; kivb_rec 5", 29);
     ASSERT_EQ(binbuf_write(b, "doc.kivb", m_path, 1), 0);
     std::vector<kiv_atom> args = {L(0), S("arg")};
     log().clear();
     bf_singlefast("doc.kivb", m_path, 2, args.data());
     EXPECT_EQ(log(), (std::vector<std::string>{"kivb_rec: hello arg", "kivb_rec: int 5"}));
 
-    binbuf_text(b, "table 4 5 6", 11);
+    binbuf_text_ptr(b, "table 4 5 6", 11);
     ASSERT_EQ(binbuf_write(b, "tab.kivb", m_path, 1), 0);
     kiv_handle h = nullptr;
     kiv_atom_long n = 0;
@@ -320,7 +320,7 @@ TEST(BinbufIsTable, TableGivesItsIntegersAndOtherwiseEvaluates)
 {
     kivtest::ensure_kernel();
     kiv_binbuf *b = binbuf_new();
-    ASSERT_EQ(binbuf_text(b, "table 1 2 -3", 12), 0);
+    ASSERT_EQ(binbuf_text_ptr(b, "table 1 2 -3", 12), 0);
     kiv_handle h = nullptr;
     kiv_atom_long n = 0;
     EXPECT_EQ(binbuf_istable(b, &h, &n), nullptr);
@@ -333,7 +333,7 @@ TEST(BinbufIsTable, TableGivesItsIntegersAndOtherwiseEvaluates)
     sysmem_freehandle(h);
 
     // Not a table, and nothing made: evaluated, no object comes back.
-    ASSERT_EQ(binbuf_text(b, "nosuchreceiver 1", 16), 0);
+    ASSERT_EQ(binbuf_text_ptr(b, "nosuchreceiver 1", 16), 0);
     h = nullptr;
     EXPECT_EQ(binbuf_istable(b, &h, &n), nullptr);
     EXPECT_EQ(h, nullptr);

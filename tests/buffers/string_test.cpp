@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <kiv/kiv_charset.h>
+#include <kiv/kiv_path.h>
 #include <kiv/kiv_string.h>
 #include <kiv/kiv_strutil.h>
 
@@ -221,6 +222,22 @@ TEST(StringUtilities, SemverComparisons)
     };
     for (const auto &c : cases)
         EXPECT_EQ(semver_checknewer(c.a, c.b), c.result) << c.a << " vs " << c.b;
+}
+
+// One version parser: every text it refuses compares as 0 against a good one.
+TEST(StringUtilities, SemverRefusesWhatTheVersionParserRefuses)
+{
+    const char *const refused[] = {
+        "1.0.2222222220", "99999999999.0.0", "1.0", "1.0.0.0", "1.0.0-", "1.0.0+", "1.0.0-a b", "-1.0.0",
+        "1..0", "", "1.0.0-a+b+c", "1.0.x",
+    };
+    for (const char *t : refused) {
+        kiv_semver v;
+        EXPECT_NE(semver_parse(t, &v), 0) << t;
+        EXPECT_EQ(semver_checknewer(t, "1.0.0"), 0) << t;
+        EXPECT_EQ(semver_checknewer("1.0.0", t), 0) << t;
+    }
+    EXPECT_EQ(semver_checknewer(nullptr, "1.0.0"), 0);
 }
 
 TEST(Charset, ValidUtf8)

@@ -44,13 +44,13 @@ TEST(BinbufText, RoundTrips)
     kiv_binbuf *b = binbuf_new();
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_EQ(binbuf_text(b, c.in, kiv_atom_long(std::strlen(c.in))), 0);
+        ASSERT_EQ(binbuf_text_ptr(b, c.in, kiv_atom_long(std::strlen(c.in))), 0);
         EXPECT_TRUE(same_atoms(atoms_of(b), c.atoms)) << text_of(atoms_of(b));
         const std::string out = bb_text(b);
         EXPECT_EQ(out, c.out);
         // the printed text reads back as the same atoms
         kiv_binbuf *again = binbuf_new();
-        ASSERT_EQ(binbuf_text(again, out.c_str(), kiv_atom_long(out.size())), 0);
+        ASSERT_EQ(binbuf_text_ptr(again, out.c_str(), kiv_atom_long(out.size())), 0);
         EXPECT_TRUE(same_atoms(atoms_of(again), c.atoms)) << out;
         freeobject(again);
     }
@@ -98,7 +98,7 @@ TEST(BinbufText, NumbersIgnoreTheLocale)
     if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "fr_FR.UTF-8"))
         GTEST_SKIP() << "no locale with a decimal comma";
     kiv_binbuf *b = binbuf_new();
-    binbuf_text(b, "0.5", 3);
+    binbuf_text_ptr(b, "0.5", 3);
     const std::string out = bb_text(b);
     std::vector<kiv_atom> v = {F(0.5)};
     const std::string t = text_of(v, 0);
@@ -114,7 +114,7 @@ TEST(BinbufText, MacRomanTextIsConverted)
     kiv_binbuf *b = binbuf_new();
     // 0x8E is e acute in Mac Roman; 0xD4 0xD5 are curly single quotes
     const char text[] = "caf\x8E \xD4" "a b\xD5";
-    ASSERT_EQ(binbuf_text(b, text, kiv_atom_long(sizeof text - 1)), 0);
+    ASSERT_EQ(binbuf_text_ptr(b, text, kiv_atom_long(sizeof text - 1)), 0);
     const auto v = atoms_of(b);
     ASSERT_EQ(v.size(), 2u);
     EXPECT_STREQ(v[0].w.s->name, "caf\xC3\xA9");
@@ -126,13 +126,35 @@ TEST(BinbufText, AddtextKeepsSeparatorsAsSymbols)
 {
     kivtest::ensure_kernel();
     kiv_binbuf *b = binbuf_new();
-    binbuf_text(b, "x", 1);
-    ASSERT_EQ(binbuf_addtext(b, "a; b, c", 7), 0);
+    binbuf_text_ptr(b, "x", 1);
+    ASSERT_EQ(binbuf_addtext_ptr(b, "a; b, c", 7), 0);
     const auto v = atoms_of(b);
     ASSERT_EQ(v.size(), 6u);
     EXPECT_EQ(v[2].type, KIV_A_SYM);
     EXPECT_STREQ(v[2].w.s->name, ";");
     EXPECT_STREQ(v[4].w.s->name, ",");
+    freeobject(b);
+}
+
+TEST(BinbufText, TheHandleFormsReadTheTextTheHandleHolds)
+{
+    kivtest::ensure_kernel();
+    const char text[] = "foo 1 2; bar 3.5";
+    kiv_handle h = sysmem_newhandle(0);
+    ASSERT_EQ(sysmem_ptrandhand(text, h, kiv_atom_long(sizeof text - 1)), 0);
+    kiv_binbuf *b = binbuf_new();
+    ASSERT_EQ(binbuf_text(b, reinterpret_cast<char **>(h), kiv_atom_long(sizeof text - 1)), 0);
+    EXPECT_TRUE(same_atoms(atoms_of(b), {S("foo"), L(1), L(2), T(KIV_A_SEMI), S("bar"), F(3.5)}));
+    // only len bytes count, and addtext turns separators into symbols
+    ASSERT_EQ(binbuf_addtext(b, &h->data, 5), 0);
+    EXPECT_TRUE(same_atoms(atoms_of(b), {S("foo"), L(1), L(2), T(KIV_A_SEMI), S("bar"), F(3.5), S("foo"), L(1)}));
+    // a null handle, or one holding nothing, reads as empty text
+    EXPECT_EQ(binbuf_text(b, nullptr, 4), 0);
+    EXPECT_TRUE(atoms_of(b).empty());
+    char *none = nullptr;
+    EXPECT_EQ(binbuf_addtext(b, &none, 4), 0);
+    EXPECT_TRUE(atoms_of(b).empty());
+    sysmem_freehandle(h);
     freeobject(b);
 }
 
@@ -189,7 +211,7 @@ TEST(BinbufText, DeleteAndHandles)
 {
     kivtest::ensure_kernel();
     kiv_binbuf *b = binbuf_new();
-    binbuf_text(b, "table 1 2 3 x", 13);
+    binbuf_text_ptr(b, "table 1 2 3 x", 13);
     kiv_handle h = nullptr;
     kiv_atom_long n = 0;
     Console con;
@@ -318,7 +340,7 @@ TEST(AtomSetformat, Codes)
     const char *zs[2] = {"p", nullptr};
     kiv_atom one = S("at");
     kiv_binbuf *b = binbuf_new();
-    binbuf_text(b, "bb 9", 4);
+    binbuf_text_ptr(b, "bb 9", 4);
     ac = 0;
     av = nullptr;
     ASSERT_EQ(atom_setformat(&ac, &av, "x z z a a X C F Z b p", -5LL, "zz", static_cast<const char *>(nullptr), &one,

@@ -145,12 +145,12 @@ TEST_F(Linklist, ReadingAndReordering)
 TEST_F(Linklist, RotateReducesModuloTheCount)
 {
     struct Case {
-        kiv_atom_long n;
+        kiv_int32 n;
         std::vector<intptr_t> after;
     } const cases[] = {
         {1, {3, 1, 2}},  {-1, {2, 3, 1}}, {3, {1, 2, 3}},          {4, {3, 1, 2}},
         {-5, {3, 1, 2}}, {0, {1, 2, 3}},  {INT_MIN, {3, 1, 2}},    {INT_MAX, {3, 1, 2}},
-        {LLONG_MIN, {3, 1, 2}}, {-2, {3, 1, 2}},
+        {INT_MIN + 1, {2, 3, 1}}, {-2, {3, 1, 2}},
     };
     for (const Case &c : cases) {
         kiv_linklist *l = numbers(3);

@@ -400,7 +400,7 @@ TEST_F(Dictionary, BoxTextEscapesQuotesAndBackslashes)
 TEST_F(Dictionary, BinbufAndPoundArgs)
 {
     kiv_binbuf *b = binbuf_new();
-    binbuf_text(b, "a 1 ;", 5);
+    binbuf_text_ptr(b, "a 1 ;", 5);
     ASSERT_EQ(dictionary_appendbinbuf(d, S("msg"), b), 0);
     kiv_atom_long ac = 0;
     kiv_atom *av = nullptr;

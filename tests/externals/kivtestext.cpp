@@ -1,7 +1,8 @@
 // A small external for the loader tests: the class "kivtestext" counts the
-// bangs it gets and keeps the last number sent to it.
+// bangs it gets, keeps the last number sent to it and posts an error when asked.
 #include <kiv/kiv_class.h>
 #include <kiv/kiv_object.h>
+#include <kiv/kiv_post.h>
 #include <kiv/kiv_symbol.h>
 
 namespace {
@@ -49,6 +50,12 @@ void *ext_getvalue(kivtestext *x)
     return reinterpret_cast<void *>(x->value);
 }
 
+// An error posted from the external's own code.
+void ext_complain(kivtestext *x)
+{
+    error("kivtestext: complaint %ld", long(x->count));
+}
+
 }  // namespace
 
 extern "C" KIV_EXT_EXPORT void ext_main(void *)
@@ -59,6 +66,7 @@ extern "C" KIV_EXT_EXPORT void ext_main(void *)
     class_addmethod(c, reinterpret_cast<kiv_method>(ext_int), "int", KIV_A_LONG, 0);
     class_addmethod(c, reinterpret_cast<kiv_method>(ext_getcount), "getcount", KIV_A_CANT, 0);
     class_addmethod(c, reinterpret_cast<kiv_method>(ext_getvalue), "getvalue", KIV_A_CANT, 0);
+    class_addmethod(c, reinterpret_cast<kiv_method>(ext_complain), "complain", 0);
     class_register(gensym("box"), c);
     s_class = c;
 }

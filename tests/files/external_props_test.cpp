@@ -7,6 +7,7 @@
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_path.h>
 #include <kiv/kiv_symbol.h>
+#include <kiv/kiv_sysmem.h>
 
 #include <gtest/gtest.h>
 
@@ -124,10 +125,11 @@ TEST(PathReceiver, MessagesOnAReceiverClass)
     atom_setsym(&av[1], gensym("tKnd"));
     ASSERT_EQ(object_method_typed(x, gensym("definekind"), 2, av, nullptr), 0);
     kiv_int32 n = 0;
-    kiv_uint32 types[KIV_FILEKIND_MAXTYPES];
-    ASSERT_EQ(filekind_getfiletypes(gensym("testkind"), &n, types, nullptr), 0);
-    EXPECT_EQ(n, 1);
+    kiv_uint32 *types = nullptr;
+    ASSERT_EQ(filekind_getfiletypes(gensym("testkind"), &n, &types, nullptr), 0);
+    ASSERT_EQ(n, 1);
     EXPECT_EQ(types[0], KIV_FOURCC('t', 'K', 'n', 'd'));
+    sysmem_freeptr(types);
     ASSERT_EQ(object_method_typed(x, gensym("dumpkinds"), 0, nullptr, nullptr), 0);
     EXPECT_EQ(con.count("testkind: 'tKnd'"), 1);
 

@@ -88,6 +88,12 @@ TEST(FileFormat, SniffNameBySuffixThenContent)
     EXPECT_EQ(type, KIV_TYPE_EXTERNAL);
     EXPECT_NE(fileformat_sniffname("missing", p, &type), 0);
     kivtest::ensure_kernel();
-    EXPECT_EQ(filekind_findbysuffix("a.kivpat"), gensym("patcher"));
-    EXPECT_EQ(filekind_findbysuffix("a.unknown"), nullptr);
+    kiv_symbol *kind = nullptr;
+    EXPECT_EQ(filekind_findbysuffix("a.kivpat", 0, &kind), 0);
+    EXPECT_EQ(kind, gensym("patcher"));
+    EXPECT_NE(filekind_findbysuffix("a.unknown", 0, &kind), 0);
+    EXPECT_EQ(kind, nullptr);
+    // an unknown suffix takes the kind of the default type
+    EXPECT_EQ(filekind_findbysuffix("a.unknown", KIV_TYPE_TEXT, &kind), 0);
+    EXPECT_EQ(kind, gensym("textfile"));
 }

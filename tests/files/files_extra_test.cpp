@@ -10,6 +10,7 @@
 #include <kiv/kiv_path.h>
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_symbol.h>
+#include <kiv/kiv_sysmem.h>
 #include <kiv/kiv_xmltree.h>
 #include <kiv/kiv_atom.h>
 
@@ -169,14 +170,18 @@ TEST(FileTypes, KindRegistry)
     ASSERT_EQ(filekind_define(gensym("imagefile"), image), 0);
     ASSERT_EQ(filekind_define(gensym("imagefile"), image), 0); // once only
     ASSERT_EQ(filekind_define(gensym("imagefile"), KIV_FOURCC('J', 'P', 'E', 'G')), 0);
-    kiv_int32 n = 0, flags = 1;
-    kiv_uint32 types[KIV_FILEKIND_MAXTYPES];
-    ASSERT_EQ(filekind_getfiletypes(gensym("imagefile"), &n, types, &flags), 0);
+    kiv_int32 n = 0;
+    char flag = 0;
+    kiv_uint32 *types = nullptr;
+    ASSERT_EQ(filekind_getfiletypes(gensym("imagefile"), &n, &types, &flag), 0);
     ASSERT_EQ(n, 2);
     EXPECT_EQ(types[0], image);
-    EXPECT_EQ(flags, 0);
-    EXPECT_NE(filekind_getfiletypes(gensym("no-such-kind"), &n, types, &flags), 0);
+    EXPECT_EQ(flag, 1);
+    sysmem_freeptr(types);
+    EXPECT_NE(filekind_getfiletypes(gensym("no-such-kind"), &n, &types, &flag), 0);
     EXPECT_EQ(n, 0);
+    EXPECT_EQ(types, nullptr);
+    EXPECT_EQ(flag, 0);
     EXPECT_NE(filekind_define(nullptr, image), 0);
 }
 
@@ -239,11 +244,11 @@ TEST(FileUrls, FoundAlongTheSearchPath)
     };
     for (const Case &c : cases) {
         char url[2048] = "junk";
-        EXPECT_EQ(path_tofileurl(c.name, url, sizeof url), c.result) << c.name;
+        EXPECT_EQ(path_tofileurl_sized(c.name, url, sizeof url), c.result) << c.name;
         EXPECT_EQ(std::string(url), c.url) << c.name;
     }
     char small[8];
-    EXPECT_EQ(path_tofileurl("page one.html", small, sizeof small), -1);
+    EXPECT_EQ(path_tofileurl_sized("page one.html", small, sizeof small), -1);
     path_clearsearchpath();
 }
 

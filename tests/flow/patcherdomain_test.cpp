@@ -9,7 +9,7 @@
 #include <kiv/kiv_patcherdomain.h>
 
 #include "kernel/outlet_private.h"
-#include "kernel/patcherdomain_seams.h"
+#include "objects/proxy_internal.h"
 
 using namespace flowtest;
 
@@ -21,7 +21,7 @@ std::vector<kiv_atom_long> proxy_numbers(void **a)
 {
     std::vector<kiv_atom_long> v;
     for (void **p = a; p && *p; p++)
-        v.push_back(patcherdomain_proxy_number(*p));
+        v.push_back(proxy_cast(*p) ? kiv_atom_long(proxy_cast(*p)->inletnum) : -1);
     return v;
 }
 
@@ -29,8 +29,10 @@ std::vector<kiv_atom_long> proxy_numbers(void **a)
 std::vector<kiv_atom_long> chain_numbers(void *x)
 {
     std::vector<kiv_atom_long> v;
-    for (kiv_atom_long i = 1; i < inlet_count(x); i++)
-        v.push_back(patcherdomain_proxy_number(inlet_destination(inlet_nth(x, i))));
+    for (kiv_atom_long i = 1; i < inlet_count(x); i++) {
+        kiv_proxy *p = proxy_cast(inlet_destination(inlet_nth(x, i)));
+        v.push_back(p ? kiv_atom_long(p->inletnum) : -1);
+    }
     return v;
 }
 
@@ -68,14 +70,14 @@ TEST_F(Domains, OutletArraysFollowTheChain)
 TEST_F(Domains, InletArraysKeepTheHighestInletFirst)
 {
     Rec *x = make_rec(1);
-    long location = -1;
+    kiv_int32 location = -1;
     void **a = nullptr;
     patcherdomain_makeinlets(x, 1, &a, &location);
     EXPECT_EQ(a, nullptr);
     patcherdomain_makeinlets(x, 4, &a, &location);
     EXPECT_EQ(proxy_numbers(a), (Nums{3, 2, 1}));
     EXPECT_EQ(chain_numbers(x), (Nums{1, 2, 3}));
-    EXPECT_EQ(patcherdomain_proxy_location(a[0]), &location);
+    EXPECT_EQ(proxy_cast(a[0])->inletloc, &location);
     // A message into the third inlet reaches x with the number noted.
     Rec *src = make_rec(0);
     void *out = outlet_new(src, nullptr);
@@ -234,8 +236,13 @@ TEST_F(Domains, ClassesRegisterInTheirOwnRegistry)
     EXPECT_EQ(class_getifloaded(reg, S("flowtest_domain_box")), c);
     EXPECT_EQ(class_getifloaded(S("box"), S("flowtest_domain_box")), nullptr);
     EXPECT_TRUE(c->c_flags & KIV_CLASS_BOX);
-    // The generic box classes are copied from "box" when it has them.
-    kiv_class *found = patcherdomain_namespace_init(reg, nullptr);
-    EXPECT_EQ(found, class_getifloaded(reg, S("newobj")));
-    EXPECT_EQ(found != nullptr, class_getifloaded(S("box"), S("newobj")) != nullptr);
+    // The generic box classes are copied from "box" when it has them: the
+    // first call answers the copy's result code, a later one the class.
+    const bool boxhas = class_getifloaded(S("box"), S("newobj")) != nullptr;
+    void *first = patcherdomain_namespace_init(reg, nullptr);
+    EXPECT_EQ(reinterpret_cast<kiv_ptr_int>(first), boxhas ? 0 : -1);
+    EXPECT_EQ(class_getifloaded(reg, S("newobj")) != nullptr, boxhas);
+    if (boxhas) {
+        EXPECT_EQ(patcherdomain_namespace_init(reg, nullptr), class_getifloaded(reg, S("newobj")));
+    }
 }

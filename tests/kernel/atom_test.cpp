@@ -346,13 +346,13 @@ TEST(AtomText, PostAtomImpAppends)
     kiv_atom cases[] = {S("a"), L(2), F(0.5), T(KIV_A_DOLLAR, 1), DS("2b"), T(KIV_A_SEMI)};
     size_t len = 0;
     for (const kiv_atom &a : cases)
-        len = postatom_imp(&a, buf, sizeof buf);
+        len = postatom_imp_sized(&a, buf, sizeof buf);
     EXPECT_STREQ(buf, "x=a 2 0.500000 $1 $2b");
     EXPECT_EQ(len, std::string(buf).size());
 
     char small[6] = "";
     kiv_atom s = S("abcdefgh");
-    EXPECT_EQ(postatom_imp(&s, small, sizeof small), 5u);
+    EXPECT_EQ(postatom_imp_sized(&s, small, sizeof small), 5u);
     EXPECT_STREQ(small, "abcde");
 }
 
@@ -360,12 +360,12 @@ TEST(AtomText, ToTextRemovesOneTrailingBlankAndCuts)
 {
     kiv_atom av[] = {S("set"), L(1), F(2.5)};
     char buf[64];
-    EXPECT_EQ(atoms_totext(buf, sizeof buf, 3, av), 14);
+    EXPECT_EQ(atoms_totext_sized(buf, sizeof buf, 3, av), 14);
     EXPECT_STREQ(buf, "set 1 2.500000");
     char small[8];
-    EXPECT_EQ(atoms_totext(small, sizeof small, 3, av), 7);
+    EXPECT_EQ(atoms_totext_sized(small, sizeof small, 3, av), 7);
     EXPECT_STREQ(small, "set 1 2");
-    EXPECT_EQ(atoms_totext(buf, sizeof buf, 0, av), 0);
+    EXPECT_EQ(atoms_totext_sized(buf, sizeof buf, 0, av), 0);
     EXPECT_STREQ(buf, "");
 }
 
@@ -373,14 +373,14 @@ TEST(AtomText, FromTextReadsUpToTheRoom)
 {
     kiv_atom av[4];
     kiv_atom_long ac = -1;
-    EXPECT_EQ(atoms_fromtext("a 1 2.5; $1", 4, &ac, av), 4);
+    EXPECT_EQ(atoms_fromtext_sized("a 1 2.5; $1", 4, &ac, av), 4);
     EXPECT_EQ(ac, 4);
     EXPECT_EQ(av[0].w.s, gensym("a"));
     EXPECT_EQ(av[1].w.l, 1);
     EXPECT_EQ(av[2].w.f, 2.5);
     EXPECT_EQ(av[3].type, KIV_A_SEMI);
-    EXPECT_EQ(atoms_fromtext("a b c", 2, &ac, av), 2);
-    EXPECT_EQ(atoms_fromtext("", 4, &ac, av), 0);
+    EXPECT_EQ(atoms_fromtext_sized("a b c", 2, &ac, av), 2);
+    EXPECT_EQ(atoms_fromtext_sized("", 4, &ac, av), 0);
     EXPECT_EQ(ac, 0);
 }
 

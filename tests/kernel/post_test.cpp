@@ -252,7 +252,7 @@ TEST_F(Post, SwitchSettersReturnTheOldValue)
 TEST_F(Post, SeamsFailPlainly)
 {
     char url[32] = "x";
-    EXPECT_EQ(path_tofileurl("a.kivhelp", url, sizeof url), -1);
+    EXPECT_EQ(path_tofileurl_sized("a.kivhelp", url, sizeof url), -1);
     EXPECT_STREQ(url, "");
     console_open();
     kiv_atom_long n = console_lines_count();

@@ -16,7 +16,12 @@
 #include "objects/error_internal.h"
 
 #include <cstdio>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -367,4 +372,71 @@ TEST_F(ErrorRelay, OutputIntoAnObjectThatRefusesItEndsAtTheStackGuard)
     EXPECT_GT(console_lines_count(), 2);
     freeobject(e);
     freeobject(mute);
+}
+
+namespace {
+
+// Ends the process with a failure when a run does not finish in time: a
+// deadlock fails the test instead of hanging the suite.
+class Watchdog {
+public:
+    explicit Watchdog(const char *what, int seconds) : m_thread([this, what, seconds] {
+        std::unique_lock<std::mutex> lk(m_lock);
+        if (!m_cv.wait_for(lk, std::chrono::seconds(seconds), [this] { return m_done; })) {
+            std::fprintf(stderr, "%s: did not finish in %d s (deadlock)\n", what, seconds);
+            std::_Exit(1);
+        }
+    })
+    {
+    }
+    ~Watchdog()
+    {
+        {
+            std::lock_guard<std::mutex> lk(m_lock);
+            m_done = true;
+        }
+        m_cv.notify_all();
+        m_thread.join();
+    }
+
+private:
+    std::mutex m_lock;
+    std::condition_variable m_cv;
+    bool m_done = false;
+    std::thread m_thread;
+};
+
+} // namespace
+
+// A worker posts errors while the main thread makes and frees listening
+// "error" boxes whose output posts again (so each call into a subscriber
+// reaches the scheduler's qelems): neither waits for the other for good, and
+// a freed box is never called.
+TEST_F(ErrorRelay, PostingWhileListenersComeAndGoFinishes)
+{
+    Watchdog dog("error relay under load", 120);
+    const kiv_atom_long base = error_subscriber_entries();
+    std::atomic<bool> stop{false};
+    std::atomic<int> posted{0};
+    std::thread worker([&] {
+        while (!stop.load()) {
+            error("worker %d", posted.fetch_add(1));
+            if (posted.load() % 64 == 0)
+                std::this_thread::yield();
+        }
+    });
+    std::function<void(Rec *)> post_again = [](Rec *) { post("seen"); };
+    for (int i = 0; i < 400; i++) {
+        Listener l(100 + i);
+        l.rec->hook = &post_again;
+        std::this_thread::yield();
+    }
+    // go on until the worker has posted while boxes came and went
+    while (posted.load() < 2000)
+        std::this_thread::yield();
+    stop.store(true);
+    worker.join();
+    EXPECT_EQ(error_subscriber_entries(), base);
+    g_log.clear();
+    console_lines_clear();
 }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <kiv/kiv_clock.h>
+#include <kiv/kiv_legacy.h>
 #include <kiv/kiv_obex.h>
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_systhread.h>
@@ -248,3 +249,40 @@ TEST(DataClock, CallsBackWithTheStoredArgumentOnItsScheduler)
 }
 
 } // namespace
+
+// The legacy clock calls and times, on a scheduler that keeps its own time.
+TEST_F(Clocks, LegacyCallsUseTheSchedulerInEffect)
+{
+    Rec a{&log, "a"};
+    kiv_clock *c = make(a);
+    scheduler_settime(s, 100.75);
+    kiv_scheduler *before = scheduler_set(s);
+    EXPECT_EQ(gettime(), 100);
+    EXPECT_EQ(getschedtime(), 100);
+    clock_xset(c, 150);
+    EXPECT_DOUBLE_EQ(clock_getduetime(c), 150);
+    clock_xdelay(c, -5); // a negative delay is now
+    EXPECT_DOUBLE_EQ(clock_getduetime(c), 100.75);
+    clock_xunset(c);
+    EXPECT_FALSE(clock_isset(c));
+    clock_xdelay(c, 10);
+    EXPECT_EQ(scheduler_run(s, 115), 1);
+    EXPECT_DOUBLE_EQ(a.seen_time, 110.75);
+
+    // past 2^32 ms the 32-bit times wrap; an absolute time is taken nearest now
+    const double big = 4294967296.0 + 10.0;
+    scheduler_settime(s, big);
+    EXPECT_EQ(gettime(), 10);
+    clock_xset(c, 20);
+    EXPECT_DOUBLE_EQ(clock_getduetime(c), big + 10);
+    clock_xset(c, -5);
+    EXPECT_DOUBLE_EQ(clock_getduetime(c), 4294967296.0 - 5);
+    clock_xunset(c);
+    scheduler_set(before);
+
+    // an object's own scheduler gives its time
+    void *x = schedtest::new_owner();
+    ASSERT_EQ(object_obex_storeflags(x, gensym("#S"), s, 2), 0);
+    EXPECT_DOUBLE_EQ(gettime_forobject(x), big);
+    freeobject(x);
+}

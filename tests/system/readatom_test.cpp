@@ -177,7 +177,7 @@ TEST(ReadAtom, SwitchSelectsTheReader)
     EXPECT_EQ(describe(a), "F:100");
     kiv_atom av[4];
     kiv_atom_long ac = 0;
-    atoms_fromtext("2e1", 4, &ac, av);
+    atoms_fromtext_sized("2e1", 4, &ac, av);
     EXPECT_EQ(describe(av[0]), "F:20");
 
     EXPECT_EQ(readatom_setlegacy(0), 1);
@@ -225,13 +225,17 @@ TEST(FloatText, IncrementIntTable)
     for (const Case &c : cases) {
         char buf[32];
         std::strcpy(buf, c.in);
-        EXPECT_EQ(float_text_incrementint(buf, sizeof buf, c.sign), c.result) << c.in;
+        EXPECT_EQ(float_text_incrementint_sized(buf, sizeof buf, c.sign), c.result) << c.in;
         EXPECT_STREQ(buf, c.out) << c.in;
     }
     char tight[3] = "99";
-    EXPECT_EQ(float_text_incrementint(tight, sizeof tight, 1), -1);
+    EXPECT_EQ(float_text_incrementint_sized(tight, sizeof tight, 1), -1);
     EXPECT_STREQ(tight, "99");
     char fits[4] = "99";
-    EXPECT_EQ(float_text_incrementint(fits, sizeof fits, 1), 0);
+    EXPECT_EQ(float_text_incrementint_sized(fits, sizeof fits, 1), 0);
     EXPECT_STREQ(fits, "100");
+    // the form without a size: room for one more character
+    char grown[6] = "-999";
+    EXPECT_EQ(float_text_incrementint(grown, -1), 0);
+    EXPECT_STREQ(grown, "-1000");
 }

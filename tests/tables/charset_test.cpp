@@ -9,8 +9,10 @@
 #include "kernel/charset_internal.h"
 #include "kiv_test_env.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -159,6 +161,36 @@ TEST_F(Charset, CountsAndOffsets)
     EXPECT_EQ(charset_utf8_offset(text, 0, &off), text);
     EXPECT_EQ(off, 0);
     EXPECT_EQ(charset_utf8_offset(nullptr, 2, &off), nullptr);
+}
+
+// Stray continuation bytes: each counts as a character, and a step back takes
+// at most three of them after its first byte.
+TEST_F(Charset, BackwardStepsOnMalformedText)
+{
+    char run[] = "ab\x80\x80\x80\x80";
+    kiv_atom_long off = 0;
+    EXPECT_EQ(charset_utf8_count(run, nullptr), 6);
+    EXPECT_EQ(charset_utf8_offset(run + 6, -1, &off), run + 2);
+    EXPECT_EQ(off, -4);
+    EXPECT_EQ(charset_utf8_offset_bounded(run, run + 6, -1, &off), run + 2);
+
+    // a heap text that starts with stray bytes: the bounded walk stops at its start
+    const unsigned char bytes[] = {0x80, 0x80, 0x41, 0x00};
+    std::vector<char> heap(bytes, bytes + sizeof bytes);
+    char *start = heap.data();
+    ASSERT_EQ(charset_utf8_count(start, nullptr), 3);
+    for (kiv_int32 n : {-1, -2, -3, -4, -1000000, INT32_MIN}) {
+        char *p = charset_utf8_offset_bounded(start, start + 3, n, &off);
+        EXPECT_GE(p, start) << n;
+        EXPECT_EQ(off, p - (start + 3)) << n;
+    }
+    EXPECT_EQ(charset_utf8_offset_bounded(start, start + 3, -1, &off), start + 2);
+    EXPECT_EQ(charset_utf8_offset_bounded(start, start + 3, -3, &off), start);
+    // forward and null starts behave as the plain walk
+    EXPECT_EQ(charset_utf8_offset_bounded(nullptr, start, 2, &off), start + 2);
+    EXPECT_EQ(charset_utf8_offset_bounded(nullptr, start, -1, &off), start);
+    EXPECT_EQ(off, 0);
+    EXPECT_EQ(charset_utf8_offset_bounded(start, nullptr, -1, &off), nullptr);
 }
 
 TEST_F(Charset, UrlEncoding)

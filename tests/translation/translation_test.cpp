@@ -4,6 +4,7 @@
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_atomtext.h>
 #include <kiv/kiv_console.h>
+#include <kiv/kiv_path.h>
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
@@ -243,4 +244,37 @@ TEST_F(Translation, MayquoteGivesOneAtom)
             EXPECT_STREQ(atom_getsym(av)->name, c.in) << out;
         sysmem_freeptr(av);
     }
+}
+
+TEST_F(Translation, OneFileLoadsByNameInAFolder)
+{
+    write(root / "extra/more.csv", "Quit,Beenden\n");
+    short folder = 0;
+    char name[512];
+    ASSERT_EQ(path_frompathname((root / "extra/more.csv").string().c_str(), &folder, name), 0);
+    EXPECT_EQ(translation_loadfile("more.csv", folder), 0);
+    EXPECT_EQ(symbol_tr(S("Quit")), S("Beenden"));
+    EXPECT_EQ(translation_loadfile("missing.csv", folder), -1);
+    EXPECT_EQ(translation_loadfile(nullptr, folder), -1);
+}
+
+TEST_F(Translation, NativeNamesAreWrittenIntoTheCallersBuffer)
+{
+    char text[KIV_TRANSLATION_NAME_MAX];
+    ASSERT_EQ(translation_nativename("de", text), 0);
+    EXPECT_STREQ(text, "Deutsch");
+    EXPECT_EQ(translation_nativename("zz", text), -1);
+    EXPECT_STREQ(text, "");
+    // a small buffer cuts on a whole character
+    char small[4];
+    ASSERT_EQ(translation_nativename_sized("fr", small, sizeof small), 0);
+    EXPECT_STREQ(small, "Fra");
+    char tiny[4];
+    ASSERT_EQ(translation_nativename_sized("ru", tiny, sizeof tiny), 0);
+    EXPECT_STREQ(tiny, "\xD0\xA0"); // the first Cyrillic letter, whole
+    char *code = nullptr;
+    char name[KIV_TRANSLATION_NAME_MAX];
+    translation_userlanguage(&code, name);
+    ASSERT_NE(code, nullptr);
+    sysmem_freeptr(code);
 }

@@ -1,0 +1,51 @@
+# Writes the names every public header declares as a C table, for the host
+# test that looks each of them up in the loaded library.
+#   AUX:    the compiler's prototype list of a unit that includes every header
+#   MACROS: that unit preprocessed with its #define lines kept
+#   OUT:    the header to write
+file(STRINGS "${AUX}" decls REGEX "/include/kiv/[^ ]*:N?C \\*/ extern ")
+set(functions "")
+foreach(line IN LISTS decls)
+  if(line MATCHES "extern [^(]*[ *]([A-Za-z_][A-Za-z0-9_]*) \\(")
+    list(APPEND functions "${CMAKE_MATCH_1}")
+  endif()
+endforeach()
+
+# A lower-case function-like macro stands for a function of that name.
+file(STRINGS "${MACROS}" lines REGEX "^(# [0-9]+ \"|#define [a-z][a-z0-9_]*\\()")
+set(macros "")
+set(in_public FALSE)
+foreach(line IN LISTS lines)
+  if(line MATCHES "^# [0-9]+ \"([^\"]*)\"")
+    if(CMAKE_MATCH_1 MATCHES "/include/kiv/")
+      set(in_public TRUE)
+    else()
+      set(in_public FALSE)
+    endif()
+  elseif(in_public AND line MATCHES "^#define ([a-z][a-z0-9_]*)\\(")
+    list(APPEND macros "${CMAKE_MATCH_1}")
+  endif()
+endforeach()
+
+list(REMOVE_DUPLICATES functions)
+list(SORT functions)
+list(REMOVE_DUPLICATES macros)
+list(SORT macros)
+list(LENGTH functions nfunctions)
+if(nfunctions LESS 100)
+  message(FATAL_ERROR "only ${nfunctions} functions found in the public headers")
+endif()
+
+set(text "/* generated from the public headers: every declared function and every\n   function-like macro that stands for one */\n")
+string(APPEND text "static const char *const kiv_header_functions[] = {\n")
+foreach(n IN LISTS functions)
+  string(APPEND text "    \"${n}\",\n")
+endforeach()
+string(APPEND text "};\nstatic const char *const kiv_header_macros[] = {\n")
+foreach(n IN LISTS macros)
+  string(APPEND text "    \"${n}\",\n")
+endforeach()
+string(APPEND text "    0\n};\n")
+file(WRITE "${OUT}.tmp" "${text}")
+file(COPY_FILE "${OUT}.tmp" "${OUT}" ONLY_IF_DIFFERENT)
+file(REMOVE "${OUT}.tmp")
