@@ -65,10 +65,3 @@ void *patcher_contextproject_seam()
 {
     return nullptr;
 }
-
-// Until the box record exists, the object a box wraps is the one its patcher
-// recorded when the box joined it.
-void *patcher_box_object_seam(void *box)
-{
-    return patcher_boxobject(box);
-}
