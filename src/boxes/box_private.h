@@ -54,6 +54,8 @@ inline void *method_text(void *x, kiv_symbol *s, const char *text)
 {
     return object_method(x, s, const_cast<char *>(text));
 }
+// A symbol atom's symbol, or a string object's text as a symbol; else null.
+kiv_symbol *atom_symbol_or_string(const kiv_atom *a);
 // The box's patcher when it is live, else null.
 void *box_patcher(kiv_jbox *b);
 // Tells the views of the box's patcher (nothing without a patcher).

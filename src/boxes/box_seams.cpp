@@ -62,7 +62,7 @@ PinGeometry *g_pingeometry = &g_pins;
 
 void FixedMetricMeasurer::charsize(const FontSpec &font, double *width, double *height)
 {
-    *width = font.size * 0.6;
+    *width = font.size * 0.5;
     *height = font.size * 1.2;
 }
 

@@ -28,17 +28,17 @@ public:
 };
 
 // Until the font layer measures text: every character (UTF-8 sequence) is
-// 0.6 × size wide, a line is 1.2 × size high, lines break at blanks (a word
+// 0.5 × size wide, a line is 1.2 × size high, lines break at blanks (a word
 // wider than the line stands alone) and at line feeds.
-class FixedMetricMeasurer final : public TextMeasurer {
+class KIV_EXPORT FixedMetricMeasurer final : public TextMeasurer {
 public:
     void measure(const FontSpec &font, const char *text, double wrap, double *width, double *height,
                  long *lines) override;
     void charsize(const FontSpec &font, double *width, double *height) override;
 };
 
-TextMeasurer &text_measurer();
-void set_text_measurer(TextMeasurer *m);
+KIV_EXPORT TextMeasurer &text_measurer();
+KIV_EXPORT void set_text_measurer(TextMeasurer *m);
 
 class FontMetrics {
 public:
@@ -47,8 +47,8 @@ public:
     virtual double height_to_points(const FontSpec &font) = 0;
 };
 
-FontMetrics &font_metrics();
-void set_font_metrics(FontMetrics *m);
+KIV_EXPORT FontMetrics &font_metrics();
+KIV_EXPORT void set_font_metrics(FontMetrics *m);
 
 class BoxViews {
 public:
@@ -59,8 +59,8 @@ public:
     virtual void request_redraw(void *patcher) = 0;
 };
 
-BoxViews &box_views();
-void set_box_views(BoxViews *v);
+KIV_EXPORT BoxViews &box_views();
+KIV_EXPORT void set_box_views(BoxViews *v);
 
 // The draw parameters of a box, in their fixed order.
 struct DrawParams {
@@ -74,7 +74,7 @@ public:
     virtual void drawparams(kiv_jbox *b, DrawParams *out) = 0;
 };
 
-PinGeometry &pin_geometry();
-void set_pin_geometry(PinGeometry *g);
+KIV_EXPORT PinGeometry &pin_geometry();
+KIV_EXPORT void set_pin_geometry(PinGeometry *g);
 
 } // namespace kiv::boxes

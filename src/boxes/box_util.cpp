@@ -3,9 +3,11 @@
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_atomarray.h>
+#include <kiv/kiv_atomtext.h>
 #include <kiv/kiv_classextra.h>
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_patcher.h>
+#include <kiv/kiv_string.h>
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 
@@ -189,6 +191,18 @@ kiv_jbox *box_cast(void *x)
     return c && (c->c_flags & KIV_CLASS_UI) ? static_cast<kiv_jbox *>(x) : nullptr;
 }
 
+kiv_symbol *atom_symbol_or_string(const kiv_atom *a)
+{
+    if (!a)
+        return nullptr;
+    if (a->type == KIV_A_SYM)
+        return a->w.s;
+    if (a->type == KIV_A_OBJ && a->w.o && !object_isnogood(a->w.o) && object_classname_compare(a->w.o, gensym("string")))
+        if (const char *t = string_getptr(reinterpret_cast<kiv_string *>(a->w.o)))
+            return gensym(t);
+    return nullptr;
+}
+
 kiv_class *box_objectclass(kiv_jbox *b)
 {
     return object_class(box_object(b));
@@ -286,23 +300,32 @@ double patcher_double(void *patcher, kiv_symbol *name, double def)
     return v.empty() ? def : atom_getfloat(&v[0]);
 }
 
+// Box text: atoms between blanks, "," and ";" right after the word before.
 std::string atoms_text(kiv_atom_long ac, const kiv_atom *av, int)
 {
     std::string out;
-    if (ac <= 0 || !av)
-        return out;
-    kiv_atombuf *ab = atombuf_new(ac, av);
-    if (!ab)
-        return out;
-    kiv_handle h = sysmem_newhandle(0);
-    kiv_atom_long size = 0;
-    if (h && atombuf_totext(ab, h, &size) == 0 && h->data && size > 0)
-        out.assign(h->data, size_t(size));
-    while (!out.empty() && (out.back() == '\0'))
-        out.pop_back();
-    if (h)
-        sysmem_freehandle(h);
-    atombuf_free(ab);
+    for (kiv_atom_long i = 0; av && i < ac; i++) {
+        const kiv_atom &a = av[i];
+        std::string word;
+        if (a.type == KIV_A_SEMI || a.type == KIV_A_COMMA) {
+            out += a.type == KIV_A_SEMI ? ";" : ",";
+            continue;
+        }
+        if (a.type == KIV_A_DOLLAR) {
+            word = "$" + std::to_string(static_cast<long long>(a.w.l));
+        } else if (a.type == KIV_A_DOLLSYM) {
+            word = std::string("$") + (a.w.s ? a.w.s->name : "");
+        } else {
+            kiv_atom_long size = 0;
+            char *text = nullptr;
+            if (atom_gettext(1, &a, &size, &text, 0) == 0 && text)
+                word = text;
+            sysmem_freeptr(text);
+        }
+        if (!out.empty())
+            out += ' ';
+        out += word;
+    }
     return out;
 }
 

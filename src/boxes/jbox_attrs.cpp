@@ -42,6 +42,13 @@ kiv_err get_refused(kiv_jbox *, void *, kiv_atom_long *, kiv_atom **)
     return KIV_ERR_GENERIC;
 }
 
+// Read-only for code too: the attribute interface does not consult the flags,
+// and only the box base writes these fields.
+kiv_err set_refused(kiv_jbox *, void *, kiv_atom_long, kiv_atom *)
+{
+    return KIV_ERR_GENERIC;
+}
+
 kiv_err out_rect(const kiv_rect &r, int n, int first, kiv_atom_long *ac, kiv_atom **av)
 {
     const double v[4] = {r.x, r.y, r.width, r.height};
@@ -195,7 +202,7 @@ kiv_err get_prevobject(kiv_jbox *b, void *, kiv_atom_long *ac, kiv_atom **av)
 
 kiv_err set_varname(kiv_jbox *b, void *, kiv_atom_long ac, kiv_atom *av)
 {
-    kiv_symbol *s = ac > 0 && av ? atom_getsym(av) : bsym().empty;
+    kiv_symbol *s = ac > 0 ? atom_symbol_or_string(av) : nullptr;
     jbox_setvarname(b, s ? s : bsym().empty);
     return 0;
 }
@@ -265,7 +272,7 @@ kiv_err set_color(kiv_jbox *b, void *, kiv_atom_long ac, kiv_atom *av)
 
 kiv_err set_fontname(kiv_jbox *b, void *attr, kiv_atom_long ac, kiv_atom *av)
 {
-    kiv_symbol *s = ac > 0 && av ? atom_getsym(av) : nullptr;
+    kiv_symbol *s = ac > 0 ? atom_symbol_or_string(av) : nullptr;
     if (!s || s == bsym().empty)
         return KIV_ERR_GENERIC;
     jbox_setfont(b, attr_name(attr), s, b->b_fontsize, b->b_fontface, b->b_textjustification);
@@ -624,7 +631,9 @@ void box_attrs_register(kiv_class *c, kiv_uint32 options)
             row.deflt = "1";
             row.invisible = true;
         }
-        void *attr = make_attr(row);
+        void *attr = make_attr(row, (row.flags & KIV_ATTR_SET_OPAQUE) && row.offset != kComputed && !readonly_click
+                                        ? set_refused
+                                        : nullptr);
         if (!attr)
             continue;
         class_addattr(c, attr);

@@ -71,10 +71,22 @@ struct BoxTextInfo {
     kiv_atom_long presentation_linecount;
 };
 
+// The patcher's arguments as '#N' reads them: argument N counted from 1,
+// so the list gets a 0 in front.
+std::vector<kiv_atom> pound_args(kiv_atom_long pac, const kiv_atom *pav)
+{
+    std::vector<kiv_atom> v(size_t(pac > 0 ? pac : 0) + 1);
+    atom_setlong(&v[0], 0);
+    for (kiv_atom_long i = 0; i < pac; i++)
+        v[size_t(i) + 1] = pav[i];
+    return v;
+}
+
 // Step 7.5: '#N' placeholders of every entry but "text"; the replaced ones
 // are kept as frozen values so that saving writes the placeholders again.
 void replace_pound_args(kiv_jbox *b, kiv_dictionary *d, kiv_atom_long pac, kiv_atom *pav)
 {
+    std::vector<kiv_atom> args = pound_args(pac, pav);
     const BoxSyms &s = bsym();
     kiv_atom_long n = 0;
     kiv_symbol **keys = nullptr;
@@ -86,7 +98,7 @@ void replace_pound_args(kiv_jbox *b, kiv_dictionary *d, kiv_atom_long pac, kiv_a
             continue;
         kiv_atom_long oc = 0;
         kiv_atom *ov = nullptr;
-        if (!dictionary_getatoms_poundargs(d, key, pac, pav, b, nullptr, &oc, &ov)) {
+        if (!dictionary_getatoms_poundargs(d, key, kiv_atom_long(args.size()), args.data(), b, nullptr, &oc, &ov)) {
             sysmem_freeptr(ov);
             continue;
         }
@@ -150,6 +162,7 @@ void saved_attribute_attributes(kiv_jbox *b, kiv_dictionary *d, kiv_atom_long pa
     if (!copy)
         return;
     if (pac > 0) {
+        std::vector<kiv_atom> args = pound_args(pac, pav);
         kiv_atom_long n = 0;
         kiv_symbol **keys = nullptr;
         dictionary_getkeys_ordered(copy, &n, &keys);
@@ -158,8 +171,8 @@ void saved_attribute_attributes(kiv_jbox *b, kiv_dictionary *d, kiv_atom_long pa
             if (dictionary_getdictionary(copy, keys[i], &sub) == 0 && sub) {
                 kiv_atom_long oc = 0;
                 kiv_atom *ov = nullptr;
-                dictionary_getatoms_poundargs(static_cast<kiv_dictionary *>(sub), s.valueof, pac, pav, b, nullptr,
-                                              &oc, &ov);
+                dictionary_getatoms_poundargs(static_cast<kiv_dictionary *>(sub), s.valueof,
+                                              kiv_atom_long(args.size()), args.data(), b, nullptr, &oc, &ov);
                 sysmem_freeptr(ov);
             }
         }

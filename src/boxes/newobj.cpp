@@ -518,7 +518,7 @@ void newobj_updatetextmargins(kiv_newobj *x, void *patcher)
     object_attr_setvalueof(tf, S("textmargins"), 4, av);
 }
 
-void newobj_namespaceload(int delta)
+extern "C" KIV_EXPORT void newobj_namespaceload(int delta)
 {
     g_namespaceloads += delta;
 }

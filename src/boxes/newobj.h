@@ -22,9 +22,11 @@ void newobj_enter(kiv_newobj *x);
 // when the box is made again.
 void newobj_jsave(kiv_newobj *x, kiv_dictionary *d);
 void newobj_restore(kiv_newobj *x, kiv_dictionary *d);
+KIV_BEGIN_DECLS
 // A load through a class name space is running (UI class names typed into
 // object boxes then stay object boxes).
-void newobj_namespaceload(int delta);
+KIV_EXPORT void newobj_namespaceload(int delta);
+KIV_END_DECLS
 // The substitution table of first words, and the application's
 // "definesubstitution" name text...
 kiv_hashtab *newobj_substitutions();
