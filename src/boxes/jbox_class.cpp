@@ -60,7 +60,7 @@ void *m_subpatcher(kiv_jbox *b, kiv_symbol *, kiv_atom_long ac, kiv_atom *av, ki
 void *m_understands(kiv_jbox *b, kiv_symbol *, kiv_atom_long ac, kiv_atom *av, kiv_atom *rv)
 {
     kiv_atom_long r = 0;
-    if (b->b_object && ac > 0 && av && av->type == KIV_A_SYM)
+    if (b->b_object && b->b_object != b && ac > 0 && av && av->type == KIV_A_SYM)
         r = object_understands(b->b_object, av->w.s);
     if (rv)
         atom_setlong(rv, r);

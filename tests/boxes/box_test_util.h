@@ -23,6 +23,7 @@
 #include "kiv_test_env.h"
 #include "kiv_test_patcher.h"
 #include "patcher/patcher_private.h"
+#include "../patcher/patcher_test_util.h"
 
 #include <cstddef>
 #include <string>
@@ -30,10 +31,9 @@
 
 namespace btest {
 
-inline kiv_symbol *S(const char *s)
-{
-    return gensym(s);
-}
+using ptest::make_view; // a recording view of a patcher
+using ptest::S;
+using ptest::View;
 
 // ---- a counter: "btest_counter [n]" with two inlets and two outlets ----
 
@@ -147,7 +147,7 @@ inline kiv_class *knob_class()
         kiv_class *k = class_new("btest_knob", kmeth(knob_new), kmeth(knob_free), sizeof(Knob), nullptr,
                                  KIV_A_GIMME, 0);
         k->c_flags |= KIV_CLASS_DICTIONARY;
-        jbox_initclass(k, KIV_JBOX_OPT_COLOR);
+        jbox_initclass(k, KIV_JBOX_OPT_COLOR | KIV_JBOX_OPT_COLORMESSAGE);
         class_addattr(k, attr_offset_new("value", S("float64"), 0, nullptr, nullptr, offsetof(Knob, value)));
         class_attr_addattr_parse(k, "value", "save", S("long"), 0, "1");
         class_attr_addattr_parse(k, "value", "default", S("float64"), 0, "0.");
@@ -227,6 +227,26 @@ inline std::string saved_json(void *b)
     sysmem_freehandle(h);
     freeobject(d);
     return out;
+}
+
+// The box's saved record (the caller frees it).
+inline kiv_dictionary *saved_record(void *b)
+{
+    kiv_dictionary *d = dictionary_new();
+    object_method(b, S("appendtodictionary"), d);
+    return d;
+}
+
+// A whole-number entry of a sub-dictionary of the saved record (-999 when absent).
+inline kiv_atom_long saved_sub_long(void *b, const char *sub, const char *key)
+{
+    kiv_dictionary *d = saved_record(b);
+    void *s = nullptr;
+    kiv_atom_long v = -999;
+    if (dictionary_getdictionary(d, S(sub), &s) == 0 && s && dictionary_hasentry(static_cast<kiv_dictionary *>(s), S(key)))
+        dictionary_getlong(static_cast<kiv_dictionary *>(s), S(key), &v);
+    freeobject(d);
+    return v;
 }
 
 // The keys of a box's saved record, in order.
