@@ -10,6 +10,7 @@
 #include <kiv/kiv_attr.h>
 #include <kiv/kiv_notify.h>
 #include <kiv/kiv_paramcolors.h>
+#include <kiv/kiv_style.h>
 #include <kiv/kiv_path.h>
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
@@ -508,11 +509,20 @@ const std::vector<PatcherAttr> &table()
     return t;
 }
 
+// The attribute takes its value from the active style (a fill specification
+// when fill).
+void set_style(kiv_class *c, const char *name, bool fill)
+{
+    class_attr_setstyle(c, name);
+    if (fill)
+        class_attr_addattr_parse(c, name, "fill", S("long"), 0, "1");
+}
+
 void add_marks(kiv_class *c, const PatcherAttr &d)
 {
     kiv::attrs::add_marks(c, d.name, d.type, d.marks());
     if (d.styled)
-        patcher_class_attr_setstyle_seam(c, d.name, d.fill);
+        set_style(c, d.name, d.fill);
 }
 
 void parse_into(double *dst, int n, const char *text)
@@ -555,7 +565,7 @@ void patcher_attrs_register(kiv_class *c)
     }
     // fonts follow the style too
     for (const char *name : {"fontname", "fontface", "fontsize"})
-        patcher_class_attr_setstyle_seam(c, name, false);
+        set_style(c, name, false);
     // the background colours follow the palette's surface colour through the style
     for (const char *name : {"locked_bgcolor", "editing_bgcolor"})
         class_register_nameddefault(c, S(name), S("surface_bg"), 1);

@@ -9,15 +9,6 @@
 #include "kernel/class_private.h"
 #include "patcher/patcher_private.h"
 
-// The drawing interface is not built: the marks are kept as attribute
-// attributes so that its style code can find them.
-void patcher_class_attr_setstyle_seam(kiv_class *c, const char *attr, bool fill)
-{
-    class_attr_addattr_parse(c, attr, "styled", gensym("long"), 0, "1");
-    if (fill)
-        class_attr_addattr_parse(c, attr, "fill", gensym("long"), 0, "1");
-}
-
 // No style library yet: nothing a document carries is new to it.
 bool patcher_style_merge_seam(kiv_dictionary *)
 {

@@ -1,5 +1,5 @@
 // Calls of the patcher into parts that are not built yet: the drawing
-// interface's style marks and style library, the patcher controller, the
+// interface's style library, the patcher controller, the
 // application's templates and preferences, and projects.
 // Each does the least that keeps the patcher sound until its part replaces it;
 // all of them live in patcher_seams.cpp.
@@ -10,9 +10,6 @@
 
 #include <cstdint>
 
-// class_attr_setstyle / class_attr_setfill: marks a class attribute as taken
-// from the active style (and as a fill specification).
-void patcher_class_attr_setstyle_seam(kiv_class *c, const char *attr, bool fill);
 // Merges a document's style dictionary into the known styles: true when it
 // was new.
 bool patcher_style_merge_seam(kiv_dictionary *style);

@@ -157,10 +157,20 @@ inline kiv_class *knob_class()
     return c;
 }
 
+// A view layer that shows every patcher, counting redraw requests.
+struct Shown final : kiv::boxes::BoxViews {
+    int redraws = 0;
+    long visible_views(void *) override { return 1; }
+    void request_redraw(void *) override { redraws++; }
+};
+
 // ---- the patcher of a test ----
 
 struct BoxTest : ::testing::Test {
     void *p = nullptr;
+    Shown shown;
+    // from now on the test's patchers are shown
+    void show() { kiv::boxes::set_box_views(&shown); }
     void SetUp() override
     {
         kivtest::ensure_kernel();
@@ -176,6 +186,7 @@ struct BoxTest : ::testing::Test {
     {
         if (p)
             freeobject(p);
+        kiv::boxes::set_box_views(nullptr);
         qelem_service();
     }
 };

@@ -10,22 +10,7 @@ using namespace btest;
 
 namespace {
 
-// A view layer that shows every patcher, counting redraw requests.
-struct Shown final : kiv::boxes::BoxViews {
-    int redraws = 0;
-    long visible_views(void *) override { return 1; }
-    void request_redraw(void *) override { redraws++; }
-};
-
-struct Geometry : BoxTest {
-    Shown shown;
-    void show() { kiv::boxes::set_box_views(&shown); }
-    void TearDown() override
-    {
-        kiv::boxes::set_box_views(nullptr);
-        BoxTest::TearDown();
-    }
-};
+using Geometry = BoxTest;
 
 std::vector<double> get(void *b, const char *attr)
 {

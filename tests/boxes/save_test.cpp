@@ -199,3 +199,35 @@ TEST_F(Save, OutletTypeThroughASubpatcherThatFeedsItselfEnds)
     freeobject(in);
     freeobject(out);
 }
+
+TEST_F(Save, AClassPrototypeGivesOldDocumentsTheLegacyDefault)
+{
+    kiv_class *c = knob_class();
+    static bool once = [&] {
+        class_attr_addattr_parse(c, "value", "legacydefault", S("float64"), 0, "0.75");
+        return true;
+    }();
+    (void)once;
+    kiv_dictionary *proto = dictionary_prototypefromclass(c);
+    ASSERT_NE(proto, nullptr);
+    dictionary_appendfloat(proto, S("value"), 0.5);
+    auto value_in = [&](kiv_dictionary *doc) {
+        kiv_dictionary *previous = jpatcher_setloadingdocument(doc);
+        kiv_dictionary *dest = dictionary_new();
+        dictionary_applyclassprototype(dest, c);
+        double v = -1;
+        dictionary_getfloat(dest, S("value"), &v);
+        freeobject(dest);
+        jpatcher_setloadingdocument(previous);
+        return v;
+    };
+    kiv_dictionary *old = dictionary_sprintf("@fileversion 1");
+    kiv_dictionary *modern = dictionary_sprintf("@fileversion 1");
+    jpatcher_appendappversion(modern);
+    EXPECT_EQ(value_in(old), 0.75);
+    EXPECT_EQ(value_in(modern), 0.5);
+    EXPECT_EQ(value_in(nullptr), 0.5);
+    dictionary_deleteentry(proto, S("value"));
+    freeobject(old);
+    freeobject(modern);
+}
