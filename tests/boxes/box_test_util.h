@@ -43,7 +43,7 @@ struct Counter {
     void *right, *left; // outlets
     kiv_atom_long start;
     kiv_atom_long gain; // attribute "gain", flagged for saving
-    std::vector<std::string> *log;
+    void *box_at_birth; // its "#B" while its constructor ran
 };
 
 inline std::vector<std::string> &counter_log()
@@ -87,6 +87,7 @@ inline void *counter_new(kiv_atom_long start)
     if (!x)
         return nullptr;
     x->start = start;
+    object_obex_lookup(x, S("#B"), &x->box_at_birth);
     intin(x, 1);
     x->right = bangout(x);
     x->left = intout(x);
@@ -164,6 +165,47 @@ struct Shown final : kiv::boxes::BoxViews {
     void request_redraw(void *) override { redraws++; }
 };
 
+// ---- a UI box that can show a view ----
+
+struct ViewBox {
+    kiv_jbox box;
+};
+
+inline void *viewbox_can(ViewBox *)
+{
+    return reinterpret_cast<void *>(1);
+}
+
+inline kiv_class *viewbox_class();
+
+inline void *viewbox_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
+{
+    auto *x = static_cast<ViewBox *>(object_alloc(viewbox_class()));
+    jbox_new(&x->box, 0, ac, av);
+    x->box.b_object = x;
+    jbox_ready(&x->box);
+    return x;
+}
+
+inline void viewbox_free(ViewBox *x)
+{
+    jbox_free(&x->box);
+}
+
+inline kiv_class *viewbox_class()
+{
+    static kiv_class *c = [] {
+        kiv_class *k = class_new("btest_viewbox", kmeth(viewbox_new), kmeth(viewbox_free), sizeof(ViewBox),
+                                 nullptr, KIV_A_GIMME, 0);
+        k->c_flags |= KIV_CLASS_DICTIONARY;
+        jbox_initclass(k, KIV_JBOX_OPT_BOXVIEW);
+        class_addmethod(k, kmeth(viewbox_can), "candisplayview", KIV_A_CANT, 0);
+        class_register(S("box"), k);
+        return k;
+    }();
+    return c;
+}
+
 // ---- the patcher of a test ----
 
 struct BoxTest : ::testing::Test {
@@ -176,6 +218,7 @@ struct BoxTest : ::testing::Test {
         kivtest::ensure_kernel();
         counter_class();
         knob_class();
+        viewbox_class();
         qelem_service();
         p = kivtest::new_patcher();
         ASSERT_NE(p, nullptr);

@@ -126,3 +126,39 @@ TEST_F(Groups, TheNewestObjectAndTheCreatedList)
     EXPECT_NE(jbox_get_id(y), S("obj-50"));
     freeobject(d);
 }
+
+TEST_F(Groups, ABoxThatCanShowAViewKeepsItsViewAttributes)
+{
+    kiv_dictionary *d = dictionary_sprintf("@kivclass btest_viewbox @bgmode 2 @offset 3 4 @border 1");
+    auto *b = static_cast<kiv_jbox *>(make_from(p, d));
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(jboxview_candisplayview(b), 1);
+    EXPECT_EQ(object_attr_getlong(b, S("bgmode")), 2);
+    EXPECT_EQ(object_attr_getlong(b, S("border")), 1);
+    double off[2] = {0, 0};
+    object_attr_getdouble_array(b, S("offset"), 2, off);
+    EXPECT_EQ(off[1], 4);
+    void *cache = nullptr;
+    EXPECT_NE(object_obex_lookup(b, S("cached_jboxview_attributes"), &cache), 0);
+    // hidden view: the other view attributes are disabled
+    EXPECT_EQ(object_attr_getdisabled(b, S("bgmode")), 1);
+    object_attr_setlong(b, S("viewvisibility"), 1);
+    EXPECT_EQ(object_attr_getdisabled(b, S("bgmode")), 0);
+    kiv_dictionary *rec = saved_record(b);
+    kiv_atom_long mode = 0;
+    EXPECT_EQ(dictionary_getlong(rec, S("bgmode"), &mode), 0);
+    EXPECT_EQ(mode, 2);
+    EXPECT_TRUE(dictionary_hasentry(rec, S("viewvisibility")));
+    freeobject(rec);
+    // the offset takes exactly two values
+    EXPECT_NE(object_attr_setdouble_array(b, S("offset"), 1, off), 0);
+    // a port box's assistance
+    void *port = make_from(p, dictionary_sprintf("@kivclass outlet @comment hello"));
+    char text[512] = {0};
+    object_method(port, S("assist"), nullptr, nullptr, nullptr, text);
+    EXPECT_STREQ(text, "\"hello\"");
+    object_attr_setsym(port, S("comment"), S(""));
+    object_method(port, S("assist"), nullptr, nullptr, nullptr, text);
+    EXPECT_STREQ(text, "Sends Messages Out Patcher's Outlet");
+    freeobject(d);
+}

@@ -91,6 +91,8 @@ TEST_F(NewObj, TheObjectAndItsMessages)
     EXPECT_EQ(object_obex_lookup(inner, S("#P"), &pat), 0);
     EXPECT_EQ(pat, p);
     EXPECT_EQ(jpatcher_objectbox(inner), b);
+    // the object was made knowing its box already
+    EXPECT_EQ(static_cast<Counter *>(inner)->box_at_birth, b);
     EXPECT_EQ(kivwindow_patcherof(b), p);
     // attribute access, dispatch and newex_knows reach the inner object
     EXPECT_EQ(object_attr_setlong(b, S("gain"), 7), 0);
