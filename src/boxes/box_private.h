@@ -111,6 +111,12 @@ void *box_frozen_text(kiv_jbox *b);
 // changed marks cleared after), leaving out attributes code alone sets (the
 // read-only ones, "id" among them).
 void box_apply_dictionary(void *box, kiv_dictionary *d);
+// "saved_attribute_attributes": the attribute attributes of x's attributes
+// flagged "attr_attr_save", written into d (nothing when none is left after
+// the defaults); and put back from such a dictionary onto x's own copies of
+// its attributes.
+void save_attribute_attributes(void *x, kiv_dictionary *d);
+void restore_attribute_attributes(void *x, kiv_dictionary *saved);
 // Writes the attribute's value into the dictionary (one atom alone, else an
 // atom array).
 void dict_put_value(kiv_dictionary *d, kiv_symbol *key, const std::vector<kiv_atom> &v, bool array);

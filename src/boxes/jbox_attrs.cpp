@@ -327,16 +327,25 @@ kiv_err set_textjustification(kiv_jbox *b, void *, kiv_atom_long ac, kiv_atom *a
     return 0;
 }
 
+// Room for a list of n values: the caller's array when it holds them all,
+// else a new one; *ac becomes n.
+kiv_err out_list(kiv_atom_long n, kiv_atom_long *ac, kiv_atom **av)
+{
+    if (*ac && *av && *ac < n)
+        return KIV_ERR_GENERIC;
+    kiv_err e = out_atoms(n > 0 ? n : 1, ac, av);
+    if (!e)
+        *ac = n;
+    return e;
+}
+
 // Separators and dollar arguments as symbols.
 kiv_err get_boxatoms(kiv_jbox *b, void *, kiv_atom_long *ac, kiv_atom **av)
 {
     if (!b->b_textatoms)
         return KIV_ERR_GENERIC;
     kiv_atom_long n = atombuf_count(b->b_textatoms) & 0xFFFF;
-    if (*ac && *av && *ac < n)
-        return KIV_ERR_GENERIC;
-    kiv_err e = out_atoms(n > 0 ? n : 1, ac, av);
-    if (e)
+    if (kiv_err e = out_list(n, ac, av))
         return e;
     for (kiv_atom_long i = 0; i < n; i++) {
         kiv_atom a = b->b_textatoms->a_argv[i];
@@ -362,7 +371,6 @@ kiv_err get_boxatoms(kiv_jbox *b, void *, kiv_atom_long *ac, kiv_atom **av)
         }
         (*av)[i] = a;
     }
-    *ac = n;
     return 0;
 }
 
@@ -422,16 +430,12 @@ kiv_err get_numoutlets(kiv_jbox *b, void *, kiv_atom_long *ac, kiv_atom **av)
 kiv_err get_outlettype(kiv_jbox *b, void *, kiv_atom_long *ac, kiv_atom **av)
 {
     kiv_atom_long n = jbox_countoutlets(b);
-    if (*ac && *av && *ac < n)
-        return KIV_ERR_GENERIC;
-    kiv_err e = out_atoms(n > 0 ? n : 1, ac, av);
-    if (e)
+    if (kiv_err e = out_list(n, ac, av))
         return e;
     for (kiv_atom_long i = 0; i < n; i++) {
         kiv_symbol *t = outlet_resolvesource(jbox_getoutlet(b, i), nullptr, nullptr);
         atom_setsym(*av + i, t ? t : bsym().empty);
     }
-    *ac = n;
     return 0;
 }
 

@@ -244,21 +244,53 @@ extern "C" KIV_EXPORT void attribute_collectflagged(void *a, kiv_dictionary *t, 
         freeobject(c);
 }
 
-extern "C" KIV_EXPORT void jbox_saveattributeattributes(kiv_jbox *b, kiv_dictionary *d)
+namespace kiv::boxes {
+
+void save_attribute_attributes(void *x, kiv_dictionary *d)
 {
-    if (!b || !d)
-        return;
     kiv_dictionary *s = dictionary_new();
     if (!s)
         return;
-    for (kiv_symbol *n : attr_names_ordered(b))
-        if (attr_attr_long(b, n, bsym().attr_attr_save))
-            attribute_collectflagged(object_attr_get(b, n), s, bsym().save, n);
-    jbox_removedefaultentries(b, s);
+    for (kiv_symbol *n : attr_names_ordered(x))
+        if (attr_attr_long(x, n, bsym().attr_attr_save))
+            attribute_collectflagged(object_attr_get(x, n), s, bsym().save, n);
+    jbox_removedefaultentries(x, s);
     if (dictionary_getentrycount(s) > 0)
         dictionary_appenddictionary(d, bsym().saved_attribute_attributes, s);
     else
         freeobject(s);
+}
+
+void restore_attribute_attributes(void *x, kiv_dictionary *d)
+{
+    kiv_atom_long n = 0;
+    kiv_symbol **keys = nullptr;
+    dictionary_getkeys_ordered(d, &n, &keys);
+    for (kiv_atom_long i = 0; i < n; i++) {
+        void *sub = nullptr;
+        if (dictionary_getdictionary(d, keys[i], &sub) != 0 || !sub || !object_attr_get(x, keys[i]))
+            continue;
+        // the object's own copy, so that the class's attribute stays as it is
+        if (object_attr_enforcelocal(x, keys[i]) != 0)
+            continue;
+        void *attr = object_attr_get(x, keys[i]);
+        auto *sd = static_cast<kiv_dictionary *>(sub);
+        kiv_atom_long m = 0;
+        kiv_symbol **names = nullptr;
+        dictionary_getkeys_ordered(sd, &m, &names);
+        for (kiv_atom_long j = 0; j < m; j++)
+            dictionary_getattribute(sd, names[j], names[j], attr);
+        dictionary_freekeys(sd, m, names);
+    }
+    dictionary_freekeys(d, n, keys);
+}
+
+} // namespace kiv::boxes
+
+extern "C" KIV_EXPORT void jbox_saveattributeattributes(kiv_jbox *b, kiv_dictionary *d)
+{
+    if (b && d)
+        save_attribute_attributes(b, d);
 }
 
 extern "C" KIV_EXPORT void jbox_removedefaultentries(void *o, kiv_dictionary *d)
@@ -324,26 +356,7 @@ extern "C" KIV_EXPORT void jbox_restoreattributeattributes(kiv_jbox *b)
     if (!b || object_obex_lookup(b, s.saved_attribute_attributes, &saved) != 0 || !saved)
         return;
     auto *d = static_cast<kiv_dictionary *>(saved);
-    kiv_atom_long n = 0;
-    kiv_symbol **keys = nullptr;
-    dictionary_getkeys_ordered(d, &n, &keys);
-    for (kiv_atom_long i = 0; i < n; i++) {
-        void *sub = nullptr;
-        if (dictionary_getdictionary(d, keys[i], &sub) != 0 || !sub || !object_attr_get(b, keys[i]))
-            continue;
-        // the box's own copy, so that the class's attribute stays as it is
-        if (object_attr_enforcelocal(b, keys[i]) != 0)
-            continue;
-        void *attr = object_attr_get(b, keys[i]);
-        auto *sd = static_cast<kiv_dictionary *>(sub);
-        kiv_atom_long m = 0;
-        kiv_symbol **names = nullptr;
-        dictionary_getkeys_ordered(sd, &m, &names);
-        for (kiv_atom_long j = 0; j < m; j++)
-            dictionary_getattribute(sd, names[j], names[j], attr);
-        dictionary_freekeys(sd, m, names);
-    }
-    dictionary_freekeys(d, n, keys);
+    restore_attribute_attributes(b, d);
     object_obex_chuck(b, s.saved_attribute_attributes);
     freeobject(d);
 }

@@ -44,23 +44,21 @@ ViewRecord *record_of(void *box)
     return static_cast<ViewRecord *>(r);
 }
 
+// The record's byte of a one-byte view attribute, or null.
 unsigned char *byte_of(ViewRecord *r, kiv_symbol *name)
 {
-    const char *n = name->name;
-    if (!std::strcmp(n, "viewvisibility"))
-        return &r->viewvisibility;
-    if (!std::strcmp(n, "lockeddragscroll"))
-        return &r->lockeddragscroll;
-    if (!std::strcmp(n, "clickthrough"))
-        return &r->clickthrough;
-    if (!std::strcmp(n, "enablehscroll"))
-        return &r->enablehscroll;
-    if (!std::strcmp(n, "enablevscroll"))
-        return &r->enablevscroll;
-    if (!std::strcmp(n, "bgmode"))
-        return &r->bgmode;
-    if (!std::strcmp(n, "border"))
-        return &r->border;
+    static const struct {
+        const char *name;
+        size_t offset;
+    } bytes[] = {
+        {"viewvisibility", offsetof(ViewRecord, viewvisibility)}, {"lockeddragscroll", offsetof(ViewRecord, lockeddragscroll)},
+        {"clickthrough", offsetof(ViewRecord, clickthrough)},     {"enablehscroll", offsetof(ViewRecord, enablehscroll)},
+        {"enablevscroll", offsetof(ViewRecord, enablevscroll)},   {"bgmode", offsetof(ViewRecord, bgmode)},
+        {"border", offsetof(ViewRecord, border)},
+    };
+    for (const auto &b : bytes)
+        if (!std::strcmp(b.name, name->name))
+            return reinterpret_cast<unsigned char *>(r) + b.offset;
     return nullptr;
 }
 

@@ -182,18 +182,7 @@ void newobj_jsave(kiv_newobj *x, kiv_dictionary *d)
             fn_as<void *(*)(void *, kiv_dictionary *)>(append)(inner, d);
     collect_flagged(inner, d, bsym().save, false, S("saved_object_attributes"));
     collect_flagged(inner, d, bsym().frozen, true, S("frozen_object_attributes"));
-    // attribute attributes flagged for saving, attribute by attribute
-    kiv_dictionary *outer = dictionary_new();
-    if (!outer)
-        return;
-    for (kiv_symbol *name : attr_names_ordered(inner))
-        if (attr_attr_long(inner, name, bsym().attr_attr_save))
-            attribute_collectflagged(object_attr_get(inner, name), outer, bsym().save, name);
-    jbox_removedefaultentries(inner, outer);
-    if (dictionary_getentrycount(outer) > 0)
-        dictionary_appenddictionary(d, bsym().saved_attribute_attributes, outer);
-    else
-        freeobject(outer);
+    save_attribute_attributes(inner, d);
 }
 
 void newobj_restore(kiv_newobj *x, kiv_dictionary *d)
@@ -216,26 +205,8 @@ void newobj_restore(kiv_newobj *x, kiv_dictionary *d)
     if (dictionary_getdictionary(d, S("frozen_object_attributes"), &sub) == 0 && sub)
         apply_attributes(target, static_cast<kiv_dictionary *>(sub), true, &pe);
     sub = nullptr;
-    if (dictionary_getdictionary(d, s.saved_attribute_attributes, &sub) == 0 && sub && target != x) {
-        auto *saa = static_cast<kiv_dictionary *>(sub);
-        kiv_atom_long n = 0;
-        kiv_symbol **keys = nullptr;
-        dictionary_getkeys_ordered(saa, &n, &keys);
-        for (kiv_atom_long i = 0; i < n; i++) {
-            void *attrs = nullptr;
-            void *attr = object_attr_get(target, keys[i]);
-            if (!attr || dictionary_getdictionary(saa, keys[i], &attrs) != 0 || !attrs)
-                continue;
-            auto *ad = static_cast<kiv_dictionary *>(attrs);
-            kiv_atom_long m = 0;
-            kiv_symbol **names = nullptr;
-            dictionary_getkeys_ordered(ad, &m, &names);
-            for (kiv_atom_long j = 0; j < m; j++)
-                dictionary_getattribute(ad, names[j], names[j], attr);
-            dictionary_freekeys(ad, m, names);
-        }
-        dictionary_freekeys(saa, n, keys);
-    }
+    if (dictionary_getdictionary(d, s.saved_attribute_attributes, &sub) == 0 && sub && target != x)
+        restore_attribute_attributes(target, static_cast<kiv_dictionary *>(sub));
     if (pe)
         object_attr_setlong(target, gensym("parameter_enable"), 1);
 }

@@ -59,7 +59,7 @@ inline void *counter_int(Counter *x, kiv_atom_long n)
     return nullptr;
 }
 
-inline void *counter_in1(Counter *x, kiv_atom_long n)
+inline void *counter_in1(Counter *, kiv_atom_long n)
 {
     counter_log().push_back("in1 " + std::to_string(n));
     return nullptr;

@@ -46,8 +46,9 @@ TEST_F(NewObj, CreationTable)
         EXPECT_EQ(b->b_placeholder != 0, c.placeholder);
         EXPECT_EQ(jbox_countinlets(b), c.inlets);
         EXPECT_EQ(jbox_countoutlets(b), c.outlets);
-        if (c.posted)
+        if (c.posted) {
             EXPECT_TRUE(mark.has(c.posted)) << c.posted;
+        }
         // the box keeps its text whatever it holds
         EXPECT_EQ(saved_json(b).find(std::string("\"text\" : \"") + c.text) != std::string::npos, c.text[0] != 0)
             << saved_json(b);
