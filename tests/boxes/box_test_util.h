@@ -142,13 +142,21 @@ inline void knob_free(Knob *x)
     jbox_free(&x->box);
 }
 
+// A UI class made from box dictionaries, before it is registered.
+template <class New, class Free>
+kiv_class *ui_class(const char *name, New ctor, Free free, kiv_atom_long size, kiv_uint32 options)
+{
+    kiv_class *k = class_new(name, kmeth(ctor), kmeth(free), size, nullptr, KIV_A_GIMME, 0);
+    k->c_flags |= KIV_CLASS_DICTIONARY;
+    jbox_initclass(k, options);
+    return k;
+}
+
 inline kiv_class *knob_class()
 {
     static kiv_class *c = [] {
-        kiv_class *k = class_new("btest_knob", kmeth(knob_new), kmeth(knob_free), sizeof(Knob), nullptr,
-                                 KIV_A_GIMME, 0);
-        k->c_flags |= KIV_CLASS_DICTIONARY;
-        jbox_initclass(k, KIV_JBOX_OPT_COLOR | KIV_JBOX_OPT_COLORMESSAGE);
+        kiv_class *k = ui_class("btest_knob", knob_new, knob_free, sizeof(Knob),
+                                KIV_JBOX_OPT_COLOR | KIV_JBOX_OPT_COLORMESSAGE);
         class_addattr(k, attr_offset_new("value", S("float64"), 0, nullptr, nullptr, offsetof(Knob, value)));
         class_attr_addattr_parse(k, "value", "save", S("long"), 0, "1");
         class_attr_addattr_parse(k, "value", "default", S("float64"), 0, "0.");
@@ -195,10 +203,7 @@ inline void viewbox_free(ViewBox *x)
 inline kiv_class *viewbox_class()
 {
     static kiv_class *c = [] {
-        kiv_class *k = class_new("btest_viewbox", kmeth(viewbox_new), kmeth(viewbox_free), sizeof(ViewBox),
-                                 nullptr, KIV_A_GIMME, 0);
-        k->c_flags |= KIV_CLASS_DICTIONARY;
-        jbox_initclass(k, KIV_JBOX_OPT_BOXVIEW);
+        kiv_class *k = ui_class("btest_viewbox", viewbox_new, viewbox_free, sizeof(ViewBox), KIV_JBOX_OPT_BOXVIEW);
         class_addmethod(k, kmeth(viewbox_can), "candisplayview", KIV_A_CANT, 0);
         class_register(S("box"), k);
         return k;
@@ -261,6 +266,26 @@ inline void *make_from(void *p, kiv_dictionary *box)
     void *b = newobject_fromdictionary(p, outer);
     freeobject(outer);
     return b;
+}
+
+// A subpatcher box with one inlet box and one outlet box in it.
+struct Sub {
+    kiv_jbox *box, *in, *out;
+    void *patcher;
+};
+
+inline Sub subpatcher_with_ports(void *p, const char *text)
+{
+    Sub s{};
+    s.box = newobj(p, text);
+    s.patcher = jbox_get_object(s.box);
+    kiv_dictionary *in = dictionary_sprintf("@kivclass inlet @patching_rect 10 10 30 30");
+    kiv_dictionary *out = dictionary_sprintf("@kivclass outlet @patching_rect 10 200 30 30");
+    s.in = static_cast<kiv_jbox *>(make_from(s.patcher, in));
+    s.out = static_cast<kiv_jbox *>(make_from(s.patcher, out));
+    freeobject(in);
+    freeobject(out);
+    return s;
 }
 
 // The box's index in its patcher's list.

@@ -283,3 +283,21 @@ TEST_F(Geometry, ScalingTheFontWithTheRectangle)
     EXPECT_DOUBLE_EQ(b->b_fontsize, 2 * f);
     freeobject(d);
 }
+
+TEST_F(Geometry, TheStandInsOfFontsAndPinsKeepTheirContracts)
+{
+    // old documents' sizes: the factor of a font without a typeface is 1
+    kiv::boxes::FontSpec font{S("Arial"), 12, 0};
+    EXPECT_EQ(kiv::boxes::font_metrics().height_to_points(font), 1.0);
+    // pins: positive sizes, and no border on a box drawn without one
+    kiv_jbox *b = newobj(p, "btest_counter");
+    kiv::boxes::DrawParams dp{};
+    kiv::boxes::pin_geometry().drawparams(b, &dp);
+    EXPECT_GT(dp.inlet_height, 0);
+    EXPECT_GT(dp.outlet_height, 0);
+    EXPECT_GE(dp.inlet_offset, 0);
+    EXPECT_GE(dp.corner, 0);
+    EXPECT_EQ(dp.border, b->b_drawsborder ? dp.border : 0.0f);
+    EXPECT_EQ(b->b_drawsborder, 0); // the object box is made without a border
+    EXPECT_EQ(dp.border, 0.0f);
+}

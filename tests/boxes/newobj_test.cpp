@@ -169,12 +169,9 @@ TEST_F(NewObj, ASubpatcherWithItsInletAndOutletBoxesOrderedByX)
 
 TEST_F(NewObj, MessagesPassThroughASubpatchersPorts)
 {
-    kiv_jbox *b = newobj(p, "p relay");
-    void *sub = jbox_get_object(b);
-    kiv_dictionary *in = dictionary_sprintf("@kivclass inlet @patching_rect 10 10 30 30");
-    kiv_dictionary *out = dictionary_sprintf("@kivclass outlet @patching_rect 10 200 30 30");
-    auto *inbox = static_cast<kiv_jbox *>(make_from(sub, in));
-    auto *outbox = static_cast<kiv_jbox *>(make_from(sub, out));
+    Sub s = subpatcher_with_ports(p, "p relay");
+    kiv_jbox *b = s.box, *inbox = s.in, *outbox = s.out;
+    void *sub = s.patcher;
     kiv_jbox *inside = newobj(sub, "btest_counter 100", 10, 100);
     kiv_jbox *source = newobj(p, "btest_counter 1", 10, 10);
     kiv_jbox *sink = newobj(p, "btest_counter 0", 10, 300);
@@ -188,8 +185,6 @@ TEST_F(NewObj, MessagesPassThroughASubpatchersPorts)
     EXPECT_EQ(counter_log(), (std::vector<std::string>{"int 5", "int 6", "int 106"}));
     // the enclosing box's outlet type is the inner counter's
     EXPECT_EQ(outlet_resolvesource(jbox_getoutlet(b, 0), nullptr, nullptr), S("int"));
-    freeobject(in);
-    freeobject(out);
 }
 
 TEST_F(NewObj, PoundArgumentsOfThePatcher)

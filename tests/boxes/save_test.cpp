@@ -177,12 +177,8 @@ TEST_F(Save, LegacyDefaultsOnlyForOldDocuments)
 
 TEST_F(Save, OutletTypeThroughASubpatcherThatFeedsItselfEnds)
 {
-    kiv_jbox *b = newobj(p, "p loop");
-    void *sub = jbox_get_object(b);
-    kiv_dictionary *in = dictionary_sprintf("@kivclass inlet @patching_rect 10 10 30 30");
-    kiv_dictionary *out = dictionary_sprintf("@kivclass outlet @patching_rect 10 200 30 30");
-    auto *inbox = static_cast<kiv_jbox *>(make_from(sub, in));
-    auto *outbox = static_cast<kiv_jbox *>(make_from(sub, out));
+    Sub s = subpatcher_with_ports(p, "p loop");
+    kiv_jbox *b = s.box, *inbox = s.in, *outbox = s.out;
     ASSERT_EQ(outlet_add(jbox_getoutlet(inbox, 0), jbox_getinlet(outbox, 0)), 0);
     ASSERT_EQ(outlet_add(jbox_getoutlet(b, 0), jbox_getinlet(b, 0)), 0);
     EXPECT_EQ(outlet_resolvesource(jbox_getoutlet(b, 0), nullptr, nullptr), nullptr);
@@ -196,8 +192,6 @@ TEST_F(Save, OutletTypeThroughASubpatcherThatFeedsItselfEnds)
     EXPECT_EQ(owner, reinterpret_cast<void *>(1));
     EXPECT_EQ(index, 1);
     outlet_rm(jbox_getoutlet(b, 0), jbox_getinlet(b, 0));
-    freeobject(in);
-    freeobject(out);
 }
 
 TEST_F(Save, AClassPrototypeGivesOldDocumentsTheLegacyDefault)
