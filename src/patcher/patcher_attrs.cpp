@@ -509,8 +509,8 @@ const std::vector<PatcherAttr> &table()
     return t;
 }
 
-// The attribute takes its value from the active style (a fill specification
-// when fill).
+// The attribute takes its value from the active style (and is marked as a
+// fill attribute when fill).
 void set_style(kiv_class *c, const char *name, bool fill)
 {
     class_attr_setstyle(c, name);
