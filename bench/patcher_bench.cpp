@@ -170,7 +170,7 @@ void *full_patcher(int n)
     for (int i = 0; i < n; i++) {
         auto *b = static_cast<BenchBox *>(object_alloc(box_class()));
         b->id = jpatcher_newboxid(p);
-        jpatcher_addbox(p, b, nullptr, nullptr);
+        jpatcher_addbox(p, b, nullptr);
     }
     return p;
 }

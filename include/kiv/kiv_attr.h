@@ -170,6 +170,8 @@ KIV_EXPORT kiv_err object_addattr_parse(void *x, const char *name, kiv_symbol *t
 KIV_EXPORT kiv_err object_addattr_format(void *x, const char *name, kiv_symbol *type, kiv_atom_long flags,
                                          const char *fmt, ...);
 KIV_EXPORT kiv_err object_attr_enforcelocal(void *x, kiv_symbol *name);
+/* Freezes (state 1) or thaws the attribute: its value now is what saving writes. */
+KIV_EXPORT kiv_err object_attr_freeze(void *x, kiv_symbol *name, kiv_atom_long state);
 KIV_EXPORT kiv_err object_attr_addattr(void *x, kiv_symbol *attrname, void *attr);
 KIV_EXPORT kiv_err object_attr_addattr_atoms(void *x, const char *attrname, const char *name, kiv_symbol *type,
                                              kiv_atom_long flags, kiv_atom_long ac, kiv_atom *av);

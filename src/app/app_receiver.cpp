@@ -11,6 +11,7 @@
 #include <kiv/kiv_sched.h>
 #include <kiv/kiv_symbol.h>
 
+#include "boxes/newobj.h"
 #include "kernel/boxcolor_internal.h"
 #include "kernel/finder_internal.h"
 #include "kernel/fontnum_internal.h"
@@ -85,6 +86,19 @@ void *m_savefontmap(Receiver *, kiv_symbol *from, kiv_symbol *to)
 void *m_genericsavefontmap(Receiver *, kiv_symbol *from, kiv_symbol *to)
 {
     fontmap_addsaved(from, to, 1);
+    return nullptr;
+}
+
+// "definesubstitution" name text...: the object box's substitution table.
+void *m_definesubstitution(Receiver *, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
+{
+    newobj_definesubstitution(ac, av);
+    return nullptr;
+}
+
+// "newobj_border": accepted, without effect on object boxes.
+void *m_newobj_border(Receiver *, kiv_symbol *, kiv_atom_long, kiv_atom *)
+{
     return nullptr;
 }
 
@@ -198,6 +212,8 @@ void app_receiver_initclass()
     class_addmethod(c, meth(m_showstylemap), "showstylemap", L, 0);
     class_addmethod(c, meth(m_editmenustatus), "editmenustatus", 0);
     class_addmethod(c, meth(m_takedump), "takedump", 0);
+    class_addmethod(c, meth(m_definesubstitution), "definesubstitution", KIV_A_GIMME, 0);
+    class_addmethod(c, meth(m_newobj_border), "newobj_border", KIV_A_GIMME, 0);
     path_receiver_addmethods(c);
     g_class = c;
 }

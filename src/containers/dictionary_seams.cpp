@@ -62,9 +62,12 @@ int kiv_dict_patcher_modernui()
 kiv_err kiv_dict_class_attr_legacydefault(kiv_class *c, kiv_symbol *attrname, kiv_atom_long *ac,
                                           kiv_atom **av)
 {
-    // temporary: class attributes replace this ("legacydefault")
-    (void)c, (void)attrname, (void)ac, (void)av;
-    return KIV_ERR_GENERIC;
+    *ac = 0;
+    *av = nullptr;
+    if (!c || !attrname || !class_attr_attr_get(c, attrname, gensym("legacydefault")))
+        return KIV_ERR_GENERIC;
+    kiv_err e = class_attr_attr_getvalueof(c, attrname, gensym("legacydefault"), ac, av);
+    return e == 0 && *ac > 0 ? 0 : KIV_ERR_GENERIC;
 }
 
 kiv_dictionary *kiv_dict_from_attrtext(const char *text)

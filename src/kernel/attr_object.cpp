@@ -3,6 +3,7 @@
 // states, the attribute lock and messages named after attributes.
 #include "kernel/attr_private.h"
 
+#include <kiv/kiv_jbox.h>
 #include <kiv/kiv_atomtext.h>
 #include <kiv/kiv_callforms.h>
 #include <kiv/kiv_classextra.h>
@@ -219,7 +220,7 @@ void *attr_or_contained(void *&x, kiv_symbol *name, void **box = nullptr)
 {
     if (void *a = object_attr_get(x, name))
         return a;
-    void *inner = kiv_newobj_contained_pending(x);
+    void *inner = jbox_contained(x);
     if (!inner)
         return nullptr;
     if (box)
@@ -745,7 +746,7 @@ extern "C" KIV_EXPORT kiv_atom_long object_attr_getdisabled(void *x, kiv_symbol 
         return r;
     kiv_class *c = object_class(x);
     if (c && (c->c_flags & KIV_CLASS_UI)) {
-        void *inner = kiv_newobj_contained_pending(x);
+        void *inner = jbox_contained(x);
         return table_answer(inner ? inner : x, &found);
     }
     void *a = object_attr_get(x, name);

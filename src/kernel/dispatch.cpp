@@ -8,6 +8,7 @@
 #include "kernel/class_private.h"
 #include "kernel/dispatch.h"
 
+#include <kiv/kiv_jbox.h>
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_sysmem.h>
 
@@ -350,7 +351,7 @@ void *method_imp(void *x, int state, kiv_symbol *s, void *const *p, int depth)
         return call_with8(f, x, p);
     kiv_class *c = kobj_class(x);
     if (c && c->c_sym == k.newobj && depth < kMaxDecoratorDepth) {
-        void *inner = kiv_newobj_contained_pending(x);
+        void *inner = jbox_contained(x);
         if (inner && inner != x)
             return method_checked(inner, s, p, depth + 1);
     }

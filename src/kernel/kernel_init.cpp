@@ -102,6 +102,9 @@ extern "C" KIV_EXPORT kiv_err kernel_init(void)
     step("attribute classes", attr_classinit_pending);
     step("scheduler", scheduler_init);
     step("reg_object", reg_object_classinit_pending);
+    // before any built-in class registers: box classes copy their
+    // constructor's codes from the creator bound to "#N"
+    step("object creator", legacynew_setup);
     step("outlet lock", outlet_lock_init_pending);
     step("object_reference", object_reference_classinit);
     step("string", string_initclass);

@@ -1,5 +1,6 @@
 // Box-kind tests, subpatcher walks, generic-box queries and folder tests.
 // Everything reaches patchers and windows through messages only.
+#include <kiv/kiv_jbox.h>
 #include <kiv/kiv_patchertraversal.h>
 
 #include <kiv/kiv_atom.h>
@@ -152,7 +153,7 @@ extern "C" KIV_EXPORT short newex_knows(void *box, kiv_symbol *selector)
 {
     if (!isnewex(box) || !selector)
         return 0;
-    return kiv_understands_reply(kiv_newobj_contained_pending(box), selector) > 0 ? short(-1) : 0;
+    return kiv_understands_reply(jbox_contained(box), selector) > 0 ? short(-1) : 0;
 }
 
 extern "C" KIV_EXPORT void *patcher_newwithrect(double left, double top, double right, double bottom)

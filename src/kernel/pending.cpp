@@ -98,11 +98,6 @@ void kiv_freeobject_teardown_pending(void *x)
     freeobject_teardown(x);
 }
 
-void *kiv_newobj_contained_pending(void *)
-{
-    return nullptr;
-}
-
 bool kiv_external_loading_pending(kiv_symbol **filename, short *vol)
 {
     if (classdef_current_file(filename, vol))

@@ -43,9 +43,6 @@ bool kiv_freeobject_release_pending(void *x);
 // freeobject: clocks, qelems, the obex, inlets, outlets and event contexts.
 void kiv_freeobject_teardown_pending(void *x);
 
-// The object held by a legacy box wrapper ("newobj"), or null.
-void *kiv_newobj_contained_pending(void *x);
-
 // The external being loaded: its file name (without extension) and path id.
 bool kiv_external_loading_pending(kiv_symbol **filename, short *vol);
 // Searches for and loads the external of a class name: 0 when loaded, -1 not found.

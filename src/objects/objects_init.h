@@ -1,9 +1,16 @@
-// The start-up list of the built-in object classes.
+// The start-up list of the built-in object classes, and the legacy object
+// creator bound to "#N".
 #pragma once
 
-#include <kiv/kiv_export.h>
+#include <kiv/kiv_types.h>
 
 KIV_BEGIN_DECLS
 // Registers every built-in object class (each class-init once, in order).
 KIV_EXPORT void objects_init(void);
+// Defines the creator's class and binds its static record to "#N" (once; it
+// is entered as a live object). Start-up runs it before the built-in classes
+// register, since a box class copies its constructor's codes from it.
+KIV_EXPORT kiv_err legacynew_setup(void);
+// Adds the creator's messages to the class being defined.
+KIV_EXPORT void legacynew_defineclass(void);
 KIV_END_DECLS

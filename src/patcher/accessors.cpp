@@ -13,7 +13,7 @@
 
 #include "kernel/class_private.h"
 #include "patcher/doubles.h"
-#include "patcher/patcher_seams.h"
+#include "boxes/box_private.h"
 
 #include <cmath>
 
@@ -342,8 +342,8 @@ extern "C" KIV_EXPORT void *jbox_get_object(void *b)
 {
     if (!b)
         return nullptr;
-    void *obj = patcher_box_object_seam(b);
-    return obj ? obj : b;
+    kiv_jbox *box = kiv::boxes::box_cast(b);
+    return box && box->b_object ? box->b_object : b;
 }
 
 // The box's hint text, kept as its "hint" attribute.

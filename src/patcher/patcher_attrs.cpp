@@ -2,6 +2,7 @@
 // inspector marks, and the own getters and setters behind them. The table's
 // order is also the order in which the patcher's writer saves them.
 #include "patcher/patcher_private.h"
+#include "patcher/attr_table.h"
 
 #include <initializer_list>
 #include <kiv/kiv_atom.h>
@@ -9,6 +10,7 @@
 #include <kiv/kiv_attr.h>
 #include <kiv/kiv_notify.h>
 #include <kiv/kiv_paramcolors.h>
+#include <kiv/kiv_style.h>
 #include <kiv/kiv_path.h>
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
@@ -25,94 +27,22 @@
 
 namespace {
 
-constexpr kiv_uint32 kReadOnly = KIV_ATTR_SET_OPAQUE | KIV_ATTR_SET_OPAQUE_USER;          // 0x202
-constexpr kiv_uint32 kHiddenFromUser = KIV_ATTR_GET_OPAQUE_USER | KIV_ATTR_SET_OPAQUE_USER; // 0x300
-constexpr size_t kComputed = size_t(-1);
-
-enum Saved { kNotSaved, kSave, kSelfSave, kBothSave };
-
-using Getter = kiv_err (*)(kiv_patcher *, void *, kiv_atom_long *, kiv_atom **);
-using Setter = kiv_err (*)(kiv_patcher *, void *, kiv_atom_long, kiv_atom *);
-
-struct AttrDef {
-    const char *name;
-    const char *type;
-    int size = 0;              // array length; 0 for one value
-    size_t offset = kComputed; // storage, or kComputed
-    kiv_uint32 flags = 0;
-    Getter get = nullptr;      // own getter (null: the kernel's)
-    Setter set = nullptr;      // own setter (null: the kernel's)
-    const char *label = nullptr;
-    const char *category = nullptr;
-    const char *style = nullptr;
-    Saved saved = kNotSaved;
-    bool invisible = false;
-    bool basic = false;
-    bool paint = false;
-    const char *enumvals = nullptr; // space-separated; translated for "enumindex"
-    const char *deflt = nullptr;
-    const char *defaultname = nullptr;
-    const char *preview = nullptr;
-    bool styled = false; // takes its value from the active style
-    bool fill = false;
-};
+using namespace kiv::attrs;
+using PatcherAttr = kiv::attrs::AttrDef<kiv_patcher>;
+using Getter = PatcherAttr::Getter;
+using Setter = PatcherAttr::Setter;
 
 #define OFF(field) offsetof(kiv_patcher, field)
 
 kiv_symbol *S(const char *s) { return gensym(s); }
 
-// ---- value helpers ----
+const std::vector<PatcherAttr> &table();
 
-kiv_err out_atoms(kiv_atom_long n, kiv_atom_long *ac, kiv_atom **av)
+const PatcherAttr *find_def(kiv_symbol *name)
 {
-    char alloc = 0;
-    return atom_alloc_array(n, ac, av, &alloc);
-}
-
-kiv_err out_long(kiv_atom_long v, kiv_atom_long *ac, kiv_atom **av)
-{
-    kiv_err e = out_atoms(1, ac, av);
-    if (!e)
-        atom_setlong(*av, v);
-    return e;
-}
-
-kiv_err out_sym(kiv_symbol *s, kiv_atom_long *ac, kiv_atom **av)
-{
-    kiv_err e = out_atoms(1, ac, av);
-    if (!e)
-        atom_setsym(*av, s ? s : psyms().empty);
-    return e;
-}
-
-kiv_err out_obj(void *o, kiv_atom_long *ac, kiv_atom **av)
-{
-    kiv_err e = out_atoms(1, ac, av);
-    if (!e)
-        atom_setobj(*av, o);
-    return e;
-}
-
-kiv_err out_doubles(const double *v, int n, kiv_atom_long *ac, kiv_atom **av)
-{
-    kiv_err e = out_atoms(n, ac, av);
-    for (kiv_atom_long i = 0; !e && i < *ac; i++)
-        atom_setfloat(*av + i, v[i]);
-    return e;
-}
-
-kiv_symbol *attr_name(void *attr)
-{
-    return attr ? static_cast<kiv_attr *>(attr)->name : nullptr;
-}
-
-const std::vector<AttrDef> &table();
-
-const AttrDef *find_def(kiv_symbol *name)
-{
-    static const std::unordered_map<kiv_symbol *, const AttrDef *> index = [] {
-        std::unordered_map<kiv_symbol *, const AttrDef *> m;
-        for (const AttrDef &d : table())
+    static const std::unordered_map<kiv_symbol *, const PatcherAttr *> index = [] {
+        std::unordered_map<kiv_symbol *, const PatcherAttr *> m;
+        for (const PatcherAttr &d : table())
             m.emplace(S(d.name), &d);
         return m;
     }();
@@ -120,13 +50,13 @@ const AttrDef *find_def(kiv_symbol *name)
     return it == index.end() ? nullptr : it->second;
 }
 
-char *field(kiv_patcher *p, const AttrDef *d)
+char *field(kiv_patcher *p, const PatcherAttr *d)
 {
     return reinterpret_cast<char *>(p) + d->offset;
 }
 
 // Stores atoms into the field of an attribute the table describes.
-void store(kiv_patcher *p, const AttrDef *d, kiv_atom_long ac, kiv_atom *av)
+void store(kiv_patcher *p, const PatcherAttr *d, kiv_atom_long ac, kiv_atom *av)
 {
     if (!d || d->offset == kComputed)
         return;
@@ -184,7 +114,7 @@ kiv_err set_plain(kiv_patcher *p, void *attr, kiv_atom_long ac, kiv_atom *av)
 
 kiv_err set_colour(kiv_patcher *p, void *attr, kiv_atom_long ac, kiv_atom *av)
 {
-    const AttrDef *d = find_def(attr_name(attr));
+    const PatcherAttr *d = find_def(attr_name(attr));
     if (d && d->offset != kComputed)
         store_colour(reinterpret_cast<double *>(field(p, d)), ac, av);
     jpatcher_notifyviews(p, attr_name(attr));
@@ -353,10 +283,10 @@ kiv_err get_boguscolor(kiv_patcher *p, void *, kiv_atom_long *ac, kiv_atom **av)
 
 // ---- the table ----
 
-const std::vector<AttrDef> &table()
+const std::vector<PatcherAttr> &table()
 {
-    static const std::vector<AttrDef> t = [] {
-        std::vector<AttrDef> v = {
+    static const std::vector<PatcherAttr> t = [] {
+        std::vector<PatcherAttr> v = {
             // identity, state and structure (hidden)
             {.name = "box", .type = "object", .offset = OFF(box), .flags = kReadOnly, .invisible = true},
             {.name = "locked", .type = "char", .offset = OFF(locked), .flags = kReadOnly, .set = set_and_notify,
@@ -579,69 +509,20 @@ const std::vector<AttrDef> &table()
     return t;
 }
 
-void *make_attr(const AttrDef &d)
+// The attribute takes its value from the active style (and is marked as a
+// fill attribute when fill).
+void set_style(kiv_class *c, const char *name, bool fill)
 {
-    kiv_symbol *type = S(d.type);
-    kiv_method get = d.get ? kmeth(d.get) : nullptr;
-    Setter own = d.set ? d.set : (d.flags & KIV_ATTR_SET_OPAQUE) ? set_readonly : nullptr;
-    kiv_method set = own ? kmeth(own) : nullptr;
-    if (d.offset == kComputed)
-        return attribute_new(d.name, type, d.flags, get, set);
-    if (d.size)
-        return attr_offset_array_new(d.name, type, d.size, d.flags, get, set, 0, kiv_uint32(d.offset));
-    return attr_offset_new(d.name, type, d.flags, get, set, kiv_uint32(d.offset));
+    class_attr_setstyle(c, name);
+    if (fill)
+        class_attr_addattr_parse(c, name, "fill", S("long"), 0, "1");
 }
 
-void add_symbol_attr(kiv_class *c, const char *attr, const char *key, kiv_symbol *value)
+void add_marks(kiv_class *c, const PatcherAttr &d)
 {
-    kiv_atom a;
-    atom_setsym(&a, value);
-    class_attr_addattr_atoms(c, attr, key, S("symbol"), 0, 1, &a);
-}
-
-void add_flag_attr(kiv_class *c, const char *attr, const char *key)
-{
-    class_attr_addattr_parse(c, attr, key, S("long"), 0, "1");
-}
-
-void add_marks(kiv_class *c, const AttrDef &d)
-{
-    if (d.label)
-        add_symbol_attr(c, d.name, "label", symbol_tr(S(d.label)));
-    if (d.category)
-        add_symbol_attr(c, d.name, "category", symbol_tr(S(d.category)));
-    if (d.style)
-        add_symbol_attr(c, d.name, "style", S(d.style));
-    if (d.enumvals) {
-        kiv_atom_long ac = 0;
-        kiv_atom *av = nullptr;
-        if (atom_setparse(&ac, &av, d.enumvals) == 0) {
-            if (d.style && !std::strcmp(d.style, "enumindex"))
-                for (kiv_atom_long i = 0; i < ac; i++)
-                    if (av[i].type == KIV_A_SYM)
-                        av[i].w.s = symbol_tr(av[i].w.s);
-            class_attr_addattr_atoms(c, d.name, "enumvals", S("atom"), 0, ac, av);
-        }
-        sysmem_freeptr(av);
-    }
-    if (d.deflt)
-        class_attr_addattr_parse(c, d.name, "default", S(d.type), 0, d.deflt);
-    if (d.defaultname)
-        class_attr_addattr_parse(c, d.name, "defaultname", S(d.type), 0, d.defaultname);
-    if (d.basic)
-        add_flag_attr(c, d.name, "basic");
-    if (d.paint)
-        add_flag_attr(c, d.name, "paint");
-    if (d.invisible)
-        add_flag_attr(c, d.name, "invisible");
-    if (d.saved == kSave || d.saved == kBothSave)
-        add_flag_attr(c, d.name, "save");
-    if (d.saved == kSelfSave || d.saved == kBothSave)
-        add_flag_attr(c, d.name, "selfsave");
-    if (d.preview)
-        add_symbol_attr(c, d.name, "preview", S(d.preview));
+    kiv::attrs::add_marks(c, d.name, d.type, d.marks());
     if (d.styled)
-        patcher_class_attr_setstyle_seam(c, d.name, d.fill);
+        set_style(c, d.name, d.fill);
 }
 
 void parse_into(double *dst, int n, const char *text)
@@ -666,7 +547,7 @@ void set4(double *dst, double r, double g, double b, double a)
 
 void patcher_attrs_register(kiv_class *c)
 {
-    for (const AttrDef &d : table()) {
+    for (const PatcherAttr &d : table()) {
         if (!std::strcmp(d.name, "bgcolor")) {
             // the patcher's own attributes are in: their named defaults, then
             // the marker table, then the style attributes
@@ -674,7 +555,7 @@ void patcher_attrs_register(kiv_class *c)
                 class_register_nameddefault(c, S(a), S(std::strcmp(a, "default_plcolor") ? "contrast_frame" : "control_fg"), 0);
             patcher_markertable_make();
         }
-        void *attr = make_attr(d);
+        void *attr = make_attr(d, (d.flags & KIV_ATTR_SET_OPAQUE) ? set_readonly : nullptr);
         if (!attr)
             continue;
         class_addattr(c, attr);
@@ -684,7 +565,7 @@ void patcher_attrs_register(kiv_class *c)
     }
     // fonts follow the style too
     for (const char *name : {"fontname", "fontface", "fontsize"})
-        patcher_class_attr_setstyle_seam(c, name, false);
+        set_style(c, name, false);
     // the background colours follow the palette's surface colour through the style
     for (const char *name : {"locked_bgcolor", "editing_bgcolor"})
         class_register_nameddefault(c, S(name), S("surface_bg"), 1);
@@ -707,7 +588,7 @@ void patcher_attrs_init(kiv_patcher *p)
     p->fontsize = 12.0;
     set4(p->rect, 100, 100, 640, 480);
     std::memcpy(p->defrect, p->rect, sizeof p->rect);
-    for (const AttrDef &d : table()) {
+    for (const PatcherAttr &d : table()) {
         const char *init = d.deflt ? d.deflt : d.defaultname;
         if (init && d.size == 4 && d.offset != kComputed)
             parse_into(reinterpret_cast<double *>(field(p, &d)), 4, init);
@@ -724,7 +605,7 @@ void patcher_attrs_init(kiv_patcher *p)
 
 void patcher_attrs_save(kiv_patcher *p, kiv_dictionary *d)
 {
-    for (const AttrDef &def : table()) {
+    for (const PatcherAttr &def : table()) {
         if (def.saved == kNotSaved)
             continue;
         kiv_atom_long ac = 0;

@@ -3,9 +3,9 @@
 // the paste id map, and walks over a patcher and its subpatchers.
 //
 // The side table keeps, for every box of every patcher, what only the
-// patcher uses: its patcher, its id as entered, its mark word, the scripting
-// name it is entered under and the object it wraps. The table has its own
-// lock because the wrapped-object question may come from any thread.
+// patcher uses: its patcher, its id as entered, its mark word and the
+// scripting name it is entered under. The table has its own lock because
+// marks may be asked for from any thread.
 #include "patcher/patcher_private.h"
 
 #include <initializer_list>
@@ -21,7 +21,6 @@
 #include <kiv/kiv_systhread.h>
 
 #include "kernel/class_private.h"
-#include "patcher/patcher_seams.h"
 
 #include <cstdio>
 #include <cstring>
@@ -39,7 +38,6 @@ struct BoxInfo {
     kiv_symbol *id;
     kiv_uint32 mark;
     kiv_symbol *name; // scripting name entered in the name table, or null
-    void *object;
 };
 
 std::mutex g_infolock;
@@ -200,13 +198,6 @@ void patcher_boxes_free(kiv_patcher *p)
     p->pasteidmap = nullptr;
 }
 
-void *patcher_boxobject(void *box)
-{
-    std::lock_guard<std::mutex> g(g_infolock);
-    auto it = g_info.find(box);
-    return it != g_info.end() && object_islive(box, it->second.serial) ? it->second.object : nullptr;
-}
-
 void patcher_line_boxmoved(void *)
 {
     // the cord model recomputes the drawn path here
@@ -214,7 +205,7 @@ void patcher_line_boxmoved(void *)
 
 // ---- adding and removing ----
 
-extern "C" KIV_EXPORT kiv_err jpatcher_addbox(void *x, void *box, void *obj, void *before)
+extern "C" KIV_EXPORT kiv_err jpatcher_addbox(void *x, void *box, void *before)
 {
     kiv_patcher *p = patcher_cast(x);
     kiv_symbol *id = box ? nonempty(jbox_get_id(box)) : nullptr;
@@ -231,7 +222,7 @@ extern "C" KIV_EXPORT kiv_err jpatcher_addbox(void *x, void *box, void *obj, voi
         linklist_append(p->boxes, box);
     kiv_symbol *name = nonempty(jbox_get_varname(box));
     std::lock_guard<std::mutex> g(g_infolock);
-    g_info[box] = BoxInfo{object_serial(box), p, id, 0, nullptr, obj};
+    g_info[box] = BoxInfo{object_serial(box), p, id, 0, nullptr};
     if (name && !jpatcher_getboxbyvarname(p, name)) {
         hashtab_storeflags(p->names, name, box, KIV_HT_NOFREE);
         g_info[box].name = name;
@@ -727,7 +718,9 @@ kiv_atom_long iterate(kiv_patcher *p, kiv_patcher_fn fn, void *arg, kiv_atom_lon
     if (depth > 256)
         return 0;
     for (void *b : snapshot(p->boxes)) {
-        void *obj = patcher_box_object_seam(b);
+        void *obj = jbox_get_object(b);
+        if (obj == b)
+            obj = nullptr;
         if (!(flags & 2) || obj) {
             if (kiv_atom_long r = fn((flags & 4) ? b : (obj ? obj : b), arg))
                 return r;

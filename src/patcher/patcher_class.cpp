@@ -67,7 +67,12 @@ void apply_arguments(kiv_patcher *p, kiv_atom_long ac, kiv_atom *av)
     if (ac < 1 || !av)
         return;
     if (atomisdictionary(av)) {
-        attr_dictionary_process(p, reinterpret_cast<kiv_dictionary *>(atom_getobj(av)));
+        auto *d = reinterpret_cast<kiv_dictionary *>(atom_getobj(av));
+        // a subpatcher knows the box that holds it from the start
+        void *box = nullptr;
+        if (dictionary_getobject(d, gensym("###box###"), &box) == 0 && box && !object_isnogood(box))
+            p->box = box;
+        attr_dictionary_process(p, d);
         ac--;
         av++;
     } else if (ac >= 4 && is_number(av[0]) && is_number(av[1]) && is_number(av[2]) && is_number(av[3])) {
@@ -123,6 +128,7 @@ void patcher_free(kiv_patcher *p)
             freeobject(l);
     }
     patcher_boxes_free(p);
+    patcher_boxmessages_free(p);
     patcher_notices_free(p);
     for (kiv_linklist **l : {&p->toolbaradditions, &p->toolbarexclusions, &p->dependencies, &p->views}) {
         if (*l)
@@ -491,6 +497,7 @@ kiv_err patcher_classinit()
         return KIV_ERR_OUT_OF_MEM;
     class_obexoffset_set(c, kiv_int32(offsetof(kiv_patcher, obex)));
     patcher_attrs_register(c);
+    patcher_boxmessages_register(c);
 
     class_sticky(c, S("sticky_method"), S("undocumented"), attribute_new_parse("undocumented", S("long"), 0, "1"));
     struct Method {

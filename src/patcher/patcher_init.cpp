@@ -11,6 +11,8 @@
 #include <kiv/kiv_symbol.h>
 
 #include "audio/audio_classes.h"
+#include "boxes/bogus.h"
+#include "boxes/newobj.h"
 #include "console/kivwindow.h"
 #include "graphics/context/jgraphics_internal.h"
 #include "containers/container_classes.h"
@@ -18,6 +20,12 @@
 #include <atomic>
 
 kiv_err patcher_classinit();
+kiv_err inheritab_classinit();
+kiv_err textfield_classinit();
+kiv_err jboxview_classinit();
+kiv_err jboxgroup_classinit();
+kiv_err inlet_box_classinit();
+kiv_err outlet_box_classinit();
 
 namespace {
 
@@ -68,6 +76,13 @@ kiv_err graphics_step()
     return 0;
 }
 
+kiv_err newobj_step()
+{
+    kiv_err e = jboxview_classinit();
+    kiv_err n = newobj_classinit();
+    return e ? e : n;
+}
+
 kiv_err indexmap_step()
 {
     return indexmap_classinit();
@@ -97,7 +112,7 @@ struct Step {
 const Step kSteps[] = {
     {1, "module symbols", module_symbols, false},
     {2, "mgraphics, mgraphics_pattern, mgraphics_path, mgraphics_svg", nullptr, false},
-    {3, "style, inheritab", nullptr, false},
+    {3, "style, inheritab", inheritab_classinit, false},
     {4, "jpatcher", patcher_classinit, false},
     {5, "font size scale, checkerboard pattern and its quit task", graphics_step, false},
     {6, "toolkit set-up of the patcher views, tooltip window", nullptr, true},
@@ -108,10 +123,10 @@ const Step kSteps[] = {
     {11, "undomanager, invocation, undoable_command", nullptr, false},
     {12, "jsoundfile", nullptr, false},
     {13, "element list kivelements.json", nullptr, true},
-    {14, "newobj", nullptr, false},
-    {15, "textfield", nullptr, false},
-    {16, "inlet", nullptr, false},
-    {17, "outlet", nullptr, false},
+    {14, "newobj", newobj_step, false},
+    {15, "textfield", textfield_classinit, false},
+    {16, "inlet", inlet_box_classinit, false},
+    {17, "outlet", outlet_box_classinit, false},
     {18, "clipboard", nullptr, false},
     {19, "kivwindow", kivwindow_step, false},
     {20, "jweb", nullptr, false},
@@ -128,7 +143,7 @@ const Step kSteps[] = {
     {31, "objectlist, inspector, attreditor, inspectorcontroller, singleinspector, symobj", nullptr, false},
     {32, "jdrag, dropaction, dragitem", nullptr, false},
     {33, "wiretap, tapdisplay, tapviewer, tapcontroller, history", nullptr, false},
-    {34, "jbogus, juibogus", nullptr, false},
+    {34, "jbogus, juibogus", bogus_classinit, false},
     {35, "unibrowser, unistyle", nullptr, false},
     {36, "searchterm_token", nullptr, false},
     {37, "refbarwindow", nullptr, false},
@@ -205,7 +220,7 @@ const Step kSteps[] = {
     {105, "toolbarsnapshotmenu", nullptr, false},
     {106, "toolbaraudiopower", nullptr, false},
     {107, "file format of .json files", fileformat_step, false},
-    {108, "jboxgroup", nullptr, false},
+    {108, "jboxgroup", jboxgroup_classinit, false},
     {109, "tourguide", nullptr, false},
     {110, "jmidifile", jmidifile_initclass, false},
     {111, "chooser, chooserdrag", nullptr, false},

@@ -4,9 +4,9 @@
 // A patcher owns its boxes and cords. The box-id table holds every box of the
 // box list under its id (stored when the box joins, removed with it), so a
 // miss is final and finding a box never walks the list. Per-box state that
-// only the patcher uses (mark word, scripting name entered, wrapped object)
-// sits in a side table keyed by the box, so any object that answers "id" can
-// be a box of a patcher. Everything here runs on the main thread unless its
+// only the patcher uses (mark word, scripting name entered) sits in a side
+// table keyed by the box, so any object that answers "id" can be a box of a
+// patcher; the object a box wraps is the box record's own. Everything here runs on the main thread unless its
 // comment says otherwise.
 #pragma once
 
@@ -91,6 +91,8 @@ struct kiv_patcher {
     double bgcolor[4], color[4], elementcolor[4], selectioncolor[4], accentcolor[4], stripecolor[4];
     double textcolor[4], textcolor_inverse[4], clearcolor[4], locked_bgcolor[4], editing_bgcolor[4];
     unsigned char textjustification;
+    kiv_atom_long argc; // "arguments": what '#N' placeholders of its boxes become
+    kiv_atom *argv;
 };
 
 // ---- the class ----
@@ -115,6 +117,11 @@ void patcher_markertable_make();
 // and the patcher's name.
 void patcher_setfilename(kiv_patcher *p, kiv_symbol *filename, short path);
 
+// ---- box-making messages (patcher_newobject.cpp) ----
+
+void patcher_boxmessages_register(kiv_class *c);
+void patcher_boxmessages_free(kiv_patcher *p);
+
 // ---- boxes and cords (patcher_boxes.cpp) ----
 
 kiv_err patcher_boxes_new(kiv_patcher *p);
@@ -122,8 +129,6 @@ kiv_err patcher_boxes_new(kiv_patcher *p);
 void patcher_boxes_free(kiv_patcher *p);
 // The patcher's box notification handler.
 void patcher_boxnotify(kiv_patcher *p, kiv_symbol *msg, void *box);
-// The object a box wraps as its patcher recorded it; null when none. Any thread.
-void *patcher_boxobject(void *box);
 // The cord's geometry after one of its boxes moved (the cord model's).
 void patcher_line_boxmoved(void *line);
 
@@ -169,10 +174,9 @@ KIV_BEGIN_DECLS
 // The patcher's list of views; a view appends itself when made and takes
 // itself out when released.
 KIV_EXPORT kiv_linklist *jpatcher_viewlist(void *p);
-// Adds a box to the patcher (on top, or before another box) under its id;
-// obj is the object the box wraps (null when the box is itself the object).
+// Adds a box to the patcher (on top, or before another box) under its id.
 // -1 when the box has no id or the id is taken.
-KIV_EXPORT kiv_err jpatcher_addbox(void *p, void *box, void *obj, void *before);
+KIV_EXPORT kiv_err jpatcher_addbox(void *p, void *box, void *before);
 // Puts a cord at the head of the patcher's cord list.
 KIV_EXPORT kiv_err jpatcher_addline(void *p, void *line);
 // Takes a cord out of the list (nothing while the patcher is being freed).

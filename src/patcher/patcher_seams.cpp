@@ -9,15 +9,6 @@
 #include "kernel/class_private.h"
 #include "patcher/patcher_private.h"
 
-// The drawing interface is not built: the marks are kept as attribute
-// attributes so that its style code can find them.
-void patcher_class_attr_setstyle_seam(kiv_class *c, const char *attr, bool fill)
-{
-    class_attr_addattr_parse(c, attr, "styled", gensym("long"), 0, "1");
-    if (fill)
-        class_attr_addattr_parse(c, attr, "fill", gensym("long"), 0, "1");
-}
-
 // No style library yet: nothing a document carries is new to it.
 bool patcher_style_merge_seam(kiv_dictionary *)
 {
@@ -64,11 +55,4 @@ bool patcher_pref_savesingletons_seam()
 void *patcher_contextproject_seam()
 {
     return nullptr;
-}
-
-// Until the box record exists, the object a box wraps is the one its patcher
-// recorded when the box joined it.
-void *patcher_box_object_seam(void *box)
-{
-    return patcher_boxobject(box);
 }

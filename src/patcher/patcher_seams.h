@@ -1,6 +1,6 @@
 // Calls of the patcher into parts that are not built yet: the drawing
-// interface's style marks and style library, the patcher controller, the
-// application's templates and preferences, projects, and the box record.
+// interface's style library, the patcher controller, the
+// application's templates and preferences, and projects.
 // Each does the least that keeps the patcher sound until its part replaces it;
 // all of them live in patcher_seams.cpp.
 #pragma once
@@ -10,9 +10,6 @@
 
 #include <cstdint>
 
-// class_attr_setstyle / class_attr_setfill: marks a class attribute as taken
-// from the active style (and, for a fill, as a fill dictionary).
-void patcher_class_attr_setstyle_seam(kiv_class *c, const char *attr, bool fill);
 // Merges a document's style dictionary into the known styles: true when it
 // was new.
 bool patcher_style_merge_seam(kiv_dictionary *style);
@@ -30,5 +27,3 @@ void *patcher_template_seam(kiv_symbol *kind);
 bool patcher_pref_savesingletons_seam();
 // The project that owns the current event context, or null.
 void *patcher_contextproject_seam();
-// The object a box wraps (null when the box is itself the object).
-void *patcher_box_object_seam(void *box);

@@ -237,10 +237,12 @@ TEST_F(Domains, ClassesRegisterInTheirOwnRegistry)
     EXPECT_EQ(class_getifloaded(S("box"), S("flowtest_domain_box")), nullptr);
     EXPECT_TRUE(c->c_flags & KIV_CLASS_BOX);
     // The generic box classes are copied from "box" when it has them: the
-    // first call answers the copy's result code, a later one the class.
+    // first call answers the result code of the last copy ("comment"), a
+    // later one the class.
     const bool boxhas = class_getifloaded(S("box"), S("newobj")) != nullptr;
+    const bool commenthas = class_getifloaded(S("box"), S("comment")) != nullptr;
     void *first = patcherdomain_namespace_init(reg, nullptr);
-    EXPECT_EQ(reinterpret_cast<kiv_ptr_int>(first), boxhas ? 0 : -1);
+    EXPECT_EQ(reinterpret_cast<kiv_ptr_int>(first), commenthas ? 0 : -1);
     EXPECT_EQ(class_getifloaded(reg, S("newobj")) != nullptr, boxhas);
     if (boxhas) {
         EXPECT_EQ(patcherdomain_namespace_init(reg, nullptr), class_getifloaded(reg, S("newobj")));

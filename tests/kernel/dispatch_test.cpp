@@ -519,7 +519,9 @@ TEST_F(Dispatch, NewObjectReceiver)
     class_addmethod(c, kmeth(legacy_new_none), "dtest_legacy_n", 0);
     void *receiver = object_alloc(c);
     kiv_symbol *n = gensym("#N");
-    ASSERT_EQ(n->thing, nullptr);
+    // start-up binds the legacy creator: this test's receiver stands in for it
+    kiv_object *creator = n->thing;
+    ASSERT_NE(creator, nullptr);
     n->thing = static_cast<kiv_object *>(receiver);
     void **newest = reinterpret_cast<void **>(gensym("g_kiv_newest")->thing);
     ASSERT_NE(newest, nullptr);
@@ -535,7 +537,7 @@ TEST_F(Dispatch, NewObjectReceiver)
     // A name the receiver answers is a legacy class: never loaded as an external.
     EXPECT_EQ(class_findbyname(gensym("box"), gensym("dtest_legacy")), nullptr);
 
-    n->thing = nullptr;
+    n->thing = creator;
     object_free(receiver);
     class_free(c);
 }

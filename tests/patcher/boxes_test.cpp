@@ -35,14 +35,14 @@ TEST_F(Boxes, TheIdTableNeverAnswersARemovedBox)
     Box *b = make_box(p, "obj-2");
     EXPECT_EQ(jpatcher_getboxbyid(p, S("obj-1")), a);
     Box *twin = make_box(nullptr, "obj-1");
-    EXPECT_EQ(jpatcher_addbox(p, twin, nullptr, nullptr), KIV_ERR_GENERIC); // taken
+    EXPECT_EQ(jpatcher_addbox(p, twin, nullptr), KIV_ERR_GENERIC); // taken
     freeobject(twin);
     jpatcher_removebox(p, a);
     EXPECT_EQ(jpatcher_getboxbyid(p, S("obj-1")), nullptr);
     EXPECT_EQ(jpatcher_get_count(p), 1);
     // a box of the same id may come back and is found again
     a->patcher = p;
-    ASSERT_EQ(jpatcher_addbox(p, a, a->inner, b), 0);
+    ASSERT_EQ(jpatcher_addbox(p, a, b), 0);
     EXPECT_EQ(jpatcher_getboxbyid(p, S("obj-1")), a);
     EXPECT_EQ(jpatcher_get_firstobject(p), a); // put before b
     EXPECT_EQ(jpatcher_get_lastobject(p), b);
@@ -310,7 +310,8 @@ TEST_F(Boxes, WalksOverBoxesAndSubpatchers)
     static_cast<kiv_patcher *>(abstraction)->filename = S("voice.kivpat");
     Box *holder = make_box(nullptr, "obj-3", true);
     holder->patcher = p;
-    ASSERT_EQ(jpatcher_addbox(p, holder, abstraction, nullptr), 0);
+    holder->jb.b_object = abstraction;
+    ASSERT_EQ(jpatcher_addbox(p, holder, nullptr), 0);
     EXPECT_EQ(jpatcher_findsubpatcherbyfilename(p, S("voice.kivpat")), abstraction);
     EXPECT_EQ(jpatcher_findsubpatcherbyfilename(p, S("other.kivpat")), nullptr);
     jpatcher_deleteobj(p, holder);

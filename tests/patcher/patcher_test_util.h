@@ -8,6 +8,7 @@
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_attr.h>
 #include <kiv/kiv_dictionary.h>
+#include <kiv/kiv_jbox.h>
 #include <kiv/kiv_obex.h>
 #include <kiv/kiv_patcher.h>
 #include <kiv/kiv_qelem.h>
@@ -74,9 +75,10 @@ inline kiv_class *inner_class()
 
 // ---- boxes ----
 
+// A box record first (the object it wraps is the record's), then the test's
+// own attribute storage.
 struct Box {
-    kiv_object ob;
-    void *obex;
+    kiv_jbox jb;
     kiv_symbol *id, *varname, *kivclass, *fontname;
     void *patcher;
     void *inner;
@@ -108,7 +110,8 @@ inline kiv_class *box_class()
 {
     static kiv_class *c = [] {
         kiv_class *k = class_new("ptest_box", nullptr, kmeth(box_free), sizeof(Box), nullptr, 0);
-        class_obexoffset_set(k, offsetof(Box, obex));
+        class_obexoffset_set(k, offsetof(Box, jb.b_obex));
+        k->c_flags |= KIV_CLASS_UI;
         class_addattr(k, attr_offset_new("id", S("symbol"), 0, nullptr, nullptr, offsetof(Box, id)));
         class_addattr(k, attr_offset_new("varname", S("symbol"), 0, nullptr, kmeth(box_set_varname),
                                          offsetof(Box, varname)));
@@ -143,9 +146,10 @@ inline Box *make_box(void *p, const char *id, bool bare = false)
         if (p)
             object_obex_store(in, S("#P"), p);
         b->inner = in;
+        b->jb.b_object = in;
     }
     if (p) {
-        EXPECT_EQ(jpatcher_addbox(p, b, b->inner, nullptr), 0) << id;
+        EXPECT_EQ(jpatcher_addbox(p, b, nullptr), 0) << id;
     }
     return b;
 }

@@ -1,0 +1,124 @@
+// The box layer's shared view: its symbols, the casts between objects and
+// box records, and the calls between its files.
+#pragma once
+
+#include <kiv/kiv_attr.h>
+#include <kiv/kiv_dictionary.h>
+#include <kiv/kiv_jbox.h>
+
+#include "kernel/class_private.h"
+
+#include <string>
+#include <vector>
+
+namespace kiv::boxes {
+
+struct BoxSyms {
+    kiv_symbol *empty, *box, *nobox, *newobj, *newex, *jpatcher, *p, *patcher_word, *message, *comment, *bpatcher;
+    kiv_symbol *patching_rect, *presentation_rect, *patching_position, *presentation_position, *patching_size,
+        *presentation_size, *rect, *position, *size, *presentation;
+    kiv_symbol *kivclass, *text, *textfield, *id, *varname, *hint, *annotation, *hidden, *fontname, *fontface,
+        *fontsize, *color, *background, *ignoreclick, *boxalpha, *hinttrack, *prototypename, *orderbefore,
+        *orderfront, *fixwidth, *linecount, *presentation_linecount, *nextfocus, *prevfocus, *textjustification,
+        *textcolor, *jspainterfile, *style, *parentstyle, *arguments, *replaced_args, *frozen, *autofrozen,
+        *freezevalue, *frozen_text, *frozen_box_attributes, *frozen_pendingattrs, *saved_attribute_attributes,
+        *instance_attributes, *instanceattr, *boxtextinfo, *inheritab, *jboxview, *cached_jboxview_attributes,
+        *sharp_B, *sharp_P, *sharp_D, *sharp_N, *ready, *save, *bogus, *realclass, *valueof, *attr_attr_save,
+        *legacydefault, *legacyexception, *legacydefaults, *deflt, *defaultname, *stylealias, *paint, *jboxattr,
+        *invisible, *label, *category, *disabled;
+    kiv_symbol *newobject, *free, *zorder, *inletoutlet, *textchanged, *attr_modified, *viewvisibility,
+        *viewvisibilitychanged, *freecontainedview, *rebuildcontainedview, *locked_bgcolor, *bgmode, *border,
+        *enablehscroll, *enablevscroll, *isediting, *hidecaption, *showcaption, *varname_set, *varname_unset,
+        *opaque, *useimagebuffer, *replace, *oksize, *measuretext, *fontfixwidth, *reline, *bfixwidth,
+        *fontchanged, *settext, *gettextptr, *justification, *useellipsis, *dontsave, *save_frozen_text,
+        *imprint, *fileversion, *inlettargetwidth, *inletscaleratio, *inletinset, *count, *bgcount,
+        *boxtextmeasurements, *min, *max, *inlet, *outlet, *imbed, *appendtodictionary, *jsave, *subpatcher,
+        *iosetup, *noautolockunselected, *hittest, *grabfocus, *startprogress, *stopprogress, *helpname,
+        *helpdisplayname, *description, *pupdate, *classnamespace, *getvalueof, *modernui, *jbogus,
+        *juibogus, *obex_container, *nameinspectorself;
+};
+
+const BoxSyms &bsym();
+
+// x as a live box record (an object of a UI box class), or null.
+kiv_jbox *box_cast(void *x);
+// The object the box wraps, else the box itself.
+inline void *box_object(kiv_jbox *b)
+{
+    return b->b_object ? b->b_object : b;
+}
+// The class of the object the box wraps, else of the box.
+kiv_class *box_objectclass(kiv_jbox *b);
+// A direct call with one text argument.
+inline void *method_text(void *x, kiv_symbol *s, const char *text)
+{
+    return object_method(x, s, const_cast<char *>(text));
+}
+// A symbol atom's symbol, or a string object's text as a symbol; else null.
+kiv_symbol *atom_symbol_or_string(const kiv_atom *a);
+// The box's patcher when it is live, else null.
+void *box_patcher(kiv_jbox *b);
+// Tells the views of the box's patcher (nothing without a patcher).
+void box_notify_views(kiv_jbox *b, kiv_symbol *msg);
+// The class option word jbox_initclass was given.
+kiv_uint32 box_class_options(kiv_class *c);
+
+// The method of the class, or null when absent or the always-false one.
+kiv_method class_method_unlessfalse(kiv_class *c, kiv_symbol *s);
+// The names of an object's attributes: the class's in the order they were
+// made, then its own ones.
+std::vector<kiv_symbol *> attr_names_ordered(void *x);
+// A copy of an attribute's value (empty when unreadable).
+std::vector<kiv_atom> attr_value(void *x, kiv_symbol *name);
+// A copy of an attribute attribute's value.
+std::vector<kiv_atom> attr_attr_value(void *x, kiv_symbol *attr, kiv_symbol *name);
+// The attribute attribute read as a whole number (0 when unreadable).
+kiv_atom_long attr_attr_long(void *x, kiv_symbol *attr, kiv_symbol *name);
+// The patcher's attribute as one float (def when unreadable).
+double patcher_double(void *patcher, kiv_symbol *name, double def);
+// The text of atoms as box text (option 3: object-box text).
+std::string atoms_text(kiv_atom_long ac, const kiv_atom *av, int option);
+
+// ---- between the files ----
+
+// Registers the attribute table (jbox_attrs.cpp).
+void box_attrs_register(kiv_class *c, kiv_uint32 options);
+// Sets one rectangle by name: both rectangles follow the same rules.
+kiv_rect *box_rect(kiv_jbox *b, kiv_symbol *which);
+// The background count of the patcher: the leading background boxes.
+kiv_atom_long box_bgcount(void *patcher);
+// Inserts the box into its patcher's list at its layer's back (background)
+// or front (jbox_order.cpp).
+void box_insert_into_patcher(kiv_jbox *b);
+// The "color" palette (0 to 15).
+void box_palette_color(kiv_atom_long index, kiv_jrgba *c);
+// Measures the box text in the text field at the rectangle's width (the
+// text field's measurement); false without a text field.
+bool box_measure_text(kiv_jbox *b, double width, double height, double *outw, double *outh, long *lines,
+                      double *minw, double *minh);
+// Makes the box's text field (jbox_text.cpp).
+void box_make_textfield(kiv_jbox *b, kiv_dictionary *d, const char *text);
+// The "fixwidth" fitting of a text box (no view).
+void box_fixwidth(kiv_jbox *b, kiv_symbol *which, void *view);
+// The box's "reline" to n lines.
+void box_reline(kiv_jbox *b, kiv_symbol *which, long n);
+// The inlet and outlet position cache used by the connection order.
+double box_inlet_x(kiv_jbox *b, kiv_atom_long index);
+// Reads the box's "frozen_text" string object, or null.
+void *box_frozen_text(kiv_jbox *b);
+// Applies a box dictionary to the box's attributes as the kernel's
+// dictionary processing does ("style" first, "parameter_enable" last, the
+// changed marks cleared after), leaving out attributes code alone sets (the
+// read-only ones, "id" among them).
+void box_apply_dictionary(void *box, kiv_dictionary *d);
+// "saved_attribute_attributes": the attribute attributes of x's attributes
+// flagged "attr_attr_save", written into d (nothing when none is left after
+// the defaults); and put back from such a dictionary onto x's own copies of
+// its attributes.
+void save_attribute_attributes(void *x, kiv_dictionary *d);
+void restore_attribute_attributes(void *x, kiv_dictionary *saved);
+// Writes the attribute's value into the dictionary (one atom alone, else an
+// atom array).
+void dict_put_value(kiv_dictionary *d, kiv_symbol *key, const std::vector<kiv_atom> &v, bool array);
+
+} // namespace kiv::boxes

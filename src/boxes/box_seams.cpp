@@ -1,0 +1,153 @@
+// Stand-ins for what the box layer asks of the font layer, the views and the
+// pin painter: a fixed-metric text measurer, a factor of 1.0 for old font
+// sizes, no visible views, and fixed pin sizes. See box_seams.h.
+#include "boxes/box_seams.h"
+
+#include <kiv/kiv_patcher.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace kiv::boxes {
+
+namespace {
+
+// Characters of UTF-8 text (continuation bytes do not count).
+size_t chars(const char *s, size_t n)
+{
+    size_t c = 0;
+    for (size_t i = 0; i < n; i++)
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80)
+            c++;
+    return c;
+}
+
+FixedMetricMeasurer g_fixed;
+TextMeasurer *g_measurer = &g_fixed;
+
+class UnitFontMetrics final : public FontMetrics {
+public:
+    double height_to_points(const FontSpec &) override { return 1.0; }
+};
+UnitFontMetrics g_unit;
+FontMetrics *g_fontmetrics = &g_unit;
+
+// No window shows a patcher yet.
+class NoViews final : public BoxViews {
+public:
+    long visible_views(void *) override { return 0; }
+    void request_redraw(void *patcher) override { jpatcher_redrawsoon(patcher); }
+};
+NoViews g_noviews;
+BoxViews *g_views = &g_noviews;
+
+class FixedPins final : public PinGeometry {
+public:
+    void drawparams(kiv_jbox *b, DrawParams *out) override
+    {
+        out->inlet_height = 2.0f;
+        out->inlet_offset = 1.0f;
+        out->outlet_height = 2.0f;
+        out->outlet_offset = 1.0f;
+        out->corner = 4.0f;
+        out->border = b && b->b_drawsborder ? 1.0f : 0.0f;
+        out->bordercolor = {0.3, 0.3, 0.3, 1.0};
+        out->fillcolor = {1.0, 1.0, 1.0, 1.0};
+    }
+};
+FixedPins g_pins;
+PinGeometry *g_pingeometry = &g_pins;
+
+} // namespace
+
+void FixedMetricMeasurer::charsize(const FontSpec &font, double *width, double *height)
+{
+    *width = font.size * 0.5;
+    *height = font.size * 1.2;
+}
+
+void FixedMetricMeasurer::measure(const FontSpec &font, const char *text, double wrap, double *width,
+                                  double *height, long *lines)
+{
+    double cw = 0, lh = 0;
+    charsize(font, &cw, &lh);
+    if (!text)
+        text = "";
+    long n = 0;
+    double widest = 0;
+    const char *p = text;
+    for (;;) {
+        // one paragraph up to a line feed
+        const char *end = std::strchr(p, '\n');
+        size_t plen = end ? size_t(end - p) : std::strlen(p);
+        size_t line = 0; // characters on the current line
+        bool any = false;
+        for (size_t i = 0; i <= plen;) {
+            size_t j = i;
+            while (j < plen && p[j] != ' ')
+                j++;
+            size_t word = chars(p + i, j - i);
+            if (!any) {
+                line = word;
+                any = true;
+            } else if (double(line + 1 + word) * cw <= wrap) {
+                line += 1 + word;
+            } else {
+                widest = std::max(widest, double(line) * cw);
+                n++;
+                line = word;
+            }
+            i = j + 1;
+        }
+        widest = std::max(widest, double(line) * cw);
+        n++;
+        if (!end)
+            break;
+        p = end + 1;
+    }
+    *width = widest;
+    *height = double(n) * lh;
+    *lines = n;
+}
+
+TextMeasurer &text_measurer()
+{
+    return *g_measurer;
+}
+
+void set_text_measurer(TextMeasurer *m)
+{
+    g_measurer = m ? m : &g_fixed;
+}
+
+FontMetrics &font_metrics()
+{
+    return *g_fontmetrics;
+}
+
+void set_font_metrics(FontMetrics *m)
+{
+    g_fontmetrics = m ? m : &g_unit;
+}
+
+BoxViews &box_views()
+{
+    return *g_views;
+}
+
+void set_box_views(BoxViews *v)
+{
+    g_views = v ? v : &g_noviews;
+}
+
+PinGeometry &pin_geometry()
+{
+    return *g_pingeometry;
+}
+
+void set_pin_geometry(PinGeometry *g)
+{
+    g_pingeometry = g ? g : &g_pins;
+}
+
+} // namespace kiv::boxes

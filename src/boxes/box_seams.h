@@ -1,0 +1,80 @@
+// Parts of the box layer that later parts of the program provide: text
+// measurement (the font layer), font metrics for old documents' sizes, the
+// views that show a patcher, and the geometry of a box's pins. Each is one
+// small interface with a stand-in here; tests and the real parts install
+// their own with the setters (null restores the stand-in).
+#pragma once
+
+#include <kiv/kiv_jbox.h>
+
+namespace kiv::boxes {
+
+// A box font as the box record holds it.
+struct FontSpec {
+    kiv_symbol *name;
+    double size;
+    unsigned char face; // 0 regular, 1 bold, 2 italic, 3 bold italic
+};
+
+class TextMeasurer {
+public:
+    virtual ~TextMeasurer() = default;
+    // The text wrapped at wrap (no wrapping past 1e8): its width, height and
+    // number of lines. An empty text is one empty line.
+    virtual void measure(const FontSpec &font, const char *text, double wrap, double *width, double *height,
+                         long *lines) = 0;
+    // The width of "M" and the height of one line.
+    virtual void charsize(const FontSpec &font, double *width, double *height) = 0;
+};
+
+// Until the font layer measures text: every character (UTF-8 sequence) is
+// 0.5 × size wide, a line is 1.2 × size high, lines break at blanks (a word
+// wider than the line stands alone) and at line feeds.
+class KIV_EXPORT FixedMetricMeasurer final : public TextMeasurer {
+public:
+    void measure(const FontSpec &font, const char *text, double wrap, double *width, double *height,
+                 long *lines) override;
+    void charsize(const FontSpec &font, double *width, double *height) override;
+};
+
+KIV_EXPORT TextMeasurer &text_measurer();
+KIV_EXPORT void set_text_measurer(TextMeasurer *m);
+
+class FontMetrics {
+public:
+    virtual ~FontMetrics() = default;
+    // The typeface's height-to-points factor (1.0 when the font has none).
+    virtual double height_to_points(const FontSpec &font) = 0;
+};
+
+KIV_EXPORT FontMetrics &font_metrics();
+KIV_EXPORT void set_font_metrics(FontMetrics *m);
+
+class BoxViews {
+public:
+    virtual ~BoxViews() = default;
+    // How many views show the patcher now (0 without windows).
+    virtual long visible_views(void *patcher) = 0;
+    // The patcher's redraw element is queued once.
+    virtual void request_redraw(void *patcher) = 0;
+};
+
+KIV_EXPORT BoxViews &box_views();
+KIV_EXPORT void set_box_views(BoxViews *v);
+
+// The draw parameters of a box, in their fixed order.
+struct DrawParams {
+    float inlet_height, inlet_offset, outlet_height, outlet_offset, unused, corner, border;
+    kiv_jrgba bordercolor, fillcolor;
+};
+
+class PinGeometry {
+public:
+    virtual ~PinGeometry() = default;
+    virtual void drawparams(kiv_jbox *b, DrawParams *out) = 0;
+};
+
+KIV_EXPORT PinGeometry &pin_geometry();
+KIV_EXPORT void set_pin_geometry(PinGeometry *g);
+
+} // namespace kiv::boxes

@@ -1,0 +1,375 @@
+// The box layer's symbols and the small helpers its files share.
+#include "boxes/box_private.h"
+
+#include <kiv/kiv_atom.h>
+#include <kiv/kiv_atomarray.h>
+#include <kiv/kiv_atomtext.h>
+#include <kiv/kiv_classextra.h>
+#include <kiv/kiv_object.h>
+#include <kiv/kiv_patcher.h>
+#include <kiv/kiv_string.h>
+#include <kiv/kiv_symbol.h>
+#include <kiv/kiv_sysmem.h>
+
+#include "kernel/objlive.h"
+#include "patcher/patcher_private.h"
+
+#include <algorithm>
+
+namespace kiv::boxes {
+
+const BoxSyms &bsym()
+{
+    static const BoxSyms s = [] {
+        BoxSyms r{};
+        auto g = [](const char *n) { return gensym(n); };
+        r.empty = g("");
+        r.box = g("box");
+        r.nobox = g("nobox");
+        r.newobj = g("newobj");
+        r.newex = g("newex");
+        r.jpatcher = g("jpatcher");
+        r.p = g("p");
+        r.patcher_word = g("patcher");
+        r.message = g("message");
+        r.comment = g("comment");
+        r.bpatcher = g("bpatcher");
+        r.patching_rect = g("patching_rect");
+        r.presentation_rect = g("presentation_rect");
+        r.patching_position = g("patching_position");
+        r.presentation_position = g("presentation_position");
+        r.patching_size = g("patching_size");
+        r.presentation_size = g("presentation_size");
+        r.rect = g("rect");
+        r.position = g("position");
+        r.size = g("size");
+        r.presentation = g("presentation");
+        r.kivclass = g("kivclass");
+        r.text = g("text");
+        r.textfield = g("textfield");
+        r.id = g("id");
+        r.varname = g("varname");
+        r.hint = g("hint");
+        r.annotation = g("annotation");
+        r.hidden = g("hidden");
+        r.fontname = g("fontname");
+        r.fontface = g("fontface");
+        r.fontsize = g("fontsize");
+        r.color = g("color");
+        r.background = g("background");
+        r.ignoreclick = g("ignoreclick");
+        r.boxalpha = g("boxalpha");
+        r.hinttrack = g("hinttrack");
+        r.prototypename = g("prototypename");
+        r.orderbefore = g("orderbefore");
+        r.orderfront = g("orderfront");
+        r.fixwidth = g("fixwidth");
+        r.linecount = g("linecount");
+        r.presentation_linecount = g("presentation_linecount");
+        r.nextfocus = g("nextfocus");
+        r.prevfocus = g("prevfocus");
+        r.textjustification = g("textjustification");
+        r.textcolor = g("textcolor");
+        r.jspainterfile = g("jspainterfile");
+        r.style = g("style");
+        r.parentstyle = g("parentstyle");
+        r.arguments = g("arguments");
+        r.replaced_args = g("replaced_args");
+        r.frozen = g("frozen");
+        r.autofrozen = g("autofrozen");
+        r.freezevalue = g("freezevalue");
+        r.frozen_text = g("frozen_text");
+        r.frozen_box_attributes = g("frozen_box_attributes");
+        r.frozen_pendingattrs = g("frozen_pendingattrs");
+        r.saved_attribute_attributes = g("saved_attribute_attributes");
+        r.instance_attributes = g("instance_attributes");
+        r.instanceattr = g("instanceattr");
+        r.boxtextinfo = g("boxtextinfo");
+        r.inheritab = g("inheritab");
+        r.jboxview = g("jboxview");
+        r.cached_jboxview_attributes = g("cached_jboxview_attributes");
+        r.sharp_B = g("#B");
+        r.sharp_P = g("#P");
+        r.sharp_D = g("#D");
+        r.sharp_N = g("#N");
+        r.ready = g("ready");
+        r.save = g("save");
+        r.bogus = g("bogus");
+        r.realclass = g("realclass");
+        r.valueof = g("valueof");
+        r.attr_attr_save = g("attr_attr_save");
+        r.legacydefault = g("legacydefault");
+        r.legacyexception = g("legacyexception");
+        r.legacydefaults = g("legacydefaults");
+        r.deflt = g("default");
+        r.defaultname = g("defaultname");
+        r.stylealias = g("stylealias");
+        r.paint = g("paint");
+        r.jboxattr = g("jboxattr");
+        r.invisible = g("invisible");
+        r.label = g("label");
+        r.category = g("category");
+        r.disabled = g("disabled");
+        r.newobject = g("newobject");
+        r.free = g("free");
+        r.zorder = g("zorder");
+        r.inletoutlet = g("inletoutlet");
+        r.textchanged = g("textchanged");
+        r.attr_modified = g("attr_modified");
+        r.viewvisibility = g("viewvisibility");
+        r.viewvisibilitychanged = g("viewvisibilitychanged");
+        r.freecontainedview = g("freecontainedview");
+        r.rebuildcontainedview = g("rebuildcontainedview");
+        r.locked_bgcolor = g("locked_bgcolor");
+        r.bgmode = g("bgmode");
+        r.border = g("border");
+        r.enablehscroll = g("enablehscroll");
+        r.enablevscroll = g("enablevscroll");
+        r.isediting = g("isediting");
+        r.hidecaption = g("hidecaption");
+        r.showcaption = g("showcaption");
+        r.varname_set = g("varname_set");
+        r.varname_unset = g("varname_unset");
+        r.opaque = g("opaque");
+        r.useimagebuffer = g("useimagebuffer");
+        r.replace = g("replace");
+        r.oksize = g("oksize");
+        r.measuretext = g("measuretext");
+        r.fontfixwidth = g("fontfixwidth");
+        r.reline = g("reline");
+        r.bfixwidth = g("bfixwidth");
+        r.fontchanged = g("fontchanged");
+        r.settext = g("settext");
+        r.gettextptr = g("gettextptr");
+        r.justification = g("justification");
+        r.useellipsis = g("useellipsis");
+        r.dontsave = g("dontsave");
+        r.save_frozen_text = g("save_frozen_text");
+        r.imprint = g("imprint");
+        r.fileversion = g("fileversion");
+        r.inlettargetwidth = g("inlettargetwidth");
+        r.inletscaleratio = g("inletscaleratio");
+        r.inletinset = g("inletinset");
+        r.count = g("count");
+        r.bgcount = g("bgcount");
+        r.boxtextmeasurements = g("boxtextmeasurements");
+        r.min = g("min");
+        r.max = g("max");
+        r.inlet = g("inlet");
+        r.outlet = g("outlet");
+        r.imbed = g("imbed");
+        r.appendtodictionary = g("appendtodictionary");
+        r.jsave = g("jsave");
+        r.subpatcher = g("subpatcher");
+        r.iosetup = g("iosetup");
+        r.noautolockunselected = g("noautolockunselected");
+        r.hittest = g("hittest");
+        r.grabfocus = g("grabfocus");
+        r.startprogress = g("startprogress");
+        r.stopprogress = g("stopprogress");
+        r.helpname = g("helpname");
+        r.helpdisplayname = g("helpdisplayname");
+        r.description = g("description");
+        r.pupdate = g("pupdate");
+        r.classnamespace = g("classnamespace");
+        r.getvalueof = g("getvalueof");
+        r.modernui = g("modernui");
+        r.jbogus = g("jbogus");
+        r.juibogus = g("juibogus");
+        r.obex_container = g("obex_container");
+        r.nameinspectorself = g("inspectself");
+        return r;
+    }();
+    return s;
+}
+
+kiv_jbox *box_cast(void *x)
+{
+    if (!x || !objlive_valid(x))
+        return nullptr;
+    kiv_class *c = kobj_class(x);
+    return c && (c->c_flags & KIV_CLASS_UI) ? static_cast<kiv_jbox *>(x) : nullptr;
+}
+
+kiv_symbol *atom_symbol_or_string(const kiv_atom *a)
+{
+    if (!a)
+        return nullptr;
+    if (a->type == KIV_A_SYM)
+        return a->w.s;
+    if (a->type == KIV_A_OBJ && a->w.o && !object_isnogood(a->w.o) && object_classname_compare(a->w.o, gensym("string")))
+        if (const char *t = string_getptr(reinterpret_cast<kiv_string *>(a->w.o)))
+            return gensym(t);
+    return nullptr;
+}
+
+kiv_class *box_objectclass(kiv_jbox *b)
+{
+    return object_class(box_object(b));
+}
+
+void *box_patcher(kiv_jbox *b)
+{
+    return b && b->b_patcher && !object_isnogood(b->b_patcher) ? b->b_patcher : nullptr;
+}
+
+void box_notify_views(kiv_jbox *b, kiv_symbol *msg)
+{
+    if (void *p = box_patcher(b))
+        jpatcher_sendboxnotify(p, b, msg);
+}
+
+kiv_uint32 box_class_options(kiv_class *c)
+{
+    static kiv_symbol *key = gensym("jboxoptions");
+    return c ? kiv_uint32(reinterpret_cast<uintptr_t>(class_extra_lookup(c, key))) : 0;
+}
+
+kiv_method class_method_unlessfalse(kiv_class *c, kiv_symbol *s)
+{
+    if (!c)
+        return nullptr;
+    kiv_method m = class_method(c, s);
+    return m && m != kmeth(method_false) ? m : nullptr;
+}
+
+std::vector<kiv_symbol *> attr_names_ordered(void *x)
+{
+    std::vector<kiv_symbol *> out;
+    kiv_class *c = object_class(x);
+    if (!c)
+        return out;
+    kiv_atom_long n = 0;
+    kiv_symbol **names = nullptr;
+    object_attr_getnames(x, &n, &names);
+    std::vector<std::pair<uint64_t, kiv_symbol *>> classattrs;
+    std::vector<kiv_symbol *> own;
+    for (kiv_atom_long i = 0; i < n; i++) {
+        if (void *a = class_attr_get(c, names[i]))
+            classattrs.emplace_back(object_serial(a), names[i]);
+        else
+            own.push_back(names[i]);
+    }
+    sysmem_freeptr(names);
+    // attribute objects are made in the order of registration
+    std::sort(classattrs.begin(), classattrs.end());
+    for (auto &e : classattrs)
+        out.push_back(e.second);
+    out.insert(out.end(), own.begin(), own.end());
+    return out;
+}
+
+namespace {
+std::vector<kiv_atom> take(kiv_err e, kiv_atom_long ac, kiv_atom *av)
+{
+    std::vector<kiv_atom> v;
+    if (e == 0 && av && ac > 0)
+        v.assign(av, av + ac);
+    sysmem_freeptr(av);
+    return v;
+}
+} // namespace
+
+std::vector<kiv_atom> attr_value(void *x, kiv_symbol *name)
+{
+    kiv_atom_long ac = 0;
+    kiv_atom *av = nullptr;
+    kiv_err e = object_attr_getvalueof(x, name, &ac, &av);
+    return take(e, ac, av);
+}
+
+std::vector<kiv_atom> attr_attr_value(void *x, kiv_symbol *attr, kiv_symbol *name)
+{
+    kiv_atom_long ac = 0;
+    kiv_atom *av = nullptr;
+    kiv_err e = object_attr_attr_getvalueof(x, attr, name, &ac, &av);
+    return take(e, ac, av);
+}
+
+kiv_atom_long attr_attr_long(void *x, kiv_symbol *attr, kiv_symbol *name)
+{
+    std::vector<kiv_atom> v = attr_attr_value(x, attr, name);
+    return v.empty() ? 0 : atom_getlong(&v[0]);
+}
+
+double patcher_double(void *patcher, kiv_symbol *name, double def)
+{
+    if (!patcher)
+        return def;
+    std::vector<kiv_atom> v = attr_value(patcher, name);
+    return v.empty() ? def : atom_getfloat(&v[0]);
+}
+
+// Box text: atoms between blanks, "," and ";" right after the word before.
+std::string atoms_text(kiv_atom_long ac, const kiv_atom *av, int)
+{
+    std::string out;
+    for (kiv_atom_long i = 0; av && i < ac; i++) {
+        const kiv_atom &a = av[i];
+        std::string word;
+        if (a.type == KIV_A_SEMI || a.type == KIV_A_COMMA) {
+            out += a.type == KIV_A_SEMI ? ";" : ",";
+            continue;
+        }
+        if (a.type == KIV_A_DOLLAR) {
+            word = "$" + std::to_string(static_cast<long long>(a.w.l));
+        } else if (a.type == KIV_A_DOLLSYM) {
+            word = std::string("$") + (a.w.s ? a.w.s->name : "");
+        } else {
+            kiv_atom_long size = 0;
+            char *text = nullptr;
+            if (atom_gettext(1, &a, &size, &text, 0) == 0 && text)
+                word = text;
+            sysmem_freeptr(text);
+        }
+        if (!out.empty())
+            out += ' ';
+        out += word;
+    }
+    return out;
+}
+
+void box_apply_dictionary(void *box, kiv_dictionary *d)
+{
+    if (!box || !d)
+        return;
+    static kiv_symbol *s_pe = gensym("parameter_enable");
+    const BoxSyms &s = bsym();
+    auto settable = [&](kiv_symbol *k) {
+        void *a = object_attr_get(box, k);
+        return a && !(static_cast<kiv_attr *>(a)->flags & KIV_ATTR_SET_OPAQUE);
+    };
+    if (dictionary_hasentry(d, s.style) && settable(s.style))
+        dictionary_getattribute(d, s.style, s.style, box);
+    kiv_atom_long n = 0;
+    kiv_symbol **keys = nullptr;
+    dictionary_getkeys_ordered(d, &n, &keys);
+    for (kiv_atom_long i = 0; i < n; i++) {
+        kiv_symbol *k = keys[i];
+        if (k == s.style || k == s_pe || k == s.id || !settable(k))
+            continue;
+        dictionary_getattribute(d, k, k, box);
+    }
+    dictionary_freekeys(d, n, keys);
+    if (dictionary_hasentry(d, s_pe) && settable(s_pe))
+        dictionary_getattribute(d, s_pe, s_pe, box);
+    object_attr_cleardirty_all(box);
+}
+
+void dict_put_value(kiv_dictionary *d, kiv_symbol *key, const std::vector<kiv_atom> &v, bool array)
+{
+    if (!d || v.empty())
+        return;
+    if (v.size() == 1 && !array)
+        dictionary_appendatom(d, key, &v[0]);
+    else
+        dictionary_appendatoms(d, key, kiv_atom_long(v.size()), v.data());
+}
+
+} // namespace kiv::boxes
+
+extern "C" KIV_EXPORT void *jbox_contained(void *x)
+{
+    kiv_jbox *b = kiv::boxes::box_cast(x);
+    return b && b->b_object != b ? b->b_object : nullptr;
+}

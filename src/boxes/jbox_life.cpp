@@ -1,0 +1,537 @@
+// The box life cycle: filling the record from the patcher and the box
+// dictionary, the ready step, freeing, the box's own notifications and the
+// repaint requests.
+#include "boxes/box_private.h"
+
+#include <kiv/kiv_atom.h>
+#include <kiv/kiv_atomarray.h>
+#include <kiv/kiv_classextra.h>
+#include <kiv/kiv_notify.h>
+#include <kiv/kiv_obex.h>
+#include <kiv/kiv_patcher.h>
+#include <kiv/kiv_post.h>
+#include <kiv/kiv_string.h>
+#include <kiv/kiv_symbol.h>
+#include <kiv/kiv_sysmem.h>
+
+#include "boxes/box_seams.h"
+#include "kernel/obex_private.h"
+#include "patcher/patcher_private.h"
+
+#include <cstddef>
+#include <cstring>
+
+using namespace kiv::boxes;
+
+namespace {
+
+kiv_symbol *dict_sym(kiv_dictionary *d, kiv_symbol *key)
+{
+    kiv_symbol *s = nullptr;
+    return d && dictionary_getsym(d, key, &s) == 0 ? s : nullptr;
+}
+
+kiv_atom_long dict_long(kiv_dictionary *d, kiv_symbol *key, kiv_atom_long def = 0)
+{
+    kiv_atom_long v = def;
+    if (d && dictionary_hasentry(d, key))
+        dictionary_getlong(d, key, &v);
+    return v;
+}
+
+void apply(kiv_jbox *b, kiv_dictionary *d, kiv_symbol *key)
+{
+    if (dictionary_hasentry(d, key) && object_attr_get(b, key))
+        dictionary_getattribute(d, key, key, b);
+}
+
+// The text of a box dictionary: "text", else the "text" of its "textfield".
+const char *dict_text(kiv_dictionary *d)
+{
+    const BoxSyms &s = bsym();
+    const char *text = nullptr;
+    if (dictionary_hasentry(d, s.text) && dictionary_getstring(d, s.text, &text) == 0)
+        return text;
+    void *tf = nullptr;
+    if (dictionary_getdictionary(d, s.textfield, &tf) == 0 && tf &&
+        dictionary_getstring(static_cast<kiv_dictionary *>(tf), s.text, &text) == 0)
+        return text;
+    return nullptr;
+}
+
+void **newest_slot()
+{
+    return reinterpret_cast<void **>(gensym("g_kiv_newest")->thing);
+}
+
+// The record that waits for the first visible view.
+struct BoxTextInfo {
+    double fixwidth;
+    kiv_atom_long linecount;
+    kiv_atom_long presentation_linecount;
+};
+
+// The patcher's arguments as '#N' reads them: argument N counted from 1,
+// so the list gets a 0 in front.
+std::vector<kiv_atom> pound_args(kiv_atom_long pac, const kiv_atom *pav)
+{
+    std::vector<kiv_atom> v(size_t(pac > 0 ? pac : 0) + 1);
+    atom_setlong(&v[0], 0);
+    for (kiv_atom_long i = 0; i < pac; i++)
+        v[size_t(i) + 1] = pav[i];
+    return v;
+}
+
+// Step 7.5: '#N' placeholders of every entry but "text"; the replaced ones
+// are kept as frozen values so that saving writes the placeholders again.
+void replace_pound_args(kiv_jbox *b, kiv_dictionary *d, kiv_atom_long pac, kiv_atom *pav)
+{
+    std::vector<kiv_atom> args = pound_args(pac, pav);
+    const BoxSyms &s = bsym();
+    kiv_atom_long n = 0;
+    kiv_symbol **keys = nullptr;
+    dictionary_getkeys_ordered(d, &n, &keys);
+    kiv_dictionary *replaced = nullptr;
+    for (kiv_atom_long i = 0; i < n; i++) {
+        kiv_symbol *key = keys[i];
+        if (key == s.text || key == s.sharp_P || key == s.replaced_args)
+            continue;
+        kiv_atom_long oc = 0;
+        kiv_atom *ov = nullptr;
+        if (!dictionary_getatoms_poundargs(d, key, kiv_atom_long(args.size()), args.data(), b, nullptr, &oc, &ov)) {
+            sysmem_freeptr(ov);
+            continue;
+        }
+        if (!replaced) {
+            replaced = dictionary_new();
+            if (replaced)
+                dictionary_appenddictionary(d, s.replaced_args, replaced);
+        }
+        if (replaced)
+            dictionary_appendatoms(replaced, key, oc, ov);
+        if (object_attr_get(b, key)) {
+            kiv_atom one;
+            atom_setlong(&one, 1);
+            if (object_attr_enforcelocal(b, key) == 0) {
+                object_attr_addattr_atoms(b, key->name, "frozen", gensym("char"), 0, 1, &one);
+                object_attr_addattr_atoms(b, key->name, "autofrozen", gensym("char"), 0, 1, &one);
+                object_attr_addattr_atoms(b, key->name, "freezevalue", gensym("atom"), 0, oc, ov);
+            }
+        }
+        sysmem_freeptr(ov);
+    }
+    dictionary_freekeys(d, n, keys);
+}
+
+// Step 9: the names to freeze once the box is ready.
+void pending_frozen(kiv_jbox *b, kiv_dictionary *d)
+{
+    const BoxSyms &s = bsym();
+    kiv_atom_long ac = 0;
+    kiv_atom *av = nullptr;
+    if (dictionary_getatoms(d, s.frozen_box_attributes, &ac, &av) != 0 || ac < 1)
+        return;
+    kiv_atomarray *names = atomarray_new(0, nullptr);
+    if (!names)
+        return;
+    for (kiv_atom_long i = 0; i < ac; i++) {
+        kiv_symbol *name = nullptr;
+        if (av[i].type == KIV_A_SYM)
+            name = av[i].w.s;
+        else if (atomisstring(av + i))
+            name = atom_getsym(av + i);
+        else if (av[i].type == KIV_A_OBJ && av[i].w.o && !object_isnogood(av[i].w.o) &&
+                 object_classname_compare(av[i].w.o, gensym("string")))
+            name = gensym(string_getptr(reinterpret_cast<kiv_string *>(av[i].w.o)));
+        if (name) {
+            kiv_atom a;
+            atom_setsym(&a, name);
+            atomarray_appendatom(names, &a);
+        }
+    }
+    object_obex_store(b, s.frozen_pendingattrs, names);
+}
+
+void saved_attribute_attributes(kiv_jbox *b, kiv_dictionary *d, kiv_atom_long pac, kiv_atom *pav)
+{
+    const BoxSyms &s = bsym();
+    void *saa = nullptr;
+    if (dictionary_getdictionary(d, s.saved_attribute_attributes, &saa) != 0 || !saa)
+        return;
+    auto *copy = static_cast<kiv_dictionary *>(object_clone(saa));
+    if (!copy)
+        return;
+    if (pac > 0) {
+        std::vector<kiv_atom> args = pound_args(pac, pav);
+        kiv_atom_long n = 0;
+        kiv_symbol **keys = nullptr;
+        dictionary_getkeys_ordered(copy, &n, &keys);
+        for (kiv_atom_long i = 0; i < n; i++) {
+            void *sub = nullptr;
+            if (dictionary_getdictionary(copy, keys[i], &sub) == 0 && sub) {
+                kiv_atom_long oc = 0;
+                kiv_atom *ov = nullptr;
+                dictionary_getatoms_poundargs(static_cast<kiv_dictionary *>(sub), s.valueof,
+                                              kiv_atom_long(args.size()), args.data(), b, nullptr, &oc, &ov);
+                sysmem_freeptr(ov);
+            }
+        }
+        dictionary_freekeys(copy, n, keys);
+    }
+    object_obex_store(b, s.saved_attribute_attributes, copy);
+}
+
+void read_patcher_font(kiv_jbox *b, void *p)
+{
+    const BoxSyms &s = bsym();
+    b->b_fontname = gensym("Arial");
+    b->b_fontsize = 12.0;
+    if (!p)
+        return;
+    if (kiv_symbol *f = object_attr_getsym(p, s.fontname); f && f != s.empty)
+        b->b_fontname = f;
+    double size = patcher_double(p, s.fontsize, 12.0);
+    if (size > 0)
+        b->b_fontsize = size;
+    b->b_fontface = static_cast<unsigned char>(object_attr_getlong(p, s.fontface));
+    std::vector<kiv_atom> j = attr_value(p, s.textjustification);
+    b->b_textjustification = j.empty() ? 0 : static_cast<unsigned char>(atom_getlong(&j[0]));
+}
+
+void set_flags(kiv_jbox *b, kiv_uint32 flags)
+{
+    b->b_drawfirstin = (flags & KIV_JBOX_DRAWFIRSTIN) ? 1 : 0;
+    b->b_drawsborder = (flags & KIV_JBOX_NOBORDER) ? 0 : 1;
+    b->b_drawinlast = (flags & KIV_JBOX_DRAWINLAST) ? 1 : 0;
+    b->b_nogrow = (flags & KIV_JBOX_NOGROW) ? 1 : 0;
+    b->b_growy = (flags & KIV_JBOX_GROWY) ? 1 : 0;
+    b->b_growboth = (flags & KIV_JBOX_GROWBOTH) ? 1 : 0;
+    b->b_ignoreclick = (flags & KIV_JBOX_IGNORECLICK) ? 1 : 0;
+    b->b_canhilite = (flags & KIV_JBOX_HILITE) || object_attr_get(b, bsym().nextfocus) ? 1 : 0;
+    b->b_background = (flags & KIV_JBOX_BACKGROUND) ? 1 : 0;
+    b->b_mousedragdelta = (flags & KIV_JBOX_MOUSEDRAGDELTA) ? 1 : 0;
+    b->b_drawiolocked = (flags & KIV_JBOX_DRAWIOLOCKED) ? 1 : 0;
+    b->b_drawsbackground = (flags & KIV_JBOX_DRAWBACKGROUND) ? 1 : 0;
+    b->b_inspectself = (flags & KIV_JBOX_INSPECTSELF) ? 1 : 0;
+}
+
+// Step 7: what the dictionary says about the box; returns the box to order
+// before (or null) and the order-front flag.
+void from_dictionary(kiv_jbox *b, kiv_dictionary *d, kiv_dictionary *proto, void *p, kiv_symbol **id,
+                     void **before, bool *front, BoxTextInfo *info)
+{
+    const BoxSyms &s = bsym();
+    kiv_atom_long pac = 0;
+    kiv_atom *pav = nullptr;
+    if (p)
+        object_attr_getvalueof(p, s.arguments, &pac, &pav);
+    const char *text = dict_text(d);
+    if (text && b->b_textatoms) {
+        kiv_symbol *cls = dict_sym(d, s.kivclass);
+        b->b_objectbox = cls == s.newobj ? 1 : 0;
+        atombuf_text(&b->b_textatoms, text, kiv_atom_long(std::strlen(text)));
+        if (pac > 0 && b->b_textatoms && atombuf_replacepoundargs(b->b_textatoms, pac, pav)) {
+            kiv_atom a;
+            atom_setobj(&a, string_new(text));
+            object_addattr_atoms(b, "frozen_text", gensym("object"), 0, 1, &a);
+            object_attr_addattr_parse(b, "frozen_text", "invisible", gensym("long"), 0, "1");
+        }
+    }
+    if (object_attr_get(b, s.style))
+        object_obex_store(b, s.inheritab, object_new(s.nobox, s.inheritab));
+    if (pac > 0)
+        replace_pound_args(b, d, pac, pav);
+    sysmem_freeptr(pav);
+    if (!dictionary_hasentry(d, s.patching_rect)) {
+        kiv_atom_long rc = 0;
+        kiv_atom *rv = nullptr;
+        if ((dictionary_getatoms(d, s.rect, &rc, &rv) == 0 || dictionary_getatoms(proto, s.rect, &rc, &rv) == 0) &&
+            rc >= 4)
+            dictionary_appendatoms(d, s.patching_rect, 4, rv);
+    }
+    apply(b, d, s.patching_rect);
+    apply(b, d, s.patching_position);
+    apply(b, d, s.presentation);
+    {
+        kiv_atom_long rc = 0;
+        kiv_atom *rv = nullptr;
+        if (dictionary_getatoms(d, s.presentation_rect, &rc, &rv) == 0 && rc >= 4 && atom_getfloat(rv + 2) > 0 &&
+            atom_getfloat(rv + 3) > 0)
+            apply(b, d, s.presentation_rect);
+    }
+    for (kiv_symbol *k : {s.presentation_position, s.hint, s.hidden, s.fontname, s.fontface, s.fontsize, s.color,
+                          s.varname})
+        apply(b, d, k);
+    *id = dict_sym(d, s.id);
+    for (kiv_symbol *k : {s.background, s.ignoreclick, s.boxalpha, s.annotation, s.hinttrack})
+        apply(b, d, k);
+    if (kiv_symbol *pn = dict_sym(d, s.prototypename))
+        b->b_prototypename = pn;
+    if (kiv_symbol *ob = dict_sym(d, s.orderbefore); ob && p)
+        *before = jpatcher_getboxbyid(p, ob);
+    *front = dict_long(d, s.orderfront) != 0;
+    double fw = 0;
+    if (dictionary_hasentry(d, s.fixwidth))
+        dictionary_getfloat(d, s.fixwidth, &fw);
+    info->fixwidth = fw;
+    info->linecount = dict_long(d, s.linecount);
+    info->presentation_linecount = dict_long(d, s.presentation_linecount);
+    apply(b, d, s.nextfocus);
+    apply(b, d, s.prevfocus);
+    if (b->b_layoutstate & KIV_JBOX_LAYOUT_PENDING) {
+        auto *rec = static_cast<BoxTextInfo *>(sysmem_newptr(sizeof(BoxTextInfo)));
+        if (rec) {
+            *rec = *info;
+            object_obex_storeflags(b, s.boxtextinfo, rec, KIV_HT_SYSMEM);
+        }
+    }
+}
+
+} // namespace
+
+extern "C" KIV_EXPORT kiv_err jbox_new(kiv_jbox *b, kiv_uint32 flags, kiv_atom_long argc, kiv_atom *argv)
+{
+    if (!b)
+        return KIV_ERR_INVALID_PTR;
+    const BoxSyms &s = bsym();
+    void **newest = newest_slot();
+    void *newest_on_entry = newest ? *newest : nullptr;
+    std::memset(reinterpret_cast<char *>(b) + offsetof(kiv_jbox, b_patcher), 0,
+                sizeof(kiv_jbox) - offsetof(kiv_jbox, b_patcher));
+    kiv_class *c = object_class(b);
+    kiv_dictionary *d = nullptr;
+    void *p = nullptr;
+    if (c && (c->c_flags & KIV_CLASS_DICTIONARY)) {
+        if (argc > 0 && argv && atomisdictionary(argv))
+            d = reinterpret_cast<kiv_dictionary *>(atom_getobj(argv));
+        void *pp = nullptr;
+        if (d && dictionary_getobject(d, s.sharp_P, &pp) == 0 && pp && !object_isnogood(pp))
+            p = pp;
+        else
+            error("no patcher in box dictionary constructor");
+    } else {
+        if (argc > 0 && argv && argv[0].type == KIV_A_OBJ && !object_isnogood(argv[0].w.o))
+            p = argv[0].w.o;
+        if (argc >= 2 && argv[1].type == KIV_A_OBJ && atomisdictionary(argv + 1))
+            d = reinterpret_cast<kiv_dictionary *>(atom_getobj(argv + 1));
+        else if (argc <= 1)
+            d = dictionary_prototypefromclass(c);
+    }
+    if (p && !patcher_cast(p))
+        p = nullptr;
+    kiv_dictionary *proto = dictionary_prototypefromclass(c);
+    object_obex_store(b, s.sharp_B, b);
+
+    b->b_patcher = p;
+    b->b_varname = b->b_id = b->b_prototypename = s.empty;
+    set_flags(b, flags);
+    b->b_useimagebuffer = 1;
+    b->b_color = {1.0, 1.0, 1.0, 1.0};
+    read_patcher_font(b, p);
+    if (flags & KIV_JBOX_TEXTATOMS)
+        b->b_textatoms = atombuf_new(0, nullptr);
+    b->b_layoutstate = p && box_views().visible_views(p) > 0 ? 0 : KIV_JBOX_LAYOUT_PENDING;
+
+    kiv_symbol *given = nullptr;
+    void *before = nullptr;
+    bool front = false;
+    BoxTextInfo info{};
+    const char *text = nullptr;
+    if (d) {
+        from_dictionary(b, d, proto, p, &given, &before, &front, &info);
+        text = dict_text(d);
+    }
+
+    // the id
+    if (p) {
+        if (given && given != s.empty && !jpatcher_getboxbyid(p, given)) {
+            b->b_id = given;
+        } else {
+            b->b_id = jpatcher_newboxid(p);
+            if (given && given != s.empty)
+                jpatcher_setboxidmapping(p, given, b->b_id);
+        }
+    }
+
+    if (d) {
+        jbox_restoreinstanceattributes(b, d);
+        pending_frozen(b, d);
+        kiv_atom_long pac = 0;
+        kiv_atom *pav = nullptr;
+        if (p)
+            object_attr_getvalueof(p, s.arguments, &pac, &pav);
+        saved_attribute_attributes(b, d, pac, pav);
+        sysmem_freeptr(pav);
+        jboxview_cacheattributes(b, d);
+    }
+    if (flags & KIV_JBOX_TEXTFIELD)
+        box_make_textfield(b, d, text);
+    if (d)
+        apply(b, d, s.jspainterfile);
+    if (b->b_layoutstate == 0) {
+        if (info.fixwidth != 0)
+            box_fixwidth(b, s.patching_rect, nullptr);
+        if (!b->b_growboth && info.linecount >= 1)
+            box_reline(b, s.patching_rect, long(info.linecount));
+        if (b->b_presentation && info.presentation_linecount >= 1)
+            box_reline(b, s.presentation_rect, long(info.presentation_linecount));
+    }
+    box_insert_into_patcher(b);
+    if (before && before != b && box_cast(before))
+        object_method(b, s.orderbefore, before);
+    else if (front)
+        object_method(b, gensym("bringtofront"));
+    if (newest)
+        *newest = newest_on_entry;
+    kiv_symbol *cn = c ? c->c_sym : nullptr;
+    if (cn != s.newobj && cn != s.message && cn != s.comment) {
+        object_register(s.box, symbol_unique(), b);
+        if (c && (c->c_flags & KIV_CLASS_DICTIONARY))
+            object_attach_byptr(b, b);
+    }
+    return 0;
+}
+
+extern "C" KIV_EXPORT void jbox_ready(kiv_jbox *b)
+{
+    if (!b)
+        return;
+    const BoxSyms &s = bsym();
+    void *pending = nullptr;
+    if (object_obex_lookup(b, s.frozen_pendingattrs, &pending) == 0 && pending) {
+        kiv_atom_long n = 0;
+        kiv_atom *names = nullptr;
+        atomarray_getatoms(static_cast<kiv_atomarray *>(pending), &n, &names);
+        for (kiv_atom_long i = 0; i < n; i++)
+            if (names[i].type == KIV_A_SYM)
+                jbox_freezeattribute(names[i].w.s, b);
+        object_obex_chuck(b, s.frozen_pendingattrs);
+        freeobject(pending);
+    }
+    jbox_restoreattributeattributes(b);
+    jboxview_ready(b);
+    jbox_refreshlets(b);
+    if (b->b_textfield)
+        object_attr_setchar(b->b_textfield, s.ready, 1);
+    object_obex_enforce(b);
+    if (kiv_obex_info *info = obex_info_get(b))
+        info->flags |= KIV_OBEX_SELFATTACHED;
+    jbox_validaterects(b);
+    box_notify_views(b, s.newobject);
+    if (void **newest = newest_slot())
+        *newest = b;
+    b->b_layoutstate |= KIV_JBOX_LAYOUT_READY;
+}
+
+extern "C" KIV_EXPORT void jbox_free(kiv_jbox *b)
+{
+    if (!b)
+        return;
+    const BoxSyms &s = bsym();
+    void *p = box_patcher(b);
+    box_notify_views(b, s.free);
+    if (p)
+        jpatcher_removebox(p, b);
+    void *view = nullptr;
+    if (object_obex_lookup(b, s.jboxview, &view) == 0 && view) {
+        object_obex_chuck(b, s.jboxview);
+        if (!object_isnogood(view))
+            freeobject(view);
+    }
+    if (void *ft = box_frozen_text(b)) {
+        object_attr_setobj(b, s.frozen_text, nullptr);
+        freeobject(ft);
+    }
+    if (b->b_textfield && !object_isnogood(b->b_textfield))
+        freeobject(b->b_textfield);
+    b->b_textfield = nullptr;
+    if (b->b_textatoms)
+        atombuf_free(b->b_textatoms);
+    b->b_textatoms = nullptr;
+    sysmem_freeptr(b->b_annotation);
+    sysmem_freeptr(b->b_hint);
+    b->b_annotation = b->b_hint = nullptr;
+}
+
+extern "C" KIV_EXPORT kiv_err jbox_notify(kiv_jbox *b, kiv_symbol *, kiv_symbol *msg, void *sender, void *data)
+{
+    if (!b || sender != b)
+        return 0;
+    const BoxSyms &s = bsym();
+    if (msg == s.attr_modified) {
+        kiv_symbol *name = data && !object_isnogood(data) ? static_cast<kiv_attr *>(data)->name : nullptr;
+        kiv_atom_long paint = data ? object_attr_getlong(data, s.paint) : 0;
+        if (name == s.viewvisibility) {
+            box_notify_views(b, s.viewvisibilitychanged);
+        } else if (name == s.locked_bgcolor || name == s.bgmode) {
+            jbox_redraw(b);
+            return 0;
+        } else if (name == s.border) {
+            box_notify_views(b, s.inletoutlet);
+            jbox_redraw(b);
+            return 0;
+        } else if (name == s.textcolor) {
+            if (b->b_textfield && object_attr_getchar(b->b_textfield, s.isediting))
+                box_notify_views(b, s.textchanged);
+        }
+        if (paint)
+            jbox_redraw(b);
+    } else if (msg == s.free || msg == s.freecontainedview || msg == s.rebuildcontainedview) {
+        box_notify_views(b, msg);
+    }
+    return 0;
+}
+
+extern "C" KIV_EXPORT void jbox_setredraw(kiv_jbox *b, unsigned char level)
+{
+    if (!b)
+        return;
+    b->b_redrawlevel = level;
+    if (void *p = box_patcher(b); p && jpatcher_hasvisibleviews(p))
+        box_views().request_redraw(p);
+}
+
+extern "C" KIV_EXPORT void jbox_redraw(kiv_jbox *b)
+{
+    jbox_setredraw(b, 2);
+}
+
+extern "C" KIV_EXPORT void jbox_redrawcontents(kiv_jbox *b)
+{
+    jbox_setredraw(b, 1);
+}
+
+extern "C" KIV_EXPORT kiv_atom_long jpatcher_hasvisibleviews(void *patcher)
+{
+    void *p = patcher;
+    for (int depth = 0; p && depth < 256; depth++) {
+        kiv_jbox *owner = box_cast(jpatcher_get_box(p));
+        if (!owner || !object_classname_compare(owner, bsym().bpatcher))
+            break;
+        p = box_patcher(owner);
+    }
+    if (!p)
+        return 0;
+    long n = box_views().visible_views(p);
+    if (n > 0) {
+        kiv_linklist *views = jpatcher_viewlist(p);
+        if (!views || linklist_getsize(views) == 0)
+            post("patcher visviews positive, but no views");
+        return 1;
+    }
+    if (n < 0)
+        post("patcher visviews negative");
+    return 0;
+}
+
+namespace kiv::boxes {
+
+void *box_frozen_text(kiv_jbox *b)
+{
+    if (!object_attr_get(b, bsym().frozen_text))
+        return nullptr;
+    void *o = object_attr_getobj(b, bsym().frozen_text);
+    return o && !object_isnogood(o) ? o : nullptr;
+}
+
+} // namespace kiv::boxes

@@ -1,0 +1,411 @@
+// A box's saved record ("appendtodictionary"): class name, texts, saved and
+// frozen attributes, instance and placeholder attributes, saved attribute
+// attributes and the class's own entries; and what goes back into a box made
+// from such a record (instance attributes, attribute attributes, frozen
+// attributes, and old documents' legacy defaults).
+#include "boxes/box_methods.h"
+#include "boxes/box_private.h"
+
+#include <kiv/kiv_atom.h>
+#include <kiv/kiv_atomarray.h>
+#include <kiv/kiv_classextra.h>
+#include <kiv/kiv_obex.h>
+#include <kiv/kiv_patcher.h>
+#include <kiv/kiv_post.h>
+#include <kiv/kiv_string.h>
+#include <kiv/kiv_symbol.h>
+#include <kiv/kiv_sysmem.h>
+
+#include "kernel/class_private.h"
+
+#include <string>
+#include <vector>
+
+using namespace kiv::boxes;
+
+namespace {
+
+kiv_symbol *S(const char *s)
+{
+    return gensym(s);
+}
+
+bool is_array_attr(void *attr)
+{
+    return attr && object_classname_compare(attr, S("attr_offset_array"));
+}
+
+// The box's own (local) attribute attribute, as a whole number.
+kiv_atom_long own_attr_long(kiv_jbox *b, kiv_symbol *attr, kiv_symbol *name)
+{
+    return attr_attr_long(b, attr, name);
+}
+
+// One attribute written by the rules of the attribute walk; true when it was
+// written frozen (and is not auto-frozen).
+void write_attr(kiv_jbox *b, kiv_dictionary *d, kiv_symbol *n, bool saved, bool frozen, bool imprint,
+                std::vector<kiv_symbol *> &frozenlist, bool autofrozen)
+{
+    if (saved && frozen) {
+        dictionary_appendattr_value(d, n, n, b);
+    } else if (saved) {
+        if (!imprint && jbox_isdefaultattribute(b, n))
+            return;
+        dictionary_appendattr_value(d, n, n, b);
+        return;
+    } else if (frozen) {
+        dictionary_appendattr_value(d, n, n, b);
+    } else {
+        return;
+    }
+    if (!autofrozen)
+        frozenlist.push_back(n);
+}
+
+// The instance attributes of the box (its own attribute table).
+std::vector<kiv_symbol *> instance_attrs(kiv_jbox *b)
+{
+    std::vector<kiv_symbol *> out;
+    kiv_class *c = object_class(b);
+    for (kiv_symbol *n : attr_names_ordered(b))
+        if (!class_attr_get(c, n))
+            out.push_back(n);
+    return out;
+}
+
+void text_entries(kiv_jbox *b, kiv_dictionary *d)
+{
+    const BoxSyms &s = bsym();
+    if (b->b_textatoms) {
+        void *ft = box_frozen_text(b);
+        void *p = box_patcher(b);
+        if (ft && p && object_attr_getchar(p, s.save_frozen_text)) {
+            const char *t = string_getptr(static_cast<kiv_string *>(ft));
+            dictionary_appendstring(d, s.text, t ? t : "");
+        } else {
+            kiv_atom_long n = atombuf_count(b->b_textatoms) & 0xFFFF;
+            std::string text = atoms_text(n, b->b_textatoms->a_argv, b->b_objectbox ? 3 : 0);
+            if (!text.empty())
+                dictionary_appendstring(d, s.text, text.c_str());
+        }
+    }
+    void *tf = b->b_textfield;
+    if (!tf || object_isnogood(tf) || object_attr_getchar(tf, s.dontsave))
+        return;
+    if (!b->b_textatoms) {
+        char *text = nullptr;
+        kiv_int32 size = 0;
+        object_method(tf, s.gettextptr, &text, &size);
+        if (text && text[0])
+            dictionary_appendstring(d, s.text, text);
+    }
+    long lines = 0;
+    box_measure_text(b, b->b_patching_rect.width, b->b_patching_rect.height, nullptr, nullptr, &lines, nullptr,
+                     nullptr);
+    if (lines > 1)
+        dictionary_appendlong(d, s.linecount, lines);
+    const kiv_rect &pr = b->b_presentation ? b->b_presentation_rect : b->b_patching_rect;
+    if (pr.width > 0 && pr.height > 0) {
+        lines = 0;
+        box_measure_text(b, pr.width, pr.height, nullptr, nullptr, &lines, nullptr, nullptr);
+        if (lines > 1)
+            dictionary_appendlong(d, s.presentation_linecount, lines);
+    }
+}
+
+} // namespace
+
+namespace kiv::boxes {
+
+void *box_m_appendtodictionary(kiv_jbox *b, kiv_dictionary *d)
+{
+    if (!d)
+        return nullptr;
+    const BoxSyms &s = bsym();
+    kiv_symbol *cls = object_classname(b);
+    if (object_attr_get(b, s.realclass)) {
+        std::vector<kiv_atom> rc = attr_value(b, s.realclass);
+        if (!rc.empty() && rc[0].type == KIV_A_SYM)
+            cls = rc[0].w.s;
+    }
+    dictionary_appendsym(d, s.kivclass, cls ? cls : s.empty);
+    if (b->b_hint)
+        dictionary_appendsym(d, s.hint, gensym(b->b_hint));
+    if (b->b_annotation)
+        dictionary_appendsym(d, s.annotation, gensym(b->b_annotation));
+    if (b->b_varname && b->b_varname != s.empty)
+        dictionary_appendsym(d, s.varname, b->b_varname);
+    if (b->b_prototypename && b->b_prototypename != s.empty)
+        dictionary_appendsym(d, s.prototypename, b->b_prototypename);
+    if (jboxview_candisplayview(b))
+        jboxview_saveattributes(b, d);
+    text_entries(b, d);
+    if (b->b_presentation)
+        dictionary_appendattr_value(d, s.presentation_rect, s.presentation_rect, b);
+    jbox_saveattributes(b, d);
+    if (object_attr_get(b, s.jspainterfile)) {
+        kiv_symbol *pf = object_attr_getsym(b, s.jspainterfile);
+        if (pf && pf != s.empty)
+            dictionary_appendsym(d, s.jspainterfile, pf);
+    }
+    if (kiv_method jsave = class_method_unlessfalse(object_class(b), s.jsave))
+        fn_as<void *(*)(void *, kiv_dictionary *)>(jsave)(b, d);
+    return nullptr;
+}
+
+} // namespace kiv::boxes
+
+extern "C" KIV_EXPORT void jbox_saveattributes(kiv_jbox *b, kiv_dictionary *d)
+{
+    if (!b || !d)
+        return;
+    const BoxSyms &s = bsym();
+    void *p = box_patcher(b);
+    const bool imprint = p && object_attr_get(p, s.imprint) && object_attr_getchar(p, s.imprint);
+    kiv_class *c = object_class(b);
+    std::vector<kiv_symbol *> frozenlist;
+    for (kiv_symbol *n : attr_names_ordered(b)) {
+        void *ca = class_attr_get(c, n);
+        if (!ca)
+            continue;
+        const bool frozen = own_attr_long(b, n, s.frozen) != 0;
+        const bool autofrozen = own_attr_long(b, n, s.autofrozen) != 0;
+        const bool saved = object_attr_getlong(ca, s.save) != 0;
+        write_attr(b, d, n, saved, frozen, imprint, frozenlist, autofrozen);
+    }
+    std::vector<kiv_symbol *> own = instance_attrs(b);
+    bool anyinstance = false;
+    for (kiv_symbol *n : own)
+        if (attr_attr_long(b, n, s.instanceattr))
+            anyinstance = true;
+    if (anyinstance) {
+        kiv_dictionary *e = dictionary_new();
+        if (e) {
+            dictionary_readonly(e, 1);
+            dictionary_appenddictionary(d, s.instance_attributes, e);
+            for (kiv_symbol *n : own) {
+                if (!attr_attr_long(b, n, s.instanceattr))
+                    continue;
+                const bool frozen = attr_attr_long(b, n, s.frozen) != 0;
+                write_attr(b, e, n, true, frozen, imprint, frozenlist, attr_attr_long(b, n, s.autofrozen) != 0);
+            }
+        }
+    }
+    if (b->b_placeholder)
+        for (kiv_symbol *n : own)
+            if (attr_attr_long(b, n, s.bogus) && (imprint || !jbox_isdefaultattribute(b, n)))
+                dictionary_appendattribute(d, n, n, b);
+    if (!frozenlist.empty()) {
+        std::vector<kiv_atom> names(frozenlist.size());
+        for (size_t i = 0; i < frozenlist.size(); i++)
+            atom_setsym(&names[i], frozenlist[i]);
+        dictionary_appendatoms(d, s.frozen_box_attributes, kiv_atom_long(names.size()), names.data());
+    }
+    if (object_attr_get(b, s.valueof)) {
+        if (attr_attr_long(b, s.valueof, s.save))
+            dictionary_appendattr_value(d, s.valueof, s.valueof, b);
+        jbox_saveattributeattributes(b, d);
+    }
+}
+
+extern "C" KIV_EXPORT void attribute_collectflagged(void *a, kiv_dictionary *t, kiv_symbol *f, kiv_symbol *k)
+{
+    if (!a || !f)
+        return;
+    const BoxSyms &s = bsym();
+    std::vector<kiv_symbol *> names;
+    for (kiv_symbol *m : attr_names_ordered(a))
+        if (attr_attr_long(a, m, f))
+            names.push_back(m);
+    if (names.empty())
+        return;
+    kiv_dictionary *c = dictionary_new();
+    if (!c)
+        return;
+    for (kiv_symbol *m : names) {
+        std::vector<kiv_atom> v =
+            attr_attr_long(a, m, s.frozen) ? attr_attr_value(a, m, s.freezevalue) : attr_value(a, m);
+        if (v.empty())
+            continue;
+        if (v.size() == 1 && !is_array_attr(object_attr_get(a, m))) {
+            dictionary_appendatom_flags(c, m, &v[0], KIV_DICT_CLONE);
+        } else {
+            kiv_atom_long cc = 0;
+            kiv_atom *cv = nullptr;
+            if (cloneatoms(kiv_atom_long(v.size()), v.data(), &cc, &cv) == 0)
+                dictionary_appendatoms(c, m, cc, cv);
+            sysmem_freeptr(cv);
+        }
+    }
+    dictionary_readonly(c, 1);
+    if (t)
+        dictionary_appenddictionary(t, k, c);
+    else
+        freeobject(c);
+}
+
+namespace kiv::boxes {
+
+void save_attribute_attributes(void *x, kiv_dictionary *d)
+{
+    kiv_dictionary *s = dictionary_new();
+    if (!s)
+        return;
+    for (kiv_symbol *n : attr_names_ordered(x))
+        if (attr_attr_long(x, n, bsym().attr_attr_save))
+            attribute_collectflagged(object_attr_get(x, n), s, bsym().save, n);
+    jbox_removedefaultentries(x, s);
+    if (dictionary_getentrycount(s) > 0)
+        dictionary_appenddictionary(d, bsym().saved_attribute_attributes, s);
+    else
+        freeobject(s);
+}
+
+void restore_attribute_attributes(void *x, kiv_dictionary *d)
+{
+    kiv_atom_long n = 0;
+    kiv_symbol **keys = nullptr;
+    dictionary_getkeys_ordered(d, &n, &keys);
+    for (kiv_atom_long i = 0; i < n; i++) {
+        void *sub = nullptr;
+        if (dictionary_getdictionary(d, keys[i], &sub) != 0 || !sub || !object_attr_get(x, keys[i]))
+            continue;
+        // the object's own copy, so that the class's attribute stays as it is
+        if (object_attr_enforcelocal(x, keys[i]) != 0)
+            continue;
+        void *attr = object_attr_get(x, keys[i]);
+        auto *sd = static_cast<kiv_dictionary *>(sub);
+        kiv_atom_long m = 0;
+        kiv_symbol **names = nullptr;
+        dictionary_getkeys_ordered(sd, &m, &names);
+        for (kiv_atom_long j = 0; j < m; j++)
+            dictionary_getattribute(sd, names[j], names[j], attr);
+        dictionary_freekeys(sd, m, names);
+    }
+    dictionary_freekeys(d, n, keys);
+}
+
+} // namespace kiv::boxes
+
+extern "C" KIV_EXPORT void jbox_saveattributeattributes(kiv_jbox *b, kiv_dictionary *d)
+{
+    if (b && d)
+        save_attribute_attributes(b, d);
+}
+
+extern "C" KIV_EXPORT void jbox_removedefaultentries(void *o, kiv_dictionary *d)
+{
+    if (!o || !d)
+        return;
+    kiv_atom_long n = 0;
+    kiv_symbol **keys = nullptr;
+    dictionary_getkeys_ordered(d, &n, &keys);
+    for (kiv_atom_long i = 0; i < n; i++) {
+        kiv_symbol *k = keys[i];
+        void *sub = nullptr;
+        if (!dictionary_entryisdictionary(d, k)) {
+            if (jbox_isdefaultattribute(o, k))
+                dictionary_deleteentry(d, k);
+            continue;
+        }
+        void *attr = object_attr_get(o, k);
+        if (!attr || dictionary_getdictionary(d, k, &sub) != 0 || !sub)
+            continue;
+        auto *c = static_cast<kiv_dictionary *>(sub);
+        kiv_atom_long m = 0;
+        kiv_symbol **names = nullptr;
+        dictionary_getkeys_ordered(c, &m, &names);
+        for (kiv_atom_long j = 0; j < m; j++)
+            if (object_attr_get(attr, names[j]) && jbox_isdefaultattribute(attr, names[j]))
+                dictionary_deleteentry(c, names[j]);
+        dictionary_freekeys(c, m, names);
+        if (dictionary_getentrycount(c) == 0)
+            dictionary_deleteentry(d, k);
+    }
+    dictionary_freekeys(d, n, keys);
+}
+
+// ---- restoring ----
+
+extern "C" KIV_EXPORT void jbox_restoreinstanceattributes(kiv_jbox *b, kiv_dictionary *d)
+{
+    void *sub = nullptr;
+    if (!b || !d || dictionary_getdictionary(d, bsym().instance_attributes, &sub) != 0 || !sub)
+        return;
+    auto *ia = static_cast<kiv_dictionary *>(sub);
+    kiv_atom_long n = 0;
+    kiv_symbol **keys = nullptr;
+    dictionary_getkeys_ordered(ia, &n, &keys);
+    for (kiv_atom_long i = 0; i < n; i++) {
+        void *attr = attribute_new(keys[i]->name, S("atom"), 0x300, nullptr, nullptr);
+        if (!attr || object_addattr(b, attr) != 0) {
+            if (attr)
+                freeobject(attr);
+            continue;
+        }
+        object_attr_addattr_parse(b, keys[i]->name, "instanceattr", S("long"), 0, "1");
+        dictionary_getattribute(ia, keys[i], keys[i], b);
+    }
+    dictionary_freekeys(ia, n, keys);
+}
+
+extern "C" KIV_EXPORT void jbox_restoreattributeattributes(kiv_jbox *b)
+{
+    const BoxSyms &s = bsym();
+    void *saved = nullptr;
+    if (!b || object_obex_lookup(b, s.saved_attribute_attributes, &saved) != 0 || !saved)
+        return;
+    auto *d = static_cast<kiv_dictionary *>(saved);
+    restore_attribute_attributes(b, d);
+    object_obex_chuck(b, s.saved_attribute_attributes);
+    freeobject(d);
+}
+
+extern "C" KIV_EXPORT void jbox_freezeattribute(kiv_symbol *name, kiv_jbox *b)
+{
+    if (!b || !name || !object_attr_get(b, name))
+        return;
+    // a freeze that cannot be the box's own would change every box of the class
+    if (object_attr_enforcelocal(b, name) != 0) {
+        object_error(b, "%s: attribute could not be frozen", name->name);
+        return;
+    }
+    kiv_atom one;
+    atom_setlong(&one, 1);
+    object_attr_addattr_atoms(b, name->name, "frozen", S("char"), 0, 1, &one);
+    std::vector<kiv_atom> v = attr_value(b, name);
+    if (!v.empty())
+        object_attr_addattr_atoms(b, name->name, "freezevalue", S("atom"), 0, kiv_atom_long(v.size()), v.data());
+}
+
+extern "C" KIV_EXPORT void jbox_processlegacydefaults(void *x, kiv_dictionary *d, kiv_uint32 flags)
+{
+    if (!x || !d || jpatcher_dictionary_modernui(nullptr))
+        return;
+    const BoxSyms &s = bsym();
+    bool sign = false;
+    kiv_atom_long n = 0;
+    kiv_symbol **keys = nullptr;
+    dictionary_getkeys_ordered(d, &n, &keys);
+    for (kiv_atom_long i = 0; i < n && !sign; i++)
+        if (object_attr_get(x, keys[i]) && object_attr_attr_get(x, keys[i], s.legacydefault) &&
+            attr_attr_long(x, keys[i], s.legacyexception) == 0)
+            sign = true;
+    dictionary_freekeys(d, n, keys);
+    if (!sign && !(flags & 1))
+        return;
+    auto *table = static_cast<kiv_hashtab *>(class_extra_lookup(object_class(x), s.legacydefaults));
+    if (!table)
+        return;
+    kiv_atom_long m = 0;
+    kiv_symbol **names = nullptr;
+    hashtab_getkeys(table, &m, &names);
+    for (kiv_atom_long i = 0; i < m; i++) {
+        if (dictionary_hasentry(d, names[i]))
+            continue;
+        std::vector<kiv_atom> v = attr_attr_value(x, names[i], s.legacydefault);
+        if (!v.empty())
+            dictionary_appendatoms_flags(d, names[i], kiv_atom_long(v.size()), v.data(), 0);
+    }
+    sysmem_freeptr(names);
+}

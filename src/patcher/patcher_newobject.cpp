@@ -1,0 +1,200 @@
+// The patcher's box-making messages: "newobject" (a box from its box
+// dictionary, a placeholder box when its class is missing), the subpatcher
+// messages ("imbed", "subpatcher", "p"), "freelinesconnectedto", and the
+// "arguments" the patcher's boxes replace their '#' placeholders with.
+#include "patcher/patcher_private.h"
+
+#include <kiv/kiv_atom.h>
+#include <kiv/kiv_attr.h>
+#include <kiv/kiv_callforms.h>
+#include <kiv/kiv_jbox.h>
+#include <kiv/kiv_outlet.h>
+#include <kiv/kiv_post.h>
+#include <kiv/kiv_symbol.h>
+#include <kiv/kiv_sysmem.h>
+
+#include "boxes/box_private.h"
+#include "kernel/class_private.h"
+#include "patcher/attr_table.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+kiv_symbol *S(const char *s)
+{
+    return gensym(s);
+}
+
+// The box a box dictionary describes, made in the patcher while "#P" names
+// it; a missing class gives a placeholder that keeps the whole record.
+void *make_box(kiv_patcher *p, kiv_dictionary *record)
+{
+    kiv_symbol *cls = nullptr;
+    if (dictionary_getsym(record, S("kivclass"), &cls) != 0 || !cls || !cls->name[0])
+        cls = S("newobj");
+    kiv_symbol *ns = p->classnamespace && p->classnamespace->name[0] ? p->classnamespace : psyms().box;
+    kiv_dictionary *d = dictionary_clone(record);
+    if (!d)
+        return nullptr;
+    dictionary_appendobject_flags(d, psyms().sharp_P, p, KIV_DICT_NOFREE);
+    kiv_symbol *building = psyms().sharp_P;
+    kiv_object *saved = building->thing;
+    building->thing = &p->ob;
+    void *box = nullptr;
+    kiv_atom a;
+    if (class_findbyname(ns, cls)) {
+        atom_setobj(&a, d);
+        box = object_new_typed(ns, cls, 1, &a);
+    } else {
+        dictionary_appendsym(d, S("realclass"), cls);
+        dictionary_readonly(d, 1);
+        atom_setobj(&a, d);
+        box = object_new_typed(psyms().box, S("juibogus"), 1, &a);
+        if (kiv_jbox *b = kiv::boxes::box_cast(box))
+            b->b_placeholder = 1;
+        error("%s: no such object", cls->name);
+    }
+    building->thing = saved;
+    freeobject(d);
+    return box;
+}
+
+// "newobject" {"box": record}: the new box as an object atom, collected.
+void *m_newobject(kiv_patcher *p, kiv_symbol *, kiv_atom_long ac, kiv_atom *av, kiv_atom *rv)
+{
+    if (rv)
+        atom_setobj(rv, nullptr);
+    if (ac < 1 || !av || !atomisdictionary(av))
+        return reinterpret_cast<void *>(kiv_ptr_int(KIV_ERR_GENERIC));
+    void *record = nullptr;
+    auto *outer = reinterpret_cast<kiv_dictionary *>(atom_getobj(av));
+    if (dictionary_getdictionary(outer, psyms().box, &record) != 0 || !record)
+        return reinterpret_cast<void *>(kiv_ptr_int(KIV_ERR_GENERIC));
+    void *box = make_box(p, static_cast<kiv_dictionary *>(record));
+    if (box && p->created)
+        linklist_append_unique(p->created, box);
+    if (rv)
+        atom_setobj(rv, box);
+    return nullptr;
+}
+
+void for_port_boxes(kiv_patcher *p, kiv_jbox *owner)
+{
+    std::vector<void *> boxes;
+    for (kiv_atom_long i = 0, n = linklist_getsize(p->boxes); i < n; i++)
+        boxes.push_back(linklist_getindex(p->boxes, i));
+    for (void *b : boxes)
+        if (b && (object_classname_compare(b, S("inlet")) || object_classname_compare(b, S("outlet"))) &&
+            kiv::boxes::box_cast(b))
+            object_method(b, S("imbed"), owner);
+}
+
+// The patcher goes into a box: its inlet and outlet boxes join the box.
+void *m_imbed(kiv_patcher *p, kiv_jbox *box)
+{
+    p->box = box;
+    if (!box)
+        return nullptr;
+    box->b_drawfirstin = 0;
+    box->b_ob.o_inlet = p->ob.o_inlet;
+    box->b_ob.o_outlet = p->ob.o_outlet;
+    for_port_boxes(p, box);
+    jbox_refreshlets(box);
+    return nullptr;
+}
+
+// A patcher is its own (first) subpatcher.
+void *m_subpatcher(kiv_patcher *p, kiv_atom_long index, void *)
+{
+    return index == 0 ? p : nullptr;
+}
+
+// "p name ..." and "patcher name ...": the words name the patcher.
+void *m_name(kiv_patcher *p, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
+{
+    std::string name;
+    for (kiv_atom_long i = 0; i < ac && av; i++) {
+        if (!name.empty())
+            name += ' ';
+        name += atom_string(av + i);
+    }
+    p->name = gensym(name.c_str());
+    jpatcher_patchernotify(p, psyms().title);
+    return nullptr;
+}
+
+// Deletes the cords at one port of a box (and the port when asked).
+void *m_freelinesconnectedto(kiv_patcher *p, kiv_jbox *box, void *freeport, void *port)
+{
+    if (!box || !port)
+        return nullptr;
+    std::vector<void *> doomed;
+    for (kiv_atom_long i = 0, n = linklist_getsize(p->lines); i < n; i++) {
+        void *l = linklist_getindex(p->lines, i);
+        if (!l || object_isnogood(l))
+            continue;
+        if ((jpatchline_get_box1(l) == box && jbox_getoutlet(box, jpatchline_get_outletnum(l)) == port) ||
+            (jpatchline_get_box2(l) == box && jbox_getinlet(box, jpatchline_get_inletnum(l)) == port))
+            doomed.push_back(l);
+    }
+    for (void *l : doomed) {
+        jpatcher_removeline(p, l);
+        if (!object_isnogood(l))
+            freeobject(l);
+    }
+    if (freeport && !object_isnogood(port))
+        freeobject(port);
+    jbox_refreshlets(box);
+    jpatcher_sendboxnotify(p, box, S("inletoutlet"));
+    return nullptr;
+}
+
+kiv_err get_arguments(kiv_patcher *p, void *, kiv_atom_long *ac, kiv_atom **av)
+{
+    if (p->argc <= 0) {
+        *ac = 0;
+        return 0;
+    }
+    if (*ac && *av) {
+        kiv_atom_long n = *ac < p->argc ? *ac : p->argc;
+        std::memcpy(*av, p->argv, size_t(n) * sizeof(kiv_atom));
+        *ac = n;
+        return 0;
+    }
+    return atoms_copy_alloc(p->argc, p->argv, ac, av);
+}
+
+kiv_err set_arguments(kiv_patcher *p, void *, kiv_atom_long ac, kiv_atom *av)
+{
+    sysmem_freeptr(p->argv);
+    p->argv = nullptr;
+    p->argc = 0;
+    if (ac > 0 && av && atoms_copy_alloc(ac, av, &p->argc, &p->argv) != 0)
+        p->argc = 0;
+    return 0;
+}
+
+} // namespace
+
+void patcher_boxmessages_register(kiv_class *c)
+{
+    class_addattr(c, attribute_new("arguments", S("atom"), kiv::attrs::kHiddenFromUser, kmeth(get_arguments),
+                                   kmeth(set_arguments)));
+    kiv::attrs::add_flag_attr(c, "arguments", "invisible");
+    class_addmethod(c, kmeth(m_newobject), "newobject", KIV_A_GIMMEBACK, 0);
+    class_addmethod(c, kmeth(m_name), "p", KIV_A_GIMME, 0);
+    class_addmethod(c, kmeth(m_name), "patcher", KIV_A_GIMME, 0);
+    class_addmethod(c, kmeth(m_imbed), "imbed", KIV_A_CANT, 0);
+    class_addmethod(c, kmeth(m_subpatcher), "subpatcher", KIV_A_CANT, 0);
+    class_addmethod(c, kmeth(m_freelinesconnectedto), "freelinesconnectedto", KIV_A_CANT, 0);
+}
+
+void patcher_boxmessages_free(kiv_patcher *p)
+{
+    sysmem_freeptr(p->argv);
+    p->argv = nullptr;
+    p->argc = 0;
+}

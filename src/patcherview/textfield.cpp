@@ -1,0 +1,458 @@
+// The text field of a box ("textfield"): its text buffer, its attributes and
+// messages, its measurement and the sizing of its owner box to its text.
+// Layout into a view and painting come with the patcher view.
+#include <kiv/kiv_atom.h>
+#include <kiv/kiv_attr.h>
+#include <kiv/kiv_dictionary.h>
+#include <kiv/kiv_jbox.h>
+#include <kiv/kiv_notify.h>
+#include <kiv/kiv_obex.h>
+#include <kiv/kiv_patcher.h>
+#include <kiv/kiv_post.h>
+#include <kiv/kiv_symbol.h>
+#include <kiv/kiv_sysmem.h>
+
+#include "boxes/box_private.h"
+#include "boxes/box_seams.h"
+#include "kernel/class_private.h"
+#include "kernel/obex_private.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <string>
+
+using namespace kiv::boxes;
+
+namespace {
+
+struct MeasureCache {
+    bool valid;
+    FontSpec font;
+    bool flag;
+    double wrap;
+    double width, height;
+    kiv_int32 lines;
+    double minwidth, minheight;
+};
+
+struct TextField {
+    kiv_object ob;
+    void *obex;
+    void *owner;
+    char *text;
+    uint64_t capacity;
+    double textcolor[4];
+    double textmargins[4]; // left, top, right, bottom
+    double charsize[2];
+    kiv_symbol *emptytext;
+    void *editview;
+    MeasureCache cache;
+    unsigned char editwhenunlocked, editonclick, selectallonedit, noactivate, readonly, wordwrap, useellipsis,
+        autoscroll, wantsreturn, wantstab, autofixwidth, isediting, underline, dontsave, visible, ready;
+    signed char justification;
+    unsigned char ownertextcolor;
+};
+
+kiv_class *g_class = nullptr;
+
+kiv_symbol *S(const char *s)
+{
+    return gensym(s);
+}
+
+void drop_cache(TextField *t)
+{
+    t->cache.valid = false;
+}
+
+// The owner's font (a box's record, else the default one).
+FontSpec owner_font(TextField *t)
+{
+    if (kiv_jbox *b = box_cast(t->owner))
+        return {b->b_fontname ? b->b_fontname : S("Arial"), b->b_fontsize > 0 ? b->b_fontsize : 12.0, b->b_fontface};
+    return {S("Arial"), 12.0, 0};
+}
+
+// The owner's "frozen_text" string, when it has one.
+const char *frozen_text(TextField *t)
+{
+    if (!t->owner || object_isnogood(t->owner) || !object_attr_get(t->owner, S("frozen_text")))
+        return nullptr;
+    void *o = object_attr_getobj(t->owner, S("frozen_text"));
+    if (!o || object_isnogood(o) || !zgetfn(o, S("getptr")))
+        return nullptr;
+    return static_cast<const char *>(object_method(o, S("getptr")));
+}
+
+void textchanged(TextField *t);
+
+kiv_err set_text(TextField *t, const char *text)
+{
+    if (!text)
+        return KIV_ERR_GENERIC;
+    if (t->text && !std::strcmp(t->text, text))
+        return 0;
+    const size_t n = std::strlen(text);
+    if (n > t->capacity || !t->text) {
+        auto *buf = static_cast<char *>(sysmem_newptr(kiv_atom_long(n + 1)));
+        if (!buf) {
+            post("textfield_settext: out of memory\n");
+            return KIV_ERR_OUT_OF_MEM;
+        }
+        sysmem_freeptr(t->text);
+        t->text = buf;
+        t->capacity = n;
+    }
+    std::memcpy(t->text, text, n + 1);
+    textchanged(t);
+    return 0;
+}
+
+kiv_err add_text(TextField *t, const char *text, bool front)
+{
+    if (!text)
+        return KIV_ERR_GENERIC;
+    const size_t have = t->text ? std::strlen(t->text) : 0, n = std::strlen(text);
+    if (have + n > t->capacity || !t->text) {
+        auto *buf = static_cast<char *>(sysmem_newptr(kiv_atom_long(have + n + 1)));
+        if (!buf)
+            return KIV_ERR_GENERIC; // the old text stays
+        std::memcpy(buf, t->text ? t->text : "", have + 1);
+        sysmem_freeptr(t->text);
+        t->text = buf;
+        t->capacity = have + n;
+    }
+    if (front) {
+        std::memmove(t->text + n, t->text, have + 1);
+        std::memcpy(t->text, text, n);
+    } else {
+        std::memcpy(t->text + have, text, n + 1);
+    }
+    textchanged(t);
+    return 0;
+}
+
+// ---- measurement ----
+
+void measure(TextField *t, long flag, double *width, double *height, kiv_int32 *lines, double *minwidth,
+             double *minheight)
+{
+    const FontSpec font = owner_font(t);
+    std::string text = t->text ? t->text : "";
+    if (const char *ft = frozen_text(t); ft && std::strlen(ft) > text.size()) {
+        text = ft;
+        drop_cache(t);
+    }
+    auto is_break = [](char c) { return c == '\r' || c == '\n'; };
+    size_t lead = 0, trail = 0;
+    while (lead < text.size() && is_break(text[lead]))
+        lead++;
+    if (lead < text.size())
+        while (trail < text.size() - lead && is_break(text[text.size() - 1 - trail]))
+            trail++;
+    TextMeasurer &m = text_measurer();
+    double cw = 0, ch = 0;
+    m.charsize(font, &cw, &ch);
+    cw = std::ceil(cw - 0.0001);
+    ch = std::ceil(ch - 0.0001);
+    t->charsize[0] = cw;
+    t->charsize[1] = ch;
+    double win = std::max(width ? *width : 0.0, cw), hin = std::max(height ? *height : 0.0, ch);
+    (void)hin;
+    const double l = t->textmargins[0], top = t->textmargins[1], r = t->textmargins[2], b = t->textmargins[3];
+    const double wrap = t->wordwrap ? win - r - l : 1e9;
+    MeasureCache &c = t->cache;
+    if (!(c.valid && c.font.name == font.name && c.font.size == font.size && c.font.face == font.face &&
+          c.flag == (flag != 0) && c.wrap == wrap)) {
+        std::string body = text.substr(lead, text.size() - lead - trail);
+        std::replace(body.begin(), body.end(), '\r', '\n');
+        double w = 0, h = 0;
+        long n = 0;
+        m.measure(font, body.c_str(), wrap, &w, &h, &n);
+        w = std::max(w, cw);
+        h = std::max(h, ch) + double(lead + trail) * ch;
+        c = {true, font, flag != 0, wrap, std::ceil(w - 0.0001) + l + r, std::ceil(h - 0.0001) + top + b,
+             kiv_int32(n), cw + l + r, ch + top + b};
+    }
+    if (width)
+        *width = c.width;
+    if (height)
+        *height = c.height;
+    if (lines)
+        *lines = c.lines;
+    if (minwidth)
+        *minwidth = c.minwidth;
+    if (minheight)
+        *minheight = c.minheight;
+}
+
+// Sizes one rectangle of the owner box to the text between the two widths.
+void autosize(TextField *t, kiv_symbol *which, double minw, double maxw)
+{
+    kiv_rect r{};
+    if (object_attr_get_rect(t->owner, which, &r) != 0)
+        return;
+    double w = maxw, h = r.height, mw = 0, mh = 0;
+    measure(t, 1, &w, &h, nullptr, &mw, &mh);
+    double W = t->text && t->text[0] ? w : r.width;
+    const double L = std::max(minw, mw);
+    if (L > W)
+        W = L;
+    else if (W > maxw)
+        W = maxw;
+    if (W != w) {
+        w = W;
+        measure(t, 1, &w, &h, nullptr, &mw, &mh);
+    }
+    kiv_atom av[4];
+    atom_setfloat(&av[0], r.x);
+    atom_setfloat(&av[1], r.y);
+    atom_setfloat(&av[2], W);
+    atom_setfloat(&av[3], std::max(mh, h));
+    object_attr_setvalueof(t->owner, which, 4, av);
+}
+
+void textchanged(TextField *t)
+{
+    drop_cache(t);
+    if (!t->ready || !t->owner || object_isnogood(t->owner))
+        return;
+    void *info = nullptr;
+    if (object_obex_lookup(t->owner, S("boxtextinfo"), &info) == 0 && info)
+        return;
+    if (void *p = jbox_get_patcher(t->owner); p && !object_isnogood(p)) {
+        if (t->editwhenunlocked) {
+            kiv_rect pr{}, rr{};
+            const bool inpres = jbox_get_presentation_rect(t->owner, &pr) == 0 &&
+                                object_attr_getchar(t->owner, S("presentation"));
+            object_attr_get_rect(t->owner, S("patching_rect"), &rr);
+            // growing with the view needs the application's "autofixwidth",
+            // which has no preference yet: boxes keep their width or widen
+            // only to the text's smallest width
+            if (inpres)
+                autosize(t, S("presentation_rect"), pr.width, pr.width);
+            autosize(t, S("patching_rect"), rr.width, rr.width);
+        }
+        jpatcher_sendboxnotify(p, t->owner, S("textchanged"));
+    }
+    if (zgetfn(t->owner, S("textchanged")))
+        object_method(t->owner, S("textchanged"));
+}
+
+// ---- methods ----
+
+void *m_settext(TextField *t, const char *text)
+{
+    return reinterpret_cast<void *>(kiv_ptr_int(set_text(t, text)));
+}
+
+void *m_appendtext(TextField *t, const char *text)
+{
+    return reinterpret_cast<void *>(kiv_ptr_int(add_text(t, text, false)));
+}
+
+void *m_prependtext(TextField *t, const char *text)
+{
+    return reinterpret_cast<void *>(kiv_ptr_int(add_text(t, text, true)));
+}
+
+void *m_gettextptr(TextField *t, char **text, kiv_int32 *size)
+{
+    if (!t || !text)
+        return reinterpret_cast<void *>(kiv_ptr_int(KIV_ERR_GENERIC));
+    drop_cache(t);
+    *text = t->text;
+    if (size)
+        *size = t->capacity > 0x7FFFFFFF ? kiv_int32(-1) : kiv_int32(t->capacity);
+    return nullptr;
+}
+
+void *m_getptr(TextField *t)
+{
+    drop_cache(t);
+    return t->text;
+}
+
+void *m_getptr_forview(TextField *t, void *view)
+{
+    drop_cache(t);
+    if (view && !object_isnogood(view) && !patcherview_get_locked(view))
+        if (const char *ft = frozen_text(t))
+            return const_cast<char *>(ft);
+    return t->text;
+}
+
+void *m_seteditview(TextField *t, void *view)
+{
+    t->editview = view;
+    t->isediting = view ? 1 : 0;
+    return reinterpret_cast<void *>(kiv_ptr_int(t->isediting));
+}
+
+void *m_textchanged(TextField *t)
+{
+    textchanged(t);
+    return nullptr;
+}
+
+void *m_getlayoutinfo(TextField *t, long flag, double *width, double *height, kiv_atom_long *lines,
+                      double *minwidth, double *minheight)
+{
+    kiv_int32 n = 0;
+    measure(t, flag, width, height, &n, minwidth, minheight);
+    if (lines)
+        *lines = n;
+    return nullptr;
+}
+
+void *m_appendtodictionary(TextField *t, kiv_dictionary *d)
+{
+    if (d)
+        dictionary_appendstring(d, S("text"), t->text ? t->text : "");
+    return nullptr;
+}
+
+void *m_notify(TextField *t, kiv_symbol *, kiv_symbol *msg, void *sender, void *data)
+{
+    if (!t->ready) {
+        drop_cache(t);
+        return nullptr;
+    }
+    if (msg != S("attr_modified") || sender != t)
+        return nullptr;
+    void *p = t->owner && !object_isnogood(t->owner) ? jbox_get_patcher(t->owner) : nullptr;
+    if (!p || object_isnogood(p)) {
+        error("textfield_notify: no patcher.");
+        return nullptr;
+    }
+    kiv_symbol *name = data && !object_isnogood(data) ? static_cast<kiv_attr *>(data)->name : nullptr;
+    if (!name)
+        return nullptr;
+    const std::string n = name->name;
+    const bool layout = n == "textmargins" || n == "wordwrap" || n == "useellipsis" || n == "justification";
+    if (layout)
+        drop_cache(t);
+    if (layout || n == "textcolor" || n == "noactivate" || n == "readonly" || n == "autoscroll" ||
+        n == "wantsreturn" || n == "wantstab" || n == "underline" || n == "editonclick")
+        jpatcher_sendboxnotify(p, t->owner, name);
+    return nullptr;
+}
+
+void *textfield_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
+{
+    if (ac < 1 || !av || av->type != KIV_A_OBJ || !av->w.o) {
+        error("textfield_new: first parameter needs to be the owner.");
+        return nullptr;
+    }
+    auto *t = static_cast<TextField *>(object_alloc(g_class));
+    if (!t)
+        return nullptr;
+    t->text = static_cast<char *>(sysmem_newptr(32));
+    if (!t->text) {
+        error("textfield_new: can't allocate text buffer.");
+        freeobject(t);
+        return nullptr;
+    }
+    t->text[0] = 0;
+    t->capacity = 31;
+    t->owner = av->w.o;
+    t->textcolor[3] = 1.0;
+    const double margins[4] = {4, 3, 4, 3};
+    std::memcpy(t->textmargins, margins, sizeof margins);
+    t->emptytext = S("");
+    t->editonclick = t->selectallonedit = t->wordwrap = t->wantsreturn = t->visible = 1;
+    t->justification = 1;
+    object_obex_enforce(t);
+    if (kiv_obex_info *info = obex_info_get(t))
+        info->flags |= KIV_OBEX_SELFATTACHED;
+    if (ac > 1 && atomisdictionary(av + 1)) {
+        const char *text = nullptr;
+        auto *d = reinterpret_cast<kiv_dictionary *>(atom_getobj(av + 1));
+        if (dictionary_entryisstring(d, S("text")) && dictionary_getstring(d, S("text"), &text) == 0 && text)
+            set_text(t, text);
+    }
+    return t;
+}
+
+void textfield_free(TextField *t)
+{
+    drop_cache(t);
+    sysmem_freeptr(t->text);
+    t->text = nullptr;
+}
+
+} // namespace
+
+kiv_err textfield_classinit()
+{
+    if (g_class)
+        return 0;
+    kiv_class *c = class_new("textfield", kmeth(textfield_new), kmeth(textfield_free), sizeof(TextField), nullptr,
+                             KIV_A_GIMME, 0);
+    if (!c)
+        return KIV_ERR_OUT_OF_MEM;
+    class_obexoffset_set(c, kiv_int32(offsetof(TextField, obex)));
+    struct Attr {
+        const char *name, *type;
+        int size;
+        size_t offset;
+        kiv_uint32 flags;
+    } const attrs[] = {
+        {"owner", "object", 0, offsetof(TextField, owner), 0x202},
+        {"textcolor", "float64", 4, offsetof(TextField, textcolor), 0},
+        {"textmargins", "float64", 4, offsetof(TextField, textmargins), 0},
+        {"editwhenunlocked", "char", 0, offsetof(TextField, editwhenunlocked), 0},
+        {"editonclick", "char", 0, offsetof(TextField, editonclick), 0},
+        {"selectallonedit", "char", 0, offsetof(TextField, selectallonedit), 0},
+        {"noactivate", "char", 0, offsetof(TextField, noactivate), 0},
+        {"readonly", "char", 0, offsetof(TextField, readonly), 0},
+        {"wordwrap", "char", 0, offsetof(TextField, wordwrap), 0},
+        {"useellipsis", "char", 0, offsetof(TextField, useellipsis), 0},
+        {"autoscroll", "char", 0, offsetof(TextField, autoscroll), 0},
+        {"wantsreturn", "char", 0, offsetof(TextField, wantsreturn), 0},
+        {"wantstab", "char", 0, offsetof(TextField, wantstab), 0},
+        {"autofixwidth", "char", 0, offsetof(TextField, autofixwidth), 0},
+        {"isediting", "char", 0, offsetof(TextField, isediting), 0},
+        {"editview", "object", 0, offsetof(TextField, editview), 0x202},
+        {"dontsave", "char", 0, offsetof(TextField, dontsave), 0},
+        {"visible", "char", 0, offsetof(TextField, visible), 0},
+        {"ready", "char", 0, offsetof(TextField, ready), 0x202},
+        {"emptytext", "symbol", 0, offsetof(TextField, emptytext), 0},
+        {"underline", "char", 0, offsetof(TextField, underline), 0},
+        {"justification", "char", 0, offsetof(TextField, justification), 0},
+        {"ownertextcolor", "char", 0, offsetof(TextField, ownertextcolor), 0},
+    };
+    for (const Attr &a : attrs) {
+        kiv_symbol *type = S(a.type);
+        void *attr = a.size ? attr_offset_array_new(a.name, type, a.size, a.flags, nullptr, nullptr, 0,
+                                                    kiv_uint32(a.offset))
+                            : attr_offset_new(a.name, type, a.flags, nullptr, nullptr, kiv_uint32(a.offset));
+        class_addattr(c, attr);
+    }
+    struct Method {
+        const char *name;
+        kiv_method fn;
+    } const methods[] = {
+        {"settext", kmeth(m_settext)},
+        {"appendtext", kmeth(m_appendtext)},
+        {"prependtext", kmeth(m_prependtext)},
+        {"gettextptr", kmeth(m_gettextptr)},
+        {"getptr", kmeth(m_getptr)},
+        {"getptr_forview", kmeth(m_getptr_forview)},
+        {"seteditview", kmeth(m_seteditview)},
+        {"textchanged", kmeth(m_textchanged)},
+        {"notify", kmeth(m_notify)},
+        {"getlayoutinfo", kmeth(m_getlayoutinfo)},
+        {"appendtodictionary", kmeth(m_appendtodictionary)},
+    };
+    for (const Method &m : methods)
+        class_addmethod(c, m.fn, m.name, KIV_A_CANT, 0);
+    if (kiv_err e = class_register(S("nobox"), c); e != 0) {
+        class_free(c);
+        return e;
+    }
+    g_class = c;
+    return 0;
+}

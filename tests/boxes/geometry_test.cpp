@@ -1,0 +1,303 @@
+// Box geometry, pins and connections, colours, fonts, names and the small
+// computed attributes.
+#include "box_test_util.h"
+
+#include <kiv/kiv_outlet.h>
+
+#include "kernel/outlet_private.h"
+
+using namespace btest;
+
+namespace {
+
+using Geometry = BoxTest;
+
+std::vector<double> get(void *b, const char *attr)
+{
+    std::vector<double> v(8, -1.0);
+    kiv_atom_long n = object_attr_getdouble_array(b, S(attr), 8, v.data());
+    v.resize(size_t(n > 0 ? n : 0));
+    return v;
+}
+
+void set(void *b, const char *attr, std::vector<double> v)
+{
+    object_attr_setdouble_array(b, S(attr), kiv_atom_long(v.size()), v.data());
+}
+
+} // namespace
+
+TEST_F(Geometry, RectanglesAndTheirSizeRules)
+{
+    show();
+    kiv_jbox *b = newobj(p, "btest_counter");
+    ASSERT_EQ(b->b_layoutstate & KIV_JBOX_LAYOUT_PENDING, 0);
+    // reading the set-only forms is refused, writing them works
+    kiv_atom_long ac = 0;
+    kiv_atom *av = nullptr;
+    for (const char *a : {"rect", "position", "size"}) {
+        EXPECT_NE(object_attr_getvalueof(b, S(a), &ac, &av), 0) << a;
+        sysmem_freeptr(av);
+        av = nullptr;
+    }
+    // a text box shown in a view is as high as its text
+    const double h = b->b_patching_rect.height;
+    EXPECT_NE(h, 22);
+    set(b, "position", {30, 40});
+    EXPECT_EQ(get(b, "patching_rect"), (std::vector<double>{30, 40, 100, h}));
+    // not in the presentation: the presentation rectangle reads as the patching one
+    EXPECT_EQ(get(b, "presentation_rect"), (std::vector<double>{30, 40, 100, h}));
+    // "position" also moved the zero-size presentation rectangle
+    EXPECT_EQ(b->b_presentation_rect.x, 30);
+    EXPECT_EQ(b->b_presentation_rect.width, 0);
+    // "patching_size" 5 5 with a "min" of 10 10
+    kiv_jbox *bare = static_cast<kiv_jbox *>(make_from(p, dictionary_sprintf("@kivclass btest_knob")));
+    set(bare, "patching_size", {5, 5});
+    EXPECT_EQ(get(bare, "patching_size"), (std::vector<double>{10, 10}));
+    EXPECT_NE(object_attr_setdouble_array(bare, S("patching_size"), 1, std::vector<double>{3}.data()), 5);
+    // presentation on, off, on
+    object_attr_setlong(b, S("presentation"), 1);
+    EXPECT_EQ(get(b, "presentation_rect"), (std::vector<double>{30, 40, 100, h}));
+    set(b, "presentation_rect", {1, 2, 50, 30});
+    object_attr_setlong(b, S("presentation"), 0);
+    EXPECT_EQ(b->b_presentation_rect.x, 0);
+    EXPECT_EQ(b->b_presentation_rect.width, 0);
+    object_attr_setlong(b, S("presentation"), 1);
+    EXPECT_EQ(get(b, "presentation_rect"), (std::vector<double>{30, 40, 100, h}));
+    // a redraw request reaches a shown patcher
+    const int before = shown.redraws;
+    jbox_redraw(b);
+    EXPECT_EQ(shown.redraws, before + 1);
+    EXPECT_EQ(b->b_redrawlevel, 2);
+}
+
+TEST_F(Geometry, WithoutAVisibleViewBoxesKeepTheirSavedRectangles)
+{
+    kiv_dictionary *d = dictionary_sprintf("@kivclass newobj @text btest_counter @patching_rect 1 2 3 4");
+    auto *b = static_cast<kiv_jbox *>(make_from(p, d));
+    EXPECT_TRUE(b->b_layoutstate & KIV_JBOX_LAYOUT_PENDING);
+    EXPECT_EQ(get(b, "patching_rect"), (std::vector<double>{1, 2, 3, 4}));
+    void *info = nullptr;
+    EXPECT_EQ(object_obex_lookup(b, S("boxtextinfo"), &info), 0);
+    freeobject(d);
+}
+
+TEST_F(Geometry, TestsOnRectangles)
+{
+    kiv_jbox *b = newobj(p, "btest_counter", 10, 20);
+    kiv_pt in{10, 20}, out{110, 20};
+    EXPECT_TRUE(jbox_containspoint(b, S("patching_rect"), &in));
+    EXPECT_FALSE(jbox_containspoint(b, S("patching_rect"), &out));
+    EXPECT_FALSE(jbox_containspoint(b, S("otherrect"), &in));
+    kiv_rect touching{110, 20, 5, 5}, over{100, 30, 20, 5}, flat{50, 30, 0, 5};
+    EXPECT_FALSE(jbox_intersectsrect(b, S("patching_rect"), &touching));
+    EXPECT_TRUE(jbox_intersectsrect(b, S("patching_rect"), &over));
+    EXPECT_FALSE(jbox_intersectsrect(b, S("patching_rect"), &flat));
+    EXPECT_EQ(jbox_cornersaboveline(b, S("patching_rect"), 5, 0, 5, 100), 0);
+    EXPECT_EQ(jbox_cornersaboveline(b, S("patching_rect"), 0, 100, 200, 100), 4);
+    EXPECT_EQ(jbox_cornersaboveline(b, S("patching_rect"), 0, 0, 200, 0), 0);
+}
+
+TEST_F(Geometry, PinRectangles)
+{
+    object_attr_setfloat(p, S("inlettargetwidth"), 7.0);
+    object_attr_setfloat(p, S("inletinset"), 2.0);
+    kiv_jbox *b = newobj(p, "btest_gone");
+    jbox_getinletfor(b, 2);
+    jbox_getoutletfor(b, 0);
+    EXPECT_DOUBLE_EQ(jbox_minwidthforlets(b), 32.0);
+    set(b, "patching_rect", {0, 0, 20, 20});
+    kiv_rect r{};
+    for (kiv_atom_long i = 0; i < 3; i++) {
+        ASSERT_EQ(jbox_getinletoutletrect(b, i, &r, nullptr, 0), 0);
+        EXPECT_GE(r.width, 4.0) << i;
+    }
+    EXPECT_EQ(jbox_getinletoutletrect(b, 3, &r, nullptr, 0), -1);
+    EXPECT_EQ(jbox_getinletoutletrect(b, 0, nullptr, nullptr, 0), -1);
+    // a one-inlet box 8 wide
+    kiv_jbox *narrow = newobj(p, "");
+    set(narrow, "patching_rect", {0, 0, 8, 20});
+    object_attr_setfloat(p, S("inletinset"), 3.0);
+    ASSERT_EQ(jbox_getinletoutletrect(narrow, 0, &r, nullptr, 0), 0);
+    EXPECT_DOUBLE_EQ(r.x, 0.8);
+    EXPECT_LE(r.width, 6.0);
+    EXPECT_FALSE(jbox_canconnect(b, narrow, -1, -1));
+    EXPECT_TRUE(jbox_canconnect(b, narrow, 0, 1));
+    ASSERT_EQ(outlet_add(jbox_getoutlet(narrow, 0), jbox_getinlet(b, 1)), 0);
+    EXPECT_FALSE(jbox_canconnect(b, narrow, 0, 1));
+    EXPECT_TRUE(jbox_canconnect(b, narrow, 0, -1));
+    EXPECT_FALSE(jbox_canconnect(b, b, 0, 1));
+}
+
+TEST_F(Geometry, AnOutletSendsRightToLeftThenBottomToTop)
+{
+    kiv_jbox *src = newobj(p, "btest_counter 0", 200, 0);
+    kiv_jbox *left = newobj(p, "btest_counter 1", 10, 100);
+    kiv_jbox *right = newobj(p, "btest_counter 2", 300, 100);
+    kiv_jbox *high = newobj(p, "btest_counter 3", 150, 100);
+    kiv_jbox *low = newobj(p, "btest_counter 4", 150, 200);
+    void *o = jbox_getoutlet(src, 0);
+    for (kiv_jbox *b : {left, low, right, high})
+        ASSERT_EQ(outlet_add(o, jbox_getinlet(b, 0)), 0);
+    outlet_sortconnections(o);
+    counter_log().clear();
+    outlet_int(o, 10);
+    EXPECT_EQ(counter_log(), (std::vector<std::string>{"int 10", "int 10", "int 10", "int 10"}));
+    std::vector<void *> order;
+    for (kiv_dll *c = static_cast<kiv_outlet *>(o)->head.load(); c; c = c->next.load())
+        order.push_back(c->w1);
+    EXPECT_EQ(order, (std::vector<void *>{jbox_getinlet(right, 0), jbox_getinlet(low, 0), jbox_getinlet(high, 0),
+                                          jbox_getinlet(left, 0)}));
+    // an inlet record takes the place of its pin in the box
+    ASSERT_EQ(outlet_add(o, jbox_getinlet(left, 1)), 0);
+    outlet_sortconnections(o);
+    order.clear();
+    for (kiv_dll *c = static_cast<kiv_outlet *>(o)->head.load(); c; c = c->next.load())
+        order.push_back(c->w1);
+    EXPECT_EQ(order.back(), jbox_getinlet(left, 0));
+}
+
+TEST_F(Geometry, ColoursAndTheColorMessage)
+{
+    kiv_jbox *knob = static_cast<kiv_jbox *>(make_from(p, dictionary_sprintf("@kivclass btest_knob")));
+    kiv_jrgba c{};
+    set(knob, "color", {3});
+    object_attr_getcolor(knob, S("color"), &c);
+    EXPECT_NEAR(c.red, 204 / 255.0, 1e-6);
+    EXPECT_NEAR(c.green, 140 / 255.0, 1e-6);
+    for (double bad : {16.0, -1.0}) {
+        set(knob, "color", {bad});
+        object_attr_getcolor(knob, S("color"), &c);
+        EXPECT_EQ(c.red + c.green + c.blue + c.alpha, 4.0);
+    }
+    set(knob, "color", {0, 0, 1, 1});
+    EXPECT_NE(object_attr_setdouble_array(knob, S("color"), 2, std::vector<double>{1, 0}.data()), 0);
+    object_attr_getcolor(knob, S("color"), &c);
+    EXPECT_EQ(c.blue, 1.0);
+    // the object box's "color" message takes the legacy palette
+    kiv_jbox *b = newobj(p, "btest_counter");
+    kiv_atom n;
+    atom_setlong(&n, 3);
+    typedmess(b, S("color"), 1, &n);
+    object_attr_getcolor(b, S("color"), &c);
+    EXPECT_NEAR(c.red, double(float(204 / 255.0)), 1e-9);
+    // the box base's palette message: clamped, and components above 1 are of 255
+    kiv_atom three[3];
+    auto colour_of = [&](kiv_atom_long ac, kiv_atom *av) {
+        typedmess(knob, S("color"), ac, av);
+        object_attr_getcolor(knob, S("color"), &c);
+        return c;
+    };
+    atom_setlong(&three[0], 20);
+    EXPECT_NEAR(colour_of(1, three).green, 138 / 255.0, 1e-6);
+    atom_setlong(&three[0], -3);
+    EXPECT_EQ(colour_of(1, three).red, 1.0);
+    atom_setlong(&three[0], 255);
+    atom_setlong(&three[1], 0);
+    atom_setlong(&three[2], 0);
+    kiv_jrgba red = colour_of(3, three);
+    atom_setfloat(&three[0], 1.0);
+    atom_setfloat(&three[1], 0.0);
+    atom_setfloat(&three[2], 0.0);
+    kiv_jrgba red2 = colour_of(3, three);
+    EXPECT_EQ(red.red, red2.red);
+    EXPECT_EQ(red.green, red2.green);
+    atom_setfloat(&three[0], 0.5);
+    atom_setlong(&three[1], 128);
+    atom_setlong(&three[2], 0);
+    kiv_jrgba mixed = colour_of(3, three);
+    EXPECT_DOUBLE_EQ(mixed.red, 0.5);
+    EXPECT_NEAR(mixed.green, 128 / 255.0, 1e-6);
+}
+
+TEST_F(Geometry, FontsNamesAndComputedAttributes)
+{
+    kiv_jbox *b = newobj(p, "btest_counter");
+    kiv_atom a;
+    atom_setsym(&a, S("bold italic"));
+    object_attr_setvalueof(b, S("fontface"), 1, &a);
+    EXPECT_EQ(b->b_fontface, 0);
+    atom_setsym(&a, S("bold_italic"));
+    object_attr_setvalueof(b, S("fontface"), 1, &a);
+    EXPECT_EQ(b->b_fontface, 3);
+    object_attr_setfloat(b, S("fontsize"), 2);
+    EXPECT_EQ(b->b_fontsize, 4.0);
+    // an old document's sizes are converted
+    struct Factor final : kiv::boxes::FontMetrics {
+        double height_to_points(const kiv::boxes::FontSpec &) override { return 1.5; }
+    } factor;
+    kiv::boxes::set_font_metrics(&factor);
+    static_cast<kiv_patcher *>(p)->fileversion = 0;
+    object_attr_setfloat(b, S("fontsize"), 12);
+    EXPECT_NEAR(b->b_fontsize, 12 * 1.333333333333 * 1.5, 1e-9);
+    kiv::boxes::set_font_metrics(nullptr);
+    static_cast<kiv_patcher *>(p)->fileversion = 1;
+    // unique scripting names
+    kiv_jbox *c = newobj(p, "btest_counter");
+    kiv_jbox *d = newobj(p, "btest_counter");
+    object_attr_setsym(b, S("varname"), S("osc"));
+    object_attr_setsym(c, S("varname"), S("osc"));
+    object_attr_setsym(d, S("varname"), S("osc"));
+    EXPECT_EQ(c->b_varname, S("osc[1]"));
+    EXPECT_EQ(d->b_varname, S("osc[2]"));
+    object_attr_setsym(d, S("varname"), S("osc[2]"));
+    EXPECT_EQ(d->b_varname, S("osc[2]"));
+    EXPECT_EQ(jpatcher_getboxbyvarname(p, S("osc[1]")), c);
+    // inlets, outlets and the text as atoms
+    EXPECT_EQ(object_attr_getlong(b, S("numinlets")), 2);
+    EXPECT_EQ(object_attr_getlong(b, S("numoutlets")), 2);
+    kiv_jbox *e = newobj(p, "btest_gone a, b $1");
+    kiv_atom_long ac = 0;
+    kiv_atom *av = nullptr;
+    ASSERT_EQ(object_attr_getvalueof(e, S("boxatoms"), &ac, &av), 0);
+    ASSERT_EQ(ac, 5);
+    EXPECT_EQ(atom_getsym(av + 2), S(","));
+    EXPECT_EQ(atom_getsym(av + 4), S("$1 "));
+    sysmem_freeptr(av);
+    // "understands" of a box that is itself the object answers 0
+    void *port = make_from(p, dictionary_sprintf("@kivclass inlet"));
+    kiv_atom sel, rv{};
+    atom_setsym(&sel, S("jsave"));
+    object_method_typed(port, S("understands"), 1, &sel, &rv);
+    EXPECT_EQ(atom_getlong(&rv), 0);
+}
+
+TEST_F(Geometry, ScalingTheFontWithTheRectangle)
+{
+    show();
+    kiv_dictionary *d = dictionary_sprintf("@kivclass newobj @text btest_counter @patching_rect 0 0 100 0");
+    auto *flat = static_cast<kiv_jbox *>(make_from(p, d));
+    // a box no measurer has lined: only the rectangle changes
+    flat->b_patching_rect.height = 0;
+    const double size = flat->b_fontsize;
+    kiv_rect r{5, 5, 120, 40};
+    jbox_setrect_scalefontsize(flat, S("patching_rect"), &r);
+    EXPECT_EQ(flat->b_fontsize, size);
+    EXPECT_EQ(flat->b_patching_rect.x, 5);
+    // a lined box: twice the height, twice the font
+    kiv_jbox *b = newobj(p, "btest_counter");
+    const double h = b->b_patching_rect.height, f = b->b_fontsize;
+    ASSERT_GT(h, 0);
+    kiv_rect twice{10, 10, 100, 2 * h};
+    jbox_setrect_scalefontsize(b, S("patching_rect"), &twice);
+    EXPECT_DOUBLE_EQ(b->b_fontsize, 2 * f);
+    freeobject(d);
+}
+
+TEST_F(Geometry, TheStandInsOfFontsAndPinsKeepTheirContracts)
+{
+    // old documents' sizes: the factor of a font without a typeface is 1
+    kiv::boxes::FontSpec font{S("Arial"), 12, 0};
+    EXPECT_EQ(kiv::boxes::font_metrics().height_to_points(font), 1.0);
+    // pins: positive sizes, and no border on a box drawn without one
+    kiv_jbox *b = newobj(p, "btest_counter");
+    kiv::boxes::DrawParams dp{};
+    kiv::boxes::pin_geometry().drawparams(b, &dp);
+    EXPECT_GT(dp.inlet_height, 0);
+    EXPECT_GT(dp.outlet_height, 0);
+    EXPECT_GE(dp.inlet_offset, 0);
+    EXPECT_GE(dp.corner, 0);
+    EXPECT_EQ(dp.border, b->b_drawsborder ? dp.border : 0.0f);
+    EXPECT_EQ(b->b_drawsborder, 0); // the object box is made without a border
+    EXPECT_EQ(dp.border, 0.0f);
+}

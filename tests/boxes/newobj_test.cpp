@@ -1,0 +1,276 @@
+// Object boxes made from their text: known and unknown classes, empty and
+// comma texts, subpatchers with their port boxes, '#' arguments, UI class
+// names (directly, through an alias, while a name-space load runs), and the
+// calls that reach the object a box holds.
+#include "box_test_util.h"
+
+#include <kiv/kiv_callforms.h>
+#include <kiv/kiv_hashtab.h>
+#include <kiv/kiv_patchertraversal.h>
+
+#include "boxes/newobj.h"
+#include "console/kivwindow.h"
+
+using namespace btest;
+
+using NewObj = BoxTest;
+
+namespace {
+
+struct Case {
+    const char *text;
+    const char *innerclass; // class of the object the box holds
+    bool placeholder;
+    kiv_atom_long inlets, outlets;
+    const char *posted; // a line the creation posts, or null
+};
+
+} // namespace
+
+TEST_F(NewObj, CreationTable)
+{
+    const Case cases[] = {
+        {"btest_counter 3", "btest_counter", false, 2, 2, nullptr},
+        {"btest_nosuchclass 1 2", "jbogus", true, 0, 0, "btest_nosuchclass: no such object"},
+        {"", "jbogus", false, 1, 1, nullptr},
+        {"btest_counter, btest_counter", "jbogus", true, 0, 0, "object box has comma or semicolon"},
+        {"btest_counter; btest_counter", "jbogus", true, 0, 0, "object box has comma or semicolon"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        kivtest::ConsoleMark mark;
+        kiv_jbox *b = newobj(p, c.text);
+        ASSERT_NE(b, nullptr);
+        EXPECT_TRUE(isnewex(b));
+        EXPECT_EQ(object_classname(jbox_get_object(b)), S(c.innerclass));
+        EXPECT_EQ(b->b_placeholder != 0, c.placeholder);
+        EXPECT_EQ(jbox_countinlets(b), c.inlets);
+        EXPECT_EQ(jbox_countoutlets(b), c.outlets);
+        if (c.posted) {
+            EXPECT_TRUE(mark.has(c.posted)) << c.posted;
+        }
+        // the box keeps its text whatever it holds
+        EXPECT_EQ(saved_json(b).find(std::string("\"text\" : \"") + c.text) != std::string::npos, c.text[0] != 0)
+            << saved_json(b);
+        jpatcher_deleteobj(p, b);
+    }
+}
+
+TEST_F(NewObj, APlaceholdersPinsGrowUpToTheCap)
+{
+    kiv_jbox *b = newobj(p, "btest_missing");
+    ASSERT_TRUE(b->b_placeholder);
+    EXPECT_NE(jbox_getoutletfor(b, 5), nullptr);
+    EXPECT_EQ(jbox_countoutlets(b), 6);
+    EXPECT_NE(jbox_getinletfor(b, 2), nullptr);
+    EXPECT_EQ(jbox_countinlets(b), 3);
+    EXPECT_NE(jbox_getinletfor(b, 1023), nullptr);
+    EXPECT_EQ(jbox_countinlets(b), 1024);
+    kivtest::ConsoleMark mark;
+    EXPECT_EQ(jbox_getinletfor(b, 1024), nullptr);
+    EXPECT_EQ(jbox_getoutletfor(b, 2147483647), nullptr);
+    EXPECT_EQ(jbox_countinlets(b), 1024);
+    EXPECT_EQ(jbox_countoutlets(b), 6);
+    EXPECT_TRUE(mark.has("patchcord inlet out of range: deleting patchcord"));
+    EXPECT_TRUE(mark.has("patchcord outlet out of range: deleting patchcord"));
+    // messages into a placeholder do nothing and post nothing
+    kivtest::ConsoleMark quiet;
+    typedmess(jbox_getinlet(b, 2), S("bang"), 0, nullptr);
+    typedmess(jbox_get_object(b), S("anything"), 0, nullptr);
+    EXPECT_TRUE(quiet.lines().empty());
+}
+
+TEST_F(NewObj, TheObjectAndItsMessages)
+{
+    kiv_jbox *b = newobj(p, "btest_counter 10");
+    void *inner = jbox_get_object(b);
+    ASSERT_EQ(object_classname(inner), S("btest_counter"));
+    // the inner object knows its box and patcher
+    void *box = nullptr, *pat = nullptr;
+    EXPECT_EQ(object_obex_lookup(inner, S("#B"), &box), 0);
+    EXPECT_EQ(box, b);
+    EXPECT_EQ(object_obex_lookup(inner, S("#P"), &pat), 0);
+    EXPECT_EQ(pat, p);
+    EXPECT_EQ(jpatcher_objectbox(inner), b);
+    // the object was made knowing its box already
+    EXPECT_EQ(static_cast<Counter *>(inner)->box_at_birth, b);
+    EXPECT_EQ(kivwindow_patcherof(b), p);
+    // attribute access, dispatch and newex_knows reach the inner object
+    EXPECT_EQ(object_attr_setlong(b, S("gain"), 7), 0);
+    EXPECT_EQ(object_attr_getlong(b, S("gain")), 7);
+    EXPECT_EQ(object_attr_getlong(inner, S("gain")), 7);
+    EXPECT_NE(newex_knows(b, S("bang")), 0);
+    EXPECT_EQ(newex_knows(b, S("btest_nomethod")), 0);
+    // the box's own "understands" asks its object
+    kiv_atom a, rv{};
+    atom_setsym(&a, S("in1"));
+    object_method_typed(b, S("understands"), 1, &a, &rv);
+    EXPECT_EQ(atom_getlong(&rv), 1);
+    // messages into the box's inlets reach the object: inlet 0 is the object itself
+    EXPECT_EQ(jbox_getinlet(b, 0), inner);
+    typedmess(jbox_getinlet(b, 0), S("bang"), 0, nullptr);
+    atom_setlong(&a, 4);
+    typedmess(jbox_getinlet(b, 1), S("int"), 1, &a);
+    EXPECT_EQ(counter_log(), (std::vector<std::string>{"bang", "in1 4"}));
+}
+
+TEST_F(NewObj, ADictionaryBoxClassByNameThroughObjectNewTyped)
+{
+    kiv_dictionary *d = dictionary_sprintf("@patching_rect 20 30 40 40 @value 0.5");
+    dictionary_appendobject_flags(d, S("#P"), p, KIV_DICT_NOFREE);
+    kiv_atom a;
+    atom_setobj(&a, d);
+    void *x = object_new_typed(S("box"), S("btest_knob"), 1, &a);
+    ASSERT_NE(x, nullptr);
+    auto *k = static_cast<Knob *>(x);
+    EXPECT_EQ(k->box.b_patcher, p);
+    EXPECT_DOUBLE_EQ(k->value, 0.5);
+    EXPECT_DOUBLE_EQ(k->box.b_patching_rect.x, 20);
+    EXPECT_EQ(index_of(p, x), 0);
+    EXPECT_FALSE(isnewex(x));
+    freeobject(d);
+    jpatcher_deleteobj(p, x);
+}
+
+TEST_F(NewObj, ASubpatcherWithItsInletAndOutletBoxesOrderedByX)
+{
+    kiv_jbox *b = newobj(p, "p voices");
+    void *sub = jbox_get_object(b);
+    ASSERT_TRUE(ispatcher(sub));
+    EXPECT_EQ(jpatcher_get_box(sub), b);
+    EXPECT_EQ(jpatcher_get_name(sub), S("voices"));
+    EXPECT_EQ(jpatcher_get_parentpatcher(sub), p);
+    EXPECT_EQ(jbox_countinlets(b), 0);
+    kiv_dictionary *in = dictionary_sprintf("@kivclass inlet @patching_rect 100 10 30 30");
+    kiv_dictionary *in2 = dictionary_sprintf("@kivclass inlet @patching_rect 50 10 30 30");
+    kiv_dictionary *out = dictionary_sprintf("@kivclass outlet @patching_rect 10 200 30 30");
+    void *right = make_from(sub, in);
+    void *left = make_from(sub, in2);
+    void *o = make_from(sub, out);
+    ASSERT_TRUE(right && left && o);
+    EXPECT_EQ(jbox_countinlets(b), 2);
+    EXPECT_EQ(jbox_countoutlets(b), 1);
+    EXPECT_EQ(reinterpret_cast<kiv_ptr_int>(object_method(left, S("getindex"))), 1);
+    EXPECT_EQ(reinterpret_cast<kiv_ptr_int>(object_method(right, S("getindex"))), 2);
+    // moving the right one onto the other's x puts it first
+    kiv_rect r{50, 60, 30, 30};
+    jbox_set_patching_rect(right, &r);
+    EXPECT_EQ(reinterpret_cast<kiv_ptr_int>(object_method(right, S("getindex"))), 1);
+    EXPECT_EQ(reinterpret_cast<kiv_ptr_int>(object_method(left, S("getindex"))), 2);
+    // a top-level inlet box reports 0
+    void *top = make_from(p, in);
+    EXPECT_EQ(reinterpret_cast<kiv_ptr_int>(object_method(top, S("getindex"))), 0);
+    // deleting a port box takes the pin away
+    jpatcher_deleteobj(sub, left);
+    EXPECT_EQ(jbox_countinlets(b), 1);
+    for (kiv_dictionary *d : {in, in2, out})
+        freeobject(d);
+}
+
+TEST_F(NewObj, MessagesPassThroughASubpatchersPorts)
+{
+    Sub s = subpatcher_with_ports(p, "p relay");
+    kiv_jbox *b = s.box, *inbox = s.in, *outbox = s.out;
+    void *sub = s.patcher;
+    kiv_jbox *inside = newobj(sub, "btest_counter 100", 10, 100);
+    kiv_jbox *source = newobj(p, "btest_counter 1", 10, 10);
+    kiv_jbox *sink = newobj(p, "btest_counter 0", 10, 300);
+    // source -> [p relay] -> counter inside -> outlet -> sink
+    ASSERT_EQ(outlet_add(jbox_getoutlet(source, 0), jbox_getinlet(b, 0)), 0);
+    ASSERT_EQ(outlet_add(jbox_getoutlet(inbox, 0), jbox_getinlet(inside, 0)), 0);
+    ASSERT_EQ(outlet_add(jbox_getoutlet(inside, 0), jbox_getinlet(outbox, 0)), 0);
+    ASSERT_EQ(outlet_add(jbox_getoutlet(b, 0), jbox_getinlet(sink, 0)), 0);
+    object_method(jbox_get_object(source), S("int"), reinterpret_cast<void *>(5));
+    // 5 + 1 at the source, + 100 inside, + 0 at the sink
+    EXPECT_EQ(counter_log(), (std::vector<std::string>{"int 5", "int 6", "int 106"}));
+    // the enclosing box's outlet type is the inner counter's
+    EXPECT_EQ(outlet_resolvesource(jbox_getoutlet(b, 0), nullptr, nullptr), S("int"));
+}
+
+TEST_F(NewObj, PoundArgumentsOfThePatcher)
+{
+    kiv_atom args[2];
+    atom_setlong(&args[0], 42);
+    atom_setsym(&args[1], S("hello"));
+    ASSERT_EQ(object_attr_setvalueof(p, S("arguments"), 2, args), 0);
+    static_cast<kiv_patcher *>(p)->save_frozen_text = 1;
+    kiv_jbox *b = newobj(p, "btest_counter #1");
+    EXPECT_EQ(static_cast<Counter *>(jbox_get_object(b))->start, 42);
+    // the box saves the text as typed
+    EXPECT_NE(saved_json(b).find("\"text\" : \"btest_counter #1\""), std::string::npos) << saved_json(b);
+    // with "#2" in an attribute of the record
+    kiv_dictionary *d = dictionary_sprintf("@kivclass newobj @text \"btest_counter 1\" @varname #2");
+    auto *named = static_cast<kiv_jbox *>(make_from(p, d));
+    EXPECT_EQ(named->b_varname, S("hello"));
+    std::string json = saved_json(named);
+    EXPECT_NE(json.find("\"varname\" : \"#2\""), std::string::npos) << json;
+    freeobject(d);
+}
+
+TEST_F(NewObj, AUIClassTypedIntoAnObjectBoxBecomesThatBox)
+{
+    kiv_dictionary *d = dictionary_sprintf("@kivclass newobj @text \"btest_knob @value 0.25\" @patching_rect 70 "
+                                           "80 100 22 @id obj-77");
+    void *x = make_from(p, d);
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(object_classname(x), S("btest_knob"));
+    EXPECT_DOUBLE_EQ(static_cast<Knob *>(x)->value, 0.25);
+    EXPECT_DOUBLE_EQ(static_cast<Knob *>(x)->box.b_patching_rect.x, 70);
+    EXPECT_EQ(jbox_get_id(x), S("obj-77"));
+    EXPECT_EQ(jpatcher_get_count(p), 1);
+    freeobject(d);
+}
+
+TEST_F(NewObj, AUIClassReachedThroughAnAliasEndsAsAPlaceholder)
+{
+    hashtab_storesym(newobj_aliastable(), S("btest_k"), S("btest_knob"));
+    kivtest::ConsoleMark mark;
+    kiv_jbox *b = newobj(p, "btest_k");
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(isnewex(b));
+    EXPECT_EQ(object_classname(jbox_get_object(b)), S("jbogus"));
+    EXPECT_TRUE(b->b_placeholder);
+    EXPECT_TRUE(mark.has("btest_knob: a box of this class cannot live inside an object box"));
+    EXPECT_EQ(jpatcher_get_count(p), 1); // the knob made on the way is gone
+    hashtab_chuckkey(newobj_aliastable(), S("btest_k"));
+}
+
+TEST_F(NewObj, WhileANameSpaceLoadRunsAUIClassNameStaysAnObjectBox)
+{
+    newobj_namespaceload(1);
+    kiv_jbox *b = newobj(p, "btest_knob");
+    newobj_namespaceload(-1);
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(isnewex(b));
+    EXPECT_TRUE(b->b_placeholder);
+    EXPECT_EQ(jpatcher_get_count(p), 1);
+}
+
+TEST_F(NewObj, RetypingKeepsASubpatcherAndOnlyRenamesIt)
+{
+    kiv_jbox *b = newobj(p, "p one");
+    void *sub = jbox_get_object(b);
+    object_method(b->b_textfield, S("settext"), const_cast<char *>("patcher two"));
+    object_method(b, S("enter"));
+    EXPECT_EQ(jbox_get_object(b), sub);
+    EXPECT_EQ(jpatcher_get_name(sub), S("two"));
+    EXPECT_NE(saved_json(b).find("\"text\" : \"patcher two\""), std::string::npos);
+}
+
+TEST_F(NewObj, TheLegacyCreatorMakesClassesByName)
+{
+    void *creator = S("#N")->thing;
+    ASSERT_NE(creator, nullptr);
+    EXPECT_FALSE(object_isnogood(creator));
+    kiv_atom a;
+    atom_setlong(&a, 9);
+    void *x = typedmess(creator, S("btest_counter"), 1, &a);
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(static_cast<Counter *>(x)->start, 9);
+    EXPECT_EQ(*reinterpret_cast<void **>(S("g_kiv_newest")->thing), x);
+    freeobject(x);
+    void *bogus = typedmess(creator, S("jbogus"), 0, nullptr);
+    EXPECT_EQ(object_classname(bogus), S("jbogus"));
+    freeobject(bogus);
+    EXPECT_EQ(typedmess(creator, S("btest_absent"), 0, nullptr), nullptr);
+}

@@ -1,0 +1,227 @@
+// Saved box records: the order of their keys, defaults left out and own
+// values written, frozen and instance attributes that survive a round trip,
+// the object box's saved state, placeholders that save back under their
+// class, legacy defaults of old documents, and "outlettype" through a
+// subpatcher that feeds itself.
+#include "box_test_util.h"
+
+#include <kiv/kiv_style.h>
+
+using namespace btest;
+
+using Save = BoxTest;
+
+namespace {
+
+// A box remade from the saved record of another.
+void *remake(void *p, void *b)
+{
+    kiv_dictionary *d = dictionary_new();
+    object_method(b, S("appendtodictionary"), d);
+    dictionary_deleteentry(d, S("id"));
+    void *x = make_from(p, d);
+    freeobject(d);
+    return x;
+}
+
+bool has(const std::string &json, const std::string &text)
+{
+    return json.find(text) != std::string::npos;
+}
+
+} // namespace
+
+TEST_F(Save, KeyOrderAndDefaults)
+{
+    kiv_jbox *b = newobj(p, "btest_counter 1");
+    EXPECT_EQ(saved_keys(b), (std::vector<std::string>{"kivclass", "text", "patching_rect", "id", "numinlets",
+                                                       "numoutlets", "outlettype"}));
+    // own values are written, in the class's attribute order
+    object_attr_setlong(b, S("hidden"), 1);
+    object_attr_setfloat(b, S("fontsize"), 10.0);
+    object_attr_setlong(b, S("gain"), 3);
+    b->b_hint = nullptr;
+    object_attr_setsym(b, S("hint"), S("a hint"));
+    EXPECT_EQ(saved_keys(b),
+              (std::vector<std::string>{"kivclass", "hint", "text", "patching_rect", "hidden", "fontsize", "id",
+                                        "numinlets", "numoutlets", "outlettype", "saved_object_attributes"}));
+    std::string json = saved_json(b);
+    EXPECT_EQ(saved_sub_long(b, "saved_object_attributes", "gain"), 3) << json;
+    EXPECT_TRUE(has(json, "\"outlettype\" : [ \"int\", \"bang\" ]")) << json;
+    // back to the default value: the saved attribute is left out again
+    object_attr_setlong(b, S("hidden"), 0);
+    object_attr_setlong(b, S("gain"), 0);
+    json = saved_json(b);
+    EXPECT_FALSE(has(json, "\"hidden\"")) << json;
+    EXPECT_FALSE(has(json, "saved_object_attributes")) << json;
+    // a styled attribute set to the value it has stays inherited
+    kiv_jrgba white{1, 1, 1, 1}, grey{0.5, 0.5, 0.5, 1};
+    object_attr_setcolor(b, S("bgcolor"), &white);
+    EXPECT_EQ(object_attr_getinherited(b, S("bgcolor")), 1);
+    EXPECT_FALSE(has(saved_json(b), "\"bgcolor\""));
+    object_attr_setcolor(b, S("bgcolor"), &grey);
+    EXPECT_EQ(object_attr_getinherited(b, S("bgcolor")), 0);
+    EXPECT_TRUE(has(saved_json(b), "\"bgcolor\" : [ 0.5, 0.5, 0.5, 1.0 ]")) << saved_json(b);
+    // a box's font setter always makes the value its own
+    EXPECT_EQ(object_attr_getinherited(b, S("fontname")), 1);
+    object_attr_setsym(b, S("fontname"), b->b_fontname);
+    EXPECT_EQ(object_attr_getinherited(b, S("fontname")), 0);
+    object_attr_setsym(b, S("fontname"), S("Courier"));
+    EXPECT_EQ(object_attr_getinherited(b, S("fontname")), 0);
+    EXPECT_TRUE(has(saved_json(b), "\"fontname\" : \"Courier\""));
+    EXPECT_EQ(object_attr_setinherited(b, S("fontname"), 1, 0), 0);
+    EXPECT_FALSE(has(saved_json(b), "\"fontname\""));
+}
+
+TEST_F(Save, FrozenAttributesAreWrittenAgainByABoxRemadeFromItsRecord)
+{
+    kiv_dictionary *d = dictionary_sprintf("@kivclass newobj @text \"btest_counter\" @hidden 1");
+    kiv_atom name;
+    atom_setsym(&name, S("hidden"));
+    dictionary_appendatoms(d, S("frozen_box_attributes"), 1, &name);
+    auto *b = static_cast<kiv_jbox *>(make_from(p, d));
+    ASSERT_TRUE(b->b_hidden);
+    object_attr_setlong(b, S("hidden"), 0);
+    std::string json = saved_json(b);
+    EXPECT_TRUE(has(json, "\"hidden\" : 1")) << json;
+    EXPECT_TRUE(has(json, "\"frozen_box_attributes\" : [ \"hidden\" ]")) << json;
+    // the class's attribute is untouched: another box is not frozen
+    kiv_jbox *other = newobj(p, "btest_counter");
+    EXPECT_EQ(object_attr_attr_get(other, S("hidden"), S("frozen")), nullptr);
+    auto *again = static_cast<kiv_jbox *>(remake(p, b));
+    object_attr_setlong(again, S("hidden"), 0);
+    EXPECT_TRUE(has(saved_json(again), "\"frozen_box_attributes\" : [ \"hidden\" ]"));
+    EXPECT_TRUE(has(saved_json(again), "\"hidden\" : 1"));
+    freeobject(d);
+}
+
+TEST_F(Save, InstanceAttributesComeBack)
+{
+    kiv_dictionary *d = dictionary_sprintf("@kivclass newobj @text \"btest_counter\"");
+    kiv_dictionary *ia = dictionary_sprintf("@mood 5");
+    dictionary_appenddictionary(d, S("instance_attributes"), ia);
+    void *b = make_from(p, d);
+    EXPECT_EQ(object_attr_getlong(b, S("mood")), 5);
+    EXPECT_NE(object_attr_attr_get(b, S("mood"), S("instanceattr")), nullptr);
+    EXPECT_EQ(saved_sub_long(b, "instance_attributes", "mood"), 5) << saved_json(b);
+    freeobject(d);
+}
+
+TEST_F(Save, TheInnerObjectsSavedAndFrozenAttributes)
+{
+    kiv_dictionary *d = dictionary_sprintf("@kivclass newobj @text \"btest_counter\"");
+    dictionary_appenddictionary(d, S("saved_object_attributes"), dictionary_sprintf("@gain 4"));
+    auto *b = static_cast<kiv_jbox *>(make_from(p, d));
+    EXPECT_EQ(static_cast<Counter *>(jbox_get_object(b))->gain, 4);
+    EXPECT_EQ(saved_sub_long(b, "saved_object_attributes", "gain"), 4);
+    freeobject(d);
+    d = dictionary_sprintf("@kivclass newobj @text \"btest_counter\"");
+    dictionary_appenddictionary(d, S("frozen_object_attributes"), dictionary_sprintf("@gain 6"));
+    b = static_cast<kiv_jbox *>(make_from(p, d));
+    Counter *c = static_cast<Counter *>(jbox_get_object(b));
+    EXPECT_EQ(c->gain, 6);
+    c->gain = 2;
+    // frozen and flagged for saving: written to both, each time frozen
+    EXPECT_EQ(saved_sub_long(b, "saved_object_attributes", "gain"), 6) << saved_json(b);
+    EXPECT_EQ(saved_sub_long(b, "frozen_object_attributes", "gain"), 6) << saved_json(b);
+    freeobject(d);
+}
+
+TEST_F(Save, AMissingUIClassSavesBackUnderItsOwnName)
+{
+    kiv_dictionary *d = dictionary_sprintf("@kivclass btest_gone @patching_rect 5 6 50 20 @spin 3 @mode fast");
+    kivtest::ConsoleMark mark;
+    auto *b = static_cast<kiv_jbox *>(make_from(p, d));
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(mark.has("btest_gone: no such object"));
+    EXPECT_EQ(object_classname(b), S("juibogus"));
+    EXPECT_TRUE(b->b_placeholder);
+    std::string json = saved_json(b);
+    EXPECT_TRUE(has(json, "\"kivclass\" : \"btest_gone\"")) << json;
+    EXPECT_TRUE(has(json, "\"spin\" : 3")) << json;
+    EXPECT_TRUE(has(json, "\"mode\" : \"fast\"")) << json;
+    EXPECT_TRUE(has(json, "\"patching_rect\" : [ 5.0, 6.0, 50.0, 20.0 ]")) << json;
+    freeobject(d);
+}
+
+TEST_F(Save, LegacyDefaultsOnlyForOldDocuments)
+{
+    kiv_jbox *b = newobj(p, "btest_counter");
+    auto probe = [&] {
+        kiv_dictionary *rec = dictionary_sprintf("@kivclass newobj @textcolor 0. 0. 0. 1.");
+        jbox_processlegacydefaults(b, rec, 0);
+        const bool filled = dictionary_hasentry(rec, S("bgcolor")) != 0;
+        freeobject(rec);
+        return filled;
+    };
+    EXPECT_FALSE(probe()); // no document is being read
+    kiv_dictionary *old = dictionary_sprintf("@fileversion 1");
+    kiv_dictionary *previous = jpatcher_setloadingdocument(old);
+    EXPECT_TRUE(probe());
+    kiv_dictionary *modern = dictionary_sprintf("@fileversion 1");
+    jpatcher_appendappversion(modern);
+    jpatcher_setloadingdocument(modern);
+    EXPECT_FALSE(probe());
+    // a record with no sign of an old document is left alone unless asked
+    jpatcher_setloadingdocument(old);
+    kiv_dictionary *plain = dictionary_sprintf("@kivclass newobj");
+    jbox_processlegacydefaults(b, plain, 0);
+    EXPECT_FALSE(dictionary_hasentry(plain, S("bgcolor")));
+    jbox_processlegacydefaults(b, plain, 1);
+    EXPECT_TRUE(dictionary_hasentry(plain, S("bgcolor")));
+    EXPECT_TRUE(dictionary_hasentry(plain, S("textcolor")));
+    jpatcher_setloadingdocument(previous);
+    for (kiv_dictionary *x : {old, modern, plain})
+        freeobject(x);
+}
+
+TEST_F(Save, OutletTypeThroughASubpatcherThatFeedsItselfEnds)
+{
+    Sub s = subpatcher_with_ports(p, "p loop");
+    kiv_jbox *b = s.box, *inbox = s.in, *outbox = s.out;
+    ASSERT_EQ(outlet_add(jbox_getoutlet(inbox, 0), jbox_getinlet(outbox, 0)), 0);
+    ASSERT_EQ(outlet_add(jbox_getoutlet(b, 0), jbox_getinlet(b, 0)), 0);
+    EXPECT_EQ(outlet_resolvesource(jbox_getoutlet(b, 0), nullptr, nullptr), nullptr);
+    std::string json = saved_json(b);
+    EXPECT_TRUE(has(json, "\"outlettype\" : \"\"")) << json;
+    // an outlet without a relay answers its own type and place
+    kiv_jbox *c = newobj(p, "btest_counter");
+    void *owner = reinterpret_cast<void *>(1);
+    kiv_int32 index = -1;
+    EXPECT_EQ(outlet_resolvesource(jbox_getoutlet(c, 1), &owner, &index), S("bang"));
+    EXPECT_EQ(owner, reinterpret_cast<void *>(1));
+    EXPECT_EQ(index, 1);
+    outlet_rm(jbox_getoutlet(b, 0), jbox_getinlet(b, 0));
+}
+
+TEST_F(Save, AClassPrototypeGivesOldDocumentsTheLegacyDefault)
+{
+    kiv_class *c = knob_class();
+    static bool once = [&] {
+        class_attr_addattr_parse(c, "value", "legacydefault", S("float64"), 0, "0.75");
+        return true;
+    }();
+    (void)once;
+    kiv_dictionary *proto = dictionary_prototypefromclass(c);
+    ASSERT_NE(proto, nullptr);
+    dictionary_appendfloat(proto, S("value"), 0.5);
+    auto value_in = [&](kiv_dictionary *doc) {
+        kiv_dictionary *previous = jpatcher_setloadingdocument(doc);
+        kiv_dictionary *dest = dictionary_new();
+        dictionary_applyclassprototype(dest, c);
+        double v = -1;
+        dictionary_getfloat(dest, S("value"), &v);
+        freeobject(dest);
+        jpatcher_setloadingdocument(previous);
+        return v;
+    };
+    kiv_dictionary *old = dictionary_sprintf("@fileversion 1");
+    kiv_dictionary *modern = dictionary_sprintf("@fileversion 1");
+    jpatcher_appendappversion(modern);
+    EXPECT_EQ(value_in(old), 0.75);
+    EXPECT_EQ(value_in(modern), 0.5);
+    EXPECT_EQ(value_in(nullptr), 0.5);
+    dictionary_deleteentry(proto, S("value"));
+    freeobject(old);
+    freeobject(modern);
+}

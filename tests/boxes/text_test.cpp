@@ -1,0 +1,214 @@
+// The text field and box text: its buffer and messages, measurement,
+// sizing the owner, the text measurer's contract, and text set from other
+// threads.
+#include "box_test_util.h"
+
+#include <kiv/kiv_callforms.h>
+#include <kiv/kiv_defer.h>
+#include <kiv/kiv_sched.h>
+#include <kiv/kiv_systhread.h>
+
+#include <cmath>
+#include <thread>
+
+#include "boxes/box_private.h"
+
+using namespace btest;
+using kiv::boxes::method_text;
+using kiv::boxes::FixedMetricMeasurer;
+using kiv::boxes::FontSpec;
+using kiv::boxes::TextMeasurer;
+
+namespace {
+
+void pump()
+{
+    for (int i = 0; i < 20 && defer_pendingcount() > 0; i++)
+        mainthread_pump_pass();
+}
+
+// What every text measurer must answer.
+void measurer_contract(TextMeasurer &m)
+{
+    const FontSpec font{S("Arial"), 12.0, 0};
+    double w = -1, h = -1;
+    long n = -1;
+    m.measure(font, "", 1e9, &w, &h, &n);
+    EXPECT_EQ(n, 1);
+    EXPECT_EQ(w, 0);
+    double cw = 0, lh = 0;
+    m.charsize(font, &cw, &lh);
+    EXPECT_GT(cw, 0);
+    EXPECT_GT(lh, 0);
+    EXPECT_NEAR(h, lh, lh * 0.5);
+    double w1 = 0, w2 = 0;
+    m.measure(font, "abc", 1e9, &w1, &h, &n);
+    m.measure(font, "abcabc", 1e9, &w2, &h, &n);
+    EXPECT_GT(w2, w1);
+    // narrower wrapping never gives fewer lines, and a wrapped text fits
+    long wide = 0, narrow = 0;
+    m.measure(font, "one two three four five six", 1e9, &w, &h, &wide);
+    m.measure(font, "one two three four five six", w1 * 3, &w, &h, &narrow);
+    EXPECT_EQ(wide, 1);
+    EXPECT_GT(narrow, 1);
+    EXPECT_LE(w, w1 * 3);
+    // a word wider than the line stands alone
+    m.measure(font, "abcabcabcabc", w1, &w, &h, &n);
+    EXPECT_EQ(n, 1);
+    EXPECT_GT(w, w1);
+    // line feeds break lines; bigger fonts are bigger
+    m.measure(font, "a\nb", 1e9, &w, &h, &n);
+    EXPECT_EQ(n, 2);
+    const FontSpec big{S("Arial"), 24.0, 0};
+    double wb = 0;
+    m.measure(big, "abc", 1e9, &wb, &h, &n);
+    EXPECT_GT(wb, w1);
+}
+
+void *textfield_of(kiv_jbox *b)
+{
+    return b->b_textfield;
+}
+
+const char *text_of(void *tf)
+{
+    return static_cast<const char *>(object_method(tf, S("getptr")));
+}
+
+} // namespace
+
+using Text = BoxTest;
+
+TEST_F(Text, TheFixedMetricMeasurerKeepsTheContract)
+{
+    FixedMetricMeasurer m;
+    measurer_contract(m);
+    measurer_contract(kiv::boxes::text_measurer());
+}
+
+TEST_F(Text, TheTextFieldsBuffer)
+{
+    kiv_jbox *b = newobj(p, "btest_counter");
+    void *tf = textfield_of(b);
+    ASSERT_NE(tf, nullptr);
+    EXPECT_EQ(textfield_get_owner(tf), b);
+    EXPECT_STREQ(text_of(tf), "btest_counter");
+    // 31 bytes fit the first buffer, 32 make one of 33
+    std::string t31(31, 'x'), t32(32, 'y');
+    char *text = nullptr;
+    kiv_int32 size = 0;
+    method_text(tf, S("settext"), t31.c_str());
+    object_method(tf, S("gettextptr"), &text, &size);
+    EXPECT_EQ(size, 31);
+    method_text(tf, S("settext"), t32.c_str());
+    object_method(tf, S("gettextptr"), &text, &size);
+    EXPECT_EQ(size, 32);
+    EXPECT_EQ(std::string(text), t32);
+    method_text(tf, S("settext"), "mid");
+    method_text(tf, S("prependtext"), "<");
+    method_text(tf, S("appendtext"), ">");
+    EXPECT_STREQ(text_of(tf), "<mid>");
+    EXPECT_NE(reinterpret_cast<kiv_ptr_int>(object_method(tf, S("settext"))), 0); // a null text
+    kiv_dictionary *d = dictionary_new();
+    object_method(tf, S("appendtodictionary"), d);
+    const char *saved = nullptr;
+    dictionary_getstring(d, S("text"), &saved);
+    EXPECT_STREQ(saved, "<mid>");
+    freeobject(d);
+    // a text field needs its owner
+    kivtest::ConsoleMark mark;
+    EXPECT_EQ(object_new_typed(S("nobox"), S("textfield"), 0, nullptr), nullptr);
+    EXPECT_TRUE(mark.has("textfield_new: first parameter needs to be the owner."));
+}
+
+TEST_F(Text, SettingTheSameTextTellsThePatcherOnce)
+{
+    show();
+    kiv_jbox *b = newobj(p, "btest_counter");
+    auto *view = static_cast<View *>(make_view(p));
+    void *tf = textfield_of(b);
+    method_text(tf, S("settext"), "changed");
+    method_text(tf, S("settext"), "changed");
+    int n = 0;
+    for (const std::string &l : *view->log)
+        if (l == "boxnotify textchanged")
+            n++;
+    EXPECT_EQ(n, 1);
+    // a change of colour tells the views; editing flags and the colour are attributes
+    view->log->clear();
+    object_attr_setlong(tf, S("underline"), 1);
+    EXPECT_EQ(view->log->back(), "boxnotify underline");
+    freeobject(view);
+}
+
+TEST_F(Text, MeasurementOfTheText)
+{
+    kiv_jbox *b = newobj(p, "btest_counter");
+    void *tf = textfield_of(b);
+    auto measure = [&](const char *text, double width, kiv_atom_long *lines = nullptr) {
+        method_text(tf, S("settext"), text);
+        double w = width, h = 10, mw = 0, mh = 0;
+        kiv_atom_long n = 0;
+        object_method(tf, S("getlayoutinfo"), reinterpret_cast<void *>(1), &w, &h, &n, &mw, &mh);
+        if (lines)
+            *lines = n;
+        return std::pair<double, double>{w, h};
+    };
+    const double one = measure("word", 200).second;
+    // two leading line breaks add two font heights
+    const double lead = measure("\n\nword", 200).second;
+    FontSpec font{b->b_fontname, b->b_fontsize, b->b_fontface};
+    double cw = 0, lh = 0;
+    kiv::boxes::text_measurer().charsize(font, &cw, &lh);
+    EXPECT_DOUBLE_EQ(lead - one, 2 * std::ceil(lh - 0.0001));
+    // an empty text measures as one character
+    auto empty = measure("", 200);
+    EXPECT_GT(empty.second, 0);
+    // word wrap off: one line whatever the width
+    object_attr_setlong(tf, S("wordwrap"), 0);
+    kiv_atom_long lines = 0;
+    measure("one two three four five six seven", 30, &lines);
+    EXPECT_EQ(lines, 1);
+    object_attr_setlong(tf, S("wordwrap"), 1);
+    measure("one two three four five six seven", 30, &lines);
+    EXPECT_GT(lines, 1);
+}
+
+TEST_F(Text, TypingNeverMakesAnObjectBoxNarrower)
+{
+    kiv_jbox *b = newobj(p, "btest_counter");
+    void *tf = textfield_of(b);
+    const double width = b->b_patching_rect.width;
+    // the box follows its text's height, not its width
+    method_text(tf, S("settext"), "a");
+    EXPECT_EQ(b->b_patching_rect.width, width);
+    // boxes made with no visible view wait for it before they size
+    void *info = nullptr;
+    EXPECT_EQ(object_obex_lookup(b, S("boxtextinfo"), &info), 0);
+}
+
+TEST_F(Text, TextSetFromAnotherThreadLandsOnTheMainThread)
+{
+    kiv_jbox *b = newobj(p, "btest_counter 1");
+    void *tf = textfield_of(b);
+    method_text(tf, S("settext"), "stale");
+    atombuf_text(&b->b_textatoms, "btest_counter 2", 15);
+    std::thread t([&] { jbox_updatetextfield_safe(b, 1); });
+    t.join();
+    EXPECT_STREQ(text_of(tf), "stale");
+    pump();
+    EXPECT_STREQ(text_of(tf), "btest_counter 2");
+    // the box is gone before the main thread gets to the text: it is dropped
+    kiv_jbox *doomed = newobj(p, "btest_counter 3");
+    kiv_mutex m = nullptr;
+    systhread_mutex_new(&m, 0);
+    std::thread u([&] { jbox_updatetextfield_lockmutex(doomed, m); });
+    u.join();
+    jpatcher_deleteobj(p, doomed);
+    pump();
+    systhread_mutex_free(m);
+    // the main thread's own update is at once
+    atombuf_text(&b->b_textatoms, "btest_counter 4", 15);
+    jbox_updatetextfield_safe(b, 1);
+    EXPECT_STREQ(text_of(tf), "btest_counter 4");
+}
