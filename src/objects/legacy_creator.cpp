@@ -12,6 +12,7 @@
 
 #include "boxes/bogus.h"
 #include "kernel/class_private.h"
+#include "objects/creator_messages.h"
 #include "objects/objects_init.h"
 
 #include <atomic>
@@ -43,6 +44,7 @@ extern "C" KIV_EXPORT void legacynew_defineclass(void)
 {
     classdef_addmess(kmeth(creator_anything), gensym("anything"), KIV_A_GIMME, 0);
     classdef_addmess(kmeth(jbogus_new), gensym("jbogus"), 0);
+    objects_creator_messages();
 }
 
 extern "C" KIV_EXPORT kiv_err legacynew_setup(void)

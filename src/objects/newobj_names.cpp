@@ -8,7 +8,7 @@
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 
-#include "kernel/pending.h"
+#include <kiv/kiv_jbox.h>
 #include "kernel/registry.h"
 
 #include <cstring>
@@ -68,13 +68,13 @@ extern "C" KIV_EXPORT void newobj_completion(void *, kiv_symbol *name_space, con
 
 extern "C" KIV_EXPORT void newobj_forward_itemchosen(void *box, kiv_atom_long n)
 {
-    if (void *o = box ? kiv_newobj_contained_pending(box) : nullptr)
+    if (void *o = box ? jbox_contained(box) : nullptr)
         object_method(o, gensym("objectspecific_itemchosen"), reinterpret_cast<void *>(intptr_t(n)));
 }
 
 extern "C" KIV_EXPORT void newobj_forward_enumerate(void *box, void *a, void *b)
 {
-    if (void *o = box ? kiv_newobj_contained_pending(box) : nullptr)
+    if (void *o = box ? jbox_contained(box) : nullptr)
         object_method(o, gensym("objectspecific_enumerate"), a, b);
 }
 

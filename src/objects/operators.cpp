@@ -7,17 +7,18 @@
 #include <kiv/kiv_legacy.h>
 #include <kiv/kiv_obex.h>
 #include <kiv/kiv_outlet.h>
+#include <kiv/kiv_patcher.h>
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_symbol.h>
 
 #include "files/files_seams.h"
 #include "kernel/class_private.h"
 #include "kernel/kernel_syms.h"
-#include "objects/objects_seams.h"
 #include "objects/objects_util.h"
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -195,8 +196,14 @@ kiv_err op_opname(void *x, char *text)
     void *box = nullptr;
     if (object_obex_lookup(x, gensym("#B"), &box) != 0 || !box)
         return -1;
+    void *field = jbox_get_textfield(box);
+    char *boxtext_p = nullptr;
+    kiv_int32 capacity = 0;
+    if (!field || object_method(field, gensym("gettextptr"), &boxtext_p, &capacity) || !boxtext_p)
+        return -1;
     char boxtext[kObjectsAssistMax];
-    if (!objects_box_text_seam(box, boxtext, sizeof boxtext) || !boxtext[0])
+    std::snprintf(boxtext, sizeof boxtext, "%s", boxtext_p);
+    if (!boxtext[0])
         return -1;
     if (char *space = std::strchr(boxtext, ' '))
         *space = 0;

@@ -274,3 +274,25 @@ TEST_F(NewObj, TheLegacyCreatorMakesClassesByName)
     freeobject(bogus);
     EXPECT_EQ(typedmess(creator, S("btest_absent"), 0, nullptr), nullptr);
 }
+
+// Built-in classes in object boxes: those the legacy creator makes, and an
+// operator that names itself by the text of its box.
+TEST_F(NewObj, BuiltInClassesAndTheTextOfTheirBoxes)
+{
+    kiv_jbox *f = newobj(p, "f 2.5");
+    ASSERT_NE(f, nullptr);
+    ASSERT_NE(jbox_get_object(f), nullptr);
+    EXPECT_EQ(object_classname(jbox_get_object(f)), S("float"));
+    kiv_jbox *sw = newobj(p, "swap 3");
+    ASSERT_NE(jbox_get_object(sw), nullptr);
+    EXPECT_EQ(object_classname(jbox_get_object(sw)), S("swap"));
+    kiv_jbox *plus = newobj(p, "+ 1");
+    void *op = jbox_get_object(plus);
+    ASSERT_NE(op, nullptr);
+    char name[64] = "";
+    EXPECT_EQ(reinterpret_cast<intptr_t>(object_method(op, S("opname"), name)), 0);
+    EXPECT_STREQ(name, "+");
+    char tip[512] = "";
+    object_method(op, S("assist"), plus, reinterpret_cast<void *>(intptr_t(2)), nullptr, tip);
+    EXPECT_STREQ(tip, "Result = Left + Right");
+}

@@ -7,7 +7,6 @@
 #include <kiv/kiv_obex.h>
 #include <kiv/kiv_sysmem.h>
 
-#include "objects/newobj_messages_pending.h"
 #include "objects/newobj_names.h"
 
 #include <algorithm>
@@ -90,15 +89,8 @@ TEST_F(NewObj, ForwardersAndBoxView)
 
 TEST_F(NewObj, CreatorMessagesMakeTheirBoxes)
 {
-    static kiv_class *creator = [] {
-        kiv_class *c = class_new("objtest_creator", nullptr, nullptr, sizeof(kiv_object), nullptr, 0);
-        for (const char *name : {"f", "float", "swap", "fswap", "stripnote"})
-            EXPECT_EQ(objects_newobj_messages_pending(c, S(name)), 0) << name;
-        EXPECT_EQ(objects_newobj_messages_pending(c, S("select")), -1);
-        class_register(nullptr, c);
-        return c;
-    }();
-    void *n = object_alloc(creator);
+    void *n = S("#N")->thing; // the legacy creator
+    ASSERT_NE(n, nullptr);
     kiv_atom f;
     atom_setfloat(&f, 2.5);
     void *fl = typedmess(n, S("f"), 1, &f);
@@ -125,14 +117,4 @@ TEST_F(NewObj, CreatorMessagesMakeTheirBoxes)
     for (void *o : {fl, fl0, sw, fsw, sn})
         freeobject(o);
     freeobject(r);
-    freeobject(n);
-}
-
-TEST_F(NewObj, CreatorMessagesIntoAnOpenDefinition)
-{
-    kiv_messlist entry{};
-    classdef_begin(&entry, S("objtest_creator_def"), 0, nullptr);
-    EXPECT_EQ(objects_newobj_messages_pending(nullptr, S("stripnote")), 0);
-    EXPECT_EQ(objects_newobj_messages_pending(nullptr, S("objtest_nothing")), -1);
-    classdef_end(nullptr);
 }

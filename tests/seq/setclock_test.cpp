@@ -7,7 +7,6 @@
 #include <kiv/kiv_setclock.h>
 
 #include "kiv_test_console.h"
-#include "objects/newobj_seams.h"
 
 #include <atomic>
 #include <chrono>
@@ -371,23 +370,17 @@ TEST_F(Setclock, DblclickListsTheClients)
 
 TEST_F(Setclock, TheLegacyCreatorMessagesMakeSeqAndSetclock)
 {
-    kiv_class *k = class_new("seqtest_newobj", nullptr, nullptr, sizeof(kiv_object), nullptr, 0);
-    seq_newobj_messages_pending(k);
-    class_register(nullptr, k);
-    void *creator = object_alloc(k);
-    kiv_object *saved = S("#N")->thing;
-    S("#N")->thing = static_cast<kiv_object *>(creator);
+    void *creator = S("#N")->thing;
+    ASSERT_NE(creator, nullptr);
     std::vector<kiv_atom> args = {atom_sym("sc_legacy"), atom_sym("add")};
     void *sc = typedmess(creator, S("setclock"), 2, args.data());
     void *sq = typedmess(creator, S("seq"), 0, nullptr);
-    S("#N")->thing = saved;
     ASSERT_NE(sc, nullptr);
     ASSERT_NE(sq, nullptr);
     EXPECT_EQ(object_classname(sc), S("setclock"));
     EXPECT_EQ(object_classname(sq), S("seq"));
     keep(sq);
     keep(sc);
-    freeobject(creator);
 }
 
 // Numbers sent from the main thread are carried out in the thread that runs

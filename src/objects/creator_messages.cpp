@@ -1,0 +1,34 @@
+// The legacy creator's named constructors of the built-in classes made
+// through it: "f", "float", "swap", "fswap", "stripnote", "seq", "setclock".
+// A message to the creator is called without a receiver, as a constructor.
+#include "objects/creator_messages.h"
+
+#include <kiv/kiv_legacy.h>
+#include <kiv/kiv_symbol.h>
+
+#include "kernel/class_private.h"
+#include "objects/objects_classes.h"
+#include "objects/seq_classes.h"
+
+namespace {
+
+struct Message {
+    const char *name;
+    kiv_method fn;
+    int code; // 0 for none
+};
+
+const Message kMessages[] = {
+    {"f", kmeth(float_new), KIV_A_OPTFLOAT},    {"float", kmeth(float_new), KIV_A_OPTFLOAT},
+    {"swap", kmeth(swap_new), KIV_A_GIMME},     {"fswap", kmeth(fswap_new), KIV_A_GIMME},
+    {"stripnote", kmeth(stripnote_new), 0},     {"seq", kmeth(seq_new), KIV_A_GIMME},
+    {"setclock", kmeth(setclock_new), KIV_A_GIMME},
+};
+
+} // namespace
+
+void objects_creator_messages()
+{
+    for (const Message &m : kMessages)
+        classdef_addmess(m.fn, gensym(m.name), m.code, 0);
+}
