@@ -119,6 +119,11 @@ KIV_EXPORT kiv_err path_createsysfile(const char *name, short path, kiv_uint32 t
 KIV_EXPORT kiv_err path_deletefile(const char *name, short path);
 KIV_EXPORT kiv_err path_movefile(short srcpath, const char *srcname, short dstpath, const char *dstname);
 KIV_EXPORT kiv_err path_copyfile(short srcpath, const char *srcname, short dstpath, const char *dstname);
+/* Copies a file (of a folder or, with a path id above 0, of a collective)
+   into the temporary folder under a new unique name with the same extension:
+   0 and the copy's path id and name (room for KIV_FILENAME_MAX), else an
+   error code and no copy. The caller deletes the copy. */
+KIV_EXPORT kiv_err path_copytotempfile(short path, const char *name, short *outpath, char *outname);
 /* Modification date in seconds since 1904 and size: 0, -1 when absent. */
 KIV_EXPORT kiv_err path_getfiledateandsize(const char *name, short path, kiv_uint32 *date, kiv_ptr_int *size);
 KIV_EXPORT kiv_err path_getfilemoddate(const char *name, short path, kiv_uint32 *date);

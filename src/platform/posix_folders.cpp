@@ -2,6 +2,7 @@
 #include "platform/posix_folders.h"
 
 #include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -209,6 +210,29 @@ bool file_copy(const std::string &from, const std::string &to)
     if (::close(out) != 0)
         ok = false;
     return ok;
+}
+
+std::string file_make_unique(const std::string &folder, const std::string &prefix, const std::string &suffix)
+{
+    std::string name = folder + "/" + prefix + "XXXXXX" + suffix;
+    if (name.size() >= PATH_MAX || suffix.size() > INT_MAX)
+        return std::string();
+    int fd = ::mkstemps(name.data(), int(suffix.size())); // O_EXCL, mode 0600
+    if (fd < 0)
+        return std::string();
+    ::close(fd);
+    return name;
+}
+
+void *module_containing(const void *address)
+{
+    Dl_info info;
+    if (!address || ::dladdr(address, &info) == 0 || !info.dli_fname)
+        return nullptr;
+    void *h = ::dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
+    if (h)
+        ::dlclose(h); // the module stays loaded: the handle is the one it has
+    return h;
 }
 
 }  // namespace kiv::plat

@@ -50,5 +50,12 @@ std::string folder_current();
 bool file_remove(const std::string &path);
 bool file_rename(const std::string &from, const std::string &to);
 bool file_copy(const std::string &from, const std::string &to);
+// A new empty file in folder named prefix, six random characters and suffix,
+// made so that no other file or link of that name can be taken over (only
+// this user may read it): its full name, empty when it cannot be made.
+std::string file_make_unique(const std::string &folder, const std::string &prefix, const std::string &suffix);
+// The handle dlopen gives for the loaded module that holds an address, or
+// null. It stays valid while the module is loaded.
+void *module_containing(const void *address);
 
 }  // namespace kiv::plat

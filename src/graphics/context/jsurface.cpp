@@ -108,6 +108,7 @@ juce::Graphics *graphics_in_source_colour(kiv_jgraphics *g)
 
 void jgraphics_surface_dispose(kiv_jsurface *s)
 {
+    referenced_forget(s);
     s->lock.reset();
     if (s->ownsGraphics)
         delete s->graphics;
