@@ -6,9 +6,9 @@
 #include "graphics/context/jgraphics_internal.h"
 #include "graphics/graphics_testing.h"
 
-#include <benchmark/benchmark.h>
+#include "bench_timing.h"
 
-#include <chrono>
+#include <benchmark/benchmark.h>
 
 namespace {
 
@@ -31,15 +31,7 @@ void paint_pass(void *graphics)
     jgraphics_destroy(g);
 }
 
-template <typename F>
-double ns_per_call(F f, int n)
-{
-    auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < n; i++)
-        f();
-    std::chrono::duration<double, std::nano> d = std::chrono::steady_clock::now() - t0;
-    return d.count() / n;
-}
+using kivbench::ns_per_call;
 
 void BM_ViewPaintPass(benchmark::State &state)
 {

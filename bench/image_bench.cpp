@@ -5,11 +5,11 @@
 #include <kiv/kiv_path.h>
 
 #include "graphics/graphics_testing.h"
+#include "bench_timing.h"
 #include "kiv_test_env.h"
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -69,16 +69,6 @@ void toolkit()
     jgraphics_surface_destroy(kiv_graphics_test_toolkit_load(png().full().c_str()));
 }
 
-template <typename F>
-double ms_per_call(F f, int n)
-{
-    auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < n; i++)
-        f();
-    std::chrono::duration<double, std::milli> d = std::chrono::steady_clock::now() - t0;
-    return d.count() / n;
-}
-
 void BM_PngFromFile(benchmark::State &state)
 {
     png();
@@ -86,8 +76,8 @@ void BM_PngFromFile(benchmark::State &state)
         ours();
     // both timed again side by side for the ratio
     const int n = 5;
-    const double a = ms_per_call(ours, n), b = ms_per_call(toolkit, n);
-    state.counters["toolkit_ms"] = b;
+    const double a = kivbench::ns_per_call(ours, n), b = kivbench::ns_per_call(toolkit, n);
+    state.counters["toolkit_ms"] = b / 1e6;
     state.counters["ratio"] = b > 0 ? a / b : 0;
 }
 BENCHMARK(BM_PngFromFile)->Unit(benchmark::kMillisecond);

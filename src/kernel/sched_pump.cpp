@@ -278,6 +278,8 @@ extern "C" KIV_EXPORT int mainthread_toolkit_start(void)
     if (!g_toolkit) {
         std::lock_guard<std::mutex> lk(g_toolkit_lock);
         g_toolkit = new juce::ScopedJuceInitialiser_GUI;
+        // the main thread is the message thread, whoever made the manager
+        juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
     }
     return 0;
 }
