@@ -158,11 +158,12 @@ TEST_F(ImageFiles, TextThatIsNoImageGivesThePlaceholder)
     }
 }
 
-// A header claiming a huge image fails before any pixel memory is taken.
+// A header claiming a huge image, or a chunk claiming more bytes than the
+// file holds, fails before the memory is taken.
 TEST_F(ImageFiles, HugeHeadersFailWithoutALargeAllocation)
 {
     PeakMemory peak;
-    for (const char *name : {"huge.png", "huge.jpg", "huge.gif"}) {
+    for (const char *name : {"huge.png", "huge.jpg", "huge.gif", "hugechunk.png"}) {
         SCOPED_TRACE(name);
         const std::string bytes = slurp(fixture(name));
         EXPECT_EQ(jgraphics_image_surface_create_from_filedata(bytes.data(), kiv_atom_long(bytes.size())), nullptr);

@@ -11,6 +11,7 @@
 
 #include "graphics/context/jgraphics_internal.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio> // jpeglib.h needs FILE
 #include <cstring>
@@ -40,6 +41,8 @@ void premultiply_rows(const juce::Image::BitmapData &bits)
 }
 
 // ---- PNG ----
+
+constexpr png_alloc_size_t kPngChunkMax = 8000000;
 
 struct PngInput {
     const uint8_t *data;
@@ -111,8 +114,27 @@ bool png_rows(png_structp png, png_infop info, png_bytepp rows, size_t rowbytes)
     return true;
 }
 
+// Whether every chunk up to IEND lies within the bytes. libpng allocates a
+// chunk's claimed length before it reads it, and only warns when that is
+// absurd; a chunk that runs past the end could never be read anyway.
+bool png_chunks_fit(const uint8_t *data, size_t size)
+{
+    for (size_t at = 8; size - at >= 8;) {
+        const uint32_t n = uint32_t(data[at]) << 24 | uint32_t(data[at + 1]) << 16 | uint32_t(data[at + 2]) << 8 |
+                           data[at + 3];
+        if (n > size - at - 8 || size - at - 8 - n < 4)
+            return false;
+        if (std::memcmp(data + at + 4, "IEND", 4) == 0)
+            break;
+        at += size_t(n) + 12;
+    }
+    return true;
+}
+
 juce::Image decode_png(const uint8_t *data, size_t size, Decoded format)
 {
+    if (!png_chunks_fit(data, size))
+        return {};
     png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, png_on_error, png_on_warning);
     if (!png)
         return {};
@@ -124,6 +146,8 @@ juce::Image decode_png(const uint8_t *data, size_t size, Decoded format)
         png_set_read_fn(png, &in, png_read_bytes);
         const int cap = jgraphics_image_surface_get_size_cap();
         png_set_user_limits(png, png_uint_32(cap), png_uint_32(cap));
+        // no decompressed text or profile longer than libpng's usual limit
+        png_set_chunk_malloc_max(png, std::max<png_alloc_size_t>(size, kPngChunkMax));
         if (png_begin(png, info, &h, format == Decoded::Argb)) {
             const bool argb = h.alpha || format == Decoded::Argb;
             image = new_image(argb ? juce::Image::ARGB : juce::Image::RGB, int(h.width), int(h.height), false);

@@ -67,6 +67,8 @@ bad[bad.find(b'IEND') - 5] ^= 0xff
 write('damaged.png', bytes(bad))
 # a header claiming 100000 x 100000 pixels
 write('huge.png', png(100000, 100000, 8, 6, [b'\x00' * 4]))
+# a chunk claiming 1.8 GB of data in a file of a hundred bytes
+write('hugechunk.png', good[:33] + struct.pack('>I', 0x70756c2e) + b'sPLT' + good[33:])
 
 
 def pack_codes(codes, bits):
