@@ -42,12 +42,17 @@ bool native_name(short path, const char *name, char *native)
            path_nameconform(joined, native, KIV_PATH_STYLE_NATIVE, KIV_PATH_TYPE_ABSOLUTE) == 0;
 }
 
-// Every image from a file is ARGB.
+// Every image from a file is ARGB. A file that does not start as an image
+// is not read further.
 kiv_jsurface *surface_from_native_file(const char *native)
 {
-    juce::MemoryBlock bytes;
-    if (!juce::File(juce::String::fromUTF8(native)).loadFileAsData(bytes))
+    juce::FileInputStream in{juce::File(juce::String::fromUTF8(native))};
+    uint8_t head[8];
+    const int got = in.openedOk() ? in.read(head, sizeof head) : 0;
+    if (got <= 0 || image_kind(head, size_t(got)) == ImageKind::Unknown)
         return nullptr;
+    juce::MemoryBlock bytes(head, size_t(got));
+    in.readIntoMemoryBlock(bytes);
     return surface_from_bytes(bytes.getData(), kiv_atom_long(bytes.getSize()), Decoded::Argb);
 }
 
