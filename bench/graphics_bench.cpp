@@ -9,9 +9,11 @@
 #include "graphics/graphics_testing.h"
 #include "kiv_test_boxes.h"
 
-#include <benchmark/benchmark.h>
+#include "bench_timing.h"
 
 #include <algorithm>
+#include <benchmark/benchmark.h>
+
 #include <chrono>
 #include <vector>
 
@@ -36,15 +38,7 @@ void paint_pass(void *graphics)
     jgraphics_destroy(g);
 }
 
-template <typename F>
-double ns_per_call(F f, int n)
-{
-    auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < n; i++)
-        f();
-    std::chrono::duration<double, std::nano> d = std::chrono::steady_clock::now() - t0;
-    return d.count() / n;
-}
+using kivbench::ns_per_call;
 
 void BM_ViewPaintPass(benchmark::State &state)
 {

@@ -133,9 +133,15 @@ KIV_EXPORT double mainthread_pump_pass(void);
 /* Runs the pump on the calling (main) thread for ms milliseconds, sleeping
    between passes until woken. Stands in for the message loop. */
 KIV_EXPORT void mainthread_pump_run(double ms);
+/* Starts the toolkit for the process on the main thread (once; later calls
+   do nothing): its message manager, look-and-feels and desktop live until
+   mainthread_toolkit_end. 0, -1 off the main thread. */
+KIV_EXPORT int mainthread_toolkit_start(void);
+/* Ends the toolkit (main thread, not during a run). */
+KIV_EXPORT void mainthread_toolkit_end(void);
 /* Runs the toolkit's message loop on the main thread, with the pump on it,
-   until mainthread_toolkit_stop or maxms; the loop's manager is made for the
-   run and deleted after it. */
+   until mainthread_toolkit_stop or maxms; starts the toolkit when that has
+   not been done, and leaves it started. */
 KIV_EXPORT void mainthread_toolkit_run(double maxms);
 KIV_EXPORT void mainthread_toolkit_stop(void);
 /* 1 when a duty is pending (a wake is owed). */

@@ -34,6 +34,7 @@ extern "C" KIV_EXPORT int kivrt_main(int argc, char **argv)
 {
     console_lines_setlistener(print_line, nullptr);
     systhread_init();
+    mainthread_toolkit_start(); // the process's one toolkit start, ended below
     symboltable_init();
     if (kernel_init() != KIV_ERR_NONE) {
         std::fprintf(stderr, "kivrt: the kernel did not start\n");
@@ -61,5 +62,6 @@ extern "C" KIV_EXPORT int kivrt_main(int argc, char **argv)
         post("kivrt: %s: opening documents is not built yet", argv[i]);
     }
     files_shutdown();
+    mainthread_toolkit_end();
     return rc;
 }

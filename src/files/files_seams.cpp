@@ -25,6 +25,11 @@ kiv_err files_project_locatefile_seam(char *, short *, kiv_uint32 *, const kiv_u
     return -1;
 }
 
+kiv_err files_xpcoll_copyfile_seam(short, const char *, const char *)
+{
+    return -1;
+}
+
 kiv_err files_xpcoll_loadexternal_seam(const char *, short, char *)
 {
     return -1;

@@ -14,6 +14,9 @@ kiv_err files_xpcoll_locatefile_seam(char *name, short *path, kiv_uint32 *type, 
 bool files_project_current_seam();
 kiv_err files_project_locatefile_seam(char *name, short *path, kiv_uint32 *type, const kiv_uint32 *types,
                                       kiv_int32 numtypes);
+// Copies a file of a collective (positive path ids) to a full name: -1 until
+// collectives exist.
+kiv_err files_xpcoll_copyfile_seam(short path, const char *name, const char *tofullname);
 // A collective's own external loader (positive path ids): -1 until collectives exist.
 kiv_err files_xpcoll_loadexternal_seam(const char *name, short path, char *classname);
 // The name table: the file of a class name (the name and the external

@@ -21,3 +21,9 @@ struct ColorEntry {
 // Stand-in: a fixed table of a few colours, until the widget kit's
 // interface-colour table (subsystem 11) replaces it.
 KIV_EXPORT kiv::graphics::ColorEntry *kiv_jcolor_lookupentry_seam(kiv_symbol *name);
+
+// The program's look-and-feel (a juce::LookAndFeel), which the popup-menu
+// items measure and draw with. Stand-in: one LookAndFeel_V2, the base of the
+// program's own, made on first use and deleted when the toolkit ends, until
+// the widget kit's look-and-feel (subsystem 11) replaces it.
+KIV_EXPORT void *kiv_lookandfeel_seam(void);

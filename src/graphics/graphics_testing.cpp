@@ -5,6 +5,12 @@
 #include "graphics/context/jgraphics_private.h"
 #include "graphics/ui/jrgba_internal.h"
 
+#include <kiv/kiv_sysmem.h>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstring>
+
 #include <algorithm>
 #include <mutex>
 #include <vector>
@@ -365,4 +371,47 @@ extern "C" KIV_EXPORT int kiv_graphics_test_plain_arc_path(const double *arcs, i
     for (juce::Path::Iterator it(p); it.next();)
         count++;
     return count;
+}
+
+// ---- image files and toolkit glue ----
+
+extern "C" KIV_EXPORT kiv_jsurface *kiv_graphics_test_toolkit_load(const char *fullname)
+{
+    return fullname ? jgraphics_surface_wrapimage(juce::ImageFileFormat::loadFrom(juce::File(fullname))) : nullptr;
+}
+
+extern "C" KIV_EXPORT void *kiv_graphics_test_toolkit_png(kiv_jsurface *s, kiv_atom_long *size)
+{
+    juce::MemoryOutputStream out;
+    if (!s || !juce::PNGImageFormat().writeImageToStream(s->image, out) || out.getDataSize() == 0)
+        return nullptr;
+    void *block = sysmem_newptr(kiv_atom_long(out.getDataSize()));
+    if (block)
+        std::memcpy(block, out.getData(), out.getDataSize());
+    if (size)
+        *size = block ? kiv_atom_long(out.getDataSize()) : 0;
+    return block;
+}
+
+extern "C" KIV_EXPORT int kiv_graphics_test_surface_format(kiv_jsurface *s)
+{
+    if (!s || !s->image.isValid())
+        return -1;
+    switch (s->image.getFormat()) {
+    case juce::Image::ARGB:
+        return KIV_JGRAPHICS_FORMAT_ARGB32;
+    case juce::Image::RGB:
+        return KIV_JGRAPHICS_FORMAT_RGB24;
+    default:
+        return KIV_JGRAPHICS_FORMAT_A8;
+    }
+}
+
+extern "C" KIV_EXPORT void kiv_graphics_test_ideal_popup_size(const char *text, int *width, int *height)
+{
+    juce::LookAndFeel_V2 look;
+    int w = 0, h = 0;
+    look.getIdealPopupMenuItemSize(juce::String::fromUTF8(text), false, 0, w, h);
+    *width = w;
+    *height = h;
 }

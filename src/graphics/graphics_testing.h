@@ -111,6 +111,23 @@ KIV_EXPORT void kiv_graphics_test_plain_arcs(void *graphics, const double *arcs,
 KIV_EXPORT int kiv_graphics_test_plain_arc_path(const double *arcs, int n, double rotation);
 }
 
+extern "C" {
+
+// ---- image files and toolkit glue ----
+
+// The toolkit's own reading of an image file (ImageFileFormat::loadFrom), as
+// a surface, or NULL. Only for files its readers survive: good PNG and JPEG.
+KIV_EXPORT kiv_jsurface *kiv_graphics_test_toolkit_load(const char *fullname);
+// The toolkit's own PNG bytes of a surface's image in a new block
+// (sysmem_freeptr), or NULL.
+KIV_EXPORT void *kiv_graphics_test_toolkit_png(kiv_jsurface *s, kiv_atom_long *size);
+// The pixel format of a surface's image (KIV_JGRAPHICS_FORMAT_*), -1 for none.
+KIV_EXPORT int kiv_graphics_test_surface_format(kiv_jsurface *s);
+// The ideal size of a popup-menu item with that text, as a fresh
+// LookAndFeel_V2 gives it.
+KIV_EXPORT void kiv_graphics_test_ideal_popup_size(const char *text, int *width, int *height);
+}
+
 namespace kiv::graphics {
 // Called by the record destructors for the freed hook.
 void record_freed(int kind, const void *record);

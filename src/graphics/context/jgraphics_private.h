@@ -27,6 +27,7 @@ struct kiv_jsurface {
     double width = 0, height = 0;       // logical size of a view target; 0 otherwise
     double deviceOffsetX = 0, deviceOffsetY = 0;
     std::atomic<uint32_t> count{1};     // uses
+    kiv_symbol *cacheKey = nullptr;     // the key of a surface shared by file
     std::unique_ptr<juce::Image::BitmapData> lock; // the pixel lock not yet released
 
     kiv_jsurface() = default;
@@ -255,8 +256,9 @@ void from_transform(kiv_jmatrix *m, const juce::AffineTransform &t);
 
 } // namespace kiv::graphics
 
-// Lets go of what a surface holds (its lock, its own graphics object, its
-// image) when its last use is released, before the record is freed.
+// Lets go of what a surface holds (its entry in the table of surfaces shared
+// by file, its lock, its own graphics object, its image) when its last use
+// is released, before the record is freed.
 void jgraphics_surface_dispose(kiv_jsurface *s);
 // The body of both pixel-lock calls.
 unsigned char *jgraphics_image_surface_lockpixels_internal(kiv_jsurface *s, kiv_int32 x, kiv_int32 y, kiv_int32 w,
@@ -285,3 +287,8 @@ bool count_down(T *r)
 // A surface holding a new reference to an image the program already has
 // (clipboard pictures and the like); NULL for a null image.
 kiv_jsurface *jgraphics_surface_wrapimage(const juce::Image &image);
+
+namespace kiv::graphics {
+// Takes a surface shared by file out of the sharing table (at disposal).
+void referenced_forget(kiv_jsurface *s);
+} // namespace kiv::graphics
