@@ -235,6 +235,12 @@ inline juce::FillType no_fill()
 // float-alpha rule.
 juce::Colour scaled_alpha(juce::Colour c, double alpha);
 
+// The toolkit fill of a gradient through a transform (from the gradient's
+// coordinates to device pixels), opaque black scaled to alpha: nothing for a
+// gradient without stops, a transform that is not finite or a gradient too
+// long for the toolkit's lookup table; one stop paints its colour.
+juce::FillType gradient_fill(const juce::ColourGradient &gradient, const juce::AffineTransform &t, double alpha);
+
 // True when all six entries are finite.
 bool is_finite(const juce::AffineTransform &t);
 

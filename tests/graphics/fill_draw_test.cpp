@@ -1,0 +1,199 @@
+// Painting with fill attributes: rectangles filled with a gradient or a
+// solid colour, the caller's matrix and pending path kept, the colour of a
+// fill at a position, modified fills, and boxes filled through attributes
+// against the plain toolkit's.
+#include <gtest/gtest.h>
+
+#include <kiv/kiv_atom.h>
+#include <kiv/kiv_jfill.h>
+#include <kiv/kiv_symbol.h>
+
+#include "fill_test_util.h"
+#include "graphics/context/jgraphics_internal.h"
+#include "graphics_test_util.h"
+#include "kiv_test_boxes.h"
+#include "kiv_test_fills.h"
+
+#include <cstring>
+#include <vector>
+
+namespace {
+
+using namespace filltest;
+using graphicstest::Canvas;
+
+kiv_symbol *S(const char *t)
+{
+    return gensym(t);
+}
+
+kiv_class *draw_class()
+{
+    static kiv_class *c = kivtest::make_fill_class("filltest_draw");
+    return c;
+}
+
+struct Filled {
+    void *x = object_alloc(draw_class());
+    explicit Filled(const char *fill_json)
+    {
+        if (!fill_json)
+            return;
+        Dict d = json(fill_json);
+        kiv_atom a;
+        atom_setobj(&a, d.get());
+        object_attr_setvalueof(x, S("bgfillcolor_dictionary"), 1, &a);
+    }
+    ~Filled() { object_free(x); }
+    Filled(const Filled &) = delete;
+    Filled &operator=(const Filled &) = delete;
+};
+
+kiv_uint32 channel(kiv_uint32 p, int shift)
+{
+    return (p >> shift) & 0xff;
+}
+
+TEST(FillDraw, GradientRectangleWhiteAtTopBlackAtBottom)
+{
+    Filled f(R"({"type":"gradient","color1":[1,1,1,1],"color2":[0,0,0,1],"angle":270})");
+    Canvas c;
+    const kiv_rect r{10, 20, 100, 50};
+    jgraphics_attr_fillrect(f.x, c.g, S("bgfillcolor"), &r);
+    const kiv_uint32 top = c.at(60, 20), bottom = c.at(60, 69);
+    EXPECT_GE(channel(top, 16), 250u);
+    EXPECT_GE(channel(top, 0), 250u);
+    EXPECT_LE(channel(bottom, 16), 5u);
+    EXPECT_EQ(bottom >> 24, 0xFFu);
+    EXPECT_EQ(c.at(60, 19), 0u);
+    EXPECT_EQ(c.at(60, 70), 0u);
+    EXPECT_EQ(c.at(9, 40), 0u);
+    EXPECT_EQ(c.at(110, 40), 0u);
+
+    // far out, where translating there and back again would not come back exactly
+    jgraphics_translate(c.g, 0.1, 0.7);
+    kiv_jmatrix before, after;
+    jgraphics_get_matrix(c.g, &before);
+    const kiv_rect far{1e7, 1e7, 10, 10};
+    jgraphics_attr_fillrect(f.x, c.g, S("bgfillcolor"), &far);
+    jgraphics_get_matrix(c.g, &after);
+    EXPECT_EQ(std::memcmp(&before, &after, sizeof before), 0) << "the matrix is as it was";
+}
+
+TEST(FillDraw, PendingPathSurvivesAndIsNotPainted)
+{
+    Filled f(R"({"type":"gradient","color1":[1,0,0,1],"color2":[0,0,1,1]})");
+    Canvas c;
+    jgraphics_rectangle(c.g, 150, 150, 20, 20);
+    kiv_graphics_test_state st;
+    kiv_graphics_test_state_get(c.g, &st);
+    const int pending = st.path_length;
+    ASSERT_GT(pending, 0);
+    const kiv_rect r{10, 10, 40, 40};
+    jgraphics_attr_fillrect(f.x, c.g, S("bgfillcolor"), &r);
+    EXPECT_EQ(c.at(160, 160), 0u) << "only the rectangle is painted";
+    EXPECT_NE(c.at(30, 30), 0u);
+    kiv_graphics_test_state_get(c.g, &st);
+    EXPECT_EQ(st.path_length, pending);
+    jgraphics_set_source_rgb(c.g, 0, 1, 0);
+    jgraphics_fill(c.g);
+    EXPECT_EQ(c.at(160, 160), 0xFF00FF00u) << "the caller's path is still there to fill";
+}
+
+TEST(FillDraw, SolidFillIsTheColourSource)
+{
+    Filled f(R"({"type":"color","color":[0,0.5,0,1]})");
+    Canvas c;
+    const kiv_rect area{0, 0, 20, 20};
+    EXPECT_EQ(jgraphics_attr_setfill(f.x, c.g, S("bgfillcolor"), &area), nullptr);
+    kiv_graphics_test_state st;
+    kiv_graphics_test_state_get(c.g, &st);
+    EXPECT_EQ(st.source_colour, 0xFF008000u);
+    const kiv_rect r{5, 5, 10, 10};
+    jgraphics_attr_fillrect(f.x, c.g, S("bgfillcolor"), &r);
+    EXPECT_EQ(c.at(5, 5), 0xFF008000u);
+    EXPECT_EQ(c.at(14, 14), 0xFF008000u);
+    EXPECT_EQ(c.at(15, 15), 0u);
+
+    // an attribute without a fill paints black
+    Canvas d;
+    EXPECT_EQ(jgraphics_attr_setfill(f.x, d.g, S("nosuch"), &area), nullptr);
+    kiv_graphics_test_state_get(d.g, &st);
+    EXPECT_EQ(st.source_colour, 0xFF000000u);
+}
+
+TEST(FillDraw, TransformedFillChangesTheColours)
+{
+    Filled f(R"({"type":"color","color":[1,0,0,1]})");
+    Canvas c;
+    Dict mods = json(R"({"withalpha":0.5})");
+    const kiv_rect area{0, 0, 20, 20};
+    EXPECT_EQ(jgraphics_attr_setfill_transformed(f.x, c.g, S("bgfillcolor"), &area, mods.get()), nullptr);
+    kiv_graphics_test_state st;
+    kiv_graphics_test_state_get(c.g, &st);
+    EXPECT_EQ(st.source_colour, 0x80FF0000u);
+
+    Filled g(R"({"type":"gradient","color1":[1,0,0,1],"color2":[0,0,1,1]})");
+    kiv_jpattern *p = jgraphics_attr_setfill_transformed(g.x, c.g, S("bgfillcolor"), &area, mods.get());
+    ASSERT_NE(p, nullptr);
+    kiv_graphics_test_fill pf;
+    kiv_graphics_test_pattern_fill(p, &pf);
+    EXPECT_EQ(pf.colours[0] >> 24, 0x80u);
+    EXPECT_EQ(pf.colours[1] >> 24, 0x80u);
+    jgraphics_pattern_destroy(p);
+}
+
+TEST(FillDraw, ColourAtPositionIsTheEndsWhateverThePoints)
+{
+    for (const char *fill : {R"({"type":"gradient","color1":[1,0,0,1],"color2":[0,0,1,1]})",
+                             R"({"type":"gradient","color1":[1,0,0,1],"color2":[0,0,1,1],"pt1":[1,1],)"
+                             R"("pt2":[0,0],"proportion":0.05})"}) {
+        Filled f(fill);
+        kiv_jrgba c;
+        EXPECT_EQ(object_attr_getfillcolor_atposition(f.x, "bgfillcolor", 0, &c), 0);
+        EXPECT_EQ(packed(c), 0xFFFF0000u) << fill;
+        object_attr_getfillcolor_atposition(f.x, "bgfillcolor", 1, &c);
+        EXPECT_EQ(packed(c), 0xFF0000FFu) << fill;
+    }
+    Filled solid(R"({"type":"color","color":[0,1,0,1],"color1":[1,0,0,1]})");
+    kiv_jrgba c;
+    object_attr_getfillcolor_atposition(solid.x, "bgfillcolor", 0, &c);
+    EXPECT_EQ(packed(c), 0xFF00FF00u);
+    EXPECT_EQ(object_attr_getfillcolor_atposition(solid.x, "nosuch", 0, &c), -1);
+    EXPECT_EQ(packed(c), 0xFF000000u);
+}
+
+// Boxes filled through the attribute (the inherited gradient, its middle
+// colour moved to 0.39) match the plain toolkit's boxes.
+TEST(FillDraw, BoxesMatchThePlainToolkit)
+{
+    Filled f(nullptr);
+    std::vector<kiv_rect> boxes;
+    for (int i = 0; i < 40; i++)
+        boxes.push_back({double((i * 37) % 150), double((i * 53) % 170), 20.0 + i % 30, 8.0 + i % 12});
+    kiv_graphics_test_image *ours = kiv_graphics_test_image_new(KIV_JGRAPHICS_FORMAT_ARGB32, 200, 200);
+    kiv_graphics_test_image *plain = kiv_graphics_test_image_new(KIV_JGRAPHICS_FORMAT_ARGB32, 200, 200);
+    kiv_jgraphics *g = jgraphics_create_for_view(kiv_graphics_test_image_graphics(ours), nullptr, 200, 200);
+    kivtest::paint_fill_boxes(g, f.x, boxes.data(), int(boxes.size()));
+    jgraphics_destroy(g);
+    const kiv_jfill spec = [&] {
+        kiv_jfill s{};
+        object_attr_getfillspec(f.x, S("bgfillcolor"), &s);
+        return s;
+    }();
+    ASSERT_EQ(spec.gradient, 1);
+    kiv_graphics_test_plain_gradient_boxes(kiv_graphics_test_image_graphics(plain), boxes.data(), int(boxes.size()),
+                                           packed(spec.color1), packed(spec.color2), spec.proportion);
+    int drawn = 0;
+    for (int y = 0; y < 200; y++)
+        for (int x = 0; x < 200; x++) {
+            ASSERT_EQ(kiv_graphics_test_image_pixel(ours, x, y), kiv_graphics_test_image_pixel(plain, x, y))
+                << x << "," << y;
+            drawn += kiv_graphics_test_image_pixel(ours, x, y) != 0;
+        }
+    EXPECT_GT(drawn, 10000);
+    kiv_graphics_test_image_free(ours);
+    kiv_graphics_test_image_free(plain);
+}
+
+} // namespace
