@@ -220,6 +220,7 @@ BENCHMARK(BM_ArcsInOnePath)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 #include "graphics/fills/fill_internal.h"
 #include "graphics/ui/jrgba_internal.h"
+#include "kiv_test_env.h"
 #include "kiv_test_fills.h"
 
 namespace {
@@ -233,6 +234,7 @@ struct FillBoxes {
     kiv_jfill spec{};
     FillBoxes()
     {
+        kivtest::ensure_kernel();
         static kiv_class *c = kivtest::make_fill_class("fillbench_box");
         for (size_t i = 0; i < boxes.size(); i++)
             objects.push_back(object_alloc(c));

@@ -419,9 +419,13 @@ extern "C" KIV_EXPORT void kiv_graphics_test_fill_from_dictionary(kiv_dictionary
 }
 
 extern "C" KIV_EXPORT void kiv_graphics_test_image_apply_fill(kiv_graphics_test_image *img, const kiv_jfill *f,
-                                                              double x, double y, double w, double h)
+                                                              kiv_dictionary *d, double x, double y, double w,
+                                                              double h)
 {
-    fill_applytographics(f, x, y, w, h, img->graphics.get());
+    if (f)
+        fill_applytographics(f, x, y, w, h, img->graphics.get());
+    else
+        fill_applytographics_fromdictionary(d, x, y, w, h, img->graphics.get());
     img->graphics->fillAll();
 }
 

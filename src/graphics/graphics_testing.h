@@ -142,10 +142,10 @@ KIV_EXPORT void kiv_graphics_test_fill_totoolkit(const struct kiv_jfill *f, doub
                                                  kiv_graphics_test_fill *out);
 KIV_EXPORT void kiv_graphics_test_fill_from_dictionary(struct kiv_dictionary *d, double x, double y, double w,
                                                        double h, kiv_graphics_test_fill *out);
-// fill_applytographics on the image's graphics object, then the whole image
-// filled with it.
-KIV_EXPORT void kiv_graphics_test_image_apply_fill(kiv_graphics_test_image *img, const struct kiv_jfill *f, double x,
-                                                   double y, double w, double h);
+// fill_applytographics (or, for a NULL f, its dictionary form with d) on the
+// image's graphics object, then the whole image filled with it.
+KIV_EXPORT void kiv_graphics_test_image_apply_fill(kiv_graphics_test_image *img, const struct kiv_jfill *f,
+                                                   struct kiv_dictionary *d, double x, double y, double w, double h);
 // Boxes as the fill benchmark's plain half draws them: each filled with a
 // vertical gradient from c1 at its top to c2 at its bottom, the middle colour
 // moved to proportion unless it is 0.5, then a 1-pixel outline of 0xFF202020.

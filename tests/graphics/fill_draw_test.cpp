@@ -14,6 +14,8 @@
 #include "kiv_test_boxes.h"
 #include "kiv_test_fills.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -98,6 +100,46 @@ TEST(FillDraw, PendingPathSurvivesAndIsNotPainted)
     jgraphics_set_source_rgb(c.g, 0, 1, 0);
     jgraphics_fill(c.g);
     EXPECT_EQ(c.at(160, 160), 0xFF00FF00u) << "the caller's path is still there to fill";
+}
+
+// Under any matrix the rectangle fills as a path holding only it would.
+TEST(FillDraw, RotatedAndMirroredRectanglesFillAsTheirPath)
+{
+    Filled f(R"({"type":"gradient","color1":[1,0,0,1],"color2":[0,0,1,1],"angle":30})");
+    struct Case {
+        double rotate, sx, tx;
+    };
+    for (const Case &k : {Case{0.3, 1, 0}, Case{0, -1, 200}, Case{0, 2, -20}}) {
+        Canvas a, b;
+        for (Canvas *c : {&a, &b}) {
+            jgraphics_translate(c->g, k.tx, 0);
+            jgraphics_scale(c->g, k.sx, 1);
+            jgraphics_rotate(c->g, k.rotate);
+        }
+        jgraphics_move_to(a.g, 5, 5);
+        jgraphics_line_to(a.g, 6, 6);
+        const kiv_rect r{40, 30, 60, 50};
+        jgraphics_attr_fillrect(f.x, a.g, S("bgfillcolor"), &r);
+        kiv_graphics_test_state st;
+        kiv_graphics_test_state_get(a.g, &st);
+        EXPECT_EQ(st.path_length, 2) << k.rotate << " " << k.sx;
+
+        jgraphics_translate(b.g, r.x, r.y);
+        const kiv_rect local{0, 0, r.width, r.height};
+        kiv_jpattern *p = jgraphics_attr_setfill(f.x, b.g, S("bgfillcolor"), &local);
+        jgraphics_rectangle(b.g, 0, 0, r.width, r.height);
+        jgraphics_fill(b.g);
+        jgraphics_pattern_destroy(p);
+        const std::vector<kiv_uint32> pa = a.pixels(), pb = b.pixels();
+        int worst = 0, drawn = 0;
+        for (size_t i = 0; i < pa.size(); i++) {
+            drawn += pa[i] != 0;
+            for (int sh : {0, 8, 16, 24})
+                worst = std::max(worst, std::abs(int(channel(pa[i], sh)) - int(channel(pb[i], sh))));
+        }
+        EXPECT_LE(worst, 2) << k.rotate << " " << k.sx;
+        EXPECT_GT(drawn, 2000) << k.rotate << " " << k.sx;
+    }
 }
 
 TEST(FillDraw, SolidFillIsTheColourSource)

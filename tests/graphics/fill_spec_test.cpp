@@ -291,11 +291,17 @@ TEST(FillSource, ContextRouteFromTheOriginToolkitRouteInTheRectangle)
 
     // painted through fill_applytographics: red up to x 100, blue from x 150
     kiv_graphics_test_image *img = kiv_graphics_test_image_new(KIV_JGRAPHICS_FORMAT_ARGB32, 200, 200);
-    kiv_graphics_test_image_apply_fill(img, &f, r.x, r.y, r.width, r.height);
+    kiv_graphics_test_image_apply_fill(img, &f, nullptr, r.x, r.y, r.width, r.height);
     EXPECT_EQ(kiv_graphics_test_image_pixel(img, 90, 10), 0xFFFF0000u);
     EXPECT_EQ(kiv_graphics_test_image_pixel(img, 160, 10), 0xFF0000FFu);
     const kiv_uint32 mid = kiv_graphics_test_image_pixel(img, 125, 10);
     EXPECT_NEAR(double((mid >> 16) & 0xff), 127, 6);
+
+    // the dictionary form, its "width" replacing the one given: blue from x 110
+    dictionary_appendfloat(d.get(), S("width"), 10);
+    kiv_graphics_test_image_apply_fill(img, nullptr, d.get(), r.x, r.y, r.width, r.height);
+    EXPECT_EQ(kiv_graphics_test_image_pixel(img, 90, 10), 0xFFFF0000u);
+    EXPECT_EQ(kiv_graphics_test_image_pixel(img, 115, 10), 0xFF0000FFu);
     kiv_graphics_test_image_free(img);
 }
 

@@ -254,6 +254,11 @@ bool within_draw_bound(const juce::Rectangle<float> &deviceBounds);
 // source colour, or null.
 juce::Graphics *graphics_in_source_colour(kiv_jgraphics *g);
 
+// Fills the rectangle (user coordinates) with the source as a path holding
+// only it would be filled; the current path is left as it is. Under a
+// transform that keeps rectangles upright the toolkit fills a rectangle.
+void fill_rectangle(kiv_jgraphics *g, double x, double y, double width, double height);
+
 // jmatrix records and the toolkit's transforms (xx = m00, yx = m10, xy = m01,
 // yy = m11, x0 = m02, y0 = m12), converting to single precision.
 juce::AffineTransform to_transform(const kiv_jmatrix &m);

@@ -6,7 +6,6 @@
 
 #include <kiv/kiv_symbol.h>
 
-#include <utility>
 
 extern "C" KIV_EXPORT kiv_jpattern *jgraphics_attr_setfill(void *x, kiv_jgraphics *g, kiv_symbol *attrname,
                                                            const kiv_rect *area)
@@ -26,8 +25,7 @@ extern "C" KIV_EXPORT kiv_jpattern *jgraphics_attr_setfill_transformed(void *x, 
     return jgraphics_set_source_fill(g, &f, area);
 }
 
-// A gradient fills the rectangle alone: a path the caller has pending is set
-// aside meanwhile and survives.
+// A gradient fills the rectangle alone: a path the caller has pending survives.
 extern "C" KIV_EXPORT void jgraphics_attr_fillrect(void *x, kiv_jgraphics *g, kiv_symbol *attrname,
                                                    const kiv_rect *area)
 {
@@ -38,11 +36,7 @@ extern "C" KIV_EXPORT void jgraphics_attr_fillrect(void *x, kiv_jgraphics *g, ki
     jgraphics_translate(g, area->x, area->y);
     const kiv_rect local{0, 0, area->width, area->height};
     if (kiv_jpattern *p = jgraphics_attr_setfill(x, g, attrname, &local)) {
-        juce::Path pending;
-        pending.swapWithPath(g->path);
-        jgraphics_rectangle(g, 0, 0, local.width, local.height);
-        jgraphics_fill(g);
-        pending.swapWithPath(g->path);
+        kiv::graphics::fill_rectangle(g, 0, 0, local.width, local.height);
         jgraphics_pattern_destroy(p);
     } else {
         jgraphics_rectangle_fill_fast(g, 0, 0, local.width, local.height);

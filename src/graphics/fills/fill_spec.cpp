@@ -33,15 +33,62 @@ const FillSyms &fs()
 constexpr kiv_jrgba kBlack{0, 0, 0, 1};
 constexpr double kPi = 3.14159265358979323846;
 
-// The entry's first two numbers, when it has two.
-bool read_point(kiv_dictionary *d, kiv_symbol *key, kiv_pt *p)
+// A fill dictionary's entries, gathered in one pass (boxes read their fill
+// on every paint).
+struct Entries {
+    kiv_dictionary *d;
+    const FillSyms &s = fs();
+    bool gradient = false;
+    kiv_jrgba color = kBlack, color1 = kBlack, color2 = kBlack;
+    bool has1 = false, has2 = false;
+    kiv_pt pt1{}, pt2{};
+    double angle = 270, proportion = 0.5, autogradient = 0;
+};
+
+// A number as the dictionary's number getter reads it: plain numbers here,
+// any other value through the getter itself.
+void read_number(Entries &r, kiv_symbol *key, const kiv_atom &v, double *out)
 {
+    if (v.type == KIV_A_FLOAT || v.type == KIV_A_LONG)
+        *out = atom_getfloat(&v);
+    else
+        dictionary_getfloat(r.d, key, out);
+}
+
+kiv_atom_long read_entry(kiv_dictionary_entry *e, void *arg)
+{
+    Entries &r = *static_cast<Entries *>(arg);
+    const FillSyms &s = r.s;
+    kiv_symbol *key = dictionary_entry_getkey(e);
+    kiv_atom v{};
+    dictionary_entry_getvalue(e, &v);
     kiv_atom_long ac = 0;
     kiv_atom *av = nullptr;
-    if (dictionary_getatoms(d, key, &ac, &av) != 0 || ac < 2 || !av)
-        return false;
-    *p = {atom_getfloat(av), atom_getfloat(av + 1)};
-    return true;
+    if (key == s.type) {
+        kiv_symbol *type = nullptr;
+        if (v.type == KIV_A_SYM)
+            type = v.w.s;
+        else if (v.type == KIV_A_OBJ && dictionary_getsym(r.d, key, &type) != 0)
+            type = nullptr;
+        r.gradient = type && type != s.color;
+    } else if (key == s.color || key == s.color1 || key == s.color2) {
+        dictionary_entry_getvalues(e, &ac, &av);
+        atomstojrgba(ac, av, key == s.color ? &r.color : key == s.color1 ? &r.color1 : &r.color2);
+    } else if (key == s.pt1 || key == s.pt2) {
+        dictionary_entry_getvalues(e, &ac, &av);
+        // a point needs two numbers
+        if (ac >= 2 && av) {
+            (key == s.pt1 ? r.has1 : r.has2) = true;
+            (key == s.pt1 ? r.pt1 : r.pt2) = {atom_getfloat(av), atom_getfloat(av + 1)};
+        }
+    } else if (key == s.angle) {
+        read_number(r, key, v, &r.angle);
+    } else if (key == s.proportion) {
+        read_number(r, key, v, &r.proportion);
+    } else if (key == s.autogradient) {
+        read_number(r, key, v, &r.autogradient);
+    }
+    return 0;
 }
 
 void append_point(kiv_dictionary *d, kiv_symbol *key, const kiv_pt &p)
@@ -70,26 +117,25 @@ extern "C" KIV_EXPORT void fill_fromdictionary(kiv_dictionary *d, kiv_jfill *f)
         f->color = f->color1 = f->color2 = kBlack;
         return;
     }
-    const FillSyms &s = fs();
-    kiv_symbol *type = nullptr;
-    f->gradient = dictionary_getsym(d, s.type, &type) == 0 && type != s.color;
-    dictionary_getdefjrgba(d, s.color, &f->color, &kBlack);
-    dictionary_getdefjrgba(d, s.color1, &f->color1, &kBlack);
-    dictionary_getdefjrgba(d, s.color2, &f->color2, &kBlack);
-    kiv_pt p1, p2;
-    if (read_point(d, s.pt1, &p1) && read_point(d, s.pt2, &p2)) {
-        f->pt1 = p1;
-        f->pt2 = p2;
-        f->angle = std::fmod(std::atan2(p2.y - p1.y, p2.x - p1.x) * (-180.0 / kPi) + 360.0, 360.0);
+    Entries r{d};
+    dictionary_funall(d, read_entry, &r);
+    f->gradient = r.gradient;
+    f->color = r.color;
+    f->color1 = r.color1;
+    f->color2 = r.color2;
+    if (r.has1 && r.has2) {
+        f->pt1 = r.pt1;
+        f->pt2 = r.pt2;
+        f->angle = std::fmod(std::atan2(r.pt2.y - r.pt1.y, r.pt2.x - r.pt1.x) * (-180.0 / kPi) + 360.0, 360.0);
         f->points = 1;
     } else {
-        dictionary_getdeffloat(d, s.angle, &f->angle, 270.0);
+        f->angle = r.angle;
         const double a = -f->angle * kPi / 180.0;
         f->pt1 = {0.5 - 0.45 * std::cos(a), 0.5 - 0.45 * std::sin(a)};
         f->pt2 = {0.5 + 0.45 * std::cos(a), 0.5 + 0.45 * std::sin(a)};
     }
-    dictionary_getdeffloat(d, s.autogradient, &f->autogradient, 0.0);
-    dictionary_getdeffloat(d, s.proportion, &f->proportion, 0.5);
+    f->autogradient = r.autogradient;
+    f->proportion = r.proportion;
 }
 
 extern "C" KIV_EXPORT void fill_todictionary(const kiv_jfill *f, kiv_dictionary *d)
