@@ -231,14 +231,14 @@ namespace {
 struct FillBoxes {
     std::vector<kiv_rect> boxes = box_layout(5000);
     std::vector<void *> objects;
-    kiv_jfill spec{};
+    kiv_jfill fill{};
     FillBoxes()
     {
         kivtest::ensure_kernel();
         static kiv_class *c = kivtest::make_fill_class("fillbench_box");
         for (size_t i = 0; i < boxes.size(); i++)
             objects.push_back(object_alloc(c));
-        object_attr_getfillspec(objects[0], gensym("bgfillcolor"), &spec);
+        object_attr_getfillspec(objects[0], gensym("bgfillcolor"), &fill);
     }
     ~FillBoxes()
     {
@@ -255,9 +255,9 @@ struct FillBoxes {
     void paint_plain(void *graphics) const
     {
         kiv_uint32 c1 = 0, c2 = 0;
-        jrgba_to_colour(&c1, &spec.color1);
-        jrgba_to_colour(&c2, &spec.color2);
-        kiv_graphics_test_plain_gradient_boxes(graphics, boxes.data(), int(boxes.size()), c1, c2, spec.proportion);
+        jrgba_to_colour(&c1, &fill.color1);
+        jrgba_to_colour(&c2, &fill.color2);
+        kiv_graphics_test_plain_gradient_boxes(graphics, boxes.data(), int(boxes.size()), c1, c2, fill.proportion);
     }
 };
 

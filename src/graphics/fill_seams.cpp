@@ -113,14 +113,6 @@ void default_gradient(kiv_dictionary *d)
     dictionary_appendfloat(d, gensym("proportion"), 0.39);
 }
 
-kiv_dictionary *dictionary_in(const kiv_atom *a)
-{
-    static kiv_symbol *const s_dictionary = gensym("dictionary");
-    if (!a || atom_gettype(a) != KIV_A_OBJ || !a->w.o)
-        return nullptr;
-    return object_classname(a->w.o) == s_dictionary ? static_cast<kiv_dictionary *>(atom_getobj(a)) : nullptr;
-}
-
 class StyleStandIn final : public kiv::graphics::StyleSeam {
 public:
     kiv_err makeStyledFill(kiv_class *c, kiv_symbol *attrname) override
@@ -222,7 +214,7 @@ kiv_err StyleStandIn::fill_set(void *x, void *attr, kiv_atom_long ac, kiv_atom *
         return 0;
     object_attr_lock(x, name);
     if (ac == 1 && atom_gettype(av) == KIV_A_OBJ) {
-        if (kiv_dictionary *given = dictionary_in(av))
+        if (kiv_dictionary *given = kiv::graphics::dictionary_in_atom(av))
             style_standin().keepFill(x, name, dictionary_clone(given));
     } else {
         kiv_dictionary *d = style_standin().current(x, name);

@@ -31,10 +31,11 @@ namespace kiv::graphics {
 
 // Each object's own-value flags: bit 0 of an attribute's flag word is set
 // when the object holds its own value rather than inheriting one.
-// Stand-in: flags kept per object (with its serial, so a new object at a
-// freed one's address starts clean), until box core's per-object table
-// ("inheritab", style_attr_lookup, style_attr_setinherited_internal and
-// jbox_isdefaultattribute) takes its place behind this interface.
+// Stand-in (fill_seams.cpp): flags kept per object with its serial, so that
+// a new object at a freed one's address starts clean, until box core's
+// per-object table ("inheritab": style_attr_lookup,
+// style_attr_setinherited_internal, jbox_isdefaultattribute) takes its place
+// behind this interface.
 class BoxSeam {
 public:
     virtual ~BoxSeam() = default;
@@ -50,9 +51,9 @@ KIV_EXPORT BoxSeam &box_seam();
 // The style machinery's side of a fill attribute: the styled accessors that
 // read an object's own fill or, where it holds none, the inherited one, and
 // the per-object table of own fill dictionaries.
-// Stand-in: the inherited fill is a default per class and attribute (the
-// built-in gradient), until the style walk and the style record's fill
-// table take its place behind this interface.
+// Stand-in (fill_seams.cpp): the inherited fill is a default per class and
+// attribute (the built-in gradient), until the style walk and the style
+// record's fill table take its place behind this interface.
 class StyleSeam {
 public:
     virtual ~StyleSeam() = default;

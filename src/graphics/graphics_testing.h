@@ -136,7 +136,7 @@ typedef struct kiv_graphics_test_fill {
 } kiv_graphics_test_fill;
 // A pattern's gradient (kind 0 for patterns of other kinds).
 KIV_EXPORT void kiv_graphics_test_pattern_fill(kiv_jpattern *p, kiv_graphics_test_fill *out);
-// The toolkit fill of a fill specification and of a fill dictionary placed
+// The toolkit fill of a fill and of a fill dictionary placed
 // in the rectangle (as fill_applytographics and its dictionary form set it).
 KIV_EXPORT void kiv_graphics_test_fill_totoolkit(const struct kiv_jfill *f, double x, double y, double w, double h,
                                                  kiv_graphics_test_fill *out);

@@ -27,11 +27,6 @@ namespace {
 using namespace filltest;
 using kiv::graphics::box_seam;
 
-kiv_symbol *S(const char *t)
-{
-    return gensym(t);
-}
-
 struct Object {
     void *x;
     explicit Object(kiv_class *c) : x(object_alloc(c)) {}
@@ -62,7 +57,7 @@ void set_dict(void *x, kiv_dictionary *d, const char *attr = "bgfillcolor")
     object_attr_setvalueof(x, S((std::string(attr) + "_dictionary").c_str()), 1, &a);
 }
 
-kiv_jfill spec_of(void *x, const char *attr = "bgfillcolor")
+kiv_jfill fill_of(void *x, const char *attr = "bgfillcolor")
 {
     kiv_jfill f{};
     object_attr_getfillspec(x, S(attr), &f);
@@ -168,7 +163,7 @@ TEST(FillAttributes, ObjectsInheritUntilTheyHoldTheirOwn)
     kiv_dictionary *kept = dict_of(a.x);
     EXPECT_NE(kept, mine.get()) << "a clone is kept";
     mine.reset();
-    EXPECT_EQ(packed(spec_of(a.x).color), 0xFF00FF00u);
+    EXPECT_EQ(packed(fill_of(a.x).color), 0xFF00FF00u);
     EXPECT_EQ(dict_of(b.x), inherited);
 
     // a value that is no dictionary is refused
@@ -227,7 +222,7 @@ TEST(FillAttributes, EntrySetOnAnInheritedFillMakesAnOwnCopy)
     kiv_atom one;
     atom_setsym(&one, S("color"));
     object_style_setfillattribute(x.x, S("bgfillcolor"), S("type"), 1, &one);
-    EXPECT_EQ(spec_of(x.x).gradient, 0);
+    EXPECT_EQ(fill_of(x.x).gradient, 0);
     atom_setobj(&one, x.x);
     object_style_setfillattribute(x.x, S("bgfillcolor"), S("type"), 1, &one);
     object_style_setfillattribute(x.x, S("bgfillcolor"), S("type"), 0, nullptr);
@@ -260,7 +255,7 @@ TEST(FillAttributes, BgcolorSetsASolidFill)
     EXPECT_EQ(atom_gettype(&t), KIV_A_LONG);
     EXPECT_EQ(atom_getlong(&t), 0);
     EXPECT_EQ(floats(d, "color"), (std::vector<double>{1, 0, 0, 1}));
-    const kiv_jfill f = spec_of(x.x);
+    const kiv_jfill f = fill_of(x.x);
     EXPECT_EQ(f.gradient, 0) << "the number 0 reads as a solid fill";
     EXPECT_EQ(packed(f.color), 0xFFFF0000u);
 
@@ -369,7 +364,7 @@ TEST(FillSave, FlatKeysForOwnFillsAfterTheEarlierSave)
     Object y(saving_class());
     fill_applyentries(y.x, saved2.get());
     EXPECT_TRUE(own(y.x));
-    const kiv_jfill back = spec_of(y.x);
+    const kiv_jfill back = fill_of(y.x);
     EXPECT_EQ(back.gradient, 1);
     EXPECT_EQ(packed(back.color1), 0xFFFF0000u);
     EXPECT_EQ(packed(back.color2), 0xFF0000FFu);
@@ -415,7 +410,7 @@ TEST(FillThreads, WorkerSetLandsLaterOnTheMainThread)
     set_from_worker(x.x, R"({"type":"color","color":[0,0,1,1]})");
     EXPECT_FALSE(own(x.x)) << "not applied on the worker";
     ASSERT_TRUE(pump_until([&] { return own(x.x) && defer_pendingcount() == pending; }));
-    EXPECT_EQ(packed(spec_of(x.x).color), 0xFF0000FFu);
+    EXPECT_EQ(packed(fill_of(x.x).color), 0xFF0000FFu);
 }
 
 TEST(FillThreads, WorkerSetIsDroppedWithItsObject)

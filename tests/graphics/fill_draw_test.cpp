@@ -23,11 +23,7 @@ namespace {
 
 using namespace filltest;
 using graphicstest::Canvas;
-
-kiv_symbol *S(const char *t)
-{
-    return gensym(t);
-}
+using graphicstest::state_of;
 
 kiv_class *draw_class()
 {
@@ -87,15 +83,14 @@ TEST(FillDraw, PendingPathSurvivesAndIsNotPainted)
     Filled f(R"({"type":"gradient","color1":[1,0,0,1],"color2":[0,0,1,1]})");
     Canvas c;
     jgraphics_rectangle(c.g, 150, 150, 20, 20);
-    kiv_graphics_test_state st;
-    kiv_graphics_test_state_get(c.g, &st);
+    kiv_graphics_test_state st = state_of(c.g);
     const int pending = st.path_length;
     ASSERT_GT(pending, 0);
     const kiv_rect r{10, 10, 40, 40};
     jgraphics_attr_fillrect(f.x, c.g, S("bgfillcolor"), &r);
     EXPECT_EQ(c.at(160, 160), 0u) << "only the rectangle is painted";
     EXPECT_NE(c.at(30, 30), 0u);
-    kiv_graphics_test_state_get(c.g, &st);
+    st = state_of(c.g);
     EXPECT_EQ(st.path_length, pending);
     jgraphics_set_source_rgb(c.g, 0, 1, 0);
     jgraphics_fill(c.g);
@@ -120,8 +115,7 @@ TEST(FillDraw, RotatedAndMirroredRectanglesFillAsTheirPath)
         jgraphics_line_to(a.g, 6, 6);
         const kiv_rect r{40, 30, 60, 50};
         jgraphics_attr_fillrect(f.x, a.g, S("bgfillcolor"), &r);
-        kiv_graphics_test_state st;
-        kiv_graphics_test_state_get(a.g, &st);
+        const kiv_graphics_test_state st = state_of(a.g);
         EXPECT_EQ(st.path_length, 2) << k.rotate << " " << k.sx;
 
         jgraphics_translate(b.g, r.x, r.y);
@@ -148,8 +142,7 @@ TEST(FillDraw, SolidFillIsTheColourSource)
     Canvas c;
     const kiv_rect area{0, 0, 20, 20};
     EXPECT_EQ(jgraphics_attr_setfill(f.x, c.g, S("bgfillcolor"), &area), nullptr);
-    kiv_graphics_test_state st;
-    kiv_graphics_test_state_get(c.g, &st);
+    kiv_graphics_test_state st = state_of(c.g);
     EXPECT_EQ(st.source_colour, 0xFF008000u);
     const kiv_rect r{5, 5, 10, 10};
     jgraphics_attr_fillrect(f.x, c.g, S("bgfillcolor"), &r);
@@ -160,7 +153,7 @@ TEST(FillDraw, SolidFillIsTheColourSource)
     // an attribute without a fill paints black
     Canvas d;
     EXPECT_EQ(jgraphics_attr_setfill(f.x, d.g, S("nosuch"), &area), nullptr);
-    kiv_graphics_test_state_get(d.g, &st);
+    st = state_of(d.g);
     EXPECT_EQ(st.source_colour, 0xFF000000u);
 }
 
@@ -171,8 +164,7 @@ TEST(FillDraw, TransformedFillChangesTheColours)
     Dict mods = json(R"({"withalpha":0.5})");
     const kiv_rect area{0, 0, 20, 20};
     EXPECT_EQ(jgraphics_attr_setfill_transformed(f.x, c.g, S("bgfillcolor"), &area, mods.get()), nullptr);
-    kiv_graphics_test_state st;
-    kiv_graphics_test_state_get(c.g, &st);
+    kiv_graphics_test_state st = state_of(c.g);
     EXPECT_EQ(st.source_colour, 0x80FF0000u);
 
     Filled g(R"({"type":"gradient","color1":[1,0,0,1],"color2":[0,0,1,1]})");
@@ -210,32 +202,15 @@ TEST(FillDraw, ColourAtPositionIsTheEndsWhateverThePoints)
 TEST(FillDraw, BoxesMatchThePlainToolkit)
 {
     Filled f(nullptr);
-    std::vector<kiv_rect> boxes;
-    for (int i = 0; i < 40; i++)
-        boxes.push_back({double((i * 37) % 150), double((i * 53) % 170), 20.0 + i % 30, 8.0 + i % 12});
-    kiv_graphics_test_image *ours = kiv_graphics_test_image_new(KIV_JGRAPHICS_FORMAT_ARGB32, 200, 200);
-    kiv_graphics_test_image *plain = kiv_graphics_test_image_new(KIV_JGRAPHICS_FORMAT_ARGB32, 200, 200);
-    kiv_jgraphics *g = jgraphics_create_for_view(kiv_graphics_test_image_graphics(ours), nullptr, 200, 200);
-    kivtest::paint_fill_boxes(g, f.x, boxes.data(), int(boxes.size()));
-    jgraphics_destroy(g);
-    const kiv_jfill spec = [&] {
-        kiv_jfill s{};
-        object_attr_getfillspec(f.x, S("bgfillcolor"), &s);
-        return s;
-    }();
-    ASSERT_EQ(spec.gradient, 1);
-    kiv_graphics_test_plain_gradient_boxes(kiv_graphics_test_image_graphics(plain), boxes.data(), int(boxes.size()),
-                                           packed(spec.color1), packed(spec.color2), spec.proportion);
-    int drawn = 0;
-    for (int y = 0; y < 200; y++)
-        for (int x = 0; x < 200; x++) {
-            ASSERT_EQ(kiv_graphics_test_image_pixel(ours, x, y), kiv_graphics_test_image_pixel(plain, x, y))
-                << x << "," << y;
-            drawn += kiv_graphics_test_image_pixel(ours, x, y) != 0;
-        }
-    EXPECT_GT(drawn, 10000);
-    kiv_graphics_test_image_free(ours);
-    kiv_graphics_test_image_free(plain);
+    kiv_jfill fill{};
+    object_attr_getfillspec(f.x, S("bgfillcolor"), &fill);
+    ASSERT_EQ(fill.gradient, 1);
+    graphicstest::expect_boxes_match(
+        [&](kiv_jgraphics *g, const kiv_rect *boxes, int n) { kivtest::paint_fill_boxes(g, f.x, boxes, n); },
+        [&](void *graphics, const kiv_rect *boxes, int n) {
+            kiv_graphics_test_plain_gradient_boxes(graphics, boxes, n, packed(fill.color1), packed(fill.color2),
+                                                   fill.proportion);
+        });
 }
 
 } // namespace

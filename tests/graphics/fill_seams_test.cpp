@@ -20,11 +20,6 @@ using namespace filltest;
 using kiv::graphics::box_seam;
 using kiv::graphics::style_seam;
 
-kiv_symbol *S(const char *t)
-{
-    return gensym(t);
-}
-
 struct WithPlain {
     kivtest::FillObject base;
     double plain;

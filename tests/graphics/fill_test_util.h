@@ -3,6 +3,7 @@
 
 #include <kiv/kiv_dictionary.h>
 #include <kiv/kiv_object.h>
+#include <kiv/kiv_symbol.h>
 
 #include "graphics/fills/fill_internal.h"
 #include "graphics/graphics_testing.h"
@@ -12,6 +13,11 @@
 #include <string>
 
 namespace filltest {
+
+inline kiv_symbol *S(const char *t)
+{
+    return gensym(t);
+}
 
 struct Free {
     void operator()(void *o) const { object_free(o); }

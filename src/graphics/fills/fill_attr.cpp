@@ -57,14 +57,6 @@ kiv_symbol *joined(const char *name, const char *key)
     return gensym((std::string(name) + "_" + key).c_str());
 }
 
-// The live dictionary an atom holds, or null.
-kiv_dictionary *dictionary_atom(const kiv_atom *a)
-{
-    if (!a || atom_gettype(a) != KIV_A_OBJ || !a->w.o)
-        return nullptr;
-    return object_classname(a->w.o) == as().dictionary ? static_cast<kiv_dictionary *>(atom_getobj(a)) : nullptr;
-}
-
 // The object's fill dictionary for the attribute (call under its attribute
 // lock), or null when the value is no dictionary. err receives the read's result.
 kiv_dictionary *fill_dictionary(void *x, kiv_symbol *attrname, kiv_err *err = nullptr)
@@ -183,7 +175,7 @@ void release_later(void *, kiv_symbol *, short ac, kiv_atom *av)
 
 kiv_err fill_dictattr_set(void *x, void *attr, kiv_atom_long ac, kiv_atom *av)
 {
-    kiv_dictionary *given = ac >= 1 ? dictionary_atom(av) : nullptr;
+    kiv_dictionary *given = ac >= 1 ? kiv::graphics::dictionary_in_atom(av) : nullptr;
     kiv_symbol *name = attr ? attr_name(attr) : nullptr;
     if (!given || !name)
         return KIV_ERR_GENERIC;
@@ -316,6 +308,13 @@ constexpr Entry kEntries[] = {
 };
 
 } // namespace
+
+kiv_dictionary *kiv::graphics::dictionary_in_atom(const kiv_atom *a)
+{
+    if (!a || atom_gettype(a) != KIV_A_OBJ || !a->w.o)
+        return nullptr;
+    return object_classname(a->w.o) == as().dictionary ? static_cast<kiv_dictionary *>(atom_getobj(a)) : nullptr;
+}
 
 extern "C" KIV_EXPORT kiv_err object_attr_getfillspec(void *x, kiv_symbol *attrname, kiv_jfill *f)
 {

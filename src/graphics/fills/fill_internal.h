@@ -1,6 +1,6 @@
-// Fill specifications and the fill calls used inside the program (box, view
-// and widget painting, the attribute inspector, patcher colours) and by the
-// tests; no toolkit types.
+// The fill read from a fill dictionary, and the fill calls used inside the
+// program (box, view and widget painting, the attribute inspector, patcher
+// colours) and by the tests; no toolkit types.
 #pragma once
 
 #include <kiv/kiv_jfill.h>
@@ -69,3 +69,8 @@ KIV_EXPORT void fill_applyentries(void *x, kiv_dictionary *d);
 // yet and the attribute has no set filter. 0, or -1 for no such attribute.
 KIV_EXPORT kiv_err class_attr_keepaccessor(kiv_class *c, kiv_symbol *attrname, kiv_symbol *which);
 }
+
+namespace kiv::graphics {
+// The live dictionary an object atom holds, or null.
+kiv_dictionary *dictionary_in_atom(const kiv_atom *a);
+} // namespace kiv::graphics

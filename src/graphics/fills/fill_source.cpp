@@ -1,4 +1,4 @@
-// Fills turned into paint: a fill specification as a context's source (a
+// Fills turned into paint: a fill as a context's source (a
 // solid colour, or a linear gradient laid out from the user origin over the
 // rectangle's size), and as the fill of the toolkit's own graphics (placed
 // in the rectangle).

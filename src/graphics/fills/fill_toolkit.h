@@ -1,6 +1,6 @@
 // Fills for widgets that paint with the toolkit's graphics directly (colour
-// wells, colour cells, styled widgets): the toolkit fill of a fill
-// specification placed in a rectangle.
+// wells, colour cells, styled widgets): the toolkit fill of a fill, placed in
+// a rectangle.
 #pragma once
 
 #include "graphics/fills/fill_internal.h"

@@ -1,6 +1,6 @@
-// Fill specifications: reading and writing fill dictionaries, flattening
-// them into saved dictionaries, the colour of a fill at a position and the
-// colour modifiers.
+// Fill dictionaries: reading them into fills and writing them back,
+// flattening them into saved dictionaries; the colour of a fill at a
+// position and the colour modifiers.
 #include "graphics/fills/fill_internal.h"
 #include "graphics/ui/jrgba_internal.h"
 

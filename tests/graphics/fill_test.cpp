@@ -1,4 +1,4 @@
-// Fill specifications: reading fill dictionaries (defaults, kinds, points
+// Fills: reading fill dictionaries (defaults, kinds, points
 // and angles), writing them back, flattening, the context route (gradients
 // from points and angles, the proportion, the autogradient factor) and the
 // toolkit route, and the colour modifiers.
@@ -19,11 +19,7 @@ namespace {
 
 using namespace filltest;
 using graphicstest::Canvas;
-
-kiv_symbol *S(const char *t)
-{
-    return gensym(t);
-}
+using graphicstest::state_of;
 
 // ---- reading ----
 
@@ -175,8 +171,7 @@ TEST(FillSource, SolidSetsTheColour)
     const kiv_jfill f = read(d.get());
     const kiv_rect r{0, 0, 10, 10};
     EXPECT_EQ(jgraphics_set_source_fill(c.g, &f, &r), nullptr);
-    kiv_graphics_test_state st;
-    kiv_graphics_test_state_get(c.g, &st);
+    const kiv_graphics_test_state st = state_of(c.g);
     EXPECT_EQ(st.source_colour, 0xFF0080FFu);
     EXPECT_EQ(jgraphics_set_source_fill(nullptr, &f, &r), nullptr);
 }
@@ -190,8 +185,7 @@ TEST(FillSource, GradientPatternIsSharedWithTheState)
     kiv_jpattern *p = jgraphics_set_source_fill(c.g, &f, &r);
     ASSERT_NE(p, nullptr);
     EXPECT_EQ(kiv_graphics_test_pattern_refs(p), 2u);
-    kiv_graphics_test_state st;
-    kiv_graphics_test_state_get(c.g, &st);
+    const kiv_graphics_test_state st = state_of(c.g);
     EXPECT_EQ(st.source, p);
     const kiv_graphics_test_fill g = pattern_of(p);
     EXPECT_EQ(g.stops, 2) << "proportion 0.5: two stops";
