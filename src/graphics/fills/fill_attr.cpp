@@ -23,6 +23,7 @@
 #include <kiv/kiv_sysmem.h>
 #include <kiv/kiv_systhread.h>
 
+#include <atomic>
 #include <cstring>
 #include <new>
 #include <string>
@@ -144,11 +145,19 @@ void apply_dictionary(void *x, kiv_symbol *dictattr, kiv_dictionary *clone)
 
 // A set from another thread: the clone waits in a record that the queued
 // call takes it from. The call is made only while the object lives; a second
-// call queued after it, for no object, frees what is left either way.
+// call queued after it, for no object, frees what is left either way. Should
+// that second call not be queued, the apply call and the queueing thread let
+// go of the record, the last one freeing it.
 struct PendingFill {
     kiv_dictionary *clone;
-    bool released; // a release call is queued
+    std::atomic<int> holders{2};
 };
+
+void let_go(PendingFill *p)
+{
+    if (p->holders.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        delete p;
+}
 
 void apply_later(void *x, kiv_symbol *dictattr, short ac, kiv_atom *av)
 {
@@ -157,12 +166,12 @@ void apply_later(void *x, kiv_symbol *dictattr, short ac, kiv_atom *av)
         return;
     kiv_dictionary *clone = p->clone;
     p->clone = nullptr;
-    if (!p->released)
-        delete p;
+    let_go(p);
     if (clone)
         apply_dictionary(x, dictattr, clone);
 }
 
+// Runs after the apply call, made or dropped.
 void release_later(void *, kiv_symbol *, short ac, kiv_atom *av)
 {
     auto *p = ac == 1 ? static_cast<PendingFill *>(atom_getobj(av)) : nullptr;
@@ -186,7 +195,7 @@ kiv_err fill_dictattr_set(void *x, void *attr, kiv_atom_long ac, kiv_atom *av)
         apply_dictionary(x, name, clone);
         return 0;
     }
-    auto *p = new (std::nothrow) PendingFill{clone, true};
+    auto *p = new (std::nothrow) PendingFill{clone};
     kiv_atom a;
     atom_setobj(&a, p);
     if (!p || !defer_low(x, apply_later, name, 1, &a)) {
@@ -195,7 +204,7 @@ kiv_err fill_dictattr_set(void *x, void *attr, kiv_atom_long ac, kiv_atom *av)
         return KIV_ERR_OUT_OF_MEM;
     }
     if (!defer_low(nullptr, release_later, name, 1, &a))
-        p->released = false; // the apply call frees the record; dropped, it is lost
+        let_go(p); // a dropped apply call then loses the clone
     return 0;
 }
 
