@@ -209,3 +209,62 @@ void BM_ArcsInOnePath(benchmark::State &state)
 BENCHMARK(BM_ArcsInOnePath)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+// ---- boxes filled through their fill attribute ----
+
+#include "graphics/fills/fill_internal.h"
+#include "graphics/ui/jrgba_internal.h"
+#include "kiv_test_env.h"
+#include "kiv_test_fills.h"
+
+namespace {
+
+// 5,000 boxes, each an object inheriting its class's gradient fill (three
+// stops: the middle colour moved to 0.39), filled through the attribute and
+// outlined, against the plain toolkit's gradient fill and outline.
+struct FillBoxes {
+    std::vector<kiv_rect> boxes = box_layout(5000);
+    std::vector<void *> objects;
+    kiv_jfill fill{};
+    FillBoxes()
+    {
+        kivtest::ensure_kernel();
+        static kiv_class *c = kivtest::make_fill_class("fillbench_box");
+        for (size_t i = 0; i < boxes.size(); i++)
+            objects.push_back(object_alloc(c));
+        object_attr_getfillspec(objects[0], gensym("bgfillcolor"), &fill);
+    }
+    ~FillBoxes()
+    {
+        for (void *o : objects)
+            object_free(o);
+    }
+    void paint(void *graphics) const
+    {
+        kiv_jgraphics *g = jgraphics_create_for_view(graphics, nullptr, 2000, 2000);
+        for (size_t i = 0; i < boxes.size(); i++)
+            kivtest::paint_fill_boxes(g, objects[i], &boxes[i], 1);
+        jgraphics_destroy(g);
+    }
+    void paint_plain(void *graphics) const
+    {
+        kiv_uint32 c1 = 0, c2 = 0;
+        jrgba_to_colour(&c1, &fill.color1);
+        jrgba_to_colour(&c2, &fill.color2);
+        kiv_graphics_test_plain_gradient_boxes(graphics, boxes.data(), int(boxes.size()), c1, c2, fill.proportion);
+    }
+};
+
+void BM_FillAttributeBoxes(benchmark::State &state)
+{
+    BigView v;
+    FillBoxes f;
+    for (auto _ : state)
+        f.paint(v.graphics);
+    // target: a ratio of 1.2 or less
+    report_ratio(
+        state, [&] { f.paint(v.graphics); }, [&] { f.paint_plain(v.graphics); }, 5);
+}
+BENCHMARK(BM_FillAttributeBoxes)->Unit(benchmark::kMillisecond);
+
+} // namespace

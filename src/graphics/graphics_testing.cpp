@@ -414,4 +414,83 @@ extern "C" KIV_EXPORT void kiv_graphics_test_ideal_popup_size(const char *text, 
     look.getIdealPopupMenuItemSize(juce::String::fromUTF8(text), false, 0, w, h);
     *width = w;
     *height = h;
+
+// ---- fills ----
+
+#include "graphics/fills/fill_toolkit.h"
+
+namespace {
+
+void describe(const juce::FillType &f, kiv_graphics_test_fill *out)
+{
+    *out = {};
+    if (f.isColour()) {
+        out->kind = f.colour.isTransparent() ? 0 : 1;
+        out->colour = f.colour.getARGB();
+        return;
+    }
+    if (!f.isGradient())
+        return;
+    const juce::ColourGradient &g = *f.gradient;
+    juce::Point<float> a = g.point1.transformedBy(f.transform), b = g.point2.transformedBy(f.transform);
+    out->kind = g.isRadial ? 3 : 2;
+    out->x1 = a.x;
+    out->y1 = a.y;
+    out->x2 = b.x;
+    out->y2 = b.y;
+    out->stops = std::min(g.getNumColours(), 8);
+    for (int i = 0; i < out->stops; i++) {
+        out->positions[i] = g.getColourPosition(i);
+        out->colours[i] = g.getColour(i).getARGB();
+    }
+}
+
+} // namespace
+
+extern "C" KIV_EXPORT void kiv_graphics_test_pattern_fill(kiv_jpattern *p, kiv_graphics_test_fill *out)
+{
+    *out = {};
+    if (auto *gp = dynamic_cast<GradientPattern *>(p))
+        describe(juce::FillType(gp->gradient), out);
+}
+
+extern "C" KIV_EXPORT void kiv_graphics_test_fill_totoolkit(const kiv_jfill *f, double x, double y, double w,
+                                                            double h, kiv_graphics_test_fill *out)
+{
+    describe(fill_totoolkit(*f, x, y, w, h), out);
+}
+
+extern "C" KIV_EXPORT void kiv_graphics_test_fill_from_dictionary(kiv_dictionary *d, double x, double y, double w,
+                                                                  double h, kiv_graphics_test_fill *out)
+{
+    describe(jgraphics_fill_from_dictionary(d, x, y, w, h), out);
+}
+
+extern "C" KIV_EXPORT void kiv_graphics_test_image_apply_fill(kiv_graphics_test_image *img, const kiv_jfill *f,
+                                                              kiv_dictionary *d, double x, double y, double w,
+                                                              double h)
+{
+    if (f)
+        fill_applytographics(f, x, y, w, h, img->graphics.get());
+    else
+        fill_applytographics_fromdictionary(d, x, y, w, h, img->graphics.get());
+    img->graphics->fillAll();
+}
+
+extern "C" KIV_EXPORT void kiv_graphics_test_plain_gradient_boxes(void *graphics, const kiv_rect *boxes, int n,
+                                                                  kiv_uint32 c1, kiv_uint32 c2, double proportion)
+{
+    auto &g = *static_cast<juce::Graphics *>(graphics);
+    for (int i = 0; i < n; i++) {
+        const juce::Rectangle<float> r(float(boxes[i].x), float(boxes[i].y), float(boxes[i].width),
+                                       float(boxes[i].height));
+        juce::ColourGradient grad(juce::Colour(c1), r.getCentreX(), r.getY(), juce::Colour(c2), r.getCentreX(),
+                                  r.getBottom(), false);
+        if (proportion != 0.5)
+            grad.addColour(proportion, grad.getColourAtPosition(0.5));
+        g.setGradientFill(grad);
+        g.fillRect(r);
+        g.setColour(juce::Colour(0xFF202020u));
+        g.drawRect(r, 1.0f);
+    }
 }

@@ -236,6 +236,12 @@ inline juce::FillType no_fill()
 // float-alpha rule.
 juce::Colour scaled_alpha(juce::Colour c, double alpha);
 
+// The toolkit fill of a gradient through a transform (from the gradient's
+// coordinates to device pixels), opaque black scaled to alpha: nothing for a
+// gradient without stops, a transform that is not finite or a gradient too
+// long for the toolkit's lookup table; one stop paints its colour.
+juce::FillType gradient_fill(const juce::ColourGradient &gradient, const juce::AffineTransform &t, double alpha);
+
 // True when all six entries are finite.
 bool is_finite(const juce::AffineTransform &t);
 
@@ -248,6 +254,11 @@ bool within_draw_bound(const juce::Rectangle<float> &deviceBounds);
 // The graphics object the context draws with, its colour set to the state's
 // source colour, or null.
 juce::Graphics *graphics_in_source_colour(kiv_jgraphics *g);
+
+// Fills the rectangle (user coordinates) with the source as a path holding
+// only it would be filled; the current path is left as it is. Under a
+// transform that keeps rectangles upright the toolkit fills a rectangle.
+void fill_rectangle(kiv_jgraphics *g, double x, double y, double width, double height);
 
 // jmatrix records and the toolkit's transforms (xx = m00, yx = m10, xy = m01,
 // yy = m11, x0 = m02, y0 = m12), converting to single precision.
