@@ -414,6 +414,7 @@ extern "C" KIV_EXPORT void kiv_graphics_test_ideal_popup_size(const char *text, 
     look.getIdealPopupMenuItemSize(juce::String::fromUTF8(text), false, 0, w, h);
     *width = w;
     *height = h;
+}
 
 // ---- fills ----
 

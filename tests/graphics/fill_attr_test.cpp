@@ -409,7 +409,8 @@ TEST(FillThreads, WorkerSetLandsLaterOnTheMainThread)
     const kiv_atom_long pending = defer_pendingcount();
     set_from_worker(x.x, R"({"type":"color","color":[0,0,1,1]})");
     EXPECT_FALSE(own(x.x)) << "not applied on the worker";
-    ASSERT_TRUE(pump_until([&] { return own(x.x) && defer_pendingcount() == pending; }));
+    // start-up may have left calls of its own queued: they run too
+    ASSERT_TRUE(pump_until([&] { return own(x.x) && defer_pendingcount() <= pending; }));
     EXPECT_EQ(packed(fill_of(x.x).color), 0xFF0000FFu);
 }
 
@@ -421,7 +422,7 @@ TEST(FillThreads, WorkerSetIsDroppedWithItsObject)
     set_from_worker(x, R"({"type":"color","color":[0,1,0,1]})");
     object_free(x);
     Object fresh(c); // may take the freed address: it must not get the fill
-    ASSERT_TRUE(pump_until([&] { return defer_pendingcount() == pending; }));
+    ASSERT_TRUE(pump_until([&] { return defer_pendingcount() <= pending; }));
     EXPECT_FALSE(own(fresh.x));
 }
 
