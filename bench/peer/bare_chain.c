@@ -1,0 +1,8 @@
+/* The bare send of the hop-chain benchmark's peer: one indirect call. */
+#include "bare_chain.h"
+
+void bare_send(struct bare_node *receiver, double value)
+{
+    if (receiver)
+        receiver->fn(receiver, value);
+}
