@@ -151,9 +151,10 @@ BENCHMARK(BM_Chain1000);
 
 // The peer's node: adds 0 and sends on, as node_float does (the last one into
 // nothing, as the last outlet has no connection).
-void bare_node_fn(bare_node *n, double v)
+void *bare_node_fn(bare_node *n, double v)
 {
     bare_send(n->next, v + 0.0);
+    return nullptr;
 }
 
 // A float through 100 objects, each adding 0 and sending on out of its own

@@ -27,7 +27,7 @@
 
 // Bytes held in the kernel's own block chunks (outside malloc), where the
 // allocator has them.
-extern "C" __attribute__((weak)) kiv_atom_long kiv_sysmem_chunkbytes(void);
+extern "C" __attribute__((weak)) kiv_atom_long kiv_sysmem_slabbytes(void);
 
 namespace {
 
@@ -134,8 +134,8 @@ double bytes_in_use()
 {
     struct mallinfo2 mi = mallinfo2();
     double b = double(mi.uordblks) + double(mi.hblkhd);
-    if (kiv_sysmem_chunkbytes)
-        b += double(kiv_sysmem_chunkbytes());
+    if (kiv_sysmem_slabbytes)
+        b += double(kiv_sysmem_slabbytes());
     return b;
 }
 

@@ -7,6 +7,7 @@
 
 #include "kernel/class_private.h"
 #include "kernel/kernel_syms.h"
+#include "kernel/method_gen.h"
 
 #include <atomic>
 
@@ -88,6 +89,7 @@ extern "C" KIV_EXPORT void *newobject(kiv_messlist *messlist)
     if (!c)
         return nullptr;
     c->c_messlist = messlist;
+    methods_changed();
     return object_alloc(c);
 }
 

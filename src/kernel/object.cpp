@@ -10,11 +10,14 @@
 #include <kiv/kiv_sysmem.h>
 
 #include "kernel/kernel_syms.h"
+#include "kernel/method_gen.h"
 #include "kernel/objlive.h"
 #include "kernel/pending.h"
 #include "params/params.h"
+#include "system/sysmem_internal.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
@@ -37,11 +40,12 @@ void *alloc_instance(kiv_class *c)
     // Never less than the header, whatever the class says.
     kiv_atom_long header = c->c_tiny ? KIV_OBJECT_SHORT_HEADER_SIZE : KIV_OBJECT_HEADER_SIZE;
     kiv_atom_long size = std::max(c->c_size, header);
-    auto *o = static_cast<kiv_object *>(sysmem_newptr(size));
+    auto *o = static_cast<kiv_object *>(kiv_sysmem_alloc_instance(size));
     if (!o)
         return nullptr;
     o->o_messlist = c->c_messlist ? c->c_messlist + 1 : nullptr;
-    o->o_magic = KIV_OBJECT_MAGIC;
+    // (The magic is read by validity questions on any thread.)
+    std::atomic_ref<kiv_ptr_int>(o->o_magic).store(KIV_OBJECT_MAGIC, std::memory_order_relaxed);
     if (!c->c_tiny) {
         o->o_inlet = nullptr;
         o->o_outlet = nullptr;
@@ -136,8 +140,9 @@ extern "C" KIV_EXPORT void freeobject(void *x)
     }
     if (!tiny)
         kiv_freeobject_teardown_pending(x);
-    objlive_leave(x);
-    static_cast<kiv_object *>(x)->o_magic = 0;
+    if (objlive_leave(x))
+        methods_changed(); // methods cached for it as a receiver are looked up again
+    std::atomic_ref<kiv_ptr_int>(static_cast<kiv_object *>(x)->o_magic).store(0, std::memory_order_relaxed);
     sysmem_freeptr(x);
 }
 

@@ -12,6 +12,7 @@
 
 #include "kernel/kernel_syms.h"
 #include "kernel/pending.h"
+#include "kernel/method_gen.h"
 
 #include <utility>
 #include <vector>
@@ -58,6 +59,7 @@ extern "C" KIV_EXPORT kiv_err class_subclass(kiv_class *superclass, kiv_class *d
 {
     if (!superclass || !derived)
         return KIV_ERR_INVALID_PTR;
+    methods_changed();
     derived->c_superclass = superclass;
     derived->c_tiny = superclass->c_tiny;
     derived->c_noinlet = superclass->c_noinlet;
