@@ -21,7 +21,8 @@
 
 namespace {
 
-void *alloc_instance(kiv_class *c)
+// An instance of c with extra bytes after the class's size.
+void *alloc_instance(kiv_class *c, kiv_atom_long extra)
 {
     if (!c)
         return nullptr;
@@ -39,8 +40,9 @@ void *alloc_instance(kiv_class *c)
     }
     // Never less than the header, whatever the class says.
     kiv_atom_long header = c->c_tiny ? KIV_OBJECT_SHORT_HEADER_SIZE : KIV_OBJECT_HEADER_SIZE;
-    kiv_atom_long size = std::max(c->c_size, header);
-    auto *o = static_cast<kiv_object *>(kiv_sysmem_alloc_instance(size));
+    kiv_atom_long size = std::max(c->c_size, header) + extra;
+    std::atomic<uint64_t> *state = nullptr;
+    auto *o = static_cast<kiv_object *>(kiv_sysmem_alloc_instance(size, &state));
     if (!o)
         return nullptr;
     o->o_messlist = c->c_messlist ? c->c_messlist + 1 : nullptr;
@@ -52,7 +54,9 @@ void *alloc_instance(kiv_class *c)
     }
     if (!(c->c_flags & KIV_CLASS_NOZERO) || substituted)
         std::memset(reinterpret_cast<char *>(o) + header, 0, size_t(size - header));
-    if (!objlive_enter(o)) { // the registry could not grow: unusable as an object
+    if (state) {
+        objlive_enter_slot(state);
+    } else if (!objlive_enter(o)) { // the registry could not grow: unusable as an object
         sysmem_freeptr(o);
         return nullptr;
     }
@@ -63,12 +67,12 @@ void *alloc_instance(kiv_class *c)
 
 void *object_alloc_quiet(kiv_class *c)
 {
-    return alloc_instance(c);
+    return alloc_instance(c, 0);
 }
 
-extern "C" KIV_EXPORT void *object_alloc(kiv_class *c)
+void *object_alloc_extra(kiv_class *c, kiv_atom_long extra)
 {
-    void *x = alloc_instance(c);
+    void *x = alloc_instance(c, extra < 0 ? 0 : extra);
     if (!x)
         return nullptr;
     if (!kernel_started()) {
@@ -78,10 +82,16 @@ extern "C" KIV_EXPORT void *object_alloc(kiv_class *c)
     c = kobj_class(x); // the substituted class, when there was one
     if (!c || (c->c_tiny && c->c_obexoffset == 0))
         return x;
-    kiv_object_alloc_obex_pending(x, c);
+    if (c->c_obexoffset > 0 || (c->c_flags & KIV_CLASS_BOX)) // (the only cases its steps act on)
+        kiv_object_alloc_obex_pending(x, c);
     if (c->c_flags & KIV_CLASS_PARAMETER)
         object_parameter_init_flags(x, -1, 0);
     return x;
+}
+
+extern "C" KIV_EXPORT void *object_alloc(kiv_class *c)
+{
+    return object_alloc_extra(c, 0);
 }
 
 extern "C" KIV_EXPORT void *object_new_imp(kiv_symbol *name_space, kiv_symbol *classname, void *p1,

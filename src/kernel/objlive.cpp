@@ -160,6 +160,13 @@ inline const Slot *find_locked(const Shard &sh, uintptr_t key, uint64_t h)
 
 } // namespace
 
+uint64_t objlive_enter_slot(std::atomic<uint64_t> *state)
+{
+    const uint64_t serial = next_serial();
+    state->store(serial << 1, std::memory_order_release);
+    return serial;
+}
+
 uint64_t objlive_enter(void *x)
 {
     if (!x)

@@ -4,11 +4,14 @@
 // freed pointer is never read.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
 // Enters x (again, with a fresh serial, when already present); returns the serial.
 uint64_t objlive_enter(void *x);
+// The same for a slot block just made, whose state word is known.
+uint64_t objlive_enter_slot(std::atomic<uint64_t> *state);
 // Removes x; unknown pointers are ignored. True when x had been marked as the
 // receiver of a connection.
 bool objlive_leave(void *x);

@@ -17,10 +17,14 @@
 #include <utility>
 #include <vector>
 
+namespace {
+// (Initial-exec: read on every allocation.)
+__attribute__((tls_model("initial-exec"))) thread_local kiv_class *t_class_slot = nullptr;
+} // namespace
+
 kiv_class *&class_stack_slot()
 {
-    thread_local kiv_class *slot = nullptr;
-    return slot;
+    return t_class_slot;
 }
 
 namespace {

@@ -203,10 +203,11 @@ void *resize_block(void *ptr, kiv_atom_long newsize, bool clear)
 
 void *kiv_sysmem_alloc(kiv_atom_long size, bool clear) { return alloc_block(size, clear); }
 
-void *kiv_sysmem_alloc_instance(kiv_atom_long size)
+void *kiv_sysmem_alloc_instance(kiv_atom_long size, std::atomic<uint64_t> **state)
 {
+    *state = nullptr;
     if (size > 0 && size_t(size) <= kiv::slab::kMaxSize)
-        if (void *p = kiv::slab::alloc(size_t(size), false))
+        if (void *p = kiv::slab::alloc(size_t(size), false, state))
             return p;
     return size == 0 ? nullptr : alloc_block(size, false);
 }

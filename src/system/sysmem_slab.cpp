@@ -343,7 +343,7 @@ void give_back(int k, char *first, char *last, uint32_t n)
 
 namespace kiv::slab {
 
-void *alloc(size_t size, bool clear)
+void *alloc(size_t size, bool clear, std::atomic<uint64_t> **state)
 {
     if (size == 0 || size > kMaxSize || !ready())
         return nullptr;
@@ -378,7 +378,10 @@ void *alloc(size_t size, bool clear)
     if (clear)
         std::memset(h + kHeader, 0, size);
     char *chunk = g_range.base + ((h - g_range.base) & ~(kChunk - 1));
-    state_of(chunk, index_of(h, chunk, c))->store(1, std::memory_order_release);
+    std::atomic<uint64_t> *st = state_of(chunk, index_of(h, chunk, c));
+    st->store(1, std::memory_order_release);
+    if (state)
+        *state = st;
     count_in(tc, 1, c.size);
     return h + kHeader;
 }

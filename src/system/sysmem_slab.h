@@ -45,8 +45,9 @@ struct Range {
 extern Range g_range;
 
 // A slot block of size bytes (1 to kMaxSize), zeroed when clear; null when no
-// chunk can be had (the caller then takes an ordinary block).
-void *alloc(size_t size, bool clear);
+// chunk can be had (the caller then takes an ordinary block). state, when
+// given, receives the slot's state word.
+void *alloc(size_t size, bool clear, std::atomic<uint64_t> **state = nullptr);
 
 // True when p lies in the slab range (a slot start or not).
 inline bool in_range(const void *p)
