@@ -22,6 +22,10 @@
 #include <mutex>
 #include <unordered_set>
 
+#ifdef KIV_SLAB_ASAN
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 struct BlockHeader {
@@ -162,6 +166,11 @@ void *alloc_block(kiv_atom_long size, bool clear)
         return nullptr;
     }
     kiv::slab::count(1, 0);
+#ifdef KIV_SLAB_ASAN
+    // A live block counts as reached, as it is by the block count: the map
+    // holds no pointers for the leak checker to follow.
+    __lsan_ignore_object(h);
+#endif
     return p;
 }
 

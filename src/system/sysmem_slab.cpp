@@ -15,14 +15,6 @@
 #include <mutex>
 #include <new>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define KIV_SLAB_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define KIV_SLAB_ASAN 1
-#endif
-#endif
-
 #ifdef KIV_SLAB_ASAN
 #include <sanitizer/asan_interface.h>
 #include <sanitizer/lsan_interface.h>
@@ -377,6 +369,10 @@ void *alloc(size_t size, bool clear, std::atomic<uint64_t> **state)
     std::memcpy(h + 8, kTag, sizeof kTag);
     if (clear)
         std::memset(h + kHeader, 0, size);
+#ifdef KIV_SLAB_ASAN
+    else // as the sanitizer's own allocator does, so reads of unset bytes show
+        std::memset(h + kHeader, 0xbe, size);
+#endif
     char *chunk = g_range.base + ((h - g_range.base) & ~(kChunk - 1));
     std::atomic<uint64_t> *st = state_of(chunk, index_of(h, chunk, c));
     st->store(1, std::memory_order_release);

@@ -18,6 +18,14 @@
 #include <cstddef>
 #include <cstdint>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define KIV_SLAB_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KIV_SLAB_ASAN 1
+#endif
+#endif
+
 namespace kiv::slab {
 
 // The largest block a slot holds.
@@ -104,12 +112,8 @@ size_t capacity(const void *p);
 
 // Reads a word of slot memory that may have been freed since the caller
 // looked (the memory stays readable; the address sanitizer is told so).
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef KIV_SLAB_ASAN
 __attribute__((no_sanitize_address))
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-__attribute__((no_sanitize_address))
-#endif
 #endif
 inline kiv_ptr_int read_word(const void *p)
 {
