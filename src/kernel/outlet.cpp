@@ -131,6 +131,10 @@ void threadstate_ended(void *s)
     free_threadstate_record(static_cast<outlet_threadstate *>(s));
 }
 
+#if defined(__SANITIZE_THREAD__)
+constexpr uint64_t kSanitizerStack = uint64_t(1) << 20;
+#endif
+
 __attribute__((noinline)) outlet_threadstate *make_threadstate()
 {
     void *block = sysmem_newptrclear(sizeof(outlet_threadstate));
@@ -138,6 +142,13 @@ __attribute__((noinline)) outlet_threadstate *make_threadstate()
         return nullptr;
     auto *s = new (block) outlet_threadstate{};
     s->stacklimit = uint64_t(reinterpret_cast<uintptr_t>(systhread_getstacklimit()));
+#if defined(__SANITIZE_THREAD__)
+    // The thread sanitizer records every call on a list of bounded length,
+    // which a long chain of small frames fills before the stack is used up.
+    const uint64_t here = uint64_t(reinterpret_cast<uintptr_t>(__builtin_frame_address(0)));
+    if (here > kSanitizerStack && s->stacklimit < here - kSanitizerStack)
+        s->stacklimit = here - kSanitizerStack;
+#endif
     {
         std::lock_guard<std::mutex> g(g_threads_lock);
         s->next_thread = g_threads;
