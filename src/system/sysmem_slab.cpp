@@ -34,8 +34,10 @@ constexpr size_t kCommitStep = 16 * kChunk;
 constexpr char kTag[8] = {'G', 'R', 'A', 'L', 0, 0, 0, 0};
 
 // Slot sizes, header included.
-constexpr uint32_t kSlotSizes[] = {32,  48,  64,  80,   96,   112,  128,  144,  160,  192,  224,  256, 320,
-                                   384, 448, 512, 640,  768,  1024, 1280, 1536, 2048, 2560, 3072, 4096};
+// Every 16 bytes up to 512 (the sizes most objects have), then coarser.
+constexpr uint32_t kSlotSizes[] = {32,  48,  64,  80,  96,   112,  128,  144,  160,  176,  192,  208,  224,  240,
+                                   256, 272, 288, 304, 320,  336,  352,  368,  384,  400,  416,  432,  448,  464,
+                                   480, 496, 512, 576, 640,  768,  896,  1024, 1280, 1536, 2048, 2560, 3072, 4096};
 constexpr int kClasses = kiv::slab::kClasses;
 static_assert(sizeof kSlotSizes / sizeof kSlotSizes[0] == kClasses, "one slot size per class");
 static_assert(kSlotSizes[kClasses - 1] - kHeader == kiv::slab::kMaxSize, "the largest slot");

@@ -33,7 +33,7 @@ constexpr size_t kMaxSize = 4080;
 constexpr size_t kChunkShift = 16;
 constexpr size_t kChunk = size_t(1) << kChunkShift;
 constexpr size_t kHeader = 16;
-constexpr int kClasses = 25;
+constexpr int kClasses = 42;
 
 struct SlotClass {
     uint32_t size;   // slot size, header included
