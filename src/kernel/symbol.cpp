@@ -300,6 +300,23 @@ extern "C" KIV_EXPORT void symboltable_init(void)
     });
 }
 
+namespace {
+
+// The symbol of the len bytes at name: found without the table lock, or
+// looked for again and made under it.
+kiv_symbol *find_or_make(const char *name, size_t len)
+{
+    uint32_t bucket = 0;
+    if (kiv_symbol *s = symbol_lookup(name, len, &bucket))
+        return s;
+    TableLock lock;
+    if (kiv_symbol *s = symbol_lookup(name, len, &bucket))
+        return s;
+    return symbol_alloc(name, len, bucket);
+}
+
+} // namespace
+
 extern "C" KIV_EXPORT kiv_symbol *gensym(const char *name)
 {
     if (name == nullptr)
@@ -327,13 +344,7 @@ extern "C" KIV_EXPORT kiv_symbol *gensym(const char *name)
         name = buf;
     }
 
-    uint32_t bucket = 0;
-    if (kiv_symbol *s = symbol_lookup(name, len, &bucket))
-        return s;
-    TableLock lock;
-    if (kiv_symbol *s = symbol_lookup(name, len, &bucket))
-        return s;
-    return symbol_alloc(name, len, bucket);
+    return find_or_make(name, len);
 }
 
 kiv_symbol *kiv::symtab::gensym_len(const char *name, size_t len)
@@ -347,13 +358,7 @@ kiv_symbol *kiv::symtab::gensym_len(const char *name, size_t len)
         return gensym(copy.c_str());
     }
     ensure_table();
-    uint32_t bucket = 0;
-    if (kiv_symbol *s = symbol_lookup(name, len, &bucket))
-        return s;
-    TableLock lock;
-    if (kiv_symbol *s = symbol_lookup(name, len, &bucket))
-        return s;
-    return symbol_alloc(name, len, bucket);
+    return find_or_make(name, len);
 }
 
 extern "C" KIV_EXPORT kiv_atom_long symboltable_count(void)

@@ -27,9 +27,10 @@ inline uint32_t symbol_hash(const char *name, size_t len)
     const char *p = name;
     if (len > static_cast<size_t>(kHashedBytes) && std::strncmp(name, "obj:", 4) == 0)
         p = name + (len - kHashedBytes);
-    const size_t n = len - static_cast<size_t>(p - name);
+    const size_t rest = len - static_cast<size_t>(p - name);
+    const size_t n = rest < static_cast<size_t>(kHashedBytes) ? rest : static_cast<size_t>(kHashedBytes);
     uint32_t h = 1;
-    for (size_t i = 0; i < static_cast<size_t>(kHashedBytes) && i < n && p[i] != '\0'; ++i) {
+    for (size_t i = 0; i < n && p[i] != '\0'; ++i) {
         const uint32_t c = static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(p[i])));
         h = (h + c) * c;
     }

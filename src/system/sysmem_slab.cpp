@@ -59,7 +59,7 @@ void fill_classes()
         x.size = kSlotSizes[k - 1];
         const bool line = x.size % 64 == 0;
         for (uint32_t n = uint32_t(kChunk / (x.size + 8)); n > 0; n--) {
-            uint32_t first = (n * 8 + 15) & ~15u;
+            uint32_t first = (uint32_t(kiv::slab::kColours - 1) * 64 + n * 8 + 15) & ~15u;
             if (line)
                 first = ((first + kHeader + 63) & ~63u) - kHeader;
             if (first + n * x.size <= kChunk) {
@@ -280,6 +280,15 @@ uint32_t take(int k, uint32_t want, char **out)
     std::lock_guard<SpinLock> g(p.lock);
     char *head = nullptr, *tail = nullptr;
     uint32_t n = 0;
+    auto append = [&](char *h) {
+        set_link(h, nullptr);
+        if (tail)
+            set_link(tail, h);
+        else
+            head = h;
+        tail = h;
+        n++;
+    };
 #ifdef KIV_SLAB_ASAN
     const uint32_t spare = p.free_count > kQuarantine ? p.free_count - kQuarantine : 0;
 #else
@@ -291,13 +300,7 @@ uint32_t take(int k, uint32_t want, char **out)
         if (!p.free_head)
             p.free_tail = nullptr;
         p.free_count--;
-        set_link(h, nullptr);
-        if (tail)
-            set_link(tail, h);
-        else
-            head = h;
-        tail = h;
-        n++;
+        append(h);
     }
     while (n < want) {
         if (!p.carve || p.carve_next == c.nslots) {
@@ -306,14 +309,7 @@ uint32_t take(int k, uint32_t want, char **out)
             if (!p.carve)
                 break;
         }
-        char *h = p.carve + c.first + size_t(p.carve_next++) * c.size;
-        set_link(h, nullptr);
-        if (tail)
-            set_link(tail, h);
-        else
-            head = h;
-        tail = h;
-        n++;
+        append(p.carve + c.first + size_t(p.carve_next++) * c.size);
     }
     *out = head;
     return n;

@@ -87,10 +87,14 @@ inline bool locate(const void *p, char **chunk, int *k, uint32_t *i)
     return true;
 }
 
-// The state words of a chunk's slots lie at its start.
+// The state words of a chunk's slots lie near its start, a chunk-dependent
+// number of cache lines in (up to kColours - 1), so that the words of
+// different chunks do not all fall into the same cache sets.
+constexpr size_t kColours = 8;
 inline std::atomic<uint64_t> *state_of(char *chunk, uint32_t i)
 {
-    return reinterpret_cast<std::atomic<uint64_t> *>(chunk) + i;
+    const size_t colour = (uintptr_t(chunk) >> kChunkShift) & (kColours - 1);
+    return reinterpret_cast<std::atomic<uint64_t> *>(chunk + colour * 64) + i;
 }
 
 // The state word of the slot block starting at p, or null when p is no slot
