@@ -115,6 +115,15 @@ inline uint64_t hash_of(uintptr_t p)
     return h ^ (h >> 31);
 }
 
+// Entries over all shards: while there are none (objects are usually slot
+// blocks), questions about other addresses are answered without a lock.
+std::atomic<size_t> g_table_entries{0};
+
+inline bool table_empty()
+{
+    return g_table_entries.load(std::memory_order_acquire) == 0;
+}
+
 inline Shard &shard_of(uint64_t h)
 {
     return g_shards[h >> (64 - kShardBits)];
@@ -191,6 +200,7 @@ uint64_t objlive_enter(void *x)
     if (!s.key) {
         s.key = key;
         sh.count++;
+        g_table_entries.fetch_add(1, std::memory_order_acq_rel);
     }
     s.serial = serial;
     s.receiver = false;
@@ -246,6 +256,7 @@ bool objlive_leave(void *x)
             j = (j + 1) & sh.mask;
             if (!sh.slots[j].key) {
                 sh.count--;
+                g_table_entries.fetch_sub(1, std::memory_order_acq_rel);
                 return receiver;
             }
             size_t home = size_t(hash_of(sh.slots[j].key)) & sh.mask;
@@ -265,6 +276,8 @@ uint64_t objlive_serial(const void *x)
         return 0;
     if (std::atomic<uint64_t> *st = slot_state(x))
         return serial_of_state(st->load(std::memory_order_acquire));
+    if (table_empty())
+        return 0;
     uintptr_t key = reinterpret_cast<uintptr_t>(x);
     uint64_t h = hash_of(key);
     Shard &sh = shard_of(h);
@@ -286,6 +299,8 @@ int objlive_state(const void *x)
             return 0; // freed meanwhile
         return magic == KIV_OBJECT_MAGIC ? 2 : 1;
     }
+    if (table_empty())
+        return 0;
     uintptr_t key = reinterpret_cast<uintptr_t>(x);
     uint64_t h = hash_of(key);
     Shard &sh = shard_of(h);

@@ -68,21 +68,33 @@ T *install(std::atomic<T *> &slot, size_t n)
     return cur;
 }
 
-// The map byte of p; with make, the levels on the way are made. Null when p is
-// beyond the map or a level is missing (or cannot be made).
-std::atomic<uint8_t> *mark_of(const void *p, bool make)
+constexpr size_t kTableSize = size_t(1) << kTableBits;
+constexpr size_t kPageSize = size_t(1) << kPageBits;
+
+inline size_t top_of(uintptr_t a) { return a >> (kGranuleBits + kPageBits + kTableBits); }
+inline size_t mid_of(uintptr_t a) { return (a >> (kGranuleBits + kPageBits)) & (kTableSize - 1); }
+inline size_t low_of(uintptr_t a) { return (a >> kGranuleBits) & (kPageSize - 1); }
+
+// The map byte of p, or null when p is beyond the map or a level is missing.
+inline std::atomic<uint8_t> *mark_of(const void *p)
 {
     const auto a = reinterpret_cast<uintptr_t>(p);
     if (a >> 47)
         return nullptr;
-    const size_t top = a >> (kGranuleBits + kPageBits + kTableBits);
-    const size_t mid = (a >> (kGranuleBits + kPageBits)) & ((size_t(1) << kTableBits) - 1);
-    const size_t low = (a >> kGranuleBits) & ((size_t(1) << kPageBits) - 1);
-    Table *t = make ? install(g_top[top], size_t(1) << kTableBits) : g_top[top].load(std::memory_order_acquire);
+    Table *t = g_top[top_of(a)].load(std::memory_order_acquire);
     if (!t)
         return nullptr;
-    Page *pg = make ? install(t[mid], size_t(1) << kPageBits) : t[mid].load(std::memory_order_acquire);
-    return pg ? &pg[low] : nullptr;
+    Page *pg = t[mid_of(a)].load(std::memory_order_acquire);
+    return pg ? &pg[low_of(a)] : nullptr;
+}
+
+// The same, the levels on the way made when missing (null when they cannot be).
+__attribute__((noinline)) std::atomic<uint8_t> *make_mark(const void *p)
+{
+    const auto a = reinterpret_cast<uintptr_t>(p);
+    Table *t = install(g_top[top_of(a)], kTableSize);
+    Page *pg = t ? install(t[mid_of(a)], kPageSize) : nullptr;
+    return pg ? &pg[low_of(a)] : nullptr;
 }
 
 bool far_change(uintptr_t a, bool add)
@@ -97,8 +109,8 @@ bool track(void *p)
 {
     if (reinterpret_cast<uintptr_t>(p) >> 47)
         return far_change(reinterpret_cast<uintptr_t>(p), true);
-    std::atomic<uint8_t> *m = mark_of(p, true);
-    if (!m)
+    std::atomic<uint8_t> *m = mark_of(p);
+    if (!m && !(m = make_mark(p)))
         return false;
     m->store(1, std::memory_order_release);
     return true;
@@ -109,7 +121,7 @@ bool untrack(void *p)
 {
     if (reinterpret_cast<uintptr_t>(p) >> 47)
         return far_change(reinterpret_cast<uintptr_t>(p), false);
-    std::atomic<uint8_t> *m = mark_of(p, false);
+    std::atomic<uint8_t> *m = mark_of(p);
     return m && m->load(std::memory_order_acquire) && m->exchange(0, std::memory_order_acq_rel) == 1;
 }
 
@@ -119,7 +131,7 @@ bool is_live(const void *p)
         std::lock_guard<std::mutex> g(g_far_lock);
         return g_far && g_far->count(reinterpret_cast<uintptr_t>(p));
     }
-    std::atomic<uint8_t> *m = mark_of(p, false);
+    std::atomic<uint8_t> *m = mark_of(p);
     return m && m->load(std::memory_order_acquire) == 1;
 }
 
@@ -165,7 +177,7 @@ void *alloc_block(kiv_atom_long size, bool clear)
         post_alloc_failure(size);
         return nullptr;
     }
-    kiv::slab::count(1, 0);
+    kiv::slab::count(1);
 #ifdef KIV_SLAB_ASAN
     // A live block counts as reached, as it is by the block count: the map
     // holds no pointers for the leak checker to follow.
@@ -252,7 +264,7 @@ void sysmem_freeptr(void *ptr)
         cpost("sysmem_freeptr: trying to free bad ptr %p\n", ptr);
         return;
     }
-    kiv::slab::count(-1, 0);
+    kiv::slab::count(-1);
     BlockHeader *h = header_of(ptr);
     if (std::memcmp(h->tag, kTag, sizeof kTag) != 0) {
         // Ours, but something wrote over its header: leave it rather than free a wreck.

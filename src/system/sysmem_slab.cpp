@@ -190,7 +190,7 @@ KIV_NO_ASAN inline void set_link(char *h, char *n)
 struct ThreadCache {
     char *head[kClasses + 1] = {};
     uint32_t count[kClasses + 1] = {};
-    std::atomic<kiv_atom_long> blocks{0}, bytes{0}; // written by their thread only
+    kiv::slab::Counts counts;
     ThreadCache *next = nullptr;
 };
 
@@ -223,11 +223,13 @@ void cache_ended(void *p)
                 break;
             }
         }
-        g_other_blocks.fetch_add(tc->blocks.load(std::memory_order_relaxed));
-        g_other_bytes.fetch_add(tc->bytes.load(std::memory_order_relaxed));
+        g_other_blocks.fetch_add(tc->counts.blocks.load(std::memory_order_relaxed));
+        g_other_bytes.fetch_add(tc->counts.bytes.load(std::memory_order_relaxed));
     }
-    if (t_cache == tc)
+    if (t_cache == tc) {
         t_cache = nullptr;
+        kiv::slab::t_counts = nullptr;
+    }
     t_cache_gone = true;
     delete tc;
 }
@@ -250,6 +252,7 @@ __attribute__((noinline)) ThreadCache *make_cache()
     }
     kiv::plat::tls_set(g_cache_key, tc);
     t_cache = tc;
+    kiv::slab::t_counts = &tc->counts;
     return tc;
 }
 
@@ -262,8 +265,9 @@ inline ThreadCache *cache()
 inline void count_in(ThreadCache *tc, kiv_atom_long blocks, kiv_atom_long bytes)
 {
     if (tc) {
-        tc->blocks.store(tc->blocks.load(std::memory_order_relaxed) + blocks, std::memory_order_relaxed);
-        tc->bytes.store(tc->bytes.load(std::memory_order_relaxed) + bytes, std::memory_order_relaxed);
+        kiv::slab::Counts &c = tc->counts;
+        c.blocks.store(c.blocks.load(std::memory_order_relaxed) + blocks, std::memory_order_relaxed);
+        c.bytes.store(c.bytes.load(std::memory_order_relaxed) + bytes, std::memory_order_relaxed);
     } else {
         g_other_blocks.fetch_add(blocks, std::memory_order_relaxed);
         g_other_bytes.fetch_add(bytes, std::memory_order_relaxed);
@@ -432,27 +436,35 @@ size_t capacity(const void *p)
     return locate(p, &chunk, &k, &i) ? g_range.classes[k].size - kHeader : 0;
 }
 
-void count(kiv_atom_long blocks, kiv_atom_long bytes)
+constinit __attribute__((tls_model("initial-exec"))) thread_local Counts *t_counts = nullptr;
+
+void count_without_cache(kiv_atom_long blocks)
 {
-    count_in(cache(), blocks, bytes);
+    count_in(cache(), blocks, 0);
 }
+
+namespace {
+
+// The sum of one counter over every thread and the threads gone.
+kiv_atom_long total(const std::atomic<kiv_atom_long> &other, std::atomic<kiv_atom_long> Counts::*field)
+{
+    std::lock_guard<std::mutex> g(g_caches_lock);
+    kiv_atom_long n = other.load();
+    for (ThreadCache *tc = g_caches; tc; tc = tc->next)
+        n += (tc->counts.*field).load(std::memory_order_relaxed);
+    return n;
+}
+
+} // namespace
 
 kiv_atom_long live_blocks()
 {
-    std::lock_guard<std::mutex> g(g_caches_lock);
-    kiv_atom_long n = g_other_blocks.load();
-    for (ThreadCache *tc = g_caches; tc; tc = tc->next)
-        n += tc->blocks.load(std::memory_order_relaxed);
-    return n;
+    return total(g_other_blocks, &Counts::blocks);
 }
 
 kiv_atom_long live_slot_bytes()
 {
-    std::lock_guard<std::mutex> g(g_caches_lock);
-    kiv_atom_long n = g_other_bytes.load();
-    for (ThreadCache *tc = g_caches; tc; tc = tc->next)
-        n += tc->bytes.load(std::memory_order_relaxed);
-    return n;
+    return total(g_other_bytes, &Counts::bytes);
 }
 
 } // namespace kiv::slab

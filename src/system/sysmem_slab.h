@@ -125,9 +125,24 @@ inline kiv_ptr_int read_word(const void *p)
         .load(std::memory_order_acquire);
 }
 
-// Per-thread counts of every live block (slot or ordinary): a change by this
-// thread, and the totals over all threads.
-void count(kiv_atom_long blocks, kiv_atom_long bytes);
+// Per-thread counts of every live block (slot or ordinary), written by their
+// thread only; t_counts is this thread's (null until it has a cache).
+struct Counts {
+    std::atomic<kiv_atom_long> blocks{0}, bytes{0};
+};
+extern constinit __attribute__((tls_model("initial-exec"))) thread_local Counts *t_counts;
+
+// A change of this thread's count of ordinary blocks.
+void count_without_cache(kiv_atom_long blocks);
+inline void count(kiv_atom_long blocks)
+{
+    if (Counts *c = t_counts)
+        c->blocks.store(c->blocks.load(std::memory_order_relaxed) + blocks, std::memory_order_relaxed);
+    else
+        count_without_cache(blocks);
+}
+
+// The totals over all threads.
 kiv_atom_long live_blocks();
 kiv_atom_long live_slot_bytes();
 
