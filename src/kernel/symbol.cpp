@@ -304,7 +304,7 @@ namespace {
 
 // The symbol of the len bytes at name: found without the table lock, or
 // looked for again and made under it.
-kiv_symbol *find_or_make(const char *name, size_t len)
+inline __attribute__((always_inline)) kiv_symbol *find_or_make(const char *name, size_t len)
 {
     uint32_t bucket = 0;
     if (kiv_symbol *s = symbol_lookup(name, len, &bucket))
