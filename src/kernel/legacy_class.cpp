@@ -11,6 +11,7 @@
 #include "kernel/class_private.h"
 #include "kernel/kernel_syms.h"
 #include "kernel/legacy_private.h"
+#include "kernel/method_gen.h"
 
 #include <cstdarg>
 #include <cstring>
@@ -218,6 +219,7 @@ extern "C" KIV_EXPORT kiv_atom_long classdef_end(void **classvar)
     if (c->c_messcount >= 3 && c->c_messlist[1].m_sym == k.classname) {
         std::memmove(c->c_messlist + 1, c->c_messlist + 2, size_t(c->c_messcount - 2) * sizeof(kiv_messlist));
         c->c_messcount--;
+        methods_changed();
     }
     if (!c->c_newmess.m_fun)
         c->c_newmess = c->c_messlist[0];
