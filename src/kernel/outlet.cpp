@@ -285,6 +285,22 @@ void reclaim()
     }
 }
 
+} // namespace
+
+// True when no thread, the caller included, is inside a send or a
+// connection walk at the moment of asking.
+bool outlet_no_sends()
+{
+    barrier_for_removals(); // every thread's announcement made so far is seen
+    std::lock_guard<std::mutex> t(g_threads_lock);
+    for (outlet_threadstate *s = g_threads; s; s = s->next_thread)
+        if (s->epoch.load(std::memory_order_acquire))
+            return false;
+    return true;
+}
+
+namespace {
+
 // Puts an unlinked connection on the retired list (the caller holds the
 // outlet's connection lock).
 void retire(kiv_dll *c, kiv_outlet *o)

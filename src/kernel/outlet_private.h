@@ -95,6 +95,10 @@ kiv_err outlet_init();
 
 // The connection lock of an owner (the global section until schedulers exist).
 void outlet_lock(void *owner);
+// True when no thread is inside a send or a connection walk just now (a
+// thread may start one right after: a change made then must keep every
+// walk finite).
+bool outlet_no_sends();
 void outlet_unlock(void *owner);
 
 // Internals the tests drive.
