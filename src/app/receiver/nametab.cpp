@@ -66,8 +66,11 @@ NameTable &table()
     return *t;
 }
 
-const Record *find_class(NameTable &t, kiv_symbol *classname)
+// The latest record of a class, or null. Records never change once made.
+const Record *listed(kiv_symbol *classname)
 {
+    NameTable &t = table();
+    std::shared_lock<std::shared_mutex> g(t.lock);
     auto it = t.byclass.find(classname);
     return it == t.byclass.end() ? nullptr : it->second;
 }
@@ -193,9 +196,7 @@ extern "C" KIV_EXPORT kiv_int32 nametab_lookup(char *buf, kiv_symbol *classname)
 {
     if (!classname || !buf)
         return 0;
-    NameTable &t = table();
-    std::shared_lock<std::shared_mutex> g(t.lock);
-    const Record *r = find_class(t, classname);
+    const Record *r = listed(classname);
     if (!r) {
         buf[0] = '\0';
         return 0;
@@ -209,9 +210,7 @@ extern "C" KIV_EXPORT kiv_int32 nametab_filename(char *buf, kiv_symbol *classnam
 {
     if (!buf || !classname)
         return 0;
-    NameTable &t = table();
-    std::shared_lock<std::shared_mutex> g(t.lock);
-    const Record *r = find_class(t, classname);
+    const Record *r = listed(classname);
     copy_name(buf, 512, r ? r->file : classname);
     return r ? 1 : 0;
 }
@@ -248,9 +247,7 @@ extern "C" KIV_EXPORT kiv_symbol *nametab_helptofile(kiv_symbol *help)
 
 extern "C" KIV_EXPORT kiv_symbol *nametab_getextra(kiv_symbol *classname)
 {
-    NameTable &t = table();
-    std::shared_lock<std::shared_mutex> g(t.lock);
-    const Record *r = find_class(t, classname);
+    const Record *r = listed(classname);
     return r ? r->extra : nullptr;
 }
 

@@ -22,23 +22,16 @@ using namespace kiv::app;
 
 namespace {
 
-void *m_oblist(kiv_app *x, kiv_symbol *category, kiv_symbol *classname, kiv_symbol *third)
+// A handler that hands the receiver and its arguments to a kernel function.
+template <auto F, class... A>
+void *forward(kiv_app *x, A... a)
 {
-    finder_oblist(x, category, classname, third);
+    F(x, a...);
     return nullptr;
 }
 
-void *m_findertest(kiv_app *x)
-{
-    finder_test(x);
-    return nullptr;
-}
-
-void *m_fontinfo(kiv_app *x, kiv_atom_long number, kiv_symbol *name)
-{
-    fontinfo_add(x, number, name);
-    return nullptr;
-}
+using Sym = kiv_symbol *;
+using Long = kiv_atom_long;
 
 // The four font-map messages: generic (1) or not, replacing or appending.
 template <int Generic, bool Saved>
@@ -51,48 +44,6 @@ void *m_fontmap(kiv_app *, kiv_symbol *from, kiv_symbol *to)
     return nullptr;
 }
 
-void *m_membench(kiv_app *x)
-{
-    membench_start(x);
-    return nullptr;
-}
-
-void *m_dialogsuppress(kiv_app *x, kiv_atom_long v)
-{
-    testing_dialogsuppress(x, v);
-    return nullptr;
-}
-
-void *m_settranslation(kiv_app *x, kiv_symbol *language)
-{
-    settranslation_set(x, language);
-    return nullptr;
-}
-
-void *m_mempagetest(kiv_app *x)
-{
-    mempagetest(x);
-    return nullptr;
-}
-
-void *m_mempagealign(kiv_app *x, kiv_atom_long n)
-{
-    mempagealign(x, n);
-    return nullptr;
-}
-
-void *m_showstylemap(kiv_app *x, kiv_atom_long n)
-{
-    showstylemap(x, n);
-    return nullptr;
-}
-
-void *m_editmenustatus(kiv_app *x)
-{
-    editmenustatus(x);
-    return nullptr;
-}
-
 void *m_takedump(kiv_app *)
 {
     sched_takedump();
@@ -102,12 +53,6 @@ void *m_takedump(kiv_app *)
 void *m_within_freeobject(kiv_app *)
 {
     return reinterpret_cast<void *>(object_within_freeobject_count());
-}
-
-void *m_setcontext(kiv_app *x, kiv_atom_long n)
-{
-    utils_setcontext(x, n);
-    return nullptr;
 }
 
 // "newobj_border": accepted, without effect on object boxes.
@@ -148,23 +93,23 @@ void *m_ignore(kiv_app *)
 const kiv_method I = kmeth(m_ignore);
 
 const Method kMethods[] = {
-    {"oblist", kmeth(m_oblist), {S, S, OS}, Doc::Sticky},
-    {"findertest", kmeth(m_findertest), {}, Doc::Sticky},
-    {"fontinfo", kmeth(m_fontinfo), {L, S}, Doc::Sticky},
+    {"oblist", kmeth(forward<finder_oblist, Sym, Sym, Sym>), {S, S, OS}, Doc::Sticky},
+    {"findertest", kmeth(forward<finder_test>), {}, Doc::Sticky},
+    {"fontinfo", kmeth(forward<fontinfo_add, Long, Sym>), {L, S}, Doc::Sticky},
     {"fontmap", kmeth(m_fontmap<0, false>), {S, S}, Doc::Sticky},
     {"genericfontmap", kmeth(m_fontmap<1, false>), {S, S}, Doc::Sticky},
     {"savefontmap", kmeth(m_fontmap<0, true>), {S, S}, Doc::Sticky},
     {"genericsavefontmap", kmeth(m_fontmap<1, true>), {S, S}, Doc::Sticky},
-    {"membench", kmeth(m_membench), {}, Doc::Sticky},
-    {"testing_dialogsuppress", kmeth(m_dialogsuppress), {OL}, Doc::After},
-    {"settranslation", kmeth(m_settranslation), {OS}, Doc::Sticky},
-    {"mempagetest", kmeth(m_mempagetest), {}, Doc::Sticky},
-    {"mempagealign", kmeth(m_mempagealign), {OL}, Doc::Sticky},
-    {"showstylemap", kmeth(m_showstylemap), {L}, Doc::Sticky},
-    {"editmenustatus", kmeth(m_editmenustatus), {}, Doc::Sticky},
+    {"membench", kmeth(forward<membench_start>), {}, Doc::Sticky},
+    {"testing_dialogsuppress", kmeth(forward<testing_dialogsuppress, Long>), {OL}, Doc::After},
+    {"settranslation", kmeth(forward<settranslation_set, Sym>), {OS}, Doc::Sticky},
+    {"mempagetest", kmeth(forward<mempagetest>), {}, Doc::Sticky},
+    {"mempagealign", kmeth(forward<mempagealign, Long>), {OL}, Doc::Sticky},
+    {"showstylemap", kmeth(forward<showstylemap, Long>), {L}, Doc::Sticky},
+    {"editmenustatus", kmeth(forward<editmenustatus>), {}, Doc::Sticky},
     {"takedump", kmeth(m_takedump), {}, Doc::Sticky},
     {"within_freeobject", kmeth(m_within_freeobject), {C}, Doc::Sticky},
-    {"setcontext", kmeth(m_setcontext), {L}, Doc::Sticky},
+    {"setcontext", kmeth(forward<utils_setcontext, Long>), {L}, Doc::Sticky},
     {"newobj_border", kmeth(m_newobj_border), {G}, Doc::Hidden},
     {"showtour", kmeth(m_showtour), {S}, Doc::Sticky},
     {"openlesson", kmeth(m_openlesson), {G}, Doc::Sticky},

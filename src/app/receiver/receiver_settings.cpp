@@ -30,6 +30,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
+#include <type_traits>
 
 using namespace kiv::app;
 
@@ -73,42 +74,23 @@ void set_overdrive(void *x, kiv_atom_long on)
 
 // ---- scheduler values ----
 
-void *m_setpollthrottle(kiv_app *, kiv_atom_long n)
+// The three throttles: values below 1 are ignored.
+template <void (*Set)(kiv_int32)>
+void *set_throttle(kiv_app *, kiv_atom_long n)
 {
     if (n >= 1 && n <= INT32_MAX)
-        sched_setpollthrottle(kiv_int32(n));
+        Set(kiv_int32(n));
     return nullptr;
 }
 
-void *m_setqueuethrottle(kiv_app *, kiv_atom_long n)
+// A getter's reply: "float" for a double, else "int".
+template <auto Get>
+void *reply_with(kiv_app *, kiv_symbol *to)
 {
-    if (n >= 1 && n <= INT32_MAX)
-        sched_setqueuethrottle(kiv_int32(n));
-    return nullptr;
-}
-
-void *m_setsysqelemthrottle(kiv_app *, kiv_atom_long n)
-{
-    if (n >= 1 && n <= INT32_MAX)
-        sched_setsysqelemthrottle(kiv_int32(n));
-    return nullptr;
-}
-
-void *m_getpollthrottle(kiv_app *, kiv_symbol *to)
-{
-    reply_long(to, sched_getpollthrottle());
-    return nullptr;
-}
-
-void *m_getqueuethrottle(kiv_app *, kiv_symbol *to)
-{
-    reply_long(to, sched_getqueuethrottle());
-    return nullptr;
-}
-
-void *m_getsysqelemthrottle(kiv_app *, kiv_symbol *to)
-{
-    reply_long(to, sched_getsysqelemthrottle());
+    if constexpr (std::is_floating_point_v<decltype(Get())>)
+        reply_float(to, Get());
+    else
+        reply_long(to, Get());
     return nullptr;
 }
 
@@ -119,22 +101,10 @@ void *m_setslop(kiv_app *, double ms)
     return nullptr;
 }
 
-void *m_getslop(kiv_app *, kiv_symbol *to)
-{
-    reply_float(to, sched_getslop());
-    return nullptr;
-}
-
 void *m_interval(kiv_app *, double ms)
 {
     if (ms >= 1.0 && ms <= 20.0)
         systimer_setperiod(ms);
-    return nullptr;
-}
-
-void *m_sendinterval(kiv_app *, kiv_symbol *to)
-{
-    reply_float(to, systimer_getperiod());
     return nullptr;
 }
 
@@ -225,33 +195,17 @@ void *m_debug(kiv_app *, kiv_atom_long on)
     return nullptr;
 }
 
-void *m_safemode(kiv_app *, kiv_atom_long on)
+// A switch another module keeps: set to (argument != 0).
+template <auto F>
+void *set_switch(kiv_app *, kiv_atom_long on)
 {
-    packages_setsafemode(on != 0);
-    return nullptr;
-}
-
-void *m_usecontext(kiv_app *, kiv_atom_long on)
-{
-    utils_usecontext(on != 0);
-    return nullptr;
-}
-
-void *m_setmirrortoconsole(kiv_app *, kiv_atom_long on)
-{
-    post_setecho(on != 0);
+    F(on != 0);
     return nullptr;
 }
 
 void *m_getmirrortoconsole(kiv_app *, kiv_symbol *to)
 {
     reply_long(to, post_getecho() ? 1 : 0);
-    return nullptr;
-}
-
-void *m_useslowbutcompletesearching(kiv_app *, kiv_atom_long on)
-{
-    locatefile_setslowbutcomplete(on != 0);
     return nullptr;
 }
 
@@ -479,16 +433,16 @@ void *m_movecursor(kiv_app *, kiv_atom_long x, kiv_atom_long y)
 using F_ = Flags;
 
 const Method kMethods[] = {
-    {"setpollthrottle", kmeth(m_setpollthrottle), {L}, Doc::Shown},
-    {"setqueuethrottle", kmeth(m_setqueuethrottle), {L}, Doc::Shown},
-    {"setsysqelemthrottle", kmeth(m_setsysqelemthrottle), {L}, Doc::Shown},
-    {"getpollthrottle", kmeth(m_getpollthrottle), {S}, Doc::Shown},
-    {"getqueuethrottle", kmeth(m_getqueuethrottle), {S}, Doc::Shown},
-    {"getsysqelemthrottle", kmeth(m_getsysqelemthrottle), {S}, Doc::Shown},
+    {"setpollthrottle", kmeth(set_throttle<sched_setpollthrottle>), {L}, Doc::Shown},
+    {"setqueuethrottle", kmeth(set_throttle<sched_setqueuethrottle>), {L}, Doc::Shown},
+    {"setsysqelemthrottle", kmeth(set_throttle<sched_setsysqelemthrottle>), {L}, Doc::Shown},
+    {"getpollthrottle", kmeth(reply_with<sched_getpollthrottle>), {S}, Doc::Shown},
+    {"getqueuethrottle", kmeth(reply_with<sched_getqueuethrottle>), {S}, Doc::Shown},
+    {"getsysqelemthrottle", kmeth(reply_with<sched_getsysqelemthrottle>), {S}, Doc::Shown},
     {"setslop", kmeth(m_setslop), {F}, Doc::Shown},
-    {"getslop", kmeth(m_getslop), {S}, Doc::Shown},
+    {"getslop", kmeth(reply_with<sched_getslop>), {S}, Doc::Shown},
     {"interval", kmeth(m_interval), {F}, Doc::Shown},
-    {"sendinterval", kmeth(m_sendinterval), {S}, Doc::Shown},
+    {"sendinterval", kmeth(reply_with<systimer_getperiod>), {S}, Doc::Shown},
     {"refreshrate", kmeth(m_refreshrate), {F}, Doc::Shown},
     {"getrefreshrate", kmeth(m_getrefreshrate), {S}, Doc::Shown},
     {"seteventinterval", kmeth(m_seteventinterval), {L}, Doc::Shown},
@@ -499,10 +453,10 @@ const Method kMethods[] = {
     {"lockoverdrive", kmeth(m_lockoverdrive), {C}, Doc::Hidden},
     {"unlockoverdrive", kmeth(m_unlockoverdrive), {C}, Doc::Hidden},
     {"debug", kmeth(m_debug), {OL}, Doc::Shown},
-    {"safemode", kmeth(m_safemode), {L}, Doc::Sticky},
+    {"safemode", kmeth(set_switch<packages_setsafemode>), {L}, Doc::Sticky},
     {"debugipc", kmeth(set_flag<&F_::ipcdebug>), {L}, Doc::Sticky},
-    {"usecontext", kmeth(m_usecontext), {L}, Doc::Sticky},
-    {"setmirrortoconsole", kmeth(m_setmirrortoconsole), {L}, Doc::Sticky},
+    {"usecontext", kmeth(set_switch<utils_usecontext>), {L}, Doc::Sticky},
+    {"setmirrortoconsole", kmeth(set_switch<post_setecho>), {L}, Doc::Sticky},
     {"getmirrortoconsole", kmeth(m_getmirrortoconsole), {S}, Doc::Sticky},
     {"autoboxedit", kmeth(set_flag<&F_::autoboxedit>), {L}, Doc::Sticky},
     {"autoboxedit_patching", kmeth(set_flag<&F_::autoboxedit>), {L}, Doc::Sticky},
@@ -512,7 +466,7 @@ const Method kMethods[] = {
     {"getselecttextonclick_patching", kmeth(get_flag<&F_::selecttextonclick>), {S}, Doc::Sticky},
     {"setdlgtofilepath", kmeth(m_setdlgtofilepath), {L}, Doc::Sticky},
     {"getsetdlgtofilepath", kmeth(get_flag<&F_::dlgtofilepath>), {S}, Doc::Sticky},
-    {"useslowbutcompletesearching", kmeth(m_useslowbutcompletesearching), {L}, Doc::Sticky},
+    {"useslowbutcompletesearching", kmeth(set_switch<locatefile_setslowbutcomplete>), {L}, Doc::Sticky},
     {"dumpxpcolls", kmeth(set_flag<&F_::dumpxpcolls>), {L}, Doc::Sticky},
     {"enablerefresh", kmeth(set_flag<&F_::refresh>), {L}, Doc::Shown},
     {"getenablerefresh", kmeth(get_flag<&F_::refresh>), {S}, Doc::Shown},
