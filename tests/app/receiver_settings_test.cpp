@@ -330,24 +330,37 @@ TEST_F(Settings, UndocumentedMarksOfTheMethods)
     kiv_class *c = app_receiver_class();
     ASSERT_NE(c, nullptr);
     EXPECT_EQ(class_getifloaded(S("nobox"), S("kiv")), c);
-    struct Mark {
-        const char *selector;
-        int value; // -1: no attribute
-    } marks[] = {{"debug", 0},          {"set", 1},         {"lockoverdrive", 1}, {"makeakvd", 1},
-                 {"objectfile", 0},     {"getboxcolor", 1}, {"dumppathcache", 0}, {"dspstatus", -1},
-                 {"testing_dialogsuppress", -1}, {"refgen", 1}, {"buildcollective", 0}};
-    for (const Mark &m : marks) {
-        SCOPED_TRACE(m.selector);
-        void *mo = class_getmethod_object(c, S(m.selector));
-        ASSERT_NE(mo, nullptr);
-        void *attr = object_attr_get(mo, S("undocumented"));
-        if (m.value < 0) {
-            EXPECT_EQ(attr, nullptr);
-        } else {
-            ASSERT_NE(attr, nullptr);
-            EXPECT_EQ(object_attr_getlong(mo, S("undocumented")), m.value);
-        }
-    }
+    const std::vector<const char *> shown = {
+        "debug", "size", "preempt", "checkpreempt", "pupdate", "quit", "clean", "interval", "sendinterval",
+        "getversion", "hidemenubar", "showmenubar", "kivinwmenu", "paths", "externs", "dumppathcache", "refresh",
+        "sendapppath", "seteventinterval", "geteventinterval", "setslop", "getslop", "setpollthrottle",
+        "getpollthrottle", "setqueuethrottle", "getqueuethrottle", "setsysqelemthrottle", "getsysqelemthrottle",
+        "objectfile", "definesubstitution", "fileformat", "midi", "system", "getsystem", "getarch", "runtime",
+        "getruntime", "notypeinfo", "launchbrowser", "htmlref", "refreshrate", "getrefreshrate", "enablerefresh",
+        "getenablerefresh", "setdefaultpatcherwidth", "getdefaultpatcherwidth", "setdefaultpatcherheight",
+        "getdefaultpatcherheight", "hidecursor", "showcursor", "openfile", "closefile", "buildcollective",
+        "enablepathcache", "getenablepathcache"};
+    const std::vector<const char *> hidden = {
+        "lockoverdrive", "unlockoverdrive", "printproperty", "newobj_border", "makeakvd", "startkivserver",
+        "stopkivserver", "handleremotesend", "refgen", "ref_generate", "defaultgen", "openrefbar",
+        // by the sticky attribute
+        "set", "getboxcolor", "v2", "tinge", "setoption", "within_freeobject"};
+    const std::vector<const char *> none = {"dspstatus", "sendtonamed", "copysupportinfotoclipboard",
+                                            "testing_dialogsuppress", "kivpat_to_kivsnip", "setcolor",
+                                            "setdefaultstylecolor", "resetdefaultstyle", "savetheme", "loadtheme",
+                                            "setmaxdeferredpaintrects"};
+    auto mark_of = [c](const char *sel) {
+        void *mo = class_getmethod_object(c, S(sel));
+        if (!mo)
+            return -2;
+        return object_attr_get(mo, S("undocumented")) ? int(object_attr_getlong(mo, S("undocumented"))) : -1;
+    };
+    for (const char *sel : shown)
+        EXPECT_EQ(mark_of(sel), 0) << sel;
+    for (const char *sel : hidden)
+        EXPECT_EQ(mark_of(sel), 1) << sel;
+    for (const char *sel : none)
+        EXPECT_EQ(mark_of(sel), -1) << sel;
 }
 
 TEST_F(Settings, TheSystemInformationDictionary)

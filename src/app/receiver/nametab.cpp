@@ -27,6 +27,7 @@
 #include <deque>
 #include <mutex>
 #include <shared_mutex>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -288,8 +289,10 @@ extern "C" KIV_EXPORT void nametab_getmatches(const char *text, kiv_atom_long *c
         return;
     }
     kiv_atom_long n = 0;
+    const std::string_view wanted(text, len);
     for (kiv_symbol *c : t.classes) {
-        const bool keep = prefix ? std::strncmp(c->name, text, len) == 0 : std::strstr(c->name, text) != nullptr;
+        const bool keep = prefix ? std::strncmp(c->name, text, len) == 0
+                                 : std::string_view(c->name).find(wanted) != std::string_view::npos;
         if (keep)
             out[n++] = c;
     }
