@@ -194,6 +194,13 @@ KIV_EXPORT void kiv_graphics_test_component_free(void *component);
 // KIV_GRAPHICS_TEST_CURSOR_CUSTOM for one made from an image.
 enum { KIV_GRAPHICS_TEST_CURSOR_CUSTOM = -1 };
 KIV_EXPORT int kiv_graphics_test_component_cursor(void *component);
+// The X window of a component on the desktop, or 0.
+KIV_EXPORT unsigned long kiv_graphics_test_component_window(void *component);
+
+// Replaces the toolkit's display list with n displays of these whole and
+// work areas and scale factors (n < 0: the toolkit's own list again).
+KIV_EXPORT void kiv_graphics_test_set_displays(const kiv_rect *whole, const kiv_rect *work, const double *scale,
+                                               int n);
 
 // Desktop windows: new ones kept off the desktop (non-zero) or not; the
 // fades' clock driven by hand at now (driven 0: the toolkit's own again).
@@ -204,6 +211,8 @@ KIV_EXPORT void kiv_graphics_test_desktopui_tick(struct kiv_jdesktopui *w);
 typedef struct kiv_graphics_test_desktopui_state {
     float opacity;
     int visible, fading, ondesktop, alwaysontop;
+    int styleflags; // the desktop peer's window style flags, 0 off the desktop
+    unsigned long nativewindow; // the peer's X window, 0 off the desktop
 } kiv_graphics_test_desktopui_state;
 KIV_EXPORT void kiv_graphics_test_desktopui_getstate(struct kiv_jdesktopui *w, kiv_graphics_test_desktopui_state *out);
 // The whole window painted into the image at its origin.

@@ -4,6 +4,7 @@
 #include "graphics/graphics_testing.h"
 
 #include "graphics/ui/DesktopUIComponent.h"
+#include "graphics/ui/jinput_internal.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -131,6 +132,21 @@ extern "C" KIV_EXPORT int kiv_graphics_test_component_cursor(void *component)
     return KIV_GRAPHICS_TEST_CURSOR_CUSTOM;
 }
 
+extern "C" KIV_EXPORT unsigned long kiv_graphics_test_component_window(void *component)
+{
+    const juce::ComponentPeer *peer = static_cast<juce::Component *>(component)->getPeer();
+    return peer ? reinterpret_cast<unsigned long>(peer->getNativeHandle()) : 0;
+}
+
+extern "C" KIV_EXPORT void kiv_graphics_test_set_displays(const kiv_rect *whole, const kiv_rect *work,
+                                                          const double *scale, int n)
+{
+    std::vector<kiv::graphics::DisplayArea> list;
+    for (int i = 0; i < n; i++)
+        list.push_back({whole[i], work[i], scale[i]});
+    kiv::graphics::set_test_displays(n < 0 ? nullptr : &list);
+}
+
 // ---- desktop windows ----
 
 extern "C" KIV_EXPORT void kiv_graphics_test_desktopui_offdesktop(int off)
@@ -157,6 +173,9 @@ extern "C" KIV_EXPORT void kiv_graphics_test_desktopui_getstate(kiv_jdesktopui *
     out->fading = c->fading();
     out->ondesktop = c->isOnDesktop();
     out->alwaysontop = c->isAlwaysOnTop();
+    const juce::ComponentPeer *peer = c->getPeer();
+    out->styleflags = peer ? peer->getStyleFlags() : 0;
+    out->nativewindow = peer ? reinterpret_cast<unsigned long>(peer->getNativeHandle()) : 0;
 }
 
 extern "C" KIV_EXPORT void kiv_graphics_test_desktopui_paint(kiv_jdesktopui *w, kiv_graphics_test_image *img)

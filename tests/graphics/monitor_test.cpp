@@ -100,6 +100,74 @@ TEST(Displays, CallersNumbersAreMadeWhole)
     EXPECT_EQ(display_for_point(list, -inf, 5), 2);
 }
 
+// Two displays side by side, a list standing for the toolkit's.
+struct TwoDisplays : ::testing::Test {
+    void SetUp() override
+    {
+        const kiv_rect whole[2] = {{0, 0, 800, 600}, {800, 0, 640, 480}};
+        const kiv_rect work[2] = {{0, 30, 800, 570}, {800, 0, 640, 480}};
+        const double scale[2] = {1.0, 2.0};
+        kiv_graphics_test_set_displays(whole, work, scale, 2);
+    }
+    void TearDown() override { kiv_graphics_test_set_displays(nullptr, nullptr, nullptr, -1); }
+};
+
+TEST_F(TwoDisplays, AreasByIndex)
+{
+    EXPECT_EQ(jmonitor_getnumdisplays(), 2);
+    const struct {
+        kiv_int32 work, index;
+        kiv_rect want;
+    } cases[] = {
+        {0, 0, {0, 0, 800, 600}}, {1, 0, {0, 30, 800, 570}}, {0, 1, {800, 0, 640, 480}},
+        {1, 1, {800, 0, 640, 480}}, {1, 5, {0, 0, 0, 0}},   {0, -1, {0, 0, 0, 0}},
+        {0, 2, {0, 0, 0, 0}},
+    };
+    for (const auto &c : cases) {
+        kiv_rect r{9, 9, 9, 9};
+        jmonitor_getdisplayrect(c.work, c.index, &r);
+        EXPECT_EQ(r.x, c.want.x) << c.work << " " << c.index;
+        EXPECT_EQ(r.y, c.want.y) << c.work << " " << c.index;
+        EXPECT_EQ(r.width, c.want.width) << c.work << " " << c.index;
+        EXPECT_EQ(r.height, c.want.height) << c.work << " " << c.index;
+    }
+    EXPECT_EQ(jmonitor_getdisplayscalefactor(0), 1.0);
+    EXPECT_EQ(jmonitor_getdisplayscalefactor(1), 2.0);
+    EXPECT_EQ(jmonitor_getdisplayscalefactor(2), 1.0);
+    EXPECT_EQ(jmonitor_getdisplayscalefactor(-1), 1.0);
+}
+
+TEST_F(TwoDisplays, Union)
+{
+    kiv_rect r{};
+    jmonitor_getdisplayrect_foralldisplays(0, &r);
+    EXPECT_EQ(r.x, 0);
+    EXPECT_EQ(r.y, 0);
+    EXPECT_EQ(r.width, 1440);
+    EXPECT_EQ(r.height, 600);
+    jmonitor_getdisplayrect_foralldisplays(1, &r);
+    EXPECT_EQ(r.y, 0);
+    EXPECT_EQ(r.height, 600);
+}
+
+TEST_F(TwoDisplays, DisplayForAPoint)
+{
+    const struct {
+        kiv_pt pt;
+        double left, scale;
+    } cases[] = {
+        {{900, 100}, 800, 2.0},  {{799.9, 590}, 0, 1.0},  {{1000, 550}, 800, 2.0}, // below the second: its centre is nearer
+        {{2000, 240}, 800, 2.0}, {{-100, -100}, 0, 1.0},  {{std::nan(""), std::nan("")}, 0, 1.0},
+        {{1e300, 0}, 800, 2.0},  {{-1e300, 1e300}, 0, 1.0},
+    };
+    for (const auto &c : cases) {
+        kiv_rect r{};
+        jmonitor_getdisplayrect_forpoint(0, &c.pt, &r);
+        EXPECT_EQ(r.x, c.left) << c.pt.x << ", " << c.pt.y;
+        EXPECT_EQ(jmonitor_getdisplayscalefactor_forpoint(&c.pt), c.scale) << c.pt.x << ", " << c.pt.y;
+    }
+}
+
 TEST(Displays, EmptyList)
 {
     EXPECT_EQ(display_for_point({}, 10, 10), -1);

@@ -58,6 +58,8 @@ struct DisplayArea {
 // The toolkit's displays, in its order (the main one first); none without a
 // display.
 KIV_EXPORT std::vector<DisplayArea> toolkit_displays();
+// Test hook: a list that stands for the toolkit's (null: the toolkit's again).
+KIV_EXPORT void set_test_displays(const std::vector<DisplayArea> *list);
 // The index of the display holding the point: the point truncated to whole
 // pixels (saturating; NaN gives 0), the first display whose whole area
 // contains it, else the one whose whole area's centre is nearest (the

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 using namespace kiv::graphics;
 
@@ -51,12 +52,24 @@ const DisplayArea *for_point(const std::vector<DisplayArea> &list, const kiv_pt 
     return i < 0 ? nullptr : &list[size_t(i)];
 }
 
+// The tests' list, while one stands for the toolkit's.
+std::optional<std::vector<DisplayArea>> g_test_displays;
+
 } // namespace
 
 namespace kiv::graphics {
 
+KIV_EXPORT void set_test_displays(const std::vector<DisplayArea> *list)
+{
+    g_test_displays.reset();
+    if (list)
+        g_test_displays = *list;
+}
+
 KIV_EXPORT std::vector<DisplayArea> toolkit_displays()
 {
+    if (g_test_displays)
+        return *g_test_displays;
     std::vector<DisplayArea> out;
     if (!toolkit_has_display())
         return out;
