@@ -52,6 +52,14 @@ struct OnScreenWindow : ::testing::Test {
     }
 };
 
+// Xlib's own handler ends the program on the first refused request; the
+// toolkit makes such requests on a bare server (always-on-top below).
+TEST(OnScreenErrors, ARefusedRequestLeavesTheProgramRunning)
+{
+    xsession::refused_request();
+    SUCCEED();
+}
+
 TEST_F(OnScreenWindow, ShownOnTheDesktop)
 {
     make();

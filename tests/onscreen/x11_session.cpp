@@ -5,6 +5,7 @@
 #include <kiv/kiv_sched.h>
 
 #include <X11/XKBlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xfixes.h>
@@ -96,6 +97,15 @@ unsigned long pointer_window()
     unsigned mask;
     XQueryPointer(g_display, DefaultRootWindow(g_display), &root, &child, &rx, &ry, &wx, &wy, &mask);
     return child;
+}
+
+void refused_request()
+{
+    if (!display())
+        return;
+    const unsigned char value = 'x';
+    XChangeProperty(g_display, DefaultRootWindow(g_display), None, XA_STRING, 8, PropModeReplace, &value, 1);
+    XSync(g_display, False);
 }
 
 void move_pointer(int x, int y)

@@ -23,6 +23,10 @@ bool viewable(unsigned long window);
 // The top-level window under the pointer, or 0.
 unsigned long pointer_window();
 
+// Sends a request the server refuses (a property with no name) and waits
+// for its answer.
+void refused_request();
+
 // Input as the server's own devices would give it (flushed at once).
 void move_pointer(int x, int y);
 void press(int button);
