@@ -48,6 +48,20 @@ struct DesktopTest : ::testing::Test {
         }
     }
     float opacity() { return state_of(w).opacity; }
+    // Fades the window fully in with fade times (300, 200).
+    void fadedIn()
+    {
+        jdesktopui_setfadetimes(w, 300, 200);
+        jdesktopui_setvisible(w, 1);
+        advance(300);
+    }
+    // A fade-out's end: opacity 0, hidden, the timer stopped.
+    void expectFadedOut()
+    {
+        EXPECT_EQ(opacity(), 0.0f);
+        EXPECT_FALSE(state_of(w).visible);
+        EXPECT_FALSE(state_of(w).fading);
+    }
     // Straight ARGB of a pixel of the window painted into a fresh image.
     kiv_uint32 painted(int x, int y)
     {
@@ -107,16 +121,12 @@ TEST_F(DesktopTest, FadesInAndOut)
     EXPECT_TRUE(state_of(w).visible);
     EXPECT_GT(opacity(), 0.0f);
     advance(1);
-    EXPECT_EQ(opacity(), 0.0f);
-    EXPECT_FALSE(state_of(w).visible);
-    EXPECT_FALSE(state_of(w).fading);
+    expectFadedOut();
 }
 
 TEST_F(DesktopTest, FadeInFromHalfLastsHalf)
 {
-    jdesktopui_setfadetimes(w, 300, 200);
-    jdesktopui_setvisible(w, 1);
-    advance(300);
+    fadedIn();
     jdesktopui_setvisible(w, 0);
     advance(100);
     ASSERT_NEAR(opacity(), 0.5, 1e-6);
@@ -160,16 +170,12 @@ TEST_F(DesktopTest, FadeTimesSetToZeroMidFade)
     advance(66);
     jdesktopui_setfadetimes(w, 0, 0);
     advance(134);
-    EXPECT_EQ(opacity(), 0.0f);
-    EXPECT_FALSE(state_of(w).visible);
-    EXPECT_FALSE(state_of(w).fading);
+    expectFadedOut();
 }
 
 TEST_F(DesktopTest, ShownAtOnceAfterAFadeOut)
 {
-    jdesktopui_setfadetimes(w, 300, 200);
-    jdesktopui_setvisible(w, 1);
-    advance(300);
+    fadedIn();
     jdesktopui_setvisible(w, 0);
     advance(200);
     ASSERT_FALSE(state_of(w).visible);
@@ -184,9 +190,7 @@ TEST_F(DesktopTest, ShownAtOnceAfterAFadeOut)
 TEST_F(DesktopTest, HideThenShowBeforeATick)
 {
     // a fade-out that has not ticked yet is ended by a fade-in
-    jdesktopui_setfadetimes(w, 300, 200);
-    jdesktopui_setvisible(w, 1);
-    advance(300);
+    fadedIn();
     jdesktopui_setvisible(w, 0);
     jdesktopui_setvisible(w, 1);
     EXPECT_FALSE(state_of(w).fading);

@@ -51,15 +51,21 @@ struct MouseTest : ptest::PatcherTest {
         std::copy(presentation, presentation + 4, b->presentation_rect);
         return b;
     }
+    // A view of the patcher showing box b in component c.
+    View *showing(ptest::Box *b, void *c)
+    {
+        View *v = keep(make_view(p));
+        v->box = b;
+        v->component = c;
+        return v;
+    }
 };
 
 TEST_F(MouseTest, CursorOfABoxInAView)
 {
     ptest::Box *b = box(10, 20);
     Component c = component();
-    View *v = keep(make_view(p));
-    v->box = b;
-    v->component = c.get();
+    View *v = showing(b, c.get());
     EXPECT_EQ(kiv_graphics_test_component_cursor(c.get()), type("NormalCursor"));
     jmouse_setcursor(v, b, KIV_CURSOR_CROSSHAIR);
     EXPECT_EQ(kiv_graphics_test_component_cursor(c.get()), type("CrosshairCursor"));
@@ -115,9 +121,7 @@ TEST_F(MouseTest, CursorFromASurface)
 {
     ptest::Box *b = box(10, 20);
     Component c = component();
-    View *v = keep(make_view(p));
-    v->box = b;
-    v->component = c.get();
+    View *v = showing(b, c.get());
     kiv_jsurface *s = jgraphics_image_surface_create(KIV_JGRAPHICS_FORMAT_ARGB32, 16, 16);
     jmouse_setcursor_surface(v, b, s, 3, 4);
     EXPECT_EQ(kiv_graphics_test_component_cursor(c.get()), KIV_GRAPHICS_TEST_CURSOR_CUSTOM);
