@@ -255,6 +255,16 @@ bool within_draw_bound(const juce::Rectangle<float> &deviceBounds);
 // source colour, or null.
 juce::Graphics *graphics_in_source_colour(kiv_jgraphics *g);
 
+// Makes the source's fill the toolkit's current fill. False when the source
+// paints nothing, so there is nothing to draw. Without a source the toolkit
+// keeps the fill it has.
+bool set_fill(const GraphicsState &s, juce::Graphics &tg, double alpha);
+
+// True when the toolkit's dasher walks a pattern of these lengths (path
+// units) over paths at most longest long, total long together, in bounded
+// time.
+bool dashes_walkable(const std::vector<float> &lengths, double longest, double total);
+
 // Fills the rectangle (user coordinates) with the source as a path holding
 // only it would be filled; the current path is left as it is. Under a
 // transform that keeps rectangles upright the toolkit fills a rectangle.
@@ -302,4 +312,10 @@ kiv_jsurface *jgraphics_surface_wrapimage(const juce::Image &image);
 namespace kiv::graphics {
 // Takes a surface shared by file out of the sharing table (at disposal).
 void referenced_forget(kiv_jsurface *s);
+} // namespace kiv::graphics
+
+namespace kiv::graphics {
+// The native absolute name (KIV_PATH_MAX bytes) of a file in a folder;
+// false when the folder is unknown or the name does not fit.
+bool native_name(short path, const char *name, char *native);
 } // namespace kiv::graphics

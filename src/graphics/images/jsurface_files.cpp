@@ -32,16 +32,6 @@ kiv_jsurface *surface_from_bytes(const void *data, kiv_atom_long size, Decoded f
     return jgraphics_surface_wrapimage(decode_image(static_cast<const uint8_t *>(data), size_t(size), format));
 }
 
-// The native absolute name of a file in a folder, false when the folder is
-// unknown or the name does not fit.
-bool native_name(short path, const char *name, char *native)
-{
-    const kiv_pathrecord *folder = path_indexlookup(path);
-    char joined[KIV_PATH_MAX];
-    return folder && path_joinname(folder->name, name, joined, 0) == 0 &&
-           path_nameconform(joined, native, KIV_PATH_STYLE_NATIVE, KIV_PATH_TYPE_ABSOLUTE) == 0;
-}
-
 // Every image from a file is ARGB. A file that does not start as an image
 // is not read further.
 kiv_jsurface *surface_from_native_file(const char *native)
@@ -98,6 +88,18 @@ const kiv_uint32 kFileTypes[] = {
 };
 
 } // namespace
+
+namespace kiv::graphics {
+
+bool native_name(short path, const char *name, char *native)
+{
+    const kiv_pathrecord *folder = path_indexlookup(path);
+    char joined[KIV_PATH_MAX];
+    return folder && path_joinname(folder->name, name, joined, 0) == 0 &&
+           path_nameconform(joined, native, KIV_PATH_STYLE_NATIVE, KIV_PATH_TYPE_ABSOLUTE) == 0;
+}
+
+} // namespace kiv::graphics
 
 // ---- loading ----
 
