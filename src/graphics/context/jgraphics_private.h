@@ -17,6 +17,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -315,7 +316,12 @@ void referenced_forget(kiv_jsurface *s);
 } // namespace kiv::graphics
 
 namespace kiv::graphics {
-// The native absolute name (KIV_PATH_MAX bytes) of a file in a folder;
-// false when the folder is unknown or the name does not fit.
-bool native_name(short path, const char *name, char *native);
+enum class FileRead { Read, NoCopy, NoName };
+// Calls read with the native absolute name of a file in a folder (path id);
+// a file of a collective (path id above 0) is read from a copy in the
+// temporary folder, deleted afterwards. The name is cut to the path buffers.
+// NoCopy (with "<caller>: unable to write temp file" posted) when the copy
+// fails, NoName when the folder is unknown or the name does not fit.
+FileRead read_folder_file(const char *filename, short path, const char *caller,
+                          const std::function<void(const char *native)> &read);
 } // namespace kiv::graphics

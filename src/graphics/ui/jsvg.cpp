@@ -112,26 +112,10 @@ extern "C" KIV_EXPORT kiv_jsvg *jsvg_create_from_file(const char *filename, shor
 {
     if (!filename)
         return nullptr;
-    char name[KIV_PATH_MAX];
-    std::snprintf(name, sizeof name, "%s", filename);
-    short folder = path;
-    const bool copied = path > 0; // a file of a collective: read from a copy in the temporary folder
-    if (copied) {
-        char temp[KIV_FILENAME_MAX];
-        if (path_copytotempfile(path, name, &folder, temp) != 0) {
-            post("jsvg_create_from_file: unable to write temp file");
-            return nullptr;
-        }
-        std::snprintf(name, sizeof name, "%s", temp);
-    }
     kiv_jsvg *r = nullptr;
-    char native[KIV_PATH_MAX];
-    if (native_name(folder, name, native))
-        r = svg_from_native_file(native);
-    else
+    if (read_folder_file(filename, path, "jsvg_create_from_file",
+                         [&](const char *native) { r = svg_from_native_file(native); }) == FileRead::NoName)
         error("jsvg_create_from_file: can't get pathname");
-    if (copied)
-        path_deletefile(name, folder);
     return r;
 }
 
