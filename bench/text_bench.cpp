@@ -7,6 +7,7 @@
 #include <kiv/kiv_jfont.h>
 #include <kiv/kiv_jsvg.h>
 
+#include "graphics/context/jgraphics_internal.h"
 #include "graphics/graphics_testing.h"
 #include "bench_timing.h"
 #include "kiv_test_env.h"
@@ -37,10 +38,7 @@ void BM_TextLayoutWrapped(benchmark::State &state)
     auto plain = [&] { kiv_graphics_test_plain_layout(f, kForty, 4, 4, 120, 200, 4 | 32); };
     for (auto _ : state)
         ours();
-    const int n = 2000;
-    const double a = kivbench::ns_per_call(ours, n), b = kivbench::ns_per_call(plain, n);
-    state.counters["toolkit_us"] = b / 1e3;
-    state.counters["ratio"] = b > 0 ? a / b : 0;
+    kivbench::side_by_side(state, ours, plain, 2000, "toolkit");
     jtextlayout_destroy(l);
 }
 BENCHMARK(BM_TextLayoutWrapped)->Unit(benchmark::kMicrosecond);
@@ -68,10 +66,7 @@ void BM_Ellipsify(benchmark::State &state)
     };
     for (auto _ : state)
         ours();
-    const int n = 50;
-    const double a = kivbench::ns_per_call(ours, n), b = kivbench::ns_per_call(descending, n);
-    state.counters["descending_us"] = b / 1e3;
-    state.counters["ratio"] = b > 0 ? a / b : 0;
+    kivbench::side_by_side(state, ours, descending, 50, "descending");
 }
 BENCHMARK(BM_Ellipsify)->Unit(benchmark::kMicrosecond);
 
@@ -118,10 +113,7 @@ void BM_SvgIconFitted(benchmark::State &state)
     auto plain = [&] { kiv_graphics_test_plain_svg_draw(b, icon, 0, 0, 24, 24, 1.0); };
     for (auto _ : state)
         ours();
-    const int n = 500;
-    const double x = kivbench::ns_per_call(ours, n), y = kivbench::ns_per_call(plain, n);
-    state.counters["toolkit_us"] = y / 1e3;
-    state.counters["ratio"] = y > 0 ? x / y : 0;
+    kivbench::side_by_side(state, ours, plain, 500, "toolkit");
     jgraphics_destroy(g);
     kiv_graphics_test_image_free(a);
     kiv_graphics_test_image_free(b);
@@ -146,10 +138,7 @@ void BM_SvgRemapPerform(benchmark::State &state)
     auto copy = [&] { kiv_graphics_test_svg_copy(icon); };
     for (auto _ : state)
         ours();
-    const int n = 200;
-    const double a = kivbench::ns_per_call(ours, n), b = kivbench::ns_per_call(copy, n);
-    state.counters["copy_us"] = b / 1e3;
-    state.counters["ratio"] = b > 0 ? a / b : 0;
+    kivbench::side_by_side(state, ours, copy, 200, "copy");
     jsvg_remap_destroy(r);
 }
 BENCHMARK(BM_SvgRemapPerform)->Unit(benchmark::kMicrosecond);

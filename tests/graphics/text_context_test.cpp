@@ -9,6 +9,7 @@
 #include "kiv_test_env.h"
 
 #include <cstdlib>
+#include <initializer_list>
 
 namespace {
 
@@ -17,6 +18,16 @@ using namespace graphicstest;
 struct ContextText : ::testing::Test {
     void SetUp() override { kivtest::ensure_kernel(); }
 };
+
+// The font and an opaque source for text.
+void text_setup(std::initializer_list<kiv_jgraphics *> gs, kiv_int32 weight, double size, kiv_jrgba c)
+{
+    for (kiv_jgraphics *g : gs) {
+        jgraphics_select_font_face(g, "DejaVu Sans", 0, weight);
+        jgraphics_set_font_size(g, size);
+        jgraphics_set_source_rgba(g, c.red, c.green, c.blue, c.alpha);
+    }
+}
 
 double size_of(kiv_jgraphics *g)
 {
@@ -71,11 +82,7 @@ TEST_F(ContextText, SelectKeepsTheSizeAndRestoreBringsItBack)
 TEST_F(ContextText, ShowTextContinuesFromTheAdvancedPoint)
 {
     Canvas once(200, 60), twice(200, 60);
-    for (kiv_jgraphics *g : {once.g, twice.g}) {
-        jgraphics_select_font_face(g, "DejaVu Sans", 0, 0);
-        jgraphics_set_font_size(g, 14);
-        jgraphics_set_source_rgba(g, 0, 0, 0, 1);
-    }
+    text_setup({once.g, twice.g}, 0, 14, {0, 0, 0, 1});
     // on an empty path text starts at (0, 0)
     Canvas origin(60, 30);
     jgraphics_show_text(origin.g, "ab");
@@ -117,12 +124,9 @@ TEST_F(ContextText, ShowTextContinuesFromTheAdvancedPoint)
 TEST_F(ContextText, TextPathFilledMatchesShownText)
 {
     Canvas shown(160, 50), filled(160, 50);
-    for (kiv_jgraphics *g : {shown.g, filled.g}) {
-        jgraphics_select_font_face(g, "DejaVu Sans", 0, 1);
-        jgraphics_set_font_size(g, 20);
-        jgraphics_set_source_rgba(g, 0.2, 0.4, 0.8, 1);
-        jgraphics_move_to(g, 8, 35);
-    }
+    text_setup({shown.g, filled.g}, 1, 20, {0.2, 0.4, 0.8, 1});
+    jgraphics_move_to(shown.g, 8, 35);
+    jgraphics_move_to(filled.g, 8, 35);
     jgraphics_show_text(shown.g, "Outline");
     jgraphics_text_path(filled.g, "Outline");
     double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
@@ -143,11 +147,7 @@ TEST_F(ContextText, TextPathFilledMatchesShownText)
 TEST_F(ContextText, UnderAScaleTheTextGrowsAndThePointMovesInUserUnits)
 {
     Canvas plain(200, 80), scaled(200, 80);
-    for (kiv_jgraphics *g : {plain.g, scaled.g}) {
-        jgraphics_select_font_face(g, "DejaVu Sans", 0, 0);
-        jgraphics_set_font_size(g, 10);
-        jgraphics_set_source_rgba(g, 0, 0, 0, 1);
-    }
+    text_setup({plain.g, scaled.g}, 0, 10, {0, 0, 0, 1});
     jgraphics_scale(scaled.g, 2, 2);
     jgraphics_move_to(plain.g, 5, 20);
     jgraphics_move_to(scaled.g, 5, 20);
