@@ -224,6 +224,7 @@ KIV_EXPORT void kiv_graphics_test_desktopui_mouse(struct kiv_jdesktopui *w, cons
                                                   int rawflags, double dx, double dy);
 // The window's answer to the toolkit's hit test.
 KIV_EXPORT int kiv_graphics_test_desktopui_hittest(struct kiv_jdesktopui *w, int x, int y);
+}
 
 // ---- text and SVG pictures ----
 
