@@ -68,7 +68,7 @@ juce::Component *ask_component(void *view, kiv_symbol *msg, void *box)
 
 // The rules of a cursor for a box in a view, a box in every view of its
 // patcher, or a view's content.
-void setcursor_forbox(void *view, void *box, const Cursor &cursor)
+void jmouse_setcursor_forbox(void *view, void *box, const Cursor &cursor)
 {
     kiv_symbol *const boxcomponent = common_symbols_gettable()->s_boxcomponent;
     if (view && box) {
@@ -116,7 +116,7 @@ extern "C" KIV_EXPORT void jmouse_setcursor(void *view, void *box, kiv_int32 kin
 {
     const auto type = Cursor::StandardCursorType(jmouse_cursortype(kind));
     // the normal arrow is the toolkit's cursor without an object
-    setcursor_forbox(view, box, type == Cursor::NormalCursor ? Cursor() : StandardCursors::get(type));
+    jmouse_setcursor_forbox(view, box, type == Cursor::NormalCursor ? Cursor() : StandardCursors::get(type));
 }
 
 extern "C" KIV_EXPORT void jmouse_setcursor_surface(void *view, void *box, kiv_jsurface *surface, kiv_int32 x,
@@ -126,7 +126,7 @@ extern "C" KIV_EXPORT void jmouse_setcursor_surface(void *view, void *box, kiv_j
     if (!image.isValid())
         return;
     const int hx = std::clamp<int>(x, 0, image.getWidth() - 1), hy = std::clamp<int>(y, 0, image.getHeight() - 1);
-    setcursor_forbox(view, box, Cursor(image, hx, hy, 1.0f));
+    jmouse_setcursor_forbox(view, box, Cursor(image, hx, hy, 1.0f));
 }
 
 extern "C" KIV_EXPORT void jmouse_getposition_global(kiv_int32 *x, kiv_int32 *y)
