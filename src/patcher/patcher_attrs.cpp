@@ -584,6 +584,7 @@ void patcher_attrs_init(kiv_patcher *p)
     p->zoomfactor = 1.0;
     p->gridsize[0] = p->gridsize[1] = 15.0;
     p->boxanimatetime = 200;
+    p->fileversion = jpatcher_get_currentfileversion(); // a new patcher holds current font sizes
     p->fontname = S("Arial");
     p->fontsize = 12.0;
     set4(p->rect, 100, 100, 640, 480);

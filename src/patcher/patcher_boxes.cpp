@@ -21,6 +21,7 @@
 #include <kiv/kiv_systhread.h>
 
 #include "kernel/class_private.h"
+#include "patcher/cords/cord_private.h"
 
 #include <cstdio>
 #include <cstring>
@@ -122,7 +123,7 @@ std::vector<void *> marked_lines(kiv_patcher *p, bool both)
 {
     std::vector<void *> out;
     for (void *l : snapshot(p->lines)) {
-        bool a = has_mark(p, jpatchline_get_box1(l)), b = has_mark(p, jpatchline_get_box2(l));
+        bool a = has_mark(p, cord_get_box1(l)), b = has_mark(p, cord_get_box2(l));
         if (both ? (a && b) : (a || b))
             out.push_back(l);
     }
@@ -170,6 +171,7 @@ void patcher_boxes_free(kiv_patcher *p)
     for (void *l : snapshot(p->lines))
         if (!object_isnogood(l))
             freeobject(l);
+    linklist_clear(p->lines); // the cords did not take themselves out
     const std::vector<void *> boxes = snapshot(p->boxes);
     for (void *b : boxes)
         if (!object_isnogood(b))
@@ -196,11 +198,6 @@ void patcher_boxes_free(kiv_patcher *p)
     if (p->pasteidmap)
         freeobject(p->pasteidmap);
     p->pasteidmap = nullptr;
-}
-
-void patcher_line_boxmoved(void *)
-{
-    // the cord model recomputes the drawn path here
 }
 
 // ---- adding and removing ----
@@ -474,7 +471,7 @@ void patcher_boxnotify(kiv_patcher *p, kiv_symbol *msg, void *box)
     send_views(p, s.boxnotify, msg, box);
     if (msg == s.free) {
         for (void *l : snapshot(p->lines)) {
-            if (jpatchline_get_box1(l) == box || jpatchline_get_box2(l) == box) {
+            if (cord_get_box1(l) == box || cord_get_box2(l) == box) {
                 jpatcher_removeline(p, l);
                 if (!object_isnogood(l))
                     freeobject(l);
@@ -486,8 +483,8 @@ void patcher_boxnotify(kiv_patcher *p, kiv_symbol *msg, void *box)
             set_mark(p, box);
         } else {
             for (void *l : snapshot(p->lines))
-                if (jpatchline_get_box1(l) == box || jpatchline_get_box2(l) == box)
-                    patcher_line_boxmoved(l);
+                if (cord_get_box1(l) == box || cord_get_box2(l) == box)
+                    jpatchline_boxmoved(l, cord_get_box2(l) == box);
         }
     }
 }
@@ -588,7 +585,7 @@ extern "C" KIV_EXPORT void jpatcher_endboxmark(void *x)
     if (!p || !p->boxmarking)
         return;
     for (void *l : marked_lines(p, false))
-        patcher_line_boxmoved(l);
+        jpatchline_boxmoved(l, has_mark(p, cord_get_box2(l)));
     jpatcher_box_pop(p);
     p->boxmarking = 0;
 }
@@ -669,7 +666,7 @@ extern "C" KIV_EXPORT void *jpatcher_findline(void *x, void *b1, kiv_atom_long o
     if (!p || !b1 || !b2)
         return nullptr;
     for (void *l : snapshot(p->lines))
-        if (jpatchline_get_box1(l) == b1 && jpatchline_get_box2(l) == b2 && jpatchline_get_outletnum(l) == outlet &&
+        if (cord_get_box1(l) == b1 && cord_get_box2(l) == b2 && jpatchline_get_outletnum(l) == outlet &&
             jpatchline_get_inletnum(l) == inlet)
             return l;
     return nullptr;

@@ -287,7 +287,10 @@ inline Controller *make_controller(void *p)
         return k;
     }();
     auto *x = static_cast<Controller *>(object_alloc(c));
-    static_cast<kiv_patcher *>(p)->controller = x;
+    void *&slot = static_cast<kiv_patcher *>(p)->controller;
+    if (slot)
+        freeobject(slot); // the patcher's own controller gives way to the test's
+    slot = x;
     return x;
 }
 

@@ -1,0 +1,13 @@
+// The loadbang queue's calls for the patcher and its loader.
+#pragma once
+
+// Takes one object out of the queue (nothing when it is not there).
+void loadbang_unqueueobject(void *x);
+// Empties the queue without delivering, unless a delivery runs.
+void loadbang_clearqueue();
+// The suspend counter, and whether a delivery runs now.
+int loadbang_suspendcount();
+bool loadbang_dequeuing();
+// Registers "loadbang" and "freebang".
+void loadbang_initclass();
+void freebang_initclass();
