@@ -303,6 +303,11 @@ kiv_patcher *patcher_cast(void *x)
     return x && g_class && objlive_valid(x) && kobj_class(x) == g_class ? static_cast<kiv_patcher *>(x) : nullptr;
 }
 
+extern "C" KIV_EXPORT kiv_hashtab *jpatcher_idtable(void)
+{
+    return idtable();
+}
+
 void *patcher_fromid(kiv_symbol *id)
 {
     void *p = nullptr;

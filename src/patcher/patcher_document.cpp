@@ -13,7 +13,6 @@
 #include <kiv/kiv_atomarray.h>
 #include <kiv/kiv_attr.h>
 #include <kiv/kiv_callforms.h>
-#include <kiv/kiv_eventcontext.h>
 #include <kiv/kiv_jbox.h>
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_symbol.h>
@@ -185,7 +184,6 @@ void patcher_document_load(kiv_patcher *p, kiv_dictionary *d)
         dictionary_getattribute(d, s.bgcolor, s.locked_bgcolor, p);
 
     jpatcher_beginboxidmap(p);
-    eventcontext_begin(KIV_EVENTCONTEXT_LOADING, KIV_EVENTVARIANT_CONSTRUCTION, 0, p);
     for (kiv_dictionary *entry : entries(d, s.boxes)) {
         kiv_atom a, rv;
         atom_setobj(&a, entry);
@@ -202,7 +200,6 @@ void patcher_document_load(kiv_patcher *p, kiv_dictionary *d)
         atom_setobj(&args[1], record);
         object_new_typed(psyms().nobox, psyms().jpatchline, 2, args);
     }
-    eventcontext_end();
     jpatcher_endboxidmap(p);
     // its boxes now hold the current font sizes
     p->fileversion = jpatcher_get_currentfileversion();

@@ -8,6 +8,8 @@
 #include "patcher/patcher_private.h"
 
 #include <kiv/kiv_atom.h>
+#include <kiv/kiv_callforms.h>
+#include <kiv/kiv_class.h>
 #include <kiv/kiv_loadbang.h>
 #include <kiv/kiv_notify.h>
 #include <kiv/kiv_symbol.h>
@@ -47,6 +49,17 @@ void *resolve(kiv_patcher *p, const BoxRef &r)
     return b && object_islive(b, r.serial) ? b : nullptr;
 }
 
+// A notification as the object's method takes it: a direct call for a
+// private method, else a message without arguments.
+void notify_object(void *obj, kiv_symbol *selector)
+{
+    kiv_messlist *m = method_object_getmesslist(object_getmethod_object(obj, selector));
+    if (m && m->m_type[0] == KIV_A_CANT)
+        object_method(obj, selector);
+    else
+        object_method_typed(obj, selector, 0, nullptr, nullptr);
+}
+
 // Calls the selector on every box object that has it (subpatchers answer
 // their own loadbang); false when the patcher is gone meanwhile.
 bool pass_to_objects(kiv_symbol *pid, const std::vector<BoxRef> &refs, kiv_symbol *selector)
@@ -59,7 +72,7 @@ bool pass_to_objects(kiv_symbol *pid, const std::vector<BoxRef> &refs, kiv_symbo
         void *obj = box ? jbox_get_object(box) : nullptr;
         if (!obj || patcher_cast(obj) || !zgetfn(obj, selector))
             continue;
-        object_method(obj, selector);
+        notify_object(obj, selector);
     }
     return patcher_cast(patcher_fromid(pid)) != nullptr;
 }
@@ -133,7 +146,7 @@ void patcher_freebang(kiv_patcher *p)
         void *box = resolve(p, r);
         void *obj = box ? jbox_get_object(box) : nullptr;
         if (obj && !patcher_cast(obj) && zgetfn(obj, s_freebang))
-            object_method(obj, s_freebang);
+            notify_object(obj, s_freebang);
     }
     loadbang_unqueueobject(p);
 }

@@ -205,6 +205,9 @@ const PatcherSyms &psyms();
 KIV_BEGIN_DECLS
 // ---- calls the box and cord code and the tests make ----
 
+// The process-wide table of patcher ids ("pat-N" to patcher).
+KIV_EXPORT kiv_hashtab *jpatcher_idtable(void);
+
 // The patcher's list of views; a view appends itself when made and takes
 // itself out when released.
 KIV_EXPORT kiv_linklist *jpatcher_viewlist(void *p);
