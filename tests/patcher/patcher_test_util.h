@@ -249,6 +249,7 @@ inline kiv_class *view_class()
         class_addattr(k, attr_offset_new("presentation", S("char"), 0, nullptr, nullptr, offsetof(View, presentation)));
         class_addmethod(k, kmeth(view_notify), "patchernotify", KIV_A_GIMME, 0);
         class_addmethod(k, kmeth(view_notify), "boxnotify", KIV_A_GIMME, 0);
+        class_addmethod(k, kmeth(view_notify), "linenotify", KIV_A_GIMME, 0);
         class_addmethod(k, kmeth(view_vis), "vis", 0);
         class_register(S("nobox"), k);
         return k;
