@@ -143,8 +143,8 @@ KIV_EXPORT void *jpatcher_new_untitled(void);
 KIV_EXPORT void jpatcher_sendlinenotify(void *p, void *line, kiv_symbol *msg);
 /* Loads a patcher document (the JSON form) from a file into a new patcher
    made in the "nobox" name space; its boxes come from the class name space
-   (null: "box") and it gets the ten arguments of a load (a running number,
-   then up to nine of av). At the outermost load, "loadbang" follows unless
+   (null: "box"); with arguments, up to nine of av are its boxes' "#1" to
+   "#9" (the missing ones 0). At the outermost load, "loadbang" follows unless
    loadbangs are suspended. A file already being loaded is refused. Null on
    any error, posted. */
 KIV_EXPORT void *jpatcher_load_namespace(const char *filename, short path, kiv_atom_long ac, kiv_atom *av,

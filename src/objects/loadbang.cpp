@@ -221,7 +221,7 @@ extern "C" KIV_EXPORT void loadbang_dequeue(void)
         q.dequeuing = false;
 }
 
-void loadbang_unqueueobject(void *x)
+extern "C" KIV_EXPORT void loadbang_unqueueobject(void *x)
 {
     if (!x)
         return;
@@ -239,7 +239,7 @@ void loadbang_unqueueobject(void *x)
     }
 }
 
-void loadbang_clearqueue()
+extern "C" KIV_EXPORT void loadbang_clearqueue(void)
 {
     if (queue().dequeuing)
         return;

@@ -32,7 +32,6 @@ struct Loading {
 };
 
 std::vector<Loading> g_stack;
-kiv_atom_long g_instance = 1001; // the running number a load hands on as argument 0
 
 kiv_dictionary *read_document(const char *filename, short path, kiv_dictionary **file)
 {
@@ -55,18 +54,18 @@ kiv_dictionary *read_document(const char *filename, short path, kiv_dictionary *
     return static_cast<kiv_dictionary *>(doc);
 }
 
-// The ten arguments of a load: the running number, then up to nine of av.
+// The arguments of a load, "#1" to "#9" of its boxes: up to nine of av, the
+// missing ones 0 (the boxes' "#0" is 0).
 void add_arguments(kiv_dictionary *doc, kiv_atom_long ac, const kiv_atom *av)
 {
-    kiv_atom args[10];
-    atom_setlong(&args[0], g_instance++);
-    for (int i = 1; i < 10; i++) {
-        if (i - 1 < ac && av)
-            args[i] = av[i - 1];
+    kiv_atom args[9];
+    for (int i = 0; i < 9; i++) {
+        if (i < ac && av)
+            args[i] = av[i];
         else
             atom_setlong(&args[i], 0);
     }
-    dictionary_appendatoms(doc, gensym("arguments"), 10, args);
+    dictionary_appendatoms(doc, gensym("arguments"), 9, args);
 }
 
 void *load(const char *filename, short path, bool witharguments, kiv_atom_long ac, const kiv_atom *av,
