@@ -106,7 +106,8 @@ void print_line(t_print *x, const std::string &text)
         line = prefix + text;
     }
     object_poststring(x, 0, 7, line.c_str());
-    if (x->popup && x->bubblequeue) {
+    kiv_qelem *q = __atomic_load_n(&x->bubblequeue, __ATOMIC_ACQUIRE);
+    if (__atomic_load_n(&x->popup, __ATOMIC_RELAXED) && q) {
         char *copy = owned_copy(text);
         char *old = nullptr;
         {
@@ -115,7 +116,7 @@ void print_line(t_print *x, const std::string &text)
             x->bubbletext = copy;
         }
         sysmem_freeptr(old);
-        qelem_set(x->bubblequeue);
+        qelem_set(q);
     }
 }
 
@@ -273,13 +274,16 @@ kiv_err set_popup(t_print *x, void *, kiv_atom_long ac, kiv_atom *av)
     const unsigned char on = ac > 0 && av && atom_getlong(av) != 0;
     if (on == x->popup)
         return 0;
-    x->popup = on;
     if (on) {
         if (!x->bubble)
             x->bubble = print_bubble_new_seam();
+        // made once and kept until the object goes: a sender may hold it
         if (!x->bubblequeue)
-            x->bubblequeue = qelem_new(x, reinterpret_cast<kiv_qelemfn>(print_showbubble));
-    } else if (x->bubble) {
+            __atomic_store_n(&x->bubblequeue, qelem_new(x, reinterpret_cast<kiv_qelemfn>(print_showbubble)),
+                             __ATOMIC_RELEASE);
+    }
+    __atomic_store_n(&x->popup, on, __ATOMIC_RELAXED);
+    if (!on && x->bubble) {
         print_bubble_free_seam(x->bubble);
         x->bubble = nullptr;
     }
