@@ -29,14 +29,19 @@ kiv_symbol *S(const char *s)
 }
 
 // The box a box dictionary describes, made in the patcher while "#P" names
-// it; a missing class gives a placeholder that keeps the whole record.
+// it; a missing class gives a placeholder that keeps the whole record. The
+// record itself carries "#P" while the box is made (a copy of it would copy
+// a subpatcher's whole document, at every level); a placeholder's record
+// and one that names a patcher of its own are copied.
 void *make_box(kiv_patcher *p, kiv_dictionary *record)
 {
     kiv_symbol *cls = nullptr;
     if (dictionary_getsym(record, S("kivclass"), &cls) != 0 || !cls || !cls->name[0])
         cls = S("newobj");
     kiv_symbol *ns = p->classnamespace && p->classnamespace->name[0] ? p->classnamespace : psyms().box;
-    kiv_dictionary *d = dictionary_clone(record);
+    const bool known = class_findbyname(ns, cls) != nullptr;
+    const bool copy = !known || dictionary_hasentry(record, psyms().sharp_P);
+    kiv_dictionary *d = copy ? dictionary_clone(record) : record;
     if (!d)
         return nullptr;
     dictionary_appendobject_flags(d, psyms().sharp_P, p, KIV_DICT_NOFREE);
@@ -45,7 +50,7 @@ void *make_box(kiv_patcher *p, kiv_dictionary *record)
     building->thing = &p->ob;
     void *box = nullptr;
     kiv_atom a;
-    if (class_findbyname(ns, cls)) {
+    if (known) {
         atom_setobj(&a, d);
         box = object_new_typed(ns, cls, 1, &a);
     } else {
@@ -58,7 +63,10 @@ void *make_box(kiv_patcher *p, kiv_dictionary *record)
         error("%s: no such object", cls->name);
     }
     building->thing = saved;
-    freeobject(d);
+    if (copy)
+        freeobject(d);
+    else
+        dictionary_chuckentry(d, psyms().sharp_P);
     return box;
 }
 
@@ -83,10 +91,7 @@ void *m_newobject(kiv_patcher *p, kiv_symbol *, kiv_atom_long ac, kiv_atom *av, 
 
 void for_port_boxes(kiv_patcher *p, kiv_jbox *owner)
 {
-    std::vector<void *> boxes;
-    for (kiv_atom_long i = 0, n = linklist_getsize(p->boxes); i < n; i++)
-        boxes.push_back(linklist_getindex(p->boxes, i));
-    for (void *b : boxes)
+    for (void *b : patcher_items(p->boxes))
         if (b && (object_classname_compare(b, S("inlet")) || object_classname_compare(b, S("outlet"))) &&
             kiv::boxes::box_cast(b))
             object_method(b, S("imbed"), owner);
@@ -132,8 +137,7 @@ void *m_freelinesconnectedto(kiv_patcher *p, kiv_jbox *box, void *freeport, void
     if (!box || !port)
         return nullptr;
     std::vector<void *> doomed;
-    for (kiv_atom_long i = 0, n = linklist_getsize(p->lines); i < n; i++) {
-        void *l = linklist_getindex(p->lines, i);
+    for (void *l : patcher_items(p->lines)) {
         if (!l || object_isnogood(l))
             continue;
         if ((jpatchline_get_box1(l) == box && jbox_getoutlet(box, jpatchline_get_outletnum(l)) == port) ||
