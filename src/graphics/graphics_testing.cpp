@@ -5,6 +5,12 @@
 #include "graphics/context/jgraphics_private.h"
 #include "graphics/ui/jrgba_internal.h"
 
+#include <kiv/kiv_sysmem.h>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstring>
+
 #include <algorithm>
 #include <mutex>
 #include <vector>
@@ -365,4 +371,127 @@ extern "C" KIV_EXPORT int kiv_graphics_test_plain_arc_path(const double *arcs, i
     for (juce::Path::Iterator it(p); it.next();)
         count++;
     return count;
+}
+
+// ---- image files and toolkit glue ----
+
+extern "C" KIV_EXPORT kiv_jsurface *kiv_graphics_test_toolkit_load(const char *fullname)
+{
+    return fullname ? jgraphics_surface_wrapimage(juce::ImageFileFormat::loadFrom(juce::File(fullname))) : nullptr;
+}
+
+extern "C" KIV_EXPORT void *kiv_graphics_test_toolkit_png(kiv_jsurface *s, kiv_atom_long *size)
+{
+    juce::MemoryOutputStream out;
+    if (!s || !juce::PNGImageFormat().writeImageToStream(s->image, out) || out.getDataSize() == 0)
+        return nullptr;
+    void *block = sysmem_newptr(kiv_atom_long(out.getDataSize()));
+    if (block)
+        std::memcpy(block, out.getData(), out.getDataSize());
+    if (size)
+        *size = block ? kiv_atom_long(out.getDataSize()) : 0;
+    return block;
+}
+
+extern "C" KIV_EXPORT int kiv_graphics_test_surface_format(kiv_jsurface *s)
+{
+    if (!s || !s->image.isValid())
+        return -1;
+    switch (s->image.getFormat()) {
+    case juce::Image::ARGB:
+        return KIV_JGRAPHICS_FORMAT_ARGB32;
+    case juce::Image::RGB:
+        return KIV_JGRAPHICS_FORMAT_RGB24;
+    default:
+        return KIV_JGRAPHICS_FORMAT_A8;
+    }
+}
+
+extern "C" KIV_EXPORT void kiv_graphics_test_ideal_popup_size(const char *text, int *width, int *height)
+{
+    juce::LookAndFeel_V2 look;
+    int w = 0, h = 0;
+    look.getIdealPopupMenuItemSize(juce::String::fromUTF8(text), false, 0, w, h);
+    *width = w;
+    *height = h;
+}
+
+// ---- fills ----
+
+#include "graphics/fills/fill_toolkit.h"
+
+namespace {
+
+void describe(const juce::FillType &f, kiv_graphics_test_fill *out)
+{
+    *out = {};
+    if (f.isColour()) {
+        out->kind = f.colour.isTransparent() ? 0 : 1;
+        out->colour = f.colour.getARGB();
+        return;
+    }
+    if (!f.isGradient())
+        return;
+    const juce::ColourGradient &g = *f.gradient;
+    juce::Point<float> a = g.point1.transformedBy(f.transform), b = g.point2.transformedBy(f.transform);
+    out->kind = g.isRadial ? 3 : 2;
+    out->x1 = a.x;
+    out->y1 = a.y;
+    out->x2 = b.x;
+    out->y2 = b.y;
+    out->stops = std::min(g.getNumColours(), 8);
+    for (int i = 0; i < out->stops; i++) {
+        out->positions[i] = g.getColourPosition(i);
+        out->colours[i] = g.getColour(i).getARGB();
+    }
+}
+
+} // namespace
+
+extern "C" KIV_EXPORT void kiv_graphics_test_pattern_fill(kiv_jpattern *p, kiv_graphics_test_fill *out)
+{
+    *out = {};
+    if (auto *gp = dynamic_cast<GradientPattern *>(p))
+        describe(juce::FillType(gp->gradient), out);
+}
+
+extern "C" KIV_EXPORT void kiv_graphics_test_fill_totoolkit(const kiv_jfill *f, double x, double y, double w,
+                                                            double h, kiv_graphics_test_fill *out)
+{
+    describe(fill_totoolkit(*f, x, y, w, h), out);
+}
+
+extern "C" KIV_EXPORT void kiv_graphics_test_fill_from_dictionary(kiv_dictionary *d, double x, double y, double w,
+                                                                  double h, kiv_graphics_test_fill *out)
+{
+    describe(jgraphics_fill_from_dictionary(d, x, y, w, h), out);
+}
+
+extern "C" KIV_EXPORT void kiv_graphics_test_image_apply_fill(kiv_graphics_test_image *img, const kiv_jfill *f,
+                                                              kiv_dictionary *d, double x, double y, double w,
+                                                              double h)
+{
+    if (f)
+        fill_applytographics(f, x, y, w, h, img->graphics.get());
+    else
+        fill_applytographics_fromdictionary(d, x, y, w, h, img->graphics.get());
+    img->graphics->fillAll();
+}
+
+extern "C" KIV_EXPORT void kiv_graphics_test_plain_gradient_boxes(void *graphics, const kiv_rect *boxes, int n,
+                                                                  kiv_uint32 c1, kiv_uint32 c2, double proportion)
+{
+    auto &g = *static_cast<juce::Graphics *>(graphics);
+    for (int i = 0; i < n; i++) {
+        const juce::Rectangle<float> r(float(boxes[i].x), float(boxes[i].y), float(boxes[i].width),
+                                       float(boxes[i].height));
+        juce::ColourGradient grad(juce::Colour(c1), r.getCentreX(), r.getY(), juce::Colour(c2), r.getCentreX(),
+                                  r.getBottom(), false);
+        if (proportion != 0.5)
+            grad.addColour(proportion, grad.getColourAtPosition(0.5));
+        g.setGradientFill(grad);
+        g.fillRect(r);
+        g.setColour(juce::Colour(0xFF202020u));
+        g.drawRect(r, 1.0f);
+    }
 }

@@ -11,6 +11,7 @@
 #include "graphics/context/jgraphics_private.h"
 #include "graphics/graphics_convert.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace kiv::graphics;
@@ -189,6 +190,23 @@ void fill(kiv_jgraphics *g, double alpha, bool preserve)
         g->path.clear();
 }
 
+// The rectangle (user coordinates) as the toolkit's rectangle, when the
+// transform to the device keeps rectangles upright and the result is one
+// the rasteriser can take.
+bool device_rectangle(const GraphicsState &s, double x, double y, double width, double height,
+                      juce::Rectangle<float> &out)
+{
+    const juce::AffineTransform t = s.full();
+    if (t.mat01 != 0 || t.mat10 != 0)
+        return false;
+    juce::Point<float> a{float(std::min(x, x + width)), float(std::min(y, y + height))};
+    juce::Point<float> b{float(std::max(x, x + width)), float(std::max(y, y + height))};
+    a.applyTransform(t);
+    b.applyTransform(t);
+    out = juce::Rectangle<float>(a, b);
+    return within_draw_bound(out);
+}
+
 void paint(kiv_jgraphics *g, double alpha)
 {
     if (!g)
@@ -240,6 +258,29 @@ juce::Rectangle<int> fast_rect(const GraphicsState &s, double x, double y, doubl
 }
 
 } // namespace
+
+namespace kiv::graphics {
+
+void fill_rectangle(kiv_jgraphics *g, double x, double y, double width, double height)
+{
+    if (!g)
+        return;
+    const GraphicsState &s = g->state();
+    juce::Graphics *tg = s.graphics();
+    juce::Rectangle<float> r;
+    if (tg && is_finite(s.full()) && device_rectangle(s, x, y, width, height, r)) {
+        if (!tg->isClipEmpty() && !r.isEmpty() && set_fill(s, *tg, 1.0))
+            tg->fillRect(r);
+        return;
+    }
+    juce::Path pending;
+    pending.swapWithPath(g->path);
+    jgraphics_rectangle(g, x, y, width, height);
+    fill(g, 1.0, false);
+    pending.swapWithPath(g->path);
+}
+
+} // namespace kiv::graphics
 
 // ---- stroke, fill, paint ----
 
