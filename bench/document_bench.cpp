@@ -103,26 +103,24 @@ const Folder &folder()
 // The document read as a dictionary, the reference for loading.
 double dictionary_read_seconds(const char *name)
 {
-    double best = 1e9;
-    for (int i = 0; i < 3; i++) {
-        auto a = Clock::now();
-        kiv_dictionary *d = nullptr;
-        dictionary_read(name, folder().id, &d);
-        best = std::min(best, seconds_since(a));
-        if (d)
-            freeobject(d);
-    }
-    return best;
+    auto a = Clock::now();
+    kiv_dictionary *d = nullptr;
+    dictionary_read(name, folder().id, &d);
+    const double t = seconds_since(a);
+    if (d)
+        freeobject(d);
+    return t;
 }
 
-// Load and free, timed apart.
+// Load and free, timed apart, each load beside a plain read of the same
+// file so that both see the same machine.
 void load_and_free(benchmark::State &state, const char *name, const std::string &text)
 {
     kivtest::ensure_kernel();
     folder().write(name, text);
-    const double read = dictionary_read_seconds(name);
-    double load = 0, freeing = 0;
+    double read = 0, load = 0, freeing = 0;
     for (auto _ : state) {
+        read += dictionary_read_seconds(name);
         auto a = Clock::now();
         void *p = jpatcher_load_namespace(name, folder().id, 0, nullptr, nullptr);
         load += seconds_since(a);
@@ -139,8 +137,9 @@ void load_and_free(benchmark::State &state, const char *name, const std::string 
     }
     const double n = double(state.iterations());
     state.counters["load_ms"] = 1000 * load / n;
+    state.counters["read_ms"] = 1000 * read / n;
     state.counters["free_ms"] = 1000 * freeing / n;
-    state.counters["x_dict"] = load / n / read;
+    state.counters["x_dict"] = load / read;
     state.counters["x_load"] = freeing / load;
 }
 
@@ -149,33 +148,29 @@ void save(benchmark::State &state, const char *name, const std::string &text)
     kivtest::ensure_kernel();
     folder().write(name, text);
     void *p = jpatcher_load_namespace(name, folder().id, 0, nullptr, nullptr);
-    kiv_dictionary *d = nullptr;
-    dictionary_read(name, folder().id, &d);
-    if (!p || !d) {
+    if (!p) {
         state.SkipWithError("the document did not load");
         return;
     }
-    // the patcher's own document as a dictionary, written plainly
+    // the document the patcher writes, held as a plain dictionary and written
     kiv_dictionary *doc = dictionary_new();
     kiv_dictionary *sub = dictionary_new();
     object_method(p, gensym("appendtodictionary"), sub);
     dictionary_appenddictionary(doc, gensym("patcher"), sub);
-    double plain = 1e9;
-    for (int i = 0; i < 3; i++) {
-        auto a = Clock::now();
-        dictionary_write(doc, "plain.kivpat", folder().id);
-        plain = std::min(plain, seconds_since(a));
-    }
-    double ours = 0;
+    double plain = 0, ours = 0;
     for (auto _ : state) {
         auto a = Clock::now();
+        dictionary_write(doc, "plain.kivpat", folder().id);
+        plain += seconds_since(a);
+        a = Clock::now();
         benchmark::DoNotOptimize(jpatcher_saveto(p, nullptr, "saved.kivpat", folder().id));
         ours += seconds_since(a);
     }
-    state.counters["save_ms"] = 1000 * ours / double(state.iterations());
-    state.counters["x_dict"] = ours / double(state.iterations()) / plain;
+    const double n = double(state.iterations());
+    state.counters["save_ms"] = 1000 * ours / n;
+    state.counters["write_ms"] = 1000 * plain / n;
+    state.counters["x_dict"] = ours / plain;
     freeobject(doc);
-    freeobject(d);
     freeobject(p);
     qelem_service();
 }

@@ -30,18 +30,14 @@ kiv_symbol *S(const char *s)
 
 // The box a box dictionary describes, made in the patcher while "#P" names
 // it; a missing class gives a placeholder that keeps the whole record. The
-// record itself carries "#P" while the box is made (a copy of it would copy
-// a subpatcher's whole document, at every level); a placeholder's record
-// and one that names a patcher of its own are copied.
+// box is made from a copy: the caller's record stays as it was.
 void *make_box(kiv_patcher *p, kiv_dictionary *record)
 {
     kiv_symbol *cls = nullptr;
     if (dictionary_getsym(record, S("kivclass"), &cls) != 0 || !cls || !cls->name[0])
         cls = S("newobj");
     kiv_symbol *ns = p->classnamespace && p->classnamespace->name[0] ? p->classnamespace : psyms().box;
-    const bool known = class_findbyname(ns, cls) != nullptr;
-    const bool copy = !known || dictionary_hasentry(record, psyms().sharp_P);
-    kiv_dictionary *d = copy ? dictionary_clone(record) : record;
+    kiv_dictionary *d = dictionary_clone(record);
     if (!d)
         return nullptr;
     dictionary_appendobject_flags(d, psyms().sharp_P, p, KIV_DICT_NOFREE);
@@ -50,7 +46,7 @@ void *make_box(kiv_patcher *p, kiv_dictionary *record)
     building->thing = &p->ob;
     void *box = nullptr;
     kiv_atom a;
-    if (known) {
+    if (class_findbyname(ns, cls)) {
         atom_setobj(&a, d);
         box = object_new_typed(ns, cls, 1, &a);
     } else {
@@ -63,10 +59,7 @@ void *make_box(kiv_patcher *p, kiv_dictionary *record)
         error("%s: no such object", cls->name);
     }
     building->thing = saved;
-    if (copy)
-        freeobject(d);
-    else
-        dictionary_chuckentry(d, psyms().sharp_P);
+    freeobject(d);
     return box;
 }
 
