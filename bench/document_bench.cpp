@@ -7,19 +7,16 @@
 #include <kiv/kiv_dictionary.h>
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_patcher.h>
-#include <kiv/kiv_path.h>
 #include <kiv/kiv_qelem.h>
 #include <kiv/kiv_symbol.h>
 
+#include "bench_folder.h"
 #include "kiv_test_env.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -74,31 +71,7 @@ std::string tree_document()
     return "{ \"patcher\" : " + sub + " }";
 }
 
-struct Folder {
-    std::string dir;
-    short id = 0;
-    Folder()
-    {
-        char tmpl[] = "/tmp/kivdocbench.XXXXXX";
-        dir = mkdtemp(tmpl) ? tmpl : "/tmp";
-        kiv_pathrecord rec{};
-        std::snprintf(rec.name, sizeof rec.name, "%s", dir.c_str());
-        id = path_addrecord(&rec);
-    }
-    void write(const char *name, const std::string &text) const
-    {
-        if (FILE *f = std::fopen((dir + "/" + name).c_str(), "wb")) {
-            std::fwrite(text.data(), 1, text.size(), f);
-            std::fclose(f);
-        }
-    }
-};
-
-const Folder &folder()
-{
-    static const Folder f;
-    return f;
-}
+using benchutil::folder;
 
 // The document read as a dictionary, the reference for loading.
 double dictionary_read_seconds(const char *name)
@@ -160,7 +133,7 @@ void save(benchmark::State &state, const char *name, const std::string &text)
     double plain = 0, ours = 0;
     for (auto _ : state) {
         auto a = Clock::now();
-        dictionary_write(doc, "plain.kivpat", folder().id);
+        dictionary_write(doc, "plain-doc.kivpat", folder().id);
         plain += seconds_since(a);
         a = Clock::now();
         benchmark::DoNotOptimize(jpatcher_saveto(p, nullptr, "saved.kivpat", folder().id));
