@@ -68,6 +68,7 @@ struct Made {
     std::vector<void *> taps;
     Made(const char *cls, std::vector<kiv_atom> args)
     {
+        tap_class(); // starts the kernel
         x = object_new_typed(gensym("box"), gensym(cls), kiv_atom_long(args.size()), args.data());
         for (kiv_atom_long i = 0; x && i < outlet_count(x); i++) {
             taps.push_back(object_alloc(tap_class()));
@@ -118,6 +119,7 @@ void timed(benchmark::State &state, Ours ours, Plain plain)
 
 std::vector<kiv_atom> words(int n, const char *stem)
 {
+    tap_class();
     std::vector<kiv_atom> v(static_cast<size_t>(n));
     for (int i = 0; i < n; i++)
         atom_setsym(&v[size_t(i)], gensym((std::string(stem) + std::to_string(i)).c_str()));
@@ -181,6 +183,7 @@ BENCHMARK(BM_Select32);
 
 void BM_SendTo100Receives(benchmark::State &state)
 {
+    tap_class();
     kiv_atom name;
     atom_setsym(&name, gensym("routingbench_fan"));
     std::vector<Made *> receives;

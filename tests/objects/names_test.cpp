@@ -3,7 +3,9 @@
 // set and banged from two threads, lists beyond 16-bit counts).
 #include "objects_support.h"
 
+#include <kiv/kiv_callforms.h>
 #include <kiv/kiv_inlet.h>
+#include <kiv/kiv_qelem.h>
 #include <kiv/kiv_sched.h>
 #include <kiv/kiv_sysmem.h>
 #include <kiv/kiv_systhread.h>
@@ -286,4 +288,28 @@ TEST_F(Names, ValueSetAndBangedFromTwoThreads)
     setter.join();
     EXPECT_EQ(probe.count.load(), 20000);
     EXPECT_GE(probe.atoms.load(), 2);
+}
+
+TEST_F(Names, SetFromAnotherThreadWaitsForTheMainThread)
+{
+    Box r("receive", "");
+    Box s("send", "names_later");
+    std::thread t([&] {
+        kiv_atom a = kivtest::atom_sym("names_later");
+        typedmess(r.x, S("set"), 1, &a);
+    });
+    t.join();
+    EXPECT_EQ(s.send("int 1"), Lines()); // not bound yet
+    qelem_service();
+    EXPECT_EQ(s.send("int 2"), Lines({"0:int 2"}));
+}
+
+TEST_F(Names, MadeByNameAsABoxMakesThem)
+{
+    kiv_atom name = kivtest::atom_sym("names_boxed");
+    for (const char *cls : {"receive", "r", "send", "s", "value", "v"}) {
+        void *x = object_new_typed(S("box"), S(cls), 1, &name);
+        ASSERT_NE(x, nullptr) << cls;
+        freeobject(x);
+    }
 }
