@@ -6,7 +6,9 @@
 #include <kiv/kiv_atomtext.h>
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_outlet.h>
+#include <kiv/kiv_proxy.h>
 #include <kiv/kiv_symbol.h>
+#include <kiv/kiv_sysmem.h>
 
 #include "kernel/cformat.h"
 
@@ -53,10 +55,6 @@ const char *objects_atomtext(const kiv_atom *a, char *buf, kiv_atom_long size)
     return buf;
 }
 
-static short short_count(kiv_atom_long ac)
-{
-    return short(ac > 32767 ? 32767 : ac);
-}
 
 void objects_outlet_rest(void *out, kiv_atom_long ac, kiv_atom *av)
 {
@@ -65,18 +63,18 @@ void objects_outlet_rest(void *out, kiv_atom_long ac, kiv_atom *av)
         return;
     }
     switch (av[0].type) {
-    case KIV_A_SYM: outlet_anything(out, av[0].w.s, short_count(ac - 1), av + 1); break;
+    case KIV_A_SYM: outlet_anything(out, av[0].w.s, objects_short_count(ac - 1), av + 1); break;
     case KIV_A_LONG:
         if (ac == 1)
             outlet_int(out, av[0].w.l);
         else
-            outlet_list(out, nullptr, short_count(ac), av);
+            outlet_list(out, nullptr, objects_short_count(ac), av);
         break;
     case KIV_A_FLOAT:
         if (ac == 1)
             outlet_float(out, av[0].w.f);
         else
-            outlet_list(out, nullptr, short_count(ac), av);
+            outlet_list(out, nullptr, objects_short_count(ac), av);
         break;
     default: break;
     }
@@ -93,9 +91,9 @@ void objects_outlet_message(void *out, kiv_symbol *s, kiv_atom_long ac, kiv_atom
     else if (s == sfloat && ac > 0 && av)
         outlet_float(out, atom_getfloat(av));
     else if (s == list)
-        outlet_list(out, nullptr, short_count(ac), av);
+        outlet_list(out, nullptr, objects_short_count(ac), av);
     else
-        outlet_anything(out, s, short_count(ac), av);
+        outlet_anything(out, s, objects_short_count(ac), av);
 }
 
 void *objects_preset_buffer()
@@ -103,4 +101,22 @@ void *objects_preset_buffer()
     static kiv_symbol *const preset = gensym("_preset"), *const binbuf = gensym("binbuf");
     kiv_object *b = preset->thing;
     return b && !object_isnogood(b) && object_classname(b) == binbuf ? b : nullptr;
+}
+
+void **objects_proxies_new(void *owner, kiv_int32 n, kiv_int32 *inletloc)
+{
+    auto **p = static_cast<void **>(sysmem_newptrclear((n > 0 ? n : 1) * kiv_atom_long(sizeof(void *))));
+    for (kiv_int32 k = n; p && k >= 1; k--)
+        p[k - 1] = proxy_new(owner, k, inletloc);
+    return p;
+}
+
+void objects_proxies_free(void **proxies, kiv_int32 n)
+{
+    if (!proxies)
+        return;
+    for (kiv_int32 k = 0; k < n; k++)
+        if (proxies[k])
+            proxy_delete(proxies[k]);
+    sysmem_freeptr(proxies);
 }

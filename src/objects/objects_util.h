@@ -101,3 +101,15 @@ void objects_outlet_message(void *out, kiv_symbol *s, kiv_atom_long ac, kiv_atom
 
 // The preset buffer being recorded (the binbuf bound to "_preset"), or null.
 void *objects_preset_buffer();
+
+// An atom count as the outlets take it (at most 32767).
+inline short objects_short_count(kiv_atom_long ac)
+{
+    return short(ac > 32767 ? 32767 : ac < 0 ? 0 : ac);
+}
+
+// Proxies for inlets n down to 1 (so they stand left to right), inlet k's at
+// index k - 1 of a new array; null when the array cannot be made. And their
+// freeing, array and all.
+void **objects_proxies_new(void *owner, kiv_int32 n, kiv_int32 *inletloc);
+void objects_proxies_free(void **proxies, kiv_int32 n);

@@ -30,11 +30,6 @@ struct t_pack {
 
 kiv_class *g_pack_class = nullptr;
 
-short clip(kiv_atom_long n)
-{
-    return short(n > 32767 ? 32767 : n);
-}
-
 void *pack_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
 {
     auto *x = static_cast<t_pack *>(object_alloc(g_pack_class));
@@ -49,8 +44,7 @@ void *pack_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
     }
     x->count = kiv_int32(ac > 32767 ? 32767 : ac);
     x->elements = static_cast<kiv_atom *>(sysmem_newptrclear(x->count * kiv_atom_long(sizeof(kiv_atom))));
-    x->proxies = static_cast<void **>(sysmem_newptrclear(x->count * kiv_atom_long(sizeof(void *))));
-    if (!x->elements || !x->proxies) {
+    if (!x->elements) {
         freeobject(x);
         return nullptr;
     }
@@ -68,19 +62,17 @@ void *pack_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
             atom_setlong(&e, 0);
     }
     x->out = outlet_new(x, nullptr);
-    for (kiv_int32 k = x->count - 1; k >= 1; k--)
-        x->proxies[k - 1] = proxy_new(x, k, nullptr);
+    x->proxies = objects_proxies_new(x, x->count - 1, nullptr);
+    if (!x->proxies) {
+        freeobject(x);
+        return nullptr;
+    }
     return x;
 }
 
 void pack_free(t_pack *x)
 {
-    if (x->proxies) {
-        for (kiv_int32 k = 0; k + 1 < x->count; k++)
-            if (x->proxies[k])
-                proxy_delete(x->proxies[k]);
-        sysmem_freeptr(x->proxies);
-    }
+    objects_proxies_free(x->proxies, x->count - 1);
     x->proxies = nullptr;
     sysmem_freeptr(x->elements);
     x->elements = nullptr;
@@ -104,9 +96,9 @@ void output(t_pack *x)
 {
     const kiv_atom &first = x->elements[0];
     if (first.type == KIV_A_SYM)
-        outlet_anything(x->out, first.w.s, clip(x->count - 1), x->elements + 1);
+        outlet_anything(x->out, first.w.s, objects_short_count(x->count - 1), x->elements + 1);
     else
-        outlet_list(x->out, nullptr, clip(x->count), x->elements);
+        outlet_list(x->out, nullptr, objects_short_count(x->count), x->elements);
 }
 
 void store_one(t_pack *x, const kiv_atom &a)
@@ -217,7 +209,7 @@ void *pack_send(t_pack *x, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
         return nullptr;
     const kiv_atom &first = x->elements[0];
     if (first.type == KIV_A_SYM)
-        typedmess(to, first.w.s, clip(x->count - 1), x->elements + 1);
+        typedmess(to, first.w.s, objects_short_count(x->count - 1), x->elements + 1);
     else
         object_method_typed(to, ksyms().list, x->count, x->elements, nullptr);
     return nullptr;

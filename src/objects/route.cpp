@@ -50,11 +50,6 @@ bool is_sym(const kiv_atom &a, kiv_symbol *s)
     return a.type == KIV_A_SYM && a.w.s == s;
 }
 
-short clip(kiv_atom_long n)
-{
-    return short(n > 32767 ? 32767 : n);
-}
-
 void *route_make(kiv_class *c, bool pass, kiv_atom_long ac, kiv_atom *av)
 {
     auto *x = static_cast<t_route *>(object_alloc(c));
@@ -69,14 +64,12 @@ void *route_make(kiv_class *c, bool pass, kiv_atom_long ac, kiv_atom *av)
     x->reject = outlet_new(x, nullptr);
     x->pass = pass ? 1 : 0;
     x->count = kiv_int32(ac > 32767 ? 32767 : ac);
-    x->proxies = static_cast<void **>(sysmem_newptrclear(x->count * kiv_atom_long(sizeof(void *))));
     x->entries = static_cast<r_entry *>(sysmem_newptrclear(x->count * kiv_atom_long(sizeof(r_entry))));
-    if (!x->proxies || !x->entries) {
+    x->proxies = x->entries ? objects_proxies_new(x, x->count, nullptr) : nullptr;
+    if (!x->proxies) {
         freeobject(x);
         return nullptr;
     }
-    for (kiv_int32 k = x->count; k >= 1; k--)
-        x->proxies[k - 1] = proxy_new(x, k, nullptr);
     for (kiv_int32 i = x->count - 1; i >= 0; i--) {
         x->entries[i].value = av[i];
         x->entries[i].out = outlet_new(x, nullptr);
@@ -96,12 +89,7 @@ void *routepass_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
 
 void route_free(t_route *x)
 {
-    if (x->proxies) {
-        for (kiv_int32 k = 0; k < x->count; k++)
-            if (x->proxies[k])
-                proxy_delete(x->proxies[k]);
-        sysmem_freeptr(x->proxies);
-    }
+    objects_proxies_free(x->proxies, x->count);
     x->proxies = nullptr;
     if (x->entries)
         sysmem_freeptr(x->entries);
@@ -141,26 +129,33 @@ void *route_bang(t_route *x)
     return nullptr;
 }
 
-void *route_int(t_route *x, kiv_atom_long v)
+// A number: entries of its type word ("int", "float") pass it; entries of
+// the same type and value bang (or pass it in routepass).
+void route_number(t_route *x, const kiv_atom &a, kiv_symbol *word)
 {
-    kiv_atom a;
-    atom_setlong(&a, v);
     if (route_setarg(x, a))
-        return nullptr;
+        return;
     bool matched = false;
     for (kiv_int32 i = 0; i < x->count; i++) {
         const r_entry &e = x->entries[i];
-        const bool bysym = is_sym(e.value, syms().sint);
-        if (!bysym && !(e.value.type == KIV_A_LONG && e.value.w.l == v))
+        const bool bysym = is_sym(e.value, word);
+        if (!bysym && !(e.value.type == a.type && atom_equals(&e.value, &a)))
             continue;
         matched = true;
         if (x->pass || bysym)
-            outlet_int(e.out, v);
+            objects_outlet_rest(e.out, 1, const_cast<kiv_atom *>(&a));
         else
             outlet_bang(e.out);
     }
     if (!matched)
-        outlet_int(x->reject, v);
+        objects_outlet_rest(x->reject, 1, const_cast<kiv_atom *>(&a));
+}
+
+void *route_int(t_route *x, kiv_atom_long v)
+{
+    kiv_atom a;
+    atom_setlong(&a, v);
+    route_number(x, a, syms().sint);
     return nullptr;
 }
 
@@ -168,22 +163,7 @@ void *route_float(t_route *x, double f)
 {
     kiv_atom a;
     atom_setfloat(&a, f);
-    if (route_setarg(x, a))
-        return nullptr;
-    bool matched = false;
-    for (kiv_int32 i = 0; i < x->count; i++) {
-        const r_entry &e = x->entries[i];
-        const bool bysym = is_sym(e.value, syms().sfloat);
-        if (!bysym && !(e.value.type == KIV_A_FLOAT && e.value.w.f == f))
-            continue;
-        matched = true;
-        if (x->pass || bysym)
-            outlet_float(e.out, f);
-        else
-            outlet_bang(e.out);
-    }
-    if (!matched)
-        outlet_float(x->reject, f);
+    route_number(x, a, syms().sfloat);
     return nullptr;
 }
 
@@ -216,12 +196,12 @@ void *route_list(t_route *x, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
             continue;
         matched = true;
         if (x->pass || whole)
-            outlet_list(e.out, nullptr, clip(ac), av);
+            outlet_list(e.out, nullptr, objects_short_count(ac), av);
         else
             objects_outlet_rest(e.out, ac - 1, av + 1);
     }
     if (!matched)
-        outlet_list(x->reject, nullptr, clip(ac), av);
+        outlet_list(x->reject, nullptr, objects_short_count(ac), av);
     return nullptr;
 }
 
@@ -238,12 +218,12 @@ void *route_anything(t_route *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av)
             continue;
         matched = true;
         if (x->pass)
-            outlet_anything(e.out, s, clip(ac), av);
+            outlet_anything(e.out, s, objects_short_count(ac), av);
         else
             objects_outlet_rest(e.out, ac, av);
     }
     if (!matched)
-        outlet_anything(x->reject, s, clip(ac), av);
+        outlet_anything(x->reject, s, objects_short_count(ac), av);
     return nullptr;
 }
 

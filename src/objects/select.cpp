@@ -35,19 +35,9 @@ kiv_symbol *symsym()
     return s;
 }
 
-short clip(kiv_atom_long n)
-{
-    return short(n > 32767 ? 32767 : n);
-}
-
 void select_free(t_select *x)
 {
-    if (x->proxies) {
-        for (kiv_int32 k = 0; k < x->count; k++)
-            if (x->proxies[k])
-                proxy_delete(x->proxies[k]);
-        sysmem_freeptr(x->proxies);
-    }
+    objects_proxies_free(x->proxies, x->count);
     x->proxies = nullptr;
     sysmem_freeptr(x->outlets);
     x->outlets = nullptr;
@@ -121,31 +111,35 @@ void *select_bang(t_select *x)
     return nullptr;
 }
 
-void *select_int(t_select *x, kiv_atom_long n)
+// A number at a right inlet replaces its value and makes matching loose;
+// true when it came by one.
+bool set_number(t_select *x, const kiv_atom &a)
 {
     bool right = false;
     kiv_atom *v = target(x, &right);
-    if (right) {
-        if (v)
-            atom_setlong(v, n);
-        x->loose = 1;
-        return nullptr;
-    }
-    match_long(x, n);
+    if (!right)
+        return false;
+    if (v)
+        *v = a;
+    x->loose = 1;
+    return true;
+}
+
+void *select_int(t_select *x, kiv_atom_long n)
+{
+    kiv_atom a;
+    atom_setlong(&a, n);
+    if (!set_number(x, a))
+        match_long(x, n);
     return nullptr;
 }
 
 void *select_float(t_select *x, double f)
 {
-    bool right = false;
-    kiv_atom *v = target(x, &right);
-    if (right) {
-        if (v)
-            atom_setfloat(v, f);
-        x->loose = 1;
-        return nullptr;
-    }
-    match_float(x, f);
+    kiv_atom a;
+    atom_setfloat(&a, f);
+    if (!set_number(x, a))
+        match_float(x, f);
     return nullptr;
 }
 
@@ -194,7 +188,7 @@ void *select_anything(t_select *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av
     if (right)
         return set_symbol(v, s), nullptr;
     if (!match_symbol(x, s))
-        outlet_anything(x->reject, s, clip(ac), av);
+        outlet_anything(x->reject, s, objects_short_count(ac), av);
     return nullptr;
 }
 
@@ -233,15 +227,13 @@ void *select_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
     x->reject = outlet_new(x, nullptr);
     x->count = kiv_int32(ac > 32767 ? 32767 : ac);
     const kiv_atom_long n = x->count;
-    x->proxies = static_cast<void **>(sysmem_newptrclear(n * kiv_atom_long(sizeof(void *))));
     x->outlets = static_cast<void **>(sysmem_newptrclear(n * kiv_atom_long(sizeof(void *))));
     x->values = static_cast<kiv_atom *>(sysmem_newptrclear(n * kiv_atom_long(sizeof(kiv_atom))));
-    if (!x->proxies || !x->outlets || !x->values) {
+    x->proxies = x->outlets && x->values ? objects_proxies_new(x, x->count, &x->inletnum) : nullptr;
+    if (!x->proxies) {
         freeobject(x);
         return nullptr;
     }
-    for (kiv_int32 k = x->count; k >= 1; k--)
-        x->proxies[k - 1] = proxy_new(x, k, &x->inletnum);
     for (kiv_int32 i = x->count - 1; i >= 0; i--) {
         x->values[i] = av[i];
         x->outlets[i] = outlet_new(x, "bang");

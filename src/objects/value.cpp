@@ -28,11 +28,6 @@ struct t_value {
 
 kiv_class *g_value_class = nullptr;
 
-short clip(kiv_atom_long n)
-{
-    return short(n > 32767 ? 32767 : n);
-}
-
 void store(t_value *x, kiv_int32 ac, const kiv_atom *av)
 {
     if (through_setvalue(x->record, ac, av) != 0)
@@ -92,9 +87,9 @@ void *value_bang(t_value *x)
         return nullptr;
     if (n > 1) {
         if (v[0].type == KIV_A_SYM)
-            outlet_anything(x->out, v[0].w.s, clip(n - 1), v + 1);
+            outlet_anything(x->out, v[0].w.s, objects_short_count(n - 1), v + 1);
         else
-            outlet_list(x->out, nullptr, clip(n), v);
+            outlet_list(x->out, nullptr, objects_short_count(n), v);
     } else if (v[0].type == KIV_A_LONG) {
         outlet_int(x->out, v[0].w.l);
     } else if (v[0].type == KIV_A_FLOAT) {
