@@ -84,7 +84,8 @@ bool deletes_a_caller(t_thispatcher *x, kiv_symbol *s, kiv_atom_long ac, kiv_ato
     if (!box)
         return false;
     void *o = jbox_get_object(box);
-    return msg_stack_hasobject(box) || (o && msg_stack_hasobject(o));
+    // this object is being called whatever the stack records
+    return o == &x->ob || msg_stack_hasobject(box) || (o && msg_stack_hasobject(o));
 }
 
 void *tp_anything(t_thispatcher *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av)
@@ -163,11 +164,19 @@ void *thispatcher_new()
     return x;
 }
 
+// "#Q" must not name a freed object (a document read later sends to it).
+void thispatcher_free(t_thispatcher *x)
+{
+    if (sharp_q()->thing == &x->ob)
+        sharp_q()->thing = nullptr;
+}
+
 void thispatcher_initclass()
 {
     if (g_class)
         return;
-    kiv_class *c = class_new("thispatcher", kmeth(thispatcher_new), nullptr, sizeof(t_thispatcher), nullptr, 0);
+    kiv_class *c = class_new("thispatcher", kmeth(thispatcher_new), kmeth(thispatcher_free),
+                             sizeof(t_thispatcher), nullptr, 0);
     if (!c)
         return;
     class_addmethod(c, kmeth(tp_end), "end", 0);

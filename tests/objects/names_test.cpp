@@ -3,8 +3,11 @@
 // set and banged from two threads, lists beyond 16-bit counts).
 #include "objects_support.h"
 
+#include "kiv_test_patcher.h"
+
 #include <kiv/kiv_callforms.h>
 #include <kiv/kiv_inlet.h>
+#include <kiv/kiv_obex.h>
 #include <kiv/kiv_qelem.h>
 #include <kiv/kiv_sched.h>
 #include <kiv/kiv_sysmem.h>
@@ -312,4 +315,22 @@ TEST_F(Names, MadeByNameAsABoxMakesThem)
         ASSERT_NE(x, nullptr) << cls;
         freeobject(x);
     }
+}
+
+TEST_F(Names, ASendInAPluginDevicesPatcherTellsTheDeviceAfterTheReceivers)
+{
+    void *p = kivtest::new_patcher();
+    Sink *device = make_sink(8);
+    object_obex_store(p, S("##plugdevice##"), device);
+    kiv_object *saved = S("#P")->thing;
+    S("#P")->thing = static_cast<kiv_object *>(p);
+    Box s("send", "names_plug");
+    S("#P")->thing = saved;
+    Box r("receive", "names_plug");
+    EXPECT_EQ(s.send("int 3"), Lines({"0:int 3", "8:handlesend names_plug int 3"}));
+    log().clear();
+    object_method(s.x, S("preset"));
+    EXPECT_EQ(log(), Lines({"0:preset", "8:handlesend names_plug preset"}));
+    freeobject(p);
+    freeobject(device);
 }

@@ -411,3 +411,26 @@ TEST_F(PatcherObjects, PvarCountArgument)
     EXPECT_EQ(outlet_count(y), 3);
     freeobject(y);
 }
+
+TEST_F(PatcherObjects, ScriptingThatDeletesTheCallerWaitsForTheQueue)
+{
+    void *p = kivtest::new_patcher();
+    void *box = newobject_sprintf(p, "@kivclass newobj @text thispatcher");
+    ASSERT_NE(box, nullptr);
+    void *tp = jbox_get_object(box);
+    object_attr_setsym(box, S("varname"), S("me"));
+    void *other = newobject_sprintf(p, "@kivclass newobj @text \"+ 1\"");
+    object_attr_setsym(other, S("varname"), S("other"));
+    const kiv_atom_long before = defer_pendingcount();
+    Atoms unrelated("delete other");
+    typedmess(tp, S("script"), unrelated.count(), unrelated.data());
+    EXPECT_EQ(defer_pendingcount(), before); // at once, as before
+    Atoms self("delete me");
+    typedmess(tp, S("script"), self.count(), self.data());
+    EXPECT_EQ(defer_pendingcount(), before + 1); // queued: this object is being called
+    pump();
+    EXPECT_EQ(defer_pendingcount(), before);
+    freeobject(p);
+    // a freed thispatcher leaves "#Q" unbound
+    EXPECT_EQ(S("#Q")->thing, nullptr);
+}
