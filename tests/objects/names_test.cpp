@@ -5,6 +5,7 @@
 
 #include "kiv_test_patcher.h"
 
+#include <kiv/kiv_binbuf.h>
 #include <kiv/kiv_callforms.h>
 #include <kiv/kiv_inlet.h>
 #include <kiv/kiv_obex.h>
@@ -333,4 +334,29 @@ TEST_F(Names, ASendInAPluginDevicesPatcherTellsTheDeviceAfterTheReceivers)
     EXPECT_EQ(log(), Lines({"0:preset", "8:handlesend names_plug preset"}));
     freeobject(p);
     freeobject(device);
+}
+
+TEST_F(Names, PresetEntriesOfTheReceiversAreReaddressedToTheSend)
+{
+    Box s("send", "names_preset");
+    void *r = make_object("receive", "names_preset");
+    void *pk = make_object("pack", "4 5");
+    outlet_add(outlet_nth(r, 0), pk);
+    kiv_binbuf *outer = binbuf_new();
+    S("_preset")->thing = reinterpret_cast<kiv_object *>(outer);
+    object_method(s.x, S("preset"));
+    EXPECT_EQ(S("_preset")->thing, reinterpret_cast<kiv_object *>(outer)); // made current again
+    S("_preset")->thing = nullptr;
+    std::vector<kiv_atom> got;
+    kiv_atom_long to = 0, vo = 0;
+    kiv_atom a;
+    while (binbuf_getatom(outer, &to, &vo, &a) == 0)
+        got.push_back(a);
+    ASSERT_EQ(got.size(), 6u); // the message and its separator
+    EXPECT_EQ(got[0].w.o, s.x);
+    EXPECT_EQ(words(4, got.data() + 1), " send list 4 5");
+    EXPECT_EQ(got[5].type, KIV_A_SEMI);
+    freeobject(outer);
+    freeobject(pk);
+    freeobject(r);
 }
