@@ -89,7 +89,7 @@ void *value_bang(t_value *x)
         if (v[0].type == KIV_A_SYM)
             outlet_anything(x->out, v[0].w.s, objects_short_count(n - 1), v + 1);
         else
-            outlet_list(x->out, nullptr, objects_short_count(n), v);
+            outlet_list_sized(x->out, nullptr, n, v);
     } else if (v[0].type == KIV_A_LONG) {
         outlet_int(x->out, v[0].w.l);
     } else if (v[0].type == KIV_A_FLOAT) {

@@ -267,11 +267,11 @@ TEST_F(Names, ValueHoldsListsBeyondSixteenBitCounts)
     EXPECT_EQ(copy[39999].w.l, 39999);
     sysmem_freeptr(copy);
     through_release(t);
-    // banged: as much as an outlet carries, the first atoms in order
+    // banged whole, by another object of the name
     ProbeOn probe(outlet_nth(b.x, 0));
     typedmess(b.x, S("bang"), 0, nullptr);
     EXPECT_EQ(probe.count.load(), 1);
-    EXPECT_EQ(probe.atoms.load(), 32767);
+    EXPECT_EQ(probe.atoms.load(), 40000);
 }
 
 TEST_F(Names, ValueSetAndBangedFromTwoThreads)
