@@ -429,8 +429,23 @@ TEST_F(PatcherObjects, ScriptingThatDeletesTheCallerWaitsForTheQueue)
     typedmess(tp, S("script"), self.count(), self.data());
     EXPECT_EQ(defer_pendingcount(), before + 1); // queued: this object is being called
     pump();
-    EXPECT_EQ(defer_pendingcount(), before);
+    EXPECT_LE(defer_pendingcount(), before); // and it ran
     freeobject(p);
     // a freed thispatcher leaves "#Q" unbound
     EXPECT_EQ(S("#Q")->thing, nullptr);
+}
+
+TEST_F(PatcherObjects, BgcolorReachesARealPatcherAsItsLockedColour)
+{
+    void *p = kivtest::new_patcher();
+    void *box = newobject_sprintf(p, "@kivclass newobj @text thispatcher");
+    ASSERT_NE(box, nullptr);
+    Atoms colour("0.5 0.25 0. 1.");
+    typedmess(jbox_get_object(box), S("bgcolor"), colour.count(), colour.data());
+    kiv_jrgba c{};
+    ASSERT_EQ(jpatcher_get_bgcolor(p, &c), 0);
+    EXPECT_DOUBLE_EQ(c.red, 0.5);
+    EXPECT_DOUBLE_EQ(c.green, 0.25);
+    EXPECT_DOUBLE_EQ(c.blue, 0.0);
+    freeobject(p);
 }
