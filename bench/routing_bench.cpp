@@ -126,41 +126,25 @@ std::vector<kiv_atom> words(int n, const char *stem)
     return v;
 }
 
-void BM_Route10MatchLast(benchmark::State &state)
+// A two-atom message whose selector matches the last argument, or none.
+void BM_Route10(benchmark::State &state, bool match)
 {
     std::vector<kiv_atom> args = words(10, "sel");
     Made r("route", args);
     kiv_atom a[2];
     atom_setlong(&a[0], 1);
     atom_setlong(&a[1], 2);
-    kiv_symbol *last = args.back().w.s;
+    kiv_symbol *sel = match ? args.back().w.s : gensym("nomatch");
     timed(
-        state, [&] { typedmess(r.x, last, 2, a); },
+        state, [&] { typedmess(r.x, sel, 2, a); },
         [&] {
-            int i = plain_find(args, last);
+            int i = plain_find(args, sel);
             benchmark::DoNotOptimize(i);
-            tap_anything(nullptr, nullptr, 2, a);
+            tap_anything(nullptr, sel, 2, a);
         });
 }
-BENCHMARK(BM_Route10MatchLast);
-
-void BM_Route10Reject(benchmark::State &state)
-{
-    std::vector<kiv_atom> args = words(10, "sel");
-    Made r("route", args);
-    kiv_atom a[2];
-    atom_setlong(&a[0], 1);
-    atom_setlong(&a[1], 2);
-    kiv_symbol *other = gensym("nomatch");
-    timed(
-        state, [&] { typedmess(r.x, other, 2, a); },
-        [&] {
-            int i = plain_find(args, other);
-            benchmark::DoNotOptimize(i);
-            tap_anything(nullptr, other, 2, a);
-        });
-}
-BENCHMARK(BM_Route10Reject);
+BENCHMARK_CAPTURE(BM_Route10, MatchLast, true);
+BENCHMARK_CAPTURE(BM_Route10, Reject, false);
 
 void BM_Select32(benchmark::State &state)
 {

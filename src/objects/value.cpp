@@ -28,10 +28,10 @@ struct t_value {
 
 kiv_class *g_value_class = nullptr;
 
+// A failed allocation is posted by the allocator; the value is then empty.
 void store(t_value *x, kiv_int32 ac, const kiv_atom *av)
 {
-    if (through_setvalue(x->record, ac, av) != 0)
-        object_error(x, "out of memory storing %ld atoms", long(ac));
+    through_setvalue(x->record, ac, av);
 }
 
 // A selector and its atoms as one stored list.
@@ -40,10 +40,8 @@ void store_message(t_value *x, kiv_symbol *s, kiv_atom_long ac, const kiv_atom *
     if (ac < 0 || ac > 0x7ffffffe)
         return;
     auto *m = static_cast<kiv_atom *>(sysmem_newptr((ac + 1) * kiv_atom_long(sizeof(kiv_atom))));
-    if (!m) {
-        object_error(x, "out of memory storing %ld atoms", long(ac + 1));
+    if (!m)
         return;
-    }
     atom_setsym(&m[0], s);
     if (ac > 0 && av)
         std::memcpy(m + 1, av, size_t(ac) * sizeof(kiv_atom));
