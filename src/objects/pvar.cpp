@@ -13,6 +13,7 @@
 
 #include "kernel/class_private.h"
 #include "kernel/kernel_syms.h"
+#include "kernel/registration_private.h"
 #include "objects/objects_classes.h"
 #include "objects/objects_util.h"
 
@@ -56,6 +57,8 @@ void *object_of(void *box)
 
 void unlink(t_pvar *x)
 {
+    if (registry_debug())
+        post("disconnect %s", x->name->name);
     // a freed target took its outlets and their connections with it
     const bool live = x->target && !object_isnogood(x->target);
     x->target = nullptr;
@@ -70,6 +73,8 @@ void unlink(t_pvar *x)
 
 void link(t_pvar *x, void *o)
 {
+    if (registry_debug())
+        post("pvar_connect %s", x->name->name);
     if (x->target)
         unlink(x);
     x->target = o;
@@ -133,6 +138,8 @@ void *pvar_loadbang(t_pvar *x)
 {
     if (!x->pending)
         return nullptr;
+    if (registry_debug())
+        post("pvar_loadbang %s", x->name->name);
     if (void *box = named_box(x))
         link(x, object_of(box));
     return nullptr;

@@ -5,6 +5,7 @@
 #include "objects_support.h"
 
 #include "app/nameload.h"
+#include "kernel/registration_private.h"
 #include "kiv_test_patcher.h"
 
 #include <kiv/kiv_attr.h>
@@ -364,7 +365,14 @@ TEST_F(PatcherObjects, PvarFollowsTheScriptingName)
     log().clear();
     typedmess(pv, S("int"), 1, &three);
     EXPECT_TRUE(log().empty());
-    object_attr_setsym(adder, S("varname"), S("osc"));
+    {
+        // with debugging on, the link is posted
+        kivtest::ConsoleMark mark;
+        registry_debug_set(1);
+        object_attr_setsym(adder, S("varname"), S("osc"));
+        registry_debug_set(0);
+        EXPECT_TRUE(mark.has("pvar_connect osc"));
+    }
     typedmess(pv, S("int"), 1, &three);
     EXPECT_EQ(log(), Lines({"0:int 5"}));
     EXPECT_EQ(assist(2, 0), "Object osc (Connected) output 1 (In Use)");
