@@ -653,7 +653,14 @@ struct Parser {
     void number_text(const char *b, const char *e, bool f)
     {
         kiv_atom a{};
-        if (!f) {
+        const bool neg = b < e && *b == '-';
+        if (!f && e - b - neg <= 18 && e - b > neg) {
+            // (at most 18 digits: no overflow)
+            int64_t v = 0;
+            for (const char *c = b + neg; c < e; c++)
+                v = v * 10 + (*c - '0');
+            atom_setlong(&a, neg ? -v : v);
+        } else if (!f) {
             int64_t v = 0;
             auto r = std::from_chars(b, e, v);
             if (r.ec == std::errc::result_out_of_range)
