@@ -45,6 +45,14 @@ struct kiv_jsonwriter {
     kiv_atom_long entrylen;
     kiv_atom_long entrycap;
     const kiv::dict::Syms *sy; // the class names
+    struct KeyText *keys;      // keys written lately, as written (made on first use)
+};
+
+// A key as the writer writes it: quoted, escaped, with the " : " after it.
+struct KeyText {
+    kiv_symbol *sym;
+    kiv_uint32 len;
+    char text[52];
 };
 
 namespace {
@@ -455,14 +463,48 @@ void fetch_stretch(kiv_atom_long i, kiv_atom_long n, Value &&value)
     from(i + kAheadStretch);
 }
 
+constexpr size_t kKeyTexts = 64;
+
+// Writes a key and the " : " after it; in long texts keys met again are
+// copied from the writer's table of recent ones.
+void write_key(W *w, kiv_symbol *key)
+{
+    if (!w->keys && key && w->length > 4096)
+        w->keys = static_cast<KeyText *>(sysmem_newptrclear(kiv_atom_long(kKeyTexts * sizeof(KeyText))));
+    if (!w->keys || !key) {
+        quoted(w, key ? key->name : "");
+        put(w, " : ", 3);
+        return;
+    }
+    KeyText &k = w->keys[(reinterpret_cast<uintptr_t>(key) >> 4) % kKeyTexts];
+    if (k.sym != key) {
+        const uint64_t at = w->length;
+        quoted(w, key->name);
+        put(w, " : ", 3);
+        if (w->failed)
+            return;
+        const uint64_t n = w->length - at;
+        k.sym = n <= sizeof k.text ? key : nullptr;
+        if (k.sym) {
+            std::memcpy(k.text, w->output->data + at, n);
+            k.len = kiv_uint32(n);
+        }
+        return;
+    }
+    char *o = room(w, sizeof k.text);
+    if (!o)
+        return;
+    std::memcpy(o, k.text, sizeof k.text);
+    w->length += k.len;
+}
+
 void write_entry(W *w, const kiv_dictionary_entry &e)
 {
     if (w->first)
         put(w, ",\r\n", 3);
     w->first = 1;
     indent(w);
-    quoted(w, e.key ? e.key->name : "");
-    put(w, " : ", 3);
+    write_key(w, e.key);
     write_atom(w, &e.value, !(e.flags & (KIV_DICT_NOFREE | KIV_DICT_NOTOBJ)));
 }
 
@@ -666,6 +708,8 @@ void w_free(W *w)
     w->path = nullptr;
     sysmem_freeptr(w->entries);
     w->entries = nullptr;
+    sysmem_freeptr(w->keys);
+    w->keys = nullptr;
 }
 
 void *result(W *w)
