@@ -674,6 +674,8 @@ struct Parser {
     {
         static constexpr double kTens[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                              1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        if (e - b > 16)
+            return false;
         uint64_t m = 0;
         int digits = 0, places = -1;
         for (const char *c = b; c < e; c++) {
@@ -688,7 +690,7 @@ struct Parser {
                 return false;
             }
         }
-        if (digits == 0 || digits > 15 || places <= 0)
+        if (digits == 0 || places <= 0)
             return false;
         v = double(m) / kTens[places];
         return true;
