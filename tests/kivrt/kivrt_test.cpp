@@ -162,8 +162,9 @@ TEST(Kivrt, EveryExamplePrintsItsLinesAsTheyHappenAndQuitsOnAnInterrupt)
         std::vector<std::string> out = p.out();
         // in the order they were posted
         std::vector<std::string> printed(out.begin() + 1, out.end());
-        if (std::string(c.file) == "countdown.kivpat")
+        if (std::string(c.file) == "countdown.kivpat") {
             EXPECT_EQ(printed, c.lines);
+        }
     }
 }
 
