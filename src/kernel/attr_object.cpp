@@ -58,6 +58,12 @@ kiv_hashtab *own_table(void *x)
     return static_cast<kiv_hashtab *>(t);
 }
 
+// own_table of an object already known to be live.
+kiv_hashtab *own_table_live(void *x)
+{
+    return static_cast<kiv_hashtab *>(obex_lookup_live(x, osy().attributes));
+}
+
 // A list of n atoms: on the stack up to 256, allocated beyond.
 struct AtomList {
     explicit AtomList(kiv_atom_long n) : n(n < 0 ? 0 : n)
@@ -140,7 +146,7 @@ extern "C" KIV_EXPORT void *object_attr_get(void *x, kiv_symbol *name)
     kiv_class *c = object_class(x);
     if (!c || !name)
         return nullptr;
-    if (kiv_hashtab *t = own_table(x)) {
+    if (kiv_hashtab *t = own_table_live(x)) {
         void *v = nullptr;
         if (hashtab_lookup(t, name, &v) == 0 && v)
             return v;
@@ -795,8 +801,51 @@ extern "C" KIV_EXPORT kiv_err object_attr_freeze(void *x, kiv_symbol *name, kiv_
     return 0;
 }
 
+namespace {
+struct DirtyWalk {
+    kiv_hashtab *own;
+};
+
+void clear_dirty(void *a)
+{
+    if (a)
+        __atomic_fetch_and(&A(a)->flags, ~kiv_uint32(KIV_ATTR_DIRTY), __ATOMIC_RELAXED);
+}
+
+// A class attribute the object has no own attribute of that name for.
+kiv_atom_long clear_class_entry(void *entry, void *arg)
+{
+    auto *en = static_cast<kiv_hashtab_entry *>(entry);
+    auto *w = static_cast<DirtyWalk *>(arg);
+    void *v = nullptr;
+    if (en && !(w->own && hashtab_lookup(w->own, en->key, &v) == 0 && v))
+        clear_dirty(en->value);
+    return 0;
+}
+
+kiv_atom_long clear_own_entry(void *entry, void *)
+{
+    if (auto *en = static_cast<kiv_hashtab_entry *>(entry))
+        clear_dirty(en->value);
+    return 0;
+}
+} // namespace
+
 extern "C" KIV_EXPORT void object_attr_cleardirty_all(void *x)
 {
+    // Without name hooks the attributes by name are the object's own table
+    // over the class's: both tables are walked instead of asked name by name.
+    kiv_class *c = object_class(x);
+    if (!c || (c->c_flags & KIV_CLASS_NOATTR))
+        return;
+    if (!attr_class_hook(c, 0) && !attr_class_hook(c, 2)) {
+        DirtyWalk w{own_table_live(x)};
+        if (c->c_attributes)
+            hashtab_funall(c->c_attributes, clear_class_entry, &w);
+        if (w.own)
+            hashtab_funall(w.own, clear_own_entry, nullptr);
+        return;
+    }
     kiv_atom_long n = 0;
     kiv_symbol **names = nullptr;
     object_attr_getnames(x, &n, &names);
