@@ -220,6 +220,14 @@ extern "C" KIV_EXPORT kiv_atom_long object_attr_usercanset(void *x, kiv_symbol *
 // ---- reading and writing ----
 
 namespace {
+// object_method_cached for an object whose attribute was just found (so it is live).
+void *attr_target(void *x, kiv_symbol *name)
+{
+    if (kiv_method h = attr_class_hook(kobj_class(x), 1))
+        return fn_as<void *(*)(void *, kiv_symbol *)>(h)(x, name);
+    return x;
+}
+
 // The attribute name of x, else of the object x contains; x then becomes that
 // object and *box (when given) the outer one. Null when neither has it.
 void *attr_or_contained(void *&x, kiv_symbol *name, void **box = nullptr)
@@ -244,7 +252,7 @@ extern "C" KIV_EXPORT kiv_err object_attr_setvalueof(void *x, kiv_symbol *name, 
     void *a = attr_or_contained(x, name, &box);
     if (!a)
         return KIV_ERR_GENERIC;
-    void *target = object_method_cached(x, name);
+    void *target = attr_target(x, name);
     kiv_method set = attr_accessor(a, true);
     if (!set)
         return KIV_ERR_GENERIC;
@@ -267,7 +275,7 @@ extern "C" KIV_EXPORT kiv_err object_attr_getvalueof(void *x, kiv_symbol *name, 
     void *a = attr_or_contained(x, name);
     if (!a)
         return KIV_ERR_GENERIC;
-    void *target = object_method_cached(x, name);
+    void *target = attr_target(x, name);
     kiv_method get = attr_accessor(a, false);
     if (!get)
         return KIV_ERR_GENERIC;
