@@ -14,6 +14,7 @@
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_systhread.h>
 
+#include "app/prefs/prefs_internal.h"
 #include "files/files_classes.h"
 
 #include <cstdio>
@@ -46,8 +47,11 @@ extern "C" KIV_EXPORT int kivrt_main(int argc, char **argv)
     path_init(); // fixed folders and the search path
     onecopy_initclass();
     fpviewer_initclass();
+    preferences_readearly();
+    simpleprefs_init();
     dialogpaths_read(0);
     translation_init();
+    preferences_read(); // after translation: its "read" event ends translation's start
     boxcolor_read(); // the user's box colours, before anything else uses them
     post("Kiv runtime started");
     int rc = 0;
@@ -61,6 +65,9 @@ extern "C" KIV_EXPORT int kivrt_main(int argc, char **argv)
         std::fclose(f);
         post("kivrt: %s: opening documents is not built yet", argv[i]);
     }
+    userhistory_write();
+    simpleprefs_shutdown();
+    preferences_shutdown();
     files_shutdown();
     mainthread_toolkit_end();
     return rc;

@@ -8,6 +8,7 @@
 // setter's range are ignored without a post.
 #include "app/receiver/receiver_internal.h"
 #include "app/receiver/receiver_private.h"
+#include "app/prefs/prefs_internal.h"
 #include "app/receiver/receiver_seams.h"
 
 #include <kiv/kiv_atom.h>
@@ -67,9 +68,9 @@ Flags &flags()
 std::atomic<unsigned char> g_lockcount{0};
 std::atomic<char> g_lockstate{0};
 
-void set_overdrive(void *x, kiv_atom_long on)
+void set_overdrive(void *, kiv_atom_long on)
 {
-    receiver_pref_setlong_seam(x, "overdrive", on ? 1 : 0);
+    preferences_setlong(sym("overdrive"), on ? 1 : 0);
 }
 
 // ---- scheduler values ----
@@ -149,9 +150,9 @@ void *m_preempt(kiv_app *x, kiv_atom_long on)
     return nullptr;
 }
 
-void *m_checkpreempt(kiv_app *x, kiv_symbol *to)
+void *m_checkpreempt(kiv_app *, kiv_symbol *to)
 {
-    reply_long(to, receiver_pref_getlong_seam(x, "overdrive"));
+    reply_long(to, preferences_getlong(sym("overdrive")));
     return nullptr;
 }
 
@@ -337,7 +338,7 @@ void *m_setoption(kiv_app *x, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
     } else if (name == sym("overdrive")) {
         set_overdrive(x, v);
     } else if (name == sym("kivwindowvisible")) {
-        receiver_pref_setlong_seam(x, "kivatstartup", v);
+        preferences_setlong(sym("kivatstartup"), kiv_int32(v != 0));
         console_open();
     }
     return nullptr;
