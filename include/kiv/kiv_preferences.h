@@ -68,6 +68,14 @@ KIV_EXPORT kiv_err textpreferences_close(struct kiv_binbuf *b, const char *filen
 KIV_EXPORT kiv_err textpreferences_read(const char *filename, short path, short flags);
 KIV_EXPORT kiv_err textpreferences_default(void);
 
+/* Per-patcher default values of attributes; patcher -1 is the application-wide entry. */
+KIV_EXPORT kiv_err patcher_setdefault(void *patcher, kiv_symbol *attrname, kiv_atom_long ac, kiv_atom *av);
+/* The default of (patcher, attribute), else of its enclosing patchers, else the
+   application-wide one, copied into av: a non-zero *ac on entry is the room
+   av has (at most that many are copied); *ac becomes the count. 0, or -1. */
+KIV_EXPORT kiv_err patcher_getdefault(void *patcher, kiv_symbol *attrname, kiv_atom_long *ac, kiv_atom *av);
+KIV_EXPORT kiv_err patcher_removedefault(void *patcher, kiv_symbol *attrname);
+
 KIV_END_DECLS
 
 #endif

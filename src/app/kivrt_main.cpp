@@ -14,6 +14,7 @@
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_systhread.h>
 
+#include "app/prefs/defaults_internal.h"
 #include "app/prefs/prefs_internal.h"
 #include "files/files_classes.h"
 
@@ -53,6 +54,7 @@ extern "C" KIV_EXPORT int kivrt_main(int argc, char **argv)
     translation_init();
     preferences_read(); // after translation: its "read" event ends translation's start
     boxcolor_read(); // the user's box colours, before anything else uses them
+    patcher_defaults_init();
     post("Kiv runtime started");
     int rc = 0;
     for (int i = 1; i < argc && rc == 0; i++) {
@@ -65,6 +67,7 @@ extern "C" KIV_EXPORT int kivrt_main(int argc, char **argv)
         std::fclose(f);
         post("kivrt: %s: opening documents is not built yet", argv[i]);
     }
+    patcher_defaults_write();
     userhistory_write();
     simpleprefs_shutdown();
     preferences_shutdown();

@@ -1,0 +1,184 @@
+// Object defaults: marked class attributes in the table, followers that move
+// only while unchanged, transactions, the defaults file and the per-patcher table.
+#include "prefs_test_util.h"
+
+#include <kiv/kiv_atom.h>
+#include <kiv/kiv_attr.h>
+#include <kiv/kiv_class.h>
+#include <kiv/kiv_notify.h>
+#include <kiv/kiv_sysmem.h>
+
+#include "app/prefs/defaults_internal.h"
+#include "kernel/class_private.h"
+
+#include <cstddef>
+
+using namespace prefstest;
+
+namespace {
+
+// A box-like class with a marked colour and a plain one, which follows the
+// global defaults while its colour is unchanged.
+struct Follower {
+    kiv_object ob;
+    double bgcolor[4];
+    double border[4];
+    void *parentpatcher;
+};
+
+kiv_class *g_follower = nullptr;
+
+void *follower_notify(Follower *x, kiv_symbol *, kiv_symbol *msg, void *, void *data)
+{
+    if (msg == S("defaultvaluechanged"))
+        patcher_defaults_replaceifunchanged(x, static_cast<kiv_defaultchange *>(data));
+    return nullptr;
+}
+
+void make_class()
+{
+    if (g_follower)
+        return;
+    kiv_class *c = class_new("kivtest_follower", nullptr, nullptr, sizeof(Follower), nullptr, 0);
+    class_addmethod(c, kmeth(follower_notify), "notify", KIV_A_CANT, 0);
+    class_addattr(c, attr_offset_array_new("bgcolor", S("float64"), 4, 0, nullptr, nullptr, 0,
+                                           kiv_uint32(offsetof(Follower, bgcolor))));
+    class_attr_addattr_parse(c, "bgcolor", "defaultname", S("float64"), 0, "1. 0. 0. 1.");
+    class_attr_addattr_parse(c, "bgcolor", "label", S("symbol"), 0, "Background");
+    class_addattr(c, attr_offset_array_new("border", S("float64"), 4, 0, nullptr, nullptr, 0,
+                                           kiv_uint32(offsetof(Follower, border))));
+    class_attr_addattr_parse(c, "border", "defaultname", S("float64"), 0, "0. 0. 0. 1.");
+    class_addattr(c, attr_offset_new("parentpatcher", S("object"), 0, nullptr, nullptr,
+                                     kiv_uint32(offsetof(Follower, parentpatcher))));
+    ASSERT_EQ(class_register(S("nobox"), c), 0);
+    g_follower = c;
+}
+
+class Defaults : public PrefsTest {
+protected:
+    void SetUp() override
+    {
+        PrefsTest::SetUp();
+        make_class();
+        global_ = patcher_defaults_global();
+        ASSERT_NE(global_, nullptr);
+        set_global("1. 0. 0. 1.");
+    }
+    void TearDown() override
+    {
+        set_global("1. 0. 0. 1.");
+        patcher_defaults_write();
+        PrefsTest::TearDown();
+    }
+    void set_global(const char *rgba) { object_attr_setparse(global_, S("kivtest_follower_bgcolor"), rgba); }
+    static Follower *follower(const char *rgba)
+    {
+        auto *x = static_cast<Follower *>(object_alloc(g_follower));
+        object_attr_setparse(x, S("bgcolor"), rgba);
+        return x;
+    }
+    static double red(Follower *x) { return x->bgcolor[0]; }
+    void *global_ = nullptr;
+};
+
+TEST_F(Defaults, AMarkedClassAttributeIsInTheTable)
+{
+    EXPECT_NE(object_attr_get(global_, S("kivtest_follower_bgcolor")), nullptr);
+    EXPECT_NE(object_attr_get(global_, S("kivtest_follower_border")), nullptr);
+    EXPECT_EQ(object_attr_get(global_, S("kivtest_follower_parentpatcher")), nullptr);
+    kiv_atom_long ac = 0;
+    kiv_atom *av = nullptr;
+    ASSERT_EQ(object_attr_attr_getvalueof(global_, S("kivtest_follower_bgcolor"), S("category"), &ac, &av), 0);
+    EXPECT_EQ(atom_getsym(av), S("kivtest_follower"));
+    sysmem_freeptr(av);
+    EXPECT_EQ(S("defs")->thing, global_);
+}
+
+TEST_F(Defaults, AChangeMovesOnlyObjectsStillAtTheOldValue)
+{
+    Follower *at_red = follower("1. 0. 0. 1.");
+    Follower *green = follower("0. 1. 0. 1.");
+    object_attach_byptr(at_red, global_);
+    object_attach_byptr(green, global_);
+    set_global("0. 0. 1. 1.");
+    EXPECT_EQ(red(at_red), 0.0);
+    EXPECT_EQ(at_red->bgcolor[2], 1.0);
+    EXPECT_EQ(green->bgcolor[1], 1.0);
+    EXPECT_EQ(green->bgcolor[2], 0.0);
+    EXPECT_EQ(patcher_defaults_attrisdefault(at_red, S("bgcolor")), 1);
+    EXPECT_EQ(patcher_defaults_attrisdefault(green, S("bgcolor")), 0);
+    object_detach_byptr(at_red, global_);
+    object_detach_byptr(green, global_);
+    object_free(at_red);
+    object_free(green);
+}
+
+TEST_F(Defaults, ATransactionGivesOneRecordFromFirstOldToLastNew)
+{
+    Follower *at_red = follower("1. 0. 0. 1.");
+    patcher_defaults_begintransaction(global_);
+    set_global("0. 1. 0. 1.");
+    set_global("0. 0. 1. 1.");
+    EXPECT_EQ(patcher_defaults_pendingcount(global_), 1);
+    patcher_defaults_applypending(global_, at_red);
+    EXPECT_EQ(at_red->bgcolor[2], 1.0); // from red (the first old value) to blue
+    patcher_defaults_endtransaction(global_);
+    EXPECT_EQ(patcher_defaults_pendingcount(global_), 0);
+    object_free(at_red);
+}
+
+TEST_F(Defaults, TheFileHoldsOnlyChangedDefinitions)
+{
+    set_global("0. 0. 1. 1.");
+    ASSERT_EQ(patcher_defaults_write(), 0);
+    const std::string text = read("defaults.kivdefaults");
+    EXPECT_NE(text.find("kivtest_follower_bgcolor"), std::string::npos) << text;
+    EXPECT_EQ(text.find("kivtest_follower_border"), std::string::npos) << text;
+    // the next start reads it back
+    set_global("1. 0. 0. 1.");
+    patcher_defaults_init();
+    Follower *x = follower("0. 0. 0. 0.");
+    kiv_atom_long ac = 0;
+    kiv_atom *av = nullptr;
+    char alloc = 0;
+    ASSERT_EQ(patcher_defaults_get(x, S("bgcolor"), &ac, &av, &alloc), 0);
+    ASSERT_EQ(ac, 4);
+    EXPECT_EQ(atom_getfloat(av + 2), 1.0);
+    if (alloc)
+        sysmem_freeptr(av);
+    object_free(x);
+}
+
+TEST_F(Defaults, PerPatcherDefaultsWalkOutwards)
+{
+    Follower *parent = follower("0. 0. 0. 1.");
+    Follower *sub = follower("0. 0. 0. 1.");
+    sub->parentpatcher = parent;
+    void *app = reinterpret_cast<void *>(kiv_ptr_int(-1));
+    kiv_atom v[3];
+    atom_setlong(v, 1);
+    atom_setlong(v + 1, 2);
+    atom_setlong(v + 2, 3);
+    ASSERT_EQ(patcher_setdefault(app, S("kivtest_width"), 1, v), 0);
+    kiv_atom out[4];
+    kiv_atom_long n = 0;
+    ASSERT_EQ(patcher_getdefault(sub, S("kivtest_width"), &n, out), 0);
+    EXPECT_EQ(n, 1);
+    EXPECT_EQ(atom_getlong(out), 1);
+    ASSERT_EQ(patcher_setdefault(parent, S("kivtest_width"), 3, v), 0);
+    n = 0;
+    ASSERT_EQ(patcher_getdefault(sub, S("kivtest_width"), &n, out), 0);
+    EXPECT_EQ(n, 3);
+    n = 2; // room for two only
+    ASSERT_EQ(patcher_getdefault(sub, S("kivtest_width"), &n, out), 0);
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(patcher_removedefault(sub, S("kivtest_width")), -1);
+    EXPECT_EQ(patcher_removedefault(parent, S("kivtest_width")), 0);
+    EXPECT_EQ(patcher_removedefault(app, S("kivtest_width")), 0);
+    n = 0;
+    EXPECT_NE(patcher_getdefault(sub, S("kivtest_width"), &n, out), 0);
+    object_free(sub);
+    object_free(parent);
+}
+
+} // namespace
