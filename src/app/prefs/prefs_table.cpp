@@ -9,12 +9,12 @@
 #include <kiv/kiv_jgraphics.h>
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_sched.h>
-#include <kiv/kiv_string.h>
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 #include <kiv/kiv_translation.h>
 
 #include "app/app_receiver.h"
+#include "app/receiver/receiver_private.h"
 #include "kernel/class_private.h"
 
 #include <algorithm>
@@ -78,15 +78,7 @@ kiv_err give_sym(kiv_atom_long *ac, kiv_atom **av, kiv_symbol *v)
 // The first atom's symbol (a string gives its text), else the empty symbol.
 kiv_symbol *first_sym(kiv_atom_long ac, kiv_atom *av)
 {
-    if (ac < 1 || !av)
-        return sym("");
-    if (av->type == KIV_A_SYM && av->w.s)
-        return av->w.s;
-    if (atomisstring(av)) {
-        const char *t = string_getptr(reinterpret_cast<kiv_string *>(av->w.o));
-        return sym(t ? t : "");
-    }
-    return sym("");
+    return kiv::app::atom_namesym(ac > 0 ? av : nullptr);
 }
 
 kiv_atom_long clamp32(kiv_atom_long v)
