@@ -9,6 +9,10 @@
 #include <kiv/kiv_attr.h>
 #include <kiv/kiv_class.h>
 #include <kiv/kiv_dictionary.h>
+#include <kiv/kiv_fileformat.h>
+#include <kiv/kiv_linklist.h>
+#include <kiv/kiv_path.h>
+#include <kiv/kiv_patcher.h>
 #include <kiv/kiv_notify.h>
 #include <kiv/kiv_obex.h>
 #include <kiv/kiv_object.h>
@@ -573,11 +577,75 @@ extern "C" KIV_EXPORT kiv_atom_long patcher_defaults_plcolorisdefault(void *x, c
 
 // ---- start-up and shutdown ----
 
+namespace {
+
+kiv_symbol *entry_sym(kiv_dictionary *d, const char *key)
+{
+    kiv_atom a;
+    if (dictionary_getatom(d, sym(key), &a) != 0)
+        return nullptr;
+    Atoms v{a};
+    strings_to_symbols(v);
+    return first_sym(v);
+}
+
+Atoms entry_atoms(kiv_dictionary *d, const char *key)
+{
+    kiv_atom_long ac = 0;
+    kiv_atom *av = nullptr;
+    return dictionary_getatoms(d, sym(key), &ac, &av) == 0 ? atoms_of(ac, av) : Atoms{};
+}
+
+// The definitions of one definition file: a dictionary whose "definitions"
+// are dictionaries with "class" and "attr" (others contribute nothing).
+void read_definition_file(Defaults *d, const char *name, short path)
+{
+    kiv_dictionary *file = nullptr;
+    if (dictionary_read(name, path, &file) != 0 || !file)
+        return;
+    for (const kiv_atom &a : entry_atoms(file, "definitions")) {
+        if (a.type != KIV_A_OBJ || !a.w.o || object_classname(a.w.o) != sym("dictionary"))
+            continue;
+        auto *e = reinterpret_cast<kiv_dictionary *>(a.w.o);
+        kiv_symbol *cls = entry_sym(e, "class"), *attr = entry_sym(e, "attr");
+        if (!cls || !attr)
+            continue;
+        kiv_symbol *label = entry_sym(e, "label"), *style = entry_sym(e, "style");
+        add_definition(d, cls, attr, label ? label : sym(""), style ? style : sym(""), entry_atoms(e, "enumvals"),
+                       entry_atoms(e, "default"));
+    }
+    object_free(file);
+}
+
+// Every JSON file of the packages' "default-definitions" folders.
+void read_definition_folders(Defaults *d)
+{
+    kiv_linklist *folders = packages_createsubpathlist("default-definitions", 1);
+    if (!folders)
+        return;
+    for (kiv_int32 i = 0, n = linklist_getsize(folders); i < n; i++) {
+        short path = short(reinterpret_cast<kiv_ptr_int>(linklist_getindex(folders, i)));
+        kiv_pathfolder *f = path ? path_openfolder(path) : nullptr;
+        if (!f)
+            continue;
+        kiv_uint32 type = 0;
+        char name[KIV_FILENAME_MAX];
+        while (path_foldernextfile(f, &type, name))
+            if (type == KIV_TYPE_JSON)
+                read_definition_file(d, name, path);
+        path_closefolder(f);
+    }
+    object_free(folders);
+}
+
+} // namespace
+
 extern "C" KIV_EXPORT void patcher_defaults_init(void)
 {
     Defaults *d = static_cast<Defaults *>(patcher_defaults_global());
     if (!d)
         return;
+    read_definition_folders(d);
     short path = 0;
     if (preferences_folder("", 1, &path) != 0)
         return;

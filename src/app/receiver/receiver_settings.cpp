@@ -46,8 +46,6 @@ kiv_symbol *sym(const char *t)
 struct Flags {
     std::atomic<char> ipcdebug{0};
     std::atomic<char> kivinwmenu{0};
-    std::atomic<char> autoboxedit{0};
-    std::atomic<char> selecttextonclick{0};
     std::atomic<char> dlgtofilepath{0};
     std::atomic<char> dumpxpcolls{0};
     std::atomic<char> refresh{1};
@@ -231,6 +229,24 @@ void *get_flag(kiv_app *, kiv_symbol *to)
     reply_long(to, (flags().*F).load());
     return nullptr;
 }
+
+// A flag kept as a preference of that name, and its getter.
+template <const char *Name>
+void *set_pref_flag(kiv_app *, kiv_atom_long on)
+{
+    preferences_setlong(sym(Name), on != 0);
+    return nullptr;
+}
+
+template <const char *Name>
+void *get_pref_flag(kiv_app *, kiv_symbol *to)
+{
+    reply_long(to, preferences_getchar(sym(Name)));
+    return nullptr;
+}
+
+constexpr char kAutoboxedit[] = "autoboxedit_patching";
+constexpr char kSelecttextonclick[] = "selecttextonclick_patching";
 
 void *m_kivinwmenu(kiv_app *, kiv_atom_long v)
 {
@@ -459,12 +475,12 @@ const Method kMethods[] = {
     {"usecontext", kmeth(set_switch<utils_usecontext>), {L}, Doc::Sticky},
     {"setmirrortoconsole", kmeth(set_switch<post_setecho>), {L}, Doc::Sticky},
     {"getmirrortoconsole", kmeth(m_getmirrortoconsole), {S}, Doc::Sticky},
-    {"autoboxedit", kmeth(set_flag<&F_::autoboxedit>), {L}, Doc::Sticky},
-    {"autoboxedit_patching", kmeth(set_flag<&F_::autoboxedit>), {L}, Doc::Sticky},
-    {"getautoboxedit", kmeth(get_flag<&F_::autoboxedit>), {S}, Doc::Sticky},
-    {"getautoboxedit_patching", kmeth(get_flag<&F_::autoboxedit>), {S}, Doc::Sticky},
-    {"selecttextonclick_patching", kmeth(set_flag<&F_::selecttextonclick>), {L}, Doc::Sticky},
-    {"getselecttextonclick_patching", kmeth(get_flag<&F_::selecttextonclick>), {S}, Doc::Sticky},
+    {"autoboxedit", kmeth(set_pref_flag<kAutoboxedit>), {L}, Doc::Sticky},
+    {"autoboxedit_patching", kmeth(set_pref_flag<kAutoboxedit>), {L}, Doc::Sticky},
+    {"getautoboxedit", kmeth(get_pref_flag<kAutoboxedit>), {S}, Doc::Sticky},
+    {"getautoboxedit_patching", kmeth(get_pref_flag<kAutoboxedit>), {S}, Doc::Sticky},
+    {"selecttextonclick_patching", kmeth(set_pref_flag<kSelecttextonclick>), {L}, Doc::Sticky},
+    {"getselecttextonclick_patching", kmeth(get_pref_flag<kSelecttextonclick>), {S}, Doc::Sticky},
     {"setdlgtofilepath", kmeth(m_setdlgtofilepath), {L}, Doc::Sticky},
     {"getsetdlgtofilepath", kmeth(get_flag<&F_::dlgtofilepath>), {S}, Doc::Sticky},
     {"useslowbutcompletesearching", kmeth(set_switch<locatefile_setslowbutcomplete>), {L}, Doc::Sticky},
