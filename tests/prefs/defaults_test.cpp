@@ -149,6 +149,19 @@ TEST_F(Defaults, TheFileHoldsOnlyChangedDefinitions)
     object_free(x);
 }
 
+TEST_F(Defaults, DumpingAClassNeedsTheClassAndAFolder)
+{
+    kiv_atom a[2];
+    atom_setsym(a, S("kivtest_no_such_class"));
+    kivtest::ConsoleMark mark;
+    typedmess(static_cast<kiv_object *>(global_), S("dumpclass"), 1, a);
+    EXPECT_TRUE(mark.has("defaults dump: unknown class kivtest_no_such_class"));
+    atom_setsym(a, S("kivtest_follower"));
+    atom_setsym(a + 1, S("nobox"));
+    typedmess(static_cast<kiv_object *>(global_), S("dumpclass"), 2, a);
+    EXPECT_TRUE(mark.has("defaults dump: no default-definitions folder")); // no packages here
+}
+
 TEST_F(Defaults, PerPatcherDefaultsWalkOutwards)
 {
     Follower *parent = follower("0. 0. 0. 1.");

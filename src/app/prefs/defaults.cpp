@@ -6,6 +6,8 @@
 #include "app/prefs/prefs_internal.h"
 
 #include <kiv/kiv_atom.h>
+#include <kiv/kiv_atomarray.h>
+#include <kiv/kiv_hashtab.h>
 #include <kiv/kiv_attr.h>
 #include <kiv/kiv_class.h>
 #include <kiv/kiv_dictionary.h>
@@ -25,6 +27,7 @@
 #include "kernel/class_private.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 #include <mutex>
 #include <string>
@@ -393,6 +396,69 @@ void *m_loadskin(Defaults *d, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
     return nullptr;
 }
 
+short first_definition_folder();
+
+// "dumpclass" class [registry]: the class's marked attributes as a definition file.
+void *m_dumpclass(Defaults *, kiv_symbol *classname, kiv_symbol *registry)
+{
+    if (!classname)
+        return nullptr;
+    kiv_class *c = class_findbyname(registry && *registry->name ? registry : sym("box"), classname);
+    if (!c) {
+        object_error(nullptr, "defaults dump: unknown class %s", classname->name);
+        return nullptr;
+    }
+    short folder = first_definition_folder();
+    if (!folder) {
+        object_error(nullptr, "defaults dump: no default-definitions folder");
+        return nullptr;
+    }
+    const char *n = classname->name;
+    if (!*n || *n == '.' || std::strchr(n, '/') || std::strlen(n) > 200)
+        return nullptr;
+    kiv_atomarray *list = atomarray_new(0, nullptr);
+    if (!list)
+        return nullptr;
+    atomarray_flags(list, KIV_ATOMARRAY_FLAG_FREECHILDREN);
+    kiv_atom_long count = 0;
+    kiv_symbol **keys = nullptr;
+    hashtab_getkeys(c->c_attributes, &count, &keys);
+    for (kiv_atom_long i = 0; i < count; i++) {
+        Atoms value = class_attr_atoms(c, keys[i], "defaultname");
+        if (value.empty())
+            continue;
+        kiv_dictionary *e = dictionary_new();
+        if (!e)
+            continue;
+        dictionary_appendatoms(e, sym("default"), kiv_atom_long(value.size()), value.data());
+        dictionary_appendsym(e, sym("class"), classname);
+        dictionary_appendsym(e, sym("attr"), keys[i]);
+        for (const char *what : {"label", "style", "enumvals"}) {
+            Atoms v = class_attr_atoms(c, keys[i], what);
+            if (!v.empty())
+                dictionary_appendatoms(e, sym(what), kiv_atom_long(v.size()), v.data());
+        }
+        kiv_atom a;
+        atom_setobj(&a, e);
+        atomarray_appendatom(list, &a);
+    }
+    sysmem_freeptr(keys);
+    if (atomarray_getsize(list) == 0) {
+        object_free(list);
+        return nullptr;
+    }
+    kiv_dictionary *out = dictionary_new();
+    if (!out) {
+        object_free(list);
+        return nullptr;
+    }
+    dictionary_appendatomarray(out, sym("definitions"), list);
+    std::string file = std::string(n) + ".kivdefines";
+    dictionary_write(out, file.c_str(), folder); // posts "error %d writing %s"
+    object_free(out);
+    return nullptr;
+}
+
 void *m_command_enable(Defaults *)
 {
     return reinterpret_cast<void *>(kiv_ptr_int(1));
@@ -414,6 +480,7 @@ extern "C" KIV_EXPORT kiv_err patcher_defaults_initclass(void)
         class_addmethod(c, kmeth(m_defaultdefaults), "defaultdefaults", KIV_A_GIMME, 0);
         class_addmethod(c, kmeth(m_loadskin), "loadskin", KIV_A_GIMME, 0);
         class_addmethod(c, kmeth(m_command_enable), "command_enable", KIV_A_CANT, 0);
+        class_addmethod(c, kmeth(m_dumpclass), "dumpclass", KIV_A_SYM, KIV_A_OPTSYM, 0);
         if (class_register(sym("nobox"), c) != 0) {
             class_free(c);
             return;
@@ -617,15 +684,25 @@ void read_definition_file(Defaults *d, const char *name, short path)
     object_free(file);
 }
 
+// The packages' "default-definitions" folders.
+std::vector<short> definition_folders()
+{
+    std::vector<short> out;
+    kiv_linklist *folders = packages_createsubpathlist("default-definitions", 1);
+    if (!folders)
+        return out;
+    for (kiv_int32 i = 0, n = linklist_getsize(folders); i < n; i++)
+        if (short path = short(reinterpret_cast<kiv_ptr_int>(linklist_getindex(folders, i))))
+            out.push_back(path);
+    object_free(folders);
+    return out;
+}
+
 // Every JSON file of the packages' "default-definitions" folders.
 void read_definition_folders(Defaults *d)
 {
-    kiv_linklist *folders = packages_createsubpathlist("default-definitions", 1);
-    if (!folders)
-        return;
-    for (kiv_int32 i = 0, n = linklist_getsize(folders); i < n; i++) {
-        short path = short(reinterpret_cast<kiv_ptr_int>(linklist_getindex(folders, i)));
-        kiv_pathfolder *f = path ? path_openfolder(path) : nullptr;
+    for (short path : definition_folders()) {
+        kiv_pathfolder *f = path_openfolder(path);
         if (!f)
             continue;
         kiv_uint32 type = 0;
@@ -635,7 +712,12 @@ void read_definition_folders(Defaults *d)
                 read_definition_file(d, name, path);
         path_closefolder(f);
     }
-    object_free(folders);
+}
+
+short first_definition_folder()
+{
+    std::vector<short> folders = definition_folders();
+    return folders.empty() ? 0 : folders.front();
 }
 
 } // namespace
