@@ -5,6 +5,7 @@
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_attr.h>
+#include <kiv/kiv_jgraphics.h>
 #include <kiv/kiv_qelem.h>
 #include <kiv/kiv_sysmem.h>
 #include <kiv/kiv_translation.h>
@@ -193,6 +194,17 @@ TEST_F(Registry, AMalformedFileIsKeptAsBadAndStartValuesApply)
     EXPECT_EQ(preferences_getlong(S("wiggletime")), 350);
     kiv_atom a;
     EXPECT_NE(preferences_getatomforkey(S("wiggletime"), &a), 0);
+}
+
+TEST_F(Registry, TheEarlyReadTakesOnlyHighDpi)
+{
+    int before = jgraphics_get_highdpi();
+    write("kivpreferences.kivpref", "{\"preferences\":{\"highdpirendering\":1,\"wiggletime\":40}}");
+    jgraphics_set_highdpi(0);
+    preferences_readearly();
+    EXPECT_EQ(jgraphics_get_highdpi(), 1);
+    EXPECT_EQ(preferences_getlong(S("wiggletime")), 350);
+    jgraphics_set_highdpi(before);
 }
 
 TEST_F(Registry, OptionDefinitionsCarryTheirDescriptions)

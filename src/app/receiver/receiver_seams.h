@@ -1,10 +1,10 @@
 // Calls of the application receiver into parts that are not built yet: the
-// quit request and the windows, the block pools,
-// the mouse pointer, load-time bangs, the clipboard, the document loader,
-// the console's highlighting, views, the help documents, themes and named
-// colours, the default style, the clue window, dialogs, the font panel, the
-// object browser, menus, the recent lists and guided tours. Each does what
-// keeps the receiver's messages whole (mostly nothing) until its part lands.
+// quit request and the windows, the block pools, the mouse pointer, load-time
+// bangs, the clipboard, the document loader, the console's highlighting,
+// views, the help documents, themes and named colours, the default style, the
+// clue window, dialogs, the font panel, the object browser, menus, the recent
+// lists and guided tours. Each does what keeps the receiver's messages whole
+// (mostly nothing) until its part lands.
 #pragma once
 
 #include <kiv/kiv_export.h>
