@@ -231,6 +231,7 @@ extern "C" KIV_EXPORT kiv_err dictionary_clear(kiv_dictionary *d)
     if (!d)
         return KIV_ERR_GENERIC;
     store_clear(d, release_value);
+    changed(d, common_symbols_gettable()->s_hashtab_entry_free, nullptr);
     kiv_hashtab *shape = table_shape(0);
     if (!shape)
         return KIV_ERR_OUT_OF_MEM;

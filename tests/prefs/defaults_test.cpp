@@ -6,6 +6,7 @@
 #include <kiv/kiv_attr.h>
 #include <kiv/kiv_class.h>
 #include <kiv/kiv_notify.h>
+#include <kiv/kiv_obex.h>
 #include <kiv/kiv_sysmem.h>
 
 #include "app/prefs/defaults_internal.h"
@@ -146,6 +147,33 @@ TEST_F(Defaults, TheFileHoldsOnlyChangedDefinitions)
     EXPECT_EQ(atom_getfloat(av + 2), 1.0);
     if (alloc)
         sysmem_freeptr(av);
+    object_free(x);
+}
+
+TEST_F(Defaults, AnObjectsOwnDefaultsComeFirst)
+{
+    Follower *x = follower("0. 0. 0. 1.");
+    void *own = patcher_defaults_new();
+    ASSERT_NE(own, nullptr);
+    object_method(own, S("initnameddefault"), S("kivtest_follower"), S("bgcolor"));
+    object_attr_setparse(own, S("kivtest_follower_bgcolor"), "0. 1. 0. 1.");
+    object_obex_store(x, S("defaults"), own);
+    kiv_atom_long ac = 0;
+    kiv_atom *av = nullptr;
+    char alloc = 0;
+    ASSERT_EQ(patcher_defaults_get(x, S("bgcolor"), &ac, &av, &alloc), 0);
+    ASSERT_EQ(ac, 4);
+    EXPECT_EQ(atom_getfloat(av + 1), 1.0); // green, its own
+    if (alloc)
+        sysmem_freeptr(av);
+    EXPECT_EQ(patcher_defaults_attrisdefault(x, S("bgcolor")), 0);
+    ac = 0;
+    av = nullptr;
+    ASSERT_EQ(object_attr_getvalueof(global_, S("kivtest_follower_bgcolor"), &ac, &av), 0);
+    EXPECT_EQ(atom_getfloat(av), 1.0); // the global one stays red
+    sysmem_freeptr(av);
+    object_obex_store(x, S("defaults"), nullptr);
+    object_free(own);
     object_free(x);
 }
 

@@ -195,7 +195,8 @@ Definition *add_definition(Defaults *d, kiv_symbol *classname, kiv_symbol *attrn
         return nullptr;
     auto *def = new Definition{name, classname, attrname, value, attr};
     strings_to_symbols(def->value);
-    object_chuckattr(d, name);
+    if (object_attr_get(d, name))
+        object_deleteattr(d, name);
     object_addattr(d, attr);
     kiv_symbol *category = category_of(classname);
     set_attrattr(d, name, "label", sym("symbol"), one_sym(label ? symbol_tr(label) : sym("")));
