@@ -115,12 +115,14 @@ void *patcher_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
     g_patchers.push_back(p);
     apply_arguments(p, ac, av);
     p->controller = patcher_controller_new_seam(p);
+    patcher_follow_defaults(p);
     return p;
 }
 
 void patcher_free(kiv_patcher *p)
 {
     p->freeing = 1;
+    patcher_unfollow_defaults(p);
     jpatcher_notifyviews(p, psyms().free);
     if (void *l = p->overflowlistener) {
         p->overflowlistener = nullptr;
@@ -523,6 +525,7 @@ kiv_err patcher_classinit()
         {"baglines", kmeth(m_baglines), KIV_A_CANT},
         {"restorelines", kmeth(m_restorelines), KIV_A_CANT},
         {"getoverriddenprototype", kmeth(m_getoverriddenprototype), KIV_A_CANT},
+        {"notify", kmeth(patcher_defaults_notify), KIV_A_CANT},
     };
     for (const Method &m : methods)
         class_addmethod(c, m.fn, m.name, m.code, 0);

@@ -10,6 +10,7 @@
 #include <kiv/kiv_sysmem.h>
 
 #include "app/prefs/defaults_internal.h"
+#include "kiv_test_patcher.h"
 #include "kernel/class_private.h"
 
 #include <cstddef>
@@ -112,6 +113,43 @@ TEST_F(Defaults, AChangeMovesOnlyObjectsStillAtTheOldValue)
     object_detach_byptr(green, global_);
     object_free(at_red);
     object_free(green);
+}
+
+// Patchers follow the global defaults by themselves: one still at the old
+// value moves, a customised one stays, one with its own definition ignores it.
+TEST_F(Defaults, PatchersStillAtTheOldValueFollow)
+{
+    void *at_old = kivtest::new_patcher();
+    void *custom = kivtest::new_patcher();
+    void *own_def = kivtest::new_patcher();
+    ASSERT_TRUE(at_old && custom && own_def);
+    kiv_symbol *name = S("jpatcher_locked_iocolor");
+    ASSERT_NE(object_attr_get(global_, name), nullptr);
+    object_attr_setparse(custom, S("locked_iocolor"), "0. 1. 0. 1.");
+    void *own = patcher_defaults_new();
+    object_method(own, S("initnameddefault"), S("jpatcher"), S("locked_iocolor"));
+    object_obex_store(own_def, S("defaults"), own);
+    double c[4] = {};
+    auto colour = [&](void *p) {
+        object_attr_getdouble_array(p, S("locked_iocolor"), 4, c);
+        return c[2];
+    };
+    const double before = colour(at_old);
+    object_attr_setparse(global_, name, "0. 0. 1. 1.");
+    EXPECT_EQ(colour(at_old), 1.0);
+    EXPECT_EQ(colour(custom), 0.0);
+    EXPECT_EQ(colour(own_def), before);
+    // a transaction reaches them when it ends
+    patcher_defaults_begintransaction(global_);
+    object_attr_setparse(global_, name, "0.5 0.5 0.5 1.");
+    EXPECT_EQ(colour(at_old), 1.0);
+    patcher_defaults_endtransaction(global_);
+    EXPECT_EQ(colour(at_old), 0.5);
+    object_attr_setparse(global_, name, ".45 .45 .45 1.");
+    object_obex_store(own_def, S("defaults"), nullptr);
+    object_free(own);
+    for (void *p : {at_old, custom, own_def})
+        object_free(p);
 }
 
 TEST_F(Defaults, ATransactionGivesOneRecordFromFirstOldToLastNew)

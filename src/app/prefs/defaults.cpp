@@ -535,6 +535,12 @@ extern "C" KIV_EXPORT void patcher_defaults_endtransaction(void *defaults)
     d->st->transaction = 0;
 }
 
+extern "C" KIV_EXPORT kiv_atom_long patcher_defaults_hasdefinition(void *defaults, kiv_symbol *classname,
+                                                                  kiv_symbol *attrname)
+{
+    return find_definition(as_defaults(defaults), classname, attrname) ? 1 : 0;
+}
+
 extern "C" KIV_EXPORT kiv_atom_long patcher_defaults_pendingcount(void *defaults)
 {
     Defaults *d = as_defaults(defaults);

@@ -35,6 +35,8 @@ KIV_EXPORT void *patcher_defaults_new(void);
 KIV_EXPORT kiv_err patcher_defaults_initclass(void);
 KIV_EXPORT void patcher_defaults_init(void);
 KIV_EXPORT kiv_err patcher_defaults_write(void);
+// 1 when the defaults object has a definition of (class, attribute).
+KIV_EXPORT kiv_atom_long patcher_defaults_hasdefinition(void *defaults, kiv_symbol *classname, kiv_symbol *attrname);
 // The number of pending change records of a defaults object (for tests).
 KIV_EXPORT kiv_atom_long patcher_defaults_pendingcount(void *defaults);
 KIV_END_DECLS
