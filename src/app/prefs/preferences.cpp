@@ -230,6 +230,19 @@ kiv_dictionary *read_or_set_aside(const char *filename, short path)
     return nullptr;
 }
 
+kiv_atom *one_atom(kiv_atom_long *ac, kiv_atom **av)
+{
+    if (!ac || !av)
+        return nullptr;
+    if (!*av || *ac < 1) {
+        *av = static_cast<kiv_atom *>(sysmem_newptr(sizeof(kiv_atom)));
+        if (!*av)
+            return nullptr;
+    }
+    *ac = 1;
+    return *av;
+}
+
 kiv_err write_text_file(const char *text, const char *filename, short path, kiv_uint32 type)
 {
     kiv_err e = file_write_replacing(filename, path, type, text, std::strlen(text), 1, nullptr);
@@ -325,16 +338,11 @@ extern "C" KIV_EXPORT kiv_err preferences_option_set(void *, void *attr, kiv_ato
 
 extern "C" KIV_EXPORT kiv_err preferences_option_get(void *, void *attr, kiv_atom_long *ac, kiv_atom **av)
 {
-    if (!ac || !av)
-        return KIV_ERR_GENERIC;
-    if (!*av || *ac < 1) {
-        *av = static_cast<kiv_atom *>(sysmem_newptr(sizeof(kiv_atom)));
-        if (!*av)
-            return KIV_ERR_OUT_OF_MEM;
-    }
-    *ac = 1;
+    kiv_atom *a = kiv::prefs::one_atom(ac, av);
+    if (!a)
+        return KIV_ERR_OUT_OF_MEM;
     Option o = option_of(attr);
-    atom_setlong(*av, o.ptr ? *o.ptr : 0);
+    atom_setlong(a, o.ptr ? *o.ptr : 0);
     return 0;
 }
 

@@ -65,6 +65,10 @@ std::string settings_folder(bool create);
 // once to "<name>.bad" with a warning. Null when nothing could be read.
 struct kiv_dictionary *read_or_set_aside(const char *filename, short path);
 
+// Makes room for one atom in a getter's result (allocating it when the caller
+// gave none) and sets the count to 1; null when memory fails.
+kiv_atom *one_atom(kiv_atom_long *ac, kiv_atom **av);
+
 // Writes text as the file, replacing it only once written whole: 0, or the
 // error, posted as "error %d writing %s".
 kiv_err write_text_file(const char *text, const char *filename, short path, kiv_uint32 type);

@@ -34,23 +34,9 @@ kiv_symbol *sym(const char *t)
 using Getter = kiv_err (*)(void *, void *, kiv_atom_long *, kiv_atom **);
 using Setter = kiv_err (*)(void *, void *, kiv_atom_long, kiv_atom *);
 
-// Makes room for one atom in a getter's result.
-kiv_atom *one(kiv_atom_long *ac, kiv_atom **av)
-{
-    if (!ac || !av)
-        return nullptr;
-    if (!*av || *ac < 1) {
-        *av = static_cast<kiv_atom *>(sysmem_newptr(sizeof(kiv_atom)));
-        if (!*av)
-            return nullptr;
-    }
-    *ac = 1;
-    return *av;
-}
-
 kiv_err give_long(kiv_atom_long *ac, kiv_atom **av, kiv_atom_long v)
 {
-    kiv_atom *a = one(ac, av);
+    kiv_atom *a = kiv::prefs::one_atom(ac, av);
     if (!a)
         return KIV_ERR_OUT_OF_MEM;
     atom_setlong(a, v);
@@ -59,7 +45,7 @@ kiv_err give_long(kiv_atom_long *ac, kiv_atom **av, kiv_atom_long v)
 
 kiv_err give_float(kiv_atom_long *ac, kiv_atom **av, double v)
 {
-    kiv_atom *a = one(ac, av);
+    kiv_atom *a = kiv::prefs::one_atom(ac, av);
     if (!a)
         return KIV_ERR_OUT_OF_MEM;
     atom_setfloat(a, v);
@@ -68,7 +54,7 @@ kiv_err give_float(kiv_atom_long *ac, kiv_atom **av, double v)
 
 kiv_err give_sym(kiv_atom_long *ac, kiv_atom **av, kiv_symbol *v)
 {
-    kiv_atom *a = one(ac, av);
+    kiv_atom *a = kiv::prefs::one_atom(ac, av);
     if (!a)
         return KIV_ERR_OUT_OF_MEM;
     atom_setsym(a, v ? v : sym(""));
