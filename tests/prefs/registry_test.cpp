@@ -284,6 +284,17 @@ TEST_F(Registry, BuiltInTableRules)
     systimer_setperiod(1.0);
 }
 
+TEST(InterfaceFonts, WeightAndSlantPickTheName)
+{
+    struct Case {
+        int weight, slant;
+        const char *name;
+    } cases[] = {{0, 0, "Lato Regular"}, {1, 0, "Lato Heavy"}, {0, 1, "Lato Italic"}, {1, 1, "Lato Heavy Italic"}};
+    for (const Case &c : cases)
+        EXPECT_EQ(default_fontname_choice(c.weight, c.slant), S(c.name)) << c.weight << c.slant;
+    EXPECT_EQ(default_fontname_syms(), S("Lato Regular"));
+}
+
 TEST_F(Registry, ProxyNameIsKeptThroughTheReceiver)
 {
     preferences_setsym(S("kivurlproxyname"), S("http://proxy.invalid:8080"));

@@ -42,6 +42,11 @@ KIV_EXPORT kiv_err preferences_readattrsfile(void *x, const char *filename, kiv_
 // The built-in preferences of the receiver's class (called by its registration).
 KIV_EXPORT void preferences_addbuiltins(struct kiv_class *c);
 
+// The interface font names: made on first use; the regular one, and the one
+// of a weight and slant (each 0 or 1).
+KIV_EXPORT kiv_symbol *default_fontname_syms(void);
+KIV_EXPORT kiv_symbol *default_fontname_choice(kiv_int32 weight, kiv_int32 slant);
+
 // The simple preferences' start-up and shutdown (a last write when one is due).
 KIV_EXPORT void simpleprefs_init(void);
 KIV_EXPORT void simpleprefs_shutdown(void);
