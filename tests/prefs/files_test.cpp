@@ -96,6 +96,27 @@ TEST_F(SimplePrefs, AFailedWriteKeepsTheOldFile)
     EXPECT_NE(read("kivsimplepreferences.json"), before);
 }
 
+// The first start of a process with a damaged file (run on its own, as the
+// test runner runs each test, since the simple preferences start once).
+class SimplePrefsStart : public PrefsTest {};
+
+TEST_F(SimplePrefsStart, ADamagedFileIsKeptAsBadAndTheNextStoreWrites)
+{
+    if (simpleprefs_dictionary())
+        GTEST_SKIP() << "the simple preferences already started in this process";
+    write("kivsimplepreferences.json", "{\"kivtest_a\": ");
+    kivtest::ConsoleMark mark;
+    simpleprefs_init();
+    kiv_dictionary *d = simpleprefs_dictionary();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(dictionary_getentrycount(d), 0);
+    EXPECT_TRUE(fs::exists(settings() / "kivsimplepreferences.json.bad"));
+    EXPECT_TRUE(mark.has("kivsimplepreferences.json.bad"));
+    dictionary_appendlong(d, S("kivtest_b"), 1);
+    drain();
+    EXPECT_NE(read("kivsimplepreferences.json").find("kivtest_b"), std::string::npos);
+}
+
 // ---- text preferences ----
 
 class TextPrefs : public PrefsTest {};
@@ -207,6 +228,13 @@ TEST_F(History, ATextAddedTwiceKeepsOneEntryInFront)
     userhistory_find(S("newobj"), "tro", &n, &entries);
     EXPECT_EQ(n, 1);
     sysmem_freeptr(entries);
+}
+
+TEST_F(History, ADamagedFileLeavesTheHistoriesEmpty)
+{
+    write("userhistory.kivpref", "[not json");
+    EXPECT_TRUE(find("newobj").empty());
+    EXPECT_TRUE(fs::exists(settings() / "userhistory.kivpref.bad"));
 }
 
 TEST_F(History, OrderAndNumberingComeBackAfterARestart)
