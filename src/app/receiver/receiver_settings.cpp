@@ -16,6 +16,7 @@
 #include <kiv/kiv_defer.h>
 #include <kiv/kiv_legacy.h>
 #include <kiv/kiv_linklist.h>
+#include <kiv/kiv_loadbang.h>
 #include <kiv/kiv_path.h>
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_receiver.h>
@@ -411,7 +412,7 @@ void *m_refresh(kiv_app *)
 
 void *m_loadbangsuspend(kiv_app *, kiv_symbol *, kiv_atom_long, kiv_atom *, kiv_atom *rv)
 {
-    receiver_loadbang_suspend_seam();
+    loadbang_suspend();
     if (rv)
         atom_setlong(rv, 0);
     return nullptr;
@@ -419,7 +420,7 @@ void *m_loadbangsuspend(kiv_app *, kiv_symbol *, kiv_atom_long, kiv_atom *, kiv_
 
 void *m_loadbangresume(kiv_app *, kiv_symbol *, kiv_atom_long, kiv_atom *, kiv_atom *rv)
 {
-    receiver_loadbang_resume_seam();
+    loadbang_resume();
     if (rv)
         atom_setlong(rv, 0);
     return nullptr;
