@@ -120,7 +120,6 @@ void *patcher_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
     // the controller comes right after the patcher, before its contents
     p->controller = object_new(psyms().nobox, gensym("jpatchercontroller"), p);
     apply_arguments(p, ac, av);
-    patcher_follow_defaults(p);
     return p;
 }
 
@@ -128,7 +127,6 @@ void patcher_free(kiv_patcher *p)
 {
     patcher_freebang(p);
     p->freeing = 1;
-    patcher_unfollow_defaults(p);
     jpatcher_notifyviews(p, psyms().free);
     if (void *l = p->overflowlistener) {
         p->overflowlistener = nullptr;
@@ -553,7 +551,6 @@ kiv_err patcher_classinit()
         {"baglines", kmeth(m_baglines), KIV_A_CANT},
         {"restorelines", kmeth(m_restorelines), KIV_A_CANT},
         {"getoverriddenprototype", kmeth(m_getoverriddenprototype), KIV_A_CANT},
-        {"notify", kmeth(patcher_defaults_notify), KIV_A_CANT},
     };
     for (const Method &m : methods)
         class_addmethod(c, m.fn, m.name, m.code, 0);

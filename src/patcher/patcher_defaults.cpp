@@ -1,8 +1,7 @@
 // Patchers following the global object defaults: a change of a default
-// reaches the patcher and its boxes whose value still equals the old one.
+// reaches every patcher and its boxes whose value still equals the old one.
 #include "patcher/patcher_private.h"
 
-#include <kiv/kiv_notify.h>
 #include <kiv/kiv_obex.h>
 #include <kiv/kiv_patcher.h>
 #include <kiv/kiv_symbol.h>
@@ -29,30 +28,14 @@ void each_follower(kiv_patcher *p, F &&fn)
     }
 }
 
-} // namespace
-
-void patcher_follow_defaults(kiv_patcher *p)
+void follow(kiv_patcher *p, kiv_symbol *msg, void *sender, void *data)
 {
-    if (void *d = patcher_defaults_global())
-        object_attach_byptr(p, d);
-}
-
-void patcher_unfollow_defaults(kiv_patcher *p)
-{
-    if (void *d = global_defaults())
-        object_detach_byptr(p, d);
-}
-
-void *patcher_defaults_notify(kiv_patcher *p, kiv_symbol *, kiv_symbol *msg, void *sender, void *data)
-{
-    if (!sender || sender != global_defaults())
-        return nullptr;
     if (msg == gensym("defaultvaluechanged") && data) {
         auto *rec = static_cast<const kiv_defaultchange *>(data);
         void *own = nullptr;
         if (object_obex_lookup(p, gensym("defaults"), &own) == 0 && own &&
             patcher_defaults_hasdefinition(own, rec->classname, rec->attrname))
-            return nullptr; // the patcher's own definition holds
+            return; // the patcher's own definition holds
         each_follower(p, [&](void *x) {
             if (object_classname(x) == rec->classname)
                 patcher_defaults_replaceifunchanged(x, rec);
@@ -60,5 +43,23 @@ void *patcher_defaults_notify(kiv_patcher *p, kiv_symbol *, kiv_symbol *msg, voi
     } else if (msg == gensym("defaultupdatetransaction")) {
         each_follower(p, [&](void *x) { patcher_defaults_applypending(sender, x); });
     }
-    return nullptr;
+}
+
+} // namespace
+
+extern "C" KIV_EXPORT void jpatcher_defaults_follow(void *defaults, kiv_symbol *msg, void *data)
+{
+    if (!defaults || defaults != global_defaults())
+        return;
+    struct Args {
+        kiv_symbol *msg;
+        void *defaults, *data;
+    } args{msg, defaults, data};
+    patcher_foreach(
+        [](kiv_patcher *p, void *arg) {
+            auto *a = static_cast<Args *>(arg);
+            follow(p, a->msg, a->defaults, a->data);
+            return false;
+        },
+        &args);
 }

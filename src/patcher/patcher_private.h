@@ -177,15 +177,6 @@ void *patcher_fromid(kiv_symbol *id);
 // Calls fn for every patcher in the order they were made, until it answers true.
 void patcher_foreach(bool (*fn)(kiv_patcher *p, void *arg), void *arg);
 
-// ---- the global object defaults (patcher_defaults.cpp) ----
-
-// Attaches the patcher to the global defaults, and detaches it.
-void patcher_follow_defaults(kiv_patcher *p);
-void patcher_unfollow_defaults(kiv_patcher *p);
-// The patcher's "notify": a changed default or the end of a transaction
-// reaches the patcher and its boxes still at the old value.
-void *patcher_defaults_notify(kiv_patcher *p, kiv_symbol *s, kiv_symbol *msg, void *sender, void *data);
-
 // ---- notices and views (patcher_services.cpp, patcher_notify.cpp) ----
 
 void patcher_notices_free(kiv_patcher *p);

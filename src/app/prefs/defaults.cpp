@@ -159,6 +159,7 @@ kiv_err def_set(void *x, void *attr, kiv_atom_long ac, kiv_atom *av)
         kiv_defaultchange rec{d,          kiv_atom_long(old.size()), old.data(),   def.attrname, def.classname,
                               kiv_atom_long(next.size()), next.data(), def.name};
         object_notify(d, sym("defaultvaluechanged"), &rec);
+        jpatcher_defaults_follow(d, sym("defaultvaluechanged"), &rec);
     }
     def.value = next;
     if (d == g_global)
@@ -531,6 +532,7 @@ extern "C" KIV_EXPORT void patcher_defaults_endtransaction(void *defaults)
     if (!d)
         return;
     object_notify(d, sym("defaultupdatetransaction"), nullptr);
+    jpatcher_defaults_follow(d, sym("defaultupdatetransaction"), nullptr);
     d->st->pending.clear();
     d->st->transaction = 0;
 }

@@ -35,6 +35,11 @@ KIV_EXPORT void *patcher_defaults_new(void);
 KIV_EXPORT kiv_err patcher_defaults_initclass(void);
 KIV_EXPORT void patcher_defaults_init(void);
 KIV_EXPORT kiv_err patcher_defaults_write(void);
+// Every patcher follows a change ("defaultvaluechanged", data: the change
+// record) or the end of a transaction ("defaultupdatetransaction") of the
+// global defaults: it and its boxes still at the old value take the new one,
+// unless its own defaults define the pair.
+KIV_EXPORT void jpatcher_defaults_follow(void *defaults, kiv_symbol *msg, void *data);
 // 1 when the defaults object has a definition of (class, attribute).
 KIV_EXPORT kiv_atom_long patcher_defaults_hasdefinition(void *defaults, kiv_symbol *classname, kiv_symbol *attrname);
 // The number of pending change records of a defaults object (for tests).
