@@ -170,6 +170,7 @@ TEST(Kivrt, EveryExamplePrintsItsLinesAsTheyHappenAndQuitsOnAnInterrupt)
         {"squares.kivpat", {"squares: 25", "verdict: big"}},
         {"countdown.kivpat", {"count: 5", "count: 4", "count: 3", "count: 2", "count: 1"}},
         {"subpatcher.kivpat", {"doubled: 42"}},
+        {"routing.kivpat", {"sum: 7", "product: 12"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
