@@ -132,6 +132,13 @@ void patcher_document_load(kiv_patcher *p, kiv_dictionary *d);
 // The writer: versions, saved attributes, boxes, cords and box groups.
 void patcher_document_save(kiv_patcher *p, kiv_dictionary *d);
 
+// The box (or cord) an atom names: an id symbol, or a box, cord or reference object.
+void *patcher_atombox(kiv_patcher *p, const kiv_atom &a);
+
+// ---- "moveboxes" (patcher_moveboxes.cpp) ----
+
+void patcher_moveboxes_register(kiv_class *c);
+
 // ---- the workspace (patcher_workspace.cpp) ----
 
 // "notifykivworkspacechange".

@@ -320,6 +320,147 @@ TEST_F(UndoTest, RecordingWithMergingKeepsFirstUndoAndLastDo)
     freeobject(probe);
 }
 
+// ---- the other attribute commands ----
+
+TEST_F(UndoTest, PatcherAttributeChangesMergeAndUndo)
+{
+    kiv_atom v[2];
+    jpatchercontroller_begintransactionname(c, "grid");
+    for (double g : {20.0, 30.0}) {
+        atom_setfloat(v, g);
+        atom_setfloat(v + 1, g);
+        EXPECT_EQ(jpatchercontroller_sendsetpatcherattr(c, S("gridsize"), 2, v), 0);
+    }
+    jpatchercontroller_endtransaction(c);
+    ASSERT_EQ(undo_size(), 1);
+    EXPECT_EQ(linklist_getsize(top()->undolist), 1);
+    EXPECT_EQ(linklist_getsize(top()->dolist), 1);
+    double x = 0, y = 0;
+    jpatchercontroller_undo(c);
+    jpatcher_get_gridsize(p, &x, &y);
+    EXPECT_EQ(x, 15);
+    jpatchercontroller_redo(c);
+    jpatcher_get_gridsize(p, &x, &y);
+    EXPECT_EQ(y, 30);
+}
+
+TEST_F(UndoTest, ShowOnAShownBoxStillMakesAnEntry)
+{
+    kiv_atom t = box_atom();
+    kiv_atom rv;
+    EXPECT_EQ(object_method_typed(c, S("show"), 1, &t, &rv), 0);
+    EXPECT_EQ(atom_getlong(&rv), 0);
+    EXPECT_EQ(undo_size(), 1) << "the do side always records";
+    EXPECT_EQ(object_method_typed(c, S("hide"), 1, &t, &rv), 0);
+    EXPECT_EQ(box->hidden, 1);
+    jpatchercontroller_undo(c);
+    EXPECT_EQ(box->hidden, 0);
+}
+
+TEST_F(UndoTest, RefusedCommandsChangeAndRecordNothing)
+{
+    struct Case {
+        const char *selector;
+        std::vector<kiv_atom> args;
+    };
+    kiv_atom id = box_atom(), one, neg;
+    atom_setlong(&one, 1);
+    atom_setlong(&neg, -1);
+    kiv_atom attr;
+    atom_setsym(&attr, S("hidden"));
+    const Case cases[] = {
+        {"setattr", {attr, one, one}},             // fewer than 4 atoms
+        {"setattr", {attr, one, neg, id}},         // n below 0
+        {"setattr", {attr, one, one, one}},        // no target after the value
+        {"setpatcherattr", {attr}},                // fewer than 2
+        {"setparameterattr", {attr, attr, one}},   // no parameter hub
+        {"setglobalattr", {attr, attr, one, one}}, // nothing bound to the name
+        {"setboxrect", {attr, one, id}},           // fewer than 7
+        {"moveboxes", {attr, one, id}},            // fewer than 4
+        {"sizeboxes", {}},
+    };
+    for (const Case &k : cases) {
+        std::vector<kiv_atom> av = k.args;
+        kiv_atom rv;
+        atom_setlong(&rv, 0);
+        object_method_typed(c, S(k.selector), kiv_atom_long(av.size()), av.data(), &rv);
+        EXPECT_EQ(atom_getlong(&rv), -1) << k.selector;
+    }
+    EXPECT_EQ(box->hidden, 0);
+    EXPECT_EQ(undo_size(), 0);
+}
+
+TEST_F(UndoTest, GlobalAttributeChangesAreNotUndoable)
+{
+    kiv_symbol *name = S("undotest_bound");
+    name->thing = reinterpret_cast<kiv_object *>(box);
+    kiv_atom av[4];
+    atom_setsym(av, name);
+    atom_setsym(av + 1, S("fontsize"));
+    atom_setlong(av + 2, 1);
+    atom_setfloat(av + 3, 33);
+    kiv_atom rv;
+    object_method_typed(c, S("setglobalattr"), 4, av, &rv);
+    name->thing = nullptr;
+    EXPECT_EQ(atom_getlong(&rv), 0);
+    EXPECT_EQ(box->fontsize, 33);
+    EXPECT_EQ(undo_size(), 0);
+}
+
+TEST_F(UndoTest, MoveBoxesMovesWithoutAnEntry)
+{
+    kiv_atom av[4];
+    atom_setsym(av, S("patching_rect"));
+    atom_setlong(av + 1, 5);
+    atom_setfloat(av + 2, -5);
+    av[3] = box_atom();
+    kiv_atom rv;
+    object_method_typed(c, S("moveboxes"), 4, av, &rv);
+    EXPECT_EQ(atom_getlong(&rv), 0);
+    EXPECT_EQ(box->patching_rect[0], 15);
+    EXPECT_EQ(box->patching_rect[1], 15);
+    EXPECT_EQ(undo_size(), 0);
+}
+
+TEST_F(UndoTest, CategoriesAndNamesOfTheTopEntries)
+{
+    EXPECT_STREQ(undomanager_topundoname(m), "");
+    EXPECT_EQ(undomanager_topredocategory(m), S(""));
+    jpatchercontroller_begintransactionname(c, "snap");
+    undoable_command_setcategory(static_cast<kiv_jpatchercontroller *>(c)->transaction, S("snapshotlist"));
+    jpatchercontroller_renametransaction(c, S("renamed"));
+    set_fontsize(2);
+    jpatchercontroller_endtransaction(c);
+    EXPECT_STREQ(undomanager_topundoname(m), "renamed");
+    EXPECT_EQ(undomanager_topundocategory(m), S("snapshotlist"));
+    jpatchercontroller_undo(c);
+    EXPECT_STREQ(undomanager_topredoname(m), "renamed");
+    EXPECT_EQ(undomanager_topredocategory(m), S("snapshotlist"));
+    EXPECT_EQ(jpatchercontroller_undo(c), -1) << "an empty stack";
+}
+
+TEST_F(UndoTest, ADocumentsUndoEntryReachesItsManager)
+{
+    filestest::TempDir dir;
+    dir.write("withundo.kivpat",
+              "{ \"patcher\" : { \"boxes\" : [ ], \"lines\" : [ ], \"undo\" : { \"savedserialnumber\" : 4, "
+              "\"undostack\" : [ { \"name\" : \"moved\", \"serialnumber\" : 6, \"do_invocations\" : [ { "
+              "\"message\" : \"setattr\", \"arguments\" : [ \"hidden\", -1, 1, 1, \"obj-1\" ] } ] }, 3 ] } } }");
+    void *q = jpatcher_load_namespace("withundo.kivpat", dir.id(), 0, nullptr, nullptr);
+    ASSERT_NE(q, nullptr);
+    kiv_undomanager *qm = jpatchercontroller_getundomanager(jpatcher_get_controller(q));
+    ASSERT_EQ(linklist_getsize(qm->undo), 1) << "items that are no records are skipped";
+    EXPECT_STREQ(undomanager_topundoname(qm), "moved");
+    EXPECT_EQ(undomanager_topserialnumber(qm), 6);
+    EXPECT_EQ(qm->savedserial, 4);
+    auto *inv = static_cast<kiv_invocation *>(
+        linklist_getindex(static_cast<kiv_undoable_command *>(linklist_getindex(qm->undo, 0))->dolist, 0));
+    EXPECT_EQ(inv->target, jpatcher_get_controller(q));
+    ASSERT_EQ(inv->ac, 5);
+    EXPECT_EQ(inv->av[4].type, KIV_A_SYM) << "strings read as symbols";
+    freeobject(q);
+}
+
 // ---- serial numbers ----
 
 TEST_F(UndoTest, SerialNumbersAfterAnUndoAndANewCommit)

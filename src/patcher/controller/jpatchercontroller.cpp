@@ -220,13 +220,8 @@ kiv_linklist *controller_list(kiv_jpatchercontroller *c, bool dolist)
 
 void *controller_resolve(kiv_jpatchercontroller *c, const kiv_atom *a)
 {
-    if (!a)
-        return nullptr;
-    if (a->type == KIV_A_SYM)
-        return jpatcher_getboxbyid(c->patcher, a->w.s);
-    if (a->type == KIV_A_OBJ && a->w.o && !object_isnogood(a->w.o))
-        return jpatcher_resolvereference(c->patcher, a->w.o);
-    return nullptr;
+    kiv_patcher *p = patcher_cast(c->patcher);
+    return a && p ? patcher_atombox(p, *a) : nullptr;
 }
 
 kiv_symbol *controller_name(const kiv_atom *a)
