@@ -176,19 +176,6 @@ extern "C" KIV_EXPORT void kivworkspace_snapshot(kiv_workspace *x)
         dictionary_clone_to_existing(w->data, w->snapshot);
 }
 
-extern "C" KIV_EXPORT void kivworkspace_writesnapshot(kiv_workspace *x)
-{
-    kiv_workspace *w = cast(x);
-    if (!w)
-        return;
-    w->quitting = 0;
-    if (w->snapshot) {
-        kivworkspace_write(w);
-        freeobject(w->snapshot);
-        w->snapshot = nullptr;
-    }
-}
-
 extern "C" KIV_EXPORT void kivworkspace_dropsnapshot(kiv_workspace *x)
 {
     kiv_workspace *w = cast(x);
@@ -198,6 +185,14 @@ extern "C" KIV_EXPORT void kivworkspace_dropsnapshot(kiv_workspace *x)
     if (w->snapshot)
         freeobject(w->snapshot);
     w->snapshot = nullptr;
+}
+
+extern "C" KIV_EXPORT void kivworkspace_writesnapshot(kiv_workspace *x)
+{
+    kiv_workspace *w = cast(x);
+    if (w && w->snapshot)
+        kivworkspace_write(w);
+    kivworkspace_dropsnapshot(w);
 }
 
 extern "C" KIV_EXPORT kiv_err kivworkspace_write(kiv_workspace *)

@@ -515,6 +515,16 @@ struct RecoveryTest : UndoTest {
         *out = b;
         return q;
     }
+    // Edits 1 to 5 of the font size, saved at 5, then two undos.
+    void five_saved_two_undone()
+    {
+        box->fontsize = 0;
+        for (double v : {1, 2, 3, 4, 5})
+            set_fontsize(v);
+        jpatcher_setsavedserial(p, 5);
+        jpatchercontroller_undo(c);
+        jpatchercontroller_undo(c);
+    }
     static std::vector<int64_t> serials(kiv_linklist *l)
     {
         std::vector<int64_t> v;
@@ -550,12 +560,7 @@ TEST_F(RecoveryTest, SavedAtZeroThenThreeEditsAreRestored)
 
 TEST_F(RecoveryTest, SavedAtFiveAfterTwoUndosRestoresTheUndoneState)
 {
-    box->fontsize = 0;
-    for (double v : {1, 2, 3, 4, 5})
-        set_fontsize(v);
-    jpatcher_setsavedserial(p, 5);
-    jpatchercontroller_undo(c);
-    jpatchercontroller_undo(c);
+    five_saved_two_undone();
     const std::string text = written();
     EXPECT_EQ(text.find("\"undostack\""), std::string::npos);
     EXPECT_NE(text.find("\"redostack\""), std::string::npos);
@@ -579,7 +584,6 @@ TEST_F(RecoveryTest, SavedAtFiveAfterTwoUndosRestoresTheUndoneState)
 
 TEST_F(RecoveryTest, SavedEditsAreNeverAppliedTwice)
 {
-    Probe *probe = make_probe();
     box->fontsize = 0;
     for (double v : {1, 2, 3})
         set_fontsize(v);
@@ -594,18 +598,12 @@ TEST_F(RecoveryTest, SavedEditsAreNeverAppliedTwice)
     EXPECT_EQ(serials(qm->undo), (std::vector<int64_t>{5, 4})) << "only the edits after the save";
     EXPECT_EQ(b->fontsize, 5);
     freeobject(q);
-    freeobject(probe);
     qelem_service();
 }
 
 TEST_F(RecoveryTest, ABranchBelowTheSavedStateRestoresNothingWrong)
 {
-    box->fontsize = 0;
-    for (double v : {1, 2, 3, 4, 5})
-        set_fontsize(v);
-    jpatcher_setsavedserial(p, 5);
-    jpatchercontroller_undo(c);
-    jpatchercontroller_undo(c);
+    five_saved_two_undone();
     written();
     const std::string log = crash_copy("crash-d.log");
     set_fontsize(30); // frees 4 and 5: the way back to the saved state

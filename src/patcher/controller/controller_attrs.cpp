@@ -157,6 +157,12 @@ void *m_flag(kiv_jpatchercontroller *c, kiv_symbol *s, kiv_atom_long ac, kiv_ato
 
 // ---- "setpatcherattr" ----
 
+// Two "setpatcherattr" match when they name the same attribute.
+kiv_atom_long patcherattr_match(kiv_invocation *a, kiv_invocation *b)
+{
+    return a->selector == b->selector && a->ac > 0 && b->ac > 0 && controller_name(a->av) == controller_name(b->av);
+}
+
 void record_patcherattr(kiv_jpatchercontroller *c, bool dolist, kiv_symbol *attr)
 {
     kiv_linklist *list = controller_list(c, dolist);
@@ -172,24 +178,8 @@ void record_patcherattr(kiv_jpatchercontroller *c, bool dolist, kiv_symbol *attr
     for (kiv_atom_long i = 0; i < vc; i++)
         av[size_t(i) + 2] = vv[i];
     sysmem_freeptr(vv);
-    kiv_invocation *inv = controller_invocation(c, "setpatcherattr", kiv_atom_long(av.size()), av.data());
-    if (!inv)
-        return;
-    for (kiv_int32 i = 0, n = linklist_getsize(list); i < n; i++) {
-        auto *old = static_cast<kiv_invocation *>(linklist_getindex(list, i));
-        if (old->selector == inv->selector && old->ac > 0 && controller_name(old->av) == attr) {
-            if (dolist) {
-                std::swap(old->ac, inv->ac);
-                std::swap(old->av, inv->av);
-            }
-            freeobject(inv);
-            return;
-        }
-    }
-    if (dolist)
-        linklist_append(list, inv);
-    else
-        linklist_insertindex(list, inv, 0);
+    if (kiv_invocation *inv = controller_invocation(c, "setpatcherattr", kiv_atom_long(av.size()), av.data()))
+        undoable_command_addinvocation(c->transaction, list, 1, inv, patcherattr_match, nullptr);
 }
 
 void *m_setpatcherattr(kiv_jpatchercontroller *c, kiv_symbol *, kiv_atom_long ac, kiv_atom *av, kiv_atom *rv)
