@@ -13,6 +13,7 @@
 #include "patcher/undo/undomanager.h"
 
 #include <cstdlib>
+#include <sys/stat.h>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -461,6 +462,17 @@ TEST_F(UndoTest, ADocumentsUndoEntryReachesItsManager)
     freeobject(q);
 }
 
+TEST_F(UndoTest, AValueThatCannotBeOwnedIsNotRecorded)
+{
+    // the box's "patcher" attribute holds the live patcher, which has no clone
+    kiv_atom t = box_atom();
+    jpatchercontroller_begintransactionname(c, "object value");
+    EXPECT_EQ(jpatchercontroller_recordsetattr(c, 0, 1, &t, S("patcher")), 0);
+    EXPECT_EQ(linklist_getsize(static_cast<kiv_jpatchercontroller *>(c)->transaction->undolist), 0);
+    jpatchercontroller_canceltransaction(c, 1);
+    EXPECT_FALSE(object_isnogood(p));
+}
+
 // ---- serial numbers ----
 
 TEST_F(UndoTest, SerialNumbersAfterAnUndoAndANewCommit)
@@ -635,8 +647,39 @@ TEST_F(RecoveryTest, LogIsDeletedBackAtTheSavedState)
     jpatchercontroller_undo(c);
     EXPECT_EQ(written(), "");
     EXPECT_FALSE(std::filesystem::exists(name));
+    const std::string base = std::filesystem::path(name).filename().string();
     for (const std::string &f : logs())
-        EXPECT_EQ(f.find(".tmp"), std::string::npos) << "no temporary file left: " << f;
+        EXPECT_NE(f.rfind(base, 0), 0u) << "nothing of it left behind: " << f;
+}
+
+TEST_F(RecoveryTest, FreeingThePatcherDeletesItsLog)
+{
+    void *q = kivtest::new_patcher();
+    void *qc = jpatcher_get_controller(q);
+    jpatchercontroller_createlogfile(qc);
+    char full[KIV_PATH_MAX];
+    jpatchercontroller_logfilename(qc, full, sizeof full);
+    ASSERT_TRUE(std::filesystem::exists(full));
+    freeobject(q);
+    EXPECT_FALSE(std::filesystem::exists(full));
+}
+
+TEST_F(RecoveryTest, TheLogIsReplacedNotWrittenInPlace)
+{
+    set_fontsize(3);
+    written();
+    char full[KIV_PATH_MAX];
+    jpatchercontroller_logfilename(c, full, sizeof full);
+    struct stat before {};
+    ASSERT_EQ(stat(full, &before), 0);
+    set_fontsize(4);
+    const std::string text = written();
+    struct stat after {};
+    ASSERT_EQ(stat(full, &after), 0);
+    EXPECT_NE(before.st_ino, after.st_ino) << "a new file took the old one's place";
+    kiv_dictionary *d = dictionary_new();
+    EXPECT_EQ(dictionary_parsejson(d, kiv_atom_long(text.size()), text.c_str()), 0);
+    freeobject(d);
 }
 
 TEST_F(RecoveryTest, LogNamesInOneSecondGetNumbers)

@@ -70,9 +70,9 @@ void record_one(kiv_jpatchercontroller *c, kiv_linklist *list, void *target, kiv
     kiv_atom *vv = nullptr;
     if (object_attr_getvalueof(target, attr, &vc, &vv) != 0)
         return;
-    kiv_dictionary *ref = jpatchercontroller_makereference(c, target);
+    kiv_dictionary *ref = invocation_cloneobjects(vc, vv) ? jpatchercontroller_makereference(c, target) : nullptr;
     if (!ref) {
-        sysmem_freeptr(vv);
+        sysmem_freeptr(vv); // a value that cannot be owned is not recorded
         return;
     }
     std::vector<kiv_atom> av(size_t(vc) + 4);
@@ -172,6 +172,10 @@ void record_patcherattr(kiv_jpatchercontroller *c, bool dolist, kiv_symbol *attr
     kiv_atom *vv = nullptr;
     if (object_attr_getvalueof(c->patcher, attr, &vc, &vv) != 0)
         return;
+    if (!invocation_cloneobjects(vc, vv)) {
+        sysmem_freeptr(vv);
+        return;
+    }
     std::vector<kiv_atom> av(size_t(vc) + 2);
     atom_setsym(&av[0], attr);
     atom_setlong(&av[1], vc);
@@ -224,7 +228,8 @@ void *m_setparameterattr(kiv_jpatchercontroller *c, kiv_symbol *, kiv_atom_long 
     kiv_atom *ov = nullptr;
     if (recording) {
         controller_open_table(c, "parameterattrchange");
-        object_attr_getvalueof(param, attr, &oc, &ov);
+        if (object_attr_getvalueof(param, attr, &oc, &ov) == 0 && !invocation_cloneobjects(oc, ov))
+            oc = 0;
     }
     object_attr_setvalueof(param, attr, n, n > 0 ? av + 3 : nullptr);
     if (recording) {
@@ -237,13 +242,10 @@ void *m_setparameterattr(kiv_jpatchercontroller *c, kiv_symbol *, kiv_atom_long 
             undo[size_t(i) + 3] = ov[i];
         if (kiv_invocation *u = controller_invocation(c, "setparameterattr", kiv_atom_long(undo.size()), undo.data()))
             undoable_command_addundo(c->transaction, u);
-        kiv_atom_long dn = 0;
-        kiv_atom *dv = nullptr;
-        if (cloneatoms(ac, av, &dn, &dv) == 0) {
-            if (kiv_invocation *d = controller_invocation(c, "setparameterattr", dn, dv))
+        std::vector<kiv_atom> received(av, av + ac);
+        if (invocation_cloneobjects(ac, received.data()))
+            if (kiv_invocation *d = controller_invocation(c, "setparameterattr", ac, received.data()))
                 linklist_append(c->transaction->dolist, d);
-            sysmem_freeptr(dv);
-        }
         jpatchercontroller_endtransaction(c);
     }
     sysmem_freeptr(ov);

@@ -125,9 +125,12 @@ void *m_setboxrect(kiv_jpatchercontroller *c, kiv_symbol *, kiv_atom_long ac, ki
         object_deleteattr(box, S("boxtextinfo"));
         // with bit 0 clear and no transaction open there is nothing to record into
         if (recording && c->transaction) {
+            // the received list with the box's reference, in atoms of its own
             kiv_atom copy[7];
-            for (int i = 0; i < 7; i++)
-                copy[i] = av[i];
+            atom_setsym(copy, attr ? attr : S(""));
+            atom_setlong(copy + 1, flags);
+            for (int i = 3; i < 7; i++)
+                atom_setfloat(copy + i, atom_getfloat(av + i));
             if (kiv_dictionary *ref = jpatchercontroller_makereference(c, box)) {
                 atom_setobj(copy + 2, ref);
                 if (kiv_invocation *inv = controller_invocation(c, "setboxrect", 7, copy))

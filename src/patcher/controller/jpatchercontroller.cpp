@@ -8,6 +8,7 @@
 #include <kiv/kiv_interfaces.h>
 #include <kiv/kiv_notify.h>
 #include <kiv/kiv_obex.h>
+#include <kiv/kiv_path.h>
 #include <kiv/kiv_patcher.h>
 #include <kiv/kiv_string.h>
 #include <kiv/kiv_symbol.h>
@@ -58,7 +59,10 @@ void controller_free(kiv_jpatchercontroller *c)
     if (c->undomanager)
         freeobject(c->undomanager);
     c->undomanager = nullptr;
-    jpatchercontroller_deletelogfile(c, 0);
+    if (c->logpath != 0)
+        path_deletefile(c->logname, c->logpath);
+    c->logpath = 0;
+    c->logname[0] = 0;
 }
 
 // Tells the controller's view, else every view of the patcher.

@@ -117,13 +117,12 @@ void read_invocations(kiv_dictionary *d, const char *key, kiv_linklist *into, vo
             continue;
         kiv_atom_long n = 0;
         kiv_atom *args = nullptr;
-        kiv_atom_long cn = 0;
-        kiv_atom *copy = nullptr;
-        if (dictionary_getatoms_ext(r, S("arguments"), 1, &n, &args) == 0 && n > 0 &&
-            cloneatoms(n, args, &cn, &copy) != 0)
+        if (dictionary_getatoms_ext(r, S("arguments"), 1, &n, &args) != 0 || !args)
+            n = 0;
+        std::vector<kiv_atom> copy(args, args + n);
+        if (!invocation_cloneobjects(n, copy.data()))
             continue;
-        kiv_invocation *inv = invocation_new(target, message, cn, copy);
-        sysmem_freeptr(copy);
+        kiv_invocation *inv = invocation_new(target, message, n, copy.data());
         if (inv)
             linklist_append(into, inv);
     }

@@ -3,7 +3,7 @@
 // name, category and serial, and recording with merging. The class-init is last.
 #include "patcher/undo/undomanager.h"
 
-#include <kiv/kiv_atomarray.h>
+#include <kiv/kiv_atom.h>
 #include <kiv/kiv_class.h>
 #include <kiv/kiv_qelem.h>
 #include <kiv/kiv_symbol.h>
@@ -12,8 +12,10 @@
 #include "kernel/class_private.h"
 #include "kernel/objlive.h"
 
+#include <algorithm>
 #include <cstring>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -239,16 +241,38 @@ extern "C" KIV_EXPORT kiv_invocation *invocation_clone(kiv_invocation *inv)
     kiv_invocation *x = invocation_cast(inv);
     if (!x)
         return nullptr;
-    kiv_atom_long n = 0;
-    kiv_atom *copy = nullptr;
-    if (x->ac > 0 && cloneatoms(x->ac, x->av, &n, &copy) != 0)
+    std::vector<kiv_atom> copy(x->av, x->av + x->ac);
+    if (!invocation_cloneobjects(kiv_atom_long(copy.size()), copy.data()))
         return nullptr;
-    kiv_invocation *c = invocation_new(x->target, x->selector, n, copy);
+    kiv_invocation *c = invocation_new(x->target, x->selector, kiv_atom_long(copy.size()), copy.data());
     if (!c)
-        free_atoms(n, copy);
-    else
-        sysmem_freeptr(copy);
+        for (kiv_atom &a : copy)
+            if (a.type == KIV_A_OBJ && a.w.o)
+                freeobject(a.w.o);
     return c;
+}
+
+bool invocation_cloneobjects(kiv_atom_long ac, kiv_atom *av)
+{
+    static kiv_symbol *s_clone = gensym("object_clone");
+    for (kiv_atom_long i = 0; i < ac; i++)
+        if (av[i].type == KIV_A_OBJ && (!av[i].w.o || object_isnogood(av[i].w.o) || !zgetfn(av[i].w.o, s_clone)))
+            return false;
+    std::vector<kiv_atom> made(av, av + ac);
+    for (kiv_atom_long i = 0; i < ac; i++) {
+        if (av[i].type != KIV_A_OBJ)
+            continue;
+        void *c = object_method(av[i].w.o, s_clone);
+        if (!c) {
+            for (kiv_atom_long j = 0; j < i; j++)
+                if (made[size_t(j)].type == KIV_A_OBJ)
+                    freeobject(made[size_t(j)].w.o);
+            return false;
+        }
+        atom_setobj(&made[size_t(i)], c);
+    }
+    std::copy(made.begin(), made.end(), av);
+    return true;
 }
 
 // ---- commands ----

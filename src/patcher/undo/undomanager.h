@@ -65,6 +65,9 @@ KIV_EXPORT kiv_invocation *invocation_new(void *target, kiv_symbol *selector, ki
 KIV_EXPORT void invocation_invoke(kiv_invocation *inv);
 // A copy with the atoms cloned (object atoms cloned).
 KIV_EXPORT kiv_invocation *invocation_clone(kiv_invocation *inv);
+// Replaces each object atom by its clone, so that an invocation can own the
+// atoms; false (atoms as they were) when an object cannot be cloned.
+bool invocation_cloneobjects(kiv_atom_long ac, kiv_atom *av);
 
 // ---- commands ----
 KIV_EXPORT kiv_undoable_command *undoable_command_new(const char *name);
