@@ -9,9 +9,11 @@
 #include "graphics/graphics_testing.h"
 #include "kiv_test_boxes.h"
 
-#include <benchmark/benchmark.h>
+#include "bench_timing.h"
 
 #include <algorithm>
+#include <benchmark/benchmark.h>
+
 #include <chrono>
 #include <vector>
 
@@ -36,15 +38,7 @@ void paint_pass(void *graphics)
     jgraphics_destroy(g);
 }
 
-template <typename F>
-double ns_per_call(F f, int n)
-{
-    auto t0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < n; i++)
-        f();
-    std::chrono::duration<double, std::nano> d = std::chrono::steady_clock::now() - t0;
-    return d.count() / n;
-}
+using kivbench::ns_per_call;
 
 void BM_ViewPaintPass(benchmark::State &state)
 {
@@ -213,5 +207,64 @@ void BM_ArcsInOnePath(benchmark::State &state)
         state, [&] { arc_path(arcs, n); }, [&] { kiv_graphics_test_plain_arc_path(arcs.data(), n, 0.3); }, 3);
 }
 BENCHMARK(BM_ArcsInOnePath)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+// ---- boxes filled through their fill attribute ----
+
+#include "graphics/fills/fill_internal.h"
+#include "graphics/ui/jrgba_internal.h"
+#include "kiv_test_env.h"
+#include "kiv_test_fills.h"
+
+namespace {
+
+// 5,000 boxes, each an object inheriting its class's gradient fill (three
+// stops: the middle colour moved to 0.39), filled through the attribute and
+// outlined, against the plain toolkit's gradient fill and outline.
+struct FillBoxes {
+    std::vector<kiv_rect> boxes = box_layout(5000);
+    std::vector<void *> objects;
+    kiv_jfill fill{};
+    FillBoxes()
+    {
+        kivtest::ensure_kernel();
+        static kiv_class *c = kivtest::make_fill_class("fillbench_box");
+        for (size_t i = 0; i < boxes.size(); i++)
+            objects.push_back(object_alloc(c));
+        object_attr_getfillspec(objects[0], gensym("bgfillcolor"), &fill);
+    }
+    ~FillBoxes()
+    {
+        for (void *o : objects)
+            object_free(o);
+    }
+    void paint(void *graphics) const
+    {
+        kiv_jgraphics *g = jgraphics_create_for_view(graphics, nullptr, 2000, 2000);
+        for (size_t i = 0; i < boxes.size(); i++)
+            kivtest::paint_fill_boxes(g, objects[i], &boxes[i], 1);
+        jgraphics_destroy(g);
+    }
+    void paint_plain(void *graphics) const
+    {
+        kiv_uint32 c1 = 0, c2 = 0;
+        jrgba_to_colour(&c1, &fill.color1);
+        jrgba_to_colour(&c2, &fill.color2);
+        kiv_graphics_test_plain_gradient_boxes(graphics, boxes.data(), int(boxes.size()), c1, c2, fill.proportion);
+    }
+};
+
+void BM_FillAttributeBoxes(benchmark::State &state)
+{
+    BigView v;
+    FillBoxes f;
+    for (auto _ : state)
+        f.paint(v.graphics);
+    // target: a ratio of 1.2 or less
+    report_ratio(
+        state, [&] { f.paint(v.graphics); }, [&] { f.paint_plain(v.graphics); }, 5);
+}
+BENCHMARK(BM_FillAttributeBoxes)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -18,6 +18,10 @@ pkg_check_modules(KIV_PNG REQUIRED IMPORTED_TARGET libpng)
 pkg_check_modules(KIV_JPEG REQUIRED IMPORTED_TARGET libjpeg)
 target_link_libraries(kiv_juce PRIVATE juce::juce_graphics)
 target_link_libraries(kiv_juce PUBLIC PkgConfig::KIV_PNG PkgConfig::KIV_JPEG)
+# GIF files are read with giflib: the toolkit's own GIF reader indexes out of
+# its buffers on every file.
+find_package(GIF REQUIRED)
+target_link_libraries(kiv_juce PUBLIC GIF::GIF)
 list(APPEND KIV_JUCE_DEFS
   JUCE_MODULE_AVAILABLE_juce_graphics=1 JUCE_INCLUDE_PNGLIB_CODE=0 JUCE_INCLUDE_JPEGLIB_CODE=0)
 
@@ -33,3 +37,10 @@ target_link_libraries(kiv_juce PRIVATE juce::juce_audio_basics juce::juce_audio_
 target_compile_definitions(kiv_juce PUBLIC
   JUCE_MODULE_AVAILABLE_juce_audio_basics=1 JUCE_MODULE_AVAILABLE_juce_audio_devices=1
   JUCE_ALSA=1 JUCE_JACK=0 JUCE_ALSA_MIDI_NAME="Kiv")
+
+# The widget kit: look-and-feels, popup menus, the desktop and command ids.
+# Its X11 headers are needed to compile it; libX11 is opened at run time, so
+# nothing here needs a display.
+target_link_libraries(kiv_juce PRIVATE juce::juce_data_structures juce::juce_gui_basics)
+target_compile_definitions(kiv_juce PUBLIC
+  JUCE_MODULE_AVAILABLE_juce_data_structures=1 JUCE_MODULE_AVAILABLE_juce_gui_basics=1)

@@ -402,6 +402,55 @@ KIV_EXPORT kiv_err jgraphics_attr_setrgba(void *x, void *attr, kiv_atom_long ac,
 /* For attributes set as three whole numbers 0 ... 255. */
 KIV_EXPORT kiv_err jgraphics_attr_setrgb_alias(void *x, void *attr, kiv_atom_long ac, kiv_atom *av);
 
+/* ---- image files and resources ---- */
+
+/* One surface per file name and path id, shared: a second call while the
+   first surface lives adds a use to it. NULL when the file does not load. */
+KIV_EXPORT kiv_jsurface *jgraphics_image_surface_create_referenced(const char *filename, short path);
+/* A PNG, JPEG or GIF file as a 32-bit ARGB surface; NULL for path id 0, a
+   missing file, or one that is no image (or claims a side over the size
+   cap). A file of a collective (path id above 0) is read from a temporary
+   copy. */
+KIV_EXPORT kiv_jsurface *jgraphics_image_surface_create_from_file(const char *filename, short path);
+/* Image file bytes (not copied) as a surface in the format they hold: ARGB
+   for images with alpha, else 24-bit RGB. NULL for no bytes or no image. */
+KIV_EXPORT kiv_jsurface *jgraphics_image_surface_create_from_filedata(const void *data, kiv_atom_long size);
+/* A module's named image resource as a surface, or NULL. */
+KIV_EXPORT kiv_jsurface *jgraphics_image_surface_create_from_resource(const void *module, const char *name);
+/* The bytes of a module's named resource (the module's; not to be freed)
+   into data and size; nothing is written when there is none. Returns 0. */
+KIV_EXPORT kiv_err jgraphics_get_resource_data(const void *module, const char *name, void *unused1, void *unused2,
+                                               void **data, kiv_atom_long *size);
+/* Base64 text of image bytes as a surface; text that is no image gives a
+   512 x 512 placeholder picture. NULL for no text. */
+KIV_EXPORT kiv_jsurface *jgraphics_image_surface_create_from_base64(const char *text, kiv_atom_long length);
+/* Writes the surface as a PNG file (RGB for 24-bit surfaces, else RGBA), with
+   its physical size when dpi is above 0: 0, or -1 with an existing file of
+   that name left as it was. */
+KIV_EXPORT kiv_err jgraphics_image_surface_writepng(kiv_jsurface *s, const char *filename, short path,
+                                                    kiv_int32 dpi);
+/* The same as a JPEG file at the best quality (24-bit RGB). */
+KIV_EXPORT kiv_err jgraphics_image_surface_writejpeg(kiv_jsurface *s, const char *filename, short path);
+/* The surface as PNG (format 0) or JPEG at quality 0.85 (format 1) bytes in a
+   new block (sysmem_freeptr) and its size; NULL and 0 for another format or
+   when nothing could be written. */
+KIV_EXPORT void jgraphics_write_image_surface_to_filedata(kiv_jsurface *s, kiv_int32 format, void **data,
+                                                          kiv_atom_long *size);
+/* The image file types of the drawing interface: 34 four-character codes in
+   a static array (not to be freed); *allocated is 0. */
+KIV_EXPORT const kiv_uint32 *jgraphics_getfiletypes(void *unused, kiv_int32 *count, const kiv_uint32 **types,
+                                                    char *allocated);
+
+/* ---- toolkit commands and high-DPI rendering ---- */
+
+/* The toolkit's standard command id of "cut", "copy", "paste", "selectall",
+   "undo" or "redo" (4099 ... 4105), else 0. */
+KIV_EXPORT kiv_int32 jcommand_standardid(kiv_symbol *name);
+/* The high-DPI rendering setting (nonzero: on). A change made after the
+   setting has been applied posts that it takes effect after a restart. */
+KIV_EXPORT void jgraphics_set_highdpi(kiv_int32 flag);
+KIV_EXPORT kiv_int32 jgraphics_get_highdpi(void);
+
 KIV_END_DECLS
 
 #endif

@@ -111,6 +111,8 @@ KIV_EXPORT void path_setdefault(short path, kiv_int32 recursive);
 KIV_EXPORT kiv_err path_addpath(short path, kiv_int32 recursive, kiv_int32 flags);
 /* Takes a folder (and its sub-folders when asked) off the search path. */
 KIV_EXPORT kiv_err path_removefromsearchpath(void *unused, short path, kiv_int32 recursive);
+/* Posts the full name of every search-path folder, in search order. */
+KIV_EXPORT void path_postsearchpath(void);
 /* Empties the search path and its cache. */
 KIV_EXPORT void path_clearsearchpath(void);
 /* 0 and the path id of a search-path folder whose last component is name;
@@ -151,6 +153,11 @@ KIV_EXPORT kiv_err path_createsysfile(const char *name, short path, kiv_uint32 t
 KIV_EXPORT kiv_err path_deletefile(const char *name, short path);
 KIV_EXPORT kiv_err path_movefile(short srcpath, const char *srcname, short dstpath, const char *dstname);
 KIV_EXPORT kiv_err path_copyfile(short srcpath, const char *srcname, short dstpath, const char *dstname);
+/* Copies a file (of a folder or, with a path id above 0, of a collective)
+   into the temporary folder under a new unique name with the same extension:
+   0 and the copy's path id and name (room for KIV_FILENAME_MAX), else an
+   error code and no copy. The caller deletes the copy. */
+KIV_EXPORT kiv_err path_copytotempfile(short path, const char *name, short *outpath, char *outname);
 /* Modification date in seconds since 1904 and size: 0, -1 when absent. */
 KIV_EXPORT kiv_err path_getfiledateandsize(const char *name, short path, kiv_uint32 *date, kiv_ptr_int *size);
 KIV_EXPORT kiv_err path_getfilemoddate(const char *name, short path, kiv_uint32 *date);
@@ -231,10 +238,6 @@ KIV_EXPORT kiv_err path_copyfolder(short srcpath, const char *srcname, short dst
    contents, never following symbolic links: 0, non-zero when it is missing;
    the root and the fixed folders are refused with an error. */
 KIV_EXPORT kiv_err path_deletefolder(short path, const char *name);
-/* Copies a file into the temporary folder under a new unique name with the
-   same extension: 0 with its path id and name (KIV_FILENAME_MAX bytes), else
-   an error code. */
-KIV_EXPORT kiv_err path_copytotempfile(short path, const char *name, short *outpath, char *outname);
 /* 0 and the information of an existing file; with path id 0 a bare name is
    looked up along the search path. */
 KIV_EXPORT kiv_err path_fileinfo_internal(kiv_fileinfo *info, short path, const char *name);

@@ -41,6 +41,7 @@ extern "C" KIV_EXPORT int kivrt_main(int argc, char **argv)
     kivrt_quit_prepare(); // before any thread starts
     console_lines_setlistener(print_line, nullptr);
     systhread_init();
+    mainthread_toolkit_start(); // the process's one toolkit start, ended below
     symboltable_init();
     if (kernel_init() != KIV_ERR_NONE) {
         std::fprintf(stderr, "kivrt: the kernel did not start\n");
@@ -61,5 +62,6 @@ extern "C" KIV_EXPORT int kivrt_main(int argc, char **argv)
         kivrt_run_until_quit();
     kivrt_quit();
     files_shutdown();
+    mainthread_toolkit_end();
     return failed ? 1 : 0;
 }

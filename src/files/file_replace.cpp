@@ -13,6 +13,19 @@
 
 namespace {
 std::atomic<long> g_tempcounter{0};
+std::atomic<int> g_fail_next{KIV_REPLACE_DONE};
+
+// Whether a test asked the write to fail at this stage.
+bool forced_failure(kiv_replace_stage stage)
+{
+    int want = stage;
+    return g_fail_next.compare_exchange_strong(want, KIV_REPLACE_DONE);
+}
+} // namespace
+
+void file_replace_test_fail_next(kiv_replace_stage stage)
+{
+    g_fail_next.store(stage);
 }
 
 kiv_err file_write_replacing(const char *name, short path, kiv_uint32 type, const char *bytes, size_t n,
@@ -50,12 +63,14 @@ kiv_err file_write_replacing(const char *name, short path, kiv_uint32 type, cons
     const kiv_err cerr = sysfile_close(fh);
     if (!err)
         err = cerr;
+    if (!err && forced_failure(KIV_REPLACE_WRITE))
+        err = KIV_ERR_GENERIC;
     if (err) {
         path_deletefile(temp, path);
         at = KIV_REPLACE_WRITE;
         return err;
     }
-    err = path_movefile(path, temp, path, name);
+    err = forced_failure(KIV_REPLACE_RENAME) ? KIV_ERR_GENERIC : path_movefile(path, temp, path, name);
     if (err) {
         path_deletefile(temp, path);
         at = KIV_REPLACE_RENAME;

@@ -2,6 +2,7 @@
 // file in the same folder, which replaces the file only once written whole.
 #pragma once
 
+#include <kiv/kiv_export.h>
 #include <kiv/kiv_types.h>
 
 #include <cstddef>
@@ -21,3 +22,7 @@ enum kiv_replace_stage {
 // byte for byte and the temporary file is gone.
 kiv_err file_write_replacing(const char *name, short path, kiv_uint32 type, const char *bytes, size_t n,
                              int textflags, kiv_replace_stage *stage);
+// For tests: the next replacing write fails at that stage (KIV_REPLACE_WRITE
+// or KIV_REPLACE_RENAME) once its temporary file holds the bytes, as a full
+// disk or a refused rename makes it fail; KIV_REPLACE_DONE clears it.
+KIV_EXPORT void file_replace_test_fail_next(kiv_replace_stage stage);

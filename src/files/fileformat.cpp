@@ -79,6 +79,7 @@ Formats &formats()
             {".kivhelp", KIV_TYPE_JSON, "helpfile"},   {".json", KIV_TYPE_JSON, "json"},
             {".kivproj", KIV_TYPE_PROJECT, "project"}, {".kivb", KIV_TYPE_KIVB, "patcher"},
             {".txt", KIV_TYPE_TEXT, "textfile"},       {".kivlesson", KIV_FOURCC('k', 'L', 's', 'n'), "lesson"},
+            {".svg", KIV_FOURCC('s', 'v', 'g', ' '), "vectorimagefile"},
         };
         for (auto &e : base)
             r->entries.push_back(new kiv_fileformat{gensym(e.suffix), e.type, 0, gensym(e.kind)});
@@ -477,5 +478,26 @@ extern "C" KIV_EXPORT void filekind_dump(void)
             line += "'";
         }
         post("%s", line.c_str());
+    }
+}
+
+extern "C" KIV_EXPORT void fileformat_dump(void)
+{
+    std::vector<kiv_fileformat> list;
+    {
+        Formats &f = formats();
+        std::lock_guard<std::mutex> g(f.lock);
+        for (const kiv_fileformat *e : f.entries)
+            list.push_back(*e);
+    }
+    for (const kiv_fileformat &e : list) {
+        // another suffix of the same letters in another case
+        int ambiguous = 0;
+        for (const kiv_fileformat &o : list)
+            if (&o != &e && kiv::files::lower(o.suffix->name) == kiv::files::lower(e.suffix->name))
+                ambiguous = 1;
+        char t[5];
+        fileformat_typetostring(e.type, t);
+        post("%s -> %s, flags %ld, ambiguous %d", e.suffix->name, t, long(e.flags), ambiguous);
     }
 }

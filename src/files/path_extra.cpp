@@ -1,5 +1,6 @@
 // Folder tests, file types and information by path id, the pending copy of a
-// temporary file, the files to delete at exit, file URLs and dialog folders.
+// temporary file, copies into the temporary folder, the files to delete at
+// exit, file URLs and dialog folders.
 #include <kiv/kiv_fileformat.h>
 #include <kiv/kiv_path.h>
 #include <kiv/kiv_post.h>
@@ -194,6 +195,37 @@ extern "C" KIV_EXPORT kiv_err path_copyintofile(short path, kiv_uint32 type)
     }
     // the final file's information as the path cache keeps it
     path_addfiletocache(full);
+    return KIV_ERR_NONE;
+}
+
+// ---- copies into the temporary folder ----
+
+extern "C" KIV_EXPORT kiv_err path_copytotempfile(short path, const char *name, short *outpath, char *outname)
+{
+    const short temp = path_tempfolder();
+    const std::string folder = folder_of(temp);
+    if (!bare_name(name) || !temp || folder.empty())
+        return KIV_ERR_GENERIC;
+    const char *dot = std::strrchr(name, '.');
+    const std::string copy = kiv::plat::file_make_unique(folder, "kiv", dot && dot != name ? dot : "");
+    if (copy.empty())
+        return KIV_ERR_GENERIC;
+    bool copied;
+    if (path > 0) {
+        copied = files_xpcoll_copyfile_seam(path, name, copy.c_str()) == 0;
+    } else {
+        char from[KIV_PATH_MAX];
+        copied = path_topotentialname(path, name, from, 1) == 0 && kiv::plat::file_copy(from, copy);
+    }
+    const char *base = path_lastcomponent(copy.c_str());
+    if (!copied || std::strlen(base) >= KIV_FILENAME_MAX) {
+        kiv::plat::file_remove(copy);
+        return KIV_ERR_GENERIC;
+    }
+    if (outpath)
+        *outpath = temp;
+    if (outname)
+        std::strcpy(outname, base);
     return KIV_ERR_NONE;
 }
 

@@ -81,37 +81,6 @@ extern "C" KIV_EXPORT kiv_err path_deletefolder(short path, const char *name)
     return kiv::plat::folder_remove_tree(full) ? KIV_ERR_NONE : KIV_ERR_GENERIC;
 }
 
-extern "C" KIV_EXPORT kiv_err path_copytotempfile(short path, const char *name, short *outpath, char *outname)
-{
-    std::string from;
-    if (!name || !full_name(path, name, &from, true) || kiv::plat::file_stat(from).is_dir)
-        return KIV_ERR_GENERIC;
-    short temp = path_tempfolder();
-    std::string folder = folder_of(temp);
-    if (!temp || folder.empty())
-        return KIV_ERR_GENERIC;
-    const char *dot = std::strrchr(name, '.');
-    std::string ext = dot && dot != name ? dot : "";
-    if (ext.size() > 64 || ext.find('/') != std::string::npos)
-        ext.clear();
-    std::string pattern = folder + "/kiv-XXXXXX" + ext;
-    std::string buf = pattern;
-    int fd = ::mkstemps(buf.data(), int(ext.size())); // a new unique name, made atomically
-    if (fd < 0)
-        return errno ? errno : KIV_ERR_GENERIC;
-    ::close(fd);
-    if (!kiv::plat::file_copy(from, buf)) {
-        kiv::plat::file_remove(buf);
-        return KIV_ERR_GENERIC;
-    }
-    const char *made = path_lastcomponent(buf.c_str());
-    if (outpath)
-        *outpath = temp;
-    if (outname)
-        std::strcpy(outname, made);
-    return KIV_ERR_NONE;
-}
-
 extern "C" KIV_EXPORT kiv_err path_fileinfo_internal(kiv_fileinfo *info, short path, const char *name)
 {
     if (!info || !name || !*name)

@@ -4,6 +4,9 @@
 
 #include <kiv/kiv_symbol.h>
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <atomic>
 #include <cstring>
 
 namespace {
@@ -37,4 +40,31 @@ KIV_EXPORT kiv::graphics::ColorEntry *kiv_jcolor_lookupentry_seam(kiv_symbol *na
         if (std::strcmp(c.name, name->name) == 0)
             return &c.entry;
     return nullptr;
+}
+
+namespace {
+
+struct StandInLookAndFeel final : juce::LookAndFeel_V2, private juce::DeletedAtShutdown {
+    static std::atomic<StandInLookAndFeel *> instance;
+    ~StandInLookAndFeel() override { instance.store(nullptr); }
+};
+std::atomic<StandInLookAndFeel *> StandInLookAndFeel::instance{nullptr};
+
+} // namespace
+
+KIV_EXPORT void *kiv_lookandfeel_seam(void)
+{
+    // made and used on the main thread, like every look-and-feel
+    StandInLookAndFeel *l = StandInLookAndFeel::instance.load();
+    if (!l) {
+        l = new StandInLookAndFeel;
+        StandInLookAndFeel::instance.store(l);
+    }
+    return static_cast<juce::LookAndFeel *>(l);
+}
+
+KIV_EXPORT kiv_symbol *kiv_default_fontname_syms_seam(void)
+{
+    static kiv_symbol *const regular = gensym("Lato Regular");
+    return regular;
 }

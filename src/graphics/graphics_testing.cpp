@@ -5,6 +5,12 @@
 #include "graphics/context/jgraphics_private.h"
 #include "graphics/ui/jrgba_internal.h"
 
+#include <kiv/kiv_sysmem.h>
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstring>
+
 #include <algorithm>
 #include <mutex>
 #include <vector>
@@ -365,4 +371,205 @@ extern "C" KIV_EXPORT int kiv_graphics_test_plain_arc_path(const double *arcs, i
     for (juce::Path::Iterator it(p); it.next();)
         count++;
     return count;
+}
+
+// ---- image files and toolkit glue ----
+
+extern "C" KIV_EXPORT kiv_jsurface *kiv_graphics_test_toolkit_load(const char *fullname)
+{
+    return fullname ? jgraphics_surface_wrapimage(juce::ImageFileFormat::loadFrom(juce::File(fullname))) : nullptr;
+}
+
+extern "C" KIV_EXPORT void *kiv_graphics_test_toolkit_png(kiv_jsurface *s, kiv_atom_long *size)
+{
+    juce::MemoryOutputStream out;
+    if (!s || !juce::PNGImageFormat().writeImageToStream(s->image, out) || out.getDataSize() == 0)
+        return nullptr;
+    void *block = sysmem_newptr(kiv_atom_long(out.getDataSize()));
+    if (block)
+        std::memcpy(block, out.getData(), out.getDataSize());
+    if (size)
+        *size = block ? kiv_atom_long(out.getDataSize()) : 0;
+    return block;
+}
+
+extern "C" KIV_EXPORT int kiv_graphics_test_surface_format(kiv_jsurface *s)
+{
+    if (!s || !s->image.isValid())
+        return -1;
+    switch (s->image.getFormat()) {
+    case juce::Image::ARGB:
+        return KIV_JGRAPHICS_FORMAT_ARGB32;
+    case juce::Image::RGB:
+        return KIV_JGRAPHICS_FORMAT_RGB24;
+    default:
+        return KIV_JGRAPHICS_FORMAT_A8;
+    }
+}
+
+extern "C" KIV_EXPORT void kiv_graphics_test_ideal_popup_size(const char *text, int *width, int *height)
+{
+    juce::LookAndFeel_V2 look;
+    int w = 0, h = 0;
+    look.getIdealPopupMenuItemSize(juce::String::fromUTF8(text), false, 0, w, h);
+    *width = w;
+    *height = h;
+}
+
+// ---- fills ----
+
+#include "graphics/fills/fill_toolkit.h"
+
+namespace {
+
+void describe(const juce::FillType &f, kiv_graphics_test_fill *out)
+{
+    *out = {};
+    if (f.isColour()) {
+        out->kind = f.colour.isTransparent() ? 0 : 1;
+        out->colour = f.colour.getARGB();
+        return;
+    }
+    if (!f.isGradient())
+        return;
+    const juce::ColourGradient &g = *f.gradient;
+    juce::Point<float> a = g.point1.transformedBy(f.transform), b = g.point2.transformedBy(f.transform);
+    out->kind = g.isRadial ? 3 : 2;
+    out->x1 = a.x;
+    out->y1 = a.y;
+    out->x2 = b.x;
+    out->y2 = b.y;
+    out->stops = std::min(g.getNumColours(), 8);
+    for (int i = 0; i < out->stops; i++) {
+        out->positions[i] = g.getColourPosition(i);
+        out->colours[i] = g.getColour(i).getARGB();
+    }
+}
+
+} // namespace
+
+extern "C" KIV_EXPORT void kiv_graphics_test_pattern_fill(kiv_jpattern *p, kiv_graphics_test_fill *out)
+{
+    *out = {};
+    if (auto *gp = dynamic_cast<GradientPattern *>(p))
+        describe(juce::FillType(gp->gradient), out);
+}
+
+extern "C" KIV_EXPORT void kiv_graphics_test_fill_totoolkit(const kiv_jfill *f, double x, double y, double w,
+                                                            double h, kiv_graphics_test_fill *out)
+{
+    describe(fill_totoolkit(*f, x, y, w, h), out);
+}
+
+extern "C" KIV_EXPORT void kiv_graphics_test_fill_from_dictionary(kiv_dictionary *d, double x, double y, double w,
+                                                                  double h, kiv_graphics_test_fill *out)
+{
+    describe(jgraphics_fill_from_dictionary(d, x, y, w, h), out);
+}
+
+extern "C" KIV_EXPORT void kiv_graphics_test_image_apply_fill(kiv_graphics_test_image *img, const kiv_jfill *f,
+                                                              kiv_dictionary *d, double x, double y, double w,
+                                                              double h)
+{
+    if (f)
+        fill_applytographics(f, x, y, w, h, img->graphics.get());
+    else
+        fill_applytographics_fromdictionary(d, x, y, w, h, img->graphics.get());
+    img->graphics->fillAll();
+}
+
+extern "C" KIV_EXPORT void kiv_graphics_test_plain_gradient_boxes(void *graphics, const kiv_rect *boxes, int n,
+                                                                  kiv_uint32 c1, kiv_uint32 c2, double proportion)
+{
+    auto &g = *static_cast<juce::Graphics *>(graphics);
+    for (int i = 0; i < n; i++) {
+        const juce::Rectangle<float> r(float(boxes[i].x), float(boxes[i].y), float(boxes[i].width),
+                                       float(boxes[i].height));
+        juce::ColourGradient grad(juce::Colour(c1), r.getCentreX(), r.getY(), juce::Colour(c2), r.getCentreX(),
+                                  r.getBottom(), false);
+        if (proportion != 0.5)
+            grad.addColour(proportion, grad.getColourAtPosition(0.5));
+        g.setGradientFill(grad);
+        g.fillRect(r);
+        g.setColour(juce::Colour(0xFF202020u));
+        g.drawRect(r, 1.0f);
+    }
+}
+
+// ---- text and SVG pictures ----
+
+#include "graphics/text/jfont_private.h"
+#include "graphics/ui/jsvg_internal.h"
+
+extern "C" KIV_EXPORT int kiv_graphics_test_plain_glyphs(const kiv_jfont *font, const char *text, int mode, double x,
+                                                         double baseline, double w, double h, int just, int box_just,
+                                                         double bx, double by, kiv_graphics_test_glyph *out, int max)
+{
+    juce::GlyphArrangement ga;
+    const juce::String s = juce::String::fromUTF8(text);
+    if (mode == 0)
+        ga.addJustifiedText(font->font, s, float(x), float(baseline), float(w), juce::Justification(just), 0.0f);
+    else
+        ga.addCurtailedLineOfText(font->font, s, float(x), float(baseline), float(w), mode == 2);
+    if (box_just != 0)
+        ga.justifyGlyphs(0, ga.getNumGlyphs(), float(bx), float(by), float(w), float(h),
+                         juce::Justification(box_just));
+    for (int i = 0; i < ga.getNumGlyphs() && i < max; i++) {
+        const juce::PositionedGlyph &g = ga.getGlyph(i);
+        out[i] = {kiv_int32(g.getCharacter()), g.getLeft(), g.getBaselineY(), g.getRight() - g.getLeft()};
+    }
+    return ga.getNumGlyphs();
+}
+
+extern "C" KIV_EXPORT void kiv_graphics_test_plain_layout(const kiv_jfont *font, const char *text, double x, double y,
+                                                          double w, double h, int just)
+{
+    static juce::GlyphArrangement ga;
+    ga.clear();
+    ga.addJustifiedText(font->font, juce::String::fromUTF8(text), float(x), float(y) + font->font.getAscent(),
+                        float(w), juce::Justification(just), 0.0f);
+    ga.justifyGlyphs(0, ga.getNumGlyphs(), float(x), float(y), float(w), float(h), juce::Justification(just));
+}
+
+extern "C" KIV_EXPORT void kiv_graphics_test_ellipsify_descending(const kiv_jfont *font, char *text, int size,
+                                                                  double width)
+{
+    const juce::Font &f = font->font;
+    const juce::String s = juce::String::fromUTF8(text);
+    if (size < 1 || width > double(f.getStringWidthFloat(s)))
+        return;
+    const juce::String dots = juce::String::charToString(juce::juce_wchar(0x2026));
+    const double ellipsis = f.getStringWidthFloat(dots);
+    for (int k = s.length() - 1; k >= 0; k--) {
+        const juce::String head = s.substring(0, k);
+        if (width >= double(f.getStringWidthFloat(head)) + ellipsis) {
+            const juce::String r = head + dots;
+            // cut at whole characters so that the text and its NUL fit
+            size_t used = 0;
+            for (auto p = r.getCharPointer(); !p.isEmpty();) {
+                const juce::juce_wchar c = p.getAndAdvance();
+                const size_t n = juce::CharPointer_UTF8::getBytesRequiredFor(c);
+                if (used + n + 1 > size_t(size))
+                    break;
+                juce::CharPointer_UTF8(text + used).write(c);
+                used += n;
+            }
+            text[used] = '\0';
+            return;
+        }
+    }
+}
+
+extern "C" KIV_EXPORT void kiv_graphics_test_plain_svg_draw(kiv_graphics_test_image *img, const kiv_jsvg *svg,
+                                                            double x, double y, double w, double h, double opacity)
+{
+    if (svg && svg->drawable)
+        svg->drawable->drawWithin(*img->graphics, {float(x), float(y), float(w), float(h)},
+                                  juce::RectanglePlacement::centred, float(opacity));
+}
+
+extern "C" KIV_EXPORT void kiv_graphics_test_svg_copy(const kiv_jsvg *svg)
+{
+    if (svg && svg->drawable)
+        svg->drawable->createCopy().reset();
 }

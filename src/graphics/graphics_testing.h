@@ -111,7 +111,98 @@ KIV_EXPORT void kiv_graphics_test_plain_arcs(void *graphics, const double *arcs,
 KIV_EXPORT int kiv_graphics_test_plain_arc_path(const double *arcs, int n, double rotation);
 }
 
+extern "C" {
+
+// ---- image files and toolkit glue ----
+
+// The toolkit's own reading of an image file (ImageFileFormat::loadFrom), as
+// a surface, or NULL. Only for files its readers survive: good PNG and JPEG.
+KIV_EXPORT kiv_jsurface *kiv_graphics_test_toolkit_load(const char *fullname);
+// The toolkit's own PNG bytes of a surface's image in a new block
+// (sysmem_freeptr), or NULL.
+KIV_EXPORT void *kiv_graphics_test_toolkit_png(kiv_jsurface *s, kiv_atom_long *size);
+// The pixel format of a surface's image (KIV_JGRAPHICS_FORMAT_*), -1 for none.
+KIV_EXPORT int kiv_graphics_test_surface_format(kiv_jsurface *s);
+// The ideal size of a popup-menu item with that text, as a fresh
+// LookAndFeel_V2 gives it.
+KIV_EXPORT void kiv_graphics_test_ideal_popup_size(const char *text, int *width, int *height);
+}
+
 namespace kiv::graphics {
 // Called by the record destructors for the freed hook.
 void record_freed(int kind, const void *record);
 } // namespace kiv::graphics
+
+// ---- fills ----
+
+struct kiv_jfill;
+struct kiv_dictionary;
+
+extern "C" {
+
+// A toolkit fill as plain values: kind 0 paints nothing, 1 a solid colour,
+// 2 a linear and 3 a radial gradient from (x1, y1) to (x2, y2) (a pattern's
+// in its own coordinates) with its stops in order (at most eight here).
+typedef struct kiv_graphics_test_fill {
+    int kind;
+    kiv_uint32 colour;
+    double x1, y1, x2, y2;
+    int stops;
+    double positions[8];
+    kiv_uint32 colours[8];
+} kiv_graphics_test_fill;
+// A pattern's gradient (kind 0 for patterns of other kinds).
+KIV_EXPORT void kiv_graphics_test_pattern_fill(kiv_jpattern *p, kiv_graphics_test_fill *out);
+// The toolkit fill of a fill and of a fill dictionary placed
+// in the rectangle (as fill_applytographics and its dictionary form set it).
+KIV_EXPORT void kiv_graphics_test_fill_totoolkit(const struct kiv_jfill *f, double x, double y, double w, double h,
+                                                 kiv_graphics_test_fill *out);
+KIV_EXPORT void kiv_graphics_test_fill_from_dictionary(struct kiv_dictionary *d, double x, double y, double w,
+                                                       double h, kiv_graphics_test_fill *out);
+// fill_applytographics (or, for a NULL f, its dictionary form with d) on the
+// image's graphics object, then the whole image filled with it.
+KIV_EXPORT void kiv_graphics_test_image_apply_fill(kiv_graphics_test_image *img, const struct kiv_jfill *f,
+                                                   struct kiv_dictionary *d, double x, double y, double w, double h);
+// Boxes as the fill benchmark's plain half draws them: each filled with a
+// vertical gradient from c1 at its top to c2 at its bottom, the middle colour
+// moved to proportion unless it is 0.5, then a 1-pixel outline of 0xFF202020.
+KIV_EXPORT void kiv_graphics_test_plain_gradient_boxes(void *graphics, const kiv_rect *boxes, int n, kiv_uint32 c1,
+                                                       kiv_uint32 c2, double proportion);
+}
+
+// ---- text and SVG pictures ----
+
+struct kiv_jfont;
+struct kiv_jsvg;
+
+extern "C" {
+
+// A glyph as plain values: its code point, left edge, baseline and advance.
+typedef struct kiv_graphics_test_glyph {
+    kiv_int32 c;
+    double x, y, w;
+} kiv_graphics_test_glyph;
+// The plain toolkit's glyphs of text in the font: mode 0 wraps it at w from
+// (x, baseline) placed by just, mode 1 keeps one line cut at w and mode 2
+// ends that line with an ellipsis. When box_just is not 0 the glyphs are then
+// justified by it inside (bx, by, w, h). Writes at most max glyphs and
+// returns how many the arrangement holds.
+KIV_EXPORT int kiv_graphics_test_plain_glyphs(const struct kiv_jfont *font, const char *text, int mode, double x,
+                                              double baseline, double w, double h, int just, int box_just,
+                                              double bx, double by, kiv_graphics_test_glyph *out, int max);
+// The plain toolkit laying text out as the layout benchmark's plain half
+// does: wrapped at w from (x, y + ascent) placed by just, then justified
+// inside (x, y, w, h) by just, in an arrangement kept from call to call.
+KIV_EXPORT void kiv_graphics_test_plain_layout(const struct kiv_jfont *font, const char *text, double x, double y,
+                                               double w, double h, int just);
+// Shortening with an ellipsis measuring every beginning anew, from the
+// longest down, each with the toolkit's string width.
+KIV_EXPORT void kiv_graphics_test_ellipsify_descending(const struct kiv_jfont *font, char *text, int size,
+                                                       double width);
+// The plain toolkit drawing the picture's drawable fitted and centred in the
+// rectangle at opacity (Drawable::drawWithin) into the image.
+KIV_EXPORT void kiv_graphics_test_plain_svg_draw(kiv_graphics_test_image *img, const struct kiv_jsvg *svg, double x,
+                                                 double y, double w, double h, double opacity);
+// The toolkit's copy of the picture's drawable, made and deleted.
+KIV_EXPORT void kiv_graphics_test_svg_copy(const struct kiv_jsvg *svg);
+}

@@ -7,13 +7,25 @@
 //
 // Wakes come from any thread: they set the duty's pending flag, signal the
 // condition a test loop (mainthread_pump_run) sleeps on, and, when the
-// toolkit's message loop exists, post one coalesced pass to it. A longer
-// wait arms a one-shot toolkit timer.
+// toolkit's message loop runs, post one coalesced pass to it. A longer wait
+// arms a one-shot toolkit timer.
+//
+// The toolkit is started once per process (mainthread_toolkit_start, on the
+// main thread) and its message manager lives until mainthread_toolkit_end:
+// look-and-feels, the desktop and timers outlive any one run of the loop.
+// A run dispatches the manager's messages until it is stopped; it never
+// uses the manager's own quit message, which would refuse every later post.
 #include "kernel/sched_private.h"
 
 #include <kiv/kiv_systime.h>
 
 #include <juce_events/juce_events.h>
+
+namespace juce {
+// The message loop's one step (juce_events): dispatches the next message,
+// waiting for one unless told to return.
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
 
 #include <algorithm>
 #include <chrono>
@@ -25,11 +37,16 @@
 
 namespace {
 
-// The toolkit's message loop exists only while mainthread_toolkit_run runs;
-// other threads post into it under this lock, so that it is never torn down
-// under a post.
+// Posts go to the toolkit's message loop only while mainthread_toolkit_run
+// runs; other threads post under this lock, so that a run never ends under
+// a post.
 std::mutex g_toolkit_lock;
 std::atomic<bool> g_toolkit_live{false};
+std::atomic<bool> g_toolkit_stop{false};
+
+// The one toolkit start of the process (main thread only); never left to a
+// static destructor, whose order against the toolkit's own is unknown.
+juce::ScopedJuceInitialiser_GUI *g_toolkit = nullptr;
 
 class MainThreadEventHandler {
 public:
@@ -46,7 +63,9 @@ public:
 
     void start()
     {
-        posted_.store(false); // a wake posted to an earlier loop is gone with it
+        // a wake still queued from an earlier run (or lost with an ended
+        // toolkit) must not hold back the posts of this one
+        posted_.store(false);
         wakeat_.store(-1.0);
         {
             std::lock_guard<std::mutex> lk(lock_);
@@ -210,6 +229,18 @@ public:
             refresh_ = ms;
     }
 
+    double interval()
+    {
+        std::lock_guard<std::mutex> lk(lock_);
+        return interval_;
+    }
+
+    double refresh()
+    {
+        std::lock_guard<std::mutex> lk(lock_);
+        return refresh_;
+    }
+
     bool qelems_ = false;
     bool sysqelems_ = false;
     bool scheduler_ = false;
@@ -252,15 +283,46 @@ void mainthread_pump_timercheck(double now)
     handler().timerCheck(now);
 }
 
-extern "C" KIV_EXPORT void mainthread_toolkit_run(double maxms)
+extern "C" KIV_EXPORT int mainthread_toolkit_start(void)
 {
     if (!systhread_ismainthread())
+        return -1;
+    if (!g_toolkit) {
+        std::lock_guard<std::mutex> lk(g_toolkit_lock);
+        g_toolkit = new juce::ScopedJuceInitialiser_GUI;
+        // the main thread is the message thread, whoever made the manager
+        juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+    }
+    return 0;
+}
+
+extern "C" KIV_EXPORT void mainthread_toolkit_end(void)
+{
+    if (!systhread_ismainthread() || !g_toolkit || g_toolkit_live.load())
         return;
-    juce::MessageManager *mm = nullptr;
+    std::lock_guard<std::mutex> lk(g_toolkit_lock);
+    delete g_toolkit;
+    g_toolkit = nullptr;
+}
+
+namespace {
+
+// Wakes the loop of a run so that it sees the stop flag. Called under the lock.
+void post_stop()
+{
+    g_toolkit_stop.store(true);
+    juce::MessageManager::callAsync([] {});
+}
+
+} // namespace
+
+extern "C" KIV_EXPORT void mainthread_toolkit_run(double maxms)
+{
+    if (mainthread_toolkit_start() != 0 || g_toolkit_live.load())
+        return;
     {
         std::lock_guard<std::mutex> lk(g_toolkit_lock);
-        mm = juce::MessageManager::getInstance();
-        mm->setCurrentThreadAsMessageThread();
+        g_toolkit_stop.store(false);
         g_toolkit_live.store(true);
     }
     std::mutex m;
@@ -268,11 +330,14 @@ extern "C" KIV_EXPORT void mainthread_toolkit_run(double maxms)
     bool finished = false;
     std::thread guard([&] {
         std::unique_lock<std::mutex> lk(m);
-        if (!cv.wait_for(lk, std::chrono::microseconds(long(maxms * 1000.0)), [&] { return finished; }))
-            mm->stopDispatchLoop();
+        if (!cv.wait_for(lk, std::chrono::microseconds(long(maxms * 1000.0)), [&] { return finished; })) {
+            std::lock_guard<std::mutex> tk(g_toolkit_lock);
+            post_stop();
+        }
     });
     handler().start();
-    mm->runDispatchLoop();
+    while (!g_toolkit_stop.load())
+        juce::dispatchNextMessageOnSystemQueue(false); // waits for the next message
     {
         std::lock_guard<std::mutex> lk(m);
         finished = true;
@@ -281,16 +346,13 @@ extern "C" KIV_EXPORT void mainthread_toolkit_run(double maxms)
     guard.join();
     std::lock_guard<std::mutex> lk(g_toolkit_lock);
     g_toolkit_live.store(false);
-    juce::MessageManager::deleteInstance();
 }
 
 extern "C" KIV_EXPORT void mainthread_toolkit_stop(void)
 {
     std::lock_guard<std::mutex> lk(g_toolkit_lock);
-    if (!g_toolkit_live.load())
-        return;
-    if (auto *mm = juce::MessageManager::getInstanceWithoutCreating())
-        mm->stopDispatchLoop();
+    if (g_toolkit_live.load())
+        post_stop();
 }
 
 extern "C" KIV_EXPORT void mainthread_wake_qelems(void)
@@ -333,7 +395,17 @@ extern "C" KIV_EXPORT void mainthread_pump_setinterval(double ms)
     handler().setInterval(ms);
 }
 
+extern "C" KIV_EXPORT double mainthread_pump_getinterval(void)
+{
+    return handler().interval();
+}
+
 extern "C" KIV_EXPORT void sched_setrefreshinterval(double ms)
 {
     handler().setRefresh(ms);
+}
+
+extern "C" KIV_EXPORT double sched_getrefreshinterval(void)
+{
+    return handler().refresh();
 }

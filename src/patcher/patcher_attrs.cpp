@@ -162,8 +162,8 @@ kiv_err get_count(kiv_patcher *p, void *, kiv_atom_long *ac, kiv_atom **av)
 kiv_atom_long background_count(kiv_patcher *p)
 {
     kiv_atom_long n = 0;
-    for (kiv_atom_long i = 0, size = linklist_getsize(p->boxes); i < size; i++)
-        if (jbox_get_background(linklist_getindex(p->boxes, i)))
+    for (void *b : patcher_items(p->boxes))
+        if (jbox_get_background(b))
             n++;
     return n;
 }

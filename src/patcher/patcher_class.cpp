@@ -359,8 +359,8 @@ bool patcher_isdirty(kiv_patcher *p)
     int64_t top = 0;
     if (controller_topserial(p->controller, &top) && top != p->savedserial)
         return true;
-    for (kiv_atom_long i = 0, n = linklist_getsize(p->boxes); i < n; i++) {
-        void *obj = jbox_get_object(linklist_getindex(p->boxes, i));
+    for (void *b : patcher_items(p->boxes)) {
+        void *obj = jbox_get_object(b);
         kiv_atom_long index = 0;
         while (void *sub = object_subpatcher(obj, &index, nullptr))
             if (kiv_patcher *sp = patcher_cast(sub); sp && sp != p && patcher_isdirty(sp))
@@ -379,8 +379,8 @@ void patcher_setdirtystate(kiv_patcher *p, bool dirty)
         if (controller_topserial(p->controller, &top))
             p->savedserial = top;
         // subpatchers without a file of their own are saved with this one
-        for (kiv_atom_long i = 0, n = linklist_getsize(p->boxes); i < n; i++) {
-            void *obj = jbox_get_object(linklist_getindex(p->boxes, i));
+        for (void *b : patcher_items(p->boxes)) {
+            void *obj = jbox_get_object(b);
             kiv_atom_long index = 0;
             while (void *sub = object_subpatcher(obj, &index, nullptr))
                 if (kiv_patcher *sp = patcher_cast(sub); sp && sp != p && sp->path == 0)

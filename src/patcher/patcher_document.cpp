@@ -101,9 +101,7 @@ kiv_patcher *embedded_subpatcher(void *box)
 
 void write_boxes(kiv_patcher *p, kiv_dictionary *d)
 {
-    std::vector<void *> boxes(size_t(linklist_getsize(p->boxes)));
-    if (!boxes.empty())
-        boxes.resize(size_t(linklist_makearray(p->boxes, boxes.data(), kiv_atom_long(boxes.size()))));
+    const std::vector<void *> boxes = patcher_items(p->boxes);
     std::vector<kiv_dictionary *> out;
     out.reserve(boxes.size());
     for (auto it = boxes.rbegin(); it != boxes.rend(); ++it) {
@@ -124,9 +122,7 @@ void write_boxes(kiv_patcher *p, kiv_dictionary *d)
 
 void write_lines(kiv_patcher *p, kiv_dictionary *d)
 {
-    std::vector<void *> lines(size_t(linklist_getsize(p->lines)));
-    if (!lines.empty())
-        lines.resize(size_t(linklist_makearray(p->lines, lines.data(), kiv_atom_long(lines.size()))));
+    const std::vector<void *> lines = patcher_items(p->lines);
     std::vector<kiv_dictionary *> out;
     out.reserve(lines.size());
     for (auto it = lines.rbegin(); it != lines.rend(); ++it) {

@@ -32,14 +32,12 @@ struct BoxRef {
 
 std::vector<BoxRef> box_refs(kiv_patcher *p)
 {
+    const std::vector<void *> boxes = patcher_items(p->boxes);
     std::vector<BoxRef> v;
-    const kiv_atom_long n = linklist_getsize(p->boxes);
-    v.reserve(size_t(n));
-    for (kiv_atom_long i = 0; i < n; i++) {
-        void *b = linklist_getindex(p->boxes, i);
+    v.reserve(boxes.size());
+    for (void *b : boxes)
         if (kiv_symbol *id = b ? jbox_get_id(b) : nullptr)
             v.push_back({id, object_serial(b)});
-    }
     return v;
 }
 

@@ -59,16 +59,7 @@ void run_byid(void *, kiv_symbol *msg, short ac, kiv_atom *av)
 
 void send_views(kiv_patcher *p, kiv_symbol *msg)
 {
-    kiv_atom av[2];
-    atom_setsym(&av[0], msg);
-    atom_setobj(&av[1], p);
-    kiv_atom_long n = p->views ? linklist_getsize(p->views) : 0;
-    std::vector<void *> views(size_t(n > 0 ? n : 0));
-    if (n)
-        views.resize(size_t(linklist_makearray(p->views, views.data(), n)));
-    for (void *v : views)
-        if (!object_isnogood(v))
-            object_method_typed(v, psyms().patchernotify, 2, av, nullptr);
+    patcher_tellviews(p, psyms().patchernotify, msg, p);
 }
 
 void views_main(kiv_patcher *p, kiv_symbol *msg, void *)
@@ -153,18 +144,7 @@ char *document_text(kiv_patcher *p)
 void send_linenotify(kiv_patcher *p, kiv_symbol *msg, void *line)
 {
     static kiv_symbol *const s_linenotify = gensym("linenotify");
-    kiv_atom av[2];
-    atom_setsym(&av[0], msg);
-    atom_setobj(&av[1], line);
-    kiv_atom_long n = p->views ? linklist_getsize(p->views) : 0;
-    if (n == 0)
-        return;
-    std::vector<void *> views;
-    views.resize(size_t(n));
-    views.resize(size_t(linklist_makearray(p->views, views.data(), n)));
-    for (void *v : views)
-        if (!object_isnogood(v))
-            object_method_typed(v, s_linenotify, 2, av, nullptr);
+    patcher_tellviews(p, s_linenotify, msg, line);
 }
 
 // The deferred cord notification: [patcher id, cord, cord serial].

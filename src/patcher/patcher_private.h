@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 using kiv_patcher_boxids = std::unordered_map<kiv_symbol *, void *>;
 
@@ -173,6 +174,10 @@ void patcher_boxmessages_free(kiv_patcher *p);
 // ---- boxes and cords (patcher_boxes.cpp) ----
 
 kiv_err patcher_boxes_new(kiv_patcher *p);
+// The items of a list, in order, copied in one pass (walks may change it).
+std::vector<void *> patcher_items(kiv_linklist *l);
+// Sends every view selector with the atoms (msg, about).
+void patcher_tellviews(kiv_patcher *p, kiv_symbol *selector, kiv_symbol *msg, void *about);
 // Frees the boxes, then the cords, then the tables.
 void patcher_boxes_free(kiv_patcher *p);
 // The patcher's box notification handler.

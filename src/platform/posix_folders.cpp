@@ -2,6 +2,7 @@
 #include "platform/posix_folders.h"
 
 #include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <ftw.h>
 #include <sys/stat.h>
@@ -319,6 +320,29 @@ bool folder_copy_tree(const std::string &from, const std::string &to)
     if (parent.empty() || parent == a || parent.compare(0, a.size() + 1, a + "/") == 0)
         return false;
     return copy_tree(a, to, 0);
+}
+
+std::string file_make_unique(const std::string &folder, const std::string &prefix, const std::string &suffix)
+{
+    std::string name = folder + "/" + prefix + "XXXXXX" + suffix;
+    if (name.size() >= PATH_MAX || suffix.size() > INT_MAX)
+        return std::string();
+    int fd = ::mkstemps(name.data(), int(suffix.size())); // O_EXCL, mode 0600
+    if (fd < 0)
+        return std::string();
+    ::close(fd);
+    return name;
+}
+
+void *module_containing(const void *address)
+{
+    Dl_info info;
+    if (!address || ::dladdr(address, &info) == 0 || !info.dli_fname)
+        return nullptr;
+    void *h = ::dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
+    if (h)
+        ::dlclose(h); // the module stays loaded: the handle is the one it has
+    return h;
 }
 
 }  // namespace kiv::plat

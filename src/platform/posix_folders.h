@@ -63,5 +63,12 @@ bool folder_remove_tree(const std::string &path);
 // Copies a folder with everything in it into a new folder `to` (which must
 // not exist yet and must not lie inside `from`); symbolic links are copied as links.
 bool folder_copy_tree(const std::string &from, const std::string &to);
+// A new empty file in folder named prefix, six random characters and suffix,
+// made so that no other file or link of that name can be taken over (only
+// this user may read it): its full name, empty when it cannot be made.
+std::string file_make_unique(const std::string &folder, const std::string &prefix, const std::string &suffix);
+// The handle dlopen gives for the loaded module that holds an address, or
+// null. It stays valid while the module is loaded.
+void *module_containing(const void *address);
 
 }  // namespace kiv::plat

@@ -16,12 +16,6 @@ namespace {
 
 using namespace graphicstest;
 
-kiv_graphics_test_state state_of(kiv_jgraphics *g)
-{
-    kiv_graphics_test_state s;
-    kiv_graphics_test_state_get(g, &s);
-    return s;
-}
 
 
 

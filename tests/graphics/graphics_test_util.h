@@ -3,10 +3,14 @@
 
 #include <kiv/kiv_jgraphics.h>
 
+#include <gtest/gtest.h>
+
+#include "graphics/context/jgraphics_internal.h"
 #include "graphics/graphics_testing.h"
 #include "graphics/ui/jrgba_internal.h"
 
 #include <cstdint>
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -111,5 +115,41 @@ struct Canvas : ImageContext {
     int drawn() { return drawn_pixels(surface); }
     kiv_uint32 at(int x, int y) { return pixel(surface, x, y); }
 };
+
+// The context's current state as plain values.
+inline kiv_graphics_test_state state_of(kiv_jgraphics *g)
+{
+    kiv_graphics_test_state s;
+    kiv_graphics_test_state_get(g, &s);
+    return s;
+}
+
+// Forty boxes painted through a view's context and by the plain toolkit into
+// two 200 x 200 images, which must agree pixel for pixel (and be well drawn).
+inline void expect_boxes_match(const std::function<void(kiv_jgraphics *, const kiv_rect *, int)> &ours,
+                               const std::function<void(void *, const kiv_rect *, int)> &plain)
+{
+    std::vector<kiv_rect> boxes;
+    for (int i = 0; i < 40; i++)
+        boxes.push_back({double((i * 37) % 150), double((i * 53) % 170), 20.0 + i % 30, 8.0 + i % 12});
+    kiv_graphics_test_image *a = kiv_graphics_test_image_new(KIV_JGRAPHICS_FORMAT_ARGB32, 200, 200);
+    kiv_graphics_test_image *b = kiv_graphics_test_image_new(KIV_JGRAPHICS_FORMAT_ARGB32, 200, 200);
+    kiv_jgraphics *g = jgraphics_create_for_view(kiv_graphics_test_image_graphics(a), nullptr, 200, 200);
+    ours(g, boxes.data(), int(boxes.size()));
+    jgraphics_destroy(g);
+    plain(kiv_graphics_test_image_graphics(b), boxes.data(), int(boxes.size()));
+    int drawn = 0, differ = 0;
+    for (int y = 0; y < 200; y++)
+        for (int x = 0; x < 200; x++) {
+            const kiv_uint32 pa = kiv_graphics_test_image_pixel(a, x, y);
+            if (pa != kiv_graphics_test_image_pixel(b, x, y) && differ++ == 0)
+                ADD_FAILURE() << "first difference at " << x << "," << y;
+            drawn += pa != 0;
+        }
+    EXPECT_EQ(differ, 0);
+    EXPECT_GT(drawn, 10000);
+    kiv_graphics_test_image_free(a);
+    kiv_graphics_test_image_free(b);
+}
 
 } // namespace graphicstest

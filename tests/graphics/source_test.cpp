@@ -375,25 +375,7 @@ namespace {
 // pixel for pixel (the painting benchmark's two halves do the same work).
 TEST(Gradient, BoxesMatchThePlainToolkit)
 {
-    std::vector<kiv_rect> boxes;
-    for (int i = 0; i < 40; i++)
-        boxes.push_back({double((i * 37) % 150), double((i * 53) % 170), 20.0 + i % 30, 8.0 + i % 12});
-    kiv_graphics_test_image *ours = kiv_graphics_test_image_new(KIV_JGRAPHICS_FORMAT_ARGB32, 200, 200);
-    kiv_graphics_test_image *plain = kiv_graphics_test_image_new(KIV_JGRAPHICS_FORMAT_ARGB32, 200, 200);
-    kiv_jgraphics *g = jgraphics_create_for_view(kiv_graphics_test_image_graphics(ours), nullptr, 200, 200);
-    kivtest::paint_boxes(g, boxes.data(), int(boxes.size()));
-    jgraphics_destroy(g);
-    kiv_graphics_test_plain_boxes(kiv_graphics_test_image_graphics(plain), boxes.data(), int(boxes.size()));
-    int drawn = 0;
-    for (int y = 0; y < 200; y++)
-        for (int x = 0; x < 200; x++) {
-            ASSERT_EQ(kiv_graphics_test_image_pixel(ours, x, y), kiv_graphics_test_image_pixel(plain, x, y))
-                << x << "," << y;
-            drawn += kiv_graphics_test_image_pixel(ours, x, y) != 0;
-        }
-    EXPECT_GT(drawn, 10000);
-    kiv_graphics_test_image_free(ours);
-    kiv_graphics_test_image_free(plain);
+    expect_boxes_match(kivtest::paint_boxes, kiv_graphics_test_plain_boxes);
 }
 
 } // namespace

@@ -105,8 +105,9 @@ TEST_F(Cords, RefusedRecordsMakeNoCord)
         load({box_json("obj-1", "+ 1", 20, 20), box_json("obj-2", "+ 2", 20, 80)}, {c.line});
         EXPECT_EQ(line_count(p), 0);
         EXPECT_EQ(connections(jbox_getoutlet(box(p, "obj-1"), 0), jbox_getinlet(box(p, "obj-2"), 0)), 0);
-        if (!c.posted.empty())
+        if (!c.posted.empty()) {
             EXPECT_EQ(mark.count(c.posted), 1) << ::testing::PrintToString(mark.lines());
+        }
         freeobject(p);
         p = nullptr;
     }

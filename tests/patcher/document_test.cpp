@@ -143,6 +143,42 @@ TEST_F(Documents, ANewPatcherHoldsCurrentFontSizes)
     freeobject(p);
 }
 
+// A box made from a record leaves the record as it was, so one record can
+// make many boxes: an old record with only "rect", and a subpatcher's.
+TEST_F(Documents, NewobjectLeavesTheCallersRecordAsItWas)
+{
+    const std::vector<std::string> records = {
+        "{ \"box\" : { \"id\" : \"obj-7\", \"kivclass\" : \"newobj\", \"rect\" : [ 5.0, 6.0, 60.0, 22.0 ], "
+        "\"text\" : \"+ 3\" } }",
+        "{ \"box\" : { \"id\" : \"obj-8\", \"kivclass\" : \"newobj\", \"patching_rect\" : [ 5.0, 6.0, 60.0, 22.0 ], "
+        "\"text\" : \"p inner\", \"patcher\" : " + patcher_json({box_json("obj-1", "+ 1", 20, 20)}, {}) + " } }",
+    };
+    auto json = [](kiv_dictionary *d) {
+        kiv_handle h = nullptr;
+        std::string s = d && dictionary_tojson(d, &h) == 0 && h ? h->data : "<none>";
+        if (h)
+            sysmem_freehandle(h);
+        return s;
+    };
+    for (const std::string &text : records) {
+        SCOPED_TRACE(text);
+        kiv_dictionary *outer = dictionary_new();
+        ASSERT_EQ(dictionary_parsejson(outer, kiv_atom_long(text.size()), text.c_str()), 0);
+        const std::string before = json(outer);
+        void *p = kivtest::new_patcher();
+        for (int i = 0; i < 2; i++) {
+            kiv_atom a, rv;
+            atom_setobj(&a, outer);
+            atom_setobj(&rv, nullptr);
+            object_method_typed(p, S("newobject"), 1, &a, &rv);
+            EXPECT_NE(atom_getobj(&rv), nullptr);
+            EXPECT_EQ(json(outer), before);
+        }
+        freeobject(p);
+        freeobject(outer);
+    }
+}
+
 TEST_F(Documents, BoxesAndCordsKeepTheirOrderThroughATrip)
 {
     // the document lists the front box first; the list keeps it on top

@@ -52,4 +52,26 @@ TEST(ToolkitLoop, RunsQelemsTheSystemQueueAndClocks)
     clock_free(c);
 }
 
+// The one toolkit start's message manager serves every run: a stopped run
+// leaves it able to take posts, and the next run serves them.
+TEST(ToolkitLoop, EveryRunUsesTheOneManager)
+{
+    kivtest::ensure_kernel();
+    sched_setoverdrive(0);
+    for (int run = 0; run < 3; run++) {
+        g_deferred = 0;
+        std::thread t([] {
+            for (int i = 0; i < 3; ++i)
+                defer_low(nullptr, count_deferred, gensym("tk"), 0, nullptr);
+            defer_low(nullptr, [](void *, kiv_symbol *, short, kiv_atom *) { mainthread_toolkit_stop(); },
+                      gensym("tk"), 0, nullptr);
+        });
+        t.join();
+        mainthread_toolkit_run(3000);
+        EXPECT_EQ(g_deferred.load(), 3) << run;
+    }
+    // a run that nobody stops ends at its time
+    mainthread_toolkit_run(30);
+}
+
 } // namespace

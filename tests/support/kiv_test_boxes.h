@@ -1,11 +1,14 @@
 // Boxes painted through the drawing interface as view code paints them: a
-// vertical gradient filling each box, then a 1-pixel outline in the source
-// colour. The painting benchmark times it against the plain toolkit's boxes
-// (kiv_graphics_test_plain_boxes), and the graphics tests check that the two
-// agree pixel for pixel.
+// vertical gradient filling each box (made by hand, or an object's fill
+// attribute), then a 1-pixel outline in the source colour. The painting
+// benchmarks time them against the plain toolkit's boxes
+// (kiv_graphics_test_plain_boxes, kiv_graphics_test_plain_gradient_boxes),
+// and the graphics tests check that the two agree pixel for pixel.
 #pragma once
 
+#include <kiv/kiv_jfill.h>
 #include <kiv/kiv_jgraphics.h>
+#include <kiv/kiv_symbol.h>
 
 namespace kivtest {
 
@@ -20,6 +23,18 @@ inline void paint_boxes(kiv_jgraphics *g, const kiv_rect *boxes, int n)
         jgraphics_pattern_destroy(p);
         jgraphics_rectangle(g, b.x, b.y, b.width, b.height);
         jgraphics_fill(g);
+        jgraphics_set_source_rgb(g, 0x20 / 255.0, 0x20 / 255.0, 0x20 / 255.0);
+        jgraphics_rectangle_draw_fast(g, b.x, b.y, b.width, b.height, 1);
+    }
+}
+
+// Each box filled with the object's fill attribute.
+inline void paint_fill_boxes(kiv_jgraphics *g, void *object, const kiv_rect *boxes, int n)
+{
+    kiv_symbol *const fill = gensym("bgfillcolor");
+    for (int i = 0; i < n; i++) {
+        const kiv_rect &b = boxes[i];
+        jgraphics_attr_fillrect(object, g, fill, &b);
         jgraphics_set_source_rgb(g, 0x20 / 255.0, 0x20 / 255.0, 0x20 / 255.0);
         jgraphics_rectangle_draw_fast(g, b.x, b.y, b.width, b.height, 1);
     }

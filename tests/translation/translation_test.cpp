@@ -240,8 +240,9 @@ TEST_F(Translation, MayquoteGivesOneAtom)
         kiv_atom *av = nullptr;
         ASSERT_EQ(atom_setparse(&ac, &av, out), 0);
         EXPECT_EQ(ac, 1) << c.in << " -> " << out;
-        if (!c.same && ac == 1)
+        if (!c.same && ac == 1) {
             EXPECT_STREQ(atom_getsym(av)->name, c.in) << out;
+        }
         sysmem_freeptr(av);
     }
 }

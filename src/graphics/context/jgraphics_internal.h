@@ -36,4 +36,22 @@ KIV_EXPORT int jgraphics_lines_intersect(double x1, double y1, double x2, double
 // The largest side of a new image surface (16384 unless set; at least 1).
 KIV_EXPORT kiv_int32 jgraphics_image_surface_get_size_cap(void);
 KIV_EXPORT void jgraphics_image_surface_set_size_cap(kiv_int32 cap);
+
+// ---- image files, resources and toolkit glue ----
+
+// The surface as base64 text of a PNG in a new block (sysmem_freeptr),
+// NUL-terminated; *length counts the NUL. Both NULL and 0 when nothing could
+// be written.
+KIV_EXPORT void jgraphics_image_surface_encode(kiv_jsurface *s, char **text, kiv_atom_long *length);
+// The library's own module handle, for its resources.
+KIV_EXPORT void *jgraphics_resource_module(void);
+// Draws a popup-menu item (active, no sub-menu, shortcut or icon) into the
+// area (x, y, width, height) of a toolkit graphics object, and measures one,
+// through a look-and-feel (NULL: the program's).
+KIV_EXPORT void popupmenu_item_draw(void *lookandfeel, void *graphics, const kiv_int32 *area, const char *text,
+                                    kiv_int32 highlighted, kiv_int32 ticked);
+KIV_EXPORT void popupmenu_item_idealsize(void *lookandfeel, const char *text, kiv_int32 *width, kiv_int32 *height);
+// Marks the high-DPI setting as applied: from then on a change needs a
+// restart. The window layer calls it as it makes its first window.
+KIV_EXPORT void jgraphics_highdpi_set_applied(void);
 }

@@ -17,6 +17,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -27,6 +28,7 @@ struct kiv_jsurface {
     double width = 0, height = 0;       // logical size of a view target; 0 otherwise
     double deviceOffsetX = 0, deviceOffsetY = 0;
     std::atomic<uint32_t> count{1};     // uses
+    kiv_symbol *cacheKey = nullptr;     // the key of a surface shared by file
     std::unique_ptr<juce::Image::BitmapData> lock; // the pixel lock not yet released
 
     kiv_jsurface() = default;
@@ -235,6 +237,12 @@ inline juce::FillType no_fill()
 // float-alpha rule.
 juce::Colour scaled_alpha(juce::Colour c, double alpha);
 
+// The toolkit fill of a gradient through a transform (from the gradient's
+// coordinates to device pixels), opaque black scaled to alpha: nothing for a
+// gradient without stops, a transform that is not finite or a gradient too
+// long for the toolkit's lookup table; one stop paints its colour.
+juce::FillType gradient_fill(const juce::ColourGradient &gradient, const juce::AffineTransform &t, double alpha);
+
 // True when all six entries are finite.
 bool is_finite(const juce::AffineTransform &t);
 
@@ -248,6 +256,21 @@ bool within_draw_bound(const juce::Rectangle<float> &deviceBounds);
 // source colour, or null.
 juce::Graphics *graphics_in_source_colour(kiv_jgraphics *g);
 
+// Makes the source's fill the toolkit's current fill. False when the source
+// paints nothing, so there is nothing to draw. Without a source the toolkit
+// keeps the fill it has.
+bool set_fill(const GraphicsState &s, juce::Graphics &tg, double alpha);
+
+// True when the toolkit's dasher walks a pattern of these lengths (path
+// units) over paths at most longest long, total long together, in bounded
+// time.
+bool dashes_walkable(const std::vector<float> &lengths, double longest, double total);
+
+// Fills the rectangle (user coordinates) with the source as a path holding
+// only it would be filled; the current path is left as it is. Under a
+// transform that keeps rectangles upright the toolkit fills a rectangle.
+void fill_rectangle(kiv_jgraphics *g, double x, double y, double width, double height);
+
 // jmatrix records and the toolkit's transforms (xx = m00, yx = m10, xy = m01,
 // yy = m11, x0 = m02, y0 = m12), converting to single precision.
 juce::AffineTransform to_transform(const kiv_jmatrix &m);
@@ -255,8 +278,9 @@ void from_transform(kiv_jmatrix *m, const juce::AffineTransform &t);
 
 } // namespace kiv::graphics
 
-// Lets go of what a surface holds (its lock, its own graphics object, its
-// image) when its last use is released, before the record is freed.
+// Lets go of what a surface holds (its entry in the table of surfaces shared
+// by file, its lock, its own graphics object, its image) when its last use
+// is released, before the record is freed.
 void jgraphics_surface_dispose(kiv_jsurface *s);
 // The body of both pixel-lock calls.
 unsigned char *jgraphics_image_surface_lockpixels_internal(kiv_jsurface *s, kiv_int32 x, kiv_int32 y, kiv_int32 w,
@@ -285,3 +309,19 @@ bool count_down(T *r)
 // A surface holding a new reference to an image the program already has
 // (clipboard pictures and the like); NULL for a null image.
 kiv_jsurface *jgraphics_surface_wrapimage(const juce::Image &image);
+
+namespace kiv::graphics {
+// Takes a surface shared by file out of the sharing table (at disposal).
+void referenced_forget(kiv_jsurface *s);
+} // namespace kiv::graphics
+
+namespace kiv::graphics {
+enum class FileRead { Read, NoCopy, NoName };
+// Calls read with the native absolute name of a file in a folder (path id);
+// a file of a collective (path id above 0) is read from a copy in the
+// temporary folder, deleted afterwards. The name is cut to the path buffers.
+// NoCopy (with "<caller>: unable to write temp file" posted) when the copy
+// fails, NoName when the folder is unknown or the name does not fit.
+FileRead read_folder_file(const char *filename, short path, const char *caller,
+                          const std::function<void(const char *native)> &read);
+} // namespace kiv::graphics

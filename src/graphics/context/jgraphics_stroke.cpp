@@ -11,6 +11,7 @@
 #include "graphics/context/jgraphics_private.h"
 #include "graphics/graphics_convert.h"
 
+#include <algorithm>
 #include <cmath>
 
 using namespace kiv::graphics;
@@ -81,9 +82,10 @@ bool image_within_reach(const juce::FillType &f, const juce::Rectangle<int> &cli
     return true;
 }
 
-// Makes the source's fill the toolkit's current fill. False when the source
-// paints nothing, so there is nothing to draw. Without a source the toolkit
-// keeps the fill it has.
+} // namespace
+
+namespace kiv::graphics {
+
 bool set_fill(const GraphicsState &s, juce::Graphics &tg, double alpha)
 {
     if (!s.source())
@@ -94,6 +96,33 @@ bool set_fill(const GraphicsState &s, juce::Graphics &tg, double alpha)
     tg.setFillType(f);
     return true;
 }
+
+// Every length finite and not negative, the period at least kMinDashPeriod,
+// and the steps over the flattened length bounded. Only lengths that still
+// move the dasher's single precision position at the end of the longest
+// path count toward the period.
+bool dashes_walkable(const std::vector<float> &lengths, double longest, double total)
+{
+    double period = 0;
+    for (float l : lengths) {
+        if (!std::isfinite(l) || l < 0)
+            return false;
+        period += l;
+    }
+    if (!(float(period) >= kMinDashPeriod) || !std::isfinite(longest) || !std::isfinite(total))
+        return false;
+    // The smallest length that still moves a float position near 2 x longest.
+    const double least = longest * std::ldexp(1.0, -22);
+    double moving = 0;
+    for (float l : lengths)
+        if (l >= least)
+            moving += l;
+    return moving >= kMinDashPeriod && total / moving * double(lengths.size()) <= kMaxDashSteps;
+}
+
+} // namespace kiv::graphics
+
+namespace {
 
 // Fills a path through a transform to device pixels, unless the clip is
 // empty, the path has no line or curve, or it lies beyond the rasteriser.
@@ -107,36 +136,15 @@ void fill_path(juce::Graphics &tg, const juce::Path &p, const juce::AffineTransf
 }
 
 // The dash lengths in path units when the dasher can walk them over the
-// path, else nothing (the stroke is then solid): every length finite and not
-// negative, the period at least kMinDashPeriod, and the steps over the
-// flattened path bounded. Only lengths that still move the dasher's single
-// precision position at the path's end count toward the period.
+// path, else nothing (the stroke is then solid).
 std::vector<float> walkable_dashes(const std::vector<float> &dashes, float scale, const juce::Path &path)
 {
     std::vector<float> lengths;
     lengths.reserve(dashes.size());
-    double period = 0;
-    for (float d : dashes) {
-        const float l = d * scale;
-        if (!std::isfinite(l) || l < 0)
-            return {};
-        lengths.push_back(l);
-        period += l;
-    }
-    if (!(float(period) >= kMinDashPeriod))
-        return {};
+    for (float d : dashes)
+        lengths.push_back(d * scale);
     const double length = path.getLength({}, 0.6f);
-    if (!std::isfinite(length))
-        return {};
-    // The smallest length that still moves a float position near 2 x length.
-    const double least = length * std::ldexp(1.0, -22);
-    double moving = 0;
-    for (float l : lengths)
-        if (l >= least)
-            moving += l;
-    if (!(moving >= kMinDashPeriod) || length / moving * double(lengths.size()) > kMaxDashSteps)
-        return {};
-    return lengths;
+    return dashes_walkable(lengths, length, length) ? lengths : std::vector<float>();
 }
 
 void stroke(kiv_jgraphics *g, double alpha, bool preserve)
@@ -187,6 +195,23 @@ void fill(kiv_jgraphics *g, double alpha, bool preserve)
             fill_path(*tg, g->path, s.device);
     if (!preserve)
         g->path.clear();
+}
+
+// The rectangle (user coordinates) as the toolkit's rectangle, when the
+// transform to the device keeps rectangles upright and the result is one
+// the rasteriser can take.
+bool device_rectangle(const GraphicsState &s, double x, double y, double width, double height,
+                      juce::Rectangle<float> &out)
+{
+    const juce::AffineTransform t = s.full();
+    if (t.mat01 != 0 || t.mat10 != 0)
+        return false;
+    juce::Point<float> a{float(std::min(x, x + width)), float(std::min(y, y + height))};
+    juce::Point<float> b{float(std::max(x, x + width)), float(std::max(y, y + height))};
+    a.applyTransform(t);
+    b.applyTransform(t);
+    out = juce::Rectangle<float>(a, b);
+    return within_draw_bound(out);
 }
 
 void paint(kiv_jgraphics *g, double alpha)
@@ -240,6 +265,29 @@ juce::Rectangle<int> fast_rect(const GraphicsState &s, double x, double y, doubl
 }
 
 } // namespace
+
+namespace kiv::graphics {
+
+void fill_rectangle(kiv_jgraphics *g, double x, double y, double width, double height)
+{
+    if (!g)
+        return;
+    const GraphicsState &s = g->state();
+    juce::Graphics *tg = s.graphics();
+    juce::Rectangle<float> r;
+    if (tg && is_finite(s.full()) && device_rectangle(s, x, y, width, height, r)) {
+        if (!tg->isClipEmpty() && !r.isEmpty() && set_fill(s, *tg, 1.0))
+            tg->fillRect(r);
+        return;
+    }
+    juce::Path pending;
+    pending.swapWithPath(g->path);
+    jgraphics_rectangle(g, x, y, width, height);
+    fill(g, 1.0, false);
+    pending.swapWithPath(g->path);
+}
+
+} // namespace kiv::graphics
 
 // ---- stroke, fill, paint ----
 

@@ -63,16 +63,13 @@ GradientPattern::GradientPattern(float x0, float y0, float x1, float y1, bool ra
 // Longest gradient (device pixels) the toolkit's lookup table can be sized for.
 constexpr float kMaxGradientLength = 1e8f;
 
-// The gradient under the inverse of the pattern matrix, then the transform
-// to the device; opaque black scaled to alpha. One stop paints its colour.
-juce::FillType GradientPattern::fill(const juce::AffineTransform &toDevice, double alpha) const
+juce::FillType gradient_fill(const juce::ColourGradient &gradient, const juce::AffineTransform &t, double alpha)
 {
     const int stops = gradient.getNumColours();
     if (stops == 0)
         return no_fill();
     if (stops == 1)
         return juce::FillType(scaled_alpha(gradient.getColour(0), alpha));
-    const juce::AffineTransform t = matrix.inverted().followedBy(toDevice);
     const float length = gradient.point1.transformedBy(t).getDistanceFrom(gradient.point2.transformedBy(t));
     if (!is_finite(t) || !(length <= kMaxGradientLength))
         return no_fill();
@@ -81,6 +78,13 @@ juce::FillType GradientPattern::fill(const juce::AffineTransform &toDevice, doub
     if (alpha < 1.0)
         f.setOpacity(float(std::max(alpha, 0.0)));
     return f;
+}
+
+// The gradient under the inverse of the pattern matrix, then the transform
+// to the device.
+juce::FillType GradientPattern::fill(const juce::AffineTransform &toDevice, double alpha) const
+{
+    return gradient_fill(gradient, matrix.inverted().followedBy(toDevice), alpha);
 }
 
 } // namespace kiv::graphics

@@ -107,6 +107,7 @@ juce::Graphics *kiv::graphics::graphics_in_source_colour(kiv_jgraphics *g)
 
 void jgraphics_surface_dispose(kiv_jsurface *s)
 {
+    referenced_forget(s);
     s->lock.reset();
     if (s->ownsGraphics)
         delete s->graphics;
