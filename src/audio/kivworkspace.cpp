@@ -8,6 +8,7 @@
 #include <kiv/kiv_qelem.h>
 #include <kiv/kiv_symbol.h>
 
+#include "app/app_receiver.h"
 #include "kernel/class_private.h"
 
 #include <cstdio>
@@ -91,7 +92,7 @@ extern "C" KIV_EXPORT kiv_workspace *kivworkspace_get(void)
     }
     g_workspace = static_cast<kiv_workspace *>(workspace_new());
     if (g_workspace)
-        if (kiv_object *app = gensym("kiv")->thing; app && !object_isnogood(app))
+        if (void *app = app_receiver_get())
             object_obex_storeflags(app, gensym("workspace"), g_workspace, 1);
     return g_workspace;
 }
