@@ -527,6 +527,8 @@ kiv_err patcher_classinit()
     patcher_boxmessages_register(c);
     patcher_document_register(c);
     patcher_loadbang_register(c);
+    patcher_workspace_register(c);
+    patcher_moveboxes_register(c);
     patcher_pvars_register(c);
 
     class_sticky(c, S("sticky_method"), S("undocumented"), attribute_new_parse("undocumented", S("long"), 0, "1"));

@@ -123,7 +123,7 @@ const Step kSteps[] = {
     {8, "jwind", nullptr, false},
     {9, "jpatchline", jpatchline_classinit, false},
     {10, "jpatchercontroller", jpatchercontroller_classinit, false},
-    {11, "undomanager (invocation and undoable_command come with editing)", undomanager_classinit, false},
+    {11, "undomanager, invocation, undoable_command", undomanager_classinit, false},
     {12, "jsoundfile", nullptr, false},
     {13, "element list kivelements.json", nullptr, true},
     {14, "newobj", newobj_step, false},
