@@ -231,7 +231,7 @@ struct FillBoxes {
         kivtest::ensure_kernel();
         static kiv_class *c = kivtest::make_fill_class("fillbench_box");
         for (size_t i = 0; i < boxes.size(); i++)
-            objects.push_back(object_alloc(c));
+            objects.push_back(kivtest::new_fill_object(c));
         object_attr_getfillspec(objects[0], gensym("bgfillcolor"), &fill);
     }
     ~FillBoxes()

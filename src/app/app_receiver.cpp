@@ -8,8 +8,11 @@
 #include <kiv/kiv_boxcolor.h>
 #include <kiv/kiv_class.h>
 #include <kiv/kiv_object.h>
+#include <kiv/kiv_defer.h>
 #include <kiv/kiv_sched.h>
+#include <kiv/kiv_style.h>
 #include <kiv/kiv_symbol.h>
+#include <kiv/kiv_systhread.h>
 
 #include "boxes/newobj.h"
 #include "kernel/boxcolor_internal.h"
@@ -155,6 +158,48 @@ void *m_editmenustatus(Receiver *x)
     return nullptr;
 }
 
+// ---- the default style ("resetdefaultstyle", "setdefaultstylecolor") ----
+// Both write the default style, which changes on the main thread only: from
+// another thread they queue themselves there.
+
+void style_message_later(void *x, kiv_symbol *s, short ac, kiv_atom *av)
+{
+    typedmess(x, s, ac, av);
+}
+
+bool style_message_queued(Receiver *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av)
+{
+    if (systhread_ismainthread())
+        return false;
+    defer_low(x, style_message_later, s, short(ac > 32767 ? 32767 : ac), av);
+    return true;
+}
+
+void *m_resetdefaultstyle(Receiver *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av)
+{
+    if (!style_message_queued(x, s, ac, av))
+        style_default_reset();
+    return nullptr;
+}
+
+// "setdefaultstylecolor" attribute values...
+void *m_setdefaultstylecolor(Receiver *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av)
+{
+    if (ac < 1 || !av || atom_gettype(av) != KIV_A_SYM || style_message_queued(x, s, ac, av))
+        return nullptr;
+    style_default_setcolor(atom_getsym(av), ac - 1, av + 1);
+    return nullptr;
+}
+
+void add_style_messages(kiv_class *c)
+{
+    class_addmethod(c, reinterpret_cast<kiv_method>(m_resetdefaultstyle), "resetdefaultstyle", KIV_A_GIMME, 0);
+    class_addmethod(c, reinterpret_cast<kiv_method>(m_setdefaultstylecolor), "setdefaultstylecolor", KIV_A_GIMME,
+                    0);
+}
+
+// ---- end of the default style's messages ----
+
 template <class F>
 kiv_method meth(F f)
 {
@@ -215,6 +260,7 @@ void app_receiver_initclass()
     class_addmethod(c, meth(m_definesubstitution), "definesubstitution", KIV_A_GIMME, 0);
     class_addmethod(c, meth(m_newobj_border), "newobj_border", KIV_A_GIMME, 0);
     path_receiver_addmethods(c);
+    add_style_messages(c);
     g_class = c;
 }
 

@@ -73,4 +73,6 @@ KIV_EXPORT kiv_err class_attr_keepaccessor(kiv_class *c, kiv_symbol *attrname, k
 namespace kiv::graphics {
 // The live dictionary an object atom holds, or null.
 kiv_dictionary *dictionary_in_atom(const kiv_atom *a);
+// The getter of "N_dictionary" attributes (a styled getter too).
+kiv_method fill_dictattr_getter();
 } // namespace kiv::graphics
