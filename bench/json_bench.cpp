@@ -1,5 +1,8 @@
-// JSON reading and writing: MB/s on a patcher-shaped document of about 5 MB
-// and on an array of about 50 MB of numbers.
+// JSON reading and writing: MB/s on a patcher-shaped document of about 6.6 MB
+// and on an array of about 50 MB of numbers, each beside RapidJSON (DOM parse,
+// PrettyWriter) on the same text in the same run, with the ratio printed
+// (ours over RapidJSON's speed). Reading also reports the memory it requests
+// per byte of text.
 #include "containers/dictionary_private.h"
 
 #include <kiv/kiv_atom.h>
@@ -9,11 +12,22 @@
 #include <kiv/kiv_symbol.h>
 
 #include "kiv_test_env.h"
+#include "peer_ratio.h"
 
 #include <benchmark/benchmark.h>
+#include <rapidjson/document.h>
+#include <rapidjson/prettywriter.h>
+#include <rapidjson/stringbuffer.h>
 
+#include <malloc.h>
+
+#include <chrono>
 #include <mutex>
 #include <string>
+
+// Bytes held in the kernel's own block chunks (outside malloc), where the
+// allocator has them.
+extern "C" __attribute__((weak)) kiv_atom_long kiv_sysmem_slabbytes(void);
 
 namespace {
 
@@ -93,7 +107,7 @@ Docs &docs()
     static std::once_flag once;
     std::call_once(once, [] {
         kivtest::ensure_kernel();
-        d.patcher = make_patcher(12600);
+        d.patcher = make_patcher(16600);
         d.patcher_text = write_text(d.patcher);
         // Alternating whole numbers and floats; about 50 MB of text.
         const kiv_atom_long n = 2750000;
@@ -115,7 +129,23 @@ Docs &docs()
     return d;
 }
 
-// Times reading the text (freeing each result untimed).
+// Bytes of memory in use: malloc's and the kernel allocator's own chunks.
+double bytes_in_use()
+{
+    struct mallinfo2 mi = mallinfo2();
+    double b = double(mi.uordblks) + double(mi.hblkhd);
+    if (kiv_sysmem_slabbytes)
+        b += double(kiv_sysmem_slabbytes());
+    return b;
+}
+
+double seconds_since(std::chrono::steady_clock::time_point t0)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Times reading the text (freeing each result untimed), then ours and
+// RapidJSON's DOM parse in alternating rounds.
 void time_read(benchmark::State &state, const std::string &text)
 {
     for (auto _ : state) {
@@ -127,18 +157,67 @@ void time_read(benchmark::State &state, const std::string &text)
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
     state.counters["bytes"] = double(text.size());
+
+    double ours = 1e300, peer = 1e300;
+    for (int round = 0; round < 5; round++) {
+        kiv_atom r{};
+        auto t0 = std::chrono::steady_clock::now();
+        kiv_json_parse(text.data(), kiv_atom_long(text.size()), &r, nullptr);
+        ours = std::min(ours, seconds_since(t0));
+        object_free(r.w.o);
+        auto *doc = new rapidjson::Document;
+        t0 = std::chrono::steady_clock::now();
+        doc->Parse(text.data(), text.size());
+        peer = std::min(peer, seconds_since(t0));
+        benchmark::DoNotOptimize(doc->HasParseError());
+        delete doc;
+    }
+    state.counters["MBps"] = double(text.size()) / ours / 1e6;
+    state.counters["rapidjson_MBps"] = double(text.size()) / peer / 1e6;
+    state.counters["x_rapidjson"] = peer / ours;
+
+    // Memory the reader requests per byte of text (what the result holds).
+    const double before = bytes_in_use();
+    kiv_atom r{};
+    kiv_json_parse(text.data(), kiv_atom_long(text.size()), &r, nullptr);
+    state.counters["mem_per_byte"] = (bytes_in_use() - before) / double(text.size());
+    object_free(r.w.o);
+}
+
+// Times writing, then ours and RapidJSON's PrettyWriter (arrays on one line,
+// as ours writes them) on the document parsed from the same text.
+template <class Write>
+void time_write(benchmark::State &state, const std::string &text, Write &&write)
+{
+    for (auto _ : state)
+        write();
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+    rapidjson::Document doc;
+    doc.Parse(text.data(), text.size());
+    size_t peer_bytes = 0;
+    auto t = kivbench::alternate(write,
+                                 [&] {
+                                     rapidjson::StringBuffer sb;
+                                     rapidjson::PrettyWriter<rapidjson::StringBuffer> w(sb);
+                                     w.SetFormatOptions(rapidjson::kFormatSingleLineArray);
+                                     doc.Accept(w);
+                                     peer_bytes = sb.GetSize();
+                                 },
+                                 5);
+    state.counters["MBps"] = double(text.size()) / t.ours / 1e6;
+    state.counters["rapidjson_MBps"] = double(peer_bytes) / t.peer / 1e6;
+    state.counters["x_rapidjson"] = (double(text.size()) / t.ours) / (double(peer_bytes) / t.peer);
 }
 
 void BM_JsonWritePatcher(benchmark::State &state)
 {
     Docs &d = docs();
-    for (auto _ : state) {
+    time_write(state, d.patcher_text, [&] {
         kiv_handle h = nullptr;
         dictionary_tojson(d.patcher, &h);
         benchmark::DoNotOptimize(h);
         sysmem_freehandle(h);
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(d.patcher_text.size()));
+    });
 }
 BENCHMARK(BM_JsonWritePatcher)->Unit(benchmark::kMillisecond);
 
@@ -163,12 +242,11 @@ void BM_JsonWriteNumbers(benchmark::State &state)
     Docs &d = docs();
     kiv_atom a;
     atom_setobj(&a, d.numbers);
-    for (auto _ : state) {
+    time_write(state, d.numbers_text, [&] {
         kiv_handle h = kiv_json_write_atom(&a);
         benchmark::DoNotOptimize(h);
         sysmem_freehandle(h);
-    }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(d.numbers_text.size()));
+    });
 }
 BENCHMARK(BM_JsonWriteNumbers)->Unit(benchmark::kMillisecond);
 

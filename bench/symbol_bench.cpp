@@ -1,11 +1,15 @@
-// gensym: hits on compiled-in and run-time symbols, miss-and-insert, contention.
+// gensym: hits on compiled-in and run-time symbols, miss-and-insert,
+// contention, and hits on a set of names against std::unordered_map.
 #include <kiv/kiv_symbol.h>
 
 #include <benchmark/benchmark.h>
 
+#include "peer_ratio.h"
+
 #include <atomic>
 #include <cstdio>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -39,6 +43,43 @@ void BM_GensymMissAndInsert(benchmark::State &state)
     }
 }
 BENCHMARK(BM_GensymMissAndInsert);
+
+// Hits on 256 names of the kinds patchers use (box ids and keys), cycled, against a
+// std::unordered_map<std::string, kiv_symbol *> holding the same names and
+// asked with the same strings.
+void BM_GensymHitVsUnorderedMap(benchmark::State &state)
+{
+    symboltable_init();
+    static const std::vector<std::string> names = [] {
+        std::vector<std::string> v = {"bang", "int", "float", "list", "set", "anything", "patching_rect",
+                                      "maxclass", "numinlets", "numoutlets", "outlettype", "text", "id"};
+        for (int i = 1; (int)v.size() < 256; ++i)
+            v.push_back("obj-" + std::to_string(i));
+        return v;
+    }();
+    std::unordered_map<std::string, kiv_symbol *> map;
+    for (const auto &n : names)
+        map.emplace(n, gensym(n.c_str()));
+    const size_t mask = names.size() - 1;
+    size_t i = 0;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(gensym(names[i++ & mask].c_str()));
+    constexpr int kLookups = 200000;
+    auto t = kivbench::alternate(
+        [&] {
+            for (int k = 0; k < kLookups; k++)
+                benchmark::DoNotOptimize(gensym(names[size_t(k) & mask].c_str()));
+        },
+        [&] {
+            for (int k = 0; k < kLookups; k++)
+                benchmark::DoNotOptimize(map.find(names[size_t(k) & mask])->second);
+        },
+        15);
+    state.counters["ns"] = t.ours / kLookups * 1e9;
+    state.counters["peer_ns"] = t.peer / kLookups * 1e9;
+    state.counters["x_peer"] = t.ours / t.peer;
+}
+BENCHMARK(BM_GensymHitVsUnorderedMap);
 
 // Eight threads asking for the same mixed set: compiled-in and run-time hits.
 void BM_GensymContended(benchmark::State &state)

@@ -47,6 +47,9 @@ KIV_EXPORT kiv_symbol *fileformat_getassociation(const char *suffix, kiv_atom_lo
    the name in place and the type written to types[0] when that was 0. Null,
    the name untouched, when the suffix belongs to none of the types. */
 KIV_EXPORT kiv_fileformat *fileformat_lookup(char *name, kiv_uint32 *types, kiv_int32 numtypes, kiv_int32 flags);
+/* Posts every entry: "suffix -> type, flags n, ambiguous 0/1" (ambiguous:
+   another suffix differs from it only in case). */
+KIV_EXPORT void fileformat_dump(void);
 /* The type registered for the name's suffix (case-free), 0 when none. */
 KIV_EXPORT kiv_uint32 fileformat_suffixtotype(const char *name);
 /* The first suffix registered for a type, or null. */

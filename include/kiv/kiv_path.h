@@ -111,6 +111,8 @@ KIV_EXPORT void path_setdefault(short path, kiv_int32 recursive);
 KIV_EXPORT kiv_err path_addpath(short path, kiv_int32 recursive, kiv_int32 flags);
 /* Takes a folder (and its sub-folders when asked) off the search path. */
 KIV_EXPORT kiv_err path_removefromsearchpath(void *unused, short path, kiv_int32 recursive);
+/* Posts the full name of every search-path folder, in search order. */
+KIV_EXPORT void path_postsearchpath(void);
 /* Empties the search path and its cache. */
 KIV_EXPORT void path_clearsearchpath(void);
 /* 0 and the path id of a search-path folder whose last component is name;

@@ -61,10 +61,13 @@ KIV_EXPORT int sched_getoverdrive(void);
 KIV_EXPORT void sched_setslop(double ms);             /* >= 1.0, start 25.0 */
 KIV_EXPORT double sched_getslop(void);
 KIV_EXPORT void sched_setpollthrottle(kiv_int32 n);   /* >= 1, start 40 */
+KIV_EXPORT kiv_int32 sched_getpollthrottle(void);
 KIV_EXPORT void sched_setqueuethrottle(kiv_int32 n);  /* >= 1, start 100 */
 KIV_EXPORT kiv_int32 sched_getqueuethrottle(void);
 KIV_EXPORT void sched_setsysqelemthrottle(kiv_int32 n); /* >= 1, start 1000 */
+KIV_EXPORT kiv_int32 sched_getsysqelemthrottle(void);
 KIV_EXPORT void sched_setrefreshinterval(double ms);  /* > 0, start 33.333 */
+KIV_EXPORT double sched_getrefreshinterval(void);
 /* The service-pass serial number: 1 at start, raised by each FIFO and
    system-queue pass. */
 KIV_EXPORT kiv_uint32 serialno(void);
@@ -146,8 +149,9 @@ KIV_EXPORT void mainthread_toolkit_run(double maxms);
 KIV_EXPORT void mainthread_toolkit_stop(void);
 /* 1 when a duty is pending (a wake is owed). */
 KIV_EXPORT int mainthread_pump_pending(void);
-/* The pump's first duty interval (ms, start 2.0). */
+/* The pump's first duty interval (ms, start 2.0; values <= 0 are ignored). */
 KIV_EXPORT void mainthread_pump_setinterval(double ms);
+KIV_EXPORT double mainthread_pump_getinterval(void);
 
 /* Binds the scheduler's entry points to their symbols (the symbol's thing is
    the function): "##suspend##" sched_suspend, "##_initialenable_##"

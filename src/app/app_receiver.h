@@ -1,13 +1,13 @@
 // The application receiver: the object bound to the symbol "kiv", to which
-// start-up files and text preference files send their "kiv ..." lines.
+// start-up files, text preferences, patchers and menus send their messages.
 #pragma once
 
-#include <kiv/kiv_types.h>
+#include <kiv/kiv_receiver.h>
 
 KIV_BEGIN_DECLS
-/* Makes the receiver and binds it to "kiv" (once), after making the font
-   tables it answers for. Kernel start-up calls it. */
-KIV_EXPORT kiv_err app_receiver_init(void);
-/* The receiver, or null before app_receiver_init. */
+/* The receiver, or null before kiv_setup. */
 KIV_EXPORT void *app_receiver_get(void);
+/* The class "kiv" (preferences are added to it as attributes), or null
+   before kiv_setup. */
+KIV_EXPORT struct kiv_class *app_receiver_class(void);
 KIV_END_DECLS

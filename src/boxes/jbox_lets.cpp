@@ -131,7 +131,7 @@ void sort_deferred(void *, kiv_symbol *, short ac, kiv_atom *av);
 bool sort_now(kiv_outlet *o)
 {
     outlet_lock(o->owner);
-    if (o->walkers.load() > 0) {
+    if (!outlet_no_sends()) {
         outlet_unlock(o->owner);
         return false;
     }
@@ -147,15 +147,18 @@ bool sort_now(kiv_outlet *o)
             ++at;
         sorted.insert(at, {c, pc});
     }
+    // Relinked from the tail: a send that starts meanwhile may see a record
+    // twice or miss one, but every link it follows leads to the end.
+    kiv_dll *next = nullptr;
+    for (auto it = sorted.rbegin(); it != sorted.rend(); ++it) {
+        it->first->next.store(next);
+        next = it->first;
+    }
     kiv_dll *prev = nullptr;
     for (auto &e : sorted) {
         e.first->prev.store(prev);
-        if (prev)
-            prev->next.store(e.first);
         prev = e.first;
     }
-    if (prev)
-        prev->next.store(nullptr);
     o->head.store(sorted.empty() ? nullptr : sorted.front().first);
     outlet_unlock(o->owner);
     return true;

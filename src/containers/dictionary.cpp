@@ -4,6 +4,9 @@
 #include "containers/container_seams.h"
 #include "containers/dictionary_seams.h"
 #include "containers/method_cast.h"
+#include "kernel/atomarray_private.h"
+#include "kernel/class_private.h"
+#include "kernel/string_seam.h"
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_binbuf.h>
@@ -13,6 +16,7 @@
 #include <kiv/kiv_symbol.h>
 
 #include <atomic>
+#include <cstring>
 #include <mutex>
 
 using kiv::cont::M;
@@ -38,50 +42,44 @@ void release_value(const kiv_atom &a, kiv_uint32 flags)
         object_free(a.w.o);
 }
 
-kiv_dictionary_entry *entry_new(kiv_symbol *key, const kiv_atom *a, kiv_uint32 flags)
+// An entry made as an object of its own (the class "dictionary_entry"):
+// the object header, then the entry record.
+struct EntryObject {
+    kiv_object ob;
+    kiv_dictionary_entry e;
+};
+
+// The entry record of an entry pointer: a standalone entry object is passed
+// as the object itself.
+kiv_dictionary_entry *as_record(kiv_dictionary_entry *e)
 {
-    auto *e = static_cast<kiv_dictionary_entry *>(object_alloc(kiv::dict::entry_class()));
-    if (!e)
-        return nullptr;
-    e->key = key;
-    if (a)
-        e->value = *a;
-    e->flags = flags;
+    if (e && kiv::dict::is_class(e, kiv::dict::syms().dictionary_entry))
+        return &reinterpret_cast<EntryObject *>(e)->e;
     return e;
 }
 
 // The constructor of the class: (key, atom).
 void *entry_ctor(kiv_symbol *key, kiv_atom *a)
 {
-    return entry_new(key, a, 0);
+    auto *x = static_cast<EntryObject *>(object_alloc(kiv::dict::entry_class()));
+    if (!x)
+        return nullptr;
+    x->e.key = key;
+    if (a)
+        x->e.value = *a;
+    return x;
 }
 
-void entry_free(kiv_dictionary_entry *e)
+void entry_free(EntryObject *x)
 {
-    release_value(e->value, e->flags);
-    e->value = kiv_atom{};
-}
-
-bool make_containers(kiv_dictionary *d, kiv_atom_long slots)
-{
-    d->table = hashtab_new(slots);
-    d->list = linklist_new();
-    return d->table && d->list;
-}
-
-void drop_containers(kiv_dictionary *d)
-{
-    if (d->table)
-        hashtab_chuck(d->table);
-    if (d->list)
-        freeobject(d->list);
-    d->table = nullptr;
-    d->list = nullptr;
+    release_value(x->e.value, x->e.flags);
+    x->e.value = kiv_atom{};
 }
 
 void dictionary_free(kiv_dictionary *d)
 {
-    drop_containers(d);
+    kiv::dict::store_clear(d, release_value);
+    kiv::dict::store_free(d);
     critical_free(d->lock);
     d->lock = nullptr;
     count_instances(-1);
@@ -93,24 +91,46 @@ namespace kiv::dict {
 
 const Syms &syms()
 {
-    static const Syms s{gensym("dictionary"), gensym("atomarray"), gensym("string"),
-                        gensym("nobox"),      gensym("object_clone"), gensym("hashtab_entry_new")};
+    static const Syms s{gensym("dictionary"), gensym("atomarray"),    gensym("string"),
+                        gensym("nobox"),      gensym("object_clone"), gensym("dictionary_entry")};
     return s;
+}
+
+kiv_dictionary *make(kiv_atom_long slots, kiv_uint32 inline_entries, bool readonly)
+{
+    kiv_hashtab *shape = table_shape(slots);
+    if (!shape)
+        return nullptr;
+    const kiv_atom_long extra = inline_entries ? kiv_atom_long(sizeof(kiv_dict_run)) +
+                                                     kiv_atom_long(inline_entries) * kiv_atom_long(sizeof(kiv_dictionary_entry))
+                                               : 0;
+    auto *d = static_cast<kiv_dictionary *>(object_alloc_extra(dictionary_class(), extra));
+    if (!d)
+        return nullptr;
+    d->table = shape;
+    d->list = &d->entries;
+    d->entries.readonly = readonly ? 1 : 0;
+    if (inline_entries) {
+        auto *run = reinterpret_cast<kiv_dict_run *>(d + 1);
+        *run = kiv_dict_run{nullptr, inline_entries, 0, 0, 0};
+        d->entries.first = d->entries.last = run;
+    }
+    count_instances(1);
+    return d;
 }
 
 kiv_dictionary_entry *find_entry(kiv_dictionary *d, kiv_symbol *key)
 {
-    if (!d || !d->table || !key)
+    if (!d || !key)
         return nullptr;
-    void *v = nullptr;
-    if (hashtab_lookup(d->table, key, &v) != 0)
-        return nullptr;
-    return static_cast<kiv_dictionary_entry *>(v);
+    Guard g(d);
+    return store_find(d, key);
 }
 
 bool is_class(void *obj, kiv_symbol *name)
 {
-    return obj && !object_isnogood(obj) && object_classname(obj) == name;
+    kiv_class *c = obj ? object_class(obj) : nullptr;
+    return c && c->c_sym == name;
 }
 
 void register_nobox_once(kiv_class *c, std::atomic<bool> &done)
@@ -190,16 +210,7 @@ using namespace kiv::dict;
 
 extern "C" KIV_EXPORT kiv_dictionary *dictionary_new_flags(kiv_atom_long slots)
 {
-    auto *d = static_cast<kiv_dictionary *>(object_alloc(dictionary_class()));
-    if (!d)
-        return nullptr;
-    critical_new(&d->lock);
-    count_instances(1);
-    if (!make_containers(d, slots)) {
-        object_free(d);
-        return nullptr;
-    }
-    return d;
+    return make(slots, 0, false);
 }
 
 extern "C" KIV_EXPORT kiv_dictionary *dictionary_new(void)
@@ -211,9 +222,11 @@ extern "C" KIV_EXPORT kiv_err dictionary_clear(kiv_dictionary *d)
 {
     if (!d)
         return KIV_ERR_GENERIC;
-    drop_containers(d);
-    if (!make_containers(d, 0))
+    store_clear(d, release_value);
+    kiv_hashtab *shape = table_shape(0);
+    if (!shape)
         return KIV_ERR_OUT_OF_MEM;
+    d->table = shape;
     return KIV_ERR_NONE;
 }
 
@@ -236,34 +249,28 @@ extern "C" KIV_EXPORT kiv_err dictionary_appendatom_flags(kiv_dictionary *d, kiv
             f = KIV_DICT_NOFREE;
         }
     }
-    if (kiv_dictionary_entry *e = find_entry(d, key)) {
-        // The very object stored again stays alive.
-        const bool same = e->value.type == KIV_A_OBJ && v.type == KIV_A_OBJ && e->value.w.o == v.w.o;
-        if (!same)
-            release_value(e->value, e->flags);
-        e->value = v;
-        e->flags = f;
-        kiv_hashtab_entry *he = nullptr;
-        if (hashtab_lookupentry(d->table, key, &he) == 0 && he && !(he->flags & KIV_HT_NONOTIFY) &&
-            !(hashtab_getflags(d->table) & KIV_HT_NONOTIFY))
-            kiv_container_notify(d->table, syms().hashtab_entry_new, key);
-        return KIV_ERR_NONE;
+    kiv_atom old{};
+    kiv_uint32 oldflags = 0;
+    bool release = false, stored = true;
+    {
+        Guard g(d);
+        if (kiv_dictionary_entry *e = store_find(d, key)) {
+            // The very object stored again stays alive.
+            const bool same = e->value.type == KIV_A_OBJ && v.type == KIV_A_OBJ && e->value.w.o == v.w.o;
+            if (!same) {
+                old = e->value;
+                oldflags = e->flags;
+                release = true;
+            }
+            e->value = v;
+            e->flags = f;
+        } else {
+            stored = store_add(d, key, v, f) != nullptr;
+        }
     }
-    kiv_dictionary_entry *e = entry_new(key, &v, f);
-    if (!e)
-        return KIV_ERR_GENERIC;
-    if (hashtab_storeflags(d->table, key, e, 0) != 0) {
-        e->value = kiv_atom{};
-        object_free(e);
-        return KIV_ERR_GENERIC;
-    }
-    if (linklist_append(d->list, e) < 0) {
-        hashtab_chuckkey(d->table, key);
-        e->value = kiv_atom{};
-        object_free(e);
-        return KIV_ERR_GENERIC;
-    }
-    return KIV_ERR_NONE;
+    if (release)
+        release_value(old, oldflags);
+    return stored ? KIV_ERR_NONE : KIV_ERR_GENERIC;
 }
 
 extern "C" KIV_EXPORT kiv_err dictionary_appendatom(kiv_dictionary *d, kiv_symbol *key, const kiv_atom *a)
@@ -323,7 +330,8 @@ extern "C" KIV_EXPORT kiv_err dictionary_appendstring(kiv_dictionary *d, kiv_sym
 {
     if (!d || !key)
         return KIV_ERR_GENERIC;
-    kiv_string *s = string_new(text);
+    // A string object of the class "string", its text in its own block.
+    void *s = kiv_string_make_len(text ? text : "", text ? std::strlen(text) : 0);
     if (!s)
         return KIV_ERR_GENERIC;
     kiv_err err = dictionary_appendobject_flags(d, key, s, 0);
@@ -337,20 +345,19 @@ extern "C" KIV_EXPORT kiv_err dictionary_appendatoms_flags(kiv_dictionary *d, ki
 {
     if (!d || !key || argc < 0 || (argc > 0 && !argv))
         return KIV_ERR_GENERIC;
-    kiv_atom_long n = 0;
+    // The atoms (cloned with 0x2000) go into an array that holds them in its own block.
+    kiv_atom_long n = argc;
     kiv_atom *copy = nullptr;
-    if (argc > 0) {
-        kiv_err err = (flags & KIV_DICT_CLONE) ? cloneatoms(argc, argv, &n, &copy)
-                                               : atoms_copy_alloc(argc, argv, &n, &copy);
-        if (err)
+    if (argc > 0 && (flags & KIV_DICT_CLONE)) {
+        if (cloneatoms(argc, argv, &n, &copy))
             return KIV_ERR_GENERIC;
     }
-    kiv_atomarray *arr = atomarray_new(n, copy);
+    kiv_atomarray *arr = kiv_atomarray_make_owned(n, copy ? copy : argv);
     sysmem_freeptr(copy);
     if (!arr)
         return KIV_ERR_GENERIC;
-    if (!(flags & (KIV_DICT_NOFREE | KIV_DICT_NOTOBJ)))
-        atomarray_flags(arr, KIV_ATOMARRAY_FLAG_FREECHILDREN);
+    if (flags & (KIV_DICT_NOFREE | KIV_DICT_NOTOBJ))
+        atomarray_flags(arr, 0);
     kiv_err err = dictionary_appendatomarray(d, key, arr);
     if (err) {
         if (!(flags & KIV_DICT_CLONE))
@@ -388,13 +395,21 @@ namespace {
 
 kiv_err remove_entry(kiv_dictionary *d, kiv_symbol *key, bool keep_value)
 {
-    kiv_dictionary_entry *e = find_entry(d, key);
-    if (!e)
+    if (!d || !key)
         return KIV_ERR_GENERIC;
-    hashtab_chuckkey(d->table, key);
-    if (keep_value)
-        atom_setlong(&e->value, 0);
-    linklist_deleteobject(d->list, e);
+    kiv_atom old;
+    kiv_uint32 oldflags;
+    {
+        Guard g(d);
+        kiv_dictionary_entry *e = store_find(d, key);
+        if (!e)
+            return KIV_ERR_GENERIC;
+        old = e->value;
+        oldflags = e->flags;
+        store_remove(d, e);
+    }
+    if (!keep_value)
+        release_value(old, oldflags);
     return KIV_ERR_NONE;
 }
 
@@ -416,16 +431,37 @@ extern "C" KIV_EXPORT kiv_err dictionary_readonly(kiv_dictionary *d, kiv_atom_lo
 {
     if (!d)
         return KIV_ERR_GENERIC;
-    hashtab_readonly(d->table, ro);
-    linklist_readonly(d->list, ro);
+    set_readonly(d, ro != 0);
     return KIV_ERR_NONE;
 }
+
+namespace {
+
+// The transaction lock, made on first use (null, the global section, when it
+// cannot be made).
+kiv_critical transaction_lock(kiv_dictionary *d)
+{
+    std::atomic_ref<kiv_critical> slot(d->lock);
+    kiv_critical l = slot.load(std::memory_order_acquire);
+    if (l)
+        return l;
+    kiv_critical fresh = nullptr;
+    critical_new(&fresh);
+    if (!fresh)
+        return nullptr;
+    if (slot.compare_exchange_strong(l, fresh, std::memory_order_acq_rel))
+        return fresh;
+    critical_free(fresh);
+    return l;
+}
+
+} // namespace
 
 extern "C" KIV_EXPORT kiv_err dictionary_transaction_lock(kiv_dictionary *d)
 {
     if (!d)
         return KIV_ERR_GENERIC;
-    critical_enter(d->lock);
+    critical_enter(transaction_lock(d));
     return KIV_ERR_NONE;
 }
 
@@ -433,7 +469,7 @@ extern "C" KIV_EXPORT kiv_err dictionary_transaction_unlock(kiv_dictionary *d)
 {
     if (!d)
         return KIV_ERR_GENERIC;
-    critical_exit(d->lock);
+    critical_exit(transaction_lock(d));
     return KIV_ERR_NONE;
 }
 
@@ -441,17 +477,20 @@ extern "C" KIV_EXPORT kiv_err dictionary_transaction_unlock(kiv_dictionary *d)
 
 extern "C" KIV_EXPORT kiv_symbol *dictionary_entry_getkey(kiv_dictionary_entry *e)
 {
+    e = as_record(e);
     return e ? e->key : nullptr;
 }
 
 extern "C" KIV_EXPORT void dictionary_entry_getvalue(kiv_dictionary_entry *e, kiv_atom *value)
 {
+    e = as_record(e);
     if (e && value)
         *value = e->value;
 }
 
 extern "C" KIV_EXPORT void dictionary_entry_getvalues(kiv_dictionary_entry *e, kiv_atom_long *argc, kiv_atom **argv)
 {
+    e = as_record(e);
     if (!e || !argc || !argv)
         return;
     entry_values(e, true, argc, argv);
@@ -474,8 +513,8 @@ void make_classes()
 {
     kiv_class *c = class_new("dictionary", M(dictionary_new), M(dictionary_free), sizeof(kiv_dictionary),
                              nullptr, 0);
-    kiv_class *ec = class_new("dictionary_entry", M(entry_ctor), M(entry_free), sizeof(kiv_dictionary_entry),
-                              nullptr, KIV_A_CANT, 0);
+    kiv_class *ec = class_new("dictionary_entry", M(entry_ctor), M(entry_free), sizeof(EntryObject), nullptr,
+                              KIV_A_CANT, 0);
     if (!c || !ec)
         return;
     struct {
@@ -527,15 +566,24 @@ std::atomic<bool> g_registered{false};
 
 } // namespace
 
+// (One load once made: every dictionary made asks.)
+std::atomic<bool> g_classes_made{false};
+
 kiv_class *kiv::dict::dictionary_class()
 {
-    std::call_once(g_made, make_classes);
+    if (!g_classes_made.load(std::memory_order_acquire)) {
+        std::call_once(g_made, make_classes);
+        g_classes_made.store(true, std::memory_order_release);
+    }
     return g_dict_class;
 }
 
 kiv_class *kiv::dict::entry_class()
 {
-    std::call_once(g_made, make_classes);
+    if (!g_classes_made.load(std::memory_order_acquire)) {
+        std::call_once(g_made, make_classes);
+        g_classes_made.store(true, std::memory_order_release);
+    }
     return g_entry_class;
 }
 

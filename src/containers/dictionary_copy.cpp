@@ -11,20 +11,13 @@ using namespace kiv::dict;
 
 namespace {
 
-// The entries in list order (a snapshot, so the source may be the walk's target).
+// The entries in list order (the walk stays good if fn changes the source).
 template <class F> void each_entry(kiv_dictionary *d, F fn)
 {
-    kiv_atom_long n = linklist_getsize(d->list);
-    if (n <= 0)
-        return;
-    auto **v = static_cast<void **>(sysmem_newptr(n * kiv_atom_long(sizeof(void *))));
-    if (!v)
-        return;
-    kiv_atom_long got = linklist_makearray(d->list, v, n);
-    for (kiv_atom_long i = 0; i < got; i++)
-        if (v[i])
-            fn(static_cast<kiv_dictionary_entry *>(v[i]));
-    sysmem_freeptr(v);
+    for_each(d, [&](kiv_dictionary_entry *e) {
+        fn(e);
+        return true;
+    });
 }
 
 // Appends one entry to dest by the clone rule; msg names the caller in the
@@ -57,11 +50,7 @@ extern "C" KIV_EXPORT kiv_err dictionary_clone_to_existing(kiv_dictionary *src, 
     if (!src || !dest || src == dest)
         return KIV_ERR_GENERIC;
     dictionary_clear(dest);
-    kiv_atom_long slots = hashtab_getslotcount(src->table);
-    if (slots != hashtab_getslotcount(dest->table)) {
-        hashtab_chuck(dest->table);
-        dest->table = hashtab_new(slots);
-    }
+    dest->table = src->table; // the same slot count, the same shape
     each_entry(src, [&](kiv_dictionary_entry *e) { append_clone(dest, e, "dictionary_clone_cb"); });
     return KIV_ERR_NONE;
 }

@@ -6,11 +6,13 @@
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_symbol.h>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 using namespace kiv::dict;
 
@@ -384,7 +386,10 @@ extern "C" KIV_EXPORT kiv_atom_long dictionary_entryisstring(kiv_dictionary *d, 
 
 extern "C" KIV_EXPORT kiv_atom_long dictionary_getentrycount(kiv_dictionary *d)
 {
-    return d ? hashtab_getsize(d->table) : 0;
+    if (!d)
+        return 0;
+    Guard g(d);
+    return d->entries.count;
 }
 
 // ---- keys and walks ----
@@ -395,10 +400,32 @@ extern "C" KIV_EXPORT kiv_err dictionary_getkeys(kiv_dictionary *d, kiv_atom_lon
         return KIV_ERR_GENERIC;
     *count = 0;
     *keys = nullptr;
-    if (hashtab_getsize(d->table) == 0)
+    // In table order: by slot (the low 32 bits of the key modulo the slot
+    // count), and within a slot in insertion order.
+    struct Key {
+        uint32_t slot;
+        kiv_symbol *key;
+    };
+    std::vector<Key> v;
+    {
+        Guard g(d);
+        const uint32_t slots = uint32_t(d->table ? hashtab_getslotcount(d->table) : 59);
+        v.reserve(d->entries.count);
+        kiv_dict_run *run = nullptr;
+        kiv_uint32 i = 0;
+        while (kiv_dictionary_entry *e = walk_next(d, run, i))
+            v.push_back(Key{uint32_t(reinterpret_cast<uintptr_t>(e->key)) % slots, e->key});
+    }
+    if (v.empty())
         return KIV_ERR_NONE;
-    if (hashtab_getkeys(d->table, count, keys) != 0 || (!*keys && *count))
+    std::stable_sort(v.begin(), v.end(), [](const Key &a, const Key &b) { return a.slot < b.slot; });
+    auto **out = static_cast<kiv_symbol **>(sysmem_newptr(kiv_atom_long(v.size() * sizeof(kiv_symbol *))));
+    if (!out)
         return KIV_ERR_GENERIC;
+    for (size_t k = 0; k < v.size(); k++)
+        out[k] = v[k].key;
+    *count = kiv_atom_long(v.size());
+    *keys = out;
     return KIV_ERR_NONE;
 }
 
@@ -409,21 +436,19 @@ extern "C" KIV_EXPORT kiv_err dictionary_getkeys_ordered(kiv_dictionary *d, kiv_
         return KIV_ERR_GENERIC;
     *count = 0;
     *keys = nullptr;
-    kiv_atom_long n = linklist_getsize(d->list);
+    Guard g(d);
+    const kiv_atom_long n = d->entries.count;
     if (n == 0)
         return KIV_ERR_NONE;
-    auto **entries = static_cast<void **>(sysmem_newptr(n * kiv_atom_long(sizeof(void *))));
     auto **out = static_cast<kiv_symbol **>(sysmem_newptr(n * kiv_atom_long(sizeof(kiv_symbol *))));
-    if (!entries || !out) {
-        sysmem_freeptr(entries);
-        sysmem_freeptr(out);
+    if (!out)
         return KIV_ERR_GENERIC;
-    }
-    kiv_atom_long got = linklist_makearray(d->list, entries, n);
-    for (kiv_atom_long i = 0; i < got; i++)
-        out[i] = static_cast<kiv_dictionary_entry *>(entries[i])->key;
-    sysmem_freeptr(entries);
-    *count = got < 0 ? 0 : got;
+    kiv_atom_long got = 0;
+    kiv_dict_run *run = nullptr;
+    kiv_uint32 i = 0;
+    while (kiv_dictionary_entry *e = walk_next(d, run, i))
+        out[got++] = e->key;
+    *count = got;
     *keys = out;
     return KIV_ERR_NONE;
 }
@@ -438,7 +463,11 @@ extern "C" KIV_EXPORT kiv_err dictionary_funall(kiv_dictionary *d, kiv_dictionar
 {
     if (!d || !fn)
         return KIV_ERR_GENERIC;
-    return linklist_funall(d->list, reinterpret_cast<kiv_linklist_fn>(fn), arg);
+    for_each(d, [&](kiv_dictionary_entry *e) {
+        fn(e, arg);
+        return true;
+    });
+    return KIV_ERR_NONE;
 }
 
 // ---- key paths ----
@@ -580,17 +609,14 @@ void dump_value(const kiv_atom &a, bool recurse, bool console, int depth)
 
 void dump_dict(kiv_dictionary *d, bool recurse, bool console, int depth)
 {
-    kiv_atom_long n = linklist_getsize(d->list);
-    for (kiv_atom_long i = 0; i < n; i++) {
-        auto *e = static_cast<kiv_dictionary_entry *>(linklist_getindex(d->list, i));
-        if (!e)
-            continue;
+    for_each(d, [&](kiv_dictionary_entry *e) {
         char line[2048];
         std::snprintf(line, sizeof line, "key: %s, type %ld, value %s", e->key->name, long(e->value.type),
                       atom_string(&e->value));
         dump_line(console, line);
         dump_value(e->value, recurse, console, depth);
-    }
+        return true;
+    });
 }
 
 } // namespace

@@ -1,10 +1,17 @@
 // The dictionary and entry records, shared by the dictionary sources, the
 // JSON reader and writer, and the calls into parts not built yet.
 //
-// Invariants: every entry is in the list exactly once and indexed by the
-// table under its key; the list owns (and frees) the entries, the table only
-// indexes them, so every removal chucks from the table and deletes from the
-// list. An entry owns its object value unless its flags have bit 1 or 2.
+// A dictionary keeps its entries itself: in insertion order in runs of entry
+// records (the first run may be part of the dictionary's own block, as the
+// JSON reader makes it), indexed by key in an open-addressing table once it
+// holds more than a few. Entries never move while they exist, so pointers to
+// an entry or its atom stay good until the entry goes.
+//
+// Invariants: a live entry has its key (a removed one has none) and is
+// indexed under it when there is an index; count is the number of live
+// entries; an entry owns its object value unless its flags have bit 1 or 2.
+// Every lookup and change holds the entries' lock, except in read-only mode;
+// values are released only after it is left.
 #pragma once
 
 #include <kiv/kiv_dictionary.h>
@@ -14,24 +21,112 @@
 
 #include <atomic>
 
-struct kiv_dictionary {
-    kiv_object ob;
-    kiv_hashtab *table;
-    kiv_linklist *list;
-    kiv_critical lock;
-};
-
 struct kiv_dictionary_entry {
-    kiv_object ob;
-    kiv_symbol *key;
+    kiv_symbol *key; // null once removed
     kiv_atom value;
     kiv_uint32 flags;
+};
+
+// A run of entries in insertion order.
+struct kiv_dict_run {
+    kiv_dict_run *next;
+    kiv_uint32 capacity;
+    kiv_uint32 used; // filled, removed ones included
+    kiv_uint32 live; // of those, not removed
+    kiv_uint32 own;  // a block of its own (not part of the dictionary's)
+    kiv_dictionary_entry *entries() { return reinterpret_cast<kiv_dictionary_entry *>(this + 1); }
+};
+
+// The entry list: the runs, the index and the lock.
+struct kiv_dict_entries {
+    kiv_uint32 readonly;        // no locking
+    std::atomic<bool> busy;     // the lock
+    std::atomic<kiv_uint32> walks; // walks in progress (runs emptied meanwhile are freed after)
+    kiv_uint32 count;           // live entries
+    kiv_dict_run *first, *last;
+    kiv_dictionary_entry **index; // by key, when there are more than a few; null slots free
+    kiv_uint32 index_mask;      // capacity - 1 (0 without an index)
+    kiv_uint32 index_used;
+};
+
+struct kiv_dictionary {
+    kiv_object ob;
+    // The shape of the entry table: a record shared by the dictionaries of
+    // one slot count, whose count orders the keys as a hash table of that
+    // many slots lists them.
+    kiv_hashtab *table;
+    kiv_dict_entries *list; // the entry list below
+    kiv_critical lock;      // the transaction lock, made on first use
+    kiv_dict_entries entries;
+    // (a first run of entries may follow, in the same block)
 };
 
 namespace kiv::dict {
 
 // The deepest nesting the reader accepts and the writer writes.
 constexpr int kMaxDepth = 1024;
+
+// ---- the entry store (dictionary_store.cpp) ----
+
+// Holds a dictionary's entries for one lookup or change (nothing in
+// read-only mode).
+class Guard {
+public:
+    explicit Guard(kiv_dictionary *d);
+    ~Guard();
+    Guard(const Guard &) = delete;
+    Guard &operator=(const Guard &) = delete;
+
+private:
+    kiv_dict_entries *e_;
+};
+
+// The shape record of a slot count (the hash table's rule: below 1 gives 59,
+// an even count is raised by one); null when memory fails.
+kiv_hashtab *table_shape(kiv_atom_long slots);
+// A new dictionary with room for inline entries in its own block, its table
+// shaped for slots; read-only when asked. Null when memory fails.
+kiv_dictionary *make(kiv_atom_long slots, kiv_uint32 inline_entries, bool readonly);
+// Under the guard: the live entry of key, or null.
+kiv_dictionary_entry *store_find(kiv_dictionary *d, kiv_symbol *key);
+// Under the guard: appends an entry for a key that has none; null when memory fails.
+kiv_dictionary_entry *store_add(kiv_dictionary *d, kiv_symbol *key, const kiv_atom &value, kiv_uint32 flags);
+// Under the guard: removes a live entry (its value is the caller's).
+void store_remove(kiv_dictionary *d, kiv_dictionary_entry *e);
+// Takes every live entry out, handing each value and flags to take (called
+// after the guard is left); the runs stay while walks are in progress.
+void store_clear(kiv_dictionary *d, void (*take)(const kiv_atom &, kiv_uint32));
+// Frees the runs and the index (values are not touched).
+void store_free(kiv_dictionary *d);
+// Switches read-only mode (under the lock, whichever mode it leaves).
+void set_readonly(kiv_dictionary *d, bool ro);
+// Exchanges the entries of two dictionaries (neither being walked).
+void store_swap(kiv_dictionary *a, kiv_dictionary *b);
+// Walk bookkeeping for for_each.
+void walk_begin(kiv_dictionary *d);
+void walk_end(kiv_dictionary *d);
+// The next live entry at or after (run, i), under the guard; null at the end.
+kiv_dictionary_entry *walk_next(kiv_dictionary *d, kiv_dict_run *&run, kiv_uint32 &i);
+
+// Calls fn(entry) for each live entry in insertion order, without the lock
+// held: fn may remove any entry or add new ones (an added one is reached).
+template <class F>
+void for_each(kiv_dictionary *d, F &&fn)
+{
+    walk_begin(d);
+    kiv_dict_run *run = nullptr;
+    kiv_uint32 i = 0;
+    for (;;) {
+        kiv_dictionary_entry *e;
+        {
+            Guard g(d);
+            e = walk_next(d, run, i);
+        }
+        if (!e || !fn(e))
+            break;
+    }
+    walk_end(d);
+}
 
 kiv_class *dictionary_class();
 kiv_class *entry_class();
@@ -56,7 +151,7 @@ void *clone_object(void *obj);
 const char *string_text(void *obj);
 
 struct Syms {
-    kiv_symbol *dictionary, *atomarray, *string, *nobox, *object_clone, *hashtab_entry_new;
+    kiv_symbol *dictionary, *atomarray, *string, *nobox, *object_clone, *dictionary_entry;
 };
 const Syms &syms();
 

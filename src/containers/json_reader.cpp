@@ -3,16 +3,26 @@
 //
 // A byte-at-a-time state machine of 30 states over 31 character classes,
 // with a stack of open containers (modes done, dictionary, key, dictvalue,
-// array). Invariants:
+// array); runs of blanks and of plain string or digit bytes are taken whole.
+// Invariants:
 // - Nothing is allocated per character: string and number bytes go to one
-//   token buffer that is reused; array items wait on one shared atom stack.
-// - Every object made so far is held by exactly one place: a dictionary
-//   frame, a dictvalue frame's value, the atom stack, or a parent already
-//   built. An error frees what the frames hold; parents free the rest.
+//   token buffer that is reused; array items and dictionary entries wait on
+//   two shared stacks until their container closes, which then becomes one
+//   block holding them all (a dictionary with room for exactly its entries).
+// - Every object made so far is held by exactly one place: a dictvalue
+//   frame's value, one of the two stacks, or a parent already built. An error
+//   frees what the frames and stacks hold; parents free the rest.
 // - line and col follow the text: col grows before each byte is looked at,
 //   a CR (or a LF not after a CR) starts a new line with col 1.
+// - The slot count of a dictionary comes from one pass over the whole text
+//   before parsing (texts of 250000 bytes or more): for each "{", the ":"
+//   characters it holds at its own brace depth and the brace depth below it,
+//   counted on the text as it stands (inside strings as well).
 #include "containers/dictionary_private.h"
 #include "containers/method_cast.h"
+#include "kernel/atomarray_private.h"
+#include "kernel/string_seam.h"
+#include "kernel/symbol_table.h"
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_json.h>
@@ -21,8 +31,12 @@
 #include <kiv/kiv_string.h>
 #include <kiv/kiv_symbol.h>
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -43,6 +57,31 @@ enum State : uint8_t {
     MI, ZE, IN, FR, E1, E2, E3, CO, VA, KE
 };
 
+// The states in which blanks and white change nothing (runs of spaces and
+// tabs are skipped there).
+constexpr bool kBlankStates[30] = {
+    true,  true,  true,  false, false, false, false, false, false, true,  false, false, false, false, false,
+    false, false, false, false, false, false, false, false, false, false, false, false, true,  true,  true,
+};
+
+// Bytes of blank runs: 1 space or tab, 2 CR, 3 LF, else 0.
+struct BlankKinds {
+    uint8_t kind[256];
+    BlankKinds() : kind{}
+    {
+        kind[' '] = kind['\t'] = 1;
+        kind['\r'] = 2;
+        kind['\n'] = 3;
+    }
+};
+const BlankKinds g_blank;
+
+// The states in which a key or a value may start.
+constexpr bool kValueStates[30] = {
+    false, true,  true,  false, false, false, false, false, false, false, false, false, false, false, false,
+    false, false, false, false, false, false, false, false, false, false, false, false, false, true,  true,
+};
+
 // Stack modes.
 enum Mode : uint8_t { M_DONE = 1, M_DICT = 2, M_KEY = 3, M_DICTVALUE = 5, M_ARRAY = 9 };
 
@@ -58,9 +97,7 @@ enum Cls : uint8_t {
 
 struct ClassTable {
     uint8_t cls[256];
-    // 1 for bytes copied as they are inside a string.
-    uint8_t plain[256];
-    ClassTable() : cls{}, plain{}
+    ClassTable() : cls{}
     {
         for (int c = 0; c < 256; c++)
             cls[c] = C_ETC;
@@ -82,12 +119,29 @@ struct ClassTable {
         for (const char *u = "ABCDF"; *u; u++)
             cls[uint8_t(*u)] = C_ABCDF;
         cls['E'] = C_E;
-        for (int c = 32; c < 256; c++)
-            plain[c] = 1;
-        plain['"'] = plain['\\'] = 0;
     }
 };
 const ClassTable g_ct;
+
+// The first position from i on (below len) whose byte is not copied as it
+// is inside a string: a quote, a backslash or a byte below 32.
+size_t plain_end(const uint8_t *p, size_t i, size_t len)
+{
+#if defined(__SSE2__)
+    const __m128i q = _mm_set1_epi8('"'), bs = _mm_set1_epi8('\\'), low = _mm_set1_epi8(31);
+    while (i + 16 <= len) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, q), _mm_cmpeq_epi8(v, bs)),
+                                          _mm_cmpeq_epi8(_mm_min_epu8(v, low), v));
+        if (const int m = _mm_movemask_epi8(stop))
+            return i + size_t(__builtin_ctz(unsigned(m)));
+        i += 16;
+    }
+#endif
+    while (i < len && p[i] >= 32 && p[i] != '"' && p[i] != '\\')
+        i++;
+    return i;
+}
 
 int hexval(uint8_t c)
 {
@@ -103,10 +157,24 @@ int hexval(uint8_t c)
 struct Frame {
     uint8_t mode;
     bool has_value;
-    kiv_dictionary *dict; // M_DICT
-    kiv_symbol *key;      // M_KEY (once read), M_DICTVALUE
-    kiv_atom value;       // M_DICTVALUE, M_DONE
-    size_t start;         // M_ARRAY: first item on the atom stack
+    kiv_atom_long hint; // M_DICT: the slot-count hint
+    kiv_symbol *key;    // M_KEY (once read), M_DICTVALUE
+    kiv_atom value;     // M_DICTVALUE, M_DONE
+    size_t start;       // M_DICT: first entry on the entry stack; M_ARRAY: first item on the atom stack
+};
+
+// An entry waiting for its dictionary to close.
+struct Pair {
+    kiv_symbol *key;
+    kiv_atom value;
+};
+
+// A "{" of the text, for the slot-count hints: where it stands, the ":"
+// characters at its own depth, and the braces nested in it (itself counting 1).
+struct Brace {
+    size_t pos;
+    uint32_t colons;
+    uint32_t height;
 };
 
 void free_atom(kiv_atom &a)
@@ -130,8 +198,11 @@ struct Parser {
 
     std::vector<Frame> stack;
     std::vector<kiv_atom> items;
+    std::vector<Pair> pairs;
     std::vector<char> token;
     int containers = 0;
+    std::vector<Brace> braces; // every "{" of the text, in order (long texts only)
+    size_t brace_at = 0;       // the first not passed yet
 
     // string being read
     bool had_u = false;
@@ -145,15 +216,16 @@ struct Parser {
 
     void cleanup()
     {
-        for (Frame &f : stack) {
-            if (f.mode == M_DICT && f.dict)
-                object_free(f.dict);
+        for (Frame &f : stack)
             free_atom(f.value);
-        }
         for (kiv_atom &a : items)
             free_atom(a);
+        for (Pair &p : pairs)
+            free_atom(p.value);
         stack.clear();
         items.clear();
+        pairs.clear();
+        braces.clear();
     }
 
     Frame &top() { return stack.back(); }
@@ -257,26 +329,78 @@ struct Parser {
         }
     }
 
-    // Slot-count hint for the dictionary opened at pos.
+    // The braces of the text and what each holds, in one pass: a brace's
+    // colons are those met while it is the innermost open one; its height is
+    // one more than its highest brace inside. A text that ends (or meets a
+    // NUL) with braces open closes them there.
+    void scan_braces()
+    {
+        braces.clear();
+        brace_at = 0;
+        std::vector<uint32_t> open;
+        auto close = [&] {
+            const uint32_t i = open.back();
+            open.pop_back();
+            if (!open.empty() && braces[open.back()].height < braces[i].height + 1)
+                braces[open.back()].height = braces[i].height + 1;
+        };
+        // false at a NUL: the scan ends there.
+        auto hit = [&](size_t i) {
+            switch (uint8_t(text[i])) {
+            case 0:
+                return false;
+            case '{':
+                open.push_back(uint32_t(braces.size()));
+                braces.push_back(Brace{i, 0, 1});
+                break;
+            case '}':
+                if (!open.empty())
+                    close();
+                break;
+            default: // ':'
+                if (!open.empty())
+                    braces[open.back()].colons++;
+            }
+            return true;
+        };
+        const uint8_t *p = reinterpret_cast<const uint8_t *>(text);
+        size_t i = 0;
+        bool more = true;
+#if defined(__SSE2__)
+        const __m128i lc = _mm_set1_epi8('{'), rc = _mm_set1_epi8('}'), co = _mm_set1_epi8(':'),
+                      zero = _mm_setzero_si128();
+        for (; more && i + 16 <= len; i += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+            const __m128i found = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lc), _mm_cmpeq_epi8(v, rc)),
+                                               _mm_or_si128(_mm_cmpeq_epi8(v, co), _mm_cmpeq_epi8(v, zero)));
+            for (unsigned m = unsigned(_mm_movemask_epi8(found)); m && more; m &= m - 1)
+                more = hit(i + size_t(__builtin_ctz(m)));
+        }
+#endif
+        for (; more && i < len; i++) {
+            const uint8_t c = p[i];
+            if (c == '{' || c == '}' || c == ':' || c == 0)
+                more = hit(i);
+        }
+        while (!open.empty())
+            close();
+    }
+
+    // Slot-count hint for the dictionary opened at pos: 0 for texts shorter
+    // than 250000 bytes and once a dictionary opened earlier held braces more
+    // than 10 deep; else by the colons it holds at its own depth.
     kiv_atom_long size_hint()
     {
         if (len < 250000 || deep)
             return 0;
-        long depth = 0, colons = 0;
-        for (size_t i = pos; i < len; i++) {
-            const char c = text[i];
-            if (c == '{') {
-                if (++depth > 10)
-                    deep = true;
-            } else if (c == '}') {
-                if (--depth == 0)
-                    break;
-            } else if (c == ':' && depth == 1) {
-                colons++;
-            } else if (c == 0) {
-                break;
-            }
-        }
+        while (brace_at < braces.size() && braces[brace_at].pos < pos)
+            brace_at++;
+        if (brace_at == braces.size() || braces[brace_at].pos != pos)
+            return 0;
+        const Brace &b = braces[brace_at];
+        if (b.height > 10)
+            deep = true;
+        const uint32_t colons = b.colons;
         if (colons < 500)
             return 0;
         if (colons < 10000)
@@ -288,19 +412,12 @@ struct Parser {
 
     bool open_dict()
     {
-        kiv_dictionary *d = dictionary_new_flags(size_hint());
-        if (!d) {
-            fail("'{' character unexpected");
-            return false;
-        }
-        dictionary_readonly(d, 1);
         Frame f{};
         f.mode = M_DICT;
-        f.dict = d;
-        if (!push_container(f)) {
-            object_free(d);
+        f.hint = size_hint();
+        f.start = pairs.size();
+        if (!push_container(f))
             return false;
-        }
         Frame k{};
         k.mode = M_KEY;
         stack.push_back(k);
@@ -325,11 +442,35 @@ struct Parser {
             free_atom(f.value);
             return false;
         }
-        if (dictionary_appendatom_flags(top().dict, f.key, &f.value, 0) != 0) {
-            free_atom(f.value);
-            return false;
-        }
+        pairs.push_back(Pair{f.key, f.value});
         return true;
+    }
+
+    // The dictionary of the entries from start on (the entry stack cut back
+    // there): made read-only, as every dictionary the reader makes, with room
+    // for exactly them; a key given twice keeps its first place and its last
+    // value. Null when memory fails (the entries then stay on the stack).
+    kiv_dictionary *build_dict(size_t start, kiv_atom_long hint)
+    {
+        const size_t n = pairs.size() - start;
+        kiv_dictionary *d = make(hint, kiv_uint32(n), true);
+        if (!d)
+            return nullptr;
+        for (size_t i = start; i < pairs.size(); i++) {
+            Pair &p = pairs[i];
+            if (kiv_dictionary_entry *e = i > start ? store_find(d, p.key) : nullptr) {
+                free_atom(e->value);
+                e->value = p.value;
+            } else if (!store_add(d, p.key, p.value, 0)) {
+                // (only the index can fail to be made): the rest stays on the stack
+                pairs.erase(pairs.begin() + kiv_atom_long(start), pairs.begin() + kiv_atom_long(i));
+                object_free(d);
+                return nullptr;
+            }
+            p.value = kiv_atom{};
+        }
+        pairs.resize(start);
+        return d;
     }
 
     bool close_dict(bool empty)
@@ -346,13 +487,18 @@ struct Parser {
             fail(msg);
             return false;
         }
-        if (top().mode != M_DICT || !top().dict) {
+        if (top().mode != M_DICT) {
             cpost("jsonreader_pop: MODE_OBJECT: e1 is not an obj!\n");
             fail(msg);
             return false;
         }
+        kiv_dictionary *d = build_dict(top().start, top().hint);
+        if (!d) {
+            fail(msg);
+            return false;
+        }
         kiv_atom a;
-        atom_setobj(&a, top().dict);
+        atom_setobj(&a, d);
         stack.pop_back();
         containers--;
         if (!add_value(a)) {
@@ -370,14 +516,11 @@ struct Parser {
         }
         const size_t start = top().start;
         const size_t n = items.size() - start;
-        kiv_atomarray *arr = atomarray_new(kiv_atom_long(n), n ? items.data() + start : nullptr);
-        if (!arr || atomarray_getsize(arr) != kiv_atom_long(n)) {
-            if (arr)
-                object_free(arr);
+        kiv_atomarray *arr = kiv_atomarray_make_owned(kiv_atom_long(n), n ? items.data() + start : nullptr);
+        if (!arr) {
             fail("']' character unexpected");
             return false;
         }
-        atomarray_flags(arr, KIV_ATOMARRAY_FLAG_FREECHILDREN);
         items.resize(start);
         stack.pop_back();
         containers--;
@@ -394,13 +537,16 @@ struct Parser {
     {
         const uint8_t m = top().mode;
         if (m == M_DICTVALUE) {
-            if (!pop_dictvalue()) {
+            // The dictvalue entry gives its pair and becomes the next key entry.
+            Frame &f = top();
+            if (stack[stack.size() - 2].mode != M_DICT || !f.has_value) {
+                pop_dictvalue(); // (its report and clean-up)
                 fail("',' character unexpected");
                 return false;
             }
-            Frame k{};
-            k.mode = M_KEY;
-            stack.push_back(k);
+            pairs.push_back(Pair{f.key, f.value});
+            f = Frame{};
+            f.mode = M_KEY;
             state = KE;
             return true;
         }
@@ -418,25 +564,51 @@ struct Parser {
             fail("':' character unexpected");
             return false;
         }
-        kiv_symbol *key = top().key;
-        stack.pop_back();
-        Frame v{};
-        v.mode = M_DICTVALUE;
-        v.key = key;
-        stack.push_back(v);
+        top().mode = M_DICTVALUE; // the key entry becomes the dictvalue entry of its key
         state = VA;
         return true;
     }
 
-    // The atom of a finished string value.
+    // Symbols of short texts met again and again (keys above all): the
+    // symbol table is asked once per text and parse.
+    struct Known {
+        kiv_symbol *sym;
+        size_t len;
+    };
+    Known known[256] = {};
+
+    kiv_symbol *symbol_of(const char *t, size_t n)
+    {
+        if (n == 0 || n > 64 || (n >= 3 && t[0] == '-' && t[1] == '-' && t[2] == '-'))
+            return kiv::symtab::gensym_len(t, n);
+        const size_t h = (n * 31 + uint8_t(t[0]) * 7 + uint8_t(t[n - 1]) + uint8_t(t[n / 2]) * 131) & 255;
+        Known &k = known[h];
+        if (k.sym && k.len == n && std::memcmp(k.sym->name, t, n) == 0)
+            return k.sym;
+        kiv_symbol *s = kiv::symtab::gensym_len(t, n);
+        if (s && std::strlen(s->name) == n)
+            k = Known{s, n};
+        return s;
+    }
+
+    // A finished string: the key, or the atom of a value.
     bool string_done()
     {
         flush_high();
-        token.push_back(0);
-        const char *t = token.data();
+        return string_text(token.data(), token.size(), had_u);
+    }
+
+    // The string of n bytes at t (up to a NUL in them, as a C text) becomes
+    // the key or a value; u: it held a \u escape.
+    bool string_text(const char *t, size_t n, bool u)
+    {
+        if (!t)
+            t = "", n = 0;
+        n = strnlen(t, n);
+        auto at = [&](size_t i) { return i < n ? t[i] : '\0'; };
         Frame &f = top();
         if (f.mode == M_KEY) {
-            f.key = gensym(t);
+            f.key = symbol_of(t, n);
             state = CO;
             return true;
         }
@@ -445,18 +617,19 @@ struct Parser {
             return false;
         }
         kiv_atom a{};
-        if (!had_u && t[0] == ';' && !t[1]) {
+        const char c0 = at(0), c1 = at(1), c2 = at(2);
+        if (!u && c0 == ';' && !c1) {
             a.type = KIV_A_SEMI;
-        } else if (!had_u && t[0] == ',' && !t[1]) {
+        } else if (!u && c0 == ',' && !c1) {
             a.type = KIV_A_COMMA;
-        } else if (!had_u && t[0] == '$' && t[1] >= '1' && t[1] <= '9' && !t[2]) {
+        } else if (!u && c0 == '$' && c1 >= '1' && c1 <= '9' && !c2) {
             a.type = KIV_A_DOLLAR;
-            a.w.l = t[1] - '0';
-        } else if (!had_u && t[0] == '$' && t[1] >= '1' && t[1] <= '9' && !(t[2] >= '1' && t[2] <= '9')) {
+            a.w.l = c1 - '0';
+        } else if (!u && c0 == '$' && c1 >= '1' && c1 <= '9' && !(c2 >= '1' && c2 <= '9')) {
             a.type = KIV_A_DOLLSYM;
-            a.w.s = gensym(t + 1);
+            a.w.s = kiv::symtab::gensym_len(t + 1, n - 1);
         } else {
-            kiv_string *s = string_new(t);
+            void *s = kiv_string_make_len(t, n);
             if (!s) {
                 fail("'\"' character unexpected");
                 return false;
@@ -473,11 +646,14 @@ struct Parser {
 
     void number_done()
     {
-        token.push_back(0);
-        const char *b = token.data();
-        const char *e = b + token.size() - 1;
+        number_text(token.data(), token.data() + token.size(), is_float);
+    }
+
+    // The number of the text from b to e becomes a value (whole unless f).
+    void number_text(const char *b, const char *e, bool f)
+    {
         kiv_atom a{};
-        if (!is_float) {
+        if (!f) {
             int64_t v = 0;
             auto r = std::from_chars(b, e, v);
             if (r.ec == std::errc::result_out_of_range)
@@ -487,7 +663,8 @@ struct Parser {
             double v = 0;
             auto r = std::from_chars(b, e, v);
             if (r.ec == std::errc::result_out_of_range) {
-                const bool tiny = std::strpbrk(b, "eE") && std::strchr(std::strpbrk(b, "eE"), '-');
+                const char *x = std::find_if(b, e, [](char ch) { return ch == 'e' || ch == 'E'; });
+                const bool tiny = x != e && std::find(x, e, '-') != e;
                 v = tiny ? 0.0 : HUGE_VAL;
                 if (*b == '-')
                     v = -v;
@@ -495,6 +672,119 @@ struct Parser {
             atom_setfloat(&a, v);
         }
         add_value(a);
+    }
+
+    // The end of a well-formed number starting at i and followed by a byte
+    // that may end it (blank, white, ",", "}" or "]"), or i when there is none
+    // such (the bytes then go one by one, with the state machine's verdict).
+    size_t number_end(const uint8_t *p, size_t i) const
+    {
+        const size_t start = i;
+        auto digit = [&](size_t k) { return k < len && p[k] >= '0' && p[k] <= '9'; };
+        if (p[i] == '-')
+            i++;
+        if (!digit(i))
+            return start;
+        const bool zero = p[i] == '0';
+        i++;
+        if (!zero)
+            while (digit(i))
+                i++;
+        else if (digit(i))
+            return start;
+        bool point = false;
+        if (i < len && p[i] == '.') {
+            point = true;
+            i++;
+            while (digit(i))
+                i++;
+        }
+        if (i < len && (p[i] == 'e' || p[i] == 'E')) {
+            if (zero && !point)
+                return start;
+            i++;
+            if (i < len && (p[i] == '+' || p[i] == '-'))
+                i++;
+            if (!digit(i))
+                return start;
+            while (digit(i))
+                i++;
+        }
+        if (i >= len)
+            return start;
+        const uint8_t cls = g_ct.cls[p[i]];
+        const bool ends = cls == C_SPACE || cls == C_WHITE || cls == C_COMMA || cls == C_RCURB || cls == C_RSQRB;
+        return ends ? i : start;
+    }
+
+    // The punctuation between values where step would take it: 1 when
+    // taken, -1 when it failed, 0 when it is not such (or not here).
+    int punctuation(uint8_t c)
+    {
+        switch (c) {
+        case ':':
+            if (state == CO)
+                return colon() ? 1 : -1;
+            break;
+        case ',':
+            if (state == OK)
+                return comma() ? 1 : -1;
+            break;
+        case '}':
+            if (state == OK || state == OB) {
+                const bool empty = state == OB;
+                state = OK;
+                return close_dict(empty) ? 1 : -1;
+            }
+            break;
+        case ']':
+            if (state == OK || state == AR) {
+                state = OK;
+                return close_array() ? 1 : -1;
+            }
+            break;
+        case '{':
+            if (state == VA || state == AR) {
+                state = OB;
+                return open_dict() ? 1 : -1;
+            }
+            break;
+        case '[':
+            if (state == VA || state == AR) {
+                state = AR;
+                return open_array() ? 1 : -1;
+            }
+            break;
+        default:
+            break;
+        }
+        return 0;
+    }
+
+    // After a key or a value taken whole: the spaces and tabs that follow it
+    // and the punctuation after them, taken at once (a line end, or anything
+    // else, is left to the loop). pos is at the byte after it; false when the
+    // punctuation failed.
+    bool chain(const uint8_t *p, uint8_t &prev)
+    {
+        size_t e = pos;
+        while (e < len && g_blank.kind[p[e]] == 1)
+            e++;
+        if (e > pos) {
+            prev = p[e - 1];
+            pos = e;
+        }
+        if (pos >= len)
+            return true;
+        const uint8_t c = p[pos];
+        const int done = c == ':' || c == ',' || c == '}' || c == ']' ? punctuation(c) : 0;
+        if (done == 0)
+            return true;
+        prev = c;
+        if (done < 0)
+            return false;
+        pos++;
+        return true;
     }
 
     void start_token()
@@ -860,11 +1150,12 @@ struct Parser {
         pos = 0;
         state = GO;
         line = 1;
-        col = 1;
         deep = false;
         containers = 0;
         message.clear();
         start_token();
+        if (len >= 250000)
+            scan_braces();
         Frame done{};
         done.mode = M_DONE;
         stack.push_back(done);
@@ -872,41 +1163,108 @@ struct Parser {
         const uint8_t *p = reinterpret_cast<const uint8_t *>(t);
         bool ok = true;
         uint8_t prev = 0;
+        long long last_line_end = -1; // the last CR or LF looked at
         while (pos < len) {
             uint8_t c = p[pos];
             if (c == 0)
                 break;
-            if (state == ST && g_ct.plain[c]) {
+            size_t e = pos;
+            if (state == ST) {
                 // A run of plain string bytes (no line ends inside strings).
-                size_t e = pos + 1;
-                while (e < len && g_ct.plain[p[e]])
-                    e++;
-                flush_high();
-                token.insert(token.end(), t + pos, t + e);
-                col += int(e - pos);
-                prev = p[e - 1];
-                pos = e;
-                continue;
-            }
-            if ((state == IN || state == FR || state == E3) && c >= '0' && c <= '9') {
+                e = plain_end(p, e, len);
+                if (e > pos) {
+                    flush_high();
+                    token.insert(token.end(), t + pos, t + e);
+                }
+            } else if (kBlankStates[state]) {
+                // A run of blanks and line ends where they change nothing
+                // but the line count.
+                for (; e < len; e++) {
+                    const uint8_t k = g_blank.kind[p[e]];
+                    if (k == 1)
+                        continue;
+                    if (k == 2) {
+                        line++;
+                    } else if (k == 3) {
+                        if ((e > pos ? p[e - 1] : prev) != '\r')
+                            line++;
+                    } else {
+                        break;
+                    }
+                    last_line_end = (long long)e;
+                }
+            } else if (state == IN || state == FR || state == E3) {
                 // A run of digits within a number.
-                size_t e = pos + 1;
                 while (e < len && p[e] >= '0' && p[e] <= '9')
                     e++;
                 token.insert(token.end(), t + pos, t + e);
-                col += int(e - pos);
+            }
+            if (e > pos) {
                 prev = p[e - 1];
                 pos = e;
                 continue;
             }
-            col++;
+            // A whole string of plain bytes, or a whole number, where a value
+            // or key starts: taken at once, as the bytes one by one would.
+            if (kValueStates[state]) {
+                if (c == '"') {
+                    e = plain_end(p, e + 1, len) - 1;
+                    if (e + 1 < len && p[e + 1] == '"') {
+                        start_token();
+                        state = ST;
+                        const size_t from = pos + 1;
+                        pos = e + 1; // the closing quote
+                        prev = '"';
+                        if (!string_text(t + from, pos - from, false)) {
+                            ok = false;
+                            break;
+                        }
+                        pos++;
+                        if (!chain(p, prev)) {
+                            ok = false;
+                            break;
+                        }
+                        continue;
+                    }
+                } else if ((c == '-' || (c >= '0' && c <= '9')) && state != OB && state != KE) {
+                    const size_t end = number_end(p, pos);
+                    if (end > pos) {
+                        start_token();
+                        number_text(t + pos, t + end,
+                                    std::find_if(t + pos, t + end, [](char ch) {
+                                        return ch == '.' || ch == 'e' || ch == 'E';
+                                    }) != t + end);
+                        state = OK; // the byte after it is taken as after any value
+                        prev = p[end - 1];
+                        pos = end;
+                        if (!chain(p, prev)) {
+                            ok = false;
+                            break;
+                        }
+                        continue;
+                    }
+                }
+            }
+            // The punctuation between values, as step takes it.
+            {
+                const int done = punctuation(c);
+                if (done) {
+                    prev = c;
+                    if (done < 0) {
+                        ok = false;
+                        break;
+                    }
+                    pos++;
+                    continue;
+                }
+            }
             if (c == '\r') {
                 line++;
-                col = 1;
+                last_line_end = (long long)pos;
             } else if (c == '\n') {
                 if (prev != '\r')
                     line++;
-                col = 1;
+                last_line_end = (long long)pos;
             }
             prev = c;
             const uint8_t cls = g_ct.cls[c];
@@ -916,6 +1274,9 @@ struct Parser {
             }
             pos++;
         }
+        // The char count of the last byte looked at: 1 on a line end, else
+        // one more than the bytes since it (the first of a line counts 2).
+        col = int((long long)(ok ? pos : pos + 1) - last_line_end);
         endmode = stack.empty() ? 0 : top().mode;
         if (ok) {
             if (state == OK && stack.size() == 1 && top().mode == M_DONE) {
@@ -1060,9 +1421,7 @@ extern "C" KIV_EXPORT kiv_err dictionary_parsejson(kiv_dictionary *d, kiv_atom_l
     if (err)
         return err;
     if (a.type == KIV_A_OBJ && is_class(a.w.o, syms().dictionary)) {
-        auto *p = reinterpret_cast<kiv_dictionary *>(a.w.o);
-        std::swap(d->table, p->table);
-        std::swap(d->list, p->list);
+        store_swap(d, reinterpret_cast<kiv_dictionary *>(a.w.o));
     }
     free_atom(a);
     return err;

@@ -7,6 +7,7 @@
 // that contain themselves are refused (the write then fails as a whole).
 #include "containers/dictionary_private.h"
 #include "containers/method_cast.h"
+#include "kernel/class_private.h"
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_object.h>
@@ -45,25 +46,34 @@ namespace {
 
 using W = kiv_jsonwriter;
 
-bool reserve(W *w, uint64_t extra)
+#define KIV_LIKELY_W(x) __builtin_expect(!!(x), 1)
+
+// Room for extra more bytes (and the closing NUL) at the end of the text;
+// null (the write failing) when the handle cannot grow.
+__attribute__((noinline)) char *grow(W *w, uint64_t extra)
 {
     const uint64_t need = w->length + extra + 1;
-    if (need <= uint64_t(w->output->size))
-        return true;
     if (sysmem_resizehandle(w->output, kiv_atom_long(need * 2)) != 0) {
         w->failed = 1;
-        return false;
+        return nullptr;
     }
-    return true;
+    return w->output->data + w->length;
+}
+
+inline char *room(W *w, uint64_t extra)
+{
+    if (KIV_LIKELY_W(w->length + extra + 1 <= uint64_t(w->output->size)))
+        return w->output->data + w->length;
+    return grow(w, extra);
 }
 
 void put(W *w, const char *p, size_t n)
 {
-    if (!n || !reserve(w, n))
+    char *at = room(w, n);
+    if (!at)
         return;
-    std::memcpy(w->output->data + w->length, p, n);
+    std::memcpy(at, p, n);
     w->length += n;
-    w->output->data[w->length] = 0;
 }
 
 void indent(W *w)
@@ -102,26 +112,58 @@ const EscapeTable g_esc;
 
 void quoted(W *w, const char *text)
 {
-    put(w, "\"", 1);
     const unsigned char *p = reinterpret_cast<const unsigned char *>(text ? text : "");
-    while (*p) {
-        const unsigned char *run = p;
-        while (*p && !g_esc.kind[*p])
-            p++;
-        put(w, reinterpret_cast<const char *>(run), size_t(p - run));
-        if (!*p)
-            break;
-        if (g_esc.kind[*p] == 1) {
-            const char e[2] = {'\\', g_esc.letter[*p]};
-            put(w, e, 2);
+    const size_t n = std::strlen(reinterpret_cast<const char *>(p));
+    // At most six bytes for each, and the quotes.
+    char *out = room(w, 6 * uint64_t(n) + 2);
+    if (!out)
+        return;
+    char *o = out;
+    *o++ = '"';
+    for (const unsigned char *end = p + n; p < end; p++) {
+        const unsigned char c = *p;
+        const unsigned char k = g_esc.kind[c];
+        if (KIV_LIKELY_W(!k)) {
+            *o++ = char(c);
+        } else if (k == 1) {
+            *o++ = '\\';
+            *o++ = g_esc.letter[c];
         } else {
             static const char hex[] = "0123456789abcdef";
-            const char e[6] = {'\\', 'u', '0', '0', hex[*p >> 4], hex[*p & 15]};
-            put(w, e, 6);
+            const char e[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
+            std::memcpy(o, e, 6);
+            o += 6;
         }
-        p++;
     }
-    put(w, "\"", 1);
+    *o++ = '"';
+    w->length += uint64_t(o - out);
+}
+
+// The "%0.15f" text of f when f has at most 10 binary places and is below
+// 2^52 in size (then its decimal form ends within 10 places and nothing is
+// rounded); its length, or 0 for any other number.
+size_t short_fixed(double f, char *buf)
+{
+    const double a = std::fabs(f);
+    if (!(a < 4503599627370496.0))
+        return 0;
+    const double scaled = a * 1024.0; // exact
+    const uint64_t units = uint64_t(scaled);
+    if (double(units) != scaled)
+        return 0;
+    char *o = buf;
+    if (std::signbit(f))
+        *o++ = '-';
+    o = std::to_chars(o, buf + 64, units >> 10).ptr;
+    *o++ = '.';
+    // k / 1024 = k * 5^10 / 10^10: the ten places, then zeros.
+    uint64_t places = (units & 1023) * 9765625u;
+    for (int i = 9; i >= 0; i--) {
+        o[i] = char('0' + places % 10);
+        places /= 10;
+    }
+    std::memset(o + 10, '0', 5);
+    return size_t(o + 15 - buf);
 }
 
 void write_float(W *w, double f)
@@ -132,8 +174,11 @@ void write_float(W *w, double f)
         return;
     }
     char buf[400];
-    auto r = std::to_chars(buf, buf + sizeof buf, f, std::chars_format::fixed, 15);
-    size_t n = size_t(r.ptr - buf);
+    size_t n = short_fixed(f, buf);
+    if (!n) {
+        auto r = std::to_chars(buf, buf + sizeof buf, f, std::chars_format::fixed, 15);
+        n = size_t(r.ptr - buf);
+    }
     if (const char *dot = static_cast<const char *>(std::memchr(buf, '.', n))) {
         const size_t keep = size_t(dot - buf) + 2;
         while (n > keep && buf[n - 1] == '0')
@@ -182,7 +227,9 @@ void leave(W *w)
     w->pathlen--;
 }
 
-void write_atom(W *w, const kiv_atom *a);
+// owned: the value's object is owned by its container (so it is alive and
+// its class is read straight from it).
+void write_atom(W *w, const kiv_atom *a, bool owned);
 
 void write_entry(W *w, kiv_dictionary_entry *e)
 {
@@ -192,7 +239,7 @@ void write_entry(W *w, kiv_dictionary_entry *e)
     indent(w);
     quoted(w, e->key ? e->key->name : "");
     put(w, " : ", 3);
-    write_atom(w, &e->value);
+    write_atom(w, &e->value, !(e->flags & (KIV_DICT_NOFREE | KIV_DICT_NOTOBJ)));
 }
 
 void write_dictionary(W *w, kiv_dictionary *d)
@@ -205,27 +252,43 @@ void write_dictionary(W *w, kiv_dictionary *d)
     const kiv_uint32 first = w->first;
     w->first = 0;
     // The entries in order, taken in one pass into the writer's entry stack
-    // (nested dictionaries use the space above this one's).
-    const kiv_atom_long n = linklist_getsize(d->list);
+    // (nested dictionaries use the space above this one's). The walk keeps
+    // them where they are while they are written.
+    walk_begin(d);
     const kiv_atom_long base = w->entrylen;
-    if (n > 0 && base + n > w->entrycap) {
-        kiv_atom_long cap = (base + n) * 2;
-        void *p = sysmem_resizeptr(w->entries, cap * kiv_atom_long(sizeof(void *)));
-        if (!p)
-            w->failed = 1;
-        else {
-            w->entries = static_cast<void **>(p);
-            w->entrycap = cap;
+    kiv_atom_long got = 0;
+    {
+        Guard g(d);
+        const kiv_atom_long n = d->entries.count;
+        if (n > 0 && base + n > w->entrycap) {
+            kiv_atom_long cap = (base + n) * 2;
+            void *p = sysmem_resizeptr(w->entries, cap * kiv_atom_long(sizeof(void *)));
+            if (!p) {
+                w->failed = 1;
+            } else {
+                w->entries = static_cast<void **>(p);
+                w->entrycap = cap;
+            }
+        }
+        kiv_dict_run *run = nullptr;
+        kiv_uint32 i = 0;
+        if (!w->failed) {
+            while (kiv_dictionary_entry *e = got < n ? walk_next(d, run, i) : nullptr) {
+                // (the objects they hold are fetched while the keys are written)
+                if (e->value.type == KIV_A_OBJ)
+                    __builtin_prefetch(e->value.w.o);
+                w->entries[base + got++] = e;
+            }
         }
     }
-    kiv_atom_long got = (n > 0 && !w->failed) ? linklist_makearray(d->list, w->entries + base, n) : 0;
-    if (got > 0) {
-        w->entrylen = base + got;
-        for (kiv_atom_long i = 0; i < got && !w->failed; i++)
-            if (void *e = w->entries[base + i])
-                write_entry(w, static_cast<kiv_dictionary_entry *>(e));
-        w->entrylen = base;
+    w->entrylen = base + got;
+    for (kiv_atom_long i = 0; i < got && !w->failed; i++) {
+        auto *e = static_cast<kiv_dictionary_entry *>(w->entries[base + i]);
+        if (e->key) // (not removed meanwhile)
+            write_entry(w, e);
     }
+    w->entrylen = base;
+    walk_end(d);
     w->depth--;
     w->first = first;
     put(w, "\r\n", 2);
@@ -243,10 +306,16 @@ void write_atomarray(W *w, kiv_atomarray *arr)
     atomarray_getatoms(arr, &n, &av);
     put(w, "[ ", 2);
     w->depth++;
+    const bool owned = atomarray_getflags(arr) & KIV_ATOMARRAY_FLAG_FREECHILDREN;
+    for (kiv_atom_long i = 0; i < n && i < 16; i++)
+        if (av[i].type == KIV_A_OBJ)
+            __builtin_prefetch(av[i].w.o);
     for (kiv_atom_long i = 0; i < n && !w->failed; i++) {
+        if (i + 16 < n && av[i + 16].type == KIV_A_OBJ)
+            __builtin_prefetch(av[i + 16].w.o);
         if (i)
             put(w, ", ", 2);
-        write_atom(w, &av[i]);
+        write_atom(w, &av[i], owned);
     }
     w->depth--;
     put(w, " ]", 2);
@@ -269,7 +338,7 @@ void write_symbol(W *w, kiv_symbol *s)
     quoted(w, s->name);
 }
 
-void write_atom(W *w, const kiv_atom *a)
+void write_atom(W *w, const kiv_atom *a, bool owned)
 {
     if (w->failed)
         return;
@@ -288,7 +357,7 @@ void write_atom(W *w, const kiv_atom *a)
         break;
     case KIV_A_OBJ: {
         void *o = a->w.o;
-        kiv_class *c = o ? object_class(o) : nullptr;
+        kiv_class *c = !o ? nullptr : owned ? kobj_class(o) : object_class(o);
         kiv_symbol *cn = c ? c->c_sym : nullptr;
         if (!cn) {
             quoted(w, "");
@@ -388,7 +457,7 @@ void *m_writeatomarray(W *w, kiv_atomarray *arr)
 void *m_writeatom(W *w, const kiv_atom *a)
 {
     if (a)
-        write_atom(w, a);
+        write_atom(w, a, false);
     return result(w);
 }
 
@@ -396,6 +465,7 @@ void *m_getoutput(W *w, kiv_handle *out)
 {
     if (out) {
         sysmem_resizehandle(w->output, kiv_atom_long(w->length + 1));
+        w->output->data[w->length] = 0;
         *out = w->output;
     }
     return nullptr;

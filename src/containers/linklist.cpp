@@ -273,6 +273,8 @@ template <class Call> kiv_atom_long walk(kiv_linklist *x, bool stop, bool write,
             if (obj) {
                 if (!call.ready())
                     break;
+                if (next) // (fetched while obj is visited)
+                    __builtin_prefetch(next->thing);
                 pin(next);
                 g.release();
                 kiv_atom_long r = call(obj);

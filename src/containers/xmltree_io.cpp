@@ -352,6 +352,9 @@ template <class F> void for_each_child(kiv_linklist *l, F f)
 
 void write_node(Writer &w, node_t *x, int depth)
 {
+    // (the lists are read below; their records are fetched meanwhile)
+    __builtin_prefetch(x->attributes);
+    __builtin_prefetch(x->childnodes);
     const std::string tabs(size_t(std::max(depth, 0)), '\t');
     const auto &k = syms();
     if (x->nodetype == k.element) {

@@ -6,10 +6,9 @@
 #include <kiv/kiv_legacy.h>
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_post.h>
+#include <kiv/kiv_receiver.h>
 #include <kiv/kiv_refpage.h>
 #include <kiv/kiv_symbol.h>
-
-#include "docs/refpages_seams.h"
 
 #include <cstdio>
 #include <cstring>
@@ -29,18 +28,14 @@ bool isset(void *item, const char *attr)
     return object_attr_getlong(item, S(attr)) != 0;
 }
 
+// True when the name table lists the file as made by the multichannel wrapper.
+bool nametab_is_mcwrapped(const char *file)
+{
+    kiv_symbol *maker = nullptr;
+    return nametab_classforfile(file, &maker) && maker == S("mc.wrapper~");
+}
+
 } // namespace
-
-// Until the application's name tables exist no class is known by file.
-bool refpage_nametab_lookup(kiv_symbol *, char *, size_t)
-{
-    return false;
-}
-
-bool refpage_nametab_is_mcwrapped(const char *)
-{
-    return false;
-}
 
 extern "C" KIV_EXPORT kiv_symbol *object_refpage_resolve_classname(kiv_symbol *name)
 {
@@ -48,11 +43,11 @@ extern "C" KIV_EXPORT kiv_symbol *object_refpage_resolve_classname(kiv_symbol *n
         return name;
     if (name == S("trq.qt.movie") || name == S("trq.qt.grab") || name == S("trq.qt.record"))
         return name;
-    char file[256];
-    if (refpage_nametab_lookup(name, file, sizeof file)) {
+    char file[256] = "";
+    if (nametab_lookup(file, name)) {
         if (!std::strncmp(name->name, "mc.", 3)) {
-            char wrapped[256];
-            if (refpage_nametab_lookup(S(file), wrapped, sizeof wrapped) && refpage_nametab_is_mcwrapped(wrapped)) {
+            char wrapped[256] = "";
+            if (nametab_lookup(wrapped, S(file)) && nametab_is_mcwrapped(wrapped)) {
                 char out[512];
                 std::snprintf(out, sizeof out, "mc.%s", wrapped);
                 return S(out);

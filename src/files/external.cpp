@@ -10,6 +10,7 @@
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_path.h>
 #include <kiv/kiv_post.h>
+#include <kiv/kiv_receiver.h>
 #include <kiv/kiv_strutil.h>
 #include <kiv/kiv_symbol.h>
 
@@ -169,6 +170,18 @@ extern "C" KIV_EXPORT void external_unloadall(void)
         dlclose(*it);
 }
 
+void external_filename(const char *classname, char *file, size_t size)
+{
+    if (!file || size == 0)
+        return;
+    char listed[KIV_FILENAME_MAX];
+    nametab_filename(listed, gensym(classname ? classname : ""));
+    if (fileformat_suffixtotype(listed))
+        std::snprintf(file, size, "%s", listed);
+    else
+        std::snprintf(file, size, "%s%s", listed, fileformat_typetosuffix(KIV_TYPE_EXTERNAL));
+}
+
 kiv_err external_loadbyname(kiv_symbol *name)
 {
     // class_loadbyname has already refused names that are not bare
@@ -179,7 +192,7 @@ kiv_err external_loadbyname(kiv_symbol *name)
         KIV_TYPE_PROJECT,  KIV_FOURCC('k', 'Z', 'i', 'p'), KIV_FOURCC('k', 'L', 's', 'n'),
         KIV_FOURCC('k', 'P', 'a', 'k')};
     char file[KIV_FILENAME_MAX];
-    files_nametab_filename_seam(name->name, file, sizeof file);
+    external_filename(name->name, file, sizeof file);
     path_name_fixencoding(file);
     short path = 0;
     kiv_uint32 type = 0;
@@ -187,8 +200,10 @@ kiv_err external_loadbyname(kiv_symbol *name)
         return KIV_ERR_GENERIC;
     if (type != KIV_TYPE_EXTERNAL)
         return KIV_ERR_GENERIC;
+    kiv_symbol *listed = nullptr;
+    nametab_classforfile(file, &listed);
     char cls[KIV_FILENAME_MAX];
-    files_nametab_classforfile_seam(file, cls, sizeof cls);
+    std::snprintf(cls, sizeof cls, "%s", listed ? listed->name : name->name);
     return external_load(file, path, cls);
 }
 
@@ -244,7 +259,7 @@ void fill_properties(kiv_symbol *name, short path, PropTable *table)
     std::snprintf(file, sizeof file, "%s", name->name);
     if (path == 0) {
         if (fileformat_suffixtotype(file) != KIV_TYPE_EXTERNAL)
-            files_nametab_filename_seam(name->name, file, sizeof file);
+            external_filename(name->name, file, sizeof file);
         path_name_fixencoding(file);
         const kiv_uint32 type = KIV_TYPE_EXTERNAL;
         kiv_uint32 found = 0;

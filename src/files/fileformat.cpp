@@ -479,3 +479,24 @@ extern "C" KIV_EXPORT void filekind_dump(void)
         post("%s", line.c_str());
     }
 }
+
+extern "C" KIV_EXPORT void fileformat_dump(void)
+{
+    std::vector<kiv_fileformat> list;
+    {
+        Formats &f = formats();
+        std::lock_guard<std::mutex> g(f.lock);
+        for (const kiv_fileformat *e : f.entries)
+            list.push_back(*e);
+    }
+    for (const kiv_fileformat &e : list) {
+        // another suffix of the same letters in another case
+        int ambiguous = 0;
+        for (const kiv_fileformat &o : list)
+            if (&o != &e && kiv::files::lower(o.suffix->name) == kiv::files::lower(e.suffix->name))
+                ambiguous = 1;
+        char t[5];
+        fileformat_typetostring(e.type, t);
+        post("%s -> %s, flags %ld, ambiguous %d", e.suffix->name, t, long(e.flags), ambiguous);
+    }
+}

@@ -414,6 +414,21 @@ extern "C" KIV_EXPORT kiv_err path_removefromsearchpath(void *unused, short path
     return KIV_ERR_NONE;
 }
 
+extern "C" KIV_EXPORT void path_postsearchpath(void)
+{
+    std::vector<short> folders;
+    {
+        SearchPath &s = sp();
+        std::lock_guard<std::mutex> g(s.lock);
+        folders = s.folders;
+    }
+    for (short f : folders) {
+        std::string full = folder_of(f);
+        if (!full.empty())
+            post("%s", full.c_str());
+    }
+}
+
 extern "C" KIV_EXPORT void path_clearsearchpath(void)
 {
     SearchPath &s = sp();

@@ -7,9 +7,12 @@
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 
+#include "kernel/atomarray_private.h"
 #include "kernel/buffers_classes.h"
+#include "kernel/class_private.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <cstdint>
 #include <mutex>
@@ -33,9 +36,17 @@ void atomarray_free(kiv_atomarray *x);
 
 kiv_class *aa_class();
 
+// Atoms kept in the array's own block (made so by kiv_atomarray_make_owned)
+// are never freed on their own.
+inline kiv_atom *inline_atoms(kiv_atomarray *x)
+{
+    return reinterpret_cast<kiv_atom *>(x + 1);
+}
+
 void release(kiv_atomarray *x)
 {
-    sysmem_freeptr(x->av);
+    if (x->av != inline_atoms(x))
+        sysmem_freeptr(x->av);
     x->av = nullptr;
     x->ac = 0;
     x->capacity = 0;
@@ -51,15 +62,19 @@ bool resize(kiv_atomarray *x, kiv_atom_long n)
     if (n > 0x7FFFFFF)
         return false;
     kiv_atom_long cap = x->capacity;
-    if (n <= cap && n >= cap / 4)
+    const bool in_place = x->av && x->av == inline_atoms(x);
+    if (n <= cap && (n >= cap / 4 || in_place))
         return true;
     if (n > cap)
         cap = std::max<kiv_atom_long>(n, std::min<kiv_atom_long>(cap + cap / 2, 0x7FFFFFF));
     else
         cap = n; // a block much larger than needed shrinks
-    void *p = sysmem_resizeptr(x->av, cap * kiv_atom_long(sizeof(kiv_atom)));
+    void *p = in_place ? sysmem_newptr(cap * kiv_atom_long(sizeof(kiv_atom)))
+                       : sysmem_resizeptr(x->av, cap * kiv_atom_long(sizeof(kiv_atom)));
     if (!p)
         return n <= x->capacity; // shrinking keeps the old block when it cannot move
+    if (in_place)
+        std::memcpy(p, x->av, size_t(x->ac) * sizeof(kiv_atom));
     x->av = static_cast<kiv_atom *>(p);
     x->capacity = kiv_uint32(cap);
     return true;
@@ -79,6 +94,23 @@ void *clone_object(void *o, const char *what)
 }
 
 } // namespace
+
+kiv_atomarray *kiv_atomarray_make_owned(kiv_atom_long ac, const kiv_atom *av)
+{
+    if (ac < 0 || ac > 0x7FFFFFF || (ac > 0 && !av))
+        return nullptr;
+    auto *x = static_cast<kiv_atomarray *>(object_alloc_extra(aa_class(), ac * kiv_atom_long(sizeof(kiv_atom))));
+    if (!x)
+        return nullptr;
+    if (ac > 0) {
+        x->av = inline_atoms(x);
+        std::memcpy(x->av, av, size_t(ac) * sizeof(kiv_atom));
+        x->ac = kiv_uint32(ac);
+        x->capacity = kiv_uint32(ac);
+    }
+    x->flags = KIV_ATOMARRAY_FLAG_FREECHILDREN;
+    return x;
+}
 
 extern "C" KIV_EXPORT kiv_atomarray *atomarray_new(kiv_atom_long ac, const kiv_atom *av)
 {
@@ -475,6 +507,10 @@ void *m_deserializeblob(kiv_atomarray *x, kiv_atom_long size, const char *data)
 
 kiv_class *aa_class()
 {
+    // (One load once made: every array made asks.)
+    static std::atomic<kiv_class *> made{nullptr};
+    if (kiv_class *c = made.load(std::memory_order_acquire))
+        return c;
     std::call_once(g_once, [] {
         kiv_class *c = class_new("atomarray", reinterpret_cast<kiv_method>(atomarray_new),
                                  reinterpret_cast<kiv_method>(atomarray_free), sizeof(kiv_atomarray),
@@ -509,6 +545,7 @@ kiv_class *aa_class()
             class_addmethod(c, m.fn, m.name, KIV_A_CANT, 0);
         g_class = c;
     });
+    made.store(g_class, std::memory_order_release);
     return g_class;
 }
 

@@ -16,11 +16,14 @@
 #include <kiv/kiv_sysmem.h>
 
 #include "kernel/kernel_syms.h"
+#include "kernel/method_gen.h"
 #include "kernel/pending.h"
 
 #include <cstdarg>
 #include <cstdlib>
 #include <new>
+
+std::atomic<uint64_t> kiv_method_gen{1};
 
 // ---- method table ----
 
@@ -268,6 +271,7 @@ kiv_err addmethod_entry(kiv_class *c, const kiv_messlist &entry)
     kiv_class_kernel *k = class_kernel(c);
     if (!k)
         return KIV_ERR_OUT_OF_MEM;
+    methods_changed();
     void *previous = k->methods ? k->methods->find(entry.m_sym) : nullptr;
     if (!(c->c_flags & KIV_CLASS_TABLE_ONLY)) {
         kiv_messlist *slot = previous ? list_find(c, entry.m_sym) : nullptr;
@@ -318,6 +322,7 @@ extern "C" KIV_EXPORT kiv_err class_free(kiv_class *c)
 {
     if (!c)
         return KIV_ERR_INVALID_PTR;
+    methods_changed();
     kiv_class_kernel *k = c->c_kernel;
     if (k) {
         if (k->methods) {
@@ -437,6 +442,7 @@ extern "C" KIV_EXPORT kiv_err object_addmethod(void *x, kiv_method m, const char
 {
     if (!x || !m || !name || object_isnogood(x))
         return KIV_ERR_INVALID_PTR;
+    methods_changed();
     kiv_methodtable *t = kiv_obex_methods_pending(x, true);
     if (!t)
         return KIV_ERR_GENERIC;
@@ -458,6 +464,7 @@ extern "C" KIV_EXPORT kiv_err object_chuckmethod(void *x, kiv_symbol *s)
 {
     if (!x || !s || object_isnogood(x))
         return KIV_ERR_INVALID_PTR;
+    methods_changed();
     kiv_methodtable *t = kiv_obex_methods_pending(x, false);
     if (!t)
         return KIV_ERR_GENERIC;
@@ -468,6 +475,7 @@ extern "C" KIV_EXPORT kiv_err object_deletemethod(void *x, kiv_symbol *s)
 {
     if (!x || !s || object_isnogood(x))
         return KIV_ERR_INVALID_PTR;
+    methods_changed();
     kiv_methodtable *t = kiv_obex_methods_pending(x, false);
     if (!t)
         return KIV_ERR_GENERIC;

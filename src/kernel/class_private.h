@@ -130,6 +130,9 @@ kiv_messlist *method_object_entry(void *mo);
 // Allocates an instance without the start-up steps (no "too early" line);
 // used for the kernel's own small objects.
 void *object_alloc_quiet(kiv_class *c);
+// object_alloc with extra bytes after the class's instance size (zeroed like
+// the rest), for records that keep a small part of their own inline.
+void *object_alloc_extra(kiv_class *c, kiv_atom_long extra);
 
 // Kernel start-up flags.
 bool kernel_started();
@@ -139,3 +142,7 @@ bool kernel_ready();
 void *kernel_newobj_receiver();
 // Records the newest object made through the new-object receiver.
 void kernel_set_newest(void *x);
+
+// An attribute setter's answer when it changed nothing (or left the change
+// to a later call): object_attr_setvalueof then answers 0 and tells no one.
+constexpr kiv_err kiv_attr_set_unchanged = kiv_err(1);

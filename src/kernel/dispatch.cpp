@@ -234,6 +234,9 @@ int convert_args(void *x, const kiv_messlist *m, kiv_atom_long ac, const kiv_ato
                 return -1;
             }
             break;
+        case KIV_A_CANT:
+        case KIV_A_GIMMEBACK:
+            return -1; // entries for direct and typed calls: no message reaches them
         default:
             post_bug("unknown message argument type");
             return -1;

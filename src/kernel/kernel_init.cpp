@@ -122,7 +122,7 @@ extern "C" KIV_EXPORT kiv_err kernel_init(void)
     step("dict", dict_classinit_pending);
     step("project", project_classinit_pending);
     step("charset_converter", [] { charset_converter_initclass(); return 0; });
-    step("application receiver", app_receiver_init);
+    step("application receiver", kiv_setup);
     step("built-in objects", [] { objects_init(); return 0; });
     g_ready.store(true, std::memory_order_release);
     return 0;

@@ -5,12 +5,14 @@
 #include <kiv/kiv_legacy.h>
 #include <kiv/kiv_obex.h>
 #include <kiv/kiv_post.h>
+#include <kiv/kiv_receiver.h>
 #include <kiv/kiv_refpage.h>
 #include <kiv/kiv_sysmem.h>
 
 #include "kernel/class_private.h"
 #include "kernel/kernel_syms.h"
 #include "kernel/legacy_private.h"
+#include "kernel/method_gen.h"
 
 #include <cstdarg>
 #include <cstring>
@@ -197,6 +199,7 @@ extern "C" KIV_EXPORT kiv_atom_long classdef_end(void **classvar)
     if (!d->classvar) {
         kiv_symbol *bare = without_kv64(d->name);
         kiv_class *found = class_getifloaded(k.box, bare);
+        nametab_addaliases(without_kv64(d->filename ? d->filename : d->name));
         if (found)
             register_aliases(found, d);
         pop();
@@ -218,6 +221,7 @@ extern "C" KIV_EXPORT kiv_atom_long classdef_end(void **classvar)
     if (c->c_messcount >= 3 && c->c_messlist[1].m_sym == k.classname) {
         std::memmove(c->c_messlist + 1, c->c_messlist + 2, size_t(c->c_messcount - 2) * sizeof(kiv_messlist));
         c->c_messcount--;
+        methods_changed();
     }
     if (!c->c_newmess.m_fun)
         c->c_newmess = c->c_messlist[0];
@@ -239,6 +243,7 @@ extern "C" KIV_EXPORT kiv_atom_long classdef_end(void **classvar)
         class_addmethod(c, kmeth(sendbox), "sendbox", KIV_A_GIMME, 0);
     if (var)
         *var = c->c_messlist;
+    nametab_addaliases(without_kv64(d->filename ? d->filename : d->name));
     d->registering = true;
     class_register((c->c_flags & KIV_CLASS_BOX) ? k.box : k.nobox, c);
     register_aliases(c, d);

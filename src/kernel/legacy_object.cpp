@@ -10,6 +10,7 @@
 
 #include "kernel/class_private.h"
 #include "kernel/kernel_syms.h"
+#include "kernel/method_gen.h"
 
 #include <atomic>
 #include <cstdint>
@@ -133,6 +134,7 @@ extern "C" KIV_EXPORT void *newobject(kiv_messlist *messlist)
     if (!c)
         return nullptr;
     c->c_messlist = messlist;
+    methods_changed();
     return object_alloc(c);
 }
 

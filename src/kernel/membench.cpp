@@ -14,6 +14,7 @@
 #include <kiv/kiv_sysmem.h>
 #include <kiv/kiv_systhread.h>
 #include <kiv/kiv_systime.h>
+#include <kiv/kiv_translation.h>
 
 #include <atomic>
 #include <cstring>
@@ -61,15 +62,6 @@ kiv_atom_long pass_size(int pass, kiv_int32 r)
 void clock_fired(void *run)
 {
     membench_run(run);
-}
-
-// Hands the language to the translation service; until translations exist
-// only the built-in English texts can be chosen.
-void translation_select_seam(kiv_symbol *language)
-{
-    const char *n = language && language->name ? language->name : "";
-    if (n[0] && std::strcmp(n, "en") != 0)
-        error("%s: no such translation", n);
 }
 
 } // namespace
@@ -178,7 +170,7 @@ extern "C" KIV_EXPORT kiv_int32 testing_dialogsuppress_get(void)
 
 extern "C" KIV_EXPORT kiv_err settranslation_set(void *, kiv_symbol *language)
 {
-    translation_select_seam(language ? language : gensym(""));
+    translation_set(language ? language : gensym(""));
     return KIV_ERR_NONE;
 }
 

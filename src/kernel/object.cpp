@@ -10,16 +10,20 @@
 #include <kiv/kiv_sysmem.h>
 
 #include "kernel/kernel_syms.h"
+#include "kernel/method_gen.h"
 #include "kernel/objlive.h"
 #include "kernel/pending.h"
 #include "kernel/varwords.h"
 #include "params/params.h"
+#include "system/sysmem_internal.h"
 
 #include <algorithm>
+#include <atomic>
 
 namespace {
 
-void *alloc_instance(kiv_class *c)
+// An instance of c with extra bytes after the class's size.
+void *alloc_instance(kiv_class *c, kiv_atom_long extra)
 {
     if (!c)
         return nullptr;
@@ -37,19 +41,23 @@ void *alloc_instance(kiv_class *c)
     }
     // Never less than the header, whatever the class says.
     kiv_atom_long header = c->c_tiny ? KIV_OBJECT_SHORT_HEADER_SIZE : KIV_OBJECT_HEADER_SIZE;
-    kiv_atom_long size = std::max(c->c_size, header);
-    auto *o = static_cast<kiv_object *>(sysmem_newptr(size));
+    kiv_atom_long size = std::max(c->c_size, header) + extra;
+    std::atomic<uint64_t> *state = nullptr;
+    auto *o = static_cast<kiv_object *>(kiv_sysmem_alloc_instance(size, &state));
     if (!o)
         return nullptr;
     o->o_messlist = c->c_messlist ? c->c_messlist + 1 : nullptr;
-    o->o_magic = KIV_OBJECT_MAGIC;
+    // (The magic is read by validity questions on any thread.)
+    std::atomic_ref<kiv_ptr_int>(o->o_magic).store(KIV_OBJECT_MAGIC, std::memory_order_relaxed);
     if (!c->c_tiny) {
         o->o_inlet = nullptr;
         o->o_outlet = nullptr;
     }
     if (!(c->c_flags & KIV_CLASS_NOZERO) || substituted)
         std::memset(reinterpret_cast<char *>(o) + header, 0, size_t(size - header));
-    if (!objlive_enter(o)) { // the registry could not grow: unusable as an object
+    if (state) {
+        objlive_enter_slot(state);
+    } else if (!objlive_enter(o)) { // the registry could not grow: unusable as an object
         sysmem_freeptr(o);
         return nullptr;
     }
@@ -60,12 +68,12 @@ void *alloc_instance(kiv_class *c)
 
 void *object_alloc_quiet(kiv_class *c)
 {
-    return alloc_instance(c);
+    return alloc_instance(c, 0);
 }
 
-extern "C" KIV_EXPORT void *object_alloc(kiv_class *c)
+void *object_alloc_extra(kiv_class *c, kiv_atom_long extra)
 {
-    void *x = alloc_instance(c);
+    void *x = alloc_instance(c, extra < 0 ? 0 : extra);
     if (!x)
         return nullptr;
     if (!kernel_started()) {
@@ -75,10 +83,16 @@ extern "C" KIV_EXPORT void *object_alloc(kiv_class *c)
     c = kobj_class(x); // the substituted class, when there was one
     if (!c || (c->c_tiny && c->c_obexoffset == 0))
         return x;
-    kiv_object_alloc_obex_pending(x, c);
+    if (c->c_obexoffset > 0 || (c->c_flags & KIV_CLASS_BOX)) // (the only cases its steps act on)
+        kiv_object_alloc_obex_pending(x, c);
     if (c->c_flags & KIV_CLASS_PARAMETER)
         object_parameter_init_flags(x, -1, 0);
     return x;
+}
+
+extern "C" KIV_EXPORT void *object_alloc(kiv_class *c)
+{
+    return object_alloc_extra(c, 0);
 }
 
 extern "C" KIV_EXPORT void *object_new_imp(kiv_symbol *name_space, kiv_symbol *classname, void *p1,
@@ -143,8 +157,9 @@ extern "C" KIV_EXPORT void freeobject(void *x)
     }
     if (!tiny)
         kiv_freeobject_teardown_pending(x);
-    objlive_leave(x);
-    static_cast<kiv_object *>(x)->o_magic = 0;
+    if (objlive_leave(x))
+        methods_changed(); // methods cached for it as a receiver are looked up again
+    std::atomic_ref<kiv_ptr_int>(static_cast<kiv_object *>(x)->o_magic).store(0, std::memory_order_relaxed);
     sysmem_freeptr(x);
 }
 

@@ -4,14 +4,23 @@
 // - An address is in the registry exactly while it is a live object: entered
 //   by object_alloc (or object_live_enter), removed by freeobject before its
 //   magic is cleared and its memory released.
-// - Each entry carries a serial from one process-wide counter, so a new object
-//   at a reused address never passes for the old one.
-// - The registry never dereferences the pointers it is asked about; the one
-//   read of object memory (the magic word in objlive_state) happens while the
-//   shard lock is held and the address is known to be live.
-// The table is split into 64 shards by address hash, each an open-addressing
-// table with linear probing and backward-shift deletion behind a short spin lock.
+// - Each entry carries a serial from one process-wide count (taken by each
+//   thread in runs of its own), so a new object at a reused address never
+//   passes for the old one.
+// - Objects in the kernel's slabs are entered in their slot's state word
+//   (sysmem_slab.h): a question about them is an address computation and one
+//   load, without a lock. The one read of object memory (the magic word in
+//   objlive_state) is made between two loads of that word that agree, and slab
+//   memory stays readable after a free.
+// - Every other object (large instances, objects entered by hand) is kept in a
+//   table of 64 shards by address hash, each an open-addressing table with
+//   linear probing and backward-shift deletion behind a short spin lock; the
+//   table never dereferences the pointers it is asked about, and reads the
+//   magic word only under the shard lock while the address is known live.
 #include "kernel/objlive.h"
+
+#include "kernel/method_gen.h"
+#include "system/sysmem_slab.h"
 
 #include <kiv/kiv_object.h>
 
@@ -59,6 +68,7 @@ private:
 struct Slot {
     uintptr_t key; // 0 = empty
     uint64_t serial;
+    bool receiver;
 };
 
 struct alignas(64) Shard {
@@ -71,11 +81,47 @@ struct alignas(64) Shard {
 Shard g_shards[kShards];
 std::atomic<uint64_t> g_next_serial{1};
 
+// Serials are taken from the process-wide count in runs, one run per thread at a time.
+constexpr uint64_t kSerialRun = 1024;
+__attribute__((tls_model("initial-exec"))) thread_local uint64_t t_serial_next = 0;
+__attribute__((tls_model("initial-exec"))) thread_local uint64_t t_serial_end = 0;
+
+uint64_t next_serial()
+{
+    if (t_serial_next == t_serial_end) {
+        t_serial_next = g_next_serial.fetch_add(kSerialRun, std::memory_order_relaxed);
+        t_serial_end = t_serial_next + kSerialRun;
+    }
+    return t_serial_next++;
+}
+
+// A slot's state word: 0 free, 1 a live block, from 2 on an object (serial
+// times two, plus 1 once it receives a connection).
+inline uint64_t serial_of_state(uint64_t m)
+{
+    return m >= 2 ? m >> 1 : 0;
+}
+
+// The state word of x when x is a slot block, else null (then the table answers).
+inline std::atomic<uint64_t> *slot_state(const void *x)
+{
+    return kiv::slab::in_range(x) ? kiv::slab::state(x) : nullptr;
+}
+
 inline uint64_t hash_of(uintptr_t p)
 {
     uint64_t h = uint64_t(p) >> 4;
     h *= 0x9E3779B97F4A7C15ull;
     return h ^ (h >> 31);
+}
+
+// Entries over all shards: while there are none (objects are usually slot
+// blocks), questions about other addresses are answered without a lock.
+std::atomic<size_t> g_table_entries{0};
+
+inline bool table_empty()
+{
+    return g_table_entries.load(std::memory_order_acquire) == 0;
 }
 
 inline Shard &shard_of(uint64_t h)
@@ -123,14 +169,30 @@ inline const Slot *find_locked(const Shard &sh, uintptr_t key, uint64_t h)
 
 } // namespace
 
+uint64_t objlive_enter_slot(std::atomic<uint64_t> *state)
+{
+    const uint64_t serial = next_serial();
+    state->store(serial << 1, std::memory_order_release);
+    return serial;
+}
+
 uint64_t objlive_enter(void *x)
 {
     if (!x)
         return 0;
+    uint64_t serial = next_serial();
+    if (std::atomic<uint64_t> *st = slot_state(x)) {
+        // Only a live slot block can become an object.
+        for (uint64_t m = st->load(std::memory_order_acquire);;) {
+            if (m == 0)
+                return 0;
+            if (st->compare_exchange_weak(m, serial << 1, std::memory_order_acq_rel))
+                return serial;
+        }
+    }
     uintptr_t key = reinterpret_cast<uintptr_t>(x);
     uint64_t h = hash_of(key);
     Shard &sh = shard_of(h);
-    uint64_t serial = g_next_serial.fetch_add(1, std::memory_order_relaxed);
     std::lock_guard<ShardLock> guard(sh.lock);
     if ((sh.count + 1) * 2 > (sh.slots ? sh.mask + 1 : 0) && !grow(sh))
         return 0;
@@ -138,24 +200,54 @@ uint64_t objlive_enter(void *x)
     if (!s.key) {
         s.key = key;
         sh.count++;
+        g_table_entries.fetch_add(1, std::memory_order_acq_rel);
     }
     s.serial = serial;
+    s.receiver = false;
     return serial;
 }
 
-void objlive_leave(void *x)
+void objlive_mark_receiver(void *x)
 {
     if (!x)
         return;
+    if (std::atomic<uint64_t> *st = slot_state(x)) {
+        uint64_t m = st->load(std::memory_order_acquire);
+        while (m >= 2 && !(m & 1) && !st->compare_exchange_weak(m, m | 1, std::memory_order_acq_rel)) {
+        }
+        return;
+    }
     uintptr_t key = reinterpret_cast<uintptr_t>(x);
     uint64_t h = hash_of(key);
     Shard &sh = shard_of(h);
     std::lock_guard<ShardLock> guard(sh.lock);
     if (!sh.slots)
         return;
+    Slot &s = sh.slots[probe(sh, key, h)];
+    if (s.key)
+        s.receiver = true;
+}
+
+bool objlive_leave(void *x)
+{
+    if (!x)
+        return false;
+    if (std::atomic<uint64_t> *st = slot_state(x)) {
+        uint64_t m = st->load(std::memory_order_acquire);
+        while (m >= 2 && !st->compare_exchange_weak(m, 1, std::memory_order_acq_rel)) {
+        }
+        return m >= 2 && (m & 1);
+    }
+    uintptr_t key = reinterpret_cast<uintptr_t>(x);
+    uint64_t h = hash_of(key);
+    Shard &sh = shard_of(h);
+    std::lock_guard<ShardLock> guard(sh.lock);
+    if (!sh.slots)
+        return false;
     size_t i = probe(sh, key, h);
     if (!sh.slots[i].key)
-        return;
+        return false;
+    const bool receiver = sh.slots[i].receiver;
     // Backward-shift deletion keeps every probe chain unbroken.
     size_t j = i;
     for (;;) {
@@ -164,7 +256,8 @@ void objlive_leave(void *x)
             j = (j + 1) & sh.mask;
             if (!sh.slots[j].key) {
                 sh.count--;
-                return;
+                g_table_entries.fetch_sub(1, std::memory_order_acq_rel);
+                return receiver;
             }
             size_t home = size_t(hash_of(sh.slots[j].key)) & sh.mask;
             // Move j back to i unless its home lies cyclically in (i, j].
@@ -181,6 +274,10 @@ uint64_t objlive_serial(const void *x)
 {
     if (!x)
         return 0;
+    if (std::atomic<uint64_t> *st = slot_state(x))
+        return serial_of_state(st->load(std::memory_order_acquire));
+    if (table_empty())
+        return 0;
     uintptr_t key = reinterpret_cast<uintptr_t>(x);
     uint64_t h = hash_of(key);
     Shard &sh = shard_of(h);
@@ -192,6 +289,17 @@ uint64_t objlive_serial(const void *x)
 int objlive_state(const void *x)
 {
     if (!x)
+        return 0;
+    if (std::atomic<uint64_t> *st = slot_state(x)) {
+        const uint64_t m = st->load(std::memory_order_acquire);
+        if (m < 2)
+            return 0;
+        const kiv_ptr_int magic = kiv::slab::read_word(static_cast<const char *>(x) + offsetof(kiv_object, o_magic));
+        if (st->load(std::memory_order_acquire) != m)
+            return 0; // freed meanwhile
+        return magic == KIV_OBJECT_MAGIC ? 2 : 1;
+    }
+    if (table_empty())
         return 0;
     uintptr_t key = reinterpret_cast<uintptr_t>(x);
     uint64_t h = hash_of(key);
@@ -207,16 +315,6 @@ int objlive_state(const void *x)
 bool objlive_valid(const void *x)
 {
     return objlive_state(x) == 2;
-}
-
-size_t objlive_count()
-{
-    size_t n = 0;
-    for (Shard &sh : g_shards) {
-        std::lock_guard<ShardLock> guard(sh.lock);
-        n += sh.count;
-    }
-    return n;
 }
 
 // ---- exported answers ----
@@ -243,5 +341,6 @@ extern "C" KIV_EXPORT uint64_t object_live_enter(void *x)
 
 extern "C" KIV_EXPORT void object_live_leave(void *x)
 {
-    objlive_leave(x);
+    if (objlive_leave(x))
+        methods_changed();
 }

@@ -4,13 +4,20 @@
 // freed pointer is never read.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
 // Enters x (again, with a fresh serial, when already present); returns the serial.
 uint64_t objlive_enter(void *x);
-// Removes x; unknown pointers are ignored.
-void objlive_leave(void *x);
+// The same for a slot block just made, whose state word is known.
+uint64_t objlive_enter_slot(std::atomic<uint64_t> *state);
+// Removes x; unknown pointers are ignored. True when x had been marked as the
+// receiver of a connection.
+bool objlive_leave(void *x);
+// Marks a live x as the receiver of a connection (its freeing then moves the
+// method generation on, so cached methods of it are looked up again).
+void objlive_mark_receiver(void *x);
 // The serial of a live object, or 0.
 uint64_t objlive_serial(const void *x);
 // True when x is live and its magic word is the live-object magic (read while
@@ -19,5 +26,3 @@ bool objlive_valid(const void *x);
 // Both answers at once: 0 not entered, 1 entered but its magic differs,
 // 2 live with the live-object magic.
 int objlive_state(const void *x);
-// Number of live objects.
-size_t objlive_count();

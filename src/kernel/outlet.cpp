@@ -1,8 +1,13 @@
 // Outlets: records, connections, the send operations and the stack guard.
 //
-// Sends take no lock. A connection removed while a send may hold it is marked
-// dead and kept on the outlet's retired list; the last send to leave the
-// outlet frees the retired records, so a walk never reaches freed memory.
+// Sends take no lock and change no shared word. A connection removed while a
+// send may hold it is marked dead and retired; it is freed once every thread
+// that was sending when it was removed has left its outermost send. Each
+// thread shows that it is inside a send by the epoch it entered in, in its
+// send record; a thread outside any send shows 0. Connections cache the
+// receiver's methods of "bang", "int" and "float" with the method generation
+// they were found at, so a send calls them without a lookup while nothing has
+// changed.
 #include "kernel/outlet_private.h"
 
 #include <kiv/kiv_atom.h>
@@ -16,11 +21,18 @@
 
 #include "kernel/dispatch.h"
 #include "kernel/kernel_syms.h"
+#include "kernel/method_gen.h"
 #include "kernel/objlive.h"
 #include "kernel/outlet_seams.h"
+#include "platform/kiv_platform.h"
 #include "system/systhread_hooks.h"
 
 #include <cstring>
+#include <mutex>
+#include <new>
+
+#define KIV_LIKELY(x) __builtin_expect(!!(x), 1)
+#define KIV_UNLIKELY(x) __builtin_expect(!!(x), 0)
 
 namespace {
 
@@ -47,9 +59,16 @@ struct outlet_threadstate {
     uint64_t stacklimit;
     void *culprit;
     kiv_uint32 overflow;
+    kiv_uint32 walks;                // connection walks outside a send (outlet_msg and the like)
+    std::atomic<uint64_t> epoch;     // 0 outside any send or walk, else the epoch of entering
+    outlet_threadstate *next_thread; // every thread's record, for freeing retired connections
 };
 
-thread_local outlet_threadstate *t_state = nullptr;
+// A thread's record; until its first send, the shared empty record (depth 0,
+// never written), so a send needs no null test. Initial-exec: one load from
+// the thread pointer, no call.
+outlet_threadstate g_no_state{};
+__attribute__((tls_model("initial-exec"))) thread_local outlet_threadstate *t_state = &g_no_state;
 std::atomic<kiv_int32> g_disabled{0};
 kiv_critical g_lastmsg_lock = nullptr;
 
@@ -58,26 +77,272 @@ using fnl = void *(*)(void *, kiv_atom_long);
 using fnf = void *(*)(void *, double);
 using fngimme = void *(*)(void *, kiv_symbol *, kiv_atom_long, kiv_atom *);
 
+// ---- retired connections ----
+//
+// A removed connection waits on the retired list. Freeing it needs every
+// thread that could still hold it to have left: the remover first makes sure
+// that every thread entering a send from now on sees the connection unlinked
+// (a process-wide barrier, or a fence on the entering side where the system
+// has none), then stamps the records with the current epoch and moves the
+// epoch on. A record stamped E is freed when no thread shows an epoch of E or
+// less.
+
+std::mutex g_threads_lock;                  // the thread records' chain
+outlet_threadstate *g_threads = nullptr;
+kiv_atom_long g_thread_count = 0;
+std::mutex g_retired_lock;                  // the retired list
+kiv_dll *g_retired = nullptr;
+std::atomic<bool> g_retired_waiting{false}; // something on the retired list
+std::atomic<uint64_t> g_epoch{1};
+bool g_process_barrier = false;             // the system's barrier is there (set at start-up)
+uint32_t g_state_key = 0;                   // frees a thread's record when it ends
+bool g_state_key_made = false;
+
+void free_threadstate_record(outlet_threadstate *s)
+{
+    {
+        std::lock_guard<std::mutex> g(g_threads_lock);
+        for (outlet_threadstate **p = &g_threads; *p; p = &(*p)->next_thread) {
+            if (*p == s) {
+                *p = s->next_thread;
+                g_thread_count--;
+                break;
+            }
+        }
+    }
+    s->~outlet_threadstate();
+    sysmem_freeptr(s);
+}
+
 void free_threadstate()
 {
-    if (t_state) {
-        sysmem_freeptr(t_state);
-        t_state = nullptr;
+    if (outlet_threadstate *s = t_state; s != &g_no_state) {
+        t_state = &g_no_state;
+        if (g_state_key_made)
+            kiv::plat::tls_set(g_state_key, nullptr);
+        free_threadstate_record(s);
     }
 }
 
-outlet_threadstate *threadstate()
+void threadstate_ended(void *s)
 {
-    outlet_threadstate *s = t_state;
-    if (__builtin_expect(s != nullptr, 1))
-        return s;
-    s = static_cast<outlet_threadstate *>(sysmem_newptrclear(sizeof(outlet_threadstate)));
-    if (!s)
+    if (t_state == s)
+        t_state = &g_no_state;
+    free_threadstate_record(static_cast<outlet_threadstate *>(s));
+}
+
+#if defined(__SANITIZE_THREAD__)
+constexpr uint64_t kSanitizerStack = uint64_t(1) << 20;
+#endif
+
+__attribute__((noinline)) outlet_threadstate *make_threadstate()
+{
+    void *block = sysmem_newptrclear(sizeof(outlet_threadstate));
+    if (!block)
         return nullptr;
+    auto *s = new (block) outlet_threadstate{};
     s->stacklimit = uint64_t(reinterpret_cast<uintptr_t>(systhread_getstacklimit()));
+#if defined(__SANITIZE_THREAD__)
+    // The thread sanitizer records every call on a list of bounded length,
+    // which a long chain of small frames fills before the stack is used up.
+    const uint64_t here = uint64_t(reinterpret_cast<uintptr_t>(__builtin_frame_address(0)));
+    if (here > kSanitizerStack && s->stacklimit < here - kSanitizerStack)
+        s->stacklimit = here - kSanitizerStack;
+#endif
+    {
+        std::lock_guard<std::mutex> g(g_threads_lock);
+        s->next_thread = g_threads;
+        g_threads = s;
+        g_thread_count++;
+    }
+    if (g_state_key_made)
+        kiv::plat::tls_set(g_state_key, s);
     t_state = s;
     return s;
 }
+
+inline outlet_threadstate *threadstate()
+{
+    outlet_threadstate *s = t_state;
+    return KIV_LIKELY(s != &g_no_state) ? s : make_threadstate();
+}
+
+// Entering the outermost send or walk of a thread.
+inline void announce(outlet_threadstate *ts)
+{
+    ts->epoch.store(g_epoch.load(std::memory_order_acquire), std::memory_order_relaxed);
+    if (KIV_LIKELY(g_process_barrier))
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+    else
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+}
+
+void reclaim();
+
+// A retired record keeps its list link, its outlet and its epoch in fields
+// that it no longer needs (no walk reads them once it is dead).
+inline kiv_dll *retired_next(kiv_dll *r)
+{
+    return r->prev.load(std::memory_order_relaxed);
+}
+
+inline void set_retired_next(kiv_dll *r, kiv_dll *n)
+{
+    r->prev.store(n, std::memory_order_relaxed);
+}
+
+inline uint64_t &retired_epoch(kiv_dll *r)
+{
+    return r->serial;
+}
+
+inline void *&retired_outlet(kiv_dll *r)
+{
+    return r->w1;
+}
+
+// Leaving the outermost send or walk.
+inline void unannounce(outlet_threadstate *ts)
+{
+    ts->epoch.store(0, std::memory_order_release);
+    if (KIV_UNLIKELY(g_retired_waiting.load(std::memory_order_relaxed)))
+        reclaim();
+}
+
+inline bool inside_walk(const outlet_threadstate *ts)
+{
+    return ts && (ts->depth | ts->walks) != 0;
+}
+
+// Every change of the disabled count. While it is not 0 no outlet takes the
+// short way; its first and last change move the method generation on, so
+// outlets test again.
+void disabled_change(kiv_int32 delta)
+{
+    const kiv_int32 was = g_disabled.fetch_add(delta);
+    if ((was == 0) != (was + delta == 0))
+        methods_changed();
+}
+
+// Makes the threads that enter a send from now on see every unlink made
+// before; with a single thread ever sending there is nobody to tell.
+void barrier_for_removals()
+{
+    if (g_process_barrier) {
+        kiv_atom_long threads;
+        {
+            std::lock_guard<std::mutex> g(g_threads_lock);
+            threads = g_thread_count;
+        }
+        const bool alone = threads == 0 || (threads == 1 && t_state != &g_no_state);
+        if (!alone)
+            kiv::plat::membarrier_all();
+    }
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+}
+
+// Frees every retired record that no thread can hold any more.
+void reclaim()
+{
+    kiv_dll *freeable = nullptr;
+    {
+        std::lock_guard<std::mutex> g(g_retired_lock);
+        if (!g_retired)
+            return;
+        bool unstamped = false;
+        for (kiv_dll *r = g_retired; r && !unstamped; r = retired_next(r))
+            unstamped = retired_epoch(r) == 0;
+        if (unstamped) {
+            barrier_for_removals();
+            const uint64_t e = g_epoch.fetch_add(1, std::memory_order_acq_rel);
+            for (kiv_dll *r = g_retired; r; r = retired_next(r))
+                if (retired_epoch(r) == 0)
+                    retired_epoch(r) = e;
+        }
+        uint64_t oldest = UINT64_MAX; // the lowest epoch a thread shows
+        {
+            std::lock_guard<std::mutex> t(g_threads_lock);
+            for (outlet_threadstate *s = g_threads; s; s = s->next_thread) {
+                const uint64_t e = s->epoch.load(std::memory_order_acquire);
+                if (e && e < oldest)
+                    oldest = e;
+            }
+        }
+        kiv_dll *keep = nullptr;
+        for (kiv_dll *r = g_retired, *n; r; r = n) {
+            n = retired_next(r);
+            kiv_dll *&to = retired_epoch(r) < oldest ? freeable : keep;
+            set_retired_next(r, to);
+            to = r;
+        }
+        g_retired = keep;
+        g_retired_waiting.store(g_retired != nullptr, std::memory_order_relaxed);
+    }
+    while (freeable) {
+        kiv_dll *n = retired_next(freeable);
+        freeobject(freeable);
+        freeable = n;
+    }
+}
+
+} // namespace
+
+// True when no thread, the caller included, is inside a send or a
+// connection walk at the moment of asking.
+bool outlet_no_sends()
+{
+    barrier_for_removals(); // every thread's announcement made so far is seen
+    std::lock_guard<std::mutex> t(g_threads_lock);
+    for (outlet_threadstate *s = g_threads; s; s = s->next_thread)
+        if (s->epoch.load(std::memory_order_acquire))
+            return false;
+    return true;
+}
+
+namespace {
+
+// Puts an unlinked connection on the retired list (the caller holds the
+// outlet's connection lock).
+void retire(kiv_dll *c, kiv_outlet *o)
+{
+    std::lock_guard<std::mutex> g(g_retired_lock);
+    retired_epoch(c) = 0;
+    retired_outlet(c) = o;
+    set_retired_next(c, g_retired);
+    g_retired = c;
+    g_retired_waiting.store(true, std::memory_order_relaxed);
+}
+
+// A freed outlet's retired records are no longer counted as its own.
+void forget_retired_outlet(kiv_outlet *o)
+{
+    std::lock_guard<std::mutex> g(g_retired_lock);
+    for (kiv_dll *r = g_retired; r; r = retired_next(r))
+        if (retired_outlet(r) == o)
+            retired_outlet(r) = nullptr;
+}
+
+// A walk of connections outside any send frame (one that calls receivers
+// directly, or only reads).
+class WalkGuard {
+public:
+    WalkGuard() : ts_(threadstate())
+    {
+        if (ts_ && ts_->walks++ == 0 && ts_->depth == 0)
+            announce(ts_);
+    }
+    ~WalkGuard()
+    {
+        if (ts_ && --ts_->walks == 0 && ts_->depth == 0)
+            unannounce(ts_);
+    }
+    WalkGuard(const WalkGuard &) = delete;
+    WalkGuard &operator=(const WalkGuard &) = delete;
+    bool ok() const { return ts_ != nullptr; }
+
+private:
+    outlet_threadstate *ts_;
+};
 
 // ---- patchers ----
 
@@ -147,7 +412,7 @@ void listener_free(kiv_outlet_error_listener *l)
             std::atomic_ref<unsigned char>(*b).store(0);
         kiv_patcher_detachlistener_seam(l->patcher, l);
     }
-    g_disabled.fetch_sub(1);
+    disabled_change(-1);
 }
 
 kiv_class *listener_class()
@@ -171,11 +436,11 @@ void raise_overflow(void *culprit)
     // One report per patcher, whichever thread overflows first.
     if (!b || std::atomic_ref<unsigned char>(*b).exchange(1) != 0)
         return;
-    g_disabled.fetch_add(1);
+    disabled_change(1);
     auto *l = static_cast<kiv_outlet_error_listener *>(object_alloc(listener_class()));
     if (!l) {
         *b = 0;
-        g_disabled.fetch_sub(1);
+        disabled_change(-1);
         return;
     }
     l->patcher = p;
@@ -189,6 +454,12 @@ void raise_overflow(void *culprit)
 
 // ---- the send frame ----
 
+bool owner_proxied(void *owner)
+{
+    kiv_class *c = owner ? kobj_class(owner) : nullptr;
+    return c && (std::atomic_ref<kiv_uint32>(c->c_flags).load(std::memory_order_relaxed) & kProxyInletFlag);
+}
+
 struct Frame {
     outlet_threadstate *ts;
     void *owner;
@@ -196,85 +467,92 @@ struct Frame {
     bool proxied;
 };
 
-bool owner_proxied(void *owner)
+// The rare ends of a frame, kept out of line so the frame stays small.
+__attribute__((noinline)) void frame_overflow(Frame &f);
+
+__attribute__((noinline)) void leave_outermost_overflowed(outlet_threadstate *ts)
 {
-    kiv_class *c = owner ? kobj_class(owner) : nullptr;
-    return c && (c->c_flags & kProxyInletFlag);
+    void *culprit = ts->culprit;
+    raise_overflow(culprit);
+    ts->overflow = 0;
+    ts->culprit = nullptr;
+    disabled_change(-1);
 }
 
-void frame_leave(Frame &f)
+// The thread's first send begins, or its last one ends.
+inline void enter_outermost(outlet_threadstate *ts)
 {
-    if (f.proxied && f.proxy_saved)
+    if (ts->walks == 0)
+        announce(ts);
+}
+
+inline void leave_outermost(outlet_threadstate *ts)
+{
+    if (ts->walks == 0)
+        unannounce(ts);
+    if (KIV_UNLIKELY(ts->overflow))
+        leave_outermost_overflowed(ts);
+}
+
+inline void frame_leave(Frame &f)
+{
+    if (KIV_UNLIKELY(f.proxied) && f.proxy_saved)
         kiv_proxy_settlsinlet_seam(f.owner, f.proxy_saved);
-    if (--f.ts->depth == 0 && f.ts->overflow) {
-        void *culprit = f.ts->culprit;
-        raise_overflow(culprit);
-        f.ts->overflow = 0;
-        f.ts->culprit = nullptr;
-        g_disabled.fetch_sub(1);
-    }
+    if (--f.ts->depth == 0)
+        leave_outermost(f.ts);
 }
 
 // Steps 1 to 5 of a send; false when nothing may be delivered.
 inline bool frame_enter(Frame &f, kiv_outlet *o, const char *here)
 {
-    f.ts = threadstate();
-    if (!f.ts)
+    outlet_threadstate *ts = threadstate();
+    if (KIV_UNLIKELY(!ts))
         return false;
+    f.ts = ts;
     f.owner = o->owner;
-    if (g_disabled.load(std::memory_order_relaxed) != 0 && sends_cut(f.ts, f.owner))
+    if (KIV_UNLIKELY(g_disabled.load(std::memory_order_relaxed) != 0) && sends_cut(ts, f.owner))
         return false;
     f.proxied = owner_proxied(f.owner);
-    f.proxy_saved = f.proxied ? kiv_proxy_getinlet_reset_seam(f.owner) : 0;
-    f.ts->depth++;
-    if (uint64_t(reinterpret_cast<uintptr_t>(here)) > f.ts->stacklimit)
+    f.proxy_saved = KIV_UNLIKELY(f.proxied) ? kiv_proxy_getinlet_reset_seam(f.owner) : 0;
+    if (ts->depth++ == 0)
+        enter_outermost(ts);
+    if (KIV_LIKELY(uint64_t(reinterpret_cast<uintptr_t>(here)) > ts->stacklimit))
         return true;
+    frame_overflow(f);
+    return false;
+}
+
+void frame_overflow(Frame &f)
+{
     f.ts->culprit = f.owner;
     if (!f.ts->overflow) {
         f.ts->overflow = 1;
-        g_disabled.fetch_add(1);
+        disabled_change(1);
     }
     frame_leave(f);
-    return false;
 }
 
 inline bool stop_delivery(const Frame &f)
 {
-    return g_disabled.load(std::memory_order_relaxed) != 0 && sends_cut(f.ts, f.owner);
-}
-
-void reclaim(kiv_outlet *o)
-{
-    outlet_lock(o->owner);
-    kiv_dll *r = nullptr;
-    if (o->walkers.load() == 0)
-        r = o->retired.exchange(nullptr);
-    outlet_unlock(o->owner);
-    while (r) {
-        kiv_dll *n = r->retired;
-        freeobject(r);
-        r = n;
-    }
+    return KIV_UNLIKELY(g_disabled.load(std::memory_order_relaxed) != 0) && sends_cut(f.ts, f.owner);
 }
 
 // Walks the live list; a removed record is skipped, and its successor link
-// stays valid because it is not freed while this walk runs.
+// stays valid because it is not freed while this thread is inside a send or
+// a walk (the caller's frame or WalkGuard).
 template <class F>
 inline void walk(kiv_outlet *o, const Frame *f, F &&call)
 {
-    o->walkers.fetch_add(1);
-    kiv_dll *c = o->head.load();
+    kiv_dll *c = o->head.load(std::memory_order_acquire);
     while (c) {
         kiv_dll *next = c->next.load(std::memory_order_acquire);
-        if (!c->dead.load(std::memory_order_acquire)) {
+        if (KIV_LIKELY(!c->dead.load(std::memory_order_acquire))) {
             call(c);
             if (f && stop_delivery(*f))
                 break;
         }
         c = next;
     }
-    if (o->walkers.fetch_sub(1) == 1 && o->retired.load())
-        reclaim(o);
 }
 
 void monitor_notify(kiv_dll *c, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av)
@@ -285,17 +563,280 @@ void monitor_notify(kiv_dll *c, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av)
                           nullptr, nullptr, nullptr);
 }
 
-// The entry of an untyped send of s, or null after its report.
-kiv_messlist *untyped_entry(void *r, kiv_symbol *s)
+// The entry of an untyped send of s to a live receiver, or null.
+kiv_messlist *plain_entry(void *r, kiv_symbol *s)
 {
     kiv_messlist *m = object_mess(r, s);
-    if (m && m->m_sym == s && m->m_fun)
-        return m;
-    if (!objlive_valid(r))
+    return m && m->m_sym == s && m->m_fun ? m : nullptr;
+}
+
+// The plain selectors, in the order of a connection's cache.
+enum Plain { P_BANG, P_INT, P_FLOAT };
+
+kiv_symbol *plain_symbol(int k)
+{
+    const OutSyms &y = osy();
+    return k == P_BANG ? y.bang : k == P_INT ? y.int_ : y.float_;
+}
+
+// Fills of connections' caches, and their emptying when a connection is
+// removed, one at a time: a cache never mixes the answers of two
+// generations, and a removed connection's cache stays empty.
+std::atomic<bool> g_fill_lock{false};
+
+class FillLock {
+public:
+    FillLock()
+    {
+        while (g_fill_lock.exchange(true, std::memory_order_acquire))
+            kiv::plat::thread_yield();
+    }
+    ~FillLock() { g_fill_lock.store(false, std::memory_order_release); }
+    FillLock(const FillLock &) = delete;
+    FillLock &operator=(const FillLock &) = delete;
+};
+
+// Asks the receiver of c again for its plain methods (its liveness first,
+// by its serial) and caches them with the current generation. False when the
+// receiver is gone.
+bool plain_fill(kiv_dll *c)
+{
+    void *r = c->w1;
+    const uint64_t gen = method_gen();
+    if (!object_islive(r, c->serial))
+        return false;
+    kiv_method found[3];
+    for (int i = 0; i < 3; i++) {
+        kiv_messlist *m = plain_entry(r, plain_symbol(i));
+        found[i] = m ? m->m_fun : nullptr;
+    }
+    FillLock lock;
+    if (c->dead.load(std::memory_order_relaxed))
+        return true; // removed meanwhile: its cache stays empty
+    for (int i = 0; i < 3; i++)
+        c->plain[i].store(found[i], std::memory_order_relaxed);
+    c->gen.store(gen, std::memory_order_release);
+    return true;
+}
+
+// The method a send of plain selector k through c calls, after the cache was
+// found stale or empty for k. Null after the report when there is nothing to
+// call.
+__attribute__((noinline)) kiv_method plain_refill(kiv_dll *c, int k, bool typed)
+{
+    if (!plain_fill(c)) {
         error("bad receiver");
+        return nullptr;
+    }
+    if (typed)
+        return c->fn;
+    kiv_method m = c->plain[k].load(std::memory_order_relaxed);
+    if (!m)
+        object_error(c->w1, "doesn't understand \"%s\"", plain_symbol(k)->name);
+    return m;
+}
+
+// The method a send of plain selector k through c calls: the cached one
+// while the method generation has not moved, else looked up again. typed: the
+// outlet's type is the selector, so the method cached at connection time.
+inline kiv_method plain_method(kiv_dll *c, int k, bool typed)
+{
+    if (KIV_LIKELY(c->gen.load(std::memory_order_acquire) == kiv_method_gen.load(std::memory_order_relaxed))) {
+        kiv_method m = typed ? c->fn : c->plain[k].load(std::memory_order_relaxed);
+        if (KIV_LIKELY(m != nullptr))
+            return m;
+    }
+    return plain_refill(c, k, typed);
+}
+
+// The monitor of a send sees the selector and the value as atoms.
+inline void notify_plain(kiv_dll *c)
+{
+    monitor_notify(c, osy().bang, 0, nullptr);
+}
+
+inline void notify_plain(kiv_dll *c, kiv_atom_long n)
+{
+    kiv_atom a;
+    atom_setlong(&a, n);
+    monitor_notify(c, osy().int_, 1, &a);
+}
+
+inline void notify_plain(kiv_dll *c, double v)
+{
+    kiv_atom a;
+    atom_setfloat(&a, v);
+    monitor_notify(c, osy().float_, 1, &a);
+}
+
+// Whether the outlet's sends may take the short way now: every connection's
+// cache is current (filled when stale; a receiver that is gone keeps it
+// stale), no monitor is attached, the owner is not proxied and sends are not
+// disabled. The answer is kept with the generation it holds for.
+bool outlet_validate(kiv_outlet *o)
+{
+    const uint64_t gen = method_gen();
+    bool ok = g_disabled.load() == 0 && !owner_proxied(o->owner);
+    for (kiv_dll *c = o->head.load(std::memory_order_acquire); c && ok; c = c->next.load(std::memory_order_acquire))
+        if (!c->dead.load(std::memory_order_acquire) && c->gen.load(std::memory_order_acquire) != gen)
+            ok = plain_fill(c) && c->gen.load(std::memory_order_acquire) == gen;
+    FillLock lock;
+    if (ok && o->monitors == 0 && method_gen() == gen) {
+        kiv_dll *only = o->head.load(std::memory_order_acquire);
+        while (only && only->dead.load(std::memory_order_acquire))
+            only = only->next.load(std::memory_order_acquire);
+        for (kiv_dll *c = only ? only->next.load(std::memory_order_acquire) : nullptr; c && only;
+             c = c->next.load(std::memory_order_acquire))
+            if (!c->dead.load(std::memory_order_acquire))
+                only = nullptr;
+        o->only_receiver.store(only ? only->w1 : nullptr, std::memory_order_relaxed);
+        for (int k = 0; k < 3; k++)
+            o->only_method[k].store(!only ? nullptr
+                                    : o->plain_type == k + 1 ? only->fn
+                                                             : only->plain[k].load(std::memory_order_relaxed),
+                                    std::memory_order_relaxed);
+        const uint64_t count = (o->fit.load(std::memory_order_relaxed) + 1) & 0xFFFF;
+        o->fit.store(gen << 16 | count, std::memory_order_release);
+        return true;
+    }
+    return false;
+}
+
+// Makes an outlet's sends take the long way until it is found fit again
+// (the caller may hold the fill lock: then unlocked).
+inline void outlet_unfit(kiv_outlet *o)
+{
+    o->fit.store(o->fit.load(std::memory_order_relaxed) & 0xFFFF, std::memory_order_release);
+}
+
+void outlet_invalidate(kiv_outlet *o)
+{
+    FillLock lock;
+    outlet_unfit(o);
+}
+
+inline bool fit_now(uint64_t fit)
+{
+    return fit >> 16 == kiv_method_gen.load(std::memory_order_relaxed);
+}
+
+inline bool outlet_fast(const kiv_outlet *o)
+{
+    return fit_now(o->fit.load(std::memory_order_acquire));
+}
+
+// A bang, int or float to the connections from c on, the long way: a removed
+// one is passed over, a stale cache filled again, a monitor told, and the
+// delivery stopped when the thread's sends are cut.
+template <int K, class Fn, class... V>
+__attribute__((noinline)) void deliver_plain_slow(kiv_outlet *o, outlet_threadstate *ts, kiv_dll *c, V... v)
+{
+    const bool typed = o->plain_type == K + 1;
+    while (c) {
+        kiv_dll *next = c->next.load(std::memory_order_acquire);
+        if (!c->dead.load(std::memory_order_acquire)) {
+            if (kiv_method m = plain_method(c, K, typed)) {
+                if (c->flags & 1)
+                    notify_plain(c, v...);
+                fn_as<Fn>(m)(c->w1, v...);
+            }
+            if (g_disabled.load(std::memory_order_relaxed) != 0 && sends_cut(ts, o->owner))
+                return;
+        }
+        c = next;
+    }
+}
+
+// A bang, int or float to the connections from c on, of an outlet found fit:
+// each connection's cached method is called as it stands; when anything
+// changed during a call (the outlet or a method list), the rest goes the long
+// way.
+template <int K, class Fn, class... V>
+__attribute__((noinline)) void deliver_plain_list(kiv_outlet *o, outlet_threadstate *ts, kiv_dll *c, V... v)
+{
+    const bool typed = o->plain_type == K + 1;
+    while (c) {
+        kiv_dll *next = c->next.load(std::memory_order_acquire);
+        kiv_method m = typed ? c->fn : c->plain[K].load(std::memory_order_relaxed);
+        if (KIV_UNLIKELY(!m)) {
+            deliver_plain_slow<K, Fn>(o, ts, c, v...);
+            return;
+        }
+        fn_as<Fn>(m)(c->w1, v...);
+        if (!next)
+            return;
+        if (KIV_UNLIKELY(!outlet_fast(o))) {
+            deliver_plain_slow<K, Fn>(o, ts, next, v...);
+            return;
+        }
+        c = next;
+    }
+}
+
+// Delivery through an outlet found fit (fit as read). One connection is
+// called straight from what the outlet keeps, so the way from object to
+// object goes through the outlet alone (fit unchanged after reading them
+// means they still belong together); anything else goes through the list.
+template <int K, class Fn, class... V>
+inline void deliver_fit(kiv_outlet *o, outlet_threadstate *ts, uint64_t fit, V... v)
+{
+    void *r = o->only_receiver.load(std::memory_order_relaxed);
+    kiv_method m = o->only_method[K].load(std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if (KIV_UNLIKELY(!r || !m || o->fit.load(std::memory_order_relaxed) != fit)) {
+        deliver_plain_list<K, Fn>(o, ts, o->head.load(std::memory_order_acquire), v...);
+        return;
+    }
+    fn_as<Fn>(m)(r, v...);
+}
+
+// A bang, int or float as a thread's outermost send, or whenever the short
+// way is closed (an outlet not found fit, the stack limit reached).
+template <int K, class Fn, class... V>
+__attribute__((noinline)) void *send_plain_framed(kiv_outlet *o, const char *here, V... v)
+{
+    outlet_threadstate *ts = threadstate();
+    const uint64_t fit = o->fit.load(std::memory_order_acquire);
+    if (KIV_LIKELY(ts && fit_now(fit) && uint64_t(reinterpret_cast<uintptr_t>(here)) > ts->stacklimit)) {
+        // An outlet found fit has no proxied owner and sends are enabled: the
+        // frame is the depth and the thread's place alone.
+        if (ts->depth++ == 0)
+            enter_outermost(ts);
+        deliver_fit<K, Fn>(o, ts, fit, v...);
+        if (--ts->depth == 0)
+            leave_outermost(ts);
+        return reinterpret_cast<void *>(1);
+    }
+    Frame f;
+    if (!frame_enter(f, o, here))
+        return nullptr;
+    if (outlet_fast(o) || outlet_validate(o))
+        deliver_plain_list<K, Fn>(o, f.ts, o->head.load(std::memory_order_acquire), v...);
     else
-        object_error(r, "doesn't understand \"%s\"", s->name);
-    return nullptr;
+        deliver_plain_slow<K, Fn>(o, f.ts, o->head.load(std::memory_order_acquire), v...);
+    frame_leave(f);
+    return reinterpret_cast<void *>(1);
+}
+
+// The send of a bang, int or float; here is the sender's own stack frame. A
+// send made inside another send of the thread, through an outlet found fit,
+// needs no frame of its own: the outermost send keeps the depth and the
+// thread's place, the stack is checked here, and nothing that the frame
+// restores can have changed (a proxied owner or disabled sends make an outlet
+// unfit). After its delivery nothing is left to do.
+template <int K, class Fn, class... V>
+inline void *send_plain(void *x, const char *here, V... v)
+{
+    auto *o = static_cast<kiv_outlet *>(x);
+    if (KIV_UNLIKELY(!o))
+        return nullptr;
+    outlet_threadstate *ts = t_state;
+    const uint64_t fit = o->fit.load(std::memory_order_acquire);
+    if (KIV_UNLIKELY(ts->depth == 0 || !fit_now(fit) ||
+                     uint64_t(reinterpret_cast<uintptr_t>(here)) <= ts->stacklimit))
+        return send_plain_framed<K, Fn>(o, here, v...);
+    deliver_fit<K, Fn>(o, ts, fit, v...);
+    return reinterpret_cast<void *>(1);
 }
 
 // ---- records ----
@@ -337,6 +878,7 @@ void *outlet_m_anything(void *o, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av)
 
 void outlet_free(kiv_outlet *o)
 {
+    WalkGuard batch; // the removed connections are freed together, when it ends
     outlet_lock(o->owner);
     while (kiv_dll *h = o->head.load()) {
         outlet_rm(o, h->w1);
@@ -344,8 +886,7 @@ void outlet_free(kiv_outlet *o)
             o->head.store(h->next.load());
     }
     outlet_unlock(o->owner);
-    if (o->walkers.load() == 0 && o->retired.load())
-        reclaim(o);
+    forget_retired_outlet(o);
     if (auto *owner = static_cast<kiv_object *>(o->owner)) {
         bool found = false;
         if (owner->o_outlet == o) {
@@ -367,13 +908,22 @@ void outlet_free(kiv_outlet *o)
         sysmem_freeptr(o->lm_atoms);
 }
 
+// An outlet's type, and the same as a plain selector.
+void set_type(kiv_outlet *o, kiv_symbol *type)
+{
+    const OutSyms &y = osy();
+    outlet_invalidate(o);
+    o->type = type;
+    o->plain_type = type == y.bang ? 1 : type == y.int_ ? 2 : type == y.float_ ? 3 : 0;
+}
+
 kiv_outlet *make_outlet(void *owner, kiv_symbol *type)
 {
     auto *o = static_cast<kiv_outlet *>(object_alloc(outlet_class()));
     if (!o)
         return nullptr;
     o->owner = owner;
-    o->type = type;
+    set_type(o, type);
     return o;
 }
 
@@ -593,69 +1143,36 @@ void *framed_walk(kiv_outlet *o, const char *here, Call &&call)
     return framed_send(o, here, [&](const Frame &f) { walk(o, &f, call); });
 }
 
-// A bang, int or float: straight to the connection's entry when the outlet is
-// typed for s, else looked up per receiver.
-template <class Fn, class Notify, class... V>
-void deliver_plain(kiv_outlet *o, const Frame &f, kiv_symbol *s, Notify &&notify, V... v)
-{
-    if (o->type == s) {
-        walk(o, &f, [&](kiv_dll *c) {
-            if (c->flags & 1)
-                notify(c);
-            fn_as<Fn>(c->fn)(c->w1, v...);
-        });
-    } else {
-        walk(o, &f, [&](kiv_dll *c) {
-            if (kiv_messlist *m = untyped_entry(c->w1, s)) {
-                if (c->flags & 1)
-                    notify(c);
-                fn_as<Fn>(m->m_fun)(c->w1, v...);
-            }
-        });
-    }
-}
 } // namespace
 
-#define KIV_SEND_HERE static_cast<const char *>(__builtin_frame_address(0))
+// The sender's own place on the stack, for the depth check: the stack
+// pointer itself where it can be read without a frame pointer.
+inline const char *stack_here()
+{
+#if defined(__x86_64__)
+    const char *sp;
+    asm volatile("mov %%rsp, %0" : "=r"(sp));
+    return sp;
+#else
+    return static_cast<const char *>(__builtin_frame_address(0));
+#endif
+}
+
+#define KIV_SEND_HERE stack_here()
 
 extern "C" KIV_EXPORT void *outlet_bang(void *x)
 {
-    auto *o = static_cast<kiv_outlet *>(x);
-    if (!o)
-        return nullptr;
-    return framed_send(o, KIV_SEND_HERE, [&](const Frame &f) {
-        kiv_symbol *s = osy().bang;
-        deliver_plain<fn0>(o, f, s, [&](kiv_dll *c) { monitor_notify(c, s, 0, nullptr); });
-    });
+    return send_plain<P_BANG, fn0>(x, KIV_SEND_HERE);
 }
-
-namespace {
-// An int or float send; the monitor sees the number as one atom.
-template <class Fn, class T>
-void *send_number(void *x, const char *here, kiv_symbol *s, T v, kiv_err (*set)(kiv_atom *, T))
-{
-    auto *o = static_cast<kiv_outlet *>(x);
-    if (!o)
-        return nullptr;
-    return framed_send(o, here, [&](const Frame &f) {
-        auto notify = [&](kiv_dll *c) {
-            kiv_atom a;
-            set(&a, v);
-            monitor_notify(c, s, 1, &a);
-        };
-        deliver_plain<Fn>(o, f, s, notify, v);
-    });
-}
-} // namespace
 
 extern "C" KIV_EXPORT void *outlet_int(void *x, kiv_atom_long n)
 {
-    return send_number<fnl>(x, KIV_SEND_HERE, osy().int_, n, atom_setlong);
+    return send_plain<P_INT, fnl>(x, KIV_SEND_HERE, n);
 }
 
 extern "C" KIV_EXPORT void *outlet_float(void *x, double v)
 {
-    return send_number<fnf>(x, KIV_SEND_HERE, osy().float_, v, atom_setfloat);
+    return send_plain<P_FLOAT, fnf>(x, KIV_SEND_HERE, v);
 }
 
 extern "C" KIV_EXPORT void *outlet_list(void *x, kiv_symbol *, short ac, kiv_atom *av)
@@ -716,6 +1233,9 @@ extern "C" KIV_EXPORT void *outlet_msg(void *x, kiv_symbol *classname, kiv_symbo
 {
     auto *o = static_cast<kiv_outlet *>(x);
     if (!o)
+        return nullptr;
+    WalkGuard guard;
+    if (!guard.ok())
         return nullptr;
     walk(o, nullptr, [&](kiv_dll *c) {
         if (!is_inlet_record(c->w1))
@@ -788,14 +1308,16 @@ extern "C" KIV_EXPORT void *outlet_grab(void *x, void *first, kiv_symbol *s, sho
         for (kiv_outlet *t = static_cast<kiv_object *>(target)->o_outlet; t && g && g != o && n < kMax;
              t = t->next, g = g->next) {
             saved[n++] = {t, t->head.load(), t->type};
+            outlet_invalidate(t);
             t->head.store(g->head.load());
-            t->type = g->type;
+            set_type(t, g->type);
         }
         if (kiv_messlist *m = typedmess_imp(target, s, 0))
             typedmess_fun(target, m, s, ac, av);
         for (int i = 0; i < n; i++) {
+            outlet_invalidate(saved[i].out);
             saved[i].out->head.store(saved[i].head);
-            saved[i].out->type = saved[i].type;
+            set_type(saved[i].out, saved[i].type);
         }
     });
 }
@@ -831,7 +1353,11 @@ extern "C" KIV_EXPORT int outlet_add(void *x, void *receiver)
     c->w1 = receiver;
     c->fn = o->type ? egetfn(receiver, o->type) : nullptr;
     c->flags = 0;
-    o->head.store(c);
+    c->serial = objlive_serial(receiver);
+    objlive_mark_receiver(receiver);
+    plain_fill(c);
+    outlet_invalidate(o);
+    o->head.store(c, std::memory_order_release);
     if (is_inlet_record(receiver))
         inlet_feeding_add(receiver, c, o);
     outlet_unlock(o->owner);
@@ -870,15 +1396,18 @@ extern "C" KIV_EXPORT void outlet_rm(void *x, void *receiver)
         o->head.store(n);
     if (n)
         n->prev.store(p);
-    c->dead.store(1);
-    if (o->walkers.load() > 0) {
-        c->retired = o->retired.load();
-        o->retired.store(c);
-        c = nullptr;
+    {
+        FillLock lock;
+        c->dead.store(1);
+        c->gen.store(0, std::memory_order_relaxed);
+        outlet_unfit(o);
+        if (c->flags & 1)
+            o->monitors--;
     }
+    retire(c, o);
     outlet_unlock(o->owner);
-    if (c)
-        freeobject(c);
+    if (!inside_walk(t_state))
+        reclaim();
 }
 
 extern "C" KIV_EXPORT int outlet_isconnectedto(void *x, void *object)
@@ -887,6 +1416,7 @@ extern "C" KIV_EXPORT int outlet_isconnectedto(void *x, void *object)
     if (!o || !object)
         return 0;
     int found = 0;
+    WalkGuard guard;
     walk(o, nullptr, [&](kiv_dll *c) {
         if (c->w1 == object || (is_inlet_record(c->w1) && static_cast<kiv_inlet *>(c->w1)->i_owner == object))
             found = 1;
@@ -906,6 +1436,16 @@ extern "C" KIV_EXPORT void outlet_notify(void *x)
 // ---- monitors ----
 
 namespace {
+// A connection's flags; the outlet counts its connections with a monitor,
+// whose sends go the long way.
+void set_connection_flags(kiv_outlet *o, kiv_dll *c, kiv_uint32 flags)
+{
+    FillLock lock;
+    o->monitors = uint16_t(o->monitors + (flags & 1) - (c->flags & 1));
+    c->flags = flags;
+    outlet_unfit(o);
+}
+
 // change applied to the connection to receiver under the owner's lock; an
 // error when there is none.
 template <class Change>
@@ -926,7 +1466,7 @@ extern "C" KIV_EXPORT kiv_err outlet_addmonitor(void *x, void *monitor, void *re
                                                 kiv_int32 flags)
 {
     return change_connection(x, receiver, key, [&](kiv_dll *c) {
-        c->flags = kiv_uint32(flags);
+        set_connection_flags(static_cast<kiv_outlet *>(x), c, kiv_uint32(flags));
         object_obex_chuck(c, key);
         return object_obex_storeflags(c, key, monitor, 1);
     });
@@ -935,7 +1475,7 @@ extern "C" KIV_EXPORT kiv_err outlet_addmonitor(void *x, void *monitor, void *re
 extern "C" KIV_EXPORT kiv_err outlet_removemonitor(void *x, void *receiver, kiv_symbol *key, kiv_int32 mask)
 {
     return change_connection(x, receiver, key, [&](kiv_dll *c) {
-        c->flags &= ~kiv_uint32(mask);
+        set_connection_flags(static_cast<kiv_outlet *>(x), c, c->flags & ~kiv_uint32(mask));
         return object_obex_chuck(c, key);
     });
 }
@@ -1003,11 +1543,10 @@ extern "C" KIV_EXPORT kiv_atom_long outlet_retired_count(void *x)
     auto *o = static_cast<kiv_outlet *>(x);
     if (!o)
         return 0;
-    outlet_lock(o->owner);
+    std::lock_guard<std::mutex> g(g_retired_lock);
     kiv_atom_long n = 0;
-    for (kiv_dll *r = o->retired.load(); r; r = r->retired)
-        n++;
-    outlet_unlock(o->owner);
+    for (kiv_dll *r = g_retired; r; r = retired_next(r))
+        n += retired_outlet(r) == o;
     return n;
 }
 
@@ -1016,6 +1555,14 @@ kiv_err outlet_init()
     if (!g_lastmsg_lock)
         critical_new(&g_lastmsg_lock);
     kiv_systhread_set_exit_hook(free_threadstate);
+    if (!g_state_key_made)
+        g_state_key_made = kiv::plat::tls_create(&g_state_key, threadstate_ended);
+#if !defined(__SANITIZE_THREAD__)
+    // (The thread sanitizer cannot see the system's barrier; there every
+    // thread fences on entering instead.)
+    static const bool barrier = kiv::plat::membarrier_register();
+    g_process_barrier = barrier;
+#endif
     if (!outlet_class() || !dll_class() || !listener_class())
         return KIV_ERR_GENERIC;
     return 0;

@@ -14,15 +14,21 @@
 struct kiv_dll {
     kiv_object ob;
     std::atomic<kiv_dll *> next;  // older
-    std::atomic<kiv_dll *> prev;  // newer
-    void *w1;
+    std::atomic<kiv_dll *> prev;  // newer; once retired, the next record on the retired list
+    void *w1;                     // once retired, the outlet it was removed from
     union {
         void *w2;
         kiv_method fn; // a connection's cached method
     };
     kiv_uint32 flags;             // 0x1 while a monitor is attached
     std::atomic<kiv_uint32> dead; // removed while a send may still hold it
-    kiv_dll *retired;             // next record waiting to be freed
+    // Connections only: the methods of "bang", "int" and "float" as the
+    // receiver answers them (null: it has none), found at method generation
+    // gen (0: not found yet, and once removed); the receiver's serial when
+    // connected (once retired, the epoch it was stamped with, 0 until then).
+    std::atomic<uint64_t> gen;
+    std::atomic<kiv_method> plain[3];
+    uint64_t serial;
 };
 
 // The two-word header of the short-header classes.
@@ -45,9 +51,19 @@ struct kiv_outlet {
     kiv_atom *lm_atoms;
     kiv_uint32 lm_serial;
     unsigned char lm_flags;
-    // sends walking the connections, and removed records they may still hold
-    std::atomic<kiv_int32> walkers;
-    std::atomic<kiv_dll *> retired;
+    // The type as a plain selector (1 bang, 2 int, 3 float, else 0) and the
+    // connections with a monitor. fit: the method generation at which every
+    // connection's cache was found current, with no monitor, no proxied owner
+    // and sends enabled, times 2^16, plus a count of such findings (0: not
+    // so). While it holds, a send takes the short way; an outlet with exactly
+    // one connection then also keeps that connection's receiver and the
+    // methods a bang, an int and a float call (null receiver: not one
+    // connection).
+    unsigned char plain_type;
+    uint16_t monitors;
+    std::atomic<uint64_t> fit;
+    std::atomic<void *> only_receiver;
+    std::atomic<kiv_method> only_method[3];
 };
 
 // An inlet record: the shared head-record layout, then the method name used
@@ -79,6 +95,10 @@ kiv_err outlet_init();
 
 // The connection lock of an owner (the global section until schedulers exist).
 void outlet_lock(void *owner);
+// True when no thread is inside a send or a connection walk just now (a
+// thread may start one right after: a change made then must keep every
+// walk finite).
+bool outlet_no_sends();
 void outlet_unlock(void *owner);
 
 // Internals the tests drive.

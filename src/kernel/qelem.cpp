@@ -317,6 +317,11 @@ extern "C" KIV_EXPORT void sched_setsysqelemthrottle(kiv_int32 n)
         g_systhrottle.store(n);
 }
 
+extern "C" KIV_EXPORT kiv_int32 sched_getsysqelemthrottle(void)
+{
+    return g_systhrottle.load();
+}
+
 // ---- system queue ----
 
 extern "C" KIV_EXPORT void sysqelem_enqueue(void *element)

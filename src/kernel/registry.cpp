@@ -12,6 +12,7 @@
 
 #include "kernel/kernel_syms.h"
 #include "kernel/pending.h"
+#include "kernel/method_gen.h"
 #include "params/params.h"
 
 #include <cstring>
@@ -254,12 +255,14 @@ extern "C" KIV_EXPORT kiv_err class_register(kiv_symbol *name_space, kiv_class *
     if (!box) {
         if (c->c_kernel)
             c->c_methods = c->c_kernel->methods;
+        methods_changed();
         return class_namespace_add(ns, c);
     }
     c->c_flags |= KIV_CLASS_BOX;
     class_addmethod(c, kmeth(class_sendbox), "sendbox", KIV_A_GIMME, 0);
     if (c->c_kernel)
         c->c_methods = c->c_kernel->methods;
+    methods_changed();
     kiv_symbol *file;
     short vol;
     if (kiv_external_loading_pending(&file, &vol)) {

@@ -369,6 +369,11 @@ extern "C" KIV_EXPORT void sched_setpollthrottle(kiv_int32 n)
         g_pollthrottle.store(n);
 }
 
+extern "C" KIV_EXPORT kiv_int32 sched_getpollthrottle(void)
+{
+    return g_pollthrottle.load();
+}
+
 extern "C" KIV_EXPORT void sched_stopscheduler(void)
 {
     if (g_stopcount.fetch_add(1) == 0)

@@ -229,6 +229,18 @@ public:
             refresh_ = ms;
     }
 
+    double interval()
+    {
+        std::lock_guard<std::mutex> lk(lock_);
+        return interval_;
+    }
+
+    double refresh()
+    {
+        std::lock_guard<std::mutex> lk(lock_);
+        return refresh_;
+    }
+
     bool qelems_ = false;
     bool sysqelems_ = false;
     bool scheduler_ = false;
@@ -383,7 +395,17 @@ extern "C" KIV_EXPORT void mainthread_pump_setinterval(double ms)
     handler().setInterval(ms);
 }
 
+extern "C" KIV_EXPORT double mainthread_pump_getinterval(void)
+{
+    return handler().interval();
+}
+
 extern "C" KIV_EXPORT void sched_setrefreshinterval(double ms)
 {
     handler().setRefresh(ms);
+}
+
+extern "C" KIV_EXPORT double sched_getrefreshinterval(void)
+{
+    return handler().refresh();
 }

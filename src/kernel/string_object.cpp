@@ -9,9 +9,11 @@
 #include <kiv/kiv_sysmem.h>
 
 #include "kernel/buffers_classes.h"
+#include "kernel/class_private.h"
 #include "kernel/buffers_seams.h"
 #include "kernel/string_seam.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -40,11 +42,25 @@ size_t text_length(const char *t)
     return n > 2147483646 ? 2147483646 : n;
 }
 
+// A text kept in the object's own block (made so by kiv_string_make_len) is
+// never freed on its own.
+inline char *inline_text(kiv_string *s)
+{
+    return reinterpret_cast<char *>(s + 1);
+}
+
+void release_text(kiv_string *s)
+{
+    if (s->text != inline_text(s))
+        sysmem_freeptr(s->text);
+    s->text = nullptr;
+    s->capacity = 0;
+}
+
 // Takes a copy of text as the new text (capacity = length + 1); the old one freed.
 void set_copy(kiv_string *s, const char *text)
 {
-    sysmem_freeptr(s->text);
-    s->text = nullptr;
+    release_text(s);
     s->capacity = 0;
     if (!text)
         return;
@@ -61,15 +77,14 @@ void set_copy(kiv_string *s, const char *text)
 // Takes block as the new text (capacity = its length + 1, 0 for none); the old one freed.
 void take_block(kiv_string *s, char *block)
 {
-    sysmem_freeptr(s->text);
+    release_text(s);
     s->text = block;
     s->capacity = block ? kiv_int32(text_length(block) + 1) : 0;
 }
 
 void string_free(kiv_string *s)
 {
-    sysmem_freeptr(s->text);
-    s->text = nullptr;
+    release_text(s);
 }
 
 void *m_new(const char *text)
@@ -191,9 +206,7 @@ void *m_serializeblob(kiv_string *s, kiv_handle *h)
 
 void *m_deserializeblob(kiv_string *s, kiv_atom_long size, const char *data)
 {
-    sysmem_freeptr(s->text);
-    s->text = nullptr;
-    s->capacity = 0;
+    release_text(s);
     if (size <= 0 || size > 2147483647)
         return as_result(KIV_ERR_GENERIC);
     char *t = static_cast<char *>(sysmem_newptr(size));
@@ -210,6 +223,10 @@ void *m_deserializeblob(kiv_string *s, kiv_atom_long size, const char *data)
 
 kiv_class *string_class()
 {
+    // (One load once made: every string made asks.)
+    static std::atomic<kiv_class *> made{nullptr};
+    if (kiv_class *c = made.load(std::memory_order_acquire))
+        return c;
     std::call_once(g_once, [] {
         kiv_class *c = class_new("string", reinterpret_cast<kiv_method>(m_new),
                                  reinterpret_cast<kiv_method>(string_free), sizeof(kiv_string), nullptr,
@@ -240,6 +257,7 @@ kiv_class *string_class()
             class_addmethod(c, m.fn, m.name, KIV_A_CANT, 0);
         g_class = c;
     });
+    made.store(g_class, std::memory_order_release);
     return g_class;
 }
 
@@ -264,6 +282,22 @@ extern "C" KIV_EXPORT kiv_string *string_new(const char *text)
     return s;
 }
 
+void *kiv_string_make_len(const char *text, size_t len)
+{
+    kiv_class *c = string_class();
+    if (!c || len > 2147483646)
+        return nullptr;
+    auto *s = static_cast<kiv_string *>(object_alloc_extra(c, kiv_atom_long(len) + 1));
+    if (!s)
+        return nullptr;
+    s->text = inline_text(s);
+    if (len)
+        std::memcpy(s->text, text, len);
+    s->text[len] = 0;
+    s->capacity = kiv_int32(len + 1);
+    return s;
+}
+
 extern "C" KIV_EXPORT const char *string_getptr(kiv_string *s)
 {
     return s ? s->text : nullptr;
@@ -273,10 +307,13 @@ extern "C" KIV_EXPORT void string_reserve(kiv_string *s, kiv_int32 size)
 {
     if (!s || size <= s->capacity)
         return;
-    char *t = static_cast<char *>(sysmem_resizeptr(s->text, size));
+    const bool in_place = s->text && s->text == inline_text(s);
+    char *t = static_cast<char *>(in_place ? sysmem_newptr(size) : sysmem_resizeptr(s->text, size));
     if (!t)
         return;
-    if (!s->text)
+    if (in_place)
+        std::memcpy(t, s->text, size_t(s->capacity));
+    else if (!s->text)
         t[0] = 0;
     s->text = t;
     s->capacity = size;

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstring>
+#include <memory>
+#include <new>
 #include <string>
 
 namespace {
@@ -70,11 +72,25 @@ extern "C" KIV_EXPORT char *sysmem_strdup(const char *text)
     return r;
 }
 
+namespace {
+// A thread's buffer of kStaticSize bytes for one of the calls below, made on
+// its first use (kept out of the thread-local block, which stays small).
+char *thread_buffer(std::unique_ptr<char[]> &b)
+{
+    if (!b)
+        b.reset(new (std::nothrow) char[kStaticSize]);
+    return b.get();
+}
+} // namespace
+
 extern "C" KIV_EXPORT char *quotestring(const char *text)
 {
-    thread_local char buf[kStaticSize];
+    thread_local std::unique_ptr<char[]> block;
     if (!text)
         return nullptr;
+    char *buf = thread_buffer(block);
+    if (!buf)
+        return const_cast<char *>(text);
     char *t = const_cast<char *>(text);
     if (!*text || text == buf)
         return t;
@@ -97,7 +113,10 @@ extern "C" KIV_EXPORT char *quotestring(const char *text)
 extern "C" KIV_EXPORT const char *string_quote_tostatic(const char *text, kiv_int32 ignored, int flag)
 {
     (void)ignored;
-    thread_local char buf[kStaticSize];
+    thread_local std::unique_ptr<char[]> block;
+    char *buf = thread_buffer(block);
+    if (!buf)
+        return "";
     const char *src = text ? text : "";
     bool white = false;
     for (const char *p = src; *p && !white; p++)

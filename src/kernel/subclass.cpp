@@ -12,14 +12,19 @@
 
 #include "kernel/kernel_syms.h"
 #include "kernel/pending.h"
+#include "kernel/method_gen.h"
 
 #include <utility>
 #include <vector>
 
+namespace {
+// (Initial-exec: read on every allocation.)
+__attribute__((tls_model("initial-exec"))) thread_local kiv_class *t_class_slot = nullptr;
+} // namespace
+
 kiv_class *&class_stack_slot()
 {
-    thread_local kiv_class *slot = nullptr;
-    return slot;
+    return t_class_slot;
 }
 
 namespace {
@@ -58,6 +63,7 @@ extern "C" KIV_EXPORT kiv_err class_subclass(kiv_class *superclass, kiv_class *d
 {
     if (!superclass || !derived)
         return KIV_ERR_INVALID_PTR;
+    methods_changed();
     derived->c_superclass = superclass;
     derived->c_tiny = superclass->c_tiny;
     derived->c_noinlet = superclass->c_noinlet;

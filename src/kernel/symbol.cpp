@@ -27,6 +27,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <memory>
 #include <mutex>
 #include <new>
@@ -299,6 +300,23 @@ extern "C" KIV_EXPORT void symboltable_init(void)
     });
 }
 
+namespace {
+
+// The symbol of the len bytes at name: found without the table lock, or
+// looked for again and made under it.
+inline __attribute__((always_inline)) kiv_symbol *find_or_make(const char *name, size_t len)
+{
+    uint32_t bucket = 0;
+    if (kiv_symbol *s = symbol_lookup(name, len, &bucket))
+        return s;
+    TableLock lock;
+    if (kiv_symbol *s = symbol_lookup(name, len, &bucket))
+        return s;
+    return symbol_alloc(name, len, bucket);
+}
+
+} // namespace
+
 extern "C" KIV_EXPORT kiv_symbol *gensym(const char *name)
 {
     if (name == nullptr)
@@ -326,13 +344,21 @@ extern "C" KIV_EXPORT kiv_symbol *gensym(const char *name)
         name = buf;
     }
 
-    uint32_t bucket = 0;
-    if (kiv_symbol *s = symbol_lookup(name, len, &bucket))
-        return s;
-    TableLock lock;
-    if (kiv_symbol *s = symbol_lookup(name, len, &bucket))
-        return s;
-    return symbol_alloc(name, len, bucket);
+    return find_or_make(name, len);
+}
+
+kiv_symbol *kiv::symtab::gensym_len(const char *name, size_t len)
+{
+    if (name == nullptr)
+        return kiv_s_empty;
+    len = strnlen(name, len < kMaxNameLength ? len : kMaxNameLength);
+    if (len >= 3 && name[0] == '-' && name[1] == '-' && name[2] == '-') {
+        // A name the context numbering may rewrite: the whole rule on a copy.
+        std::string copy(name, len);
+        return gensym(copy.c_str());
+    }
+    ensure_table();
+    return find_or_make(name, len);
 }
 
 extern "C" KIV_EXPORT kiv_atom_long symboltable_count(void)

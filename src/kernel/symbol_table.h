@@ -20,14 +20,17 @@ inline constexpr size_t kMaxNameLength = 32767;   // longer names are cut to thi
 inline constexpr int kHashedBytes = 16;
 
 // Hash of a name of len bytes: at most 16 bytes, each as a signed char, from the start,
-// or from the last 16 for an "obj:" reference name longer than 16.
+// or from the last 16 for an "obj:" reference name longer than 16. Nothing past the
+// len bytes is read.
 inline uint32_t symbol_hash(const char *name, size_t len)
 {
     const char *p = name;
     if (len > static_cast<size_t>(kHashedBytes) && std::strncmp(name, "obj:", 4) == 0)
         p = name + (len - kHashedBytes);
+    const size_t rest = len - static_cast<size_t>(p - name);
+    const size_t n = rest < static_cast<size_t>(kHashedBytes) ? rest : static_cast<size_t>(kHashedBytes);
     uint32_t h = 1;
-    for (int i = 0; i < kHashedBytes && p[i] != '\0'; ++i) {
+    for (size_t i = 0; i < n && p[i] != '\0'; ++i) {
         const uint32_t c = static_cast<uint32_t>(static_cast<int32_t>(static_cast<signed char>(p[i])));
         h = (h + c) * c;
     }
@@ -44,5 +47,9 @@ inline bool symbol_less(const kiv_symbol *a, const kiv_symbol *b)
 {
     return std::strcmp(a->name, b->name) < 0;
 }
+
+// The symbol of the first len bytes of name (which need not end there), cut at a
+// NUL and at the longest name, as gensym would make it of those bytes alone.
+kiv_symbol *gensym_len(const char *name, size_t len);
 
 } // namespace kiv::symtab

@@ -9,9 +9,9 @@
 #include <kiv/kiv_outlet.h>
 #include <kiv/kiv_patcher.h>
 #include <kiv/kiv_post.h>
+#include <kiv/kiv_receiver.h>
 #include <kiv/kiv_symbol.h>
 
-#include "files/files_seams.h"
 #include "kernel/class_private.h"
 #include "kernel/kernel_syms.h"
 #include "objects/objects_util.h"

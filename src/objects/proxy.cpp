@@ -14,6 +14,7 @@
 
 #include "kernel/class_private.h"
 #include "kernel/kernel_syms.h"
+#include "kernel/method_gen.h"
 #include "kernel/obex_private.h"
 #include "kernel/objlive.h"
 #include "objects/proxy_internal.h"
@@ -223,8 +224,11 @@ extern "C" KIV_EXPORT void *proxy_new_internal(void *owner, kiv_int32 num, kiv_i
     x->inlet = nullptr;
     if (inletloc)
         *inletloc = 0;
-    // Outlets of the owner read the flags on any thread.
-    std::atomic_ref<kiv_uint32>(oc->c_flags).fetch_or(KIV_PROXY_CLASSFLAG, std::memory_order_relaxed);
+    // Outlets of the owner read the flags on any thread, and test them again
+    // once the method generation has moved on.
+    if (!(std::atomic_ref<kiv_uint32>(oc->c_flags).fetch_or(KIV_PROXY_CLASSFLAG, std::memory_order_relaxed) &
+          KIV_PROXY_CLASSFLAG))
+        methods_changed();
     return x;
 }
 

@@ -7,11 +7,11 @@
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_eventcontext.h>
 #include <kiv/kiv_post.h>
+#include <kiv/kiv_receiver.h>
 #include <kiv/kiv_refpage.h>
 #include <kiv/kiv_strutil.h>
 #include <kiv/kiv_symbol.h>
 
-#include "docs/refpages_seams.h"
 #include "kernel/understands.h"
 
 #include <cstdio>
@@ -39,7 +39,10 @@ extern "C" KIV_EXPORT void classname_openhelp(const char *classname)
     char help[1024];
     help[0] = 0;
     char mapped[256];
-    if (refpage_nametab_lookup(gensym(classname), mapped, sizeof mapped) && mapped[0]) {
+    mapped[0] = 0;
+    kiv_symbol *cls = gensym(classname);
+    if (nametab_lookup(mapped, cls) && mapped[0]) {
+        nametab_getextra(cls);
         std::snprintf(help, sizeof help, "%s", mapped);
     } else if (kiv_class *c = class_getifloaded(gensym("box"), gensym(classname)); c && c->c_filename) {
         std::snprintf(help, sizeof help, "%s", c->c_filename->name);

@@ -69,6 +69,19 @@ void fpu_set_ftz_daz();
 unsigned fpu_get_csr();
 // The lowest address of the calling thread's stack; false when it cannot be had.
 bool stack_base(char **base);
+// Process-wide barriers: once registration succeeds, membarrier_all() returns
+// only after every running thread of the process has passed a full memory
+// barrier, so the threads themselves need none.
+bool membarrier_register();
+void membarrier_all();
+
+// ---- address space (posix_memory.cpp) ----
+// Reserves size bytes of address space, inaccessible until committed; null
+// when it cannot be had.
+void *vm_reserve(size_t size);
+// Makes size bytes at p (inside a reservation, page-aligned) readable and
+// writable; they read as zero until written.
+bool vm_commit(void *p, size_t size);
 
 // ---- time (posix_time.cpp) ----
 double monotonic_ms();      // milliseconds on the monotonic counter

@@ -38,6 +38,23 @@ bool kernel_release(KernelRelease &out)
     return true;
 }
 
+const char *system_name()
+{
+    return "linux";
+}
+
+std::string machine_arch()
+{
+    KernelRelease r;
+    if (!kernel_release(r) || r.machine.empty())
+        return "unknown";
+    if (r.machine == "x86_64" || r.machine == "amd64")
+        return "x64";
+    if (r.machine == "aarch64" || r.machine == "arm64")
+        return "arm64";
+    return r.machine;
+}
+
 std::string host_name()
 {
     char buf[256] = "";

@@ -11,6 +11,11 @@ struct KernelRelease {
     std::string sysname, release, machine;
 };
 bool kernel_release(KernelRelease &out);
+// This system's name as patchers are told it: "linux".
+const char *system_name();
+// The machine's architecture: "x64" on x86-64, "arm64" on 64-bit ARM, else
+// the kernel's machine name ("unknown" when it cannot be read).
+std::string machine_arch();
 std::string host_name();
 uint64_t physical_memory();
 std::string executable_path();

@@ -1,6 +1,7 @@
 // Locks, thread-local slots, threads and stacks over pthreads.
 #include "platform/kiv_platform.h"
 
+#include <linux/membarrier.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <time.h>
@@ -190,5 +191,15 @@ bool stack_base(char **base)
     *base = low;
     return true;
 }
+
+bool membarrier_register()
+{
+    const long cmds = syscall(__NR_membarrier, MEMBARRIER_CMD_QUERY, 0, 0);
+    if (cmds < 0 || !(cmds & MEMBARRIER_CMD_PRIVATE_EXPEDITED))
+        return false;
+    return syscall(__NR_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
+}
+
+void membarrier_all() { syscall(__NR_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0); }
 
 }  // namespace kiv::plat

@@ -1,20 +1,30 @@
 // Tagged memory blocks and growable handles.
 //
 // Every block is a 16-byte header {64-bit size, 8-byte tag "GRAL"} followed by the
-// caller's bytes. The allocator keeps a table of live blocks, split into shards by a
-// hash of the pointer, each guarded by a small spin lock. freeptr, resizeptr and
-// ptrsize first find the pointer in that table: a pointer that is not there was
-// never ours or is already freed, so its header is never read. Invariant: a pointer
-// is in the table exactly while its block is allocated.
+// caller's bytes. Object instances are slot blocks of the kernel's slabs
+// (sysmem_slab.cpp); every other block comes from malloc and is marked in the
+// block map: one byte per 16-byte granule of the address space such blocks
+// occupy, set while a block's bytes start there. freeptr, resizeptr and
+// ptrsize first ask the map (or the slab's slot state): a pointer that is not
+// marked was never ours or is already freed, so its header is never read. The
+// map is read and written without a lock; a free takes the mark with one
+// exchange, so of two frees of one block only one goes ahead.
 #include "system/sysmem_internal.h"
 
 #include <kiv/kiv_post.h>
 
 #include "platform/kiv_platform.h"
+#include "system/sysmem_slab.h"
 
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <unordered_set>
+
+#ifdef KIV_SLAB_ASAN
+#include <sanitizer/lsan_interface.h>
+#endif
 
 namespace {
 
@@ -27,115 +37,103 @@ static_assert(sizeof(BlockHeader) == 16, "the block header is 16 bytes");
 constexpr char kTag[8] = {'G', 'R', 'A', 'L', 0, 0, 0, 0};
 // Refused before asking the system: no single block can be this large.
 constexpr int64_t kMaxBlock = int64_t(1) << 40;
-constexpr int kShardBits = 6;
-constexpr size_t kShards = size_t(1) << kShardBits;
-constexpr size_t kFirstCapacity = 64;
 
-inline uint64_t mix(uintptr_t p)
+// ---- the block map: 47-bit addresses in three levels ----
+
+constexpr int kGranuleBits = 4;
+constexpr int kPageBits = 12;  // granules per leaf page
+constexpr int kTableBits = 16; // leaf pages per table
+constexpr int kTopBits = 47 - kGranuleBits - kPageBits - kTableBits;
+
+using Page = std::atomic<uint8_t>;
+using Table = std::atomic<Page *>;
+std::atomic<Table *> g_top[size_t(1) << kTopBits];
+
+// Blocks at addresses beyond the map's reach (none on usual systems).
+std::mutex g_far_lock;
+std::unordered_set<uintptr_t> *g_far = nullptr;
+
+template <class T>
+T *install(std::atomic<T *> &slot, size_t n)
 {
-    uint64_t h = static_cast<uint64_t>(p);
-    h ^= h >> 33;
-    h *= 0xff51afd7ed558ccdULL;
-    h ^= h >> 33;
-    h *= 0xc4ceb9fe1a85ec53ULL;
-    h ^= h >> 33;
-    return h;
+    T *cur = slot.load(std::memory_order_acquire);
+    if (cur)
+        return cur;
+    auto *fresh = static_cast<T *>(std::calloc(n, sizeof(T)));
+    if (!fresh)
+        return nullptr;
+    if (slot.compare_exchange_strong(cur, fresh, std::memory_order_acq_rel))
+        return fresh;
+    std::free(fresh);
+    return cur;
 }
 
-// An open-addressing set of block pointers (linear probing, backward-shift removal).
-struct alignas(64) Shard {
-    std::atomic<bool> busy{false};
-    uintptr_t *slots = nullptr;
-    size_t mask = 0;
-    size_t count = 0;
+constexpr size_t kTableSize = size_t(1) << kTableBits;
+constexpr size_t kPageSize = size_t(1) << kPageBits;
 
-    void lock()
-    {
-        int spins = 0;
-        while (busy.exchange(true, std::memory_order_acquire)) {
-            while (busy.load(std::memory_order_relaxed)) {
-                if (++spins < 64) {
-#if defined(__x86_64__) || defined(__i386__)
-                    __builtin_ia32_pause();
-#endif
-                } else {
-                    kiv::plat::thread_yield();
-                }
-            }
-        }
+inline size_t top_of(uintptr_t a) { return a >> (kGranuleBits + kPageBits + kTableBits); }
+inline size_t mid_of(uintptr_t a) { return (a >> (kGranuleBits + kPageBits)) & (kTableSize - 1); }
+inline size_t low_of(uintptr_t a) { return (a >> kGranuleBits) & (kPageSize - 1); }
+
+// The map byte of p, or null when p is beyond the map or a level is missing.
+inline std::atomic<uint8_t> *mark_of(const void *p)
+{
+    const auto a = reinterpret_cast<uintptr_t>(p);
+    if (a >> 47)
+        return nullptr;
+    Table *t = g_top[top_of(a)].load(std::memory_order_acquire);
+    if (!t)
+        return nullptr;
+    Page *pg = t[mid_of(a)].load(std::memory_order_acquire);
+    return pg ? &pg[low_of(a)] : nullptr;
+}
+
+// The same, the levels on the way made when missing (null when they cannot be).
+__attribute__((noinline)) std::atomic<uint8_t> *make_mark(const void *p)
+{
+    const auto a = reinterpret_cast<uintptr_t>(p);
+    Table *t = install(g_top[top_of(a)], kTableSize);
+    Page *pg = t ? install(t[mid_of(a)], kPageSize) : nullptr;
+    return pg ? &pg[low_of(a)] : nullptr;
+}
+
+bool far_change(uintptr_t a, bool add)
+{
+    std::lock_guard<std::mutex> g(g_far_lock);
+    if (!g_far)
+        g_far = new std::unordered_set<uintptr_t>;
+    return add ? g_far->insert(a).second : g_far->erase(a) != 0;
+}
+
+bool track(void *p)
+{
+    if (reinterpret_cast<uintptr_t>(p) >> 47)
+        return far_change(reinterpret_cast<uintptr_t>(p), true);
+    std::atomic<uint8_t> *m = mark_of(p);
+    if (!m && !(m = make_mark(p)))
+        return false;
+    m->store(1, std::memory_order_release);
+    return true;
+}
+
+// Takes p's mark; false when it is no live block.
+bool untrack(void *p)
+{
+    if (reinterpret_cast<uintptr_t>(p) >> 47)
+        return far_change(reinterpret_cast<uintptr_t>(p), false);
+    std::atomic<uint8_t> *m = mark_of(p);
+    return m && m->load(std::memory_order_acquire) && m->exchange(0, std::memory_order_acq_rel) == 1;
+}
+
+bool is_live(const void *p)
+{
+    if (reinterpret_cast<uintptr_t>(p) >> 47) {
+        std::lock_guard<std::mutex> g(g_far_lock);
+        return g_far && g_far->count(reinterpret_cast<uintptr_t>(p));
     }
-    void unlock() { busy.store(false, std::memory_order_release); }
-
-    size_t find(uintptr_t p) const
-    {
-        if (!slots)
-            return SIZE_MAX;
-        for (size_t i = mix(p) & mask;; i = (i + 1) & mask) {
-            if (slots[i] == p)
-                return i;
-            if (slots[i] == 0)
-                return SIZE_MAX;
-        }
-    }
-
-    bool grow()
-    {
-        const size_t cap = slots ? (mask + 1) * 2 : kFirstCapacity;
-        auto *fresh = static_cast<uintptr_t *>(std::calloc(cap, sizeof(uintptr_t)));
-        if (!fresh)
-            return false;
-        const size_t nmask = cap - 1;
-        if (slots) {
-            for (size_t i = 0; i <= mask; ++i) {
-                if (!slots[i])
-                    continue;
-                size_t j = mix(slots[i]) & nmask;
-                while (fresh[j])
-                    j = (j + 1) & nmask;
-                fresh[j] = slots[i];
-            }
-            std::free(slots);
-        }
-        slots = fresh;
-        mask = nmask;
-        return true;
-    }
-
-    bool insert(uintptr_t p)
-    {
-        if ((!slots || (count + 1) * 2 > mask + 1) && !grow())
-            return false;
-        size_t i = mix(p) & mask;
-        while (slots[i])
-            i = (i + 1) & mask;
-        slots[i] = p;
-        ++count;
-        return true;
-    }
-
-    void erase_at(size_t i)
-    {
-        size_t j = i;
-        for (;;) {
-            j = (j + 1) & mask;
-            if (!slots[j])
-                break;
-            const size_t k = mix(slots[j]) & mask;
-            // Move slots[j] into the hole unless its home lies cyclically in (i, j].
-            const bool home_between = (i <= j) ? (i < k && k <= j) : (i < k || k <= j);
-            if (!home_between) {
-                slots[i] = slots[j];
-                i = j;
-            }
-        }
-        slots[i] = 0;
-        --count;
-    }
-};
-
-Shard g_shards[kShards];
-
-inline Shard &shard_of(uintptr_t p) { return g_shards[mix(p) >> (64 - kShardBits)]; }
+    std::atomic<uint8_t> *m = mark_of(p);
+    return m && m->load(std::memory_order_acquire) == 1;
+}
 
 inline void *user_of(BlockHeader *h) { return reinterpret_cast<char *>(h) + sizeof(BlockHeader); }
 inline BlockHeader *header_of(void *p)
@@ -143,37 +141,14 @@ inline BlockHeader *header_of(void *p)
     return reinterpret_cast<BlockHeader *>(static_cast<char *>(p) - sizeof(BlockHeader));
 }
 
-bool track(void *p)
-{
-    Shard &s = shard_of(reinterpret_cast<uintptr_t>(p));
-    s.lock();
-    const bool ok = s.insert(reinterpret_cast<uintptr_t>(p));
-    s.unlock();
-    return ok;
-}
-
-// Removes p from the table; false when it is no live block.
-bool untrack(void *p)
-{
-    const auto key = reinterpret_cast<uintptr_t>(p);
-    Shard &s = shard_of(key);
-    s.lock();
-    const size_t i = s.find(key);
-    if (i != SIZE_MAX)
-        s.erase_at(i);
-    s.unlock();
-    return i != SIZE_MAX;
-}
-
-// The size of a live block, or -1.
+// The size of a live block (slot or ordinary), or -1.
 int64_t live_size(void *p)
 {
-    const auto key = reinterpret_cast<uintptr_t>(p);
-    Shard &s = shard_of(key);
-    s.lock();
-    const int64_t size = s.find(key) != SIZE_MAX ? header_of(p)->size : -1;
-    s.unlock();
-    return size;
+    if (kiv::slab::in_range(p)) {
+        std::atomic<uint64_t> *st = kiv::slab::state(p);
+        return st && st->load(std::memory_order_acquire) ? header_of(p)->size : -1;
+    }
+    return is_live(p) ? header_of(p)->size : -1;
 }
 
 void post_alloc_failure(kiv_atom_long size)
@@ -202,6 +177,12 @@ void *alloc_block(kiv_atom_long size, bool clear)
         post_alloc_failure(size);
         return nullptr;
     }
+    kiv::slab::count(1);
+#ifdef KIV_SLAB_ASAN
+    // A live block counts as reached, as it is by the block count: the map
+    // holds no pointers for the leak checker to follow.
+    __lsan_ignore_object(h);
+#endif
     return p;
 }
 
@@ -218,8 +199,13 @@ void *resize_block(void *ptr, kiv_atom_long newsize, bool clear)
         post_alloc_failure(newsize);
         return nullptr;
     }
-    // A moderate shrink stays in place; anything else moves, so a failure keeps the old block.
-    if (newsize <= oldsize && newsize >= oldsize / 2) {
+    // In place: a slot block within its slot, or a moderate shrink; anything
+    // else moves, so a failure keeps the old block.
+    const bool slot = kiv::slab::in_range(ptr);
+    if (slot ? newsize > 0 && size_t(newsize) <= kiv::slab::capacity(ptr)
+             : newsize <= oldsize && newsize >= oldsize / 2) {
+        if (clear && newsize > oldsize)
+            std::memset(static_cast<char *>(ptr) + oldsize, 0, static_cast<size_t>(newsize - oldsize));
         header_of(ptr)->size = newsize;
         return ptr;
     }
@@ -237,6 +223,15 @@ void *resize_block(void *ptr, kiv_atom_long newsize, bool clear)
 }  // namespace
 
 void *kiv_sysmem_alloc(kiv_atom_long size, bool clear) { return alloc_block(size, clear); }
+
+void *kiv_sysmem_alloc_instance(kiv_atom_long size, std::atomic<uint64_t> **state)
+{
+    *state = nullptr;
+    if (size > 0 && size_t(size) <= kiv::slab::kMaxSize)
+        if (void *p = kiv::slab::alloc(size_t(size), false, state))
+            return p;
+    return size == 0 ? nullptr : alloc_block(size, false);
+}
 
 extern "C" {
 
@@ -260,10 +255,16 @@ void sysmem_freeptr(void *ptr)
 {
     if (!ptr)
         return;
+    if (kiv::slab::in_range(ptr)) {
+        if (!kiv::slab::free(ptr))
+            cpost("sysmem_freeptr: trying to free bad ptr %p\n", ptr);
+        return;
+    }
     if (!untrack(ptr)) {
         cpost("sysmem_freeptr: trying to free bad ptr %p\n", ptr);
         return;
     }
+    kiv::slab::count(-1);
     BlockHeader *h = header_of(ptr);
     if (std::memcmp(h->tag, kTag, sizeof kTag) != 0) {
         // Ours, but something wrote over its header: leave it rather than free a wreck.
@@ -280,16 +281,9 @@ void sysmem_copyptr(const void *src, void *dst, kiv_atom_long bytes)
         std::memmove(dst, src, static_cast<size_t>(bytes));
 }
 
-kiv_atom_long sysmem_blockcount(void)
-{
-    kiv_atom_long n = 0;
-    for (Shard &s : g_shards) {
-        s.lock();
-        n += static_cast<kiv_atom_long>(s.count);
-        s.unlock();
-    }
-    return n;
-}
+kiv_atom_long sysmem_blockcount(void) { return kiv::slab::live_blocks(); }
+
+KIV_EXPORT kiv_atom_long kiv_sysmem_slabbytes(void) { return kiv::slab::live_slot_bytes(); }
 
 // ---- handles ----
 

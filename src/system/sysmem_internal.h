@@ -3,6 +3,18 @@
 
 #include <kiv/kiv_sysmem.h>
 
+#include <atomic>
+#include <cstdint>
+
 // A tracked block like sysmem_newptr's, but size 0 gives an empty block rather
 // than null (for whole-file reads of empty files). Null after the failure post.
 void *kiv_sysmem_alloc(kiv_atom_long size, bool clear);
+// A block for an object instance: a slot of the kernel's slabs when one fits
+// (not zeroed), else an ordinary block. Null after the failure post. state
+// receives the slot's state word (null for an ordinary block).
+void *kiv_sysmem_alloc_instance(kiv_atom_long size, std::atomic<uint64_t> **state);
+
+KIV_BEGIN_DECLS
+// Bytes of the slab slots in use (for the benchmarks' memory figures).
+KIV_EXPORT kiv_atom_long kiv_sysmem_slabbytes(void);
+KIV_END_DECLS

@@ -315,4 +315,92 @@ TEST_F(JsonReader, LargeTextsUseSizedTables)
     object_free(d);
 }
 
+// The texts below are long enough for sized tables; helpers for them.
+std::string keys_text(int n, const char *value)
+{
+    std::string t = "{";
+    for (int i = 0; i < n; i++)
+        t += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":" + value;
+    return t + "}";
+}
+
+std::string deep_text(int levels)
+{
+    std::string t;
+    for (int i = 0; i < levels; i++)
+        t += "{\"a\":";
+    t += "0";
+    for (int i = 0; i < levels; i++)
+        t += "}";
+    return t;
+}
+
+std::string padding()
+{
+    return "\"" + std::string(250000, 'x') + "\"";
+}
+
+kiv_atom_long small_slots()
+{
+    kiv_dictionary *d = dictionary_new();
+    const kiv_atom_long n = hashtab_getslotcount(d->table);
+    object_free(d);
+    return n;
+}
+
+kiv_dictionary *item_dict(const Parsed &p, kiv_atom_long i)
+{
+    return reinterpret_cast<kiv_dictionary *>(items(p).second[i].w.o);
+}
+
+TEST_F(JsonReader, ColonsInsideStringsCountForTheTableSize)
+{
+    // 300 keys, each value holding a colon: 600 colons at the dictionary's level.
+    std::string t = keys_text(300, "\"a:b\"");
+    t.insert(t.size() - 1, ",\"pad\":" + padding());
+    Parsed p = parse(t);
+    ASSERT_EQ(p.err, 0) << p.message;
+    auto *d = reinterpret_cast<kiv_dictionary *>(p.result.w.o);
+    EXPECT_EQ(dictionary_getentrycount(d), 301);
+    EXPECT_EQ(hashtab_getslotcount(d->table), 113);
+    object_free(d);
+}
+
+TEST_F(JsonReader, DeepNestingInAnEarlierDictionaryLeavesLaterTablesSmall)
+{
+    Parsed p = parse("[" + deep_text(11) + "," + keys_text(600, "1") + "," + padding() + "]");
+    ASSERT_EQ(p.err, 0) << p.message;
+    EXPECT_EQ(items(p).first, 3);
+    EXPECT_EQ(dictionary_getentrycount(item_dict(p, 1)), 600);
+    EXPECT_EQ(hashtab_getslotcount(item_dict(p, 1)->table), small_slots());
+    object_free(p.result.w.o);
+
+    // Ten levels are not deep.
+    p = parse("[" + deep_text(10) + "," + keys_text(600, "1") + "," + padding() + "]");
+    ASSERT_EQ(p.err, 0) << p.message;
+    EXPECT_EQ(hashtab_getslotcount(item_dict(p, 1)->table), 113);
+    object_free(p.result.w.o);
+}
+
+TEST_F(JsonReader, DeepNestingLaterInTheSameParentLeavesTheTableSmall)
+{
+    Parsed p = parse("{\"big\":" + keys_text(600, "1") + ",\"deep\":" + deep_text(10) + ",\"pad\":" + padding() + "}");
+    ASSERT_EQ(p.err, 0) << p.message;
+    auto *d = reinterpret_cast<kiv_dictionary *>(p.result.w.o);
+    kiv_dictionary *big = nullptr;
+    ASSERT_EQ(dictionary_getdictionary(d, S("big"), reinterpret_cast<void **>(&big)), 0);
+    EXPECT_EQ(dictionary_getentrycount(big), 600);
+    EXPECT_EQ(hashtab_getslotcount(big->table), small_slots());
+    object_free(d);
+}
+
+TEST_F(JsonReader, DeepNestingAfterADictionaryKeepsItsTable)
+{
+    Parsed p = parse("[" + keys_text(600, "1") + "," + deep_text(11) + "," + keys_text(600, "1") + "," + padding() + "]");
+    ASSERT_EQ(p.err, 0) << p.message;
+    EXPECT_EQ(hashtab_getslotcount(item_dict(p, 0)->table), 113);
+    EXPECT_EQ(hashtab_getslotcount(item_dict(p, 2)->table), small_slots());
+    object_free(p.result.w.o);
+}
+
 } // namespace

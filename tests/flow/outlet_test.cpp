@@ -104,6 +104,55 @@ TEST_F(Outlets, TypedSendsUseTheCachedMethod)
         freeobject(r);
 }
 
+// Sends call methods cached in the connection; every change a lookup could
+// see reaches the next send: a method added to the class, a per-object
+// method, and a receiver gone (freed, or a new object at its address).
+TEST_F(Outlets, CachedMethodsFollowChanges)
+{
+    kiv_class *late = class_new("flowtest_late", nullptr, nullptr, sizeof(Rec), nullptr, 0);
+    class_addmethod(late, kmeth(rec_bang), "bang", 0);
+    class_register(nullptr, late);
+    Rec *owner = make_rec(0);
+    auto *r = static_cast<Rec *>(object_alloc(late));
+    r->id = 1;
+    void *un = outlet_new(owner, nullptr);
+    ASSERT_EQ(outlet_add(un, r), 0);
+    outlet_int(un, 1); // no "int" yet
+    EXPECT_TRUE(log().empty());
+    EXPECT_TRUE(has_line_containing("doesn't understand \"int\""));
+    class_addmethod(late, kmeth(rec_int), "int", KIV_A_LONG, 0);
+    outlet_int(un, 2);
+    EXPECT_EQ(log(), (std::vector<std::string>{"1:int 2"}));
+    log().clear();
+    ASSERT_EQ(object_addmethod(r, kmeth(rec_ft1), "float", KIV_A_FLOAT, 0), 0);
+    outlet_float(un, 3.0); // the per-object method answers "float"
+    EXPECT_EQ(log(), (std::vector<std::string>{"1:ft1 3.0"}));
+    for (Rec *x : {owner, r})
+        freeobject(x);
+}
+
+// A receiver freed while still connected is never called again: typed and
+// untyped sends report "bad receiver" and go on with the next connection.
+TEST_F(Outlets, FreedReceiverIsNotCalled)
+{
+    for (const char *type : {"int", static_cast<const char *>(nullptr)}) {
+        log().clear();
+        Rec *owner = make_rec(0), *keep = make_rec(1), *gone = make_rec(2);
+        void *out = outlet_new(owner, type);
+        ASSERT_EQ(outlet_add(out, keep), 0);
+        ASSERT_EQ(outlet_add(out, gone), 0);
+        outlet_int(out, 1);
+        freeobject(gone); // its connection stays
+        Rec *reused = make_rec(3); // may take the freed address
+        console_lines_clear();
+        outlet_int(out, 2);
+        EXPECT_EQ(log(), (std::vector<std::string>{"2:int 1", "1:int 1", "1:int 2"}));
+        EXPECT_TRUE(has_line_containing("bad receiver"));
+        for (Rec *x : {owner, keep, reused})
+            freeobject(x);
+    }
+}
+
 TEST_F(Outlets, ListsAreSpreadOverInlets)
 {
     Rec *owner = make_rec(0), *spread = make_rec(1, "nolist"), *whole = make_rec(2);

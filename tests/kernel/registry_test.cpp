@@ -310,7 +310,10 @@ TEST_F(Registry, VideoLibraryBindsWhenAllTwelveAreThere)
         "exp_kiv_defer_method",           "exp_kiv_trq_usurp_method",
     };
     kiv_symbol *torrel = S("torrel");
-    ASSERT_EQ(torrel->thing, nullptr); // the program binds nothing there yet
+    // until the library loads, only the application's placeholder is bound there
+    kiv_object *placeholder = torrel->thing;
+    ASSERT_NE(placeholder, nullptr);
+    EXPECT_EQ(object_classname(placeholder), S("torreldummy"));
     EXPECT_EQ(trqlib_bind_methods(), 0);
 
     kiv_class *c = class_new("rtest_torrel", nullptr, nullptr, sizeof(kiv_object), nullptr, 0);
@@ -347,7 +350,7 @@ TEST_F(Registry, VideoLibraryBindsWhenAllTwelveAreThere)
     EXPECT_EQ(object_getmethod(&fake, S("render")), kmeth(m_any));
 
     // Bound for good: the symbol no longer matters.
-    torrel->thing = nullptr;
+    torrel->thing = placeholder;
     EXPECT_EQ(trqlib_bind_methods(), 1);
     object_live_leave(&fake);
     object_free(lib);

@@ -7,7 +7,7 @@
 #include <kiv/kiv_console.h>
 #include <kiv/kiv_inlet.h>
 
-#include "files/files_seams.h"
+#include <kiv/kiv_receiver.h>
 
 #include <cmath>
 
@@ -144,10 +144,11 @@ TEST_F(Operators, EveryOperatorIsRegisteredWithItsNameTableEntry)
                {"<<", "shiftleft", false},   {">>", "shiftright", false}};
     for (const auto &o : ops) {
         EXPECT_NE(class_findbyname(S("box"), S(o.op)), nullptr) << o.op;
-        kiv_symbol *file = nullptr, *help = nullptr;
-        ASSERT_TRUE(files_nametab_entry_seam(S(o.op), &file, &help)) << o.op;
-        EXPECT_EQ(file, S(o.alias)) << o.op;
-        EXPECT_EQ(help, S(o.alias)) << "an empty help name means the file name";
+        char file[512], help[256];
+        ASSERT_EQ(nametab_filename(file, S(o.op)), 1) << o.op;
+        EXPECT_STREQ(file, o.alias) << o.op;
+        ASSERT_EQ(nametab_lookup(help, S(o.op)), 1) << o.op;
+        EXPECT_STREQ(help, o.alias) << "an empty help name means the file name";
         // Both classes come from one constructor, whichever the registry gives.
         Box whole(o.op, "1");
         ASSERT_NE(whole.x, nullptr);

@@ -199,7 +199,7 @@ TEST(SchedTakeover, FirstStopClearsThePendingPoll)
 TEST(SchedTakedump, ReceiverPostsTimeAndOneLinePerClock)
 {
     kivtest::ensure_kernel();
-    ASSERT_EQ(app_receiver_init(), KIV_ERR_NONE);
+    ASSERT_EQ(kiv_setup(), KIV_ERR_NONE);
     kiv_scheduler *s = scheduler_new();
     scheduler_settime(s, 100.0);
     kiv_clock *a = clock_new_withscheduler(nullptr, count_fire, s);

@@ -65,7 +65,7 @@ std::vector<kiv_symbol *> stylenames_of(kiv_class *c)
     return names;
 }
 
-kiv_err style_attr_set(void *x, void *attr, kiv_atom_long ac, kiv_atom *av)
+kiv_err style_attr_set(void *x, void *, kiv_atom_long ac, kiv_atom *av)
 {
     kiv_symbol *name = sy().empty;
     if (ac > 0 && av) {
@@ -79,7 +79,7 @@ kiv_err style_attr_set(void *x, void *attr, kiv_atom_long ac, kiv_atom *av)
     }
     kiv_symbol *stored = stored_style(x);
     if (name == sy().empty && (!stored || stored == sy().empty))
-        return 0;
+        return kiv_attr_set_unchanged;
     kiv_jbox *box = kiv::boxes::box_cast(x);
     void *fit = box ? kiv::boxes::textfit_begin(box) : nullptr;
     object_obex_storesym(x, sy().style, name);
@@ -89,8 +89,8 @@ kiv_err style_attr_set(void *x, void *attr, kiv_atom_long ac, kiv_atom *av)
             object_notify(x, sy().attr_modified, object_attr_get(x, n));
         }
     }
+    // the set of "style" itself is told by the kernel's set
     style_attr_setinherited_internal(x, sy().style, nullptr, 1, 0);
-    object_notify(x, sy().attr_modified, attr);
     if (object_classname(x) == sy().jpatcher) {
         for (void *b = jpatcher_get_firstobject(x); b; b = jbox_get_nextobject(b))
             style_redrawbox(b);

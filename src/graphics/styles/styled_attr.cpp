@@ -5,6 +5,9 @@
 // default style. The setter writes on the main thread only, keeps a value
 // equal to the inherited one inherited, and gives fills their own copy.
 //
+// A box's style chain ends the walk; a patcher's hands on to the patcher's
+// style-override object or the default style.
+//
 // Every walk ends: a holder met twice, or more than kMaxWalk holders, ends it
 // with no value (-1), as a holder without a parent does.
 #include "graphics/styles/style_private.h"
@@ -109,6 +112,7 @@ kiv_err walk(void *o, kiv_symbol *n, kiv_symbol *k, kiv_atom_long *ac, kiv_atom 
     kiv_symbol *cls = object_classname(o);
     void *seen[kMaxWalk];
     int steps = 0;
+    void *patcher = nullptr; // a patcher whose style chain is being walked
     for (void *h = o; h;) {
         for (int i = 0; i < steps; i++)
             if (seen[i] == h)
@@ -127,11 +131,19 @@ kiv_err walk(void *o, kiv_symbol *n, kiv_symbol *k, kiv_atom_long *ac, kiv_atom 
         }
         if (kiv_symbol *name = named_style(h); name && name != sy().empty)
             if (kiv_style *next = style_lookup(h, name)) {
+                if (!s)
+                    patcher = object_classname(h) == sy().jpatcher ? h : nullptr;
                 h = next;
                 continue;
             }
         void *parent = nullptr;
-        if (kiv_err e = parent_of(h, o, &parent); e != 0)
+        kiv_err e = parent_of(h, o, &parent);
+        if (e != 0 && s && patcher) {
+            // the end of a patcher's styles hands on to what follows the patcher
+            e = parent_of(patcher, o, &parent);
+            patcher = nullptr;
+        }
+        if (e != 0)
             return e;
         h = parent;
     }
@@ -147,8 +159,9 @@ kiv_err styled_set(void *x, void *attr, kiv_atom_long ac, kiv_atom *av)
 {
     kiv_symbol *n = A(attr)->name;
     if (!systhread_ismainthread()) {
-        defer_set(x, n, ac, av);
-        return 0;
+        // told when it lands
+        const kiv_err e = defer_set(x, n, ac, av);
+        return e == 0 ? kiv_attr_set_unchanged : e;
     }
     if (is_fill_attr(attr)) {
         style_fill_set(x, n, ac, av);

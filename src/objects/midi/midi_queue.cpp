@@ -13,6 +13,7 @@
 // - A packet put into the empty queue wakes the main thread's poll once;
 //   the wake is armed again when a reader finds the queue empty.
 #include "objects/midi/midi_private.h"
+#include "kernel/registration_private.h"
 #include "objects/midi/midi_seams.h"
 
 #include <kiv/kiv_post.h>
@@ -185,7 +186,7 @@ extern "C" KIV_EXPORT int sysmidi_readpacket(kiv_midiheader *header, kiv_midirea
             header->time = sched_gettime_current();
         if (header->length < 0 || kiv_uint32(header->length) > used) {
             // a damaged queue cannot be read on: empty it
-            if (midi_debugging_seam())
+            if (registry_debug())
                 post("MIDI packet header contains bad length %ld", long(header->length));
             q->readidx.exchange(q->writeidx.load());
             critical_exit(q->lock);
@@ -209,7 +210,7 @@ extern "C" KIV_EXPORT int sysmidi_readpacket(kiv_midiheader *header, kiv_midirea
         }
         if (packet != reinterpret_cast<kiv_midiread *>(header))
             packet->header = *header;
-        if (midi_debugging_seam())
+        if (registry_debug())
             post("got data %ld bytes port %ld", long(n), long(reinterpret_cast<kiv_ptr_int>(packet->port)));
         kiv_mididriver *d = packet->port->driver;
         if (d && d->readnotify)

@@ -1,6 +1,5 @@
-// Stand-ins for the text preferences, the application receiver's "midi"
-// message and debugging switch, and the MIDI Setup window, until those parts
-// exist.
+// Stand-ins for the text preferences and the MIDI Setup window, until those
+// parts exist.
 #include "objects/midi/midi_seams.h"
 
 #include <kiv/kiv_atom.h>
@@ -15,24 +14,15 @@
 namespace {
 
 // One message of a settings file: the receiver's name, then the selector and
-// its arguments. Lines to the application receiver's "midi" go on to "#SM",
-// as the receiver's "midi" message will pass them.
+// its arguments ("kiv midi ..." lines reach "#SM" through the receiver).
 void run_line(std::vector<kiv_atom> &m)
 {
     if (m.size() < 2 || m[0].type != KIV_A_SYM || m[1].type != KIV_A_SYM)
         return;
-    size_t first = 1;
-    kiv_symbol *receiver = m[0].w.s;
-    if (receiver == gensym("kiv") && m[1].w.s == gensym("midi")) {
-        if (m.size() < 3 || m[2].type != KIV_A_SYM)
-            return;
-        receiver = gensym("#SM");
-        first = 2;
-    }
-    kiv_object *r = receiver->thing;
+    kiv_object *r = m[0].w.s->thing;
     if (!r || object_isnogood(r))
         return;
-    typedmess(r, m[first].w.s, kiv_atom_long(m.size() - first - 1), m.data() + first + 1);
+    typedmess(r, m[1].w.s, kiv_atom_long(m.size() - 2), m.data() + 2);
 }
 
 } // namespace
@@ -84,11 +74,6 @@ extern "C" KIV_EXPORT kiv_err midiprefs_write_seam(kiv_binbuf *b, const char *na
     if (!b || midiprefs_folder_seam(&path) != 0)
         return KIV_ERR_GENERIC;
     return binbuf_write(b, name, path, 0) == 0 ? KIV_ERR_NONE : KIV_ERR_GENERIC;
-}
-
-extern "C" KIV_EXPORT int midi_debugging_seam(void)
-{
-    return 0;
 }
 
 extern "C" KIV_EXPORT void midisetup_open_seam(void)

@@ -1,7 +1,6 @@
 // Calls of the MIDI system into parts that are not built yet: the text
-// preferences and their settings folder, the application receiver's "midi"
-// message and debugging switch, and the MIDI Setup window. Each does the
-// least that keeps the MIDI system whole until its part replaces it.
+// preferences and their settings folder, and the MIDI Setup window. Each
+// does the least that keeps the MIDI system whole until its part replaces it.
 #pragma once
 
 #include <kiv/kiv_binbuf.h>
@@ -18,8 +17,6 @@ KIV_EXPORT kiv_err midiprefs_read_seam(const char *name);
 // Writes the lines as a text preferences file in the settings folder (a
 // temporary file renamed over the old one): 0, or non-zero with the old file kept.
 KIV_EXPORT kiv_err midiprefs_write_seam(kiv_binbuf *b, const char *name);
-// The application-wide debugging switch (the receiver's "debug").
-KIV_EXPORT int midi_debugging_seam(void);
 // The MIDI Setup window: opening it, and redrawing it when open.
 KIV_EXPORT void midisetup_open_seam(void);
 KIV_EXPORT void midisetup_redraw_seam(void);

@@ -1,0 +1,89 @@
+// Calls of the application receiver into parts that are not built yet: the
+// preferences registry, the quit request and the windows, the block pools,
+// the mouse pointer, load-time bangs, the clipboard, the document loader,
+// the console's highlighting, views, the help documents, themes and named
+// colours, the clue window, dialogs, the font panel, the
+// object browser, menus, the recent lists and guided tours. Each does what
+// keeps the receiver's messages whole (mostly nothing) until its part lands.
+#pragma once
+
+#include <kiv/kiv_export.h>
+#include <kiv/kiv_types.h>
+
+struct kiv_class;
+struct kiv_app;
+
+KIV_BEGIN_DECLS
+
+// The preferences registry: the preference attributes of the class and their
+// start values (nothing yet), and one preference's value by name. While the
+// class has no such attribute a stand-in keeps it: "overdrive" switches the
+// scheduler's overdrive, "kivatstartup" is stored, and the scheduler's
+// preferences answer the scheduler's own values.
+KIV_EXPORT void receiver_preferences_addattributes_seam(struct kiv_class *c);
+KIV_EXPORT void receiver_preferences_startvalues_seam(struct kiv_app *x);
+KIV_EXPORT void receiver_pref_setlong_seam(void *x, const char *name, kiv_atom_long v);
+KIV_EXPORT kiv_atom_long receiver_pref_getlong_seam(void *x, const char *name);
+KIV_EXPORT double receiver_pref_getfloat_seam(void *x, const char *name);
+KIV_EXPORT kiv_symbol *receiver_pref_getsym_seam(void *x, const char *name);
+
+// The quit request (app_tryquit) and the windows: marking every window's
+// patcher clean, refreshing every window. Nothing until windows exist.
+KIV_EXPORT void receiver_tryquit_seam(void);
+KIV_EXPORT void receiver_clean_windows_seam(void);
+KIV_EXPORT void receiver_refresh_windows_seam(void);
+
+// The two fixed-size block pools' counters (0 until the pools exist) and their reset.
+KIV_EXPORT void receiver_blockpool_counters_seam(int pool, kiv_uint32 *got, kiv_uint32 *freed);
+KIV_EXPORT void receiver_blockpool_reset_seam(void);
+
+// The mouse pointer: shown or hidden, moved to a screen point (no display yet).
+KIV_EXPORT void receiver_cursor_show_seam(int show);
+KIV_EXPORT void receiver_cursor_move_seam(kiv_atom_long x, kiv_atom_long y);
+
+// Nested suspension of load-time bangs.
+KIV_EXPORT void receiver_loadbang_suspend_seam(void);
+KIV_EXPORT void receiver_loadbang_resume_seam(void);
+
+// The system clipboard's text.
+KIV_EXPORT void receiver_clipboard_settext_seam(const char *text, kiv_atom_long length);
+
+// The document loader: a patcher or other document loaded from a file (null
+// until the loader exists), and a project opened as a document.
+KIV_EXPORT void *receiver_fileload_seam(const char *name, short path);
+KIV_EXPORT void receiver_document_open_seam(const char *name, short path);
+// A device file's patcher opened as the test device "testdevice".
+KIV_EXPORT void receiver_openakvd_seam(const char *name, short path);
+
+// Bringing a patcher's window up and highlighting boxes in it.
+KIV_EXPORT void receiver_tinge_seam(void *patcher, kiv_atom_long count, void **boxes, int front);
+// A view exported as an image.
+KIV_EXPORT void receiver_exportimage_seam(void *view, kiv_symbol *file, kiv_atom_long option, const double *rect);
+// The documentation window showing a file ("showdoc").
+KIV_EXPORT void receiver_showdoc_seam(kiv_symbol *fullname);
+
+// Interface themes and named colours.
+KIV_EXPORT void receiver_loadtheme_seam(const char *name, short path);
+KIV_EXPORT void receiver_savetheme_seam(const char *name, short path);
+KIV_EXPORT void receiver_namedcolor_notify_seam(kiv_symbol *name);
+
+// The clue window's headline and text.
+KIV_EXPORT void receiver_clue_settext_seam(const char *headline, const char *text);
+// The text dialog: the entered text, or null when cancelled (always, until dialogs exist).
+KIV_EXPORT kiv_symbol *receiver_textdialog_seam(const char *title, const char *text, kiv_atom_long *result);
+// The font panel's favourite fonts.
+KIV_EXPORT void receiver_favoritefont_seam(kiv_symbol *font);
+// The object browser's categories.
+KIV_EXPORT void receiver_objectcategory_add_seam(kiv_symbol *object, kiv_symbol *category);
+// Marking a menu command's menu for rebuilding.
+KIV_EXPORT void receiver_menucommand_invalidate_seam(kiv_symbol *command);
+
+// The recent files and projects: adding an entry, and the list as full names.
+KIV_EXPORT void receiver_recent_add_seam(kiv_symbol *name, kiv_symbol *folder, kiv_atom_long projects);
+KIV_EXPORT kiv_atom_long receiver_recent_getlist_seam(kiv_atom_long projects, kiv_symbol ***names);
+
+// Guided tours and lessons.
+KIV_EXPORT void receiver_tour_start_seam(kiv_symbol *file);
+KIV_EXPORT void receiver_lesson_open_seam(kiv_symbol *file);
+
+KIV_END_DECLS

@@ -1,0 +1,149 @@
+// Kernel-owned slabs for object instances, and the per-thread counts of all
+// memory blocks.
+//
+// Object instances live in chunks of one reserved address range, each chunk
+// cut into slots of one size. A slot is a memory block like any other (the
+// 16-byte header of size and tag, then the caller's bytes), and every slot has
+// a state word beside the chunk's slots: 0 free, 1 a live block, from 2 on a
+// live object (its serial times two, plus 1 while it receives a connection).
+// Whether a pointer is one of these blocks, and what it holds, is answered
+// from its address and that word alone: no lock, no hash, and the slot's
+// memory is never read. Chunks are never given back, so a slot's memory stays
+// readable after it is freed.
+#pragma once
+
+#include <kiv/kiv_types.h>
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
+#if defined(__SANITIZE_ADDRESS__)
+#define KIV_SLAB_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define KIV_SLAB_ASAN 1
+#endif
+#endif
+
+namespace kiv::slab {
+
+// The largest block a slot holds.
+constexpr size_t kMaxSize = 4080;
+constexpr size_t kChunkShift = 16;
+constexpr size_t kChunk = size_t(1) << kChunkShift;
+constexpr size_t kHeader = 16;
+constexpr int kClasses = 42;
+
+struct SlotClass {
+    uint32_t size;   // slot size, header included
+    uint32_t first;  // offset of the first slot in its chunk
+    uint32_t nslots;
+    uint64_t recip;  // 2^32 / size, rounded up
+};
+
+// The reserved range (empty until the first slot is asked for) and the class
+// of each of its chunks (0 while unused); class k's slots are classes[k].
+struct Range {
+    char *base = nullptr;
+    size_t reserved = 0;
+    std::atomic<uint8_t> *chunk_class = nullptr;
+    SlotClass classes[kClasses + 1] = {};
+};
+extern Range g_range;
+
+// A slot block of size bytes (1 to kMaxSize), zeroed when clear; null when no
+// chunk can be had (the caller then takes an ordinary block). state, when
+// given, receives the slot's state word.
+void *alloc(size_t size, bool clear, std::atomic<uint64_t> **state = nullptr);
+
+// True when p lies in the slab range (a slot start or not).
+inline bool in_range(const void *p)
+{
+    return uintptr_t(p) - uintptr_t(g_range.base) < g_range.reserved;
+}
+
+// Locates the slot block starting at p: its chunk, class and index.
+inline bool locate(const void *p, char **chunk, int *k, uint32_t *i)
+{
+    const uintptr_t off = uintptr_t(p) - uintptr_t(g_range.base);
+    if (off >= g_range.reserved)
+        return false;
+    const size_t ci = off >> kChunkShift;
+    const int cls = g_range.chunk_class[ci].load(std::memory_order_acquire);
+    if (!cls)
+        return false;
+    const SlotClass &c = g_range.classes[cls];
+    const size_t local = off & (kChunk - 1);
+    if (local < c.first + kHeader)
+        return false;
+    const uint64_t d = local - c.first - kHeader;
+    const uint32_t idx = uint32_t((d * c.recip) >> 32);
+    if (idx >= c.nslots || uint64_t(idx) * c.size != d)
+        return false;
+    *chunk = g_range.base + (ci << kChunkShift);
+    *k = cls;
+    *i = idx;
+    return true;
+}
+
+// The state words of a chunk's slots lie near its start, a chunk-dependent
+// number of cache lines in (up to kColours - 1), so that the words of
+// different chunks do not all fall into the same cache sets.
+constexpr size_t kColours = 8;
+inline std::atomic<uint64_t> *state_of(char *chunk, uint32_t i)
+{
+    const size_t colour = (uintptr_t(chunk) >> kChunkShift) & (kColours - 1);
+    return reinterpret_cast<std::atomic<uint64_t> *>(chunk + colour * 64) + i;
+}
+
+// The state word of the slot block starting at p, or null when p is no slot
+// start.
+inline std::atomic<uint64_t> *state(const void *p)
+{
+    char *chunk;
+    int k;
+    uint32_t i;
+    return locate(p, &chunk, &k, &i) ? state_of(chunk, i) : nullptr;
+}
+
+// Frees a live slot block; false (and nothing done) when p is no live slot
+// block or its header was overwritten.
+bool free(void *p);
+
+// The slot capacity of the slot block at p (what it can grow to in place).
+size_t capacity(const void *p);
+
+// Reads a word of slot memory that may have been freed since the caller
+// looked (the memory stays readable; the address sanitizer is told so).
+#ifdef KIV_SLAB_ASAN
+__attribute__((no_sanitize_address))
+#endif
+inline kiv_ptr_int read_word(const void *p)
+{
+    return std::atomic_ref<kiv_ptr_int>(*static_cast<kiv_ptr_int *>(const_cast<void *>(p)))
+        .load(std::memory_order_acquire);
+}
+
+// Per-thread counts of every live block (slot or ordinary), written by their
+// thread only; t_counts is this thread's (null until it has a cache).
+struct Counts {
+    std::atomic<kiv_atom_long> blocks{0}, bytes{0};
+};
+extern constinit __attribute__((tls_model("initial-exec"))) thread_local Counts *t_counts;
+
+// A change of this thread's count of ordinary blocks.
+void count_without_cache(kiv_atom_long blocks);
+inline void count(kiv_atom_long blocks)
+{
+    if (Counts *c = t_counts)
+        c->blocks.store(c->blocks.load(std::memory_order_relaxed) + blocks, std::memory_order_relaxed);
+    else
+        count_without_cache(blocks);
+}
+
+// The totals over all threads.
+kiv_atom_long live_blocks();
+kiv_atom_long live_slot_bytes();
+
+} // namespace kiv::slab
