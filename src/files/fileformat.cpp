@@ -79,6 +79,7 @@ Formats &formats()
             {".kivhelp", KIV_TYPE_JSON, "helpfile"},   {".json", KIV_TYPE_JSON, "json"},
             {".kivproj", KIV_TYPE_PROJECT, "project"}, {".kivb", KIV_TYPE_KIVB, "patcher"},
             {".txt", KIV_TYPE_TEXT, "textfile"},       {".kivlesson", KIV_FOURCC('k', 'L', 's', 'n'), "lesson"},
+            {".svg", KIV_FOURCC('s', 'v', 'g', ' '), "vectorimagefile"},
         };
         for (auto &e : base)
             r->entries.push_back(new kiv_fileformat{gensym(e.suffix), e.type, 0, gensym(e.kind)});

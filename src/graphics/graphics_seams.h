@@ -27,3 +27,10 @@ KIV_EXPORT kiv::graphics::ColorEntry *kiv_jcolor_lookupentry_seam(kiv_symbol *na
 // program's own, made on first use and deleted when the toolkit ends, until
 // the widget kit's look-and-feel (subsystem 11) replaces it.
 KIV_EXPORT void *kiv_lookandfeel_seam(void);
+
+// ---- what fonts need of the preferences ----
+
+// default_fontname_syms: the regular interface font name, "Lato Regular"
+// (the first of the four interface font names). Stand-in: that name, until
+// the preferences' built-in table (subsystem 7) replaces it.
+KIV_EXPORT kiv_symbol *kiv_default_fontname_syms_seam(void);

@@ -495,3 +495,81 @@ extern "C" KIV_EXPORT void kiv_graphics_test_plain_gradient_boxes(void *graphics
         g.drawRect(r, 1.0f);
     }
 }
+
+// ---- text and SVG pictures ----
+
+#include "graphics/text/jfont_private.h"
+#include "graphics/ui/jsvg_internal.h"
+
+extern "C" KIV_EXPORT int kiv_graphics_test_plain_glyphs(const kiv_jfont *font, const char *text, int mode, double x,
+                                                         double baseline, double w, double h, int just, int box_just,
+                                                         double bx, double by, kiv_graphics_test_glyph *out, int max)
+{
+    juce::GlyphArrangement ga;
+    const juce::String s = juce::String::fromUTF8(text);
+    if (mode == 0)
+        ga.addJustifiedText(font->font, s, float(x), float(baseline), float(w), juce::Justification(just), 0.0f);
+    else
+        ga.addCurtailedLineOfText(font->font, s, float(x), float(baseline), float(w), mode == 2);
+    if (box_just != 0)
+        ga.justifyGlyphs(0, ga.getNumGlyphs(), float(bx), float(by), float(w), float(h),
+                         juce::Justification(box_just));
+    for (int i = 0; i < ga.getNumGlyphs() && i < max; i++) {
+        const juce::PositionedGlyph &g = ga.getGlyph(i);
+        out[i] = {kiv_int32(g.getCharacter()), g.getLeft(), g.getBaselineY(), g.getRight() - g.getLeft()};
+    }
+    return ga.getNumGlyphs();
+}
+
+extern "C" KIV_EXPORT void kiv_graphics_test_plain_layout(const kiv_jfont *font, const char *text, double x, double y,
+                                                          double w, double h, int just)
+{
+    static juce::GlyphArrangement ga;
+    ga.clear();
+    ga.addJustifiedText(font->font, juce::String::fromUTF8(text), float(x), float(y) + font->font.getAscent(),
+                        float(w), juce::Justification(just), 0.0f);
+    ga.justifyGlyphs(0, ga.getNumGlyphs(), float(x), float(y), float(w), float(h), juce::Justification(just));
+}
+
+extern "C" KIV_EXPORT void kiv_graphics_test_ellipsify_descending(const kiv_jfont *font, char *text, int size,
+                                                                  double width)
+{
+    const juce::Font &f = font->font;
+    const juce::String s = juce::String::fromUTF8(text);
+    if (size < 1 || width > double(f.getStringWidthFloat(s)))
+        return;
+    const juce::String dots = juce::String::charToString(juce::juce_wchar(0x2026));
+    const double ellipsis = f.getStringWidthFloat(dots);
+    for (int k = s.length() - 1; k >= 0; k--) {
+        const juce::String head = s.substring(0, k);
+        if (width >= double(f.getStringWidthFloat(head)) + ellipsis) {
+            const juce::String r = head + dots;
+            // cut at whole characters so that the text and its NUL fit
+            size_t used = 0;
+            for (auto p = r.getCharPointer(); !p.isEmpty();) {
+                const juce::juce_wchar c = p.getAndAdvance();
+                const size_t n = juce::CharPointer_UTF8::getBytesRequiredFor(c);
+                if (used + n + 1 > size_t(size))
+                    break;
+                juce::CharPointer_UTF8(text + used).write(c);
+                used += n;
+            }
+            text[used] = '\0';
+            return;
+        }
+    }
+}
+
+extern "C" KIV_EXPORT void kiv_graphics_test_plain_svg_draw(kiv_graphics_test_image *img, const kiv_jsvg *svg,
+                                                            double x, double y, double w, double h, double opacity)
+{
+    if (svg && svg->drawable)
+        svg->drawable->drawWithin(*img->graphics, {float(x), float(y), float(w), float(h)},
+                                  juce::RectanglePlacement::centred, float(opacity));
+}
+
+extern "C" KIV_EXPORT void kiv_graphics_test_svg_copy(const kiv_jsvg *svg)
+{
+    if (svg && svg->drawable)
+        svg->drawable->createCopy().reset();
+}

@@ -169,3 +169,40 @@ KIV_EXPORT void kiv_graphics_test_image_apply_fill(kiv_graphics_test_image *img,
 KIV_EXPORT void kiv_graphics_test_plain_gradient_boxes(void *graphics, const kiv_rect *boxes, int n, kiv_uint32 c1,
                                                        kiv_uint32 c2, double proportion);
 }
+
+// ---- text and SVG pictures ----
+
+struct kiv_jfont;
+struct kiv_jsvg;
+
+extern "C" {
+
+// A glyph as plain values: its code point, left edge, baseline and advance.
+typedef struct kiv_graphics_test_glyph {
+    kiv_int32 c;
+    double x, y, w;
+} kiv_graphics_test_glyph;
+// The plain toolkit's glyphs of text in the font: mode 0 wraps it at w from
+// (x, baseline) placed by just, mode 1 keeps one line cut at w and mode 2
+// ends that line with an ellipsis. When box_just is not 0 the glyphs are then
+// justified by it inside (bx, by, w, h). Writes at most max glyphs and
+// returns how many the arrangement holds.
+KIV_EXPORT int kiv_graphics_test_plain_glyphs(const struct kiv_jfont *font, const char *text, int mode, double x,
+                                              double baseline, double w, double h, int just, int box_just,
+                                              double bx, double by, kiv_graphics_test_glyph *out, int max);
+// The plain toolkit laying text out as the layout benchmark's plain half
+// does: wrapped at w from (x, y + ascent) placed by just, then justified
+// inside (x, y, w, h) by just, in an arrangement kept from call to call.
+KIV_EXPORT void kiv_graphics_test_plain_layout(const struct kiv_jfont *font, const char *text, double x, double y,
+                                               double w, double h, int just);
+// Shortening with an ellipsis measuring every beginning anew, from the
+// longest down, each with the toolkit's string width.
+KIV_EXPORT void kiv_graphics_test_ellipsify_descending(const struct kiv_jfont *font, char *text, int size,
+                                                       double width);
+// The plain toolkit drawing the picture's drawable fitted and centred in the
+// rectangle at opacity (Drawable::drawWithin) into the image.
+KIV_EXPORT void kiv_graphics_test_plain_svg_draw(kiv_graphics_test_image *img, const struct kiv_jsvg *svg, double x,
+                                                 double y, double w, double h, double opacity);
+// The toolkit's copy of the picture's drawable, made and deleted.
+KIV_EXPORT void kiv_graphics_test_svg_copy(const struct kiv_jsvg *svg);
+}

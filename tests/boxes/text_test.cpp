@@ -12,6 +12,9 @@
 #include <thread>
 
 #include "boxes/box_private.h"
+#include "graphics/text/box_text_measurer.h"
+
+#include <kiv/kiv_jfont.h>
 
 using namespace btest;
 using kiv::boxes::method_text;
@@ -84,6 +87,55 @@ TEST_F(Text, TheFixedMetricMeasurerKeepsTheContract)
     FixedMetricMeasurer m;
     measurer_contract(m);
     measurer_contract(kiv::boxes::text_measurer());
+}
+
+TEST_F(Text, TheFontMeasurerKeepsTheContract)
+{
+    kiv::graphics::FontTextMeasurer m;
+    measurer_contract(m);
+    // its lines are the font's height, its width the font's
+    const FontSpec font{S("DejaVu Sans"), 12.0, 0};
+    kiv_jfont *f = jfont_create("DejaVu Sans", 0, 0, 12.0);
+    double want = 0, line = 0, w = 0, h = 0;
+    jfont_text_measure(f, "abc def", &want, &line);
+    long n = 0;
+    m.measure(font, "abc def", 1e9, &w, &h, &n);
+    EXPECT_NEAR(w, want, 0.01);
+    EXPECT_DOUBLE_EQ(h, line);
+    m.measure(font, "abc def\nxyz", 1e9, &w, &h, &n);
+    EXPECT_EQ(n, 2);
+    EXPECT_DOUBLE_EQ(h, 2 * line);
+    jfont_destroy(f);
+}
+
+// The "fontface" codes as weight and slant, and a box's font.
+TEST_F(Text, FontFacesOfABox)
+{
+    kiv_jbox *b = newobj(p, "btest_counter");
+    const struct {
+        long code;
+        kiv_int32 weight, slant;
+    } cases[] = {{0, 0, 0}, {1, 1, 0}, {2, 0, 1}, {3, 1, 1}, {4, 0, 0}, {255, 0, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code);
+        object_attr_setlong(b, S("fontface"), c.code);
+        kiv_int32 w = -1, s = -1;
+        jbox_fontface_to_weight_slant(b, &w, &s);
+        EXPECT_EQ(w, c.weight);
+        EXPECT_EQ(s, c.slant);
+        EXPECT_EQ(jbox_get_font_weight(b), c.weight);
+        EXPECT_EQ(jbox_get_font_slant(b), c.slant);
+    }
+    object_attr_setlong(b, S("fontface"), 3);
+    object_attr_setsym(b, S("fontname"), S("DejaVu Serif"));
+    object_attr_setfloat(b, S("fontsize"), 15.0);
+    kiv_jfont *f = jbox_createfont(b);
+    ASSERT_NE(f, nullptr);
+    EXPECT_STREQ(jfont_get_family(f)->name, "DejaVu Serif");
+    EXPECT_DOUBLE_EQ(jfont_get_font_size(f), 15.0);
+    EXPECT_EQ(jfont_get_weight(f), 1);
+    EXPECT_EQ(jfont_get_slant(f), 1);
+    jfont_destroy(f);
 }
 
 TEST_F(Text, TheTextFieldsBuffer)

@@ -17,6 +17,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -255,6 +256,16 @@ bool within_draw_bound(const juce::Rectangle<float> &deviceBounds);
 // source colour, or null.
 juce::Graphics *graphics_in_source_colour(kiv_jgraphics *g);
 
+// Makes the source's fill the toolkit's current fill. False when the source
+// paints nothing, so there is nothing to draw. Without a source the toolkit
+// keeps the fill it has.
+bool set_fill(const GraphicsState &s, juce::Graphics &tg, double alpha);
+
+// True when the toolkit's dasher walks a pattern of these lengths (path
+// units) over paths at most longest long, total long together, in bounded
+// time.
+bool dashes_walkable(const std::vector<float> &lengths, double longest, double total);
+
 // Fills the rectangle (user coordinates) with the source as a path holding
 // only it would be filled; the current path is left as it is. Under a
 // transform that keeps rectangles upright the toolkit fills a rectangle.
@@ -302,4 +313,15 @@ kiv_jsurface *jgraphics_surface_wrapimage(const juce::Image &image);
 namespace kiv::graphics {
 // Takes a surface shared by file out of the sharing table (at disposal).
 void referenced_forget(kiv_jsurface *s);
+} // namespace kiv::graphics
+
+namespace kiv::graphics {
+enum class FileRead { Read, NoCopy, NoName };
+// Calls read with the native absolute name of a file in a folder (path id);
+// a file of a collective (path id above 0) is read from a copy in the
+// temporary folder, deleted afterwards. The name is cut to the path buffers.
+// NoCopy (with "<caller>: unable to write temp file" posted) when the copy
+// fails, NoName when the folder is unknown or the name does not fit.
+FileRead read_folder_file(const char *filename, short path, const char *caller,
+                          const std::function<void(const char *native)> &read);
 } // namespace kiv::graphics

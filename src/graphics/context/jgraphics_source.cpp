@@ -3,6 +3,7 @@
 // shared checkerboard pattern; and the start of the drawing interface.
 #include "graphics/context/jgraphics_internal.h"
 #include "graphics/context/jgraphics_private.h"
+#include "graphics/text/jfont_private.h"
 #include "graphics/ui/jrgba_internal.h"
 
 #include <kiv/kiv_legacy.h>
@@ -176,5 +177,6 @@ extern "C" KIV_EXPORT void jgraphics_init(void)
     std::call_once(once, [] {
         jgraphics_shared_pattern_create();
         quittask_install(free_shared_task, nullptr);
+        kiv::graphics::text_start();
     });
 }

@@ -82,9 +82,10 @@ bool image_within_reach(const juce::FillType &f, const juce::Rectangle<int> &cli
     return true;
 }
 
-// Makes the source's fill the toolkit's current fill. False when the source
-// paints nothing, so there is nothing to draw. Without a source the toolkit
-// keeps the fill it has.
+} // namespace
+
+namespace kiv::graphics {
+
 bool set_fill(const GraphicsState &s, juce::Graphics &tg, double alpha)
 {
     if (!s.source())
@@ -95,6 +96,33 @@ bool set_fill(const GraphicsState &s, juce::Graphics &tg, double alpha)
     tg.setFillType(f);
     return true;
 }
+
+// Every length finite and not negative, the period at least kMinDashPeriod,
+// and the steps over the flattened length bounded. Only lengths that still
+// move the dasher's single precision position at the end of the longest
+// path count toward the period.
+bool dashes_walkable(const std::vector<float> &lengths, double longest, double total)
+{
+    double period = 0;
+    for (float l : lengths) {
+        if (!std::isfinite(l) || l < 0)
+            return false;
+        period += l;
+    }
+    if (!(float(period) >= kMinDashPeriod) || !std::isfinite(longest) || !std::isfinite(total))
+        return false;
+    // The smallest length that still moves a float position near 2 x longest.
+    const double least = longest * std::ldexp(1.0, -22);
+    double moving = 0;
+    for (float l : lengths)
+        if (l >= least)
+            moving += l;
+    return moving >= kMinDashPeriod && total / moving * double(lengths.size()) <= kMaxDashSteps;
+}
+
+} // namespace kiv::graphics
+
+namespace {
 
 // Fills a path through a transform to device pixels, unless the clip is
 // empty, the path has no line or curve, or it lies beyond the rasteriser.
@@ -108,36 +136,15 @@ void fill_path(juce::Graphics &tg, const juce::Path &p, const juce::AffineTransf
 }
 
 // The dash lengths in path units when the dasher can walk them over the
-// path, else nothing (the stroke is then solid): every length finite and not
-// negative, the period at least kMinDashPeriod, and the steps over the
-// flattened path bounded. Only lengths that still move the dasher's single
-// precision position at the path's end count toward the period.
+// path, else nothing (the stroke is then solid).
 std::vector<float> walkable_dashes(const std::vector<float> &dashes, float scale, const juce::Path &path)
 {
     std::vector<float> lengths;
     lengths.reserve(dashes.size());
-    double period = 0;
-    for (float d : dashes) {
-        const float l = d * scale;
-        if (!std::isfinite(l) || l < 0)
-            return {};
-        lengths.push_back(l);
-        period += l;
-    }
-    if (!(float(period) >= kMinDashPeriod))
-        return {};
+    for (float d : dashes)
+        lengths.push_back(d * scale);
     const double length = path.getLength({}, 0.6f);
-    if (!std::isfinite(length))
-        return {};
-    // The smallest length that still moves a float position near 2 x length.
-    const double least = length * std::ldexp(1.0, -22);
-    double moving = 0;
-    for (float l : lengths)
-        if (l >= least)
-            moving += l;
-    if (!(moving >= kMinDashPeriod) || length / moving * double(lengths.size()) > kMaxDashSteps)
-        return {};
-    return lengths;
+    return dashes_walkable(lengths, length, length) ? lengths : std::vector<float>();
 }
 
 void stroke(kiv_jgraphics *g, double alpha, bool preserve)

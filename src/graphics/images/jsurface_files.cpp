@@ -19,6 +19,7 @@
 #include <kiv/kiv_sysmem.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 using namespace kiv::graphics;
@@ -30,16 +31,6 @@ kiv_jsurface *surface_from_bytes(const void *data, kiv_atom_long size, Decoded f
     if (!data || size <= 0)
         return nullptr;
     return jgraphics_surface_wrapimage(decode_image(static_cast<const uint8_t *>(data), size_t(size), format));
-}
-
-// The native absolute name of a file in a folder, false when the folder is
-// unknown or the name does not fit.
-bool native_name(short path, const char *name, char *native)
-{
-    const kiv_pathrecord *folder = path_indexlookup(path);
-    char joined[KIV_PATH_MAX];
-    return folder && path_joinname(folder->name, name, joined, 0) == 0 &&
-           path_nameconform(joined, native, KIV_PATH_STYLE_NATIVE, KIV_PATH_TYPE_ABSOLUTE) == 0;
 }
 
 // Every image from a file is ARGB. A file that does not start as an image
@@ -99,12 +90,11 @@ const kiv_uint32 kFileTypes[] = {
 
 } // namespace
 
-// ---- loading ----
+namespace kiv::graphics {
 
-extern "C" KIV_EXPORT kiv_jsurface *jgraphics_image_surface_create_from_file(const char *filename, short path)
+FileRead read_folder_file(const char *filename, short path, const char *caller,
+                          const std::function<void(const char *native)> &read)
 {
-    if (path == 0 || !filename)
-        return nullptr;
     char name[KIV_PATH_MAX];
     std::snprintf(name, sizeof name, "%s", filename);
     short folder = path;
@@ -112,20 +102,36 @@ extern "C" KIV_EXPORT kiv_jsurface *jgraphics_image_surface_create_from_file(con
     if (copied) {
         char temp[KIV_FILENAME_MAX];
         if (path_copytotempfile(path, name, &folder, temp) != 0) {
-            post("jgraphics_image_surface_create_from_file: unable to write temp file");
-            return nullptr;
+            post("%s: unable to write temp file", caller);
+            return FileRead::NoCopy;
         }
         std::snprintf(name, sizeof name, "%s", temp);
     }
+    const kiv_pathrecord *record = path_indexlookup(folder);
+    char joined[KIV_PATH_MAX], native[KIV_PATH_MAX];
+    const bool named = record && path_joinname(record->name, name, joined, 0) == 0 &&
+                       path_nameconform(joined, native, KIV_PATH_STYLE_NATIVE, KIV_PATH_TYPE_ABSOLUTE) == 0;
+    if (named)
+        read(native);
+    if (copied)
+        path_deletefile(name, folder);
+    return named ? FileRead::Read : FileRead::NoName;
+}
+
+} // namespace kiv::graphics
+
+// ---- loading ----
+
+extern "C" KIV_EXPORT kiv_jsurface *jgraphics_image_surface_create_from_file(const char *filename, short path)
+{
+    if (path == 0 || !filename)
+        return nullptr;
     kiv_jsurface *s = nullptr;
-    char native[KIV_PATH_MAX];
-    if (native_name(folder, name, native))
-        s = surface_from_native_file(native);
     // The outside image loaders and the video library's movie class are not
     // on this platform: a file the readers cannot take gives NULL, and no
     // class is asked for (an unknown class would start a search for it).
-    if (copied)
-        path_deletefile(name, folder);
+    read_folder_file(filename, path, "jgraphics_image_surface_create_from_file",
+                     [&](const char *native) { s = surface_from_native_file(native); });
     return s;
 }
 

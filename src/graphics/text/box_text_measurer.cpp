@@ -1,0 +1,132 @@
+// Box text measured with fonts (see box_text_measurer.h), and the start of
+// the font layer, which hands both to the box layer.
+#include "graphics/text/box_text_measurer.h"
+#include "graphics/text/jfont_private.h"
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+using kiv::boxes::FontSpec;
+
+namespace kiv::graphics {
+
+namespace {
+
+struct FontDeleter {
+    void operator()(kiv_jfont *f) const { jfont_destroy(f); }
+};
+struct LayoutDeleter {
+    void operator()(kiv_jtextlayout *l) const { jtextlayout_destroy(l); }
+};
+using FontPtr = std::unique_ptr<kiv_jfont, FontDeleter>;
+using LayoutPtr = std::unique_ptr<kiv_jtextlayout, LayoutDeleter>;
+
+FontPtr font_of(const FontSpec &spec)
+{
+    const bool bold = spec.face == KIV_JFONT_FACE_BOLD || spec.face == KIV_JFONT_FACE_BOLDITALIC;
+    const bool italic = spec.face == KIV_JFONT_FACE_ITALIC || spec.face == KIV_JFONT_FACE_BOLDITALIC;
+    return FontPtr(jfont_create(spec.name ? spec.name->name : nullptr, italic, bold, spec.size));
+}
+
+bool is_break(kiv_int32 c)
+{
+    return c == '\n' || c == '\r';
+}
+
+bool is_blank(kiv_int32 c)
+{
+    return c == ' ' || c == '\t' || c == 0x00A0 || c == 0x3000;
+}
+
+FontTextMeasurer g_measurer;
+FontHeightMetrics g_metrics;
+
+} // namespace
+
+void FontTextMeasurer::measure(const FontSpec &spec, const char *text, double wrap, double *width, double *height,
+                               long *lines)
+{
+    FontPtr font = font_of(spec);
+    double line = 0;
+    jfont_text_measure(font.get(), nullptr, nullptr, &line);
+    LayoutPtr layout(jtextlayout_create());
+    jtextlayout_settext(layout.get(), text ? text : "", font.get());
+    const kiv_int32 n = jtextlayout_getnumchars(layout.get());
+    struct Glyph {
+        kiv_int32 c;
+        double left, right;
+    };
+    std::vector<Glyph> g(size_t(std::max(n, 0)));
+    for (kiv_int32 i = 0; i < n; i++) {
+        kiv_rect r{};
+        jtextlayout_getchar(layout.get(), i, &g[size_t(i)].c);
+        jtextlayout_getcharbox(layout.get(), i, &r);
+        g[size_t(i)].left = r.x;
+        g[size_t(i)].right = r.x + r.width;
+    }
+    long count = 1;
+    double widest = 0;
+    size_t start = 0; // first glyph of the current line
+    long lastBreak = -1;
+    double end = 0; // right edge of the line's last glyph that is not blank
+    bool inked = false;
+    auto finish = [&](size_t next) {
+        if (inked)
+            widest = std::max(widest, end - g[start].left);
+        count++;
+        start = next;
+        lastBreak = -1;
+        inked = false;
+    };
+    for (size_t i = 0; i < g.size(); i++) {
+        const Glyph &x = g[i];
+        if (is_break(x.c)) {
+            const size_t next = x.c == '\r' && i + 1 < g.size() && g[i + 1].c == '\n' ? i + 2 : i + 1;
+            finish(next);
+            i = next - 1;
+            continue;
+        }
+        if (is_blank(x.c)) {
+            lastBreak = long(i) + 1;
+            continue;
+        }
+        if (i > start && lastBreak > long(start) && x.right - 0.0001 >= g[start].left + wrap) {
+            // the word starting after the last blank opens a new line
+            const size_t next = size_t(lastBreak);
+            finish(next);
+            i = next - 1;
+            continue;
+        }
+        end = x.right;
+        inked = true;
+    }
+    if (inked)
+        widest = std::max(widest, end - g[start].left);
+    *width = widest;
+    *height = double(count) * line;
+    *lines = count;
+}
+
+void FontTextMeasurer::charsize(const FontSpec &spec, double *width, double *height)
+{
+    FontPtr font = font_of(spec);
+    *width = 0;
+    *height = 0;
+    jfont_text_measure(font.get(), "M", width, height);
+}
+
+double FontHeightMetrics::height_to_points(const FontSpec &spec)
+{
+    FontPtr font = font_of(spec);
+    return 1.0 / jfont_get_heighttocharheightratio(font.get());
+}
+
+void text_start()
+{
+    font_scale_start();
+    kiv::boxes::set_text_measurer(&g_measurer);
+    kiv::boxes::set_font_metrics(&g_metrics);
+}
+
+} // namespace kiv::graphics
