@@ -46,11 +46,28 @@ kiv_hashtab *local_table(void *patcher, bool make)
     return made;
 }
 
-// The table for an object: its owner patcher's, else the library.
+// The table for an object of that owner patcher: the patcher's, else the
+// library.
+kiv_hashtab *table_of_owner(void *owner)
+{
+    kiv_hashtab *t = local_table(owner, false);
+    return t ? t : g_tables[int(Table::library)];
+}
+
 kiv_hashtab *table_for(void *x)
 {
-    kiv_hashtab *t = local_table(style_ownerpatcher(x), false);
-    return t ? t : g_tables[int(Table::library)];
+    return table_of_owner(style_ownerpatcher(x));
+}
+
+// The key of name in the owner patcher's table: "%p|||name", cut at 255
+// characters; name itself without an owner.
+kiv_symbol *key_of(void *owner, kiv_symbol *name)
+{
+    if (!owner)
+        return name;
+    char key[256];
+    std::snprintf(key, sizeof key, "%p|||%s", owner, name->name);
+    return gensym(key);
 }
 
 kiv_style *find(kiv_hashtab *t, kiv_symbol *key)
@@ -116,14 +133,7 @@ extern "C" KIV_EXPORT void *style_ownerpatcher(void *x)
 
 extern "C" KIV_EXPORT kiv_symbol *style_patcherkey(void *x, kiv_symbol *name)
 {
-    if (!name)
-        return nullptr;
-    void *owner = style_ownerpatcher(x);
-    if (!owner)
-        return name;
-    char key[256];
-    std::snprintf(key, sizeof key, "%p|||%s", owner, name->name);
-    return gensym(key);
+    return name ? key_of(style_ownerpatcher(x), name) : nullptr;
 }
 
 extern "C" KIV_EXPORT kiv_style *style_lookup(void *x, kiv_symbol *name)
@@ -131,7 +141,8 @@ extern "C" KIV_EXPORT kiv_style *style_lookup(void *x, kiv_symbol *name)
     if (!name || name == sy().empty)
         return nullptr;
     ReadGuard held;
-    if (kiv_style *s = find(table_for(x), style_patcherkey(x, name)))
+    void *owner = style_ownerpatcher(x);
+    if (kiv_style *s = find(table_of_owner(owner), key_of(owner, name)))
         return s;
     if (kiv_style *s = find(g_tables[int(Table::factory)], name))
         return s;
@@ -206,13 +217,14 @@ extern "C" KIV_EXPORT kiv_symbol *style_uniquename(void *x, kiv_symbol *base)
     if (!base)
         return nullptr;
     ReadGuard held;
-    kiv_hashtab *t = table_for(x);
+    void *owner = style_ownerpatcher(x);
+    kiv_hashtab *t = table_of_owner(owner);
     for (kiv_atom_long i = 1;; i++) {
         char name[256];
         std::snprintf(name, sizeof name, "%s-%ld", base->name, long(i));
         kiv_symbol *candidate = gensym(name);
         void *v = nullptr;
-        if (!t || hashtab_lookup(t, style_patcherkey(x, candidate), &v) != 0)
+        if (!t || hashtab_lookup(t, key_of(owner, candidate), &v) != 0)
             return candidate;
     }
 }
