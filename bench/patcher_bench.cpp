@@ -11,6 +11,7 @@
 #include <kiv/kiv_path.h>
 #include <kiv/kiv_symbol.h>
 
+#include "bench_folder.h"
 #include "kernel/class_private.h"
 #include "kiv_test_env.h"
 #include "kiv_test_patcher.h"
@@ -53,25 +54,7 @@ std::string document_text(int n)
     return t;
 }
 
-struct Folder {
-    std::string dir;
-    short id = 0;
-    Folder()
-    {
-        char tmpl[] = "/tmp/kivbench.XXXXXX";
-        dir = mkdtemp(tmpl) ? tmpl : "/tmp";
-        kiv_pathrecord rec{};
-        std::snprintf(rec.name, sizeof rec.name, "%s", dir.c_str());
-        id = path_addrecord(&rec);
-    }
-    std::string file(const char *name) const { return dir + "/" + name; }
-};
-
-const Folder &folder()
-{
-    static const Folder f;
-    return f;
-}
+using benchutil::folder;
 
 void write_plain(const std::string &path, const std::string &text)
 {

@@ -21,6 +21,7 @@ typedef struct kiv_console_line {
     int flags;
     kiv_int32 watchpoint;  /* 0 unless a watchpoint gave a number */
     double time;           /* milliseconds of the system timer when posted */
+    const char *name;      /* the name the console shows the line under ("" for none) */
 } kiv_console_line;
 
 /* Number of lines held (the most recent 10000 are kept). */

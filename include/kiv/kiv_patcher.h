@@ -138,6 +138,17 @@ KIV_EXPORT kiv_atom_long jpatcher_samereference(void *a, void *b);
 
 /* A new untitled patcher ("Untitled1", "Untitled2", ...), or null. */
 KIV_EXPORT void *jpatcher_new_untitled(void);
+/* Sends "linenotify" (msg, cord) to every view; from another thread it is
+   handed to the main thread and dropped when the patcher or cord is gone. */
+KIV_EXPORT void jpatcher_sendlinenotify(void *p, void *line, kiv_symbol *msg);
+/* Loads a patcher document (the JSON form) from a file into a new patcher
+   made in the "nobox" name space; its boxes come from the class name space
+   (null: "box"); with arguments, up to nine of av are its boxes' "#1" to
+   "#9" (the missing ones 0). At the outermost load, "loadbang" follows unless
+   loadbangs are suspended. A file already being loaded is refused. Null on
+   any error, posted. */
+KIV_EXPORT void *jpatcher_load_namespace(const char *filename, short path, kiv_atom_long ac, kiv_atom *av,
+                                         kiv_symbol *classnamespace);
 /* Sends "patchernotify" to every view; from any thread. */
 KIV_EXPORT void jpatcher_patchernotify(void *p, kiv_symbol *msg);
 KIV_EXPORT void jpatcher_notifyviews(void *p, kiv_symbol *msg);

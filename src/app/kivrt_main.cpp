@@ -1,5 +1,6 @@
 // Process entry of the runtime program. Until windows exist, kivrt starts the
-// kernel and writes every console line to standard output.
+// kernel, opens the documents it is given and runs them, writing every console
+// line as the console's text shows it (errors to standard error).
 #include <kiv/kiv_app.h>
 #include <kiv/kiv_external.h>
 #include <kiv/kiv_patcher.h>
@@ -14,17 +15,22 @@
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_systhread.h>
 
+#include "app/kivrt_documents.h"
+#include "app/kivrt_quit.h"
 #include "files/files_classes.h"
 
 #include <cstdio>
 
 namespace {
 
+// The console's text form: the name and ": " when there is a name, an
+// error's prefix before them; each line out as it is posted.
 void print_line(void *, const kiv_console_line *line, const char *text)
 {
     FILE *out = line->kind == 0 ? stdout : stderr;
     const char *prefix = line->kind == 1 ? "error: " : line->kind == 2 ? "warning: " : line->kind == 3 ? "bug: " : "";
-    std::fprintf(out, "%s%s\n", prefix, text);
+    const char *name = line->name ? line->name : "";
+    std::fprintf(out, "%s%s%s%s\n", prefix, name, name[0] ? ": " : "", text);
     std::fflush(out);
 }
 
@@ -32,6 +38,7 @@ void print_line(void *, const kiv_console_line *line, const char *text)
 
 extern "C" KIV_EXPORT int kivrt_main(int argc, char **argv)
 {
+    kivrt_quit_prepare(); // before any thread starts
     console_lines_setlistener(print_line, nullptr);
     systhread_init();
     mainthread_toolkit_start(); // the process's one toolkit start, ended below
@@ -50,18 +57,11 @@ extern "C" KIV_EXPORT int kivrt_main(int argc, char **argv)
     translation_init();
     boxcolor_read(); // the user's box colours, before anything else uses them
     post("Kiv runtime started");
-    int rc = 0;
-    for (int i = 1; i < argc && rc == 0; i++) {
-        FILE *f = std::fopen(argv[i], "rb");
-        if (!f) {
-            error("kivrt: can't open %s", argv[i]);
-            rc = 1;
-            break;
-        }
-        std::fclose(f);
-        post("kivrt: %s: opening documents is not built yet", argv[i]);
-    }
+    bool failed = false;
+    if (kivrt_open_documents(argc - 1, argv + 1, &failed) > 0)
+        kivrt_run_until_quit();
+    kivrt_quit();
     files_shutdown();
     mainthread_toolkit_end();
-    return rc;
+    return failed ? 1 : 0;
 }

@@ -287,6 +287,13 @@ void overflow_report(void *, kiv_symbol *, short, kiv_atom *)
     s.overflowpending.store(false);
 }
 
+// The line as the console_lines_* view gives it (names are symbols: they live on).
+kiv_console_line line_of(const kivwindow_message *m)
+{
+    return kiv_console_line{m->source, m->kind, m->flags, m->watchpoint, m->time,
+                            m->name && m->name->name ? m->name->name : ""};
+}
+
 void call_listener(Store &s, kivwindow_message *m)
 {
     if (t_in_listener)
@@ -294,7 +301,7 @@ void call_listener(Store &s, kivwindow_message *m)
     std::lock_guard<std::recursive_mutex> guard(s.listener_lock);
     if (!s.listener)
         return;
-    kiv_console_line line{m->source, m->kind, m->flags, m->watchpoint, m->time};
+    kiv_console_line line = line_of(m);
     t_in_listener = true;
     s.listener(s.listener_ctx, &line, m->text ? m->text : "");
     t_in_listener = false;
@@ -775,7 +782,7 @@ extern "C" KIV_EXPORT kiv_err console_lines_get(kiv_atom_long i, kiv_console_lin
         return KIV_ERR_GENERIC;
     const kivwindow_message *m = s.messages[size_t(total - shown + i)];
     if (line)
-        *line = kiv_console_line{m->source, m->kind, m->flags, m->watchpoint, m->time};
+        *line = line_of(m);
     if (text && size > 0) {
         size_t len = std::strlen(m->text);
         size_t n = len < size - 1 ? len : size - 1;

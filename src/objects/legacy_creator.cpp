@@ -14,6 +14,7 @@
 #include "kernel/class_private.h"
 #include "objects/creator_messages.h"
 #include "objects/objects_init.h"
+#include "patcher/patcher_private.h"
 
 #include <atomic>
 #include <cstring>
@@ -30,12 +31,15 @@ CreatorRecord g_record;
 std::atomic<bool> g_bound{false};
 
 // "anything": the selector names a box class (its external is loaded when
-// needed), made with the atoms.
+// needed), made with the atoms; else a patcher file of that name along the
+// search path, loaded with the atoms as its arguments.
 void *creator_anything(kiv_symbol *s, kiv_atom_long ac, kiv_atom *av)
 {
-    if (!s || !s->name[0] || !class_findbyname(gensym("box"), s))
+    if (!s || !s->name[0])
         return nullptr;
-    return object_new_typed(gensym("box"), s, ac, av);
+    if (class_findbyname(gensym("box"), s))
+        return object_new_typed(gensym("box"), s, ac, av);
+    return patcher_loadabstraction(s, ac, av);
 }
 
 } // namespace

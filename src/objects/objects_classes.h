@@ -5,6 +5,7 @@
 #include <kiv/kiv_types.h>
 
 void operators_initclass();
+void print_initclass();
 void abs_initclass();
 void accum_initclass();
 void active_initclass();

@@ -4,6 +4,7 @@
 
 #include "kernel/buffers_classes.h"
 #include "objects/error_internal.h"
+#include "objects/loadbang_queue.h"
 #include "objects/midi/midi_private.h"
 #include "objects/objects_classes.h"
 #include "objects/proxy_internal.h"
@@ -14,6 +15,8 @@ extern "C" KIV_EXPORT void objects_init(void)
     proxy_initclass();
     operators_initclass();
     // The built-in class list, in its order.
+    loadbang_initclass();
+    print_initclass();
     abs_initclass();
     accum_initclass();
     active_initclass();
@@ -23,6 +26,7 @@ extern "C" KIV_EXPORT void objects_init(void)
     closebang_initclass();
     error_initclass();
     expr_initclass();
+    freebang_initclass();
     gate_initclass();
     grab_initclass();
     if_initclass();

@@ -162,8 +162,8 @@ kiv_err get_count(kiv_patcher *p, void *, kiv_atom_long *ac, kiv_atom **av)
 kiv_atom_long background_count(kiv_patcher *p)
 {
     kiv_atom_long n = 0;
-    for (kiv_atom_long i = 0, size = linklist_getsize(p->boxes); i < size; i++)
-        if (jbox_get_background(linklist_getindex(p->boxes, i)))
+    for (void *b : patcher_items(p->boxes))
+        if (jbox_get_background(b))
             n++;
     return n;
 }
@@ -584,6 +584,7 @@ void patcher_attrs_init(kiv_patcher *p)
     p->zoomfactor = 1.0;
     p->gridsize[0] = p->gridsize[1] = 15.0;
     p->boxanimatetime = 200;
+    p->fileversion = jpatcher_get_currentfileversion(); // a new patcher holds current font sizes
     p->fontname = S("Arial");
     p->fontsize = 12.0;
     set4(p->rect, 100, 100, 640, 480);

@@ -21,6 +21,7 @@
 #include <kiv/kiv_systhread.h>
 
 #include "kernel/class_private.h"
+#include "patcher/cords/cord_private.h"
 
 #include <cstdio>
 #include <cstring>
@@ -48,16 +49,6 @@ BoxInfo *info_of(kiv_patcher *p, void *box)
     auto it = g_info.find(box);
     return it != g_info.end() && it->second.patcher == p && object_islive(box, it->second.serial) ? &it->second
                                                                                                    : nullptr;
-}
-
-std::vector<void *> snapshot(kiv_linklist *l)
-{
-    std::vector<void *> v;
-    kiv_atom_long n = l ? linklist_getsize(l) : 0;
-    v.resize(size_t(n));
-    if (n)
-        v.resize(size_t(linklist_makearray(l, v.data(), n)));
-    return v;
 }
 
 kiv_err out_objects(const std::vector<void *> &objs, kiv_atom_long *ac, kiv_atom **av)
@@ -121,22 +112,12 @@ bool has_mark(kiv_patcher *p, void *box)
 std::vector<void *> marked_lines(kiv_patcher *p, bool both)
 {
     std::vector<void *> out;
-    for (void *l : snapshot(p->lines)) {
-        bool a = has_mark(p, jpatchline_get_box1(l)), b = has_mark(p, jpatchline_get_box2(l));
+    for (void *l : patcher_items(p->lines)) {
+        bool a = has_mark(p, cord_get_box1(l)), b = has_mark(p, cord_get_box2(l));
         if (both ? (a && b) : (a || b))
             out.push_back(l);
     }
     return out;
-}
-
-void send_views(kiv_patcher *p, kiv_symbol *selector, kiv_symbol *msg, void *about)
-{
-    kiv_atom av[2];
-    atom_setsym(&av[0], msg);
-    atom_setobj(&av[1], about);
-    for (void *v : snapshot(p->views))
-        if (!object_isnogood(v))
-            object_method_typed(v, selector, 2, av, nullptr);
 }
 
 void boxnotify_main(kiv_patcher *p, kiv_symbol *msg, void *box)
@@ -147,6 +128,28 @@ void boxnotify_main(kiv_patcher *p, kiv_symbol *msg, void *box)
 } // namespace
 
 // ---- life ----
+
+void patcher_tellviews(kiv_patcher *p, kiv_symbol *selector, kiv_symbol *msg, void *about)
+{
+    if (!p->views || linklist_getsize(p->views) == 0)
+        return;
+    kiv_atom av[2];
+    atom_setsym(&av[0], msg);
+    atom_setobj(&av[1], about);
+    for (void *v : patcher_items(p->views))
+        if (!object_isnogood(v))
+            object_method_typed(v, selector, 2, av, nullptr);
+}
+
+std::vector<void *> patcher_items(kiv_linklist *l)
+{
+    std::vector<void *> v;
+    kiv_atom_long n = l ? linklist_getsize(l) : 0;
+    v.resize(size_t(n));
+    if (n)
+        v.resize(size_t(linklist_makearray(l, v.data(), n)));
+    return v;
+}
 
 kiv_err patcher_boxes_new(kiv_patcher *p)
 {
@@ -167,10 +170,11 @@ void patcher_boxes_free(kiv_patcher *p)
 {
     p->freeing = 1;
     // cords first: freeing one disconnects objects that the boxes still hold
-    for (void *l : snapshot(p->lines))
+    for (void *l : patcher_items(p->lines))
         if (!object_isnogood(l))
             freeobject(l);
-    const std::vector<void *> boxes = snapshot(p->boxes);
+    linklist_clear(p->lines); // the cords did not take themselves out
+    const std::vector<void *> boxes = patcher_items(p->boxes);
     for (void *b : boxes)
         if (!object_isnogood(b))
             freeobject(b);
@@ -196,11 +200,6 @@ void patcher_boxes_free(kiv_patcher *p)
     if (p->pasteidmap)
         freeobject(p->pasteidmap);
     p->pasteidmap = nullptr;
-}
-
-void patcher_line_boxmoved(void *)
-{
-    // the cord model recomputes the drawn path here
 }
 
 // ---- adding and removing ----
@@ -376,7 +375,7 @@ extern "C" KIV_EXPORT kiv_err jpatcher_allboxes(void *x, kiv_atom_long *ac, kiv_
     kiv_patcher *p = patcher_cast(x);
     if (!p || !ac || !av)
         return KIV_ERR_GENERIC;
-    return out_objects(snapshot(p->boxes), ac, av);
+    return out_objects(patcher_items(p->boxes), ac, av);
 }
 
 // ---- created objects and listeners ----
@@ -396,7 +395,7 @@ extern "C" KIV_EXPORT kiv_err jpatcher_getcreatedobjects(void *x, kiv_atom_long 
     kiv_patcher *p = patcher_cast(x);
     if (!p || !ac || !av || !p->created || linklist_getsize(p->created) == 0)
         return KIV_ERR_GENERIC;
-    return out_objects(snapshot(p->created), ac, av);
+    return out_objects(patcher_items(p->created), ac, av);
 }
 
 extern "C" KIV_EXPORT void jpatcher_clearcreatedobjects(void *x)
@@ -471,10 +470,10 @@ void patcher_boxnotify(kiv_patcher *p, kiv_symbol *msg, void *box)
         if (name)
             object_notify(p, msg, name);
     }
-    send_views(p, s.boxnotify, msg, box);
+    patcher_tellviews(p, s.boxnotify, msg, box);
     if (msg == s.free) {
-        for (void *l : snapshot(p->lines)) {
-            if (jpatchline_get_box1(l) == box || jpatchline_get_box2(l) == box) {
+        for (void *l : patcher_items(p->lines)) {
+            if (cord_get_box1(l) == box || cord_get_box2(l) == box) {
                 jpatcher_removeline(p, l);
                 if (!object_isnogood(l))
                     freeobject(l);
@@ -485,9 +484,9 @@ void patcher_boxnotify(kiv_patcher *p, kiv_symbol *msg, void *box)
         if (p->boxmarking) {
             set_mark(p, box);
         } else {
-            for (void *l : snapshot(p->lines))
-                if (jpatchline_get_box1(l) == box || jpatchline_get_box2(l) == box)
-                    patcher_line_boxmoved(l);
+            for (void *l : patcher_items(p->lines))
+                if (cord_get_box1(l) == box || cord_get_box2(l) == box)
+                    jpatchline_boxmoved(l, cord_get_box2(l) == box);
         }
     }
 }
@@ -536,7 +535,7 @@ extern "C" KIV_EXPORT void jpatcher_box_pushtemp(void *x)
         return;
     p->markword = p->markword ? p->markword << 1 : 1;
     std::lock_guard<std::mutex> g(g_infolock);
-    for (void *b : snapshot(p->boxes))
+    for (void *b : patcher_items(p->boxes))
         if (BoxInfo *bi = info_of(p, b))
             bi->mark &= ~p->markword;
 }
@@ -588,7 +587,7 @@ extern "C" KIV_EXPORT void jpatcher_endboxmark(void *x)
     if (!p || !p->boxmarking)
         return;
     for (void *l : marked_lines(p, false))
-        patcher_line_boxmoved(l);
+        jpatchline_boxmoved(l, has_mark(p, cord_get_box2(l)));
     jpatcher_box_pop(p);
     p->boxmarking = 0;
 }
@@ -668,8 +667,8 @@ extern "C" KIV_EXPORT void *jpatcher_findline(void *x, void *b1, kiv_atom_long o
     kiv_patcher *p = patcher_cast(x);
     if (!p || !b1 || !b2)
         return nullptr;
-    for (void *l : snapshot(p->lines))
-        if (jpatchline_get_box1(l) == b1 && jpatchline_get_box2(l) == b2 && jpatchline_get_outletnum(l) == outlet &&
+    for (void *l : patcher_items(p->lines))
+        if (cord_get_box1(l) == b1 && cord_get_box2(l) == b2 && jpatchline_get_outletnum(l) == outlet &&
             jpatchline_get_inletnum(l) == inlet)
             return l;
     return nullptr;
@@ -703,7 +702,7 @@ kiv_atom_long traverse(kiv_patcher *p, kiv_patcher_fn fn, void *arg, kiv_atom_lo
     if (!after)
         if (kiv_atom_long r = fn(p, arg))
             return r;
-    for (void *b : snapshot(p->boxes)) {
+    for (void *b : patcher_items(p->boxes)) {
         kiv_atom_long index = 0;
         while (void *sub = object_subpatcher(jbox_get_object(b), &index, nullptr))
             if (kiv_patcher *sp = patcher_cast(sub); sp && sp != p)
@@ -717,7 +716,7 @@ kiv_atom_long iterate(kiv_patcher *p, kiv_patcher_fn fn, void *arg, kiv_atom_lon
 {
     if (depth > 256)
         return 0;
-    for (void *b : snapshot(p->boxes)) {
+    for (void *b : patcher_items(p->boxes)) {
         void *obj = jbox_get_object(b);
         if (obj == b)
             obj = nullptr;
@@ -773,7 +772,7 @@ extern "C" KIV_EXPORT kiv_atom_long jpatcher_iterateboxes(void *x, kiv_patcher_b
     kiv_patcher *p = patcher_cast(x);
     if (!p || !fn)
         return 0;
-    for (void *b : snapshot(p->boxes))
+    for (void *b : patcher_items(p->boxes))
         if (kiv_atom_long r = fn(b, 0, 1, arg, 0))
             return r;
     return 0;

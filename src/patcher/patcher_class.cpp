@@ -18,6 +18,7 @@
 
 #include "kernel/class_private.h"
 #include "kernel/objlive.h"
+#include "patcher/controller/jpatchercontroller.h"
 #include "patcher/patcher_seams.h"
 
 #include <algorithm>
@@ -73,7 +74,10 @@ void apply_arguments(kiv_patcher *p, kiv_atom_long ac, kiv_atom *av)
         void *box = nullptr;
         if (dictionary_getobject(d, gensym("###box###"), &box) == 0 && box && !object_isnogood(box))
             p->box = box;
-        attr_dictionary_process(p, d);
+        if (patcher_document_is(d))
+            patcher_document_load(p, d);
+        else
+            attr_dictionary_process(p, d);
         ac--;
         av++;
     } else if (ac >= 4 && is_number(av[0]) && is_number(av[1]) && is_number(av[2]) && is_number(av[3])) {
@@ -115,13 +119,15 @@ void *patcher_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
     if (kiv_hashtab *t = idtable())
         hashtab_storeflags(t, p->patcherid, p, KIV_HT_NOFREE);
     g_patchers.push_back(p);
+    // the controller comes right after the patcher, before its contents
+    p->controller = object_new(psyms().nobox, gensym("jpatchercontroller"), p);
     apply_arguments(p, ac, av);
-    p->controller = patcher_controller_new_seam(p);
     return p;
 }
 
 void patcher_free(kiv_patcher *p)
 {
+    patcher_freebang(p);
     p->freeing = 1;
     jpatcher_notifyviews(p, psyms().free);
     if (void *l = p->overflowlistener) {
@@ -184,10 +190,8 @@ void *m_deleteobj(kiv_patcher *p, void *box)
 
 void *m_appendtodictionary(kiv_patcher *p, kiv_dictionary *d)
 {
-    if (d) {
-        jpatcher_appendappversion(d);
-        patcher_attrs_save(p, d);
-    }
+    if (d)
+        patcher_document_save(p, d);
     return nullptr;
 }
 
@@ -301,6 +305,11 @@ kiv_patcher *patcher_cast(void *x)
     return x && g_class && objlive_valid(x) && kobj_class(x) == g_class ? static_cast<kiv_patcher *>(x) : nullptr;
 }
 
+extern "C" KIV_EXPORT kiv_hashtab *jpatcher_idtable(void)
+{
+    return idtable();
+}
+
 void *patcher_fromid(kiv_symbol *id)
 {
     void *p = nullptr;
@@ -328,15 +337,32 @@ void patcher_markertable_make()
     quittask_install(free_markertable, nullptr);
 }
 
+namespace {
+
+// The controller's top serial number ("topserialnumber"); false when there
+// is no controller to ask.
+bool controller_topserial(void *controller, int64_t *serial)
+{
+    if (!controller || object_isnogood(controller))
+        return false;
+    kiv_method m = zgetfn(controller, psyms().topserialnumber);
+    if (!m)
+        return false;
+    *serial = int64_t(reinterpret_cast<intptr_t>(fn_as<void *(*)(void *)>(m)(controller)));
+    return true;
+}
+
+} // namespace
+
 bool patcher_isdirty(kiv_patcher *p)
 {
     if (p->dirtyflag)
         return true;
     int64_t top = 0;
-    if (patcher_controller_topserial_seam(p->controller, &top) && top != p->savedserial)
+    if (controller_topserial(p->controller, &top) && top != p->savedserial)
         return true;
-    for (kiv_atom_long i = 0, n = linklist_getsize(p->boxes); i < n; i++) {
-        void *obj = jbox_get_object(linklist_getindex(p->boxes, i));
+    for (void *b : patcher_items(p->boxes)) {
+        void *obj = jbox_get_object(b);
         kiv_atom_long index = 0;
         while (void *sub = object_subpatcher(obj, &index, nullptr))
             if (kiv_patcher *sp = patcher_cast(sub); sp && sp != p && patcher_isdirty(sp))
@@ -352,11 +378,11 @@ void patcher_setdirtystate(kiv_patcher *p, bool dirty)
     } else {
         p->dirtyflag = 0;
         int64_t top = 0;
-        if (patcher_controller_topserial_seam(p->controller, &top))
+        if (controller_topserial(p->controller, &top))
             p->savedserial = top;
         // subpatchers without a file of their own are saved with this one
-        for (kiv_atom_long i = 0, n = linklist_getsize(p->boxes); i < n; i++) {
-            void *obj = jbox_get_object(linklist_getindex(p->boxes, i));
+        for (void *b : patcher_items(p->boxes)) {
+            void *obj = jbox_get_object(b);
             kiv_atom_long index = 0;
             while (void *sub = object_subpatcher(obj, &index, nullptr))
                 if (kiv_patcher *sp = patcher_cast(sub); sp && sp != p && sp->path == 0)
@@ -500,6 +526,8 @@ kiv_err patcher_classinit()
     class_obexoffset_set(c, kiv_int32(offsetof(kiv_patcher, obex)));
     patcher_attrs_register(c);
     patcher_boxmessages_register(c);
+    patcher_document_register(c);
+    patcher_loadbang_register(c);
 
     class_sticky(c, S("sticky_method"), S("undocumented"), attribute_new_parse("undocumented", S("long"), 0, "1"));
     struct Method {

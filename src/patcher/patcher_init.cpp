@@ -26,6 +26,9 @@ kiv_err jboxview_classinit();
 kiv_err jboxgroup_classinit();
 kiv_err inlet_box_classinit();
 kiv_err outlet_box_classinit();
+kiv_err jpatchline_classinit();
+kiv_err jpatchercontroller_classinit();
+kiv_err undomanager_classinit();
 
 namespace {
 
@@ -118,9 +121,9 @@ const Step kSteps[] = {
     {6, "toolkit set-up of the patcher views, tooltip window", nullptr, true},
     {7, "patcherview", nullptr, false},
     {8, "jwind", nullptr, false},
-    {9, "jpatchline", nullptr, false},
-    {10, "jpatchercontroller", nullptr, false},
-    {11, "undomanager, invocation, undoable_command", nullptr, false},
+    {9, "jpatchline", jpatchline_classinit, false},
+    {10, "jpatchercontroller", jpatchercontroller_classinit, false},
+    {11, "undomanager (invocation and undoable_command come with editing)", undomanager_classinit, false},
     {12, "jsoundfile", nullptr, false},
     {13, "element list kivelements.json", nullptr, true},
     {14, "newobj", newobj_step, false},

@@ -29,7 +29,8 @@ kiv_symbol *S(const char *s)
 }
 
 // The box a box dictionary describes, made in the patcher while "#P" names
-// it; a missing class gives a placeholder that keeps the whole record.
+// it; a missing class gives a placeholder that keeps the whole record. The
+// box is made from a copy: the caller's record stays as it was.
 void *make_box(kiv_patcher *p, kiv_dictionary *record)
 {
     kiv_symbol *cls = nullptr;
@@ -83,10 +84,7 @@ void *m_newobject(kiv_patcher *p, kiv_symbol *, kiv_atom_long ac, kiv_atom *av, 
 
 void for_port_boxes(kiv_patcher *p, kiv_jbox *owner)
 {
-    std::vector<void *> boxes;
-    for (kiv_atom_long i = 0, n = linklist_getsize(p->boxes); i < n; i++)
-        boxes.push_back(linklist_getindex(p->boxes, i));
-    for (void *b : boxes)
+    for (void *b : patcher_items(p->boxes))
         if (b && (object_classname_compare(b, S("inlet")) || object_classname_compare(b, S("outlet"))) &&
             kiv::boxes::box_cast(b))
             object_method(b, S("imbed"), owner);
@@ -132,8 +130,7 @@ void *m_freelinesconnectedto(kiv_patcher *p, kiv_jbox *box, void *freeport, void
     if (!box || !port)
         return nullptr;
     std::vector<void *> doomed;
-    for (kiv_atom_long i = 0, n = linklist_getsize(p->lines); i < n; i++) {
-        void *l = linklist_getindex(p->lines, i);
+    for (void *l : patcher_items(p->lines)) {
         if (!l || object_isnogood(l))
             continue;
         if ((jpatchline_get_box1(l) == box && jbox_getoutlet(box, jpatchline_get_outletnum(l)) == port) ||

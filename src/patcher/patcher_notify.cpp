@@ -59,16 +59,7 @@ void run_byid(void *, kiv_symbol *msg, short ac, kiv_atom *av)
 
 void send_views(kiv_patcher *p, kiv_symbol *msg)
 {
-    kiv_atom av[2];
-    atom_setsym(&av[0], msg);
-    atom_setobj(&av[1], p);
-    kiv_atom_long n = p->views ? linklist_getsize(p->views) : 0;
-    std::vector<void *> views(size_t(n > 0 ? n : 0));
-    if (n)
-        views.resize(size_t(linklist_makearray(p->views, views.data(), n)));
-    for (void *v : views)
-        if (!object_isnogood(v))
-            object_method_typed(v, psyms().patchernotify, 2, av, nullptr);
+    patcher_tellviews(p, psyms().patchernotify, msg, p);
 }
 
 void views_main(kiv_patcher *p, kiv_symbol *msg, void *)
@@ -150,7 +141,40 @@ char *document_text(kiv_patcher *p)
     return text;
 }
 
+void send_linenotify(kiv_patcher *p, kiv_symbol *msg, void *line)
+{
+    static kiv_symbol *const s_linenotify = gensym("linenotify");
+    patcher_tellviews(p, s_linenotify, msg, line);
+}
+
+// The deferred cord notification: [patcher id, cord, cord serial].
+void linenotify_byid(void *, kiv_symbol *msg, short ac, kiv_atom *av)
+{
+    if (ac != 3)
+        return;
+    kiv_patcher *p = patcher_cast(patcher_fromid(atom_getsym(av)));
+    void *line = atom_getobj(av + 1);
+    if (p && object_islive(line, uint64_t(atom_getlong(av + 2))))
+        send_linenotify(p, msg, line);
+}
+
 } // namespace
+
+extern "C" KIV_EXPORT void jpatcher_sendlinenotify(void *x, void *line, kiv_symbol *msg)
+{
+    kiv_patcher *p = patcher_cast(x);
+    if (!p || !msg)
+        return;
+    if (systhread_ismainthread()) {
+        send_linenotify(p, msg, line);
+        return;
+    }
+    kiv_atom av[3];
+    atom_setsym(&av[0], p->patcherid);
+    atom_setobj(&av[1], line);
+    atom_setlong(&av[2], kiv_atom_long(object_serial(line)));
+    defer_low(nullptr, linenotify_byid, msg, 3, av);
+}
 
 void patcher_defer_byid(kiv_patcher *p, void *box, kiv_symbol *msg, MainFn fn)
 {

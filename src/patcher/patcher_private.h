@@ -20,6 +20,7 @@
 
 #include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 using kiv_patcher_boxids = std::unordered_map<kiv_symbol *, void *>;
 
@@ -40,6 +41,7 @@ struct kiv_patcher {
     kiv_linklist *listeners;
     kiv_linklist *created;
     kiv_dictionary *pasteidmap;
+    double pasteoffset[2]; // added to everything made while pasting
     kiv_linklist *views;
     kiv_linklist *notices;
     kiv_linklist *toolbaradditions;
@@ -60,6 +62,9 @@ struct kiv_patcher {
     kiv_uint32 filetype;
     kiv_symbol *sourcefile;
     int64_t savedserial;
+    void *nextloadbang; // the link of the loadbang queue
+    uint64_t nextloadbang_serial;
+    uint64_t loadgeneration; // the last load generation it answered
     unsigned char dirtyflag;
     unsigned char pendingsave;
     unsigned char changedsincefreeze;
@@ -117,6 +122,38 @@ void patcher_markertable_make();
 // and the patcher's name.
 void patcher_setfilename(kiv_patcher *p, kiv_symbol *filename, short path);
 
+// ---- its document (patcher_document.cpp) ----
+
+void patcher_document_register(kiv_class *c);
+// True when a constructor's dictionary is a document (boxes, cords, versions).
+bool patcher_document_is(kiv_dictionary *d);
+// The constructor's document form: the document published while it is read,
+// its attributes, boxes, box groups and cords.
+void patcher_document_load(kiv_patcher *p, kiv_dictionary *d);
+// The writer: versions, saved attributes, boxes, cords and box groups.
+void patcher_document_save(kiv_patcher *p, kiv_dictionary *d);
+
+// ---- load and free notifications (patcher_loadbang.cpp) ----
+
+void patcher_loadbang_register(kiv_class *c);
+// A delivery of "loadbang" starts a new load generation; each patcher
+// answers once per generation.
+void patcher_loadbang_begin();
+void patcher_loadbang_end();
+// The load notifications of one patcher, passed to its boxes' objects.
+void patcher_runloadbang(kiv_patcher *p);
+// The destructor's "freebang" pass and its leaving of the loadbang queue.
+void patcher_freebang(kiv_patcher *p);
+
+// ---- loading from files (patcher_fileload.cpp) ----
+
+// How many document loads are running (0 outside a load).
+int patcher_fileload_depth();
+// The patcher file named like a class found along the search path, loaded
+// with the arguments of its box (the box's own patcher); null when there is
+// none or it cannot be loaded.
+void *patcher_loadabstraction(kiv_symbol *name, kiv_atom_long ac, kiv_atom *av);
+
 // ---- box-making messages (patcher_newobject.cpp) ----
 
 void patcher_boxmessages_register(kiv_class *c);
@@ -125,12 +162,14 @@ void patcher_boxmessages_free(kiv_patcher *p);
 // ---- boxes and cords (patcher_boxes.cpp) ----
 
 kiv_err patcher_boxes_new(kiv_patcher *p);
+// The items of a list, in order, copied in one pass (walks may change it).
+std::vector<void *> patcher_items(kiv_linklist *l);
+// Sends every view selector with the atoms (msg, about).
+void patcher_tellviews(kiv_patcher *p, kiv_symbol *selector, kiv_symbol *msg, void *about);
 // Frees the boxes, then the cords, then the tables.
 void patcher_boxes_free(kiv_patcher *p);
 // The patcher's box notification handler.
 void patcher_boxnotify(kiv_patcher *p, kiv_symbol *msg, void *box);
-// The cord's geometry after one of its boxes moved (the cord model's).
-void patcher_line_boxmoved(void *line);
 
 // ---- the patcher id table and the registry of patchers (patcher_class.cpp) ----
 
@@ -170,6 +209,9 @@ const PatcherSyms &psyms();
 
 KIV_BEGIN_DECLS
 // ---- calls the box and cord code and the tests make ----
+
+// The process-wide table of patcher ids ("pat-N" to patcher).
+KIV_EXPORT kiv_hashtab *jpatcher_idtable(void);
 
 // The patcher's list of views; a view appends itself when made and takes
 // itself out when released.

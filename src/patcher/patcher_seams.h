@@ -1,6 +1,6 @@
 // Calls of the patcher into parts that are not built yet: the drawing
-// interface's style library, the patcher controller, the
-// application's templates and preferences, and projects.
+// interface's style library, the application's templates and preferences,
+// and projects.
 // Each does the least that keeps the patcher sound until its part replaces it;
 // all of them live in patcher_seams.cpp.
 #pragma once
@@ -15,12 +15,6 @@
 bool patcher_style_merge_seam(kiv_dictionary *style);
 // Gives a box the values of a style dictionary.
 void patcher_style_apply_seam(void *box, kiv_dictionary *style);
-// The patcher controller made right after the patcher (null while its class
-// does not exist).
-void *patcher_controller_new_seam(void *patcher);
-// The controller's top serial number ("topserialnumber"); false when there is
-// no controller to ask.
-bool patcher_controller_topserial_seam(void *controller, int64_t *serial);
 // The patcher made from the template chosen for new patchers, or null.
 void *patcher_template_seam(kiv_symbol *kind);
 // The preference "savesingletons" (add saved patchers to the search path).

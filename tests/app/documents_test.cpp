@@ -90,6 +90,21 @@ TEST_F(Documents, OpenfileNamesAreTakenAndFreedAgain)
     EXPECT_EQ(S("apptest_doc")->thing, nullptr);
 }
 
+TEST_F(Documents, OpenfileLoadsTheDocumentUnderTheNameAndClosefileFreesIt)
+{
+    dir.write("apptest_open.kivpat",
+              "{ \"patcher\" : { \"fileversion\" : 1, \"boxes\" : [ { \"box\" : { \"id\" : \"obj-1\", "
+              "\"kivclass\" : \"newobj\", \"patching_rect\" : [ 20.0, 20.0, 60.0, 22.0 ], \"text\" : \"+ 1\" } } ], "
+              "\"lines\" : [ ] } }");
+    send("openfile", "apptest_opened apptest_open.kivpat " + std::to_string(dir.id()));
+    void *doc = S("apptest_opened")->thing;
+    ASSERT_NE(doc, nullptr);
+    EXPECT_TRUE(jpatcher_is_patcher(doc));
+    EXPECT_EQ(jpatcher_get_count(doc), 1);
+    send("closefile", "apptest_opened");
+    EXPECT_EQ(S("apptest_opened")->thing, nullptr);
+}
+
 TEST_F(Documents, ExportimageNamesWhatIsMissing)
 {
     kivtest::ConsoleMark mark;

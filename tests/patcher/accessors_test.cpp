@@ -145,7 +145,9 @@ TEST_F(Accessors, PatcherAccessorsReadItsAttributes)
     EXPECT_EQ(object_attr_getobj(sub, S("toppatcher")), p);
     EXPECT_EQ(jpatcher_get_kivclass(p), S("jpatcher"));
     EXPECT_EQ(jpatcher_get_box(p), nullptr);
-    EXPECT_EQ(jpatcher_get_controller(p), nullptr);
+    // the controller comes with the patcher
+    ASSERT_NE(jpatcher_get_controller(p), nullptr);
+    EXPECT_EQ(object_classname(jpatcher_get_controller(p)), S("jpatchercontroller"));
     freeobject(sub);
 }
 

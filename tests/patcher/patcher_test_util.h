@@ -249,6 +249,7 @@ inline kiv_class *view_class()
         class_addattr(k, attr_offset_new("presentation", S("char"), 0, nullptr, nullptr, offsetof(View, presentation)));
         class_addmethod(k, kmeth(view_notify), "patchernotify", KIV_A_GIMME, 0);
         class_addmethod(k, kmeth(view_notify), "boxnotify", KIV_A_GIMME, 0);
+        class_addmethod(k, kmeth(view_notify), "linenotify", KIV_A_GIMME, 0);
         class_addmethod(k, kmeth(view_vis), "vis", 0);
         class_register(S("nobox"), k);
         return k;
@@ -287,7 +288,10 @@ inline Controller *make_controller(void *p)
         return k;
     }();
     auto *x = static_cast<Controller *>(object_alloc(c));
-    static_cast<kiv_patcher *>(p)->controller = x;
+    void *&slot = static_cast<kiv_patcher *>(p)->controller;
+    if (slot)
+        freeobject(slot); // the patcher's own controller gives way to the test's
+    slot = x;
     return x;
 }
 

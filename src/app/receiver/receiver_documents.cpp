@@ -14,6 +14,7 @@
 #include <kiv/kiv_attr.h>
 #include <kiv/kiv_dictionary.h>
 #include <kiv/kiv_fileformat.h>
+#include <kiv/kiv_fileload.h>
 #include <kiv/kiv_legacy.h>
 #include <kiv/kiv_notify.h>
 #include <kiv/kiv_object.h>
@@ -98,7 +99,7 @@ void openfile_worker(void *, kiv_symbol *name, short ac, kiv_atom *av)
             return;
         }
     }
-    if (void *doc = receiver_fileload_seam(buf, path)) {
+    if (void *doc = fileload_internal(buf, path, 0, 0)) {
         object_method(doc, sym("front"));
         name->thing = static_cast<kiv_object *>(doc);
     }
@@ -381,7 +382,7 @@ void convert_folder(short from, short to)
             snip += ".kivsnip";
             if (snip.size() > 512 || path_copyfile(from, e.name, to, snip.c_str()) != 0)
                 continue;
-            if (void *doc = receiver_fileload_seam(snip.c_str(), to)) {
+            if (void *doc = fileload_internal(snip.c_str(), to, 0, 0)) {
                 object_method(doc, sym("vis"));
                 jpatcher_saveto(doc, nullptr, snip.c_str(), to);
                 freeobject(doc);

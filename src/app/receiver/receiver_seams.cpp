@@ -108,21 +108,8 @@ void receiver_cursor_move_seam(kiv_atom_long, kiv_atom_long)
 {
 }
 
-void receiver_loadbang_suspend_seam(void)
-{
-}
-
-void receiver_loadbang_resume_seam(void)
-{
-}
-
 void receiver_clipboard_settext_seam(const char *, kiv_atom_long)
 {
-}
-
-void *receiver_fileload_seam(const char *, short)
-{
-    return nullptr;
 }
 
 void receiver_document_open_seam(const char *, short)

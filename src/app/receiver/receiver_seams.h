@@ -1,6 +1,6 @@
 // Calls of the application receiver into parts that are not built yet: the
 // preferences registry, the quit request and the windows, the block pools,
-// the mouse pointer, load-time bangs, the clipboard, the document loader,
+// the mouse pointer, the clipboard, opening projects,
 // the console's highlighting, views, the help documents, themes and named
 // colours, the clue window, dialogs, the font panel, the
 // object browser, menus, the recent lists and guided tours. Each does what
@@ -41,16 +41,10 @@ KIV_EXPORT void receiver_blockpool_reset_seam(void);
 KIV_EXPORT void receiver_cursor_show_seam(int show);
 KIV_EXPORT void receiver_cursor_move_seam(kiv_atom_long x, kiv_atom_long y);
 
-// Nested suspension of load-time bangs.
-KIV_EXPORT void receiver_loadbang_suspend_seam(void);
-KIV_EXPORT void receiver_loadbang_resume_seam(void);
-
 // The system clipboard's text.
 KIV_EXPORT void receiver_clipboard_settext_seam(const char *text, kiv_atom_long length);
 
-// The document loader: a patcher or other document loaded from a file (null
-// until the loader exists), and a project opened as a document.
-KIV_EXPORT void *receiver_fileload_seam(const char *name, short path);
+// A project opened as a document.
 KIV_EXPORT void receiver_document_open_seam(const char *name, short path);
 // A device file's patcher opened as the test device "testdevice".
 KIV_EXPORT void receiver_openakvd_seam(const char *name, short path);

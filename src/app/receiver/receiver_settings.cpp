@@ -15,6 +15,7 @@
 #include <kiv/kiv_defer.h>
 #include <kiv/kiv_legacy.h>
 #include <kiv/kiv_linklist.h>
+#include <kiv/kiv_loadbang.h>
 #include <kiv/kiv_path.h>
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_receiver.h>
@@ -394,7 +395,7 @@ void *m_refresh(kiv_app *)
 
 void *m_loadbangsuspend(kiv_app *, kiv_symbol *, kiv_atom_long, kiv_atom *, kiv_atom *rv)
 {
-    receiver_loadbang_suspend_seam();
+    loadbang_suspend();
     if (rv)
         atom_setlong(rv, 0);
     return nullptr;
@@ -402,7 +403,7 @@ void *m_loadbangsuspend(kiv_app *, kiv_symbol *, kiv_atom_long, kiv_atom *, kiv_
 
 void *m_loadbangresume(kiv_app *, kiv_symbol *, kiv_atom_long, kiv_atom *, kiv_atom *rv)
 {
-    receiver_loadbang_resume_seam();
+    loadbang_resume();
     if (rv)
         atom_setlong(rv, 0);
     return nullptr;

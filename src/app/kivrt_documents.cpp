@@ -1,0 +1,73 @@
+// kivrt's documents: the command line's names opened as documents, and
+// closed again when the program quits.
+#include "app/kivrt_documents.h"
+
+#include <kiv/kiv_fileload.h>
+#include <kiv/kiv_object.h>
+#include <kiv/kiv_path.h>
+#include <kiv/kiv_post.h>
+
+#include "platform/posix_folders.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Open {
+    void *document;
+    uint64_t serial;
+};
+
+std::vector<Open> g_open;
+
+// The folder and file name of an argument: a file that exists (relative to
+// the current folder or full), else a name along the search path.
+bool find(const char *arg, short *path, char *name)
+{
+    const kiv::plat::FileStat st = kiv::plat::file_stat(arg);
+    if (st.exists && !st.is_dir) {
+        const std::string full = kiv::plat::path_real(arg);
+        return !full.empty() && path_frompathname(full.c_str(), path, name) == 0;
+    }
+    if (std::string(arg).find('/') != std::string::npos)
+        return false;
+    std::snprintf(name, KIV_PATH_MAX, "%s", arg);
+    kiv_uint32 type = 0;
+    return locatefile_extended(name, path, &type, nullptr, 0) == 0;
+}
+
+} // namespace
+
+int kivrt_open_documents(int count, char **names, bool *failed)
+{
+    int opened = 0;
+    for (int i = 0; i < count; i++) {
+        short path = 0;
+        char name[KIV_PATH_MAX];
+        if (!find(names[i], &path, name)) {
+            error("kivrt: can't find %s", names[i]);
+            *failed = true;
+            continue;
+        }
+        void *doc = fileload_internal(name, path, 0, 0);
+        if (!doc) {
+            error("kivrt: can't open %s", names[i]);
+            *failed = true;
+            continue;
+        }
+        g_open.push_back({doc, object_serial(doc)});
+        opened++;
+    }
+    return opened;
+}
+
+void kivrt_close_documents()
+{
+    for (auto it = g_open.rbegin(); it != g_open.rend(); ++it)
+        if (object_islive(it->document, it->serial))
+            freeobject(it->document);
+    g_open.clear();
+}

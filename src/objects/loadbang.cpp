@@ -1,0 +1,321 @@
+// Load and free notifications: the loadbang queue and its suspend counter,
+// the delivery of "loadbang" through a patcher tree, and the "loadbang" and
+// "freebang" boxes. The class-inits are last.
+//
+// The queue is threaded through the queued objects ("getnextloadbang",
+// "setnextloadbang"); it owns none of them. A delivery takes the whole queue
+// at once, so what is queued meanwhile waits in a new one, and names each
+// object by pointer and serial, so an object freed meanwhile is skipped.
+#include "objects/loadbang_queue.h"
+
+#include <kiv/kiv_atom.h>
+#include <kiv/kiv_class.h>
+#include <kiv/kiv_loadbang.h>
+#include <kiv/kiv_outlet.h>
+#include <kiv/kiv_patcher.h>
+#include <kiv/kiv_patchertraversal.h>
+#include <kiv/kiv_post.h>
+#include <kiv/kiv_symbol.h>
+#include <kiv/kiv_sysmem.h>
+#include <kiv/kiv_attr.h>
+
+#include "kernel/class_private.h"
+#include "kernel/kernel_syms.h"
+#include "objects/loadbang_seams.h"
+#include "objects/objects_util.h"
+#include "patcher/patcher_private.h"
+#include "platform/keystate.h"
+
+#include <vector>
+
+namespace {
+
+struct Queue {
+    void *head = nullptr;
+    uint64_t head_serial = 0;
+    bool dequeuing = false;
+    int suspended = 0;
+};
+
+Queue &queue()
+{
+    static Queue q;
+    return q;
+}
+
+struct Ref {
+    void *x;
+    uint64_t serial;
+};
+
+bool live(const Ref &r)
+{
+    return r.x && object_islive(r.x, r.serial);
+}
+
+Ref head()
+{
+    Queue &q = queue();
+    Ref r{q.head, q.head_serial};
+    return live(r) ? r : Ref{nullptr, 0};
+}
+
+void set_head(void *x)
+{
+    queue().head = x;
+    queue().head_serial = x ? object_serial(x) : 0;
+}
+
+Ref next_of(const Ref &r)
+{
+    static kiv_symbol *const s = gensym("getnextloadbang");
+    void *next = nullptr;
+    if (live(r) && zgetfn(r.x, s))
+        object_method(r.x, s, &next);
+    return next && object_serial(next) ? Ref{next, object_serial(next)} : Ref{nullptr, 0};
+}
+
+void *link(const Ref &r, void *next)
+{
+    static kiv_symbol *const s = gensym("setnextloadbang");
+    return live(r) ? object_method(r.x, s, next) : nullptr;
+}
+
+// The queue from its head, newest first; a chain that loops ends where it
+// meets an object already taken.
+std::vector<Ref> chain()
+{
+    std::vector<Ref> v;
+    for (Ref r = head(); live(r); r = next_of(r)) {
+        bool seen = false;
+        for (const Ref &e : v)
+            seen = seen || e.x == r.x;
+        if (seen)
+            break;
+        v.push_back(r);
+    }
+    return v;
+}
+
+// Subpatchers in post order: each subpatcher's own subpatchers first.
+void subpatchers_postorder(void *patcher, std::vector<Ref> &out, int depth)
+{
+    if (depth > 256)
+        return;
+    kiv_atom_long n = 0;
+    kiv_atom *boxes = nullptr;
+    if (jpatcher_allboxes(patcher, &n, &boxes) != 0)
+        return;
+    for (kiv_atom_long i = 0; i < n; i++) {
+        void *obj = jbox_get_object(atom_getobj(boxes + i));
+        kiv_atom_long index = 0;
+        while (void *sub = object_subpatcher(obj, &index, nullptr)) {
+            if (sub == patcher || !jpatcher_is_patcher(sub))
+                continue;
+            subpatchers_postorder(sub, out, depth + 1);
+            out.push_back({sub, object_serial(sub)});
+        }
+    }
+    sysmem_freeptr(boxes);
+}
+
+void send_loadbang(const Ref &r)
+{
+    static kiv_symbol *const s_loadbang = gensym("loadbang");
+    if (live(r))
+        object_method(r.x, s_loadbang);
+}
+
+// ---- the boxes ----
+
+struct t_loadbang {
+    kiv_object ob;
+    void *out;
+};
+
+kiv_class *g_loadbang_class = nullptr;
+kiv_class *g_freebang_class = nullptr;
+
+bool suppressed()
+{
+    using kiv::plat::Key;
+    return kiv::plat::key_down(Key::Ctrl) && kiv::plat::key_down(Key::Shift) && !noloadbangdisable_seam();
+}
+
+void *loadbang_loadbang(t_loadbang *x)
+{
+    if (!suppressed())
+        outlet_bang(x->out);
+    return nullptr;
+}
+
+void *loadbang_bang(t_loadbang *x)
+{
+    outlet_bang(x->out);
+    return nullptr;
+}
+
+void *loadbang_assist(t_loadbang *, void *, kiv_atom_long, kiv_atom_long a, char *s)
+{
+    if (a == 0)
+        objects_assist(s, " Outputs bang When Patcher Window is Loaded");
+    return nullptr;
+}
+
+void *freebang_assist(t_loadbang *, void *, kiv_atom_long, kiv_atom_long a, char *s)
+{
+    if (a == 0)
+        objects_assist(s, " Sends bang When Patcher Is Freed");
+    return nullptr;
+}
+
+void *loadbang_new()
+{
+    auto *x = static_cast<t_loadbang *>(object_alloc(g_loadbang_class));
+    if (x)
+        x->out = bangout(x);
+    return x;
+}
+
+void *freebang_new()
+{
+    auto *x = static_cast<t_loadbang *>(object_alloc(g_freebang_class));
+    if (x)
+        x->out = bangout(x);
+    return x;
+}
+
+} // namespace
+
+extern "C" KIV_EXPORT kiv_err loadbang_queueobject(void *x)
+{
+    if (!x || object_isnogood(x))
+        return KIV_ERR_GENERIC;
+    void *r = link({x, object_serial(x)}, head().x);
+    set_head(x);
+    return kiv_err(reinterpret_cast<kiv_ptr_int>(r));
+}
+
+extern "C" KIV_EXPORT void loadbang_dequeue(void)
+{
+    std::vector<Ref> list = chain();
+    set_head(nullptr);
+    // oldest first, linked that way
+    std::vector<Ref> order(list.rbegin(), list.rend());
+    for (size_t i = 0; i < order.size(); i++)
+        link(order[i], i + 1 < order.size() ? order[i + 1].x : nullptr);
+    Queue &q = queue();
+    const bool outer = !q.dequeuing;
+    q.dequeuing = true;
+    if (loadbang_debugging_seam())
+        post("loadbang_dequeue...");
+    static kiv_symbol *const s_clean = gensym("clean");
+    patcher_loadbang_begin();
+    for (const Ref &r : order) {
+        send_loadbang(r);
+        if (live(r))
+            object_method(r.x, s_clean);
+    }
+    patcher_loadbang_end();
+    if (outer)
+        q.dequeuing = false;
+}
+
+extern "C" KIV_EXPORT void loadbang_unqueueobject(void *x)
+{
+    if (!x)
+        return;
+    Ref prev{nullptr, 0};
+    for (Ref r = head(); live(r); r = next_of(r)) {
+        if (r.x == x) {
+            Ref next = next_of(r);
+            if (!prev.x)
+                set_head(next.x);
+            else
+                link(prev, next.x);
+            return;
+        }
+        prev = r;
+    }
+}
+
+extern "C" KIV_EXPORT void loadbang_clearqueue(void)
+{
+    if (queue().dequeuing)
+        return;
+    if (loadbang_debugging_seam())
+        post("loadbang_clearqueue");
+    set_head(nullptr);
+}
+
+int loadbang_suspendcount()
+{
+    return queue().suspended;
+}
+
+bool loadbang_dequeuing()
+{
+    return queue().dequeuing;
+}
+
+extern "C" KIV_EXPORT void loadbang_suspend(void)
+{
+    Queue &q = queue();
+    if (q.suspended == 0 && !q.dequeuing)
+        loadbang_clearqueue();
+    q.suspended++;
+}
+
+extern "C" KIV_EXPORT void loadbang_resume(void)
+{
+    Queue &q = queue();
+    if (q.suspended <= 0)
+        return;
+    if (--q.suspended == 0 && patcher_fileload_depth() == 0)
+        loadbang_dequeue();
+}
+
+extern "C" KIV_EXPORT void jpatcher_sendloadbang(void *patcher)
+{
+    if (!patcher || !jpatcher_is_patcher(patcher))
+        return;
+    std::vector<Ref> order;
+    subpatchers_postorder(patcher, order, 0);
+    order.push_back({patcher, object_serial(patcher)});
+    patcher_loadbang_begin();
+    for (const Ref &r : order)
+        send_loadbang(r);
+    patcher_loadbang_end();
+}
+
+// ---- class-inits ----
+
+void loadbang_initclass()
+{
+    if (g_loadbang_class)
+        return;
+    kiv_class *c = class_new("loadbang", kmeth(loadbang_new), nullptr, sizeof(t_loadbang), nullptr, 0);
+    if (!c)
+        return;
+    class_addmethod(c, kmeth(loadbang_loadbang), "loadbang", 0);
+    class_addmethod(c, kmeth(loadbang_bang), "bang", 0);
+    class_addmethod(c, kmeth(loadbang_bang), "dblclick", KIV_A_CANT, 0);
+    class_addmethod(c, kmeth(loadbang_assist), "assist", KIV_A_CANT, 0);
+    if (void *mo = class_getmethod_object(c, gensym("dblclick")))
+        object_addattr_parse(mo, "label", gensym("symbol"), 0, "Retrigger");
+    g_loadbang_class = c;
+    class_register(ksyms().box, c);
+}
+
+void freebang_initclass()
+{
+    if (g_freebang_class)
+        return;
+    kiv_class *c = class_new("freebang", kmeth(freebang_new), nullptr, sizeof(t_loadbang), nullptr, 0);
+    if (!c)
+        return;
+    class_addmethod(c, kmeth(loadbang_bang), "freebang", KIV_A_CANT, 0);
+    class_addmethod(c, kmeth(freebang_assist), "assist", KIV_A_CANT, 0);
+    g_freebang_class = c;
+    class_register(ksyms().box, c);
+}

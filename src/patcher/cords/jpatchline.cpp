@@ -1,0 +1,830 @@
+// The patch cord ("jpatchline"): made from atoms or a cord record, completed,
+// connected and disconnected, its notifications, renumbering after its boxes'
+// pins change, the cord record and the attribute dictionary, and freeing. The
+// class-init is last.
+//
+// A cord owns the one kernel connection from its outlet to its inlet while it
+// is connected and enabled: connecting adds it once, disabling removes it,
+// enabling adds it back, disconnecting and freeing remove it.
+#include "patcher/cords/cord_private.h"
+
+#include <kiv/kiv_atom.h>
+#include <kiv/kiv_atomarray.h>
+#include <kiv/kiv_attr.h>
+#include <kiv/kiv_callforms.h>
+#include <kiv/kiv_eventcontext.h>
+#include <kiv/kiv_inlet.h>
+#include <kiv/kiv_jbox.h>
+#include <kiv/kiv_outlet.h>
+#include <kiv/kiv_post.h>
+#include <kiv/kiv_symbol.h>
+#include <kiv/kiv_sysmem.h>
+#include <kiv/kiv_translation.h>
+
+#include "boxes/box_private.h"
+#include "kernel/class_private.h"
+#include "kernel/objlive.h"
+#include "kernel/outlet_private.h"
+#include "patcher/attr_table.h"
+#include "patcher/cords/cord_seams.h"
+#include "patcher/patcher_private.h"
+
+#include <cstring>
+
+using kiv::boxes::box_cast;
+
+namespace {
+
+kiv_class *g_class = nullptr;
+
+struct CordSyms {
+    kiv_symbol *source, *destination, *hidden, *color, *midpoints, *watchpoint_id, *watchpoint_flags, *disabled,
+        *order, *patchlinecolor, *newobject, *free, *linechanged, *lineconnected, *linedisconnected,
+        *patchlineupdate, *pulsate, *empty, *nobox, *jpatchline;
+};
+
+const CordSyms &cs()
+{
+    static const CordSyms s = [] {
+        auto g = [](const char *n) { return gensym(n); };
+        return CordSyms{g("source"),      g("destination"),     g("hidden"),           g("color"),
+                        g("midpoints"),   g("watchpoint_id"),   g("watchpoint_flags"), g("disabled"),
+                        g("order"),       g("patchlinecolor"),  g("newobject"),        g("free"),
+                        g("linechanged"), g("lineconnected"),   g("linedisconnected"), g("patchlineupdate"),
+                        g("pulsate"),     g(""),                g("nobox"),            g("jpatchline")};
+    }();
+    return s;
+}
+
+void *result(kiv_atom_long v)
+{
+    return reinterpret_cast<void *>(kiv_ptr_int(v));
+}
+
+kiv_jbox *jb(void *box)
+{
+    return box_cast(box);
+}
+
+bool is_placeholder(void *box)
+{
+    kiv_jbox *b = jb(box);
+    return b && b->b_placeholder;
+}
+
+// The object a box holds, else the box.
+void *box_object_of(void *box)
+{
+    return box ? jbox_get_object(box) : nullptr;
+}
+
+// The box an end names: an id symbol (through the paste id map, then the
+// scripting names) or a live box object. Ends with fewer than two atoms
+// name no box and index -1.
+struct End {
+    void *box = nullptr;
+    kiv_atom_long index = -1;
+    kiv_symbol *missing = nullptr; // an id that named no box
+    bool given = false;
+};
+
+End read_end(kiv_patcher *p, kiv_atom_long ac, const kiv_atom *av)
+{
+    End e;
+    if (ac < 2 || !av)
+        return e;
+    e.given = true;
+    if (av[0].type == KIV_A_SYM && av[0].w.s) {
+        kiv_symbol *id = jpatcher_mapboxid(p, av[0].w.s);
+        e.box = jpatcher_getboxbyid(p, id);
+        if (!e.box)
+            e.box = jpatcher_getboxbyvarname(p, id);
+        if (!e.box)
+            e.missing = av[0].w.s;
+    } else if (av[0].type == KIV_A_OBJ && av[0].w.o && objlive_valid(av[0].w.o)) {
+        e.box = av[0].w.o;
+    }
+    e.index = atom_getlong(av + 1);
+    return e;
+}
+
+// The inlet numbered index of a box (its object for 0 when the object takes
+// its leftmost inlet itself), grown on a placeholder when allowed.
+void *find_inlet(void *box, kiv_atom_long index, bool grow)
+{
+    kiv_jbox *b = jb(box);
+    if (!b)
+        return nullptr;
+    void *in = jbox_getinlet(b, index);
+    if (!in && grow && b->b_placeholder)
+        in = jbox_getinletfor(b, index);
+    return in;
+}
+
+void *find_outlet(void *box, kiv_atom_long index, bool grow)
+{
+    kiv_jbox *b = jb(box);
+    if (!b)
+        return nullptr;
+    void *out = jbox_getoutlet(b, index);
+    if (!out && grow && b->b_placeholder)
+        out = jbox_getoutletfor(b, index);
+    return out;
+}
+
+kiv_symbol *tr(const char *text)
+{
+    return symbol_tr(gensym(text));
+}
+
+// The patcher's cord colour, the start colour of a new cord.
+void patcher_colour(void *patcher, double *c)
+{
+    kiv_jrgba rgba{0.8, 0.8, 0.8, 0.9};
+    object_attr_getcolor(patcher, cs().patchlinecolor, &rgba);
+    c[0] = rgba.red;
+    c[1] = rgba.green;
+    c[2] = rgba.blue;
+    c[3] = rgba.alpha;
+}
+
+// Index of this cord's inlet among its outlet's live connections, or -1.
+kiv_int32 connection_index(kiv_jpatchline *l, kiv_atom_long *count)
+{
+    auto *o = static_cast<kiv_outlet *>(l->outlet);
+    kiv_int32 index = -1, n = 0;
+    if (o && l->srcobj && object_islive(l->srcobj, l->srcobj_serial))
+        for (kiv_dll *c = o->head.load(); c; c = c->next.load()) {
+            if (c->dead.load())
+                continue;
+            if (c->w1 == l->inlet && index < 0)
+                index = n;
+            n++;
+        }
+    if (count)
+        *count = n;
+    return index;
+}
+
+bool live(void *x, uint64_t serial)
+{
+    return x && object_islive(x, serial);
+}
+
+// "patchlineupdate" to the source and then the destination object.
+void tell_ends(kiv_jpatchline *l, kiv_atom_long mode)
+{
+    void *src = live(l->srcobj, l->srcobj_serial) ? l->srcobj : box_object_of(cord_box1(l));
+    void *dst = live(l->dstobj, l->dstobj_serial) ? l->dstobj : box_object_of(cord_box2(l));
+    using Update = kiv_atom_long (*)(void *, void *, kiv_atom_long, void *, kiv_atom_long, void *, kiv_atom_long);
+    for (void *x : {src, dst}) {
+        if (!x || !objlive_valid(x))
+            continue;
+        if (kiv_method m = zgetfn(x, cs().patchlineupdate))
+            fn_as<Update>(m)(x, l, mode, src, l->outletnum, dst, l->inletnum);
+    }
+}
+
+void take_box1(kiv_jpatchline *l, void *box, kiv_atom_long index)
+{
+    l->box1 = box;
+    l->box1_serial = box ? object_serial(box) : 0;
+    l->outletnum = kiv_int32(index);
+}
+
+void take_box2(kiv_jpatchline *l, void *box, kiv_atom_long index)
+{
+    l->box2 = box;
+    l->box2_serial = box ? object_serial(box) : 0;
+    l->inletnum = kiv_int32(index);
+}
+
+// ---- construction ----
+
+void *cord_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
+{
+    if (ac < 1 || !av)
+        return nullptr;
+    kiv_patcher *p = av[0].type == KIV_A_OBJ ? patcher_cast(av[0].w.o) : nullptr;
+    if (!p) {
+        error("jpatchline_new: missing patcher");
+        return nullptr;
+    }
+    const CordSyms &s = cs();
+    kiv_dictionary *record = nullptr;
+    End src, dst;
+    if (ac >= 2 && atomisdictionary(av + 1)) {
+        record = reinterpret_cast<kiv_dictionary *>(atom_getobj(av + 1));
+        kiv_atom_long n = 0;
+        kiv_atom *a = nullptr;
+        if (dictionary_getatoms(record, s.source, &n, &a) == 0)
+            src = read_end(p, n, a);
+        n = 0;
+        a = nullptr;
+        if (dictionary_getatoms(record, s.destination, &n, &a) == 0)
+            dst = read_end(p, n, a);
+        // a record naming a box that is not there makes no one-ended cord
+        for (const End *e : {&src, &dst})
+            if (e->missing) {
+                error("patchcord %s box %s not found: deleting patchcord",
+                      e == &src ? "source" : "destination", e->missing->name);
+                return nullptr;
+            }
+    } else {
+        src = read_end(p, ac - 1, av + 1);
+        kiv_atom_long used = src.given ? 2 : 0;
+        dst = read_end(p, ac - 1 - used, av + 1 + used);
+    }
+    if (src.box && !is_placeholder(src.box) && jb(src.box) && src.index + 1 > jbox_countoutlets(jb(src.box)))
+        object_error(src.box, "%s", tr("patchcord outlet out of range: deleting patchcord")->name);
+    if ((src.box && src.index < 0) || (dst.box && dst.index < 0) || (!src.box && !dst.box))
+        return nullptr;
+
+    auto *l = static_cast<kiv_jpatchline *>(object_alloc(g_class));
+    if (!l)
+        return nullptr;
+    l->points = cord_points_new(10);
+    if (!l->points) {
+        freeobject(l);
+        return nullptr;
+    }
+    l->patcher = p;
+    take_box1(l, src.box, src.index);
+    take_box2(l, dst.box, dst.index);
+    if (src.box)
+        l->outlet = find_outlet(src.box, l->outletnum, false);
+    if (dst.box)
+        l->inlet = find_inlet(dst.box, l->inletnum, false);
+    l->straightthresh = 6.0;
+    patcher_colour(p, l->color);
+    l->order = -1;
+    if (src.box && dst.box) {
+        if (jpatchline_completeconnection(l, nullptr, 0, 0) != 0) {
+            freeobject(l);
+            return nullptr;
+        }
+    }
+    if (record) {
+        dictionary_getattribute(record, s.hidden, s.hidden, l);
+        dictionary_getattribute(record, s.color, s.patchlinecolor, l);
+        dictionary_getattribute(record, s.midpoints, s.midpoints, l);
+        dictionary_getattribute(record, s.disabled, s.disabled, l);
+    }
+    jpatcher_addline(p, l);
+    l->inserted = 1;
+    cord_notify(l, s.newobject);
+    if (record && dictionary_hasentry(record, s.watchpoint_id) && dictionary_hasentry(record, s.watchpoint_flags)) {
+        kiv_atom_long id = 0, flags = 0;
+        dictionary_getlong(record, s.watchpoint_id, &id);
+        dictionary_getlong(record, s.watchpoint_flags, &flags);
+        object_method(l, gensym("addwiretap"), result(id), result(flags));
+    }
+    return l;
+}
+
+void cord_free(kiv_jpatchline *l)
+{
+    if (l->connected && cord_box1(l) && cord_box2(l)) {
+        cord_probe_free(l);
+        jpatchline_disconnect(l);
+    } else {
+        cord_probe_free(l);
+    }
+    if (l->inserted) {
+        cord_notify(l, cs().free);
+        if (kiv_patcher *p = patcher_cast(l->patcher); p && !p->freeing)
+            jpatcher_removeline(p, l);
+    }
+    jpatchline_freecaches(l);
+    sysmem_freeptr(l->points);
+    l->points = nullptr;
+}
+
+// ---- attribute accessors ----
+
+using namespace kiv::attrs;
+
+kiv_err get_colour(kiv_jpatchline *l, void *, kiv_atom_long *ac, kiv_atom **av)
+{
+    double c[4];
+    if (l->colorset)
+        std::memcpy(c, l->color, sizeof c);
+    else
+        patcher_colour(l->patcher, c);
+    if (*ac > 0 && *av && *ac < 4) {
+        for (kiv_atom_long i = 0; i < *ac; i++)
+            atom_setfloat(*av + i, c[i]);
+        return 0;
+    }
+    return out_doubles(c, 4, ac, av);
+}
+
+kiv_err set_colour(kiv_jpatchline *l, void *, kiv_atom_long ac, kiv_atom *av)
+{
+    if (ac < 3 || !av)
+        return KIV_ERR_GENERIC;
+    for (int i = 0; i < 3; i++)
+        l->color[i] = atom_getfloat(av + i);
+    l->color[3] = ac >= 4 ? atom_getfloat(av + 3) : 1.0;
+    double def[4];
+    cord_default_colour_seam(l->patcher, def);
+    l->colorset = std::memcmp(def, l->color, sizeof def) != 0 ? 1 : 0;
+    cord_notify(l, cs().color);
+    return 0;
+}
+
+kiv_err set_hidden(kiv_jpatchline *l, void *, kiv_atom_long ac, kiv_atom *av)
+{
+    if (ac < 1 || !av)
+        return KIV_ERR_GENERIC;
+    l->hidden = atom_getlong(av) != 0;
+    cord_notify(l, cs().hidden);
+    return 0;
+}
+
+kiv_err set_disabled(kiv_jpatchline *l, void *, kiv_atom_long ac, kiv_atom *av)
+{
+    if (ac < 1 || !av)
+        return KIV_ERR_GENERIC;
+    const unsigned char v = atom_getlong(av) != 0;
+    if (v == l->disabled)
+        return 0;
+    l->disabled = v;
+    if (v) {
+        if (l->outlet && l->inlet && live(l->srcobj, l->srcobj_serial))
+            outlet_rm(l->outlet, l->inlet);
+    } else if (l->outlet && l->inlet && live(l->srcobj, l->srcobj_serial)) {
+        outlet_add(l->outlet, l->inlet);
+    } else if (cord_box1(l) && cord_box2(l)) {
+        jpatchline_connectoutlet(l);
+    }
+    if (kiv_jbox *b = jb(cord_box1(l)))
+        if (void *o = jbox_getoutlet(b, l->outletnum))
+            outlet_notify(o);
+    return 0;
+}
+
+kiv_err set_editactive(kiv_jpatchline *l, void *, kiv_atom_long ac, kiv_atom *av)
+{
+    if (ac < 1 || !av)
+        return KIV_ERR_GENERIC;
+    const unsigned char v = atom_getlong(av) != 0;
+    if (v != l->editactive) {
+        l->editactive = v;
+        cord_notify(l, cs().color);
+    }
+    return 0;
+}
+
+kiv_err set_defpaintmethod(kiv_jpatchline *l, void *, kiv_atom_long ac, kiv_atom *av)
+{
+    l->defpaintmethod = ac > 0 && av && av[0].type == KIV_A_SYM ? av[0].w.s : nullptr;
+    cord_choosepaint_seam(l);
+    return 0;
+}
+
+kiv_err get_pending(kiv_jpatchline *l, void *, kiv_atom_long *ac, kiv_atom **av)
+{
+    return out_long(cord_box2(l) ? 0 : 1, ac, av);
+}
+
+kiv_err get_nextline(kiv_jpatchline *l, void *, kiv_atom_long *ac, kiv_atom **av)
+{
+    void *next = nullptr;
+    if (kiv_patcher *p = patcher_cast(l->patcher); p && p->lines) {
+        kiv_atom_long i = linklist_objptr2index(p->lines, l);
+        if (i >= 0)
+            next = linklist_getindex(p->lines, i + 1);
+    }
+    return out_obj(next, ac, av);
+}
+
+kiv_err get_colorattrname(kiv_jpatchline *, void *, kiv_atom_long *ac, kiv_atom **av)
+{
+    return out_sym(cs().patchlinecolor, ac, av);
+}
+
+kiv_err get_paintcolor(kiv_jpatchline *l, void *a, kiv_atom_long *ac, kiv_atom **av)
+{
+    return get_colour(l, a, ac, av);
+}
+
+// ---- methods ----
+
+void *m_completeconnection(kiv_jpatchline *l, void *box, kiv_atom_long index)
+{
+    kiv_atom_long wiggle = 0;
+    if (kiv_eventcontext *c = eventcontext_get(); c && c->kind == 2)
+        wiggle = cord_wiggletime_seam();
+    return result(jpatchline_completeconnection(l, box, index, wiggle));
+}
+
+void *m_appendtodictionary(kiv_jpatchline *l, kiv_dictionary *d)
+{
+    if (!d)
+        return nullptr;
+    const CordSyms &s = cs();
+    kiv_atom a[2];
+    kiv_symbol *id1 = cord_box1(l) ? jbox_get_id(cord_box1(l)) : nullptr;
+    kiv_symbol *id2 = cord_box2(l) ? jbox_get_id(cord_box2(l)) : nullptr;
+    atom_setsym(&a[0], id1 ? id1 : s.empty);
+    atom_setlong(&a[1], l->outletnum);
+    dictionary_appendatoms(d, s.source, 2, a);
+    atom_setsym(&a[0], id2 ? id2 : s.empty);
+    atom_setlong(&a[1], l->inletnum);
+    dictionary_appendatoms(d, s.destination, 2, a);
+    if (l->hidden)
+        dictionary_appendlong(d, s.hidden, 1);
+    if (l->colorset || object_get_imprint(l->patcher))
+        dictionary_appendattr_value(d, s.color, s.patchlinecolor, l);
+    if (l->points && l->points->count)
+        dictionary_appendattr_value(d, s.midpoints, s.midpoints, l);
+    kiv_atom_long wid = 0, wflags = 0;
+    if (cord_watchpoint_info(l, &wid, &wflags)) {
+        dictionary_appendlong(d, s.watchpoint_id, wid);
+        dictionary_appendlong(d, s.watchpoint_flags, wflags);
+    }
+    if (l->disabled)
+        dictionary_appendlong(d, s.disabled, 1);
+    if (l->connected && l->inlet) {
+        kiv_atom_long n = 0;
+        kiv_int32 index = connection_index(l, &n);
+        if (n > 1 && index >= 0)
+            dictionary_appendlong(d, s.order, index);
+    }
+    return nullptr;
+}
+
+void *m_pulsate(kiv_jpatchline *l, kiv_atom_long flag)
+{
+    l->pulsate = flag != 0;
+    cord_notify(l, cs().pulsate);
+    return nullptr;
+}
+
+void *m_defaultattr(kiv_jpatchline *l, kiv_symbol *)
+{
+    return result(l->colorset ? 0 : 1);
+}
+
+void *m_setdefaultattr(kiv_jpatchline *l, kiv_symbol *, kiv_atom_long flag, kiv_atom_long notify)
+{
+    l->colorset = flag ? 0 : 1;
+    if (notify)
+        cord_changed(l);
+    return nullptr;
+}
+
+void *m_updateinletnum(kiv_jpatchline *l)
+{
+    jpatchline_updateinletnum(l, 1);
+    return nullptr;
+}
+
+void *m_updateoutletnum(kiv_jpatchline *l)
+{
+    jpatchline_updateoutletnum(l, 1);
+    return nullptr;
+}
+
+} // namespace
+
+// ---- shared with the cord's files ----
+
+kiv_jpatchline *cord_cast(void *x)
+{
+    return x && g_class && objlive_valid(x) && kobj_class(x) == g_class ? static_cast<kiv_jpatchline *>(x) : nullptr;
+}
+
+void *cord_box1(kiv_jpatchline *l)
+{
+    return live(l->box1, l->box1_serial) ? l->box1 : nullptr;
+}
+
+void *cord_box2(kiv_jpatchline *l)
+{
+    return live(l->box2, l->box2_serial) ? l->box2 : nullptr;
+}
+
+void *cord_get_box1(void *x)
+{
+    if (kiv_jpatchline *l = cord_cast(x))
+        return cord_box1(l);
+    return jpatchline_get_box1(x);
+}
+
+void *cord_get_box2(void *x)
+{
+    if (kiv_jpatchline *l = cord_cast(x))
+        return cord_box2(l);
+    return jpatchline_get_box2(x);
+}
+
+void cord_notify(kiv_jpatchline *l, kiv_symbol *msg)
+{
+    jpatcher_sendlinenotify(l->patcher, l, msg);
+}
+
+void cord_changed(kiv_jpatchline *l)
+{
+    jpatchline_freecaches(l);
+    cord_notify(l, cs().linechanged);
+}
+
+// ---- the cord's life ----
+
+extern "C" KIV_EXPORT kiv_err jpatchline_completeconnection(void *x, void *box, kiv_atom_long index,
+                                                            kiv_atom_long wiggle)
+{
+    kiv_jpatchline *l = cord_cast(x);
+    if (!l)
+        return KIV_ERR_GENERIC;
+    if (l->connected) {
+        error("jpatchline_completeconnection: connection already completed.");
+        return KIV_ERR_GENERIC;
+    }
+    if (box) {
+        if (cord_box1(l)) {
+            if (l->points && l->points->count) {
+                l->points->count--;
+                cord_changed(l);
+            }
+            take_box2(l, box, index);
+        } else {
+            cord_removepoint(l, 0);
+            take_box1(l, box, index);
+        }
+    }
+    if (!cord_box1(l) || !cord_box2(l)) {
+        error("jpatchline_completeeconnection: not enough information.");
+        return KIV_ERR_GENERIC;
+    }
+    if (!find_inlet(l->box2, l->inletnum, false) && !is_placeholder(l->box2)) {
+        object_error(l->box2, "%s", tr("patchcord inlet out of range: deleting patchcord")->name);
+        return KIV_ERR_GENERIC;
+    }
+    kiv_err r = jpatchline_connectoutlet(l);
+    (void)wiggle; // the wiggle animation comes with painting
+    return r;
+}
+
+extern "C" KIV_EXPORT kiv_err jpatchline_connectoutlet(void *x)
+{
+    kiv_jpatchline *l = cord_cast(x);
+    if (!l || !cord_box1(l) || !cord_box2(l))
+        return KIV_ERR_GENERIC;
+    l->outlet = l->inlet = nullptr;
+    void *out = find_outlet(l->box1, l->outletnum, true);
+    if (!out)
+        return KIV_ERR_GENERIC;
+    void *in = find_inlet(l->box2, l->inletnum, true);
+    if (!in)
+        return KIV_ERR_GENERIC;
+    void *srcobj = box_object_of(l->box1), *dstobj = box_object_of(l->box2);
+    if (!l->disabled && outlet_add(out, in) != 0) {
+        kiv_symbol *cls = dstobj ? object_classname(dstobj) : nullptr;
+        char text[256];
+        snprintf_tr(text, sizeof text, "error connecting outlet %d to %s inlet %d", int(l->outletnum + 1),
+                    cls ? cls->name : "", int(l->inletnum + 1));
+        object_error(srcobj, "%s", text);
+        return KIV_ERR_GENERIC;
+    }
+    l->connected = 1;
+    l->outlet = out;
+    l->inlet = in;
+    l->srcobj = srcobj;
+    l->srcobj_serial = object_serial(srcobj);
+    l->dstobj = dstobj;
+    l->dstobj_serial = object_serial(dstobj);
+    cord_watchpoint_reattach(l);
+    cord_choosepaint_seam(l);
+    outlet_sortconnections(out);
+    cord_recompute_straight(l);
+    cord_changed(l);
+    jpatchline_sendupdate(l, 1);
+    return 0;
+}
+
+extern "C" KIV_EXPORT kiv_err jpatchline_sendupdate(void *x, kiv_atom_long mode)
+{
+    kiv_jpatchline *l = cord_cast(x);
+    if (!l || !cord_box1(l) || !cord_box2(l))
+        return KIV_ERR_GENERIC;
+    if (mode == 2 && l->outlet) {
+        kiv_int32 index = connection_index(l, nullptr);
+        if (index == l->order)
+            return 0;
+        l->order = index;
+    }
+    tell_ends(l, mode);
+    if (mode == 1)
+        cord_notify(l, cs().lineconnected);
+    else if (mode == 0)
+        cord_notify(l, cs().linedisconnected);
+    return 0;
+}
+
+extern "C" KIV_EXPORT void jpatchline_disconnect(void *x)
+{
+    kiv_jpatchline *l = cord_cast(x);
+    if (!l)
+        return;
+    if (l->outlet && l->inlet) {
+        l->connected = 0;
+        if (cord_box1(l) && cord_box2(l)) {
+            tell_ends(l, 0);
+            cord_notify(l, cs().linedisconnected);
+        }
+        // an outlet whose object is gone went with it
+        if (!l->disabled && live(l->srcobj, l->srcobj_serial))
+            outlet_rm(l->outlet, l->inlet);
+        l->outlet = l->inlet = nullptr;
+    }
+    cord_changed(l);
+}
+
+extern "C" KIV_EXPORT void jpatchline_updateinletnum(void *x, kiv_atom_long notify)
+{
+    kiv_jpatchline *l = cord_cast(x);
+    kiv_jbox *b = l ? jb(cord_box2(l)) : nullptr;
+    if (!l || !l->connected || !b)
+        return;
+    for (kiv_atom_long i = 0, n = jbox_countinlets(b); i < n; i++) {
+        if (jbox_getinlet(b, i) == l->inlet) {
+            l->inletnum = kiv_int32(i);
+            if (notify)
+                cord_changed(l);
+            return;
+        }
+    }
+    error("jpatchline_updateinletnum: inlet not found");
+}
+
+extern "C" KIV_EXPORT void jpatchline_updateoutletnum(void *x, kiv_atom_long notify)
+{
+    kiv_jpatchline *l = cord_cast(x);
+    kiv_jbox *b = l ? jb(cord_box1(l)) : nullptr;
+    if (!l || !l->connected || !b)
+        return;
+    for (kiv_atom_long i = 0, n = jbox_countoutlets(b); i < n; i++) {
+        if (jbox_getoutlet(b, i) == l->outlet) {
+            l->outletnum = kiv_int32(i);
+            if (notify)
+                cord_changed(l);
+            return;
+        }
+    }
+    error("jpatchline_updateoutletnum: outlet not found");
+}
+
+extern "C" KIV_EXPORT void jpatchline_boxmoved(void *x, kiv_atom_long destinationmoved)
+{
+    kiv_jpatchline *l = cord_cast(x);
+    if (!l)
+        return;
+    jpatchline_updateinletnum(l, 0);
+    jpatchline_updateoutletnum(l, 0);
+    if (destinationmoved && l->outlet && live(l->srcobj, l->srcobj_serial)) {
+        outlet_sortconnections(l->outlet);
+        jpatchline_sendupdate(l, 2);
+    }
+    cord_changed(l);
+}
+
+extern "C" KIV_EXPORT void jpatchline_changed(void *x, void *)
+{
+    if (kiv_jpatchline *l = cord_cast(x))
+        cord_changed(l);
+}
+
+extern "C" KIV_EXPORT void jpatchline_freecaches(void *x)
+{
+    kiv_jpatchline *l = cord_cast(x);
+    if (!l)
+        return;
+    // the outline and fill paths are made by painting, which frees them here
+    cord_freepaths_seam(l);
+    l->path = l->fillpath = nullptr;
+    l->bounds = kiv_rect{0, 0, 0, 0};
+}
+
+extern "C" KIV_EXPORT kiv_dictionary *jpatchline_attrstodictionary(void *x)
+{
+    kiv_jpatchline *l = cord_cast(x);
+    kiv_dictionary *d = l ? dictionary_new() : nullptr;
+    if (!d)
+        return nullptr;
+    const CordSyms &s = cs();
+    if (l->colorset)
+        dictionary_appendattr_value(d, s.patchlinecolor, s.patchlinecolor, l);
+    dictionary_appendlong(d, s.disabled, l->disabled);
+    dictionary_appendlong(d, s.hidden, l->hidden);
+    return d;
+}
+
+extern "C" KIV_EXPORT void jpatchline_attrsfromdictionary(void *x, kiv_dictionary *d)
+{
+    kiv_jpatchline *l = cord_cast(x);
+    if (!l || !d)
+        return;
+    const CordSyms &s = cs();
+    if (dictionary_hasentry(d, s.patchlinecolor))
+        dictionary_getattribute(d, s.patchlinecolor, s.patchlinecolor, l);
+    dictionary_getattribute(d, s.hidden, s.hidden, l);
+    dictionary_getattribute(d, s.disabled, s.disabled, l);
+}
+
+extern "C" KIV_EXPORT kiv_symbol *jpatchline_gettype(void *x)
+{
+    kiv_jpatchline *l = cord_cast(x);
+    if (!l)
+        return nullptr;
+    if (!l->outlet) {
+        void *in = l->inlet;
+        return in && is_inlet_record(in) ? inlet_type(in) : nullptr;
+    }
+    if (!live(l->srcobj, l->srcobj_serial))
+        return nullptr;
+    return outlet_resolvesource(l->outlet, nullptr, nullptr);
+}
+
+// ---- class-init ----
+
+kiv_err jpatchline_classinit()
+{
+    if (g_class)
+        return 0;
+    kiv_class *c = class_new("jpatchline", kmeth(cord_new), kmeth(cord_free), sizeof(kiv_jpatchline), nullptr,
+                             KIV_A_GIMME, 0);
+    if (!c)
+        return KIV_ERR_OUT_OF_MEM;
+    using Def = AttrDef<kiv_jpatchline>;
+#define OFF(field) offsetof(kiv_jpatchline, field)
+    // the point attributes lead the table (cord_points.cpp), then these
+    cord_points_register(c);
+    const Def attrs[] = {
+        {.name = "box1", .type = "object", .offset = OFF(box1), .flags = kReadOnly},
+        {.name = "outletnum", .type = "long", .offset = OFF(outletnum), .flags = kReadOnly},
+        {.name = "box2", .type = "object", .offset = OFF(box2), .flags = kReadOnly},
+        {.name = "inletnum", .type = "long", .offset = OFF(inletnum), .flags = kReadOnly},
+        {.name = "pending", .type = "char", .flags = kReadOnly, .get = get_pending},
+        {.name = "hidden", .type = "char", .offset = OFF(hidden), .set = set_hidden},
+        {.name = "patchlinecolor", .type = "float64", .size = 4, .offset = OFF(color), .get = get_colour,
+         .set = set_colour, .label = "Color", .style = "rgba"},
+        {.name = "straightthresh", .type = "float64", .offset = OFF(straightthresh)},
+        {.name = "straightstart", .type = "char", .offset = OFF(straightstart)},
+        {.name = "straightend", .type = "char", .offset = OFF(straightend)},
+        {.name = "nextline", .type = "object", .flags = kReadOnly, .get = get_nextline},
+    };
+    for (const Def &d : attrs) {
+        void *a = make_attr(d);
+        if (!a)
+            continue;
+        class_addattr(c, a);
+        add_marks(c, d.name, d.type, d.marks());
+    }
+    class_attr_addattr_parse(c, "patchlinecolor", "defaultattr", gensym("long"), 0, "1");
+    cord_probe_register(c); // "wiretap", "wiretap_info"
+    const Def more[] = {
+        {.name = "inlet", .type = "object", .offset = OFF(inlet), .flags = kReadOnly},
+        {.name = "outlet", .type = "object", .offset = OFF(outlet), .flags = kReadOnly},
+        {.name = "colorattrname", .type = "symbol", .flags = kReadOnly, .get = get_colorattrname},
+        {.name = "disabled", .type = "char", .offset = OFF(disabled), .set = set_disabled},
+        {.name = "defpaintmethod", .type = "symbol", .offset = OFF(defpaintmethod), .set = set_defpaintmethod},
+        {.name = "editactive", .type = "char", .offset = OFF(editactive), .set = set_editactive},
+        {.name = "paintcolor", .type = "atom", .flags = kReadOnly, .get = get_paintcolor},
+    };
+#undef OFF
+    for (const Def &d : more)
+        if (void *a = make_attr(d))
+            class_addattr(c, a);
+    cord_probe_register_channels(c);
+
+    struct Method {
+        const char *name;
+        kiv_method fn;
+        int code;
+    } methods[] = {
+        {"completeconnection", kmeth(m_completeconnection), KIV_A_CANT},
+        {"appendtodictionary", kmeth(m_appendtodictionary), KIV_A_CANT},
+        {"pulsate", kmeth(m_pulsate), KIV_A_LONG},
+        {"defaultattr", kmeth(m_defaultattr), KIV_A_CANT},
+        {"setdefaultattr", kmeth(m_setdefaultattr), KIV_A_CANT},
+        {"updateinletnum", kmeth(m_updateinletnum), KIV_A_CANT},
+        {"updateoutletnum", kmeth(m_updateoutletnum), KIV_A_CANT},
+    };
+    for (const Method &m : methods)
+        class_addmethod(c, m.fn, m.name, m.code, 0);
+    if (kiv_err e = class_register(cs().nobox, c); e != 0) {
+        class_free(c);
+        return e;
+    }
+    for (const char *n : {"watchpoint_id", "watchpoint_flags", "destination", "default_plcolor",
+                          "default_sigplcolor", "default_matrixplcolor", "default_multichannelplcolor",
+                          "patchlineupdate", "watchpoint_gotmessage", "patchlinecolor", "lineconnected",
+                          "linedisconnected"})
+        gensym(n);
+    cs();
+    g_class = c;
+    return 0;
+}

@@ -1,0 +1,223 @@
+// A patcher and its document: the constructor's document form (the
+// document published while it is read, its attributes, its boxes, box groups
+// and cords) and the writer that turns the patcher back into that form, and
+// the "newpatchline" message.
+//
+// Boxes join the back of their layer and cords the head of the cord list, so
+// the writer walks both lists from last to first: what it writes reads back
+// into the same lists, and load, save, load, save writes the same bytes.
+#include "patcher/patcher_private.h"
+
+#include <initializer_list>
+#include <kiv/kiv_atom.h>
+#include <kiv/kiv_atomarray.h>
+#include <kiv/kiv_attr.h>
+#include <kiv/kiv_callforms.h>
+#include <kiv/kiv_jbox.h>
+#include <kiv/kiv_object.h>
+#include <kiv/kiv_symbol.h>
+
+#include "kernel/class_private.h"
+
+#include <vector>
+
+namespace {
+
+struct DocSyms {
+    kiv_symbol *boxes, *lines, *boxgroups, *box, *patchline, *fileversion, *appversion, *rect, *bgcolor,
+        *locked_bgcolor, *classnamespace, *newobject, *sharp_D, *patcher, *box_ns;
+};
+
+const DocSyms &ds()
+{
+    static const DocSyms s = [] {
+        auto g = [](const char *n) { return gensym(n); };
+        return DocSyms{g("boxes"),          g("lines"),          g("boxgroups"), g("box"),
+                       g("patchline"),      g("fileversion"),    g("appversion"), g("rect"),
+                       g("bgcolor"),        g("locked_bgcolor"), g("classnamespace"), g("newobject"),
+                       g("#D"),             g("patcher"),        g("box")};
+    }();
+    return s;
+}
+
+// The dictionary atoms of an array entry.
+std::vector<kiv_dictionary *> entries(kiv_dictionary *d, kiv_symbol *key)
+{
+    std::vector<kiv_dictionary *> v;
+    kiv_atom_long ac = 0;
+    kiv_atom *av = nullptr;
+    if (dictionary_getatoms(d, key, &ac, &av) != 0 || !av)
+        return v;
+    v.reserve(size_t(ac));
+    for (kiv_atom_long i = 0; i < ac; i++)
+        if (atomisdictionary(av + i))
+            v.push_back(reinterpret_cast<kiv_dictionary *>(atom_getobj(av + i)));
+    return v;
+}
+
+// An atom array of dictionary atoms that frees them with it.
+kiv_atomarray *dictionary_array(const std::vector<kiv_dictionary *> &dicts)
+{
+    std::vector<kiv_atom> atoms(dicts.size());
+    for (size_t i = 0; i < dicts.size(); i++)
+        atom_setobj(&atoms[i], dicts[i]);
+    kiv_atomarray *a = atomarray_new(kiv_atom_long(atoms.size()), atoms.empty() ? nullptr : atoms.data());
+    if (a)
+        atomarray_flags(a, KIV_ATOMARRAY_FLAG_FREECHILDREN);
+    else
+        for (kiv_dictionary *d : dicts)
+            freeobject(d);
+    return a;
+}
+
+// {key: record} with the record filled by the object's writer.
+kiv_dictionary *wrapped_record(void *obj, kiv_symbol *key, kiv_dictionary **record)
+{
+    kiv_dictionary *outer = dictionary_new();
+    kiv_dictionary *inner = dictionary_new();
+    if (!outer || !inner) {
+        if (outer)
+            freeobject(outer);
+        if (inner)
+            freeobject(inner);
+        return nullptr;
+    }
+    object_method(obj, psyms().appendtodictionary, inner);
+    dictionary_appenddictionary(outer, key, inner);
+    *record = inner;
+    return outer;
+}
+
+// A subpatcher saved inside its box: an object box's own patcher that has no
+// file of its own.
+kiv_patcher *embedded_subpatcher(void *box)
+{
+    void *obj = jbox_get_object(box);
+    kiv_patcher *sp = obj != box ? patcher_cast(obj) : nullptr;
+    return sp && sp->path == 0 && !sp->abstraction ? sp : nullptr;
+}
+
+void write_boxes(kiv_patcher *p, kiv_dictionary *d)
+{
+    const std::vector<void *> boxes = patcher_items(p->boxes);
+    std::vector<kiv_dictionary *> out;
+    out.reserve(boxes.size());
+    for (auto it = boxes.rbegin(); it != boxes.rend(); ++it) {
+        kiv_dictionary *record = nullptr;
+        kiv_dictionary *entry = wrapped_record(*it, ds().box, &record);
+        if (!entry)
+            continue;
+        if (kiv_patcher *sp = embedded_subpatcher(*it))
+            if (kiv_dictionary *sub = dictionary_new()) {
+                object_method(sp, psyms().appendtodictionary, sub);
+                dictionary_appenddictionary(record, ds().patcher, sub);
+            }
+        out.push_back(entry);
+    }
+    if (kiv_atomarray *a = dictionary_array(out))
+        dictionary_appendatomarray(d, ds().boxes, a);
+}
+
+void write_lines(kiv_patcher *p, kiv_dictionary *d)
+{
+    const std::vector<void *> lines = patcher_items(p->lines);
+    std::vector<kiv_dictionary *> out;
+    out.reserve(lines.size());
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+        kiv_dictionary *record = nullptr;
+        if (kiv_dictionary *entry = wrapped_record(*it, ds().patchline, &record))
+            out.push_back(entry);
+    }
+    if (kiv_atomarray *a = dictionary_array(out))
+        dictionary_appendatomarray(d, ds().lines, a);
+}
+
+// "newpatchline" {"patchline": record}: the new cord as an object atom.
+void *m_newpatchline(kiv_patcher *p, kiv_symbol *, kiv_atom_long ac, kiv_atom *av, kiv_atom *rv)
+{
+    if (rv)
+        atom_setobj(rv, nullptr);
+    void *record = nullptr;
+    if (ac < 1 || !av || !atomisdictionary(av) ||
+        dictionary_getdictionary(reinterpret_cast<kiv_dictionary *>(atom_getobj(av)), ds().patchline, &record) !=
+            0 ||
+        !record)
+        return reinterpret_cast<void *>(kiv_ptr_int(KIV_ERR_GENERIC));
+    kiv_atom args[2];
+    atom_setobj(&args[0], p);
+    atom_setobj(&args[1], record);
+    void *line = object_new_typed(psyms().nobox, psyms().jpatchline, 2, args);
+    if (rv)
+        atom_setobj(rv, line);
+    return nullptr;
+}
+
+} // namespace
+
+bool patcher_document_is(kiv_dictionary *d)
+{
+    const DocSyms &s = ds();
+    for (kiv_symbol *k : {s.boxes, s.lines, s.appversion, s.fileversion})
+        if (dictionary_hasentry(d, k))
+            return true;
+    return false;
+}
+
+void patcher_document_load(kiv_patcher *p, kiv_dictionary *d)
+{
+    const DocSyms &s = ds();
+    kiv_dictionary *previous = jpatcher_setloadingdocument(d);
+    kiv_symbol *sd = s.sharp_D;
+    kiv_object *saved_d = sd->thing;
+    sd->thing = reinterpret_cast<kiv_object *>(d);
+    if (!dictionary_entryisdictionary(d, s.appversion))
+        if (kiv_dictionary *legacy = jpatcher_legacyappversion())
+            dictionary_appenddictionary(d, s.appversion, legacy);
+    // a document from before the current font sizes says no version
+    p->fileversion = 0;
+    attr_dictionary_process(p, d);
+    if (dictionary_hasentry(d, s.bgcolor) && !dictionary_hasentry(d, s.locked_bgcolor))
+        dictionary_getattribute(d, s.bgcolor, s.locked_bgcolor, p);
+
+    jpatcher_beginboxidmap(p);
+    for (kiv_dictionary *entry : entries(d, s.boxes)) {
+        kiv_atom a, rv;
+        atom_setobj(&a, entry);
+        atom_setobj(&rv, nullptr);
+        object_method_typed(p, s.newobject, 1, &a, &rv);
+    }
+    jboxgroup_loadgroups(p, d);
+    for (kiv_dictionary *entry : entries(d, s.lines)) {
+        void *record = nullptr;
+        if (dictionary_getdictionary(entry, s.patchline, &record) != 0 || !record)
+            continue;
+        kiv_atom args[2];
+        atom_setobj(&args[0], p);
+        atom_setobj(&args[1], record);
+        object_new_typed(psyms().nobox, psyms().jpatchline, 2, args);
+    }
+    jpatcher_endboxidmap(p);
+    // its boxes now hold the current font sizes
+    p->fileversion = jpatcher_get_currentfileversion();
+    sd->thing = saved_d;
+    jpatcher_setloadingdocument(previous);
+}
+
+void patcher_document_save(kiv_patcher *p, kiv_dictionary *d)
+{
+    const DocSyms &s = ds();
+    dictionary_appendlong(d, s.fileversion, p->fileversion);
+    jpatcher_appendappversion(d);
+    if (p->classnamespace && p->classnamespace != s.box_ns && p->classnamespace->name[0])
+        dictionary_appendsym(d, s.classnamespace, p->classnamespace);
+    dictionary_appendattr_value(d, s.rect, s.rect, p);
+    patcher_attrs_save(p, d);
+    write_boxes(p, d);
+    write_lines(p, d);
+    jboxgroup_savegroups(d, jboxgroup_getlist(p));
+}
+
+void patcher_document_register(kiv_class *c)
+{
+    class_addmethod(c, kmeth(m_newpatchline), "newpatchline", KIV_A_GIMMEBACK, 0);
+}

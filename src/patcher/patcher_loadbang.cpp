@@ -1,0 +1,157 @@
+// A patcher's load and free notifications: its "loadbang" (the load
+// notifications in their fixed order, passed to the objects of its boxes),
+// its link in the loadbang queue, and the "freebang" pass of its destructor.
+//
+// Objects may free boxes, or the patcher itself, from these calls. Every
+// step therefore names the patcher by its id and each box by its id and
+// serial, resolved again before the step: what is gone is skipped.
+#include "patcher/patcher_private.h"
+
+#include <kiv/kiv_atom.h>
+#include <kiv/kiv_callforms.h>
+#include <kiv/kiv_class.h>
+#include <kiv/kiv_loadbang.h>
+#include <kiv/kiv_notify.h>
+#include <kiv/kiv_symbol.h>
+
+#include "kernel/class_private.h"
+#include "objects/loadbang_queue.h"
+
+#include <atomic>
+#include <vector>
+
+namespace {
+
+uint64_t g_generation = 0;
+int g_delivering = 0;
+
+struct BoxRef {
+    kiv_symbol *id;
+    uint64_t serial;
+};
+
+std::vector<BoxRef> box_refs(kiv_patcher *p)
+{
+    const std::vector<void *> boxes = patcher_items(p->boxes);
+    std::vector<BoxRef> v;
+    v.reserve(boxes.size());
+    for (void *b : boxes)
+        if (kiv_symbol *id = b ? jbox_get_id(b) : nullptr)
+            v.push_back({id, object_serial(b)});
+    return v;
+}
+
+void *resolve(kiv_patcher *p, const BoxRef &r)
+{
+    void *b = jpatcher_getboxbyid(p, r.id);
+    return b && object_islive(b, r.serial) ? b : nullptr;
+}
+
+// A notification as the object's method takes it: a direct call for a
+// private method, else a message without arguments.
+void notify_object(void *obj, kiv_symbol *selector)
+{
+    kiv_messlist *m = method_object_getmesslist(object_getmethod_object(obj, selector));
+    if (m && m->m_type[0] == KIV_A_CANT)
+        object_method(obj, selector);
+    else
+        object_method_typed(obj, selector, 0, nullptr, nullptr);
+}
+
+// Calls the selector on every box object that has it (subpatchers answer
+// their own loadbang); false when the patcher is gone meanwhile.
+bool pass_to_objects(kiv_symbol *pid, const std::vector<BoxRef> &refs, kiv_symbol *selector)
+{
+    for (const BoxRef &r : refs) {
+        kiv_patcher *p = patcher_cast(patcher_fromid(pid));
+        if (!p)
+            return false;
+        void *box = resolve(p, r);
+        void *obj = box ? jbox_get_object(box) : nullptr;
+        if (!obj || patcher_cast(obj) || !zgetfn(obj, selector))
+            continue;
+        notify_object(obj, selector);
+    }
+    return patcher_cast(patcher_fromid(pid)) != nullptr;
+}
+
+void *m_loadbang(kiv_patcher *p)
+{
+    const bool outer = g_delivering == 0;
+    if (outer)
+        patcher_loadbang_begin();
+    patcher_runloadbang(p);
+    if (outer)
+        patcher_loadbang_end();
+    return nullptr;
+}
+
+void *m_getnextloadbang(kiv_patcher *p, void **next)
+{
+    if (next)
+        *next = p->nextloadbang && object_islive(p->nextloadbang, p->nextloadbang_serial) ? p->nextloadbang
+                                                                                            : nullptr;
+    return nullptr;
+}
+
+void *m_setnextloadbang(kiv_patcher *p, void *next)
+{
+    p->nextloadbang = next;
+    p->nextloadbang_serial = next ? object_serial(next) : 0;
+    return nullptr;
+}
+
+} // namespace
+
+void patcher_loadbang_begin()
+{
+    g_generation++;
+    g_delivering++;
+}
+
+void patcher_loadbang_end()
+{
+    if (g_delivering > 0)
+        g_delivering--;
+}
+
+void patcher_runloadbang(kiv_patcher *p)
+{
+    if (p->loadgeneration == g_generation)
+        return;
+    p->loadgeneration = g_generation;
+    static kiv_symbol *const stages[] = {gensym("loadbang_start"),    gensym("loadbang_parameter"),
+                                         gensym("loadbang_pattr"),    gensym("loadbang_internal"),
+                                         gensym("loadbang_loadbang"), gensym("loadbang_end"),
+                                         gensym("aftersnapshotrestore")};
+    static kiv_symbol *const s_loadbang_loadbang = gensym("loadbang_loadbang"), *const s_loadbang = gensym("loadbang");
+    kiv_symbol *pid = p->patcherid;
+    const std::vector<BoxRef> refs = box_refs(p);
+    for (kiv_symbol *stage : stages) {
+        kiv_patcher *now = patcher_cast(patcher_fromid(pid));
+        if (!now)
+            return;
+        object_notify(now, stage, nullptr);
+        if (!pass_to_objects(pid, refs, stage == s_loadbang_loadbang ? s_loadbang : stage))
+            return;
+    }
+}
+
+void patcher_freebang(kiv_patcher *p)
+{
+    static kiv_symbol *const s_freebang = gensym("freebang");
+    for (const BoxRef &r : box_refs(p)) {
+        void *box = resolve(p, r);
+        void *obj = box ? jbox_get_object(box) : nullptr;
+        if (obj && !patcher_cast(obj) && zgetfn(obj, s_freebang))
+            notify_object(obj, s_freebang);
+    }
+    loadbang_unqueueobject(p);
+}
+
+void patcher_loadbang_register(kiv_class *c)
+{
+    class_addmethod(c, kmeth(m_loadbang), "loadbang", 0);
+    class_addmethod(c, kmeth(m_getnextloadbang), "getnextloadbang", KIV_A_CANT, 0);
+    class_addmethod(c, kmeth(m_setnextloadbang), "setnextloadbang", KIV_A_CANT, 0);
+}

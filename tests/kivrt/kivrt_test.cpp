@@ -1,0 +1,216 @@
+// kivrt without a display: it opens and runs the documents it is given,
+// writes every console line as the console's text shows it as the line is
+// posted (into pipes here), quits with status 0 on an interrupt or terminate
+// signal with every line out, and exits non-zero on a document it cannot
+// open.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+// A running kivrt with its two output streams on pipes.
+class Program {
+public:
+    explicit Program(const std::vector<std::string> &args)
+    {
+        int out[2], err[2];
+        if (pipe(out) != 0 || pipe(err) != 0)
+            return;
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+        posix_spawn_file_actions_adddup2(&fa, err[1], 2);
+        posix_spawn_file_actions_addclose(&fa, out[0]);
+        posix_spawn_file_actions_addclose(&fa, err[0]);
+        std::vector<std::string> all{KIVRT_PROGRAM};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char *> argv;
+        for (std::string &a : all)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        if (posix_spawn(&pid_, KIVRT_PROGRAM, &fa, nullptr, argv.data(), environ) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&fa);
+        close(out[1]);
+        close(err[1]);
+        out_ = out[0];
+        err_ = err[0];
+    }
+    ~Program()
+    {
+        if (pid_ > 0 && !done_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+        close(out_);
+        close(err_);
+    }
+    bool started() const { return pid_ > 0; }
+
+    // Reads standard output until it holds every wanted line (true), or the
+    // program ends first (false). The long limit only guards a broken run.
+    bool wait_for(const std::vector<std::string> &wanted)
+    {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (!has_all(wanted)) {
+            if (std::chrono::steady_clock::now() > limit || !read_some(1000))
+                return has_all(wanted);
+        }
+        return true;
+    }
+    void signal(int sig) { kill(pid_, sig); }
+    // Waits for the end and reads what is left; the exit status, or -1.
+    int finish()
+    {
+        while (read_some(-1)) {
+        }
+        int status = 0;
+        waitpid(pid_, &status, 0);
+        done_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    std::vector<std::string> out() const { return split(out_text_); }
+    std::vector<std::string> err() const { return split(err_text_); }
+
+private:
+    static std::vector<std::string> split(const std::string &t)
+    {
+        std::vector<std::string> v;
+        size_t at = 0;
+        for (size_t nl; (nl = t.find('\n', at)) != std::string::npos; at = nl + 1)
+            v.push_back(t.substr(at, nl - at));
+        return v;
+    }
+    bool has_all(const std::vector<std::string> &wanted) const
+    {
+        std::vector<std::string> lines = out();
+        for (const std::string &w : wanted)
+            if (std::find(lines.begin(), lines.end(), w) == lines.end())
+                return false;
+        return true;
+    }
+    // False once both streams are at their end.
+    bool read_some(int ms)
+    {
+        pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
+        int open = (out_open_ ? 1 : 0) + (err_open_ ? 1 : 0);
+        if (open == 0)
+            return false;
+        if (!out_open_)
+            fds[0].fd = -1;
+        if (!err_open_)
+            fds[1].fd = -1;
+        if (poll(fds, 2, ms) <= 0)
+            return true;
+        char buf[4096];
+        for (int i = 0; i < 2; i++) {
+            if (!(fds[i].revents & (POLLIN | POLLHUP)))
+                continue;
+            ssize_t n = read(fds[i].fd, buf, sizeof buf);
+            if (n > 0)
+                (i == 0 ? out_text_ : err_text_).append(buf, size_t(n));
+            else
+                (i == 0 ? out_open_ : err_open_) = false;
+        }
+        return out_open_ || err_open_;
+    }
+
+    pid_t pid_ = -1;
+    int out_ = -1, err_ = -1;
+    bool out_open_ = true, err_open_ = true, done_ = false;
+    std::string out_text_, err_text_;
+};
+
+std::string example(const char *name)
+{
+    return std::string(KIV_EXAMPLES) + "/" + name;
+}
+
+TEST(Kivrt, EveryExamplePrintsItsLinesAsTheyHappenAndQuitsOnAnInterrupt)
+{
+    struct Case {
+        const char *file;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"hello.kivpat", {"sum: 42", "greeting: hello world"}},
+        {"squares.kivpat", {"squares: 25", "verdict: big"}},
+        {"countdown.kivpat", {"count: 5", "count: 4", "count: 3", "count: 2", "count: 1"}},
+        {"subpatcher.kivpat", {"doubled: 42"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        Program p({example(c.file)});
+        ASSERT_TRUE(p.started());
+        // the lines are out while the program still runs
+        ASSERT_TRUE(p.wait_for(c.lines)) << ::testing::PrintToString(p.out()) << ::testing::PrintToString(p.err());
+        p.signal(SIGINT);
+        EXPECT_EQ(p.finish(), 0);
+        EXPECT_TRUE(p.err().empty()) << ::testing::PrintToString(p.err());
+        std::vector<std::string> out = p.out();
+        // in the order they were posted
+        std::vector<std::string> printed(out.begin() + 1, out.end());
+        if (std::string(c.file) == "countdown.kivpat")
+            EXPECT_EQ(printed, c.lines);
+    }
+}
+
+TEST(Kivrt, ATerminateSignalQuitsTooAndEveryLineIsOut)
+{
+    Program p({example("countdown.kivpat")});
+    ASSERT_TRUE(p.wait_for({"count: 1"}));
+    p.signal(SIGTERM);
+    EXPECT_EQ(p.finish(), 0);
+    EXPECT_EQ(p.out().front(), "Kiv runtime started");
+    EXPECT_EQ(p.out().back(), "count: 1");
+}
+
+TEST(Kivrt, ADocumentThatCannotBeFoundEndsWithItsError)
+{
+    Program p({"/nonexistent/folder/nothing.kivpat"});
+    ASSERT_TRUE(p.started());
+    EXPECT_NE(p.finish(), 0);
+    ASSERT_FALSE(p.err().empty());
+    EXPECT_EQ(p.err().front(), "error: kivrt: can't find /nonexistent/folder/nothing.kivpat");
+}
+
+TEST(Kivrt, ErrorsGoToTheErrorStreamUnderTheirName)
+{
+    char dir[] = "/tmp/kivrt.XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string file = std::string(dir) + "/broken.kivpat";
+    std::ofstream(file) << "{ \"patcher\" : { \"boxes\" : [ { \"box\" : { \"id\" : \"obj-1\", \"kivclass\" : \"newobj\", "
+                           "\"patching_rect\" : [ 10.0, 10.0, 60.0, 22.0 ], \"text\" : \"nosuchthing 1\" } } ], "
+                           "\"lines\" : [ ] } }";
+    const std::string bad = std::string(dir) + "/bad.kivpat";
+    std::ofstream(bad) << "{ \"patcher\" : [ 1, 2 ";
+    Program p({file, bad});
+    ASSERT_TRUE(p.started());
+    ASSERT_TRUE(p.wait_for({"Kiv runtime started"}));
+    p.signal(SIGINT);
+    EXPECT_EQ(p.finish(), 1); // one document could not be read
+    bool named = false, unreadable = false;
+    for (const std::string &l : p.err()) {
+        named = named || l == "error: newobj: nosuchthing: no such object";
+        unreadable = unreadable || l == "error: kivrt: can't open " + bad;
+    }
+    EXPECT_TRUE(named) << ::testing::PrintToString(p.err());
+    EXPECT_TRUE(unreadable) << ::testing::PrintToString(p.err());
+    std::remove(file.c_str());
+    std::remove(bad.c_str());
+    rmdir(dir);
+}
+
+} // namespace

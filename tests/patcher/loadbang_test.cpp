@@ -1,0 +1,385 @@
+// Load and free notifications: the load notifications of a loaded document in
+// their order, the deepest subpatcher first, each patcher once; the loadbang
+// queue's order, its "clean", objects queued or freed during a delivery; the
+// suspend counter; the loadbang and freebang boxes; documents loaded by name
+// for their boxes, with arguments, and a document that holds itself refused.
+#include "document_test_util.h"
+
+#include <kiv/kiv_notify.h>
+
+#include "objects/loadbang_queue.h"
+
+using namespace dtest;
+using kivtest::ConsoleMark;
+
+namespace {
+
+using Log = std::vector<std::string>;
+
+const char *const kStages[] = {"loadbang_start", "loadbang_parameter", "loadbang_pattr", "loadbang_internal",
+                               "loadbang",       "loadbang_end",       "aftersnapshotrestore"};
+
+Log stages_of(const std::string &name)
+{
+    Log v;
+    for (const char *s : kStages)
+        v.push_back(name + ":0 " + s);
+    return v;
+}
+
+Log concat(std::initializer_list<Log> parts)
+{
+    Log v;
+    for (const Log &p : parts)
+        v.insert(v.end(), p.begin(), p.end());
+    return v;
+}
+
+struct Loadbangs : DocTest {
+    void TearDown() override { qelem_service(); }
+};
+
+TEST_F(Loadbangs, TheDeepestSubpatcherHearsTheNotificationsFirstAndEachPatcherOnce)
+{
+    const std::string s2 = patcher_json({box_json("obj-1", "dtest_rec S2", 10, 10)}, {});
+    const std::string s1 =
+        patcher_json({box_json("obj-1", "dtest_rec S1", 10, 10), box_json("obj-2", "p s2", 10, 60, ", \"patcher\" : " + s2)}, {});
+    folder.write("tree.kivpat", document_json({box_json("obj-1", "p s1", 10, 60, ", \"patcher\" : " + s1),
+                                               box_json("obj-2", "dtest_rec P", 10, 10)},
+                                              {}));
+    void *p = folder.load("tree.kivpat");
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(rec_log(), concat({stages_of("S2"), stages_of("S1"), stages_of("P")}));
+    rec_log().clear();
+    jpatcher_sendloadbang(p); // a new delivery: once each again
+    EXPECT_EQ(rec_log(), concat({stages_of("S2"), stages_of("S1"), stages_of("P")}));
+    rec_log().clear();
+    object_method_typed(p, S("loadbang"), 0, nullptr, nullptr); // the message reaches only this patcher
+    EXPECT_EQ(rec_log(), stages_of("P"));
+    freeobject(p);
+}
+
+// An object attached to a patcher hears the notifications too.
+struct Listener {
+    kiv_object ob;
+    Log *log;
+};
+
+void *listener_notify(Listener *x, kiv_symbol *, kiv_symbol *msg, void *, void *)
+{
+    x->log->push_back(msg->name);
+    return nullptr;
+}
+
+TEST_F(Loadbangs, AttachedObjectsHearTheNotificationsInOrder)
+{
+    static kiv_class *c = [] {
+        kiv_class *k = class_new("dtest_listener", nullptr, nullptr, sizeof(Listener), nullptr, 0);
+        class_addmethod(k, kmeth(listener_notify), "notify", KIV_A_CANT, 0);
+        class_register(S("nobox"), k);
+        return k;
+    }();
+    void *p = from_text(document_json({}, {}));
+    auto *l = static_cast<Listener *>(object_alloc(c));
+    Log log;
+    l->log = &log;
+    ASSERT_EQ(object_attach_byptr_register(l, p, S("nobox")), 0);
+    jpatcher_sendloadbang(p);
+    EXPECT_EQ(log, (Log{"loadbang_start", "loadbang_parameter", "loadbang_pattr", "loadbang_internal",
+                        "loadbang_loadbang", "loadbang_end", "aftersnapshotrestore"}));
+    object_detach_byptr(l, p);
+    freeobject(l);
+    freeobject(p);
+}
+
+// ---- the queue ----
+
+struct Queued {
+    kiv_object ob;
+    const char *name;
+    void *next;
+    Log *log;
+    Queued **free_on_loadbang; // frees this one (or a neighbour) from its loadbang
+    Queued *queue_on_loadbang;
+};
+
+void *q_getnext(Queued *x, void **out)
+{
+    *out = x->next;
+    return nullptr;
+}
+
+void *q_setnext(Queued *x, void *next)
+{
+    x->next = next;
+    return nullptr;
+}
+
+void *q_loadbang(Queued *x)
+{
+    x->log->push_back(std::string(x->name) + " loadbang");
+    if (x->queue_on_loadbang)
+        loadbang_queueobject(x->queue_on_loadbang);
+    if (x->free_on_loadbang && *x->free_on_loadbang) {
+        Queued *victim = *x->free_on_loadbang;
+        *x->free_on_loadbang = nullptr;
+        freeobject(victim);
+    }
+    return nullptr;
+}
+
+void *q_clean(Queued *x)
+{
+    x->log->push_back(std::string(x->name) + " clean");
+    return nullptr;
+}
+
+void q_free(Queued *x)
+{
+    loadbang_unqueueobject(x);
+}
+
+Queued *make_queued(const char *name, Log *log)
+{
+    static kiv_class *c = [] {
+        kiv_class *k = class_new("dtest_queued", nullptr, kmeth(q_free), sizeof(Queued), nullptr, 0);
+        class_addmethod(k, kmeth(q_getnext), "getnextloadbang", KIV_A_CANT, 0);
+        class_addmethod(k, kmeth(q_setnext), "setnextloadbang", KIV_A_CANT, 0);
+        class_addmethod(k, kmeth(q_loadbang), "loadbang", 0);
+        class_addmethod(k, kmeth(q_clean), "clean", 0);
+        class_register(S("nobox"), k);
+        return k;
+    }();
+    auto *x = static_cast<Queued *>(object_alloc(c));
+    x->name = name;
+    x->log = log;
+    return x;
+}
+
+TEST_F(Loadbangs, TheQueueDeliversOldestFirstEachFollowedByClean)
+{
+    Log log;
+    Queued *a = make_queued("A", &log), *b = make_queued("B", &log), *c = make_queued("C", &log),
+           *d = make_queued("D", &log);
+    for (Queued *x : {a, b, c})
+        loadbang_queueobject(x);
+    b->queue_on_loadbang = d; // waits for the next delivery
+    loadbang_dequeue();
+    EXPECT_EQ(log, (Log{"A loadbang", "A clean", "B loadbang", "B clean", "C loadbang", "C clean"}));
+    log.clear();
+    loadbang_dequeue();
+    EXPECT_EQ(log, (Log{"D loadbang", "D clean"}));
+    log.clear();
+    loadbang_dequeue();
+    EXPECT_TRUE(log.empty());
+    // taking out what is not queued changes nothing; what is queued goes
+    loadbang_unqueueobject(a);
+    loadbang_queueobject(a);
+    loadbang_queueobject(b);
+    loadbang_unqueueobject(a);
+    loadbang_dequeue();
+    EXPECT_EQ(log, (Log{"B loadbang", "B clean"}));
+    for (Queued *x : {a, b, c, d})
+        freeobject(x);
+}
+
+TEST_F(Loadbangs, ObjectsFreedDuringADeliveryAreSkipped)
+{
+    Log log;
+    Queued *a = make_queued("A", &log), *b = make_queued("B", &log), *c = make_queued("C", &log);
+    Queued *self = a, *neighbour = c;
+    a->free_on_loadbang = &self;      // frees itself
+    b->free_on_loadbang = &neighbour; // frees the next one
+    for (Queued *x : {a, b, c})
+        loadbang_queueobject(x);
+    loadbang_dequeue();
+    EXPECT_EQ(log, (Log{"A loadbang", "B loadbang", "B clean"}));
+    freeobject(b);
+}
+
+TEST_F(Loadbangs, AClearDuringADeliveryLeavesItRunning)
+{
+    Log log;
+    Queued *a = make_queued("A", &log), *b = make_queued("B", &log);
+    static void (*clear)() = loadbang_clearqueue;
+    struct Clearing {
+        static void *loadbang(Queued *x)
+        {
+            x->log->push_back("clearing");
+            clear();
+            return nullptr;
+        }
+    };
+    object_addmethod(a, kmeth(Clearing::loadbang), "loadbang", 0);
+    loadbang_queueobject(a);
+    loadbang_queueobject(b);
+    loadbang_dequeue();
+    EXPECT_EQ(log, (Log{"clearing", "A clean", "B loadbang", "B clean"}));
+    freeobject(a);
+    freeobject(b);
+}
+
+TEST_F(Loadbangs, WhileSuspendedALoadSendsNothingUntilTheQueueIsResumed)
+{
+    folder.write("quiet.kivpat", document_json({box_json("obj-1", "dtest_rec Q", 10, 10)}, {}));
+    loadbang_suspend();
+    void *p = folder.load("quiet.kivpat");
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(rec_log().empty());
+    loadbang_queueobject(p);
+    object_attr_setchar(p, S("dirty"), 1);
+    object_method(p, S("dirty"));
+    loadbang_resume();
+    EXPECT_EQ(rec_log(), stages_of("Q"));
+    EXPECT_EQ(jpatcher_get_dirty(p), 0); // "clean" after its loadbang
+    freeobject(p);
+}
+
+// A box that deletes a box of its patcher (itself, when it names its own id)
+// from its loadbang.
+struct Killer {
+    kiv_object ob;
+    void *obex;
+    kiv_symbol *target;
+};
+
+void *killer_loadbang(Killer *x)
+{
+    void *p = nullptr;
+    object_obex_lookup(x, S("#P"), &p);
+    rec_log().push_back(std::string("kill ") + x->target->name);
+    if (void *b = p ? jpatcher_getboxbyid(p, x->target) : nullptr)
+        jpatcher_deleteobj(p, b);
+    return nullptr;
+}
+
+kiv_class *killer_class()
+{
+    static kiv_class *c = [] {
+        auto ctor = [](kiv_symbol *target) -> void * {
+            auto *x = static_cast<Killer *>(object_alloc(killer_class()));
+            x->target = target;
+            return x;
+        };
+        kiv_class *k = class_new("dtest_killer", kmeth(+ctor), nullptr, sizeof(Killer), nullptr, KIV_A_OPTSYM, 0);
+        class_obexoffset_set(k, offsetof(Killer, obex));
+        class_addmethod(k, kmeth(killer_loadbang), "loadbang", 0);
+        class_register(S("box"), k);
+        return k;
+    }();
+    return c;
+}
+
+TEST_F(Loadbangs, BoxesFreedDuringThePatchersPassAreSkipped)
+{
+    killer_class();
+    // the document lists the back box last: the pass meets the killers first
+    folder.write("kill.kivpat", document_json({box_json("obj-1", "dtest_rec victim", 10, 10),
+                                               box_json("obj-2", "dtest_killer obj-2", 10, 60),
+                                               box_json("obj-3", "dtest_killer obj-1", 10, 110)},
+                                              {}));
+    void *p = folder.load("kill.kivpat");
+    ASSERT_NE(p, nullptr);
+    // the victim hears the stages before "loadbang", none after it
+    EXPECT_EQ(rec_log(), (Log{"victim:0 loadbang_start", "victim:0 loadbang_parameter", "victim:0 loadbang_pattr",
+                              "victim:0 loadbang_internal", "kill obj-1", "kill obj-2"}));
+    EXPECT_EQ(jpatcher_getboxbyid(p, S("obj-1")), nullptr);
+    EXPECT_EQ(jpatcher_getboxbyid(p, S("obj-2")), nullptr);
+    EXPECT_NE(jpatcher_getboxbyid(p, S("obj-3")), nullptr);
+    freeobject(p);
+}
+
+// ---- the boxes ----
+
+TEST_F(Loadbangs, LoadbangAndFreebangBoxesBang)
+{
+    folder.write("bangs.kivpat",
+                 document_json({box_json("obj-1", "loadbang", 10, 10), box_json("obj-2", "freebang", 100, 10),
+                                box_json("obj-3", "dtest_rec L", 10, 60), box_json("obj-4", "dtest_rec F", 100, 60)},
+                               {line_json("obj-1", 0, "obj-3", 0), line_json("obj-2", 0, "obj-4", 0)}));
+    void *p = folder.load("bangs.kivpat");
+    ASSERT_NE(p, nullptr);
+    Log after_load = rec_log();
+    EXPECT_NE(std::find(after_load.begin(), after_load.end(), "L:0 bang"), after_load.end());
+    EXPECT_EQ(std::find(after_load.begin(), after_load.end(), "F:0 bang"), after_load.end());
+    rec_log().clear();
+    object_method(jbox_get_object(box(p, "obj-1")), S("dblclick"));
+    EXPECT_EQ(rec_log(), (Log{"L:0 bang"}));
+    char text[512] = "";
+    object_method(jbox_get_object(box(p, "obj-2")), S("assist"), nullptr, reinterpret_cast<void *>(1), nullptr, text);
+    EXPECT_STREQ(text, " Sends bang When Patcher Is Freed");
+    rec_log().clear();
+    freeobject(p);
+    EXPECT_NE(std::find(rec_log().begin(), rec_log().end(), "F:0 bang"), rec_log().end());
+}
+
+// ---- documents loaded by name ----
+
+struct ByName : Loadbangs {
+    void add_to_search_path() { ASSERT_EQ(path_addpath(folder.id, 0, 0), 0); }
+    void TearDown() override
+    {
+        path_removefromsearchpath(nullptr, folder.id, 0);
+        Loadbangs::TearDown();
+    }
+};
+
+TEST_F(ByName, ABoxLoadsThePatcherFileOfItsNameWithItsArguments)
+{
+    folder.write("dtestadder.kivpat",
+                 document_json({"{ \"box\" : { \"id\" : \"obj-1\", \"kivclass\" : \"inlet\", \"patching_rect\" : [ 20.0, 20.0, 30.0, 30.0 ] } }",
+                                box_json("obj-2", "+ #1", 20, 60),
+                                "{ \"box\" : { \"id\" : \"obj-3\", \"kivclass\" : \"outlet\", \"patching_rect\" : [ 20.0, 120.0, 30.0, 30.0 ] } }"},
+                               {line_json("obj-1", 0, "obj-2", 0), line_json("obj-2", 0, "obj-3", 0)}));
+    add_to_search_path();
+    void *p = from_text(document_json({box_json("obj-1", "dtest_rec src", 10, 10), box_json("obj-2", "dtestadder 7", 10, 60),
+                                       box_json("obj-3", "dtest_rec sink", 10, 120)},
+                                      {line_json("obj-1", 0, "obj-2", 0), line_json("obj-2", 0, "obj-3", 0)}));
+    ASSERT_NE(p, nullptr);
+    void *inner = jbox_get_object(box(p, "obj-2"));
+    ASSERT_TRUE(jpatcher_is_patcher(inner));
+    EXPECT_EQ(jpatcher_get_filename(inner), S("dtestadder.kivpat"));
+    rec_log().clear();
+    kiv_atom a;
+    atom_setlong(&a, 1);
+    object_method_typed(jbox_get_object(box(p, "obj-1")), S("int"), 1, &a, nullptr);
+    EXPECT_EQ(rec_log(), (Log{"src:0 int 1", "sink:0 int 8"}));
+    // an abstraction is its own file's: its box writes no copy of it
+    kiv_dictionary *d = dictionary_new();
+    object_method(p, S("appendtodictionary"), d);
+    const std::string text = [&] {
+        kiv_handle h = nullptr;
+        dictionary_tojson(d, &h);
+        std::string s = h && h->data ? h->data : "";
+        if (h)
+            sysmem_freehandle(h);
+        return s;
+    }();
+    EXPECT_EQ(text.find("+ #1"), std::string::npos);
+    freeobject(d);
+    freeobject(p);
+}
+
+TEST_F(ByName, ADocumentThatHoldsItselfIsRefused)
+{
+    folder.write("dtestselfy.kivpat", document_json({box_json("obj-1", "dtestselfy", 10, 10)}, {}));
+    folder.write("dtestping.kivpat", document_json({box_json("obj-1", "dtestpong", 10, 10)}, {}));
+    folder.write("dtestpong.kivpat", document_json({box_json("obj-1", "dtestping", 10, 10)}, {}));
+    add_to_search_path();
+    for (const char *name : {"dtestselfy", "dtestping"}) {
+        SCOPED_TRACE(name);
+        ConsoleMark mark;
+        const std::string file = std::string(name) + ".kivpat";
+        void *p = folder.load(file);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(mark.count(file + ": this document is already being loaded"), 1) << ::testing::PrintToString(mark.lines());
+        // the box that asked for it again is a placeholder, one level down at most
+        kiv_jbox *b = box(p, "obj-1");
+        void *inner = jbox_get_object(b);
+        kiv_jbox *asking = jpatcher_is_patcher(inner) ? box(inner, "obj-1") : b;
+        EXPECT_EQ(asking->b_placeholder, 1);
+        freeobject(p);
+    }
+}
+
+} // namespace
