@@ -94,7 +94,8 @@ kiv_err style_attr_set(void *x, void *, kiv_atom_long ac, kiv_atom *av)
     if (object_classname(x) == sy().jpatcher) {
         for (void *b = jpatcher_get_firstobject(x); b; b = jbox_get_nextobject(b))
             style_redrawbox(b);
-        style_sendlinenotify(x);
+        for (void *l = jpatcher_get_firstline(x); l; l = jpatchline_get_nextline(l))
+            jpatcher_sendlinenotify(x, l, sy().linechanged);
     }
     if (box)
         kiv::boxes::textfit_end(box, fit);

@@ -178,7 +178,6 @@ kiv_err style_alias_get(void *x, void *attr, kiv_atom_long *ac, kiv_atom **av);
 kiv_err style_alias_set(void *x, void *attr, kiv_atom_long ac, kiv_atom *av);
 void *box_dumpcolors(void *x, kiv_symbol *filename);
 void style_redrawbox(void *box);
-void style_sendlinenotify(void *patcher);
 void style_library_load();
 void style_deletefile(kiv_symbol *name);
 kiv_err filldemo_classinit();

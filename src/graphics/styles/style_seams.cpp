@@ -30,12 +30,6 @@ void style_redrawbox(void *)
 {
 }
 
-// Every patch cord of the patcher told "linechanged": nothing until patch
-// cords exist.
-void style_sendlinenotify(void *)
-{
-}
-
 // The style library (style files of the user's folders, packages and the
 // program): nothing is loaded until the style library replaces it.
 void style_library_load()
