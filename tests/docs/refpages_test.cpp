@@ -112,8 +112,9 @@ TEST(RefPages, UndocumentedItems)
     };
     for (const Case &c : cases) {
         void *item = object_alloc(item_class());
-        if (c.attr)
+        if (c.attr) {
             ASSERT_EQ(object_attr_setparse(item, S(c.attr), c.value), 0) << c.attr;
+        }
         EXPECT_EQ(object_refpage_method_is_undocumented(c.who, item, c.flags), c.hidden)
             << (c.attr ? c.attr : "none") << " " << c.flags;
         object_free(item);
