@@ -45,6 +45,7 @@ const Syms &sy()
 kiv_class *g_class = nullptr;
 
 using Mg = kiv_mgraphics;
+using kiv::mgraphics::reply_numbers;
 
 // ---- relative coordinates ----
 
@@ -97,15 +98,6 @@ void convert(const Mg *x, const char *pattern, double *d)
 }
 
 // ---- replies ----
-
-void reply_numbers(kiv_atom *rv, const double *d, int n)
-{
-    kiv_atom av[6];
-    for (int i = 0; i < n; i++)
-        atom_setfloat(&av[i], d[i]);
-    if (rv)
-        atom_setobj(rv, atomarray_new(n, av));
-}
 
 kiv_err reply_object(kiv_atom *rv, void *o)
 {
@@ -895,6 +887,16 @@ const Method kMethods[] = {
 // ---- shared number reading ----
 
 namespace kiv::mgraphics {
+
+void reply_numbers(kiv_atom *rv, const double *d, int n)
+{
+    if (!rv)
+        return;
+    kiv_atom av[6];
+    for (int i = 0; i < n && i < 6; i++)
+        atom_setfloat(&av[i], d[i]);
+    atom_setobj(rv, atomarray_new(std::min(n, 6), av));
+}
 
 namespace {
 // Zero, subnormal and below 2^-1021 (biased exponent 0 or 1), and 2^1023 or

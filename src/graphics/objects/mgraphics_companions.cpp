@@ -128,42 +128,35 @@ kiv_err p_get_matrix(Pat *x, kiv_symbol *, kiv_atom_long, kiv_atom *, kiv_atom *
     kiv_jmatrix m;
     jgraphics_pattern_get_matrix(x->pattern, &m);
     const double d[6] = {m.xx, m.yx, m.xy, m.yy, m.x0, m.y0};
-    kiv_atom av[6];
-    for (int i = 0; i < 6; i++)
-        atom_setfloat(&av[i], d[i]);
-    if (rv)
-        atom_setobj(rv, atomarray_new(6, av));
+    kiv::mgraphics::reply_numbers(rv, d, 6);
     return 0;
+}
+
+// Reads up to N numbers over their defaults and calls f when a pattern is held.
+template <int N, typename F> void *with_numbers(Pat *x, kiv_atom_long ac, kiv_atom *av, double (&&d)[N], F f)
+{
+    if (x->pattern) {
+        read(ac, av, d);
+        f(x->pattern, d);
+    }
+    return nullptr;
 }
 
 void *p_translate(Pat *x, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
 {
-    if (!x->pattern)
-        return nullptr;
-    double d[2] = {0, 0};
-    read(ac, av, d);
-    jgraphics_pattern_translate(x->pattern, d[0], d[1]);
-    return nullptr;
+    return with_numbers(x, ac, av, {0.0, 0.0},
+                        [](kiv_jpattern *p, const double *d) { jgraphics_pattern_translate(p, d[0], d[1]); });
 }
 
 void *p_scale(Pat *x, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
 {
-    if (!x->pattern)
-        return nullptr;
-    double d[2] = {1, 1};
-    read(ac, av, d);
-    jgraphics_pattern_scale(x->pattern, d[0], d[1]);
-    return nullptr;
+    return with_numbers(x, ac, av, {1.0, 1.0},
+                        [](kiv_jpattern *p, const double *d) { jgraphics_pattern_scale(p, d[0], d[1]); });
 }
 
 void *p_rotate(Pat *x, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
 {
-    if (!x->pattern)
-        return nullptr;
-    double d[1] = {0};
-    read(ac, av, d);
-    jgraphics_pattern_rotate(x->pattern, d[0]);
-    return nullptr;
+    return with_numbers(x, ac, av, {0.0}, [](kiv_jpattern *p, const double *d) { jgraphics_pattern_rotate(p, d[0]); });
 }
 
 void *p_identity_matrix(Pat *x)

@@ -66,6 +66,9 @@ double atom_number(const kiv_atom *a);
 // The first min(ac, n) atoms into out; the rest of out is left as it is.
 void atoms_to_numbers(kiv_atom_long ac, const kiv_atom *av, int n, double *out);
 
+// Answers up to six numbers as a new atomarray of floats (nothing without rv).
+void reply_numbers(kiv_atom *rv, const double *d, int n);
+
 // The object in the atom when it is a live object of the class; else null.
 void *live_object_of(const kiv_atom *a, kiv_class *c);
 
