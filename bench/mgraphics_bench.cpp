@@ -57,9 +57,9 @@ BENCHMARK(BM_MgraphicsLineTo)->Iterations(1)->Unit(benchmark::kMillisecond);
 void BM_MgraphicsNumberArray(benchmark::State &state)
 {
     auto block = [] {
-        double *d = static_cast<double *>(sysmem_newptr(sizeof(double) * 2));
-        benchmark::DoNotOptimize(d);
-        sysmem_freeptr(d);
+        void *p = sysmem_newptr(sizeof(double) * 2);
+        benchmark::DoNotOptimize(p);
+        sysmem_freeptr(p);
     };
     auto stack = [] {
         double d[6];

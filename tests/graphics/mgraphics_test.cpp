@@ -315,6 +315,10 @@ TEST_F(Mgraphics, Replies)
     kiv_atom path = ask(m.o, "copy_path");
     ASSERT_EQ(path.type, KIV_A_OBJ);
     send(m.o, "new_path");
+    int junk = 0;
+    send(m.o, "append_path", {kivtest::atom_obj(&junk)}); // no live object: nothing
+    send(m.o, "append_path", {kivtest::atom_obj(m.o)});   // another class: nothing
+    EXPECT_EQ(state(m.mg()).path_length, 0);
     send(m.o, "append_path", {path});
     EXPECT_GT(state(m.mg()).path_length, 0);
     object_free(path.w.o);
