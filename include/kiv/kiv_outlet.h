@@ -44,6 +44,9 @@ KIV_EXPORT void *outlet_int(void *outlet, kiv_atom_long n);
 KIV_EXPORT void *outlet_float(void *outlet, double f);
 /* Every receiver gets the list through stdlist; the selector is not used. */
 KIV_EXPORT void *outlet_list(void *outlet, kiv_symbol *s, short ac, kiv_atom *av);
+/* As outlet_list with a full count: beyond 32767 atoms each receiver's
+   "list" method gets all of them (typedmess). */
+KIV_EXPORT void *outlet_list_sized(void *outlet, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
 KIV_EXPORT void *outlet_anything(void *outlet, kiv_symbol *s, short ac, kiv_atom *av);
 KIV_EXPORT void *outlet_sendmessage(void *outlet, kiv_symbol *s);
 /* One atom: int, float or a symbol as a message; more: a list when the first

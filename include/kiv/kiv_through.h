@@ -36,7 +36,16 @@ KIV_EXPORT void through_sendit(kiv_through *x, kiv_scheduler *s, void *sender, k
 /* Replaces the value list by a zero-filled one of n atoms: n, or 0 (and an
    empty list) when it cannot be allocated. */
 KIV_EXPORT kiv_int32 through_resizevalue(kiv_through *x, kiv_int32 n);
+/* The stored value list itself, unguarded: callers on other threads use the
+   two calls below. */
 KIV_EXPORT kiv_atom *through_getvalue(kiv_through *x, kiv_int32 *count);
+/* Stores ac atoms as the value under the relay's lock, resizing the list
+   when the count differs: 0, or an error (the value then empty) when the
+   list cannot be made. */
+KIV_EXPORT kiv_err through_setvalue(kiv_through *x, kiv_int32 ac, const kiv_atom *av);
+/* A copy of the value taken under the relay's lock, in a new sysmem block
+   the caller frees; null and *count 0 when there is none. */
+KIV_EXPORT kiv_atom *through_copyvalue(kiv_through *x, kiv_int32 *count);
 /* The number of peers (one per foreign scheduler with receivers). */
 KIV_EXPORT kiv_int32 through_peercount(kiv_through *x);
 

@@ -72,12 +72,22 @@ constexpr int kMaxDepth = 1024;
 // read-only mode).
 class Guard {
 public:
-    explicit Guard(kiv_dictionary *d);
-    ~Guard();
+    explicit Guard(kiv_dictionary *d) : e_(d && !d->entries.readonly ? &d->entries : nullptr)
+    {
+        if (e_ && e_->busy.exchange(true, std::memory_order_acquire))
+            wait(e_);
+    }
+    ~Guard()
+    {
+        if (e_)
+            e_->busy.store(false, std::memory_order_release);
+    }
     Guard(const Guard &) = delete;
     Guard &operator=(const Guard &) = delete;
 
 private:
+    // Waits until the lock is had (another thread holds it).
+    static void wait(kiv_dict_entries *e);
     kiv_dict_entries *e_;
 };
 

@@ -175,19 +175,12 @@ void drop_run(kiv_dictionary *d, kiv_dict_run *prev, kiv_dict_run *r)
 
 namespace kiv::dict {
 
-Guard::Guard(kiv_dictionary *d) : e_(d && !d->entries.readonly ? &d->entries : nullptr)
+void Guard::wait(kiv_dict_entries *e)
 {
-    if (!e_)
-        return;
-    while (e_->busy.exchange(true, std::memory_order_acquire))
-        while (e_->busy.load(std::memory_order_relaxed))
+    do {
+        while (e->busy.load(std::memory_order_relaxed))
             kiv::plat::thread_yield();
-}
-
-Guard::~Guard()
-{
-    if (e_)
-        e_->busy.store(false, std::memory_order_release);
+    } while (e->busy.exchange(true, std::memory_order_acquire));
 }
 
 kiv_hashtab *table_shape(kiv_atom_long slots)

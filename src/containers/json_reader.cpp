@@ -577,13 +577,30 @@ struct Parser {
     };
     Known known[256] = {};
 
+    // The n bytes at a and at b are the same (eight at a time).
+    static bool same_bytes(const char *a, const char *b, size_t n)
+    {
+        size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            uint64_t x, y;
+            std::memcpy(&x, a + i, 8);
+            std::memcpy(&y, b + i, 8);
+            if (x != y)
+                return false;
+        }
+        for (; i < n; i++)
+            if (a[i] != b[i])
+                return false;
+        return true;
+    }
+
     kiv_symbol *symbol_of(const char *t, size_t n)
     {
         if (n == 0 || n > 64 || (n >= 3 && t[0] == '-' && t[1] == '-' && t[2] == '-'))
             return kiv::symtab::gensym_len(t, n);
         const size_t h = (n * 31 + uint8_t(t[0]) * 7 + uint8_t(t[n - 1]) + uint8_t(t[n / 2]) * 131) & 255;
         Known &k = known[h];
-        if (k.sym && k.len == n && std::memcmp(k.sym->name, t, n) == 0)
+        if (k.sym && k.len == n && same_bytes(k.sym->name, t, n))
             return k.sym;
         kiv_symbol *s = kiv::symtab::gensym_len(t, n);
         if (s && std::strlen(s->name) == n)
@@ -649,11 +666,48 @@ struct Parser {
         number_text(token.data(), token.data() + token.size(), is_float);
     }
 
+    // The value of digits with one point between (no sign, no exponent) of at
+    // most 15 digits: the whole of them divided by a power of ten, both
+    // exact, so the one rounding is the division's (as a full conversion
+    // rounds). False for any other text.
+    static bool short_decimal(const char *b, const char *e, double &v)
+    {
+        static constexpr double kTens[16] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                             1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+        if (e - b > 16)
+            return false;
+        uint64_t m = 0;
+        int digits = 0, places = -1;
+        for (const char *c = b; c < e; c++) {
+            if (*c >= '0' && *c <= '9') {
+                m = m * 10 + uint64_t(*c - '0');
+                digits++;
+                if (places >= 0)
+                    places++;
+            } else if (*c == '.' && places < 0) {
+                places = 0;
+            } else {
+                return false;
+            }
+        }
+        if (digits == 0 || places <= 0)
+            return false;
+        v = double(m) / kTens[places];
+        return true;
+    }
+
     // The number of the text from b to e becomes a value (whole unless f).
     void number_text(const char *b, const char *e, bool f)
     {
         kiv_atom a{};
-        if (!f) {
+        const bool neg = b < e && *b == '-';
+        if (!f && e - b - neg <= 18 && e - b > neg) {
+            // (at most 18 digits: no overflow)
+            int64_t v = 0;
+            for (const char *c = b + neg; c < e; c++)
+                v = v * 10 + (*c - '0');
+            atom_setlong(&a, neg ? -v : v);
+        } else if (!f) {
             int64_t v = 0;
             auto r = std::from_chars(b, e, v);
             if (r.ec == std::errc::result_out_of_range)
@@ -661,6 +715,11 @@ struct Parser {
             atom_setlong(&a, v);
         } else {
             double v = 0;
+            if (short_decimal(b + neg, e, v)) {
+                atom_setfloat(&a, neg ? -v : v);
+                add_value(a);
+                return;
+            }
             auto r = std::from_chars(b, e, v);
             if (r.ec == std::errc::result_out_of_range) {
                 const char *x = std::find_if(b, e, [](char ch) { return ch == 'e' || ch == 'E'; });

@@ -15,11 +15,15 @@
 #include <kiv/kiv_string.h>
 #include <kiv/kiv_symbol.h>
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 #include <mutex>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 using kiv::cont::M;
 
@@ -36,10 +40,19 @@ struct kiv_jsonwriter {
     void **path;
     kiv_int32 pathlen;
     kiv_uint32 failed;
-    // Entries of the dictionaries being written, innermost on top.
-    void **entries;
+    // Copies of the entries of the dictionaries being written, innermost on top.
+    kiv_dictionary_entry *entries;
     kiv_atom_long entrylen;
     kiv_atom_long entrycap;
+    const kiv::dict::Syms *sy; // the class names
+    struct KeyText *keys;      // keys written lately, as written (made on first use)
+};
+
+// A key as the writer writes it: quoted, escaped, with the " : " after it.
+struct KeyText {
+    kiv_symbol *sym;
+    kiv_uint32 len;
+    char text[52];
 };
 
 namespace {
@@ -86,16 +99,27 @@ void indent(W *w)
 #undef T8
     };
     int n = w->depth < 511 ? w->depth : 511;
-    if (n > 0)
-        put(w, tabs, size_t(n));
+    if (n <= 0)
+        return;
+    if (n <= 16) { // (sixteen copied, n kept)
+        char *at = room(w, 16);
+        if (!at)
+            return;
+        std::memcpy(at, tabs, 16);
+        w->length += uint64_t(n);
+        return;
+    }
+    put(w, tabs, size_t(n));
 }
 
-// Byte classes of quoted text: 0 copied, 1 a two-character escape, 2 \u00XX.
+// Byte classes of quoted text: 0 copied, 1 a two-character escape, 2 \u00XX,
+// 3 the end.
 struct EscapeTable {
     unsigned char kind[256];
     char letter[256];
     EscapeTable() : kind{}, letter{}
     {
+        kind[0] = 3;
         for (int c = 1; c < 32; c++)
             kind[c] = 2;
         const struct {
@@ -110,38 +134,86 @@ struct EscapeTable {
 };
 const EscapeTable g_esc;
 
+// Writes the escape of byte c (not plain) at o; its end.
+inline char *escape(char *o, unsigned char c)
+{
+    if (g_esc.kind[c] == 1) {
+        *o++ = '\\';
+        *o++ = g_esc.letter[c];
+        return o;
+    }
+    static const char hex[] = "0123456789abcdef";
+    const char e[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
+    std::memcpy(o, e, 6);
+    return o + 6;
+}
+
+// The text quoted and escaped. Sixteen bytes are looked at a time while they
+// lie within one page (reading past the text's end, never past its page).
+#if defined(__SSE2__)
+#if defined(__SANITIZE_ADDRESS__)
+__attribute__((no_sanitize_address))
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+__attribute__((no_sanitize_address))
+#endif
+#endif
+#endif
 void quoted(W *w, const char *text)
 {
+    // Room for the most one step writes (sixteen bytes, or an escape).
+    constexpr size_t kStep = 16;
+    constexpr size_t kRoom = 256;
     const unsigned char *p = reinterpret_cast<const unsigned char *>(text ? text : "");
-    const size_t n = std::strlen(reinterpret_cast<const char *>(p));
-    // At most six bytes for each, and the quotes.
-    char *out = room(w, 6 * uint64_t(n) + 2);
+    char *out = room(w, kRoom + 2);
     if (!out)
         return;
     char *o = out;
     *o++ = '"';
-    for (const unsigned char *end = p + n; p < end; p++) {
-        const unsigned char c = *p;
-        const unsigned char k = g_esc.kind[c];
-        if (KIV_LIKELY_W(!k)) {
-            *o++ = char(c);
-        } else if (k == 1) {
-            *o++ = '\\';
-            *o++ = g_esc.letter[c];
-        } else {
-            static const char hex[] = "0123456789abcdef";
-            const char e[6] = {'\\', 'u', '0', '0', hex[c >> 4], hex[c & 15]};
-            std::memcpy(o, e, 6);
-            o += 6;
+#if defined(__SSE2__)
+    const __m128i q = _mm_set1_epi8('"'), bs = _mm_set1_epi8('\\'), low = _mm_set1_epi8(31);
+#endif
+    for (;;) {
+        if (size_t(o - out) + kStep > kRoom) {
+            w->length += uint64_t(o - out);
+            out = room(w, kRoom + 2);
+            if (!out)
+                return;
+            o = out;
         }
+#if defined(__SSE2__)
+        if ((uintptr_t(p) & 4095) <= 4096 - kStep) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+            const __m128i stop = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, q), _mm_cmpeq_epi8(v, bs)),
+                                              _mm_cmpeq_epi8(_mm_min_epu8(v, low), v));
+            _mm_storeu_si128(reinterpret_cast<__m128i *>(o), v);
+            const unsigned m = unsigned(_mm_movemask_epi8(stop));
+            if (!m) {
+                o += kStep;
+                p += kStep;
+                continue;
+            }
+            const unsigned k = unsigned(__builtin_ctz(m));
+            o += k;
+            p += k;
+        }
+#endif
+        const unsigned char c = *p++;
+        if (!c)
+            break;
+        if (KIV_LIKELY_W(!g_esc.kind[c]))
+            *o++ = char(c);
+        else
+            o = escape(o, c);
     }
     *o++ = '"';
     w->length += uint64_t(o - out);
 }
 
-// The "%0.15f" text of f when f has at most 10 binary places and is below
-// 2^52 in size (then its decimal form ends within 10 places and nothing is
-// rounded); its length, or 0 for any other number.
+// The "%0.15f" text of f, its trailing zeros trimmed to one place, when f
+// has at most 10 binary places and is below 2^52 in size (then its decimal
+// form ends within 10 places and nothing is rounded): its length, or 0 for
+// any other number. buf holds at least 32 bytes.
 size_t short_fixed(double f, char *buf)
 {
     const double a = std::fabs(f);
@@ -154,16 +226,18 @@ size_t short_fixed(double f, char *buf)
     char *o = buf;
     if (std::signbit(f))
         *o++ = '-';
-    o = std::to_chars(o, buf + 64, units >> 10).ptr;
+    o = std::to_chars(o, buf + 24, units >> 10).ptr;
     *o++ = '.';
-    // k / 1024 = k * 5^10 / 10^10: the ten places, then zeros.
+    // k / 1024 = k * 5^10 / 10^10: the ten places (the rest are zeros).
     uint64_t places = (units & 1023) * 9765625u;
     for (int i = 9; i >= 0; i--) {
         o[i] = char('0' + places % 10);
         places /= 10;
     }
-    std::memset(o + 10, '0', 5);
-    return size_t(o + 15 - buf);
+    int n = 10;
+    while (n > 1 && o[n - 1] == '0')
+        n--;
+    return size_t(o + n - buf);
 }
 
 void write_float(W *w, double f)
@@ -173,25 +247,30 @@ void write_float(W *w, double f)
         put(w, "0.", 2);
         return;
     }
+    if (char *at = room(w, 32)) {
+        if (const size_t n = short_fixed(f, at)) {
+            w->length += n;
+            return;
+        }
+    } else {
+        return;
+    }
     char buf[400];
-    size_t n = short_fixed(f, buf);
-    if (!n) {
-        auto r = std::to_chars(buf, buf + sizeof buf, f, std::chars_format::fixed, 15);
-        n = size_t(r.ptr - buf);
-    }
-    if (const char *dot = static_cast<const char *>(std::memchr(buf, '.', n))) {
-        const size_t keep = size_t(dot - buf) + 2;
-        while (n > keep && buf[n - 1] == '0')
-            n--;
-    }
+    auto r = std::to_chars(buf, buf + sizeof buf, f, std::chars_format::fixed, 15);
+    size_t n = size_t(r.ptr - buf);
+    // (fifteen places after the point, of which one at least stays)
+    const size_t keep = n - 14;
+    while (n > keep && buf[n - 1] == '0')
+        n--;
     put(w, buf, n);
 }
 
 void write_long(W *w, kiv_atom_long v)
 {
-    char buf[24];
-    auto r = std::to_chars(buf, buf + sizeof buf, v);
-    put(w, buf, size_t(r.ptr - buf));
+    char *at = room(w, 24);
+    if (!at)
+        return;
+    w->length += uint64_t(std::to_chars(at, at + 24, v).ptr - at);
 }
 
 // Enters a container: false (and the write fails) when too deep or when it
@@ -231,15 +310,232 @@ void leave(W *w)
 // its class is read straight from it).
 void write_atom(W *w, const kiv_atom *a, bool owned);
 
-void write_entry(W *w, kiv_dictionary_entry *e)
+// ---- fetching ahead ----
+//
+// Writing a nested value meets one cache miss after another (a dictionary,
+// its entry run, the values in it, their runs...), each waiting for the one
+// before. Before a stretch of values is written, their trees are fetched a
+// level at a time, all the objects of one level at once, so the misses of a
+// level overlap. Only what the writer would read is read, the same way
+// (owned objects only; a dictionary's runs under its lock).
+
+// Something fetched, to be looked into at the next level: an object, the
+// atoms of an atom array, or a dictionary's run at a place in its run list.
+struct Ahead {
+    enum Kind : kiv_uint32 { OBJECT, ATOMS, RUN };
+    void *p;
+    Kind kind;
+    kiv_uint32 run; // RUN: the place, from 0
+};
+
+constexpr int kAheadLevels = 6;
+constexpr int kAheadMax = 256;
+// Values written between two fetches ahead.
+constexpr kiv_atom_long kAheadStretch = 16;
+
+inline void fetch_lines(const void *p, size_t bytes)
+{
+    const char *c = static_cast<const char *>(p);
+    for (size_t off = 0; off < bytes; off += 64)
+        __builtin_prefetch(c + off);
+}
+
+// The bytes of a run worth fetching: its head and first entries.
+constexpr size_t kRunFetch = sizeof(kiv_dict_run) + 4 * sizeof(kiv_dictionary_entry);
+
+struct AheadLevel {
+    Ahead item[kAheadMax];
+    int n = 0;
+    void add(void *p, Ahead::Kind kind, kiv_uint32 run, const void *fetch, size_t bytes)
+    {
+        if (n == kAheadMax)
+            return;
+        fetch_lines(fetch, bytes);
+        item[n++] = Ahead{p, kind, run};
+    }
+    void add_object(const kiv_atom &a, bool owned)
+    {
+        if (owned && a.type == KIV_A_OBJ && a.w.o)
+            add(a.w.o, Ahead::OBJECT, 0, a.w.o, 128);
+    }
+};
+
+// A dictionary's run at place k (walked from the first, under its lock), or null.
+kiv_dict_run *run_at(kiv_dictionary *d, kiv_uint32 k)
+{
+    kiv_dict_run *r = d->entries.first;
+    for (; r && k; k--)
+        r = r->next;
+    return r;
+}
+
+// Looks into one fetched item, adding (and fetching) what it leads to.
+void look_into(const Syms &sy, const Ahead &a, AheadLevel &next)
+{
+    switch (a.kind) {
+    case Ahead::RUN: {
+        auto *d = static_cast<kiv_dictionary *>(a.p);
+        Guard g(d);
+        kiv_dict_run *r = run_at(d, a.run);
+        if (!r)
+            return;
+        const kiv_dictionary_entry *e = r->entries();
+        for (kiv_uint32 i = 0; i < r->used; i++)
+            if (e[i].key)
+                next.add_object(e[i].value, !(e[i].flags & (KIV_DICT_NOFREE | KIV_DICT_NOTOBJ)));
+        if (r->next)
+            next.add(d, Ahead::RUN, a.run + 1, r->next, kRunFetch);
+        return;
+    }
+    case Ahead::ATOMS: {
+        kiv_atom_long ac = 0;
+        kiv_atom *av = nullptr;
+        atomarray_getatoms(static_cast<kiv_atomarray *>(a.p), &ac, &av);
+        for (kiv_atom_long i = 0; i < ac && next.n < kAheadMax; i++)
+            next.add_object(av[i], true);
+        return;
+    }
+    case Ahead::OBJECT:
+        break;
+    }
+    kiv_class *c = kobj_class(a.p);
+    kiv_symbol *cn = c ? c->c_sym : nullptr;
+    if (!cn) {
+        return;
+    } else if (cn == sy.dictionary) {
+        auto *d = static_cast<kiv_dictionary *>(a.p);
+        kiv_dict_run *r;
+        {
+            Guard g(d);
+            r = d->entries.first;
+        }
+        if (r)
+            next.add(d, Ahead::RUN, 0, r, kRunFetch);
+    } else if (cn == sy.atomarray) {
+        auto *arr = static_cast<kiv_atomarray *>(a.p);
+        kiv_atom_long n = 0;
+        kiv_atom *av = nullptr;
+        atomarray_getatoms(arr, &n, &av);
+        if (av && (atomarray_getflags(arr) & KIV_ATOMARRAY_FLAG_FREECHILDREN))
+            next.add(arr, Ahead::ATOMS, 0, av, size_t(n < 8 ? n : 8) * sizeof(kiv_atom));
+    } else if (cn == sy.string) {
+        if (const char *t = string_getptr(static_cast<kiv_string *>(a.p)))
+            __builtin_prefetch(t);
+    }
+}
+
+// Fetches the trees of the owned object values of n values; value(i) gives
+// the i-th atom and whether its container owns its object.
+template <class Value>
+void fetch_ahead(kiv_atom_long n, Value &&value)
+{
+    const Syms &sy = syms();
+    AheadLevel levels[2];
+    AheadLevel *cur = &levels[0], *next = &levels[1];
+    for (kiv_atom_long i = 0; i < n; i++) {
+        bool owned = false;
+        const kiv_atom &a = value(i, owned);
+        cur->add_object(a, owned);
+    }
+    for (int level = 0; level < kAheadLevels && cur->n; level++) {
+        next->n = 0;
+        for (int i = 0; i < cur->n; i++)
+            look_into(sy, cur->item[i], *next);
+        std::swap(cur, next);
+    }
+}
+
+// Before value i of n is written: fetches the next stretch (and at the
+// start the first one too). Containers of few values are left to their
+// parents' fetches.
+template <class Value>
+void fetch_stretch(kiv_atom_long i, kiv_atom_long n, Value &&value)
+{
+    if (n < kAheadStretch / 2 || i % kAheadStretch)
+        return;
+    auto from = [&](kiv_atom_long start) {
+        const kiv_atom_long k = std::min(kAheadStretch, n - start);
+        if (k > 0)
+            fetch_ahead(k, [&](kiv_atom_long j, bool &owned) -> const kiv_atom & { return value(start + j, owned); });
+    };
+    if (i == 0)
+        from(0);
+    from(i + kAheadStretch);
+}
+
+constexpr size_t kKeyTexts = 64;
+
+// Writes a key and the " : " after it; in long texts keys met again are
+// copied from the writer's table of recent ones.
+void write_key(W *w, kiv_symbol *key)
+{
+    if (!w->keys && key && w->length > 4096)
+        w->keys = static_cast<KeyText *>(sysmem_newptrclear(kiv_atom_long(kKeyTexts * sizeof(KeyText))));
+    if (!w->keys || !key) {
+        quoted(w, key ? key->name : "");
+        put(w, " : ", 3);
+        return;
+    }
+    KeyText &k = w->keys[(reinterpret_cast<uintptr_t>(key) >> 4) % kKeyTexts];
+    if (k.sym != key) {
+        const uint64_t at = w->length;
+        quoted(w, key->name);
+        put(w, " : ", 3);
+        if (w->failed)
+            return;
+        const uint64_t n = w->length - at;
+        k.sym = n <= sizeof k.text ? key : nullptr;
+        if (k.sym) {
+            std::memcpy(k.text, w->output->data + at, n);
+            k.len = kiv_uint32(n);
+        }
+        return;
+    }
+    char *o = room(w, sizeof k.text);
+    if (!o)
+        return;
+    std::memcpy(o, k.text, sizeof k.text);
+    w->length += k.len;
+}
+
+void write_entry(W *w, const kiv_dictionary_entry &e)
 {
     if (w->first)
         put(w, ",\r\n", 3);
     w->first = 1;
     indent(w);
-    quoted(w, e->key ? e->key->name : "");
-    put(w, " : ", 3);
-    write_atom(w, &e->value, !(e->flags & (KIV_DICT_NOFREE | KIV_DICT_NOTOBJ)));
+    write_key(w, e.key);
+    write_atom(w, &e.value, !(e.flags & (KIV_DICT_NOFREE | KIV_DICT_NOTOBJ)));
+}
+
+// Copies the live entries of d, in order, onto the writer's entry stack
+// (above base) under the dictionary's lock, fetching the objects they hold
+// meanwhile; their count, or -1 when memory fails.
+kiv_atom_long gather(W *w, kiv_dictionary *d, kiv_atom_long base)
+{
+    Guard g(d);
+    const kiv_atom_long n = d->entries.count;
+    if (n > 0 && base + n > w->entrycap) {
+        const kiv_atom_long cap = (base + n) * 2;
+        void *p = sysmem_resizeptr(w->entries, cap * kiv_atom_long(sizeof(kiv_dictionary_entry)));
+        if (!p)
+            return -1;
+        w->entries = static_cast<kiv_dictionary_entry *>(p);
+        w->entrycap = cap;
+    }
+    kiv_dictionary_entry *out = w->entries + base;
+    kiv_atom_long got = 0;
+    for (kiv_dict_run *r = d->entries.first; r && got < n; r = r->next) {
+        const kiv_dictionary_entry *e = r->entries();
+        for (kiv_uint32 i = 0; i < r->used && got < n; i++) {
+            if (!e[i].key)
+                continue;
+            if (e[i].value.type == KIV_A_OBJ)
+                __builtin_prefetch(e[i].value.w.o);
+            out[got++] = e[i];
+        }
+    }
+    return got;
 }
 
 void write_dictionary(W *w, kiv_dictionary *d)
@@ -251,44 +547,23 @@ void write_dictionary(W *w, kiv_dictionary *d)
     w->depth++;
     const kiv_uint32 first = w->first;
     w->first = 0;
-    // The entries in order, taken in one pass into the writer's entry stack
-    // (nested dictionaries use the space above this one's). The walk keeps
-    // them where they are while they are written.
-    walk_begin(d);
+    // The entries as they stand now, copied (nested dictionaries use the
+    // stack above this one's); the values they hold are written after.
     const kiv_atom_long base = w->entrylen;
-    kiv_atom_long got = 0;
-    {
-        Guard g(d);
-        const kiv_atom_long n = d->entries.count;
-        if (n > 0 && base + n > w->entrycap) {
-            kiv_atom_long cap = (base + n) * 2;
-            void *p = sysmem_resizeptr(w->entries, cap * kiv_atom_long(sizeof(void *)));
-            if (!p) {
-                w->failed = 1;
-            } else {
-                w->entries = static_cast<void **>(p);
-                w->entrycap = cap;
-            }
-        }
-        kiv_dict_run *run = nullptr;
-        kiv_uint32 i = 0;
-        if (!w->failed) {
-            while (kiv_dictionary_entry *e = got < n ? walk_next(d, run, i) : nullptr) {
-                // (the objects they hold are fetched while the keys are written)
-                if (e->value.type == KIV_A_OBJ)
-                    __builtin_prefetch(e->value.w.o);
-                w->entries[base + got++] = e;
-            }
-        }
-    }
-    w->entrylen = base + got;
+    const kiv_atom_long got = gather(w, d, base);
+    if (got < 0)
+        w->failed = 1;
+    w->entrylen = base + (got > 0 ? got : 0);
     for (kiv_atom_long i = 0; i < got && !w->failed; i++) {
-        auto *e = static_cast<kiv_dictionary_entry *>(w->entries[base + i]);
-        if (e->key) // (not removed meanwhile)
-            write_entry(w, e);
+        fetch_stretch(i, got, [&](kiv_atom_long j, bool &owned) -> const kiv_atom & {
+            const kiv_dictionary_entry &e = w->entries[base + j];
+            owned = !(e.flags & (KIV_DICT_NOFREE | KIV_DICT_NOTOBJ));
+            return e.value;
+        });
+        const kiv_dictionary_entry e = w->entries[base + i];
+        write_entry(w, e);
     }
     w->entrylen = base;
-    walk_end(d);
     w->depth--;
     w->first = first;
     put(w, "\r\n", 2);
@@ -307,12 +582,11 @@ void write_atomarray(W *w, kiv_atomarray *arr)
     put(w, "[ ", 2);
     w->depth++;
     const bool owned = atomarray_getflags(arr) & KIV_ATOMARRAY_FLAG_FREECHILDREN;
-    for (kiv_atom_long i = 0; i < n && i < 16; i++)
-        if (av[i].type == KIV_A_OBJ)
-            __builtin_prefetch(av[i].w.o);
     for (kiv_atom_long i = 0; i < n && !w->failed; i++) {
-        if (i + 16 < n && av[i + 16].type == KIV_A_OBJ)
-            __builtin_prefetch(av[i + 16].w.o);
+        fetch_stretch(i, n, [&](kiv_atom_long j, bool &o) -> const kiv_atom & {
+            o = owned;
+            return av[j];
+        });
         if (i)
             put(w, ", ", 2);
         write_atom(w, &av[i], owned);
@@ -361,11 +635,11 @@ void write_atom(W *w, const kiv_atom *a, bool owned)
         kiv_symbol *cn = c ? c->c_sym : nullptr;
         if (!cn) {
             quoted(w, "");
-        } else if (cn == syms().dictionary) {
+        } else if (cn == w->sy->dictionary) {
             write_dictionary(w, static_cast<kiv_dictionary *>(o));
-        } else if (cn == syms().atomarray) {
+        } else if (cn == w->sy->atomarray) {
             write_atomarray(w, static_cast<kiv_atomarray *>(o));
-        } else if (cn == syms().string) {
+        } else if (cn == w->sy->string) {
             const char *t = string_getptr(static_cast<kiv_string *>(o));
             quoted(w, t ? t : "");
         } else {
@@ -421,6 +695,7 @@ void *w_new()
         return nullptr;
     }
     w->output->data[0] = 0;
+    w->sy = &syms();
     return w;
 }
 
@@ -433,6 +708,8 @@ void w_free(W *w)
     w->path = nullptr;
     sysmem_freeptr(w->entries);
     w->entries = nullptr;
+    sysmem_freeptr(w->keys);
+    w->keys = nullptr;
 }
 
 void *result(W *w)

@@ -170,6 +170,62 @@ KIV_EXPORT void kiv_graphics_test_plain_gradient_boxes(void *graphics, const kiv
                                                        kiv_uint32 c2, double proportion);
 }
 
+// ---- mouse, keyboard and desktop windows (graphics_testing_input.cpp) ----
+
+struct kiv_jdesktopui;
+
+extern "C" {
+
+// The toolkit's code of a key by its name in the toolkit ("spaceKey",
+// "F12Key", "numberPadDelete", ...), or 0.
+KIV_EXPORT int kiv_graphics_test_toolkit_keycode(const char *name);
+// The toolkit's modifier flag of that name ("shiftModifier", ...), or 0.
+KIV_EXPORT int kiv_graphics_test_toolkit_modifier(const char *name);
+// Sets the toolkit's current modifier flags; returns the ones it replaced.
+KIV_EXPORT int kiv_graphics_test_set_toolkit_modifiers(int rawflags);
+// The toolkit's standard cursor type of that name ("NoCursor", ...), or -1.
+KIV_EXPORT int kiv_graphics_test_cursor_type(const char *name);
+
+// A plain toolkit component, for a test view's box or content (on the
+// desktop as a visible temporary window when ondesktop is non-zero).
+KIV_EXPORT void *kiv_graphics_test_component_new(int x, int y, int width, int height, int ondesktop);
+KIV_EXPORT void kiv_graphics_test_component_free(void *component);
+// The standard cursor type the component's cursor is, or
+// KIV_GRAPHICS_TEST_CURSOR_CUSTOM for one made from an image.
+enum { KIV_GRAPHICS_TEST_CURSOR_CUSTOM = -1 };
+KIV_EXPORT int kiv_graphics_test_component_cursor(void *component);
+// The X window of a component on the desktop, or 0.
+KIV_EXPORT unsigned long kiv_graphics_test_component_window(void *component);
+
+// Replaces the toolkit's display list with n displays of these whole and
+// work areas and scale factors (n < 0: the toolkit's own list again).
+KIV_EXPORT void kiv_graphics_test_set_displays(const kiv_rect *whole, const kiv_rect *work, const double *scale,
+                                               int n);
+
+// Desktop windows: new ones kept off the desktop (non-zero) or not; the
+// fades' clock driven by hand at now (driven 0: the toolkit's own again).
+KIV_EXPORT void kiv_graphics_test_desktopui_offdesktop(int off);
+KIV_EXPORT void kiv_graphics_test_desktopui_clock(int driven, kiv_uint32 now);
+// One step of a window's fade, as its timer runs it.
+KIV_EXPORT void kiv_graphics_test_desktopui_tick(struct kiv_jdesktopui *w);
+typedef struct kiv_graphics_test_desktopui_state {
+    float opacity;
+    int visible, fading, ondesktop, alwaysontop;
+    int styleflags; // the desktop peer's window style flags, 0 off the desktop
+    unsigned long nativewindow; // the peer's X window, 0 off the desktop
+} kiv_graphics_test_desktopui_state;
+KIV_EXPORT void kiv_graphics_test_desktopui_getstate(struct kiv_jdesktopui *w, kiv_graphics_test_desktopui_state *out);
+// The whole window painted into the image at its origin.
+KIV_EXPORT void kiv_graphics_test_desktopui_paint(struct kiv_jdesktopui *w, kiv_graphics_test_image *img);
+// A mouse event handed to the window as the toolkit hands it ("move",
+// "enter", "exit", "down", "drag", "up", "doubleclick", "wheel"), at (x, y)
+// with the toolkit's raw modifier flags and, for "wheel", the deltas.
+KIV_EXPORT void kiv_graphics_test_desktopui_mouse(struct kiv_jdesktopui *w, const char *event, int x, int y,
+                                                  int rawflags, double dx, double dy);
+// The window's answer to the toolkit's hit test.
+KIV_EXPORT int kiv_graphics_test_desktopui_hittest(struct kiv_jdesktopui *w, int x, int y);
+}
+
 // ---- text and SVG pictures ----
 
 struct kiv_jfont;

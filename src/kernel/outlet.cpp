@@ -1188,6 +1188,22 @@ extern "C" KIV_EXPORT void *outlet_list(void *x, kiv_symbol *, short ac, kiv_ato
     });
 }
 
+extern "C" KIV_EXPORT void *outlet_list_sized(void *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av)
+{
+    if (ac <= 32767)
+        return outlet_list(x, s, short(ac < 0 ? 0 : ac), av);
+    auto *o = static_cast<kiv_outlet *>(x);
+    if (!o || !av)
+        return nullptr;
+    kiv_symbol *list = osy().list;
+    // beyond a 16-bit count: every receiver's "list" method with all of it
+    return framed_walk(o, KIV_SEND_HERE, [&](kiv_dll *c) {
+        if (c->flags & 1)
+            monitor_notify(c, list, ac, av);
+        typedmess(c->w1, list, ac, av);
+    });
+}
+
 extern "C" KIV_EXPORT void *outlet_anything(void *x, kiv_symbol *s, short ac, kiv_atom *av)
 {
     if (s == osy().list)

@@ -16,6 +16,7 @@
 // A run dispatches the manager's messages until it is stopped; it never
 // uses the manager's own quit message, which would refuse every later post.
 #include "kernel/sched_private.h"
+#include "platform/x11_errors.h"
 
 #include <kiv/kiv_systime.h>
 
@@ -292,6 +293,7 @@ extern "C" KIV_EXPORT int mainthread_toolkit_start(void)
         g_toolkit = new juce::ScopedJuceInitialiser_GUI;
         // the main thread is the message thread, whoever made the manager
         juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
+        kiv::plat::x11_survive_protocol_errors();
     }
     return 0;
 }

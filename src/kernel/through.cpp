@@ -456,10 +456,12 @@ void *through_grab(kiv_through *x, kiv_scheduler *s, void *first, kiv_symbol *se
     return result;
 }
 
-extern "C" KIV_EXPORT kiv_int32 through_resizevalue(kiv_through *x, kiv_int32 n)
+namespace {
+
+// Replaces the value list by a zero-filled one of n atoms; the caller holds
+// the relay's lock.
+kiv_int32 resize_value(kiv_through *x, kiv_int32 n)
 {
-    if (!x)
-        return 0;
     if (x->value)
         sysmem_freeptr(x->value);
     x->value = nullptr;
@@ -477,11 +479,55 @@ extern "C" KIV_EXPORT kiv_int32 through_resizevalue(kiv_through *x, kiv_int32 n)
     return n;
 }
 
+} // namespace
+
+extern "C" KIV_EXPORT kiv_int32 through_resizevalue(kiv_through *x, kiv_int32 n)
+{
+    if (!x)
+        return 0;
+    critical_enter(x->lock);
+    const kiv_int32 r = resize_value(x, n);
+    critical_exit(x->lock);
+    return r;
+}
+
 extern "C" KIV_EXPORT kiv_atom *through_getvalue(kiv_through *x, kiv_int32 *count)
 {
     if (count)
         *count = x ? x->valuecount : 0;
     return x ? x->value : nullptr;
+}
+
+extern "C" KIV_EXPORT kiv_err through_setvalue(kiv_through *x, kiv_int32 ac, const kiv_atom *av)
+{
+    if (!x || ac < 0 || (ac > 0 && !av))
+        return KIV_ERR_GENERIC;
+    critical_enter(x->lock);
+    kiv_err e = 0;
+    if (ac != x->valuecount && resize_value(x, ac) != ac)
+        e = ac ? KIV_ERR_OUT_OF_MEM : 0;
+    else if (ac > 0)
+        std::memcpy(x->value, av, size_t(ac) * sizeof(kiv_atom));
+    critical_exit(x->lock);
+    return e;
+}
+
+extern "C" KIV_EXPORT kiv_atom *through_copyvalue(kiv_through *x, kiv_int32 *count)
+{
+    if (count)
+        *count = 0;
+    if (!x)
+        return nullptr;
+    critical_enter(x->lock);
+    kiv_atom *copy = nullptr;
+    const kiv_int32 n = x->valuecount;
+    if (n > 0 && (copy = static_cast<kiv_atom *>(sysmem_newptr(long(n) * long(sizeof(kiv_atom)))))) {
+        std::memcpy(copy, x->value, size_t(n) * sizeof(kiv_atom));
+        if (count)
+            *count = n;
+    }
+    critical_exit(x->lock);
+    return copy;
 }
 
 extern "C" KIV_EXPORT kiv_int32 through_peercount(kiv_through *x)

@@ -1,5 +1,6 @@
 // The legacy creator's named constructors of the built-in classes made
-// through it: "f", "float", "swap", "fswap", "stripnote", "seq", "setclock".
+// through it: "f", "float", "swap", "fswap", "stripnote", "seq", "setclock",
+// "select", "sel", "thispatcher", "opened", "picture".
 // A message to the creator is called without a receiver, as a constructor.
 #include "objects/creator_messages.h"
 
@@ -23,6 +24,9 @@ const Message kMessages[] = {
     {"swap", kmeth(swap_new), KIV_A_GIMME},     {"fswap", kmeth(fswap_new), KIV_A_GIMME},
     {"stripnote", kmeth(stripnote_new), 0},     {"seq", kmeth(seq_new), KIV_A_GIMME},
     {"setclock", kmeth(setclock_new), KIV_A_GIMME},
+    {"select", kmeth(select_new), KIV_A_GIMME}, {"sel", kmeth(select_new), KIV_A_GIMME},
+    {"thispatcher", kmeth(thispatcher_new), 0}, {"opened", kmeth(opened_new), KIV_A_GIMME},
+    {"picture", kmeth(picture_new), 0},
 };
 
 } // namespace

@@ -42,6 +42,15 @@ extern "C" KIV_EXPORT void objects_init(void)
     seq_initclass();
     follow_initclass();
     setclock_initclass();
+    route_initclass();
+    select_initclass();
+    pack_initclass();
+    send_initclass();
+    value_initclass();
+    thispatcher_initclass();
+    pcontrol_initclass();
+    pvar_initclass();
+    key_initclass();
     // Classes the legacy creator makes.
     float_initclass();
     swap_initclass();

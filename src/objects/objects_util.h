@@ -86,3 +86,30 @@ void objects_assist(char *s, const char *fmt, ...) __attribute__((format(printf,
 // "ft<k>" (a float) and "sm<k>" (any atoms).
 void objects_add_slot_methods(kiv_class *c, const kiv_method *ins, const kiv_method *fts, const kiv_method *sms,
                               int n);
+
+// One atom as the kernel writes it as text (symbols as they are), into buf.
+const char *objects_atomtext(const kiv_atom *a, char *buf, kiv_atom_long size);
+
+// The atoms after a matched element: nothing gives bang; a symbol first
+// makes a message of that selector; a lone number goes alone, several as a
+// list; an atom of another type first sends nothing.
+void objects_outlet_rest(void *out, kiv_atom_long ac, kiv_atom *av);
+
+// A message out of out as it came: bang, int and float as themselves,
+// "list" as a list, any other selector as a message.
+void objects_outlet_message(void *out, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+
+// The preset buffer being recorded (the binbuf bound to "_preset"), or null.
+void *objects_preset_buffer();
+
+// An atom count as the outlets take it (at most 32767).
+inline short objects_short_count(kiv_atom_long ac)
+{
+    return short(ac > 32767 ? 32767 : ac < 0 ? 0 : ac);
+}
+
+// Proxies for inlets n down to 1 (so they stand left to right), inlet k's at
+// index k - 1 of a new array; null when the array cannot be made. And their
+// freeing, array and all.
+void **objects_proxies_new(void *owner, kiv_int32 n, kiv_int32 *inletloc);
+void objects_proxies_free(void **proxies, kiv_int32 n);

@@ -450,14 +450,24 @@ void patcher_boxnotify(kiv_patcher *p, kiv_symbol *msg, void *box)
         linklist_chuckobject(p->created, box);
     if (msg == s.varname_set) {
         kiv_symbol *name = nonempty(jbox_get_varname(box));
-        std::lock_guard<std::mutex> g(g_infolock);
-        if (BoxInfo *bi = info_of(p, box)) {
-            forget_name(p, bi, box);
-            if (name) {
-                hashtab_storeflags(p->names, name, box, KIV_HT_NOFREE);
-                bi->name = name;
+        kiv_symbol *old = nullptr;
+        bool named = false;
+        {
+            std::lock_guard<std::mutex> g(g_infolock);
+            if (BoxInfo *bi = info_of(p, box)) {
+                old = bi->name;
+                forget_name(p, bi, box);
+                if (name) {
+                    hashtab_storeflags(p->names, name, box, KIV_HT_NOFREE);
+                    bi->name = name;
+                    named = true;
+                }
             }
         }
+        if (old && old != name)
+            patcher_pvars_gone(p, old);
+        if (named)
+            patcher_pvars_named(p, name, box);
     } else if (msg == s.varname_unset || msg == s.free) {
         kiv_symbol *name = nullptr;
         {
@@ -467,8 +477,10 @@ void patcher_boxnotify(kiv_patcher *p, kiv_symbol *msg, void *box)
                 forget_name(p, bi, box);
             }
         }
-        if (name)
+        if (name) {
+            patcher_pvars_gone(p, name);
             object_notify(p, msg, name);
+        }
     }
     patcher_tellviews(p, s.boxnotify, msg, box);
     if (msg == s.free) {

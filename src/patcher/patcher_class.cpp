@@ -134,6 +134,7 @@ void patcher_free(kiv_patcher *p)
             freeobject(l);
     }
     patcher_boxes_free(p);
+    patcher_pvars_free(p);
     patcher_boxmessages_free(p);
     patcher_notices_free(p);
     for (kiv_linklist **l : {&p->toolbaradditions, &p->toolbarexclusions, &p->dependencies, &p->views}) {
@@ -526,6 +527,7 @@ kiv_err patcher_classinit()
     patcher_boxmessages_register(c);
     patcher_document_register(c);
     patcher_loadbang_register(c);
+    patcher_pvars_register(c);
 
     class_sticky(c, S("sticky_method"), S("undocumented"), attribute_new_parse("undocumented", S("long"), 0, "1"));
     struct Method {

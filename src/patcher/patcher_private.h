@@ -157,6 +157,13 @@ void *patcher_loadabstraction(kiv_symbol *name, kiv_atom_long ac, kiv_atom *av);
 // ---- box-making messages (patcher_newobject.cpp) ----
 
 void patcher_boxmessages_register(kiv_class *c);
+// The followers of scripting names (patcher_pvars.cpp): the patcher messages
+// "addpvar" and "deletepvar"; telling them a name appeared on a box or went;
+// forgetting a freed patcher's list.
+void patcher_pvars_register(kiv_class *c);
+void patcher_pvars_named(kiv_patcher *p, kiv_symbol *name, void *box);
+void patcher_pvars_gone(kiv_patcher *p, kiv_symbol *name);
+void patcher_pvars_free(kiv_patcher *p);
 void patcher_boxmessages_free(kiv_patcher *p);
 
 // ---- boxes and cords (patcher_boxes.cpp) ----

@@ -6,7 +6,10 @@
 // is a multiple of 64 bytes start 16 bytes before a cache line, so the block
 // behind the header is line-aligned. Free slots are linked through the first
 // word of their header. Each thread keeps a few free slots of every size and
-// takes or gives back batches under the size's lock.
+// takes or gives back batches under the size's lock. A pool keeps whole
+// batches, queued: the first slot of each holds the next batch (second header
+// word) and its count (first word behind the header), so a batch moves
+// without its slots being walked.
 #include "system/sysmem_slab.h"
 
 #include "platform/kiv_platform.h"
@@ -97,9 +100,9 @@ struct SpinLock {
 
 struct alignas(64) Pool {
     SpinLock lock;
-    char *free_head = nullptr; // slot headers
+    char *free_head = nullptr; // first slots of batches
     char *free_tail = nullptr; // (the quarantine takes from the head, gives to the tail)
-    uint32_t free_count = 0;
+    uint32_t free_count = 0;   // slots in all batches
     char *carve = nullptr;     // chunk being cut, and its next slot
     uint32_t carve_next = 0;
 };
@@ -185,6 +188,27 @@ KIV_NO_ASAN inline void set_link(char *h, char *n)
     std::memcpy(h, &n, sizeof n);
 }
 
+// A batch's link to the next batch and its slot count, in its first slot.
+KIV_NO_ASAN inline char *batch_next(char *h)
+{
+    char *n;
+    std::memcpy(&n, h + 8, sizeof n);
+    return n;
+}
+
+KIV_NO_ASAN inline uint32_t batch_count(char *h)
+{
+    uint32_t n;
+    std::memcpy(&n, h + kHeader, sizeof n);
+    return n;
+}
+
+KIV_NO_ASAN inline void set_batch(char *h, char *next, uint32_t count)
+{
+    std::memcpy(h + 8, &next, sizeof next);
+    std::memcpy(h + kHeader, &count, sizeof count);
+}
+
 // ---- per-thread caches and counts ----
 
 struct ThreadCache {
@@ -202,18 +226,14 @@ std::atomic<kiv_atom_long> g_other_blocks{0}, g_other_bytes{0}; // ended threads
 uint32_t g_cache_key = 0;
 std::once_flag g_key_once;
 
-void give_back(int k, char *first, char *last, uint32_t n);
+void give_back(int k, char *first, uint32_t n);
 
 void cache_ended(void *p)
 {
     auto *tc = static_cast<ThreadCache *>(p);
     for (int k = 1; k <= kClasses; k++) {
-        if (!tc->count[k])
-            continue;
-        char *last = tc->head[k];
-        while (link_of(last))
-            last = link_of(last);
-        give_back(k, tc->head[k], last, tc->count[k]);
+        if (tc->count[k])
+            give_back(k, tc->head[k], tc->count[k]);
     }
     {
         std::lock_guard<std::mutex> g(g_caches_lock);
@@ -276,36 +296,43 @@ inline void count_in(ThreadCache *tc, kiv_atom_long blocks, kiv_atom_long bytes)
 
 // ---- the pools ----
 
-// Takes up to want free slots of class k (linked, the count returned).
+// Takes up to want free slots of class k (linked, the count returned): the
+// first queued batch, split when it holds more than want, else fresh slots.
 uint32_t take(int k, uint32_t want, char **out)
 {
     Pool &p = g_pools[k];
     const SlotClass &c = g_range.classes[k];
     std::lock_guard<SpinLock> g(p.lock);
+#ifdef KIV_SLAB_ASAN
+    const bool spare = p.free_count > kQuarantine;
+#else
+    const bool spare = p.free_count > 0;
+#endif
+    if (spare) {
+        char *h = p.free_head;
+        char *next = batch_next(h);
+        uint32_t n = batch_count(h);
+        if (n > want) { // the rest stays queued, headed by the slot after the last taken
+            char *cut = h;
+            for (uint32_t i = 1; i < want; i++)
+                cut = link_of(cut);
+            char *rest = link_of(cut);
+            set_link(cut, nullptr);
+            set_batch(rest, next, n - want);
+            if (p.free_tail == h)
+                p.free_tail = rest;
+            next = rest;
+            n = want;
+        }
+        p.free_head = next;
+        if (!next)
+            p.free_tail = nullptr;
+        p.free_count -= n;
+        *out = h;
+        return n;
+    }
     char *head = nullptr, *tail = nullptr;
     uint32_t n = 0;
-    auto append = [&](char *h) {
-        set_link(h, nullptr);
-        if (tail)
-            set_link(tail, h);
-        else
-            head = h;
-        tail = h;
-        n++;
-    };
-#ifdef KIV_SLAB_ASAN
-    const uint32_t spare = p.free_count > kQuarantine ? p.free_count - kQuarantine : 0;
-#else
-    const uint32_t spare = p.free_count;
-#endif
-    while (n < want && n < spare) {
-        char *h = p.free_head;
-        p.free_head = link_of(h);
-        if (!p.free_head)
-            p.free_tail = nullptr;
-        p.free_count--;
-        append(h);
-    }
     while (n < want) {
         if (!p.carve || p.carve_next == c.nslots) {
             p.carve = new_chunk(k);
@@ -313,23 +340,31 @@ uint32_t take(int k, uint32_t want, char **out)
             if (!p.carve)
                 break;
         }
-        append(p.carve + c.first + size_t(p.carve_next++) * c.size);
+        char *h = p.carve + c.first + size_t(p.carve_next++) * c.size;
+        set_link(h, nullptr);
+        if (tail)
+            set_link(tail, h);
+        else
+            head = h;
+        tail = h;
+        n++;
     }
     *out = head;
     return n;
 }
 
-// Gives n linked free slots (first to last) of class k back to its pool.
-void give_back(int k, char *first, char *last, uint32_t n)
+// Queues n linked free slots (from first, the last linked to null) of class
+// k in its pool as one batch.
+void give_back(int k, char *first, uint32_t n)
 {
     Pool &p = g_pools[k];
+    set_batch(first, nullptr, n);
     std::lock_guard<SpinLock> g(p.lock);
-    set_link(last, nullptr);
     if (p.free_tail)
-        set_link(p.free_tail, first);
+        set_batch(p.free_tail, first, batch_count(p.free_tail));
     else
         p.free_head = first;
-    p.free_tail = last;
+    p.free_tail = first;
     p.free_count += n;
 }
 
@@ -353,6 +388,7 @@ void *alloc(size_t size, bool clear, std::atomic<uint64_t> **state)
         h = tc->head[k];
         tc->head[k] = link_of(h);
         tc->count[k]--;
+        __builtin_prefetch(tc->head[k], 1); // the next one handed out
     } else if (tc) {
         const uint32_t n = take(k, kBatch, &h);
         if (!n)
@@ -403,26 +439,26 @@ bool free(void *p)
     std::memset(h + 8, 0, 8);
 #ifdef KIV_SLAB_ASAN
     ASAN_POISON_MEMORY_REGION(h, c.size);
-    give_back(k, h, h, 1);
+    set_link(h, nullptr);
+    give_back(k, h, 1);
 #else
     if (!tc) {
-        give_back(k, h, h, 1);
+        set_link(h, nullptr);
+        give_back(k, h, 1);
         return true;
     }
     set_link(h, tc->head[k]);
     tc->head[k] = h;
     if (++tc->count[k] > kKeep) {
-        // The newest kBatch stay; the older ones go back.
+        // The oldest kBatch go back as one batch (the size a cache takes).
+        const uint32_t stay = tc->count[k] - kBatch;
         char *last = h;
-        for (uint32_t n = 1; n < kBatch; n++)
+        for (uint32_t n = 1; n < stay; n++)
             last = link_of(last);
         char *rest = link_of(last);
         set_link(last, nullptr);
-        char *end = rest;
-        while (link_of(end))
-            end = link_of(end);
-        give_back(k, rest, end, tc->count[k] - kBatch);
-        tc->count[k] = kBatch;
+        give_back(k, rest, kBatch);
+        tc->count[k] = stay;
     }
 #endif
     return true;

@@ -26,7 +26,7 @@ namespace {
 struct Line {
     int kind;
     std::string text;
-    void *source;
+    void *source = nullptr;
     bool operator==(const Line &o) const { return kind == o.kind && text == o.text; }
 };
 
@@ -277,8 +277,9 @@ TEST_F(Dispatch, ConversionTable)
         std::vector<Line> got = lines();
         EXPECT_EQ(got, c.posted);
         for (const Line &l : got)
-            if (l.kind == kError || l.kind == kWarning)
+            if (l.kind == kError || l.kind == kWarning) {
                 EXPECT_EQ(l.source, x) << l.text;
+            }
     }
     gensym("dtest_bound")->thing = nullptr;
     gensym("dtest_garbage")->thing = nullptr;

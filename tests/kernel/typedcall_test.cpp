@@ -222,8 +222,9 @@ TEST_F(TypedCall, EveryPatternReachesItsProbe)
             EXPECT_EQ(r, kResult);
             EXPECT_EQ(g_calls, 1);
             EXPECT_EQ(g_args, expect);
-            if (caller.with_object)
+            if (caller.with_object) {
                 EXPECT_EQ(g_x, &object_marker);
+            }
         }
     }
     EXPECT_TRUE(posted().empty());

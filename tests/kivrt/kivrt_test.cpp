@@ -149,6 +149,7 @@ TEST(Kivrt, EveryExamplePrintsItsLinesAsTheyHappenAndQuitsOnAnInterrupt)
         {"squares.kivpat", {"squares: 25", "verdict: big"}},
         {"countdown.kivpat", {"count: 5", "count: 4", "count: 3", "count: 2", "count: 1"}},
         {"subpatcher.kivpat", {"doubled: 42"}},
+        {"routing.kivpat", {"sum: 7", "product: 12"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
@@ -162,8 +163,9 @@ TEST(Kivrt, EveryExamplePrintsItsLinesAsTheyHappenAndQuitsOnAnInterrupt)
         std::vector<std::string> out = p.out();
         // in the order they were posted
         std::vector<std::string> printed(out.begin() + 1, out.end());
-        if (std::string(c.file) == "countdown.kivpat")
+        if (std::string(c.file) == "countdown.kivpat") {
             EXPECT_EQ(printed, c.lines);
+        }
     }
 }
 

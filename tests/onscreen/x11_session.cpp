@@ -1,0 +1,220 @@
+// The onscreen tests' own X connection (XTest input, Xkb caps lock, the
+// XFixes cursor image) and X servers of their own.
+#include "x11_session.h"
+
+#include <kiv/kiv_sched.h>
+
+#include <X11/XKBlib.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/Xfixes.h>
+
+#include <chrono>
+#include <climits>
+#include <csignal>
+#include <cstdlib>
+#include <string_view>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char **environ;
+
+namespace xsession {
+
+namespace {
+
+Display *g_display = nullptr;
+
+Display *display()
+{
+    open();
+    return g_display;
+}
+
+int spawn(const char *path, const std::vector<std::string> &args, const std::vector<std::string> &env, bool search)
+{
+    std::vector<char *> argv, envp;
+    for (const std::string &a : args)
+        argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    // the given variables replace the inherited ones of the same name
+    auto replaced = [&](const char *e) {
+        for (const std::string &v : env)
+            if (std::string_view(e).substr(0, v.find('=') + 1) == std::string_view(v).substr(0, v.find('=') + 1))
+                return true;
+        return false;
+    };
+    for (char **e = environ; *e; e++)
+        if (!replaced(*e))
+            envp.push_back(*e);
+    for (const std::string &e : env)
+        envp.push_back(const_cast<char *>(e.c_str()));
+    envp.push_back(nullptr);
+    pid_t pid = -1;
+    const int rc = search ? posix_spawnp(&pid, path, nullptr, nullptr, argv.data(), envp.data())
+                          : posix_spawn(&pid, path, nullptr, nullptr, argv.data(), envp.data());
+    return rc == 0 ? int(pid) : -1;
+}
+
+} // namespace
+
+bool open()
+{
+    if (!g_display) {
+        g_display = XOpenDisplay(nullptr);
+        int major = 6, minor = 0;
+        if (g_display)
+            XFixesQueryVersion(g_display, &major, &minor); // before any other XFixes request
+    }
+    return g_display != nullptr;
+}
+
+int screen_width()
+{
+    return display() ? DisplayWidth(g_display, DefaultScreen(g_display)) : 0;
+}
+
+int screen_height()
+{
+    return display() ? DisplayHeight(g_display, DefaultScreen(g_display)) : 0;
+}
+
+bool viewable(unsigned long window)
+{
+    XWindowAttributes a{};
+    return window && display() && XGetWindowAttributes(g_display, Window(window), &a) && a.map_state == IsViewable;
+}
+
+unsigned long pointer_window()
+{
+    if (!display())
+        return 0;
+    Window root = 0, child = 0;
+    int rx, ry, wx, wy;
+    unsigned mask;
+    XQueryPointer(g_display, DefaultRootWindow(g_display), &root, &child, &rx, &ry, &wx, &wy, &mask);
+    return child;
+}
+
+void refused_request()
+{
+    if (!display())
+        return;
+    const unsigned char value = 'x';
+    XChangeProperty(g_display, DefaultRootWindow(g_display), None, XA_STRING, 8, PropModeReplace, &value, 1);
+    XSync(g_display, False);
+}
+
+void move_pointer(int x, int y)
+{
+    if (!display())
+        return;
+    XTestFakeMotionEvent(g_display, -1, x, y, CurrentTime);
+    XSync(g_display, False);
+}
+
+void press(int button)
+{
+    if (!display())
+        return;
+    XTestFakeButtonEvent(g_display, unsigned(button), True, CurrentTime);
+    XSync(g_display, False);
+}
+
+void release(int button)
+{
+    if (!display())
+        return;
+    XTestFakeButtonEvent(g_display, unsigned(button), False, CurrentTime);
+    XSync(g_display, False);
+}
+
+void set_capslock(bool on)
+{
+    if (!display())
+        return;
+    XkbLockModifiers(g_display, XkbUseCoreKbd, LockMask, on ? LockMask : 0);
+    XSync(g_display, False);
+}
+
+CursorImage cursor()
+{
+    CursorImage out;
+    if (!display())
+        return out;
+    XFixesCursorImage *c = XFixesGetCursorImage(g_display);
+    if (!c)
+        return out;
+    out.width = c->width;
+    out.height = c->height;
+    out.xhot = c->xhot;
+    out.yhot = c->yhot;
+    for (int i = 0; i < c->width * c->height; i++)
+        out.pixels.push_back(uint32_t(c->pixels[i]));
+    XFree(c);
+    return out;
+}
+
+bool run_until(const std::function<bool()> &done, double maxms)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double, std::milli>(maxms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        mainthread_toolkit_run(10);
+    }
+    return true;
+}
+
+OwnServer::OwnServer(const std::vector<std::string> &args)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return;
+    std::vector<std::string> argv = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    pid_ = spawn("Xvfb", argv, {}, true);
+    close(fds[1]);
+    // the server writes its display number once it accepts connections
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    while (pid_ > 0 && poll(&p, 1, 20000) == 1) {
+        char c;
+        if (read(fds[0], &c, 1) != 1 || c == '\n')
+            break;
+        number += c;
+    }
+    close(fds[0]);
+    if (!number.empty())
+        display_ = ":" + number;
+}
+
+OwnServer::~OwnServer()
+{
+    if (pid_ <= 0)
+        return;
+    kill(pid_, SIGTERM);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+}
+
+int run_self(const std::string &filter, const std::vector<std::string> &env)
+{
+    char self[PATH_MAX];
+    const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0)
+        return -1;
+    self[n] = 0;
+    const int pid = spawn(self, {self, "--gtest_filter=" + filter}, env, false);
+    if (pid <= 0)
+        return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
+}
+
+} // namespace xsession

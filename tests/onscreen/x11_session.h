@@ -1,0 +1,68 @@
+// The onscreen tests' own connection to the X server: synthetic pointer and
+// button input, the keyboard's caps lock, the current cursor's image, and
+// an X server of their own (for a layout other than the one they run on).
+// No X types here, so that the X headers' macros stay out of the tests.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace xsession {
+
+// Opens the connection to DISPLAY once; false when there is no display.
+bool open();
+int screen_width();
+int screen_height();
+
+// True once the window is mapped and all its parents are (the toolkit maps
+// its windows on its own connection, later than it is asked to).
+bool viewable(unsigned long window);
+
+// The top-level window under the pointer, or 0.
+unsigned long pointer_window();
+
+// Sends a request the server refuses (a property with no name) and waits
+// for its answer.
+void refused_request();
+
+// Input as the server's own devices would give it (flushed at once).
+void move_pointer(int x, int y);
+void press(int button);
+void release(int button);
+// Locks (true) or unlocks caps lock, as the key would.
+void set_capslock(bool on);
+
+// The server's current cursor.
+struct CursorImage {
+    int width = 0, height = 0, xhot = 0, yhot = 0;
+    std::vector<uint32_t> pixels; // premultiplied ARGB
+};
+CursorImage cursor();
+
+// Runs the toolkit's loop until done() holds, for at most maxms; true when
+// it held.
+bool run_until(const std::function<bool()> &done, double maxms = 10000);
+
+// An X server of the test's own, started with these arguments; stopped and
+// reaped when it goes.
+class OwnServer {
+public:
+    explicit OwnServer(const std::vector<std::string> &args);
+    ~OwnServer();
+    OwnServer(const OwnServer &) = delete;
+    OwnServer &operator=(const OwnServer &) = delete;
+    // Its display name (":N"), empty when it could not be started.
+    const std::string &display() const { return display_; }
+
+private:
+    int pid_ = -1;
+    std::string display_;
+};
+
+// Runs this test program again with one test of it, the environment
+// variables given added; its exit status (-1 when it could not be run).
+int run_self(const std::string &filter, const std::vector<std::string> &env);
+
+} // namespace xsession
