@@ -365,6 +365,13 @@ TEST_F(Mgraphics, ImageSurfaceDraw)
     send(b.o, "image_surface_draw_fast", {kivtest::atom_obj(src.o)}); // answers no get_image_surface
     EXPECT_EQ(pixel(b.mg()->surface, 5, 5), 0u);
 
+    // the image as the source, placed at x y
+    Made placed("mgraphics", "30 30");
+    send(placed.o, "set_source_surface 10 0", {kivtest::atom_obj(h)});
+    send(placed.o, "paint");
+    EXPECT_EQ(pixel(placed.mg()->surface, 15, 5), 0xFFFF0000u);
+    EXPECT_EQ(pixel(placed.mg()->surface, 25, 15), 0xFF0000FFu);
+
     kiv_atom pat = ask(a.o, "pattern_create_for_surface", nullptr, {kivtest::atom_obj(h)});
     ASSERT_EQ(pat.type, KIV_A_OBJ);
     EXPECT_EQ(ask(pat.w.o, "get_type").w.s, gensym("surface"));
@@ -601,6 +608,13 @@ TEST_F(Mgraphics, SvgHolders)
         Made absent("mgraphics_svg", std::vector<kiv_atom>{kivtest::atom_sym("nowhere-at-all.svg")});
         EXPECT_TRUE(mark.has("could not locate svg file: nowhere-at-all.svg"));
         EXPECT_EQ(object_attr_getlong(absent.o, gensym("loaded")), 0);
+        kiv_atom_long n = 0;
+        kiv_atom *size = nullptr;
+        object_attr_getvalueof(absent.o, gensym("size"), &n, &size);
+        ASSERT_EQ(n, 2);
+        EXPECT_EQ(atom_getfloat(size), 0);
+        EXPECT_EQ(atom_getfloat(size + 1), 0);
+        sysmem_freeptr(size);
         const std::string longname(3000, 'q');
         Made tooLong("mgraphics_svg", std::vector<kiv_atom>{kivtest::atom_sym(longname.c_str())});
         EXPECT_TRUE(mark.has("could not locate svg file: qqqq"));
