@@ -61,6 +61,8 @@ KIV_EXPORT void translation_parse_text(const char *text);
 KIV_EXPORT kiv_err translation_prefget(void *x, void *attr, kiv_atom_long *ac, kiv_atom **av);
 KIV_EXPORT kiv_err translation_prefset(void *x, void *attr, kiv_atom_long ac, kiv_atom *av);
 KIV_EXPORT void translation_prefsevent(kiv_atom_long event, int16_t path);
+/* Defines the preference "translation" (the Language choice). */
+KIV_EXPORT void translation_definepref(void);
 
 KIV_END_DECLS
 

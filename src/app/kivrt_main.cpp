@@ -17,6 +17,8 @@
 
 #include "app/kivrt_documents.h"
 #include "app/kivrt_quit.h"
+#include "app/prefs/defaults_internal.h"
+#include "app/prefs/prefs_internal.h"
 #include "files/files_classes.h"
 
 #include <cstdio>
@@ -53,14 +55,23 @@ extern "C" KIV_EXPORT int kivrt_main(int argc, char **argv)
     path_init(); // fixed folders and the search path
     onecopy_initclass();
     fpviewer_initclass();
+    preferences_readearly();
+    simpleprefs_init();
     dialogpaths_read(0);
     translation_init();
+    preferences_read(); // after translation: its "read" event ends translation's start
     boxcolor_read(); // the user's box colours, before anything else uses them
+    patcher_defaults_init();
     post("Kiv runtime started");
     bool failed = false;
     if (kivrt_open_documents(argc - 1, argv + 1, &failed) > 0)
         kivrt_run_until_quit();
     kivrt_quit();
+    // what the program remembers until the next run
+    patcher_defaults_write();
+    userhistory_write();
+    simpleprefs_shutdown();
+    preferences_shutdown();
     files_shutdown();
     mainthread_toolkit_end();
     return failed ? 1 : 0;

@@ -11,10 +11,17 @@
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 
+#include "containers/hashtab_private.h"
+#include "kernel/attr_private.h"
 #include "kernel/objlive.h"
 #include "patcher/patcher_private.h"
 
+#include <kiv/kiv_hashtab.h>
+#include <kiv/kiv_obex.h>
+
 #include <algorithm>
+#include <mutex>
+#include <unordered_map>
 
 namespace kiv::boxes {
 
@@ -233,12 +240,79 @@ kiv_method class_method_unlessfalse(kiv_class *c, kiv_symbol *s)
     return m && m != kmeth(method_false) ? m : nullptr;
 }
 
+namespace {
+
+// The class's attribute names in the order of registration (attribute
+// objects are made in that order), kept per class while its attribute
+// table is unchanged: the table remembers the list it was made from and
+// forgets it on any change.
+struct ClassOrder {
+    std::vector<kiv_symbol *> names;
+    bool complete = true; // false when an entry holds no attribute: the long way then
+};
+
+// Copies the class's names into out; false when the long way must be taken.
+bool class_names_ordered(kiv_class *c, std::vector<kiv_symbol *> &out)
+{
+    static std::mutex lock;
+    static auto *orders = new std::unordered_map<kiv_class *, ClassOrder>; // to the end of the process
+    std::lock_guard<std::mutex> g(lock);
+    ClassOrder &o = (*orders)[c];
+    if (hashtab_remembered(c->c_attributes) == &o) {
+        out = o.names;
+        return o.complete;
+    }
+    struct Walk {
+        std::vector<std::pair<uint64_t, kiv_symbol *>> byserial;
+        bool complete = true;
+    } w;
+    hashtab_funall(
+        c->c_attributes,
+        [](void *entry, void *arg) -> kiv_atom_long {
+            auto *en = static_cast<kiv_hashtab_entry *>(entry);
+            auto *walk = static_cast<Walk *>(arg);
+            if (en && en->value)
+                walk->byserial.emplace_back(object_serial(en->value), en->key);
+            else
+                walk->complete = false;
+            return 0;
+        },
+        &w);
+    std::sort(w.byserial.begin(), w.byserial.end());
+    o.names.clear();
+    for (auto &e : w.byserial)
+        o.names.push_back(e.second);
+    o.complete = w.complete;
+    hashtab_remember(c->c_attributes, &o);
+    out = o.names;
+    return o.complete;
+}
+
+} // namespace
+
 std::vector<kiv_symbol *> attr_names_ordered(void *x)
 {
     std::vector<kiv_symbol *> out;
     kiv_class *c = object_class(x);
     if (!c)
         return out;
+    if (c->c_attributes && !(c->c_flags & KIV_CLASS_NOATTR) && !attr_class_hook(c, 2) &&
+        class_names_ordered(c, out)) {
+        // the class's names, then the object's own that the class lacks
+        static kiv_symbol *const attributes = gensym("attributes");
+        void *own = nullptr;
+        if (object_obex_lookup(x, attributes, &own) == 0 && own) {
+            kiv_atom_long n = 0;
+            kiv_symbol **keys = nullptr;
+            hashtab_getkeys(static_cast<kiv_hashtab *>(own), &n, &keys);
+            for (kiv_atom_long i = 0; i < n; i++)
+                if (!class_attr_get(c, keys[i]))
+                    out.push_back(keys[i]);
+            sysmem_freeptr(keys);
+        }
+        return out;
+    }
+    out.clear();
     kiv_atom_long n = 0;
     kiv_symbol **names = nullptr;
     object_attr_getnames(x, &n, &names);
@@ -288,8 +362,8 @@ std::vector<kiv_atom> attr_attr_value(void *x, kiv_symbol *attr, kiv_symbol *nam
 
 kiv_atom_long attr_attr_long(void *x, kiv_symbol *attr, kiv_symbol *name)
 {
-    std::vector<kiv_atom> v = attr_attr_value(x, attr, name);
-    return v.empty() ? 0 : atom_getlong(&v[0]);
+    void *a = object_attr_get(x, attr);
+    return a ? object_attr_getlong(a, name) : 0;
 }
 
 double patcher_double(void *patcher, kiv_symbol *name, double def)

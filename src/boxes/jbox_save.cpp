@@ -35,12 +35,6 @@ bool is_array_attr(void *attr)
     return attr && object_classname_compare(attr, S("attr_offset_array"));
 }
 
-// The box's own (local) attribute attribute, as a whole number.
-kiv_atom_long own_attr_long(kiv_jbox *b, kiv_symbol *attr, kiv_symbol *name)
-{
-    return attr_attr_long(b, attr, name);
-}
-
 // One attribute written by the rules of the attribute walk; true when it was
 // written frozen (and is not auto-frozen).
 void write_attr(kiv_jbox *b, kiv_dictionary *d, kiv_symbol *n, bool saved, bool frozen, bool imprint,
@@ -164,12 +158,17 @@ extern "C" KIV_EXPORT void jbox_saveattributes(kiv_jbox *b, kiv_dictionary *d)
     const bool imprint = p && object_attr_get(p, s.imprint) && object_attr_getchar(p, s.imprint);
     kiv_class *c = object_class(b);
     std::vector<kiv_symbol *> frozenlist;
+    // without an own attribute table, each attribute of the box is the class's
+    static kiv_symbol *const attributes = gensym("attributes");
+    void *table = nullptr;
+    const bool hasown = object_obex_lookup(b, attributes, &table) == 0 && table;
     for (kiv_symbol *n : attr_names_ordered(b)) {
         void *ca = class_attr_get(c, n);
         if (!ca)
             continue;
-        const bool frozen = own_attr_long(b, n, s.frozen) != 0;
-        const bool autofrozen = own_attr_long(b, n, s.autofrozen) != 0;
+        void *a = hasown ? object_attr_get(b, n) : ca;
+        const bool frozen = a && object_attr_getlong(a, s.frozen) != 0;
+        const bool autofrozen = a && object_attr_getlong(a, s.autofrozen) != 0;
         const bool saved = object_attr_getlong(ca, s.save) != 0;
         write_attr(b, d, n, saved, frozen, imprint, frozenlist, autofrozen);
     }

@@ -258,9 +258,10 @@ void *newobj_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
         return nullptr;
     const BoxSyms &s = bsym();
     auto *d = reinterpret_cast<kiv_dictionary *>(atom_getobj(av));
+    static kiv_symbol *const s_donewobj = S("donewobj"), *const s_noeval = S("noeval");
     kiv_atom_long donewobj = 0, noeval = 0;
-    if (dictionary_hasentry(d, S("donewobj")))
-        dictionary_getlong(d, S("donewobj"), &donewobj);
+    if (dictionary_hasentry(d, s_donewobj))
+        dictionary_getlong(d, s_donewobj, &donewobj);
     void *patcher = nullptr;
     if (dictionary_getobject(d, s.sharp_P, &patcher) != 0 || (patcher && object_isnogood(patcher)))
         patcher = nullptr;
@@ -279,8 +280,8 @@ void *newobj_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
     kiv_symbol *ns = patcher ? object_attr_getsym(patcher, s.classnamespace) : s.box;
     if (!ns || ns == s.empty)
         ns = s.box;
-    if (dictionary_hasentry(d, S("noeval")))
-        dictionary_getlong(d, S("noeval"), &noeval);
+    if (dictionary_hasentry(d, s_noeval))
+        dictionary_getlong(d, s_noeval, &noeval);
     if (!donewobj)
         set_newest(nullptr);
 

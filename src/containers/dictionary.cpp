@@ -9,6 +9,7 @@
 #include "kernel/string_seam.h"
 
 #include <kiv/kiv_atom.h>
+#include <kiv/kiv_common_symbols.h>
 #include <kiv/kiv_binbuf.h>
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_post.h>
@@ -22,6 +23,13 @@
 using kiv::cont::M;
 
 namespace {
+
+// A store or a removal, told to the attached objects of a watched dictionary.
+void changed(kiv_dictionary *d, kiv_symbol *msg, kiv_symbol *key)
+{
+    if (__atomic_load_n(&d->notifying, __ATOMIC_RELAXED))
+        kiv_container_notify(d, msg, key);
+}
 
 std::atomic<kiv_atom_long> g_instances{0};
 
@@ -223,6 +231,7 @@ extern "C" KIV_EXPORT kiv_err dictionary_clear(kiv_dictionary *d)
     if (!d)
         return KIV_ERR_GENERIC;
     store_clear(d, release_value);
+    changed(d, common_symbols_gettable()->s_hashtab_entry_free, nullptr);
     kiv_hashtab *shape = table_shape(0);
     if (!shape)
         return KIV_ERR_OUT_OF_MEM;
@@ -231,6 +240,12 @@ extern "C" KIV_EXPORT kiv_err dictionary_clear(kiv_dictionary *d)
 }
 
 // ---- adding ----
+
+extern "C" KIV_EXPORT void dictionary_notifychanges(kiv_dictionary *d, int on)
+{
+    if (d)
+        __atomic_store_n(&d->notifying, kiv_uint32(on ? 1 : 0), __ATOMIC_RELAXED);
+}
 
 extern "C" KIV_EXPORT kiv_err dictionary_appendatom_flags(kiv_dictionary *d, kiv_symbol *key, const kiv_atom *a,
                                                           kiv_atom_long flags)
@@ -270,6 +285,8 @@ extern "C" KIV_EXPORT kiv_err dictionary_appendatom_flags(kiv_dictionary *d, kiv
     }
     if (release)
         release_value(old, oldflags);
+    if (stored)
+        changed(d, common_symbols_gettable()->s_hashtab_entry_new, key);
     return stored ? KIV_ERR_NONE : KIV_ERR_GENERIC;
 }
 
@@ -410,6 +427,7 @@ kiv_err remove_entry(kiv_dictionary *d, kiv_symbol *key, bool keep_value)
     }
     if (!keep_value)
         release_value(old, oldflags);
+    changed(d, common_symbols_gettable()->s_hashtab_entry_free, key);
     return KIV_ERR_NONE;
 }
 

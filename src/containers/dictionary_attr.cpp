@@ -17,7 +17,8 @@ kiv_err append_values(kiv_dictionary *d, kiv_symbol *key, void *attr, kiv_atom_l
 {
     if (ac <= 0)
         return KIV_ERR_NONE;
-    const bool array_attr = attr && is_class(attr, gensym("attr_offset_array"));
+    static kiv_symbol *const array_class = gensym("attr_offset_array");
+    const bool array_attr = attr && is_class(attr, array_class);
     if (ac == 1 && !array_attr)
         return dictionary_appendatom_flags(d, key, av, KIV_DICT_CLONE);
     return dictionary_appendatoms_flags(d, key, ac, av, KIV_DICT_CLONE);
@@ -41,7 +42,8 @@ extern "C" KIV_EXPORT kiv_err dictionary_appendattr_value(kiv_dictionary *d, kiv
                                                           void *obj)
 {
     void *attr = kiv_dict_attr_get(obj, attrname);
-    if (!attr || !kiv_dict_attr_getlong(attr, gensym("frozen")))
+    static kiv_symbol *const frozen = gensym("frozen");
+    if (!attr || !kiv_dict_attr_getlong(attr, frozen))
         return dictionary_appendattribute(d, key, attrname, obj);
     kiv_atom_long ac = 0;
     kiv_atom *av = nullptr;

@@ -57,9 +57,17 @@ struct kiv_dictionary {
     kiv_hashtab *table;
     kiv_dict_entries *list; // the entry list below
     kiv_critical lock;      // the transaction lock, made on first use
+    kiv_uint32 notifying;   // non-zero: stores and removals notify the attached objects
     kiv_dict_entries entries;
     // (a first run of entries may follow, in the same block)
 };
+
+KIV_BEGIN_DECLS
+// Switches the notifications of a dictionary: while on, every store sends
+// "hashtab_entry_new" and every removal "hashtab_entry_free" (data: the key)
+// to the objects attached to it.
+KIV_EXPORT void dictionary_notifychanges(kiv_dictionary *d, int on);
+KIV_END_DECLS
 
 namespace kiv::dict {
 

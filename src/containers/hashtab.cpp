@@ -199,6 +199,7 @@ kiv_err store_imp(kiv_hashtab *x, kiv_symbol *key, void *value, kiv_uint32 flags
     kiv_linklist *l = slot_list(x, key, true);
     if (!l)
         return KIV_ERR_OUT_OF_MEM;
+    hashtab_remember(x, nullptr);
     kiv_hashtab_entry *fresh = nullptr;
     kiv_uint32 sent_flags = 0;
     void *old = nullptr;
@@ -259,6 +260,7 @@ kiv_err remove_imp(kiv_hashtab *x, kiv_symbol *key, bool keep)
     kiv_linklist *l = slot_list(x, key, false);
     if (!l)
         return KIV_ERR_GENERIC;
+    hashtab_remember(x, nullptr);
     Reclaim r; // the entry object is freed after the notification
     {
         Guard g(l, true);
@@ -345,6 +347,7 @@ extern "C" KIV_EXPORT kiv_hashtab *hashtab_new(kiv_int32 slots)
         return nullptr;
     x->slots = static_cast<kiv_int32>(slots);
     x->readonly = 0;
+    x->remembered = nullptr;
     x->flags = KIV_HT_NONOTIFY; // a half-made table tells no one of its end
     x->slot = static_cast<kiv_linklist **>(sysmem_newptrclear(slots * kiv_atom_long(sizeof(kiv_linklist *))));
     if (!x->slot) {
@@ -353,6 +356,17 @@ extern "C" KIV_EXPORT kiv_hashtab *hashtab_new(kiv_int32 slots)
     }
     x->flags = 0;
     return x;
+}
+
+void *hashtab_remembered(kiv_hashtab *x)
+{
+    return x ? std::atomic_ref<void *>(x->remembered).load(std::memory_order_acquire) : nullptr;
+}
+
+void hashtab_remember(kiv_hashtab *x, void *value)
+{
+    if (x)
+        std::atomic_ref<void *>(x->remembered).store(value, std::memory_order_release);
 }
 
 extern "C" KIV_EXPORT kiv_int32 hashtab_getslotcount(kiv_hashtab *x)
@@ -468,6 +482,7 @@ extern "C" KIV_EXPORT kiv_err hashtab_clear(kiv_hashtab *x)
 {
     if (!x)
         return KIV_ERR_GENERIC;
+    hashtab_remember(x, nullptr);
     // Emptied, not freed: a lookup on another thread may hold the list.
     each_slot(x, [](kiv_linklist *l) { linklist_clear(l); });
     notify(x, 0, csym_free(), nullptr);

@@ -9,7 +9,13 @@ struct kiv_hashtab {
     kiv_linklist **slot; // slots lists, each made on the first store into it
     kiv_uint32 readonly; // the setting new slot lists get
     kiv_uint32 flags;    // KIV_HT_* of the whole table
+    void *remembered;    // a value its owner asked the table to keep at hand; any change forgets it
 };
+
+// The remembered value of x (atomic access), or null. An object's extension
+// store keeps its info record there, so that finding it takes no lookup.
+void *hashtab_remembered(kiv_hashtab *x);
+void hashtab_remember(kiv_hashtab *x, void *value);
 
 namespace kiv::ht {
 // The "hashtab" and "hashtab_entry" classes (made on first use).

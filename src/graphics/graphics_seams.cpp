@@ -63,8 +63,3 @@ KIV_EXPORT void *kiv_lookandfeel_seam(void)
     return static_cast<juce::LookAndFeel *>(l);
 }
 
-KIV_EXPORT kiv_symbol *kiv_default_fontname_syms_seam(void)
-{
-    static kiv_symbol *const regular = gensym("Lato Regular");
-    return regular;
-}

@@ -79,9 +79,3 @@ KIV_EXPORT StyleSeam &style_seam();
 
 } // namespace kiv::graphics
 
-// ---- what fonts need of the preferences ----
-
-// default_fontname_syms: the regular interface font name, "Lato Regular"
-// (the first of the four interface font names). Stand-in: that name, until
-// the preferences' built-in table (subsystem 7) replaces it.
-KIV_EXPORT kiv_symbol *kiv_default_fontname_syms_seam(void);

@@ -4,6 +4,7 @@
 // on first use; a call overwrites only its own function's buffer on its own thread.
 // Numbers are always formatted and parsed in the "C" locale.
 #include <kiv/kiv_atom.h>
+#include <kiv/kiv_class.h>
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_readatom.h>
@@ -97,14 +98,12 @@ bool parse_lld(const char *s, kiv_atom_long *out)
     return true;
 }
 
-bool atom_isclass(const kiv_atom *a, const char *classname)
+bool atom_isclass(const kiv_atom *a, kiv_symbol *classname)
 {
     if (!a || a->type != KIV_A_OBJ || !a->w.o)
         return false;
-    void *o = a->w.o;
-    if (object_isnogood(o))
-        return false;
-    return object_classname(o) == gensym(classname);
+    kiv_class *c = object_class(a->w.o);
+    return c && c->c_sym == classname;
 }
 
 kiv_atom *new_atoms(kiv_atom_long n)
@@ -288,17 +287,20 @@ extern "C" KIV_EXPORT kiv_err atom_arg_getsym(kiv_symbol **c, kiv_atom_long idx,
 
 extern "C" KIV_EXPORT int atomisstring(const kiv_atom *a)
 {
-    return atom_isclass(a, "string");
+    static kiv_symbol *const name = gensym("string");
+    return atom_isclass(a, name);
 }
 
 extern "C" KIV_EXPORT int atomisdictionary(const kiv_atom *a)
 {
-    return atom_isclass(a, "dictionary");
+    static kiv_symbol *const name = gensym("dictionary");
+    return atom_isclass(a, name);
 }
 
 extern "C" KIV_EXPORT int atomisatomarray(const kiv_atom *a)
 {
-    return atom_isclass(a, "atomarray");
+    static kiv_symbol *const name = gensym("atomarray");
+    return atom_isclass(a, name);
 }
 
 namespace {

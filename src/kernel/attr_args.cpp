@@ -13,6 +13,7 @@
 #include <kiv/kiv_string.h>
 #include <kiv/kiv_sysmem.h>
 
+#include "app/prefs/defaults_internal.h"
 #include "kernel/class_private.h"
 #include "kernel/obex_private.h"
 #include "kernel/objlive.h"
@@ -318,8 +319,8 @@ kiv_atom_long prototype_entry(void *entry, void *arg)
         }
     }
     sysmem_freeptr(av);
-    // A "defaultname" attribute also belongs in the object-defaults table of
-    // the application's preferences.
+    if (which == defname)
+        patcher_defaults_registerattr(c, a); // the object-defaults table
     return 0;
 }
 

@@ -58,6 +58,12 @@ kiv_hashtab *own_table(void *x)
     return static_cast<kiv_hashtab *>(t);
 }
 
+// own_table of an object already known to be live.
+kiv_hashtab *own_table_live(void *x)
+{
+    return static_cast<kiv_hashtab *>(obex_lookup_live(x, osy().attributes));
+}
+
 // A list of n atoms: on the stack up to 256, allocated beyond.
 struct AtomList {
     explicit AtomList(kiv_atom_long n) : n(n < 0 ? 0 : n)
@@ -140,7 +146,7 @@ extern "C" KIV_EXPORT void *object_attr_get(void *x, kiv_symbol *name)
     kiv_class *c = object_class(x);
     if (!c || !name)
         return nullptr;
-    if (kiv_hashtab *t = own_table(x)) {
+    if (kiv_hashtab *t = own_table_live(x)) {
         void *v = nullptr;
         if (hashtab_lookup(t, name, &v) == 0 && v)
             return v;
@@ -214,6 +220,14 @@ extern "C" KIV_EXPORT kiv_atom_long object_attr_usercanset(void *x, kiv_symbol *
 // ---- reading and writing ----
 
 namespace {
+// object_method_cached for an object whose attribute was just found (so it is live).
+void *attr_target(void *x, kiv_symbol *name)
+{
+    if (kiv_method h = attr_class_hook(kobj_class(x), 1))
+        return fn_as<void *(*)(void *, kiv_symbol *)>(h)(x, name);
+    return x;
+}
+
 // The attribute name of x, else of the object x contains; x then becomes that
 // object and *box (when given) the outer one. Null when neither has it.
 void *attr_or_contained(void *&x, kiv_symbol *name, void **box = nullptr)
@@ -238,7 +252,7 @@ extern "C" KIV_EXPORT kiv_err object_attr_setvalueof(void *x, kiv_symbol *name, 
     void *a = attr_or_contained(x, name, &box);
     if (!a)
         return KIV_ERR_GENERIC;
-    void *target = object_method_cached(x, name);
+    void *target = attr_target(x, name);
     kiv_method set = attr_accessor(a, true);
     if (!set)
         return KIV_ERR_GENERIC;
@@ -261,7 +275,7 @@ extern "C" KIV_EXPORT kiv_err object_attr_getvalueof(void *x, kiv_symbol *name, 
     void *a = attr_or_contained(x, name);
     if (!a)
         return KIV_ERR_GENERIC;
-    void *target = object_method_cached(x, name);
+    void *target = attr_target(x, name);
     kiv_method get = attr_accessor(a, false);
     if (!get)
         return KIV_ERR_GENERIC;
@@ -795,8 +809,51 @@ extern "C" KIV_EXPORT kiv_err object_attr_freeze(void *x, kiv_symbol *name, kiv_
     return 0;
 }
 
+namespace {
+struct DirtyWalk {
+    kiv_hashtab *own;
+};
+
+void clear_dirty(void *a)
+{
+    if (a)
+        __atomic_fetch_and(&A(a)->flags, ~kiv_uint32(KIV_ATTR_DIRTY), __ATOMIC_RELAXED);
+}
+
+// A class attribute the object has no own attribute of that name for.
+kiv_atom_long clear_class_entry(void *entry, void *arg)
+{
+    auto *en = static_cast<kiv_hashtab_entry *>(entry);
+    auto *w = static_cast<DirtyWalk *>(arg);
+    void *v = nullptr;
+    if (en && !(w->own && hashtab_lookup(w->own, en->key, &v) == 0 && v))
+        clear_dirty(en->value);
+    return 0;
+}
+
+kiv_atom_long clear_own_entry(void *entry, void *)
+{
+    if (auto *en = static_cast<kiv_hashtab_entry *>(entry))
+        clear_dirty(en->value);
+    return 0;
+}
+} // namespace
+
 extern "C" KIV_EXPORT void object_attr_cleardirty_all(void *x)
 {
+    // Without name hooks the attributes by name are the object's own table
+    // over the class's: both tables are walked instead of asked name by name.
+    kiv_class *c = object_class(x);
+    if (!c || (c->c_flags & KIV_CLASS_NOATTR))
+        return;
+    if (!attr_class_hook(c, 0) && !attr_class_hook(c, 2)) {
+        DirtyWalk w{own_table_live(x)};
+        if (c->c_attributes)
+            hashtab_funall(c->c_attributes, clear_class_entry, &w);
+        if (w.own)
+            hashtab_funall(w.own, clear_own_entry, nullptr);
+        return;
+    }
     kiv_atom_long n = 0;
     kiv_symbol **names = nullptr;
     object_attr_getnames(x, &n, &names);

@@ -6,14 +6,12 @@
 
 #include "kernel/boxcolor_internal.h"
 
-#include "platform/posix_folders.h"
+#include "app/prefs/prefs_internal.h"
+#include "app/prefs/textprefs_internal.h"
 
-#include <charconv>
-#include <cstdio>
-#include <fstream>
-#include <sstream>
-#include <string>
-#include <vector>
+#include <kiv/kiv_atom.h>
+#include <kiv/kiv_binbuf.h>
+#include <kiv/kiv_symbol.h>
 
 namespace {
 
@@ -44,38 +42,22 @@ const kiv_rgbcolor kPalette[KIV_PALETTE_COUNT] = {
 kiv_rgbcolor g_table[KIV_BOXCOLOR_COUNT];
 [[maybe_unused]] const bool g_table_filled = (boxcolor_restorestart(), true);
 
-// The settings folder: the one place in the platform layer that decides it.
-std::string settings_folder()
-{
-    return kiv::plat::folder_user_config();
-}
-
 uint16_t channel_from_8bit(kiv_atom_long v)
 {
     return uint16_t((v < 0 ? 0 : v > 255 ? 255 : v) * 256);
 }
 
-bool whole_number(const std::string &t, kiv_atom_long *out)
+// One message of the file: "kiv boxcolor" and five whole numbers, ended by
+// its semicolon; nothing else in the file is run.
+void apply_line(kiv_atom_long ac, kiv_atom *av, int ended)
 {
-    const char *b = t.data(), *e = t.data() + t.size();
-    auto r = std::from_chars(b, e, *out);
-    return r.ec == std::errc() && r.ptr == e;
-}
-
-// One message of the file: "kiv boxcolor" and five whole numbers, else nothing.
-void apply_line(const std::string &message)
-{
-    std::istringstream in(message);
-    std::vector<std::string> words;
-    for (std::string w; in >> w;)
-        words.push_back(w);
-    if (words.size() != 7 || words[0] != "kiv" || words[1] != "boxcolor")
+    if (!ended || ac != 7 || av[0].type != KIV_A_SYM || av[0].w.s != gensym("kiv") || av[1].type != KIV_A_SYM ||
+        av[1].w.s != gensym("boxcolor"))
         return;
-    kiv_atom_long v[5];
-    for (int i = 0; i < 5; i++)
-        if (!whole_number(words[size_t(i) + 2], &v[i]))
+    for (int i = 2; i < 7; i++)
+        if (av[i].type != KIV_A_LONG)
             return;
-    boxcolor_message(v[0], v[1], v[2], v[3], v[4]);
+    boxcolor_message(av[2].w.l, av[3].w.l, av[4].w.l, av[5].w.l, av[6].w.l);
 }
 
 } // namespace
@@ -124,60 +106,21 @@ extern "C" KIV_EXPORT void boxcolor_message(kiv_atom_long index, kiv_atom_long r
 
 extern "C" KIV_EXPORT kiv_err boxcolor_save(void)
 {
-    const std::string folder = settings_folder();
-    if (folder.empty() || !kiv::plat::folder_make(folder))
+    short folder = 0;
+    if (preferences_folder("", 1, &folder) != 0)
         return KIV_ERR_GENERIC;
-    std::string text;
-    for (int i = 0; i < KIV_BOXCOLOR_COUNT; i++) {
-        char line[64];
-        std::snprintf(line, sizeof line, "kiv boxcolor %d %d %d %d 0;\n", i, g_table[i].red >> 8,
-                      g_table[i].green >> 8, g_table[i].blue >> 8);
-        text += line;
-    }
-    // a temporary file renamed over the old one: a failed write keeps the old file
-    const std::string path = folder + "/" + kFileName;
-    const std::string temp = path + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out)
-            return KIV_ERR_GENERIC;
-        out << text;
-        out.flush();
-        if (!out) {
-            out.close();
-            kiv::plat::file_remove(temp);
-            return KIV_ERR_GENERIC;
-        }
-    }
-    if (!kiv::plat::file_rename(temp, path)) {
-        kiv::plat::file_remove(temp);
-        return KIV_ERR_GENERIC;
-    }
-    return KIV_ERR_NONE;
+    kiv_binbuf *b = textpreferences_open();
+    if (!b)
+        return KIV_ERR_OUT_OF_MEM;
+    for (int i = 0; i < KIV_BOXCOLOR_COUNT; i++)
+        textpreferences_add(b, "slllll", gensym("boxcolor"), kiv_int32(i), kiv_int32(g_table[i].red >> 8),
+                            kiv_int32(g_table[i].green >> 8), kiv_int32(g_table[i].blue >> 8), kiv_int32(0));
+    return textpreferences_close(b, kFileName, folder) == 0 ? KIV_ERR_NONE : KIV_ERR_GENERIC;
 }
 
 extern "C" KIV_EXPORT kiv_err boxcolor_read(void)
 {
-    const std::string folder = settings_folder();
-    if (folder.empty())
-        return KIV_ERR_NONE;
-    const std::string path = folder + "/" + kFileName;
-    if (!kiv::plat::file_stat(path).exists)
-        return KIV_ERR_NONE;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return KIV_ERR_GENERIC;
-    std::ostringstream all;
-    all << in.rdbuf();
-    const std::string text = all.str();
-    size_t start = 0;
-    while (start < text.size()) {
-        size_t end = text.find(';', start);
-        if (end == std::string::npos)
-            break; // a message without its semicolon is not complete
-        apply_line(text.substr(start, end - start));
-        start = end + 1;
-    }
+    textpreferences_readwith(kFileName, 0, 0, apply_line);
     return KIV_ERR_NONE;
 }
 

@@ -3,6 +3,8 @@
 // heads the inlet chain of an object that has an obex but no inlet.
 #include "kernel/obex_private.h"
 
+#include "containers/hashtab_private.h"
+
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_sysmem.h>
 
@@ -167,10 +169,27 @@ kiv_obex_info *obex_info_of(void *obex)
 {
     if (!obex)
         return nullptr;
+    auto *t = static_cast<kiv_hashtab *>(obex);
+    if (void *known = hashtab_remembered(t))
+        return static_cast<kiv_obex_info *>(known);
     void *v = nullptr;
-    if (hashtab_lookup(static_cast<kiv_hashtab *>(obex), &g_info_key, &v) != 0)
+    if (hashtab_lookup(t, &g_info_key, &v) != 0)
         return nullptr;
+    hashtab_remember(t, v);
     return static_cast<kiv_obex_info *>(v);
+}
+
+void *obex_lookup_live(void *x, kiv_symbol *key)
+{
+    void **slot = obex_slot(x);
+    void *obex = slot ? *slot : nullptr;
+    if (!obex)
+        return nullptr;
+    if (is_quick(key))
+        if (kiv_obex_info *info = obex_info_of(obex))
+            return *quick_field(info, key);
+    void *v = nullptr;
+    return hashtab_lookup(static_cast<kiv_hashtab *>(obex), key, &v) == 0 ? v : nullptr;
 }
 
 kiv_obex_info *obex_info_get(void *x)

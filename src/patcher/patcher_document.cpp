@@ -25,7 +25,7 @@ namespace {
 
 struct DocSyms {
     kiv_symbol *boxes, *lines, *boxgroups, *box, *patchline, *fileversion, *appversion, *rect, *bgcolor,
-        *locked_bgcolor, *classnamespace, *newobject, *sharp_D, *patcher, *box_ns;
+        *locked_bgcolor, *classnamespace, *sharp_D, *patcher, *box_ns;
 };
 
 const DocSyms &ds()
@@ -34,7 +34,7 @@ const DocSyms &ds()
         auto g = [](const char *n) { return gensym(n); };
         return DocSyms{g("boxes"),          g("lines"),          g("boxgroups"), g("box"),
                        g("patchline"),      g("fileversion"),    g("appversion"), g("rect"),
-                       g("bgcolor"),        g("locked_bgcolor"), g("classnamespace"), g("newobject"),
+                       g("bgcolor"),        g("locked_bgcolor"), g("classnamespace"),
                        g("#D"),             g("patcher"),        g("box")};
     }();
     return s;
@@ -180,12 +180,9 @@ void patcher_document_load(kiv_patcher *p, kiv_dictionary *d)
         dictionary_getattribute(d, s.bgcolor, s.locked_bgcolor, p);
 
     jpatcher_beginboxidmap(p);
-    for (kiv_dictionary *entry : entries(d, s.boxes)) {
-        kiv_atom a, rv;
-        atom_setobj(&a, entry);
-        atom_setobj(&rv, nullptr);
-        object_method_typed(p, s.newobject, 1, &a, &rv);
-    }
+    const bool owned = patcher_document_owned(d);
+    for (kiv_dictionary *entry : entries(d, s.boxes))
+        patcher_newobject_entry(p, entry, owned);
     jboxgroup_loadgroups(p, d);
     for (kiv_dictionary *entry : entries(d, s.lines)) {
         void *record = nullptr;

@@ -28,18 +28,30 @@ kiv_symbol *S(const char *s)
     return gensym(s);
 }
 
+// Box records the loader owns. make_box copies a record before a box is
+// made from it; a subpatcher document inside that copy is held by no one
+// else, so the boxes of that subpatcher are made from their records in place
+// instead of being copied again at every level.
+thread_local std::vector<kiv_dictionary *> t_owned_documents; // innermost last
+thread_local kiv_dictionary *t_owned_entry = nullptr;         // the {"box": record} being handed over
+
 // The box a box dictionary describes, made in the patcher while "#P" names
 // it; a missing class gives a placeholder that keeps the whole record. The
-// box is made from a copy: the caller's record stays as it was.
-void *make_box(kiv_patcher *p, kiv_dictionary *record)
+// box is made from a copy, so the caller's record stays as it was, unless
+// the loader owns the record (owned).
+void *make_box(kiv_patcher *p, kiv_dictionary *record, bool owned)
 {
     kiv_symbol *cls = nullptr;
     if (dictionary_getsym(record, S("kivclass"), &cls) != 0 || !cls || !cls->name[0])
         cls = S("newobj");
     kiv_symbol *ns = p->classnamespace && p->classnamespace->name[0] ? p->classnamespace : psyms().box;
-    kiv_dictionary *d = dictionary_clone(record);
+    kiv_dictionary *d = owned ? record : dictionary_clone(record);
     if (!d)
         return nullptr;
+    void *sub = nullptr;
+    const bool nested = dictionary_getdictionary(d, S("patcher"), &sub) == 0 && sub;
+    if (nested)
+        t_owned_documents.push_back(static_cast<kiv_dictionary *>(sub));
     dictionary_appendobject_flags(d, psyms().sharp_P, p, KIV_DICT_NOFREE);
     kiv_symbol *building = psyms().sharp_P;
     kiv_object *saved = building->thing;
@@ -59,7 +71,10 @@ void *make_box(kiv_patcher *p, kiv_dictionary *record)
         error("%s: no such object", cls->name);
     }
     building->thing = saved;
-    freeobject(d);
+    if (nested)
+        t_owned_documents.pop_back();
+    if (!owned)
+        freeobject(d);
     return box;
 }
 
@@ -74,7 +89,9 @@ void *m_newobject(kiv_patcher *p, kiv_symbol *, kiv_atom_long ac, kiv_atom *av, 
     auto *outer = reinterpret_cast<kiv_dictionary *>(atom_getobj(av));
     if (dictionary_getdictionary(outer, psyms().box, &record) != 0 || !record)
         return reinterpret_cast<void *>(kiv_ptr_int(KIV_ERR_GENERIC));
-    void *box = make_box(p, static_cast<kiv_dictionary *>(record));
+    const bool owned = outer == t_owned_entry;
+    t_owned_entry = nullptr;
+    void *box = make_box(p, static_cast<kiv_dictionary *>(record), owned);
     if (box && p->created)
         linklist_append_unique(p->created, box);
     if (rv)
@@ -187,6 +204,22 @@ void patcher_boxmessages_register(kiv_class *c)
     class_addmethod(c, kmeth(m_imbed), "imbed", KIV_A_CANT, 0);
     class_addmethod(c, kmeth(m_subpatcher), "subpatcher", KIV_A_CANT, 0);
     class_addmethod(c, kmeth(m_freelinesconnectedto), "freelinesconnectedto", KIV_A_CANT, 0);
+}
+
+bool patcher_document_owned(kiv_dictionary *d)
+{
+    return d && !t_owned_documents.empty() && t_owned_documents.back() == d;
+}
+
+void patcher_newobject_entry(kiv_patcher *p, kiv_dictionary *entry, bool owned)
+{
+    static kiv_symbol *const newobject = S("newobject");
+    kiv_atom a, rv;
+    atom_setobj(&a, entry);
+    atom_setobj(&rv, nullptr);
+    t_owned_entry = owned ? entry : nullptr;
+    object_method_typed(p, newobject, 1, &a, &rv);
+    t_owned_entry = nullptr;
 }
 
 void patcher_boxmessages_free(kiv_patcher *p)

@@ -130,6 +130,12 @@ bool patcher_document_is(kiv_dictionary *d);
 // The constructor's document form: the document published while it is read,
 // its attributes, boxes, box groups and cords.
 void patcher_document_load(kiv_patcher *p, kiv_dictionary *d);
+// True while d is a subpatcher document inside a box record the loader
+// copied: no one else holds it, so its box records may be used up.
+bool patcher_document_owned(kiv_dictionary *d);
+// "newobject" with an entry {"box": record} of a document; when owned, the
+// box is made from the record itself, not from a copy.
+void patcher_newobject_entry(kiv_patcher *p, kiv_dictionary *entry, bool owned);
 // The writer: versions, saved attributes, boxes, cords and box groups.
 void patcher_document_save(kiv_patcher *p, kiv_dictionary *d);
 

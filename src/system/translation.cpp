@@ -4,6 +4,7 @@
 // so lookups may come from any thread). Folders are walked sorted by name, so
 // the file that sorts last wins a text that two files translate.
 #include <kiv/kiv_atom.h>
+#include <kiv/kiv_attr.h>
 #include <kiv/kiv_dictionary.h>
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_path.h>
@@ -13,6 +14,8 @@
 #include <kiv/kiv_sysmem.h>
 #include <kiv/kiv_translation.h>
 
+#include "app/app_receiver.h"
+#include "app/prefs/prefs_internal.h"
 #include "kernel/charset_internal.h"
 #include "kernel/post_internal.h"
 #include "platform/posix_folders.h"
@@ -572,6 +575,8 @@ KIV_EXPORT void translation_reset()
 
 KIV_EXPORT void translation_start(const TranslationFolders &folders)
 {
+    static std::once_flag listening;
+    std::call_once(listening, [] { preferences_addlistener(translation_prefsevent); });
     State &s = state();
     translation_reset();
     s.started = true;
@@ -622,7 +627,9 @@ KIV_EXPORT TranslationFolders translation_default_folders()
         if (!shared.empty() && kiv::plat::file_stat(shared + "/Translations").is_dir)
             f.translations = shared + "/Translations";
     }
-    f.settings = kiv::plat::folder_user_config();
+    short path = 0;
+    if (preferences_folder("", 1, &path) == 0)
+        f.settings = kiv::prefs::settings_folder(false);
     return f;
 }
 
@@ -751,6 +758,20 @@ extern "C" KIV_EXPORT kiv_err translation_prefset(void *, void *, kiv_atom_long 
         return KIV_ERR_NONE;
     translation_set(atom_getsym(av));
     return KIV_ERR_NONE;
+}
+
+extern "C" KIV_EXPORT void translation_definepref(void)
+{
+    kiv_method get = reinterpret_cast<kiv_method>(translation_prefget);
+    kiv_method set = reinterpret_cast<kiv_method>(translation_prefset);
+    if (!preferences_define("translation", "symbol", "Language", "enum", "Language", 0, get, set, 0))
+        return;
+    kiv_class *c = app_receiver_class();
+    class_attr_addattr_parse(c, "translation", "basic", gensym("long"), 0, "1");
+    if (char *choices = translation_enumvals()) {
+        class_attr_addattr_parse(c, "translation", "enumvals", gensym("atom"), 0, choices);
+        sysmem_freeptr(choices);
+    }
 }
 
 extern "C" KIV_EXPORT void translation_prefsevent(kiv_atom_long event, int16_t)

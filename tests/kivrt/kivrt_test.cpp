@@ -13,6 +13,8 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -21,11 +23,25 @@ extern char **environ;
 
 namespace {
 
-// A running kivrt with its two output streams on pipes.
+// A running kivrt with its two output streams on pipes and a settings
+// folder of its own.
 class Program {
 public:
     explicit Program(const std::vector<std::string> &args)
     {
+        char dir[] = "/tmp/kivrt-config.XXXXXX";
+        if (mkdtemp(dir))
+            config_ = dir;
+        std::vector<std::string> env;
+        for (char **e = environ; *e; e++)
+            if (std::strncmp(*e, "XDG_CONFIG_HOME=", 16) != 0 && std::strncmp(*e, "HOME=", 5) != 0)
+                env.push_back(*e);
+        env.push_back("XDG_CONFIG_HOME=" + config_);
+        env.push_back("HOME=" + config_);
+        std::vector<char *> envp;
+        for (std::string &e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
         int out[2], err[2];
         if (pipe(out) != 0 || pipe(err) != 0)
             return;
@@ -41,7 +57,7 @@ public:
         for (std::string &a : all)
             argv.push_back(a.data());
         argv.push_back(nullptr);
-        if (posix_spawn(&pid_, KIVRT_PROGRAM, &fa, nullptr, argv.data(), environ) != 0)
+        if (posix_spawn(&pid_, KIVRT_PROGRAM, &fa, nullptr, argv.data(), envp.data()) != 0)
             pid_ = -1;
         posix_spawn_file_actions_destroy(&fa);
         close(out[1]);
@@ -57,8 +73,12 @@ public:
         }
         close(out_);
         close(err_);
+        if (!config_.empty())
+            std::filesystem::remove_all(config_);
     }
     bool started() const { return pid_ > 0; }
+    // The settings folder the program uses.
+    std::string settings() const { return config_ + "/Kiv"; }
 
     // Reads standard output until it holds every wanted line (true), or the
     // program ends first (false). The long limit only guards a broken run.
@@ -128,6 +148,7 @@ private:
         return out_open_ || err_open_;
     }
 
+    std::string config_;
     pid_t pid_ = -1;
     int out_ = -1, err_ = -1;
     bool out_open_ = true, err_open_ = true, done_ = false;
@@ -177,6 +198,17 @@ TEST(Kivrt, ATerminateSignalQuitsTooAndEveryLineIsOut)
     EXPECT_EQ(p.finish(), 0);
     EXPECT_EQ(p.out().front(), "Kiv runtime started");
     EXPECT_EQ(p.out().back(), "count: 1");
+}
+
+TEST(Kivrt, QuittingSavesThePreferences)
+{
+    Program p({example("countdown.kivpat")});
+    ASSERT_TRUE(p.wait_for({"count: 1"}));
+    p.signal(SIGTERM);
+    EXPECT_EQ(p.finish(), 0);
+    std::ifstream in(p.settings() + "/kivpreferences.kivpref");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("\"wiggletime\" : 350"), std::string::npos) << text;
 }
 
 TEST(Kivrt, ADocumentThatCannotBeFoundEndsWithItsError)

@@ -7,6 +7,7 @@
 // message; those that open windows or documents move to the main thread.
 #include "app/app_receiver.h"
 #include "app/receiver/receiver_private.h"
+#include "app/prefs/prefs_internal.h"
 #include "app/receiver/receiver_seams.h"
 
 #include <kiv/kiv_atom.h>
@@ -228,7 +229,7 @@ extern "C" KIV_EXPORT kiv_err kiv_initclass(void)
         return KIV_ERR_OUT_OF_MEM;
     add_methods(c);
     add_attributes(c);
-    receiver_preferences_addattributes_seam(c);
+    preferences_addbuiltins(c);
     if (kiv_err e = class_register(sym("nobox"), c); e != 0) {
         class_free(c);
         return e;
@@ -260,7 +261,7 @@ extern "C" KIV_EXPORT kiv_err kiv_setup(void)
         sym("kiv")->thing = &g_receiver->ob;
         object_register(sym("nobox"), symbol_unique(), g_receiver);
         // "g_kiv_newest" is bound by the kernel with the creator's holder
-        receiver_preferences_startvalues_seam(g_receiver);
+        preferences_setinitialvalues();
         dll_class(); // the kernel's class of linked records, made once
         kiv_symbol *torrel = sym("torrel");
         kiv_object *placeholder = torrel->thing;

@@ -4,6 +4,7 @@
 // test messages, the console's clearing and the two deliberate stops, which
 // only act while the kernel debug flag is on.
 #include "app/receiver/receiver_private.h"
+#include "app/prefs/prefs_internal.h"
 #include "app/receiver/receiver_seams.h"
 
 #include <kiv/kiv_atom.h>
@@ -28,6 +29,8 @@
 #include "kernel/registration_private.h"
 #include "platform/posix_sysinfo.h"
 
+#include <kiv/kiv_sched.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -40,6 +43,13 @@ namespace {
 kiv_symbol *sym(const char *t)
 {
     return gensym(t);
+}
+
+// The screen refresh as a rate per second.
+double refresh_rate()
+{
+    double interval = sched_getrefreshinterval();
+    return interval > 0 ? 1000.0 / interval : 0.0;
 }
 
 std::mutex g_info_lock;
@@ -64,20 +74,20 @@ void *m_copysupportinfotoclipboard(kiv_app *x)
         return nullptr;
     auto onoff = [](bool on) { return on ? "on" : "off"; };
     dictionary_appendlong(d, sym("eventinterval"), x->eventinterval);
-    dictionary_appendfloat(d, sym("schedinterval"), receiver_pref_getfloat_seam(x, "setinterval"));
-    dictionary_appendstring(d, sym("overdrive"), onoff(receiver_pref_getlong_seam(x, "overdrive") != 0));
-    dictionary_appendlong(d, sym("pollthrottle"), receiver_pref_getlong_seam(x, "setpollthrottle"));
-    dictionary_appendlong(d, sym("queuethrottle"), receiver_pref_getlong_seam(x, "setqueuethrottle"));
-    dictionary_appendlong(d, sym("sysqelemthrottle"), receiver_pref_getlong_seam(x, "setsysqelemthrottle"));
-    dictionary_appendfloat(d, sym("refreshrate"), receiver_pref_getfloat_seam(x, "refreshrate"));
-    dictionary_appendfloat(d, sym("schedslop"), receiver_pref_getfloat_seam(x, "setslop"));
-    dictionary_appendlong(d, sym("eventprobing"), receiver_pref_getlong_seam(x, "eventprobing"));
+    dictionary_appendfloat(d, sym("schedinterval"), preferences_getfloat(sym("setinterval")));
+    dictionary_appendstring(d, sym("overdrive"), onoff(preferences_getlong(sym("overdrive")) != 0));
+    dictionary_appendlong(d, sym("pollthrottle"), preferences_getlong(sym("setpollthrottle")));
+    dictionary_appendlong(d, sym("queuethrottle"), preferences_getlong(sym("setqueuethrottle")));
+    dictionary_appendlong(d, sym("sysqelemthrottle"), preferences_getlong(sym("setsysqelemthrottle")));
+    dictionary_appendfloat(d, sym("refreshrate"), refresh_rate());
+    dictionary_appendfloat(d, sym("schedslop"), preferences_getfloat(sym("setslop")));
+    dictionary_appendlong(d, sym("eventprobing"), preferences_getlong(sym("eventprobing")));
     dictionary_appendstring(d, sym("mixerparallel"), onoff(x->mixerparallel != 0));
     dictionary_appendlong(d, sym("mixercrossfade"), x->mixergbitmode);
     dictionary_appendfloat(d, sym("mixerlatency"), x->mixerlatency);
     dictionary_appendfloat(d, sym("mixerramptime"), x->mixerramptime);
     for (const char *engine : {"videoengine", "glengine"}) {
-        kiv_symbol *v = receiver_pref_getsym_seam(x, engine);
+        kiv_symbol *v = preferences_getsym(sym(engine));
         dictionary_appendsym(d, sym(engine), v ? v : sym(""));
     }
     if (void *packages = packages_getversions())

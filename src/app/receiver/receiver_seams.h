@@ -1,10 +1,10 @@
 // Calls of the application receiver into parts that are not built yet: the
-// preferences registry, the quit request and the windows, the block pools,
-// the mouse pointer, the clipboard, opening projects,
-// the console's highlighting, views, the help documents, themes and named
-// colours, the default style, the clue window, dialogs, the font panel, the
-// object browser, menus, the recent lists and guided tours. Each does what
-// keeps the receiver's messages whole (mostly nothing) until its part lands.
+// quit request and the windows, the block pools, the mouse pointer, the
+// clipboard, opening projects, the console's highlighting, views, the help
+// documents, themes and named colours, the default style, the clue window,
+// dialogs, the font panel, the object browser, menus, the recent lists and
+// guided tours. Each does what keeps the receiver's messages whole (mostly
+// nothing) until its part lands.
 #pragma once
 
 #include <kiv/kiv_export.h>
@@ -14,18 +14,6 @@ struct kiv_class;
 struct kiv_app;
 
 KIV_BEGIN_DECLS
-
-// The preferences registry: the preference attributes of the class and their
-// start values (nothing yet), and one preference's value by name. While the
-// class has no such attribute a stand-in keeps it: "overdrive" switches the
-// scheduler's overdrive, "kivatstartup" is stored, and the scheduler's
-// preferences answer the scheduler's own values.
-KIV_EXPORT void receiver_preferences_addattributes_seam(struct kiv_class *c);
-KIV_EXPORT void receiver_preferences_startvalues_seam(struct kiv_app *x);
-KIV_EXPORT void receiver_pref_setlong_seam(void *x, const char *name, kiv_atom_long v);
-KIV_EXPORT kiv_atom_long receiver_pref_getlong_seam(void *x, const char *name);
-KIV_EXPORT double receiver_pref_getfloat_seam(void *x, const char *name);
-KIV_EXPORT kiv_symbol *receiver_pref_getsym_seam(void *x, const char *name);
 
 // The quit request (app_tryquit) and the windows: marking every window's
 // patcher clean, refreshing every window. Nothing until windows exist.

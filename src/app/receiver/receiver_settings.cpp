@@ -8,6 +8,7 @@
 // setter's range are ignored without a post.
 #include "app/receiver/receiver_internal.h"
 #include "app/receiver/receiver_private.h"
+#include "app/prefs/prefs_internal.h"
 #include "app/receiver/receiver_seams.h"
 
 #include <kiv/kiv_atom.h>
@@ -46,8 +47,6 @@ kiv_symbol *sym(const char *t)
 struct Flags {
     std::atomic<char> ipcdebug{0};
     std::atomic<char> kivinwmenu{0};
-    std::atomic<char> autoboxedit{0};
-    std::atomic<char> selecttextonclick{0};
     std::atomic<char> dlgtofilepath{0};
     std::atomic<char> dumpxpcolls{0};
     std::atomic<char> refresh{1};
@@ -68,9 +67,9 @@ Flags &flags()
 std::atomic<unsigned char> g_lockcount{0};
 std::atomic<char> g_lockstate{0};
 
-void set_overdrive(void *x, kiv_atom_long on)
+void set_overdrive(void *, kiv_atom_long on)
 {
-    receiver_pref_setlong_seam(x, "overdrive", on ? 1 : 0);
+    preferences_setlong(sym("overdrive"), on ? 1 : 0);
 }
 
 // ---- scheduler values ----
@@ -150,9 +149,9 @@ void *m_preempt(kiv_app *x, kiv_atom_long on)
     return nullptr;
 }
 
-void *m_checkpreempt(kiv_app *x, kiv_symbol *to)
+void *m_checkpreempt(kiv_app *, kiv_symbol *to)
 {
-    reply_long(to, receiver_pref_getlong_seam(x, "overdrive"));
+    reply_long(to, preferences_getlong(sym("overdrive")));
     return nullptr;
 }
 
@@ -231,6 +230,24 @@ void *get_flag(kiv_app *, kiv_symbol *to)
     reply_long(to, (flags().*F).load());
     return nullptr;
 }
+
+// A flag kept as a preference of that name, and its getter.
+template <const char *Name>
+void *set_pref_flag(kiv_app *, kiv_atom_long on)
+{
+    preferences_setlong(sym(Name), on != 0);
+    return nullptr;
+}
+
+template <const char *Name>
+void *get_pref_flag(kiv_app *, kiv_symbol *to)
+{
+    reply_long(to, preferences_getchar(sym(Name)));
+    return nullptr;
+}
+
+constexpr char kAutoboxedit[] = "autoboxedit_patching";
+constexpr char kSelecttextonclick[] = "selecttextonclick_patching";
 
 void *m_kivinwmenu(kiv_app *, kiv_atom_long v)
 {
@@ -338,7 +355,7 @@ void *m_setoption(kiv_app *x, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
     } else if (name == sym("overdrive")) {
         set_overdrive(x, v);
     } else if (name == sym("kivwindowvisible")) {
-        receiver_pref_setlong_seam(x, "kivatstartup", v);
+        preferences_setlong(sym("kivatstartup"), kiv_int32(v != 0));
         console_open();
     }
     return nullptr;
@@ -459,12 +476,12 @@ const Method kMethods[] = {
     {"usecontext", kmeth(set_switch<utils_usecontext>), {L}, Doc::Sticky},
     {"setmirrortoconsole", kmeth(set_switch<post_setecho>), {L}, Doc::Sticky},
     {"getmirrortoconsole", kmeth(m_getmirrortoconsole), {S}, Doc::Sticky},
-    {"autoboxedit", kmeth(set_flag<&F_::autoboxedit>), {L}, Doc::Sticky},
-    {"autoboxedit_patching", kmeth(set_flag<&F_::autoboxedit>), {L}, Doc::Sticky},
-    {"getautoboxedit", kmeth(get_flag<&F_::autoboxedit>), {S}, Doc::Sticky},
-    {"getautoboxedit_patching", kmeth(get_flag<&F_::autoboxedit>), {S}, Doc::Sticky},
-    {"selecttextonclick_patching", kmeth(set_flag<&F_::selecttextonclick>), {L}, Doc::Sticky},
-    {"getselecttextonclick_patching", kmeth(get_flag<&F_::selecttextonclick>), {S}, Doc::Sticky},
+    {"autoboxedit", kmeth(set_pref_flag<kAutoboxedit>), {L}, Doc::Sticky},
+    {"autoboxedit_patching", kmeth(set_pref_flag<kAutoboxedit>), {L}, Doc::Sticky},
+    {"getautoboxedit", kmeth(get_pref_flag<kAutoboxedit>), {S}, Doc::Sticky},
+    {"getautoboxedit_patching", kmeth(get_pref_flag<kAutoboxedit>), {S}, Doc::Sticky},
+    {"selecttextonclick_patching", kmeth(set_pref_flag<kSelecttextonclick>), {L}, Doc::Sticky},
+    {"getselecttextonclick_patching", kmeth(get_pref_flag<kSelecttextonclick>), {S}, Doc::Sticky},
     {"setdlgtofilepath", kmeth(m_setdlgtofilepath), {L}, Doc::Sticky},
     {"getsetdlgtofilepath", kmeth(get_flag<&F_::dlgtofilepath>), {S}, Doc::Sticky},
     {"useslowbutcompletesearching", kmeth(set_switch<locatefile_setslowbutcomplete>), {L}, Doc::Sticky},

@@ -9,6 +9,7 @@
 // draws as asked and reads back the same.
 #include "graphics/text/jfont_private.h"
 
+#include "app/prefs/prefs_internal.h"
 #include "graphics/graphics_convert.h"
 #include "graphics/graphics_seams.h"
 
@@ -398,7 +399,7 @@ extern "C" KIV_EXPORT const char *jfont_default_typefacename(void)
 extern "C" KIV_EXPORT kiv_int32 jfont_default_height(void *unused, double size)
 {
     (void)unused;
-    kiv_symbol *family = kiv_default_fontname_syms_seam();
+    kiv_symbol *family = default_fontname_syms();
     kiv_jfont *f = jfont_create(family ? family->name : nullptr, 0, 1, size == 0.0 ? 10.5 : size);
     const kiv_int32 h = f ? to_int(f->font.getHeight(), Round::Truncate) : 0;
     jfont_destroy(f);

@@ -8,6 +8,8 @@
 // rename, so a failed write keeps the old file.
 #include "objects/midi/midi_private.h"
 #include "objects/midi/midi_seams.h"
+#include "app/prefs/prefs_internal.h"
+#include "app/prefs/textprefs_internal.h"
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_object.h>
@@ -100,7 +102,7 @@ kiv_err sysmidi_writeprefs(kiv_mididriver *d, kiv_sysmidi *x)
     if (!d || !x)
         return KIV_ERR_INVALID_PTR;
     short folder = 0;
-    if (midiprefs_folder_seam(&folder) != 0)
+    if (preferences_folder("", 1, &folder) != 0)
         return KIV_ERR_GENERIC;
     std::string file = file_of(d);
     if (file.empty()) {
@@ -110,7 +112,7 @@ kiv_err sysmidi_writeprefs(kiv_mididriver *d, kiv_sysmidi *x)
     kiv_binbuf *b = sysmidi_prefsbuffer(d, x);
     if (!b)
         return KIV_ERR_OUT_OF_MEM;
-    kiv_err e = midiprefs_write_seam(b, file.c_str());
+    kiv_err e = textpreferences_write(b, file.c_str(), folder);
     freeobject(b);
     if (e != 0)
         object_error(d, "sysmidi: could not write %s", file.c_str());
@@ -128,8 +130,8 @@ void sysmidi_readprefs(kiv_mididriver *d)
     md->thing = &d->ob;
     bool reading = x->reading;
     x->reading = true;
-    if (midiprefs_read_seam(file.c_str()) != 0 && d->name == gensym("midi_mme"))
-        midiprefs_read_seam(file_of(d, "kivmidiprefs.txt").c_str());
+    if (textpreferences_read(file.c_str(), 0, 0) != 0 && d->name == gensym("midi_mme"))
+        textpreferences_read(file_of(d, "kivmidiprefs.txt").c_str(), 0, 0);
     x->reading = reading;
     md->thing = saved;
 }

@@ -27,12 +27,6 @@ void cord_freepaths_seam(kiv_jpatchline *)
 {
 }
 
-// No preferences yet: the preference's default.
-kiv_atom_long cord_wiggletime_seam()
-{
-    return 350;
-}
-
 // No watchpoint window yet: the cord keeps the id and flags it was given.
 void *cord_wiretap_new_seam(kiv_jpatchline *, kiv_uint32 *, kiv_uint32)
 {

@@ -1,6 +1,5 @@
 // Calls of the cord model into parts that are not built yet: the patcher
-// defaults, the application's preferences, painting and the watchpoint
-// window. Each does the least that keeps a cord sound until its part
+// defaults, painting and the watchpoint window. Each does the least that keeps a cord sound until its part
 // replaces it; all of them live in cord_seams.cpp.
 #pragma once
 
@@ -12,8 +11,6 @@ void cord_default_colour_seam(void *patcher, double *rgba);
 void cord_choosepaint_seam(kiv_jpatchline *l);
 // Frees the outline and fill paths that painting made.
 void cord_freepaths_seam(kiv_jpatchline *l);
-// The preference "wiggletime" in milliseconds.
-kiv_atom_long cord_wiggletime_seam();
 // A watchpoint object for the cord (null while the watchpoint class does
 // not exist); id is the one asked for and receives the one given.
 void *cord_wiretap_new_seam(kiv_jpatchline *l, kiv_uint32 *id, kiv_uint32 flags);

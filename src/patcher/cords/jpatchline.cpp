@@ -17,6 +17,7 @@
 #include <kiv/kiv_jbox.h>
 #include <kiv/kiv_outlet.h>
 #include <kiv/kiv_post.h>
+#include <kiv/kiv_preferences.h>
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 #include <kiv/kiv_translation.h>
@@ -415,7 +416,7 @@ void *m_completeconnection(kiv_jpatchline *l, void *box, kiv_atom_long index)
 {
     kiv_atom_long wiggle = 0;
     if (kiv_eventcontext *c = eventcontext_get(); c && c->kind == 2)
-        wiggle = cord_wiggletime_seam();
+        wiggle = preferences_getlong(gensym("wiggletime")); // milliseconds
     return result(jpatchline_completeconnection(l, box, index, wiggle));
 }
 
