@@ -231,7 +231,7 @@ struct FillBoxes {
         kivtest::ensure_kernel();
         static kiv_class *c = kivtest::make_fill_class("fillbench_box");
         for (size_t i = 0; i < boxes.size(); i++)
-            objects.push_back(object_alloc(c));
+            objects.push_back(kivtest::new_fill_object(c));
         object_attr_getfillspec(objects[0], gensym("bgfillcolor"), &fill);
     }
     ~FillBoxes()
@@ -245,6 +245,26 @@ struct FillBoxes {
         for (size_t i = 0; i < boxes.size(); i++)
             kivtest::paint_fill_boxes(g, objects[i], &boxes[i], 1);
         jgraphics_destroy(g);
+    }
+    // The same boxes with the fill known, not read through the styles.
+    void paint_fixed(void *graphics) const
+    {
+        kiv_jgraphics *g = jgraphics_create_for_view(graphics, nullptr, 2000, 2000);
+        for (const kiv_rect &b : boxes) {
+            jgraphics_fillrect_with(g, &fill, &b);
+            jgraphics_set_source_rgb(g, 0x20 / 255.0, 0x20 / 255.0, 0x20 / 255.0);
+            jgraphics_rectangle_draw_fast(g, b.x, b.y, b.width, b.height, 1);
+        }
+        jgraphics_destroy(g);
+    }
+    void read_fills() const
+    {
+        kiv_symbol *name = gensym("bgfillcolor");
+        for (void *o : objects) {
+            kiv_jfill f{};
+            object_attr_getfillspec(o, name, &f);
+            benchmark::DoNotOptimize(f);
+        }
     }
     void paint_plain(void *graphics) const
     {
@@ -266,5 +286,22 @@ void BM_FillAttributeBoxes(benchmark::State &state)
         state, [&] { f.paint(v.graphics); }, [&] { f.paint_plain(v.graphics); }, 5);
 }
 BENCHMARK(BM_FillAttributeBoxes)->Unit(benchmark::kMillisecond);
+
+// The same frame, each box's fill read through the styles (box, patcher,
+// default style) against the fill known: whether the lookup shows in paint.
+void BM_FillFrameThroughStyles(benchmark::State &state)
+{
+    BigView v;
+    FillBoxes f;
+    for (auto _ : state)
+        f.paint(v.graphics);
+    report_ratio(
+        state, [&] { f.paint(v.graphics); }, [&] { f.paint_fixed(v.graphics); }, 5);
+    double reads = 1e300;
+    for (int i = 0; i < 5; i++)
+        reads = std::min(reads, ns_per_call([&] { f.read_fills(); }, 1));
+    state.counters["reads_ms"] = reads / 1e6;
+}
+BENCHMARK(BM_FillFrameThroughStyles)->Unit(benchmark::kMillisecond);
 
 } // namespace

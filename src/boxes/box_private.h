@@ -58,6 +58,10 @@ inline void *method_text(void *x, kiv_symbol *s, const char *text)
 kiv_symbol *atom_symbol_or_string(const kiv_atom *a);
 // The box's patcher when it is live, else null.
 void *box_patcher(kiv_jbox *b);
+// The text-fit bracket around a font change: the text-fitted sizes are
+// measured before (null when there is nothing to keep) and re-applied after.
+void *textfit_begin(kiv_jbox *b);
+void textfit_end(kiv_jbox *b, void *kept);
 // Tells the views of the box's patcher (nothing without a patcher).
 void box_notify_views(kiv_jbox *b, kiv_symbol *msg);
 // The class option word jbox_initclass was given.

@@ -12,6 +12,7 @@
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_string.h>
 #include <kiv/kiv_symbol.h>
+#include <kiv/kiv_style.h>
 #include <kiv/kiv_sysmem.h>
 
 #include "boxes/box_seams.h"
@@ -237,8 +238,7 @@ void from_dictionary(kiv_jbox *b, kiv_dictionary *d, kiv_dictionary *proto, void
             object_attr_addattr_parse(b, "frozen_text", "invisible", gensym("long"), 0, "1");
         }
     }
-    if (object_attr_get(b, s.style))
-        object_obex_store(b, s.inheritab, object_new(s.nobox, s.inheritab));
+    object_initstylerecord(b);
     if (pac > 0)
         replace_pound_args(b, d, pac, pav);
     sysmem_freeptr(pav);
@@ -341,6 +341,7 @@ extern "C" KIV_EXPORT kiv_err jbox_new(kiv_jbox *b, kiv_uint32 flags, kiv_atom_l
         from_dictionary(b, d, proto, p, &given, &before, &front, &info);
         text = dict_text(d);
     }
+    object_initstylerecord(b); // made already when a dictionary was read
 
     // the id
     if (p) {

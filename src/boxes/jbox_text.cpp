@@ -133,6 +133,39 @@ struct Measures {
 
 namespace kiv::boxes {
 
+void *textfit_begin(kiv_jbox *b)
+{
+    const BoxSyms &s = bsym();
+    kiv_class *c = object_class(b);
+    Measures *m = nullptr;
+    if ((b->b_layoutstate & KIV_JBOX_LAYOUT_READY) && class_method_unlessfalse(c, s.measuretext)) {
+        m = static_cast<Measures *>(sysmem_newptrclear(sizeof(Measures)));
+        if (m) {
+            object_method(b, s.measuretext, s.patching_rect, nullptr, &m->ratio);
+            if (b->b_presentation) {
+                object_method(b, s.measuretext, s.presentation_rect, nullptr, &m->presentation_ratio);
+                m->presentation = 1;
+            }
+            object_obex_storeflags(b, s.boxtextmeasurements, m, KIV_HT_SYSMEM);
+        }
+    }
+    return m;
+}
+
+void textfit_end(kiv_jbox *b, void *kept)
+{
+    const BoxSyms &s = bsym();
+    auto *m = static_cast<Measures *>(kept);
+    if (!m)
+        return;
+    object_method(b, s.fontfixwidth, s.patching_rect, reinterpret_cast<void *>(kiv_ptr_int(m->lines)), &m->ratio);
+    if (m->presentation)
+        object_method(b, s.fontfixwidth, s.presentation_rect,
+                      reinterpret_cast<void *>(kiv_ptr_int(m->presentation_lines)), &m->presentation_ratio);
+    if (auto *obex = static_cast<kiv_hashtab *>(object_obex_get(b)))
+        hashtab_delete(obex, s.boxtextmeasurements);
+}
+
 void box_make_textfield(kiv_jbox *b, kiv_dictionary *d, const char *text)
 {
     const BoxSyms &s = bsym();
@@ -389,19 +422,7 @@ extern "C" KIV_EXPORT void jbox_setfont(kiv_jbox *b, kiv_symbol *attrname, kiv_s
     if (!b)
         return;
     const BoxSyms &s = bsym();
-    kiv_class *c = object_class(b);
-    Measures *m = nullptr;
-    if ((b->b_layoutstate & KIV_JBOX_LAYOUT_READY) && class_method_unlessfalse(c, s.measuretext)) {
-        m = static_cast<Measures *>(sysmem_newptrclear(sizeof(Measures)));
-        if (m) {
-            object_method(b, s.measuretext, s.patching_rect, nullptr, &m->ratio);
-            if (b->b_presentation) {
-                object_method(b, s.measuretext, s.presentation_rect, nullptr, &m->presentation_ratio);
-                m->presentation = 1;
-            }
-            object_obex_storeflags(b, s.boxtextmeasurements, m, KIV_HT_SYSMEM);
-        }
-    }
+    void *fit = textfit_begin(b);
     b->b_fontface = face;
     b->b_textjustification = justification;
     b->b_fontsize = size;
@@ -409,14 +430,7 @@ extern "C" KIV_EXPORT void jbox_setfont(kiv_jbox *b, kiv_symbol *attrname, kiv_s
         b->b_fontname = fontname;
     if (attrname && attrname != s.style && attrname != s.parentstyle && object_attr_isstyled(b, attrname))
         style_attr_setinherited_internal(b, attrname, nullptr, 1, 0);
-    if (m) {
-        object_method(b, s.fontfixwidth, s.patching_rect, reinterpret_cast<void *>(kiv_ptr_int(m->lines)), &m->ratio);
-        if (m->presentation)
-            object_method(b, s.fontfixwidth, s.presentation_rect,
-                          reinterpret_cast<void *>(kiv_ptr_int(m->presentation_lines)), &m->presentation_ratio);
-        if (auto *obex = static_cast<kiv_hashtab *>(object_obex_get(b)))
-            hashtab_delete(obex, s.boxtextmeasurements);
-    }
+    textfit_end(b, fit);
     box_m_fontchanged(b, attrname);
 }
 

@@ -11,6 +11,7 @@
 #include <kiv/kiv_sysfile.h>
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_string.h>
+#include <kiv/kiv_style.h>
 #include <kiv/kiv_sysmem.h>
 
 #include "app/prefs/defaults_internal.h"
@@ -324,11 +325,10 @@ kiv_atom_long prototype_entry(void *entry, void *arg)
     return 0;
 }
 
-// Whether an attribute takes part in styles: styled attributes get their
-// accessors from the style service, which does not exist yet, so none does.
-bool attr_takes_styles(kiv_attr *)
+// Whether an attribute takes part in styles: it has the styled accessors.
+bool attr_takes_styles(kiv_attr *a)
 {
-    return false;
+    return class_attr_isstyled(a) != 0;
 }
 
 // The attribute's "style" setting as text, or null.

@@ -257,6 +257,8 @@ extern "C" KIV_EXPORT kiv_err object_attr_setvalueof(void *x, kiv_symbol *name, 
     if (!set)
         return KIV_ERR_GENERIC;
     kiv_err r = fn_as<kiv_attr_setter>(set)(target, a, ac, av);
+    if (r == kiv_attr_set_unchanged)
+        return 0;
     __atomic_fetch_or(&A(a)->flags, kiv_uint32(KIV_ATTR_DIRTY), __ATOMIC_RELAXED);
     if (box) {
         notify_modified(box, a);

@@ -142,3 +142,7 @@ bool kernel_ready();
 void *kernel_newobj_receiver();
 // Records the newest object made through the new-object receiver.
 void kernel_set_newest(void *x);
+
+// An attribute setter's answer when it changed nothing (or left the change
+// to a later call): object_attr_setvalueof then answers 0 and tells no one.
+constexpr kiv_err kiv_attr_set_unchanged = kiv_err(1);

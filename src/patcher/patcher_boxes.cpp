@@ -82,16 +82,6 @@ void forget_name(kiv_patcher *p, BoxInfo *bi, void *box)
     bi->name = nullptr;
 }
 
-// The box an atom names: an id symbol, or a box or reference object.
-void *atom_box(kiv_patcher *p, const kiv_atom &a)
-{
-    if (a.type == KIV_A_SYM)
-        return jpatcher_getboxbyid(p, a.w.s);
-    if (a.type == KIV_A_OBJ && a.w.o)
-        return jpatcher_resolvereference(p, a.w.o);
-    return nullptr;
-}
-
 void set_mark(kiv_patcher *p, void *box)
 {
     std::lock_guard<std::mutex> g(g_infolock);
@@ -126,6 +116,15 @@ void boxnotify_main(kiv_patcher *p, kiv_symbol *msg, void *box)
 }
 
 } // namespace
+
+void *patcher_atombox(kiv_patcher *p, const kiv_atom &a)
+{
+    if (a.type == KIV_A_SYM)
+        return jpatcher_getboxbyid(p, a.w.s);
+    if (a.type == KIV_A_OBJ && a.w.o && !object_isnogood(a.w.o))
+        return jpatcher_resolvereference(p, a.w.o);
+    return nullptr;
+}
 
 // ---- life ----
 
@@ -562,7 +561,7 @@ extern "C" KIV_EXPORT void jpatcher_box_marktemp(void *x, kiv_atom_long ac, kiv_
         return;
     }
     for (kiv_atom_long i = 0; i < ac && av; i++)
-        if (void *box = atom_box(p, av[i]))
+        if (void *box = patcher_atombox(p, av[i]))
             set_mark(p, box);
 }
 

@@ -12,6 +12,7 @@
 #include <kiv/kiv_notify.h>
 #include <kiv/kiv_obex.h>
 #include <kiv/kiv_patchertraversal.h>
+#include <kiv/kiv_style.h>
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 
@@ -105,6 +106,7 @@ void *patcher_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
     linklist_flags(p->views, KIV_LL_NOFREE);
     p->boxfont_num = short(65535);
     patcher_attrs_init(p);
+    object_initstylerecord(p); // its own values of styled attributes
     // a patcher made while another is being built lies inside it
     void *building = psyms().sharp_P->thing;
     if (kiv_patcher *parent = patcher_cast(building)) {
@@ -527,6 +529,8 @@ kiv_err patcher_classinit()
     patcher_boxmessages_register(c);
     patcher_document_register(c);
     patcher_loadbang_register(c);
+    patcher_workspace_register(c);
+    patcher_moveboxes_register(c);
     patcher_pvars_register(c);
 
     class_sticky(c, S("sticky_method"), S("undocumented"), attribute_new_parse("undocumented", S("long"), 0, "1"));

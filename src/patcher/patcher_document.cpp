@@ -6,7 +6,9 @@
 // Boxes join the back of their layer and cords the head of the cord list, so
 // the writer walks both lists from last to first: what it writes reads back
 // into the same lists, and load, save, load, save writes the same bytes.
+#include "patcher/controller/jpatchercontroller.h"
 #include "patcher/patcher_private.h"
+#include "patcher/undo/undomanager.h"
 
 #include <initializer_list>
 #include <kiv/kiv_atom.h>
@@ -194,6 +196,9 @@ void patcher_document_load(kiv_patcher *p, kiv_dictionary *d)
         object_new_typed(psyms().nobox, psyms().jpatchline, 2, args);
     }
     jpatcher_endboxidmap(p);
+    // a document can carry its undo history
+    if (dictionary_entryisdictionary(d, gensym("undo")))
+        undomanager_fromdictionary(jpatchercontroller_getundomanager(p->controller), d);
     // its boxes now hold the current font sizes
     p->fileversion = jpatcher_get_currentfileversion();
     sd->thing = saved_d;

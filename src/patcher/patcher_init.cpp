@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_object.h>
+#include <kiv/kiv_style.h>
 #include <kiv/kiv_symbol.h>
 
 #include "audio/audio_classes.h"
@@ -20,7 +21,6 @@
 #include <atomic>
 
 kiv_err patcher_classinit();
-kiv_err inheritab_classinit();
 kiv_err textfield_classinit();
 kiv_err jboxview_classinit();
 kiv_err jboxgroup_classinit();
@@ -116,7 +116,7 @@ struct Step {
 const Step kSteps[] = {
     {1, "module symbols", module_symbols, false},
     {2, "mgraphics, mgraphics_pattern, mgraphics_path, mgraphics_svg", mgraphics_classinit, false},
-    {3, "style, inheritab", inheritab_classinit, false},
+    {3, "style, inheritab", style_class_init, false},
     {4, "jpatcher", patcher_classinit, false},
     {5, "font size scale, checkerboard pattern and its quit task", graphics_step, false},
     {6, "toolkit set-up of the patcher views, tooltip window", nullptr, true},
@@ -124,7 +124,7 @@ const Step kSteps[] = {
     {8, "jwind", nullptr, false},
     {9, "jpatchline", jpatchline_classinit, false},
     {10, "jpatchercontroller", jpatchercontroller_classinit, false},
-    {11, "undomanager (invocation and undoable_command come with editing)", undomanager_classinit, false},
+    {11, "undomanager, invocation, undoable_command", undomanager_classinit, false},
     {12, "jsoundfile", nullptr, false},
     {13, "element list kivelements.json", nullptr, true},
     {14, "newobj", newobj_step, false},

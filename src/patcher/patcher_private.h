@@ -139,6 +139,18 @@ void patcher_newobject_entry(kiv_patcher *p, kiv_dictionary *entry, bool owned);
 // The writer: versions, saved attributes, boxes, cords and box groups.
 void patcher_document_save(kiv_patcher *p, kiv_dictionary *d);
 
+// The box (or cord) an atom names: an id symbol, or a box, cord or reference object.
+void *patcher_atombox(kiv_patcher *p, const kiv_atom &a);
+
+// ---- "moveboxes" (patcher_moveboxes.cpp) ----
+
+void patcher_moveboxes_register(kiv_class *c);
+
+// ---- the workspace (patcher_workspace.cpp) ----
+
+// "notifykivworkspacechange".
+void patcher_workspace_register(kiv_class *c);
+
 // ---- load and free notifications (patcher_loadbang.cpp) ----
 
 void patcher_loadbang_register(kiv_class *c);
@@ -229,6 +241,18 @@ KIV_EXPORT kiv_hashtab *jpatcher_idtable(void);
 // The patcher's list of views; a view appends itself when made and takes
 // itself out when released.
 KIV_EXPORT kiv_linklist *jpatcher_viewlist(void *p);
+// The patcher's workspace entry: its log file's full name as "logfilename"
+// and its saved serial as "savedserialnumber".
+KIV_EXPORT kiv_err jpatcher_workspacetodictionary(void *p, kiv_dictionary *d);
+// Reads an entry back: takes over the log, sets the saved serial, replays the
+// log, announces the patcher changed and notifies "restorefromworkspace".
+KIV_EXPORT kiv_err jpatcher_workspacefromdictionary(void *p, kiv_dictionary *d);
+// Stores the entry in the workspace under the patcher's name.
+KIV_EXPORT kiv_err jpatcher_workspacesave(void *p);
+// Restores from the workspace entry of that name (null: the patcher's own),
+// inside the workspace's restoring state; crashed: after an abnormal end,
+// so restored edits are announced.
+KIV_EXPORT kiv_err jpatcher_workspacerestore(void *p, kiv_symbol *name, char crashed);
 // Adds a box to the patcher (on top, or before another box) under its id.
 // -1 when the box has no id or the id is taken.
 KIV_EXPORT kiv_err jpatcher_addbox(void *p, void *box, void *before);

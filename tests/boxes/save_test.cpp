@@ -55,8 +55,12 @@ TEST_F(Save, KeyOrderAndDefaults)
     EXPECT_FALSE(has(json, "\"hidden\"")) << json;
     EXPECT_FALSE(has(json, "saved_object_attributes")) << json;
     // a styled attribute set to the value it has stays inherited
-    kiv_jrgba white{1, 1, 1, 1}, grey{0.5, 0.5, 0.5, 1};
-    object_attr_setcolor(b, S("bgcolor"), &white);
+    kiv_jrgba grey{0.5, 0.5, 0.5, 1};
+    kiv_atom_long ic = 0;
+    kiv_atom *iv = nullptr;
+    ASSERT_EQ(object_attr_getvalueof(b, S("bgcolor"), &ic, &iv), 0);
+    object_attr_setvalueof(b, S("bgcolor"), ic, iv);
+    sysmem_freeptr(iv);
     EXPECT_EQ(object_attr_getinherited(b, S("bgcolor")), 1);
     EXPECT_FALSE(has(saved_json(b), "\"bgcolor\""));
     object_attr_setcolor(b, S("bgcolor"), &grey);

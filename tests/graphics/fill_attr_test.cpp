@@ -11,6 +11,7 @@
 #include <kiv/kiv_jfill.h>
 #include <kiv/kiv_notify.h>
 #include <kiv/kiv_sched.h>
+#include <kiv/kiv_style.h>
 #include <kiv/kiv_symbol.h>
 
 #include "fill_test_util.h"
@@ -25,11 +26,10 @@
 namespace {
 
 using namespace filltest;
-using kiv::graphics::box_seam;
 
 struct Object {
     void *x;
-    explicit Object(kiv_class *c) : x(object_alloc(c)) {}
+    explicit Object(kiv_class *c) : x(kivtest::new_fill_object(c)) {}
     ~Object()
     {
         if (x)
@@ -66,7 +66,7 @@ kiv_jfill fill_of(void *x, const char *attr = "bgfillcolor")
 
 bool own(void *x, const char *attr = "bgfillcolor")
 {
-    return box_seam().lookup(x, S(attr)) & 1;
+    return style_attr_lookup(x, S(attr)) & 1;
 }
 
 std::vector<double> floats(kiv_dictionary *d, const char *key)
@@ -319,6 +319,7 @@ kiv_class *saving_class()
     static kiv_class *c = kivtest::make_fill_class("filltest_save", true, [](kiv_class *k) {
         class_addmethod(k, kmeth(earlier_jsave), "jsave", KIV_A_CANT, 0);
         kivtest::add_fill_attribute(k, "edgefill", offsetof(kivtest::FillObject, edgefill), 1);
+        class_attr_stylemap(k, "edgefill", "bgfillcolor"); // styles keep no "edgefill" of their own
     });
     return c;
 }
@@ -358,7 +359,9 @@ TEST(FillSave, FlatKeysForOwnFillsAfterTheEarlierSave)
     object_method(x.x, S("jsave"), saved3.get());
     EXPECT_EQ(g_earlier, 3);
     EXPECT_EQ(dictionary_hasentry(saved3.get(), S("edgefill_color")), 1);
-    EXPECT_EQ(dictionary_getentrycount(saved3.get()), 1 + 7 + 6);
+    // "edgefill" started from what it inherited through its style map: the
+    // object's own "bgfillcolor", seven entries
+    EXPECT_EQ(dictionary_getentrycount(saved3.get()), 1 + 7 + 7) << keys_of(saved3.get());
 
     // the flat keys read back into another object
     Object y(saving_class());
@@ -418,7 +421,7 @@ TEST(FillThreads, WorkerSetIsDroppedWithItsObject)
 {
     kiv_class *c = kivtest::make_fill_class("filltest_dropped");
     const kiv_atom_long pending = defer_pendingcount();
-    void *x = object_alloc(c);
+    void *x = kivtest::new_fill_object(c);
     set_from_worker(x, R"({"type":"color","color":[0,1,0,1]})");
     object_free(x);
     Object fresh(c); // may take the freed address: it must not get the fill

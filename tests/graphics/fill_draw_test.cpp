@@ -32,7 +32,7 @@ kiv_class *draw_class()
 }
 
 struct Filled {
-    void *x = object_alloc(draw_class());
+    void *x = kivtest::new_fill_object(draw_class());
     explicit Filled(const char *fill_json)
     {
         if (!fill_json)

@@ -69,14 +69,6 @@ void receiver_namedcolor_notify_seam(kiv_symbol *)
 {
 }
 
-void receiver_style_setcolor_seam(kiv_symbol *, kiv_atom_long, kiv_atom *)
-{
-}
-
-void receiver_style_reset_seam(void)
-{
-}
-
 void receiver_clue_settext_seam(const char *, const char *)
 {
 }

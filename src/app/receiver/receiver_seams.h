@@ -1,7 +1,7 @@
 // Calls of the application receiver into parts that are not built yet: the
 // quit request and the windows, the block pools, the mouse pointer, the
 // clipboard, opening projects, the console's highlighting, views, the help
-// documents, themes and named colours, the default style, the clue window,
+// documents, themes and named colours, the clue window,
 // dialogs, the font panel, the object browser, menus, the recent lists and
 // guided tours. Each does what keeps the receiver's messages whole (mostly
 // nothing) until its part lands.
@@ -48,9 +48,6 @@ KIV_EXPORT void receiver_showdoc_seam(kiv_symbol *fullname);
 KIV_EXPORT void receiver_loadtheme_seam(const char *name, short path);
 KIV_EXPORT void receiver_savetheme_seam(const char *name, short path);
 KIV_EXPORT void receiver_namedcolor_notify_seam(kiv_symbol *name);
-// The default style's colours.
-KIV_EXPORT void receiver_style_setcolor_seam(kiv_symbol *name, kiv_atom_long ac, kiv_atom *av);
-KIV_EXPORT void receiver_style_reset_seam(void);
 
 // The clue window's headline and text.
 KIV_EXPORT void receiver_clue_settext_seam(const char *headline, const char *text);

@@ -19,6 +19,7 @@
 #include <kiv/kiv_path.h>
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_sched.h>
+#include <kiv/kiv_style.h>
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 #include <kiv/kiv_through.h>
@@ -254,16 +255,30 @@ void *m_setcolor(kiv_app *, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
     return nullptr;
 }
 
-void *m_setdefaultstylecolor(kiv_app *, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
+// Both write the default style, which changes on the main thread only: from
+// another thread they are queued there.
+void setdefaultstylecolor_now(void *, kiv_symbol *, short ac, kiv_atom *av)
 {
-    if (ac >= 1)
-        receiver_style_setcolor_seam(atom_getsym(&av[0]), ac - 1, av + 1);
+    if (ac >= 1 && av[0].type == KIV_A_SYM)
+        style_default_setcolor(av[0].w.s, ac - 1, av + 1);
+}
+
+void *m_setdefaultstylecolor(kiv_app *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av)
+{
+    if (ac >= 1 && ac <= 32767 && on_main_thread(x, setdefaultstylecolor_now, s, ac, av))
+        setdefaultstylecolor_now(x, s, short(ac), av);
     return nullptr;
 }
 
-void *m_resetdefaultstyle(kiv_app *, kiv_symbol *, kiv_atom_long, kiv_atom *)
+void resetdefaultstyle_now(void *, kiv_symbol *, short, kiv_atom *)
 {
-    receiver_style_reset_seam();
+    style_default_reset();
+}
+
+void *m_resetdefaultstyle(kiv_app *x, kiv_symbol *s, kiv_atom_long, kiv_atom *)
+{
+    if (on_main_thread(x, resetdefaultstyle_now, s, 0, nullptr))
+        resetdefaultstyle_now(x, s, 0, nullptr);
     return nullptr;
 }
 

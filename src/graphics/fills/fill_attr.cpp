@@ -9,27 +9,24 @@
 // object's attribute lock. A whole dictionary set from another thread is
 // applied later on the main thread from a clone taken at once.
 #include "graphics/fills/fill_internal.h"
-#include "graphics/graphics_seams.h"
+#include "graphics/styles/style_private.h"
 #include "kernel/class_private.h"
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_attr.h>
-#include <kiv/kiv_defer.h>
 #include <kiv/kiv_dictionary.h>
+#include <kiv/kiv_jbox.h>
 #include <kiv/kiv_notify.h>
+#include <kiv/kiv_style.h>
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 #include <kiv/kiv_systhread.h>
 
-#include <atomic>
 #include <cstring>
-#include <new>
 #include <string>
 
-using kiv::graphics::box_seam;
-using kiv::graphics::style_seam;
 
 namespace {
 
@@ -137,49 +134,10 @@ void apply_dictionary(void *x, kiv_symbol *dictattr, kiv_dictionary *clone)
     }
     {
         AttrLock held(x, base);
-        style_seam().keepFill(x, base, clone);
-        box_seam().setOwn(x, base, true);
+        kiv::styles::keep_fill(x, base, clone);
+        style_attr_setinherited_internal(x, base, nullptr, 1, 0);
     }
     object_notify(x, as().attr_modified, object_attr_get(x, base));
-}
-
-// A set from another thread: the clone waits in a record that the queued
-// call takes it from. The call is made only while the object lives; a second
-// call queued after it, for no object, frees what is left either way. Should
-// that second call not be queued, the apply call and the queueing thread let
-// go of the record, the last one freeing it.
-struct PendingFill {
-    kiv_dictionary *clone;
-    std::atomic<int> holders{2};
-};
-
-void let_go(PendingFill *p)
-{
-    if (p->holders.fetch_sub(1, std::memory_order_acq_rel) == 1)
-        delete p;
-}
-
-void apply_later(void *x, kiv_symbol *dictattr, short ac, kiv_atom *av)
-{
-    auto *p = ac == 1 ? static_cast<PendingFill *>(atom_getobj(av)) : nullptr;
-    if (!p)
-        return;
-    kiv_dictionary *clone = p->clone;
-    p->clone = nullptr;
-    let_go(p);
-    if (clone)
-        apply_dictionary(x, dictattr, clone);
-}
-
-// Runs after the apply call, made or dropped.
-void release_later(void *, kiv_symbol *, short ac, kiv_atom *av)
-{
-    auto *p = ac == 1 ? static_cast<PendingFill *>(atom_getobj(av)) : nullptr;
-    if (!p)
-        return;
-    if (p->clone)
-        freeobject(p->clone);
-    delete p;
 }
 
 kiv_err fill_dictattr_set(void *x, void *attr, kiv_atom_long ac, kiv_atom *av)
@@ -188,23 +146,12 @@ kiv_err fill_dictattr_set(void *x, void *attr, kiv_atom_long ac, kiv_atom *av)
     kiv_symbol *name = attr ? attr_name(attr) : nullptr;
     if (!given || !name)
         return KIV_ERR_GENERIC;
+    if (!systhread_ismainthread())
+        return kiv::styles::defer_set(x, name, ac, av); // applied there from a clone taken now
     kiv_dictionary *clone = dictionary_clone(given);
     if (!clone)
         return KIV_ERR_OUT_OF_MEM;
-    if (systhread_ismainthread()) {
-        apply_dictionary(x, name, clone);
-        return 0;
-    }
-    auto *p = new (std::nothrow) PendingFill{clone};
-    kiv_atom a;
-    atom_setobj(&a, p);
-    if (!p || !defer_low(x, apply_later, name, 1, &a)) {
-        freeobject(clone);
-        delete p;
-        return KIV_ERR_OUT_OF_MEM;
-    }
-    if (!defer_low(nullptr, release_later, name, 1, &a))
-        let_go(p); // a dropped apply call then loses the clone
+    apply_dictionary(x, name, clone);
     return 0;
 }
 
@@ -280,7 +227,7 @@ void fill_jsave(void *x, kiv_dictionary *d)
         void *attr = object_attr_get(x, names[i]);
         if (!attr || !object_attr_get(attr, as().fill) || !object_attr_getlong(attr, as().fill))
             continue;
-        if (box_seam().isDefault(x, names[i]))
+        if (jbox_isdefaultattribute(x, names[i]))
             continue;
         AttrLock held(x, names[i]);
         if (kiv_dictionary *fill = fill_dictionary(x, names[i]))
@@ -318,6 +265,11 @@ constexpr Entry kEntries[] = {
 
 } // namespace
 
+kiv_method kiv::graphics::fill_dictattr_getter()
+{
+    return kmeth(fill_dictattr_get);
+}
+
 kiv_dictionary *kiv::graphics::dictionary_in_atom(const kiv_atom *a)
 {
     if (!a || atom_gettype(a) != KIV_A_OBJ || !a->w.o)
@@ -345,7 +297,7 @@ extern "C" KIV_EXPORT kiv_err object_style_setfillattribute(void *x, kiv_symbol 
     if (!d)
         return 0;
     kiv_dictionary *copy = nullptr;
-    if (!(box_seam().lookup(x, fillattr) & 1)) {
+    if (!kiv::styles::is_local(x, fillattr)) {
         copy = dictionary_new();
         if (!copy || dictionary_clone_to_existing(d, copy) != 0) {
             if (copy)
@@ -387,7 +339,7 @@ extern "C" KIV_EXPORT void fill_applyentries(void *x, kiv_dictionary *d)
         if (dictionary_getatoms(d, joined(bg->name, keys[i]->name), &ac, &av) != 0 || ac < 1)
             continue;
         object_style_setfillattribute(x, bg, keys[i], ac, av);
-        box_seam().setOwn(x, bg, true);
+        style_attr_setinherited_internal(x, bg, nullptr, 1, 0);
     }
     dictionary_freekeys(fill, n, keys);
 }

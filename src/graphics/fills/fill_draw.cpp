@@ -26,22 +26,31 @@ extern "C" KIV_EXPORT kiv_jpattern *jgraphics_attr_setfill_transformed(void *x, 
 }
 
 // A gradient fills the rectangle alone: a path the caller has pending survives.
-extern "C" KIV_EXPORT void jgraphics_attr_fillrect(void *x, kiv_jgraphics *g, kiv_symbol *attrname,
-                                                   const kiv_rect *area)
+extern "C" KIV_EXPORT void jgraphics_fillrect_with(kiv_jgraphics *g, const kiv_jfill *f, const kiv_rect *area)
 {
-    if (!g || !area)
+    if (!g || !f || !area)
         return;
     kiv_jmatrix saved;
     jgraphics_get_matrix(g, &saved);
     jgraphics_translate(g, area->x, area->y);
     const kiv_rect local{0, 0, area->width, area->height};
-    if (kiv_jpattern *p = jgraphics_attr_setfill(x, g, attrname, &local)) {
+    if (kiv_jpattern *p = jgraphics_set_source_fill(g, f, &local)) {
         kiv::graphics::fill_rectangle(g, 0, 0, local.width, local.height);
         jgraphics_pattern_destroy(p);
     } else {
         jgraphics_rectangle_fill_fast(g, 0, 0, local.width, local.height);
     }
     jgraphics_set_matrix(g, &saved);
+}
+
+extern "C" KIV_EXPORT void jgraphics_attr_fillrect(void *x, kiv_jgraphics *g, kiv_symbol *attrname,
+                                                   const kiv_rect *area)
+{
+    if (!g || !area)
+        return;
+    kiv_jfill f{};
+    object_attr_getfillspec(x, attrname, &f);
+    jgraphics_fillrect_with(g, &f, area);
 }
 
 extern "C" KIV_EXPORT kiv_err object_attr_getfillcolor_atposition(void *x, const char *attrname, double position,

@@ -40,6 +40,8 @@ KIV_EXPORT void fill_modify(kiv_jfill *f, kiv_dictionary *modifiers);
 // gradient pattern, whose creation reference the caller releases, or NULL
 // for a solid colour. g may be NULL.
 KIV_EXPORT kiv_jpattern *jgraphics_set_source_fill(kiv_jgraphics *g, const kiv_jfill *f, const kiv_rect *rect);
+// Fills the rectangle with the fill as jgraphics_attr_fillrect does.
+KIV_EXPORT void jgraphics_fillrect_with(kiv_jgraphics *g, const kiv_jfill *f, const kiv_rect *area);
 // A linear pattern from (w pt1.x, h pt1.y) to (w pt2.x, h pt2.y) with the two
 // colours at 0 and 1, and the middle colour moved to the proportion (limited
 // to 0 ... 1) unless it is 0.5. One reference, the caller's.
@@ -73,4 +75,6 @@ KIV_EXPORT kiv_err class_attr_keepaccessor(kiv_class *c, kiv_symbol *attrname, k
 namespace kiv::graphics {
 // The live dictionary an object atom holds, or null.
 kiv_dictionary *dictionary_in_atom(const kiv_atom *a);
+// The getter of "N_dictionary" attributes (a styled getter too).
+kiv_method fill_dictattr_getter();
 } // namespace kiv::graphics

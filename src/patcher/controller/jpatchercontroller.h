@@ -1,30 +1,122 @@
 // The patcher controller: the object through which every undoable edit of a
-// patcher runs. Here its record, its undo manager and the serial numbers the
-// patcher's changed state rests on; its transactions and commands build on it.
+// patcher runs. Its record, its transactions, undo and redo, the undoable
+// commands (attributes, rectangles, cord shapes) and the recovery log.
 #pragma once
 
+#include <kiv/kiv_jbox.h>
 #include <kiv/kiv_object.h>
 
 #include <cstdint>
 
 struct kiv_undomanager;
+struct kiv_undoable_command;
+struct kiv_invocation;
 
 struct kiv_jpatchercontroller {
     kiv_object ob;
     void *obex;
-    void *patcher;                // not owned
-    kiv_undomanager *undomanager; // owned
-    void *transaction;            // the open transaction, or null
+    void *patcher;                      // not owned
+    kiv_undomanager *undomanager;       // owned
+    kiv_undoable_command *transaction;  // the open transaction, or null; owned
     kiv_int32 nesting;
+    void *view;                         // the view edits come from, or null; not owned
+    short logpath;                      // the log file's folder, 0: no log held
+    char logname[512];
 };
 
 // Registers "jpatchercontroller" (name space "nobox").
 kiv_err jpatchercontroller_classinit();
 
+// The controller as a live controller, or null.
+KIV_EXPORT kiv_jpatchercontroller *controller_cast(void *x);
+// True in recording mode: the undo manager neither undoes nor redoes.
+bool controller_recording(kiv_jpatchercontroller *c);
+// The list of the open transaction (do or undo side), or null.
+struct kiv_linklist *controller_list(kiv_jpatchercontroller *c, bool dolist);
+// The box or cord an atom names (an id symbol, a reference or the object), or null.
+void *controller_resolve(kiv_jpatchercontroller *c, const kiv_atom *a);
+// An invocation of a controller message; the atoms (object atoms taken) are copied.
+kiv_invocation *controller_invocation(kiv_jpatchercontroller *c, const char *selector, kiv_atom_long ac,
+                                      const kiv_atom *av);
+// A symbol, or the text of a string object, as a symbol; else null.
+kiv_symbol *controller_name(const kiv_atom *a);
+// A command's status in its result atom and as the method's answer.
+void *controller_status(kiv_atom *rv, kiv_atom_long v);
+// Opens a transaction of that name, or nests. 0.
+kiv_atom_long controller_open(kiv_jpatchercontroller *c, const char *name);
+// Opens a transaction named from the "transactions" table.
+kiv_atom_long controller_open_table(kiv_jpatchercontroller *c, const char *key);
+// Opens a transaction named by a command's label.
+kiv_atom_long controller_open_command(kiv_jpatchercontroller *c, const char *command);
+// Adds the box or cord to the view's selection while replaying (not restoring).
+void controller_select_replayed(kiv_jpatchercontroller *c, void *target);
+// Registers the attribute and geometry commands (controller_attrs.cpp,
+// controller_geometry.cpp).
+void controller_attrs_register(struct kiv_class *k);
+void controller_geometry_register(struct kiv_class *k);
+
 KIV_BEGIN_DECLS
 // The controller's undo manager, or null.
 KIV_EXPORT kiv_undomanager *jpatchercontroller_getundomanager(void *controller);
-// The serial number the patcher compares with its saved one: the top undo
-// entry's, else the undo manager's saved serial number (0 for a null controller).
+// The serial number the patcher compares with its saved one (0 for a null controller).
 KIV_EXPORT int64_t jpatchercontroller_topserialnumber(void *controller);
+KIV_EXPORT void jpatchercontroller_setpatcherview(void *controller, void *view);
+
+// ---- transactions: 0 done, -1 refused ----
+KIV_EXPORT kiv_atom_long jpatchercontroller_begintransactionname(void *controller, const char *name);
+KIV_EXPORT kiv_atom_long jpatchercontroller_begintransaction(void *controller, kiv_symbol *key);
+KIV_EXPORT kiv_atom_long jpatchercontroller_begincommandtransaction(void *controller, kiv_symbol *command);
+KIV_EXPORT kiv_atom_long jpatchercontroller_beginmenutransaction(void *controller, kiv_symbol *menu,
+                                                                 kiv_symbol *command);
+KIV_EXPORT kiv_atom_long jpatchercontroller_endtransaction(void *controller);
+KIV_EXPORT kiv_atom_long jpatchercontroller_canceltransaction(void *controller, char revert);
+KIV_EXPORT kiv_atom_long jpatchercontroller_finishtransaction(void *controller, char drop);
+KIV_EXPORT kiv_atom_long jpatchercontroller_renametransaction(void *controller, kiv_symbol *key);
+KIV_EXPORT kiv_atom_long jpatchercontroller_undo(void *controller);
+KIV_EXPORT kiv_atom_long jpatchercontroller_redo(void *controller);
+
+// ---- attributes ----
+KIV_EXPORT kiv_atom_long jpatchercontroller_sendsetattr(void *controller, kiv_int32 ac, kiv_atom *targets,
+                                                        kiv_symbol *attr, kiv_int32 inherited, kiv_int32 vc,
+                                                        kiv_atom *values);
+KIV_EXPORT kiv_atom_long jpatchercontroller_recordsetattr(void *controller, char dolist, kiv_int32 ac,
+                                                          kiv_atom *targets, kiv_symbol *attr);
+KIV_EXPORT kiv_atom_long jpatchercontroller_sendsetpatcherattr(void *controller, kiv_symbol *attr, kiv_int32 vc,
+                                                               kiv_atom *values);
+KIV_EXPORT kiv_atom_long jpatchercontroller_setparameterattr(void *controller, kiv_symbol *param, kiv_symbol *attr,
+                                                             kiv_int32 vc, kiv_atom *values);
+KIV_EXPORT kiv_atom_long jpatchercontroller_sendattrdictionary(void *controller, kiv_symbol *prefix,
+                                                               kiv_dictionary *d, void *unused, kiv_int32 ac,
+                                                               kiv_atom *targets);
+
+// ---- rectangles and cord shapes ----
+KIV_EXPORT kiv_atom_long jpatchercontroller_sendsetboxrect(void *controller, kiv_int32 flags, kiv_atom *box,
+                                                           kiv_symbol *attr, const kiv_rect *r);
+KIV_EXPORT kiv_atom_long jpatchercontroller_sendmoveboxes(void *controller, kiv_int32 ac, kiv_atom *boxes,
+                                                          kiv_symbol *attr, double dx, double dy);
+KIV_EXPORT kiv_atom_long jpatchercontroller_recordboxrects(void *controller, struct kiv_linklist *list,
+                                                           kiv_symbol *attr, kiv_int32 ac, kiv_atom *boxes);
+KIV_EXPORT kiv_atom_long jpatchercontroller_recordbothrects(void *controller, struct kiv_linklist *list,
+                                                            void *unused, kiv_atom *box);
+KIV_EXPORT kiv_atom_long jpatchercontroller_recordboxgeometry(void *controller, void *box, kiv_symbol *attr,
+                                                              const kiv_rect *before, double fontsize);
+KIV_EXPORT kiv_atom_long jpatchercontroller_movesegment(void *controller, kiv_atom *line, kiv_int32 first,
+                                                        kiv_int32 segment, double dx, double dy);
+KIV_EXPORT kiv_atom_long jpatchercontroller_offsetmidpoints(void *controller, kiv_int32 first, void *unused,
+                                                            kiv_atom *line, double dx, double dy);
+KIV_EXPORT kiv_atom_long jpatchercontroller_removesegment(void *controller, kiv_atom *line, kiv_int32 segment);
+
+// ---- the recovery log (controller_logfile.cpp) ----
+// The folder that holds every log: the data folder's "Undo Logs" (made when missing).
+KIV_EXPORT kiv_err jpatchercontroller_logfolder(char *out, size_t size, short *path);
+KIV_EXPORT void jpatchercontroller_createlogfile(void *controller);
+KIV_EXPORT void jpatchercontroller_deletelogfile(void *controller, char notify);
+KIV_EXPORT void jpatchercontroller_setlogfile(void *controller, const char *name);
+// The same two under the names of the history writer.
+KIV_EXPORT void jpatchercontroller_makehistoryfile(void *controller);
+KIV_EXPORT void jpatchercontroller_deletehistoryfile(void *controller, char notify);
+// The held log's full name ("" when none): what the workspace keeps as "logfilename".
+KIV_EXPORT const char *jpatchercontroller_logfilename(void *controller, char *out, size_t size);
+KIV_EXPORT kiv_atom_long jpatchercontroller_showrestorednotice(void *patcher);
+KIV_EXPORT void jpatchercontroller_showrestorednotices(void *controller);
 KIV_END_DECLS

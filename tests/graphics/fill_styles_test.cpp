@@ -1,15 +1,17 @@
 // What fill attributes rely on of boxes (own-value flags, default values) and
-// of styles (styled fill accessors, own fill dictionaries). Whatever stands
-// behind box_seam() and style_seam() passes these.
+// of styles (styled fill accessors, own fill dictionaries, the inherited fill
+// of the default style).
 #include <gtest/gtest.h>
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_attr.h>
 #include <kiv/kiv_dictionary.h>
+#include <kiv/kiv_jbox.h>
+#include <kiv/kiv_style.h>
 #include <kiv/kiv_symbol.h>
 
 #include "fill_test_util.h"
-#include "graphics/graphics_seams.h"
+#include "graphics/styles/style_private.h"
 #include "kiv_test_fills.h"
 
 #include <vector>
@@ -17,8 +19,16 @@
 namespace {
 
 using namespace filltest;
-using kiv::graphics::box_seam;
-using kiv::graphics::style_seam;
+
+kiv_atom_long lookup(void *x, const char *name)
+{
+    return style_attr_lookup(x, S(name));
+}
+
+void set_own(void *x, const char *name, bool own)
+{
+    style_attr_setinherited_internal(x, S(name), nullptr, own ? 1 : 0, 0);
+}
 
 struct WithPlain {
     kivtest::FillObject base;
@@ -39,7 +49,7 @@ kiv_class *contract_class()
 }
 
 struct Object {
-    void *x = object_alloc(contract_class());
+    void *x = kivtest::new_fill_object(contract_class());
     ~Object() { object_free(x); }
 };
 
@@ -58,38 +68,38 @@ kiv_dictionary *read_fill(void *x, kiv_err *err = nullptr)
 TEST(BoxSeamContract, OwnValueFlagsPerObjectAndAttribute)
 {
     Object a, b;
-    EXPECT_EQ(box_seam().lookup(a.x, S("bgfillcolor")), 0);
-    box_seam().setOwn(a.x, S("bgfillcolor"), true);
-    EXPECT_EQ(box_seam().lookup(a.x, S("bgfillcolor")) & 1, 1);
-    EXPECT_EQ(box_seam().lookup(a.x, S("plain")), 0);
-    EXPECT_EQ(box_seam().lookup(b.x, S("bgfillcolor")), 0);
-    box_seam().setOwn(a.x, S("bgfillcolor"), false);
-    EXPECT_EQ(box_seam().lookup(a.x, S("bgfillcolor")), 0);
+    EXPECT_EQ(lookup(a.x, "bgfillcolor"), 0);
+    set_own(a.x, "bgfillcolor", true);
+    EXPECT_EQ(lookup(a.x, "bgfillcolor") & 1, 1);
+    EXPECT_EQ(lookup(a.x, "plain"), 0);
+    EXPECT_EQ(lookup(b.x, "bgfillcolor"), 0);
+    set_own(a.x, "bgfillcolor", false);
+    EXPECT_EQ(lookup(a.x, "bgfillcolor"), 0);
 }
 
 TEST(BoxSeamContract, DefaultValues)
 {
     Object a;
-    EXPECT_TRUE(box_seam().isDefault(a.x, S("bgfillcolor"))) << "an inherited styled value";
-    box_seam().setOwn(a.x, S("bgfillcolor"), true);
+    EXPECT_TRUE(jbox_isdefaultattribute(a.x, S("bgfillcolor"))) << "an inherited styled value";
+    set_own(a.x, "bgfillcolor", true);
     Dict d = json(R"({"color":[1,0,0,1]})");
-    style_seam().keepFill(a.x, S("bgfillcolor"), dictionary_clone(d.get()));
-    EXPECT_FALSE(box_seam().isDefault(a.x, S("bgfillcolor")));
+    kiv::styles::keep_fill(a.x, S("bgfillcolor"), dictionary_clone(d.get()));
+    EXPECT_FALSE(jbox_isdefaultattribute(a.x, S("bgfillcolor")));
 
     object_attr_setfloat(a.x, S("plain"), 0.5);
-    EXPECT_TRUE(box_seam().isDefault(a.x, S("plain"))) << "equal to its \"default\"";
+    EXPECT_TRUE(jbox_isdefaultattribute(a.x, S("plain"))) << "equal to its \"default\"";
     object_attr_setfloat(a.x, S("plain"), 0.25);
-    EXPECT_FALSE(box_seam().isDefault(a.x, S("plain")));
-    EXPECT_FALSE(box_seam().isDefault(a.x, S("nodefault")));
-    EXPECT_FALSE(box_seam().isDefault(a.x, S("nosuch")));
+    EXPECT_FALSE(jbox_isdefaultattribute(a.x, S("plain")));
+    EXPECT_FALSE(jbox_isdefaultattribute(a.x, S("nodefault")));
+    EXPECT_FALSE(jbox_isdefaultattribute(a.x, S("nosuch")));
 }
 
 TEST(StyleSeamContract, StyledAccessorsOfAFill)
 {
     kiv_class *c = contract_class();
-    EXPECT_TRUE(style_seam().isStyled(class_attr_get(c, S("bgfillcolor"))));
-    EXPECT_FALSE(style_seam().isStyled(class_attr_get(c, S("plain"))));
-    EXPECT_EQ(style_seam().makeStyledFill(c, S("nosuch")), -1);
+    EXPECT_TRUE(class_attr_isstyled(class_attr_get(c, S("bgfillcolor"))));
+    EXPECT_FALSE(class_attr_isstyled(class_attr_get(c, S("plain"))));
+    EXPECT_EQ(class_attr_setstyle(c, "nosuch"), -1);
 }
 
 TEST(StyleSeamContract, InheritedUntilAnOwnCopyIsSet)
@@ -112,7 +122,7 @@ TEST(StyleSeamContract, InheritedUntilAnOwnCopyIsSet)
     kiv_atom one;
     atom_setobj(&one, given.get());
     object_attr_setvalueof(a.x, S("bgfillcolor"), 1, &one);
-    EXPECT_EQ(box_seam().lookup(a.x, S("bgfillcolor")) & 1, 1);
+    EXPECT_EQ(lookup(a.x, "bgfillcolor") & 1, 1);
     kiv_dictionary *mine = read_fill(a.x);
     ASSERT_NE(mine, nullptr);
     EXPECT_NE(mine, given.get()) << "a copy is kept";
@@ -122,7 +132,7 @@ TEST(StyleSeamContract, InheritedUntilAnOwnCopyIsSet)
 
     Dict kept = json(R"({"angle":10})");
     kiv_dictionary *k = dictionary_clone(kept.get());
-    EXPECT_TRUE(style_seam().keepFill(a.x, S("bgfillcolor"), k));
+    EXPECT_TRUE(kiv::styles::keep_fill(a.x, S("bgfillcolor"), k));
     EXPECT_EQ(read_fill(a.x), k);
 }
 
@@ -145,7 +155,7 @@ TEST(StyleSeamContract, NumbersMakeTheOwnFillSolid)
     // numbers on an inherited fill start from the built-in gradient
     Object b;
     object_attr_setvalueof(b.x, S("bgfillcolor"), 4, c);
-    EXPECT_EQ(box_seam().lookup(b.x, S("bgfillcolor")) & 1, 1);
+    EXPECT_EQ(lookup(b.x, "bgfillcolor") & 1, 1);
     EXPECT_EQ(read(read_fill(b.x)).gradient, 0);
     EXPECT_EQ(dictionary_hasentry(read_fill(b.x), S("color1")), 1);
 }
@@ -153,7 +163,7 @@ TEST(StyleSeamContract, NumbersMakeTheOwnFillSolid)
 TEST(StyleSeamContract, OwnFlagWithoutAnOwnFillReadsNothing)
 {
     Object a;
-    box_seam().setOwn(a.x, S("bgfillcolor"), true);
+    set_own(a.x, "bgfillcolor", true);
     kiv_err e = 0;
     EXPECT_EQ(read_fill(a.x, &e), nullptr);
     EXPECT_NE(e, 0);

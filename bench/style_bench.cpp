@@ -1,0 +1,121 @@
+// Styled reads: a box's "bgcolor" found four holders away (box, patcher, the
+// patcher's style, that style's parent, the default style) against the box's
+// own value and a plain attribute read.
+#include <benchmark/benchmark.h>
+
+#include <kiv/kiv_attr.h>
+#include <kiv/kiv_class.h>
+#include <kiv/kiv_obex.h>
+#include <kiv/kiv_style.h>
+#include <kiv/kiv_symbol.h>
+
+#include "graphics/styles/style_private.h"
+#include "kernel/class_private.h"
+#include "kiv_test_env.h"
+
+#include "bench_timing.h"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace {
+
+struct Box {
+    kiv_object ob;
+    void *obex;
+    double bgcolor[4];
+    double plain[4];
+};
+
+kiv_class *box_class()
+{
+    static kiv_class *c = [] {
+        kiv_class *k = class_new("stylebench_box", nullptr, nullptr, sizeof(Box), nullptr, 0);
+        class_obexoffset_set(k, kiv_int32(offsetof(Box, obex)));
+        class_addattr(k, attr_offset_array_new("bgcolor", gensym("float64"), 4, 0, nullptr, nullptr, 0,
+                                               kiv_uint32(offsetof(Box, bgcolor))));
+        class_attr_setstyle(k, "bgcolor");
+        class_addattr(k, attr_offset_array_new("plain", gensym("float64"), 4, 0, nullptr, nullptr, 0,
+                                               kiv_uint32(offsetof(Box, plain))));
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    return c;
+}
+
+// A patcher using style P, P based on Q, Q based on "global"; neither
+// defines "bgcolor". One box inherits, one holds its own value.
+struct Depth4 {
+    void *patcher = nullptr;
+    void *inherits = nullptr;
+    void *own = nullptr;
+    Depth4()
+    {
+        kivtest::ensure_kernel();
+        patcher = object_new(gensym("nobox"), gensym("jpatcher"));
+        kiv_style *p = style_new(gensym("P")), *q = style_new(gensym("Q"));
+        p->parentstyle = gensym("Q");
+        q->parentstyle = gensym("global");
+        style_store(patcher, gensym("P"), p);
+        style_store(patcher, gensym("Q"), q);
+        object_attr_setsym(patcher, gensym("style"), gensym("P"));
+        inherits = make();
+        own = make();
+        kiv_atom c[4];
+        for (int i = 0; i < 4; i++)
+            atom_setfloat(c + i, 0.25 * i);
+        object_attr_setvalueof(own, gensym("bgcolor"), 4, c);
+        object_attr_setvalueof(own, gensym("plain"), 4, c);
+    }
+    void *make() const
+    {
+        void *x = object_alloc(box_class());
+        object_obex_storeflags(x, gensym("#P"), patcher, KIV_HT_NOTOBJ);
+        object_initstylerecord(x);
+        return x;
+    }
+    ~Depth4()
+    {
+        object_free(inherits);
+        object_free(own);
+        object_free(patcher);
+    }
+};
+
+// One read into a caller's buffer of four, as painting code reads colours.
+kiv_err read4(void *x, kiv_symbol *name)
+{
+    kiv_atom buf[4];
+    kiv_atom_long ac = 4;
+    kiv_atom *av = buf;
+    kiv_err e = object_attr_getvalueof(x, name, &ac, &av);
+    benchmark::DoNotOptimize(buf);
+    return e;
+}
+
+template <typename F>
+double best_ns(F f, int calls, int passes)
+{
+    double best = 1e300;
+    for (int i = 0; i < passes; i++)
+        best = std::min(best, kivbench::ns_per_call(f, calls));
+    return best;
+}
+
+void BM_StyledReadDepth4(benchmark::State &state)
+{
+    Depth4 d;
+    kiv_symbol *bg = gensym("bgcolor"), *plain = gensym("plain");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(read4(d.inherits, bg));
+    const double deep = best_ns([&] { read4(d.inherits, bg); }, 20000, 5);
+    const double local = best_ns([&] { read4(d.own, bg); }, 20000, 5);
+    const double flat = best_ns([&] { read4(d.own, plain); }, 20000, 5);
+    state.counters["local_ns"] = local;
+    state.counters["plain_ns"] = flat;
+    state.counters["ratio_to_local"] = local > 0 ? deep / local : 0;
+    state.counters["ratio_to_plain"] = flat > 0 ? deep / flat : 0;
+}
+BENCHMARK(BM_StyledReadDepth4);
+
+} // namespace

@@ -1,0 +1,206 @@
+// The per-object table of styled attributes ("inheritab", kept in the
+// object's extension store): the flags saying which attributes hold the
+// object's own value, and the object's own fill dictionaries. Objects
+// without a table answer through their "defaultattr" methods.
+#include "graphics/styles/style_private.h"
+
+#include <kiv/kiv_attr.h>
+#include <kiv/kiv_class.h>
+#include <kiv/kiv_obex.h>
+#include <kiv/kiv_sysmem.h>
+
+#include "kernel/class_private.h"
+
+using namespace kiv::styles;
+
+namespace {
+
+struct Inheritab {
+    kiv_object ob;
+    kiv_hashtab *flags; // attribute name -> flags word (bit 0: own value)
+    kiv_hashtab *fills; // attribute name -> own fill dictionary (owned)
+};
+
+kiv_class *g_class = nullptr;
+
+void *inheritab_new()
+{
+    auto *t = static_cast<Inheritab *>(object_alloc(g_class));
+    if (t)
+        t->flags = t->fills = nullptr;
+    return t;
+}
+
+void inheritab_free(Inheritab *t)
+{
+    WriteGuard held; // readers may be reading an own fill
+    if (t->fills)
+        freeobject(t->fills);
+    if (t->flags)
+        freeobject(t->flags);
+    t->flags = t->fills = nullptr;
+}
+
+Inheritab *table_of(void *x)
+{
+    void *t = nullptr;
+    if (!x || object_obex_lookup(x, sy().inheritab, &t) != 0 || !t || object_isnogood(t))
+        return nullptr;
+    return object_class(t) == g_class ? static_cast<Inheritab *>(t) : nullptr;
+}
+
+// A table of 3 slots, made on first need.
+kiv_hashtab *made(kiv_hashtab *&slot, bool plain)
+{
+    if (!slot && (slot = hashtab_new(3)) != nullptr && plain)
+        hashtab_flags(slot, KIV_HT_NOTOBJ);
+    return slot;
+}
+
+// A style keeps its fills in its values: the entry a read takes, else the
+// entry a write makes.
+kiv_symbol *style_key(kiv_style *s)
+{
+    return s->multi && s->classname ? s->classname : sy().deflt;
+}
+
+} // namespace
+
+namespace kiv::styles {
+
+bool is_local(void *x, kiv_symbol *attrname)
+{
+    return style_attr_lookup(x, attrname) & 1;
+}
+
+kiv_dictionary *own_fill(void *x, kiv_symbol *attrname)
+{
+    if (kiv_style *s = as_style(x)) {
+        kiv_atom_long n = 0;
+        const kiv_atom *v = stored_value(s, attrname, s->classname, &n);
+        return n == 1 && v && atom_gettype(v) == KIV_A_OBJ ? static_cast<kiv_dictionary *>(atom_getobj(v)) : nullptr;
+    }
+    Inheritab *t = table_of(x);
+    void *d = nullptr;
+    if (!t || !t->fills || hashtab_lookup(t->fills, attrname, &d) != 0)
+        return nullptr;
+    return static_cast<kiv_dictionary *>(d);
+}
+
+bool keep_fill(void *x, kiv_symbol *attrname, kiv_dictionary *d)
+{
+    if (!d)
+        return false;
+    if (kiv_style *s = as_style(x)) {
+        WriteGuard held;
+        kiv_dictionary *sub = nullptr;
+        void *found = nullptr;
+        if (dictionary_getdictionary(s->values, attrname, &found) == 0 && found) {
+            sub = static_cast<kiv_dictionary *>(found);
+        } else if ((sub = dictionary_new()) != nullptr && dictionary_appenddictionary(s->values, attrname, sub) != 0) {
+            freeobject(sub);
+            sub = nullptr;
+        }
+        if (!sub || dictionary_appenddictionary(sub, style_key(s), d) != 0) {
+            freeobject(d);
+            return false;
+        }
+        return true;
+    }
+    Inheritab *t = table_of(x);
+    WriteGuard held;
+    if (!t || !made(t->fills, false) || hashtab_store(t->fills, attrname, d) != 0) {
+        freeobject(d);
+        return false;
+    }
+    return true;
+}
+
+kiv_err inheritab_classinit()
+{
+    if (g_class)
+        return 0;
+    kiv_class *c = class_new("inheritab", kmeth(inheritab_new), kmeth(inheritab_free), sizeof(Inheritab),
+                             nullptr, 0);
+    if (!c)
+        return KIV_ERR_OUT_OF_MEM;
+    if (kiv_err e = class_register(sy().nobox, c); e != 0) {
+        class_free(c);
+        return e;
+    }
+    g_class = c;
+    return 0;
+}
+
+} // namespace kiv::styles
+
+extern "C" KIV_EXPORT void object_initstylerecord(void *x)
+{
+    if (!x || !g_class || !object_attr_get(x, sy().style) || table_of(x))
+        return;
+    if (void *t = inheritab_new())
+        if (object_obex_storeflags(x, sy().inheritab, t, 0) != 0)
+            freeobject(t);
+}
+
+extern "C" KIV_EXPORT kiv_atom_long style_attr_lookup(void *x, kiv_symbol *attrname)
+{
+    if (Inheritab *t = table_of(x)) {
+        kiv_atom_long v = 0;
+        if (t->flags)
+            hashtab_lookuplong(t->flags, attrname, &v);
+        return v;
+    }
+    void *a = x ? object_attr_get(x, attrname) : nullptr;
+    if (a && object_attr_get(a, sy().defaultattr) && zgetfn(x, sy().defaultattr))
+        return object_method(x, sy().defaultattr, attrname) ? 0 : 1;
+    return 0;
+}
+
+extern "C" KIV_EXPORT void style_attr_setinherited_internal(void *x, kiv_symbol *attrname, void *,
+                                                            kiv_atom_long local, kiv_atom_long notify)
+{
+    Inheritab *t = table_of(x);
+    if (!t) {
+        void *a = x ? object_attr_get(x, attrname) : nullptr;
+        if (a && object_attr_get(a, sy().defaultattr) && zgetfn(x, sy().setdefaultattr))
+            object_method(x, sy().setdefaultattr, attrname, reinterpret_cast<void *>(kiv_ptr_int(local ? 0 : 1)),
+                          reinterpret_cast<void *>(kiv_ptr_int(notify)));
+        return;
+    }
+    if (!made(t->flags, true))
+        return;
+    kiv_atom_long v = 0;
+    hashtab_lookuplong(t->flags, attrname, &v);
+    v = local ? (v | 1) : (v & ~kiv_atom_long(1));
+    if (v)
+        hashtab_storelong(t->flags, attrname, v);
+    else
+        hashtab_chuckkey(t->flags, attrname);
+}
+
+extern "C" KIV_EXPORT kiv_atom_long object_attr_getinherited(void *x, kiv_symbol *attrname)
+{
+    return is_local(x, attrname) ? 0 : 1;
+}
+
+extern "C" KIV_EXPORT kiv_atom_long style_object_noneinherited(void *x)
+{
+    Inheritab *t = table_of(x);
+    if (!t)
+        return 0;
+    if (!t->flags)
+        return 1;
+    kiv_atom_long n = 0;
+    kiv_symbol **keys = nullptr;
+    hashtab_getkeys(t->flags, &n, &keys);
+    kiv_atom_long own = 0;
+    for (kiv_atom_long i = 0; i < n; i++) {
+        kiv_atom_long v = 0;
+        if (keys[i] != sy().style && keys[i] != sy().parentstyle && hashtab_lookuplong(t->flags, keys[i], &v) == 0 &&
+            (v & 1))
+            own++;
+    }
+    sysmem_freeptr(keys);
+    return own ? 0 : 1;
+}

@@ -1,0 +1,380 @@
+// The styled getter and setter. The getter walks from the object to the
+// holders of a value: the object itself (its own value), the style it names
+// and that style's parents, then its patcher (the patcher's own value, its
+// style and parents), then the patcher's style-override object or the
+// default style. The setter writes on the main thread only, keeps a value
+// equal to the inherited one inherited, and gives fills their own copy.
+//
+// A box's style chain ends the walk; a patcher's hands on to the patcher's
+// style-override object or the default style.
+//
+// Every walk ends: a holder met twice, or more than kMaxWalk holders, ends it
+// with no value (-1), as a holder without a parent does.
+#include "graphics/styles/style_private.h"
+
+#include <kiv/kiv_attr.h>
+#include <kiv/kiv_defer.h>
+#include <kiv/kiv_notify.h>
+#include <kiv/kiv_obex.h>
+#include <kiv/kiv_patcher.h>
+#include <kiv/kiv_post.h>
+#include <kiv/kiv_sysmem.h>
+#include <kiv/kiv_systhread.h>
+
+#include "graphics/fills/fill_internal.h"
+#include "kernel/class_private.h"
+
+#include <atomic>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+using namespace kiv::styles;
+
+namespace {
+
+constexpr int kMaxWalk = 64;
+
+kiv_attr *A(void *attr)
+{
+    return static_cast<kiv_attr *>(attr);
+}
+
+// The accessor kept as the attribute-attribute "get" or "set", else the
+// attribute's default one.
+kiv_method own_accessor(void *attr, bool set)
+{
+    kiv_symbol *which = set ? sy().set : sy().get;
+    if (object_attr_get(attr, which))
+        if (void *kept = object_attr_getobj(attr, which))
+            return reinterpret_cast<kiv_method>(kept);
+    return reinterpret_cast<kiv_method>(object_method(attr, set ? sy().set_default : sy().get_default));
+}
+
+bool same_atoms(kiv_atom_long ac, const kiv_atom *av, kiv_atom_long bc, const kiv_atom *bv)
+{
+    if (ac != bc)
+        return false;
+    for (kiv_atom_long i = 0; i < ac; i++)
+        if (!atom_equals(av + i, bv + i))
+            return false;
+    return true;
+}
+
+// The name of the style a holder names (a style: its parent's), or null.
+kiv_symbol *named_style(void *h)
+{
+    if (kiv_style *s = as_style(h))
+        return s->parentstyle;
+    kiv_atom a;
+    atom_setsym(&a, sy().empty);
+    kiv_atom_long ac = 1;
+    kiv_atom *av = &a;
+    // a box without the attribute answers with the object inside it
+    if (object_attr_getvalueof(h, sy().style, &ac, &av) != 0 || ac < 1 || !av)
+        return nullptr;
+    kiv_symbol *name = atom_gettype(av) == KIV_A_SYM ? atom_getsym(av) : nullptr;
+    if (av != &a)
+        sysmem_freeptr(av);
+    return name;
+}
+
+// Whether the holder gives the value of key k to object o (of class cls).
+bool holds(void *h, kiv_style *s, kiv_symbol *k, kiv_symbol *cls)
+{
+    if (!s)
+        return is_local(h, k) && object_attr_get(h, k);
+    if (!object_attr_get(h, k))
+        return false; // a style answers only its own attributes
+    if (s == style_default_get())
+        return true;
+    if (!is_local(s, k))
+        return false;
+    kiv_atom_long n = 0;
+    const kiv_atom *v = stored_value(s, k, cls, &n);
+    return v && (!s->multi || n > 0);
+}
+
+// The holder after h: 0 and the parent, or the answer that ends the walk.
+kiv_err parent_of(void *h, void *o, void **parent)
+{
+    *parent = nullptr;
+    kiv_method m = zgetfn(h, sy().style_getparent);
+    if (!m)
+        return KIV_ERR_GENERIC;
+    auto r = fn_as<void *(*)(void *, void *, void **)>(m)(h, o, parent);
+    return kiv_err(reinterpret_cast<kiv_ptr_int>(r));
+}
+
+kiv_err walk(void *o, kiv_symbol *n, kiv_symbol *k, kiv_atom_long *ac, kiv_atom **av)
+{
+    kiv_symbol *cls = object_classname(o);
+    void *seen[kMaxWalk];
+    int steps = 0;
+    void *patcher = nullptr; // a patcher whose style chain is being walked
+    for (void *h = o; h;) {
+        for (int i = 0; i < steps; i++)
+            if (seen[i] == h)
+                return KIV_ERR_GENERIC;
+        if (steps == kMaxWalk)
+            return KIV_ERR_GENERIC;
+        seen[steps++] = h;
+        kiv_style *s = as_style(h);
+        if (holds(h, s, k, cls)) {
+            if (s)
+                return style_getvalue(s, k, n, cls, ac, av, o);
+            void *attr = object_attr_get(h, k);
+            if (is_fill_attr(attr))
+                return style_fill_get(h, k, ac, av);
+            return own_get(h, attr, ac, av);
+        }
+        if (kiv_symbol *name = named_style(h); name && name != sy().empty)
+            if (kiv_style *next = style_lookup(h, name)) {
+                if (!s)
+                    patcher = object_classname(h) == sy().jpatcher ? h : nullptr;
+                h = next;
+                continue;
+            }
+        void *parent = nullptr;
+        kiv_err e = parent_of(h, o, &parent);
+        if (e != 0 && s && patcher) {
+            // the end of a patcher's styles hands on to what follows the patcher
+            e = parent_of(patcher, o, &parent);
+            patcher = nullptr;
+        }
+        if (e != 0)
+            return e;
+        h = parent;
+    }
+    return KIV_ERR_GENERIC;
+}
+
+kiv_err styled_get(void *x, void *attr, kiv_atom_long *ac, kiv_atom **av)
+{
+    return styled_read(x, attr, ac, av);
+}
+
+kiv_err styled_set(void *x, void *attr, kiv_atom_long ac, kiv_atom *av)
+{
+    kiv_symbol *n = A(attr)->name;
+    if (!systhread_ismainthread()) {
+        // told when it lands
+        const kiv_err e = defer_set(x, n, ac, av);
+        return e == 0 ? kiv_attr_set_unchanged : e;
+    }
+    if (is_fill_attr(attr)) {
+        style_fill_set(x, n, ac, av);
+        return 0;
+    }
+    bool changed = false;
+    if (!is_local(x, n)) {
+        kiv_atom_long cc = 0;
+        kiv_atom *cv = nullptr;
+        const kiv_err e = styled_read(x, attr, &cc, &cv);
+        changed = e != 0 || !same_atoms(ac, av, cc, cv);
+        sysmem_freeptr(cv);
+    }
+    own_set(x, attr, ac, av);
+    if (changed)
+        style_attr_setinherited_internal(x, n, nullptr, 1, 0);
+    return 0;
+}
+
+// ---- sets queued for the main thread ----
+
+// The atoms of a queued set with the clones they hold. The set is made only
+// while its object lives; a second call queued after it, for no object,
+// frees the record either way. When that one cannot be queued, the set and
+// the queueing thread let go of the record, the last one freeing it.
+struct PendingSet {
+    std::vector<kiv_atom> atoms;
+    std::vector<kiv_dictionary *> clones;
+    std::atomic<int> holders{2};
+    ~PendingSet()
+    {
+        for (kiv_dictionary *d : clones)
+            freeobject(d);
+    }
+};
+
+void let_go(PendingSet *p)
+{
+    if (p->holders.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        delete p;
+}
+
+PendingSet *pending_in(short ac, kiv_atom *av)
+{
+    return ac == 1 ? static_cast<PendingSet *>(atom_getobj(av)) : nullptr;
+}
+
+void set_later(void *x, kiv_symbol *name, short ac, kiv_atom *av)
+{
+    PendingSet *p = pending_in(ac, av);
+    if (!p)
+        return;
+    object_attr_setvalueof(x, name, kiv_atom_long(p->atoms.size()), p->atoms.data());
+    let_go(p);
+}
+
+void release_later(void *, kiv_symbol *, short ac, kiv_atom *av)
+{
+    delete pending_in(ac, av);
+}
+
+} // namespace
+
+namespace kiv::styles {
+
+bool is_fill_attr(void *attr)
+{
+    return attr && object_attr_get(attr, sy().fill) && object_attr_getlong(attr, sy().fill) != 0;
+}
+
+kiv_err own_get(void *x, void *attr, kiv_atom_long *ac, kiv_atom **av)
+{
+    kiv_method m = attr ? own_accessor(attr, false) : nullptr;
+    if (!m || m == kmeth(styled_get))
+        return KIV_ERR_GENERIC;
+    return fn_as<kiv_attr_getter>(m)(x, attr, ac, av);
+}
+
+kiv_err own_set(void *x, void *attr, kiv_atom_long ac, kiv_atom *av)
+{
+    kiv_method m = attr ? own_accessor(attr, true) : nullptr;
+    if (!m || m == kmeth(styled_set))
+        return KIV_ERR_GENERIC;
+    return fn_as<kiv_attr_setter>(m)(x, attr, ac, av);
+}
+
+kiv_err styled_read(void *x, void *attr, kiv_atom_long *ac, kiv_atom **av)
+{
+    if (!x || !attr || !ac || !av)
+        return KIV_ERR_INVALID_PTR;
+    kiv_symbol *n = A(attr)->name;
+    kiv_symbol *k = n;
+    if (!is_local(x, n))
+        if (object_attr_get(attr, sy().stylemap))
+            if (kiv_symbol *map = object_attr_getsym(attr, sy().stylemap); map && map != sy().empty)
+                k = map;
+    ReadGuard held;
+    return walk(x, n, k, ac, av);
+}
+
+kiv_style *style_of(void *x)
+{
+    kiv_symbol *name = x ? named_style(x) : nullptr;
+    return name && name != sy().empty ? style_lookup(x, name) : nullptr;
+}
+
+kiv_err defer_set(void *x, kiv_symbol *attrname, kiv_atom_long ac, kiv_atom *av)
+{
+    if (ac < 0 || ac > 32767 || (ac > 0 && !av))
+        return KIV_ERR_GENERIC;
+    auto *p = new (std::nothrow) PendingSet;
+    if (!p)
+        return KIV_ERR_OUT_OF_MEM;
+    p->atoms.assign(av, av + ac);
+    for (kiv_atom &a : p->atoms)
+        if (kiv_dictionary *given = kiv::graphics::dictionary_in_atom(&a)) {
+            kiv_dictionary *clone = dictionary_clone(given);
+            if (clone)
+                p->clones.push_back(clone);
+            atom_setobj(&a, clone); // the caller may free the original at once
+        }
+    kiv_atom a;
+    atom_setobj(&a, p);
+    if (!defer_low(x, set_later, attrname, 1, &a)) {
+        delete p;
+        return KIV_ERR_OUT_OF_MEM;
+    }
+    if (!defer_low(nullptr, release_later, attrname, 1, &a))
+        let_go(p); // a dropped set then loses its record
+    return 0;
+}
+
+} // namespace kiv::styles
+
+// ---- a fill attribute's own value ----
+
+extern "C" KIV_EXPORT kiv_err style_fill_set(void *x, kiv_symbol *attrname, kiv_atom_long argc, kiv_atom *argv)
+{
+    if (!x || !attrname)
+        return 0;
+    if (!as_style(x))
+        style_attr_setinherited_internal(x, attrname, nullptr, 1, 0);
+    object_attr_lock(x, attrname);
+    bool kept = false;
+    if (argc == 1 && argv && atom_gettype(argv) == KIV_A_OBJ) {
+        if (kiv_dictionary *given = kiv::graphics::dictionary_in_atom(argv))
+            kept = keep_fill(x, attrname, dictionary_clone(given));
+    } else if (argc == 2 && argv && atom_gettype(argv + 1) == KIV_A_SYM) {
+        auto *named = static_cast<kiv_dictionary *>(object_findregistered(sy().dictionary, atom_getsym(argv + 1)));
+        kept = keep_fill(x, attrname, named ? dictionary_clone(named) : dictionary_new());
+    } else if (argc > 0 && argv) {
+        // while a patcher is read, its saved fill wins over the flat colour
+        bool saved = false;
+        void *reading = sy().sharp_D->thing;
+        if (reading && !object_isnogood(reading) && object_classname(reading) == sy().dictionary) {
+            auto *d = static_cast<kiv_dictionary *>(reading);
+            saved = dictionary_hasentry(d, gensym((std::string(attrname->name) + "_dictionary").c_str())) &&
+                    jpatcher_dictionary_modernui(d) > 0;
+        }
+        if (!saved) {
+            WriteGuard held;
+            kiv_dictionary *d = own_fill(x, attrname);
+            if (!d && (d = dictionary_new()) != nullptr) {
+                fill_default_gradient(d);
+                if (!keep_fill(x, attrname, d))
+                    d = nullptr;
+            }
+            if (d) {
+                dictionary_appendsym(d, sy().type, sy().color);
+                dictionary_appendatoms(d, sy().color, argc, argv);
+                kept = true;
+            }
+        }
+    }
+    if (kept && as_style(x))
+        style_attr_setinherited_internal(x, attrname, nullptr, 1, 0);
+    object_attr_unlock(x, attrname);
+    return 0;
+}
+
+extern "C" KIV_EXPORT kiv_err style_fill_get(void *x, kiv_symbol *attrname, kiv_atom_long *argc, kiv_atom **argv)
+{
+    if (!argc || !argv)
+        return KIV_ERR_INVALID_PTR;
+    ReadGuard held;
+    kiv_dictionary *d = x && attrname ? own_fill(x, attrname) : nullptr;
+    if (!d) {
+        cpost("no fill dictionary\n");
+        return KIV_ERR_GENERIC;
+    }
+    if (*argc == 4 && *argv) {
+        // four at most, whatever the entry holds
+        kiv_atom_long room = 4;
+        if (dictionary_copyatoms(d, sy().color, &room, argv) != 0)
+            room = 0;
+        *argc = room;
+        return 0;
+    }
+    char alloc = 0;
+    if (kiv_err e = atom_alloc(argc, argv, &alloc))
+        return e;
+    atom_setobj(*argv, d);
+    *argc = 1;
+    return 0;
+}
+
+namespace kiv::styles {
+kiv_method styled_getter()
+{
+    return kmeth(styled_get);
+}
+kiv_method styled_setter()
+{
+    return kmeth(styled_set);
+}
+} // namespace kiv::styles

@@ -1,0 +1,22 @@
+// Calls of the controller into parts that are not built yet: the program's
+// preferences, the command and menu tables, the patcher view's selection and
+// the parameter hub. Each does the least that keeps editing sound until its
+// part replaces it; all of them live in controller_seams.cpp.
+#pragma once
+
+#include <kiv/kiv_atom.h>
+#include <kiv/kiv_export.h>
+#include <kiv/kiv_symbol.h>
+
+// The preference "crashrecovery": "Ask" (the default), "Always" or "Never".
+kiv_symbol *controller_pref_crashrecovery_seam();
+// Stores the preference's value (the preferences window's setter).
+KIV_EXPORT void controller_pref_setcrashrecovery_seam(kiv_symbol *value);
+// The label of a command of the command table, or null when there is none.
+const char *controller_commandlabel_seam(kiv_symbol *command);
+// The title of a menu of the menu table, or null when there is none.
+const char *controller_menutitle_seam(kiv_symbol *menu);
+// Adds a box (or a cord, line true) to the patcher view's selection.
+void controller_view_select_seam(void *view, void *target, bool line);
+// The parameter of the patcher's hub with that long name, or null.
+void *controller_parameter_seam(void *patcher, kiv_symbol *longname);
