@@ -29,6 +29,7 @@ kiv_err outlet_box_classinit();
 kiv_err jpatchline_classinit();
 kiv_err jpatchercontroller_classinit();
 kiv_err undomanager_classinit();
+extern "C" kiv_err mgraphics_classinit(void);
 
 namespace {
 
@@ -114,7 +115,7 @@ struct Step {
 
 const Step kSteps[] = {
     {1, "module symbols", module_symbols, false},
-    {2, "mgraphics, mgraphics_pattern, mgraphics_path, mgraphics_svg", nullptr, false},
+    {2, "mgraphics, mgraphics_pattern, mgraphics_path, mgraphics_svg", mgraphics_classinit, false},
     {3, "style, inheritab", style_class_init, false},
     {4, "jpatcher", patcher_classinit, false},
     {5, "font size scale, checkerboard pattern and its quit task", graphics_step, false},
