@@ -2,6 +2,7 @@
 // wrapping arithmetic, the box being made, and tooltip texts.
 #pragma once
 
+#include <kiv/kiv_atom.h>
 #include <kiv/kiv_class.h>
 #include <kiv/kiv_types.h>
 
@@ -106,6 +107,18 @@ void *objects_preset_buffer();
 inline short objects_short_count(kiv_atom_long ac)
 {
     return short(ac > 32767 ? 32767 : ac < 0 ? 0 : ac);
+}
+
+// Arguments of an object made with none: two zeros, kept in the caller's
+// two-atom array.
+inline void objects_default_two_zeros(kiv_atom_long &ac, kiv_atom *&av, kiv_atom *two)
+{
+    if (ac <= 0 || !av) {
+        atom_setlong(&two[0], 0);
+        atom_setlong(&two[1], 0);
+        ac = 2;
+        av = two;
+    }
 }
 
 // Proxies for inlets n down to 1 (so they stand left to right), inlet k's at

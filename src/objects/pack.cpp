@@ -36,12 +36,7 @@ void *pack_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
     if (!x)
         return nullptr;
     kiv_atom defaults[2];
-    if (ac <= 0 || !av) {
-        atom_setlong(&defaults[0], 0);
-        atom_setlong(&defaults[1], 0);
-        ac = 2;
-        av = defaults;
-    }
+    objects_default_two_zeros(ac, av, defaults);
     x->count = kiv_int32(ac > 32767 ? 32767 : ac);
     x->elements = static_cast<kiv_atom *>(sysmem_newptrclear(x->count * kiv_atom_long(sizeof(kiv_atom))));
     if (!x->elements) {

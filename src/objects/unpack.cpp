@@ -9,6 +9,7 @@
 #include "kernel/class_private.h"
 #include "kernel/kernel_syms.h"
 #include "kernel/outlet_objects.h"
+#include "objects/objects_util.h"
 
 #include <cstdio>
 
@@ -34,12 +35,7 @@ void *unpack_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
     if (!x)
         return nullptr;
     kiv_atom defaults[2];
-    if (ac <= 0 || !av) {
-        atom_setlong(&defaults[0], 0);
-        atom_setlong(&defaults[1], 0);
-        av = defaults;
-        ac = 2;
-    }
+    objects_default_two_zeros(ac, av, defaults);
     x->elems = static_cast<u_element *>(sysmem_newptrclear(ac * kiv_atom_long(sizeof(u_element))));
     if (!x->elems) {
         freeobject(x);
