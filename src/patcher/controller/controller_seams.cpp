@@ -1,14 +1,21 @@
 // Stand-ins for the parts the controller calls before they exist; see controller_seams.h.
 #include "patcher/controller/controller_seams.h"
 
+#include <kiv/kiv_preferences.h>
+#include <kiv/kiv_symbol.h>
+
 namespace {
 kiv_symbol *g_crashrecovery = nullptr;
 } // namespace
 
-// No preferences yet: the value last stored, else the default "Ask".
+// The "crashrecovery" preference ("Ask" while the preferences have none); a
+// value stored here (by tests) comes first.
 kiv_symbol *controller_pref_crashrecovery_seam()
 {
-    return g_crashrecovery ? g_crashrecovery : gensym("Ask");
+    if (g_crashrecovery)
+        return g_crashrecovery;
+    kiv_symbol *s = preferences_getsym(gensym("crashrecovery"));
+    return s ? s : gensym("Ask");
 }
 
 void controller_pref_setcrashrecovery_seam(kiv_symbol *value)
