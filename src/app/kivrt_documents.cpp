@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -41,10 +42,25 @@ bool find(const char *arg, short *path, char *name)
 
 } // namespace
 
+KivrtArgument kivrt_argument_kind(const char *arg)
+{
+    long n = 0;
+    if (std::strcmp(arg, "/sms") == 0 || std::sscanf(arg, "kfl_%ld", &n) == 1)
+        return KivrtArgument::stop;
+    if (arg[0] == '-') // "-psn_N_N" among them
+        return KivrtArgument::skip;
+    return KivrtArgument::document;
+}
+
 int kivrt_open_documents(int count, char **names, bool *failed)
 {
     int opened = 0;
     for (int i = 0; i < count; i++) {
+        const KivrtArgument kind = kivrt_argument_kind(names[i]);
+        if (kind == KivrtArgument::stop)
+            break;
+        if (kind == KivrtArgument::skip)
+            continue;
         short path = 0;
         char name[KIV_PATH_MAX];
         if (!find(names[i], &path, name)) {

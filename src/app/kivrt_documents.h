@@ -2,7 +2,13 @@
 // at quit.
 #pragma once
 
-// Opens each named document: a file name (relative to the current folder, or
+// What one command-line argument is: "/sms" or "kfl_N" ends the list, any
+// other argument beginning with "-" is passed over, the rest name documents.
+enum class KivrtArgument { document, skip, stop };
+KivrtArgument kivrt_argument_kind(const char *arg);
+
+// Opens the documents the arguments name, in order, up to an argument that
+// ends the list: a file name (relative to the current folder, or
 // full), else a name found along the search path. Returns how many opened;
 // *failed is set when one could not be found or read (its error is posted).
 int kivrt_open_documents(int count, char **names, bool *failed);
