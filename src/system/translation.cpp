@@ -16,6 +16,7 @@
 
 #include "app/app_receiver.h"
 #include "app/prefs/prefs_internal.h"
+#include "files/files_private.h"
 #include "kernel/charset_internal.h"
 #include "kernel/post_internal.h"
 #include "platform/posix_folders.h"
@@ -610,8 +611,10 @@ KIV_EXPORT void translation_start(const TranslationFolders &folders)
         return;
     load_files(s.records[size_t(i)]);
     s.current = stored;
-    // The packages of the translation's "packages" folder wait for the packages module.
     s.currentrecord = i;
+    // the translation's own "packages" folder, when it has one
+    if (short folder = kiv::files::folder_enter(s.records[size_t(i)].folder))
+        packages_readtranslationfolder(nullptr, folder);
 }
 
 KIV_EXPORT TranslationFolders translation_default_folders()
