@@ -12,5 +12,9 @@ KivrtArgument kivrt_argument_kind(const char *arg);
 // full), else a name found along the search path. Returns how many opened;
 // *failed is set when one could not be found or read (its error is posted).
 int kivrt_open_documents(int count, char **names, bool *failed);
+// Opens every file of the start-up folder of that name (in the support
+// folder, else beside the program) and of its sub-folders but "disabled"
+// ones; how many opened. No such folder opens nothing and says nothing.
+int kivrt_open_startup_folder(const char *name);
 // Frees the documents that were opened and are still open.
 void kivrt_close_documents();

@@ -82,11 +82,12 @@ extern "C" KIV_EXPORT int kivrt_main(int argc, char **argv)
     preferences_read(); // after translation: its "read" event ends translation's start
     boxcolor_read(); // the user's box colours, before anything else uses them
     patcher_defaults_init();
+    const int started = kivrt_open_startup_folder("init"); // every built-in class is registered by now
     void *audio_engine = audio_engine_load();
     bitwrap_init(); // the resampling kernels' tables
     post("Kiv runtime started");
     bool failed = false;
-    if (kivrt_open_documents(argc - 1, argv + 1, &failed) > 0)
+    if (kivrt_open_documents(argc - 1, argv + 1, &failed) + started > 0)
         kivrt_run_until_quit();
     kivrt_quit();
     // what the program remembers until the next run

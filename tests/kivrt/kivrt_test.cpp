@@ -304,6 +304,13 @@ public:
             std::filesystem::remove_all(dir_);
     }
     std::string program() const { return dir_ + "/kivrt"; }
+    // Copies a file to a name inside the support folder.
+    void add(const std::string &name, const std::string &from)
+    {
+        const std::filesystem::path to = dir_ + "/resources/support/" + name;
+        std::filesystem::create_directories(to.parent_path());
+        std::filesystem::copy_file(from, to);
+    }
 
 private:
     std::string dir_;
@@ -332,6 +339,21 @@ TEST(Kivrt, TheAudioEngineIsLoadedFromTheSupportFolderAndStartedOnce)
         EXPECT_EQ(std::count(out.begin(), out.end(), started), c.started_lines);
         EXPECT_TRUE(p.err().empty()) << ::testing::PrintToString(p.err());
     }
+}
+
+TEST(Kivrt, TheInitFolderOpensAtStartUpWithEveryBuiltInClass)
+{
+    Install install(KIVAUDIO_NOINIT);
+    install.add("init/hello.kivpat", example("hello.kivpat"));
+    install.add("init/more/routing.kivpat", example("routing.kivpat"));
+    install.add("init/disabled/squares.kivpat", example("squares.kivpat"));
+    Program p({}, "", install.program()); // no documents: the start-up ones keep it running
+    ASSERT_TRUE(p.wait_for({"sum: 42", "greeting: hello world", "sum: 7", "Kiv runtime started"}))
+        << ::testing::PrintToString(p.out()) << ::testing::PrintToString(p.err());
+    p.signal(SIGINT);
+    EXPECT_EQ(p.finish(), 0);
+    EXPECT_FALSE(has_line(p.out(), "squares: 25"));
+    EXPECT_TRUE(p.err().empty()) << ::testing::PrintToString(p.err());
 }
 
 TEST(Kivrt, ARelativeNameOpensFromTheWorkingFolder)
