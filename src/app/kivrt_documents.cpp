@@ -7,10 +7,13 @@
 #include <kiv/kiv_path.h>
 #include <kiv/kiv_post.h>
 
+#include "files/files_private.h"
 #include "platform/posix_folders.h"
 
 #include <cstdint>
 #include <cstdio>
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -39,12 +42,68 @@ bool find(const char *arg, short *path, char *name)
     return locatefile_extended(name, path, &type, nullptr, 0) == 0;
 }
 
+// Opens a document and keeps it to close at quit.
+bool open_kept(const char *name, short path)
+{
+    void *doc = fileload_internal(name, path, 0, 0);
+    if (doc)
+        g_open.push_back({doc, object_serial(doc)});
+    return doc != nullptr;
+}
+
+// Every file of a folder and its sub-folders but those named "disabled", in
+// name order; how many opened.
+int open_folder(const std::string &folder)
+{
+    std::vector<kiv::plat::DirEntry> entries;
+    if (!kiv::plat::folder_list(folder, &entries))
+        return 0;
+    std::sort(entries.begin(), entries.end(),
+              [](const kiv::plat::DirEntry &a, const kiv::plat::DirEntry &b) { return a.name < b.name; });
+    const short path = kiv::files::folder_enter(folder);
+    int opened = 0;
+    for (const kiv::plat::DirEntry &e : entries) {
+        if (e.name.empty() || e.name[0] == '.')
+            continue;
+        if (e.is_dir)
+            opened += e.name == "disabled" ? 0 : open_folder(folder + "/" + e.name);
+        else if (path && open_kept(e.name.c_str(), path))
+            opened++;
+    }
+    return opened;
+}
+
 } // namespace
+
+int kivrt_open_startup_folder(const char *name)
+{
+    for (short base : {path_getsupportpath(), path_getapppath()}) {
+        short folder = 0;
+        if (base && path_getsubfolder(base, name, &folder) == 0 && folder)
+            return open_folder(kiv::files::folder_of(folder));
+    }
+    return 0; // none: nothing loaded, nothing said
+}
+
+KivrtArgument kivrt_argument_kind(const char *arg)
+{
+    long n = 0;
+    if (std::strcmp(arg, "/sms") == 0 || std::sscanf(arg, "kfl_%ld", &n) == 1)
+        return KivrtArgument::stop;
+    if (arg[0] == '-') // "-psn_N_N" among them
+        return KivrtArgument::skip;
+    return KivrtArgument::document;
+}
 
 int kivrt_open_documents(int count, char **names, bool *failed)
 {
     int opened = 0;
     for (int i = 0; i < count; i++) {
+        const KivrtArgument kind = kivrt_argument_kind(names[i]);
+        if (kind == KivrtArgument::stop)
+            break;
+        if (kind == KivrtArgument::skip)
+            continue;
         short path = 0;
         char name[KIV_PATH_MAX];
         if (!find(names[i], &path, name)) {
@@ -52,13 +111,11 @@ int kivrt_open_documents(int count, char **names, bool *failed)
             *failed = true;
             continue;
         }
-        void *doc = fileload_internal(name, path, 0, 0);
-        if (!doc) {
+        if (!open_kept(name, path)) {
             error("kivrt: can't open %s", names[i]);
             *failed = true;
             continue;
         }
-        g_open.push_back({doc, object_serial(doc)});
         opened++;
     }
     return opened;

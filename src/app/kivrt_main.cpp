@@ -6,6 +6,7 @@
 #include <kiv/kiv_patcher.h>
 #include <kiv/kiv_path.h>
 #include <kiv/kiv_refpage.h>
+#include <kiv/kiv_resample.h>
 #include <kiv/kiv_sched.h>
 #include <kiv/kiv_translation.h>
 #include <kiv/kiv_boxcolor.h>
@@ -20,8 +21,12 @@
 #include "app/prefs/defaults_internal.h"
 #include "app/prefs/prefs_internal.h"
 #include "files/files_classes.h"
+#include "platform/posix_folders.h"
+
+#include <dlfcn.h>
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -34,6 +39,21 @@ void print_line(void *, const kiv_console_line *line, const char *text)
     const char *name = line->name ? line->name : "";
     std::fprintf(out, "%s%s%s%s\n", prefix, name, name[0] ? ": " : "", text);
     std::fflush(out);
+}
+
+// The audio engine library from the support folder, its start-up call made
+// once when it has one; null (and the console told) when it cannot be loaded.
+void *audio_engine_load()
+{
+    const std::string file = kiv::plat::folder_executable() + "/resources/support/KivAudio.so";
+    void *lib = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!lib) {
+        post("unable to load KivAudio.dll!");
+        return nullptr;
+    }
+    if (auto start = reinterpret_cast<int (*)()>(dlsym(lib, "z_sysinit")))
+        start();
+    return lib;
 }
 
 } // namespace
@@ -62,9 +82,12 @@ extern "C" KIV_EXPORT int kivrt_main(int argc, char **argv)
     preferences_read(); // after translation: its "read" event ends translation's start
     boxcolor_read(); // the user's box colours, before anything else uses them
     patcher_defaults_init();
+    const int started = kivrt_open_startup_folder("init"); // every built-in class is registered by now
+    void *audio_engine = audio_engine_load();
+    bitwrap_init(); // the resampling kernels' tables
     post("Kiv runtime started");
     bool failed = false;
-    if (kivrt_open_documents(argc - 1, argv + 1, &failed) > 0)
+    if (kivrt_open_documents(argc - 1, argv + 1, &failed) + started > 0)
         kivrt_run_until_quit();
     kivrt_quit();
     // what the program remembers until the next run
@@ -73,6 +96,9 @@ extern "C" KIV_EXPORT int kivrt_main(int argc, char **argv)
     simpleprefs_shutdown();
     preferences_shutdown();
     files_shutdown();
+    bitwrap_free();
+    if (audio_engine)
+        dlclose(audio_engine);
     mainthread_toolkit_end();
     return failed ? 1 : 0;
 }

@@ -9,7 +9,15 @@
 #include <kiv/kiv_regexp.h>
 #include <kiv/kiv_xmltree.h>
 
+#include <kiv/kiv_legacy.h>
+#include <kiv/kiv_systime.h>
+
+#include "kernel/attr_private.h"
 #include "kernel/buffers_classes.h"
+#include "kernel/legacy_private.h"
+#include "kernel/outlet_private.h"
+#include "kernel/registration_private.h"
+#include "files/files_classes.h"
 #include "kernel/charset_internal.h"
 #include "app/app_receiver.h"
 #include "containers/container_classes.h"
@@ -84,7 +92,7 @@ extern "C" KIV_EXPORT kiv_err kernel_init(void)
     if (g_started.exchange(true))
         return 0;
     g_start_time = std::chrono::steady_clock::now();
-    step("random seed", [] { kernel_random_seed_pending(); return 0; });
+    step("random seed", [] { random_shuffled_seed(kiv_int32(systime_ms() & 0x7fffffff)); return 0; });
     step("static entries", [] { fill_static_entries(); return 0; });
     step("linklist", linklist_classinit);
     step("hashtab", hashtab_classinit);
@@ -93,28 +101,36 @@ extern "C" KIV_EXPORT kiv_err kernel_init(void)
         return KIV_ERR_GENERIC;
     }
     step("register containers", container_classes_register);
-    if (!step("registered object namespace", registered_object_tables_pending)) {
+    if (!step("registered object namespace", registered_object_tables_make)) {
         error("couldn't make registered object namespace");
         return KIV_ERR_GENERIC;
     }
     step("method_object", method_object_classinit);
     step("atomarray", atomarray_initclass);
-    step("attribute classes", attr_classinit_pending);
+    step("attribute classes", attr_classinit);
     step("scheduler", scheduler_init);
-    step("reg_object", reg_object_classinit_pending);
+    step("reg_object", reg_object_classinit);
     // before any built-in class registers: box classes copy their
     // constructor's codes from the creator bound to "#N"
     step("object creator", legacynew_setup);
-    step("outlet lock", outlet_lock_init_pending);
+    step("outlet lock", kiv_flow_init);
     step("object_reference", object_reference_classinit);
     step("string", string_initclass);
     step("dictionary", dictionary_classinit);
-    step("obex_tester", obex_tester_classinit_pending);
+    step("obex_tester", [] { obex_container_classinit(); return obex_tester_classinit(); });
     step("sketch_image", sketch_image_classinit_pending);
-    step("obfile", obfile_classinit_pending);
+    step("obfile", [] {
+        kiv_err e = obfile_initclass();
+        kiv_err w = filewatcher_initclass();
+        return e ? e : w;
+    });
     step("video object docs", video_docs_init_pending);
     step("quickmap", quickmap_classinit);
-    step("symobject", symobject_classinit_pending);
+    step("symobject", [] {
+        kiv_err r = symobject_classinit();
+        global_eventnotifier_init();
+        return r;
+    });
     step("xmltree", xmltree_init);
     step("kivpcre", [] { kivpcre_initclass(); return 0; });
     step("param_object", param_object_classinit_pending);

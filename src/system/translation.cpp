@@ -7,6 +7,7 @@
 #include <kiv/kiv_attr.h>
 #include <kiv/kiv_dictionary.h>
 #include <kiv/kiv_object.h>
+#include <kiv/kiv_patcher.h>
 #include <kiv/kiv_path.h>
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_symbol.h>
@@ -16,6 +17,7 @@
 
 #include "app/app_receiver.h"
 #include "app/prefs/prefs_internal.h"
+#include "files/files_private.h"
 #include "kernel/charset_internal.h"
 #include "kernel/post_internal.h"
 #include "platform/posix_folders.h"
@@ -201,26 +203,16 @@ bool read_file(const std::string &path, std::string &text)
     return true;
 }
 
+// A JSON dictionary file by full name; null when missing or unreadable.
 kiv_dictionary *read_dictionary(const std::string &path)
 {
-    std::string text;
-    if (!read_file(path, text))
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos || !kiv::plat::file_stat(path).exists)
         return nullptr;
-    void *reader = object_new(gensym("nobox"), gensym("jsonreader"));
-    if (!reader)
-        return nullptr;
-    kiv_atom result;
-    atom_setlong(&result, 0);
+    const short folder = kiv::files::folder_enter(path.substr(0, slash));
     kiv_dictionary *d = nullptr;
-    if (!object_method(reader, gensym("parse"), const_cast<char *>(text.c_str()), &result) &&
-        atom_gettype(&result) == KIV_A_OBJ) {
-        void *o = atom_getobj(&result);
-        if (o && object_classname(o) == gensym("dictionary"))
-            d = static_cast<kiv_dictionary *>(o);
-        else if (o)
-            object_free(o);
-    }
-    object_free(reader);
+    if (!folder || dictionary_read(path.c_str() + slash + 1, folder, &d) != KIV_ERR_NONE)
+        return nullptr;
     return d;
 }
 
@@ -610,8 +602,10 @@ KIV_EXPORT void translation_start(const TranslationFolders &folders)
         return;
     load_files(s.records[size_t(i)]);
     s.current = stored;
-    // The packages of the translation's "packages" folder wait for the packages module.
     s.currentrecord = i;
+    // the translation's own "packages" folder, when it has one
+    if (short folder = kiv::files::folder_enter(s.records[size_t(i)].folder))
+        packages_readtranslationfolder(nullptr, folder);
 }
 
 KIV_EXPORT TranslationFolders translation_default_folders()

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -27,7 +28,8 @@ namespace {
 // folder of its own.
 class Program {
 public:
-    explicit Program(const std::vector<std::string> &args)
+    explicit Program(const std::vector<std::string> &args, const std::string &cwd = "",
+                     const std::string &program = KIVRT_PROGRAM)
     {
         char dir[] = "/tmp/kivrt-config.XXXXXX";
         if (mkdtemp(dir))
@@ -51,13 +53,15 @@ public:
         posix_spawn_file_actions_adddup2(&fa, err[1], 2);
         posix_spawn_file_actions_addclose(&fa, out[0]);
         posix_spawn_file_actions_addclose(&fa, err[0]);
-        std::vector<std::string> all{KIVRT_PROGRAM};
+        if (!cwd.empty())
+            posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
+        std::vector<std::string> all{program};
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char *> argv;
         for (std::string &a : all)
             argv.push_back(a.data());
         argv.push_back(nullptr);
-        if (posix_spawn(&pid_, KIVRT_PROGRAM, &fa, nullptr, argv.data(), envp.data()) != 0)
+        if (posix_spawn(&pid_, program.c_str(), &fa, nullptr, argv.data(), envp.data()) != 0)
             pid_ = -1;
         posix_spawn_file_actions_destroy(&fa);
         close(out[1]);
@@ -245,6 +249,119 @@ TEST(Kivrt, ErrorsGoToTheErrorStreamUnderTheirName)
     std::remove(file.c_str());
     std::remove(bad.c_str());
     rmdir(dir);
+}
+
+bool has_line(const std::vector<std::string> &lines, const std::string &line)
+{
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+TEST(Kivrt, TheCommandLineEndsAtSmsOrKflAndPassesOverDashedArguments)
+{
+    const std::string squares = example("squares.kivpat");
+    // nothing opens, so each run ends by itself, without an error
+    const std::vector<std::vector<std::string>> alone = {
+        {"-x", "/sms", "7", squares},
+        {"kfl_12", squares},
+        {"-psn_0_123", "-x", "/sms"},
+    };
+    for (const auto &args : alone) {
+        SCOPED_TRACE(::testing::PrintToString(args));
+        Program p(args);
+        ASSERT_TRUE(p.started());
+        EXPECT_EQ(p.finish(), 0);
+        EXPECT_TRUE(p.err().empty()) << ::testing::PrintToString(p.err());
+        EXPECT_FALSE(has_line(p.out(), "squares: 25"));
+    }
+    // a document before the end opens and runs; what follows the end does not
+    Program p({example("hello.kivpat"), "-x", "/sms", "7", squares});
+    ASSERT_TRUE(p.wait_for({"sum: 42", "greeting: hello world"})) << ::testing::PrintToString(p.err());
+    p.signal(SIGINT);
+    EXPECT_EQ(p.finish(), 0);
+    EXPECT_TRUE(p.err().empty()) << ::testing::PrintToString(p.err());
+    EXPECT_FALSE(has_line(p.out(), "squares: 25"));
+}
+
+// A copy of kivrt in a folder of its own, with the given audio engine
+// library (none when empty) in its support folder.
+class Install {
+public:
+    explicit Install(const char *engine)
+    {
+        char dir[] = "/tmp/kivrt-install.XXXXXX";
+        if (!mkdtemp(dir))
+            return;
+        dir_ = dir;
+        namespace fs = std::filesystem;
+        fs::copy_file(KIVRT_PROGRAM, dir_ + "/kivrt");
+        fs::create_directories(dir_ + "/resources/support");
+        if (engine[0])
+            fs::copy_file(engine, dir_ + "/resources/support/KivAudio.so");
+    }
+    ~Install()
+    {
+        if (!dir_.empty())
+            std::filesystem::remove_all(dir_);
+    }
+    std::string program() const { return dir_ + "/kivrt"; }
+    // Copies a file to a name inside the support folder.
+    void add(const std::string &name, const std::string &from)
+    {
+        const std::filesystem::path to = dir_ + "/resources/support/" + name;
+        std::filesystem::create_directories(to.parent_path());
+        std::filesystem::copy_file(from, to);
+    }
+
+private:
+    std::string dir_;
+};
+
+TEST(Kivrt, TheAudioEngineIsLoadedFromTheSupportFolderAndStartedOnce)
+{
+    const std::string missing = "unable to load KivAudio.dll!", started = "audio engine: z_sysinit";
+    struct Case {
+        const char *engine;
+        int missing_lines, started_lines;
+    } cases[] = {
+        {KIVAUDIO_INIT, 0, 1},
+        {"", 1, 0},
+        {KIVAUDIO_NOINIT, 0, 0}, // loaded, never started
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.engine);
+        Install install(c.engine);
+        Program p({example("hello.kivpat")}, "", install.program());
+        ASSERT_TRUE(p.wait_for({"Kiv runtime started", "sum: 42"})) << ::testing::PrintToString(p.err());
+        p.signal(SIGINT);
+        EXPECT_EQ(p.finish(), 0);
+        const std::vector<std::string> out = p.out();
+        EXPECT_EQ(std::count(out.begin(), out.end(), missing), c.missing_lines);
+        EXPECT_EQ(std::count(out.begin(), out.end(), started), c.started_lines);
+        EXPECT_TRUE(p.err().empty()) << ::testing::PrintToString(p.err());
+    }
+}
+
+TEST(Kivrt, TheInitFolderOpensAtStartUpWithEveryBuiltInClass)
+{
+    Install install(KIVAUDIO_NOINIT);
+    install.add("init/hello.kivpat", example("hello.kivpat"));
+    install.add("init/more/routing.kivpat", example("routing.kivpat"));
+    install.add("init/disabled/squares.kivpat", example("squares.kivpat"));
+    Program p({}, "", install.program()); // no documents: the start-up ones keep it running
+    ASSERT_TRUE(p.wait_for({"sum: 42", "greeting: hello world", "sum: 7", "Kiv runtime started"}))
+        << ::testing::PrintToString(p.out()) << ::testing::PrintToString(p.err());
+    p.signal(SIGINT);
+    EXPECT_EQ(p.finish(), 0);
+    EXPECT_FALSE(has_line(p.out(), "squares: 25"));
+    EXPECT_TRUE(p.err().empty()) << ::testing::PrintToString(p.err());
+}
+
+TEST(Kivrt, ARelativeNameOpensFromTheWorkingFolder)
+{
+    Program p({"hello.kivpat"}, KIV_EXAMPLES);
+    ASSERT_TRUE(p.wait_for({"sum: 42"})) << ::testing::PrintToString(p.err());
+    p.signal(SIGINT);
+    EXPECT_EQ(p.finish(), 0);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_atomtext.h>
 #include <kiv/kiv_console.h>
+#include <kiv/kiv_dictionary.h>
 #include <kiv/kiv_path.h>
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_symbol.h>
@@ -141,6 +142,20 @@ TEST_F(Translation, StartUpReadsTheChosenFolderLastFileWins)
     char *vals = translation_enumvals();
     EXPECT_STREQ(vals, "\"English (en)\" \"Deutsch (de)\" \"Français (fr)\"");
     sysmem_freeptr(vals);
+}
+
+TEST_F(Translation, StartUpReadsTheChosenTranslationsPackages)
+{
+    make_german();
+    write(root / "translations/de/packages/Klangwerk/package-info.json", "{\"name\": \"Klangwerk\"}");
+    write(root / "translations/fr/packages/Autre/package-info.json", "{\"name\": \"Autre\"}");
+    translation_start(folders());
+    ASSERT_EQ(translation_iscurrent(), 1);
+    EXPECT_EQ(symbol_tr(S("Open")), S("Öffnen"));
+    auto *table = static_cast<kiv_dictionary *>(packages_gettranslationtable());
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(dictionary_hasentry(table, S("Klangwerk")), 1);
+    EXPECT_EQ(dictionary_hasentry(table, S("Autre")), 0); // not the chosen translation
 }
 
 TEST_F(Translation, StoredCodeAndUnknownNames)
