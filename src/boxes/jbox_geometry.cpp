@@ -73,7 +73,8 @@ bool box_measure_text(kiv_jbox *b, double width, double height, double *outw, do
         return false;
     double w = width, h = height, mw = 0, mh = 0;
     kiv_atom_long n = 0;
-    object_method(b->b_textfield, gensym("getlayoutinfo"), reinterpret_cast<void *>(1), &w, &h, &n, &mw, &mh);
+    static kiv_symbol *const getlayoutinfo = gensym("getlayoutinfo");
+    object_method(b->b_textfield, getlayoutinfo, reinterpret_cast<void *>(1), &w, &h, &n, &mw, &mh);
     if (outw)
         *outw = w;
     if (outh)

@@ -32,7 +32,8 @@ kiv_symbol *S(const char *s)
 
 bool is_array_attr(void *attr)
 {
-    return attr && object_classname_compare(attr, S("attr_offset_array"));
+    static kiv_symbol *const array = S("attr_offset_array");
+    return attr && object_classname_compare(attr, array);
 }
 
 // One attribute written by the rules of the attribute walk; true when it was
@@ -100,8 +101,11 @@ void text_entries(kiv_jbox *b, kiv_dictionary *d)
         dictionary_appendlong(d, s.linecount, lines);
     const kiv_rect &pr = b->b_presentation ? b->b_presentation_rect : b->b_patching_rect;
     if (pr.width > 0 && pr.height > 0) {
-        lines = 0;
-        box_measure_text(b, pr.width, pr.height, nullptr, nullptr, &lines, nullptr, nullptr);
+        // the same rectangle measures the same
+        if (pr.width != b->b_patching_rect.width || pr.height != b->b_patching_rect.height) {
+            lines = 0;
+            box_measure_text(b, pr.width, pr.height, nullptr, nullptr, &lines, nullptr, nullptr);
+        }
         if (lines > 1)
             dictionary_appendlong(d, s.presentation_linecount, lines);
     }

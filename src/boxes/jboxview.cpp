@@ -14,6 +14,7 @@
 
 #include <cstddef>
 #include <cstring>
+#include <vector>
 
 using namespace kiv::boxes;
 
@@ -189,18 +190,26 @@ extern "C" KIV_EXPORT void jboxview_cacheattributes(kiv_jbox *b, kiv_dictionary 
 {
     if (!b || !d)
         return;
-    kiv_dictionary *cache = dictionary_new();
-    if (!cache)
-        return;
-    for (const char *n : kViewAttrs) {
+    // most records hold none of them: the cache is made at the first
+    static const std::vector<kiv_symbol *> names = [] {
+        std::vector<kiv_symbol *> v;
+        for (const char *n : kViewAttrs)
+            v.push_back(gensym(n));
+        return v;
+    }();
+    kiv_dictionary *cache = nullptr;
+    for (kiv_symbol *n : names) {
         kiv_atom_long ac = 0;
         kiv_atom *av = nullptr;
-        if (dictionary_getatoms(d, gensym(n), &ac, &av) == 0 && ac > 0)
-            dictionary_appendatoms(cache, gensym(n), ac, av);
+        if (dictionary_getatoms(d, n, &ac, &av) != 0 || ac <= 0)
+            continue;
+        if (!cache && !(cache = dictionary_new()))
+            return;
+        dictionary_appendatoms(cache, n, ac, av);
     }
-    if (dictionary_getentrycount(cache) > 0)
+    if (cache && dictionary_getentrycount(cache) > 0)
         object_obex_store(b, bsym().cached_jboxview_attributes, cache);
-    else
+    else if (cache)
         freeobject(cache);
 }
 

@@ -243,10 +243,11 @@ void set_textfield(kiv_newobj *x, void *patcher)
     void *tf = x->box.b_textfield;
     if (!tf)
         return;
-    object_attr_setchar(tf, S("editwhenunlocked"), 1);
-    object_attr_setchar(tf, S("autofixwidth"), 1);
-    object_attr_setchar(tf, S("editonclick"), 0);
-    object_attr_setchar(tf, S("wantsreturn"), 0);
+    static kiv_symbol *const flags[4] = {S("editwhenunlocked"), S("autofixwidth"), S("editonclick"),
+                                         S("wantsreturn")};
+    static const unsigned char values[4] = {1, 1, 0, 0};
+    for (int i = 0; i < 4; i++)
+        object_attr_setchar(tf, flags[i], values[i]);
     newobj_updatetextmargins(x, patcher);
 }
 
@@ -510,13 +511,14 @@ void newobj_updatetextmargins(kiv_newobj *x, void *patcher)
     void *tf = x->box.b_textfield;
     if (!tf)
         return;
-    const double t = patcher && object_attr_getchar(patcher, S("tallnewobj")) ? 6.0 : 4.0;
+    static kiv_symbol *const tall = S("tallnewobj"), *const margins = S("textmargins");
+    const double t = patcher && object_attr_getchar(patcher, tall) ? 6.0 : 4.0;
     kiv_atom av[4];
     atom_setfloat(&av[0], 4.0);
     atom_setfloat(&av[1], t);
     atom_setfloat(&av[2], 4.0);
     atom_setfloat(&av[3], t);
-    object_attr_setvalueof(tf, S("textmargins"), 4, av);
+    object_attr_setvalueof(tf, margins, 4, av);
 }
 
 extern "C" KIV_EXPORT void newobj_namespaceload(int delta)

@@ -46,7 +46,8 @@ bool sorts_before(kiv_symbol *a, kiv_symbol *b)
 bool is_array_attr(void *x, kiv_symbol *name)
 {
     void *a = object_attr_get(x, name);
-    return a && object_classname_compare(a, S("attr_offset_array"));
+    static kiv_symbol *const array = S("attr_offset_array");
+    return a && object_classname_compare(a, array);
 }
 
 // The flagged attributes of obj (frozen mode: only their frozen values), in

@@ -139,43 +139,46 @@ kiv_err pair_set(void *x, kiv_symbol *attr, double a, double b)
 
 kiv_symbol *A(const char *name) { return gensym(name); }
 
+// A literal name's symbol, looked up once per accessor.
+#define A1(attr) ([] { static kiv_symbol *const s_ = gensym(attr); return s_; }())
+
 } // namespace
 
 // One exported accessor per line, in the families above.
 #define FLAG_GET(fn, attr) \
-    extern "C" KIV_EXPORT char fn(void *x) { return flag_get(x, A(attr)); }
+    extern "C" KIV_EXPORT char fn(void *x) { return flag_get(x, A1(attr)); }
 #define FLAG_SET(fn, attr) \
-    extern "C" KIV_EXPORT kiv_err fn(void *x, char v) { return flag_set(x, A(attr), v); }
+    extern "C" KIV_EXPORT kiv_err fn(void *x, char v) { return flag_set(x, A1(attr), v); }
 #define FLAG_GETSET(get, set, attr) FLAG_GET(get, attr) FLAG_SET(set, attr)
 #define SYM_GET(fn, attr) \
-    extern "C" KIV_EXPORT kiv_symbol *fn(void *x) { return sym_get(x, A(attr)); }
+    extern "C" KIV_EXPORT kiv_symbol *fn(void *x) { return sym_get(x, A1(attr)); }
 #define SYM_SET(fn, attr) \
-    extern "C" KIV_EXPORT kiv_err fn(void *x, kiv_symbol *s) { return sym_set(x, A(attr), s); }
+    extern "C" KIV_EXPORT kiv_err fn(void *x, kiv_symbol *s) { return sym_set(x, A1(attr), s); }
 #define OBJ_GET(fn, attr) \
-    extern "C" KIV_EXPORT void *fn(void *x) { return obj_get(x, A(attr)); }
+    extern "C" KIV_EXPORT void *fn(void *x) { return obj_get(x, A1(attr)); }
 #define LONG_GET(fn, attr) \
-    extern "C" KIV_EXPORT kiv_atom_long fn(void *x) { return long_get(x, A(attr)); }
+    extern "C" KIV_EXPORT kiv_atom_long fn(void *x) { return long_get(x, A1(attr)); }
 #define DOUBLE_GET(fn, attr) \
-    extern "C" KIV_EXPORT double fn(void *x) { return double_get(x, A(attr)); }
+    extern "C" KIV_EXPORT double fn(void *x) { return double_get(x, A1(attr)); }
 #define DOUBLE_SET(fn, attr) \
-    extern "C" KIV_EXPORT kiv_err fn(void *x, double v) { return double_set(x, A(attr), v); }
+    extern "C" KIV_EXPORT kiv_err fn(void *x, double v) { return double_set(x, A1(attr), v); }
 #define COLOR_GETSET(get, set, attr)                                                                         \
-    extern "C" KIV_EXPORT kiv_err get(void *x, kiv_jrgba *c) { return object_attr_getcolor(x, A(attr), c); } \
-    extern "C" KIV_EXPORT kiv_err set(void *x, const kiv_jrgba *c) { return object_attr_setcolor(x, A(attr), c); }
+    extern "C" KIV_EXPORT kiv_err get(void *x, kiv_jrgba *c) { return object_attr_getcolor(x, A1(attr), c); } \
+    extern "C" KIV_EXPORT kiv_err set(void *x, const kiv_jrgba *c) { return object_attr_setcolor(x, A1(attr), c); }
 #define RECT_GETSET(get, set, attr)                                                                          \
-    extern "C" KIV_EXPORT kiv_err get(void *x, kiv_rect *r) { return object_attr_get_rect(x, A(attr), r); } \
-    extern "C" KIV_EXPORT kiv_err set(void *x, const kiv_rect *r) { return object_attr_set_rect(x, A(attr), r); }
+    extern "C" KIV_EXPORT kiv_err get(void *x, kiv_rect *r) { return object_attr_get_rect(x, A1(attr), r); } \
+    extern "C" KIV_EXPORT kiv_err set(void *x, const kiv_rect *r) { return object_attr_set_rect(x, A1(attr), r); }
 #define PT_GETSET(get, set, attr)                                                                              \
-    extern "C" KIV_EXPORT kiv_err get(void *x, kiv_pt *p) { return p ? pair_get(x, A(attr), &p->x, &p->y) : -1; } \
-    extern "C" KIV_EXPORT kiv_err set(void *x, const kiv_pt *p) { return p ? pair_set(x, A(attr), p->x, p->y) : -1; }
+    extern "C" KIV_EXPORT kiv_err get(void *x, kiv_pt *p) { return p ? pair_get(x, A1(attr), &p->x, &p->y) : -1; } \
+    extern "C" KIV_EXPORT kiv_err set(void *x, const kiv_pt *p) { return p ? pair_set(x, A1(attr), p->x, p->y) : -1; }
 #define SIZE_GETSET(get, set, attr)                                                          \
     extern "C" KIV_EXPORT kiv_err get(void *x, kiv_size *s)                                 \
     {                                                                                        \
-        return s ? pair_get(x, A(attr), &s->width, &s->height) : -1;                        \
+        return s ? pair_get(x, A1(attr), &s->width, &s->height) : -1;                        \
     }                                                                                        \
     extern "C" KIV_EXPORT kiv_err set(void *x, const kiv_size *s)                           \
     {                                                                                        \
-        return s ? pair_set(x, A(attr), s->width, s->height) : -1;                          \
+        return s ? pair_set(x, A1(attr), s->width, s->height) : -1;                          \
     }
 
 // ---- patcher ----

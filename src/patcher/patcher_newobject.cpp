@@ -41,15 +41,16 @@ thread_local kiv_dictionary *t_owned_entry = nullptr;         // the {"box": rec
 // the loader owns the record (owned).
 void *make_box(kiv_patcher *p, kiv_dictionary *record, bool owned)
 {
+    static kiv_symbol *const kivclass = S("kivclass"), *const newobj = S("newobj"), *const patcher = S("patcher");
     kiv_symbol *cls = nullptr;
-    if (dictionary_getsym(record, S("kivclass"), &cls) != 0 || !cls || !cls->name[0])
-        cls = S("newobj");
+    if (dictionary_getsym(record, kivclass, &cls) != 0 || !cls || !cls->name[0])
+        cls = newobj;
     kiv_symbol *ns = p->classnamespace && p->classnamespace->name[0] ? p->classnamespace : psyms().box;
     kiv_dictionary *d = owned ? record : dictionary_clone(record);
     if (!d)
         return nullptr;
     void *sub = nullptr;
-    const bool nested = dictionary_getdictionary(d, S("patcher"), &sub) == 0 && sub;
+    const bool nested = dictionary_getdictionary(d, patcher, &sub) == 0 && sub;
     if (nested)
         t_owned_documents.push_back(static_cast<kiv_dictionary *>(sub));
     dictionary_appendobject_flags(d, psyms().sharp_P, p, KIV_DICT_NOFREE);

@@ -70,20 +70,22 @@ void drop_cache(TextField *t)
 // The owner's font (a box's record, else the default one).
 FontSpec owner_font(TextField *t)
 {
+    static kiv_symbol *const arial = S("Arial");
     if (kiv_jbox *b = box_cast(t->owner))
-        return {b->b_fontname ? b->b_fontname : S("Arial"), b->b_fontsize > 0 ? b->b_fontsize : 12.0, b->b_fontface};
-    return {S("Arial"), 12.0, 0};
+        return {b->b_fontname ? b->b_fontname : arial, b->b_fontsize > 0 ? b->b_fontsize : 12.0, b->b_fontface};
+    return {arial, 12.0, 0};
 }
 
 // The owner's "frozen_text" string, when it has one.
 const char *frozen_text(TextField *t)
 {
-    if (!t->owner || object_isnogood(t->owner) || !object_attr_get(t->owner, S("frozen_text")))
+    static kiv_symbol *const frozen = S("frozen_text"), *const getptr = S("getptr");
+    if (!t->owner || object_isnogood(t->owner) || !object_attr_get(t->owner, frozen))
         return nullptr;
-    void *o = object_attr_getobj(t->owner, S("frozen_text"));
-    if (!o || object_isnogood(o) || !zgetfn(o, S("getptr")))
+    void *o = object_attr_getobj(t->owner, frozen);
+    if (!o || object_isnogood(o) || !zgetfn(o, getptr))
         return nullptr;
-    return static_cast<const char *>(object_method(o, S("getptr")));
+    return static_cast<const char *>(object_method(o, getptr));
 }
 
 void textchanged(TextField *t);
@@ -219,26 +221,29 @@ void textchanged(TextField *t)
     drop_cache(t);
     if (!t->ready || !t->owner || object_isnogood(t->owner))
         return;
+    static kiv_symbol *const boxtextinfo = S("boxtextinfo"), *const presentation = S("presentation"),
+                             *const patching_rect = S("patching_rect"),
+                             *const presentation_rect = S("presentation_rect"), *const changed = S("textchanged");
     void *info = nullptr;
-    if (object_obex_lookup(t->owner, S("boxtextinfo"), &info) == 0 && info)
+    if (object_obex_lookup(t->owner, boxtextinfo, &info) == 0 && info)
         return;
     if (void *p = jbox_get_patcher(t->owner); p && !object_isnogood(p)) {
         if (t->editwhenunlocked) {
             kiv_rect pr{}, rr{};
             const bool inpres = jbox_get_presentation_rect(t->owner, &pr) == 0 &&
-                                object_attr_getchar(t->owner, S("presentation"));
-            object_attr_get_rect(t->owner, S("patching_rect"), &rr);
+                                object_attr_getchar(t->owner, presentation);
+            object_attr_get_rect(t->owner, patching_rect, &rr);
             // growing with the view needs the application's "autofixwidth",
             // which has no preference yet: boxes keep their width or widen
             // only to the text's smallest width
             if (inpres)
-                autosize(t, S("presentation_rect"), pr.width, pr.width);
-            autosize(t, S("patching_rect"), rr.width, rr.width);
+                autosize(t, presentation_rect, pr.width, pr.width);
+            autosize(t, patching_rect, rr.width, rr.width);
         }
-        jpatcher_sendboxnotify(p, t->owner, S("textchanged"));
+        jpatcher_sendboxnotify(p, t->owner, changed);
     }
-    if (zgetfn(t->owner, S("textchanged")))
-        object_method(t->owner, S("textchanged"));
+    if (zgetfn(t->owner, changed))
+        object_method(t->owner, changed);
 }
 
 // ---- methods ----
@@ -320,7 +325,8 @@ void *m_notify(TextField *t, kiv_symbol *, kiv_symbol *msg, void *sender, void *
         drop_cache(t);
         return nullptr;
     }
-    if (msg != S("attr_modified") || sender != t)
+    static kiv_symbol *const attr_modified = S("attr_modified");
+    if (msg != attr_modified || sender != t)
         return nullptr;
     void *p = t->owner && !object_isnogood(t->owner) ? jbox_get_patcher(t->owner) : nullptr;
     if (!p || object_isnogood(p)) {
