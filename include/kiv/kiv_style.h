@@ -142,6 +142,41 @@ KIV_EXPORT kiv_symbol *style_newname(void *x, kiv_atom_long multi);
 /* 1 when the style name, through its parents, reaches base. */
 KIV_EXPORT kiv_atom_long style_isbasedon(void *x, kiv_symbol *name, kiv_symbol *base);
 
+/* 1 when the attribute is inherited or its own value equals what the object
+   would inherit, else 0. */
+KIV_EXPORT kiv_atom_long style_attr_ownmatchesstyle(void *x, kiv_symbol *attrname);
+/* 1 when the objects agree on which styled attributes of the first one's
+   class are their own (and the first has a value for each), else 0. */
+KIV_EXPORT kiv_atom_long style_objectsagree(kiv_atom_long count, void **objects);
+/* Redraws the patcher's boxes that use the style or one based on it (all of
+   them when the patcher itself uses it). */
+KIV_EXPORT void style_redrawusers(void *patcher, kiv_symbol *name);
+/* After a box's styled attribute changed: font attributes reach the box's
+   "fontchanged", then the box is redrawn. */
+KIV_EXPORT void style_boxattrchanged(void *box, kiv_symbol *attrname);
+
+/* ---- comparing, pasting, flattening ---- */
+
+/* 1 when the two styles define the same values (class names are not
+   compared; colours agree at 8 bits), else 0. */
+KIV_EXPORT kiv_atom_long style_equals(kiv_style *a, kiv_style *b);
+/* 1 when the four-atom colours agree at 8-bit precision, else 0. */
+KIV_EXPORT kiv_atom_long style_colorequals(kiv_atom *a, kiv_atom *b);
+/* 1 when the lists agree atom by atom (floats within 0.001), else 0. */
+KIV_EXPORT kiv_atom_long style_atomsequal(kiv_atom_long ac, kiv_atom *av, kiv_atom_long bc, kiv_atom *bv);
+/* Adds the style the dictionary describes to the patcher's table (the
+   library's for NULL); when the patcher already knows a different style of
+   that name nothing is added and *conflict is set to 1. */
+KIV_EXPORT void style_importpasted(void *patcher, kiv_dictionary *d, char *conflict);
+/* The box keeps the style name and takes as its own the values in which the
+   dictionary's style differs from the patcher's. */
+KIV_EXPORT void style_applypasted(void *patcher, void *box, kiv_symbol *name, kiv_dictionary *d);
+/* Copies into target's values the source's (all of them with clone, else
+   those target lacks), then, with a context object, what the parents add. */
+KIV_EXPORT void style_flattenchain(void *context, kiv_style *source, kiv_style *target, kiv_atom_long clone);
+/* Runs the patcher's pasted-style pass over its boxes (x a patcher). */
+KIV_EXPORT void style_patcherpass(void *x, kiv_symbol *oldname, kiv_symbol *newname);
+
 /* Class-init of "style" and "inheritab", the tables and the default style. */
 KIV_EXPORT kiv_err style_class_init(void);
 

@@ -9,16 +9,6 @@
 #include "kernel/class_private.h"
 #include "patcher/patcher_private.h"
 
-// No style library yet: nothing a document carries is new to it.
-bool patcher_style_merge_seam(kiv_dictionary *)
-{
-    return false;
-}
-
-void patcher_style_apply_seam(void *, kiv_dictionary *)
-{
-}
-
 // No templates yet.
 void *patcher_template_seam(kiv_symbol *)
 {

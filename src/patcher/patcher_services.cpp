@@ -14,6 +14,7 @@
 #include <kiv/kiv_obex.h>
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_symbol.h>
+#include <kiv/kiv_style.h>
 #include <kiv/kiv_sysmem.h>
 
 #include "patcher/patcher_seams.h"
@@ -241,7 +242,10 @@ extern "C" KIV_EXPORT void jpatcher_readtoolbarsettings(void *x, kiv_dictionary 
     read_symbols(d, "toolbarexclusions", &p->toolbarexclusions);
 }
 
-extern "C" KIV_EXPORT void jpatcher_readstyles(void *, kiv_dictionary *d, char *added)
+// Each pasted or loaded style new to the patcher joins its table; one that
+// clashes with the patcher's style of its name is kept here, by name, for the
+// pass over the boxes (jpatcher_applyboxstyle), and the caller's flag is set.
+extern "C" KIV_EXPORT void jpatcher_readstyles(void *x, kiv_dictionary *d, char *added)
 {
     kiv_atom_long ac = 0;
     kiv_atom *av = nullptr;
@@ -251,7 +255,9 @@ extern "C" KIV_EXPORT void jpatcher_readstyles(void *, kiv_dictionary *d, char *
         if (!atomisdictionary(av + i))
             continue;
         auto *style = reinterpret_cast<kiv_dictionary *>(atom_getobj(av + i));
-        if (!patcher_style_merge_seam(style))
+        char conflict = 0;
+        style_importpasted(x, style, &conflict);
+        if (!conflict)
             continue;
         kiv_symbol *name = nullptr;
         if (!g_docstyles) {
@@ -266,12 +272,12 @@ extern "C" KIV_EXPORT void jpatcher_readstyles(void *, kiv_dictionary *d, char *
     }
 }
 
-extern "C" KIV_EXPORT void jpatcher_applyboxstyle(void *, void *box)
+extern "C" KIV_EXPORT void jpatcher_applyboxstyle(void *x, void *box)
 {
     kiv_symbol *style = box ? object_attr_getsym(box, S("style")) : nullptr;
     void *d = nullptr;
     if (style && style->name[0] && g_docstyles && hashtab_lookup(g_docstyles, style, &d) == 0 && d)
-        patcher_style_apply_seam(box, static_cast<kiv_dictionary *>(d));
+        style_applypasted(x, box, style, static_cast<kiv_dictionary *>(d));
 }
 
 // ---- the parameter hub holder ----

@@ -50,8 +50,10 @@ kiv_err style_attr_get(void *x, void *, kiv_atom_long *ac, kiv_atom **av)
     return one_symbol(stored_style(x), ac, av);
 }
 
+} // namespace
+
 // The names of the class's styled attributes, sorted.
-std::vector<kiv_symbol *> stylenames_of(kiv_class *c)
+std::vector<kiv_symbol *> kiv::styles::stylenames_of(kiv_class *c)
 {
     std::vector<kiv_symbol *> names;
     auto *t = static_cast<kiv_hashtab *>(c ? class_extra_lookup(c, sy().stylenames) : nullptr);
@@ -64,6 +66,8 @@ std::vector<kiv_symbol *> stylenames_of(kiv_class *c)
     sysmem_freeptr(keys);
     return names;
 }
+
+namespace {
 
 kiv_err style_attr_set(void *x, void *, kiv_atom_long ac, kiv_atom *av)
 {

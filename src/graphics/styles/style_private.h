@@ -17,6 +17,8 @@
 #include <kiv/kiv_style.h>
 #include <kiv/kiv_symbol.h>
 
+#include <vector>
+
 struct kiv_style {
     kiv_object ob;
     kiv_int32 multi;         // 0: values under "default"; else per class name
@@ -172,12 +174,24 @@ const kiv_atom *stored_value(kiv_style *s, kiv_symbol *key, kiv_symbol *classnam
 // when x is freed first. 0, or -4 when it cannot be queued.
 kiv_err defer_set(void *x, kiv_symbol *attrname, kiv_atom_long ac, kiv_atom *av);
 
-// ---- stand-ins (style_seams.cpp) ----
+// True when the lists hold the same atoms (the test by which a set value
+// differs from the inherited one).
+bool same_atoms(kiv_atom_long ac, const kiv_atom *av, kiv_atom_long bc, const kiv_atom *bv);
+// The attribute's value as its getter gives it; a box without the attribute
+// asks the object it wraps. Empty when there is none.
+std::vector<kiv_atom> box_attr_value(void *box, kiv_symbol *attr);
+// The names of the class's styled attributes, sorted.
+std::vector<kiv_symbol *> stylenames_of(kiv_class *c);
 
+// Accessors of alias attributes: the attribute named by "stylealias".
 kiv_err style_alias_get(void *x, void *attr, kiv_atom_long *ac, kiv_atom **av);
 kiv_err style_alias_set(void *x, void *attr, kiv_atom_long ac, kiv_atom *av);
-void *box_dumpcolors(void *x, kiv_symbol *filename);
+// A box redrawn after a style change (nothing for other objects).
 void style_redrawbox(void *box);
+
+// ---- stand-ins (style_seams.cpp) ----
+
+void *box_dumpcolors(void *x, kiv_symbol *filename);
 void style_library_load();
 void style_deletefile(kiv_symbol *name);
 kiv_err filldemo_classinit();

@@ -52,15 +52,6 @@ kiv_method own_accessor(void *attr, bool set)
     return reinterpret_cast<kiv_method>(object_method(attr, set ? sy().set_default : sy().get_default));
 }
 
-bool same_atoms(kiv_atom_long ac, const kiv_atom *av, kiv_atom_long bc, const kiv_atom *bv)
-{
-    if (ac != bc)
-        return false;
-    for (kiv_atom_long i = 0; i < ac; i++)
-        if (!atom_equals(av + i, bv + i))
-            return false;
-    return true;
-}
 
 // The name of the style a holder names (a style: its parent's), or null.
 kiv_symbol *named_style(void *h)
@@ -226,6 +217,16 @@ void release_later(void *, kiv_symbol *, short ac, kiv_atom *av)
 } // namespace
 
 namespace kiv::styles {
+
+bool same_atoms(kiv_atom_long ac, const kiv_atom *av, kiv_atom_long bc, const kiv_atom *bv)
+{
+    if (ac != bc)
+        return false;
+    for (kiv_atom_long i = 0; i < ac; i++)
+        if (!atom_equals(av + i, bv + i))
+            return false;
+    return true;
+}
 
 bool is_fill_attr(void *attr)
 {
