@@ -13,6 +13,7 @@
 #include "kernel/charset_internal.h"
 #include "app/app_receiver.h"
 #include "containers/container_classes.h"
+#include "graphics/objects/sketch_image.h"
 #include "kernel/kernel_init_pending.h"
 #include "kernel/kernel_syms.h"
 #include "kernel/registry.h"
@@ -110,7 +111,7 @@ extern "C" KIV_EXPORT kiv_err kernel_init(void)
     step("string", string_initclass);
     step("dictionary", dictionary_classinit);
     step("obex_tester", obex_tester_classinit_pending);
-    step("sketch_image", sketch_image_classinit_pending);
+    step("sketch_image", sketch_image_classinit);
     step("obfile", obfile_classinit_pending);
     step("video object docs", video_docs_init_pending);
     step("quickmap", quickmap_classinit);

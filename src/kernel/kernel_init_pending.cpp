@@ -42,11 +42,6 @@ kiv_err obex_tester_classinit_pending()
     return obex_tester_classinit();
 }
 
-kiv_err sketch_image_classinit_pending()
-{
-    return 0;
-}
-
 kiv_err obfile_classinit_pending()
 {
     kiv_err e = obfile_initclass();

@@ -10,7 +10,6 @@ kiv_err attr_classinit_pending();                   // the attribute value class
 kiv_err reg_object_classinit_pending();             // "reg_object" and its three companions
 kiv_err outlet_lock_init_pending();                 // the outlet-message lock
 kiv_err obex_tester_classinit_pending();            // "obex_tester" and "obex_tester_subclass"
-kiv_err sketch_image_classinit_pending();           // "sketch_image"
 kiv_err obfile_classinit_pending();                 // "obfile"
 kiv_err video_docs_init_pending();                  // documentation records of the video objects
 kiv_err symobject_classinit_pending();              // "symobject"
