@@ -21,6 +21,7 @@
 #include "kernel/charset_internal.h"
 #include "app/app_receiver.h"
 #include "containers/container_classes.h"
+#include "graphics/objects/sketch_image.h"
 #include "kernel/kernel_init_pending.h"
 #include "kernel/kernel_syms.h"
 #include "kernel/registry.h"
@@ -118,7 +119,7 @@ extern "C" KIV_EXPORT kiv_err kernel_init(void)
     step("string", string_initclass);
     step("dictionary", dictionary_classinit);
     step("obex_tester", [] { obex_container_classinit(); return obex_tester_classinit(); });
-    step("sketch_image", sketch_image_classinit_pending);
+    step("sketch_image", sketch_image_classinit);
     step("obfile", [] {
         kiv_err e = obfile_initclass();
         kiv_err w = filewatcher_initclass();

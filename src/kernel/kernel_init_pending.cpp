@@ -1,11 +1,6 @@
 // Start-up steps of parts not built yet; see kernel_init_pending.h.
 #include "kernel/kernel_init_pending.h"
 
-kiv_err sketch_image_classinit_pending()
-{
-    return 0;
-}
-
 kiv_err video_docs_init_pending()
 {
     return 0;

@@ -4,7 +4,6 @@
 
 #include <kiv/kiv_types.h>
 
-kiv_err sketch_image_classinit_pending();           // "sketch_image"
 kiv_err video_docs_init_pending();                  // documentation records of the video objects
 kiv_err param_object_classinit_pending();           // "param_object"
 kiv_err dict_classinit_pending();                   // "dict"

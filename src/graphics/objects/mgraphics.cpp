@@ -2,7 +2,7 @@
 // context an owner hands it. Table messages go through one dispatcher; list,
 // reply and plain messages are handled directly.
 #include "graphics/objects/mgraphics_private.h"
-#include "graphics/objects/mgraphics_seams.h"
+#include "graphics/objects/sketch_image.h"
 
 #include <kiv/kiv_atomarray.h>
 #include <kiv/kiv_attr.h>
@@ -154,7 +154,7 @@ bool resolve_image(kiv_atom_long &ac, kiv_atom *&av, Image &out)
         out.surface = image_of(o);
         return true;
     }
-    out.surface = mgraphics_image_from_name_seam(av[0].w.s);
+    out.surface = sketch_image_surface_from_file(av[0].w.s);
     out.temporary = out.surface != nullptr;
     return true;
 }
