@@ -413,6 +413,7 @@ kiv_err jpatchercontroller_classinit()
                             Direct{"redo", kmeth(m_redo)}})
         class_addmethod(c, d.fn, d.name, KIV_A_CANT, 0);
     controller_geometry_register(c);
+    controller_arrange_register(c);
     controller_attrs_register(c);
     if (kiv_err e = class_register(gensym("nobox"), c); e != 0) {
         class_free(c);

@@ -54,6 +54,8 @@ void controller_select_replayed(kiv_jpatchercontroller *c, void *target);
 // controller_geometry.cpp).
 void controller_attrs_register(struct kiv_class *k);
 void controller_geometry_register(struct kiv_class *k);
+// Registers the arranging commands (controller_arrange.cpp).
+void controller_arrange_register(struct kiv_class *k);
 
 KIV_BEGIN_DECLS
 // The controller's undo manager, or null.
@@ -105,6 +107,11 @@ KIV_EXPORT kiv_atom_long jpatchercontroller_movesegment(void *controller, kiv_at
 KIV_EXPORT kiv_atom_long jpatchercontroller_offsetmidpoints(void *controller, kiv_int32 first, void *unused,
                                                             kiv_atom *line, double dx, double dy);
 KIV_EXPORT kiv_atom_long jpatchercontroller_removesegment(void *controller, kiv_atom *line, kiv_int32 segment);
+
+// ---- arranging (controller_arrange.cpp) ----
+// "distribute" over exactly the three boxes at boxes; the fourth argument is ignored.
+KIV_EXPORT kiv_atom_long jpatchercontroller_distributethree(void *controller, kiv_symbol *attr, kiv_symbol *mode,
+                                                            void *unused, kiv_atom *boxes);
 
 // ---- the recovery log (controller_logfile.cpp) ----
 // The folder that holds every log: the data folder's "Undo Logs" (made when missing).
