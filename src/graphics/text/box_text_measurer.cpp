@@ -22,11 +22,11 @@ struct LayoutDeleter {
 using FontPtr = std::unique_ptr<kiv_jfont, FontDeleter>;
 using LayoutPtr = std::unique_ptr<kiv_jtextlayout, LayoutDeleter>;
 
-FontPtr font_of(const FontSpec &spec)
+FontPtr font_of(const FontSpec &fontspec)
 {
-    const bool bold = spec.face == KIV_JFONT_FACE_BOLD || spec.face == KIV_JFONT_FACE_BOLDITALIC;
-    const bool italic = spec.face == KIV_JFONT_FACE_ITALIC || spec.face == KIV_JFONT_FACE_BOLDITALIC;
-    return FontPtr(jfont_create(spec.name ? spec.name->name : nullptr, italic, bold, spec.size));
+    const bool bold = fontspec.face == KIV_JFONT_FACE_BOLD || fontspec.face == KIV_JFONT_FACE_BOLDITALIC;
+    const bool italic = fontspec.face == KIV_JFONT_FACE_ITALIC || fontspec.face == KIV_JFONT_FACE_BOLDITALIC;
+    return FontPtr(jfont_create(fontspec.name ? fontspec.name->name : nullptr, italic, bold, fontspec.size));
 }
 
 bool is_break(kiv_int32 c)
@@ -44,10 +44,10 @@ FontHeightMetrics g_metrics;
 
 } // namespace
 
-void FontTextMeasurer::measure(const FontSpec &spec, const char *text, double wrap, double *width, double *height,
+void FontTextMeasurer::measure(const FontSpec &fontspec, const char *text, double wrap, double *width, double *height,
                                long *lines)
 {
-    FontPtr font = font_of(spec);
+    FontPtr font = font_of(fontspec);
     double line = 0;
     jfont_text_measure(font.get(), nullptr, nullptr, &line);
     LayoutPtr layout(jtextlayout_create());
@@ -108,17 +108,17 @@ void FontTextMeasurer::measure(const FontSpec &spec, const char *text, double wr
     *lines = count;
 }
 
-void FontTextMeasurer::charsize(const FontSpec &spec, double *width, double *height)
+void FontTextMeasurer::charsize(const FontSpec &fontspec, double *width, double *height)
 {
-    FontPtr font = font_of(spec);
+    FontPtr font = font_of(fontspec);
     *width = 0;
     *height = 0;
     jfont_text_measure(font.get(), "M", width, height);
 }
 
-double FontHeightMetrics::height_to_points(const FontSpec &spec)
+double FontHeightMetrics::height_to_points(const FontSpec &fontspec)
 {
-    FontPtr font = font_of(spec);
+    FontPtr font = font_of(fontspec);
     return 1.0 / jfont_get_heighttocharheightratio(font.get());
 }
 
