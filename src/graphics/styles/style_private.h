@@ -192,8 +192,7 @@ void style_redrawbox(void *box);
 // ---- stand-ins (style_seams.cpp) ----
 
 void *box_dumpcolors(void *x, kiv_symbol *filename);
-void style_library_load();
-void style_deletefile(kiv_symbol *name);
+int library_alert_seam(void *window, const char *text, const char *b1, const char *b2, const char *b3);
 kiv_err filldemo_classinit();
 
 } // namespace kiv::styles

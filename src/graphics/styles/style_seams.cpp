@@ -11,16 +11,12 @@ void *box_dumpcolors(void *, kiv_symbol *)
     return nullptr;
 }
 
-// The style library (style files of the user's folders, packages and the
-// program): nothing is loaded until the style library replaces it.
-void style_library_load()
+// The application's modal three-button alert over a window: answers the
+// third button ("Cancel"), as a headless alert does, until the alert dialog
+// replaces it.
+int library_alert_seam(void *, const char *, const char *, const char *, const char *)
 {
-}
-
-// A library style's file deleted with the style: nothing until the style
-// library replaces it.
-void style_deletefile(kiv_symbol *)
-{
+    return 3;
 }
 
 // The gradient demonstration box: not registered until its class replaces it.
