@@ -192,6 +192,7 @@ void style_redrawbox(void *box);
 // ---- stand-ins (style_seams.cpp) ----
 
 void *box_dumpcolors(void *x, kiv_symbol *filename);
+kiv_atom_long attr_frozen_seam(void *x, kiv_symbol *attrname);
 int library_alert_seam(void *window, const char *text, const char *b1, const char *b2, const char *b3);
 kiv_err filldemo_classinit();
 

@@ -19,6 +19,13 @@ int library_alert_seam(void *, const char *, const char *, const char *, const c
     return 3;
 }
 
+// Whether the object's attribute is frozen (its value kept in the saved
+// document): none is until frozen attributes of the inspector replace it.
+kiv_atom_long attr_frozen_seam(void *, kiv_symbol *)
+{
+    return 0;
+}
+
 // The gradient demonstration box: not registered until its class replaces it.
 kiv_err filldemo_classinit()
 {
