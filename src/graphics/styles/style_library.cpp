@@ -203,9 +203,14 @@ int kiv::styles::library_ask(void *window, const char *text, const char *b1, con
     return g_alert ? g_alert(window, text, b1, b2, b3) : library_alert_seam(window, text, b1, b2, b3);
 }
 
+bool kiv::styles::bare_file_name(const char *name, size_t extra)
+{
+    return kiv::files::bare_name(name) && name[0] != '.' && std::strlen(name) + extra <= NAME_MAX;
+}
+
 bool kiv::styles::style_filename_ok(const char *name)
 {
-    return kiv::files::bare_name(name) && name[0] != '.' && std::strlen(name) + std::strlen(kExtension) <= NAME_MAX;
+    return bare_file_name(name, std::strlen(kExtension));
 }
 
 extern "C" KIV_EXPORT void style_folder_scan(short path, kiv_int32 factory, kiv_int32 hidden)

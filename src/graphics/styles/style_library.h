@@ -3,6 +3,7 @@
 
 #include <kiv/kiv_export.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,9 @@ KIV_EXPORT void library_setalert(LibraryAlert answer);
 // The question asked: the hook's answer, else the alert's.
 int library_ask(void *window, const char *text, const char *b1, const char *b2, const char *b3);
 
+// A name from outside that can name a file of one folder: no separator, no
+// control character, no leading ".", and room for extra more bytes.
+bool bare_file_name(const char *name, size_t extra = 0);
 // A style name that can name a file "NAME.kivstyle" in one folder.
 bool style_filename_ok(const char *name);
 

@@ -4,13 +4,6 @@
 
 namespace kiv::styles {
 
-// "dumpcolors" (the colour attributes of every box of the patcher): posts
-// nothing until per-object style support replaces it.
-void *box_dumpcolors(void *, kiv_symbol *)
-{
-    return nullptr;
-}
-
 // The application's modal three-button alert over a window: answers the
 // third button ("Cancel"), as a headless alert does, until the alert dialog
 // replaces it.
