@@ -8,6 +8,7 @@
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_atomtext.h>
 #include <kiv/kiv_attr.h>
+#include <kiv/kiv_jfill.h>
 #include <kiv/kiv_notify.h>
 #include <kiv/kiv_paramcolors.h>
 #include <kiv/kiv_style.h>
@@ -571,6 +572,8 @@ extern "C" KIV_EXPORT void jpatcher_addcolorattrs(kiv_class *c)
             class_addattr(c, attr);
             add_marks(c, d);
         }
+        if (!std::strcmp(d.name, "bgfillcolor"))
+            class_attr_setfill(c, d.name, 0);
     }
     // fonts follow the style too
     for (const char *name : {"fontname", "fontface", "fontsize"})
