@@ -19,6 +19,7 @@
 #include <kiv/kiv_style.h>
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
+#include <kiv/kiv_transform.h>
 #include <kiv/kiv_translation.h>
 
 #include "boxes/box_private.h"
@@ -619,6 +620,8 @@ kiv_err newobj_classinit()
     };
     for (const Method &m : methods)
         class_addmethod(c, m.fn, m.name, m.code, 0);
+    class_addtransform(c, kmeth(transform_changedattrs), "transform_changedattrs", "transform_changedattrs_enable",
+                       "Changed Attributes to Arguments", nullptr);
     if (kiv_err e = class_register(bsym().box, c); e != 0) {
         class_free(c);
         return e;

@@ -8,9 +8,11 @@
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_atomtext.h>
 #include <kiv/kiv_attr.h>
+#include <kiv/kiv_jfill.h>
 #include <kiv/kiv_notify.h>
 #include <kiv/kiv_paramcolors.h>
 #include <kiv/kiv_style.h>
+#include <kiv/kiv_stylecolors.h>
 #include <kiv/kiv_path.h>
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
@@ -119,6 +121,11 @@ kiv_err set_colour(kiv_patcher *p, void *attr, kiv_atom_long ac, kiv_atom *av)
         store_colour(reinterpret_cast<double *>(field(p, d)), ac, av);
     jpatcher_notifyviews(p, attr_name(attr));
     return 0;
+}
+
+kiv_err set_patchlinecolor(kiv_patcher *p, void *attr, kiv_atom_long ac, kiv_atom *av)
+{
+    return jpatcher_setpatchlinecolor(p, attr, ac, av);
 }
 
 kiv_err set_title(kiv_patcher *p, void *attr, kiv_atom_long ac, kiv_atom *av)
@@ -451,7 +458,8 @@ const std::vector<PatcherAttr> &table()
              .deflt = "0"},
             {.name = "workspacedisabled", .type = "char", .offset = OFF(workspacedisabled), .set = set_plain,
              .label = "Disable Workspace", .category = "Editing", .style = "onoff", .saved = kSelfSave},
-            // style attributes
+            // the colour attributes (registered by jpatcher_addcolorattrs, from
+            // "bgcolor" to "textjustification"; saved by jpatcher_writecolors)
             {.name = "bgcolor", .type = "float64", .size = 4, .offset = OFF(bgcolor), .set = set_colour,
              .label = "Object Background Color", .category = "Color", .style = "rgba", .paint = true,
              .preview = "rect_fill", .styled = true},
@@ -485,7 +493,7 @@ const std::vector<PatcherAttr> &table()
              .flags = KIV_ATTR_SET_OPAQUE_USER, .set = set_colour, .category = "Color", .style = "rgba",
              .invisible = true, .paint = true, .styled = true},
             {.name = "patchlinecolor", .type = "float64", .size = 4, .offset = OFF(default_plcolor),
-             .set = set_colour, .label = "Patchline Color", .category = "Color", .style = "rgba", .paint = true,
+             .set = set_patchlinecolor, .label = "Patchline Color", .category = "Color", .style = "rgba", .paint = true,
              .preview = "diagonal_line", .styled = true},
             {.name = "clearcolor", .type = "float64", .size = 4, .offset = OFF(clearcolor), .set = set_colour,
              .label = "Comment Background Color", .category = "Color", .style = "rgba", .paint = true,
@@ -525,6 +533,14 @@ void add_marks(kiv_class *c, const PatcherAttr &d)
         set_style(c, d.name, d.fill);
 }
 
+// The colour rows: from "bgcolor" to "textjustification".
+bool is_colour_row(const PatcherAttr &d)
+{
+    static const std::pair<const PatcherAttr *, const PatcherAttr *> range{find_def(S("bgcolor")),
+                                                                           find_def(S("textjustification"))};
+    return &d >= range.first && &d <= range.second;
+}
+
 void parse_into(double *dst, int n, const char *text)
 {
     kiv_atom_long ac = 0;
@@ -545,16 +561,53 @@ void set4(double *dst, double r, double g, double b, double a)
 
 } // namespace
 
+extern "C" KIV_EXPORT void jpatcher_addcolorattrs(kiv_class *c)
+{
+    if (!c)
+        return;
+    for (const PatcherAttr &d : table()) {
+        if (!is_colour_row(d))
+            continue;
+        if (void *attr = make_attr(d, nullptr)) {
+            class_addattr(c, attr);
+            add_marks(c, d);
+        }
+        if (!std::strcmp(d.name, "bgfillcolor"))
+            class_attr_setfill(c, d.name, 0);
+    }
+    // fonts follow the style too
+    for (const char *name : {"fontname", "fontface", "fontsize"})
+        set_style(c, name, false);
+    // the background colours follow the palette's surface colour through the style
+    for (const char *name : {"locked_bgcolor", "editing_bgcolor"})
+        class_register_nameddefault(c, S(name), S("surface_bg"), 1);
+}
+
+extern "C" KIV_EXPORT kiv_err jpatcher_setpatchlinecolor(void *patcher, void *, kiv_atom_long argc, kiv_atom *argv)
+{
+    kiv_patcher *p = patcher_cast(patcher);
+    if (!p)
+        return KIV_ERR_GENERIC;
+    store_colour(p->default_plcolor, argc, argv);
+    static kiv_symbol *const linechanged = S("linechanged");
+    for (void *l = jpatcher_get_firstline(p); l; l = jpatchline_get_nextline(l))
+        jpatcher_sendlinenotify(p, l, linechanged);
+    return 0;
+}
+
 void patcher_attrs_register(kiv_class *c)
 {
     for (const PatcherAttr &d : table()) {
         if (!std::strcmp(d.name, "bgcolor")) {
             // the patcher's own attributes are in: their named defaults, then
-            // the marker table, then the style attributes
+            // the marker table, then the colour attributes
             for (const char *a : {"default_plcolor", "locked_iocolor", "unlocked_iocolor"})
                 class_register_nameddefault(c, S(a), S(std::strcmp(a, "default_plcolor") ? "contrast_frame" : "control_fg"), 0);
             patcher_markertable_make();
+            jpatcher_addcolorattrs(c);
         }
+        if (is_colour_row(d))
+            continue;
         void *attr = make_attr(d, (d.flags & KIV_ATTR_SET_OPAQUE) ? set_readonly : nullptr);
         if (!attr)
             continue;
@@ -563,12 +616,6 @@ void patcher_attrs_register(kiv_class *c)
             attr_addfilterset_clip(attr, 0, 10000, 1, 1);
         add_marks(c, d);
     }
-    // fonts follow the style too
-    for (const char *name : {"fontname", "fontface", "fontsize"})
-        set_style(c, name, false);
-    // the background colours follow the palette's surface colour through the style
-    for (const char *name : {"locked_bgcolor", "editing_bgcolor"})
-        class_register_nameddefault(c, S(name), S("surface_bg"), 1);
 }
 
 void patcher_attrs_init(kiv_patcher *p)
@@ -607,7 +654,7 @@ void patcher_attrs_init(kiv_patcher *p)
 void patcher_attrs_save(kiv_patcher *p, kiv_dictionary *d)
 {
     for (const PatcherAttr &def : table()) {
-        if (def.saved == kNotSaved)
+        if (def.saved == kNotSaved || is_colour_row(def))
             continue;
         kiv_atom_long ac = 0;
         kiv_atom *av = nullptr;

@@ -17,10 +17,13 @@
 #include <kiv/kiv_callforms.h>
 #include <kiv/kiv_jbox.h>
 #include <kiv/kiv_object.h>
+#include <kiv/kiv_style.h>
+#include <kiv/kiv_stylecolors.h>
 #include <kiv/kiv_symbol.h>
 
 #include "kernel/class_private.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -177,9 +180,20 @@ void patcher_document_load(kiv_patcher *p, kiv_dictionary *d)
             dictionary_appenddictionary(d, s.appversion, legacy);
     // a document from before the current font sizes says no version
     p->fileversion = 0;
+    // "bgcolor" of a document is the locked background, not the object
+    // background ("default_bgcolor"): the attribute pass must not keep it
+    const bool bg_key = dictionary_hasentry(d, s.bgcolor);
+    const bool bg_own = (style_attr_lookup(p, s.bgcolor) & 1) != 0;
+    double bg_kept[4];
+    std::copy(p->bgcolor, p->bgcolor + 4, bg_kept);
     attr_dictionary_process(p, d);
-    if (dictionary_hasentry(d, s.bgcolor) && !dictionary_hasentry(d, s.locked_bgcolor))
-        dictionary_getattribute(d, s.bgcolor, s.locked_bgcolor, p);
+    if (bg_key) {
+        std::copy(bg_kept, bg_kept + 4, p->bgcolor);
+        style_attr_setinherited_internal(p, s.bgcolor, nullptr, bg_own, 0);
+        if (!dictionary_hasentry(d, s.locked_bgcolor))
+            dictionary_getattribute(d, s.bgcolor, s.locked_bgcolor, p);
+    }
+    jpatcher_readcolors(p, d);
 
     jpatcher_beginboxidmap(p);
     const bool owned = patcher_document_owned(d);
@@ -214,6 +228,7 @@ void patcher_document_save(kiv_patcher *p, kiv_dictionary *d)
         dictionary_appendsym(d, s.classnamespace, p->classnamespace);
     dictionary_appendattr_value(d, s.rect, s.rect, p);
     patcher_attrs_save(p, d);
+    jpatcher_writecolors(p, d);
     write_boxes(p, d);
     write_lines(p, d);
     jboxgroup_savegroups(d, jboxgroup_getlist(p));

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -195,6 +196,19 @@ bool file_remove(const std::string &path)
 bool file_rename(const std::string &from, const std::string &to)
 {
     return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool file_rename_noreplace(const std::string &from, const std::string &to)
+{
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // a file system without the flag: a hard link never replaces either
+    if (::link(from.c_str(), to.c_str()) != 0)
+        return false;
+    ::unlink(from.c_str());
+    return true;
 }
 
 bool file_copy(const std::string &from, const std::string &to)

@@ -53,6 +53,8 @@ std::string path_real(const std::string &path);
 std::string folder_current();
 bool file_remove(const std::string &path);
 bool file_rename(const std::string &from, const std::string &to);
+// Renames, never replacing an existing entry: false when `to` exists.
+bool file_rename_noreplace(const std::string &from, const std::string &to);
 bool file_copy(const std::string &from, const std::string &to);
 // Sets the modification time (seconds since 1970) of a file or folder.
 bool file_set_mtime(const std::string &path, int64_t mtime);

@@ -229,9 +229,7 @@ void fill_jsave(void *x, kiv_dictionary *d)
             continue;
         if (jbox_isdefaultattribute(x, names[i]))
             continue;
-        AttrLock held(x, names[i]);
-        if (kiv_dictionary *fill = fill_dictionary(x, names[i]))
-            fill_appendentries(fill, names[i], d);
+        fill_appendattrentries(x, names[i], d);
     }
     sysmem_freeptr(names);
 }
@@ -319,6 +317,15 @@ extern "C" KIV_EXPORT kiv_err object_style_setfillattribute(void *x, kiv_symbol 
     if (copy)
         freeobject(copy);
     return 0;
+}
+
+extern "C" KIV_EXPORT void fill_appendattrentries(void *x, kiv_symbol *attrname, kiv_dictionary *d)
+{
+    if (!x || !attrname || !d)
+        return;
+    AttrLock held(x, attrname);
+    if (kiv_dictionary *fill = fill_dictionary(x, attrname))
+        fill_appendentries(fill, attrname, d);
 }
 
 extern "C" KIV_EXPORT void fill_applyentries(void *x, kiv_dictionary *d)

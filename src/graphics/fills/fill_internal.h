@@ -59,6 +59,9 @@ KIV_EXPORT void jpattern_set_proportion(kiv_jpattern *p, double proportion);
 // Appends each entry of the fill dictionary to d under the attribute's name,
 // an underscore and the entry's key, in the fill's order.
 KIV_EXPORT void fill_appendentries(kiv_dictionary *fill, kiv_symbol *attrname, kiv_dictionary *d);
+// The same for the object's fill attribute, read under its attribute lock;
+// nothing when its value is no fill dictionary.
+KIV_EXPORT void fill_appendattrentries(void *x, kiv_symbol *attrname, kiv_dictionary *d);
 // The same (the name other parts of the program use).
 KIV_EXPORT void fill_flattendictionary(kiv_dictionary *src, kiv_symbol *attrname, kiv_dictionary *dest);
 // Sets each entry of the object's "bgfillcolor" fill that d holds as

@@ -5,6 +5,8 @@
 // storage of their own: their values live in the style's values only.
 #include "graphics/styles/style_private.h"
 
+#include <kiv/kiv_stylelibrary.h>
+
 #include <kiv/kiv_attr.h>
 #include <kiv/kiv_atomtext.h>
 #include <kiv/kiv_classextra.h>

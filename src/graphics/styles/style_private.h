@@ -189,11 +189,14 @@ kiv_err style_alias_set(void *x, void *attr, kiv_atom_long ac, kiv_atom *av);
 // A box redrawn after a style change (nothing for other objects).
 void style_redrawbox(void *box);
 
+// "dumpcolors" of a box: the colour attributes of every box of its patcher,
+// posted, or written to the named file of the default folder.
+void *box_dumpcolors(void *x, kiv_symbol *filename);
+
 // ---- stand-ins (style_seams.cpp) ----
 
-void *box_dumpcolors(void *x, kiv_symbol *filename);
-void style_library_load();
-void style_deletefile(kiv_symbol *name);
+kiv_atom_long attr_frozen_seam(void *x, kiv_symbol *attrname);
+int library_alert_seam(void *window, const char *text, const char *b1, const char *b2, const char *b3);
 kiv_err filldemo_classinit();
 
 } // namespace kiv::styles

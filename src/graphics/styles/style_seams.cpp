@@ -4,23 +4,19 @@
 
 namespace kiv::styles {
 
-// "dumpcolors" (the colour attributes of every box of the patcher): posts
-// nothing until per-object style support replaces it.
-void *box_dumpcolors(void *, kiv_symbol *)
+// The application's modal three-button alert over a window: answers the
+// third button ("Cancel"), as a headless alert does, until the alert dialog
+// replaces it.
+int library_alert_seam(void *, const char *, const char *, const char *, const char *)
 {
-    return nullptr;
+    return 3;
 }
 
-// The style library (style files of the user's folders, packages and the
-// program): nothing is loaded until the style library replaces it.
-void style_library_load()
+// Whether the object's attribute is frozen (its value kept in the saved
+// document): none is until frozen attributes of the inspector replace it.
+kiv_atom_long attr_frozen_seam(void *, kiv_symbol *)
 {
-}
-
-// A library style's file deleted with the style: nothing until the style
-// library replaces it.
-void style_deletefile(kiv_symbol *)
-{
+    return 0;
 }
 
 // The gradient demonstration box: not registered until its class replaces it.

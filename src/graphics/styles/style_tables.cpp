@@ -5,6 +5,8 @@
 // test.
 #include "graphics/styles/style_private.h"
 
+#include <kiv/kiv_stylelibrary.h>
+
 #include <kiv/kiv_attr.h>
 #include <kiv/kiv_obex.h>
 #include <kiv/kiv_patcher.h>
