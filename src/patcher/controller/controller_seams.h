@@ -18,5 +18,7 @@ const char *controller_commandlabel_seam(kiv_symbol *command);
 const char *controller_menutitle_seam(kiv_symbol *menu);
 // Adds a box (or a cord, line true) to the patcher view's selection.
 void controller_view_select_seam(void *view, void *target, bool line);
+// Puts the box's class at the front of the patcher's list of recent objects.
+void controller_recentobject_seam(void *patcher, kiv_symbol *classname);
 // The parameter of the patcher's hub with that long name, or null.
 void *controller_parameter_seam(void *patcher, kiv_symbol *longname);
