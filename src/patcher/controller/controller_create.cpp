@@ -446,7 +446,8 @@ kiv_atom_long after_creation(kiv_jpatchercontroller *c, kiv_atom_long flags, con
         place(c, made, 0, true);
     if (flags & kClear)
         clear_overlaps(c, made);
-    if (flags & kAutoConnect)
+    // a replayed creation finds its cords in the record: joining again would double them
+    if ((flags & kAutoConnect) && !replaying)
         autoconnect(c, made.front(), selected.boxes, selected.lines);
     if (!(flags & kNoRecord) && c->transaction && !replaying) {
         undoable_command_addundo(c->transaction, jpatchercontroller_recordremoval(c, count, atoms.data()));
@@ -464,7 +465,7 @@ void *m_newobjects(kiv_jpatchercontroller *c, kiv_symbol *s, kiv_atom_long ac, k
         return controller_status(rv, -1);
     const kiv_atom_long flags = atom_getlong(av);
     Selection selected;
-    if ((flags & kAutoConnect) && has_view(c)) {
+    if ((flags & kAutoConnect) && has_view(c) && controller_recording(c)) {
         selected.boxes = view_list(c->view, "selectedboxes");
         selected.lines = view_list(c->view, "selectedlines");
     }
