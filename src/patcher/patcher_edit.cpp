@@ -1,15 +1,13 @@
 // The patcher's editing messages that change its box list: "remove" and the
 // layering messages ("bringtofront", "sendtoback", "bringforward",
-// "sendbackward", "includebg", "excludebg"), and the cords touching boxes.
+// "sendbackward", "includebg", "excludebg"), and the records of cords.
 #include "patcher/patcher_private.h"
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_attr.h>
 #include <kiv/kiv_symbol.h>
-#include <kiv/kiv_sysmem.h>
 
 #include "kernel/class_private.h"
-#include "patcher/cords/cord_private.h"
 
 #include <algorithm>
 #include <unordered_set>
@@ -104,35 +102,6 @@ void *m_remove(kiv_patcher *p, kiv_symbol *, kiv_atom_long ac, kiv_atom *av, kiv
 }
 
 } // namespace
-
-extern "C" KIV_EXPORT kiv_err jpatcher_getlinestouching(void *x, kiv_atom_long ac, kiv_atom *av, kiv_atom_long *oc,
-                                                        kiv_atom **ov)
-{
-    kiv_patcher *p = patcher_cast(x);
-    if (!oc || !ov)
-        return KIV_ERR_GENERIC;
-    *oc = 0;
-    *ov = nullptr;
-    if (!p)
-        return 0;
-    std::unordered_set<void *> boxes;
-    for (void *b : named_boxes(p, ac, av))
-        boxes.insert(b);
-    std::vector<void *> lines;
-    for (void *l : patcher_items(p->lines))
-        if (boxes.count(cord_get_box1(l)) || boxes.count(cord_get_box2(l)))
-            lines.push_back(l);
-    if (lines.empty())
-        return 0;
-    auto *out = static_cast<kiv_atom *>(sysmem_newptr(kiv_atom_long(lines.size() * sizeof(kiv_atom))));
-    if (!out)
-        return KIV_ERR_OUT_OF_MEM;
-    for (size_t i = 0; i < lines.size(); i++)
-        atom_setobj(out + i, lines[i]);
-    *oc = kiv_atom_long(lines.size());
-    *ov = out;
-    return 0;
-}
 
 extern "C" KIV_EXPORT kiv_err jpatcher_linestodictionaries(void *x, kiv_atom_long ac, kiv_atom *av, kiv_atom *out)
 {

@@ -126,48 +126,13 @@ bool intersects(const kiv_rect &a, const kiv_rect &b)
 
 // ---- recording cords ----
 
-// "selector" [one reference per object] as an invocation, or null.
-kiv_invocation *reference_invocation(kiv_jpatchercontroller *c, const char *selector, const std::vector<void *> &objs)
-{
-    std::vector<kiv_atom> refs;
-    refs.reserve(objs.size());
-    for (void *o : objs)
-        if (kiv_dictionary *ref = jpatchercontroller_makereference(c, o)) {
-            kiv_atom a;
-            atom_setobj(&a, ref);
-            refs.push_back(a);
-        }
-    kiv_invocation *inv = controller_invocation(c, selector, kiv_atom_long(refs.size()), refs.data());
-    if (!inv)
-        for (kiv_atom &a : refs)
-            freeobject(a.w.o);
-    return inv;
-}
-
-// "newlines" [one descriptor per cord] as an invocation, or null.
-kiv_invocation *lines_invocation(kiv_jpatchercontroller *c, const std::vector<void *> &lines)
-{
-    std::vector<kiv_atom> in = object_atoms(lines), out(lines.size());
-    if (jpatcher_linestodictionaries(c->patcher, kiv_atom_long(in.size()), in.data(), out.data()) != 0)
-        return nullptr;
-    std::vector<kiv_atom> made;
-    for (const kiv_atom &a : out)
-        if (atom_getobj(&a))
-            made.push_back(a);
-    kiv_invocation *inv = controller_invocation(c, "newlines", kiv_atom_long(made.size()), made.data());
-    if (!inv)
-        for (kiv_atom &a : made)
-            freeobject(a.w.o);
-    return inv;
-}
-
 // In recording mode: redo makes the cords again, undo removes them.
 void record_newlines(kiv_jpatchercontroller *c, const std::vector<void *> &lines)
 {
     if (!c->transaction || lines.empty())
         return;
-    undoable_command_addundo(c->transaction, reference_invocation(c, "removelines", lines));
-    if (kiv_invocation *inv = lines_invocation(c, lines))
+    undoable_command_addundo(c->transaction, controller_refs_invocation(c, "removelines", lines));
+    if (kiv_invocation *inv = controller_lines_invocation(c, lines))
         linklist_append(c->transaction->dolist, inv);
 }
 
@@ -547,8 +512,8 @@ void *m_removelines(kiv_jpatchercontroller *c, kiv_symbol *, kiv_atom_long ac, k
     if (recording) {
         controller_open_table(c, ac == 1 ? "removeline" : "removelines");
         if (c->transaction && !lines.empty()) {
-            linklist_append(c->transaction->dolist, reference_invocation(c, "removelines", lines));
-            undoable_command_addundo(c->transaction, lines_invocation(c, lines));
+            linklist_append(c->transaction->dolist, controller_refs_invocation(c, "removelines", lines));
+            undoable_command_addundo(c->transaction, controller_lines_invocation(c, lines));
         }
     }
     for (void *l : lines) {
@@ -588,6 +553,41 @@ void *m_completeconnection(kiv_jpatchercontroller *c, kiv_symbol *, kiv_atom_lon
 }
 
 } // namespace
+
+kiv_invocation *controller_refs_invocation(kiv_jpatchercontroller *c, const char *selector, const std::vector<void *> &objs)
+{
+    std::vector<kiv_atom> refs;
+    refs.reserve(objs.size());
+    for (void *o : objs)
+        if (kiv_dictionary *ref = jpatchercontroller_makereference(c, o)) {
+            kiv_atom a;
+            atom_setobj(&a, ref);
+            refs.push_back(a);
+        }
+    kiv_invocation *inv = controller_invocation(c, selector, kiv_atom_long(refs.size()), refs.data());
+    if (!inv)
+        for (kiv_atom &a : refs)
+            freeobject(a.w.o);
+    return inv;
+}
+
+kiv_invocation *controller_lines_invocation(kiv_jpatchercontroller *c, const std::vector<void *> &lines)
+{
+    std::vector<kiv_atom> in(lines.size()), out(lines.size());
+    for (size_t i = 0; i < lines.size(); i++)
+        atom_setobj(&in[i], lines[i]);
+    if (jpatcher_linestodictionaries(c->patcher, kiv_atom_long(in.size()), in.data(), out.data()) != 0)
+        return nullptr;
+    std::vector<kiv_atom> made;
+    for (const kiv_atom &a : out)
+        if (atom_getobj(&a))
+            made.push_back(a);
+    kiv_invocation *inv = controller_invocation(c, "newlines", kiv_atom_long(made.size()), made.data());
+    if (!inv)
+        for (kiv_atom &a : made)
+            freeobject(a.w.o);
+    return inv;
+}
 
 extern "C" KIV_EXPORT kiv_atom_long jpatchercontroller_sendnewobjects(void *x, kiv_int32 flags, void *,
                                                                       kiv_atom *descriptor)

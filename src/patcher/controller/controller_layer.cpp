@@ -60,20 +60,11 @@ kiv_invocation *order_invocation(kiv_jpatchercontroller *c, kiv_atom_long ac, ki
 // The same message with every box named by its reference, for the do list.
 kiv_invocation *redo_invocation(kiv_jpatchercontroller *c, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av)
 {
-    std::vector<kiv_atom> refs;
-    refs.reserve(size_t(ac));
+    std::vector<void *> boxes;
     for (kiv_atom_long i = 0; i < ac; i++)
         if (void *b = controller_resolve(c, av + i))
-            if (kiv_dictionary *ref = jpatchercontroller_makereference(c, b)) {
-                kiv_atom a;
-                atom_setobj(&a, ref);
-                refs.push_back(a);
-            }
-    kiv_invocation *inv = controller_invocation(c, s->name, kiv_atom_long(refs.size()), refs.data());
-    if (!inv)
-        for (kiv_atom &a : refs)
-            freeobject(a.w.o);
-    return inv;
+            boxes.push_back(b);
+    return controller_refs_invocation(c, s->name, boxes);
 }
 
 void *m_layer(kiv_jpatchercontroller *c, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av, kiv_atom *rv)

@@ -144,20 +144,11 @@ kiv_invocation *cords_invocation(kiv_jpatchercontroller *c, std::vector<kiv_atom
         sysmem_freeptr(lines);
         return nullptr;
     }
-    std::reverse(lines, lines + n);
-    std::vector<kiv_atom> out(static_cast<size_t>(n));
-    const kiv_err e = jpatcher_linestodictionaries(c->patcher, n, lines, out.data());
+    std::vector<void *> cords;
+    for (kiv_atom_long i = n; i-- > 0;)
+        cords.push_back(atom_getobj(lines + i));
     sysmem_freeptr(lines);
-    if (e != 0)
-        return nullptr;
-    std::vector<kiv_atom> made;
-    for (const kiv_atom &a : out)
-        if (atom_getobj(&a))
-            made.push_back(a);
-    kiv_invocation *inv = controller_invocation(c, "newlines", kiv_atom_long(made.size()), made.data());
-    if (!inv)
-        free_atoms(made);
-    return inv;
+    return controller_lines_invocation(c, cords);
 }
 
 // The recorded invocation on the list that makes the same things, or null.
@@ -262,18 +253,7 @@ extern "C" KIV_EXPORT kiv_invocation *jpatchercontroller_recordremoval(void *x, 
     kiv_jpatchercontroller *c = controller_cast(x);
     if (!c || ac < 0 || (ac > 0 && !boxes))
         return nullptr;
-    std::vector<kiv_atom> refs;
-    for (kiv_int32 i = 0; i < ac; i++)
-        if (void *b = controller_resolve(c, boxes + i))
-            if (kiv_dictionary *ref = jpatchercontroller_makereference(c, b)) {
-                kiv_atom a;
-                atom_setobj(&a, ref);
-                refs.push_back(a);
-            }
-    kiv_invocation *inv = controller_invocation(c, "removeobjects", kiv_atom_long(refs.size()), refs.data());
-    if (!inv)
-        free_atoms(refs);
-    return inv;
+    return controller_refs_invocation(c, "removeobjects", boxes_named(c, ac, boxes));
 }
 
 extern "C" KIV_EXPORT kiv_atom_long jpatchercontroller_recordrecreation(void *x, kiv_undoable_command *t,

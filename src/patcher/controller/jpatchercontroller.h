@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct kiv_undomanager;
 struct kiv_undoable_command;
@@ -67,6 +68,11 @@ void controller_arrange_register(struct kiv_class *k);
 void controller_layer_register(struct kiv_class *k);
 void controller_create_register(struct kiv_class *k);
 void controller_remove_register(struct kiv_class *k);
+// "selector" [one reference per object] as an invocation, or null.
+kiv_invocation *controller_refs_invocation(kiv_jpatchercontroller *c, const char *selector,
+                                           const std::vector<void *> &objs);
+// "newlines" [one read-only descriptor per cord] as an invocation, or null.
+kiv_invocation *controller_lines_invocation(kiv_jpatchercontroller *c, const std::vector<void *> &lines);
 // The "transactions" text of a key, else the key's own text.
 std::string controller_tablename(const char *key);
 
