@@ -494,3 +494,40 @@ TEST_F(Create, LiningUpConnectionsMovesOnlyAlongCordsFromOrIntoPinZero)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Create, CompletingADraggedCordIsOneEntry)
+{
+    load(three_boxes());
+    kiv_atom args[3] = {obj(p), obj(box("obj-1")), num(0)};
+    void *dragged = object_new_typed(S("nobox"), S("jpatchline"), 3, args);
+    ASSERT_NE(dragged, nullptr);
+    EXPECT_EQ(send_atoms("completeconnection", {obj(dragged), obj(box("obj-3")), num(1)}), 0);
+    EXPECT_EQ(cord("obj-1", 0, "obj-3", 1), dragged);
+    EXPECT_EQ(entries(), 1);
+    ASSERT_EQ(jpatchercontroller_undo(c), 0);
+    EXPECT_EQ(line_count(p), 0);
+    ASSERT_EQ(jpatchercontroller_redo(c), 0);
+    EXPECT_NE(cord("obj-1", 0, "obj-3", 1), nullptr);
+    EXPECT_EQ(line_count(p), 1);
+}
+
+TEST_F(Create, BadArgumentsChangeNothing)
+{
+    load(three_boxes(), two_cords());
+    const std::string before = saved(p);
+    EXPECT_EQ(send_atoms("newobjects", {}), -1);
+    EXPECT_EQ(send_atoms("removeobjects", {}), -1);
+    EXPECT_EQ(send_atoms("completeconnection", {obj(box("obj-1")), num(0)}), -1);
+    EXPECT_EQ(send("removeobjects", {"obj-99"}), 0) << "no such box";
+    kiv_dictionary *d = descriptor("+ 1", 0, 0);
+    void *inner = nullptr;
+    dictionary_getdictionary(d, S("box"), &inner);
+    EXPECT_EQ(jpatchercontroller_createobject(nullptr, static_cast<kiv_dictionary *>(inner), 0), nullptr);
+    freeobject(d);
+    EXPECT_EQ(saved(p), before);
+    EXPECT_EQ(entries(), 0);
+}
+
+} // namespace
