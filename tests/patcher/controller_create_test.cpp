@@ -12,6 +12,7 @@
 #include <kiv/kiv_attr.h>
 #include <kiv/kiv_preferences.h>
 
+#include <cmath>
 #include <functional>
 
 using namespace dtest;
@@ -528,6 +529,39 @@ TEST_F(Create, BadArgumentsChangeNothing)
     freeobject(d);
     EXPECT_EQ(saved(p), before);
     EXPECT_EQ(entries(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Create, PlacementAtThePastePointOrTheCreationLocationAndFittingTheWidth)
+{
+    load(three_boxes());
+    with_view();
+    auto *pp = static_cast<kiv_patcher *>(p);
+    pp->pastepoint[0] = 300, pp->pastepoint[1] = 40;
+    controller_cast(c)->creationlocation[0] = 500;
+    controller_cast(c)->creationlocation[1] = 7;
+    struct Case {
+        kiv_atom_long flags;
+        double x, y;
+    };
+    for (const Case &k : {Case{4, 300, 40}, Case{256, 500, 7}, Case{0, 20, 30}}) {
+        SCOPED_TRACE(k.flags);
+        const std::vector<std::string> start = ids_in_order(p);
+        ASSERT_EQ(newobjects(k.flags, {descriptor("+ 4", 20, 30), descriptor("+ 5", 60, 80)}), 0);
+        const std::vector<std::string> made = new_ids(start);
+        ASSERT_EQ(made.size(), 2u);
+        const kiv_rect a = rect(made[0].c_str()), b = rect(made[1].c_str());
+        EXPECT_DOUBLE_EQ(std::min(a.x, b.x), k.x) << "the bounds' corner goes there";
+        EXPECT_DOUBLE_EQ(std::min(a.y, b.y), k.y);
+        EXPECT_DOUBLE_EQ(std::abs(a.x - b.x), 40) << "the boxes keep their places";
+        EXPECT_DOUBLE_EQ(std::abs(a.y - b.y), 50);
+    }
+    const std::vector<std::string> start = ids_in_order(p);
+    ASSERT_EQ(newobjects(8, {descriptor("+ 4", 20, 30)}), 0);
+    EXPECT_LT(rect(new_ids(start).at(0).c_str()).width, 60) << "fitted to its text";
 }
 
 } // namespace

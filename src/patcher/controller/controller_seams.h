@@ -1,6 +1,6 @@
 // Calls of the controller into parts that are not built yet: the program's
-// preferences, the command and menu tables, the patcher view's selection and
-// the parameter hub. Each does the least that keeps editing sound until its
+// preferences, the command and menu tables, the patcher view's selection, the
+// parameter hub and the recent objects. Each does the least that keeps editing sound until its
 // part replaces it; all of them live in controller_seams.cpp.
 #pragma once
 
