@@ -106,6 +106,12 @@ KIV_EXPORT kiv_err jpatcher_restorelines(void *p, kiv_atom_long ac, kiv_atom *av
 /* Cords whose two ends are both among the boxes (a new array, or null). */
 KIV_EXPORT kiv_err jpatcher_getlinesbetween(void *p, kiv_atom_long ac, kiv_atom *av, kiv_atom_long *oc,
                                             kiv_atom **ov);
+/* Cords with at least one end among the boxes (a new array, or null). */
+KIV_EXPORT kiv_err jpatcher_getlinestouching(void *p, kiv_atom_long ac, kiv_atom *av, kiv_atom_long *oc,
+                                             kiv_atom **ov);
+/* For each cord of the patcher a read-only {"patchline": record} into out[i]
+   (null for an atom that names no cord of it; caller owns them): 0, or -1. */
+KIV_EXPORT kiv_err jpatcher_linestodictionaries(void *p, kiv_atom_long ac, kiv_atom *av, kiv_atom *out);
 /* The cord from that outlet of b1 to that inlet of b2, or null. */
 KIV_EXPORT void *jpatcher_findline(void *p, void *b1, kiv_atom_long outlet, void *b2, kiv_atom_long inlet);
 /* That cord, made when it does not exist yet; null when it cannot be. */

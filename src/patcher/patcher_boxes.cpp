@@ -656,8 +656,10 @@ extern "C" KIV_EXPORT kiv_err jpatcher_restorelines(void *x, kiv_atom_long ac, k
     return 0;
 }
 
-extern "C" KIV_EXPORT kiv_err jpatcher_getlinesbetween(void *x, kiv_atom_long ac, kiv_atom *av, kiv_atom_long *oc,
-                                                       kiv_atom **ov)
+namespace {
+
+// The cords with both ends (or one end) among the boxes, in a new array.
+kiv_err lines_among(void *x, kiv_atom_long ac, kiv_atom *av, bool both, kiv_atom_long *oc, kiv_atom **ov)
 {
     kiv_patcher *p = patcher_cast(x);
     if (!ov || !oc)
@@ -668,9 +670,23 @@ extern "C" KIV_EXPORT kiv_err jpatcher_getlinesbetween(void *x, kiv_atom_long ac
         return 0;
     jpatcher_box_pushtemp(p);
     jpatcher_box_marktemp(p, ac, av);
-    std::vector<void *> lines = marked_lines(p, true);
+    std::vector<void *> lines = marked_lines(p, both);
     jpatcher_box_pop(p);
     return out_objects(lines, oc, ov);
+}
+
+} // namespace
+
+extern "C" KIV_EXPORT kiv_err jpatcher_getlinesbetween(void *x, kiv_atom_long ac, kiv_atom *av, kiv_atom_long *oc,
+                                                       kiv_atom **ov)
+{
+    return lines_among(x, ac, av, true, oc, ov);
+}
+
+extern "C" KIV_EXPORT kiv_err jpatcher_getlinestouching(void *x, kiv_atom_long ac, kiv_atom *av, kiv_atom_long *oc,
+                                                        kiv_atom **ov)
+{
+    return lines_among(x, ac, av, false, oc, ov);
 }
 
 extern "C" KIV_EXPORT void *jpatcher_findline(void *x, void *b1, kiv_atom_long outlet, void *b2, kiv_atom_long inlet)

@@ -107,18 +107,9 @@ void write_boxes(kiv_patcher *p, kiv_dictionary *d)
     const std::vector<void *> boxes = patcher_items(p->boxes);
     std::vector<kiv_dictionary *> out;
     out.reserve(boxes.size());
-    for (auto it = boxes.rbegin(); it != boxes.rend(); ++it) {
-        kiv_dictionary *record = nullptr;
-        kiv_dictionary *entry = wrapped_record(*it, ds().box, &record);
-        if (!entry)
-            continue;
-        if (kiv_patcher *sp = embedded_subpatcher(*it))
-            if (kiv_dictionary *sub = dictionary_new()) {
-                object_method(sp, psyms().appendtodictionary, sub);
-                dictionary_appenddictionary(record, ds().patcher, sub);
-            }
-        out.push_back(entry);
-    }
+    for (auto it = boxes.rbegin(); it != boxes.rend(); ++it)
+        if (kiv_dictionary *entry = patcher_box_entry(*it))
+            out.push_back(entry);
     if (kiv_atomarray *a = dictionary_array(out))
         dictionary_appendatomarray(d, ds().boxes, a);
 }
@@ -128,11 +119,9 @@ void write_lines(kiv_patcher *p, kiv_dictionary *d)
     const std::vector<void *> lines = patcher_items(p->lines);
     std::vector<kiv_dictionary *> out;
     out.reserve(lines.size());
-    for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
-        kiv_dictionary *record = nullptr;
-        if (kiv_dictionary *entry = wrapped_record(*it, ds().patchline, &record))
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+        if (kiv_dictionary *entry = patcher_line_entry(*it))
             out.push_back(entry);
-    }
     if (kiv_atomarray *a = dictionary_array(out))
         dictionary_appendatomarray(d, ds().lines, a);
 }
@@ -158,6 +147,26 @@ void *m_newpatchline(kiv_patcher *p, kiv_symbol *, kiv_atom_long ac, kiv_atom *a
 }
 
 } // namespace
+
+kiv_dictionary *patcher_box_entry(void *box)
+{
+    kiv_dictionary *record = nullptr;
+    kiv_dictionary *entry = wrapped_record(box, ds().box, &record);
+    if (!entry)
+        return nullptr;
+    if (kiv_patcher *sp = embedded_subpatcher(box))
+        if (kiv_dictionary *sub = dictionary_new()) {
+            object_method(sp, psyms().appendtodictionary, sub);
+            dictionary_appenddictionary(record, ds().patcher, sub);
+        }
+    return entry;
+}
+
+kiv_dictionary *patcher_line_entry(void *line)
+{
+    kiv_dictionary *record = nullptr;
+    return wrapped_record(line, ds().patchline, &record);
+}
 
 bool patcher_document_is(kiv_dictionary *d)
 {

@@ -42,6 +42,7 @@ struct kiv_patcher {
     kiv_linklist *created;
     kiv_dictionary *pasteidmap;
     double pasteoffset[2]; // added to everything made while pasting
+    double pastepoint[2];  // where pasted boxes go: set by the controller before a paste, cleared after
     kiv_linklist *views;
     kiv_linklist *notices;
     kiv_linklist *toolbaradditions;
@@ -138,6 +139,10 @@ bool patcher_document_owned(kiv_dictionary *d);
 void patcher_newobject_entry(kiv_patcher *p, kiv_dictionary *entry, bool owned);
 // The writer: versions, saved attributes, boxes, cords and box groups.
 void patcher_document_save(kiv_patcher *p, kiv_dictionary *d);
+// A box's saved entry {"box": record} (an embedded subpatcher inside), and a
+// cord's {"patchline": record}, as the writer makes them; null when out of memory.
+kiv_dictionary *patcher_box_entry(void *box);
+kiv_dictionary *patcher_line_entry(void *line);
 
 // The box (or cord) an atom names: an id symbol, or a box, cord or reference object.
 void *patcher_atombox(kiv_patcher *p, const kiv_atom &a);
@@ -145,6 +150,10 @@ void *patcher_atombox(kiv_patcher *p, const kiv_atom &a);
 // ---- "moveboxes" (patcher_moveboxes.cpp) ----
 
 void patcher_moveboxes_register(kiv_class *c);
+
+// ---- "remove" and the layering messages (patcher_edit.cpp) ----
+
+void patcher_edit_register(kiv_class *c);
 
 // ---- the workspace (patcher_workspace.cpp) ----
 

@@ -2,76 +2,17 @@
 // the saved document as it was, redo as after the command; centres, negative
 // gaps, sorting by x, lining up; a mode outside the six and contradictory
 // order pairs change nothing and answer -1.
-#include "document_test_util.h"
-
-#include "patcher/controller/jpatchercontroller.h"
-#include "patcher/undo/undomanager.h"
-
-#include <kiv/kiv_sysmem.h>
+#include "controller_test_util.h"
 
 using namespace dtest;
+using ctest::S;
 
 namespace {
 
-std::string saved(void *p)
-{
-    kiv_dictionary *d = dictionary_new();
-    object_method(p, S("appendtodictionary"), d);
-    kiv_handle h = nullptr;
-    std::string s = dictionary_tojson(d, &h) == 0 && h ? h->data : "<none>";
-    if (h)
-        sysmem_freehandle(h);
-    freeobject(d);
-    return s;
-}
+using ctest::ids_in_order;
+using ctest::saved;
 
-std::vector<std::string> ids_in_order(void *p)
-{
-    std::vector<std::string> v;
-    for (void *b = jpatcher_get_firstobject(p); b; b = jbox_get_nextobject(b))
-        v.push_back(jbox_get_id(b)->name);
-    return v;
-}
-
-struct Arrange : DocTest {
-    void *p = nullptr, *c = nullptr;
-
-    void load(const std::vector<std::string> &boxes)
-    {
-        p = from_text(document_json(boxes, {}));
-        ASSERT_NE(p, nullptr);
-        c = jpatcher_get_controller(p);
-        ASSERT_NE(controller_cast(c), nullptr);
-    }
-    void TearDown() override
-    {
-        if (p)
-            freeobject(p);
-    }
-    // The controller's answer to the message with these atoms (symbols, or numbers).
-    kiv_atom_long send(const char *selector, const std::vector<std::string> &args)
-    {
-        std::vector<kiv_atom> av(args.size());
-        for (size_t i = 0; i < args.size(); i++)
-            atom_setsym(&av[i], S(args[i].c_str()));
-        kiv_atom r;
-        atom_setlong(&r, -99);
-        object_method_typed(c, S(selector), kiv_atom_long(av.size()), av.data(), &r);
-        return atom_getlong(&r);
-    }
-    kiv_rect rect(const char *id)
-    {
-        kiv_rect r{};
-        object_attr_get_rect(jpatcher_getboxbyid(p, S(id)), S("patching_rect"), &r);
-        return r;
-    }
-    void set(const char *id, double x, double y, double w, double h)
-    {
-        kiv_rect r{x, y, w, h};
-        object_attr_set_rect(jpatcher_getboxbyid(p, S(id)), S("patching_rect"), &r);
-    }
-    kiv_int32 entries() { return linklist_getsize(jpatchercontroller_getundomanager(c)->undo); }
-};
+struct Arrange : ctest::ControllerTest {};
 
 std::vector<std::string> three_boxes()
 {
@@ -166,7 +107,6 @@ TEST_F(Arrange, LineUpMakesARowOrOnATieAColumn)
     for (const char *id : {"obj-1", "obj-2", "obj-3"})
         EXPECT_DOUBLE_EQ(rect(id).y, 12) << "the leftmost box's y: " << id;
     EXPECT_DOUBLE_EQ(rect("obj-1").x, 50);
-    freeobject(p);
     load(three_boxes());
     set("obj-1", 10, 20, 10, 10);
     set("obj-2", 30, 0, 10, 10);

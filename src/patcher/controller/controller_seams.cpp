@@ -2,7 +2,12 @@
 #include "patcher/controller/controller_seams.h"
 
 #include <kiv/kiv_preferences.h>
+#include <kiv/kiv_atom.h>
+#include <kiv/kiv_attr.h>
 #include <kiv/kiv_symbol.h>
+#include <kiv/kiv_sysmem.h>
+
+#include <vector>
 
 namespace {
 kiv_symbol *g_crashrecovery = nullptr;
@@ -35,8 +40,31 @@ const char *controller_menutitle_seam(kiv_symbol *)
     return nullptr;
 }
 
-// No editing view yet: a view has no selection to add to.
-void controller_view_select_seam(void *, void *, bool)
+// No editing view yet: the selection is the view's "selectedboxes" or
+// "selectedlines" list, when the view keeps one.
+void controller_view_select_seam(void *view, void *target, bool line)
+{
+    if (!view || !target || object_isnogood(view))
+        return;
+    kiv_symbol *attr = gensym(line ? "selectedlines" : "selectedboxes");
+    if (!object_attr_get(view, attr))
+        return;
+    kiv_atom_long ac = 0;
+    kiv_atom *av = nullptr;
+    object_attr_getvalueof(view, attr, &ac, &av);
+    std::vector<kiv_atom> list(av, av + (av ? ac : 0));
+    sysmem_freeptr(av);
+    for (const kiv_atom &a : list)
+        if (a.type == KIV_A_OBJ && a.w.o == target)
+            return;
+    kiv_atom a;
+    atom_setobj(&a, target);
+    list.push_back(a);
+    object_attr_setvalueof(view, attr, kiv_atom_long(list.size()), list.data());
+}
+
+// No object collections yet: the recent objects are not kept.
+void controller_recentobject_seam(void *, kiv_symbol *)
 {
 }
 

@@ -1,7 +1,8 @@
 // Calls of the controller into parts that are not built yet: the program's
-// preferences, the command and menu tables, the patcher view's selection and
-// the parameter hub. Each does the least that keeps editing sound until its
-// part replaces it; all of them live in controller_seams.cpp.
+// preferences, the command and menu tables, the patcher view's selection, the
+// parameter hub and the recent objects. Each does the least that keeps
+// editing sound until its part replaces it; all of them live in
+// controller_seams.cpp.
 #pragma once
 
 #include <kiv/kiv_atom.h>
@@ -18,5 +19,7 @@ const char *controller_commandlabel_seam(kiv_symbol *command);
 const char *controller_menutitle_seam(kiv_symbol *menu);
 // Adds a box (or a cord, line true) to the patcher view's selection.
 void controller_view_select_seam(void *view, void *target, bool line);
+// Puts the box's class at the front of the patcher's list of recent objects.
+void controller_recentobject_seam(void *patcher, kiv_symbol *classname);
 // The parameter of the patcher's hub with that long name, or null.
 void *controller_parameter_seam(void *patcher, kiv_symbol *longname);

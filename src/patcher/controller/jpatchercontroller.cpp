@@ -74,14 +74,6 @@ void announce(kiv_jpatchercontroller *c, kiv_symbol *what)
         jpatcher_notifyviews(c->patcher, what);
 }
 
-// The "transactions" text of a key, else the key's own text.
-std::string table_name(const char *key)
-{
-    const char *text = nullptr;
-    interfaces_lookup(S("transactions"), S(key ? key : ""), &text);
-    return text ? text : (key ? key : "");
-}
-
 kiv_atom_long end_one(kiv_jpatchercontroller *c)
 {
     if (c->nesting < 1)
@@ -204,6 +196,13 @@ void *m_redo(kiv_jpatchercontroller *c)
 
 // ---- shared by the commands ----
 
+std::string controller_tablename(const char *key)
+{
+    const char *text = nullptr;
+    interfaces_lookup(S("transactions"), S(key ? key : ""), &text);
+    return text ? text : (key ? key : "");
+}
+
 kiv_jpatchercontroller *controller_cast(void *x)
 {
     return x && g_class && objlive_valid(x) && kobj_class(x) == g_class ? static_cast<kiv_jpatchercontroller *>(x)
@@ -267,7 +266,7 @@ kiv_atom_long controller_open(kiv_jpatchercontroller *c, const char *name)
 
 kiv_atom_long controller_open_table(kiv_jpatchercontroller *c, const char *key)
 {
-    return controller_open(c, table_name(key).c_str());
+    return controller_open(c, controller_tablename(key).c_str());
 }
 
 kiv_atom_long controller_open_command(kiv_jpatchercontroller *c, const char *command)
@@ -372,7 +371,7 @@ extern "C" KIV_EXPORT kiv_atom_long jpatchercontroller_renametransaction(void *x
     kiv_jpatchercontroller *c = controller_cast(x);
     if (!c || !c->transaction)
         return -1;
-    undoable_command_setname(c->transaction, table_name(key ? key->name : "").c_str());
+    undoable_command_setname(c->transaction, controller_tablename(key ? key->name : "").c_str());
     return 0;
 }
 
@@ -414,6 +413,9 @@ kiv_err jpatchercontroller_classinit()
         class_addmethod(c, d.fn, d.name, KIV_A_CANT, 0);
     controller_geometry_register(c);
     controller_arrange_register(c);
+    controller_layer_register(c);
+    controller_create_register(c);
+    controller_remove_register(c);
     controller_attrs_register(c);
     if (kiv_err e = class_register(gensym("nobox"), c); e != 0) {
         class_free(c);

@@ -7,6 +7,8 @@
 #include <kiv/kiv_object.h>
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 struct kiv_undomanager;
 struct kiv_undoable_command;
@@ -22,6 +24,11 @@ struct kiv_jpatchercontroller {
     void *view;                         // the view edits come from, or null; not owned
     short logpath;                      // the log file's folder, 0: no log held
     char logname[512];
+    // creating boxes (controller_create.cpp)
+    unsigned char creatingobject;       // set while createobject reads the collected boxes
+    double pasteoffset[2];              // where kept-visible boxes go inside the visible area
+    kiv_atom_long creationvalue;        // given to new boxes with flag 128 (0: none)
+    double creationlocation[2];         // where new boxes go with flag 256
 };
 
 // Registers "jpatchercontroller" (name space "nobox").
@@ -56,6 +63,18 @@ void controller_attrs_register(struct kiv_class *k);
 void controller_geometry_register(struct kiv_class *k);
 // Registers the arranging commands (controller_arrange.cpp).
 void controller_arrange_register(struct kiv_class *k);
+// Registers the layering, creating and removing commands (controller_layer.cpp,
+// controller_create.cpp, controller_remove.cpp).
+void controller_layer_register(struct kiv_class *k);
+void controller_create_register(struct kiv_class *k);
+void controller_remove_register(struct kiv_class *k);
+// "selector" [one reference per object] as an invocation, or null.
+kiv_invocation *controller_refs_invocation(kiv_jpatchercontroller *c, const char *selector,
+                                           const std::vector<void *> &objs);
+// "newlines" [one read-only descriptor per cord] as an invocation, or null.
+kiv_invocation *controller_lines_invocation(kiv_jpatchercontroller *c, const std::vector<void *> &lines);
+// The "transactions" text of a key, else the key's own text.
+std::string controller_tablename(const char *key);
 
 KIV_BEGIN_DECLS
 // The controller's undo manager, or null.
@@ -112,6 +131,31 @@ KIV_EXPORT kiv_atom_long jpatchercontroller_removesegment(void *controller, kiv_
 // "distribute" over exactly the three boxes at boxes; the fourth argument is ignored.
 KIV_EXPORT kiv_atom_long jpatchercontroller_distributethree(void *controller, kiv_symbol *attr, kiv_symbol *mode,
                                                             void *unused, kiv_atom *boxes);
+
+// ---- layering and lining up (controller_layer.cpp) ----
+// Moves boxes sideways so the cords among them run straight down; 0.
+KIV_EXPORT kiv_atom_long jpatchercontroller_lineupconnections(void *controller, kiv_symbol *unused,
+                                                              kiv_atom_long ac, kiv_atom *boxes);
+
+// ---- creating and removing boxes and cords (controller_create.cpp, controller_remove.cpp) ----
+// "newobjects" [flags, descriptor]; the fourth argument is ignored.
+KIV_EXPORT kiv_atom_long jpatchercontroller_sendnewobjects(void *controller, kiv_int32 flags, void *unused,
+                                                           kiv_atom *descriptor);
+// A box made from its box dictionary through "newobjects", or null.
+KIV_EXPORT void *jpatchercontroller_createobject(void *controller, kiv_dictionary *box, kiv_int32 flags);
+// Connects the two (unless they are connected already) and records it; 0.
+KIV_EXPORT kiv_atom_long jpatchercontroller_connectobjects(void *controller, void *src, kiv_int32 outlet, void *dst,
+                                                           kiv_int32 inlet, kiv_symbol *name);
+// The cord between them, made when missing (records nothing), or null.
+KIV_EXPORT void *jpatchercontroller_connectboxes(void *patcher, void *src, kiv_int32 outlet, void *dst,
+                                                 kiv_int32 inlet);
+// Puts the "newobjects" (and "newlines") that recreate the boxes into list, a
+// list of the transaction: 0, or -1 when they cannot be built.
+KIV_EXPORT kiv_atom_long jpatchercontroller_recordrecreation(void *controller, kiv_undoable_command *transaction,
+                                                             kiv_linklist *list, kiv_int32 flags, kiv_int32 ac,
+                                                             kiv_atom *boxes);
+// "removeobjects" [references of the boxes] as an invocation, or null.
+KIV_EXPORT kiv_invocation *jpatchercontroller_recordremoval(void *controller, kiv_int32 ac, kiv_atom *boxes);
 
 // ---- the recovery log (controller_logfile.cpp) ----
 // The folder that holds every log: the data folder's "Undo Logs" (made when missing).
