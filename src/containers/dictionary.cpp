@@ -27,7 +27,7 @@ namespace {
 // A store or a removal, told to the attached objects of a watched dictionary.
 void changed(kiv_dictionary *d, kiv_symbol *msg, kiv_symbol *key)
 {
-    if (__atomic_load_n(&d->notifying, __ATOMIC_RELAXED))
+    if (__atomic_load_n(&d->entries.notifying, __ATOMIC_RELAXED))
         kiv_container_notify(d, msg, key);
 }
 
@@ -72,7 +72,7 @@ void *entry_ctor(kiv_symbol *key, kiv_atom *a)
     auto *x = static_cast<EntryObject *>(object_alloc(kiv::dict::entry_class()));
     if (!x)
         return nullptr;
-    x->e.key = key;
+    x->e.set(key, 0);
     if (a)
         x->e.value = *a;
     return x;
@@ -80,7 +80,7 @@ void *entry_ctor(kiv_symbol *key, kiv_atom *a)
 
 void entry_free(EntryObject *x)
 {
-    release_value(x->e.value, x->e.flags);
+    release_value(x->e.value, x->e.flags());
     x->e.value = kiv_atom{};
 }
 
@@ -106,6 +106,8 @@ const Syms &syms()
 
 kiv_dictionary *make(kiv_atom_long slots, kiv_uint32 inline_entries, bool readonly)
 {
+    if (inline_entries >= kiv_dict_run::kOwn)
+        return nullptr;
     kiv_hashtab *shape = table_shape(slots);
     if (!shape)
         return nullptr;
@@ -120,7 +122,7 @@ kiv_dictionary *make(kiv_atom_long slots, kiv_uint32 inline_entries, bool readon
     d->entries.readonly = readonly ? 1 : 0;
     if (inline_entries) {
         auto *run = reinterpret_cast<kiv_dict_run *>(d + 1);
-        *run = kiv_dict_run{nullptr, inline_entries, 0, 0, 0};
+        *run = kiv_dict_run{nullptr, inline_entries, 0};
         d->entries.first = d->entries.last = run;
     }
     count_instances(1);
@@ -166,7 +168,7 @@ void entry_string_tosym(kiv_dictionary_entry *e)
     if (!t)
         return;
     kiv_symbol *s = gensym(t);
-    release_value(e->value, e->flags);
+    release_value(e->value, e->flags());
     atom_setsym(&e->value, s);
 }
 
@@ -236,6 +238,7 @@ extern "C" KIV_EXPORT kiv_err dictionary_clear(kiv_dictionary *d)
     if (!shape)
         return KIV_ERR_OUT_OF_MEM;
     d->table = shape;
+    d->list = &d->entries;
     return KIV_ERR_NONE;
 }
 
@@ -244,7 +247,7 @@ extern "C" KIV_EXPORT kiv_err dictionary_clear(kiv_dictionary *d)
 extern "C" KIV_EXPORT void dictionary_notifychanges(kiv_dictionary *d, int on)
 {
     if (d)
-        __atomic_store_n(&d->notifying, kiv_uint32(on ? 1 : 0), __ATOMIC_RELAXED);
+        __atomic_store_n(&d->entries.notifying, uint8_t(on ? 1 : 0), __ATOMIC_RELAXED);
 }
 
 extern "C" KIV_EXPORT kiv_err dictionary_appendatom_flags(kiv_dictionary *d, kiv_symbol *key, const kiv_atom *a,
@@ -274,11 +277,11 @@ extern "C" KIV_EXPORT kiv_err dictionary_appendatom_flags(kiv_dictionary *d, kiv
             const bool same = e->value.type == KIV_A_OBJ && v.type == KIV_A_OBJ && e->value.w.o == v.w.o;
             if (!same) {
                 old = e->value;
-                oldflags = e->flags;
+                oldflags = e->flags();
                 release = true;
             }
             e->value = v;
-            e->flags = f;
+            store_setflags(d, e, f);
         } else {
             stored = store_add(d, key, v, f) != nullptr;
         }
@@ -422,7 +425,7 @@ kiv_err remove_entry(kiv_dictionary *d, kiv_symbol *key, bool keep_value)
         if (!e)
             return KIV_ERR_GENERIC;
         old = e->value;
-        oldflags = e->flags;
+        oldflags = e->flags();
         store_remove(d, e);
     }
     if (!keep_value)
@@ -496,7 +499,7 @@ extern "C" KIV_EXPORT kiv_err dictionary_transaction_unlock(kiv_dictionary *d)
 extern "C" KIV_EXPORT kiv_symbol *dictionary_entry_getkey(kiv_dictionary_entry *e)
 {
     e = as_record(e);
-    return e ? e->key : nullptr;
+    return e ? e->key() : nullptr;
 }
 
 extern "C" KIV_EXPORT void dictionary_entry_getvalue(kiv_dictionary_entry *e, kiv_atom *value)

@@ -26,21 +26,21 @@ void append_clone(kiv_dictionary *dest, kiv_dictionary_entry *e, const char *msg
 {
     const kiv_atom &a = e->value;
     if (a.type != KIV_A_OBJ) {
-        dictionary_appendatom_flags(dest, e->key, &a, 0);
+        dictionary_appendatom_flags(dest, e->key(), &a, 0);
         return;
     }
-    if (e->flags & (KIV_DICT_NOFREE | KIV_DICT_NOTOBJ)) {
-        dictionary_appendatom_flags(dest, e->key, &a, e->flags);
+    if (e->flags() & (KIV_DICT_NOFREE | KIV_DICT_NOTOBJ)) {
+        dictionary_appendatom_flags(dest, e->key(), &a, e->flags());
         return;
     }
     void *c = clone_object(a.w.o);
     if (!c) {
         const char *cn = (a.w.o && !object_isnogood(a.w.o)) ? object_classname(a.w.o)->name : "<NULL>";
-        cpost("%s: non-clonable entity for key %s; class is %s\n", msg, e->key->name, cn);
+        cpost("%s: non-clonable entity for key %s; class is %s\n", msg, e->key()->name, cn);
     }
     kiv_atom o;
     atom_setobj(&o, c);
-    dictionary_appendatom_flags(dest, e->key, &o, 0);
+    dictionary_appendatom_flags(dest, e->key(), &o, 0);
 }
 
 } // namespace
@@ -79,7 +79,7 @@ extern "C" KIV_EXPORT kiv_err dictionary_copyentries(kiv_dictionary *src, kiv_di
         return KIV_ERR_GENERIC;
     each_entry(src, [&](kiv_dictionary_entry *e) {
         for (kiv_symbol **k = keys; *k; k++)
-            if (*k == e->key) {
+            if (*k == e->key()) {
                 append_clone(dest, e, "dictionary_clone_cb");
                 break;
             }
@@ -92,7 +92,7 @@ extern "C" KIV_EXPORT kiv_err dictionary_copyunique(kiv_dictionary *dest, kiv_di
     if (!src || !dest || src == dest)
         return KIV_ERR_GENERIC;
     each_entry(src, [&](kiv_dictionary_entry *e) {
-        if (!find_entry(dest, e->key))
+        if (!find_entry(dest, e->key()))
             append_clone(dest, e, "dictionary_copyunique_cb");
     });
     return KIV_ERR_NONE;
@@ -124,16 +124,16 @@ extern "C" KIV_EXPORT void dictionary_applyclassprototype(kiv_dictionary *dest, 
         return;
     const bool modern = kiv_dict_patcher_modernui() != 0;
     each_entry(proto, [&](kiv_dictionary_entry *e) {
-        if (find_entry(dest, e->key))
+        if (find_entry(dest, e->key()))
             return;
         if (!modern) {
             kiv_atom_long ac = 0;
             kiv_atom *av = nullptr;
-            if (kiv_dict_class_attr_legacydefault(c, e->key, &ac, &av) == 0 && ac > 0) {
+            if (kiv_dict_class_attr_legacydefault(c, e->key(), &ac, &av) == 0 && ac > 0) {
                 if (ac == 1)
-                    dictionary_appendatom_flags(dest, e->key, av, KIV_DICT_CLONE);
+                    dictionary_appendatom_flags(dest, e->key(), av, KIV_DICT_CLONE);
                 else
-                    dictionary_appendatoms_flags(dest, e->key, ac, av, KIV_DICT_CLONE);
+                    dictionary_appendatoms_flags(dest, e->key(), ac, av, KIV_DICT_CLONE);
                 sysmem_freeptr(av);
                 return;
             }

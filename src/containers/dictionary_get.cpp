@@ -414,7 +414,7 @@ extern "C" KIV_EXPORT kiv_err dictionary_getkeys(kiv_dictionary *d, kiv_atom_lon
         kiv_dict_run *run = nullptr;
         kiv_uint32 i = 0;
         while (kiv_dictionary_entry *e = walk_next(d, run, i))
-            v.push_back(Key{uint32_t(reinterpret_cast<uintptr_t>(e->key)) % slots, e->key});
+            v.push_back(Key{uint32_t(reinterpret_cast<uintptr_t>(e->key())) % slots, e->key()});
     }
     if (v.empty())
         return KIV_ERR_NONE;
@@ -447,7 +447,7 @@ extern "C" KIV_EXPORT kiv_err dictionary_getkeys_ordered(kiv_dictionary *d, kiv_
     kiv_dict_run *run = nullptr;
     kiv_uint32 i = 0;
     while (kiv_dictionary_entry *e = walk_next(d, run, i))
-        out[got++] = e->key;
+        out[got++] = e->key();
     *count = got;
     *keys = out;
     return KIV_ERR_NONE;
@@ -611,7 +611,7 @@ void dump_dict(kiv_dictionary *d, bool recurse, bool console, int depth)
 {
     for_each(d, [&](kiv_dictionary_entry *e) {
         char line[2048];
-        std::snprintf(line, sizeof line, "key: %s, type %ld, value %s", e->key->name, long(e->value.type),
+        std::snprintf(line, sizeof line, "key: %s, type %ld, value %s", e->key()->name, long(e->value.type),
                       atom_string(&e->value));
         dump_line(console, line);
         dump_value(e->value, recurse, console, depth);

@@ -20,33 +20,67 @@
 #include <kiv/kiv_systhread.h>
 
 #include <atomic>
+#include <cstddef>
 
+// The key and the ownership flags share one word (a symbol is 8-byte
+// aligned, the flags are the three low bits).
 struct kiv_dictionary_entry {
-    kiv_symbol *key; // null once removed
+    kiv_ptr_int keyword; // 0 once removed
     kiv_atom value;
-    kiv_uint32 flags;
+
+    kiv_symbol *key() const { return reinterpret_cast<kiv_symbol *>(keyword & ~kFlagBits); }
+    kiv_uint32 flags() const { return kiv_uint32(keyword & kFlagBits); }
+    void set(kiv_symbol *k, kiv_uint32 f) { keyword = reinterpret_cast<kiv_ptr_int>(k) | (kiv_ptr_int(f) & kFlagBits); }
+    void set_flags(kiv_uint32 f) { set(key(), f); }
+    void clear() { keyword = 0; }
+
+    static constexpr kiv_ptr_int kFlagBits = KIV_DICT_NOFREE | KIV_DICT_NOTOBJ | KIV_DICT_SYSMEM;
 };
+static_assert(alignof(kiv_symbol) >= 8 && kiv_dictionary_entry::kFlagBits == 7, "flags fit below a symbol pointer");
+static_assert(sizeof(kiv_dictionary_entry) == 24, "an entry is three words");
 
 // A run of entries in insertion order.
 struct kiv_dict_run {
     kiv_dict_run *next;
-    kiv_uint32 capacity;
+    kiv_uint32 bits; // the capacity, and kOwn for a block of its own (not part of the dictionary's)
     kiv_uint32 used; // filled, removed ones included
-    kiv_uint32 live; // of those, not removed
-    kiv_uint32 own;  // a block of its own (not part of the dictionary's)
     kiv_dictionary_entry *entries() { return reinterpret_cast<kiv_dictionary_entry *>(this + 1); }
+    kiv_uint32 capacity() const { return bits & ~kOwn; }
+    bool own() const { return (bits & kOwn) != 0; }
+
+    static constexpr kiv_uint32 kOwn = 0x80000000u;
+};
+
+// A run in a block of its own keeps the count of its entries not removed
+// before it (the run in a dictionary's block needs none: it never goes).
+struct kiv_dict_ownrun {
+    kiv_uint32 live;
+    kiv_uint32 spare;
+    kiv_dict_run run;
+    static kiv_dict_ownrun *of(kiv_dict_run *r)
+    {
+        return reinterpret_cast<kiv_dict_ownrun *>(reinterpret_cast<char *>(r) - offsetof(kiv_dict_ownrun, run));
+    }
+};
+
+// The key index: open addressing, linear probing, null slots free.
+struct kiv_dict_index {
+    kiv_uint32 mask; // capacity - 1
+    kiv_uint32 used;
+    // The capacity's slots, after the record.
+    kiv_dictionary_entry **slot() { return reinterpret_cast<kiv_dictionary_entry **>(this + 1); }
 };
 
 // The entry list: the runs, the index and the lock.
 struct kiv_dict_entries {
     kiv_uint32 readonly;        // no locking
     std::atomic<bool> busy;     // the lock
+    uint8_t notifying;          // (the dictionary's: non-zero while stores and removals notify the attached objects)
+    uint8_t flagged;            // non-zero once an entry with flags was stored (until cleared)
     std::atomic<kiv_uint32> walks; // walks in progress (runs emptied meanwhile are freed after)
     kiv_uint32 count;           // live entries
     kiv_dict_run *first, *last;
-    kiv_dictionary_entry **index; // by key, when there are more than a few; null slots free
-    kiv_uint32 index_mask;      // capacity - 1 (0 without an index)
-    kiv_uint32 index_used;
+    kiv_dict_index *index;      // by key, when there are more than a few
 };
 
 struct kiv_dictionary {
@@ -57,7 +91,6 @@ struct kiv_dictionary {
     kiv_hashtab *table;
     kiv_dict_entries *list; // the entry list below
     kiv_critical lock;      // the transaction lock, made on first use
-    kiv_uint32 notifying;   // non-zero: stores and removals notify the attached objects
     kiv_dict_entries entries;
     // (a first run of entries may follow, in the same block)
 };
@@ -107,6 +140,8 @@ kiv_hashtab *table_shape(kiv_atom_long slots);
 kiv_dictionary *make(kiv_atom_long slots, kiv_uint32 inline_entries, bool readonly);
 // Under the guard: the live entry of key, or null.
 kiv_dictionary_entry *store_find(kiv_dictionary *d, kiv_symbol *key);
+// Under the guard: changes the flags of a live entry.
+void store_setflags(kiv_dictionary *d, kiv_dictionary_entry *e, kiv_uint32 flags);
 // Under the guard: appends an entry for a key that has none; null when memory fails.
 kiv_dictionary_entry *store_add(kiv_dictionary *d, kiv_symbol *key, const kiv_atom &value, kiv_uint32 flags);
 // Under the guard: removes a live entry (its value is the caller's).

@@ -31,28 +31,27 @@ inline size_t hash_of(const kiv_symbol *key)
 // Puts e into an index with room (no growth).
 void index_put(kiv_dict_entries &s, kiv_dictionary_entry *e)
 {
-    size_t i = hash_of(e->key) & s.index_mask;
-    while (s.index[i])
-        i = (i + 1) & s.index_mask;
-    s.index[i] = e;
-    s.index_used++;
+    size_t i = hash_of(e->key()) & s.index->mask;
+    while (s.index->slot()[i])
+        i = (i + 1) & s.index->mask;
+    s.index->slot()[i] = e;
+    s.index->used++;
 }
 
 // An index of capacity cap holding every live entry; false when memory fails
 // (the old index, if any, stays).
 bool index_build(kiv_dict_entries &s, kiv_uint32 cap)
 {
-    auto **fresh = static_cast<kiv_dictionary_entry **>(
-        sysmem_newptrclear(kiv_atom_long(cap) * kiv_atom_long(sizeof(kiv_dictionary_entry *))));
+    auto *fresh = static_cast<kiv_dict_index *>(sysmem_newptrclear(
+        kiv_atom_long(sizeof(kiv_dict_index)) + kiv_atom_long(cap) * kiv_atom_long(sizeof(kiv_dictionary_entry *))));
     if (!fresh)
         return false;
     sysmem_freeptr(s.index);
     s.index = fresh;
-    s.index_mask = cap - 1;
-    s.index_used = 0;
+    s.index->mask = cap - 1;
     for (kiv_dict_run *r = s.first; r; r = r->next)
         for (kiv_uint32 i = 0; i < r->used; i++)
-            if (r->entries()[i].key)
+            if (r->entries()[i].keyword)
                 index_put(s, &r->entries()[i]);
     return true;
 }
@@ -69,46 +68,52 @@ bool index_room(kiv_dict_entries &s)
             cap *= 2;
         return index_build(s, cap);
     }
-    if (2 * (s.index_used + 1) <= s.index_mask + 1)
+    if (2 * (s.index->used + 1) <= s.index->mask + 1)
         return true;
-    return index_build(s, (s.index_mask + 1) * 2);
+    return index_build(s, (s.index->mask + 1) * 2);
 }
 
 void index_erase(kiv_dict_entries &s, kiv_dictionary_entry *e)
 {
-    size_t i = hash_of(e->key) & s.index_mask;
-    while (s.index[i] && s.index[i] != e)
-        i = (i + 1) & s.index_mask;
-    if (!s.index[i])
+    size_t i = hash_of(e->key()) & s.index->mask;
+    while (s.index->slot()[i] && s.index->slot()[i] != e)
+        i = (i + 1) & s.index->mask;
+    if (!s.index->slot()[i])
         return;
     // Backward-shift deletion keeps every probe chain unbroken.
     size_t j = i;
     for (;;) {
-        s.index[i] = nullptr;
+        s.index->slot()[i] = nullptr;
         for (;;) {
-            j = (j + 1) & s.index_mask;
-            if (!s.index[j]) {
-                s.index_used--;
+            j = (j + 1) & s.index->mask;
+            if (!s.index->slot()[j]) {
+                s.index->used--;
                 return;
             }
-            const size_t home = hash_of(s.index[j]->key) & s.index_mask;
+            const size_t home = hash_of(s.index->slot()[j]->key()) & s.index->mask;
             const bool stays = (i <= j) ? (i < home && home <= j) : (i < home || home <= j);
             if (!stays)
                 break;
         }
-        s.index[i] = s.index[j];
+        s.index->slot()[i] = s.index->slot()[j];
         i = j;
     }
 }
 
 kiv_dict_run *new_run(kiv_uint32 capacity)
 {
-    auto *r = static_cast<kiv_dict_run *>(sysmem_newptr(
-        kiv_atom_long(sizeof(kiv_dict_run)) + kiv_atom_long(capacity) * kiv_atom_long(sizeof(kiv_dictionary_entry))));
-    if (!r)
+    auto *o = static_cast<kiv_dict_ownrun *>(sysmem_newptr(
+        kiv_atom_long(sizeof(kiv_dict_ownrun)) + kiv_atom_long(capacity) * kiv_atom_long(sizeof(kiv_dictionary_entry))));
+    if (!o)
         return nullptr;
-    *r = kiv_dict_run{nullptr, capacity, 0, 0, 1};
-    return r;
+    o->live = 0;
+    o->run = kiv_dict_run{nullptr, capacity | kiv_dict_run::kOwn, 0};
+    return &o->run;
+}
+
+void free_run(kiv_dict_run *r)
+{
+    sysmem_freeptr(kiv_dict_ownrun::of(r));
 }
 
 // Frees the runs of their own from r on (those not walked any more).
@@ -116,8 +121,8 @@ void free_runs(kiv_dict_run *r)
 {
     while (r) {
         kiv_dict_run *n = r->next;
-        if (r->own)
-            sysmem_freeptr(r);
+        if (r->own())
+            free_run(r);
         r = n;
     }
 }
@@ -149,7 +154,7 @@ void bury(kiv_dictionary *d, kiv_dict_run *first, size_t n)
         g_buried.fetch_add(1, std::memory_order_acq_rel);
     std::vector<kiv_dict_run *> &v = it->second;
     for (kiv_dict_run *r = first; r && n; r = r->next, n--)
-        if (r->own)
+        if (r->own())
             v.push_back(r);
 }
 
@@ -157,7 +162,7 @@ void bury(kiv_dictionary *d, kiv_dict_run *first, size_t n)
 void drop_run(kiv_dictionary *d, kiv_dict_run *prev, kiv_dict_run *r)
 {
     kiv_dict_entries &s = d->entries;
-    if (!r->own || r->used < r->capacity)
+    if (!r->own() || r->used < r->capacity())
         return; // part of the dictionary's block, or still filling
     if (prev)
         prev->next = r->next;
@@ -168,7 +173,7 @@ void drop_run(kiv_dictionary *d, kiv_dict_run *prev, kiv_dict_run *r)
     if (s.walks.load(std::memory_order_acquire))
         bury(d, r, 1);
     else
-        sysmem_freeptr(r);
+        free_run(r);
 }
 
 } // namespace
@@ -209,23 +214,48 @@ kiv_hashtab *table_shape(kiv_atom_long slots)
     return t;
 }
 
-kiv_dictionary_entry *store_find(kiv_dictionary *d, kiv_symbol *key)
+namespace {
+
+// The live entry of key; Flagged: entries may carry flags beside their keys
+// (else the key words are the keys as they stand).
+template <bool Flagged>
+kiv_dictionary_entry *find_key(kiv_dict_entries &s, kiv_symbol *key)
 {
-    kiv_dict_entries &s = d->entries;
+    const kiv_ptr_int word = reinterpret_cast<kiv_ptr_int>(key);
+    auto same = [word](const kiv_dictionary_entry &e) {
+        return (Flagged ? e.keyword & ~kiv_dictionary_entry::kFlagBits : e.keyword) == word;
+    };
     if (s.index) {
-        size_t i = hash_of(key) & s.index_mask;
-        while (kiv_dictionary_entry *e = s.index[i]) {
-            if (e->key == key)
+        size_t i = hash_of(key) & s.index->mask;
+        while (kiv_dictionary_entry *e = s.index->slot()[i]) {
+            if (same(*e))
                 return e;
-            i = (i + 1) & s.index_mask;
+            i = (i + 1) & s.index->mask;
         }
         return nullptr;
     }
-    for (kiv_dict_run *r = s.first; r; r = r->next)
-        for (kiv_uint32 i = 0; i < r->used; i++)
-            if (r->entries()[i].key == key)
-                return &r->entries()[i];
+    for (kiv_dict_run *r = s.first; r; r = r->next) {
+        kiv_dictionary_entry *e = r->entries();
+        for (kiv_dictionary_entry *end = e + r->used; e < end; e++)
+            if (same(*e))
+                return e;
+    }
     return nullptr;
+}
+
+} // namespace
+
+kiv_dictionary_entry *store_find(kiv_dictionary *d, kiv_symbol *key)
+{
+    kiv_dict_entries &s = d->entries;
+    return s.flagged ? find_key<true>(s, key) : find_key<false>(s, key);
+}
+
+void store_setflags(kiv_dictionary *d, kiv_dictionary_entry *e, kiv_uint32 flags)
+{
+    if (flags & kiv_dictionary_entry::kFlagBits)
+        d->entries.flagged = 1;
+    e->set_flags(flags);
 }
 
 kiv_dictionary_entry *store_add(kiv_dictionary *d, kiv_symbol *key, const kiv_atom &value, kiv_uint32 flags)
@@ -234,8 +264,8 @@ kiv_dictionary_entry *store_add(kiv_dictionary *d, kiv_symbol *key, const kiv_at
     if (!index_room(s))
         return nullptr;
     kiv_dict_run *r = s.last;
-    if (!r || r->used == r->capacity) {
-        kiv_uint32 cap = r && r->own ? r->capacity * 2 : kFirstRun;
+    if (!r || r->used == r->capacity()) {
+        kiv_uint32 cap = r && r->own() ? r->capacity() * 2 : kFirstRun;
         kiv_dict_run *fresh = new_run(cap > kLargestRun ? kLargestRun : cap);
         if (!fresh)
             return nullptr;
@@ -246,10 +276,12 @@ kiv_dictionary_entry *store_add(kiv_dictionary *d, kiv_symbol *key, const kiv_at
         s.last = r = fresh;
     }
     kiv_dictionary_entry *e = &r->entries()[r->used++];
-    e->key = key;
+    e->set(key, flags);
+    if (flags & kiv_dictionary_entry::kFlagBits)
+        s.flagged = 1;
     e->value = value;
-    e->flags = flags;
-    r->live++;
+    if (r->own())
+        kiv_dict_ownrun::of(r)->live++;
     s.count++;
     if (s.index)
         index_put(s, e);
@@ -261,15 +293,14 @@ void store_remove(kiv_dictionary *d, kiv_dictionary_entry *e)
     kiv_dict_entries &s = d->entries;
     if (s.index)
         index_erase(s, e);
-    e->key = nullptr;
+    e->clear();
     e->value = kiv_atom{};
-    e->flags = 0;
     s.count--;
     // The run that held it; a run of its own left empty goes.
     kiv_dict_run *prev = nullptr;
     for (kiv_dict_run *r = s.first; r; prev = r, r = r->next) {
         if (e >= r->entries() && e < r->entries() + r->used) {
-            if (--r->live == 0)
+            if (r->own() && --kiv_dict_ownrun::of(r)->live == 0)
                 drop_run(d, prev, r);
             break;
         }
@@ -294,19 +325,20 @@ void store_clear(kiv_dictionary *d, void (*take)(const kiv_atom &, kiv_uint32))
         for (kiv_dict_run *r = s.first; r; r = r->next) {
             for (kiv_uint32 i = 0; i < r->used; i++) {
                 kiv_dictionary_entry &e = r->entries()[i];
-                if (e.key && taken)
-                    taken[n++] = Taken{e.value, e.flags};
+                if (e.keyword && taken)
+                    taken[n++] = Taken{e.value, e.flags()};
                 e = kiv_dictionary_entry{};
             }
-            r->live = 0;
+            if (r->own())
+                kiv_dict_ownrun::of(r)->live = 0;
         }
         sysmem_freeptr(s.index);
         s.index = nullptr;
-        s.index_mask = s.index_used = 0;
         s.count = 0;
+        s.flagged = 0;
         // The runs of their own go (after the last walk); a run in the
         // dictionary's block stays, full of removed entries.
-        kiv_dict_run *keep = s.first && !s.first->own ? s.first : nullptr;
+        kiv_dict_run *keep = s.first && !s.first->own() ? s.first : nullptr;
         runs = keep ? keep->next : s.first;
         if (keep)
             keep->next = nullptr;
@@ -330,7 +362,6 @@ void store_free(kiv_dictionary *d)
     s.first = s.last = nullptr;
     sysmem_freeptr(s.index);
     s.index = nullptr;
-    s.index_mask = s.index_used = 0;
     s.count = 0;
 }
 
@@ -349,15 +380,18 @@ void store_swap(kiv_dictionary *a, kiv_dictionary *b)
     // into runs of their own first.
     for (kiv_dictionary *d : {a, b}) {
         kiv_dict_entries &s = d->entries;
-        if (!s.first || s.first->own)
+        if (!s.first || s.first->own())
             continue;
         kiv_dict_run *in = s.first;
-        kiv_dict_run *out = in->live ? new_run(in->live) : nullptr;
+        kiv_uint32 live = 0;
+        for (kiv_uint32 i = 0; i < in->used; i++)
+            live += in->entries()[i].keyword != 0;
+        kiv_dict_run *out = live ? new_run(live) : nullptr;
         if (out) {
             for (kiv_uint32 i = 0; i < in->used; i++)
-                if (in->entries()[i].key)
+                if (in->entries()[i].keyword)
                     out->entries()[out->used++] = in->entries()[i];
-            out->live = out->used;
+            kiv_dict_ownrun::of(out)->live = out->used;
             out->next = in->next;
         } else {
             out = in->next;
@@ -365,21 +399,19 @@ void store_swap(kiv_dictionary *a, kiv_dictionary *b)
         s.first = out;
         if (s.last == in)
             s.last = out;
-        in->used = in->live = 0;
+        in->used = 0;
         in->next = nullptr;
-        if (s.index && !index_build(s, s.index_mask + 1)) {
+        if (s.index && !index_build(s, s.index->mask + 1)) {
             sysmem_freeptr(s.index);
             s.index = nullptr;
-            s.index_mask = s.index_used = 0;
         }
     }
     std::swap(a->entries.first, b->entries.first);
     std::swap(a->entries.last, b->entries.last);
     std::swap(a->entries.count, b->entries.count);
     std::swap(a->entries.index, b->entries.index);
-    std::swap(a->entries.index_mask, b->entries.index_mask);
-    std::swap(a->entries.index_used, b->entries.index_used);
     std::swap(a->entries.readonly, b->entries.readonly);
+    std::swap(a->entries.flagged, b->entries.flagged);
     std::swap(a->table, b->table);
 }
 
@@ -406,7 +438,7 @@ void walk_end(kiv_dictionary *d)
         }
     }
     for (kiv_dict_run *r : dead)
-        sysmem_freeptr(r);
+        free_run(r);
 }
 
 kiv_dictionary_entry *walk_next(kiv_dictionary *d, kiv_dict_run *&run, kiv_uint32 &i)
@@ -418,7 +450,7 @@ kiv_dictionary_entry *walk_next(kiv_dictionary *d, kiv_dict_run *&run, kiv_uint3
     while (run) {
         while (i < run->used) {
             kiv_dictionary_entry *e = &run->entries()[i++];
-            if (e->key)
+            if (e->keyword)
                 return e;
         }
         run = run->next;

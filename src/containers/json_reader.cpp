@@ -616,12 +616,14 @@ struct Parser {
     }
 
     // The string of n bytes at t (up to a NUL in them, as a C text) becomes
-    // the key or a value; u: it held a \u escape.
-    bool string_text(const char *t, size_t n, bool u)
+    // the key or a value; u: it held a \u escape; plain: it holds no byte
+    // below 32 (so no NUL).
+    bool string_text(const char *t, size_t n, bool u, bool plain = false)
     {
         if (!t)
             t = "", n = 0;
-        n = strnlen(t, n);
+        if (!plain)
+            n = strnlen(t, n);
         auto at = [&](size_t i) { return i < n ? t[i] : '\0'; };
         Frame &f = top();
         if (f.mode == M_KEY) {
@@ -1274,7 +1276,7 @@ struct Parser {
                         const size_t from = pos + 1;
                         pos = e + 1; // the closing quote
                         prev = '"';
-                        if (!string_text(t + from, pos - from, false)) {
+                        if (!string_text(t + from, pos - from, false, true)) {
                             ok = false;
                             break;
                         }

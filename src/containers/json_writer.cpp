@@ -381,8 +381,8 @@ void look_into(const Syms &sy, const Ahead &a, AheadLevel &next)
             return;
         const kiv_dictionary_entry *e = r->entries();
         for (kiv_uint32 i = 0; i < r->used; i++)
-            if (e[i].key)
-                next.add_object(e[i].value, !(e[i].flags & (KIV_DICT_NOFREE | KIV_DICT_NOTOBJ)));
+            if (e[i].keyword)
+                next.add_object(e[i].value, !(e[i].flags() & (KIV_DICT_NOFREE | KIV_DICT_NOTOBJ)));
         if (r->next)
             next.add(d, Ahead::RUN, a.run + 1, r->next, kRunFetch);
         return;
@@ -504,8 +504,8 @@ void write_entry(W *w, const kiv_dictionary_entry &e)
         put(w, ",\r\n", 3);
     w->first = 1;
     indent(w);
-    write_key(w, e.key);
-    write_atom(w, &e.value, !(e.flags & (KIV_DICT_NOFREE | KIV_DICT_NOTOBJ)));
+    write_key(w, e.key());
+    write_atom(w, &e.value, !(e.flags() & (KIV_DICT_NOFREE | KIV_DICT_NOTOBJ)));
 }
 
 // Copies the live entries of d, in order, onto the writer's entry stack
@@ -528,7 +528,7 @@ kiv_atom_long gather(W *w, kiv_dictionary *d, kiv_atom_long base)
     for (kiv_dict_run *r = d->entries.first; r && got < n; r = r->next) {
         const kiv_dictionary_entry *e = r->entries();
         for (kiv_uint32 i = 0; i < r->used && got < n; i++) {
-            if (!e[i].key)
+            if (!e[i].keyword)
                 continue;
             if (e[i].value.type == KIV_A_OBJ)
                 __builtin_prefetch(e[i].value.w.o);
@@ -557,7 +557,7 @@ void write_dictionary(W *w, kiv_dictionary *d)
     for (kiv_atom_long i = 0; i < got && !w->failed; i++) {
         fetch_stretch(i, got, [&](kiv_atom_long j, bool &owned) -> const kiv_atom & {
             const kiv_dictionary_entry &e = w->entries[base + j];
-            owned = !(e.flags & (KIV_DICT_NOFREE | KIV_DICT_NOTOBJ));
+            owned = !(e.flags() & (KIV_DICT_NOFREE | KIV_DICT_NOTOBJ));
             return e.value;
         });
         const kiv_dictionary_entry e = w->entries[base + i];

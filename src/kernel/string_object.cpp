@@ -22,6 +22,7 @@ struct kiv_string {
     kiv_object ob;
     char *text;        // NUL-terminated, owned; may be null
     kiv_int32 capacity; // bytes of the text block
+    char tail[4];      // start of a text kept in the object's own block
 };
 
 namespace {
@@ -46,7 +47,7 @@ size_t text_length(const char *t)
 // never freed on its own.
 inline char *inline_text(kiv_string *s)
 {
-    return reinterpret_cast<char *>(s + 1);
+    return s->tail;
 }
 
 void release_text(kiv_string *s)
@@ -287,7 +288,9 @@ void *kiv_string_make_len(const char *text, size_t len)
     kiv_class *c = string_class();
     if (!c || len > 2147483646)
         return nullptr;
-    auto *s = static_cast<kiv_string *>(object_alloc_extra(c, kiv_atom_long(len) + 1));
+    constexpr size_t kTail = sizeof(kiv_string::tail);
+    const size_t beyond = len + 1 > kTail ? len + 1 - kTail : 0;
+    auto *s = static_cast<kiv_string *>(object_alloc_extra(c, kiv_atom_long(beyond)));
     if (!s)
         return nullptr;
     s->text = inline_text(s);

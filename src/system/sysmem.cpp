@@ -146,7 +146,7 @@ int64_t live_size(void *p)
 {
     if (kiv::slab::in_range(p)) {
         std::atomic<uint64_t> *st = kiv::slab::state(p);
-        return st && st->load(std::memory_order_acquire) ? header_of(p)->size : -1;
+        return st && st->load(std::memory_order_acquire) ? int64_t(kiv::slab::block_size(p)) : -1;
     }
     return is_live(p) ? header_of(p)->size : -1;
 }
@@ -206,7 +206,10 @@ void *resize_block(void *ptr, kiv_atom_long newsize, bool clear)
              : newsize <= oldsize && newsize >= oldsize / 2) {
         if (clear && newsize > oldsize)
             std::memset(static_cast<char *>(ptr) + oldsize, 0, static_cast<size_t>(newsize - oldsize));
-        header_of(ptr)->size = newsize;
+        if (slot)
+            kiv::slab::set_block_size(ptr, size_t(newsize));
+        else
+            header_of(ptr)->size = newsize;
         return ptr;
     }
     void *fresh = alloc_block(newsize, false);

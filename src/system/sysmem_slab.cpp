@@ -3,13 +3,14 @@
 // One address range is reserved at first use and committed a megabyte at a
 // time; it is cut into 64 KB chunks, each given to one slot size. A chunk
 // begins with the state words of its slots, then the slots. Slots whose size
-// is a multiple of 64 bytes start 16 bytes before a cache line, so the block
-// behind the header is line-aligned. Free slots are linked through the first
-// word of their header. Each thread keeps a few free slots of every size and
-// takes or gives back batches under the size's lock. A pool keeps whole
-// batches, queued: the first slot of each holds the next batch (second header
-// word) and its count (first word behind the header), so a batch moves
-// without its slots being walked.
+// is a multiple of 64 bytes start 8 bytes before a cache line, so the block
+// behind the header is line-aligned; all others start 8 bytes before a
+// 16-byte boundary. Free slots are linked through their header word. Each
+// thread keeps a few free slots of every size and takes or gives back
+// batches under the size's lock. A pool keeps whole
+// batches, queued: the first slot of each holds the next batch (its second
+// word) and its count (its third), so a batch moves without its slots being
+// walked.
 #include "system/sysmem_slab.h"
 
 #include "platform/kiv_platform.h"
@@ -34,7 +35,9 @@ using kiv::slab::kChunkShift;
 using kiv::slab::kHeader;
 using kiv::slab::SlotClass;
 constexpr size_t kCommitStep = 16 * kChunk;
-constexpr char kTag[8] = {'G', 'R', 'A', 'L', 0, 0, 0, 0};
+// The header: the block's size (4 bytes), then the tag.
+constexpr char kTag[4] = {'G', 'R', 'A', 'L'};
+constexpr size_t kTagAt = 4;
 
 // Slot sizes, header included.
 // Every 16 bytes up to 512 (the sizes most objects have), then coarser.
@@ -44,6 +47,7 @@ constexpr uint32_t kSlotSizes[] = {32,  48,  64,  80,  96,   112,  128,  144,  1
 constexpr int kClasses = kiv::slab::kClasses;
 static_assert(sizeof kSlotSizes / sizeof kSlotSizes[0] == kClasses, "one slot size per class");
 static_assert(kSlotSizes[kClasses - 1] - kHeader == kiv::slab::kMaxSize, "the largest slot");
+static_assert(kHeader == 8, "slots start 8 bytes before a 16-byte boundary");
 
 // Slots a thread keeps of one size, and how many move at once.
 constexpr uint32_t kBatch = 32;
@@ -51,8 +55,13 @@ constexpr uint32_t kKeep = 2 * kBatch;
 // With the address sanitizer freed slots wait this long before reuse.
 constexpr uint32_t kQuarantine = 1024;
 
-// (size + 15) / 16 -> class
-uint8_t g_of_size[kiv::slab::kMaxSize / 16 + 1];
+// (size + header + 15) / 16 -> class
+uint8_t g_of_size[(kiv::slab::kMaxSize + kHeader + 15) / 16 + 1];
+
+inline int class_of_size(size_t size)
+{
+    return g_of_size[(size + kHeader + 15) / 16];
+}
 
 // Fills the class table and the size-to-class table.
 void fill_classes()
@@ -62,7 +71,7 @@ void fill_classes()
         x.size = kSlotSizes[k - 1];
         const bool line = x.size % 64 == 0;
         for (uint32_t n = uint32_t(kChunk / (x.size + 8)); n > 0; n--) {
-            uint32_t first = (uint32_t(kiv::slab::kColours - 1) * 64 + n * 8 + 15) & ~15u;
+            uint32_t first = ((uint32_t(kiv::slab::kColours - 1) * 64 + n * 8 + 15) & ~15u) + 8;
             if (line)
                 first = ((first + kHeader + 63) & ~63u) - kHeader;
             if (first + n * x.size <= kChunk) {
@@ -74,8 +83,8 @@ void fill_classes()
         x.recip = ((uint64_t(1) << 32) + x.size - 1) / x.size;
     }
     int k = 1;
-    for (size_t u = 0; u <= kiv::slab::kMaxSize / 16; u++) {
-        while (kSlotSizes[k - 1] - kHeader < u * 16)
+    for (size_t u = 0; u < sizeof g_of_size; u++) {
+        while (kSlotSizes[k - 1] < u * 16)
             k++;
         g_of_size[u] = uint8_t(k);
     }
@@ -199,14 +208,14 @@ KIV_NO_ASAN inline char *batch_next(char *h)
 KIV_NO_ASAN inline uint32_t batch_count(char *h)
 {
     uint32_t n;
-    std::memcpy(&n, h + kHeader, sizeof n);
+    std::memcpy(&n, h + 16, sizeof n);
     return n;
 }
 
 KIV_NO_ASAN inline void set_batch(char *h, char *next, uint32_t count)
 {
     std::memcpy(h + 8, &next, sizeof next);
-    std::memcpy(h + kHeader, &count, sizeof count);
+    std::memcpy(h + 16, &count, sizeof count);
 }
 
 // ---- per-thread caches and counts ----
@@ -376,7 +385,7 @@ void *alloc(size_t size, bool clear, std::atomic<uint64_t> **state)
 {
     if (size == 0 || size > kMaxSize || !ready())
         return nullptr;
-    const int k = g_of_size[(size + 15) / 16];
+    const int k = class_of_size(size);
     const SlotClass &c = g_range.classes[k];
     ThreadCache *tc = cache();
     char *h;
@@ -402,9 +411,9 @@ void *alloc(size_t size, bool clear, std::atomic<uint64_t> **state)
 #ifdef KIV_SLAB_ASAN
     ASAN_UNPOISON_MEMORY_REGION(h, kHeader + size);
 #endif
-    const int64_t s = int64_t(size);
+    const uint32_t s = uint32_t(size);
     std::memcpy(h, &s, sizeof s);
-    std::memcpy(h + 8, kTag, sizeof kTag);
+    std::memcpy(h + kTagAt, kTag, sizeof kTag);
     if (clear)
         std::memset(h + kHeader, 0, size);
 #ifdef KIV_SLAB_ASAN
@@ -434,9 +443,9 @@ bool free(void *p)
     const SlotClass &c = g_range.classes[k];
     ThreadCache *tc = cache();
     count_in(tc, -1, -kiv_atom_long(c.size));
-    if (std::memcmp(h + 8, kTag, sizeof kTag) != 0)
+    if (std::memcmp(h + kTagAt, kTag, sizeof kTag) != 0)
         return false; // ours, but its header was written over: it stays out of use
-    std::memset(h + 8, 0, 8);
+    std::memset(h + kTagAt, 0, sizeof kTag);
 #ifdef KIV_SLAB_ASAN
     ASAN_POISON_MEMORY_REGION(h, c.size);
     set_link(h, nullptr);

@@ -2,8 +2,8 @@
 // memory blocks.
 //
 // Object instances live in chunks of one reserved address range, each chunk
-// cut into slots of one size. A slot is a memory block like any other (the
-// 16-byte header of size and tag, then the caller's bytes), and every slot has
+// cut into slots of one size. A slot is a memory block (an 8-byte header of
+// size and tag, then the caller's bytes, 16-byte aligned), and every slot has
 // a state word beside the chunk's slots: 0 free, 1 a live block, from 2 on a
 // live object (its serial times two, plus 1 while it receives a connection).
 // Whether a pointer is one of these blocks, and what it holds, is answered
@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #if defined(__SANITIZE_ADDRESS__)
 #define KIV_SLAB_ASAN 1
@@ -29,10 +30,10 @@
 namespace kiv::slab {
 
 // The largest block a slot holds.
-constexpr size_t kMaxSize = 4080;
+constexpr size_t kMaxSize = 4088;
 constexpr size_t kChunkShift = 16;
 constexpr size_t kChunk = size_t(1) << kChunkShift;
-constexpr size_t kHeader = 16;
+constexpr size_t kHeader = 8;
 constexpr int kClasses = 42;
 
 struct SlotClass {
@@ -113,6 +114,20 @@ bool free(void *p);
 
 // The slot capacity of the slot block at p (what it can grow to in place).
 size_t capacity(const void *p);
+
+// The size recorded in the header of a live slot block p, and its change
+// (within the slot's capacity).
+inline size_t block_size(const void *p)
+{
+    uint32_t n;
+    std::memcpy(&n, static_cast<const char *>(p) - kHeader, sizeof n);
+    return n;
+}
+inline void set_block_size(void *p, size_t size)
+{
+    const uint32_t n = uint32_t(size);
+    std::memcpy(static_cast<char *>(p) - kHeader, &n, sizeof n);
+}
 
 // Reads a word of slot memory that may have been freed since the caller
 // looked (the memory stays readable; the address sanitizer is told so).
