@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_object.h>
+#include <kiv/kiv_qd.h>
 #include <kiv/kiv_style.h>
 #include <kiv/kiv_symbol.h>
 
@@ -135,7 +136,7 @@ const Step kSteps[] = {
     {19, "kivwindow", kivwindow_step, false},
     {20, "jweb", nullptr, false},
     {21, "kivcefbrowser", nullptr, false},
-    {22, "qd", nullptr, false},
+    {22, "qd", qd_initclass, false},
     {23, "bpatcher", nullptr, false},
     {24, "jpatcherholder", nullptr, false},
     {25, "jpopupholder", nullptr, false},
