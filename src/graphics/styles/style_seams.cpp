@@ -23,10 +23,4 @@ void style_deletefile(kiv_symbol *)
 {
 }
 
-// The gradient demonstration box: not registered until its class replaces it.
-kiv_err filldemo_classinit()
-{
-    return 0;
-}
-
 } // namespace kiv::styles
