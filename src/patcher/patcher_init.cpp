@@ -31,6 +31,7 @@ kiv_err jpatchline_classinit();
 kiv_err jpatchercontroller_classinit();
 kiv_err undomanager_classinit();
 extern "C" kiv_err mgraphics_classinit(void);
+extern "C" kiv_err jgraphics_tester_classinit(void);
 
 namespace {
 
@@ -140,7 +141,7 @@ const Step kSteps[] = {
     {23, "bpatcher", nullptr, false},
     {24, "jpatcherholder", nullptr, false},
     {25, "jpopupholder", nullptr, false},
-    {26, "jgraphics_tester", nullptr, false},
+    {26, "jgraphics_tester", jgraphics_tester_classinit, false},
     {27, "jdatatest", nullptr, false},
     {28, "indexmap", indexmap_step, false},
     {29, "jcolumn, jdataview", nullptr, false},

@@ -11,3 +11,11 @@ extern "C" {
 KIV_EXPORT int jgraphics_line_crosses_rect(double x1, double y1, double x2, double y2, const kiv_rect *r, double *x,
                                            double *y);
 }
+
+// The tester box's drawing routines: (context, width, height).
+using JgraphicsTesterRoutine = void (*)(kiv_jgraphics *g, double w, double h);
+inline constexpr int kJgraphicsTesterRoutines = 31;
+// Routine n of the table, or null outside it.
+JgraphicsTesterRoutine jgraphics_tester_routine(int n);
+// The text of the tester painting now ("" when none is).
+const char *jgraphics_tester_current_text();
