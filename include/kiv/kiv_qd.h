@@ -5,6 +5,7 @@
 #ifndef KIV_QD_H
 #define KIV_QD_H
 
+#include "kiv_boxcolor.h"
 #include "kiv_jgraphics.h"
 
 KIV_BEGIN_DECLS
@@ -17,12 +18,7 @@ typedef struct kiv_qd_rect {
     short right;
 } kiv_qd_rect;
 
-/* 16-bit colour channels, 0 to 65535. */
-typedef struct kiv_rgbcolor {
-    unsigned short red;
-    unsigned short green;
-    unsigned short blue;
-} kiv_rgbcolor;
+/* Colours are kiv_rgbcolor: three 16-bit channels (kiv_boxcolor.h). */
 
 typedef struct kiv_qd kiv_qd;
 

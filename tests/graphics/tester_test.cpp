@@ -156,6 +156,23 @@ TEST_F(Tester, RotateWithoutCentreTurnsAboutTheOrigin)
     EXPECT_GT(drawn(), upright / 2);
 }
 
+TEST_F(Tester, AutoscaleDrawsTheUnitSquareOverTheBox)
+{
+    void *b = make(64, 48);
+    auto render = [&] {
+        BoxCanvas c(64, 48);
+        c.paint(b);
+        return raw_pixels(c.surface);
+    };
+    send(b, "int 6");
+    const std::vector<kiv_uint32> own = render();
+    send(b, "autoscale 1"); // the box scales, the routine draws in 1 x 1
+    EXPECT_EQ(render(), own);
+    send(b, "size 100 50");
+    EXPECT_EQ(static_cast<kiv_jbox *>(b)->b_patching_rect.width, 100);
+    EXPECT_EQ(static_cast<kiv_jbox *>(b)->b_patching_rect.height, 50);
+}
+
 // Runs the main thread's queue until the calls queued since `pending` ran.
 void drain(kiv_atom_long pending)
 {

@@ -230,63 +230,72 @@ void *m_paint(Tester *x, void *view)
     return nullptr;
 }
 
-void *m_identity(Tester *x)
+// A change of the box matrix or the pattern matrix, then a redraw.
+void *edit(Tester *x, kiv_jmatrix &m, void (*op)(kiv_jmatrix *, double, double), double a, double b)
 {
-    jgraphics_matrix_init_identity(&x->matrix);
+    op(&m, a, b);
     redraw(x);
     return nullptr;
+}
+
+void identity(kiv_jmatrix *m, double, double)
+{
+    jgraphics_matrix_init_identity(m);
+}
+
+// About (cx, cy), by a degrees.
+void rotate_about(kiv_jmatrix *m, double a, double cx, double cy)
+{
+    jgraphics_matrix_translate(m, -cx, -cy);
+    jgraphics_matrix_rotate(m, a * kPi / 180);
+    jgraphics_matrix_translate(m, cx, cy);
+}
+
+void rotate_origin(kiv_jmatrix *m, double a, double)
+{
+    rotate_about(m, a, 0, 0);
+}
+
+void *m_identity(Tester *x)
+{
+    return edit(x, x->matrix, identity, 0, 0);
 }
 
 void *m_translate(Tester *x, double dx, double dy)
 {
-    jgraphics_matrix_translate(&x->matrix, dx, dy);
-    redraw(x);
-    return nullptr;
+    return edit(x, x->matrix, jgraphics_matrix_translate, dx, dy);
 }
 
 void *m_rotate(Tester *x, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
 {
-    const double a = arg(ac, av, 0, 0) * kPi / 180, cx = arg(ac, av, 1, 0), cy = arg(ac, av, 2, 0);
-    jgraphics_matrix_translate(&x->matrix, -cx, -cy);
-    jgraphics_matrix_rotate(&x->matrix, a);
-    jgraphics_matrix_translate(&x->matrix, cx, cy);
+    rotate_about(&x->matrix, arg(ac, av, 0, 0), arg(ac, av, 1, 0), arg(ac, av, 2, 0));
     redraw(x);
     return nullptr;
 }
 
 void *m_scale(Tester *x, double sx, double sy)
 {
-    jgraphics_matrix_scale(&x->matrix, sx, sy);
-    redraw(x);
-    return nullptr;
+    return edit(x, x->matrix, jgraphics_matrix_scale, sx, sy);
 }
 
 void *m_patternidentity(Tester *x)
 {
-    jgraphics_matrix_init_identity(&x->patternmatrix);
-    redraw(x);
-    return nullptr;
+    return edit(x, x->patternmatrix, identity, 0, 0);
 }
 
 void *m_patterntranslate(Tester *x, double dx, double dy)
 {
-    jgraphics_matrix_translate(&x->patternmatrix, dx, dy);
-    redraw(x);
-    return nullptr;
+    return edit(x, x->patternmatrix, jgraphics_matrix_translate, dx, dy);
 }
 
 void *m_patternrotate(Tester *x, double degrees)
 {
-    jgraphics_matrix_rotate(&x->patternmatrix, degrees * kPi / 180);
-    redraw(x);
-    return nullptr;
+    return edit(x, x->patternmatrix, rotate_origin, degrees, 0);
 }
 
 void *m_patternscale(Tester *x, double sx, double sy)
 {
-    jgraphics_matrix_scale(&x->patternmatrix, sx, sy);
-    redraw(x);
-    return nullptr;
+    return edit(x, x->patternmatrix, jgraphics_matrix_scale, sx, sy);
 }
 
 void *m_setpattern(Tester *x, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)

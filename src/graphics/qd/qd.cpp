@@ -58,6 +58,17 @@ short wrap(int v)
     return static_cast<short>(static_cast<uint16_t>(v));
 }
 
+// Adds to each edge; 16-bit sums wrap.
+void move_edges(kiv_qd_rect *r, int left, int right, int top, int bottom)
+{
+    if (!r)
+        return;
+    r->left = wrap(r->left + left);
+    r->right = wrap(r->right + right);
+    r->top = wrap(r->top + top);
+    r->bottom = wrap(r->bottom + bottom);
+}
+
 kiv_jrgba jrgba_of(const kiv_rgbcolor &c)
 {
     return {c.red / 65535.0, c.green / 65535.0, c.blue / 65535.0, 1.0};
@@ -552,22 +563,12 @@ extern "C" KIV_EXPORT void qd_SetRect(kiv_qd_rect *r, short left, short top, sho
 
 extern "C" KIV_EXPORT void qd_OffsetRect(kiv_qd_rect *r, short dh, short dv)
 {
-    if (!r)
-        return;
-    r->left = wrap(r->left + dh);
-    r->right = wrap(r->right + dh);
-    r->top = wrap(r->top + dv);
-    r->bottom = wrap(r->bottom + dv);
+    move_edges(r, dh, dh, dv, dv);
 }
 
 extern "C" KIV_EXPORT void qd_InsetRect(kiv_qd_rect *r, short dh, short dv)
 {
-    if (!r)
-        return;
-    r->left = wrap(r->left + dh);
-    r->right = wrap(r->right - dh);
-    r->top = wrap(r->top + dv);
-    r->bottom = wrap(r->bottom - dv);
+    move_edges(r, dh, -dh, dv, -dv);
 }
 
 extern "C" KIV_EXPORT void qd_RectToTRect(const kiv_qd_rect *r, kiv_rect *out)
