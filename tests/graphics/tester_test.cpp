@@ -18,6 +18,7 @@
 #include "kiv_test_env.h"
 #include "object_test_util.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -230,5 +231,86 @@ TEST_P(TesterGolden, Routine)
 INSTANTIATE_TEST_SUITE_P(Routines, TesterGolden,
                          ::testing::Values(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 21,
                                            22, 23, 27, 29, 30));
+
+} // namespace
+
+namespace {
+
+// The ink (pixels off the white ground) of a region, as its bounds.
+struct Ink {
+    int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;
+    bool any() const { return right >= 0; }
+};
+
+Ink ink_in(kiv_jsurface *s, int x0, int y0, int x1, int y1)
+{
+    Ink k;
+    for (int y = y0; y < y1; y++)
+        for (int x = x0; x < x1; x++)
+            if ((pixel(s, x, y) & 0xFF) < 0xF0) {
+                k.left = std::min(k.left, x), k.right = std::max(k.right, x);
+                k.top = std::min(k.top, y), k.bottom = std::max(k.bottom, y);
+            }
+    return k;
+}
+
+struct TesterText : Tester {
+    kiv_jsurface *render(void *b, BoxCanvas &c)
+    {
+        jgraphics_set_source_rgba(c.g, 1, 1, 1, 1);
+        jgraphics_paint(c.g);
+        c.paint(b);
+        return c.surface;
+    }
+};
+
+// The text grid by where its glyphs sit in each cell (the cell outlines kept
+// out): left, middle and right columns; top, middle and bottom rows.
+TEST_F(TesterText, GridPlacesTheTextByJustification)
+{
+    void *b = make(384, 192);
+    send(b, "settext ab");
+    send(b, "int 24");
+    BoxCanvas c(384, 192);
+    kiv_jsurface *s = render(b, c);
+    const int cw = 128, ch = 64, m = 3;
+    for (int col = 0; col < 3; col++)
+        for (int row = 0; row < 3; row++) {
+            SCOPED_TRACE(std::to_string(col) + "," + std::to_string(row));
+            const Ink k = ink_in(s, col * cw + m, row * ch + m, (col + 1) * cw - m, (row + 1) * ch - m);
+            ASSERT_TRUE(k.any());
+            const int cx = (k.left + k.right) / 2 - col * cw, cy = (k.top + k.bottom) / 2 - row * ch;
+            EXPECT_EQ(cx < cw / 3 ? 0 : cx < 2 * cw / 3 ? 1 : 2, col);
+            EXPECT_EQ(cy < ch / 3 ? 0 : cy < 2 * ch / 3 ? 1 : 2, row);
+        }
+}
+
+TEST_F(TesterText, TextDrawnTwiceHalfABoxApart)
+{
+    void *b = make(200, 100);
+    send(b, "int 28");
+    BoxCanvas c(200, 100);
+    kiv_jsurface *s = render(b, c);
+    const Ink top = ink_in(s, 0, 0, 200, 50), bottom = ink_in(s, 0, 50, 200, 100);
+    ASSERT_TRUE(top.any());
+    ASSERT_TRUE(bottom.any());
+    EXPECT_EQ(bottom.top - top.top, 50);
+    EXPECT_EQ(bottom.left, top.left);
+    EXPECT_EQ(bottom.right, top.right);
+}
+
+TEST_F(TesterText, OneSmallLetterAtItsPlace)
+{
+    void *b = make(64, 64);
+    send(b, "int 26");
+    BoxCanvas c(64, 64);
+    kiv_jsurface *s = render(b, c);
+    const Ink k = ink_in(s, 0, 0, 64, 64);
+    ASSERT_TRUE(k.any());
+    EXPECT_GE(k.left, 4);
+    EXPECT_LE(k.right, 12);
+    EXPECT_LE(k.bottom, 13); // on the baseline at 13
+    EXPECT_GE(k.top, 4);
+}
 
 } // namespace
