@@ -361,33 +361,12 @@ void *m_clearcolorstops(Tester *x)
     return nullptr;
 }
 
-void set_param(Tester *x, int i, double v)
+// "param1" to "param4": stored; no routine reads them.
+template <int I>
+void *m_param(Tester *x, double v)
 {
-    x->params[i] = v;
+    x->params[I] = v;
     redraw(x);
-}
-
-void *m_param1(Tester *x, double v)
-{
-    set_param(x, 0, v);
-    return nullptr;
-}
-
-void *m_param2(Tester *x, double v)
-{
-    set_param(x, 1, v);
-    return nullptr;
-}
-
-void *m_param3(Tester *x, double v)
-{
-    set_param(x, 2, v);
-    return nullptr;
-}
-
-void *m_param4(Tester *x, double v)
-{
-    set_param(x, 3, v);
     return nullptr;
 }
 
@@ -479,10 +458,10 @@ extern "C" KIV_EXPORT kiv_err jgraphics_tester_classinit(void)
     class_addmethod(c, kmeth(m_autoscale), "autoscale", KIV_A_LONG, 0);
     class_addmethod(c, kmeth(m_size), "size", KIV_A_LONG, KIV_A_LONG, 0);
     class_addmethod(c, kmeth(m_clearcolorstops), "clearcolorstops", 0);
-    class_addmethod(c, kmeth(m_param1), "param1", KIV_A_FLOAT, 0);
-    class_addmethod(c, kmeth(m_param2), "param2", KIV_A_FLOAT, 0);
-    class_addmethod(c, kmeth(m_param3), "param3", KIV_A_FLOAT, 0);
-    class_addmethod(c, kmeth(m_param4), "param4", KIV_A_FLOAT, 0);
+    class_addmethod(c, kmeth(m_param<0>), "param1", KIV_A_FLOAT, 0);
+    class_addmethod(c, kmeth(m_param<1>), "param2", KIV_A_FLOAT, 0);
+    class_addmethod(c, kmeth(m_param<2>), "param3", KIV_A_FLOAT, 0);
+    class_addmethod(c, kmeth(m_param<3>), "param4", KIV_A_FLOAT, 0);
     class_addmethod(c, kmeth(m_settext), "settext", KIV_A_SYM, 0);
     class_addmethod(c, kmeth(m_int), "int", KIV_A_LONG, 0);
     class_addmethod(c, kmeth(m_paintmeth), "paintmeth", KIV_A_SYM, 0);

@@ -451,12 +451,18 @@ extern "C" KIV_EXPORT void qd_PaintOval(kiv_qd *qd, const kiv_qd_rect *r)
     }
 }
 
+// The rounded rectangle inset by half the pen, on the path.
+void inset_rounded(kiv_qd *qd, kiv_jgraphics *g, const kiv_qd_rect *r, short ovalwidth, short ovalheight)
+{
+    const Box b = box_of(r);
+    const double pw = qd->penwidth, o = pw / 2;
+    jgraphics_rectangle_rounded(g, b.l + o, b.t + o, b.w - pw, b.h - pw, ovalwidth, ovalheight);
+}
+
 extern "C" KIV_EXPORT void qd_FrameRoundRect(kiv_qd *qd, const kiv_qd_rect *r, short ovalwidth, short ovalheight)
 {
     if (kiv_jgraphics *g = drawing(qd, r)) {
-        const Box b = box_of(r);
-        const double pw = qd->penwidth, o = pw / 2;
-        jgraphics_rectangle_rounded(g, b.l + o, b.t + o, b.w - pw, b.h - pw, ovalwidth, ovalheight);
+        inset_rounded(qd, g, r, ovalwidth, ovalheight);
         stroke_pen(qd);
     }
 }
@@ -464,9 +470,7 @@ extern "C" KIV_EXPORT void qd_FrameRoundRect(kiv_qd *qd, const kiv_qd_rect *r, s
 extern "C" KIV_EXPORT void qd_PaintRoundRect(kiv_qd *qd, const kiv_qd_rect *r, short ovalwidth, short ovalheight)
 {
     if (kiv_jgraphics *g = drawing(qd, r)) {
-        const Box b = box_of(r);
-        const double pw = qd->penwidth, o = pw / 2;
-        jgraphics_rectangle_rounded(g, b.l + o, b.t + o, b.w - pw, b.h - pw, ovalwidth, ovalheight);
+        inset_rounded(qd, g, r, ovalwidth, ovalheight);
         jgraphics_fill_preserve(g);
         stroke(g);
     }
