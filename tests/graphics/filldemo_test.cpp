@@ -5,6 +5,7 @@
 
 #include <kiv/kiv_attr.h>
 #include <kiv/kiv_jbox.h>
+#include <kiv/kiv_notify.h>
 #include <kiv/kiv_object.h>
 
 #include "box_test_view.h"
@@ -13,6 +14,7 @@
 #include "kiv_test_env.h"
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 namespace {
@@ -153,6 +155,42 @@ TEST_F(FillDemo, DraggingTheDotBeyondTheHandleGivesNinetyNine)
     mouse(b, c.view, "mouseup", 10, 100);
     EXPECT_NEAR(object_attr_getfloat(b, gensym("proportion")), 0.01, 1e-12);
     EXPECT_NEAR(get(b, "bgcolor_proportion", 1)[0], 0.01, 1e-12);
+}
+
+// A client of the box, keeping the messages it is told.
+struct Listener {
+    kiv_object ob;
+    std::vector<std::string> *heard;
+};
+
+void *listener_notify(Listener *l, kiv_symbol *, kiv_symbol *msg, void *, void *)
+{
+    if (msg->name != std::string("attr_modified"))
+        l->heard->push_back(msg->name);
+    return nullptr;
+}
+
+TEST_F(FillDemo, ADragIsToldToTheBoxsClients)
+{
+    static kiv_class *c = [] {
+        kiv_class *k = class_new("gtest_filldemo_listener", nullptr, nullptr, sizeof(Listener), nullptr, 0);
+        class_addmethod(k, kmeth(listener_notify), "notify", KIV_A_CANT, 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    void *b = make("@bgcolor_type gradient @editmode 1 @points 0.2 0.5 0.8 0.5");
+    std::vector<std::string> heard;
+    auto *l = static_cast<Listener *>(object_alloc(c));
+    l->heard = &heard;
+    ASSERT_EQ(object_attach_byptr_register(l, b, gensym("box")), 0);
+    BoxCanvas v(200, 200);
+    mouse(b, v.view, "mousedown", 40, 100);
+    mouse(b, v.view, "mousedrag", 50, 100);
+    mouse(b, v.view, "mouseup", 60, 100);
+    EXPECT_EQ(heard, (std::vector<std::string>{"drag_start", "fill_dictionary_changed", "fill_dictionary_changed",
+                                               "drag_end"}));
+    object_detach_byptr(l, b);
+    freeobject(l);
 }
 
 TEST_F(FillDemo, DraggingAHandleMovesItsPoint)
