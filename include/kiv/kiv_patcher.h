@@ -343,6 +343,9 @@ KIV_EXPORT char patcherview_get_visible(void *v);
 KIV_EXPORT kiv_err patcherview_set_visible(void *v, char visible);
 KIV_EXPORT double patcherview_get_zoomfactor(void *v);
 KIV_EXPORT kiv_err patcherview_set_zoomfactor(void *v, double z);
+/* The drawing context of the view while it paints, else NULL. */
+struct kiv_jgraphics;
+KIV_EXPORT struct kiv_jgraphics *patcherview_get_jgraphics(void *v);
 KIV_EXPORT kiv_err patcherview_screen_to_canvas(void *v, kiv_int32 x, kiv_int32 y, kiv_pt *pt);
 KIV_EXPORT kiv_err patcherview_canvas_to_screen(void *v, double x, double y, kiv_int32 *sx, kiv_int32 *sy);
 

@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_object.h>
+#include <kiv/kiv_qd.h>
 #include <kiv/kiv_style.h>
 #include <kiv/kiv_symbol.h>
 
@@ -30,6 +31,7 @@ kiv_err jpatchline_classinit();
 kiv_err jpatchercontroller_classinit();
 kiv_err undomanager_classinit();
 extern "C" kiv_err mgraphics_classinit(void);
+extern "C" kiv_err jgraphics_tester_classinit(void);
 
 namespace {
 
@@ -135,11 +137,11 @@ const Step kSteps[] = {
     {19, "kivwindow", kivwindow_step, false},
     {20, "jweb", nullptr, false},
     {21, "kivcefbrowser", nullptr, false},
-    {22, "qd", nullptr, false},
+    {22, "qd", qd_initclass, false},
     {23, "bpatcher", nullptr, false},
     {24, "jpatcherholder", nullptr, false},
     {25, "jpopupholder", nullptr, false},
-    {26, "jgraphics_tester", nullptr, false},
+    {26, "jgraphics_tester", jgraphics_tester_classinit, false},
     {27, "jdatatest", nullptr, false},
     {28, "indexmap", indexmap_step, false},
     {29, "jcolumn, jdataview", nullptr, false},

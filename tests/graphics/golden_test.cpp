@@ -7,9 +7,9 @@
 #include <kiv/kiv_jgraphics.h>
 
 #include "graphics/context/jgraphics_internal.h"
+#include "golden_util.h"
 #include "graphics_test_util.h"
 
-#include <cstdlib>
 #include <functional>
 #include <string>
 
@@ -142,38 +142,11 @@ void sources_scene(kiv_jgraphics *g)
     jgraphics_paint_with_alpha(g, 0.5);
 }
 
-std::string golden_file(const char *name)
-{
-    return std::string(KIV_TEST_DATA) + "/graphics/" + name + ".png";
-}
-
 void check_scene(const char *name, const std::function<void(kiv_jgraphics *)> &draw)
 {
     Canvas c;
     draw(c.g);
-    const std::string file = golden_file(name);
-    const char *write = std::getenv("KIV_GOLDEN_WRITE");
-    if (write && *write == '1') {
-        ASSERT_EQ(kiv_graphics_test_write_png(c.surface, file.c_str()), 0) << file;
-        GTEST_SKIP() << "wrote " << file;
-    }
-    kiv_jsurface *golden = kiv_graphics_test_read_png(file.c_str());
-    ASSERT_NE(golden, nullptr) << file << " is missing: run with KIV_GOLDEN_WRITE=1 and review it";
-    const std::vector<kiv_uint32> want = raw_pixels(golden), got = c.pixels();
-    jgraphics_surface_destroy(golden);
-    ASSERT_EQ(want.size(), got.size());
-    size_t exact = 0;
-    for (size_t i = 0; i < got.size(); i++) {
-        if (got[i] == want[i]) {
-            exact++;
-            continue;
-        }
-        for (int shift = 0; shift < 32; shift += 8) {
-            const int a = int(got[i] >> shift & 0xff), b = int(want[i] >> shift & 0xff);
-            ASSERT_LE(std::abs(a - b), 2) << name << " pixel " << i % 200 << "," << i / 200;
-        }
-    }
-    EXPECT_GE(double(exact) / double(got.size()), 0.995) << name;
+    expect_golden(name, c.surface);
 }
 
 TEST(Golden, Shapes)

@@ -218,6 +218,9 @@ kiv_jsurface *copy_surface(kiv_jsurface *src, bool unpremultiply)
     return out;
 }
 
+bool is_sketch(void *o);
+void copy_from_sketch(SketchImage *x, void *o);
+
 void copy_from_object(SketchImage *x, void *o)
 {
     if (!o || object_isnogood(o))
@@ -230,6 +233,8 @@ void copy_from_object(SketchImage *x, void *o)
     else if (cls == gensym("mgraphics_pattern") && zgetfn(o, gensym("get_surface_private")))
         set_surface(x, copy_surface(static_cast<kiv_jsurface *>(object_method(o, gensym("get_surface_private"))),
                                     true));
+    else if (is_sketch(o))
+        copy_from_sketch(x, o);
 }
 
 // ---- messages ----
@@ -344,25 +349,69 @@ void m_alphachroma(SketchImage *x, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
         }
 }
 
-// Step 2 for a "sketch_image" source: copy or blend a rectangle.
-kiv_err pixels(SketchImage *x, kiv_atom_long ac, kiv_atom *av, bool blend)
+// A source image of the copies and blends: a "sketch_image", or a "sketch"
+// object's rendered surface (copied with a constant alpha, and at half size
+// when it renders at double size).
+struct Source {
+    kiv_jsurface *surface = nullptr;
+    bool constant_alpha = false;
+    bool double_size = false;
+};
+
+bool is_sketch(void *o)
 {
-    if (ac < 1 || av[0].type != KIV_A_OBJ || !is_image(av[0].w.o))
-        return 0;
-    auto *src = reinterpret_cast<SketchImage *>(av[0].w.o);
-    kiv_atom_long i = 1;
-    const double alpha = blend ? num(ac, av, i++, 1) : 1;
-    int64_t dx = inum(ac, av, i, 0), dy = inum(ac, av, i + 1, 0), sx = inum(ac, av, i + 2, 0),
-            sy = inum(ac, av, i + 3, 0), w = inum(ac, av, i + 4, 0), h = inum(ac, av, i + 5, 0);
-    Locked dl(x->surface);
-    if (!dl)
-        return 0;
-    // one lock per surface: with itself as source the destination's lock serves
-    Locked sl_own(src == x ? nullptr : src->surface);
-    const Locked &sl = src == x ? dl : sl_own;
-    if (!sl)
-        return 0;
-    const int64_t sw0 = sl.w, sh0 = sl.h, dw0 = dl.w, dh0 = dl.h;
+    return o && !object_isnogood(o) && object_classname(o) == gensym("sketch");
+}
+
+Source sketch_source(void *o)
+{
+    Source src;
+    src.surface = static_cast<kiv_jsurface *>(object_method(o, gensym("getsurface")));
+    src.constant_alpha = true;
+    src.double_size = object_attr_getlong(o, gensym("fsaa")) != 0;
+    return src;
+}
+
+// The source named by the first atom; false when it is neither kind.
+bool source_of(kiv_atom_long ac, kiv_atom *av, Source *src)
+{
+    if (ac < 1 || av[0].type != KIV_A_OBJ)
+        return false;
+    void *o = av[0].w.o;
+    if (is_image(o)) {
+        src->surface = static_cast<SketchImage *>(o)->surface;
+        return true;
+    }
+    if (is_sketch(o)) {
+        *src = sketch_source(o);
+        return true;
+    }
+    return false;
+}
+
+// The source pixel at (x, y) of its own size (halved at double size: the
+// average of a 2 x 2 block).
+void source_pixel(const Locked &l, bool double_size, int64_t x, int64_t y, unsigned char out[4])
+{
+    if (!double_size) {
+        std::memcpy(out, l.at(kiv_int32(x), kiv_int32(y)), 4);
+        return;
+    }
+    const unsigned char *a = l.at(kiv_int32(2 * x), kiv_int32(2 * y)), *b = l.at(kiv_int32(2 * x + 1), kiv_int32(2 * y));
+    const unsigned char *c = l.at(kiv_int32(2 * x), kiv_int32(2 * y + 1));
+    const unsigned char *d = l.at(kiv_int32(2 * x + 1), kiv_int32(2 * y + 1));
+    for (int i = 0; i < 4; i++)
+        out[i] = (unsigned char)((a[i] + b[i] + c[i] + d[i]) >> 2);
+}
+
+// Step 2: copy or blend a rectangle of the source into the destination.
+void copy_rect(const Locked &dl, const Locked &sl, const Source &src, bool blend, double alpha, int64_t dx, int64_t dy,
+               int64_t sx, int64_t sy, int64_t w, int64_t h)
+{
+    if (!dl || !sl)
+        return;
+    const int64_t sw0 = src.double_size ? sl.w >> 1 : sl.w, sh0 = src.double_size ? sl.h >> 1 : sl.h;
+    const int64_t dw0 = dl.w, dh0 = dl.h;
     int64_t sw = w < 1 ? sw0 : w, sh = h < 1 ? sh0 : h;
     sx = std::max<int64_t>(sx, 0);
     sy = std::max<int64_t>(sy, 0);
@@ -371,7 +420,7 @@ kiv_err pixels(SketchImage *x, kiv_atom_long ac, kiv_atom *av, bool blend)
                sy + sh <= 0;
     };
     if (out())
-        return 0;
+        return;
     if (dx < 0) {
         sx -= dx;
         sw += dx;
@@ -385,22 +434,66 @@ kiv_err pixels(SketchImage *x, kiv_atom_long ac, kiv_atom *av, bool blend)
     sw = std::min({sw, dw0 - dx, sw0 - sx});
     sh = std::min({sh, dh0 - dy, sh0 - sy});
     if (out() || sw <= 0 || sh <= 0)
-        return 0;
-    const int64_t A = int64_t(std::clamp(std::isnan(alpha) ? 0.0 : alpha, 0.0, 1.0) * 256);
+        return;
+    const double a = std::clamp(std::isnan(alpha) ? 0.0 : alpha, 0.0, 1.0);
+    const int64_t A = int64_t(a * (src.constant_alpha ? 255 : 256));
     for (int64_t y = 0; y < sh; y++)
         for (int64_t px = 0; px < sw; px++) {
             unsigned char *d = dl.at(kiv_int32(dx + px), kiv_int32(dy + y));
-            const unsigned char *s = sl.at(kiv_int32(sx + px), kiv_int32(sy + y));
+            unsigned char s[4];
+            source_pixel(sl, src.double_size, sx + px, sy + y, s);
             if (!blend) {
-                std::memmove(d, s, 4);
+                std::memcpy(d, s, 3);
+                d[3] = src.constant_alpha ? (unsigned char)A : s[3];
                 continue;
             }
-            int64_t wgt = (s[3] * A) >> 8;
+            int64_t wgt = src.constant_alpha ? A : (s[3] * A) >> 8;
             if (wgt == 255)
                 wgt = 256;
             for (int c = 0; c < 3; c++)
                 d[c] = (unsigned char)((s[c] * wgt + d[c] * (256 - wgt)) >> 8);
         }
+}
+
+// A copy of a "sketch" object's rendered image, at half its size when it
+// renders at double size; neither blended nor with a constant alpha.
+void copy_from_sketch(SketchImage *x, void *o)
+{
+    Source src = sketch_source(o);
+    src.constant_alpha = false;
+    if (!src.surface)
+        return;
+    kiv_int32 w = jgraphics_image_surface_get_width(src.surface), h = jgraphics_image_surface_get_height(src.surface);
+    if (src.double_size) {
+        w /= 2;
+        h /= 2;
+    }
+    kiv_jsurface *s = blank(w, h);
+    if (!s)
+        return;
+    {
+        Locked dl(s), sl(src.surface);
+        copy_rect(dl, sl, src, false, 1, 0, 0, 0, 0, 0, 0);
+    }
+    set_surface(x, s);
+}
+
+kiv_err pixels(SketchImage *x, kiv_atom_long ac, kiv_atom *av, bool blend)
+{
+    Source src;
+    if (!source_of(ac, av, &src))
+        return 0;
+    kiv_atom_long i = 1;
+    const double alpha = blend ? num(ac, av, i++, 1) : 1;
+    const int64_t dx = inum(ac, av, i, 0), dy = inum(ac, av, i + 1, 0), sx = inum(ac, av, i + 2, 0),
+                  sy = inum(ac, av, i + 3, 0), w = inum(ac, av, i + 4, 0), h = inum(ac, av, i + 5, 0);
+    Locked dl(x->surface);
+    if (!dl)
+        return 0;
+    // one lock per surface: with itself as source the destination's lock serves
+    const bool same = src.surface == x->surface;
+    Locked sl_own(same ? nullptr : src.surface);
+    copy_rect(dl, same ? dl : sl_own, src, blend, alpha, dx, dy, sx, sy, w, h);
     return 0;
 }
 
@@ -417,9 +510,9 @@ void m_copypixels(SketchImage *x, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
 // Step 4: one channel of a source over the overlap of the two images.
 kiv_err channel(SketchImage *x, kiv_atom_long ac, kiv_atom *av, bool blend)
 {
-    if (ac < 1 || av[0].type != KIV_A_OBJ || !is_image(av[0].w.o))
+    Source src;
+    if (!source_of(ac, av, &src))
         return -1;
-    auto *src = reinterpret_cast<SketchImage *>(av[0].w.o);
     kiv_atom_long i = 1;
     // an alpha outside 0..1 is limited, as for the pixel blend
     const double alpha = blend ? num(ac, av, i++, 1) : 1;
@@ -428,8 +521,9 @@ kiv_err channel(SketchImage *x, kiv_atom_long ac, kiv_atom *av, bool blend)
     if (from < 0 || to < 0)
         return -1;
     Locked dl(x->surface);
-    Locked sl_own(src == x ? nullptr : src->surface);
-    const Locked &sl = src == x ? dl : sl_own;
+    const bool same = src.surface == x->surface;
+    Locked sl_own(same ? nullptr : src.surface);
+    const Locked &sl = same ? dl : sl_own;
     if (!dl || !sl)
         return -1;
     const int A = int(std::clamp(std::isnan(alpha) ? 0.0 : alpha, 0.0, 1.0) * 256);
@@ -445,14 +539,22 @@ kiv_err channel(SketchImage *x, kiv_atom_long ac, kiv_atom *av, bool blend)
     return 0;
 }
 
-kiv_err m_blendchannel(SketchImage *x, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
+// The channel messages answer their result as a whole number too.
+kiv_err answer(kiv_err e, kiv_atom *rv)
 {
-    return channel(x, ac, av, true);
+    if (rv)
+        atom_setlong(rv, e);
+    return e;
 }
 
-kiv_err m_copychannel(SketchImage *x, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
+kiv_err m_blendchannel(SketchImage *x, kiv_symbol *, kiv_atom_long ac, kiv_atom *av, kiv_atom *rv)
 {
-    return channel(x, ac, av, false);
+    return answer(channel(x, ac, av, true), rv);
+}
+
+kiv_err m_copychannel(SketchImage *x, kiv_symbol *, kiv_atom_long ac, kiv_atom *av, kiv_atom *rv)
+{
+    return answer(channel(x, ac, av, false), rv);
 }
 
 void m_flip(SketchImage *x, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
@@ -509,12 +611,127 @@ void m_scale(SketchImage *x, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
     set_surface(x, s);
 }
 
-// Named matrices need the outside video library; without it nothing happens.
-kiv_err m_namedmatrix(SketchImage *, kiv_symbol *, kiv_atom_long, kiv_atom *, kiv_atom *)
+// ---- named matrices ----
+
+// The fields of a matrix's information record.
+struct MatrixInfo {
+    unsigned char raw[kSketchImageMatrixInfoSize] = {};
+    int32_t get32(size_t at) const
+    {
+        int32_t v;
+        std::memcpy(&v, raw + at, 4);
+        return v;
+    }
+    void set32(size_t at, int32_t v) { std::memcpy(raw + at, &v, 4); }
+    kiv_symbol *type() const
+    {
+        kiv_symbol *s;
+        std::memcpy(&s, raw + 8, sizeof s);
+        return s;
+    }
+    void set_type(kiv_symbol *s) { std::memcpy(raw + 8, &s, sizeof s); }
+    int32_t dimcount() const { return get32(20); }
+    int32_t dim(int i) const { return get32(24 + 4 * size_t(i)); }
+    int32_t stride(int i) const { return get32(152 + 4 * size_t(i)); }
+    int32_t planes() const { return get32(280); }
+};
+
+// A matrix the pixels fit: two dimensions of "char" elements of 4 planes,
+// 4 bytes apart, rows far enough apart to hold them.
+bool usable(const MatrixInfo &i, const void *data)
 {
-    if (!sketch_image_matrix_library_seam())
+    return data && i.type() == gensym("char") && i.planes() == 4 && i.dimcount() == 2 && i.dim(0) > 0 &&
+           i.dim(1) > 0 && i.stride(0) == 4 && int64_t(i.stride(1)) >= int64_t(i.dim(0)) * 4;
+}
+
+struct Matrix {
+    const SketchImageMatrixCalls *calls;
+    void *m;
+    void *call(const char *sel, void *arg = nullptr) const { return calls->method(m, gensym(sel), arg); }
+};
+
+// Pixels bytes blue, green, red, alpha; matrix planes alpha, red, green, blue.
+void to_matrix(const Locked &l, const MatrixInfo &i, unsigned char *data)
+{
+    const kiv_int32 w = std::min(l.w, i.dim(0)), h = std::min(l.h, i.dim(1));
+    for (kiv_int32 y = 0; y < h; y++)
+        for (kiv_int32 x = 0; x < w; x++) {
+            const unsigned char *p = l.at(x, y);
+            unsigned char *e = data + size_t(y) * size_t(i.stride(1)) + size_t(x) * 4;
+            e[0] = p[3], e[1] = p[2], e[2] = p[1], e[3] = p[0];
+        }
+}
+
+void from_matrix(const Locked &l, const MatrixInfo &i, const unsigned char *data)
+{
+    const kiv_int32 w = std::min(l.w, i.dim(0)), h = std::min(l.h, i.dim(1));
+    for (kiv_int32 y = 0; y < h; y++)
+        for (kiv_int32 x = 0; x < w; x++) {
+            unsigned char *p = l.at(x, y);
+            const unsigned char *e = data + size_t(y) * size_t(i.stride(1)) + size_t(x) * 4;
+            p[3] = e[0], p[2] = e[1], p[1] = e[2], p[0] = e[3];
+        }
+}
+
+kiv_err to_named(SketchImage *x, const Matrix &mx)
+{
+    if (!x->surface)
         return -1;
-    return -1; // the copies land with the library's binding
+    MatrixInfo info;
+    mx.call("getinfo", info.raw);
+    info.set32(24, x->width);
+    info.set32(28, x->height);
+    info.set32(20, 2);
+    info.set_type(gensym("char"));
+    mx.call("setinfo", info.raw);
+    void *was = mx.call("lock", reinterpret_cast<void *>(kiv_ptr_int(1)));
+    mx.call("getinfo", info.raw); // the matrix may not have taken the new information
+    auto *data = static_cast<unsigned char *>(mx.call("getdata"));
+    kiv_err e = -1;
+    if (usable(info, data)) {
+        Locked l(x->surface);
+        if (l) {
+            to_matrix(l, info, data);
+            e = 0;
+        }
+    }
+    mx.call("lock", was);
+    return e;
+}
+
+kiv_err from_named(SketchImage *x, const Matrix &mx)
+{
+    void *was = mx.call("lock", reinterpret_cast<void *>(kiv_ptr_int(1)));
+    MatrixInfo info;
+    mx.call("getinfo", info.raw);
+    auto *data = static_cast<const unsigned char *>(mx.call("getdata"));
+    kiv_err e = -1;
+    if (usable(info, data)) {
+        if (kiv_jsurface *s = blank(info.dim(0), info.dim(1))) { // a refused size keeps the image
+            {
+                Locked l(s);
+                if (l)
+                    from_matrix(l, info, data);
+            }
+            set_surface(x, s);
+            e = 0;
+        }
+    }
+    mx.call("lock", was);
+    return e;
+}
+
+// Named matrices need the outside video library; without it, or without a
+// matrix of the name, nothing happens.
+kiv_err m_namedmatrix(SketchImage *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av, kiv_atom *rv)
+{
+    const SketchImageMatrixCalls *calls = sketch_image_matrix_library_seam();
+    kiv_symbol *name = ac > 0 ? atom_getsym(av) : nullptr;
+    void *m = calls && calls->find && calls->method && name ? calls->find(name) : nullptr;
+    if (!m)
+        return answer(-1, rv);
+    const Matrix mx{calls, m};
+    return answer(s == gensym("tonamedmatrix") ? to_named(x, mx) : from_named(x, mx), rv);
 }
 
 void *m_getsurface(SketchImage *x)
@@ -615,8 +832,8 @@ extern "C" KIV_EXPORT kiv_err sketch_image_classinit(void)
     class_addmethod(c, kmeth(m_alphachroma), "alphachroma", KIV_A_GIMME, 0);
     class_addmethod(c, kmeth(m_blendpixels), "blendpixels", KIV_A_GIMME, 0);
     class_addmethod(c, kmeth(m_copypixels), "copypixels", KIV_A_GIMME, 0);
-    class_addmethod(c, kmeth(m_blendchannel), "blendchannel", KIV_A_GIMME, 0);
-    class_addmethod(c, kmeth(m_copychannel), "copychannel", KIV_A_GIMME, 0);
+    class_addmethod(c, kmeth(m_blendchannel), "blendchannel", KIV_A_GIMMEBACK, 0);
+    class_addmethod(c, kmeth(m_copychannel), "copychannel", KIV_A_GIMMEBACK, 0);
     class_addmethod(c, kmeth(m_flip), "flip", KIV_A_GIMME, 0);
     class_addmethod(c, kmeth(m_adjustchannel), "adjustchannel", KIV_A_GIMME, 0);
     class_addmethod(c, kmeth(m_swapxy), "swapxy", 0);

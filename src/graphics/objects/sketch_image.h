@@ -11,5 +11,18 @@ KIV_EXPORT kiv_err sketch_image_classinit(void);
 KIV_EXPORT kiv_jsurface *sketch_image_surface_from_file(kiv_symbol *name);
 }
 
-// True once the outside video library's matrix calls are bound (a seam).
-bool sketch_image_matrix_library_seam();
+// The outside video library's named-matrix calls. A matrix's information
+// record is kSketchImageMatrixInfoSize bytes: element type (a symbol) at byte
+// 8, dimension count (32-bit) at 20, dimensions from 24, dimension strides in
+// bytes from 152, plane count at 280. "getinfo" and "setinfo" take the record,
+// "getdata" answers the data, "lock" takes and answers a lock state.
+struct SketchImageMatrixCalls {
+    void *(*find)(kiv_symbol *name); // the matrix registered under the name, or null
+    void *(*method)(void *matrix, kiv_symbol *selector, void *arg);
+};
+inline constexpr int kSketchImageMatrixInfoSize = 288;
+
+// The bound calls, or null while the library is not bound (a seam).
+const SketchImageMatrixCalls *sketch_image_matrix_library_seam();
+// Binds calls in place of the library (tests); null unbinds.
+KIV_EXPORT void sketch_image_matrix_library_bind(const SketchImageMatrixCalls *calls);

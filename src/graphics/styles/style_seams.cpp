@@ -19,10 +19,4 @@ kiv_atom_long attr_frozen_seam(void *, kiv_symbol *)
     return 0;
 }
 
-// The gradient demonstration box: not registered until its class replaces it.
-kiv_err filldemo_classinit()
-{
-    return 0;
-}
-
 } // namespace kiv::styles

@@ -1,0 +1,21 @@
+// The drawing interface's own boxes ("filldemo", "jgraphics_tester") and the
+// geometry helper they share.
+#pragma once
+
+#include <kiv/kiv_export.h>
+#include <kiv/kiv_jgraphics.h>
+
+extern "C" {
+// Tests the segment against the rectangle's edges, top, left, right, bottom:
+// at the first one it crosses, writes the crossing and returns 1; else 0.
+KIV_EXPORT int jgraphics_line_crosses_rect(double x1, double y1, double x2, double y2, const kiv_rect *r, double *x,
+                                           double *y);
+}
+
+// The tester box's drawing routines: (context, width, height).
+using JgraphicsTesterRoutine = void (*)(kiv_jgraphics *g, double w, double h);
+inline constexpr int kJgraphicsTesterRoutines = 31;
+// Routine n of the table, or null outside it.
+JgraphicsTesterRoutine jgraphics_tester_routine(int n);
+// The text of the tester painting now ("" when none is).
+const char *jgraphics_tester_current_text();
