@@ -63,14 +63,13 @@ std::vector<int> bytes(void *o, int x, int y)
     return out;
 }
 
-// A message called as code calls it; its result (also answered as a number).
+// A message's method called as code calls it, for its result.
 kiv_err typed(void *o, const char *sel, std::vector<kiv_atom> av)
 {
-    kiv_atom rv{};
-    rv.type = KIV_A_END;
-    const kiv_err e = object_method_typed(o, gensym(sel), kiv_atom_long(av.size()), av.data(), &rv);
-    EXPECT_EQ(atom_getlong(&rv), e) << sel;
-    return e;
+    using channel_fn = kiv_err (*)(void *, kiv_symbol *, kiv_atom_long, kiv_atom *);
+    auto fn = reinterpret_cast<channel_fn>(object_getmethod(o, gensym(sel)));
+    EXPECT_NE(fn, nullptr) << sel;
+    return fn ? fn(o, gensym(sel), kiv_atom_long(av.size()), av.data()) : -2;
 }
 
 std::vector<kiv_atom> with(void *source, const char *words)
@@ -156,6 +155,20 @@ TEST_F(SketchImage, Channels)
     // alpha beyond 1 is limited: the blend stays a byte
     EXPECT_EQ(typed(dst.o, "blendchannel", with(src.o, "1e300 red blue 0")), 0);
     EXPECT_EQ(bytes(dst.o, 0, 0)[0], 51);
+}
+
+// Patches send these as plain messages: they must reach the image.
+TEST_F(SketchImage, ChannelMessagesFromAPatch)
+{
+    Made src("sketch_image", "2 2"), dst("sketch_image", "2 2");
+    send(src.o, "clear 0 0.2 0 1");
+    std::vector<kiv_atom> av = with(src.o, "green red 0");
+    typedmess(dst.o, gensym("copychannel"), kiv_atom_long(av.size()), av.data());
+    EXPECT_EQ(bytes(dst.o, 1, 1)[2], 51); // red from green
+    send(dst.o, "clear");
+    av = with(src.o, "1 green blue 0");
+    typedmess(dst.o, gensym("blendchannel"), kiv_atom_long(av.size()), av.data());
+    EXPECT_EQ(bytes(dst.o, 0, 1)[0], 51); // blue from green
 }
 
 TEST_F(SketchImage, FlipSwapScale)

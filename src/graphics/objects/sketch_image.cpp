@@ -539,22 +539,16 @@ kiv_err channel(SketchImage *x, kiv_atom_long ac, kiv_atom *av, bool blend)
     return 0;
 }
 
-// The channel messages answer their result as a whole number too.
-kiv_err answer(kiv_err e, kiv_atom *rv)
+// The channel messages reach patches as messages; code calling the method
+// itself gets the result (-1 when nothing was done).
+kiv_err m_blendchannel(SketchImage *x, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
 {
-    if (rv)
-        atom_setlong(rv, e);
-    return e;
+    return channel(x, ac, av, true);
 }
 
-kiv_err m_blendchannel(SketchImage *x, kiv_symbol *, kiv_atom_long ac, kiv_atom *av, kiv_atom *rv)
+kiv_err m_copychannel(SketchImage *x, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
 {
-    return answer(channel(x, ac, av, true), rv);
-}
-
-kiv_err m_copychannel(SketchImage *x, kiv_symbol *, kiv_atom_long ac, kiv_atom *av, kiv_atom *rv)
-{
-    return answer(channel(x, ac, av, false), rv);
+    return channel(x, ac, av, false);
 }
 
 void m_flip(SketchImage *x, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
@@ -723,15 +717,15 @@ kiv_err from_named(SketchImage *x, const Matrix &mx)
 
 // Named matrices need the outside video library; without it, or without a
 // matrix of the name, nothing happens.
-kiv_err m_namedmatrix(SketchImage *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av, kiv_atom *rv)
+kiv_err m_namedmatrix(SketchImage *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av)
 {
     const SketchImageMatrixCalls *calls = sketch_image_matrix_library_seam();
     kiv_symbol *name = ac > 0 ? atom_getsym(av) : nullptr;
     void *m = calls && calls->find && calls->method && name ? calls->find(name) : nullptr;
     if (!m)
-        return answer(-1, rv);
+        return -1;
     const Matrix mx{calls, m};
-    return answer(s == gensym("tonamedmatrix") ? to_named(x, mx) : from_named(x, mx), rv);
+    return s == gensym("tonamedmatrix") ? to_named(x, mx) : from_named(x, mx);
 }
 
 void *m_getsurface(SketchImage *x)
@@ -832,14 +826,14 @@ extern "C" KIV_EXPORT kiv_err sketch_image_classinit(void)
     class_addmethod(c, kmeth(m_alphachroma), "alphachroma", KIV_A_GIMME, 0);
     class_addmethod(c, kmeth(m_blendpixels), "blendpixels", KIV_A_GIMME, 0);
     class_addmethod(c, kmeth(m_copypixels), "copypixels", KIV_A_GIMME, 0);
-    class_addmethod(c, kmeth(m_blendchannel), "blendchannel", KIV_A_GIMMEBACK, 0);
-    class_addmethod(c, kmeth(m_copychannel), "copychannel", KIV_A_GIMMEBACK, 0);
+    class_addmethod(c, kmeth(m_blendchannel), "blendchannel", KIV_A_GIMME, 0);
+    class_addmethod(c, kmeth(m_copychannel), "copychannel", KIV_A_GIMME, 0);
     class_addmethod(c, kmeth(m_flip), "flip", KIV_A_GIMME, 0);
     class_addmethod(c, kmeth(m_adjustchannel), "adjustchannel", KIV_A_GIMME, 0);
     class_addmethod(c, kmeth(m_swapxy), "swapxy", 0);
     class_addmethod(c, kmeth(m_scale), "scale", KIV_A_GIMME, 0);
-    class_addmethod(c, kmeth(m_namedmatrix), "fromnamedmatrix", KIV_A_GIMMEBACK, 0);
-    class_addmethod(c, kmeth(m_namedmatrix), "tonamedmatrix", KIV_A_GIMMEBACK, 0);
+    class_addmethod(c, kmeth(m_namedmatrix), "fromnamedmatrix", KIV_A_GIMME, 0);
+    class_addmethod(c, kmeth(m_namedmatrix), "tonamedmatrix", KIV_A_GIMME, 0);
     class_addmethod(c, kmeth(m_getsurface), "getsurface", KIV_A_CANT, 0);
     class_addmethod(c, kmeth(m_getsurface), "get_image_surface", KIV_A_CANT, 0);
     class_addattr(c, attr_offset_array_new("size", gensym("long"), 2, 0, kmeth(size_get), kmeth(size_set),
