@@ -72,6 +72,16 @@ kiv_method class_method_unlessfalse(kiv_class *c, kiv_symbol *s);
 // The names of an object's attributes: the class's in the order they were
 // made, then its own ones.
 std::vector<kiv_symbol *> attr_names_ordered(void *x);
+// A class attribute with its marks for saving.
+struct SaveMarks {
+    kiv_symbol *name;
+    void *attr;
+    bool saved, frozen, autofrozen;
+};
+// The class's attributes in the order attr_names_ordered gives them, with
+// their "save", "frozen" and "autofrozen" marks; false when the class's names
+// must be found the long way.
+bool class_save_marks(kiv_class *c, std::vector<SaveMarks> &out);
 // A copy of an attribute's value (empty when unreadable).
 std::vector<kiv_atom> attr_value(void *x, kiv_symbol *name);
 // A copy of an attribute attribute's value.

@@ -166,17 +166,31 @@ extern "C" KIV_EXPORT void jbox_saveattributes(kiv_jbox *b, kiv_dictionary *d)
     static kiv_symbol *const attributes = gensym("attributes");
     void *table = nullptr;
     const bool hasown = object_obex_lookup(b, attributes, &table) == 0 && table;
-    for (kiv_symbol *n : attr_names_ordered(b)) {
-        void *ca = class_attr_get(c, n);
-        if (!ca)
-            continue;
-        void *a = hasown ? object_attr_get(b, n) : ca;
-        const bool frozen = a && object_attr_getlong(a, s.frozen) != 0;
-        const bool autofrozen = a && object_attr_getlong(a, s.autofrozen) != 0;
-        const bool saved = object_attr_getlong(ca, s.save) != 0;
-        write_attr(b, d, n, saved, frozen, imprint, frozenlist, autofrozen);
+    std::vector<SaveMarks> marks;
+    const bool marked = class_save_marks(c, marks);
+    if (marked) {
+        for (const SaveMarks &m : marks) {
+            bool frozen = m.frozen, autofrozen = m.autofrozen;
+            if (void *a = hasown ? object_attr_get(b, m.name) : m.attr; a != m.attr) {
+                frozen = a && object_attr_getlong(a, s.frozen) != 0;
+                autofrozen = a && object_attr_getlong(a, s.autofrozen) != 0;
+            }
+            write_attr(b, d, m.name, m.saved, frozen, imprint, frozenlist, autofrozen);
+        }
+    } else {
+        for (kiv_symbol *n : attr_names_ordered(b)) {
+            void *ca = class_attr_get(c, n);
+            if (!ca)
+                continue;
+            void *a = hasown ? object_attr_get(b, n) : ca;
+            const bool frozen = a && object_attr_getlong(a, s.frozen) != 0;
+            const bool autofrozen = a && object_attr_getlong(a, s.autofrozen) != 0;
+            const bool saved = object_attr_getlong(ca, s.save) != 0;
+            write_attr(b, d, n, saved, frozen, imprint, frozenlist, autofrozen);
+        }
     }
-    std::vector<kiv_symbol *> own = instance_attrs(b);
+    // without an own table (and with the class's names at hand) there are no instance attributes
+    std::vector<kiv_symbol *> own = marked && !hasown ? std::vector<kiv_symbol *>() : instance_attrs(b);
     bool anyinstance = false;
     for (kiv_symbol *n : own)
         if (attr_attr_long(b, n, s.instanceattr))
