@@ -292,48 +292,46 @@ bool class_names_ordered(kiv_class *c, std::vector<kiv_symbol *> &out)
 // The class's save marks, worked out from its attribute objects and kept
 // while neither the class's table nor any attribute changes.
 struct ClassMarks {
-    std::vector<SaveMarks> marks;
+    SaveMarksList marks;
     uint64_t generation = 0;
     const void *order = nullptr; // the ClassOrder the marks were made from
 };
 
 } // namespace
 
-bool class_save_marks(kiv_class *c, std::vector<SaveMarks> &out)
+SaveMarksList class_save_marks(kiv_class *c)
 {
     if (!c || !c->c_attributes || (c->c_flags & KIV_CLASS_NOATTR) || attr_class_hook(c, 2))
-        return false;
+        return nullptr;
     static std::mutex lock;
     static auto *all = new std::unordered_map<kiv_class *, ClassMarks>; // to the end of the process
     const uint64_t generation = attr_generation();
     {
         std::lock_guard<std::mutex> g(lock);
         ClassMarks &m = (*all)[c];
-        if (m.generation == generation && m.order && hashtab_remembered(c->c_attributes) == m.order) {
-            out = m.marks;
-            return true;
-        }
+        if (m.marks && m.generation == generation && hashtab_remembered(c->c_attributes) == m.order)
+            return m.marks;
     }
     std::vector<kiv_symbol *> names;
     if (!class_names_ordered(c, names))
-        return false;
+        return nullptr;
     const void *order = hashtab_remembered(c->c_attributes);
     const BoxSyms &s = bsym();
-    out.clear();
-    out.reserve(names.size());
+    auto marks = std::make_shared<std::vector<SaveMarks>>();
+    marks->reserve(names.size());
     for (kiv_symbol *n : names) {
         void *ca = class_attr_get(c, n);
         if (!ca)
-            return false;
-        out.push_back({n, ca, object_attr_getlong(ca, s.save) != 0, object_attr_getlong(ca, s.frozen) != 0,
-                       object_attr_getlong(ca, s.autofrozen) != 0});
+            return nullptr;
+        marks->push_back({n, ca, object_attr_getlong(ca, s.save) != 0, object_attr_getlong(ca, s.frozen) != 0,
+                          object_attr_getlong(ca, s.autofrozen) != 0, default_marks(ca)});
     }
     std::lock_guard<std::mutex> g(lock);
     ClassMarks &m = (*all)[c];
-    m.marks = out;
+    m.marks = marks;
     m.generation = generation;
     m.order = order;
-    return true;
+    return m.marks;
 }
 
 std::vector<kiv_symbol *> attr_names_ordered(void *x)

@@ -38,13 +38,14 @@ bool is_array_attr(void *attr)
 
 // One attribute written by the rules of the attribute walk; true when it was
 // written frozen (and is not auto-frozen).
+// With marks (of the attribute the box reads), the default is told from them.
 void write_attr(kiv_jbox *b, kiv_dictionary *d, kiv_symbol *n, bool saved, bool frozen, bool imprint,
-                std::vector<kiv_symbol *> &frozenlist, bool autofrozen)
+                std::vector<kiv_symbol *> &frozenlist, bool autofrozen, const SaveMarks *marks = nullptr)
 {
     if (saved && frozen) {
         dictionary_appendattr_value(d, n, n, b);
     } else if (saved) {
-        if (!imprint && jbox_isdefaultattribute(b, n))
+        if (!imprint && (marks ? value_is_default(b, n, marks->attr, marks->dflt) : jbox_isdefaultattribute(b, n)))
             return;
         dictionary_appendattr_value(d, n, n, b);
         return;
@@ -166,15 +167,17 @@ extern "C" KIV_EXPORT void jbox_saveattributes(kiv_jbox *b, kiv_dictionary *d)
     static kiv_symbol *const attributes = gensym("attributes");
     void *table = nullptr;
     const bool hasown = object_obex_lookup(b, attributes, &table) == 0 && table;
-    std::vector<SaveMarks> marks;
-    const bool marked = class_save_marks(c, marks);
+    const SaveMarksList marks = class_save_marks(c);
+    const bool marked = marks != nullptr;
     if (marked) {
-        for (const SaveMarks &m : marks) {
-            bool frozen = m.frozen, autofrozen = m.autofrozen;
-            if (void *a = hasown ? object_attr_get(b, m.name) : m.attr; a != m.attr) {
-                frozen = a && object_attr_getlong(a, s.frozen) != 0;
-                autofrozen = a && object_attr_getlong(a, s.autofrozen) != 0;
+        for (const SaveMarks &m : *marks) {
+            void *a = hasown ? object_attr_get(b, m.name) : m.attr;
+            if (a == m.attr) {
+                write_attr(b, d, m.name, m.saved, m.frozen, imprint, frozenlist, m.autofrozen, &m);
+                continue;
             }
+            const bool frozen = a && object_attr_getlong(a, s.frozen) != 0;
+            const bool autofrozen = a && object_attr_getlong(a, s.autofrozen) != 0;
             write_attr(b, d, m.name, m.saved, frozen, imprint, frozenlist, autofrozen);
         }
     } else {

@@ -250,4 +250,10 @@ TEST_F(Save, MarksOfAClassAttributeChangedBetweenSavesAreFollowed)
     EXPECT_TRUE(has(json, "\"frozen_box_attributes\" : [ \"hidden\" ]")) << json;
     ASSERT_EQ(object_deleteattr(ca, S("frozen")), 0);
     EXPECT_FALSE(has(saved_json(b), "frozen_box_attributes"));
+    // the class's default moved to the box's value: the value is left out
+    object_attr_setlong(b, S("hidden"), 1);
+    ASSERT_EQ(object_attr_setlong(ca, S("default"), 1), 0);
+    EXPECT_FALSE(has(saved_json(b), "\"hidden\"")) << saved_json(b);
+    ASSERT_EQ(object_attr_setlong(ca, S("default"), 0), 0);
+    EXPECT_TRUE(has(saved_json(b), "\"hidden\" : 1"));
 }
