@@ -407,10 +407,11 @@ extern "C" KIV_EXPORT void jbox_processlegacydefaults(void *x, kiv_dictionary *d
     kiv_atom_long n = 0;
     kiv_symbol **keys = nullptr;
     dictionary_getkeys_ordered(d, &n, &keys);
-    for (kiv_atom_long i = 0; i < n && !sign; i++)
-        if (object_attr_get(x, keys[i]) && object_attr_attr_get(x, keys[i], s.legacydefault) &&
-            attr_attr_long(x, keys[i], s.legacyexception) == 0)
+    for (kiv_atom_long i = 0; i < n && !sign; i++) {
+        void *a = object_attr_get(x, keys[i]);
+        if (a && object_attr_get(a, s.legacydefault) && object_attr_getlong(a, s.legacyexception) == 0)
             sign = true;
+    }
     dictionary_freekeys(d, n, keys);
     if (!sign && !(flags & 1))
         return;

@@ -824,9 +824,10 @@ struct DirtyWalk {
     kiv_hashtab *own;
 };
 
+// Only a dirty mark is cleared: the common clean attribute costs no locked write.
 void clear_dirty(void *a)
 {
-    if (a)
+    if (a && (__atomic_load_n(&A(a)->flags, __ATOMIC_RELAXED) & KIV_ATTR_DIRTY))
         __atomic_fetch_and(&A(a)->flags, ~kiv_uint32(KIV_ATTR_DIRTY), __ATOMIC_RELAXED);
 }
 
