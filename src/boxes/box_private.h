@@ -95,6 +95,9 @@ using SaveMarksList = std::shared_ptr<const std::vector<SaveMarks>>;
 // their marks for saving; null when the class's names must be found the long
 // way.
 SaveMarksList class_save_marks(kiv_class *c);
+// The class's attribute names in the order they were made (copied into
+// out); false when an entry holds no attribute and the long way must be taken.
+bool class_names_ordered(kiv_class *c, std::vector<kiv_symbol *> &out);
 // A copy of an attribute's value (empty when unreadable).
 std::vector<kiv_atom> attr_value(void *x, kiv_symbol *name);
 // A copy of an attribute attribute's value.

@@ -12,7 +12,6 @@
 #include <kiv/kiv_sysmem.h>
 
 #include "containers/hashtab_private.h"
-#include "kernel/attr_generation.h"
 #include "kernel/attr_private.h"
 #include "kernel/objlive.h"
 #include "patcher/patcher_private.h"
@@ -252,7 +251,8 @@ struct ClassOrder {
     bool complete = true; // false when an entry holds no attribute: the long way then
 };
 
-// Copies the class's names into out; false when the long way must be taken.
+} // namespace
+
 bool class_names_ordered(kiv_class *c, std::vector<kiv_symbol *> &out)
 {
     static std::mutex lock;
@@ -287,51 +287,6 @@ bool class_names_ordered(kiv_class *c, std::vector<kiv_symbol *> &out)
     hashtab_remember(c->c_attributes, &o);
     out = o.names;
     return o.complete;
-}
-
-// The class's save marks, worked out from its attribute objects and kept
-// while neither the class's table nor any attribute changes.
-struct ClassMarks {
-    SaveMarksList marks;
-    uint64_t generation = 0;
-    const void *order = nullptr; // the ClassOrder the marks were made from
-};
-
-} // namespace
-
-SaveMarksList class_save_marks(kiv_class *c)
-{
-    if (!c || !c->c_attributes || (c->c_flags & KIV_CLASS_NOATTR) || attr_class_hook(c, 2))
-        return nullptr;
-    static std::mutex lock;
-    static auto *all = new std::unordered_map<kiv_class *, ClassMarks>; // to the end of the process
-    const uint64_t generation = attr_generation();
-    {
-        std::lock_guard<std::mutex> g(lock);
-        ClassMarks &m = (*all)[c];
-        if (m.marks && m.generation == generation && hashtab_remembered(c->c_attributes) == m.order)
-            return m.marks;
-    }
-    std::vector<kiv_symbol *> names;
-    if (!class_names_ordered(c, names))
-        return nullptr;
-    const void *order = hashtab_remembered(c->c_attributes);
-    const BoxSyms &s = bsym();
-    auto marks = std::make_shared<std::vector<SaveMarks>>();
-    marks->reserve(names.size());
-    for (kiv_symbol *n : names) {
-        void *ca = class_attr_get(c, n);
-        if (!ca)
-            return nullptr;
-        marks->push_back({n, ca, object_attr_getlong(ca, s.save) != 0, object_attr_getlong(ca, s.frozen) != 0,
-                          object_attr_getlong(ca, s.autofrozen) != 0, default_marks(ca)});
-    }
-    std::lock_guard<std::mutex> g(lock);
-    ClassMarks &m = (*all)[c];
-    m.marks = marks;
-    m.generation = generation;
-    m.order = order;
-    return m.marks;
 }
 
 std::vector<kiv_symbol *> attr_names_ordered(void *x)
@@ -430,7 +385,8 @@ std::string atoms_text(kiv_atom_long ac, const kiv_atom *av, int)
             continue;
         }
         if (a.type == KIV_A_DOLLAR) {
-            word = "$" + std::to_string(static_cast<long long>(a.w.l));
+            word = '$';
+            word += std::to_string(static_cast<long long>(a.w.l));
         } else if (a.type == KIV_A_DOLLSYM) {
             word = std::string("$") + (a.w.s ? a.w.s->name : "");
         } else {
