@@ -65,7 +65,7 @@ kiv_hashtab *own_table(void *x)
 // own_table of an object already known to be live.
 kiv_hashtab *own_table_live(void *x)
 {
-    return static_cast<kiv_hashtab *>(obex_lookup_live(x, osy().attributes));
+    return obex_attributes_live(x);
 }
 
 // A list of n atoms: on the stack up to 256, allocated beyond.
