@@ -8,6 +8,7 @@
 
 #include "kernel/class_private.h"
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,31 @@ kiv_method class_method_unlessfalse(kiv_class *c, kiv_symbol *s);
 // The names of an object's attributes: the class's in the order they were
 // made, then its own ones.
 std::vector<kiv_symbol *> attr_names_ordered(void *x);
+// What an attribute's value is told from its default by: the attribute's
+// style alias and its default value.
+struct DefaultMarks {
+    kiv_symbol *alias = nullptr;
+    std::vector<kiv_atom> def;
+};
+DefaultMarks default_marks(void *attr);
+// True when x's value of its attribute attr (named name, with the marks of
+// attr) counts as the default: inherited from a style, or equal to the default.
+bool value_is_default(void *x, kiv_symbol *name, void *attr, const DefaultMarks &marks);
+// A class attribute with its marks for saving.
+struct SaveMarks {
+    kiv_symbol *name;
+    void *attr;
+    bool saved, frozen, autofrozen;
+    DefaultMarks dflt;
+};
+using SaveMarksList = std::shared_ptr<const std::vector<SaveMarks>>;
+// The class's attributes in the order attr_names_ordered gives them, with
+// their marks for saving; null when the class's names must be found the long
+// way.
+SaveMarksList class_save_marks(kiv_class *c);
+// The class's attribute names in the order they were made (copied into
+// out); false when an entry holds no attribute and the long way must be taken.
+bool class_names_ordered(kiv_class *c, std::vector<kiv_symbol *> &out);
 // A copy of an attribute's value (empty when unreadable).
 std::vector<kiv_atom> attr_value(void *x, kiv_symbol *name);
 // A copy of an attribute attribute's value.

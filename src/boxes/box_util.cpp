@@ -251,7 +251,8 @@ struct ClassOrder {
     bool complete = true; // false when an entry holds no attribute: the long way then
 };
 
-// Copies the class's names into out; false when the long way must be taken.
+} // namespace
+
 bool class_names_ordered(kiv_class *c, std::vector<kiv_symbol *> &out)
 {
     static std::mutex lock;
@@ -287,8 +288,6 @@ bool class_names_ordered(kiv_class *c, std::vector<kiv_symbol *> &out)
     out = o.names;
     return o.complete;
 }
-
-} // namespace
 
 std::vector<kiv_symbol *> attr_names_ordered(void *x)
 {
@@ -386,7 +385,8 @@ std::string atoms_text(kiv_atom_long ac, const kiv_atom *av, int)
             continue;
         }
         if (a.type == KIV_A_DOLLAR) {
-            word = "$" + std::to_string(static_cast<long long>(a.w.l));
+            word = '$';
+            word += std::to_string(static_cast<long long>(a.w.l));
         } else if (a.type == KIV_A_DOLLSYM) {
             word = std::string("$") + (a.w.s ? a.w.s->name : "");
         } else {

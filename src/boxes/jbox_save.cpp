@@ -38,13 +38,14 @@ bool is_array_attr(void *attr)
 
 // One attribute written by the rules of the attribute walk; true when it was
 // written frozen (and is not auto-frozen).
+// With marks (of the attribute the box reads), the default is told from them.
 void write_attr(kiv_jbox *b, kiv_dictionary *d, kiv_symbol *n, bool saved, bool frozen, bool imprint,
-                std::vector<kiv_symbol *> &frozenlist, bool autofrozen)
+                std::vector<kiv_symbol *> &frozenlist, bool autofrozen, const SaveMarks *marks = nullptr)
 {
     if (saved && frozen) {
         dictionary_appendattr_value(d, n, n, b);
     } else if (saved) {
-        if (!imprint && jbox_isdefaultattribute(b, n))
+        if (!imprint && (marks ? value_is_default(b, n, marks->attr, marks->dflt) : jbox_isdefaultattribute(b, n)))
             return;
         dictionary_appendattr_value(d, n, n, b);
         return;
@@ -166,17 +167,33 @@ extern "C" KIV_EXPORT void jbox_saveattributes(kiv_jbox *b, kiv_dictionary *d)
     static kiv_symbol *const attributes = gensym("attributes");
     void *table = nullptr;
     const bool hasown = object_obex_lookup(b, attributes, &table) == 0 && table;
-    for (kiv_symbol *n : attr_names_ordered(b)) {
-        void *ca = class_attr_get(c, n);
-        if (!ca)
-            continue;
-        void *a = hasown ? object_attr_get(b, n) : ca;
-        const bool frozen = a && object_attr_getlong(a, s.frozen) != 0;
-        const bool autofrozen = a && object_attr_getlong(a, s.autofrozen) != 0;
-        const bool saved = object_attr_getlong(ca, s.save) != 0;
-        write_attr(b, d, n, saved, frozen, imprint, frozenlist, autofrozen);
+    const SaveMarksList marks = class_save_marks(c);
+    const bool marked = marks != nullptr;
+    if (marked) {
+        for (const SaveMarks &m : *marks) {
+            void *a = hasown ? object_attr_get(b, m.name) : m.attr;
+            if (a == m.attr) {
+                write_attr(b, d, m.name, m.saved, m.frozen, imprint, frozenlist, m.autofrozen, &m);
+                continue;
+            }
+            const bool frozen = a && object_attr_getlong(a, s.frozen) != 0;
+            const bool autofrozen = a && object_attr_getlong(a, s.autofrozen) != 0;
+            write_attr(b, d, m.name, m.saved, frozen, imprint, frozenlist, autofrozen);
+        }
+    } else {
+        for (kiv_symbol *n : attr_names_ordered(b)) {
+            void *ca = class_attr_get(c, n);
+            if (!ca)
+                continue;
+            void *a = hasown ? object_attr_get(b, n) : ca;
+            const bool frozen = a && object_attr_getlong(a, s.frozen) != 0;
+            const bool autofrozen = a && object_attr_getlong(a, s.autofrozen) != 0;
+            const bool saved = object_attr_getlong(ca, s.save) != 0;
+            write_attr(b, d, n, saved, frozen, imprint, frozenlist, autofrozen);
+        }
     }
-    std::vector<kiv_symbol *> own = instance_attrs(b);
+    // without an own table (and with the class's names at hand) there are no instance attributes
+    std::vector<kiv_symbol *> own = marked && !hasown ? std::vector<kiv_symbol *>() : instance_attrs(b);
     bool anyinstance = false;
     for (kiv_symbol *n : own)
         if (attr_attr_long(b, n, s.instanceattr))
@@ -390,10 +407,11 @@ extern "C" KIV_EXPORT void jbox_processlegacydefaults(void *x, kiv_dictionary *d
     kiv_atom_long n = 0;
     kiv_symbol **keys = nullptr;
     dictionary_getkeys_ordered(d, &n, &keys);
-    for (kiv_atom_long i = 0; i < n && !sign; i++)
-        if (object_attr_get(x, keys[i]) && object_attr_attr_get(x, keys[i], s.legacydefault) &&
-            attr_attr_long(x, keys[i], s.legacyexception) == 0)
+    for (kiv_atom_long i = 0; i < n && !sign; i++) {
+        void *a = object_attr_get(x, keys[i]);
+        if (a && object_attr_get(a, s.legacydefault) && object_attr_getlong(a, s.legacyexception) == 0)
             sign = true;
+    }
     dictionary_freekeys(d, n, keys);
     if (!sign && !(flags & 1))
         return;

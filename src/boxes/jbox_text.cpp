@@ -445,28 +445,45 @@ extern "C" KIV_EXPORT void jbox_setfontsize(kiv_jbox *b, double size)
     jbox_setfont(b, bsym().fontsize, b->b_fontname, size, b->b_fontface, b->b_textjustification);
 }
 
-extern "C" KIV_EXPORT kiv_atom_long jbox_isdefaultattribute(void *x, kiv_symbol *name)
+namespace kiv::boxes {
+
+DefaultMarks default_marks(void *attr)
 {
     const BoxSyms &s = bsym();
-    void *attr = x && name ? object_attr_get(x, name) : nullptr;
+    DefaultMarks m;
     if (!attr)
-        return 0;
+        return m;
+    if (object_attr_get(attr, s.stylealias))
+        m.alias = object_attr_getsym(attr, s.stylealias);
+    m.def = attr_value(attr, s.deflt);
+    return m;
+}
+
+bool value_is_default(void *x, kiv_symbol *name, void *attr, const DefaultMarks &marks)
+{
+    const BoxSyms &s = bsym();
     if (name != s.style && name != s.parentstyle && class_attr_isstyled(attr) && !(style_attr_lookup(x, name) & 1))
-        return 1;
-    if (object_attr_get(attr, s.stylealias)) {
-        kiv_symbol *alias = object_attr_getsym(attr, s.stylealias);
-        if (alias && alias != s.empty && object_attr_get(x, alias) && object_attr_isstyled(x, alias) &&
-            !(style_attr_lookup(x, alias) & 1))
-            return 1;
-    }
-    std::vector<kiv_atom> def = attr_attr_value(x, name, s.deflt);
+        return true;
+    kiv_symbol *alias = marks.alias;
+    if (alias && alias != s.empty && object_attr_get(x, alias) && object_attr_isstyled(x, alias) &&
+        !(style_attr_lookup(x, alias) & 1))
+        return true;
+    const std::vector<kiv_atom> &def = marks.def;
     if (def.empty())
-        return 0;
+        return false;
     std::vector<kiv_atom> cur = attr_value(x, name);
     if (cur.size() != def.size())
-        return 0;
+        return false;
     for (size_t i = 0; i < cur.size(); i++)
         if (!atom_equals(&cur[i], &def[i]))
-            return 0;
-    return 1;
+            return false;
+    return true;
+}
+
+} // namespace kiv::boxes
+
+extern "C" KIV_EXPORT kiv_atom_long jbox_isdefaultattribute(void *x, kiv_symbol *name)
+{
+    void *attr = x && name ? object_attr_get(x, name) : nullptr;
+    return attr && value_is_default(x, name, attr, default_marks(attr)) ? 1 : 0;
 }

@@ -1,6 +1,7 @@
 // Attribute objects: the record, the value types, the accessor classes, the
 // filters, the common messages and the class attribute table.
 #include "kernel/attr_private.h"
+#include "kernel/attr_generation.h"
 
 #include <kiv/kiv_atomtext.h>
 #include <kiv/kiv_callforms.h>
@@ -576,6 +577,7 @@ void *m_set(kiv_attr *a, void *x, kiv_atom_long ac, kiv_atom *av)
 {
     if (kiv_method s = attr_accessor(a, true))
         fn_as<kiv_attr_setter>(s)(x, a, ac, av);
+    attr_generation_bump();
     return nullptr;
 }
 void *m_gettext(kiv_attr *a, void *x, kiv_atom_long *size, char **text, kiv_atom_long atomlimit,
@@ -1045,6 +1047,7 @@ extern "C" KIV_EXPORT kiv_err class_addattr(kiv_class *c, void *attr)
     if (void *sticky = class_extra_lookup(c, gensym("sticky_attr")))
         object_attrhash_apply(attr, static_cast<kiv_hashtab *>(sticky));
     hashtab_store(c->c_attributes, name, attr);
+    attr_generation_bump();
     return 0;
 }
 

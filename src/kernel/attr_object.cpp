@@ -3,6 +3,8 @@
 // states, the attribute lock and messages named after attributes.
 #include "kernel/attr_private.h"
 
+#include "kernel/attr_generation.h"
+
 #include <kiv/kiv_jbox.h>
 #include <kiv/kiv_atomtext.h>
 #include <kiv/kiv_callforms.h>
@@ -24,6 +26,8 @@
 #include <cstdarg>
 #include <cstring>
 #include <vector>
+
+std::atomic<uint64_t> g_attr_generation{1};
 
 namespace {
 
@@ -61,7 +65,7 @@ kiv_hashtab *own_table(void *x)
 // own_table of an object already known to be live.
 kiv_hashtab *own_table_live(void *x)
 {
-    return static_cast<kiv_hashtab *>(obex_lookup_live(x, osy().attributes));
+    return obex_attributes_live(x);
 }
 
 // A list of n atoms: on the stack up to 256, allocated beyond.
@@ -257,6 +261,7 @@ extern "C" KIV_EXPORT kiv_err object_attr_setvalueof(void *x, kiv_symbol *name, 
     if (!set)
         return KIV_ERR_GENERIC;
     kiv_err r = fn_as<kiv_attr_setter>(set)(target, a, ac, av);
+    attr_generation_bump();
     if (r == kiv_attr_set_unchanged)
         return 0;
     __atomic_fetch_or(&A(a)->flags, kiv_uint32(KIV_ATTR_DIRTY), __ATOMIC_RELAXED);
@@ -573,6 +578,7 @@ extern "C" KIV_EXPORT kiv_err object_addattr(void *x, void *attr)
         }
     }
     hashtab_store(t, A(attr)->name, attr);
+    attr_generation_bump();
     object_notify(x, asyms().attr_added, attr);
     return 0;
 }
@@ -596,6 +602,7 @@ extern "C" KIV_EXPORT kiv_err object_chuckattr(void *x, kiv_symbol *name)
     if (kiv_err err = removal_table(x, name, &t))
         return err;
     hashtab_chuckkey(t, name);
+    attr_generation_bump();
     return 0;
 }
 
@@ -608,6 +615,7 @@ extern "C" KIV_EXPORT kiv_err object_deleteattr(void *x, kiv_symbol *name)
     if (hashtab_lookup(t, name, &a) == 0 && a) {
         object_notify(x, asyms().attr_deleted, a);
         hashtab_delete(t, name);
+        attr_generation_bump();
     }
     return 0;
 }
@@ -816,9 +824,10 @@ struct DirtyWalk {
     kiv_hashtab *own;
 };
 
+// Only a dirty mark is cleared: the common clean attribute costs no locked write.
 void clear_dirty(void *a)
 {
-    if (a)
+    if (a && (__atomic_load_n(&A(a)->flags, __ATOMIC_RELAXED) & KIV_ATTR_DIRTY))
         __atomic_fetch_and(&A(a)->flags, ~kiv_uint32(KIV_ATTR_DIRTY), __ATOMIC_RELAXED);
 }
 

@@ -179,17 +179,18 @@ kiv_obex_info *obex_info_of(void *obex)
     return static_cast<kiv_obex_info *>(v);
 }
 
-void *obex_lookup_live(void *x, kiv_symbol *key)
+kiv_hashtab *obex_attributes_live(void *x)
 {
     void **slot = obex_slot(x);
     void *obex = slot ? *slot : nullptr;
     if (!obex)
         return nullptr;
-    if (is_quick(key))
-        if (kiv_obex_info *info = obex_info_of(obex))
-            return *quick_field(info, key);
+    if (kiv_obex_info *info = obex_info_of(obex))
+        return static_cast<kiv_hashtab *>(info->attributes);
     void *v = nullptr;
-    return hashtab_lookup(static_cast<kiv_hashtab *>(obex), key, &v) == 0 ? v : nullptr;
+    return hashtab_lookup(static_cast<kiv_hashtab *>(obex), osyms().attributes, &v) == 0
+               ? static_cast<kiv_hashtab *>(v)
+               : nullptr;
 }
 
 kiv_obex_info *obex_info_get(void *x)

@@ -51,9 +51,9 @@ inline kiv_method const kObexNotifyUnset = reinterpret_cast<kiv_method>(intptr_t
 kiv_obex_info *obex_info_get(void *x);
 // The info record of an obex table, or null.
 kiv_obex_info *obex_info_of(void *obex);
-// object_obex_lookup's value for an object already known to be live (null
-// when absent).
-void *obex_lookup_live(void *x, kiv_symbol *key);
+// The attribute table in the obex of an object already known to be live
+// (object_obex_lookup's "attributes" value; null when absent).
+kiv_hashtab *obex_attributes_live(void *x);
 // Freeing step of freeobject: detaches, frees the info record and the table,
 // clears the obex pointer.
 void obex_release(void *x);

@@ -286,19 +286,11 @@ uint64_t objlive_serial(const void *x)
     return s ? s->serial : 0;
 }
 
-int objlive_state(const void *x)
+namespace {
+
+// objlive_state for an address outside the slot blocks: the table, under its lock.
+[[gnu::noinline]] int table_state(const void *x)
 {
-    if (!x)
-        return 0;
-    if (std::atomic<uint64_t> *st = slot_state(x)) {
-        const uint64_t m = st->load(std::memory_order_acquire);
-        if (m < 2)
-            return 0;
-        const kiv_ptr_int magic = kiv::slab::read_word(static_cast<const char *>(x) + offsetof(kiv_object, o_magic));
-        if (st->load(std::memory_order_acquire) != m)
-            return 0; // freed meanwhile
-        return magic == KIV_OBJECT_MAGIC ? 2 : 1;
-    }
     if (table_empty())
         return 0;
     uintptr_t key = reinterpret_cast<uintptr_t>(x);
@@ -312,9 +304,22 @@ int objlive_state(const void *x)
     return magic == KIV_OBJECT_MAGIC ? 2 : 1;
 }
 
-bool objlive_valid(const void *x)
+} // namespace
+
+// The slot-block answer is kept free of the table's locking, so that the
+// common question costs no more than its few loads.
+int objlive_state(const void *x)
 {
-    return objlive_state(x) == 2;
+    if (std::atomic<uint64_t> *st = slot_state(x)) {
+        const uint64_t m = st->load(std::memory_order_acquire);
+        if (m < 2)
+            return 0;
+        const kiv_ptr_int magic = kiv::slab::read_word(static_cast<const char *>(x) + offsetof(kiv_object, o_magic));
+        if (st->load(std::memory_order_acquire) != m)
+            return 0; // freed meanwhile
+        return magic == KIV_OBJECT_MAGIC ? 2 : 1;
+    }
+    return x ? table_state(x) : 0;
 }
 
 // ---- exported answers ----

@@ -20,9 +20,12 @@ bool objlive_leave(void *x);
 void objlive_mark_receiver(void *x);
 // The serial of a live object, or 0.
 uint64_t objlive_serial(const void *x);
-// True when x is live and its magic word is the live-object magic (read while
-// the registry still holds x, so a concurrent free cannot pull it away).
-bool objlive_valid(const void *x);
 // Both answers at once: 0 not entered, 1 entered but its magic differs,
 // 2 live with the live-object magic.
 int objlive_state(const void *x);
+// True when x is live and its magic word is the live-object magic (read while
+// the registry still holds x, so a concurrent free cannot pull it away).
+inline bool objlive_valid(const void *x)
+{
+    return objlive_state(x) == 2;
+}

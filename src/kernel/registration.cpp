@@ -400,15 +400,19 @@ void reg_detach_all(void *x)
 
 bool freeobject_release(void *x)
 {
-    if (!object_release_count(x))
+    // without an info record nothing retains, names or listens to x: the
+    // count, the notice and the unregistering have nothing to do
+    const bool plain = obex_info_get(x) == nullptr;
+    if (!plain && !object_release_count(x))
         return false;
-    object_notify(x, rsyms().willfree, nullptr);
+    if (!plain)
+        object_notify(x, rsyms().willfree, nullptr);
     kiv_class *c = kobj_class(x);
     bool box = c && (c->c_flags & KIV_CLASS_BOX);
     if (box)
         critical_enter(nullptr);
     g_infree.fetch_add(1);
-    if (object_unregister(x) != 0) {
+    if (!plain && object_unregister(x) != 0) {
         g_infree.fetch_sub(1);
         if (box)
             critical_exit(nullptr);
@@ -421,12 +425,15 @@ void freeobject_teardown(void *x)
 {
     kiv_class *c = kobj_class(x);
     bool box = c && (c->c_flags & KIV_CLASS_BOX);
-    sched_withdraw_owner(x); // its clocks and queued qelems
     void *ownsched = nullptr;
-    if (kiv_obex_info *info = obex_info_get(x))
-        if (info->flags & kObexOwnsScheduler)
-            ownsched = info->scheduler;
-    obex_release(x);
+    // without an extension store there are no clocks, qelems or scheduler to let go
+    if (object_obex_get(x)) {
+        sched_withdraw_owner(x); // its clocks and queued qelems
+        if (kiv_obex_info *info = obex_info_get(x))
+            if (info->flags & kObexOwnsScheduler)
+                ownsched = info->scheduler;
+        obex_release(x);
+    }
     g_infree.fetch_sub(1);
     if (box)
         critical_exit(nullptr);

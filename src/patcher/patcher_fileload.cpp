@@ -94,7 +94,10 @@ void *load(const char *filename, short path, bool witharguments, kiv_atom_long a
     g_stack.push_back({path, name});
     kiv_atom a;
     atom_setobj(&a, doc);
+    // the document read is freed after: its box records are used in place
+    patcher_document_own_push(doc);
     void *x = object_new_typed(psyms().nobox, psyms().jpatcher, 1, &a);
+    patcher_document_own_pop();
     g_stack.pop_back();
     freeobject(file);
     kiv_patcher *p = patcher_cast(x);

@@ -29,9 +29,10 @@ kiv_symbol *S(const char *s)
 }
 
 // Box records the loader owns. make_box copies a record before a box is
-// made from it; a subpatcher document inside that copy is held by no one
-// else, so the boxes of that subpatcher are made from their records in place
-// instead of being copied again at every level.
+// made from it, unless the record lies in a document held by no one else:
+// the document the loader read from its file, or a subpatcher document
+// inside such a record or a copy; those boxes are made from their records in
+// place instead of being copied at every level.
 thread_local std::vector<kiv_dictionary *> t_owned_documents; // innermost last
 thread_local kiv_dictionary *t_owned_entry = nullptr;         // the {"box": record} being handed over
 
@@ -210,6 +211,17 @@ void patcher_boxmessages_register(kiv_class *c)
 bool patcher_document_owned(kiv_dictionary *d)
 {
     return d && !t_owned_documents.empty() && t_owned_documents.back() == d;
+}
+
+void patcher_document_own_push(kiv_dictionary *d)
+{
+    t_owned_documents.push_back(d);
+}
+
+void patcher_document_own_pop()
+{
+    if (!t_owned_documents.empty())
+        t_owned_documents.pop_back();
 }
 
 void patcher_newobject_entry(kiv_patcher *p, kiv_dictionary *entry, bool owned)

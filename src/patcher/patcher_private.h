@@ -131,9 +131,14 @@ bool patcher_document_is(kiv_dictionary *d);
 // The constructor's document form: the document published while it is read,
 // its attributes, boxes, box groups and cords.
 void patcher_document_load(kiv_patcher *p, kiv_dictionary *d);
-// True while d is a subpatcher document inside a box record the loader
-// copied: no one else holds it, so its box records may be used up.
+// True while d is a document no one else holds (the one the loader read from
+// its file, or a subpatcher document inside a box record the loader copied),
+// so its box records may be used up.
 bool patcher_document_owned(kiv_dictionary *d);
+// Marks the document the loader read as its own while its patcher is made
+// (nested: each push is followed by a pop).
+void patcher_document_own_push(kiv_dictionary *d);
+void patcher_document_own_pop();
 // "newobject" with an entry {"box": record} of a document; when owned, the
 // box is made from the record itself, not from a copy.
 void patcher_newobject_entry(kiv_patcher *p, kiv_dictionary *entry, bool owned);

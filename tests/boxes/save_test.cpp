@@ -229,3 +229,31 @@ TEST_F(Save, AClassPrototypeGivesOldDocumentsTheLegacyDefault)
     freeobject(old);
     freeobject(modern);
 }
+
+TEST_F(Save, MarksOfAClassAttributeChangedBetweenSavesAreFollowed)
+{
+    kiv_jbox *b = newobj(p, "btest_counter");
+    void *ca = class_attr_get(object_class(b), S("hidden"));
+    ASSERT_NE(ca, nullptr);
+    object_attr_setlong(b, S("hidden"), 1);
+    EXPECT_TRUE(has(saved_json(b), "\"hidden\" : 1"));
+    // the "save" mark turned off in place, then on again
+    ASSERT_EQ(object_attr_setlong(ca, S("save"), 0), 0);
+    EXPECT_FALSE(has(saved_json(b), "\"hidden\"")) << saved_json(b);
+    ASSERT_EQ(object_attr_setlong(ca, S("save"), 1), 0);
+    EXPECT_TRUE(has(saved_json(b), "\"hidden\" : 1"));
+    // a "frozen" mark added to the class's attribute, then taken away
+    object_attr_setlong(b, S("hidden"), 0);
+    EXPECT_FALSE(has(saved_json(b), "\"hidden\""));
+    ASSERT_EQ(object_addattr_parse(ca, "frozen", S("long"), 0, "1"), 0);
+    std::string json = saved_json(b);
+    EXPECT_TRUE(has(json, "\"frozen_box_attributes\" : [ \"hidden\" ]")) << json;
+    ASSERT_EQ(object_deleteattr(ca, S("frozen")), 0);
+    EXPECT_FALSE(has(saved_json(b), "frozen_box_attributes"));
+    // the class's default moved to the box's value: the value is left out
+    object_attr_setlong(b, S("hidden"), 1);
+    ASSERT_EQ(object_attr_setlong(ca, S("default"), 1), 0);
+    EXPECT_FALSE(has(saved_json(b), "\"hidden\"")) << saved_json(b);
+    ASSERT_EQ(object_attr_setlong(ca, S("default"), 0), 0);
+    EXPECT_TRUE(has(saved_json(b), "\"hidden\" : 1"));
+}

@@ -1,0 +1,65 @@
+// Each class's attributes with their marks for saving (the "save", "frozen"
+// and "autofrozen" marks, the style alias and the default value), kept until
+// the class's attribute table or any attribute changes.
+#include "boxes/box_private.h"
+
+#include <kiv/kiv_attr.h>
+#include <kiv/kiv_object.h>
+
+#include "containers/hashtab_private.h"
+#include "kernel/attr_generation.h"
+#include "kernel/attr_private.h"
+
+#include <mutex>
+#include <unordered_map>
+
+namespace kiv::boxes {
+
+namespace {
+
+// The class's save marks, worked out from its attribute objects and kept
+// while neither the class's table nor any attribute changes.
+struct ClassMarks {
+    SaveMarksList marks;
+    uint64_t generation = 0;
+    const void *order = nullptr; // the ClassOrder the marks were made from
+};
+
+} // namespace
+
+SaveMarksList class_save_marks(kiv_class *c)
+{
+    if (!c || !c->c_attributes || (c->c_flags & KIV_CLASS_NOATTR) || attr_class_hook(c, 2))
+        return nullptr;
+    static std::mutex lock;
+    static auto *all = new std::unordered_map<kiv_class *, ClassMarks>; // to the end of the process
+    const uint64_t generation = attr_generation();
+    {
+        std::lock_guard<std::mutex> g(lock);
+        ClassMarks &m = (*all)[c];
+        if (m.marks && m.generation == generation && hashtab_remembered(c->c_attributes) == m.order)
+            return m.marks;
+    }
+    std::vector<kiv_symbol *> names;
+    if (!class_names_ordered(c, names))
+        return nullptr;
+    const void *order = hashtab_remembered(c->c_attributes);
+    const BoxSyms &s = bsym();
+    auto marks = std::make_shared<std::vector<SaveMarks>>();
+    marks->reserve(names.size());
+    for (kiv_symbol *n : names) {
+        void *ca = class_attr_get(c, n);
+        if (!ca)
+            return nullptr;
+        marks->push_back({n, ca, object_attr_getlong(ca, s.save) != 0, object_attr_getlong(ca, s.frozen) != 0,
+                          object_attr_getlong(ca, s.autofrozen) != 0, default_marks(ca)});
+    }
+    std::lock_guard<std::mutex> g(lock);
+    ClassMarks &m = (*all)[c];
+    m.marks = marks;
+    m.generation = generation;
+    m.order = order;
+    return m.marks;
+}
+
+} // namespace kiv::boxes
