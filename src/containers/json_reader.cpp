@@ -124,6 +124,32 @@ struct ClassTable {
 };
 const ClassTable g_ct;
 
+// The first position from i on (len at most) whose byte is not a blank or a
+// line end; a run of one is taken without the wide compare.
+inline size_t white_end(const uint8_t *p, size_t i, size_t len)
+{
+    if (i >= len || !g_blank.kind[p[i]])
+        return i;
+    i++;
+    if (i >= len || !g_blank.kind[p[i]])
+        return i;
+#if defined(__SSE2__)
+    const __m128i sp = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t'), cr = _mm_set1_epi8('\r'),
+                  lf = _mm_set1_epi8('\n');
+    while (i + 16 <= len) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        const __m128i w = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, sp), _mm_cmpeq_epi8(v, tab)),
+                                       _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+        if (const unsigned m = ~unsigned(_mm_movemask_epi8(w)) & 0xFFFFu)
+            return i + size_t(__builtin_ctz(m));
+        i += 16;
+    }
+#endif
+    while (i < len && g_blank.kind[p[i]])
+        i++;
+    return i;
+}
+
 // The first position from i on (below len) whose byte is not copied as it
 // is inside a string: a quote, a backslash or a byte below 32.
 size_t plain_end(const uint8_t *p, size_t i, size_t len)
@@ -842,8 +868,7 @@ struct Parser {
             return false;
         pos++;
         if (kBlankStates[state])
-            while (pos < len && g_blank.kind[p[pos]])
-                pos++;
+            pos = white_end(p, pos, len);
         return true;
     }
 
@@ -1257,8 +1282,7 @@ struct Parser {
                 }
             } else if (kBlankStates[state]) {
                 // A run of blanks and line ends where they change nothing.
-                while (e < len && g_blank.kind[p[e]])
-                    e++;
+                e = white_end(p, e, len);
             } else if (state == IN || state == FR || state == E3) {
                 // A run of digits within a number.
                 while (e < len && p[e] >= '0' && p[e] <= '9')
