@@ -604,21 +604,28 @@ struct Parser {
     };
     Known known[256] = {};
 
-    // The n bytes at a and at b are the same (eight at a time).
+    // The n bytes at a and at b are the same (eight at a time, the last
+    // eight or four overlapping the ones before).
     static bool same_bytes(const char *a, const char *b, size_t n)
     {
-        size_t i = 0;
-        for (; i + 8 <= n; i += 8) {
-            uint64_t x, y;
-            std::memcpy(&x, a + i, 8);
-            std::memcpy(&y, b + i, 8);
-            if (x != y)
-                return false;
+        auto same = [&](size_t i, size_t w) {
+            uint64_t x = 0, y = 0;
+            std::memcpy(&x, a + i, w);
+            std::memcpy(&y, b + i, w);
+            return x == y;
+        };
+        if (n < 4) {
+            for (size_t i = 0; i < n; i++)
+                if (a[i] != b[i])
+                    return false;
+            return true;
         }
-        for (; i < n; i++)
-            if (a[i] != b[i])
+        if (n < 8)
+            return same(0, 4) && same(n - 4, 4);
+        for (size_t i = 0; i + 8 < n; i += 8)
+            if (!same(i, 8))
                 return false;
-        return true;
+        return same(n - 8, 8);
     }
 
     kiv_symbol *symbol_of(const char *t, size_t n)
