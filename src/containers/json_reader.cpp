@@ -12,8 +12,9 @@
 // - Every object made so far is held by exactly one place: a dictvalue
 //   frame's value, one of the two stacks, or a parent already built. An error
 //   frees what the frames and stacks hold; parents free the rest.
-// - line and col follow the text: col grows before each byte is looked at,
-//   a CR (or a LF not after a CR) starts a new line with col 1.
+// - line and col are worked out only for an error, by counting again from
+//   the start of the text up to the last byte looked at: a CR (or a LF not
+//   after a CR) starts a new line with col 1.
 // - The slot count of a dictionary comes from one pass over the whole text
 //   before parsing (texts of 250000 bytes or more): for each "{", the ":"
 //   characters it holds at its own brace depth and the brace depth below it,
@@ -122,6 +123,32 @@ struct ClassTable {
     }
 };
 const ClassTable g_ct;
+
+// The first position from i on (len at most) whose byte is not a blank or a
+// line end; a run of one is taken without the wide compare.
+inline size_t white_end(const uint8_t *p, size_t i, size_t len)
+{
+    if (i >= len || !g_blank.kind[p[i]])
+        return i;
+    i++;
+    if (i >= len || !g_blank.kind[p[i]])
+        return i;
+#if defined(__SSE2__)
+    const __m128i sp = _mm_set1_epi8(' '), tab = _mm_set1_epi8('\t'), cr = _mm_set1_epi8('\r'),
+                  lf = _mm_set1_epi8('\n');
+    while (i + 16 <= len) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + i));
+        const __m128i w = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, sp), _mm_cmpeq_epi8(v, tab)),
+                                       _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+        if (const unsigned m = ~unsigned(_mm_movemask_epi8(w)) & 0xFFFFu)
+            return i + size_t(__builtin_ctz(m));
+        i += 16;
+    }
+#endif
+    while (i < len && g_blank.kind[p[i]])
+        i++;
+    return i;
+}
 
 // The first position from i on (below len) whose byte is not copied as it
 // is inside a string: a quote, a backslash or a byte below 32.
@@ -577,21 +604,28 @@ struct Parser {
     };
     Known known[256] = {};
 
-    // The n bytes at a and at b are the same (eight at a time).
+    // The n bytes at a and at b are the same (eight at a time, the last
+    // eight or four overlapping the ones before).
     static bool same_bytes(const char *a, const char *b, size_t n)
     {
-        size_t i = 0;
-        for (; i + 8 <= n; i += 8) {
-            uint64_t x, y;
-            std::memcpy(&x, a + i, 8);
-            std::memcpy(&y, b + i, 8);
-            if (x != y)
-                return false;
+        auto same = [&](size_t i, size_t w) {
+            uint64_t x = 0, y = 0;
+            std::memcpy(&x, a + i, w);
+            std::memcpy(&y, b + i, w);
+            return x == y;
+        };
+        if (n < 4) {
+            for (size_t i = 0; i < n; i++)
+                if (a[i] != b[i])
+                    return false;
+            return true;
         }
-        for (; i < n; i++)
-            if (a[i] != b[i])
+        if (n < 8)
+            return same(0, 4) && same(n - 4, 4);
+        for (size_t i = 0; i + 8 < n; i += 8)
+            if (!same(i, 8))
                 return false;
-        return true;
+        return same(n - 8, 8);
     }
 
     kiv_symbol *symbol_of(const char *t, size_t n)
@@ -823,28 +857,25 @@ struct Parser {
     }
 
     // After a key or a value taken whole: the spaces and tabs that follow it
-    // and the punctuation after them, taken at once (a line end, or anything
-    // else, is left to the loop). pos is at the byte after it; false when the
-    // punctuation failed.
-    bool chain(const uint8_t *p, uint8_t &prev)
+    // and the punctuation after them, taken at once, then the blanks and line
+    // ends after the punctuation where they change nothing (a line end before
+    // it, or anything else, is left to the loop). pos is at the byte after
+    // them; false when the punctuation failed.
+    bool chain(const uint8_t *p)
     {
-        size_t e = pos;
-        while (e < len && g_blank.kind[p[e]] == 1)
-            e++;
-        if (e > pos) {
-            prev = p[e - 1];
-            pos = e;
-        }
+        while (pos < len && g_blank.kind[p[pos]] == 1)
+            pos++;
         if (pos >= len)
             return true;
         const uint8_t c = p[pos];
         const int done = c == ':' || c == ',' || c == '}' || c == ']' ? punctuation(c) : 0;
         if (done == 0)
             return true;
-        prev = c;
         if (done < 0)
             return false;
         pos++;
+        if (kBlankStates[state])
+            pos = white_end(p, pos, len);
         return true;
     }
 
@@ -1203,6 +1234,27 @@ struct Parser {
         return after_value(cls);
     }
 
+    // The line and char of the last byte looked at (the one before pos when
+    // the bytes ran out or met a NUL, else the one at pos), counted again
+    // from the start of the text, as only an error reports them: a CR, or a
+    // LF not after a CR, ends a line; char is 1 on a line end, else one more
+    // than the bytes since it (the first of a line counts 2).
+    void find_position(const uint8_t *p, bool ran_out)
+    {
+        const size_t end = ran_out ? pos : pos + 1;
+        long long last_line_end = -1;
+        line = 1;
+        for (size_t i = 0; i < end && i < len; i++) {
+            const uint8_t c = p[i];
+            if (c == '\r' || c == '\n') {
+                if (c == '\r' || i == 0 || p[i - 1] != '\r')
+                    line++;
+                last_line_end = (long long)i;
+            }
+        }
+        col = int((long long)end - last_line_end);
+    }
+
     kiv_err run(const char *t, size_t n, kiv_atom *out)
     {
         cleanup();
@@ -1223,8 +1275,6 @@ struct Parser {
 
         const uint8_t *p = reinterpret_cast<const uint8_t *>(t);
         bool ok = true;
-        uint8_t prev = 0;
-        long long last_line_end = -1; // the last CR or LF looked at
         while (pos < len) {
             uint8_t c = p[pos];
             if (c == 0)
@@ -1238,22 +1288,8 @@ struct Parser {
                     token.insert(token.end(), t + pos, t + e);
                 }
             } else if (kBlankStates[state]) {
-                // A run of blanks and line ends where they change nothing
-                // but the line count.
-                for (; e < len; e++) {
-                    const uint8_t k = g_blank.kind[p[e]];
-                    if (k == 1)
-                        continue;
-                    if (k == 2) {
-                        line++;
-                    } else if (k == 3) {
-                        if ((e > pos ? p[e - 1] : prev) != '\r')
-                            line++;
-                    } else {
-                        break;
-                    }
-                    last_line_end = (long long)e;
-                }
+                // A run of blanks and line ends where they change nothing.
+                e = white_end(p, e, len);
             } else if (state == IN || state == FR || state == E3) {
                 // A run of digits within a number.
                 while (e < len && p[e] >= '0' && p[e] <= '9')
@@ -1261,7 +1297,6 @@ struct Parser {
                 token.insert(token.end(), t + pos, t + e);
             }
             if (e > pos) {
-                prev = p[e - 1];
                 pos = e;
                 continue;
             }
@@ -1275,13 +1310,12 @@ struct Parser {
                         state = ST;
                         const size_t from = pos + 1;
                         pos = e + 1; // the closing quote
-                        prev = '"';
                         if (!string_text(t + from, pos - from, false, true)) {
                             ok = false;
                             break;
                         }
                         pos++;
-                        if (!chain(p, prev)) {
+                        if (!chain(p)) {
                             ok = false;
                             break;
                         }
@@ -1296,9 +1330,8 @@ struct Parser {
                                         return ch == '.' || ch == 'e' || ch == 'E';
                                     }) != t + end);
                         state = OK; // the byte after it is taken as after any value
-                        prev = p[end - 1];
                         pos = end;
-                        if (!chain(p, prev)) {
+                        if (!chain(p)) {
                             ok = false;
                             break;
                         }
@@ -1310,7 +1343,6 @@ struct Parser {
             {
                 const int done = punctuation(c);
                 if (done) {
-                    prev = c;
                     if (done < 0) {
                         ok = false;
                         break;
@@ -1319,15 +1351,6 @@ struct Parser {
                     continue;
                 }
             }
-            if (c == '\r') {
-                line++;
-                last_line_end = (long long)pos;
-            } else if (c == '\n') {
-                if (prev != '\r')
-                    line++;
-                last_line_end = (long long)pos;
-            }
-            prev = c;
             const uint8_t cls = g_ct.cls[c];
             if (cls != C_IGNORE && !step(c, cls)) {
                 ok = false;
@@ -1335,9 +1358,7 @@ struct Parser {
             }
             pos++;
         }
-        // The char count of the last byte looked at: 1 on a line end, else
-        // one more than the bytes since it (the first of a line counts 2).
-        col = int((long long)(ok ? pos : pos + 1) - last_line_end);
+        const bool looked_ok = ok;
         endmode = stack.empty() ? 0 : top().mode;
         if (ok) {
             if (state == OK && stack.size() == 1 && top().mode == M_DONE) {
@@ -1357,6 +1378,8 @@ struct Parser {
         }
         if (!ok && message.empty())
             fail("state=" + std::to_string(state));
+        if (!ok)
+            find_position(p, looked_ok);
         cleanup();
         result = ok ? KIV_ERR_NONE : KIV_ERR_GENERIC;
         return result;
