@@ -1,8 +1,8 @@
 // kivrt without a display: it opens and runs the documents it is given,
 // writes every console line as the console's text shows it as the line is
-// posted (into pipes here), quits with status 0 on an interrupt or terminate
-// signal with every line out, and exits non-zero on a document it cannot
-// open.
+// posted (into pipes here), runs until an interrupt or terminate signal asks
+// it to quit and then quits with every line out, with status 0, or 1 when a
+// document could not be opened (the others still open and run).
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -186,8 +186,12 @@ TEST(Kivrt, EveryExamplePrintsItsLinesAsTheyHappenAndQuitsOnAnInterrupt)
         EXPECT_EQ(p.finish(), 0);
         EXPECT_TRUE(p.err().empty()) << ::testing::PrintToString(p.err());
         std::vector<std::string> out = p.out();
-        // in the order they were posted
-        std::vector<std::string> printed(out.begin() + 1, out.end());
+        // in the order they were posted (the MIDI drivers' one line about
+        // the system's ports aside)
+        std::vector<std::string> printed;
+        for (auto it = out.begin() + 1; it != out.end(); ++it)
+            if (it->rfind("midi_mme: ", 0) != 0)
+                printed.push_back(*it);
         if (std::string(c.file) == "countdown.kivpat") {
             EXPECT_EQ(printed, c.lines);
         }
@@ -200,8 +204,11 @@ TEST(Kivrt, ATerminateSignalQuitsTooAndEveryLineIsOut)
     ASSERT_TRUE(p.wait_for({"count: 1"}));
     p.signal(SIGTERM);
     EXPECT_EQ(p.finish(), 0);
-    EXPECT_EQ(p.out().front(), "Kiv runtime started");
-    EXPECT_EQ(p.out().back(), "count: 1");
+    std::vector<std::string> out = p.out();
+    out.erase(std::remove_if(out.begin(), out.end(), [](const std::string &l) { return l.rfind("midi_mme: ", 0) == 0; }),
+              out.end());
+    EXPECT_EQ(out.front(), "Kiv runtime started");
+    EXPECT_EQ(out.back(), "count: 1");
 }
 
 TEST(Kivrt, QuittingSavesThePreferences)
@@ -215,13 +222,25 @@ TEST(Kivrt, QuittingSavesThePreferences)
     EXPECT_NE(text.find("\"wiggletime\" : 350"), std::string::npos) << text;
 }
 
-TEST(Kivrt, ADocumentThatCannotBeFoundEndsWithItsError)
+TEST(Kivrt, ADocumentThatCannotBeFoundIsReportedAndTheOthersStillRun)
 {
-    Program p({"/nonexistent/folder/nothing.kivpat"});
+    Program p({"/nonexistent/folder/nothing.kivpat", example("hello.kivpat")});
     ASSERT_TRUE(p.started());
-    EXPECT_NE(p.finish(), 0);
+    ASSERT_TRUE(p.wait_for({"Kiv runtime started", "sum: 42"})) << ::testing::PrintToString(p.err());
+    p.signal(SIGINT);
+    EXPECT_NE(p.finish(), 0); // the failed document still shows in the status
     ASSERT_FALSE(p.err().empty());
-    EXPECT_EQ(p.err().front(), "error: kivrt: can't find /nonexistent/folder/nothing.kivpat");
+    EXPECT_EQ(p.err().front(), "error: Kiv: unable to open /nonexistent/folder/nothing.kivpat");
+}
+
+TEST(Kivrt, WithNoDocumentItRunsUntilAskedToQuit)
+{
+    Program p({});
+    ASSERT_TRUE(p.wait_for({"Kiv runtime started"}));
+    p.signal(SIGTERM);
+    EXPECT_EQ(p.finish(), 0);
+    EXPECT_TRUE(p.err().empty()) << ::testing::PrintToString(p.err());
+    EXPECT_TRUE(std::filesystem::exists(p.settings() + "/kivpreferences.kivpref"));
 }
 
 TEST(Kivrt, ErrorsGoToTheErrorStreamUnderTheirName)
@@ -259,7 +278,7 @@ bool has_line(const std::vector<std::string> &lines, const std::string &line)
 TEST(Kivrt, TheCommandLineEndsAtSmsOrKflAndPassesOverDashedArguments)
 {
     const std::string squares = example("squares.kivpat");
-    // nothing opens, so each run ends by itself, without an error
+    // nothing opens, and nothing is reported
     const std::vector<std::vector<std::string>> alone = {
         {"-x", "/sms", "7", squares},
         {"kfl_12", squares},
@@ -268,7 +287,8 @@ TEST(Kivrt, TheCommandLineEndsAtSmsOrKflAndPassesOverDashedArguments)
     for (const auto &args : alone) {
         SCOPED_TRACE(::testing::PrintToString(args));
         Program p(args);
-        ASSERT_TRUE(p.started());
+        ASSERT_TRUE(p.wait_for({"Kiv runtime started"}));
+        p.signal(SIGINT);
         EXPECT_EQ(p.finish(), 0);
         EXPECT_TRUE(p.err().empty()) << ::testing::PrintToString(p.err());
         EXPECT_FALSE(has_line(p.out(), "squares: 25"));
@@ -295,6 +315,10 @@ public:
         namespace fs = std::filesystem;
         fs::copy_file(KIVRT_PROGRAM, dir_ + "/kivrt");
         fs::create_directories(dir_ + "/resources/support");
+        // the MIDI drivers an installation has beside the program
+        const fs::path drivers = fs::path(KIVRT_PROGRAM).parent_path() / "mididrivers";
+        if (fs::exists(drivers))
+            fs::copy(drivers, dir_ + "/mididrivers", fs::copy_options::recursive);
         if (engine[0])
             fs::copy_file(engine, dir_ + "/resources/support/KivAudio.so");
     }
@@ -347,7 +371,7 @@ TEST(Kivrt, TheInitFolderOpensAtStartUpWithEveryBuiltInClass)
     install.add("init/hello.kivpat", example("hello.kivpat"));
     install.add("init/more/routing.kivpat", example("routing.kivpat"));
     install.add("init/disabled/squares.kivpat", example("squares.kivpat"));
-    Program p({}, "", install.program()); // no documents: the start-up ones keep it running
+    Program p({}, "", install.program());
     ASSERT_TRUE(p.wait_for({"sum: 42", "greeting: hello world", "sum: 7", "Kiv runtime started"}))
         << ::testing::PrintToString(p.out()) << ::testing::PrintToString(p.err());
     p.signal(SIGINT);
