@@ -3,19 +3,40 @@
 // line is written as the console's text shows it (errors to standard error).
 #include <kiv/kiv_app.h>
 #include <kiv/kiv_console.h>
+#include <kiv/kiv_main.h>
 #include <kiv/kiv_sched.h>
 #include <kiv/kiv_systhread.h>
 
 #include "app/app_receiver.h"
+#include "app/kivrt_documents.h"
 #include "app/kivrt_quit.h"
 #include "app/startup/app_startup.h"
 #include "app/startup/application.h"
+#include "platform/instance_socket.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 namespace {
+
+// The document names of an argument list as full names, so that a running
+// instance finds them: relative names resolved against this working folder.
+std::vector<std::string> kivrt_absolute_names(const std::vector<std::string> &args)
+{
+    std::vector<std::string> out;
+    for (const std::string &a : args) {
+        std::error_code ec;
+        const std::filesystem::path p(a);
+        if (kivrt_argument_kind(a.c_str()) == KivrtArgument::document && p.is_relative() &&
+            std::filesystem::exists(p, ec))
+            out.push_back(std::filesystem::absolute(p, ec).string());
+        else
+            out.push_back(a);
+    }
+    return out;
+}
 
 // The console's text form: the name and ": " when there is a name, an
 // error's prefix before them; each line out as it is posted.
@@ -44,9 +65,21 @@ extern "C" KIV_EXPORT int kivrt_main(int argc, char **argv)
         std::fprintf(stderr, "kivrt: the kernel did not start\n");
         return 1;
     }
+    // a second start of this program file hands its documents to the first
+    const std::string socket = kiv::plat::instance_socket_path(main_get_appfilename());
+    if (!socket.empty() && kiv::plat::instance_handover(socket, kivrt_absolute_names(parameters), 5000)) {
+        app.shutdown();
+        mainthread_toolkit_end();
+        return 0;
+    }
     app.initialise(parameters);
+    if (!socket.empty())
+        kiv::plat::instance_listen(socket, [&app](std::vector<std::string> names) {
+            app_postmessage_call([&app, names] { app.anotherInstanceStarted(names); });
+        });
     kivrt_watch_signals();
     app_runloop();
+    kiv::plat::instance_stop();
     app.shutdown();
     mainthread_toolkit_end();
     return app.documentFailed() ? 1 : 0;

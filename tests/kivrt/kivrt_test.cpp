@@ -28,18 +28,22 @@ namespace {
 // folder of its own.
 class Program {
 public:
+    // runtime: the folder of the single-instance socket (by default its
+    // settings folder, so that programs of different tests never meet).
     explicit Program(const std::vector<std::string> &args, const std::string &cwd = "",
-                     const std::string &program = KIVRT_PROGRAM)
+                     const std::string &program = KIVRT_PROGRAM, const std::string &runtime = "")
     {
         char dir[] = "/tmp/kivrt-config.XXXXXX";
         if (mkdtemp(dir))
             config_ = dir;
         std::vector<std::string> env;
         for (char **e = environ; *e; e++)
-            if (std::strncmp(*e, "XDG_CONFIG_HOME=", 16) != 0 && std::strncmp(*e, "HOME=", 5) != 0)
+            if (std::strncmp(*e, "XDG_CONFIG_HOME=", 16) != 0 && std::strncmp(*e, "HOME=", 5) != 0 &&
+                std::strncmp(*e, "XDG_RUNTIME_DIR=", 16) != 0)
                 env.push_back(*e);
         env.push_back("XDG_CONFIG_HOME=" + config_);
         env.push_back("HOME=" + config_);
+        env.push_back("XDG_RUNTIME_DIR=" + (runtime.empty() ? config_ : runtime));
         std::vector<char *> envp;
         for (std::string &e : env)
             envp.push_back(e.data());
@@ -96,6 +100,7 @@ public:
         return true;
     }
     void signal(int sig) { kill(pid_, sig); }
+    std::string runtime() const { return config_; }
     // Waits for the end and reads what is left; the exit status, or -1.
     int finish()
     {
@@ -386,6 +391,36 @@ TEST(Kivrt, ARelativeNameOpensFromTheWorkingFolder)
     ASSERT_TRUE(p.wait_for({"sum: 42"})) << ::testing::PrintToString(p.err());
     p.signal(SIGINT);
     EXPECT_EQ(p.finish(), 0);
+}
+
+TEST(Kivrt, ASecondStartHandsItsDocumentsToTheFirst)
+{
+    Program first({});
+    ASSERT_TRUE(first.wait_for({"Kiv runtime started"}));
+    // a relative name, resolved where the second one started
+    Program second({"hello.kivpat", "-x"}, KIV_EXAMPLES, KIVRT_PROGRAM, first.runtime());
+    EXPECT_EQ(second.finish(), 0);
+    EXPECT_FALSE(has_line(second.out(), "Kiv runtime started"));
+    EXPECT_FALSE(has_line(second.out(), "sum: 42"));
+    ASSERT_TRUE(first.wait_for({"sum: 42", "greeting: hello world"})) << ::testing::PrintToString(first.err());
+    first.signal(SIGTERM);
+    EXPECT_EQ(first.finish(), 0);
+    EXPECT_TRUE(first.err().empty()) << ::testing::PrintToString(first.err());
+}
+
+TEST(Kivrt, NoDocumentIsDroppedWhenTheFirstDoesNotAnswer)
+{
+    Program first({});
+    ASSERT_TRUE(first.wait_for({"Kiv runtime started"}));
+    first.signal(SIGSTOP); // listening, but never answering
+    Program second({example("hello.kivpat")}, "", KIVRT_PROGRAM, first.runtime());
+    // after waiting for an answer, the second runs as an instance of its own
+    ASSERT_TRUE(second.wait_for({"Kiv runtime started", "sum: 42"})) << ::testing::PrintToString(second.err());
+    second.signal(SIGINT);
+    EXPECT_EQ(second.finish(), 0);
+    first.signal(SIGCONT);
+    first.signal(SIGINT);
+    EXPECT_EQ(first.finish(), 0);
 }
 
 } // namespace

@@ -49,3 +49,8 @@ KIV_EXPORT void app_setcommandline(int argc, char **argv);
 KIV_EXPORT const char *app_savedcommandline(void);
 
 KIV_END_DECLS
+
+#include <functional>
+// The same with any callable; what is still queued when the toolkit ends is
+// dropped with it.
+KIV_EXPORT void app_postmessage_call(std::function<void()> fn);

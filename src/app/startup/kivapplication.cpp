@@ -160,6 +160,11 @@ extern "C" KIV_EXPORT void app_postmessage(void (*fn)(void *), void *arg)
     juce::MessageManager::callAsync([fn, arg] { fn(arg); });
 }
 
+KIV_EXPORT void app_postmessage_call(std::function<void()> fn)
+{
+    juce::MessageManager::callAsync(std::move(fn));
+}
+
 extern "C" KIV_EXPORT int app_quitasked(void)
 {
     return g_quit_asked.load() ? 1 : 0;
