@@ -101,6 +101,15 @@ public:
     }
     void signal(int sig) { kill(pid_, sig); }
     std::string runtime() const { return config_; }
+    // Whether the program has not ended yet.
+    bool alive()
+    {
+        int status = 0;
+        if (done_ || waitpid(pid_, &status, WNOHANG) == 0)
+            return !done_;
+        done_ = true;
+        return false;
+    }
     // Waits for the end and reads what is left; the exit status, or -1.
     int finish()
     {
@@ -421,6 +430,42 @@ TEST(Kivrt, NoDocumentIsDroppedWhenTheFirstDoesNotAnswer)
     first.signal(SIGCONT);
     first.signal(SIGINT);
     EXPECT_EQ(first.finish(), 0);
+}
+
+TEST(Kivrt, AChangedDocumentKeepsTheFirstQuitAndASecondSignalForcesIt)
+{
+    char dir[] = "/tmp/kivrt.XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    // at load it prints, then marks its own patcher changed
+    const std::string file = std::string(dir) + "/changed.kivpat";
+    const std::string text =
+        "{ \"patcher\" : { \"boxes\" : [ "
+        "{ \"box\" : { \"id\" : \"obj-1\", \"kivclass\" : \"newobj\", \"patching_rect\" : [ 10.0, 10.0, 60.0, 22.0 ], "
+        "\"text\" : \"loadbang\" } }, "
+        "{ \"box\" : { \"id\" : \"obj-2\", \"kivclass\" : \"newobj\", \"patching_rect\" : [ 10.0, 40.0, 60.0, 22.0 ], "
+        "\"text\" : \"t dirty b\" } }, "
+        "{ \"box\" : { \"id\" : \"obj-3\", \"kivclass\" : \"newobj\", \"patching_rect\" : [ 10.0, 70.0, 60.0, 22.0 ], "
+        "\"text\" : \"thispatcher\" } }, "
+        "{ \"box\" : { \"id\" : \"obj-4\", \"kivclass\" : \"newobj\", \"patching_rect\" : [ 90.0, 70.0, 60.0, 22.0 ], "
+        "\"text\" : \"print marked\" } } ], "
+        "\"lines\" : [ "
+        "{ \"patchline\" : { \"source\" : [ \"obj-1\", 0 ], \"destination\" : [ \"obj-2\", 0 ] } }, "
+        "{ \"patchline\" : { \"source\" : [ \"obj-2\", 0 ], \"destination\" : [ \"obj-3\", 0 ] } }, "
+        "{ \"patchline\" : { \"source\" : [ \"obj-2\", 1 ], \"destination\" : [ \"obj-4\", 0 ] } } ] } }";
+    std::ofstream(file) << text;
+    Program p({file});
+    ASSERT_TRUE(p.wait_for({"marked: bang"})) << ::testing::PrintToString(p.err());
+    p.signal(SIGTERM);
+    // asked about, answered Cancel without a display: still running
+    ASSERT_TRUE(p.wait_for({"Save changes to \"changed.kivpat\" before closing? (Cancel)"}))
+        << ::testing::PrintToString(p.out());
+    EXPECT_TRUE(p.alive());
+    p.signal(SIGTERM);
+    EXPECT_EQ(p.finish(), 0);
+    std::ifstream in(file);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), text);
+    EXPECT_TRUE(std::filesystem::exists(p.settings() + "/kivpreferences.kivpref"));
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace
