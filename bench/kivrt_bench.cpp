@@ -12,6 +12,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -77,6 +79,15 @@ double cpu_seconds(pid_t pid)
 
 void BM_KivrtLaunchIdleQuit(benchmark::State &state)
 {
+    // settings and the single-instance socket in a folder of the benchmark's
+    // own, so that a kivrt the user runs is neither met nor changed
+    char dir[] = "/tmp/kivrt-bench.XXXXXX";
+    if (!mkdtemp(dir)) {
+        state.SkipWithError("no folder");
+        return;
+    }
+    setenv("XDG_CONFIG_HOME", dir, 1);
+    setenv("XDG_RUNTIME_DIR", dir, 1);
     const std::string doc = std::string(KIV_EXAMPLES) + "/hello.kivpat";
     double launch = 0, quit = 0, idle = 0, plain = 0;
     int runs = 0;
@@ -116,6 +127,7 @@ void BM_KivrtLaunchIdleQuit(benchmark::State &state)
         state.counters["quit_ms"] = 1000 * quit / runs;
         state.counters["x_true"] = plain > 0 ? launch / plain : 0;
     }
+    std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_KivrtLaunchIdleQuit)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -11,6 +11,7 @@ set(KIV_JUCE_DEFS
   JUCE_MODULE_AVAILABLE_juce_core=1 JUCE_MODULE_AVAILABLE_juce_events=1
   JUCE_MODULE_AVAILABLE_juce_audio_basics=1
   JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1)
+list(APPEND KIV_JUCE_DEFS JUCE_MODAL_LOOPS_PERMITTED=1) # nested "run" loops and modal alerts
 
 # The software graphics. Debian's JUCE ships without its bundled image
 # codecs, so libpng and libjpeg come from the system.

@@ -107,7 +107,7 @@ int kivrt_open_documents(int count, char **names, bool *failed)
         short path = 0;
         char name[KIV_PATH_MAX];
         if (!find(names[i], &path, name)) {
-            error("kivrt: can't find %s", names[i]);
+            error("Kiv: unable to open %s", names[i]);
             *failed = true;
             continue;
         }

@@ -1,34 +1,42 @@
-// Process entry of the runtime program. Until windows exist, kivrt starts the
-// kernel, opens the documents it is given and runs them, writing every console
-// line as the console's text shows it (errors to standard error).
+// Process entry of the runtime program: the application object's life
+// cycle over the toolkit's message loop. Without a display every console
+// line is written as the console's text shows it (errors to standard error).
 #include <kiv/kiv_app.h>
-#include <kiv/kiv_external.h>
-#include <kiv/kiv_patcher.h>
-#include <kiv/kiv_path.h>
-#include <kiv/kiv_refpage.h>
-#include <kiv/kiv_resample.h>
-#include <kiv/kiv_sched.h>
-#include <kiv/kiv_translation.h>
-#include <kiv/kiv_boxcolor.h>
-#include <kiv/kiv_class.h>
 #include <kiv/kiv_console.h>
-#include <kiv/kiv_post.h>
-#include <kiv/kiv_symbol.h>
+#include <kiv/kiv_main.h>
+#include <kiv/kiv_sched.h>
 #include <kiv/kiv_systhread.h>
 
+#include "app/app_receiver.h"
 #include "app/kivrt_documents.h"
 #include "app/kivrt_quit.h"
-#include "app/prefs/defaults_internal.h"
-#include "app/prefs/prefs_internal.h"
-#include "files/files_classes.h"
-#include "platform/posix_folders.h"
-
-#include <dlfcn.h>
+#include "app/startup/app_startup.h"
+#include "app/startup/application.h"
+#include "platform/instance_socket.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
+
+// The document names of an argument list as full names, so that a running
+// instance finds them: relative names resolved against this working folder.
+std::vector<std::string> kivrt_absolute_names(const std::vector<std::string> &args)
+{
+    std::vector<std::string> out;
+    for (const std::string &a : args) {
+        std::error_code ec;
+        const std::filesystem::path p(a);
+        if (kivrt_argument_kind(a.c_str()) == KivrtArgument::document && p.is_relative() &&
+            std::filesystem::exists(p, ec))
+            out.push_back(std::filesystem::absolute(p, ec).string());
+        else
+            out.push_back(a);
+    }
+    return out;
+}
 
 // The console's text form: the name and ": " when there is a name, an
 // error's prefix before them; each line out as it is posted.
@@ -41,21 +49,6 @@ void print_line(void *, const kiv_console_line *line, const char *text)
     std::fflush(out);
 }
 
-// The audio engine library from the support folder, its start-up call made
-// once when it has one; null (and the console told) when it cannot be loaded.
-void *audio_engine_load()
-{
-    const std::string file = kiv::plat::folder_executable() + "/resources/support/KivAudio.so";
-    void *lib = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!lib) {
-        post("unable to load KivAudio.dll!");
-        return nullptr;
-    }
-    if (auto start = reinterpret_cast<int (*)()>(dlsym(lib, "z_sysinit")))
-        start();
-    return lib;
-}
-
 } // namespace
 
 extern "C" KIV_EXPORT int kivrt_main(int argc, char **argv)
@@ -64,41 +57,30 @@ extern "C" KIV_EXPORT int kivrt_main(int argc, char **argv)
     console_lines_setlistener(print_line, nullptr);
     systhread_init();
     mainthread_toolkit_start(); // the process's one toolkit start, ended below
-    symboltable_init();
-    if (kernel_init() != KIV_ERR_NONE) {
+    app_setcommandline(argc - 1, argv + 1);
+    std::vector<std::string> parameters(argv + 1, argv + argc);
+    KivApplication app;
+    app.moreThanOneInstanceAllowed();
+    if (!app_receiver_get()) {
         std::fprintf(stderr, "kivrt: the kernel did not start\n");
         return 1;
     }
-    sched_init(); // the scheduler's named entry points
-    jpatcher_initclasses(); // the patcher and interface classes (the console store among them)
-    object_refpage_init();
-    path_init(); // fixed folders and the search path
-    onecopy_initclass();
-    fpviewer_initclass();
-    preferences_readearly();
-    simpleprefs_init();
-    dialogpaths_read(0);
-    translation_init();
-    preferences_read(); // after translation: its "read" event ends translation's start
-    boxcolor_read(); // the user's box colours, before anything else uses them
-    patcher_defaults_init();
-    const int started = kivrt_open_startup_folder("init"); // every built-in class is registered by now
-    void *audio_engine = audio_engine_load();
-    bitwrap_init(); // the resampling kernels' tables
-    post("Kiv runtime started");
-    bool failed = false;
-    if (kivrt_open_documents(argc - 1, argv + 1, &failed) + started > 0)
-        kivrt_run_until_quit();
-    kivrt_quit();
-    // what the program remembers until the next run
-    patcher_defaults_write();
-    userhistory_write();
-    simpleprefs_shutdown();
-    preferences_shutdown();
-    files_shutdown();
-    bitwrap_free();
-    if (audio_engine)
-        dlclose(audio_engine);
+    // a second start of this program file hands its documents to the first
+    const std::string socket = kiv::plat::instance_socket_path(main_get_appfilename());
+    if (!socket.empty() && kiv::plat::instance_handover(socket, kivrt_absolute_names(parameters), 5000)) {
+        app.shutdown();
+        mainthread_toolkit_end();
+        return 0;
+    }
+    app.initialise(parameters);
+    if (!socket.empty())
+        kiv::plat::instance_listen(socket, [&app](std::vector<std::string> names) {
+            app_postmessage_call([&app, names] { app.anotherInstanceStarted(names); });
+        });
+    kivrt_watch_signals();
+    app_runloop();
+    kiv::plat::instance_stop();
+    app.shutdown();
     mainthread_toolkit_end();
-    return failed ? 1 : 0;
+    return app.documentFailed() ? 1 : 0;
 }

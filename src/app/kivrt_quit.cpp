@@ -1,30 +1,27 @@
-// kivrt's quit: the signals that ask for it, the main loop that waits for it,
-// and the steps of quitting without a display.
+// kivrt's quit signals: taken by a waiting thread, which hands each to the
+// main thread as the system's quit request.
 #include "app/kivrt_quit.h"
 
 #include <kiv/kiv_defer.h>
-#include <kiv/kiv_legacy.h>
-#include <kiv/kiv_sched.h>
 
-#include "app/kivrt_documents.h"
+#include "app/startup/app_startup.h"
 #include "platform/posix_signals.h"
-
-#include <atomic>
 
 namespace {
 
-std::atomic<bool> g_quit{false};
-
-// On the main thread: the loop ends after the current event.
-void stop_loop(void *, kiv_symbol *, short, kiv_atom *)
+// On the main thread: the normal quit, or, after one was refused (a
+// changed document kept), the quit that asks nothing.
+void quit_on_main(void *, kiv_symbol *, short, kiv_atom *)
 {
-    g_quit.store(true);
-    mainthread_toolkit_stop();
+    if (app_quitrefused())
+        app_forcequit();
+    else
+        app_tryquit();
 }
 
 void on_signal(void *)
 {
-    kivrt_quit_request();
+    defer_low(nullptr, quit_on_main, nullptr, 0, nullptr);
 }
 
 } // namespace
@@ -34,23 +31,7 @@ void kivrt_quit_prepare()
     kiv::plat::quitsignals_block();
 }
 
-void kivrt_quit_request()
-{
-    // queued, so a loop that has not started yet still sees it when it runs
-    defer_low(nullptr, stop_loop, nullptr, 0, nullptr);
-}
-
-void kivrt_run_until_quit()
+void kivrt_watch_signals()
 {
     kiv::plat::quitsignals_watch(on_signal, nullptr);
-    sched_initialenable();
-    while (!g_quit.load())
-        mainthread_toolkit_run(1.0e9);
-}
-
-void kivrt_quit()
-{
-    kivrt_close_documents();
-    systimer_stop();
-    quittask_runall();
 }

@@ -84,8 +84,3 @@ kiv_dictionary *kiv_dict_from_attrtext(const char *text)
     return d;
 }
 
-void kiv_dict_debug_setvalue(const char *name, kiv_atom_long value)
-{
-    // temporary: debug statistics replace this with kivdebug_setvalue
-    (void)name, (void)value;
-}

@@ -35,6 +35,6 @@ kiv_err kiv_dict_class_attr_legacydefault(kiv_class *c, kiv_symbol *attrname, ki
 // "@name values..." text, or null.
 kiv_dictionary *kiv_dict_from_attrtext(const char *text);
 
-// kivdebug_setvalue: records a whole-number statistic while debug
-// statistics are on.
+// Publishes a whole-number statistic on the debug object while debug
+// statistics are on (defined with the debug object).
 void kiv_dict_debug_setvalue(const char *name, kiv_atom_long value);

@@ -19,13 +19,13 @@
 #include "kernel/registration_private.h"
 #include "files/files_classes.h"
 #include "kernel/charset_internal.h"
-#include "app/app_receiver.h"
 #include "containers/container_classes.h"
 #include "graphics/objects/sketch_image.h"
 #include "kernel/kernel_init_pending.h"
 #include "kernel/kernel_syms.h"
 #include "kernel/registry.h"
 #include "kernel/sched_private.h"
+#include "kernel/step_recorder.h"
 #include "objects/objects_init.h"
 
 #include <atomic>
@@ -38,14 +38,12 @@ std::atomic<bool> g_started{false};
 std::atomic<bool> g_ready{false};
 std::chrono::steady_clock::time_point g_start_time;
 void *g_newest = nullptr;
-std::vector<const char *> g_steps;
+kiv::StepRecorder g_steps;
 
-// Runs one start-up step and records its name.
 template <class F>
 auto step(const char *name, F fn)
 {
-    g_steps.push_back(name);
-    return fn();
+    return g_steps.run(name, fn);
 }
 
 void fill_static_entries()
@@ -85,7 +83,7 @@ void kernel_set_newest(void *x)
 
 extern "C" KIV_EXPORT const char *kernel_init_step(int index)
 {
-    return index >= 0 && size_t(index) < g_steps.size() ? g_steps[size_t(index)] : nullptr;
+    return g_steps.at(index);
 }
 
 extern "C" KIV_EXPORT kiv_err kernel_init(void)
@@ -139,7 +137,6 @@ extern "C" KIV_EXPORT kiv_err kernel_init(void)
     step("dict", dict_classinit_pending);
     step("project", project_classinit_pending);
     step("charset_converter", [] { charset_converter_initclass(); return 0; });
-    step("application receiver", kiv_setup);
     step("built-in objects", [] { objects_init(); return 0; });
     g_ready.store(true, std::memory_order_release);
     return 0;

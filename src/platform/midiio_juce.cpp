@@ -33,15 +33,10 @@ struct kiv_midiio final : juce::MidiInputCallback {
 
 namespace {
 
-// The sequencer library's messages, as debug output.
-void alsa_message(const char *file, int line, const char *function, int err, const char *fmt, ...)
+// The sequencer library's own messages are not shown (they would reach
+// standard error raw): the drivers report what they could not open.
+void alsa_message(const char *, int, const char *, int, const char *, ...)
 {
-    char text[512];
-    va_list ap;
-    va_start(ap, fmt);
-    std::vsnprintf(text, sizeof text, fmt, ap);
-    va_end(ap);
-    cpost("ALSA %s:%d (%s): %s (%d)\n", file ? file : "", line, function ? function : "", text, err);
 }
 
 void quiet_alsa()

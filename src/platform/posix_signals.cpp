@@ -28,11 +28,11 @@ Watch g_watch{nullptr, nullptr};
 void *wait_for_signal(void *)
 {
     sigset_t s = quit_set();
-    int sig = 0;
-    while (sigwait(&s, &sig) != 0) {
+    for (;;) {
+        int sig = 0;
+        if (sigwait(&s, &sig) == 0 && g_watch.fn)
+            g_watch.fn(g_watch.arg);
     }
-    if (g_watch.fn)
-        g_watch.fn(g_watch.arg);
     return nullptr;
 }
 

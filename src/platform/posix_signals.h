@@ -7,7 +7,7 @@ namespace kiv::plat {
 // Blocks both signals in the calling thread and in every thread it starts
 // later; call before any thread is started.
 void quitsignals_block();
-// Starts the waiting thread: fn(arg) is called on it once, for the first of
-// the two signals that arrives. False when the thread cannot be started.
+// Starts the waiting thread: fn(arg) is called on it for every one of the
+// two signals that arrives. False when the thread cannot be started.
 bool quitsignals_watch(void (*fn)(void *), void *arg);
 } // namespace kiv::plat

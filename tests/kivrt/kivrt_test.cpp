@@ -1,8 +1,8 @@
 // kivrt without a display: it opens and runs the documents it is given,
 // writes every console line as the console's text shows it as the line is
-// posted (into pipes here), quits with status 0 on an interrupt or terminate
-// signal with every line out, and exits non-zero on a document it cannot
-// open.
+// posted (into pipes here), runs until an interrupt or terminate signal asks
+// it to quit and then quits with every line out, with status 0, or 1 when a
+// document could not be opened (the others still open and run).
 #include <gtest/gtest.h>
 
 #include <poll.h>
@@ -28,18 +28,22 @@ namespace {
 // folder of its own.
 class Program {
 public:
+    // runtime: the folder of the single-instance socket (by default its
+    // settings folder, so that programs of different tests never meet).
     explicit Program(const std::vector<std::string> &args, const std::string &cwd = "",
-                     const std::string &program = KIVRT_PROGRAM)
+                     const std::string &program = KIVRT_PROGRAM, const std::string &runtime = "")
     {
         char dir[] = "/tmp/kivrt-config.XXXXXX";
         if (mkdtemp(dir))
             config_ = dir;
         std::vector<std::string> env;
         for (char **e = environ; *e; e++)
-            if (std::strncmp(*e, "XDG_CONFIG_HOME=", 16) != 0 && std::strncmp(*e, "HOME=", 5) != 0)
+            if (std::strncmp(*e, "XDG_CONFIG_HOME=", 16) != 0 && std::strncmp(*e, "HOME=", 5) != 0 &&
+                std::strncmp(*e, "XDG_RUNTIME_DIR=", 16) != 0)
                 env.push_back(*e);
         env.push_back("XDG_CONFIG_HOME=" + config_);
         env.push_back("HOME=" + config_);
+        env.push_back("XDG_RUNTIME_DIR=" + (runtime.empty() ? config_ : runtime));
         std::vector<char *> envp;
         for (std::string &e : env)
             envp.push_back(e.data());
@@ -96,6 +100,16 @@ public:
         return true;
     }
     void signal(int sig) { kill(pid_, sig); }
+    std::string runtime() const { return config_; }
+    // Whether the program has not ended yet.
+    bool alive()
+    {
+        int status = 0;
+        if (done_ || waitpid(pid_, &status, WNOHANG) == 0)
+            return !done_;
+        done_ = true;
+        return false;
+    }
     // Waits for the end and reads what is left; the exit status, or -1.
     int finish()
     {
@@ -186,8 +200,12 @@ TEST(Kivrt, EveryExamplePrintsItsLinesAsTheyHappenAndQuitsOnAnInterrupt)
         EXPECT_EQ(p.finish(), 0);
         EXPECT_TRUE(p.err().empty()) << ::testing::PrintToString(p.err());
         std::vector<std::string> out = p.out();
-        // in the order they were posted
-        std::vector<std::string> printed(out.begin() + 1, out.end());
+        // in the order they were posted (the MIDI drivers' one line about
+        // the system's ports aside)
+        std::vector<std::string> printed;
+        for (auto it = out.begin() + 1; it != out.end(); ++it)
+            if (it->rfind("midi_mme: ", 0) != 0)
+                printed.push_back(*it);
         if (std::string(c.file) == "countdown.kivpat") {
             EXPECT_EQ(printed, c.lines);
         }
@@ -200,8 +218,11 @@ TEST(Kivrt, ATerminateSignalQuitsTooAndEveryLineIsOut)
     ASSERT_TRUE(p.wait_for({"count: 1"}));
     p.signal(SIGTERM);
     EXPECT_EQ(p.finish(), 0);
-    EXPECT_EQ(p.out().front(), "Kiv runtime started");
-    EXPECT_EQ(p.out().back(), "count: 1");
+    std::vector<std::string> out = p.out();
+    out.erase(std::remove_if(out.begin(), out.end(), [](const std::string &l) { return l.rfind("midi_mme: ", 0) == 0; }),
+              out.end());
+    EXPECT_EQ(out.front(), "Kiv runtime started");
+    EXPECT_EQ(out.back(), "count: 1");
 }
 
 TEST(Kivrt, QuittingSavesThePreferences)
@@ -215,13 +236,25 @@ TEST(Kivrt, QuittingSavesThePreferences)
     EXPECT_NE(text.find("\"wiggletime\" : 350"), std::string::npos) << text;
 }
 
-TEST(Kivrt, ADocumentThatCannotBeFoundEndsWithItsError)
+TEST(Kivrt, ADocumentThatCannotBeFoundIsReportedAndTheOthersStillRun)
 {
-    Program p({"/nonexistent/folder/nothing.kivpat"});
+    Program p({"/nonexistent/folder/nothing.kivpat", example("hello.kivpat")});
     ASSERT_TRUE(p.started());
-    EXPECT_NE(p.finish(), 0);
+    ASSERT_TRUE(p.wait_for({"Kiv runtime started", "sum: 42"})) << ::testing::PrintToString(p.err());
+    p.signal(SIGINT);
+    EXPECT_NE(p.finish(), 0); // the failed document still shows in the status
     ASSERT_FALSE(p.err().empty());
-    EXPECT_EQ(p.err().front(), "error: kivrt: can't find /nonexistent/folder/nothing.kivpat");
+    EXPECT_EQ(p.err().front(), "error: Kiv: unable to open /nonexistent/folder/nothing.kivpat");
+}
+
+TEST(Kivrt, WithNoDocumentItRunsUntilAskedToQuit)
+{
+    Program p({});
+    ASSERT_TRUE(p.wait_for({"Kiv runtime started"}));
+    p.signal(SIGTERM);
+    EXPECT_EQ(p.finish(), 0);
+    EXPECT_TRUE(p.err().empty()) << ::testing::PrintToString(p.err());
+    EXPECT_TRUE(std::filesystem::exists(p.settings() + "/kivpreferences.kivpref"));
 }
 
 TEST(Kivrt, ErrorsGoToTheErrorStreamUnderTheirName)
@@ -259,7 +292,7 @@ bool has_line(const std::vector<std::string> &lines, const std::string &line)
 TEST(Kivrt, TheCommandLineEndsAtSmsOrKflAndPassesOverDashedArguments)
 {
     const std::string squares = example("squares.kivpat");
-    // nothing opens, so each run ends by itself, without an error
+    // nothing opens, and nothing is reported
     const std::vector<std::vector<std::string>> alone = {
         {"-x", "/sms", "7", squares},
         {"kfl_12", squares},
@@ -268,7 +301,8 @@ TEST(Kivrt, TheCommandLineEndsAtSmsOrKflAndPassesOverDashedArguments)
     for (const auto &args : alone) {
         SCOPED_TRACE(::testing::PrintToString(args));
         Program p(args);
-        ASSERT_TRUE(p.started());
+        ASSERT_TRUE(p.wait_for({"Kiv runtime started"}));
+        p.signal(SIGINT);
         EXPECT_EQ(p.finish(), 0);
         EXPECT_TRUE(p.err().empty()) << ::testing::PrintToString(p.err());
         EXPECT_FALSE(has_line(p.out(), "squares: 25"));
@@ -295,6 +329,10 @@ public:
         namespace fs = std::filesystem;
         fs::copy_file(KIVRT_PROGRAM, dir_ + "/kivrt");
         fs::create_directories(dir_ + "/resources/support");
+        // the MIDI drivers an installation has beside the program
+        const fs::path drivers = fs::path(KIVRT_PROGRAM).parent_path() / "mididrivers";
+        if (fs::exists(drivers))
+            fs::copy(drivers, dir_ + "/mididrivers", fs::copy_options::recursive);
         if (engine[0])
             fs::copy_file(engine, dir_ + "/resources/support/KivAudio.so");
     }
@@ -347,7 +385,7 @@ TEST(Kivrt, TheInitFolderOpensAtStartUpWithEveryBuiltInClass)
     install.add("init/hello.kivpat", example("hello.kivpat"));
     install.add("init/more/routing.kivpat", example("routing.kivpat"));
     install.add("init/disabled/squares.kivpat", example("squares.kivpat"));
-    Program p({}, "", install.program()); // no documents: the start-up ones keep it running
+    Program p({}, "", install.program());
     ASSERT_TRUE(p.wait_for({"sum: 42", "greeting: hello world", "sum: 7", "Kiv runtime started"}))
         << ::testing::PrintToString(p.out()) << ::testing::PrintToString(p.err());
     p.signal(SIGINT);
@@ -362,6 +400,72 @@ TEST(Kivrt, ARelativeNameOpensFromTheWorkingFolder)
     ASSERT_TRUE(p.wait_for({"sum: 42"})) << ::testing::PrintToString(p.err());
     p.signal(SIGINT);
     EXPECT_EQ(p.finish(), 0);
+}
+
+TEST(Kivrt, ASecondStartHandsItsDocumentsToTheFirst)
+{
+    Program first({});
+    ASSERT_TRUE(first.wait_for({"Kiv runtime started"}));
+    // a relative name, resolved where the second one started
+    Program second({"hello.kivpat", "-x"}, KIV_EXAMPLES, KIVRT_PROGRAM, first.runtime());
+    EXPECT_EQ(second.finish(), 0);
+    EXPECT_FALSE(has_line(second.out(), "Kiv runtime started"));
+    EXPECT_FALSE(has_line(second.out(), "sum: 42"));
+    ASSERT_TRUE(first.wait_for({"sum: 42", "greeting: hello world"})) << ::testing::PrintToString(first.err());
+    first.signal(SIGTERM);
+    EXPECT_EQ(first.finish(), 0);
+    EXPECT_TRUE(first.err().empty()) << ::testing::PrintToString(first.err());
+}
+
+TEST(Kivrt, NoDocumentIsDroppedWhenTheFirstDoesNotAnswer)
+{
+    Program first({});
+    ASSERT_TRUE(first.wait_for({"Kiv runtime started"}));
+    first.signal(SIGSTOP); // listening, but never answering
+    Program second({example("hello.kivpat")}, "", KIVRT_PROGRAM, first.runtime());
+    // after waiting for an answer, the second runs as an instance of its own
+    ASSERT_TRUE(second.wait_for({"Kiv runtime started", "sum: 42"})) << ::testing::PrintToString(second.err());
+    second.signal(SIGINT);
+    EXPECT_EQ(second.finish(), 0);
+    first.signal(SIGCONT);
+    first.signal(SIGINT);
+    EXPECT_EQ(first.finish(), 0);
+}
+
+TEST(Kivrt, AChangedDocumentKeepsTheFirstQuitAndASecondSignalForcesIt)
+{
+    char dir[] = "/tmp/kivrt.XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    // at load it prints, then marks its own patcher changed
+    const std::string file = std::string(dir) + "/changed.kivpat";
+    const std::string text =
+        "{ \"patcher\" : { \"boxes\" : [ "
+        "{ \"box\" : { \"id\" : \"obj-1\", \"kivclass\" : \"newobj\", \"patching_rect\" : [ 10.0, 10.0, 60.0, 22.0 ], "
+        "\"text\" : \"loadbang\" } }, "
+        "{ \"box\" : { \"id\" : \"obj-2\", \"kivclass\" : \"newobj\", \"patching_rect\" : [ 10.0, 40.0, 60.0, 22.0 ], "
+        "\"text\" : \"t dirty b\" } }, "
+        "{ \"box\" : { \"id\" : \"obj-3\", \"kivclass\" : \"newobj\", \"patching_rect\" : [ 10.0, 70.0, 60.0, 22.0 ], "
+        "\"text\" : \"thispatcher\" } }, "
+        "{ \"box\" : { \"id\" : \"obj-4\", \"kivclass\" : \"newobj\", \"patching_rect\" : [ 90.0, 70.0, 60.0, 22.0 ], "
+        "\"text\" : \"print marked\" } } ], "
+        "\"lines\" : [ "
+        "{ \"patchline\" : { \"source\" : [ \"obj-1\", 0 ], \"destination\" : [ \"obj-2\", 0 ] } }, "
+        "{ \"patchline\" : { \"source\" : [ \"obj-2\", 0 ], \"destination\" : [ \"obj-3\", 0 ] } }, "
+        "{ \"patchline\" : { \"source\" : [ \"obj-2\", 1 ], \"destination\" : [ \"obj-4\", 0 ] } } ] } }";
+    std::ofstream(file) << text;
+    Program p({file});
+    ASSERT_TRUE(p.wait_for({"marked: bang"})) << ::testing::PrintToString(p.err());
+    p.signal(SIGTERM);
+    // asked about, answered Cancel without a display: still running
+    ASSERT_TRUE(p.wait_for({"Save changes to \"changed.kivpat\" before closing? (Cancel)"}))
+        << ::testing::PrintToString(p.out());
+    EXPECT_TRUE(p.alive());
+    p.signal(SIGTERM);
+    EXPECT_EQ(p.finish(), 0);
+    std::ifstream in(file);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), text);
+    EXPECT_TRUE(std::filesystem::exists(p.settings() + "/kivpreferences.kivpref"));
+    std::filesystem::remove_all(dir);
 }
 
 } // namespace

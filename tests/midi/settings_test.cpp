@@ -196,7 +196,10 @@ TEST_F(SettingsFiles, TheSystemDriverWithoutASequencerHasNoPorts)
     if (!midiio_available()) {
         EXPECT_EQ(sysmidi_numinports(), 0);
         EXPECT_EQ(sysmidi_numoutports(), 0);
-        EXPECT_TRUE(mark.has("midi_mme: no MIDI sequencer"));
+        // said once the main thread runs again
+        for (int i = 0; i < 400 && !mark.has("midi_mme: no MIDI sequencer"); i++)
+            mainthread_pump_run(5);
+        EXPECT_EQ(mark.count("midi_mme: no MIDI sequencer"), 1);
         EXPECT_EQ(midiio_devicecount(1), 0);
         EXPECT_EQ(midiio_openinput("anything", [](void *, const unsigned char *, kiv_int32) {}, nullptr), nullptr);
         EXPECT_EQ(midiio_openoutput("anything"), nullptr);

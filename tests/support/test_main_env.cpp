@@ -5,6 +5,7 @@
 
 #include <kiv/kiv_class.h>
 #include <kiv/kiv_patcher.h>
+#include <kiv/kiv_receiver.h>
 #include <kiv/kiv_sched.h>
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_systhread.h>
@@ -20,6 +21,7 @@ void ensure_kernel()
         mainthread_toolkit_start();
         symboltable_init();
         kernel_init();
+        kiv_setup(); // the application receiver "kiv"
         jpatcher_initclasses();
     });
 }

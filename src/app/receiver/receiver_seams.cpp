@@ -3,10 +3,6 @@
 #include "app/receiver/receiver_seams.h"
 
 
-void receiver_tryquit_seam(void)
-{
-}
-
 void receiver_clean_windows_seam(void)
 {
 }

@@ -1,5 +1,5 @@
 // Calls of the application receiver into parts that are not built yet: the
-// quit request and the windows, the block pools, the mouse pointer, the
+// windows, the block pools, the mouse pointer, the
 // clipboard, opening projects, the console's highlighting, views, the help
 // documents, themes and named colours, the clue window,
 // dialogs, the font panel, the object browser, menus, the recent lists and
@@ -15,9 +15,8 @@ struct kiv_app;
 
 KIV_BEGIN_DECLS
 
-// The quit request (app_tryquit) and the windows: marking every window's
-// patcher clean, refreshing every window. Nothing until windows exist.
-KIV_EXPORT void receiver_tryquit_seam(void);
+// The windows: marking every window's patcher clean, refreshing every
+// window. Nothing until windows exist.
 KIV_EXPORT void receiver_clean_windows_seam(void);
 KIV_EXPORT void receiver_refresh_windows_seam(void);
 

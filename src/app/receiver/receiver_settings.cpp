@@ -10,6 +10,7 @@
 #include "app/receiver/receiver_private.h"
 #include "app/prefs/prefs_internal.h"
 #include "app/receiver/receiver_seams.h"
+#include "app/startup/app_startup.h"
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_attr.h>
@@ -383,7 +384,7 @@ void *m_getpattr_separator(kiv_app *)
 
 void quit_worker(void *, kiv_symbol *, short, kiv_atom *)
 {
-    receiver_tryquit_seam();
+    app_tryquit();
 }
 
 void *m_quit(kiv_app *x, kiv_symbol *s, kiv_atom_long, kiv_atom *)
@@ -394,7 +395,7 @@ void *m_quit(kiv_app *x, kiv_symbol *s, kiv_atom_long, kiv_atom *)
 
 void *m_quitnow(kiv_app *, kiv_symbol *, kiv_atom_long, kiv_atom *)
 {
-    receiver_tryquit_seam();
+    app_tryquit();
     return nullptr;
 }
 

@@ -4,6 +4,7 @@
 // written one at a time are assembled into whole messages before sending.
 // Without a sequencer it publishes no ports and is still available.
 #include <kiv/kiv_class.h>
+#include <kiv/kiv_defer.h>
 #include <kiv/kiv_midi.h>
 #include <kiv/kiv_midiio.h>
 #include <kiv/kiv_object.h>
@@ -134,7 +135,10 @@ void *mme_info(t_mme *x)
 void *mme_setup(t_mme *x, void *)
 {
     if (!midiio_available()) {
-        post("midi_mme: no MIDI sequencer on this system: no system MIDI ports");
+        // said once the program runs, after its start-up lines
+        defer_low(nullptr, [](void *, kiv_symbol *, short, kiv_atom *) {
+            post("midi_mme: no MIDI sequencer on this system: no system MIDI ports");
+        }, nullptr, 0, nullptr);
         return nullptr;
     }
     for (int input = 1; input >= 0; input--) {

@@ -1,0 +1,247 @@
+// The application's start-up and shutdown in their fixed orders: the early
+// start-up (before the toolkit decides about a second instance), the system
+// initialisation, and the system shutdown. Each step is recorded as it runs;
+// a step whose part is not built yet is recorded and does nothing.
+#include "app/startup/app_startup.h"
+#include "app/startup/startup_seams.h"
+
+#include <kiv/kiv_eventcontext.h>
+#include <kiv/kiv_external.h>
+#include <kiv/kiv_fileformat.h>
+#include <kiv/kiv_legacy.h>
+#include <kiv/kiv_midi.h>
+#include <kiv/kiv_patcher.h>
+#include <kiv/kiv_path.h>
+#include <kiv/kiv_post.h>
+#include <kiv/kiv_receiver.h>
+#include <kiv/kiv_refpage.h>
+#include <kiv/kiv_regexp.h>
+#include <kiv/kiv_resample.h>
+#include <kiv/kiv_sched.h>
+#include <kiv/kiv_symbol.h>
+#include <kiv/kiv_systhread.h>
+#include <kiv/kiv_translation.h>
+#include <kiv/kiv_boxcolor.h>
+
+#include "app/kivrt_documents.h"
+#include "app/prefs/defaults_internal.h"
+#include "app/prefs/prefs_internal.h"
+#include "files/files_classes.h"
+#include "kernel/step_recorder.h"
+#include "platform/posix_folders.h"
+
+#include <dlfcn.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <string>
+
+namespace {
+
+kiv::StepRecorder g_lists[4];
+
+struct Step {
+    const char *name;
+    void (*run)(); // null: its part is not built yet
+};
+
+void run_list(int list, const Step *steps, int count)
+{
+    for (int i = 0; i < count; i++)
+        g_lists[list].run(steps[i].name, [&] {
+            if (steps[i].run)
+                steps[i].run();
+            return 0;
+        });
+}
+
+const char g_appname[] = "Kiv";
+kiv_eventcontext *g_startcontext = nullptr;
+void *g_audio_engine = nullptr;
+
+// The audio engine library from the support folder, its start-up call made
+// once when it has one; the console told when it cannot be loaded.
+void audio_engine_load()
+{
+    if (g_audio_engine)
+        return;
+    const std::string file = kiv::plat::folder_executable() + "/resources/support/KivAudio.so";
+    g_audio_engine = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (!g_audio_engine) {
+        post("unable to load KivAudio.dll!");
+        return;
+    }
+    if (auto start = reinterpret_cast<int (*)()>(dlsym(g_audio_engine, "z_sysinit")))
+        start();
+}
+
+void audio_engine_free()
+{
+    if (g_audio_engine)
+        dlclose(g_audio_engine);
+    g_audio_engine = nullptr;
+}
+
+void packages_scan()
+{
+    short folder = 0;
+    if (short support = path_getsupportpath())
+        if (path_getsubfolder(support, "packages", &folder) != 0)
+            folder = 0;
+    packages_init(folder); // none: an empty table
+}
+
+void start_context()
+{
+    g_startcontext = eventcontext_begin(1, 0, 0, nullptr);
+}
+
+void end_context()
+{
+    if (g_startcontext && eventcontext_get() == g_startcontext)
+        eventcontext_end();
+    g_startcontext = nullptr;
+}
+
+void start_timer()
+{
+    static bool once = false;
+    if (once)
+        return;
+    once = true;
+    gensym("systimer_notifystartiovector")->thing = reinterpret_cast<kiv_object *>(&systimer_resync);
+    systimer_start();
+}
+
+const Step kEarly[] = {
+    {"safe mode", nullptr}, // the held-keys test needs a keyboard state
+    {"program file", nullptr}, // the path services find the program themselves (path_init)
+    {"application name", nullptr},
+    {"threads", [] { systhread_init(); }},
+    {"kernel buffers", nullptr}, // made on first use
+    {"block pools", nullptr},
+    {"idle priority", [] { gensym("idlepriority"); }},
+    // the kernel's list ends with every built-in class, so start-up
+    // folders can use them
+    {"kernel", [] { symboltable_init(); kernel_init(); }},
+    {"character-set converter", nullptr}, // in the kernel's list
+    {"file-preferences viewer", [] { fpviewer_initclass(); }},
+    {"json reader and writer", nullptr},
+    {"message stacks", nullptr},
+    {"operators", nullptr}, // in the built-in classes
+    {"application name symbol",
+     [] { gensym("__#appname#__")->thing = reinterpret_cast<kiv_object *>(const_cast<char *>(g_appname)); }},
+    {"file types", [] { fileformat_init(); }},
+    {"paths", [] { path_init(); }},
+    // the reference pages beside the translations they read
+    {"translations", [] { object_refpage_init(); translation_init(); }},
+    {"application receiver", [] { kiv_setup(); }},
+    {"event notifier", nullptr}, // in the kernel's list
+    {"early preferences", [] { preferences_readearly(); }},
+    {"event context", start_context},
+    {"packages", packages_scan},
+    {"translation folders", translation_addfolders_seam},
+    {"simple preferences", [] { simpleprefs_init(); }},
+};
+
+const Step kSysinit[] = {
+    {"temporary folder", [] { path_tempfolder(); }},
+    {"collectives", nullptr},
+    {"font tables", nullptr}, // made with the application receiver
+    {"kivpcre", [] { kivpcre_initclass(); }},
+    {"private fonts", nullptr},
+    {"scheduler", [] { sched_init(); }},
+    {"dialog paths", [] { dialogpaths_read(0); }},
+    {"box colours", [] { boxcolor_read(); }},
+    {"patcher classes", [] { jpatcher_initclasses(); }},
+    {"preferences", [] { preferences_read(); }},
+    {"random seed", [] { std::srand(unsigned(std::time(nullptr))); }},
+    {"onecopy", [] { onecopy_initclass(); }},
+    {"key classes", nullptr}, // in the built-in classes
+    {"timeline", nullptr},
+    {"init folder", [] { kivrt_open_startup_folder("init"); }},
+    {"midi", [] { sysmidi_init(); }},
+    {"audio engine", audio_engine_load},
+    {"path cache", nullptr},
+    {"proxy", nullptr}, // in the built-in classes
+    {"install packages", [] { packages_install(); }},
+    {"extensions folder", [] { kivrt_open_startup_folder("extensions"); }},
+    {"file database", nullptr},
+    {"native menu", nullptr},
+    {"menus", nullptr},
+    {"package extensions", nullptr},
+    {"object defaults", [] { patcher_defaults_init(); }},
+    {"window animation", nullptr},
+    {"timer", start_timer},
+    {"object prototypes", nullptr},
+    {"resampling filters", [] { bitwrap_init(); }},
+    {"built-in classes", nullptr}, // registered by the kernel's list, before the init folder
+    {"globalsymbol", nullptr},
+    {"standalone", nullptr},
+    {"clue window", nullptr},
+    {"locale line", nullptr},
+    {"eventreporter", nullptr},
+    {"release event context", end_context},
+    {"default path", [] { path_setdefault(path_getapppath(), 0); }},
+};
+
+const Step kShutdown[] = {
+    {"background tasks", [] { backgroundtask_stopthreads(); }},
+    {"reference pages", [] { object_refpage_shutdown(); }},
+    {"named defaults", nullptr},
+    {"projects", nullptr},
+    {"preferences", [] { simpleprefs_shutdown(); preferences_shutdown(); }},
+    {"object defaults", [] { patcher_defaults_write(); }},
+    {"swatches", nullptr},
+    {"font panel", nullptr},
+    {"dialog paths", [] { dialogpaths_write(); }},
+    {"user history", [] { userhistory_write(); }},
+    {"timer", [] { systimer_stop(); }},
+    {"midi", [] { sysmidi_shutdown(); }},
+    {"files to delete", [] { path_deleteatexit_run(); }},
+    {"quit tasks", [] { quittask_runall(); }},
+    {"console window", nullptr},
+    {"patcher view", nullptr},
+    {"externals", [] { external_unloadall(); }},
+    {"window animation", nullptr},
+    {"collectives", nullptr},
+    {"resampling filters", [] { bitwrap_free(); }},
+    {"file types", nullptr},
+    {"audio engine", audio_engine_free},
+};
+
+template <size_t N>
+constexpr int count_of(const Step (&)[N])
+{
+    return int(N);
+}
+
+static_assert(count_of(kEarly) == 24 && count_of(kSysinit) == 38 && count_of(kShutdown) == 22);
+
+} // namespace
+
+extern "C" KIV_EXPORT const char *app_startup_step(int list, int index)
+{
+    return list >= 0 && list < 4 ? g_lists[list].at(index) : nullptr;
+}
+
+void app_record_step(const char *name)
+{
+    g_lists[APP_LIST_APPLICATION].record(name);
+}
+
+extern "C" KIV_EXPORT void app_earlystartup(void)
+{
+    run_list(APP_LIST_EARLY, kEarly, count_of(kEarly));
+}
+
+extern "C" KIV_EXPORT int app_sysinit(void)
+{
+    run_list(APP_LIST_SYSINIT, kSysinit, count_of(kSysinit));
+    return 0;
+}
+
+extern "C" KIV_EXPORT void app_sysshutdown(void)
+{
+    run_list(APP_LIST_SHUTDOWN, kShutdown, count_of(kShutdown));
+}
