@@ -322,3 +322,10 @@ KIV_EXPORT int kiv_graphics_test_popup_window(kiv_rect *bounds);
 // Item ids painted since the last call with reset non-zero: 1 when id was.
 KIV_EXPORT int kiv_graphics_test_popup_painted(int id, int reset);
 }
+
+extern "C" {
+// Gives a desktop component (kiv_graphics_test_component_new) the keyboard
+// focus; 1 once the process counts as the foreground one, which menus need
+// to stay open.
+KIV_EXPORT int kiv_graphics_test_component_focus(void *component);
+}

@@ -196,3 +196,14 @@ extern "C" KIV_EXPORT int kiv_graphics_test_popup_painted(int id, int reset)
         g_painted.clear();
     return was;
 }
+
+extern "C" KIV_EXPORT int kiv_graphics_test_component_focus(void *component)
+{
+    auto *c = static_cast<juce::Component *>(component);
+    if (!juce::Process::isForegroundProcess()) {
+        c->setWantsKeyboardFocus(true);
+        c->toFront(true);
+        c->grabKeyboardFocus();
+    }
+    return juce::Process::isForegroundProcess() ? 1 : 0;
+}
