@@ -329,3 +329,10 @@ extern "C" {
 // to stay open.
 KIV_EXPORT int kiv_graphics_test_component_focus(void *component);
 }
+
+extern "C" {
+// The plain toolkit half of the style-menu benchmark: a toolkit menu of the
+// texts (ids 1 ... n) built with a fresh LookAndFeel_V2, and each item
+// measured by it; the widest item and the summed heights.
+KIV_EXPORT void kiv_graphics_test_plain_menu(const char *const *texts, int n, int *width, int *height);
+}

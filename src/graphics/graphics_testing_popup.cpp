@@ -207,3 +207,21 @@ extern "C" KIV_EXPORT int kiv_graphics_test_component_focus(void *component)
     }
     return juce::Process::isForegroundProcess() ? 1 : 0;
 }
+
+extern "C" KIV_EXPORT void kiv_graphics_test_plain_menu(const char *const *texts, int n, int *width, int *height)
+{
+    juce::LookAndFeel_V2 look;
+    juce::PopupMenu menu;
+    menu.setLookAndFeel(&look);
+    for (int i = 0; i < n; i++)
+        menu.addItem(i + 1, juce::String::fromUTF8(texts[i]));
+    int wide = 0, high = 0;
+    for (juce::PopupMenu::MenuItemIterator it(menu); it.next();) {
+        int w = 0, h = 0;
+        look.getIdealPopupMenuItemSize(it.getItem().text, false, 0, w, h);
+        wide = std::max(wide, w);
+        high += h;
+    }
+    *width = wide;
+    *height = high;
+}
