@@ -4,6 +4,8 @@
 
 #include <kiv/kiv_jpopupmenu.h>
 
+#include "../graphics/input_test_util.h"
+#include "../patcher/patcher_test_util.h"
 #include "graphics/graphics_testing.h"
 #include "x11_session.h"
 
@@ -253,7 +255,70 @@ void point_at_middle(void *arg)
     kiv_graphics_test_after(20, close_when_highlighted, arg);
 }
 
-// Runs inside PopupMenuShown.ALongMenusDefaultItemIsScrolledIntoView, on a
+// A box at (100, 400, 50, 20) in a view whose canvas starts at (200, 100)
+// on the screen; in presentation at (0, 500).
+struct PopupMenuByBox : Focused {
+    void *p = nullptr;
+    ptest::Box *b = nullptr;
+    inputtest::View *v = nullptr;
+    void SetUp() override
+    {
+        p = kivtest::new_patcher();
+        b = ptest::make_box(p, "b1", true);
+        const double patching[4] = {100, 400, 50, 20}, presentation[4] = {0, 500, 80, 30};
+        std::copy(patching, patching + 4, b->patching_rect);
+        std::copy(presentation, presentation + 4, b->presentation_rect);
+        v = inputtest::make_view(p);
+        v->box = b;
+        v->originx = 200;
+        v->originy = 100;
+    }
+    void TearDown() override
+    {
+        freeobject(v);
+        freeobject(b);
+        freeobject(p);
+    }
+};
+
+TEST_F(PopupMenuByBox, AboveTheBoxMovedByTheOffsetOnce)
+{
+    Menu m;
+    fill(m, 4);
+    Seen &seen = fresh(0);
+    kiv_graphics_test_after(20, look_and_close, &seen);
+    EXPECT_EQ(jpopupmenu_popup_abovebox(m, b, v, 7, 0), 0);
+    ASSERT_EQ(seen.open, 1);
+    EXPECT_EQ(seen.bounds.x, 307); // 200 + 100 + 7 screen pixels
+    EXPECT_LE(seen.bounds.y + seen.bounds.height, 500);
+
+    v->presentation = 1;
+    Seen &shown = fresh(1);
+    kiv_graphics_test_after(20, look_and_close, &shown);
+    EXPECT_EQ(jpopupmenu_popup_abovebox(m, b, v, 0, 0), 0);
+    ASSERT_EQ(shown.open, 1);
+    EXPECT_EQ(shown.bounds.x, 200);
+    EXPECT_LE(shown.bounds.y + shown.bounds.height, 600);
+}
+
+TEST_F(PopupMenuByBox, NearTheBoxBelowIt)
+{
+    Menu m;
+    fill(m, 4);
+    Seen &seen = fresh(0);
+    kiv_graphics_test_after(20, look_and_close, &seen);
+    EXPECT_EQ(jpopupmenu_popup_nearbox(m, b, v, 2), 0);
+    ASSERT_EQ(seen.open, 1);
+    EXPECT_EQ(seen.bounds.x, 300);
+    EXPECT_GE(seen.bounds.y, 520); // below the box's area
+
+    // in style 2 the selected item is highlighted as the menu opens
+    jpopupmenu_setstandardstyle(m, 2, 0, 0);
+    kiv_graphics_test_popup_keys("r", 60);
+    EXPECT_EQ(jpopupmenu_popup_nearbox(m, b, v, 3), 3);
+}
+
+// Runs inside PopupMenuShownAlone.ALongMenusDefaultItemIsScrolledIntoView, on a
 // screen of its own 400 x 240: items too wide for two columns.
 TEST_F(PopupMenuShown, OnAShortScreen)
 {

@@ -8,6 +8,7 @@
 
 #include <kiv/kiv_jbox.h>
 #include <kiv/kiv_patcher.h>
+#include <kiv/kiv_systhread.h>
 
 
 using namespace kiv::graphics;
@@ -27,7 +28,9 @@ int trunc_px(double v)
 // Shows the menu modally with the options: the chosen id, or 0.
 kiv_atom_long show(kiv_jpopupmenu *menu, const juce::PopupMenu::Options &options)
 {
-    if (!menu || menu->doomed || menu->menu.getNumItems() == 0 || !toolkit_has_display())
+    // nothing to show, or nowhere to show it: placement needs a display
+    if (!menu || menu->doomed || menu->menu.getNumItems() == 0 || !systhread_ismainthread() ||
+        !toolkit_has_display())
         return 0;
     JPopupMenuCallback &cb = JPopupMenuCallback::get();
     cb.opened();
