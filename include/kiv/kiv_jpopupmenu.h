@@ -84,10 +84,11 @@ KIV_EXPORT kiv_atom_long jpopupmenu_popup_atscreenrect(kiv_jpopupmenu *menu, kiv
 /* Dismisses every open popup menu: 1 when one was open, else 0. */
 KIV_EXPORT kiv_atom_long jpopupmenu_closeall(void);
 
-/* The function called while a menu is open: with the id of the item the
-   highlight moved to (0 when it left the items), and once more with the
-   chosen id (0: dismissed) when the menu closes. Process-wide: set it just
-   before showing and clear it (NULL, NULL) afterwards. */
+/* The function called while a shown menu is open, on the main thread: with
+   the id of each item the highlight moves to, as the item is drawn, then
+   once with the chosen id (0: dismissed) when the menu closes. Shows that
+   answer at once (an empty menu, no display) call it not at all.
+   Process-wide: set it just before showing, clear it (NULL, NULL) after. */
 typedef void (*kiv_jpopupmenu_callback)(void *data, kiv_atom_long itemid);
 KIV_EXPORT void jpopupmenu_setcallback(kiv_jpopupmenu_callback fn, void *data);
 
