@@ -262,3 +262,77 @@ KIV_EXPORT void kiv_graphics_test_plain_svg_draw(kiv_graphics_test_image *img, c
 // The toolkit's copy of the picture's drawable, made and deleted.
 KIV_EXPORT void kiv_graphics_test_svg_copy(const struct kiv_jsvg *svg);
 }
+
+// ---- popup menus (graphics_testing_popup.cpp) ----
+
+struct kiv_jpopupmenu;
+
+extern "C" {
+
+// One item of a menu as the toolkit menu holds it, with its ideal size
+// through the menu's look-and-feel (as the menu window asks for it).
+typedef struct kiv_graphics_test_popup_item {
+    int id;
+    char text[320];
+    char shortcut[64];
+    kiv_uint32 colour; // 0: none (the look-and-feel's text colour)
+    int enabled, ticked, separator, header, icon, custom;
+    int submenu; // items of its submenu, -1 for none
+    int width, height;
+} kiv_graphics_test_popup_item;
+// The items of the menu (or, with sub >= 0, of the submenu of its item at
+// that index); writes at most max, returns how many there are.
+KIV_EXPORT int kiv_graphics_test_popup_items(struct kiv_jpopupmenu *m, int sub, kiv_graphics_test_popup_item *out,
+                                             int max);
+// The menu's look-and-feel as plain values.
+typedef struct kiv_graphics_test_popup_look {
+    char family[64];
+    double font_height, font_points;
+    int bold;
+    double factor;
+    int padding, style, fixedwidth, border;
+    kiv_uint32 text, header, background, highlightedtext, highlightedbackground;
+    int shadow; // the menu windows have a drop shadow
+} kiv_graphics_test_popup_look;
+KIV_EXPORT void kiv_graphics_test_popup_getlook(struct kiv_jpopupmenu *m, kiv_graphics_test_popup_look *out);
+// The width of text in the menu's font, as the toolkit measures it.
+KIV_EXPORT double kiv_graphics_test_popup_textwidth(struct kiv_jpopupmenu *m, const char *text);
+// The menu's measured window size (one column, both borders).
+KIV_EXPORT void kiv_graphics_test_popup_measure(struct kiv_jpopupmenu *m, int *width, int *height);
+// The items jpopupmenu_tomenu copies into a fresh toolkit menu, as above.
+KIV_EXPORT int kiv_graphics_test_popup_tomenu(struct kiv_jpopupmenu *m, kiv_graphics_test_popup_item *out, int max);
+// A styled toolkit menu (popupmenu_construct_styled) as plain values.
+KIV_EXPORT void kiv_graphics_test_popup_styled(double fontsize, const kiv_jrgba *header,
+                                               kiv_graphics_test_popup_look *out);
+// A toolkit custom menu component of that ideal size, for owner-drawn
+// items (the menu keeps it once added; free it only when it was not).
+KIV_EXPORT void *kiv_graphics_test_popup_component(int width, int height);
+KIV_EXPORT void kiv_graphics_test_popup_component_free(void *component);
+
+// ---- on a display ----
+
+// Calls fn(arg) from a toolkit timer after ms (once).
+KIV_EXPORT void kiv_graphics_test_after(int ms, void (*fn)(void *), void *arg);
+// From a toolkit timer, every ms, the next key of keys goes to the open
+// menu window ('d' down, 'u' up, 'r' return, 'e' escape); keys wait while no
+// menu is open.
+KIV_EXPORT void kiv_graphics_test_popup_keys(const char *keys, int ms);
+// The screen bounds of the open (top) menu window; 0 when none is open.
+KIV_EXPORT int kiv_graphics_test_popup_window(kiv_rect *bounds);
+// Item ids painted since the last call with reset non-zero: 1 when id was.
+KIV_EXPORT int kiv_graphics_test_popup_painted(int id, int reset);
+}
+
+extern "C" {
+// Gives a desktop component (kiv_graphics_test_component_new) the keyboard
+// focus; 1 once the process counts as the foreground one, which menus need
+// to stay open.
+KIV_EXPORT int kiv_graphics_test_component_focus(void *component);
+}
+
+extern "C" {
+// The plain toolkit half of the style-menu benchmark: a toolkit menu of the
+// texts (ids 1 ... n) built with a fresh LookAndFeel_V2, and each item
+// measured by it; the widest item and the summed heights.
+KIV_EXPORT void kiv_graphics_test_plain_menu(const char *const *texts, int n, int *width, int *height);
+}
