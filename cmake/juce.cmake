@@ -8,11 +8,10 @@ target_link_libraries(kiv_juce PRIVATE juce::juce_core juce::juce_events juce::j
 set(KIV_JUCE_DEFS
   JUCE_WEB_BROWSER=0 JUCE_USE_CURL=0 JUCE_USE_FLAC=0 JUCE_USE_OGGVORBIS=0
   JUCE_DISPLAY_SPLASH_SCREEN=0 JUCE_STANDALONE_APPLICATION=1
-  JUCE_MODAL_LOOPS_PERMITTED=1
+  JUCE_MODAL_LOOPS_PERMITTED=1 # nested "run" loops, modal alerts and menus
   JUCE_MODULE_AVAILABLE_juce_core=1 JUCE_MODULE_AVAILABLE_juce_events=1
   JUCE_MODULE_AVAILABLE_juce_audio_basics=1
   JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1)
-list(APPEND KIV_JUCE_DEFS JUCE_MODAL_LOOPS_PERMITTED=1) # nested "run" loops and modal alerts
 
 # The software graphics. Debian's JUCE ships without its bundled image
 # codecs, so libpng and libjpeg come from the system.

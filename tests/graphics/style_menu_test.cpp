@@ -1,7 +1,6 @@
 // The style menu (rows, numbers, labels, the current row and section) and
 // the editing behind it: choosing, importing, renaming and defining styles.
 #include "graphics/graphics_testing.h"
-#include "graphics/styles/style_menu_seams.h"
 #include "kiv_test_console.h"
 #include "kiv_test_env.h"
 #include "style_test_util.h"
@@ -48,17 +47,6 @@ std::vector<std::string> local_names(void *p)
     return out;
 }
 
-void list_library(kiv_atom_long *count, kiv_symbol ***names)
-{
-    style_getlist(nullptr, count, names);
-}
-
-// The library section through the lister bound for the test's lifetime.
-struct LibraryListed {
-    LibraryListed() { kiv::styles::bind_style_menu_library_seam(list_library); }
-    ~LibraryListed() { kiv::styles::bind_style_menu_library_seam(nullptr); }
-};
-
 struct Menu {
     kiv_jpopupmenu *m;
     ~Menu() { jpopupmenu_destroy(m); }
@@ -69,7 +57,6 @@ struct Menu {
 struct StyleMenuExample : ::testing::Test {
     World w;
     Shared shared;
-    LibraryListed listed;
     void *box = nullptr;
     void SetUp() override
     {

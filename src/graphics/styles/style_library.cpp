@@ -5,6 +5,7 @@
 #include "graphics/styles/style_library.h"
 #include "graphics/styles/style_private.h"
 
+#include <kiv/kiv_alert.h>
 #include <kiv/kiv_linklist.h>
 #include <kiv/kiv_patcher.h>
 #include <kiv/kiv_path.h>
@@ -200,7 +201,7 @@ void kiv::styles::library_setalert(LibraryAlert answer)
 
 int kiv::styles::library_ask(void *window, const char *text, const char *b1, const char *b2, const char *b3)
 {
-    return g_alert ? g_alert(window, text, b1, b2, b3) : library_alert_seam(window, text, b1, b2, b3);
+    return g_alert ? g_alert(window, text, b1, b2, b3) : wind_advise_explain(window, text, "", b1, b2, b3);
 }
 
 bool kiv::styles::bare_file_name(const char *name, size_t extra)

@@ -1,7 +1,6 @@
 // The style menu (the patcher's, the library's and the factory's styles,
 // with item numbers by section) and the editing behind it: importing a
 // library style, renaming, defining a style from objects, copying a value.
-#include "graphics/styles/style_menu_seams.h"
 #include "graphics/styles/style_private.h"
 
 #include <kiv/kiv_attr.h>
@@ -44,7 +43,7 @@ std::vector<kiv_symbol *> library_names()
 {
     kiv_atom_long n = 0;
     kiv_symbol **names = nullptr;
-    style_menu_library_seam(&n, &names);
+    style_getlist(nullptr, &n, &names);
     return taken(n, names);
 }
 

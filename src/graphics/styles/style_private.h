@@ -196,7 +196,9 @@ void *box_dumpcolors(void *x, kiv_symbol *filename);
 // ---- stand-ins (style_seams.cpp) ----
 
 kiv_atom_long attr_frozen_seam(void *x, kiv_symbol *attrname);
-int library_alert_seam(void *window, const char *text, const char *b1, const char *b2, const char *b3);
+
+// The "filldemo" box's class (graphics/boxes/filldemo.cpp), registered with
+// the style classes.
 kiv_err filldemo_classinit();
 
 } // namespace kiv::styles

@@ -4,14 +4,6 @@
 
 namespace kiv::styles {
 
-// The application's modal three-button alert over a window: answers the
-// third button ("Cancel"), as a headless alert does, until the alert dialog
-// replaces it.
-int library_alert_seam(void *, const char *, const char *, const char *, const char *)
-{
-    return 3;
-}
-
 // Whether the object's attribute is frozen (its value kept in the saved
 // document): none is until frozen attributes of the inspector replace it.
 kiv_atom_long attr_frozen_seam(void *, kiv_symbol *)
