@@ -166,7 +166,6 @@ TEST(StyleMenu, WithoutLocalOrLibraryStylesOnlyTheFactorySection)
     Shared shared;
     shared.add(Table::factory, "F2", nullptr, {{"bgcolor", kGrey}});
     shared.add(Table::factory, "F1", nullptr, {{"bgcolor", kGrey}});
-    shared.add(Table::library, "L", nullptr, {{"bgcolor", kGrey}}); // not listed by the stand-in
     void *box = w.box();
     kiv_atom_long row = 7, section = 7;
     Menu m{style_getmenu(box, S("F2"), 0, &row, &section)};
