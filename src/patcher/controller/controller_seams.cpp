@@ -1,5 +1,6 @@
 // Stand-ins for the parts the controller calls before they exist; see controller_seams.h.
 #include "patcher/controller/controller_seams.h"
+#include "patcher/controller/controller_creation_seams.h"
 
 #include <kiv/kiv_preferences.h>
 #include <kiv/kiv_symbol.h>
@@ -42,6 +43,31 @@ void controller_view_select_seam(void *, void *, bool)
 
 // No parameter hub yet: a patcher has no parameters.
 void *controller_parameter_seam(void *, kiv_symbol *)
+{
+    return nullptr;
+}
+
+// The plainest removal there is yet: the boxes are freed, their recreation
+// recorded for undo.
+kiv_atom_long jpatchercontroller_cut_remove_seam(kiv_jpatchercontroller *c, kiv_atom_long ac, kiv_atom *av)
+{
+    return controller_removeboxes_seam(c, ac, av);
+}
+
+// No prototype files are read yet.
+kiv_dictionary *controller_prototype_seam(kiv_symbol *, kiv_symbol *)
+{
+    return nullptr;
+}
+
+// No parameter maps yet.
+void *controller_parametermap_seam(void *)
+{
+    return nullptr;
+}
+
+// No styled attributes on boxes yet.
+kiv_symbol *controller_stylekind_seam(void *, kiv_symbol *)
 {
     return nullptr;
 }

@@ -20,3 +20,17 @@ const char *controller_menutitle_seam(kiv_symbol *menu);
 void controller_view_select_seam(void *view, void *target, bool line);
 // The parameter of the patcher's hub with that long name, or null.
 void *controller_parameter_seam(void *patcher, kiv_symbol *longname);
+
+struct kiv_jpatchercontroller;
+struct kiv_dictionary;
+// The removal that "cut" runs after copying: the boxes and their cords go,
+// recorded in the open transaction. 0, or -1 when none is found.
+kiv_atom_long jpatchercontroller_cut_remove_seam(kiv_jpatchercontroller *c, kiv_atom_long ac, kiv_atom *av);
+// The box dictionary of the prototype of that name for a class (the
+// caller's), or null when there is none.
+kiv_dictionary *controller_prototype_seam(kiv_symbol *classname, kiv_symbol *name);
+// The parameter map of a top-level patcher, or null when it has none.
+void *controller_parametermap_seam(void *patcher);
+// The style kind of a box's styled attribute ("rgba" for a colour), or null
+// when the attribute is not styled.
+kiv_symbol *controller_stylekind_seam(void *box, kiv_symbol *attr);

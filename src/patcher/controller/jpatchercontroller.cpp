@@ -42,6 +42,7 @@ void *controller_new(void *patcher)
     if (!c)
         return nullptr;
     c->patcher = patcher;
+    c->pasteoffset[0] = c->pasteoffset[1] = 15;
     c->undomanager = undomanager_new(c);
     if (!c->undomanager) {
         freeobject(c);
@@ -52,6 +53,7 @@ void *controller_new(void *patcher)
 
 void controller_free(kiv_jpatchercontroller *c)
 {
+    controller_typing_free(c);
     if (c->transaction)
         freeobject(c->transaction);
     c->transaction = nullptr;
@@ -415,6 +417,9 @@ kiv_err jpatchercontroller_classinit()
     controller_geometry_register(c);
     controller_arrange_register(c);
     controller_attrs_register(c);
+    controller_paste_register(c);
+    controller_typing_register(c);
+    controller_groups_register(c);
     if (kiv_err e = class_register(gensym("nobox"), c); e != 0) {
         class_free(c);
         return e;

@@ -22,6 +22,12 @@ struct kiv_jpatchercontroller {
     void *view;                         // the view edits come from, or null; not owned
     short logpath;                      // the log file's folder, 0: no log held
     char logname[512];
+    double pasteoffset[2];              // where the next paste goes, relative
+    kiv_atom_long disableoffset;        // set: pastes place boxes themselves
+    kiv_undoable_command *savebox;      // the box being typed into, as it was; owned
+    kiv_undoable_command *savetext;     // its text and rectangles; owned
+    kiv_symbol *saveid;                 // the id of that box
+    void *groupsmade;                   // the box groups the running paste made (a std::vector<void *>)
 };
 
 // Registers "jpatchercontroller" (name space "nobox").
@@ -56,6 +62,17 @@ void controller_attrs_register(struct kiv_class *k);
 void controller_geometry_register(struct kiv_class *k);
 // Registers the arranging commands (controller_arrange.cpp).
 void controller_arrange_register(struct kiv_class *k);
+// Registers copying and pasting, typing, and box groups and the commands of
+// other parts' state (controller_paste.cpp, controller_typing.cpp,
+// controller_groups.cpp).
+void controller_paste_register(struct kiv_class *k);
+void controller_typing_register(struct kiv_class *k);
+void controller_groups_register(struct kiv_class *k);
+// Records making a group of the boxes (do) and deleting it (undo), in the
+// open transaction; nothing is changed (controller_groups.cpp).
+void controller_recordgroup(kiv_jpatchercontroller *c, kiv_atom_long ac, kiv_atom *av);
+// Frees the typing records.
+void controller_typing_free(kiv_jpatchercontroller *c);
 
 KIV_BEGIN_DECLS
 // The controller's undo manager, or null.
@@ -112,6 +129,45 @@ KIV_EXPORT kiv_atom_long jpatchercontroller_removesegment(void *controller, kiv_
 // "distribute" over exactly the three boxes at boxes; the fourth argument is ignored.
 KIV_EXPORT kiv_atom_long jpatchercontroller_distributethree(void *controller, kiv_symbol *attr, kiv_symbol *mode,
                                                             void *unused, kiv_atom *boxes);
+
+// ---- copying and pasting (controller_paste.cpp) ----
+// How many pastes are using a clipboard object now.
+KIV_EXPORT kiv_atom_long jpatchercontroller_pastedepth(void);
+// The copy of the boxes: their records, the cords among them, their box
+// groups, "appversion" and "classnamespace" (the caller's), or null.
+KIV_EXPORT kiv_dictionary *jpatchercontroller_copytodictionary(void *controller, kiv_atom_long ac, kiv_atom *boxes);
+KIV_EXPORT kiv_atom_long jpatchercontroller_copy(void *controller, kiv_atom_long ac, kiv_atom *boxes,
+                                                 kiv_int32 compress);
+KIV_EXPORT kiv_atom_long jpatchercontroller_pastefromdictionary(void *controller, kiv_dictionary *d,
+                                                                kiv_atom_long flags);
+KIV_EXPORT kiv_atom_long jpatchercontroller_pastefrombinbuf(void *controller, void *binbuf, kiv_int32 oldformat,
+                                                            kiv_atom_long flags);
+KIV_EXPORT kiv_atom_long jpatchercontroller_pasteat(void *controller, double x, double y);
+KIV_EXPORT kiv_atom_long jpatchercontroller_pastewithflags(void *controller);
+KIV_EXPORT kiv_atom_long jpatchercontroller_pastefile(void *controller, const char *name, double x, double y);
+KIV_EXPORT kiv_atom_long jpatchercontroller_pastefileat(void *controller, const char *name, double x, double y);
+KIV_EXPORT kiv_atom_long jpatchercontroller_pastefileintoobject(void *unused, void *obj, const char *name);
+KIV_EXPORT kiv_atom_long jpatchercontroller_pastedictionaryat(void *controller, kiv_symbol *name, double x,
+                                                              double y);
+// Always -1: the box is replaced by the prototype when one is found.
+KIV_EXPORT kiv_atom_long jpatchercontroller_applyprototype(void *controller, void *box, kiv_symbol *name);
+KIV_EXPORT kiv_atom_long jpatchercontroller_transform(void *controller, void *box, kiv_symbol *selector);
+// Records the box groups the running paste made, one undo step each.
+KIV_EXPORT kiv_atom_long jpatchercontroller_recordgroupscreated(void *controller);
+
+// ---- typing into boxes (controller_typing.cpp) ----
+KIV_EXPORT kiv_atom_long jpatchercontroller_beginboxedit(void *controller, kiv_atom *box);
+KIV_EXPORT kiv_atom_long jpatchercontroller_endboxedit(void *controller, kiv_atom *box, kiv_int32 fitwidth);
+KIV_EXPORT kiv_atom_long jpatchercontroller_setdefaults(void *controller, void *unused, kiv_atom_long ac,
+                                                        kiv_atom *boxes);
+
+// ---- box groups and other parts' state (controller_groups.cpp) ----
+KIV_EXPORT kiv_atom_long jpatchercontroller_sendboxgroupcreate(void *controller, kiv_atom_long ac, kiv_atom *av);
+KIV_EXPORT kiv_atom_long jpatchercontroller_sendboxgroupdelete(void *controller, kiv_atom_long ac, kiv_atom *av);
+KIV_EXPORT kiv_atom_long jpatchercontroller_sendboxgroupappend(void *controller, kiv_atom_long ac, kiv_atom *av);
+KIV_EXPORT void *jpatchercontroller_boxgroup_remove(void *controller, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av,
+                                                    kiv_atom *rv);
+KIV_EXPORT kiv_atom_long jpatchercontroller_removedependency(void *controller, kiv_atom_long index);
 
 // ---- the recovery log (controller_logfile.cpp) ----
 // The folder that holds every log: the data folder's "Undo Logs" (made when missing).

@@ -1,0 +1,289 @@
+// Undoable box groups (make, delete, add to, take out of), and the undoable
+// state other parts own: parameter mappings, parameter banks and the
+// dependency messages, which answer -1 until those parts exist.
+#include "patcher/controller/jpatchercontroller.h"
+
+#include <kiv/kiv_atom.h>
+#include <kiv/kiv_attr.h>
+#include <kiv/kiv_class.h>
+#include <kiv/kiv_jbox.h>
+#include <kiv/kiv_obex.h>
+#include <kiv/kiv_patcher.h>
+#include <kiv/kiv_symbol.h>
+#include <kiv/kiv_sysmem.h>
+
+#include "kernel/class_private.h"
+#include "patcher/controller/controller_seams.h"
+#include "patcher/undo/undomanager.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+kiv_symbol *S(const char *s)
+{
+    return gensym(s);
+}
+
+std::vector<void *> boxes_of(kiv_jpatchercontroller *c, kiv_atom_long ac, kiv_atom *av)
+{
+    std::vector<void *> v;
+    for (kiv_atom_long i = 0; i < ac && av; i++)
+        if (void *b = controller_resolve(c, av + i); b && object_classname(b) != S("jpatchline"))
+            v.push_back(b);
+    return v;
+}
+
+std::vector<kiv_atom> objects(const std::vector<void *> &boxes)
+{
+    std::vector<kiv_atom> v(boxes.size());
+    for (size_t i = 0; i < boxes.size(); i++)
+        atom_setobj(&v[i], boxes[i]);
+    return v;
+}
+
+// A message to the controller with the references of the boxes.
+kiv_invocation *by_reference(kiv_jpatchercontroller *c, const char *selector, const std::vector<void *> &boxes)
+{
+    std::vector<kiv_atom> refs;
+    for (void *b : boxes)
+        if (kiv_dictionary *r = jpatchercontroller_makereference(c, b)) {
+            kiv_atom a;
+            atom_setobj(&a, r);
+            refs.push_back(a);
+        }
+    return controller_invocation(c, selector, kiv_atom_long(refs.size()), refs.data());
+}
+
+// Records do and undo in the open transaction.
+void record(kiv_jpatchercontroller *c, const char *dosel, const std::vector<void *> &doboxes, const char *undosel,
+            const std::vector<void *> &undoboxes)
+{
+    if (!c->transaction)
+        return;
+    linklist_append(c->transaction->dolist, by_reference(c, dosel, doboxes));
+    linklist_insertindex(c->transaction->undolist, by_reference(c, undosel, undoboxes), 0);
+}
+
+// Opens the command's transaction when recording; the command then closes
+// it (keep) or drops it (failure, nothing committed).
+struct Recording {
+    kiv_jpatchercontroller *c;
+    bool on;
+    Recording(kiv_jpatchercontroller *x, const char *key) : c(x), on(controller_recording(x))
+    {
+        if (on)
+            controller_open_table(c, key);
+    }
+    kiv_atom_long close(kiv_atom_long r)
+    {
+        if (on)
+            jpatchercontroller_finishtransaction(c, r != 0);
+        on = false;
+        return r;
+    }
+};
+
+kiv_atom_long group_create(kiv_jpatchercontroller *c, const std::vector<void *> &boxes)
+{
+    if (boxes.size() < 2)
+        return -1;
+    Recording rec(c, "boxgroup_create");
+    std::vector<kiv_atom> av = objects(boxes);
+    const kiv_err e = jboxgroup_register(jpatcher_get_firstview(c->patcher), c->patcher, kiv_atom_long(av.size()),
+                                         av.data());
+    if (!e && rec.on)
+        record(c, "boxgroup_create", boxes, "boxgroup_delete", boxes);
+    return rec.close(e ? -1 : 0);
+}
+
+kiv_atom_long group_delete(kiv_jpatchercontroller *c, const std::vector<void *> &boxes)
+{
+    if (boxes.empty())
+        return -1;
+    Recording rec(c, "boxgroup_delete");
+    // undo makes each deleted group again with all of its members, also
+    // when only some of them were named
+    for (void *b : boxes)
+        while (void *g = jboxgroup_ofbox(static_cast<kiv_jbox *>(b))) {
+            if (rec.on && c->transaction) {
+                kiv_atom_long n = 0;
+                kiv_atom *av = nullptr;
+                std::vector<void *> members;
+                if (jboxgroup_getboxes(g, &n, &av) == 0)
+                    for (kiv_atom_long i = 0; i < n; i++)
+                        members.push_back(atom_getobj(av + i));
+                sysmem_freeptr(av);
+                linklist_insertindex(c->transaction->undolist, by_reference(c, "boxgroup_create", members), 0);
+            }
+            jboxgroup_delete(c->patcher, g);
+        }
+    if (rec.on && c->transaction)
+        linklist_append(c->transaction->dolist, by_reference(c, "boxgroup_delete", boxes));
+    return rec.close(0);
+}
+
+// The one group that holds any of the boxes, or null when none or several do.
+void *only_group(const std::vector<void *> &boxes)
+{
+    void *found = nullptr;
+    for (void *b : boxes)
+        if (void *g = jboxgroup_ofbox(static_cast<kiv_jbox *>(b))) {
+            if (found && found != g)
+                return nullptr;
+            found = g;
+        }
+    return found;
+}
+
+kiv_atom_long group_append(kiv_jpatchercontroller *c, const std::vector<void *> &boxes)
+{
+    if (boxes.size() < 2)
+        return -1;
+    Recording rec(c, "boxgroup_append");
+    void *g = only_group(boxes);
+    if (!g)
+        return rec.close(-1);
+    std::vector<void *> added;
+    for (void *b : boxes)
+        if (!jboxgroup_ofbox(static_cast<kiv_jbox *>(b)) && jboxgroup_addbox(g, b) == 0)
+            added.push_back(b);
+    if (!added.empty() && rec.on)
+        record(c, "boxgroup_append", boxes, "boxgroup_remove", added);
+    return rec.close(0);
+}
+
+kiv_atom_long group_remove(kiv_jpatchercontroller *c, const std::vector<void *> &boxes)
+{
+    if (boxes.empty())
+        return -1;
+    Recording rec(c, "boxgroup_remove");
+    std::vector<void *> members;
+    if (void *g = only_group(boxes)) {
+        kiv_atom_long n = 0;
+        kiv_atom *av = nullptr;
+        if (jboxgroup_getboxes(g, &n, &av) == 0)
+            for (kiv_atom_long i = 0; i < n; i++)
+                members.push_back(atom_getobj(av + i));
+        sysmem_freeptr(av);
+    }
+    bool removed = false;
+    for (void *b : boxes)
+        if (void *g = jboxgroup_ofbox(static_cast<kiv_jbox *>(b)))
+            removed |= jboxgroup_removebox(g, b) == 0;
+    if (!removed)
+        return rec.close(-1);
+    if (!members.empty() && rec.on)
+        record(c, "boxgroup_remove", boxes, "boxgroup_append", members);
+    return rec.close(0);
+}
+
+using GroupCommand = kiv_atom_long (*)(kiv_jpatchercontroller *, const std::vector<void *> &);
+
+template <GroupCommand F>
+void *m_group(kiv_jpatchercontroller *c, kiv_symbol *, kiv_atom_long ac, kiv_atom *av, kiv_atom *rv)
+{
+    return controller_status(rv, ac < 1 ? -1 : F(c, boxes_of(c, ac, av)));
+}
+
+// ---- other parts' state ----
+
+// "setparameterbanks_state" [state]: the hub's banks state, undoably.
+void *m_parameterbanks(kiv_jpatchercontroller *c, kiv_symbol *, kiv_atom_long ac, kiv_atom *av, kiv_atom *rv)
+{
+    void *hub = nullptr;
+    if (ac < 1 || object_obex_lookup(c->patcher, S("_parameter_hub"), &hub) != 0 || !hub)
+        return controller_status(rv, -1);
+    kiv_symbol *attr = S("parameterbanks_state");
+    const bool recording = controller_recording(c);
+    if (recording) {
+        controller_open_table(c, "parameterbanks_state");
+        kiv_atom old;
+        atom_setobj(&old, object_attr_getobj(hub, attr));
+        if (c->transaction)
+            linklist_insertindex(c->transaction->undolist,
+                                 controller_invocation(c, "setparameterbanks_state", 1, &old), 0);
+    }
+    object_attr_setvalueof(hub, attr, 1, av);
+    if (recording) {
+        if (c->transaction)
+            linklist_append(c->transaction->dolist, controller_invocation(c, "setparameterbanks_state", 1, av));
+        jpatchercontroller_endtransaction(c);
+    }
+    return controller_status(rv, 0);
+}
+
+// Mappings change the parameter map of the top-level patcher: without one
+// there is nothing to change or to record.
+void *m_mapping(kiv_jpatchercontroller *c, kiv_symbol *, kiv_atom_long, kiv_atom *, kiv_atom *rv)
+{
+    return controller_status(rv, controller_parametermap_seam(c->patcher) ? 0 : -1);
+}
+
+void *m_nothing(kiv_jpatchercontroller *, kiv_symbol *, kiv_atom_long, kiv_atom *, kiv_atom *rv)
+{
+    return controller_status(rv, -1);
+}
+
+kiv_atom_long send_group(void *x, const char *selector, kiv_atom_long ac, kiv_atom *av)
+{
+    kiv_jpatchercontroller *c = controller_cast(x);
+    if (!c)
+        return -1;
+    kiv_atom r;
+    atom_setlong(&r, -1);
+    object_method_typed(c, S(selector), ac, av, &r);
+    return atom_getlong(&r);
+}
+
+} // namespace
+
+void controller_recordgroup(kiv_jpatchercontroller *c, kiv_atom_long ac, kiv_atom *av)
+{
+    const std::vector<void *> boxes = boxes_of(c, ac, av);
+    if (boxes.size() >= 2)
+        record(c, "boxgroup_create", boxes, "boxgroup_delete", boxes);
+}
+
+extern "C" KIV_EXPORT kiv_atom_long jpatchercontroller_sendboxgroupcreate(void *x, kiv_atom_long ac, kiv_atom *av)
+{
+    return send_group(x, "boxgroup_create", ac, av);
+}
+
+extern "C" KIV_EXPORT kiv_atom_long jpatchercontroller_sendboxgroupdelete(void *x, kiv_atom_long ac, kiv_atom *av)
+{
+    return send_group(x, "boxgroup_delete", ac, av);
+}
+
+extern "C" KIV_EXPORT kiv_atom_long jpatchercontroller_sendboxgroupappend(void *x, kiv_atom_long ac, kiv_atom *av)
+{
+    return send_group(x, "boxgroup_append", ac, av);
+}
+
+extern "C" KIV_EXPORT void *jpatchercontroller_boxgroup_remove(void *x, kiv_symbol *s, kiv_atom_long ac,
+                                                               kiv_atom *av, kiv_atom *rv)
+{
+    kiv_jpatchercontroller *c = controller_cast(x);
+    if (!c)
+        return controller_status(rv, -1);
+    return m_group<group_remove>(c, s, ac, av, rv);
+}
+
+extern "C" KIV_EXPORT kiv_atom_long jpatchercontroller_removedependency(void *, kiv_atom_long)
+{
+    return -1;
+}
+
+void controller_groups_register(kiv_class *k)
+{
+    class_addmethod(k, kmeth(m_group<group_create>), "boxgroup_create", KIV_A_GIMMEBACK, 0);
+    class_addmethod(k, kmeth(m_group<group_delete>), "boxgroup_delete", KIV_A_GIMMEBACK, 0);
+    class_addmethod(k, kmeth(m_group<group_append>), "boxgroup_append", KIV_A_GIMMEBACK, 0);
+    class_addmethod(k, kmeth(jpatchercontroller_boxgroup_remove), "boxgroup_remove", KIV_A_GIMMEBACK, 0);
+    class_addmethod(k, kmeth(m_parameterbanks), "setparameterbanks_state", KIV_A_GIMMEBACK, 0);
+    for (const char *name : {"mapping_create", "mapping_delete", "mapping_update", "mapping_state"})
+        class_addmethod(k, kmeth(m_mapping), name, KIV_A_GIMMEBACK, 0);
+    for (const char *name : {"adddependency", "setdependency", "removedependency", "restoredependencies"})
+        class_addmethod(k, kmeth(m_nothing), name, KIV_A_GIMMEBACK, 0);
+}
