@@ -81,8 +81,9 @@ kiv_atomarray *dictionary_array(const std::vector<kiv_dictionary *> &dicts)
     return a;
 }
 
-// {key: record} with the record filled by the object's writer.
-kiv_dictionary *wrapped_record(void *obj, kiv_symbol *key, kiv_dictionary **record)
+} // namespace
+
+kiv_dictionary *patcher_wrappedrecord(void *obj, kiv_symbol *key, kiv_dictionary **record)
 {
     kiv_dictionary *outer = dictionary_new();
     kiv_dictionary *inner = dictionary_new();
@@ -95,9 +96,12 @@ kiv_dictionary *wrapped_record(void *obj, kiv_symbol *key, kiv_dictionary **reco
     }
     object_method(obj, psyms().appendtodictionary, inner);
     dictionary_appenddictionary(outer, key, inner);
-    *record = inner;
+    if (record)
+        *record = inner;
     return outer;
 }
+
+namespace {
 
 // A subpatcher saved inside its box: an object box's own patcher that has no
 // file of its own.
@@ -120,7 +124,7 @@ void write_boxes(kiv_patcher *p, kiv_dictionary *d, const BoxSet *only = nullptr
         if (only && !only->count(*it))
             continue;
         kiv_dictionary *record = nullptr;
-        kiv_dictionary *entry = wrapped_record(*it, ds().box, &record);
+        kiv_dictionary *entry = patcher_wrappedrecord(*it, ds().box, &record);
         if (!entry)
             continue;
         if (kiv_patcher *sp = embedded_subpatcher(*it))
@@ -144,7 +148,7 @@ void write_lines(kiv_patcher *p, kiv_dictionary *d, const BoxSet *only = nullptr
         if (only && (!only->count(jpatchline_get_box1(*it)) || !only->count(jpatchline_get_box2(*it))))
             continue;
         kiv_dictionary *record = nullptr;
-        if (kiv_dictionary *entry = wrapped_record(*it, ds().patchline, &record))
+        if (kiv_dictionary *entry = patcher_wrappedrecord(*it, ds().patchline, &record))
             out.push_back(entry);
     }
     if (kiv_atomarray *a = dictionary_array(out))

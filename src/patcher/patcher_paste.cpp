@@ -88,17 +88,8 @@ std::vector<kiv_dictionary *> cords_of(kiv_patcher *p, void *box)
     for (void *l : patcher_items(p->lines)) {
         if (!l || (jpatchline_get_box1(l) != box && jpatchline_get_box2(l) != box))
             continue;
-        kiv_dictionary *rec = dictionary_new(), *entry = dictionary_new();
-        if (!rec || !entry) {
-            if (rec)
-                freeobject(rec);
-            if (entry)
-                freeobject(entry);
-            continue;
-        }
-        object_method(l, psyms().appendtodictionary, rec);
-        dictionary_appenddictionary(entry, psyms().patchline, rec);
-        v.push_back(entry);
+        if (kiv_dictionary *entry = patcher_wrappedrecord(l, psyms().patchline))
+            v.push_back(entry);
     }
     return v;
 }

@@ -139,6 +139,9 @@ bool patcher_document_owned(kiv_dictionary *d);
 void patcher_newobject_entry(kiv_patcher *p, kiv_dictionary *entry, bool owned);
 // The writer: versions, saved attributes, boxes, cords and box groups.
 void patcher_document_save(kiv_patcher *p, kiv_dictionary *d);
+// {key: record} with the record filled by the object's writer (record: the
+// inner dictionary, when asked); null when memory fails.
+kiv_dictionary *patcher_wrappedrecord(void *obj, kiv_symbol *key, kiv_dictionary **record = nullptr);
 // The dictionary atoms of an array entry of a document ("boxes", "lines").
 std::vector<kiv_dictionary *> patcher_document_entries(kiv_dictionary *d, kiv_symbol *key);
 // The boxes of the list in the writer's form, and the cords among them.

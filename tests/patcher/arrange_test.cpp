@@ -13,26 +13,6 @@ using namespace dtest;
 
 namespace {
 
-std::string saved(void *p)
-{
-    kiv_dictionary *d = dictionary_new();
-    object_method(p, S("appendtodictionary"), d);
-    kiv_handle h = nullptr;
-    std::string s = dictionary_tojson(d, &h) == 0 && h ? h->data : "<none>";
-    if (h)
-        sysmem_freehandle(h);
-    freeobject(d);
-    return s;
-}
-
-std::vector<std::string> ids_in_order(void *p)
-{
-    std::vector<std::string> v;
-    for (void *b = jpatcher_get_firstobject(p); b; b = jbox_get_nextobject(b))
-        v.push_back(jbox_get_id(b)->name);
-    return v;
-}
-
 struct Arrange : DocTest {
     void *p = nullptr, *c = nullptr;
 

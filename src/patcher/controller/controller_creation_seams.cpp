@@ -28,30 +28,6 @@ kiv_symbol *S(const char *s)
     return gensym(s);
 }
 
-std::vector<void *> resolve_all(kiv_jpatchercontroller *c, kiv_atom_long ac, kiv_atom *av)
-{
-    std::vector<void *> v;
-    for (kiv_atom_long i = 0; i < ac; i++)
-        if (void *b = controller_resolve(c, av + i); b && object_classname(b) != S("jpatchline"))
-            v.push_back(b);
-    return v;
-}
-
-// {key: record} of an object's saved record.
-kiv_dictionary *wrapped(void *obj, kiv_symbol *key)
-{
-    kiv_dictionary *outer = dictionary_new(), *rec = dictionary_new();
-    if (!outer || !rec) {
-        if (outer)
-            freeobject(outer);
-        if (rec)
-            freeobject(rec);
-        return nullptr;
-    }
-    object_method(obj, S("appendtodictionary"), rec);
-    dictionary_appenddictionary(outer, key, rec);
-    return outer;
-}
 
 void put(kiv_linklist *list, bool front, kiv_invocation *inv)
 {
@@ -89,7 +65,7 @@ void *m_newlines(kiv_jpatchercontroller *c, kiv_symbol *, kiv_atom_long ac, kiv_
 
 void *m_removeobjects(kiv_jpatchercontroller *c, kiv_symbol *, kiv_atom_long ac, kiv_atom *av, kiv_atom *)
 {
-    for (void *b : resolve_all(c, ac, av))
+    for (void *b : controller_boxes(c, ac, av))
         jpatcher_deleteobj(c->patcher, b);
     return nullptr;
 }
@@ -102,7 +78,7 @@ void controller_recordrecreation_seam(kiv_jpatchercontroller *c, kiv_linklist *l
     kiv_patcher *p = patcher_cast(c->patcher);
     if (!p || !list)
         return;
-    const std::vector<void *> given = resolve_all(c, ac, av);
+    const std::vector<void *> given = controller_boxes(c, ac, av);
     const std::unordered_set<void *> set(given.begin(), given.end());
     std::vector<kiv_atom> boxes(1);
     atom_setlong(&boxes[0], flags);
@@ -110,7 +86,7 @@ void controller_recordrecreation_seam(kiv_jpatchercontroller *c, kiv_linklist *l
     for (size_t i = order.size(); i-- > 0;) {
         if (!set.count(order[i]))
             continue;
-        kiv_dictionary *d = wrapped(order[i], S("box"));
+        kiv_dictionary *d = patcher_wrappedrecord(order[i], S("box"));
         void *rec = nullptr;
         if (!d || dictionary_getdictionary(d, S("box"), &rec) != 0)
             continue;
@@ -126,7 +102,7 @@ void controller_recordrecreation_seam(kiv_jpatchercontroller *c, kiv_linklist *l
     for (void *l : patcher_items(p->lines)) {
         if (!set.count(jpatchline_get_box1(l)) && !set.count(jpatchline_get_box2(l)))
             continue;
-        if (kiv_dictionary *d = wrapped(l, S("patchline"))) {
+        if (kiv_dictionary *d = patcher_wrappedrecord(l, S("patchline"))) {
             dictionary_readonly(d, 1);
             kiv_atom a;
             atom_setobj(&a, d);
@@ -151,7 +127,7 @@ void controller_recordrecreation_seam(kiv_jpatchercontroller *c, kiv_linklist *l
 kiv_invocation *controller_recordremoval_seam(kiv_jpatchercontroller *c, kiv_atom_long ac, kiv_atom *av)
 {
     std::vector<kiv_atom> refs;
-    for (void *b : resolve_all(c, ac, av))
+    for (void *b : controller_boxes(c, ac, av))
         if (kiv_dictionary *r = jpatchercontroller_makereference(c, b)) {
             kiv_atom a;
             atom_setobj(&a, r);
@@ -163,7 +139,7 @@ kiv_invocation *controller_recordremoval_seam(kiv_jpatchercontroller *c, kiv_ato
 
 kiv_atom_long controller_removeboxes_seam(kiv_jpatchercontroller *c, kiv_atom_long ac, kiv_atom *av)
 {
-    const std::vector<void *> boxes = resolve_all(c, ac, av);
+    const std::vector<void *> boxes = controller_boxes(c, ac, av);
     if (boxes.empty())
         return -1;
     std::vector<kiv_atom> atoms(boxes.size());

@@ -26,14 +26,6 @@ kiv_symbol *S(const char *s)
     return gensym(s);
 }
 
-std::vector<void *> boxes_of(kiv_jpatchercontroller *c, kiv_atom_long ac, kiv_atom *av)
-{
-    std::vector<void *> v;
-    for (kiv_atom_long i = 0; i < ac && av; i++)
-        if (void *b = controller_resolve(c, av + i); b && object_classname(b) != S("jpatchline"))
-            v.push_back(b);
-    return v;
-}
 
 std::vector<kiv_atom> objects(const std::vector<void *> &boxes)
 {
@@ -184,7 +176,7 @@ using GroupCommand = kiv_atom_long (*)(kiv_jpatchercontroller *, const std::vect
 template <GroupCommand F>
 void *m_group(kiv_jpatchercontroller *c, kiv_symbol *, kiv_atom_long ac, kiv_atom *av, kiv_atom *rv)
 {
-    return controller_status(rv, ac < 1 ? -1 : F(c, boxes_of(c, ac, av)));
+    return controller_status(rv, ac < 1 ? -1 : F(c, controller_boxes(c, ac, av)));
 }
 
 // ---- other parts' state ----
@@ -241,7 +233,7 @@ kiv_atom_long send_group(void *x, const char *selector, kiv_atom_long ac, kiv_at
 
 void controller_recordgroup(kiv_jpatchercontroller *c, kiv_atom_long ac, kiv_atom *av)
 {
-    const std::vector<void *> boxes = boxes_of(c, ac, av);
+    const std::vector<void *> boxes = controller_boxes(c, ac, av);
     if (boxes.size() >= 2)
         record(c, "boxgroup_create", boxes, "boxgroup_delete", boxes);
 }

@@ -43,14 +43,6 @@ kiv_symbol *S(const char *s)
 
 kiv_atom_long g_pastedepth = 0;
 
-std::vector<void *> boxes_of(kiv_jpatchercontroller *c, kiv_atom_long ac, kiv_atom *av)
-{
-    std::vector<void *> v;
-    for (kiv_atom_long i = 0; i < ac && av; i++)
-        if (void *b = controller_resolve(c, av + i); b && object_classname(b) != S("jpatchline"))
-            v.push_back(b);
-    return v;
-}
 
 // The "boxgroups" of the groups holding any of the boxes, listing only those boxes.
 void copy_groups(void *patcher, kiv_dictionary *d, const std::vector<void *> &boxes)
@@ -222,7 +214,7 @@ kiv_atom_long replace(kiv_jpatchercontroller *c, kiv_atom_long ac, kiv_atom *av)
     if (ac < 1 || !atomisdictionary(av))
         return -1;
     auto *d = reinterpret_cast<kiv_dictionary *>(atom_getobj(av));
-    const std::vector<void *> boxes = boxes_of(c, ac - 1, av + 1);
+    const std::vector<void *> boxes = controller_boxes(c, ac - 1, av + 1);
     std::vector<std::vector<kiv_symbol *>> groups;
     if (controller_recording(c) && c->transaction) {
         std::vector<kiv_atom> args(2);
@@ -335,7 +327,7 @@ extern "C" KIV_EXPORT kiv_dictionary *jpatchercontroller_copytodictionary(void *
 {
     kiv_jpatchercontroller *c = controller_cast(x);
     kiv_patcher *p = c ? patcher_cast(c->patcher) : nullptr;
-    const std::vector<void *> boxes = p ? boxes_of(c, ac, av) : std::vector<void *>{};
+    const std::vector<void *> boxes = p ? controller_boxes(c, ac, av) : std::vector<void *>{};
     if (boxes.empty())
         return nullptr;
     kiv_dictionary *d = dictionary_new();

@@ -230,6 +230,15 @@ void *controller_resolve(kiv_jpatchercontroller *c, const kiv_atom *a)
     return a && p ? patcher_atombox(p, *a) : nullptr;
 }
 
+std::vector<void *> controller_boxes(kiv_jpatchercontroller *c, kiv_atom_long ac, const kiv_atom *av)
+{
+    std::vector<void *> v;
+    for (kiv_atom_long i = 0; i < ac && av; i++)
+        if (void *b = controller_resolve(c, av + i); b && object_classname(b) != S("jpatchline"))
+            v.push_back(b);
+    return v;
+}
+
 kiv_symbol *controller_name(const kiv_atom *a)
 {
     if (a->type == KIV_A_SYM)

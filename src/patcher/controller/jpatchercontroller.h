@@ -7,6 +7,7 @@
 #include <kiv/kiv_object.h>
 
 #include <cstdint>
+#include <vector>
 
 struct kiv_undomanager;
 struct kiv_undoable_command;
@@ -41,6 +42,8 @@ bool controller_recording(kiv_jpatchercontroller *c);
 struct kiv_linklist *controller_list(kiv_jpatchercontroller *c, bool dolist);
 // The box or cord an atom names (an id symbol, a reference or the object), or null.
 void *controller_resolve(kiv_jpatchercontroller *c, const kiv_atom *a);
+// The boxes the atoms name (cords and unknown names left out), in order.
+std::vector<void *> controller_boxes(kiv_jpatchercontroller *c, kiv_atom_long ac, const kiv_atom *av);
 // An invocation of a controller message; the atoms (object atoms taken) are copied.
 kiv_invocation *controller_invocation(kiv_jpatchercontroller *c, const char *selector, kiv_atom_long ac,
                                       const kiv_atom *av);
