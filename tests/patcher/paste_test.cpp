@@ -484,13 +484,14 @@ TEST_F(Edit, TheClipboardAnswersWhatItHolds)
     EXPECT_EQ(jpatchercontroller_copy(c, 0, nullptr, 0), -1);
 }
 
-TEST_F(Edit, DependenciesAndMappingsAnswerMinusOneWithoutTheirParts)
+TEST_F(Edit, DependenciesMappingsAndSnapshotsChangeNothingWithoutTheirParts)
 {
     load({box_json("obj-1", "+ 1", 10, 20)});
     EXPECT_EQ(jpatchercontroller_removedependency(c, 0), -1);
     EXPECT_EQ(send("adddependency", {"x"}), -1);
     EXPECT_EQ(send("setparameterbanks_state", {"x"}), -1);
     EXPECT_EQ(send("mapping_state", {"x"}), -1);
+    EXPECT_EQ(send("deletesnapshot", {"obj-1", "snap-1", "0"}), 0) << "a box without snapshots";
     EXPECT_EQ(entries(), 0);
 }
 

@@ -213,6 +213,16 @@ void *m_mapping(kiv_jpatchercontroller *c, kiv_symbol *, kiv_atom_long, kiv_atom
     return controller_status(rv, controller_parametermap_seam(c->patcher) ? 0 : -1);
 }
 
+// Snapshot commands: a box without a snapshot list (every box, until boxes
+// keep them) changes and records nothing.
+void *m_snapshot(kiv_jpatchercontroller *c, kiv_symbol *, kiv_atom_long ac, kiv_atom *av, kiv_atom *rv)
+{
+    void *box = ac > 0 ? controller_resolve(c, av) : nullptr;
+    void *list = box ? controller_snapshotlist_seam(box) : nullptr;
+    (void)list;
+    return controller_status(rv, 0);
+}
+
 void *m_nothing(kiv_jpatchercontroller *, kiv_symbol *, kiv_atom_long, kiv_atom *, kiv_atom *rv)
 {
     return controller_status(rv, -1);
@@ -276,6 +286,9 @@ void controller_groups_register(kiv_class *k)
     class_addmethod(k, kmeth(m_parameterbanks), "setparameterbanks_state", KIV_A_GIMMEBACK, 0);
     for (const char *name : {"mapping_create", "mapping_delete", "mapping_update", "mapping_state"})
         class_addmethod(k, kmeth(m_mapping), name, KIV_A_GIMMEBACK, 0);
+    for (const char *name : {"addsnapshot", "replacesnapshot", "deletesnapshot", "movesnapshot", "namesnapshot",
+                             "autosavesnapshot"})
+        class_addmethod(k, kmeth(m_snapshot), name, KIV_A_GIMMEBACK, 0);
     for (const char *name : {"adddependency", "setdependency", "removedependency", "restoredependencies"})
         class_addmethod(k, kmeth(m_nothing), name, KIV_A_GIMMEBACK, 0);
 }

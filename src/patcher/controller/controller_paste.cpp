@@ -476,12 +476,9 @@ extern "C" KIV_EXPORT kiv_atom_long jpatchercontroller_pastefileintoobject(void 
 {
     if (!obj || object_isnogood(obj))
         return -1;
-    for (kiv_atom_long i = 0;; i++) {
-        void *sub = object_subpatcher(obj, &i, nullptr);
-        if (!sub)
-            break;
+    kiv_atom_long index = 0;
+    while (void *sub = object_subpatcher(obj, &index, nullptr))
         jpatchercontroller_pastefile(object_attr_getobj(sub, S("controller")), name, 0, 0);
-    }
     return 0;
 }
 

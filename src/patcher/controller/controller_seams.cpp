@@ -71,3 +71,9 @@ kiv_symbol *controller_stylekind_seam(void *, kiv_symbol *)
 {
     return nullptr;
 }
+
+// No box keeps snapshots yet.
+void *controller_snapshotlist_seam(void *)
+{
+    return nullptr;
+}

@@ -34,3 +34,5 @@ void *controller_parametermap_seam(void *patcher);
 // The style kind of a box's styled attribute ("rgba" for a colour), or null
 // when the attribute is not styled.
 kiv_symbol *controller_stylekind_seam(void *box, kiv_symbol *attr);
+// The snapshot list of a box, or null when it keeps none.
+void *controller_snapshotlist_seam(void *box);
