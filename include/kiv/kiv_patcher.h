@@ -108,6 +108,7 @@ KIV_EXPORT kiv_err jpatcher_getlinesbetween(void *p, kiv_atom_long ac, kiv_atom 
                                             kiv_atom **ov);
 /* The cord from that outlet of b1 to that inlet of b2, or null. */
 KIV_EXPORT void *jpatcher_findline(void *p, void *b1, kiv_atom_long outlet, void *b2, kiv_atom_long inlet);
+struct kiv_binbuf;
 /* Evaluates a legacy text or binary patcher buffer into the patcher: its
    "#P newex"/"#P newobj" boxes (collected as created) and "#P connect" cords,
    whose box numbers count the boxes it made from 0. */

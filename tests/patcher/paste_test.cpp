@@ -161,6 +161,7 @@ TEST_F(Edit, EveryCommandUndoesToTheSavedDocumentAndRedoesToItsResult)
     };
     const Case cases[] = {
         {"cut", false, [](Edit &t) { return t.send("cut", {"obj-1", "obj-2"}); }},
+        {"cut grouped", true, [](Edit &t) { return t.send("cut", {"obj-2", "obj-3"}); }},
         {"paste", false,
          [](Edit &t) {
              jpatchercontroller_copy(t.c, 2, syms({"obj-1", "obj-2"}).data(), 0);

@@ -217,6 +217,8 @@ kiv_atom_long replace(kiv_jpatchercontroller *c, kiv_atom_long ac, kiv_atom *av)
     const std::vector<void *> boxes = controller_boxes(c, ac - 1, av + 1);
     std::vector<std::vector<kiv_symbol *>> groups;
     if (controller_recording(c) && c->transaction) {
+        // the groups go first, so that redo meets no group of the old boxes
+        groups = take_groups(c, boxes);
         std::vector<kiv_atom> args(2);
         atom_setlong(&args[0], flags);
         atom_setobj(&args[1], dictionary_clone(d));
@@ -227,7 +229,6 @@ kiv_atom_long replace(kiv_jpatchercontroller *c, kiv_atom_long ac, kiv_atom *av)
         }
         linklist_append(c->transaction->dolist,
                         controller_invocation(c, "replace", kiv_atom_long(args.size()), args.data()));
-        groups = take_groups(c, boxes);
         std::vector<kiv_atom> atoms(boxes.size());
         for (size_t i = 0; i < boxes.size(); i++)
             atom_setobj(&atoms[i], boxes[i]);

@@ -3,7 +3,9 @@
 #include "patcher/controller/controller_creation_seams.h"
 
 #include <kiv/kiv_preferences.h>
+#include <kiv/kiv_jbox.h>
 #include <kiv/kiv_symbol.h>
+#include <kiv/kiv_sysmem.h>
 
 namespace {
 kiv_symbol *g_crashrecovery = nullptr;
@@ -47,10 +49,17 @@ void *controller_parameter_seam(void *, kiv_symbol *)
     return nullptr;
 }
 
-// The plainest removal there is yet: the boxes are freed, their recreation
-// recorded for undo.
+// The plainest removal there is yet: the boxes' groups are deleted and the
+// boxes freed, both recorded for undo.
 kiv_atom_long jpatchercontroller_cut_remove_seam(kiv_jpatchercontroller *c, kiv_atom_long ac, kiv_atom *av)
 {
+    for (void *b : controller_boxes(c, ac, av)) {
+        kiv_atom_long n = 0;
+        kiv_atom *members = nullptr;
+        if (jboxgroup_getgroupforbox(static_cast<kiv_jbox *>(b), &n, &members) == 0)
+            jpatchercontroller_sendboxgroupdelete(c, n, members);
+        sysmem_freeptr(members);
+    }
     return controller_removeboxes_seam(c, ac, av);
 }
 
