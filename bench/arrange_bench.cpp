@@ -10,6 +10,7 @@
 #include <kiv/kiv_symbol.h>
 
 #include "kernel/class_private.h"
+#include "bench_patcher.h"
 #include "kiv_test_env.h"
 #include "kiv_test_patcher.h"
 #include "patcher/controller/jpatchercontroller.h"
@@ -60,11 +61,7 @@ double start_x(int i)
 
 void BM_Distribute1000Boxes(benchmark::State &state)
 {
-    static bool home = [] {
-        char tmpl[] = "/tmp/kivarrangebench.XXXXXX";
-        return mkdtemp(tmpl) && setenv("XDG_DATA_HOME", tmpl, 1) == 0;
-    }();
-    (void)home;
+    benchutil::private_data_home();
     kivtest::ensure_kernel();
     void *p = kivtest::new_patcher();
     void *c = jpatcher_get_controller(p);

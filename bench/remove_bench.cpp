@@ -8,6 +8,7 @@
 #include <kiv/kiv_patcher.h>
 #include <kiv/kiv_symbol.h>
 
+#include "bench_patcher.h"
 #include "kiv_test_env.h"
 #include "patcher/controller/jpatchercontroller.h"
 #include "patcher/undo/undomanager.h"
@@ -26,21 +27,6 @@ namespace {
 constexpr int kBoxes = 1000;
 
 using Clock = std::chrono::steady_clock;
-
-std::string chain_document()
-{
-    std::string boxes, lines;
-    for (int i = 1; i <= kBoxes; i++) {
-        const std::string id = "obj-" + std::to_string(i);
-        boxes += std::string(i > 1 ? ", " : "") + "{ \"box\" : { \"id\" : \"" + id +
-                 "\", \"kivclass\" : \"newobj\", \"text\" : \"+ 1\", \"patching_rect\" : [ " +
-                 std::to_string((i % 40) * 70) + ", " + std::to_string((i / 40) * 40) + ", 60.0, 22.0 ] } }";
-        if (i > 1)
-            lines += std::string(i > 2 ? ", " : "") + "{ \"patchline\" : { \"source\" : [ \"obj-" +
-                     std::to_string(i - 1) + "\", 0 ], \"destination\" : [ \"" + id + "\", 0 ] } }";
-    }
-    return "{ \"fileversion\" : 1, \"boxes\" : [ " + boxes + " ], \"lines\" : [ " + lines + " ] }";
-}
 
 void *load(const std::string &json)
 {
@@ -66,13 +52,9 @@ std::vector<kiv_atom> all_boxes(void *p)
 
 void BM_UndoRemove1000BoxesWithCords(benchmark::State &state)
 {
-    static bool home = [] {
-        char tmpl[] = "/tmp/kivremovebench.XXXXXX";
-        return mkdtemp(tmpl) && setenv("XDG_DATA_HOME", tmpl, 1) == 0;
-    }();
-    (void)home;
+    benchutil::private_data_home();
     kivtest::ensure_kernel();
-    const std::string json = chain_document();
+    const std::string json = benchutil::chain_json(kBoxes, 40);
     void *p = load(json), *peer = load(json);
     void *c = jpatcher_get_controller(p);
     std::vector<kiv_atom> boxes = all_boxes(p);

@@ -241,6 +241,13 @@ KIV_EXPORT kiv_err jboxgroup_getboxes(void *group, kiv_atom_long *ac, kiv_atom *
 KIV_EXPORT void *jboxgroup_getlist(void *patcher);
 KIV_EXPORT kiv_err jboxgroup_savegroups(kiv_dictionary *d, void *grouplist);
 KIV_EXPORT kiv_err jboxgroup_loadgroups(void *patcher, kiv_dictionary *d);
+/* The group holding the box (the newest when several do), or null. */
+KIV_EXPORT void *jboxgroup_ofbox(kiv_jbox *b);
+/* Takes the group out of the patcher's list and frees it: 0, or -1. */
+KIV_EXPORT kiv_err jboxgroup_delete(void *patcher, void *group);
+/* Adds a box to a group, or takes one out: 0, or -1 (already in; not in). */
+KIV_EXPORT kiv_err jboxgroup_addbox(void *group, void *box);
+KIV_EXPORT kiv_err jboxgroup_removebox(void *group, void *box);
 
 /* ---- the object box ---- */
 

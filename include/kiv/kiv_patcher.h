@@ -114,6 +114,11 @@ KIV_EXPORT kiv_err jpatcher_getlinestouching(void *p, kiv_atom_long ac, kiv_atom
 KIV_EXPORT kiv_err jpatcher_linestodictionaries(void *p, kiv_atom_long ac, kiv_atom *av, kiv_atom *out);
 /* The cord from that outlet of b1 to that inlet of b2, or null. */
 KIV_EXPORT void *jpatcher_findline(void *p, void *b1, kiv_atom_long outlet, void *b2, kiv_atom_long inlet);
+struct kiv_binbuf;
+/* Evaluates a legacy text or binary patcher buffer into the patcher: its
+   "#P newex"/"#P newobj" boxes (collected as created) and "#P connect" cords,
+   whose box numbers count the boxes it made from 0. */
+KIV_EXPORT kiv_err jpatcher_evalbinbuf(void *p, struct kiv_binbuf *b, short oldformat);
 /* That cord, made when it does not exist yet; null when it cannot be. */
 KIV_EXPORT void *jpatcher_connect(void *p, void *b1, kiv_atom_long outlet, void *b2, kiv_atom_long inlet);
 

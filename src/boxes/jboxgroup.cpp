@@ -264,6 +264,48 @@ extern "C" KIV_EXPORT kiv_err jboxgroup_loadgroups(void *patcher, kiv_dictionary
     return 0;
 }
 
+extern "C" KIV_EXPORT void *jboxgroup_ofbox(kiv_jbox *b)
+{
+    kiv_linklist *l = b ? group_list(box_patcher(b), false) : nullptr;
+    for (kiv_atom_long i = l ? linklist_getsize(l) - 1 : -1; i >= 0; i--) {
+        auto *g = static_cast<Group *>(linklist_getindex(l, kiv_int32(i)));
+        if (g && g->boxes && linklist_objptr2index(g->boxes, b) >= 0)
+            return g;
+    }
+    return nullptr;
+}
+
+extern "C" KIV_EXPORT kiv_err jboxgroup_delete(void *patcher, void *group)
+{
+    kiv_linklist *l = group_list(patcher, false);
+    if (!l || !group || linklist_objptr2index(l, group) < 0)
+        return KIV_ERR_GENERIC;
+    linklist_chuckobject(l, group);
+    freeobject(group);
+    renumber(l);
+    return 0;
+}
+
+extern "C" KIV_EXPORT kiv_err jboxgroup_addbox(void *group, void *box)
+{
+    auto *g = group && object_class(group) == g_class ? static_cast<Group *>(group) : nullptr;
+    if (!g || !g->boxes || !box || object_isnogood(box) || linklist_objptr2index(g->boxes, box) >= 0)
+        return KIV_ERR_GENERIC;
+    linklist_append(g->boxes, box);
+    object_attach_byptr_register(g, box, bsym().box);
+    return 0;
+}
+
+extern "C" KIV_EXPORT kiv_err jboxgroup_removebox(void *group, void *box)
+{
+    auto *g = group && object_class(group) == g_class ? static_cast<Group *>(group) : nullptr;
+    if (!g || !g->boxes || linklist_objptr2index(g->boxes, box) < 0)
+        return KIV_ERR_GENERIC;
+    object_detach_byptr(g, box);
+    linklist_chuckobject(g->boxes, box);
+    return 0;
+}
+
 kiv_err jboxgroup_classinit()
 {
     if (g_class)

@@ -24,6 +24,7 @@
 #include "kernel/class_private.h"
 
 #include <algorithm>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -45,8 +46,9 @@ const DocSyms &ds()
     return s;
 }
 
-// The dictionary atoms of an array entry.
-std::vector<kiv_dictionary *> entries(kiv_dictionary *d, kiv_symbol *key)
+} // namespace
+
+std::vector<kiv_dictionary *> patcher_document_entries(kiv_dictionary *d, kiv_symbol *key)
 {
     std::vector<kiv_dictionary *> v;
     kiv_atom_long ac = 0;
@@ -58,6 +60,13 @@ std::vector<kiv_dictionary *> entries(kiv_dictionary *d, kiv_symbol *key)
         if (atomisdictionary(av + i))
             v.push_back(reinterpret_cast<kiv_dictionary *>(atom_getobj(av + i)));
     return v;
+}
+
+namespace {
+
+std::vector<kiv_dictionary *> entries(kiv_dictionary *d, kiv_symbol *key)
+{
+    return patcher_document_entries(d, key);
 }
 
 // An atom array of dictionary atoms that frees them with it.
@@ -102,26 +111,32 @@ kiv_patcher *embedded_subpatcher(void *box)
     return sp && sp->path == 0 && !sp->abstraction ? sp : nullptr;
 }
 
-void write_boxes(kiv_patcher *p, kiv_dictionary *d)
+// Only the boxes of the set, when one is given.
+using BoxSet = std::unordered_set<void *>;
+
+void write_boxes(kiv_patcher *p, kiv_dictionary *d, const BoxSet *only = nullptr)
 {
     const std::vector<void *> boxes = patcher_items(p->boxes);
     std::vector<kiv_dictionary *> out;
     out.reserve(boxes.size());
     for (auto it = boxes.rbegin(); it != boxes.rend(); ++it)
-        if (kiv_dictionary *entry = patcher_box_entry(*it))
-            out.push_back(entry);
+        if (!only || only->count(*it))
+            if (kiv_dictionary *entry = patcher_box_entry(*it))
+                out.push_back(entry);
     if (kiv_atomarray *a = dictionary_array(out))
         dictionary_appendatomarray(d, ds().boxes, a);
 }
 
-void write_lines(kiv_patcher *p, kiv_dictionary *d)
+// With a set: the cords whose both ends are in it.
+void write_lines(kiv_patcher *p, kiv_dictionary *d, const BoxSet *only = nullptr)
 {
     const std::vector<void *> lines = patcher_items(p->lines);
     std::vector<kiv_dictionary *> out;
     out.reserve(lines.size());
     for (auto it = lines.rbegin(); it != lines.rend(); ++it)
-        if (kiv_dictionary *entry = patcher_line_entry(*it))
-            out.push_back(entry);
+        if (!only || (only->count(jpatchline_get_box1(*it)) && only->count(jpatchline_get_box2(*it))))
+            if (kiv_dictionary *entry = patcher_line_entry(*it))
+                out.push_back(entry);
     if (kiv_atomarray *a = dictionary_array(out))
         dictionary_appendatomarray(d, ds().lines, a);
 }
@@ -209,15 +224,7 @@ void patcher_document_load(kiv_patcher *p, kiv_dictionary *d)
     for (kiv_dictionary *entry : entries(d, s.boxes))
         patcher_newobject_entry(p, entry, owned);
     jboxgroup_loadgroups(p, d);
-    for (kiv_dictionary *entry : entries(d, s.lines)) {
-        void *record = nullptr;
-        if (dictionary_getdictionary(entry, s.patchline, &record) != 0 || !record)
-            continue;
-        kiv_atom args[2];
-        atom_setobj(&args[0], p);
-        atom_setobj(&args[1], record);
-        object_new_typed(psyms().nobox, psyms().jpatchline, 2, args);
-    }
+    patcher_document_lines(p, d);
     jpatcher_endboxidmap(p);
     // a document can carry its undo history
     if (dictionary_entryisdictionary(d, gensym("undo")))
@@ -226,6 +233,19 @@ void patcher_document_load(kiv_patcher *p, kiv_dictionary *d)
     p->fileversion = jpatcher_get_currentfileversion();
     sd->thing = saved_d;
     jpatcher_setloadingdocument(previous);
+}
+
+void patcher_document_lines(kiv_patcher *p, kiv_dictionary *d)
+{
+    for (kiv_dictionary *entry : entries(d, ds().lines)) {
+        void *record = nullptr;
+        if (dictionary_getdictionary(entry, ds().patchline, &record) != 0 || !record)
+            continue;
+        kiv_atom args[2];
+        atom_setobj(&args[0], p);
+        atom_setobj(&args[1], record);
+        object_new_typed(psyms().nobox, psyms().jpatchline, 2, args);
+    }
 }
 
 void patcher_document_save(kiv_patcher *p, kiv_dictionary *d)
@@ -241,6 +261,13 @@ void patcher_document_save(kiv_patcher *p, kiv_dictionary *d)
     write_boxes(p, d);
     write_lines(p, d);
     jboxgroup_savegroups(d, jboxgroup_getlist(p));
+}
+
+void patcher_document_copy(kiv_patcher *p, kiv_dictionary *d, const std::vector<void *> &boxes)
+{
+    const BoxSet only(boxes.begin(), boxes.end());
+    write_boxes(p, d, &only);
+    write_lines(p, d, &only);
 }
 
 void patcher_document_register(kiv_class *c)

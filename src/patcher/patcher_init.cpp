@@ -29,6 +29,7 @@ kiv_err inlet_box_classinit();
 kiv_err outlet_box_classinit();
 kiv_err jpatchline_classinit();
 kiv_err jpatchercontroller_classinit();
+kiv_err clipboard_classinit();
 kiv_err undomanager_classinit();
 extern "C" kiv_err mgraphics_classinit(void);
 extern "C" kiv_err jgraphics_tester_classinit(void);
@@ -133,7 +134,7 @@ const Step kSteps[] = {
     {15, "textfield", textfield_classinit, false},
     {16, "inlet", inlet_box_classinit, false},
     {17, "outlet", outlet_box_classinit, false},
-    {18, "clipboard", nullptr, false},
+    {18, "clipboard", clipboard_classinit, false},
     {19, "kivwindow", kivwindow_step, false},
     {20, "jweb", nullptr, false},
     {21, "kivcefbrowser", nullptr, false},

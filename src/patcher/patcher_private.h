@@ -42,7 +42,7 @@ struct kiv_patcher {
     kiv_linklist *created;
     kiv_dictionary *pasteidmap;
     double pasteoffset[2]; // added to everything made while pasting
-    double pastepoint[2];  // where pasted boxes go: set by the controller before a paste, cleared after
+    double pastepoint[2];  // where pasted boxes go: set by the controller before a paste, cleared after (patcher_paste.cpp)
     kiv_linklist *views;
     kiv_linklist *notices;
     kiv_linklist *toolbaradditions;
@@ -148,6 +148,17 @@ void patcher_document_save(kiv_patcher *p, kiv_dictionary *d);
 // cord's {"patchline": record}, as the writer makes them; null when out of memory.
 kiv_dictionary *patcher_box_entry(void *box);
 kiv_dictionary *patcher_line_entry(void *line);
+// The dictionary atoms of an array entry of a document ("boxes", "lines").
+std::vector<kiv_dictionary *> patcher_document_entries(kiv_dictionary *d, kiv_symbol *key);
+// The boxes of the list in the writer's form, and the cords among them.
+void patcher_document_copy(kiv_patcher *p, kiv_dictionary *d, const std::vector<void *> &boxes);
+// One cord per {"patchline": record} entry of the document's "lines".
+void patcher_document_lines(kiv_patcher *p, kiv_dictionary *d);
+
+// ---- pasting and replacing (patcher_paste.cpp) ----
+
+// "replace" and the legacy "paste" message.
+void patcher_paste_register(kiv_class *c);
 
 // The box (or cord) an atom names: an id symbol, or a box, cord or reference object.
 void *patcher_atombox(kiv_patcher *p, const kiv_atom &a);
@@ -315,6 +326,16 @@ KIV_EXPORT kiv_atom_long jbox_classnamespace_isbox(void *x);
 // Help and reference page of an object's class (nothing for an empty name).
 KIV_EXPORT void jbox_openhelp(void *x);
 KIV_EXPORT void jbox_openrefpage(void *x);
+// "replace" [patcher dictionary, boxes]: 0, or -1 when nothing was replaced.
+KIV_EXPORT kiv_atom_long jpatcher_replace(void *p, kiv_atom_long ac, kiv_atom *av);
+// The paste point: where pasted boxes go, as an offset added to their
+// positions (the controller sets it before a paste and clears it after).
+KIV_EXPORT void jpatcher_setpastepoint(void *p, double x, double y);
+KIV_EXPORT void jpatcher_getpastepoint(void *p, double *x, double *y);
+// The patcher's own paste: the boxes of d moved by the paste point and
+// collected, then its box groups (appended to groups, a std::vector<void *>,
+// when given) and its cords. 0, or -1.
+KIV_EXPORT kiv_err jpatcher_pastedictionary(void *p, kiv_dictionary *d, void *groups);
 // The start-up steps that need the toolkit (a display); run after
 // jpatcher_initclasses by the windowing start-up.
 KIV_EXPORT kiv_err jpatcher_initclasses_gui(void);

@@ -9,8 +9,6 @@ using ctest::S;
 
 namespace {
 
-using ctest::ids_in_order;
-using ctest::saved;
 
 struct Arrange : ctest::ControllerTest {};
 

@@ -9,109 +9,15 @@
 #include "kernel/msgstack_private.h"
 #include "kiv_test_console.h"
 
-#include <kiv/kiv_attr.h>
 #include <kiv/kiv_preferences.h>
 
 #include <cmath>
 #include <functional>
 
 using namespace dtest;
-using ctest::ids_in_order;
 using ctest::S;
-using ctest::saved;
 
 namespace {
-
-// ---- a view that keeps a selection and records what it is asked ----
-
-struct SelView {
-    kiv_object ob;
-    void *obex;
-    kiv_atom_long presentation, locked, gridsnap;
-    std::vector<kiv_atom> *boxes, *lines;
-    std::vector<std::string> *log;
-    kiv_rect visible;
-};
-
-kiv_err list_get(std::vector<kiv_atom> *l, kiv_atom_long *ac, kiv_atom **av)
-{
-    *ac = 0;
-    if (l->empty())
-        return 0;
-    return atoms_copy_alloc(kiv_atom_long(l->size()), l->data(), ac, av);
-}
-
-kiv_err boxes_get(SelView *v, void *, kiv_atom_long *ac, kiv_atom **av)
-{
-    return list_get(v->boxes, ac, av);
-}
-
-kiv_err lines_get(SelView *v, void *, kiv_atom_long *ac, kiv_atom **av)
-{
-    return list_get(v->lines, ac, av);
-}
-
-kiv_err boxes_set(SelView *v, void *, kiv_atom_long ac, kiv_atom *av)
-{
-    v->boxes->assign(av, av + (av ? ac : 0));
-    return 0;
-}
-
-kiv_err lines_set(SelView *v, void *, kiv_atom_long ac, kiv_atom *av)
-{
-    v->lines->assign(av, av + (av ? ac : 0));
-    return 0;
-}
-
-void *view_visible(SelView *v, kiv_rect *r)
-{
-    *r = v->visible;
-    return nullptr;
-}
-
-void *view_scroll(SelView *v, kiv_rect *r, void *)
-{
-    v->log->push_back("scroll " + std::to_string(int(r->x)) + " " + std::to_string(int(r->y)));
-    return nullptr;
-}
-
-void selview_free(SelView *v)
-{
-    delete v->boxes;
-    delete v->lines;
-    delete v->log;
-}
-
-kiv_class *selview_class()
-{
-    static kiv_class *c = [] {
-        kiv_class *k = class_new("ctest_view", nullptr, kmeth(selview_free), sizeof(SelView), nullptr, 0);
-        class_obexoffset_set(k, kiv_int32(offsetof(SelView, obex)));
-        for (const char *n : {"presentation", "locked", "gridsnap"}) {
-            const size_t off = std::string(n) == "presentation" ? offsetof(SelView, presentation)
-                               : std::string(n) == "locked"     ? offsetof(SelView, locked)
-                                                                : offsetof(SelView, gridsnap);
-            class_addattr(k, attr_offset_new(n, S("atom_long"), 0, nullptr, nullptr, long(off)));
-        }
-        class_addattr(k, attribute_new("selectedboxes", S("atom"), 0, kmeth(boxes_get), kmeth(boxes_set)));
-        class_addattr(k, attribute_new("selectedlines", S("atom"), 0, kmeth(lines_get), kmeth(lines_set)));
-        class_addmethod(k, kmeth(view_visible), "getvisiblecanvasrect", KIV_A_CANT, 0);
-        class_addmethod(k, kmeth(view_scroll), "scrollviewtoshow", KIV_A_CANT, 0);
-        class_register(S("nobox"), k);
-        return k;
-    }();
-    return c;
-}
-
-SelView *make_selview()
-{
-    auto *v = static_cast<SelView *>(object_alloc(selview_class()));
-    v->boxes = new std::vector<kiv_atom>;
-    v->lines = new std::vector<kiv_atom>;
-    v->log = new std::vector<std::string>;
-    v->visible = kiv_rect{0, 0, 400, 300};
-    return v;
-}
 
 std::vector<std::string> three_boxes()
 {
@@ -160,20 +66,6 @@ std::vector<std::string> selectors(kiv_linklist *l)
 }
 
 struct Create : ctest::ControllerTest {
-    SelView *view = nullptr;
-
-    void TearDown() override
-    {
-        ctest::ControllerTest::TearDown();
-        if (view)
-            freeobject(view);
-        view = nullptr;
-    }
-    void with_view()
-    {
-        view = make_selview();
-        jpatchercontroller_setpatcherview(c, view);
-    }
     // "newobjects" [flags, descriptors]: the descriptors are the test's.
     kiv_atom_long newobjects(kiv_atom_long flags, std::vector<kiv_dictionary *> ds)
     {
@@ -374,11 +266,7 @@ TEST_F(Create, AutoconnectSplicesTheBoxIntoTheSelectedCordKeepingItsLook)
     EXPECT_GT(r.y, rect("obj-1").y);
     EXPECT_LT(r.y, rect("obj-3").y) << "between the cord's ends";
     EXPECT_EQ(entries(), 1);
-    const std::string after = saved(p);
-    ASSERT_EQ(jpatchercontroller_undo(c), 0);
-    EXPECT_EQ(saved(p), before);
-    ASSERT_EQ(jpatchercontroller_redo(c), 0);
-    EXPECT_EQ(saved(p), after);
+    expect_undo_redo(before);
 }
 
 TEST_F(Create, ViewFlagsSelectKeepVisibleScrollAndConnect)

@@ -13,14 +13,6 @@ using namespace dtest;
 
 namespace {
 
-std::vector<std::string> ids_in_order(void *p)
-{
-    std::vector<std::string> v;
-    for (void *b = jpatcher_get_firstobject(p); b; b = jbox_get_nextobject(b))
-        v.push_back(jbox_get_id(b)->name);
-    return v;
-}
-
 std::vector<std::string> cords_in_order(void *p)
 {
     std::vector<std::string> v;

@@ -14,6 +14,7 @@
 #include <kiv/kiv_outlet.h>
 #include <kiv/kiv_path.h>
 #include <kiv/kiv_proxy.h>
+#include <kiv/kiv_sysmem.h>
 
 #include "kernel/outlet_private.h"
 
@@ -165,6 +166,28 @@ inline kiv_class *rec_class()
         return k;
     }();
     return c;
+}
+
+// The patcher's saved document as JSON text.
+inline std::string saved(void *p)
+{
+    kiv_dictionary *d = dictionary_new();
+    object_method(p, S("appendtodictionary"), d);
+    kiv_handle h = nullptr;
+    std::string s = dictionary_tojson(d, &h) == 0 && h ? h->data : "<none>";
+    if (h)
+        sysmem_freehandle(h);
+    freeobject(d);
+    return s;
+}
+
+// The ids of the boxes, walking from the first object.
+inline std::vector<std::string> ids_in_order(void *p)
+{
+    std::vector<std::string> v;
+    for (void *b = jpatcher_get_firstobject(p); b; b = jbox_get_nextobject(b))
+        v.push_back(jbox_get_id(b)->name);
+    return v;
 }
 
 // ---- documents as text ----

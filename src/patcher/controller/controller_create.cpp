@@ -288,9 +288,7 @@ void autoconnect(kiv_jpatchercontroller *c, void *box, const std::vector<void *>
 
 // ---- after a creation ----
 
-struct Selection {
-    std::vector<void *> boxes, lines;
-};
+using Selection = controller_selection;
 
 // The placement steps of flags 2, 4, 64 and 256 (with a view).
 void place(kiv_jpatchercontroller *c, const std::vector<void *> &made, kiv_atom_long flags, bool replaying)
@@ -358,8 +356,10 @@ void clear_overlaps(kiv_jpatchercontroller *c, const std::vector<void *> &made)
     move_boxes(c, made, pr, r.x - start, 0);
 }
 
-// The steps after the patcher made the boxes: -1 when it made none.
-kiv_atom_long after_creation(kiv_jpatchercontroller *c, kiv_atom_long flags, const Selection &selected)
+} // namespace
+
+kiv_atom_long controller_postcreation(kiv_jpatchercontroller *c, kiv_atom_long flags,
+                                      const controller_selection &selected)
 {
     kiv_atom_long n = 0;
     kiv_atom *av = nullptr;
@@ -411,16 +411,30 @@ kiv_atom_long after_creation(kiv_jpatchercontroller *c, kiv_atom_long flags, con
         place(c, made, 0, true);
     if (flags & kClear)
         clear_overlaps(c, made);
-    // a replayed creation finds its cords in the record: joining again would double them
-    if ((flags & kAutoConnect) && !replaying)
-        autoconnect(c, made.front(), selected.boxes, selected.lines);
+    // recorded before the automatic connection, so that redo makes the boxes
+    // before the cords it joins them with
     if (!(flags & kNoRecord) && c->transaction && !replaying) {
         undoable_command_addundo(c->transaction, jpatchercontroller_recordremoval(c, count, atoms.data()));
         jpatchercontroller_recordrecreation(c, c->transaction, c->transaction->dolist, kiv_int32(flags & ~kPastePoint),
                                             count, atoms.data());
     }
+    // a replayed creation finds its cords in the record: joining again would double them
+    if ((flags & kAutoConnect) && !replaying)
+        autoconnect(c, made.front(), selected.boxes, selected.lines);
     return 0;
 }
+
+controller_selection controller_saveselection(kiv_jpatchercontroller *c, kiv_atom_long flags)
+{
+    controller_selection selected;
+    if ((flags & kAutoConnect) && has_view(c) && controller_recording(c)) {
+        selected.boxes = view_list(c->view, "selectedboxes");
+        selected.lines = view_list(c->view, "selectedlines");
+    }
+    return selected;
+}
+
+namespace {
 
 // ---- the messages ----
 
@@ -429,11 +443,7 @@ void *m_newobjects(kiv_jpatchercontroller *c, kiv_symbol *s, kiv_atom_long ac, k
     if (ac < 1 || !av)
         return controller_status(rv, -1);
     const kiv_atom_long flags = atom_getlong(av);
-    Selection selected;
-    if ((flags & kAutoConnect) && has_view(c) && controller_recording(c)) {
-        selected.boxes = view_list(c->view, "selectedboxes");
-        selected.lines = view_list(c->view, "selectedlines");
-    }
+    const Selection selected = controller_saveselection(c, flags);
     const bool recording = controller_recording(c);
     if (recording)
         controller_open_table(c, ac - 1 == 1 ? "insertobject" : "insertobjects");
@@ -445,7 +455,7 @@ void *m_newobjects(kiv_jpatchercontroller *c, kiv_symbol *s, kiv_atom_long ac, k
             atom_setobj(&r, nullptr);
             object_method_typed(c->patcher, newobject, 1, av + i, &r);
         }
-        after_creation(c, flags, selected);
+        controller_postcreation(c, flags, selected);
     } else {
         object_warn(&c->ob, "method %s called on invalid object", s->name);
     }
@@ -554,10 +564,13 @@ void *m_completeconnection(kiv_jpatchercontroller *c, kiv_symbol *, kiv_atom_lon
 
 } // namespace
 
-kiv_invocation *controller_refs_invocation(kiv_jpatchercontroller *c, const char *selector, const std::vector<void *> &objs)
+kiv_invocation *controller_refs_invocation(kiv_jpatchercontroller *c, const char *selector,
+                                           const std::vector<void *> &objs, const kiv_atom *first)
 {
     std::vector<kiv_atom> refs;
-    refs.reserve(objs.size());
+    refs.reserve(objs.size() + 1);
+    if (first)
+        refs.push_back(*first);
     for (void *o : objs)
         if (kiv_dictionary *ref = jpatchercontroller_makereference(c, o)) {
             kiv_atom a;
@@ -567,7 +580,8 @@ kiv_invocation *controller_refs_invocation(kiv_jpatchercontroller *c, const char
     kiv_invocation *inv = controller_invocation(c, selector, kiv_atom_long(refs.size()), refs.data());
     if (!inv)
         for (kiv_atom &a : refs)
-            freeobject(a.w.o);
+            if (a.type == KIV_A_OBJ)
+                freeobject(a.w.o);
     return inv;
 }
 

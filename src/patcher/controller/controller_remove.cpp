@@ -228,10 +228,13 @@ kiv_atom_long remove_objects(kiv_jpatchercontroller *c, kiv_atom_long ac, kiv_at
         // undo or redo removes them: what makes them again is taken afresh
         if (kiv_undoable_command *cur = undomanager_current(m); cur && refresh)
             record_recreation(c, cur, m->undoing ? cur->dolist : cur->undolist, kSelectFlag, boxes, true);
-    } else if (c->transaction &&
-               record_recreation(c, c->transaction, c->transaction->undolist, kSelectFlag, boxes, false) != 0) {
-        jpatchercontroller_endtransaction(c);
-        return -1;
+    } else if (c->transaction) {
+        // undo makes the boxes again first, then puts them back into their groups
+        controller_recordgrouprestore(c, boxes);
+        if (record_recreation(c, c->transaction, c->transaction->undolist, kSelectFlag, boxes, false) != 0) {
+            jpatchercontroller_endtransaction(c);
+            return -1;
+        }
     }
     kiv_atom r;
     atom_setlong(&r, 0);

@@ -73,3 +73,27 @@ void *controller_parameter_seam(void *, kiv_symbol *)
 {
     return nullptr;
 }
+
+// No prototype files are read yet.
+kiv_dictionary *controller_prototype_seam(kiv_symbol *, kiv_symbol *)
+{
+    return nullptr;
+}
+
+// No parameter maps yet.
+void *controller_parametermap_seam(void *)
+{
+    return nullptr;
+}
+
+// No styled attributes on boxes yet.
+kiv_symbol *controller_stylekind_seam(void *, kiv_symbol *)
+{
+    return nullptr;
+}
+
+// No box keeps snapshots yet.
+void *controller_snapshotlist_seam(void *)
+{
+    return nullptr;
+}

@@ -23,3 +23,15 @@ void controller_view_select_seam(void *view, void *target, bool line);
 void controller_recentobject_seam(void *patcher, kiv_symbol *classname);
 // The parameter of the patcher's hub with that long name, or null.
 void *controller_parameter_seam(void *patcher, kiv_symbol *longname);
+
+struct kiv_dictionary;
+// The box dictionary of the prototype of that name for a class (the
+// caller's), or null when there is none.
+kiv_dictionary *controller_prototype_seam(kiv_symbol *classname, kiv_symbol *name);
+// The parameter map of a top-level patcher, or null when it has none.
+void *controller_parametermap_seam(void *patcher);
+// The style kind of a box's styled attribute ("rgba" for a colour), or null
+// when the attribute is not styled.
+kiv_symbol *controller_stylekind_seam(void *box, kiv_symbol *attr);
+// The snapshot list of a box, or null when it keeps none.
+void *controller_snapshotlist_seam(void *box);

@@ -42,6 +42,7 @@ void *controller_new(void *patcher)
     if (!c)
         return nullptr;
     c->patcher = patcher;
+    c->pasteoffset[0] = c->pasteoffset[1] = 15;
     c->undomanager = undomanager_new(c);
     if (!c->undomanager) {
         freeobject(c);
@@ -52,6 +53,7 @@ void *controller_new(void *patcher)
 
 void controller_free(kiv_jpatchercontroller *c)
 {
+    controller_typing_free(c);
     if (c->transaction)
         freeobject(c->transaction);
     c->transaction = nullptr;
@@ -225,6 +227,15 @@ void *controller_resolve(kiv_jpatchercontroller *c, const kiv_atom *a)
 {
     kiv_patcher *p = patcher_cast(c->patcher);
     return a && p ? patcher_atombox(p, *a) : nullptr;
+}
+
+std::vector<void *> controller_boxes(kiv_jpatchercontroller *c, kiv_atom_long ac, const kiv_atom *av)
+{
+    std::vector<void *> v;
+    for (kiv_atom_long i = 0; i < ac && av; i++)
+        if (void *b = controller_resolve(c, av + i); b && object_classname(b) != S("jpatchline"))
+            v.push_back(b);
+    return v;
 }
 
 kiv_symbol *controller_name(const kiv_atom *a)
@@ -417,6 +428,9 @@ kiv_err jpatchercontroller_classinit()
     controller_create_register(c);
     controller_remove_register(c);
     controller_attrs_register(c);
+    controller_paste_register(c);
+    controller_typing_register(c);
+    controller_groups_register(c);
     if (kiv_err e = class_register(gensym("nobox"), c); e != 0) {
         class_free(c);
         return e;

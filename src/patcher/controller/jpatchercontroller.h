@@ -26,9 +26,15 @@ struct kiv_jpatchercontroller {
     char logname[512];
     // creating boxes (controller_create.cpp)
     unsigned char creatingobject;       // set while createobject reads the collected boxes
-    double pasteoffset[2];              // where kept-visible boxes go inside the visible area
     kiv_atom_long creationvalue;        // given to new boxes with flag 128 (0: none)
     double creationlocation[2];         // where new boxes go with flag 256
+    // copying and pasting (controller_paste.cpp)
+    double pasteoffset[2];              // where the next paste goes; kept-visible boxes go there in the visible area
+    kiv_atom_long disableoffset;        // set: pastes place boxes themselves
+    kiv_undoable_command *savebox;      // the box being typed into, as it was; owned
+    kiv_undoable_command *savetext;     // its text and rectangles; owned
+    kiv_symbol *saveid;                 // the id of that box
+    void *groupsmade;                   // the box groups the running paste made (a std::vector<void *>)
 };
 
 // Registers "jpatchercontroller" (name space "nobox").
@@ -42,6 +48,8 @@ bool controller_recording(kiv_jpatchercontroller *c);
 struct kiv_linklist *controller_list(kiv_jpatchercontroller *c, bool dolist);
 // The box or cord an atom names (an id symbol, a reference or the object), or null.
 void *controller_resolve(kiv_jpatchercontroller *c, const kiv_atom *a);
+// The boxes the atoms name (cords and unknown names left out), in order.
+std::vector<void *> controller_boxes(kiv_jpatchercontroller *c, kiv_atom_long ac, const kiv_atom *av);
 // An invocation of a controller message; the atoms (object atoms taken) are copied.
 kiv_invocation *controller_invocation(kiv_jpatchercontroller *c, const char *selector, kiv_atom_long ac,
                                       const kiv_atom *av);
@@ -68,13 +76,39 @@ void controller_arrange_register(struct kiv_class *k);
 void controller_layer_register(struct kiv_class *k);
 void controller_create_register(struct kiv_class *k);
 void controller_remove_register(struct kiv_class *k);
-// "selector" [one reference per object] as an invocation, or null.
+// "selector" [first, when given, then one reference per object] as an
+// invocation, or null.
 kiv_invocation *controller_refs_invocation(kiv_jpatchercontroller *c, const char *selector,
-                                           const std::vector<void *> &objs);
+                                           const std::vector<void *> &objs, const kiv_atom *first = nullptr);
+// The view's selected boxes and cords, saved before a creation with flag
+// 1024 (automatic connection) for the post-creation steps.
+struct controller_selection {
+    std::vector<void *> boxes, lines;
+};
+controller_selection controller_saveselection(kiv_jpatchercontroller *c, kiv_atom_long flags);
+// The steps after the patcher made the boxes it collected (placement, order,
+// selection, automatic connection and, unless flag 512, their recording):
+// 0, or -1 when it made none.
+kiv_atom_long controller_postcreation(kiv_jpatchercontroller *c, kiv_atom_long flags,
+                                      const controller_selection &selected);
 // "newlines" [one read-only descriptor per cord] as an invocation, or null.
 kiv_invocation *controller_lines_invocation(kiv_jpatchercontroller *c, const std::vector<void *> &lines);
 // The "transactions" text of a key, else the key's own text.
 std::string controller_tablename(const char *key);
+// Registers copying and pasting, typing, and box groups and the commands of
+// other parts' state (controller_paste.cpp, controller_typing.cpp,
+// controller_groups.cpp).
+void controller_paste_register(struct kiv_class *k);
+void controller_typing_register(struct kiv_class *k);
+void controller_groups_register(struct kiv_class *k);
+// Records making a group of the boxes (do) and deleting it (undo), in the
+// open transaction; nothing is changed (controller_groups.cpp).
+void controller_recordgroup(kiv_jpatchercontroller *c, kiv_atom_long ac, kiv_atom *av);
+// Records, in the open transaction's undo, putting the boxes back into the
+// groups that hold them now, in their places (controller_groups.cpp).
+void controller_recordgrouprestore(kiv_jpatchercontroller *c, const std::vector<void *> &boxes);
+// Frees the typing records.
+void controller_typing_free(kiv_jpatchercontroller *c);
 
 KIV_BEGIN_DECLS
 // The controller's undo manager, or null.
@@ -156,6 +190,44 @@ KIV_EXPORT kiv_atom_long jpatchercontroller_recordrecreation(void *controller, k
                                                              kiv_atom *boxes);
 // "removeobjects" [references of the boxes] as an invocation, or null.
 KIV_EXPORT kiv_invocation *jpatchercontroller_recordremoval(void *controller, kiv_int32 ac, kiv_atom *boxes);
+// ---- copying and pasting (controller_paste.cpp) ----
+// How many pastes are using a clipboard object now.
+KIV_EXPORT kiv_atom_long jpatchercontroller_pastedepth(void);
+// The copy of the boxes: their records, the cords among them, their box
+// groups, "appversion" and "classnamespace" (the caller's), or null.
+KIV_EXPORT kiv_dictionary *jpatchercontroller_copytodictionary(void *controller, kiv_atom_long ac, kiv_atom *boxes);
+KIV_EXPORT kiv_atom_long jpatchercontroller_copy(void *controller, kiv_atom_long ac, kiv_atom *boxes,
+                                                 kiv_int32 compress);
+KIV_EXPORT kiv_atom_long jpatchercontroller_pastefromdictionary(void *controller, kiv_dictionary *d,
+                                                                kiv_atom_long flags);
+KIV_EXPORT kiv_atom_long jpatchercontroller_pastefrombinbuf(void *controller, void *binbuf, kiv_int32 oldformat,
+                                                            kiv_atom_long flags);
+KIV_EXPORT kiv_atom_long jpatchercontroller_pasteat(void *controller, double x, double y);
+KIV_EXPORT kiv_atom_long jpatchercontroller_pastewithflags(void *controller);
+KIV_EXPORT kiv_atom_long jpatchercontroller_pastefile(void *controller, const char *name, double x, double y);
+KIV_EXPORT kiv_atom_long jpatchercontroller_pastefileat(void *controller, const char *name, double x, double y);
+KIV_EXPORT kiv_atom_long jpatchercontroller_pastefileintoobject(void *unused, void *obj, const char *name);
+KIV_EXPORT kiv_atom_long jpatchercontroller_pastedictionaryat(void *controller, kiv_symbol *name, double x,
+                                                              double y);
+// Always -1: the box is replaced by the prototype when one is found.
+KIV_EXPORT kiv_atom_long jpatchercontroller_applyprototype(void *controller, void *box, kiv_symbol *name);
+KIV_EXPORT kiv_atom_long jpatchercontroller_transform(void *controller, void *box, kiv_symbol *selector);
+// Records the box groups the running paste made, one undo step each.
+KIV_EXPORT kiv_atom_long jpatchercontroller_recordgroupscreated(void *controller);
+
+// ---- typing into boxes (controller_typing.cpp) ----
+KIV_EXPORT kiv_atom_long jpatchercontroller_beginboxedit(void *controller, kiv_atom *box);
+KIV_EXPORT kiv_atom_long jpatchercontroller_endboxedit(void *controller, kiv_atom *box, kiv_int32 fitwidth);
+KIV_EXPORT kiv_atom_long jpatchercontroller_setdefaults(void *controller, void *unused, kiv_atom_long ac,
+                                                        kiv_atom *boxes);
+
+// ---- box groups and other parts' state (controller_groups.cpp) ----
+KIV_EXPORT kiv_atom_long jpatchercontroller_sendboxgroupcreate(void *controller, kiv_atom_long ac, kiv_atom *av);
+KIV_EXPORT kiv_atom_long jpatchercontroller_sendboxgroupdelete(void *controller, kiv_atom_long ac, kiv_atom *av);
+KIV_EXPORT kiv_atom_long jpatchercontroller_sendboxgroupappend(void *controller, kiv_atom_long ac, kiv_atom *av);
+KIV_EXPORT void *jpatchercontroller_boxgroup_remove(void *controller, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av,
+                                                    kiv_atom *rv);
+KIV_EXPORT kiv_atom_long jpatchercontroller_removedependency(void *controller, kiv_atom_long index);
 
 // ---- the recovery log (controller_logfile.cpp) ----
 // The folder that holds every log: the data folder's "Undo Logs" (made when missing).

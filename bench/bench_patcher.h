@@ -1,0 +1,40 @@
+// Shared set-up of the editing benchmarks: a data folder of their own (the
+// undo logs go there, not into the user's) and a document text of boxes
+// joined in a chain of cords.
+#pragma once
+
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace benchutil {
+
+// Points the data folder at a fresh temporary folder, once per program.
+inline void private_data_home()
+{
+    static const bool done = [] {
+        char tmpl[] = "/tmp/kiveditbench.XXXXXX";
+        return mkdtemp(tmpl) && setenv("XDG_DATA_HOME", tmpl, 1) == 0;
+    }();
+    (void)done;
+}
+
+// A patcher dictionary of n "+ i" object boxes, 40 to a row of the given
+// height, box i's outlet 0 joined to box i+1's inlet 0.
+inline std::string chain_json(int n, int rowheight)
+{
+    std::string boxes, lines;
+    for (int i = 1; i <= n; i++) {
+        const std::string id = "obj-" + std::to_string(i);
+        boxes += std::string(i > 1 ? ", " : "") + "{ \"box\" : { \"id\" : \"" + id +
+                 "\", \"kivclass\" : \"newobj\", \"patching_rect\" : [ " + std::to_string((i % 40) * 70) + ", " +
+                 std::to_string((i / 40) * rowheight) + ", 60.0, 22.0 ], \"text\" : \"+ " + std::to_string(i) +
+                 "\" } }";
+        if (i > 1)
+            lines += std::string(i > 2 ? ", " : "") + "{ \"patchline\" : { \"source\" : [ \"obj-" +
+                     std::to_string(i - 1) + "\", 0 ], \"destination\" : [ \"" + id + "\", 0 ] } }";
+    }
+    return "{ \"fileversion\" : 1, \"boxes\" : [ " + boxes + " ], \"lines\" : [ " + lines + " ] }";
+}
+
+} // namespace benchutil
