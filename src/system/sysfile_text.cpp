@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace kiv::text {
 
@@ -140,7 +141,7 @@ std::string to_utf8(std::string_view b)
 
 std::string convert_linebreaks(std::string_view text, int flags)
 {
-    const char *brk;
+    std::string_view brk;
     if (flags & 1)
         brk = "\r\n";
     else if (flags & 2)
@@ -152,18 +153,27 @@ std::string convert_linebreaks(std::string_view text, int flags)
     else
         return std::string(text);
     std::string out;
-    out.reserve(text.size() + text.size() / 16);
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\r') {
-            out += brk;
-            if (i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;
-        } else if (c == '\n') {
-            out += brk;
-        } else {
-            out += c;
-        }
+    const size_t n = text.size();
+    if (n == 0)
+        return out;
+    out.reserve(n + n / 16);
+    const char *const d = text.data();
+    // where c is first found from i on, before end (end: nowhere)
+    auto find = [&](char c, size_t i, size_t end) {
+        const void *at = std::memchr(d + i, c, end - i);
+        return at ? size_t(static_cast<const char *>(at) - d) : end;
+    };
+    size_t lf = find('\n', 0, n); // the next line feed
+    for (size_t i = 0; i < n;) {
+        // the run up to the next break is copied whole
+        if (lf < i)
+            lf = find('\n', i, n);
+        const size_t j = find('\r', i, lf);
+        out.append(d + i, j - i);
+        if (j == n)
+            break;
+        out += brk;
+        i = text[j] == '\r' && j + 1 < n && text[j + 1] == '\n' ? j + 2 : j + 1;
     }
     return out;
 }

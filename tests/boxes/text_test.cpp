@@ -108,6 +108,36 @@ TEST_F(Text, TheFontMeasurerKeepsTheContract)
     jfont_destroy(f);
 }
 
+// The measurer keeps the font it last measured with: asked about fonts in
+// turn (and back again), every answer is that font's own.
+TEST_F(Text, TheFontMeasurerAnswersForTheFontAskedEachTime)
+{
+    kiv::graphics::FontTextMeasurer m;
+    const FontSpec fonts[] = {
+        {S("DejaVu Sans"), 12.0, 0}, {S("DejaVu Sans"), 24.0, 0}, {S("DejaVu Sans"), 24.0, 1},
+        {S("DejaVu Serif"), 24.0, 1}, {S("DejaVu Sans"), 12.0, 0}, {S("DejaVu Sans"), 12.0, 3},
+    };
+    for (const FontSpec &font : fonts) {
+        SCOPED_TRACE(std::string(font.name->name) + " " + std::to_string(font.size) + " " + std::to_string(font.face));
+        const bool bold = font.face & 1, italic = font.face & 2;
+        kiv_jfont *f = jfont_create(font.name->name, italic, bold, font.size);
+        double mw = 0, mh = 0, tw = 0, line = 0;
+        jfont_text_measure(f, "M", &mw, &mh);
+        jfont_text_measure(f, "abc def", &tw, &line);
+        jfont_destroy(f);
+        double cw = 0, ch = 0, w = 0, h = 0;
+        long n = 0;
+        m.charsize(font, &cw, &ch);
+        EXPECT_DOUBLE_EQ(cw, mw);
+        EXPECT_DOUBLE_EQ(ch, mh);
+        m.measure(font, "abc def", 1e9, &w, &h, &n);
+        EXPECT_NEAR(w, tw, 0.01);
+        EXPECT_DOUBLE_EQ(h, line);
+        // asked again, the same
+        m.charsize(font, &cw, &ch);
+        EXPECT_DOUBLE_EQ(cw, mw);
+    }
+}
 // The "fontface" codes as weight and slant, and a box's font.
 TEST_F(Text, FontFacesOfABox)
 {

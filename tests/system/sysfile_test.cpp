@@ -199,6 +199,11 @@ TEST_F(Sysfile, WriteTextFileLineBreaks)
         {std::string("a\nb\0", 4), KIV_TEXT_LB_NATIVE, "a\r\nb"},  // less the trailing NUL
         {"a\rb\nc\r\n", 0, "a\rb\nc\r\n"},
         {"a\rb\nc\r\n", KIV_TEXT_LB_LF, "a\nb\nc\n"},
+        {"\r\n\n\rtext with no break at its end", KIV_TEXT_LB_NATIVE, "\r\n\r\n\r\ntext with no break at its end"},
+        {"ends on a lone\r", KIV_TEXT_LB_LF, "ends on a lone\n"},
+        {"\n\r", KIV_TEXT_LB_CR, "\r\r"},
+        {"no breaks", KIV_TEXT_LB_LF, "no breaks"},
+        {"x\ry\r\rz\nw\r\n", KIV_TEXT_LB_LF, "x\ny\n\nz\nw\n"},
     };
     for (const Case &c : cases) {
         kiv_filehandle f = nullptr;

@@ -29,6 +29,30 @@ FontPtr font_of(const FontSpec &fontspec)
     return FontPtr(jfont_create(fontspec.name ? fontspec.name->name : nullptr, italic, bold, fontspec.size));
 }
 
+// The last font a thread measured with, kept with what was measured of it
+// while boxes ask for the same name, size, face and font scale.
+struct LastFont {
+    kiv::boxes::FontSpec spec{};
+    double scale = 0;
+    FontPtr font;
+    bool sized = false;
+    double charwidth = 0, charheight = 0;
+};
+
+LastFont &last_font(const FontSpec &fontspec)
+{
+    thread_local LastFont last;
+    const double scale = font_scale();
+    if (!last.font || last.spec.name != fontspec.name || last.spec.size != fontspec.size ||
+        last.spec.face != fontspec.face || last.scale != scale) {
+        last.font = font_of(fontspec);
+        last.spec = fontspec;
+        last.scale = scale;
+        last.sized = false;
+    }
+    return last;
+}
+
 bool is_break(kiv_int32 c)
 {
     return c == '\n' || c == '\r';
@@ -47,11 +71,11 @@ FontHeightMetrics g_metrics;
 void FontTextMeasurer::measure(const FontSpec &fontspec, const char *text, double wrap, double *width, double *height,
                                long *lines)
 {
-    FontPtr font = font_of(fontspec);
+    kiv_jfont *font = last_font(fontspec).font.get();
     double line = 0;
-    jfont_text_measure(font.get(), nullptr, nullptr, &line);
+    jfont_text_measure(font, nullptr, nullptr, &line);
     LayoutPtr layout(jtextlayout_create());
-    jtextlayout_settext(layout.get(), text ? text : "", font.get());
+    jtextlayout_settext(layout.get(), text ? text : "", font);
     const kiv_int32 n = jtextlayout_getnumchars(layout.get());
     struct Glyph {
         kiv_int32 c;
@@ -110,16 +134,20 @@ void FontTextMeasurer::measure(const FontSpec &fontspec, const char *text, doubl
 
 void FontTextMeasurer::charsize(const FontSpec &fontspec, double *width, double *height)
 {
-    FontPtr font = font_of(fontspec);
-    *width = 0;
-    *height = 0;
-    jfont_text_measure(font.get(), "M", width, height);
+    LastFont &last = last_font(fontspec);
+    if (!last.sized) {
+        last.charwidth = 0;
+        last.charheight = 0;
+        jfont_text_measure(last.font.get(), "M", &last.charwidth, &last.charheight);
+        last.sized = true;
+    }
+    *width = last.charwidth;
+    *height = last.charheight;
 }
 
 double FontHeightMetrics::height_to_points(const FontSpec &fontspec)
 {
-    FontPtr font = font_of(fontspec);
-    return 1.0 / jfont_get_heighttocharheightratio(font.get());
+    return 1.0 / jfont_get_heighttocharheightratio(last_font(fontspec).font.get());
 }
 
 void text_start()
