@@ -32,7 +32,7 @@ FontPtr font_of(const FontSpec &fontspec)
 // The last font a thread measured with, kept with what was measured of it
 // while boxes ask for the same name, size, face and font scale.
 struct LastFont {
-    kiv::boxes::FontSpec spec{};
+    kiv::boxes::FontSpec wanted{};
     double scale = 0;
     FontPtr font;
     bool sized = false;
@@ -43,10 +43,10 @@ LastFont &last_font(const FontSpec &fontspec)
 {
     thread_local LastFont last;
     const double scale = font_scale();
-    if (!last.font || last.spec.name != fontspec.name || last.spec.size != fontspec.size ||
-        last.spec.face != fontspec.face || last.scale != scale) {
+    if (!last.font || last.wanted.name != fontspec.name || last.wanted.size != fontspec.size ||
+        last.wanted.face != fontspec.face || last.scale != scale) {
         last.font = font_of(fontspec);
-        last.spec = fontspec;
+        last.wanted = fontspec;
         last.scale = scale;
         last.sized = false;
     }
