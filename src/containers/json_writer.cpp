@@ -328,7 +328,8 @@ struct Ahead {
     kiv_uint32 run; // RUN: the place, from 0
 };
 
-constexpr int kAheadLevels = 6;
+// Two levels: fetching deeper trees cost more than the misses it saved.
+constexpr int kAheadLevels = 2;
 constexpr int kAheadMax = 256;
 // Values written between two fetches ahead.
 constexpr kiv_atom_long kAheadStretch = 16;
@@ -369,6 +370,20 @@ kiv_dict_run *run_at(kiv_dictionary *d, kiv_uint32 k)
     return r;
 }
 
+// Looks into run r at place k of d (under d's lock): adds its owned objects
+// and the run after it.
+void look_into_run(kiv_dictionary *d, kiv_dict_run *r, kiv_uint32 k, AheadLevel &next)
+{
+    if (!r)
+        return;
+    const kiv_dictionary_entry *e = r->entries();
+    for (kiv_uint32 i = 0; i < r->used; i++)
+        if (e[i].keyword)
+            next.add_object(e[i].value, !(e[i].flags() & (KIV_DICT_NOFREE | KIV_DICT_NOTOBJ)));
+    if (r->next)
+        next.add(d, Ahead::RUN, k + 1, r->next, kRunFetch);
+}
+
 // Looks into one fetched item, adding (and fetching) what it leads to.
 void look_into(const Syms &sy, const Ahead &a, AheadLevel &next)
 {
@@ -376,15 +391,7 @@ void look_into(const Syms &sy, const Ahead &a, AheadLevel &next)
     case Ahead::RUN: {
         auto *d = static_cast<kiv_dictionary *>(a.p);
         Guard g(d);
-        kiv_dict_run *r = run_at(d, a.run);
-        if (!r)
-            return;
-        const kiv_dictionary_entry *e = r->entries();
-        for (kiv_uint32 i = 0; i < r->used; i++)
-            if (e[i].keyword)
-                next.add_object(e[i].value, !(e[i].flags() & (KIV_DICT_NOFREE | KIV_DICT_NOTOBJ)));
-        if (r->next)
-            next.add(d, Ahead::RUN, a.run + 1, r->next, kRunFetch);
+        look_into_run(d, run_at(d, a.run), a.run, next);
         return;
     }
     case Ahead::ATOMS: {
@@ -403,14 +410,11 @@ void look_into(const Syms &sy, const Ahead &a, AheadLevel &next)
     if (!cn) {
         return;
     } else if (cn == sy.dictionary) {
+        // The first run mostly lies in the dictionary's own block, fetched
+        // with it: looked into at once, under the one lock.
         auto *d = static_cast<kiv_dictionary *>(a.p);
-        kiv_dict_run *r;
-        {
-            Guard g(d);
-            r = d->entries.first;
-        }
-        if (r)
-            next.add(d, Ahead::RUN, 0, r, kRunFetch);
+        Guard g(d);
+        look_into_run(d, d->entries.first, 0, next);
     } else if (cn == sy.atomarray) {
         auto *arr = static_cast<kiv_atomarray *>(a.p);
         kiv_atom_long n = 0;
