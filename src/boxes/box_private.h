@@ -82,13 +82,16 @@ struct DefaultMarks {
 DefaultMarks default_marks(void *attr);
 // True when x's value of its attribute attr (named name, with the marks of
 // attr) counts as the default: inherited from a style, or equal to the default.
-bool value_is_default(void *x, kiv_symbol *name, void *attr, const DefaultMarks &marks);
+// With read, the value it read (if any) is left there.
+bool value_is_default(void *x, kiv_symbol *name, void *attr, const DefaultMarks &marks,
+                      std::vector<kiv_atom> *read = nullptr);
 // A class attribute with its marks for saving.
 struct SaveMarks {
     kiv_symbol *name;
     void *attr;
     bool saved, frozen, autofrozen;
     DefaultMarks dflt;
+    bool array; // its value is always written as a list
 };
 using SaveMarksList = std::shared_ptr<const std::vector<SaveMarks>>;
 // The class's attributes in the order attr_names_ordered gives them, with
@@ -100,6 +103,9 @@ SaveMarksList class_save_marks(kiv_class *c);
 bool class_names_ordered(kiv_class *c, std::vector<kiv_symbol *> &out);
 // A copy of an attribute's value (empty when unreadable).
 std::vector<kiv_atom> attr_value(void *x, kiv_symbol *name);
+// True when the attribute object is a fixed-size list, written as a list
+// even with one value.
+bool attr_is_array(void *attr);
 // A copy of an attribute attribute's value.
 std::vector<kiv_atom> attr_attr_value(void *x, kiv_symbol *attr, kiv_symbol *name);
 // The attribute attribute read as a whole number (0 when unreadable).

@@ -351,6 +351,12 @@ std::vector<kiv_atom> attr_value(void *x, kiv_symbol *name)
     return take(e, ac, av);
 }
 
+bool attr_is_array(void *attr)
+{
+    static kiv_symbol *const array = gensym("attr_offset_array");
+    return attr && object_classname_compare(attr, array);
+}
+
 std::vector<kiv_atom> attr_attr_value(void *x, kiv_symbol *attr, kiv_symbol *name)
 {
     kiv_atom_long ac = 0;

@@ -30,10 +30,14 @@ kiv_symbol *S(const char *s)
     return gensym(s);
 }
 
-bool is_array_attr(void *attr)
+// A value as the entry for its attribute (nothing when empty), as the
+// dictionary's attribute writer stores it.
+void append_value(kiv_dictionary *d, kiv_symbol *key, bool array, std::vector<kiv_atom> &v)
 {
-    static kiv_symbol *const array = S("attr_offset_array");
-    return attr && object_classname_compare(attr, array);
+    if (v.size() == 1 && !array)
+        dictionary_appendatom_flags(d, key, v.data(), KIV_DICT_CLONE);
+    else if (!v.empty())
+        dictionary_appendatoms_flags(d, key, kiv_atom_long(v.size()), v.data(), KIV_DICT_CLONE);
 }
 
 // One attribute written by the rules of the attribute walk; true when it was
@@ -44,8 +48,18 @@ void write_attr(kiv_jbox *b, kiv_dictionary *d, kiv_symbol *n, bool saved, bool 
 {
     if (saved && frozen) {
         dictionary_appendattr_value(d, n, n, b);
+    } else if (saved && marks) {
+        // the marks say the attribute is not frozen: one read serves the
+        // default test and the entry
+        std::vector<kiv_atom> v;
+        if (!imprint && value_is_default(b, n, marks->attr, marks->dflt, &v))
+            return;
+        if (v.empty())
+            v = attr_value(b, n);
+        append_value(d, n, marks->array, v);
+        return;
     } else if (saved) {
-        if (!imprint && (marks ? value_is_default(b, n, marks->attr, marks->dflt) : jbox_isdefaultattribute(b, n)))
+        if (!imprint && jbox_isdefaultattribute(b, n))
             return;
         dictionary_appendattr_value(d, n, n, b);
         return;
@@ -247,7 +261,7 @@ extern "C" KIV_EXPORT void attribute_collectflagged(void *a, kiv_dictionary *t, 
             attr_attr_long(a, m, s.frozen) ? attr_attr_value(a, m, s.freezevalue) : attr_value(a, m);
         if (v.empty())
             continue;
-        if (v.size() == 1 && !is_array_attr(object_attr_get(a, m))) {
+        if (v.size() == 1 && !attr_is_array(object_attr_get(a, m))) {
             dictionary_appendatom_flags(c, m, &v[0], KIV_DICT_CLONE);
         } else {
             kiv_atom_long cc = 0;

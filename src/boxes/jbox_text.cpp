@@ -459,7 +459,8 @@ DefaultMarks default_marks(void *attr)
     return m;
 }
 
-bool value_is_default(void *x, kiv_symbol *name, void *attr, const DefaultMarks &marks)
+bool value_is_default(void *x, kiv_symbol *name, void *attr, const DefaultMarks &marks,
+                      std::vector<kiv_atom> *read)
 {
     const BoxSyms &s = bsym();
     if (name != s.style && name != s.parentstyle && class_attr_isstyled(attr) && !(style_attr_lookup(x, name) & 1))
@@ -472,12 +473,12 @@ bool value_is_default(void *x, kiv_symbol *name, void *attr, const DefaultMarks 
     if (def.empty())
         return false;
     std::vector<kiv_atom> cur = attr_value(x, name);
-    if (cur.size() != def.size())
-        return false;
-    for (size_t i = 0; i < cur.size(); i++)
-        if (!atom_equals(&cur[i], &def[i]))
-            return false;
-    return true;
+    bool same = cur.size() == def.size();
+    for (size_t i = 0; same && i < cur.size(); i++)
+        same = atom_equals(&cur[i], &def[i]);
+    if (read)
+        *read = std::move(cur);
+    return same;
 }
 
 } // namespace kiv::boxes

@@ -1,8 +1,9 @@
 // Saved box records: the order of their keys, defaults left out and own
 // values written, frozen and instance attributes that survive a round trip,
 // the object box's saved state, placeholders that save back under their
-// class, legacy defaults of old documents, and "outlettype" through a
-// subpatcher that feeds itself.
+// class, legacy defaults of old documents, "outlettype" through a
+// subpatcher that feeds itself, and each attribute entry as the dictionary's
+// attribute writer writes it.
 #include "box_test_util.h"
 
 #include <kiv/kiv_style.h>
@@ -256,4 +257,43 @@ TEST_F(Save, MarksOfAClassAttributeChangedBetweenSavesAreFollowed)
     EXPECT_FALSE(has(saved_json(b), "\"hidden\"")) << saved_json(b);
     ASSERT_EQ(object_attr_setlong(ca, S("default"), 0), 0);
     EXPECT_TRUE(has(saved_json(b), "\"hidden\" : 1"));
+}
+
+TEST_F(Save, EachAttributeEntryIsWhatTheAttributeWriterWrites)
+{
+    kiv_jbox *b = newobj(p, "btest_counter 1");
+    object_attr_setfloat(b, S("fontsize"), 10.0);
+    object_attr_setlong(b, S("hidden"), 1);
+    kiv_jrgba grey{0.5, 0.5, 0.5, 1};
+    object_attr_setcolor(b, S("bgcolor"), &grey);
+    jbox_freezeattribute(S("fontsize"), b);
+    object_attr_setfloat(b, S("fontsize"), 14.0);
+    auto json_of = [](kiv_dictionary *d) {
+        kiv_handle h = nullptr;
+        std::string out = dictionary_tojson(d, &h) == 0 && h && h->data ? h->data : "";
+        sysmem_freehandle(h);
+        return out;
+    };
+    kiv_dictionary *record = saved_record(b);
+    kiv_atom_long n = 0;
+    kiv_symbol **keys = nullptr;
+    dictionary_getkeys_ordered(record, &n, &keys);
+    int compared = 0;
+    for (kiv_atom_long i = 0; i < n; i++) {
+        if (!object_attr_get(b, keys[i]) || keys[i] == S("kivclass") || keys[i] == S("text"))
+            continue;
+        kiv_dictionary *ours = dictionary_new(), *theirs = dictionary_new();
+        kiv_symbol *one[2] = {keys[i], nullptr};
+        dictionary_copyentries(record, ours, one);
+        dictionary_appendattr_value(theirs, keys[i], keys[i], b);
+        EXPECT_EQ(json_of(ours), json_of(theirs)) << keys[i]->name;
+        freeobject(ours);
+        freeobject(theirs);
+        compared++;
+    }
+    dictionary_freekeys(record, n, keys);
+    freeobject(record);
+    // a list, whole numbers, symbols, a colour and the frozen value
+    EXPECT_GE(compared, 8);
+    EXPECT_TRUE(has(saved_json(b), "\"fontsize\" : 10.0")) << saved_json(b);
 }
