@@ -44,8 +44,9 @@ void inheritab_free(Inheritab *t)
 Inheritab *table_of(void *x)
 {
     void *t = nullptr;
-    if (!x || object_obex_lookup(x, sy().inheritab, &t) != 0 || !t || object_isnogood(t))
+    if (!g_class || !x || object_obex_lookup(x, sy().inheritab, &t) != 0 || !t)
         return nullptr;
+    // object_class answers null for anything but a live object
     return object_class(t) == g_class ? static_cast<Inheritab *>(t) : nullptr;
 }
 

@@ -53,10 +53,11 @@ kiv_method own_accessor(void *attr, bool set)
 }
 
 
-// The name of the style a holder names (a style: its parent's), or null.
-kiv_symbol *named_style(void *h)
+// The name of the style a holder names (a style: its parent's), or null;
+// s is as_style(h), known by the caller.
+kiv_symbol *named_style(void *h, kiv_style *s)
 {
-    if (kiv_style *s = as_style(h))
+    if (s)
         return s->parentstyle;
     kiv_atom a;
     atom_setsym(&a, sy().empty);
@@ -71,11 +72,13 @@ kiv_symbol *named_style(void *h)
     return name;
 }
 
-// Whether the holder gives the value of key k to object o (of class cls).
-bool holds(void *h, kiv_style *s, kiv_symbol *k, kiv_symbol *cls)
+// Whether the holder gives the value of key k to object o (of class cls);
+// local is the holder's own-value flag for k when the caller knows it
+// already (-1: not known).
+bool holds(void *h, kiv_style *s, kiv_symbol *k, kiv_symbol *cls, int local)
 {
     if (!s)
-        return is_local(h, k) && object_attr_get(h, k);
+        return (local < 0 ? is_local(h, k) : local != 0) && object_attr_get(h, k);
     if (!object_attr_get(h, k))
         return false; // a style answers only its own attributes
     if (s == style_default_get())
@@ -98,7 +101,8 @@ kiv_err parent_of(void *h, void *o, void **parent)
     return kiv_err(reinterpret_cast<kiv_ptr_int>(r));
 }
 
-kiv_err walk(void *o, kiv_symbol *n, kiv_symbol *k, kiv_atom_long *ac, kiv_atom **av)
+// o_local: o's own-value flag for k, or -1 when not known.
+kiv_err walk(void *o, kiv_symbol *n, kiv_symbol *k, int o_local, kiv_atom_long *ac, kiv_atom **av)
 {
     kiv_symbol *cls = object_classname(o);
     void *seen[kMaxWalk];
@@ -112,7 +116,7 @@ kiv_err walk(void *o, kiv_symbol *n, kiv_symbol *k, kiv_atom_long *ac, kiv_atom 
             return KIV_ERR_GENERIC;
         seen[steps++] = h;
         kiv_style *s = as_style(h);
-        if (holds(h, s, k, cls)) {
+        if (holds(h, s, k, cls, h == o ? o_local : -1)) {
             if (s)
                 return style_getvalue(s, k, n, cls, ac, av, o);
             void *attr = object_attr_get(h, k);
@@ -120,7 +124,7 @@ kiv_err walk(void *o, kiv_symbol *n, kiv_symbol *k, kiv_atom_long *ac, kiv_atom 
                 return style_fill_get(h, k, ac, av);
             return own_get(h, attr, ac, av);
         }
-        if (kiv_symbol *name = named_style(h); name && name != sy().empty)
+        if (kiv_symbol *name = named_style(h, s); name && name != sy().empty)
             if (kiv_style *next = style_lookup(h, name)) {
                 if (!s)
                     patcher = object_classname(h) == sy().jpatcher ? h : nullptr;
@@ -255,17 +259,19 @@ kiv_err styled_read(void *x, void *attr, kiv_atom_long *ac, kiv_atom **av)
         return KIV_ERR_INVALID_PTR;
     kiv_symbol *n = A(attr)->name;
     kiv_symbol *k = n;
-    if (!is_local(x, n))
+    const bool local = is_local(x, n);
+    if (!local)
         if (object_attr_get(attr, sy().stylemap))
             if (kiv_symbol *map = object_attr_getsym(attr, sy().stylemap); map && map != sy().empty)
                 k = map;
     ReadGuard held;
-    return walk(x, n, k, ac, av);
+    // the flag just read is the walk's first answer when no map renames the key
+    return walk(x, n, k, k == n ? int(local) : -1, ac, av);
 }
 
 kiv_style *style_of(void *x)
 {
-    kiv_symbol *name = x ? named_style(x) : nullptr;
+    kiv_symbol *name = x ? named_style(x, as_style(x)) : nullptr;
     return name && name != sy().empty ? style_lookup(x, name) : nullptr;
 }
 
