@@ -135,6 +135,11 @@ bool sort_now(kiv_outlet *o)
         outlet_unlock(o->owner);
         return false;
     }
+    // none or one record, already unlinked at both ends: the order stands
+    if (kiv_dll *h = o->head.load(); !h || (!h->next.load() && !h->prev.load())) {
+        outlet_unlock(o->owner);
+        return true;
+    }
     std::vector<kiv_dll *> old;
     for (kiv_dll *c = o->head.load(); c; c = c->next.load())
         old.push_back(c);
