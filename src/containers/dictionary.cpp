@@ -104,7 +104,7 @@ const Syms &syms()
     return s;
 }
 
-kiv_dictionary *make(kiv_atom_long slots, kiv_uint32 inline_entries, bool readonly)
+kiv_dictionary *make(kiv_atom_long slots, kiv_uint32 inline_entries, bool readonly, kiv_object_maker *maker)
 {
     if (inline_entries >= kiv_dict_run::kOwn)
         return nullptr;
@@ -114,7 +114,8 @@ kiv_dictionary *make(kiv_atom_long slots, kiv_uint32 inline_entries, bool readon
     const kiv_atom_long extra = inline_entries ? kiv_atom_long(sizeof(kiv_dict_run)) +
                                                      kiv_atom_long(inline_entries) * kiv_atom_long(sizeof(kiv_dictionary_entry))
                                                : 0;
-    auto *d = static_cast<kiv_dictionary *>(object_alloc_extra(dictionary_class(), extra));
+    auto *d = static_cast<kiv_dictionary *>(maker ? object_make(*maker, dictionary_class(), extra)
+                                                  : object_alloc_extra(dictionary_class(), extra));
     if (!d)
         return nullptr;
     d->table = shape;

@@ -19,6 +19,8 @@
 #include <kiv/kiv_linklist.h>
 #include <kiv/kiv_systhread.h>
 
+#include "kernel/object_maker.h"
+
 #include <atomic>
 #include <cstddef>
 
@@ -136,8 +138,10 @@ private:
 // an even count is raised by one); null when memory fails.
 kiv_hashtab *table_shape(kiv_atom_long slots);
 // A new dictionary with room for inline entries in its own block, its table
-// shaped for slots; read-only when asked. Null when memory fails.
-kiv_dictionary *make(kiv_atom_long slots, kiv_uint32 inline_entries, bool readonly);
+// shaped for slots; read-only when asked; made through maker when given.
+// Null when memory fails.
+kiv_dictionary *make(kiv_atom_long slots, kiv_uint32 inline_entries, bool readonly,
+                     kiv_object_maker *maker = nullptr);
 // Under the guard: the live entry of key, or null.
 kiv_dictionary_entry *store_find(kiv_dictionary *d, kiv_symbol *key);
 // Under the guard: changes the flags of a live entry.

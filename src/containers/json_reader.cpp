@@ -237,6 +237,9 @@ struct Parser {
     unsigned high = 0; // a pending high surrogate
     bool is_float = false;
 
+    // the class answers for the objects made
+    kiv_object_maker dicts, arrays, strings;
+
     Parser() { token.reserve(8192); }
 
     ~Parser() { cleanup(); }
@@ -480,7 +483,7 @@ struct Parser {
     kiv_dictionary *build_dict(size_t start, kiv_atom_long hint)
     {
         const size_t n = pairs.size() - start;
-        kiv_dictionary *d = make(hint, kiv_uint32(n), true);
+        kiv_dictionary *d = make(hint, kiv_uint32(n), true, &dicts);
         if (!d)
             return nullptr;
         for (size_t i = start; i < pairs.size(); i++) {
@@ -543,7 +546,7 @@ struct Parser {
         }
         const size_t start = top().start;
         const size_t n = items.size() - start;
-        kiv_atomarray *arr = kiv_atomarray_make_owned(kiv_atom_long(n), n ? items.data() + start : nullptr);
+        kiv_atomarray *arr = kiv_atomarray_make_owned(kiv_atom_long(n), n ? items.data() + start : nullptr, &arrays);
         if (!arr) {
             fail("']' character unexpected");
             return false;
@@ -682,7 +685,7 @@ struct Parser {
             a.type = KIV_A_DOLLSYM;
             a.w.s = kiv::symtab::gensym_len(t + 1, n - 1);
         } else {
-            void *s = kiv_string_make_len(t, n);
+            void *s = kiv_string_make_len(t, n, &strings);
             if (!s) {
                 fail("'\"' character unexpected");
                 return false;

@@ -95,11 +95,13 @@ void *clone_object(void *o, const char *what)
 
 } // namespace
 
-kiv_atomarray *kiv_atomarray_make_owned(kiv_atom_long ac, const kiv_atom *av)
+kiv_atomarray *kiv_atomarray_make_owned(kiv_atom_long ac, const kiv_atom *av, kiv_object_maker *maker)
 {
     if (ac < 0 || ac > 0x7FFFFFF || (ac > 0 && !av))
         return nullptr;
-    auto *x = static_cast<kiv_atomarray *>(object_alloc_extra(aa_class(), ac * kiv_atom_long(sizeof(kiv_atom))));
+    const kiv_atom_long extra = ac * kiv_atom_long(sizeof(kiv_atom));
+    auto *x = static_cast<kiv_atomarray *>(maker ? object_make(*maker, aa_class(), extra)
+                                                 : object_alloc_extra(aa_class(), extra));
     if (!x)
         return nullptr;
     if (ac > 0) {

@@ -11,6 +11,7 @@
 
 #include "kernel/kernel_syms.h"
 #include "kernel/method_gen.h"
+#include "kernel/object_maker.h"
 #include "kernel/objlive.h"
 #include "kernel/pending.h"
 #include "kernel/varwords.h"
@@ -21,6 +22,8 @@
 #include <atomic>
 
 namespace {
+
+inline void *fill_instance(kiv_class *c, kiv_atom_long extra, bool substituted);
 
 // An instance of c with extra bytes after the class's size.
 void *alloc_instance(kiv_class *c, kiv_atom_long extra)
@@ -39,6 +42,12 @@ void *alloc_instance(kiv_class *c, kiv_atom_long extra)
             }
         }
     }
+    return fill_instance(c, extra, substituted);
+}
+
+// The instance of c itself (substituted: made for a subclass, so zeroed).
+inline void *fill_instance(kiv_class *c, kiv_atom_long extra, bool substituted)
+{
     // Never less than the header, whatever the class says.
     kiv_atom_long header = c->c_tiny ? KIV_OBJECT_SHORT_HEADER_SIZE : KIV_OBJECT_HEADER_SIZE;
     kiv_atom_long size = std::max(c->c_size, header) + extra;
@@ -93,6 +102,17 @@ void *object_alloc_extra(kiv_class *c, kiv_atom_long extra)
 extern "C" KIV_EXPORT void *object_alloc(kiv_class *c)
 {
     return object_alloc_extra(c, 0);
+}
+
+void *object_make(kiv_object_maker &m, kiv_class *c, kiv_atom_long extra)
+{
+    if (!m.started)
+        m.started = kernel_started(); // (never false again once true)
+    // The full path when a start-up step applies or a subclass being made may take this one.
+    if (!c || !m.started || c->c_obexoffset > 0 || (c->c_flags & (KIV_CLASS_BOX | KIV_CLASS_PARAMETER)) ||
+        class_stack_slot())
+        return object_alloc_extra(c, extra);
+    return fill_instance(c, extra < 0 ? 0 : extra, false);
 }
 
 extern "C" KIV_EXPORT void *object_new_imp(kiv_symbol *name_space, kiv_symbol *classname, void *p1,

@@ -283,14 +283,15 @@ extern "C" KIV_EXPORT kiv_string *string_new(const char *text)
     return s;
 }
 
-void *kiv_string_make_len(const char *text, size_t len)
+void *kiv_string_make_len(const char *text, size_t len, kiv_object_maker *maker)
 {
     kiv_class *c = string_class();
     if (!c || len > 2147483646)
         return nullptr;
     constexpr size_t kTail = sizeof(kiv_string::tail);
     const size_t beyond = len + 1 > kTail ? len + 1 - kTail : 0;
-    auto *s = static_cast<kiv_string *>(object_alloc_extra(c, kiv_atom_long(beyond)));
+    auto *s = static_cast<kiv_string *>(maker ? object_make(*maker, c, kiv_atom_long(beyond))
+                                              : object_alloc_extra(c, kiv_atom_long(beyond)));
     if (!s)
         return nullptr;
     s->text = inline_text(s);
