@@ -49,6 +49,12 @@ kiv_symbol *sym_S()
     return s;
 }
 
+kiv_symbol *sym_P()
+{
+    static kiv_symbol *s = gensym("#P");
+    return s;
+}
+
 void fill_scheduler(kiv_scheduler *s, kiv_uint32 flags, bool own_lock)
 {
     s->flags = flags;
@@ -271,7 +277,7 @@ extern "C" KIV_EXPORT kiv_scheduler *scheduler_fromobject(void *x)
     if (x && object_obex_lookup(x, sym_S(), &v) == 0 && v)
         return static_cast<kiv_scheduler *>(v);
     void *patcher = nullptr;
-    if (x && object_obex_lookup(x, gensym("#P"), &patcher) == 0 && patcher &&
+    if (x && object_obex_lookup(x, sym_P(), &patcher) == 0 && patcher &&
         object_obex_lookup(patcher, sym_S(), &v) == 0 && v) {
         object_obex_storeflags(x, sym_S(), v, 2);
         return static_cast<kiv_scheduler *>(v);
