@@ -59,11 +59,13 @@ void notify_object(void *obj, kiv_symbol *selector)
 }
 
 // Calls the selector on every box object that has it (subpatchers answer
-// their own loadbang); false when the patcher is gone meanwhile.
+// their own loadbang); false when the patcher is gone meanwhile. Only a
+// delivery runs code that can free the patcher, so it is looked up again
+// after each one.
 bool pass_to_objects(kiv_symbol *pid, const std::vector<BoxRef> &refs, kiv_symbol *selector)
 {
+    kiv_patcher *p = patcher_cast(patcher_fromid(pid));
     for (const BoxRef &r : refs) {
-        kiv_patcher *p = patcher_cast(patcher_fromid(pid));
         if (!p)
             return false;
         void *box = resolve(p, r);
@@ -71,8 +73,9 @@ bool pass_to_objects(kiv_symbol *pid, const std::vector<BoxRef> &refs, kiv_symbo
         if (!obj || patcher_cast(obj) || !zgetfn(obj, selector))
             continue;
         notify_object(obj, selector);
+        p = patcher_cast(patcher_fromid(pid));
     }
-    return patcher_cast(patcher_fromid(pid)) != nullptr;
+    return p != nullptr;
 }
 
 void *m_loadbang(kiv_patcher *p)
