@@ -41,9 +41,13 @@ std::vector<BoxRef> box_refs(kiv_patcher *p)
     return v;
 }
 
+// p is a live patcher.
 void *resolve(kiv_patcher *p, const BoxRef &r)
 {
-    void *b = jpatcher_getboxbyid(p, r.id);
+    if (!p->boxids)
+        return nullptr;
+    auto it = p->boxids->find(r.id);
+    void *b = it == p->boxids->end() ? nullptr : it->second;
     return b && object_islive(b, r.serial) ? b : nullptr;
 }
 
@@ -70,7 +74,7 @@ bool pass_to_objects(kiv_symbol *pid, const std::vector<BoxRef> &refs, kiv_symbo
             return false;
         void *box = resolve(p, r);
         void *obj = box ? jbox_get_object(box) : nullptr;
-        if (!obj || patcher_cast(obj) || !zgetfn(obj, selector))
+        if (!obj || !zgetfn(obj, selector) || patcher_cast(obj))
             continue;
         notify_object(obj, selector);
         p = patcher_cast(patcher_fromid(pid));
@@ -144,7 +148,8 @@ void patcher_freebang(kiv_patcher *p)
 {
     static kiv_symbol *const s_freebang = gensym("freebang");
     for (const BoxRef &r : box_refs(p)) {
-        void *box = resolve(p, r);
+        kiv_patcher *live = patcher_cast(p);
+        void *box = live ? resolve(live, r) : nullptr;
         void *obj = box ? jbox_get_object(box) : nullptr;
         if (obj && !patcher_cast(obj) && zgetfn(obj, s_freebang))
             notify_object(obj, s_freebang);
