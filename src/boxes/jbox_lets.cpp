@@ -484,7 +484,8 @@ extern "C" KIV_EXPORT void jbox_takeobject(kiv_jbox *b)
         return;
     jbox_redraw(b);
     b->b_drawfirstin = 0;
-    void **newest = reinterpret_cast<void **>(gensym("g_kiv_newest")->thing);
+    static kiv_symbol *const newest_sym = gensym("g_kiv_newest");
+    void **newest = reinterpret_cast<void **>(newest_sym->thing);
     b->b_object = newest ? *newest : nullptr;
     b->b_ob.o_inlet = nullptr;
     b->b_ob.o_outlet = nullptr;

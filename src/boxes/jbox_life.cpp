@@ -62,7 +62,8 @@ const char *dict_text(kiv_dictionary *d)
 
 void **newest_slot()
 {
-    return reinterpret_cast<void **>(gensym("g_kiv_newest")->thing);
+    static kiv_symbol *const newest = gensym("g_kiv_newest");
+    return reinterpret_cast<void **>(newest->thing);
 }
 
 // The record that waits for the first visible view.
@@ -185,7 +186,8 @@ void saved_attribute_attributes(kiv_jbox *b, kiv_dictionary *d, kiv_atom_long pa
 void read_patcher_font(kiv_jbox *b, void *p)
 {
     const BoxSyms &s = bsym();
-    b->b_fontname = gensym("Arial");
+    static kiv_symbol *const arial = gensym("Arial");
+    b->b_fontname = arial;
     b->b_fontsize = 12.0;
     if (!p)
         return;

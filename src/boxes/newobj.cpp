@@ -48,7 +48,8 @@ kiv_symbol *S(const char *s)
 
 void **newest_slot()
 {
-    return reinterpret_cast<void **>(gensym("g_kiv_newest")->thing);
+    static kiv_symbol *const newest = gensym("g_kiv_newest");
+    return reinterpret_cast<void **>(newest->thing);
 }
 
 void *newest()

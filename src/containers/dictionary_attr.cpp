@@ -62,8 +62,8 @@ extern "C" KIV_EXPORT kiv_err dictionary_getattribute(kiv_dictionary *d, kiv_sym
     kiv_atom_long ac = 0;
     kiv_atom *av = nullptr;
     if (!d || dictionary_getatoms_ext(d, key, 1, &ac, &av) != 0) {
-        auto *proto = static_cast<kiv_dictionary *>(kiv_dict_class_extra_lookup(object_class(obj),
-                                                                                gensym("prototype")));
+        static kiv_symbol *const prototype = gensym("prototype");
+        auto *proto = static_cast<kiv_dictionary *>(kiv_dict_class_extra_lookup(object_class(obj), prototype));
         if (!proto || dictionary_getatoms_ext(proto, key, 1, &ac, &av) != 0)
             return KIV_ERR_GENERIC;
     }

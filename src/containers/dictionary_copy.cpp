@@ -102,7 +102,7 @@ extern "C" KIV_EXPORT kiv_dictionary *dictionary_prototypefromclass(kiv_class *c
 {
     if (!c)
         return nullptr;
-    kiv_symbol *name = gensym("prototype");
+    static kiv_symbol *const name = gensym("prototype");
     if (void *p = kiv_dict_class_extra_lookup(c, name))
         return static_cast<kiv_dictionary *>(p);
     kiv_dictionary *d = dictionary_new();

@@ -48,10 +48,11 @@ void kiv_dict_class_extra_store(kiv_class *c, kiv_symbol *name, void *value)
 
 kiv_dictionary *kiv_dict_patcher_prototype(kiv_class *c)
 {
-    void *p = gensym("#P")->thing;
+    static kiv_symbol *const building = gensym("#P"), *const overridden = gensym("getoverriddenprototype");
+    void *p = building->thing;
     if (!c || !jpatcher_is_patcher(p))
         return nullptr;
-    return static_cast<kiv_dictionary *>(object_method(p, gensym("getoverriddenprototype"), c));
+    return static_cast<kiv_dictionary *>(object_method(p, overridden, c));
 }
 
 int kiv_dict_patcher_modernui()
@@ -62,11 +63,12 @@ int kiv_dict_patcher_modernui()
 kiv_err kiv_dict_class_attr_legacydefault(kiv_class *c, kiv_symbol *attrname, kiv_atom_long *ac,
                                           kiv_atom **av)
 {
+    static kiv_symbol *const legacydefault = gensym("legacydefault");
     *ac = 0;
     *av = nullptr;
-    if (!c || !attrname || !class_attr_attr_get(c, attrname, gensym("legacydefault")))
+    if (!c || !attrname || !class_attr_attr_get(c, attrname, legacydefault))
         return KIV_ERR_GENERIC;
-    kiv_err e = class_attr_attr_getvalueof(c, attrname, gensym("legacydefault"), ac, av);
+    kiv_err e = class_attr_attr_getvalueof(c, attrname, legacydefault, ac, av);
     return e == 0 && *ac > 0 ? 0 : KIV_ERR_GENERIC;
 }
 

@@ -92,7 +92,7 @@ extern "C" KIV_EXPORT void *object_subpatcher(void *x, kiv_atom_long *index, voi
 {
     if (!x || !index || !objlive_valid(x))
         return nullptr;
-    kiv_symbol *s = gensym("subpatcher");
+    static kiv_symbol *const s = gensym("subpatcher");
     kiv_messlist *m = class_mess(kobj_class(x), s);
     if (!m || m->m_sym != s || !m->m_fun)
         return nullptr;

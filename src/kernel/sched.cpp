@@ -49,6 +49,12 @@ kiv_symbol *sym_S()
     return s;
 }
 
+kiv_symbol *sym_P()
+{
+    static kiv_symbol *s = gensym("#P");
+    return s;
+}
+
 void fill_scheduler(kiv_scheduler *s, kiv_uint32 flags, bool own_lock)
 {
     s->flags = flags;
@@ -268,11 +274,20 @@ extern "C" KIV_EXPORT kiv_scheduler *scheduler_get(void)
 extern "C" KIV_EXPORT kiv_scheduler *scheduler_fromobject(void *x)
 {
     void *v = nullptr;
-    if (x && object_obex_lookup(x, sym_S(), &v) == 0 && v)
-        return static_cast<kiv_scheduler *>(v);
     void *patcher = nullptr;
-    if (x && object_obex_lookup(x, gensym("#P"), &patcher) == 0 && patcher &&
-        object_obex_lookup(patcher, sym_S(), &v) == 0 && v) {
+    // "#S" and "#P" are fields of the store's record: one look answers both
+    kiv_obex_info *info = x ? obex_info_of(object_obex_get(x)) : nullptr;
+    if (info) {
+        v = info->scheduler;
+        patcher = info->patcher;
+    } else if (x) {
+        object_obex_lookup(x, sym_S(), &v);
+        if (!v)
+            object_obex_lookup(x, sym_P(), &patcher);
+    }
+    if (v)
+        return static_cast<kiv_scheduler *>(v);
+    if (patcher && object_obex_lookup(patcher, sym_S(), &v) == 0 && v) {
         object_obex_storeflags(x, sym_S(), v, 2);
         return static_cast<kiv_scheduler *>(v);
     }

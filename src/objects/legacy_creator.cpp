@@ -37,8 +37,9 @@ void *creator_anything(kiv_symbol *s, kiv_atom_long ac, kiv_atom *av)
 {
     if (!s || !s->name[0])
         return nullptr;
-    if (class_findbyname(gensym("box"), s))
-        return object_new_typed(gensym("box"), s, ac, av);
+    static kiv_symbol *const box = gensym("box");
+    if (class_findbyname(box, s))
+        return object_new_typed(box, s, ac, av);
     return patcher_loadabstraction(s, ac, av);
 }
 

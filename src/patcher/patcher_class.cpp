@@ -257,10 +257,11 @@ void *m_restorelines(kiv_patcher *p, kiv_atom_long ac, kiv_atom *av)
 // The prototype of a class as the patcher's own defaults give it, or null.
 void *m_getoverriddenprototype(kiv_patcher *p, kiv_class *c)
 {
+    static kiv_symbol *const s_defaults = S("defaults"), *const s_create = S("createoverriddenprototype");
     void *defaults = nullptr;
-    if (!c || object_obex_lookup(p, S("defaults"), &defaults) != 0 || !defaults || object_isnogood(defaults))
+    if (!c || object_obex_lookup(p, s_defaults, &defaults) != 0 || !defaults || object_isnogood(defaults))
         return nullptr;
-    return object_method(defaults, S("createoverriddenprototype"), c);
+    return object_method(defaults, s_create, c);
 }
 
 struct Dependency {

@@ -41,9 +41,13 @@ std::vector<BoxRef> box_refs(kiv_patcher *p)
     return v;
 }
 
+// p is a live patcher.
 void *resolve(kiv_patcher *p, const BoxRef &r)
 {
-    void *b = jpatcher_getboxbyid(p, r.id);
+    if (!p->boxids)
+        return nullptr;
+    auto it = p->boxids->find(r.id);
+    void *b = it == p->boxids->end() ? nullptr : it->second;
     return b && object_islive(b, r.serial) ? b : nullptr;
 }
 
@@ -59,20 +63,23 @@ void notify_object(void *obj, kiv_symbol *selector)
 }
 
 // Calls the selector on every box object that has it (subpatchers answer
-// their own loadbang); false when the patcher is gone meanwhile.
+// their own loadbang); false when the patcher is gone meanwhile. Only a
+// delivery runs code that can free the patcher, so it is looked up again
+// after each one.
 bool pass_to_objects(kiv_symbol *pid, const std::vector<BoxRef> &refs, kiv_symbol *selector)
 {
+    kiv_patcher *p = patcher_cast(patcher_fromid(pid));
     for (const BoxRef &r : refs) {
-        kiv_patcher *p = patcher_cast(patcher_fromid(pid));
         if (!p)
             return false;
         void *box = resolve(p, r);
         void *obj = box ? jbox_get_object(box) : nullptr;
-        if (!obj || patcher_cast(obj) || !zgetfn(obj, selector))
+        if (!obj || !zgetfn(obj, selector) || patcher_cast(obj))
             continue;
         notify_object(obj, selector);
+        p = patcher_cast(patcher_fromid(pid));
     }
-    return patcher_cast(patcher_fromid(pid)) != nullptr;
+    return p != nullptr;
 }
 
 void *m_loadbang(kiv_patcher *p)
@@ -141,7 +148,8 @@ void patcher_freebang(kiv_patcher *p)
 {
     static kiv_symbol *const s_freebang = gensym("freebang");
     for (const BoxRef &r : box_refs(p)) {
-        void *box = resolve(p, r);
+        kiv_patcher *live = patcher_cast(p);
+        void *box = live ? resolve(live, r) : nullptr;
         void *obj = box ? jbox_get_object(box) : nullptr;
         if (obj && !patcher_cast(obj) && zgetfn(obj, s_freebang))
             notify_object(obj, s_freebang);

@@ -244,6 +244,36 @@ TEST_F(Cords, TheRecordWritesWhatDiffersAndTheOrderOfSharedOutlets)
     EXPECT_EQ(o1, 1);
 }
 
+// A cord without a colour of its own shows its patcher's cord colour as it
+// is now; a key its record lacks comes from the cord class's prototype.
+TEST_F(Cords, TheColourFollowsThePatcherAndMissingRecordKeysComeFromThePrototype)
+{
+    load({box_json("obj-1", "+ 1", 20, 20), box_json("obj-2", "+ 2", 20, 80)},
+         {line_json("obj-1", 0, "obj-2", 0), line_json("obj-2", 0, "obj-1", 1, ", \"hidden\" : 0")});
+    void *l = first_cord(p);
+    ASSERT_NE(l, nullptr);
+    const double colour[4] = {0.1, 0.2, 0.3, 0.4};
+    ASSERT_EQ(object_attr_setdouble_array(p, S("patchlinecolor"), 4, const_cast<double *>(colour)), 0);
+    double rgba[4] = {};
+    ASSERT_EQ(object_attr_getdouble_array(l, S("patchlinecolor"), 4, rgba), 4);
+    for (int i = 0; i < 4; i++)
+        EXPECT_DOUBLE_EQ(rgba[i], colour[i]);
+
+    kiv_dictionary *proto = dictionary_prototypefromclass(object_class(l));
+    ASSERT_NE(proto, nullptr);
+    dictionary_appendlong(proto, S("hidden"), 1);
+    freeobject(p);
+    p = nullptr;
+    load({box_json("obj-1", "+ 1", 20, 20), box_json("obj-2", "+ 2", 20, 80)},
+         {line_json("obj-1", 0, "obj-2", 0), line_json("obj-2", 0, "obj-1", 1, ", \"hidden\" : 0")});
+    dictionary_deleteentry(proto, S("hidden"));
+    int hidden_cords = 0, cords = 0;
+    for (void *c = first_cord(p); c; c = jpatchline_get_nextline(c), cords++)
+        hidden_cords += object_attr_getlong(c, S("hidden")) != 0;
+    EXPECT_EQ(cords, 2);
+    EXPECT_EQ(hidden_cords, 1); // the record saying 0 keeps its own value
+}
+
 TEST_F(Cords, ViewsHearTheCordsLife)
 {
     load({box_json("obj-1", "+ 1", 20, 20), box_json("obj-2", "+ 2", 20, 80)}, {});

@@ -12,6 +12,7 @@
 #include <kiv/kiv_atomarray.h>
 #include <kiv/kiv_attr.h>
 #include <kiv/kiv_callforms.h>
+#include <kiv/kiv_classextra.h>
 #include <kiv/kiv_eventcontext.h>
 #include <kiv/kiv_inlet.h>
 #include <kiv/kiv_jbox.h>
@@ -31,6 +32,7 @@
 #include "patcher/patcher_private.h"
 
 #include <cstring>
+#include <utility>
 
 using kiv::boxes::box_cast;
 
@@ -41,7 +43,7 @@ kiv_class *g_class = nullptr;
 struct CordSyms {
     kiv_symbol *source, *destination, *hidden, *color, *midpoints, *watchpoint_id, *watchpoint_flags, *disabled,
         *order, *patchlinecolor, *newobject, *free, *linechanged, *lineconnected, *linedisconnected,
-        *patchlineupdate, *pulsate, *empty, *nobox, *jpatchline;
+        *patchlineupdate, *pulsate, *empty, *nobox, *jpatchline, *prototype;
 };
 
 const CordSyms &cs()
@@ -52,7 +54,8 @@ const CordSyms &cs()
                         g("midpoints"),   g("watchpoint_id"),   g("watchpoint_flags"), g("disabled"),
                         g("order"),       g("patchlinecolor"),  g("newobject"),        g("free"),
                         g("linechanged"), g("lineconnected"),   g("linedisconnected"), g("patchlineupdate"),
-                        g("pulsate"),     g(""),                g("nobox"),            g("jpatchline")};
+                        g("pulsate"),     g(""),                g("nobox"),            g("jpatchline"),
+                        g("prototype")};
     }();
     return s;
 }
@@ -257,7 +260,9 @@ void *cord_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
     if (dst.box)
         l->inlet = find_inlet(dst.box, l->inletnum, false);
     l->straightthresh = 6.0;
-    patcher_colour(p, l->color);
+    // the colour is read from the patcher until one is set on the cord itself
+    l->color[0] = l->color[1] = l->color[2] = 0.8;
+    l->color[3] = 0.9;
     l->order = -1;
     if (src.box && dst.box) {
         if (jpatchline_completeconnection(l, nullptr, 0, 0) != 0) {
@@ -266,10 +271,12 @@ void *cord_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
         }
     }
     if (record) {
-        dictionary_getattribute(record, s.hidden, s.hidden, l);
-        dictionary_getattribute(record, s.color, s.patchlinecolor, l);
-        dictionary_getattribute(record, s.midpoints, s.midpoints, l);
-        dictionary_getattribute(record, s.disabled, s.disabled, l);
+        // a key the record lacks is read from the class prototype, when there is one
+        void *proto = class_extra_lookup(g_class, s.prototype);
+        for (auto [key, attr] : {std::pair{s.hidden, s.hidden}, {s.color, s.patchlinecolor},
+                                 {s.midpoints, s.midpoints}, {s.disabled, s.disabled}})
+            if (proto || dictionary_hasentry(record, key))
+                dictionary_getattribute(record, key, attr, l);
     }
     jpatcher_addline(p, l);
     l->inserted = 1;
