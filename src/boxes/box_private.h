@@ -73,6 +73,26 @@ kiv_method class_method_unlessfalse(kiv_class *c, kiv_symbol *s);
 // The names of an object's attributes: the class's in the order they were
 // made, then its own ones.
 std::vector<kiv_symbol *> attr_names_ordered(void *x);
+// An attribute's value read into room of its own when it fits (no allocation
+// for short values); empty when unreadable, like attr_value.
+class AttrRead {
+public:
+    AttrRead() = default;
+    AttrRead(const AttrRead &) = delete;
+    AttrRead &operator=(const AttrRead &) = delete;
+    ~AttrRead();
+    void read(void *x, kiv_symbol *name);
+    kiv_atom_long size() const { return ac_; }
+    bool empty() const { return ac_ == 0; }
+    const kiv_atom *data() const { return av_; }
+    kiv_atom *data() { return av_; }
+
+private:
+    static constexpr kiv_atom_long kRoom = 16;
+    kiv_atom room_[kRoom];
+    kiv_atom *av_ = room_;
+    kiv_atom_long ac_ = 0;
+};
 // What an attribute's value is told from its default by: the attribute's
 // style alias and its default value.
 struct DefaultMarks {
@@ -84,7 +104,7 @@ DefaultMarks default_marks(void *attr);
 // attr) counts as the default: inherited from a style, or equal to the default.
 // With read, the value it read (if any) is left there.
 bool value_is_default(void *x, kiv_symbol *name, void *attr, const DefaultMarks &marks,
-                      std::vector<kiv_atom> *read = nullptr);
+                      AttrRead *read = nullptr);
 // A class attribute with its marks for saving.
 struct SaveMarks {
     kiv_symbol *name;

@@ -351,6 +351,35 @@ std::vector<kiv_atom> attr_value(void *x, kiv_symbol *name)
     return take(e, ac, av);
 }
 
+AttrRead::~AttrRead()
+{
+    if (av_ != room_)
+        sysmem_freeptr(av_);
+}
+
+void AttrRead::read(void *x, kiv_symbol *name)
+{
+    if (av_ != room_)
+        sysmem_freeptr(av_);
+    av_ = room_;
+    ac_ = kRoom;
+    kiv_atom *av = room_;
+    kiv_err e = object_attr_getvalueof(x, name, &ac_, &av);
+    if (av == room_ && (e != 0 || ac_ >= kRoom)) {
+        // refused or perhaps cut to the room: read it the allocating way
+        ac_ = 0;
+        av = nullptr;
+        e = object_attr_getvalueof(x, name, &ac_, &av);
+    }
+    if (e != 0 || !av || ac_ <= 0) {
+        if (av != room_)
+            sysmem_freeptr(av);
+        av = room_;
+        ac_ = 0;
+    }
+    av_ = av;
+}
+
 bool attr_is_array(void *attr)
 {
     static kiv_symbol *const array = gensym("attr_offset_array");

@@ -32,12 +32,12 @@ kiv_symbol *S(const char *s)
 
 // A value as the entry for its attribute (nothing when empty), as the
 // dictionary's attribute writer stores it.
-void append_value(kiv_dictionary *d, kiv_symbol *key, bool array, std::vector<kiv_atom> &v)
+void append_value(kiv_dictionary *d, kiv_symbol *key, bool array, AttrRead &v)
 {
     if (v.size() == 1 && !array)
         dictionary_appendatom_flags(d, key, v.data(), KIV_DICT_CLONE);
     else if (!v.empty())
-        dictionary_appendatoms_flags(d, key, kiv_atom_long(v.size()), v.data(), KIV_DICT_CLONE);
+        dictionary_appendatoms_flags(d, key, v.size(), v.data(), KIV_DICT_CLONE);
 }
 
 // One attribute written by the rules of the attribute walk; true when it was
@@ -51,11 +51,11 @@ void write_attr(kiv_jbox *b, kiv_dictionary *d, kiv_symbol *n, bool saved, bool 
     } else if (saved && marks) {
         // the marks say the attribute is not frozen: one read serves the
         // default test and the entry
-        std::vector<kiv_atom> v;
+        AttrRead v;
         if (!imprint && value_is_default(b, n, marks->attr, marks->dflt, &v))
             return;
         if (v.empty())
-            v = attr_value(b, n);
+            v.read(b, n);
         append_value(d, n, marks->array, v);
         return;
     } else if (saved) {

@@ -459,8 +459,7 @@ DefaultMarks default_marks(void *attr)
     return m;
 }
 
-bool value_is_default(void *x, kiv_symbol *name, void *attr, const DefaultMarks &marks,
-                      std::vector<kiv_atom> *read)
+bool value_is_default(void *x, kiv_symbol *name, void *attr, const DefaultMarks &marks, AttrRead *read)
 {
     const BoxSyms &s = bsym();
     if (name != s.style && name != s.parentstyle && class_attr_isstyled(attr) && !(style_attr_lookup(x, name) & 1))
@@ -472,12 +471,12 @@ bool value_is_default(void *x, kiv_symbol *name, void *attr, const DefaultMarks 
     const std::vector<kiv_atom> &def = marks.def;
     if (def.empty())
         return false;
-    std::vector<kiv_atom> cur = attr_value(x, name);
-    bool same = cur.size() == def.size();
-    for (size_t i = 0; same && i < cur.size(); i++)
-        same = atom_equals(&cur[i], &def[i]);
-    if (read)
-        *read = std::move(cur);
+    AttrRead own;
+    AttrRead &cur = read ? *read : own;
+    cur.read(x, name);
+    bool same = size_t(cur.size()) == def.size();
+    for (kiv_atom_long i = 0; same && i < cur.size(); i++)
+        same = atom_equals(&cur.data()[i], &def[size_t(i)]);
     return same;
 }
 
