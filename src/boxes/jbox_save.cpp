@@ -282,12 +282,17 @@ namespace kiv::boxes {
 
 void save_attribute_attributes(void *x, kiv_dictionary *d)
 {
+    std::vector<kiv_symbol *> flagged;
+    for (kiv_symbol *n : attr_names_ordered(x))
+        if (attr_attr_long(x, n, bsym().attr_attr_save))
+            flagged.push_back(n);
+    if (flagged.empty())
+        return;
     kiv_dictionary *s = dictionary_new();
     if (!s)
         return;
-    for (kiv_symbol *n : attr_names_ordered(x))
-        if (attr_attr_long(x, n, bsym().attr_attr_save))
-            attribute_collectflagged(object_attr_get(x, n), s, bsym().save, n);
+    for (kiv_symbol *n : flagged)
+        attribute_collectflagged(object_attr_get(x, n), s, bsym().save, n);
     jbox_removedefaultentries(x, s);
     if (dictionary_getentrycount(s) > 0)
         dictionary_appenddictionary(d, bsym().saved_attribute_attributes, s);
