@@ -82,6 +82,8 @@ public:
     AttrRead &operator=(const AttrRead &) = delete;
     ~AttrRead();
     void read(void *x, kiv_symbol *name);
+    // The same, with attr the attribute object x's lookup of name gives.
+    void read(void *x, kiv_symbol *name, void *attr);
     kiv_atom_long size() const { return ac_; }
     bool empty() const { return ac_ == 0; }
     const kiv_atom *data() const { return av_; }

@@ -357,19 +357,42 @@ AttrRead::~AttrRead()
         sysmem_freeptr(av_);
 }
 
+namespace {
+// What object_attr_getvalueof does once the attribute is found.
+kiv_err get_known(void *x, void *attr, kiv_method get, kiv_atom_long *ac, kiv_atom **av)
+{
+    return get ? fn_as<kiv_attr_getter>(get)(x, attr, ac, av) : KIV_ERR_GENERIC;
+}
+} // namespace
+
 void AttrRead::read(void *x, kiv_symbol *name)
+{
+    read(x, name, nullptr);
+}
+
+void AttrRead::read(void *x, kiv_symbol *name, void *attr)
 {
     if (av_ != room_)
         sysmem_freeptr(av_);
+    // a class that redirects attribute reads goes the whole way
+    if (attr) {
+        kiv_class *c = object_class(x);
+        if (!c || attr_class_hook(c, 1))
+            attr = nullptr;
+    }
+    const kiv_method get = attr ? attr_accessor(attr, false) : nullptr;
+    auto fetch = [&](kiv_atom_long *ac, kiv_atom **av) {
+        return attr ? get_known(x, attr, get, ac, av) : object_attr_getvalueof(x, name, ac, av);
+    };
     av_ = room_;
     ac_ = kRoom;
     kiv_atom *av = room_;
-    kiv_err e = object_attr_getvalueof(x, name, &ac_, &av);
+    kiv_err e = fetch(&ac_, &av);
     if (av == room_ && (e != 0 || ac_ >= kRoom)) {
         // refused or perhaps cut to the room: read it the allocating way
         ac_ = 0;
         av = nullptr;
-        e = object_attr_getvalueof(x, name, &ac_, &av);
+        e = fetch(&ac_, &av);
     }
     if (e != 0 || !av || ac_ <= 0) {
         if (av != room_)

@@ -55,7 +55,7 @@ void write_attr(kiv_jbox *b, kiv_dictionary *d, kiv_symbol *n, bool saved, bool 
         if (!imprint && value_is_default(b, n, marks->attr, marks->dflt, &v))
             return;
         if (v.empty())
-            v.read(b, n);
+            v.read(b, n, marks->attr);
         append_value(d, n, marks->array, v);
         return;
     } else if (saved) {

@@ -473,7 +473,7 @@ bool value_is_default(void *x, kiv_symbol *name, void *attr, const DefaultMarks 
         return false;
     AttrRead own;
     AttrRead &cur = read ? *read : own;
-    cur.read(x, name);
+    cur.read(x, name, attr);
     bool same = size_t(cur.size()) == def.size();
     for (kiv_atom_long i = 0; same && i < cur.size(); i++)
         same = atom_equals(&cur.data()[i], &def[size_t(i)]);
