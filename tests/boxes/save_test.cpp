@@ -297,3 +297,51 @@ TEST_F(Save, EachAttributeEntryIsWhatTheAttributeWriterWrites)
     EXPECT_GE(compared, 8);
     EXPECT_TRUE(has(saved_json(b), "\"fontsize\" : 10.0")) << saved_json(b);
 }
+
+namespace {
+
+// "btest_wide n": n outlets (at most 40), the last one sending bangs.
+struct Wide {
+    kiv_object ob;
+    void *obex;
+};
+
+kiv_class *wide_class();
+
+void *wide_new(kiv_atom_long n)
+{
+    auto *x = static_cast<Wide *>(object_alloc(wide_class()));
+    if (!x)
+        return nullptr;
+    for (kiv_atom_long i = 0; i < std::min<kiv_atom_long>(n, 40); i++)
+        i == 0 ? bangout(x) : intout(x);
+    return x;
+}
+
+kiv_class *wide_class()
+{
+    static kiv_class *c = [] {
+        kiv_class *k =
+            class_new("btest_wide", kmeth(wide_new), nullptr, sizeof(Wide), nullptr, KIV_A_OPTLONG, 0);
+        class_obexoffset_set(k, offsetof(Wide, obex));
+        class_register(S("box"), k);
+        return k;
+    }();
+    return c;
+}
+
+} // namespace
+
+TEST_F(Save, LongAttributeValuesAreSavedWhole)
+{
+    wide_class();
+    for (int n : {1, 15, 16, 17, 40}) {
+        kiv_jbox *b = newobj(p, ("btest_wide " + std::to_string(n)).c_str());
+        ASSERT_NE(b, nullptr);
+        std::string want = n == 1 ? "\"outlettype\" : \"bang\"" : "\"outlettype\" : [ ";
+        for (int i = n - 1; n > 1 && i >= 0; i--)
+            want += std::string(i == 0 ? "\"bang\"" : "\"int\"") + (i > 0 ? ", " : " ]");
+        EXPECT_TRUE(has(saved_json(b), want)) << n << ": " << saved_json(b);
+        freeobject(b);
+    }
+}
