@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+namespace kiv::styles {
+struct StyleLookup;
+}
+
 namespace kiv::boxes {
 
 struct BoxSyms {
@@ -105,8 +109,9 @@ DefaultMarks default_marks(void *attr);
 // True when x's value of its attribute attr (named name, with the marks of
 // attr) counts as the default: inherited from a style, or equal to the default.
 // With read, the value it read (if any) is left there.
+// With styles (x's style lookup), x's style table is not looked up again.
 bool value_is_default(void *x, kiv_symbol *name, void *attr, const DefaultMarks &marks,
-                      AttrRead *read = nullptr);
+                      AttrRead *read = nullptr, const kiv::styles::StyleLookup *styles = nullptr);
 // A class attribute with its marks for saving.
 struct SaveMarks {
     kiv_symbol *name;

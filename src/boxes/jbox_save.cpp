@@ -16,6 +16,7 @@
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 
+#include "graphics/styles/style_private.h"
 #include "kernel/class_private.h"
 
 #include <string>
@@ -44,7 +45,8 @@ void append_value(kiv_dictionary *d, kiv_symbol *key, bool array, AttrRead &v)
 // written frozen (and is not auto-frozen).
 // With marks (of the attribute the box reads), the default is told from them.
 void write_attr(kiv_jbox *b, kiv_dictionary *d, kiv_symbol *n, bool saved, bool frozen, bool imprint,
-                std::vector<kiv_symbol *> &frozenlist, bool autofrozen, const SaveMarks *marks = nullptr)
+                std::vector<kiv_symbol *> &frozenlist, bool autofrozen, const SaveMarks *marks = nullptr,
+                const kiv::styles::StyleLookup *styles = nullptr)
 {
     if (saved && frozen) {
         dictionary_appendattr_value(d, n, n, b);
@@ -52,7 +54,7 @@ void write_attr(kiv_jbox *b, kiv_dictionary *d, kiv_symbol *n, bool saved, bool 
         // the marks say the attribute is not frozen: one read serves the
         // default test and the entry
         AttrRead v;
-        if (!imprint && value_is_default(b, n, marks->attr, marks->dflt, &v))
+        if (!imprint && value_is_default(b, n, marks->attr, marks->dflt, &v, styles))
             return;
         if (v.empty())
             v.read(b, n, marks->attr);
@@ -184,10 +186,11 @@ extern "C" KIV_EXPORT void jbox_saveattributes(kiv_jbox *b, kiv_dictionary *d)
     const SaveMarksList marks = class_save_marks(c);
     const bool marked = marks != nullptr;
     if (marked) {
+        const kiv::styles::StyleLookup styles = kiv::styles::style_lookup_begin(b);
         for (const SaveMarks &m : *marks) {
             void *a = hasown ? object_attr_get(b, m.name) : m.attr;
             if (a == m.attr) {
-                write_attr(b, d, m.name, m.saved, m.frozen, imprint, frozenlist, m.autofrozen, &m);
+                write_attr(b, d, m.name, m.saved, m.frozen, imprint, frozenlist, m.autofrozen, &m, &styles);
                 continue;
             }
             const bool frozen = a && object_attr_getlong(a, s.frozen) != 0;
