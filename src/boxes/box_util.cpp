@@ -12,6 +12,7 @@
 #include <kiv/kiv_sysmem.h>
 
 #include "containers/hashtab_private.h"
+#include "kernel/atomtext_private.h"
 #include "kernel/attr_private.h"
 #include "kernel/objlive.h"
 #include "patcher/patcher_private.h"
@@ -448,11 +449,11 @@ std::string atoms_text(kiv_atom_long ac, const kiv_atom *av, int)
         } else if (a.type == KIV_A_DOLLSYM) {
             word = std::string("$") + (a.w.s ? a.w.s->name : "");
         } else {
-            kiv_atom_long size = 0;
-            char *text = nullptr;
-            if (atom_gettext(1, &a, &size, &text, 0) == 0 && text)
-                word = text;
-            sysmem_freeptr(text);
+            try {
+                atom_text_append(word, a, 0);
+            } catch (...) {
+                word.clear();
+            }
         }
         if (!out.empty())
             out += ' ';
