@@ -178,7 +178,8 @@ void box_apply_dictionary(void *box, kiv_dictionary *d);
 // flagged "attr_attr_save", written into d (nothing when none is left after
 // the defaults); and put back from such a dictionary onto x's own copies of
 // its attributes.
-void save_attribute_attributes(void *x, kiv_dictionary *d);
+// With names, x's attribute names as attr_names_ordered gives them.
+void save_attribute_attributes(void *x, kiv_dictionary *d, const std::vector<kiv_symbol *> *names = nullptr);
 void restore_attribute_attributes(void *x, kiv_dictionary *saved);
 // Writes the attribute's value into the dictionary (one atom alone, else an
 // atom array).

@@ -283,10 +283,15 @@ extern "C" KIV_EXPORT void attribute_collectflagged(void *a, kiv_dictionary *t, 
 
 namespace kiv::boxes {
 
-void save_attribute_attributes(void *x, kiv_dictionary *d)
+void save_attribute_attributes(void *x, kiv_dictionary *d, const std::vector<kiv_symbol *> *names)
 {
+    std::vector<kiv_symbol *> own;
+    if (!names) {
+        own = attr_names_ordered(x);
+        names = &own;
+    }
     std::vector<kiv_symbol *> flagged;
-    for (kiv_symbol *n : attr_names_ordered(x))
+    for (kiv_symbol *n : *names)
         if (attr_attr_long(x, n, bsym().attr_attr_save))
             flagged.push_back(n);
     if (flagged.empty())

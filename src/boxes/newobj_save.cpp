@@ -52,11 +52,13 @@ bool is_array_attr(void *x, kiv_symbol *name)
 
 // The flagged attributes of obj (frozen mode: only their frozen values), in
 // name order and without default values, stored under key.
-void collect_flagged(void *obj, kiv_dictionary *target, kiv_symbol *flag, bool frozen_mode, kiv_symbol *key)
+// names: obj's attribute names as attr_names_ordered gives them.
+void collect_flagged(void *obj, const std::vector<kiv_symbol *> &names, kiv_dictionary *target, kiv_symbol *flag,
+                     bool frozen_mode, kiv_symbol *key)
 {
     const BoxSyms &s = bsym();
     std::vector<std::pair<kiv_symbol *, std::vector<kiv_atom>>> entries;
-    for (kiv_symbol *name : attr_names_ordered(obj)) {
+    for (kiv_symbol *name : names) {
         if (!attr_attr_long(obj, name, flag))
             continue;
         std::vector<kiv_atom> v;
@@ -184,9 +186,10 @@ void newobj_jsave(kiv_newobj *x, kiv_dictionary *d)
     if (!patcher)
         if (kiv_method append = class_method_unlessfalse(c, bsym().appendtodictionary))
             fn_as<void *(*)(void *, kiv_dictionary *)>(append)(inner, d);
-    collect_flagged(inner, d, bsym().save, false, s_saved);
-    collect_flagged(inner, d, bsym().frozen, true, s_frozen);
-    save_attribute_attributes(inner, d);
+    const std::vector<kiv_symbol *> names = attr_names_ordered(inner);
+    collect_flagged(inner, names, d, bsym().save, false, s_saved);
+    collect_flagged(inner, names, d, bsym().frozen, true, s_frozen);
+    save_attribute_attributes(inner, d, &names);
 }
 
 void newobj_restore(kiv_newobj *x, kiv_dictionary *d)
