@@ -86,8 +86,9 @@ public:
     AttrRead &operator=(const AttrRead &) = delete;
     ~AttrRead();
     void read(void *x, kiv_symbol *name);
-    // The same, with attr the attribute object x's lookup of name gives.
-    void read(void *x, kiv_symbol *name, void *attr);
+    // The same, with attr the attribute object x's lookup of name gives;
+    // direct: x's class is known not to redirect attribute reads.
+    void read(void *x, kiv_symbol *name, void *attr, bool direct = false);
     kiv_atom_long size() const { return ac_; }
     bool empty() const { return ac_ == 0; }
     const kiv_atom *data() const { return av_; }
@@ -109,9 +110,11 @@ DefaultMarks default_marks(void *attr);
 // True when x's value of its attribute attr (named name, with the marks of
 // attr) counts as the default: inherited from a style, or equal to the default.
 // With read, the value it read (if any) is left there.
-// With styles (x's style lookup), x's style table is not looked up again.
+// With styles (x's style lookup), x's style table is not looked up again;
+// direct as for AttrRead.
 bool value_is_default(void *x, kiv_symbol *name, void *attr, const DefaultMarks &marks,
-                      AttrRead *read = nullptr, const kiv::styles::StyleLookup *styles = nullptr);
+                      AttrRead *read = nullptr, const kiv::styles::StyleLookup *styles = nullptr,
+                      bool direct = false);
 // A class attribute with its marks for saving.
 struct SaveMarks {
     kiv_symbol *name;

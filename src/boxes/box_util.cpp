@@ -371,12 +371,12 @@ void AttrRead::read(void *x, kiv_symbol *name)
     read(x, name, nullptr);
 }
 
-void AttrRead::read(void *x, kiv_symbol *name, void *attr)
+void AttrRead::read(void *x, kiv_symbol *name, void *attr, bool direct)
 {
     if (av_ != room_)
         sysmem_freeptr(av_);
     // a class that redirects attribute reads goes the whole way
-    if (attr) {
+    if (attr && !direct) {
         kiv_class *c = object_class(x);
         if (!c || attr_class_hook(c, 1))
             attr = nullptr;

@@ -17,6 +17,7 @@
 #include <kiv/kiv_sysmem.h>
 
 #include "graphics/styles/style_private.h"
+#include "kernel/attr_private.h"
 #include "kernel/class_private.h"
 
 #include <string>
@@ -33,12 +34,21 @@ kiv_symbol *S(const char *s)
 
 // A value as the entry for its attribute (nothing when empty), as the
 // dictionary's attribute writer stores it.
+// Only values holding objects need cloning: other atoms are copied as they are.
+bool has_object(const AttrRead &v)
+{
+    for (kiv_atom_long i = 0; i < v.size(); i++)
+        if (v.data()[i].type == KIV_A_OBJ)
+            return true;
+    return false;
+}
+
 void append_value(kiv_dictionary *d, kiv_symbol *key, bool array, AttrRead &v)
 {
     if (v.size() == 1 && !array)
         dictionary_appendatom_flags(d, key, v.data(), KIV_DICT_CLONE);
     else if (!v.empty())
-        dictionary_appendatoms_flags(d, key, v.size(), v.data(), KIV_DICT_CLONE);
+        dictionary_appendatoms_flags(d, key, v.size(), v.data(), has_object(v) ? KIV_DICT_CLONE : 0);
 }
 
 // One attribute written by the rules of the attribute walk; true when it was
@@ -46,7 +56,7 @@ void append_value(kiv_dictionary *d, kiv_symbol *key, bool array, AttrRead &v)
 // With marks (of the attribute the box reads), the default is told from them.
 void write_attr(kiv_jbox *b, kiv_dictionary *d, kiv_symbol *n, bool saved, bool frozen, bool imprint,
                 std::vector<kiv_symbol *> &frozenlist, bool autofrozen, const SaveMarks *marks = nullptr,
-                const kiv::styles::StyleLookup *styles = nullptr)
+                const kiv::styles::StyleLookup *styles = nullptr, bool direct = false)
 {
     if (saved && frozen) {
         dictionary_appendattr_value(d, n, n, b);
@@ -54,10 +64,10 @@ void write_attr(kiv_jbox *b, kiv_dictionary *d, kiv_symbol *n, bool saved, bool 
         // the marks say the attribute is not frozen: one read serves the
         // default test and the entry
         AttrRead v;
-        if (!imprint && value_is_default(b, n, marks->attr, marks->dflt, &v, styles))
+        if (!imprint && value_is_default(b, n, marks->attr, marks->dflt, &v, styles, direct))
             return;
         if (v.empty())
-            v.read(b, n, marks->attr);
+            v.read(b, n, marks->attr, direct);
         append_value(d, n, marks->array, v);
         return;
     } else if (saved) {
@@ -187,10 +197,12 @@ extern "C" KIV_EXPORT void jbox_saveattributes(kiv_jbox *b, kiv_dictionary *d)
     const bool marked = marks != nullptr;
     if (marked) {
         const kiv::styles::StyleLookup styles = kiv::styles::style_lookup_begin(b);
+        // the class keeps its answer once asked
+        const bool direct = c && !attr_class_hook(c, 1);
         for (const SaveMarks &m : *marks) {
             void *a = hasown ? object_attr_get(b, m.name) : m.attr;
             if (a == m.attr) {
-                write_attr(b, d, m.name, m.saved, m.frozen, imprint, frozenlist, m.autofrozen, &m, &styles);
+                write_attr(b, d, m.name, m.saved, m.frozen, imprint, frozenlist, m.autofrozen, &m, &styles, direct);
                 continue;
             }
             const bool frozen = a && object_attr_getlong(a, s.frozen) != 0;

@@ -461,7 +461,7 @@ DefaultMarks default_marks(void *attr)
 }
 
 bool value_is_default(void *x, kiv_symbol *name, void *attr, const DefaultMarks &marks, AttrRead *read,
-                      const kiv::styles::StyleLookup *styles)
+                      const kiv::styles::StyleLookup *styles, bool direct)
 {
     const BoxSyms &s = bsym();
     auto flags = [&](kiv_symbol *n) {
@@ -478,7 +478,7 @@ bool value_is_default(void *x, kiv_symbol *name, void *attr, const DefaultMarks 
         return false;
     AttrRead own;
     AttrRead &cur = read ? *read : own;
-    cur.read(x, name, attr);
+    cur.read(x, name, attr, direct);
     bool same = size_t(cur.size()) == def.size();
     for (kiv_atom_long i = 0; same && i < cur.size(); i++)
         same = atom_equals(&cur.data()[i], &def[size_t(i)]);
