@@ -32,8 +32,6 @@ kiv_symbol *S(const char *s)
     return gensym(s);
 }
 
-// A value as the entry for its attribute (nothing when empty), as the
-// dictionary's attribute writer stores it.
 // Only values holding objects need cloning: other atoms are copied as they are.
 bool has_object(const AttrRead &v)
 {
@@ -43,6 +41,8 @@ bool has_object(const AttrRead &v)
     return false;
 }
 
+// A value as the entry for its attribute (nothing when empty), as the
+// dictionary's attribute writer stores it.
 void append_value(kiv_dictionary *d, kiv_symbol *key, bool array, AttrRead &v)
 {
     if (v.size() == 1 && !array)

@@ -345,3 +345,66 @@ TEST_F(Save, LongAttributeValuesAreSavedWhole)
         freeobject(b);
     }
 }
+
+namespace {
+
+// A UI box with 24 saved cells, all 0 by default.
+struct Grid {
+    kiv_jbox box;
+    kiv_atom_long cells[24];
+};
+
+kiv_class *grid_class();
+
+void *grid_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
+{
+    if (ac < 1 || !atomisdictionary(av))
+        return nullptr;
+    auto *x = static_cast<Grid *>(object_alloc(grid_class()));
+    if (!x)
+        return nullptr;
+    jbox_new(&x->box, 0, ac, av);
+    x->box.b_object = x;
+    attr_dictionary_process(x, reinterpret_cast<kiv_dictionary *>(atom_getobj(av)));
+    jbox_ready(&x->box);
+    return x;
+}
+
+void grid_free(Grid *x)
+{
+    jbox_free(&x->box);
+}
+
+kiv_class *grid_class()
+{
+    static kiv_class *c = [] {
+        kiv_class *k = ui_class("btest_grid", grid_new, grid_free, sizeof(Grid), 0);
+        class_addattr(k, attr_offset_array_new("cells", S("atom_long"), 24, 0, nullptr, nullptr, 0,
+                                               offsetof(Grid, cells)));
+        class_attr_addattr_parse(k, "cells", "save", S("long"), 0, "1");
+        class_attr_addattr_parse(k, "cells", "default", S("atom_long"), 0,
+                                 "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0");
+        class_register(S("box"), k);
+        return k;
+    }();
+    return c;
+}
+
+} // namespace
+
+TEST_F(Save, ALongListIsToldFromItsDefaultWhole)
+{
+    grid_class();
+    kiv_dictionary *d = dictionary_sprintf("@kivclass btest_grid @patching_rect 0 0 50 50");
+    auto *g = static_cast<Grid *>(make_from(p, d));
+    freeobject(d);
+    ASSERT_NE(g, nullptr);
+    EXPECT_FALSE(has(saved_json(g), "\"cells\"")) << saved_json(g);
+    // only the last cell differs from the default
+    g->cells[23] = 7;
+    std::string want = "\"cells\" : [ ";
+    for (int i = 0; i < 23; i++)
+        want += "0, ";
+    want += "7 ]";
+    EXPECT_TRUE(has(saved_json(g), want)) << saved_json(g);
+}
