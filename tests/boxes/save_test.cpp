@@ -298,57 +298,12 @@ TEST_F(Save, EachAttributeEntryIsWhatTheAttributeWriterWrites)
     EXPECT_TRUE(has(saved_json(b), "\"fontsize\" : 10.0")) << saved_json(b);
 }
 
-namespace {
-
-// "btest_wide n": n outlets (at most 40), the last one sending bangs.
-struct Wide {
-    kiv_object ob;
-    void *obex;
-};
-
-kiv_class *wide_class();
-
-void *wide_new(kiv_atom_long n)
-{
-    auto *x = static_cast<Wide *>(object_alloc(wide_class()));
-    if (!x)
-        return nullptr;
-    for (kiv_atom_long i = 0; i < std::min<kiv_atom_long>(n, 40); i++)
-        i == 0 ? bangout(x) : intout(x);
-    return x;
-}
-
-kiv_class *wide_class()
-{
-    static kiv_class *c = [] {
-        kiv_class *k =
-            class_new("btest_wide", kmeth(wide_new), nullptr, sizeof(Wide), nullptr, KIV_A_OPTLONG, 0);
-        class_obexoffset_set(k, offsetof(Wide, obex));
-        class_register(S("box"), k);
-        return k;
-    }();
-    return c;
-}
-
-} // namespace
-
-TEST_F(Save, LongAttributeValuesAreSavedWhole)
-{
-    wide_class();
-    for (int n : {1, 15, 16, 17, 40}) {
-        kiv_jbox *b = newobj(p, ("btest_wide " + std::to_string(n)).c_str());
-        ASSERT_NE(b, nullptr);
-        std::string want = n == 1 ? "\"outlettype\" : \"bang\"" : "\"outlettype\" : [ ";
-        for (int i = n - 1; n > 1 && i >= 0; i--)
-            want += std::string(i == 0 ? "\"bang\"" : "\"int\"") + (i > 0 ? ", " : " ]");
-        EXPECT_TRUE(has(saved_json(b), want)) << n << ": " << saved_json(b);
-        freeobject(b);
-    }
-}
 
 namespace {
 
-// A UI box with 24 saved cells, all 0 by default.
+// A UI box with 20 outlets and 24 saved cells, all 0 by default: values
+// longer than a short read, one through a getter that refuses a short room
+// ("outlettype"), one through one that fills what room it is given.
 struct Grid {
     kiv_jbox box;
     kiv_atom_long cells[24];
@@ -358,16 +313,7 @@ kiv_class *grid_class();
 
 void *grid_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
 {
-    if (ac < 1 || !atomisdictionary(av))
-        return nullptr;
-    auto *x = static_cast<Grid *>(object_alloc(grid_class()));
-    if (!x)
-        return nullptr;
-    jbox_new(&x->box, 0, ac, av);
-    x->box.b_object = x;
-    attr_dictionary_process(x, reinterpret_cast<kiv_dictionary *>(atom_getobj(av)));
-    jbox_ready(&x->box);
-    return x;
+    return ui_box_new<Grid>(grid_class(), ac, av, 20);
 }
 
 void grid_free(Grid *x)
@@ -390,21 +336,29 @@ kiv_class *grid_class()
     return c;
 }
 
+// "[ a, a, ..., last ]" of n items.
+std::string json_list(int n, const std::string &a, const std::string &last)
+{
+    std::string t = "[ ";
+    for (int i = 0; i + 1 < n; i++)
+        t += a + ", ";
+    return t + last + " ]";
+}
+
 } // namespace
 
-TEST_F(Save, ALongListIsToldFromItsDefaultWhole)
+TEST_F(Save, LongValuesAreSavedWholeAndToldFromTheirDefaultWhole)
 {
     grid_class();
     kiv_dictionary *d = dictionary_sprintf("@kivclass btest_grid @patching_rect 0 0 50 50");
     auto *g = static_cast<Grid *>(make_from(p, d));
     freeobject(d);
     ASSERT_NE(g, nullptr);
-    EXPECT_FALSE(has(saved_json(g), "\"cells\"")) << saved_json(g);
+    std::string json = saved_json(g);
+    EXPECT_TRUE(has(json, "\"outlettype\" : " + json_list(20, "\"\"", "\"\""))) << json;
+    EXPECT_FALSE(has(json, "\"cells\"")) << json;
     // only the last cell differs from the default
     g->cells[23] = 7;
-    std::string want = "\"cells\" : [ ";
-    for (int i = 0; i < 23; i++)
-        want += "0, ";
-    want += "7 ]";
-    EXPECT_TRUE(has(saved_json(g), want)) << saved_json(g);
+    json = saved_json(g);
+    EXPECT_TRUE(has(json, "\"cells\" : " + json_list(24, "0", "7"))) << json;
 }
