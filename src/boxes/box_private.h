@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+namespace kiv::styles {
+struct StyleLookup;
+}
+
 namespace kiv::boxes {
 
 struct BoxSyms {
@@ -73,6 +77,29 @@ kiv_method class_method_unlessfalse(kiv_class *c, kiv_symbol *s);
 // The names of an object's attributes: the class's in the order they were
 // made, then its own ones.
 std::vector<kiv_symbol *> attr_names_ordered(void *x);
+// An attribute's value read into room of its own when it fits (no allocation
+// for short values); empty when unreadable, like attr_value.
+class AttrRead {
+public:
+    AttrRead() = default;
+    AttrRead(const AttrRead &) = delete;
+    AttrRead &operator=(const AttrRead &) = delete;
+    ~AttrRead();
+    void read(void *x, kiv_symbol *name);
+    // The same, with attr the attribute object x's lookup of name gives;
+    // direct: x's class is known not to redirect attribute reads.
+    void read(void *x, kiv_symbol *name, void *attr, bool direct = false);
+    kiv_atom_long size() const { return ac_; }
+    bool empty() const { return ac_ == 0; }
+    const kiv_atom *data() const { return av_; }
+    kiv_atom *data() { return av_; }
+
+private:
+    static constexpr kiv_atom_long kRoom = 16;
+    kiv_atom room_[kRoom];
+    kiv_atom *av_ = room_;
+    kiv_atom_long ac_ = 0;
+};
 // What an attribute's value is told from its default by: the attribute's
 // style alias and its default value.
 struct DefaultMarks {
@@ -83,8 +110,11 @@ DefaultMarks default_marks(void *attr);
 // True when x's value of its attribute attr (named name, with the marks of
 // attr) counts as the default: inherited from a style, or equal to the default.
 // With read, the value it read (if any) is left there.
+// With styles (x's style lookup), x's style table is not looked up again;
+// direct as for AttrRead.
 bool value_is_default(void *x, kiv_symbol *name, void *attr, const DefaultMarks &marks,
-                      std::vector<kiv_atom> *read = nullptr);
+                      AttrRead *read = nullptr, const kiv::styles::StyleLookup *styles = nullptr,
+                      bool direct = false);
 // A class attribute with its marks for saving.
 struct SaveMarks {
     kiv_symbol *name;
@@ -151,7 +181,8 @@ void box_apply_dictionary(void *box, kiv_dictionary *d);
 // flagged "attr_attr_save", written into d (nothing when none is left after
 // the defaults); and put back from such a dictionary onto x's own copies of
 // its attributes.
-void save_attribute_attributes(void *x, kiv_dictionary *d);
+// With names, x's attribute names as attr_names_ordered gives them.
+void save_attribute_attributes(void *x, kiv_dictionary *d, const std::vector<kiv_symbol *> *names = nullptr);
 void restore_attribute_attributes(void *x, kiv_dictionary *saved);
 // Writes the attribute's value into the dictionary (one atom alone, else an
 // atom array).

@@ -12,6 +12,7 @@
 #include <kiv/kiv_sysmem.h>
 
 #include "containers/hashtab_private.h"
+#include "kernel/atomtext_private.h"
 #include "kernel/attr_private.h"
 #include "kernel/objlive.h"
 #include "patcher/patcher_private.h"
@@ -351,6 +352,58 @@ std::vector<kiv_atom> attr_value(void *x, kiv_symbol *name)
     return take(e, ac, av);
 }
 
+AttrRead::~AttrRead()
+{
+    if (av_ != room_)
+        sysmem_freeptr(av_);
+}
+
+namespace {
+// What object_attr_getvalueof does once the attribute is found.
+kiv_err get_known(void *x, void *attr, kiv_method get, kiv_atom_long *ac, kiv_atom **av)
+{
+    return get ? fn_as<kiv_attr_getter>(get)(x, attr, ac, av) : KIV_ERR_GENERIC;
+}
+} // namespace
+
+void AttrRead::read(void *x, kiv_symbol *name)
+{
+    read(x, name, nullptr);
+}
+
+void AttrRead::read(void *x, kiv_symbol *name, void *attr, bool direct)
+{
+    if (av_ != room_)
+        sysmem_freeptr(av_);
+    // a class that redirects attribute reads goes the whole way
+    if (attr && !direct) {
+        kiv_class *c = object_class(x);
+        if (!c || attr_class_hook(c, 1))
+            attr = nullptr;
+    }
+    const kiv_method get = attr ? attr_accessor(attr, false) : nullptr;
+    auto fetch = [&](kiv_atom_long *ac, kiv_atom **av) {
+        return attr ? get_known(x, attr, get, ac, av) : object_attr_getvalueof(x, name, ac, av);
+    };
+    av_ = room_;
+    ac_ = kRoom;
+    kiv_atom *av = room_;
+    kiv_err e = fetch(&ac_, &av);
+    if (av == room_ && (e != 0 || ac_ >= kRoom)) {
+        // refused or perhaps cut to the room: read it the allocating way
+        ac_ = 0;
+        av = nullptr;
+        e = fetch(&ac_, &av);
+    }
+    if (e != 0 || !av || ac_ <= 0) {
+        if (av != room_)
+            sysmem_freeptr(av);
+        av = room_;
+        ac_ = 0;
+    }
+    av_ = av;
+}
+
 bool attr_is_array(void *attr)
 {
     static kiv_symbol *const array = gensym("attr_offset_array");
@@ -396,11 +449,11 @@ std::string atoms_text(kiv_atom_long ac, const kiv_atom *av, int)
         } else if (a.type == KIV_A_DOLLSYM) {
             word = std::string("$") + (a.w.s ? a.w.s->name : "");
         } else {
-            kiv_atom_long size = 0;
-            char *text = nullptr;
-            if (atom_gettext(1, &a, &size, &text, 0) == 0 && text)
-                word = text;
-            sysmem_freeptr(text);
+            try {
+                atom_text_append(word, a, 0);
+            } catch (...) {
+                word.clear();
+            }
         }
         if (!out.empty())
             out += ' ';

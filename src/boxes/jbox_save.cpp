@@ -16,6 +16,8 @@
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 
+#include "graphics/styles/style_private.h"
+#include "kernel/attr_private.h"
 #include "kernel/class_private.h"
 
 #include <string>
@@ -30,32 +32,42 @@ kiv_symbol *S(const char *s)
     return gensym(s);
 }
 
+// Only values holding objects need cloning: other atoms are copied as they are.
+bool has_object(const AttrRead &v)
+{
+    for (kiv_atom_long i = 0; i < v.size(); i++)
+        if (v.data()[i].type == KIV_A_OBJ)
+            return true;
+    return false;
+}
+
 // A value as the entry for its attribute (nothing when empty), as the
 // dictionary's attribute writer stores it.
-void append_value(kiv_dictionary *d, kiv_symbol *key, bool array, std::vector<kiv_atom> &v)
+void append_value(kiv_dictionary *d, kiv_symbol *key, bool array, AttrRead &v)
 {
     if (v.size() == 1 && !array)
         dictionary_appendatom_flags(d, key, v.data(), KIV_DICT_CLONE);
     else if (!v.empty())
-        dictionary_appendatoms_flags(d, key, kiv_atom_long(v.size()), v.data(), KIV_DICT_CLONE);
+        dictionary_appendatoms_flags(d, key, v.size(), v.data(), has_object(v) ? KIV_DICT_CLONE : 0);
 }
 
 // One attribute written by the rules of the attribute walk; true when it was
 // written frozen (and is not auto-frozen).
 // With marks (of the attribute the box reads), the default is told from them.
 void write_attr(kiv_jbox *b, kiv_dictionary *d, kiv_symbol *n, bool saved, bool frozen, bool imprint,
-                std::vector<kiv_symbol *> &frozenlist, bool autofrozen, const SaveMarks *marks = nullptr)
+                std::vector<kiv_symbol *> &frozenlist, bool autofrozen, const SaveMarks *marks = nullptr,
+                const kiv::styles::StyleLookup *styles = nullptr, bool direct = false)
 {
     if (saved && frozen) {
         dictionary_appendattr_value(d, n, n, b);
     } else if (saved && marks) {
         // the marks say the attribute is not frozen: one read serves the
         // default test and the entry
-        std::vector<kiv_atom> v;
-        if (!imprint && value_is_default(b, n, marks->attr, marks->dflt, &v))
+        AttrRead v;
+        if (!imprint && value_is_default(b, n, marks->attr, marks->dflt, &v, styles, direct))
             return;
         if (v.empty())
-            v = attr_value(b, n);
+            v.read(b, n, marks->attr, direct);
         append_value(d, n, marks->array, v);
         return;
     } else if (saved) {
@@ -184,10 +196,13 @@ extern "C" KIV_EXPORT void jbox_saveattributes(kiv_jbox *b, kiv_dictionary *d)
     const SaveMarksList marks = class_save_marks(c);
     const bool marked = marks != nullptr;
     if (marked) {
+        const kiv::styles::StyleLookup styles = kiv::styles::style_lookup_begin(b);
+        // the class keeps its answer once asked
+        const bool direct = c && !attr_class_hook(c, 1);
         for (const SaveMarks &m : *marks) {
             void *a = hasown ? object_attr_get(b, m.name) : m.attr;
             if (a == m.attr) {
-                write_attr(b, d, m.name, m.saved, m.frozen, imprint, frozenlist, m.autofrozen, &m);
+                write_attr(b, d, m.name, m.saved, m.frozen, imprint, frozenlist, m.autofrozen, &m, &styles, direct);
                 continue;
             }
             const bool frozen = a && object_attr_getlong(a, s.frozen) != 0;
@@ -280,14 +295,24 @@ extern "C" KIV_EXPORT void attribute_collectflagged(void *a, kiv_dictionary *t, 
 
 namespace kiv::boxes {
 
-void save_attribute_attributes(void *x, kiv_dictionary *d)
+void save_attribute_attributes(void *x, kiv_dictionary *d, const std::vector<kiv_symbol *> *names)
 {
+    std::vector<kiv_symbol *> own;
+    if (!names) {
+        own = attr_names_ordered(x);
+        names = &own;
+    }
+    std::vector<kiv_symbol *> flagged;
+    for (kiv_symbol *n : *names)
+        if (attr_attr_long(x, n, bsym().attr_attr_save))
+            flagged.push_back(n);
+    if (flagged.empty())
+        return;
     kiv_dictionary *s = dictionary_new();
     if (!s)
         return;
-    for (kiv_symbol *n : attr_names_ordered(x))
-        if (attr_attr_long(x, n, bsym().attr_attr_save))
-            attribute_collectflagged(object_attr_get(x, n), s, bsym().save, n);
+    for (kiv_symbol *n : flagged)
+        attribute_collectflagged(object_attr_get(x, n), s, bsym().save, n);
     jbox_removedefaultentries(x, s);
     if (dictionary_getentrycount(s) > 0)
         dictionary_appenddictionary(d, bsym().saved_attribute_attributes, s);

@@ -52,11 +52,13 @@ bool is_array_attr(void *x, kiv_symbol *name)
 
 // The flagged attributes of obj (frozen mode: only their frozen values), in
 // name order and without default values, stored under key.
-void collect_flagged(void *obj, kiv_dictionary *target, kiv_symbol *flag, bool frozen_mode, kiv_symbol *key)
+// names: obj's attribute names as attr_names_ordered gives them.
+void collect_flagged(void *obj, const std::vector<kiv_symbol *> &names, kiv_dictionary *target, kiv_symbol *flag,
+                     bool frozen_mode, kiv_symbol *key)
 {
     const BoxSyms &s = bsym();
     std::vector<std::pair<kiv_symbol *, std::vector<kiv_atom>>> entries;
-    for (kiv_symbol *name : attr_names_ordered(obj)) {
+    for (kiv_symbol *name : names) {
         if (!attr_attr_long(obj, name, flag))
             continue;
         std::vector<kiv_atom> v;
@@ -155,6 +157,9 @@ void newobj_jsave(kiv_newobj *x, kiv_dictionary *d)
     const bool patcher = object_classname_compare(inner, bsym().jpatcher);
     if (patcher && !text_names_subpatcher(x))
         return;
+    static kiv_symbol *const s_save2 = S("save2");
+    static kiv_symbol *const s_saved = S("saved_object_attributes");
+    static kiv_symbol *const s_frozen = S("frozen_object_attributes");
     kiv_class *c = object_class(inner);
     if (kiv_method save = class_method_unlessfalse(c, bsym().save)) {
         if (kiv_binbuf *bb = binbuf_new()) {
@@ -163,7 +168,7 @@ void newobj_jsave(kiv_newobj *x, kiv_dictionary *d)
             freeobject(bb);
         }
     }
-    if (kiv_method save2 = class_method_unlessfalse(c, S("save2"))) {
+    if (kiv_method save2 = class_method_unlessfalse(c, s_save2)) {
         if (kiv_binbuf *bb = binbuf_new()) {
             fn_as<void *(*)(void *, kiv_binbuf *)>(save2)(inner, bb);
             kiv_atom_long n = binbuf_getnatom(bb);
@@ -173,7 +178,7 @@ void newobj_jsave(kiv_newobj *x, kiv_dictionary *d)
             while (atoms.size() < size_t(n) && binbuf_getatom(bb, &to, &vo, &a) == 0)
                 atoms.push_back(a);
             if (!atoms.empty())
-                dictionary_appendatoms(d, S("save2"), kiv_atom_long(atoms.size()), atoms.data());
+                dictionary_appendatoms(d, s_save2, kiv_atom_long(atoms.size()), atoms.data());
             freeobject(bb);
         }
     }
@@ -181,9 +186,10 @@ void newobj_jsave(kiv_newobj *x, kiv_dictionary *d)
     if (!patcher)
         if (kiv_method append = class_method_unlessfalse(c, bsym().appendtodictionary))
             fn_as<void *(*)(void *, kiv_dictionary *)>(append)(inner, d);
-    collect_flagged(inner, d, bsym().save, false, S("saved_object_attributes"));
-    collect_flagged(inner, d, bsym().frozen, true, S("frozen_object_attributes"));
-    save_attribute_attributes(inner, d);
+    const std::vector<kiv_symbol *> names = attr_names_ordered(inner);
+    collect_flagged(inner, names, d, bsym().save, false, s_saved);
+    collect_flagged(inner, names, d, bsym().frozen, true, s_frozen);
+    save_attribute_attributes(inner, d, &names);
 }
 
 void newobj_restore(kiv_newobj *x, kiv_dictionary *d)

@@ -122,19 +122,28 @@ struct Knob {
 
 kiv_class *knob_class();
 
-inline void *knob_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
+// A UI box of class c (a struct T starting with its kiv_jbox "box") made from
+// its dictionary, with n outlets and its attributes from the dictionary.
+template <class T>
+T *ui_box_new(kiv_class *c, kiv_atom_long ac, kiv_atom *av, int outlets)
 {
     if (ac < 1 || !atomisdictionary(av))
         return nullptr;
-    auto *x = static_cast<Knob *>(object_alloc(knob_class()));
+    auto *x = static_cast<T *>(object_alloc(c));
     if (!x)
         return nullptr;
     jbox_new(&x->box, 0, ac, av);
     x->box.b_object = x;
-    outlet_new(x, nullptr);
+    for (int i = 0; i < outlets; i++)
+        outlet_new(x, nullptr);
     attr_dictionary_process(x, reinterpret_cast<kiv_dictionary *>(atom_getobj(av)));
     jbox_ready(&x->box);
     return x;
+}
+
+inline void *knob_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
+{
+    return ui_box_new<Knob>(knob_class(), ac, av, 1);
 }
 
 inline void knob_free(Knob *x)

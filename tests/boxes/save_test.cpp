@@ -297,3 +297,68 @@ TEST_F(Save, EachAttributeEntryIsWhatTheAttributeWriterWrites)
     EXPECT_GE(compared, 8);
     EXPECT_TRUE(has(saved_json(b), "\"fontsize\" : 10.0")) << saved_json(b);
 }
+
+
+namespace {
+
+// A UI box with 20 outlets and 24 saved cells, all 0 by default: values
+// longer than a short read, one through a getter that refuses a short room
+// ("outlettype"), one through one that fills what room it is given.
+struct Grid {
+    kiv_jbox box;
+    kiv_atom_long cells[24];
+};
+
+kiv_class *grid_class();
+
+void *grid_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
+{
+    return ui_box_new<Grid>(grid_class(), ac, av, 20);
+}
+
+void grid_free(Grid *x)
+{
+    jbox_free(&x->box);
+}
+
+kiv_class *grid_class()
+{
+    static kiv_class *c = [] {
+        kiv_class *k = ui_class("btest_grid", grid_new, grid_free, sizeof(Grid), 0);
+        class_addattr(k, attr_offset_array_new("cells", S("atom_long"), 24, 0, nullptr, nullptr, 0,
+                                               offsetof(Grid, cells)));
+        class_attr_addattr_parse(k, "cells", "save", S("long"), 0, "1");
+        class_attr_addattr_parse(k, "cells", "default", S("atom_long"), 0,
+                                 "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0");
+        class_register(S("box"), k);
+        return k;
+    }();
+    return c;
+}
+
+// "[ a, a, ..., last ]" of n items.
+std::string json_list(int n, const std::string &a, const std::string &last)
+{
+    std::string t = "[ ";
+    for (int i = 0; i + 1 < n; i++)
+        t += a + ", ";
+    return t + last + " ]";
+}
+
+} // namespace
+
+TEST_F(Save, LongValuesAreSavedWholeAndToldFromTheirDefaultWhole)
+{
+    grid_class();
+    kiv_dictionary *d = dictionary_sprintf("@kivclass btest_grid @patching_rect 0 0 50 50");
+    auto *g = static_cast<Grid *>(make_from(p, d));
+    freeobject(d);
+    ASSERT_NE(g, nullptr);
+    std::string json = saved_json(g);
+    EXPECT_TRUE(has(json, "\"outlettype\" : " + json_list(20, "\"\"", "\"\""))) << json;
+    EXPECT_FALSE(has(json, "\"cells\"")) << json;
+    // only the last cell differs from the default
+    g->cells[23] = 7;
+    json = saved_json(g);
+    EXPECT_TRUE(has(json, "\"cells\" : " + json_list(24, "0", "7"))) << json;
+}

@@ -117,6 +117,27 @@ bool keep_fill(void *x, kiv_symbol *attrname, kiv_dictionary *d)
     return true;
 }
 
+StyleLookup style_lookup_begin(void *x)
+{
+    StyleLookup l;
+    l.x = x;
+    if (Inheritab *t = table_of(x)) {
+        l.table = true;
+        l.flags = t->flags;
+    }
+    return l;
+}
+
+kiv_atom_long style_lookup_flags(const StyleLookup &l, kiv_symbol *attrname)
+{
+    if (!l.table)
+        return style_attr_lookup(l.x, attrname);
+    kiv_atom_long v = 0;
+    if (l.flags)
+        hashtab_lookuplong(l.flags, attrname, &v);
+    return v;
+}
+
 kiv_err inheritab_classinit()
 {
     if (g_class)

@@ -148,6 +148,15 @@ KIV_EXPORT kiv_dictionary *own_fill(void *x, kiv_symbol *attrname);
 // Keeps d (taken over) as the object's own fill, freeing the one it
 // replaces; false (d freed) when the object has no table.
 KIV_EXPORT bool keep_fill(void *x, kiv_symbol *attrname, kiv_dictionary *d);
+// style_attr_lookup for many attributes of one object, its table found
+// once; it holds while the object's table is neither made nor changed.
+struct StyleLookup {
+    void *x = nullptr;
+    bool table = false;          // the object keeps a table
+    kiv_hashtab *flags = nullptr; // the table's flags, when it has any
+};
+StyleLookup style_lookup_begin(void *x);
+kiv_atom_long style_lookup_flags(const StyleLookup &l, kiv_symbol *attrname);
 
 // ---- the walk ----
 
