@@ -89,15 +89,16 @@ void put(W *w, const char *p, size_t n)
     w->length += n;
 }
 
-void indent(W *w)
-{
-    static const char tabs[512] = {
+const char g_tabs[512] = {
 #define T8 '\t', '\t', '\t', '\t', '\t', '\t', '\t', '\t'
 #define T64 T8, T8, T8, T8, T8, T8, T8, T8
-        T64, T64, T64, T64, T64, T64, T64, T64
+    T64, T64, T64, T64, T64, T64, T64, T64
 #undef T64
 #undef T8
-    };
+};
+
+void indent(W *w)
+{
     int n = w->depth < 511 ? w->depth : 511;
     if (n <= 0)
         return;
@@ -105,11 +106,11 @@ void indent(W *w)
         char *at = room(w, 16);
         if (!at)
             return;
-        std::memcpy(at, tabs, 16);
+        std::memcpy(at, g_tabs, 16);
         w->length += uint64_t(n);
         return;
     }
-    put(w, tabs, size_t(n));
+    put(w, g_tabs, size_t(n));
 }
 
 // Byte classes of quoted text: 0 copied, 1 a two-character escape, 2 \u00XX,
@@ -210,11 +211,42 @@ void quoted(W *w, const char *text)
     w->length += uint64_t(o - out);
 }
 
+// The texts of k / 1024 for k below 1024 after the integer part: the point
+// and the places (ten at most, exact), trailing zeros trimmed to one place.
+struct FractionTable {
+    struct Text {
+        char text[15];
+        unsigned char len;
+    } of[1024];
+    FractionTable()
+    {
+        for (unsigned k = 0; k < 1024; k++) {
+            // k / 1024 = k * 5^10 / 10^10: ten places, the rest zeros.
+            uint64_t places = uint64_t(k) * 9765625u;
+            char d[10];
+            for (int i = 9; i >= 0; i--) {
+                d[i] = char('0' + places % 10);
+                places /= 10;
+            }
+            int n = 10;
+            while (n > 1 && d[n - 1] == '0')
+                n--;
+            Text &t = of[k];
+            std::memset(t.text, 0, sizeof t.text);
+            t.text[0] = '.';
+            std::memcpy(t.text + 1, d, size_t(n));
+            t.len = static_cast<unsigned char>(n + 1);
+        }
+    }
+};
+static_assert(sizeof(FractionTable::Text) == 16, "one 16-byte copy per fraction");
+const FractionTable g_fractions;
+
 // The "%0.15f" text of f, its trailing zeros trimmed to one place, when f
 // has at most 10 binary places and is below 2^52 in size (then its decimal
 // form ends within 10 places and nothing is rounded): its length, or 0 for
-// any other number. buf holds at least 32 bytes.
-size_t short_fixed(double f, char *buf)
+// any other number. buf holds at least 48 bytes.
+inline size_t short_fixed(double f, char *buf)
 {
     const double a = std::fabs(f);
     if (!(a < 4503599627370496.0))
@@ -224,20 +256,12 @@ size_t short_fixed(double f, char *buf)
     if (double(units) != scaled)
         return 0;
     char *o = buf;
-    if (std::signbit(f))
-        *o++ = '-';
+    *o = '-';
+    o += std::signbit(f);
     o = std::to_chars(o, buf + 24, units >> 10).ptr;
-    *o++ = '.';
-    // k / 1024 = k * 5^10 / 10^10: the ten places (the rest are zeros).
-    uint64_t places = (units & 1023) * 9765625u;
-    for (int i = 9; i >= 0; i--) {
-        o[i] = char('0' + places % 10);
-        places /= 10;
-    }
-    int n = 10;
-    while (n > 1 && o[n - 1] == '0')
-        n--;
-    return size_t(o + n - buf);
+    const FractionTable::Text &t = g_fractions.of[units & 1023];
+    std::memcpy(o, &t, sizeof t); // (the text first; the length byte after it is passed over)
+    return size_t(o + t.len - buf);
 }
 
 void write_float(W *w, double f)
@@ -247,7 +271,7 @@ void write_float(W *w, double f)
         put(w, "0.", 2);
         return;
     }
-    if (char *at = room(w, 32)) {
+    if (char *at = room(w, 48)) {
         if (const size_t n = short_fixed(f, at)) {
             w->length += n;
             return;
@@ -329,7 +353,7 @@ struct Ahead {
 };
 
 // Two levels: fetching deeper trees cost more than the misses it saved.
-constexpr int kAheadLevels = 2;
+constexpr int kAheadLevels = 4;
 constexpr int kAheadMax = 256;
 // Values written between two fetches ahead.
 constexpr kiv_atom_long kAheadStretch = 16;
@@ -357,7 +381,7 @@ struct AheadLevel {
     void add_object(const kiv_atom &a, bool owned)
     {
         if (owned && a.type == KIV_A_OBJ && a.w.o)
-            add(a.w.o, Ahead::OBJECT, 0, a.w.o, 128);
+            add(a.w.o, Ahead::OBJECT, 0, a.w.o, 256);
     }
 };
 
@@ -414,7 +438,8 @@ void look_into(const Syms &sy, const Ahead &a, AheadLevel &next)
         // with it: looked into at once, under the one lock.
         auto *d = static_cast<kiv_dictionary *>(a.p);
         Guard g(d);
-        look_into_run(d, d->entries.first, 0, next);
+        if (kiv_dict_run *r = d->entries.first)
+            next.add(d, Ahead::RUN, 0, r, kRunFetch);
     } else if (cn == sy.atomarray) {
         auto *arr = static_cast<kiv_atomarray *>(a.p);
         kiv_atom_long n = 0;
@@ -504,11 +529,29 @@ void write_key(W *w, kiv_symbol *key)
 
 void write_entry(W *w, const kiv_dictionary_entry &e)
 {
-    if (w->first)
-        put(w, ",\r\n", 3);
+    kiv_symbol *key = e.key();
+    const KeyText *k = w->keys && key ? &w->keys[(reinterpret_cast<uintptr_t>(key) >> 4) % kKeyTexts] : nullptr;
+    if (k && k->sym == key && w->depth <= 16) {
+        // A key met lately, not deep: the separator, the indent and the key
+        // in one reservation.
+        char *o = room(w, 4 + 16 + sizeof k->text);
+        if (!o)
+            return;
+        char *const at = o;
+        std::memcpy(o, ",\r\n", 4);
+        o += w->first ? 3 : 0;
+        std::memcpy(o, g_tabs, 16);
+        o += w->depth;
+        std::memcpy(o, k->text, sizeof k->text);
+        o += k->len;
+        w->length += uint64_t(o - at);
+    } else {
+        if (w->first)
+            put(w, ",\r\n", 3);
+        indent(w);
+        write_key(w, key);
+    }
     w->first = 1;
-    indent(w);
-    write_key(w, e.key());
     write_atom(w, &e.value, !(e.flags() & (KIV_DICT_NOFREE | KIV_DICT_NOTOBJ)));
 }
 
