@@ -492,28 +492,37 @@ void fetch_stretch(kiv_atom_long i, kiv_atom_long n, Value &&value)
     from(i + kAheadStretch);
 }
 
+// Recent keys (with the " : " after them), then recent symbol values.
 constexpr size_t kKeyTexts = 64;
 
-// Writes a key and the " : " after it; in long texts keys met again are
-// copied from the writer's table of recent ones.
-void write_key(W *w, kiv_symbol *key)
+// The table entry of s among the keys (or the values after them).
+inline KeyText &known(W *w, kiv_symbol *s, bool value)
 {
-    if (!w->keys && key && w->length > 4096)
-        w->keys = static_cast<KeyText *>(sysmem_newptrclear(kiv_atom_long(kKeyTexts * sizeof(KeyText))));
-    if (!w->keys || !key) {
-        quoted(w, key ? key->name : "");
-        put(w, " : ", 3);
+    return w->keys[(reinterpret_cast<uintptr_t>(s) >> 4) % kKeyTexts + (value ? kKeyTexts : 0)];
+}
+
+// Writes the quoted text of s (and " : " after a key); in long texts symbols
+// met again are copied from the writer's tables of recent ones.
+void write_known(W *w, kiv_symbol *s, bool value)
+{
+    if (!w->keys && w->length > 4096)
+        w->keys = static_cast<KeyText *>(sysmem_newptrclear(kiv_atom_long(2 * kKeyTexts * sizeof(KeyText))));
+    if (!w->keys) {
+        quoted(w, s->name);
+        if (!value)
+            put(w, " : ", 3);
         return;
     }
-    KeyText &k = w->keys[(reinterpret_cast<uintptr_t>(key) >> 4) % kKeyTexts];
-    if (k.sym != key) {
+    KeyText &k = known(w, s, value);
+    if (k.sym != s) {
         const uint64_t at = w->length;
-        quoted(w, key->name);
-        put(w, " : ", 3);
+        quoted(w, s->name);
+        if (!value)
+            put(w, " : ", 3);
         if (w->failed)
             return;
         const uint64_t n = w->length - at;
-        k.sym = n <= sizeof k.text ? key : nullptr;
+        k.sym = n <= sizeof k.text ? s : nullptr;
         if (k.sym) {
             std::memcpy(k.text, w->output->data + at, n);
             k.len = kiv_uint32(n);
@@ -527,10 +536,21 @@ void write_key(W *w, kiv_symbol *key)
     w->length += k.len;
 }
 
+// Writes a key and the " : " after it.
+void write_key(W *w, kiv_symbol *key)
+{
+    if (!key) {
+        quoted(w, "");
+        put(w, " : ", 3);
+        return;
+    }
+    write_known(w, key, false);
+}
+
 void write_entry(W *w, const kiv_dictionary_entry &e)
 {
     kiv_symbol *key = e.key();
-    const KeyText *k = w->keys && key ? &w->keys[(reinterpret_cast<uintptr_t>(key) >> 4) % kKeyTexts] : nullptr;
+    const KeyText *k = w->keys && key ? &known(w, key, false) : nullptr;
     if (k && k->sym == key && w->depth <= 16) {
         // A key met lately, not deep: the separator, the indent and the key
         // in one reservation.
@@ -634,9 +654,26 @@ void write_atomarray(W *w, kiv_atomarray *arr)
             o = owned;
             return av[j];
         });
+        // A number: the separator and its text in one reservation.
+        const kiv_atom &a = av[i];
+        if (a.type == KIV_A_LONG || a.type == KIV_A_FLOAT) {
+            char *o = room(w, 2 + 48);
+            if (!o)
+                break;
+            std::memcpy(o, ", ", 2);
+            char *const at = o + (i ? 2 : 0);
+            const size_t len = a.type == KIV_A_LONG ? size_t(std::to_chars(at, at + 24, a.w.l).ptr - at)
+                                                    : short_fixed(a.w.f, at);
+            w->length += uint64_t(at - o);
+            if (len)
+                w->length += len;
+            else
+                write_float(w, a.w.f);
+            continue;
+        }
         if (i)
             put(w, ", ", 2);
-        write_atom(w, &av[i], owned);
+        write_atom(w, &a, owned);
     }
     w->depth--;
     put(w, " ]", 2);
@@ -656,7 +693,7 @@ void write_symbol(W *w, kiv_symbol *s)
         put(w, e, 8);
         return;
     }
-    quoted(w, s->name);
+    write_known(w, s, true);
 }
 
 void write_atom(W *w, const kiv_atom *a, bool owned)
