@@ -264,6 +264,58 @@ inline size_t short_fixed(double f, char *buf)
     return size_t(o + t.len - buf);
 }
 
+// The "%0.15f" text of f trimmed as above, for f below 2^64 in size: f is
+// m * 2^e exactly, so f * 10^15 = m * 5^15 * 2^(e + 15) is worked out in
+// 128 bits and rounded to a whole number as printf rounds (half to even).
+// Its length; buf holds at least 48 bytes.
+size_t exact_fixed(double f, char *buf)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    const int field = int((bits >> 52) & 2047);
+    const uint64_t m = field ? (bits & ((uint64_t(1) << 52) - 1)) | (uint64_t(1) << 52) : bits & ((uint64_t(1) << 52) - 1);
+    const int e = (field ? field : 1) - 1075; // |f| = m * 2^e
+    const unsigned __int128 p = static_cast<unsigned __int128>(m) * 30517578125u; // m * 5^15, below 2^88
+    unsigned __int128 q;                                                            // |f| * 10^15, rounded
+    const int shift = e + 15;
+    if (shift >= 0) {
+        q = p << shift; // (below 2^64 * 10^15 < 2^114)
+    } else if (shift > -100) {
+        const int s = -shift;
+        q = s >= 128 ? 0 : p >> s;
+        const unsigned __int128 rest = s >= 128 ? p : p - (q << s);
+        const unsigned __int128 half = static_cast<unsigned __int128>(1) << (s - 1);
+        if (rest > half || (rest == half && (q & 1)))
+            q++;
+    } else {
+        q = 0; // (below half a unit of the fifteenth place)
+    }
+    constexpr uint64_t k15 = 1000000000000000ull;
+    uint64_t whole, places;
+    if (q >> 64) {
+        whole = uint64_t(q / k15);
+        places = uint64_t(q % k15);
+    } else {
+        whole = uint64_t(q) / k15;
+        places = uint64_t(q) % k15;
+    }
+    char *o = buf;
+    *o = '-';
+    o += std::signbit(f);
+    o = std::to_chars(o, buf + 24, whole).ptr;
+    *o++ = '.';
+    char d[15];
+    for (int i = 14; i >= 0; i--) {
+        d[i] = char('0' + places % 10);
+        places /= 10;
+    }
+    int n = 15;
+    while (n > 1 && d[n - 1] == '0')
+        n--;
+    std::memcpy(o, d, 15);
+    return size_t(o + n - buf);
+}
+
 void write_float(W *w, double f)
 {
     if (!std::isfinite(f)) {
@@ -272,7 +324,10 @@ void write_float(W *w, double f)
         return;
     }
     if (char *at = room(w, 48)) {
-        if (const size_t n = short_fixed(f, at)) {
+        size_t n = short_fixed(f, at);
+        if (!n && std::fabs(f) < 18446744073709551616.0)
+            n = exact_fixed(f, at);
+        if (n) {
             w->length += n;
             return;
         }

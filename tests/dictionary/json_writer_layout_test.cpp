@@ -374,4 +374,41 @@ TEST_F(JsonWriterLayout, NumberTableMatchesThePlainForm)
     }
 }
 
+// Values at the edges of exact formatting (halfway cases of the fifteenth
+// place, the largest sizes, the smallest) against printf's own "%.15f".
+TEST_F(JsonWriterLayout, NumbersMatchPrintf)
+{
+    std::vector<double> values = {1.0 / 65536, 3.0 / 65536, 5.0 / 131072, 1.0 / 131072, 0.5e-15, 1.5e-15,
+                                  2.5e-15, 0.1, 0.2, 0.3, 1e-16, -1e-16, -0.0, 123456.000000000000001,
+                                  4503599627370495.5, 9007199254740993.0, 18446744073709549568.0,
+                                  18446744073709551616.0, 1e19, -1e19, 1e20, 5e-324, -5e-324, 2.2250738585072014e-308,
+                                  0.000000000000000499, 0.0000000000000005, 0.9999999999999995, 0.9999999999999994,
+                                  99.9999999999999995, std::ldexp(1.0, -52), std::ldexp(1.0, -53), std::ldexp(3.0, -54)};
+    Random r(7);
+    for (int i = 0; i < 200000; i++) {
+        const double f = std::ldexp(double(r.bits() >> 11), int(r.below(120)) - 110);
+        values.push_back(r.chance(50) ? f : -f);
+    }
+    std::vector<kiv_atom> av(values.size());
+    std::string expected = "[ ";
+    for (size_t i = 0; i < values.size(); i++) {
+        atom_setfloat(&av[i], values[i]);
+        char buf[400];
+        std::snprintf(buf, sizeof buf, "%.15f", values[i]);
+        std::string t = buf;
+        while (t.size() > 1 && t.back() == '0' && t[t.size() - 2] != '.')
+            t.pop_back();
+        expected += (i ? ", " : "") + t;
+    }
+    expected += " ]";
+    kiv_atomarray *arr = atomarray_new(kiv_atom_long(av.size()), av.data());
+    kiv_atom a;
+    atom_setobj(&a, arr);
+    const std::string ours = written(a);
+    ASSERT_EQ(ours.size(), expected.size());
+    EXPECT_TRUE(ours == expected) << "first difference at "
+                                  << std::mismatch(ours.begin(), ours.end(), expected.begin()).first - ours.begin();
+    object_free(arr);
+}
+
 } // namespace
