@@ -113,6 +113,30 @@ void indent(W *w)
     put(w, g_tabs, size_t(n));
 }
 
+// Writes head, the indent and tail, in one reservation when not deep.
+template <size_t H, size_t T>
+void put_indented(W *w, const char (&head)[H], const char (&tail)[T])
+{
+    const int n = w->depth;
+    if (n > 16 || n < 0) {
+        put(w, head, H - 1);
+        indent(w);
+        put(w, tail, T - 1);
+        return;
+    }
+    char *o = room(w, H + 16 + T);
+    if (!o)
+        return;
+    char *const at = o;
+    std::memcpy(o, head, H - 1);
+    o += H - 1;
+    std::memcpy(o, g_tabs, 16);
+    o += n;
+    std::memcpy(o, tail, T - 1);
+    o += T - 1;
+    w->length += uint64_t(o - at);
+}
+
 // Byte classes of quoted text: 0 copied, 1 a two-character escape, 2 \u00XX,
 // 3 the end.
 struct EscapeTable {
@@ -664,8 +688,7 @@ void write_dictionary(W *w, kiv_dictionary *d)
 {
     if (!enter(w, d))
         return;
-    indent(w);
-    put(w, "{\r\n", 3);
+    put_indented(w, "", "{\r\n");
     w->depth++;
     const kiv_uint32 first = w->first;
     w->first = 0;
@@ -688,9 +711,7 @@ void write_dictionary(W *w, kiv_dictionary *d)
     w->entrylen = base;
     w->depth--;
     w->first = first;
-    put(w, "\r\n", 2);
-    indent(w);
-    put(w, "}\r\n", 3);
+    put_indented(w, "\r\n", "}\r\n");
     leave(w);
 }
 
