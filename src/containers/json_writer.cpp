@@ -603,7 +603,8 @@ void write_known(W *w, kiv_symbol *s, bool value)
         const uint64_t n = w->length - at;
         k.sym = n <= sizeof k.text ? s : nullptr;
         if (k.sym) {
-            std::memcpy(k.text, w->output->data + at, n);
+            // (the text's room was reserved well past the table's size)
+            std::memcpy(k.text, w->output->data + at, sizeof k.text);
             k.len = kiv_uint32(n);
         }
         return;
