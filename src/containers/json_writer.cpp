@@ -235,6 +235,20 @@ void quoted(W *w, const char *text)
     w->length += uint64_t(o - out);
 }
 
+// Writes the count digits of places at d (zeros first when it is short):
+// their length with the trailing zeros trimmed, one at least.
+int place_digits(uint64_t places, int count, char *d)
+{
+    for (int i = count - 1; i >= 0; i--) {
+        d[i] = char('0' + places % 10);
+        places /= 10;
+    }
+    int n = count;
+    while (n > 1 && d[n - 1] == '0')
+        n--;
+    return n;
+}
+
 // The texts of k / 1024 for k below 1024 after the integer part: the point
 // and the places (ten at most, exact), trailing zeros trimmed to one place.
 struct FractionTable {
@@ -246,15 +260,8 @@ struct FractionTable {
     {
         for (unsigned k = 0; k < 1024; k++) {
             // k / 1024 = k * 5^10 / 10^10: ten places, the rest zeros.
-            uint64_t places = uint64_t(k) * 9765625u;
             char d[10];
-            for (int i = 9; i >= 0; i--) {
-                d[i] = char('0' + places % 10);
-                places /= 10;
-            }
-            int n = 10;
-            while (n > 1 && d[n - 1] == '0')
-                n--;
+            const int n = place_digits(uint64_t(k) * 9765625u, 10, d);
             Text &t = of[k];
             std::memset(t.text, 0, sizeof t.text);
             t.text[0] = '.';
@@ -328,16 +335,7 @@ size_t exact_fixed(double f, char *buf)
     o += std::signbit(f);
     o = std::to_chars(o, buf + 24, whole).ptr;
     *o++ = '.';
-    char d[15];
-    for (int i = 14; i >= 0; i--) {
-        d[i] = char('0' + places % 10);
-        places /= 10;
-    }
-    int n = 15;
-    while (n > 1 && d[n - 1] == '0')
-        n--;
-    std::memcpy(o, d, 15);
-    return size_t(o + n - buf);
+    return size_t(o + place_digits(places, 15, o) - buf);
 }
 
 void write_float(W *w, double f)
