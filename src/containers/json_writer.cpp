@@ -578,10 +578,28 @@ inline KeyText &known(W *w, kiv_symbol *s, bool value)
     return w->keys[(reinterpret_cast<uintptr_t>(s) >> 4) % kKeyTexts + (value ? kKeyTexts : 0)];
 }
 
+// Copies the text of s (not null) from the table of recent ones; false
+// when it is not there.
+inline bool copy_known(W *w, kiv_symbol *s, bool value)
+{
+    if (!w->keys)
+        return false;
+    const KeyText &k = known(w, s, value);
+    if (k.sym != s)
+        return false;
+    if (char *o = room(w, sizeof k.text)) {
+        std::memcpy(o, k.text, sizeof k.text);
+        w->length += k.len;
+    }
+    return true;
+}
+
 // Writes the quoted text of s (and " : " after a key); in long texts symbols
 // met again are copied from the writer's tables of recent ones.
 void write_known(W *w, kiv_symbol *s, bool value)
 {
+    if (copy_known(w, s, value))
+        return;
     if (!w->keys && w->length > 4096)
         w->keys = static_cast<KeyText *>(sysmem_newptrclear(kiv_atom_long(2 * kKeyTexts * sizeof(KeyText))));
     if (!w->keys) {
@@ -591,27 +609,19 @@ void write_known(W *w, kiv_symbol *s, bool value)
         return;
     }
     KeyText &k = known(w, s, value);
-    if (k.sym != s) {
-        const uint64_t at = w->length;
-        quoted(w, s->name);
-        if (!value)
-            put(w, " : ", 3);
-        if (w->failed)
-            return;
-        const uint64_t n = w->length - at;
-        k.sym = n <= sizeof k.text ? s : nullptr;
-        if (k.sym) {
-            // (the text's room was reserved well past the table's size)
-            std::memcpy(k.text, w->output->data + at, sizeof k.text);
-            k.len = kiv_uint32(n);
-        }
+    const uint64_t at = w->length;
+    quoted(w, s->name);
+    if (!value)
+        put(w, " : ", 3);
+    if (w->failed)
         return;
+    const uint64_t n = w->length - at;
+    k.sym = n <= sizeof k.text ? s : nullptr;
+    if (k.sym) {
+        // (the text's room was reserved well past the table's size)
+        std::memcpy(k.text, w->output->data + at, sizeof k.text);
+        k.len = kiv_uint32(n);
     }
-    char *o = room(w, sizeof k.text);
-    if (!o)
-        return;
-    std::memcpy(o, k.text, sizeof k.text);
-    w->length += k.len;
 }
 
 // Writes a key and the " : " after it.
@@ -757,6 +767,9 @@ void write_atomarray(W *w, kiv_atomarray *arr)
 
 void write_symbol(W *w, kiv_symbol *s)
 {
+    // (a symbol met lately is copied without a look at its text)
+    if (s && copy_known(w, s, true))
+        return;
     if (!s || !s->name) {
         put(w, "\"\"", 2);
         return;
