@@ -313,8 +313,8 @@ size_t exact_fixed(double f, char *buf)
         q = p << shift; // (below 2^64 * 10^15 < 2^114)
     } else if (shift > -100) {
         const int s = -shift;
-        q = s >= 128 ? 0 : p >> s;
-        const unsigned __int128 rest = s >= 128 ? p : p - (q << s);
+        q = p >> s;
+        const unsigned __int128 rest = p - (q << s);
         const unsigned __int128 half = static_cast<unsigned __int128>(1) << (s - 1);
         if (rest > half || (rest == half && (q & 1)))
             q++;
@@ -429,7 +429,9 @@ struct Ahead {
     kiv_uint32 run; // RUN: the place, from 0
 };
 
-// Two levels: fetching deeper trees cost more than the misses it saved.
+// Four levels: a dictionary and its entry run take one each (the run is
+// found only under the dictionary's lock), so this reaches the values of a
+// dictionary held in a dictionary; deeper cost more than the misses it saved.
 constexpr int kAheadLevels = 4;
 constexpr int kAheadMax = 256;
 // Values written between two fetches ahead.
@@ -511,8 +513,8 @@ void look_into(const Syms &sy, const Ahead &a, AheadLevel &next)
     if (!cn) {
         return;
     } else if (cn == sy.dictionary) {
-        // The first run mostly lies in the dictionary's own block, fetched
-        // with it: looked into at once, under the one lock.
+        // Its first run is fetched now and looked into at the next level,
+        // once it has come.
         auto *d = static_cast<kiv_dictionary *>(a.p);
         Guard g(d);
         if (kiv_dict_run *r = d->entries.first)
