@@ -221,6 +221,26 @@ void BM_JsonWritePatcher(benchmark::State &state)
 }
 BENCHMARK(BM_JsonWritePatcher)->Unit(benchmark::kMillisecond);
 
+// The same, writing the dictionary the reader made of the text (the first
+// entries of each dictionary lie in its own block, as in a document just
+// opened).
+void BM_JsonWritePatcherAsRead(benchmark::State &state)
+{
+    Docs &d = docs();
+    kiv_atom r{};
+    kiv_json_parse(d.patcher_text.data(), kiv_atom_long(d.patcher_text.size()), &r, nullptr);
+    auto *read = reinterpret_cast<kiv_dictionary *>(r.w.o);
+    state.counters["same_text"] = write_text(read) == d.patcher_text;
+    time_write(state, d.patcher_text, [&] {
+        kiv_handle h = nullptr;
+        dictionary_tojson(read, &h);
+        benchmark::DoNotOptimize(h);
+        sysmem_freehandle(h);
+    });
+    object_free(read);
+}
+BENCHMARK(BM_JsonWritePatcherAsRead)->Unit(benchmark::kMillisecond);
+
 void BM_JsonReadPatcher(benchmark::State &state)
 {
     Docs &d = docs();

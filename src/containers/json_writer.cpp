@@ -89,15 +89,16 @@ void put(W *w, const char *p, size_t n)
     w->length += n;
 }
 
-void indent(W *w)
-{
-    static const char tabs[512] = {
+const char g_tabs[512] = {
 #define T8 '\t', '\t', '\t', '\t', '\t', '\t', '\t', '\t'
 #define T64 T8, T8, T8, T8, T8, T8, T8, T8
-        T64, T64, T64, T64, T64, T64, T64, T64
+    T64, T64, T64, T64, T64, T64, T64, T64
 #undef T64
 #undef T8
-    };
+};
+
+void indent(W *w)
+{
     int n = w->depth < 511 ? w->depth : 511;
     if (n <= 0)
         return;
@@ -105,11 +106,35 @@ void indent(W *w)
         char *at = room(w, 16);
         if (!at)
             return;
-        std::memcpy(at, tabs, 16);
+        std::memcpy(at, g_tabs, 16);
         w->length += uint64_t(n);
         return;
     }
-    put(w, tabs, size_t(n));
+    put(w, g_tabs, size_t(n));
+}
+
+// Writes head, the indent and tail, in one reservation when not deep.
+template <size_t H, size_t T>
+void put_indented(W *w, const char (&head)[H], const char (&tail)[T])
+{
+    const int n = w->depth;
+    if (n > 16 || n < 0) {
+        put(w, head, H - 1);
+        indent(w);
+        put(w, tail, T - 1);
+        return;
+    }
+    char *o = room(w, H + 16 + T);
+    if (!o)
+        return;
+    char *const at = o;
+    std::memcpy(o, head, H - 1);
+    o += H - 1;
+    std::memcpy(o, g_tabs, 16);
+    o += n;
+    std::memcpy(o, tail, T - 1);
+    o += T - 1;
+    w->length += uint64_t(o - at);
 }
 
 // Byte classes of quoted text: 0 copied, 1 a two-character escape, 2 \u00XX,
@@ -210,11 +235,49 @@ void quoted(W *w, const char *text)
     w->length += uint64_t(o - out);
 }
 
+// Writes the count digits of places at d (zeros first when it is short):
+// their length with the trailing zeros trimmed, one at least.
+int place_digits(uint64_t places, int count, char *d)
+{
+    for (int i = count - 1; i >= 0; i--) {
+        d[i] = char('0' + places % 10);
+        places /= 10;
+    }
+    int n = count;
+    while (n > 1 && d[n - 1] == '0')
+        n--;
+    return n;
+}
+
+// The texts of k / 1024 for k below 1024 after the integer part: the point
+// and the places (ten at most, exact), trailing zeros trimmed to one place.
+struct FractionTable {
+    struct Text {
+        char text[15];
+        unsigned char len;
+    } of[1024];
+    FractionTable()
+    {
+        for (unsigned k = 0; k < 1024; k++) {
+            // k / 1024 = k * 5^10 / 10^10: ten places, the rest zeros.
+            char d[10];
+            const int n = place_digits(uint64_t(k) * 9765625u, 10, d);
+            Text &t = of[k];
+            std::memset(t.text, 0, sizeof t.text);
+            t.text[0] = '.';
+            std::memcpy(t.text + 1, d, size_t(n));
+            t.len = static_cast<unsigned char>(n + 1);
+        }
+    }
+};
+static_assert(sizeof(FractionTable::Text) == 16, "one 16-byte copy per fraction");
+const FractionTable g_fractions;
+
 // The "%0.15f" text of f, its trailing zeros trimmed to one place, when f
 // has at most 10 binary places and is below 2^52 in size (then its decimal
 // form ends within 10 places and nothing is rounded): its length, or 0 for
-// any other number. buf holds at least 32 bytes.
-size_t short_fixed(double f, char *buf)
+// any other number. buf holds at least 48 bytes.
+inline size_t short_fixed(double f, char *buf)
 {
     const double a = std::fabs(f);
     if (!(a < 4503599627370496.0))
@@ -224,20 +287,55 @@ size_t short_fixed(double f, char *buf)
     if (double(units) != scaled)
         return 0;
     char *o = buf;
-    if (std::signbit(f))
-        *o++ = '-';
+    *o = '-';
+    o += std::signbit(f);
     o = std::to_chars(o, buf + 24, units >> 10).ptr;
-    *o++ = '.';
-    // k / 1024 = k * 5^10 / 10^10: the ten places (the rest are zeros).
-    uint64_t places = (units & 1023) * 9765625u;
-    for (int i = 9; i >= 0; i--) {
-        o[i] = char('0' + places % 10);
-        places /= 10;
+    const FractionTable::Text &t = g_fractions.of[units & 1023];
+    std::memcpy(o, &t, sizeof t); // (the text first; the length byte after it is passed over)
+    return size_t(o + t.len - buf);
+}
+
+// The "%0.15f" text of f trimmed as above, for f below 2^64 in size: f is
+// m * 2^e exactly, so f * 10^15 = m * 5^15 * 2^(e + 15) is worked out in
+// 128 bits and rounded to a whole number as printf rounds (half to even).
+// Its length; buf holds at least 48 bytes.
+size_t exact_fixed(double f, char *buf)
+{
+    uint64_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    const int field = int((bits >> 52) & 2047);
+    const uint64_t m = field ? (bits & ((uint64_t(1) << 52) - 1)) | (uint64_t(1) << 52) : bits & ((uint64_t(1) << 52) - 1);
+    const int e = (field ? field : 1) - 1075; // |f| = m * 2^e
+    const unsigned __int128 p = static_cast<unsigned __int128>(m) * 30517578125u; // m * 5^15, below 2^88
+    unsigned __int128 q;                                                            // |f| * 10^15, rounded
+    const int shift = e + 15;
+    if (shift >= 0) {
+        q = p << shift; // (below 2^64 * 10^15 < 2^114)
+    } else if (shift > -100) {
+        const int s = -shift;
+        q = p >> s;
+        const unsigned __int128 rest = p - (q << s);
+        const unsigned __int128 half = static_cast<unsigned __int128>(1) << (s - 1);
+        if (rest > half || (rest == half && (q & 1)))
+            q++;
+    } else {
+        q = 0; // (below half a unit of the fifteenth place)
     }
-    int n = 10;
-    while (n > 1 && o[n - 1] == '0')
-        n--;
-    return size_t(o + n - buf);
+    constexpr uint64_t k15 = 1000000000000000ull;
+    uint64_t whole, places;
+    if (q >> 64) {
+        whole = uint64_t(q / k15);
+        places = uint64_t(q % k15);
+    } else {
+        whole = uint64_t(q) / k15;
+        places = uint64_t(q) % k15;
+    }
+    char *o = buf;
+    *o = '-';
+    o += std::signbit(f);
+    o = std::to_chars(o, buf + 24, whole).ptr;
+    *o++ = '.';
+    return size_t(o + place_digits(places, 15, o) - buf);
 }
 
 void write_float(W *w, double f)
@@ -247,8 +345,11 @@ void write_float(W *w, double f)
         put(w, "0.", 2);
         return;
     }
-    if (char *at = room(w, 32)) {
-        if (const size_t n = short_fixed(f, at)) {
+    if (char *at = room(w, 48)) {
+        size_t n = short_fixed(f, at);
+        if (!n && std::fabs(f) < 18446744073709551616.0)
+            n = exact_fixed(f, at);
+        if (n) {
             w->length += n;
             return;
         }
@@ -328,8 +429,10 @@ struct Ahead {
     kiv_uint32 run; // RUN: the place, from 0
 };
 
-// Two levels: fetching deeper trees cost more than the misses it saved.
-constexpr int kAheadLevels = 2;
+// Four levels: a dictionary and its entry run take one each (the run is
+// found only under the dictionary's lock), so this reaches the values of a
+// dictionary held in a dictionary; deeper cost more than the misses it saved.
+constexpr int kAheadLevels = 4;
 constexpr int kAheadMax = 256;
 // Values written between two fetches ahead.
 constexpr kiv_atom_long kAheadStretch = 16;
@@ -357,7 +460,7 @@ struct AheadLevel {
     void add_object(const kiv_atom &a, bool owned)
     {
         if (owned && a.type == KIV_A_OBJ && a.w.o)
-            add(a.w.o, Ahead::OBJECT, 0, a.w.o, 128);
+            add(a.w.o, Ahead::OBJECT, 0, a.w.o, 256);
     }
 };
 
@@ -410,11 +513,12 @@ void look_into(const Syms &sy, const Ahead &a, AheadLevel &next)
     if (!cn) {
         return;
     } else if (cn == sy.dictionary) {
-        // The first run mostly lies in the dictionary's own block, fetched
-        // with it: looked into at once, under the one lock.
+        // Its first run is fetched now and looked into at the next level,
+        // once it has come.
         auto *d = static_cast<kiv_dictionary *>(a.p);
         Guard g(d);
-        look_into_run(d, d->entries.first, 0, next);
+        if (kiv_dict_run *r = d->entries.first)
+            next.add(d, Ahead::RUN, 0, r, kRunFetch);
     } else if (cn == sy.atomarray) {
         auto *arr = static_cast<kiv_atomarray *>(a.p);
         kiv_atom_long n = 0;
@@ -467,48 +571,97 @@ void fetch_stretch(kiv_atom_long i, kiv_atom_long n, Value &&value)
     from(i + kAheadStretch);
 }
 
+// Recent keys (with the " : " after them), then recent symbol values.
 constexpr size_t kKeyTexts = 64;
 
-// Writes a key and the " : " after it; in long texts keys met again are
-// copied from the writer's table of recent ones.
+// The table entry of s among the keys (or the values after them).
+inline KeyText &known(W *w, kiv_symbol *s, bool value)
+{
+    return w->keys[(reinterpret_cast<uintptr_t>(s) >> 4) % kKeyTexts + (value ? kKeyTexts : 0)];
+}
+
+// Copies the text of s (not null) from the table of recent ones; false
+// when it is not there.
+inline bool copy_known(W *w, kiv_symbol *s, bool value)
+{
+    if (!w->keys)
+        return false;
+    const KeyText &k = known(w, s, value);
+    if (k.sym != s)
+        return false;
+    if (char *o = room(w, sizeof k.text)) {
+        std::memcpy(o, k.text, sizeof k.text);
+        w->length += k.len;
+    }
+    return true;
+}
+
+// Writes the quoted text of s (and " : " after a key); in long texts symbols
+// met again are copied from the writer's tables of recent ones.
+void write_known(W *w, kiv_symbol *s, bool value)
+{
+    if (copy_known(w, s, value))
+        return;
+    if (!w->keys && w->length > 4096)
+        w->keys = static_cast<KeyText *>(sysmem_newptrclear(kiv_atom_long(2 * kKeyTexts * sizeof(KeyText))));
+    if (!w->keys) {
+        quoted(w, s->name);
+        if (!value)
+            put(w, " : ", 3);
+        return;
+    }
+    KeyText &k = known(w, s, value);
+    const uint64_t at = w->length;
+    quoted(w, s->name);
+    if (!value)
+        put(w, " : ", 3);
+    if (w->failed)
+        return;
+    const uint64_t n = w->length - at;
+    k.sym = n <= sizeof k.text ? s : nullptr;
+    if (k.sym) {
+        // (the text's room was reserved well past the table's size)
+        std::memcpy(k.text, w->output->data + at, sizeof k.text);
+        k.len = kiv_uint32(n);
+    }
+}
+
+// Writes a key and the " : " after it.
 void write_key(W *w, kiv_symbol *key)
 {
-    if (!w->keys && key && w->length > 4096)
-        w->keys = static_cast<KeyText *>(sysmem_newptrclear(kiv_atom_long(kKeyTexts * sizeof(KeyText))));
-    if (!w->keys || !key) {
-        quoted(w, key ? key->name : "");
+    if (!key) {
+        quoted(w, "");
         put(w, " : ", 3);
         return;
     }
-    KeyText &k = w->keys[(reinterpret_cast<uintptr_t>(key) >> 4) % kKeyTexts];
-    if (k.sym != key) {
-        const uint64_t at = w->length;
-        quoted(w, key->name);
-        put(w, " : ", 3);
-        if (w->failed)
-            return;
-        const uint64_t n = w->length - at;
-        k.sym = n <= sizeof k.text ? key : nullptr;
-        if (k.sym) {
-            std::memcpy(k.text, w->output->data + at, n);
-            k.len = kiv_uint32(n);
-        }
-        return;
-    }
-    char *o = room(w, sizeof k.text);
-    if (!o)
-        return;
-    std::memcpy(o, k.text, sizeof k.text);
-    w->length += k.len;
+    write_known(w, key, false);
 }
 
 void write_entry(W *w, const kiv_dictionary_entry &e)
 {
-    if (w->first)
-        put(w, ",\r\n", 3);
+    kiv_symbol *key = e.key();
+    const KeyText *k = w->keys && key ? &known(w, key, false) : nullptr;
+    if (k && k->sym == key && w->depth <= 16) {
+        // A key met lately, not deep: the separator, the indent and the key
+        // in one reservation.
+        char *o = room(w, 4 + 16 + sizeof k->text);
+        if (!o)
+            return;
+        char *const at = o;
+        std::memcpy(o, ",\r\n", 4);
+        o += w->first ? 3 : 0;
+        std::memcpy(o, g_tabs, 16);
+        o += w->depth;
+        std::memcpy(o, k->text, sizeof k->text);
+        o += k->len;
+        w->length += uint64_t(o - at);
+    } else {
+        if (w->first)
+            put(w, ",\r\n", 3);
+        indent(w);
+        write_key(w, key);
+    }
     w->first = 1;
-    indent(w);
-    write_key(w, e.key());
     write_atom(w, &e.value, !(e.flags() & (KIV_DICT_NOFREE | KIV_DICT_NOTOBJ)));
 }
 
@@ -546,8 +699,7 @@ void write_dictionary(W *w, kiv_dictionary *d)
 {
     if (!enter(w, d))
         return;
-    indent(w);
-    put(w, "{\r\n", 3);
+    put_indented(w, "", "{\r\n");
     w->depth++;
     const kiv_uint32 first = w->first;
     w->first = 0;
@@ -570,9 +722,7 @@ void write_dictionary(W *w, kiv_dictionary *d)
     w->entrylen = base;
     w->depth--;
     w->first = first;
-    put(w, "\r\n", 2);
-    indent(w);
-    put(w, "}\r\n", 3);
+    put_indented(w, "\r\n", "}\r\n");
     leave(w);
 }
 
@@ -591,9 +741,26 @@ void write_atomarray(W *w, kiv_atomarray *arr)
             o = owned;
             return av[j];
         });
+        // A number: the separator and its text in one reservation.
+        const kiv_atom &a = av[i];
+        if (a.type == KIV_A_LONG || a.type == KIV_A_FLOAT) {
+            char *o = room(w, 2 + 48);
+            if (!o)
+                break;
+            std::memcpy(o, ", ", 2);
+            char *const at = o + (i ? 2 : 0);
+            const size_t len = a.type == KIV_A_LONG ? size_t(std::to_chars(at, at + 24, a.w.l).ptr - at)
+                                                    : short_fixed(a.w.f, at);
+            w->length += uint64_t(at - o);
+            if (len)
+                w->length += len;
+            else
+                write_float(w, a.w.f);
+            continue;
+        }
         if (i)
             put(w, ", ", 2);
-        write_atom(w, &av[i], owned);
+        write_atom(w, &a, owned);
     }
     w->depth--;
     put(w, " ]", 2);
@@ -602,6 +769,9 @@ void write_atomarray(W *w, kiv_atomarray *arr)
 
 void write_symbol(W *w, kiv_symbol *s)
 {
+    // (a symbol met lately is copied without a look at its text)
+    if (s && copy_known(w, s, true))
+        return;
     if (!s || !s->name) {
         put(w, "\"\"", 2);
         return;
@@ -613,7 +783,7 @@ void write_symbol(W *w, kiv_symbol *s)
         put(w, e, 8);
         return;
     }
-    quoted(w, s->name);
+    write_known(w, s, true);
 }
 
 void write_atom(W *w, const kiv_atom *a, bool owned)
