@@ -205,6 +205,11 @@ kiv_symbol *null_text_sym()
 
 } // namespace
 
+void atom_text_append(std::string &out, const kiv_atom &a, kiv_atom_long flags)
+{
+    atom_text(out, a, flags);
+}
+
 extern "C" KIV_EXPORT kiv_err atom_gettext(kiv_atom_long ac, const kiv_atom *av, kiv_atom_long *size, char **text,
                                            kiv_atom_long flags)
 {
