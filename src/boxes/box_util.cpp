@@ -292,6 +292,14 @@ const ClassOrder &class_order(kiv_class *c)
     return o;
 }
 
+// Only a dirty mark is cleared: a clean attribute costs no locked write.
+void clear_dirty(void *attr)
+{
+    auto *a = static_cast<kiv_attr *>(attr);
+    if (a && (__atomic_load_n(&a->flags, __ATOMIC_RELAXED) & KIV_ATTR_DIRTY))
+        __atomic_fetch_and(&a->flags, ~kiv_uint32(KIV_ATTR_DIRTY), __ATOMIC_RELAXED);
+}
+
 // Clears the dirty marks of the attributes of a box whose class has no name
 // hooks: each class attribute the box has no own attribute of that name for,
 // then its own ones, as object_attr_cleardirty_all does, without walking the
@@ -314,21 +322,16 @@ void cleardirty_all(void *box)
         }
         for (size_t i = 0; i < o.attrs.size(); i++) {
             void *v = nullptr;
-            if (own && hashtab_lookup(own, o.names[i], &v) == 0 && v)
-                continue;
-            auto *a = static_cast<kiv_attr *>(o.attrs[i]);
-            if (__atomic_load_n(&a->flags, __ATOMIC_RELAXED) & KIV_ATTR_DIRTY)
-                __atomic_fetch_and(&a->flags, ~kiv_uint32(KIV_ATTR_DIRTY), __ATOMIC_RELAXED);
+            if (!(own && hashtab_lookup(own, o.names[i], &v) == 0 && v))
+                clear_dirty(o.attrs[i]);
         }
     }
     if (own)
         hashtab_funall(
             own,
             [](void *entry, void *) -> kiv_atom_long {
-                auto *en = static_cast<kiv_hashtab_entry *>(entry);
-                auto *a = en ? static_cast<kiv_attr *>(en->value) : nullptr;
-                if (a && (__atomic_load_n(&a->flags, __ATOMIC_RELAXED) & KIV_ATTR_DIRTY))
-                    __atomic_fetch_and(&a->flags, ~kiv_uint32(KIV_ATTR_DIRTY), __ATOMIC_RELAXED);
+                if (auto *en = static_cast<kiv_hashtab_entry *>(entry))
+                    clear_dirty(en->value);
                 return 0;
             },
             nullptr);
