@@ -14,6 +14,7 @@
 #include "containers/hashtab_private.h"
 #include "kernel/atomtext_private.h"
 #include "kernel/attr_private.h"
+#include "kernel/obex_private.h"
 #include "kernel/objlive.h"
 #include "patcher/patcher_private.h"
 
@@ -22,6 +23,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <tuple>
 #include <unordered_map>
 
 namespace kiv::boxes {
@@ -249,23 +251,21 @@ namespace {
 // forgets it on any change.
 struct ClassOrder {
     std::vector<kiv_symbol *> names;
-    bool complete = true; // false when an entry holds no attribute: the long way then
+    std::vector<void *> attrs; // the attribute of each name
+    bool complete = true;      // false when an entry holds no attribute: the long way then
 };
 
-} // namespace
+std::mutex g_order_lock;
 
-bool class_names_ordered(kiv_class *c, std::vector<kiv_symbol *> &out)
+// The class's order, made again when its table has changed; under g_order_lock.
+const ClassOrder &class_order(kiv_class *c)
 {
-    static std::mutex lock;
     static auto *orders = new std::unordered_map<kiv_class *, ClassOrder>; // to the end of the process
-    std::lock_guard<std::mutex> g(lock);
     ClassOrder &o = (*orders)[c];
-    if (hashtab_remembered(c->c_attributes) == &o) {
-        out = o.names;
-        return o.complete;
-    }
+    if (hashtab_remembered(c->c_attributes) == &o)
+        return o;
     struct Walk {
-        std::vector<std::pair<uint64_t, kiv_symbol *>> byserial;
+        std::vector<std::tuple<uint64_t, kiv_symbol *, void *>> byserial;
         bool complete = true;
     } w;
     hashtab_funall(
@@ -274,7 +274,7 @@ bool class_names_ordered(kiv_class *c, std::vector<kiv_symbol *> &out)
             auto *en = static_cast<kiv_hashtab_entry *>(entry);
             auto *walk = static_cast<Walk *>(arg);
             if (en && en->value)
-                walk->byserial.emplace_back(object_serial(en->value), en->key);
+                walk->byserial.emplace_back(object_serial(en->value), en->key, en->value);
             else
                 walk->complete = false;
             return 0;
@@ -282,10 +282,67 @@ bool class_names_ordered(kiv_class *c, std::vector<kiv_symbol *> &out)
         &w);
     std::sort(w.byserial.begin(), w.byserial.end());
     o.names.clear();
-    for (auto &e : w.byserial)
-        o.names.push_back(e.second);
+    o.attrs.clear();
+    for (auto &e : w.byserial) {
+        o.names.push_back(std::get<1>(e));
+        o.attrs.push_back(std::get<2>(e));
+    }
     o.complete = w.complete;
     hashtab_remember(c->c_attributes, &o);
+    return o;
+}
+
+// Only a dirty mark is cleared: a clean attribute costs no locked write.
+void clear_dirty(void *attr)
+{
+    auto *a = static_cast<kiv_attr *>(attr);
+    if (a && (__atomic_load_n(&a->flags, __ATOMIC_RELAXED) & KIV_ATTR_DIRTY))
+        __atomic_fetch_and(&a->flags, ~kiv_uint32(KIV_ATTR_DIRTY), __ATOMIC_RELAXED);
+}
+
+// Clears the dirty marks of the attributes of a box whose class has no name
+// hooks: each class attribute the box has no own attribute of that name for,
+// then its own ones, as object_attr_cleardirty_all does, without walking the
+// class table.
+void cleardirty_all(void *box)
+{
+    kiv_class *c = object_class(box);
+    if (!c || !c->c_attributes || (c->c_flags & KIV_CLASS_NOATTR) || attr_class_hook(c, 0) ||
+        attr_class_hook(c, 2)) {
+        object_attr_cleardirty_all(box);
+        return;
+    }
+    kiv_hashtab *own = obex_attributes_live(box);
+    {
+        std::lock_guard<std::mutex> g(g_order_lock);
+        const ClassOrder &o = class_order(c);
+        if (!o.complete) {
+            object_attr_cleardirty_all(box);
+            return;
+        }
+        for (size_t i = 0; i < o.attrs.size(); i++) {
+            void *v = nullptr;
+            if (!(own && hashtab_lookup(own, o.names[i], &v) == 0 && v))
+                clear_dirty(o.attrs[i]);
+        }
+    }
+    if (own)
+        hashtab_funall(
+            own,
+            [](void *entry, void *) -> kiv_atom_long {
+                if (auto *en = static_cast<kiv_hashtab_entry *>(entry))
+                    clear_dirty(en->value);
+                return 0;
+            },
+            nullptr);
+}
+
+} // namespace
+
+bool class_names_ordered(kiv_class *c, std::vector<kiv_symbol *> &out)
+{
+    std::lock_guard<std::mutex> g(g_order_lock);
+    const ClassOrder &o = class_order(c);
     out = o.names;
     return o.complete;
 }
@@ -486,7 +543,7 @@ void box_apply_dictionary(void *box, kiv_dictionary *d)
     dictionary_freekeys(d, n, keys);
     if (dictionary_hasentry(d, s_pe) && settable(s_pe))
         dictionary_getattribute(d, s_pe, s_pe, box);
-    object_attr_cleardirty_all(box);
+    cleardirty_all(box);
 }
 
 void dict_put_value(kiv_dictionary *d, kiv_symbol *key, const std::vector<kiv_atom> &v, bool array)

@@ -296,3 +296,49 @@ TEST_F(NewObj, BuiltInClassesAndTheTextOfTheirBoxes)
     object_method(op, S("assist"), plus, reinterpret_cast<void *>(intptr_t(2)), nullptr, tip);
     EXPECT_STREQ(tip, "Result = Left + Right");
 }
+
+namespace {
+
+std::vector<std::string> dirty_attributes(void *b)
+{
+    std::vector<std::string> dirty;
+    kiv_atom_long n = 0;
+    kiv_symbol **names = nullptr;
+    object_attr_getnames(b, &n, &names);
+    for (kiv_atom_long i = 0; i < n; i++)
+        if (object_attr_getdirty(b, names[i]))
+            dirty.push_back(names[i]->name);
+    sysmem_freeptr(names);
+    return dirty;
+}
+
+} // namespace
+
+TEST_F(NewObj, AFreshBoxHasNoDirtyAttribute)
+{
+    using Names = std::vector<std::string>;
+    kiv_jbox *plain = newobj(p, "btest_counter 3");
+    EXPECT_EQ(dirty_attributes(plain), Names{});
+    // a set marks its attribute; the next box is made clean all the same
+    kiv_atom r[4];
+    for (int i = 0; i < 4; i++)
+        atom_setfloat(&r[i], 30.0 + i);
+    ASSERT_EQ(object_attr_setvalueof(plain, S("patching_rect"), 4, r), 0);
+    EXPECT_EQ(dirty_attributes(plain), Names{"patching_rect"});
+    kiv_jbox *second = newobj(p, "btest_counter 4");
+    EXPECT_EQ(dirty_attributes(second), Names{});
+    // a box with an attribute of its own ("#1" keeps the typed text)
+    kiv_atom args[1];
+    atom_setlong(&args[0], 7);
+    ASSERT_EQ(object_attr_setvalueof(p, S("arguments"), 1, args), 0);
+    kiv_jbox *own = newobj(p, "btest_counter #1");
+    ASSERT_NE(object_attr_get(own, S("frozen_text")), nullptr);
+    EXPECT_EQ(dirty_attributes(own), Names{});
+    // after the class's attribute table has changed
+    kiv_class *c = object_class(plain);
+    ASSERT_EQ(class_addattr(c, attribute_new("btest_extra", S("long"), 0, nullptr, nullptr)), 0);
+    kiv_jbox *later = newobj(p, "btest_counter 5");
+    EXPECT_EQ(dirty_attributes(later), Names{});
+    for (kiv_jbox *b : {plain, second, own, later})
+        jpatcher_deleteobj(p, b);
+}
