@@ -288,6 +288,22 @@ kiv_dictionary_entry *store_add(kiv_dictionary *d, kiv_symbol *key, const kiv_at
     return e;
 }
 
+bool store_fill(kiv_dictionary *d, const kiv_dictionary_entry *e, kiv_uint32 n)
+{
+    static_assert(kFillMax <= kScanMax, "filled entries need no index");
+    kiv_dict_entries &s = d->entries;
+    kiv_dict_run *r = s.first;
+    if (n > kFillMax || s.count || s.index || !r || r->used || r->capacity() < n)
+        return false;
+    if (n)
+        std::memcpy(static_cast<void *>(r->entries()), e, n * sizeof *e);
+    r->used = n;
+    if (r->own())
+        kiv_dict_ownrun::of(r)->live += n;
+    s.count = n;
+    return true;
+}
+
 void store_remove(kiv_dictionary *d, kiv_dictionary_entry *e)
 {
     kiv_dict_entries &s = d->entries;

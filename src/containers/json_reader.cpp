@@ -190,11 +190,17 @@ struct Frame {
     size_t start;       // M_DICT: first entry on the entry stack; M_ARRAY: first item on the atom stack
 };
 
-// An entry waiting for its dictionary to close.
-struct Pair {
-    kiv_symbol *key;
-    kiv_atom value;
-};
+// An entry waiting for its dictionary to close (flags 0), as the dictionary
+// will hold it.
+using Pair = kiv_dictionary_entry;
+
+inline Pair pair_of(kiv_symbol *key, const kiv_atom &value)
+{
+    Pair p;
+    p.set(key, 0);
+    p.value = value;
+    return p;
+}
 
 // A "{" of the text, for the slot-count hints: where it stands, the ":"
 // characters at its own depth, and the braces nested in it (itself counting 1).
@@ -237,7 +243,7 @@ struct Parser {
     unsigned high = 0; // a pending high surrogate
     bool is_float = false;
 
-    // the class answers for the objects made
+    // the class answers for the objects made (one read's)
     kiv_object_maker dicts, arrays, strings;
 
     Parser() { token.reserve(8192); }
@@ -246,6 +252,7 @@ struct Parser {
 
     void cleanup()
     {
+        count_made(dicts);
         for (Frame &f : stack)
             free_atom(f.value);
         for (kiv_atom &a : items)
@@ -472,7 +479,7 @@ struct Parser {
             free_atom(f.value);
             return false;
         }
-        pairs.push_back(Pair{f.key, f.value});
+        pairs.push_back(pair_of(f.key, f.value));
         return true;
     }
 
@@ -486,14 +493,19 @@ struct Parser {
         kiv_dictionary *d = make(hint, kiv_uint32(n), true, &dicts);
         if (!d)
             return nullptr;
+        if (distinct_few(pairs.data() + start, n) && store_fill(d, pairs.data() + start, kiv_uint32(n))) {
+            pairs.resize(start);
+            return d;
+        }
         for (size_t i = start; i < pairs.size(); i++) {
             Pair &p = pairs[i];
-            if (kiv_dictionary_entry *e = i > start ? store_find(d, p.key) : nullptr) {
+            if (kiv_dictionary_entry *e = i > start ? store_find(d, p.key()) : nullptr) {
                 free_atom(e->value);
                 e->value = p.value;
-            } else if (!store_add(d, p.key, p.value, 0)) {
+            } else if (!store_add(d, p.key(), p.value, 0)) {
                 // (only the index can fail to be made): the rest stays on the stack
                 pairs.erase(pairs.begin() + kiv_atom_long(start), pairs.begin() + kiv_atom_long(i));
+                count_made(dicts);
                 object_free(d);
                 return nullptr;
             }
@@ -501,6 +513,18 @@ struct Parser {
         }
         pairs.resize(start);
         return d;
+    }
+
+    // The n entries from e on are few (no index needed) and their keys distinct.
+    static bool distinct_few(const Pair *e, size_t n)
+    {
+        if (n > kFillMax)
+            return false;
+        for (size_t i = 1; i < n; i++)
+            for (size_t j = 0; j < i; j++)
+                if (e[i].keyword == e[j].keyword)
+                    return false;
+        return true;
     }
 
     bool close_dict(bool empty)
@@ -574,7 +598,7 @@ struct Parser {
                 fail("',' character unexpected");
                 return false;
             }
-            pairs.push_back(Pair{f.key, f.value});
+            pairs.push_back(pair_of(f.key, f.value));
             f = Frame{};
             f.mode = M_KEY;
             state = KE;
@@ -1270,6 +1294,7 @@ struct Parser {
         containers = 0;
         message.clear();
         start_token();
+        dicts = arrays = strings = kiv_object_maker{}; // (asked again for each read)
         if (len >= 250000)
             scan_braces();
         Frame done{};
