@@ -153,10 +153,9 @@ void store_setflags(kiv_dictionary *d, kiv_dictionary_entry *e, kiv_uint32 flags
 kiv_dictionary_entry *store_add(kiv_dictionary *d, kiv_symbol *key, const kiv_atom &value, kiv_uint32 flags);
 // The most entries store_fill takes (those found by a scan, with no index).
 constexpr kiv_uint32 kFillMax = 8;
-// Under the guard, for a dictionary holding no entry whose first run has room
-// for n: takes the n entries from e on (distinct keys, no flags) as appends
-// would. False (nothing done) when n is more than kFillMax or there is no
-// such room.
+// For a dictionary just made by make with room for n inline entries (and no
+// entry yet): takes the n entries from e on (distinct keys, no flags) as
+// appends would. False (nothing done) when n is 0 or more than kFillMax.
 bool store_fill(kiv_dictionary *d, const kiv_dictionary_entry *e, kiv_uint32 n);
 // Under the guard: removes a live entry (its value is the caller's).
 void store_remove(kiv_dictionary *d, kiv_dictionary_entry *e);

@@ -291,16 +291,15 @@ kiv_dictionary_entry *store_add(kiv_dictionary *d, kiv_symbol *key, const kiv_at
 bool store_fill(kiv_dictionary *d, const kiv_dictionary_entry *e, kiv_uint32 n)
 {
     static_assert(kFillMax <= kScanMax, "filled entries need no index");
-    kiv_dict_entries &s = d->entries;
-    kiv_dict_run *r = s.first;
-    if (n > kFillMax || s.count || s.index || !r || r->used || r->capacity() < n)
+    if (n > kFillMax || n == 0)
         return false;
-    if (n)
-        std::memcpy(static_cast<void *>(r->entries()), e, n * sizeof *e);
+    // (written, not read: the dictionary's block was only just written)
+    auto *r = reinterpret_cast<kiv_dict_run *>(d + 1);
+    kiv_dictionary_entry *to = r->entries();
+    for (kiv_uint32 i = 0; i < n; i++)
+        to[i] = e[i];
     r->used = n;
-    if (r->own())
-        kiv_dict_ownrun::of(r)->live += n;
-    s.count = n;
+    d->entries.count = n;
     return true;
 }
 
