@@ -210,6 +210,32 @@ struct Brace {
     uint32_t height;
 };
 
+// Atoms made whole in registers (the setters' separate stores, read back at
+// once as one atom, would stall).
+inline kiv_atom obj_atom(void *o)
+{
+    kiv_atom a{};
+    a.type = KIV_A_OBJ;
+    a.w.o = static_cast<kiv_object *>(o);
+    return a;
+}
+
+inline kiv_atom long_atom(kiv_atom_long v)
+{
+    kiv_atom a{};
+    a.type = KIV_A_LONG;
+    a.w.l = v;
+    return a;
+}
+
+inline kiv_atom float_atom(double v)
+{
+    kiv_atom a{};
+    a.type = KIV_A_FLOAT;
+    a.w.f = v;
+    return a;
+}
+
 void free_atom(kiv_atom &a)
 {
     if (a.type == KIV_A_OBJ && a.w.o)
@@ -551,8 +577,7 @@ struct Parser {
             fail(msg);
             return false;
         }
-        kiv_atom a;
-        atom_setobj(&a, d);
+        const kiv_atom a = obj_atom(d);
         stack.pop_back();
         containers--;
         if (!add_value(a)) {
@@ -578,8 +603,7 @@ struct Parser {
         items.resize(start);
         stack.pop_back();
         containers--;
-        kiv_atom a;
-        atom_setobj(&a, arr);
+        const kiv_atom a = obj_atom(arr);
         if (!add_value(a)) {
             fail("']' character unexpected");
             return false;
@@ -714,7 +738,7 @@ struct Parser {
                 fail("'\"' character unexpected");
                 return false;
             }
-            atom_setobj(&a, s);
+            a = obj_atom(s);
         }
         if (!add_value(a)) {
             fail("'\"' character unexpected");
@@ -769,17 +793,17 @@ struct Parser {
             int64_t v = 0;
             for (const char *c = b + neg; c < e; c++)
                 v = v * 10 + (*c - '0');
-            atom_setlong(&a, neg ? -v : v);
+            a = long_atom(neg ? -v : v);
         } else if (!f) {
             int64_t v = 0;
             auto r = std::from_chars(b, e, v);
             if (r.ec == std::errc::result_out_of_range)
                 v = (*b == '-') ? INT64_MIN : INT64_MAX;
-            atom_setlong(&a, v);
+            a = long_atom(v);
         } else {
             double v = 0;
             if (short_decimal(b + neg, e, v)) {
-                atom_setfloat(&a, neg ? -v : v);
+                a = float_atom(neg ? -v : v);
                 add_value(a);
                 return;
             }
@@ -791,7 +815,7 @@ struct Parser {
                 if (*b == '-')
                     v = -v;
             }
-            atom_setfloat(&a, v);
+            a = float_atom(v);
         }
         add_value(a);
     }
