@@ -9,9 +9,10 @@
 //   token buffer that is reused; array items and dictionary entries wait on
 //   two shared stacks until their container closes, which then becomes one
 //   block holding them all (a dictionary with room for exactly its entries).
-// - Every object made so far is held by exactly one place: a dictvalue
-//   frame's value, one of the two stacks, or a parent already built. An error
-//   frees what the frames and stacks hold; parents free the rest.
+// - Every object made so far is held by exactly one place: the done frame's
+//   value, one of the two stacks (a dictionary value goes to the entry stack
+//   as soon as it is finished), or a parent already built. An error frees
+//   what the frames and stacks hold; parents free the rest.
 // - line and col are worked out only for an error, by counting again from
 //   the start of the text up to the last byte looked at: a CR (or a LF not
 //   after a CR) starts a new line with col 1.
@@ -194,14 +195,6 @@ struct Frame {
 // will hold it.
 using Pair = kiv_dictionary_entry;
 
-inline Pair pair_of(kiv_symbol *key, const kiv_atom &value)
-{
-    Pair p;
-    p.set(key, 0);
-    p.value = value;
-    return p;
-}
-
 // A "{" of the text, for the slot-count hints: where it stands, the ":"
 // characters at its own depth, and the braces nested in it (itself counting 1).
 struct Brace {
@@ -366,12 +359,28 @@ struct Parser {
         return true;
     }
 
+    // A finished entry onto the entry stack (written in place).
+    void push_pair(kiv_symbol *key, const kiv_atom &value)
+    {
+        Pair &p = pairs.emplace_back();
+        p.set(key, 0);
+        p.value = value;
+    }
+
     // Hands a finished value to the top entry.
     bool add_value(const kiv_atom &a)
     {
         Frame &f = top();
         switch (f.mode) {
         case M_DICTVALUE:
+            if (f.has_value) {
+                kiv_atom x = a;
+                free_atom(x);
+                return false;
+            }
+            push_pair(f.key, a);
+            f.has_value = true;
+            return true;
         case M_DONE:
             if (f.has_value) {
                 kiv_atom x = a;
@@ -495,17 +504,15 @@ struct Parser {
         return push_container(f);
     }
 
-    // Pops a dictvalue entry into the dictionary below it.
+    // Pops a dictvalue entry (its pair is on the entry stack already).
     bool pop_dictvalue()
     {
-        Frame f = top();
+        const bool had = top().has_value;
         stack.pop_back();
-        if (top().mode != M_DICT || !f.has_value) {
+        if (top().mode != M_DICT || !had) {
             cpost("jsonreader_pop: MODE_DICTIONARY: argc not 1!\n");
-            free_atom(f.value);
             return false;
         }
-        pairs.push_back(pair_of(f.key, f.value));
         return true;
     }
 
@@ -622,7 +629,6 @@ struct Parser {
                 fail("',' character unexpected");
                 return false;
             }
-            pairs.push_back(pair_of(f.key, f.value));
             f = Frame{};
             f.mode = M_KEY;
             state = KE;
