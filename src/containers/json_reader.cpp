@@ -349,13 +349,23 @@ struct Parser {
             fail(std::string("syntax error in ") + kModeNames[f.mode <= 9 ? f.mode : 0]);
     }
 
-    bool push_container(Frame f)
+    // A new frame on the stack, zeroed but for these (made in place: a
+    // frame copied in whole just after its fields were set would stall).
+    Frame &push_frame(uint8_t mode, size_t start = 0)
+    {
+        Frame &f = stack.emplace_back();
+        f.mode = mode;
+        f.start = start;
+        return f;
+    }
+
+    bool push_container(uint8_t mode, size_t start, kiv_atom_long hint = 0)
     {
         if (++containers > kMaxDepth) {
             fail("nesting deeper than " + std::to_string(kMaxDepth) + " levels");
             return false;
         }
-        stack.push_back(f);
+        push_frame(mode, start).hint = hint;
         return true;
     }
 
@@ -484,24 +494,16 @@ struct Parser {
 
     bool open_dict()
     {
-        Frame f{};
-        f.mode = M_DICT;
-        f.hint = size_hint();
-        f.start = pairs.size();
-        if (!push_container(f))
+        const kiv_atom_long hint = size_hint();
+        if (!push_container(M_DICT, pairs.size(), hint))
             return false;
-        Frame k{};
-        k.mode = M_KEY;
-        stack.push_back(k);
+        push_frame(M_KEY);
         return true;
     }
 
     bool open_array()
     {
-        Frame f{};
-        f.mode = M_ARRAY;
-        f.start = items.size();
-        return push_container(f);
+        return push_container(M_ARRAY, items.size());
     }
 
     // Pops a dictvalue entry (its pair is on the entry stack already).
