@@ -830,8 +830,9 @@ struct Parser {
 
     // The end of a well-formed number starting at i and followed by a byte
     // that may end it (blank, white, ",", "}" or "]"), or i when there is none
-    // such (the bytes then go one by one, with the state machine's verdict).
-    size_t number_end(const uint8_t *p, size_t i) const
+    // such (the bytes then go one by one, with the state machine's verdict);
+    // frac: it has a point or an exponent.
+    size_t number_end(const uint8_t *p, size_t i, bool &frac) const
     {
         const size_t start = i;
         auto digit = [&](size_t k) { return k < len && p[k] >= '0' && p[k] <= '9'; };
@@ -853,9 +854,11 @@ struct Parser {
             while (digit(i))
                 i++;
         }
+        bool expo = false;
         if (i < len && (p[i] == 'e' || p[i] == 'E')) {
             if (zero && !point)
                 return start;
+            expo = true;
             i++;
             if (i < len && (p[i] == '+' || p[i] == '-'))
                 i++;
@@ -868,6 +871,7 @@ struct Parser {
             return start;
         const uint8_t cls = g_ct.cls[p[i]];
         const bool ends = cls == C_SPACE || cls == C_WHITE || cls == C_COMMA || cls == C_RCURB || cls == C_RSQRB;
+        frac = point || expo;
         return ends ? i : start;
     }
 
@@ -922,9 +926,11 @@ struct Parser {
     // them; false when the punctuation failed.
     bool chain(const uint8_t *p)
     {
-        while (pos < len && g_blank.kind[p[pos]] == 1)
-            pos++;
-        if (pos >= len)
+        size_t i = pos;
+        while (i < len && g_blank.kind[p[i]] == 1)
+            i++;
+        pos = i;
+        if (i >= len)
             return true;
         const uint8_t c = p[pos];
         const int done = c == ':' || c == ',' || c == '}' || c == ']' ? punctuation(c) : 0;
@@ -1382,13 +1388,11 @@ struct Parser {
                         continue;
                     }
                 } else if ((c == '-' || (c >= '0' && c <= '9')) && state != OB && state != KE) {
-                    const size_t end = number_end(p, pos);
+                    bool frac = false;
+                    const size_t end = number_end(p, pos, frac);
                     if (end > pos) {
                         start_token();
-                        number_text(t + pos, t + end,
-                                    std::find_if(t + pos, t + end, [](char ch) {
-                                        return ch == '.' || ch == 'e' || ch == 'E';
-                                    }) != t + end);
+                        number_text(t + pos, t + end, frac);
                         state = OK; // the byte after it is taken as after any value
                         pos = end;
                         if (!chain(p)) {

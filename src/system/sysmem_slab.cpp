@@ -340,6 +340,8 @@ uint32_t take(int k, uint32_t want, char **out)
         p.free_head = next;
         if (!next)
             p.free_tail = nullptr;
+        else
+            __builtin_prefetch(next, 1); // the next batch taken reads its first slot
         p.free_count -= n;
         *out = h;
         return n;
@@ -429,6 +431,7 @@ __attribute__((noinline)) void *alloc_taken(int k, size_t size, bool clear, std:
             return nullptr;
         tc->head[k] = link_of(h);
         tc->count[k] = n - 1;
+        __builtin_prefetch(tc->head[k], 1); // the next one handed out
     }
 #endif
     return hand_out(h, k, size, clear, state, tc);
