@@ -126,8 +126,19 @@ kiv_dictionary *make(kiv_atom_long slots, kiv_uint32 inline_entries, bool readon
         *run = kiv_dict_run{nullptr, inline_entries, 0};
         d->entries.first = d->entries.last = run;
     }
-    count_instances(1);
+    if (maker)
+        maker->uncounted++; // (counted by count_made, one step for a whole read)
+    else
+        count_instances(1);
     return d;
+}
+
+void count_made(kiv_object_maker &m)
+{
+    if (m.uncounted) {
+        count_instances(m.uncounted);
+        m.uncounted = 0;
+    }
 }
 
 kiv_dictionary_entry *find_entry(kiv_dictionary *d, kiv_symbol *key)

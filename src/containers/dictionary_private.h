@@ -138,16 +138,25 @@ private:
 // an even count is raised by one); null when memory fails.
 kiv_hashtab *table_shape(kiv_atom_long slots);
 // A new dictionary with room for inline entries in its own block, its table
-// shaped for slots; read-only when asked; made through maker when given.
-// Null when memory fails.
+// shaped for slots; read-only when asked; made through maker when given (and
+// then counted by count_made). Null when memory fails.
 kiv_dictionary *make(kiv_atom_long slots, kiv_uint32 inline_entries, bool readonly,
                      kiv_object_maker *maker = nullptr);
+// Counts the dictionaries made through m that are not counted yet (before
+// any of them is freed).
+void count_made(kiv_object_maker &m);
 // Under the guard: the live entry of key, or null.
 kiv_dictionary_entry *store_find(kiv_dictionary *d, kiv_symbol *key);
 // Under the guard: changes the flags of a live entry.
 void store_setflags(kiv_dictionary *d, kiv_dictionary_entry *e, kiv_uint32 flags);
 // Under the guard: appends an entry for a key that has none; null when memory fails.
 kiv_dictionary_entry *store_add(kiv_dictionary *d, kiv_symbol *key, const kiv_atom &value, kiv_uint32 flags);
+// The most entries store_fill takes (those found by a scan, with no index).
+constexpr kiv_uint32 kFillMax = 8;
+// For a dictionary just made by make with room for n inline entries (and no
+// entry yet): takes the n entries from e on (distinct keys, no flags) as
+// appends would. False (nothing done) when n is 0 or more than kFillMax.
+bool store_fill(kiv_dictionary *d, const kiv_dictionary_entry *e, kiv_uint32 n);
 // Under the guard: removes a live entry (its value is the caller's).
 void store_remove(kiv_dictionary *d, kiv_dictionary_entry *e);
 // Takes every live entry out, handing each value and flags to take (called

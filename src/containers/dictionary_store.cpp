@@ -288,6 +288,21 @@ kiv_dictionary_entry *store_add(kiv_dictionary *d, kiv_symbol *key, const kiv_at
     return e;
 }
 
+bool store_fill(kiv_dictionary *d, const kiv_dictionary_entry *e, kiv_uint32 n)
+{
+    static_assert(kFillMax <= kScanMax, "filled entries need no index");
+    if (n > kFillMax || n == 0)
+        return false;
+    // (written, not read: the dictionary's block was only just written)
+    auto *r = reinterpret_cast<kiv_dict_run *>(d + 1);
+    kiv_dictionary_entry *to = r->entries();
+    for (kiv_uint32 i = 0; i < n; i++)
+        to[i] = e[i];
+    r->used = n;
+    d->entries.count = n;
+    return true;
+}
+
 void store_remove(kiv_dictionary *d, kiv_dictionary_entry *e)
 {
     kiv_dict_entries &s = d->entries;

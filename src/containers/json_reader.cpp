@@ -9,9 +9,10 @@
 //   token buffer that is reused; array items and dictionary entries wait on
 //   two shared stacks until their container closes, which then becomes one
 //   block holding them all (a dictionary with room for exactly its entries).
-// - Every object made so far is held by exactly one place: a dictvalue
-//   frame's value, one of the two stacks, or a parent already built. An error
-//   frees what the frames and stacks hold; parents free the rest.
+// - Every object made so far is held by exactly one place: the done frame's
+//   value, one of the two stacks (a dictionary value goes to the entry stack
+//   as soon as it is finished), or a parent already built. An error frees
+//   what the frames and stacks hold; parents free the rest.
 // - line and col are worked out only for an error, by counting again from
 //   the start of the text up to the last byte looked at: a CR (or a LF not
 //   after a CR) starts a new line with col 1.
@@ -190,11 +191,9 @@ struct Frame {
     size_t start;       // M_DICT: first entry on the entry stack; M_ARRAY: first item on the atom stack
 };
 
-// An entry waiting for its dictionary to close.
-struct Pair {
-    kiv_symbol *key;
-    kiv_atom value;
-};
+// An entry waiting for its dictionary to close (flags 0), as the dictionary
+// will hold it.
+using Pair = kiv_dictionary_entry;
 
 // A "{" of the text, for the slot-count hints: where it stands, the ":"
 // characters at its own depth, and the braces nested in it (itself counting 1).
@@ -203,6 +202,32 @@ struct Brace {
     uint32_t colons;
     uint32_t height;
 };
+
+// Atoms made whole in registers (the setters' separate stores, read back at
+// once as one atom, would stall).
+inline kiv_atom obj_atom(void *o)
+{
+    kiv_atom a{};
+    a.type = KIV_A_OBJ;
+    a.w.o = static_cast<kiv_object *>(o);
+    return a;
+}
+
+inline kiv_atom long_atom(kiv_atom_long v)
+{
+    kiv_atom a{};
+    a.type = KIV_A_LONG;
+    a.w.l = v;
+    return a;
+}
+
+inline kiv_atom float_atom(double v)
+{
+    kiv_atom a{};
+    a.type = KIV_A_FLOAT;
+    a.w.f = v;
+    return a;
+}
 
 void free_atom(kiv_atom &a)
 {
@@ -237,7 +262,7 @@ struct Parser {
     unsigned high = 0; // a pending high surrogate
     bool is_float = false;
 
-    // the class answers for the objects made
+    // the class answers for the objects made (one read's)
     kiv_object_maker dicts, arrays, strings;
 
     Parser() { token.reserve(8192); }
@@ -246,6 +271,7 @@ struct Parser {
 
     void cleanup()
     {
+        count_made(dicts);
         for (Frame &f : stack)
             free_atom(f.value);
         for (kiv_atom &a : items)
@@ -323,14 +349,32 @@ struct Parser {
             fail(std::string("syntax error in ") + kModeNames[f.mode <= 9 ? f.mode : 0]);
     }
 
-    bool push_container(Frame f)
+    // A new frame on the stack, zeroed but for these (made in place: a
+    // frame copied in whole just after its fields were set would stall).
+    Frame &push_frame(uint8_t mode, size_t start = 0)
+    {
+        Frame &f = stack.emplace_back();
+        f.mode = mode;
+        f.start = start;
+        return f;
+    }
+
+    bool push_container(uint8_t mode, size_t start, kiv_atom_long hint = 0)
     {
         if (++containers > kMaxDepth) {
             fail("nesting deeper than " + std::to_string(kMaxDepth) + " levels");
             return false;
         }
-        stack.push_back(f);
+        push_frame(mode, start).hint = hint;
         return true;
+    }
+
+    // A finished entry onto the entry stack (written in place).
+    void push_pair(kiv_symbol *key, const kiv_atom &value)
+    {
+        Pair &p = pairs.emplace_back();
+        p.set(key, 0);
+        p.value = value;
     }
 
     // Hands a finished value to the top entry.
@@ -339,6 +383,14 @@ struct Parser {
         Frame &f = top();
         switch (f.mode) {
         case M_DICTVALUE:
+            if (f.has_value) {
+                kiv_atom x = a;
+                free_atom(x);
+                return false;
+            }
+            push_pair(f.key, a);
+            f.has_value = true;
+            return true;
         case M_DONE:
             if (f.has_value) {
                 kiv_atom x = a;
@@ -442,37 +494,27 @@ struct Parser {
 
     bool open_dict()
     {
-        Frame f{};
-        f.mode = M_DICT;
-        f.hint = size_hint();
-        f.start = pairs.size();
-        if (!push_container(f))
+        const kiv_atom_long hint = size_hint();
+        if (!push_container(M_DICT, pairs.size(), hint))
             return false;
-        Frame k{};
-        k.mode = M_KEY;
-        stack.push_back(k);
+        push_frame(M_KEY);
         return true;
     }
 
     bool open_array()
     {
-        Frame f{};
-        f.mode = M_ARRAY;
-        f.start = items.size();
-        return push_container(f);
+        return push_container(M_ARRAY, items.size());
     }
 
-    // Pops a dictvalue entry into the dictionary below it.
+    // Pops a dictvalue entry (its pair is on the entry stack already).
     bool pop_dictvalue()
     {
-        Frame f = top();
+        const bool had = top().has_value;
         stack.pop_back();
-        if (top().mode != M_DICT || !f.has_value) {
+        if (top().mode != M_DICT || !had) {
             cpost("jsonreader_pop: MODE_DICTIONARY: argc not 1!\n");
-            free_atom(f.value);
             return false;
         }
-        pairs.push_back(Pair{f.key, f.value});
         return true;
     }
 
@@ -486,14 +528,19 @@ struct Parser {
         kiv_dictionary *d = make(hint, kiv_uint32(n), true, &dicts);
         if (!d)
             return nullptr;
+        if (distinct_few(pairs.data() + start, n) && store_fill(d, pairs.data() + start, kiv_uint32(n))) {
+            pairs.resize(start);
+            return d;
+        }
         for (size_t i = start; i < pairs.size(); i++) {
             Pair &p = pairs[i];
-            if (kiv_dictionary_entry *e = i > start ? store_find(d, p.key) : nullptr) {
+            if (kiv_dictionary_entry *e = i > start ? store_find(d, p.key()) : nullptr) {
                 free_atom(e->value);
                 e->value = p.value;
-            } else if (!store_add(d, p.key, p.value, 0)) {
+            } else if (!store_add(d, p.key(), p.value, 0)) {
                 // (only the index can fail to be made): the rest stays on the stack
                 pairs.erase(pairs.begin() + kiv_atom_long(start), pairs.begin() + kiv_atom_long(i));
+                count_made(dicts);
                 object_free(d);
                 return nullptr;
             }
@@ -501,6 +548,18 @@ struct Parser {
         }
         pairs.resize(start);
         return d;
+    }
+
+    // The n entries from e on are few (no index needed) and their keys distinct.
+    static bool distinct_few(const Pair *e, size_t n)
+    {
+        if (n > kFillMax)
+            return false;
+        for (size_t i = 1; i < n; i++)
+            for (size_t j = 0; j < i; j++)
+                if (e[i].keyword == e[j].keyword)
+                    return false;
+        return true;
     }
 
     bool close_dict(bool empty)
@@ -527,8 +586,7 @@ struct Parser {
             fail(msg);
             return false;
         }
-        kiv_atom a;
-        atom_setobj(&a, d);
+        const kiv_atom a = obj_atom(d);
         stack.pop_back();
         containers--;
         if (!add_value(a)) {
@@ -554,8 +612,7 @@ struct Parser {
         items.resize(start);
         stack.pop_back();
         containers--;
-        kiv_atom a;
-        atom_setobj(&a, arr);
+        const kiv_atom a = obj_atom(arr);
         if (!add_value(a)) {
             fail("']' character unexpected");
             return false;
@@ -574,7 +631,6 @@ struct Parser {
                 fail("',' character unexpected");
                 return false;
             }
-            pairs.push_back(Pair{f.key, f.value});
             f = Frame{};
             f.mode = M_KEY;
             state = KE;
@@ -690,7 +746,7 @@ struct Parser {
                 fail("'\"' character unexpected");
                 return false;
             }
-            atom_setobj(&a, s);
+            a = obj_atom(s);
         }
         if (!add_value(a)) {
             fail("'\"' character unexpected");
@@ -745,17 +801,17 @@ struct Parser {
             int64_t v = 0;
             for (const char *c = b + neg; c < e; c++)
                 v = v * 10 + (*c - '0');
-            atom_setlong(&a, neg ? -v : v);
+            a = long_atom(neg ? -v : v);
         } else if (!f) {
             int64_t v = 0;
             auto r = std::from_chars(b, e, v);
             if (r.ec == std::errc::result_out_of_range)
                 v = (*b == '-') ? INT64_MIN : INT64_MAX;
-            atom_setlong(&a, v);
+            a = long_atom(v);
         } else {
             double v = 0;
             if (short_decimal(b + neg, e, v)) {
-                atom_setfloat(&a, neg ? -v : v);
+                a = float_atom(neg ? -v : v);
                 add_value(a);
                 return;
             }
@@ -767,15 +823,16 @@ struct Parser {
                 if (*b == '-')
                     v = -v;
             }
-            atom_setfloat(&a, v);
+            a = float_atom(v);
         }
         add_value(a);
     }
 
     // The end of a well-formed number starting at i and followed by a byte
     // that may end it (blank, white, ",", "}" or "]"), or i when there is none
-    // such (the bytes then go one by one, with the state machine's verdict).
-    size_t number_end(const uint8_t *p, size_t i) const
+    // such (the bytes then go one by one, with the state machine's verdict);
+    // frac: it has a point or an exponent.
+    size_t number_end(const uint8_t *p, size_t i, bool &frac) const
     {
         const size_t start = i;
         auto digit = [&](size_t k) { return k < len && p[k] >= '0' && p[k] <= '9'; };
@@ -797,9 +854,11 @@ struct Parser {
             while (digit(i))
                 i++;
         }
+        bool expo = false;
         if (i < len && (p[i] == 'e' || p[i] == 'E')) {
             if (zero && !point)
                 return start;
+            expo = true;
             i++;
             if (i < len && (p[i] == '+' || p[i] == '-'))
                 i++;
@@ -812,6 +871,7 @@ struct Parser {
             return start;
         const uint8_t cls = g_ct.cls[p[i]];
         const bool ends = cls == C_SPACE || cls == C_WHITE || cls == C_COMMA || cls == C_RCURB || cls == C_RSQRB;
+        frac = point || expo;
         return ends ? i : start;
     }
 
@@ -866,9 +926,11 @@ struct Parser {
     // them; false when the punctuation failed.
     bool chain(const uint8_t *p)
     {
-        while (pos < len && g_blank.kind[p[pos]] == 1)
-            pos++;
-        if (pos >= len)
+        size_t i = pos;
+        while (i < len && g_blank.kind[p[i]] == 1)
+            i++;
+        pos = i;
+        if (i >= len)
             return true;
         const uint8_t c = p[pos];
         const int done = c == ':' || c == ',' || c == '}' || c == ']' ? punctuation(c) : 0;
@@ -1270,6 +1332,7 @@ struct Parser {
         containers = 0;
         message.clear();
         start_token();
+        dicts = arrays = strings = kiv_object_maker{}; // (asked again for each read)
         if (len >= 250000)
             scan_braces();
         Frame done{};
@@ -1325,13 +1388,11 @@ struct Parser {
                         continue;
                     }
                 } else if ((c == '-' || (c >= '0' && c <= '9')) && state != OB && state != KE) {
-                    const size_t end = number_end(p, pos);
+                    bool frac = false;
+                    const size_t end = number_end(p, pos, frac);
                     if (end > pos) {
                         start_token();
-                        number_text(t + pos, t + end,
-                                    std::find_if(t + pos, t + end, [](char ch) {
-                                        return ch == '.' || ch == 'e' || ch == 'E';
-                                    }) != t + end);
+                        number_text(t + pos, t + end, frac);
                         state = OK; // the byte after it is taken as after any value
                         pos = end;
                         if (!chain(p)) {

@@ -17,6 +17,7 @@
 #include "kernel/varwords.h"
 #include "params/params.h"
 #include "system/sysmem_internal.h"
+#include "system/sysmem_slab.h"
 
 #include <algorithm>
 #include <atomic>
@@ -52,7 +53,8 @@ inline void *fill_instance(kiv_class *c, kiv_atom_long extra, bool substituted)
     kiv_atom_long header = c->c_tiny ? KIV_OBJECT_SHORT_HEADER_SIZE : KIV_OBJECT_HEADER_SIZE;
     kiv_atom_long size = std::max(c->c_size, header) + extra;
     std::atomic<uint64_t> *state = nullptr;
-    auto *o = static_cast<kiv_object *>(kiv_sysmem_alloc_instance(size, &state));
+    void *p = size_t(size) <= kiv::slab::kMaxSize ? kiv::slab::alloc(size_t(size), false, &state) : nullptr;
+    auto *o = static_cast<kiv_object *>(p ? p : kiv_sysmem_alloc_instance(size, &state));
     if (!o)
         return nullptr;
     o->o_messlist = c->c_messlist ? c->c_messlist + 1 : nullptr;
@@ -106,11 +108,15 @@ extern "C" KIV_EXPORT void *object_alloc(kiv_class *c)
 
 void *object_make(kiv_object_maker &m, kiv_class *c, kiv_atom_long extra)
 {
-    if (!m.started)
-        m.started = kernel_started(); // (never false again once true)
-    // The full path when a start-up step applies or a subclass being made may take this one.
-    if (!c || !m.started || c->c_obexoffset > 0 || (c->c_flags & (KIV_CLASS_BOX | KIV_CLASS_PARAMETER)) ||
-        class_stack_slot())
+    if (c != m.asked) {
+        // The full path when a start-up step applies or a subclass being made may take this one.
+        if (!m.started)
+            m.started = kernel_started(); // (never false again once true)
+        m.asked = c;
+        m.plain = c && m.started && c->c_obexoffset <= 0 &&
+                  !(c->c_flags & (KIV_CLASS_BOX | KIV_CLASS_PARAMETER)) && !class_stack_slot();
+    }
+    if (!m.plain)
         return object_alloc_extra(c, extra);
     return fill_instance(c, extra < 0 ? 0 : extra, false);
 }

@@ -146,11 +146,15 @@ void reserve()
     }
 }
 
+__attribute__((noinline)) bool become_ready()
+{
+    std::call_once(g_reserve_once, reserve);
+    return g_ready.load(std::memory_order_acquire);
+}
+
 inline bool ready()
 {
-    if (__builtin_expect(!g_ready.load(std::memory_order_acquire), 0))
-        std::call_once(g_reserve_once, reserve);
-    return g_ready.load(std::memory_order_acquire);
+    return __builtin_expect(g_ready.load(std::memory_order_acquire), 1) || become_ready();
 }
 
 // A fresh chunk for class k, or null.
@@ -336,6 +340,8 @@ uint32_t take(int k, uint32_t want, char **out)
         p.free_head = next;
         if (!next)
             p.free_tail = nullptr;
+        else
+            __builtin_prefetch(next, 1); // the next batch taken reads its first slot
         p.free_count -= n;
         *out = h;
         return n;
@@ -377,16 +383,35 @@ void give_back(int k, char *first, uint32_t n)
     p.free_count += n;
 }
 
-} // namespace
-
-namespace kiv::slab {
-
-void *alloc(size_t size, bool clear, std::atomic<uint64_t> **state)
+// Slot h of class k made a live block of size bytes (this thread's cache tc).
+inline void *hand_out(char *h, int k, size_t size, bool clear, std::atomic<uint64_t> **state, ThreadCache *tc)
 {
-    if (size == 0 || size > kMaxSize || !ready())
-        return nullptr;
-    const int k = class_of_size(size);
     const SlotClass &c = g_range.classes[k];
+#ifdef KIV_SLAB_ASAN
+    ASAN_UNPOISON_MEMORY_REGION(h, kHeader + size);
+#endif
+    const uint32_t s = uint32_t(size);
+    std::memcpy(h, &s, sizeof s);
+    std::memcpy(h + kTagAt, kTag, sizeof kTag);
+#ifdef KIV_SLAB_ASAN
+    if (!clear) // as the sanitizer's own allocator does, so reads of unset bytes show
+        std::memset(h + kHeader, 0xbe, size);
+#endif
+    char *chunk = g_range.base + ((h - g_range.base) & ~(kChunk - 1));
+    std::atomic<uint64_t> *st = state_of(chunk, index_of(h, chunk, c));
+    st->store(1, std::memory_order_release);
+    if (state)
+        *state = st;
+    count_in(tc, 1, c.size);
+    // (last, so that nothing is kept across the call)
+    return clear ? std::memset(h + kHeader, 0, size) : h + kHeader;
+}
+
+// alloc when this thread's cache of class k is empty (or there is no cache
+// yet, or the sanitizer runs): a slot taken from the pool (a batch into the
+// cache), or null when none can be had.
+__attribute__((noinline)) void *alloc_taken(int k, size_t size, bool clear, std::atomic<uint64_t> **state)
+{
     ThreadCache *tc = cache();
     char *h;
 #ifdef KIV_SLAB_ASAN
@@ -397,36 +422,41 @@ void *alloc(size_t size, bool clear, std::atomic<uint64_t> **state)
         h = tc->head[k];
         tc->head[k] = link_of(h);
         tc->count[k]--;
-        __builtin_prefetch(tc->head[k], 1); // the next one handed out
-    } else if (tc) {
+    } else if (!tc) {
+        if (!take(k, 1, &h))
+            return nullptr;
+    } else {
         const uint32_t n = take(k, kBatch, &h);
         if (!n)
             return nullptr;
         tc->head[k] = link_of(h);
         tc->count[k] = n - 1;
-    } else if (!take(k, 1, &h)) {
-        return nullptr;
+        __builtin_prefetch(tc->head[k], 1); // the next one handed out
     }
 #endif
-#ifdef KIV_SLAB_ASAN
-    ASAN_UNPOISON_MEMORY_REGION(h, kHeader + size);
+    return hand_out(h, k, size, clear, state, tc);
+}
+
+} // namespace
+
+namespace kiv::slab {
+
+void *alloc(size_t size, bool clear, std::atomic<uint64_t> **state)
+{
+    if (size == 0 || size > kMaxSize || !ready())
+        return nullptr;
+    const int k = class_of_size(size);
+#ifndef KIV_SLAB_ASAN
+    ThreadCache *tc = t_cache;
+    char *h;
+    if (__builtin_expect(tc && (h = tc->head[k]), 1)) {
+        tc->head[k] = link_of(h);
+        tc->count[k]--;
+        __builtin_prefetch(tc->head[k], 1); // the next one handed out
+        return hand_out(h, k, size, clear, state, tc);
+    }
 #endif
-    const uint32_t s = uint32_t(size);
-    std::memcpy(h, &s, sizeof s);
-    std::memcpy(h + kTagAt, kTag, sizeof kTag);
-    if (clear)
-        std::memset(h + kHeader, 0, size);
-#ifdef KIV_SLAB_ASAN
-    else // as the sanitizer's own allocator does, so reads of unset bytes show
-        std::memset(h + kHeader, 0xbe, size);
-#endif
-    char *chunk = g_range.base + ((h - g_range.base) & ~(kChunk - 1));
-    std::atomic<uint64_t> *st = state_of(chunk, index_of(h, chunk, c));
-    st->store(1, std::memory_order_release);
-    if (state)
-        *state = st;
-    count_in(tc, 1, c.size);
-    return h + kHeader;
+    return alloc_taken(k, size, clear, state);
 }
 
 bool free(void *p)
