@@ -202,6 +202,8 @@ extern "C" KIV_EXPORT void jbox_saveattributes(kiv_jbox *b, kiv_dictionary *d)
         for (const SaveMarks &m : *marks) {
             void *a = hasown ? object_attr_get(b, m.name) : m.attr;
             if (a == m.attr) {
+                if (!m.saved && !m.frozen)
+                    continue; // neither saved nor frozen: nothing to write
                 write_attr(b, d, m.name, m.saved, m.frozen, imprint, frozenlist, m.autofrozen, &m, &styles, direct);
                 continue;
             }

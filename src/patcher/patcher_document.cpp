@@ -21,6 +21,7 @@
 #include <kiv/kiv_stylecolors.h>
 #include <kiv/kiv_symbol.h>
 
+#include "containers/dictionary_private.h"
 #include "kernel/class_private.h"
 
 #include <algorithm>
@@ -84,11 +85,13 @@ kiv_atomarray *dictionary_array(const std::vector<kiv_dictionary *> &dicts)
     return a;
 }
 
-// {key: record} with the record filled by the object's writer.
-kiv_dictionary *wrapped_record(void *obj, kiv_symbol *key, kiv_dictionary **record)
+// {key: record} with the record filled by the object's writer. Both are made
+// with room for their usual entries in their own block (the wrapper one, the
+// record entries), so that neither allocates its entries apart.
+kiv_dictionary *wrapped_record(void *obj, kiv_symbol *key, kiv_dictionary **record, kiv_uint32 entries)
 {
-    kiv_dictionary *outer = dictionary_new();
-    kiv_dictionary *inner = dictionary_new();
+    kiv_dictionary *outer = kiv::dict::make(0, 1, false);
+    kiv_dictionary *inner = kiv::dict::make(0, entries, false);
     if (!outer || !inner) {
         if (outer)
             freeobject(outer);
@@ -166,7 +169,7 @@ void *m_newpatchline(kiv_patcher *p, kiv_symbol *, kiv_atom_long ac, kiv_atom *a
 kiv_dictionary *patcher_box_entry(void *box)
 {
     kiv_dictionary *record = nullptr;
-    kiv_dictionary *entry = wrapped_record(box, ds().box, &record);
+    kiv_dictionary *entry = wrapped_record(box, ds().box, &record, 8);
     if (!entry)
         return nullptr;
     if (kiv_patcher *sp = embedded_subpatcher(box))
@@ -180,7 +183,7 @@ kiv_dictionary *patcher_box_entry(void *box)
 kiv_dictionary *patcher_line_entry(void *line)
 {
     kiv_dictionary *record = nullptr;
-    return wrapped_record(line, ds().patchline, &record);
+    return wrapped_record(line, ds().patchline, &record, 4);
 }
 
 bool patcher_document_is(kiv_dictionary *d)

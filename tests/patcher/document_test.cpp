@@ -233,4 +233,38 @@ TEST_F(Documents, FreeingALoadedPatcherGivesBackEveryBlock)
     EXPECT_EQ(rec_log(), (std::vector<std::string>{"a:0 freebang", "inner:0 freebang"}));
 }
 
+// Records with more entries than most: a cord with every optional entry and a
+// box with many attributes keep all of them, in their order, through a trip.
+TEST_F(Documents, LongRecordsKeepEveryEntryInOrder)
+{
+    const std::string many = ", \"varname\" : \"many\", \"hidden\" : 1, \"background\" : 1, \"fontsize\" : 15.0, "
+                             "\"presentation\" : 1, \"presentation_rect\" : [ 5.0, 6.0, 70.0, 22.0 ]";
+    const std::string cord = ", \"hidden\" : 1, \"color\" : [ 0.1, 0.2, 0.3, 1.0 ], \"midpoints\" : [ 30.0, 60.0, 90.0, 60.0 ]";
+    folder.write("long.kivpat", document_json({box_json("obj-1", "+ 1", 20, 20, many), box_json("obj-2", "+ 2", 20, 100),
+                                               box_json("obj-3", "+ 3", 120, 100)},
+                                              {line_json("obj-1", 0, "obj-2", 0, cord), line_json("obj-1", 0, "obj-3", 0)}));
+    void *p = folder.load("long.kivpat");
+    ASSERT_NE(p, nullptr);
+    const std::string first = folder.save(p, "long.kivpat");
+    freeobject(p);
+    void *q = folder.load("long.kivpat");
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(folder.save(q, "long.kivpat"), first);
+    freeobject(q);
+    auto in_order = [&](std::initializer_list<const char *> keys) {
+        size_t at = 0;
+        for (const char *k : keys) {
+            std::string key = "\"";
+            key.append(k).append("\" : ");
+            at = first.find(key, at);
+            if (at == std::string::npos)
+                return ::testing::AssertionFailure() << k << " missing or out of order";
+        }
+        return ::testing::AssertionSuccess();
+    };
+    EXPECT_TRUE(in_order({"kivclass", "varname", "text", "presentation_rect", "patching_rect", "hidden", "fontsize",
+                          "id", "background", "presentation", "numinlets", "numoutlets", "outlettype"}));
+    EXPECT_TRUE(in_order({"source", "destination", "hidden", "color", "midpoints", "order"}));
+}
+
 } // namespace

@@ -427,14 +427,25 @@ void *m_completeconnection(kiv_jpatchline *l, void *box, kiv_atom_long index)
     return result(jpatchline_completeconnection(l, box, index, wiggle));
 }
 
+// The id of a cord's end: a box's own, read from it; any other object's
+// through its attribute.
+kiv_symbol *end_id(void *box)
+{
+    if (!box)
+        return nullptr;
+    if (kiv_jbox *b = jb(box))
+        return b->b_id;
+    return jbox_get_id(box);
+}
+
 void *m_appendtodictionary(kiv_jpatchline *l, kiv_dictionary *d)
 {
     if (!d)
         return nullptr;
     const CordSyms &s = cs();
     kiv_atom a[2];
-    kiv_symbol *id1 = cord_box1(l) ? jbox_get_id(cord_box1(l)) : nullptr;
-    kiv_symbol *id2 = cord_box2(l) ? jbox_get_id(cord_box2(l)) : nullptr;
+    kiv_symbol *id1 = end_id(cord_box1(l));
+    kiv_symbol *id2 = end_id(cord_box2(l));
     atom_setsym(&a[0], id1 ? id1 : s.empty);
     atom_setlong(&a[1], l->outletnum);
     dictionary_appendatoms(d, s.source, 2, a);
