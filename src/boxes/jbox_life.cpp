@@ -16,6 +16,7 @@
 #include <kiv/kiv_sysmem.h>
 
 #include "boxes/box_seams.h"
+#include "graphics/styles/style_private.h"
 #include "kernel/obex_private.h"
 #include "patcher/patcher_private.h"
 
@@ -191,14 +192,34 @@ void read_patcher_font(kiv_jbox *b, void *p)
     b->b_fontsize = 12.0;
     if (!p)
         return;
-    if (kiv_symbol *f = object_attr_getsym(p, s.fontname); f && f != s.empty)
-        b->b_fontname = f;
-    double size = patcher_double(p, s.fontsize, 12.0);
+    // one read of the four: the name and face into one atom of room each (as
+    // object_attr_getsym and _getlong read), the size and justification as
+    // much as the getter gives
+    kiv_symbol *const names[4] = {s.fontname, s.fontsize, s.fontface, s.textjustification};
+    kiv_atom room[4];
+    atom_setlong(&room[0], 0);
+    atom_setlong(&room[2], 0);
+    kiv_atom_long ac[4] = {1, 0, 1, 0};
+    kiv_atom *av[4] = {&room[0], nullptr, &room[2], nullptr};
+    kiv_err err[4] = {};
+    kiv::styles::attr_getvalueof_several(p, 4, names, ac, av, err);
+    auto first = [&](int i, kiv_atom *out) {
+        const bool ok = err[i] == 0 && av[i] && ac[i] >= 1;
+        if (ok)
+            *out = av[i][0];
+        if (av[i] != (i % 2 == 0 ? &room[i] : nullptr))
+            sysmem_freeptr(av[i]);
+        return ok;
+    };
+    kiv_atom a;
+    if (first(0, &a))
+        if (kiv_symbol *f = atom_getsym(&a); f && f != s.empty)
+            b->b_fontname = f;
+    const double size = first(1, &a) ? atom_getfloat(&a) : 12.0;
     if (size > 0)
         b->b_fontsize = size;
-    b->b_fontface = static_cast<unsigned char>(object_attr_getlong(p, s.fontface));
-    std::vector<kiv_atom> j = attr_value(p, s.textjustification);
-    b->b_textjustification = j.empty() ? 0 : static_cast<unsigned char>(atom_getlong(&j[0]));
+    b->b_fontface = static_cast<unsigned char>(first(2, &a) ? atom_getlong(&a) : 0);
+    b->b_textjustification = first(3, &a) ? static_cast<unsigned char>(atom_getlong(&a)) : 0;
 }
 
 void set_flags(kiv_jbox *b, kiv_uint32 flags)

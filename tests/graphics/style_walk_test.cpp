@@ -186,6 +186,70 @@ TEST(StyleWalk, TwoPatchersEachResolveTheirOwnStyle)
     EXPECT_EQ(object_attr_getsym(b, S("parentstyle")), S(""));
 }
 
+// Reads of several attributes at once answer as each read alone, into a
+// buffer of the caller's and into one the getter makes.
+void expect_several_as_alone(void *x, const std::vector<const char *> &names, const char *what)
+{
+    const int n = int(names.size());
+    std::vector<kiv_symbol *> syms;
+    for (const char *name : names)
+        syms.push_back(S(name));
+    for (kiv_atom_long given : {0, 1, 4}) {
+        std::vector<kiv_atom> room(size_t(n) * 4);
+        std::vector<kiv_atom_long> ac(size_t(n), given);
+        std::vector<kiv_atom *> av(size_t(n), nullptr);
+        std::vector<kiv_err> err(size_t(n), 99);
+        for (int i = 0; i < n && given; i++)
+            av[size_t(i)] = &room[size_t(i) * 4];
+        kiv::styles::attr_getvalueof_several(x, n, syms.data(), ac.data(), av.data(), err.data());
+        for (int i = 0; i < n; i++) {
+            kiv_atom alone_room[4];
+            kiv_atom_long alone_ac = given;
+            kiv_atom *alone_av = given ? alone_room : nullptr;
+            const kiv_err alone = object_attr_getvalueof(x, syms[size_t(i)], &alone_ac, &alone_av);
+            EXPECT_EQ(err[size_t(i)], alone) << what << ": " << names[size_t(i)];
+            EXPECT_EQ(ac[size_t(i)], alone_ac) << what << ": " << names[size_t(i)];
+            // a fill's getter may hand out a dictionary of its own each time
+            for (kiv_atom_long k = 0; alone == 0 && k < alone_ac && k < ac[size_t(i)]; k++)
+                EXPECT_TRUE(atom_gettype(alone_av + k) == KIV_A_OBJ
+                                ? atom_gettype(av[size_t(i)] + k) == KIV_A_OBJ
+                                : atom_equals(av[size_t(i)] + k, alone_av + k))
+                    << what << ": " << names[size_t(i)];
+            if (alone_av != (given ? alone_room : nullptr))
+                sysmem_freeptr(alone_av);
+            if (av[size_t(i)] != (given ? &room[size_t(i) * 4] : nullptr))
+                sysmem_freeptr(av[size_t(i)]);
+        }
+    }
+}
+
+TEST(StyleWalk, SeveralReadsAtOnceAnswerAsEachAlone)
+{
+    for (const WalkCase &c : kWalk) {
+        World w;
+        void *b = c.build(w);
+        expect_several_as_alone(b, {"knobcolor", "bgcolor", "plain", "nosuch", "textcolor", "bgfillcolor", "bgcolor"},
+                                c.what);
+    }
+    const std::vector<const char *> fonts{"fontname", "fontsize", "fontface", "textjustification", "rect", "nosuch"};
+    World w;
+    expect_several_as_alone(w.p, fonts, "a patcher's fonts from the default style");
+    object_attr_setfloat(w.p, S("fontsize"), 17.0);
+    object_attr_setsym(w.p, S("fontname"), S("Courier"));
+    expect_several_as_alone(w.p, fonts, "a patcher's own fonts");
+    define(w.p, "P", nullptr, {{"fontsize", {9}}, {"fontface", {1}}});
+    set_style(w.p, "P");
+    object_attr_setinherited(w.p, S("fontsize"), 1, 0);
+    expect_several_as_alone(w.p, fonts, "a patcher's style");
+    kiv_err err[2] = {7, 7};
+    kiv_symbol *two[2] = {S("fontname"), S("fontsize")};
+    kiv_atom_long ac[2] = {};
+    kiv_atom *av[2] = {};
+    kiv::styles::attr_getvalueof_several(nullptr, 2, two, ac, av, err);
+    EXPECT_EQ(err[0], KIV_ERR_GENERIC);
+    EXPECT_EQ(err[1], KIV_ERR_GENERIC);
+}
+
 // ---- the setter ----
 
 TEST(StyleSetter, AValueEqualToTheInheritedOneStaysInherited)

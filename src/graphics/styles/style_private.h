@@ -163,6 +163,11 @@ kiv_atom_long style_lookup_flags(const StyleLookup &l, kiv_symbol *attrname);
 // The attribute's value through the styles for object x (the styled
 // getter's answer): 0, or -1 when no holder gives one.
 kiv_err styled_read(void *x, void *attr, kiv_atom_long *ac, kiv_atom **av);
+// Reads of several attributes of x, each answering into ac[i], av[i] and
+// err[i] as object_attr_getvalueof(x, names[i], ...) does; the styled ones
+// share the holders their walks pass.
+KIV_EXPORT void attr_getvalueof_several(void *x, int n, kiv_symbol *const *names, kiv_atom_long *ac, kiv_atom **av,
+                                        kiv_err *err);
 // The styled accessors class_attr_setstyle installs.
 kiv_method styled_getter();
 kiv_method styled_setter();

@@ -22,11 +22,13 @@
 #include <kiv/kiv_systhread.h>
 
 #include "graphics/fills/fill_internal.h"
+#include "kernel/attr_private.h"
 #include "kernel/class_private.h"
 
 #include <atomic>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -101,48 +103,114 @@ kiv_err parent_of(void *h, void *o, void **parent)
     return kiv_err(reinterpret_cast<kiv_ptr_int>(r));
 }
 
+// The holders a walk from o visits, found as far as a read needs them and
+// kept, so that reads of several keys of one object share the steps. What
+// follows a holder depends on the holder only, never on the key.
+class Holders {
+public:
+    explicit Holders(void *o) : o_(o), cls_(object_classname(o)) {}
+    void *object() const { return o_; }
+    kiv_symbol *classname() const { return cls_; }
+    // The i-th holder and its style (null for any other object); false when
+    // the walk ends before it, with end() the walk's answer.
+    bool at(int i, void **h, kiv_style **s)
+    {
+        while (steps_ <= i)
+            if (!step())
+                return false;
+        *h = seen_[i];
+        *s = styles_[i];
+        return true;
+    }
+    kiv_err end() const { return end_; }
+
+private:
+    bool finish(kiv_err e)
+    {
+        ended_ = true;
+        end_ = e;
+        return false;
+    }
+    bool step()
+    {
+        if (ended_)
+            return false;
+        void *h = o_;
+        if (steps_ > 0) {
+            void *last = seen_[steps_ - 1];
+            kiv_style *s = styles_[steps_ - 1];
+            h = nullptr;
+            if (kiv_symbol *name = named_style(last, s); name && name != sy().empty)
+                if (kiv_style *next = style_lookup(last, name)) {
+                    if (!s)
+                        patcher_ = object_classname(last) == sy().jpatcher ? last : nullptr;
+                    h = next;
+                }
+            if (!h) {
+                kiv_err e = parent_of(last, o_, &h);
+                if (e != 0 && s && patcher_) {
+                    // the end of a patcher's styles hands on to what follows the patcher
+                    e = parent_of(patcher_, o_, &h);
+                    patcher_ = nullptr;
+                }
+                if (e != 0)
+                    return finish(e);
+            }
+            if (!h)
+                return finish(KIV_ERR_GENERIC);
+        }
+        for (int i = 0; i < steps_; i++)
+            if (seen_[i] == h)
+                return finish(KIV_ERR_GENERIC);
+        if (steps_ == kMaxWalk)
+            return finish(KIV_ERR_GENERIC);
+        seen_[steps_] = h;
+        styles_[steps_++] = as_style(h);
+        return true;
+    }
+
+    void *o_;
+    kiv_symbol *cls_;
+    void *seen_[kMaxWalk];
+    kiv_style *styles_[kMaxWalk];
+    int steps_ = 0;
+    void *patcher_ = nullptr; // a patcher whose style chain is being walked
+    bool ended_ = false;
+    kiv_err end_ = KIV_ERR_GENERIC;
+};
+
 // o_local: o's own-value flag for k, or -1 when not known.
-kiv_err walk(void *o, kiv_symbol *n, kiv_symbol *k, int o_local, kiv_atom_long *ac, kiv_atom **av)
+kiv_err walk(Holders &chain, kiv_symbol *n, kiv_symbol *k, int o_local, kiv_atom_long *ac, kiv_atom **av)
 {
-    kiv_symbol *cls = object_classname(o);
-    void *seen[kMaxWalk];
-    int steps = 0;
-    void *patcher = nullptr; // a patcher whose style chain is being walked
-    for (void *h = o; h;) {
-        for (int i = 0; i < steps; i++)
-            if (seen[i] == h)
-                return KIV_ERR_GENERIC;
-        if (steps == kMaxWalk)
-            return KIV_ERR_GENERIC;
-        seen[steps++] = h;
-        kiv_style *s = as_style(h);
-        if (holds(h, s, k, cls, h == o ? o_local : -1)) {
+    void *h = nullptr;
+    kiv_style *s = nullptr;
+    for (int i = 0; chain.at(i, &h, &s); i++) {
+        if (holds(h, s, k, chain.classname(), i == 0 ? o_local : -1)) {
             if (s)
-                return style_getvalue(s, k, n, cls, ac, av, o);
+                return style_getvalue(s, k, n, chain.classname(), ac, av, chain.object());
             void *attr = object_attr_get(h, k);
             if (is_fill_attr(attr))
                 return style_fill_get(h, k, ac, av);
             return own_get(h, attr, ac, av);
         }
-        if (kiv_symbol *name = named_style(h, s); name && name != sy().empty)
-            if (kiv_style *next = style_lookup(h, name)) {
-                if (!s)
-                    patcher = object_classname(h) == sy().jpatcher ? h : nullptr;
-                h = next;
-                continue;
-            }
-        void *parent = nullptr;
-        kiv_err e = parent_of(h, o, &parent);
-        if (e != 0 && s && patcher) {
-            // the end of a patcher's styles hands on to what follows the patcher
-            e = parent_of(patcher, o, &parent);
-            patcher = nullptr;
-        }
-        if (e != 0)
-            return e;
-        h = parent;
     }
-    return KIV_ERR_GENERIC;
+    return chain.end();
+}
+
+// styled_read along holders already found.
+kiv_err read_along(Holders &chain, void *attr, kiv_atom_long *ac, kiv_atom **av)
+{
+    void *x = chain.object();
+    kiv_symbol *n = A(attr)->name;
+    kiv_symbol *k = n;
+    const bool local = is_local(x, n);
+    if (!local)
+        if (object_attr_get(attr, sy().stylemap))
+            if (kiv_symbol *map = object_attr_getsym(attr, sy().stylemap); map && map != sy().empty)
+                k = map;
+    ReadGuard held;
+    // the flag just read is the walk's first answer when no map renames the key
+    return walk(chain, n, k, k == n ? int(local) : -1, ac, av);
 }
 
 kiv_err styled_get(void *x, void *attr, kiv_atom_long *ac, kiv_atom **av)
@@ -257,18 +325,32 @@ kiv_err styled_read(void *x, void *attr, kiv_atom_long *ac, kiv_atom **av)
 {
     if (!x || !attr || !ac || !av)
         return KIV_ERR_INVALID_PTR;
-    kiv_symbol *n = A(attr)->name;
-    kiv_symbol *k = n;
-    const bool local = is_local(x, n);
-    if (!local)
-        if (object_attr_get(attr, sy().stylemap))
-            if (kiv_symbol *map = object_attr_getsym(attr, sy().stylemap); map && map != sy().empty)
-                k = map;
-    ReadGuard held;
-    // the flag just read is the walk's first answer when no map renames the key
-    return walk(x, n, k, k == n ? int(local) : -1, ac, av);
+    Holders chain(x);
+    return read_along(chain, attr, ac, av);
 }
 
+void attr_getvalueof_several(void *x, int n, kiv_symbol *const *names, kiv_atom_long *ac, kiv_atom **av,
+                             kiv_err *err)
+{
+    if (!x) {
+        for (int i = 0; i < n; i++)
+            err[i] = KIV_ERR_GENERIC;
+        return;
+    }
+    std::optional<Holders> chain;
+    ReadGuard held;
+    for (int i = 0; i < n; i++) {
+        void *attr = object_attr_get(x, names[i]);
+        // a class that redirects attribute reads gets each read its own way
+        if (!attr || attr_class_hook(kobj_class(x), 1) || attr_accessor(attr, false) != kmeth(styled_get)) {
+            err[i] = object_attr_getvalueof(x, names[i], ac + i, av + i);
+            continue;
+        }
+        if (!chain)
+            chain.emplace(x);
+        err[i] = read_along(*chain, attr, ac + i, av + i);
+    }
+}
 kiv_style *style_of(void *x)
 {
     kiv_symbol *name = x ? named_style(x, as_style(x)) : nullptr;
