@@ -46,39 +46,37 @@ inline void *object_fill_instance(kiv_class *c, kiv_atom_long extra, bool substi
     return o;
 }
 
+// n bytes (w to 2w) as two overlapping moves of w bytes.
+template <size_t w>
+inline void object_fill_copy_ends(char *d, const char *s, size_t n)
+{
+    char a[w], b[w];
+    std::memcpy(a, s, w);
+    std::memcpy(b, s + n - w, w);
+    std::memcpy(d, a, w);
+    std::memcpy(d + n - w, b, w);
+}
+
 // Copies n bytes whose count is known; short copies (the common keys, texts
-// and atom runs of a document) in a few overlapping fixed-size moves instead
-// of a library call.
+// and atom runs of a document) in a few fixed-size moves instead of a
+// library call.
 inline void object_fill_copy(void *dst, const void *src, size_t n)
 {
     auto *d = static_cast<char *>(dst);
     auto *s = static_cast<const char *>(src);
     // (the destination may be declared as a short tail that the block runs on past)
     __asm__("" : "+r"(d));
-    if (n > 32) {
+    if (n > 32)
         std::memcpy(d, s, n);
-    } else if (n >= 16) {
-        char a[16], b[16];
-        std::memcpy(a, s, 16);
-        std::memcpy(b, s + n - 16, 16);
-        std::memcpy(d, a, 16);
-        std::memcpy(d + n - 16, b, 16);
-    } else if (n >= 8) {
-        uint64_t a, b;
-        std::memcpy(&a, s, 8);
-        std::memcpy(&b, s + n - 8, 8);
-        std::memcpy(d, &a, 8);
-        std::memcpy(d + n - 8, &b, 8);
-    } else if (n >= 4) {
-        uint32_t a, b;
-        std::memcpy(&a, s, 4);
-        std::memcpy(&b, s + n - 4, 4);
-        std::memcpy(d, &a, 4);
-        std::memcpy(d + n - 4, &b, 4);
-    } else {
+    else if (n >= 16)
+        object_fill_copy_ends<16>(d, s, n);
+    else if (n >= 8)
+        object_fill_copy_ends<8>(d, s, n);
+    else if (n >= 4)
+        object_fill_copy_ends<4>(d, s, n);
+    else
         for (size_t i = 0; i < n; i++)
             d[i] = s[i];
-    }
 }
 
 // object_make, with the answer for a class asked about last taken inline.
