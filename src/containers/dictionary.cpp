@@ -6,6 +6,7 @@
 #include "containers/method_cast.h"
 #include "kernel/atomarray_private.h"
 #include "kernel/class_private.h"
+#include "kernel/object_fill.h"
 #include "kernel/string_seam.h"
 
 #include <kiv/kiv_atom.h>
@@ -114,7 +115,7 @@ kiv_dictionary *make(kiv_atom_long slots, kiv_uint32 inline_entries, bool readon
     const kiv_atom_long extra = inline_entries ? kiv_atom_long(sizeof(kiv_dict_run)) +
                                                      kiv_atom_long(inline_entries) * kiv_atom_long(sizeof(kiv_dictionary_entry))
                                                : 0;
-    auto *d = static_cast<kiv_dictionary *>(maker ? object_make(*maker, dictionary_class(), extra)
+    auto *d = static_cast<kiv_dictionary *>(maker ? object_make_inline(*maker, dictionary_class(), extra)
                                                   : object_alloc_extra(dictionary_class(), extra));
     if (!d)
         return nullptr;

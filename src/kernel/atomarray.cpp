@@ -10,6 +10,7 @@
 #include "kernel/atomarray_private.h"
 #include "kernel/buffers_classes.h"
 #include "kernel/class_private.h"
+#include "kernel/object_fill.h"
 
 #include <algorithm>
 #include <atomic>
@@ -100,13 +101,14 @@ kiv_atomarray *kiv_atomarray_make_owned(kiv_atom_long ac, const kiv_atom *av, ki
     if (ac < 0 || ac > 0x7FFFFFF || (ac > 0 && !av))
         return nullptr;
     const kiv_atom_long extra = ac * kiv_atom_long(sizeof(kiv_atom));
-    auto *x = static_cast<kiv_atomarray *>(maker ? object_make(*maker, aa_class(), extra)
+    // (the atoms, written right below, are not zeroed first)
+    auto *x = static_cast<kiv_atomarray *>(maker ? object_make_inline(*maker, aa_class(), extra, extra)
                                                  : object_alloc_extra(aa_class(), extra));
     if (!x)
         return nullptr;
     if (ac > 0) {
         x->av = inline_atoms(x);
-        std::memcpy(x->av, av, size_t(ac) * sizeof(kiv_atom));
+        object_fill_copy(x->av, av, size_t(ac) * sizeof(kiv_atom));
         x->ac = kiv_uint32(ac);
         x->capacity = kiv_uint32(ac);
     }

@@ -11,6 +11,7 @@
 
 #include "kernel/kernel_syms.h"
 #include "kernel/method_gen.h"
+#include "kernel/object_fill.h"
 #include "kernel/object_maker.h"
 #include "kernel/objlive.h"
 #include "kernel/pending.h"
@@ -23,8 +24,6 @@
 #include <atomic>
 
 namespace {
-
-inline void *fill_instance(kiv_class *c, kiv_atom_long extra, bool substituted);
 
 // An instance of c with extra bytes after the class's size.
 void *alloc_instance(kiv_class *c, kiv_atom_long extra)
@@ -43,36 +42,7 @@ void *alloc_instance(kiv_class *c, kiv_atom_long extra)
             }
         }
     }
-    return fill_instance(c, extra, substituted);
-}
-
-// The instance of c itself (substituted: made for a subclass, so zeroed).
-inline void *fill_instance(kiv_class *c, kiv_atom_long extra, bool substituted)
-{
-    // Never less than the header, whatever the class says.
-    kiv_atom_long header = c->c_tiny ? KIV_OBJECT_SHORT_HEADER_SIZE : KIV_OBJECT_HEADER_SIZE;
-    kiv_atom_long size = std::max(c->c_size, header) + extra;
-    std::atomic<uint64_t> *state = nullptr;
-    void *p = size_t(size) <= kiv::slab::kMaxSize ? kiv::slab::alloc(size_t(size), false, &state) : nullptr;
-    auto *o = static_cast<kiv_object *>(p ? p : kiv_sysmem_alloc_instance(size, &state));
-    if (!o)
-        return nullptr;
-    o->o_messlist = c->c_messlist ? c->c_messlist + 1 : nullptr;
-    // (The magic is read by validity questions on any thread.)
-    std::atomic_ref<kiv_ptr_int>(o->o_magic).store(KIV_OBJECT_MAGIC, std::memory_order_relaxed);
-    if (!c->c_tiny) {
-        o->o_inlet = nullptr;
-        o->o_outlet = nullptr;
-    }
-    if (!(c->c_flags & KIV_CLASS_NOZERO) || substituted)
-        std::memset(reinterpret_cast<char *>(o) + header, 0, size_t(size - header));
-    if (state) {
-        objlive_enter_slot(state);
-    } else if (!objlive_enter(o)) { // the registry could not grow: unusable as an object
-        sysmem_freeptr(o);
-        return nullptr;
-    }
-    return o;
+    return object_fill_instance(c, extra, substituted, 0);
 }
 
 } // namespace
@@ -106,7 +76,7 @@ extern "C" KIV_EXPORT void *object_alloc(kiv_class *c)
     return object_alloc_extra(c, 0);
 }
 
-void *object_make(kiv_object_maker &m, kiv_class *c, kiv_atom_long extra)
+void *object_make(kiv_object_maker &m, kiv_class *c, kiv_atom_long extra, kiv_atom_long written)
 {
     if (c != m.asked) {
         // The full path when a start-up step applies or a subclass being made may take this one.
@@ -118,7 +88,7 @@ void *object_make(kiv_object_maker &m, kiv_class *c, kiv_atom_long extra)
     }
     if (!m.plain)
         return object_alloc_extra(c, extra);
-    return fill_instance(c, extra < 0 ? 0 : extra, false);
+    return object_fill_instance(c, extra < 0 ? 0 : extra, false, written < 0 ? 0 : written);
 }
 
 extern "C" KIV_EXPORT void *object_new_imp(kiv_symbol *name_space, kiv_symbol *classname, void *p1,

@@ -17,5 +17,7 @@ struct kiv_object_maker {
 
 // object_alloc_extra(c, extra), without its out-of-line questions where the
 // answer is known: no start-up step for plain classes. A maker serves one
-// read (made afresh for the next).
-void *object_make(kiv_object_maker &m, kiv_class *c, kiv_atom_long extra);
+// read (made afresh for the next). The caller writes the instance's last
+// `written` bytes itself right after (never the header), so only the bytes
+// before them are zeroed.
+void *object_make(kiv_object_maker &m, kiv_class *c, kiv_atom_long extra, kiv_atom_long written = 0);

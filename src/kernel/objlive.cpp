@@ -81,19 +81,7 @@ struct alignas(64) Shard {
 Shard g_shards[kShards];
 std::atomic<uint64_t> g_next_serial{1};
 
-// Serials are taken from the process-wide count in runs, one run per thread at a time.
 constexpr uint64_t kSerialRun = 1024;
-__attribute__((tls_model("initial-exec"))) thread_local uint64_t t_serial_next = 0;
-__attribute__((tls_model("initial-exec"))) thread_local uint64_t t_serial_end = 0;
-
-uint64_t next_serial()
-{
-    if (t_serial_next == t_serial_end) {
-        t_serial_next = g_next_serial.fetch_add(kSerialRun, std::memory_order_relaxed);
-        t_serial_end = t_serial_next + kSerialRun;
-    }
-    return t_serial_next++;
-}
 
 // A slot's state word: 0 free, 1 a live block, from 2 on an object (serial
 // times two, plus 1 once it receives a connection).
@@ -169,18 +157,21 @@ inline const Slot *find_locked(const Shard &sh, uintptr_t key, uint64_t h)
 
 } // namespace
 
-uint64_t objlive_enter_slot(std::atomic<uint64_t> *state)
+constinit __attribute__((tls_model("initial-exec"))) thread_local uint64_t objlive_t_serial_next = 0;
+constinit __attribute__((tls_model("initial-exec"))) thread_local uint64_t objlive_t_serial_end = 0;
+
+uint64_t objlive_serial_refill()
 {
-    const uint64_t serial = next_serial();
-    state->store(serial << 1, std::memory_order_release);
-    return serial;
+    objlive_t_serial_next = g_next_serial.fetch_add(kSerialRun, std::memory_order_relaxed);
+    objlive_t_serial_end = objlive_t_serial_next + kSerialRun;
+    return objlive_t_serial_next++;
 }
 
 uint64_t objlive_enter(void *x)
 {
     if (!x)
         return 0;
-    uint64_t serial = next_serial();
+    uint64_t serial = objlive_next_serial();
     if (std::atomic<uint64_t> *st = slot_state(x)) {
         // Only a live slot block can become an object.
         for (uint64_t m = st->load(std::memory_order_acquire);;) {

@@ -10,8 +10,27 @@
 
 // Enters x (again, with a fresh serial, when already present); returns the serial.
 uint64_t objlive_enter(void *x);
-// The same for a slot block just made, whose state word is known.
-uint64_t objlive_enter_slot(std::atomic<uint64_t> *state);
+
+// Serials are taken from one process-wide count in runs, one run per thread
+// at a time; objlive_serial_refill takes this thread's next run.
+extern constinit __attribute__((tls_model("initial-exec"))) thread_local uint64_t objlive_t_serial_next;
+extern constinit __attribute__((tls_model("initial-exec"))) thread_local uint64_t objlive_t_serial_end;
+uint64_t objlive_serial_refill();
+inline uint64_t objlive_next_serial()
+{
+    if (__builtin_expect(objlive_t_serial_next == objlive_t_serial_end, 0))
+        return objlive_serial_refill();
+    return objlive_t_serial_next++;
+}
+
+// Enters a slot block just made, whose state word is known: the registry
+// reads that word alone, so this is one store.
+inline uint64_t objlive_enter_slot(std::atomic<uint64_t> *state)
+{
+    const uint64_t serial = objlive_next_serial();
+    state->store(serial << 1, std::memory_order_release);
+    return serial;
+}
 // Removes x; unknown pointers are ignored. True when x had been marked as the
 // receiver of a connection.
 bool objlive_leave(void *x);

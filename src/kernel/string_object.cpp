@@ -10,10 +10,12 @@
 
 #include "kernel/buffers_classes.h"
 #include "kernel/class_private.h"
+#include "kernel/object_fill.h"
 #include "kernel/buffers_seams.h"
 #include "kernel/string_seam.h"
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <mutex>
@@ -24,6 +26,10 @@ struct kiv_string {
     kiv_int32 capacity; // bytes of the text block
     char tail[4];      // start of a text kept in the object's own block
 };
+// (no gap after the text pointer: kiv_string_make_len writes every byte from it on)
+static_assert(offsetof(kiv_string, capacity) == offsetof(kiv_string, text) + sizeof(char *) &&
+              offsetof(kiv_string, tail) == offsetof(kiv_string, capacity) + sizeof(kiv_int32) &&
+              sizeof(kiv_string) == offsetof(kiv_string, tail) + sizeof(kiv_string::tail));
 
 namespace {
 
@@ -290,13 +296,15 @@ void *kiv_string_make_len(const char *text, size_t len, kiv_object_maker *maker)
         return nullptr;
     constexpr size_t kTail = sizeof(kiv_string::tail);
     const size_t beyond = len + 1 > kTail ? len + 1 - kTail : 0;
-    auto *s = static_cast<kiv_string *>(maker ? object_make(*maker, c, kiv_atom_long(beyond))
+    // Every byte after the header is written below when the text fills the tail.
+    const kiv_atom_long written =
+        beyond || len + 1 == kTail ? kiv_atom_long(sizeof(kiv_string) - offsetof(kiv_string, text) + beyond) : 0;
+    auto *s = static_cast<kiv_string *>(maker ? object_make_inline(*maker, c, kiv_atom_long(beyond), written)
                                               : object_alloc_extra(c, kiv_atom_long(beyond)));
     if (!s)
         return nullptr;
     s->text = inline_text(s);
-    if (len)
-        std::memcpy(s->text, text, len);
+    object_fill_copy(s->text, text, len);
     s->text[len] = 0;
     s->capacity = kiv_int32(len + 1);
     return s;

@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -178,6 +179,40 @@ TEST_F(JsonReader, StringAtomKinds)
     EXPECT_EQ(string_of(av[8]), "$0");
     EXPECT_EQ(string_of(av[9]), "\xc3\xa9");
     object_free(p.result.w.o);
+}
+
+// Strings of every short length (around the object's own text room) keep
+// exactly their text; every value made is live under its serial, and a value
+// made later at a freed one's address does not pass for it.
+TEST_F(JsonReader, ShortStringsKeepTheirTextAndLiveness)
+{
+    std::string text = "[";
+    for (int len = 0; len <= 40; len++)
+        text += std::string(len ? ", \"" : "\"") + std::string(size_t(len), char('a' + len % 26)) + "\"";
+    text += ", [1, 2.5, \"x\"], {\"k\": \"abc\"}]";
+    Parsed p = parse(text);
+    ASSERT_EQ(p.err, 0) << p.message;
+    auto [n, av] = items(p);
+    ASSERT_EQ(n, 43);
+    std::vector<std::pair<void *, uint64_t>> made;
+    for (int len = 0; len <= 40; len++) {
+        EXPECT_EQ(string_of(av[len]), std::string(size_t(len), char('a' + len % 26))) << len;
+        made.emplace_back(av[len].w.o, object_serial(av[len].w.o));
+    }
+    made.emplace_back(av[41].w.o, object_serial(av[41].w.o));
+    made.emplace_back(av[42].w.o, object_serial(av[42].w.o));
+    for (auto [x, serial] : made) {
+        EXPECT_NE(serial, 0u);
+        EXPECT_TRUE(object_islive(x, serial));
+    }
+    object_free(p.result.w.o);
+    for (auto [x, serial] : made)
+        EXPECT_FALSE(object_islive(x, serial));
+    Parsed again = parse(text); // (takes the freed slots again)
+    ASSERT_EQ(again.err, 0) << again.message;
+    for (auto [x, serial] : made)
+        EXPECT_FALSE(object_islive(x, serial));
+    object_free(again.result.w.o);
 }
 
 TEST_F(JsonReader, EscapesAndSurrogates)
