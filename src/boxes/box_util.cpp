@@ -347,6 +347,32 @@ bool class_names_ordered(kiv_class *c, std::vector<kiv_symbol *> &out)
     return o.complete;
 }
 
+namespace {
+// The serial of the attribute object an object's own table holds under name
+// (0 when none): attribute objects are numbered as they are made, so the
+// serials give the order in which the attributes were added.
+uint64_t own_attr_serial(void *table, kiv_symbol *name)
+{
+    void *a = nullptr;
+    if (!table || hashtab_lookup(static_cast<kiv_hashtab *>(table), name, &a) != 0 || !a)
+        return 0;
+    return object_serial(a);
+}
+
+// Names in the order their attributes were made; names without an attribute
+// object keep their place after those with one.
+void append_by_serial(std::vector<std::pair<uint64_t, kiv_symbol *>> &v, std::vector<kiv_symbol *> &out)
+{
+    std::stable_sort(v.begin(), v.end(), [](const auto &a, const auto &b) {
+        if ((a.first == 0) != (b.first == 0))
+            return b.first == 0;
+        return a.first < b.first;
+    });
+    for (auto &e : v)
+        out.push_back(e.second);
+}
+} // namespace
+
 std::vector<kiv_symbol *> attr_names_ordered(void *x)
 {
     std::vector<kiv_symbol *> out;
@@ -362,10 +388,12 @@ std::vector<kiv_symbol *> attr_names_ordered(void *x)
             kiv_atom_long n = 0;
             kiv_symbol **keys = nullptr;
             hashtab_getkeys(static_cast<kiv_hashtab *>(own), &n, &keys);
+            std::vector<std::pair<uint64_t, kiv_symbol *>> byserial;
             for (kiv_atom_long i = 0; i < n; i++)
                 if (!class_attr_get(c, keys[i]))
-                    out.push_back(keys[i]);
+                    byserial.emplace_back(own_attr_serial(own, keys[i]), keys[i]);
             sysmem_freeptr(keys);
+            append_by_serial(byserial, out);
         }
         return out;
     }
@@ -374,19 +402,20 @@ std::vector<kiv_symbol *> attr_names_ordered(void *x)
     kiv_symbol **names = nullptr;
     object_attr_getnames(x, &n, &names);
     std::vector<std::pair<uint64_t, kiv_symbol *>> classattrs;
-    std::vector<kiv_symbol *> own;
+    std::vector<std::pair<uint64_t, kiv_symbol *>> own;
+    void *owntable = nullptr;
+    static kiv_symbol *const attributes = gensym("attributes");
+    if (object_obex_lookup(x, attributes, &owntable) != 0)
+        owntable = nullptr;
     for (kiv_atom_long i = 0; i < n; i++) {
         if (void *a = class_attr_get(c, names[i]))
             classattrs.emplace_back(object_serial(a), names[i]);
         else
-            own.push_back(names[i]);
+            own.emplace_back(own_attr_serial(owntable, names[i]), names[i]);
     }
     sysmem_freeptr(names);
-    // attribute objects are made in the order of registration
-    std::sort(classattrs.begin(), classattrs.end());
-    for (auto &e : classattrs)
-        out.push_back(e.second);
-    out.insert(out.end(), own.begin(), own.end());
+    append_by_serial(classattrs, out);
+    append_by_serial(own, out);
     return out;
 }
 

@@ -149,6 +149,30 @@ TEST_F(Save, AMissingUIClassSavesBackUnderItsOwnName)
     freeobject(d);
 }
 
+TEST_F(Save, AMissingUIClassKeepsTheOrderOfItsEntries)
+{
+    // names made in the opposite order to the record's, so that neither the
+    // symbols' addresses nor their hashes follow the record
+    const std::vector<std::string> keys = {"ka", "kq", "kc", "kz", "kb", "km", "kd", "ky", "ke", "kx", "kf", "kw"};
+    for (auto it = keys.rbegin(); it != keys.rend(); ++it)
+        gensym(("order_" + *it).c_str());
+    std::string rec = "@kivclass btest_gone_order @patching_rect 5 6 50 20";
+    for (size_t i = 0; i < keys.size(); i++)
+        rec += " @order_" + keys[i] + " " + std::to_string(i);
+    kiv_dictionary *d = dictionary_sprintf("%s", rec.c_str());
+    kivtest::ConsoleMark mark;
+    auto *b = static_cast<kiv_jbox *>(make_from(p, d));
+    ASSERT_NE(b, nullptr);
+    const std::string json = saved_json(b);
+    size_t at = 0;
+    for (size_t i = 0; i < keys.size(); i++) {
+        const size_t next = json.find("\"order_" + keys[i] + "\" : " + std::to_string(i), at);
+        ASSERT_NE(next, std::string::npos) << keys[i] << " missing or out of order in " << json;
+        at = next;
+    }
+    freeobject(d);
+}
+
 TEST_F(Save, LegacyDefaultsOnlyForOldDocuments)
 {
     kiv_jbox *b = newobj(p, "btest_counter");
