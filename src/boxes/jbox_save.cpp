@@ -168,8 +168,10 @@ void *box_m_appendtodictionary(kiv_jbox *b, kiv_dictionary *d)
     if (b->b_presentation)
         dictionary_appendattr_value(d, s.presentation_rect, s.presentation_rect, b);
     jbox_saveattributes(b, d);
-    if (object_attr_get(b, s.jspainterfile)) {
-        kiv_symbol *pf = object_attr_getsym(b, s.jspainterfile);
+    if (void *pa = object_attr_get(b, s.jspainterfile)) {
+        AttrRead v;
+        v.read(b, s.jspainterfile, pa);
+        kiv_symbol *pf = v.empty() ? nullptr : atom_getsym(v.data());
         if (pf && pf != s.empty)
             dictionary_appendsym(d, s.jspainterfile, pf);
     }
