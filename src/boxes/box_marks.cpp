@@ -45,15 +45,18 @@ SaveMarksList class_save_marks(kiv_class *c)
         return nullptr;
     const void *order = hashtab_remembered(c->c_attributes);
     const BoxSyms &s = bsym();
-    auto marks = std::make_shared<std::vector<SaveMarks>>();
-    marks->reserve(names.size());
+    auto marks = std::make_shared<ClassSaveMarks>();
+    marks->all.reserve(names.size());
     for (kiv_symbol *n : names) {
         void *ca = class_attr_get(c, n);
         if (!ca)
             return nullptr;
-        marks->push_back({n, ca, object_attr_getlong(ca, s.save) != 0, object_attr_getlong(ca, s.frozen) != 0,
-                          object_attr_getlong(ca, s.autofrozen) != 0, default_marks(ca), attr_is_array(ca)});
+        marks->all.push_back({n, ca, object_attr_getlong(ca, s.save) != 0, object_attr_getlong(ca, s.frozen) != 0,
+                              object_attr_getlong(ca, s.autofrozen) != 0, default_marks(ca), attr_is_array(ca)});
     }
+    for (const SaveMarks &m : marks->all)
+        if (m.saved || m.frozen)
+            marks->written.push_back(&m);
     std::lock_guard<std::mutex> g(lock);
     ClassMarks &m = (*all)[c];
     m.marks = marks;

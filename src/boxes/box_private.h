@@ -123,7 +123,13 @@ struct SaveMarks {
     DefaultMarks dflt;
     bool array; // its value is always written as a list
 };
-using SaveMarksList = std::shared_ptr<const std::vector<SaveMarks>>;
+// All of a class's marks, and those of its attributes that are saved or
+// frozen (the only ones a box without attributes of its own writes).
+struct ClassSaveMarks {
+    std::vector<SaveMarks> all;
+    std::vector<const SaveMarks *> written;
+};
+using SaveMarksList = std::shared_ptr<const ClassSaveMarks>;
 // The class's attributes in the order attr_names_ordered gives them, with
 // their marks for saving; null when the class's names must be found the long
 // way.

@@ -366,9 +366,10 @@ extern "C" KIV_EXPORT kiv_symbol *outlet_resolvesource(void *outlet, void **owne
     auto *o = static_cast<kiv_outlet *>(outlet);
     if (!o || !is_outlet_record(o))
         return nullptr;
-    std::unordered_set<kiv_outlet *> visited;
-    visited.insert(o);
+    std::unordered_set<kiv_outlet *> visited; // filled once a relay is followed
     while (void *relay = o->feeding) {
+        if (visited.empty())
+            visited.insert(o);
         if (!is_inlet_record(relay))
             return nullptr;
         kiv_outlet *source = nullptr;

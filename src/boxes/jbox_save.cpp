@@ -168,8 +168,10 @@ void *box_m_appendtodictionary(kiv_jbox *b, kiv_dictionary *d)
     if (b->b_presentation)
         dictionary_appendattr_value(d, s.presentation_rect, s.presentation_rect, b);
     jbox_saveattributes(b, d);
-    if (object_attr_get(b, s.jspainterfile)) {
-        kiv_symbol *pf = object_attr_getsym(b, s.jspainterfile);
+    if (void *pa = object_attr_get(b, s.jspainterfile)) {
+        AttrRead v;
+        v.read(b, s.jspainterfile, pa);
+        kiv_symbol *pf = v.empty() ? nullptr : atom_getsym(v.data());
         if (pf && pf != s.empty)
             dictionary_appendsym(d, s.jspainterfile, pf);
     }
@@ -199,17 +201,24 @@ extern "C" KIV_EXPORT void jbox_saveattributes(kiv_jbox *b, kiv_dictionary *d)
         const kiv::styles::StyleLookup styles = kiv::styles::style_lookup_begin(b);
         // the class keeps its answer once asked
         const bool direct = c && !attr_class_hook(c, 1);
-        for (const SaveMarks &m : *marks) {
-            void *a = hasown ? object_attr_get(b, m.name) : m.attr;
-            if (a == m.attr) {
-                if (!m.saved && !m.frozen)
-                    continue; // neither saved nor frozen: nothing to write
-                write_attr(b, d, m.name, m.saved, m.frozen, imprint, frozenlist, m.autofrozen, &m, &styles, direct);
-                continue;
+        if (!hasown) {
+            for (const SaveMarks *m : marks->written)
+                write_attr(b, d, m->name, m->saved, m->frozen, imprint, frozenlist, m->autofrozen, m, &styles,
+                           direct);
+        } else {
+            for (const SaveMarks &m : marks->all) {
+                void *a = object_attr_get(b, m.name);
+                if (a == m.attr) {
+                    if (!m.saved && !m.frozen)
+                        continue; // neither saved nor frozen: nothing to write
+                    write_attr(b, d, m.name, m.saved, m.frozen, imprint, frozenlist, m.autofrozen, &m, &styles,
+                               direct);
+                    continue;
+                }
+                const bool frozen = a && object_attr_getlong(a, s.frozen) != 0;
+                const bool autofrozen = a && object_attr_getlong(a, s.autofrozen) != 0;
+                write_attr(b, d, m.name, m.saved, frozen, imprint, frozenlist, autofrozen);
             }
-            const bool frozen = a && object_attr_getlong(a, s.frozen) != 0;
-            const bool autofrozen = a && object_attr_getlong(a, s.autofrozen) != 0;
-            write_attr(b, d, m.name, m.saved, frozen, imprint, frozenlist, autofrozen);
         }
     } else {
         for (kiv_symbol *n : attr_names_ordered(b)) {

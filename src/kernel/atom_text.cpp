@@ -14,6 +14,7 @@
 #include "kernel/atomtext_private.h"
 #include "kernel/cformat.h"
 
+#include <charconv>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -101,8 +102,7 @@ void atom_text(std::string &out, const kiv_atom &a, kiv_atom_long flags)
     char num[32];
     switch (a.type) {
     case KIV_A_LONG:
-        kiv_snprintf_c(num, sizeof num, "%lld", static_cast<long long>(a.w.l));
-        out += num;
+        out.append(num, std::to_chars(num, num + sizeof num, static_cast<long long>(a.w.l)).ptr);
         break;
     case KIV_A_FLOAT:
         float_text(out, a.w.f, flags);

@@ -9,7 +9,6 @@
 #include "kernel/attr_private.h"
 #include "kernel/legacy_private.h"
 #include "kernel/registration_private.h"
-#include "kernel/sched_private.h"
 
 kiv_methodtable *kiv_obex_methods_pending(void *x, bool create)
 {
@@ -94,8 +93,7 @@ bool kiv_freeobject_release_pending(void *x)
 void kiv_freeobject_teardown_pending(void *x)
 {
     eventcontext_forgetobject(x);
-    sched_withdraw_owner(x);
-    freeobject_teardown(x);
+    freeobject_teardown(x); // withdraws its clocks and qelems first
 }
 
 bool kiv_external_loading_pending(kiv_symbol **filename, short *vol)

@@ -11,6 +11,7 @@
 #include <clocale>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 using namespace buftest;
 
@@ -299,6 +300,15 @@ TEST(AtomGettext, BuffersAndObjects)
     atom_setobj(&o, reinterpret_cast<void *>(uintptr_t(0x1000)));
     EXPECT_EQ(text_of({o}), "<nogood_object>");
     freeobject(arr);
+}
+
+TEST(AtomGettext, WholeNumbersAtTheirLimits)
+{
+    kivtest::ensure_kernel();
+    const kiv_atom_long lo = std::numeric_limits<kiv_atom_long>::min();
+    const kiv_atom_long hi = std::numeric_limits<kiv_atom_long>::max();
+    EXPECT_EQ(text_of({L(0), L(-1), L(lo), L(hi), T(KIV_A_DOLLAR, -2)}),
+              "0 -1 -9223372036854775808 9223372036854775807 $-2");
 }
 
 TEST(AtomSetparse, CountsAndBounds)
