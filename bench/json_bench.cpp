@@ -241,6 +241,22 @@ void BM_JsonWritePatcherAsRead(benchmark::State &state)
 }
 BENCHMARK(BM_JsonWritePatcherAsRead)->Unit(benchmark::kMillisecond);
 
+// The same on a patcher of 166 boxes, whose tree and text stay in the cache:
+// beside the case above, it shows how much of the write waits for memory.
+void BM_JsonWritePatcherSmall(benchmark::State &state)
+{
+    docs();
+    static kiv_dictionary *small = make_patcher(166);
+    static const std::string text = write_text(small);
+    time_write(state, text, [&] {
+        kiv_handle h = nullptr;
+        dictionary_tojson(small, &h);
+        benchmark::DoNotOptimize(h);
+        sysmem_freehandle(h);
+    });
+}
+BENCHMARK(BM_JsonWritePatcherSmall)->Unit(benchmark::kMicrosecond);
+
 void BM_JsonReadPatcher(benchmark::State &state)
 {
     Docs &d = docs();
