@@ -165,7 +165,10 @@ bool box_measure_text(kiv_jbox *b, double width, double height, double *outw, do
 // Makes the box's text field (jbox_text.cpp).
 void box_make_textfield(kiv_jbox *b, kiv_dictionary *d, const char *text);
 // Flags of a text field that box code sets.
-enum class TextFieldFlag { editwhenunlocked, autofixwidth, editonclick, wantsreturn, ready };
+enum class TextFieldFlag { editwhenunlocked, autofixwidth, editonclick, wantsreturn, ready, justification, isediting };
+// Reads a text field's flag as object_attr_getchar would; false when tf is
+// not a text field.
+bool textfield_getflag(void *tf, TextFieldFlag flag, unsigned char *value);
 // Sets a text field's flag as an attribute set would leave it, without
 // looking the attribute up (textfield.cpp); false when tf is not a text
 // field, and then nothing is set.

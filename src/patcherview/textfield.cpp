@@ -59,7 +59,7 @@ struct TextField {
 
 kiv_class *g_class = nullptr;
 // The attribute objects of the flags textfield_setflag writes, in its order.
-void *g_flag_attr[5] = {};
+void *g_flag_attr[7] = {};
 
 kiv_symbol *S(const char *s)
 {
@@ -394,27 +394,50 @@ void textfield_free(TextField *t)
     t->text = nullptr;
 }
 
-// The flags textfield_setflag writes, in TextFieldFlag's order.
+// The flags textfield_setflag writes, in TextFieldFlag's order (each one
+// byte of the record).
 struct Flag {
     const char *name;
-    unsigned char TextField::*field;
+    size_t offset;
 };
-constexpr Flag kFlags[5] = {{"editwhenunlocked", &TextField::editwhenunlocked},
-                            {"autofixwidth", &TextField::autofixwidth},
-                            {"editonclick", &TextField::editonclick},
-                            {"wantsreturn", &TextField::wantsreturn},
-                            {"ready", &TextField::ready}};
+constexpr Flag kFlags[7] = {{"editwhenunlocked", offsetof(TextField, editwhenunlocked)},
+                            {"autofixwidth", offsetof(TextField, autofixwidth)},
+                            {"editonclick", offsetof(TextField, editonclick)},
+                            {"wantsreturn", offsetof(TextField, wantsreturn)},
+                            {"ready", offsetof(TextField, ready)},
+                            {"justification", offsetof(TextField, justification)},
+                            {"isediting", offsetof(TextField, isediting)}};
+constexpr size_t kFlagCount = sizeof kFlags / sizeof kFlags[0];
+
+// The flag's byte in tf, or null when tf is not a text field.
+unsigned char *flag_byte(void *tf, kiv::boxes::TextFieldFlag flag)
+{
+    const auto i = static_cast<size_t>(flag);
+    if (i >= kFlagCount || !g_flag_attr[i] || !tf || !g_class || object_isnogood(tf) || object_class(tf) != g_class)
+        return nullptr;
+    return static_cast<unsigned char *>(tf) + kFlags[i].offset;
+}
 
 } // namespace
 
+bool kiv::boxes::textfield_getflag(void *tf, TextFieldFlag flag, unsigned char *value)
+{
+    const unsigned char *byte = flag_byte(tf, flag);
+    if (!byte)
+        return false;
+    *value = *byte;
+    return true;
+}
+
 bool kiv::boxes::textfield_setflag(void *tf, TextFieldFlag flag, unsigned char value)
 {
-    const auto i = static_cast<size_t>(flag);
-    if (i >= 5 || !g_flag_attr[i] || !tf || !g_class || object_isnogood(tf) || object_class(tf) != g_class)
+    unsigned char *byte = flag_byte(tf, flag);
+    if (!byte)
         return false;
+    const auto i = static_cast<size_t>(flag);
     // what an attribute set does: the value, the change count, the
     // attribute's dirty mark, then the notification
-    static_cast<TextField *>(tf)->*kFlags[i].field = value;
+    *byte = value;
     attr_generation_bump();
     __atomic_fetch_or(&static_cast<kiv_attr *>(g_flag_attr[i])->flags, kiv_uint32(KIV_ATTR_DIRTY), __ATOMIC_RELAXED);
     static kiv_symbol *const attr_modified = S("attr_modified");
@@ -467,7 +490,7 @@ kiv_err textfield_classinit()
                                                     kiv_uint32(a.offset))
                             : attr_offset_new(a.name, type, a.flags, nullptr, nullptr, kiv_uint32(a.offset));
         class_addattr(c, attr);
-        for (int i = 0; i < 5; i++)
+        for (size_t i = 0; i < kFlagCount; i++)
             if (!std::strcmp(a.name, kFlags[i].name))
                 g_flag_attr[i] = attr;
     }

@@ -360,5 +360,15 @@ TEST_F(NewObj, AnObjectBoxsTextFieldIsReadyForEditing)
     EXPECT_EQ(object_attr_setchar(tf, S("editonclick"), 1), 0);
     EXPECT_EQ(object_attr_getlong(tf, S("editonclick")), 1);
     EXPECT_EQ(jbox_get_textfield(b), tf);
+    // the box's justification lands in the low bits of the text field's own
+    const struct {
+        long justification, before, after;
+    } justify[] = {{1, 1, 4}, {2, 4, 2}, {0, 2, 1}, {7, 1, 1}, {2, 9, 10}};
+    for (const auto &j : justify) {
+        SCOPED_TRACE(j.justification);
+        ASSERT_EQ(object_attr_setchar(tf, S("justification"), static_cast<unsigned char>(j.before)), 0);
+        jbox_settextjustification(b, j.justification);
+        EXPECT_EQ(object_attr_getlong(tf, S("justification")), j.after);
+    }
     jpatcher_deleteobj(p, b);
 }
