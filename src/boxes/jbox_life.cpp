@@ -363,8 +363,9 @@ extern "C" KIV_EXPORT kiv_err jbox_new(kiv_jbox *b, kiv_uint32 flags, kiv_atom_l
     if (d) {
         from_dictionary(b, d, proto, p, &given, &before, &front, &info);
         text = dict_text(d);
+    } else {
+        object_initstylerecord(b); // reading a dictionary made it
     }
-    object_initstylerecord(b); // made already when a dictionary was read
 
     // the id
     if (p) {
@@ -435,7 +436,7 @@ extern "C" KIV_EXPORT void jbox_ready(kiv_jbox *b)
     jbox_restoreattributeattributes(b);
     jboxview_ready(b);
     jbox_refreshlets(b);
-    if (b->b_textfield)
+    if (b->b_textfield && !textfield_setflag(b->b_textfield, TextFieldFlag::ready, 1))
         object_attr_setchar(b->b_textfield, s.ready, 1);
     object_obex_enforce(b);
     if (kiv_obex_info *info = obex_info_get(b))

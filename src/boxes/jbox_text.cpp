@@ -399,10 +399,17 @@ extern "C" KIV_EXPORT void jbox_settextjustification(kiv_jbox *b, kiv_atom_long 
     if (!b->b_textfield)
         return;
     const BoxSyms &s = bsym();
-    unsigned char j = object_attr_getchar(b->b_textfield, s.justification);
-    object_attr_setchar(b->b_textfield, s.justification, static_cast<unsigned char>((j & ~7u) | flag));
-    if (object_attr_getchar(b->b_textfield, s.isediting))
-        object_method(b->b_textfield, s.textchanged);
+    void *tf = b->b_textfield;
+    unsigned char j = 0, editing = 0;
+    if (!textfield_getflag(tf, TextFieldFlag::justification, &j))
+        j = object_attr_getchar(tf, s.justification);
+    const auto set = static_cast<unsigned char>((j & ~7u) | flag);
+    if (!textfield_setflag(tf, TextFieldFlag::justification, set))
+        object_attr_setchar(tf, s.justification, set);
+    if (!textfield_getflag(tf, TextFieldFlag::isediting, &editing))
+        editing = object_attr_getchar(tf, s.isediting);
+    if (editing)
+        object_method(tf, s.textchanged);
 }
 
 extern "C" KIV_EXPORT double jbox_minwidthforlets(kiv_jbox *b)

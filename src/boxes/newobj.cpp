@@ -245,11 +245,14 @@ void set_textfield(kiv_newobj *x, void *patcher)
     void *tf = x->box.b_textfield;
     if (!tf)
         return;
-    static kiv_symbol *const flags[4] = {S("editwhenunlocked"), S("autofixwidth"), S("editonclick"),
+    static kiv_symbol *const names[4] = {S("editwhenunlocked"), S("autofixwidth"), S("editonclick"),
                                          S("wantsreturn")};
+    static const TextFieldFlag flags[4] = {TextFieldFlag::editwhenunlocked, TextFieldFlag::autofixwidth,
+                                           TextFieldFlag::editonclick, TextFieldFlag::wantsreturn};
     static const unsigned char values[4] = {1, 1, 0, 0};
     for (int i = 0; i < 4; i++)
-        object_attr_setchar(tf, flags[i], values[i]);
+        if (!textfield_setflag(tf, flags[i], values[i]))
+            object_attr_setchar(tf, names[i], values[i]);
     newobj_updatetextmargins(x, patcher);
 }
 

@@ -14,6 +14,7 @@
 
 #include "boxes/box_private.h"
 #include "boxes/box_seams.h"
+#include "kernel/attr_generation.h"
 #include "kernel/class_private.h"
 #include "kernel/obex_private.h"
 
@@ -21,6 +22,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 using namespace kiv::boxes;
@@ -56,6 +58,8 @@ struct TextField {
 };
 
 kiv_class *g_class = nullptr;
+// The attribute objects of the flags textfield_setflag writes, in its order.
+void *g_flag_attr[7] = {};
 
 kiv_symbol *S(const char *s)
 {
@@ -336,12 +340,13 @@ void *m_notify(TextField *t, kiv_symbol *, kiv_symbol *msg, void *sender, void *
     kiv_symbol *name = data && !object_isnogood(data) ? static_cast<kiv_attr *>(data)->name : nullptr;
     if (!name)
         return nullptr;
-    const std::string n = name->name;
-    const bool layout = n == "textmargins" || n == "wordwrap" || n == "useellipsis" || n == "justification";
+    static kiv_symbol *const layouts[] = {S("textmargins"), S("wordwrap"), S("useellipsis"), S("justification")};
+    static kiv_symbol *const others[] = {S("textcolor"), S("noactivate"), S("readonly"),  S("autoscroll"),
+                                         S("wantsreturn"), S("wantstab"), S("underline"), S("editonclick")};
+    const bool layout = std::find(std::begin(layouts), std::end(layouts), name) != std::end(layouts);
     if (layout)
         drop_cache(t);
-    if (layout || n == "textcolor" || n == "noactivate" || n == "readonly" || n == "autoscroll" ||
-        n == "wantsreturn" || n == "wantstab" || n == "underline" || n == "editonclick")
+    if (layout || std::find(std::begin(others), std::end(others), name) != std::end(others))
         jpatcher_sendboxnotify(p, t->owner, name);
     return nullptr;
 }
@@ -389,7 +394,56 @@ void textfield_free(TextField *t)
     t->text = nullptr;
 }
 
+// The flags textfield_setflag writes, in TextFieldFlag's order (each one
+// byte of the record).
+struct Flag {
+    const char *name;
+    size_t offset;
+};
+constexpr Flag kFlags[7] = {{"editwhenunlocked", offsetof(TextField, editwhenunlocked)},
+                            {"autofixwidth", offsetof(TextField, autofixwidth)},
+                            {"editonclick", offsetof(TextField, editonclick)},
+                            {"wantsreturn", offsetof(TextField, wantsreturn)},
+                            {"ready", offsetof(TextField, ready)},
+                            {"justification", offsetof(TextField, justification)},
+                            {"isediting", offsetof(TextField, isediting)}};
+constexpr size_t kFlagCount = sizeof kFlags / sizeof kFlags[0];
+
+// The flag's byte in tf, or null when tf is not a text field.
+unsigned char *flag_byte(void *tf, kiv::boxes::TextFieldFlag flag)
+{
+    const auto i = static_cast<size_t>(flag);
+    if (i >= kFlagCount || !g_flag_attr[i] || !tf || !g_class || object_isnogood(tf) || object_class(tf) != g_class)
+        return nullptr;
+    return static_cast<unsigned char *>(tf) + kFlags[i].offset;
+}
+
 } // namespace
+
+bool kiv::boxes::textfield_getflag(void *tf, TextFieldFlag flag, unsigned char *value)
+{
+    const unsigned char *byte = flag_byte(tf, flag);
+    if (!byte)
+        return false;
+    *value = *byte;
+    return true;
+}
+
+bool kiv::boxes::textfield_setflag(void *tf, TextFieldFlag flag, unsigned char value)
+{
+    unsigned char *byte = flag_byte(tf, flag);
+    if (!byte)
+        return false;
+    const auto i = static_cast<size_t>(flag);
+    // what an attribute set does: the value, the change count, the
+    // attribute's dirty mark, then the notification
+    *byte = value;
+    attr_generation_bump();
+    __atomic_fetch_or(&static_cast<kiv_attr *>(g_flag_attr[i])->flags, kiv_uint32(KIV_ATTR_DIRTY), __ATOMIC_RELAXED);
+    static kiv_symbol *const attr_modified = S("attr_modified");
+    object_notify(tf, attr_modified, g_flag_attr[i]);
+    return true;
+}
 
 kiv_err textfield_classinit()
 {
@@ -436,6 +490,9 @@ kiv_err textfield_classinit()
                                                     kiv_uint32(a.offset))
                             : attr_offset_new(a.name, type, a.flags, nullptr, nullptr, kiv_uint32(a.offset));
         class_addattr(c, attr);
+        for (size_t i = 0; i < kFlagCount; i++)
+            if (!std::strcmp(a.name, kFlags[i].name))
+                g_flag_attr[i] = attr;
     }
     struct Method {
         const char *name;

@@ -342,3 +342,33 @@ TEST_F(NewObj, AFreshBoxHasNoDirtyAttribute)
     for (kiv_jbox *b : {plain, second, own, later})
         jpatcher_deleteobj(p, b);
 }
+
+TEST_F(NewObj, AnObjectBoxsTextFieldIsReadyForEditing)
+{
+    kiv_jbox *b = newobj(p, "btest_counter 3");
+    ASSERT_NE(b, nullptr);
+    void *tf = object_attr_getobj(b, S("textfield"));
+    ASSERT_NE(tf, nullptr);
+    const struct {
+        const char *name;
+        long value;
+    } flags[] = {{"editwhenunlocked", 1}, {"autofixwidth", 1}, {"editonclick", 0}, {"wantsreturn", 0},
+                 {"ready", 1},            {"selectallonedit", 1}, {"wordwrap", 1}, {"visible", 1}};
+    for (const auto &f : flags)
+        EXPECT_EQ(object_attr_getlong(tf, S(f.name)), f.value) << f.name;
+    // afterwards the flags are set as ever
+    EXPECT_EQ(object_attr_setchar(tf, S("editonclick"), 1), 0);
+    EXPECT_EQ(object_attr_getlong(tf, S("editonclick")), 1);
+    EXPECT_EQ(jbox_get_textfield(b), tf);
+    // the box's justification lands in the low bits of the text field's own
+    const struct {
+        long justification, before, after;
+    } justify[] = {{1, 1, 4}, {2, 4, 2}, {0, 2, 1}, {7, 1, 1}, {2, 9, 10}};
+    for (const auto &j : justify) {
+        SCOPED_TRACE(j.justification);
+        ASSERT_EQ(object_attr_setchar(tf, S("justification"), static_cast<unsigned char>(j.before)), 0);
+        jbox_settextjustification(b, j.justification);
+        EXPECT_EQ(object_attr_getlong(tf, S("justification")), j.after);
+    }
+    jpatcher_deleteobj(p, b);
+}
