@@ -381,9 +381,9 @@ namespace {
 // as the newest object).
 void *call_entry(void *x, bool newrecv, kiv_messlist *m, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
 
-} // namespace
-
-void *typedmess_fun(void *x, kiv_messlist *m, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av)
+// typedmess_fun's body, kept inline in typedmess, the hot caller.
+[[gnu::always_inline]] inline void *typedmess_body(void *x, kiv_messlist *m, kiv_symbol *s, kiv_atom_long ac,
+                                                   kiv_atom *av)
 {
     if (!m || !m->m_fun)
         return nullptr;
@@ -403,6 +403,13 @@ void *typedmess_fun(void *x, kiv_messlist *m, kiv_symbol *s, kiv_atom_long ac, k
         }
     }
     return call_entry(x, is_newobj_receiver(x), m, s, ac, av);
+}
+
+} // namespace
+
+void *typedmess_fun(void *x, kiv_messlist *m, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av)
+{
+    return typedmess_body(x, m, s, ac, av);
 }
 
 void *typedmess_new(kiv_messlist *ctor, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av)
@@ -458,7 +465,7 @@ void *call_entry(void *x, bool newrecv, kiv_messlist *m, kiv_symbol *s, kiv_atom
 extern "C" KIV_EXPORT void *typedmess(void *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av)
 {
     kiv_messlist *m = typedmess_imp(x, s, 0);
-    return m ? typedmess_fun(x, m, s, ac, av) : nullptr;
+    return m ? typedmess_body(x, m, s, ac, av) : nullptr;
 }
 
 extern "C" KIV_EXPORT kiv_err object_method_typedfun(void *x, kiv_messlist *m, kiv_symbol *s,

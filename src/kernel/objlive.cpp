@@ -83,14 +83,9 @@ std::atomic<uint64_t> g_next_serial{1};
 
 constexpr uint64_t kSerialRun = 1024;
 
-// A slot's state word: 0 free, 1 a live block, from 2 on an object (serial
+// The state word of x when x is a slot block, else null (then the table
+// answers). The word: 0 free, 1 a live block, from 2 on an object (serial
 // times two, plus 1 once it receives a connection).
-inline uint64_t serial_of_state(uint64_t m)
-{
-    return m >= 2 ? m >> 1 : 0;
-}
-
-// The state word of x when x is a slot block, else null (then the table answers).
 inline std::atomic<uint64_t> *slot_state(const void *x)
 {
     return kiv::slab::in_range(x) ? kiv::slab::state(x) : nullptr;
@@ -261,13 +256,9 @@ bool objlive_leave(void *x)
     }
 }
 
-uint64_t objlive_serial(const void *x)
+uint64_t objlive_serial_outside(const void *x)
 {
-    if (!x)
-        return 0;
-    if (std::atomic<uint64_t> *st = slot_state(x))
-        return serial_of_state(st->load(std::memory_order_acquire));
-    if (table_empty())
+    if (!x || table_empty())
         return 0;
     uintptr_t key = reinterpret_cast<uintptr_t>(x);
     uint64_t h = hash_of(key);
@@ -277,12 +268,9 @@ uint64_t objlive_serial(const void *x)
     return s ? s->serial : 0;
 }
 
-namespace {
-
-// objlive_state for an address outside the slot blocks: the table, under its lock.
-[[gnu::noinline]] int table_state(const void *x)
+int objlive_state_outside(const void *x)
 {
-    if (table_empty())
+    if (!x || table_empty())
         return 0;
     uintptr_t key = reinterpret_cast<uintptr_t>(x);
     uint64_t h = hash_of(key);
@@ -293,24 +281,6 @@ namespace {
     kiv_ptr_int magic;
     std::memcpy(&magic, static_cast<const char *>(x) + offsetof(kiv_object, o_magic), sizeof magic);
     return magic == KIV_OBJECT_MAGIC ? 2 : 1;
-}
-
-} // namespace
-
-// The slot-block answer is kept free of the table's locking, so that the
-// common question costs no more than its few loads.
-int objlive_state(const void *x)
-{
-    if (std::atomic<uint64_t> *st = slot_state(x)) {
-        const uint64_t m = st->load(std::memory_order_acquire);
-        if (m < 2)
-            return 0;
-        const kiv_ptr_int magic = kiv::slab::read_word(static_cast<const char *>(x) + offsetof(kiv_object, o_magic));
-        if (st->load(std::memory_order_acquire) != m)
-            return 0; // freed meanwhile
-        return magic == KIV_OBJECT_MAGIC ? 2 : 1;
-    }
-    return x ? table_state(x) : 0;
 }
 
 // ---- exported answers ----

@@ -4,6 +4,10 @@
 // freed pointer is never read.
 #pragma once
 
+#include "system/sysmem_slab.h"
+
+#include <kiv/kiv_object.h>
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -37,11 +41,40 @@ bool objlive_leave(void *x);
 // Marks a live x as the receiver of a connection (its freeing then moves the
 // method generation on, so cached methods of it are looked up again).
 void objlive_mark_receiver(void *x);
+// objlive_serial for what is no slot block.
+uint64_t objlive_serial_outside(const void *x);
 // The serial of a live object, or 0.
-uint64_t objlive_serial(const void *x);
+inline uint64_t objlive_serial(const void *x)
+{
+    std::atomic<uint64_t> *st;
+    if (kiv::slab::state_at(x, &st)) {
+        const uint64_t m = st->load(std::memory_order_acquire);
+        return m >= 2 ? m >> 1 : 0;
+    }
+    return objlive_serial_outside(x);
+}
+// objlive_state for what is no slot block (null, foreign and table-kept
+// pointers): the table, under its lock.
+int objlive_state_outside(const void *x);
 // Both answers at once: 0 not entered, 1 entered but its magic differs,
-// 2 live with the live-object magic.
-int objlive_state(const void *x);
+// 2 live with the live-object magic. A slot block is answered inline from
+// its address and state word; the one read of its memory (the magic word)
+// is made between two loads of that word that agree, so an object freed
+// meanwhile is not taken for live.
+inline int objlive_state(const void *x)
+{
+    std::atomic<uint64_t> *st;
+    if (kiv::slab::state_at(x, &st)) {
+        const uint64_t m = st->load(std::memory_order_acquire);
+        if (m < 2)
+            return 0;
+        const kiv_ptr_int magic = kiv::slab::read_word(static_cast<const char *>(x) + offsetof(kiv_object, o_magic));
+        if (st->load(std::memory_order_acquire) != m)
+            return 0; // freed meanwhile
+        return magic == KIV_OBJECT_MAGIC ? 2 : 1;
+    }
+    return objlive_state_outside(x);
+}
 // True when x is live and its magic word is the live-object magic (read while
 // the registry still holds x, so a concurrent free cannot pull it away).
 inline bool objlive_valid(const void *x)

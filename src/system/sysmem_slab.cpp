@@ -76,6 +76,7 @@ void fill_classes()
                 first = ((first + kHeader + 63) & ~63u) - kHeader;
             if (first + n * x.size <= kChunk) {
                 x.first = first;
+                x.start = first + uint32_t(kHeader);
                 x.nslots = n;
                 break;
             }

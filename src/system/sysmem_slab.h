@@ -40,6 +40,7 @@ struct SlotClass {
     uint32_t size;   // slot size, header included
     uint32_t first;  // offset of the first slot in its chunk
     uint32_t nslots;
+    uint32_t start;  // offset of the first slot's caller bytes (first + kHeader)
     uint64_t recip;  // 2^32 / size, rounded up
 };
 
@@ -71,19 +72,18 @@ inline bool locate(const void *p, char **chunk, int *k, uint32_t *i)
     if (off >= g_range.reserved)
         return false;
     const size_t ci = off >> kChunkShift;
-    const int cls = g_range.chunk_class[ci].load(std::memory_order_acquire);
-    if (!cls)
-        return false;
+    // An unused chunk has class 0, whose record is all zero: no slots, so
+    // the index test below refuses every address in it.
+    const size_t cls = g_range.chunk_class[ci].load(std::memory_order_acquire);
     const SlotClass &c = g_range.classes[cls];
-    const size_t local = off & (kChunk - 1);
-    if (local < c.first + kHeader)
-        return false;
-    const uint64_t d = local - c.first - kHeader;
+    // Before the first slot d wraps to near 2^64, which no idx * size (below
+    // 2^44) equals: the one equality test refuses that too.
+    const uint64_t d = uint64_t(off & (kChunk - 1)) - c.start;
     const uint32_t idx = uint32_t((d * c.recip) >> 32);
     if (idx >= c.nslots || uint64_t(idx) * c.size != d)
         return false;
     *chunk = g_range.base + (ci << kChunkShift);
-    *k = cls;
+    *k = int(cls);
     *i = idx;
     return true;
 }
@@ -98,14 +98,24 @@ inline std::atomic<uint64_t> *state_of(char *chunk, uint32_t i)
     return reinterpret_cast<std::atomic<uint64_t> *>(chunk + colour * 64) + i;
 }
 
-// The state word of the slot block starting at p, or null when p is no slot
-// start.
-inline std::atomic<uint64_t> *state(const void *p)
+// True, with *st set to its state word, when p is the start of a slot block
+// (hot callers branch on this, not on a second test of the word's address).
+inline bool state_at(const void *p, std::atomic<uint64_t> **st)
 {
     char *chunk;
     int k;
     uint32_t i;
-    return locate(p, &chunk, &k, &i) ? state_of(chunk, i) : nullptr;
+    if (!locate(p, &chunk, &k, &i))
+        return false;
+    *st = state_of(chunk, i);
+    return true;
+}
+// The state word of the slot block starting at p, or null when p is no slot
+// start.
+inline std::atomic<uint64_t> *state(const void *p)
+{
+    std::atomic<uint64_t> *st;
+    return state_at(p, &st) ? st : nullptr;
 }
 
 // Frees a live slot block; false (and nothing done) when p is no live slot

@@ -161,6 +161,31 @@ TEST_F(Objects, ValidityAnswers)
     object_free(y);
 }
 
+// Addresses near a live object that are not its start (inside it, in its
+// block header, and the start of the 64 KB region it was cut from, where no
+// object starts) are never answered as live.
+TEST_F(Objects, AddressesNearALiveObjectAreNotObjects)
+{
+    void *x = object_alloc(otest_class());
+    ASSERT_EQ(object_isnogood(x), 0);
+    const uintptr_t a = reinterpret_cast<uintptr_t>(x);
+    std::vector<uintptr_t> near;
+    for (uintptr_t d = 1; d < sizeof(kiv_object); d++)
+        near.push_back(a + d);
+    for (uintptr_t d = 1; d <= 16; d++)
+        near.push_back(a - d);
+    const uintptr_t region = a & ~uintptr_t(0xFFFF);
+    for (uintptr_t d = 0; d < 448 && region + d < a; d += 8)
+        near.push_back(region + d);
+    for (uintptr_t p : near) {
+        void *q = reinterpret_cast<void *>(p);
+        EXPECT_EQ(object_isnogood(q), 1) << std::hex << p << " near " << a;
+        EXPECT_EQ(object_serial(q), 0u) << std::hex << p << " near " << a;
+    }
+    EXPECT_EQ(object_isnogood(x), 0);
+    object_free(x);
+}
+
 // Objects made outside object_alloc are entered by hand; a new entry at the
 // same address never passes for the old one.
 TEST_F(Objects, EnteredObjectsAndAddressReuse)
