@@ -172,12 +172,11 @@ bool box_measure_text(kiv_jbox *b, double width, double height, double *outw, do
 void box_make_textfield(kiv_jbox *b, kiv_dictionary *d, const char *text);
 // Flags of a text field that box code sets.
 enum class TextFieldFlag { editwhenunlocked, autofixwidth, editonclick, wantsreturn, ready, justification, isediting };
-// Reads a text field's flag as object_attr_getchar would; false when tf is
-// not a text field.
+// Reads and sets a text field's flag as object_attr_getchar and
+// object_attr_setchar do, through the attribute the class keeps, without
+// looking it up by name (textfield.cpp); false when tf is not a text field
+// or has an attribute of its own by that name, and then nothing is done.
 bool textfield_getflag(void *tf, TextFieldFlag flag, unsigned char *value);
-// Sets a text field's flag as an attribute set would leave it, without
-// looking the attribute up (textfield.cpp); false when tf is not a text
-// field, and then nothing is set.
 bool textfield_setflag(void *tf, TextFieldFlag flag, unsigned char value);
 // The "fixwidth" fitting of a text box (no view).
 void box_fixwidth(kiv_jbox *b, kiv_symbol *which, void *view);

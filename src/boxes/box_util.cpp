@@ -403,10 +403,7 @@ std::vector<kiv_symbol *> attr_names_ordered(void *x)
     object_attr_getnames(x, &n, &names);
     std::vector<std::pair<uint64_t, kiv_symbol *>> classattrs;
     std::vector<std::pair<uint64_t, kiv_symbol *>> own;
-    void *owntable = nullptr;
-    static kiv_symbol *const attributes = gensym("attributes");
-    if (object_obex_lookup(x, attributes, &owntable) != 0)
-        owntable = nullptr;
+    void *owntable = obex_attributes_live(x);
     for (kiv_atom_long i = 0; i < n; i++) {
         if (void *a = class_attr_get(c, names[i]))
             classattrs.emplace_back(object_serial(a), names[i]);

@@ -248,14 +248,11 @@ void *attr_or_contained(void *&x, kiv_symbol *name, void **box = nullptr)
 }
 } // namespace
 
-extern "C" KIV_EXPORT kiv_err object_attr_setvalueof(void *x, kiv_symbol *name, kiv_atom_long ac, kiv_atom *av)
+namespace {
+// A write of attribute a found on x under name (box: the box x was found
+// inside, or null).
+kiv_err set_found(void *x, kiv_symbol *name, void *box, void *a, kiv_atom_long ac, kiv_atom *av)
 {
-    if (!x)
-        return KIV_ERR_GENERIC;
-    void *box = nullptr;
-    void *a = attr_or_contained(x, name, &box);
-    if (!a)
-        return KIV_ERR_GENERIC;
     void *target = attr_target(x, name);
     kiv_method set = attr_accessor(a, true);
     if (!set)
@@ -275,6 +272,37 @@ extern "C" KIV_EXPORT kiv_err object_attr_setvalueof(void *x, kiv_symbol *name, 
     return r;
 }
 
+kiv_err get_found(void *x, kiv_symbol *name, void *a, kiv_atom_long *ac, kiv_atom **av)
+{
+    void *target = attr_target(x, name);
+    kiv_method get = attr_accessor(a, false);
+    if (!get)
+        return KIV_ERR_GENERIC;
+    return fn_as<kiv_attr_getter>(get)(target, a, ac, av);
+}
+} // namespace
+
+kiv_err attr_setvalueof_found(void *x, void *attr, kiv_atom_long ac, kiv_atom *av)
+{
+    return x && attr ? set_found(x, A(attr)->name, nullptr, attr, ac, av) : KIV_ERR_GENERIC;
+}
+
+kiv_err attr_getvalueof_found(void *x, void *attr, kiv_atom_long *ac, kiv_atom **av)
+{
+    return x && attr ? get_found(x, A(attr)->name, attr, ac, av) : KIV_ERR_GENERIC;
+}
+
+extern "C" KIV_EXPORT kiv_err object_attr_setvalueof(void *x, kiv_symbol *name, kiv_atom_long ac, kiv_atom *av)
+{
+    if (!x)
+        return KIV_ERR_GENERIC;
+    void *box = nullptr;
+    void *a = attr_or_contained(x, name, &box);
+    if (!a)
+        return KIV_ERR_GENERIC;
+    return set_found(x, name, box, a, ac, av);
+}
+
 extern "C" KIV_EXPORT kiv_err object_attr_getvalueof(void *x, kiv_symbol *name, kiv_atom_long *ac, kiv_atom **av)
 {
     if (!x)
@@ -282,11 +310,7 @@ extern "C" KIV_EXPORT kiv_err object_attr_getvalueof(void *x, kiv_symbol *name, 
     void *a = attr_or_contained(x, name);
     if (!a)
         return KIV_ERR_GENERIC;
-    void *target = attr_target(x, name);
-    kiv_method get = attr_accessor(a, false);
-    if (!get)
-        return KIV_ERR_GENERIC;
-    return fn_as<kiv_attr_getter>(get)(target, a, ac, av);
+    return get_found(x, name, a, ac, av);
 }
 
 namespace {

@@ -17,6 +17,11 @@ const AttrSyms &asyms();
 // The accessor a read or write goes through: the filter wrapper when a
 // filter of that direction is set. Null for a null attribute.
 KIV_EXPORT kiv_method attr_accessor(void *attr, bool set);
+// A write and a read of attribute attr, found on x by object_attr_get of its
+// name, as object_attr_setvalueof and object_attr_getvalueof do once they
+// have found it.
+kiv_err attr_setvalueof_found(void *x, void *attr, kiv_atom_long ac, kiv_atom *av);
+kiv_err attr_getvalueof_found(void *x, void *attr, kiv_atom_long *ac, kiv_atom **av);
 // The number of values ("getsize").
 KIV_EXPORT kiv_atom_long attr_getsize(void *attr);
 // An attribute whose value is the atoms of a format and its arguments, or

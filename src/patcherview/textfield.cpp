@@ -4,6 +4,7 @@
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_attr.h>
 #include <kiv/kiv_dictionary.h>
+#include <kiv/kiv_hashtab.h>
 #include <kiv/kiv_jbox.h>
 #include <kiv/kiv_notify.h>
 #include <kiv/kiv_obex.h>
@@ -14,7 +15,7 @@
 
 #include "boxes/box_private.h"
 #include "boxes/box_seams.h"
-#include "kernel/attr_generation.h"
+#include "kernel/attr_private.h"
 #include "kernel/class_private.h"
 #include "kernel/obex_private.h"
 
@@ -394,54 +395,50 @@ void textfield_free(TextField *t)
     t->text = nullptr;
 }
 
-// The flags textfield_setflag writes, in TextFieldFlag's order (each one
-// byte of the record).
-struct Flag {
-    const char *name;
-    size_t offset;
-};
-constexpr Flag kFlags[7] = {{"editwhenunlocked", offsetof(TextField, editwhenunlocked)},
-                            {"autofixwidth", offsetof(TextField, autofixwidth)},
-                            {"editonclick", offsetof(TextField, editonclick)},
-                            {"wantsreturn", offsetof(TextField, wantsreturn)},
-                            {"ready", offsetof(TextField, ready)},
-                            {"justification", offsetof(TextField, justification)},
-                            {"isediting", offsetof(TextField, isediting)}};
+// The flags textfield_setflag writes, in TextFieldFlag's order.
+constexpr const char *kFlags[7] = {"editwhenunlocked", "autofixwidth", "editonclick", "wantsreturn",
+                                   "ready",            "justification", "isediting"};
 constexpr size_t kFlagCount = sizeof kFlags / sizeof kFlags[0];
 
-// The flag's byte in tf, or null when tf is not a text field.
-unsigned char *flag_byte(void *tf, kiv::boxes::TextFieldFlag flag)
+// The class attribute of the flag, when tf is a text field that has no
+// attribute of its own by that name (what object_attr_get would find);
+// else null.
+void *flag_attr(void *tf, kiv::boxes::TextFieldFlag flag)
 {
     const auto i = static_cast<size_t>(flag);
     if (i >= kFlagCount || !g_flag_attr[i] || !tf || !g_class || object_isnogood(tf) || object_class(tf) != g_class)
         return nullptr;
-    return static_cast<unsigned char *>(tf) + kFlags[i].offset;
+    void *own = nullptr;
+    if (kiv_hashtab *t = obex_attributes_live(tf); t && hashtab_lookup(t, static_cast<kiv_attr *>(g_flag_attr[i])->name, &own) == 0 && own)
+        return nullptr;
+    return g_flag_attr[i];
 }
 
 } // namespace
 
 bool kiv::boxes::textfield_getflag(void *tf, TextFieldFlag flag, unsigned char *value)
 {
-    const unsigned char *byte = flag_byte(tf, flag);
-    if (!byte)
+    void *attr = flag_attr(tf, flag);
+    if (!attr)
         return false;
-    *value = *byte;
+    kiv_atom a;
+    kiv_atom_long ac = 1;
+    kiv_atom *av = &a;
+    const kiv_err e = attr_getvalueof_found(tf, attr, &ac, &av);
+    *value = e == 0 && av && ac >= 1 ? static_cast<unsigned char>(atom_getlong(av)) : 0;
+    if (av != &a)
+        sysmem_freeptr(av);
     return true;
 }
 
 bool kiv::boxes::textfield_setflag(void *tf, TextFieldFlag flag, unsigned char value)
 {
-    unsigned char *byte = flag_byte(tf, flag);
-    if (!byte)
+    void *attr = flag_attr(tf, flag);
+    if (!attr)
         return false;
-    const auto i = static_cast<size_t>(flag);
-    // what an attribute set does: the value, the change count, the
-    // attribute's dirty mark, then the notification
-    *byte = value;
-    attr_generation_bump();
-    __atomic_fetch_or(&static_cast<kiv_attr *>(g_flag_attr[i])->flags, kiv_uint32(KIV_ATTR_DIRTY), __ATOMIC_RELAXED);
-    static kiv_symbol *const attr_modified = S("attr_modified");
-    object_notify(tf, attr_modified, g_flag_attr[i]);
+    kiv_atom a;
+    atom_setlong(&a, value);
+    attr_setvalueof_found(tf, attr, 1, &a);
     return true;
 }
 
@@ -491,7 +488,7 @@ kiv_err textfield_classinit()
                             : attr_offset_new(a.name, type, a.flags, nullptr, nullptr, kiv_uint32(a.offset));
         class_addattr(c, attr);
         for (size_t i = 0; i < kFlagCount; i++)
-            if (!std::strcmp(a.name, kFlags[i].name))
+            if (!std::strcmp(a.name, kFlags[i]))
                 g_flag_attr[i] = attr;
     }
     struct Method {
