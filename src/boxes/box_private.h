@@ -43,7 +43,13 @@ struct BoxSyms {
         *juibogus, *obex_container, *nameinspectorself;
 };
 
-const BoxSyms &bsym();
+const BoxSyms &bsym_make();
+// The symbols, made on first use (the guard is tested inline, without a call).
+inline const BoxSyms &bsym()
+{
+    static const BoxSyms &s = bsym_make();
+    return s;
+}
 
 // x as a live box record (an object of a UI box class), or null.
 kiv_jbox *box_cast(void *x);
