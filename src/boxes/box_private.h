@@ -134,6 +134,8 @@ struct SaveMarks {
 struct ClassSaveMarks {
     std::vector<SaveMarks> all;
     std::vector<const SaveMarks *> written;
+    // the class's attributes a box record looks up by name (null when absent)
+    void *realclass = nullptr, *jspainterfile = nullptr, *valueof = nullptr, *frozen_text = nullptr;
 };
 using SaveMarksList = std::shared_ptr<const ClassSaveMarks>;
 // The class's attributes in the order attr_names_ordered gives them, with
