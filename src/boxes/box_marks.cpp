@@ -57,6 +57,10 @@ SaveMarksList class_save_marks(kiv_class *c)
     for (const SaveMarks &m : marks->all)
         if (m.saved || m.frozen)
             marks->written.push_back(&m);
+    marks->realclass = class_attr_get(c, s.realclass);
+    marks->jspainterfile = class_attr_get(c, s.jspainterfile);
+    marks->valueof = class_attr_get(c, s.valueof);
+    marks->frozen_text = class_attr_get(c, s.frozen_text);
     std::lock_guard<std::mutex> g(lock);
     ClassMarks &m = (*all)[c];
     m.marks = marks;

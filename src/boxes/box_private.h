@@ -43,7 +43,13 @@ struct BoxSyms {
         *juibogus, *obex_container, *nameinspectorself;
 };
 
-const BoxSyms &bsym();
+const BoxSyms &bsym_make();
+// The symbols, made on first use (the guard is tested inline, without a call).
+inline const BoxSyms &bsym()
+{
+    static const BoxSyms &s = bsym_make();
+    return s;
+}
 
 // x as a live box record (an object of a UI box class), or null.
 kiv_jbox *box_cast(void *x);
@@ -128,6 +134,8 @@ struct SaveMarks {
 struct ClassSaveMarks {
     std::vector<SaveMarks> all;
     std::vector<const SaveMarks *> written;
+    // the class's attributes a box record looks up by name (null when absent)
+    void *realclass = nullptr, *jspainterfile = nullptr, *valueof = nullptr, *frozen_text = nullptr;
 };
 using SaveMarksList = std::shared_ptr<const ClassSaveMarks>;
 // The class's attributes in the order attr_names_ordered gives them, with

@@ -28,7 +28,7 @@
 
 namespace kiv::boxes {
 
-const BoxSyms &bsym()
+const BoxSyms &bsym_make()
 {
     static const BoxSyms s = [] {
         BoxSyms r{};
@@ -377,12 +377,17 @@ std::vector<kiv_symbol *> attr_names_ordered(void *x)
 {
     std::vector<kiv_symbol *> out;
     kiv_class *c = object_class(x);
-    if (!c)
+    if (!c || (c->c_flags & KIV_CLASS_NOATTR))
         return out;
-    if (c->c_attributes && !(c->c_flags & KIV_CLASS_NOATTR) && !attr_class_hook(c, 2) &&
-        class_names_ordered(c, out)) {
+    static kiv_symbol *const attributes = gensym("attributes");
+    if (!c->c_attributes && !attr_class_hook(c, 2)) {
+        // no attribute of the class's and no table of its own: no names
+        void *own = nullptr;
+        if (object_obex_lookup(x, attributes, &own) != 0 || !own)
+            return out;
+    }
+    if (c->c_attributes && !attr_class_hook(c, 2) && class_names_ordered(c, out)) {
         // the class's names, then the object's own that the class lacks
-        static kiv_symbol *const attributes = gensym("attributes");
         void *own = nullptr;
         if (object_obex_lookup(x, attributes, &own) == 0 && own) {
             kiv_atom_long n = 0;

@@ -17,9 +17,12 @@
 #include <kiv/kiv_sysmem.h>
 
 #include "graphics/styles/style_private.h"
+#include "containers/hashtab_private.h"
+#include "kernel/attr_generation.h"
 #include "kernel/attr_private.h"
 #include "kernel/class_private.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -95,11 +98,46 @@ std::vector<kiv_symbol *> instance_attrs(kiv_jbox *b)
     return out;
 }
 
-void text_entries(kiv_jbox *b, kiv_dictionary *d)
+// What a box record needs to find the box's attributes: its class's marks and
+// whether the box has a table of its own. While no attribute changed since,
+// a box without a table of its own whose class redirects no lookup finds by
+// name what its class's marks hold.
+struct RecordAttrs {
+    kiv_jbox *b;
+    kiv_class *c;
+    uint64_t generation;
+    SaveMarksList marks;
+    const void *order; // the class table's kept order the marks were made from
+    bool hasown;
+    bool plain; // the class's marks answer lookups by name
+
+    explicit RecordAttrs(kiv_jbox *box)
+        : b(box), c(object_class(box)), generation(attr_generation()), marks(class_save_marks(c)),
+          order(c ? hashtab_remembered(c->c_attributes) : nullptr)
+    {
+        static kiv_symbol *const attributes = gensym("attributes");
+        void *table = nullptr;
+        hasown = object_obex_lookup(b, attributes, &table) == 0 && table;
+        plain = marks && !hasown && !attr_class_hook(c, 0);
+    }
+    bool current() const
+    {
+        return attr_generation() == generation && (!c || hashtab_remembered(c->c_attributes) == order);
+    }
+    // object_attr_get(b, name), where known is the class's attribute of that name
+    void *find(kiv_symbol *name, void *ClassSaveMarks::*known) const
+    {
+        return plain && current() ? marks.get()->*known : object_attr_get(b, name);
+    }
+};
+
+void save_attributes(kiv_jbox *b, kiv_dictionary *d, const RecordAttrs &found);
+
+void text_entries(kiv_jbox *b, kiv_dictionary *d, const RecordAttrs &found)
 {
     const BoxSyms &s = bsym();
     if (b->b_textatoms) {
-        void *ft = box_frozen_text(b);
+        void *ft = found.find(s.frozen_text, &ClassSaveMarks::frozen_text) ? box_frozen_text(b) : nullptr;
         void *p = box_patcher(b);
         if (ft && p && object_attr_getchar(p, s.save_frozen_text)) {
             const char *t = string_getptr(static_cast<kiv_string *>(ft));
@@ -147,8 +185,9 @@ void *box_m_appendtodictionary(kiv_jbox *b, kiv_dictionary *d)
     if (!d)
         return nullptr;
     const BoxSyms &s = bsym();
+    const RecordAttrs found(b);
     kiv_symbol *cls = object_classname(b);
-    if (object_attr_get(b, s.realclass)) {
+    if (found.find(s.realclass, &ClassSaveMarks::realclass)) {
         std::vector<kiv_atom> rc = attr_value(b, s.realclass);
         if (!rc.empty() && rc[0].type == KIV_A_SYM)
             cls = rc[0].w.s;
@@ -164,11 +203,11 @@ void *box_m_appendtodictionary(kiv_jbox *b, kiv_dictionary *d)
         dictionary_appendsym(d, s.prototypename, b->b_prototypename);
     if (jboxview_candisplayview(b))
         jboxview_saveattributes(b, d);
-    text_entries(b, d);
+    text_entries(b, d, found);
     if (b->b_presentation)
         dictionary_appendattr_value(d, s.presentation_rect, s.presentation_rect, b);
-    jbox_saveattributes(b, d);
-    if (void *pa = object_attr_get(b, s.jspainterfile)) {
+    save_attributes(b, d, found);
+    if (void *pa = found.find(s.jspainterfile, &ClassSaveMarks::jspainterfile)) {
         AttrRead v;
         v.read(b, s.jspainterfile, pa);
         kiv_symbol *pf = v.empty() ? nullptr : atom_getsym(v.data());
@@ -186,16 +225,24 @@ extern "C" KIV_EXPORT void jbox_saveattributes(kiv_jbox *b, kiv_dictionary *d)
 {
     if (!b || !d)
         return;
+    save_attributes(b, d, RecordAttrs(b));
+}
+
+namespace {
+
+void save_attributes(kiv_jbox *b, kiv_dictionary *d, const RecordAttrs &given)
+{
+    // what the record found before holds while no attribute changed
+    const std::optional<RecordAttrs> again = given.current() ? std::nullopt : std::optional<RecordAttrs>(b);
+    const RecordAttrs &found = again ? *again : given;
     const BoxSyms &s = bsym();
     void *p = box_patcher(b);
     const bool imprint = p && object_attr_get(p, s.imprint) && object_attr_getchar(p, s.imprint);
     kiv_class *c = object_class(b);
     std::vector<kiv_symbol *> frozenlist;
     // without an own attribute table, each attribute of the box is the class's
-    static kiv_symbol *const attributes = gensym("attributes");
-    void *table = nullptr;
-    const bool hasown = object_obex_lookup(b, attributes, &table) == 0 && table;
-    const SaveMarksList marks = class_save_marks(c);
+    const bool hasown = found.hasown;
+    const SaveMarksList &marks = found.marks;
     const bool marked = marks != nullptr;
     if (marked) {
         const kiv::styles::StyleLookup styles = kiv::styles::style_lookup_begin(b);
@@ -261,12 +308,14 @@ extern "C" KIV_EXPORT void jbox_saveattributes(kiv_jbox *b, kiv_dictionary *d)
             atom_setsym(&names[i], frozenlist[i]);
         dictionary_appendatoms(d, s.frozen_box_attributes, kiv_atom_long(names.size()), names.data());
     }
-    if (object_attr_get(b, s.valueof)) {
+    if (found.find(s.valueof, &ClassSaveMarks::valueof)) {
         if (attr_attr_long(b, s.valueof, s.save))
             dictionary_appendattr_value(d, s.valueof, s.valueof, b);
         jbox_saveattributeattributes(b, d);
     }
 }
+
+} // namespace
 
 extern "C" KIV_EXPORT void attribute_collectflagged(void *a, kiv_dictionary *t, kiv_symbol *f, kiv_symbol *k)
 {

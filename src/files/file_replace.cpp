@@ -4,9 +4,9 @@
 
 #include <kiv/kiv_path.h>
 #include <kiv/kiv_sysfile.h>
-#include <kiv/kiv_sysmem.h>
 
 #include "kernel/cformat.h"
+#include "system/sysfile_text.h"
 
 #include <atomic>
 #include <cstring>
@@ -43,17 +43,13 @@ kiv_err file_write_replacing(const char *name, short path, kiv_uint32 type, cons
     if (err || !fh)
         return err ? err : KIV_ERR_GENERIC;
     if (textflags >= 0) {
-        kiv_handle h = sysmem_newhandle(kiv_atom_long(n));
-        if (!h) {
+        err = kiv::text::write_text(fh, bytes, n, textflags);
+        if (err == KIV_ERR_OUT_OF_MEM) {
             sysfile_close(fh);
             path_deletefile(temp, path);
             at = KIV_REPLACE_MEMORY;
-            return KIV_ERR_OUT_OF_MEM;
+            return err;
         }
-        if (n)
-            std::memcpy(h->data, bytes, n);
-        err = sysfile_writetextfile(fh, h, textflags);
-        sysmem_freehandle(h);
     } else {
         kiv_ptr_int count = kiv_ptr_int(n);
         err = n ? sysfile_write(fh, &count, bytes) : KIV_ERR_NONE;

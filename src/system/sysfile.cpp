@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -417,14 +418,7 @@ kiv_err sysfile_writetextfile(kiv_filehandle f, kiv_handle h, int flags)
 {
     if (!f || !h)
         return KIV_ERR_NONE;
-    kiv_ptr_int len = h->size;
-    if (len > 0 && h->data[len - 1] == 0)
-        --len;
-    std::string text = kiv::text::convert_linebreaks(std::string_view(h->data, static_cast<size_t>(len)), flags);
-    kiv_ptr_int n = static_cast<kiv_ptr_int>(text.size());
-    if (sysfile_write(f, &n, text.data()) != KIV_ERR_NONE || n != static_cast<kiv_ptr_int>(text.size()))
-        return KIV_ERR_GENERIC;
-    return KIV_ERR_NONE;
+    return kiv::text::write_text(f, h->data, size_t(h->size), flags);
 }
 
 kiv_err sysfile_copydata(kiv_filehandle from, kiv_filehandle to, kiv_ptr_int count)
@@ -452,3 +446,25 @@ kiv_err sysfile_copydata(kiv_filehandle from, kiv_filehandle to, kiv_ptr_int cou
 }
 
 }  // extern "C"
+
+// The text written with its breaks converted, less one trailing NUL: the
+// converted bytes go out in pieces, so no converted copy of the whole text is made.
+kiv_err kiv::text::write_text(kiv_filehandle f, const char *bytes, size_t len, int flags)
+{
+    if (len > 0 && bytes[len - 1] == 0)
+        --len;
+    auto put = [](void *ctx, const char *b, size_t n) {
+        kiv_ptr_int count = static_cast<kiv_ptr_int>(n);
+        return sysfile_write(static_cast<kiv_filehandle>(ctx), &count, b) == KIV_ERR_NONE &&
+               count == static_cast<kiv_ptr_int>(n);
+    };
+    const std::string_view brk = linebreak_for(flags);
+    if (brk.empty() || len == 0)
+        return put(f, bytes, len) ? KIV_ERR_NONE : KIV_ERR_GENERIC;
+    constexpr size_t kPiece = size_t(1) << 16;
+    std::unique_ptr<char[]> buf(new (std::nothrow) char[kPiece]);
+    if (!buf)
+        return KIV_ERR_OUT_OF_MEM;
+    return convert_linebreaks_to(std::string_view(bytes, len), brk, buf.get(), kPiece, put, f) ? KIV_ERR_NONE
+                                                                                              : KIV_ERR_GENERIC;
+}

@@ -11,6 +11,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace kiv::text {
 
 namespace {
@@ -139,42 +143,94 @@ std::string to_utf8(std::string_view b)
     return from_charset(b, set);
 }
 
+std::string_view linebreak_for(int flags)
+{
+    if (flags & 1)
+        return "\r\n";
+    if (flags & 2)
+        return "\r";
+    if (flags & 4)
+        return "\r\n";
+    if (flags & 8)
+        return "\n";
+    return {};
+}
+
+bool convert_linebreaks_to(std::string_view text, std::string_view brk, char *buf, size_t cap,
+                           bool (*put)(void *ctx, const char *bytes, size_t n), void *ctx)
+{
+    const char *const d = text.data();
+    const size_t n = text.size();
+    const char b0 = brk[0], b1 = brk.size() > 1 ? brk[1] : 0;
+    const size_t bn = brk.size();
+    size_t used = 0, i = 0;
+    // one step writes at most 16 bytes and a break; the tail at most twice its bytes
+    constexpr size_t kStep = 16 + 2;
+    auto room = [&](size_t need) {
+        if (cap - used >= need)
+            return true;
+        const bool ok = put(ctx, buf, used);
+        used = 0;
+        return ok;
+    };
+    auto put_break = [&] {
+        // a CR LF pair is one break
+        i += d[i] == '\r' && i + 1 < n && d[i + 1] == '\n' ? 2 : 1;
+        buf[used] = b0;
+        buf[used + 1] = b1;
+        used += bn;
+    };
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r'), lf = _mm_set1_epi8('\n');
+    while (i + 16 <= n) {
+        if (!room(kStep))
+            return false;
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i *>(d + i));
+        const unsigned m = unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf))));
+        // the whole block goes out; only the bytes before its first break count
+        _mm_storeu_si128(reinterpret_cast<__m128i *>(buf + used), v);
+        if (!m) {
+            used += 16;
+            i += 16;
+            continue;
+        }
+        const size_t k = size_t(__builtin_ctz(m));
+        used += k;
+        i += k;
+        put_break();
+    }
+#endif
+    while (i < n) {
+        if (!room(kStep))
+            return false;
+        const char c = d[i];
+        if (c == '\r' || c == '\n') {
+            put_break();
+        } else {
+            buf[used++] = c;
+            i++;
+        }
+    }
+    return used == 0 || put(ctx, buf, used);
+}
+
 std::string convert_linebreaks(std::string_view text, int flags)
 {
-    std::string_view brk;
-    if (flags & 1)
-        brk = "\r\n";
-    else if (flags & 2)
-        brk = "\r";
-    else if (flags & 4)
-        brk = "\r\n";
-    else if (flags & 8)
-        brk = "\n";
-    else
+    const std::string_view brk = linebreak_for(flags);
+    if (brk.empty())
         return std::string(text);
     std::string out;
-    const size_t n = text.size();
-    if (n == 0)
+    if (text.empty())
         return out;
-    out.reserve(n + n / 16);
-    const char *const d = text.data();
-    // where c is first found from i on, before end (end: nowhere)
-    auto find = [&](char c, size_t i, size_t end) {
-        const void *at = std::memchr(d + i, c, end - i);
-        return at ? size_t(static_cast<const char *>(at) - d) : end;
-    };
-    size_t lf = find('\n', 0, n); // the next line feed
-    for (size_t i = 0; i < n;) {
-        // the run up to the next break is copied whole
-        if (lf < i)
-            lf = find('\n', i, n);
-        const size_t j = find('\r', i, lf);
-        out.append(d + i, j - i);
-        if (j == n)
-            break;
-        out += brk;
-        i = text[j] == '\r' && j + 1 < n && text[j + 1] == '\n' ? j + 2 : j + 1;
-    }
+    out.reserve(text.size() + text.size() / 16);
+    char buf[4096];
+    convert_linebreaks_to(
+        text, brk, buf, sizeof buf,
+        [](void *ctx, const char *bytes, size_t n) {
+            static_cast<std::string *>(ctx)->append(bytes, n);
+            return true;
+        },
+        &out);
     return out;
 }
 

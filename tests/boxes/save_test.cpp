@@ -386,3 +386,29 @@ TEST_F(Save, LongValuesAreSavedWholeAndToldFromTheirDefaultWhole)
     json = saved_json(g);
     EXPECT_TRUE(has(json, "\"cells\" : " + json_list(24, "0", "7"))) << json;
 }
+
+// Attributes a record looks up by name, given to the box after a save: the
+// next save finds them (the box now has a table of its own).
+TEST_F(Save, AttributesGivenToTheBoxAfterASaveAreFound)
+{
+    kiv_jbox *b = newobj(p, "btest_counter");
+    std::string json = saved_json(b);
+    EXPECT_TRUE(has(json, "\"kivclass\" : \"newobj\"")) << json;
+    EXPECT_FALSE(has(json, "\"valueof\"")) << json;
+    void *rc = attribute_new("realclass", S("symbol"), 0x300, nullptr, nullptr);
+    ASSERT_EQ(object_addattr(b, rc), 0);
+    ASSERT_EQ(object_attr_setsym(b, S("realclass"), S("btest_fancy")), 0);
+    void *vo = attribute_new("valueof", S("long"), 0x300, nullptr, nullptr);
+    ASSERT_EQ(object_addattr(b, vo), 0);
+    ASSERT_EQ(object_attr_setlong(b, S("valueof"), 7), 0);
+    ASSERT_EQ(object_attr_addattr_parse(b, "valueof", "save", S("long"), 0, "1"), 0);
+    json = saved_json(b);
+    EXPECT_TRUE(has(json, "\"kivclass\" : \"btest_fancy\"")) << json;
+    EXPECT_TRUE(has(json, "\"valueof\" : 7")) << json;
+    // taken away again: the record is as before
+    ASSERT_EQ(object_deleteattr(b, S("realclass")), 0);
+    ASSERT_EQ(object_deleteattr(b, S("valueof")), 0);
+    json = saved_json(b);
+    EXPECT_TRUE(has(json, "\"kivclass\" : \"newobj\"")) << json;
+    EXPECT_FALSE(has(json, "\"valueof\"")) << json;
+}

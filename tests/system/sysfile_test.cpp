@@ -13,6 +13,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -228,6 +229,74 @@ TEST_F(Sysfile, WriteTextFileLineBreaks)
     EXPECT_EQ(sysfile_writetextfile(f, h, 0), KIV_ERR_GENERIC);
     sysmem_freehandle(h);
     sysfile_close(f);
+}
+
+// Long texts: breaks at every place in and across the converter's blocks and
+// pieces (CR LF pairs split between them too), each flag, written and read back.
+TEST_F(Sysfile, LongTextsConvertEveryBreakWherever)
+{
+    auto convert = [](const std::string &t, const char *brk) {
+        std::string out;
+        for (size_t i = 0; i < t.size(); i++) {
+            if (t[i] == '\r' || t[i] == '\n') {
+                out += brk;
+                if (t[i] == '\r' && i + 1 < t.size() && t[i + 1] == '\n')
+                    i++;
+            } else {
+                out += t[i];
+            }
+        }
+        return out;
+    };
+    unsigned seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+    const char pool[] = {'a', 'b', '\r', '\n', ' ', '"', '\xE9', '\0'};
+    std::vector<std::string> texts;
+    for (size_t len : {15, 16, 17, 31, 33, 4095, 4096, 4097, 65535, 65536, 65537, 200003}) {
+        for (int density : {2, 9, 40}) {
+            std::string t;
+            for (size_t i = 0; i < len; i++)
+                t += next() % density == 0 ? pool[2 + next() % 2] : pool[next() % 8];
+            if (t.back() == '\0')
+                t.back() = 'z'; // a trailing NUL is not written
+            texts.push_back(t);
+        }
+        // only line feeds, as a document's JSON text holds
+        std::string lf;
+        for (size_t i = 0; i < len; i++)
+            lf += i % 23 == 22 ? '\n' : 'x';
+        texts.push_back(lf);
+        texts.push_back(std::string(len, '\n'));
+        std::string pairs;
+        while (pairs.size() < len)
+            pairs += "\r\n";
+        texts.push_back(pairs);
+    }
+    const struct {
+        int flags;
+        const char *brk;
+    } kinds[] = {{KIV_TEXT_LB_NATIVE, "\r\n"}, {KIV_TEXT_LB_CR, "\r"}, {KIV_TEXT_LB_CRLF, "\r\n"},
+                 {KIV_TEXT_LB_LF, "\n"}};
+    for (const std::string &t : texts) {
+        for (const auto &k : kinds) {
+            const std::string want = convert(t, k.brk);
+            kiv_filehandle f = nullptr;
+            ASSERT_EQ(sysfile_createpath(path("l.txt").c_str(), KIV_WRITE_PERM, &f), KIV_ERR_NONE);
+            kiv_handle h = sysmem_newhandle(static_cast<kiv_atom_long>(t.size()));
+            std::memcpy(h->data, t.data(), t.size());
+            ASSERT_EQ(sysfile_writetextfile(f, h, k.flags), KIV_ERR_NONE);
+            sysfile_close(f);
+            sysmem_freehandle(h);
+            ASSERT_EQ(read_file(path("l.txt")), want) << "written, length " << t.size() << " flags " << k.flags;
+            write_file("r.txt", t);
+            ASSERT_EQ(sysfile_openpath(path("r.txt").c_str(), KIV_READ_PERM, &f), KIV_ERR_NONE);
+            h = sysmem_newhandle(0);
+            ASSERT_EQ(sysfile_readtextfile(f, h, 0, k.flags | KIV_TEXT_NOCONVERT), KIV_ERR_NONE);
+            ASSERT_EQ(handle_text(h), want) << "read, length " << t.size() << " flags " << k.flags;
+            sysmem_freehandle(h);
+            sysfile_close(f);
+        }
+    }
 }
 
 TEST_F(Sysfile, WholeFileReadsAndCopy)
