@@ -56,7 +56,16 @@ struct Probe {
     int gift;
 };
 
+// What probes heard as clients.
+std::vector<std::string> g_heard;
+
 kiv_class *probe_class();
+
+void *probe_notify(Probe *, kiv_symbol *, kiv_symbol *msg, void *, void *)
+{
+    g_heard.push_back(msg->name);
+    return nullptr;
+}
 
 void probe_free(Probe *x)
 {
@@ -75,6 +84,7 @@ kiv_class *probe_class()
 {
     static kiv_class *c = [] {
         kiv_class *k = class_new("freeing_probe", nullptr, kmeth(probe_free), sizeof(Probe), nullptr, 0);
+        class_addmethod(k, kmeth(probe_notify), "notify", KIV_A_CANT, 0);
         class_register(gensym("nobox"), k);
         return k;
     }();
@@ -86,30 +96,6 @@ Probe *probe(int gift)
     auto *x = static_cast<Probe *>(object_alloc(probe_class()));
     x->gift = gift;
     return x;
-}
-
-// A client that logs what it hears.
-std::vector<std::string> g_heard;
-
-struct Listener {
-    kiv_object ob;
-};
-
-void *listener_notify(Listener *, kiv_symbol *, kiv_symbol *msg, void *, void *)
-{
-    g_heard.push_back(msg->name);
-    return nullptr;
-}
-
-Listener *listener()
-{
-    static kiv_class *c = [] {
-        kiv_class *k = class_new("freeing_listener", nullptr, nullptr, sizeof(Listener), nullptr, 0);
-        class_addmethod(k, kmeth(listener_notify), "notify", KIV_A_CANT, 0);
-        class_register(gensym("nobox"), k);
-        return k;
-    }();
-    return static_cast<Listener *>(object_alloc(c));
 }
 
 int bad_object_lines()
@@ -175,7 +161,7 @@ TEST_F(Freeing, ObserversOfOwnedValuesHearTheirFree)
     for (bool in_array : {false, true}) {
         SCOPED_TRACE(in_array);
         g_heard.clear();
-        Listener *client = listener();
+        Probe *client = probe(kNothing);
         kiv_string *s = string_new("watched");
         object_register(gensym("nobox"), gensym("freeing_watched"), s);
         object_attach(gensym("nobox"), gensym("freeing_watched"), client);
