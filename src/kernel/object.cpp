@@ -149,6 +149,21 @@ inline int live_state(void *x, SlotPlace &at)
     return objlive_slot_state(x, at.state);
 }
 
+// The free functions of c's chain on x, each once.
+void free_functions(void *x, kiv_class *c)
+{
+    kiv_method called[16];
+    int ncalled = 0;
+    for (kiv_class *k = c; k; k = k->c_superclass) {
+        kiv_method f = k->c_freefun;
+        if (!f || std::find(called, called + ncalled, f) != called + ncalled)
+            continue;
+        if (ncalled < 16)
+            called[ncalled++] = f;
+        f(x);
+    }
+}
+
 // freeobject's steps after its validity check.
 void free_valid(void *x, const SlotPlace &at)
 {
@@ -162,15 +177,11 @@ void free_valid(void *x, const SlotPlace &at)
         return;
     // The class's free function, then those of its superclasses; a function
     // a subclass took over from its superclass runs once, not twice.
-    kiv_method called[16];
-    int ncalled = 0;
-    for (kiv_class *k = c; k; k = k->c_superclass) {
-        kiv_method f = k->c_freefun;
-        if (!f || (ncalled && std::find(called, called + ncalled, f) != called + ncalled))
-            continue;
-        if (ncalled < 16)
-            called[ncalled++] = f;
-        f(x);
+    if (c && !c->c_superclass) {
+        if (c->c_freefun)
+            c->c_freefun(x);
+    } else {
+        free_functions(x, c);
     }
     // (a free function may have given it what the full teardown lets go)
     if (plain && bare(o, c))
