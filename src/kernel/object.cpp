@@ -130,7 +130,9 @@ inline bool bare(const kiv_object *o, const kiv_class *c)
         return true;
     if (c->c_flags & KIV_CLASS_BOX)
         return false;
-    return c->c_obexoffset <= 0 || !*reinterpret_cast<void *const *>(reinterpret_cast<const char *>(o) + c->c_obexoffset);
+    if (c->c_obexoffset <= 0)
+        return true;
+    return !*reinterpret_cast<void *const *>(reinterpret_cast<const char *>(o) + c->c_obexoffset);
 }
 
 // Where a slot block lies (see kiv::slab::locate).
