@@ -160,6 +160,33 @@ void BM_Save10000Boxes10000Cords(benchmark::State &state)
 }
 BENCHMARK(BM_Save10000Boxes10000Cords)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// Freeing the read dictionary of the flat document beside reading it: the
+// counter "x_read" is the ratio of a free to a read.
+void BM_DictionaryReadAndFree10000Boxes10000Cords(benchmark::State &state)
+{
+    kivtest::ensure_kernel();
+    folder().write("flat-dict.kivpat", flat_document());
+    double read = 0, freeing = 0;
+    for (auto _ : state) {
+        auto a = Clock::now();
+        kiv_dictionary *d = nullptr;
+        dictionary_read("flat-dict.kivpat", folder().id, &d);
+        read += seconds_since(a);
+        if (!d) {
+            state.SkipWithError("the document did not read");
+            return;
+        }
+        a = Clock::now();
+        freeobject(d);
+        freeing += seconds_since(a);
+    }
+    const double n = double(state.iterations());
+    state.counters["read_ms"] = 1000 * read / n;
+    state.counters["free_ms"] = 1000 * freeing / n;
+    state.counters["x_read"] = freeing / read;
+}
+BENCHMARK(BM_DictionaryReadAndFree10000Boxes10000Cords)->Unit(benchmark::kMillisecond)->Iterations(3);
+
 void BM_LoadAndFreeSubpatchersTenDeep(benchmark::State &state)
 {
     load_and_free(state, "tree.kivpat", tree_document());

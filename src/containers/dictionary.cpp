@@ -7,6 +7,7 @@
 #include "kernel/atomarray_private.h"
 #include "kernel/class_private.h"
 #include "kernel/object_fill.h"
+#include "kernel/object_free.h"
 #include "kernel/string_seam.h"
 
 #include <kiv/kiv_atom.h>
@@ -48,7 +49,7 @@ void release_value(const kiv_atom &a, kiv_uint32 flags)
     if (flags & KIV_DICT_SYSMEM)
         sysmem_freeptr(a.w.o);
     else
-        object_free(a.w.o);
+        object_free_owned(a.w.o);
 }
 
 // An entry made as an object of its own (the class "dictionary_entry"):

@@ -11,6 +11,7 @@
 #include "kernel/buffers_classes.h"
 #include "kernel/class_private.h"
 #include "kernel/object_fill.h"
+#include "kernel/object_free.h"
 
 #include <algorithm>
 #include <atomic>
@@ -448,8 +449,8 @@ void atomarray_free(kiv_atomarray *x)
 {
     if (x->flags & KIV_ATOMARRAY_FLAG_FREECHILDREN)
         for (kiv_uint32 i = 0; i < x->ac; i++)
-            if (x->av[i].type == KIV_A_OBJ && x->av[i].w.o && !object_isnogood(x->av[i].w.o))
-                freeobject(x->av[i].w.o);
+            if (x->av[i].type == KIV_A_OBJ && x->av[i].w.o)
+                freeobject_if_valid(x->av[i].w.o);
     release(x);
 }
 

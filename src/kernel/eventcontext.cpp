@@ -22,7 +22,7 @@ constexpr int kPoolSize = 256;
 
 kiv_eventcontext g_pool[kPoolSize];
 std::atomic<kiv_uint32> g_serial{0};
-thread_local kiv_eventcontext *t_current = nullptr;
+__attribute__((tls_model("initial-exec"))) thread_local kiv_eventcontext *t_current = nullptr;
 
 std::atomic_ref<kiv_uint32> inuse(kiv_eventcontext *c)
 {

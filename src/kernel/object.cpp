@@ -14,7 +14,9 @@
 #include "kernel/object_fill.h"
 #include "kernel/object_maker.h"
 #include "kernel/objlive.h"
+#include "kernel/object_free.h"
 #include "kernel/pending.h"
+#include "kernel/registration_private.h"
 #include "kernel/varwords.h"
 #include "params/params.h"
 #include "system/sysmem_internal.h"
@@ -115,32 +117,43 @@ extern "C" KIV_EXPORT void *(object_new)(kiv_symbol *name_space, kiv_symbol *cla
     return object_new_imp(name_space, classname, w[0], w[1], w[2], w[3], w[4], w[5], w[6], w[7]);
 }
 
-extern "C" KIV_EXPORT kiv_err object_free(void *x)
+namespace {
+
+// True when x has no extension store, inlets or outlets and is no box: then
+// nothing retains, names, observes or schedules it, and its freeing has no
+// count, notice, unregistering or teardown beyond its class's functions.
+inline bool bare(const kiv_object *o, const kiv_class *c)
 {
-    if (!x)
-        return KIV_ERR_INVALID_PTR;
-    if (!objlive_serial(x)) {
-        freeobject(x); // posts the bad-object line, touches nothing
-        return KIV_ERR_INVALID_PTR;
-    }
-    if (!static_cast<kiv_object *>(x)->o_messlist)
-        return KIV_ERR_INVALID_PTR;
-    freeobject(x);
-    return 0;
+    if (o->o_inlet || o->o_outlet)
+        return false;
+    if (!c)
+        return true;
+    if (c->c_flags & KIV_CLASS_BOX)
+        return false;
+    if (c->c_obexoffset <= 0)
+        return true;
+    return !*reinterpret_cast<void *const *>(reinterpret_cast<const char *>(o) + c->c_obexoffset);
 }
 
-extern "C" KIV_EXPORT void freeobject(void *x)
+// Where a slot block lies (see kiv::slab::locate).
+struct SlotPlace {
+    char *chunk = nullptr;
+    int k = 0;
+    uint32_t i = 0;
+    std::atomic<uint64_t> *state = nullptr; // null: x is no slot block
+};
+
+inline int live_state(void *x, SlotPlace &at)
 {
-    if (!objlive_valid(x)) {
-        post("freeobject: %lx: bad object", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(x)));
-        return;
-    }
-    kiv_class *c = kobj_class(x);
-    bool tiny = c && c->c_tiny;
-    if (!tiny && !kiv_freeobject_release_pending(x))
-        return;
-    // The class's free function, then those of its superclasses; a function
-    // a subclass took over from its superclass runs once, not twice.
+    if (!kiv::slab::locate(x, &at.chunk, &at.k, &at.i))
+        return objlive_state_outside(x);
+    at.state = kiv::slab::state_of(at.chunk, at.i);
+    return objlive_slot_state(x, at.state);
+}
+
+// The free functions of c's chain on x, each once.
+void free_functions(void *x, kiv_class *c)
+{
     kiv_method called[16];
     int ncalled = 0;
     for (kiv_class *k = c; k; k = k->c_superclass) {
@@ -151,12 +164,87 @@ extern "C" KIV_EXPORT void freeobject(void *x)
             called[ncalled++] = f;
         f(x);
     }
-    if (!tiny)
+}
+
+// freeobject's steps after its validity check.
+void free_valid(void *x, const SlotPlace &at)
+{
+    auto *o = static_cast<kiv_object *>(x);
+    kiv_class *c = kobj_class(x);
+    const bool tiny = c && c->c_tiny;
+    const bool plain = !tiny && bare(o, c);
+    if (plain)
+        freeobject_plain_enter();
+    else if (!tiny && !kiv_freeobject_release_pending(x))
+        return;
+    // The class's free function, then those of its superclasses; a function
+    // a subclass took over from its superclass runs once, not twice.
+    if (c && !c->c_superclass) {
+        if (c->c_freefun)
+            c->c_freefun(x);
+    } else {
+        free_functions(x, c);
+    }
+    // (a free function may have given it what the full teardown lets go)
+    if (plain && bare(o, c))
+        freeobject_plain_leave(x);
+    else if (!tiny)
         kiv_freeobject_teardown_pending(x);
-    if (objlive_leave(x))
+    if (at.state ? objlive_leave_slot(at.state) : objlive_leave(x))
         methods_changed(); // methods cached for it as a receiver are looked up again
-    std::atomic_ref<kiv_ptr_int>(static_cast<kiv_object *>(x)->o_magic).store(0, std::memory_order_relaxed);
-    sysmem_freeptr(x);
+    std::atomic_ref<kiv_ptr_int>(o->o_magic).store(0, std::memory_order_relaxed);
+    if (!at.state)
+        sysmem_freeptr(x);
+    else if (!kiv::slab::free_at(x, at.chunk, at.k, at.i))
+        cpost("sysmem_freeptr: trying to free bad ptr %p\n", x);
+}
+
+void post_bad(void *x)
+{
+    post("freeobject: %lx: bad object", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(x)));
+}
+
+} // namespace
+
+kiv_err object_free_owned(void *x)
+{
+    if (!x)
+        return KIV_ERR_INVALID_PTR;
+    SlotPlace at;
+    const int state = live_state(x, at);
+    if (state == 0) {
+        post_bad(x);
+        return KIV_ERR_INVALID_PTR;
+    }
+    if (!static_cast<kiv_object *>(x)->o_messlist)
+        return KIV_ERR_INVALID_PTR;
+    if (state == 2)
+        free_valid(x, at);
+    else
+        post_bad(x);
+    return 0;
+}
+
+void freeobject_if_valid(void *x)
+{
+    SlotPlace at;
+    if (live_state(x, at) == 2)
+        free_valid(x, at);
+}
+
+extern "C" KIV_EXPORT kiv_err object_free(void *x)
+{
+    return object_free_owned(x);
+}
+
+extern "C" KIV_EXPORT void freeobject(void *x)
+{
+    SlotPlace at;
+    if (live_state(x, at) != 2) {
+        post_bad(x);
+        return;
+    }
+    free_valid(x, at);
 }
 
 // ---- accessors ----

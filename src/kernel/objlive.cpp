@@ -218,12 +218,8 @@ bool objlive_leave(void *x)
 {
     if (!x)
         return false;
-    if (std::atomic<uint64_t> *st = slot_state(x)) {
-        uint64_t m = st->load(std::memory_order_acquire);
-        while (m >= 2 && !st->compare_exchange_weak(m, 1, std::memory_order_acq_rel)) {
-        }
-        return m >= 2 && (m & 1);
-    }
+    if (std::atomic<uint64_t> *st = slot_state(x))
+        return objlive_leave_slot(st);
     uintptr_t key = reinterpret_cast<uintptr_t>(x);
     uint64_t h = hash_of(key);
     Shard &sh = shard_of(h);

@@ -60,20 +60,32 @@ int objlive_state_outside(const void *x);
 // 2 live with the live-object magic. A slot block is answered inline from
 // its address and state word; the one read of its memory (the magic word)
 // is made between two loads of that word that agree, so an object freed
-// meanwhile is not taken for live.
+// meanwhile is not taken for live. objlive_slot_state answers for a slot
+// block whose state word is st.
+inline int objlive_slot_state(const void *x, std::atomic<uint64_t> *st)
+{
+    const uint64_t m = st->load(std::memory_order_acquire);
+    if (m < 2)
+        return 0;
+    const kiv_ptr_int magic = kiv::slab::read_word(static_cast<const char *>(x) + offsetof(kiv_object, o_magic));
+    if (st->load(std::memory_order_acquire) != m)
+        return 0; // freed meanwhile
+    return magic == KIV_OBJECT_MAGIC ? 2 : 1;
+}
 inline int objlive_state(const void *x)
 {
     std::atomic<uint64_t> *st;
-    if (kiv::slab::state_at(x, &st)) {
-        const uint64_t m = st->load(std::memory_order_acquire);
-        if (m < 2)
-            return 0;
-        const kiv_ptr_int magic = kiv::slab::read_word(static_cast<const char *>(x) + offsetof(kiv_object, o_magic));
-        if (st->load(std::memory_order_acquire) != m)
-            return 0; // freed meanwhile
-        return magic == KIV_OBJECT_MAGIC ? 2 : 1;
-    }
+    if (kiv::slab::state_at(x, &st))
+        return objlive_slot_state(x, st);
     return objlive_state_outside(x);
+}
+// objlive_leave for a slot block, given its state word.
+inline bool objlive_leave_slot(std::atomic<uint64_t> *st)
+{
+    uint64_t m = st->load(std::memory_order_acquire);
+    while (m >= 2 && !st->compare_exchange_weak(m, 1, std::memory_order_acq_rel)) {
+    }
+    return m >= 2 && (m & 1);
 }
 // True when x is live and its magic word is the live-object magic (read while
 // the registry still holds x, so a concurrent free cannot pull it away).

@@ -458,6 +458,17 @@ void freeobject_teardown(void *x)
     eventcontext_forgetobject(x);
 }
 
+void freeobject_plain_enter()
+{
+    g_infree.fetch_add(1);
+}
+
+void freeobject_plain_leave(void *x)
+{
+    g_infree.fetch_sub(1);
+    eventcontext_forgetobject(x);
+}
+
 extern "C" KIV_EXPORT kiv_atom_long object_within_freeobject_count(void)
 {
     return g_infree.load();

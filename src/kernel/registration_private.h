@@ -19,6 +19,11 @@ kiv_err reg_object_classinit();
 // Steps of freeobject.
 bool freeobject_release(void *x);
 void freeobject_teardown(void *x);
+// The same steps for an object without extension store, inlets and outlets
+// (nothing retains, names, observes or schedules it): the count of objects
+// being freed, and the event contexts that name it.
+void freeobject_plain_enter();
+void freeobject_plain_leave(void *x);
 // Extension-store steps of classes and objects.
 struct kiv_methodtable;
 kiv_methodtable *obex_methods(void *x, bool create);

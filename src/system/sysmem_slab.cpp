@@ -438,6 +438,29 @@ __attribute__((noinline)) void *alloc_taken(int k, size_t size, bool clear, std:
     return hand_out(h, k, size, clear, state, tc);
 }
 
+// (Out of line, so that the common free saves no registers.)
+__attribute__((noinline)) void give_back_one(int k, char *h)
+{
+    set_link(h, nullptr);
+    give_back(k, h, 1);
+}
+
+#ifndef KIV_SLAB_ASAN
+// The oldest kBatch slots of a cache's class k go back as one batch (the
+// size a cache takes).
+__attribute__((noinline)) void give_back_oldest(ThreadCache *tc, int k)
+{
+    const uint32_t stay = tc->count[k] - kBatch;
+    char *last = tc->head[k];
+    for (uint32_t n = 1; n < stay; n++)
+        last = link_of(last);
+    char *rest = link_of(last);
+    set_link(last, nullptr);
+    give_back(k, rest, kBatch);
+    tc->count[k] = stay;
+}
+#endif
+
 } // namespace
 
 namespace kiv::slab {
@@ -465,8 +488,11 @@ bool free(void *p)
     char *chunk;
     int k;
     uint32_t i;
-    if (!locate(p, &chunk, &k, &i))
-        return false;
+    return locate(p, &chunk, &k, &i) && free_at(p, chunk, k, i);
+}
+
+bool free_at(void *p, char *chunk, int k, uint32_t i)
+{
     std::atomic<uint64_t> *st = state_of(chunk, i);
     if (st->load(std::memory_order_acquire) == 0 || st->exchange(0, std::memory_order_acq_rel) == 0)
         return false;
@@ -479,27 +505,16 @@ bool free(void *p)
     std::memset(h + kTagAt, 0, sizeof kTag);
 #ifdef KIV_SLAB_ASAN
     ASAN_POISON_MEMORY_REGION(h, c.size);
-    set_link(h, nullptr);
-    give_back(k, h, 1);
+    give_back_one(k, h);
 #else
     if (!tc) {
-        set_link(h, nullptr);
-        give_back(k, h, 1);
+        give_back_one(k, h);
         return true;
     }
     set_link(h, tc->head[k]);
     tc->head[k] = h;
-    if (++tc->count[k] > kKeep) {
-        // The oldest kBatch go back as one batch (the size a cache takes).
-        const uint32_t stay = tc->count[k] - kBatch;
-        char *last = h;
-        for (uint32_t n = 1; n < stay; n++)
-            last = link_of(last);
-        char *rest = link_of(last);
-        set_link(last, nullptr);
-        give_back(k, rest, kBatch);
-        tc->count[k] = stay;
-    }
+    if (++tc->count[k] > kKeep)
+        give_back_oldest(tc, k);
 #endif
     return true;
 }

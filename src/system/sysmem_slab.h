@@ -121,6 +121,8 @@ inline std::atomic<uint64_t> *state(const void *p)
 // Frees a live slot block; false (and nothing done) when p is no live slot
 // block or its header was overwritten.
 bool free(void *p);
+// free(p) for the slot block p that locate placed at (chunk, k, i).
+bool free_at(void *p, char *chunk, int k, uint32_t i);
 
 // The slot capacity of the slot block at p (what it can grow to in place).
 size_t capacity(const void *p);

@@ -1,0 +1,211 @@
+// Freeing: objects with nothing attached take the short way through
+// freeobject, and what a free function or an observer can see of it stays
+// the same; values a container owns are freed by the same steps.
+#include <gtest/gtest.h>
+
+#include <kiv/kiv_atom.h>
+#include <kiv/kiv_atomarray.h>
+#include <kiv/kiv_class.h>
+#include <kiv/kiv_console.h>
+#include <kiv/kiv_dictionary.h>
+#include <kiv/kiv_eventcontext.h>
+#include <kiv/kiv_legacy.h>
+#include <kiv/kiv_notify.h>
+#include <kiv/kiv_obex.h>
+#include <kiv/kiv_object.h>
+#include <kiv/kiv_outlet.h>
+#include <kiv/kiv_post.h>
+#include <kiv/kiv_string.h>
+#include <kiv/kiv_symbol.h>
+
+#include "kernel/class_private.h"
+#include "kiv_test_env.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// What a free function saw of the object being freed.
+struct Seen {
+    int calls = 0;
+    kiv_atom_long depth = -1;
+    int nogood = -1;
+    void *outlet = nullptr;
+    void *owned = nullptr;
+};
+Seen g_seen;
+
+class Freeing : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        kivtest::ensure_kernel();
+        post_setecho(0);
+        console_lines_clear();
+        g_seen = {};
+    }
+};
+
+// What the free function does besides looking.
+enum Gift { kNothing, kOutlet, kObexValue };
+
+struct Probe {
+    kiv_object ob;
+    int gift;
+};
+
+// What probes heard as clients.
+std::vector<std::string> g_heard;
+
+kiv_class *probe_class();
+
+void *probe_notify(Probe *, kiv_symbol *, kiv_symbol *msg, void *, void *)
+{
+    g_heard.push_back(msg->name);
+    return nullptr;
+}
+
+void probe_free(Probe *x)
+{
+    g_seen.calls++;
+    g_seen.depth = object_within_freeobject_count();
+    g_seen.nogood = object_isnogood(x);
+    if (x->gift == kOutlet)
+        g_seen.outlet = outlet_new(x, nullptr);
+    if (x->gift == kObexValue) {
+        g_seen.owned = object_alloc(probe_class());
+        object_obex_store(x, gensym("freeing_gift"), g_seen.owned);
+    }
+}
+
+kiv_class *probe_class()
+{
+    static kiv_class *c = [] {
+        kiv_class *k = class_new("freeing_probe", nullptr, kmeth(probe_free), sizeof(Probe), nullptr, 0);
+        class_addmethod(k, kmeth(probe_notify), "notify", KIV_A_CANT, 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    return c;
+}
+
+Probe *probe(int gift)
+{
+    auto *x = static_cast<Probe *>(object_alloc(probe_class()));
+    x->gift = gift;
+    return x;
+}
+
+int bad_object_lines()
+{
+    int n = 0;
+    char text[256];
+    kiv_console_line line;
+    for (kiv_atom_long i = 0; i < console_lines_count(); i++)
+        if (console_lines_get(i, &line, text, sizeof text) == 0 && std::strstr(text, "bad object"))
+            n++;
+    return n;
+}
+
+} // namespace
+
+TEST_F(Freeing, FreeFunctionsSeeTheObjectLiveAndBeingFreed)
+{
+    const kiv_atom_long before = object_within_freeobject_count();
+    Probe *x = probe(kNothing);
+    const uint64_t serial = object_serial(x);
+    freeobject(x);
+    EXPECT_EQ(g_seen.calls, 1);
+    EXPECT_EQ(g_seen.depth, before + 1);
+    EXPECT_EQ(g_seen.nogood, 0);
+    EXPECT_EQ(object_within_freeobject_count(), before);
+    EXPECT_FALSE(object_islive(x, serial));
+    EXPECT_EQ(bad_object_lines(), 0);
+}
+
+TEST_F(Freeing, WhatAFreeFunctionGivesTheObjectIsLetGo)
+{
+    // A free function that gives the object an outlet or an extension-store
+    // value: the teardown still finds and frees them.
+    for (int gift : {kOutlet, kObexValue}) {
+        SCOPED_TRACE(gift);
+        g_seen = {};
+        freeobject(probe(gift));
+        void *given = gift == kOutlet ? g_seen.outlet : g_seen.owned;
+        ASSERT_NE(given, nullptr);
+        EXPECT_EQ(object_isnogood(given), 1);
+        EXPECT_EQ(object_within_freeobject_count(), 0);
+    }
+}
+
+TEST_F(Freeing, EventContextsForgetAPlainObjectInADictionary)
+{
+    kiv_dictionary *d = dictionary_new();
+    Probe *x = probe(kNothing);
+    dictionary_appendobject(d, gensym("x"), x);
+    kiv_eventcontext *c = eventcontext_begin(KIV_EVENTCONTEXT_UI, 0, 0, x);
+    ASSERT_EQ(eventcontext_getobject(c), x);
+    freeobject(d);
+    EXPECT_EQ(g_seen.calls, 1);
+    EXPECT_EQ(c->object, nullptr);
+    EXPECT_EQ(eventcontext_getobject(c), nullptr);
+    eventcontext_end();
+}
+
+TEST_F(Freeing, ObserversOfOwnedValuesHearTheirFree)
+{
+    // Observed values inside a dictionary and inside an atom array that owns
+    // its objects, freed with their container.
+    for (bool in_array : {false, true}) {
+        SCOPED_TRACE(in_array);
+        g_heard.clear();
+        Probe *client = probe(kNothing);
+        kiv_string *s = string_new("watched");
+        object_register(gensym("nobox"), gensym("freeing_watched"), s);
+        object_attach(gensym("nobox"), gensym("freeing_watched"), client);
+        kiv_dictionary *d = dictionary_new();
+        if (in_array) {
+            kiv_atom a;
+            atom_setobj(&a, s);
+            kiv_atomarray *aa = atomarray_new(1, &a);
+            atomarray_flags(aa, KIV_ATOMARRAY_FLAG_FREECHILDREN);
+            dictionary_appendobject(d, gensym("list"), aa);
+        } else {
+            dictionary_appendobject(d, gensym("text"), s);
+        }
+        const uint64_t serial = object_serial(s);
+        freeobject(d);
+        EXPECT_EQ(g_heard, (std::vector<std::string>{"willfree", "free"}));
+        EXPECT_FALSE(object_islive(s, serial));
+        EXPECT_EQ(object_findregistered(gensym("nobox"), gensym("freeing_watched")), nullptr);
+        freeobject(client);
+    }
+}
+
+TEST_F(Freeing, AnOwnedValueFreedElsewherePostsOneLine)
+{
+    // A value freed behind its dictionary's back: freeing the dictionary
+    // names the bad pointer and touches nothing.
+    kiv_dictionary *d = dictionary_new();
+    Probe *x = probe(kNothing);
+    dictionary_appendobject(d, gensym("x"), x);
+    freeobject(x);
+    EXPECT_EQ(g_seen.calls, 1);
+    console_lines_clear();
+    freeobject(d);
+    EXPECT_EQ(g_seen.calls, 1);
+    EXPECT_EQ(bad_object_lines(), 1);
+    // The atom array's owned children are checked first and skipped quietly.
+    Probe *y = probe(kNothing);
+    kiv_atom a;
+    atom_setobj(&a, y);
+    kiv_atomarray *aa = atomarray_new(1, &a);
+    atomarray_flags(aa, KIV_ATOMARRAY_FLAG_FREECHILDREN);
+    freeobject(y);
+    console_lines_clear();
+    freeobject(aa);
+    EXPECT_EQ(g_seen.calls, 2);
+    EXPECT_EQ(bad_object_lines(), 0);
+}
