@@ -43,8 +43,10 @@ kiv_atom_long dict_long(kiv_dictionary *d, kiv_symbol *key, kiv_atom_long def = 
 
 void apply(kiv_jbox *b, kiv_dictionary *d, kiv_symbol *key)
 {
-    if (dictionary_hasentry(d, key) && object_attr_get(b, key))
-        dictionary_getattribute(d, key, key, b);
+    if (!dictionary_hasentry(d, key))
+        return;
+    if (void *a = object_attr_get(b, key))
+        box_getattribute_found(b, d, key, a);
 }
 
 // The text of a box dictionary: "text", else the "text" of its "textfield".

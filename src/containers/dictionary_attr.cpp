@@ -1,5 +1,6 @@
 // Dictionaries and object attributes: storing an attribute's value under a
 // key, and giving attributes values from entries.
+#include "containers/dictionary_attr.h"
 #include "containers/dictionary_private.h"
 #include "containers/dictionary_seams.h"
 
@@ -54,6 +55,20 @@ extern "C" KIV_EXPORT kiv_err dictionary_appendattr_value(kiv_dictionary *d, kiv
     return err;
 }
 
+namespace {
+
+// The values an attribute takes from key: the entry's, else the class prototype's.
+bool attribute_values(kiv_dictionary *d, kiv_symbol *key, void *obj, kiv_atom_long *ac, kiv_atom **av)
+{
+    if (d && dictionary_getatoms_ext(d, key, 1, ac, av) == 0)
+        return true;
+    static kiv_symbol *const prototype = gensym("prototype");
+    auto *proto = static_cast<kiv_dictionary *>(kiv_dict_class_extra_lookup(object_class(obj), prototype));
+    return proto && dictionary_getatoms_ext(proto, key, 1, ac, av) == 0;
+}
+
+} // namespace
+
 extern "C" KIV_EXPORT kiv_err dictionary_getattribute(kiv_dictionary *d, kiv_symbol *key, kiv_symbol *attrname,
                                                       void *obj)
 {
@@ -61,13 +76,20 @@ extern "C" KIV_EXPORT kiv_err dictionary_getattribute(kiv_dictionary *d, kiv_sym
         return KIV_ERR_GENERIC;
     kiv_atom_long ac = 0;
     kiv_atom *av = nullptr;
-    if (!d || dictionary_getatoms_ext(d, key, 1, &ac, &av) != 0) {
-        static kiv_symbol *const prototype = gensym("prototype");
-        auto *proto = static_cast<kiv_dictionary *>(kiv_dict_class_extra_lookup(object_class(obj), prototype));
-        if (!proto || dictionary_getatoms_ext(proto, key, 1, &ac, &av) != 0)
-            return KIV_ERR_GENERIC;
-    }
+    if (!attribute_values(d, key, obj, &ac, &av))
+        return KIV_ERR_GENERIC;
     return kiv_dict_attr_setvalueof(obj, attrname, ac, av);
+}
+
+kiv_err dictionary_getattribute_found(kiv_dictionary *d, kiv_symbol *key, void *obj, void *attr)
+{
+    if (!obj || !attr)
+        return KIV_ERR_GENERIC;
+    kiv_atom_long ac = 0;
+    kiv_atom *av = nullptr;
+    if (!attribute_values(d, key, obj, &ac, &av))
+        return KIV_ERR_GENERIC;
+    return kiv_dict_attr_setvalueof_found(obj, attr, ac, av);
 }
 
 namespace {
