@@ -242,9 +242,10 @@ void set_flags(kiv_jbox *b, kiv_uint32 flags)
 }
 
 // Step 7: what the dictionary says about the box; returns the box to order
-// before (or null) and the order-front flag.
+// before (or null), the order-front flag and the box text (no later step
+// here changes the entries it comes from).
 void from_dictionary(kiv_jbox *b, kiv_dictionary *d, kiv_dictionary *proto, void *p, kiv_symbol **id,
-                     void **before, bool *front, BoxTextInfo *info)
+                     void **before, bool *front, BoxTextInfo *info, const char **boxtext)
 {
     const BoxSyms &s = bsym();
     kiv_atom_long pac = 0;
@@ -252,6 +253,7 @@ void from_dictionary(kiv_jbox *b, kiv_dictionary *d, kiv_dictionary *proto, void
     if (p)
         object_attr_getvalueof(p, s.arguments, &pac, &pav);
     const char *text = dict_text(d);
+    *boxtext = text;
     if (text && b->b_textatoms) {
         kiv_symbol *cls = dict_sym(d, s.kivclass);
         b->b_objectbox = cls == s.newobj ? 1 : 0;
@@ -363,8 +365,7 @@ extern "C" KIV_EXPORT kiv_err jbox_new(kiv_jbox *b, kiv_uint32 flags, kiv_atom_l
     BoxTextInfo info{};
     const char *text = nullptr;
     if (d) {
-        from_dictionary(b, d, proto, p, &given, &before, &front, &info);
-        text = dict_text(d);
+        from_dictionary(b, d, proto, p, &given, &before, &front, &info, &text);
     } else {
         object_initstylerecord(b); // reading a dictionary made it
     }
@@ -530,6 +531,9 @@ extern "C" KIV_EXPORT void jbox_redrawcontents(kiv_jbox *b)
 
 extern "C" KIV_EXPORT kiv_atom_long jpatcher_hasvisibleviews(void *patcher)
 {
+    // the stand-in answers 0 for every patcher the walk could reach
+    if (box_views_none())
+        return 0;
     void *p = patcher;
     for (int depth = 0; p && depth < 256; depth++) {
         kiv_jbox *owner = box_cast(jpatcher_get_box(p));
