@@ -157,7 +157,9 @@ void pending_frozen(kiv_jbox *b, kiv_dictionary *d)
     object_obex_store(b, s.frozen_pendingattrs, names);
 }
 
-void saved_attribute_attributes(kiv_jbox *b, kiv_dictionary *d, kiv_atom_long pac, kiv_atom *pav)
+// The record's "saved_attribute_attributes", with the patcher's '#N'
+// arguments (read only when there is such a record) put in.
+void saved_attribute_attributes(kiv_jbox *b, kiv_dictionary *d, void *p)
 {
     const BoxSyms &s = bsym();
     void *saa = nullptr;
@@ -166,6 +168,10 @@ void saved_attribute_attributes(kiv_jbox *b, kiv_dictionary *d, kiv_atom_long pa
     auto *copy = static_cast<kiv_dictionary *>(object_clone(saa));
     if (!copy)
         return;
+    kiv_atom_long pac = 0;
+    kiv_atom *pav = nullptr;
+    if (p)
+        object_attr_getvalueof(p, s.arguments, &pac, &pav);
     if (pac > 0) {
         std::vector<kiv_atom> args = pound_args(pac, pav);
         kiv_atom_long n = 0;
@@ -183,6 +189,7 @@ void saved_attribute_attributes(kiv_jbox *b, kiv_dictionary *d, kiv_atom_long pa
         }
         dictionary_freekeys(copy, n, keys);
     }
+    sysmem_freeptr(pav);
     object_obex_store(b, s.saved_attribute_attributes, copy);
 }
 
@@ -384,12 +391,7 @@ extern "C" KIV_EXPORT kiv_err jbox_new(kiv_jbox *b, kiv_uint32 flags, kiv_atom_l
     if (d) {
         jbox_restoreinstanceattributes(b, d);
         pending_frozen(b, d);
-        kiv_atom_long pac = 0;
-        kiv_atom *pav = nullptr;
-        if (p)
-            object_attr_getvalueof(p, s.arguments, &pac, &pav);
-        saved_attribute_attributes(b, d, pac, pav);
-        sysmem_freeptr(pav);
+        saved_attribute_attributes(b, d, p);
         jboxview_cacheattributes(b, d);
     }
     if (flags & KIV_JBOX_TEXTFIELD)
