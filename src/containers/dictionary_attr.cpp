@@ -57,14 +57,19 @@ extern "C" KIV_EXPORT kiv_err dictionary_appendattr_value(kiv_dictionary *d, kiv
 
 namespace {
 
-// The values an attribute takes from key: the entry's, else the class prototype's.
-bool attribute_values(kiv_dictionary *d, kiv_symbol *key, void *obj, kiv_atom_long *ac, kiv_atom **av)
+// The write of the entry's values (else the class prototype's) into the
+// attribute: found (attr) or by name.
+kiv_err take_value(kiv_dictionary *d, kiv_symbol *key, void *obj, kiv_symbol *attrname, void *attr)
 {
-    if (d && dictionary_getatoms_ext(d, key, 1, ac, av) == 0)
-        return true;
-    static kiv_symbol *const prototype = gensym("prototype");
-    auto *proto = static_cast<kiv_dictionary *>(kiv_dict_class_extra_lookup(object_class(obj), prototype));
-    return proto && dictionary_getatoms_ext(proto, key, 1, ac, av) == 0;
+    kiv_atom_long ac = 0;
+    kiv_atom *av = nullptr;
+    if (!d || dictionary_getatoms_ext(d, key, 1, &ac, &av) != 0) {
+        static kiv_symbol *const prototype = gensym("prototype");
+        auto *proto = static_cast<kiv_dictionary *>(kiv_dict_class_extra_lookup(object_class(obj), prototype));
+        if (!proto || dictionary_getatoms_ext(proto, key, 1, &ac, &av) != 0)
+            return KIV_ERR_GENERIC;
+    }
+    return attr ? kiv_dict_attr_setvalueof_found(obj, attr, ac, av) : kiv_dict_attr_setvalueof(obj, attrname, ac, av);
 }
 
 } // namespace
@@ -74,22 +79,12 @@ extern "C" KIV_EXPORT kiv_err dictionary_getattribute(kiv_dictionary *d, kiv_sym
 {
     if (!obj || object_isnogood(obj))
         return KIV_ERR_GENERIC;
-    kiv_atom_long ac = 0;
-    kiv_atom *av = nullptr;
-    if (!attribute_values(d, key, obj, &ac, &av))
-        return KIV_ERR_GENERIC;
-    return kiv_dict_attr_setvalueof(obj, attrname, ac, av);
+    return take_value(d, key, obj, attrname, nullptr);
 }
 
 kiv_err dictionary_getattribute_found(kiv_dictionary *d, kiv_symbol *key, void *obj, void *attr)
 {
-    if (!obj || !attr)
-        return KIV_ERR_GENERIC;
-    kiv_atom_long ac = 0;
-    kiv_atom *av = nullptr;
-    if (!attribute_values(d, key, obj, &ac, &av))
-        return KIV_ERR_GENERIC;
-    return kiv_dict_attr_setvalueof_found(obj, attr, ac, av);
+    return obj && attr ? take_value(d, key, obj, nullptr, attr) : KIV_ERR_GENERIC;
 }
 
 namespace {
