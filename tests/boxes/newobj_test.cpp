@@ -418,3 +418,44 @@ TEST_F(NewObj, ARecordsAttributesReachTheBoxAsSetsByNameDo)
     freeobject(view);
     jpatcher_deleteobj(p, b);
 }
+
+// A record's saved attribute attributes reach the box's own copy of the
+// attribute, in a patcher with arguments and in one without.
+TEST_F(NewObj, SavedAttributeAttributesReachTheBoxsOwnAttribute)
+{
+    auto make = [&](const char *label) {
+        kiv_dictionary *d = dictionary_new();
+        dictionary_appendsym(d, S("kivclass"), S("newobj"));
+        dictionary_appendstring(d, S("text"), "btest_counter");
+        kiv_dictionary *saa = dictionary_new();
+        kiv_dictionary *hidden = dictionary_new();
+        dictionary_appendsym(hidden, S("label"), S(label));
+        kiv_atom one;
+        atom_setsym(&one, S("#1"));
+        dictionary_appendatoms(hidden, S("valueof"), 1, &one);
+        dictionary_appenddictionary(saa, S("hidden"), hidden);
+        dictionary_appenddictionary(d, S("saved_attribute_attributes"), saa);
+        auto *b = static_cast<kiv_jbox *>(make_from(p, d));
+        freeobject(d);
+        return b;
+    };
+    kiv_jbox *plain = make("Plain");
+    ASSERT_NE(plain, nullptr);
+    kiv_atom args[1];
+    atom_setlong(&args[0], 7);
+    ASSERT_EQ(object_attr_setvalueof(p, S("arguments"), 1, args), 0);
+    kiv_jbox *argued = make("Argued");
+    ASSERT_NE(argued, nullptr);
+    EXPECT_EQ(object_attr_getlong(p, S("arguments")), 7);
+    for (auto [b, label] : {std::pair{plain, "Plain"}, std::pair{argued, "Argued"}}) {
+        void *a = object_attr_get(b, S("hidden"));
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(object_attr_getsym(a, S("label")), S(label));
+        void *left = nullptr;
+        EXPECT_NE(object_obex_lookup(b, S("saved_attribute_attributes"), &left), 0);
+    }
+    // the class's attribute keeps its label
+    EXPECT_EQ(object_attr_getsym(class_attr_get(object_class(plain), S("hidden")), S("label")), S("Hide on Lock"));
+    jpatcher_deleteobj(p, plain);
+    jpatcher_deleteobj(p, argued);
+}
