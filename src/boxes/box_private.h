@@ -199,6 +199,9 @@ void *box_frozen_text(kiv_jbox *b);
 // changed marks cleared after), leaving out attributes code alone sets (the
 // read-only ones, "id" among them).
 void box_apply_dictionary(void *box, kiv_dictionary *d);
+// dictionary_getattribute(d, key, key, box) for the attribute that
+// object_attr_get(box, key) has just answered.
+void box_getattribute_found(void *box, kiv_dictionary *d, kiv_symbol *key, void *attr);
 // "saved_attribute_attributes": the attribute attributes of x's attributes
 // flagged "attr_attr_save", written into d (nothing when none is left after
 // the defaults); and put back from such a dictionary onto x's own copies of

@@ -140,6 +140,11 @@ void set_box_views(BoxViews *v)
     g_views = v ? v : &g_noviews;
 }
 
+bool box_views_none()
+{
+    return g_views == &g_noviews;
+}
+
 PinGeometry &pin_geometry()
 {
     return *g_pingeometry;

@@ -61,6 +61,8 @@ public:
 
 KIV_EXPORT BoxViews &box_views();
 KIV_EXPORT void set_box_views(BoxViews *v);
+// True while the stand-in is installed: no patcher has a visible view.
+bool box_views_none();
 
 // The draw parameters of a box, in their fixed order.
 struct DrawParams {

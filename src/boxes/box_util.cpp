@@ -11,6 +11,7 @@
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 
+#include "containers/dictionary_attr.h"
 #include "containers/hashtab_private.h"
 #include "kernel/atomtext_private.h"
 #include "kernel/attr_private.h"
@@ -550,30 +551,39 @@ std::string atoms_text(kiv_atom_long ac, const kiv_atom *av, int)
     return out;
 }
 
+void box_getattribute_found(void *box, kiv_dictionary *d, kiv_symbol *key, void *attr)
+{
+    if (static_cast<kiv_attr *>(attr)->name == key)
+        dictionary_getattribute_found(d, key, box, attr);
+    else
+        dictionary_getattribute(d, key, key, box);
+}
+
 void box_apply_dictionary(void *box, kiv_dictionary *d)
 {
     if (!box || !d)
         return;
     static kiv_symbol *s_pe = gensym("parameter_enable");
     const BoxSyms &s = bsym();
-    auto settable = [&](kiv_symbol *k) {
+    auto apply = [&](kiv_symbol *k) {
         void *a = object_attr_get(box, k);
-        return a && !(static_cast<kiv_attr *>(a)->flags & KIV_ATTR_SET_OPAQUE);
+        if (a && !(static_cast<kiv_attr *>(a)->flags & KIV_ATTR_SET_OPAQUE))
+            box_getattribute_found(box, d, k, a);
     };
-    if (dictionary_hasentry(d, s.style) && settable(s.style))
-        dictionary_getattribute(d, s.style, s.style, box);
+    if (dictionary_hasentry(d, s.style))
+        apply(s.style);
     kiv_atom_long n = 0;
     kiv_symbol **keys = nullptr;
     dictionary_getkeys_ordered(d, &n, &keys);
     for (kiv_atom_long i = 0; i < n; i++) {
         kiv_symbol *k = keys[i];
-        if (k == s.style || k == s_pe || k == s.id || !settable(k))
+        if (k == s.style || k == s_pe || k == s.id)
             continue;
-        dictionary_getattribute(d, k, k, box);
+        apply(k);
     }
     dictionary_freekeys(d, n, keys);
-    if (dictionary_hasentry(d, s_pe) && settable(s_pe))
-        dictionary_getattribute(d, s_pe, s_pe, box);
+    if (dictionary_hasentry(d, s_pe))
+        apply(s_pe);
     cleardirty_all(box);
 }
 

@@ -25,22 +25,22 @@ kiv_jbox *enclosing_box(kiv_jbox *b)
 // and the other port boxes of the class redraw (their numbers may change).
 void reorder_port(kiv_jbox *b)
 {
+    const BoxSyms &s = bsym();
+    kiv_class *c = object_class(b);
+    if (!c || (c->c_sym != s.inlet && c->c_sym != s.outlet))
+        return;
     kiv_jbox *owner = enclosing_box(b);
     if (!owner)
         return;
-    const BoxSyms &s = bsym();
-    kiv_class *c = object_class(b);
     void *port = nullptr;
     if (c->c_sym == s.inlet) {
         if (jbox_getinletport(b, &port) != 0 || !port)
             return;
         jbox_reorderinlet(owner, port);
-    } else if (c->c_sym == s.outlet) {
+    } else {
         if (jbox_getoutletport(b, &port) != 0 || !port)
             return;
         jbox_reorderoutlet(owner, port);
-    } else {
-        return;
     }
     jbox_redraw(b);
     kiv_patcher *p = patcher_cast(box_patcher(b));

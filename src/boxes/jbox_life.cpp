@@ -43,8 +43,10 @@ kiv_atom_long dict_long(kiv_dictionary *d, kiv_symbol *key, kiv_atom_long def = 
 
 void apply(kiv_jbox *b, kiv_dictionary *d, kiv_symbol *key)
 {
-    if (dictionary_hasentry(d, key) && object_attr_get(b, key))
-        dictionary_getattribute(d, key, key, b);
+    if (!dictionary_hasentry(d, key))
+        return;
+    if (void *a = object_attr_get(b, key))
+        box_getattribute_found(b, d, key, a);
 }
 
 // The text of a box dictionary: "text", else the "text" of its "textfield".
@@ -155,7 +157,9 @@ void pending_frozen(kiv_jbox *b, kiv_dictionary *d)
     object_obex_store(b, s.frozen_pendingattrs, names);
 }
 
-void saved_attribute_attributes(kiv_jbox *b, kiv_dictionary *d, kiv_atom_long pac, kiv_atom *pav)
+// The record's "saved_attribute_attributes", with the patcher's '#N'
+// arguments (read only when there is such a record) put in.
+void saved_attribute_attributes(kiv_jbox *b, kiv_dictionary *d, void *p)
 {
     const BoxSyms &s = bsym();
     void *saa = nullptr;
@@ -164,6 +168,10 @@ void saved_attribute_attributes(kiv_jbox *b, kiv_dictionary *d, kiv_atom_long pa
     auto *copy = static_cast<kiv_dictionary *>(object_clone(saa));
     if (!copy)
         return;
+    kiv_atom_long pac = 0;
+    kiv_atom *pav = nullptr;
+    if (p)
+        object_attr_getvalueof(p, s.arguments, &pac, &pav);
     if (pac > 0) {
         std::vector<kiv_atom> args = pound_args(pac, pav);
         kiv_atom_long n = 0;
@@ -181,6 +189,7 @@ void saved_attribute_attributes(kiv_jbox *b, kiv_dictionary *d, kiv_atom_long pa
         }
         dictionary_freekeys(copy, n, keys);
     }
+    sysmem_freeptr(pav);
     object_obex_store(b, s.saved_attribute_attributes, copy);
 }
 
@@ -240,9 +249,10 @@ void set_flags(kiv_jbox *b, kiv_uint32 flags)
 }
 
 // Step 7: what the dictionary says about the box; returns the box to order
-// before (or null) and the order-front flag.
+// before (or null), the order-front flag and the box text (no later step
+// here changes the entries it comes from).
 void from_dictionary(kiv_jbox *b, kiv_dictionary *d, kiv_dictionary *proto, void *p, kiv_symbol **id,
-                     void **before, bool *front, BoxTextInfo *info)
+                     void **before, bool *front, BoxTextInfo *info, const char **boxtext)
 {
     const BoxSyms &s = bsym();
     kiv_atom_long pac = 0;
@@ -250,6 +260,7 @@ void from_dictionary(kiv_jbox *b, kiv_dictionary *d, kiv_dictionary *proto, void
     if (p)
         object_attr_getvalueof(p, s.arguments, &pac, &pav);
     const char *text = dict_text(d);
+    *boxtext = text;
     if (text && b->b_textatoms) {
         kiv_symbol *cls = dict_sym(d, s.kivclass);
         b->b_objectbox = cls == s.newobj ? 1 : 0;
@@ -361,8 +372,7 @@ extern "C" KIV_EXPORT kiv_err jbox_new(kiv_jbox *b, kiv_uint32 flags, kiv_atom_l
     BoxTextInfo info{};
     const char *text = nullptr;
     if (d) {
-        from_dictionary(b, d, proto, p, &given, &before, &front, &info);
-        text = dict_text(d);
+        from_dictionary(b, d, proto, p, &given, &before, &front, &info, &text);
     } else {
         object_initstylerecord(b); // reading a dictionary made it
     }
@@ -381,12 +391,7 @@ extern "C" KIV_EXPORT kiv_err jbox_new(kiv_jbox *b, kiv_uint32 flags, kiv_atom_l
     if (d) {
         jbox_restoreinstanceattributes(b, d);
         pending_frozen(b, d);
-        kiv_atom_long pac = 0;
-        kiv_atom *pav = nullptr;
-        if (p)
-            object_attr_getvalueof(p, s.arguments, &pac, &pav);
-        saved_attribute_attributes(b, d, pac, pav);
-        sysmem_freeptr(pav);
+        saved_attribute_attributes(b, d, p);
         jboxview_cacheattributes(b, d);
     }
     if (flags & KIV_JBOX_TEXTFIELD)
@@ -528,6 +533,9 @@ extern "C" KIV_EXPORT void jbox_redrawcontents(kiv_jbox *b)
 
 extern "C" KIV_EXPORT kiv_atom_long jpatcher_hasvisibleviews(void *patcher)
 {
+    // the stand-in answers 0 for every patcher the walk could reach
+    if (box_views_none())
+        return 0;
     void *p = patcher;
     for (int depth = 0; p && depth < 256; depth++) {
         kiv_jbox *owner = box_cast(jpatcher_get_box(p));

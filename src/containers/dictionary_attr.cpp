@@ -1,5 +1,6 @@
 // Dictionaries and object attributes: storing an attribute's value under a
 // key, and giving attributes values from entries.
+#include "containers/dictionary_attr.h"
 #include "containers/dictionary_private.h"
 #include "containers/dictionary_seams.h"
 
@@ -54,11 +55,12 @@ extern "C" KIV_EXPORT kiv_err dictionary_appendattr_value(kiv_dictionary *d, kiv
     return err;
 }
 
-extern "C" KIV_EXPORT kiv_err dictionary_getattribute(kiv_dictionary *d, kiv_symbol *key, kiv_symbol *attrname,
-                                                      void *obj)
+namespace {
+
+// The write of the entry's values (else the class prototype's) into the
+// attribute: found (attr) or by name.
+kiv_err take_value(kiv_dictionary *d, kiv_symbol *key, void *obj, kiv_symbol *attrname, void *attr)
 {
-    if (!obj || object_isnogood(obj))
-        return KIV_ERR_GENERIC;
     kiv_atom_long ac = 0;
     kiv_atom *av = nullptr;
     if (!d || dictionary_getatoms_ext(d, key, 1, &ac, &av) != 0) {
@@ -67,7 +69,22 @@ extern "C" KIV_EXPORT kiv_err dictionary_getattribute(kiv_dictionary *d, kiv_sym
         if (!proto || dictionary_getatoms_ext(proto, key, 1, &ac, &av) != 0)
             return KIV_ERR_GENERIC;
     }
-    return kiv_dict_attr_setvalueof(obj, attrname, ac, av);
+    return attr ? kiv_dict_attr_setvalueof_found(obj, attr, ac, av) : kiv_dict_attr_setvalueof(obj, attrname, ac, av);
+}
+
+} // namespace
+
+extern "C" KIV_EXPORT kiv_err dictionary_getattribute(kiv_dictionary *d, kiv_symbol *key, kiv_symbol *attrname,
+                                                      void *obj)
+{
+    if (!obj || object_isnogood(obj))
+        return KIV_ERR_GENERIC;
+    return take_value(d, key, obj, attrname, nullptr);
+}
+
+kiv_err dictionary_getattribute_found(kiv_dictionary *d, kiv_symbol *key, void *obj, void *attr)
+{
+    return obj && attr ? take_value(d, key, obj, nullptr, attr) : KIV_ERR_GENERIC;
 }
 
 namespace {

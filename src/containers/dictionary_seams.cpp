@@ -11,6 +11,8 @@
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 
+#include "kernel/attr_private.h"
+
 kiv_err kiv_dict_attr_getvalueof(void *obj, kiv_symbol *attrname, kiv_atom_long *ac, kiv_atom **av)
 {
     return object_attr_getvalueof(obj, attrname, ac, av);
@@ -19,6 +21,11 @@ kiv_err kiv_dict_attr_getvalueof(void *obj, kiv_symbol *attrname, kiv_atom_long 
 kiv_err kiv_dict_attr_setvalueof(void *obj, kiv_symbol *attrname, kiv_atom_long ac, kiv_atom *av)
 {
     return object_attr_setvalueof(obj, attrname, ac, av);
+}
+
+kiv_err kiv_dict_attr_setvalueof_found(void *obj, void *attr, kiv_atom_long ac, kiv_atom *av)
+{
+    return attr_setvalueof_found(obj, attr, ac, av);
 }
 
 void *kiv_dict_attr_get(void *obj, kiv_symbol *attrname)

@@ -11,6 +11,8 @@
 kiv_err kiv_dict_attr_getvalueof(void *obj, kiv_symbol *attrname, kiv_atom_long *ac, kiv_atom **av);
 // object_attr_setvalueof. -1 while attributes do not exist.
 kiv_err kiv_dict_attr_setvalueof(void *obj, kiv_symbol *attrname, kiv_atom_long ac, kiv_atom *av);
+// The write of object_attr_setvalueof once it has found attr on obj.
+kiv_err kiv_dict_attr_setvalueof_found(void *obj, void *attr, kiv_atom_long ac, kiv_atom *av);
 // The attribute object of an object's attribute, or null.
 void *kiv_dict_attr_get(void *obj, kiv_symbol *attrname);
 // A number property of an attribute object ("fill", "frozen"); 0 when absent.

@@ -372,3 +372,90 @@ TEST_F(NewObj, AnObjectBoxsTextFieldIsReadyForEditing)
     }
     jpatcher_deleteobj(p, b);
 }
+
+// Each box attribute of the record is set when the box is made and again
+// when the record is applied at the end, with the setters' notifications
+// each time; an attribute only the inner object has is set on neither.
+TEST_F(NewObj, ARecordsAttributesReachTheBoxAsSetsByNameDo)
+{
+    auto *view = static_cast<View *>(make_view(p));
+    kiv_dictionary *d = dictionary_new();
+    dictionary_appendsym(d, S("kivclass"), S("newobj"));
+    dictionary_appendstring(d, S("text"), "btest_counter 2");
+    auto rect = [&](const char *key, double x, double y) {
+        kiv_atom r[4];
+        for (int i = 0; i < 4; i++)
+            atom_setfloat(&r[i], i == 0 ? x : i == 1 ? y : i == 2 ? 60.0 : 22.0);
+        dictionary_appendatoms(d, S(key), 4, r);
+    };
+    rect("patching_rect", 10, 20);
+    for (const char *flag : {"hidden", "ignoreclick", "background", "presentation"})
+        dictionary_appendlong(d, S(flag), 1);
+    rect("presentation_rect", 30, 40);
+    dictionary_appendfloat(d, S("fontsize"), 14.0);
+    dictionary_appendlong(d, S("gain"), 5);
+    auto *b = static_cast<kiv_jbox *>(make_from(p, d));
+    freeobject(d);
+    ASSERT_NE(b, nullptr);
+    const std::vector<std::string> told = {
+        "boxnotify patching_rect", "boxnotify presentation_rect", "boxnotify presentation",
+        "boxnotify presentation_rect", "boxnotify hidden", "boxnotify background", "boxnotify ignoreclick",
+        "boxnotify hidden", "boxnotify ignoreclick", "boxnotify newobject"};
+    EXPECT_EQ(*view->log, told);
+    for (const char *flag : {"hidden", "ignoreclick", "background", "presentation"})
+        EXPECT_EQ(object_attr_getlong(b, S(flag)), 1) << flag;
+    EXPECT_EQ(object_attr_getfloat(b, S("fontsize")), 14.0);
+    kiv_rect r{};
+    ASSERT_EQ(jbox_get_patching_rect(b, &r), 0);
+    EXPECT_EQ(r.x, 10.0);
+    EXPECT_EQ(r.y, 20.0);
+    ASSERT_EQ(jbox_get_presentation_rect(b, &r), 0);
+    EXPECT_EQ(r.x, 30.0);
+    EXPECT_EQ(r.y, 40.0);
+    EXPECT_EQ(object_attr_get(b, S("gain")), nullptr);
+    EXPECT_EQ(object_attr_getlong(jbox_get_object(b), S("gain")), 0);
+    EXPECT_EQ(dirty_attributes(b), std::vector<std::string>{});
+    freeobject(view);
+    jpatcher_deleteobj(p, b);
+}
+
+// A record's saved attribute attributes reach the box's own copy of the
+// attribute, in a patcher with arguments and in one without.
+TEST_F(NewObj, SavedAttributeAttributesReachTheBoxsOwnAttribute)
+{
+    auto make = [&](const char *label) {
+        kiv_dictionary *d = dictionary_new();
+        dictionary_appendsym(d, S("kivclass"), S("newobj"));
+        dictionary_appendstring(d, S("text"), "btest_counter");
+        kiv_dictionary *saa = dictionary_new();
+        kiv_dictionary *hidden = dictionary_new();
+        dictionary_appendsym(hidden, S("label"), S(label));
+        kiv_atom one;
+        atom_setsym(&one, S("#1"));
+        dictionary_appendatoms(hidden, S("valueof"), 1, &one);
+        dictionary_appenddictionary(saa, S("hidden"), hidden);
+        dictionary_appenddictionary(d, S("saved_attribute_attributes"), saa);
+        auto *b = static_cast<kiv_jbox *>(make_from(p, d));
+        freeobject(d);
+        return b;
+    };
+    kiv_jbox *plain = make("Plain");
+    ASSERT_NE(plain, nullptr);
+    kiv_atom args[1];
+    atom_setlong(&args[0], 7);
+    ASSERT_EQ(object_attr_setvalueof(p, S("arguments"), 1, args), 0);
+    kiv_jbox *argued = make("Argued");
+    ASSERT_NE(argued, nullptr);
+    EXPECT_EQ(object_attr_getlong(p, S("arguments")), 7);
+    for (auto [b, label] : {std::pair{plain, "Plain"}, std::pair{argued, "Argued"}}) {
+        void *a = object_attr_get(b, S("hidden"));
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(object_attr_getsym(a, S("label")), S(label));
+        void *left = nullptr;
+        EXPECT_NE(object_obex_lookup(b, S("saved_attribute_attributes"), &left), 0);
+    }
+    // the class's attribute keeps its label
+    EXPECT_EQ(object_attr_getsym(class_attr_get(object_class(plain), S("hidden")), S("label")), S("Hide on Lock"));
+    jpatcher_deleteobj(p, plain);
+    jpatcher_deleteobj(p, argued);
+}
