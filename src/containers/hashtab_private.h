@@ -3,6 +3,10 @@
 
 #include <kiv/kiv_hashtab.h>
 
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
 struct kiv_hashtab {
     kiv_object ob;
     kiv_int32 slots;     // always odd
@@ -10,6 +14,7 @@ struct kiv_hashtab {
     kiv_uint32 readonly; // the setting new slot lists get
     kiv_uint32 flags;    // KIV_HT_* of the whole table
     void *remembered;    // a value its owner asked the table to keep at hand; any change forgets it
+    uint64_t stamp;      // process-unique, renewed under the slot's lock by every change of an entry
 };
 
 // The remembered value of x (atomic access), or null. An object's extension
@@ -21,4 +26,48 @@ namespace kiv::ht {
 // The "hashtab" and "hashtab_entry" classes (made on first use).
 kiv_class *table_class_get();
 kiv_class *entry_class_get();
+
+inline uint64_t stamp_of(kiv_hashtab *x)
+{
+    return std::atomic_ref<uint64_t>(x->stamp).load(std::memory_order_acquire);
+}
+
+// This thread's recent lookup answers, by table and key, each good while its
+// table's stamp is the one it was found under.
+struct Recent {
+    kiv_hashtab *table;
+    kiv_symbol *key;
+    uint64_t stamp;
+    void *value;
+    kiv_uint32 flags;
+    kiv_err err;
+};
+constexpr size_t kRecent = 256;
+extern constinit __attribute__((tls_model("initial-exec"))) thread_local Recent t_recent[kRecent];
+
+inline Recent &recent_of(const kiv_hashtab *x, const kiv_symbol *key)
+{
+    const uint64_t h = (uint64_t(uintptr_t(key)) ^ (uint64_t(uintptr_t(x)) >> 4)) * 0x9e3779b97f4a7c15ull;
+    return t_recent[h >> 56];
+}
+
+// The lookup under the slot's lock, remembered in r when the stamp stayed.
+kiv_err lookup_locked(kiv_hashtab *x, kiv_symbol *key, void **value, kiv_uint32 *flags, Recent &r, uint64_t stamp);
+
+// hashtab_lookupflags after its argument checks, for a caller that cleared
+// value (and flags, which may be null).
+inline kiv_err lookup(kiv_hashtab *x, kiv_symbol *key, void **value, kiv_uint32 *flags)
+{
+    if (!x || !x->slot)
+        return KIV_ERR_GENERIC;
+    Recent &r = recent_of(x, key);
+    const uint64_t stamp = stamp_of(x);
+    if (r.table == x && r.key == key && r.stamp == stamp) {
+        *value = r.value;
+        if (flags)
+            *flags = r.flags;
+        return r.err;
+    }
+    return lookup_locked(x, key, value, flags, r, stamp);
+}
 } // namespace kiv::ht

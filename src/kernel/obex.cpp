@@ -58,14 +58,7 @@ std::atomic<bool> g_boxcreation{false};
 void **obex_slot(void *x)
 {
     kiv_class *c = kobj_class(x);
-    if (!c)
-        return nullptr;
-    if (c->c_obexoffset > 0)
-        return reinterpret_cast<void **>(static_cast<char *>(x) + c->c_obexoffset);
-    if (c->c_obexoffset < 0 || c->c_tiny)
-        return nullptr;
-    kiv_inlet *head = static_cast<kiv_object *>(x)->o_inlet;
-    return head ? &head->i_obex : nullptr;
+    return c ? obex_slot_of(x, c) : nullptr;
 }
 
 void free_info(kiv_obex_info *info)
@@ -195,7 +188,10 @@ kiv_hashtab *obex_attributes_live(void *x)
 
 kiv_obex_info *obex_info_get(void *x)
 {
-    return obex_info_of(object_obex_get(x));
+    if (!objlive_valid(x))
+        return nullptr;
+    kiv_class *c = kobj_class(x);
+    return c ? obex_info_live(x, c) : nullptr;
 }
 
 kiv_hashtab *obex_attributes(void *x)
