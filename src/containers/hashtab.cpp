@@ -26,6 +26,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <mutex>
 
 using kiv::cont::M;
@@ -94,7 +95,33 @@ void restamp(kiv_hashtab *x)
 
 }  // namespace
 
-constinit __attribute__((tls_model("initial-exec"))) thread_local kiv::ht::Recent kiv::ht::t_recent[kiv::ht::kRecent] = {};
+constinit __attribute__((tls_model("initial-exec"))) thread_local kiv::ht::Recent *kiv::ht::t_recent = nullptr;
+
+namespace {
+
+// Frees the thread's answers when the thread ends; none are made after.
+struct RecentOwner {
+    bool ended = false;
+    ~RecentOwner()
+    {
+        std::free(kiv::ht::t_recent);
+        kiv::ht::t_recent = nullptr;
+        ended = true;
+    }
+};
+thread_local RecentOwner t_recent_owner;
+
+kiv::ht::Recent *recent_made()
+{
+    if (kiv::ht::Recent *r = kiv::ht::t_recent)
+        return r;
+    if (t_recent_owner.ended)
+        return nullptr;
+    kiv::ht::t_recent = static_cast<kiv::ht::Recent *>(std::calloc(kiv::ht::kRecent, sizeof(kiv::ht::Recent)));
+    return kiv::ht::t_recent;
+}
+
+} // namespace
 
 namespace {
 
@@ -447,8 +474,7 @@ kiv_err take_found(kiv_hashtab *x, kiv_symbol *key, Take take)
 
 // The lookup under the slot's lock, remembered for this thread when no change
 // came in between (a missing key too).
-kiv_err kiv::ht::lookup_locked(kiv_hashtab *x, kiv_symbol *key, void **value, kiv_uint32 *flags, Recent &r,
-                               uint64_t stamp)
+kiv_err kiv::ht::lookup_locked(kiv_hashtab *x, kiv_symbol *key, void **value, kiv_uint32 *flags, uint64_t stamp)
 {
     void *v = nullptr;
     kiv_uint32 f = 0;
@@ -457,7 +483,8 @@ kiv_err kiv::ht::lookup_locked(kiv_hashtab *x, kiv_symbol *key, void **value, ki
         f = found->flags;
     });
     if (stamp_of(x) == stamp)
-        r = Recent{x, key, stamp, v, f, err};
+        if (Recent *recent = recent_made())
+            recent[recent_index(x, key)] = Recent{key, stamp, v, f, err};
     *value = v;
     if (flags)
         *flags = f;

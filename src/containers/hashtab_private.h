@@ -33,26 +33,29 @@ inline uint64_t stamp_of(kiv_hashtab *x)
 }
 
 // This thread's recent lookup answers, by table and key, each good while its
-// table's stamp is the one it was found under.
+// table's stamp is the one it was found under (no two tables ever had the
+// same stamp, so the stamp also names the table).
 struct Recent {
-    kiv_hashtab *table;
     kiv_symbol *key;
     uint64_t stamp;
     void *value;
     kiv_uint32 flags;
     kiv_err err;
 };
-constexpr size_t kRecent = 256;
-extern constinit __attribute__((tls_model("initial-exec"))) thread_local Recent t_recent[kRecent];
+static_assert(sizeof(Recent) == 32);
+constexpr size_t kRecent = 1024;
+// The thread's answers (kRecent of them, made on its first lookup; null until then).
+extern constinit __attribute__((tls_model("initial-exec"))) thread_local Recent *t_recent;
 
-inline Recent &recent_of(const kiv_hashtab *x, const kiv_symbol *key)
+inline size_t recent_index(const kiv_hashtab *x, const kiv_symbol *key)
 {
     const uint64_t h = (uint64_t(uintptr_t(key)) ^ (uint64_t(uintptr_t(x)) >> 4)) * 0x9e3779b97f4a7c15ull;
-    return t_recent[h >> 56];
+    return size_t(h >> 54);
 }
 
-// The lookup under the slot's lock, remembered in r when the stamp stayed.
-kiv_err lookup_locked(kiv_hashtab *x, kiv_symbol *key, void **value, kiv_uint32 *flags, Recent &r, uint64_t stamp);
+// The lookup under the slot's lock, remembered in the thread's answers when
+// the stamp stayed.
+kiv_err lookup_locked(kiv_hashtab *x, kiv_symbol *key, void **value, kiv_uint32 *flags, uint64_t stamp);
 
 // hashtab_lookupflags after its argument checks, for a caller that cleared
 // value (and flags, which may be null).
@@ -60,14 +63,16 @@ inline kiv_err lookup(kiv_hashtab *x, kiv_symbol *key, void **value, kiv_uint32 
 {
     if (!x || !x->slot)
         return KIV_ERR_GENERIC;
-    Recent &r = recent_of(x, key);
     const uint64_t stamp = stamp_of(x);
-    if (r.table == x && r.key == key && r.stamp == stamp) {
-        *value = r.value;
-        if (flags)
-            *flags = r.flags;
-        return r.err;
+    if (Recent *recent = t_recent) {
+        const Recent &r = recent[recent_index(x, key)];
+        if (r.stamp == stamp && r.key == key) {
+            *value = r.value;
+            if (flags)
+                *flags = r.flags;
+            return r.err;
+        }
     }
-    return lookup_locked(x, key, value, flags, r, stamp);
+    return lookup_locked(x, key, value, flags, stamp);
 }
 } // namespace kiv::ht
