@@ -355,18 +355,20 @@ extern "C" KIV_EXPORT kiv_err object_obex_lookup(void *x, kiv_symbol *key, void 
 {
     if (value)
         *value = nullptr;
-    if (!value || !key)
+    if (!value || !key || !objlive_valid(x))
         return KIV_ERR_GENERIC;
-    void *obex = object_obex_get(x);
+    kiv_class *c = kobj_class(x);
+    void **slot = c ? obex_slot_of(x, c) : nullptr;
+    void *obex = slot ? *slot : nullptr;
     if (!obex)
         return KIV_ERR_GENERIC;
     if (is_quick(key)) {
-        if (kiv_obex_info *info = obex_info_of(obex)) {
+        if (kiv_obex_info *info = obex_info_at(obex)) {
             *value = *quick_field(info, key);
             return 0;
         }
     }
-    return hashtab_lookup(static_cast<kiv_hashtab *>(obex), key, value) == 0 ? 0 : KIV_ERR_GENERIC;
+    return kiv::ht::lookup(static_cast<kiv_hashtab *>(obex), key, value, nullptr) == 0 ? 0 : KIV_ERR_GENERIC;
 }
 
 extern "C" KIV_EXPORT kiv_err object_obex_lookupsym(void *x, kiv_symbol *key, kiv_symbol **value)
