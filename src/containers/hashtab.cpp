@@ -87,6 +87,14 @@ kiv_linklist *slot_load(kiv_hashtab *x, kiv_uint32 i)
 // answer while the stamp is unchanged (also when the table's address is reused).
 std::atomic<uint64_t> g_next_stamp{1};
 
+// Forgets the remembered value before a change of key's entry.
+void forget_for(kiv_hashtab *x, kiv_symbol *key)
+{
+    kiv_symbol *k = std::atomic_ref<kiv_symbol *>(x->remembered_key).load(std::memory_order_acquire);
+    if (!k || k == key)
+        std::atomic_ref<void *>(x->remembered).store(nullptr, std::memory_order_release);
+}
+
 void restamp(kiv_hashtab *x)
 {
     std::atomic_ref<uint64_t>(x->stamp).store(g_next_stamp.fetch_add(1, std::memory_order_relaxed),
@@ -244,7 +252,7 @@ kiv_err store_imp(kiv_hashtab *x, kiv_symbol *key, void *value, kiv_uint32 flags
     kiv_linklist *l = slot_list(x, key, true);
     if (!l)
         return KIV_ERR_OUT_OF_MEM;
-    hashtab_remember(x, nullptr);
+    forget_for(x, key);
     kiv_hashtab_entry *fresh = nullptr;
     kiv_uint32 sent_flags = 0;
     void *old = nullptr;
@@ -307,7 +315,7 @@ kiv_err remove_imp(kiv_hashtab *x, kiv_symbol *key, bool keep)
     kiv_linklist *l = slot_list(x, key, false);
     if (!l)
         return KIV_ERR_GENERIC;
-    hashtab_remember(x, nullptr);
+    forget_for(x, key);
     Reclaim r; // the entry object is freed after the notification
     {
         Guard g(l, true);
@@ -397,6 +405,7 @@ extern "C" KIV_EXPORT kiv_hashtab *hashtab_new(kiv_int32 slots)
     x->slots = static_cast<kiv_int32>(slots);
     x->readonly = 0;
     x->remembered = nullptr;
+    x->remembered_key = nullptr;
     restamp(x);
     x->flags = KIV_HT_NONOTIFY; // a half-made table tells no one of its end
     x->slot = static_cast<kiv_linklist **>(sysmem_newptrclear(slots * kiv_atom_long(sizeof(kiv_linklist *))));
@@ -415,8 +424,15 @@ void *hashtab_remembered(kiv_hashtab *x)
 
 void hashtab_remember(kiv_hashtab *x, void *value)
 {
-    if (x)
-        std::atomic_ref<void *>(x->remembered).store(value, std::memory_order_release);
+    hashtab_remember_for(x, nullptr, value);
+}
+
+void hashtab_remember_for(kiv_hashtab *x, kiv_symbol *key, void *value)
+{
+    if (!x)
+        return;
+    std::atomic_ref<kiv_symbol *>(x->remembered_key).store(key, std::memory_order_release);
+    std::atomic_ref<void *>(x->remembered).store(value, std::memory_order_release);
 }
 
 extern "C" KIV_EXPORT kiv_int32 hashtab_getslotcount(kiv_hashtab *x)

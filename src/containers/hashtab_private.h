@@ -15,12 +15,16 @@ struct kiv_hashtab {
     kiv_uint32 flags;    // KIV_HT_* of the whole table
     void *remembered;    // a value its owner asked the table to keep at hand; any change forgets it
     uint64_t stamp;      // process-unique, renewed under the slot's lock by every change of an entry
+    kiv_symbol *remembered_key; // the key whose entry remembered stands for; null: any change forgets it
 };
 
 // The remembered value of x (atomic access), or null. An object's extension
 // store keeps its info record there, so that finding it takes no lookup.
 void *hashtab_remembered(kiv_hashtab *x);
 void hashtab_remember(kiv_hashtab *x, void *value);
+// hashtab_remember for a value that stands for key's entry alone: forgotten
+// when that entry changes or the table is cleared.
+void hashtab_remember_for(kiv_hashtab *x, kiv_symbol *key, void *value);
 
 namespace kiv::ht {
 // The "hashtab" and "hashtab_entry" classes (made on first use).
@@ -49,7 +53,7 @@ extern constinit __attribute__((tls_model("initial-exec"))) thread_local Recent 
 
 inline size_t recent_index(const kiv_hashtab *x, const kiv_symbol *key)
 {
-    const uint64_t h = (uint64_t(uintptr_t(key)) ^ (uint64_t(uintptr_t(x)) >> 4)) * 0x9e3779b97f4a7c15ull;
+    const uint64_t h = uint64_t(uintptr_t(key)) * 0x9e3779b97f4a7c15ull ^ uint64_t(uintptr_t(x)) * 0xc2b2ae3d27d4eb4full;
     return size_t(h >> 54);
 }
 

@@ -168,7 +168,7 @@ kiv_obex_info *obex_info_of(void *obex)
     void *v = nullptr;
     if (hashtab_lookup(t, &g_info_key, &v) != 0)
         return nullptr;
-    hashtab_remember(t, v);
+    hashtab_remember_for(t, &g_info_key, v);
     return static_cast<kiv_obex_info *>(v);
 }
 
