@@ -26,11 +26,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstdlib>
 #include <mutex>
 
 using kiv::cont::M;
 
 using namespace kiv::ll;
+using kiv::ht::stamp_of;
 
 namespace {
 
@@ -79,6 +81,57 @@ kiv_linklist *slot_load(kiv_hashtab *x, kiv_uint32 i)
 {
     return std::atomic_ref<kiv_linklist *>(x->slot[i]).load(std::memory_order_acquire);
 }
+
+// Every change of an entry gives its table a stamp no table had before, under
+// the slot's lock, so a lookup remembered with a table's stamp is still the
+// answer while the stamp is unchanged (also when the table's address is reused).
+std::atomic<uint64_t> g_next_stamp{1};
+
+// Forgets the remembered value before a change of key's entry.
+void forget_for(kiv_hashtab *x, kiv_symbol *key)
+{
+    kiv_symbol *k = std::atomic_ref<kiv_symbol *>(x->remembered_key).load(std::memory_order_acquire);
+    if (!k || k == key)
+        std::atomic_ref<void *>(x->remembered).store(nullptr, std::memory_order_release);
+}
+
+void restamp(kiv_hashtab *x)
+{
+    std::atomic_ref<uint64_t>(x->stamp).store(g_next_stamp.fetch_add(1, std::memory_order_relaxed),
+                                              std::memory_order_release);
+}
+
+}  // namespace
+
+constinit __attribute__((tls_model("initial-exec"))) thread_local kiv::ht::Recent *kiv::ht::t_recent = nullptr;
+
+namespace {
+
+// Frees the thread's answers when the thread ends; none are made after.
+struct RecentOwner {
+    bool ended = false;
+    ~RecentOwner()
+    {
+        std::free(kiv::ht::t_recent);
+        kiv::ht::t_recent = nullptr;
+        ended = true;
+    }
+};
+thread_local RecentOwner t_recent_owner;
+
+kiv::ht::Recent *recent_made()
+{
+    if (kiv::ht::Recent *r = kiv::ht::t_recent)
+        return r;
+    if (t_recent_owner.ended)
+        return nullptr;
+    kiv::ht::t_recent = static_cast<kiv::ht::Recent *>(std::calloc(kiv::ht::kRecent, sizeof(kiv::ht::Recent)));
+    return kiv::ht::t_recent;
+}
+
+} // namespace
+
+namespace {
 
 // The slot list of key; with create, made when missing (null when memory fails).
 kiv_linklist *slot_list(kiv_hashtab *x, kiv_symbol *key, bool create)
@@ -199,7 +252,7 @@ kiv_err store_imp(kiv_hashtab *x, kiv_symbol *key, void *value, kiv_uint32 flags
     kiv_linklist *l = slot_list(x, key, true);
     if (!l)
         return KIV_ERR_OUT_OF_MEM;
-    hashtab_remember(x, nullptr);
+    forget_for(x, key);
     kiv_hashtab_entry *fresh = nullptr;
     kiv_uint32 sent_flags = 0;
     void *old = nullptr;
@@ -218,6 +271,7 @@ kiv_err store_imp(kiv_hashtab *x, kiv_symbol *key, void *value, kiv_uint32 flags
                 en->flags = flags;
             }
             en->value = value;
+            restamp(x);
             sent_flags = en->flags;
             break;
         }
@@ -228,6 +282,7 @@ kiv_err store_imp(kiv_hashtab *x, kiv_symbol *key, void *value, kiv_uint32 flags
                 object_free(fresh);
                 return KIV_ERR_OUT_OF_MEM;
             }
+            restamp(x);
             sent_flags = fresh->flags;
             fresh = nullptr;
             break;
@@ -260,7 +315,7 @@ kiv_err remove_imp(kiv_hashtab *x, kiv_symbol *key, bool keep)
     kiv_linklist *l = slot_list(x, key, false);
     if (!l)
         return KIV_ERR_GENERIC;
-    hashtab_remember(x, nullptr);
+    forget_for(x, key);
     Reclaim r; // the entry object is freed after the notification
     {
         Guard g(l, true);
@@ -274,6 +329,7 @@ kiv_err remove_imp(kiv_hashtab *x, kiv_symbol *key, bool keep)
             en->value = nullptr;
         kiv_uint32 sent = en->flags;
         remove_locked(l, e, false, r);
+        restamp(x);
         g.release();
         notify(x, sent, csym_entry_free(), key);
     }
@@ -307,6 +363,7 @@ template <class F> void each_entry_locked(kiv_hashtab *x, F f)
 
 void hashtab_free(kiv_hashtab *x)
 {
+    restamp(x);
     if (x->slot) {
         for (kiv_int32 i = 0; i < x->slots; i++) {
             if (kiv_linklist *l = x->slot[i]) {
@@ -348,6 +405,8 @@ extern "C" KIV_EXPORT kiv_hashtab *hashtab_new(kiv_int32 slots)
     x->slots = static_cast<kiv_int32>(slots);
     x->readonly = 0;
     x->remembered = nullptr;
+    x->remembered_key = nullptr;
+    restamp(x);
     x->flags = KIV_HT_NONOTIFY; // a half-made table tells no one of its end
     x->slot = static_cast<kiv_linklist **>(sysmem_newptrclear(slots * kiv_atom_long(sizeof(kiv_linklist *))));
     if (!x->slot) {
@@ -365,8 +424,15 @@ void *hashtab_remembered(kiv_hashtab *x)
 
 void hashtab_remember(kiv_hashtab *x, void *value)
 {
-    if (x)
-        std::atomic_ref<void *>(x->remembered).store(value, std::memory_order_release);
+    hashtab_remember_for(x, nullptr, value);
+}
+
+void hashtab_remember_for(kiv_hashtab *x, kiv_symbol *key, void *value)
+{
+    if (!x)
+        return;
+    std::atomic_ref<kiv_symbol *>(x->remembered_key).store(key, std::memory_order_release);
+    std::atomic_ref<void *>(x->remembered).store(value, std::memory_order_release);
 }
 
 extern "C" KIV_EXPORT kiv_int32 hashtab_getslotcount(kiv_hashtab *x)
@@ -422,6 +488,25 @@ kiv_err take_found(kiv_hashtab *x, kiv_symbol *key, Take take)
 }
 } // namespace
 
+// The lookup under the slot's lock, remembered for this thread when no change
+// came in between (a missing key too).
+kiv_err kiv::ht::lookup_locked(kiv_hashtab *x, kiv_symbol *key, void **value, kiv_uint32 *flags, uint64_t stamp)
+{
+    void *v = nullptr;
+    kiv_uint32 f = 0;
+    kiv_err err = take_found(x, key, [&](kiv_hashtab_entry *found) {
+        v = found->value;
+        f = found->flags;
+    });
+    if (stamp_of(x) == stamp)
+        if (Recent *recent = recent_made())
+            recent[recent_index(x, key)] = Recent{key, stamp, v, f, err};
+    *value = v;
+    if (flags)
+        *flags = f;
+    return err;
+}
+
 extern "C" KIV_EXPORT kiv_err hashtab_lookupflags(kiv_hashtab *x, kiv_symbol *key, void **value, kiv_uint32 *flags)
 {
     if (value)
@@ -430,16 +515,15 @@ extern "C" KIV_EXPORT kiv_err hashtab_lookupflags(kiv_hashtab *x, kiv_symbol *ke
         *flags = 0;
     if (!value || !flags)
         return KIV_ERR_GENERIC;
-    return take_found(x, key, [&](kiv_hashtab_entry *found) {
-        *value = found->value;
-        *flags = found->flags;
-    });
+    return kiv::ht::lookup(x, key, value, flags);
 }
 
 extern "C" KIV_EXPORT kiv_err hashtab_lookup(kiv_hashtab *x, kiv_symbol *key, void **value)
 {
-    kiv_uint32 flags = 0;
-    return hashtab_lookupflags(x, key, value, &flags);
+    if (!value)
+        return KIV_ERR_GENERIC;
+    *value = nullptr;
+    return kiv::ht::lookup(x, key, value, nullptr);
 }
 
 extern "C" KIV_EXPORT kiv_err hashtab_lookupsym(kiv_hashtab *x, kiv_symbol *key, kiv_symbol **value)
@@ -484,7 +568,11 @@ extern "C" KIV_EXPORT kiv_err hashtab_clear(kiv_hashtab *x)
         return KIV_ERR_GENERIC;
     hashtab_remember(x, nullptr);
     // Emptied, not freed: a lookup on another thread may hold the list.
-    each_slot(x, [](kiv_linklist *l) { linklist_clear(l); });
+    each_slot(x, [x](kiv_linklist *l) {
+        restamp(x);
+        linklist_clear(l);
+        restamp(x);
+    });
     notify(x, 0, csym_free(), nullptr);
     return 0;
 }
@@ -493,11 +581,12 @@ extern "C" KIV_EXPORT kiv_err hashtab_chuck(kiv_hashtab *x)
 {
     if (!x)
         return KIV_ERR_GENERIC;
-    each_slot(x, [](kiv_linklist *l) {
+    each_slot(x, [x](kiv_linklist *l) {
         Guard g(l, true);
         for (kiv_linklist_element *e = l->head; e; e = e->next)
             if (kiv_hashtab_entry *en = entry_of(e))
                 en->value = nullptr;
+        restamp(x);
     });
     notify(x, 0, csym_free(), nullptr);
     freeobject(x);
@@ -716,6 +805,7 @@ extern "C" KIV_EXPORT kiv_err hashtab_keyflags(kiv_hashtab *x, kiv_symbol *key, 
     entry_of(e)->flags = f;
     if (f & kKeep)
         e->flags = f;
+    restamp(x);
     return 0;
 }
 

@@ -3,6 +3,10 @@
 
 #include <kiv/kiv_hashtab.h>
 
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+
 struct kiv_hashtab {
     kiv_object ob;
     kiv_int32 slots;     // always odd
@@ -10,15 +14,69 @@ struct kiv_hashtab {
     kiv_uint32 readonly; // the setting new slot lists get
     kiv_uint32 flags;    // KIV_HT_* of the whole table
     void *remembered;    // a value its owner asked the table to keep at hand; any change forgets it
+    uint64_t stamp;      // process-unique, renewed under the slot's lock by every change of an entry
+    kiv_symbol *remembered_key; // the key whose entry remembered stands for; null: any change forgets it
 };
 
 // The remembered value of x (atomic access), or null. An object's extension
 // store keeps its info record there, so that finding it takes no lookup.
 void *hashtab_remembered(kiv_hashtab *x);
 void hashtab_remember(kiv_hashtab *x, void *value);
+// hashtab_remember for a value that stands for key's entry alone: forgotten
+// when that entry changes or the table is cleared.
+void hashtab_remember_for(kiv_hashtab *x, kiv_symbol *key, void *value);
 
 namespace kiv::ht {
 // The "hashtab" and "hashtab_entry" classes (made on first use).
 kiv_class *table_class_get();
 kiv_class *entry_class_get();
+
+inline uint64_t stamp_of(kiv_hashtab *x)
+{
+    return std::atomic_ref<uint64_t>(x->stamp).load(std::memory_order_acquire);
+}
+
+// This thread's recent lookup answers, by table and key, each good while its
+// table's stamp is the one it was found under (no two tables ever had the
+// same stamp, so the stamp also names the table).
+struct Recent {
+    kiv_symbol *key;
+    uint64_t stamp;
+    void *value;
+    kiv_uint32 flags;
+    kiv_err err;
+};
+static_assert(sizeof(Recent) == 32);
+constexpr size_t kRecent = 1024;
+// The thread's answers (kRecent of them, made on its first lookup; null until then).
+extern constinit __attribute__((tls_model("initial-exec"))) thread_local Recent *t_recent;
+
+inline size_t recent_index(const kiv_hashtab *x, const kiv_symbol *key)
+{
+    const uint64_t h = uint64_t(uintptr_t(key)) * 0x9e3779b97f4a7c15ull ^ uint64_t(uintptr_t(x)) * 0xc2b2ae3d27d4eb4full;
+    return size_t(h >> 54);
+}
+
+// The lookup under the slot's lock, remembered in the thread's answers when
+// the stamp stayed.
+kiv_err lookup_locked(kiv_hashtab *x, kiv_symbol *key, void **value, kiv_uint32 *flags, uint64_t stamp);
+
+// hashtab_lookupflags after its argument checks, for a caller that cleared
+// value (and flags, which may be null).
+inline kiv_err lookup(kiv_hashtab *x, kiv_symbol *key, void **value, kiv_uint32 *flags)
+{
+    if (!x || !x->slot)
+        return KIV_ERR_GENERIC;
+    const uint64_t stamp = stamp_of(x);
+    if (Recent *recent = t_recent) {
+        const Recent &r = recent[recent_index(x, key)];
+        if (r.stamp == stamp && r.key == key) {
+            *value = r.value;
+            if (flags)
+                *flags = r.flags;
+            return r.err;
+        }
+    }
+    return lookup_locked(x, key, value, flags, stamp);
+}
 } // namespace kiv::ht

@@ -3,6 +3,8 @@
 #include "kernel/attr_private.h"
 #include "kernel/attr_generation.h"
 
+#include "containers/hashtab_private.h"
+
 #include <kiv/kiv_atomtext.h>
 #include <kiv/kiv_callforms.h>
 #include <kiv/kiv_classextra.h>
@@ -1054,7 +1056,7 @@ extern "C" KIV_EXPORT kiv_err class_addattr(kiv_class *c, void *attr)
 extern "C" KIV_EXPORT void *class_attr_get(kiv_class *c, kiv_symbol *name)
 {
     void *v = nullptr;
-    if (!c || !c->c_attributes || !name || hashtab_lookup(c->c_attributes, name, &v) != 0)
+    if (!c || !c->c_attributes || !name || kiv::ht::lookup(c->c_attributes, name, &v, nullptr) != 0)
         return nullptr;
     return v;
 }

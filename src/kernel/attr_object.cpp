@@ -147,16 +147,17 @@ kiv_method attr_class_hook(kiv_class *c, int which)
 
 extern "C" KIV_EXPORT void *object_attr_get(void *x, kiv_symbol *name)
 {
-    kiv_class *c = object_class(x);
+    if (!objlive_valid(x))
+        return nullptr;
+    kiv_class *c = kobj_class(x);
     if (!c || !name)
         return nullptr;
-    if (kiv_hashtab *t = own_table_live(x)) {
-        void *v = nullptr;
-        if (hashtab_lookup(t, name, &v) == 0 && v)
+    void *v = nullptr;
+    if (kiv_hashtab *t = obex_attributes_in(x, c))
+        if (kiv::ht::lookup(t, name, &v, nullptr) == 0 && v)
             return v;
-    }
-    if (void *a = class_attr_get(c, name))
-        return a;
+    if (c->c_attributes && kiv::ht::lookup(c->c_attributes, name, &v, nullptr) == 0 && v) // class_attr_get
+        return v;
     if (kiv_method h = attr_class_hook(c, 0))
         return fn_as<void *(*)(void *, kiv_symbol *)>(h)(x, name);
     return nullptr;

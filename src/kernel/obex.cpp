@@ -58,14 +58,7 @@ std::atomic<bool> g_boxcreation{false};
 void **obex_slot(void *x)
 {
     kiv_class *c = kobj_class(x);
-    if (!c)
-        return nullptr;
-    if (c->c_obexoffset > 0)
-        return reinterpret_cast<void **>(static_cast<char *>(x) + c->c_obexoffset);
-    if (c->c_obexoffset < 0 || c->c_tiny)
-        return nullptr;
-    kiv_inlet *head = static_cast<kiv_object *>(x)->o_inlet;
-    return head ? &head->i_obex : nullptr;
+    return c ? obex_slot_of(x, c) : nullptr;
 }
 
 void free_info(kiv_obex_info *info)
@@ -175,7 +168,7 @@ kiv_obex_info *obex_info_of(void *obex)
     void *v = nullptr;
     if (hashtab_lookup(t, &g_info_key, &v) != 0)
         return nullptr;
-    hashtab_remember(t, v);
+    hashtab_remember_for(t, &g_info_key, v);
     return static_cast<kiv_obex_info *>(v);
 }
 
@@ -195,7 +188,10 @@ kiv_hashtab *obex_attributes_live(void *x)
 
 kiv_obex_info *obex_info_get(void *x)
 {
-    return obex_info_of(object_obex_get(x));
+    if (!objlive_valid(x))
+        return nullptr;
+    kiv_class *c = kobj_class(x);
+    return c ? obex_info_live(x, c) : nullptr;
 }
 
 kiv_hashtab *obex_attributes(void *x)
@@ -359,18 +355,20 @@ extern "C" KIV_EXPORT kiv_err object_obex_lookup(void *x, kiv_symbol *key, void 
 {
     if (value)
         *value = nullptr;
-    if (!value || !key)
+    if (!value || !key || !objlive_valid(x))
         return KIV_ERR_GENERIC;
-    void *obex = object_obex_get(x);
+    kiv_class *c = kobj_class(x);
+    void **slot = c ? obex_slot_of(x, c) : nullptr;
+    void *obex = slot ? *slot : nullptr;
     if (!obex)
         return KIV_ERR_GENERIC;
     if (is_quick(key)) {
-        if (kiv_obex_info *info = obex_info_of(obex)) {
+        if (kiv_obex_info *info = obex_info_at(obex)) {
             *value = *quick_field(info, key);
             return 0;
         }
     }
-    return hashtab_lookup(static_cast<kiv_hashtab *>(obex), key, value) == 0 ? 0 : KIV_ERR_GENERIC;
+    return kiv::ht::lookup(static_cast<kiv_hashtab *>(obex), key, value, nullptr) == 0 ? 0 : KIV_ERR_GENERIC;
 }
 
 extern "C" KIV_EXPORT kiv_err object_obex_lookupsym(void *x, kiv_symbol *key, kiv_symbol **value)

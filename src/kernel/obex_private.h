@@ -4,7 +4,10 @@
 
 #include <kiv/kiv_obex.h>
 
+#include "containers/hashtab_private.h"
 #include "kernel/class_private.h"
+
+#include <atomic>
 
 // The record at the head of an object's inlet chain: an inlet record, or the
 // "obex_container" placeholder that has the same layout.
@@ -47,13 +50,52 @@ inline constexpr kiv_uint32 kObexOwnsScheduler = 64;
 
 inline kiv_method const kObexNotifyUnset = reinterpret_cast<kiv_method>(intptr_t(74));
 
-// The info record of x's obex, or null.
-kiv_obex_info *obex_info_get(void *x);
+// The place of the obex pointer of a live object of class c, or null.
+inline void **obex_slot_of(void *x, const kiv_class *c)
+{
+    if (c->c_obexoffset > 0)
+        return reinterpret_cast<void **>(static_cast<char *>(x) + c->c_obexoffset);
+    if (c->c_obexoffset < 0 || c->c_tiny)
+        return nullptr;
+    kiv_inlet *head = static_cast<kiv_object *>(x)->o_inlet;
+    return head ? &head->i_obex : nullptr;
+}
 // The info record of an obex table, or null.
 kiv_obex_info *obex_info_of(void *obex);
+// obex_info_of when the table keeps the record at hand (as it does unless it
+// changed since it was last asked), without a call.
+inline kiv_obex_info *obex_info_at(void *obex)
+{
+    if (!obex)
+        return nullptr;
+    auto *t = static_cast<kiv_hashtab *>(obex);
+    if (void *known = std::atomic_ref<void *>(t->remembered).load(std::memory_order_acquire))
+        return static_cast<kiv_obex_info *>(known);
+    return obex_info_of(obex);
+}
+// The info record of the obex of a live object of class c, or null.
+inline kiv_obex_info *obex_info_live(void *x, const kiv_class *c)
+{
+    void **slot = obex_slot_of(x, c);
+    return slot ? obex_info_at(*slot) : nullptr;
+}
+// The info record of x's obex, or null.
+kiv_obex_info *obex_info_get(void *x);
 // The attribute table in the obex of an object already known to be live
 // (object_obex_lookup's "attributes" value; null when absent).
 kiv_hashtab *obex_attributes_live(void *x);
+// obex_attributes_live of a live object of class c, the common case without a call.
+inline kiv_hashtab *obex_attributes_in(void *x, const kiv_class *c)
+{
+    void **slot = obex_slot_of(x, c);
+    void *obex = slot ? *slot : nullptr;
+    if (!obex)
+        return nullptr;
+    if (void *known = std::atomic_ref<void *>(static_cast<kiv_hashtab *>(obex)->remembered)
+                          .load(std::memory_order_acquire))
+        return static_cast<kiv_hashtab *>(static_cast<kiv_obex_info *>(known)->attributes);
+    return obex_attributes_live(x);
+}
 // Freeing step of freeobject: detaches, frees the info record and the table,
 // clears the obex pointer.
 void obex_release(void *x);

@@ -2,11 +2,14 @@
 // sticky values and the placeholder at the head of the inlet chain.
 #include <gtest/gtest.h>
 
+#include <kiv/kiv_attr.h>
 #include <kiv/kiv_hashtab.h>
 #include <kiv/kiv_obex.h>
 
 #include "attr_test_util.h"
 #include "kernel/obex_private.h"
+
+#include <cstring>
 
 using namespace attrtest;
 
@@ -177,4 +180,72 @@ TEST_F(Obex, InfoRecordAndQuickrefWarning)
     EXPECT_TRUE(console_has("object_obex_quickref obsolete"));
     EXPECT_EQ(object_getnotifyfn(h), nullptr);
     freeobject(h);
+}
+
+// Lookups that answer from a table or a thread's recent answers still check
+// the object first: a freed object, an address inside a live one and a copy of
+// a live object's header answer nothing.
+TEST_F(Obex, LookupsOnFreedOrForgedObjectsAnswerNothing)
+{
+    kiv_class *at = make_class("obextest_gone_offset", sizeof(WithSlot), offsetof(WithSlot, obex));
+    kiv_class *head = make_class("obextest_gone_head", sizeof(WithSlot), 0);
+    for (kiv_class *c : {at, head})
+        class_addattr(c, attr_offset_new("level", S("long"), 0, nullptr, nullptr, offsetof(WithSlot, pad)));
+    struct Case {
+        kiv_class *c;
+        bool own;
+    } const cases[] = {{at, false}, {at, true}, {head, false}, {head, true}};
+    for (const Case &k : cases) {
+        void *x = object_alloc(k.c);
+        ASSERT_NE(x, nullptr);
+        object_obex_enforce(x);
+        kiv_symbol *own = S("ownlevel");
+        if (k.own)
+            object_addattr(x, attr_offset_new("ownlevel", S("long"), 0, nullptr, nullptr, offsetof(WithSlot, pad)));
+        object_obex_store(x, S("obextest_key"), S("held"));
+        WithSlot copy;
+        std::memcpy(&copy, x, sizeof copy);
+        void *inside = static_cast<char *>(x) + sizeof(void *);
+        for (int i = 0; i < 2; i++) { // the second time from what the thread saw
+            EXPECT_NE(object_attr_get(x, S("level")), nullptr);
+            EXPECT_EQ(object_attr_get(x, own) != nullptr, k.own);
+            void *v = nullptr;
+            EXPECT_EQ(object_obex_lookup(x, S("obextest_key"), &v), 0);
+            EXPECT_EQ(v, S("held"));
+        }
+        for (void *bad : {static_cast<void *>(&copy), inside}) {
+            EXPECT_EQ(object_attr_get(bad, S("level")), nullptr);
+            void *v = S("left");
+            EXPECT_EQ(object_obex_lookup(bad, S("obextest_key"), &v), -1);
+            EXPECT_EQ(v, nullptr);
+            EXPECT_EQ(object_obex_getretaincount(bad), 0);
+        }
+        freeobject(x);
+        EXPECT_EQ(object_attr_get(x, S("level")), nullptr);
+        EXPECT_EQ(object_attr_get(x, own), nullptr);
+        void *v = S("left");
+        EXPECT_EQ(object_obex_lookup(x, S("obextest_key"), &v), -1);
+        EXPECT_EQ(v, nullptr);
+        EXPECT_EQ(object_obex_getretaincount(x), 0);
+        EXPECT_EQ(object_obex_getregflags(x), 0u);
+    }
+}
+
+// A class attribute added or replaced after a lookup is what the next lookup finds.
+TEST_F(Obex, ClassAttributesAddedAfterALookupAreFound)
+{
+    kiv_class *c = make_class("obextest_late_attr", sizeof(WithSlot), offsetof(WithSlot, obex));
+    void *x = object_alloc(c);
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(object_attr_get(x, S("late")), nullptr);
+    EXPECT_EQ(object_attr_get(x, S("late")), nullptr);
+    void *first = attr_offset_new("late", S("long"), 0, nullptr, nullptr, offsetof(WithSlot, pad));
+    class_addattr(c, first);
+    EXPECT_EQ(object_attr_get(x, S("late")), first);
+    EXPECT_EQ(class_attr_get(c, S("late")), first);
+    void *second = attr_offset_new("late", S("long"), 0, nullptr, nullptr, offsetof(WithSlot, pad));
+    class_addattr(c, second);
+    EXPECT_EQ(object_attr_get(x, S("late")), second);
+    EXPECT_EQ(class_attr_get(c, S("late")), second);
+    freeobject(x);
 }

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <future>
 #include <string>
 #include <thread>
 #include <vector>
@@ -495,6 +496,92 @@ TEST_F(Hashtab, ConcurrentStoresOfOneKeyKeepOneEntry)
     std::sort(v.begin(), v.end());
     EXPECT_EQ(std::adjacent_find(v.begin(), v.end()), v.end()) << "a key stored twice";
     sysmem_freeptr(keys);
+    freeobject(t);
+}
+
+// Every lookup is asked twice, so the second may be answered from what the
+// thread saw last: both must follow each change.
+TEST_F(Hashtab, RepeatedLookupsFollowEveryChange)
+{
+    kiv_hashtab *t = hashtab_new(5);
+    ASSERT_NE(t, nullptr);
+    auto expect = [&](intptr_t key, kiv_err err, intptr_t value, kiv_uint32 flags, const char *step) {
+        for (int i = 0; i < 2; i++) {
+            void *v = V(-1);
+            kiv_uint32 f = 99;
+            EXPECT_EQ(hashtab_lookupflags(t, K(key), &v, &f), err) << step;
+            EXPECT_EQ(v, V(value)) << step;
+            EXPECT_EQ(f, flags) << step;
+            v = V(-1);
+            EXPECT_EQ(hashtab_lookup(t, K(key), &v), err) << step;
+            EXPECT_EQ(v, V(value)) << step;
+        }
+    };
+    expect(3, KIV_ERR_GENERIC, 0, 0, "absent");
+    hashtab_storeflags(t, K(3), V(30), KIV_HT_NOTOBJ);
+    expect(3, 0, 30, KIV_HT_NOTOBJ, "stored");
+    hashtab_storeflags(t, K(8), V(80), KIV_HT_NOTOBJ); // same slot as 3
+    expect(3, 0, 30, KIV_HT_NOTOBJ, "neighbour stored");
+    hashtab_storeflags(t, K(3), V(31), KIV_HT_NOTOBJ | KIV_HT_NOFREE);
+    expect(3, 0, 31, KIV_HT_NOTOBJ | KIV_HT_NOFREE, "replaced");
+    hashtab_keyflags(t, K(3), KIV_HT_NOTOBJ);
+    expect(3, 0, 31, KIV_HT_NOTOBJ, "flags set");
+    hashtab_store_safe(t, K(3), V(32));
+    expect(3, 0, 32, KIV_HT_NOTOBJ, "stored safely");
+    hashtab_chuckkey(t, K(3));
+    expect(3, KIV_ERR_GENERIC, 0, 0, "chucked");
+    hashtab_storeflags(t, K(3), V(33), KIV_HT_NOTOBJ);
+    expect(3, 0, 33, KIV_HT_NOTOBJ, "stored again");
+    hashtab_delete(t, K(3));
+    expect(3, KIV_ERR_GENERIC, 0, 0, "deleted");
+    expect(8, 0, 80, KIV_HT_NOTOBJ, "neighbour kept");
+    hashtab_clear(t);
+    expect(8, KIV_ERR_GENERIC, 0, 0, "cleared");
+    freeobject(t);
+}
+
+// A table made where a freed one was never answers with the freed one's entries.
+TEST_F(Hashtab, ATableMadeWhereAFreedOneLayAnswersForItself)
+{
+    for (int i = 0; i < 8; i++) {
+        kiv_hashtab *t = hashtab_new(7);
+        ASSERT_NE(t, nullptr);
+        hashtab_storelong(t, K(4), 40 + i);
+        kiv_atom_long v = 0;
+        EXPECT_EQ(hashtab_lookuplong(t, K(4), &v), 0);
+        EXPECT_EQ(hashtab_lookuplong(t, K(4), &v), 0);
+        EXPECT_EQ(v, 40 + i);
+        freeobject(t);
+        kiv_hashtab *u = hashtab_new(7);
+        ASSERT_NE(u, nullptr);
+        v = 0;
+        EXPECT_EQ(hashtab_lookuplong(u, K(4), &v), KIV_ERR_GENERIC) << (u == t ? "same address" : "");
+        freeobject(u);
+    }
+}
+
+// A thread that looked a key up sees the value another thread stored after.
+TEST_F(Hashtab, AnotherThreadsStoreIsSeenByALookupAfterIt)
+{
+    kiv_hashtab *t = hashtab_new(7);
+    ASSERT_NE(t, nullptr);
+    hashtab_storelong(t, K(2), 1);
+    std::promise<void> looked, stored;
+    std::shared_future<void> stored_f = stored.get_future().share();
+    kiv_atom_long before = 0, after = 0;
+    std::thread other([&] {
+        hashtab_lookuplong(t, K(2), &before);
+        hashtab_lookuplong(t, K(2), &before);
+        looked.set_value();
+        stored_f.wait();
+        hashtab_lookuplong(t, K(2), &after);
+    });
+    looked.get_future().wait();
+    hashtab_storelong(t, K(2), 2);
+    stored.set_value();
+    other.join();
+    EXPECT_EQ(before, 1);
+    EXPECT_EQ(after, 2);
     freeobject(t);
 }
 
