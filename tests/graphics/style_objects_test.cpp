@@ -115,6 +115,7 @@ TEST(StyleObject, AReadTakesTheClasssEntryElseTheFirstOfASingleClassStyle)
     kiv_atom none;
     atom_setobj(&none, nullptr);
     dictionary_appendatom(static_cast<kiv_dictionary *>(sub), S("panel"), &none);
+    ASSERT_EQ(dictionary_hasentry(static_cast<kiv_dictionary *>(sub), S("panel")), 1);
     const struct {
         int multi;
         const char *cls; // null: no class given
