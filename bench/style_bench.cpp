@@ -1,6 +1,7 @@
 // Styled reads: a box's "bgcolor" found four holders away (box, patcher, the
 // patcher's style, that style's parent, the default style) against the box's
-// own value and a plain attribute read.
+// own value and a plain attribute read; a patcher's four font values read in
+// one call against four reads.
 #include <benchmark/benchmark.h>
 
 #include <kiv/kiv_attr.h>
@@ -8,6 +9,7 @@
 #include <kiv/kiv_obex.h>
 #include <kiv/kiv_style.h>
 #include <kiv/kiv_symbol.h>
+#include <kiv/kiv_sysmem.h>
 
 #include "graphics/styles/style_private.h"
 #include "kernel/class_private.h"
@@ -117,5 +119,40 @@ void BM_StyledReadDepth4(benchmark::State &state)
     state.counters["ratio_to_plain"] = flat > 0 ? deep / flat : 0;
 }
 BENCHMARK(BM_StyledReadDepth4);
+
+// A new box's read of its patcher's four font values in one call (the name
+// and face into a buffer, the size and justification allocated), against the
+// same four reads one by one.
+void read_fonts(void *patcher, bool together)
+{
+    static kiv_symbol *const names[4] = {gensym("fontname"), gensym("fontsize"), gensym("fontface"),
+                                         gensym("textjustification")};
+    kiv_atom room[4];
+    kiv_atom_long ac[4] = {1, 0, 1, 0};
+    kiv_atom *av[4] = {&room[0], nullptr, &room[2], nullptr};
+    kiv_err err[4] = {};
+    if (together)
+        kiv::styles::attr_getvalueof_several(patcher, 4, names, ac, av, err);
+    else
+        for (int i = 0; i < 4; i++)
+            err[i] = object_attr_getvalueof(patcher, names[i], ac + i, av + i);
+    benchmark::DoNotOptimize(err);
+    for (int i = 1; i < 4; i += 2)
+        sysmem_freeptr(av[i]);
+}
+
+void BM_PatcherFontsReadTogether(benchmark::State &state)
+{
+    kivtest::ensure_kernel();
+    void *patcher = object_new(gensym("nobox"), gensym("jpatcher"));
+    for (auto _ : state)
+        read_fonts(patcher, true);
+    const double together = best_ns([&] { read_fonts(patcher, true); }, 20000, 5);
+    const double alone = best_ns([&] { read_fonts(patcher, false); }, 20000, 5);
+    state.counters["alone_ns"] = alone;
+    state.counters["ratio_to_alone"] = alone > 0 ? together / alone : 0;
+    object_free(patcher);
+}
+BENCHMARK(BM_PatcherFontsReadTogether);
 
 } // namespace

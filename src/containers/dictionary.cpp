@@ -188,9 +188,13 @@ void entry_string_tosym(kiv_dictionary_entry *e)
 
 kiv_err entry_values(kiv_dictionary_entry *e, bool convert, kiv_atom_long *argc, kiv_atom **argv)
 {
-    if (convert)
+    // one class look for both questions: a string to turn, an atom array to open
+    kiv_class *c = e->value.type == KIV_A_OBJ ? object_class(e->value.w.o) : nullptr;
+    if (convert && c && c->c_sym == syms().string) {
         entry_string_tosym(e);
-    if (e->value.type == KIV_A_OBJ && is_class(e->value.w.o, syms().atomarray)) {
+        c = nullptr;
+    }
+    if (c && c->c_sym == syms().atomarray) {
         auto *arr = reinterpret_cast<kiv_atomarray *>(e->value.w.o);
         kiv_atom_long n = 0;
         kiv_atom *av = nullptr;

@@ -194,6 +194,43 @@ TEST_F(Dictionary, StringsBecomeSymbolsOnFirstRead)
     EXPECT_STREQ(t, "$1x");
 }
 
+// A read of atoms turns string objects (alone or in an array) into symbols
+// only when asked, once; other objects stay as they are.
+TEST_F(Dictionary, ReadingAtomsTurnsStringsOnlyWhenAsked)
+{
+    ASSERT_EQ(dictionary_parsejson(d, 0, R"({"one":"a","list":["b",1,{"x":1}],"dict":{"y":2}})"), 0);
+    auto kinds = [&](const char *key, long convert) {
+        kiv_atom_long ac = 0;
+        kiv_atom *av = nullptr;
+        if (dictionary_getatoms_ext(d, S(key), convert, &ac, &av) != 0)
+            return std::string("<refused>");
+        std::string out;
+        for (kiv_atom_long i = 0; i < ac; i++) {
+            if (i)
+                out += " ";
+            if (av[i].type == KIV_A_SYM)
+                out += std::string("sym:") + av[i].w.s->name;
+            else if (av[i].type == KIV_A_OBJ)
+                out += object_classname(av[i].w.o)->name;
+            else
+                out += std::to_string(atom_getlong(av + i));
+        }
+        return out;
+    };
+    const struct {
+        const char *key;
+        long convert;
+        const char *want;
+    } steps[] = {
+        {"one", 0, "string"},          {"list", 0, "string 1 dictionary"},
+        {"dict", 1, "dictionary"},     {"one", 1, "sym:a"},
+        {"one", 0, "sym:a"},           {"list", 1, "sym:b 1 dictionary"},
+        {"list", 0, "sym:b 1 dictionary"}, {"absent", 1, "<refused>"},
+    };
+    for (const auto &st : steps)
+        EXPECT_EQ(kinds(st.key, st.convert), st.want) << st.key << " " << st.convert;
+}
+
 TEST_F(Dictionary, GetDictionaryClearsOutForOtherValues)
 {
     dictionary_appendlong(d, S("n"), 1);

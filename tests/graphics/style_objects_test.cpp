@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 using namespace styletest;
 using kiv::styles::Table;
@@ -93,6 +94,52 @@ TEST(StyleObject, DictionaryRoundTripKeepsValuesNameParentAndMulti)
     ASSERT_NE(kept, nullptr);
     EXPECT_NE(kept, fill.get()) << "a copy";
     EXPECT_EQ(filltest::keys_of(kept), "type color");
+}
+
+// The entry a read takes: the class's own; else, for a single-class style
+// only, the first entry in its order (also when the class's entry holds no
+// value).
+TEST(StyleObject, AReadTakesTheClasssEntryElseTheFirstOfASingleClassStyle)
+{
+    kiv_style *s = style_new(S("entries"));
+    FreeStyle held{s};
+    s->multi = 1;
+    kiv_atom av[1];
+    for (auto [cls, size] : {std::pair{"comment", 10.0}, {"message", 11.0}}) {
+        atom_setfloat(av, size);
+        style_setvalueof(s, S("fontsize"), S(cls), 1, av);
+    }
+    style_attr_setinherited_internal(s, S("fontsize"), nullptr, 1, 0);
+    void *sub = nullptr;
+    ASSERT_EQ(dictionary_getdictionary(s->values, S("fontsize"), &sub), 0);
+    kiv_atom none;
+    atom_setobj(&none, nullptr);
+    dictionary_appendatom(static_cast<kiv_dictionary *>(sub), S("panel"), &none);
+    ASSERT_EQ(dictionary_hasentry(static_cast<kiv_dictionary *>(sub), S("panel")), 1);
+    const struct {
+        int multi;
+        const char *cls; // null: no class given
+        double want;     // 0: no answer
+    } cases[] = {
+        {1, "message", 11}, {1, "comment", 10}, {1, "button", 0}, {1, "panel", 0}, {1, nullptr, 0},
+        {0, "message", 11}, {0, "comment", 10}, {0, "button", 10}, {0, "panel", 10}, {0, nullptr, 10},
+    };
+    for (const auto &c : cases) {
+        s->multi = c.multi;
+        kiv_atom_long ac = 0;
+        kiv_atom *out = nullptr;
+        const kiv_err e = style_getvalue(s, S("fontsize"), S("fontsize"), c.cls ? S(c.cls) : nullptr, &ac, &out,
+                                         nullptr);
+        const std::string what = std::string(c.multi ? "multi " : "single ") + (c.cls ? c.cls : "(none)");
+        if (c.want == 0) {
+            EXPECT_EQ(e, -1) << what;
+        } else {
+            ASSERT_EQ(e, 0) << what;
+            ASSERT_EQ(ac, 1) << what;
+            EXPECT_EQ(atom_getfloat(out), c.want) << what;
+        }
+        sysmem_freeptr(out);
+    }
 }
 
 TEST(StyleObject, ADictionaryWithoutNameMultiOrParent)

@@ -58,6 +58,23 @@ kiv_hashtab *made(kiv_hashtab *&slot, bool plain)
     return slot;
 }
 
+kiv_atom_long table_flags(const Inheritab *t, kiv_symbol *attrname)
+{
+    kiv_atom_long v = 0;
+    if (t->flags)
+        hashtab_lookuplong(t->flags, attrname, &v);
+    return v;
+}
+
+// The flags of an object without a table: its "defaultattr" answer.
+kiv_atom_long untabled_flags(void *x, kiv_symbol *attrname)
+{
+    void *a = x ? object_attr_get(x, attrname) : nullptr;
+    if (a && object_attr_get(a, sy().defaultattr) && zgetfn(x, sy().defaultattr))
+        return object_method(x, sy().defaultattr, attrname) ? 0 : 1;
+    return 0;
+}
+
 // A style keeps its fills in its values: the entry a read takes, else the
 // entry a write makes.
 kiv_symbol *style_key(kiv_style *s)
@@ -72,6 +89,15 @@ namespace kiv::styles {
 bool is_local(void *x, kiv_symbol *attrname)
 {
     return style_attr_lookup(x, attrname) & 1;
+}
+
+bool LocalFlags::of(void *x, kiv_symbol *attrname)
+{
+    if (!table_)
+        table_ = table_of(x);
+    if (!table_)
+        return untabled_flags(x, attrname) & 1;
+    return table_flags(static_cast<const Inheritab *>(table_), attrname) & 1;
 }
 
 kiv_dictionary *own_fill(void *x, kiv_symbol *attrname)
@@ -167,16 +193,9 @@ extern "C" KIV_EXPORT void object_initstylerecord(void *x)
 
 extern "C" KIV_EXPORT kiv_atom_long style_attr_lookup(void *x, kiv_symbol *attrname)
 {
-    if (Inheritab *t = table_of(x)) {
-        kiv_atom_long v = 0;
-        if (t->flags)
-            hashtab_lookuplong(t->flags, attrname, &v);
-        return v;
-    }
-    void *a = x ? object_attr_get(x, attrname) : nullptr;
-    if (a && object_attr_get(a, sy().defaultattr) && zgetfn(x, sy().defaultattr))
-        return object_method(x, sy().defaultattr, attrname) ? 0 : 1;
-    return 0;
+    if (Inheritab *t = table_of(x))
+        return table_flags(t, attrname);
+    return untabled_flags(x, attrname);
 }
 
 extern "C" KIV_EXPORT void style_attr_setinherited_internal(void *x, kiv_symbol *attrname, void *,

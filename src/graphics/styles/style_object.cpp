@@ -17,6 +17,7 @@
 #include <kiv/kiv_strutil.h>
 #include <kiv/kiv_sysmem.h>
 
+#include "containers/dictionary_private.h"
 #include "graphics/fills/fill_internal.h"
 #include "kernel/class_private.h"
 
@@ -88,15 +89,6 @@ void put_value(kiv_style *s, kiv_symbol *attrname, kiv_symbol *key, kiv_atom_lon
         return;
     }
     dictionary_appendatoms(sub, key, ac, av);
-}
-
-// The first key of a sub-dictionary, in its order.
-kiv_atom_long first_key(kiv_dictionary_entry *e, void *arg)
-{
-    auto *out = static_cast<kiv_symbol **>(arg);
-    if (!*out)
-        *out = dictionary_entry_getkey(e);
-    return 0;
 }
 
 // ---- the attributes' own accessors: the style's values ----
@@ -212,19 +204,33 @@ kiv_style *as_style(void *x)
 const kiv_atom *stored_value(kiv_style *s, kiv_symbol *key, kiv_symbol *classname, kiv_atom_long *count)
 {
     *count = 0;
-    kiv_dictionary *sub = s && s->values ? sub_of(s, key, false) : nullptr;
-    if (!sub)
+    // the attribute's sub-dictionary, as sub_of finds it
+    kiv_dictionary_entry *entry = s ? kiv::dict::find_entry(s->values, key) : nullptr;
+    if (!entry)
         return nullptr;
+    kiv_class *c = entry->value.type == KIV_A_OBJ ? object_class(entry->value.w.o) : nullptr;
+    if (!c || c->c_sym != sy().dictionary) {
+        kiv::dict::entry_string_tosym(entry); // (what every read of a string value does)
+        return nullptr;
+    }
+    auto *sub = static_cast<kiv_dictionary *>(atom_getobj(&entry->value));
+    // the class's entry, else (single-class styles) the first one, found
+    // under one hold of the entries
+    kiv_dictionary_entry *own = nullptr, *first = nullptr;
+    {
+        kiv::dict::Guard g(sub);
+        own = classname ? kiv::dict::store_find(sub, classname) : nullptr;
+        if (!s->multi) {
+            kiv_dict_run *run = nullptr;
+            kiv_uint32 i = 0;
+            first = kiv::dict::walk_next(sub, run, i);
+        }
+    }
     kiv_atom_long n = 0;
     kiv_atom *v = nullptr;
-    if (!classname || dictionary_getatoms_ext(sub, classname, 0, &n, &v) != 0) {
-        if (s->multi)
+    if (!own || kiv::dict::entry_values(own, false, &n, &v) != 0)
+        if (!first || kiv::dict::entry_values(first, false, &n, &v) != 0)
             return nullptr;
-        kiv_symbol *first = nullptr;
-        dictionary_funall(sub, first_key, &first);
-        if (!first || dictionary_getatoms_ext(sub, first, 0, &n, &v) != 0)
-            return nullptr;
-    }
     *count = n;
     return v;
 }
@@ -270,7 +276,13 @@ extern "C" KIV_EXPORT kiv_err style_getvalue(kiv_style *s, kiv_symbol *key, kiv_
     if (!as_style(s) || !key || !argc || !argv)
         return KIV_ERR_GENERIC;
     ReadGuard held;
-    if (!is_local(s, key))
+    return style_value(s, key, attrname, classname, argc, argv, object, nullptr);
+}
+
+kiv_err kiv::styles::style_value(kiv_style *s, kiv_symbol *key, kiv_symbol *attrname, kiv_symbol *classname,
+                                 kiv_atom_long *argc, kiv_atom **argv, void *object, LocalFlags *flags)
+{
+    if (!(flags ? flags->of(s, key) : is_local(s, key)))
         return KIV_ERR_GENERIC;
     kiv_atom_long n = 0;
     const kiv_atom *v = stored_value(s, key, classname, &n);

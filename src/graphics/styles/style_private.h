@@ -143,6 +143,16 @@ void *box_dumpstyle(void *x);
 kiv_err inheritab_classinit();
 // The object's own-value flag for the attribute.
 KIV_EXPORT bool is_local(void *x, kiv_symbol *attrname);
+// is_local for the reads of one call on one object: a table found on the
+// first read is kept for the call (a table stays its object's until the
+// object goes); an object without one is asked again on each read.
+class LocalFlags {
+public:
+    bool of(void *x, kiv_symbol *attrname);
+
+private:
+    const void *table_ = nullptr;
+};
 // The object's own fill dictionary for the attribute, or null.
 KIV_EXPORT kiv_dictionary *own_fill(void *x, kiv_symbol *attrname);
 // Keeps d (taken over) as the object's own fill, freeing the one it
@@ -159,6 +169,11 @@ StyleLookup style_lookup_begin(void *x);
 kiv_atom_long style_lookup_flags(const StyleLookup &l, kiv_symbol *attrname);
 
 // ---- the walk ----
+
+// style_getvalue of a live style, under a ReadGuard, with key, argc and argv
+// given; flags, when given, are the style's own-value flags of the call.
+kiv_err style_value(kiv_style *s, kiv_symbol *key, kiv_symbol *attrname, kiv_symbol *classname,
+                    kiv_atom_long *argc, kiv_atom **argv, void *object, LocalFlags *flags);
 
 // The attribute's value through the styles for object x (the styled
 // getter's answer): 0, or -1 when no holder gives one.

@@ -77,15 +77,15 @@ kiv_symbol *named_style(void *h, kiv_style *s)
 // Whether the holder gives the value of key k to object o (of class cls);
 // local is the holder's own-value flag for k when the caller knows it
 // already (-1: not known).
-bool holds(void *h, kiv_style *s, kiv_symbol *k, kiv_symbol *cls, int local)
+bool holds(void *h, kiv_style *s, kiv_symbol *k, kiv_symbol *cls, int local, LocalFlags &flags)
 {
     if (!s)
-        return (local < 0 ? is_local(h, k) : local != 0) && object_attr_get(h, k);
+        return (local < 0 ? flags.of(h, k) : local != 0) && object_attr_get(h, k);
     if (!object_attr_get(h, k))
         return false; // a style answers only its own attributes
     if (s == style_default_get())
         return true;
-    if (!is_local(s, k))
+    if (!flags.of(s, k))
         return false;
     kiv_atom_long n = 0;
     const kiv_atom *v = stored_value(s, k, cls, &n);
@@ -104,8 +104,9 @@ kiv_err parent_of(void *h, void *o, void **parent)
 }
 
 // The holders a walk from o visits, found as far as a read needs them and
-// kept, so that reads of several keys of one object share the steps. What
-// follows a holder depends on the holder only, never on the key.
+// kept, so that reads of several keys of one object share the steps, with
+// each holder's own-value flags. What follows a holder depends on the holder
+// only, never on the key.
 class Holders {
 public:
     explicit Holders(void *o) : o_(o), cls_(object_classname(o)) {}
@@ -123,6 +124,10 @@ public:
         return true;
     }
     kiv_err end() const { return end_; }
+    // The own-value flags of the i-th holder found.
+    LocalFlags &flags(int i) { return flags_[i]; }
+    // o's own-value flag for k.
+    bool object_local(kiv_symbol *k) { return flags_[0].of(o_, k); }
 
 private:
     bool finish(kiv_err e)
@@ -173,6 +178,7 @@ private:
     kiv_symbol *cls_;
     void *seen_[kMaxWalk];
     kiv_style *styles_[kMaxWalk];
+    LocalFlags flags_[kMaxWalk];
     int steps_ = 0;
     void *patcher_ = nullptr; // a patcher whose style chain is being walked
     bool ended_ = false;
@@ -185,9 +191,9 @@ kiv_err walk(Holders &chain, kiv_symbol *n, kiv_symbol *k, int o_local, kiv_atom
     void *h = nullptr;
     kiv_style *s = nullptr;
     for (int i = 0; chain.at(i, &h, &s); i++) {
-        if (holds(h, s, k, chain.classname(), i == 0 ? o_local : -1)) {
+        if (holds(h, s, k, chain.classname(), i == 0 ? o_local : -1, chain.flags(i))) {
             if (s)
-                return style_getvalue(s, k, n, chain.classname(), ac, av, chain.object());
+                return style_value(s, k, n, chain.classname(), ac, av, chain.object(), &chain.flags(i));
             void *attr = object_attr_get(h, k);
             if (is_fill_attr(attr))
                 return style_fill_get(h, k, ac, av);
@@ -197,18 +203,16 @@ kiv_err walk(Holders &chain, kiv_symbol *n, kiv_symbol *k, int o_local, kiv_atom
     return chain.end();
 }
 
-// styled_read along holders already found.
+// styled_read along holders already found; the caller holds a ReadGuard.
 kiv_err read_along(Holders &chain, void *attr, kiv_atom_long *ac, kiv_atom **av)
 {
-    void *x = chain.object();
     kiv_symbol *n = A(attr)->name;
     kiv_symbol *k = n;
-    const bool local = is_local(x, n);
+    const bool local = chain.object_local(n);
     if (!local)
         if (object_attr_get(attr, sy().stylemap))
             if (kiv_symbol *map = object_attr_getsym(attr, sy().stylemap); map && map != sy().empty)
                 k = map;
-    ReadGuard held;
     // the flag just read is the walk's first answer when no map renames the key
     return walk(chain, n, k, k == n ? int(local) : -1, ac, av);
 }
@@ -326,6 +330,7 @@ kiv_err styled_read(void *x, void *attr, kiv_atom_long *ac, kiv_atom **av)
     if (!x || !attr || !ac || !av)
         return KIV_ERR_INVALID_PTR;
     Holders chain(x);
+    ReadGuard held;
     return read_along(chain, attr, ac, av);
 }
 

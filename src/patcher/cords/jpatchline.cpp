@@ -70,12 +70,6 @@ kiv_jbox *jb(void *box)
     return box_cast(box);
 }
 
-bool is_placeholder(void *box)
-{
-    kiv_jbox *b = jb(box);
-    return b && b->b_placeholder;
-}
-
 // The object a box holds, else the box.
 void *box_object_of(void *box)
 {
@@ -114,9 +108,8 @@ End read_end(kiv_patcher *p, kiv_atom_long ac, const kiv_atom *av)
 
 // The inlet numbered index of a box (its object for 0 when the object takes
 // its leftmost inlet itself), grown on a placeholder when allowed.
-void *find_inlet(void *box, kiv_atom_long index, bool grow)
+void *find_inlet(kiv_jbox *b, kiv_atom_long index, bool grow)
 {
-    kiv_jbox *b = jb(box);
     if (!b)
         return nullptr;
     void *in = jbox_getinlet(b, index);
@@ -125,9 +118,8 @@ void *find_inlet(void *box, kiv_atom_long index, bool grow)
     return in;
 }
 
-void *find_outlet(void *box, kiv_atom_long index, bool grow)
+void *find_outlet(kiv_jbox *b, kiv_atom_long index, bool grow)
 {
-    kiv_jbox *b = jb(box);
     if (!b)
         return nullptr;
     void *out = jbox_getoutlet(b, index);
@@ -239,7 +231,8 @@ void *cord_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
         kiv_atom_long used = src.given ? 2 : 0;
         dst = read_end(p, ac - 1 - used, av + 1 + used);
     }
-    if (src.box && !is_placeholder(src.box) && jb(src.box) && src.index + 1 > jbox_countoutlets(jb(src.box)))
+    kiv_jbox *const sb = jb(src.box), *const db = jb(dst.box);
+    if (sb && !sb->b_placeholder && src.index + 1 > jbox_countoutlets(sb))
         object_error(src.box, "%s", tr("patchcord outlet out of range: deleting patchcord")->name);
     if ((src.box && src.index < 0) || (dst.box && dst.index < 0) || (!src.box && !dst.box))
         return nullptr;
@@ -256,9 +249,9 @@ void *cord_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
     take_box1(l, src.box, src.index);
     take_box2(l, dst.box, dst.index);
     if (src.box)
-        l->outlet = find_outlet(src.box, l->outletnum, false);
+        l->outlet = find_outlet(sb, l->outletnum, false);
     if (dst.box)
-        l->inlet = find_inlet(dst.box, l->inletnum, false);
+        l->inlet = find_inlet(db, l->inletnum, false);
     l->straightthresh = 6.0;
     // the colour is read from the patcher until one is set on the cord itself
     l->color[0] = l->color[1] = l->color[2] = 0.8;
@@ -552,6 +545,10 @@ void cord_changed(kiv_jpatchline *l)
 
 // ---- the cord's life ----
 
+namespace {
+kiv_err connect_ends(kiv_jpatchline *l);
+}
+
 extern "C" KIV_EXPORT kiv_err jpatchline_completeconnection(void *x, void *box, kiv_atom_long index,
                                                             kiv_atom_long wiggle)
 {
@@ -578,11 +575,11 @@ extern "C" KIV_EXPORT kiv_err jpatchline_completeconnection(void *x, void *box, 
         error("jpatchline_completeeconnection: not enough information.");
         return KIV_ERR_GENERIC;
     }
-    if (!find_inlet(l->box2, l->inletnum, false) && !is_placeholder(l->box2)) {
+    if (kiv_jbox *b2 = jb(l->box2); !find_inlet(b2, l->inletnum, false) && !(b2 && b2->b_placeholder)) {
         object_error(l->box2, "%s", tr("patchcord inlet out of range: deleting patchcord")->name);
         return KIV_ERR_GENERIC;
     }
-    kiv_err r = jpatchline_connectoutlet(l);
+    kiv_err r = connect_ends(l);
     (void)wiggle; // the wiggle animation comes with painting
     return r;
 }
@@ -592,14 +589,22 @@ extern "C" KIV_EXPORT kiv_err jpatchline_connectoutlet(void *x)
     kiv_jpatchline *l = cord_cast(x);
     if (!l || !cord_box1(l) || !cord_box2(l))
         return KIV_ERR_GENERIC;
+    return connect_ends(l);
+}
+
+namespace {
+// jpatchline_connectoutlet of a live cord whose two boxes are live.
+kiv_err connect_ends(kiv_jpatchline *l)
+{
     l->outlet = l->inlet = nullptr;
-    void *out = find_outlet(l->box1, l->outletnum, true);
+    kiv_jbox *const b1 = jb(l->box1), *const b2 = jb(l->box2);
+    void *out = find_outlet(b1, l->outletnum, true);
     if (!out)
         return KIV_ERR_GENERIC;
-    void *in = find_inlet(l->box2, l->inletnum, true);
+    void *in = find_inlet(b2, l->inletnum, true);
     if (!in)
         return KIV_ERR_GENERIC;
-    void *srcobj = box_object_of(l->box1), *dstobj = box_object_of(l->box2);
+    void *srcobj = kiv::boxes::box_object(b1), *dstobj = kiv::boxes::box_object(b2);
     if (!l->disabled && outlet_add(out, in) != 0) {
         kiv_symbol *cls = dstobj ? object_classname(dstobj) : nullptr;
         char text[256];
@@ -623,6 +628,7 @@ extern "C" KIV_EXPORT kiv_err jpatchline_connectoutlet(void *x)
     jpatchline_sendupdate(l, 1);
     return 0;
 }
+} // namespace
 
 extern "C" KIV_EXPORT kiv_err jpatchline_sendupdate(void *x, kiv_atom_long mode)
 {
