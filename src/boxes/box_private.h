@@ -179,7 +179,16 @@ bool box_measure_text(kiv_jbox *b, double width, double height, double *outw, do
 // Makes the box's text field (jbox_text.cpp).
 void box_make_textfield(kiv_jbox *b, kiv_dictionary *d, const char *text);
 // Flags of a text field that box code sets.
-enum class TextFieldFlag { editwhenunlocked, autofixwidth, editonclick, wantsreturn, ready, justification, isediting };
+enum class TextFieldFlag {
+    editwhenunlocked,
+    autofixwidth,
+    editonclick,
+    wantsreturn,
+    ready,
+    justification,
+    isediting,
+    dontsave
+};
 // Reads and sets a text field's flag as object_attr_getchar and
 // object_attr_setchar do, through the attribute the class keeps, without
 // looking it up by name (textfield.cpp); false when tf is not a text field

@@ -150,7 +150,9 @@ void text_entries(kiv_jbox *b, kiv_dictionary *d, const RecordAttrs &found)
         }
     }
     void *tf = b->b_textfield;
-    if (!tf || object_isnogood(tf) || object_attr_getchar(tf, s.dontsave))
+    unsigned char dontsave = 0;
+    if (!tf || object_isnogood(tf) ||
+        (textfield_getflag(tf, TextFieldFlag::dontsave, &dontsave) ? dontsave : object_attr_getchar(tf, s.dontsave)))
         return;
     if (!b->b_textatoms) {
         char *text = nullptr;
