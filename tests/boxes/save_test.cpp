@@ -434,3 +434,24 @@ TEST_F(Save, TextFieldMarkedDontSaveGivesNoLineCount)
     ASSERT_EQ(object_deleteattr(tf, S("dontsave")), 0);
     EXPECT_FALSE(has(saved_json(b), "\"linecount\"")) << saved_json(b);
 }
+
+// Box text as the record writes it: words between blanks, "," and ";" right
+// after the word before, arguments and argument symbols with their "$".
+TEST_F(Save, BoxTextWordsAndMarks)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"btest_counter 1 2.5 word", "btest_counter 1 2.5 word"},
+        {"btest_counter a, b; c", "btest_counter a, b; c"},
+        {"btest_counter $1 $2x", "btest_counter $1 $2x"},
+        {"btest_counter", "btest_counter"},
+    };
+    for (const auto &[text, saved] : cases) {
+        kiv_jbox *b = newobj(p, text);
+        ASSERT_NE(b, nullptr) << text;
+        kiv_dictionary *d = saved_record(b);
+        const char *t = nullptr;
+        ASSERT_EQ(dictionary_getstring(d, S("text"), &t), 0) << text;
+        EXPECT_STREQ(t, saved) << text;
+        freeobject(d);
+    }
+}
