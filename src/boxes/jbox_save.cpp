@@ -54,6 +54,19 @@ void append_value(kiv_dictionary *d, kiv_symbol *key, bool array, AttrRead &v)
         dictionary_appendatoms_flags(d, key, v.size(), v.data(), has_object(v) ? KIV_DICT_CLONE : 0);
 }
 
+// A saved attribute its marks say is not frozen: one read serves the default
+// test and the entry.
+inline void write_marked(kiv_jbox *b, kiv_dictionary *d, const SaveMarks &m, bool imprint,
+                         const kiv::styles::StyleLookup *styles, bool direct)
+{
+    AttrRead v;
+    if (!imprint && value_is_default(b, m.name, m.attr, m.dflt, &v, styles, direct))
+        return;
+    if (v.empty())
+        v.read(b, m.name, m.attr, direct);
+    append_value(d, m.name, m.array, v);
+}
+
 // One attribute written by the rules of the attribute walk; true when it was
 // written frozen (and is not auto-frozen).
 // With marks (of the attribute the box reads), the default is told from them.
@@ -64,14 +77,7 @@ void write_attr(kiv_jbox *b, kiv_dictionary *d, kiv_symbol *n, bool saved, bool 
     if (saved && frozen) {
         dictionary_appendattr_value(d, n, n, b);
     } else if (saved && marks) {
-        // the marks say the attribute is not frozen: one read serves the
-        // default test and the entry
-        AttrRead v;
-        if (!imprint && value_is_default(b, n, marks->attr, marks->dflt, &v, styles, direct))
-            return;
-        if (v.empty())
-            v.read(b, n, marks->attr, direct);
-        append_value(d, n, marks->array, v);
+        write_marked(b, d, *marks, imprint, styles, direct);
         return;
     } else if (saved) {
         if (!imprint && jbox_isdefaultattribute(b, n))
@@ -251,9 +257,13 @@ void save_attributes(kiv_jbox *b, kiv_dictionary *d, const RecordAttrs &given)
         // the class keeps its answer once asked
         const bool direct = c && !attr_class_hook(c, 1);
         if (!hasown) {
-            for (const SaveMarks *m : marks->written)
-                write_attr(b, d, m->name, m->saved, m->frozen, imprint, frozenlist, m->autofrozen, m, &styles,
-                           direct);
+            for (const SaveMarks *m : marks->written) {
+                if (m->saved && !m->frozen)
+                    write_marked(b, d, *m, imprint, &styles, direct);
+                else
+                    write_attr(b, d, m->name, m->saved, m->frozen, imprint, frozenlist, m->autofrozen, m, &styles,
+                               direct);
+            }
         } else {
             for (const SaveMarks &m : marks->all) {
                 void *a = object_attr_get(b, m.name);
