@@ -5,6 +5,7 @@
 #include <kiv/kiv_attr.h>
 #include <kiv/kiv_dictionary.h>
 #include <kiv/kiv_jbox.h>
+#include <kiv/kiv_sysmem.h>
 
 #include "kernel/class_private.h"
 
@@ -90,7 +91,11 @@ public:
     AttrRead() = default;
     AttrRead(const AttrRead &) = delete;
     AttrRead &operator=(const AttrRead &) = delete;
-    ~AttrRead();
+    ~AttrRead()
+    {
+        if (av_ != room_)
+            sysmem_freeptr(av_);
+    }
     void read(void *x, kiv_symbol *name);
     // The same, with attr the attribute object x's lookup of name gives;
     // direct: x's class is known not to redirect attribute reads.

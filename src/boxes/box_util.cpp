@@ -440,12 +440,6 @@ std::vector<kiv_atom> attr_value(void *x, kiv_symbol *name)
     return take(e, ac, av);
 }
 
-AttrRead::~AttrRead()
-{
-    if (av_ != room_)
-        sysmem_freeptr(av_);
-}
-
 namespace {
 // What object_attr_getvalueof does once the attribute is found.
 kiv_err get_known(void *x, void *attr, kiv_method get, kiv_atom_long *ac, kiv_atom **av)
