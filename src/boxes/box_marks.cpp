@@ -34,11 +34,19 @@ SaveMarksList class_save_marks(kiv_class *c)
     static std::mutex lock;
     static auto *all = new std::unordered_map<kiv_class *, ClassMarks>; // to the end of the process
     const uint64_t generation = attr_generation();
+    // the class asked last on this thread (boxes of one class come in runs)
+    thread_local kiv_class *lastclass = nullptr;
+    thread_local ClassMarks last;
+    if (c == lastclass && last.generation == generation && hashtab_remembered(c->c_attributes) == last.order)
+        return last.marks;
     {
         std::lock_guard<std::mutex> g(lock);
         ClassMarks &m = (*all)[c];
-        if (m.marks && m.generation == generation && hashtab_remembered(c->c_attributes) == m.order)
+        if (m.marks && m.generation == generation && hashtab_remembered(c->c_attributes) == m.order) {
+            lastclass = c;
+            last = m;
             return m.marks;
+        }
     }
     std::vector<kiv_symbol *> names;
     if (!class_names_ordered(c, names))
@@ -66,6 +74,8 @@ SaveMarksList class_save_marks(kiv_class *c)
     m.marks = marks;
     m.generation = generation;
     m.order = order;
+    lastclass = c;
+    last = m;
     return m.marks;
 }
 

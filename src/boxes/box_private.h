@@ -5,6 +5,7 @@
 #include <kiv/kiv_attr.h>
 #include <kiv/kiv_dictionary.h>
 #include <kiv/kiv_jbox.h>
+#include <kiv/kiv_sysmem.h>
 
 #include "kernel/class_private.h"
 
@@ -90,7 +91,11 @@ public:
     AttrRead() = default;
     AttrRead(const AttrRead &) = delete;
     AttrRead &operator=(const AttrRead &) = delete;
-    ~AttrRead();
+    ~AttrRead()
+    {
+        if (av_ != room_)
+            sysmem_freeptr(av_);
+    }
     void read(void *x, kiv_symbol *name);
     // The same, with attr the attribute object x's lookup of name gives;
     // direct: x's class is known not to redirect attribute reads.
@@ -179,7 +184,16 @@ bool box_measure_text(kiv_jbox *b, double width, double height, double *outw, do
 // Makes the box's text field (jbox_text.cpp).
 void box_make_textfield(kiv_jbox *b, kiv_dictionary *d, const char *text);
 // Flags of a text field that box code sets.
-enum class TextFieldFlag { editwhenunlocked, autofixwidth, editonclick, wantsreturn, ready, justification, isediting };
+enum class TextFieldFlag {
+    editwhenunlocked,
+    autofixwidth,
+    editonclick,
+    wantsreturn,
+    ready,
+    justification,
+    isediting,
+    dontsave
+};
 // Reads and sets a text field's flag as object_attr_getchar and
 // object_attr_setchar do, through the attribute the class keeps, without
 // looking it up by name (textfield.cpp); false when tf is not a text field

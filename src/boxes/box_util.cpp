@@ -441,12 +441,6 @@ std::vector<kiv_atom> attr_value(void *x, kiv_symbol *name)
     return take(e, ac, av);
 }
 
-AttrRead::~AttrRead()
-{
-    if (av_ != room_)
-        sysmem_freeptr(av_);
-}
-
 namespace {
 // What object_attr_getvalueof does once the attribute is found.
 kiv_err get_known(void *x, void *attr, kiv_method get, kiv_atom_long *ac, kiv_atom **av)
@@ -527,26 +521,27 @@ std::string atoms_text(kiv_atom_long ac, const kiv_atom *av, int)
     std::string out;
     for (kiv_atom_long i = 0; av && i < ac; i++) {
         const kiv_atom &a = av[i];
-        std::string word;
         if (a.type == KIV_A_SEMI || a.type == KIV_A_COMMA) {
             out += a.type == KIV_A_SEMI ? ";" : ",";
             continue;
         }
-        if (a.type == KIV_A_DOLLAR) {
-            word = '$';
-            word += std::to_string(static_cast<long long>(a.w.l));
-        } else if (a.type == KIV_A_DOLLSYM) {
-            word = std::string("$") + (a.w.s ? a.w.s->name : "");
-        } else {
-            try {
-                atom_text_append(word, a, 0);
-            } catch (...) {
-                word.clear();
-            }
-        }
         if (!out.empty())
             out += ' ';
-        out += word;
+        // each word is written straight after the blank (a word that fails is left out)
+        const size_t at = out.size();
+        if (a.type == KIV_A_DOLLAR) {
+            out += '$';
+            out += std::to_string(static_cast<long long>(a.w.l));
+        } else if (a.type == KIV_A_DOLLSYM) {
+            out += '$';
+            out += a.w.s ? a.w.s->name : "";
+        } else {
+            try {
+                atom_text_append(out, a, 0);
+            } catch (...) {
+                out.resize(at);
+            }
+        }
     }
     return out;
 }

@@ -13,6 +13,7 @@
 #include <kiv/kiv_patcher.h>
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_string.h>
+#include <kiv/kiv_style.h>
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 
@@ -54,6 +55,45 @@ void append_value(kiv_dictionary *d, kiv_symbol *key, bool array, AttrRead &v)
         dictionary_appendatoms_flags(d, key, v.size(), v.data(), has_object(v) ? KIV_DICT_CLONE : 0);
 }
 
+// value_is_default, here inline beside the record's attribute walk that asks it most.
+inline bool default_test(void *x, kiv_symbol *name, void *attr, const DefaultMarks &marks, AttrRead *read,
+                         const kiv::styles::StyleLookup *styles, bool direct)
+{
+    const BoxSyms &s = bsym();
+    auto flags = [&](kiv_symbol *n) {
+        return styles ? kiv::styles::style_lookup_flags(*styles, n) : style_attr_lookup(x, n);
+    };
+    if (name != s.style && name != s.parentstyle && class_attr_isstyled(attr) && !(flags(name) & 1))
+        return true;
+    kiv_symbol *alias = marks.alias;
+    if (alias && alias != s.empty && object_attr_get(x, alias) && object_attr_isstyled(x, alias) &&
+        !(flags(alias) & 1))
+        return true;
+    const std::vector<kiv_atom> &def = marks.def;
+    if (def.empty())
+        return false;
+    AttrRead own;
+    AttrRead &cur = read ? *read : own;
+    cur.read(x, name, attr, direct);
+    bool same = size_t(cur.size()) == def.size();
+    for (kiv_atom_long i = 0; same && i < cur.size(); i++)
+        same = atom_equals(&cur.data()[i], &def[size_t(i)]);
+    return same;
+}
+
+// A saved attribute its marks say is not frozen: one read serves the default
+// test and the entry.
+inline void write_marked(kiv_jbox *b, kiv_dictionary *d, const SaveMarks &m, bool imprint,
+                         const kiv::styles::StyleLookup *styles, bool direct)
+{
+    AttrRead v;
+    if (!imprint && default_test(b, m.name, m.attr, m.dflt, &v, styles, direct))
+        return;
+    if (v.empty())
+        v.read(b, m.name, m.attr, direct);
+    append_value(d, m.name, m.array, v);
+}
+
 // One attribute written by the rules of the attribute walk; true when it was
 // written frozen (and is not auto-frozen).
 // With marks (of the attribute the box reads), the default is told from them.
@@ -64,14 +104,7 @@ void write_attr(kiv_jbox *b, kiv_dictionary *d, kiv_symbol *n, bool saved, bool 
     if (saved && frozen) {
         dictionary_appendattr_value(d, n, n, b);
     } else if (saved && marks) {
-        // the marks say the attribute is not frozen: one read serves the
-        // default test and the entry
-        AttrRead v;
-        if (!imprint && value_is_default(b, n, marks->attr, marks->dflt, &v, styles, direct))
-            return;
-        if (v.empty())
-            v.read(b, n, marks->attr, direct);
-        append_value(d, n, marks->array, v);
+        write_marked(b, d, *marks, imprint, styles, direct);
         return;
     } else if (saved) {
         if (!imprint && jbox_isdefaultattribute(b, n))
@@ -150,7 +183,9 @@ void text_entries(kiv_jbox *b, kiv_dictionary *d, const RecordAttrs &found)
         }
     }
     void *tf = b->b_textfield;
-    if (!tf || object_isnogood(tf) || object_attr_getchar(tf, s.dontsave))
+    unsigned char dontsave = 0;
+    if (!tf || object_isnogood(tf) ||
+        (textfield_getflag(tf, TextFieldFlag::dontsave, &dontsave) ? dontsave : object_attr_getchar(tf, s.dontsave)))
         return;
     if (!b->b_textatoms) {
         char *text = nullptr;
@@ -179,6 +214,12 @@ void text_entries(kiv_jbox *b, kiv_dictionary *d, const RecordAttrs &found)
 } // namespace
 
 namespace kiv::boxes {
+
+bool value_is_default(void *x, kiv_symbol *name, void *attr, const DefaultMarks &marks, AttrRead *read,
+                      const kiv::styles::StyleLookup *styles, bool direct)
+{
+    return default_test(x, name, attr, marks, read, styles, direct);
+}
 
 void *box_m_appendtodictionary(kiv_jbox *b, kiv_dictionary *d)
 {
@@ -249,9 +290,13 @@ void save_attributes(kiv_jbox *b, kiv_dictionary *d, const RecordAttrs &given)
         // the class keeps its answer once asked
         const bool direct = c && !attr_class_hook(c, 1);
         if (!hasown) {
-            for (const SaveMarks *m : marks->written)
-                write_attr(b, d, m->name, m->saved, m->frozen, imprint, frozenlist, m->autofrozen, m, &styles,
-                           direct);
+            for (const SaveMarks *m : marks->written) {
+                if (m->saved && !m->frozen)
+                    write_marked(b, d, *m, imprint, &styles, direct);
+                else
+                    write_attr(b, d, m->name, m->saved, m->frozen, imprint, frozenlist, m->autofrozen, m, &styles,
+                               direct);
+            }
         } else {
             for (const SaveMarks &m : marks->all) {
                 void *a = object_attr_get(b, m.name);

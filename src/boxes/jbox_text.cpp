@@ -467,31 +467,6 @@ DefaultMarks default_marks(void *attr)
     return m;
 }
 
-bool value_is_default(void *x, kiv_symbol *name, void *attr, const DefaultMarks &marks, AttrRead *read,
-                      const kiv::styles::StyleLookup *styles, bool direct)
-{
-    const BoxSyms &s = bsym();
-    auto flags = [&](kiv_symbol *n) {
-        return styles ? kiv::styles::style_lookup_flags(*styles, n) : style_attr_lookup(x, n);
-    };
-    if (name != s.style && name != s.parentstyle && class_attr_isstyled(attr) && !(flags(name) & 1))
-        return true;
-    kiv_symbol *alias = marks.alias;
-    if (alias && alias != s.empty && object_attr_get(x, alias) && object_attr_isstyled(x, alias) &&
-        !(flags(alias) & 1))
-        return true;
-    const std::vector<kiv_atom> &def = marks.def;
-    if (def.empty())
-        return false;
-    AttrRead own;
-    AttrRead &cur = read ? *read : own;
-    cur.read(x, name, attr, direct);
-    bool same = size_t(cur.size()) == def.size();
-    for (kiv_atom_long i = 0; same && i < cur.size(); i++)
-        same = atom_equals(&cur.data()[i], &def[size_t(i)]);
-    return same;
-}
-
 } // namespace kiv::boxes
 
 extern "C" KIV_EXPORT kiv_atom_long jbox_isdefaultattribute(void *x, kiv_symbol *name)

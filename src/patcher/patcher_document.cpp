@@ -90,8 +90,11 @@ kiv_atomarray *dictionary_array(const std::vector<kiv_dictionary *> &dicts)
 // record entries), so that neither allocates its entries apart.
 kiv_dictionary *wrapped_record(void *obj, kiv_symbol *key, kiv_dictionary **record, kiv_uint32 entries)
 {
-    kiv_dictionary *outer = kiv::dict::make(0, 1, false);
-    kiv_dictionary *inner = kiv::dict::make(0, entries, false);
+    // (the class's answers asked once for the pair)
+    kiv_object_maker maker;
+    kiv_dictionary *outer = kiv::dict::make(0, 1, false, &maker);
+    kiv_dictionary *inner = kiv::dict::make(0, entries, false, &maker);
+    kiv::dict::count_made(maker);
     if (!outer || !inner) {
         if (outer)
             freeobject(outer);

@@ -60,7 +60,7 @@ struct TextField {
 
 kiv_class *g_class = nullptr;
 // The attribute objects of the flags textfield_setflag writes, in its order.
-void *g_flag_attr[7] = {};
+void *g_flag_attr[8] = {};
 
 kiv_symbol *S(const char *s)
 {
@@ -396,8 +396,8 @@ void textfield_free(TextField *t)
 }
 
 // The flags textfield_setflag writes, in TextFieldFlag's order.
-constexpr const char *kFlags[7] = {"editwhenunlocked", "autofixwidth", "editonclick", "wantsreturn",
-                                   "ready",            "justification", "isediting"};
+constexpr const char *kFlags[8] = {"editwhenunlocked", "autofixwidth",  "editonclick", "wantsreturn",
+                                   "ready",            "justification", "isediting",   "dontsave"};
 constexpr size_t kFlagCount = sizeof kFlags / sizeof kFlags[0];
 
 // The class attribute of the flag, when tf is a text field that has no

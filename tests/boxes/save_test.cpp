@@ -412,3 +412,46 @@ TEST_F(Save, AttributesGivenToTheBoxAfterASaveAreFound)
     EXPECT_TRUE(has(json, "\"kivclass\" : \"newobj\"")) << json;
     EXPECT_FALSE(has(json, "\"valueof\"")) << json;
 }
+
+// A text field marked "dontsave" gives the record no line counts; a mark of
+// the text field's own (an attribute table of its own) is the one that holds.
+TEST_F(Save, TextFieldMarkedDontSaveGivesNoLineCount)
+{
+    kiv_jbox *b = newobj(p, "btest_counter 1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16");
+    jbox_setrect(b, S("patching_rect"), 10, 10, 40, 22);
+    void *tf = b->b_textfield;
+    ASSERT_NE(tf, nullptr);
+    object_attr_setchar(tf, S("wordwrap"), 1);
+    ASSERT_TRUE(has(saved_json(b), "\"linecount\"")) << saved_json(b);
+    ASSERT_EQ(object_attr_setchar(tf, S("dontsave"), 1), 0);
+    EXPECT_FALSE(has(saved_json(b), "\"linecount\"")) << saved_json(b);
+    EXPECT_TRUE(has(saved_json(b), "\"text\" : \"btest_counter 1 2")) << saved_json(b);
+    // an own "dontsave" of 0 holds over the class's field
+    void *own = attribute_new("dontsave", S("char"), 0, nullptr, nullptr);
+    ASSERT_EQ(object_addattr(tf, own), 0);
+    ASSERT_EQ(object_attr_setchar(tf, S("dontsave"), 0), 0);
+    EXPECT_TRUE(has(saved_json(b), "\"linecount\"")) << saved_json(b);
+    ASSERT_EQ(object_deleteattr(tf, S("dontsave")), 0);
+    EXPECT_FALSE(has(saved_json(b), "\"linecount\"")) << saved_json(b);
+}
+
+// Box text as the record writes it: words between blanks, "," and ";" right
+// after the word before, arguments and argument symbols with their "$".
+TEST_F(Save, BoxTextWordsAndMarks)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"btest_counter 1 2.5 word", "btest_counter 1 2.5 word"},
+        {"btest_counter a, b; c", "btest_counter a, b; c"},
+        {"btest_counter $1 $2x", "btest_counter $1 $2x"},
+        {"btest_counter", "btest_counter"},
+    };
+    for (const auto &[text, saved] : cases) {
+        kiv_jbox *b = newobj(p, text);
+        ASSERT_NE(b, nullptr) << text;
+        kiv_dictionary *d = saved_record(b);
+        const char *t = nullptr;
+        ASSERT_EQ(dictionary_getstring(d, S("text"), &t), 0) << text;
+        EXPECT_STREQ(t, saved) << text;
+        freeobject(d);
+    }
+}
