@@ -17,6 +17,13 @@ struct kiv_hashtab {
 void *hashtab_remembered(kiv_hashtab *x);
 void hashtab_remember(kiv_hashtab *x, void *value);
 
+// hashtab_storeflags into a table that no other thread can reach yet and that
+// sends no notices (one being filled before it is handed out): the same entry,
+// list and element, made without the lock and the look-ups.
+KIV_BEGIN_DECLS
+KIV_EXPORT kiv_err kiv_hashtab_store_unshared(kiv_hashtab *x, kiv_symbol *key, void *value, kiv_uint32 flags);
+KIV_END_DECLS
+
 namespace kiv::ht {
 // The "hashtab" and "hashtab_entry" classes (made on first use).
 kiv_class *table_class_get();

@@ -11,6 +11,7 @@
 #include "kernel/kernel_syms.h"
 #include "kernel/objlive.h"
 #include "kernel/registration_private.h"
+#include "system/sysmem_slab.h"
 
 #include <atomic>
 #include <mutex>
@@ -83,6 +84,15 @@ void free_info(kiv_obex_info *info)
     sysmem_freeptr(info);
 }
 
+// The value of key is kept when the table is freed, as a chuck of the key
+// before the free keeps it.
+void keep_value(kiv_hashtab *t, kiv_symbol *key)
+{
+    kiv_hashtab_entry *en = nullptr;
+    if (hashtab_lookupentry(t, key, &en) == 0 && en)
+        en->value = nullptr;
+}
+
 // Frees a table and its info record (no detaching).
 void destroy_obex(void *obex)
 {
@@ -90,10 +100,23 @@ void destroy_obex(void *obex)
         return;
     kiv_obex_info *info = obex_info_of(obex);
     auto *t = static_cast<kiv_hashtab *>(obex);
-    hashtab_chuckkey(t, osyms().dumpout);
-    hashtab_chuckkey(t, &g_info_key);
+    if (hashtab_getflags(t) & KIV_HT_NONOTIFY) {
+        // No entry's end is told: its value let go of here, the entry goes with the table.
+        keep_value(t, osyms().dumpout);
+        keep_value(t, &g_info_key);
+    } else {
+        hashtab_chuckkey(t, osyms().dumpout);
+        hashtab_chuckkey(t, &g_info_key);
+    }
     free_info(info);
     freeobject(obex);
+}
+
+// A zeroed info record.
+kiv_obex_info *new_info()
+{
+    void *p = kiv::slab::alloc(sizeof(kiv_obex_info), true);
+    return static_cast<kiv_obex_info *>(p ? p : sysmem_newptrclear(sizeof(kiv_obex_info)));
 }
 
 // Free function of the placeholder (and of inlet records): frees an obex still
@@ -301,20 +324,23 @@ extern "C" KIV_EXPORT void *object_obex_enforce(void *x)
     if (!t)
         return nullptr;
     hashtab_flags(t, KIV_HT_NONOTIFY);
-    auto *info = static_cast<kiv_obex_info *>(sysmem_newptrclear(sizeof(kiv_obex_info)));
-    if (!info || hashtab_storeflags(t, &g_info_key, info, KIV_HT_NOTOBJ) != 0) {
+    kiv_obex_info *info = new_info();
+    if (!info || kiv_hashtab_store_unshared(t, &g_info_key, info, KIV_HT_NOTOBJ) != 0) {
         sysmem_freeptr(info);
         freeobject(t);
         return nullptr;
     }
     info->notifyfn = kObexNotifyUnset;
     info->retaincount = 1;
-    kiv_err r = c->c_obexoffset > 0 ? object_obex_set(x, t) : object_obex_set_sneaky(x, t);
-    if (r != 0) {
+    if (c->c_obexoffset > 0) {
+        *reinterpret_cast<void **>(static_cast<char *>(x) + c->c_obexoffset) = t;
+        return t;
+    }
+    if (object_obex_set_sneaky(x, t) != 0) {
         destroy_obex(t);
         return nullptr;
     }
-    return object_obex_get(x);
+    return t;
 }
 
 extern "C" KIV_EXPORT kiv_err object_obex_storeflags(void *x, kiv_symbol *key, void *value, kiv_atom_long flags)
