@@ -17,6 +17,7 @@
 #include "containers/linklist_private.h"
 #include "containers/method_cast.h"
 #include "kernel/varwords.h"
+#include "system/sysmem_slab.h"
 
 #include <kiv/kiv_class.h>
 #include <kiv/kiv_common_symbols.h>
@@ -354,7 +355,10 @@ extern "C" KIV_EXPORT kiv_hashtab *hashtab_new(kiv_int32 slots)
     x->readonly = 0;
     x->remembered = nullptr;
     x->flags = KIV_HT_NONOTIFY; // a half-made table tells no one of its end
-    x->slot = static_cast<kiv_linklist **>(sysmem_newptrclear(slots * kiv_atom_long(sizeof(kiv_linklist *))));
+    // (a slot block of the kernel's slabs when it fits; either kind is freed with sysmem_freeptr)
+    const size_t bytes = size_t(slots) * sizeof(kiv_linklist *);
+    void *p = bytes <= kiv::slab::kMaxSize ? kiv::slab::alloc(bytes, true) : nullptr;
+    x->slot = static_cast<kiv_linklist **>(p ? p : sysmem_newptrclear(kiv_atom_long(bytes)));
     if (!x->slot) {
         object_free(x);
         return nullptr;

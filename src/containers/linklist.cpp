@@ -529,9 +529,52 @@ extern "C" KIV_EXPORT void linklist_chuck(kiv_linklist *x)
 
 namespace {
 
+// Empties the list as linklist_clear does when no walk is in progress; false
+// (nothing done) while one is.
+bool clear_unwalked(kiv_linklist *x)
+{
+    kiv_ll_elem *chain;
+    bool blocks;
+    {
+        Guard g(x, true);
+        if (depth_of(x) != 0 || x->graveyard)
+            return false;
+        chain = x->head;
+        if (!chain)
+            return true;
+        // What stays with its owner is taken out under the lock, as a clear takes it.
+        const kiv_uint32 keep = KIV_LL_NOFREE | KIV_LL_NOTOBJ;
+        for (kiv_ll_elem *e = chain; e; e = e->next)
+            if ((x->flags | e->flags) & keep)
+                e->thing = nullptr;
+        blocks = (x->flags & KIV_LL_SYSMEM) != 0;
+        x->head = x->tail = nullptr;
+        store<kiv_int32>(x->count, 0);
+        store<kiv_ll_elem *>(x->cache, nullptr);
+        store<kiv_ll_elem *>(x->current, nullptr);
+    }
+    // The objects in order once the lock is left, then the element records.
+    for (kiv_ll_elem *e = chain; e; e = e->next) {
+        if (void *obj = e->thing) {
+            e->thing = nullptr;
+            if (blocks)
+                sysmem_freeptr(obj);
+            else
+                freeobject(obj);
+        }
+    }
+    while (chain) {
+        kiv_ll_elem *n = chain->next;
+        sysmem_freeptr(chain);
+        chain = n;
+    }
+    return true;
+}
+
 void linklist_free(kiv_linklist *x)
 {
-    linklist_clear(x);
+    if (!clear_unwalked(x))
+        linklist_clear(x);
     Reclaim r;
     bury_graveyard(x, r);
     lock_free(x);
