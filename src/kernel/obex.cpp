@@ -93,11 +93,9 @@ void keep_value(kiv_hashtab *t, kiv_symbol *key)
         en->value = nullptr;
 }
 
-// Frees a table and its info record (no detaching).
-void destroy_obex(void *obex)
+// Frees a live table and its info record (no detaching).
+void destroy_live_obex(void *obex)
 {
-    if (!obex || object_isnogood(obex))
-        return;
     kiv_obex_info *info = obex_info_of(obex);
     auto *t = static_cast<kiv_hashtab *>(obex);
     if (hashtab_getflags(t) & KIV_HT_NONOTIFY) {
@@ -110,6 +108,13 @@ void destroy_obex(void *obex)
     }
     free_info(info);
     freeobject(obex);
+}
+
+// destroy_live_obex for a table that may be gone.
+void destroy_obex(void *obex)
+{
+    if (obex && !object_isnogood(obex))
+        destroy_live_obex(obex);
 }
 
 // A zeroed info record.
@@ -244,7 +249,7 @@ void obex_release(void *x)
     }
     reg_detach_all(x);
     *slot = nullptr;
-    destroy_obex(obex);
+    destroy_live_obex(obex);
 }
 
 // ---- exported ----
@@ -570,15 +575,21 @@ void *obex_box(void *x)
 
 void obex_alloc_steps(void *x, kiv_class *c)
 {
-    if (c->c_obexoffset > 0)
-        object_obex_enforce(x);
-    if (c->c_flags & KIV_CLASS_BOX) {
-        const ObexSyms &s = osyms();
-        if (s.patcher->thing)
-            object_obex_store(x, s.patcher, s.patcher->thing);
-        if (g_boxcreation.exchange(false) && !(c->c_flags & KIV_CLASS_UI) && s.box->thing)
-            object_obex_store(x, s.box, s.box->thing);
+    if (!(c->c_flags & KIV_CLASS_BOX)) {
+        if (c->c_obexoffset > 0)
+            object_obex_enforce(x);
+        return;
     }
+    // "#P" and "#B" live in the info record only: set there, as their stores set them.
+    const ObexSyms &s = osyms();
+    kiv_obex_info *info = nullptr;
+    if (c->c_obexoffset > 0 || s.patcher->thing)
+        info = obex_info_of(object_obex_enforce(x));
+    if (info && s.patcher->thing)
+        info->patcher = s.patcher->thing;
+    if (g_boxcreation.exchange(false) && !(c->c_flags & KIV_CLASS_UI) && s.box->thing)
+        if (info || (info = obex_info_of(object_obex_enforce(x))))
+            info->box = s.box->thing;
 }
 
 kiv_err obex_container_classinit()

@@ -260,3 +260,38 @@ TEST_F(Obex, FreedWithItsObjectTheTableKeepsTheDumpoutAndTellsWhatItTold)
         }
     }
 }
+
+TEST_F(Obex, ABoxKnowsThePatcherBeingBuiltFromItsRecord)
+{
+    // Made while a patcher is being built, a box instance has a store whose
+    // record names it ("#P" never enters the table); made outside one, only
+    // a class that keeps its store at an offset has one.
+    kiv_class *head = make_class("obextest_box_head", sizeof(kiv_object), 0);
+    kiv_class *at = make_class("obextest_box_offset", sizeof(WithSlot), offsetof(WithSlot, obex));
+    for (kiv_class *c : {head, at})
+        c->c_flags |= KIV_CLASS_BOX;
+    kiv_symbol *bound = S("#P");
+    kiv_object *saved = bound->thing;
+    void *patcher = freed_new();
+    for (bool building : {true, false}) {
+        bound->thing = building ? static_cast<kiv_object *>(patcher) : nullptr;
+        for (kiv_class *c : {head, at}) {
+            SCOPED_TRACE(std::string(c->c_sym->name) + (building ? " building" : ""));
+            void *x = object_alloc(c);
+            bound->thing = saved;
+            void *obex = object_obex_get(x);
+            EXPECT_EQ(obex != nullptr, building || c == at);
+            if (obex) {
+                void *v = nullptr;
+                EXPECT_EQ(object_obex_lookup(x, S("#P"), &v), 0);
+                EXPECT_EQ(v, building ? patcher : nullptr);
+                EXPECT_EQ(hashtab_getsize(static_cast<kiv_hashtab *>(obex)), 1);
+            }
+            freeobject(x);
+            bound->thing = building ? static_cast<kiv_object *>(patcher) : nullptr;
+        }
+    }
+    bound->thing = saved;
+    freeobject(patcher);
+    EXPECT_EQ(g_freed, 1) << "#P is not owned";
+}
