@@ -5,9 +5,6 @@
 #include <kiv/kiv_systhread.h>
 
 #include "platform/kiv_platform.h"
-#include "system/sysmem_slab.h"
-
-#include <kiv/kiv_post.h>
 
 #include <atomic>
 #include <new>
@@ -46,10 +43,8 @@ void critical_new(kiv_critical *x)
 {
     if (!x)
         return;
-    // A slot block of the kernel's slabs when one can be had, recursive as the
-    // global section is (the same initial value).
-    void *p = kiv::slab::alloc(sizeof(kiv_critical_rec), false);
-    *x = p ? new (p) kiv_critical_rec{KIV_PLAT_MUTEX_INIT} : new (std::nothrow) kiv_critical_rec{KIV_PLAT_MUTEX_INIT};
+    // (recursive, as the global section is: the same initial value)
+    *x = new (std::nothrow) kiv_critical_rec{KIV_PLAT_MUTEX_INIT};
 }
 
 void critical_enter(kiv_critical x) { kiv::plat::mutex_lock(section(x)); }
@@ -63,10 +58,7 @@ void critical_free(kiv_critical x)
     if (x == nullptr || x == KIV_CRITICAL_GLOBAL)
         return;
     kiv::plat::mutex_destroy(&x->m);
-    if (!kiv::slab::in_range(x))
-        delete x;
-    else if (!kiv::slab::free(x))
-        cpost("critical_free: %p is no section\n", static_cast<void *>(x));
+    delete x;
 }
 
 kiv_err systhread_mutex_new(kiv_mutex *pmutex, int flags)
