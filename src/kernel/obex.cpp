@@ -247,7 +247,9 @@ void obex_release(void *x)
         post("object_obex_free: %lx: bad obex object", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(obex)));
         return;
     }
-    reg_detach_all(x);
+    // (nothing to detach from unless the record counts something x is attached to)
+    if (kiv_obex_info *info = obex_info_of(obex); info && info->attachedcount != 0)
+        reg_detach_all(x);
     *slot = nullptr;
     destroy_live_obex(obex);
 }
