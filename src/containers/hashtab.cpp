@@ -17,6 +17,7 @@
 #include "containers/linklist_private.h"
 #include "containers/method_cast.h"
 #include "kernel/varwords.h"
+#include "system/sysmem_slab.h"
 
 #include <kiv/kiv_class.h>
 #include <kiv/kiv_common_symbols.h>
@@ -45,16 +46,21 @@ kiv_symbol *g_sym_objfun = nullptr;
 std::once_flag g_hashtab_made;
 void hashtab_makeclasses();
 
+// (once made, the classes are read without the once-flag's steps)
 kiv_class *table_class()
 {
+    if (kiv_class *c = load(g_hashtab_class))
+        return c;
     std::call_once(g_hashtab_made, hashtab_makeclasses);
-    return g_hashtab_class;
+    return load(g_hashtab_class);
 }
 
 kiv_class *entry_class()
 {
+    if (kiv_class *c = load(g_entry_class))
+        return c;
     std::call_once(g_hashtab_made, hashtab_makeclasses);
-    return g_entry_class;
+    return load(g_entry_class);
 }
 
 kiv_symbol *csym_entry_new()
@@ -408,7 +414,10 @@ extern "C" KIV_EXPORT kiv_hashtab *hashtab_new(kiv_int32 slots)
     x->remembered_key = nullptr;
     restamp(x);
     x->flags = KIV_HT_NONOTIFY; // a half-made table tells no one of its end
-    x->slot = static_cast<kiv_linklist **>(sysmem_newptrclear(slots * kiv_atom_long(sizeof(kiv_linklist *))));
+    // (a slot block of the kernel's slabs when it fits; either kind is freed with sysmem_freeptr)
+    const size_t bytes = size_t(slots) * sizeof(kiv_linklist *);
+    void *p = bytes <= kiv::slab::kMaxSize ? kiv::slab::alloc(bytes, true) : nullptr;
+    x->slot = static_cast<kiv_linklist **>(p ? p : sysmem_newptrclear(kiv_atom_long(bytes)));
     if (!x->slot) {
         object_free(x);
         return nullptr;
@@ -445,6 +454,33 @@ extern "C" KIV_EXPORT kiv_int32 hashtab_getslotcount(kiv_hashtab *x)
 extern "C" KIV_EXPORT kiv_err hashtab_storeflags(kiv_hashtab *x, kiv_symbol *key, void *value, kiv_uint32 flags)
 {
     return store_imp(x, key, value, static_cast<kiv_uint32>(flags), StoreMode::replace);
+}
+
+extern "C" KIV_EXPORT kiv_err kiv_hashtab_store_unshared(kiv_hashtab *x, kiv_symbol *key, void *value, kiv_uint32 flags)
+{
+    if (!x || !x->slot || slot_load(x, slot_of(x, key)) || !(load(x->flags) & KIV_HT_NONOTIFY))
+        return store_imp(x, key, value, flags, StoreMode::replace);
+    // The first key of its slot: what store_imp makes, without its locks and look-ups.
+    kiv_linklist *l = slot_list(x, key, true);
+    if (!l)
+        return KIV_ERR_OUT_OF_MEM;
+    hashtab_remember(x, nullptr);
+    kiv_hashtab_entry *en = entry_new(key, value, flags & ~static_cast<kiv_uint32>(KIV_HT_ADDDUP), x);
+    if (!en)
+        return KIV_ERR_OUT_OF_MEM;
+    if (!append_locked(l, en)) {
+        en->value = nullptr;
+        object_free(en);
+        return KIV_ERR_OUT_OF_MEM;
+    }
+    restamp(x);
+    return 0;
+}
+
+void kiv::ht::entry_written(kiv_hashtab *x, kiv_symbol *key)
+{
+    forget_for(x, key);
+    restamp(x);
 }
 
 extern "C" KIV_EXPORT kiv_err hashtab_store(kiv_hashtab *x, kiv_symbol *key, void *value)
@@ -870,8 +906,8 @@ void hashtab_makeclasses()
         class_addmethod(c, m.fn, m.name, KIV_A_CANT, 0);
     class_addmethod(ec, M(hashtab_entry_forward), "forward", KIV_A_CANT, 0);
     class_addmethod(ec, M(hashtab_entry_objfun), "objfun", KIV_A_CANT, 0);
-    g_hashtab_class = c;
-    g_entry_class = ec;
+    store(g_entry_class, ec);
+    store(g_hashtab_class, c);
 }
 
 } // namespace

@@ -26,6 +26,13 @@ void hashtab_remember(kiv_hashtab *x, void *value);
 // when that entry changes or the table is cleared.
 void hashtab_remember_for(kiv_hashtab *x, kiv_symbol *key, void *value);
 
+// hashtab_storeflags into a table that no other thread can reach yet and that
+// sends no notices (one being filled before it is handed out): the same entry,
+// list and element, made without the lock and the look-ups.
+KIV_BEGIN_DECLS
+KIV_EXPORT kiv_err kiv_hashtab_store_unshared(kiv_hashtab *x, kiv_symbol *key, void *value, kiv_uint32 flags);
+KIV_END_DECLS
+
 namespace kiv::ht {
 // The "hashtab" and "hashtab_entry" classes (made on first use).
 kiv_class *table_class_get();
@@ -56,6 +63,11 @@ inline size_t recent_index(const kiv_hashtab *x, const kiv_symbol *key)
     const uint64_t h = uint64_t(uintptr_t(key)) * 0x9e3779b97f4a7c15ull ^ uint64_t(uintptr_t(x)) * 0xc2b2ae3d27d4eb4full;
     return size_t(h >> 54);
 }
+
+// For a value written in place into key's entry (one reached through
+// hashtab_lookupentry): answers kept from before, the thread's and the
+// remembered value of that key, are dropped.
+void entry_written(kiv_hashtab *x, kiv_symbol *key);
 
 // The lookup under the slot's lock, remembered in the thread's answers when
 // the stamp stayed.

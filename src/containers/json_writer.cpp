@@ -183,6 +183,13 @@ __attribute__((no_sanitize_address))
 __attribute__((no_sanitize_address))
 #endif
 #endif
+#if defined(__SANITIZE_THREAD__)
+__attribute__((no_sanitize_thread))
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+__attribute__((no_sanitize_thread))
+#endif
+#endif
 #endif
 void quoted(W *w, const char *text)
 {

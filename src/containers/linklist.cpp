@@ -7,6 +7,7 @@
 #include "containers/container_seams.h"
 #include "containers/method_cast.h"
 #include "kernel/varwords.h"
+#include "system/sysmem_slab.h"
 
 #include <kiv/kiv_class.h>
 #include <kiv/kiv_refpage.h>
@@ -28,10 +29,13 @@ kiv_class *g_linklist_class = nullptr;
 std::once_flag g_linklist_made;
 void linklist_makeclass();
 
+// (once made, the class is read without the once-flag's steps)
 kiv_class *linklist_class()
 {
+    if (kiv_class *c = load(g_linklist_class))
+        return c;
     std::call_once(g_linklist_made, linklist_makeclass);
-    return g_linklist_class;
+    return load(g_linklist_class);
 }
 
 bool low32(kiv_atom_long r)
@@ -53,9 +57,12 @@ void depth_add(kiv_linklist *x, int d)
         a.fetch_sub(1, std::memory_order_acq_rel);
 }
 
+// An element record: a slot block of the kernel's slabs (an ordinary block
+// when none can be had); either is freed with sysmem_freeptr.
 kiv_ll_elem *new_element(void *obj)
 {
-    auto *e = static_cast<kiv_ll_elem *>(sysmem_newptr(sizeof(kiv_ll_elem)));
+    void *p = kiv::slab::alloc(sizeof(kiv_ll_elem), false);
+    auto *e = static_cast<kiv_ll_elem *>(p ? p : sysmem_newptr(sizeof(kiv_ll_elem)));
     if (e) {
         e->thing = obj;
         e->next = e->prev = nullptr;
@@ -522,9 +529,52 @@ extern "C" KIV_EXPORT void linklist_chuck(kiv_linklist *x)
 
 namespace {
 
+// Empties the list as linklist_clear does when no walk is in progress; false
+// (nothing done) while one is.
+bool clear_unwalked(kiv_linklist *x)
+{
+    kiv_ll_elem *chain;
+    bool blocks;
+    {
+        Guard g(x, true);
+        if (depth_of(x) != 0 || x->graveyard)
+            return false;
+        chain = x->head;
+        if (!chain)
+            return true;
+        // What stays with its owner is taken out under the lock, as a clear takes it.
+        const kiv_uint32 keep = KIV_LL_NOFREE | KIV_LL_NOTOBJ;
+        for (kiv_ll_elem *e = chain; e; e = e->next)
+            if ((x->flags | e->flags) & keep)
+                e->thing = nullptr;
+        blocks = (x->flags & KIV_LL_SYSMEM) != 0;
+        x->head = x->tail = nullptr;
+        store<kiv_int32>(x->count, 0);
+        store<kiv_ll_elem *>(x->cache, nullptr);
+        store<kiv_ll_elem *>(x->current, nullptr);
+    }
+    // The objects in order once the lock is left, then the element records.
+    for (kiv_ll_elem *e = chain; e; e = e->next) {
+        if (void *obj = e->thing) {
+            e->thing = nullptr;
+            if (blocks)
+                sysmem_freeptr(obj);
+            else
+                freeobject(obj);
+        }
+    }
+    while (chain) {
+        kiv_ll_elem *n = chain->next;
+        sysmem_freeptr(chain);
+        chain = n;
+    }
+    return true;
+}
+
 void linklist_free(kiv_linklist *x)
 {
-    linklist_clear(x);
+    if (!clear_unwalked(x))
+        linklist_clear(x);
     Reclaim r;
     bury_graveyard(x, r);
     lock_free(x);
@@ -1383,7 +1433,7 @@ void linklist_makeclass()
     };
     for (const auto &m : methods)
         class_addmethod(c, m.fn, m.name, KIV_A_CANT, 0);
-    g_linklist_class = c;
+    store(g_linklist_class, c);
 }
 
 } // namespace

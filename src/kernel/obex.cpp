@@ -11,6 +11,7 @@
 #include "kernel/kernel_syms.h"
 #include "kernel/objlive.h"
 #include "kernel/registration_private.h"
+#include "system/sysmem_slab.h"
 
 #include <atomic>
 #include <mutex>
@@ -76,17 +77,46 @@ void free_info(kiv_obex_info *info)
     sysmem_freeptr(info);
 }
 
-// Frees a table and its info record (no detaching).
-void destroy_obex(void *obex)
+// The value of key is kept when the table is freed, as a chuck of the key
+// before the free keeps it.
+void keep_value(kiv_hashtab *t, kiv_symbol *key)
 {
-    if (!obex || object_isnogood(obex))
-        return;
+    kiv_hashtab_entry *en = nullptr;
+    if (hashtab_lookupentry(t, key, &en) == 0 && en) {
+        en->value = nullptr;
+        kiv::ht::entry_written(t, key);
+    }
+}
+
+// Frees a live table and its info record (no detaching).
+void destroy_live_obex(void *obex)
+{
     kiv_obex_info *info = obex_info_of(obex);
     auto *t = static_cast<kiv_hashtab *>(obex);
-    hashtab_chuckkey(t, osyms().dumpout);
-    hashtab_chuckkey(t, &g_info_key);
+    if (hashtab_getflags(t) & KIV_HT_NONOTIFY) {
+        // No entry's end is told: its value let go of here, the entry goes with the table.
+        keep_value(t, osyms().dumpout);
+        keep_value(t, &g_info_key);
+    } else {
+        hashtab_chuckkey(t, osyms().dumpout);
+        hashtab_chuckkey(t, &g_info_key);
+    }
     free_info(info);
     freeobject(obex);
+}
+
+// destroy_live_obex for a table that may be gone.
+void destroy_obex(void *obex)
+{
+    if (obex && !object_isnogood(obex))
+        destroy_live_obex(obex);
+}
+
+// A zeroed info record.
+kiv_obex_info *new_info()
+{
+    void *p = kiv::slab::alloc(sizeof(kiv_obex_info), true);
+    return static_cast<kiv_obex_info *>(p ? p : sysmem_newptrclear(sizeof(kiv_obex_info)));
 }
 
 // Free function of the placeholder (and of inlet records): frees an obex still
@@ -215,9 +245,11 @@ void obex_release(void *x)
         post("object_obex_free: %lx: bad obex object", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(obex)));
         return;
     }
-    reg_detach_all(x);
+    // (nothing to detach from unless the record counts something x is attached to)
+    if (kiv_obex_info *info = obex_info_of(obex); info && info->attachedcount != 0)
+        reg_detach_all(x);
     *slot = nullptr;
-    destroy_obex(obex);
+    destroy_live_obex(obex);
 }
 
 // ---- exported ----
@@ -297,20 +329,23 @@ extern "C" KIV_EXPORT void *object_obex_enforce(void *x)
     if (!t)
         return nullptr;
     hashtab_flags(t, KIV_HT_NONOTIFY);
-    auto *info = static_cast<kiv_obex_info *>(sysmem_newptrclear(sizeof(kiv_obex_info)));
-    if (!info || hashtab_storeflags(t, &g_info_key, info, KIV_HT_NOTOBJ) != 0) {
+    kiv_obex_info *info = new_info();
+    if (!info || kiv_hashtab_store_unshared(t, &g_info_key, info, KIV_HT_NOTOBJ) != 0) {
         sysmem_freeptr(info);
         freeobject(t);
         return nullptr;
     }
     info->notifyfn = kObexNotifyUnset;
     info->retaincount = 1;
-    kiv_err r = c->c_obexoffset > 0 ? object_obex_set(x, t) : object_obex_set_sneaky(x, t);
-    if (r != 0) {
+    if (c->c_obexoffset > 0) {
+        *reinterpret_cast<void **>(static_cast<char *>(x) + c->c_obexoffset) = t;
+        return t;
+    }
+    if (object_obex_set_sneaky(x, t) != 0) {
         destroy_obex(t);
         return nullptr;
     }
-    return object_obex_get(x);
+    return t;
 }
 
 extern "C" KIV_EXPORT kiv_err object_obex_storeflags(void *x, kiv_symbol *key, void *value, kiv_atom_long flags)
@@ -542,15 +577,21 @@ void *obex_box(void *x)
 
 void obex_alloc_steps(void *x, kiv_class *c)
 {
-    if (c->c_obexoffset > 0)
-        object_obex_enforce(x);
-    if (c->c_flags & KIV_CLASS_BOX) {
-        const ObexSyms &s = osyms();
-        if (s.patcher->thing)
-            object_obex_store(x, s.patcher, s.patcher->thing);
-        if (g_boxcreation.exchange(false) && !(c->c_flags & KIV_CLASS_UI) && s.box->thing)
-            object_obex_store(x, s.box, s.box->thing);
+    if (!(c->c_flags & KIV_CLASS_BOX)) {
+        if (c->c_obexoffset > 0)
+            object_obex_enforce(x);
+        return;
     }
+    // "#P" and "#B" live in the info record only: set there, as their stores set them.
+    const ObexSyms &s = osyms();
+    kiv_obex_info *info = nullptr;
+    if (c->c_obexoffset > 0 || s.patcher->thing)
+        info = obex_info_of(object_obex_enforce(x));
+    if (info && s.patcher->thing)
+        info->patcher = s.patcher->thing;
+    if (g_boxcreation.exchange(false) && !(c->c_flags & KIV_CLASS_UI) && s.box->thing)
+        if (info || (info = obex_info_of(object_obex_enforce(x))))
+            info->box = s.box->thing;
 }
 
 kiv_err obex_container_classinit()

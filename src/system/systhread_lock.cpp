@@ -43,12 +43,8 @@ void critical_new(kiv_critical *x)
 {
     if (!x)
         return;
-    auto *c = new (std::nothrow) kiv_critical_rec;
-    if (c && !kiv::plat::mutex_init(&c->m)) {
-        delete c;
-        c = nullptr;
-    }
-    *x = c;
+    // (recursive, as the global section is: the same initial value)
+    *x = new (std::nothrow) kiv_critical_rec{KIV_PLAT_MUTEX_INIT};
 }
 
 void critical_enter(kiv_critical x) { kiv::plat::mutex_lock(section(x)); }

@@ -4,7 +4,9 @@
 
 #include <kiv/kiv_attr.h>
 #include <kiv/kiv_hashtab.h>
+#include <kiv/kiv_notify.h>
 #include <kiv/kiv_obex.h>
+#include <kiv/kiv_sysmem.h>
 
 #include "attr_test_util.h"
 #include "kernel/obex_private.h"
@@ -248,4 +250,119 @@ TEST_F(Obex, ClassAttributesAddedAfterALookupAreFound)
     EXPECT_EQ(object_attr_get(x, S("late")), second);
     EXPECT_EQ(class_attr_get(c, S("late")), second);
     freeobject(x);
+}
+
+namespace {
+
+// A client of an extension store's table: what it heard, with the key or "-".
+struct Listener {
+    kiv_object ob;
+    std::vector<std::string> *heard;
+};
+
+void *listener_notify(Listener *x, kiv_symbol *, kiv_symbol *msg, void *, void *data)
+{
+    std::string what = msg->name;
+    if (msg == S("hashtab_entry_free") || msg == S("hashtab_entry_new"))
+        what += std::string(":") + static_cast<kiv_symbol *>(data)->name;
+    x->heard->push_back(what);
+    return nullptr;
+}
+
+kiv_class *listener_class()
+{
+    static kiv_class *c = [] {
+        kiv_class *k = class_new("obextest_listener", nullptr, nullptr, sizeof(Listener), nullptr, 0);
+        class_addmethod(k, kmeth(listener_notify), "notify", KIV_A_CANT, 0);
+        return k;
+    }();
+    return c;
+}
+
+} // namespace
+
+TEST_F(Obex, FreedWithItsObjectTheTableKeepsTheDumpoutAndTellsWhatItTold)
+{
+    // Where the table lives, and whether its notices were switched back on:
+    // the dumpout value (not owned) stays, an owned value goes, and a client
+    // of a table that notifies hears the entries' end.
+    kiv_class *at = make_class("obextest_end_offset", sizeof(WithSlot), offsetof(WithSlot, obex));
+    kiv_class *head = make_class("obextest_end_head", sizeof(kiv_object), 0);
+    for (kiv_class *c : {at, head}) {
+        for (bool notices : {false, true}) {
+            SCOPED_TRACE(std::string(c->c_sym->name) + (notices ? " notifying" : " quiet"));
+            g_freed = 0;
+            void *h = object_alloc(c);
+            auto *t = static_cast<kiv_hashtab *>(object_obex_enforce(h));
+            ASSERT_NE(t, nullptr);
+            EXPECT_EQ(hashtab_getflags(t), kiv_uint32(KIV_HT_NONOTIFY));
+            kiv_atom_long n = 0;
+            kiv_symbol **keys = nullptr;
+            ASSERT_EQ(hashtab_getkeys(t, &n, &keys), 0);
+            ASSERT_EQ(n, 1) << "the info record's entry";
+            EXPECT_STREQ(keys[0]->name, "#obex_info");
+            EXPECT_EQ(hashtab_getkeyflags(t, keys[0]), kiv_uint32(KIV_HT_NOTOBJ));
+            sysmem_freeptr(keys);
+
+            void *out = freed_new();
+            void *owned = freed_new();
+            object_obex_store(h, S("dumpout"), out);
+            object_obex_store(h, S("foo"), owned);
+            std::vector<std::string> heard;
+            auto *l = static_cast<Listener *>(object_alloc(listener_class()));
+            l->heard = &heard;
+            object_attach_byptr_register(l, t, S("nobox"));
+            if (notices)
+                hashtab_flags(t, 0);
+            freeobject(h);
+            EXPECT_EQ(g_freed, 1) << "only the owned value";
+            EXPECT_EQ(object_isnogood(out), 0);
+            EXPECT_EQ(object_isnogood(owned), 1);
+            EXPECT_EQ(object_isnogood(t), 1);
+            // (the table's own end comes after its clients were let go)
+            std::vector<std::string> told = {"hashtab_entry_free:dumpout", "hashtab_entry_free:#obex_info"};
+            std::vector<std::string> end;
+            for (const std::string &s : heard)
+                if (s.rfind("hashtab_", 0) == 0)
+                    end.push_back(s);
+            EXPECT_EQ(end, notices ? told : std::vector<std::string>{});
+            freeobject(out);
+            freeobject(l);
+        }
+    }
+}
+
+TEST_F(Obex, ABoxKnowsThePatcherBeingBuiltFromItsRecord)
+{
+    // Made while a patcher is being built, a box instance has a store whose
+    // record names it ("#P" never enters the table); made outside one, only
+    // a class that keeps its store at an offset has one.
+    kiv_class *head = make_class("obextest_box_head", sizeof(kiv_object), 0);
+    kiv_class *at = make_class("obextest_box_offset", sizeof(WithSlot), offsetof(WithSlot, obex));
+    for (kiv_class *c : {head, at})
+        c->c_flags |= KIV_CLASS_BOX;
+    kiv_symbol *bound = S("#P");
+    kiv_object *saved = bound->thing;
+    void *patcher = freed_new();
+    for (bool building : {true, false}) {
+        bound->thing = building ? static_cast<kiv_object *>(patcher) : nullptr;
+        for (kiv_class *c : {head, at}) {
+            SCOPED_TRACE(std::string(c->c_sym->name) + (building ? " building" : ""));
+            void *x = object_alloc(c);
+            bound->thing = saved;
+            void *obex = object_obex_get(x);
+            EXPECT_EQ(obex != nullptr, building || c == at);
+            if (obex) {
+                void *v = nullptr;
+                EXPECT_EQ(object_obex_lookup(x, S("#P"), &v), 0);
+                EXPECT_EQ(v, building ? patcher : nullptr);
+                EXPECT_EQ(hashtab_getsize(static_cast<kiv_hashtab *>(obex)), 1);
+            }
+            freeobject(x);
+            bound->thing = building ? static_cast<kiv_object *>(patcher) : nullptr;
+        }
+    }
+    bound->thing = saved;
+    freeobject(patcher);
+    EXPECT_EQ(g_freed, 1) << "#P is not owned";
 }

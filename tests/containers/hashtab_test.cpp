@@ -186,6 +186,55 @@ TEST_F(Hashtab, ReplacingAValue)
     EXPECT_EQ(ctest::frees(3), 1);
 }
 
+// A table filled before it is handed out: what the unshared store leaves
+// (entries, values, flags, releases, notices) is what the plain store leaves.
+TEST_F(Hashtab, UnsharedStoresLeaveWhatPlainStoresLeave)
+{
+    struct Result {
+        kiv_atom_long size = 0;
+        std::vector<std::pair<void *, kiv_uint32>> found;
+        int freed_first = 0, freed_second = 0;
+        std::vector<std::string> notes;
+        bool operator==(const Result &) const = default;
+    };
+    for (kiv_uint32 table_flags : {kiv_uint32(KIV_HT_NONOTIFY), kiv_uint32(0)}) {
+        Result results[2];
+        for (int unshared = 0; unshared < 2; unshared++) {
+            SCOPED_TRACE(std::to_string(table_flags) + (unshared ? " unshared" : " plain"));
+            ctest::reset();
+            ctest::NoteRecorder rec;
+            auto put = [&](kiv_hashtab *t, intptr_t key, void *value, kiv_uint32 flags) {
+                return unshared ? kiv_hashtab_store_unshared(t, K(key), value, flags)
+                                : hashtab_storeflags(t, K(key), value, flags);
+            };
+            kiv_hashtab *t = hashtab_new(7);
+            hashtab_flags(t, table_flags);
+            // keys 1 and 8 share a slot; the second store of 1 replaces its value
+            EXPECT_EQ(put(t, 1, probe(1), 0), 0);
+            EXPECT_EQ(put(t, 8, V(5), KIV_HT_NOTOBJ | KIV_HT_ADDDUP), 0);
+            Probe *kept = probe(2);
+            EXPECT_EQ(put(t, 1, kept, KIV_HT_NOFREE), 0);
+            EXPECT_EQ(put(t, 3, V(6), KIV_HT_NOTOBJ), 0);
+            Result &r = results[unshared];
+            r.size = hashtab_getsize(t);
+            for (intptr_t key : {1, 8, 3}) {
+                void *v = nullptr;
+                kiv_uint32 f = 0;
+                EXPECT_EQ(hashtab_lookupflags(t, K(key), &v, &f), 0);
+                r.found.push_back({key == 1 ? nullptr : v, f});
+            }
+            r.freed_first = ctest::frees(1);
+            freeobject(t);
+            r.freed_second = ctest::frees(2);
+            r.notes = rec.msgs(t);
+            freeobject(kept);
+        }
+        EXPECT_EQ(results[0].size, 3);
+        EXPECT_EQ(results[0].freed_first, 1);
+        EXPECT_TRUE(results[1] == results[0]);
+    }
+}
+
 // What each way of ending an entry does with an object value, by flags.
 TEST_F(Hashtab, OwnershipFlagsAsATable)
 {

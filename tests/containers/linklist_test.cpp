@@ -381,6 +381,64 @@ kiv_atom_long clear_outer(void *obj, void *arg)
     return 0;
 }
 
+// An object that, when freed, notes its id and what its list shows then.
+struct Watcher {
+    kiv_object ob;
+    int id;
+    kiv_linklist *list;
+    std::vector<std::pair<int, kiv_atom_long>> *seen;
+};
+
+void watcher_free(Watcher *w)
+{
+    w->seen->push_back({w->id, w->list ? linklist_getsize(w->list) : -1});
+}
+
+TEST_F(Linklist, FreeingAListReleasesItsObjectsInOrderOnceItLooksEmpty)
+{
+    static kiv_class *c = [] {
+        return class_new("ctest_ll_watcher", nullptr, ctest::M(watcher_free), sizeof(Watcher), nullptr, 0);
+    }();
+    std::vector<std::pair<int, kiv_atom_long>> seen;
+    kiv_linklist *l = linklist_new();
+    std::vector<Watcher *> kept;
+    for (int id = 1; id <= 4; id++) {
+        auto *w = static_cast<Watcher *>(object_alloc(c));
+        w->id = id;
+        w->list = l;
+        w->seen = &seen;
+        linklist_append(l, w);
+        if (id == 3) { // this one stays with its owner
+            linklist_objptrflags(l, w, KIV_LL_NOFREE);
+            kept.push_back(w);
+        }
+    }
+    freeobject(l);
+    EXPECT_EQ(seen, (std::vector<std::pair<int, kiv_atom_long>>{{1, 0}, {2, 0}, {4, 0}}));
+    for (Watcher *w : kept)
+        EXPECT_EQ(object_isnogood(w), 0);
+    kept[0]->list = nullptr;
+    freeobject(kept[0]);
+    EXPECT_EQ(seen.size(), 4u);
+
+    // Blocks, freed with the list by flag 4 alone, kept with 5.
+    for (kiv_uint32 flags : {4u, 5u}) {
+        kiv_atom_long base = sysmem_blockcount();
+        void *blocks[3];
+        kiv_linklist *b = linklist_new();
+        linklist_flags(b, flags);
+        for (void *&p : blocks) {
+            p = sysmem_newptr(24);
+            linklist_append(b, p);
+        }
+        freeobject(b);
+        EXPECT_EQ(sysmem_blockcount() - base, flags == 4u ? 0 : 3) << flags;
+        if (flags != 4u)
+            for (void *p : blocks)
+                sysmem_freeptr(p);
+    }
+}
+
 TEST_F(Linklist, ClearDuringAWalkFreesEveryElementAfterTheWalk)
 {
     // Single walk: the current element and the rest are all released once.

@@ -209,3 +209,25 @@ TEST_F(Freeing, AnOwnedValueFreedElsewherePostsOneLine)
     EXPECT_EQ(g_seen.calls, 2);
     EXPECT_EQ(bad_object_lines(), 0);
 }
+
+TEST_F(Freeing, AClientFreedWhileAttachedIsDetached)
+{
+    // Freed without detaching, a client leaves the registered object's
+    // clients; one still attached goes on hearing it.
+    g_heard.clear();
+    kiv_string *s = string_new("held");
+    object_register(gensym("nobox"), gensym("freeing_held"), s);
+    Probe *gone = probe(kNothing);
+    Probe *stays = probe(kNothing);
+    ASSERT_EQ(object_attach(gensym("nobox"), gensym("freeing_held"), gone), s);
+    EXPECT_NE(object_obex_getregflags(s) & KIV_OBEX_HASCLIENTS, 0u);
+    freeobject(gone);
+    EXPECT_EQ(object_obex_getregflags(s) & KIV_OBEX_HASCLIENTS, 0u) << "its last client went";
+    ASSERT_EQ(object_attach(gensym("nobox"), gensym("freeing_held"), stays), s);
+    object_notify(s, gensym("modified"), nullptr);
+    EXPECT_EQ(g_heard, (std::vector<std::string>{"modified"}));
+    object_detach(gensym("nobox"), gensym("freeing_held"), stays);
+    freeobject(s);
+    freeobject(stays);
+    EXPECT_EQ(object_findregistered(gensym("nobox"), gensym("freeing_held")), nullptr);
+}
