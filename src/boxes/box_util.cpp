@@ -567,16 +567,15 @@ void box_apply_dictionary(void *box, kiv_dictionary *d)
     };
     if (dictionary_hasentry(d, s.style))
         apply(s.style);
-    kiv_atom_long n = 0;
-    kiv_symbol **keys = nullptr;
-    dictionary_getkeys_ordered(d, &n, &keys);
-    for (kiv_atom_long i = 0; i < n; i++) {
-        kiv_symbol *k = keys[i];
-        if (k == s.style || k == s_pe || k == s.id)
-            continue;
-        apply(k);
+    {
+        const DictionaryKeys keys(d);
+        for (kiv_atom_long i = 0; i < keys.size(); i++) {
+            kiv_symbol *k = keys[i];
+            if (k == s.style || k == s_pe || k == s.id)
+                continue;
+            apply(k);
+        }
     }
-    dictionary_freekeys(d, n, keys);
     if (dictionary_hasentry(d, s_pe))
         apply(s_pe);
     cleardirty_all(box);

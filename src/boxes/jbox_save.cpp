@@ -17,6 +17,7 @@
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 
+#include "containers/dictionary_attr.h"
 #include "graphics/styles/style_private.h"
 #include "containers/hashtab_private.h"
 #include "kernel/attr_generation.h"
@@ -548,15 +549,14 @@ extern "C" KIV_EXPORT void jbox_processlegacydefaults(void *x, kiv_dictionary *d
         return;
     const BoxSyms &s = bsym();
     bool sign = false;
-    kiv_atom_long n = 0;
-    kiv_symbol **keys = nullptr;
-    dictionary_getkeys_ordered(d, &n, &keys);
-    for (kiv_atom_long i = 0; i < n && !sign; i++) {
-        void *a = object_attr_get(x, keys[i]);
-        if (a && object_attr_get(a, s.legacydefault) && object_attr_getlong(a, s.legacyexception) == 0)
-            sign = true;
+    {
+        const DictionaryKeys keys(d);
+        for (kiv_atom_long i = 0; i < keys.size() && !sign; i++) {
+            void *a = object_attr_get(x, keys[i]);
+            if (a && object_attr_get(a, s.legacydefault) && object_attr_getlong(a, s.legacyexception) == 0)
+                sign = true;
+        }
     }
-    dictionary_freekeys(d, n, keys);
     if (!sign && !(flags & 1))
         return;
     auto *table = static_cast<kiv_hashtab *>(class_extra_lookup(object_class(x), s.legacydefaults));

@@ -1,4 +1,5 @@
 // Dictionaries: the getters, key lists, walks, key paths and the dump.
+#include "containers/dictionary_attr.h"
 #include "containers/dictionary_private.h"
 
 #include <kiv/kiv_atom.h>
@@ -429,6 +430,19 @@ extern "C" KIV_EXPORT kiv_err dictionary_getkeys(kiv_dictionary *d, kiv_atom_lon
     return KIV_ERR_NONE;
 }
 
+namespace {
+// Under the guard: the keys in order into out (room for every live entry).
+kiv_atom_long keys_in_order(kiv_dictionary *d, kiv_symbol **out)
+{
+    kiv_atom_long got = 0;
+    kiv_dict_run *run = nullptr;
+    kiv_uint32 i = 0;
+    while (kiv_dictionary_entry *e = walk_next(d, run, i))
+        out[got++] = e->key();
+    return got;
+}
+} // namespace
+
 extern "C" KIV_EXPORT kiv_err dictionary_getkeys_ordered(kiv_dictionary *d, kiv_atom_long *count,
                                                          kiv_symbol ***keys)
 {
@@ -443,14 +457,18 @@ extern "C" KIV_EXPORT kiv_err dictionary_getkeys_ordered(kiv_dictionary *d, kiv_
     auto **out = static_cast<kiv_symbol **>(sysmem_newptr(n * kiv_atom_long(sizeof(kiv_symbol *))));
     if (!out)
         return KIV_ERR_GENERIC;
-    kiv_atom_long got = 0;
-    kiv_dict_run *run = nullptr;
-    kiv_uint32 i = 0;
-    while (kiv_dictionary_entry *e = walk_next(d, run, i))
-        out[got++] = e->key();
-    *count = got;
+    *count = keys_in_order(d, out);
     *keys = out;
     return KIV_ERR_NONE;
+}
+
+kiv_atom_long dictionary_keys_into(kiv_dictionary *d, kiv_symbol **out, kiv_atom_long room)
+{
+    if (!d || !out)
+        return 0;
+    Guard g(d);
+    const kiv_atom_long n = d->entries.count;
+    return n > room ? n : keys_in_order(d, out);
 }
 
 extern "C" KIV_EXPORT void dictionary_freekeys(kiv_dictionary *d, kiv_atom_long count, kiv_symbol **keys)

@@ -19,17 +19,20 @@
 
 namespace {
 
-// The attribute's first value, or false.
+// The attribute's first value, or false. The getter is handed out as room
+// for one value; it allocates only for more.
 bool first_value(void *x, kiv_symbol *attr, kiv_atom *out)
 {
     if (!x || !attr)
         return false;
-    kiv_atom_long ac = 0;
-    kiv_atom *av = nullptr;
+    kiv_atom_long ac = 1;
+    kiv_atom *av = out;
+    atom_setlong(out, 0);
     bool ok = object_attr_getvalueof(x, attr, &ac, &av) == 0 && ac > 0 && av;
-    if (ok)
+    if (ok && av != out)
         *out = av[0];
-    sysmem_freeptr(av);
+    if (av != out)
+        sysmem_freeptr(av);
     return ok;
 }
 
