@@ -130,14 +130,15 @@ void sort_deferred(void *, kiv_symbol *, short ac, kiv_atom *av);
 // True when the order was rebuilt (or there was nothing to do).
 bool sort_now(kiv_outlet *o)
 {
-    outlet_lock(o->owner);
+    const kiv_critical lock = connection_lock(o->owner);
+    critical_enter(lock);
     if (!outlet_no_sends()) {
-        outlet_unlock(o->owner);
+        critical_exit(lock);
         return false;
     }
     // none or one record, already unlinked at both ends: the order stands
     if (kiv_dll *h = o->head.load(); !h || (!h->next.load() && !h->prev.load())) {
-        outlet_unlock(o->owner);
+        critical_exit(lock);
         return true;
     }
     std::vector<kiv_dll *> old;
@@ -165,7 +166,7 @@ bool sort_now(kiv_outlet *o)
         prev = e.first;
     }
     o->head.store(sorted.empty() ? nullptr : sorted.front().first);
-    outlet_unlock(o->owner);
+    critical_exit(lock);
     return true;
 }
 

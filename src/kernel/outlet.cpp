@@ -1356,14 +1356,15 @@ extern "C" KIV_EXPORT int outlet_add(void *x, void *receiver)
     auto *o = static_cast<kiv_outlet *>(x);
     if (!o)
         return 1;
-    outlet_lock(o->owner);
+    const kiv_critical lock = connection_lock(o->owner);
+    critical_enter(lock);
     if (checkconnect(o, receiver, true)) {
-        outlet_unlock(o->owner);
+        critical_exit(lock);
         return 1;
     }
     kiv_dll *c = dll_new(o->head.load());
     if (!c) {
-        outlet_unlock(o->owner);
+        critical_exit(lock);
         return 1;
     }
     c->w1 = receiver;
@@ -1376,7 +1377,7 @@ extern "C" KIV_EXPORT int outlet_add(void *x, void *receiver)
     o->head.store(c, std::memory_order_release);
     if (is_inlet_record(receiver))
         inlet_feeding_add(receiver, c, o);
-    outlet_unlock(o->owner);
+    critical_exit(lock);
     return 0;
 }
 

@@ -3,6 +3,7 @@
 
 #include <kiv/kiv_inlet.h>
 #include <kiv/kiv_outlet.h>
+#include <kiv/kiv_systhread.h>
 
 #include "kernel/obex_private.h"
 
@@ -100,6 +101,8 @@ void outlet_lock(void *owner);
 // walk finite).
 bool outlet_no_sends();
 void outlet_unlock(void *owner);
+// The same lock, found once for a caller that enters and leaves it itself.
+kiv_critical connection_lock(void *owner);
 
 // Internals the tests drive.
 KIV_BEGIN_DECLS
