@@ -1361,9 +1361,11 @@ extern "C" KIV_EXPORT void *outlet_grab_all(void *x, void *first, kiv_symbol *s,
 extern "C" KIV_EXPORT int outlet_add(void *x, void *receiver)
 {
     auto *o = static_cast<kiv_outlet *>(x);
-    if (!o)
-        return 1;
-    const kiv_critical lock = connection_lock(o->owner);
+    return o ? outlet_add_under(o, receiver, connection_lock(o->owner)) : 1;
+}
+
+int outlet_add_under(kiv_outlet *o, void *receiver, kiv_critical lock)
+{
     critical_enter(lock);
     kiv_method typed = nullptr;
     if (checkconnect(o, receiver, true, &typed)) {

@@ -612,7 +612,10 @@ kiv_err connect_ends(kiv_jpatchline *l)
     if (!in)
         return KIV_ERR_GENERIC;
     void *srcobj = kiv::boxes::box_object(b1), *dstobj = kiv::boxes::box_object(b2);
-    if (!l->disabled && outlet_add(out, in) != 0) {
+    // (a box's outlet is an outlet record: its add and its sort share the owner's lock)
+    auto *const o = static_cast<kiv_outlet *>(out);
+    const kiv_critical lock = connection_lock(o->owner);
+    if (!l->disabled && outlet_add_under(o, in, lock) != 0) {
         kiv_symbol *cls = dstobj ? object_classname(dstobj) : nullptr;
         char text[256];
         snprintf_tr(text, sizeof text, "error connecting outlet %d to %s inlet %d", int(l->outletnum + 1),
@@ -629,7 +632,8 @@ kiv_err connect_ends(kiv_jpatchline *l)
     l->dstobj_serial = object_serial(dstobj);
     cord_watchpoint_reattach(l);
     cord_choosepaint_seam(l);
-    outlet_sortconnections(out);
+    if (is_outlet_record(o)) // (still there after the calls above)
+        outlet_sort_under(o, lock);
     cord_recompute_straight(l);
     cord_changed(l);
     jpatchline_sendupdate(l, 1);
