@@ -128,16 +128,16 @@ double order_cmp(const Place &a, const Place &b)
 void sort_deferred(void *, kiv_symbol *, short ac, kiv_atom *av);
 
 // True when the order was rebuilt (or there was nothing to do).
-bool sort_now(kiv_outlet *o)
+bool sort_now(kiv_outlet *o, kiv_critical lock)
 {
-    outlet_lock(o->owner);
+    critical_enter(lock);
     if (!outlet_no_sends()) {
-        outlet_unlock(o->owner);
+        critical_exit(lock);
         return false;
     }
     // none or one record, already unlinked at both ends: the order stands
     if (kiv_dll *h = o->head.load(); !h || (!h->next.load() && !h->prev.load())) {
-        outlet_unlock(o->owner);
+        critical_exit(lock);
         return true;
     }
     std::vector<kiv_dll *> old;
@@ -165,7 +165,7 @@ bool sort_now(kiv_outlet *o)
         prev = e.first;
     }
     o->head.store(sorted.empty() ? nullptr : sorted.front().first);
-    outlet_unlock(o->owner);
+    critical_exit(lock);
     return true;
 }
 
@@ -348,17 +348,21 @@ extern "C" KIV_EXPORT int jbox_canconnect(kiv_jbox *dst, kiv_jbox *src, kiv_atom
     return 0;
 }
 
-extern "C" KIV_EXPORT void outlet_sortconnections(void *outlet)
+void outlet_sort_under(kiv_outlet *o, kiv_critical lock)
 {
-    auto *o = static_cast<kiv_outlet *>(outlet);
-    if (!o || !is_outlet_record(o))
-        return;
-    if (sort_now(o))
+    if (sort_now(o, lock))
         return;
     kiv_atom av[2];
     atom_setobj(&av[0], o);
     atom_setlong(&av[1], kiv_atom_long(object_serial(o)));
     defer_low(nullptr, sort_deferred, nullptr, 2, av);
+}
+
+extern "C" KIV_EXPORT void outlet_sortconnections(void *outlet)
+{
+    auto *o = static_cast<kiv_outlet *>(outlet);
+    if (o && is_outlet_record(o))
+        outlet_sort_under(o, connection_lock(o->owner));
 }
 
 extern "C" KIV_EXPORT kiv_symbol *outlet_resolvesource(void *outlet, void **owner, kiv_int32 *index)

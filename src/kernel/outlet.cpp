@@ -935,7 +935,9 @@ kiv_object *chain_owner(void *owner)
     return static_cast<kiv_object *>(owner);
 }
 
-int checkconnect(kiv_outlet *o, void *r, bool report)
+// typed, when given: the receiver's method of the outlet's type, when the
+// check found one by it (what egetfn would answer).
+int checkconnect(kiv_outlet *o, void *r, bool report, kiv_method *typed = nullptr)
 {
     const OutSyms &s = osy();
     if (!r || !objlive_valid(r))
@@ -961,7 +963,12 @@ int checkconnect(kiv_outlet *o, void *r, bool report)
         }
         return 1;
     }
-    if (zgetfn(r, o->type) || zgetfn(r, s.anything))
+    if (kiv_method m = zgetfn(r, o->type)) {
+        if (typed)
+            *typed = m;
+        return 0;
+    }
+    if (zgetfn(r, s.anything))
         return 0;
     if ((o->type == s.int_ || o->type == s.float_ || o->type == s.list) &&
         (zgetfn(r, s.int_) || zgetfn(r, s.float_)))
@@ -1354,29 +1361,33 @@ extern "C" KIV_EXPORT void *outlet_grab_all(void *x, void *first, kiv_symbol *s,
 extern "C" KIV_EXPORT int outlet_add(void *x, void *receiver)
 {
     auto *o = static_cast<kiv_outlet *>(x);
-    if (!o)
-        return 1;
-    outlet_lock(o->owner);
-    if (checkconnect(o, receiver, true)) {
-        outlet_unlock(o->owner);
+    return o ? outlet_add_under(o, receiver, connection_lock(o->owner)) : 1;
+}
+
+int outlet_add_under(kiv_outlet *o, void *receiver, kiv_critical lock)
+{
+    critical_enter(lock);
+    kiv_method typed = nullptr;
+    if (checkconnect(o, receiver, true, &typed)) {
+        critical_exit(lock);
         return 1;
     }
     kiv_dll *c = dll_new(o->head.load());
     if (!c) {
-        outlet_unlock(o->owner);
+        critical_exit(lock);
         return 1;
     }
     c->w1 = receiver;
-    c->fn = o->type ? egetfn(receiver, o->type) : nullptr;
+    c->fn = !o->type ? nullptr : typed ? typed : egetfn(receiver, o->type);
     c->flags = 0;
     c->serial = objlive_serial(receiver);
     objlive_mark_receiver(receiver);
-    plain_fill(c);
+    // (the plain methods are cached by the first send: the outlet is made unfit here)
     outlet_invalidate(o);
     o->head.store(c, std::memory_order_release);
     if (is_inlet_record(receiver))
         inlet_feeding_add(receiver, c, o);
-    outlet_unlock(o->owner);
+    critical_exit(lock);
     return 0;
 }
 

@@ -3,6 +3,7 @@
 
 #include <kiv/kiv_inlet.h>
 #include <kiv/kiv_outlet.h>
+#include <kiv/kiv_systhread.h>
 
 #include "kernel/obex_private.h"
 
@@ -100,6 +101,14 @@ void outlet_lock(void *owner);
 // walk finite).
 bool outlet_no_sends();
 void outlet_unlock(void *owner);
+// The same lock, found once for a caller that enters and leaves it itself.
+kiv_critical connection_lock(void *owner);
+// outlet_add of an outlet record, under lock, its owner's connection lock as
+// found by the caller.
+int outlet_add_under(kiv_outlet *o, void *receiver, kiv_critical lock);
+// outlet_sortconnections of an outlet record, under its owner's connection
+// lock as found by the caller (with the connection order, in the boxes).
+void outlet_sort_under(kiv_outlet *o, kiv_critical lock);
 
 // Internals the tests drive.
 KIV_BEGIN_DECLS

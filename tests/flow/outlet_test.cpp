@@ -153,6 +153,37 @@ TEST_F(Outlets, FreedReceiverIsNotCalled)
     }
 }
 
+// The same before any send: nothing cached at connection time may reach a
+// receiver freed (or replaced at its address) before the first send.
+TEST_F(Outlets, ReceiverFreedBeforeTheFirstSendIsNotCalled)
+{
+    struct Case {
+        const char *type;
+        void *(*send)(void *);
+        const char *heard;
+    } cases[] = {
+        {"int", [](void *o) { return outlet_int(o, 4); }, "1:int 4"},
+        {"bang", [](void *o) { return outlet_bang(o); }, "1:bang"},
+        {nullptr, [](void *o) { return outlet_float(o, 2.0); }, "1:float 2.0"},
+        {nullptr, [](void *o) { return outlet_int(o, 4); }, "1:int 4"},
+    };
+    for (const Case &c : cases) {
+        log().clear();
+        Rec *owner = make_rec(0), *keep = make_rec(1), *gone = make_rec(2);
+        void *out = outlet_new(owner, c.type);
+        ASSERT_EQ(outlet_add(out, keep), 0);
+        ASSERT_EQ(outlet_add(out, gone), 0);
+        freeobject(gone);
+        Rec *reused = make_rec(3); // may take the freed address
+        console_lines_clear();
+        c.send(out);
+        EXPECT_EQ(log(), (std::vector<std::string>{c.heard})) << (c.type ? c.type : "untyped");
+        EXPECT_TRUE(has_line_containing("bad receiver"));
+        for (Rec *x : {owner, keep, reused})
+            freeobject(x);
+    }
+}
+
 TEST_F(Outlets, ListsAreSpreadOverInlets)
 {
     Rec *owner = make_rec(0), *spread = make_rec(1, "nolist"), *whole = make_rec(2);

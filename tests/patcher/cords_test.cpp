@@ -274,6 +274,38 @@ TEST_F(Cords, TheColourFollowsThePatcherAndMissingRecordKeysComeFromThePrototype
     EXPECT_EQ(hidden_cords, 1); // the record saying 0 keeps its own value
 }
 
+// Without a prototype, each key a record holds beside its two ends is read.
+TEST_F(Cords, EveryKeyBesideTheEndsIsRead)
+{
+    struct Case {
+        const char *extra;
+        const char *attr;
+        kiv_atom_long value;
+    } cases[] = {
+        {", \"hidden\" : 1", "hidden", 1},
+        {", \"disabled\" : 1", "disabled", 1},
+        {"", "hidden", 0},
+    };
+    for (const Case &c : cases) {
+        load({box_json("obj-1", "+ 1", 20, 20), box_json("obj-2", "+ 2", 20, 80)},
+             {line_json("obj-1", 0, "obj-2", 0, c.extra)});
+        void *l = first_cord(p);
+        ASSERT_NE(l, nullptr);
+        EXPECT_EQ(object_attr_getlong(l, S(c.attr)), c.value) << c.extra;
+        double rgba[4] = {};
+        ASSERT_EQ(object_attr_getdouble_array(l, S("patchlinecolor"), 4, rgba), 4);
+        freeobject(p);
+        p = nullptr;
+    }
+    load({box_json("obj-1", "+ 1", 20, 20), box_json("obj-2", "+ 2", 20, 80)},
+         {line_json("obj-1", 0, "obj-2", 0, ", \"color\" : [ 0.5, 0.25, 0.125, 1.0 ]")});
+    double rgba[4] = {};
+    ASSERT_EQ(object_attr_getdouble_array(first_cord(p), S("patchlinecolor"), 4, rgba), 4);
+    EXPECT_DOUBLE_EQ(rgba[0], 0.5);
+    EXPECT_DOUBLE_EQ(rgba[1], 0.25);
+    EXPECT_DOUBLE_EQ(rgba[2], 0.125);
+}
+
 TEST_F(Cords, ViewsHearTheCordsLife)
 {
     load({box_json("obj-1", "+ 1", 20, 20), box_json("obj-2", "+ 2", 20, 80)}, {});

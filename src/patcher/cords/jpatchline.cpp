@@ -209,16 +209,22 @@ void *cord_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
     const CordSyms &s = cs();
     kiv_dictionary *record = nullptr;
     End src, dst;
+    bool ends_only = false; // the record holds its two ends and nothing else
     if (ac >= 2 && atomisdictionary(av + 1)) {
         record = reinterpret_cast<kiv_dictionary *>(atom_getobj(av + 1));
-        kiv_atom_long n = 0;
+        kiv_atom_long n = 0, read = 0;
         kiv_atom *a = nullptr;
-        if (dictionary_getatoms(record, s.source, &n, &a) == 0)
+        if (dictionary_getatoms(record, s.source, &n, &a) == 0) {
             src = read_end(p, n, a);
+            read++;
+        }
         n = 0;
         a = nullptr;
-        if (dictionary_getatoms(record, s.destination, &n, &a) == 0)
+        if (dictionary_getatoms(record, s.destination, &n, &a) == 0) {
             dst = read_end(p, n, a);
+            read++;
+        }
+        ends_only = dictionary_getentrycount(record) == read;
         // a record naming a box that is not there makes no one-ended cord
         for (const End *e : {&src, &dst})
             if (e->missing) {
@@ -268,13 +274,14 @@ void *cord_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
         void *proto = class_extra_lookup(g_class, s.prototype);
         for (auto [key, attr] : {std::pair{s.hidden, s.hidden}, {s.color, s.patchlinecolor},
                                  {s.midpoints, s.midpoints}, {s.disabled, s.disabled}})
-            if (proto || dictionary_hasentry(record, key))
+            if (proto || (!ends_only && dictionary_hasentry(record, key)))
                 dictionary_getattribute(record, key, attr, l);
     }
     jpatcher_addline(p, l);
     l->inserted = 1;
     cord_notify(l, s.newobject);
-    if (record && dictionary_hasentry(record, s.watchpoint_id) && dictionary_hasentry(record, s.watchpoint_flags)) {
+    if (record && !ends_only && dictionary_hasentry(record, s.watchpoint_id) &&
+        dictionary_hasentry(record, s.watchpoint_flags)) {
         kiv_atom_long id = 0, flags = 0;
         dictionary_getlong(record, s.watchpoint_id, &id);
         dictionary_getlong(record, s.watchpoint_flags, &flags);
@@ -605,7 +612,10 @@ kiv_err connect_ends(kiv_jpatchline *l)
     if (!in)
         return KIV_ERR_GENERIC;
     void *srcobj = kiv::boxes::box_object(b1), *dstobj = kiv::boxes::box_object(b2);
-    if (!l->disabled && outlet_add(out, in) != 0) {
+    // (a box's outlet is an outlet record: its add and its sort share the owner's lock)
+    auto *const o = static_cast<kiv_outlet *>(out);
+    const kiv_critical lock = connection_lock(o->owner);
+    if (!l->disabled && outlet_add_under(o, in, lock) != 0) {
         kiv_symbol *cls = dstobj ? object_classname(dstobj) : nullptr;
         char text[256];
         snprintf_tr(text, sizeof text, "error connecting outlet %d to %s inlet %d", int(l->outletnum + 1),
@@ -622,7 +632,8 @@ kiv_err connect_ends(kiv_jpatchline *l)
     l->dstobj_serial = object_serial(dstobj);
     cord_watchpoint_reattach(l);
     cord_choosepaint_seam(l);
-    outlet_sortconnections(out);
+    if (is_outlet_record(o)) // (still there after the calls above)
+        outlet_sort_under(o, lock);
     cord_recompute_straight(l);
     cord_changed(l);
     jpatchline_sendupdate(l, 1);
