@@ -25,6 +25,7 @@
 #include <cstring>
 #include <iterator>
 #include <string>
+#include <string_view>
 
 using namespace kiv::boxes;
 
@@ -147,7 +148,7 @@ void measure(TextField *t, long flag, double *width, double *height, kiv_int32 *
              double *minheight)
 {
     const FontSpec font = owner_font(t);
-    std::string text = t->text ? t->text : "";
+    std::string_view text = t->text ? t->text : "";
     if (const char *ft = frozen_text(t); ft && std::strlen(ft) > text.size()) {
         text = ft;
         drop_cache(t);
@@ -173,7 +174,7 @@ void measure(TextField *t, long flag, double *width, double *height, kiv_int32 *
     MeasureCache &c = t->cache;
     if (!(c.valid && c.font.name == font.name && c.font.size == font.size && c.font.face == font.face &&
           c.flag == (flag != 0) && c.wrap == wrap)) {
-        std::string body = text.substr(lead, text.size() - lead - trail);
+        std::string body(text.substr(lead, text.size() - lead - trail));
         std::replace(body.begin(), body.end(), '\r', '\n');
         double w = 0, h = 0;
         long n = 0;

@@ -244,6 +244,32 @@ TEST_F(Cords, TheRecordWritesWhatDiffersAndTheOrderOfSharedOutlets)
     EXPECT_EQ(o1, 1);
 }
 
+// A patcher that saves every value ("imprint") gets each cord's colour
+// written, default or not; only while the attribute is there and set.
+TEST_F(Cords, AnImprintingPatcherWritesEveryCordsColour)
+{
+    load({box_json("obj-1", "+ 1", 20, 20), box_json("obj-2", "+ 2", 20, 80)}, {line_json("obj-1", 0, "obj-2", 0)});
+    void *l = first_cord(p);
+    ASSERT_NE(l, nullptr);
+    auto writes_colour = [&] {
+        kiv_dictionary *d = record_of(l);
+        const bool has = dictionary_hasentry(d, S("color"));
+        freeobject(d);
+        return has;
+    };
+    EXPECT_FALSE(writes_colour());
+    void *a = attribute_new("imprint", S("long"), 0, nullptr, nullptr);
+    ASSERT_EQ(object_addattr(p, a), 0);
+    EXPECT_FALSE(writes_colour()); // there, but 0
+    object_attr_setlong(p, S("imprint"), 1);
+    EXPECT_TRUE(writes_colour());
+    object_attr_setlong(p, S("imprint"), 0);
+    EXPECT_FALSE(writes_colour());
+    object_attr_setlong(p, S("imprint"), 1);
+    ASSERT_EQ(object_deleteattr(p, S("imprint")), 0);
+    EXPECT_FALSE(writes_colour());
+}
+
 // A cord without a colour of its own shows its patcher's cord colour as it
 // is now; a key its record lacks comes from the cord class's prototype.
 TEST_F(Cords, TheColourFollowsThePatcherAndMissingRecordKeysComeFromThePrototype)

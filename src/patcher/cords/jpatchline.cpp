@@ -438,6 +438,16 @@ kiv_symbol *end_id(void *box)
     return jbox_get_id(box);
 }
 
+// Whether the patcher saves every value: a patcher without the attribute
+// (the usual one) answers no at the cost of the lookup alone.
+bool imprinted(void *p)
+{
+    static kiv_symbol *const imprint = gensym("imprint");
+    if (!p || (!object_attr_get(p, imprint) && !jbox_contained(p)))
+        return false;
+    return object_get_imprint(p) != 0;
+}
+
 void *m_appendtodictionary(kiv_jpatchline *l, kiv_dictionary *d)
 {
     if (!d)
@@ -454,7 +464,7 @@ void *m_appendtodictionary(kiv_jpatchline *l, kiv_dictionary *d)
     dictionary_appendatoms(d, s.destination, 2, a);
     if (l->hidden)
         dictionary_appendlong(d, s.hidden, 1);
-    if (l->colorset || object_get_imprint(l->patcher))
+    if (l->colorset || imprinted(l->patcher))
         dictionary_appendattr_value(d, s.color, s.patchlinecolor, l);
     if (l->points && l->points->count)
         dictionary_appendattr_value(d, s.midpoints, s.midpoints, l);
