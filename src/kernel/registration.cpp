@@ -337,9 +337,18 @@ int registry_debug()
     return g_debug.load(std::memory_order_relaxed);
 }
 
-void object_register_decrement(void *x)
+namespace {
+
+// The info record of x, an object already known to be live (obex_info_get
+// without the liveness check).
+kiv_obex_info *info_of_live(void *x)
 {
-    kiv_obex_info *info = obex_info_get(x);
+    kiv_class *c = kobj_class(x);
+    return c ? obex_info_live(x, c) : nullptr;
+}
+
+void register_decrement_with(kiv_obex_info *info)
+{
     if (!info || !(info->flags & KIV_OBEX_REGISTERED) || !info->reg)
         return;
     auto *r = static_cast<RegObject *>(info->reg);
@@ -350,18 +359,32 @@ void object_register_decrement(void *x)
              int(r->count));
 }
 
-bool object_release_count(void *x)
+// object_release_count of a live object with info record info.
+bool release_count_with(kiv_obex_info *info)
 {
-    kiv_obex_info *info = obex_info_get(x);
-    if (!info)
-        return true;
     RegLock lock;
     kiv_int32 n = __atomic_sub_fetch(&info->retaincount, 1, __ATOMIC_ACQ_REL);
     if (n >= 1) {
-        object_register_decrement(x);
+        register_decrement_with(info);
         return false;
     }
     return true;
+}
+
+kiv_err unregister_live(void *x);
+kiv_err notify_live(void *x, kiv_obex_info *info, kiv_symbol *message, void *data);
+
+} // namespace
+
+void object_register_decrement(void *x)
+{
+    register_decrement_with(obex_info_get(x));
+}
+
+bool object_release_count(void *x)
+{
+    kiv_obex_info *info = obex_info_get(x);
+    return info ? release_count_with(info) : true;
 }
 
 void reg_detach_all(void *x)
@@ -402,17 +425,19 @@ bool freeobject_release(void *x)
 {
     // without an info record nothing retains, names or listens to x: the
     // count, the notice and the unregistering have nothing to do
-    const bool plain = obex_info_get(x) == nullptr;
-    if (!plain && !object_release_count(x))
+    // (x is live: freeobject checked it, and it stays so until its slot is left)
+    kiv_class *c = kobj_class(x);
+    kiv_obex_info *info = c ? obex_info_live(x, c) : nullptr;
+    const bool plain = info == nullptr;
+    if (!plain && !release_count_with(info))
         return false;
     if (!plain)
-        object_notify(x, rsyms().willfree, nullptr);
-    kiv_class *c = kobj_class(x);
+        notify_live(x, info, rsyms().willfree, nullptr);
     bool box = c && (c->c_flags & KIV_CLASS_BOX);
     if (box)
         critical_enter(nullptr);
     g_infree.fetch_add(1);
-    if (!plain && object_unregister(x) != 0) {
+    if (!plain && unregister_live(x) != 0) {
         g_infree.fetch_sub(1);
         if (box)
             critical_exit(nullptr);
@@ -427,9 +452,10 @@ void freeobject_teardown(void *x)
     bool box = c && (c->c_flags & KIV_CLASS_BOX);
     void *ownsched = nullptr;
     // without an extension store there are no clocks, qelems or scheduler to let go
-    if (object_obex_get(x)) {
-        sched_withdraw_owner(x); // its clocks and queued qelems
-        if (kiv_obex_info *info = obex_info_get(x))
+    void **slot = c ? obex_slot_of(x, c) : nullptr;
+    if (slot && *slot) {
+        sched_withdraw_owner_with(x, info_of_live(x)); // its clocks and queued qelems
+        if (kiv_obex_info *info = info_of_live(x))
             if (info->flags & kObexOwnsScheduler)
                 ownsched = info->scheduler;
         obex_release(x);
@@ -739,7 +765,14 @@ extern "C" KIV_EXPORT void *object_register(kiv_symbol *ns, kiv_symbol *name, vo
 
 extern "C" KIV_EXPORT kiv_err object_unregister(void *x)
 {
-    kiv_obex_info *info = obex_info_get(x);
+    return objlive_valid(x) ? unregister_live(x) : 0;
+}
+
+namespace {
+
+kiv_err unregister_live(void *x)
+{
+    kiv_obex_info *info = info_of_live(x);
     bool released = !info || __atomic_load_n(&info->retaincount, __ATOMIC_ACQUIRE) < 1;
     if (info && (info->flags & KIV_OBEX_REGISTERED) && info->reg) {
         kiv_symbol *ns = info->regnamespace, *name = info->regname;
@@ -751,14 +784,14 @@ extern "C" KIV_EXPORT kiv_err object_unregister(void *x)
                     rec->count--;
                     released = true;
                 } else {
-                    released = object_release_count(x);
+                    released = release_count_with(info);
                 }
                 if (registry_debug())
                     post("unregistering: %s in %p. ref count now %d", nm(name), static_cast<void *>(ns),
                          int(rec->count));
                 if (rec->count >= 1)
                     return KIV_ERR_GENERIC;
-                object_notify(x, rsyms().free, nullptr);
+                notify_live(x, info_of_live(x), rsyms().free, nullptr);
                 if ((info->flags & KIV_OBEX_HASCLIENTS) && rec->clients) {
                     kiv_linklist *l = hashtab_tolinklist(rec->clients, nullptr);
                     if (l) {
@@ -791,9 +824,11 @@ extern "C" KIV_EXPORT kiv_err object_unregister(void *x)
         }
     }
     if (released && info && (info->flags & KIV_OBEX_SELFATTACHED))
-        object_notify(x, rsyms().free, nullptr);
+        notify_live(x, info_of_live(x), rsyms().free, nullptr);
     return 0;
 }
+
+} // namespace
 
 extern "C" KIV_EXPORT kiv_symbol *object_register_unique(kiv_symbol *ns, kiv_symbol *name, void *x)
 {
@@ -969,12 +1004,20 @@ extern "C" KIV_EXPORT kiv_err object_notify(void *x, kiv_symbol *message, void *
 {
     if (!x || !objlive_valid(x))
         return KIV_ERR_GENERIC;
-    kiv_obex_info *info = obex_info_get(x);
+    return notify_live(x, info_of_live(x), message, data);
+}
+
+namespace {
+
+kiv_err notify_live(void *x, kiv_obex_info *info, kiv_symbol *message, void *data)
+{
     if (!info)
         return 0;
     Delivery d{info->regname, message, x, data};
     if (info->flags & KIV_OBEX_SELFATTACHED) {
-        if (kiv_method f = object_getnotifyfn(x))
+        // (the record keeps the notify method once it was looked up)
+        kiv_method f = info->notifyfn != kObexNotifyUnset ? info->notifyfn : object_getnotifyfn(x);
+        if (f)
             fn_as<NotifyFn>(f)(x, d.name, message, x, data);
     }
     if ((info->flags & KIV_OBEX_HASCLIENTS) && info->reg) {
@@ -990,6 +1033,8 @@ extern "C" KIV_EXPORT kiv_err object_notify(void *x, kiv_symbol *message, void *
         object_notify(info->box, message, data);
     return 0;
 }
+
+} // namespace
 
 // ---- start-up ----
 

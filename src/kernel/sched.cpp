@@ -566,7 +566,11 @@ bool sched_mark_owner(void *x, kiv_uint32 flag)
 
 void sched_withdraw_owner(void *x)
 {
-    kiv_obex_info *info = obex_info_get(x);
+    sched_withdraw_owner_with(x, obex_info_get(x));
+}
+
+void sched_withdraw_owner_with(void *x, kiv_obex_info *info)
+{
     if (!info)
         return;
     if (info->flags & 16) {

@@ -100,6 +100,9 @@ bool sched_stopped();
 
 // freeobject: withdraws x's clocks (flag 16) and queued owned qelems (flag 32).
 void sched_withdraw_owner(void *x);
+// The same for a live object whose info record is info (null: nothing to withdraw).
+struct kiv_obex_info;
+void sched_withdraw_owner_with(void *x, kiv_obex_info *info);
 void clock_withdraw_owner(void *x);
 void qelem_withdraw_owner(void *x);
 void fdefer_withdraw_owner(void *x);

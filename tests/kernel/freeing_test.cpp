@@ -58,12 +58,14 @@ struct Probe {
 
 // What probes heard as clients.
 std::vector<std::string> g_heard;
+std::vector<void *> g_hearers;
 
 kiv_class *probe_class();
 
-void *probe_notify(Probe *, kiv_symbol *, kiv_symbol *msg, void *, void *)
+void *probe_notify(Probe *x, kiv_symbol *, kiv_symbol *msg, void *, void *)
 {
     g_heard.push_back(msg->name);
+    g_hearers.push_back(x);
     return nullptr;
 }
 
@@ -230,4 +232,31 @@ TEST_F(Freeing, AClientFreedWhileAttachedIsDetached)
     freeobject(s);
     freeobject(stays);
     EXPECT_EQ(object_findregistered(gensym("nobox"), gensym("freeing_held")), nullptr);
+}
+
+TEST_F(Freeing, ARetainedRegisteredObjectGoesOnItsLastFree)
+{
+    // Held twice, the first free only lets one hold go: nobody hears a
+    // thing and the name stays. The last free tells the object itself,
+    // then its client, that it will go and that it went, and releases the name.
+    g_heard.clear();
+    g_hearers.clear();
+    kiv_symbol *ns = gensym("nobox"), *name = gensym("freeing_kept");
+    Probe *x = probe(kNothing);
+    Probe *client = probe(kNothing);
+    ASSERT_EQ(object_register(ns, name, x), x);
+    object_retain(x);
+    ASSERT_EQ(object_attach(ns, name, x), x);
+    ASSERT_EQ(object_attach(ns, name, client), x);
+    freeobject(x);
+    EXPECT_TRUE(g_heard.empty());
+    EXPECT_EQ(g_seen.calls, 0);
+    EXPECT_EQ(object_findregistered(ns, name), x);
+    freeobject(x);
+    EXPECT_EQ(g_seen.calls, 1);
+    EXPECT_EQ(g_heard, (std::vector<std::string>{"willfree", "willfree", "free", "free"}));
+    EXPECT_EQ(g_hearers, (std::vector<void *>{x, client, x, client}));
+    EXPECT_EQ(object_findregistered(ns, name), nullptr);
+    freeobject(client);
+    EXPECT_EQ(bad_object_lines(), 0);
 }
