@@ -289,6 +289,105 @@ TEST_F(Loadbangs, BoxesFreedDuringThePatchersPassAreSkipped)
     freeobject(p);
 }
 
+// A class taught a notification during the pass: boxes met after the lesson
+// hear it, boxes met before do not; an object given a method of its own
+// hears it alone.
+struct Pupil {
+    kiv_object ob;
+    kiv_symbol *name;
+};
+
+void *pupil_heard(Pupil *x)
+{
+    rec_log().push_back(std::string(x->name->name) + " internal");
+    return nullptr;
+}
+
+kiv_class *pupil_class()
+{
+    static kiv_class *c = [] {
+        auto ctor = [](kiv_symbol *name) -> void * {
+            auto *x = static_cast<Pupil *>(object_alloc(pupil_class()));
+            x->name = name;
+            return x;
+        };
+        kiv_class *k = class_new("dtest_pupil", kmeth(+ctor), nullptr, sizeof(Pupil), nullptr, KIV_A_OPTSYM, 0);
+        class_register(S("box"), k);
+        return k;
+    }();
+    return c;
+}
+
+void *teacher_internal(Pupil *x)
+{
+    rec_log().push_back(std::string(x->name->name) + " teaches");
+    if (!class_getmethod_object(pupil_class(), S("loadbang_internal")))
+        class_addmethod(pupil_class(), kmeth(pupil_heard), "loadbang_internal", 0);
+    return nullptr;
+}
+
+kiv_class *teacher_class()
+{
+    static kiv_class *c = [] {
+        auto ctor = [](kiv_symbol *name) -> void * {
+            auto *x = static_cast<Pupil *>(object_alloc(teacher_class()));
+            x->name = name;
+            return x;
+        };
+        kiv_class *k = class_new("dtest_teacher", kmeth(+ctor), nullptr, sizeof(Pupil), nullptr, KIV_A_OPTSYM, 0);
+        class_addmethod(k, kmeth(teacher_internal), "loadbang_internal", 0);
+        class_register(S("box"), k);
+        return k;
+    }();
+    return c;
+}
+
+TEST_F(Loadbangs, AMethodAddedDuringThePassIsHeardByTheBoxesMetAfterIt)
+{
+    pupil_class();
+    teacher_class();
+    // the pass meets the boxes from the last listed to the first
+    folder.write("lesson.kivpat", document_json({box_json("obj-1", "dtest_pupil late2", 10, 10),
+                                                 box_json("obj-2", "dtest_pupil late1", 10, 40),
+                                                 box_json("obj-3", "dtest_teacher teacher", 10, 70),
+                                                 box_json("obj-4", "dtest_pupil early2", 10, 100),
+                                                 box_json("obj-5", "dtest_pupil early1", 10, 130)},
+                                                {}));
+    void *p = folder.load("lesson.kivpat");
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(rec_log(), (Log{"teacher teaches", "late1 internal", "late2 internal"}));
+    rec_log().clear();
+    jpatcher_sendloadbang(p);
+    EXPECT_EQ(rec_log(), (Log{"early1 internal", "early2 internal", "teacher teaches", "late1 internal",
+                              "late2 internal"}));
+    freeobject(p);
+}
+
+TEST_F(Loadbangs, AnObjectGivenAMethodOfItsOwnHearsItAlone)
+{
+    static kiv_class *c = [] {
+        auto ctor = [](kiv_symbol *name) -> void * {
+            auto *x = static_cast<Pupil *>(object_alloc(c));
+            x->name = name;
+            return x;
+        };
+        kiv_class *k = class_new("dtest_loner", kmeth(+ctor), nullptr, sizeof(Pupil), nullptr, KIV_A_OPTSYM, 0);
+        class_register(S("box"), k);
+        return k;
+    }();
+    folder.write("loners.kivpat", document_json({box_json("obj-1", "dtest_loner one", 10, 10),
+                                                 box_json("obj-2", "dtest_loner two", 10, 40),
+                                                 box_json("obj-3", "dtest_loner three", 10, 70)},
+                                                {}));
+    void *p = folder.load("loners.kivpat");
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(rec_log(), Log{});
+    ASSERT_EQ(object_addmethod(jbox_get_object(box(p, "obj-2")), kmeth(pupil_heard), "loadbang_internal", 0), 0);
+    jpatcher_sendloadbang(p);
+    EXPECT_EQ(rec_log(), (Log{"two internal"}));
+    freeobject(p);
+}
+
 // ---- the boxes ----
 
 TEST_F(Loadbangs, LoadbangAndFreebangBoxesBang)
