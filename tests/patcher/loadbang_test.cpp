@@ -303,19 +303,27 @@ void *pupil_heard(Pupil *x)
     return nullptr;
 }
 
-kiv_class *pupil_class()
+// A box class of Pupils, one per tag, each remembering its argument.
+template <int Tag>
+kiv_class *named_class(const char *name)
 {
-    static kiv_class *c = [] {
-        auto ctor = [](kiv_symbol *name) -> void * {
-            auto *x = static_cast<Pupil *>(object_alloc(pupil_class()));
-            x->name = name;
+    static kiv_class *c = nullptr;
+    if (!c) {
+        auto ctor = [](kiv_symbol *n) -> void * {
+            auto *x = static_cast<Pupil *>(object_alloc(c));
+            if (x)
+                x->name = n;
             return x;
         };
-        kiv_class *k = class_new("dtest_pupil", kmeth(+ctor), nullptr, sizeof(Pupil), nullptr, KIV_A_OPTSYM, 0);
-        class_register(S("box"), k);
-        return k;
-    }();
+        c = class_new(name, kmeth(+ctor), nullptr, sizeof(Pupil), nullptr, KIV_A_OPTSYM, 0);
+        class_register(S("box"), c);
+    }
     return c;
+}
+
+kiv_class *pupil_class()
+{
+    return named_class<0>("dtest_pupil");
 }
 
 void *teacher_internal(Pupil *x)
@@ -328,17 +336,9 @@ void *teacher_internal(Pupil *x)
 
 kiv_class *teacher_class()
 {
-    static kiv_class *c = [] {
-        auto ctor = [](kiv_symbol *name) -> void * {
-            auto *x = static_cast<Pupil *>(object_alloc(teacher_class()));
-            x->name = name;
-            return x;
-        };
-        kiv_class *k = class_new("dtest_teacher", kmeth(+ctor), nullptr, sizeof(Pupil), nullptr, KIV_A_OPTSYM, 0);
-        class_addmethod(k, kmeth(teacher_internal), "loadbang_internal", 0);
-        class_register(S("box"), k);
-        return k;
-    }();
+    kiv_class *c = named_class<1>("dtest_teacher");
+    if (!class_getmethod_object(c, S("loadbang_internal")))
+        class_addmethod(c, kmeth(teacher_internal), "loadbang_internal", 0);
     return c;
 }
 
@@ -365,16 +365,7 @@ TEST_F(Loadbangs, AMethodAddedDuringThePassIsHeardByTheBoxesMetAfterIt)
 
 TEST_F(Loadbangs, AnObjectGivenAMethodOfItsOwnHearsItAlone)
 {
-    static kiv_class *c = [] {
-        auto ctor = [](kiv_symbol *name) -> void * {
-            auto *x = static_cast<Pupil *>(object_alloc(c));
-            x->name = name;
-            return x;
-        };
-        kiv_class *k = class_new("dtest_loner", kmeth(+ctor), nullptr, sizeof(Pupil), nullptr, KIV_A_OPTSYM, 0);
-        class_register(S("box"), k);
-        return k;
-    }();
+    named_class<2>("dtest_loner");
     folder.write("loners.kivpat", document_json({box_json("obj-1", "dtest_loner one", 10, 10),
                                                  box_json("obj-2", "dtest_loner two", 10, 40),
                                                  box_json("obj-3", "dtest_loner three", 10, 70)},
