@@ -15,9 +15,12 @@
 #include <kiv/kiv_symbol.h>
 
 #include "kernel/class_private.h"
+#include "kernel/method_gen.h"
+#include "kernel/objlive.h"
 #include "objects/loadbang_queue.h"
 
 #include <atomic>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -62,6 +65,43 @@ void notify_object(void *obj, kiv_symbol *selector)
         object_method_typed(obj, selector, 0, nullptr, nullptr);
 }
 
+// Whether obj has a method for one selector, asked of the kernel once per
+// class while no method is added, replaced or removed anywhere (the method
+// generation stays). Objects with methods of their own, and what is not a
+// valid object, are asked each time.
+class MethodMemo {
+public:
+    explicit MethodMemo(kiv_symbol *selector) : selector_(selector) {}
+
+    bool has(void *obj)
+    {
+        kiv_class *c = objlive_valid(obj) ? kobj_class(obj) : nullptr;
+        if (!c || (c->c_flags & KIV_CLASS_OBJMETHODS))
+            return zgetfn(obj, selector_) != nullptr;
+        const uint64_t gen = method_gen();
+        if (gen != gen_) {
+            known_.clear();
+            last_ = nullptr;
+            gen_ = gen;
+        }
+        if (c == last_)
+            return last_has_;
+        auto it = known_.find(c);
+        if (it == known_.end())
+            it = known_.emplace(c, zgetfn(obj, selector_) != nullptr).first;
+        last_ = c;
+        last_has_ = it->second;
+        return last_has_;
+    }
+
+private:
+    kiv_symbol *selector_;
+    uint64_t gen_ = 0;
+    kiv_class *last_ = nullptr;
+    bool last_has_ = false;
+    std::unordered_map<kiv_class *, bool> known_;
+};
+
 // Calls the selector on every box object that has it (subpatchers answer
 // their own loadbang); false when the patcher is gone meanwhile. Only a
 // delivery runs code that can free the patcher, so it is looked up again
@@ -69,12 +109,13 @@ void notify_object(void *obj, kiv_symbol *selector)
 bool pass_to_objects(kiv_symbol *pid, const std::vector<BoxRef> &refs, kiv_symbol *selector)
 {
     kiv_patcher *p = patcher_cast(patcher_fromid(pid));
+    MethodMemo memo(selector);
     for (const BoxRef &r : refs) {
         if (!p)
             return false;
         void *box = resolve(p, r);
         void *obj = box ? jbox_get_object(box) : nullptr;
-        if (!obj || !zgetfn(obj, selector) || patcher_cast(obj))
+        if (!obj || !memo.has(obj) || patcher_cast(obj))
             continue;
         notify_object(obj, selector);
         p = patcher_cast(patcher_fromid(pid));
@@ -147,11 +188,12 @@ void patcher_runloadbang(kiv_patcher *p)
 void patcher_freebang(kiv_patcher *p)
 {
     static kiv_symbol *const s_freebang = gensym("freebang");
+    MethodMemo memo(s_freebang);
     for (const BoxRef &r : box_refs(p)) {
         kiv_patcher *live = patcher_cast(p);
         void *box = live ? resolve(live, r) : nullptr;
         void *obj = box ? jbox_get_object(box) : nullptr;
-        if (obj && !patcher_cast(obj) && zgetfn(obj, s_freebang))
+        if (obj && !patcher_cast(obj) && memo.has(obj))
             notify_object(obj, s_freebang);
     }
     loadbang_unqueueobject(p);

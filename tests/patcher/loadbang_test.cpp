@@ -289,6 +289,96 @@ TEST_F(Loadbangs, BoxesFreedDuringThePatchersPassAreSkipped)
     freeobject(p);
 }
 
+// A class taught a notification during the pass: boxes met after the lesson
+// hear it, boxes met before do not; an object given a method of its own
+// hears it alone.
+struct Pupil {
+    kiv_object ob;
+    kiv_symbol *name;
+};
+
+void *pupil_heard(Pupil *x)
+{
+    rec_log().push_back(std::string(x->name->name) + " internal");
+    return nullptr;
+}
+
+// A box class of Pupils, one per tag, each remembering its argument.
+template <int Tag>
+kiv_class *named_class(const char *name)
+{
+    static kiv_class *c = nullptr;
+    if (!c) {
+        auto ctor = [](kiv_symbol *n) -> void * {
+            auto *x = static_cast<Pupil *>(object_alloc(c));
+            if (x)
+                x->name = n;
+            return x;
+        };
+        c = class_new(name, kmeth(+ctor), nullptr, sizeof(Pupil), nullptr, KIV_A_OPTSYM, 0);
+        class_register(S("box"), c);
+    }
+    return c;
+}
+
+kiv_class *pupil_class()
+{
+    return named_class<0>("dtest_pupil");
+}
+
+void *teacher_internal(Pupil *x)
+{
+    rec_log().push_back(std::string(x->name->name) + " teaches");
+    if (!class_getmethod_object(pupil_class(), S("loadbang_internal")))
+        class_addmethod(pupil_class(), kmeth(pupil_heard), "loadbang_internal", 0);
+    return nullptr;
+}
+
+kiv_class *teacher_class()
+{
+    kiv_class *c = named_class<1>("dtest_teacher");
+    if (!class_getmethod_object(c, S("loadbang_internal")))
+        class_addmethod(c, kmeth(teacher_internal), "loadbang_internal", 0);
+    return c;
+}
+
+TEST_F(Loadbangs, AMethodAddedDuringThePassIsHeardByTheBoxesMetAfterIt)
+{
+    pupil_class();
+    teacher_class();
+    // the pass meets the boxes from the last listed to the first
+    folder.write("lesson.kivpat", document_json({box_json("obj-1", "dtest_pupil late2", 10, 10),
+                                                 box_json("obj-2", "dtest_pupil late1", 10, 40),
+                                                 box_json("obj-3", "dtest_teacher teacher", 10, 70),
+                                                 box_json("obj-4", "dtest_pupil early2", 10, 100),
+                                                 box_json("obj-5", "dtest_pupil early1", 10, 130)},
+                                                {}));
+    void *p = folder.load("lesson.kivpat");
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(rec_log(), (Log{"teacher teaches", "late1 internal", "late2 internal"}));
+    rec_log().clear();
+    jpatcher_sendloadbang(p);
+    EXPECT_EQ(rec_log(), (Log{"early1 internal", "early2 internal", "teacher teaches", "late1 internal",
+                              "late2 internal"}));
+    freeobject(p);
+}
+
+TEST_F(Loadbangs, AnObjectGivenAMethodOfItsOwnHearsItAlone)
+{
+    named_class<2>("dtest_loner");
+    folder.write("loners.kivpat", document_json({box_json("obj-1", "dtest_loner one", 10, 10),
+                                                 box_json("obj-2", "dtest_loner two", 10, 40),
+                                                 box_json("obj-3", "dtest_loner three", 10, 70)},
+                                                {}));
+    void *p = folder.load("loners.kivpat");
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(rec_log(), Log{});
+    ASSERT_EQ(object_addmethod(jbox_get_object(box(p, "obj-2")), kmeth(pupil_heard), "loadbang_internal", 0), 0);
+    jpatcher_sendloadbang(p);
+    EXPECT_EQ(rec_log(), (Log{"two internal"}));
+    freeobject(p);
+}
+
 // ---- the boxes ----
 
 TEST_F(Loadbangs, LoadbangAndFreebangBoxesBang)
