@@ -323,22 +323,23 @@ kiv_err set_one(void *x, kiv_symbol *name, const kiv_atom &a)
     return object_attr_setvalueof(x, name, 1, &v);
 }
 
-bool get_one(void *x, kiv_symbol *name, kiv_atom *out)
+} // namespace
+
+bool attr_first_value(void *x, kiv_symbol *name, kiv_atom *out)
 {
+    atom_setlong(out, 0);
     if (!x || !name)
         return false;
     kiv_atom_long ac = 1;
     kiv_atom *av = out;
-    atom_setlong(out, 0);
-    if (object_attr_getvalueof(x, name, &ac, &av) != 0 || ac < 1)
-        return false;
+    const bool ok = object_attr_getvalueof(x, name, &ac, &av) == 0 && ac > 0 && av;
     if (av != out) { // a getter that allocated anyway
-        *out = av[0];
+        if (ok)
+            *out = av[0];
         sysmem_freeptr(av);
     }
-    return true;
+    return ok;
 }
-} // namespace
 
 extern "C" KIV_EXPORT kiv_err object_attr_setlong(void *x, kiv_symbol *name, kiv_atom_long v)
 {
@@ -378,31 +379,31 @@ extern "C" KIV_EXPORT kiv_err object_attr_setchar(void *x, kiv_symbol *name, uns
 extern "C" KIV_EXPORT kiv_atom_long object_attr_getlong(void *x, kiv_symbol *name)
 {
     kiv_atom a;
-    return get_one(x, name, &a) ? atom_getlong(&a) : 0;
+    return attr_first_value(x, name, &a) ? atom_getlong(&a) : 0;
 }
 
 extern "C" KIV_EXPORT double object_attr_getfloat(void *x, kiv_symbol *name)
 {
     kiv_atom a;
-    return get_one(x, name, &a) ? atom_getfloat(&a) : 0.0;
+    return attr_first_value(x, name, &a) ? atom_getfloat(&a) : 0.0;
 }
 
 extern "C" KIV_EXPORT kiv_symbol *object_attr_getsym(void *x, kiv_symbol *name)
 {
     kiv_atom a;
-    return get_one(x, name, &a) ? atom_getsym(&a) : nullptr;
+    return attr_first_value(x, name, &a) ? atom_getsym(&a) : nullptr;
 }
 
 extern "C" KIV_EXPORT void *object_attr_getobj(void *x, kiv_symbol *name)
 {
     kiv_atom a;
-    return get_one(x, name, &a) && a.type == KIV_A_OBJ ? static_cast<void *>(a.w.o) : nullptr;
+    return attr_first_value(x, name, &a) && a.type == KIV_A_OBJ ? static_cast<void *>(a.w.o) : nullptr;
 }
 
 extern "C" KIV_EXPORT unsigned char object_attr_getchar(void *x, kiv_symbol *name)
 {
     kiv_atom a;
-    return get_one(x, name, &a) ? static_cast<unsigned char>(atom_getlong(&a)) : 0;
+    return attr_first_value(x, name, &a) ? static_cast<unsigned char>(atom_getlong(&a)) : 0;
 }
 
 namespace {

@@ -22,6 +22,10 @@ KIV_EXPORT kiv_method attr_accessor(void *attr, bool set);
 // have found it.
 kiv_err attr_setvalueof_found(void *x, void *attr, kiv_atom_long ac, kiv_atom *av);
 kiv_err attr_getvalueof_found(void *x, void *attr, kiv_atom_long *ac, kiv_atom **av);
+// The first value of x's attribute name into out, read through room for one
+// value (a getter allocates only for more); false, with out a long 0, when
+// there is none.
+bool attr_first_value(void *x, kiv_symbol *name, kiv_atom *out);
 // The number of values ("getsize").
 KIV_EXPORT kiv_atom_long attr_getsize(void *attr);
 // An attribute whose value is the atoms of a format and its arguments, or

@@ -14,32 +14,16 @@
 #include "kernel/class_private.h"
 #include "patcher/doubles.h"
 #include "boxes/box_private.h"
+#include "kernel/attr_private.h"
 
 #include <cmath>
 
 namespace {
 
-// The attribute's first value, or false. The getter is handed out as room
-// for one value; it allocates only for more.
-bool first_value(void *x, kiv_symbol *attr, kiv_atom *out)
-{
-    if (!x || !attr)
-        return false;
-    kiv_atom_long ac = 1;
-    kiv_atom *av = out;
-    atom_setlong(out, 0);
-    bool ok = object_attr_getvalueof(x, attr, &ac, &av) == 0 && ac > 0 && av;
-    if (ok && av != out)
-        *out = av[0];
-    if (av != out)
-        sysmem_freeptr(av);
-    return ok;
-}
-
 char flag_get(void *x, kiv_symbol *attr)
 {
     kiv_atom a;
-    if (!first_value(x, attr, &a))
+    if (!attr_first_value(x, attr, &a))
         return 0;
     return static_cast<char>(atom_getlong(&a) & 0xFF);
 }
@@ -56,7 +40,7 @@ kiv_err flag_set(void *x, kiv_symbol *attr, char v)
 kiv_symbol *sym_get(void *x, kiv_symbol *attr)
 {
     kiv_atom a;
-    return first_value(x, attr, &a) ? atom_getsym(&a) : nullptr;
+    return attr_first_value(x, attr, &a) ? atom_getsym(&a) : nullptr;
 }
 
 kiv_err sym_set(void *x, kiv_symbol *attr, kiv_symbol *s)
@@ -71,13 +55,13 @@ kiv_err sym_set(void *x, kiv_symbol *attr, kiv_symbol *s)
 void *obj_get(void *x, kiv_symbol *attr)
 {
     kiv_atom a;
-    return first_value(x, attr, &a) && a.type == KIV_A_OBJ ? a.w.o : nullptr;
+    return attr_first_value(x, attr, &a) && a.type == KIV_A_OBJ ? a.w.o : nullptr;
 }
 
 double double_get(void *x, kiv_symbol *attr)
 {
     kiv_atom a;
-    return first_value(x, attr, &a) ? atom_getfloat(&a) : 0.0;
+    return attr_first_value(x, attr, &a) ? atom_getfloat(&a) : 0.0;
 }
 
 kiv_err double_set(void *x, kiv_symbol *attr, double v)
@@ -217,7 +201,7 @@ extern "C" KIV_EXPORT kiv_atom_long jpatcher_get_currentfileversion(void)
 extern "C" KIV_EXPORT kiv_atom_long jpatcher_get_fileversion(void *x)
 {
     kiv_atom a;
-    if (!first_value(x, A("fileversion"), &a))
+    if (!attr_first_value(x, A("fileversion"), &a))
         return 0;
     return static_cast<signed char>(atom_getlong(&a) & 0xFF);
 }

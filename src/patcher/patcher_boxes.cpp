@@ -289,10 +289,7 @@ extern "C" KIV_EXPORT kiv_symbol *jpatcher_newboxid(void *x)
 extern "C" KIV_EXPORT void *jpatcher_getboxbyid(void *x, kiv_symbol *id)
 {
     kiv_patcher *p = patcher_cast(x);
-    if (!p || !id || !p->boxids)
-        return nullptr;
-    auto it = p->boxids->find(id);
-    return it == p->boxids->end() ? nullptr : it->second;
+    return p ? patcher_box_byid(p, id) : nullptr;
 }
 
 extern "C" KIV_EXPORT void *jpatcher_getboxbyvarname(void *x, kiv_symbol *name)

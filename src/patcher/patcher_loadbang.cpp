@@ -47,10 +47,7 @@ std::vector<BoxRef> box_refs(kiv_patcher *p)
 // p is a live patcher.
 void *resolve(kiv_patcher *p, const BoxRef &r)
 {
-    if (!p->boxids)
-        return nullptr;
-    auto it = p->boxids->find(r.id);
-    void *b = it == p->boxids->end() ? nullptr : it->second;
+    void *b = patcher_box_byid(p, r.id);
     return b && object_islive(b, r.serial) ? b : nullptr;
 }
 

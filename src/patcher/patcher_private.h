@@ -106,6 +106,14 @@ struct kiv_patcher {
 kiv_class *patcher_class();
 // x as a live patcher, or null.
 kiv_patcher *patcher_cast(void *x);
+// The box of live patcher p with id, or null (jpatcher_getboxbyid after its checks).
+inline void *patcher_box_byid(const kiv_patcher *p, kiv_symbol *id)
+{
+    if (!id || !p->boxids)
+        return nullptr;
+    auto it = p->boxids->find(id);
+    return it == p->boxids->end() ? nullptr : it->second;
+}
 // Adds the attributes and the own accessors (patcher_attrs.cpp).
 void patcher_attrs_register(kiv_class *c);
 // Fills the attribute storage of a new patcher with its initial values.
