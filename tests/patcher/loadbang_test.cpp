@@ -379,6 +379,75 @@ TEST_F(Loadbangs, AnObjectGivenAMethodOfItsOwnHearsItAlone)
     freeobject(p);
 }
 
+// A class that hears "loadbang" alone, and an object attached to a patcher
+// that, told "loadbang_internal", takes one box out of the patcher (keeping
+// it) and makes another.
+void *late_loadbang(Pupil *x)
+{
+    rec_log().push_back(std::string(x->name->name) + " loadbang");
+    return nullptr;
+}
+
+kiv_class *late_class()
+{
+    kiv_class *c = named_class<3>("dtest_late");
+    if (!class_getmethod_object(c, S("loadbang")))
+        class_addmethod(c, kmeth(late_loadbang), "loadbang", 0);
+    return c;
+}
+
+struct Swapper {
+    kiv_object ob;
+    void *patcher;
+    void *taken; // the box taken out, still live
+};
+
+void *swapper_notify(Swapper *x, kiv_symbol *, kiv_symbol *msg, void *, void *)
+{
+    if (msg == S("loadbang_internal") && !x->taken) {
+        x->taken = jpatcher_getboxbyid(x->patcher, S("obj-2"));
+        jpatcher_removebox(x->patcher, x->taken);
+        newobject_sprintf(x->patcher, "@kivclass newobj @text \"dtest_late newcomer\" @patching_rect 10 200 60 22");
+    }
+    return nullptr;
+}
+
+TEST_F(Loadbangs, WhatThePatchersOwnNotificationChangesIsSeenByTheStagesAfterIt)
+{
+    late_class();
+    static kiv_class *c = [] {
+        kiv_class *k = class_new("dtest_swapper", nullptr, nullptr, sizeof(Swapper), nullptr, 0);
+        class_addmethod(k, kmeth(swapper_notify), "notify", KIV_A_CANT, 0);
+        class_register(S("nobox"), k);
+        return k;
+    }();
+    // the pass meets the box taken out first
+    folder.write("swap.kivpat", document_json({box_json("obj-1", "dtest_late stays", 10, 10),
+                                               box_json("obj-2", "dtest_late taken", 10, 60)},
+                                              {}));
+    void *p = folder.load("swap.kivpat");
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(rec_log(), (Log{"taken loadbang", "stays loadbang"}));
+    rec_log().clear();
+    auto *x = static_cast<Swapper *>(object_alloc(c));
+    x->patcher = p;
+    x->taken = nullptr;
+    ASSERT_EQ(object_attach_byptr_register(x, p, S("nobox")), 0);
+    // the stages before "loadbang" reach no box; the box taken out, live and
+    // with its object, hears nothing after, nor the box made meanwhile
+    jpatcher_sendloadbang(p);
+    EXPECT_EQ(rec_log(), (Log{"stays loadbang"}));
+    ASSERT_NE(x->taken, nullptr);
+    EXPECT_FALSE(object_isnogood(jbox_get_object(x->taken)));
+    object_detach_byptr(x, p);
+    freeobject(x->taken);
+    freeobject(x);
+    rec_log().clear();
+    jpatcher_sendloadbang(p);
+    EXPECT_EQ(rec_log(), (Log{"newcomer loadbang", "stays loadbang"}));
+    freeobject(p);
+}
+
 // ---- the boxes ----
 
 TEST_F(Loadbangs, LoadbangAndFreebangBoxesBang)
