@@ -20,7 +20,13 @@ class MethodMemo {
 public:
     kiv_method find(void *obj, kiv_symbol *selector)
     {
-        kiv_class *c = objlive_valid(obj) ? kobj_class(obj) : nullptr;
+        return objlive_valid(obj) ? find_valid(obj, selector) : zgetfn(obj, selector);
+    }
+
+    // find() of an object already known to be valid.
+    kiv_method find_valid(void *obj, kiv_symbol *selector)
+    {
+        kiv_class *c = kobj_class(obj);
         if (!c || (c->c_flags & KIV_CLASS_OBJMETHODS))
             return zgetfn(obj, selector);
         if (const uint64_t gen = method_gen(); gen != gen_) {

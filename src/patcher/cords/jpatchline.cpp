@@ -182,7 +182,7 @@ void tell_ends(kiv_jpatchline *l, kiv_atom_long mode)
     for (void *x : {src, dst}) {
         if (!x || !objlive_valid(x))
             continue;
-        if (kiv_method m = main ? main_memo.find(x, selector) : zgetfn(x, selector))
+        if (kiv_method m = main ? main_memo.find_valid(x, selector) : zgetfn(x, selector))
             fn_as<Update>(m)(x, l, mode, src, l->outletnum, dst, l->inletnum);
     }
 }
@@ -190,14 +190,14 @@ void tell_ends(kiv_jpatchline *l, kiv_atom_long mode)
 void take_box1(kiv_jpatchline *l, void *box, kiv_atom_long index)
 {
     l->box1 = box;
-    l->box1_serial = box ? object_serial(box) : 0;
+    l->box1_serial = box ? objlive_serial(box) : 0;
     l->outletnum = kiv_int32(index);
 }
 
 void take_box2(kiv_jpatchline *l, void *box, kiv_atom_long index)
 {
     l->box2 = box;
-    l->box2_serial = box ? object_serial(box) : 0;
+    l->box2_serial = box ? objlive_serial(box) : 0;
     l->inletnum = kiv_int32(index);
 }
 
@@ -273,7 +273,7 @@ void *cord_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
         return nullptr;
     }
     l->patcher = p;
-    l->patcher_serial = object_serial(p);
+    l->patcher_serial = objlive_serial(p);
     take_box1(l, src.box, src.index);
     take_box2(l, dst.box, dst.index);
     if (src.box)
@@ -667,9 +667,9 @@ kiv_err connect_ends(kiv_jpatchline *l, kiv_jbox *b1, kiv_jbox *b2)
     l->outlet = out;
     l->inlet = in;
     l->srcobj = srcobj;
-    l->srcobj_serial = object_serial(srcobj);
+    l->srcobj_serial = objlive_serial(srcobj);
     l->dstobj = dstobj;
-    l->dstobj_serial = object_serial(dstobj);
+    l->dstobj_serial = objlive_serial(dstobj);
     cord_watchpoint_reattach(l);
     cord_choosepaint_seam(l);
     if (is_outlet_record(o)) // (still there after the calls above)
