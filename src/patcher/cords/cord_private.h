@@ -36,7 +36,7 @@ struct kiv_jpatchline {
     kiv_uint32 wp_flags;
     kiv_uint32 wp_id;
     void *wiretap;
-    kiv_cordpoints *points;
+    kiv_cordpoints *points; // null until the cord has room for a point
     void *jgraphics;
     void *path;
     void *fillpath;

@@ -267,11 +267,6 @@ void *cord_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
     auto *l = static_cast<kiv_jpatchline *>(object_alloc(g_class));
     if (!l)
         return nullptr;
-    l->points = cord_points_new(10);
-    if (!l->points) {
-        freeobject(l);
-        return nullptr;
-    }
     l->patcher = p;
     l->patcher_serial = objlive_serial(p);
     take_box1(l, src.box, src.index);
