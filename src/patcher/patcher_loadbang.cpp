@@ -19,6 +19,7 @@
 #include "objects/loadbang_queue.h"
 #include "patcher/method_memo.h"
 
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -67,7 +68,40 @@ void notify_object(void *obj, kiv_symbol *selector)
 struct Resolved {
     std::vector<void *> objs;
     bool hold = false;
+    // While they hold: one object of each of their classes, when every one is
+    // valid and of a class without methods of its own objects.
+    enum class Kinds { unknown, plain, mixed } kinds = Kinds::unknown;
+    std::vector<void *> of_each;
 };
+
+// Whether no object held in seen has a method for the selector, asked of one
+// object per class (each object of a plain class answers as its class does).
+bool none_answers(Resolved &seen, MethodMemo &memo, kiv_symbol *selector)
+{
+    using Kinds = Resolved::Kinds;
+    if (seen.kinds == Kinds::unknown) {
+        seen.kinds = Kinds::plain;
+        seen.of_each.clear();
+        std::unordered_set<kiv_class *> met;
+        for (void *obj : seen.objs) {
+            if (!obj)
+                continue;
+            kiv_class *c = objlive_valid(obj) ? kobj_class(obj) : nullptr;
+            if (!c || (c->c_flags & KIV_CLASS_OBJMETHODS)) {
+                seen.kinds = Kinds::mixed;
+                break;
+            }
+            if (met.insert(c).second)
+                seen.of_each.push_back(obj);
+        }
+    }
+    if (seen.kinds != Kinds::plain)
+        return false;
+    for (void *obj : seen.of_each)
+        if (memo.has(obj, selector))
+            return false;
+    return true;
+}
 
 // Calls the selector on every box object that has it (subpatchers answer
 // their own loadbang); false when the patcher is gone meanwhile. Only a
@@ -77,6 +111,10 @@ bool pass_to_objects(kiv_symbol *pid, const std::vector<BoxRef> &refs, kiv_symbo
 {
     kiv_patcher *p = patcher_cast(patcher_fromid(pid));
     MethodMemo memo{};
+    // held objects none of which answers: the pass would deliver nothing
+    if (seen.hold && none_answers(seen, memo, selector))
+        return p != nullptr;
+    const bool fresh = !seen.hold;
     bool quiet = seen.hold, delivered = false;
     for (size_t i = 0; i < refs.size(); i++) {
         if (!p)
@@ -95,6 +133,8 @@ bool pass_to_objects(kiv_symbol *pid, const std::vector<BoxRef> &refs, kiv_symbo
     }
     // with no delivery every object was found (or kept) with no code run since
     seen.hold = !delivered;
+    if (fresh)
+        seen.kinds = Resolved::Kinds::unknown;
     return p != nullptr;
 }
 

@@ -448,6 +448,40 @@ TEST_F(Loadbangs, WhatThePatchersOwnNotificationChangesIsSeenByTheStagesAfterIt)
     freeobject(p);
 }
 
+// The same deletion from an earlier stage ("loadbang_pattr").
+kiv_class *early_killer_class()
+{
+    static kiv_class *c = [] {
+        auto ctor = [](kiv_symbol *target) -> void * {
+            auto *x = static_cast<Killer *>(object_alloc(early_killer_class()));
+            x->target = target;
+            return x;
+        };
+        kiv_class *k =
+            class_new("dtest_earlykiller", kmeth(+ctor), nullptr, sizeof(Killer), nullptr, KIV_A_OPTSYM, 0);
+        class_obexoffset_set(k, offsetof(Killer, obex));
+        class_addmethod(k, kmeth(killer_loadbang), "loadbang_pattr", 0);
+        class_register(S("box"), k);
+        return k;
+    }();
+    return c;
+}
+
+TEST_F(Loadbangs, ABoxDeletedInAnEarlierStageLeavesTheOthersOfItsClassHearingTheLaterOnes)
+{
+    late_class();
+    early_killer_class();
+    // met first: obj-3, the first of its class
+    folder.write("early.kivpat", document_json({box_json("obj-1", "dtest_late survivor", 10, 10),
+                                                box_json("obj-2", "dtest_earlykiller obj-3", 10, 60),
+                                                box_json("obj-3", "dtest_late victim", 10, 110)},
+                                               {}));
+    void *p = folder.load("early.kivpat");
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(rec_log(), (Log{"kill obj-3", "survivor loadbang"}));
+    freeobject(p);
+}
+
 // ---- the boxes ----
 
 TEST_F(Loadbangs, LoadbangAndFreebangBoxesBang)
