@@ -253,21 +253,29 @@ void *killer_loadbang(Killer *x)
     return nullptr;
 }
 
-kiv_class *killer_class()
+// A class of Killers deleting from the stage given.
+template <int Tag>
+kiv_class *killer_class_of(const char *name, const char *stage)
 {
-    static kiv_class *c = [] {
+    static kiv_class *c = nullptr;
+    if (!c) {
         auto ctor = [](kiv_symbol *target) -> void * {
-            auto *x = static_cast<Killer *>(object_alloc(killer_class()));
-            x->target = target;
+            auto *x = static_cast<Killer *>(object_alloc(c));
+            if (x)
+                x->target = target;
             return x;
         };
-        kiv_class *k = class_new("dtest_killer", kmeth(+ctor), nullptr, sizeof(Killer), nullptr, KIV_A_OPTSYM, 0);
-        class_obexoffset_set(k, offsetof(Killer, obex));
-        class_addmethod(k, kmeth(killer_loadbang), "loadbang", 0);
-        class_register(S("box"), k);
-        return k;
-    }();
+        c = class_new(name, kmeth(+ctor), nullptr, sizeof(Killer), nullptr, KIV_A_OPTSYM, 0);
+        class_obexoffset_set(c, offsetof(Killer, obex));
+        class_addmethod(c, kmeth(killer_loadbang), stage, 0);
+        class_register(S("box"), c);
+    }
     return c;
+}
+
+kiv_class *killer_class()
+{
+    return killer_class_of<0>("dtest_killer", "loadbang");
 }
 
 TEST_F(Loadbangs, BoxesFreedDuringThePatchersPassAreSkipped)
@@ -334,12 +342,17 @@ void *teacher_internal(Pupil *x)
     return nullptr;
 }
 
+// c, given the method for the selector when it has none yet.
+kiv_class *taught(kiv_class *c, const char *selector, kiv_method m)
+{
+    if (!class_getmethod_object(c, S(selector)))
+        class_addmethod(c, m, selector, 0);
+    return c;
+}
+
 kiv_class *teacher_class()
 {
-    kiv_class *c = named_class<1>("dtest_teacher");
-    if (!class_getmethod_object(c, S("loadbang_internal")))
-        class_addmethod(c, kmeth(teacher_internal), "loadbang_internal", 0);
-    return c;
+    return taught(named_class<1>("dtest_teacher"), "loadbang_internal", kmeth(teacher_internal));
 }
 
 TEST_F(Loadbangs, AMethodAddedDuringThePassIsHeardByTheBoxesMetAfterIt)
@@ -390,10 +403,7 @@ void *late_loadbang(Pupil *x)
 
 kiv_class *late_class()
 {
-    kiv_class *c = named_class<3>("dtest_late");
-    if (!class_getmethod_object(c, S("loadbang")))
-        class_addmethod(c, kmeth(late_loadbang), "loadbang", 0);
-    return c;
+    return taught(named_class<3>("dtest_late"), "loadbang", kmeth(late_loadbang));
 }
 
 struct Swapper {
@@ -448,23 +458,10 @@ TEST_F(Loadbangs, WhatThePatchersOwnNotificationChangesIsSeenByTheStagesAfterIt)
     freeobject(p);
 }
 
-// The same deletion from an earlier stage ("loadbang_pattr").
+// The same deletion from an earlier stage.
 kiv_class *early_killer_class()
 {
-    static kiv_class *c = [] {
-        auto ctor = [](kiv_symbol *target) -> void * {
-            auto *x = static_cast<Killer *>(object_alloc(early_killer_class()));
-            x->target = target;
-            return x;
-        };
-        kiv_class *k =
-            class_new("dtest_earlykiller", kmeth(+ctor), nullptr, sizeof(Killer), nullptr, KIV_A_OPTSYM, 0);
-        class_obexoffset_set(k, offsetof(Killer, obex));
-        class_addmethod(k, kmeth(killer_loadbang), "loadbang_pattr", 0);
-        class_register(S("box"), k);
-        return k;
-    }();
-    return c;
+    return killer_class_of<1>("dtest_earlykiller", "loadbang_pattr");
 }
 
 TEST_F(Loadbangs, ABoxDeletedInAnEarlierStageLeavesTheOthersOfItsClassHearingTheLaterOnes)
