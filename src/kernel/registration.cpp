@@ -1007,6 +1007,25 @@ extern "C" KIV_EXPORT kiv_err object_notify(void *x, kiv_symbol *message, void *
     return notify_live(x, info_of_live(x), message, data);
 }
 
+bool object_notify_reaches_nobody(void *x)
+{
+    // object_notify's steps, followed without calling anything
+    for (int depth = 0; depth < 16; depth++) {
+        if (!x || !objlive_valid(x))
+            return true;
+        kiv_obex_info *info = info_of_live(x);
+        if (!info)
+            return true;
+        if (info->flags & (KIV_OBEX_SELFATTACHED | KIV_OBEX_HASCLIENTS))
+            return false;
+        kiv_class *c = kobj_class(x);
+        if (!(c && (c->c_flags & KIV_CLASS_BOX) && !(c->c_flags & KIV_CLASS_UI) && info->box && info->box != x))
+            return true;
+        x = info->box;
+    }
+    return false;
+}
+
 namespace {
 
 kiv_err notify_live(void *x, kiv_obex_info *info, kiv_symbol *message, void *data)

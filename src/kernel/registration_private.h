@@ -11,6 +11,9 @@ int registry_debug();
 // Takes one retain under the registration lock: true when the object is released.
 KIV_EXPORT bool object_release_count(void *x);
 void object_register_decrement(void *x);
+// Whether object_notify(x, ...) would call nobody: no notify method of x's
+// own, no clients, nothing it passes the notification on to.
+bool object_notify_reaches_nobody(void *x);
 // Detaches x from every registered object it is attached to (obex free step).
 void reg_detach_all(void *x);
 // Start-up steps.

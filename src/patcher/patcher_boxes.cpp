@@ -130,7 +130,7 @@ void *patcher_atombox(kiv_patcher *p, const kiv_atom &a)
 
 void patcher_tellviews(kiv_patcher *p, kiv_symbol *selector, kiv_symbol *msg, void *about)
 {
-    if (!p->views || linklist_getsize(p->views) == 0)
+    if (!patcher_hasviews(p))
         return;
     kiv_atom av[2];
     atom_setsym(&av[0], msg);
@@ -517,13 +517,18 @@ extern "C" KIV_EXPORT void jpatcher_endboxidmap(void *x)
     }
 }
 
+kiv_symbol *patcher_mapid(kiv_patcher *p, kiv_symbol *id)
+{
+    kiv_symbol *mapped = nullptr;
+    if (!p->pasteidmap || dictionary_getsym(p->pasteidmap, id, &mapped) != 0 || !mapped)
+        return id;
+    return mapped;
+}
+
 extern "C" KIV_EXPORT kiv_symbol *jpatcher_mapboxid(void *x, kiv_symbol *id)
 {
     kiv_patcher *p = patcher_cast(x);
-    kiv_symbol *mapped = nullptr;
-    if (!p || !p->pasteidmap || dictionary_getsym(p->pasteidmap, id, &mapped) != 0 || !mapped)
-        return id;
-    return mapped;
+    return p ? patcher_mapid(p, id) : id;
 }
 
 extern "C" KIV_EXPORT kiv_err jpatcher_setboxidmapping(void *x, kiv_symbol *docid, kiv_symbol *newid)

@@ -14,13 +14,12 @@
 #include <kiv/kiv_notify.h>
 #include <kiv/kiv_symbol.h>
 
-#include "kernel/class_private.h"
-#include "kernel/method_gen.h"
 #include "kernel/objlive.h"
+#include "kernel/registration_private.h"
 #include "objects/loadbang_queue.h"
+#include "patcher/method_memo.h"
 
-#include <atomic>
-#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -62,61 +61,80 @@ void notify_object(void *obj, kiv_symbol *selector)
         object_method_typed(obj, selector, 0, nullptr, nullptr);
 }
 
-// Whether obj has a method for one selector, asked of the kernel once per
-// class while no method is added, replaced or removed anywhere (the method
-// generation stays). Objects with methods of their own, and what is not a
-// valid object, are asked each time.
-class MethodMemo {
-public:
-    explicit MethodMemo(kiv_symbol *selector) : selector_(selector) {}
-
-    bool has(void *obj)
-    {
-        kiv_class *c = objlive_valid(obj) ? kobj_class(obj) : nullptr;
-        if (!c || (c->c_flags & KIV_CLASS_OBJMETHODS))
-            return zgetfn(obj, selector_) != nullptr;
-        const uint64_t gen = method_gen();
-        if (gen != gen_) {
-            known_.clear();
-            last_ = nullptr;
-            gen_ = gen;
-        }
-        if (c == last_)
-            return last_has_;
-        auto it = known_.find(c);
-        if (it == known_.end())
-            it = known_.emplace(c, zgetfn(obj, selector_) != nullptr).first;
-        last_ = c;
-        last_has_ = it->second;
-        return last_has_;
-    }
-
-private:
-    kiv_symbol *selector_;
-    uint64_t gen_ = 0;
-    kiv_class *last_ = nullptr;
-    bool last_has_ = false;
-    std::unordered_map<kiv_class *, bool> known_;
+// The objects of the boxes as last resolved, one per reference (null for a
+// box that was gone). They hold while no code has run since they were found:
+// within a pass only a delivery runs code, and before a stage only the
+// patcher's notification, when it reaches anyone.
+struct Resolved {
+    std::vector<void *> objs;
+    bool hold = false;
+    // While they hold: one object of each of their classes, when every one is
+    // valid and of a class without methods of its own objects.
+    enum class Kinds { unknown, plain, mixed } kinds = Kinds::unknown;
+    std::vector<void *> of_each;
 };
+
+// Whether no object held in seen has a method for the selector, asked of one
+// object per class (each object of a plain class answers as its class does).
+bool none_answers(Resolved &seen, MethodMemo &memo, kiv_symbol *selector)
+{
+    using Kinds = Resolved::Kinds;
+    if (seen.kinds == Kinds::unknown) {
+        seen.kinds = Kinds::plain;
+        seen.of_each.clear();
+        std::unordered_set<kiv_class *> met;
+        for (void *obj : seen.objs) {
+            if (!obj)
+                continue;
+            kiv_class *c = objlive_valid(obj) ? kobj_class(obj) : nullptr;
+            if (!c || (c->c_flags & KIV_CLASS_OBJMETHODS)) {
+                seen.kinds = Kinds::mixed;
+                break;
+            }
+            if (met.insert(c).second)
+                seen.of_each.push_back(obj);
+        }
+    }
+    if (seen.kinds != Kinds::plain)
+        return false;
+    for (void *obj : seen.of_each)
+        if (memo.has(obj, selector))
+            return false;
+    return true;
+}
 
 // Calls the selector on every box object that has it (subpatchers answer
 // their own loadbang); false when the patcher is gone meanwhile. Only a
 // delivery runs code that can free the patcher, so it is looked up again
 // after each one.
-bool pass_to_objects(kiv_symbol *pid, const std::vector<BoxRef> &refs, kiv_symbol *selector)
+bool pass_to_objects(kiv_symbol *pid, const std::vector<BoxRef> &refs, kiv_symbol *selector, Resolved &seen)
 {
     kiv_patcher *p = patcher_cast(patcher_fromid(pid));
-    MethodMemo memo(selector);
-    for (const BoxRef &r : refs) {
+    MethodMemo memo{};
+    // held objects none of which answers: the pass would deliver nothing
+    if (seen.hold && none_answers(seen, memo, selector))
+        return p != nullptr;
+    const bool fresh = !seen.hold;
+    bool quiet = seen.hold, delivered = false;
+    for (size_t i = 0; i < refs.size(); i++) {
         if (!p)
             return false;
-        void *box = resolve(p, r);
-        void *obj = box ? jbox_get_object(box) : nullptr;
-        if (!obj || !memo.has(obj) || patcher_cast(obj))
+        void *obj = seen.objs[i];
+        if (!quiet) {
+            void *box = resolve(p, refs[i]);
+            obj = seen.objs[i] = box ? jbox_get_object(box) : nullptr;
+        }
+        if (!obj || !memo.has(obj, selector) || patcher_cast(obj))
             continue;
         notify_object(obj, selector);
+        quiet = false;
+        delivered = true;
         p = patcher_cast(patcher_fromid(pid));
     }
+    // with no delivery every object was found (or kept) with no code run since
+    seen.hold = !delivered;
+    if (fresh)
+        seen.kinds = Resolved::Kinds::unknown;
     return p != nullptr;
 }
 
@@ -172,12 +190,16 @@ void patcher_runloadbang(kiv_patcher *p)
     static kiv_symbol *const s_loadbang_loadbang = gensym("loadbang_loadbang"), *const s_loadbang = gensym("loadbang");
     kiv_symbol *pid = p->patcherid;
     const std::vector<BoxRef> refs = box_refs(p);
+    Resolved seen;
+    seen.objs.resize(refs.size());
     for (kiv_symbol *stage : stages) {
         kiv_patcher *now = patcher_cast(patcher_fromid(pid));
         if (!now)
             return;
+        if (!object_notify_reaches_nobody(now))
+            seen.hold = false;
         object_notify(now, stage, nullptr);
-        if (!pass_to_objects(pid, refs, stage == s_loadbang_loadbang ? s_loadbang : stage))
+        if (!pass_to_objects(pid, refs, stage == s_loadbang_loadbang ? s_loadbang : stage, seen))
             return;
     }
 }
@@ -185,12 +207,12 @@ void patcher_runloadbang(kiv_patcher *p)
 void patcher_freebang(kiv_patcher *p)
 {
     static kiv_symbol *const s_freebang = gensym("freebang");
-    MethodMemo memo(s_freebang);
+    MethodMemo memo{};
     for (const BoxRef &r : box_refs(p)) {
         kiv_patcher *live = patcher_cast(p);
         void *box = live ? resolve(live, r) : nullptr;
         void *obj = box ? jbox_get_object(box) : nullptr;
-        if (obj && !patcher_cast(obj) && memo.has(obj))
+        if (obj && !patcher_cast(obj) && memo.has(obj, s_freebang))
             notify_object(obj, s_freebang);
     }
     loadbang_unqueueobject(p);

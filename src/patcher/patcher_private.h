@@ -114,6 +114,14 @@ inline void *patcher_box_byid(const kiv_patcher *p, kiv_symbol *id)
     auto it = p->boxids->find(id);
     return it == p->boxids->end() ? nullptr : it->second;
 }
+// Whether live patcher p has views to tell.
+inline bool patcher_hasviews(const kiv_patcher *p)
+{
+    return p->views && linklist_getsize(p->views) != 0;
+}
+// The id a box of live patcher p took for a document id (the paste id map),
+// else id (jpatcher_mapboxid after its checks).
+kiv_symbol *patcher_mapid(kiv_patcher *p, kiv_symbol *id);
 // Adds the attributes and the own accessors (patcher_attrs.cpp).
 void patcher_attrs_register(kiv_class *c);
 // Fills the attribute storage of a new patcher with its initial values.

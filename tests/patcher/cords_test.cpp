@@ -34,6 +34,12 @@ struct Cords : DocTest {
     void *object(const char *id) { return jbox_get_object(box(p, id)); }
 };
 
+std::vector<std::string> &update_log()
+{
+    static std::vector<std::string> log;
+    return log;
+}
+
 void *first_cord(void *p)
 {
     return jpatcher_get_firstline(p);
@@ -554,6 +560,54 @@ TEST_F(Cords, DomainObjectsHearTheirCordsAndRefuseACycle)
     // freeing a cord takes it out of the graph
     freeobject(jpatcher_findline(p, box(p, "obj-2"), 0, box(p, "obj-3"), 0));
     EXPECT_FALSE(multinode_hasdescendant(a->node, c->node));
+}
+
+// A class taught "patchlineupdate" after cords of it were made: the ends of
+// the next cord hear it.
+struct Hearer {
+    kiv_object ob;
+    kiv_symbol *name;
+    void *out;
+};
+
+kiv_atom_long hearer_update(Hearer *x, void *, kiv_atom_long action, void *, kiv_atom_long, void *, kiv_atom_long)
+{
+    update_log().push_back(std::string(x->name->name) + " " + std::to_string(action));
+    return 0;
+}
+
+kiv_class *hearer_class()
+{
+    static kiv_class *c = nullptr;
+    if (!c) {
+        auto ctor = [](kiv_symbol *n) -> void * {
+            auto *x = static_cast<Hearer *>(object_alloc(c));
+            if (x) {
+                x->name = n;
+                x->out = outlet_new(x, nullptr);
+            }
+            return x;
+        };
+        auto on_int = [](Hearer *, kiv_atom_long) -> void * { return nullptr; };
+        c = class_new("dtest_hearer", kmeth(+ctor), nullptr, sizeof(Hearer), nullptr, KIV_A_OPTSYM, 0);
+        class_addmethod(c, kmeth(+on_int), "int", KIV_A_LONG, 0);
+        class_register(S("box"), c);
+    }
+    return c;
+}
+
+TEST_F(Cords, AnUpdateMethodTaughtLaterIsHeardByTheNextCordsEnds)
+{
+    hearer_class();
+    load({box_json("obj-1", "dtest_hearer one", 20, 20), box_json("obj-2", "dtest_hearer two", 20, 80)},
+         {line_json("obj-1", 0, "obj-2", 0)});
+    update_log().clear();
+    if (!class_getmethod_object(hearer_class(), S("patchlineupdate")))
+        class_addmethod(hearer_class(), kmeth(hearer_update), "patchlineupdate", KIV_A_CANT, 0);
+    void *l = jpatcher_connect(p, box(p, "obj-2"), 0, box(p, "obj-1"), 0);
+    ASSERT_NE(l, nullptr);
+    // source, then destination; 1: connected
+    EXPECT_EQ(update_log(), (std::vector<std::string>{"two 1", "one 1"}));
 }
 
 // ---- probes and watchpoints ----

@@ -253,21 +253,29 @@ void *killer_loadbang(Killer *x)
     return nullptr;
 }
 
-kiv_class *killer_class()
+// A class of Killers deleting from the stage given.
+template <int Tag>
+kiv_class *killer_class_of(const char *name, const char *stage)
 {
-    static kiv_class *c = [] {
+    static kiv_class *c = nullptr;
+    if (!c) {
         auto ctor = [](kiv_symbol *target) -> void * {
-            auto *x = static_cast<Killer *>(object_alloc(killer_class()));
-            x->target = target;
+            auto *x = static_cast<Killer *>(object_alloc(c));
+            if (x)
+                x->target = target;
             return x;
         };
-        kiv_class *k = class_new("dtest_killer", kmeth(+ctor), nullptr, sizeof(Killer), nullptr, KIV_A_OPTSYM, 0);
-        class_obexoffset_set(k, offsetof(Killer, obex));
-        class_addmethod(k, kmeth(killer_loadbang), "loadbang", 0);
-        class_register(S("box"), k);
-        return k;
-    }();
+        c = class_new(name, kmeth(+ctor), nullptr, sizeof(Killer), nullptr, KIV_A_OPTSYM, 0);
+        class_obexoffset_set(c, offsetof(Killer, obex));
+        class_addmethod(c, kmeth(killer_loadbang), stage, 0);
+        class_register(S("box"), c);
+    }
     return c;
+}
+
+kiv_class *killer_class()
+{
+    return killer_class_of<0>("dtest_killer", "loadbang");
 }
 
 TEST_F(Loadbangs, BoxesFreedDuringThePatchersPassAreSkipped)
@@ -334,12 +342,17 @@ void *teacher_internal(Pupil *x)
     return nullptr;
 }
 
+// c, given the method for the selector when it has none yet.
+kiv_class *taught(kiv_class *c, const char *selector, kiv_method m)
+{
+    if (!class_getmethod_object(c, S(selector)))
+        class_addmethod(c, m, selector, 0);
+    return c;
+}
+
 kiv_class *teacher_class()
 {
-    kiv_class *c = named_class<1>("dtest_teacher");
-    if (!class_getmethod_object(c, S("loadbang_internal")))
-        class_addmethod(c, kmeth(teacher_internal), "loadbang_internal", 0);
-    return c;
+    return taught(named_class<1>("dtest_teacher"), "loadbang_internal", kmeth(teacher_internal));
 }
 
 TEST_F(Loadbangs, AMethodAddedDuringThePassIsHeardByTheBoxesMetAfterIt)
@@ -376,6 +389,93 @@ TEST_F(Loadbangs, AnObjectGivenAMethodOfItsOwnHearsItAlone)
     ASSERT_EQ(object_addmethod(jbox_get_object(box(p, "obj-2")), kmeth(pupil_heard), "loadbang_internal", 0), 0);
     jpatcher_sendloadbang(p);
     EXPECT_EQ(rec_log(), (Log{"two internal"}));
+    freeobject(p);
+}
+
+// A class that hears "loadbang" alone, and an object attached to a patcher
+// that, told "loadbang_internal", takes one box out of the patcher (keeping
+// it) and makes another.
+void *late_loadbang(Pupil *x)
+{
+    rec_log().push_back(std::string(x->name->name) + " loadbang");
+    return nullptr;
+}
+
+kiv_class *late_class()
+{
+    return taught(named_class<3>("dtest_late"), "loadbang", kmeth(late_loadbang));
+}
+
+struct Swapper {
+    kiv_object ob;
+    void *patcher;
+    void *taken; // the box taken out, still live
+};
+
+void *swapper_notify(Swapper *x, kiv_symbol *, kiv_symbol *msg, void *, void *)
+{
+    if (msg == S("loadbang_internal") && !x->taken) {
+        x->taken = jpatcher_getboxbyid(x->patcher, S("obj-2"));
+        jpatcher_removebox(x->patcher, x->taken);
+        newobject_sprintf(x->patcher, "@kivclass newobj @text \"dtest_late newcomer\" @patching_rect 10 200 60 22");
+    }
+    return nullptr;
+}
+
+TEST_F(Loadbangs, WhatThePatchersOwnNotificationChangesIsSeenByTheStagesAfterIt)
+{
+    late_class();
+    static kiv_class *c = [] {
+        kiv_class *k = class_new("dtest_swapper", nullptr, nullptr, sizeof(Swapper), nullptr, 0);
+        class_addmethod(k, kmeth(swapper_notify), "notify", KIV_A_CANT, 0);
+        class_register(S("nobox"), k);
+        return k;
+    }();
+    // the pass meets the box taken out first
+    folder.write("swap.kivpat", document_json({box_json("obj-1", "dtest_late stays", 10, 10),
+                                               box_json("obj-2", "dtest_late taken", 10, 60)},
+                                              {}));
+    void *p = folder.load("swap.kivpat");
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(rec_log(), (Log{"taken loadbang", "stays loadbang"}));
+    rec_log().clear();
+    auto *x = static_cast<Swapper *>(object_alloc(c));
+    x->patcher = p;
+    x->taken = nullptr;
+    ASSERT_EQ(object_attach_byptr_register(x, p, S("nobox")), 0);
+    // the stages before "loadbang" reach no box; the box taken out, live and
+    // with its object, hears nothing after, nor the box made meanwhile
+    jpatcher_sendloadbang(p);
+    EXPECT_EQ(rec_log(), (Log{"stays loadbang"}));
+    ASSERT_NE(x->taken, nullptr);
+    EXPECT_FALSE(object_isnogood(jbox_get_object(x->taken)));
+    object_detach_byptr(x, p);
+    freeobject(x->taken);
+    freeobject(x);
+    rec_log().clear();
+    jpatcher_sendloadbang(p);
+    EXPECT_EQ(rec_log(), (Log{"newcomer loadbang", "stays loadbang"}));
+    freeobject(p);
+}
+
+// The same deletion from an earlier stage.
+kiv_class *early_killer_class()
+{
+    return killer_class_of<1>("dtest_earlykiller", "loadbang_pattr");
+}
+
+TEST_F(Loadbangs, ABoxDeletedInAnEarlierStageLeavesTheOthersOfItsClassHearingTheLaterOnes)
+{
+    late_class();
+    early_killer_class();
+    // met first: obj-3, the first of its class
+    folder.write("early.kivpat", document_json({box_json("obj-1", "dtest_late survivor", 10, 10),
+                                                box_json("obj-2", "dtest_earlykiller obj-3", 10, 60),
+                                                box_json("obj-3", "dtest_late victim", 10, 110)},
+                                               {}));
+    void *p = folder.load("early.kivpat");
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(rec_log(), (Log{"kill obj-3", "survivor loadbang"}));
     freeobject(p);
 }
 

@@ -36,7 +36,7 @@ struct kiv_jpatchline {
     kiv_uint32 wp_flags;
     kiv_uint32 wp_id;
     void *wiretap;
-    kiv_cordpoints *points;
+    kiv_cordpoints *points; // null until the cord has room for a point
     void *jgraphics;
     void *path;
     void *fillpath;
@@ -66,6 +66,7 @@ struct kiv_jpatchline {
     uint64_t box1_serial, box2_serial;
     void *srcobj, *dstobj; // the objects of the two boxes when connected
     uint64_t srcobj_serial, dstobj_serial;
+    uint64_t patcher_serial; // of patcher, taken when the cord was made
 };
 
 // x as a live cord, or null.

@@ -21,6 +21,7 @@
 #include <kiv/kiv_preferences.h>
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
+#include <kiv/kiv_systhread.h>
 #include <kiv/kiv_translation.h>
 
 #include "boxes/box_private.h"
@@ -28,6 +29,7 @@
 #include "kernel/objlive.h"
 #include "kernel/outlet_private.h"
 #include "patcher/attr_table.h"
+#include "patcher/method_memo.h"
 #include "patcher/cords/cord_seams.h"
 #include "patcher/patcher_private.h"
 
@@ -93,8 +95,8 @@ End read_end(kiv_patcher *p, kiv_atom_long ac, const kiv_atom *av)
         return e;
     e.given = true;
     if (av[0].type == KIV_A_SYM && av[0].w.s) {
-        kiv_symbol *id = jpatcher_mapboxid(p, av[0].w.s);
-        e.box = jpatcher_getboxbyid(p, id);
+        kiv_symbol *id = patcher_mapid(p, av[0].w.s);
+        e.box = patcher_box_byid(p, id);
         if (!e.box)
             e.box = jpatcher_getboxbyvarname(p, id);
         if (!e.box)
@@ -173,10 +175,14 @@ void tell_ends(kiv_jpatchline *l, kiv_atom_long mode)
     void *src = live(l->srcobj, l->srcobj_serial) ? l->srcobj : box_object_of(cord_box1(l));
     void *dst = live(l->dstobj, l->dstobj_serial) ? l->dstobj : box_object_of(cord_box2(l));
     using Update = kiv_atom_long (*)(void *, void *, kiv_atom_long, void *, kiv_atom_long, void *, kiv_atom_long);
+    // (on the main thread asked once per class while no method changes anywhere)
+    static MethodMemo main_memo;
+    const bool main = systhread_ismainthread() != 0;
+    kiv_symbol *const selector = cs().patchlineupdate;
     for (void *x : {src, dst}) {
         if (!x || !objlive_valid(x))
             continue;
-        if (kiv_method m = zgetfn(x, cs().patchlineupdate))
+        if (kiv_method m = main ? main_memo.find_valid(x, selector) : zgetfn(x, selector))
             fn_as<Update>(m)(x, l, mode, src, l->outletnum, dst, l->inletnum);
     }
 }
@@ -184,15 +190,30 @@ void tell_ends(kiv_jpatchline *l, kiv_atom_long mode)
 void take_box1(kiv_jpatchline *l, void *box, kiv_atom_long index)
 {
     l->box1 = box;
-    l->box1_serial = box ? object_serial(box) : 0;
+    l->box1_serial = box ? objlive_serial(box) : 0;
     l->outletnum = kiv_int32(index);
 }
 
 void take_box2(kiv_jpatchline *l, void *box, kiv_atom_long index)
 {
     l->box2 = box;
-    l->box2_serial = box ? object_serial(box) : 0;
+    l->box2_serial = box ? objlive_serial(box) : 0;
     l->inletnum = kiv_int32(index);
+}
+
+kiv_err connect_ends(kiv_jpatchline *l, kiv_jbox *b1, kiv_jbox *b2);
+kiv_err finish_completion(kiv_jpatchline *l, kiv_jbox *b1, kiv_jbox *b2, bool has_inlet);
+
+// jpatchline_completeconnection(l, nullptr, 0, 0) of a cord just made: its
+// boxes were stored with their serials a moment ago (a serial is 0 for what
+// is not live) and its inlet was looked up without growing.
+kiv_err complete_new(kiv_jpatchline *l, kiv_jbox *b1, kiv_jbox *b2)
+{
+    if (!l->box1_serial || !l->box2_serial) {
+        error("jpatchline_completeeconnection: not enough information.");
+        return KIV_ERR_GENERIC;
+    }
+    return finish_completion(l, b1, b2, l->inlet != nullptr);
 }
 
 // ---- construction ----
@@ -246,12 +267,8 @@ void *cord_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
     auto *l = static_cast<kiv_jpatchline *>(object_alloc(g_class));
     if (!l)
         return nullptr;
-    l->points = cord_points_new(10);
-    if (!l->points) {
-        freeobject(l);
-        return nullptr;
-    }
     l->patcher = p;
+    l->patcher_serial = objlive_serial(p);
     take_box1(l, src.box, src.index);
     take_box2(l, dst.box, dst.index);
     if (src.box)
@@ -264,7 +281,7 @@ void *cord_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
     l->color[3] = 0.9;
     l->order = -1;
     if (src.box && dst.box) {
-        if (jpatchline_completeconnection(l, nullptr, 0, 0) != 0) {
+        if (complete_new(l, sb, db) != 0) {
             freeobject(l);
             return nullptr;
         }
@@ -551,6 +568,11 @@ void *cord_get_box2(void *x)
 
 void cord_notify(kiv_jpatchline *l, kiv_symbol *msg)
 {
+    // the usual case tells nobody: the cord's own patcher, live, has no views
+    // and this is the main thread (elsewhere the notification is deferred)
+    if (l->patcher_serial && objlive_serial(l->patcher) == l->patcher_serial &&
+        !patcher_hasviews(static_cast<kiv_patcher *>(l->patcher)) && systhread_ismainthread())
+        return;
     jpatcher_sendlinenotify(l->patcher, l, msg);
 }
 
@@ -561,10 +583,6 @@ void cord_changed(kiv_jpatchline *l)
 }
 
 // ---- the cord's life ----
-
-namespace {
-kiv_err connect_ends(kiv_jpatchline *l);
-}
 
 extern "C" KIV_EXPORT kiv_err jpatchline_completeconnection(void *x, void *box, kiv_atom_long index,
                                                             kiv_atom_long wiggle)
@@ -592,13 +610,9 @@ extern "C" KIV_EXPORT kiv_err jpatchline_completeconnection(void *x, void *box, 
         error("jpatchline_completeeconnection: not enough information.");
         return KIV_ERR_GENERIC;
     }
-    if (kiv_jbox *b2 = jb(l->box2); !find_inlet(b2, l->inletnum, false) && !(b2 && b2->b_placeholder)) {
-        object_error(l->box2, "%s", tr("patchcord inlet out of range: deleting patchcord")->name);
-        return KIV_ERR_GENERIC;
-    }
-    kiv_err r = connect_ends(l);
+    kiv_jbox *b2 = jb(l->box2);
     (void)wiggle; // the wiggle animation comes with painting
-    return r;
+    return finish_completion(l, jb(l->box1), b2, find_inlet(b2, l->inletnum, false) != nullptr);
 }
 
 extern "C" KIV_EXPORT kiv_err jpatchline_connectoutlet(void *x)
@@ -606,15 +620,26 @@ extern "C" KIV_EXPORT kiv_err jpatchline_connectoutlet(void *x)
     kiv_jpatchline *l = cord_cast(x);
     if (!l || !cord_box1(l) || !cord_box2(l))
         return KIV_ERR_GENERIC;
-    return connect_ends(l);
+    return connect_ends(l, jb(l->box1), jb(l->box2));
 }
 
 namespace {
-// jpatchline_connectoutlet of a live cord whose two boxes are live.
-kiv_err connect_ends(kiv_jpatchline *l)
+// The end of a completion, both boxes live: a cord whose box has no such
+// inlet (and cannot grow one) is refused, else it is connected.
+kiv_err finish_completion(kiv_jpatchline *l, kiv_jbox *b1, kiv_jbox *b2, bool has_inlet)
+{
+    if (!has_inlet && !(b2 && b2->b_placeholder)) {
+        object_error(l->box2, "%s", tr("patchcord inlet out of range: deleting patchcord")->name);
+        return KIV_ERR_GENERIC;
+    }
+    return connect_ends(l, b1, b2);
+}
+
+// jpatchline_connectoutlet of a live cord whose two boxes are live (b1 and b2
+// are their box records, or null for other objects).
+kiv_err connect_ends(kiv_jpatchline *l, kiv_jbox *b1, kiv_jbox *b2)
 {
     l->outlet = l->inlet = nullptr;
-    kiv_jbox *const b1 = jb(l->box1), *const b2 = jb(l->box2);
     void *out = find_outlet(b1, l->outletnum, true);
     if (!out)
         return KIV_ERR_GENERIC;
@@ -637,9 +662,9 @@ kiv_err connect_ends(kiv_jpatchline *l)
     l->outlet = out;
     l->inlet = in;
     l->srcobj = srcobj;
-    l->srcobj_serial = object_serial(srcobj);
+    l->srcobj_serial = objlive_serial(srcobj);
     l->dstobj = dstobj;
-    l->dstobj_serial = object_serial(dstobj);
+    l->dstobj_serial = objlive_serial(dstobj);
     cord_watchpoint_reattach(l);
     cord_choosepaint_seam(l);
     if (is_outlet_record(o)) // (still there after the calls above)

@@ -1,0 +1,55 @@
+// The answer to "which method does this object have for one selector?",
+// asked of the kernel once per class while no method is added, replaced or
+// removed anywhere (the kernel's method generation stays).
+#pragma once
+
+#include <kiv/kiv_class.h>
+#include <kiv/kiv_object.h>
+
+#include "kernel/class_private.h"
+#include "kernel/method_gen.h"
+#include "kernel/objlive.h"
+
+#include <cstdint>
+
+// One memo serves one selector. Objects with methods of their own, and what
+// is not a valid object, are asked each time (zgetfn posts what it posts for
+// them). Zero-initialised, it needs no construction (a thread's own copy
+// costs nothing to make).
+class MethodMemo {
+public:
+    kiv_method find(void *obj, kiv_symbol *selector)
+    {
+        return objlive_valid(obj) ? find_valid(obj, selector) : zgetfn(obj, selector);
+    }
+
+    // find() of an object already known to be valid.
+    kiv_method find_valid(void *obj, kiv_symbol *selector)
+    {
+        kiv_class *c = kobj_class(obj);
+        if (!c || (c->c_flags & KIV_CLASS_OBJMETHODS))
+            return zgetfn(obj, selector);
+        if (const uint64_t gen = method_gen(); gen != gen_) {
+            for (Slot &e : slots_)
+                e.cls = nullptr;
+            gen_ = gen;
+        }
+        Slot &e = slots_[(reinterpret_cast<uintptr_t>(c) >> 4) % kSlots];
+        if (e.cls != c) {
+            e.fn = zgetfn(obj, selector);
+            e.cls = c;
+        }
+        return e.fn;
+    }
+
+    bool has(void *obj, kiv_symbol *selector) { return find(obj, selector) != nullptr; }
+
+private:
+    static constexpr unsigned kSlots = 32;
+    struct Slot {
+        kiv_class *cls;
+        kiv_method fn;
+    };
+    uint64_t gen_;
+    Slot slots_[kSlots];
+};
