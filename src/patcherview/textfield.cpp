@@ -15,6 +15,7 @@
 
 #include "boxes/box_private.h"
 #include "boxes/box_seams.h"
+#include "kernel/attr_generation.h"
 #include "kernel/attr_private.h"
 #include "kernel/class_private.h"
 #include "kernel/obex_private.h"
@@ -60,8 +61,6 @@ struct TextField {
 };
 
 kiv_class *g_class = nullptr;
-// The attribute objects of the flags textfield_setflag writes, in its order.
-void *g_flag_attr[8] = {};
 
 kiv_symbol *S(const char *s)
 {
@@ -374,11 +373,11 @@ void *textfield_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
     t->textcolor[3] = 1.0;
     const double margins[4] = {4, 3, 4, 3};
     std::memcpy(t->textmargins, margins, sizeof margins);
-    t->emptytext = S("");
+    static kiv_symbol *const empty = S("");
+    t->emptytext = empty;
     t->editonclick = t->selectallonedit = t->wordwrap = t->wantsreturn = t->visible = 1;
     t->justification = 1;
-    object_obex_enforce(t);
-    if (kiv_obex_info *info = obex_info_get(t))
+    if (kiv_obex_info *info = obex_info_of(object_obex_enforce(t)))
         info->flags |= KIV_OBEX_SELFATTACHED;
     if (ac > 1 && atomisdictionary(av + 1)) {
         const char *text = nullptr;
@@ -396,32 +395,102 @@ void textfield_free(TextField *t)
     t->text = nullptr;
 }
 
-// The flags textfield_setflag writes, in TextFieldFlag's order.
-constexpr const char *kFlags[8] = {"editwhenunlocked", "autofixwidth",  "editonclick", "wantsreturn",
-                                   "ready",            "justification", "isediting",   "dontsave"};
-constexpr size_t kFlagCount = sizeof kFlags / sizeof kFlags[0];
+// The attributes box code reads and writes without a lookup by name:
+// TextFieldFlag's flags in its order, then "textmargins".
+constexpr const char *kKnown[9] = {"editwhenunlocked", "autofixwidth",  "editonclick", "wantsreturn", "ready",
+                                   "justification",    "isediting",     "dontsave",    "textmargins"};
+constexpr size_t kKnownCount = sizeof kKnown / sizeof kKnown[0];
+constexpr size_t kMargins = kKnownCount - 1;
 
-// The class attribute of the flag, when tf is a text field that has no
-// attribute of its own by that name (what object_attr_get would find);
+// Per known attribute: the class's attribute object, its accessors as the
+// class made them, and the offset of its value.
+struct Known {
+    void *attr;
+    kiv_method get, set;
+    size_t offset;
+};
+Known g_known[kKnownCount] = {};
+
+// The class attribute of known attribute i, when tf is a text field that has
+// no attribute of its own by that name (what object_attr_get would find);
 // else null.
-void *flag_attr(void *tf, kiv::boxes::TextFieldFlag flag)
+void *known_attr(void *tf, size_t i)
 {
-    const auto i = static_cast<size_t>(flag);
-    if (i >= kFlagCount || !g_flag_attr[i] || !tf || !g_class || object_isnogood(tf) || object_class(tf) != g_class)
+    if (i >= kKnownCount || !g_known[i].attr || !tf || !g_class || object_isnogood(tf) || kobj_class(tf) != g_class)
         return nullptr;
     void *own = nullptr;
-    if (kiv_hashtab *t = obex_attributes_live(tf); t && hashtab_lookup(t, static_cast<kiv_attr *>(g_flag_attr[i])->name, &own) == 0 && own)
+    if (kiv_hashtab *t = obex_attributes_in(tf, g_class);
+        t && hashtab_lookup(t, static_cast<kiv_attr *>(g_known[i].attr)->name, &own) == 0 && own)
         return nullptr;
-    return g_flag_attr[i];
+    return g_known[i].attr;
+}
+
+// Whether reads and writes of known attribute attr (i) on a text field go
+// through the accessor the class gave it, on the field itself, so that they
+// can be made here as the kernel's calls make them.
+bool plain_access(void *attr, size_t i, bool set)
+{
+    return !(g_class->c_flags & KIV_CLASS_BOX) && !attr_class_hook(g_class, 1) &&
+           attr_accessor(attr, set) == (set ? g_known[i].set : g_known[i].get);
+}
+
+// object_notify(t, "attr_modified", attr): the field's own handler when it
+// hears itself, and every client through the kernel when it has clients.
+void notify_modified(TextField *t, void *attr)
+{
+    static kiv_symbol *const modified = S("attr_modified");
+    kiv_obex_info *info = obex_info_live(t, g_class);
+    if (!info)
+        return;
+    if (info->flags & KIV_OBEX_HASCLIENTS) {
+        object_notify(t, modified, attr);
+        return;
+    }
+    if (!(info->flags & KIV_OBEX_SELFATTACHED))
+        return;
+    kiv_method f = info->notifyfn != kObexNotifyUnset ? info->notifyfn : object_getnotifyfn(t);
+    using NotifyFn = void *(*)(void *, kiv_symbol *, kiv_symbol *, void *, void *);
+    if (f)
+        fn_as<NotifyFn>(f)(t, info->regname, modified, t, attr);
+}
+
+// A write of known attribute i as object_attr_setvalueof makes it (the same
+// setter, generation count, dirty mark and notification); false when tf is
+// not a text field or has an attribute of its own by that name.
+bool set_known(void *tf, size_t i, kiv_atom_long ac, kiv_atom *av)
+{
+    void *attr = known_attr(tf, i);
+    if (!attr)
+        return false;
+    if (!plain_access(attr, i, true)) {
+        attr_setvalueof_found(tf, attr, ac, av);
+        return true;
+    }
+    auto *t = static_cast<TextField *>(tf);
+    // the class's own setter runs no code of anyone else's, so the field is
+    // as it was checked when its notification goes out
+    const kiv_err r = fn_as<kiv_attr_setter>(g_known[i].set)(t, attr, ac, av);
+    attr_generation_bump();
+    if (r == kiv_attr_set_unchanged)
+        return true;
+    __atomic_fetch_or(&static_cast<kiv_attr *>(attr)->flags, kiv_uint32(KIV_ATTR_DIRTY), __ATOMIC_RELAXED);
+    notify_modified(t, attr);
+    return true;
 }
 
 } // namespace
 
 bool kiv::boxes::textfield_getflag(void *tf, TextFieldFlag flag, unsigned char *value)
 {
-    void *attr = flag_attr(tf, flag);
+    const auto i = static_cast<size_t>(flag);
+    void *attr = known_attr(tf, i);
     if (!attr)
         return false;
+    if (plain_access(attr, i, false)) {
+        // the class's getter of a char reads its byte
+        *value = static_cast<unsigned char *>(tf)[g_known[i].offset];
+        return true;
+    }
     kiv_atom a;
     kiv_atom_long ac = 1;
     kiv_atom *av = &a;
@@ -434,13 +503,17 @@ bool kiv::boxes::textfield_getflag(void *tf, TextFieldFlag flag, unsigned char *
 
 bool kiv::boxes::textfield_setflag(void *tf, TextFieldFlag flag, unsigned char value)
 {
-    void *attr = flag_attr(tf, flag);
-    if (!attr)
+    const auto i = static_cast<size_t>(flag);
+    if (i >= kMargins)
         return false;
     kiv_atom a;
     atom_setlong(&a, value);
-    attr_setvalueof_found(tf, attr, 1, &a);
-    return true;
+    return set_known(tf, i, 1, &a);
+}
+
+bool kiv::boxes::textfield_setmargins(void *tf, kiv_atom_long ac, kiv_atom *av)
+{
+    return set_known(tf, kMargins, ac, av);
 }
 
 kiv_err textfield_classinit()
@@ -488,9 +561,9 @@ kiv_err textfield_classinit()
                                                     kiv_uint32(a.offset))
                             : attr_offset_new(a.name, type, a.flags, nullptr, nullptr, kiv_uint32(a.offset));
         class_addattr(c, attr);
-        for (size_t i = 0; i < kFlagCount; i++)
-            if (!std::strcmp(a.name, kFlags[i]))
-                g_flag_attr[i] = attr;
+        for (size_t i = 0; i < kKnownCount; i++)
+            if (!std::strcmp(a.name, kKnown[i]))
+                g_known[i] = {attr, attr_accessor(attr, false), attr_accessor(attr, true), a.offset};
     }
     struct Method {
         const char *name;
