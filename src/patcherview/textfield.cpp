@@ -42,9 +42,11 @@ struct MeasureCache {
     double minwidth, minheight;
 };
 
+// A text field keeps no extension store of its own until something needs one
+// (a client, a name, attributes of its own): its reactions to writes of its
+// attributes run in their setters, not through a notification to itself.
 struct TextField {
     kiv_object ob;
-    void *obex;
     void *owner;
     char *text;
     uint64_t capacity;
@@ -324,23 +326,23 @@ void *m_appendtodictionary(TextField *t, kiv_dictionary *d)
     return nullptr;
 }
 
-void *m_notify(TextField *t, kiv_symbol *, kiv_symbol *msg, void *sender, void *data)
+// What a write of attribute a changes in the field: before it is ready only
+// its measure; then, for the attributes that change how it looks, its box's
+// views hear of it.
+void written(TextField *t, void *a)
 {
     if (!t->ready) {
         drop_cache(t);
-        return nullptr;
+        return;
     }
-    static kiv_symbol *const attr_modified = S("attr_modified");
-    if (msg != attr_modified || sender != t)
-        return nullptr;
     void *p = t->owner && !object_isnogood(t->owner) ? jbox_get_patcher(t->owner) : nullptr;
     if (!p || object_isnogood(p)) {
         error("textfield_notify: no patcher.");
-        return nullptr;
+        return;
     }
-    kiv_symbol *name = data && !object_isnogood(data) ? static_cast<kiv_attr *>(data)->name : nullptr;
+    kiv_symbol *name = a && !object_isnogood(a) ? static_cast<kiv_attr *>(a)->name : nullptr;
     if (!name)
-        return nullptr;
+        return;
     static kiv_symbol *const layouts[] = {S("textmargins"), S("wordwrap"), S("useellipsis"), S("justification")};
     static kiv_symbol *const others[] = {S("textcolor"), S("noactivate"), S("readonly"),  S("autoscroll"),
                                          S("wantsreturn"), S("wantstab"), S("underline"), S("editonclick")};
@@ -349,7 +351,25 @@ void *m_notify(TextField *t, kiv_symbol *, kiv_symbol *msg, void *sender, void *
         drop_cache(t);
     if (layout || std::find(std::begin(others), std::end(others), name) != std::end(others))
         jpatcher_sendboxnotify(p, t->owner, name);
-    return nullptr;
+}
+
+// The class's setters: the kernel's store of the value, then the field's
+// reaction. (Made by class-init: the kernel's setters of single values and
+// of arrays.)
+kiv_method g_store_one = nullptr, g_store_array = nullptr;
+
+kiv_err set_one(TextField *t, void *a, kiv_atom_long ac, kiv_atom *av)
+{
+    const kiv_err r = fn_as<kiv_attr_setter>(g_store_one)(t, a, ac, av);
+    written(t, a);
+    return r;
+}
+
+kiv_err set_array(TextField *t, void *a, kiv_atom_long ac, kiv_atom *av)
+{
+    const kiv_err r = fn_as<kiv_attr_setter>(g_store_array)(t, a, ac, av);
+    written(t, a);
+    return r;
 }
 
 void *textfield_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
@@ -377,8 +397,6 @@ void *textfield_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
     t->emptytext = empty;
     t->editonclick = t->selectallonedit = t->wordwrap = t->wantsreturn = t->visible = 1;
     t->justification = 1;
-    if (kiv_obex_info *info = obex_info_of(object_obex_enforce(t)))
-        info->flags |= KIV_OBEX_SELFATTACHED;
     if (ac > 1 && atomisdictionary(av + 1)) {
         const char *text = nullptr;
         auto *d = reinterpret_cast<kiv_dictionary *>(atom_getobj(av + 1));
@@ -434,24 +452,14 @@ bool plain_access(void *attr, size_t i, bool set)
            attr_accessor(attr, set) == (set ? g_known[i].set : g_known[i].get);
 }
 
-// object_notify(t, "attr_modified", attr): the field's own handler when it
-// hears itself, and every client through the kernel when it has clients.
+// object_notify(t, "attr_modified", attr), which reaches nobody while the
+// field has no extension store or nobody is attached.
 void notify_modified(TextField *t, void *attr)
 {
     static kiv_symbol *const modified = S("attr_modified");
-    kiv_obex_info *info = obex_info_live(t, g_class);
-    if (!info)
-        return;
-    if (info->flags & KIV_OBEX_HASCLIENTS) {
+    if (kiv_obex_info *info = obex_info_live(t, g_class);
+        info && (info->flags & (KIV_OBEX_HASCLIENTS | KIV_OBEX_SELFATTACHED)))
         object_notify(t, modified, attr);
-        return;
-    }
-    if (!(info->flags & KIV_OBEX_SELFATTACHED))
-        return;
-    kiv_method f = info->notifyfn != kObexNotifyUnset ? info->notifyfn : object_getnotifyfn(t);
-    using NotifyFn = void *(*)(void *, kiv_symbol *, kiv_symbol *, void *, void *);
-    if (f)
-        fn_as<NotifyFn>(f)(t, info->regname, modified, t, attr);
 }
 
 // A write of known attribute i as object_attr_setvalueof makes it (the same
@@ -467,8 +475,8 @@ bool set_known(void *tf, size_t i, kiv_atom_long ac, kiv_atom *av)
         return true;
     }
     auto *t = static_cast<TextField *>(tf);
-    // the class's own setter runs no code of anyone else's, so the field is
-    // as it was checked when its notification goes out
+    // the class's own setter runs only the field's reaction, which frees
+    // nothing, so the field is as it was checked when its notification goes out
     const kiv_err r = fn_as<kiv_attr_setter>(g_known[i].set)(t, attr, ac, av);
     attr_generation_bump();
     if (r == kiv_attr_set_unchanged)
@@ -524,7 +532,6 @@ kiv_err textfield_classinit()
                              KIV_A_GIMME, 0);
     if (!c)
         return KIV_ERR_OUT_OF_MEM;
-    class_obexoffset_set(c, kiv_int32(offsetof(TextField, obex)));
     struct Attr {
         const char *name, *type;
         int size;
@@ -560,6 +567,9 @@ kiv_err textfield_classinit()
         void *attr = a.size ? attr_offset_array_new(a.name, type, a.size, a.flags, nullptr, nullptr, 0,
                                                     kiv_uint32(a.offset))
                             : attr_offset_new(a.name, type, a.flags, nullptr, nullptr, kiv_uint32(a.offset));
+        auto *ao = static_cast<kiv_attr *>(attr);
+        (a.size ? g_store_array : g_store_one) = ao->set;
+        ao->set = a.size ? kmeth(set_array) : kmeth(set_one);
         class_addattr(c, attr);
         for (size_t i = 0; i < kKnownCount; i++)
             if (!std::strcmp(a.name, kKnown[i]))
@@ -577,7 +587,6 @@ kiv_err textfield_classinit()
         {"getptr_forview", kmeth(m_getptr_forview)},
         {"seteditview", kmeth(m_seteditview)},
         {"textchanged", kmeth(m_textchanged)},
-        {"notify", kmeth(m_notify)},
         {"getlayoutinfo", kmeth(m_getlayoutinfo)},
         {"appendtodictionary", kmeth(m_appendtodictionary)},
     };
