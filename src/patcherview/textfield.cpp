@@ -475,8 +475,8 @@ bool set_known(void *tf, size_t i, kiv_atom_long ac, kiv_atom *av)
         return true;
     }
     auto *t = static_cast<TextField *>(tf);
-    // the class's own setter runs only the field's reaction, which frees
-    // nothing, so the field is as it was checked when its notification goes out
+    // the class's own setter: the store, then the field's own reaction, before
+    // any client hears of the write (as the kernel's write has it)
     const kiv_err r = fn_as<kiv_attr_setter>(g_known[i].set)(t, attr, ac, av);
     attr_generation_bump();
     if (r == kiv_attr_set_unchanged)
