@@ -496,6 +496,31 @@ TEST_F(NewObj, ATextFieldWithoutClientsMeasuresItsNewMargins)
     jpatcher_deleteobj(p, b);
 }
 
+// Once it is ready, the writes of a text field's attributes that change how
+// it looks reach its box's views, however they are made; the others do not.
+TEST_F(NewObj, AReadyTextFieldsWritesThatChangeItsLookReachTheViews)
+{
+    kiv_jbox *b = newobj(p, "btest_counter 3");
+    ASSERT_NE(b, nullptr);
+    void *tf = jbox_get_textfield(b);
+    ASSERT_NE(tf, nullptr);
+    auto *view = static_cast<View *>(make_view(p));
+    jbox_settextjustification(b, 2);
+    EXPECT_EQ(object_attr_setchar(tf, S("wordwrap"), 0), 0);
+    EXPECT_EQ(object_attr_setchar(tf, S("selectallonedit"), 0), 0);
+    kiv_atom c[4];
+    for (int i = 0; i < 4; i++)
+        atom_setfloat(&c[i], 0.5);
+    EXPECT_EQ(object_attr_setvalueof(tf, S("textcolor"), 4, c), 0);
+    object_method(b, S("updatetextmargins"), p);
+    EXPECT_EQ(*view->log, (std::vector<std::string>{"boxnotify justification", "boxnotify wordwrap",
+                                                    "boxnotify textcolor", "boxnotify textmargins"}));
+    EXPECT_EQ(object_attr_getlong(tf, S("wordwrap")), 0);
+    EXPECT_EQ(object_attr_getlong(tf, S("selectallonedit")), 0);
+    EXPECT_EQ(object_attr_getfloat(tf, S("textcolor")), 0.5);
+    jpatcher_deleteobj(p, b);
+}
+
 // Each box attribute of the record is set when the box is made and again
 // when the record is applied at the end, with the setters' notifications
 // each time; an attribute only the inner object has is set on neither.
