@@ -200,6 +200,9 @@ enum class TextFieldFlag {
 // or has an attribute of its own by that name, and then nothing is done.
 bool textfield_getflag(void *tf, TextFieldFlag flag, unsigned char *value);
 bool textfield_setflag(void *tf, TextFieldFlag flag, unsigned char value);
+// Sets a text field's "textmargins" as object_attr_setvalueof does, with the
+// same conditions and answer as textfield_setflag.
+bool textfield_setmargins(void *tf, kiv_atom_long ac, kiv_atom *av);
 // The "fixwidth" fitting of a text box (no view).
 void box_fixwidth(kiv_jbox *b, kiv_symbol *which, void *view);
 // The box's "reline" to n lines.

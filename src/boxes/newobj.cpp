@@ -523,7 +523,8 @@ void newobj_updatetextmargins(kiv_newobj *x, void *patcher)
     atom_setfloat(&av[1], t);
     atom_setfloat(&av[2], 4.0);
     atom_setfloat(&av[3], t);
-    object_attr_setvalueof(tf, margins, 4, av);
+    if (!textfield_setmargins(tf, 4, av))
+        object_attr_setvalueof(tf, margins, 4, av);
 }
 
 extern "C" KIV_EXPORT void newobj_namespaceload(int delta)

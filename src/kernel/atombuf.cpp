@@ -9,6 +9,7 @@
 #include "kernel/cformat.h"
 
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -81,10 +82,31 @@ extern "C" KIV_EXPORT kiv_err atombuf_text(kiv_atombuf **x, const char *text, ki
         return KIV_ERR_INVALID_PTR;
     atombuf_free(*x);
     *x = nullptr;
-    std::vector<kiv_atom> atoms;
-    if (text && len > 0 && !kiv_read_atoms(text, len, atoms))
+    // a box's few atoms are read on the stack, a longer text spills over
+    struct Read {
+        kiv_atom local[32];
+        size_t n = 0;
+        std::vector<kiv_atom> more;
+    } atoms;
+    auto put = [](void *to, const kiv_atom &a) {
+        auto *r = static_cast<Read *>(to);
+        if (r->n < std::size(r->local)) {
+            r->local[r->n++] = a;
+            return true;
+        }
+        try {
+            if (r->more.empty())
+                r->more.assign(r->local, r->local + r->n);
+            r->more.push_back(a);
+        } catch (...) {
+            return false;
+        }
+        return true;
+    };
+    if (text && len > 0 && !kiv_read_atoms_each(text, len, put, &atoms))
         return KIV_ERR_OUT_OF_MEM;
-    *x = atombuf_new(kiv_atom_long(atoms.size()), atoms.data());
+    *x = atoms.more.empty() ? atombuf_new(kiv_atom_long(atoms.n), atoms.local)
+                            : atombuf_new(kiv_atom_long(atoms.more.size()), atoms.more.data());
     return *x ? KIV_ERR_NONE : KIV_ERR_OUT_OF_MEM;
 }
 

@@ -327,22 +327,37 @@ void kiv_atoms_totext(std::string &out, kiv_atom_long ac, const kiv_atom *av)
     }
 }
 
-bool kiv_read_atoms(const char *text, kiv_atom_long len, std::vector<kiv_atom> &out)
+bool kiv_read_atoms_each(const char *text, kiv_atom_long len, bool (*put)(void *, const kiv_atom &), void *to)
 {
-    std::unique_ptr<char[]> word(new (std::nothrow) char[KIV_READATOM_WORDSIZE]);
+    // the readers call nothing that reads atoms again, so one word per thread serves
+    thread_local std::unique_ptr<char[]> word;
+    if (!word)
+        word.reset(new (std::nothrow) char[KIV_READATOM_WORDSIZE]);
     if (!word)
         return false;
     const bool legacy = readatom_getlegacy() != 0;
     kiv_atom_long pos = 0;
     kiv_atom a;
-    try {
-        while (legacy ? readatom_legacy(word.get(), text, &pos, len, &a, 0)
-                      : readatom_flags(word.get(), text, &pos, len, &a, 0))
-            out.push_back(a);
-    } catch (...) {
-        return false;
-    }
+    while (legacy ? readatom_legacy(word.get(), text, &pos, len, &a, 0)
+                  : readatom_flags(word.get(), text, &pos, len, &a, 0))
+        if (!put(to, a))
+            return false;
     return true;
+}
+
+bool kiv_read_atoms(const char *text, kiv_atom_long len, std::vector<kiv_atom> &out)
+{
+    return kiv_read_atoms_each(
+        text, len,
+        [](void *to, const kiv_atom &a) {
+            try {
+                static_cast<std::vector<kiv_atom> *>(to)->push_back(a);
+            } catch (...) {
+                return false;
+            }
+            return true;
+        },
+        &out);
 }
 
 bool kiv_text_toatoms(const char *text, kiv_atom_long len, std::vector<kiv_atom> &out)

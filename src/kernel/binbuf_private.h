@@ -46,6 +46,9 @@ void kiv_atoms_totext(std::string &out, kiv_atom_long ac, const kiv_atom *av);
 void kiv_symbol_totext(std::string &out, const char *name, bool dollarsym);
 // Reads the atoms of text (len bytes, as it is) onto out: false when memory fails.
 bool kiv_read_atoms(const char *text, kiv_atom_long len, std::vector<kiv_atom> &out);
+// The same reading, handing each atom to put (false from put stops it, and the
+// answer is then false).
+bool kiv_read_atoms_each(const char *text, kiv_atom_long len, bool (*put)(void *, const kiv_atom &), void *to);
 // Parses text into atoms (Mac Roman converted when not UTF-8): false when
 // memory fails.
 bool kiv_text_toatoms(const char *text, kiv_atom_long len, std::vector<kiv_atom> &out);

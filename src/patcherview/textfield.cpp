@@ -15,6 +15,7 @@
 
 #include "boxes/box_private.h"
 #include "boxes/box_seams.h"
+#include "kernel/attr_generation.h"
 #include "kernel/attr_private.h"
 #include "kernel/class_private.h"
 #include "kernel/obex_private.h"
@@ -41,9 +42,11 @@ struct MeasureCache {
     double minwidth, minheight;
 };
 
+// A text field keeps no extension store of its own until something needs one
+// (a client, a name, attributes of its own): its reactions to writes of its
+// attributes run in their setters, not through a notification to itself.
 struct TextField {
     kiv_object ob;
-    void *obex;
     void *owner;
     char *text;
     uint64_t capacity;
@@ -60,8 +63,6 @@ struct TextField {
 };
 
 kiv_class *g_class = nullptr;
-// The attribute objects of the flags textfield_setflag writes, in its order.
-void *g_flag_attr[8] = {};
 
 kiv_symbol *S(const char *s)
 {
@@ -325,23 +326,23 @@ void *m_appendtodictionary(TextField *t, kiv_dictionary *d)
     return nullptr;
 }
 
-void *m_notify(TextField *t, kiv_symbol *, kiv_symbol *msg, void *sender, void *data)
+// What a write of attribute a changes in the field: before it is ready only
+// its measure; then, for the attributes that change how it looks, its box's
+// views hear of it.
+void written(TextField *t, void *a)
 {
     if (!t->ready) {
         drop_cache(t);
-        return nullptr;
+        return;
     }
-    static kiv_symbol *const attr_modified = S("attr_modified");
-    if (msg != attr_modified || sender != t)
-        return nullptr;
     void *p = t->owner && !object_isnogood(t->owner) ? jbox_get_patcher(t->owner) : nullptr;
     if (!p || object_isnogood(p)) {
         error("textfield_notify: no patcher.");
-        return nullptr;
+        return;
     }
-    kiv_symbol *name = data && !object_isnogood(data) ? static_cast<kiv_attr *>(data)->name : nullptr;
+    kiv_symbol *name = a && !object_isnogood(a) ? static_cast<kiv_attr *>(a)->name : nullptr;
     if (!name)
-        return nullptr;
+        return;
     static kiv_symbol *const layouts[] = {S("textmargins"), S("wordwrap"), S("useellipsis"), S("justification")};
     static kiv_symbol *const others[] = {S("textcolor"), S("noactivate"), S("readonly"),  S("autoscroll"),
                                          S("wantsreturn"), S("wantstab"), S("underline"), S("editonclick")};
@@ -350,7 +351,25 @@ void *m_notify(TextField *t, kiv_symbol *, kiv_symbol *msg, void *sender, void *
         drop_cache(t);
     if (layout || std::find(std::begin(others), std::end(others), name) != std::end(others))
         jpatcher_sendboxnotify(p, t->owner, name);
-    return nullptr;
+}
+
+// The class's setters: the kernel's store of the value, then the field's
+// reaction. (Made by class-init: the kernel's setters of single values and
+// of arrays.)
+kiv_method g_store_one = nullptr, g_store_array = nullptr;
+
+kiv_err set_one(TextField *t, void *a, kiv_atom_long ac, kiv_atom *av)
+{
+    const kiv_err r = fn_as<kiv_attr_setter>(g_store_one)(t, a, ac, av);
+    written(t, a);
+    return r;
+}
+
+kiv_err set_array(TextField *t, void *a, kiv_atom_long ac, kiv_atom *av)
+{
+    const kiv_err r = fn_as<kiv_attr_setter>(g_store_array)(t, a, ac, av);
+    written(t, a);
+    return r;
 }
 
 void *textfield_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
@@ -374,12 +393,10 @@ void *textfield_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
     t->textcolor[3] = 1.0;
     const double margins[4] = {4, 3, 4, 3};
     std::memcpy(t->textmargins, margins, sizeof margins);
-    t->emptytext = S("");
+    static kiv_symbol *const empty = S("");
+    t->emptytext = empty;
     t->editonclick = t->selectallonedit = t->wordwrap = t->wantsreturn = t->visible = 1;
     t->justification = 1;
-    object_obex_enforce(t);
-    if (kiv_obex_info *info = obex_info_get(t))
-        info->flags |= KIV_OBEX_SELFATTACHED;
     if (ac > 1 && atomisdictionary(av + 1)) {
         const char *text = nullptr;
         auto *d = reinterpret_cast<kiv_dictionary *>(atom_getobj(av + 1));
@@ -396,32 +413,92 @@ void textfield_free(TextField *t)
     t->text = nullptr;
 }
 
-// The flags textfield_setflag writes, in TextFieldFlag's order.
-constexpr const char *kFlags[8] = {"editwhenunlocked", "autofixwidth",  "editonclick", "wantsreturn",
-                                   "ready",            "justification", "isediting",   "dontsave"};
-constexpr size_t kFlagCount = sizeof kFlags / sizeof kFlags[0];
+// The attributes box code reads and writes without a lookup by name:
+// TextFieldFlag's flags in its order, then "textmargins".
+constexpr const char *kKnown[9] = {"editwhenunlocked", "autofixwidth",  "editonclick", "wantsreturn", "ready",
+                                   "justification",    "isediting",     "dontsave",    "textmargins"};
+constexpr size_t kKnownCount = sizeof kKnown / sizeof kKnown[0];
+constexpr size_t kMargins = kKnownCount - 1;
 
-// The class attribute of the flag, when tf is a text field that has no
-// attribute of its own by that name (what object_attr_get would find);
+// Per known attribute: the class's attribute object, its accessors as the
+// class made them, and the offset of its value.
+struct Known {
+    void *attr;
+    kiv_method get, set;
+    size_t offset;
+};
+Known g_known[kKnownCount] = {};
+
+// The class attribute of known attribute i, when tf is a text field that has
+// no attribute of its own by that name (what object_attr_get would find);
 // else null.
-void *flag_attr(void *tf, kiv::boxes::TextFieldFlag flag)
+void *known_attr(void *tf, size_t i)
 {
-    const auto i = static_cast<size_t>(flag);
-    if (i >= kFlagCount || !g_flag_attr[i] || !tf || !g_class || object_isnogood(tf) || object_class(tf) != g_class)
+    if (i >= kKnownCount || !g_known[i].attr || !tf || !g_class || object_isnogood(tf) || kobj_class(tf) != g_class)
         return nullptr;
     void *own = nullptr;
-    if (kiv_hashtab *t = obex_attributes_live(tf); t && hashtab_lookup(t, static_cast<kiv_attr *>(g_flag_attr[i])->name, &own) == 0 && own)
+    if (kiv_hashtab *t = obex_attributes_in(tf, g_class);
+        t && hashtab_lookup(t, static_cast<kiv_attr *>(g_known[i].attr)->name, &own) == 0 && own)
         return nullptr;
-    return g_flag_attr[i];
+    return g_known[i].attr;
+}
+
+// Whether reads and writes of known attribute attr (i) on a text field go
+// through the accessor the class gave it, on the field itself, so that they
+// can be made here as the kernel's calls make them.
+bool plain_access(void *attr, size_t i, bool set)
+{
+    return !(g_class->c_flags & KIV_CLASS_BOX) && !attr_class_hook(g_class, 1) &&
+           attr_accessor(attr, set) == (set ? g_known[i].set : g_known[i].get);
+}
+
+// object_notify(t, "attr_modified", attr), which reaches nobody while the
+// field has no extension store or nobody is attached.
+void notify_modified(TextField *t, void *attr)
+{
+    static kiv_symbol *const modified = S("attr_modified");
+    if (kiv_obex_info *info = obex_info_live(t, g_class);
+        info && (info->flags & (KIV_OBEX_HASCLIENTS | KIV_OBEX_SELFATTACHED)))
+        object_notify(t, modified, attr);
+}
+
+// A write of known attribute i as object_attr_setvalueof makes it (the same
+// setter, generation count, dirty mark and notification); false when tf is
+// not a text field or has an attribute of its own by that name.
+bool set_known(void *tf, size_t i, kiv_atom_long ac, kiv_atom *av)
+{
+    void *attr = known_attr(tf, i);
+    if (!attr)
+        return false;
+    if (!plain_access(attr, i, true)) {
+        attr_setvalueof_found(tf, attr, ac, av);
+        return true;
+    }
+    auto *t = static_cast<TextField *>(tf);
+    // the class's own setter: the store, then the field's own reaction, before
+    // any client hears of the write (as the kernel's write has it)
+    const kiv_err r = fn_as<kiv_attr_setter>(g_known[i].set)(t, attr, ac, av);
+    attr_generation_bump();
+    if (r == kiv_attr_set_unchanged)
+        return true;
+    __atomic_fetch_or(&static_cast<kiv_attr *>(attr)->flags, kiv_uint32(KIV_ATTR_DIRTY), __ATOMIC_RELAXED);
+    notify_modified(t, attr);
+    return true;
 }
 
 } // namespace
 
 bool kiv::boxes::textfield_getflag(void *tf, TextFieldFlag flag, unsigned char *value)
 {
-    void *attr = flag_attr(tf, flag);
+    const auto i = static_cast<size_t>(flag);
+    void *attr = known_attr(tf, i);
     if (!attr)
         return false;
+    if (plain_access(attr, i, false)) {
+        // the class's getter of a char reads its byte
+        *value = static_cast<unsigned char *>(tf)[g_known[i].offset];
+        return true;
+    }
     kiv_atom a;
     kiv_atom_long ac = 1;
     kiv_atom *av = &a;
@@ -434,13 +511,17 @@ bool kiv::boxes::textfield_getflag(void *tf, TextFieldFlag flag, unsigned char *
 
 bool kiv::boxes::textfield_setflag(void *tf, TextFieldFlag flag, unsigned char value)
 {
-    void *attr = flag_attr(tf, flag);
-    if (!attr)
+    const auto i = static_cast<size_t>(flag);
+    if (i >= kMargins)
         return false;
     kiv_atom a;
     atom_setlong(&a, value);
-    attr_setvalueof_found(tf, attr, 1, &a);
-    return true;
+    return set_known(tf, i, 1, &a);
+}
+
+bool kiv::boxes::textfield_setmargins(void *tf, kiv_atom_long ac, kiv_atom *av)
+{
+    return set_known(tf, kMargins, ac, av);
 }
 
 kiv_err textfield_classinit()
@@ -451,7 +532,6 @@ kiv_err textfield_classinit()
                              KIV_A_GIMME, 0);
     if (!c)
         return KIV_ERR_OUT_OF_MEM;
-    class_obexoffset_set(c, kiv_int32(offsetof(TextField, obex)));
     struct Attr {
         const char *name, *type;
         int size;
@@ -487,10 +567,13 @@ kiv_err textfield_classinit()
         void *attr = a.size ? attr_offset_array_new(a.name, type, a.size, a.flags, nullptr, nullptr, 0,
                                                     kiv_uint32(a.offset))
                             : attr_offset_new(a.name, type, a.flags, nullptr, nullptr, kiv_uint32(a.offset));
+        auto *ao = static_cast<kiv_attr *>(attr);
+        (a.size ? g_store_array : g_store_one) = ao->set;
+        ao->set = a.size ? kmeth(set_array) : kmeth(set_one);
         class_addattr(c, attr);
-        for (size_t i = 0; i < kFlagCount; i++)
-            if (!std::strcmp(a.name, kFlags[i]))
-                g_flag_attr[i] = attr;
+        for (size_t i = 0; i < kKnownCount; i++)
+            if (!std::strcmp(a.name, kKnown[i]))
+                g_known[i] = {attr, attr_accessor(attr, false), attr_accessor(attr, true), a.offset};
     }
     struct Method {
         const char *name;
@@ -504,7 +587,6 @@ kiv_err textfield_classinit()
         {"getptr_forview", kmeth(m_getptr_forview)},
         {"seteditview", kmeth(m_seteditview)},
         {"textchanged", kmeth(m_textchanged)},
-        {"notify", kmeth(m_notify)},
         {"getlayoutinfo", kmeth(m_getlayoutinfo)},
         {"appendtodictionary", kmeth(m_appendtodictionary)},
     };

@@ -6,6 +6,7 @@
 
 #include <kiv/kiv_callforms.h>
 #include <kiv/kiv_hashtab.h>
+#include <kiv/kiv_notify.h>
 #include <kiv/kiv_patchertraversal.h>
 
 #include "boxes/newobj.h"
@@ -370,6 +371,153 @@ TEST_F(NewObj, AnObjectBoxsTextFieldIsReadyForEditing)
         jbox_settextjustification(b, j.justification);
         EXPECT_EQ(object_attr_getlong(tf, S("justification")), j.after);
     }
+    jpatcher_deleteobj(p, b);
+}
+
+namespace {
+
+// A client that notes each attribute change it hears: the name and the value
+// the sender then has (the second margin for "textmargins").
+struct Listener {
+    kiv_object ob;
+    std::vector<std::string> *heard;
+};
+
+void *listener_notify(Listener *x, kiv_symbol *, kiv_symbol *msg, void *sender, void *data)
+{
+    if (msg != S("attr_modified") || !data || !x->heard)
+        return nullptr;
+    kiv_symbol *name = static_cast<kiv_attr *>(data)->name;
+    kiv_atom_long ac = 0;
+    kiv_atom *av = nullptr;
+    object_attr_getvalueof(sender, name, &ac, &av);
+    const double v = ac > 1 ? atom_getfloat(av + 1) : ac > 0 ? atom_getfloat(av) : -1;
+    sysmem_freeptr(av);
+    x->heard->push_back(std::string(name->name) + " " + std::to_string(int(v)));
+    return nullptr;
+}
+
+kiv_class *listener_class()
+{
+    static kiv_class *c = [] {
+        kiv_class *k = class_new("btest_listener", nullptr, nullptr, sizeof(Listener), nullptr, 0);
+        class_addmethod(k, kmeth(listener_notify), "notify", KIV_A_CANT, 0);
+        class_register(S("nobox"), k);
+        return k;
+    }();
+    return c;
+}
+
+std::vector<std::string> g_heard;
+Listener *g_listener = nullptr;
+
+// "btest_eavesdrop": while it is made, its box's text field gets a client.
+struct Eavesdrop {
+    kiv_object ob;
+    void *obex;
+};
+
+kiv_class *eavesdrop_class();
+
+void *eavesdrop_new()
+{
+    auto *x = static_cast<Eavesdrop *>(object_alloc(eavesdrop_class()));
+    void *box = nullptr;
+    if (x && object_obex_lookup(x, S("#B"), &box) == 0 && box && g_listener)
+        if (void *tf = jbox_get_textfield(static_cast<kiv_jbox *>(box)))
+            object_attach_byptr_register(g_listener, tf, S("btest_fields"));
+    return x;
+}
+
+kiv_class *eavesdrop_class()
+{
+    static kiv_class *c = [] {
+        kiv_class *k = class_new("btest_eavesdrop", kmeth(eavesdrop_new), nullptr, sizeof(Eavesdrop), nullptr, 0);
+        class_obexoffset_set(k, offsetof(Eavesdrop, obex));
+        class_register(S("box"), k);
+        return k;
+    }();
+    return c;
+}
+
+} // namespace
+
+// A client that attaches to a text field while its box is being made hears
+// every later write of the field's flags and margins, each after its value
+// is in place, as sets by name tell it.
+TEST_F(NewObj, AClientOfATextFieldBeingMadeHearsEachOfItsWrites)
+{
+    eavesdrop_class();
+    g_heard.clear();
+    g_listener = static_cast<Listener *>(object_alloc(listener_class()));
+    g_listener->heard = &g_heard;
+    kiv_jbox *b = newobj(p, "btest_eavesdrop");
+    ASSERT_NE(b, nullptr);
+    void *tf = jbox_get_textfield(b);
+    ASSERT_NE(tf, nullptr);
+    const std::vector<std::string> expected = {"editwhenunlocked 1", "autofixwidth 1", "editonclick 0",
+                                               "wantsreturn 0",      "textmargins 4",  "ready 1"};
+    EXPECT_EQ(g_heard, expected);
+    // later writes of the box reach it too
+    g_heard.clear();
+    jbox_settextjustification(b, 2);
+    object_method(b, S("updatetextmargins"), p);
+    EXPECT_EQ(g_heard, (std::vector<std::string>{"justification 2", "textmargins 4"}));
+    object_detach_byptr(g_listener, tf);
+    g_heard.clear();
+    jbox_settextjustification(b, 1);
+    EXPECT_TRUE(g_heard.empty());
+    jpatcher_deleteobj(p, b);
+    freeobject(g_listener);
+    g_listener = nullptr;
+}
+
+// With no client the text field still hears its own writes: a change of
+// margins is measured afresh.
+TEST_F(NewObj, ATextFieldWithoutClientsMeasuresItsNewMargins)
+{
+    kiv_jbox *b = newobj(p, "btest_counter 3");
+    ASSERT_NE(b, nullptr);
+    void *tf = jbox_get_textfield(b);
+    ASSERT_NE(tf, nullptr);
+    auto height = [&] {
+        double w = 100, h = 0, mw = 0, mh = 0;
+        kiv_atom_long lines = 0;
+        object_method(tf, S("getlayoutinfo"), reinterpret_cast<void *>(1), &w, &h, &lines, &mw, &mh);
+        return h;
+    };
+    const double before = height();
+    ASSERT_EQ(object_attr_setchar(p, S("tallnewobj"), 1), 0);
+    object_method(b, S("updatetextmargins"), p);
+    EXPECT_EQ(height(), before + 4);
+    ASSERT_EQ(object_attr_setchar(p, S("tallnewobj"), 0), 0);
+    object_method(b, S("updatetextmargins"), p);
+    EXPECT_EQ(height(), before);
+    jpatcher_deleteobj(p, b);
+}
+
+// Once it is ready, the writes of a text field's attributes that change how
+// it looks reach its box's views, however they are made; the others do not.
+TEST_F(NewObj, AReadyTextFieldsWritesThatChangeItsLookReachTheViews)
+{
+    kiv_jbox *b = newobj(p, "btest_counter 3");
+    ASSERT_NE(b, nullptr);
+    void *tf = jbox_get_textfield(b);
+    ASSERT_NE(tf, nullptr);
+    auto *view = static_cast<View *>(make_view(p));
+    jbox_settextjustification(b, 2);
+    EXPECT_EQ(object_attr_setchar(tf, S("wordwrap"), 0), 0);
+    EXPECT_EQ(object_attr_setchar(tf, S("selectallonedit"), 0), 0);
+    kiv_atom c[4];
+    for (int i = 0; i < 4; i++)
+        atom_setfloat(&c[i], 0.5);
+    EXPECT_EQ(object_attr_setvalueof(tf, S("textcolor"), 4, c), 0);
+    object_method(b, S("updatetextmargins"), p);
+    EXPECT_EQ(*view->log, (std::vector<std::string>{"boxnotify justification", "boxnotify wordwrap",
+                                                    "boxnotify textcolor", "boxnotify textmargins"}));
+    EXPECT_EQ(object_attr_getlong(tf, S("wordwrap")), 0);
+    EXPECT_EQ(object_attr_getlong(tf, S("selectallonedit")), 0);
+    EXPECT_EQ(object_attr_getfloat(tf, S("textcolor")), 0.5);
     jpatcher_deleteobj(p, b);
 }
 

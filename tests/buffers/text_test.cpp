@@ -442,6 +442,38 @@ TEST(Atombuf, TextAndSave)
     atombuf_free(x);
 }
 
+// Texts around the number of atoms read without an allocation keep every
+// atom in order, of every kind.
+TEST(Atombuf, TextsOfEveryLengthKeepEachAtom)
+{
+    kivtest::ensure_kernel();
+    for (int n : {0, 1, 2, 31, 32, 33, 64, 65, 200}) {
+        SCOPED_TRACE(n);
+        std::string text;
+        for (int k = 0; k < n; k++)
+            text += (k % 3 == 0 ? std::to_string(k) : k % 3 == 1 ? "w" + std::to_string(k) : std::to_string(k) + ".5") +
+                    ' ';
+        kiv_atombuf *x = atombuf_new(0, nullptr);
+        ASSERT_EQ(atombuf_text(&x, text.c_str(), kiv_atom_long(text.size())), 0);
+        ASSERT_NE(x, nullptr);
+        ASSERT_EQ(atombuf_count(x), n);
+        for (int k = 0; k < n; k++) {
+            const kiv_atom &a = x->a_argv[k];
+            if (k % 3 == 0) {
+                ASSERT_EQ(a.type, KIV_A_LONG) << k;
+                EXPECT_EQ(a.w.l, k);
+            } else if (k % 3 == 1) {
+                ASSERT_EQ(a.type, KIV_A_SYM) << k;
+                EXPECT_EQ(a.w.s, gensym(("w" + std::to_string(k)).c_str()));
+            } else {
+                ASSERT_EQ(a.type, KIV_A_FLOAT) << k;
+                EXPECT_EQ(a.w.f, k + 0.5);
+            }
+        }
+        atombuf_free(x);
+    }
+}
+
 TEST(Atombuf, EditsAndIteration)
 {
     kivtest::ensure_kernel();
