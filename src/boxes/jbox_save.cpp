@@ -23,6 +23,8 @@
 #include "kernel/attr_generation.h"
 #include "kernel/attr_private.h"
 #include "kernel/class_private.h"
+#include "kernel/obex_private.h"
+#include "kernel/objlive.h"
 
 #include <optional>
 #include <string>
@@ -550,10 +552,20 @@ extern "C" KIV_EXPORT void jbox_processlegacydefaults(void *x, kiv_dictionary *d
     const BoxSyms &s = bsym();
     bool sign = false;
     {
+        // an object with no attributes of its own and a class that makes up
+        // no names has its class's: their legacy defaults are looked up once
+        kiv_class *c = object_class(x);
+        const bool by_class = c && objlive_valid(x) && !obex_attributes_in(x, c) && !attr_class_hook(c, 0);
         const DictionaryKeys keys(d);
         for (kiv_atom_long i = 0; i < keys.size() && !sign; i++) {
-            void *a = object_attr_get(x, keys[i]);
-            if (a && object_attr_get(a, s.legacydefault) && object_attr_getlong(a, s.legacyexception) == 0)
+            void *a = nullptr;
+            if (by_class) {
+                if (class_attr_attr_get_kept(c, keys[i], s.legacydefault))
+                    a = class_attr_get(c, keys[i]);
+            } else if ((a = object_attr_get(x, keys[i])) && !object_attr_get(a, s.legacydefault)) {
+                a = nullptr;
+            }
+            if (a && object_attr_getlong(a, s.legacyexception) == 0)
                 sign = true;
         }
     }
