@@ -556,21 +556,26 @@ extern "C" KIV_EXPORT void jbox_processlegacydefaults(void *x, kiv_dictionary *d
         // no names has its class's: their legacy defaults are looked up once
         kiv_class *c = object_class(x);
         const bool by_class = c && objlive_valid(x) && !obex_attributes_in(x, c) && !attr_class_hook(c, 0);
-        const DictionaryKeys keys(d);
-        for (kiv_atom_long i = 0; i < keys.size() && !sign; i++) {
+        auto signs = [&](kiv_symbol *key) {
             void *a = nullptr;
             if (by_class) {
-                if (class_attr_attr_get_kept(c, keys[i], s.legacydefault))
-                    a = class_attr_get(c, keys[i]);
-            } else if ((a = object_attr_get(x, keys[i])) && !object_attr_get(a, s.legacydefault)) {
+                if (class_attr_attr_get_kept(c, key, s.legacydefault))
+                    a = class_attr_get(c, key);
+            } else if ((a = object_attr_get(x, key)) && !object_attr_get(a, s.legacydefault)) {
                 a = nullptr;
             }
-            if (a && object_attr_getlong(a, s.legacyexception) == 0)
-                sign = true;
-        }
+            return a && object_attr_getlong(a, s.legacyexception) == 0;
+        };
+        const DictionaryKeys keys(d);
+        for (kiv_atom_long i = 0; i < keys.size() && !sign; i++)
+            sign = signs(keys[i]);
+        const RecordPending left(d);
+        for (int i = 0; i < left.n && !sign; i++)
+            sign = signs(left.keys[i]);
     }
     if (!sign && !(flags & 1))
         return;
+    dictionary_record_complete(d); // the entries below follow the prototype's
     auto *table = static_cast<kiv_hashtab *>(class_extra_lookup(object_class(x), s.legacydefaults));
     if (!table)
         return;
