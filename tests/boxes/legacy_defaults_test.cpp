@@ -56,6 +56,22 @@ double merged_level(kiv_dictionary *doc)
     return v;
 }
 
+// The own attribute table of an attribute object, made when it has none.
+kiv_hashtab *own_table(void *attr)
+{
+    void *t = nullptr;
+    if (object_obex_lookup(attr, S("attributes"), &t) != 0 || !t) {
+        object_addattr_parse(attr, "btest_note", S("long"), 0, "1");
+        object_obex_lookup(attr, S("attributes"), &t);
+    }
+    return static_cast<kiv_hashtab *>(t);
+}
+
+void *legacy_attr(const char *value)
+{
+    return attribute_new_parse("legacydefault", S("float64"), 0, value);
+}
+
 } // namespace
 
 TEST_F(LegacyDefaults, APrototypeMergeFollowsLegacyDefaultsAddedAndTakenAway)
@@ -108,6 +124,16 @@ TEST_F(LegacyDefaults, ABoxsRecordCheckFollowsALegacyDefaultAddedToOneOfItsKeys)
     EXPECT_TRUE(filled());
     ASSERT_EQ(object_deleteattr(hidden, S("legacydefault")), 0);
     EXPECT_FALSE(filled());
+    // a plain store into the attribute's own table counts as well
+    kiv_hashtab *t = own_table(hidden);
+    ASSERT_NE(t, nullptr);
+    EXPECT_FALSE(filled());
+    void *ld = attribute_new_parse("legacydefault", S("long"), 0, "0");
+    ASSERT_EQ(hashtab_store(t, S("legacydefault"), ld), 0);
+    EXPECT_TRUE(filled());
+    ASSERT_EQ(hashtab_chuckkey(t, S("legacydefault")), 0);
+    EXPECT_FALSE(filled());
+    freeobject(ld);
     jpatcher_setloadingdocument(previous);
     freeobject(old);
 }
@@ -162,25 +188,6 @@ TEST_F(LegacyDefaults, LongRecordsAreReadToTheirLastKey)
     freeobject(old);
 }
 
-namespace {
-
-// The own attribute table of an attribute object, made when it has none.
-kiv_hashtab *own_table(void *attr)
-{
-    void *t = nullptr;
-    if (object_obex_lookup(attr, S("attributes"), &t) != 0 || !t) {
-        object_addattr_parse(attr, "btest_note", S("long"), 0, "1");
-        object_obex_lookup(attr, S("attributes"), &t);
-    }
-    return static_cast<kiv_hashtab *>(t);
-}
-
-void *legacy_attr(const char *value)
-{
-    return attribute_new_parse("legacydefault", S("float64"), 0, value);
-}
-
-} // namespace
 
 TEST_F(LegacyDefaults, TablesChangedWithoutTheAttributeCallsAreFollowedToo)
 {
@@ -220,33 +227,5 @@ TEST_F(LegacyDefaults, TablesChangedWithoutTheAttributeCallsAreFollowedToo)
     EXPECT_EQ(merged_level(old), 0.25);
     freeobject(other);
     freeobject(bare);
-    freeobject(old);
-}
-
-TEST_F(LegacyDefaults, ABoxsRecordCheckFollowsAPlainStoreIntoAnAttributesTable)
-{
-    kiv_jbox *b = newobj(p, "btest_counter");
-    void *hidden = object_attr_get(b, S("hidden"));
-    ASSERT_NE(hidden, nullptr);
-    kiv_hashtab *t = own_table(hidden);
-    ASSERT_NE(t, nullptr);
-    kiv_dictionary *old = dictionary_sprintf("@fileversion 1");
-    kiv_dictionary *previous = jpatcher_setloadingdocument(old);
-    auto filled = [&] {
-        kiv_dictionary *rec = dictionary_sprintf("@kivclass newobj @hidden 0");
-        jbox_processlegacydefaults(b, rec, 0);
-        const bool f = dictionary_hasentry(rec, S("bgcolor")) != 0;
-        freeobject(rec);
-        return f;
-    };
-    EXPECT_FALSE(filled());
-    EXPECT_FALSE(filled());
-    void *ld = attribute_new_parse("legacydefault", S("long"), 0, "0");
-    ASSERT_EQ(hashtab_store(t, S("legacydefault"), ld), 0);
-    EXPECT_TRUE(filled());
-    ASSERT_EQ(hashtab_chuckkey(t, S("legacydefault")), 0);
-    EXPECT_FALSE(filled());
-    freeobject(ld);
-    jpatcher_setloadingdocument(previous);
     freeobject(old);
 }
