@@ -219,6 +219,8 @@ void box_apply_dictionary(void *box, kiv_dictionary *d);
 // dictionary_getattribute(d, key, key, box) for the attribute that
 // object_attr_get(box, key) has just answered.
 void box_getattribute_found(void *box, kiv_dictionary *d, kiv_symbol *key, void *attr);
+// box_getattribute_found for a key the record d left in its prototype proto.
+void box_getattribute_left(void *box, kiv_dictionary *d, kiv_dictionary *proto, kiv_symbol *key, void *attr);
 // "saved_attribute_attributes": the attribute attributes of x's attributes
 // flagged "attr_attr_save", written into d (nothing when none is left after
 // the defaults); and put back from such a dictionary onto x's own copies of

@@ -554,30 +554,52 @@ void box_getattribute_found(void *box, kiv_dictionary *d, kiv_symbol *key, void 
         dictionary_getattribute(d, key, key, box);
 }
 
+void box_getattribute_left(void *box, kiv_dictionary *d, kiv_dictionary *proto, kiv_symbol *key, void *attr)
+{
+    if (static_cast<kiv_attr *>(attr)->name == key)
+        dictionary_getattribute_found_in(proto, key, box, attr);
+    else
+        dictionary_getattribute(d, key, key, box);
+}
+
 void box_apply_dictionary(void *box, kiv_dictionary *d)
 {
     if (!box || !d)
         return;
     static kiv_symbol *s_pe = gensym("parameter_enable");
     const BoxSyms &s = bsym();
-    auto apply = [&](kiv_symbol *k) {
+    // the record's entries, then those of its prototype it left there
+    const RecordPending left(d);
+    auto apply = [&](kiv_symbol *k, bool in_proto) {
         void *a = object_attr_get(box, k);
-        if (a && !(static_cast<kiv_attr *>(a)->flags & KIV_ATTR_SET_OPAQUE))
+        if (!a || (static_cast<kiv_attr *>(a)->flags & KIV_ATTR_SET_OPAQUE))
+            return;
+        if (in_proto)
+            box_getattribute_left(box, d, left.proto, k, a);
+        else
             box_getattribute_found(box, d, k, a);
     };
     if (dictionary_hasentry(d, s.style))
-        apply(s.style);
+        apply(s.style, false);
+    else if (left.has(s.style))
+        apply(s.style, true);
     {
         const DictionaryKeys keys(d);
         for (kiv_atom_long i = 0; i < keys.size(); i++) {
             kiv_symbol *k = keys[i];
-            if (k == s.style || k == s_pe || k == s.id)
-                continue;
-            apply(k);
+            if (k != s.style && k != s_pe && k != s.id)
+                apply(k, false);
+        }
+        for (int i = 0; i < left.n; i++) {
+            kiv_symbol *k = left.keys[i];
+            if (k != s.style && k != s_pe && k != s.id)
+                apply(k, true);
         }
     }
     if (dictionary_hasentry(d, s_pe))
-        apply(s_pe);
+        apply(s_pe, false);
+    else if (left.has(s_pe))
+        apply(s_pe, true);
     cleardirty_all(box);
 }
 

@@ -16,6 +16,7 @@
 #include <kiv/kiv_sysmem.h>
 
 #include "boxes/box_seams.h"
+#include "containers/dictionary_attr.h"
 #include "graphics/styles/style_private.h"
 #include "kernel/obex_private.h"
 #include "patcher/patcher_private.h"
@@ -41,12 +42,15 @@ kiv_atom_long dict_long(kiv_dictionary *d, kiv_symbol *key, kiv_atom_long def = 
     return v;
 }
 
-void apply(kiv_jbox *b, kiv_dictionary *d, kiv_symbol *key)
+void apply(kiv_jbox *b, kiv_dictionary *d, kiv_symbol *key, const RecordPending *left = nullptr)
 {
-    if (!dictionary_hasentry(d, key))
-        return;
-    if (void *a = object_attr_get(b, key))
-        box_getattribute_found(b, d, key, a);
+    if (dictionary_hasentry(d, key)) {
+        if (void *a = object_attr_get(b, key))
+            box_getattribute_found(b, d, key, a);
+    } else if (left && left->has(key)) {
+        if (void *a = object_attr_get(b, key))
+            box_getattribute_left(b, d, left->proto, key, a);
+    }
 }
 
 // The text of a box dictionary: "text", else the "text" of its "textfield".
@@ -273,8 +277,10 @@ void from_dictionary(kiv_jbox *b, kiv_dictionary *d, kiv_dictionary *proto, void
         }
     }
     object_initstylerecord(b);
-    if (pac > 0)
+    if (pac > 0) {
+        dictionary_record_complete(d); // every entry is read and may be replaced
         replace_pound_args(b, d, pac, pav);
+    }
     sysmem_freeptr(pav);
     if (!dictionary_hasentry(d, s.patching_rect)) {
         kiv_atom_long rc = 0;
@@ -283,22 +289,25 @@ void from_dictionary(kiv_jbox *b, kiv_dictionary *d, kiv_dictionary *proto, void
             rc >= 4)
             dictionary_appendatoms(d, s.patching_rect, 4, rv);
     }
+    // the prototype's entries the record left in the prototype are read there
+    const RecordPending left(d);
+    const RecordPending *l = left.n ? &left : nullptr;
     apply(b, d, s.patching_rect);
     apply(b, d, s.patching_position);
-    apply(b, d, s.presentation);
+    apply(b, d, s.presentation, l);
     {
         kiv_atom_long rc = 0;
         kiv_atom *rv = nullptr;
-        if (dictionary_getatoms(d, s.presentation_rect, &rc, &rv) == 0 && rc >= 4 && atom_getfloat(rv + 2) > 0 &&
+        if (dictionary_record_getatoms(d, s.presentation_rect, &rc, &rv) == 0 && rc >= 4 && atom_getfloat(rv + 2) > 0 &&
             atom_getfloat(rv + 3) > 0)
-            apply(b, d, s.presentation_rect);
+            apply(b, d, s.presentation_rect, l);
     }
     for (kiv_symbol *k : {s.presentation_position, s.hint, s.hidden, s.fontname, s.fontface, s.fontsize, s.color,
                           s.varname})
-        apply(b, d, k);
+        apply(b, d, k, l);
     *id = dict_sym(d, s.id);
     for (kiv_symbol *k : {s.background, s.ignoreclick, s.boxalpha, s.annotation, s.hinttrack})
-        apply(b, d, k);
+        apply(b, d, k, l);
     if (kiv_symbol *pn = dict_sym(d, s.prototypename))
         b->b_prototypename = pn;
     if (kiv_symbol *ob = dict_sym(d, s.orderbefore); ob && p)

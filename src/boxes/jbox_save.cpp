@@ -23,6 +23,8 @@
 #include "kernel/attr_generation.h"
 #include "kernel/attr_private.h"
 #include "kernel/class_private.h"
+#include "kernel/obex_private.h"
+#include "kernel/objlive.h"
 
 #include <optional>
 #include <string>
@@ -550,15 +552,30 @@ extern "C" KIV_EXPORT void jbox_processlegacydefaults(void *x, kiv_dictionary *d
     const BoxSyms &s = bsym();
     bool sign = false;
     {
+        // an object with no attributes of its own and a class that makes up
+        // no names has its class's: their legacy defaults are looked up once
+        kiv_class *c = object_class(x);
+        const bool by_class = c && objlive_valid(x) && !obex_attributes_in(x, c) && !attr_class_hook(c, 0);
+        auto signs = [&](kiv_symbol *key) {
+            void *a = nullptr;
+            if (by_class) {
+                if (class_attr_attr_get_kept(c, key, s.legacydefault))
+                    a = class_attr_get(c, key);
+            } else if ((a = object_attr_get(x, key)) && !object_attr_get(a, s.legacydefault)) {
+                a = nullptr;
+            }
+            return a && object_attr_getlong(a, s.legacyexception) == 0;
+        };
         const DictionaryKeys keys(d);
-        for (kiv_atom_long i = 0; i < keys.size() && !sign; i++) {
-            void *a = object_attr_get(x, keys[i]);
-            if (a && object_attr_get(a, s.legacydefault) && object_attr_getlong(a, s.legacyexception) == 0)
-                sign = true;
-        }
+        for (kiv_atom_long i = 0; i < keys.size() && !sign; i++)
+            sign = signs(keys[i]);
+        const RecordPending left(d);
+        for (int i = 0; i < left.n && !sign; i++)
+            sign = signs(left.keys[i]);
     }
     if (!sign && !(flags & 1))
         return;
+    dictionary_record_complete(d); // the entries below follow the prototype's
     auto *table = static_cast<kiv_hashtab *>(class_extra_lookup(object_class(x), s.legacydefaults));
     if (!table)
         return;

@@ -23,6 +23,7 @@
 #include <kiv/kiv_translation.h>
 
 #include "boxes/box_private.h"
+#include "containers/dictionary_attr.h"
 #include "kernel/obex_private.h"
 #include "patcher/attr_table.h"
 #include "patcher/patcher_private.h"
@@ -128,6 +129,7 @@ void copy_position(kiv_dictionary *to, kiv_dictionary *from, kiv_symbol *pos, ki
 void *make_ui_box(kiv_newobj *x, kiv_dictionary *d, void *patcher, kiv_symbol *name)
 {
     const BoxSyms &s = bsym();
+    dictionary_record_complete(d);
     kiv_jbox *b = &x->box;
     std::string fmt = std::string("@kivclass ") + name->name;
     kiv_dictionary *nd = dictionary_sprintf("%s", fmt.c_str());
@@ -637,5 +639,9 @@ kiv_err newobj_classinit()
                             "newobj_subpatcher_template", "saved_attribute_attributes", "editwhenunlocked"})
         gensym(sym);
     g_class = c;
+    // the constructor reads these prototype keys only through the record calls
+    kiv_symbol *const read_in_place[] = {bsym().hidden,       bsym().background,        bsym().ignoreclick,
+                                         bsym().presentation, bsym().presentation_rect, bsym().style};
+    dictionary_prototype_readers(c, read_in_place, int(std::size(read_in_place)));
     return 0;
 }

@@ -197,19 +197,21 @@ void newobj_restore(kiv_newobj *x, kiv_dictionary *d)
     if (!d)
         return;
     const BoxSyms &s = bsym();
+    static kiv_symbol *const s_save2 = S("save2"), *const s_saved = S("saved_object_attributes"),
+                             *const s_frozen = S("frozen_object_attributes");
     void *target = inner_of(x);
     if (!target)
         target = x;
     kiv_atom_long ac = 0;
     kiv_atom *av = nullptr;
-    if (dictionary_getatoms(d, S("save2"), &ac, &av) == 0 && ac > 0)
+    if (dictionary_getatoms(d, s_save2, &ac, &av) == 0 && ac > 0)
         eval_saved(ac, av);
     kiv_atom_long pe = 0;
     void *sub = nullptr;
-    if (dictionary_getdictionary(d, S("saved_object_attributes"), &sub) == 0 && sub)
+    if (dictionary_getdictionary(d, s_saved, &sub) == 0 && sub)
         apply_attributes(target, static_cast<kiv_dictionary *>(sub), false, &pe);
     sub = nullptr;
-    if (dictionary_getdictionary(d, S("frozen_object_attributes"), &sub) == 0 && sub)
+    if (dictionary_getdictionary(d, s_frozen, &sub) == 0 && sub)
         apply_attributes(target, static_cast<kiv_dictionary *>(sub), true, &pe);
     sub = nullptr;
     if (dictionary_getdictionary(d, s.saved_attribute_attributes, &sub) == 0 && sub && target != x)

@@ -87,6 +87,16 @@ kiv_err dictionary_getattribute_found(kiv_dictionary *d, kiv_symbol *key, void *
     return obj && attr ? take_value(d, key, obj, nullptr, attr) : KIV_ERR_GENERIC;
 }
 
+kiv_err dictionary_getattribute_found_in(kiv_dictionary *proto, kiv_symbol *key, void *obj, void *attr)
+{
+    // as take_value when the record lacks key: the class prototype's values
+    kiv_atom_long ac = 0;
+    kiv_atom *av = nullptr;
+    if (!obj || !attr || !proto || dictionary_getatoms_ext(proto, key, 1, &ac, &av) != 0)
+        return KIV_ERR_GENERIC;
+    return kiv_dict_attr_setvalueof_found(obj, attr, ac, av);
+}
+
 namespace {
 
 // Whether the entry's atoms fit the attribute's current value by the style rules.

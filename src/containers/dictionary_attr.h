@@ -44,3 +44,57 @@ private:
     kiv_symbol **keys_ = room_;
     kiv_atom_long n_ = 0;
 };
+
+// ---- box records that leave their class prototype's entries in the prototype ----
+//
+// A box record made for one box and freed once the box is made is seen by
+// no one but the box's constructor. While it is marked (UnkeptRecord), the
+// merge of the class prototype into it (dictionary_applyclassprototype_record)
+// leaves the entries it lacks in the class's prototype, when the class has
+// said that its constructor reads exactly those keys through the calls
+// below; anything else that reads or extends the record first completes the
+// merge (dictionary_record_complete), so it sees the record the plain merge
+// makes. Each value is the prototype's own, read where the record's would be.
+
+// The class whose constructor reads its record through dictionary_record_*;
+// keys: the prototype keys it reads no other way.
+void dictionary_prototype_readers(kiv_class *c, kiv_symbol *const *keys, int n);
+
+// Marks d, for the scope, as a record no one keeps.
+class UnkeptRecord {
+public:
+    explicit UnkeptRecord(kiv_dictionary *d);
+    ~UnkeptRecord();
+    UnkeptRecord(const UnkeptRecord &) = delete;
+    UnkeptRecord &operator=(const UnkeptRecord &) = delete;
+
+private:
+    kiv_dictionary *previous_;
+};
+
+// dictionary_applyclassprototype(d, c) for a record of new arguments.
+void dictionary_applyclassprototype_record(kiv_dictionary *d, kiv_class *c);
+// dictionary_getatoms(d, key, ...) of the merged record.
+kiv_err dictionary_record_getatoms(kiv_dictionary *d, kiv_symbol *key, kiv_atom_long *ac, kiv_atom **av);
+// The keys of a record left in the prototype, in the order the merge would
+// append them, and that prototype (n 0 for any other dictionary).
+struct RecordPending {
+    static constexpr int kRoom = 12;
+    kiv_symbol *keys[kRoom];
+    int n = 0;
+    kiv_dictionary *proto = nullptr;
+    explicit RecordPending(kiv_dictionary *d);
+    bool has(kiv_symbol *key) const
+    {
+        for (int i = 0; i < n; i++)
+            if (keys[i] == key)
+                return true;
+        return false;
+    }
+};
+// dictionary_getattribute_found of a key a record left in proto.
+kiv_err dictionary_getattribute_found_in(kiv_dictionary *proto, kiv_symbol *key, void *obj, void *attr);
+// Appends what the merge left in the prototype, now.
+void dictionary_record_complete(kiv_dictionary *d);
+// Forgets what was left in the prototype: the record is no longer read.
+void dictionary_record_done(kiv_dictionary *d);

@@ -2,10 +2,15 @@
 #include "containers/dictionary_private.h"
 #include "containers/dictionary_seams.h"
 
+#include "containers/dictionary_attr.h"
+
 #include <kiv/kiv_atom.h>
+#include <kiv/kiv_atomarray.h>
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_symbol.h>
+
+#include <atomic>
 
 using namespace kiv::dict;
 
@@ -113,32 +118,256 @@ extern "C" KIV_EXPORT kiv_dictionary *dictionary_prototypefromclass(kiv_class *c
     return d;
 }
 
-extern "C" KIV_EXPORT void dictionary_applyclassprototype(kiv_dictionary *dest, kiv_class *c)
+namespace {
+
+// One prototype entry the record lacks, merged by the copy rule (or the
+// class's legacy default of an older document).
+void merge_one(kiv_dictionary *dest, kiv_class *c, kiv_dictionary_entry *e, bool modern)
+{
+    if (find_entry(dest, e->key()))
+        return;
+    if (!modern) {
+        kiv_atom_long ac = 0;
+        kiv_atom *av = nullptr;
+        if (kiv_dict_class_attr_legacydefault(c, e->key(), &ac, &av) == 0 && ac > 0) {
+            if (ac == 1)
+                dictionary_appendatom_flags(dest, e->key(), av, KIV_DICT_CLONE);
+            else
+                dictionary_appendatoms_flags(dest, e->key(), ac, av, KIV_DICT_CLONE);
+            sysmem_freeptr(av);
+            return;
+        }
+        sysmem_freeptr(av);
+    }
+    append_clone(dest, e, "dictionary_copyunique_defaults_cb");
+}
+
+// ---- records that leave the prototype's entries in the prototype ----
+
+constexpr int kPendingKeys = RecordPending::kRoom;
+constexpr int kPendingRecords = 32;
+
+// A record whose missing prototype entries are read from the prototype.
+struct Pending {
+    kiv_dictionary *record;
+    kiv_class *c;
+    kiv_dictionary *proto; // the class's own prototype
+    bool modern;
+    int n;
+    kiv_symbol *keys[kPendingKeys]; // in the prototype's order
+};
+
+// The records pending on a thread, innermost last (a box's record stays
+// pending while the boxes of its subpatcher are made).
+struct PendingRecords {
+    int depth = 0;
+    Pending at[kPendingRecords];
+};
+
+constinit __attribute__((tls_model("initial-exec"))) thread_local PendingRecords *t_pending = nullptr;
+constinit __attribute__((tls_model("initial-exec"))) thread_local kiv_dictionary *t_unkept = nullptr;
+
+// The class whose constructor reads its records through dictionary_record_*,
+// and the keys of which it reads no other way.
+struct Readers {
+    std::atomic<kiv_class *> c{nullptr};
+    kiv_symbol *keys[kPendingKeys] = {};
+    int n = 0;
+};
+Readers g_readers;
+
+PendingRecords *pending_records()
+{
+    if (PendingRecords *r = t_pending)
+        return r;
+    struct Owner {
+        ~Owner()
+        {
+            delete t_pending;
+            t_pending = nullptr;
+        }
+    };
+    thread_local Owner owner;
+    (void)owner;
+    t_pending = new PendingRecords;
+    return t_pending;
+}
+
+Pending *pending_of(kiv_dictionary *d)
+{
+    PendingRecords *r = t_pending;
+    if (!r || !d)
+        return nullptr;
+    for (int i = r->depth - 1; i >= 0; i--)
+        if (r->at[i].record == d)
+            return &r->at[i];
+    return nullptr;
+}
+
+void pending_remove(kiv_dictionary *d)
+{
+    PendingRecords *r = t_pending;
+    if (!r)
+        return;
+    for (int i = r->depth - 1; i >= 0; i--)
+        if (r->at[i].record == d) {
+            for (int j = i; j + 1 < r->depth; j++)
+                r->at[j] = r->at[j + 1];
+            r->depth--;
+            return;
+        }
+}
+
+bool read_through_record(kiv_symbol *key)
+{
+    for (int i = 0; i < g_readers.n; i++)
+        if (g_readers.keys[i] == key)
+            return true;
+    return false;
+}
+
+// A value the box reads as it stands: an atom, or an atom array of atoms
+// (no object a read would turn or share).
+bool plain_value(const kiv_dictionary_entry *e)
+{
+    if (e->value.type != KIV_A_OBJ)
+        return true;
+    static kiv_symbol *const atomarray = gensym("atomarray");
+    if (e->flags() || !is_class(e->value.w.o, atomarray))
+        return false;
+    kiv_atom_long n = 0;
+    kiv_atom *av = nullptr;
+    atomarray_getatoms(reinterpret_cast<kiv_atomarray *>(e->value.w.o), &n, &av);
+    for (kiv_atom_long i = 0; i < n; i++)
+        if (av[i].type == KIV_A_OBJ)
+            return false;
+    return true;
+}
+
+// Leaves the entries dest lacks in proto, when each is one the class's
+// constructor reads through the record calls, has no legacy default to
+// take instead, and holds a plain value; false (nothing done) otherwise.
+bool defer(kiv_dictionary *dest, kiv_class *c, kiv_dictionary *proto, bool modern)
+{
+    Pending p{dest, c, proto, modern, 0, {}};
+    bool ok = true;
+    for_each(proto, [&](kiv_dictionary_entry *e) {
+        if (find_entry(dest, e->key()))
+            return true;
+        if (p.n == kPendingKeys || !read_through_record(e->key()) || !plain_value(e)) {
+            ok = false;
+            return false;
+        }
+        if (!modern) {
+            kiv_atom_long ac = 0;
+            kiv_atom *av = nullptr;
+            const bool legacy = kiv_dict_class_attr_legacydefault(c, e->key(), &ac, &av) == 0 && ac > 0;
+            sysmem_freeptr(av);
+            if (legacy) {
+                ok = false;
+                return false;
+            }
+        }
+        p.keys[p.n++] = e->key();
+        return true;
+    });
+    if (!ok)
+        return false;
+    if (p.n == 0)
+        return true;
+    PendingRecords *r = pending_records();
+    if (r->depth == kPendingRecords)
+        return false;
+    r->at[r->depth++] = p;
+    // the box asks its record many keys it lacks: found as fast as in the
+    // merged record, which would have passed the scan limit
+    Guard g(dest);
+    store_index(dest);
+    return true;
+}
+
+void apply_prototype(kiv_dictionary *dest, kiv_class *c, bool may_defer)
 {
     if (!dest || !c)
         return;
     kiv_dictionary *proto = kiv_dict_patcher_prototype(c);
+    const bool overridden = proto != nullptr;
     if (!proto)
         proto = dictionary_prototypefromclass(c);
     if (!proto || proto == dest)
         return;
     const bool modern = kiv_dict_patcher_modernui() != 0;
-    each_entry(proto, [&](kiv_dictionary_entry *e) {
-        if (find_entry(dest, e->key()))
-            return;
-        if (!modern) {
-            kiv_atom_long ac = 0;
-            kiv_atom *av = nullptr;
-            if (kiv_dict_class_attr_legacydefault(c, e->key(), &ac, &av) == 0 && ac > 0) {
-                if (ac == 1)
-                    dictionary_appendatom_flags(dest, e->key(), av, KIV_DICT_CLONE);
-                else
-                    dictionary_appendatoms_flags(dest, e->key(), ac, av, KIV_DICT_CLONE);
-                sysmem_freeptr(av);
-                return;
-            }
-            sysmem_freeptr(av);
-        }
-        append_clone(dest, e, "dictionary_copyunique_defaults_cb");
-    });
+    // the record's reader falls back to the class's own prototype
+    if (may_defer && !overridden && defer(dest, c, proto, modern))
+        return;
+    each_entry(proto, [&](kiv_dictionary_entry *e) { merge_one(dest, c, e, modern); });
+}
+
+} // namespace
+
+extern "C" KIV_EXPORT void dictionary_applyclassprototype(kiv_dictionary *dest, kiv_class *c)
+{
+    apply_prototype(dest, c, false);
+}
+
+void dictionary_applyclassprototype_record(kiv_dictionary *d, kiv_class *c)
+{
+    apply_prototype(d, c, d && d == t_unkept && c && c == g_readers.c.load(std::memory_order_acquire));
+}
+
+void dictionary_prototype_readers(kiv_class *c, kiv_symbol *const *keys, int n)
+{
+    g_readers.n = 0;
+    for (int i = 0; i < n && i < kPendingKeys; i++)
+        g_readers.keys[g_readers.n++] = keys[i];
+    g_readers.c.store(c, std::memory_order_release);
+}
+
+UnkeptRecord::UnkeptRecord(kiv_dictionary *d) : previous_(t_unkept)
+{
+    t_unkept = d;
+}
+
+UnkeptRecord::~UnkeptRecord()
+{
+    t_unkept = previous_;
+}
+
+kiv_err dictionary_record_getatoms(kiv_dictionary *d, kiv_symbol *key, kiv_atom_long *ac, kiv_atom **av)
+{
+    if (dictionary_getatoms(d, key, ac, av) == 0)
+        return KIV_ERR_NONE;
+    if (Pending *p = pending_of(d))
+        for (int i = 0; i < p->n; i++)
+            if (p->keys[i] == key)
+                return dictionary_getatoms(p->proto, key, ac, av);
+    return KIV_ERR_GENERIC;
+}
+
+RecordPending::RecordPending(kiv_dictionary *d)
+{
+    if (Pending *p = pending_of(d)) {
+        for (int i = 0; i < p->n; i++)
+            keys[i] = p->keys[i];
+        n = p->n;
+        proto = p->proto;
+    }
+}
+
+void dictionary_record_complete(kiv_dictionary *d)
+{
+    Pending *p = pending_of(d);
+    if (!p)
+        return;
+    const Pending done = *p;
+    pending_remove(d);
+    for (int i = 0; i < done.n; i++)
+        if (kiv_dictionary_entry *e = find_entry(done.proto, done.keys[i]))
+            merge_one(d, done.c, e, done.modern);
+}
+
+void dictionary_record_done(kiv_dictionary *d)
+{
+    if (t_pending && t_pending->depth)
+        pending_remove(d);
 }

@@ -73,7 +73,7 @@ kiv_err kiv_dict_class_attr_legacydefault(kiv_class *c, kiv_symbol *attrname, ki
     static kiv_symbol *const legacydefault = gensym("legacydefault");
     *ac = 0;
     *av = nullptr;
-    if (!c || !attrname || !class_attr_attr_get(c, attrname, legacydefault))
+    if (!c || !attrname || !class_attr_attr_get_kept(c, attrname, legacydefault))
         return KIV_ERR_GENERIC;
     kiv_err e = class_attr_attr_getvalueof(c, attrname, legacydefault, ac, av);
     return e == 0 && *ac > 0 ? 0 : KIV_ERR_GENERIC;

@@ -18,6 +18,7 @@
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 
+#include "containers/dictionary_attr.h"
 #include "kernel/atomtext_private.h"
 #include "kernel/binbuf_private.h"
 #include "kernel/dispatch.h"
@@ -483,7 +484,10 @@ extern "C" KIV_EXPORT kiv_dictionary *object_dictionary_fromnewargs(void *patche
         patcher = nullptr;
     kiv_dictionary *d = object_dictionaryarg(ac, av);
     if (d) {
-        dictionary_applyclassprototype(d, c);
+        if (ac == 1) // the record alone: its class may read the prototype's entries in place
+            dictionary_applyclassprototype_record(d, c);
+        else
+            dictionary_applyclassprototype(d, c);
         ac--;
         av++;
     } else {
@@ -564,6 +568,8 @@ extern "C" KIV_EXPORT void *object_new_typed_byname(kiv_symbol *name_space, kiv_
         s_boxdict->thing = saved;
     if (made)
         freeobject(d);
+    else
+        dictionary_record_done(d);
     return x;
 }
 

@@ -35,6 +35,10 @@ void *attribute_new_vformat(const char *name, kiv_symbol *type, kiv_atom_long fl
 kiv_err attr_classes_init();
 // The cached class hooks ("attr_get", "attr_gettarget", "attr_getnames"), or null.
 kiv_method attr_class_hook(kiv_class *c, int which);
+// class_attr_attr_get(c, attrname, name), kept per thread while the class's
+// attribute table, the attribute's own table and its class's table are all
+// unchanged (their stamps) and the attribute stays live.
+void *class_attr_attr_get_kept(kiv_class *c, kiv_symbol *attrname, kiv_symbol *name);
 // Start-up: the six attribute classes, registered in "nobox".
 kiv_err attr_classinit();
 // The dispatcher's fixed entry for a message named after an attribute the

@@ -14,6 +14,7 @@
 #include <kiv/kiv_sysmem.h>
 
 #include "boxes/box_private.h"
+#include "containers/dictionary_attr.h"
 #include "kernel/class_private.h"
 #include "patcher/attr_table.h"
 
@@ -62,6 +63,7 @@ void *make_box(kiv_patcher *p, kiv_dictionary *record, bool owned)
     kiv_atom a;
     if (class_findbyname(ns, cls)) {
         atom_setobj(&a, d);
+        const UnkeptRecord unkept(d); // freed, or left in a document freed unread, after the box is made
         box = object_new_typed(ns, cls, 1, &a);
     } else {
         dictionary_appendsym(d, S("realclass"), cls);

@@ -56,6 +56,22 @@ double merged_level(kiv_dictionary *doc)
     return v;
 }
 
+// The own attribute table of an attribute object, made when it has none.
+kiv_hashtab *own_table(void *attr)
+{
+    void *t = nullptr;
+    if (object_obex_lookup(attr, S("attributes"), &t) != 0 || !t) {
+        object_addattr_parse(attr, "btest_note", S("long"), 0, "1");
+        object_obex_lookup(attr, S("attributes"), &t);
+    }
+    return static_cast<kiv_hashtab *>(t);
+}
+
+void *legacy_attr(const char *value)
+{
+    return attribute_new_parse("legacydefault", S("float64"), 0, value);
+}
+
 } // namespace
 
 TEST_F(LegacyDefaults, APrototypeMergeFollowsLegacyDefaultsAddedAndTakenAway)
@@ -108,6 +124,16 @@ TEST_F(LegacyDefaults, ABoxsRecordCheckFollowsALegacyDefaultAddedToOneOfItsKeys)
     EXPECT_TRUE(filled());
     ASSERT_EQ(object_deleteattr(hidden, S("legacydefault")), 0);
     EXPECT_FALSE(filled());
+    // a plain store into the attribute's own table counts as well
+    kiv_hashtab *t = own_table(hidden);
+    ASSERT_NE(t, nullptr);
+    EXPECT_FALSE(filled());
+    void *ld = attribute_new_parse("legacydefault", S("long"), 0, "0");
+    ASSERT_EQ(hashtab_store(t, S("legacydefault"), ld), 0);
+    EXPECT_TRUE(filled());
+    ASSERT_EQ(hashtab_chuckkey(t, S("legacydefault")), 0);
+    EXPECT_FALSE(filled());
+    freeobject(ld);
     jpatcher_setloadingdocument(previous);
     freeobject(old);
 }
@@ -159,5 +185,47 @@ TEST_F(LegacyDefaults, LongRecordsAreReadToTheirLastKey)
         ASSERT_EQ(object_deleteattr(hidden, S("legacydefault")), 0);
         freeobject(d);
     }
+    freeobject(old);
+}
+
+
+TEST_F(LegacyDefaults, TablesChangedWithoutTheAttributeCallsAreFollowedToo)
+{
+    kiv_dictionary *old = dictionary_sprintf("@fileversion 1");
+    kiv_class *c = level_class();
+    void *ca = class_attr_get(c, S("level"));
+    ASSERT_NE(ca, nullptr);
+    kiv_hashtab *t = own_table(ca);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(merged_level(old), 0.25);
+    EXPECT_EQ(merged_level(old), 0.25);
+
+    // into the attribute's own table by a plain table store, then out again
+    void *ld = legacy_attr("0.5");
+    ASSERT_EQ(hashtab_store(t, S("legacydefault"), ld), 0);
+    EXPECT_EQ(merged_level(old), 0.5);
+    ASSERT_EQ(hashtab_chuckkey(t, S("legacydefault")), 0);
+    EXPECT_EQ(merged_level(old), 0.25);
+    freeobject(ld);
+
+    // another attribute put into the class's table in its place
+    void *other = attr_offset_new("level", S("float64"), 0, nullptr, nullptr, offsetof(Level, level));
+    ASSERT_EQ(object_addattr_parse(other, "legacydefault", S("float64"), 0, "0.125"), 0);
+    ASSERT_EQ(hashtab_store_safe(c->c_attributes, S("level"), other), 0);
+    EXPECT_EQ(merged_level(old), 0.125);
+
+    // an attribute with no table of its own given one through its extension store
+    void *bare = attr_offset_new("level", S("float64"), 0, nullptr, nullptr, offsetof(Level, level));
+    ASSERT_EQ(hashtab_store_safe(c->c_attributes, S("level"), bare), 0);
+    EXPECT_EQ(merged_level(old), 0.25);
+    kiv_hashtab *given = hashtab_new(0);
+    ASSERT_EQ(hashtab_store(given, S("legacydefault"), legacy_attr("0.375")), 0);
+    ASSERT_EQ(object_obex_store(bare, S("attributes"), given), 0);
+    EXPECT_EQ(merged_level(old), 0.375);
+
+    ASSERT_EQ(hashtab_store_safe(c->c_attributes, S("level"), ca), 0);
+    EXPECT_EQ(merged_level(old), 0.25);
+    freeobject(other);
+    freeobject(bare);
     freeobject(old);
 }
