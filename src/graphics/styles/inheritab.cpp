@@ -201,6 +201,7 @@ extern "C" KIV_EXPORT kiv_atom_long style_attr_lookup(void *x, kiv_symbol *attrn
 extern "C" KIV_EXPORT void style_attr_setinherited_internal(void *x, kiv_symbol *attrname, void *,
                                                             kiv_atom_long local, kiv_atom_long notify)
 {
+    changed();
     Inheritab *t = table_of(x);
     if (!t) {
         void *a = x ? object_attr_get(x, attrname) : nullptr;
