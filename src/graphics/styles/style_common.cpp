@@ -43,12 +43,13 @@ ReadGuard::~ReadGuard()
         g_lock.unlock_shared();
 }
 
-WriteGuard::WriteGuard() : locked_(t_reads == 0 && t_writes == 0)
+WriteGuard::WriteGuard(bool counted) : locked_(t_reads == 0 && t_writes == 0)
 {
     if (locked_)
         g_lock.lock();
     ++t_writes;
-    changed();
+    if (counted)
+        changed();
 }
 
 WriteGuard::~WriteGuard()

@@ -125,7 +125,8 @@ private:
 };
 class WriteGuard {
 public:
-    WriteGuard();
+    // counted: the change moves changes() (all but an object's own fills)
+    explicit WriteGuard(bool counted = true);
     ~WriteGuard();
     WriteGuard(const WriteGuard &) = delete;
     WriteGuard &operator=(const WriteGuard &) = delete;
@@ -134,12 +135,17 @@ private:
     bool locked_;
 };
 
-// A count moved by each change a styled read may see that the reader does
-// not check itself: every change under a WriteGuard (styles' values, the
-// style tables, own fills, a style or table freed), every own-value flag set,
-// and a class's styled accessors or style maps.
+// A count moved by each change a kept styled answer may depend on that its
+// reader does not check itself: every change under a counted WriteGuard
+// (styles' values and fills, the style tables, a style or an object's table
+// freed), the own-value flags of styles and of the object whose answers are
+// kept, and a class's styled accessors or style maps.
 KIV_EXPORT std::uint64_t changes();
 void changed();
+// changed() for a change of x's own-value flags, when a kept answer may
+// depend on them: x is a style or the object whose answers are kept (or the
+// change is made off the main thread).
+void flags_changed(void *x);
 
 // Start-up: the three process-wide tables.
 kiv_err style_tables_init();

@@ -531,6 +531,12 @@ void attr_getvalueof_several(void *x, int n, kiv_symbol *const *names, kiv_atom_
     several(x, n, names, ac, av, err, nullptr, 0);
 }
 
+void flags_changed(void *x)
+{
+    if (!systhread_ismainthread() || as_style(x) || x == g_kept.x)
+        changed();
+}
+
 void attr_getvalueof_several_kept(void *x, int n, kiv_symbol *const *names, kiv_atom_long *ac, kiv_atom **av,
                                   kiv_err *err)
 {
@@ -606,7 +612,7 @@ extern "C" KIV_EXPORT kiv_err style_fill_set(void *x, kiv_symbol *attrname, kiv_
                     jpatcher_dictionary_modernui(d) > 0;
         }
         if (!saved) {
-            WriteGuard held;
+            WriteGuard held(as_style(x) != nullptr); // no kept answer is a fill
             kiv_dictionary *d = own_fill(x, attrname);
             if (!d && (d = dictionary_new()) != nullptr) {
                 fill_default_gradient(d);
