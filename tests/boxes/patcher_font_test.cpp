@@ -64,7 +64,16 @@ struct Change {
     std::function<void(void *)> before; // made before the first box
     std::function<void(void *)> change;  // made between the boxes
     bool shows = true;                   // the change moves the patcher's values
+    std::function<void()> after = nullptr; // undoes what outlives the patcher
 };
+
+void map_size_to(const char *key)
+{
+    kiv_atom a;
+    atom_setsym(&a, S(key));
+    class_attr_addattr_atoms(class_findbyname(S("nobox"), S("jpatcher")), "fontsize", "stylemap", S("symbol"), 0, 1,
+                             &a);
+}
 
 kiv_style *g_over = nullptr;
 kiv_dictionary *g_other = nullptr;
@@ -115,6 +124,8 @@ const Change kChanges[] = {
      [](void *p) {
          object_addattr(p, attribute_new("fontsize", S("float64"), 0, kmeth(answer_33), nullptr));
      }},
+    {"the style map of the patcher class's attribute", nullptr, [](void *) { map_size_to("centerjust"); }, true,
+     [] { map_size_to(""); }},
     {"the owning patcher's own value (a patcher's fonts never follow it)", nullptr,
      [](void *p) { object_attr_setfloat(jpatcher_get_parentpatcher(p), S("fontsize"), 17.0); }, false},
 };
@@ -147,6 +158,8 @@ TEST_F(BoxTest, TheNextBoxSeesEachChangeOfWhereItsPatchersFontsComeFrom)
         ASSERT_NE(third, nullptr) << c.what;
         EXPECT_EQ(font_of(third), now) << c.what;
         freeobject(sub.box);
+        if (c.after)
+            c.after();
         style_default_reset();
         object_attr_setinherited(p, S("fontsize"), 1, 0);
         g_over = nullptr;

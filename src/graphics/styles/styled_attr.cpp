@@ -353,11 +353,21 @@ struct Kept {
     void *parent = nullptr;     // the holder after x
     void *style_attr = nullptr; // x's "style" attribute
     void *attrs[kKeptNames] = {};
+    std::uint64_t attr_attrs[kKeptNames] = {}; // attr_attrs_stamp of each
     bool held[kKeptNames] = {};
     kiv_atom_long count[kKeptNames] = {};
     kiv_atom atoms[kKeptNames][kKeptAtoms] = {};
 };
 Kept g_kept;
+
+// The stamp of the attribute's own attribute table (its style map and the
+// other attributes of the attribute), 0 when it has none.
+std::uint64_t attr_attrs_stamp(void *attr)
+{
+    kiv_class *c = kobj_class(attr);
+    kiv_hashtab *t = c ? obex_attributes_in(attr, c) : nullptr;
+    return t ? kiv::ht::stamp_of(t) : 0;
+}
 
 // Whether k still answers x's reads of the names: nothing counted has
 // changed, x's lookups answer as before (so each name finds its attribute
@@ -397,6 +407,7 @@ void keep_answer(Kept &k, int i, void *attr, Holders &chain, const Source &from)
         if (atom_gettype(v + j) == KIV_A_OBJ)
             return;
     std::memcpy(k.atoms[i], v, size_t(cnt) * sizeof(kiv_atom));
+    k.attr_attrs[i] = attr_attrs_stamp(attr);
     k.count[i] = cnt;
     k.held[i] = true;
 }
@@ -430,10 +441,8 @@ void several(void *x, int n, kiv_symbol *const *names, kiv_atom_long *ac, kiv_at
     std::optional<Holders> chain;
     ReadGuard held;
     std::optional<Kept> fresh;
-    if (keep) {
+    if (keep)
         fresh.emplace();
-        fresh->stamps = stamps_of(x);
-    }
     for (int i = 0; i < n; i++) {
         void *attr = object_attr_get(x, names[i]);
         // a class that redirects attribute reads gets each read its own way
@@ -441,8 +450,11 @@ void several(void *x, int n, kiv_symbol *const *names, kiv_atom_long *ac, kiv_at
             err[i] = object_attr_getvalueof(x, names[i], ac + i, av + i);
             continue;
         }
-        if (!chain)
+        if (!chain) {
             chain.emplace(x);
+            if (fresh)
+                fresh->stamps = stamps_of(x); // x is live: it has the attribute
+        }
         Source from;
         err[i] = read_along(*chain, attr, ac + i, av + i, &from);
         if (fresh && err[i] == 0)
@@ -463,13 +475,15 @@ void several(void *x, int n, kiv_symbol *const *names, kiv_atom_long *ac, kiv_at
 
 // The reads of a call that still_kept(k, ...) holds for (each name finds the
 // attribute it was read through, the class redirects no reads): a kept
-// answer while the attribute's getter is still the styled one, else a read
-// of its own (which answers as the shared one would).
+// answer while the attribute's getter is still the styled one and its own
+// attributes are unchanged, else a read of its own (which answers as the
+// shared one would).
 void give_kept(const Kept &k, void *x, int n, kiv_symbol *const *names, kiv_atom_long *ac, kiv_atom **av,
                kiv_err *err)
 {
     for (int i = 0; i < n; i++) {
-        if (k.held[i] && attr_accessor(k.attrs[i], false) == kmeth(styled_get))
+        if (k.held[i] && attr_accessor(k.attrs[i], false) == kmeth(styled_get) &&
+            attr_attrs_stamp(k.attrs[i]) == k.attr_attrs[i])
             err[i] = answer_atoms(k.atoms[i], k.count[i], ac + i, av + i);
         else
             err[i] = object_attr_getvalueof(x, names[i], ac + i, av + i);
