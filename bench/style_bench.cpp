@@ -155,4 +155,38 @@ void BM_PatcherFontsReadTogether(benchmark::State &state)
 }
 BENCHMARK(BM_PatcherFontsReadTogether);
 
+// The read a patcher's next box makes (each value into a buffer of one, the
+// answers kept from the box before), against the same read keeping nothing.
+void read_fonts_into_room(void *patcher, bool kept)
+{
+    static kiv_symbol *const names[4] = {gensym("fontname"), gensym("fontsize"), gensym("fontface"),
+                                         gensym("textjustification")};
+    kiv_atom room[4];
+    kiv_atom_long ac[4] = {1, 1, 1, 1};
+    kiv_atom *av[4] = {&room[0], &room[1], &room[2], &room[3]};
+    kiv_err err[4] = {};
+    if (kept)
+        kiv::styles::attr_getvalueof_several_kept(patcher, 4, names, ac, av, err);
+    else
+        kiv::styles::attr_getvalueof_several(patcher, 4, names, ac, av, err);
+    benchmark::DoNotOptimize(err);
+    for (int i = 0; i < 4; i++)
+        if (av[i] != &room[i])
+            sysmem_freeptr(av[i]);
+}
+
+void BM_PatcherFontsReadKept(benchmark::State &state)
+{
+    kivtest::ensure_kernel();
+    void *patcher = object_new(gensym("nobox"), gensym("jpatcher"));
+    for (auto _ : state)
+        read_fonts_into_room(patcher, true);
+    const double kept = best_ns([&] { read_fonts_into_room(patcher, true); }, 20000, 5);
+    const double unkept = best_ns([&] { read_fonts_into_room(patcher, false); }, 20000, 5);
+    state.counters["unkept_ns"] = unkept;
+    state.counters["ratio_to_unkept"] = unkept > 0 ? kept / unkept : 0;
+    object_free(patcher);
+}
+BENCHMARK(BM_PatcherFontsReadKept);
+
 } // namespace

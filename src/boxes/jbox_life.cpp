@@ -205,22 +205,21 @@ void read_patcher_font(kiv_jbox *b, void *p)
     b->b_fontsize = 12.0;
     if (!p)
         return;
-    // one read of the four: the name and face into one atom of room each (as
-    // object_attr_getsym and _getlong read), the size and justification as
-    // much as the getter gives
+    // one read of the four, each into one atom of room (only the first atom
+    // is used); the patcher's answers are kept for its next box
     kiv_symbol *const names[4] = {s.fontname, s.fontsize, s.fontface, s.textjustification};
     kiv_atom room[4];
-    atom_setlong(&room[0], 0);
-    atom_setlong(&room[2], 0);
-    kiv_atom_long ac[4] = {1, 0, 1, 0};
-    kiv_atom *av[4] = {&room[0], nullptr, &room[2], nullptr};
+    for (kiv_atom &r : room)
+        atom_setlong(&r, 0);
+    kiv_atom_long ac[4] = {1, 1, 1, 1};
+    kiv_atom *av[4] = {&room[0], &room[1], &room[2], &room[3]};
     kiv_err err[4] = {};
-    kiv::styles::attr_getvalueof_several(p, 4, names, ac, av, err);
+    kiv::styles::attr_getvalueof_several_kept(p, 4, names, ac, av, err);
     auto first = [&](int i, kiv_atom *out) {
         const bool ok = err[i] == 0 && av[i] && ac[i] >= 1;
         if (ok)
             *out = av[i][0];
-        if (av[i] != (i % 2 == 0 ? &room[i] : nullptr))
+        if (av[i] != &room[i])
             sysmem_freeptr(av[i]);
         return ok;
     };

@@ -10,10 +10,12 @@
 #include <kiv/kiv_obex.h>
 #include <kiv/kiv_symbol.h>
 
+#include "containers/dictionary_private.h"
 #include "patcher/attr_table.h"
 
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <vector>
 
 using namespace kiv::boxes;
@@ -197,8 +199,23 @@ extern "C" KIV_EXPORT void jboxview_cacheattributes(kiv_jbox *b, kiv_dictionary 
             v.push_back(gensym(n));
         return v;
     }();
+    // which of them the record holds, found under one hold of its entries
+    bool held[std::size(kViewAttrs)] = {};
+    bool any = false;
+    {
+        kiv::dict::Guard g(d);
+        for (size_t i = 0; i < names.size(); i++) {
+            held[i] = kiv::dict::store_find(d, names[i]) != nullptr;
+            any = any || held[i];
+        }
+    }
+    if (!any)
+        return;
     kiv_dictionary *cache = nullptr;
-    for (kiv_symbol *n : names) {
+    for (size_t i = 0; i < names.size(); i++) {
+        if (!held[i])
+            continue;
+        kiv_symbol *n = names[i];
         kiv_atom_long ac = 0;
         kiv_atom *av = nullptr;
         if (dictionary_getatoms(d, n, &ac, &av) != 0 || ac <= 0)

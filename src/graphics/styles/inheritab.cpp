@@ -135,7 +135,7 @@ bool keep_fill(void *x, kiv_symbol *attrname, kiv_dictionary *d)
         return true;
     }
     Inheritab *t = table_of(x);
-    WriteGuard held;
+    WriteGuard held(false); // no kept answer is a fill
     if (!t || !made(t->fills, false) || hashtab_store(t->fills, attrname, d) != 0) {
         freeobject(d);
         return false;
@@ -201,6 +201,7 @@ extern "C" KIV_EXPORT kiv_atom_long style_attr_lookup(void *x, kiv_symbol *attrn
 extern "C" KIV_EXPORT void style_attr_setinherited_internal(void *x, kiv_symbol *attrname, void *,
                                                             kiv_atom_long local, kiv_atom_long notify)
 {
+    flags_changed(x);
     Inheritab *t = table_of(x);
     if (!t) {
         void *a = x ? object_attr_get(x, attrname) : nullptr;

@@ -52,6 +52,7 @@ kiv_err style_attr_get(void *x, void *, kiv_atom_long *ac, kiv_atom **av)
 
 } // namespace
 
+
 // The names of the class's styled attributes, sorted.
 std::vector<kiv_symbol *> kiv::styles::stylenames_of(kiv_class *c)
 {
@@ -164,6 +165,16 @@ kiv_err add_sym(kiv_class *c, const char *attrname, const char *key, kiv_symbol 
 
 } // namespace
 
+kiv_method kiv::styles::style_name_getter()
+{
+    return kmeth(style_attr_get);
+}
+
+kiv_method kiv::styles::patcher_parent_getter()
+{
+    return kmeth(m_getparent_patcher);
+}
+
 extern "C" KIV_EXPORT kiv_err class_addstyleattr(kiv_class *c)
 {
     if (!c)
@@ -200,6 +211,7 @@ extern "C" KIV_EXPORT kiv_err class_attr_setstyle(kiv_class *c, const char *attr
     auto *a = static_cast<kiv_attr *>(c ? class_attr_get(c, name) : nullptr);
     if (!a)
         return KIV_ERR_GENERIC;
+    changed();
     if (a->get != styled_getter()) {
         class_attr_keepaccessor(c, name, sy().get);
         a->get = styled_getter();
@@ -220,6 +232,7 @@ extern "C" KIV_EXPORT kiv_err class_attr_stylemap(kiv_class *c, const char *attr
     if (!c || !mapname || !class_attr_get(c, name))
         return KIV_ERR_GENERIC;
     kiv_symbol *map = gensym(mapname);
+    changed();
     add_sym(c, attrname, "stylemap", map);
     auto *t = static_cast<kiv_hashtab *>(class_extra_lookup(c, sy().stylemaptab));
     if (!t) {

@@ -1,6 +1,7 @@
 // What every style source shares: its symbols and the tables' lock.
 #include "graphics/styles/style_private.h"
 
+#include <atomic>
 #include <shared_mutex>
 
 namespace kiv::styles {
@@ -12,10 +13,21 @@ const Syms &sy()
 }
 
 namespace {
+std::atomic<std::uint64_t> g_changes{1};
 std::shared_mutex g_lock;
 thread_local int t_reads = 0;
 thread_local int t_writes = 0;
 } // namespace
+
+std::uint64_t changes()
+{
+    return g_changes.load(std::memory_order_acquire);
+}
+
+void changed()
+{
+    g_changes.fetch_add(1, std::memory_order_acq_rel);
+}
 
 ReadGuard::ReadGuard() : locked_(t_reads == 0 && t_writes == 0)
 {
@@ -31,11 +43,13 @@ ReadGuard::~ReadGuard()
         g_lock.unlock_shared();
 }
 
-WriteGuard::WriteGuard() : locked_(t_reads == 0 && t_writes == 0)
+WriteGuard::WriteGuard(bool counted) : locked_(t_reads == 0 && t_writes == 0)
 {
     if (locked_)
         g_lock.lock();
     ++t_writes;
+    if (counted)
+        changed();
 }
 
 WriteGuard::~WriteGuard()

@@ -314,6 +314,11 @@ kiv_err kiv::styles::style_value(kiv_style *s, kiv_symbol *key, kiv_symbol *attr
         *argc = 1;
         return 0;
     }
+    return answer_atoms(v, n, argc, argv);
+}
+
+kiv_err kiv::styles::answer_atoms(const kiv_atom *v, kiv_atom_long n, kiv_atom_long *argc, kiv_atom **argv)
+{
     if (*argc > 0 && *argv) {
         const kiv_atom_long k = n < *argc ? n : *argc;
         std::memcpy(*argv, v, size_t(k) * sizeof(kiv_atom));
@@ -321,6 +326,7 @@ kiv_err kiv::styles::style_value(kiv_style *s, kiv_symbol *key, kiv_symbol *attr
         return 0;
     }
     *argc = 0;
+    char alloc = 0;
     if (atom_alloc_array(n, argc, argv, &alloc) != 0)
         return KIV_ERR_OUT_OF_MEM;
     std::memcpy(*argv, v, size_t(n) * sizeof(kiv_atom));

@@ -17,6 +17,7 @@
 #include <kiv/kiv_style.h>
 #include <kiv/kiv_symbol.h>
 
+#include <cstdint>
 #include <vector>
 
 struct kiv_style {
@@ -124,7 +125,8 @@ private:
 };
 class WriteGuard {
 public:
-    WriteGuard();
+    // counted: the change moves changes() (all but an object's own fills)
+    explicit WriteGuard(bool counted = true);
     ~WriteGuard();
     WriteGuard(const WriteGuard &) = delete;
     WriteGuard &operator=(const WriteGuard &) = delete;
@@ -132,6 +134,18 @@ public:
 private:
     bool locked_;
 };
+
+// A count moved by each change a kept styled answer may depend on that its
+// reader does not check itself: every change under a counted WriteGuard
+// (styles' values and fills, the style tables, a style or an object's table
+// freed), the own-value flags of styles and of the object whose answers are
+// kept, and a class's styled accessors or style maps.
+KIV_EXPORT std::uint64_t changes();
+void changed();
+// changed() for a change of x's own-value flags, when a kept answer may
+// depend on them: x is a style or the object whose answers are kept (or the
+// change is made off the main thread).
+void flags_changed(void *x);
 
 // Start-up: the three process-wide tables.
 kiv_err style_tables_init();
@@ -149,6 +163,8 @@ KIV_EXPORT bool is_local(void *x, kiv_symbol *attrname);
 class LocalFlags {
 public:
     bool of(void *x, kiv_symbol *attrname);
+    // Whether the object asked keeps a table.
+    bool tabled() const { return table_ != nullptr; }
 
 private:
     const void *table_ = nullptr;
@@ -175,6 +191,10 @@ kiv_atom_long style_lookup_flags(const StyleLookup &l, kiv_symbol *attrname);
 kiv_err style_value(kiv_style *s, kiv_symbol *key, kiv_symbol *attrname, kiv_symbol *classname,
                     kiv_atom_long *argc, kiv_atom **argv, void *object, LocalFlags *flags);
 
+// Answers a read with the n atoms at v: into the caller's room when it gives
+// some (as many as fit), else into new memory.
+kiv_err answer_atoms(const kiv_atom *v, kiv_atom_long n, kiv_atom_long *argc, kiv_atom **argv);
+
 // The attribute's value through the styles for object x (the styled
 // getter's answer): 0, or -1 when no holder gives one.
 kiv_err styled_read(void *x, void *attr, kiv_atom_long *ac, kiv_atom **av);
@@ -183,6 +203,19 @@ kiv_err styled_read(void *x, void *attr, kiv_atom_long *ac, kiv_atom **av);
 // share the holders their walks pass.
 KIV_EXPORT void attr_getvalueof_several(void *x, int n, kiv_symbol *const *names, kiv_atom_long *ac, kiv_atom **av,
                                         kiv_err *err);
+// attr_getvalueof_several for the reads a caller repeats on one object (at
+// most four names): on the main thread, the answers that came from the style
+// right after x (x naming no style and holding no own value) are kept and
+// given again to the next call on x with the same names while changes()
+// stays and x's parent, "style" attribute and style name and each name's
+// attribute are the same. One object's answers are kept at a time.
+KIV_EXPORT void attr_getvalueof_several_kept(void *x, int n, kiv_symbol *const *names, kiv_atom_long *ac,
+                                             kiv_atom **av, kiv_err *err);
+// The "style" attribute's own getter (class_addstyleattr's).
+kiv_method style_name_getter();
+// Patchers' "style_getparent": the style-override object, else the default
+// style.
+kiv_method patcher_parent_getter();
 // The styled accessors class_attr_setstyle installs.
 kiv_method styled_getter();
 kiv_method styled_setter();

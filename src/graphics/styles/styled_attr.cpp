@@ -21,10 +21,14 @@
 #include <kiv/kiv_sysmem.h>
 #include <kiv/kiv_systhread.h>
 
+#include "containers/hashtab_private.h"
 #include "graphics/fills/fill_internal.h"
 #include "kernel/attr_private.h"
 #include "kernel/class_private.h"
+#include "kernel/method_gen.h"
+#include "kernel/obex_private.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <new>
@@ -185,13 +189,24 @@ private:
     kiv_err end_ = KIV_ERR_GENERIC;
 };
 
+// Where a read's answer came from: the holder's place in the walk and, for
+// a style, the style and the key it keeps the value under.
+struct Source {
+    int holder = -1;
+    kiv_style *style = nullptr;
+    kiv_symbol *key = nullptr;
+};
+
 // o_local: o's own-value flag for k, or -1 when not known.
-kiv_err walk(Holders &chain, kiv_symbol *n, kiv_symbol *k, int o_local, kiv_atom_long *ac, kiv_atom **av)
+kiv_err walk(Holders &chain, kiv_symbol *n, kiv_symbol *k, int o_local, kiv_atom_long *ac, kiv_atom **av,
+             Source *from)
 {
     void *h = nullptr;
     kiv_style *s = nullptr;
     for (int i = 0; chain.at(i, &h, &s); i++) {
         if (holds(h, s, k, chain.classname(), i == 0 ? o_local : -1, chain.flags(i))) {
+            if (from)
+                *from = {i, s, k};
             if (s)
                 return style_value(s, k, n, chain.classname(), ac, av, chain.object(), &chain.flags(i));
             void *attr = object_attr_get(h, k);
@@ -204,7 +219,7 @@ kiv_err walk(Holders &chain, kiv_symbol *n, kiv_symbol *k, int o_local, kiv_atom
 }
 
 // styled_read along holders already found; the caller holds a ReadGuard.
-kiv_err read_along(Holders &chain, void *attr, kiv_atom_long *ac, kiv_atom **av)
+kiv_err read_along(Holders &chain, void *attr, kiv_atom_long *ac, kiv_atom **av, Source *from = nullptr)
 {
     kiv_symbol *n = A(attr)->name;
     kiv_symbol *k = n;
@@ -214,7 +229,7 @@ kiv_err read_along(Holders &chain, void *attr, kiv_atom_long *ac, kiv_atom **av)
             if (kiv_symbol *map = object_attr_getsym(attr, sy().stylemap); map && map != sy().empty)
                 k = map;
     // the flag just read is the walk's first answer when no map renames the key
-    return walk(chain, n, k, k == n ? int(local) : -1, ac, av);
+    return walk(chain, n, k, k == n ? int(local) : -1, ac, av, from);
 }
 
 kiv_err styled_get(void *x, void *attr, kiv_atom_long *ac, kiv_atom **av)
@@ -290,6 +305,191 @@ void release_later(void *, kiv_symbol *, short ac, kiv_atom *av)
     delete pending_in(ac, av);
 }
 
+// ---- answers kept between calls ----
+
+// What tells that x's attribute lookups, extension store and methods answer
+// as before: x's class, the stamps of x's extension store (which holds its
+// style name, its own attribute table and its style-override object) and
+// of both attribute tables, and the method generation.
+struct Stamps {
+    kiv_class *cls = nullptr;
+    std::uint64_t obex = 0;
+    std::uint64_t own_attrs = 0;
+    std::uint64_t class_attrs = 0;
+    std::uint64_t methods = 0;
+    bool operator==(const Stamps &) const = default;
+};
+
+Stamps stamps_of(void *x)
+{
+    Stamps s;
+    kiv_class *c = kobj_class(x);
+    if (!c)
+        return s;
+    s.cls = c;
+    void **slot = obex_slot_of(x, c);
+    auto *obex = slot ? static_cast<kiv_hashtab *>(*slot) : nullptr;
+    s.obex = obex ? kiv::ht::stamp_of(obex) : 0;
+    kiv_hashtab *own = obex ? obex_attributes_in(x, c) : nullptr;
+    s.own_attrs = own ? kiv::ht::stamp_of(own) : 0;
+    s.class_attrs = c->c_attributes ? kiv::ht::stamp_of(c->c_attributes) : 0;
+    s.methods = method_gen();
+    return s;
+}
+
+// attr_getvalueof_several_kept's answers: one object's reads of a few names
+// whose values came from a style that is the holder right after the object
+// (it names no style and holds no own value for them). Main thread only.
+constexpr int kKeptNames = 4;
+constexpr int kKeptAtoms = 4;
+struct Kept {
+    void *x = nullptr;
+    int n = 0;
+    kiv_symbol *names[kKeptNames] = {};
+    std::uint64_t changes = 0;  // changes() when read
+    Stamps stamps;              // x's when read
+    kiv_method getparent = nullptr; // x's "style_getparent"
+    bool no_override = false;   // x had no style-override object
+    void *parent = nullptr;     // the holder after x
+    void *style_attr = nullptr; // x's "style" attribute
+    void *attrs[kKeptNames] = {};
+    std::uint64_t attr_attrs[kKeptNames] = {}; // attr_attrs_stamp of each
+    bool held[kKeptNames] = {};
+    kiv_atom_long count[kKeptNames] = {};
+    kiv_atom atoms[kKeptNames][kKeptAtoms] = {};
+};
+Kept g_kept;
+
+// The stamp of the attribute's own attribute table (its style map and the
+// other attributes of the attribute), 0 when it has none.
+std::uint64_t attr_attrs_stamp(void *attr)
+{
+    kiv_class *c = kobj_class(attr);
+    kiv_hashtab *t = c ? obex_attributes_in(attr, c) : nullptr;
+    return t ? kiv::ht::stamp_of(t) : 0;
+}
+
+// Whether k still answers x's reads of the names: nothing counted has
+// changed, x's lookups answer as before (so each name finds its attribute
+// and x its style name), the "style" attribute reads as it did, and the
+// holder after x is the same.
+bool still_kept(const Kept &k, void *x, int n, kiv_symbol *const *names, std::uint64_t now)
+{
+    if (k.x != x || k.n != n || k.changes != now)
+        return false;
+    for (int i = 0; i < n; i++)
+        if (k.names[i] != names[i])
+            return false;
+    if (!(stamps_of(x) == k.stamps) || attr_accessor(k.style_attr, false) != style_name_getter())
+        return false;
+    void *parent = nullptr;
+    if (k.no_override && k.getparent == patcher_parent_getter())
+        parent = style_default_get(); // what it answers without an override object
+    else if (kiv_err(reinterpret_cast<kiv_ptr_int>(fn_as<void *(*)(void *, void *, void **)>(k.getparent)(
+                 x, x, &parent))) != 0)
+        return false;
+    return parent == k.parent;
+}
+
+// Keeps the answer of a read of x that came from `from` when it can be
+// given again as it stands: from the holder after x, a style's atoms with no
+// object among them.
+void keep_answer(Kept &k, int i, void *attr, Holders &chain, const Source &from)
+{
+    k.attrs[i] = attr;
+    if (from.holder != 1 || !from.style || !chain.flags(0).tabled())
+        return;
+    kiv_atom_long cnt = 0;
+    const kiv_atom *v = stored_value(from.style, from.key, chain.classname(), &cnt);
+    if (!v || cnt < 1 || cnt > kKeptAtoms)
+        return;
+    for (kiv_atom_long j = 0; j < cnt; j++)
+        if (atom_gettype(v + j) == KIV_A_OBJ)
+            return;
+    std::memcpy(k.atoms[i], v, size_t(cnt) * sizeof(kiv_atom));
+    k.attr_attrs[i] = attr_attrs_stamp(attr);
+    k.count[i] = cnt;
+    k.held[i] = true;
+}
+
+// Whether the answers read into k may be kept for x: x is no style, names
+// no style through the usual "style" attribute, and has a parent.
+bool keepable(Kept &k, void *x, std::optional<Holders> &chain)
+{
+    if (!chain || as_style(x))
+        return false;
+    kiv_symbol *name = nullptr;
+    object_obex_lookupsym(x, sy().style, &name);
+    void *style_attr = object_attr_get(x, sy().style);
+    void *over = nullptr;
+    void *h = nullptr;
+    kiv_style *s = nullptr;
+    if ((name && name != sy().empty) || !style_attr || attr_accessor(style_attr, false) != style_name_getter() ||
+        !chain->at(1, &h, &s) || !(k.getparent = zgetfn(x, sy().style_getparent)))
+        return false;
+    k.no_override = object_obex_lookup(x, sy().styleoverride, &over) != 0 || !over;
+    k.parent = h;
+    k.style_attr = style_attr;
+    return true;
+}
+
+// The reads of attr_getvalueof_several; with keep (main thread), the
+// answers that can be kept are kept there for the next call on x.
+void several(void *x, int n, kiv_symbol *const *names, kiv_atom_long *ac, kiv_atom **av, kiv_err *err,
+             Kept *keep, std::uint64_t now)
+{
+    std::optional<Holders> chain;
+    ReadGuard held;
+    std::optional<Kept> fresh;
+    if (keep)
+        fresh.emplace();
+    for (int i = 0; i < n; i++) {
+        void *attr = object_attr_get(x, names[i]);
+        // a class that redirects attribute reads gets each read its own way
+        if (!attr || attr_class_hook(kobj_class(x), 1) || attr_accessor(attr, false) != kmeth(styled_get)) {
+            err[i] = object_attr_getvalueof(x, names[i], ac + i, av + i);
+            continue;
+        }
+        if (!chain) {
+            chain.emplace(x);
+            if (fresh)
+                fresh->stamps = stamps_of(x); // x is live: it has the attribute
+        }
+        Source from;
+        err[i] = read_along(*chain, attr, ac + i, av + i, &from);
+        if (fresh && err[i] == 0)
+            keep_answer(*fresh, i, attr, *chain, from);
+    }
+    if (!fresh)
+        return;
+    if (!keepable(*fresh, x, chain)) {
+        keep->x = nullptr;
+        return;
+    }
+    fresh->x = x;
+    fresh->n = n;
+    std::copy(names, names + n, fresh->names);
+    fresh->changes = now;
+    *keep = *fresh;
+}
+
+// The reads of a call that still_kept(k, ...) holds for (each name finds the
+// attribute it was read through, the class redirects no reads): a kept
+// answer while the attribute's getter is still the styled one and its own
+// attributes are unchanged, else a read of its own (which answers as the
+// shared one would).
+void give_kept(const Kept &k, void *x, int n, kiv_symbol *const *names, kiv_atom_long *ac, kiv_atom **av,
+               kiv_err *err)
+{
+    for (int i = 0; i < n; i++) {
+        if (k.held[i] && attr_accessor(k.attrs[i], false) == kmeth(styled_get) &&
+            attr_attrs_stamp(k.attrs[i]) == k.attr_attrs[i])
+            err[i] = answer_atoms(k.atoms[i], k.count[i], ac + i, av + i);
+        else
+            err[i] = object_attr_getvalueof(x, names[i], ac + i, av + i);
+    }
+}
+
 } // namespace
 
 namespace kiv::styles {
@@ -342,20 +542,30 @@ void attr_getvalueof_several(void *x, int n, kiv_symbol *const *names, kiv_atom_
             err[i] = KIV_ERR_GENERIC;
         return;
     }
-    std::optional<Holders> chain;
-    ReadGuard held;
-    for (int i = 0; i < n; i++) {
-        void *attr = object_attr_get(x, names[i]);
-        // a class that redirects attribute reads gets each read its own way
-        if (!attr || attr_class_hook(kobj_class(x), 1) || attr_accessor(attr, false) != kmeth(styled_get)) {
-            err[i] = object_attr_getvalueof(x, names[i], ac + i, av + i);
-            continue;
-        }
-        if (!chain)
-            chain.emplace(x);
-        err[i] = read_along(*chain, attr, ac + i, av + i);
-    }
+    several(x, n, names, ac, av, err, nullptr, 0);
 }
+
+void flags_changed(void *x)
+{
+    if (!systhread_ismainthread() || as_style(x) || x == g_kept.x)
+        changed();
+}
+
+void attr_getvalueof_several_kept(void *x, int n, kiv_symbol *const *names, kiv_atom_long *ac, kiv_atom **av,
+                                  kiv_err *err)
+{
+    if (!x || n > kKeptNames || !systhread_ismainthread()) {
+        attr_getvalueof_several(x, n, names, ac, av, err);
+        return;
+    }
+    // kept answers are given on the main thread, where styles change: no lock
+    const std::uint64_t now = changes();
+    if (still_kept(g_kept, x, n, names, now))
+        give_kept(g_kept, x, n, names, ac, av, err);
+    else
+        several(x, n, names, ac, av, err, &g_kept, now);
+}
+
 kiv_style *style_of(void *x)
 {
     kiv_symbol *name = x ? named_style(x, as_style(x)) : nullptr;
@@ -416,7 +626,7 @@ extern "C" KIV_EXPORT kiv_err style_fill_set(void *x, kiv_symbol *attrname, kiv_
                     jpatcher_dictionary_modernui(d) > 0;
         }
         if (!saved) {
-            WriteGuard held;
+            WriteGuard held(as_style(x) != nullptr); // no kept answer is a fill
             kiv_dictionary *d = own_fill(x, attrname);
             if (!d && (d = dictionary_new()) != nullptr) {
                 fill_default_gradient(d);
