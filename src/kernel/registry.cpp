@@ -273,16 +273,43 @@ extern "C" KIV_EXPORT kiv_err class_register(kiv_symbol *name_space, kiv_class *
     return class_namespace_add(k.box, c);
 }
 
+namespace {
+
+// Classes this thread found by name. A name, once taken in a space, keeps its
+// class for the life of the process (no entry is replaced or removed), so a
+// found answer never goes stale.
+struct FoundClass {
+    kiv_symbol *ns;
+    kiv_symbol *name;
+    kiv_class *c;
+};
+constexpr size_t kFoundClasses = 64;
+thread_local FoundClass t_found[kFoundClasses];
+
+inline FoundClass &found_slot(kiv_symbol *ns, kiv_symbol *name)
+{
+    const uint64_t h = (uint64_t(uintptr_t(name)) ^ uint64_t(uintptr_t(ns)) * 0x9e3779b97f4a7c15ull) *
+                       0xc2b2ae3d27d4eb4full;
+    return t_found[h >> 58];
+}
+
+} // namespace
+
 extern "C" KIV_EXPORT kiv_class *class_getifloaded(kiv_symbol *name_space, kiv_symbol *name)
 {
     if (!name)
         return nullptr;
     kiv_symbol *ns = space_of(name_space);
+    FoundClass &found = found_slot(ns, name);
+    if (found.name == name && found.ns == ns)
+        return found.c;
     Registry &r = registry();
     {
         std::shared_lock<std::shared_mutex> guard(r.lock);
-        if (kiv_class *c = find_locked(r, ns, name))
+        if (kiv_class *c = find_locked(r, ns, name)) {
+            found = {ns, name, c};
             return c;
+        }
     }
     kiv_symbol *bare = without_extension(name);
     if (!bare)

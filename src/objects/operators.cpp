@@ -245,7 +245,8 @@ void *op_make(const OpDef &def, int k, kiv_atom_long ac, kiv_atom *av)
             object_error(objects_creating_box(), "int only");
             return nullptr;
         }
-        auto *x = static_cast<t_opfloat *>(object_alloc(g_float_classes[k]));
+        // (the object's store is made after its inlet, straight into the inlet's record)
+        auto *x = static_cast<t_opfloat *>(object_alloc_quiet(g_float_classes[k]));
         if (!x)
             return nullptr;
         x->def = &def;
@@ -253,9 +254,9 @@ void *op_make(const OpDef &def, int k, kiv_atom_long ac, kiv_atom *av)
         x->right = def.op == Op::Div ? 1.0 / arg.w.f : arg.w.f;
         outlet_new(x, def.float_out ? "float" : "int");
         floatin(x, 1);
-        return x;
+        return object_alloc_finish(x);
     }
-    auto *x = static_cast<t_opint *>(object_alloc(g_int_classes[k]));
+    auto *x = static_cast<t_opint *>(object_alloc_quiet(g_int_classes[k]));
     if (!x)
         return nullptr;
     x->def = &def;
@@ -265,7 +266,7 @@ void *op_make(const OpDef &def, int k, kiv_atom_long ac, kiv_atom *av)
         x->right = 1;
     outlet_new(x, "int");
     intin(x, 1);
-    return x;
+    return object_alloc_finish(x);
 }
 
 template <int K>
