@@ -234,6 +234,17 @@ void *op_assist(void *x, void *, kiv_atom_long m, kiv_atom_long a, char *s)
 
 // ---- the shared constructor ----
 
+// The outlet types, found once (outlet_new(x, name) with its name's symbol).
+struct OutletTypes {
+    kiv_symbol *int_, *float_;
+};
+
+const OutletTypes &outlet_types()
+{
+    static const OutletTypes t = {gensym("int"), gensym("float")};
+    return t;
+}
+
 void *op_make(const OpDef &def, int k, kiv_atom_long ac, kiv_atom *av)
 {
     kiv_atom arg;
@@ -252,7 +263,7 @@ void *op_make(const OpDef &def, int k, kiv_atom_long ac, kiv_atom *av)
         x->def = &def;
         x->left = 0.0;
         x->right = def.op == Op::Div ? 1.0 / arg.w.f : arg.w.f;
-        outlet_new(x, def.float_out ? "float" : "int");
+        outlet_insert_after(x, nullptr, def.float_out ? outlet_types().float_ : outlet_types().int_, nullptr);
         floatin(x, 1);
         return object_alloc_finish(x);
     }
@@ -264,7 +275,7 @@ void *op_make(const OpDef &def, int k, kiv_atom_long ac, kiv_atom *av)
     x->right = arg.type == KIV_A_LONG ? arg.w.l : 0;
     if ((def.op == Op::Div || def.op == Op::Mod) && x->right == 0)
         x->right = 1;
-    outlet_new(x, "int");
+    outlet_insert_after(x, nullptr, outlet_types().int_, nullptr);
     intin(x, 1);
     return object_alloc_finish(x);
 }
