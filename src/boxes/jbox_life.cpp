@@ -451,8 +451,7 @@ extern "C" KIV_EXPORT void jbox_ready(kiv_jbox *b)
     jbox_refreshlets(b);
     if (b->b_textfield && !textfield_setflag(b->b_textfield, TextFieldFlag::ready, 1))
         object_attr_setchar(b->b_textfield, s.ready, 1);
-    object_obex_enforce(b);
-    if (kiv_obex_info *info = obex_info_get(b))
+    if (kiv_obex_info *info = obex_info_of(object_obex_enforce(b)))
         info->flags |= KIV_OBEX_SELFATTACHED;
     jbox_validaterects(b);
     box_notify_views(b, s.newobject);

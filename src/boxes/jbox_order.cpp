@@ -135,10 +135,10 @@ void box_insert_into_patcher(kiv_jbox *b)
     kiv_patcher *pp = patcher_cast(p);
     if (!pp || !pp->boxes)
         return;
-    void *before = nullptr;
-    if (b->b_background)
-        before = linklist_getindex(pp->boxes, 0);
-    else
+    void *before = linklist_getindex(pp->boxes, 0);
+    // (a box in front of the background layer goes before the first box after
+    // it: the head when that is such a box, else the layer is walked)
+    if (!b->b_background && !(before && before != b && !is_background(before)))
         before = background_layer(pp->boxes, b).first_after;
     jpatcher_addbox(p, b, before);
 }

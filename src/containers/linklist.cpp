@@ -443,6 +443,22 @@ kiv_linklist *kiv::ll::make(bool readonly)
     return alloc_list(0, readonly);
 }
 
+kiv_linklist *kiv::ll::make_lock_on_use()
+{
+    kiv_linklist *x = make(true); // (no lock yet)
+    if (x) {
+        x->readonly = 0;
+        x->lockkind = kLockOnUse;
+    }
+    return x;
+}
+
+void *kiv::ll::lock_on_use(kiv_linklist *x)
+{
+    lock_init(x);
+    return load(x->lock);
+}
+
 void kiv::ll::sweep(kiv_linklist *x)
 {
     if (!load(x->pending))

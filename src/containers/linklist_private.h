@@ -36,7 +36,7 @@ struct kiv_linklist {
     kiv_linklist_element *head;
     kiv_linklist_element *tail;
     kiv_uint32 readonly;
-    void *lock; // kiv_critical (kind 0) or kiv_rwlock (kind 1); null: unlocked
+    void *lock; // kiv_critical (kind 0 or 2) or kiv_rwlock (kind 1); null: unlocked, or kind 2 not yet taken
     kiv_linklist_element *cache;
     kiv_uint32 flags;
     kiv_linklist_element *current;
@@ -57,6 +57,12 @@ template <class T> inline void store(T &v, T n)
     std::atomic_ref<T>(v).store(n, std::memory_order_release);
 }
 
+// lockkind of a list whose lock (a kiv_critical) is made by the first guard
+// that takes it: a list filled by one thread before any other can reach it.
+constexpr kiv_uint32 kLockOnUse = 2;
+// Makes the lock of such a list (once, whoever asks first) and answers it.
+void *lock_on_use(kiv_linklist *x);
+
 // Takes the list's lock for reading or writing and remembers what it took, so
 // a read-only switch in between never unbalances it.
 class Guard {
@@ -70,7 +76,7 @@ public:
     {
         held_ = 0;
         void *lock = load(x_->lock);
-        if (!lock)
+        if (!lock && (x_->lockkind != kLockOnUse || !(lock = lock_on_use(x_))))
             return;
         if (x_->lockkind == 1) {
             auto *rw = static_cast<kiv_rwlock>(lock);
@@ -130,6 +136,9 @@ private:
 kiv_class *list_class();
 // A list for internal use: read-only ones get no lock. Null when memory fails.
 kiv_linklist *make(bool readonly);
+// make(false) for a list its maker fills before anyone else can reach it: the
+// lock is made when a guard first takes it.
+kiv_linklist *make_lock_on_use();
 // Appends under the lock the caller holds: the new element or null.
 kiv_linklist_element *append_locked(kiv_linklist *x, void *obj);
 // Removes e under the write lock the caller holds (see the invariants). With

@@ -21,6 +21,7 @@
 #include "containers/dictionary_attr.h"
 #include "kernel/atomtext_private.h"
 #include "kernel/binbuf_private.h"
+#include "kernel/class_private.h"
 #include "kernel/dispatch.h"
 
 #include <cstdarg>
@@ -540,7 +541,11 @@ extern "C" KIV_EXPORT kiv_err object_replaceargs(void *x, kiv_atom_long ac, kiv_
 extern "C" KIV_EXPORT void *object_new_typed_byname(kiv_symbol *name_space, kiv_symbol *classname,
                                                     kiv_atom_long ac, kiv_atom *av, kiv_atom_long flags)
 {
-    kiv_class *c = class_findbyname(name_space, classname);
+    return object_new_typed_of(class_findbyname(name_space, classname), ac, av, flags);
+}
+
+void *object_new_typed_of(kiv_class *c, kiv_atom_long ac, kiv_atom *av, kiv_atom_long flags)
+{
     if (!c || !c->c_newmess.m_fun)
         return nullptr;
     kiv_messlist *ctor = &c->c_newmess;

@@ -133,6 +133,14 @@ void *object_alloc_quiet(kiv_class *c);
 // object_alloc with extra bytes after the class's instance size (zeroed like
 // the rest), for records that keep a small part of their own inline.
 void *object_alloc_extra(kiv_class *c, kiv_atom_long extra);
+// object_new_typed_byname with the class already found by its name.
+void *object_new_typed_of(kiv_class *c, kiv_atom_long ac, kiv_atom *av, kiv_atom_long flags);
+// The steps object_alloc takes after the instance (the extension store, the
+// box's and patcher's marks, the parameter set-up), on an instance of
+// object_alloc_quiet: a constructor that makes its inlets and outlets first
+// (and nothing else that could be a box's object) calls it after them, so
+// the store goes straight into the first inlet record. Returns x.
+void *object_alloc_finish(void *x);
 
 // Kernel start-up flags.
 bool kernel_started();

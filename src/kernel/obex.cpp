@@ -337,6 +337,7 @@ extern "C" KIV_EXPORT void *object_obex_enforce(void *x)
     }
     info->notifyfn = kObexNotifyUnset;
     info->retaincount = 1;
+    hashtab_remember_for(t, &g_info_key, info); // (found without a lookup from the start)
     if (c->c_obexoffset > 0) {
         *reinterpret_cast<void **>(static_cast<char *>(x) + c->c_obexoffset) = t;
         return t;

@@ -56,14 +56,18 @@ void *object_alloc_quiet(kiv_class *c)
 
 void *object_alloc_extra(kiv_class *c, kiv_atom_long extra)
 {
-    void *x = alloc_instance(c, extra < 0 ? 0 : extra);
+    return object_alloc_finish(alloc_instance(c, extra < 0 ? 0 : extra));
+}
+
+void *object_alloc_finish(void *x)
+{
     if (!x)
         return nullptr;
     if (!kernel_started()) {
         cpost("trying to do this too early\n");
         return x;
     }
-    c = kobj_class(x); // the substituted class, when there was one
+    kiv_class *c = kobj_class(x); // the substituted class, when there was one
     if (!c || (c->c_tiny && c->c_obexoffset == 0))
         return x;
     if (c->c_obexoffset > 0 || (c->c_flags & KIV_CLASS_BOX)) // (the only cases its steps act on)

@@ -15,6 +15,7 @@
 #include "kernel/method_gen.h"
 #include "params/params.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -273,16 +274,65 @@ extern "C" KIV_EXPORT kiv_err class_register(kiv_symbol *name_space, kiv_class *
     return class_namespace_add(k.box, c);
 }
 
+namespace {
+
+// Classes this thread found by name. A name, once taken in a space, keeps its
+// class for the life of the process (no entry is replaced or removed), so a
+// found answer never goes stale. The table is a heap block reached through
+// one pointer (a table in the library's own thread storage would keep it
+// from being loaded with dlopen), made on the thread's first find and freed
+// when the thread ends.
+struct FoundClass {
+    kiv_symbol *ns;
+    kiv_symbol *name;
+    kiv_class *c;
+};
+constexpr size_t kFoundClasses = 64;
+constinit __attribute__((tls_model("initial-exec"))) thread_local FoundClass *t_found = nullptr;
+
+struct FoundOwner {
+    bool ended = false;
+    ~FoundOwner()
+    {
+        std::free(t_found);
+        t_found = nullptr;
+        ended = true;
+    }
+};
+thread_local FoundOwner t_found_owner;
+
+FoundClass *found_made()
+{
+    if (!t_found && !t_found_owner.ended)
+        t_found = static_cast<FoundClass *>(std::calloc(kFoundClasses, sizeof(FoundClass)));
+    return t_found;
+}
+
+inline size_t found_index(kiv_symbol *ns, kiv_symbol *name)
+{
+    const uint64_t h = (uint64_t(uintptr_t(name)) ^ uint64_t(uintptr_t(ns)) * 0x9e3779b97f4a7c15ull) *
+                       0xc2b2ae3d27d4eb4full;
+    return size_t(h >> 58);
+}
+
+} // namespace
+
 extern "C" KIV_EXPORT kiv_class *class_getifloaded(kiv_symbol *name_space, kiv_symbol *name)
 {
     if (!name)
         return nullptr;
     kiv_symbol *ns = space_of(name_space);
+    const size_t at = found_index(ns, name);
+    if (const FoundClass *found = t_found; found && found[at].name == name && found[at].ns == ns)
+        return found[at].c;
     Registry &r = registry();
     {
         std::shared_lock<std::shared_mutex> guard(r.lock);
-        if (kiv_class *c = find_locked(r, ns, name))
+        if (kiv_class *c = find_locked(r, ns, name)) {
+            if (FoundClass *found = found_made())
+                found[at] = {ns, name, c};
             return c;
+        }
     }
     kiv_symbol *bare = without_extension(name);
     if (!bare)

@@ -38,8 +38,8 @@ void *creator_anything(kiv_symbol *s, kiv_atom_long ac, kiv_atom *av)
     if (!s || !s->name[0])
         return nullptr;
     static kiv_symbol *const box = gensym("box");
-    if (class_findbyname(box, s))
-        return object_new_typed(box, s, ac, av);
+    if (kiv_class *c = class_findbyname(box, s))
+        return object_new_typed_of(c, ac, av, 0);
     return patcher_loadabstraction(s, ac, av);
 }
 

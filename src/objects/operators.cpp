@@ -234,6 +234,17 @@ void *op_assist(void *x, void *, kiv_atom_long m, kiv_atom_long a, char *s)
 
 // ---- the shared constructor ----
 
+// The outlet types, found once (outlet_new(x, name) with its name's symbol).
+struct OutletTypes {
+    kiv_symbol *int_, *float_;
+};
+
+const OutletTypes &outlet_types()
+{
+    static const OutletTypes t = {gensym("int"), gensym("float")};
+    return t;
+}
+
 void *op_make(const OpDef &def, int k, kiv_atom_long ac, kiv_atom *av)
 {
     kiv_atom arg;
@@ -245,17 +256,18 @@ void *op_make(const OpDef &def, int k, kiv_atom_long ac, kiv_atom *av)
             object_error(objects_creating_box(), "int only");
             return nullptr;
         }
-        auto *x = static_cast<t_opfloat *>(object_alloc(g_float_classes[k]));
+        // (the object's store is made after its inlet, straight into the inlet's record)
+        auto *x = static_cast<t_opfloat *>(object_alloc_quiet(g_float_classes[k]));
         if (!x)
             return nullptr;
         x->def = &def;
         x->left = 0.0;
         x->right = def.op == Op::Div ? 1.0 / arg.w.f : arg.w.f;
-        outlet_new(x, def.float_out ? "float" : "int");
+        outlet_insert_after(x, nullptr, def.float_out ? outlet_types().float_ : outlet_types().int_, nullptr);
         floatin(x, 1);
-        return x;
+        return object_alloc_finish(x);
     }
-    auto *x = static_cast<t_opint *>(object_alloc(g_int_classes[k]));
+    auto *x = static_cast<t_opint *>(object_alloc_quiet(g_int_classes[k]));
     if (!x)
         return nullptr;
     x->def = &def;
@@ -263,9 +275,9 @@ void *op_make(const OpDef &def, int k, kiv_atom_long ac, kiv_atom *av)
     x->right = arg.type == KIV_A_LONG ? arg.w.l : 0;
     if ((def.op == Op::Div || def.op == Op::Mod) && x->right == 0)
         x->right = 1;
-    outlet_new(x, "int");
+    outlet_insert_after(x, nullptr, outlet_types().int_, nullptr);
     intin(x, 1);
-    return x;
+    return object_alloc_finish(x);
 }
 
 template <int K>

@@ -214,16 +214,16 @@ extern "C" KIV_EXPORT kiv_err jpatcher_addbox(void *x, void *box, void *before)
     } catch (...) {
         return KIV_ERR_OUT_OF_MEM;
     }
-    if (before && linklist_objptr2index(p->boxes, before) >= 0)
-        linklist_insertbeforeobjptr(p->boxes, box, before);
-    else
+    // (before a box that is in the list, else at the end)
+    if (!before || !linklist_insertbeforeobjptr(p->boxes, box, before))
         linklist_append(p->boxes, box);
     kiv_symbol *name = nonempty(jbox_get_varname(box));
     std::lock_guard<std::mutex> g(g_infolock);
-    g_info[box] = BoxInfo{object_serial(box), p, id, 0, nullptr};
+    BoxInfo &bi = g_info[box];
+    bi = BoxInfo{object_serial(box), p, id, 0, nullptr};
     if (name && !jpatcher_getboxbyvarname(p, name)) {
         hashtab_storeflags(p->names, name, box, KIV_HT_NOFREE);
-        g_info[box].name = name;
+        bi.name = name;
     }
     return 0;
 }

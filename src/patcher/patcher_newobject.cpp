@@ -61,10 +61,10 @@ void *make_box(kiv_patcher *p, kiv_dictionary *record, bool owned)
     building->thing = &p->ob;
     void *box = nullptr;
     kiv_atom a;
-    if (class_findbyname(ns, cls)) {
+    if (kiv_class *c = class_findbyname(ns, cls)) {
         atom_setobj(&a, d);
         const UnkeptRecord unkept(d); // freed, or left in a document freed unread, after the box is made
-        box = object_new_typed(ns, cls, 1, &a);
+        box = object_new_typed_of(c, 1, &a, 0);
     } else {
         dictionary_appendsym(d, S("realclass"), cls);
         dictionary_readonly(d, 1);

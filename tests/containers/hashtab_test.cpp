@@ -235,6 +235,59 @@ TEST_F(Hashtab, UnsharedStoresLeaveWhatPlainStoresLeave)
     }
 }
 
+TEST_F(Hashtab, AnUnsharedStoresSlotIsLockedOnceOthersReachIt)
+{
+    // A slot list made by the unshared store gets its lock from the first
+    // guard: threads that then store into it, look up and remove in it at
+    // once leave what they would one after another.
+    for (kiv_uint32 readonly : {0u, 1u}) {
+        SCOPED_TRACE(readonly ? "read-only table" : "table");
+        kiv_hashtab *t = hashtab_new(1); // one slot: every key shares the first key's list
+        hashtab_flags(t, KIV_HT_NONOTIFY);
+        if (readonly)
+            hashtab_readonly(t, 1);
+        ASSERT_EQ(kiv_hashtab_store_unshared(t, K(1), V(1), KIV_HT_NOTOBJ), 0);
+        kiv_linklist *l = t->slot[0];
+        ASSERT_NE(l, nullptr);
+        if (readonly) {
+            EXPECT_EQ(l->lock, nullptr) << "a read-only table's lists have no lock";
+            freeobject(t);
+            continue;
+        }
+        EXPECT_EQ(l->lock, nullptr) << "no lock until the list is taken";
+        void *v = nullptr;
+        EXPECT_EQ(hashtab_lookup(t, K(1), &v), 0);
+        EXPECT_EQ(v, V(1));
+        EXPECT_NE(l->lock, nullptr);
+        constexpr int kThreads = 4, kEach = 300;
+        std::vector<std::thread> threads;
+        for (int n = 0; n < kThreads; n++)
+            threads.emplace_back([t, n] {
+                for (int i = 0; i < kEach; i++) {
+                    const intptr_t key = 100 + n * kEach + i;
+                    hashtab_storeflags(t, K(key), V(key), KIV_HT_NOTOBJ);
+                    void *got = nullptr;
+                    hashtab_lookup(t, K(key), &got);
+                    if (got != V(key))
+                        ADD_FAILURE() << key;
+                    if (i % 3 == 0)
+                        hashtab_delete(t, K(key));
+                }
+            });
+        for (std::thread &th : threads)
+            th.join();
+        EXPECT_EQ(hashtab_getsize(t), 1 + kThreads * (kEach - kEach / 3));
+        EXPECT_EQ(linklist_getsize(l), hashtab_getsize(t));
+        for (int n = 0; n < kThreads; n++)
+            for (int i = 0; i < kEach; i++) {
+                const intptr_t key = 100 + n * kEach + i;
+                void *got = nullptr;
+                EXPECT_EQ(hashtab_lookup(t, K(key), &got), i % 3 == 0 ? KIV_ERR_GENERIC : 0) << key;
+            }
+        freeobject(t);
+    }
+}
+
 // What each way of ending an entry does with an object value, by flags.
 TEST_F(Hashtab, OwnershipFlagsAsATable)
 {

@@ -18,6 +18,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -354,4 +355,46 @@ TEST_F(Registry, VideoLibraryBindsWhenAllTwelveAreThere)
     EXPECT_EQ(trqlib_bind_methods(), 1);
     object_live_leave(&fake);
     object_free(lib);
+}
+
+TEST_F(Registry, RepeatedLookupsAnswerAsTheRegistryDoes)
+{
+    // Names looked up before they are registered, then after; the same name
+    // in two spaces; more names than a thread keeps at hand; another thread.
+    std::vector<std::string> names;
+    for (int i = 0; i < 200; i++)
+        names.push_back("rtest_again_" + std::to_string(i));
+    for (const std::string &n : names)
+        for (const char *ns : {"box", "nobox", "rtest_again_space"})
+            EXPECT_EQ(class_getifloaded(S(ns), S(n.c_str())), nullptr) << n << " in " << ns;
+    std::vector<kiv_class *> made;
+    for (size_t i = 0; i < names.size(); i++) {
+        kiv_class *c = make(names[i].c_str());
+        ASSERT_EQ(class_register(S(i % 2 ? "nobox" : "rtest_again_space"), c), 0);
+        made.push_back(c);
+    }
+    for (int round = 0; round < 3; round++) {
+        for (size_t k = 0; k < names.size(); k++) {
+            size_t i = (k * 37 + size_t(round)) % names.size(); // spread over the thread's slots
+            kiv_symbol *own = S(i % 2 ? "nobox" : "rtest_again_space");
+            kiv_symbol *other = S(i % 2 ? "rtest_again_space" : "nobox");
+            EXPECT_EQ(class_getifloaded(own, S(names[i].c_str())), made[i]) << names[i];
+            EXPECT_EQ(class_findbyname(own, S(names[i].c_str())), made[i]) << names[i];
+            EXPECT_EQ(class_getifloaded(other, S(names[i].c_str())), nullptr) << names[i];
+            if (i % 2)
+                EXPECT_EQ(class_getifloaded(nullptr, S(names[i].c_str())), made[i]) << "null stands for nobox";
+        }
+    }
+    // A class of the same name added later to a space where it was missing.
+    kiv_class *late = make("rtest_again_0");
+    ASSERT_EQ(class_register(S("nobox"), late), 0);
+    EXPECT_EQ(class_getifloaded(S("nobox"), S("rtest_again_0")), late);
+    EXPECT_EQ(class_getifloaded(S("rtest_again_space"), S("rtest_again_0")), made[0]);
+    std::vector<kiv_class *> seen(names.size());
+    std::thread t([&] {
+        for (size_t i = 0; i < names.size(); i++)
+            seen[i] = class_getifloaded(S(i % 2 ? "nobox" : "rtest_again_space"), S(names[i].c_str()));
+    });
+    t.join();
+    EXPECT_EQ(seen, made);
 }

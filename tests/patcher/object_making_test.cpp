@@ -1,0 +1,169 @@
+// Objects made while a document loads: operators in boxes know their box and
+// patcher and keep their extension store in their first inlet's record, as
+// any object that makes its inlets after its store; a box added before
+// another goes before it, before one that is not there at the end; its
+// scripting name is entered once.
+#include "document_test_util.h"
+
+#include <kiv/kiv_obex.h>
+
+#include "kernel/obex_private.h"
+
+#include <algorithm>
+#include <iterator>
+
+using namespace dtest;
+
+namespace {
+
+struct ObjectMaking : DocTest {
+    void *p = nullptr;
+    void TearDown() override
+    {
+        if (p)
+            freeobject(p);
+        qelem_service();
+    }
+};
+
+void *inner_box(void *inner)
+{
+    void *b = nullptr;
+    object_obex_lookup(inner, S("#B"), &b);
+    return b;
+}
+
+void *inner_patcher(void *inner)
+{
+    void *q = nullptr;
+    object_obex_lookup(inner, S("#P"), &q);
+    return q;
+}
+
+// An object of a box class made the ordinary way: store first, inlets after.
+struct Twin {
+    kiv_object ob;
+    void *out;
+};
+
+kiv_class *twin_class()
+{
+    static kiv_class *c = [] {
+        kiv_class *k = class_new("omtest_twin", nullptr, nullptr, sizeof(Twin), nullptr, 0);
+        class_register(S("box"), k);
+        return k;
+    }();
+    return c;
+}
+
+} // namespace
+
+TEST_F(ObjectMaking, OperatorsKnowTheirBoxAndKeepTheirStoreInTheirFirstInlet)
+{
+    const char *texts[] = {"+ 1", "+ 1.5", "- 2", "* 2.5", "/ 0", "== 3"};
+    std::vector<std::string> boxes;
+    for (size_t i = 0; i < std::size(texts); i++)
+        boxes.push_back(box_json("obj-" + std::to_string(i + 1), texts[i], 20, 20 + 40 * double(i)));
+    p = from_text(document_json(boxes, {}));
+    ASSERT_NE(p, nullptr);
+    // An object of a box class made the ordinary way while p is being built.
+    kiv_symbol *pb = S("#P");
+    kiv_object *saved = pb->thing;
+    pb->thing = static_cast<kiv_object *>(p);
+    auto *twin = static_cast<Twin *>(object_alloc(twin_class()));
+    pb->thing = saved;
+    ASSERT_NE(twin, nullptr);
+    twin->out = outlet_new(twin, "int");
+    intin(twin, 1);
+    EXPECT_EQ(inner_patcher(twin), p);
+    for (size_t i = 0; i < std::size(texts); i++) {
+        SCOPED_TRACE(texts[i]);
+        void *b = jpatcher_getboxbyid(p, S(("obj-" + std::to_string(i + 1)).c_str()));
+        ASSERT_NE(b, nullptr);
+        void *inner = jbox_get_object(b);
+        ASSERT_NE(inner, nullptr);
+        ASSERT_NE(inner, b);
+        EXPECT_EQ(inner_box(inner), b);
+        EXPECT_EQ(inner_patcher(inner), p);
+        EXPECT_EQ(inlet_count(inner), inlet_count(twin));
+        EXPECT_EQ(outlet_count(inner), 1);
+        // the store sits in the first inlet's record, as the twin's does: no placeholder is left
+        auto *head = static_cast<kiv_object *>(inner)->o_inlet;
+        auto *twinhead = twin->ob.o_inlet;
+        ASSERT_NE(head, nullptr);
+        ASSERT_NE(twinhead, nullptr);
+        EXPECT_EQ(head, inlet_nth(inner, 1));
+        EXPECT_EQ(twinhead, inlet_nth(twin, 1));
+        EXPECT_EQ(head->i_next, nullptr);
+        EXPECT_NE(head->i_obex, nullptr);
+        EXPECT_EQ(head->i_obex, object_obex_get(inner));
+        EXPECT_EQ(twinhead->i_obex, object_obex_get(twin));
+        EXPECT_EQ(object_obex_getretaincount(inner), object_obex_getretaincount(twin));
+        EXPECT_EQ(object_obex_getregflags(inner), object_obex_getregflags(twin));
+        kiv_atom_long n = 0, tn = 0;
+        kiv_symbol **keys = nullptr, **tkeys = nullptr;
+        ASSERT_EQ(hashtab_getkeys(static_cast<kiv_hashtab *>(object_obex_get(inner)), &n, &keys), 0);
+        ASSERT_EQ(hashtab_getkeys(static_cast<kiv_hashtab *>(object_obex_get(twin)), &tn, &tkeys), 0);
+        ASSERT_EQ(n, tn);
+        for (kiv_atom_long k = 0; k < n; k++)
+            EXPECT_STREQ(keys[k]->name, tkeys[k]->name);
+        sysmem_freeptr(keys);
+        sysmem_freeptr(tkeys);
+    }
+    freeobject(twin);
+}
+
+TEST_F(ObjectMaking, AnOperatorMadeOutsideABoxHasNoStoreUntilAsked)
+{
+    void *x = object_new_typed(S("box"), S("+"), 0, nullptr);
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(object_obex_get(x), nullptr);
+    EXPECT_EQ(inlet_count(x), 2);
+    void *t = object_obex_enforce(x);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(static_cast<kiv_object *>(x)->o_inlet->i_obex, t);
+    EXPECT_EQ(inner_box(x), nullptr);
+    freeobject(x);
+}
+
+TEST_F(ObjectMaking, ABoxGoesBeforeTheBoxNamedOrAtTheEnd)
+{
+    p = from_text(document_json({box_json("obj-1", "+ 1", 20, 20), box_json("obj-2", "+ 2", 20, 60),
+                                 box_json("obj-3", "+ 3", 20, 100, ", \"varname\" : \"third\"")},
+                                {}));
+    ASSERT_NE(p, nullptr);
+    void *elsewhere = from_text(document_json({box_json("obj-1", "+ 3", 20, 20)}, {}));
+    ASSERT_NE(elsewhere, nullptr);
+    void *stranger = jpatcher_get_firstobject(elsewhere);
+    void *b3 = jpatcher_getboxbyid(p, S("obj-3"));
+    // (boxes are inserted at the head: the list is obj-3, obj-2, obj-1)
+    void *b2 = jpatcher_getboxbyid(p, S("obj-2")), *b1 = jpatcher_getboxbyid(p, S("obj-1"));
+    ASSERT_EQ(jpatcher_get_firstobject(p), b3);
+    struct Case {
+        const char *what;
+        void *before;
+        std::vector<void *> order;
+    };
+    const Case cases[] = {
+        {"before the last", b1, {b2, b3, b1}},
+        {"before the first", b2, {b3, b2, b1}},
+        {"before a box of another patcher", stranger, {b2, b1, b3}},
+        {"before none", nullptr, {b2, b1, b3}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        jpatcher_removebox(p, b3);
+        EXPECT_EQ(jpatcher_getboxbyid(p, S("obj-3")), nullptr);
+        EXPECT_EQ(jpatcher_getboxbyvarname(p, S("third")), nullptr);
+        ASSERT_EQ(jpatcher_addbox(p, b3, c.before), 0);
+        EXPECT_EQ(jpatcher_get_count(p), 3);
+        EXPECT_EQ(jpatcher_getboxbyid(p, S("obj-3")), b3);
+        EXPECT_EQ(jpatcher_getboxbyvarname(p, S("third")), b3);
+        std::vector<void *> order;
+        for (void *o = jpatcher_get_firstobject(p); o && order.size() < 5; o = jbox_get_nextobject(o))
+            order.push_back(o);
+        EXPECT_EQ(order, c.order);
+        EXPECT_EQ(jpatcher_addbox(p, b3, nullptr), KIV_ERR_GENERIC) << "its id is taken";
+    }
+    freeobject(elsewhere);
+}
