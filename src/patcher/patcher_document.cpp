@@ -21,10 +21,14 @@
 #include <kiv/kiv_stylecolors.h>
 #include <kiv/kiv_symbol.h>
 
+#include "boxes/box_private.h"
 #include "containers/dictionary_private.h"
+#include "containers/json_stream.h"
+#include "containers/record_out.h"
 #include "kernel/class_private.h"
 
 #include <algorithm>
+#include <cstring>
 #include <unordered_set>
 #include <vector>
 
@@ -147,6 +151,82 @@ void write_lines(kiv_patcher *p, kiv_dictionary *d, const BoxSet *only = nullptr
         dictionary_appendatomarray(d, ds().lines, a);
 }
 
+// A document being written as JSON text: while its patcher writes its
+// record into d, the boxes' and cords' records are gathered flat and their
+// arrays left empty, to be filled as the writer reaches them.
+struct FlatDocument {
+    FlatDocument(kiv_patcher *patcher, kiv_dictionary *record) : p(patcher), d(record) {}
+    kiv_patcher *p;
+    kiv_dictionary *d;
+    kiv::dict::FlatRecords boxes, lines;
+    kiv_atomarray *boxes_at = nullptr, *lines_at = nullptr;
+    bool taken = false;
+};
+
+thread_local FlatDocument *t_flat = nullptr;
+
+// The flat document for p writing into d, taken (once).
+FlatDocument *flat_for(kiv_patcher *p, kiv_dictionary *d)
+{
+    FlatDocument *f = t_flat;
+    if (!f || f->taken || f->p != p || f->d != d)
+        return nullptr;
+    f->taken = true;
+    return f;
+}
+
+// The empty array left under key (null when it cannot be made).
+kiv_atomarray *left_empty(kiv_dictionary *d, kiv_symbol *key)
+{
+    kiv_atomarray *a = atomarray_new(0, nullptr);
+    if (!a)
+        return nullptr;
+    atomarray_flags(a, KIV_ATOMARRAY_FLAG_FREECHILDREN);
+    if (dictionary_appendatomarray(d, key, a) != 0) {
+        object_free(a);
+        return nullptr;
+    }
+    return a;
+}
+
+void gather_boxes(kiv_patcher *p, kiv::dict::FlatRecords &out)
+{
+    const std::vector<void *> boxes = patcher_items(p->boxes);
+    for (auto it = boxes.rbegin(); it != boxes.rend(); ++it) {
+        out.begin(ds().box);
+        kiv::dict::RecordOut record(out);
+        if (!kiv::boxes::box_write_record(*it, record)) {
+            // a class writing its own record: as a dictionary, as before
+            out.drop();
+            out.whole(patcher_box_entry(*it));
+            continue;
+        }
+        if (kiv_patcher *sp = embedded_subpatcher(*it))
+            if (kiv_dictionary *sub = dictionary_new()) {
+                object_method(sp, psyms().appendtodictionary, sub);
+                record.dictionary(ds().patcher, sub);
+            }
+    }
+}
+
+void gather_lines(kiv_patcher *p, kiv::dict::FlatRecords &out)
+{
+    const std::vector<void *> lines = patcher_items(p->lines);
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+        out.begin(ds().patchline);
+        kiv::dict::RecordOut record(out);
+        if (!cord_write_record(*it, record)) {
+            out.drop();
+            out.whole(patcher_line_entry(*it));
+        }
+    }
+}
+
+void write_gathered(void *records, kiv_jsonwriter *w)
+{
+    static_cast<kiv::dict::FlatRecords *>(records)->write(w);
+}
+
 // "newpatchline" {"patchline": record}: the new cord as an object atom.
 void *m_newpatchline(kiv_patcher *p, kiv_symbol *, kiv_atom_long ac, kiv_atom *av, kiv_atom *rv)
 {
@@ -264,9 +344,67 @@ void patcher_document_save(kiv_patcher *p, kiv_dictionary *d)
     dictionary_appendattr_value(d, s.rect, s.rect, p);
     patcher_attrs_save(p, d);
     jpatcher_writecolors(p, d);
-    write_boxes(p, d);
-    write_lines(p, d);
+    if (FlatDocument *flat = flat_for(p, d)) {
+        gather_boxes(p, flat->boxes);
+        flat->boxes_at = left_empty(d, s.boxes);
+        gather_lines(p, flat->lines);
+        flat->lines_at = left_empty(d, s.lines);
+    } else {
+        write_boxes(p, d);
+        write_lines(p, d);
+    }
     jboxgroup_savegroups(d, jboxgroup_getlist(p));
+}
+
+char *patcher_document_text(kiv_patcher *p)
+{
+    kiv_dictionary *doc = dictionary_new();
+    kiv_dictionary *sub = dictionary_new();
+    char *text = nullptr;
+    if (doc && sub) {
+        FlatDocument flat(p, sub);
+        FlatDocument *outer = t_flat;
+        // (only the patcher's own writer leaves the arrays to be filled)
+        if (object_getmethod(p, psyms().appendtodictionary) == kmeth(patcher_m_appendtodictionary))
+            t_flat = &flat;
+        object_method(p, psyms().appendtodictionary, sub);
+        t_flat = outer;
+        dictionary_appenddictionary(doc, psyms().patcher, sub);
+        sub = nullptr;
+        if (!flat.taken) {
+            text = patcher_jsontext(doc);
+        } else {
+            const kiv::json::Splice lines{flat.lines_at, write_gathered, &flat.lines, nullptr};
+            const kiv::json::Splice boxes{flat.boxes_at, write_gathered, &flat.boxes, &lines};
+            kiv_handle h = nullptr;
+            if (kiv::json::write_spliced(doc, &boxes, &h) == 0 && h && h->data) {
+                const size_t n = std::strlen(h->data);
+                text = static_cast<char *>(sysmem_newptr(kiv_atom_long(n + 1)));
+                if (text)
+                    std::memcpy(text, h->data, n + 1);
+            }
+            if (h)
+                sysmem_freehandle(h);
+        }
+    }
+    if (sub)
+        freeobject(sub);
+    if (doc)
+        freeobject(doc);
+    return text;
+}
+
+extern "C" KIV_EXPORT char *jpatcher_savetext(void *p)
+{
+    kiv_patcher *x = patcher_cast(p);
+    return x ? patcher_document_text(x) : nullptr;
+}
+
+void *patcher_m_appendtodictionary(kiv_patcher *p, kiv_dictionary *d)
+{
+    if (d)
+        patcher_document_save(p, d);
+    return nullptr;
 }
 
 void patcher_document_copy(kiv_patcher *p, kiv_dictionary *d, const std::vector<void *> &boxes)

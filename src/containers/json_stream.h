@@ -1,0 +1,44 @@
+// Writing JSON text piece by piece with the JSON writer's own layout: a
+// dictionary whose atom arrays (named beforehand) have their items written
+// by the caller as the writer reaches them.
+#pragma once
+
+#include <kiv/kiv_atom.h>
+#include <kiv/kiv_dictionary.h>
+#include <kiv/kiv_sysmem.h>
+
+struct kiv_jsonwriter;
+
+namespace kiv::json {
+
+// An atom array of the dictionary written whose items items() writes
+// instead (each with separator() before it); the next one, or null.
+struct Splice {
+    const void *array;
+    void (*items)(void *context, kiv_jsonwriter *w);
+    void *context;
+    const Splice *next;
+};
+
+// The JSON text of d (as dictionary_tojson gives it) with the splices'
+// items in their arrays, as a new handle; an error when refused.
+kiv_err write_spliced(kiv_dictionary *d, const Splice *splices, kiv_handle *out);
+
+// The pieces, for a splice's items. A container is any address that names
+// what is written (the guard against nesting and self-containment).
+bool failed(kiv_jsonwriter *w);
+// ", " before every item but the first.
+void separator(kiv_jsonwriter *w, kiv_atom_long i);
+// A dictionary opened (false when refused), its entries each a key and a
+// value, then closed with what open gave.
+bool open_dictionary(kiv_jsonwriter *w, const void *container, kiv_uint32 &first);
+void close_dictionary(kiv_jsonwriter *w, kiv_uint32 first);
+void key(kiv_jsonwriter *w, kiv_symbol *key);
+// owned: the object value is its container's.
+void value(kiv_jsonwriter *w, const kiv_atom &a, bool owned);
+// n atoms as an atom array holding them writes them.
+void items(kiv_jsonwriter *w, const void *container, kiv_atom_long n, const kiv_atom *av, bool owned);
+// Quoted text, as a string object's.
+void text(kiv_jsonwriter *w, const char *t);
+
+} // namespace kiv::json
