@@ -199,9 +199,16 @@ FlatRecords::~FlatRecords()
         free_record(r);
 }
 
+void FlatRecords::reserve(size_t records, size_t entries_each)
+{
+    records_.reserve(records);
+    entries_.reserve(records * entries_each);
+    atoms_.reserve(records * entries_each);
+}
+
 void FlatRecords::begin(kiv_symbol *wrapper)
 {
-    records_.push_back(Record{wrapper, entries_.size(), entries_.size(), nullptr, false});
+    records_.push_back(Record{wrapper, entries_.size(), entries_.size(), 0, nullptr, false});
 }
 
 void FlatRecords::drop()
@@ -216,13 +223,14 @@ void FlatRecords::drop()
 void FlatRecords::whole(kiv_dictionary *entry)
 {
     if (entry)
-        records_.push_back(Record{nullptr, entries_.size(), entries_.size(), entry, true});
+        records_.push_back(Record{nullptr, entries_.size(), entries_.size(), 0, entry, true});
 }
 
 FlatRecords::Entry &FlatRecords::slot(kiv_symbol *key, const void *keep)
 {
     Record &r = records_.back();
-    for (size_t i = r.first; i < r.end; i++) {
+    const uint64_t bit = uint64_t(1) << ((reinterpret_cast<uintptr_t>(key) >> 4) & 63);
+    for (size_t i = (r.keys & bit) ? r.first : r.end; i < r.end; i++) {
         Entry &e = entries_[i];
         if (e.key != key)
             continue;
@@ -231,6 +239,7 @@ FlatRecords::Entry &FlatRecords::slot(kiv_symbol *key, const void *keep)
             release(e.a, e.flags);
         return e;
     }
+    r.keys |= bit;
     entries_.push_back(Entry{key, Atom, 0, {}, 0, 0});
     r.end = entries_.size();
     return entries_.back();
@@ -262,6 +271,7 @@ kiv_dictionary *FlatRecords::spill()
     }
     entries_.resize(r.first);
     r.end = r.first;
+    r.keys = 0;
     r.dict = d;
     return d;
 }

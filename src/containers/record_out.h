@@ -67,6 +67,8 @@ public:
     // A whole {wrapper: record} dictionary made elsewhere, taken.
     void whole(kiv_dictionary *entry);
     size_t size() const { return records_.size(); }
+    // Room for that many records of about that many entries each.
+    void reserve(size_t records, size_t entries_each);
     // Writes every record (each after the separator of its place), freeing
     // what each holds once written.
     void write(kiv_jsonwriter *w);
@@ -84,6 +86,7 @@ private:
     struct Record {
         kiv_symbol *wrapper;
         size_t first, end;   // its entries
+        uint64_t keys;        // a bit for each key it has (by the key's address)
         kiv_dictionary *dict; // made from its entries (or whole: the wrapper too)
         bool whole;
     };

@@ -192,6 +192,7 @@ kiv_atomarray *left_empty(kiv_dictionary *d, kiv_symbol *key)
 void gather_boxes(kiv_patcher *p, kiv::dict::FlatRecords &out)
 {
     const std::vector<void *> boxes = patcher_items(p->boxes);
+    out.reserve(boxes.size(), 10);
     for (auto it = boxes.rbegin(); it != boxes.rend(); ++it) {
         out.begin(ds().box);
         kiv::dict::RecordOut record(out);
@@ -212,6 +213,7 @@ void gather_boxes(kiv_patcher *p, kiv::dict::FlatRecords &out)
 void gather_lines(kiv_patcher *p, kiv::dict::FlatRecords &out)
 {
     const std::vector<void *> lines = patcher_items(p->lines);
+    out.reserve(lines.size(), 3);
     for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
         out.begin(ds().patchline);
         kiv::dict::RecordOut record(out);
