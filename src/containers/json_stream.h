@@ -12,17 +12,18 @@ struct kiv_jsonwriter;
 namespace kiv::json {
 
 // An atom array of the dictionary written whose items items() writes
-// instead (each with separator() before it); the next one, or null.
+// instead (each with separator() before it), once (the array is then
+// forgotten); the next one, or null.
 struct Splice {
     const void *array;
     void (*items)(void *context, kiv_jsonwriter *w);
     void *context;
-    const Splice *next;
+    Splice *next;
 };
 
 // The JSON text of d (as dictionary_tojson gives it) with the splices'
 // items in their arrays, as a new handle; an error when refused.
-kiv_err write_spliced(kiv_dictionary *d, const Splice *splices, kiv_handle *out);
+kiv_err write_spliced(kiv_dictionary *d, Splice *splices, kiv_handle *out);
 
 // The pieces, for a splice's items. A container is any address that names
 // what is written (the guard against nesting and self-containment).

@@ -47,7 +47,7 @@ struct kiv_jsonwriter {
     kiv_atom_long entrycap;
     const kiv::dict::Syms *sy; // the class names
     struct KeyText *keys;      // keys written lately, as written (made on first use)
-    const kiv::json::Splice *splice; // an atom array whose items a caller writes
+    kiv::json::Splice *splice; // atom arrays whose items callers write
 };
 
 // A key as the writer writes it: quoted, escaped, with the " : " after it.
@@ -793,8 +793,9 @@ void write_items(W *w, const void *container, kiv_atom_long n, const kiv_atom *a
     leave(w);
 }
 
-void write_spliced(W *w, kiv_atomarray *arr, const kiv::json::Splice &s)
+void write_spliced(W *w, kiv_atomarray *arr, kiv::json::Splice &s)
 {
+    s.array = nullptr;
     if (!enter(w, arr))
         return;
     put(w, "[ ", 2);
@@ -807,7 +808,7 @@ void write_spliced(W *w, kiv_atomarray *arr, const kiv::json::Splice &s)
 
 void write_atomarray(W *w, kiv_atomarray *arr)
 {
-    for (const kiv::json::Splice *s = w->splice; s; s = s->next)
+    for (kiv::json::Splice *s = w->splice; s; s = s->next)
         if (s->array == arr) {
             write_spliced(w, arr, *s);
             return;
@@ -1018,7 +1019,7 @@ extern "C" KIV_EXPORT kiv_err dictionary_tojson(kiv_dictionary *d, kiv_handle *o
     return err;
 }
 
-kiv_err kiv::json::write_spliced(kiv_dictionary *d, const Splice *splices, kiv_handle *out)
+kiv_err kiv::json::write_spliced(kiv_dictionary *d, Splice *splices, kiv_handle *out)
 {
     if (!d || !out)
         return KIV_ERR_GENERIC;

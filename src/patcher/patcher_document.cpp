@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <unordered_set>
 #include <vector>
 
@@ -154,16 +155,35 @@ void write_lines(kiv_patcher *p, kiv_dictionary *d, const BoxSet *only = nullptr
 // A document being written as JSON text: while its patcher writes its
 // record into d, the boxes' and cords' records are gathered flat and their
 // arrays left empty, to be filled as the writer reaches them.
+struct FlatDocument;
+using FlatDocuments = std::vector<std::unique_ptr<FlatDocument>>;
+
 struct FlatDocument {
-    FlatDocument(kiv_patcher *patcher, kiv_dictionary *record) : p(patcher), d(record) {}
+    FlatDocument(kiv_patcher *patcher, kiv_dictionary *record, FlatDocuments *inner)
+        : p(patcher), d(record), nested(inner)
+    {
+    }
     kiv_patcher *p;
     kiv_dictionary *d;
     kiv::dict::FlatRecords boxes, lines;
     kiv_atomarray *boxes_at = nullptr, *lines_at = nullptr;
     bool taken = false;
+    // the embedded subpatchers' documents (kept by the outermost one)
+    FlatDocuments *nested;
 };
 
 thread_local FlatDocument *t_flat = nullptr;
+
+// The patcher's record written into d; with its own writer, its boxes and
+// cords are gathered flat into doc (taken tells).
+void record_gathering(kiv_patcher *p, kiv_dictionary *d, FlatDocument &doc)
+{
+    FlatDocument *outer = t_flat;
+    if (object_getmethod(p, psyms().appendtodictionary) == kmeth(patcher_m_appendtodictionary))
+        t_flat = &doc;
+    object_method(p, psyms().appendtodictionary, d);
+    t_flat = outer;
+}
 
 // The flat document for p writing into d, taken (once).
 FlatDocument *flat_for(kiv_patcher *p, kiv_dictionary *d)
@@ -189,7 +209,7 @@ kiv_atomarray *left_empty(kiv_dictionary *d, kiv_symbol *key)
     return a;
 }
 
-void gather_boxes(kiv_patcher *p, kiv::dict::FlatRecords &out)
+void gather_boxes(kiv_patcher *p, kiv::dict::FlatRecords &out, FlatDocuments *nested)
 {
     const std::vector<void *> boxes = patcher_items(p->boxes);
     out.reserve(boxes.size(), 10);
@@ -204,7 +224,10 @@ void gather_boxes(kiv_patcher *p, kiv::dict::FlatRecords &out)
         }
         if (kiv_patcher *sp = embedded_subpatcher(*it))
             if (kiv_dictionary *sub = dictionary_new()) {
-                object_method(sp, psyms().appendtodictionary, sub);
+                auto inner = std::make_unique<FlatDocument>(sp, sub, nested);
+                record_gathering(sp, sub, *inner);
+                if (inner->taken)
+                    nested->push_back(std::move(inner));
                 record.dictionary(ds().patcher, sub);
             }
     }
@@ -347,7 +370,7 @@ void patcher_document_save(kiv_patcher *p, kiv_dictionary *d)
     patcher_attrs_save(p, d);
     jpatcher_writecolors(p, d);
     if (FlatDocument *flat = flat_for(p, d)) {
-        gather_boxes(p, flat->boxes);
+        gather_boxes(p, flat->boxes, flat->nested);
         flat->boxes_at = left_empty(d, s.boxes);
         gather_lines(p, flat->lines);
         flat->lines_at = left_empty(d, s.lines);
@@ -364,22 +387,25 @@ char *patcher_document_text(kiv_patcher *p)
     kiv_dictionary *sub = dictionary_new();
     char *text = nullptr;
     if (doc && sub) {
-        FlatDocument flat(p, sub);
-        FlatDocument *outer = t_flat;
-        // (only the patcher's own writer leaves the arrays to be filled)
-        if (object_getmethod(p, psyms().appendtodictionary) == kmeth(patcher_m_appendtodictionary))
-            t_flat = &flat;
-        object_method(p, psyms().appendtodictionary, sub);
-        t_flat = outer;
+        FlatDocuments nested;
+        FlatDocument flat(p, sub, &nested);
+        record_gathering(p, sub, flat);
         dictionary_appenddictionary(doc, psyms().patcher, sub);
         sub = nullptr;
         if (!flat.taken) {
             text = patcher_jsontext(doc);
         } else {
-            const kiv::json::Splice lines{flat.lines_at, write_gathered, &flat.lines, nullptr};
-            const kiv::json::Splice boxes{flat.boxes_at, write_gathered, &flat.boxes, &lines};
+            std::vector<kiv::json::Splice> splices;
+            splices.reserve(2 * (nested.size() + 1));
+            for (size_t i = 0; i <= nested.size(); i++) {
+                FlatDocument &f = i ? *nested[i - 1] : flat;
+                splices.push_back({f.boxes_at, write_gathered, &f.boxes, nullptr});
+                splices.push_back({f.lines_at, write_gathered, &f.lines, nullptr});
+            }
+            for (size_t i = 1; i < splices.size(); i++)
+                splices[i - 1].next = &splices[i];
             kiv_handle h = nullptr;
-            if (kiv::json::write_spliced(doc, &boxes, &h) == 0 && h && h->data) {
+            if (kiv::json::write_spliced(doc, splices.data(), &h) == 0 && h && h->data) {
                 const size_t n = std::strlen(h->data);
                 text = static_cast<char *>(sysmem_newptr(kiv_atom_long(n + 1)));
                 if (text)
