@@ -229,11 +229,7 @@ bool value_is_default(void *x, kiv_symbol *name, void *attr, const DefaultMarks 
 
 void *box_m_appendtodictionary(kiv_jbox *b, kiv_dictionary *d)
 {
-    if (d) {
-        RecordOut out(d);
-        box_record(b, out);
-    }
-    return nullptr;
+    return kiv::dict::write_record_into(d, b, box_record);
 }
 
 bool box_write_record(void *box, RecordOut &out)

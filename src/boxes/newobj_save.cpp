@@ -152,11 +152,7 @@ void copy_attr(kiv_newobj *x, kiv_dictionary *d, kiv_symbol *name, bool unless_d
 
 void *newobj_m_jsave(kiv_newobj *x, kiv_dictionary *d)
 {
-    if (d) {
-        RecordOut out(d);
-        newobj_jsave(x, out);
-    }
-    return nullptr;
+    return kiv::dict::write_record_into(d, x, newobj_jsave);
 }
 
 void newobj_jsave(kiv_newobj *x, RecordOut &d)

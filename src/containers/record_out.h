@@ -51,6 +51,18 @@ private:
     FlatRecords *f_ = nullptr;
 };
 
+// The body of a class's record method: x's record written into d (when
+// given) by write.
+template <class T>
+void *write_record_into(kiv_dictionary *d, T *x, void (*write)(T *, RecordOut &))
+{
+    if (d) {
+        RecordOut out(d);
+        write(x, out);
+    }
+    return nullptr;
+}
+
 // Records gathered flat, in order, each {wrapper: record}; written as the
 // items of an atom array.
 class FlatRecords {

@@ -32,6 +32,18 @@ void expect_same_files(const Folder &folder, void *p, const std::string &name)
     EXPECT_EQ(saved, folder.bytes(name + ".record"));
 }
 
+// The document text loaded from a file of that name: saved both ways.
+void expect_document_saves_alike(const Folder &folder, const std::string &name, const std::string &text)
+{
+    SCOPED_TRACE(name);
+    folder.write(name, text);
+    void *p = folder.load(name);
+    ASSERT_NE(p, nullptr);
+    kivtest::expect_saves_alike(p);
+    expect_same_files(folder, p, name);
+    freeobject(p);
+}
+
 std::vector<std::string> documents_in(const std::filesystem::path &dir)
 {
     std::vector<std::string> v;
@@ -137,16 +149,8 @@ TEST_F(DocumentSave, EveryFixtureAndExampleSavesAsItsRecordReads)
     const std::vector<std::string> examples = documents_in(data / ".." / ".." / ".." / "examples");
     docs.insert(docs.end(), examples.begin(), examples.end());
     ASSERT_GE(docs.size(), 8u);
-    for (const std::string &file : docs) {
-        SCOPED_TRACE(file);
-        const std::string name = std::filesystem::path(file).filename().string();
-        folder.write(name, ptest::slurp(file));
-        void *p = folder.load(name);
-        ASSERT_NE(p, nullptr);
-        kivtest::expect_saves_alike(p);
-        expect_same_files(folder, p, name);
-        freeobject(p);
-    }
+    for (const std::string &file : docs)
+        expect_document_saves_alike(folder, std::filesystem::path(file).filename().string(), ptest::slurp(file));
 }
 
 TEST_F(DocumentSave, LargeFlatAndNestedDocumentsSaveAsTheirRecordsRead)
@@ -156,15 +160,8 @@ TEST_F(DocumentSave, LargeFlatAndNestedDocumentsSaveAsTheirRecordsRead)
         tree = ring(30, tree);
     const std::pair<const char *, std::string> docs[] = {{"flat.kivpat", "{ \"patcher\" : " + ring(600, "") + " }"},
                                                          {"tree.kivpat", "{ \"patcher\" : " + tree + " }"}};
-    for (const auto &[name, text] : docs) {
-        SCOPED_TRACE(name);
-        folder.write(name, text);
-        void *p = folder.load(name);
-        ASSERT_NE(p, nullptr);
-        kivtest::expect_saves_alike(p);
-        expect_same_files(folder, p, name);
-        freeobject(p);
-    }
+    for (const auto &[name, text] : docs)
+        expect_document_saves_alike(folder, name, text);
 }
 
 // An inner object's own record writer reads the entries written before it

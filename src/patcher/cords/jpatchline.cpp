@@ -483,11 +483,7 @@ void cord_record(kiv_jpatchline *l, kiv::dict::RecordOut &d)
 
 void *m_appendtodictionary(kiv_jpatchline *l, kiv_dictionary *d)
 {
-    if (d) {
-        kiv::dict::RecordOut out(d);
-        cord_record(l, out);
-    }
-    return nullptr;
+    return kiv::dict::write_record_into(d, l, cord_record);
 }
 
 void *m_pulsate(kiv_jpatchline *l, kiv_atom_long flag)
