@@ -25,8 +25,9 @@ struct Splice {
 // items in their arrays, as a new handle; an error when refused.
 kiv_err write_spliced(kiv_dictionary *d, Splice *splices, kiv_handle *out);
 
-// The pieces, for a splice's items. A container is any address that names
-// what is written (the guard against nesting and self-containment).
+// The pieces, for a splice's items. A container is an address that names
+// what is written, none of those being written (the guard against nesting
+// takes it as it is).
 bool failed(kiv_jsonwriter *w);
 // ", " before every item but the first.
 void separator(kiv_jsonwriter *w, kiv_atom_long i);

@@ -385,7 +385,8 @@ void write_long(W *w, kiv_atom_long v)
 
 // Enters a container: false (and the write fails) when too deep or when it
 // is already being written.
-bool enter(W *w, void *container)
+// fresh: the container is none of those being written (no need to look).
+bool enter(W *w, void *container, bool fresh = false)
 {
     if (w->failed)
         return false;
@@ -394,7 +395,7 @@ bool enter(W *w, void *container)
         w->failed = 1;
         return false;
     }
-    for (kiv_int32 i = 0; i < w->pathlen; i++)
+    for (kiv_int32 i = 0; i < w->pathlen && !fresh; i++)
         if (w->path[i] == container) {
             error("jsonwriter: a dictionary or array contains itself, not written");
             w->failed = 1;
@@ -710,9 +711,9 @@ kiv_atom_long gather(W *w, kiv_dictionary *d, kiv_atom_long base)
 }
 
 // Opens a dictionary (the container, for the guard): false when refused.
-bool dictionary_open(W *w, const void *container, kiv_uint32 &first)
+bool dictionary_open(W *w, const void *container, kiv_uint32 &first, bool fresh = false)
 {
-    if (!enter(w, const_cast<void *>(container)))
+    if (!enter(w, const_cast<void *>(container), fresh))
         return false;
     put_indented(w, "", "{\r\n");
     w->depth++;
@@ -756,9 +757,9 @@ void write_dictionary(W *w, kiv_dictionary *d)
 
 // The items of an array (the container, for the guard); owned: the array
 // owns the objects they hold.
-void write_items(W *w, const void *container, kiv_atom_long n, const kiv_atom *av, bool owned)
+void write_items(W *w, const void *container, kiv_atom_long n, const kiv_atom *av, bool owned, bool fresh = false)
 {
-    if (!enter(w, const_cast<void *>(container)))
+    if (!enter(w, const_cast<void *>(container), fresh))
         return;
     put(w, "[ ", 2);
     w->depth++;
@@ -1050,7 +1051,7 @@ void kiv::json::separator(kiv_jsonwriter *w, kiv_atom_long i)
 
 bool kiv::json::open_dictionary(kiv_jsonwriter *w, const void *container, kiv_uint32 &first)
 {
-    return dictionary_open(w, container, first);
+    return dictionary_open(w, container, first, true);
 }
 
 void kiv::json::close_dictionary(kiv_jsonwriter *w, kiv_uint32 first)
@@ -1070,7 +1071,7 @@ void kiv::json::value(kiv_jsonwriter *w, const kiv_atom &a, bool owned)
 
 void kiv::json::items(kiv_jsonwriter *w, const void *container, kiv_atom_long n, const kiv_atom *av, bool owned)
 {
-    write_items(w, container, n, av, owned);
+    write_items(w, container, n, av, owned, true);
 }
 
 void kiv::json::text(kiv_jsonwriter *w, const char *t)
