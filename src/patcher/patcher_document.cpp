@@ -381,11 +381,29 @@ void patcher_document_save(kiv_patcher *p, kiv_dictionary *d)
     jboxgroup_savegroups(d, jboxgroup_getlist(p));
 }
 
-char *patcher_document_text(kiv_patcher *p)
+namespace {
+
+// A handle holding a copy of the text (taken), or null.
+kiv_handle as_handle(char *text)
+{
+    kiv_handle h = nullptr;
+    if (text) {
+        const size_t n = std::strlen(text);
+        h = sysmem_newhandle(kiv_atom_long(n + 1));
+        if (h)
+            std::memcpy(h->data, text, n + 1);
+        sysmem_freeptr(text);
+    }
+    return h;
+}
+
+} // namespace
+
+kiv_handle patcher_document_text(kiv_patcher *p)
 {
     kiv_dictionary *doc = dictionary_new();
     kiv_dictionary *sub = dictionary_new();
-    char *text = nullptr;
+    kiv_handle text = nullptr;
     if (doc && sub) {
         FlatDocuments nested;
         FlatDocument flat(p, sub, &nested);
@@ -393,7 +411,7 @@ char *patcher_document_text(kiv_patcher *p)
         dictionary_appenddictionary(doc, psyms().patcher, sub);
         sub = nullptr;
         if (!flat.taken) {
-            text = patcher_jsontext(doc);
+            text = as_handle(patcher_jsontext(doc));
         } else {
             std::vector<kiv::json::Splice> splices;
             splices.reserve(2 * (nested.size() + 1));
@@ -404,15 +422,11 @@ char *patcher_document_text(kiv_patcher *p)
             }
             for (size_t i = 1; i < splices.size(); i++)
                 splices[i - 1].next = &splices[i];
-            kiv_handle h = nullptr;
-            if (kiv::json::write_spliced(doc, splices.data(), &h) == 0 && h && h->data) {
-                const size_t n = std::strlen(h->data);
-                text = static_cast<char *>(sysmem_newptr(kiv_atom_long(n + 1)));
+            if (kiv::json::write_spliced(doc, splices.data(), &text) != 0 || (text && !text->data)) {
                 if (text)
-                    std::memcpy(text, h->data, n + 1);
+                    sysmem_freehandle(text);
+                text = nullptr;
             }
-            if (h)
-                sysmem_freehandle(h);
         }
     }
     if (sub)
@@ -425,7 +439,16 @@ char *patcher_document_text(kiv_patcher *p)
 extern "C" KIV_EXPORT char *jpatcher_savetext(void *p)
 {
     kiv_patcher *x = patcher_cast(p);
-    return x ? patcher_document_text(x) : nullptr;
+    kiv_handle h = x ? patcher_document_text(x) : nullptr;
+    char *text = nullptr;
+    if (h) {
+        const size_t n = std::strlen(h->data);
+        text = static_cast<char *>(sysmem_newptr(kiv_atom_long(n + 1)));
+        if (text)
+            std::memcpy(text, h->data, n + 1);
+        sysmem_freehandle(h);
+    }
+    return text;
 }
 
 void *patcher_m_appendtodictionary(kiv_patcher *p, kiv_dictionary *d)

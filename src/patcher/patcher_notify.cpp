@@ -339,9 +339,10 @@ extern "C" KIV_EXPORT kiv_err jpatcher_saveto(void *x, void *, const char *filen
         err = file_write_replacing(filename, path, type, devicetext->data, size_t(sysmem_handlesize(devicetext)),
                                    -1, nullptr);
     } else {
-        char *text = patcher_document_text(p);
-        err = text ? patcher_writetext(text, filename, path, nullptr) : KIV_ERR_GENERIC;
-        sysmem_freeptr(text);
+        kiv_handle text = patcher_document_text(p);
+        err = text ? patcher_writetext(text->data, filename, path, nullptr) : KIV_ERR_GENERIC;
+        if (text)
+            sysmem_freehandle(text);
     }
     if (devicetext)
         sysmem_freehandle(devicetext);

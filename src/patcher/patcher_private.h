@@ -163,10 +163,10 @@ kiv_dictionary *patcher_line_entry(void *line);
 // A cord's record written into out by the cord's own writer; false, nothing
 // written, when its class answers "appendtodictionary" with another.
 bool cord_write_record(void *line, kiv::dict::RecordOut &out);
-// The patcher's document {"patcher": its record} as JSON text (a new sysmem
-// block), its boxes' and cords' records written as gathered; null when it
-// cannot be made or written.
-char *patcher_document_text(kiv_patcher *p);
+// The patcher's document {"patcher": its record} as JSON text (in a new
+// handle, ended by a NUL), its boxes' and cords' records written as
+// gathered; null when it cannot be made or written.
+kiv_handle patcher_document_text(kiv_patcher *p);
 // The class's "appendtodictionary": patcher_document_save.
 void *patcher_m_appendtodictionary(kiv_patcher *p, kiv_dictionary *d);
 // The dictionary atoms of an array entry of a document ("boxes", "lines").
