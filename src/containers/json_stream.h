@@ -22,8 +22,9 @@ struct Splice {
 };
 
 // The JSON text of d (as dictionary_tojson gives it) with the splices'
-// items in their arrays, as a new handle; an error when refused.
-kiv_err write_spliced(kiv_dictionary *d, Splice *splices, kiv_handle *out);
+// items in their arrays, as a new handle (with room for about expect bytes
+// from the start); an error when refused.
+kiv_err write_spliced(kiv_dictionary *d, Splice *splices, kiv_handle *out, size_t expect = 0);
 
 // The pieces, for a splice's items. A container is an address that names
 // what is written, none of those being written (the guard against nesting

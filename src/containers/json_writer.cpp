@@ -1020,13 +1020,16 @@ extern "C" KIV_EXPORT kiv_err dictionary_tojson(kiv_dictionary *d, kiv_handle *o
     return err;
 }
 
-kiv_err kiv::json::write_spliced(kiv_dictionary *d, Splice *splices, kiv_handle *out)
+kiv_err kiv::json::write_spliced(kiv_dictionary *d, Splice *splices, kiv_handle *out, size_t expect)
 {
     if (!d || !out)
         return KIV_ERR_GENERIC;
     auto *w = static_cast<W *>(w_new());
     if (!w)
         return KIV_ERR_GENERIC;
+    // (a text growing by doubling copies itself again and again)
+    if (expect > size_t(w->output->size))
+        sysmem_resizehandle(w->output, kiv_atom_long(expect));
     w->splice = splices;
     kiv_err err = m_writedictionary(w, d) == nullptr ? KIV_ERR_NONE : KIV_ERR_GENERIC;
     w->splice = nullptr;

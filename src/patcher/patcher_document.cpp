@@ -159,9 +159,14 @@ struct FlatDocument;
 using FlatDocuments = std::vector<std::unique_ptr<FlatDocument>>;
 
 struct FlatDocument {
-    FlatDocument(kiv_patcher *patcher, kiv_dictionary *record, FlatDocuments *inner)
-        : p(patcher), d(record), nested(inner)
+    FlatDocument(kiv_patcher *patcher, kiv_dictionary *record, FlatDocuments *inner, int depth = 0)
+        : p(patcher), d(record), nested(inner), level(depth)
     {
+    }
+    // About the bytes its records' text takes (deeper ones are indented more).
+    size_t expected_text() const
+    {
+        return boxes.size() * size_t(360 + 32 * level) + lines.size() * size_t(180 + 16 * level);
     }
     kiv_patcher *p;
     kiv_dictionary *d;
@@ -170,6 +175,7 @@ struct FlatDocument {
     bool taken = false;
     // the embedded subpatchers' documents (kept by the outermost one)
     FlatDocuments *nested;
+    int level; // of embedding
 };
 
 thread_local FlatDocument *t_flat = nullptr;
@@ -209,7 +215,7 @@ kiv_atomarray *left_empty(kiv_dictionary *d, kiv_symbol *key)
     return a;
 }
 
-void gather_boxes(kiv_patcher *p, kiv::dict::FlatRecords &out, FlatDocuments *nested)
+void gather_boxes(kiv_patcher *p, kiv::dict::FlatRecords &out, FlatDocuments *nested, int level)
 {
     const std::vector<void *> boxes = patcher_items(p->boxes);
     out.reserve(boxes.size(), 10);
@@ -224,7 +230,7 @@ void gather_boxes(kiv_patcher *p, kiv::dict::FlatRecords &out, FlatDocuments *ne
         }
         if (kiv_patcher *sp = embedded_subpatcher(*it))
             if (kiv_dictionary *sub = dictionary_new()) {
-                auto inner = std::make_unique<FlatDocument>(sp, sub, nested);
+                auto inner = std::make_unique<FlatDocument>(sp, sub, nested, level + 1);
                 record_gathering(sp, sub, *inner);
                 if (inner->taken)
                     nested->push_back(std::move(inner));
@@ -370,7 +376,7 @@ void patcher_document_save(kiv_patcher *p, kiv_dictionary *d)
     patcher_attrs_save(p, d);
     jpatcher_writecolors(p, d);
     if (FlatDocument *flat = flat_for(p, d)) {
-        gather_boxes(p, flat->boxes, flat->nested);
+        gather_boxes(p, flat->boxes, flat->nested, flat->level);
         flat->boxes_at = left_empty(d, s.boxes);
         gather_lines(p, flat->lines);
         flat->lines_at = left_empty(d, s.lines);
@@ -415,14 +421,16 @@ kiv_handle patcher_document_text(kiv_patcher *p)
         } else {
             std::vector<kiv::json::Splice> splices;
             splices.reserve(2 * (nested.size() + 1));
+            size_t expect = 65536;
             for (size_t i = 0; i <= nested.size(); i++) {
                 FlatDocument &f = i ? *nested[i - 1] : flat;
                 splices.push_back({f.boxes_at, write_gathered, &f.boxes, nullptr});
                 splices.push_back({f.lines_at, write_gathered, &f.lines, nullptr});
+                expect += f.expected_text();
             }
             for (size_t i = 1; i < splices.size(); i++)
                 splices[i - 1].next = &splices[i];
-            if (kiv::json::write_spliced(doc, splices.data(), &text) != 0 || (text && !text->data)) {
+            if (kiv::json::write_spliced(doc, splices.data(), &text, expect) != 0 || (text && !text->data)) {
                 if (text)
                     sysmem_freehandle(text);
                 text = nullptr;
