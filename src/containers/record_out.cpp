@@ -59,7 +59,7 @@ kiv_dictionary *RecordOut::dict()
     return f_->spill();
 }
 
-void RecordOut::atom(kiv_symbol *key, const kiv_atom *a, kiv_atom_long flags)
+void RecordOut::atom_other(kiv_symbol *key, const kiv_atom *a, kiv_atom_long flags)
 {
     kiv_dictionary *t = target();
     if (!t && key && a && a->type == KIV_A_OBJ)
@@ -226,11 +226,10 @@ void FlatRecords::whole(kiv_dictionary *entry)
         records_.push_back(Record{nullptr, entries_.size(), entries_.size(), 0, entry, true});
 }
 
-FlatRecords::Entry &FlatRecords::slot(kiv_symbol *key, const void *keep)
+FlatRecords::Entry &FlatRecords::slot_had(kiv_symbol *key, const void *keep)
 {
     Record &r = records_.back();
-    const uint64_t bit = uint64_t(1) << ((reinterpret_cast<uintptr_t>(key) >> 4) & 63);
-    for (size_t i = (r.keys & bit) ? r.first : r.end; i < r.end; i++) {
+    for (size_t i = r.first; i < r.end; i++) {
         Entry &e = entries_[i];
         if (e.key != key)
             continue;
@@ -239,7 +238,6 @@ FlatRecords::Entry &FlatRecords::slot(kiv_symbol *key, const void *keep)
             release(e.a, e.flags);
         return e;
     }
-    r.keys |= bit;
     entries_.push_back(Entry{key, Atom, 0, {}, 0, 0});
     r.end = entries_.size();
     return entries_.back();

@@ -32,7 +32,7 @@ public:
     // flat); null when memory fails.
     kiv_dictionary *dict();
     // The dictionary calls of the same names.
-    void atom(kiv_symbol *key, const kiv_atom *a, kiv_atom_long flags);                   // appendatom_flags
+    inline void atom(kiv_symbol *key, const kiv_atom *a, kiv_atom_long flags);            // appendatom_flags
     void lng(kiv_symbol *key, kiv_atom_long v);                                            // appendlong
     void sym(kiv_symbol *key, kiv_symbol *v);                                              // appendsym
     void atoms(kiv_symbol *key, kiv_atom_long n, const kiv_atom *av, kiv_atom_long flags); // appendatoms_flags
@@ -45,6 +45,7 @@ public:
 private:
     // The dictionary the entries go to now, or null while gathered flat.
     kiv_dictionary *target() const;
+    void atom_other(kiv_symbol *key, const kiv_atom *a, kiv_atom_long flags);
     void attr_entry(kiv_symbol *key, kiv_symbol *name, void *obj, bool freeze);
 
     kiv_dictionary *d_ = nullptr;
@@ -104,7 +105,19 @@ private:
     };
     // The current record's entry for key: the one it has (its owned value
     // released unless it is keep) or a new one.
-    Entry &slot(kiv_symbol *key, const void *keep = nullptr);
+    Entry &slot(kiv_symbol *key, const void *keep = nullptr)
+    {
+        Record &r = records_.back();
+        const uint64_t bit = uint64_t(1) << ((reinterpret_cast<uintptr_t>(key) >> 4) & 63);
+        if (r.keys & bit)
+            return slot_had(key, keep);
+        r.keys |= bit;
+        entries_.push_back(Entry{key, Atom, 0, {}, 0, 0});
+        r.end = entries_.size();
+        return entries_.back();
+    }
+    Entry &slot_had(kiv_symbol *key, const void *keep);
+    bool gathering() const { return !records_.back().dict; }
     kiv_dictionary *spill();
     void free_record(Record &r);
 
@@ -113,5 +126,17 @@ private:
     std::vector<char> text_;
     std::vector<Record> records_;
 };
+
+inline void RecordOut::atom(kiv_symbol *key, const kiv_atom *a, kiv_atom_long flags)
+{
+    if (d_ || !key || !a || a->type == KIV_A_OBJ || !f_->gathering()) {
+        atom_other(key, a, flags);
+        return;
+    }
+    FlatRecords::Entry &e = f_->slot(key);
+    e.kind = FlatRecords::Atom;
+    e.flags = kiv_uint32(flags) & ~kiv_uint32(KIV_DICT_CLONE);
+    e.a = *a;
+}
 
 } // namespace kiv::dict
