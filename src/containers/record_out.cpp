@@ -39,8 +39,6 @@ void release(const kiv_atom &a, kiv_uint32 flags)
         object_free_owned(a.w.o);
 }
 
-constexpr kiv_uint32 kStoredFlags = ~kiv_uint32(KIV_DICT_CLONE);
-
 } // namespace
 
 // ---- the record ----
@@ -59,21 +57,14 @@ kiv_dictionary *RecordOut::dict()
     return f_->spill();
 }
 
+// (what the inline calls leave: a dictionary's, values holding objects, bad arguments)
 void RecordOut::atom_other(kiv_symbol *key, const kiv_atom *a, kiv_atom_long flags)
 {
     kiv_dictionary *t = target();
     if (!t && key && a && a->type == KIV_A_OBJ)
         t = dict();
-    if (t) {
+    if (t)
         dictionary_appendatom_flags(t, key, a, flags);
-        return;
-    }
-    if (!key || !a)
-        return;
-    FlatRecords::Entry &e = f_->slot(key);
-    e.kind = FlatRecords::Atom;
-    e.flags = kiv_uint32(flags) & kStoredFlags;
-    e.a = *a;
 }
 
 void RecordOut::lng(kiv_symbol *key, kiv_atom_long v)
@@ -90,25 +81,13 @@ void RecordOut::sym(kiv_symbol *key, kiv_symbol *v)
     atom(key, &a, 0);
 }
 
-void RecordOut::atoms(kiv_symbol *key, kiv_atom_long n, const kiv_atom *av, kiv_atom_long flags)
+void RecordOut::atoms_other(kiv_symbol *key, kiv_atom_long n, const kiv_atom *av, kiv_atom_long flags)
 {
     kiv_dictionary *t = target();
     if (!t && key && n > 0 && av && holds_object(n, av))
         t = dict();
-    if (t) {
+    if (t)
         dictionary_appendatoms_flags(t, key, n, av, flags);
-        return;
-    }
-    if (!key || n < 0 || (n > 0 && !av))
-        return;
-    FlatRecords &f = *f_;
-    const size_t at = f.atoms_.size();
-    f.atoms_.insert(f.atoms_.end(), av, av + n);
-    FlatRecords::Entry &e = f.slot(key);
-    e.kind = FlatRecords::Atoms;
-    e.flags = kiv_uint32(flags) & kStoredFlags;
-    e.at = at;
-    e.n = size_t(n);
 }
 
 void RecordOut::string(kiv_symbol *key, const char *text)

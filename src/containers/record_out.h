@@ -35,7 +35,7 @@ public:
     inline void atom(kiv_symbol *key, const kiv_atom *a, kiv_atom_long flags);            // appendatom_flags
     void lng(kiv_symbol *key, kiv_atom_long v);                                            // appendlong
     void sym(kiv_symbol *key, kiv_symbol *v);                                              // appendsym
-    void atoms(kiv_symbol *key, kiv_atom_long n, const kiv_atom *av, kiv_atom_long flags); // appendatoms_flags
+    inline void atoms(kiv_symbol *key, kiv_atom_long n, const kiv_atom *av, kiv_atom_long flags); // appendatoms_flags
     void string(kiv_symbol *key, const char *text);                                        // appendstring
     void dictionary(kiv_symbol *key, kiv_dictionary *sub);                                 // appenddictionary
     void binbuf(kiv_symbol *key, kiv_binbuf *b);                                           // appendbinbuf
@@ -46,6 +46,7 @@ private:
     // The dictionary the entries go to now, or null while gathered flat.
     kiv_dictionary *target() const;
     void atom_other(kiv_symbol *key, const kiv_atom *a, kiv_atom_long flags);
+    void atoms_other(kiv_symbol *key, kiv_atom_long n, const kiv_atom *av, kiv_atom_long flags);
     void attr_entry(kiv_symbol *key, kiv_symbol *name, void *obj, bool freeze);
 
     kiv_dictionary *d_ = nullptr;
@@ -137,6 +138,25 @@ inline void RecordOut::atom(kiv_symbol *key, const kiv_atom *a, kiv_atom_long fl
     e.kind = FlatRecords::Atom;
     e.flags = kiv_uint32(flags) & ~kiv_uint32(KIV_DICT_CLONE);
     e.a = *a;
+}
+
+inline void RecordOut::atoms(kiv_symbol *key, kiv_atom_long n, const kiv_atom *av, kiv_atom_long flags)
+{
+    bool plain = !d_ && key && n >= 0 && (n == 0 || av) && f_->gathering();
+    for (kiv_atom_long i = 0; plain && i < n; i++)
+        plain = av[i].type != KIV_A_OBJ;
+    if (!plain) {
+        atoms_other(key, n, av, flags);
+        return;
+    }
+    FlatRecords &f = *f_;
+    const size_t at = f.atoms_.size();
+    f.atoms_.insert(f.atoms_.end(), av, av + n);
+    FlatRecords::Entry &e = f.slot(key);
+    e.kind = FlatRecords::Atoms;
+    e.flags = kiv_uint32(flags) & ~kiv_uint32(KIV_DICT_CLONE);
+    e.at = at;
+    e.n = size_t(n);
 }
 
 } // namespace kiv::dict
