@@ -67,20 +67,6 @@ void RecordOut::atom_other(kiv_symbol *key, const kiv_atom *a, kiv_atom_long fla
         dictionary_appendatom_flags(t, key, a, flags);
 }
 
-void RecordOut::lng(kiv_symbol *key, kiv_atom_long v)
-{
-    kiv_atom a;
-    atom_setlong(&a, v);
-    atom(key, &a, 0);
-}
-
-void RecordOut::sym(kiv_symbol *key, kiv_symbol *v)
-{
-    kiv_atom a;
-    atom_setsym(&a, v);
-    atom(key, &a, 0);
-}
-
 void RecordOut::atoms_other(kiv_symbol *key, kiv_atom_long n, const kiv_atom *av, kiv_atom_long flags)
 {
     kiv_dictionary *t = target();

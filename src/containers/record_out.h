@@ -33,8 +33,20 @@ public:
     kiv_dictionary *dict();
     // The dictionary calls of the same names.
     inline void atom(kiv_symbol *key, const kiv_atom *a, kiv_atom_long flags);            // appendatom_flags
-    void lng(kiv_symbol *key, kiv_atom_long v);                                            // appendlong
-    void sym(kiv_symbol *key, kiv_symbol *v);                                              // appendsym
+    void lng(kiv_symbol *key, kiv_atom_long v)                                             // appendlong
+    {
+        kiv_atom a;
+        a.type = KIV_A_LONG;
+        a.w.l = v;
+        atom(key, &a, 0);
+    }
+    void sym(kiv_symbol *key, kiv_symbol *v) // appendsym
+    {
+        kiv_atom a;
+        a.type = KIV_A_SYM;
+        a.w.s = v;
+        atom(key, &a, 0);
+    }
     inline void atoms(kiv_symbol *key, kiv_atom_long n, const kiv_atom *av, kiv_atom_long flags); // appendatoms_flags
     void string(kiv_symbol *key, const char *text);                                        // appendstring
     void dictionary(kiv_symbol *key, kiv_dictionary *sub);                                 // appenddictionary

@@ -242,7 +242,7 @@ void gather_boxes(kiv_patcher *p, kiv::dict::FlatRecords &out, FlatDocuments *ne
 void gather_lines(kiv_patcher *p, kiv::dict::FlatRecords &out)
 {
     const std::vector<void *> lines = patcher_items(p->lines);
-    out.reserve(lines.size(), 3);
+    out.reserve(lines.size(), 4);
     for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
         out.begin(ds().patchline);
         kiv::dict::RecordOut record(out);
