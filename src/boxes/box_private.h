@@ -7,6 +7,7 @@
 #include <kiv/kiv_jbox.h>
 #include <kiv/kiv_sysmem.h>
 
+#include "containers/record_out.h"
 #include "kernel/class_private.h"
 
 #include <memory>
@@ -226,10 +227,15 @@ void box_getattribute_left(void *box, kiv_dictionary *d, kiv_dictionary *proto, 
 // the defaults); and put back from such a dictionary onto x's own copies of
 // its attributes.
 // With names, x's attribute names as attr_names_ordered gives them.
-void save_attribute_attributes(void *x, kiv_dictionary *d, const std::vector<kiv_symbol *> *names = nullptr);
+void save_attribute_attributes(void *x, kiv::dict::RecordOut &d, const std::vector<kiv_symbol *> *names = nullptr);
 void restore_attribute_attributes(void *x, kiv_dictionary *saved);
 // Writes the attribute's value into the dictionary (one atom alone, else an
 // atom array).
 void dict_put_value(kiv_dictionary *d, kiv_symbol *key, const std::vector<kiv_atom> &v, bool array);
+
+// A box's record written into out by the box's standard writers (its class
+// answering "appendtodictionary" with the box's own, an object box's "jsave"
+// its own); false, nothing written, when the class answers with another.
+bool box_write_record(void *box, kiv::dict::RecordOut &out);
 
 } // namespace kiv::boxes

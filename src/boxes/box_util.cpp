@@ -15,6 +15,7 @@
 #include "containers/hashtab_private.h"
 #include "kernel/atomtext_private.h"
 #include "kernel/attr_private.h"
+#include "kernel/method_gen.h"
 #include "kernel/obex_private.h"
 #include "kernel/objlive.h"
 #include "patcher/patcher_private.h"
@@ -240,8 +241,23 @@ kiv_method class_method_unlessfalse(kiv_class *c, kiv_symbol *s)
 {
     if (!c)
         return nullptr;
+    // the answers asked lately on this thread, while no method anywhere changed
+    struct Kept {
+        kiv_class *c;
+        kiv_symbol *s;
+        kiv_method m;
+        uint64_t gen;
+    };
+    thread_local Kept kept[16];
+    const uint64_t gen = method_gen();
+    Kept &k = kept[((reinterpret_cast<uintptr_t>(c) >> 4) ^ (reinterpret_cast<uintptr_t>(s) >> 3)) & 15];
+    if (k.gen == gen && k.c == c && k.s == s)
+        return k.m;
     kiv_method m = class_method(c, s);
-    return m && m != kmeth(method_false) ? m : nullptr;
+    if (m == kmeth(method_false))
+        m = nullptr;
+    k = Kept{c, s, m, gen};
+    return m;
 }
 
 namespace {

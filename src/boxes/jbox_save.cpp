@@ -5,6 +5,7 @@
 // attributes, and old documents' legacy defaults).
 #include "boxes/box_methods.h"
 #include "boxes/box_private.h"
+#include "boxes/newobj.h"
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_atomarray.h>
@@ -31,6 +32,7 @@
 #include <vector>
 
 using namespace kiv::boxes;
+using kiv::dict::RecordOut;
 
 namespace {
 
@@ -50,12 +52,12 @@ bool has_object(const AttrRead &v)
 
 // A value as the entry for its attribute (nothing when empty), as the
 // dictionary's attribute writer stores it.
-void append_value(kiv_dictionary *d, kiv_symbol *key, bool array, AttrRead &v)
+void append_value(RecordOut &d, kiv_symbol *key, bool array, AttrRead &v)
 {
     if (v.size() == 1 && !array)
-        dictionary_appendatom_flags(d, key, v.data(), KIV_DICT_CLONE);
+        d.atom(key, v.data(), KIV_DICT_CLONE);
     else if (!v.empty())
-        dictionary_appendatoms_flags(d, key, v.size(), v.data(), has_object(v) ? KIV_DICT_CLONE : 0);
+        d.atoms(key, v.size(), v.data(), has_object(v) ? KIV_DICT_CLONE : 0);
 }
 
 // value_is_default, here inline beside the record's attribute walk that asks it most.
@@ -86,7 +88,7 @@ inline bool default_test(void *x, kiv_symbol *name, void *attr, const DefaultMar
 
 // A saved attribute its marks say is not frozen: one read serves the default
 // test and the entry.
-inline void write_marked(kiv_jbox *b, kiv_dictionary *d, const SaveMarks &m, bool imprint,
+inline void write_marked(kiv_jbox *b, RecordOut &d, const SaveMarks &m, bool imprint,
                          const kiv::styles::StyleLookup *styles, bool direct)
 {
     AttrRead v;
@@ -100,22 +102,22 @@ inline void write_marked(kiv_jbox *b, kiv_dictionary *d, const SaveMarks &m, boo
 // One attribute written by the rules of the attribute walk; true when it was
 // written frozen (and is not auto-frozen).
 // With marks (of the attribute the box reads), the default is told from them.
-void write_attr(kiv_jbox *b, kiv_dictionary *d, kiv_symbol *n, bool saved, bool frozen, bool imprint,
+void write_attr(kiv_jbox *b, RecordOut &d, kiv_symbol *n, bool saved, bool frozen, bool imprint,
                 std::vector<kiv_symbol *> &frozenlist, bool autofrozen, const SaveMarks *marks = nullptr,
                 const kiv::styles::StyleLookup *styles = nullptr, bool direct = false)
 {
     if (saved && frozen) {
-        dictionary_appendattr_value(d, n, n, b);
+        d.attr_value(n, n, b);
     } else if (saved && marks) {
         write_marked(b, d, *marks, imprint, styles, direct);
         return;
     } else if (saved) {
         if (!imprint && jbox_isdefaultattribute(b, n))
             return;
-        dictionary_appendattr_value(d, n, n, b);
+        d.attr_value(n, n, b);
         return;
     } else if (frozen) {
-        dictionary_appendattr_value(d, n, n, b);
+        d.attr_value(n, n, b);
     } else {
         return;
     }
@@ -167,9 +169,9 @@ struct RecordAttrs {
     }
 };
 
-void save_attributes(kiv_jbox *b, kiv_dictionary *d, const RecordAttrs &found);
+void save_attributes(kiv_jbox *b, RecordOut &d, const RecordAttrs &found);
 
-void text_entries(kiv_jbox *b, kiv_dictionary *d, const RecordAttrs &found)
+void text_entries(kiv_jbox *b, RecordOut &d, const RecordAttrs &found)
 {
     const BoxSyms &s = bsym();
     if (b->b_textatoms) {
@@ -177,12 +179,12 @@ void text_entries(kiv_jbox *b, kiv_dictionary *d, const RecordAttrs &found)
         void *p = box_patcher(b);
         if (ft && p && object_attr_getchar(p, s.save_frozen_text)) {
             const char *t = string_getptr(static_cast<kiv_string *>(ft));
-            dictionary_appendstring(d, s.text, t ? t : "");
+            d.string(s.text, t ? t : "");
         } else {
             kiv_atom_long n = atombuf_count(b->b_textatoms) & 0xFFFF;
             std::string text = atoms_text(n, b->b_textatoms->a_argv, b->b_objectbox ? 3 : 0);
             if (!text.empty())
-                dictionary_appendstring(d, s.text, text.c_str());
+                d.string(s.text, text.c_str());
         }
     }
     void *tf = b->b_textfield;
@@ -195,13 +197,13 @@ void text_entries(kiv_jbox *b, kiv_dictionary *d, const RecordAttrs &found)
         kiv_int32 size = 0;
         object_method(tf, s.gettextptr, &text, &size);
         if (text && text[0])
-            dictionary_appendstring(d, s.text, text);
+            d.string(s.text, text);
     }
     long lines = 0;
     box_measure_text(b, b->b_patching_rect.width, b->b_patching_rect.height, nullptr, nullptr, &lines, nullptr,
                      nullptr);
     if (lines > 1)
-        dictionary_appendlong(d, s.linecount, lines);
+        d.lng(s.linecount, lines);
     const kiv_rect &pr = b->b_presentation ? b->b_presentation_rect : b->b_patching_rect;
     if (pr.width > 0 && pr.height > 0) {
         // the same rectangle measures the same
@@ -210,13 +212,16 @@ void text_entries(kiv_jbox *b, kiv_dictionary *d, const RecordAttrs &found)
             box_measure_text(b, pr.width, pr.height, nullptr, nullptr, &lines, nullptr, nullptr);
         }
         if (lines > 1)
-            dictionary_appendlong(d, s.presentation_linecount, lines);
+            d.lng(s.presentation_linecount, lines);
     }
 }
 
 } // namespace
 
 namespace kiv::boxes {
+
+// The record of the box's standard writers.
+void box_record(kiv_jbox *b, RecordOut &d);
 
 bool value_is_default(void *x, kiv_symbol *name, void *attr, const DefaultMarks &marks, AttrRead *read,
                       const kiv::styles::StyleLookup *styles, bool direct)
@@ -226,8 +231,19 @@ bool value_is_default(void *x, kiv_symbol *name, void *attr, const DefaultMarks 
 
 void *box_m_appendtodictionary(kiv_jbox *b, kiv_dictionary *d)
 {
-    if (!d)
-        return nullptr;
+    return kiv::dict::write_record_into(d, b, box_record);
+}
+
+bool box_write_record(void *box, RecordOut &out)
+{
+    if (object_getmethod(box, bsym().appendtodictionary) != kmeth(box_m_appendtodictionary))
+        return false;
+    box_record(static_cast<kiv_jbox *>(box), out);
+    return true;
+}
+
+void box_record(kiv_jbox *b, RecordOut &d)
+{
     const BoxSyms &s = bsym();
     const RecordAttrs found(b);
     kiv_symbol *cls = object_classname(b);
@@ -236,31 +252,35 @@ void *box_m_appendtodictionary(kiv_jbox *b, kiv_dictionary *d)
         if (!rc.empty() && rc[0].type == KIV_A_SYM)
             cls = rc[0].w.s;
     }
-    dictionary_appendsym(d, s.kivclass, cls ? cls : s.empty);
+    d.sym(s.kivclass, cls ? cls : s.empty);
     if (b->b_hint)
-        dictionary_appendsym(d, s.hint, gensym(b->b_hint));
+        d.sym(s.hint, gensym(b->b_hint));
     if (b->b_annotation)
-        dictionary_appendsym(d, s.annotation, gensym(b->b_annotation));
+        d.sym(s.annotation, gensym(b->b_annotation));
     if (b->b_varname && b->b_varname != s.empty)
-        dictionary_appendsym(d, s.varname, b->b_varname);
+        d.sym(s.varname, b->b_varname);
     if (b->b_prototypename && b->b_prototypename != s.empty)
-        dictionary_appendsym(d, s.prototypename, b->b_prototypename);
+        d.sym(s.prototypename, b->b_prototypename);
     if (jboxview_candisplayview(b))
-        jboxview_saveattributes(b, d);
+        if (kiv_dictionary *t = d.dict())
+            jboxview_saveattributes(b, t);
     text_entries(b, d, found);
     if (b->b_presentation)
-        dictionary_appendattr_value(d, s.presentation_rect, s.presentation_rect, b);
+        d.attr_value(s.presentation_rect, s.presentation_rect, b);
     save_attributes(b, d, found);
     if (void *pa = found.find(s.jspainterfile, &ClassSaveMarks::jspainterfile)) {
         AttrRead v;
         v.read(b, s.jspainterfile, pa);
         kiv_symbol *pf = v.empty() ? nullptr : atom_getsym(v.data());
         if (pf && pf != s.empty)
-            dictionary_appendsym(d, s.jspainterfile, pf);
+            d.sym(s.jspainterfile, pf);
     }
-    if (kiv_method jsave = class_method_unlessfalse(object_class(b), s.jsave))
-        fn_as<void *(*)(void *, kiv_dictionary *)>(jsave)(b, d);
-    return nullptr;
+    if (kiv_method jsave = class_method_unlessfalse(object_class(b), s.jsave)) {
+        if (jsave == kmeth(newobj_m_jsave))
+            newobj_jsave(reinterpret_cast<kiv_newobj *>(b), d);
+        else if (kiv_dictionary *t = d.dict())
+            fn_as<void *(*)(void *, kiv_dictionary *)>(jsave)(b, t);
+    }
 }
 
 } // namespace kiv::boxes
@@ -269,12 +289,13 @@ extern "C" KIV_EXPORT void jbox_saveattributes(kiv_jbox *b, kiv_dictionary *d)
 {
     if (!b || !d)
         return;
-    save_attributes(b, d, RecordAttrs(b));
+    RecordOut out(d);
+    save_attributes(b, out, RecordAttrs(b));
 }
 
 namespace {
 
-void save_attributes(kiv_jbox *b, kiv_dictionary *d, const RecordAttrs &given)
+void save_attributes(kiv_jbox *b, RecordOut &d, const RecordAttrs &given)
 {
     // what the record found before holds while no attribute changed
     const std::optional<RecordAttrs> again = given.current() ? std::nullopt : std::optional<RecordAttrs>(b);
@@ -337,29 +358,30 @@ void save_attributes(kiv_jbox *b, kiv_dictionary *d, const RecordAttrs &given)
         kiv_dictionary *e = dictionary_new();
         if (e) {
             dictionary_readonly(e, 1);
-            dictionary_appenddictionary(d, s.instance_attributes, e);
+            d.dictionary(s.instance_attributes, e);
+            RecordOut eo(e);
             for (kiv_symbol *n : own) {
                 if (!attr_attr_long(b, n, s.instanceattr))
                     continue;
                 const bool frozen = attr_attr_long(b, n, s.frozen) != 0;
-                write_attr(b, e, n, true, frozen, imprint, frozenlist, attr_attr_long(b, n, s.autofrozen) != 0);
+                write_attr(b, eo, n, true, frozen, imprint, frozenlist, attr_attr_long(b, n, s.autofrozen) != 0);
             }
         }
     }
     if (b->b_placeholder)
         for (kiv_symbol *n : own)
             if (attr_attr_long(b, n, s.bogus) && (imprint || !jbox_isdefaultattribute(b, n)))
-                dictionary_appendattribute(d, n, n, b);
+                d.attribute(n, n, b);
     if (!frozenlist.empty()) {
         std::vector<kiv_atom> names(frozenlist.size());
         for (size_t i = 0; i < frozenlist.size(); i++)
             atom_setsym(&names[i], frozenlist[i]);
-        dictionary_appendatoms(d, s.frozen_box_attributes, kiv_atom_long(names.size()), names.data());
+        d.atoms(s.frozen_box_attributes, kiv_atom_long(names.size()), names.data(), 0);
     }
     if (found.find(s.valueof, &ClassSaveMarks::valueof)) {
         if (attr_attr_long(b, s.valueof, s.save))
-            dictionary_appendattr_value(d, s.valueof, s.valueof, b);
-        jbox_saveattributeattributes(b, d);
+            d.attr_value(s.valueof, s.valueof, b);
+        save_attribute_attributes(b, d);
     }
 }
 
@@ -403,7 +425,7 @@ extern "C" KIV_EXPORT void attribute_collectflagged(void *a, kiv_dictionary *t, 
 
 namespace kiv::boxes {
 
-void save_attribute_attributes(void *x, kiv_dictionary *d, const std::vector<kiv_symbol *> *names)
+void save_attribute_attributes(void *x, RecordOut &d, const std::vector<kiv_symbol *> *names)
 {
     std::vector<kiv_symbol *> own;
     if (!names) {
@@ -423,7 +445,7 @@ void save_attribute_attributes(void *x, kiv_dictionary *d, const std::vector<kiv
         attribute_collectflagged(object_attr_get(x, n), s, bsym().save, n);
     jbox_removedefaultentries(x, s);
     if (dictionary_getentrycount(s) > 0)
-        dictionary_appenddictionary(d, bsym().saved_attribute_attributes, s);
+        d.dictionary(bsym().saved_attribute_attributes, s);
     else
         freeobject(s);
 }
@@ -456,8 +478,10 @@ void restore_attribute_attributes(void *x, kiv_dictionary *d)
 
 extern "C" KIV_EXPORT void jbox_saveattributeattributes(kiv_jbox *b, kiv_dictionary *d)
 {
-    if (b && d)
-        save_attribute_attributes(b, d);
+    if (b && d) {
+        RecordOut out(d);
+        save_attribute_attributes(b, out);
+    }
 }
 
 extern "C" KIV_EXPORT void jbox_removedefaultentries(void *o, kiv_dictionary *d)

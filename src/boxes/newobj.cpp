@@ -488,12 +488,6 @@ void *m_objectspecific_itemchosen(kiv_newobj *x, void *a)
     return inner && inner != x ? object_method(inner, S("objectspecific_itemchosen"), a) : nullptr;
 }
 
-void *m_jsave(kiv_newobj *x, kiv_dictionary *d)
-{
-    newobj_jsave(x, d);
-    return nullptr;
-}
-
 void *m_notify(kiv_newobj *x, kiv_symbol *s, kiv_symbol *msg, void *sender, void *data)
 {
     return reinterpret_cast<void *>(kiv_ptr_int(jbox_notify(&x->box, s, msg, sender, data)));
@@ -610,7 +604,7 @@ kiv_err newobj_classinit()
         int code;
     } const methods[] = {
         {"noautolockunselected", kmeth(m_noautolockunselected), KIV_A_CANT},
-        {"jsave", kmeth(m_jsave), KIV_A_CANT},
+        {"jsave", kmeth(newobj_m_jsave), KIV_A_CANT},
         {"preset", kmeth(m_nothing), KIV_A_CANT},
         {"color", kmeth(m_color), KIV_A_LONG},
         {"getimage", kmeth(m_nothing), KIV_A_CANT},

@@ -5,6 +5,8 @@
 #include <kiv/kiv_hashtab.h>
 #include <kiv/kiv_jbox.h>
 
+#include "containers/record_out.h"
+
 struct kiv_newobj {
     kiv_jbox box;      // its text atoms are the box text
     double bgcolor[4]; // the fill colour
@@ -20,7 +22,9 @@ void newobj_updatetextmargins(kiv_newobj *x, void *patcher);
 void newobj_enter(kiv_newobj *x);
 // The inner object's saved state: written into the box record, and restored
 // when the box is made again.
-void newobj_jsave(kiv_newobj *x, kiv_dictionary *d);
+void newobj_jsave(kiv_newobj *x, kiv::dict::RecordOut &d);
+// The class's "jsave": newobj_jsave into d.
+void *newobj_m_jsave(kiv_newobj *x, kiv_dictionary *d);
 void newobj_restore(kiv_newobj *x, kiv_dictionary *d);
 KIV_BEGIN_DECLS
 // A load through a class name space is running (UI class names typed into

@@ -24,6 +24,7 @@
 #include <vector>
 
 using namespace kiv::boxes;
+using kiv::dict::RecordOut;
 
 namespace {
 
@@ -53,7 +54,7 @@ bool is_array_attr(void *x, kiv_symbol *name)
 // The flagged attributes of obj (frozen mode: only their frozen values), in
 // name order and without default values, stored under key.
 // names: obj's attribute names as attr_names_ordered gives them.
-void collect_flagged(void *obj, const std::vector<kiv_symbol *> &names, kiv_dictionary *target, kiv_symbol *flag,
+void collect_flagged(void *obj, const std::vector<kiv_symbol *> &names, RecordOut &target, kiv_symbol *flag,
                      bool frozen_mode, kiv_symbol *key)
 {
     const BoxSyms &s = bsym();
@@ -70,7 +71,7 @@ void collect_flagged(void *obj, const std::vector<kiv_symbol *> &names, kiv_dict
             continue;
         entries.emplace_back(name, std::move(v));
     }
-    if (entries.empty() || !target)
+    if (entries.empty())
         return;
     std::stable_sort(entries.begin(), entries.end(),
                      [](const auto &a, const auto &b) { return sorts_before(a.first, b.first); });
@@ -80,7 +81,7 @@ void collect_flagged(void *obj, const std::vector<kiv_symbol *> &names, kiv_dict
     for (auto &e : entries)
         dict_put_value(d, e.first, e.second, is_array_attr(obj, e.first));
     dictionary_readonly(d, 1);
-    dictionary_appenddictionary(target, key, d);
+    target.dictionary(key, d);
 }
 
 void *inner_of(kiv_newobj *x)
@@ -149,10 +150,15 @@ void copy_attr(kiv_newobj *x, kiv_dictionary *d, kiv_symbol *name, bool unless_d
 
 } // namespace
 
-void newobj_jsave(kiv_newobj *x, kiv_dictionary *d)
+void *newobj_m_jsave(kiv_newobj *x, kiv_dictionary *d)
+{
+    return kiv::dict::write_record_into(d, x, newobj_jsave);
+}
+
+void newobj_jsave(kiv_newobj *x, RecordOut &d)
 {
     void *inner = inner_of(x);
-    if (!inner || !d)
+    if (!inner)
         return;
     const bool patcher = object_classname_compare(inner, bsym().jpatcher);
     if (patcher && !text_names_subpatcher(x))
@@ -164,7 +170,7 @@ void newobj_jsave(kiv_newobj *x, kiv_dictionary *d)
     if (kiv_method save = class_method_unlessfalse(c, bsym().save)) {
         if (kiv_binbuf *bb = binbuf_new()) {
             fn_as<void *(*)(void *, kiv_binbuf *)>(save)(inner, bb);
-            dictionary_appendbinbuf(d, bsym().save, bb);
+            d.binbuf(bsym().save, bb);
             freeobject(bb);
         }
     }
@@ -178,14 +184,15 @@ void newobj_jsave(kiv_newobj *x, kiv_dictionary *d)
             while (atoms.size() < size_t(n) && binbuf_getatom(bb, &to, &vo, &a) == 0)
                 atoms.push_back(a);
             if (!atoms.empty())
-                dictionary_appendatoms(d, s_save2, kiv_atom_long(atoms.size()), atoms.data());
+                d.atoms(s_save2, kiv_atom_long(atoms.size()), atoms.data(), 0);
             freeobject(bb);
         }
     }
     // a subpatcher's document is the patcher saver's to write
     if (!patcher)
         if (kiv_method append = class_method_unlessfalse(c, bsym().appendtodictionary))
-            fn_as<void *(*)(void *, kiv_dictionary *)>(append)(inner, d);
+            if (kiv_dictionary *t = d.dict())
+                fn_as<void *(*)(void *, kiv_dictionary *)>(append)(inner, t);
     const std::vector<kiv_symbol *> names = attr_names_ordered(inner);
     collect_flagged(inner, names, d, bsym().save, false, s_saved);
     collect_flagged(inner, names, d, bsym().frozen, true, s_frozen);

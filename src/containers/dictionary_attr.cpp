@@ -12,17 +12,49 @@
 
 using namespace kiv::dict;
 
+kiv_err kiv::dict::attribute_values(void *obj, kiv_symbol *attrname, bool freeze, kiv_atom_long *ac, kiv_atom **av,
+                                   void **attr)
+{
+    if (freeze) {
+        void *a = kiv_dict_attr_get(obj, attrname);
+        static kiv_symbol *const frozen = gensym("frozen");
+        if (a && kiv_dict_attr_getlong(a, frozen)) {
+            *attr = a;
+            return kiv_dict_attr_getvalueof(a, gensym("freezevalue"), ac, av);
+        }
+    }
+    kiv_err err = kiv_dict_attr_getvalueof(obj, attrname, ac, av);
+    *attr = err == 0 ? kiv_dict_attr_get(obj, attrname) : nullptr;
+    return err;
+}
+
+bool kiv::dict::values_as_array(void *attr)
+{
+    static kiv_symbol *const array_class = gensym("attr_offset_array");
+    return attr && is_class(attr, array_class);
+}
+
 namespace {
 
 kiv_err append_values(kiv_dictionary *d, kiv_symbol *key, void *attr, kiv_atom_long ac, kiv_atom *av)
 {
     if (ac <= 0)
         return KIV_ERR_NONE;
-    static kiv_symbol *const array_class = gensym("attr_offset_array");
-    const bool array_attr = attr && is_class(attr, array_class);
-    if (ac == 1 && !array_attr)
+    if (ac == 1 && !values_as_array(attr))
         return dictionary_appendatom_flags(d, key, av, KIV_DICT_CLONE);
     return dictionary_appendatoms_flags(d, key, ac, av, KIV_DICT_CLONE);
+}
+
+kiv_err append_attribute(kiv_dictionary *d, kiv_symbol *key, kiv_symbol *attrname, void *obj, bool freeze)
+{
+    kiv_atom_long ac = 0;
+    kiv_atom *av = nullptr;
+    void *attr = nullptr;
+    kiv_err err = attribute_values(obj, attrname, freeze, &ac, &av, &attr);
+    if (err == 0)
+        append_values(d, key, attr, ac, av);
+    sysmem_freeptr(av);
+    return err;
 }
 
 } // namespace
@@ -30,29 +62,13 @@ kiv_err append_values(kiv_dictionary *d, kiv_symbol *key, void *attr, kiv_atom_l
 extern "C" KIV_EXPORT kiv_err dictionary_appendattribute(kiv_dictionary *d, kiv_symbol *key, kiv_symbol *attrname,
                                                          void *obj)
 {
-    kiv_atom_long ac = 0;
-    kiv_atom *av = nullptr;
-    kiv_err err = kiv_dict_attr_getvalueof(obj, attrname, &ac, &av);
-    if (err == 0)
-        append_values(d, key, kiv_dict_attr_get(obj, attrname), ac, av);
-    sysmem_freeptr(av);
-    return err;
+    return append_attribute(d, key, attrname, obj, false);
 }
 
 extern "C" KIV_EXPORT kiv_err dictionary_appendattr_value(kiv_dictionary *d, kiv_symbol *key, kiv_symbol *attrname,
                                                           void *obj)
 {
-    void *attr = kiv_dict_attr_get(obj, attrname);
-    static kiv_symbol *const frozen = gensym("frozen");
-    if (!attr || !kiv_dict_attr_getlong(attr, frozen))
-        return dictionary_appendattribute(d, key, attrname, obj);
-    kiv_atom_long ac = 0;
-    kiv_atom *av = nullptr;
-    kiv_err err = kiv_dict_attr_getvalueof(attr, gensym("freezevalue"), &ac, &av);
-    if (err == 0)
-        append_values(d, key, attr, ac, av);
-    sysmem_freeptr(av);
-    return err;
+    return append_attribute(d, key, attrname, obj, true);
 }
 
 namespace {

@@ -98,3 +98,14 @@ kiv_err dictionary_getattribute_found_in(kiv_dictionary *proto, kiv_symbol *key,
 void dictionary_record_complete(kiv_dictionary *d);
 // Forgets what was left in the prototype: the record is no longer read.
 void dictionary_record_done(kiv_dictionary *d);
+
+namespace kiv::dict {
+
+// The values dictionary_appendattribute stores for obj's attribute (with
+// freeze, as dictionary_appendattr_value: a frozen attribute's freeze value)
+// in *av (the caller's to free), and in *attr the attribute that tells
+// whether one value goes as an array (values_as_array).
+kiv_err attribute_values(void *obj, kiv_symbol *attrname, bool freeze, kiv_atom_long *ac, kiv_atom **av, void **attr);
+bool values_as_array(void *attr);
+
+} // namespace kiv::dict

@@ -6,6 +6,7 @@
 // The text grows in one handle; nesting deeper than kMaxDepth and containers
 // that contain themselves are refused (the write then fails as a whole).
 #include "containers/dictionary_private.h"
+#include "containers/json_stream.h"
 #include "containers/method_cast.h"
 #include "kernel/class_private.h"
 
@@ -46,6 +47,7 @@ struct kiv_jsonwriter {
     kiv_atom_long entrycap;
     const kiv::dict::Syms *sy; // the class names
     struct KeyText *keys;      // keys written lately, as written (made on first use)
+    kiv::json::Splice *splice; // atom arrays whose items callers write
 };
 
 // A key as the writer writes it: quoted, escaped, with the " : " after it.
@@ -383,7 +385,8 @@ void write_long(W *w, kiv_atom_long v)
 
 // Enters a container: false (and the write fails) when too deep or when it
 // is already being written.
-bool enter(W *w, void *container)
+// fresh: the container is none of those being written (no need to look).
+bool enter(W *w, void *container, bool fresh = false)
 {
     if (w->failed)
         return false;
@@ -392,7 +395,7 @@ bool enter(W *w, void *container)
         w->failed = 1;
         return false;
     }
-    for (kiv_int32 i = 0; i < w->pathlen; i++)
+    for (kiv_int32 i = 0; i < w->pathlen && !fresh; i++)
         if (w->path[i] == container) {
             error("jsonwriter: a dictionary or array contains itself, not written");
             w->failed = 1;
@@ -644,9 +647,9 @@ void write_key(W *w, kiv_symbol *key)
     write_known(w, key, false);
 }
 
-void write_entry(W *w, const kiv_dictionary_entry &e)
+// The separator before an entry, its indent and its key.
+void entry_key(W *w, kiv_symbol *key)
 {
-    kiv_symbol *key = e.key();
     const KeyText *k = w->keys && key ? &known(w, key, false) : nullptr;
     if (k && k->sym == key && w->depth <= 16) {
         // A key met lately, not deep: the separator, the indent and the key
@@ -669,6 +672,11 @@ void write_entry(W *w, const kiv_dictionary_entry &e)
         write_key(w, key);
     }
     w->first = 1;
+}
+
+void write_entry(W *w, const kiv_dictionary_entry &e)
+{
+    entry_key(w, e.key());
     write_atom(w, &e.value, !(e.flags() & (KIV_DICT_NOFREE | KIV_DICT_NOTOBJ)));
 }
 
@@ -702,14 +710,31 @@ kiv_atom_long gather(W *w, kiv_dictionary *d, kiv_atom_long base)
     return got;
 }
 
-void write_dictionary(W *w, kiv_dictionary *d)
+// Opens a dictionary (the container, for the guard): false when refused.
+bool dictionary_open(W *w, const void *container, kiv_uint32 &first, bool fresh = false)
 {
-    if (!enter(w, d))
-        return;
+    if (!enter(w, const_cast<void *>(container), fresh))
+        return false;
     put_indented(w, "", "{\r\n");
     w->depth++;
-    const kiv_uint32 first = w->first;
+    first = w->first;
     w->first = 0;
+    return true;
+}
+
+void dictionary_close(W *w, kiv_uint32 first)
+{
+    w->depth--;
+    w->first = first;
+    put_indented(w, "\r\n", "}\r\n");
+    leave(w);
+}
+
+void write_dictionary(W *w, kiv_dictionary *d)
+{
+    kiv_uint32 first = 0;
+    if (!dictionary_open(w, d, first))
+        return;
     // The entries as they stand now, copied (nested dictionaries use the
     // stack above this one's); the values they hold are written after.
     const kiv_atom_long base = w->entrylen;
@@ -727,22 +752,17 @@ void write_dictionary(W *w, kiv_dictionary *d)
         write_entry(w, e);
     }
     w->entrylen = base;
-    w->depth--;
-    w->first = first;
-    put_indented(w, "\r\n", "}\r\n");
-    leave(w);
+    dictionary_close(w, first);
 }
 
-void write_atomarray(W *w, kiv_atomarray *arr)
+// The items of an array (the container, for the guard); owned: the array
+// owns the objects they hold.
+void write_items(W *w, const void *container, kiv_atom_long n, const kiv_atom *av, bool owned, bool fresh = false)
 {
-    if (!enter(w, arr))
+    if (!enter(w, const_cast<void *>(container), fresh))
         return;
-    kiv_atom_long n = 0;
-    kiv_atom *av = nullptr;
-    atomarray_getatoms(arr, &n, &av);
     put(w, "[ ", 2);
     w->depth++;
-    const bool owned = atomarray_getflags(arr) & KIV_ATOMARRAY_FLAG_FREECHILDREN;
     for (kiv_atom_long i = 0; i < n && !w->failed; i++) {
         fetch_stretch(i, n, [&](kiv_atom_long j, bool &o) -> const kiv_atom & {
             o = owned;
@@ -772,6 +792,32 @@ void write_atomarray(W *w, kiv_atomarray *arr)
     w->depth--;
     put(w, " ]", 2);
     leave(w);
+}
+
+void write_spliced(W *w, kiv_atomarray *arr, kiv::json::Splice &s)
+{
+    s.array = nullptr;
+    if (!enter(w, arr))
+        return;
+    put(w, "[ ", 2);
+    w->depth++;
+    s.items(s.context, w);
+    w->depth--;
+    put(w, " ]", 2);
+    leave(w);
+}
+
+void write_atomarray(W *w, kiv_atomarray *arr)
+{
+    for (kiv::json::Splice *s = w->splice; s; s = s->next)
+        if (s->array == arr) {
+            write_spliced(w, arr, *s);
+            return;
+        }
+    kiv_atom_long n = 0;
+    kiv_atom *av = nullptr;
+    atomarray_getatoms(arr, &n, &av);
+    write_items(w, arr, n, av, atomarray_getflags(arr) & KIV_ATOMARRAY_FLAG_FREECHILDREN);
 }
 
 void write_symbol(W *w, kiv_symbol *s)
@@ -972,6 +1018,69 @@ extern "C" KIV_EXPORT kiv_err dictionary_tojson(kiv_dictionary *d, kiv_handle *o
     }
     object_free(w);
     return err;
+}
+
+kiv_err kiv::json::write_spliced(kiv_dictionary *d, Splice *splices, kiv_handle *out, size_t expect)
+{
+    if (!d || !out)
+        return KIV_ERR_GENERIC;
+    auto *w = static_cast<W *>(w_new());
+    if (!w)
+        return KIV_ERR_GENERIC;
+    // (a text growing by doubling copies itself again and again)
+    if (expect > size_t(w->output->size))
+        sysmem_resizehandle(w->output, kiv_atom_long(expect));
+    w->splice = splices;
+    kiv_err err = m_writedictionary(w, d) == nullptr ? KIV_ERR_NONE : KIV_ERR_GENERIC;
+    w->splice = nullptr;
+    if (err == KIV_ERR_NONE) {
+        m_getoutput(w, out);
+        w->detached = 1;
+    }
+    object_free(w);
+    return err;
+}
+
+bool kiv::json::failed(kiv_jsonwriter *w)
+{
+    return w->failed != 0;
+}
+
+void kiv::json::separator(kiv_jsonwriter *w, kiv_atom_long i)
+{
+    if (i)
+        put(w, ", ", 2);
+}
+
+bool kiv::json::open_dictionary(kiv_jsonwriter *w, const void *container, kiv_uint32 &first)
+{
+    return dictionary_open(w, container, first, true);
+}
+
+void kiv::json::close_dictionary(kiv_jsonwriter *w, kiv_uint32 first)
+{
+    dictionary_close(w, first);
+}
+
+void kiv::json::key(kiv_jsonwriter *w, kiv_symbol *key)
+{
+    entry_key(w, key);
+}
+
+void kiv::json::value(kiv_jsonwriter *w, const kiv_atom &a, bool owned)
+{
+    write_atom(w, &a, owned);
+}
+
+void kiv::json::items(kiv_jsonwriter *w, const void *container, kiv_atom_long n, const kiv_atom *av, bool owned)
+{
+    write_items(w, container, n, av, owned, true);
+}
+
+void kiv::json::text(kiv_jsonwriter *w, const char *t)
+{
+    if (!w->failed)
+        quoted(w, t ? t : "");
 }
 
 // Makes the class "jsonwriter" and registers it in "nobox" (once).

@@ -189,13 +189,6 @@ void *m_deleteobj(kiv_patcher *p, void *box)
     return nullptr;
 }
 
-void *m_appendtodictionary(kiv_patcher *p, kiv_dictionary *d)
-{
-    if (d)
-        patcher_document_save(p, d);
-    return nullptr;
-}
-
 void *m_iterate(kiv_patcher *p, kiv_patcher_fn fn, void *arg, kiv_atom_long flags, kiv_atom_long *result)
 {
     jpatcher_iterate(p, fn, arg, flags, result);
@@ -548,7 +541,7 @@ kiv_err patcher_classinit()
         {"dependency", kmeth(m_dependency), KIV_A_GIMME},
         {"filename", kmeth(m_filename), KIV_A_CANT},
         {"deleteobj", kmeth(m_deleteobj), KIV_A_CANT},
-        {"appendtodictionary", kmeth(m_appendtodictionary), KIV_A_CANT},
+        {"appendtodictionary", kmeth(patcher_m_appendtodictionary), KIV_A_CANT},
         {"iterate", kmeth(m_iterate), KIV_A_CANT},
         {"traverse", kmeth(m_traverse), KIV_A_CANT},
         {"getfreed", kmeth(m_getfreed), KIV_A_CANT},

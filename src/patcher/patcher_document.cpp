@@ -21,10 +21,15 @@
 #include <kiv/kiv_stylecolors.h>
 #include <kiv/kiv_symbol.h>
 
+#include "boxes/box_private.h"
 #include "containers/dictionary_private.h"
+#include "containers/json_stream.h"
+#include "containers/record_out.h"
 #include "kernel/class_private.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <unordered_set>
 #include <vector>
 
@@ -147,6 +152,112 @@ void write_lines(kiv_patcher *p, kiv_dictionary *d, const BoxSet *only = nullptr
         dictionary_appendatomarray(d, ds().lines, a);
 }
 
+// A document being written as JSON text: while its patcher writes its
+// record into d, the boxes' and cords' records are gathered flat and their
+// arrays left empty, to be filled as the writer reaches them.
+struct FlatDocument;
+using FlatDocuments = std::vector<std::unique_ptr<FlatDocument>>;
+
+struct FlatDocument {
+    FlatDocument(kiv_patcher *patcher, kiv_dictionary *record, FlatDocuments *inner, int depth = 0)
+        : p(patcher), d(record), nested(inner), level(depth)
+    {
+    }
+    // About the bytes its records' text takes (deeper ones are indented more).
+    size_t expected_text() const
+    {
+        return boxes.size() * size_t(360 + 32 * level) + lines.size() * size_t(180 + 16 * level);
+    }
+    kiv_patcher *p;
+    kiv_dictionary *d;
+    kiv::dict::FlatRecords boxes, lines;
+    kiv_atomarray *boxes_at = nullptr, *lines_at = nullptr;
+    bool taken = false;
+    // the embedded subpatchers' documents (kept by the outermost one)
+    FlatDocuments *nested;
+    int level; // of embedding
+};
+
+thread_local FlatDocument *t_flat = nullptr;
+
+// The patcher's record written into d; with its own writer, its boxes and
+// cords are gathered flat into doc (taken tells).
+void record_gathering(kiv_patcher *p, kiv_dictionary *d, FlatDocument &doc)
+{
+    FlatDocument *outer = t_flat;
+    if (object_getmethod(p, psyms().appendtodictionary) == kmeth(patcher_m_appendtodictionary))
+        t_flat = &doc;
+    object_method(p, psyms().appendtodictionary, d);
+    t_flat = outer;
+}
+
+// The flat document for p writing into d, taken (once).
+FlatDocument *flat_for(kiv_patcher *p, kiv_dictionary *d)
+{
+    FlatDocument *f = t_flat;
+    if (!f || f->taken || f->p != p || f->d != d)
+        return nullptr;
+    f->taken = true;
+    return f;
+}
+
+// The empty array left under key (null when it cannot be made).
+kiv_atomarray *left_empty(kiv_dictionary *d, kiv_symbol *key)
+{
+    kiv_atomarray *a = atomarray_new(0, nullptr);
+    if (!a)
+        return nullptr;
+    atomarray_flags(a, KIV_ATOMARRAY_FLAG_FREECHILDREN);
+    if (dictionary_appendatomarray(d, key, a) != 0) {
+        object_free(a);
+        return nullptr;
+    }
+    return a;
+}
+
+void gather_boxes(kiv_patcher *p, kiv::dict::FlatRecords &out, FlatDocuments *nested, int level)
+{
+    const std::vector<void *> boxes = patcher_items(p->boxes);
+    out.reserve(boxes.size(), 10);
+    for (auto it = boxes.rbegin(); it != boxes.rend(); ++it) {
+        out.begin(ds().box);
+        kiv::dict::RecordOut record(out);
+        if (!kiv::boxes::box_write_record(*it, record)) {
+            // a class writing its own record: as a dictionary, as before
+            out.drop();
+            out.whole(patcher_box_entry(*it));
+            continue;
+        }
+        if (kiv_patcher *sp = embedded_subpatcher(*it))
+            if (kiv_dictionary *sub = dictionary_new()) {
+                auto inner = std::make_unique<FlatDocument>(sp, sub, nested, level + 1);
+                record_gathering(sp, sub, *inner);
+                if (inner->taken)
+                    nested->push_back(std::move(inner));
+                record.dictionary(ds().patcher, sub);
+            }
+    }
+}
+
+void gather_lines(kiv_patcher *p, kiv::dict::FlatRecords &out)
+{
+    const std::vector<void *> lines = patcher_items(p->lines);
+    out.reserve(lines.size(), 4);
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+        out.begin(ds().patchline);
+        kiv::dict::RecordOut record(out);
+        if (!cord_write_record(*it, record)) {
+            out.drop();
+            out.whole(patcher_line_entry(*it));
+        }
+    }
+}
+
+void write_gathered(void *records, kiv_jsonwriter *w)
+{
+    static_cast<kiv::dict::FlatRecords *>(records)->write(w);
+}
+
 // "newpatchline" {"patchline": record}: the new cord as an object atom.
 void *m_newpatchline(kiv_patcher *p, kiv_symbol *, kiv_atom_long ac, kiv_atom *av, kiv_atom *rv)
 {
@@ -264,9 +375,95 @@ void patcher_document_save(kiv_patcher *p, kiv_dictionary *d)
     dictionary_appendattr_value(d, s.rect, s.rect, p);
     patcher_attrs_save(p, d);
     jpatcher_writecolors(p, d);
-    write_boxes(p, d);
-    write_lines(p, d);
+    if (FlatDocument *flat = flat_for(p, d)) {
+        gather_boxes(p, flat->boxes, flat->nested, flat->level);
+        flat->boxes_at = left_empty(d, s.boxes);
+        gather_lines(p, flat->lines);
+        flat->lines_at = left_empty(d, s.lines);
+    } else {
+        write_boxes(p, d);
+        write_lines(p, d);
+    }
     jboxgroup_savegroups(d, jboxgroup_getlist(p));
+}
+
+namespace {
+
+// A handle holding a copy of the text (taken), or null.
+kiv_handle as_handle(char *text)
+{
+    kiv_handle h = nullptr;
+    if (text) {
+        const size_t n = std::strlen(text);
+        h = sysmem_newhandle(kiv_atom_long(n + 1));
+        if (h)
+            std::memcpy(h->data, text, n + 1);
+        sysmem_freeptr(text);
+    }
+    return h;
+}
+
+} // namespace
+
+kiv_handle patcher_document_text(kiv_patcher *p)
+{
+    kiv_dictionary *doc = dictionary_new();
+    kiv_dictionary *sub = dictionary_new();
+    kiv_handle text = nullptr;
+    if (doc && sub) {
+        FlatDocuments nested;
+        FlatDocument flat(p, sub, &nested);
+        record_gathering(p, sub, flat);
+        dictionary_appenddictionary(doc, psyms().patcher, sub);
+        sub = nullptr;
+        if (!flat.taken) {
+            text = as_handle(patcher_jsontext(doc));
+        } else {
+            std::vector<kiv::json::Splice> splices;
+            splices.reserve(2 * (nested.size() + 1));
+            size_t expect = 65536;
+            for (size_t i = 0; i <= nested.size(); i++) {
+                FlatDocument &f = i ? *nested[i - 1] : flat;
+                splices.push_back({f.boxes_at, write_gathered, &f.boxes, nullptr});
+                splices.push_back({f.lines_at, write_gathered, &f.lines, nullptr});
+                expect += f.expected_text();
+            }
+            for (size_t i = 1; i < splices.size(); i++)
+                splices[i - 1].next = &splices[i];
+            if (kiv::json::write_spliced(doc, splices.data(), &text, expect) != 0 || (text && !text->data)) {
+                if (text)
+                    sysmem_freehandle(text);
+                text = nullptr;
+            }
+        }
+    }
+    if (sub)
+        freeobject(sub);
+    if (doc)
+        freeobject(doc);
+    return text;
+}
+
+extern "C" KIV_EXPORT char *jpatcher_savetext(void *p)
+{
+    kiv_patcher *x = patcher_cast(p);
+    kiv_handle h = x ? patcher_document_text(x) : nullptr;
+    char *text = nullptr;
+    if (h) {
+        const size_t n = std::strlen(h->data);
+        text = static_cast<char *>(sysmem_newptr(kiv_atom_long(n + 1)));
+        if (text)
+            std::memcpy(text, h->data, n + 1);
+        sysmem_freehandle(h);
+    }
+    return text;
+}
+
+void *patcher_m_appendtodictionary(kiv_patcher *p, kiv_dictionary *d)
+{
+    if (d)
+        patcher_document_save(p, d);
+    return nullptr;
 }
 
 void patcher_document_copy(kiv_patcher *p, kiv_dictionary *d, const std::vector<void *> &boxes)

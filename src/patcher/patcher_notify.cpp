@@ -122,25 +122,6 @@ void announce_device(kiv_patcher *p, const char *filename, short path)
     typedmess(app, gensym("makeakvd"), ac, av);
 }
 
-// The patcher's document {"patcher": its writer's dictionary} as JSON text.
-char *document_text(kiv_patcher *p)
-{
-    kiv_dictionary *doc = dictionary_new();
-    kiv_dictionary *sub = dictionary_new();
-    char *text = nullptr;
-    if (doc && sub) {
-        object_method(p, psyms().appendtodictionary, sub);
-        dictionary_appenddictionary(doc, psyms().patcher, sub);
-        sub = nullptr;
-        text = patcher_jsontext(doc);
-    }
-    if (sub)
-        freeobject(sub);
-    if (doc)
-        freeobject(doc);
-    return text;
-}
-
 void send_linenotify(kiv_patcher *p, kiv_symbol *msg, void *line)
 {
     static kiv_symbol *const s_linenotify = gensym("linenotify");
@@ -358,9 +339,10 @@ extern "C" KIV_EXPORT kiv_err jpatcher_saveto(void *x, void *, const char *filen
         err = file_write_replacing(filename, path, type, devicetext->data, size_t(sysmem_handlesize(devicetext)),
                                    -1, nullptr);
     } else {
-        char *text = document_text(p);
-        err = text ? patcher_writetext(text, filename, path, nullptr) : KIV_ERR_GENERIC;
-        sysmem_freeptr(text);
+        kiv_handle text = patcher_document_text(p);
+        err = text ? patcher_writetext(text->data, filename, path, nullptr) : KIV_ERR_GENERIC;
+        if (text)
+            sysmem_freehandle(text);
     }
     if (devicetext)
         sysmem_freehandle(devicetext);

@@ -22,6 +22,10 @@
 #include <unordered_map>
 #include <vector>
 
+namespace kiv::dict {
+class RecordOut;
+}
+
 using kiv_patcher_boxids = std::unordered_map<kiv_symbol *, void *>;
 
 struct kiv_patcher {
@@ -164,6 +168,15 @@ void patcher_document_save(kiv_patcher *p, kiv_dictionary *d);
 // cord's {"patchline": record}, as the writer makes them; null when out of memory.
 kiv_dictionary *patcher_box_entry(void *box);
 kiv_dictionary *patcher_line_entry(void *line);
+// A cord's record written into out by the cord's own writer; false, nothing
+// written, when its class answers "appendtodictionary" with another.
+bool cord_write_record(void *line, kiv::dict::RecordOut &out);
+// The patcher's document {"patcher": its record} as JSON text (in a new
+// handle, ended by a NUL), its boxes' and cords' records written as
+// gathered; null when it cannot be made or written.
+kiv_handle patcher_document_text(kiv_patcher *p);
+// The class's "appendtodictionary": patcher_document_save.
+void *patcher_m_appendtodictionary(kiv_patcher *p, kiv_dictionary *d);
 // The dictionary atoms of an array entry of a document ("boxes", "lines").
 std::vector<kiv_dictionary *> patcher_document_entries(kiv_dictionary *d, kiv_symbol *key);
 // The boxes of the list in the writer's form, and the cords among them.
@@ -278,6 +291,8 @@ KIV_BEGIN_DECLS
 
 // The process-wide table of patcher ids ("pat-N" to patcher).
 KIV_EXPORT kiv_hashtab *jpatcher_idtable(void);
+// The document text a save of the patcher writes (patcher_document_text).
+KIV_EXPORT char *jpatcher_savetext(void *p);
 
 // The patcher's list of views; a view appends itself when made and takes
 // itself out when released.

@@ -22,6 +22,7 @@
 #include "kiv_test_console.h"
 #include "kiv_test_env.h"
 #include "kiv_test_patcher.h"
+#include "kiv_test_save.h"
 #include "patcher/patcher_private.h"
 #include "../patcher/patcher_test_util.h"
 
@@ -241,6 +242,8 @@ struct BoxTest : ::testing::Test {
     }
     void TearDown() override
     {
+        // whatever a test left in its patcher saves as its records read
+        kivtest::expect_saves_alike(p);
         if (p)
             freeobject(p);
         kiv::boxes::set_box_views(nullptr);

@@ -465,40 +465,42 @@ bool imprinted(void *p)
     return object_get_imprint(p) != 0;
 }
 
-void *m_appendtodictionary(kiv_jpatchline *l, kiv_dictionary *d)
+void cord_record(kiv_jpatchline *l, kiv::dict::RecordOut &d)
 {
-    if (!d)
-        return nullptr;
     const CordSyms &s = cs();
     kiv_atom a[2];
     kiv_symbol *id1 = end_id(cord_box1(l));
     kiv_symbol *id2 = end_id(cord_box2(l));
     atom_setsym(&a[0], id1 ? id1 : s.empty);
     atom_setlong(&a[1], l->outletnum);
-    dictionary_appendatoms(d, s.source, 2, a);
+    d.atoms(s.source, 2, a, 0);
     atom_setsym(&a[0], id2 ? id2 : s.empty);
     atom_setlong(&a[1], l->inletnum);
-    dictionary_appendatoms(d, s.destination, 2, a);
+    d.atoms(s.destination, 2, a, 0);
     if (l->hidden)
-        dictionary_appendlong(d, s.hidden, 1);
+        d.lng(s.hidden, 1);
     if (l->colorset || imprinted(l->patcher))
-        dictionary_appendattr_value(d, s.color, s.patchlinecolor, l);
+        d.attr_value(s.color, s.patchlinecolor, l);
     if (l->points && l->points->count)
-        dictionary_appendattr_value(d, s.midpoints, s.midpoints, l);
+        d.attr_value(s.midpoints, s.midpoints, l);
     kiv_atom_long wid = 0, wflags = 0;
     if (cord_watchpoint_info(l, &wid, &wflags)) {
-        dictionary_appendlong(d, s.watchpoint_id, wid);
-        dictionary_appendlong(d, s.watchpoint_flags, wflags);
+        d.lng(s.watchpoint_id, wid);
+        d.lng(s.watchpoint_flags, wflags);
     }
     if (l->disabled)
-        dictionary_appendlong(d, s.disabled, 1);
+        d.lng(s.disabled, 1);
     if (l->connected && l->inlet) {
         kiv_atom_long n = 0;
         kiv_int32 index = connection_index(l, &n);
         if (n > 1 && index >= 0)
-            dictionary_appendlong(d, s.order, index);
+            d.lng(s.order, index);
     }
-    return nullptr;
+}
+
+void *m_appendtodictionary(kiv_jpatchline *l, kiv_dictionary *d)
+{
+    return kiv::dict::write_record_into(d, l, cord_record);
 }
 
 void *m_pulsate(kiv_jpatchline *l, kiv_atom_long flag)
@@ -712,6 +714,14 @@ extern "C" KIV_EXPORT void jpatchline_disconnect(void *x)
         l->outlet = l->inlet = nullptr;
     }
     cord_changed(l);
+}
+
+bool cord_write_record(void *line, kiv::dict::RecordOut &out)
+{
+    if (object_getmethod(line, psyms().appendtodictionary) != kmeth(m_appendtodictionary))
+        return false;
+    cord_record(static_cast<kiv_jpatchline *>(line), out);
+    return true;
 }
 
 extern "C" KIV_EXPORT void jpatchline_updateinletnum(void *x, kiv_atom_long notify)

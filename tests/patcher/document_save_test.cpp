@@ -1,0 +1,212 @@
+// Saving a document writes its boxes' and cords' records as it gathers them:
+// the bytes written are those of the record dictionary the patcher's
+// "appendtodictionary" gives, for every fixture, every example and large
+// flat and nested documents; records of classes that write their own (or
+// that read the record they are given) are written as they make them.
+#include "document_test_util.h"
+
+#include "kiv_test_save.h"
+
+#include <kiv/kiv_binbuf.h>
+#include <kiv/kiv_class.h>
+
+#include <filesystem>
+
+using namespace dtest;
+
+namespace {
+
+// The bytes the record dictionary writes and the bytes a save writes, each
+// through its own file (the save over the document's own, so that the
+// document's path stays as it is).
+void expect_same_files(const Folder &folder, void *p, const std::string &name)
+{
+    kiv_dictionary *doc = dictionary_new();
+    kiv_dictionary *sub = dictionary_new();
+    object_method(p, S("appendtodictionary"), sub);
+    dictionary_appenddictionary(doc, S("patcher"), sub);
+    EXPECT_EQ(dictionary_write(doc, (name + ".record").c_str(), folder.id), 0);
+    freeobject(doc);
+    const std::string saved = folder.save(p, name);
+    EXPECT_FALSE(saved.empty());
+    EXPECT_EQ(saved, folder.bytes(name + ".record"));
+}
+
+// The document text loaded from a file of that name: saved both ways.
+void expect_document_saves_alike(const Folder &folder, const std::string &name, const std::string &text)
+{
+    SCOPED_TRACE(name);
+    folder.write(name, text);
+    void *p = folder.load(name);
+    ASSERT_NE(p, nullptr);
+    kivtest::expect_saves_alike(p);
+    expect_same_files(folder, p, name);
+    freeobject(p);
+}
+
+std::vector<std::string> documents_in(const std::filesystem::path &dir)
+{
+    std::vector<std::string> v;
+    for (const auto &e : std::filesystem::directory_iterator(dir))
+        if (e.path().extension() == ".kivpat")
+            v.push_back(e.path().string());
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+// n arithmetic boxes in a ring of cords through both inlets (as the
+// benchmarks make them); with sub, one more box holding it as its subpatcher.
+std::string ring(int n, const std::string &sub)
+{
+    std::vector<std::string> boxes, lines;
+    for (int i = 1; i <= n; i++)
+        boxes.push_back(box_json("obj-" + std::to_string(i), "+ " + std::to_string(i), 20 + (i % 10) * 70,
+                                 20 + (i / 10) * 40));
+    if (!sub.empty())
+        boxes.push_back(box_json("obj-" + std::to_string(n + 1), "p deeper", 10, 10, ", \"patcher\" : " + sub));
+    for (int i = 1; i <= n; i++)
+        lines.push_back(line_json("obj-" + std::to_string(i), 0, "obj-" + std::to_string(i % n + 1), i % 2));
+    return patcher_json(boxes, lines, ", \"rect\" : [ 10.0, 10.0, 800.0, 600.0 ]");
+}
+
+// ---- an inner object that saves state and reads the record it is given ----
+
+struct Keeper {
+    kiv_object ob;
+    void *obex;
+};
+
+kiv_class *g_keeper = nullptr;
+
+void *keeper_new()
+{
+    return object_alloc(g_keeper);
+}
+
+void *keeper_save(Keeper *, kiv_binbuf *b)
+{
+    binbuf_vinsert(b, "ssl", gensym("#X"), gensym("restore"), kiv_atom_long(3));
+    return nullptr;
+}
+
+void *keeper_save2(Keeper *, kiv_binbuf *b)
+{
+    binbuf_vinsert(b, "sf", gensym("kept"), 2.5);
+    return nullptr;
+}
+
+// Sees the entries written before it and gives one of them a new value.
+void *keeper_append(Keeper *, kiv_dictionary *d)
+{
+    kiv_symbol *cls = nullptr;
+    dictionary_getsym(d, S("kivclass"), &cls);
+    dictionary_appendsym(d, S("seen_class"), cls ? cls : S("none"));
+    dictionary_appendlong(d, S("seen_entries"), dictionary_getentrycount(d));
+    kiv_atom r[4];
+    for (int i = 0; i < 4; i++)
+        atom_setfloat(&r[i], 5.0 * (i + 1));
+    dictionary_appendatoms(d, S("patching_rect"), 4, r);
+    return nullptr;
+}
+
+kiv_class *keeper_class()
+{
+    static kiv_class *c = [] {
+        kiv_class *k = class_new("wtest_keeper", kmeth(keeper_new), nullptr, sizeof(Keeper), nullptr, 0);
+        class_obexoffset_set(k, offsetof(Keeper, obex));
+        class_addmethod(k, kmeth(keeper_save), "save", KIV_A_CANT, 0);
+        class_addmethod(k, kmeth(keeper_save2), "save2", KIV_A_CANT, 0);
+        class_addmethod(k, kmeth(keeper_append), "appendtodictionary", KIV_A_CANT, 0);
+        g_keeper = k;
+        class_register(S("box"), k);
+        return k;
+    }();
+    return c;
+}
+
+// A box's (a cord's) own record writer: the class's, then one more entry.
+void *own_box_record(void *x, kiv_dictionary *d)
+{
+    kiv_method base = class_method(object_class(x), S("appendtodictionary"));
+    reinterpret_cast<void *(*)(void *, kiv_dictionary *)>(reinterpret_cast<void (*)(void)>(base))(x, d);
+    dictionary_appendsym(d, S("written_by"), S("itself"));
+    return nullptr;
+}
+
+bool has(const std::string &text, const std::string &part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+struct DocumentSave : DocTest {};
+
+} // namespace
+
+TEST_F(DocumentSave, EveryFixtureAndExampleSavesAsItsRecordReads)
+{
+    const std::filesystem::path data = std::string(KIV_TEST_DATA) + "/patchers";
+    std::vector<std::string> docs = documents_in(data);
+    const std::vector<std::string> examples = documents_in(data / ".." / ".." / ".." / "examples");
+    docs.insert(docs.end(), examples.begin(), examples.end());
+    ASSERT_GE(docs.size(), 8u);
+    for (const std::string &file : docs)
+        expect_document_saves_alike(folder, std::filesystem::path(file).filename().string(), ptest::slurp(file));
+}
+
+TEST_F(DocumentSave, LargeFlatAndNestedDocumentsSaveAsTheirRecordsRead)
+{
+    std::string tree;
+    for (int depth = 0; depth < 10; depth++)
+        tree = ring(30, tree);
+    const std::pair<const char *, std::string> docs[] = {{"flat.kivpat", "{ \"patcher\" : " + ring(600, "") + " }"},
+                                                         {"tree.kivpat", "{ \"patcher\" : " + tree + " }"}};
+    for (const auto &[name, text] : docs)
+        expect_document_saves_alike(folder, name, text);
+}
+
+// An inner object's own record writer reads the entries written before it
+// and replaces one: it is given the record as a dictionary holding them.
+TEST_F(DocumentSave, AnInnerObjectReadingTheRecordSeesWhatWasWritten)
+{
+    keeper_class();
+    void *p = from_text(document_json({box_json("obj-1", "wtest_keeper", 40, 50), box_json("obj-2", "+ 1", 90, 50)},
+                                      {line_json("obj-2", 0, "obj-2", 1)}));
+    ASSERT_NE(p, nullptr);
+    const std::string text = kivtest::saved_document_text(p);
+    kivtest::expect_saves_alike(p);
+    expect_same_files(folder, p, "keeper.kivpat");
+    EXPECT_TRUE(has(text, "\"seen_class\" : \"newobj\"")) << text;
+    EXPECT_TRUE(has(text, "\"patching_rect\" : [ 5.0, 10.0, 15.0, 20.0 ]")) << text;
+    EXPECT_FALSE(has(text, "\"seen_entries\" : 0")) << text;
+    EXPECT_TRUE(has(text, "\"save\" : [ \"#X\", \"restore\", 3, \";\" ]")) << text;
+    EXPECT_TRUE(has(text, "\"save2\" : [ \"kept\", 2.5, \";\" ]")) << text;
+    // the replaced entry keeps its place: before "id", as the record has it
+    EXPECT_LT(text.find("\"patching_rect\" : [ 5.0"), text.find("\"id\" : \"obj-1\"")) << text;
+    freeobject(p);
+}
+
+// A box or cord answering "appendtodictionary" with a writer of its own has
+// its record written as that writer makes it.
+TEST_F(DocumentSave, RecordsOfOwnWritersAreWrittenAsTheyMakeThem)
+{
+    void *p = from_text(document_json({box_json("obj-1", "+ 1", 40, 50), box_json("obj-2", "+ 2", 90, 50)},
+                                      {line_json("obj-1", 0, "obj-2", 1), line_json("obj-2", 0, "obj-1", 0)}));
+    ASSERT_NE(p, nullptr);
+    const std::string before = kivtest::saved_document_text(p);
+    ASSERT_EQ(object_addmethod(box(p, "obj-2"), kmeth(own_box_record), "appendtodictionary", KIV_A_CANT, 0), 0);
+    ASSERT_EQ(object_addmethod(jpatcher_get_firstline(p), kmeth(own_box_record), "appendtodictionary", KIV_A_CANT, 0),
+              0);
+    const std::string text = kivtest::saved_document_text(p);
+    kivtest::expect_saves_alike(p);
+    expect_same_files(folder, p, "own.kivpat");
+    EXPECT_FALSE(has(before, "written_by")) << before;
+    // one box and one cord
+    const size_t first = text.find("\"written_by\" : \"itself\"");
+    ASSERT_NE(first, std::string::npos) << text;
+    const size_t second = text.find("\"written_by\" : \"itself\"", first + 1);
+    ASSERT_NE(second, std::string::npos) << text;
+    EXPECT_EQ(text.find("\"written_by\" : \"itself\"", second + 1), std::string::npos) << text;
+    EXPECT_LT(first, text.find("\"lines\"")) << text;
+    EXPECT_GT(second, text.find("\"lines\"")) << text;
+    freeobject(p);
+}
