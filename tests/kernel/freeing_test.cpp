@@ -324,3 +324,51 @@ TEST_F(Freeing, ARecordTreeLetsGoOfWhatIsHeldWatchedOrNamedInItAsBefore)
     EXPECT_EQ(g_seen.calls, 3);
     EXPECT_EQ(bad_object_lines(), 0);
 }
+
+namespace {
+
+// An object that, freed, counts the entries of the dictionary it lies in.
+struct Onlooker {
+    kiv_object ob;
+    kiv_dictionary *within;
+    kiv_atom_long *seen;
+};
+
+void onlooker_free(Onlooker *x)
+{
+    *x->seen = dictionary_getentrycount(x->within);
+}
+
+Onlooker *onlooker(kiv_dictionary *within, kiv_atom_long *seen)
+{
+    static kiv_class *c = [] {
+        kiv_class *k = class_new("freeing_onlooker", nullptr, kmeth(onlooker_free), sizeof(Onlooker), nullptr, 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    auto *x = static_cast<Onlooker *>(object_alloc(c));
+    x->within = within;
+    x->seen = seen;
+    return x;
+}
+
+} // namespace
+
+TEST_F(Freeing, ADictionaryHoldsNoEntriesWhileItsValuesGo)
+{
+    // Whether or not the values are let go of where they lie, a value freed
+    // with its dictionary finds the dictionary empty; those before and after
+    // it go too.
+    kiv_atom_long seen = -1;
+    kiv_dictionary *d = dictionary_new();
+    Probe *before = probe(kNothing);
+    dictionary_appendobject(d, gensym("before"), before);
+    for (int i = 0; i < 12; i++) // enough entries for an index and runs of their own
+        dictionary_appendlong(d, gensym(("n" + std::to_string(i)).c_str()), i);
+    dictionary_appendobject(d, gensym("onlooker"), onlooker(d, &seen));
+    dictionary_appendstring(d, gensym("after"), "after");
+    freeobject(d);
+    EXPECT_EQ(seen, 0);
+    EXPECT_EQ(g_seen.calls, 1);
+    EXPECT_EQ(bad_object_lines(), 0);
+}
