@@ -88,8 +88,10 @@ void entry_free(EntryObject *x)
 
 void dictionary_free(kiv_dictionary *d)
 {
-    kiv::dict::store_clear(d, release_value);
-    kiv::dict::store_free(d);
+    if (!kiv::dict::store_release(d, release_value))
+        kiv::dict::store_clear(d, release_value);
+    if (d->entries.first || d->entries.index)
+        kiv::dict::store_free(d);
     critical_free(d->lock);
     d->lock = nullptr;
     count_instances(-1);

@@ -165,6 +165,11 @@ void store_remove(kiv_dictionary *d, kiv_dictionary_entry *e);
 // Takes every live entry out, handing each value and flags to take (called
 // after the guard is left); the runs stay while walks are in progress.
 void store_clear(kiv_dictionary *d, void (*take)(const kiv_atom &, kiv_uint32));
+// store_clear for a dictionary being freed: its entries are taken out under
+// the lock (it then holds none) and their values given to take from where
+// they lie, in order, before their runs go; false (nothing done) while a
+// walk is in it.
+bool store_release(kiv_dictionary *d, void (*take)(const kiv_atom &, kiv_uint32));
 // Frees the runs and the index (values are not touched).
 void store_free(kiv_dictionary *d);
 // Switches read-only mode (under the lock, whichever mode it leaves).

@@ -381,6 +381,36 @@ void store_clear(kiv_dictionary *d, void (*take)(const kiv_atom &, kiv_uint32))
         sysmem_freeptr(taken);
 }
 
+bool store_release(kiv_dictionary *d, void (*take)(const kiv_atom &, kiv_uint32))
+{
+    if (!d)
+        return false;
+    kiv_dict_run *runs = nullptr;
+    kiv_dict_index *index = nullptr;
+    kiv_dict_entries &s = d->entries;
+    {
+        Guard g(d);
+        if (s.walks.load(std::memory_order_acquire))
+            return false;
+        runs = s.first;
+        index = s.index;
+        s.first = s.last = nullptr;
+        s.index = nullptr;
+        s.count = 0;
+        s.flagged = 0;
+    }
+    if (index)
+        sysmem_freeptr(index);
+    for (kiv_dict_run *r = runs; r; r = r->next) {
+        const kiv_dictionary_entry *e = r->entries();
+        for (kiv_uint32 i = 0, n = r->used; i < n; i++)
+            if (e[i].keyword)
+                take(e[i].value, e[i].flags());
+    }
+    free_runs(runs);
+    return true;
+}
+
 void store_free(kiv_dictionary *d)
 {
     kiv_dict_entries &s = d->entries;

@@ -39,6 +39,7 @@ struct kiv_obex_info {
     kiv_int32 retaincount;  // atomic access only
     void *scheduler;
     kiv_int32 attachedcount;
+    kiv_uint32 styletable;  // 1: a table of styled attributes is asked for, made at its first write
     void *attached;         // the object, or a linklist of them when more than one
     void *reg;              // the registration record
     kiv_methodtable *methods; // per-object method objects ("methods")

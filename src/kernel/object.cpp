@@ -156,7 +156,7 @@ inline int live_state(void *x, SlotPlace &at)
 }
 
 // The free functions of c's chain on x, each once.
-void free_functions(void *x, kiv_class *c)
+[[gnu::noinline]] void free_functions(void *x, kiv_class *c)
 {
     kiv_method called[16];
     int ncalled = 0;
@@ -168,6 +168,26 @@ void free_functions(void *x, kiv_class *c)
             called[ncalled++] = f;
         f(x);
     }
+}
+
+// freeobject's steps after its validity check, for a plain slot block (see
+// bare) of a class without superclasses: the values a container owns, as a
+// read document's records. The same steps as below, in one straight run.
+[[gnu::always_inline]] inline void free_plain_slot(void *x, kiv_class *c, const SlotPlace &at)
+{
+    auto *o = static_cast<kiv_object *>(x);
+    freeobject_plain_enter();
+    if (c->c_freefun)
+        c->c_freefun(x);
+    if (bare(o, c))
+        freeobject_plain_leave(x);
+    else
+        kiv_freeobject_teardown_pending(x);
+    if (objlive_leave_slot(at.state))
+        methods_changed();
+    std::atomic_ref<kiv_ptr_int>(o->o_magic).store(0, std::memory_order_relaxed);
+    if (!kiv::slab::free_at(x, at.chunk, at.k, at.i))
+        cpost("sysmem_freeptr: trying to free bad ptr %p\n", x);
 }
 
 // freeobject's steps after its validity check.
@@ -203,6 +223,16 @@ void free_valid(void *x, const SlotPlace &at)
         cpost("sysmem_freeptr: trying to free bad ptr %p\n", x);
 }
 
+// free_valid, the plain slot block taken apart first.
+inline void free_live(void *x, const SlotPlace &at)
+{
+    kiv_class *c = kobj_class(x);
+    if (c && at.state && !c->c_tiny && !c->c_superclass && bare(static_cast<kiv_object *>(x), c))
+        free_plain_slot(x, c, at);
+    else
+        free_valid(x, at);
+}
+
 void post_bad(void *x)
 {
     post("freeobject: %lx: bad object", static_cast<unsigned long>(reinterpret_cast<uintptr_t>(x)));
@@ -223,7 +253,7 @@ kiv_err object_free_owned(void *x)
     if (!static_cast<kiv_object *>(x)->o_messlist)
         return KIV_ERR_INVALID_PTR;
     if (state == 2)
-        free_valid(x, at);
+        free_live(x, at);
     else
         post_bad(x);
     return 0;
@@ -233,7 +263,7 @@ void freeobject_if_valid(void *x)
 {
     SlotPlace at;
     if (live_state(x, at) == 2)
-        free_valid(x, at);
+        free_live(x, at);
 }
 
 extern "C" KIV_EXPORT kiv_err object_free(void *x)
@@ -248,7 +278,7 @@ extern "C" KIV_EXPORT void freeobject(void *x)
         post_bad(x);
         return;
     }
-    free_valid(x, at);
+    free_live(x, at);
 }
 
 // ---- accessors ----

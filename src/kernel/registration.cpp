@@ -78,7 +78,6 @@ std::atomic<kiv_hashtab *> g_pmap{nullptr};
 std::atomic<kiv_hashtab *> g_subscriptions{nullptr};
 std::atomic<int> g_debug{0};
 std::atomic<kiv_atom_long> g_unique_counter{0};
-std::atomic<kiv_atom_long> g_infree{0};
 
 struct RegSyms {
     kiv_symbol *nobox, *box, *torrel, *dictionary, *empty, *free, *subscribe_attach, *newcopy, *willfree;
@@ -436,9 +435,9 @@ bool freeobject_release(void *x)
     bool box = c && (c->c_flags & KIV_CLASS_BOX);
     if (box)
         critical_enter(nullptr);
-    g_infree.fetch_add(1);
+    kiv_freeing_count.fetch_add(1);
     if (!plain && unregister_live(x) != 0) {
-        g_infree.fetch_sub(1);
+        kiv_freeing_count.fetch_sub(1);
         if (box)
             critical_exit(nullptr);
         return false;
@@ -460,7 +459,7 @@ void freeobject_teardown(void *x)
                 ownsched = info->scheduler;
         obex_release(x);
     }
-    g_infree.fetch_sub(1);
+    kiv_freeing_count.fetch_sub(1);
     if (box)
         critical_exit(nullptr);
     if (ownsched && ownsched != x && ownsched != scheduler_getglobal() && !object_isnogood(ownsched))
@@ -484,20 +483,11 @@ void freeobject_teardown(void *x)
     eventcontext_forgetobject(x);
 }
 
-void freeobject_plain_enter()
-{
-    g_infree.fetch_add(1);
-}
-
-void freeobject_plain_leave(void *x)
-{
-    g_infree.fetch_sub(1);
-    eventcontext_forgetobject(x);
-}
+std::atomic<kiv_atom_long> kiv_freeing_count{0};
 
 extern "C" KIV_EXPORT kiv_atom_long object_within_freeobject_count(void)
 {
-    return g_infree.load();
+    return kiv_freeing_count.load();
 }
 
 // ---- name tables ----

@@ -1,7 +1,10 @@
 // Kernel-internal steps of registration and freeing.
 #pragma once
 
+#include <kiv/kiv_eventcontext.h>
 #include <kiv/kiv_notify.h>
+
+#include <atomic>
 
 // Whether s has the shape of a made-up unique name: "u" and nine digits.
 bool unique_shape(kiv_symbol *s);
@@ -25,8 +28,16 @@ void freeobject_teardown(void *x);
 // The same steps for an object without extension store, inlets and outlets
 // (nothing retains, names, observes or schedules it): the count of objects
 // being freed, and the event contexts that name it.
-void freeobject_plain_enter();
-void freeobject_plain_leave(void *x);
+extern std::atomic<kiv_atom_long> kiv_freeing_count; // objects being freed
+inline void freeobject_plain_enter()
+{
+    kiv_freeing_count.fetch_add(1);
+}
+inline void freeobject_plain_leave(void *x)
+{
+    kiv_freeing_count.fetch_sub(1);
+    eventcontext_forgetobject(x);
+}
 // Extension-store steps of classes and objects.
 struct kiv_methodtable;
 kiv_methodtable *obex_methods(void *x, bool create);

@@ -260,3 +260,115 @@ TEST_F(Freeing, ARetainedRegisteredObjectGoesOnItsLastFree)
     freeobject(client);
     EXPECT_EQ(bad_object_lines(), 0);
 }
+
+TEST_F(Freeing, ARecordTreeLetsGoOfWhatIsHeldWatchedOrNamedInItAsBefore)
+{
+    // The shape of a read document: a dictionary with an array owning records,
+    // each a dictionary of strings, number arrays and dictionaries. Inside it:
+    // a dictionary someone else holds too, a string registered and watched,
+    // an object of a class of its own deep down, and one only referred to.
+    g_heard.clear();
+    g_hearers.clear();
+    kiv_symbol *ns = gensym("nobox"), *name = gensym("freeing_tree_named");
+    const kiv_atom_long depth = object_within_freeobject_count();
+    Probe *client = probe(kNothing);
+    Probe *lent = probe(kNothing);
+    Probe *deep = probe(kNothing);
+    kiv_dictionary *held = dictionary_new();
+    dictionary_appendstring(held, gensym("text"), "kept");
+    object_retain(held);
+    kiv_string *named = string_new("named");
+    ASSERT_EQ(object_register(ns, name, named), named);
+    ASSERT_EQ(object_attach(ns, name, client), named);
+
+    kiv_dictionary *doc = dictionary_new();
+    kiv_atom records[2];
+    for (int i = 0; i < 2; i++) {
+        kiv_dictionary *record = dictionary_new(), *box = dictionary_new();
+        dictionary_appendstring(box, gensym("text"), i ? "second" : "first");
+        kiv_atom rect[4];
+        for (int k = 0; k < 4; k++)
+            atom_setlong(rect + k, 10 * k);
+        dictionary_appendatoms(box, gensym("patching_rect"), 4, rect);
+        if (i == 0) {
+            kiv_dictionary *inner = dictionary_new();
+            dictionary_appendobject(inner, gensym("probe"), deep);
+            dictionary_appenddictionary(box, gensym("inner"), inner);
+            dictionary_appendobject(box, gensym("named"), named);
+            dictionary_appenddictionary(box, gensym("held"), held);
+        }
+        dictionary_appenddictionary(record, gensym("box"), box);
+        atom_setobj(records + i, record);
+    }
+    kiv_atomarray *boxes = atomarray_new(2, records);
+    atomarray_flags(boxes, KIV_ATOMARRAY_FLAG_FREECHILDREN);
+    dictionary_appendobject(doc, gensym("boxes"), boxes);
+    dictionary_appendobject_flags(doc, gensym("lent"), lent, KIV_DICT_NOFREE);
+
+    const uint64_t held_serial = object_serial(held), named_serial = object_serial(named);
+    freeobject(doc);
+    // doc, the array, the record, its box, the inner dictionary, the probe
+    EXPECT_EQ(g_seen.calls, 1);
+    EXPECT_EQ(g_seen.depth, depth + 6);
+    EXPECT_EQ(object_within_freeobject_count(), depth);
+    EXPECT_EQ(g_heard, (std::vector<std::string>{"willfree", "free"}));
+    EXPECT_EQ(g_hearers, (std::vector<void *>{client, client}));
+    EXPECT_FALSE(object_islive(named, named_serial));
+    EXPECT_EQ(object_findregistered(ns, name), nullptr);
+    EXPECT_TRUE(object_islive(held, held_serial)) << "its other holder still has it";
+    EXPECT_EQ(object_isnogood(lent), 0);
+    freeobject(held);
+    EXPECT_FALSE(object_islive(held, held_serial));
+    freeobject(lent);
+    freeobject(client);
+    EXPECT_EQ(g_seen.calls, 3);
+    EXPECT_EQ(bad_object_lines(), 0);
+}
+
+namespace {
+
+// An object that, freed, counts the entries of the dictionary it lies in.
+struct Onlooker {
+    kiv_object ob;
+    kiv_dictionary *within;
+    kiv_atom_long *seen;
+};
+
+void onlooker_free(Onlooker *x)
+{
+    *x->seen = dictionary_getentrycount(x->within);
+}
+
+Onlooker *onlooker(kiv_dictionary *within, kiv_atom_long *seen)
+{
+    static kiv_class *c = [] {
+        kiv_class *k = class_new("freeing_onlooker", nullptr, kmeth(onlooker_free), sizeof(Onlooker), nullptr, 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    auto *x = static_cast<Onlooker *>(object_alloc(c));
+    x->within = within;
+    x->seen = seen;
+    return x;
+}
+
+} // namespace
+
+TEST_F(Freeing, ADictionaryHoldsNoEntriesWhileItsValuesGo)
+{
+    // Whether or not the values are let go of where they lie, a value freed
+    // with its dictionary finds the dictionary empty; those before and after
+    // it go too.
+    kiv_atom_long seen = -1;
+    kiv_dictionary *d = dictionary_new();
+    Probe *before = probe(kNothing);
+    dictionary_appendobject(d, gensym("before"), before);
+    for (int i = 0; i < 12; i++) // enough entries for an index and runs of their own
+        dictionary_appendlong(d, gensym(("n" + std::to_string(i)).c_str()), i);
+    dictionary_appendobject(d, gensym("onlooker"), onlooker(d, &seen));
+    dictionary_appendstring(d, gensym("after"), "after");
+    freeobject(d);
+    EXPECT_EQ(seen, 0);
+    EXPECT_EQ(g_seen.calls, 1);
+    EXPECT_EQ(bad_object_lines(), 0);
+}

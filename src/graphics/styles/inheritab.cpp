@@ -10,6 +10,9 @@
 #include <kiv/kiv_sysmem.h>
 
 #include "kernel/class_private.h"
+#include "kernel/obex_private.h"
+
+#include <mutex>
 
 using namespace kiv::styles;
 
@@ -22,6 +25,11 @@ struct Inheritab {
 };
 
 kiv_class *g_class = nullptr;
+
+// The table of a box whose table is asked for and not written yet: it reads
+// as an empty table; the first write makes the real one.
+Inheritab g_unwritten{};
+std::mutex g_making;
 
 void *inheritab_new()
 {
@@ -44,10 +52,29 @@ void inheritab_free(Inheritab *t)
 Inheritab *table_of(void *x)
 {
     void *t = nullptr;
-    if (!g_class || !x || object_obex_lookup(x, sy().inheritab, &t) != 0 || !t)
+    if (!g_class || !x)
         return nullptr;
-    // object_class answers null for anything but a live object
-    return object_class(t) == g_class ? static_cast<Inheritab *>(t) : nullptr;
+    if (object_obex_lookup(x, sy().inheritab, &t) == 0 && t)
+        // object_class answers null for anything but a live object
+        return object_class(t) == g_class ? static_cast<Inheritab *>(t) : nullptr;
+    kiv_obex_info *info = obex_info_get(x);
+    return info && info->styletable ? &g_unwritten : nullptr;
+}
+
+// The table a write goes to: an unwritten one is made and kept now.
+Inheritab *written(void *x, Inheritab *t)
+{
+    if (t != &g_unwritten)
+        return t;
+    std::lock_guard<std::mutex> making(g_making);
+    if ((t = table_of(x)) != &g_unwritten)
+        return t;
+    t = static_cast<Inheritab *>(inheritab_new());
+    if (t && object_obex_storeflags(x, sy().inheritab, t, 0) != 0) {
+        freeobject(t);
+        t = nullptr;
+    }
+    return t;
 }
 
 // A table of 3 slots, made on first need.
@@ -93,7 +120,7 @@ bool is_local(void *x, kiv_symbol *attrname)
 
 bool LocalFlags::of(void *x, kiv_symbol *attrname)
 {
-    if (!table_)
+    if (!table_ || table_ == &g_unwritten)
         table_ = table_of(x);
     if (!table_)
         return untabled_flags(x, attrname) & 1;
@@ -134,7 +161,7 @@ bool keep_fill(void *x, kiv_symbol *attrname, kiv_dictionary *d)
         }
         return true;
     }
-    Inheritab *t = table_of(x);
+    Inheritab *t = written(x, table_of(x));
     WriteGuard held(false); // no kept answer is a fill
     if (!t || !made(t->fills, false) || hashtab_store(t->fills, attrname, d) != 0) {
         freeobject(d);
@@ -184,7 +211,15 @@ kiv_err inheritab_classinit()
 
 extern "C" KIV_EXPORT void object_initstylerecord(void *x)
 {
-    if (!x || !g_class || !object_attr_get(x, sy().style) || table_of(x))
+    if (!x || !g_class || !object_attr_get(x, sy().style))
+        return;
+    // A box's table is made at its first write (most boxes never write one).
+    kiv_class *c = object_class(x);
+    if (kiv_obex_info *info = c && (c->c_flags & KIV_CLASS_BOX) ? obex_info_get(x) : nullptr) {
+        info->styletable = 1;
+        return;
+    }
+    if (table_of(x))
         return;
     if (void *t = inheritab_new())
         if (object_obex_storeflags(x, sy().inheritab, t, 0) != 0)
@@ -210,7 +245,9 @@ extern "C" KIV_EXPORT void style_attr_setinherited_internal(void *x, kiv_symbol 
                           reinterpret_cast<void *>(kiv_ptr_int(notify)));
         return;
     }
-    if (!made(t->flags, true))
+    if (t == &g_unwritten && !local)
+        return; // (no own value to clear)
+    if (!(t = written(x, t)) || !made(t->flags, true))
         return;
     kiv_atom_long v = 0;
     hashtab_lookuplong(t->flags, attrname, &v);
