@@ -610,6 +610,67 @@ TEST_F(Cords, AnUpdateMethodTaughtLaterIsHeardByTheNextCordsEnds)
     EXPECT_EQ(update_log(), (std::vector<std::string>{"two 1", "one 1"}));
 }
 
+// An end whose "patchlineupdate" opens a view on the cord's patcher: the
+// cord's notifications after it ("lineconnected", then "newobject") reach
+// that view, on load and on connecting.
+struct Opener {
+    kiv_object ob;
+    void *out;
+};
+
+ptest::View *&opened_view()
+{
+    static ptest::View *v = nullptr;
+    return v;
+}
+
+kiv_atom_long opener_update(Opener *, void *line, kiv_atom_long, void *, kiv_atom_long, void *, kiv_atom_long)
+{
+    if (!opened_view())
+        opened_view() = ptest::make_view(static_cast<kiv_jpatchline *>(line)->patcher);
+    return 0;
+}
+
+kiv_class *opener_class()
+{
+    static kiv_class *c = [] {
+        auto ctor = []() -> void * {
+            auto *x = static_cast<Opener *>(object_alloc(opener_class()));
+            if (x)
+                x->out = outlet_new(x, nullptr);
+            return x;
+        };
+        auto on_int = [](Opener *, kiv_atom_long) -> void * { return nullptr; };
+        kiv_class *k = class_new("dtest_opener", kmeth(+ctor), nullptr, sizeof(Opener), nullptr, 0);
+        class_addmethod(k, kmeth(+on_int), "int", KIV_A_LONG, 0);
+        class_addmethod(k, kmeth(opener_update), "patchlineupdate", KIV_A_CANT, 0);
+        class_register(S("box"), k);
+        return k;
+    }();
+    return c;
+}
+
+TEST_F(Cords, AViewOpenedByAnEndsUpdateHearsTheRestOfTheCordsNotifications)
+{
+    opener_class();
+    const std::vector<std::string> heard{"linenotify lineconnected", "linenotify newobject"};
+    for (bool loading : {true, false}) {
+        SCOPED_TRACE(loading ? "loading" : "connecting");
+        opened_view() = nullptr;
+        load({box_json("obj-1", "dtest_opener", 20, 20), box_json("obj-2", "dtest_opener", 20, 80)},
+             loading ? std::vector<std::string>{line_json("obj-1", 0, "obj-2", 0)} : std::vector<std::string>{});
+        if (!loading) {
+            ASSERT_EQ(opened_view(), nullptr);
+            ASSERT_NE(jpatcher_connect(p, box(p, "obj-1"), 0, box(p, "obj-2"), 0), nullptr);
+        }
+        ASSERT_NE(opened_view(), nullptr);
+        EXPECT_EQ(*opened_view()->log, heard);
+        freeobject(opened_view());
+        freeobject(p);
+        p = nullptr;
+    }
+}
+
 // ---- probes and watchpoints ----
 
 struct Signal {
