@@ -164,9 +164,10 @@ kiv_int32 connection_index(kiv_jpatchline *l, kiv_atom_long *count)
     return index;
 }
 
+// object_islive, inline.
 bool live(void *x, uint64_t serial)
 {
-    return x && object_islive(x, serial);
+    return x && serial && objlive_serial(x) == serial;
 }
 
 // "patchlineupdate" to the source and then the destination object (main:
@@ -591,9 +592,20 @@ bool cord_notify(kiv_jpatchline *l, kiv_symbol *msg)
     return true;
 }
 
+namespace {
+// jpatchline_freecaches of a cord.
+void free_caches(kiv_jpatchline *l)
+{
+    // the outline and fill paths are made by painting, which frees them here
+    cord_freepaths_seam(l);
+    l->path = l->fillpath = nullptr;
+    l->bounds = kiv_rect{0, 0, 0, 0};
+}
+} // namespace
+
 bool cord_changed(kiv_jpatchline *l)
 {
-    jpatchline_freecaches(l);
+    free_caches(l);
     return cord_notify(l, cs().linechanged);
 }
 
@@ -806,13 +818,8 @@ extern "C" KIV_EXPORT void jpatchline_changed(void *x, void *)
 
 extern "C" KIV_EXPORT void jpatchline_freecaches(void *x)
 {
-    kiv_jpatchline *l = cord_cast(x);
-    if (!l)
-        return;
-    // the outline and fill paths are made by painting, which frees them here
-    cord_freepaths_seam(l);
-    l->path = l->fillpath = nullptr;
-    l->bounds = kiv_rect{0, 0, 0, 0};
+    if (kiv_jpatchline *l = cord_cast(x))
+        free_caches(l);
 }
 
 extern "C" KIV_EXPORT kiv_dictionary *jpatchline_attrstodictionary(void *x)
