@@ -291,8 +291,18 @@ void reclaim()
 // connection walk at the moment of asking.
 bool outlet_no_sends()
 {
-    barrier_for_removals(); // every thread's announcement made so far is seen
-    std::lock_guard<std::mutex> t(g_threads_lock);
+    // barrier_for_removals under one hold of the lock while no other thread
+    // is registered (none can join while it is held)
+    std::unique_lock<std::mutex> t(g_threads_lock);
+    if (g_process_barrier) {
+        const bool alone = g_thread_count == 0 || (g_thread_count == 1 && t_state != &g_no_state);
+        if (!alone) {
+            t.unlock();
+            kiv::plat::membarrier_all();
+            t.lock();
+        }
+    }
+    std::atomic_thread_fence(std::memory_order_seq_cst); // every thread's announcement made so far is seen
     for (outlet_threadstate *s = g_threads; s; s = s->next_thread)
         if (s->epoch.load(std::memory_order_acquire))
             return false;

@@ -520,7 +520,8 @@ extern "C" KIV_EXPORT void jpatcher_endboxidmap(void *x)
 kiv_symbol *patcher_mapid(kiv_patcher *p, kiv_symbol *id)
 {
     kiv_symbol *mapped = nullptr;
-    if (!p->pasteidmap || dictionary_getsym(p->pasteidmap, id, &mapped) != 0 || !mapped)
+    if (!p->pasteidmap || !dictionary_getentrycount(p->pasteidmap) ||
+        dictionary_getsym(p->pasteidmap, id, &mapped) != 0 || !mapped)
         return id;
     return mapped;
 }

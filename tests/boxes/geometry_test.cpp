@@ -2,7 +2,9 @@
 // computed attributes.
 #include "box_test_util.h"
 
+#include <kiv/kiv_defer.h>
 #include <kiv/kiv_outlet.h>
+#include <kiv/kiv_sched.h>
 
 #include "kernel/outlet_private.h"
 
@@ -155,6 +157,75 @@ TEST_F(Geometry, AnOutletSendsRightToLeftThenBottomToTop)
     for (kiv_dll *c = static_cast<kiv_outlet *>(o)->head.load(); c; c = c->next.load())
         order.push_back(c->w1);
     EXPECT_EQ(order.back(), jbox_getinlet(left, 0));
+}
+
+namespace {
+
+// A sort asked from inside a send (a receiver sorting another outlet) waits
+// until no send runs, then takes place.
+struct Sorter {
+    kiv_object ob;
+};
+
+void *&sort_target()
+{
+    static void *o = nullptr;
+    return o;
+}
+
+std::vector<void *> receivers_of(void *o)
+{
+    std::vector<void *> v;
+    for (kiv_dll *c = static_cast<kiv_outlet *>(o)->head.load(); c; c = c->next.load())
+        v.push_back(c->w1);
+    return v;
+}
+
+std::vector<void *> &seen_in_send()
+{
+    static std::vector<void *> v;
+    return v;
+}
+
+kiv_class *sorter_class()
+{
+    static kiv_class *c = [] {
+        auto on_int = [](Sorter *, kiv_atom_long) -> void * {
+            outlet_sortconnections(sort_target());
+            seen_in_send() = receivers_of(sort_target());
+            return nullptr;
+        };
+        kiv_class *k = class_new("btest_sorter", nullptr, nullptr, sizeof(Sorter), nullptr, 0);
+        class_addmethod(k, kmeth(+on_int), "int", KIV_A_LONG, 0);
+        return k;
+    }();
+    return c;
+}
+
+} // namespace
+
+TEST_F(Geometry, ASortAskedDuringASendWaitsForTheSendToEnd)
+{
+    kiv_jbox *src = newobj(p, "btest_counter 0", 200, 0);
+    kiv_jbox *left = newobj(p, "btest_counter 1", 10, 100);
+    kiv_jbox *right = newobj(p, "btest_counter 2", 300, 100);
+    kiv_jbox *trigger = newobj(p, "btest_counter 3", 400, 0);
+    void *o = jbox_getoutlet(src, 0);
+    ASSERT_EQ(outlet_add(o, jbox_getinlet(right, 0)), 0);
+    ASSERT_EQ(outlet_add(o, jbox_getinlet(left, 0)), 0);
+    const std::vector<void *> unsorted{jbox_getinlet(left, 0), jbox_getinlet(right, 0)};
+    ASSERT_EQ(receivers_of(o), unsorted);
+    void *sorter = object_alloc(sorter_class());
+    ASSERT_EQ(outlet_add(jbox_getoutlet(trigger, 0), sorter), 0);
+    sort_target() = o;
+    outlet_int(jbox_getoutlet(trigger, 0), 1);
+    EXPECT_EQ(seen_in_send(), unsorted);
+    EXPECT_EQ(receivers_of(o), unsorted);
+    for (int i = 0; i < 20 && defer_pendingcount() > 0; i++)
+        mainthread_pump_pass();
+    EXPECT_EQ(receivers_of(o), (std::vector<void *>{jbox_getinlet(right, 0), jbox_getinlet(left, 0)}));
+    outlet_rm(jbox_getoutlet(trigger, 0), sorter);
+    freeobject(sorter);
 }
 
 TEST_F(Geometry, ColoursAndTheColorMessage)

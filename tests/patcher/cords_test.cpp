@@ -570,9 +570,25 @@ struct Hearer {
     void *out;
 };
 
-kiv_atom_long hearer_update(Hearer *x, void *, kiv_atom_long action, void *, kiv_atom_long, void *, kiv_atom_long)
+// When set, the first "patchlineupdate" a hearer hears opens a view on the
+// cord's patcher.
+bool &open_view_on_update()
+{
+    static bool open = false;
+    return open;
+}
+
+ptest::View *&opened_view()
+{
+    static ptest::View *v = nullptr;
+    return v;
+}
+
+kiv_atom_long hearer_update(Hearer *x, void *line, kiv_atom_long action, void *, kiv_atom_long, void *, kiv_atom_long)
 {
     update_log().push_back(std::string(x->name->name) + " " + std::to_string(action));
+    if (open_view_on_update() && !opened_view())
+        opened_view() = ptest::make_view(static_cast<kiv_jpatchline *>(line)->patcher);
     return 0;
 }
 
@@ -596,19 +612,52 @@ kiv_class *hearer_class()
     return c;
 }
 
+void teach_hearer_update()
+{
+    if (!class_getmethod_object(hearer_class(), S("patchlineupdate")))
+        class_addmethod(hearer_class(), kmeth(hearer_update), "patchlineupdate", KIV_A_CANT, 0);
+}
+
 TEST_F(Cords, AnUpdateMethodTaughtLaterIsHeardByTheNextCordsEnds)
 {
     hearer_class();
     load({box_json("obj-1", "dtest_hearer one", 20, 20), box_json("obj-2", "dtest_hearer two", 20, 80)},
          {line_json("obj-1", 0, "obj-2", 0)});
     update_log().clear();
-    if (!class_getmethod_object(hearer_class(), S("patchlineupdate")))
-        class_addmethod(hearer_class(), kmeth(hearer_update), "patchlineupdate", KIV_A_CANT, 0);
+    teach_hearer_update();
     void *l = jpatcher_connect(p, box(p, "obj-2"), 0, box(p, "obj-1"), 0);
     ASSERT_NE(l, nullptr);
     // source, then destination; 1: connected
     EXPECT_EQ(update_log(), (std::vector<std::string>{"two 1", "one 1"}));
 }
+
+// An end whose "patchlineupdate" opens a view on the cord's patcher: the
+// cord's notifications after it ("lineconnected", then "newobject") reach
+// that view, on load and on connecting.
+TEST_F(Cords, AViewOpenedByAnEndsUpdateHearsTheRestOfTheCordsNotifications)
+{
+    hearer_class();
+    teach_hearer_update();
+    open_view_on_update() = true;
+    const std::vector<std::string> heard{"linenotify lineconnected", "linenotify newobject"};
+    for (bool loading : {true, false}) {
+        SCOPED_TRACE(loading ? "loading" : "connecting");
+        opened_view() = nullptr;
+        load({box_json("obj-1", "dtest_hearer one", 20, 20), box_json("obj-2", "dtest_hearer two", 20, 80)},
+             loading ? std::vector<std::string>{line_json("obj-1", 0, "obj-2", 0)} : std::vector<std::string>{});
+        if (!loading) {
+            ASSERT_EQ(opened_view(), nullptr);
+            ASSERT_NE(jpatcher_connect(p, box(p, "obj-1"), 0, box(p, "obj-2"), 0), nullptr);
+        }
+        ASSERT_NE(opened_view(), nullptr);
+        EXPECT_EQ(*opened_view()->log, heard);
+        freeobject(opened_view());
+        freeobject(p);
+        p = nullptr;
+    }
+    open_view_on_update() = false;
+}
+
 
 // ---- probes and watchpoints ----
 

@@ -112,10 +112,12 @@ void cord_probe_free(kiv_jpatchline *l);
 
 // ---- notifications ----
 
-// The cord's notification of its patcher ("linechanged", "newobject", ...).
-void cord_notify(kiv_jpatchline *l, kiv_symbol *msg);
-// Drops the cached geometry and tells the patcher "linechanged".
-void cord_changed(kiv_jpatchline *l);
+// The cord's notification of its patcher ("linechanged", "newobject", ...):
+// false when it reached nobody (and nothing ran).
+bool cord_notify(kiv_jpatchline *l, kiv_symbol *msg);
+// Drops the cached geometry and tells the patcher "linechanged" (the answer
+// of cord_notify).
+bool cord_changed(kiv_jpatchline *l);
 
 // The class-init of "jpatchline" (the patcher's start-up list calls it).
 kiv_err jpatchline_classinit();

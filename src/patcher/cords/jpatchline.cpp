@@ -164,27 +164,37 @@ kiv_int32 connection_index(kiv_jpatchline *l, kiv_atom_long *count)
     return index;
 }
 
+// object_islive, inline.
 bool live(void *x, uint64_t serial)
 {
-    return x && object_islive(x, serial);
+    return x && serial && objlive_serial(x) == serial;
 }
 
-// "patchlineupdate" to the source and then the destination object.
+// "patchlineupdate" to the source and then the destination object (main:
+// this is the main thread). True when a method was called.
+bool tell_objects(kiv_jpatchline *l, kiv_atom_long mode, void *src, void *dst, bool main)
+{
+    using Update = kiv_atom_long (*)(void *, void *, kiv_atom_long, void *, kiv_atom_long, void *, kiv_atom_long);
+    // (on the main thread asked once per class while no method changes anywhere)
+    static MethodMemo main_memo;
+    kiv_symbol *const selector = cs().patchlineupdate;
+    bool called = false;
+    for (void *x : {src, dst}) {
+        if (!x || !objlive_valid(x))
+            continue;
+        if (kiv_method m = main ? main_memo.find_valid(x, selector) : zgetfn(x, selector)) {
+            fn_as<Update>(m)(x, l, mode, src, l->outletnum, dst, l->inletnum);
+            called = true;
+        }
+    }
+    return called;
+}
+
 void tell_ends(kiv_jpatchline *l, kiv_atom_long mode)
 {
     void *src = live(l->srcobj, l->srcobj_serial) ? l->srcobj : box_object_of(cord_box1(l));
     void *dst = live(l->dstobj, l->dstobj_serial) ? l->dstobj : box_object_of(cord_box2(l));
-    using Update = kiv_atom_long (*)(void *, void *, kiv_atom_long, void *, kiv_atom_long, void *, kiv_atom_long);
-    // (on the main thread asked once per class while no method changes anywhere)
-    static MethodMemo main_memo;
-    const bool main = systhread_ismainthread() != 0;
-    kiv_symbol *const selector = cs().patchlineupdate;
-    for (void *x : {src, dst}) {
-        if (!x || !objlive_valid(x))
-            continue;
-        if (kiv_method m = main ? main_memo.find_valid(x, selector) : zgetfn(x, selector))
-            fn_as<Update>(m)(x, l, mode, src, l->outletnum, dst, l->inletnum);
-    }
+    tell_objects(l, mode, src, dst, systhread_ismainthread() != 0);
 }
 
 void take_box1(kiv_jpatchline *l, void *box, kiv_atom_long index)
@@ -201,19 +211,20 @@ void take_box2(kiv_jpatchline *l, void *box, kiv_atom_long index)
     l->inletnum = kiv_int32(index);
 }
 
-kiv_err connect_ends(kiv_jpatchline *l, kiv_jbox *b1, kiv_jbox *b2);
-kiv_err finish_completion(kiv_jpatchline *l, kiv_jbox *b1, kiv_jbox *b2, bool has_inlet);
+kiv_err connect_ends(kiv_jpatchline *l, kiv_jbox *b1, kiv_jbox *b2, bool *quiet = nullptr);
+kiv_err finish_completion(kiv_jpatchline *l, kiv_jbox *b1, kiv_jbox *b2, bool has_inlet, bool *quiet = nullptr);
 
 // jpatchline_completeconnection(l, nullptr, 0, 0) of a cord just made: its
 // boxes were stored with their serials a moment ago (a serial is 0 for what
-// is not live) and its inlet was looked up without growing.
-kiv_err complete_new(kiv_jpatchline *l, kiv_jbox *b1, kiv_jbox *b2)
+// is not live) and its inlet was looked up without growing. quiet: as for
+// connect_ends.
+kiv_err complete_new(kiv_jpatchline *l, kiv_jbox *b1, kiv_jbox *b2, bool *quiet)
 {
     if (!l->box1_serial || !l->box2_serial) {
         error("jpatchline_completeeconnection: not enough information.");
         return KIV_ERR_GENERIC;
     }
-    return finish_completion(l, b1, b2, l->inlet != nullptr);
+    return finish_completion(l, b1, b2, l->inlet != nullptr, quiet);
 }
 
 // ---- construction ----
@@ -280,8 +291,9 @@ void *cord_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
     l->color[0] = l->color[1] = l->color[2] = 0.8;
     l->color[3] = 0.9;
     l->order = -1;
+    bool quiet = false; // nothing has run since the connection's last notification reached nobody
     if (src.box && dst.box) {
-        if (complete_new(l, sb, db) != 0) {
+        if (complete_new(l, sb, db, &quiet) != 0) {
             freeobject(l);
             return nullptr;
         }
@@ -291,12 +303,15 @@ void *cord_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
         void *proto = class_extra_lookup(g_class, s.prototype);
         for (auto [key, attr] : {std::pair{s.hidden, s.hidden}, {s.color, s.patchlinecolor},
                                  {s.midpoints, s.midpoints}, {s.disabled, s.disabled}})
-            if (proto || (!ends_only && dictionary_hasentry(record, key)))
+            if (proto || (!ends_only && dictionary_hasentry(record, key))) {
                 dictionary_getattribute(record, key, attr, l);
+                quiet = false;
+            }
     }
     jpatcher_addline(p, l);
     l->inserted = 1;
-    cord_notify(l, s.newobject);
+    if (!quiet) // (else it would reach nobody again)
+        cord_notify(l, s.newobject);
     if (record && !ends_only && dictionary_hasentry(record, s.watchpoint_id) &&
         dictionary_hasentry(record, s.watchpoint_flags)) {
         kiv_atom_long id = 0, flags = 0;
@@ -568,20 +583,32 @@ void *cord_get_box2(void *x)
     return jpatchline_get_box2(x);
 }
 
-void cord_notify(kiv_jpatchline *l, kiv_symbol *msg)
+bool cord_notify(kiv_jpatchline *l, kiv_symbol *msg)
 {
     // the usual case tells nobody: the cord's own patcher, live, has no views
     // and this is the main thread (elsewhere the notification is deferred)
     if (l->patcher_serial && objlive_serial(l->patcher) == l->patcher_serial &&
         !patcher_hasviews(static_cast<kiv_patcher *>(l->patcher)) && systhread_ismainthread())
-        return;
+        return false;
     jpatcher_sendlinenotify(l->patcher, l, msg);
+    return true;
 }
 
-void cord_changed(kiv_jpatchline *l)
+namespace {
+// jpatchline_freecaches of a cord.
+void free_caches(kiv_jpatchline *l)
 {
-    jpatchline_freecaches(l);
-    cord_notify(l, cs().linechanged);
+    // the outline and fill paths are made by painting, which frees them here
+    cord_freepaths_seam(l);
+    l->path = l->fillpath = nullptr;
+    l->bounds = kiv_rect{0, 0, 0, 0};
+}
+} // namespace
+
+bool cord_changed(kiv_jpatchline *l)
+{
+    free_caches(l);
+    return cord_notify(l, cs().linechanged);
 }
 
 // ---- the cord's life ----
@@ -628,18 +655,36 @@ extern "C" KIV_EXPORT kiv_err jpatchline_connectoutlet(void *x)
 namespace {
 // The end of a completion, both boxes live: a cord whose box has no such
 // inlet (and cannot grow one) is refused, else it is connected.
-kiv_err finish_completion(kiv_jpatchline *l, kiv_jbox *b1, kiv_jbox *b2, bool has_inlet)
+kiv_err finish_completion(kiv_jpatchline *l, kiv_jbox *b1, kiv_jbox *b2, bool has_inlet, bool *quiet)
 {
     if (!has_inlet && !(b2 && b2->b_placeholder)) {
         object_error(l->box2, "%s", tr("patchcord inlet out of range: deleting patchcord")->name);
         return KIV_ERR_GENERIC;
     }
-    return connect_ends(l, b1, b2);
+    return connect_ends(l, b1, b2, quiet);
+}
+
+// jpatchline_sendupdate(l, 1) just after connect_ends stored the connection,
+// when nothing has run since (its notification reached nobody): the cord is
+// the one it had, its objects are live exactly when their serials are not 0,
+// and "lineconnected" reaches nobody unless an end's method ran. True when
+// nothing ran.
+bool update_quietly(kiv_jpatchline *l)
+{
+    if (!cord_box1(l) || !cord_box2(l))
+        return false;
+    void *src = l->srcobj_serial ? l->srcobj : box_object_of(cord_box1(l));
+    void *dst = l->dstobj_serial ? l->dstobj : box_object_of(cord_box2(l));
+    if (!tell_objects(l, 1, src, dst, true))
+        return true;
+    cord_notify(l, cs().lineconnected);
+    return false;
 }
 
 // jpatchline_connectoutlet of a live cord whose two boxes are live (b1 and b2
-// are their box records, or null for other objects).
-kiv_err connect_ends(kiv_jpatchline *l, kiv_jbox *b1, kiv_jbox *b2)
+// are their box records, or null for other objects). quiet, when given, says
+// whether nothing ran after the last notification, which reached nobody.
+kiv_err connect_ends(kiv_jpatchline *l, kiv_jbox *b1, kiv_jbox *b2, bool *quiet)
 {
     l->outlet = l->inlet = nullptr;
     void *out = find_outlet(b1, l->outletnum, true);
@@ -667,13 +712,16 @@ kiv_err connect_ends(kiv_jpatchline *l, kiv_jbox *b1, kiv_jbox *b2)
     l->srcobj_serial = objlive_serial(srcobj);
     l->dstobj = dstobj;
     l->dstobj_serial = objlive_serial(dstobj);
+    const bool watched = l->wp_flags != 0;
     cord_watchpoint_reattach(l);
     cord_choosepaint_seam(l);
     if (is_outlet_record(o)) // (still there after the calls above)
         outlet_sort_under(o, lock);
     cord_recompute_straight(l);
-    cord_changed(l);
-    jpatchline_sendupdate(l, 1);
+    const bool heard = cord_changed(l) || watched;
+    const bool still = heard ? (jpatchline_sendupdate(l, 1), false) : update_quietly(l);
+    if (quiet)
+        *quiet = still;
     return 0;
 }
 } // namespace
@@ -780,13 +828,8 @@ extern "C" KIV_EXPORT void jpatchline_changed(void *x, void *)
 
 extern "C" KIV_EXPORT void jpatchline_freecaches(void *x)
 {
-    kiv_jpatchline *l = cord_cast(x);
-    if (!l)
-        return;
-    // the outline and fill paths are made by painting, which frees them here
-    cord_freepaths_seam(l);
-    l->path = l->fillpath = nullptr;
-    l->bounds = kiv_rect{0, 0, 0, 0};
+    if (kiv_jpatchline *l = cord_cast(x))
+        free_caches(l);
 }
 
 extern "C" KIV_EXPORT kiv_dictionary *jpatchline_attrstodictionary(void *x)
