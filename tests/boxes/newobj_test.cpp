@@ -521,6 +521,48 @@ TEST_F(NewObj, AReadyTextFieldsWritesThatChangeItsLookReachTheViews)
     jpatcher_deleteobj(p, b);
 }
 
+// A box made from a record shows in its text field its box text as the box
+// writes it, whether the record's text is written that way or not.
+TEST_F(NewObj, ARecordsTextReachesTheFieldAsTheBoxWritesIt)
+{
+    kiv_atom args[1];
+    atom_setsym(&args[0], S("seven"));
+    ASSERT_EQ(object_attr_setvalueof(p, S("arguments"), 1, args), 0);
+    const struct {
+        const char *text, *shown;
+    } cases[] = {
+        {"btest_counter 3", "btest_counter 3"},
+        {"btest_counter -42 x", "btest_counter -42 x"},
+        {"btest_counter 007", "btest_counter 7"},
+        {"btest_counter +5", "btest_counter +5"},
+        {"btest_counter  3 ", "btest_counter 3"},
+        {"btest_counter 1.5", "btest_counter 1.5"},
+        {"btest_counter 2.50", "btest_counter 2.5"},
+        {"btest_counter 1e3", "btest_counter 1e3"},
+        {"btest_counter a, b; c", "btest_counter a, b; c"},
+        {"btest_counter a , b", "btest_counter a, b"},
+        {"btest_counter \"a b\" c", "btest_counter \"a b\" c"},
+        {"btest_counter a\\,b", "btest_counter a\\,b"},
+        {"btest_counter $1 x$2", "btest_counter $1 x\\$2"},
+        {"btest_counter #1 x", "btest_counter seven x"},
+        {"btest_counter 99999999999999999999", "btest_counter 9223372036854775807"},
+        {"btest_counter\tq", "btest_counter q"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        kiv_jbox *b = newobj(p, c.text);
+        ASSERT_NE(b, nullptr);
+        void *tf = jbox_get_textfield(b);
+        ASSERT_NE(tf, nullptr);
+        const std::string shown = static_cast<const char *>(object_method(tf, S("getptr")));
+        // the box writing its text again changes nothing
+        jbox_updatetextfield(b);
+        EXPECT_EQ(static_cast<const char *>(object_method(tf, S("getptr"))), shown);
+        EXPECT_EQ(shown, c.shown);
+        jpatcher_deleteobj(p, b);
+    }
+}
+
 // Each box attribute of the record is set when the box is made and again
 // when the record is applied at the end, with the setters' notifications
 // each time; an attribute only the inner object has is set on neither.
