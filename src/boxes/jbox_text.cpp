@@ -64,6 +64,19 @@ std::string box_text(kiv_jbox *b)
     return atoms_text(atombuf_count(ab) & 0xFFFF, ab->a_argv, b->b_objectbox ? 3 : 0);
 }
 
+// Whether a symbol written with c in it is not its plain name (quoted or
+// with a backslash).
+bool plain_unsafe(char c)
+{
+    switch (c) {
+    case '"': case '\\': case ',': case ';': case '$': case ' ': case '\t': case '\n': case '\v': case '\f':
+    case '\r':
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Whether box_text(b) is text, found without writing it: each atom a long or
 // a symbol written as its plain name, one blank between words and "," and
 // ";" right after the word before; false for anything else.
@@ -92,7 +105,7 @@ bool box_text_is(kiv_jbox *b, const char *text)
             p += len;
         } else if (a.type == KIV_A_SYM && a.w.s && a.w.s->name && a.w.s->name[0]) {
             for (const char *c = a.w.s->name; *c; c++, p++)
-                if (*c != *p || std::strchr("\"\\,;$ \t\n\v\f\r", *c))
+                if (*c != *p || plain_unsafe(*c))
                     return false;
         } else {
             return false;
