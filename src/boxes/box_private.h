@@ -204,6 +204,15 @@ bool textfield_setflag(void *tf, TextFieldFlag flag, unsigned char value);
 // Sets a text field's "textmargins" as object_attr_setvalueof does, with the
 // same conditions and answer as textfield_setflag.
 bool textfield_setmargins(void *tf, kiv_atom_long ac, kiv_atom *av);
+// While a text field is not ready and nobody is attached to it, writes its n
+// flags and then (when margins is given) its "textmargins" in one step, with
+// the values, generation count and dirty marks the writes one by one give;
+// false, with nothing written, when that cannot be done.
+bool textfield_setflags_quiet(void *tf, size_t n, const TextFieldFlag *flags, const unsigned char *values,
+                              kiv_atom_long mc, kiv_atom *margins);
+// The same for jbox_settextjustification's write: the low justification
+// bits become bits; *editing is the field's "isediting".
+bool textfield_justify_quiet(void *tf, unsigned char bits, bool *editing);
 // The "fixwidth" fitting of a text box (no view).
 void box_fixwidth(kiv_jbox *b, kiv_symbol *which, void *view);
 // The box's "reline" to n lines.

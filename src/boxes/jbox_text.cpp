@@ -26,6 +26,7 @@
 #include "patcher/patcher_private.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -34,10 +35,10 @@ using namespace kiv::boxes;
 
 namespace {
 
-void set_text_now(kiv_jbox *b, const std::string &text)
+void set_text_now(kiv_jbox *b, const char *text)
 {
     if (b->b_textfield && !object_isnogood(b->b_textfield))
-        method_text(b->b_textfield, bsym().settext, text.c_str());
+        method_text(b->b_textfield, bsym().settext, text);
     if (b->b_useimagebuffer)
         jbox_redraw(b);
 }
@@ -51,7 +52,7 @@ void set_text_later(void *, kiv_symbol *, short ac, kiv_atom *av)
     void *p = patcher_fromid(atom_getsym(av));
     kiv_jbox *b = p ? box_cast(jpatcher_getboxbyid(p, atom_getsym(av + 1))) : nullptr;
     if (b)
-        set_text_now(b, *text);
+        set_text_now(b, text->c_str());
     delete text;
 }
 
@@ -61,6 +62,56 @@ std::string box_text(kiv_jbox *b)
     if (!ab)
         return {};
     return atoms_text(atombuf_count(ab) & 0xFFFF, ab->a_argv, b->b_objectbox ? 3 : 0);
+}
+
+// Whether a symbol written with c in it is not its plain name (quoted or
+// with a backslash).
+bool plain_unsafe(char c)
+{
+    switch (c) {
+    case '"': case '\\': case ',': case ';': case '$': case ' ': case '\t': case '\n': case '\v': case '\f':
+    case '\r':
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Whether box_text(b) is text, found without writing it: each atom a long or
+// a symbol written as its plain name, one blank between words and "," and
+// ";" right after the word before; false for anything else.
+bool box_text_is(kiv_jbox *b, const char *text)
+{
+    kiv_atombuf *ab = b->b_textatoms;
+    if (!ab || !text)
+        return false;
+    const kiv_atom_long n = atombuf_count(ab) & 0xFFFF;
+    const char *p = text;
+    for (kiv_atom_long i = 0; i < n; i++) {
+        const kiv_atom &a = ab->a_argv[i];
+        if (a.type == KIV_A_SEMI || a.type == KIV_A_COMMA) {
+            if (*p++ != (a.type == KIV_A_SEMI ? ';' : ','))
+                return false;
+            continue;
+        }
+        if (p != text && *p++ != ' ')
+            return false;
+        if (a.type == KIV_A_LONG) {
+            char num[24];
+            const auto r = std::to_chars(num, num + sizeof num, static_cast<long long>(a.w.l));
+            const size_t len = size_t(r.ptr - num);
+            if (std::strncmp(p, num, len) != 0)
+                return false;
+            p += len;
+        } else if (a.type == KIV_A_SYM && a.w.s && a.w.s->name && a.w.s->name[0]) {
+            for (const char *c = a.w.s->name; *c; c++, p++)
+                if (*c != *p || plain_unsafe(*c))
+                    return false;
+        } else {
+            return false;
+        }
+    }
+    return *p == 0;
 }
 
 // lock: 0 none, 1 the box's scheduler, 2 the mutex.
@@ -82,7 +133,7 @@ void update_textfield(kiv_jbox *b, int lock, kiv_mutex mutex)
     else if (lock == 1)
         critical_exit(section);
     if (systhread_ismainthread()) {
-        set_text_now(b, text);
+        set_text_now(b, text.c_str());
         return;
     }
     kiv_patcher *p = patcher_cast(b->b_patcher);
@@ -182,6 +233,9 @@ void box_make_textfield(kiv_jbox *b, kiv_dictionary *d, const char *text)
     if (!b->b_textatoms) {
         if (text && text[0])
             method_text(b->b_textfield, s.settext, text);
+    } else if (systhread_ismainthread() && box_text_is(b, text)) {
+        // the record's text is the box text written again: no need to write it
+        set_text_now(b, text);
     } else {
         jbox_updatetextfield(b);
     }
@@ -400,6 +454,11 @@ extern "C" KIV_EXPORT void jbox_settextjustification(kiv_jbox *b, kiv_atom_long 
         return;
     const BoxSyms &s = bsym();
     void *tf = b->b_textfield;
+    if (bool quiet_editing = false; textfield_justify_quiet(tf, flag, &quiet_editing)) {
+        if (quiet_editing)
+            object_method(tf, s.textchanged);
+        return;
+    }
     unsigned char j = 0, editing = 0;
     if (!textfield_getflag(tf, TextFieldFlag::justification, &j))
         j = object_attr_getchar(tf, s.justification);

@@ -242,6 +242,17 @@ void *make_placeholder()
     return factory && !object_isnogood(factory) ? typedmess(factory, bsym().jbogus, 0, nullptr) : nullptr;
 }
 
+// The text margins of an object box in patcher: taller in a "tallnewobj" one.
+void newobj_textmargins(void *patcher, kiv_atom *av)
+{
+    static kiv_symbol *const tall = S("tallnewobj");
+    const double t = patcher && object_attr_getchar(patcher, tall) ? 6.0 : 4.0;
+    atom_setfloat(&av[0], 4.0);
+    atom_setfloat(&av[1], t);
+    atom_setfloat(&av[2], 4.0);
+    atom_setfloat(&av[3], t);
+}
+
 void set_textfield(kiv_newobj *x, void *patcher)
 {
     void *tf = x->box.b_textfield;
@@ -252,6 +263,10 @@ void set_textfield(kiv_newobj *x, void *patcher)
     static const TextFieldFlag flags[4] = {TextFieldFlag::editwhenunlocked, TextFieldFlag::autofixwidth,
                                            TextFieldFlag::editonclick, TextFieldFlag::wantsreturn};
     static const unsigned char values[4] = {1, 1, 0, 0};
+    kiv_atom margins[4];
+    newobj_textmargins(patcher, margins);
+    if (textfield_setflags_quiet(tf, 4, flags, values, 4, margins))
+        return;
     for (int i = 0; i < 4; i++)
         if (!textfield_setflag(tf, flags[i], values[i]))
             object_attr_setchar(tf, names[i], values[i]);
@@ -512,13 +527,9 @@ void newobj_updatetextmargins(kiv_newobj *x, void *patcher)
     void *tf = x->box.b_textfield;
     if (!tf)
         return;
-    static kiv_symbol *const tall = S("tallnewobj"), *const margins = S("textmargins");
-    const double t = patcher && object_attr_getchar(patcher, tall) ? 6.0 : 4.0;
+    static kiv_symbol *const margins = S("textmargins");
     kiv_atom av[4];
-    atom_setfloat(&av[0], 4.0);
-    atom_setfloat(&av[1], t);
-    atom_setfloat(&av[2], 4.0);
-    atom_setfloat(&av[3], t);
+    newobj_textmargins(patcher, av);
     if (!textfield_setmargins(tf, 4, av))
         object_attr_setvalueof(tf, margins, 4, av);
 }

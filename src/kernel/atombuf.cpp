@@ -16,6 +16,9 @@
 namespace {
 
 constexpr kiv_atom_long kMaxAtoms = 0x7FFFFFF;
+// An empty buffer has room for a box's usual few atoms, which atombuf_text
+// then reads into it in place.
+constexpr kiv_atom_long kEmptyRoom = 4;
 
 kiv_atombuf *alloc_atombuf(kiv_atom_long n)
 {
@@ -23,7 +26,7 @@ kiv_atombuf *alloc_atombuf(kiv_atom_long n)
         n = 0;
     if (n > kMaxAtoms)
         return nullptr;
-    const kiv_atom_long bytes = 8 + kiv_atom_long(sizeof(kiv_atom)) * (n < 1 ? 1 : n);
+    const kiv_atom_long bytes = 8 + kiv_atom_long(sizeof(kiv_atom)) * (n < 1 ? kEmptyRoom : n);
     auto *x = static_cast<kiv_atombuf *>(sysmem_newptrclear(bytes));
     if (x)
         x->a_argc = kiv_int32(n);
@@ -80,8 +83,6 @@ extern "C" KIV_EXPORT kiv_err atombuf_text(kiv_atombuf **x, const char *text, ki
 {
     if (!x)
         return KIV_ERR_INVALID_PTR;
-    atombuf_free(*x);
-    *x = nullptr;
     // a box's few atoms are read on the stack, a longer text spills over
     struct Read {
         kiv_atom local[32];
@@ -103,10 +104,20 @@ extern "C" KIV_EXPORT kiv_err atombuf_text(kiv_atombuf **x, const char *text, ki
         }
         return true;
     };
-    if (text && len > 0 && !kiv_read_atoms_each(text, len, put, &atoms))
+    const bool read = !(text && len > 0) || kiv_read_atoms_each(text, len, put, &atoms);
+    const kiv_atom_long n = kiv_atom_long(atoms.more.empty() ? atoms.n : atoms.more.size());
+    const kiv_atom *av = atoms.more.empty() ? atoms.local : atoms.more.data();
+    // the old buffer takes the atoms when its block has room for them
+    if (read && *x && n > 0 && sysmem_ptrsize(*x) >= 8 + kiv_atom_long(sizeof(kiv_atom)) * n) {
+        std::memcpy((*x)->a_argv, av, size_t(n) * sizeof(kiv_atom));
+        (*x)->a_argc = kiv_int32(n);
+        return KIV_ERR_NONE;
+    }
+    atombuf_free(*x);
+    *x = nullptr;
+    if (!read)
         return KIV_ERR_OUT_OF_MEM;
-    *x = atoms.more.empty() ? atombuf_new(kiv_atom_long(atoms.n), atoms.local)
-                            : atombuf_new(kiv_atom_long(atoms.more.size()), atoms.more.data());
+    *x = atombuf_new(n, av);
     return *x ? KIV_ERR_NONE : KIV_ERR_OUT_OF_MEM;
 }
 

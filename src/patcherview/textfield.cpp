@@ -60,6 +60,7 @@ struct TextField {
         autoscroll, wantsreturn, wantstab, autofixwidth, isediting, underline, dontsave, visible, ready;
     signed char justification;
     unsigned char ownertextcolor;
+    char room[32]; // the text while it fits
 };
 
 kiv_class *g_class = nullptr;
@@ -97,6 +98,13 @@ const char *frozen_text(TextField *t)
 
 void textchanged(TextField *t);
 
+// Frees the text buffer unless it is the field's own room.
+void release_text(TextField *t)
+{
+    if (t->text != t->room)
+        sysmem_freeptr(t->text);
+}
+
 kiv_err set_text(TextField *t, const char *text)
 {
     if (!text)
@@ -110,7 +118,7 @@ kiv_err set_text(TextField *t, const char *text)
             post("textfield_settext: out of memory\n");
             return KIV_ERR_OUT_OF_MEM;
         }
-        sysmem_freeptr(t->text);
+        release_text(t);
         t->text = buf;
         t->capacity = n;
     }
@@ -129,7 +137,7 @@ kiv_err add_text(TextField *t, const char *text, bool front)
         if (!buf)
             return KIV_ERR_GENERIC; // the old text stays
         std::memcpy(buf, t->text ? t->text : "", have + 1);
-        sysmem_freeptr(t->text);
+        release_text(t);
         t->text = buf;
         t->capacity = have + n;
     }
@@ -381,14 +389,9 @@ void *textfield_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
     auto *t = static_cast<TextField *>(object_alloc(g_class));
     if (!t)
         return nullptr;
-    t->text = static_cast<char *>(sysmem_newptr(32));
-    if (!t->text) {
-        error("textfield_new: can't allocate text buffer.");
-        freeobject(t);
-        return nullptr;
-    }
+    t->text = t->room;
     t->text[0] = 0;
-    t->capacity = 31;
+    t->capacity = sizeof t->room - 1;
     t->owner = av->w.o;
     t->textcolor[3] = 1.0;
     const double margins[4] = {4, 3, 4, 3};
@@ -409,7 +412,7 @@ void *textfield_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
 void textfield_free(TextField *t)
 {
     drop_cache(t);
-    sysmem_freeptr(t->text);
+    release_text(t);
     t->text = nullptr;
 }
 
@@ -486,6 +489,40 @@ bool set_known(void *tf, size_t i, kiv_atom_long ac, kiv_atom *av)
     return true;
 }
 
+// tf as a text field whose writes of the known attributes which can be made
+// in one step: the class's own accessors (and getters when reads), no
+// attribute of its own, not ready (so a write only drops its measure) and
+// nobody attached to hear it; else null.
+TextField *quiet_field(void *tf, const size_t *which, size_t n, bool reads)
+{
+    if (!tf || !g_class || object_isnogood(tf) || kobj_class(tf) != g_class || (g_class->c_flags & KIV_CLASS_BOX) ||
+        attr_class_hook(g_class, 1))
+        return nullptr;
+    auto *t = static_cast<TextField *>(tf);
+    if (t->ready || obex_attributes_in(tf, g_class))
+        return nullptr;
+    if (kiv_obex_info *info = obex_info_live(tf, g_class);
+        info && (info->flags & (KIV_OBEX_HASCLIENTS | KIV_OBEX_SELFATTACHED)))
+        return nullptr;
+    for (size_t k = 0; k < n; k++)
+        if (which[k] >= kKnownCount || !g_known[which[k]].attr ||
+            attr_accessor(g_known[which[k]].attr, true) != g_known[which[k]].set ||
+            (reads && attr_accessor(g_known[which[k]].attr, false) != g_known[which[k]].get))
+            return nullptr;
+    return t;
+}
+
+// One write of known attribute i on a quiet field: the kernel's store, then
+// what object_attr_setvalueof adds (the generation count, the dirty mark).
+void store_quiet(TextField *t, size_t i, kiv_atom_long ac, kiv_atom *av)
+{
+    void *attr = g_known[i].attr;
+    const kiv_err r = fn_as<kiv_attr_setter>(i == kMargins ? g_store_array : g_store_one)(t, attr, ac, av);
+    attr_generation_bump();
+    if (r != kiv_attr_set_unchanged)
+        __atomic_fetch_or(&static_cast<kiv_attr *>(attr)->flags, kiv_uint32(KIV_ATTR_DIRTY), __ATOMIC_RELAXED);
+}
+
 } // namespace
 
 bool kiv::boxes::textfield_getflag(void *tf, TextFieldFlag flag, unsigned char *value)
@@ -522,6 +559,50 @@ bool kiv::boxes::textfield_setflag(void *tf, TextFieldFlag flag, unsigned char v
 bool kiv::boxes::textfield_setmargins(void *tf, kiv_atom_long ac, kiv_atom *av)
 {
     return set_known(tf, kMargins, ac, av);
+}
+
+bool kiv::boxes::textfield_setflags_quiet(void *tf, size_t n, const TextFieldFlag *flags,
+                                          const unsigned char *values, kiv_atom_long mc, kiv_atom *margins)
+{
+    size_t which[kKnownCount];
+    if (n + 1 > kKnownCount)
+        return false;
+    for (size_t k = 0; k < n; k++) {
+        which[k] = static_cast<size_t>(flags[k]);
+        if (which[k] >= kMargins)
+            return false;
+    }
+    size_t m = n;
+    if (margins)
+        which[m++] = kMargins;
+    TextField *t = quiet_field(tf, which, m, false);
+    if (!t)
+        return false;
+    for (size_t k = 0; k < n; k++) {
+        kiv_atom a;
+        atom_setlong(&a, values[k]);
+        store_quiet(t, which[k], 1, &a);
+    }
+    if (margins)
+        store_quiet(t, kMargins, mc, margins);
+    drop_cache(t);
+    return true;
+}
+
+bool kiv::boxes::textfield_justify_quiet(void *tf, unsigned char bits, bool *editing)
+{
+    const auto j = static_cast<size_t>(TextFieldFlag::justification),
+               e = static_cast<size_t>(TextFieldFlag::isediting);
+    const size_t which[2] = {j, e};
+    TextField *t = quiet_field(tf, which, 2, true);
+    if (!t)
+        return false;
+    kiv_atom a;
+    atom_setlong(&a, (static_cast<unsigned char>(t->justification) & ~7u) | bits);
+    store_quiet(t, j, 1, &a);
+    drop_cache(t);
+    *editing = t->isediting != 0;
+    return true;
 }
 
 kiv_err textfield_classinit()

@@ -12,6 +12,8 @@
 #include "boxes/newobj.h"
 #include "console/kivwindow.h"
 
+#include <algorithm>
+
 using namespace btest;
 
 using NewObj = BoxTest;
@@ -519,6 +521,80 @@ TEST_F(NewObj, AReadyTextFieldsWritesThatChangeItsLookReachTheViews)
     EXPECT_EQ(object_attr_getlong(tf, S("selectallonedit")), 0);
     EXPECT_EQ(object_attr_getfloat(tf, S("textcolor")), 0.5);
     jpatcher_deleteobj(p, b);
+}
+
+// Making an object box marks each text field attribute it writes, as sets by
+// name do, whether anyone hears the writes or not.
+TEST_F(NewObj, MakingABoxMarksTheTextFieldAttributesItWrites)
+{
+    kiv_jbox *first = newobj(p, "btest_counter 1");
+    ASSERT_NE(first, nullptr);
+    void *tf = jbox_get_textfield(first);
+    ASSERT_NE(tf, nullptr);
+    const std::vector<std::string> written = {"autofixwidth", "editonclick", "editwhenunlocked", "justification",
+                                              "ready",        "textmargins", "wantsreturn"};
+    for (const char *text : {"btest_counter 2", "btest_eavesdrop"}) {
+        SCOPED_TRACE(text);
+        eavesdrop_class();
+        g_heard.clear();
+        g_listener = static_cast<Listener *>(object_alloc(listener_class()));
+        g_listener->heard = &g_heard;
+        object_attr_cleardirty_all(tf);
+        kiv_jbox *b = newobj(p, text);
+        ASSERT_NE(b, nullptr);
+        std::vector<std::string> dirty = dirty_attributes(jbox_get_textfield(b));
+        std::sort(dirty.begin(), dirty.end());
+        EXPECT_EQ(dirty, written);
+        EXPECT_EQ(object_attr_getlong(jbox_get_textfield(b), S("justification")), 1);
+        if (jbox_get_textfield(b))
+            object_detach_byptr(g_listener, jbox_get_textfield(b));
+        freeobject(g_listener);
+        g_listener = nullptr;
+        jpatcher_deleteobj(p, b);
+    }
+    jpatcher_deleteobj(p, first);
+}
+
+// A box made from a record shows in its text field its box text as the box
+// writes it, whether the record's text is written that way or not.
+TEST_F(NewObj, ARecordsTextReachesTheFieldAsTheBoxWritesIt)
+{
+    kiv_atom args[1];
+    atom_setsym(&args[0], S("seven"));
+    ASSERT_EQ(object_attr_setvalueof(p, S("arguments"), 1, args), 0);
+    const struct {
+        const char *text, *shown;
+    } cases[] = {
+        {"btest_counter 3", "btest_counter 3"},
+        {"btest_counter -42 x", "btest_counter -42 x"},
+        {"btest_counter 007", "btest_counter 7"},
+        {"btest_counter +5", "btest_counter +5"},
+        {"btest_counter  3 ", "btest_counter 3"},
+        {"btest_counter 1.5", "btest_counter 1.5"},
+        {"btest_counter 2.50", "btest_counter 2.5"},
+        {"btest_counter 1e3", "btest_counter 1e3"},
+        {"btest_counter a, b; c", "btest_counter a, b; c"},
+        {"btest_counter a , b", "btest_counter a, b"},
+        {"btest_counter \"a b\" c", "btest_counter \"a b\" c"},
+        {"btest_counter a\\,b", "btest_counter a\\,b"},
+        {"btest_counter $1 x$2", "btest_counter $1 x\\$2"},
+        {"btest_counter #1 x", "btest_counter seven x"},
+        {"btest_counter 99999999999999999999", "btest_counter 9223372036854775807"},
+        {"btest_counter\tq", "btest_counter q"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        kiv_jbox *b = newobj(p, c.text);
+        ASSERT_NE(b, nullptr);
+        void *tf = jbox_get_textfield(b);
+        ASSERT_NE(tf, nullptr);
+        const std::string shown = static_cast<const char *>(object_method(tf, S("getptr")));
+        // the box writing its text again changes nothing
+        jbox_updatetextfield(b);
+        EXPECT_EQ(static_cast<const char *>(object_method(tf, S("getptr"))), shown);
+        EXPECT_EQ(shown, c.shown);
+        jpatcher_deleteobj(p, b);
+    }
 }
 
 // Each box attribute of the record is set when the box is made and again

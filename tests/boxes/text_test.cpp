@@ -203,6 +203,28 @@ TEST_F(Text, TheTextFieldsBuffer)
     EXPECT_TRUE(mark.has("textfield_new: first parameter needs to be the owner."));
 }
 
+// A short text grows out of the field's first buffer by each of the ways in.
+TEST_F(Text, AShortTextGrowsOutOfTheFirstBuffer)
+{
+    const std::string longer(40, 'z');
+    for (const char *how : {"appendtext", "prependtext", "settext"}) {
+        SCOPED_TRACE(how);
+        kiv_jbox *b = newobj(p, "btest_counter");
+        void *tf = textfield_of(b);
+        ASSERT_NE(tf, nullptr);
+        method_text(tf, S(how), longer.c_str());
+        const std::string want = std::string(how) == "settext"      ? longer
+                                 : std::string(how) == "appendtext" ? "btest_counter" + longer
+                                                                    : longer + "btest_counter";
+        EXPECT_EQ(std::string(text_of(tf)), want);
+        char *text = nullptr;
+        kiv_int32 size = 0;
+        object_method(tf, S("gettextptr"), &text, &size);
+        EXPECT_EQ(size, kiv_int32(want.size()));
+        jpatcher_deleteobj(p, b);
+    }
+}
+
 TEST_F(Text, SettingTheSameTextTellsThePatcherOnce)
 {
     show();

@@ -442,6 +442,29 @@ TEST(Atombuf, TextAndSave)
     atombuf_free(x);
 }
 
+// One buffer read again and again holds each time exactly the atoms of the
+// last text, growing and shrinking (read by the parser for comparison).
+TEST(Atombuf, ABufferReadAgainHoldsOnlyTheLastTextsAtoms)
+{
+    kivtest::ensure_kernel();
+    kiv_atombuf *x = atombuf_new(0, nullptr);
+    for (const char *text : {"a b c", "1 2", "x 2.5 z w", "q", "", "p 1 2 3 4 5 6", "r; s", "", "t u v"}) {
+        SCOPED_TRACE(text);
+        ASSERT_EQ(atombuf_text(&x, text, kiv_atom_long(std::strlen(text))), 0);
+        ASSERT_NE(x, nullptr);
+        kiv_atom_long ac = 0;
+        kiv_atom *av = nullptr;
+        ASSERT_EQ(atom_setparse(&ac, &av, text), 0);
+        ASSERT_EQ(atombuf_count(x), ac);
+        for (kiv_atom_long k = 0; k < ac; k++) {
+            EXPECT_EQ(x->a_argv[k].type, av[k].type) << k;
+            EXPECT_EQ(x->a_argv[k].w.l, av[k].w.l) << k;
+        }
+        sysmem_freeptr(av);
+    }
+    atombuf_free(x);
+}
+
 // Texts around the number of atoms read without an allocation keep every
 // atom in order, of every kind.
 TEST(Atombuf, TextsOfEveryLengthKeepEachAtom)
