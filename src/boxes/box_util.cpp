@@ -10,6 +10,7 @@
 #include <kiv/kiv_string.h>
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
+#include <kiv/kiv_systhread.h>
 
 #include "containers/dictionary_attr.h"
 #include "containers/hashtab_private.h"
@@ -17,6 +18,7 @@
 #include "kernel/attr_private.h"
 #include "kernel/obex_private.h"
 #include "kernel/objlive.h"
+#include "kernel/registration_private.h"
 #include "patcher/patcher_private.h"
 
 #include <kiv/kiv_hashtab.h>
@@ -546,6 +548,29 @@ std::string atoms_text(kiv_atom_long ac, const kiv_atom *av, int)
     return out;
 }
 
+bool box_heard_by_nobody(kiv_jbox *b)
+{
+    // no views to tell at once or later, no clients, no setter hook
+    kiv_patcher *p = patcher_cast(box_patcher(b));
+    return (!p || (!patcher_hasviews(p) && systhread_ismainthread())) && !attr_class_hook(object_class(b), 1) &&
+           object_notify_reaches_nobody(b);
+}
+
+bool box_write_unheard(kiv_jbox *b, kiv_dictionary *from, kiv_symbol *key, void *attr)
+{
+    auto *a = static_cast<kiv_attr *>(attr);
+    kiv_atom_long ac = 0;
+    kiv_atom *av = nullptr;
+    if (a->name != key || dictionary_getatoms_ext(from, key, 1, &ac, &av) != 0)
+        return false;
+    if (!box_set_changes_nothing(b, attr, ac, av))
+        return attr_setvalueof_found(b, attr, ac, av), true;
+    // all such a write leaves is the attribute's dirty mark (no value moved, so
+    // nothing worked out from attributes needs the write count moved on)
+    __atomic_fetch_or(&a->flags, kiv_uint32(KIV_ATTR_DIRTY), __ATOMIC_RELAXED);
+    return true;
+}
+
 void box_getattribute_found(void *box, kiv_dictionary *d, kiv_symbol *key, void *attr)
 {
     if (static_cast<kiv_attr *>(attr)->name == key)
@@ -570,9 +595,13 @@ void box_apply_dictionary(void *box, kiv_dictionary *d)
     const BoxSyms &s = bsym();
     // the record's entries, then those of its prototype it left there
     const RecordPending left(d);
+    kiv_jbox *jb = box_cast(box);
+    const bool quiet = jb && box_heard_by_nobody(jb);
     auto apply = [&](kiv_symbol *k, bool in_proto) {
         void *a = object_attr_get(box, k);
         if (!a || (static_cast<kiv_attr *>(a)->flags & KIV_ATTR_SET_OPAQUE))
+            return;
+        if (quiet && box_write_unheard(jb, in_proto ? left.proto : d, k, a))
             return;
         if (in_proto)
             box_getattribute_left(box, d, left.proto, k, a);
