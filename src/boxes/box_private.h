@@ -224,15 +224,26 @@ void box_getattribute_left(void *box, kiv_dictionary *d, kiv_dictionary *proto, 
 // True when writing av through attr, one of the box's own setters, would leave
 // the box as it is and tell nobody but its views and its clients.
 bool box_set_changes_nothing(kiv_jbox *b, void *attr, kiv_atom_long ac, kiv_atom *av);
-// True while what the box's setters tell reaches nobody: its patcher has no
-// views (and the call is on the main thread), the box has no clients and its
-// class no setter hook.
-bool box_heard_by_nobody(kiv_jbox *b);
-// For a box nobody hears: the write of from's value under key through attr
-// (found on b under that name), or, when the setter would change nothing, only
-// what such a write leaves. False, with nothing done, when the value cannot be
-// read so (the caller then writes the general way).
-bool box_write_unheard(kiv_jbox *b, kiv_dictionary *from, kiv_symbol *key, void *attr);
+// The writes of a record's values to a box (or any object, written the
+// general way): a write its setter would make with no change, while nobody
+// hears the box (its patcher has no views and the call is on the main thread,
+// the box has no clients, its class no setter hook), leaves only its dirty
+// mark. Whether anybody hears is asked again after every write made.
+class RecordWrites {
+public:
+    explicit RecordWrites(void *x) : x_(x), box_(box_cast(x)) {}
+    // The value of key in d (else in d's class prototype) through attr, the
+    // attribute x has under key.
+    void given(kiv_dictionary *d, kiv_symbol *key, void *attr);
+    // The value of key the record d left in its prototype proto.
+    void left(kiv_dictionary *d, kiv_dictionary *proto, kiv_symbol *key, void *attr);
+
+private:
+    bool unheard(kiv_dictionary *from, kiv_symbol *key, void *attr);
+    void *x_;
+    kiv_jbox *box_;
+    int heard_ = -1; // unknown until asked
+};
 // "saved_attribute_attributes": the attribute attributes of x's attributes
 // flagged "attr_attr_save", written into d (nothing when none is left after
 // the defaults); and put back from such a dictionary onto x's own copies of

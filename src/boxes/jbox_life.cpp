@@ -85,7 +85,6 @@ public:
             left_ |= bit(left.keys[i]);
         left_ &= ~given_;
     }
-    bool quiet = false; // nobody hears the box's writes
     bool given(unsigned slot) const { return given_ >> slot & 1; }
     bool left(unsigned slot) const { return left_ >> slot & 1; }
 
@@ -127,20 +126,18 @@ private:
 
 // A record's key through the attribute of that name: its value, else the
 // one it left in its prototype (when use_left).
-void apply_slot(kiv_jbox *b, kiv_dictionary *d, const RecordHolds &holds, const RecordPending &left, unsigned slot,
-                bool use_left = true)
+void apply_slot(RecordWrites &writes, kiv_jbox *b, kiv_dictionary *d, const RecordHolds &holds,
+                const RecordPending &left, unsigned slot, bool use_left = true)
 {
     const bool given = holds.given(slot);
     if (!given && !(use_left && holds.left(slot)))
         return;
     kiv_symbol *key = slot_key(slot);
     if (void *a = object_attr_get(b, key)) {
-        if (holds.quiet && box_write_unheard(b, given ? d : left.proto, key, a))
-            return;
         if (given)
-            box_getattribute_found(b, d, key, a);
+            writes.given(d, key, a);
         else
-            box_getattribute_left(b, d, left.proto, key, a);
+            writes.left(d, left.proto, key, a);
     }
 }
 
@@ -381,23 +378,23 @@ void from_dictionary(kiv_jbox *b, kiv_dictionary *d, kiv_dictionary *proto, void
     }
     // the prototype's entries the record left in the prototype are read there
     const RecordPending left(d);
-    RecordHolds holds(d, left);
-    holds.quiet = box_heard_by_nobody(b);
-    apply_slot(b, d, holds, left, kPatchingRect, false);
-    apply_slot(b, d, holds, left, kPatchingPosition, false);
-    apply_slot(b, d, holds, left, kPresentation);
+    const RecordHolds holds(d, left);
+    RecordWrites writes(b);
+    apply_slot(writes, b, d, holds, left, kPatchingRect, false);
+    apply_slot(writes, b, d, holds, left, kPatchingPosition, false);
+    apply_slot(writes, b, d, holds, left, kPresentation);
     if (holds.given(kPresentationRect) || holds.left(kPresentationRect)) {
         kiv_atom_long rc = 0;
         kiv_atom *rv = nullptr;
         if (dictionary_record_getatoms(d, s.presentation_rect, &rc, &rv) == 0 && rc >= 4 && atom_getfloat(rv + 2) > 0 &&
             atom_getfloat(rv + 3) > 0)
-            apply_slot(b, d, holds, left, kPresentationRect);
+            apply_slot(writes, b, d, holds, left, kPresentationRect);
     }
     for (unsigned k = kPresentationPosition; k <= kVarname; k++)
-        apply_slot(b, d, holds, left, k);
+        apply_slot(writes, b, d, holds, left, k);
     *id = holds.given(kId) ? dict_sym(d, s.id) : nullptr;
     for (unsigned k = kBackground; k <= kHinttrack; k++)
-        apply_slot(b, d, holds, left, k);
+        apply_slot(writes, b, d, holds, left, k);
     if (kiv_symbol *pn = holds.given(kPrototypename) ? dict_sym(d, s.prototypename) : nullptr)
         b->b_prototypename = pn;
     if (kiv_symbol *ob = holds.given(kOrderbefore) ? dict_sym(d, s.orderbefore) : nullptr; ob && p)
@@ -409,8 +406,8 @@ void from_dictionary(kiv_jbox *b, kiv_dictionary *d, kiv_dictionary *proto, void
     info->fixwidth = fw;
     info->linecount = holds.given(kLinecount) ? dict_long(d, s.linecount) : 0;
     info->presentation_linecount = holds.given(kPresentationLinecount) ? dict_long(d, s.presentation_linecount) : 0;
-    apply_slot(b, d, holds, left, kNextfocus, false);
-    apply_slot(b, d, holds, left, kPrevfocus, false);
+    apply_slot(writes, b, d, holds, left, kNextfocus, false);
+    apply_slot(writes, b, d, holds, left, kPrevfocus, false);
     if (b->b_layoutstate & KIV_JBOX_LAYOUT_PENDING) {
         auto *rec = static_cast<BoxTextInfo *>(sysmem_newptr(sizeof(BoxTextInfo)));
         if (rec) {

@@ -399,14 +399,19 @@ void *listener_notify(Listener *x, kiv_symbol *, kiv_symbol *msg, void *sender, 
     return nullptr;
 }
 
+// A client class of that name with that notify method.
+template <class F>
+kiv_class *client_class(const char *name, F notify)
+{
+    kiv_class *k = class_new(name, nullptr, nullptr, sizeof(Listener), nullptr, 0);
+    class_addmethod(k, kmeth(notify), "notify", KIV_A_CANT, 0);
+    class_register(S("nobox"), k);
+    return k;
+}
+
 kiv_class *listener_class()
 {
-    static kiv_class *c = [] {
-        kiv_class *k = class_new("btest_listener", nullptr, nullptr, sizeof(Listener), nullptr, 0);
-        class_addmethod(k, kmeth(listener_notify), "notify", KIV_A_CANT, 0);
-        class_register(S("nobox"), k);
-        return k;
-    }();
+    static kiv_class *c = client_class("btest_listener", listener_notify);
     return c;
 }
 
@@ -638,6 +643,20 @@ std::string values_of(void *b, const char *name)
     return out;
 }
 
+// The box's saved record as JSON, without its id.
+std::string saved_without_id(void *b)
+{
+    std::string out;
+    kiv_dictionary *saved = saved_record(b);
+    dictionary_deleteentry(saved, S("id"));
+    kiv_handle h = nullptr;
+    if (dictionary_tojson(saved, &h) == 0 && h && h->data)
+        out = h->data;
+    sysmem_freehandle(h);
+    freeobject(saved);
+    return out;
+}
+
 Seen seen(void *p, kiv_dictionary *record, bool merged_first)
 {
     auto *view = static_cast<View *>(make_view(p));
@@ -656,13 +675,7 @@ Seen seen(void *p, kiv_dictionary *record, bool merged_first)
                           "style", "bgcolor", "textcolor", "fontsize"})
         s.values.push_back(values_of(b, n));
     s.dirty = dirty_attributes(b);
-    kiv_dictionary *saved = saved_record(b);
-    dictionary_deleteentry(saved, S("id"));
-    kiv_handle h = nullptr;
-    if (dictionary_tojson(saved, &h) == 0 && h && h->data)
-        s.saved = h->data;
-    sysmem_freehandle(h);
-    freeobject(saved);
+    s.saved = saved_without_id(b);
     s.told = *view->log;
     freeobject(view);
     jpatcher_deleteobj(p, b);
@@ -748,12 +761,7 @@ void *names_notify(Listener *x, kiv_symbol *, kiv_symbol *msg, void *, void *dat
 
 kiv_class *names_class()
 {
-    static kiv_class *c = [] {
-        kiv_class *k = class_new("btest_names", nullptr, nullptr, sizeof(Listener), nullptr, 0);
-        class_addmethod(k, kmeth(names_notify), "notify", KIV_A_CANT, 0);
-        class_register(S("nobox"), k);
-        return k;
-    }();
+    static kiv_class *c = client_class("btest_names", names_notify);
     return c;
 }
 
@@ -792,17 +800,11 @@ kiv_class *heard_class()
 }
 
 // "btest_bareui": a UI box made from its record by the box alone.
+kiv_class *bareui_class();
+
 void *bareui_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
 {
-    if (ac < 1 || !atomisdictionary(av))
-        return nullptr;
-    auto *x = static_cast<Knob *>(object_alloc(class_findbyname(S("box"), S("btest_bareui"))));
-    if (!x)
-        return nullptr;
-    jbox_new(&x->box, 0, ac, av);
-    x->box.b_object = x;
-    jbox_ready(&x->box);
-    return x;
+    return ui_box_new<Knob>(bareui_class(), ac, av, 0, false);
 }
 
 kiv_class *bareui_class()
@@ -855,13 +857,7 @@ Observed observe(void *p, kiv_dictionary *record, Hearer who)
         o.values.push_back(values_of(b, n));
     o.annotation_disabled = object_attr_getdisabled(b, S("annotation"));
     o.dirty = dirty_attributes(b);
-    kiv_dictionary *saved = saved_record(b);
-    dictionary_deleteentry(saved, S("id"));
-    kiv_handle h = nullptr;
-    if (dictionary_tojson(saved, &h) == 0 && h && h->data)
-        o.saved = h->data;
-    sysmem_freehandle(h);
-    freeobject(saved);
+    o.saved = saved_without_id(b);
     // what a view and a client hear of a later write
     heard.clear();
     if (!g_heard_attached)
