@@ -228,7 +228,8 @@ bool box_set_changes_nothing(kiv_jbox *b, void *attr, kiv_atom_long ac, kiv_atom
 // general way): a write its setter would make with no change, while nobody
 // hears the box (its patcher has no views and the call is on the main thread,
 // the box has no clients, its class no setter hook), leaves only its dirty
-// mark. Whether anybody hears is asked again after every write made.
+// mark. Whether nobody hears is asked again after every write made (a box
+// once heard is written the general way to the end).
 class RecordWrites {
 public:
     explicit RecordWrites(void *x) : x_(x), box_(box_cast(x)) {}
@@ -240,6 +241,11 @@ public:
 
 private:
     bool unheard(kiv_dictionary *from, kiv_symbol *key, void *attr);
+    void forget_unheard()
+    {
+        if (heard_ == 0)
+            heard_ = -1;
+    }
     void *x_;
     kiv_jbox *box_;
     int heard_ = -1; // unknown until asked

@@ -577,7 +577,7 @@ bool RecordWrites::unheard(kiv_dictionary *from, kiv_symbol *key, void *attr)
             return true;
         }
     }
-    heard_ = -1;
+    forget_unheard();
     attr_setvalueof_found(box_, attr, ac, av);
     return true;
 }
@@ -585,7 +585,7 @@ bool RecordWrites::unheard(kiv_dictionary *from, kiv_symbol *key, void *attr)
 void RecordWrites::given(kiv_dictionary *d, kiv_symbol *key, void *attr)
 {
     if (!unheard(d, key, attr)) {
-        heard_ = -1;
+        forget_unheard();
         box_getattribute_found(x_, d, key, attr);
     }
 }
@@ -593,7 +593,7 @@ void RecordWrites::given(kiv_dictionary *d, kiv_symbol *key, void *attr)
 void RecordWrites::left(kiv_dictionary *d, kiv_dictionary *proto, kiv_symbol *key, void *attr)
 {
     if (!unheard(proto, key, attr)) {
-        heard_ = -1;
+        forget_unheard();
         box_getattribute_left(x_, d, proto, key, attr);
     }
 }
