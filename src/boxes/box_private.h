@@ -231,6 +231,35 @@ void box_apply_dictionary(void *box, kiv_dictionary *d);
 void box_getattribute_found(void *box, kiv_dictionary *d, kiv_symbol *key, void *attr);
 // box_getattribute_found for a key the record d left in its prototype proto.
 void box_getattribute_left(void *box, kiv_dictionary *d, kiv_dictionary *proto, kiv_symbol *key, void *attr);
+// True when writing av through attr, one of the box's own setters, would leave
+// the box as it is and tell nobody but its views and its clients.
+bool box_set_changes_nothing(kiv_jbox *b, void *attr, kiv_atom_long ac, kiv_atom *av);
+// The writes of a record's values to a box (or any object, written the
+// general way): a write its setter would make with no change, while nobody
+// hears the box (its patcher has no views and the call is on the main thread,
+// the box has no clients, its class no setter hook), leaves only its dirty
+// mark. Whether nobody hears is asked again after every write made (a box
+// once heard is written the general way to the end).
+class RecordWrites {
+public:
+    explicit RecordWrites(void *x) : x_(x), box_(box_cast(x)) {}
+    // The value of key in d (else in d's class prototype) through attr, the
+    // attribute x has under key.
+    void given(kiv_dictionary *d, kiv_symbol *key, void *attr);
+    // The value of key the record d left in its prototype proto.
+    void left(kiv_dictionary *d, kiv_dictionary *proto, kiv_symbol *key, void *attr);
+
+private:
+    bool unheard(kiv_dictionary *from, kiv_symbol *key, void *attr);
+    void forget_unheard()
+    {
+        if (heard_ == 0)
+            heard_ = -1;
+    }
+    void *x_;
+    kiv_jbox *box_;
+    int heard_ = -1; // unknown until asked
+};
 // "saved_attribute_attributes": the attribute attributes of x's attributes
 // flagged "attr_attr_save", written into d (nothing when none is left after
 // the defaults); and put back from such a dictionary onto x's own copies of

@@ -10,6 +10,7 @@
 #include <kiv/kiv_string.h>
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
+#include <kiv/kiv_systhread.h>
 
 #include "containers/dictionary_attr.h"
 #include "containers/hashtab_private.h"
@@ -18,6 +19,7 @@
 #include "kernel/method_gen.h"
 #include "kernel/obex_private.h"
 #include "kernel/objlive.h"
+#include "kernel/registration_private.h"
 #include "patcher/patcher_private.h"
 
 #include <kiv/kiv_hashtab.h>
@@ -562,6 +564,56 @@ std::string atoms_text(kiv_atom_long ac, const kiv_atom *av, int)
     return out;
 }
 
+namespace {
+
+bool heard_by_nobody(kiv_jbox *b)
+{
+    kiv_patcher *p = patcher_cast(box_patcher(b));
+    return (!p || (!patcher_hasviews(p) && systhread_ismainthread())) && !attr_class_hook(object_class(b), 1) &&
+           object_notify_reaches_nobody(b);
+}
+
+} // namespace
+
+bool RecordWrites::unheard(kiv_dictionary *from, kiv_symbol *key, void *attr)
+{
+    auto *a = static_cast<kiv_attr *>(attr);
+    kiv_atom_long ac = 0;
+    kiv_atom *av = nullptr;
+    if (!box_ || a->name != key || dictionary_getatoms_ext(from, key, 1, &ac, &av) != 0)
+        return false;
+    if (box_set_changes_nothing(box_, attr, ac, av)) {
+        if (heard_ < 0)
+            heard_ = heard_by_nobody(box_) ? 0 : 1;
+        if (heard_ == 0) {
+            // all such a write leaves is the attribute's dirty mark (no value
+            // moved, so nothing worked out from attributes needs the write
+            // count moved on)
+            __atomic_fetch_or(&a->flags, kiv_uint32(KIV_ATTR_DIRTY), __ATOMIC_RELAXED);
+            return true;
+        }
+    }
+    forget_unheard();
+    attr_setvalueof_found(box_, attr, ac, av);
+    return true;
+}
+
+void RecordWrites::given(kiv_dictionary *d, kiv_symbol *key, void *attr)
+{
+    if (!unheard(d, key, attr)) {
+        forget_unheard();
+        box_getattribute_found(x_, d, key, attr);
+    }
+}
+
+void RecordWrites::left(kiv_dictionary *d, kiv_dictionary *proto, kiv_symbol *key, void *attr)
+{
+    if (!unheard(proto, key, attr)) {
+        forget_unheard();
+        box_getattribute_left(x_, d, proto, key, attr);
+    }
+}
+
 void box_getattribute_found(void *box, kiv_dictionary *d, kiv_symbol *key, void *attr)
 {
     if (static_cast<kiv_attr *>(attr)->name == key)
@@ -586,14 +638,15 @@ void box_apply_dictionary(void *box, kiv_dictionary *d)
     const BoxSyms &s = bsym();
     // the record's entries, then those of its prototype it left there
     const RecordPending left(d);
+    RecordWrites writes(box);
     auto apply = [&](kiv_symbol *k, bool in_proto) {
         void *a = object_attr_get(box, k);
         if (!a || (static_cast<kiv_attr *>(a)->flags & KIV_ATTR_SET_OPAQUE))
             return;
         if (in_proto)
-            box_getattribute_left(box, d, left.proto, k, a);
+            writes.left(d, left.proto, k, a);
         else
-            box_getattribute_found(box, d, k, a);
+            writes.given(d, k, a);
     };
     if (dictionary_hasentry(d, s.style))
         apply(s.style, false);

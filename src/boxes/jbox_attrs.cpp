@@ -660,4 +660,44 @@ void box_attrs_register(kiv_class *c, kiv_uint32 options)
     }
 }
 
+bool box_set_changes_nothing(kiv_jbox *b, void *attr, kiv_atom_long ac, kiv_atom *av)
+{
+    const auto *a = static_cast<const kiv_attr *>(attr);
+    if (!b || !a || a->filterset || ac < 1 || !av)
+        return false;
+    const kiv_method set = a->set;
+    // a flag's value as its setter reads it, -1 for a word (the setter warns)
+    const auto flag = [av]() -> int {
+        if (av->type == KIV_A_LONG)
+            return av->w.l ? 1 : 0;
+        return av->type == KIV_A_FLOAT ? (atom_getlong(av) ? 1 : 0) : -1;
+    };
+    if (set == kmeth(set_hidden))
+        return flag() == b->b_hidden;
+    if (set == kmeth(set_background))
+        return flag() == b->b_background;
+    if (set == kmeth(set_presentation))
+        return flag() == b->b_presentation;
+    if (set == kmeth(set_ignoreclick))
+        // a set click flag also disables the annotation
+        return flag() == 0 && !b->b_ignoreclick && !(box_class_options(object_class(b)) & KIV_JBOX_OPT_IGNORECLICK);
+    const bool patching = set == kmeth(set_patching_rect);
+    if (!patching && set != kmeth(set_presentation_rect))
+        return false;
+    // an unlaid box keeps a rectangle as given: the same one leaves it as it is
+    if (!(b->b_layoutstate & KIV_JBOX_LAYOUT_PENDING))
+        return false;
+    const kiv_rect &r = patching ? b->b_patching_rect : b->b_presentation_rect;
+    double v[4] = {r.x, r.y, r.width, r.height};
+    for (kiv_atom_long i = 0; i < ac && i < 4; i++) {
+        if (av[i].type == KIV_A_FLOAT)
+            v[i] = av[i].w.f;
+        else if (av[i].type == KIV_A_LONG)
+            v[i] = static_cast<double>(av[i].w.l);
+        else
+            return false;
+    }
+    return v[0] == r.x && v[1] == r.y && v[2] == r.width && v[3] == r.height;
+}
+
 } // namespace kiv::boxes

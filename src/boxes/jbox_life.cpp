@@ -53,6 +53,94 @@ void apply(kiv_jbox *b, kiv_dictionary *d, kiv_symbol *key, const RecordPending 
     }
 }
 
+// The keys of a record the creation reads after its text, in reading order.
+enum RecordSlot : unsigned {
+    kPatchingRect, kPatchingPosition, kPresentation, kPresentationRect, kPresentationPosition, kHint, kHidden,
+    kFontname, kFontface, kFontsize, kColor, kVarname, kId, kBackground, kIgnoreclick, kBoxalpha, kAnnotation,
+    kHinttrack, kPrototypename, kOrderbefore, kOrderfront, kFixwidth, kLinecount, kPresentationLinecount,
+    kNextfocus, kPrevfocus, kSlotCount
+};
+
+kiv_symbol *slot_key(unsigned slot)
+{
+    const BoxSyms &s = bsym();
+    kiv_symbol *const keys[kSlotCount] = {
+        s.patching_rect, s.patching_position, s.presentation, s.presentation_rect, s.presentation_position, s.hint,
+        s.hidden, s.fontname, s.fontface, s.fontsize, s.color, s.varname, s.id, s.background, s.ignoreclick,
+        s.boxalpha, s.annotation, s.hinttrack, s.prototypename, s.orderbefore, s.orderfront, s.fixwidth,
+        s.linecount, s.presentation_linecount, s.nextfocus, s.prevfocus};
+    return keys[slot];
+}
+
+// Which of those keys a record gives and which it left in its prototype,
+// from one walk over each: a key finds its slot in a small table of symbols.
+class RecordHolds {
+public:
+    RecordHolds(kiv_dictionary *d, const RecordPending &left)
+    {
+        const DictionaryKeys keys(d);
+        for (kiv_atom_long i = 0; i < keys.size(); i++)
+            given_ |= bit(keys[i]);
+        for (int i = 0; i < left.n; i++)
+            left_ |= bit(left.keys[i]);
+        left_ &= ~given_;
+    }
+    bool given(unsigned slot) const { return given_ >> slot & 1; }
+    bool left(unsigned slot) const { return left_ >> slot & 1; }
+
+private:
+    static constexpr unsigned kTable = 64;
+    struct Table {
+        kiv_symbol *key[kTable] = {};
+        unsigned char slot[kTable] = {};
+    };
+    static unsigned hash(const kiv_symbol *k) { return unsigned(reinterpret_cast<uintptr_t>(k) >> 4) % kTable; }
+    static const Table &table()
+    {
+        static const Table t = [] {
+            Table m;
+            for (unsigned i = 0; i < kSlotCount; i++) {
+                kiv_symbol *k = slot_key(i);
+                unsigned h = hash(k);
+                while (m.key[h])
+                    h = (h + 1) % kTable;
+                m.key[h] = k;
+                m.slot[h] = static_cast<unsigned char>(i);
+            }
+            return m;
+        }();
+        return t;
+    }
+    static kiv_uint32 bit(const kiv_symbol *k)
+    {
+        const Table &t = table();
+        for (unsigned h = hash(k);; h = (h + 1) % kTable) {
+            if (t.key[h] == k)
+                return kiv_uint32(1) << t.slot[h];
+            if (!t.key[h])
+                return 0;
+        }
+    }
+    kiv_uint32 given_ = 0, left_ = 0;
+};
+
+// A record's key through the attribute of that name: its value, else the
+// one it left in its prototype (when use_left).
+void apply_slot(RecordWrites &writes, kiv_jbox *b, kiv_dictionary *d, const RecordHolds &holds,
+                const RecordPending &left, unsigned slot, bool use_left = true)
+{
+    const bool given = holds.given(slot);
+    if (!given && !(use_left && holds.left(slot)))
+        return;
+    kiv_symbol *key = slot_key(slot);
+    if (void *a = object_attr_get(b, key)) {
+        if (given)
+            writes.given(d, key, a);
+        else
+            writes.left(d, left.proto, key, a);
+    }
+}
+
 // The text of a box dictionary: "text", else the "text" of its "textfield".
 const char *dict_text(kiv_dictionary *d)
 {
@@ -290,36 +378,36 @@ void from_dictionary(kiv_jbox *b, kiv_dictionary *d, kiv_dictionary *proto, void
     }
     // the prototype's entries the record left in the prototype are read there
     const RecordPending left(d);
-    const RecordPending *l = left.n ? &left : nullptr;
-    apply(b, d, s.patching_rect);
-    apply(b, d, s.patching_position);
-    apply(b, d, s.presentation, l);
-    {
+    const RecordHolds holds(d, left);
+    RecordWrites writes(b);
+    apply_slot(writes, b, d, holds, left, kPatchingRect, false);
+    apply_slot(writes, b, d, holds, left, kPatchingPosition, false);
+    apply_slot(writes, b, d, holds, left, kPresentation);
+    if (holds.given(kPresentationRect) || holds.left(kPresentationRect)) {
         kiv_atom_long rc = 0;
         kiv_atom *rv = nullptr;
         if (dictionary_record_getatoms(d, s.presentation_rect, &rc, &rv) == 0 && rc >= 4 && atom_getfloat(rv + 2) > 0 &&
             atom_getfloat(rv + 3) > 0)
-            apply(b, d, s.presentation_rect, l);
+            apply_slot(writes, b, d, holds, left, kPresentationRect);
     }
-    for (kiv_symbol *k : {s.presentation_position, s.hint, s.hidden, s.fontname, s.fontface, s.fontsize, s.color,
-                          s.varname})
-        apply(b, d, k, l);
-    *id = dict_sym(d, s.id);
-    for (kiv_symbol *k : {s.background, s.ignoreclick, s.boxalpha, s.annotation, s.hinttrack})
-        apply(b, d, k, l);
-    if (kiv_symbol *pn = dict_sym(d, s.prototypename))
+    for (unsigned k = kPresentationPosition; k <= kVarname; k++)
+        apply_slot(writes, b, d, holds, left, k);
+    *id = holds.given(kId) ? dict_sym(d, s.id) : nullptr;
+    for (unsigned k = kBackground; k <= kHinttrack; k++)
+        apply_slot(writes, b, d, holds, left, k);
+    if (kiv_symbol *pn = holds.given(kPrototypename) ? dict_sym(d, s.prototypename) : nullptr)
         b->b_prototypename = pn;
-    if (kiv_symbol *ob = dict_sym(d, s.orderbefore); ob && p)
+    if (kiv_symbol *ob = holds.given(kOrderbefore) ? dict_sym(d, s.orderbefore) : nullptr; ob && p)
         *before = jpatcher_getboxbyid(p, ob);
-    *front = dict_long(d, s.orderfront) != 0;
+    *front = holds.given(kOrderfront) && dict_long(d, s.orderfront) != 0;
     double fw = 0;
-    if (dictionary_hasentry(d, s.fixwidth))
+    if (holds.given(kFixwidth))
         dictionary_getfloat(d, s.fixwidth, &fw);
     info->fixwidth = fw;
-    info->linecount = dict_long(d, s.linecount);
-    info->presentation_linecount = dict_long(d, s.presentation_linecount);
-    apply(b, d, s.nextfocus);
-    apply(b, d, s.prevfocus);
+    info->linecount = holds.given(kLinecount) ? dict_long(d, s.linecount) : 0;
+    info->presentation_linecount = holds.given(kPresentationLinecount) ? dict_long(d, s.presentation_linecount) : 0;
+    apply_slot(writes, b, d, holds, left, kNextfocus, false);
+    apply_slot(writes, b, d, holds, left, kPrevfocus, false);
     if (b->b_layoutstate & KIV_JBOX_LAYOUT_PENDING) {
         auto *rec = static_cast<BoxTextInfo *>(sysmem_newptr(sizeof(BoxTextInfo)));
         if (rec) {

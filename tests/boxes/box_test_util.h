@@ -124,9 +124,10 @@ struct Knob {
 kiv_class *knob_class();
 
 // A UI box of class c (a struct T starting with its kiv_jbox "box") made from
-// its dictionary, with n outlets and its attributes from the dictionary.
+// its dictionary, with n outlets and (unless own_attributes is false) its
+// attributes from the dictionary.
 template <class T>
-T *ui_box_new(kiv_class *c, kiv_atom_long ac, kiv_atom *av, int outlets)
+T *ui_box_new(kiv_class *c, kiv_atom_long ac, kiv_atom *av, int outlets, bool own_attributes = true)
 {
     if (ac < 1 || !atomisdictionary(av))
         return nullptr;
@@ -137,7 +138,8 @@ T *ui_box_new(kiv_class *c, kiv_atom_long ac, kiv_atom *av, int outlets)
     x->box.b_object = x;
     for (int i = 0; i < outlets; i++)
         outlet_new(x, nullptr);
-    attr_dictionary_process(x, reinterpret_cast<kiv_dictionary *>(atom_getobj(av)));
+    if (own_attributes)
+        attr_dictionary_process(x, reinterpret_cast<kiv_dictionary *>(atom_getobj(av)));
     jbox_ready(&x->box);
     return x;
 }

@@ -399,14 +399,19 @@ void *listener_notify(Listener *x, kiv_symbol *, kiv_symbol *msg, void *sender, 
     return nullptr;
 }
 
+// A client class of that name with that notify method.
+template <class F>
+kiv_class *client_class(const char *name, F notify)
+{
+    kiv_class *k = class_new(name, nullptr, nullptr, sizeof(Listener), nullptr, 0);
+    class_addmethod(k, kmeth(notify), "notify", KIV_A_CANT, 0);
+    class_register(S("nobox"), k);
+    return k;
+}
+
 kiv_class *listener_class()
 {
-    static kiv_class *c = [] {
-        kiv_class *k = class_new("btest_listener", nullptr, nullptr, sizeof(Listener), nullptr, 0);
-        class_addmethod(k, kmeth(listener_notify), "notify", KIV_A_CANT, 0);
-        class_register(S("nobox"), k);
-        return k;
-    }();
+    static kiv_class *c = client_class("btest_listener", listener_notify);
     return c;
 }
 
@@ -712,6 +717,20 @@ std::string values_of(void *b, const char *name)
     return out;
 }
 
+// The box's saved record as JSON, without its id.
+std::string saved_without_id(void *b)
+{
+    std::string out;
+    kiv_dictionary *saved = saved_record(b);
+    dictionary_deleteentry(saved, S("id"));
+    kiv_handle h = nullptr;
+    if (dictionary_tojson(saved, &h) == 0 && h && h->data)
+        out = h->data;
+    sysmem_freehandle(h);
+    freeobject(saved);
+    return out;
+}
+
 Seen seen(void *p, kiv_dictionary *record, bool merged_first)
 {
     auto *view = static_cast<View *>(make_view(p));
@@ -730,13 +749,7 @@ Seen seen(void *p, kiv_dictionary *record, bool merged_first)
                           "style", "bgcolor", "textcolor", "fontsize"})
         s.values.push_back(values_of(b, n));
     s.dirty = dirty_attributes(b);
-    kiv_dictionary *saved = saved_record(b);
-    dictionary_deleteentry(saved, S("id"));
-    kiv_handle h = nullptr;
-    if (dictionary_tojson(saved, &h) == 0 && h && h->data)
-        s.saved = h->data;
-    sysmem_freehandle(h);
-    freeobject(saved);
+    s.saved = saved_without_id(b);
     s.told = *view->log;
     freeobject(view);
     jpatcher_deleteobj(p, b);
@@ -798,4 +811,199 @@ TEST_F(NewObj, ABoxFromARecordLackingPrototypeEntriesIsTheBoxOfTheMergedRecord)
     }
     object_attr_setvalueof(p, S("arguments"), 0, nullptr);
     freeobject(old);
+}
+
+// The record applied again at the end of a box's making: a box nobody hears
+// yet skips the writes that would change nothing, and ends as a box made
+// while a view or a client hears every write.
+namespace {
+
+// "btest_heard [move]": its box gets the test's client while it is made;
+// "move" hides and moves the box between the record's two applications.
+struct Heard {
+    kiv_object ob;
+    void *obex;
+};
+
+// The client notes the names of the attributes it hears changed.
+void *names_notify(Listener *x, kiv_symbol *, kiv_symbol *msg, void *, void *data)
+{
+    if (msg == S("attr_modified") && data && x->heard)
+        x->heard->push_back(static_cast<kiv_attr *>(data)->name->name);
+    return nullptr;
+}
+
+kiv_class *names_class()
+{
+    static kiv_class *c = client_class("btest_names", names_notify);
+    return c;
+}
+
+Listener *g_heard_client = nullptr;
+bool g_heard_attached = false;
+
+kiv_class *heard_class();
+
+void *heard_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
+{
+    auto *x = static_cast<Heard *>(object_alloc(heard_class()));
+    void *box = nullptr;
+    if (!x || object_obex_lookup(x, S("#B"), &box) != 0 || !box)
+        return x;
+    if (g_heard_client)
+        g_heard_attached = object_attach_byptr_register(g_heard_client, box, S("btest_heard")) == 0;
+    if (ac > 0 && av[0].type == KIV_A_SYM && av[0].w.s == S("move")) {
+        object_attr_setlong(box, S("hidden"), 0);
+        kiv_atom r[4];
+        for (int i = 0; i < 4; i++)
+            atom_setfloat(&r[i], 99.0 + i);
+        object_attr_setvalueof(box, S("patching_rect"), 4, r);
+    }
+    return x;
+}
+
+kiv_class *heard_class()
+{
+    static kiv_class *c = [] {
+        kiv_class *k = class_new("btest_heard", kmeth(heard_new), nullptr, sizeof(Heard), nullptr, KIV_A_GIMME, 0);
+        class_obexoffset_set(k, offsetof(Heard, obex));
+        class_register(S("box"), k);
+        return k;
+    }();
+    return c;
+}
+
+// "btest_bareui": a UI box made from its record by the box alone.
+kiv_class *bareui_class();
+
+void *bareui_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
+{
+    return ui_box_new<Knob>(bareui_class(), ac, av, 0, false);
+}
+
+kiv_class *bareui_class()
+{
+    static kiv_class *c = [] {
+        kiv_class *k = ui_class("btest_bareui", bareui_new, knob_free, sizeof(Knob), 0);
+        class_register(S("box"), k);
+        return k;
+    }();
+    return c;
+}
+
+enum class Hearer { nobody, view, client };
+
+struct Observed {
+    std::vector<std::string> values;
+    std::vector<std::string> dirty;
+    std::string saved;
+    std::vector<std::string> posted;
+    std::vector<std::string> heard; // by the client
+    std::vector<std::string> later; // a view's and the client's notes of a later write
+    kiv_atom_long annotation_disabled = -1;
+};
+
+Observed observe(void *p, kiv_dictionary *record, Hearer who)
+{
+    std::vector<std::string> heard;
+    auto *client = static_cast<Listener *>(object_alloc(names_class()));
+    client->heard = &heard;
+    g_heard_client = who == Hearer::client ? client : nullptr;
+    g_heard_attached = false;
+    auto *view = who == Hearer::view ? static_cast<View *>(make_view(p)) : nullptr;
+    kiv_dictionary *rec = dictionary_clone(record);
+    kivtest::ConsoleMark mark;
+    void *b = make_from(p, rec);
+    Observed o;
+    o.posted = mark.lines();
+    freeobject(rec);
+    g_heard_client = nullptr;
+    if (view)
+        freeobject(view);
+    if (!b) {
+        freeobject(client);
+        return o;
+    }
+    o.heard = heard;
+    std::sort(o.heard.begin(), o.heard.end());
+    for (const char *n : {"hidden", "background", "ignoreclick", "presentation", "presentation_rect", "patching_rect",
+                          "style", "varname", "fontsize"})
+        o.values.push_back(values_of(b, n));
+    o.annotation_disabled = object_attr_getdisabled(b, S("annotation"));
+    o.dirty = dirty_attributes(b);
+    o.saved = saved_without_id(b);
+    // what a view and a client hear of a later write
+    heard.clear();
+    if (!g_heard_attached)
+        object_attach_byptr_register(client, b, S("btest_heard"));
+    auto *after = static_cast<View *>(make_view(p));
+    object_attr_setlong(b, S("hidden"), 1);
+    o.later = *after->log;
+    o.later.insert(o.later.end(), heard.begin(), heard.end());
+    freeobject(after);
+    object_detach_byptr(client, b);
+    jpatcher_deleteobj(p, b);
+    freeobject(client);
+    return o;
+}
+
+} // namespace
+
+TEST_F(NewObj, ABoxNobodyHearsYetEndsAsABoxWhoseWritesAreAllHeard)
+{
+    const struct {
+        const char *what;
+        const char *record;
+        std::vector<std::string> heard; // what a client attached meanwhile hears of the second application (sorted)
+    } cases[] = {
+        {"nothing but the text", "@kivclass newobj @text \"btest_heard\" @patching_rect 10 20 60 22",
+         {"patching_rect", "hidden", "background", "ignoreclick", "presentation",
+          "presentation_rect"}},
+        {"every flag set",
+         "@kivclass newobj @text \"btest_heard\" @patching_rect 10 20 60 22 @hidden 1 @background 1 @ignoreclick 1 "
+         "@presentation 1 @presentation_rect 30 40 60 22 @varname \"named\" @fontsize 14.",
+         {"patching_rect", "hidden", "background", "ignoreclick", "presentation", "presentation_rect",
+          "varname", "fontsize"}},
+        {"moved and shown by its object between the applications",
+         "@kivclass newobj @text \"btest_heard move\" @patching_rect 10 20 60 22 @hidden 1",
+         {"hidden", "patching_rect", "patching_rect", "hidden", "background", "ignoreclick",
+          "presentation", "presentation_rect"}},
+        {"a word where a flag goes", "@kivclass newobj @text \"btest_heard\" @patching_rect 10 20 60 22 @hidden foo",
+         {"patching_rect", "hidden", "background", "ignoreclick", "presentation",
+          "presentation_rect"}},
+        {"a rectangle of two numbers", "@kivclass newobj @text \"btest_heard\" @patching_rect 10 20",
+         {"patching_rect", "hidden", "background", "ignoreclick", "presentation",
+          "presentation_rect"}},
+        {"a word in a rectangle", "@kivclass newobj @text \"btest_heard\" @patching_rect 10 20 wide 22",
+         {"patching_rect", "hidden", "background", "ignoreclick", "presentation",
+          "presentation_rect"}},
+        // boxes of UI classes: no second application clears their marks
+        {"a UI box", "@kivclass btest_knob @patching_rect 10 20 60 22 @hidden 0 @background 1", {}},
+        {"a UI box made by the box alone", "@kivclass btest_bareui @patching_rect 10 20 60 22 @hidden 0 @background 1",
+         {}},
+    };
+    heard_class();
+    knob_class();
+    bareui_class();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        kiv_dictionary *record = dictionary_sprintf("%s", c.record);
+        ASSERT_NE(record, nullptr);
+        const Observed quiet = observe(p, record, Hearer::nobody);
+        const Observed viewed = observe(p, record, Hearer::view);
+        const Observed heard = observe(p, record, Hearer::client);
+        freeobject(record);
+        ASSERT_FALSE(quiet.values.empty());
+        for (const Observed *full : {&viewed, &heard}) {
+            EXPECT_EQ(quiet.values, full->values);
+            EXPECT_EQ(quiet.annotation_disabled, full->annotation_disabled);
+            EXPECT_EQ(quiet.dirty, full->dirty);
+            EXPECT_EQ(quiet.saved, full->saved);
+            EXPECT_EQ(quiet.posted, full->posted);
+            EXPECT_EQ(quiet.later, full->later);
+        }
+        std::vector<std::string> expected = c.heard;
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(heard.heard, expected);
+    }
 }
