@@ -148,6 +148,14 @@ std::vector<kiv_symbol *> instance_attrs(kiv_jbox *b)
     return out;
 }
 
+// The box's own attribute table is there (the lookup by name).
+bool has_own_table(kiv_jbox *b)
+{
+    static kiv_symbol *const attributes = gensym("attributes");
+    void *table = nullptr;
+    return object_obex_lookup(b, attributes, &table) == 0 && table;
+}
+
 // What a box record needs to find the box's attributes: its class's marks and
 // whether the box has a table of its own. While no attribute changed since,
 // a box without a table of its own whose class redirects no lookup finds by
@@ -165,9 +173,8 @@ struct RecordAttrs {
         : b(box), c(object_class(box)), generation(attr_generation()), marks(class_save_marks(c)),
           order(c ? hashtab_remembered(c->c_attributes) : nullptr)
     {
-        static kiv_symbol *const attributes = gensym("attributes");
-        void *table = nullptr;
-        hasown = object_obex_lookup(b, attributes, &table) == 0 && table;
+        // the box is live: its own table is read from its store without a lookup
+        hasown = c && objlive_valid(b) ? obex_attributes_in(b, c) != nullptr : has_own_table(b);
         plain = marks && !hasown && !attr_class_hook(c, 0);
     }
     bool current() const
