@@ -5,6 +5,7 @@
 
 #include <kiv/kiv_attr.h>
 #include <kiv/kiv_object.h>
+#include <kiv/kiv_style.h>
 
 #include "containers/hashtab_private.h"
 #include "kernel/attr_generation.h"
@@ -62,9 +63,17 @@ SaveMarksList class_save_marks(kiv_class *c)
         marks->all.push_back({n, ca, object_attr_getlong(ca, s.save) != 0, object_attr_getlong(ca, s.frozen) != 0,
                               object_attr_getlong(ca, s.autofrozen) != 0, default_marks(ca), attr_is_array(ca)});
     }
-    for (const SaveMarks &m : marks->all)
-        if (m.saved || m.frozen)
-            marks->written.push_back(&m);
+    for (const SaveMarks &m : marks->all) {
+        if (!m.saved && !m.frozen)
+            continue;
+        marks->written.push_back(&m);
+        if (m.saved && !m.frozen && m.name != s.style && m.name != s.parentstyle && class_attr_isstyled(m.attr)) {
+            const auto *a = static_cast<const kiv_attr *>(m.attr);
+            marks->styled_getters.emplace_back(a, a->get);
+        } else {
+            marks->unstyled.push_back(&m);
+        }
+    }
     marks->realclass = class_attr_get(c, s.realclass);
     marks->jspainterfile = class_attr_get(c, s.jspainterfile);
     marks->valueof = class_attr_get(c, s.valueof);

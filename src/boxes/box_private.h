@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kiv::styles {
@@ -142,6 +143,20 @@ struct ClassSaveMarks {
     std::vector<const SaveMarks *> written;
     // the class's attributes a box record looks up by name (null when absent)
     void *realclass = nullptr, *jspainterfile = nullptr, *valueof = nullptr, *frozen_text = nullptr;
+    // written without those saved (not frozen) ones that read through a styled
+    // getter: a box that holds no own value of any attribute takes them all
+    // from its style, so their default test passes unread
+    std::vector<const SaveMarks *> unstyled;
+    // the getter each left-out attribute had when the list was made
+    std::vector<std::pair<const kiv_attr *, kiv_method>> styled_getters;
+    // True when every left-out attribute still reads through the getter it had.
+    bool styled_unchanged() const
+    {
+        for (const auto &[a, get] : styled_getters)
+            if (a->get != get)
+                return false;
+        return true;
+    }
 };
 using SaveMarksList = std::shared_ptr<const ClassSaveMarks>;
 // The class's attributes in the order attr_names_ordered gives them, with

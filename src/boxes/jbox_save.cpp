@@ -19,6 +19,7 @@
 #include <kiv/kiv_sysmem.h>
 
 #include "containers/dictionary_attr.h"
+#include "graphics/fills/fill_internal.h"
 #include "graphics/styles/style_private.h"
 #include "containers/hashtab_private.h"
 #include "kernel/attr_generation.h"
@@ -60,6 +61,17 @@ void append_value(RecordOut &d, kiv_symbol *key, bool array, AttrRead &v)
         d.atoms(key, v.size(), v.data(), has_object(v) ? KIV_DICT_CLONE : 0);
 }
 
+// class_attr_isstyled without its calls: the attribute reads through a styled getter.
+inline bool styled(void *attr)
+{
+    static const kiv_method by_style = kiv::styles::styled_getter();
+    static const kiv_method by_fill = kiv::graphics::fill_dictattr_getter();
+    if (!attr)
+        return false;
+    const kiv_method get = static_cast<kiv_attr *>(attr)->get;
+    return get == by_style || get == by_fill;
+}
+
 // value_is_default, here inline beside the record's attribute walk that asks it most.
 inline bool default_test(void *x, kiv_symbol *name, void *attr, const DefaultMarks &marks, AttrRead *read,
                          const kiv::styles::StyleLookup *styles, bool direct)
@@ -68,7 +80,7 @@ inline bool default_test(void *x, kiv_symbol *name, void *attr, const DefaultMar
     auto flags = [&](kiv_symbol *n) {
         return styles ? kiv::styles::style_lookup_flags(*styles, n) : style_attr_lookup(x, n);
     };
-    if (name != s.style && name != s.parentstyle && class_attr_isstyled(attr) && !(flags(name) & 1))
+    if (name != s.style && name != s.parentstyle && styled(attr) && !(flags(name) & 1))
         return true;
     kiv_symbol *alias = marks.alias;
     if (alias && alias != s.empty && object_attr_get(x, alias) && object_attr_isstyled(x, alias) &&
@@ -136,6 +148,14 @@ std::vector<kiv_symbol *> instance_attrs(kiv_jbox *b)
     return out;
 }
 
+// The box's own attribute table is there (the lookup by name).
+bool has_own_table(kiv_jbox *b)
+{
+    static kiv_symbol *const attributes = gensym("attributes");
+    void *table = nullptr;
+    return object_obex_lookup(b, attributes, &table) == 0 && table;
+}
+
 // What a box record needs to find the box's attributes: its class's marks and
 // whether the box has a table of its own. While no attribute changed since,
 // a box without a table of its own whose class redirects no lookup finds by
@@ -153,9 +173,8 @@ struct RecordAttrs {
         : b(box), c(object_class(box)), generation(attr_generation()), marks(class_save_marks(c)),
           order(c ? hashtab_remembered(c->c_attributes) : nullptr)
     {
-        static kiv_symbol *const attributes = gensym("attributes");
-        void *table = nullptr;
-        hasown = object_obex_lookup(b, attributes, &table) == 0 && table;
+        // the box is live: its own table is read from its store without a lookup
+        hasown = c && objlive_valid(b) ? obex_attributes_in(b, c) != nullptr : has_own_table(b);
         plain = marks && !hasown && !attr_class_hook(c, 0);
     }
     bool current() const
@@ -314,7 +333,12 @@ void save_attributes(kiv_jbox *b, RecordOut &d, const RecordAttrs &given)
         // the class keeps its answer once asked
         const bool direct = c && !attr_class_hook(c, 1);
         if (!hasown) {
-            for (const SaveMarks *m : marks->written) {
+            // a box with its style table and no own-value flag in it takes every
+            // styled attribute from its style: those are left out unread
+            const bool unflagged = !imprint && styles.table &&
+                                   (!styles.flags || hashtab_getsize(styles.flags) == 0) &&
+                                   marks->styled_unchanged();
+            for (const SaveMarks *m : unflagged ? marks->unstyled : marks->written) {
                 if (m->saved && !m->frozen)
                     write_marked(b, d, *m, imprint, &styles, direct);
                 else

@@ -16,6 +16,9 @@
 
 #include "boxes/box_private.h"
 #include "kernel/class_private.h"
+#include "kernel/method_gen.h"
+#include "kernel/obex_private.h"
+#include "kernel/attr_private.h"
 
 #include <algorithm>
 #include <cstring>
@@ -155,26 +158,73 @@ void *newobj_m_jsave(kiv_newobj *x, kiv_dictionary *d)
     return kiv::dict::write_record_into(d, x, newobj_jsave);
 }
 
+namespace {
+
+// What the saved state of an inner object asks of its class: its writers and
+// whether it is a patcher. Kept for the class asked last on this thread while
+// no method anywhere changed (a freed class moves that count too).
+struct InnerSavers {
+    kiv_class *c = nullptr;
+    uint64_t gen = 0;
+    kiv_method save = nullptr, save2 = nullptr, append = nullptr;
+    bool patcher = false;
+};
+
+const InnerSavers &inner_savers(kiv_class *c)
+{
+    thread_local InnerSavers kept;
+    const uint64_t gen = method_gen();
+    if (kept.c == c && kept.gen == gen && c)
+        return kept;
+    static kiv_symbol *const s_save2 = S("save2");
+    kept.c = c;
+    kept.gen = gen;
+    kept.save = class_method_unlessfalse(c, bsym().save);
+    kept.save2 = class_method_unlessfalse(c, s_save2);
+    kept.append = class_method_unlessfalse(c, bsym().appendtodictionary);
+    kept.patcher = c && c->c_sym == bsym().jpatcher;
+    return kept;
+}
+
+// True when x (live, of class c) has no attribute names at all: attr_names_ordered
+// would give none, so nothing of it is flagged.
+bool has_no_attributes(void *x, kiv_class *c)
+{
+    if (!c || (c->c_flags & KIV_CLASS_NOATTR))
+        return true;
+    return !c->c_attributes && !attr_class_hook(c, 2) && !obex_attributes_in(x, c);
+}
+
+} // namespace
+
 void newobj_jsave(kiv_newobj *x, RecordOut &d)
 {
     void *inner = inner_of(x);
     if (!inner)
         return;
-    const bool patcher = object_classname_compare(inner, bsym().jpatcher);
+    kiv_class *c = object_class(inner);
+    // a copy: the writers below may save other boxes; a writer that changes
+    // methods has the later ones asked again, as each was asked in turn
+    InnerSavers savers = inner_savers(c);
+    auto again = [&] {
+        if (method_gen() != savers.gen)
+            savers = inner_savers(c);
+    };
+    const bool patcher = savers.patcher;
     if (patcher && !text_names_subpatcher(x))
         return;
     static kiv_symbol *const s_save2 = S("save2");
     static kiv_symbol *const s_saved = S("saved_object_attributes");
     static kiv_symbol *const s_frozen = S("frozen_object_attributes");
-    kiv_class *c = object_class(inner);
-    if (kiv_method save = class_method_unlessfalse(c, bsym().save)) {
+    if (kiv_method save = savers.save) {
         if (kiv_binbuf *bb = binbuf_new()) {
             fn_as<void *(*)(void *, kiv_binbuf *)>(save)(inner, bb);
             d.binbuf(bsym().save, bb);
             freeobject(bb);
         }
+        again();
     }
-    if (kiv_method save2 = class_method_unlessfalse(c, s_save2)) {
+    if (kiv_method save2 = savers.save2) {
         if (kiv_binbuf *bb = binbuf_new()) {
             fn_as<void *(*)(void *, kiv_binbuf *)>(save2)(inner, bb);
             kiv_atom_long n = binbuf_getnatom(bb);
@@ -187,12 +237,15 @@ void newobj_jsave(kiv_newobj *x, RecordOut &d)
                 d.atoms(s_save2, kiv_atom_long(atoms.size()), atoms.data(), 0);
             freeobject(bb);
         }
+        again();
     }
     // a subpatcher's document is the patcher saver's to write
     if (!patcher)
-        if (kiv_method append = class_method_unlessfalse(c, bsym().appendtodictionary))
+        if (kiv_method append = savers.append)
             if (kiv_dictionary *t = d.dict())
                 fn_as<void *(*)(void *, kiv_dictionary *)>(append)(inner, t);
+    if (has_no_attributes(inner, c))
+        return;
     const std::vector<kiv_symbol *> names = attr_names_ordered(inner);
     collect_flagged(inner, names, d, bsym().save, false, s_saved);
     collect_flagged(inner, names, d, bsym().frozen, true, s_frozen);

@@ -9,6 +9,8 @@
 
 #include <kiv/kiv_binbuf.h>
 #include <kiv/kiv_class.h>
+#include <kiv/kiv_jbox.h>
+#include <kiv/kiv_style.h>
 
 #include <filesystem>
 
@@ -124,6 +126,26 @@ kiv_class *keeper_class()
     return c;
 }
 
+// An inner object whose class gains its writers only later.
+kiv_class *g_late = nullptr;
+
+void *late_new()
+{
+    return object_alloc(g_late);
+}
+
+kiv_class *late_class()
+{
+    static kiv_class *c = [] {
+        kiv_class *k = class_new("wtest_late", kmeth(late_new), nullptr, sizeof(Keeper), nullptr, 0);
+        class_obexoffset_set(k, offsetof(Keeper, obex));
+        g_late = k;
+        class_register(S("box"), k);
+        return k;
+    }();
+    return c;
+}
+
 // A box's (a cord's) own record writer: the class's, then one more entry.
 void *own_box_record(void *x, kiv_dictionary *d)
 {
@@ -208,5 +230,112 @@ TEST_F(DocumentSave, RecordsOfOwnWritersAreWrittenAsTheyMakeThem)
     EXPECT_EQ(text.find("\"written_by\" : \"itself\"", second + 1), std::string::npos) << text;
     EXPECT_LT(first, text.find("\"lines\"")) << text;
     EXPECT_GT(second, text.find("\"lines\"")) << text;
+    freeobject(p);
+}
+
+namespace {
+
+// The box's record as its "appendtodictionary" gives it.
+kiv_dictionary *record_of(void *b)
+{
+    kiv_dictionary *d = dictionary_new();
+    object_method(b, S("appendtodictionary"), d);
+    return d;
+}
+
+// Each of the names is in the box's record exactly when the box's value of it
+// does not pass the default test asked one attribute at a time.
+void expect_record_follows_default_tests(void *b, const std::vector<const char *> &names)
+{
+    kiv_dictionary *d = record_of(b);
+    for (const char *n : names)
+        EXPECT_EQ(dictionary_hasentry(d, S(n)) != 0, jbox_isdefaultattribute(b, S(n)) == 0) << n;
+    freeobject(d);
+    kivtest::expect_saves_alike(jbox_get_patcher(b));
+}
+
+} // namespace
+
+// The styled attributes a box takes from its style are left out of its record
+// unread; what makes one of them the box's own (an own value, a getter that no
+// longer reads the style) puts it back, as the one-by-one default test says.
+TEST_F(DocumentSave, StyledAttributesAreWrittenExactlyWhenNotTakenFromTheStyle)
+{
+    const std::vector<const char *> styled = {"color",    "textcolor", "bgcolor",          "fontname",
+                                              "fontsize", "fontface",  "textjustification"};
+    void *p = from_text(document_json({box_json("obj-1", "+ 1", 40, 50), box_json("obj-2", "+ 2", 90, 50)}, {}));
+    ASSERT_NE(p, nullptr);
+    kiv_jbox *b = box(p, "obj-1");
+    {
+        SCOPED_TRACE("as loaded");
+        expect_record_follows_default_tests(b, styled);
+        kiv_dictionary *d = record_of(b);
+        for (const char *n : styled)
+            EXPECT_FALSE(dictionary_hasentry(d, S(n))) << n;
+        freeobject(d);
+    }
+    {
+        SCOPED_TRACE("own values");
+        ASSERT_EQ(object_attr_setparse(b, S("textcolor"), "1. 0. 0. 1."), 0);
+        ASSERT_EQ(object_attr_setfloat(b, S("fontsize"), 19.), 0);
+        expect_record_follows_default_tests(b, styled);
+        kiv_dictionary *d = record_of(b);
+        EXPECT_TRUE(dictionary_hasentry(d, S("textcolor")));
+        EXPECT_TRUE(dictionary_hasentry(d, S("fontsize")));
+        freeobject(d);
+    }
+    {
+        SCOPED_TRACE("own values given back to the style");
+        object_attr_setinherited(b, S("textcolor"), 1, 0);
+        object_attr_setinherited(b, S("fontsize"), 1, 0);
+        expect_record_follows_default_tests(b, styled);
+        kiv_dictionary *d = record_of(b);
+        EXPECT_FALSE(dictionary_hasentry(d, S("textcolor")));
+        freeobject(d);
+    }
+    {
+        SCOPED_TRACE("the class's getter replaced by one that reads the box");
+        // a box holding no own value: its field holds what the box was made with
+        kiv_jbox *other = box(p, "obj-2");
+        void *attr = class_attr_get(object_class(other), S("bgcolor"));
+        ASSERT_NE(attr, nullptr);
+        const kiv_method styled_get = static_cast<kiv_attr *>(attr)->get;
+        object_method(attr, S("setmethod"), S("get"), nullptr);
+        ASSERT_NE(static_cast<kiv_attr *>(attr)->get, styled_get);
+        expect_record_follows_default_tests(other, styled);
+        EXPECT_EQ(jbox_isdefaultattribute(other, S("bgcolor")), 0);
+        object_method(attr, S("setmethod"), S("get"), reinterpret_cast<void *>(styled_get));
+        ASSERT_EQ(static_cast<kiv_attr *>(attr)->get, styled_get);
+        expect_record_follows_default_tests(other, styled);
+    }
+    freeobject(p);
+}
+
+// What an inner object's record holds follows its class's writers and its
+// attributes as they are at each save: a writer added to the class, and an
+// attribute of the object's own flagged for saving, are written the next time.
+TEST_F(DocumentSave, AnInnerObjectsLaterWritersAndOwnAttributesAreSavedNextTime)
+{
+    kiv_class *c = late_class();
+    // one box only: nothing else is saved between its saves
+    void *p = from_text(document_json({box_json("obj-1", "wtest_late", 40, 50)}, {}));
+    ASSERT_NE(p, nullptr);
+    const std::string before = kivtest::saved_document_text(p);
+    EXPECT_FALSE(has(before, "\"save\"")) << before;
+    EXPECT_FALSE(has(before, "saved_object_attributes")) << before;
+    ASSERT_EQ(class_addmethod(c, kmeth(keeper_save), "save", KIV_A_CANT, 0), 0);
+    const std::string later = kivtest::saved_document_text(p);
+    kivtest::expect_saves_alike(p);
+    EXPECT_TRUE(has(later, "\"save\" : [ \"#X\", \"restore\", 3, \";\" ]")) << later;
+    void *inner = jbox_get_object(box(p, "obj-1"));
+    ASSERT_NE(inner, nullptr);
+    void *a = attribute_new_parse("keepme", S("long"), 0, "7");
+    ASSERT_NE(a, nullptr);
+    ASSERT_EQ(object_addattr(inner, a), 0);
+    object_attr_addattr_parse(inner, "keepme", "save", S("long"), 0, "1");
+    const std::string own = kivtest::saved_document_text(p);
+    kivtest::expect_saves_alike(p);
+    EXPECT_TRUE(has(own, "\"saved_object_attributes\"")) << own;
+    EXPECT_TRUE(has(own, "\"keepme\" : 7")) << own;
     freeobject(p);
 }
