@@ -109,34 +109,6 @@ void restamp(kiv_hashtab *x)
 
 }  // namespace
 
-constinit __attribute__((tls_model("initial-exec"))) thread_local kiv::ht::Recent *kiv::ht::t_recent = nullptr;
-
-namespace {
-
-// Frees the thread's answers when the thread ends; none are made after.
-struct RecentOwner {
-    bool ended = false;
-    ~RecentOwner()
-    {
-        std::free(kiv::ht::t_recent);
-        kiv::ht::t_recent = nullptr;
-        ended = true;
-    }
-};
-thread_local RecentOwner t_recent_owner;
-
-kiv::ht::Recent *recent_made()
-{
-    if (kiv::ht::Recent *r = kiv::ht::t_recent)
-        return r;
-    if (t_recent_owner.ended)
-        return nullptr;
-    kiv::ht::t_recent = static_cast<kiv::ht::Recent *>(std::calloc(kiv::ht::kRecent, sizeof(kiv::ht::Recent)));
-    return kiv::ht::t_recent;
-}
-
-} // namespace
-
 namespace {
 
 // The slot list of key; with create, made when missing (null when memory fails).
@@ -540,7 +512,7 @@ kiv_err kiv::ht::lookup_locked(kiv_hashtab *x, kiv_symbol *key, void **value, ki
         f = found->flags;
     });
     if (stamp_of(x) == stamp)
-        if (Recent *recent = recent_made())
+        if (Recent *recent = RecentBlock::made())
             recent[recent_index(x, key)] = Recent{key, stamp, v, f, err};
     *value = v;
     if (flags)

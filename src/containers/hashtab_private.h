@@ -3,6 +3,8 @@
 
 #include <kiv/kiv_hashtab.h>
 
+#include "system/thread_block.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -56,7 +58,8 @@ struct Recent {
 static_assert(sizeof(Recent) == 32);
 constexpr size_t kRecent = 1024;
 // The thread's answers (kRecent of them, made on its first lookup; null until then).
-extern constinit __attribute__((tls_model("initial-exec"))) thread_local Recent *t_recent;
+struct RecentTag;
+using RecentBlock = kiv::ThreadBlock<Recent, kRecent, RecentTag>;
 
 inline size_t recent_index(const kiv_hashtab *x, const kiv_symbol *key)
 {
@@ -80,7 +83,7 @@ inline kiv_err lookup(kiv_hashtab *x, kiv_symbol *key, void **value, kiv_uint32 
     if (!x || !x->slot)
         return KIV_ERR_GENERIC;
     const uint64_t stamp = stamp_of(x);
-    if (Recent *recent = t_recent) {
+    if (Recent *recent = RecentBlock::peek()) {
         const Recent &r = recent[recent_index(x, key)];
         if (r.stamp == stamp && r.key == key) {
             *value = r.value;

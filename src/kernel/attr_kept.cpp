@@ -6,11 +6,11 @@
 #include "kernel/objlive.h"
 
 #include "containers/hashtab_private.h"
+#include "system/thread_block.h"
 
 #include <kiv/kiv_class.h>
 
 #include <cstdint>
-#include <cstring>
 
 namespace {
 
@@ -38,28 +38,8 @@ struct Kept {
 
 constexpr size_t kSlots = 256;
 
-// The thread's answers, on the heap: the library's static thread-local
-// block is small (one pointer in it, reached without a call).
-constinit __attribute__((tls_model("initial-exec"))) thread_local Kept *t_kept = nullptr;
-
-struct KeptOwner {
-    ~KeptOwner()
-    {
-        delete[] t_kept;
-        t_kept = nullptr;
-    }
-};
-
-Kept *kept_table()
-{
-    if (Kept *k = t_kept)
-        return k;
-    thread_local KeptOwner owner;
-    (void)owner;
-    t_kept = new Kept[kSlots];
-    std::memset(static_cast<void *>(t_kept), 0, sizeof(Kept) * kSlots);
-    return t_kept;
-}
+struct KeptTag;
+using KeptBlock = kiv::ThreadBlock<Kept, kSlots, KeptTag>;
 
 size_t slot_of(kiv_class *c, kiv_symbol *attrname, kiv_symbol *name)
 {
@@ -98,7 +78,9 @@ void *class_attr_attr_get_kept(kiv_class *c, kiv_symbol *attrname, kiv_symbol *n
 {
     if (!c || !attrname || !name)
         return class_attr_attr_get(c, attrname, name);
-    Kept *table = kept_table();
+    Kept *table = KeptBlock::made();
+    if (!table) // no memory, or the thread is ending
+        return class_attr_attr_get(c, attrname, name);
     Kept &k = table[slot_of(c, attrname, name)];
     if (k.c == c && k.attrname == attrname && k.name == name && still_holds(k))
         return k.answer;

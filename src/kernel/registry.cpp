@@ -14,6 +14,7 @@
 #include "kernel/pending.h"
 #include "kernel/method_gen.h"
 #include "params/params.h"
+#include "system/thread_block.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -288,25 +289,8 @@ struct FoundClass {
     kiv_class *c;
 };
 constexpr size_t kFoundClasses = 64;
-constinit __attribute__((tls_model("initial-exec"))) thread_local FoundClass *t_found = nullptr;
-
-struct FoundOwner {
-    bool ended = false;
-    ~FoundOwner()
-    {
-        std::free(t_found);
-        t_found = nullptr;
-        ended = true;
-    }
-};
-thread_local FoundOwner t_found_owner;
-
-FoundClass *found_made()
-{
-    if (!t_found && !t_found_owner.ended)
-        t_found = static_cast<FoundClass *>(std::calloc(kFoundClasses, sizeof(FoundClass)));
-    return t_found;
-}
+struct FoundTag;
+using FoundBlock = kiv::ThreadBlock<FoundClass, kFoundClasses, FoundTag>;
 
 inline size_t found_index(kiv_symbol *ns, kiv_symbol *name)
 {
@@ -323,13 +307,13 @@ extern "C" KIV_EXPORT kiv_class *class_getifloaded(kiv_symbol *name_space, kiv_s
         return nullptr;
     kiv_symbol *ns = space_of(name_space);
     const size_t at = found_index(ns, name);
-    if (const FoundClass *found = t_found; found && found[at].name == name && found[at].ns == ns)
+    if (const FoundClass *found = FoundBlock::peek(); found && found[at].name == name && found[at].ns == ns)
         return found[at].c;
     Registry &r = registry();
     {
         std::shared_lock<std::shared_mutex> guard(r.lock);
         if (kiv_class *c = find_locked(r, ns, name)) {
-            if (FoundClass *found = found_made())
+            if (FoundClass *found = FoundBlock::made())
                 found[at] = {ns, name, c};
             return c;
         }
