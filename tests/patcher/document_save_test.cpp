@@ -13,6 +13,8 @@
 #include <kiv/kiv_style.h>
 
 #include <filesystem>
+#include <initializer_list>
+#include <utility>
 
 using namespace dtest;
 
@@ -80,6 +82,20 @@ struct Keeper {
 
 kiv_class *g_keeper = nullptr;
 
+// A box class of objects laid out as a Keeper, with these methods ("cant"),
+// kept in slot for its maker.
+kiv_class *keeper_like(const char *name, kiv_method make, kiv_class *&slot,
+                       std::initializer_list<std::pair<kiv_method, const char *>> methods)
+{
+    kiv_class *k = class_new(name, make, nullptr, sizeof(Keeper), nullptr, 0);
+    class_obexoffset_set(k, offsetof(Keeper, obex));
+    for (const auto &[m, sel] : methods)
+        class_addmethod(k, m, sel, KIV_A_CANT, 0);
+    slot = k;
+    class_register(S("box"), k);
+    return k;
+}
+
 void *keeper_new()
 {
     return object_alloc(g_keeper);
@@ -113,16 +129,10 @@ void *keeper_append(Keeper *, kiv_dictionary *d)
 
 kiv_class *keeper_class()
 {
-    static kiv_class *c = [] {
-        kiv_class *k = class_new("wtest_keeper", kmeth(keeper_new), nullptr, sizeof(Keeper), nullptr, 0);
-        class_obexoffset_set(k, offsetof(Keeper, obex));
-        class_addmethod(k, kmeth(keeper_save), "save", KIV_A_CANT, 0);
-        class_addmethod(k, kmeth(keeper_save2), "save2", KIV_A_CANT, 0);
-        class_addmethod(k, kmeth(keeper_append), "appendtodictionary", KIV_A_CANT, 0);
-        g_keeper = k;
-        class_register(S("box"), k);
-        return k;
-    }();
+    static kiv_class *c = keeper_like("wtest_keeper", kmeth(keeper_new), g_keeper,
+                                      {{kmeth(keeper_save), "save"},
+                                       {kmeth(keeper_save2), "save2"},
+                                       {kmeth(keeper_append), "appendtodictionary"}});
     return c;
 }
 
@@ -136,13 +146,7 @@ void *late_new()
 
 kiv_class *late_class()
 {
-    static kiv_class *c = [] {
-        kiv_class *k = class_new("wtest_late", kmeth(late_new), nullptr, sizeof(Keeper), nullptr, 0);
-        class_obexoffset_set(k, offsetof(Keeper, obex));
-        g_late = k;
-        class_register(S("box"), k);
-        return k;
-    }();
+    static kiv_class *c = keeper_like("wtest_late", kmeth(late_new), g_late, {});
     return c;
 }
 
@@ -365,14 +369,8 @@ void *imprinter_append(Keeper *, kiv_dictionary *)
 
 kiv_class *imprinter_class()
 {
-    static kiv_class *c = [] {
-        kiv_class *k = class_new("wtest_imprinter", kmeth(imprinter_new), nullptr, sizeof(Keeper), nullptr, 0);
-        class_obexoffset_set(k, offsetof(Keeper, obex));
-        class_addmethod(k, kmeth(imprinter_append), "appendtodictionary", KIV_A_CANT, 0);
-        g_imprinter = k;
-        class_register(S("box"), k);
-        return k;
-    }();
+    static kiv_class *c = keeper_like("wtest_imprinter", kmeth(imprinter_new), g_imprinter,
+                                      {{kmeth(imprinter_append), "appendtodictionary"}});
     return c;
 }
 
