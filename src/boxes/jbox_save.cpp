@@ -27,6 +27,7 @@
 #include "kernel/class_private.h"
 #include "kernel/obex_private.h"
 #include "kernel/objlive.h"
+#include "patcher/patcher_private.h"
 
 #include <optional>
 #include <string>
@@ -321,7 +322,7 @@ void save_attributes(kiv_jbox *b, RecordOut &d, const RecordAttrs &given)
     const RecordAttrs &found = again ? *again : given;
     const BoxSyms &s = bsym();
     void *p = box_patcher(b);
-    const bool imprint = p && object_attr_get(p, s.imprint) && object_attr_getchar(p, s.imprint);
+    const bool imprint = p && !patcher_lacks_imprint(p) && object_attr_getchar(p, s.imprint);
     kiv_class *c = object_class(b);
     std::vector<kiv_symbol *> frozenlist;
     // without an own attribute table, each attribute of the box is the class's

@@ -17,6 +17,7 @@
 #include <kiv/kiv_sysmem.h>
 
 #include "kernel/class_private.h"
+#include "kernel/method_gen.h"
 #include "kernel/objlive.h"
 #include "patcher/controller/jpatchercontroller.h"
 #include "patcher/patcher_seams.h"
@@ -366,6 +367,32 @@ bool patcher_isdirty(kiv_patcher *p)
     return false;
 }
 
+namespace {
+
+// Whether x's class answers "subpatcher" (else object_subpatcher gives it
+// none), kept for the class asked last while no method changes.
+bool may_hold_subpatchers(void *x)
+{
+    if (!x || !objlive_valid(x))
+        return false;
+    struct Answer {
+        kiv_class *c = nullptr;
+        uint64_t gen = 0; // 0: none kept
+        bool answers = false;
+    };
+    constinit __attribute__((tls_model("initial-exec"))) static thread_local Answer t_last;
+    kiv_class *c = kobj_class(x);
+    const uint64_t gen = method_gen();
+    if (c != t_last.c || gen != t_last.gen) {
+        static kiv_symbol *const s = gensym("subpatcher");
+        kiv_messlist *m = c ? class_mess(c, s) : nullptr;
+        t_last = Answer{c, gen, m && m->m_sym == s && m->m_fun};
+    }
+    return t_last.answers;
+}
+
+} // namespace
+
 void patcher_setdirtystate(kiv_patcher *p, bool dirty)
 {
     if (dirty) {
@@ -378,6 +405,8 @@ void patcher_setdirtystate(kiv_patcher *p, bool dirty)
         // subpatchers without a file of their own are saved with this one
         for (void *b : patcher_items(p->boxes)) {
             void *obj = jbox_get_object(b);
+            if (!may_hold_subpatchers(obj))
+                continue;
             kiv_atom_long index = 0;
             while (void *sub = object_subpatcher(obj, &index, nullptr))
                 if (kiv_patcher *sp = patcher_cast(sub); sp && sp != p && sp->path == 0)

@@ -25,7 +25,10 @@
 #include "containers/dictionary_private.h"
 #include "containers/json_stream.h"
 #include "containers/record_out.h"
+#include "kernel/attr_generation.h"
+#include "kernel/attr_private.h"
 #include "kernel/class_private.h"
+#include "kernel/method_gen.h"
 
 #include <algorithm>
 #include <cstring>
@@ -365,9 +368,51 @@ void patcher_document_lines(kiv_patcher *p, kiv_dictionary *d)
     }
 }
 
+namespace {
+
+// The patcher whose boxes and cords are being written, and whether it was
+// found without an "imprint" attribute at the counts kept.
+struct ImprintMemo {
+    void *patcher = nullptr;
+    bool lacks = false;
+    uint64_t attrs = 0;
+    uint64_t methods = 0;
+};
+constinit __attribute__((tls_model("initial-exec"))) thread_local ImprintMemo t_imprint;
+
+// Holds p as the patcher being written; the outer one comes back after.
+struct ImprintScope {
+    explicit ImprintScope(void *p) : outer(t_imprint) { t_imprint = ImprintMemo{p}; }
+    ~ImprintScope() { t_imprint = outer; }
+    ImprintScope(const ImprintScope &) = delete;
+    ImprintScope &operator=(const ImprintScope &) = delete;
+    ImprintMemo outer;
+};
+
+} // namespace
+
+bool patcher_lacks_imprint(void *p)
+{
+    static kiv_symbol *const imprint = gensym("imprint");
+    ImprintMemo &m = t_imprint;
+    const uint64_t attrs = attr_generation();
+    const uint64_t methods = method_gen();
+    if (m.lacks && p && p == m.patcher && m.attrs == attrs && m.methods == methods)
+        return true;
+    const bool lacks = !object_attr_get(p, imprint);
+    // a class hook may answer anything: only tables are kept
+    if (lacks && p && p == m.patcher && !attr_class_hook(object_class(p), 0)) {
+        m.lacks = true;
+        m.attrs = attrs;
+        m.methods = methods;
+    }
+    return lacks;
+}
+
 void patcher_document_save(kiv_patcher *p, kiv_dictionary *d)
 {
     const DocSyms &s = ds();
+    ImprintScope writing(p);
     dictionary_appendlong(d, s.fileversion, p->fileversion);
     jpatcher_appendappversion(d);
     if (p->classnamespace && p->classnamespace != s.box_ns && p->classnamespace->name[0])

@@ -164,6 +164,10 @@ void patcher_document_own_pop();
 void patcher_newobject_entry(kiv_patcher *p, kiv_dictionary *entry, bool owned);
 // The writer: versions, saved attributes, boxes, cords and box groups.
 void patcher_document_save(kiv_patcher *p, kiv_dictionary *d);
+// True when p has no "imprint" attribute (so it does not save every value).
+// While p's boxes and cords are written the answer is kept, as long as no
+// attribute table, attribute value or method changes.
+bool patcher_lacks_imprint(void *p);
 // A box's saved entry {"box": record} (an embedded subpatcher inside), and a
 // cord's {"patchline": record}, as the writer makes them; null when out of memory.
 kiv_dictionary *patcher_box_entry(void *box);

@@ -13,6 +13,8 @@
 #include <kiv/kiv_style.h>
 
 #include <filesystem>
+#include <initializer_list>
+#include <utility>
 
 using namespace dtest;
 
@@ -80,6 +82,20 @@ struct Keeper {
 
 kiv_class *g_keeper = nullptr;
 
+// A box class of objects laid out as a Keeper, with these methods ("cant"),
+// kept in slot for its maker.
+kiv_class *keeper_like(const char *name, kiv_method make, kiv_class *&slot,
+                       std::initializer_list<std::pair<kiv_method, const char *>> methods)
+{
+    kiv_class *k = class_new(name, make, nullptr, sizeof(Keeper), nullptr, 0);
+    class_obexoffset_set(k, offsetof(Keeper, obex));
+    for (const auto &[m, sel] : methods)
+        class_addmethod(k, m, sel, KIV_A_CANT, 0);
+    slot = k;
+    class_register(S("box"), k);
+    return k;
+}
+
 void *keeper_new()
 {
     return object_alloc(g_keeper);
@@ -113,16 +129,10 @@ void *keeper_append(Keeper *, kiv_dictionary *d)
 
 kiv_class *keeper_class()
 {
-    static kiv_class *c = [] {
-        kiv_class *k = class_new("wtest_keeper", kmeth(keeper_new), nullptr, sizeof(Keeper), nullptr, 0);
-        class_obexoffset_set(k, offsetof(Keeper, obex));
-        class_addmethod(k, kmeth(keeper_save), "save", KIV_A_CANT, 0);
-        class_addmethod(k, kmeth(keeper_save2), "save2", KIV_A_CANT, 0);
-        class_addmethod(k, kmeth(keeper_append), "appendtodictionary", KIV_A_CANT, 0);
-        g_keeper = k;
-        class_register(S("box"), k);
-        return k;
-    }();
+    static kiv_class *c = keeper_like("wtest_keeper", kmeth(keeper_new), g_keeper,
+                                      {{kmeth(keeper_save), "save"},
+                                       {kmeth(keeper_save2), "save2"},
+                                       {kmeth(keeper_append), "appendtodictionary"}});
     return c;
 }
 
@@ -136,13 +146,7 @@ void *late_new()
 
 kiv_class *late_class()
 {
-    static kiv_class *c = [] {
-        kiv_class *k = class_new("wtest_late", kmeth(late_new), nullptr, sizeof(Keeper), nullptr, 0);
-        class_obexoffset_set(k, offsetof(Keeper, obex));
-        g_late = k;
-        class_register(S("box"), k);
-        return k;
-    }();
+    static kiv_class *c = keeper_like("wtest_late", kmeth(late_new), g_late, {});
     return c;
 }
 
@@ -337,5 +341,74 @@ TEST_F(DocumentSave, AnInnerObjectsLaterWritersAndOwnAttributesAreSavedNextTime)
     kivtest::expect_saves_alike(p);
     EXPECT_TRUE(has(own, "\"saved_object_attributes\"")) << own;
     EXPECT_TRUE(has(own, "\"keepme\" : 7")) << own;
+    freeobject(p);
+}
+
+namespace {
+
+// An inner object whose record writer, the first time it runs, makes the
+// patcher it is given save every value.
+void *g_imprint_target = nullptr;
+kiv_class *g_imprinter = nullptr;
+
+void *imprinter_new()
+{
+    return object_alloc(g_imprinter);
+}
+
+void *imprinter_append(Keeper *, kiv_dictionary *)
+{
+    if (void *p = g_imprint_target) {
+        g_imprint_target = nullptr;
+        void *a = attribute_new_parse("imprint", S("char"), 0, "1");
+        if (a)
+            object_addattr(p, a);
+    }
+    return nullptr;
+}
+
+kiv_class *imprinter_class()
+{
+    static kiv_class *c = keeper_like("wtest_imprinter", kmeth(imprinter_new), g_imprinter,
+                                      {{kmeth(imprinter_append), "appendtodictionary"}});
+    return c;
+}
+
+// The text of the box record holding that id.
+std::string box_record_text(const std::string &text, const std::string &id)
+{
+    const size_t at = text.find("\"id\" : \"" + id + "\"");
+    if (at == std::string::npos)
+        return "";
+    const size_t from = text.rfind("\"box\" :", at);
+    const size_t to = text.find("\"box\" :", at);
+    return text.substr(from, (to == std::string::npos ? text.find("\"lines\"") : to) - from);
+}
+
+} // namespace
+
+// A patcher that gains "imprint" while it is saved has every value saved
+// from then on in that same save (the boxes after, every cord); once the
+// attribute is gone, the defaults are left out again.
+TEST_F(DocumentSave, ImprintGainedDuringTheSaveHoldsForWhatIsWrittenAfter)
+{
+    imprinter_class();
+    void *p = from_text(document_json({box_json("obj-1", "+ 1", 40, 50), box_json("obj-2", "wtest_imprinter", 90, 50),
+                                       box_json("obj-3", "+ 3", 140, 50)},
+                                      {line_json("obj-1", 0, "obj-3", 1)}));
+    ASSERT_NE(p, nullptr);
+    const std::string plain = kivtest::saved_document_text(p);
+    EXPECT_FALSE(has(plain, "\"textcolor\"")) << plain;
+    g_imprint_target = p;
+    const std::string text = kivtest::saved_document_text(p);
+    ASSERT_EQ(g_imprint_target, nullptr);
+    EXPECT_FALSE(has(box_record_text(text, "obj-1"), "\"textcolor\"")) << text;
+    EXPECT_TRUE(has(box_record_text(text, "obj-3"), "\"textcolor\"")) << text;
+    EXPECT_TRUE(has(text.substr(text.find("\"lines\"")), "\"color\"")) << text;
+    kivtest::expect_saves_alike(p);
+    ASSERT_EQ(object_deleteattr(p, S("imprint")), 0);
+    const std::string after = kivtest::saved_document_text(p);
+    EXPECT_EQ(after, plain);
+    expect_same_files(folder, p, "imprint.kivpat");
     freeobject(p);
 }

@@ -145,6 +145,60 @@ TEST_F(PatcherClass, DirtyFollowsTheControllerAndTheHandSetFlag)
     EXPECT_EQ(jpatcher_get_dirty(p), 0);
 }
 
+namespace {
+
+// The layout of the test's inner object, of a class that answers no
+// "subpatcher" until the test gives it one.
+kiv_class *late_inner_class()
+{
+    static kiv_class *c = [] {
+        kiv_class *k = class_new("ptest_lateinner", nullptr, kmeth(inner_free), sizeof(Inner), nullptr, 0);
+        class_obexoffset_set(k, offsetof(Inner, obex));
+        class_register(S("nobox"), k);
+        return k;
+    }();
+    return c;
+}
+
+Inner *wrap_late_inner(Box *b)
+{
+    auto *in = static_cast<Inner *>(object_alloc(late_inner_class()));
+    b->inner = in;
+    b->jb.b_object = in;
+    return in;
+}
+
+} // namespace
+
+// Cleaning a patcher cleans the subpatchers its boxes' objects report, among
+// boxes whose objects report none, and those of a class that learns to
+// report them later.
+TEST_F(PatcherClass, CleaningReachesEverySubpatcherTheBoxesReport)
+{
+    Box *plain1 = make_box(p, "obj-1", true);
+    Inner *late = wrap_late_inner(plain1);
+    Box *holder = make_box(p, "obj-2");
+    Box *plain2 = make_box(p, "obj-3", true);
+    wrap_late_inner(plain2);
+    void *sub = kivtest::new_patcher(p);
+    static_cast<Inner *>(holder->inner)->sub = sub;
+    typedmess(sub, S("dirty"), 0, nullptr);
+    ASSERT_EQ(jpatcher_get_dirty(sub), 1);
+    typedmess(p, S("clean"), 0, nullptr);
+    EXPECT_EQ(jpatcher_get_dirty(sub), 0);
+    EXPECT_EQ(jpatcher_get_dirty(p), 0);
+
+    // only the late class's objects now: asked and answered "none" once
+    static_cast<Inner *>(holder->inner)->sub = nullptr;
+    late->sub = sub;
+    typedmess(sub, S("dirty"), 0, nullptr);
+    typedmess(p, S("clean"), 0, nullptr);
+    EXPECT_EQ(jpatcher_get_dirty(sub), 1); // not reported: its class has no "subpatcher"
+    ASSERT_EQ(class_addmethod(late_inner_class(), kmeth(inner_subpatcher), "subpatcher", KIV_A_CANT, 0), 0);
+    typedmess(p, S("clean"), 0, nullptr);
+    EXPECT_EQ(jpatcher_get_dirty(sub), 0);
+}
+
 TEST_F(PatcherClass, SetDirtyTellsTheViewsUpToTheFirstPatcherWithAFile)
 {
     void *sub = kivtest::new_patcher(p);

@@ -474,8 +474,7 @@ kiv_symbol *end_id(void *box)
 // (the usual one) answers no at the cost of the lookup alone.
 bool imprinted(void *p)
 {
-    static kiv_symbol *const imprint = gensym("imprint");
-    if (!p || (!object_attr_get(p, imprint) && !jbox_contained(p)))
+    if (!p || (patcher_lacks_imprint(p) && !jbox_contained(p)))
         return false;
     return object_get_imprint(p) != 0;
 }
