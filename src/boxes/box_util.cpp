@@ -568,8 +568,11 @@ namespace {
 
 bool heard_by_nobody(kiv_jbox *b)
 {
+    // off the main thread the patcher is not read: it may be going
+    if (!systhread_ismainthread())
+        return false;
     kiv_patcher *p = patcher_cast(box_patcher(b));
-    return (!p || (!patcher_hasviews(p) && systhread_ismainthread())) && !attr_class_hook(object_class(b), 1) &&
+    return (!p || !patcher_hasviews(p)) && !attr_class_hook(object_class(b), 1) &&
            object_notify_reaches_nobody(b);
 }
 

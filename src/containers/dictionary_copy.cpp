@@ -3,6 +3,7 @@
 #include "containers/dictionary_seams.h"
 
 #include "containers/dictionary_attr.h"
+#include "system/thread_block.h"
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_atomarray.h>
@@ -164,7 +165,8 @@ struct PendingRecords {
     Pending at[kPendingRecords];
 };
 
-constinit __attribute__((tls_model("initial-exec"))) thread_local PendingRecords *t_pending = nullptr;
+struct PendingTag;
+using PendingBlock = kiv::ThreadBlock<PendingRecords, 1, PendingTag>;
 constinit __attribute__((tls_model("initial-exec"))) thread_local kiv_dictionary *t_unkept = nullptr;
 
 // The class whose constructor reads its records through dictionary_record_*,
@@ -176,26 +178,9 @@ struct Readers {
 };
 Readers g_readers;
 
-PendingRecords *pending_records()
-{
-    if (PendingRecords *r = t_pending)
-        return r;
-    struct Owner {
-        ~Owner()
-        {
-            delete t_pending;
-            t_pending = nullptr;
-        }
-    };
-    thread_local Owner owner;
-    (void)owner;
-    t_pending = new PendingRecords;
-    return t_pending;
-}
-
 Pending *pending_of(kiv_dictionary *d)
 {
-    PendingRecords *r = t_pending;
+    PendingRecords *r = PendingBlock::peek();
     if (!r || !d)
         return nullptr;
     for (int i = r->depth - 1; i >= 0; i--)
@@ -206,7 +191,7 @@ Pending *pending_of(kiv_dictionary *d)
 
 void pending_remove(kiv_dictionary *d)
 {
-    PendingRecords *r = t_pending;
+    PendingRecords *r = PendingBlock::peek();
     if (!r)
         return;
     for (int i = r->depth - 1; i >= 0; i--)
@@ -275,8 +260,8 @@ bool defer(kiv_dictionary *dest, kiv_class *c, kiv_dictionary *proto, bool moder
         return false;
     if (p.n == 0)
         return true;
-    PendingRecords *r = pending_records();
-    if (r->depth == kPendingRecords)
+    PendingRecords *r = PendingBlock::made();
+    if (!r || r->depth == kPendingRecords)
         return false;
     r->at[r->depth++] = p;
     // the box asks its record many keys it lacks: found as fast as in the
@@ -290,6 +275,12 @@ void apply_prototype(kiv_dictionary *dest, kiv_class *c, bool may_defer)
 {
     if (!dest || !c)
         return;
+    // a record some maker left pending is completed before it is merged
+    // again, so it is never pending twice nor ended by another maker
+    if (pending_of(dest)) {
+        dictionary_record_complete(dest);
+        may_defer = false;
+    }
     kiv_dictionary *proto = kiv_dict_patcher_prototype(c);
     const bool overridden = proto != nullptr;
     if (!proto)
@@ -368,6 +359,9 @@ void dictionary_record_complete(kiv_dictionary *d)
 
 void dictionary_record_done(kiv_dictionary *d)
 {
-    if (t_pending && t_pending->depth)
-        pending_remove(d);
+    // the maker's own record is the innermost one left pending (a record
+    // asked for again while pending was completed then, see apply_prototype)
+    PendingRecords *r = PendingBlock::peek();
+    if (r && r->depth && r->at[r->depth - 1].record == d)
+        r->depth--;
 }

@@ -17,6 +17,7 @@
 #include <kiv/kiv_callforms.h>
 #include <kiv/kiv_jbox.h>
 #include <kiv/kiv_object.h>
+#include <kiv/kiv_post.h>
 #include <kiv/kiv_style.h>
 #include <kiv/kiv_stylecolors.h>
 #include <kiv/kiv_symbol.h>
@@ -33,6 +34,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <unordered_set>
 #include <vector>
 
@@ -187,11 +189,13 @@ thread_local FlatDocument *t_flat = nullptr;
 // cords are gathered flat into doc (taken tells).
 void record_gathering(kiv_patcher *p, kiv_dictionary *d, FlatDocument &doc)
 {
-    FlatDocument *outer = t_flat;
+    struct Restore {
+        FlatDocument *outer = t_flat;
+        ~Restore() { t_flat = outer; }
+    } restore;
     if (object_getmethod(p, psyms().appendtodictionary) == kmeth(patcher_m_appendtodictionary))
         t_flat = &doc;
     object_method(p, psyms().appendtodictionary, d);
-    t_flat = outer;
 }
 
 // The flat document for p writing into d, taken (once).
@@ -450,10 +454,10 @@ kiv_handle as_handle(char *text)
 
 } // namespace
 
-kiv_handle patcher_document_text(kiv_patcher *p)
+namespace {
+
+kiv_handle document_text(kiv_patcher *p, kiv_dictionary *&doc, kiv_dictionary *&sub)
 {
-    kiv_dictionary *doc = dictionary_new();
-    kiv_dictionary *sub = dictionary_new();
     kiv_handle text = nullptr;
     if (doc && sub) {
         FlatDocuments nested;
@@ -481,6 +485,24 @@ kiv_handle patcher_document_text(kiv_patcher *p)
                 text = nullptr;
             }
         }
+    }
+    return text;
+}
+
+} // namespace
+
+kiv_handle patcher_document_text(kiv_patcher *p)
+{
+    kiv_dictionary *doc = dictionary_new();
+    kiv_dictionary *sub = dictionary_new();
+    kiv_handle text = nullptr;
+    // memory running out in the gathering's own containers: no text, and
+    // nothing thrown past the exported save calls
+    try {
+        text = document_text(p, doc, sub);
+    } catch (const std::bad_alloc &) {
+        error("patcher: out of memory while saving");
+        text = nullptr;
     }
     if (sub)
         freeobject(sub);

@@ -586,8 +586,8 @@ bool cord_notify(kiv_jpatchline *l, kiv_symbol *msg)
 {
     // the usual case tells nobody: the cord's own patcher, live, has no views
     // and this is the main thread (elsewhere the notification is deferred)
-    if (l->patcher_serial && objlive_serial(l->patcher) == l->patcher_serial &&
-        !patcher_hasviews(static_cast<kiv_patcher *>(l->patcher)) && systhread_ismainthread())
+    if (systhread_ismainthread() && l->patcher_serial && objlive_serial(l->patcher) == l->patcher_serial &&
+        !patcher_hasviews(static_cast<kiv_patcher *>(l->patcher)))
         return false;
     jpatcher_sendlinenotify(l->patcher, l, msg);
     return true;
