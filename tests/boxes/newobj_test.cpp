@@ -302,16 +302,25 @@ TEST_F(NewObj, BuiltInClassesAndTheTextOfTheirBoxes)
 
 namespace {
 
+// Calls f with each attribute name of x.
+template <class F>
+void for_each_attribute(void *x, F f)
+{
+    kiv_atom_long n = 0;
+    kiv_symbol **names = nullptr;
+    object_attr_getnames(x, &n, &names);
+    for (kiv_atom_long i = 0; i < n; i++)
+        f(names[i]);
+    sysmem_freeptr(names);
+}
+
 std::vector<std::string> dirty_attributes(void *b)
 {
     std::vector<std::string> dirty;
-    kiv_atom_long n = 0;
-    kiv_symbol **names = nullptr;
-    object_attr_getnames(b, &n, &names);
-    for (kiv_atom_long i = 0; i < n; i++)
-        if (object_attr_getdirty(b, names[i]))
-            dirty.push_back(names[i]->name);
-    sysmem_freeptr(names);
+    for_each_attribute(b, [&](kiv_symbol *name) {
+        if (object_attr_getdirty(b, name))
+            dirty.push_back(name->name);
+    });
     return dirty;
 }
 
@@ -566,14 +575,11 @@ namespace {
 std::vector<std::string> field_values(void *tf)
 {
     std::vector<std::string> values;
-    kiv_atom_long n = 0;
-    kiv_symbol **names = nullptr;
-    object_attr_getnames(tf, &n, &names);
-    for (kiv_atom_long i = 0; i < n; i++) {
+    for_each_attribute(tf, [&](kiv_symbol *name) {
         kiv_atom_long ac = 0;
         kiv_atom *av = nullptr;
-        object_attr_getvalueof(tf, names[i], &ac, &av);
-        std::string v = names[i]->name;
+        object_attr_getvalueof(tf, name, &ac, &av);
+        std::string v = name->name;
         for (kiv_atom_long k = 0; k < ac; k++)
             v += " " + (av[k].type == KIV_A_SYM ? std::string(av[k].w.s->name)
                         : av[k].type == KIV_A_FLOAT ? std::to_string(av[k].w.f)
@@ -581,8 +587,7 @@ std::vector<std::string> field_values(void *tf)
                                                     : std::string(av[k].w.o ? "object" : "null"));
         sysmem_freeptr(av);
         values.push_back(v);
-    }
-    sysmem_freeptr(names);
+    });
     std::sort(values.begin(), values.end());
     return values;
 }
