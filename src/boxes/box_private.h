@@ -228,6 +228,16 @@ bool textfield_setflags_quiet(void *tf, size_t n, const TextFieldFlag *flags, co
 // The same for jbox_settextjustification's write: the low justification
 // bits become bits; *editing is the field's "isediting".
 bool textfield_justify_quiet(void *tf, unsigned char bits, bool *editing);
+// The same for jbox_ready's write of "ready" (1), while the field is not
+// ready yet and nobody is attached to it.
+bool textfield_ready_quiet(void *tf);
+// Makes owner's text field as object_new_typed("nobox", "textfield", owner)
+// does and, while nobody can hear it, gives its justification the low bits
+// bits as jbox_settextjustification does and sets its text (when given) as
+// "settext" does, in one step. 0: the class is not the one this step knows,
+// nothing made; 1: *made is the field (or null when it failed), nothing
+// more done; 2: made, justified and its text set.
+int textfield_new_quiet(void *owner, unsigned char bits, const char *text, void **made);
 // The "fixwidth" fitting of a text box (no view).
 void box_fixwidth(kiv_jbox *b, kiv_symbol *which, void *view);
 // The box's "reline" to n lines.

@@ -114,6 +114,18 @@ bool box_text_is(kiv_jbox *b, const char *text)
     return *p == 0;
 }
 
+// The text field's low justification bits for the box's justification v
+// (0 left, 1 centre, 2 right); any other v becomes 0.
+unsigned char justification_bits(kiv_atom_long *v)
+{
+    if (*v == 1)
+        return 4;
+    if (*v == 2)
+        return 2;
+    *v = 0;
+    return 1;
+}
+
 // lock: 0 none, 1 the box's scheduler, 2 the mutex.
 void update_textfield(kiv_jbox *b, int lock, kiv_mutex mutex)
 {
@@ -221,9 +233,33 @@ void textfit_end(kiv_jbox *b, void *kept)
 void box_make_textfield(kiv_jbox *b, kiv_dictionary *d, const char *text)
 {
     const BoxSyms &s = bsym();
-    kiv_atom a;
-    atom_setobj(&a, b);
-    b->b_textfield = object_new_typed(s.nobox, s.textfield, 1, &a);
+    const bool recorded = d && dictionary_hasentry(d, s.textjustification);
+    // the field made, justified and given its text in one step, when the
+    // record leaves the justification to the box and the text goes in as it
+    // stands (then after the record's text, the box redraws as below)
+    int step = 0;
+    if (!recorded && (!b->b_textatoms || (systhread_ismainthread() && box_text_is(b, text)))) {
+        kiv_atom_long v = b->b_textjustification;
+        const unsigned char bits = justification_bits(&v);
+        const char *given = !b->b_textatoms && !(text && text[0]) ? nullptr : text;
+        void *made = nullptr;
+        step = textfield_new_quiet(b, bits, given, &made);
+        if (step)
+            b->b_textfield = made;
+        if (step == 2 && made) {
+            b->b_textjustification = static_cast<unsigned char>(v);
+            if (b->b_textatoms && b->b_useimagebuffer)
+                jbox_redraw(b);
+            if (d && dictionary_hasentry(d, s.textcolor))
+                dictionary_getattribute(d, s.textcolor, s.textcolor, b);
+            return;
+        }
+    }
+    if (!step) {
+        kiv_atom a;
+        atom_setobj(&a, b);
+        b->b_textfield = object_new_typed(s.nobox, s.textfield, 1, &a);
+    }
     if (!b->b_textfield)
         return;
     if (d && dictionary_hasentry(d, s.textjustification))
@@ -442,13 +478,7 @@ extern "C" KIV_EXPORT void jbox_settextjustification(kiv_jbox *b, kiv_atom_long 
 {
     if (!b)
         return;
-    unsigned char flag = 1;
-    if (v == 1)
-        flag = 4;
-    else if (v == 2)
-        flag = 2;
-    else if (v != 0)
-        v = 0;
+    const unsigned char flag = justification_bits(&v);
     b->b_textjustification = static_cast<unsigned char>(v);
     if (!b->b_textfield)
         return;

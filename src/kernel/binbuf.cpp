@@ -331,15 +331,17 @@ bool kiv_read_atoms_each(const char *text, kiv_atom_long len, bool (*put)(void *
 {
     // the readers call nothing that reads atoms again, so one word per thread serves
     thread_local std::unique_ptr<char[]> word;
-    if (!word)
+    char *w = word.get();
+    if (!w) {
         word.reset(new (std::nothrow) char[KIV_READATOM_WORDSIZE]);
-    if (!word)
+        w = word.get();
+    }
+    if (!w)
         return false;
     const bool legacy = readatom_getlegacy() != 0;
     kiv_atom_long pos = 0;
     kiv_atom a;
-    while (legacy ? readatom_legacy(word.get(), text, &pos, len, &a, 0)
-                  : readatom_flags(word.get(), text, &pos, len, &a, 0))
+    while (legacy ? readatom_legacy(w, text, &pos, len, &a, 0) : readatom_flags(w, text, &pos, len, &a, 0))
         if (!put(to, a))
             return false;
     return true;

@@ -429,8 +429,16 @@ struct Known {
     void *attr;
     kiv_method get, set;
     size_t offset;
+    kiv_int32 size; // values of an array, 0 for one value
 };
 Known g_known[kKnownCount] = {};
+
+// The kernel's store of known attribute i: the class's setter without the
+// field's reaction.
+kiv_err store_known(TextField *t, size_t i, kiv_atom_long ac, kiv_atom *av)
+{
+    return fn_as<kiv_attr_setter>(g_known[i].size ? g_store_array : g_store_one)(t, g_known[i].attr, ac, av);
+}
 
 // The class attribute of known attribute i, when tf is a text field that has
 // no attribute of its own by that name (what object_attr_get would find);
@@ -493,10 +501,23 @@ bool set_known(void *tf, size_t i, kiv_atom_long ac, kiv_atom *av)
 // in one step: the class's own accessors (and getters when reads), no
 // attribute of its own, not ready (so a write only drops its measure) and
 // nobody attached to hear it; else null.
+// The class-wide half of quiet_field: no class hook, and the known
+// attributes in which keep the class's own accessors.
+bool quiet_class(const size_t *which, size_t n, bool reads)
+{
+    if (!g_class || (g_class->c_flags & KIV_CLASS_BOX) || attr_class_hook(g_class, 1))
+        return false;
+    for (size_t k = 0; k < n; k++)
+        if (which[k] >= kKnownCount || !g_known[which[k]].attr ||
+            attr_accessor(g_known[which[k]].attr, true) != g_known[which[k]].set ||
+            (reads && attr_accessor(g_known[which[k]].attr, false) != g_known[which[k]].get))
+            return false;
+    return true;
+}
+
 TextField *quiet_field(void *tf, const size_t *which, size_t n, bool reads)
 {
-    if (!tf || !g_class || object_isnogood(tf) || kobj_class(tf) != g_class || (g_class->c_flags & KIV_CLASS_BOX) ||
-        attr_class_hook(g_class, 1))
+    if (!tf || !g_class || object_isnogood(tf) || kobj_class(tf) != g_class || !quiet_class(which, n, reads))
         return nullptr;
     auto *t = static_cast<TextField *>(tf);
     if (t->ready || obex_attributes_in(tf, g_class))
@@ -504,11 +525,6 @@ TextField *quiet_field(void *tf, const size_t *which, size_t n, bool reads)
     if (kiv_obex_info *info = obex_info_live(tf, g_class);
         info && (info->flags & (KIV_OBEX_HASCLIENTS | KIV_OBEX_SELFATTACHED)))
         return nullptr;
-    for (size_t k = 0; k < n; k++)
-        if (which[k] >= kKnownCount || !g_known[which[k]].attr ||
-            attr_accessor(g_known[which[k]].attr, true) != g_known[which[k]].set ||
-            (reads && attr_accessor(g_known[which[k]].attr, false) != g_known[which[k]].get))
-            return nullptr;
     return t;
 }
 
@@ -517,7 +533,7 @@ TextField *quiet_field(void *tf, const size_t *which, size_t n, bool reads)
 void store_quiet(TextField *t, size_t i, kiv_atom_long ac, kiv_atom *av)
 {
     void *attr = g_known[i].attr;
-    const kiv_err r = fn_as<kiv_attr_setter>(i == kMargins ? g_store_array : g_store_one)(t, attr, ac, av);
+    const kiv_err r = store_known(t, i, ac, av);
     attr_generation_bump();
     if (r != kiv_attr_set_unchanged)
         __atomic_fetch_or(&static_cast<kiv_attr *>(attr)->flags, kiv_uint32(KIV_ATTR_DIRTY), __ATOMIC_RELAXED);
@@ -605,6 +621,66 @@ bool kiv::boxes::textfield_justify_quiet(void *tf, unsigned char bits, bool *edi
     return true;
 }
 
+bool kiv::boxes::textfield_ready_quiet(void *tf)
+{
+    const auto r = static_cast<size_t>(TextFieldFlag::ready);
+    TextField *t = quiet_field(tf, &r, 1, false);
+    if (!t)
+        return false;
+    void *attr = g_known[r].attr;
+    kiv_atom a;
+    atom_setlong(&a, 1);
+    const kiv_err e = store_known(t, r, 1, &a);
+    // the field's reaction to "ready", which changes nothing its views show:
+    // only a missing patcher is told
+    void *p = t->owner && !object_isnogood(t->owner) ? jbox_get_patcher(t->owner) : nullptr;
+    if (!p || object_isnogood(p))
+        error("textfield_notify: no patcher.");
+    attr_generation_bump();
+    if (e != kiv_attr_set_unchanged)
+        __atomic_fetch_or(&static_cast<kiv_attr *>(attr)->flags, kiv_uint32(KIV_ATTR_DIRTY), __ATOMIC_RELAXED);
+    return true;
+}
+
+int kiv::boxes::textfield_new_quiet(void *owner, unsigned char bits, const char *text, void **made)
+{
+    static kiv_symbol *const nobox = S("nobox"), *const textfield = S("textfield"), *const settext = S("settext");
+    const auto j = static_cast<size_t>(TextFieldFlag::justification),
+               e = static_cast<size_t>(TextFieldFlag::isediting);
+    const size_t which[2] = {j, e};
+    // the class object_new_typed would find, made by its own constructor
+    kiv_class *c = class_findbyname(nobox, textfield);
+    if (!c || c != g_class || c->c_newmess.m_fun != kmeth(textfield_new) ||
+        static_cast<unsigned char>(c->c_newmess.m_type[0]) != KIV_A_GIMME ||
+        (c->c_flags & KIV_CLASS_DICTIONARY) || !quiet_class(which, 2, true))
+        return 0;
+    kiv_atom a;
+    atom_setobj(&a, owner);
+    auto *t = static_cast<TextField *>(textfield_new(c->c_sym, 1, &a));
+    kernel_set_newest(t);
+    *made = t;
+    if (!t)
+        return 1;
+    // just made by its constructor: alive, not ready, no attribute of its
+    // own and nobody attached
+    atom_setlong(&a, (static_cast<unsigned char>(t->justification) & ~7u) | bits);
+    store_quiet(t, j, 1, &a);
+    drop_cache(t);
+    // a new field is not being edited: the justification asks no "textchanged"
+    if (!text)
+        return 2;
+    // the method a direct call of "settext" finds on a live object of c
+    const kiv_messlist *m = kobj_listmagic(t) == KIV_MESSLIST_MAGIC_TRQ || (c->c_flags & KIV_CLASS_OBJMETHODS) ||
+                                    !c->c_messlist
+                                ? nullptr
+                                : class_lookup_entry(c, settext);
+    if (m && m->m_fun == kmeth(m_settext))
+        set_text(t, text);
+    else
+        object_method(t, settext, const_cast<char *>(text));
+    return 2;
+}
+
 kiv_err textfield_classinit()
 {
     if (g_class)
@@ -654,7 +730,7 @@ kiv_err textfield_classinit()
         class_addattr(c, attr);
         for (size_t i = 0; i < kKnownCount; i++)
             if (!std::strcmp(a.name, kKnown[i]))
-                g_known[i] = {attr, attr_accessor(attr, false), attr_accessor(attr, true), a.offset};
+                g_known[i] = {attr, attr_accessor(attr, false), attr_accessor(attr, true), a.offset, a.size};
     }
     struct Method {
         const char *name;

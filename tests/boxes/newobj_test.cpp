@@ -302,16 +302,25 @@ TEST_F(NewObj, BuiltInClassesAndTheTextOfTheirBoxes)
 
 namespace {
 
+// Calls f with each attribute name of x.
+template <class F>
+void for_each_attribute(void *x, F f)
+{
+    kiv_atom_long n = 0;
+    kiv_symbol **names = nullptr;
+    object_attr_getnames(x, &n, &names);
+    for (kiv_atom_long i = 0; i < n; i++)
+        f(names[i]);
+    sysmem_freeptr(names);
+}
+
 std::vector<std::string> dirty_attributes(void *b)
 {
     std::vector<std::string> dirty;
-    kiv_atom_long n = 0;
-    kiv_symbol **names = nullptr;
-    object_attr_getnames(b, &n, &names);
-    for (kiv_atom_long i = 0; i < n; i++)
-        if (object_attr_getdirty(b, names[i]))
-            dirty.push_back(names[i]->name);
-    sysmem_freeptr(names);
+    for_each_attribute(b, [&](kiv_symbol *name) {
+        if (object_attr_getdirty(b, name))
+            dirty.push_back(name->name);
+    });
     return dirty;
 }
 
@@ -558,6 +567,71 @@ TEST_F(NewObj, MakingABoxMarksTheTextFieldAttributesItWrites)
         jpatcher_deleteobj(p, b);
     }
     jpatcher_deleteobj(p, first);
+}
+
+namespace {
+
+// Every attribute of a text field by name, with its value as text.
+std::vector<std::string> field_values(void *tf)
+{
+    std::vector<std::string> values;
+    for_each_attribute(tf, [&](kiv_symbol *name) {
+        kiv_atom_long ac = 0;
+        kiv_atom *av = nullptr;
+        object_attr_getvalueof(tf, name, &ac, &av);
+        std::string v = name->name;
+        for (kiv_atom_long k = 0; k < ac; k++)
+            v += " " + (av[k].type == KIV_A_SYM ? std::string(av[k].w.s->name)
+                        : av[k].type == KIV_A_FLOAT ? std::to_string(av[k].w.f)
+                        : av[k].type == KIV_A_LONG  ? std::to_string(av[k].w.l)
+                                                    : std::string(av[k].w.o ? "object" : "null"));
+        sysmem_freeptr(av);
+        values.push_back(v);
+    });
+    std::sort(values.begin(), values.end());
+    return values;
+}
+
+} // namespace
+
+// A text field made with its justification and text in one step (nobody can
+// hear it yet) holds the values, text and dirty marks the one-by-one steps
+// give: the second text of each pair reads into the same atoms but is not
+// written as the box writes them, so its field is made by those steps.
+TEST_F(NewObj, ATextFieldMadeInOneStepMatchesTheOneByOneSteps)
+{
+    const struct {
+        const char *quick, *general;
+    } pairs[] = {
+        {"btest_counter 2", "btest_counter  2"},
+        {"btest_counter -7 x", "btest_counter -007 x"},
+        {"btest_counter a, b", "btest_counter a , b"},
+        {"", " "},
+    };
+    for (const auto &c : pairs) {
+        SCOPED_TRACE(c.quick);
+        std::vector<std::string> values[2], dirty[2];
+        std::string text[2];
+        for (int k = 0; k < 2; k++) {
+            kiv_jbox *first = newobj(p, "btest_counter 1");
+            ASSERT_NE(first, nullptr);
+            object_attr_cleardirty_all(jbox_get_textfield(first));
+            kiv_jbox *b = newobj(p, k ? c.general : c.quick);
+            ASSERT_NE(b, nullptr);
+            void *tf = jbox_get_textfield(b);
+            ASSERT_NE(tf, nullptr);
+            values[k] = field_values(tf);
+            dirty[k] = dirty_attributes(tf);
+            std::sort(dirty[k].begin(), dirty[k].end());
+            text[k] = static_cast<const char *>(object_method(tf, S("getptr")));
+            jpatcher_deleteobj(p, b);
+            jpatcher_deleteobj(p, first);
+        }
+        EXPECT_EQ(values[0], values[1]);
+        EXPECT_EQ(dirty[0], dirty[1]);
+        EXPECT_EQ(text[0], text[1]);
+        EXPECT_EQ(text[0], c.quick);
+    }
 }
 
 // A box made from a record shows in its text field its box text as the box
