@@ -342,10 +342,19 @@ void cleardirty_all(void *box)
             object_attr_cleardirty_all(box);
             return;
         }
-        for (size_t i = 0; i < o.attrs.size(); i++) {
-            void *v = nullptr;
-            if (!(own && hashtab_lookup(own, o.names[i], &v) == 0 && v))
-                clear_dirty(o.attrs[i]);
+        void *const *attrs = o.attrs.data();
+        const size_t n = o.attrs.size();
+        if (!own) {
+            // (the order's bounds read once: the atomic reads below keep the
+            // compiler from doing so)
+            for (size_t i = 0; i < n; i++)
+                clear_dirty(attrs[i]);
+        } else {
+            for (size_t i = 0; i < n; i++) {
+                void *v = nullptr;
+                if (!(hashtab_lookup(own, o.names[i], &v) == 0 && v))
+                    clear_dirty(attrs[i]);
+            }
         }
     }
     if (own)
