@@ -823,12 +823,45 @@ TEST_F(NewObj, ABoxFromARecordLackingPrototypeEntriesIsTheBoxOfTheMergedRecord)
 // while a view or a client hears every write.
 namespace {
 
-// "btest_heard [move]": its box gets the test's client while it is made;
-// "move" hides and moves the box between the record's two applications.
+// "btest_heard [move|mark|style]": its box gets the test's client while it is
+// made; "move" hides and moves the box between the record's two
+// applications, "mark" gives it an attribute of its own ("btest_mark"),
+// "style" a style.
 struct Heard {
     kiv_object ob;
     void *obex;
 };
+
+// The values an attribute of the tests' own was set to, with its name.
+std::vector<std::string> &marks_set()
+{
+    static std::vector<std::string> log;
+    return log;
+}
+
+kiv_err mark_get(void *, void *, kiv_atom_long *ac, kiv_atom **av)
+{
+    char alloc = 0;
+    if (atom_alloc(ac, av, &alloc) != 0)
+        return KIV_ERR_GENERIC;
+    atom_setlong(*av, 0);
+    *ac = 1;
+    return 0;
+}
+
+kiv_err mark_set(void *, void *attr, kiv_atom_long ac, kiv_atom *av)
+{
+    std::string v = static_cast<kiv_attr *>(attr)->name->name;
+    for (kiv_atom_long i = 0; i < ac; i++)
+        v += " " + (av[i].type == KIV_A_SYM ? std::string(av[i].w.s->name) : std::to_string(atom_getlong(av + i)));
+    marks_set().push_back(v);
+    return 0;
+}
+
+void *mark_attribute(const char *name, kiv_symbol *type)
+{
+    return attribute_new(name, type, 0, kmeth(mark_get), kmeth(mark_set));
+}
 
 // The client notes the names of the attributes it hears changed.
 void *names_notify(Listener *x, kiv_symbol *, kiv_symbol *msg, void *, void *data)
@@ -864,6 +897,10 @@ void *heard_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
             atom_setfloat(&r[i], 99.0 + i);
         object_attr_setvalueof(box, S("patching_rect"), 4, r);
     }
+    if (ac > 0 && av[0].type == KIV_A_SYM && av[0].w.s == S("mark"))
+        object_addattr(box, mark_attribute("btest_mark", S("long")));
+    if (ac > 0 && av[0].type == KIV_A_SYM && av[0].w.s == S("style"))
+        object_attr_setsym(box, S("style"), S("btest_look"));
     return x;
 }
 
@@ -1019,65 +1056,6 @@ TEST_F(NewObj, ABoxNobodyHearsYetEndsAsABoxWhoseWritesAreAllHeard)
 // to override its prototype).
 namespace {
 
-// The values an attribute of the tests' own was set to, with its name.
-std::vector<std::string> &marks_set()
-{
-    static std::vector<std::string> log;
-    return log;
-}
-
-kiv_err mark_get(void *, void *, kiv_atom_long *ac, kiv_atom **av)
-{
-    char alloc = 0;
-    if (atom_alloc(ac, av, &alloc) != 0)
-        return KIV_ERR_GENERIC;
-    atom_setlong(*av, 0);
-    *ac = 1;
-    return 0;
-}
-
-kiv_err mark_set(void *, void *attr, kiv_atom_long ac, kiv_atom *av)
-{
-    std::string v = static_cast<kiv_attr *>(attr)->name->name;
-    for (kiv_atom_long i = 0; i < ac; i++)
-        v += " " + (av[i].type == KIV_A_SYM ? std::string(av[i].w.s->name) : std::to_string(atom_getlong(av + i)));
-    marks_set().push_back(v);
-    return 0;
-}
-
-void *mark_attribute(const char *name, kiv_symbol *type)
-{
-    return attribute_new(name, type, 0, kmeth(mark_get), kmeth(mark_set));
-}
-
-// "btest_ownmark": its box gets an attribute of its own, "btest_mark".
-struct OwnMark {
-    kiv_object ob;
-    void *obex;
-};
-
-kiv_class *ownmark_class();
-
-void *ownmark_new(kiv_symbol *, kiv_atom_long, kiv_atom *)
-{
-    auto *x = static_cast<OwnMark *>(object_alloc(ownmark_class()));
-    void *box = nullptr;
-    if (x && object_obex_lookup(x, S("#B"), &box) == 0 && box)
-        object_addattr(box, mark_attribute("btest_mark", S("long")));
-    return x;
-}
-
-kiv_class *ownmark_class()
-{
-    static kiv_class *c = [] {
-        kiv_class *k = class_new("btest_ownmark", kmeth(ownmark_new), nullptr, sizeof(OwnMark), nullptr, KIV_A_GIMME, 0);
-        class_obexoffset_set(k, offsetof(OwnMark, obex));
-        class_register(S("box"), k);
-        return k;
-    }();
-    return c;
-}
-
 // "btest_slotui": a UI class whose "hint" a test replaces.
 kiv_class *slotui_class();
 
@@ -1118,34 +1096,6 @@ kiv_class *hiding_class()
         kiv_class *k = class_new("btest_hidingdefaults", nullptr, kmeth(hiding_free), sizeof(HidingDefaults), nullptr, 0);
         class_addmethod(k, kmeth(hiding_create), "createoverriddenprototype", KIV_A_CANT, 0);
         class_register(S("nobox"), k);
-        return k;
-    }();
-    return c;
-}
-
-// "btest_styled": its object gives its box a style while it is made.
-struct Styled {
-    kiv_object ob;
-    void *obex;
-};
-
-kiv_class *styled_class();
-
-void *styled_new(kiv_symbol *, kiv_atom_long, kiv_atom *)
-{
-    auto *x = static_cast<Styled *>(object_alloc(styled_class()));
-    void *box = nullptr;
-    if (x && object_obex_lookup(x, S("#B"), &box) == 0 && box)
-        object_attr_setsym(box, S("style"), S("btest_look"));
-    return x;
-}
-
-kiv_class *styled_class()
-{
-    static kiv_class *c = [] {
-        kiv_class *k = class_new("btest_styled", kmeth(styled_new), nullptr, sizeof(Styled), nullptr, KIV_A_GIMME, 0);
-        class_obexoffset_set(k, offsetof(Styled, obex));
-        class_register(S("box"), k);
         return k;
     }();
     return c;
@@ -1198,8 +1148,8 @@ TEST_F(NewObj, ABoxsOwnAttributeTakesItsRecordsValueAfterBoxesWithoutOne)
     ASSERT_TRUE(made_and_gone(p, "@kivclass newobj @text \"btest_counter\" @patching_rect 10 20 60 22 @btest_mark 5"));
     ASSERT_TRUE(made_and_gone(p, "@kivclass newobj @text \"btest_counter\" @patching_rect 10 20 60 22 @btest_mark 6"));
     EXPECT_TRUE(marks_set().empty());
-    ownmark_class();
-    ASSERT_TRUE(made_and_gone(p, "@kivclass newobj @text \"btest_ownmark\" @patching_rect 10 20 60 22 @btest_mark 7"));
+    heard_class();
+    ASSERT_TRUE(made_and_gone(p, "@kivclass newobj @text \"btest_heard mark\" @patching_rect 10 20 60 22 @btest_mark 7"));
     EXPECT_EQ(marks_set(), std::vector<std::string>{"btest_mark 7"});
 }
 
@@ -1242,9 +1192,9 @@ TEST_F(NewObj, APatcherThatComesToOverrideThePrototypeIsAskedAgain)
 
 TEST_F(NewObj, AnEmptyStyleOfTheRecordStillClearsAStyleTheObjectGaveItsBox)
 {
-    styled_class();
-    for (const char *record : {"@kivclass newobj @text \"btest_styled\" @patching_rect 10 20 60 22",
-                               "@kivclass newobj @text \"btest_styled\" @patching_rect 10 20 60 22 @style \"\"",
+    heard_class();
+    for (const char *record : {"@kivclass newobj @text \"btest_heard style\" @patching_rect 10 20 60 22",
+                               "@kivclass newobj @text \"btest_heard style\" @patching_rect 10 20 60 22 @style \"\"",
                                "@kivclass newobj @text \"btest_counter\" @patching_rect 10 20 60 22 @style btest_look"}) {
         SCOPED_TRACE(record);
         kiv_dictionary *d = dictionary_sprintf("%s", record);
