@@ -273,6 +273,8 @@ public:
     void given(kiv_dictionary *d, kiv_symbol *key, void *attr);
     // The value of key the record d left in its prototype proto.
     void left(kiv_dictionary *d, kiv_dictionary *proto, kiv_symbol *key, void *attr);
+    // The writes made through a setter so far.
+    int made() const { return made_; }
 
 private:
     bool unheard(kiv_dictionary *from, kiv_symbol *key, void *attr);
@@ -284,6 +286,7 @@ private:
     void *x_;
     kiv_jbox *box_;
     int heard_ = -1; // unknown until asked
+    int made_ = 0;
 };
 // "saved_attribute_attributes": the attribute attributes of x's attributes
 // flagged "attr_attr_save", written into d (nothing when none is left after

@@ -14,12 +14,14 @@
 
 #include "containers/dictionary_attr.h"
 #include "containers/hashtab_private.h"
+#include "graphics/styles/style_private.h"
 #include "kernel/atomtext_private.h"
 #include "kernel/attr_private.h"
 #include "kernel/method_gen.h"
 #include "kernel/obex_private.h"
 #include "kernel/objlive.h"
 #include "kernel/registration_private.h"
+#include "system/thread_block.h"
 #include "patcher/patcher_private.h"
 
 #include <kiv/kiv_hashtab.h>
@@ -27,6 +29,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <tuple>
 #include <unordered_map>
 
@@ -339,10 +342,19 @@ void cleardirty_all(void *box)
             object_attr_cleardirty_all(box);
             return;
         }
-        for (size_t i = 0; i < o.attrs.size(); i++) {
-            void *v = nullptr;
-            if (!(own && hashtab_lookup(own, o.names[i], &v) == 0 && v))
-                clear_dirty(o.attrs[i]);
+        void *const *attrs = o.attrs.data();
+        const size_t n = o.attrs.size();
+        if (!own) {
+            // (the order's bounds read once: the atomic reads below keep the
+            // compiler from doing so)
+            for (size_t i = 0; i < n; i++)
+                clear_dirty(attrs[i]);
+        } else {
+            for (size_t i = 0; i < n; i++) {
+                void *v = nullptr;
+                if (!(hashtab_lookup(own, o.names[i], &v) == 0 && v))
+                    clear_dirty(attrs[i]);
+            }
         }
     }
     if (own)
@@ -585,6 +597,11 @@ bool RecordWrites::unheard(kiv_dictionary *from, kiv_symbol *key, void *attr)
     kiv_atom *av = nullptr;
     if (!box_ || a->name != key || dictionary_getatoms_ext(from, key, 1, &ac, &av) != 0)
         return false;
+    // the kernel's set of a value the setter answers "unchanged" for marks
+    // nothing and tells no one (it only moves the write count on)
+    if (key == bsym().style && kiv::styles::style_set_unchanged(box_, attr, ac, av) &&
+        !attr_class_hook(object_class(box_), 1))
+        return true;
     if (box_set_changes_nothing(box_, attr, ac, av)) {
         if (heard_ < 0)
             heard_ = heard_by_nobody(box_) ? 0 : 1;
@@ -597,6 +614,7 @@ bool RecordWrites::unheard(kiv_dictionary *from, kiv_symbol *key, void *attr)
         }
     }
     forget_unheard();
+    made_++;
     attr_setvalueof_found(box_, attr, ac, av);
     return true;
 }
@@ -605,6 +623,7 @@ void RecordWrites::given(kiv_dictionary *d, kiv_symbol *key, void *attr)
 {
     if (!unheard(d, key, attr)) {
         forget_unheard();
+        made_++;
         box_getattribute_found(x_, d, key, attr);
     }
 }
@@ -613,6 +632,7 @@ void RecordWrites::left(kiv_dictionary *d, kiv_dictionary *proto, kiv_symbol *ke
 {
     if (!unheard(proto, key, attr)) {
         forget_unheard();
+        made_++;
         box_getattribute_left(x_, d, proto, key, attr);
     }
 }
@@ -633,45 +653,158 @@ void box_getattribute_left(void *box, kiv_dictionary *d, kiv_dictionary *proto, 
         dictionary_getattribute(d, key, key, box);
 }
 
+namespace {
+
+// One write of a box record: the key, from the record or left in its
+// prototype, and the attribute the box has under it (null: none).
+struct ApplyStep {
+    kiv_symbol *key;
+    void *attr;
+    bool left;
+};
+
+constexpr int kPlanKeys = 16;
+constexpr int kPlanSteps = kPlanKeys + RecordPending::kRoom;
+
+// The writes of records of one shape (their keys and the keys they left in
+// the prototype, in order) to boxes of one class that have no attributes of
+// their own: good while the class's attribute table keeps the stamp it had
+// (the stamp also names the table) and the class has no lookup hook.
+struct ApplyPlan {
+    kiv_class *c;
+    uint64_t stamp;
+    kiv_dictionary *proto;
+    int nkeys, nleft, nsteps;
+    kiv_symbol *keys[kPlanKeys];
+    kiv_symbol *left[RecordPending::kRoom];
+    ApplyStep steps[kPlanSteps];
+};
+
+constexpr int kPlans = 4;
+struct ApplyPlans {
+    int next;
+    ApplyPlan at[kPlans];
+};
+struct ApplyPlanTag;
+using PlanBlock = kiv::ThreadBlock<ApplyPlans, 1, ApplyPlanTag>;
+
+bool holds_key(const DictionaryKeys &keys, kiv_symbol *k)
+{
+    for (kiv_atom_long i = 0; i < keys.size(); i++)
+        if (keys[i] == k)
+            return true;
+    return false;
+}
+
+// The keys in writing order: "style" first, the record's own keys (as
+// after_style gives them once "style" is written), those it left in its
+// prototype, "parameter_enable" last ("id" is never written); has tells
+// whether the record gives a key.
+template <class Has, class AfterStyle, class F>
+void each_key(Has &&has, AfterStyle &&after_style, const RecordPending &left, F &&fn)
+{
+    static kiv_symbol *s_pe = gensym("parameter_enable");
+    const BoxSyms &s = bsym();
+    auto first_or_last = [&](kiv_symbol *k) {
+        if (has(k))
+            fn(k, false);
+        else if (left.has(k))
+            fn(k, true);
+    };
+    first_or_last(s.style);
+    const DictionaryKeys &keys = after_style();
+    for (kiv_atom_long i = 0; i < keys.size(); i++)
+        if (kiv_symbol *k = keys[i]; k != s.style && k != s_pe && k != s.id)
+            fn(k, false);
+    for (int i = 0; i < left.n; i++)
+        if (kiv_symbol *k = left.keys[i]; k != s.style && k != s_pe && k != s.id)
+            fn(k, true);
+    first_or_last(s_pe);
+}
+
+bool same_keys(kiv_symbol *const *a, int n, const DictionaryKeys &keys)
+{
+    if (n != keys.size())
+        return false;
+    for (int i = 0; i < n; i++)
+        if (a[i] != keys[i])
+            return false;
+    return true;
+}
+
+// The kept plan for this record's shape on box x of class c, made when there
+// is none; null when the box or the record does not fit one.
+const ApplyPlan *plan_for(void *x, kiv_class *c, const DictionaryKeys &keys, const RecordPending &left)
+{
+    if (!c || !c->c_attributes || (c->c_flags & KIV_CLASS_NOATTR) || attr_class_hook(c, 0) ||
+        obex_attributes_in(x, c) || keys.size() > kPlanKeys)
+        return nullptr;
+    ApplyPlans *plans = PlanBlock::made();
+    if (!plans)
+        return nullptr;
+    const uint64_t stamp = kiv::ht::stamp_of(c->c_attributes);
+    for (const ApplyPlan &p : plans->at)
+        if (p.c == c && p.stamp == stamp && p.proto == left.proto && p.nleft == left.n &&
+            std::equal(p.left, p.left + p.nleft, left.keys) && same_keys(p.keys, p.nkeys, keys))
+            return &p;
+    ApplyPlan &p = plans->at[plans->next];
+    plans->next = (plans->next + 1) % kPlans;
+    p.c = nullptr; // unusable until made whole
+    p.nsteps = 0;
+    bool fits = true;
+    each_key([&](kiv_symbol *k) { return holds_key(keys, k); }, [&]() -> const DictionaryKeys & { return keys; }, left,
+             [&](kiv_symbol *k, bool in_proto) {
+        if (p.nsteps == kPlanSteps) {
+            fits = false;
+            return;
+        }
+        p.steps[p.nsteps++] = ApplyStep{k, object_attr_get(x, k), in_proto};
+    });
+    if (!fits)
+        return nullptr;
+    p.nkeys = int(keys.size());
+    for (int i = 0; i < p.nkeys; i++)
+        p.keys[i] = keys[i];
+    p.nleft = left.n;
+    std::copy(left.keys, left.keys + left.n, p.left);
+    p.proto = left.proto;
+    p.stamp = stamp;
+    p.c = c;
+    return &p;
+}
+
+} // namespace
+
 void box_apply_dictionary(void *box, kiv_dictionary *d)
 {
     if (!box || !d)
         return;
-    static kiv_symbol *s_pe = gensym("parameter_enable");
-    const BoxSyms &s = bsym();
     // the record's entries, then those of its prototype it left there
     const RecordPending left(d);
     RecordWrites writes(box);
-    auto apply = [&](kiv_symbol *k, bool in_proto) {
-        void *a = object_attr_get(box, k);
-        if (!a || (static_cast<kiv_attr *>(a)->flags & KIV_ATTR_SET_OPAQUE))
-            return;
-        if (in_proto)
-            writes.left(d, left.proto, k, a);
-        else
-            writes.given(d, k, a);
-    };
-    if (dictionary_hasentry(d, s.style))
-        apply(s.style, false);
-    else if (left.has(s.style))
-        apply(s.style, true);
-    {
-        const DictionaryKeys keys(d);
-        for (kiv_atom_long i = 0; i < keys.size(); i++) {
-            kiv_symbol *k = keys[i];
-            if (k != s.style && k != s_pe && k != s.id)
-                apply(k, false);
-        }
-        for (int i = 0; i < left.n; i++) {
-            kiv_symbol *k = left.keys[i];
-            if (k != s.style && k != s_pe && k != s.id)
-                apply(k, true);
-        }
-    }
-    if (dictionary_hasentry(d, s_pe))
-        apply(s_pe, false);
-    else if (left.has(s_pe))
-        apply(s_pe, true);
+    std::optional<DictionaryKeys> keys(std::in_place, d);
+    // the kept attributes answer until a write is made (which may change what
+    // the box's attributes are, or the record), then each is asked for
+    const ApplyPlan *plan = plan_for(box, object_class(box), *keys, left);
+    int step = 0;
+    each_key([&](kiv_symbol *k) { return writes.made() ? dictionary_hasentry(d, k) != 0 : holds_key(*keys, k); },
+             [&]() -> const DictionaryKeys & {
+                 if (writes.made())
+                     keys.emplace(d);
+                 return *keys;
+             },
+             left,
+             [&](kiv_symbol *k, bool in_proto) {
+                 void *a = plan && !writes.made() ? plan->steps[step].attr : object_attr_get(box, k);
+                 step++;
+                 if (!a || (static_cast<kiv_attr *>(a)->flags & KIV_ATTR_SET_OPAQUE))
+                     return;
+                 if (in_proto)
+                     writes.left(d, left.proto, k, a);
+                 else
+                     writes.given(d, k, a);
+             });
+    keys.reset();
     cleardirty_all(box);
 }
 

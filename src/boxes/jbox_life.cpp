@@ -18,9 +18,14 @@
 #include "boxes/box_seams.h"
 #include "containers/dictionary_attr.h"
 #include "graphics/styles/style_private.h"
+#include "containers/hashtab_private.h"
+#include "kernel/attr_private.h"
 #include "kernel/obex_private.h"
+#include "system/thread_block.h"
 #include "patcher/patcher_private.h"
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstring>
 
@@ -63,14 +68,81 @@ enum RecordSlot : unsigned {
 
 kiv_symbol *slot_key(unsigned slot)
 {
-    const BoxSyms &s = bsym();
-    kiv_symbol *const keys[kSlotCount] = {
-        s.patching_rect, s.patching_position, s.presentation, s.presentation_rect, s.presentation_position, s.hint,
-        s.hidden, s.fontname, s.fontface, s.fontsize, s.color, s.varname, s.id, s.background, s.ignoreclick,
-        s.boxalpha, s.annotation, s.hinttrack, s.prototypename, s.orderbefore, s.orderfront, s.fixwidth,
-        s.linecount, s.presentation_linecount, s.nextfocus, s.prevfocus};
+    static const std::array<kiv_symbol *, kSlotCount> keys = [] {
+        const BoxSyms &s = bsym();
+        return std::array<kiv_symbol *, kSlotCount>{
+            s.patching_rect, s.patching_position, s.presentation, s.presentation_rect, s.presentation_position,
+            s.hint, s.hidden, s.fontname, s.fontface, s.fontsize, s.color, s.varname, s.id, s.background,
+            s.ignoreclick, s.boxalpha, s.annotation, s.hinttrack, s.prototypename, s.orderbefore, s.orderfront,
+            s.fixwidth, s.linecount, s.presentation_linecount, s.nextfocus, s.prevfocus};
+    }();
     return keys[slot];
 }
+
+// The attributes boxes of one class have under the slot keys, each asked
+// once, kept while the class's attribute table keeps the stamp it had (the
+// stamp also names the table).
+struct SlotAttrs {
+    kiv_class *c;
+    uint64_t stamp;
+    kiv_uint32 asked;
+    void *attr[kSlotCount];
+};
+constexpr int kSlotClasses = 4;
+struct SlotAttrsTag;
+using SlotAttrsBlock = kiv::ThreadBlock<SlotAttrs, kSlotClasses, SlotAttrsTag>;
+
+// object_attr_get(b, slot_key(slot)), from the class's kept answers while
+// the box has no attributes of its own and its class no lookup hook; asked
+// again after every write made (it may change either).
+class BoxSlotAttrs {
+public:
+    explicit BoxSlotAttrs(kiv_jbox *b) : b_(b) {}
+    void *get(unsigned slot, int made)
+    {
+        if (made != checked_) {
+            kept_ = kept_for_box();
+            checked_ = made;
+        }
+        if (!kept_)
+            return object_attr_get(b_, slot_key(slot));
+        if (!(kept_->asked >> slot & 1)) {
+            kept_->attr[slot] = object_attr_get(b_, slot_key(slot));
+            kept_->asked |= kiv_uint32(1) << slot;
+        }
+        return kept_->attr[slot];
+    }
+
+private:
+    SlotAttrs *kept_for_box() const
+    {
+        kiv_class *c = object_class(b_);
+        if (!c || !c->c_attributes || attr_class_hook(c, 0) || obex_attributes_in(b_, c))
+            return nullptr;
+        SlotAttrs *all = SlotAttrsBlock::made();
+        if (!all)
+            return nullptr;
+        const uint64_t stamp = kiv::ht::stamp_of(c->c_attributes);
+        SlotAttrs *k = nullptr;
+        for (int i = 0; i < kSlotClasses && !k; i++)
+            if (all[i].c == c)
+                k = &all[i];
+        if (!k) { // the oldest goes
+            std::rotate(all, all + kSlotClasses - 1, all + kSlotClasses);
+            k = &all[0];
+            k->c = c;
+            k->stamp = stamp + 1;
+        }
+        if (k->stamp != stamp) {
+            k->stamp = stamp;
+            k->asked = 0;
+        }
+        return k;
+    }
+    kiv_jbox *b_;
+    SlotAttrs *kept_ = nullptr;
+    int checked_ = -1;
+};
 
 // Which of those keys a record gives and which it left in its prototype,
 // from one walk over each: a key finds its slot in a small table of symbols.
@@ -125,20 +197,26 @@ private:
 };
 
 // A record's key through the attribute of that name: its value, else the
-// one it left in its prototype (when use_left).
-void apply_slot(RecordWrites &writes, kiv_jbox *b, kiv_dictionary *d, const RecordHolds &holds,
-                const RecordPending &left, unsigned slot, bool use_left = true)
+// one it left in its prototype.
+void write_slot(RecordWrites &writes, BoxSlotAttrs &attrs, kiv_dictionary *d, bool given, const RecordPending &left,
+                unsigned slot)
 {
-    const bool given = holds.given(slot);
-    if (!given && !(use_left && holds.left(slot)))
-        return;
     kiv_symbol *key = slot_key(slot);
-    if (void *a = object_attr_get(b, key)) {
+    if (void *a = attrs.get(slot, writes.made())) {
         if (given)
             writes.given(d, key, a);
         else
             writes.left(d, left.proto, key, a);
     }
+}
+
+// write_slot when the record gives the key or (when use_left) left it.
+inline void apply_slot(RecordWrites &writes, BoxSlotAttrs &attrs, kiv_dictionary *d, const RecordHolds &holds,
+                       const RecordPending &left, unsigned slot, bool use_left = true)
+{
+    const bool given = holds.given(slot);
+    if (given || (use_left && holds.left(slot)))
+        write_slot(writes, attrs, d, given, left, slot);
 }
 
 // The text of a box dictionary: "text", else the "text" of its "textfield".
@@ -380,21 +458,27 @@ void from_dictionary(kiv_jbox *b, kiv_dictionary *d, kiv_dictionary *proto, void
     const RecordPending left(d);
     const RecordHolds holds(d, left);
     RecordWrites writes(b);
-    apply_slot(writes, b, d, holds, left, kPatchingRect, false);
-    apply_slot(writes, b, d, holds, left, kPatchingPosition, false);
-    apply_slot(writes, b, d, holds, left, kPresentation);
+    BoxSlotAttrs attrs(b);
+    apply_slot(writes, attrs, d, holds, left, kPatchingRect, false);
+    apply_slot(writes, attrs, d, holds, left, kPatchingPosition, false);
+    apply_slot(writes, attrs, d, holds, left, kPresentation);
     if (holds.given(kPresentationRect) || holds.left(kPresentationRect)) {
         kiv_atom_long rc = 0;
         kiv_atom *rv = nullptr;
-        if (dictionary_record_getatoms(d, s.presentation_rect, &rc, &rv) == 0 && rc >= 4 && atom_getfloat(rv + 2) > 0 &&
+        // the record's value, else the one it left in the prototype
+        const bool found = holds.given(kPresentationRect)
+                               ? dictionary_getatoms(d, s.presentation_rect, &rc, &rv) == 0 ||
+                                     dictionary_record_getatoms(d, s.presentation_rect, &rc, &rv) == 0
+                               : dictionary_getatoms(left.proto, s.presentation_rect, &rc, &rv) == 0;
+        if (found && rc >= 4 && atom_getfloat(rv + 2) > 0 &&
             atom_getfloat(rv + 3) > 0)
-            apply_slot(writes, b, d, holds, left, kPresentationRect);
+            apply_slot(writes, attrs, d, holds, left, kPresentationRect);
     }
     for (unsigned k = kPresentationPosition; k <= kVarname; k++)
-        apply_slot(writes, b, d, holds, left, k);
+        apply_slot(writes, attrs, d, holds, left, k);
     *id = holds.given(kId) ? dict_sym(d, s.id) : nullptr;
     for (unsigned k = kBackground; k <= kHinttrack; k++)
-        apply_slot(writes, b, d, holds, left, k);
+        apply_slot(writes, attrs, d, holds, left, k);
     if (kiv_symbol *pn = holds.given(kPrototypename) ? dict_sym(d, s.prototypename) : nullptr)
         b->b_prototypename = pn;
     if (kiv_symbol *ob = holds.given(kOrderbefore) ? dict_sym(d, s.orderbefore) : nullptr; ob && p)
@@ -406,8 +490,8 @@ void from_dictionary(kiv_jbox *b, kiv_dictionary *d, kiv_dictionary *proto, void
     info->fixwidth = fw;
     info->linecount = holds.given(kLinecount) ? dict_long(d, s.linecount) : 0;
     info->presentation_linecount = holds.given(kPresentationLinecount) ? dict_long(d, s.presentation_linecount) : 0;
-    apply_slot(writes, b, d, holds, left, kNextfocus, false);
-    apply_slot(writes, b, d, holds, left, kPrevfocus, false);
+    apply_slot(writes, attrs, d, holds, left, kNextfocus, false);
+    apply_slot(writes, attrs, d, holds, left, kPrevfocus, false);
     if (b->b_layoutstate & KIV_JBOX_LAYOUT_PENDING) {
         auto *rec = static_cast<BoxTextInfo *>(sysmem_newptr(sizeof(BoxTextInfo)));
         if (rec) {

@@ -11,6 +11,7 @@
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_symbol.h>
 
+#include <algorithm>
 #include <atomic>
 
 using namespace kiv::dict;
@@ -235,9 +236,18 @@ bool plain_value(const kiv_dictionary_entry *e)
 bool defer(kiv_dictionary *dest, kiv_class *c, kiv_dictionary *proto, bool modern)
 {
     Pending p{dest, c, proto, modern, 0, {}};
+    // the record's keys, read once (a record with more is asked key by key)
+    constexpr kiv_atom_long kRoom = 16;
+    kiv_symbol *held[kRoom];
+    const kiv_atom_long nheld = dictionary_keys_into(dest, held, kRoom);
+    auto holds = [&](kiv_symbol *k) {
+        if (nheld > kRoom)
+            return find_entry(dest, k) != nullptr;
+        return std::find(held, held + nheld, k) != held + nheld;
+    };
     bool ok = true;
     for_each(proto, [&](kiv_dictionary_entry *e) {
-        if (find_entry(dest, e->key()))
+        if (holds(e->key()))
             return true;
         if (p.n == kPendingKeys || !read_through_record(e->key()) || !plain_value(e)) {
             ok = false;

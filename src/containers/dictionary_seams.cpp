@@ -11,7 +11,12 @@
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 
+#include "containers/hashtab_private.h"
 #include "kernel/attr_private.h"
+#include "kernel/class_private.h"
+#include "kernel/method_gen.h"
+#include "kernel/obex_private.h"
+#include "system/thread_block.h"
 
 kiv_err kiv_dict_attr_getvalueof(void *obj, kiv_symbol *attrname, kiv_atom_long *ac, kiv_atom **av)
 {
@@ -53,13 +58,46 @@ void kiv_dict_class_extra_store(kiv_class *c, kiv_symbol *name, void *value)
     class_extra_storeflags(c, name, value, 0);
 }
 
+namespace {
+
+// A patcher that answered it overrides no prototype, while the methods and
+// its obex table stand as they were (the stamp also names the table): the
+// answer comes from its "defaults" entry, which it then lacked.
+struct NoOverride {
+    void *patcher;
+    uint64_t obex_stamp;
+    uint64_t methods;
+};
+struct NoOverrideTag;
+using NoOverrideBlock = kiv::ThreadBlock<NoOverride, 1, NoOverrideTag>;
+
+uint64_t obex_stamp(void *p)
+{
+    void **slot = obex_slot_of(p, kobj_class(p));
+    return slot && *slot ? kiv::ht::stamp_of(static_cast<kiv_hashtab *>(*slot)) : 0;
+}
+
+} // namespace
+
 kiv_dictionary *kiv_dict_patcher_prototype(kiv_class *c)
 {
     static kiv_symbol *const building = gensym("#P"), *const overridden = gensym("getoverriddenprototype");
     void *p = building->thing;
     if (!c || !jpatcher_is_patcher(p))
         return nullptr;
-    return static_cast<kiv_dictionary *>(object_method(p, overridden, c));
+    NoOverride *none = NoOverrideBlock::made();
+    const uint64_t methods = method_gen(), stamp = obex_stamp(p);
+    if (none && none->patcher == p && none->methods == methods && none->obex_stamp == stamp)
+        return nullptr;
+    auto *d = static_cast<kiv_dictionary *>(object_method(p, overridden, c));
+    if (none) {
+        // an answer given while something changed is not kept
+        if (!d && method_gen() == methods && jpatcher_is_patcher(p) && obex_stamp(p) == stamp)
+            *none = NoOverride{p, stamp, methods};
+        else
+            none->patcher = nullptr;
+    }
+    return d;
 }
 
 int kiv_dict_patcher_modernui()

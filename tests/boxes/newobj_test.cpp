@@ -860,6 +860,11 @@ TEST_F(NewObj, ABoxFromARecordLackingPrototypeEntriesIsTheBoxOfTheMergedRecord)
         {"a font size and a colour",
          "@kivclass newobj @text \"btest_counter\" @patching_rect 10 20 60 22 @fontsize 14. @textcolor 1. 0. 0. 1.",
          false, false},
+        {"more keys than the merge reads at once",
+         "@kivclass newobj @text \"btest_counter\" @patching_rect 10 20 60 22 @numinlets 2 @numoutlets 2 @varname "
+         "\"many\" @fontsize 14. @fontname Arial @fontface 0 @textcolor 1. 0. 0. 1. @hint \"h\" @annotation \"a\" "
+         "@hinttrack 0 @linecount 1 @fixwidth 0 @presentation_linecount 0 @boxalpha 1. @hidden 1",
+         false, false},
     };
     knob_class();
     kiv_dictionary *old = dictionary_sprintf("@fileversion 1");
@@ -892,12 +897,45 @@ TEST_F(NewObj, ABoxFromARecordLackingPrototypeEntriesIsTheBoxOfTheMergedRecord)
 // while a view or a client hears every write.
 namespace {
 
-// "btest_heard [move]": its box gets the test's client while it is made;
-// "move" hides and moves the box between the record's two applications.
+// "btest_heard [move|mark|style]": its box gets the test's client while it is
+// made; "move" hides and moves the box between the record's two
+// applications, "mark" gives it an attribute of its own ("btest_mark"),
+// "style" a style.
 struct Heard {
     kiv_object ob;
     void *obex;
 };
+
+// The values an attribute of the tests' own was set to, with its name.
+std::vector<std::string> &marks_set()
+{
+    static std::vector<std::string> log;
+    return log;
+}
+
+kiv_err mark_get(void *, void *, kiv_atom_long *ac, kiv_atom **av)
+{
+    char alloc = 0;
+    if (atom_alloc(ac, av, &alloc) != 0)
+        return KIV_ERR_GENERIC;
+    atom_setlong(*av, 0);
+    *ac = 1;
+    return 0;
+}
+
+kiv_err mark_set(void *, void *attr, kiv_atom_long ac, kiv_atom *av)
+{
+    std::string v = static_cast<kiv_attr *>(attr)->name->name;
+    for (kiv_atom_long i = 0; i < ac; i++)
+        v += " " + (av[i].type == KIV_A_SYM ? std::string(av[i].w.s->name) : std::to_string(atom_getlong(av + i)));
+    marks_set().push_back(v);
+    return 0;
+}
+
+void *mark_attribute(const char *name, kiv_symbol *type)
+{
+    return attribute_new(name, type, 0, kmeth(mark_get), kmeth(mark_set));
+}
 
 // The client notes the names of the attributes it hears changed.
 void *names_notify(Listener *x, kiv_symbol *, kiv_symbol *msg, void *, void *data)
@@ -933,6 +971,10 @@ void *heard_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
             atom_setfloat(&r[i], 99.0 + i);
         object_attr_setvalueof(box, S("patching_rect"), 4, r);
     }
+    if (ac > 0 && av[0].type == KIV_A_SYM && av[0].w.s == S("mark"))
+        object_addattr(box, mark_attribute("btest_mark", S("long")));
+    if (ac > 0 && av[0].type == KIV_A_SYM && av[0].w.s == S("style"))
+        object_attr_setsym(box, S("style"), S("btest_look"));
     return x;
 }
 
@@ -1079,5 +1121,162 @@ TEST_F(NewObj, ABoxNobodyHearsYetEndsAsABoxWhoseWritesAreAllHeard)
         std::vector<std::string> expected = c.heard;
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(heard.heard, expected);
+    }
+}
+
+// Boxes made one after another from records of one shape: what each record's
+// keys reach is what the box's attributes are when it is made (its class's
+// attributes changed meanwhile, attributes of its own, a patcher that comes
+// to override its prototype).
+namespace {
+
+// "btest_slotui": a UI class whose "hint" a test replaces.
+kiv_class *slotui_class();
+
+void *slotui_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
+{
+    return ui_box_new<Knob>(slotui_class(), ac, av, 0);
+}
+
+kiv_class *slotui_class()
+{
+    static kiv_class *c = [] {
+        kiv_class *k = ui_class("btest_slotui", slotui_new, knob_free, sizeof(Knob), 0);
+        class_register(S("box"), k);
+        return k;
+    }();
+    return c;
+}
+
+// A patcher's "defaults": its overridden prototype of every class hides boxes.
+struct HidingDefaults {
+    kiv_object ob;
+    kiv_dictionary *proto;
+};
+
+void *hiding_create(HidingDefaults *x, kiv_class *)
+{
+    return x->proto;
+}
+
+void hiding_free(HidingDefaults *x)
+{
+    freeobject(x->proto);
+}
+
+kiv_class *hiding_class()
+{
+    static kiv_class *c = [] {
+        kiv_class *k = class_new("btest_hidingdefaults", nullptr, kmeth(hiding_free), sizeof(HidingDefaults), nullptr, 0);
+        class_addmethod(k, kmeth(hiding_create), "createoverriddenprototype", KIV_A_CANT, 0);
+        class_register(S("nobox"), k);
+        return k;
+    }();
+    return c;
+}
+
+// Makes a box of p from record and deletes it again; true when it was made.
+bool made_and_gone(void *p, const char *record, std::string *hidden = nullptr)
+{
+    kiv_dictionary *d = dictionary_sprintf("%s", record);
+    void *b = d ? make_from(p, d) : nullptr;
+    if (d)
+        freeobject(d);
+    if (!b)
+        return false;
+    if (hidden)
+        *hidden = values_of(b, "hidden");
+    jpatcher_deleteobj(p, b);
+    return true;
+}
+
+} // namespace
+
+TEST_F(NewObj, BoxesOfOneRecordShapeFollowTheirClassesAttributesAsTheyStand)
+{
+    const char *record = "@kivclass newobj @text \"btest_counter\" @patching_rect 10 20 60 22 @btest_mark 5";
+    marks_set().clear();
+    ASSERT_TRUE(made_and_gone(p, record));
+    EXPECT_TRUE(marks_set().empty());
+    // the object box class gains the attribute: the next box of the shape is written through it
+    kiv_jbox *probe = newobj(p, "btest_counter");
+    ASSERT_NE(probe, nullptr);
+    kiv_class *c = object_class(probe);
+    jpatcher_deleteobj(p, probe);
+    void *mark = mark_attribute("btest_mark", S("long"));
+    ASSERT_EQ(class_addattr(c, mark), 0);
+    ASSERT_TRUE(made_and_gone(p, record));
+    EXPECT_EQ(marks_set(), std::vector<std::string>{"btest_mark 5"});
+    // and once it goes, no box is written through it
+    hashtab_chuckkey(c->c_attributes, S("btest_mark"));
+    freeobject(mark);
+    marks_set().clear();
+    ASSERT_TRUE(made_and_gone(p, record));
+    ASSERT_TRUE(made_and_gone(p, record));
+    EXPECT_TRUE(marks_set().empty());
+}
+
+TEST_F(NewObj, ABoxsOwnAttributeTakesItsRecordsValueAfterBoxesWithoutOne)
+{
+    marks_set().clear();
+    ASSERT_TRUE(made_and_gone(p, "@kivclass newobj @text \"btest_counter\" @patching_rect 10 20 60 22 @btest_mark 5"));
+    ASSERT_TRUE(made_and_gone(p, "@kivclass newobj @text \"btest_counter\" @patching_rect 10 20 60 22 @btest_mark 6"));
+    EXPECT_TRUE(marks_set().empty());
+    heard_class();
+    ASSERT_TRUE(made_and_gone(p, "@kivclass newobj @text \"btest_heard mark\" @patching_rect 10 20 60 22 @btest_mark 7"));
+    EXPECT_EQ(marks_set(), std::vector<std::string>{"btest_mark 7"});
+}
+
+TEST_F(NewObj, AReplacedAttributeOfAUIClassTakesTheNextBoxsRecord)
+{
+    slotui_class();
+    marks_set().clear();
+    kiv_dictionary *d = dictionary_sprintf("@kivclass btest_slotui @patching_rect 10 20 60 22 @hint \"first\"");
+    void *b = make_from(p, d);
+    freeobject(d);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(values_of(b, "hint"), "hint 0.000000first");
+    jpatcher_deleteobj(p, b);
+    // the class's own "hint" replaces the one every box class has
+    ASSERT_EQ(class_addattr(slotui_class(), mark_attribute("hint", S("symbol"))), 0);
+    ASSERT_TRUE(made_and_gone(p, "@kivclass btest_slotui @patching_rect 10 20 60 22 @hint \"second\""));
+    ASSERT_FALSE(marks_set().empty());
+    EXPECT_EQ(marks_set().front(), "hint second");
+}
+
+TEST_F(NewObj, APatcherThatComesToOverrideThePrototypeIsAskedAgain)
+{
+    const char *record = "@kivclass newobj @text \"btest_counter\" @patching_rect 10 20 60 22";
+    auto *defaults = static_cast<HidingDefaults *>(object_alloc(hiding_class()));
+    ASSERT_NE(defaults, nullptr);
+    defaults->proto = dictionary_sprintf("@hidden 1");
+    std::string hidden;
+    ASSERT_TRUE(made_and_gone(p, record, &hidden));
+    EXPECT_EQ(hidden, "hidden 0.000000");
+    ASSERT_TRUE(made_and_gone(p, record, &hidden));
+    // no method changes meanwhile: only the patcher's own table tells
+    object_obex_store(p, S("defaults"), defaults);
+    ASSERT_TRUE(made_and_gone(p, record, &hidden));
+    EXPECT_EQ(hidden, "hidden 1.000000");
+    object_obex_store(p, S("defaults"), nullptr);
+    ASSERT_TRUE(made_and_gone(p, record, &hidden));
+    EXPECT_EQ(hidden, "hidden 0.000000");
+    freeobject(defaults);
+}
+
+TEST_F(NewObj, AnEmptyStyleOfTheRecordStillClearsAStyleTheObjectGaveItsBox)
+{
+    heard_class();
+    for (const char *record : {"@kivclass newobj @text \"btest_heard style\" @patching_rect 10 20 60 22",
+                               "@kivclass newobj @text \"btest_heard style\" @patching_rect 10 20 60 22 @style \"\"",
+                               "@kivclass newobj @text \"btest_counter\" @patching_rect 10 20 60 22 @style btest_look"}) {
+        SCOPED_TRACE(record);
+        kiv_dictionary *d = dictionary_sprintf("%s", record);
+        void *b = make_from(p, d);
+        freeobject(d);
+        ASSERT_NE(b, nullptr);
+        const bool named = std::string(record).find("@style btest_look") != std::string::npos;
+        EXPECT_EQ(values_of(b, "style"), named ? "style 0.000000btest_look" : "style 0.000000");
+        jpatcher_deleteobj(p, b);
     }
 }

@@ -107,6 +107,22 @@ kiv_err style_attr_set(void *x, void *, kiv_atom_long ac, kiv_atom *av)
     return 0;
 }
 
+} // namespace
+
+bool kiv::styles::style_set_unchanged(void *x, const void *attr, kiv_atom_long ac, const kiv_atom *av)
+{
+    const auto *a = static_cast<const kiv_attr *>(attr);
+    if (!a || a->filterset || a->set != kmeth(style_attr_set))
+        return false;
+    // a string object names a style by its text: left to the setter
+    if (ac > 0 && av && ((av->type == KIV_A_SYM && av->w.s && av->w.s != sy().empty) || av->type == KIV_A_OBJ))
+        return false;
+    kiv_symbol *stored = stored_style(x);
+    return !stored || stored == sy().empty;
+}
+
+namespace {
+
 kiv_err parentstyle_get(void *x, void *, kiv_atom_long *ac, kiv_atom **av)
 {
     kiv_symbol *stored = stored_style(x);

@@ -250,6 +250,9 @@ kiv_err style_alias_get(void *x, void *attr, kiv_atom_long *ac, kiv_atom **av);
 kiv_err style_alias_set(void *x, void *attr, kiv_atom_long ac, kiv_atom *av);
 // A box redrawn after a style change (nothing for other objects).
 void style_redrawbox(void *box);
+// True when attr is the "style" attribute's own and its setter, given av,
+// would answer that nothing changed (no style named, none held by x).
+bool style_set_unchanged(void *x, const void *attr, kiv_atom_long ac, const kiv_atom *av);
 
 // "dumpcolors" of a box: the colour attributes of every box of its patcher,
 // posted, or written to the named file of the default folder.
