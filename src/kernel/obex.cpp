@@ -81,11 +81,7 @@ void free_info(kiv_obex_info *info)
 // before the free keeps it.
 void keep_value(kiv_hashtab *t, kiv_symbol *key)
 {
-    kiv_hashtab_entry *en = nullptr;
-    if (hashtab_lookupentry(t, key, &en) == 0 && en) {
-        en->value = nullptr;
-        kiv::ht::entry_written(t, key);
-    }
+    kiv::ht::let_go(t, key);
 }
 
 // Frees a live table and its info record (no detaching).
@@ -325,7 +321,8 @@ extern "C" KIV_EXPORT void *object_obex_enforce(void *x)
         return *slot;
     if (c->c_obexoffset < 0 || (c->c_obexoffset == 0 && c->c_tiny))
         return nullptr;
-    kiv_hashtab *t = hashtab_new(7);
+    // (most stores hold a few entries: they start in the table's own block)
+    kiv_hashtab *t = kiv_hashtab_new_small(7);
     if (!t)
         return nullptr;
     hashtab_flags(t, KIV_HT_NONOTIFY);
