@@ -724,22 +724,10 @@ kiv_err kiv::ht::lookup_locked(kiv_hashtab *x, kiv_symbol *key, void **value, ki
 {
     void *v = nullptr;
     kiv_uint32 f = 0;
-    kiv_err err = KIV_ERR_GENERIC;
-    bool small = false;
-    if (x && is_small(x)) {
-        SmallGuard g(x);
-        if ((small = x->small != 0))
-            if (const SmallEntry *found = small_find(x, key)) {
-                v = found->value;
-                f = found->flags;
-                err = 0;
-            }
-    }
-    if (!small)
-        err = take_found(x, key, [&](kiv_hashtab_entry *found) {
-            v = found->value;
-            f = found->flags;
-        });
+    kiv_err err = take_found(x, key, [&](kiv_hashtab_entry *found) {
+        v = found->value;
+        f = found->flags;
+    });
     if (stamp_of(x) == stamp)
         if (Recent *recent = RecentBlock::made())
             recent[recent_index(x, key)] = Recent{key, stamp, v, f, err};
@@ -747,6 +735,21 @@ kiv_err kiv::ht::lookup_locked(kiv_hashtab *x, kiv_symbol *key, void **value, ki
     if (flags)
         *flags = f;
     return err;
+}
+
+kiv_err kiv::ht::lookup_small(kiv_hashtab *x, kiv_symbol *key, void **value, kiv_uint32 *flags)
+{
+    {
+        SmallGuard g(x);
+        if (x->small) {
+            const SmallEntry *found = small_find(x, key);
+            *value = found ? found->value : nullptr;
+            if (flags)
+                *flags = found ? found->flags : 0;
+            return found ? 0 : KIV_ERR_GENERIC;
+        }
+    }
+    return lookup(x, key, value, flags);
 }
 
 extern "C" KIV_EXPORT kiv_err hashtab_lookupflags(kiv_hashtab *x, kiv_symbol *key, void **value, kiv_uint32 *flags)

@@ -90,6 +90,10 @@ void entry_written(kiv_hashtab *x, kiv_symbol *key);
 // alone), then entry_written.
 void let_go(kiv_hashtab *x, kiv_symbol *key);
 
+// The lookup in a small table's own entries (a few compares, so answers are
+// not kept for it); lookup when its entries moved meanwhile.
+kiv_err lookup_small(kiv_hashtab *x, kiv_symbol *key, void **value, kiv_uint32 *flags);
+
 // The lookup under the slot's lock, remembered in the thread's answers when
 // the stamp stayed.
 kiv_err lookup_locked(kiv_hashtab *x, kiv_symbol *key, void **value, kiv_uint32 *flags, uint64_t stamp);
@@ -98,8 +102,12 @@ kiv_err lookup_locked(kiv_hashtab *x, kiv_symbol *key, void **value, kiv_uint32 
 // value (and flags, which may be null).
 inline kiv_err lookup(kiv_hashtab *x, kiv_symbol *key, void **value, kiv_uint32 *flags)
 {
+    if (!x)
+        return KIV_ERR_GENERIC;
     // (small first: a table whose entries moved has its slot array by then)
-    if (!x || (!std::atomic_ref<kiv_uint32>(x->small).load(std::memory_order_acquire) && !x->slot))
+    if (std::atomic_ref<kiv_uint32>(x->small).load(std::memory_order_acquire))
+        return lookup_small(x, key, value, flags);
+    if (!x->slot)
         return KIV_ERR_GENERIC;
     const uint64_t stamp = stamp_of(x);
     if (Recent *recent = RecentBlock::peek()) {
