@@ -16,6 +16,7 @@
 #include "containers/container_seams.h"
 #include "containers/linklist_private.h"
 #include "containers/method_cast.h"
+#include "kernel/class_private.h"
 #include "kernel/varwords.h"
 #include "system/sysmem_slab.h"
 
@@ -25,10 +26,11 @@
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
-#include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 using kiv::cont::M;
@@ -545,7 +547,7 @@ kiv_class *kiv::ht::entry_class_get()
 
 namespace {
 
-kiv_hashtab *table_new(kiv_int32 slots, bool small)
+kiv_hashtab *table_new(kiv_int32 slots, bool small, size_t extra = 0)
 {
     if (slots < 1)
         slots = KIV_HASHTAB_DEFAULT_SLOTS;
@@ -553,9 +555,12 @@ kiv_hashtab *table_new(kiv_int32 slots, bool small)
         return nullptr;
     if (!(slots & 1))
         slots++;
-    auto *x = static_cast<kiv_hashtab *>(object_alloc(table_class()));
+    auto *x = static_cast<kiv_hashtab *>(extra ? object_alloc_extra(table_class(), kiv_atom_long(extra))
+                                               : object_alloc(table_class()));
     if (!x)
         return nullptr;
+    if (extra)
+        std::memset(x + 1, 0, extra);
     x->slots = static_cast<kiv_int32>(slots);
     x->readonly = 0;
     x->remembered = nullptr;
@@ -583,6 +588,11 @@ extern "C" KIV_EXPORT kiv_hashtab *hashtab_new(kiv_int32 slots)
 extern "C" KIV_EXPORT kiv_hashtab *kiv_hashtab_new_small(kiv_int32 slots)
 {
     return table_new(slots, true);
+}
+
+kiv_hashtab *kiv::ht::new_small_with(kiv_int32 slots, size_t extra)
+{
+    return table_new(slots, true, extra);
 }
 
 void *hashtab_remembered(kiv_hashtab *x)

@@ -86,6 +86,10 @@ inline size_t recent_index(const kiv_hashtab *x, const kiv_symbol *key)
 // remembered value of that key, are dropped.
 void entry_written(kiv_hashtab *x, kiv_symbol *key);
 
+// kiv_hashtab_new_small with extra zeroed bytes right after the record (the
+// table's own block: they go when it is freed).
+kiv_hashtab *new_small_with(kiv_int32 slots, size_t extra);
+
 // Nulls the value of key's entry in place (so freeing the table leaves it
 // alone), then entry_written.
 void let_go(kiv_hashtab *x, kiv_symbol *key);
