@@ -350,15 +350,37 @@ void *hashtab_entry_objfun(kiv_hashtab_entry *en, kiv_linklist_fn fn, void *arg)
 
 enum class StoreMode { replace, safe };
 
-// After a store: the replaced value released (outside every lock), the notice sent.
-kiv_err store_done(kiv_hashtab *x, kiv_symbol *key, void *old, kiv_uint32 old_flags, bool release_old,
-                   kiv_uint32 sent_flags)
+// What a store into an existing entry leaves to release once its lock is left.
+struct Replaced {
+    void *old = nullptr;
+    kiv_uint32 old_flags = 0;
+    bool release = false;
+};
+
+// A store of value into entry en (a list entry or a small one), found under
+// its lock; answers the flags its notice goes with.
+template <class Entry>
+kiv_uint32 write_found(kiv_hashtab *x, Entry *en, void *value, kiv_uint32 flags, StoreMode mode, Replaced &r)
 {
-    if (release_old) {
-        if (old_flags & KIV_HT_SYSMEM)
-            sysmem_freeptr(old);
-        else if (is_object(old))
-            object_free(old);
+    if (mode == StoreMode::replace) {
+        r.old_flags = x->flags | en->flags;
+        r.old = en->value;
+        // Storing the value the key already holds keeps it alive.
+        r.release = r.old && r.old != value && !(r.old_flags & kKeep);
+        en->flags = flags;
+    }
+    en->value = value;
+    return en->flags;
+}
+
+// After a store: the replaced value released (outside every lock), the notice sent.
+kiv_err store_done(kiv_hashtab *x, kiv_symbol *key, const Replaced &r, kiv_uint32 sent_flags)
+{
+    if (r.release) {
+        if (r.old_flags & KIV_HT_SYSMEM)
+            sysmem_freeptr(r.old);
+        else if (is_object(r.old))
+            object_free(r.old);
     }
     notify(x, sent_flags, csym_entry_new(), key);
     return 0;
@@ -368,23 +390,15 @@ kiv_err store_done(kiv_hashtab *x, kiv_symbol *key, void *old, kiv_uint32 old_fl
 // small or the entry does not fit (the caller takes the slot lists).
 bool store_small(kiv_hashtab *x, kiv_symbol *key, void *value, kiv_uint32 flags, StoreMode mode)
 {
-    void *old = nullptr;
-    kiv_uint32 old_flags = 0, sent_flags = 0;
-    bool release_old = false;
+    Replaced r;
+    kiv_uint32 sent_flags = 0;
     forget_for(x, key);
     {
         SmallGuard g(x);
         if (!x->small)
             return false;
         if (SmallEntry *en = small_find(x, key)) {
-            if (mode == StoreMode::replace) {
-                old_flags = x->flags | en->flags;
-                old = en->value;
-                release_old = old && old != value && !(old_flags & kKeep);
-                en->flags = flags;
-            }
-            en->value = value;
-            sent_flags = en->flags;
+            sent_flags = write_found(x, en, value, flags, mode, r);
         } else if (x->small - 1 < kSmall) {
             sent_flags = mode == StoreMode::safe ? 0 : flags;
             x->small_entries[x->small - 1] = SmallEntry{key, value, sent_flags};
@@ -394,7 +408,7 @@ bool store_small(kiv_hashtab *x, kiv_symbol *key, void *value, kiv_uint32 flags,
         }
         restamp(x);
     }
-    store_done(x, key, old, old_flags, release_old, sent_flags);
+    store_done(x, key, r, sent_flags);
     return true;
 }
 
@@ -414,24 +428,13 @@ kiv_err store_imp(kiv_hashtab *x, kiv_symbol *key, void *value, kiv_uint32 flags
     forget_for(x, key);
     kiv_hashtab_entry *fresh = nullptr;
     kiv_uint32 sent_flags = 0;
-    void *old = nullptr;
-    kiv_uint32 old_flags = 0;
-    bool release_old = false;
+    Replaced r;
     for (;;) {
         Guard g(l, true);
         kiv_linklist_element *e = dup ? nullptr : find_locked(l, key);
         if (e) {
-            kiv_hashtab_entry *en = entry_of(e);
-            if (mode == StoreMode::replace) {
-                old_flags = x->flags | en->flags;
-                old = en->value;
-                // Storing the value the key already holds keeps it alive.
-                release_old = old && old != value && !(old_flags & kKeep);
-                en->flags = flags;
-            }
-            en->value = value;
+            sent_flags = write_found(x, entry_of(e), value, flags, mode, r);
             restamp(x);
-            sent_flags = en->flags;
             break;
         }
         if (fresh) {
@@ -456,7 +459,7 @@ kiv_err store_imp(kiv_hashtab *x, kiv_symbol *key, void *value, kiv_uint32 flags
         fresh->value = nullptr;
         object_free(fresh);
     }
-    return store_done(x, key, old, old_flags, release_old, sent_flags);
+    return store_done(x, key, r, sent_flags);
 }
 
 // Removes key's entry; keep clears its value first so it is never released.
