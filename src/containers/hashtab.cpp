@@ -32,6 +32,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 using kiv::cont::M;
 
@@ -126,8 +127,11 @@ public:
     explicit SmallGuard(kiv_hashtab *x) : lock_(x->small_lock)
     {
         while (lock_.exchange(1, std::memory_order_acquire))
-            while (lock_.load(std::memory_order_relaxed))
-                __builtin_ia32_pause();
+            for (int n = 0; lock_.load(std::memory_order_relaxed); n++)
+                if (n < 64)
+                    __builtin_ia32_pause();
+                else
+                    std::this_thread::yield(); // (the holder may be waiting for a core)
     }
     ~SmallGuard() { lock_.store(0, std::memory_order_release); }
     SmallGuard(const SmallGuard &) = delete;
