@@ -16,6 +16,7 @@
 #include "containers/container_seams.h"
 #include "containers/linklist_private.h"
 #include "containers/method_cast.h"
+#include "kernel/class_private.h"
 #include "kernel/varwords.h"
 #include "system/sysmem_slab.h"
 
@@ -25,10 +26,13 @@
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
+#include <thread>
 
 using kiv::cont::M;
 
@@ -107,6 +111,45 @@ void restamp(kiv_hashtab *x)
                                               std::memory_order_release);
 }
 
+// ---- small tables ----
+
+using SmallEntry = kiv_hashtab::SmallEntry;
+constexpr kiv_uint32 kSmall = sizeof(kiv_hashtab::small_entries) / sizeof(SmallEntry);
+
+bool is_small(kiv_hashtab *x)
+{
+    return load(x->small) != 0;
+}
+
+// Holds a table's small lock (never held while a value's method or a notice runs).
+class SmallGuard {
+public:
+    explicit SmallGuard(kiv_hashtab *x) : lock_(x->small_lock)
+    {
+        while (lock_.exchange(1, std::memory_order_acquire))
+            for (int n = 0; lock_.load(std::memory_order_relaxed); n++)
+                if (n < 64)
+                    __builtin_ia32_pause();
+                else
+                    std::this_thread::yield(); // (the holder may be waiting for a core)
+    }
+    ~SmallGuard() { lock_.store(0, std::memory_order_release); }
+    SmallGuard(const SmallGuard &) = delete;
+    SmallGuard &operator=(const SmallGuard &) = delete;
+
+private:
+    std::atomic_ref<kiv_uint32> lock_;
+};
+
+// The held entry of key (the small lock held, the table small), or null.
+SmallEntry *small_find(kiv_hashtab *x, kiv_symbol *key)
+{
+    for (kiv_uint32 i = 0; i + 1 < x->small; i++)
+        if (x->small_entries[i].key == key)
+            return &x->small_entries[i];
+    return nullptr;
+}
+
 }  // namespace
 
 namespace {
@@ -180,6 +223,96 @@ kiv_hashtab_entry *entry_new(kiv_symbol *key, void *value, kiv_uint32 flags, kiv
     return en;
 }
 
+kiv_linklist **new_slot_array(kiv_int32 slots)
+{
+    // (a slot block of the kernel's slabs when it fits; either kind is freed with sysmem_freeptr)
+    const size_t bytes = size_t(slots) * sizeof(kiv_linklist *);
+    void *p = bytes <= kiv::slab::kMaxSize ? kiv::slab::alloc(bytes, true) : nullptr;
+    return static_cast<kiv_linklist **>(p ? p : sysmem_newptrclear(kiv_atom_long(bytes)));
+}
+
+// Moves a small table's entries into slot lists, each appended in the order
+// stored, as its stores would have left them. False when memory fails (the
+// table stays small).
+bool grow(kiv_hashtab *x)
+{
+    entry_class();
+    SmallGuard g(x);
+    if (!x->small)
+        return true;
+    kiv_linklist **slot = new_slot_array(x->slots);
+    if (!slot)
+        return false;
+    bool made = true;
+    for (kiv_uint32 i = 0; made && i + 1 < x->small; i++) {
+        const SmallEntry &s = x->small_entries[i];
+        kiv_linklist *&l = slot[slot_of(x, s.key)];
+        kiv_hashtab_entry *en = nullptr;
+        if ((l || (l = make(load(x->readonly))) != nullptr) && (en = entry_new(s.key, s.value, s.flags, x)))
+            made = append_locked(l, en) != nullptr;
+        else
+            made = false;
+        if (!made && en) {
+            en->value = nullptr;
+            object_free(en);
+        }
+    }
+    if (!made) { // what was made goes, the values stay with the small entries
+        for (kiv_int32 i = 0; i < x->slots; i++) {
+            if (kiv_linklist *l = slot[i]) {
+                for (kiv_linklist_element *e = l->head; e; e = e->next)
+                    entry_of(e)->value = nullptr;
+                object_free(l);
+            }
+        }
+        sysmem_freeptr(slot);
+        return false;
+    }
+    std::atomic_ref<kiv_linklist **>(x->slot).store(slot, std::memory_order_release);
+    store<kiv_uint32>(x->small, 0);
+    return true;
+}
+
+// The slot array of x, its small entries moved there first (null: none, or
+// memory failed).
+kiv_linklist **slots_of(kiv_hashtab *x)
+{
+    if (is_small(x) && !grow(x))
+        return nullptr;
+    return x->slot;
+}
+
+// Frees a small table's values as freeing its slot lists would: slot by slot,
+// each in the order stored, a slot's entries gone before its values go.
+void free_small(kiv_hashtab *x)
+{
+    for (;;) {
+        SmallEntry gone[kSmall];
+        kiv_uint32 n = 0;
+        {
+            SmallGuard g(x);
+            const kiv_uint32 held = x->small - 1;
+            if (held == 0)
+                break;
+            kiv_uint32 first = UINT32_MAX;
+            for (kiv_uint32 i = 0; i < held; i++)
+                first = std::min(first, slot_of(x, x->small_entries[i].key));
+            kiv_uint32 kept = 0;
+            for (kiv_uint32 i = 0; i < held; i++) {
+                const SmallEntry &s = x->small_entries[i];
+                if (slot_of(x, s.key) == first)
+                    gone[n++] = s;
+                else
+                    x->small_entries[kept++] = s;
+            }
+            store<kiv_uint32>(x->small, kept + 1);
+        }
+        const kiv_uint32 table_flags = x->flags;
+        for (kiv_uint32 i = 0; i < n; i++)
+            release_value(gone[i].value, gone[i].flags | table_flags);
+    }
+}
+
 // The constructor of the "hashtab_entry" class.
 kiv_hashtab_entry *hashtab_entry_new(kiv_symbol *key, void *value)
 {
@@ -221,36 +354,91 @@ void *hashtab_entry_objfun(kiv_hashtab_entry *en, kiv_linklist_fn fn, void *arg)
 
 enum class StoreMode { replace, safe };
 
+// What a store into an existing entry leaves to release once its lock is left.
+struct Replaced {
+    void *old = nullptr;
+    kiv_uint32 old_flags = 0;
+    bool release = false;
+};
+
+// A store of value into entry en (a list entry or a small one), found under
+// its lock; answers the flags its notice goes with.
+template <class Entry>
+kiv_uint32 write_found(kiv_hashtab *x, Entry *en, void *value, kiv_uint32 flags, StoreMode mode, Replaced &r)
+{
+    if (mode == StoreMode::replace) {
+        r.old_flags = x->flags | en->flags;
+        r.old = en->value;
+        // Storing the value the key already holds keeps it alive.
+        r.release = r.old && r.old != value && !(r.old_flags & kKeep);
+        en->flags = flags;
+    }
+    en->value = value;
+    return en->flags;
+}
+
+// After a store: the replaced value released (outside every lock), the notice sent.
+kiv_err store_done(kiv_hashtab *x, kiv_symbol *key, const Replaced &r, kiv_uint32 sent_flags)
+{
+    if (r.release) {
+        if (r.old_flags & KIV_HT_SYSMEM)
+            sysmem_freeptr(r.old);
+        else if (is_object(r.old))
+            object_free(r.old);
+    }
+    notify(x, sent_flags, csym_entry_new(), key);
+    return 0;
+}
+
+// store_imp into a small table's entries; false when the table is no longer
+// small or the entry does not fit (the caller takes the slot lists).
+bool store_small(kiv_hashtab *x, kiv_symbol *key, void *value, kiv_uint32 flags, StoreMode mode)
+{
+    Replaced r;
+    kiv_uint32 sent_flags = 0;
+    forget_for(x, key);
+    {
+        SmallGuard g(x);
+        if (!x->small)
+            return false;
+        if (SmallEntry *en = small_find(x, key)) {
+            sent_flags = write_found(x, en, value, flags, mode, r);
+        } else if (x->small - 1 < kSmall) {
+            sent_flags = mode == StoreMode::safe ? 0 : flags;
+            x->small_entries[x->small - 1] = SmallEntry{key, value, sent_flags};
+            store<kiv_uint32>(x->small, x->small + 1);
+        } else {
+            return false;
+        }
+        restamp(x);
+    }
+    store_done(x, key, r, sent_flags);
+    return true;
+}
+
 kiv_err store_imp(kiv_hashtab *x, kiv_symbol *key, void *value, kiv_uint32 flags, StoreMode mode)
 {
-    if (!x || !x->slot)
+    if (!x)
         return KIV_ERR_GENERIC;
     const bool dup = (flags & KIV_HT_ADDDUP) != 0;
     flags &= ~static_cast<kiv_uint32>(KIV_HT_ADDDUP);
+    if (!dup && is_small(x) && store_small(x, key, value, flags, mode))
+        return 0;
+    if (!slots_of(x))
+        return is_small(x) ? KIV_ERR_OUT_OF_MEM : KIV_ERR_GENERIC;
     kiv_linklist *l = slot_list(x, key, true);
     if (!l)
         return KIV_ERR_OUT_OF_MEM;
     forget_for(x, key);
     kiv_hashtab_entry *fresh = nullptr;
     kiv_uint32 sent_flags = 0;
-    void *old = nullptr;
-    kiv_uint32 old_flags = 0;
-    bool release_old = false;
+    Replaced r;
     for (;;) {
         Guard g(l, true);
         kiv_linklist_element *e = dup ? nullptr : find_locked(l, key);
         if (e) {
-            kiv_hashtab_entry *en = entry_of(e);
-            if (mode == StoreMode::replace) {
-                old_flags = x->flags | en->flags;
-                old = en->value;
-                // Storing the value the key already holds keeps it alive.
-                release_old = old && old != value && !(old_flags & kKeep);
-                en->flags = flags;
-            }
-            en->value = value;
+            sent_flags = write_found(x, entry_of(e), value, flags, mode, r);
             restamp(x);
-            sent_flags = en->flags;
             break;
         }
         if (fresh) {
@@ -275,20 +463,13 @@ kiv_err store_imp(kiv_hashtab *x, kiv_symbol *key, void *value, kiv_uint32 flags
         fresh->value = nullptr;
         object_free(fresh);
     }
-    if (release_old) {
-        if (old_flags & KIV_HT_SYSMEM)
-            sysmem_freeptr(old);
-        else if (is_object(old))
-            object_free(old);
-    }
-    notify(x, sent_flags, csym_entry_new(), key);
-    return 0;
+    return store_done(x, key, r, sent_flags);
 }
 
 // Removes key's entry; keep clears its value first so it is never released.
 kiv_err remove_imp(kiv_hashtab *x, kiv_symbol *key, bool keep)
 {
-    if (!x || !x->slot)
+    if (!x || !slots_of(x))
         return KIV_ERR_GENERIC;
     kiv_linklist *l = slot_list(x, key, false);
     if (!l)
@@ -317,7 +498,7 @@ kiv_err remove_imp(kiv_hashtab *x, kiv_symbol *key, bool keep)
 // Calls f(list) for every slot that has a list, in slot order.
 template <class F> void each_slot(kiv_hashtab *x, F f)
 {
-    if (!x || !x->slot)
+    if (!x || !slots_of(x))
         return;
     for (kiv_int32 i = 0; i < x->slots; i++)
         if (kiv_linklist *l = slot_load(x, kiv_uint32(i)))
@@ -342,6 +523,8 @@ template <class F> void each_entry_locked(kiv_hashtab *x, F f)
 void hashtab_free(kiv_hashtab *x)
 {
     restamp(x);
+    if (is_small(x))
+        free_small(x);
     if (x->slot) {
         for (kiv_int32 i = 0; i < x->slots; i++) {
             if (kiv_linklist *l = x->slot[i]) {
@@ -369,7 +552,9 @@ kiv_class *kiv::ht::entry_class_get()
 
 // ---- making ----
 
-extern "C" KIV_EXPORT kiv_hashtab *hashtab_new(kiv_int32 slots)
+namespace {
+
+kiv_hashtab *table_new(kiv_int32 slots, bool small, size_t extra = 0)
 {
     if (slots < 1)
         slots = KIV_HASHTAB_DEFAULT_SLOTS;
@@ -377,25 +562,44 @@ extern "C" KIV_EXPORT kiv_hashtab *hashtab_new(kiv_int32 slots)
         return nullptr;
     if (!(slots & 1))
         slots++;
-    auto *x = static_cast<kiv_hashtab *>(object_alloc(table_class()));
+    auto *x = static_cast<kiv_hashtab *>(extra ? object_alloc_extra(table_class(), kiv_atom_long(extra))
+                                               : object_alloc(table_class()));
     if (!x)
         return nullptr;
+    if (extra)
+        std::memset(x + 1, 0, extra);
     x->slots = static_cast<kiv_int32>(slots);
     x->readonly = 0;
     x->remembered = nullptr;
     x->remembered_key = nullptr;
+    x->small = small ? 1 : 0;
+    x->small_lock = 0;
     restamp(x);
     x->flags = KIV_HT_NONOTIFY; // a half-made table tells no one of its end
-    // (a slot block of the kernel's slabs when it fits; either kind is freed with sysmem_freeptr)
-    const size_t bytes = size_t(slots) * sizeof(kiv_linklist *);
-    void *p = bytes <= kiv::slab::kMaxSize ? kiv::slab::alloc(bytes, true) : nullptr;
-    x->slot = static_cast<kiv_linklist **>(p ? p : sysmem_newptrclear(kiv_atom_long(bytes)));
-    if (!x->slot) {
+    x->slot = small ? nullptr : new_slot_array(x->slots);
+    if (!small && !x->slot) {
         object_free(x);
         return nullptr;
     }
     x->flags = 0;
     return x;
+}
+
+} // namespace
+
+extern "C" KIV_EXPORT kiv_hashtab *hashtab_new(kiv_int32 slots)
+{
+    return table_new(slots, false);
+}
+
+extern "C" KIV_EXPORT kiv_hashtab *kiv_hashtab_new_small(kiv_int32 slots)
+{
+    return table_new(slots, true);
+}
+
+kiv_hashtab *kiv::ht::new_small_with(kiv_int32 slots, size_t extra)
+{
+    return table_new(slots, true, extra);
 }
 
 void *hashtab_remembered(kiv_hashtab *x)
@@ -430,7 +634,15 @@ extern "C" KIV_EXPORT kiv_err hashtab_storeflags(kiv_hashtab *x, kiv_symbol *key
 
 extern "C" KIV_EXPORT kiv_err kiv_hashtab_store_unshared(kiv_hashtab *x, kiv_symbol *key, void *value, kiv_uint32 flags)
 {
-    if (!x || !x->slot || slot_load(x, slot_of(x, key)) || !(load(x->flags) & KIV_HT_NONOTIFY))
+    if (x && load(x->small) == 1 && (load(x->flags) & KIV_HT_NONOTIFY)) {
+        // the first entry of an empty small table: nothing to find, replace or tell
+        hashtab_remember(x, nullptr);
+        x->small_entries[0] = SmallEntry{key, value, flags & ~static_cast<kiv_uint32>(KIV_HT_ADDDUP)};
+        store<kiv_uint32>(x->small, 2);
+        restamp(x);
+        return 0;
+    }
+    if (!x || is_small(x) || !x->slot || slot_load(x, slot_of(x, key)) || !(load(x->flags) & KIV_HT_NONOTIFY))
         return store_imp(x, key, value, flags, StoreMode::replace);
     // The first key of its slot: what store_imp makes, without its locks and
     // look-ups (and the slot list's lock made when it is first taken).
@@ -460,6 +672,28 @@ void kiv::ht::entry_written(kiv_hashtab *x, kiv_symbol *key)
     restamp(x);
 }
 
+void kiv::ht::let_go(kiv_hashtab *x, kiv_symbol *key)
+{
+    if (!x)
+        return;
+    bool found = false, small = false;
+    if (is_small(x)) {
+        SmallGuard g(x);
+        if ((small = x->small != 0))
+            if (SmallEntry *en = small_find(x, key)) {
+                en->value = nullptr;
+                found = true;
+            }
+    }
+    if (!small) {
+        kiv_hashtab_entry *en = nullptr;
+        if ((found = hashtab_lookupentry(x, key, &en) == 0 && en))
+            en->value = nullptr;
+    }
+    if (found)
+        entry_written(x, key);
+}
+
 extern "C" KIV_EXPORT kiv_err hashtab_store(kiv_hashtab *x, kiv_symbol *key, void *value)
 {
     return hashtab_storeflags(x, key, value, 0);
@@ -487,7 +721,7 @@ namespace {
 template <class Take>
 kiv_err take_found(kiv_hashtab *x, kiv_symbol *key, Take take)
 {
-    if (!x || !x->slot)
+    if (!x || !slots_of(x))
         return KIV_ERR_GENERIC;
     kiv_linklist *l = slot_list(x, key, false);
     if (!l)
@@ -518,6 +752,21 @@ kiv_err kiv::ht::lookup_locked(kiv_hashtab *x, kiv_symbol *key, void **value, ki
     if (flags)
         *flags = f;
     return err;
+}
+
+kiv_err kiv::ht::lookup_small(kiv_hashtab *x, kiv_symbol *key, void **value, kiv_uint32 *flags)
+{
+    {
+        SmallGuard g(x);
+        if (x->small) {
+            const SmallEntry *found = small_find(x, key);
+            *value = found ? found->value : nullptr;
+            if (flags)
+                *flags = found ? found->flags : 0;
+            return found ? 0 : KIV_ERR_GENERIC;
+        }
+    }
+    return lookup(x, key, value, flags);
 }
 
 extern "C" KIV_EXPORT kiv_err hashtab_lookupflags(kiv_hashtab *x, kiv_symbol *key, void **value, kiv_uint32 *flags)
@@ -610,6 +859,11 @@ extern "C" KIV_EXPORT kiv_err hashtab_chuck(kiv_hashtab *x)
 
 extern "C" KIV_EXPORT kiv_atom_long hashtab_getsize(kiv_hashtab *x)
 {
+    if (x && is_small(x)) {
+        SmallGuard g(x);
+        if (x->small)
+            return kiv_atom_long(x->small - 1);
+    }
     kiv_atom_long n = 0;
     each_slot(x, [&](kiv_linklist *l) { n += linklist_getsize(l); });
     return n;
@@ -727,7 +981,7 @@ extern "C" KIV_EXPORT kiv_err hashtab_findfirst(kiv_hashtab *x, void **value, ki
 {
     if (value)
         *value = nullptr;
-    if (!x || !x->slot || !value || !fn)
+    if (!x || !value || !fn || !slots_of(x))
         return KIV_ERR_GENERIC;
     struct Ctx {
         kiv_linklist_fn fn;
@@ -762,7 +1016,7 @@ extern "C" KIV_EXPORT kiv_linklist *hashtab_tolinklist(kiv_hashtab *x, kiv_linkl
 
 extern "C" KIV_EXPORT void hashtab_print(kiv_hashtab *x)
 {
-    if (!x || !x->slot)
+    if (!x || !slots_of(x))
         return;
     kiv_atom_long total = 0, used = 0, most = 0;
     for (kiv_int32 i = 0; i < x->slots; i++) {
@@ -805,7 +1059,7 @@ extern "C" KIV_EXPORT kiv_uint32 hashtab_getflags(kiv_hashtab *x)
 
 extern "C" KIV_EXPORT kiv_err hashtab_keyflags(kiv_hashtab *x, kiv_symbol *key, kiv_uint32 flags)
 {
-    if (!x || !x->slot)
+    if (!x || !slots_of(x))
         return KIV_ERR_GENERIC;
     kiv_linklist *l = slot_list(x, key, false);
     if (!l)

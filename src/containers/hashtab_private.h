@@ -18,6 +18,17 @@ struct kiv_hashtab {
     void *remembered;    // a value its owner asked the table to keep at hand; any change forgets it
     uint64_t stamp;      // process-unique, renewed under the slot's lock by every change of an entry
     kiv_symbol *remembered_key; // the key whose entry remembered stands for; null: any change forgets it
+    // A table made small has no slot array yet: its first entries live here,
+    // small being 1 + their count (0: an ordinary table). A store past them, or
+    // any call but storing, looking up and freeing, first moves them into slot
+    // lists as the stores would have left them; the table is ordinary from then on.
+    kiv_uint32 small;
+    kiv_uint32 small_lock; // taken around every read or change of the entries below
+    struct SmallEntry {
+        kiv_symbol *key;
+        void *value;
+        kiv_uint32 flags;
+    } small_entries[4];
 };
 
 // The remembered value of x (atomic access), or null. An object's extension
@@ -33,6 +44,9 @@ void hashtab_remember_for(kiv_hashtab *x, kiv_symbol *key, void *value);
 // list and element, made without the lock and the look-ups.
 KIV_BEGIN_DECLS
 KIV_EXPORT kiv_err kiv_hashtab_store_unshared(kiv_hashtab *x, kiv_symbol *key, void *value, kiv_uint32 flags);
+// hashtab_new for a table that usually holds a few entries (see small above):
+// every exported call answers as it would on hashtab_new's table.
+KIV_EXPORT kiv_hashtab *kiv_hashtab_new_small(kiv_int32 slots);
 KIV_END_DECLS
 
 namespace kiv::ht {
@@ -72,6 +86,18 @@ inline size_t recent_index(const kiv_hashtab *x, const kiv_symbol *key)
 // remembered value of that key, are dropped.
 void entry_written(kiv_hashtab *x, kiv_symbol *key);
 
+// kiv_hashtab_new_small with extra zeroed bytes right after the record (the
+// table's own block: they go when it is freed).
+kiv_hashtab *new_small_with(kiv_int32 slots, size_t extra);
+
+// Nulls the value of key's entry in place (so freeing the table leaves it
+// alone), then entry_written.
+void let_go(kiv_hashtab *x, kiv_symbol *key);
+
+// The lookup in a small table's own entries (a few compares, so answers are
+// not kept for it); lookup when its entries moved meanwhile.
+kiv_err lookup_small(kiv_hashtab *x, kiv_symbol *key, void **value, kiv_uint32 *flags);
+
 // The lookup under the slot's lock, remembered in the thread's answers when
 // the stamp stayed.
 kiv_err lookup_locked(kiv_hashtab *x, kiv_symbol *key, void **value, kiv_uint32 *flags, uint64_t stamp);
@@ -80,7 +106,12 @@ kiv_err lookup_locked(kiv_hashtab *x, kiv_symbol *key, void **value, kiv_uint32 
 // value (and flags, which may be null).
 inline kiv_err lookup(kiv_hashtab *x, kiv_symbol *key, void **value, kiv_uint32 *flags)
 {
-    if (!x || !x->slot)
+    if (!x)
+        return KIV_ERR_GENERIC;
+    // (small first: a table whose entries moved has its slot array by then)
+    if (std::atomic_ref<kiv_uint32>(x->small).load(std::memory_order_acquire))
+        return lookup_small(x, key, value, flags);
+    if (!x->slot)
         return KIV_ERR_GENERIC;
     const uint64_t stamp = stamp_of(x);
     if (Recent *recent = RecentBlock::peek()) {

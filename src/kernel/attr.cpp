@@ -17,6 +17,7 @@
 #include "kernel/atomtext_private.h"
 #include "kernel/class_private.h"
 #include "kernel/kernel_syms.h"
+#include "kernel/obex_private.h"
 #include "kernel/objlive.h"
 
 #include <kiv/kiv_notify.h>
@@ -771,6 +772,31 @@ kiv_method attr_accessor(void *attr, bool set)
     if (set)
         return a->filterset ? kmeth(attr_applyfilter) : a->set;
     return a->filterget ? kmeth(attr_applyfilterget) : a->get;
+}
+
+kiv_symbol *attr_plain_symbol(void *x, kiv_symbol *name, bool *plain)
+{
+    *plain = false;
+    if (!name || !objlive_valid(x))
+        return nullptr;
+    kiv_class *c = kobj_class(x);
+    if (!c || !c->c_attributes)
+        return nullptr;
+    void *v = nullptr;
+    if (kiv_hashtab *own = obex_attributes_in(x, c))
+        if (kiv::ht::lookup(own, name, &v, nullptr) == 0 && v)
+            return nullptr; // the object's own attribute
+    if (kiv::ht::lookup(c->c_attributes, name, &v, nullptr) != 0 || !v || attr_class_hook(c, 1))
+        return nullptr;
+    if (kind_of(v) != Kind::Offset)
+        return nullptr;
+    auto *a = static_cast<AttrOffset *>(v);
+    if (a->a.type != asyms().symbol || attr_accessor(v, false) != kmeth(offset_get))
+        return nullptr;
+    *plain = true;
+    kiv_symbol *s = nullptr;
+    std::memcpy(&s, static_cast<char *>(x) + a->offset, sizeof s);
+    return s ? s : asyms().empty;
 }
 
 kiv_atom_long attr_getsize(void *attr)

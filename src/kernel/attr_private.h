@@ -26,6 +26,11 @@ kiv_err attr_getvalueof_found(void *x, void *attr, kiv_atom_long *ac, kiv_atom *
 // value (a getter allocates only for more); false, with out a long 0, when
 // there is none.
 bool attr_first_value(void *x, kiv_symbol *name, kiv_atom *out);
+// The symbol x's attribute name reads (as attr_first_value then atom_getsym
+// answer it), taken straight from x's field when the attribute is its
+// class's own plain symbol field (none of x's own, no target hook, the plain
+// getter): *plain then true. Otherwise null with *plain false: ask the usual way.
+kiv_symbol *attr_plain_symbol(void *x, kiv_symbol *name, bool *plain);
 // The number of values ("getsize").
 KIV_EXPORT kiv_atom_long attr_getsize(void *attr);
 // An attribute whose value is the atoms of a format and its arguments, or

@@ -11,7 +11,6 @@
 #include "kernel/kernel_syms.h"
 #include "kernel/objlive.h"
 #include "kernel/registration_private.h"
-#include "system/sysmem_slab.h"
 
 #include <atomic>
 #include <mutex>
@@ -62,7 +61,13 @@ void **obex_slot(void *x)
     return c ? obex_slot_of(x, c) : nullptr;
 }
 
-void free_info(kiv_obex_info *info)
+// The info record made in the block of obex itself.
+kiv_obex_info *info_in_block(void *obex)
+{
+    return reinterpret_cast<kiv_obex_info *>(static_cast<kiv_hashtab *>(obex) + 1);
+}
+
+void free_info(kiv_obex_info *info, void *obex)
 {
     if (!info)
         return;
@@ -74,18 +79,17 @@ void free_info(kiv_obex_info *info)
         delete t;
     }
     delete info->typedwrappers;
-    sysmem_freeptr(info);
+    info->methods = nullptr;
+    info->typedwrappers = nullptr;
+    if (info != info_in_block(obex)) // (a record in the table's block goes with it)
+        sysmem_freeptr(info);
 }
 
 // The value of key is kept when the table is freed, as a chuck of the key
 // before the free keeps it.
 void keep_value(kiv_hashtab *t, kiv_symbol *key)
 {
-    kiv_hashtab_entry *en = nullptr;
-    if (hashtab_lookupentry(t, key, &en) == 0 && en) {
-        en->value = nullptr;
-        kiv::ht::entry_written(t, key);
-    }
+    kiv::ht::let_go(t, key);
 }
 
 // Frees a live table and its info record (no detaching).
@@ -101,7 +105,7 @@ void destroy_live_obex(void *obex)
         hashtab_chuckkey(t, osyms().dumpout);
         hashtab_chuckkey(t, &g_info_key);
     }
-    free_info(info);
+    free_info(info, obex);
     freeobject(obex);
 }
 
@@ -112,12 +116,6 @@ void destroy_obex(void *obex)
         destroy_live_obex(obex);
 }
 
-// A zeroed info record.
-kiv_obex_info *new_info()
-{
-    void *p = kiv::slab::alloc(sizeof(kiv_obex_info), true);
-    return static_cast<kiv_obex_info *>(p ? p : sysmem_newptrclear(sizeof(kiv_obex_info)));
-}
 
 // Free function of the placeholder (and of inlet records): frees an obex still
 // held and unlinks the record from its owner's chain.
@@ -325,13 +323,14 @@ extern "C" KIV_EXPORT void *object_obex_enforce(void *x)
         return *slot;
     if (c->c_obexoffset < 0 || (c->c_obexoffset == 0 && c->c_tiny))
         return nullptr;
-    kiv_hashtab *t = hashtab_new(7);
+    // (most stores hold a few entries: they start in the table's own block,
+    // with the info record after them)
+    kiv_hashtab *t = kiv::ht::new_small_with(7, sizeof(kiv_obex_info));
     if (!t)
         return nullptr;
     hashtab_flags(t, KIV_HT_NONOTIFY);
-    kiv_obex_info *info = new_info();
-    if (!info || kiv_hashtab_store_unshared(t, &g_info_key, info, KIV_HT_NOTOBJ) != 0) {
-        sysmem_freeptr(info);
+    kiv_obex_info *info = info_in_block(t);
+    if (kiv_hashtab_store_unshared(t, &g_info_key, info, KIV_HT_NOTOBJ) != 0) {
         freeobject(t);
         return nullptr;
     }

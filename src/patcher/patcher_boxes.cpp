@@ -20,6 +20,7 @@
 #include <kiv/kiv_sysmem.h>
 #include <kiv/kiv_systhread.h>
 
+#include "kernel/attr_private.h"
 #include "kernel/class_private.h"
 #include "patcher/cords/cord_private.h"
 
@@ -42,13 +43,12 @@ struct BoxInfo {
 };
 
 std::mutex g_infolock;
-std::unordered_map<void *, BoxInfo> g_info;
+kiv::PtrMap<void *, BoxInfo> g_info;
 
 BoxInfo *info_of(kiv_patcher *p, void *box)
 {
-    auto it = g_info.find(box);
-    return it != g_info.end() && it->second.patcher == p && object_islive(box, it->second.serial) ? &it->second
-                                                                                                   : nullptr;
+    BoxInfo *bi = g_info.find(box);
+    return bi && bi->patcher == p && object_islive(box, bi->serial) ? bi : nullptr;
 }
 
 kiv_err out_objects(const std::vector<void *> &objs, kiv_atom_long *ac, kiv_atom **av)
@@ -70,6 +70,15 @@ kiv_err out_objects(const std::vector<void *> &objs, kiv_atom_long *ac, kiv_atom
 kiv_symbol *nonempty(kiv_symbol *s)
 {
     return s && s->name && s->name[0] ? s : nullptr;
+}
+
+// What get (jbox_get_id, jbox_get_varname) answers for box's attribute name,
+// read from the box's field when that attribute is its class's plain field.
+kiv_symbol *box_symbol(void *box, kiv_symbol *name, kiv_symbol *(*get)(void *))
+{
+    bool plain = false;
+    kiv_symbol *s = attr_plain_symbol(box, name, &plain);
+    return plain ? s : get(box);
 }
 
 void forget_name(kiv_patcher *p, BoxInfo *bi, void *box)
@@ -181,9 +190,8 @@ void patcher_boxes_free(kiv_patcher *p)
         // every entry of this patcher is one of its boxes (removing a box removes its entry)
         std::lock_guard<std::mutex> g(g_infolock);
         for (void *b : boxes) {
-            auto it = g_info.find(b);
-            if (it != g_info.end() && it->second.patcher == p)
-                g_info.erase(it);
+            if (BoxInfo *bi = g_info.find(b); bi && bi->patcher == p)
+                g_info.erase(b);
         }
     }
     for (kiv_linklist **l : {&p->boxes, &p->lines, &p->listeners, &p->created}) {
@@ -206,7 +214,8 @@ void patcher_boxes_free(kiv_patcher *p)
 extern "C" KIV_EXPORT kiv_err jpatcher_addbox(void *x, void *box, void *before)
 {
     kiv_patcher *p = patcher_cast(x);
-    kiv_symbol *id = box ? nonempty(jbox_get_id(box)) : nullptr;
+    static kiv_symbol *const s_id = gensym("id"), *const s_varname = gensym("varname");
+    kiv_symbol *id = box ? nonempty(box_symbol(box, s_id, jbox_get_id)) : nullptr;
     if (!p || !id || jpatcher_getboxbyid(p, id))
         return KIV_ERR_GENERIC;
     try {
@@ -217,7 +226,7 @@ extern "C" KIV_EXPORT kiv_err jpatcher_addbox(void *x, void *box, void *before)
     // (before a box that is in the list, else at the end)
     if (!before || !linklist_insertbeforeobjptr(p->boxes, box, before))
         linklist_append(p->boxes, box);
-    kiv_symbol *name = nonempty(jbox_get_varname(box));
+    kiv_symbol *name = nonempty(box_symbol(box, s_varname, jbox_get_varname));
     std::lock_guard<std::mutex> g(g_infolock);
     BoxInfo &bi = g_info[box];
     bi = BoxInfo{object_serial(box), p, id, 0, nullptr};
@@ -236,9 +245,8 @@ extern "C" KIV_EXPORT void jpatcher_removebox(void *x, void *box)
     linklist_chuckobject(p->boxes, box);
     std::lock_guard<std::mutex> g(g_infolock);
     if (BoxInfo *bi = info_of(p, box)) {
-        auto it = p->boxids->find(bi->id);
-        if (it != p->boxids->end() && it->second == box)
-            p->boxids->erase(it);
+        if (void **held = p->boxids->find(bi->id); held && *held == box)
+            p->boxids->erase(bi->id);
         forget_name(p, bi, box);
         g_info.erase(box);
     }

@@ -17,6 +17,7 @@
 #include <kiv/kiv_patcher.h>
 
 #include "files/file_replace.h"
+#include "patcher/ptr_map.h"
 
 #include <cstdint>
 #include <unordered_map>
@@ -26,7 +27,7 @@ namespace kiv::dict {
 class RecordOut;
 }
 
-using kiv_patcher_boxids = std::unordered_map<kiv_symbol *, void *>;
+using kiv_patcher_boxids = kiv::PtrMap<kiv_symbol *, void *>;
 
 struct kiv_patcher {
     kiv_object ob;
@@ -115,8 +116,8 @@ inline void *patcher_box_byid(const kiv_patcher *p, kiv_symbol *id)
 {
     if (!id || !p->boxids)
         return nullptr;
-    auto it = p->boxids->find(id);
-    return it == p->boxids->end() ? nullptr : it->second;
+    void *const *box = p->boxids->find(id);
+    return box ? *box : nullptr;
 }
 // Whether live patcher p has views to tell.
 inline bool patcher_hasviews(const kiv_patcher *p)

@@ -726,3 +726,211 @@ TEST(HashtabClients, AttachedClientsGetTheNotifications)
 }
 
 } // namespace
+
+namespace {
+
+// A value that records the order in which values are freed, and may look up
+// its table while it goes.
+struct Ordered {
+    kiv_object ob;
+    intptr_t id;
+    kiv_hashtab *table; // looked up (keys 1 to 20) while freed, when set
+};
+
+std::vector<std::string> &order_log()
+{
+    static std::vector<std::string> v;
+    return v;
+}
+
+void ordered_free(Ordered *x)
+{
+    std::string seen;
+    if (x->table)
+        for (intptr_t k = 1; k <= 20; k++) {
+            void *v = nullptr;
+            if (hashtab_lookup(x->table, K(k), &v) == 0)
+                seen += " " + std::to_string(k);
+        }
+    order_log().push_back("free " + std::to_string(x->id) + seen);
+}
+
+Ordered *ordered(intptr_t id, kiv_hashtab *table = nullptr)
+{
+    static kiv_class *c = [] {
+        return class_new("ctest_ht_ordered", nullptr, ctest::M(ordered_free), sizeof(Ordered), nullptr, 0);
+    }();
+    auto *x = static_cast<Ordered *>(object_alloc(c));
+    x->id = id;
+    x->table = table;
+    return x;
+}
+
+} // namespace
+
+// A table made small answers every call as a table made by hashtab_new: the
+// same values, flags, sizes, key and walk orders, notices, releases and
+// release order, whether it stays small, grows on a store past its entries
+// or grows for a call that needs its slot lists.
+TEST_F(Hashtab, ASmallTableAnswersAsAPlainOne)
+{
+    enum Op { put, put_safe, put_dup, look, size, keys, walk, del, chuck, entry, keyflags, clear, readonly };
+    struct Step {
+        Op op;
+        intptr_t key;
+        int value; // > 0: an Ordered of that id, < 0: the number -value (not an object), 0: null
+        kiv_uint32 flags;
+    };
+    // keys 1, 8 and 15 share a slot of 7; slot 0 (key 7) comes first in walks and frees
+    const std::vector<Step> common = {
+        {put, 8, 1, 0}, {put, 1, 2, 0}, {put, 8, 3, 0}, {put_safe, 1, 4, 0}, {put, 7, -7, KIV_HT_NOTOBJ},
+        {look, 8, 0, 0}, {look, 1, 0, 0}, {look, 2, 0, 0}, {size, 0, 0, 0},
+    };
+    const std::vector<std::vector<Step>> scripts = {
+        {},
+        {{put, 8, 5, KIV_HT_NOFREE}, {put, 8, 6, 0}, {put, 15, 0, 0}, {look, 15, 0, 0}},
+        {{put, 15, 7, 0}, {put, 3, 8, 0}, {put, 2, -2, KIV_HT_NOTOBJ}, {look, 2, 0, 0}, {keys, 0, 0, 0}},
+        {{put_dup, 1, 9, 0}, {look, 1, 0, 0}, {size, 0, 0, 0}, {walk, 0, 0, 0}},
+        {{keys, 0, 0, 0}, {put, 3, 10, 0}, {walk, 0, 0, 0}},
+        {{del, 8, 0, 0}, {del, 9, 0, 0}, {look, 8, 0, 0}, {put, 8, 11, 0}, {walk, 0, 0, 0}},
+        {{chuck, 1, 0, 0}, {look, 1, 0, 0}, {size, 0, 0, 0}},
+        {{entry, 8, 0, 0}, {entry, 9, 0, 0}},
+        {{keyflags, 8, 0, KIV_HT_NOFREE}, {look, 8, 0, 0}, {keyflags, 9, 0, 0}},
+        {{clear, 0, 0, 0}, {size, 0, 0, 0}, {put, 1, 12, 0}, {look, 1, 0, 0}},
+        {{readonly, 0, 0, 1}, {put, 2, 13, 0}, {look, 2, 0, 0}},
+    };
+    freeobject(ordered(0)); // (the class made before anything is counted)
+    for (kiv_uint32 table_flags : {kiv_uint32(0), kiv_uint32(KIV_HT_NONOTIFY)})
+        for (size_t n = 0; n < scripts.size(); n++) {
+            std::vector<std::string> logs[2];
+            for (int small = 0; small < 2; small++) {
+                SCOPED_TRACE("script " + std::to_string(n) + (small ? " small" : " plain") + " flags " +
+                             std::to_string(table_flags));
+                std::vector<std::string> &log = logs[small];
+                order_log().clear();
+                const kiv_atom_long blocks = sysmem_blockcount();
+                ctest::NoteRecorder rec;
+                kiv_hashtab *t = small ? kiv_hashtab_new_small(7) : hashtab_new(7);
+                ASSERT_NE(t, nullptr);
+                hashtab_flags(t, table_flags);
+                EXPECT_EQ(hashtab_getslotcount(t), 7);
+                std::vector<Ordered *> made;
+                auto value_of = [&](const Step &s) -> void * {
+                    if (s.value > 0) {
+                        made.push_back(ordered(s.value, t));
+                        return made.back();
+                    }
+                    return V(-s.value);
+                };
+                auto name = [](void *v) {
+                    for (intptr_t i = 0; i < 20; i++)
+                        if (v == V(i))
+                            return std::to_string(-i);
+                    return std::to_string(static_cast<Ordered *>(v)->id);
+                };
+                std::vector<Step> steps = common;
+                steps.insert(steps.end(), scripts[n].begin(), scripts[n].end());
+                for (const Step &s : steps) {
+                    std::string line = std::to_string(int(s.op)) + " " + std::to_string(s.key) + ":";
+                    switch (s.op) {
+                    case put: line += std::to_string(hashtab_storeflags(t, K(s.key), value_of(s), s.flags)); break;
+                    case put_safe: line += std::to_string(hashtab_store_safe(t, K(s.key), value_of(s))); break;
+                    case put_dup:
+                        line += std::to_string(hashtab_storeflags(t, K(s.key), value_of(s), s.flags | KIV_HT_ADDDUP));
+                        break;
+                    case look: {
+                        void *v = nullptr;
+                        kiv_uint32 f = 0;
+                        kiv_err r = hashtab_lookupflags(t, K(s.key), &v, &f);
+                        line += std::to_string(r) + " " + name(v) + " " + std::to_string(f) + " " +
+                                std::to_string(hashtab_getkeyflags(t, K(s.key)));
+                        break;
+                    }
+                    case size: line += std::to_string(hashtab_getsize(t)); break;
+                    case keys: {
+                        kiv_atom_long count = 0;
+                        kiv_symbol **ks = nullptr;
+                        hashtab_getkeys(t, &count, &ks);
+                        for (kiv_atom_long i = 0; i < count; i++)
+                            line += " " + std::to_string(reinterpret_cast<intptr_t>(ks[i]));
+                        sysmem_freeptr(ks);
+                        break;
+                    }
+                    case walk: {
+                        Seen seen;
+                        hashtab_funall(t, see_entry, &seen);
+                        for (intptr_t k : seen.keys)
+                            line += " " + std::to_string(k);
+                        break;
+                    }
+                    case del: line += std::to_string(hashtab_delete(t, K(s.key))); break;
+                    case chuck: line += std::to_string(hashtab_chuckkey(t, K(s.key))); break;
+                    case entry: {
+                        kiv_hashtab_entry *en = nullptr;
+                        line += std::to_string(hashtab_lookupentry(t, K(s.key), &en));
+                        if (en)
+                            line += " " + std::to_string(reinterpret_cast<intptr_t>(en->key)) + " " + name(en->value);
+                        break;
+                    }
+                    case keyflags: line += std::to_string(hashtab_keyflags(t, K(s.key), s.flags)); break;
+                    case clear: line += std::to_string(hashtab_clear(t)); break;
+                    case readonly: hashtab_readonly(t, s.flags); break;
+                    }
+                    log.push_back(line);
+                }
+                for (const std::string &o : order_log())
+                    log.push_back(o);
+                order_log().clear();
+                freeobject(t);
+                for (const std::string &o : order_log())
+                    log.push_back("at the table's free: " + o);
+                for (const ctest::Note &note : rec.take())
+                    if (note.sender == t)
+                        log.push_back(note.msg + " " + std::to_string(reinterpret_cast<intptr_t>(note.data)));
+                // values the table let go of without freeing them (chucked, kept, replaced while kept)
+                order_log().clear();
+                for (Ordered *o : made)
+                    if (!object_isnogood(o)) {
+                        o->table = nullptr;
+                        freeobject(o);
+                    }
+                for (const std::string &o : order_log())
+                    log.push_back("left: " + o);
+                log.push_back("blocks left: " + std::to_string(sysmem_blockcount() - blocks));
+            }
+            EXPECT_EQ(logs[1], logs[0]) << "script " << n << " flags " << table_flags;
+            EXPECT_EQ(logs[0].back(), n == 8 ? "blocks left: 1" : "blocks left: 0") << "script " << n; // (bit 1 keeps the entry)
+        }
+}
+
+// Threads storing and looking up in a small table, across the store that
+// moves its entries into slot lists, find every value the others stored.
+TEST_F(Hashtab, ASmallTableGrowsUnderManyThreads)
+{
+    for (int round = 0; round < 20; round++) {
+        kiv_hashtab *t = kiv_hashtab_new_small(7);
+        constexpr int kThreads = 4, kEach = 6;
+        std::vector<std::thread> threads;
+        for (int n = 0; n < kThreads; n++)
+            threads.emplace_back([t, n] {
+                for (int i = 0; i < kEach; i++) {
+                    const intptr_t key = 1 + n * kEach + i;
+                    hashtab_storeflags(t, K(key), V(key), KIV_HT_NOTOBJ);
+                    for (intptr_t k = 1 + n * kEach; k <= key; k++) {
+                        void *got = nullptr;
+                        if (hashtab_lookup(t, K(k), &got) != 0 || got != V(k))
+                            ADD_FAILURE() << k;
+                    }
+                }
+            });
+        for (std::thread &th : threads)
+            th.join();
+        EXPECT_EQ(hashtab_getsize(t), kThreads * kEach);
+        for (intptr_t k = 1; k <= kThreads * kEach; k++) {
+            void *got = nullptr;
+            EXPECT_EQ(hashtab_lookup(t, K(k), &got), 0);
+            EXPECT_EQ(got, V(k));
+        }
+        freeobject(t);
+    }
+}

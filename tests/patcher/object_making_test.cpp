@@ -2,7 +2,7 @@
 // patcher and keep their extension store in their first inlet's record, as
 // any object that makes its inlets after its store; a box added before
 // another goes before it, before one that is not there at the end; its
-// scripting name is entered once.
+// scripting name is entered once, under the name and id its attributes answer.
 #include "document_test_util.h"
 
 #include <kiv/kiv_obex.h>
@@ -10,6 +10,7 @@
 #include "kernel/obex_private.h"
 
 #include <algorithm>
+#include <cstring>
 #include <iterator>
 
 using namespace dtest;
@@ -166,4 +167,44 @@ TEST_F(ObjectMaking, ABoxGoesBeforeTheBoxNamedOrAtTheEnd)
         EXPECT_EQ(jpatcher_addbox(p, b3, nullptr), KIV_ERR_GENERIC) << "its id is taken";
     }
     freeobject(elsewhere);
+}
+
+// A box joins its patcher under the id and scripting name its attributes
+// answer: its own fields, or an attribute of its own that stands in for them.
+TEST_F(ObjectMaking, ABoxIsEnteredUnderTheIdAndNameItsAttributesAnswer)
+{
+    p = from_text(document_json({box_json("obj-1", "+ 1", 20, 20, ", \"varname\" : \"first\"")}, {}));
+    ASSERT_NE(p, nullptr);
+    void *b = jpatcher_getboxbyid(p, S("obj-1"));
+    ASSERT_NE(b, nullptr);
+    struct Case {
+        const char *attr, *value;         // an attribute of the box's own, or none
+        const char *id, *name;            // what the patcher then finds it under
+    } const cases[] = {
+        {nullptr, nullptr, "obj-1", "first"},
+        {"varname", "other", "obj-1", "other"},
+        {"id", "obj-9", "obj-9", "first"},
+        {"varname", "", "obj-1", nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.attr ? std::string(c.attr) + "=" + c.value : std::string("fields"));
+        jpatcher_removebox(p, b);
+        if (c.attr) {
+            ASSERT_EQ(object_addattr(b, attribute_new(c.attr, S("symbol"), 0, nullptr, nullptr)), 0);
+            ASSERT_EQ(object_attr_setsym(b, S(c.attr), S(c.value)), 0);
+        }
+        ASSERT_EQ(jpatcher_addbox(p, b, nullptr), 0);
+        EXPECT_EQ(jpatcher_getboxbyid(p, S(c.id)), b);
+        EXPECT_EQ(jpatcher_getboxbyvarname(p, S("first")), c.name && !std::strcmp(c.name, "first") ? b : nullptr);
+        if (c.name) {
+            EXPECT_EQ(jpatcher_getboxbyvarname(p, S(c.name)), b);
+        }
+        jpatcher_removebox(p, b);
+        if (c.attr) {
+            EXPECT_EQ(object_deleteattr(b, S(c.attr)), 0);
+        }
+        ASSERT_EQ(jpatcher_addbox(p, b, nullptr), 0);
+        EXPECT_EQ(jpatcher_getboxbyid(p, S("obj-1")), b);
+        EXPECT_EQ(jpatcher_getboxbyvarname(p, S("first")), b);
+    }
 }
