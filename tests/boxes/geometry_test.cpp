@@ -228,6 +228,67 @@ TEST_F(Geometry, ASortAskedDuringASendWaitsForTheSendToEnd)
     freeobject(sorter);
 }
 
+namespace {
+
+// A receiver that, inside a send, connects a cord to an outlet that has no
+// connection yet and then adds a second receiver without sorting.
+struct Connector {
+    kiv_object ob;
+};
+
+struct ConnectPlan {
+    void *patcher = nullptr;
+    kiv_jbox *src = nullptr, *to = nullptr;
+    void *also = nullptr;
+};
+
+ConnectPlan &connect_plan()
+{
+    static ConnectPlan plan;
+    return plan;
+}
+
+kiv_class *connector_class()
+{
+    static kiv_class *c = [] {
+        auto on_int = [](Connector *, kiv_atom_long) -> void * {
+            ConnectPlan &plan = connect_plan();
+            jpatcher_connect(plan.patcher, plan.src, 0, plan.to, 0);
+            outlet_add(jbox_getoutlet(plan.src, 0), plan.also);
+            seen_in_send() = receivers_of(jbox_getoutlet(plan.src, 0));
+            return nullptr;
+        };
+        kiv_class *k = class_new("btest_connector", nullptr, nullptr, sizeof(Connector), nullptr, 0);
+        class_addmethod(k, kmeth(+on_int), "int", KIV_A_LONG, 0);
+        return k;
+    }();
+    return c;
+}
+
+} // namespace
+
+// The first cord of an outlet needs no sort, but one made while a send runs
+// still asks for the sort that waits for the send: receivers added meanwhile
+// are put in order with it.
+TEST_F(Geometry, AnOutletsFirstCordMadeDuringASendIsSortedOnceTheSendEnds)
+{
+    kiv_jbox *src = newobj(p, "btest_counter 0", 200, 0);
+    kiv_jbox *left = newobj(p, "btest_counter 1", 10, 100);
+    kiv_jbox *right = newobj(p, "btest_counter 2", 300, 100);
+    kiv_jbox *trigger = newobj(p, "btest_counter 3", 400, 0);
+    void *o = jbox_getoutlet(src, 0);
+    connect_plan() = ConnectPlan{p, src, right, jbox_getinlet(left, 0)};
+    void *connector = object_alloc(connector_class());
+    ASSERT_EQ(outlet_add(jbox_getoutlet(trigger, 0), connector), 0);
+    outlet_int(jbox_getoutlet(trigger, 0), 1);
+    const std::vector<void *> unsorted{jbox_getinlet(left, 0), jbox_getinlet(right, 0)};
+    EXPECT_EQ(seen_in_send(), unsorted);
+    qelem_service();
+    EXPECT_EQ(receivers_of(o), (std::vector<void *>{jbox_getinlet(right, 0), jbox_getinlet(left, 0)}));
+    outlet_rm(jbox_getoutlet(trigger, 0), connector);
+    freeobject(connector);
+}
+
 TEST_F(Geometry, ColoursAndTheColorMessage)
 {
     kiv_jbox *knob = static_cast<kiv_jbox *>(make_from(p, dictionary_sprintf("@kivclass btest_knob")));
