@@ -33,6 +33,7 @@
 #include "patcher/cords/cord_seams.h"
 #include "patcher/patcher_private.h"
 
+#include <atomic>
 #include <cstring>
 #include <utility>
 
@@ -785,8 +786,12 @@ void *cord_new_from_record(void *patcher, kiv_dictionary *record)
 {
     const CordSyms &s = cs();
     // the constructor as object_new_typed calls it, while the class of the
-    // name is this one and its constructor unchanged
-    kiv_class *c = class_findbyname(s.nobox, s.jpatchline);
+    // name is this one and its constructor unchanged (a name, once found,
+    // keeps its class)
+    static std::atomic<bool> named{false};
+    kiv_class *c = named.load(std::memory_order_relaxed) ? g_class : class_findbyname(s.nobox, s.jpatchline);
+    if (c && c == g_class)
+        named.store(true, std::memory_order_relaxed);
     if (!c || c != g_class || c->c_newmess.m_fun != kmeth(cord_new) || (c->c_flags & KIV_CLASS_DICTIONARY) ||
         static_cast<unsigned char>(c->c_newmess.m_type[0]) != KIV_A_GIMME || !record) {
         kiv_atom args[2];
