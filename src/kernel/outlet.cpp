@@ -1374,8 +1374,10 @@ extern "C" KIV_EXPORT int outlet_add(void *x, void *receiver)
     return o ? outlet_add_under(o, receiver, connection_lock(o->owner)) : 1;
 }
 
-int outlet_add_under(kiv_outlet *o, void *receiver, kiv_critical lock)
+int outlet_add_under(kiv_outlet *o, void *receiver, kiv_critical lock, bool *ordered)
 {
+    if (ordered)
+        *ordered = false;
     critical_enter(lock);
     kiv_method typed = nullptr;
     if (checkconnect(o, receiver, true, &typed)) {
@@ -1397,6 +1399,8 @@ int outlet_add_under(kiv_outlet *o, void *receiver, kiv_critical lock)
     o->head.store(c, std::memory_order_release);
     if (is_inlet_record(receiver))
         inlet_feeding_add(receiver, c, o);
+    if (ordered)
+        *ordered = !c->next.load() && outlet_no_sends();
     critical_exit(lock);
     return 0;
 }

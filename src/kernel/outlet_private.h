@@ -104,8 +104,9 @@ void outlet_unlock(void *owner);
 // The same lock, found once for a caller that enters and leaves it itself.
 kiv_critical connection_lock(void *owner);
 // outlet_add of an outlet record, under lock, its owner's connection lock as
-// found by the caller.
-int outlet_add_under(kiv_outlet *o, void *receiver, kiv_critical lock);
+// found by the caller. ordered, when given, says whether the connection is
+// the outlet's only one while no send runs: a sort would leave it as it is.
+int outlet_add_under(kiv_outlet *o, void *receiver, kiv_critical lock, bool *ordered = nullptr);
 // outlet_sortconnections of an outlet record, under its owner's connection
 // lock as found by the caller (with the connection order, in the boxes).
 void outlet_sort_under(kiv_outlet *o, kiv_critical lock);

@@ -108,6 +108,8 @@ void subpatchers_postorder(void *patcher, std::vector<Ref> &out, int depth)
         return;
     for (kiv_atom_long i = 0; i < n; i++) {
         void *obj = jbox_get_object(atom_getobj(boxes + i));
+        if (!may_hold_subpatchers(obj))
+            continue;
         kiv_atom_long index = 0;
         while (void *sub = object_subpatcher(obj, &index, nullptr)) {
             if (sub == patcher || !jpatcher_is_patcher(sub))

@@ -367,10 +367,6 @@ bool patcher_isdirty(kiv_patcher *p)
     return false;
 }
 
-namespace {
-
-// Whether x's class answers "subpatcher" (else object_subpatcher gives it
-// none), kept for the class asked last while no method changes.
 bool may_hold_subpatchers(void *x)
 {
     if (!x || !objlive_valid(x))
@@ -390,8 +386,6 @@ bool may_hold_subpatchers(void *x)
     }
     return t_last.answers;
 }
-
-} // namespace
 
 void patcher_setdirtystate(kiv_patcher *p, bool dirty)
 {

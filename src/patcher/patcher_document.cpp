@@ -64,7 +64,8 @@ std::vector<kiv_dictionary *> patcher_document_entries(kiv_dictionary *d, kiv_sy
     std::vector<kiv_dictionary *> v;
     kiv_atom_long ac = 0;
     kiv_atom *av = nullptr;
-    if (dictionary_getatoms(d, key, &ac, &av) != 0 || !av)
+    // (only dictionaries are taken: strings among them need no symbols)
+    if (dictionary_getatoms_ext(d, key, 0, &ac, &av) != 0 || !av)
         return v;
     v.reserve(size_t(ac));
     for (kiv_atom_long i = 0; i < ac; i++)
@@ -365,10 +366,7 @@ void patcher_document_lines(kiv_patcher *p, kiv_dictionary *d)
         void *record = nullptr;
         if (dictionary_getdictionary(entry, ds().patchline, &record) != 0 || !record)
             continue;
-        kiv_atom args[2];
-        atom_setobj(&args[0], p);
-        atom_setobj(&args[1], record);
-        object_new_typed(psyms().nobox, psyms().jpatchline, 2, args);
+        cord_new_from_record(p, static_cast<kiv_dictionary *>(record));
     }
 }
 

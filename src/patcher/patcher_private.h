@@ -138,6 +138,9 @@ void patcher_attrs_save(kiv_patcher *p, kiv_dictionary *d);
 // the subpatchers that have no file of their own.
 void patcher_setdirtystate(kiv_patcher *p, bool dirty);
 bool patcher_isdirty(kiv_patcher *p);
+// Whether x's class answers "subpatcher" (else object_subpatcher gives it
+// none), kept for the class asked last while no method changes.
+bool may_hold_subpatchers(void *x);
 // The "__pattr_marker_tab" table, made once at class registration.
 void patcher_markertable_make();
 // Makes the patcher's file current (the "filename" method): file name, path
@@ -176,6 +179,10 @@ kiv_dictionary *patcher_line_entry(void *line);
 // A cord's record written into out by the cord's own writer; false, nothing
 // written, when its class answers "appendtodictionary" with another.
 bool cord_write_record(void *line, kiv::dict::RecordOut &out);
+// object_new_typed(nobox, jpatchline, [patcher, record]) for a dictionary
+// record: the same cord, the constructor called directly while the class of
+// that name is the built-in cord.
+void *cord_new_from_record(void *patcher, kiv_dictionary *record);
 // The patcher's document {"patcher": its record} as JSON text (in a new
 // handle, ended by a NUL), its boxes' and cords' records written as
 // gathered; null when it cannot be made or written.

@@ -8,6 +8,8 @@
 
 #include "kernel/outlet_private.h"
 
+#include <functional>
+
 using namespace btest;
 
 namespace {
@@ -161,16 +163,15 @@ TEST_F(Geometry, AnOutletSendsRightToLeftThenBottomToTop)
 
 namespace {
 
-// A sort asked from inside a send (a receiver sorting another outlet) waits
-// until no send runs, then takes place.
-struct Sorter {
+// A receiver that runs the action set for it inside the send that reaches it.
+struct InSend {
     kiv_object ob;
 };
 
-void *&sort_target()
+std::function<void()> &in_send()
 {
-    static void *o = nullptr;
-    return o;
+    static std::function<void()> action;
+    return action;
 }
 
 std::vector<void *> receivers_of(void *o)
@@ -181,51 +182,84 @@ std::vector<void *> receivers_of(void *o)
     return v;
 }
 
-std::vector<void *> &seen_in_send()
-{
-    static std::vector<void *> v;
-    return v;
-}
-
-kiv_class *sorter_class()
+kiv_class *in_send_class()
 {
     static kiv_class *c = [] {
-        auto on_int = [](Sorter *, kiv_atom_long) -> void * {
-            outlet_sortconnections(sort_target());
-            seen_in_send() = receivers_of(sort_target());
+        auto on_int = [](InSend *, kiv_atom_long) -> void * {
+            if (in_send())
+                in_send()();
             return nullptr;
         };
-        kiv_class *k = class_new("btest_sorter", nullptr, nullptr, sizeof(Sorter), nullptr, 0);
+        kiv_class *k = class_new("btest_insend", nullptr, nullptr, sizeof(InSend), nullptr, 0);
         class_addmethod(k, kmeth(+on_int), "int", KIV_A_LONG, 0);
         return k;
     }();
     return c;
 }
 
+// Sends 1 from the trigger's outlet to a receiver running action meanwhile.
+void run_in_send(kiv_jbox *trigger, std::function<void()> action)
+{
+    in_send() = std::move(action);
+    void *x = object_alloc(in_send_class());
+    ASSERT_EQ(outlet_add(jbox_getoutlet(trigger, 0), x), 0);
+    outlet_int(jbox_getoutlet(trigger, 0), 1);
+    outlet_rm(jbox_getoutlet(trigger, 0), x);
+    freeobject(x);
+    in_send() = nullptr;
+}
+
+// A source above two receivers, left and right, and a box to send from.
+struct SendBoxes {
+    kiv_jbox *src, *left, *right, *trigger;
+};
+
+SendBoxes send_boxes(void *p)
+{
+    return {newobj(p, "btest_counter 0", 200, 0), newobj(p, "btest_counter 1", 10, 100),
+            newobj(p, "btest_counter 2", 300, 100), newobj(p, "btest_counter 3", 400, 0)};
+}
+
 } // namespace
 
+// A sort asked from inside a send (a receiver sorting another outlet) waits
+// until no send runs, then takes place.
 TEST_F(Geometry, ASortAskedDuringASendWaitsForTheSendToEnd)
 {
-    kiv_jbox *src = newobj(p, "btest_counter 0", 200, 0);
-    kiv_jbox *left = newobj(p, "btest_counter 1", 10, 100);
-    kiv_jbox *right = newobj(p, "btest_counter 2", 300, 100);
-    kiv_jbox *trigger = newobj(p, "btest_counter 3", 400, 0);
+    auto [src, left, right, trigger] = send_boxes(p);
     void *o = jbox_getoutlet(src, 0);
     ASSERT_EQ(outlet_add(o, jbox_getinlet(right, 0)), 0);
     ASSERT_EQ(outlet_add(o, jbox_getinlet(left, 0)), 0);
     const std::vector<void *> unsorted{jbox_getinlet(left, 0), jbox_getinlet(right, 0)};
     ASSERT_EQ(receivers_of(o), unsorted);
-    void *sorter = object_alloc(sorter_class());
-    ASSERT_EQ(outlet_add(jbox_getoutlet(trigger, 0), sorter), 0);
-    sort_target() = o;
-    outlet_int(jbox_getoutlet(trigger, 0), 1);
-    EXPECT_EQ(seen_in_send(), unsorted);
+    std::vector<void *> seen;
+    run_in_send(trigger, [&] {
+        outlet_sortconnections(o);
+        seen = receivers_of(o);
+    });
+    EXPECT_EQ(seen, unsorted);
     EXPECT_EQ(receivers_of(o), unsorted);
     for (int i = 0; i < 20 && defer_pendingcount() > 0; i++)
         mainthread_pump_pass();
     EXPECT_EQ(receivers_of(o), (std::vector<void *>{jbox_getinlet(right, 0), jbox_getinlet(left, 0)}));
-    outlet_rm(jbox_getoutlet(trigger, 0), sorter);
-    freeobject(sorter);
+}
+
+// The first cord of an outlet needs no sort, but one made while a send runs
+// still asks for the sort that waits for the send: receivers added meanwhile
+// are put in order with it.
+TEST_F(Geometry, AnOutletsFirstCordMadeDuringASendIsSortedOnceTheSendEnds)
+{
+    auto [src, left, right, trigger] = send_boxes(p);
+    void *o = jbox_getoutlet(src, 0);
+    std::vector<void *> seen;
+    run_in_send(trigger, [&] {
+        jpatcher_connect(p, src, 0, right, 0);
+        outlet_add(o, jbox_getinlet(left, 0));
+        seen = receivers_of(o);
+    });
+    EXPECT_EQ(seen, (std::vector<void *>{jbox_getinlet(left, 0), jbox_getinlet(right, 0)}));
+    qelem_service();
+    EXPECT_EQ(receivers_of(o), (std::vector<void *>{jbox_getinlet(right, 0), jbox_getinlet(left, 0)}));
 }
 
 TEST_F(Geometry, ColoursAndTheColorMessage)

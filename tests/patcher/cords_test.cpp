@@ -584,9 +584,17 @@ ptest::View *&opened_view()
     return v;
 }
 
+// The kernel's newest object as each "patchlineupdate" finds it.
+std::vector<void *> &newest_at_update()
+{
+    static std::vector<void *> v;
+    return v;
+}
+
 kiv_atom_long hearer_update(Hearer *x, void *line, kiv_atom_long action, void *, kiv_atom_long, void *, kiv_atom_long)
 {
     update_log().push_back(std::string(x->name->name) + " " + std::to_string(action));
+    newest_at_update().push_back(*reinterpret_cast<void **>(S("g_kiv_newest")->thing));
     if (open_view_on_update() && !opened_view())
         opened_view() = ptest::make_view(static_cast<kiv_jpatchline *>(line)->patcher);
     return 0;
@@ -629,6 +637,29 @@ TEST_F(Cords, AnUpdateMethodTaughtLaterIsHeardByTheNextCordsEnds)
     ASSERT_NE(l, nullptr);
     // source, then destination; 1: connected
     EXPECT_EQ(update_log(), (std::vector<std::string>{"two 1", "one 1"}));
+}
+
+// Cords made from a document's records are made as any object is: each is
+// the kernel's newest object once made, so the next cord's ends find it so.
+TEST_F(Cords, EachCordFromARecordIsTheNewestObjectOnceMade)
+{
+    hearer_class();
+    teach_hearer_update();
+    update_log().clear();
+    newest_at_update().clear();
+    load({box_json("obj-1", "dtest_hearer one", 20, 20), box_json("obj-2", "dtest_hearer two", 20, 80),
+          box_json("obj-3", "dtest_hearer three", 20, 140)},
+         {line_json("obj-1", 0, "obj-2", 0), line_json("obj-2", 0, "obj-3", 0), line_json("obj-3", 0, "obj-1", 0)});
+    EXPECT_EQ(update_log(), (std::vector<std::string>{"one 1", "two 1", "two 1", "three 1", "three 1", "one 1"}));
+    void *first = jpatcher_findline(p, box(p, "obj-1"), 0, box(p, "obj-2"), 0);
+    void *second = jpatcher_findline(p, box(p, "obj-2"), 0, box(p, "obj-3"), 0);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(newest_at_update().size(), 6u);
+    EXPECT_EQ(newest_at_update()[2], first);
+    EXPECT_EQ(newest_at_update()[3], first);
+    EXPECT_EQ(newest_at_update()[4], second);
+    EXPECT_EQ(newest_at_update()[5], second);
 }
 
 // An end whose "patchlineupdate" opens a view on the cord's patcher: the

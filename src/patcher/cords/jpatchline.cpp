@@ -33,6 +33,7 @@
 #include "patcher/cords/cord_seams.h"
 #include "patcher/patcher_private.h"
 
+#include <atomic>
 #include <cstring>
 #include <utility>
 
@@ -229,21 +230,14 @@ kiv_err complete_new(kiv_jpatchline *l, kiv_jbox *b1, kiv_jbox *b2, bool *quiet)
 
 // ---- construction ----
 
-void *cord_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
+// A cord of the live patcher p made from its record, or (record null) from
+// the atoms after the patcher in av.
+void *cord_make(kiv_patcher *p, kiv_dictionary *record, kiv_atom_long ac, kiv_atom *av)
 {
-    if (ac < 1 || !av)
-        return nullptr;
-    kiv_patcher *p = av[0].type == KIV_A_OBJ ? patcher_cast(av[0].w.o) : nullptr;
-    if (!p) {
-        error("jpatchline_new: missing patcher");
-        return nullptr;
-    }
     const CordSyms &s = cs();
-    kiv_dictionary *record = nullptr;
     End src, dst;
     bool ends_only = false; // the record holds its two ends and nothing else
-    if (ac >= 2 && atomisdictionary(av + 1)) {
-        record = reinterpret_cast<kiv_dictionary *>(atom_getobj(av + 1));
+    if (record) {
         kiv_atom_long n = 0, read = 0;
         kiv_atom *a = nullptr;
         if (dictionary_getatoms(record, s.source, &n, &a) == 0) {
@@ -308,7 +302,11 @@ void *cord_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
                 quiet = false;
             }
     }
-    jpatcher_addline(p, l);
+    // (p is live when nothing ran since it was checked)
+    if (quiet)
+        linklist_insertindex(p->lines, l, 0);
+    else
+        jpatcher_addline(p, l);
     l->inserted = 1;
     if (!quiet) // (else it would reach nobody again)
         cord_notify(l, s.newobject);
@@ -320,6 +318,25 @@ void *cord_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
         object_method(l, gensym("addwiretap"), result(id), result(flags));
     }
     return l;
+}
+
+kiv_patcher *cord_patcher(void *x)
+{
+    kiv_patcher *p = patcher_cast(x);
+    if (!p)
+        error("jpatchline_new: missing patcher");
+    return p;
+}
+
+void *cord_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
+{
+    if (ac < 1 || !av)
+        return nullptr;
+    kiv_patcher *p = cord_patcher(av[0].type == KIV_A_OBJ ? av[0].w.o : nullptr);
+    if (!p)
+        return nullptr;
+    const bool from_record = ac >= 2 && atomisdictionary(av + 1);
+    return cord_make(p, from_record ? reinterpret_cast<kiv_dictionary *>(atom_getobj(av + 1)) : nullptr, ac, av);
 }
 
 void cord_free(kiv_jpatchline *l)
@@ -696,7 +713,8 @@ kiv_err connect_ends(kiv_jpatchline *l, kiv_jbox *b1, kiv_jbox *b2, bool *quiet)
     // (a box's outlet is an outlet record: its add and its sort share the owner's lock)
     auto *const o = static_cast<kiv_outlet *>(out);
     const kiv_critical lock = connection_lock(o->owner);
-    if (!l->disabled && outlet_add_under(o, in, lock) != 0) {
+    bool ordered = false; // the connection is its outlet's only one: nothing to sort
+    if (!l->disabled && outlet_add_under(o, in, lock, &ordered) != 0) {
         kiv_symbol *cls = dstobj ? object_classname(dstobj) : nullptr;
         char text[256];
         snprintf_tr(text, sizeof text, "error connecting outlet %d to %s inlet %d", int(l->outletnum + 1),
@@ -714,7 +732,8 @@ kiv_err connect_ends(kiv_jpatchline *l, kiv_jbox *b1, kiv_jbox *b2, bool *quiet)
     const bool watched = l->wp_flags != 0;
     cord_watchpoint_reattach(l);
     cord_choosepaint_seam(l);
-    if (is_outlet_record(o)) // (still there after the calls above)
+    // (an unwatched cord's reattach runs nothing: the order found stands)
+    if ((watched || !ordered) && is_outlet_record(o)) // (still there after the calls above)
         outlet_sort_under(o, lock);
     cord_recompute_straight(l);
     const bool heard = cord_changed(l) || watched;
@@ -761,6 +780,29 @@ extern "C" KIV_EXPORT void jpatchline_disconnect(void *x)
         l->outlet = l->inlet = nullptr;
     }
     cord_changed(l);
+}
+
+void *cord_new_from_record(void *patcher, kiv_dictionary *record)
+{
+    const CordSyms &s = cs();
+    // the constructor as object_new_typed calls it, while the class of the
+    // name is this one and its constructor unchanged (a name, once found,
+    // keeps its class)
+    static std::atomic<bool> named{false};
+    kiv_class *c = named.load(std::memory_order_relaxed) ? g_class : class_findbyname(s.nobox, s.jpatchline);
+    if (c && c == g_class)
+        named.store(true, std::memory_order_relaxed);
+    if (!c || c != g_class || c->c_newmess.m_fun != kmeth(cord_new) || (c->c_flags & KIV_CLASS_DICTIONARY) ||
+        static_cast<unsigned char>(c->c_newmess.m_type[0]) != KIV_A_GIMME || !record) {
+        kiv_atom args[2];
+        atom_setobj(&args[0], patcher);
+        atom_setobj(&args[1], record);
+        return object_new_typed(s.nobox, s.jpatchline, 2, args);
+    }
+    kiv_patcher *p = cord_patcher(patcher);
+    void *l = p ? cord_make(p, record, 0, nullptr) : nullptr;
+    kernel_set_newest(l);
+    return l;
 }
 
 bool cord_write_record(void *line, kiv::dict::RecordOut &out)
