@@ -27,6 +27,7 @@
 #include "kernel/class_private.h"
 #include "kernel/obex_private.h"
 #include "kernel/objlive.h"
+#include "patcher/method_memo.h"
 #include "patcher/patcher_private.h"
 
 #include <optional>
@@ -256,7 +257,8 @@ void *box_m_appendtodictionary(kiv_jbox *b, kiv_dictionary *d)
 
 bool box_write_record(void *box, RecordOut &out)
 {
-    if (object_getmethod(box, bsym().appendtodictionary) != kmeth(box_m_appendtodictionary))
+    static thread_local MethodMemo writers [[gnu::tls_model("initial-exec")]];
+    if (!getmethod_is(writers, box, bsym().appendtodictionary, kmeth(box_m_appendtodictionary)))
         return false;
     box_record(static_cast<kiv_jbox *>(box), out);
     return true;

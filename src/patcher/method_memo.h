@@ -5,6 +5,7 @@
 
 #include <kiv/kiv_class.h>
 #include <kiv/kiv_object.h>
+#include <kiv/kiv_symbol.h>
 
 #include "kernel/class_private.h"
 #include "kernel/method_gen.h"
@@ -53,3 +54,14 @@ private:
     uint64_t gen_;
     Slot slots_[kSlots];
 };
+
+// object_getmethod(obj, selector) == own, for a method own that is neither
+// null nor method_false: for a valid object of the extension store's kind the
+// two answer alike (a selector other than "free"), so the memo answers.
+inline bool getmethod_is(MethodMemo &memo, void *obj, kiv_symbol *selector, kiv_method own)
+{
+    static kiv_symbol *const free_sym = gensym("free");
+    if (selector != free_sym && objlive_valid(obj) && kobj_listmagic(obj) == KIV_MESSLIST_MAGIC_OBEX)
+        return memo.find_valid(obj, selector) == own;
+    return object_getmethod(obj, selector) == own;
+}

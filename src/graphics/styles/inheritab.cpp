@@ -54,7 +54,7 @@ Inheritab *table_of(void *x)
     void *t = nullptr;
     if (!g_class || !x)
         return nullptr;
-    if (object_obex_lookup(x, sy().inheritab, &t) == 0 && t)
+    if (obex_lookup_stored(x, sy().inheritab, &t) == 0 && t)
         // object_class answers null for anything but a live object
         return object_class(t) == g_class ? static_cast<Inheritab *>(t) : nullptr;
     kiv_obex_info *info = obex_info_get(x);

@@ -765,7 +765,8 @@ extern "C" KIV_EXPORT void jpatchline_disconnect(void *x)
 
 bool cord_write_record(void *line, kiv::dict::RecordOut &out)
 {
-    if (object_getmethod(line, psyms().appendtodictionary) != kmeth(m_appendtodictionary))
+    static thread_local MethodMemo writers [[gnu::tls_model("initial-exec")]];
+    if (!getmethod_is(writers, line, psyms().appendtodictionary, kmeth(m_appendtodictionary)))
         return false;
     cord_record(static_cast<kiv_jpatchline *>(line), out);
     return true;
