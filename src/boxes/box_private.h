@@ -135,6 +135,16 @@ struct SaveMarks {
     bool saved, frozen, autofrozen;
     DefaultMarks dflt;
     bool array; // its value is always written as a list
+    // A whole number kept at an offset of the object, with a whole-number
+    // default and no style alias: while the attribute reads through get (the
+    // kernel's getter of such values) its bytes tell whether it is at its
+    // default. Width 0: not such an attribute.
+    struct Plain {
+        kiv_method get = nullptr;
+        kiv_uint32 offset = 0;
+        unsigned char width = 0; // 1 (unsigned), 4 or 8 bytes
+        kiv_atom_long def = 0;
+    } plain;
 };
 // All of a class's marks, and those of its attributes that are saved or
 // frozen (the only ones a box without attributes of its own writes).

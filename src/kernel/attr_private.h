@@ -26,6 +26,10 @@ kiv_err attr_getvalueof_found(void *x, void *attr, kiv_atom_long *ac, kiv_atom *
 // value (a getter allocates only for more); false, with out a long 0, when
 // there is none.
 bool attr_first_value(void *x, kiv_symbol *name, kiv_atom *out);
+// Where attribute attr keeps its one value, when it keeps it at an offset of
+// its object and reads it through the kernel's own getter for such values:
+// the offset, the value's type and that getter; false otherwise.
+bool attr_offset_place(void *attr, kiv_uint32 *offset, kiv_symbol **type, kiv_method *get);
 // The number of values ("getsize").
 KIV_EXPORT kiv_atom_long attr_getsize(void *attr);
 // An attribute whose value is the atoms of a format and its arguments, or
