@@ -4,6 +4,7 @@
 
 #include <kiv/kiv_class.h>
 #include <kiv/kiv_hashtab.h>
+#include <kiv/kiv_linklist.h>
 #include <kiv/kiv_obex.h>
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_symbol.h>
@@ -12,27 +13,10 @@
 
 #include "kernel/obex_private.h"
 
-#include <cstddef>
 #include <string>
 #include <vector>
 
 namespace {
-
-struct Keeper {
-    kiv_object ob;
-    void *obex;
-};
-
-kiv_class *keeper_class()
-{
-    static kiv_class *c = [] {
-        kiv_class *k = class_new("obexkeys_keeper", nullptr, nullptr, sizeof(Keeper), nullptr, 0);
-        class_obexoffset_set(k, kiv_int32(offsetof(Keeper, obex)));
-        class_register(gensym("nobox"), k);
-        return k;
-    }();
-    return c;
-}
 
 // n keys whose bits differ from each other and from the bits of the keys in
 // taken, so that the record can tell them apart.
@@ -60,8 +44,10 @@ protected:
     void SetUp() override
     {
         kivtest::ensure_kernel();
-        c = keeper_class();
-        x = object_alloc(c);
+        // a kernel object keeping its store at the head of its inlets
+        x = linklist_new();
+        ASSERT_NE(x, nullptr);
+        c = object_class(x);
         ASSERT_NE(x, nullptr);
         object_obex_enforce(x);
         // (a new store keeps its record at hand)
@@ -83,7 +69,7 @@ protected:
 
 TEST_F(ObexKeys, AnObjectWithoutAStoreHasNothingStored)
 {
-    void *bare = object_alloc(c);
+    void *bare = linklist_new();
     EXPECT_TRUE(obex_never_stored(bare, c, keys[0]));
     EXPECT_EQ(found(bare, keys[0]), nullptr);
     object_free(bare);

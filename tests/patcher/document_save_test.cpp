@@ -5,6 +5,7 @@
 // that read the record they are given) are written as they make them.
 #include "document_test_util.h"
 
+#include "kiv_test_atoms.h"
 #include "kiv_test_save.h"
 
 #include <kiv/kiv_binbuf.h>
@@ -320,12 +321,7 @@ namespace {
 // A getter of one whole number that always answers 1.
 kiv_err answers_one(void *, void *, kiv_atom_long *ac, kiv_atom **av)
 {
-    char alloc = 0;
-    if (kiv_err e = atom_alloc(ac, av, &alloc))
-        return e;
-    atom_setlong(*av, 1);
-    *ac = 1;
-    return 0;
+    return kivtest::answer_atom(ac, av, kivtest::atom_long(1));
 }
 
 } // namespace
