@@ -240,9 +240,10 @@ bool textfield_setflags_quiet(void *tf, size_t n, const TextFieldFlag *flags, co
 bool textfield_justify_quiet(void *tf, unsigned char bits, bool *editing);
 // The "getlayoutinfo" answer (flag 1) of tf, a valid object, as the message
 // gives it, made without sending it when tf is a text field whose class
-// answers it itself; false, with nothing done, otherwise.
-bool textfield_layoutinfo(void *tf, double *width, double *height, kiv_atom_long *lines, double *minwidth,
-                          double *minheight);
+// answers it itself; false, with nothing done, otherwise. owner: an object
+// known to be live that may own tf (its box), or null.
+bool textfield_layoutinfo(void *tf, void *owner, double *width, double *height, kiv_atom_long *lines,
+                          double *minwidth, double *minheight);
 // The "fixwidth" fitting of a text box (no view).
 void box_fixwidth(kiv_jbox *b, kiv_symbol *which, void *view);
 // The box's "reline" to n lines.

@@ -76,7 +76,7 @@ bool box_measure_text(kiv_jbox *b, double width, double height, double *outw, do
     double w = width, h = height, mw = 0, mh = 0;
     kiv_atom_long n = 0;
     static kiv_symbol *const getlayoutinfo = gensym("getlayoutinfo");
-    if (!textfield_layoutinfo(tf, &w, &h, &n, &mw, &mh))
+    if (!textfield_layoutinfo(tf, b, &w, &h, &n, &mw, &mh))
         object_method(tf, getlayoutinfo, reinterpret_cast<void *>(1), &w, &h, &n, &mw, &mh);
     if (outw)
         *outw = w;

@@ -285,7 +285,8 @@ void *box_m_appendtodictionary(kiv_jbox *b, kiv_dictionary *d)
 
 bool box_write_record(void *box, RecordOut &out)
 {
-    static thread_local MethodMemo writers [[gnu::tls_model("initial-exec")]];
+    // (a small memo: the library's initial-exec room is shared with whoever loads it)
+    static thread_local MethodMemoOf<2> writers [[gnu::tls_model("initial-exec")]];
     if (!getmethod_is(writers, box, bsym().appendtodictionary, kmeth(box_m_appendtodictionary)))
         return false;
     box_record(static_cast<kiv_jbox *>(box), out);

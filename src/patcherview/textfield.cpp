@@ -84,11 +84,20 @@ void drop_cache(TextField *t)
     t->cache.valid = false;
 }
 
+// The owner as a box (box_cast of it); live: the owner is known to be live.
+kiv_jbox *owner_box(const TextField *t, bool live)
+{
+    if (!live)
+        return box_cast(t->owner);
+    kiv_class *c = kobj_class(t->owner);
+    return c && (c->c_flags & KIV_CLASS_UI) ? static_cast<kiv_jbox *>(t->owner) : nullptr;
+}
+
 // The owner's font (a box's record, else the default one).
-FontSpec owner_font(TextField *t)
+FontSpec owner_font(TextField *t, bool live = false)
 {
     static kiv_symbol *const arial = S("Arial");
-    if (kiv_jbox *b = box_cast(t->owner))
+    if (kiv_jbox *b = owner_box(t, live))
         return {b->b_fontname ? b->b_fontname : arial, b->b_fontsize > 0 ? b->b_fontsize : 12.0, b->b_fontface};
     return {arial, 12.0, 0};
 }
@@ -166,7 +175,7 @@ kiv_err add_text(TextField *t, const char *text, bool front)
 // nothing): it has no attribute table of its own, its class no attribute hook,
 // and its class's table lacks the name (kept for the class asked last while
 // no attribute table changes and nothing is written). False when unsure.
-bool lacks_frozen_text(TextField *t)
+bool lacks_frozen_text(TextField *t, bool live)
 {
     static kiv_symbol *const frozen = S("frozen_text");
     struct Kept {
@@ -178,7 +187,7 @@ bool lacks_frozen_text(TextField *t)
     void *o = t->owner;
     if (!o)
         return true;
-    if (!objlive_valid(o))
+    if (!live && !objlive_valid(o))
         return false;
     kiv_class *c = kobj_class(o);
     if (!c || obex_attributes_in(o, c) || attr_class_hook(c, 0))
@@ -220,20 +229,21 @@ bool made_alike(const TextField *t, const FontSpec &font, long flag, const TextM
            std::equal(std::begin(c.margins), std::end(c.margins), std::begin(t->textmargins));
 }
 
-bool kept_answer(TextField *t, const FontSpec &font, long flag, const double *width)
+bool kept_answer(TextField *t, const FontSpec &font, long flag, const double *width, bool live)
 {
     const MeasureCache &c = t->cache;
-    if (!made_alike(t, font, flag, text_measurer()) || !lacks_frozen_text(t))
+    if (!made_alike(t, font, flag, text_measurer()) || !lacks_frozen_text(t, live))
         return false;
     const double win = std::max(width ? *width : 0.0, c.charw);
     return (t->wordwrap ? win - t->textmargins[2] - t->textmargins[0] : 1e9) == c.wrap;
 }
 
+// live: the owner is known to be live.
 void measure(TextField *t, long flag, double *width, double *height, kiv_int32 *lines, double *minwidth,
-             double *minheight)
+             double *minheight, bool live = false)
 {
-    const FontSpec font = owner_font(t);
-    if (kept_answer(t, font, flag, width)) {
+    const FontSpec font = owner_font(t, live);
+    if (kept_answer(t, font, flag, width, live)) {
         answer(t->cache, width, height, lines, minwidth, minheight);
         return;
     }
@@ -686,7 +696,7 @@ bool kiv::boxes::textfield_justify_quiet(void *tf, unsigned char bits, bool *edi
     return true;
 }
 
-bool kiv::boxes::textfield_layoutinfo(void *tf, double *width, double *height, kiv_atom_long *lines,
+bool kiv::boxes::textfield_layoutinfo(void *tf, void *owner, double *width, double *height, kiv_atom_long *lines,
                                       double *minwidth, double *minheight)
 {
     static kiv_symbol *const getlayoutinfo = S("getlayoutinfo");
@@ -702,7 +712,11 @@ bool kiv::boxes::textfield_layoutinfo(void *tf, double *width, double *height, k
             return false;
         own_at = gen;
     }
-    m_getlayoutinfo(static_cast<TextField *>(tf), 1, width, height, lines, minwidth, minheight);
+    auto *t = static_cast<TextField *>(tf);
+    kiv_int32 n = 0;
+    measure(t, 1, width, height, &n, minwidth, minheight, owner && owner == t->owner);
+    if (lines)
+        *lines = n;
     return true;
 }
 

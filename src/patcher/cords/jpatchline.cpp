@@ -765,7 +765,8 @@ extern "C" KIV_EXPORT void jpatchline_disconnect(void *x)
 
 bool cord_write_record(void *line, kiv::dict::RecordOut &out)
 {
-    static thread_local MethodMemo writers [[gnu::tls_model("initial-exec")]];
+    // (one class: the library's initial-exec room is shared with whoever loads it)
+    static thread_local MethodMemoOf<1> writers [[gnu::tls_model("initial-exec")]];
     if (!getmethod_is(writers, line, psyms().appendtodictionary, kmeth(m_appendtodictionary)))
         return false;
     cord_record(static_cast<kiv_jpatchline *>(line), out);
