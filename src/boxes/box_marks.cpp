@@ -26,6 +26,27 @@ struct ClassMarks {
     const void *order = nullptr; // the ClassOrder the marks were made from
 };
 
+// The bytes test of a saved attribute's default, where its value is a whole
+// number kept at an offset and its default one whole number.
+SaveMarks::Plain plain_marks(const SaveMarks &m)
+{
+    SaveMarks::Plain p;
+    const std::vector<kiv_atom> &def = m.dflt.def;
+    if (!m.saved || m.frozen || def.size() != 1 || def[0].type != KIV_A_LONG ||
+        (m.dflt.alias && m.dflt.alias != bsym().empty))
+        return p;
+    kiv_symbol *type = nullptr;
+    kiv_method get = nullptr;
+    kiv_uint32 offset = 0;
+    if (!attr_offset_place(m.attr, &offset, &type, &get))
+        return p;
+    const AttrSyms &t = asyms();
+    const unsigned char width = type == t.c8 ? 1 : type == t.long_ || type == t.int32 ? 4 : type == t.atom_long ? 8 : 0;
+    if (width)
+        p = {get, offset, width, def[0].w.l};
+    return p;
+}
+
 } // namespace
 
 SaveMarksList class_save_marks(kiv_class *c)
@@ -63,6 +84,8 @@ SaveMarksList class_save_marks(kiv_class *c)
         marks->all.push_back({n, ca, object_attr_getlong(ca, s.save) != 0, object_attr_getlong(ca, s.frozen) != 0,
                               object_attr_getlong(ca, s.autofrozen) != 0, default_marks(ca), attr_is_array(ca)});
     }
+    for (SaveMarks &m : marks->all)
+        m.plain = plain_marks(m);
     for (const SaveMarks &m : marks->all) {
         if (!m.saved && !m.frozen)
             continue;

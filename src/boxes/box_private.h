@@ -135,6 +135,16 @@ struct SaveMarks {
     bool saved, frozen, autofrozen;
     DefaultMarks dflt;
     bool array; // its value is always written as a list
+    // A whole number kept at an offset of the object, with a whole-number
+    // default and no style alias: while the attribute reads through get (the
+    // kernel's getter of such values) its bytes tell whether it is at its
+    // default. Width 0: not such an attribute.
+    struct Plain {
+        kiv_method get = nullptr;
+        kiv_uint32 offset = 0;
+        unsigned char width = 0; // 1 (unsigned), 4 or 8 bytes
+        kiv_atom_long def = 0;
+    } plain;
 };
 // All of a class's marks, and those of its attributes that are saved or
 // frozen (the only ones a box without attributes of its own writes).
@@ -238,6 +248,12 @@ bool textfield_ready_quiet(void *tf);
 // nothing made; 1: *made is the field (or null when it failed), nothing
 // more done; 2: made, justified and its text set.
 int textfield_new_quiet(void *owner, unsigned char bits, const char *text, void **made);
+// The "getlayoutinfo" answer (flag 1) of tf, a valid object, as the message
+// gives it, made without sending it when tf is a text field whose class
+// answers it itself; false, with nothing done, otherwise. owner: an object
+// known to be live that may own tf (its box), or null.
+bool textfield_layoutinfo(void *tf, void *owner, double *width, double *height, kiv_atom_long *lines,
+                          double *minwidth, double *minheight);
 // The "fixwidth" fitting of a text box (no view).
 void box_fixwidth(kiv_jbox *b, kiv_symbol *which, void *view);
 // The box's "reline" to n lines.

@@ -16,6 +16,7 @@
 #include <kiv/kiv_sysmem.h>
 
 #include "boxes/box_seams.h"
+#include "kernel/obex_private.h"
 #include "patcher/attr_table.h"
 #include "patcher/patcher_private.h"
 
@@ -457,7 +458,7 @@ kiv_err get_jspainterfile(kiv_jbox *b, void *, kiv_atom_long *ac, kiv_atom **av)
 {
     void *painter = nullptr;
     kiv_symbol *file = bsym().empty;
-    if (object_obex_lookup(b, painter_key(), &painter) == 0 && painter && !object_isnogood(painter))
+    if (obex_lookup_stored(b, painter_key(), &painter) == 0 && painter && !object_isnogood(painter))
         if (kiv_symbol *f = object_attr_getsym(painter, gensym("filename")))
             file = f;
     return out_sym(file, ac, av);
@@ -469,8 +470,7 @@ kiv_err set_jspainterfile(kiv_jbox *b, void *, kiv_atom_long ac, kiv_atom *av)
     if (object_obex_lookup(b, painter_key(), &painter) == 0 && painter) {
         if (!object_isnogood(painter))
             object_method(painter, gensym("resetbox"));
-        if (auto *obex = static_cast<kiv_hashtab *>(object_obex_get(b)))
-            hashtab_delete(obex, painter_key());
+        obex_delete(b, painter_key());
     }
     kiv_symbol *file = ac > 0 && av ? atom_getsym(av) : nullptr;
     if (!file || file == bsym().empty)

@@ -6,6 +6,7 @@
 #include <kiv/kiv_patcher.h>
 #include <kiv/kiv_symbol.h>
 
+#include "kernel/objlive.h"
 #include "patcher/patcher_private.h"
 
 #include <algorithm>
@@ -69,12 +70,14 @@ kiv_rect *box_rect(kiv_jbox *b, kiv_symbol *which)
 bool box_measure_text(kiv_jbox *b, double width, double height, double *outw, double *outh, long *lines,
                       double *minw, double *minh)
 {
-    if (!b->b_textfield || object_isnogood(b->b_textfield))
+    void *tf = b->b_textfield;
+    if (!tf || !objlive_valid(tf))
         return false;
     double w = width, h = height, mw = 0, mh = 0;
     kiv_atom_long n = 0;
     static kiv_symbol *const getlayoutinfo = gensym("getlayoutinfo");
-    object_method(b->b_textfield, getlayoutinfo, reinterpret_cast<void *>(1), &w, &h, &n, &mw, &mh);
+    if (!textfield_layoutinfo(tf, b, &w, &h, &n, &mw, &mh))
+        object_method(tf, getlayoutinfo, reinterpret_cast<void *>(1), &w, &h, &n, &mw, &mh);
     if (outw)
         *outw = w;
     if (outh)

@@ -27,8 +27,10 @@
 #include "kernel/class_private.h"
 #include "kernel/obex_private.h"
 #include "kernel/objlive.h"
+#include "patcher/method_memo.h"
 #include "patcher/patcher_private.h"
 
+#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -99,11 +101,38 @@ inline bool default_test(void *x, kiv_symbol *name, void *attr, const DefaultMar
     return same;
 }
 
+// The default test of a whole number kept in the object (its marks' bytes
+// test), made as its getter's read and the comparison make it: true when the
+// value is at its default.
+inline bool at_plain_default(const void *x, const SaveMarks &m)
+{
+    const SaveMarks::Plain &p = m.plain;
+    const auto *a = static_cast<const kiv_attr *>(m.attr);
+    if (!p.width || a->filterget || a->get != p.get)
+        return false;
+    const char *at = static_cast<const char *>(x) + p.offset;
+    kiv_atom_long v = 0;
+    if (p.width == 1) {
+        unsigned char c;
+        std::memcpy(&c, at, 1);
+        v = c;
+    } else if (p.width == 4) {
+        kiv_int32 i;
+        std::memcpy(&i, at, 4);
+        v = i;
+    } else {
+        std::memcpy(&v, at, 8);
+    }
+    return v == p.def;
+}
+
 // A saved attribute its marks say is not frozen: one read serves the default
 // test and the entry.
 inline void write_marked(kiv_jbox *b, RecordOut &d, const SaveMarks &m, bool imprint,
                          const kiv::styles::StyleLookup *styles, bool direct)
 {
+    if (!imprint && direct && at_plain_default(b, m))
+        return;
     AttrRead v;
     if (!imprint && default_test(b, m.name, m.attr, m.dflt, &v, styles, direct))
         return;
@@ -256,7 +285,9 @@ void *box_m_appendtodictionary(kiv_jbox *b, kiv_dictionary *d)
 
 bool box_write_record(void *box, RecordOut &out)
 {
-    if (object_getmethod(box, bsym().appendtodictionary) != kmeth(box_m_appendtodictionary))
+    // (a small memo: the library's initial-exec room is shared with whoever loads it)
+    static thread_local MethodMemoOf<2> writers [[gnu::tls_model("initial-exec")]];
+    if (!getmethod_is(writers, box, bsym().appendtodictionary, kmeth(box_m_appendtodictionary)))
         return false;
     box_record(static_cast<kiv_jbox *>(box), out);
     return true;

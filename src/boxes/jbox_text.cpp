@@ -23,6 +23,7 @@
 
 #include "boxes/box_seams.h"
 #include "graphics/styles/style_private.h"
+#include "kernel/obex_private.h"
 #include "patcher/patcher_private.h"
 
 #include <algorithm>
@@ -226,8 +227,7 @@ void textfit_end(kiv_jbox *b, void *kept)
     if (m->presentation)
         object_method(b, s.fontfixwidth, s.presentation_rect,
                       reinterpret_cast<void *>(kiv_ptr_int(m->presentation_lines)), &m->presentation_ratio);
-    if (auto *obex = static_cast<kiv_hashtab *>(object_obex_get(b)))
-        hashtab_delete(obex, s.boxtextmeasurements);
+    obex_delete(b, s.boxtextmeasurements);
 }
 
 void box_make_textfield(kiv_jbox *b, kiv_dictionary *d, const char *text)

@@ -764,6 +764,17 @@ kiv_class *attr_class(const char *name, kiv_method ctor, kiv_method freefn, kiv_
 
 // ---- shared ----
 
+bool attr_offset_place(void *attr, kiv_uint32 *offset, kiv_symbol **type, kiv_method *get)
+{
+    if (!attr || kind_of(attr) != Kind::Offset || attr_accessor(attr, false) != kmeth(offset_get))
+        return false;
+    const auto *a = static_cast<const AttrOffset *>(attr);
+    *offset = a->offset;
+    *type = a->a.type;
+    *get = kmeth(offset_get);
+    return true;
+}
+
 kiv_method attr_accessor(void *attr, bool set)
 {
     auto *a = static_cast<kiv_attr *>(attr);

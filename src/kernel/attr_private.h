@@ -31,6 +31,10 @@ bool attr_first_value(void *x, kiv_symbol *name, kiv_atom *out);
 // class's own plain symbol field (none of x's own, no target hook, the plain
 // getter): *plain then true. Otherwise null with *plain false: ask the usual way.
 kiv_symbol *attr_plain_symbol(void *x, kiv_symbol *name, bool *plain);
+// Where attribute attr keeps its one value, when it keeps it at an offset of
+// its object and reads it through the kernel's own getter for such values:
+// the offset, the value's type and that getter; false otherwise.
+bool attr_offset_place(void *attr, kiv_uint32 *offset, kiv_symbol **type, kiv_method *get);
 // The number of values ("getsize").
 KIV_EXPORT kiv_atom_long attr_getsize(void *attr);
 // An attribute whose value is the atoms of a format and its arguments, or

@@ -154,6 +154,37 @@ void *container_new(void *owner)
     return r;
 }
 
+// Keeps the store's record of stored keys complete across one change made
+// through the store's own calls: the key's bit is set before it is stored
+// (none for a removal), and a record complete before the change is complete
+// after it.
+class KeysKept {
+public:
+    KeysKept(kiv_hashtab *t, kiv_symbol *key) : t_(t), info_(static_cast<kiv_obex_info *>(hashtab_remembered(t)))
+    {
+        if (!info_)
+            return;
+        if (key)
+            std::atomic_ref<uint64_t>(info_->keys_stored).fetch_or(obex_key_bit(key), std::memory_order_acq_rel);
+        before_ = kiv::ht::stamp_of(t);
+    }
+    ~KeysKept()
+    {
+        if (!info_ || hashtab_remembered(t_) != info_)
+            return;
+        uint64_t was = before_;
+        std::atomic_ref<uint64_t>(info_->keys_stamp)
+            .compare_exchange_strong(was, kiv::ht::stamp_of(t_), std::memory_order_acq_rel);
+    }
+    KeysKept(const KeysKept &) = delete;
+    KeysKept &operator=(const KeysKept &) = delete;
+
+private:
+    kiv_hashtab *t_;
+    kiv_obex_info *info_;
+    uint64_t before_ = 0;
+};
+
 bool is_quick(kiv_symbol *k)
 {
     const ObexSyms &s = osyms();
@@ -226,6 +257,27 @@ kiv_hashtab *obex_attributes(void *x)
 {
     kiv_obex_info *info = obex_info_get(x);
     return info ? static_cast<kiv_hashtab *>(info->attributes) : nullptr;
+}
+
+kiv_err obex_lookup_stored(void *x, kiv_symbol *key, void **value)
+{
+    if (value && key && objlive_valid(x)) {
+        kiv_class *c = kobj_class(x);
+        if (c && obex_never_stored(x, c, key)) {
+            *value = nullptr;
+            return KIV_ERR_GENERIC;
+        }
+    }
+    return object_obex_lookup(x, key, value);
+}
+
+kiv_err obex_delete(void *x, kiv_symbol *key)
+{
+    auto *t = static_cast<kiv_hashtab *>(object_obex_get(x));
+    if (!t)
+        return KIV_ERR_GENERIC;
+    KeysKept kept(t, nullptr);
+    return hashtab_delete(t, key);
 }
 
 void obex_boxcreation_set(bool on)
@@ -337,6 +389,8 @@ extern "C" KIV_EXPORT void *object_obex_enforce(void *x)
     info->notifyfn = kObexNotifyUnset;
     info->retaincount = 1;
     hashtab_remember_for(t, &g_info_key, info); // (found without a lookup from the start)
+    info->keys_stored = obex_key_bit(&g_info_key);
+    info->keys_stamp = kiv::ht::stamp_of(t);
     if (c->c_obexoffset > 0) {
         *reinterpret_cast<void **>(static_cast<char *>(x) + c->c_obexoffset) = t;
         return t;
@@ -356,8 +410,11 @@ extern "C" KIV_EXPORT kiv_err object_obex_storeflags(void *x, kiv_symbol *key, v
     if (!obex)
         return KIV_ERR_GENERIC;
     kiv_err r = 0;
-    if (!record_only(key))
-        r = hashtab_storeflags(static_cast<kiv_hashtab *>(obex), key, value, flags);
+    if (!record_only(key)) {
+        auto *t = static_cast<kiv_hashtab *>(obex);
+        KeysKept kept(t, key);
+        r = hashtab_storeflags(t, key, value, flags);
+    }
     if (kiv_obex_info *info = obex_info_of(obex))
         if (void **f = quick_field(info, key)) {
             *f = value;
@@ -429,7 +486,9 @@ extern "C" KIV_EXPORT kiv_err object_obex_chuck(void *x, kiv_symbol *key)
     void *obex = object_obex_get(x);
     if (!obex || !key)
         return KIV_ERR_GENERIC;
-    return hashtab_chuckkey(static_cast<kiv_hashtab *>(obex), key);
+    auto *t = static_cast<kiv_hashtab *>(obex);
+    KeysKept kept(t, nullptr);
+    return hashtab_chuckkey(t, key);
 }
 
 extern "C" KIV_EXPORT kiv_err object_obex_dumpout(void *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av)

@@ -44,6 +44,11 @@ struct kiv_obex_info {
     void *reg;              // the registration record
     kiv_methodtable *methods; // per-object method objects ("methods")
     std::unordered_map<kiv_symbol *, kiv_messlist *> *typedwrappers;
+    // A bit for each key ever stored through the store's own calls (a key's
+    // bit is obex_key_bit), complete while the table's stamp is keys_stamp:
+    // a change made past those calls leaves it unknown (atomic access).
+    uint64_t keys_stored;
+    uint64_t keys_stamp; // 0: unknown
 };
 
 // Info flag: "#S" was stored with flags 0, so the object owns its scheduler.
@@ -82,6 +87,30 @@ inline kiv_obex_info *obex_info_live(void *x, const kiv_class *c)
 }
 // The info record of x's obex, or null.
 kiv_obex_info *obex_info_get(void *x);
+// A key's bit in kiv_obex_info::keys_stored.
+inline uint64_t obex_key_bit(const kiv_symbol *key)
+{
+    return uint64_t(1) << ((uint64_t(uintptr_t(key)) * 0x9e3779b97f4a7c15ull) >> 58);
+}
+// Key was surely never stored in the extension store of live object x of
+// class c, so that object_obex_lookup finds nothing: x has no store, or its
+// store's record of stored keys is complete and lacks the key's bit. False
+// when unsure (ask object_obex_lookup).
+inline bool obex_never_stored(void *x, const kiv_class *c, const kiv_symbol *key)
+{
+    void **slot = obex_slot_of(x, c);
+    void *obex = slot ? *slot : nullptr;
+    if (!obex)
+        return true;
+    auto *t = static_cast<kiv_hashtab *>(obex);
+    void *known = std::atomic_ref<void *>(t->remembered).load(std::memory_order_acquire);
+    if (!known)
+        return false;
+    auto *info = static_cast<kiv_obex_info *>(known);
+    const uint64_t at = std::atomic_ref<uint64_t>(info->keys_stamp).load(std::memory_order_acquire);
+    return at != 0 && at == kiv::ht::stamp_of(t) &&
+           !(std::atomic_ref<uint64_t>(info->keys_stored).load(std::memory_order_acquire) & obex_key_bit(key));
+}
 // The attribute table in the obex of an object already known to be live
 // (object_obex_lookup's "attributes" value; null when absent).
 kiv_hashtab *obex_attributes_live(void *x);
@@ -97,6 +126,12 @@ inline kiv_hashtab *obex_attributes_in(void *x, const kiv_class *c)
         return static_cast<kiv_hashtab *>(static_cast<kiv_obex_info *>(known)->attributes);
     return obex_attributes_live(x);
 }
+// object_obex_lookup, answered without the lookup when the key was never
+// stored (obex_never_stored).
+kiv_err obex_lookup_stored(void *x, kiv_symbol *key, void **value);
+// hashtab_delete of key in x's extension store, keeping its record of stored
+// keys complete.
+kiv_err obex_delete(void *x, kiv_symbol *key);
 // Freeing step of freeobject: detaches, frees the info record and the table,
 // clears the obex pointer.
 void obex_release(void *x);

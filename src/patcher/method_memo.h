@@ -5,6 +5,7 @@
 
 #include <kiv/kiv_class.h>
 #include <kiv/kiv_object.h>
+#include <kiv/kiv_symbol.h>
 
 #include "kernel/class_private.h"
 #include "kernel/method_gen.h"
@@ -12,11 +13,12 @@
 
 #include <cstdint>
 
-// One memo serves one selector. Objects with methods of their own, and what
+// One memo serves one selector, for kSlots classes at a time. Objects with methods of their own, and what
 // is not a valid object, are asked each time (zgetfn posts what it posts for
 // them). Zero-initialised, it needs no construction (a thread's own copy
 // costs nothing to make).
-class MethodMemo {
+template <unsigned kSlots>
+class MethodMemoOf {
 public:
     kiv_method find(void *obj, kiv_symbol *selector)
     {
@@ -45,7 +47,6 @@ public:
     bool has(void *obj, kiv_symbol *selector) { return find(obj, selector) != nullptr; }
 
 private:
-    static constexpr unsigned kSlots = 32;
     struct Slot {
         kiv_class *cls;
         kiv_method fn;
@@ -53,3 +54,16 @@ private:
     uint64_t gen_;
     Slot slots_[kSlots];
 };
+using MethodMemo = MethodMemoOf<32>;
+
+// object_getmethod(obj, selector) == own, for a method own that is neither
+// null nor method_false: for a valid object of the extension store's kind the
+// two answer alike (a selector other than "free"), so the memo answers.
+template <unsigned kSlots>
+bool getmethod_is(MethodMemoOf<kSlots> &memo, void *obj, kiv_symbol *selector, kiv_method own)
+{
+    static kiv_symbol *const free_sym = gensym("free");
+    if (selector != free_sym && objlive_valid(obj) && kobj_listmagic(obj) == KIV_MESSLIST_MAGIC_OBEX)
+        return memo.find_valid(obj, selector) == own;
+    return object_getmethod(obj, selector) == own;
+}

@@ -18,7 +18,10 @@
 #include "kernel/attr_generation.h"
 #include "kernel/attr_private.h"
 #include "kernel/class_private.h"
+#include "kernel/method_gen.h"
 #include "kernel/obex_private.h"
+#include "kernel/objlive.h"
+#include "containers/hashtab_private.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,6 +43,12 @@ struct MeasureCache {
     double width, height;
     kiv_int32 lines;
     double minwidth, minheight;
+    // what else the answer was made from: the measurer and its character
+    // size for the font, the margins and the word wrap
+    const TextMeasurer *measurer;
+    double charw;
+    double margins[4];
+    unsigned char wordwrap;
 };
 
 // A text field keeps no extension store of its own until something needs one
@@ -75,11 +84,20 @@ void drop_cache(TextField *t)
     t->cache.valid = false;
 }
 
+// The owner as a box (box_cast of it); live: the owner is known to be live.
+kiv_jbox *owner_box(const TextField *t, bool live)
+{
+    if (!live)
+        return box_cast(t->owner);
+    kiv_class *c = kobj_class(t->owner);
+    return c && (c->c_flags & KIV_CLASS_UI) ? static_cast<kiv_jbox *>(t->owner) : nullptr;
+}
+
 // The owner's font (a box's record, else the default one).
-FontSpec owner_font(TextField *t)
+FontSpec owner_font(TextField *t, bool live = false)
 {
     static kiv_symbol *const arial = S("Arial");
-    if (kiv_jbox *b = box_cast(t->owner))
+    if (kiv_jbox *b = owner_box(t, live))
         return {b->b_fontname ? b->b_fontname : arial, b->b_fontsize > 0 ? b->b_fontsize : 12.0, b->b_fontface};
     return {arial, 12.0, 0};
 }
@@ -153,10 +171,82 @@ kiv_err add_text(TextField *t, const char *text, bool front)
 
 // ---- measurement ----
 
-void measure(TextField *t, long flag, double *width, double *height, kiv_int32 *lines, double *minwidth,
-             double *minheight)
+// The owner surely has no "frozen_text" attribute (so frozen_text gives
+// nothing): it has no attribute table of its own, its class no attribute hook,
+// and its class's table lacks the name (kept for the class asked last while
+// no attribute table changes and nothing is written). False when unsure.
+bool lacks_frozen_text(TextField *t, bool live)
 {
-    const FontSpec font = owner_font(t);
+    static kiv_symbol *const frozen = S("frozen_text");
+    struct Kept {
+        const kiv_class *c;
+        const kiv_hashtab *table;
+        uint64_t generation;
+    };
+    static thread_local Kept kept [[gnu::tls_model("initial-exec")]] = {};
+    void *o = t->owner;
+    if (!o)
+        return true;
+    if (!live && !objlive_valid(o))
+        return false;
+    kiv_class *c = kobj_class(o);
+    if (!c || obex_attributes_in(o, c) || attr_class_hook(c, 0))
+        return false;
+    const uint64_t generation = attr_generation();
+    if (kept.c == c && kept.table == c->c_attributes && kept.generation == generation)
+        return true;
+    void *v = nullptr;
+    if (c->c_attributes && kiv::ht::lookup(c->c_attributes, frozen, &v, nullptr) == 0 && v)
+        return false;
+    kept = {c, c->c_attributes, generation};
+    return true;
+}
+
+void answer(const MeasureCache &c, double *width, double *height, kiv_int32 *lines, double *minwidth,
+            double *minheight)
+{
+    if (width)
+        *width = c.width;
+    if (height)
+        *height = c.height;
+    if (lines)
+        *lines = c.lines;
+    if (minwidth)
+        *minwidth = c.minwidth;
+    if (minheight)
+        *minheight = c.minheight;
+}
+
+// The last answer holds when nothing it was made from has changed: no text
+// change dropped it, the same font, flag, measurer, margins and word wrap,
+// no frozen text to measure instead, and the same wrap width.
+// The answer kept was made for this font, flag, measurer, margins and word wrap.
+bool made_alike(const TextField *t, const FontSpec &font, long flag, const TextMeasurer &m)
+{
+    const MeasureCache &c = t->cache;
+    return c.valid && c.font.name == font.name && c.font.size == font.size && c.font.face == font.face &&
+           c.flag == (flag != 0) && c.measurer == &m && c.wordwrap == t->wordwrap &&
+           std::equal(std::begin(c.margins), std::end(c.margins), std::begin(t->textmargins));
+}
+
+bool kept_answer(TextField *t, const FontSpec &font, long flag, const double *width, bool live)
+{
+    const MeasureCache &c = t->cache;
+    if (!made_alike(t, font, flag, text_measurer()) || !lacks_frozen_text(t, live))
+        return false;
+    const double win = std::max(width ? *width : 0.0, c.charw);
+    return (t->wordwrap ? win - t->textmargins[2] - t->textmargins[0] : 1e9) == c.wrap;
+}
+
+// live: the owner is known to be live.
+void measure(TextField *t, long flag, double *width, double *height, kiv_int32 *lines, double *minwidth,
+             double *minheight, bool live = false)
+{
+    const FontSpec font = owner_font(t, live);
+    if (kept_answer(t, font, flag, width, live)) {
+        answer(t->cache, width, height, lines, minwidth, minheight);
+        return;
+    }
     std::string_view text = t->text ? t->text : "";
     if (const char *ft = frozen_text(t); ft && std::strlen(ft) > text.size()) {
         text = ft;
@@ -181,8 +271,7 @@ void measure(TextField *t, long flag, double *width, double *height, kiv_int32 *
     const double l = t->textmargins[0], top = t->textmargins[1], r = t->textmargins[2], b = t->textmargins[3];
     const double wrap = t->wordwrap ? win - r - l : 1e9;
     MeasureCache &c = t->cache;
-    if (!(c.valid && c.font.name == font.name && c.font.size == font.size && c.font.face == font.face &&
-          c.flag == (flag != 0) && c.wrap == wrap)) {
+    if (!made_alike(t, font, flag, m) || c.wrap != wrap) {
         std::string body(text.substr(lead, text.size() - lead - trail));
         std::replace(body.begin(), body.end(), '\r', '\n');
         double w = 0, h = 0;
@@ -190,19 +279,21 @@ void measure(TextField *t, long flag, double *width, double *height, kiv_int32 *
         m.measure(font, body.c_str(), wrap, &w, &h, &n);
         w = std::max(w, cw);
         h = std::max(h, ch) + double(lead + trail) * ch;
-        c = {true, font, flag != 0, wrap, std::ceil(w - 0.0001) + l + r, std::ceil(h - 0.0001) + top + b,
-             kiv_int32(n), cw + l + r, ch + top + b};
+        c = {true,
+             font,
+             flag != 0,
+             wrap,
+             std::ceil(w - 0.0001) + l + r,
+             std::ceil(h - 0.0001) + top + b,
+             kiv_int32(n),
+             cw + l + r,
+             ch + top + b,
+             &m,
+             cw,
+             {l, top, r, b},
+             t->wordwrap};
     }
-    if (width)
-        *width = c.width;
-    if (height)
-        *height = c.height;
-    if (lines)
-        *lines = c.lines;
-    if (minwidth)
-        *minwidth = c.minwidth;
-    if (minheight)
-        *minheight = c.minheight;
+    answer(c, width, height, lines, minwidth, minheight);
 }
 
 // Sizes one rectangle of the owner box to the text between the two widths.
@@ -679,6 +770,30 @@ int kiv::boxes::textfield_new_quiet(void *owner, unsigned char bits, const char 
     else
         object_method(t, settext, const_cast<char *>(text));
     return 2;
+}
+
+bool kiv::boxes::textfield_layoutinfo(void *tf, void *owner, double *width, double *height, kiv_atom_long *lines,
+                                      double *minwidth, double *minheight)
+{
+    static kiv_symbol *const getlayoutinfo = S("getlayoutinfo");
+    // the class's entry for the message, checked again once any method changes
+    static thread_local uint64_t own_at [[gnu::tls_model("initial-exec")]] = 0;
+    if (!tf || !g_class || kobj_class(tf) != g_class ||
+        kobj_listmagic(tf) != KIV_MESSLIST_MAGIC_OBEX || (g_class->c_flags & KIV_CLASS_OBJMETHODS))
+        return false;
+    const uint64_t gen = method_gen();
+    if (own_at != gen) {
+        kiv_messlist *m = g_class->c_messlist ? class_lookup_entry(g_class, getlayoutinfo) : nullptr;
+        if (!m || m->m_fun != kmeth(m_getlayoutinfo))
+            return false;
+        own_at = gen;
+    }
+    auto *t = static_cast<TextField *>(tf);
+    kiv_int32 n = 0;
+    measure(t, 1, width, height, &n, minwidth, minheight, owner && owner == t->owner);
+    if (lines)
+        *lines = n;
+    return true;
 }
 
 kiv_err textfield_classinit()

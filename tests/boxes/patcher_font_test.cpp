@@ -6,6 +6,7 @@
 #include <kiv/kiv_style.h>
 
 #include "graphics/styles/style_private.h"
+#include "kiv_test_atoms.h"
 
 #include <functional>
 #include <tuple>
@@ -33,12 +34,7 @@ Font font_of(kiv_jbox *b)
 
 kiv_err answer_33(void *, void *, kiv_atom_long *ac, kiv_atom **av)
 {
-    char alloc = 0;
-    if (kiv_err e = atom_alloc(ac, av, &alloc))
-        return e;
-    atom_setfloat(*av, 33.0);
-    *ac = 1;
-    return 0;
+    return kivtest::answer_atom(ac, av, kivtest::atom_float(33.0));
 }
 
 // A style named name holding the font size, its own value.

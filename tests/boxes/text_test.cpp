@@ -6,6 +6,7 @@
 #include <kiv/kiv_callforms.h>
 #include <kiv/kiv_defer.h>
 #include <kiv/kiv_sched.h>
+#include <kiv/kiv_string.h>
 #include <kiv/kiv_systhread.h>
 
 #include <cmath>
@@ -276,6 +277,85 @@ TEST_F(Text, MeasurementOfTheText)
     object_attr_setlong(tf, S("wordwrap"), 1);
     measure("one two three four five six seven", 30, &lines);
     EXPECT_GT(lines, 1);
+}
+
+// A text field answers a repeated measure from what it kept: each thing the
+// answer is made from, changed, gives the answer a measure from scratch gives.
+TEST_F(Text, AKeptMeasureFollowsEverythingItIsMadeFrom)
+{
+    kiv_jbox *b = newobj(p, "btest_counter");
+    void *tf = textfield_of(b);
+    method_text(tf, S("settext"), "one two three four five six seven eight");
+    struct Layout {
+        double w, h, mw, mh;
+        kiv_atom_long lines;
+        bool operator==(const Layout &) const = default;
+    };
+    auto layout = [&](double width) {
+        Layout l{width, 10, 0, 0, 0};
+        object_method(tf, S("getlayoutinfo"), reinterpret_cast<void *>(1), &l.w, &l.h, &l.lines, &l.mw, &l.mh);
+        return l;
+    };
+    // asked twice (the second from what was kept), then once more after the
+    // field forgot what it kept (handing out its text makes it forget)
+    auto expect_fresh = [&](const char *what, double width) {
+        layout(width);
+        const Layout kept = layout(width);
+        text_of(tf);
+        const Layout fresh = layout(width);
+        EXPECT_TRUE(kept == fresh) << what << ": kept " << kept.w << " x " << kept.h << ", " << kept.lines
+                                   << " lines; fresh " << fresh.w << " x " << fresh.h << ", " << fresh.lines;
+        return fresh;
+    };
+    auto set_margins = [&](double l, double t, double r, double bm) {
+        kiv_atom m[4];
+        atom_setfloat(&m[0], l);
+        atom_setfloat(&m[1], t);
+        atom_setfloat(&m[2], r);
+        atom_setfloat(&m[3], bm);
+        object_attr_setvalueof(tf, S("textmargins"), 4, m);
+    };
+    const Layout wide = expect_fresh("as made", 400);
+    // after each change the answer is asked first from what was kept before it
+    const Layout narrow = expect_fresh("narrower", 60);
+    EXPECT_GT(narrow.lines, wide.lines);
+    layout(400);
+    method_text(tf, S("settext"), "one");
+    EXPECT_EQ(expect_fresh("text", 400).lines, 1);
+    method_text(tf, S("settext"), "one two three four five six seven eight");
+    layout(60);
+    object_attr_setfloat(b, S("fontsize"), 24);
+    const Layout big = expect_fresh("font size", 60);
+    EXPECT_GT(big.h, narrow.h);
+    object_attr_setlong(b, S("fontface"), 1);
+    expect_fresh("font face", 60);
+    object_attr_setsym(b, S("fontname"), S("Courier"));
+    expect_fresh("font name", 60);
+    set_margins(10, 5, 10, 5);
+    const Layout margined = expect_fresh("margins", 60);
+    set_margins(0, 0, 0, 0);
+    EXPECT_FALSE(expect_fresh("margins back", 60) == margined);
+    object_attr_setlong(tf, S("wordwrap"), 0);
+    EXPECT_EQ(expect_fresh("word wrap off", 60).lines, 1);
+    object_attr_setlong(tf, S("wordwrap"), 1);
+    EXPECT_GT(expect_fresh("word wrap on", 60).lines, 1);
+    // another measurer measures anew
+    TextMeasurer &was = kiv::boxes::text_measurer();
+    FixedMetricMeasurer fixed;
+    layout(60);
+    kiv::boxes::set_text_measurer(&fixed);
+    const Layout byfixed = expect_fresh("measurer", 60);
+    double cw = 0, ch = 0;
+    fixed.charsize({b->b_fontname, b->b_fontsize, b->b_fontface}, &cw, &ch);
+    EXPECT_DOUBLE_EQ(byfixed.mw, std::ceil(cw - 0.0001));
+    kiv::boxes::set_text_measurer(&was);
+    expect_fresh("measurer back", 60);
+    // a longer frozen text of the box is measured instead
+    const Layout plain = expect_fresh("before frozen text", 60);
+    kiv_atom ft;
+    atom_setobj(&ft, string_new("one two three four five six seven eight nine ten eleven twelve thirteen"));
+    object_addattr_atoms(b, "frozen_text", S("object"), 0, 1, &ft);
+    EXPECT_GT(expect_fresh("frozen text", 60).lines, plain.lines);
 }
 
 TEST_F(Text, TypingNeverMakesAnObjectBoxNarrower)

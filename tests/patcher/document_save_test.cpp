@@ -5,6 +5,7 @@
 // that read the record they are given) are written as they make them.
 #include "document_test_util.h"
 
+#include "kiv_test_atoms.h"
 #include "kiv_test_save.h"
 
 #include <kiv/kiv_binbuf.h>
@@ -311,6 +312,63 @@ TEST_F(DocumentSave, StyledAttributesAreWrittenExactlyWhenNotTakenFromTheStyle)
         object_method(attr, S("setmethod"), S("get"), reinterpret_cast<void *>(styled_get));
         ASSERT_EQ(static_cast<kiv_attr *>(attr)->get, styled_get);
         expect_record_follows_default_tests(other, styled);
+    }
+    freeobject(p);
+}
+
+namespace {
+
+// A getter of one whole number that always answers 1.
+kiv_err answers_one(void *, void *, kiv_atom_long *ac, kiv_atom **av)
+{
+    return kivtest::answer_atom(ac, av, kivtest::atom_long(1));
+}
+
+} // namespace
+
+// The whole numbers a box keeps in itself with a default of their own are
+// written exactly when not at that default, as the one-by-one default test
+// says; a getter that no longer reads the box's field is asked.
+TEST_F(DocumentSave, WholeNumbersKeptInTheBoxAreWrittenExactlyWhenNotAtTheirDefault)
+{
+    const std::vector<const char *> kept = {"hidden", "background", "ignoreclick", "presentation"};
+    void *p = from_text(document_json({box_json("obj-1", "+ 1", 40, 50), box_json("obj-2", "+ 2", 90, 50)}, {}));
+    ASSERT_NE(p, nullptr);
+    kiv_jbox *b = box(p, "obj-1");
+    auto in_record = [&](const char *n) {
+        kiv_dictionary *d = record_of(b);
+        const bool there = dictionary_hasentry(d, S(n)) != 0;
+        freeobject(d);
+        return there;
+    };
+    {
+        SCOPED_TRACE("as loaded");
+        expect_record_follows_default_tests(b, kept);
+        for (const char *n : kept)
+            EXPECT_FALSE(in_record(n)) << n;
+    }
+    for (const char *n : kept) {
+        SCOPED_TRACE(n);
+        ASSERT_EQ(object_attr_setlong(b, S(n), 1), 0);
+        expect_record_follows_default_tests(b, kept);
+        EXPECT_TRUE(in_record(n));
+        ASSERT_EQ(object_attr_setlong(b, S(n), 0), 0);
+        expect_record_follows_default_tests(b, kept);
+        EXPECT_FALSE(in_record(n));
+    }
+    {
+        SCOPED_TRACE("the class's getter replaced by one that does not read the field");
+        void *attr = class_attr_get(object_class(b), S("hidden"));
+        ASSERT_NE(attr, nullptr);
+        const kiv_method field_get = static_cast<kiv_attr *>(attr)->get;
+        object_method(attr, S("setmethod"), S("get"), reinterpret_cast<void *>(answers_one));
+        EXPECT_EQ(jbox_isdefaultattribute(b, S("hidden")), 0);
+        expect_record_follows_default_tests(b, kept);
+        EXPECT_TRUE(in_record("hidden"));
+        object_method(attr, S("setmethod"), S("get"), reinterpret_cast<void *>(field_get));
+        ASSERT_EQ(static_cast<kiv_attr *>(attr)->get, field_get);
+        expect_record_follows_default_tests(b, kept);
+        EXPECT_FALSE(in_record("hidden"));
     }
     freeobject(p);
 }

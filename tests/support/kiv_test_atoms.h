@@ -38,6 +38,18 @@ inline kiv_atom atom_obj(void *o)
     return a;
 }
 
+// What an attribute getter answering the one atom a gives back, through the
+// caller's room or a list it makes.
+inline kiv_err answer_atom(kiv_atom_long *ac, kiv_atom **av, const kiv_atom &a)
+{
+    char alloc = 0;
+    if (kiv_err e = atom_alloc(ac, av, &alloc))
+        return e;
+    **av = a;
+    *ac = 1;
+    return 0;
+}
+
 // Atoms from words separated by blanks: whole numbers; floats for numbers
 // with a '.', an exponent, "inf" or "nan"; symbols for anything else.
 struct Atoms {

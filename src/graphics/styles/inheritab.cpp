@@ -11,6 +11,7 @@
 
 #include "kernel/class_private.h"
 #include "kernel/obex_private.h"
+#include "kernel/objlive.h"
 
 #include <mutex>
 
@@ -54,6 +55,12 @@ Inheritab *table_of(void *x)
     void *t = nullptr;
     if (!g_class || !x)
         return nullptr;
+    // a live object whose store never held a table: its record says whether one is asked for
+    if (objlive_valid(x))
+        if (kiv_class *c = kobj_class(x); c && obex_never_stored(x, c, sy().inheritab)) {
+            kiv_obex_info *info = obex_info_live(x, c);
+            return info && info->styletable ? &g_unwritten : nullptr;
+        }
     if (object_obex_lookup(x, sy().inheritab, &t) == 0 && t)
         // object_class answers null for anything but a live object
         return object_class(t) == g_class ? static_cast<Inheritab *>(t) : nullptr;

@@ -18,6 +18,7 @@
 #include "boxes/box_private.h"
 #include "graphics/fills/fill_internal.h"
 #include "kernel/class_private.h"
+#include "kernel/obex_private.h"
 
 #include <vector>
 
@@ -27,9 +28,9 @@ namespace {
 
 kiv_symbol *stored_style(void *x)
 {
-    kiv_symbol *name = nullptr;
-    object_obex_lookupsym(x, sy().style, &name);
-    return name;
+    void *name = nullptr;
+    obex_lookup_stored(x, sy().style, &name);
+    return static_cast<kiv_symbol *>(name);
 }
 
 kiv_err one_symbol(kiv_symbol *s, kiv_atom_long *ac, kiv_atom **av)

@@ -807,7 +807,9 @@ void *cord_new_from_record(void *patcher, kiv_dictionary *record)
 
 bool cord_write_record(void *line, kiv::dict::RecordOut &out)
 {
-    if (object_getmethod(line, psyms().appendtodictionary) != kmeth(m_appendtodictionary))
+    // (one class: the library's initial-exec room is shared with whoever loads it)
+    static thread_local MethodMemoOf<1> writers [[gnu::tls_model("initial-exec")]];
+    if (!getmethod_is(writers, line, psyms().appendtodictionary, kmeth(m_appendtodictionary)))
         return false;
     cord_record(static_cast<kiv_jpatchline *>(line), out);
     return true;

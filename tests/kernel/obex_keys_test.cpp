@@ -1,0 +1,112 @@
+// The extension store's record of the keys stored in it: a key it says was
+// never stored is one the store's lookup does not find.
+#include <gtest/gtest.h>
+
+#include <kiv/kiv_class.h>
+#include <kiv/kiv_hashtab.h>
+#include <kiv/kiv_linklist.h>
+#include <kiv/kiv_obex.h>
+#include <kiv/kiv_object.h>
+#include <kiv/kiv_symbol.h>
+
+#include "kiv_test_env.h"
+
+#include "kernel/obex_private.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// n keys whose bits differ from each other and from the bits of the keys in
+// taken, so that the record can tell them apart.
+std::vector<kiv_symbol *> distinct_keys(size_t n, uint64_t taken)
+{
+    std::vector<kiv_symbol *> out;
+    for (int i = 0; out.size() < n && i < 10000; i++) {
+        kiv_symbol *s = gensym(("obexkeys_" + std::to_string(i)).c_str());
+        if (!(obex_key_bit(s) & taken)) {
+            taken |= obex_key_bit(s);
+            out.push_back(s);
+        }
+    }
+    return out;
+}
+
+void *found(void *x, kiv_symbol *key)
+{
+    void *v = nullptr;
+    return object_obex_lookup(x, key, &v) == 0 ? v : nullptr;
+}
+
+class ObexKeys : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        kivtest::ensure_kernel();
+        // a kernel object keeping its store at the head of its inlets
+        x = linklist_new();
+        ASSERT_NE(x, nullptr);
+        c = object_class(x);
+        ASSERT_NE(x, nullptr);
+        object_obex_enforce(x);
+        // (a new store keeps its record at hand)
+        const auto *info =
+            static_cast<const kiv_obex_info *>(static_cast<kiv_hashtab *>(object_obex_get(x))->remembered);
+        ASSERT_NE(info, nullptr);
+        keys = distinct_keys(4, info->keys_stored);
+        ASSERT_EQ(keys.size(), 4u);
+    }
+    void TearDown() override { object_free(x); }
+    bool never(kiv_symbol *key) { return obex_never_stored(x, c, key); }
+
+    kiv_class *c = nullptr;
+    void *x = nullptr;
+    std::vector<kiv_symbol *> keys;
+};
+
+} // namespace
+
+TEST_F(ObexKeys, AnObjectWithoutAStoreHasNothingStored)
+{
+    void *bare = linklist_new();
+    EXPECT_TRUE(obex_never_stored(bare, c, keys[0]));
+    EXPECT_EQ(found(bare, keys[0]), nullptr);
+    object_free(bare);
+}
+
+TEST_F(ObexKeys, StoresAndRemovalsThroughTheStoreKeepTheRecord)
+{
+    int value = 0;
+    for (kiv_symbol *k : keys)
+        EXPECT_TRUE(never(k));
+    object_obex_storeflags(x, keys[0], &value, KIV_HT_NOTOBJ);
+    EXPECT_FALSE(never(keys[0]));
+    EXPECT_EQ(found(x, keys[0]), &value);
+    EXPECT_TRUE(never(keys[1]));
+    EXPECT_EQ(found(x, keys[1]), nullptr);
+    // a removal keeps the record whole (the removed key's bit stays: unsure)
+    object_obex_chuck(x, keys[0]);
+    EXPECT_FALSE(never(keys[0]));
+    EXPECT_EQ(found(x, keys[0]), nullptr);
+    EXPECT_TRUE(never(keys[1]));
+    object_obex_storeflags(x, keys[1], &value, KIV_HT_NOTOBJ);
+    EXPECT_FALSE(never(keys[1]));
+    EXPECT_EQ(found(x, keys[1]), &value);
+    EXPECT_TRUE(never(keys[2]));
+}
+
+TEST_F(ObexKeys, AChangeMadePastTheStoreLeavesItUnsure)
+{
+    int value = 0;
+    // stored into the table by the hash table's own call
+    hashtab_storeflags(static_cast<kiv_hashtab *>(object_obex_get(x)), keys[2], &value, KIV_HT_NOTOBJ);
+    for (kiv_symbol *k : keys)
+        EXPECT_FALSE(never(k));
+    EXPECT_EQ(found(x, keys[2]), &value);
+    // and it stays unsure after later stores through the store
+    object_obex_storeflags(x, keys[3], &value, KIV_HT_NOTOBJ);
+    EXPECT_FALSE(never(keys[0]));
+    EXPECT_EQ(found(x, keys[2]), &value);
+    hashtab_chuckkey(static_cast<kiv_hashtab *>(object_obex_get(x)), keys[2]);
+}
