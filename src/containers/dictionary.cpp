@@ -116,11 +116,15 @@ Syms make_syms()
 
 kiv_dictionary *make(kiv_atom_long slots, kiv_uint32 inline_entries, bool readonly, kiv_object_maker *maker)
 {
-    if (inline_entries >= kiv_dict_run::kOwn)
+    if (inline_entries >= kiv_dict_run::kOwn - 1)
         return nullptr;
     kiv_hashtab *shape = table_shape(slots);
     if (!shape)
         return nullptr;
+    // One entry more than asked: a record just read is often given one more
+    // (a box record its patcher), which then needs no run of its own.
+    if (inline_entries)
+        inline_entries++;
     const kiv_atom_long extra = inline_entries ? kiv_atom_long(sizeof(kiv_dict_run)) +
                                                      kiv_atom_long(inline_entries) * kiv_atom_long(sizeof(kiv_dictionary_entry))
                                                : 0;

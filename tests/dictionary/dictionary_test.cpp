@@ -770,3 +770,42 @@ TEST(DictionaryGetters, EachGetterAnswersEachKindOfValue)
         }
     }
 }
+
+// A record read keeps its keys in first-store order as entries are added
+// (the first into the room its block keeps, later ones into runs of their
+// own), replaced and removed, and writes them in that order.
+TEST_F(Dictionary, ARecordReadKeepsFirstStoreOrderAsItChanges)
+{
+    ASSERT_EQ(dictionary_parsejson(d, 0, R"({"box":{"id":"obj-1","numinlets":2,"text":"t"}})"), 0);
+    void *sub = nullptr;
+    ASSERT_EQ(dictionary_getdictionary(d, S("box"), &sub), 0);
+    auto *r = static_cast<kiv_dictionary *>(sub);
+    auto keys = [&] {
+        kiv_atom_long n = 0;
+        kiv_symbol **k = nullptr;
+        dictionary_getkeys_ordered(r, &n, &k);
+        std::string out;
+        for (kiv_atom_long i = 0; i < n; i++)
+            out.append(i ? " " : "").append(k[i]->name);
+        dictionary_freekeys(r, n, k);
+        return out;
+    };
+    dictionary_appendlong(r, S("first"), 1);
+    dictionary_appendlong(r, S("second"), 2);
+    dictionary_appendlong(r, S("numinlets"), 3);
+    EXPECT_EQ(keys(), "id numinlets text first second");
+    dictionary_deleteentry(r, S("first"));
+    dictionary_deleteentry(r, S("id"));
+    dictionary_appendlong(r, S("third"), 4);
+    EXPECT_EQ(keys(), "numinlets text second third");
+    EXPECT_EQ(dictionary_getentrycount(r), 4);
+    const std::string j = to_json(r);
+    EXPECT_LT(j.find("\"numinlets\""), j.find("\"text\""));
+    EXPECT_LT(j.find("\"text\""), j.find("\"second\""));
+    EXPECT_LT(j.find("\"second\""), j.find("\"third\""));
+    EXPECT_EQ(j.find("\"id\""), std::string::npos);
+    kiv_atom_long v = 0;
+    EXPECT_EQ(dictionary_getlong(r, S("third"), &v), 0);
+    EXPECT_EQ(v, 4);
+    EXPECT_EQ(dictionary_hasentry(r, S("first")), 0);
+}
