@@ -118,7 +118,7 @@ kiv_dictionary *make(kiv_atom_long slots, kiv_uint32 inline_entries, bool readon
 {
     if (inline_entries >= kiv_dict_run::kOwn - 1)
         return nullptr;
-    kiv_hashtab *shape = table_shape(slots);
+    kiv_hashtab *shape = table_shape_inline(slots);
     if (!shape)
         return nullptr;
     // One entry more than asked: a record just read is often given one more

@@ -138,6 +138,13 @@ private:
 // The shape record of a slot count (the hash table's rule: below 1 gives 59,
 // an even count is raised by one); null when memory fails.
 kiv_hashtab *table_shape(kiv_atom_long slots);
+// The shape of 59 slots (nearly every dictionary's), once made.
+extern std::atomic<kiv_hashtab *> g_usual_shape;
+inline kiv_hashtab *table_shape_inline(kiv_atom_long slots)
+{
+    kiv_hashtab *t = slots < 1 || slots == 59 ? g_usual_shape.load(std::memory_order_acquire) : nullptr;
+    return t ? t : table_shape(slots);
+}
 // A new dictionary with room for inline entries in its own block, its table
 // shaped for slots; read-only when asked; made through maker when given (and
 // then counted by count_made). Null when memory fails.

@@ -186,9 +186,11 @@ void Guard::wait(kiv_dict_entries *e)
     } while (e->busy.exchange(true, std::memory_order_acquire));
 }
 
+std::atomic<kiv_hashtab *> g_usual_shape{nullptr};
+
 kiv_hashtab *table_shape(kiv_atom_long slots)
 {
-    static std::atomic<kiv_hashtab *> usual{nullptr}; // 59 slots: nearly every dictionary
+    std::atomic<kiv_hashtab *> &usual = g_usual_shape;
     if (slots < 1 || slots == 59)
         if (kiv_hashtab *t = usual.load(std::memory_order_acquire))
             return t;
