@@ -8,6 +8,7 @@
 #include "kernel/class_private.h"
 #include "kernel/object_fill.h"
 #include "kernel/object_free.h"
+#include "kernel/objlive.h"
 #include "kernel/string_seam.h"
 
 #include <kiv/kiv_atom.h>
@@ -39,6 +40,12 @@ void count_instances(kiv_atom_long delta)
 {
     kiv_atom_long n = g_instances.fetch_add(delta) + delta;
     kiv_dict_debug_setvalue("dictionary_instances", n);
+}
+
+// object_class(x), inline: the class of a live object, else null.
+inline kiv_class *live_class(void *x)
+{
+    return objlive_valid(x) ? kobj_class(x) : nullptr;
 }
 
 // Frees an object value that the flags say the entry owns.
@@ -101,20 +108,23 @@ void dictionary_free(kiv_dictionary *d)
 
 namespace kiv::dict {
 
-const Syms &syms()
+Syms make_syms()
 {
-    static const Syms s{gensym("dictionary"), gensym("atomarray"),    gensym("string"),
-                        gensym("nobox"),      gensym("object_clone"), gensym("dictionary_entry")};
-    return s;
+    return Syms{gensym("dictionary"), gensym("atomarray"),    gensym("string"),
+                gensym("nobox"),      gensym("object_clone"), gensym("dictionary_entry")};
 }
 
 kiv_dictionary *make(kiv_atom_long slots, kiv_uint32 inline_entries, bool readonly, kiv_object_maker *maker)
 {
-    if (inline_entries >= kiv_dict_run::kOwn)
+    if (inline_entries >= kiv_dict_run::kOwn - 1)
         return nullptr;
-    kiv_hashtab *shape = table_shape(slots);
+    kiv_hashtab *shape = table_shape_inline(slots);
     if (!shape)
         return nullptr;
+    // One entry more than asked: a record just read is often given one more
+    // (a box record its patcher), which then needs no run of its own.
+    if (inline_entries)
+        inline_entries++;
     const kiv_atom_long extra = inline_entries ? kiv_atom_long(sizeof(kiv_dict_run)) +
                                                      kiv_atom_long(inline_entries) * kiv_atom_long(sizeof(kiv_dictionary_entry))
                                                : 0;
@@ -145,17 +155,9 @@ void count_made(kiv_object_maker &m)
     }
 }
 
-kiv_dictionary_entry *find_entry(kiv_dictionary *d, kiv_symbol *key)
-{
-    if (!d || !key)
-        return nullptr;
-    Guard g(d);
-    return store_find(d, key);
-}
-
 bool is_class(void *obj, kiv_symbol *name)
 {
-    kiv_class *c = obj ? object_class(obj) : nullptr;
+    kiv_class *c = obj ? live_class(obj) : nullptr;
     return c && c->c_sym == name;
 }
 
@@ -176,50 +178,74 @@ const char *string_text(void *obj)
     return t ? t : "";
 }
 
-void entry_string_tosym(kiv_dictionary_entry *e)
+// Turns the entry's value, the live string object str, into a symbol of its text.
+static void string_tosym(kiv_dictionary_entry *e, kiv_string *str)
 {
-    if (!e || e->value.type != KIV_A_OBJ)
-        return;
-    const char *t = string_text(e->value.w.o);
-    if (!t)
-        return;
-    kiv_symbol *s = gensym(t);
+    const char *t = string_getptr(str);
+    kiv_symbol *s = gensym(t ? t : "");
     release_value(e->value, e->flags());
     atom_setsym(&e->value, s);
 }
 
-kiv_err entry_values(kiv_dictionary_entry *e, bool convert, kiv_atom_long *argc, kiv_atom **argv)
+void entry_string_tosym(kiv_dictionary_entry *e)
 {
-    // one class look for both questions: a string to turn, an atom array to open
-    kiv_class *c = e->value.type == KIV_A_OBJ ? object_class(e->value.w.o) : nullptr;
-    if (convert && c && c->c_sym == syms().string) {
-        entry_string_tosym(e);
-        c = nullptr;
+    if (e && e->value.type == KIV_A_OBJ)
+        value_class_tosym(e);
+}
+
+kiv_class *value_class_tosym(kiv_dictionary_entry *e)
+{
+    void *o = e->value.w.o;
+    kiv_class *c = o ? live_class(o) : nullptr;
+    if (c && c->c_sym == syms().string) {
+        string_tosym(e, static_cast<kiv_string *>(o));
+        return nullptr;
     }
+    return c;
+}
+
+// Turns the string objects among an array's atoms into symbols of their
+// texts (freeing them when the array owns them).
+static void array_strings_tosym(kiv_atomarray *arr, kiv_atom_long n, kiv_atom *av)
+{
+    kiv_symbol *const string = syms().string;
+    int owns = -1; // asked at the first string
+    for (kiv_atom_long i = 0; i < n; i++) {
+        if (av[i].type != KIV_A_OBJ || !av[i].w.o)
+            continue;
+        kiv_class *c = live_class(av[i].w.o);
+        if (!c || c->c_sym != string)
+            continue;
+        const char *t = string_getptr(reinterpret_cast<kiv_string *>(av[i].w.o));
+        kiv_symbol *s = gensym(t ? t : "");
+        if (owns < 0)
+            owns = (atomarray_getflags(arr) & KIV_ATOMARRAY_FLAG_FREECHILDREN) ? 1 : 0;
+        if (owns)
+            object_free_owned(av[i].w.o);
+        atom_setsym(&av[i], s);
+    }
+}
+
+kiv_err object_values(kiv_dictionary_entry *e, bool convert, kiv_atom_long *argc, kiv_atom **argv)
+{
+    void *o = e->value.w.o;
+    if (!o)
+        return KIV_ERR_GENERIC;
+    // one class look for both questions: a string to turn, an atom array to open
+    kiv_class *c = live_class(o);
     if (c && c->c_sym == syms().atomarray) {
-        auto *arr = reinterpret_cast<kiv_atomarray *>(e->value.w.o);
+        auto *arr = static_cast<kiv_atomarray *>(o);
         kiv_atom_long n = 0;
         kiv_atom *av = nullptr;
         atomarray_getatoms(arr, &n, &av);
-        if (convert) {
-            const bool owns = atomarray_getflags(arr) & KIV_ATOMARRAY_FLAG_FREECHILDREN;
-            for (kiv_atom_long i = 0; i < n; i++) {
-                if (av[i].type != KIV_A_OBJ)
-                    continue;
-                if (const char *t = string_text(av[i].w.o)) {
-                    kiv_symbol *s = gensym(t);
-                    if (owns)
-                        object_free(av[i].w.o);
-                    atom_setsym(&av[i], s);
-                }
-            }
-        }
+        if (convert)
+            array_strings_tosym(arr, n, av);
         *argc = n;
         *argv = av;
         return KIV_ERR_NONE;
     }
-    if (e->value.type == KIV_A_OBJ && !e->value.w.o)
-        return KIV_ERR_GENERIC;
+    if (convert && c && c->c_sym == syms().string)
+        string_tosym(e, static_cast<kiv_string *>(o));
     *argc = 1;
     *argv = &e->value;
     return KIV_ERR_NONE;

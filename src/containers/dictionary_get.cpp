@@ -3,6 +3,7 @@
 #include "containers/dictionary_private.h"
 
 #include <kiv/kiv_atom.h>
+#include <kiv/kiv_class.h>
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_symbol.h>
@@ -19,12 +20,21 @@ using namespace kiv::dict;
 
 namespace {
 
-// The entry of a key with a string value already turned into a symbol.
-kiv_dictionary_entry *lookup(kiv_dictionary *d, kiv_symbol *key)
+// The entry of a key with a string value already turned into a symbol; cls,
+// when given, the class of the object value left (null when there is none).
+kiv_dictionary_entry *lookup(kiv_dictionary *d, kiv_symbol *key, kiv_class **cls = nullptr)
 {
     kiv_dictionary_entry *e = find_entry(d, key);
-    entry_string_tosym(e);
+    kiv_class *c = e && e->value.type == KIV_A_OBJ ? value_class_tosym(e) : nullptr;
+    if (cls)
+        *cls = c;
     return e;
+}
+
+// The class c is named name.
+bool named(const kiv_class *c, kiv_symbol *name)
+{
+    return c && c->c_sym == name;
 }
 
 // "%lld" of a symbol's text: leading blanks, a sign, digits; saturates at 64 bits.
@@ -147,11 +157,9 @@ extern "C" KIV_EXPORT kiv_err dictionary_getstring(kiv_dictionary *d, kiv_symbol
     case KIV_A_SYM:
         *value = a.w.s ? a.w.s->name : "";
         break;
-    case KIV_A_OBJ: {
-        const char *t = string_text(a.w.o);
-        *value = t ? t : "";
+    case KIV_A_OBJ: // (no string: lookup turned it into a symbol)
+        *value = "";
         break;
-    }
     case KIV_A_SEMI:
         *value = ";";
         break;
@@ -200,10 +208,11 @@ kiv_err get_classed(kiv_dictionary *d, kiv_symbol *key, void **out, kiv_symbol *
 {
     if (!out)
         return KIV_ERR_GENERIC;
-    kiv_dictionary_entry *e = lookup(d, key);
+    kiv_class *c = nullptr;
+    kiv_dictionary_entry *e = lookup(d, key, &c);
     if (!e)
         return KIV_ERR_GENERIC; // absent: *out untouched
-    if (e->value.type != KIV_A_OBJ || !is_class(e->value.w.o, cls)) {
+    if (!named(c, cls)) {
         *out = nullptr;
         return KIV_ERR_GENERIC;
     }
@@ -369,14 +378,14 @@ extern "C" KIV_EXPORT kiv_atom_long dictionary_hasentry(kiv_dictionary *d, kiv_s
 
 extern "C" KIV_EXPORT kiv_atom_long dictionary_entryisdictionary(kiv_dictionary *d, kiv_symbol *key)
 {
-    kiv_dictionary_entry *e = lookup(d, key);
-    return e && e->value.type == KIV_A_OBJ && is_class(e->value.w.o, syms().dictionary);
+    kiv_class *c = nullptr;
+    return lookup(d, key, &c) && named(c, syms().dictionary);
 }
 
 extern "C" KIV_EXPORT kiv_atom_long dictionary_entryisatomarray(kiv_dictionary *d, kiv_symbol *key)
 {
-    kiv_dictionary_entry *e = lookup(d, key);
-    return e && e->value.type == KIV_A_OBJ && is_class(e->value.w.o, syms().atomarray);
+    kiv_class *c = nullptr;
+    return lookup(d, key, &c) && named(c, syms().atomarray);
 }
 
 extern "C" KIV_EXPORT kiv_atom_long dictionary_entryisstring(kiv_dictionary *d, kiv_symbol *key)
@@ -435,10 +444,12 @@ namespace {
 kiv_atom_long keys_in_order(kiv_dictionary *d, kiv_symbol **out)
 {
     kiv_atom_long got = 0;
-    kiv_dict_run *run = nullptr;
-    kiv_uint32 i = 0;
-    while (kiv_dictionary_entry *e = walk_next(d, run, i))
-        out[got++] = e->key();
+    for (kiv_dict_run *r = d->entries.first; r; r = r->next) {
+        const kiv_dictionary_entry *e = r->entries();
+        for (kiv_uint32 i = 0, n = r->used; i < n; i++)
+            if (e[i].keyword)
+                out[got++] = e[i].key();
+    }
     return got;
 }
 } // namespace

@@ -23,6 +23,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 
 // The key and the ownership flags share one word (a symbol is 8-byte
 // aligned, the flags are the three low bits).
@@ -137,6 +138,13 @@ private:
 // The shape record of a slot count (the hash table's rule: below 1 gives 59,
 // an even count is raised by one); null when memory fails.
 kiv_hashtab *table_shape(kiv_atom_long slots);
+// The shape of 59 slots (nearly every dictionary's), once made.
+extern std::atomic<kiv_hashtab *> g_usual_shape;
+inline kiv_hashtab *table_shape_inline(kiv_atom_long slots)
+{
+    kiv_hashtab *t = slots < 1 || slots == 59 ? g_usual_shape.load(std::memory_order_acquire) : nullptr;
+    return t ? t : table_shape(slots);
+}
 // A new dictionary with room for inline entries in its own block, its table
 // shaped for slots; read-only when asked; made through maker when given (and
 // then counted by count_made). Null when memory fails.
@@ -147,6 +155,8 @@ kiv_dictionary *make(kiv_atom_long slots, kiv_uint32 inline_entries, bool readon
 void count_made(kiv_object_maker &m);
 // Under the guard: the live entry of key, or null.
 kiv_dictionary_entry *store_find(kiv_dictionary *d, kiv_symbol *key);
+// store_find, inline (for the getters, which ask it many times per record).
+inline kiv_dictionary_entry *store_find_inline(kiv_dictionary *d, kiv_symbol *key);
 // Under the guard: changes the flags of a live entry.
 void store_setflags(kiv_dictionary *d, kiv_dictionary_entry *e, kiv_uint32 flags);
 // Under the guard: appends an entry for a key that has none; null when memory fails.
@@ -207,13 +217,34 @@ kiv_class *entry_class();
 kiv_class *jsonreader_class();
 kiv_class *jsonwriter_class();
 
+// find_entry for a dictionary that locks (not read-only).
+kiv_dictionary_entry *find_entry_locked(kiv_dictionary *d, kiv_symbol *key);
 // The entry of a key, or null.
-kiv_dictionary_entry *find_entry(kiv_dictionary *d, kiv_symbol *key);
+inline kiv_dictionary_entry *find_entry(kiv_dictionary *d, kiv_symbol *key)
+{
+    if (!d || !key)
+        return nullptr;
+    if (d->entries.readonly) // (no lock: as a Guard does)
+        return store_find_inline(d, key);
+    return find_entry_locked(d, key);
+}
 // Turns a string-object value into a symbol of its text, in the entry.
 void entry_string_tosym(kiv_dictionary_entry *e);
+// For an entry holding an object value: entry_string_tosym, answering the
+// class of the value it leaves (null for a symbol, a null or no live object).
+kiv_class *value_class_tosym(kiv_dictionary_entry *e);
+// entry_values for an entry holding an object value.
+kiv_err object_values(kiv_dictionary_entry *e, bool convert, kiv_atom_long *argc, kiv_atom **argv);
 // The atoms of an entry: an atom array's own storage, else its one atom;
 // string objects turned into symbols when convert. -1 for a null object value.
-kiv_err entry_values(kiv_dictionary_entry *e, bool convert, kiv_atom_long *argc, kiv_atom **argv);
+inline kiv_err entry_values(kiv_dictionary_entry *e, bool convert, kiv_atom_long *argc, kiv_atom **argv)
+{
+    if (e->value.type == KIV_A_OBJ)
+        return object_values(e, convert, argc, argv);
+    *argc = 1;
+    *argv = &e->value;
+    return KIV_ERR_NONE;
+}
 // 1 when the object is live and of the named class.
 bool is_class(void *obj, kiv_symbol *name);
 // Registers c in "nobox" until the registry has taken it (or has it already);
@@ -227,7 +258,53 @@ const char *string_text(void *obj);
 struct Syms {
     kiv_symbol *dictionary, *atomarray, *string, *nobox, *object_clone, *dictionary_entry;
 };
-const Syms &syms();
+Syms make_syms();
+inline const Syms &syms()
+{
+    static const Syms s = make_syms();
+    return s;
+}
+
+// The slot of a key in the index.
+inline size_t key_hash(const kiv_symbol *key)
+{
+    uint64_t h = uint64_t(reinterpret_cast<uintptr_t>(key)) >> 4;
+    h *= 0x9E3779B97F4A7C15ull;
+    return size_t(h ^ (h >> 29));
+}
+
+// The live entry of key in s; Flagged: entries may carry flags beside their
+// keys (else the key words are the keys as they stand).
+template <bool Flagged>
+inline kiv_dictionary_entry *find_key(kiv_dict_entries &s, kiv_symbol *key)
+{
+    const kiv_ptr_int word = reinterpret_cast<kiv_ptr_int>(key);
+    auto same = [word](const kiv_dictionary_entry &e) {
+        return (Flagged ? e.keyword & ~kiv_dictionary_entry::kFlagBits : e.keyword) == word;
+    };
+    if (s.index) {
+        size_t i = key_hash(key) & s.index->mask;
+        while (kiv_dictionary_entry *e = s.index->slot()[i]) {
+            if (same(*e))
+                return e;
+            i = (i + 1) & s.index->mask;
+        }
+        return nullptr;
+    }
+    for (kiv_dict_run *r = s.first; r; r = r->next) {
+        kiv_dictionary_entry *e = r->entries();
+        for (kiv_dictionary_entry *end = e + r->used; e < end; e++)
+            if (same(*e))
+                return e;
+    }
+    return nullptr;
+}
+
+inline kiv_dictionary_entry *store_find_inline(kiv_dictionary *d, kiv_symbol *key)
+{
+    kiv_dict_entries &s = d->entries;
+    return s.flagged ? find_key<true>(s, key) : find_key<false>(s, key);
+}
 
 } // namespace kiv::dict
 

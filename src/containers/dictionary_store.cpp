@@ -23,9 +23,7 @@ constexpr kiv_uint32 kLargestRun = 256;
 
 inline size_t hash_of(const kiv_symbol *key)
 {
-    uint64_t h = uint64_t(reinterpret_cast<uintptr_t>(key)) >> 4;
-    h *= 0x9E3779B97F4A7C15ull;
-    return size_t(h ^ (h >> 29));
+    return kiv::dict::key_hash(key);
 }
 
 // Puts e into an index with room (no growth).
@@ -188,9 +186,11 @@ void Guard::wait(kiv_dict_entries *e)
     } while (e->busy.exchange(true, std::memory_order_acquire));
 }
 
+std::atomic<kiv_hashtab *> g_usual_shape{nullptr};
+
 kiv_hashtab *table_shape(kiv_atom_long slots)
 {
-    static std::atomic<kiv_hashtab *> usual{nullptr}; // 59 slots: nearly every dictionary
+    std::atomic<kiv_hashtab *> &usual = g_usual_shape;
     if (slots < 1 || slots == 59)
         if (kiv_hashtab *t = usual.load(std::memory_order_acquire))
             return t;
@@ -214,41 +214,15 @@ kiv_hashtab *table_shape(kiv_atom_long slots)
     return t;
 }
 
-namespace {
-
-// The live entry of key; Flagged: entries may carry flags beside their keys
-// (else the key words are the keys as they stand).
-template <bool Flagged>
-kiv_dictionary_entry *find_key(kiv_dict_entries &s, kiv_symbol *key)
-{
-    const kiv_ptr_int word = reinterpret_cast<kiv_ptr_int>(key);
-    auto same = [word](const kiv_dictionary_entry &e) {
-        return (Flagged ? e.keyword & ~kiv_dictionary_entry::kFlagBits : e.keyword) == word;
-    };
-    if (s.index) {
-        size_t i = hash_of(key) & s.index->mask;
-        while (kiv_dictionary_entry *e = s.index->slot()[i]) {
-            if (same(*e))
-                return e;
-            i = (i + 1) & s.index->mask;
-        }
-        return nullptr;
-    }
-    for (kiv_dict_run *r = s.first; r; r = r->next) {
-        kiv_dictionary_entry *e = r->entries();
-        for (kiv_dictionary_entry *end = e + r->used; e < end; e++)
-            if (same(*e))
-                return e;
-    }
-    return nullptr;
-}
-
-} // namespace
-
 kiv_dictionary_entry *store_find(kiv_dictionary *d, kiv_symbol *key)
 {
-    kiv_dict_entries &s = d->entries;
-    return s.flagged ? find_key<true>(s, key) : find_key<false>(s, key);
+    return store_find_inline(d, key);
+}
+
+kiv_dictionary_entry *find_entry_locked(kiv_dictionary *d, kiv_symbol *key)
+{
+    Guard g(d);
+    return store_find_inline(d, key);
 }
 
 void store_setflags(kiv_dictionary *d, kiv_dictionary_entry *e, kiv_uint32 flags)

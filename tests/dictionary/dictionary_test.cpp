@@ -19,6 +19,8 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -588,4 +590,222 @@ TEST(PostDictionary, PostsTheDictionaryText)
     EXPECT_TRUE(console_has("postedkey"));
     EXPECT_TRUE(console_has("314"));
     object_free(d);
+}
+
+namespace {
+
+// One value of each kind a getter may meet, in a dictionary of its own; the
+// string objects it holds, to be asked after the getter whether they still live.
+struct Held {
+    kiv_dictionary *d = nullptr;
+    std::vector<std::pair<void *, uint64_t>> strings;
+    void *lent = nullptr; // freed at the end by the test (not the dictionary's)
+};
+
+void *watched(Held &h, void *s)
+{
+    h.strings.push_back({s, object_serial(s)});
+    return s;
+}
+
+Held hold(const char *kind)
+{
+    Held h;
+    h.d = dictionary_new();
+    kiv_symbol *k = S("v");
+    const std::string kd = kind;
+    kiv_atom a{};
+    if (kd == "long") {
+        dictionary_appendlong(h.d, k, 5);
+    } else if (kd == "sym") {
+        dictionary_appendsym(h.d, k, S("a"));
+    } else if (kd == "string") {
+        dictionary_appendobject(h.d, k, watched(h, string_new("txt")));
+    } else if (kd == "lent string") {
+        h.lent = watched(h, string_new("txt"));
+        dictionary_appendobject_flags(h.d, k, h.lent, KIV_DICT_NOFREE);
+    } else if (kd == "read list") {
+        dictionary_parsejson(h.d, 0, R"({"v":["b",1,{"x":1}]})");
+        kiv_atom *av = nullptr;
+        void *arr = nullptr;
+        dictionary_getatomarray(h.d, k, &arr);
+        kiv_atom_long n = 0;
+        atomarray_getatoms(static_cast<kiv_atomarray *>(arr), &n, &av);
+        watched(h, av[0].w.o);
+    } else if (kd == "list of lent") {
+        h.lent = watched(h, string_new("c"));
+        atom_setobj(&a, h.lent);
+        dictionary_appendobject(h.d, k, atomarray_new(1, &a));
+    } else if (kd == "dictionary") {
+        dictionary_appenddictionary(h.d, k, dictionary_new());
+    } else if (kd == "freed") {
+        void *s = string_new("gone");
+        object_free(s);
+        dictionary_appendobject_flags(h.d, k, s, KIV_DICT_NOFREE);
+    } else if (kd == "null") {
+        dictionary_appendobject_flags(h.d, k, nullptr, KIV_DICT_NOFREE);
+    }
+    return h;
+}
+
+std::string describe(kiv_atom_long ac, const kiv_atom *av)
+{
+    std::string out;
+    for (kiv_atom_long i = 0; i < ac; i++) {
+        const kiv_atom &a = av[i];
+        out += i ? " " : "";
+        if (a.type == KIV_A_SYM)
+            out += std::string("sym:") + a.w.s->name;
+        else if (a.type == KIV_A_LONG)
+            out += std::to_string(a.w.l);
+        else if (a.type == KIV_A_OBJ && !a.w.o)
+            out += "null";
+        else if (a.type == KIV_A_OBJ)
+            out += object_isnogood(a.w.o) ? "dead" : object_classname(a.w.o)->name;
+        else
+            out += "?";
+    }
+    return out;
+}
+
+// What one getter answers of the key "v".
+std::string ask(kiv_dictionary *d, const std::string &getter)
+{
+    kiv_symbol *k = S("v");
+    kiv_atom_long ac = 0;
+    kiv_atom *av = nullptr;
+    if (getter == "atoms" || getter == "atoms0") {
+        kiv_err err = dictionary_getatoms_ext(d, k, getter == "atoms", &ac, &av);
+        return err ? "err" : describe(ac, av);
+    }
+    if (getter == "sym") {
+        kiv_symbol *s = nullptr;
+        kiv_err err = dictionary_getsym(d, k, &s);
+        return std::string(err ? "err:" : "").append(s ? s->name : "-");
+    }
+    if (getter == "string") {
+        const char *t = nullptr;
+        kiv_err err = dictionary_getstring(d, k, &t);
+        return std::string(err ? "err:" : "").append(t ? t : "-");
+    }
+    if (getter == "dict" || getter == "array" || getter == "object") {
+        void *out = reinterpret_cast<void *>(0x1);
+        kiv_err err = getter == "dict"    ? dictionary_getdictionary(d, k, &out)
+                      : getter == "array" ? dictionary_getatomarray(d, k, &out)
+                                          : dictionary_getobject(d, k, &out);
+        kiv_atom o{};
+        atom_setobj(&o, out);
+        return std::string(err ? "err:" : "").append(describe(1, &o));
+    }
+    if (getter == "is") { // (the string question first: the others turn a string into a symbol)
+        const std::string str = std::to_string(dictionary_entryisstring(d, k));
+        const std::string dict = std::to_string(dictionary_entryisdictionary(d, k));
+        return dict + std::to_string(dictionary_entryisatomarray(d, k)) + str;
+    }
+    return "?";
+}
+
+} // namespace
+
+// Every getter meets each kind of value (plain values, strings owned or
+// lent, lists of them, a dictionary, a freed or null object held but not
+// owned): its answer, the value the entry holds after it, and which of the
+// string objects still live (those the entry owned go when turned into
+// symbols; lent ones stay).
+TEST(DictionaryGetters, EachGetterAnswersEachKindOfValue)
+{
+    kivtest::ensure_kernel();
+    const char *getters[] = {"atoms", "atoms0", "sym", "string", "dict", "array", "object", "is"};
+    const struct {
+        const char *kind;
+        const char *want[8]; // per getter: "answer | value after | strings live"
+    } cases[] = {
+        {"long",
+         {"5|5|", "5|5|", "err:|5|", "|5|", "err:null|5|", "err:null|5|", "err:null|5|", "000|5|"}},
+        {"sym",
+         {"sym:a|sym:a|", "sym:a|sym:a|", "a|sym:a|", "a|sym:a|", "err:null|sym:a|", "err:null|sym:a|",
+          "err:null|sym:a|", "000|sym:a|"}},
+        {"string",
+         {"sym:txt|sym:txt|0", "string|string|1", "txt|sym:txt|0", "txt|sym:txt|0", "err:null|sym:txt|0",
+          "err:null|sym:txt|0", "err:null|sym:txt|0", "001|sym:txt|0"}},
+        {"lent string",
+         {"sym:txt|sym:txt|1", "string|string|1", "txt|sym:txt|1", "txt|sym:txt|1", "err:null|sym:txt|1",
+          "err:null|sym:txt|1", "err:null|sym:txt|1", "001|sym:txt|1"}},
+        {"read list",
+         {"sym:b 1 dictionary|atomarray|0", "string 1 dictionary|atomarray|1", "err:|atomarray|1",
+          "|atomarray|1", "err:null|atomarray|1", "atomarray|atomarray|1", "atomarray|atomarray|1",
+          "010|atomarray|1"}},
+        {"list of lent",
+         {"sym:c|atomarray|1", "string|atomarray|1", "err:|atomarray|1", "|atomarray|1", "err:null|atomarray|1",
+          "atomarray|atomarray|1", "atomarray|atomarray|1", "010|atomarray|1"}},
+        {"dictionary",
+         {"dictionary|dictionary|", "dictionary|dictionary|", "err:|dictionary|", "|dictionary|",
+          "dictionary|dictionary|", "err:null|dictionary|", "dictionary|dictionary|", "100|dictionary|"}},
+        {"freed",
+         {"dead|dead|", "dead|dead|", "err:|dead|", "|dead|", "err:null|dead|", "err:null|dead|", "dead|dead|",
+          "000|dead|"}},
+        {"null",
+         {"err|null|", "err|null|", "err:|null|", "|null|", "err:null|null|", "err:null|null|", "null|null|",
+          "000|null|"}},
+    };
+    for (const auto &c : cases) {
+        for (int g = 0; g < 8; g++) {
+            Held h = hold(c.kind);
+            std::string got = ask(h.d, getters[g]);
+            kiv_atom v{}; // (read as it lies: no string turned)
+            dictionary_funall(
+                h.d,
+                [](kiv_dictionary_entry *e, void *to) -> kiv_atom_long {
+                    dictionary_entry_getvalue(e, static_cast<kiv_atom *>(to));
+                    return 0;
+                },
+                &v);
+            got.append("|").append(describe(1, &v)).append("|");
+            for (auto &[s, serial] : h.strings)
+                got += object_islive(s, serial) ? "1" : "0";
+            object_free(h.d);
+            if (h.lent)
+                object_free(h.lent);
+            EXPECT_EQ(got, c.want[g]) << c.kind << " / " << getters[g];
+        }
+    }
+}
+
+// A record read keeps its keys in first-store order as entries are added
+// (the first into the room its block keeps, later ones into runs of their
+// own), replaced and removed, and writes them in that order.
+TEST_F(Dictionary, ARecordReadKeepsFirstStoreOrderAsItChanges)
+{
+    ASSERT_EQ(dictionary_parsejson(d, 0, R"({"box":{"id":"obj-1","numinlets":2,"text":"t"}})"), 0);
+    void *sub = nullptr;
+    ASSERT_EQ(dictionary_getdictionary(d, S("box"), &sub), 0);
+    auto *r = static_cast<kiv_dictionary *>(sub);
+    auto keys = [&] {
+        kiv_atom_long n = 0;
+        kiv_symbol **k = nullptr;
+        dictionary_getkeys_ordered(r, &n, &k);
+        std::string out;
+        for (kiv_atom_long i = 0; i < n; i++)
+            out.append(i ? " " : "").append(k[i]->name);
+        dictionary_freekeys(r, n, k);
+        return out;
+    };
+    dictionary_appendlong(r, S("first"), 1);
+    dictionary_appendlong(r, S("second"), 2);
+    dictionary_appendlong(r, S("numinlets"), 3);
+    EXPECT_EQ(keys(), "id numinlets text first second");
+    dictionary_deleteentry(r, S("first"));
+    dictionary_deleteentry(r, S("id"));
+    dictionary_appendlong(r, S("third"), 4);
+    EXPECT_EQ(keys(), "numinlets text second third");
+    EXPECT_EQ(dictionary_getentrycount(r), 4);
+    const std::string j = to_json(r);
+    EXPECT_LT(j.find("\"numinlets\""), j.find("\"text\""));
+    EXPECT_LT(j.find("\"text\""), j.find("\"second\""));
+    EXPECT_LT(j.find("\"second\""), j.find("\"third\""));
+    EXPECT_EQ(j.find("\"id\""), std::string::npos);
+    kiv_atom_long v = 0;
+    EXPECT_EQ(dictionary_getlong(r, S("third"), &v), 0);
+    EXPECT_EQ(v, 4);
+    EXPECT_EQ(dictionary_hasentry(r, S("first")), 0);
 }
