@@ -27,8 +27,7 @@ kiv_class *plain_class()
 // An answer about each of a working set of n objects, cycled, against a
 // std::unordered_map from each object to its class (a registry of live
 // objects asked the same question for the same pointers): object_class,
-// answered from the address alone, and object_isnogood, answered from where
-// the thread found each object.
+// which keeps no new place, and object_isnogood, which does.
 template <class Ask>
 void ask_vs_map(benchmark::State &state, Ask ask)
 {

@@ -199,7 +199,7 @@ const BoxSyms &bsym_make()
 
 kiv_jbox *box_cast(void *x)
 {
-    if (!x || !objlive_valid_kept(x))
+    if (!x || !objlive_valid(x))
         return nullptr;
     kiv_class *c = kobj_class(x);
     return c && (c->c_flags & KIV_CLASS_UI) ? static_cast<kiv_jbox *>(x) : nullptr;

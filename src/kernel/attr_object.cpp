@@ -147,7 +147,7 @@ kiv_method attr_class_hook(kiv_class *c, int which)
 
 extern "C" KIV_EXPORT void *object_attr_get(void *x, kiv_symbol *name)
 {
-    if (!objlive_valid_kept(x))
+    if (!objlive_valid(x))
         return nullptr;
     kiv_class *c = kobj_class(x);
     if (!c || !name)

@@ -391,7 +391,7 @@ extern "C" KIV_EXPORT kiv_err object_obex_lookup(void *x, kiv_symbol *key, void 
 {
     if (value)
         *value = nullptr;
-    if (!value || !key || !objlive_valid_kept(x))
+    if (!value || !key || !objlive_valid(x))
         return KIV_ERR_GENERIC;
     kiv_class *c = kobj_class(x);
     void **slot = c ? obex_slot_of(x, c) : nullptr;

@@ -301,7 +301,7 @@ int objlive_state_outside(const void *x)
 
 extern "C" KIV_EXPORT int object_isnogood(void *x)
 {
-    return objlive_valid_kept(x) ? 0 : 1;
+    return objlive_valid(x) ? 0 : 1;
 }
 
 extern "C" KIV_EXPORT uint64_t object_serial(void *x)

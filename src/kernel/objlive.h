@@ -83,7 +83,7 @@ inline bool objlive_state_word(const void *x, std::atomic<uint64_t> **st)
 inline uint64_t objlive_serial(const void *x)
 {
     std::atomic<uint64_t> *st;
-    if (kiv::slab::state_at(x, &st)) {
+    if (objlive_state_word(x, &st)) {
         const uint64_t m = st->load(std::memory_order_acquire);
         return m >= 2 ? m >> 1 : 0;
     }
@@ -111,7 +111,7 @@ inline int objlive_slot_state(const void *x, std::atomic<uint64_t> *st)
 inline int objlive_state(const void *x)
 {
     std::atomic<uint64_t> *st;
-    if (kiv::slab::state_at(x, &st))
+    if (objlive_state_word(x, &st))
         return objlive_slot_state(x, st);
     return objlive_state_outside(x);
 }
@@ -129,14 +129,19 @@ inline bool objlive_valid(const void *x)
 {
     return objlive_state(x) == 2;
 }
-// objlive_valid for callers asked again and again about the same objects:
-// answered from where this thread found them. (A pointer asked about once
-// is better asked through objlive_valid: the look in the ways and the
-// keeping of its place would cost more than they save.)
-inline bool objlive_valid_kept(const void *x)
+// objlive_valid that keeps no new place: for callers asked mostly about
+// objects seen once (a document's values), where keeping would only push
+// out the places of objects asked about again and again.
+inline bool objlive_valid_unkept(const void *x)
 {
-    std::atomic<uint64_t> *st;
-    if (objlive_state_word(x, &st))
+    std::atomic<uint64_t> *st = nullptr;
+    if (const ObjliveWay *w = ObjliveWayBlock::peek()) {
+        const auto &e = *reinterpret_cast<const ObjliveWay *>(reinterpret_cast<const char *>(w) +
+                                                              objlive_way_offset(x));
+        if (e.x == x)
+            st = e.st;
+    }
+    if (st || kiv::slab::state_at(x, &st))
         return objlive_slot_state(x, st) == 2;
     return objlive_state_outside(x) == 2;
 }

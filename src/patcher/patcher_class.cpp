@@ -298,7 +298,7 @@ kiv_class *patcher_class()
 
 kiv_patcher *patcher_cast(void *x)
 {
-    return x && g_class && objlive_valid_kept(x) && kobj_class(x) == g_class ? static_cast<kiv_patcher *>(x) : nullptr;
+    return x && g_class && objlive_valid(x) && kobj_class(x) == g_class ? static_cast<kiv_patcher *>(x) : nullptr;
 }
 
 extern "C" KIV_EXPORT kiv_hashtab *jpatcher_idtable(void)
