@@ -264,24 +264,6 @@ uint64_t objlive_serial_outside(const void *x)
     return s ? s->serial : 0;
 }
 
-bool objlive_state_word_find(const void *x, std::atomic<uint64_t> **st)
-{
-    if (!kiv::slab::state_at(x, st))
-        return false;
-    ObjliveWay *w = ObjliveWayBlock::peek();
-    if (!w && (w = ObjliveWayBlock::made())) {
-        // an empty entry holds an address no lookup of that entry can ask for
-        for (size_t i = 0; i < kObjliveWays; i++)
-            w[i].x = reinterpret_cast<const void *>((i * sizeof(ObjliveWay)) ^ sizeof(ObjliveWay));
-    }
-    if (w) {
-        auto &e = *reinterpret_cast<ObjliveWay *>(reinterpret_cast<char *>(w) + objlive_way_offset(x));
-        e.x = x;
-        e.st = *st;
-    }
-    return true;
-}
-
 int objlive_state_outside(const void *x)
 {
     if (!x || table_empty())

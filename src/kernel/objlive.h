@@ -5,7 +5,6 @@
 #pragma once
 
 #include "system/sysmem_slab.h"
-#include "system/thread_block.h"
 
 #include <kiv/kiv_object.h>
 
@@ -44,46 +43,11 @@ bool objlive_leave(void *x);
 void objlive_mark_receiver(void *x);
 // objlive_serial for what is no slot block.
 uint64_t objlive_serial_outside(const void *x);
-// Where this thread found the state words of slot blocks. A slot block's
-// place never changes (a chunk keeps its class for the process's life), so a
-// place once found stays right; addresses that are no slot start are never
-// kept. An entry is chosen by the address bits alone: entry i answers for
-// addresses whose bits under kObjliveWayBits are i * sizeof(ObjliveWay).
-struct ObjliveWay {
-    const void *x;
-    std::atomic<uint64_t> *st;
-};
-static_assert(sizeof(ObjliveWay) == 16);
-constexpr size_t kObjliveWays = 512;
-constexpr uintptr_t kObjliveWayBits = (kObjliveWays - 1) * sizeof(ObjliveWay);
-// The byte offset of x's entry.
-inline uintptr_t objlive_way_offset(const void *x)
-{
-    return uintptr_t(x) & kObjliveWayBits;
-}
-struct ObjliveWayTag;
-using ObjliveWayBlock = kiv::ThreadBlock<ObjliveWay, kObjliveWays, ObjliveWayTag>;
-// kiv::slab::state_at, kept in this thread's ways when found.
-bool objlive_state_word_find(const void *x, std::atomic<uint64_t> **st);
-// kiv::slab::state_at, answered from this thread's ways when it can be.
-inline bool objlive_state_word(const void *x, std::atomic<uint64_t> **st)
-{
-    if (const ObjliveWay *w = ObjliveWayBlock::peek()) {
-        const auto &e = *reinterpret_cast<const ObjliveWay *>(reinterpret_cast<const char *>(w) +
-                                                              objlive_way_offset(x));
-        if (e.x == x) {
-            *st = e.st;
-            return true;
-        }
-    }
-    return objlive_state_word_find(x, st);
-}
-
 // The serial of a live object, or 0.
 inline uint64_t objlive_serial(const void *x)
 {
     std::atomic<uint64_t> *st;
-    if (objlive_state_word(x, &st)) {
+    if (kiv::slab::state_at(x, &st)) {
         const uint64_t m = st->load(std::memory_order_acquire);
         return m >= 2 ? m >> 1 : 0;
     }
@@ -111,7 +75,7 @@ inline int objlive_slot_state(const void *x, std::atomic<uint64_t> *st)
 inline int objlive_state(const void *x)
 {
     std::atomic<uint64_t> *st;
-    if (objlive_state_word(x, &st))
+    if (kiv::slab::state_at(x, &st))
         return objlive_slot_state(x, st);
     return objlive_state_outside(x);
 }
@@ -128,20 +92,4 @@ inline bool objlive_leave_slot(std::atomic<uint64_t> *st)
 inline bool objlive_valid(const void *x)
 {
     return objlive_state(x) == 2;
-}
-// objlive_valid that keeps no new place: for callers asked mostly about
-// objects seen once (a document's values), where keeping would only push
-// out the places of objects asked about again and again.
-inline bool objlive_valid_unkept(const void *x)
-{
-    std::atomic<uint64_t> *st = nullptr;
-    if (const ObjliveWay *w = ObjliveWayBlock::peek()) {
-        const auto &e = *reinterpret_cast<const ObjliveWay *>(reinterpret_cast<const char *>(w) +
-                                                              objlive_way_offset(x));
-        if (e.x == x)
-            st = e.st;
-    }
-    if (st || kiv::slab::state_at(x, &st))
-        return objlive_slot_state(x, st) == 2;
-    return objlive_state_outside(x) == 2;
 }
