@@ -118,7 +118,7 @@ namespace {
         fresh.attr = a;
         // the word is read after the liveness answer above: a change since
         // then makes the next ask look again
-        if (objlive_state_word(a, &fresh.attr_state))
+        if (kiv::slab::state_at(a, &fresh.attr_state))
             fresh.attr_word = fresh.attr_state->load(std::memory_order_acquire);
         if (fresh.attr_word < 2) // no slot block, or freed meanwhile: asked in full
             fresh.attr_state = nullptr;
