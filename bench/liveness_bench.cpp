@@ -26,8 +26,8 @@ kiv_class *plain_class()
 
 // An answer about each of a working set of n objects, cycled, against a
 // std::unordered_map from each object to its class (a registry of live
-// objects asked the same question for the same pointers): object_class,
-// which keeps no new place, and object_isnogood, which does.
+// objects asked the same question for the same pointers): object_class and
+// object_isnogood.
 template <class Ask>
 void ask_vs_map(benchmark::State &state, Ask ask)
 {
