@@ -627,15 +627,37 @@ extern "C" KIV_EXPORT void jbox_freezeattribute(kiv_symbol *name, kiv_jbox *b)
 
 extern "C" KIV_EXPORT void jbox_processlegacydefaults(void *x, kiv_dictionary *d, kiv_uint32 flags)
 {
-    if (!x || !d || jpatcher_dictionary_modernui(nullptr))
+    if (!x || !d)
         return;
     const BoxSyms &s = bsym();
+    // an object with no attributes of its own and a class that makes up no
+    // names has its class's: their legacy defaults are looked up once
+    kiv_class *c = object_class(x);
+    const bool by_class = c && !obex_attributes_in(x, c) && !attr_class_hook(c, 0);
+    if (by_class && !(flags & 1)) {
+        // A record none of whose keys has a legacy default is left as it is,
+        // whatever the document's age: known here without asking the document,
+        // when no class's own name lookup has to be asked for it.
+        const auto none = [&](kiv_symbol *key) {
+            void *a = nullptr;
+            return class_attr_attr_get_kept_quiet(c, key, s.legacydefault, &a) && !a;
+        };
+        bool untouched = true;
+        const DictionaryKeys keys(d);
+        for (kiv_atom_long i = 0; i < keys.size() && untouched; i++)
+            untouched = none(keys[i]);
+        if (untouched) {
+            const RecordPending left(d);
+            for (int i = 0; i < left.n && untouched; i++)
+                untouched = none(left.keys[i]);
+        }
+        if (untouched)
+            return;
+    }
+    if (jpatcher_dictionary_modernui(nullptr))
+        return;
     bool sign = false;
     {
-        // an object with no attributes of its own and a class that makes up
-        // no names has its class's: their legacy defaults are looked up once
-        kiv_class *c = object_class(x);
-        const bool by_class = c && objlive_valid(x) && !obex_attributes_in(x, c) && !attr_class_hook(c, 0);
         auto signs = [&](kiv_symbol *key) {
             void *a = nullptr;
             if (by_class) {

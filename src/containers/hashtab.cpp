@@ -746,8 +746,11 @@ kiv_err kiv::ht::lookup_locked(kiv_hashtab *x, kiv_symbol *key, void **value, ki
         f = found->flags;
     });
     if (stamp_of(x) == stamp)
-        if (Recent *recent = RecentBlock::made())
-            recent[recent_index(x, key)] = Recent{key, stamp, v, f, err};
+        if (Recent *recent = RecentBlock::made()) {
+            const size_t i = recent_index(x, key) & ~size_t(1);
+            recent[i + 1] = recent[i];
+            recent[i] = Recent{key, stamp, v, f, err};
+        }
     *value = v;
     if (flags)
         *flags = f;

@@ -115,12 +115,16 @@ inline kiv_err lookup(kiv_hashtab *x, kiv_symbol *key, void **value, kiv_uint32 
         return KIV_ERR_GENERIC;
     const uint64_t stamp = stamp_of(x);
     if (Recent *recent = RecentBlock::peek()) {
-        const Recent &r = recent[recent_index(x, key)];
-        if (r.stamp == stamp && r.key == key) {
-            *value = r.value;
-            if (flags)
-                *flags = r.flags;
-            return r.err;
+        // two places per (table, key), the newest answer first: two hot
+        // pairs that meet in one place do not push each other out
+        const size_t i = recent_index(x, key) & ~size_t(1);
+        for (const Recent *r : {&recent[i], &recent[i + 1]}) {
+            if (r->stamp == stamp && r->key == key) {
+                *value = r->value;
+                if (flags)
+                    *flags = r->flags;
+                return r->err;
+            }
         }
     }
     return lookup_locked(x, key, value, flags, stamp);

@@ -48,6 +48,10 @@ kiv_method attr_class_hook(kiv_class *c, int which);
 // attribute table, the attribute's own table and its class's table are all
 // unchanged (their stamps) and the attribute stays live.
 void *class_attr_attr_get_kept(kiv_class *c, kiv_symbol *attrname, kiv_symbol *name);
+// class_attr_attr_get_kept when it can be answered without asking any
+// class's own name lookup (true, *answer set); false, and nothing asked,
+// otherwise.
+bool class_attr_attr_get_kept_quiet(kiv_class *c, kiv_symbol *attrname, kiv_symbol *name, void **answer);
 // Start-up: the six attribute classes, registered in "nobox".
 kiv_err attr_classinit();
 // The dispatcher's fixed entry for a message named after an attribute the

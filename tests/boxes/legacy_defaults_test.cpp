@@ -6,7 +6,9 @@
 #include "box_test_util.h"
 
 #include <functional>
+#include <random>
 #include <string>
+#include <vector>
 
 using namespace btest;
 
@@ -41,6 +43,47 @@ kiv_class *level_class()
 void *level_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
 {
     return ui_box_new<Level>(level_class(), ac, av, 0);
+}
+
+// A class of many levels, for many questions of one class.
+struct Levels {
+    kiv_jbox box;
+    double level[40];
+};
+
+void *levels_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av);
+
+void levels_free(Levels *x)
+{
+    jbox_free(&x->box);
+}
+
+std::string level_name(int i)
+{
+    return "btest_level" + std::to_string(i);
+}
+
+kiv_class *levels_class()
+{
+    static kiv_class *c = [] {
+        kiv_class *k = ui_class("btest_legacy_levels", levels_new, levels_free, sizeof(Levels), 0);
+        for (int i = 0; i < 40; i++) {
+            const std::string n = level_name(i);
+            class_addattr(k, attr_offset_new(n.c_str(), S("float64"), 0, nullptr, nullptr,
+                                             offsetof(Levels, level) + i * sizeof(double)));
+            class_attr_addattr_parse(k, n.c_str(), "default", S("float64"), 0, std::to_string(i).c_str());
+            if (i % 7 == 0)
+                class_attr_addattr_parse(k, n.c_str(), "legacydefault", S("float64"), 0, "100");
+        }
+        class_register(S("box"), k);
+        return k;
+    }();
+    return c;
+}
+
+void *levels_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
+{
+    return ui_box_new<Levels>(levels_class(), ac, av, 0);
 }
 
 // The value "level" gets from the class's prototype while doc is the document being read.
@@ -228,4 +271,139 @@ TEST_F(LegacyDefaults, TablesChangedWithoutTheAttributeCallsAreFollowedToo)
     freeobject(other);
     freeobject(bare);
     freeobject(old);
+}
+
+TEST_F(LegacyDefaults, ARecordIsFilledOnlyInAnOldDocumentWhenOneOfItsKeysSignsOrItIsAsked)
+{
+    kiv_jbox *b = newobj(p, "btest_counter");
+    void *hidden = object_attr_get(b, S("hidden"));
+    ASSERT_NE(hidden, nullptr);
+    kiv_dictionary *old = dictionary_sprintf("@fileversion 1");
+    kiv_dictionary *modern = dictionary_sprintf("@fileversion 1 @modernui 1");
+    auto filled = [&](kiv_dictionary *doc, kiv_uint32 flags) {
+        kiv_dictionary *previous = jpatcher_setloadingdocument(doc);
+        kiv_dictionary *rec = dictionary_sprintf("@kivclass newobj @hidden 0 @patching_rect 1 2 3 4");
+        jbox_processlegacydefaults(b, rec, flags);
+        const bool f = dictionary_hasentry(rec, S("bgcolor")) != 0;
+        freeobject(rec);
+        jpatcher_setloadingdocument(previous);
+        return f;
+    };
+    struct Case {
+        bool signs;
+        kiv_dictionary *doc;
+        kiv_uint32 flags;
+        bool filled;
+    };
+    const Case cases[] = {
+        {false, old, 0, false},    {false, old, 1, true},    {false, modern, 0, false}, {false, modern, 1, false},
+        {true, old, 0, true},      {true, old, 1, true},     {true, modern, 0, false},  {true, modern, 1, false},
+    };
+    for (const Case &k : cases) {
+        if (k.signs) {
+            ASSERT_EQ(object_addattr_parse(hidden, "legacydefault", S("long"), 0, "0"), 0);
+        }
+        for (int again = 0; again < 2; again++)
+            EXPECT_EQ(filled(k.doc, k.flags), k.filled)
+                << "signs " << k.signs << " modern " << (k.doc == modern) << " flags " << k.flags;
+        if (k.signs) {
+            ASSERT_EQ(object_deleteattr(hidden, S("legacydefault")), 0);
+        }
+    }
+    freeobject(modern);
+    freeobject(old);
+}
+
+// Many attributes of one class, merged again and again in shuffled orders
+// and after their legacy defaults change: each takes its legacy default when
+// it has one, its default otherwise.
+TEST_F(LegacyDefaults, ManyAttributesOfOneClassFollowTheirOwnLegacyDefaults)
+{
+    kiv_class *c = levels_class();
+    kiv_dictionary *old = dictionary_sprintf("@fileversion 1");
+    std::vector<bool> legacy(40);
+    for (int i = 0; i < 40; i++)
+        legacy[i] = i % 7 == 0;
+    std::vector<int> order(40);
+    for (int i = 0; i < 40; i++)
+        order[i] = i;
+    std::mt19937 rng(3);
+    auto all_follow = [&](const char *when) {
+        for (int round = 0; round < 3; round++) {
+            std::shuffle(order.begin(), order.end(), rng);
+            kiv_dictionary *previous = jpatcher_setloadingdocument(old);
+            // a merged record read in this round's order
+            for (int i : order) {
+                kiv_dictionary *one = dictionary_new();
+                dictionary_applyclassprototype(one, c);
+                double v = -1;
+                dictionary_getfloat(one, S(level_name(i).c_str()), &v);
+                EXPECT_EQ(v, legacy[i] ? 100. : double(i)) << when << " " << i;
+                freeobject(one);
+            }
+            jpatcher_setloadingdocument(previous);
+        }
+    };
+    all_follow("first");
+    for (int i = 0; i < 40; i += 5) {
+        void *a = class_attr_get(c, S(level_name(i).c_str()));
+        ASSERT_NE(a, nullptr);
+        if (legacy[i]) {
+            ASSERT_EQ(object_deleteattr(a, S("legacydefault")), 0);
+        } else {
+            ASSERT_EQ(class_attr_addattr_parse(c, level_name(i).c_str(), "legacydefault", S("float64"), 0, "100"), 0);
+        }
+        legacy[i] = !legacy[i];
+    }
+    all_follow("changed");
+    freeobject(old);
+}
+
+namespace {
+int g_hook_calls = 0;
+void *g_hook_answer = nullptr;
+
+void *hooked_attr_get(void *, kiv_symbol *)
+{
+    g_hook_calls++;
+    return g_hook_answer;
+}
+} // namespace
+
+// A record key whose attribute's class looks names up itself: a modern
+// document's record is left as it is without asking that class, as before;
+// an old document's asks it.
+TEST_F(LegacyDefaults, AModernDocumentsRecordCheckAsksNoClassOfItsOwnLookup)
+{
+    kiv_jbox *b = newobj(p, "btest_counter");
+    kiv_class *c = object_class(b);
+    ASSERT_NE(c, nullptr);
+    kiv_class *h = class_new("btest_legacy_hooked", nullptr, nullptr, sizeof(kiv_object), nullptr, 0);
+    ASSERT_EQ(class_addmethod(h, reinterpret_cast<kiv_method>(hooked_attr_get), "attr_get", KIV_A_CANT, 0), 0);
+    void *odd = object_alloc(h);
+    ASSERT_NE(odd, nullptr);
+    g_hook_answer = nullptr;
+    g_hook_calls = 0;
+    ASSERT_EQ(hashtab_store_safe(c->c_attributes, S("btest_odd"), odd), 0);
+    kiv_dictionary *modern = dictionary_sprintf("@fileversion 1 @modernui 1");
+    kiv_dictionary *old = dictionary_sprintf("@fileversion 1");
+    auto check = [&](kiv_dictionary *doc) {
+        kiv_dictionary *previous = jpatcher_setloadingdocument(doc);
+        kiv_dictionary *rec = dictionary_sprintf("@kivclass newobj @btest_odd 1 @hidden 0");
+        jbox_processlegacydefaults(b, rec, 0);
+        const bool f = dictionary_hasentry(rec, S("bgcolor")) != 0;
+        freeobject(rec);
+        jpatcher_setloadingdocument(previous);
+        return f;
+    };
+    EXPECT_FALSE(check(modern));
+    EXPECT_FALSE(check(modern));
+    EXPECT_EQ(g_hook_calls, 0);
+    EXPECT_FALSE(check(old));
+    EXPECT_GT(g_hook_calls, 0);
+    ASSERT_EQ(hashtab_chuckkey(c->c_attributes, S("btest_odd")), 0);
+    object_free(odd);
+    class_free(h);
+    freeobject(old);
+    freeobject(modern);
 }

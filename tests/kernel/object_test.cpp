@@ -324,3 +324,79 @@ TEST_F(Objects, Accessors)
     class_free(loose);
     object_free(x);
 }
+
+// Validity answers asked again and again must follow every free and every
+// new object at a freed address, made on this thread or another, for many
+// objects, and must never take a small or inner address for an object.
+TEST_F(Objects, RepeatedValidityAnswersFollowFreesAndReuse)
+{
+    std::thread fresh([] { // a thread that has kept nothing yet
+        std::vector<void *> objs{object_alloc(otest_class())};
+        std::vector<uint64_t> serials{object_serial(objs[0])};
+        ASSERT_EQ(object_isnogood(objs[0]), 0); // the thread's first kept place
+        for (uintptr_t a = 0; a < 0x4000; a += 8) {
+            void *q = reinterpret_cast<void *>(a);
+            ASSERT_EQ(object_isnogood(q), 1) << std::hex << a;
+            ASSERT_EQ(object_class(q), nullptr) << std::hex << a;
+            ASSERT_EQ(object_serial(q), 0u) << std::hex << a;
+        }
+        for (int i = 1; i < 3000; i++) {
+            objs.push_back(object_alloc(otest_class()));
+            serials.push_back(object_serial(objs.back()));
+        }
+        std::vector<size_t> order(objs.size());
+        for (size_t i = 0; i < order.size(); i++)
+            order[i] = i;
+        std::mt19937 rng(11);
+        for (int round = 0; round < 2; round++) {
+            std::shuffle(order.begin(), order.end(), rng);
+            for (size_t i : order) {
+                ASSERT_EQ(object_isnogood(objs[i]), 0) << i;
+                ASSERT_EQ(object_class(objs[i]), g_otest) << i;
+                ASSERT_EQ(object_serial(objs[i]), serials[i]) << i;
+                ASSERT_EQ(object_isnogood(static_cast<char *>(objs[i]) + 16), 1) << i;
+            }
+        }
+        // half freed here, a quarter on another thread
+        std::vector<bool> freed(objs.size());
+        for (size_t k = 0; k < order.size() / 2; k++) {
+            object_free(objs[order[k]]);
+            freed[order[k]] = true;
+        }
+        std::thread other([&] {
+            for (size_t k = order.size() / 2; k < order.size() * 3 / 4; k++)
+                object_free(objs[order[k]]);
+        });
+        other.join();
+        for (size_t k = order.size() / 2; k < order.size() * 3 / 4; k++)
+            freed[order[k]] = true;
+        for (size_t i = 0; i < objs.size(); i++) {
+            ASSERT_EQ(object_isnogood(objs[i]), freed[i] ? 1 : 0) << i;
+            ASSERT_EQ(object_class(objs[i]), freed[i] ? nullptr : g_otest) << i;
+            ASSERT_EQ(object_serial(objs[i]), freed[i] ? 0u : serials[i]) << i;
+        }
+        // new objects at freed addresses are new objects, with new serials
+        std::vector<void *> again;
+        for (size_t k = 0; k < order.size() * 3 / 4; k++)
+            again.push_back(object_alloc(otest_class()));
+        int reused = 0;
+        for (size_t i = 0; i < objs.size(); i++) {
+            const bool now = std::find(again.begin(), again.end(), objs[i]) != again.end();
+            if (!freed[i])
+                continue;
+            reused += now;
+            ASSERT_EQ(object_isnogood(objs[i]), now ? 0 : 1) << i;
+            ASSERT_EQ(object_islive(objs[i], serials[i]), 0) << i;
+            if (now) {
+                ASSERT_NE(object_serial(objs[i]), serials[i]) << i;
+            }
+        }
+        EXPECT_GT(reused, 0);
+        for (void *x : again)
+            object_free(x);
+        for (size_t i = 0; i < objs.size(); i++)
+            if (!freed[i])
+                object_free(objs[i]);
+    });
+    fresh.join();
+}
