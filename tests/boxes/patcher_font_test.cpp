@@ -220,3 +220,42 @@ TEST(PatcherFonts, KeptReadsAnswerAsReadsAloneWithOrWithoutRoom)
     }
     freeobject(p);
 }
+
+TEST(PatcherFonts, KeptAnswersOfSeveralAtomsFillRoomsOfEverySizeAsReadsAlone)
+{
+    kivtest::ensure_kernel();
+    void *p = kivtest::new_patcher();
+    ASSERT_NE(p, nullptr);
+    // colours of four atoms from the default style, kept like the fonts
+    kiv_symbol *const names[4] = {S("textcolor"), S("fontname"), S("accentcolor"), S("selectioncolor")};
+    const kiv_atom_long rooms[][4] = {{1, 1, 2, 3}, {4, 1, 8, 0}, {0, 0, 1, 5}};
+    for (int round = 0; round < 6; round++) {
+        // the first round keeps, the later ones are given the kept answers
+        const kiv_atom_long *given = rooms[round % 3];
+        kiv_atom room[4][8];
+        kiv_atom_long ac[4];
+        kiv_atom *av[4];
+        for (int i = 0; i < 4; i++) {
+            ac[i] = given[i];
+            av[i] = given[i] > 0 ? room[i] : nullptr;
+        }
+        kiv_err err[4] = {7, 7, 7, 7};
+        kiv::styles::attr_getvalueof_several_kept(p, 4, names, ac, av, err);
+        for (int i = 0; i < 4; i++) {
+            kiv_atom_long oc = 0;
+            kiv_atom *ov = nullptr;
+            const kiv_err e = object_attr_getvalueof(p, names[i], &oc, &ov);
+            ASSERT_EQ(e, 0) << names[i]->name;
+            EXPECT_EQ(err[i], e) << names[i]->name;
+            const kiv_atom_long want = given[i] > 0 && given[i] < oc ? given[i] : oc;
+            ASSERT_EQ(ac[i], want) << names[i]->name << " in room " << given[i];
+            for (kiv_atom_long k = 0; k < want; k++)
+                EXPECT_TRUE(atom_equals(av[i] + k, ov + k)) << names[i]->name;
+            EXPECT_EQ(av[i] == room[i], given[i] > 0) << "room given is used; none given, new memory";
+            if (av[i] != room[i])
+                sysmem_freeptr(av[i]);
+            sysmem_freeptr(ov);
+        }
+    }
+    freeobject(p);
+}
