@@ -16,7 +16,6 @@
 #include <cstddef>
 #include <cstring>
 #include <iterator>
-#include <vector>
 
 using namespace kiv::boxes;
 
@@ -193,29 +192,31 @@ extern "C" KIV_EXPORT void jboxview_cacheattributes(kiv_jbox *b, kiv_dictionary 
     if (!b || !d)
         return;
     // most records hold none of them: the cache is made at the first
-    static const std::vector<kiv_symbol *> names = [] {
-        std::vector<kiv_symbol *> v;
-        for (const char *n : kViewAttrs)
-            v.push_back(gensym(n));
+    constexpr size_t count = std::size(kViewAttrs);
+    struct Names {
+        kiv_symbol *at[count];
+    };
+    static const Names names = [] {
+        Names v{};
+        for (size_t i = 0; i < count; i++)
+            v.at[i] = gensym(kViewAttrs[i]);
         return v;
     }();
     // which of them the record holds, found under one hold of its entries
-    bool held[std::size(kViewAttrs)] = {};
+    bool held[count] = {};
     bool any = false;
     {
         kiv::dict::Guard g(d);
-        for (size_t i = 0; i < names.size(); i++) {
-            held[i] = kiv::dict::store_find(d, names[i]) != nullptr;
-            any = any || held[i];
-        }
+        for (size_t i = 0; i < count; i++)
+            any |= held[i] = kiv::dict::store_find(d, names.at[i]) != nullptr;
     }
     if (!any)
         return;
     kiv_dictionary *cache = nullptr;
-    for (size_t i = 0; i < names.size(); i++) {
+    for (size_t i = 0; i < count; i++) {
         if (!held[i])
             continue;
-        kiv_symbol *n = names[i];
+        kiv_symbol *n = names.at[i];
         kiv_atom_long ac = 0;
         kiv_atom *av = nullptr;
         if (dictionary_getatoms(d, n, &ac, &av) != 0 || ac <= 0)

@@ -187,6 +187,32 @@ TEST_F(BoxTest, BoxesOfTwoPatchersInTurnTakeEachTheirOwnFonts)
     freeobject(again);
 }
 
+namespace {
+
+// One kept read of p's four names checked against each read alone: the same
+// result, the atoms that fit the room given (all of them without room), in
+// rooms[i] exactly when room was given; memory given back is freed.
+void expect_as_read_alone(void *p, kiv_symbol *const *names, const kiv_atom_long *given, kiv_atom *const *rooms,
+                          const kiv_atom_long *ac, kiv_atom *const *av, const kiv_err *err)
+{
+    for (int i = 0; i < 4; i++) {
+        kiv_atom_long oc = 0;
+        kiv_atom *ov = nullptr;
+        const kiv_err e = object_attr_getvalueof(p, names[i], &oc, &ov);
+        EXPECT_EQ(err[i], e) << names[i]->name;
+        const kiv_atom_long want = given[i] > 0 && given[i] < oc ? given[i] : oc;
+        EXPECT_EQ(ac[i], want) << names[i]->name << " in room " << given[i];
+        for (kiv_atom_long k = 0; k < want && k < ac[i]; k++)
+            EXPECT_TRUE(atom_equals(av[i] + k, ov + k)) << names[i]->name;
+        EXPECT_EQ(av[i] == rooms[i], given[i] > 0) << "room given is used; none given, new memory";
+        if (av[i] != rooms[i])
+            sysmem_freeptr(av[i]);
+        sysmem_freeptr(ov);
+    }
+}
+
+} // namespace
+
 TEST(PatcherFonts, KeptReadsAnswerAsReadsAloneWithOrWithoutRoom)
 {
     kivtest::ensure_kernel();
@@ -200,19 +226,35 @@ TEST(PatcherFonts, KeptReadsAnswerAsReadsAloneWithOrWithoutRoom)
         kiv_atom *av[4] = {&room[0], nullptr, &room[2], nullptr};
         kiv_err err[4] = {7, 7, 7, 7};
         kiv::styles::attr_getvalueof_several_kept(p, 4, names, ac, av, err);
+        const kiv_atom_long given[4] = {1, 0, 1, 0};
+        kiv_atom *const rooms[4] = {&room[0], &room[1], &room[2], &room[3]};
+        expect_as_read_alone(p, names, given, rooms, ac, av, err);
+    }
+    freeobject(p);
+}
+
+TEST(PatcherFonts, KeptAnswersOfSeveralAtomsFillRoomsOfEverySizeAsReadsAlone)
+{
+    kivtest::ensure_kernel();
+    void *p = kivtest::new_patcher();
+    ASSERT_NE(p, nullptr);
+    // colours of four atoms from the default style, kept like the fonts
+    kiv_symbol *const names[4] = {S("textcolor"), S("fontname"), S("accentcolor"), S("selectioncolor")};
+    const kiv_atom_long sizes[][4] = {{1, 1, 2, 3}, {4, 1, 8, 0}, {0, 0, 1, 5}};
+    for (int round = 0; round < 6; round++) {
+        // the first round keeps, the later ones are given the kept answers
+        const kiv_atom_long *given = sizes[round % 3];
+        kiv_atom room[4][8];
+        kiv_atom_long ac[4];
+        kiv_atom *av[4];
         for (int i = 0; i < 4; i++) {
-            kiv_atom_long oc = 0;
-            kiv_atom *ov = nullptr;
-            const kiv_err e = object_attr_getvalueof(p, names[i], &oc, &ov);
-            EXPECT_EQ(err[i], e) << names[i]->name;
-            ASSERT_EQ(ac[i], oc) << names[i]->name;
-            for (kiv_atom_long k = 0; k < oc; k++)
-                EXPECT_TRUE(atom_equals(av[i] + k, ov + k)) << names[i]->name;
-            EXPECT_EQ(av[i] == &room[i], i % 2 == 0) << "room given is used; none given, new memory";
-            if (av[i] != &room[i])
-                sysmem_freeptr(av[i]);
-            sysmem_freeptr(ov);
+            ac[i] = given[i];
+            av[i] = given[i] > 0 ? room[i] : nullptr;
         }
+        kiv_err err[4] = {7, 7, 7, 7};
+        kiv::styles::attr_getvalueof_several_kept(p, 4, names, ac, av, err);
+        kiv_atom *const rooms[4] = {room[0], room[1], room[2], room[3]};
+        expect_as_read_alone(p, names, given, rooms, ac, av, err);
     }
     freeobject(p);
 }

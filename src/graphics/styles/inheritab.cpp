@@ -221,7 +221,7 @@ extern "C" KIV_EXPORT void object_initstylerecord(void *x)
     if (!x || !g_class || !object_attr_get(x, sy().style))
         return;
     // A box's table is made at its first write (most boxes never write one).
-    kiv_class *c = object_class(x);
+    kiv_class *c = kobj_class(x); // live: it has the attribute
     if (kiv_obex_info *info = c && (c->c_flags & KIV_CLASS_BOX) ? obex_info_get(x) : nullptr) {
         info->styletable = 1;
         return;

@@ -483,9 +483,17 @@ void give_kept(const Kept &k, void *x, int n, kiv_symbol *const *names, kiv_atom
 {
     for (int i = 0; i < n; i++) {
         if (k.held[i] && attr_accessor(k.attrs[i], false) == kmeth(styled_get) &&
-            attr_attrs_stamp(k.attrs[i]) == k.attr_attrs[i])
-            err[i] = answer_atoms(k.atoms[i], k.count[i], ac + i, av + i);
-        else
+            attr_attrs_stamp(k.attrs[i]) == k.attr_attrs[i]) {
+            if (ac[i] > 0 && av[i]) { // answer_atoms into the caller's room, inline
+                const kiv_atom_long c = k.count[i] < ac[i] ? k.count[i] : ac[i];
+                for (kiv_atom_long j = 0; j < c; j++)
+                    av[i][j] = k.atoms[i][j];
+                ac[i] = c;
+                err[i] = 0;
+            } else {
+                err[i] = answer_atoms(k.atoms[i], k.count[i], ac + i, av + i);
+            }
+        } else
             err[i] = object_attr_getvalueof(x, names[i], ac + i, av + i);
     }
 }
