@@ -346,8 +346,17 @@ void cleardirty_all(void *box)
         const size_t n = o.attrs.size();
         if (!own) {
             // (the order's bounds read once: the atomic reads below keep the
-            // compiler from doing so)
-            for (size_t i = 0; i < n; i++)
+            // compiler from doing so); a complete order holds no null, and
+            // four clean marks are told by one test
+            auto flags = [&](size_t i) {
+                return __atomic_load_n(&static_cast<kiv_attr *>(attrs[i])->flags, __ATOMIC_RELAXED);
+            };
+            size_t i = 0;
+            for (; i + 4 <= n; i += 4)
+                if ((flags(i) | flags(i + 1) | flags(i + 2) | flags(i + 3)) & KIV_ATTR_DIRTY)
+                    for (size_t j = i; j < i + 4; j++)
+                        clear_dirty(attrs[j]);
+            for (; i < n; i++)
                 clear_dirty(attrs[i]);
         } else {
             for (size_t i = 0; i < n; i++) {
@@ -662,6 +671,7 @@ struct ApplyStep {
     kiv_symbol *key;
     void *attr;
     bool left;
+    kiv_atom_long at; // the key's place among the record's keys (-1: unknown)
 };
 
 constexpr int kPlanKeys = 16;
@@ -730,10 +740,17 @@ kiv_atom_long key_at(const RecordKeys &keys, kiv_symbol *k)
 // whether the record gives a key (where it is among the keys, -2 when
 // somewhere, -1 when not). fn is given the key, whether it was left in the
 // prototype and the key's place among the record's keys (-1 when unknown).
-template <class Has, class AfterStyle, class F>
-void each_key(Has &&has, AfterStyle &&after_style, const RecordPending &left, F &&fn)
+// With from_keys, "style" is taken as written already.
+kiv_symbol *param_enable_sym()
 {
     static kiv_symbol *s_pe = gensym("parameter_enable");
+    return s_pe;
+}
+
+template <class Has, class AfterStyle, class F>
+void each_key(Has &&has, AfterStyle &&after_style, const RecordPending &left, F &&fn, bool from_keys = false)
+{
+    kiv_symbol *const s_pe = param_enable_sym();
     const BoxSyms &s = bsym();
     auto first_or_last = [&](kiv_symbol *k) {
         if (const kiv_atom_long at = has(k); at != -1)
@@ -741,7 +758,8 @@ void each_key(Has &&has, AfterStyle &&after_style, const RecordPending &left, F 
         else if (left.has(k))
             fn(k, true, kiv_atom_long(-1));
     };
-    first_or_last(s.style);
+    if (!from_keys)
+        first_or_last(s.style);
     const RecordKeys &keys = after_style();
     for (kiv_atom_long i = 0; i < keys.size(); i++)
         if (kiv_symbol *k = keys[i]; k != s.style && k != s_pe && k != s.id)
@@ -783,12 +801,12 @@ const ApplyPlan *plan_for(void *x, kiv_class *c, const RecordKeys &keys, const R
     p.nsteps = 0;
     bool fits = true;
     each_key([&](kiv_symbol *k) { return key_at(keys, k); }, [&]() -> const RecordKeys & { return keys; }, left,
-             [&](kiv_symbol *k, bool in_proto, kiv_atom_long) {
+             [&](kiv_symbol *k, bool in_proto, kiv_atom_long at) {
         if (p.nsteps == kPlanSteps) {
             fits = false;
             return;
         }
-        p.steps[p.nsteps++] = ApplyStep{k, object_attr_get(x, k), in_proto};
+        p.steps[p.nsteps++] = ApplyStep{k, object_attr_get(x, k), in_proto, at};
     });
     if (!fits)
         return nullptr;
@@ -818,29 +836,54 @@ void box_apply_dictionary(void *box, kiv_dictionary *d)
     // record's entries as its keys were taken stand alike (until a write,
     // nothing but reads is made of it)
     const ApplyPlan *plan = plan_for(box, object_class(box), *keys, left);
-    int step = 0;
-    each_key([&](kiv_symbol *k) -> kiv_atom_long {
-                 if (writes.made())
-                     return dictionary_hasentry(d, k) ? -2 : -1;
-                 return key_at(*keys, k);
-             },
-             [&]() -> const RecordKeys & {
-                 if (writes.made())
-                     keys.emplace(d);
-                 return *keys;
-             },
-             left,
-             [&](kiv_symbol *k, bool in_proto, kiv_atom_long at) {
-                 const bool kept = !writes.made();
-                 void *a = plan && kept ? plan->steps[step].attr : object_attr_get(box, k);
-                 step++;
-                 if (!a || (static_cast<kiv_attr *>(a)->flags & KIV_ATTR_SET_OPAQUE))
-                     return;
-                 if (in_proto)
-                     writes.left(d, left.proto, k, a);
-                 else
-                     writes.given(d, k, a, kept ? keys->entry(at) : nullptr);
-             });
+    auto write = [&](kiv_symbol *k, bool in_proto, kiv_atom_long at, const ApplyStep *kept_step) {
+        const bool kept = !writes.made();
+        void *a = kept_step && kept ? kept_step->attr : object_attr_get(box, k);
+        if (!a || (static_cast<kiv_attr *>(a)->flags & KIV_ATTR_SET_OPAQUE))
+            return;
+        if (in_proto)
+            writes.left(d, left.proto, k, a);
+        else
+            writes.given(d, k, a, kept ? keys->entry(at) : nullptr);
+    };
+    auto has = [&](kiv_symbol *k) -> kiv_atom_long {
+        if (writes.made())
+            return dictionary_hasentry(d, k) ? -2 : -1;
+        return key_at(*keys, k);
+    };
+    auto after_style = [&]() -> const RecordKeys & {
+        if (writes.made())
+            keys.emplace(d);
+        return *keys;
+    };
+    auto asked = [&](kiv_symbol *k, bool in_proto, kiv_atom_long at) { write(k, in_proto, at, nullptr); };
+    if (!plan) {
+        each_key(has, after_style, left, asked);
+    } else {
+        // the kept steps are the walk's own while no write is made before
+        // the record's keys are taken; the last key is asked as the walk does
+        const ApplyStep *st = plan->steps;
+        const int n = plan->nsteps;
+        int i = 0;
+        if (n > 0 && st[0].key == bsym().style)
+            write(st[0].key, st[0].left, st[0].at, &st[0]), i = 1;
+        if (writes.made()) {
+            each_key(has, after_style, left, asked, true);
+        } else {
+            kiv_symbol *const pe = param_enable_sym();
+            const int end = n > i && st[n - 1].key == pe ? n - 1 : n;
+            for (; i < end; i++)
+                write(st[i].key, st[i].left, st[i].at, &st[i]);
+            if (!writes.made()) {
+                if (end < n)
+                    write(st[end].key, st[end].left, st[end].at, &st[end]);
+            } else if (has(pe) != -1) {
+                write(pe, false, -1, nullptr);
+            } else if (left.has(pe)) {
+                write(pe, true, -1, nullptr);
+            }
+        }
+    }
     keys.reset();
     cleardirty_all(box);
 }
