@@ -285,15 +285,16 @@ class RecordWrites {
 public:
     explicit RecordWrites(void *x) : x_(x), box_(box_cast(x)) {}
     // The value of key in d (else in d's class prototype) through attr, the
-    // attribute x has under key.
-    void given(kiv_dictionary *d, kiv_symbol *key, void *attr);
+    // attribute x has under key; e, when given, is key's entry in d (d has
+    // had no entry added or taken out since it was found).
+    void given(kiv_dictionary *d, kiv_symbol *key, void *attr, kiv_dictionary_entry *e = nullptr);
     // The value of key the record d left in its prototype proto.
     void left(kiv_dictionary *d, kiv_dictionary *proto, kiv_symbol *key, void *attr);
     // The writes made through a setter so far.
     int made() const { return made_; }
 
 private:
-    bool unheard(kiv_dictionary *from, kiv_symbol *key, void *attr);
+    bool unheard(kiv_dictionary *from, kiv_symbol *key, void *attr, kiv_dictionary_entry *e = nullptr);
     void forget_unheard()
     {
         if (heard_ == 0)

@@ -346,8 +346,17 @@ void cleardirty_all(void *box)
         const size_t n = o.attrs.size();
         if (!own) {
             // (the order's bounds read once: the atomic reads below keep the
-            // compiler from doing so)
-            for (size_t i = 0; i < n; i++)
+            // compiler from doing so); a complete order holds no null, and
+            // four clean marks are told by one test
+            auto flags = [&](size_t i) {
+                return __atomic_load_n(&static_cast<kiv_attr *>(attrs[i])->flags, __ATOMIC_RELAXED);
+            };
+            size_t i = 0;
+            for (; i + 4 <= n; i += 4)
+                if ((flags(i) | flags(i + 1) | flags(i + 2) | flags(i + 3)) & KIV_ATTR_DIRTY)
+                    for (size_t j = i; j < i + 4; j++)
+                        clear_dirty(attrs[j]);
+            for (; i < n; i++)
                 clear_dirty(attrs[i]);
         } else {
             for (size_t i = 0; i < n; i++) {
@@ -590,12 +599,13 @@ bool heard_by_nobody(kiv_jbox *b)
 
 } // namespace
 
-bool RecordWrites::unheard(kiv_dictionary *from, kiv_symbol *key, void *attr)
+bool RecordWrites::unheard(kiv_dictionary *from, kiv_symbol *key, void *attr, kiv_dictionary_entry *e)
 {
     auto *a = static_cast<kiv_attr *>(attr);
     kiv_atom_long ac = 0;
     kiv_atom *av = nullptr;
-    if (!box_ || a->name != key || dictionary_getatoms_ext(from, key, 1, &ac, &av) != 0)
+    if (!box_ || a->name != key ||
+        (e ? dictionary_entry_getatoms(e, &ac, &av) : dictionary_getatoms_ext(from, key, 1, &ac, &av)) != 0)
         return false;
     // the kernel's set of a value the setter answers "unchanged" for marks
     // nothing and tells no one (it only moves the write count on)
@@ -619,9 +629,9 @@ bool RecordWrites::unheard(kiv_dictionary *from, kiv_symbol *key, void *attr)
     return true;
 }
 
-void RecordWrites::given(kiv_dictionary *d, kiv_symbol *key, void *attr)
+void RecordWrites::given(kiv_dictionary *d, kiv_symbol *key, void *attr, kiv_dictionary_entry *e)
 {
-    if (!unheard(d, key, attr)) {
+    if (!unheard(d, key, attr, e)) {
         forget_unheard();
         made_++;
         box_getattribute_found(x_, d, key, attr);
@@ -661,6 +671,7 @@ struct ApplyStep {
     kiv_symbol *key;
     void *attr;
     bool left;
+    kiv_atom_long at; // the key's place among the record's keys (-1: unknown)
 };
 
 constexpr int kPlanKeys = 16;
@@ -688,41 +699,78 @@ struct ApplyPlans {
 struct ApplyPlanTag;
 using PlanBlock = kiv::ThreadBlock<ApplyPlans, 1, ApplyPlanTag>;
 
-bool holds_key(const DictionaryKeys &keys, kiv_symbol *k)
+// A record's keys in order and, when it has no more than fit, their entries
+// (taken in one walk): as DictionaryKeys, else.
+class RecordKeys {
+public:
+    explicit RecordKeys(kiv_dictionary *d)
+    {
+        n_ = dictionary_entries_into(d, room_, entries_, kRoom);
+        if (n_ > kRoom) {
+            n_ = 0;
+            all_.emplace(d);
+        }
+    }
+    kiv_atom_long size() const { return all_ ? all_->size() : n_; }
+    kiv_symbol *operator[](kiv_atom_long i) const { return all_ ? (*all_)[i] : room_[i]; }
+    // The entry of the key at i, while the record has had no entry added or
+    // taken out; null when not taken.
+    kiv_dictionary_entry *entry(kiv_atom_long i) const { return all_ || i < 0 ? nullptr : entries_[i]; }
+
+private:
+    static constexpr kiv_atom_long kRoom = 32;
+    kiv_symbol *room_[kRoom];
+    kiv_dictionary_entry *entries_[kRoom];
+    kiv_atom_long n_ = 0;
+    std::optional<DictionaryKeys> all_;
+};
+
+// Where k is among keys; -1 when it is not.
+kiv_atom_long key_at(const RecordKeys &keys, kiv_symbol *k)
 {
     for (kiv_atom_long i = 0; i < keys.size(); i++)
         if (keys[i] == k)
-            return true;
-    return false;
+            return i;
+    return -1;
 }
 
 // The keys in writing order: "style" first, the record's own keys (as
 // after_style gives them once "style" is written), those it left in its
 // prototype, "parameter_enable" last ("id" is never written); has tells
-// whether the record gives a key.
-template <class Has, class AfterStyle, class F>
-void each_key(Has &&has, AfterStyle &&after_style, const RecordPending &left, F &&fn)
+// whether the record gives a key (where it is among the keys, -2 when
+// somewhere, -1 when not). fn is given the key, whether it was left in the
+// prototype and the key's place among the record's keys (-1 when unknown).
+// With from_keys, "style" is taken as written already.
+kiv_symbol *param_enable_sym()
 {
     static kiv_symbol *s_pe = gensym("parameter_enable");
+    return s_pe;
+}
+
+template <class Has, class AfterStyle, class F>
+void each_key(Has &&has, AfterStyle &&after_style, const RecordPending &left, F &&fn, bool from_keys = false)
+{
+    kiv_symbol *const s_pe = param_enable_sym();
     const BoxSyms &s = bsym();
     auto first_or_last = [&](kiv_symbol *k) {
-        if (has(k))
-            fn(k, false);
+        if (const kiv_atom_long at = has(k); at != -1)
+            fn(k, false, at < 0 ? -1 : at);
         else if (left.has(k))
-            fn(k, true);
+            fn(k, true, kiv_atom_long(-1));
     };
-    first_or_last(s.style);
-    const DictionaryKeys &keys = after_style();
+    if (!from_keys)
+        first_or_last(s.style);
+    const RecordKeys &keys = after_style();
     for (kiv_atom_long i = 0; i < keys.size(); i++)
         if (kiv_symbol *k = keys[i]; k != s.style && k != s_pe && k != s.id)
-            fn(k, false);
+            fn(k, false, i);
     for (int i = 0; i < left.n; i++)
         if (kiv_symbol *k = left.keys[i]; k != s.style && k != s_pe && k != s.id)
-            fn(k, true);
+            fn(k, true, kiv_atom_long(-1));
     first_or_last(s_pe);
 }
 
-bool same_keys(kiv_symbol *const *a, int n, const DictionaryKeys &keys)
+bool same_keys(kiv_symbol *const *a, int n, const RecordKeys &keys)
 {
     if (n != keys.size())
         return false;
@@ -734,7 +782,7 @@ bool same_keys(kiv_symbol *const *a, int n, const DictionaryKeys &keys)
 
 // The kept plan for this record's shape on box x of class c, made when there
 // is none; null when the box or the record does not fit one.
-const ApplyPlan *plan_for(void *x, kiv_class *c, const DictionaryKeys &keys, const RecordPending &left)
+const ApplyPlan *plan_for(void *x, kiv_class *c, const RecordKeys &keys, const RecordPending &left)
 {
     if (!c || !c->c_attributes || (c->c_flags & KIV_CLASS_NOATTR) || attr_class_hook(c, 0) ||
         obex_attributes_in(x, c) || keys.size() > kPlanKeys)
@@ -752,13 +800,13 @@ const ApplyPlan *plan_for(void *x, kiv_class *c, const DictionaryKeys &keys, con
     p.c = nullptr; // unusable until made whole
     p.nsteps = 0;
     bool fits = true;
-    each_key([&](kiv_symbol *k) { return holds_key(keys, k); }, [&]() -> const DictionaryKeys & { return keys; }, left,
-             [&](kiv_symbol *k, bool in_proto) {
+    each_key([&](kiv_symbol *k) { return key_at(keys, k); }, [&]() -> const RecordKeys & { return keys; }, left,
+             [&](kiv_symbol *k, bool in_proto, kiv_atom_long at) {
         if (p.nsteps == kPlanSteps) {
             fits = false;
             return;
         }
-        p.steps[p.nsteps++] = ApplyStep{k, object_attr_get(x, k), in_proto};
+        p.steps[p.nsteps++] = ApplyStep{k, object_attr_get(x, k), in_proto, at};
     });
     if (!fits)
         return nullptr;
@@ -782,28 +830,60 @@ void box_apply_dictionary(void *box, kiv_dictionary *d)
     // the record's entries, then those of its prototype it left there
     const RecordPending left(d);
     RecordWrites writes(box);
-    std::optional<DictionaryKeys> keys(std::in_place, d);
+    std::optional<RecordKeys> keys(std::in_place, d);
     // the kept attributes answer until a write is made (which may change what
-    // the box's attributes are, or the record), then each is asked for
+    // the box's attributes are, or the record), then each is asked for; the
+    // record's entries as its keys were taken stand alike (until a write,
+    // nothing but reads is made of it)
     const ApplyPlan *plan = plan_for(box, object_class(box), *keys, left);
-    int step = 0;
-    each_key([&](kiv_symbol *k) { return writes.made() ? dictionary_hasentry(d, k) != 0 : holds_key(*keys, k); },
-             [&]() -> const DictionaryKeys & {
-                 if (writes.made())
-                     keys.emplace(d);
-                 return *keys;
-             },
-             left,
-             [&](kiv_symbol *k, bool in_proto) {
-                 void *a = plan && !writes.made() ? plan->steps[step].attr : object_attr_get(box, k);
-                 step++;
-                 if (!a || (static_cast<kiv_attr *>(a)->flags & KIV_ATTR_SET_OPAQUE))
-                     return;
-                 if (in_proto)
-                     writes.left(d, left.proto, k, a);
-                 else
-                     writes.given(d, k, a);
-             });
+    auto write = [&](kiv_symbol *k, bool in_proto, kiv_atom_long at, const ApplyStep *kept_step) {
+        const bool kept = !writes.made();
+        void *a = kept_step && kept ? kept_step->attr : object_attr_get(box, k);
+        if (!a || (static_cast<kiv_attr *>(a)->flags & KIV_ATTR_SET_OPAQUE))
+            return;
+        if (in_proto)
+            writes.left(d, left.proto, k, a);
+        else
+            writes.given(d, k, a, kept ? keys->entry(at) : nullptr);
+    };
+    auto has = [&](kiv_symbol *k) -> kiv_atom_long {
+        if (writes.made())
+            return dictionary_hasentry(d, k) ? -2 : -1;
+        return key_at(*keys, k);
+    };
+    auto after_style = [&]() -> const RecordKeys & {
+        if (writes.made())
+            keys.emplace(d);
+        return *keys;
+    };
+    auto asked = [&](kiv_symbol *k, bool in_proto, kiv_atom_long at) { write(k, in_proto, at, nullptr); };
+    if (!plan) {
+        each_key(has, after_style, left, asked);
+    } else {
+        // the kept steps are the walk's own while no write is made before
+        // the record's keys are taken; the last key is asked as the walk does
+        const ApplyStep *st = plan->steps;
+        const int n = plan->nsteps;
+        int i = 0;
+        if (n > 0 && st[0].key == bsym().style)
+            write(st[0].key, st[0].left, st[0].at, &st[0]), i = 1;
+        if (writes.made()) {
+            each_key(has, after_style, left, asked, true);
+        } else {
+            kiv_symbol *const pe = param_enable_sym();
+            const int end = n > i && st[n - 1].key == pe ? n - 1 : n;
+            for (; i < end; i++)
+                write(st[i].key, st[i].left, st[i].at, &st[i]);
+            if (!writes.made()) {
+                if (end < n)
+                    write(st[end].key, st[end].left, st[end].at, &st[end]);
+            } else if (has(pe) != -1) {
+                write(pe, false, -1, nullptr);
+            } else if (left.has(pe)) {
+                write(pe, true, -1, nullptr);
+            }
+        }
+    }
     keys.reset();
     cleardirty_all(box);
 }

@@ -13,6 +13,13 @@ kiv_err dictionary_getattribute_found(kiv_dictionary *d, kiv_symbol *key, void *
 // count, as dictionary_getkeys_ordered gives); else only the count (more
 // than room), nothing written.
 kiv_atom_long dictionary_keys_into(kiv_dictionary *d, kiv_symbol **out, kiv_atom_long room);
+// As dictionary_keys_into, with each key's entry into entries.
+kiv_atom_long dictionary_entries_into(kiv_dictionary *d, kiv_symbol **keys, kiv_dictionary_entry **entries,
+                                      kiv_atom_long room);
+// dictionary_getatoms_ext(d, key, 1, ...) for the entry e that
+// dictionary_entries_into gave for key, while d has had no entry added or
+// taken out since.
+kiv_err dictionary_entry_getatoms(kiv_dictionary_entry *e, kiv_atom_long *argc, kiv_atom **argv);
 
 // The keys of a dictionary in order, taken when made: in room of its own for
 // a few, else as dictionary_getkeys_ordered gives them.

@@ -482,6 +482,32 @@ kiv_atom_long dictionary_keys_into(kiv_dictionary *d, kiv_symbol **out, kiv_atom
     return n > room ? n : keys_in_order(d, out);
 }
 
+kiv_atom_long dictionary_entries_into(kiv_dictionary *d, kiv_symbol **keys, kiv_dictionary_entry **entries,
+                                      kiv_atom_long room)
+{
+    if (!d || !keys || !entries)
+        return 0;
+    Guard g(d);
+    const kiv_atom_long n = d->entries.count;
+    if (n > room)
+        return n;
+    kiv_atom_long got = 0;
+    kiv_dict_run *run = nullptr;
+    kiv_uint32 i = 0;
+    while (kiv_dictionary_entry *e = walk_next(d, run, i)) {
+        keys[got] = e->key();
+        entries[got++] = e;
+    }
+    return got;
+}
+
+kiv_err dictionary_entry_getatoms(kiv_dictionary_entry *e, kiv_atom_long *argc, kiv_atom **argv)
+{
+    if (!e || !argc || !argv)
+        return KIV_ERR_GENERIC;
+    return entry_values(e, true, argc, argv);
+}
+
 extern "C" KIV_EXPORT void dictionary_freekeys(kiv_dictionary *d, kiv_atom_long count, kiv_symbol **keys)
 {
     (void)d, (void)count;

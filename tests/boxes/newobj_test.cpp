@@ -1093,6 +1093,10 @@ TEST_F(NewObj, ABoxNobodyHearsYetEndsAsABoxWhoseWritesAreAllHeard)
         {"a word in a rectangle", "@kivclass newobj @text \"btest_heard\" @patching_rect 10 20 wide 22",
          {"patching_rect", "hidden", "background", "ignoreclick", "presentation",
           "presentation_rect"}},
+        {"a named style over the style its object gave",
+         "@kivclass newobj @text \"btest_heard style\" @patching_rect 10 20 60 22 @style btest_other @hidden 1",
+         {"style", "style", "patching_rect", "hidden", "background", "ignoreclick", "presentation",
+          "presentation_rect"}},
         // boxes of UI classes: no second application clears their marks
         {"a UI box", "@kivclass btest_knob @patching_rect 10 20 60 22 @hidden 0 @background 1", {}},
         {"a UI box made by the box alone", "@kivclass btest_bareui @patching_rect 10 20 60 22 @hidden 0 @background 1",
