@@ -82,6 +82,10 @@ inline kiv_obex_info *obex_info_live(void *x, const kiv_class *c)
 }
 // The info record of x's obex, or null.
 kiv_obex_info *obex_info_get(void *x);
+// True when one of keys (n of them, none of them a key the info record
+// answers) has a non-null value in x's store, as object_obex_lookup of each
+// would answer; false for an object that is not live or has no store.
+bool obex_holds_any(void *x, kiv_symbol *const *keys, int n);
 // The attribute table in the obex of an object already known to be live
 // (object_obex_lookup's "attributes" value; null when absent).
 kiv_hashtab *obex_attributes_live(void *x);
