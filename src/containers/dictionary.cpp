@@ -153,6 +153,17 @@ kiv_dictionary_entry *find_entry(kiv_dictionary *d, kiv_symbol *key)
     return store_find(d, key);
 }
 
+bool has_any_entry(kiv_dictionary *d, kiv_symbol *const *keys, int n)
+{
+    if (!d)
+        return false;
+    Guard g(d);
+    for (int i = 0; i < n; i++)
+        if (keys[i] && store_find(d, keys[i]))
+            return true;
+    return false;
+}
+
 bool is_class(void *obj, kiv_symbol *name)
 {
     kiv_class *c = obj ? object_class(obj) : nullptr;

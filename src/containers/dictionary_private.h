@@ -209,6 +209,8 @@ kiv_class *jsonwriter_class();
 
 // The entry of a key, or null.
 kiv_dictionary_entry *find_entry(kiv_dictionary *d, kiv_symbol *key);
+// True when d has an entry under one of keys (n of them), found under one hold.
+bool has_any_entry(kiv_dictionary *d, kiv_symbol *const *keys, int n);
 // Turns a string-object value into a symbol of its text, in the entry.
 void entry_string_tosym(kiv_dictionary_entry *e);
 // The atoms of an entry: an atom array's own storage, else its one atom;
