@@ -496,11 +496,12 @@ extern "C" KIV_EXPORT void jbox_takeobject(kiv_jbox *b)
     b->b_ob.o_outlet = nullptr;
     if (!b->b_object || object_isnogood(b->b_object))
         return;
-    if (kiv_method imbed = zgetfn(b->b_object, bsym().imbed)) {
+    // (found live just above: read without checking again)
+    if (kiv_method imbed = fn_of_live(b->b_object, bsym().imbed)) {
         fn_as<void *(*)(void *, void *)>(imbed)(b->b_object, b);
         return;
     }
-    kiv_class *c = object_class(b->b_object);
+    kiv_class *c = kobj_class(b->b_object);
     b->b_drawfirstin = c && !c->c_noinlet ? 1 : 0;
     jbox_refreshlets(b);
 }

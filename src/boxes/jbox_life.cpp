@@ -607,19 +607,23 @@ extern "C" KIV_EXPORT void jbox_ready(kiv_jbox *b)
     if (!b)
         return;
     const BoxSyms &s = bsym();
-    void *pending = nullptr;
-    if (object_obex_lookup(b, s.frozen_pendingattrs, &pending) == 0 && pending) {
-        kiv_atom_long n = 0;
-        kiv_atom *names = nullptr;
-        atomarray_getatoms(static_cast<kiv_atomarray *>(pending), &n, &names);
-        for (kiv_atom_long i = 0; i < n; i++)
-            if (names[i].type == KIV_A_SYM)
-                jbox_freezeattribute(names[i].w.s, b);
-        object_obex_chuck(b, s.frozen_pendingattrs);
-        freeobject(pending);
+    // (each step below does nothing when its key holds nothing, as in a fresh store)
+    kiv_symbol *const held[] = {s.frozen_pendingattrs, s.saved_attribute_attributes, s.cached_jboxview_attributes};
+    if (obex_holds_any(b, held, 3)) {
+        void *pending = nullptr;
+        if (object_obex_lookup(b, s.frozen_pendingattrs, &pending) == 0 && pending) {
+            kiv_atom_long n = 0;
+            kiv_atom *names = nullptr;
+            atomarray_getatoms(static_cast<kiv_atomarray *>(pending), &n, &names);
+            for (kiv_atom_long i = 0; i < n; i++)
+                if (names[i].type == KIV_A_SYM)
+                    jbox_freezeattribute(names[i].w.s, b);
+            object_obex_chuck(b, s.frozen_pendingattrs);
+            freeobject(pending);
+        }
+        jbox_restoreattributeattributes(b);
+        jboxview_ready(b);
     }
-    jbox_restoreattributeattributes(b);
-    jboxview_ready(b);
     jbox_refreshlets(b);
     if (b->b_textfield && !textfield_ready_quiet(b->b_textfield) &&
         !textfield_setflag(b->b_textfield, TextFieldFlag::ready, 1))

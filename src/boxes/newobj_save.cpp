@@ -15,6 +15,7 @@
 #include <kiv/kiv_sysmem.h>
 
 #include "boxes/box_private.h"
+#include "containers/dictionary_private.h"
 #include "kernel/class_private.h"
 #include "kernel/method_gen.h"
 #include "kernel/obex_private.h"
@@ -259,6 +260,10 @@ void newobj_restore(kiv_newobj *x, kiv_dictionary *d)
     const BoxSyms &s = bsym();
     static kiv_symbol *const s_save2 = S("save2"), *const s_saved = S("saved_object_attributes"),
                              *const s_frozen = S("frozen_object_attributes");
+    // (a record holds none of these unless its object saved them)
+    kiv_symbol *const kept[] = {s_save2, s_saved, s_frozen, s.saved_attribute_attributes};
+    if (!kiv::dict::has_any_entry(d, kept, 4))
+        return;
     void *target = inner_of(x);
     if (!target)
         target = x;

@@ -155,6 +155,17 @@ void count_made(kiv_object_maker &m)
     }
 }
 
+bool has_any_entry(kiv_dictionary *d, kiv_symbol *const *keys, int n)
+{
+    if (!d)
+        return false;
+    Guard g(d);
+    for (int i = 0; i < n; i++)
+        if (keys[i] && store_find(d, keys[i]))
+            return true;
+    return false;
+}
+
 bool is_class(void *obj, kiv_symbol *name)
 {
     kiv_class *c = obj ? live_class(obj) : nullptr;

@@ -772,6 +772,27 @@ kiv_err kiv::ht::lookup_small(kiv_hashtab *x, kiv_symbol *key, void **value, kiv
     return lookup(x, key, value, flags);
 }
 
+extern "C" KIV_EXPORT bool kiv_hashtab_holds_any(kiv_hashtab *x, kiv_symbol *const *keys, int n)
+{
+    if (!x)
+        return false;
+    if (std::atomic_ref<kiv_uint32>(x->small).load(std::memory_order_acquire)) {
+        SmallGuard g(x);
+        if (x->small) {
+            for (int i = 0; i < n; i++)
+                if (const SmallEntry *found = small_find(x, keys[i]); found && found->value)
+                    return true;
+            return false;
+        }
+    }
+    for (int i = 0; i < n; i++) {
+        void *v = nullptr;
+        if (kiv::ht::lookup(x, keys[i], &v, nullptr) == 0 && v)
+            return true;
+    }
+    return false;
+}
+
 extern "C" KIV_EXPORT kiv_err hashtab_lookupflags(kiv_hashtab *x, kiv_symbol *key, void **value, kiv_uint32 *flags)
 {
     if (value)

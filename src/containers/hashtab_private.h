@@ -47,6 +47,9 @@ KIV_EXPORT kiv_err kiv_hashtab_store_unshared(kiv_hashtab *x, kiv_symbol *key, v
 // hashtab_new for a table that usually holds a few entries (see small above):
 // every exported call answers as it would on hashtab_new's table.
 KIV_EXPORT kiv_hashtab *kiv_hashtab_new_small(kiv_int32 slots);
+// True when one of keys (n of them) has a non-null value in x, as lookups
+// of each would answer; a small table is read in one pass under its lock.
+KIV_EXPORT bool kiv_hashtab_holds_any(kiv_hashtab *x, kiv_symbol *const *keys, int n);
 KIV_END_DECLS
 
 namespace kiv::ht {

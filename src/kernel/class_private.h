@@ -121,6 +121,8 @@ kiv_class *&class_stack_slot();
 
 // The class's entry for s (hashed from 21 entries on), or null.
 kiv_messlist *class_lookup_entry(kiv_class *c, kiv_symbol *s);
+// zgetfn of an object the caller has just found live (no second check).
+kiv_method fn_of_live(void *x, kiv_symbol *s);
 // The per-class kernel record, made when missing (null when memory fails).
 kiv_class_kernel *class_kernel(kiv_class *c);
 // The method-object class, made on first use.

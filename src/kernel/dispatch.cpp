@@ -567,6 +567,11 @@ kiv_method getfn_imp(void *x, kiv_symbol *s, const char *who, bool complain, kiv
 
 } // namespace
 
+kiv_method fn_of_live(void *x, kiv_symbol *s)
+{
+    return lookup_fn(x, s);
+}
+
 extern "C" KIV_EXPORT kiv_method getfn(void *x, kiv_symbol *s)
 {
     return getfn_imp(x, s, "getfn", true, kmeth(nullfn));

@@ -205,7 +205,10 @@ kiv_inlet_rec *make_record(void *owner, void *dest, kiv_symbol *type, kiv_symbol
     r->base.i_owner = owner;
     r->base.i_type = type;
     r->i_method = method;
-    r->base.i_fn = method && dest ? getfn(dest, method) : kmeth(nullfn);
+    kiv_method f = nullptr;
+    if (method && dest == owner) // (found live above: read without checking again)
+        f = fn_of_live(dest, method);
+    r->base.i_fn = f ? f : method && dest ? getfn(dest, method) : kmeth(nullfn);
     return r;
 }
 

@@ -253,6 +253,16 @@ kiv_obex_info *obex_info_get(void *x)
     return c ? obex_info_live(x, c) : nullptr;
 }
 
+bool obex_holds_any(void *x, kiv_symbol *const *keys, int n)
+{
+    if (!objlive_valid(x))
+        return false;
+    kiv_class *c = kobj_class(x);
+    void **slot = c ? obex_slot_of(x, c) : nullptr;
+    void *obex = slot ? *slot : nullptr;
+    return obex && kiv_hashtab_holds_any(static_cast<kiv_hashtab *>(obex), keys, n);
+}
+
 kiv_hashtab *obex_attributes(void *x)
 {
     kiv_obex_info *info = obex_info_get(x);

@@ -111,6 +111,10 @@ inline bool obex_never_stored(void *x, const kiv_class *c, const kiv_symbol *key
     return at != 0 && at == kiv::ht::stamp_of(t) &&
            !(std::atomic_ref<uint64_t>(info->keys_stored).load(std::memory_order_acquire) & obex_key_bit(key));
 }
+// True when one of keys (n of them, none of them a key the info record
+// answers) has a non-null value in x's store, as object_obex_lookup of each
+// would answer; false for an object that is not live or has no store.
+bool obex_holds_any(void *x, kiv_symbol *const *keys, int n);
 // The attribute table in the obex of an object already known to be live
 // (object_obex_lookup's "attributes" value; null when absent).
 kiv_hashtab *obex_attributes_live(void *x);

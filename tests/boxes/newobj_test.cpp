@@ -1284,3 +1284,59 @@ TEST_F(NewObj, AnEmptyStyleOfTheRecordStillClearsAStyleTheObjectGaveItsBox)
         jpatcher_deleteobj(p, b);
     }
 }
+
+// An object whose class answers "imbed" is handed its box and places itself;
+// any other object's box reads its inlets and outlets.
+namespace {
+
+struct Imbedder {
+    kiv_object ob;
+};
+
+std::vector<std::pair<void *, void *>> &imbed_calls()
+{
+    static std::vector<std::pair<void *, void *>> calls;
+    return calls;
+}
+
+void *imbedder_imbed(Imbedder *x, void *box)
+{
+    imbed_calls().emplace_back(x, box);
+    return nullptr;
+}
+
+kiv_class *imbedder_class();
+
+void *imbedder_new()
+{
+    return object_alloc(imbedder_class());
+}
+
+kiv_class *imbedder_class()
+{
+    static kiv_class *c = [] {
+        kiv_class *k = class_new("btest_imbedder", kmeth(imbedder_new), nullptr, sizeof(Imbedder), nullptr, 0);
+        class_addmethod(k, kmeth(imbedder_imbed), "imbed", KIV_A_CANT, 0);
+        class_register(S("box"), k);
+        return k;
+    }();
+    return c;
+}
+
+} // namespace
+
+TEST_F(NewObj, AnObjectAnsweringImbedPlacesItselfInItsBox)
+{
+    imbedder_class();
+    imbed_calls().clear();
+    kiv_jbox *b = newobj(p, "btest_imbedder");
+    ASSERT_NE(b, nullptr);
+    void *inner = jbox_get_object(b);
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(object_classname(inner), S("btest_imbedder"));
+    EXPECT_EQ(imbed_calls(), (std::vector<std::pair<void *, void *>>{{inner, b}}));
+    kiv_jbox *c = newobj(p, "btest_counter");
+    EXPECT_EQ(imbed_calls().size(), 1u);
+    EXPECT_EQ(c->b_drawfirstin, 1);
+    EXPECT_EQ(c->b_ob.o_outlet, static_cast<kiv_object *>(jbox_get_object(c))->o_outlet);
+}

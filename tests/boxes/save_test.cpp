@@ -132,6 +132,24 @@ TEST_F(Save, TheInnerObjectsSavedAndFrozenAttributes)
     freeobject(d);
 }
 
+// The inner object's saved attributes reach it wherever their entry stands in
+// the record: alone, or last behind many entries the box does not know.
+TEST_F(Save, TheInnerObjectsSavedAttributesAreFoundAnywhereInTheRecord)
+{
+    for (const char *key : {"saved_object_attributes", "frozen_object_attributes"})
+        for (int fillers : {0, 1, 40}) {
+            SCOPED_TRACE(std::string(key) + " after " + std::to_string(fillers));
+            kiv_dictionary *d = dictionary_sprintf("@kivclass newobj @text \"btest_counter\"");
+            for (int i = 0; i < fillers; i++)
+                dictionary_appendlong(d, gensym(("btest_filler_" + std::to_string(i)).c_str()), i);
+            dictionary_appenddictionary(d, S(key), dictionary_sprintf("@gain 7"));
+            auto *b = static_cast<kiv_jbox *>(make_from(p, d));
+            ASSERT_NE(b, nullptr);
+            EXPECT_EQ(static_cast<Counter *>(jbox_get_object(b))->gain, 7);
+            freeobject(d);
+        }
+}
+
 TEST_F(Save, AMissingUIClassSavesBackUnderItsOwnName)
 {
     kiv_dictionary *d = dictionary_sprintf("@kivclass btest_gone @patching_rect 5 6 50 20 @spin 3 @mode fast");

@@ -934,3 +934,34 @@ TEST_F(Hashtab, ASmallTableGrowsUnderManyThreads)
         freeobject(t);
     }
 }
+
+// Whether some of a few keys hold a value is what lookups of each answer, on a
+// small table, the same table once grown, and a plain one; a key whose value
+// is null holds nothing.
+TEST_F(Hashtab, HoldsAnyAnswersAsLookupsOfEachKey)
+{
+    const std::vector<std::vector<intptr_t>> asked = {{}, {1}, {3}, {9}, {3, 9}, {9, 5}, {3, 8, 1}, {15, 22, 6}};
+    for (int small = 0; small < 2; small++) {
+        kiv_hashtab *t = small ? kiv_hashtab_new_small(7) : hashtab_new(7);
+        ASSERT_NE(t, nullptr);
+        // key 3 holds null; 1, 8, 15 and 22 share a slot; the fifth key grows a small table
+        for (intptr_t k : {0, 1, 3, 8, 15, 22, 6}) {
+            if (k) {
+                ASSERT_EQ(hashtab_storeflags(t, K(k), V(k == 3 ? 0 : k), KIV_HT_NOTOBJ), 0);
+            }
+            for (const auto &keys : asked) {
+                std::vector<kiv_symbol *> syms;
+                bool expected = false;
+                for (intptr_t a : keys) {
+                    syms.push_back(K(a));
+                    void *v = nullptr;
+                    expected |= hashtab_lookup(t, K(a), &v) == 0 && v;
+                }
+                SCOPED_TRACE(std::string(small ? "small" : "plain") + " after key " + std::to_string(k));
+                EXPECT_EQ(kiv_hashtab_holds_any(t, syms.data(), int(syms.size())), expected);
+            }
+        }
+        EXPECT_FALSE(kiv_hashtab_holds_any(nullptr, nullptr, 0));
+        freeobject(t);
+    }
+}

@@ -52,6 +52,29 @@ TEST_F(Inlets, NumberedRecordsAndTheirOrder)
     freeobject(x);
 }
 
+// A numbered record whose method its owner lacks is still made: the miss is
+// reported when it is made and what arrives there reaches nothing.
+TEST_F(Inlets, ARecordForAMissingMethodIsMadeAndReportsIt)
+{
+    Rec *owner = make_rec(0), *x = make_rec(1);
+    console_lines_clear();
+    void *in5 = intin(x, 5);
+    ASSERT_NE(in5, nullptr);
+    EXPECT_TRUE(has_line_containing("doesn't understand \"in5\"")) << console().size();
+    void *in1 = intin(x, 1);
+    void *out = outlet_new(owner, nullptr);
+    for (auto [to, expected] : {std::pair{in5, std::vector<std::string>{}},
+                                std::pair{in1, std::vector<std::string>{"1:in1 4"}}}) {
+        log().clear();
+        ASSERT_EQ(outlet_add(out, to), 0);
+        outlet_int(out, 4);
+        EXPECT_EQ(log(), expected);
+        outlet_rm(out, to);
+    }
+    freeobject(owner);
+    freeobject(x);
+}
+
 TEST_F(Inlets, ArrivingMessagesAreTranslated)
 {
     Rec *owner = make_rec(0), *x = make_rec(1);
