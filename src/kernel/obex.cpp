@@ -269,6 +269,27 @@ kiv_hashtab *obex_attributes(void *x)
     return info ? static_cast<kiv_hashtab *>(info->attributes) : nullptr;
 }
 
+namespace {
+kiv_symbol *styleoverride_sym()
+{
+    static kiv_symbol *const s = gensym("styleoverride");
+    return s;
+}
+} // namespace
+
+void *obex_styleoverride(void *x)
+{
+    void *over = nullptr;
+    if (object_obex_lookup(x, styleoverride_sym(), &over) != 0 || !over)
+        return nullptr;
+    kiv_obex_info *info = obex_info_get(x);
+    if (info && std::atomic_ref<void *>(info->override_object).load(std::memory_order_acquire) == over) {
+        const uint64_t serial = std::atomic_ref<uint64_t>(info->override_serial).load(std::memory_order_acquire);
+        return serial != 0 && objlive_serial(over) == serial ? over : nullptr;
+    }
+    return objlive_valid(over) ? over : nullptr;
+}
+
 kiv_err obex_lookup_stored(void *x, kiv_symbol *key, void **value)
 {
     if (value && key && objlive_valid(x)) {
@@ -425,7 +446,12 @@ extern "C" KIV_EXPORT kiv_err object_obex_storeflags(void *x, kiv_symbol *key, v
         KeysKept kept(t, key);
         r = hashtab_storeflags(t, key, value, flags);
     }
-    if (kiv_obex_info *info = obex_info_of(obex))
+    if (kiv_obex_info *info = obex_info_of(obex)) {
+        if (key == styleoverride_sym() && r == 0) {
+            std::atomic_ref<uint64_t>(info->override_serial)
+                .store(value ? objlive_serial(value) : 0, std::memory_order_release);
+            std::atomic_ref<void *>(info->override_object).store(value, std::memory_order_release);
+        }
         if (void **f = quick_field(info, key)) {
             *f = value;
             if (key == osyms().sched) {
@@ -435,6 +461,7 @@ extern "C" KIV_EXPORT kiv_err object_obex_storeflags(void *x, kiv_symbol *key, v
                     info->flags &= ~kObexOwnsScheduler;
             }
         }
+    }
     return r;
 }
 

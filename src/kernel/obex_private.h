@@ -49,6 +49,11 @@ struct kiv_obex_info {
     // a change made past those calls leaves it unknown (atomic access).
     uint64_t keys_stored;
     uint64_t keys_stamp; // 0: unknown
+    // The object last stored under "styleoverride" through the store's own
+    // calls and its serial then (0: it was no live object), so that a freed
+    // one, or another made at its address since, is told apart (atomic access).
+    void *override_object;
+    uint64_t override_serial;
 };
 
 // Info flag: "#S" was stored with flags 0, so the object owns its scheduler.
@@ -133,6 +138,12 @@ inline kiv_hashtab *obex_attributes_in(void *x, const kiv_class *c)
 // object_obex_lookup, answered without the lookup when the key was never
 // stored (obex_never_stored).
 kiv_err obex_lookup_stored(void *x, kiv_symbol *key, void **value);
+// x's style-override object ("styleoverride" in its extension store) while
+// it is the very object stored there: null when there is none, or when it
+// was freed, even if another object lives at its address since. An entry
+// put there past the store's own calls is answered while something lives
+// at its address.
+void *obex_styleoverride(void *x);
 // hashtab_delete of key in x's extension store, keeping its record of stored
 // keys complete.
 kiv_err obex_delete(void *x, kiv_symbol *key);

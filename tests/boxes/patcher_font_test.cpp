@@ -7,6 +7,7 @@
 
 #include "graphics/styles/style_private.h"
 #include "kiv_test_atoms.h"
+#include "kiv_test_reuse.h"
 
 #include <functional>
 #include <tuple>
@@ -101,6 +102,22 @@ const Change kChanges[] = {
          object_obex_storeflags(p, S("styleoverride"), g_other, KIV_HT_NOTOBJ);
      },
      [](void *) { freeobject(g_other); }},
+    {"a style-override object that is no style, freed, and another made where it was",
+     [](void *p) {
+         set_default_size(15.0);
+         g_other = dictionary_new();
+         object_obex_storeflags(p, S("styleoverride"), g_other, KIV_HT_NOTOBJ);
+     },
+     [](void *) {
+         void *was = g_other;
+         freeobject(g_other);
+         g_other = kivtest::made_at(was, dictionary_new);
+         ASSERT_NE(g_other, nullptr) << "a dictionary made where the freed one was";
+     },
+     true, [] {
+         freeobject(g_other);
+         g_other = nullptr;
+     }},
     {"the style-override object freed",
      [](void *p) {
          g_over = size_style("over", 20.0);

@@ -159,8 +159,8 @@ void *m_getparent_box(void *x, void *, void **parent)
 // default style.
 void *m_getparent_patcher(void *x, void *, void **parent)
 {
-    void *over = nullptr;
-    if (object_obex_lookup(x, sy().styleoverride, &over) != 0 || !over || object_isnogood(over))
+    void *over = obex_styleoverride(x);
+    if (!over)
         over = style_default_get();
     if (parent)
         *parent = over;
