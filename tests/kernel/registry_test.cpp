@@ -381,8 +381,9 @@ TEST_F(Registry, RepeatedLookupsAnswerAsTheRegistryDoes)
             EXPECT_EQ(class_getifloaded(own, S(names[i].c_str())), made[i]) << names[i];
             EXPECT_EQ(class_findbyname(own, S(names[i].c_str())), made[i]) << names[i];
             EXPECT_EQ(class_getifloaded(other, S(names[i].c_str())), nullptr) << names[i];
-            if (i % 2)
+            if (i % 2) {
                 EXPECT_EQ(class_getifloaded(nullptr, S(names[i].c_str())), made[i]) << "null stands for nobox";
+            }
         }
     }
     // A class of the same name added later to a space where it was missing.
