@@ -42,12 +42,6 @@ void count_instances(kiv_atom_long delta)
     kiv_dict_debug_setvalue("dictionary_instances", n);
 }
 
-// object_class(x), inline: the class of a live object, else null.
-inline kiv_class *live_class(void *x)
-{
-    return objlive_valid(x) ? kobj_class(x) : nullptr;
-}
-
 // Frees an object value that the flags say the entry owns.
 void release_value(const kiv_atom &a, kiv_uint32 flags)
 {
@@ -168,7 +162,7 @@ bool has_any_entry(kiv_dictionary *d, kiv_symbol *const *keys, int n)
 
 bool is_class(void *obj, kiv_symbol *name)
 {
-    kiv_class *c = obj ? live_class(obj) : nullptr;
+    kiv_class *c = obj ? objlive_class(obj) : nullptr;
     return c && c->c_sym == name;
 }
 
@@ -207,7 +201,7 @@ void entry_string_tosym(kiv_dictionary_entry *e)
 kiv_class *value_class_tosym(kiv_dictionary_entry *e)
 {
     void *o = e->value.w.o;
-    kiv_class *c = o ? live_class(o) : nullptr;
+    kiv_class *c = o ? objlive_class(o) : nullptr;
     if (c && c->c_sym == syms().string) {
         string_tosym(e, static_cast<kiv_string *>(o));
         return nullptr;
@@ -224,7 +218,7 @@ static void array_strings_tosym(kiv_atomarray *arr, kiv_atom_long n, kiv_atom *a
     for (kiv_atom_long i = 0; i < n; i++) {
         if (av[i].type != KIV_A_OBJ || !av[i].w.o)
             continue;
-        kiv_class *c = live_class(av[i].w.o);
+        kiv_class *c = objlive_class(av[i].w.o);
         if (!c || c->c_sym != string)
             continue;
         const char *t = string_getptr(reinterpret_cast<kiv_string *>(av[i].w.o));
@@ -243,7 +237,7 @@ kiv_err object_values(kiv_dictionary_entry *e, bool convert, kiv_atom_long *argc
     if (!o)
         return KIV_ERR_GENERIC;
     // one class look for both questions: a string to turn, an atom array to open
-    kiv_class *c = live_class(o);
+    kiv_class *c = objlive_class(o);
     if (c && c->c_sym == syms().atomarray) {
         auto *arr = static_cast<kiv_atomarray *>(o);
         kiv_atom_long n = 0;

@@ -285,7 +285,7 @@ extern "C" KIV_EXPORT void freeobject(void *x)
 
 extern "C" KIV_EXPORT kiv_class *object_class(void *x)
 {
-    return objlive_valid(x) ? kobj_class(x) : nullptr;
+    return objlive_class(x);
 }
 
 extern "C" KIV_EXPORT kiv_symbol *object_classname(void *x)

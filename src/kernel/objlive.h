@@ -4,6 +4,7 @@
 // freed pointer is never read.
 #pragma once
 
+#include "kernel/class_private.h"
 #include "system/sysmem_slab.h"
 
 #include <kiv/kiv_object.h>
@@ -92,4 +93,9 @@ inline bool objlive_leave_slot(std::atomic<uint64_t> *st)
 inline bool objlive_valid(const void *x)
 {
     return objlive_state(x) == 2;
+}
+// The class of x when x is a live object, else null (object_class's answer).
+inline kiv_class *objlive_class(const void *x)
+{
+    return objlive_valid(x) ? kobj_class(x) : nullptr;
 }

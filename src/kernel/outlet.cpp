@@ -1287,7 +1287,7 @@ extern "C" KIV_EXPORT void stdlist(void *x, kiv_symbol *s, short ac, kiv_atom *a
     const OutSyms &sy = osy();
     if (!s)
         s = sy.list;
-    kiv_class *c = objlive_valid(x) ? kobj_class(x) : nullptr;
+    kiv_class *c = objlive_class(x);
     if (!c) {
         error("bad receiver");
         return;

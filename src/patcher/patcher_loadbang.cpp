@@ -86,7 +86,7 @@ bool none_answers(Resolved &seen, MethodMemo &memo, kiv_symbol *selector)
         for (void *obj : seen.objs) {
             if (!obj)
                 continue;
-            kiv_class *c = objlive_valid(obj) ? kobj_class(obj) : nullptr;
+            kiv_class *c = objlive_class(obj);
             if (!c || (c->c_flags & KIV_CLASS_OBJMETHODS)) {
                 seen.kinds = Kinds::mixed;
                 break;
