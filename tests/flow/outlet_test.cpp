@@ -3,6 +3,7 @@
 #include "flow_support.h"
 
 #include <kiv/kiv_obex.h>
+#include <kiv/kiv_systhread.h>
 
 #include "kernel/outlet_private.h"
 
@@ -270,6 +271,52 @@ TEST_F(Outlets, ConnectionTests)
     outlet_rm(ti, bangonly);
     EXPECT_TRUE(has_line_containing("outlet_rm: wasn't in table"));
     for (Rec *x : {owner, r, bangonly})
+        freeobject(x);
+}
+
+namespace {
+
+void *refuse_every_type(Rec *, kiv_symbol *) { return reinterpret_cast<void *>(intptr_t(1)); }
+
+Rec *make_of(kiv_class *c, int id)
+{
+    auto *r = static_cast<Rec *>(object_alloc(c));
+    r->id = id;
+    return r;
+}
+
+} // namespace
+
+// The type check of a connection answers from the receiver's methods as they
+// are when it is made: a method or a "checkin" its class learns after an
+// earlier connection was checked counts for the next one, and so does a
+// method of the object's own.
+TEST_F(Outlets, ConnectionTestsFollowMethodChanges)
+{
+    ASSERT_TRUE(systhread_ismainthread());
+    kiv_class *gate = class_new("flowtest_gate", nullptr, nullptr, sizeof(Rec), nullptr, 0);
+    class_addmethod(gate, kmeth(rec_bang), "bang", 0);
+    class_register(nullptr, gate);
+    Rec *owner = make_rec(0), *a = make_of(gate, 1), *b = make_of(gate, 2), *c = make_of(gate, 3);
+    void *ti = outlet_new(owner, "int");
+    void *tb = outlet_new(owner, "bang");
+    EXPECT_EQ(outlet_add(ti, a), 1); // no "int", no "anything"
+    EXPECT_EQ(outlet_add(ti, b), 1);
+    ASSERT_EQ(object_addmethod(c, kmeth(rec_int), "int", KIV_A_LONG, 0), 0);
+    ASSERT_EQ(outlet_add(ti, c), 0); // its own "int"
+    EXPECT_EQ(outlet_add(ti, b), 1); // the others still lack one
+    class_addmethod(gate, kmeth(rec_int), "int", KIV_A_LONG, 0);
+    ASSERT_EQ(outlet_add(ti, a), 0);
+    outlet_int(ti, 5);
+    EXPECT_EQ(log(), (std::vector<std::string>{"1:int 5", "3:int 5"}));
+    ASSERT_EQ(outlet_add(tb, a), 0);
+    class_addmethod(gate, kmeth(refuse_every_type), "checkin", KIV_A_CANT, 0);
+    console_lines_clear();
+    EXPECT_EQ(outlet_add(ti, b), 1);
+    EXPECT_TRUE(has_line_containing("(doesn't match \"int\")"));
+    EXPECT_EQ(outlet_add(tb, b), 1);
+    EXPECT_TRUE(has_line_containing("(doesn't match \"bang\")"));
+    for (Rec *x : {owner, a, b, c})
         freeobject(x);
 }
 
