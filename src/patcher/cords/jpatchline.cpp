@@ -687,10 +687,13 @@ kiv_err finish_completion(kiv_jpatchline *l, kiv_jbox *b1, kiv_jbox *b2, bool ha
 // nothing ran.
 bool update_quietly(kiv_jpatchline *l)
 {
-    if (!cord_box1(l) || !cord_box2(l))
+    // (cord_box1 and cord_box2, inline)
+    void *const box1 = live(l->box1, l->box1_serial) ? l->box1 : nullptr;
+    void *const box2 = box1 && live(l->box2, l->box2_serial) ? l->box2 : nullptr;
+    if (!box2)
         return false;
-    void *src = l->srcobj_serial ? l->srcobj : box_object_of(cord_box1(l));
-    void *dst = l->dstobj_serial ? l->dstobj : box_object_of(cord_box2(l));
+    void *src = l->srcobj_serial ? l->srcobj : box_object_of(box1);
+    void *dst = l->dstobj_serial ? l->dstobj : box_object_of(box2);
     if (!tell_objects(l, 1, src, dst, true))
         return true;
     cord_notify(l, cs().lineconnected);
