@@ -29,7 +29,7 @@ namespace {
 
 kiv_class *g_sched_class = nullptr;
 kiv_scheduler *g_global = nullptr;
-thread_local kiv_scheduler *t_current = nullptr;
+constinit __attribute__((tls_model("initial-exec"))) thread_local kiv_scheduler *t_current = nullptr;
 thread_local int t_mainpoll = 0;
 
 std::atomic<int> g_overdrive{0};
