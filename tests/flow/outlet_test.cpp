@@ -320,6 +320,61 @@ TEST_F(Outlets, ConnectionTestsFollowMethodChanges)
         freeobject(x);
 }
 
+// With more receiver classes than the checks keep answers for, connected in
+// turn and again after methods change, each is accepted exactly when it has
+// the outlet's method and no "checkin" refuses.
+TEST_F(Outlets, ConnectionTestsAnswerForEachOfManyReceiverClasses)
+{
+    Rec *owner = make_rec(0);
+    std::vector<kiv_class *> classes;
+    std::vector<Rec *> receivers;
+    for (int i = 0; i < 20; i++) {
+        const std::string name = "flowtest_many" + std::to_string(i);
+        kiv_class *c = class_new(name.c_str(), nullptr, nullptr, sizeof(Rec), nullptr, 0);
+        class_addmethod(c, kmeth(rec_bang), "bang", 0);
+        if (i % 3 == 0)
+            class_addmethod(c, kmeth(rec_int), "int", KIV_A_LONG, 0);
+        class_register(nullptr, c);
+        classes.push_back(c);
+    }
+    // forward, backward, then neighbours swapped: every order of displacement
+    auto connect_all = [&](const char *when, const std::vector<bool> &accepts) {
+        const size_t n = classes.size();
+        for (int round = 0; round < 3; round++)
+            for (size_t k = 0; k < n; k++) {
+                const size_t i = round == 0 ? k : round == 1 ? n - 1 - k : (k % 2 ? k - 1 : k + 1) % n;
+                Rec *r = make_of(classes[i], int(i));
+                receivers.push_back(r);
+                void *ti = outlet_new(owner, "int");
+                EXPECT_EQ(outlet_add(ti, r), accepts[i] ? 0 : 1) << when << " class " << i;
+            }
+    };
+    std::vector<bool> accepts;
+    for (size_t i = 0; i < classes.size(); i++)
+        accepts.push_back(i % 3 == 0);
+    connect_all("first", accepts);
+    // a class asked just before it learns the method is asked again after
+    auto connect_one = [&](size_t i) {
+        receivers.push_back(make_of(classes[i], int(i)));
+        return outlet_add(outlet_new(owner, "int"), receivers.back());
+    };
+    EXPECT_EQ(connect_one(4), 1);
+    class_addmethod(classes[4], kmeth(rec_int), "int", KIV_A_LONG, 0);
+    EXPECT_EQ(connect_one(4), 0);
+    EXPECT_EQ(connect_one(9), 0);
+    class_addmethod(classes[9], kmeth(refuse_every_type), "checkin", KIV_A_CANT, 0);
+    EXPECT_EQ(connect_one(9), 1);
+    accepts[9] = false;
+    class_addmethod(classes[6], kmeth(refuse_every_type), "checkin", KIV_A_CANT, 0);
+    accepts[4] = true;
+    accepts[6] = false;
+    console_lines_clear();
+    connect_all("after the changes", accepts);
+    for (Rec *x : receivers)
+        freeobject(x);
+    freeobject(owner);
+}
+
 namespace {
 
 struct Remover {
