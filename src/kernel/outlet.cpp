@@ -24,6 +24,7 @@
 #include "kernel/method_gen.h"
 #include "kernel/objlive.h"
 #include "kernel/outlet_seams.h"
+#include "patcher/method_memo.h"
 #include "platform/kiv_platform.h"
 #include "system/systhread_hooks.h"
 
@@ -945,9 +946,25 @@ kiv_object *chain_owner(void *owner)
     return static_cast<kiv_object *>(owner);
 }
 
+// zgetfn(r, s) of a valid receiver r. On the main thread (main) "checkin"
+// and the plain types (which: 0, then the outlet's plain_type) are asked once
+// per class while no method changes; any other selector is asked each time.
+kiv_method receiver_fn(void *r, kiv_symbol *s, unsigned which, bool main)
+{
+    static MethodMemoOf<8> main_memos[4];
+    if (which >= 4 || !main)
+        return zgetfn(r, s);
+    return main_memos[which].find_valid(r, s);
+}
+
+inline unsigned typed_slot(const kiv_outlet *o)
+{
+    return o->plain_type ? o->plain_type : 4;
+}
+
 // typed, when given: the receiver's method of the outlet's type, when the
-// check found one by it (what egetfn would answer).
-int checkconnect(kiv_outlet *o, void *r, bool report, kiv_method *typed = nullptr)
+// check found one by it (what egetfn would answer). main: this is the main thread.
+int checkconnect(kiv_outlet *o, void *r, bool report, kiv_method *typed = nullptr, bool main = false)
 {
     const OutSyms &s = osy();
     if (!r || !objlive_valid(r))
@@ -961,7 +978,7 @@ int checkconnect(kiv_outlet *o, void *r, bool report, kiv_method *typed = nullpt
     }
     if (!o->type)
         return 0;
-    if (kiv_method ck = zgetfn(r, s.checkin)) {
+    if (kiv_method ck = receiver_fn(r, s.checkin, 0, main)) {
         intptr_t answer = reinterpret_cast<intptr_t>(fn_as<void *(*)(void *, kiv_symbol *)>(ck)(r, o->type));
         if (answer == 0)
             return 0;
@@ -973,7 +990,7 @@ int checkconnect(kiv_outlet *o, void *r, bool report, kiv_method *typed = nullpt
         }
         return 1;
     }
-    if (kiv_method m = zgetfn(r, o->type)) {
+    if (kiv_method m = receiver_fn(r, o->type, typed_slot(o), main)) {
         if (typed)
             *typed = m;
         return 0;
@@ -1380,7 +1397,8 @@ int outlet_add_under(kiv_outlet *o, void *receiver, kiv_critical lock, bool *ord
         *ordered = false;
     critical_enter(lock);
     kiv_method typed = nullptr;
-    if (checkconnect(o, receiver, true, &typed)) {
+    const bool main = systhread_ismainthread() != 0;
+    if (checkconnect(o, receiver, true, &typed, main)) {
         critical_exit(lock);
         return 1;
     }
@@ -1390,7 +1408,11 @@ int outlet_add_under(kiv_outlet *o, void *receiver, kiv_critical lock, bool *ord
         return 1;
     }
     c->w1 = receiver;
-    c->fn = !o->type ? nullptr : typed ? typed : egetfn(receiver, o->type);
+    // (egetfn of a receiver still valid after its "checkin")
+    kiv_method found = typed || !o->type || !objlive_valid(receiver)
+                           ? nullptr
+                           : receiver_fn(receiver, o->type, typed_slot(o), main);
+    c->fn = !o->type ? nullptr : typed ? typed : found ? found : egetfn(receiver, o->type);
     c->flags = 0;
     c->serial = objlive_serial(receiver);
     objlive_mark_receiver(receiver);

@@ -29,7 +29,7 @@ namespace {
 
 kiv_class *g_sched_class = nullptr;
 kiv_scheduler *g_global = nullptr;
-thread_local kiv_scheduler *t_current = nullptr;
+constinit __attribute__((tls_model("initial-exec"))) thread_local kiv_scheduler *t_current = nullptr;
 thread_local int t_mainpoll = 0;
 
 std::atomic<int> g_overdrive{0};
@@ -287,7 +287,13 @@ extern "C" KIV_EXPORT kiv_scheduler *scheduler_fromobject(void *x)
     }
     if (v)
         return static_cast<kiv_scheduler *>(v);
-    if (patcher && object_obex_lookup(patcher, sym_S(), &v) == 0 && v) {
+    // (the patcher's "#S" read from its store's record too, when it has one)
+    kiv_obex_info *pinfo = patcher ? obex_info_of(object_obex_get(patcher)) : nullptr;
+    if (pinfo)
+        v = pinfo->scheduler;
+    else if (patcher)
+        object_obex_lookup(patcher, sym_S(), &v);
+    if (v) {
         object_obex_storeflags(x, sym_S(), v, 2);
         return static_cast<kiv_scheduler *>(v);
     }

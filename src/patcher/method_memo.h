@@ -36,11 +36,20 @@ public:
                 e.cls = nullptr;
             gen_ = gen;
         }
-        Slot &e = slots_[(reinterpret_cast<uintptr_t>(c) >> 4) % kSlots];
-        if (e.cls != c) {
-            e.fn = zgetfn(obj, selector);
-            e.cls = c;
+        const size_t i = (reinterpret_cast<uintptr_t>(c) >> 4) % kSlots;
+        Slot &e = slots_[i];
+        if (e.cls == c)
+            return e.fn;
+        if constexpr (kSlots % 2 == 0) {
+            // two classes of one slot share it with its neighbour: the newer
+            // answer first, the one it displaced beside it
+            Slot &beside = slots_[i ^ 1];
+            if (beside.cls == c)
+                return beside.fn;
+            beside = e;
         }
+        e.fn = zgetfn(obj, selector);
+        e.cls = c;
         return e.fn;
     }
 

@@ -51,7 +51,14 @@ bool tls_set(uint32_t key, void *value);
 
 // ---- threads ----
 using ThreadId = uint64_t;
-ThreadId thread_current_id();
+// The calling thread's id once asked (0 before: no thread has id 0).
+extern constinit __attribute__((tls_model("initial-exec"))) thread_local ThreadId t_thread_id;
+ThreadId thread_current_id_first(); // asks the system, and keeps the answer
+inline ThreadId thread_current_id()
+{
+    const ThreadId id = t_thread_id;
+    return id ? id : thread_current_id_first();
+}
 ThreadId process_initial_thread_id();  // the thread the process started on
 struct Thread {
     pthread_t t;

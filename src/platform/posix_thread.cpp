@@ -105,10 +105,12 @@ bool tls_set(uint32_t key, void *value)
     return pthread_setspecific(static_cast<pthread_key_t>(key), value) == 0;
 }
 
-ThreadId thread_current_id()
+constinit __attribute__((tls_model("initial-exec"))) thread_local ThreadId t_thread_id = 0;
+
+ThreadId thread_current_id_first()
 {
-    static thread_local ThreadId id = static_cast<ThreadId>(syscall(SYS_gettid));
-    return id;
+    t_thread_id = static_cast<ThreadId>(syscall(SYS_gettid));
+    return t_thread_id;
 }
 
 ThreadId process_initial_thread_id() { return static_cast<ThreadId>(getpid()); }

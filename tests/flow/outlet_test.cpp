@@ -3,6 +3,7 @@
 #include "flow_support.h"
 
 #include <kiv/kiv_obex.h>
+#include <kiv/kiv_systhread.h>
 
 #include "kernel/outlet_private.h"
 
@@ -271,6 +272,107 @@ TEST_F(Outlets, ConnectionTests)
     EXPECT_TRUE(has_line_containing("outlet_rm: wasn't in table"));
     for (Rec *x : {owner, r, bangonly})
         freeobject(x);
+}
+
+namespace {
+
+void *refuse_every_type(Rec *, kiv_symbol *) { return reinterpret_cast<void *>(intptr_t(1)); }
+
+Rec *make_of(kiv_class *c, int id)
+{
+    auto *r = static_cast<Rec *>(object_alloc(c));
+    r->id = id;
+    return r;
+}
+
+} // namespace
+
+// The type check of a connection answers from the receiver's methods as they
+// are when it is made: a method or a "checkin" its class learns after an
+// earlier connection was checked counts for the next one, and so does a
+// method of the object's own.
+TEST_F(Outlets, ConnectionTestsFollowMethodChanges)
+{
+    ASSERT_TRUE(systhread_ismainthread());
+    kiv_class *gate = class_new("flowtest_gate", nullptr, nullptr, sizeof(Rec), nullptr, 0);
+    class_addmethod(gate, kmeth(rec_bang), "bang", 0);
+    class_register(nullptr, gate);
+    Rec *owner = make_rec(0), *a = make_of(gate, 1), *b = make_of(gate, 2), *c = make_of(gate, 3);
+    void *ti = outlet_new(owner, "int");
+    void *tb = outlet_new(owner, "bang");
+    EXPECT_EQ(outlet_add(ti, a), 1); // no "int", no "anything"
+    EXPECT_EQ(outlet_add(ti, b), 1);
+    ASSERT_EQ(object_addmethod(c, kmeth(rec_int), "int", KIV_A_LONG, 0), 0);
+    ASSERT_EQ(outlet_add(ti, c), 0); // its own "int"
+    EXPECT_EQ(outlet_add(ti, b), 1); // the others still lack one
+    class_addmethod(gate, kmeth(rec_int), "int", KIV_A_LONG, 0);
+    ASSERT_EQ(outlet_add(ti, a), 0);
+    outlet_int(ti, 5);
+    EXPECT_EQ(log(), (std::vector<std::string>{"1:int 5", "3:int 5"}));
+    ASSERT_EQ(outlet_add(tb, a), 0);
+    class_addmethod(gate, kmeth(refuse_every_type), "checkin", KIV_A_CANT, 0);
+    console_lines_clear();
+    EXPECT_EQ(outlet_add(ti, b), 1);
+    EXPECT_TRUE(has_line_containing("(doesn't match \"int\")"));
+    EXPECT_EQ(outlet_add(tb, b), 1);
+    EXPECT_TRUE(has_line_containing("(doesn't match \"bang\")"));
+    for (Rec *x : {owner, a, b, c})
+        freeobject(x);
+}
+
+// With more receiver classes than the checks keep answers for, connected in
+// turn and again after methods change, each is accepted exactly when it has
+// the outlet's method and no "checkin" refuses.
+TEST_F(Outlets, ConnectionTestsAnswerForEachOfManyReceiverClasses)
+{
+    Rec *owner = make_rec(0);
+    std::vector<kiv_class *> classes;
+    std::vector<Rec *> receivers;
+    for (int i = 0; i < 20; i++) {
+        const std::string name = "flowtest_many" + std::to_string(i);
+        kiv_class *c = class_new(name.c_str(), nullptr, nullptr, sizeof(Rec), nullptr, 0);
+        class_addmethod(c, kmeth(rec_bang), "bang", 0);
+        if (i % 3 == 0)
+            class_addmethod(c, kmeth(rec_int), "int", KIV_A_LONG, 0);
+        class_register(nullptr, c);
+        classes.push_back(c);
+    }
+    // forward, backward, then neighbours swapped: every order of displacement
+    auto connect_all = [&](const char *when, const std::vector<bool> &accepts) {
+        const size_t n = classes.size();
+        for (int round = 0; round < 3; round++)
+            for (size_t k = 0; k < n; k++) {
+                const size_t i = round == 0 ? k : round == 1 ? n - 1 - k : (k % 2 ? k - 1 : k + 1) % n;
+                Rec *r = make_of(classes[i], int(i));
+                receivers.push_back(r);
+                void *ti = outlet_new(owner, "int");
+                EXPECT_EQ(outlet_add(ti, r), accepts[i] ? 0 : 1) << when << " class " << i;
+            }
+    };
+    std::vector<bool> accepts;
+    for (size_t i = 0; i < classes.size(); i++)
+        accepts.push_back(i % 3 == 0);
+    connect_all("first", accepts);
+    // a class asked just before it learns the method is asked again after
+    auto connect_one = [&](size_t i) {
+        receivers.push_back(make_of(classes[i], int(i)));
+        return outlet_add(outlet_new(owner, "int"), receivers.back());
+    };
+    EXPECT_EQ(connect_one(4), 1);
+    class_addmethod(classes[4], kmeth(rec_int), "int", KIV_A_LONG, 0);
+    EXPECT_EQ(connect_one(4), 0);
+    EXPECT_EQ(connect_one(9), 0);
+    class_addmethod(classes[9], kmeth(refuse_every_type), "checkin", KIV_A_CANT, 0);
+    EXPECT_EQ(connect_one(9), 1);
+    accepts[9] = false;
+    class_addmethod(classes[6], kmeth(refuse_every_type), "checkin", KIV_A_CANT, 0);
+    accepts[4] = true;
+    accepts[6] = false;
+    console_lines_clear();
+    connect_all("after the changes", accepts);
+    for (Rec *x : receivers)
+        freeobject(x);
+    freeobject(owner);
 }
 
 namespace {

@@ -207,6 +207,29 @@ TEST(Scheduler, FromObjectFallsBackToTheThreadsSchedulerThenTheGlobalOne)
     freeobject(s);
 }
 
+// An object without a scheduler of its own takes its patcher's, as the
+// patcher's store holds it now, and keeps it.
+TEST(Scheduler, FromObjectTakesItsPatchersScheduler)
+{
+    kivtest::ensure_kernel();
+    void *x = schedtest::new_owner(), *p = schedtest::new_owner();
+    object_obex_storeflags(x, gensym("#P"), p, 2);
+    EXPECT_EQ(scheduler_fromobject(x), scheduler_getglobal()); // the patcher has none
+    kiv_scheduler *s = scheduler_new();
+    object_obex_storeflags(p, gensym("#S"), s, 2);
+    EXPECT_EQ(scheduler_fromobject(x), s);
+    void *kept = nullptr;
+    EXPECT_EQ(object_obex_lookup(x, gensym("#S"), &kept), 0);
+    EXPECT_EQ(kept, s);
+    kiv_scheduler *other = scheduler_new();
+    object_obex_storeflags(p, gensym("#S"), other, 2);
+    EXPECT_EQ(scheduler_fromobject(x), s); // its own now
+    freeobject(x);
+    freeobject(p);
+    freeobject(other);
+    freeobject(s);
+}
+
 } // namespace
 
 namespace {

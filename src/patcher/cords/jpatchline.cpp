@@ -25,6 +25,7 @@
 #include <kiv/kiv_translation.h>
 
 #include "boxes/box_private.h"
+#include "containers/dictionary_private.h"
 #include "kernel/class_private.h"
 #include "kernel/objlive.h"
 #include "kernel/outlet_private.h"
@@ -238,17 +239,16 @@ void *cord_make(kiv_patcher *p, kiv_dictionary *record, kiv_atom_long ac, kiv_at
     End src, dst;
     bool ends_only = false; // the record holds its two ends and nothing else
     if (record) {
-        kiv_atom_long n = 0, read = 0;
-        kiv_atom *a = nullptr;
-        if (dictionary_getatoms(record, s.source, &n, &a) == 0) {
-            src = read_end(p, n, a);
-            read++;
-        }
-        n = 0;
-        a = nullptr;
-        if (dictionary_getatoms(record, s.destination, &n, &a) == 0) {
-            dst = read_end(p, n, a);
-            read++;
+        // (each end as dictionary_getatoms reads it, strings turned into symbols)
+        kiv_atom_long read = 0;
+        for (End *e : {&src, &dst}) {
+            kiv_atom_long n = 0;
+            kiv_atom *a = nullptr;
+            kiv_dictionary_entry *entry = kiv::dict::find_entry(record, e == &src ? s.source : s.destination);
+            if (entry && kiv::dict::entry_values(entry, true, &n, &a) == 0) {
+                *e = read_end(p, n, a);
+                read++;
+            }
         }
         ends_only = dictionary_getentrycount(record) == read;
         // a record naming a box that is not there makes no one-ended cord
@@ -687,10 +687,13 @@ kiv_err finish_completion(kiv_jpatchline *l, kiv_jbox *b1, kiv_jbox *b2, bool ha
 // nothing ran.
 bool update_quietly(kiv_jpatchline *l)
 {
-    if (!cord_box1(l) || !cord_box2(l))
+    // (cord_box1 and cord_box2, inline)
+    void *const box1 = live(l->box1, l->box1_serial) ? l->box1 : nullptr;
+    void *const box2 = box1 && live(l->box2, l->box2_serial) ? l->box2 : nullptr;
+    if (!box2)
         return false;
-    void *src = l->srcobj_serial ? l->srcobj : box_object_of(cord_box1(l));
-    void *dst = l->dstobj_serial ? l->dstobj : box_object_of(cord_box2(l));
+    void *src = l->srcobj_serial ? l->srcobj : box_object_of(box1);
+    void *dst = l->dstobj_serial ? l->dstobj : box_object_of(box2);
     if (!tell_objects(l, 1, src, dst, true))
         return true;
     cord_notify(l, cs().lineconnected);
