@@ -275,6 +275,13 @@ void box_getattribute_left(void *box, kiv_dictionary *d, kiv_dictionary *proto, 
 // True when writing av through attr, one of the box's own setters, would leave
 // the box as it is and tell nobody but its views and its clients.
 bool box_set_changes_nothing(kiv_jbox *b, void *attr, kiv_atom_long ac, kiv_atom *av);
+// For a box nobody hears (as RecordWrites asks it): writes av through attr,
+// the box's own patching-rectangle setter, with the values, write count and
+// dirty mark the kernel's set gives, where neither the patcher nor the box
+// class has more to do with the move; false, nothing done, otherwise.
+bool box_set_rect_unheard(kiv_jbox *b, void *attr, kiv_atom_long ac, kiv_atom *av);
+// The box's own patching-rectangle setter.
+kiv_method box_rect_setter();
 // The writes of a record's values to a box (or any object, written the
 // general way): a write its setter would make with no change, while nobody
 // hears the box (its patcher has no views and the call is on the main thread,

@@ -623,6 +623,14 @@ bool RecordWrites::unheard(kiv_dictionary *from, kiv_symbol *key, void *attr, ki
             return true;
         }
     }
+    // a rectangle nobody hears move is written without the setter's round
+    // (nothing else runs: whether nobody hears still stands after it)
+    if (a->set == box_rect_setter()) {
+        if (heard_ < 0)
+            heard_ = heard_by_nobody(box_) ? 0 : 1;
+        if (heard_ == 0 && box_set_rect_unheard(box_, attr, ac, av))
+            return true;
+    }
     forget_unheard();
     made_++;
     attr_setvalueof_found(box_, attr, ac, av);
