@@ -587,17 +587,27 @@ std::string atoms_text(kiv_atom_long ac, const kiv_atom *av, int)
 
 namespace {
 
-bool heard_by_nobody(kiv_jbox *b)
+// hook: whether b's class has a setter hook; *patcher: b's live patcher
+// (null when it has none).
+bool heard_by_nobody(kiv_jbox *b, bool hook, kiv_patcher **patcher)
 {
     // off the main thread the patcher is not read: it may be going
     if (!systhread_ismainthread())
         return false;
     kiv_patcher *p = patcher_cast(box_patcher(b));
-    return (!p || !patcher_hasviews(p)) && !attr_class_hook(object_class(b), 1) &&
-           object_notify_reaches_nobody(b);
+    *patcher = p;
+    return (!p || !patcher_hasviews(p)) && !hook && object_notify_reaches_nobody(b);
 }
 
 } // namespace
+
+void RecordWrites::ask_facts()
+{
+    facts_.c = object_class(box_);
+    facts_.hook = !facts_.c || attr_class_hook(facts_.c, 1);
+    facts_.options = box_class_options(facts_.c);
+    facts_made_ = made_;
+}
 
 bool RecordWrites::unheard(kiv_dictionary *from, kiv_symbol *key, void *attr, kiv_dictionary_entry *e)
 {
@@ -609,12 +619,12 @@ bool RecordWrites::unheard(kiv_dictionary *from, kiv_symbol *key, void *attr, ki
         return false;
     // the kernel's set of a value the setter answers "unchanged" for marks
     // nothing and tells no one (it only moves the write count on)
-    if (key == bsym().style && kiv::styles::style_set_unchanged(box_, attr, ac, av) &&
-        !attr_class_hook(object_class(box_), 1))
+    const ClassFacts &f = facts();
+    if (key == bsym().style && kiv::styles::style_set_unchanged(box_, attr, ac, av) && !f.hook)
         return true;
-    if (box_set_changes_nothing(box_, attr, ac, av)) {
+    if (box_set_changes_nothing(box_, attr, ac, av, f.options)) {
         if (heard_ < 0)
-            heard_ = heard_by_nobody(box_) ? 0 : 1;
+            heard_ = heard_by_nobody(box_, f.hook, &patcher_) ? 0 : 1;
         if (heard_ == 0) {
             // all such a write leaves is the attribute's dirty mark (no value
             // moved, so nothing worked out from attributes needs the write
@@ -627,8 +637,8 @@ bool RecordWrites::unheard(kiv_dictionary *from, kiv_symbol *key, void *attr, ki
     // (nothing else runs: whether nobody hears still stands after it)
     if (a->set == box_rect_setter()) {
         if (heard_ < 0)
-            heard_ = heard_by_nobody(box_) ? 0 : 1;
-        if (heard_ == 0 && box_set_rect_unheard(box_, attr, ac, av))
+            heard_ = heard_by_nobody(box_, f.hook, &patcher_) ? 0 : 1;
+        if (heard_ == 0 && box_set_rect_unheard(box_, f.c, patcher_, attr, ac, av))
             return true;
     }
     forget_unheard();

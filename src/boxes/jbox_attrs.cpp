@@ -661,7 +661,7 @@ void box_attrs_register(kiv_class *c, kiv_uint32 options)
     }
 }
 
-bool box_set_changes_nothing(kiv_jbox *b, void *attr, kiv_atom_long ac, kiv_atom *av)
+bool box_set_changes_nothing(kiv_jbox *b, void *attr, kiv_atom_long ac, kiv_atom *av, kiv_uint32 options)
 {
     const auto *a = static_cast<const kiv_attr *>(attr);
     if (!b || !a || a->filterset || ac < 1 || !av)
@@ -681,7 +681,7 @@ bool box_set_changes_nothing(kiv_jbox *b, void *attr, kiv_atom_long ac, kiv_atom
         return flag() == b->b_presentation;
     if (set == kmeth(set_ignoreclick))
         // a set click flag also disables the annotation
-        return flag() == 0 && !b->b_ignoreclick && !(box_class_options(object_class(b)) & KIV_JBOX_OPT_IGNORECLICK);
+        return flag() == 0 && !b->b_ignoreclick && !(options & KIV_JBOX_OPT_IGNORECLICK);
     const bool patching = set == kmeth(set_patching_rect);
     if (!patching && set != kmeth(set_presentation_rect))
         return false;
@@ -706,7 +706,7 @@ kiv_method box_rect_setter()
     return kmeth(set_patching_rect);
 }
 
-bool box_set_rect_unheard(kiv_jbox *b, void *attr, kiv_atom_long ac, kiv_atom *av)
+bool box_set_rect_unheard(kiv_jbox *b, kiv_class *c, kiv_patcher *p, void *attr, kiv_atom_long ac, kiv_atom *av)
 {
     auto *a = static_cast<kiv_attr *>(attr);
     // an unlaid box takes the rectangle as given; only a port box reorders
@@ -714,13 +714,11 @@ bool box_set_rect_unheard(kiv_jbox *b, void *attr, kiv_atom_long ac, kiv_atom *a
         !(b->b_layoutstate & KIV_JBOX_LAYOUT_PENDING))
         return false;
     const BoxSyms &s = bsym();
-    kiv_class *c = object_class(b);
     if (!c || c->c_sym == s.inlet || c->c_sym == s.outlet)
         return false;
     // the patcher's handling of the move: its views, its marking, the cords
     // at the box
-    if (kiv_patcher *p = patcher_cast(box_patcher(b));
-        p && (patcher_hasviews(p) || p->boxmarking || (p->lines && linklist_getsize(p->lines) != 0)))
+    if (p && (patcher_hasviews(p) || p->boxmarking || (p->lines && linklist_getsize(p->lines) != 0)))
         return false;
     kiv_rect &r = b->b_patching_rect;
     double v[4] = {r.x, r.y, r.width, r.height};
