@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+struct kiv_patcher;
+
 namespace kiv::styles {
 struct StyleLookup;
 }
@@ -274,7 +276,16 @@ void box_getattribute_found(void *box, kiv_dictionary *d, kiv_symbol *key, void 
 void box_getattribute_left(void *box, kiv_dictionary *d, kiv_dictionary *proto, kiv_symbol *key, void *attr);
 // True when writing av through attr, one of the box's own setters, would leave
 // the box as it is and tell nobody but its views and its clients.
-bool box_set_changes_nothing(kiv_jbox *b, void *attr, kiv_atom_long ac, kiv_atom *av);
+// options: the box class's options (box_class_options).
+bool box_set_changes_nothing(kiv_jbox *b, void *attr, kiv_atom_long ac, kiv_atom *av, kiv_uint32 options);
+// For a box nobody hears (as RecordWrites asks it): writes av through attr,
+// the box's own patching-rectangle setter, with the values, write count and
+// dirty mark the kernel's set gives, where neither the patcher nor the box
+// class has more to do with the move; false, nothing done, otherwise.
+// c: the box's class, p: its live patcher (null when it has none).
+bool box_set_rect_unheard(kiv_jbox *b, kiv_class *c, kiv_patcher *p, void *attr, kiv_atom_long ac, kiv_atom *av);
+// The box's own patching-rectangle setter.
+kiv_method box_rect_setter();
 // The writes of a record's values to a box (or any object, written the
 // general way): a write its setter would make with no change, while nobody
 // hears the box (its patcher has no views and the call is on the main thread,
@@ -300,10 +311,27 @@ private:
         if (heard_ == 0)
             heard_ = -1;
     }
+    // The box's class, whether it has a setter hook and its box options:
+    // asked again after every write made (it may change them).
+    struct ClassFacts {
+        kiv_class *c;
+        bool hook;
+        kiv_uint32 options;
+    };
+    const ClassFacts &facts()
+    {
+        if (facts_made_ != made_)
+            ask_facts();
+        return facts_;
+    }
+    void ask_facts();
     void *x_;
     kiv_jbox *box_;
     int heard_ = -1; // unknown until asked
+    kiv_patcher *patcher_ = nullptr; // the box's live patcher as heard_ was asked
     int made_ = 0;
+    int facts_made_ = -1;
+    ClassFacts facts_{};
 };
 // "saved_attribute_attributes": the attribute attributes of x's attributes
 // flagged "attr_attr_save", written into d (nothing when none is left after

@@ -326,9 +326,9 @@ void clear_dirty(void *attr)
 // hooks: each class attribute the box has no own attribute of that name for,
 // then its own ones, as object_attr_cleardirty_all does, without walking the
 // class table.
-void cleardirty_all(void *box)
+// c: the box's class.
+void cleardirty_all(void *box, kiv_class *c)
 {
-    kiv_class *c = object_class(box);
     if (!c || !c->c_attributes || (c->c_flags & KIV_CLASS_NOATTR) || attr_class_hook(c, 0) ||
         attr_class_hook(c, 2)) {
         object_attr_cleardirty_all(box);
@@ -587,17 +587,27 @@ std::string atoms_text(kiv_atom_long ac, const kiv_atom *av, int)
 
 namespace {
 
-bool heard_by_nobody(kiv_jbox *b)
+// hook: whether b's class has a setter hook; *patcher: b's live patcher
+// (null when it has none).
+bool heard_by_nobody(kiv_jbox *b, bool hook, kiv_patcher **patcher)
 {
     // off the main thread the patcher is not read: it may be going
     if (!systhread_ismainthread())
         return false;
-    kiv_patcher *p = patcher_cast(box_patcher(b));
-    return (!p || !patcher_hasviews(p)) && !attr_class_hook(object_class(b), 1) &&
-           object_notify_reaches_nobody(b);
+    kiv_patcher *p = patcher_cast(b->b_patcher); // (a live patcher or null)
+    *patcher = p;
+    return (!p || !patcher_hasviews(p)) && !hook && object_notify_reaches_nobody(b);
 }
 
 } // namespace
+
+void RecordWrites::ask_facts()
+{
+    facts_.c = object_class(box_);
+    facts_.hook = !facts_.c || attr_class_hook(facts_.c, 1);
+    facts_.options = box_class_options(facts_.c);
+    facts_made_ = made_;
+}
 
 bool RecordWrites::unheard(kiv_dictionary *from, kiv_symbol *key, void *attr, kiv_dictionary_entry *e)
 {
@@ -609,12 +619,12 @@ bool RecordWrites::unheard(kiv_dictionary *from, kiv_symbol *key, void *attr, ki
         return false;
     // the kernel's set of a value the setter answers "unchanged" for marks
     // nothing and tells no one (it only moves the write count on)
-    if (key == bsym().style && kiv::styles::style_set_unchanged(box_, attr, ac, av) &&
-        !attr_class_hook(object_class(box_), 1))
+    const ClassFacts &f = facts();
+    if (key == bsym().style && kiv::styles::style_set_unchanged(box_, attr, ac, av) && !f.hook)
         return true;
-    if (box_set_changes_nothing(box_, attr, ac, av)) {
+    if (box_set_changes_nothing(box_, attr, ac, av, f.options)) {
         if (heard_ < 0)
-            heard_ = heard_by_nobody(box_) ? 0 : 1;
+            heard_ = heard_by_nobody(box_, f.hook, &patcher_) ? 0 : 1;
         if (heard_ == 0) {
             // all such a write leaves is the attribute's dirty mark (no value
             // moved, so nothing worked out from attributes needs the write
@@ -622,6 +632,14 @@ bool RecordWrites::unheard(kiv_dictionary *from, kiv_symbol *key, void *attr, ki
             __atomic_fetch_or(&a->flags, kiv_uint32(KIV_ATTR_DIRTY), __ATOMIC_RELAXED);
             return true;
         }
+    }
+    // a rectangle nobody hears move is written without the setter's round
+    // (nothing else runs: whether nobody hears still stands after it)
+    if (a->set == box_rect_setter()) {
+        if (heard_ < 0)
+            heard_ = heard_by_nobody(box_, f.hook, &patcher_) ? 0 : 1;
+        if (heard_ == 0 && box_set_rect_unheard(box_, f.c, patcher_, attr, ac, av))
+            return true;
     }
     forget_unheard();
     made_++;
@@ -671,7 +689,6 @@ struct ApplyStep {
     kiv_symbol *key;
     void *attr;
     bool left;
-    kiv_atom_long at; // the key's place among the record's keys (-1: unknown)
 };
 
 constexpr int kPlanKeys = 16;
@@ -699,13 +716,13 @@ struct ApplyPlans {
 struct ApplyPlanTag;
 using PlanBlock = kiv::ThreadBlock<ApplyPlans, 1, ApplyPlanTag>;
 
-// A record's keys in order and, when it has no more than fit, their entries
-// (taken in one walk): as DictionaryKeys, else.
+// A record's keys in order: in room of its own for a few, else as
+// DictionaryKeys gives them.
 class RecordKeys {
 public:
     explicit RecordKeys(kiv_dictionary *d)
     {
-        n_ = dictionary_entries_into(d, room_, entries_, kRoom);
+        n_ = dictionary_keys_into(d, room_, kRoom);
         if (n_ > kRoom) {
             n_ = 0;
             all_.emplace(d);
@@ -713,14 +730,10 @@ public:
     }
     kiv_atom_long size() const { return all_ ? all_->size() : n_; }
     kiv_symbol *operator[](kiv_atom_long i) const { return all_ ? (*all_)[i] : room_[i]; }
-    // The entry of the key at i, while the record has had no entry added or
-    // taken out; null when not taken.
-    kiv_dictionary_entry *entry(kiv_atom_long i) const { return all_ || i < 0 ? nullptr : entries_[i]; }
 
 private:
     static constexpr kiv_atom_long kRoom = 32;
     kiv_symbol *room_[kRoom];
-    kiv_dictionary_entry *entries_[kRoom];
     kiv_atom_long n_ = 0;
     std::optional<DictionaryKeys> all_;
 };
@@ -737,10 +750,9 @@ kiv_atom_long key_at(const RecordKeys &keys, kiv_symbol *k)
 // The keys in writing order: "style" first, the record's own keys (as
 // after_style gives them once "style" is written), those it left in its
 // prototype, "parameter_enable" last ("id" is never written); has tells
-// whether the record gives a key (where it is among the keys, -2 when
-// somewhere, -1 when not). fn is given the key, whether it was left in the
-// prototype and the key's place among the record's keys (-1 when unknown).
-// With from_keys, "style" is taken as written already.
+// whether the record gives a key (-1 when not). fn is given the key and
+// whether it was left in the prototype. With from_keys, "style" is taken as
+// written already.
 kiv_symbol *param_enable_sym()
 {
     static kiv_symbol *s_pe = gensym("parameter_enable");
@@ -753,20 +765,20 @@ void each_key(Has &&has, AfterStyle &&after_style, const RecordPending &left, F 
     kiv_symbol *const s_pe = param_enable_sym();
     const BoxSyms &s = bsym();
     auto first_or_last = [&](kiv_symbol *k) {
-        if (const kiv_atom_long at = has(k); at != -1)
-            fn(k, false, at < 0 ? -1 : at);
+        if (has(k) != -1)
+            fn(k, false);
         else if (left.has(k))
-            fn(k, true, kiv_atom_long(-1));
+            fn(k, true);
     };
     if (!from_keys)
         first_or_last(s.style);
     const RecordKeys &keys = after_style();
     for (kiv_atom_long i = 0; i < keys.size(); i++)
         if (kiv_symbol *k = keys[i]; k != s.style && k != s_pe && k != s.id)
-            fn(k, false, i);
+            fn(k, false);
     for (int i = 0; i < left.n; i++)
         if (kiv_symbol *k = left.keys[i]; k != s.style && k != s_pe && k != s.id)
-            fn(k, true, kiv_atom_long(-1));
+            fn(k, true);
     first_or_last(s_pe);
 }
 
@@ -801,12 +813,12 @@ const ApplyPlan *plan_for(void *x, kiv_class *c, const RecordKeys &keys, const R
     p.nsteps = 0;
     bool fits = true;
     each_key([&](kiv_symbol *k) { return key_at(keys, k); }, [&]() -> const RecordKeys & { return keys; }, left,
-             [&](kiv_symbol *k, bool in_proto, kiv_atom_long at) {
+             [&](kiv_symbol *k, bool in_proto) {
         if (p.nsteps == kPlanSteps) {
             fits = false;
             return;
         }
-        p.steps[p.nsteps++] = ApplyStep{k, object_attr_get(x, k), in_proto, at};
+        p.steps[p.nsteps++] = ApplyStep{k, object_attr_get(x, k), in_proto};
     });
     if (!fits)
         return nullptr;
@@ -832,11 +844,10 @@ void box_apply_dictionary(void *box, kiv_dictionary *d)
     RecordWrites writes(box);
     std::optional<RecordKeys> keys(std::in_place, d);
     // the kept attributes answer until a write is made (which may change what
-    // the box's attributes are, or the record), then each is asked for; the
-    // record's entries as its keys were taken stand alike (until a write,
-    // nothing but reads is made of it)
-    const ApplyPlan *plan = plan_for(box, object_class(box), *keys, left);
-    auto write = [&](kiv_symbol *k, bool in_proto, kiv_atom_long at, const ApplyStep *kept_step) {
+    // the box's attributes are, or the record), then each is asked for
+    kiv_class *const c = object_class(box);
+    const ApplyPlan *plan = plan_for(box, c, *keys, left);
+    auto write = [&](kiv_symbol *k, bool in_proto, const ApplyStep *kept_step) {
         const bool kept = !writes.made();
         void *a = kept_step && kept ? kept_step->attr : object_attr_get(box, k);
         if (!a || (static_cast<kiv_attr *>(a)->flags & KIV_ATTR_SET_OPAQUE))
@@ -844,7 +855,7 @@ void box_apply_dictionary(void *box, kiv_dictionary *d)
         if (in_proto)
             writes.left(d, left.proto, k, a);
         else
-            writes.given(d, k, a, kept ? keys->entry(at) : nullptr);
+            writes.given(d, k, a);
     };
     auto has = [&](kiv_symbol *k) -> kiv_atom_long {
         if (writes.made())
@@ -856,7 +867,7 @@ void box_apply_dictionary(void *box, kiv_dictionary *d)
             keys.emplace(d);
         return *keys;
     };
-    auto asked = [&](kiv_symbol *k, bool in_proto, kiv_atom_long at) { write(k, in_proto, at, nullptr); };
+    auto asked = [&](kiv_symbol *k, bool in_proto) { write(k, in_proto, nullptr); };
     if (!plan) {
         each_key(has, after_style, left, asked);
     } else {
@@ -866,26 +877,27 @@ void box_apply_dictionary(void *box, kiv_dictionary *d)
         const int n = plan->nsteps;
         int i = 0;
         if (n > 0 && st[0].key == bsym().style)
-            write(st[0].key, st[0].left, st[0].at, &st[0]), i = 1;
+            write(st[0].key, st[0].left, &st[0]), i = 1;
         if (writes.made()) {
             each_key(has, after_style, left, asked, true);
         } else {
             kiv_symbol *const pe = param_enable_sym();
             const int end = n > i && st[n - 1].key == pe ? n - 1 : n;
             for (; i < end; i++)
-                write(st[i].key, st[i].left, st[i].at, &st[i]);
+                write(st[i].key, st[i].left, &st[i]);
             if (!writes.made()) {
                 if (end < n)
-                    write(st[end].key, st[end].left, st[end].at, &st[end]);
+                    write(st[end].key, st[end].left, &st[end]);
             } else if (has(pe) != -1) {
-                write(pe, false, -1, nullptr);
+                write(pe, false, nullptr);
             } else if (left.has(pe)) {
-                write(pe, true, -1, nullptr);
+                write(pe, true, nullptr);
             }
         }
     }
     keys.reset();
-    cleardirty_all(box);
+    // (a write made through a setter may have freed the box)
+    cleardirty_all(box, writes.made() ? object_class(box) : c);
 }
 
 void dict_put_value(kiv_dictionary *d, kiv_symbol *key, const std::vector<kiv_atom> &v, bool array)

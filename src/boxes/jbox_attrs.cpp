@@ -16,6 +16,7 @@
 #include <kiv/kiv_sysmem.h>
 
 #include "boxes/box_seams.h"
+#include "kernel/attr_generation.h"
 #include "kernel/obex_private.h"
 #include "patcher/attr_table.h"
 #include "patcher/patcher_private.h"
@@ -660,7 +661,7 @@ void box_attrs_register(kiv_class *c, kiv_uint32 options)
     }
 }
 
-bool box_set_changes_nothing(kiv_jbox *b, void *attr, kiv_atom_long ac, kiv_atom *av)
+bool box_set_changes_nothing(kiv_jbox *b, void *attr, kiv_atom_long ac, kiv_atom *av, kiv_uint32 options)
 {
     const auto *a = static_cast<const kiv_attr *>(attr);
     if (!b || !a || a->filterset || ac < 1 || !av)
@@ -680,7 +681,7 @@ bool box_set_changes_nothing(kiv_jbox *b, void *attr, kiv_atom_long ac, kiv_atom
         return flag() == b->b_presentation;
     if (set == kmeth(set_ignoreclick))
         // a set click flag also disables the annotation
-        return flag() == 0 && !b->b_ignoreclick && !(box_class_options(object_class(b)) & KIV_JBOX_OPT_IGNORECLICK);
+        return flag() == 0 && !b->b_ignoreclick && !(options & KIV_JBOX_OPT_IGNORECLICK);
     const bool patching = set == kmeth(set_patching_rect);
     if (!patching && set != kmeth(set_presentation_rect))
         return false;
@@ -698,6 +699,40 @@ bool box_set_changes_nothing(kiv_jbox *b, void *attr, kiv_atom_long ac, kiv_atom
             return false;
     }
     return v[0] == r.x && v[1] == r.y && v[2] == r.width && v[3] == r.height;
+}
+
+kiv_method box_rect_setter()
+{
+    return kmeth(set_patching_rect);
+}
+
+bool box_set_rect_unheard(kiv_jbox *b, kiv_class *c, kiv_patcher *p, void *attr, kiv_atom_long ac, kiv_atom *av)
+{
+    auto *a = static_cast<kiv_attr *>(attr);
+    // an unlaid box takes the rectangle as given; only a port box reorders
+    if (!b || !a || a->filterset || a->set != kmeth(set_patching_rect) ||
+        !(b->b_layoutstate & KIV_JBOX_LAYOUT_PENDING))
+        return false;
+    const BoxSyms &s = bsym();
+    if (!c || c->c_sym == s.inlet || c->c_sym == s.outlet)
+        return false;
+    // the patcher's handling of the move: its views, its marking, the cords
+    // at the box
+    if (p && (patcher_hasviews(p) || p->boxmarking || (p->lines && linklist_getsize(p->lines) != 0)))
+        return false;
+    kiv_rect &r = b->b_patching_rect;
+    double v[4] = {r.x, r.y, r.width, r.height};
+    for (kiv_atom_long i = 0; i < ac && i < 4 && av; i++)
+        v[i] = atom_getfloat(av + i);
+    if (v[0] != r.x || v[1] != r.y || v[2] != r.width || v[3] != r.height) {
+        r = {v[0], v[1], v[2], v[3]};
+        jbox_refreshlets(b);
+    }
+    // what the kernel's set adds: the write count and the dirty mark (the
+    // notification reaches nobody)
+    attr_generation_bump();
+    __atomic_fetch_or(&a->flags, kiv_uint32(KIV_ATTR_DIRTY), __ATOMIC_RELAXED);
+    return true;
 }
 
 } // namespace kiv::boxes

@@ -1340,3 +1340,110 @@ TEST_F(NewObj, AnObjectAnsweringImbedPlacesItselfInItsBox)
     EXPECT_EQ(c->b_drawfirstin, 1);
     EXPECT_EQ(c->b_ob.o_outlet, static_cast<kiv_object *>(jbox_get_object(c))->o_outlet);
 }
+
+// A record's writes reach a box nobody hears as they reach one a view or a
+// client hears: the same values and marks, and a setter of the class sees the
+// same writes in the same order, whatever order the record's keys come in.
+namespace {
+
+// "btest_rectseen": a UI box whose class attribute "btest_seen" notes each
+// value it is given with the box's patching rectangle at that moment; the
+// test's client is attached between the box's making and its attributes.
+struct RectSeen {
+    kiv_jbox box;
+    kiv_atom_long seen;
+};
+
+std::vector<std::string> &seen_log()
+{
+    static std::vector<std::string> log;
+    return log;
+}
+
+kiv_err seen_set(RectSeen *x, void *, kiv_atom_long ac, kiv_atom *av)
+{
+    x->seen = ac > 0 ? atom_getlong(av) : 0;
+    const kiv_rect &r = x->box.b_patching_rect;
+    seen_log().push_back("btest_seen " + std::to_string(x->seen) + " at " + std::to_string(r.x) + " " +
+                         std::to_string(r.y) + " " + std::to_string(r.width) + " " + std::to_string(r.height));
+    return 0;
+}
+
+kiv_class *rectseen_class();
+
+void *rectseen_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
+{
+    if (ac < 1 || !atomisdictionary(av))
+        return nullptr;
+    auto *x = static_cast<RectSeen *>(object_alloc(rectseen_class()));
+    if (!x)
+        return nullptr;
+    jbox_new(&x->box, 0, ac, av);
+    x->box.b_object = x;
+    if (g_heard_client)
+        g_heard_attached = object_attach_byptr_register(g_heard_client, x, S("btest_heard")) == 0;
+    attr_dictionary_process(x, reinterpret_cast<kiv_dictionary *>(atom_getobj(av)));
+    jbox_ready(&x->box);
+    return x;
+}
+
+void rectseen_free(RectSeen *x)
+{
+    jbox_free(&x->box);
+}
+
+kiv_class *rectseen_class()
+{
+    static kiv_class *c = [] {
+        kiv_class *k = ui_class("btest_rectseen", rectseen_new, rectseen_free, sizeof(RectSeen), 0);
+        class_addattr(k, attr_offset_new("btest_seen", S("long"), 0, nullptr, kmeth(seen_set),
+                                         offsetof(RectSeen, seen)));
+        class_register(S("box"), k);
+        return k;
+    }();
+    return c;
+}
+
+} // namespace
+
+TEST_F(NewObj, ARecordsWritesInAnyKeyOrderReachABoxNobodyHearsAsTheyReachAHeardOne)
+{
+    const char *records[] = {
+        "@kivclass newobj @text \"btest_heard\" @hidden 1 @patching_rect 10 20 60 22",
+        "@patching_rect 10 20 60 22 @presentation 1 @kivclass newobj @presentation_rect 5 6 70 80 @text \"btest_heard\"",
+        "@background 1 @text \"btest_heard move\" @patching_rect 99 100 101 102 @kivclass newobj",
+        "@kivclass newobj @text \"btest_heard\" @style btest_other @patching_rect 10 20 @ignoreclick 1 @hidden 0",
+        "@kivclass newobj @patching_rect 0 0 0 0 @text \"btest_heard\"",
+        "@btest_seen 1 @kivclass btest_rectseen @patching_rect 10 20 60 22 @hidden 1",
+        "@kivclass btest_rectseen @patching_rect 10 20 60 22 @btest_seen 2 @patching_rect 30 40 50 60",
+        "@hidden 1 @presentation 1 @btest_seen 3 @presentation_rect 30 40 60 22 @kivclass btest_rectseen "
+        "@patching_rect 5 6 wide 80",
+        "@kivclass btest_rectseen @btest_seen 4",
+    };
+    heard_class();
+    rectseen_class();
+    for (const char *r : records) {
+        SCOPED_TRACE(r);
+        kiv_dictionary *record = dictionary_sprintf("%s", r);
+        ASSERT_NE(record, nullptr);
+        std::vector<std::string> seen[3];
+        Observed o[3];
+        const Hearer who[3] = {Hearer::nobody, Hearer::view, Hearer::client};
+        for (int i = 0; i < 3; i++) {
+            seen_log().clear();
+            o[i] = observe(p, record, who[i]);
+            seen[i] = seen_log();
+        }
+        freeobject(record);
+        ASSERT_FALSE(o[0].values.empty());
+        EXPECT_EQ(seen[0].empty(), std::string(r).find("btest_seen") == std::string::npos);
+        for (int i = 1; i < 3; i++) {
+            EXPECT_EQ(o[0].values, o[i].values);
+            EXPECT_EQ(o[0].dirty, o[i].dirty);
+            EXPECT_EQ(o[0].saved, o[i].saved);
+            EXPECT_EQ(o[0].posted, o[i].posted);
+            EXPECT_EQ(o[0].later, o[i].later);
+            EXPECT_EQ(seen[0], seen[i]);
+        }
+    }
+}
