@@ -6,6 +6,7 @@
 #include <kiv/kiv_symbol.h>
 
 #include <cstdarg>
+#include <cstdint>
 
 // Type symbols, made once.
 struct AttrSyms {
@@ -31,6 +32,18 @@ bool attr_first_value(void *x, kiv_symbol *name, kiv_atom *out);
 // class's own plain symbol field (none of x's own, no target hook, the plain
 // getter): *plain then true. Otherwise null with *plain false: ask the usual way.
 kiv_symbol *attr_plain_symbol(void *x, kiv_symbol *name, bool *plain);
+// Where x keeps the value of its attribute name, when that is its class's
+// own plain field of type `type` (as attr_plain_symbol asks): the value's
+// address, read as the kernel's getter reads it; null: ask the usual way.
+// kept (may be null): the class's offset attribute found last, kept by the
+// caller for one thread and good while that class's table keeps its stamp.
+struct AttrPlainKept {
+    const kiv_class *c;
+    const kiv_symbol *name;
+    uint64_t stamp;
+    void *attr;
+};
+const void *attr_plain_field(void *x, kiv_symbol *name, kiv_symbol *type, AttrPlainKept *kept = nullptr);
 // Where attribute attr keeps its one value, when it keeps it at an offset of
 // its object and reads it through the kernel's own getter for such values:
 // the offset, the value's type and that getter; false otherwise.

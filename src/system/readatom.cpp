@@ -10,6 +10,7 @@
 #include "kernel/cformat.h"
 #include "system/readatom_private.h"
 
+#include <array>
 #include <atomic>
 #include <charconv>
 #include <cstdint>
@@ -108,6 +109,19 @@ kiv_atom_long hex_value(const char *w, size_t n)
     return static_cast<kiv_atom_long>(v);
 }
 
+// The atom of an unquoted word of n characters that is no argument.
+void word_atom(const char *word, size_t n, kiv_atom *ap, bool legacy)
+{
+    if (is_decimal(word, n))
+        atom_setlong(ap, decimal_value(word, n));
+    else if (is_hexnumber(word, n))
+        atom_setlong(ap, hex_value(word, n));
+    else if (is_floatnumber(word, n, legacy))
+        atom_setfloat(ap, kiv_strtod_c(word, nullptr));
+    else
+        atom_setsym(ap, gensym(word));
+}
+
 int read_atom(char *word, const char *text, kiv_atom_long *pos, kiv_atom_long len, kiv_atom *ap, int flags,
               bool legacy)
 {
@@ -177,18 +191,66 @@ int read_atom(char *word, const char *text, kiv_atom_long *pos, kiv_atom_long le
             return 1;
         }
     }
-    if (is_decimal(word, n))
-        atom_setlong(ap, decimal_value(word, n));
-    else if (is_hexnumber(word, n))
-        atom_setlong(ap, hex_value(word, n));
-    else if (is_floatnumber(word, n, legacy))
-        atom_setfloat(ap, kiv_strtod_c(word, nullptr));
-    else
-        atom_setsym(ap, gensym(word));
+    word_atom(word, n, ap, legacy);
     return 1;
 }
 
 } // namespace
+
+namespace {
+
+// What a character is to a word read without flags: part of it, its end
+// (NUL, a blank, ";" or ","), or a quote or backslash the reader resolves.
+constexpr unsigned char kEnds = 1, kQuoting = 2;
+constexpr auto kWordChar = [] {
+    std::array<unsigned char, 256> t{};
+    for (const char c : {'\0', ' ', '\t', '\n', '\v', '\f', '\r', ';', ','})
+        t[static_cast<unsigned char>(c)] = kEnds;
+    t[static_cast<unsigned char>('"')] = t[static_cast<unsigned char>('\\')] = kQuoting;
+    return t;
+}();
+
+} // namespace
+
+bool readatom_each(char *word, const char *text, kiv_atom_long len, bool legacy,
+                   bool (*put)(void *, const kiv_atom &), void *to)
+{
+    if (!word || !text)
+        return true;
+    kiv_atom_long pos = 0;
+    kiv_atom a;
+    for (;;) {
+        kiv_atom_long i = pos;
+        while (i < len && text[i] && is_space(text[i]))
+            i++;
+        if (i >= len || !text[i])
+            return true;
+        // a word of plain characters that fits the word room is taken as it
+        // stands; any other word, and "," and ";", go through the reader
+        kiv_atom_long e = i;
+        unsigned char seen = text[i] == '$' ? kQuoting : 0;
+        for (; e < len; e++) {
+            const unsigned char k = kWordChar[static_cast<unsigned char>(text[e])];
+            if (k == kEnds)
+                break;
+            seen |= k;
+        }
+        const bool plain = seen == 0;
+        const size_t n = size_t(e - i);
+        if (plain && n > 0 && n < KIV_READATOM_WORDSIZE - 1) {
+            std::memcpy(word, text + i, n);
+            word[n] = '\0';
+            pos = e;
+            word_atom(word, n, &a, legacy);
+        } else {
+            pos = i;
+            if (!read_atom(word, text, &pos, len, &a, 0, legacy))
+                return true;
+        }
+        if (!put(to, a))
+            return false;
+    }
+}
 
 bool readatom_is_number(const char *w, size_t n)
 {
