@@ -542,7 +542,7 @@ Known g_known[kKnownCount] = {};
 
 // The kernel's store of known attribute i: the class's setter without the
 // field's reaction.
-kiv_err store_known(TextField *t, size_t i, kiv_atom_long ac, kiv_atom *av)
+[[gnu::always_inline]] inline kiv_err store_known(TextField *t, size_t i, kiv_atom_long ac, kiv_atom *av)
 {
     // the bytes that store writes for a char, or for a full array of float64,
     // while the attribute keeps the type it was made with
@@ -646,7 +646,7 @@ bool quiet_class(const size_t *which, size_t n, bool reads)
 
 TextField *quiet_field(void *tf, const size_t *which, size_t n, bool reads)
 {
-    if (!tf || !g_class || object_isnogood(tf) || kobj_class(tf) != g_class || !quiet_class(which, n, reads))
+    if (!tf || !g_class || !objlive_valid(tf) || kobj_class(tf) != g_class || !quiet_class(which, n, reads))
         return nullptr;
     auto *t = static_cast<TextField *>(tf);
     if (t->ready || obex_attributes_in(tf, g_class))
@@ -659,7 +659,7 @@ TextField *quiet_field(void *tf, const size_t *which, size_t n, bool reads)
 
 // One write of known attribute i on a quiet field: the kernel's store, then
 // what object_attr_setvalueof adds (the generation count, the dirty mark).
-void store_quiet(TextField *t, size_t i, kiv_atom_long ac, kiv_atom *av)
+[[gnu::always_inline]] inline void store_quiet(TextField *t, size_t i, kiv_atom_long ac, kiv_atom *av)
 {
     void *attr = g_known[i].attr;
     const kiv_err r = store_known(t, i, ac, av);
@@ -725,7 +725,8 @@ bool kiv::boxes::textfield_setflags_quiet(void *tf, size_t n, const TextFieldFla
         return false;
     for (size_t k = 0; k < n; k++) {
         kiv_atom a;
-        atom_setlong(&a, values[k]);
+        a.type = KIV_A_LONG;
+        a.w.l = values[k];
         store_quiet(t, which[k], 1, &a);
     }
     if (margins)
@@ -763,8 +764,8 @@ bool kiv::boxes::textfield_ready_quiet(void *tf, void *live_owner)
     // the field's reaction to "ready", which changes nothing its views show:
     // only a missing patcher is told
     void *o = t->owner;
-    void *p = o && (o == live_owner || !object_isnogood(o)) ? owner_patcher(o) : nullptr;
-    if (!p || object_isnogood(p))
+    void *p = o && (o == live_owner || objlive_valid(o)) ? owner_patcher(o) : nullptr;
+    if (!p || !objlive_valid(p))
         error("textfield_notify: no patcher.");
     attr_generation_bump();
     if (e != kiv_attr_set_unchanged)

@@ -9,6 +9,7 @@
 
 #include "kernel/cformat.h"
 #include "system/readatom_private.h"
+#include "kernel/symbol_table.h"
 
 #include <array>
 #include <atomic>
@@ -109,17 +110,46 @@ kiv_atom_long hex_value(const char *w, size_t n)
     return static_cast<kiv_atom_long>(v);
 }
 
-// The atom of an unquoted word of n characters that is no argument.
-void word_atom(const char *word, size_t n, kiv_atom *ap, bool legacy)
+// The atom of an unquoted word of n characters that is no argument, when it
+// reads as a number (true). A float is read from room, which holds the word
+// and its NUL when the word is elsewhere.
+bool word_number(const char *w, size_t n, kiv_atom *ap, bool legacy, char *room)
 {
-    if (is_decimal(word, n))
-        atom_setlong(ap, decimal_value(word, n));
-    else if (is_hexnumber(word, n))
-        atom_setlong(ap, hex_value(word, n));
-    else if (is_floatnumber(word, n, legacy))
-        atom_setfloat(ap, kiv_strtod_c(word, nullptr));
-    else
-        atom_setsym(ap, gensym(word));
+    if (is_decimal(w, n)) {
+        atom_setlong(ap, decimal_value(w, n));
+    } else if (is_hexnumber(w, n)) {
+        atom_setlong(ap, hex_value(w, n));
+    } else if (is_floatnumber(w, n, legacy)) {
+        if (w != room) {
+            std::memcpy(room, w, n);
+            room[n] = '\0';
+        }
+        atom_setfloat(ap, kiv_strtod_c(room, nullptr));
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// gensym of the n characters at w (a word of no NUL), answered from the
+// symbols this thread's reads made lately (symbols live as long as the
+// process). Names the context numbering rewrites are always asked for.
+kiv_symbol *word_symbol(const char *w, size_t n)
+{
+    struct Seen {
+        kiv_symbol *s;
+        size_t n;
+    };
+    static thread_local Seen seen[64] [[gnu::tls_model("initial-exec")]] = {};
+    if (n >= 3 && w[0] == '-' && w[1] == '-' && w[2] == '-')
+        return kiv::symtab::gensym_len(w, n);
+    Seen &e = seen[(n * 7 + static_cast<unsigned char>(w[0]) * 31 + static_cast<unsigned char>(w[n - 1])) & 63];
+    if (e.s && e.n == n && std::memcmp(e.s->name, w, n) == 0)
+        return e.s;
+    kiv_symbol *s = kiv::symtab::gensym_len(w, n);
+    if (s && s->name && std::strlen(s->name) == n)
+        e = {s, n};
+    return s;
 }
 
 int read_atom(char *word, const char *text, kiv_atom_long *pos, kiv_atom_long len, kiv_atom *ap, int flags,
@@ -191,7 +221,8 @@ int read_atom(char *word, const char *text, kiv_atom_long *pos, kiv_atom_long le
             return 1;
         }
     }
-    word_atom(word, n, ap, legacy);
+    if (!word_number(word, n, ap, legacy, word))
+        atom_setsym(ap, gensym(word));
     return 1;
 }
 
@@ -238,10 +269,9 @@ bool readatom_each(char *word, const char *text, kiv_atom_long len, bool legacy,
         const bool plain = seen == 0;
         const size_t n = size_t(e - i);
         if (plain && n > 0 && n < KIV_READATOM_WORDSIZE - 1) {
-            std::memcpy(word, text + i, n);
-            word[n] = '\0';
             pos = e;
-            word_atom(word, n, &a, legacy);
+            if (!word_number(text + i, n, &a, legacy, word))
+                atom_setsym(&a, word_symbol(text + i, n));
         } else {
             pos = i;
             if (!read_atom(word, text, &pos, len, &a, 0, legacy))
