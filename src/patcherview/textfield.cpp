@@ -800,12 +800,22 @@ int kiv::boxes::textfield_new_quiet(void *owner, unsigned char bits, const char 
     // a new field is not being edited: the justification asks no "textchanged"
     if (!text)
         return 2;
-    // the method a direct call of "settext" finds on a live object of c
-    const kiv_messlist *m = kobj_listmagic(t) == KIV_MESSLIST_MAGIC_TRQ || (c->c_flags & KIV_CLASS_OBJMETHODS) ||
-                                    !c->c_messlist
-                                ? nullptr
-                                : class_lookup_entry(c, settext);
-    if (m && m->m_fun == kmeth(m_settext))
+    // the method a direct call of "settext" finds on a live object of c (the
+    // class's entry checked again once any method changes)
+    static thread_local uint64_t own_at [[gnu::tls_model("initial-exec")]] = 0;
+    bool own = false;
+    if (kobj_listmagic(t) != KIV_MESSLIST_MAGIC_TRQ && !(c->c_flags & KIV_CLASS_OBJMETHODS) && c->c_messlist) {
+        const uint64_t gen = method_gen();
+        if (own_at == gen) {
+            own = true;
+        } else {
+            const kiv_messlist *m = class_lookup_entry(c, settext);
+            own = m && m->m_fun == kmeth(m_settext);
+            if (own)
+                own_at = gen;
+        }
+    }
+    if (own)
         set_text(t, text);
     else
         object_method(t, settext, const_cast<char *>(text));
