@@ -247,7 +247,7 @@ void *make_placeholder()
 void newobj_textmargins(void *patcher, kiv_atom *av)
 {
     static kiv_symbol *const tall = S("tallnewobj"), *const c8 = S("char");
-    static thread_local AttrPlainKept kept [[gnu::tls_model("initial-exec")]] = {};
+    static thread_local AttrPlainKept kept = {};
     const void *plain = patcher ? attr_plain_field(patcher, tall, c8, &kept) : nullptr;
     const bool on = plain ? *static_cast<const unsigned char *>(plain) != 0
                           : patcher && object_attr_getchar(patcher, tall);

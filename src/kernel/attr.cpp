@@ -796,7 +796,7 @@ const void *attr_plain_field(void *x, kiv_symbol *name, kiv_symbol *type, AttrPl
     if (kiv_hashtab *own = obex_attributes_in(x, c))
         if (kiv::ht::lookup(own, name, &v, nullptr) == 0 && v)
             return nullptr; // the object's own attribute
-    if (attr_class_hook(c, 1))
+    if (attr_class_has_hook(c, 1))
         return nullptr;
     const uint64_t stamp = kiv::ht::stamp_of(c->c_attributes);
     if (kept && kept->c == c && kept->name == name && kept->stamp == stamp) {
@@ -809,7 +809,8 @@ const void *attr_plain_field(void *x, kiv_symbol *name, kiv_symbol *type, AttrPl
             *kept = {c, name, stamp, v};
     }
     auto *a = static_cast<AttrOffset *>(v);
-    if (a->a.type != type || attr_accessor(v, false) != kmeth(offset_get))
+    // (attr_accessor's getter read inline: no filter, the kernel's own getter)
+    if (a->a.type != type || a->a.filterget || a->a.get != kmeth(offset_get))
         return nullptr;
     return static_cast<char *>(x) + a->offset;
 }

@@ -3,6 +3,7 @@
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_attr.h>
+#include <kiv/kiv_class.h>
 #include <kiv/kiv_symbol.h>
 
 #include <cstdarg>
@@ -57,6 +58,14 @@ void *attribute_new_vformat(const char *name, kiv_symbol *type, kiv_atom_long fl
 kiv_err attr_classes_init();
 // The cached class hooks ("attr_get", "attr_gettarget", "attr_getnames"), or null.
 kiv_method attr_class_hook(kiv_class *c, int which);
+// Whether class c has the hook which (attr_class_hook's answer is not null),
+// its known "no hook" (kept as all bits set) read without the call.
+inline bool attr_class_has_hook(kiv_class *c, int which)
+{
+    kiv_method *slot = which == 0 ? &c->c_attr_get : which == 1 ? &c->c_attr_gettarget : &c->c_attr_getnames;
+    return __atomic_load_n(slot, __ATOMIC_ACQUIRE) != reinterpret_cast<kiv_method>(~uintptr_t(0)) &&
+           attr_class_hook(c, which) != nullptr;
+}
 // class_attr_attr_get(c, attrname, name), kept per thread while the class's
 // attribute table, the attribute's own table and its class's table are all
 // unchanged (their stamps) and the attribute stays live.

@@ -330,7 +330,7 @@ void kiv_atoms_totext(std::string &out, kiv_atom_long ac, const kiv_atom *av)
 bool kiv_read_atoms_each(const char *text, kiv_atom_long len, bool (*put)(void *, const kiv_atom &), void *to)
 {
     // the readers call nothing that reads atoms again, so one word per thread serves
-    thread_local std::unique_ptr<char[]> word [[gnu::tls_model("initial-exec")]];
+    thread_local std::unique_ptr<char[]> word;
     char *w = word.get();
     if (!w) {
         word.reset(new (std::nothrow) char[KIV_READATOM_WORDSIZE]);

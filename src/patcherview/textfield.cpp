@@ -121,7 +121,7 @@ void textchanged(TextField *t);
 void *owner_patcher(void *o)
 {
     static kiv_symbol *const patcher = S("patcher"), *const object = S("object");
-    static thread_local AttrPlainKept kept [[gnu::tls_model("initial-exec")]] = {};
+    static thread_local AttrPlainKept kept = {};
     if (const void *at = attr_plain_field(o, patcher, object, &kept)) {
         void *p = nullptr;
         std::memcpy(&p, at, sizeof p);
@@ -630,7 +630,7 @@ bool set_known(void *tf, size_t i, kiv_atom_long ac, kiv_atom *av)
 // attributes in which keep the class's own accessors.
 bool quiet_class(const size_t *which, size_t n, bool reads)
 {
-    if (!g_class || (g_class->c_flags & KIV_CLASS_BOX) || attr_class_hook(g_class, 1))
+    if (!g_class || (g_class->c_flags & KIV_CLASS_BOX) || attr_class_has_hook(g_class, 1))
         return false;
     // (attr_accessor's answer read inline: a filter, else the accessor)
     for (size_t k = 0; k < n; k++) {
@@ -802,7 +802,7 @@ int kiv::boxes::textfield_new_quiet(void *owner, unsigned char bits, const char 
         return 2;
     // the method a direct call of "settext" finds on a live object of c (the
     // class's entry checked again once any method changes)
-    static thread_local uint64_t own_at [[gnu::tls_model("initial-exec")]] = 0;
+    static thread_local uint64_t own_at = 0;
     bool own = false;
     if (kobj_listmagic(t) != KIV_MESSLIST_MAGIC_TRQ && !(c->c_flags & KIV_CLASS_OBJMETHODS) && c->c_messlist) {
         const uint64_t gen = method_gen();

@@ -132,23 +132,24 @@ bool word_number(const char *w, size_t n, kiv_atom *ap, bool legacy, char *room)
 }
 
 // gensym of the n characters at w (a word of no NUL), answered from the
-// symbols this thread's reads made lately (symbols live as long as the
-// process). Names the context numbering rewrites are always asked for.
+// symbols reads made lately (symbols live as long as the process, so any
+// thread may take one another kept). Names the context numbering rewrites
+// are always asked for.
+std::atomic<kiv_symbol *> g_seen[64];
+
 kiv_symbol *word_symbol(const char *w, size_t n)
 {
-    struct Seen {
-        kiv_symbol *s;
-        size_t n;
-    };
-    static thread_local Seen seen[64] [[gnu::tls_model("initial-exec")]] = {};
     if (n >= 3 && w[0] == '-' && w[1] == '-' && w[2] == '-')
         return kiv::symtab::gensym_len(w, n);
-    Seen &e = seen[(n * 7 + static_cast<unsigned char>(w[0]) * 31 + static_cast<unsigned char>(w[n - 1])) & 63];
-    if (e.s && e.n == n && std::memcmp(e.s->name, w, n) == 0)
-        return e.s;
+    std::atomic<kiv_symbol *> &e =
+        g_seen[(n * 7 + static_cast<unsigned char>(w[0]) * 31 + static_cast<unsigned char>(w[n - 1])) & 63];
+    // (a name that matches n bytes has at least n, so its byte n is there)
+    if (kiv_symbol *s = e.load(std::memory_order_acquire);
+        s && std::memcmp(s->name, w, n) == 0 && s->name[n] == '\0')
+        return s;
     kiv_symbol *s = kiv::symtab::gensym_len(w, n);
-    if (s && s->name && std::strlen(s->name) == n)
-        e = {s, n};
+    if (s && s->name)
+        e.store(s, std::memory_order_release);
     return s;
 }
 
