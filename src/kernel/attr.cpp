@@ -785,9 +785,9 @@ kiv_method attr_accessor(void *attr, bool set)
     return a->filterget ? kmeth(attr_applyfilterget) : a->get;
 }
 
-const void *attr_plain_field(void *x, kiv_symbol *name, kiv_symbol *type, AttrPlainKept *kept)
+const void *attr_plain_field(void *x, kiv_symbol *name, kiv_symbol *type, AttrPlainKept *kept, bool live)
 {
-    if (!name || !objlive_valid(x))
+    if (!name || (!live && !objlive_valid(x)))
         return nullptr;
     kiv_class *c = kobj_class(x);
     if (!c || !c->c_attributes)

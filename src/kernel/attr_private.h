@@ -44,7 +44,9 @@ struct AttrPlainKept {
     uint64_t stamp;
     void *attr;
 };
-const void *attr_plain_field(void *x, kiv_symbol *name, kiv_symbol *type, AttrPlainKept *kept = nullptr);
+// live: x is known to be a live object (its check is not made again).
+const void *attr_plain_field(void *x, kiv_symbol *name, kiv_symbol *type, AttrPlainKept *kept = nullptr,
+                             bool live = false);
 // Where attribute attr keeps its one value, when it keeps it at an offset of
 // its object and reads it through the kernel's own getter for such values:
 // the offset, the value's type and that getter; false otherwise.

@@ -116,13 +116,13 @@ const char *frozen_text(TextField *t)
 
 void textchanged(TextField *t);
 
-// jbox_get_patcher(o) of a live owner, read from its field when its class
-// keeps "patcher" there as a plain value.
-void *owner_patcher(void *o)
+// jbox_get_patcher(o) of an owner, read from its field when its class keeps
+// "patcher" there as a plain value; live: o is known to be live.
+void *owner_patcher(void *o, bool live)
 {
     static kiv_symbol *const patcher = S("patcher"), *const object = S("object");
     static thread_local AttrPlainKept kept = {};
-    if (const void *at = attr_plain_field(o, patcher, object, &kept)) {
+    if (const void *at = attr_plain_field(o, patcher, object, &kept, live)) {
         void *p = nullptr;
         std::memcpy(&p, at, sizeof p);
         return p;
@@ -764,7 +764,8 @@ bool kiv::boxes::textfield_ready_quiet(void *tf, void *live_owner)
     // the field's reaction to "ready", which changes nothing its views show:
     // only a missing patcher is told
     void *o = t->owner;
-    void *p = o && (o == live_owner || objlive_valid(o)) ? owner_patcher(o) : nullptr;
+    const bool live = o && o == live_owner;
+    void *p = o && (live || objlive_valid(o)) ? owner_patcher(o, live) : nullptr;
     if (!p || !objlive_valid(p))
         error("textfield_notify: no patcher.");
     attr_generation_bump();
@@ -815,8 +816,16 @@ int kiv::boxes::textfield_new_quiet(void *owner, unsigned char bits, const char 
                 own_at = gen;
         }
     }
-    if (own)
-        set_text(t, text);
+    if (own) {
+        // the new field's text is empty, in its room: set_text's copy alone
+        // while the text fits there (it is not ready, so nothing else runs)
+        if (const size_t n = std::strlen(text); n <= t->capacity && t->text == t->room) {
+            std::memcpy(t->text, text, n + 1);
+            drop_cache(t);
+        } else {
+            set_text(t, text);
+        }
+    }
     else
         object_method(t, settext, const_cast<char *>(text));
     return 2;

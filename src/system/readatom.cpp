@@ -143,9 +143,10 @@ kiv_symbol *word_symbol(const char *w, size_t n)
         return kiv::symtab::gensym_len(w, n);
     std::atomic<kiv_symbol *> &e =
         g_seen[(n * 7 + static_cast<unsigned char>(w[0]) * 31 + static_cast<unsigned char>(w[n - 1])) & 63];
-    // (a name that matches n bytes has at least n, so its byte n is there)
+    // (strncmp stops at the name's end; a name that matches all n bytes has
+    // at least n, so its byte n is there)
     if (kiv_symbol *s = e.load(std::memory_order_acquire);
-        s && std::memcmp(s->name, w, n) == 0 && s->name[n] == '\0')
+        s && std::strncmp(s->name, w, n) == 0 && s->name[n] == '\0')
         return s;
     kiv_symbol *s = kiv::symtab::gensym_len(w, n);
     if (s && s->name)

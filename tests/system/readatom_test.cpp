@@ -308,6 +308,8 @@ TEST(ReadAtom, AWholeTextReadsAsTheReaderCalledWordByWord)
         many,
         std::string(40000, 'w') + " after",
         "\"" + std::string(40000, 'q') + "\" after",
+        // a short name the reader met, then longer words that may meet it again
+        "+ +" + std::string(63, 'x') + "+ t t" + std::string(64, 't') + " list l" + std::string(70, 't'),
     };
     const int was = readatom_setlegacy(0);
     for (const bool legacy : {false, true}) {
