@@ -241,8 +241,9 @@ bool textfield_setflags_quiet(void *tf, size_t n, const TextFieldFlag *flags, co
 // bits become bits; *editing is the field's "isediting".
 bool textfield_justify_quiet(void *tf, unsigned char bits, bool *editing);
 // The same for jbox_ready's write of "ready" (1), while the field is not
-// ready yet and nobody is attached to it.
-bool textfield_ready_quiet(void *tf);
+// ready yet and nobody is attached to it. live_owner: an object the caller
+// knows is live (the field's owner needs no liveness check when it is that).
+bool textfield_ready_quiet(void *tf, void *live_owner = nullptr);
 // Makes owner's text field as object_new_typed("nobox", "textfield", owner)
 // does and, while nobody can hear it, gives its justification the low bits
 // bits as jbox_settextjustification does and sets its text (when given) as

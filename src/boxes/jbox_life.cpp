@@ -625,7 +625,7 @@ extern "C" KIV_EXPORT void jbox_ready(kiv_jbox *b)
         jboxview_ready(b);
     }
     jbox_refreshlets(b);
-    if (b->b_textfield && !textfield_ready_quiet(b->b_textfield) &&
+    if (b->b_textfield && !textfield_ready_quiet(b->b_textfield, b) &&
         !textfield_setflag(b->b_textfield, TextFieldFlag::ready, 1))
         object_attr_setchar(b->b_textfield, s.ready, 1);
     if (kiv_obex_info *info = obex_info_of(object_obex_enforce(b)))

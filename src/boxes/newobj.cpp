@@ -24,6 +24,7 @@
 
 #include "boxes/box_private.h"
 #include "containers/dictionary_attr.h"
+#include "kernel/attr_private.h"
 #include "kernel/obex_private.h"
 #include "patcher/attr_table.h"
 #include "patcher/patcher_private.h"
@@ -245,8 +246,12 @@ void *make_placeholder()
 // The text margins of an object box in patcher: taller in a "tallnewobj" one.
 void newobj_textmargins(void *patcher, kiv_atom *av)
 {
-    static kiv_symbol *const tall = S("tallnewobj");
-    const double t = patcher && object_attr_getchar(patcher, tall) ? 6.0 : 4.0;
+    static kiv_symbol *const tall = S("tallnewobj"), *const c8 = S("char");
+    static thread_local AttrPlainKept kept = {};
+    const void *plain = patcher ? attr_plain_field(patcher, tall, c8, &kept) : nullptr;
+    const bool on = plain ? *static_cast<const unsigned char *>(plain) != 0
+                          : patcher && object_attr_getchar(patcher, tall);
+    const double t = on ? 6.0 : 4.0;
     atom_setfloat(&av[0], 4.0);
     atom_setfloat(&av[1], t);
     atom_setfloat(&av[2], 4.0);

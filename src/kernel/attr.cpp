@@ -785,10 +785,9 @@ kiv_method attr_accessor(void *attr, bool set)
     return a->filterget ? kmeth(attr_applyfilterget) : a->get;
 }
 
-kiv_symbol *attr_plain_symbol(void *x, kiv_symbol *name, bool *plain)
+const void *attr_plain_field(void *x, kiv_symbol *name, kiv_symbol *type, AttrPlainKept *kept, bool live)
 {
-    *plain = false;
-    if (!name || !objlive_valid(x))
+    if (!name || (!live && !objlive_valid(x)))
         return nullptr;
     kiv_class *c = kobj_class(x);
     if (!c || !c->c_attributes)
@@ -797,16 +796,33 @@ kiv_symbol *attr_plain_symbol(void *x, kiv_symbol *name, bool *plain)
     if (kiv_hashtab *own = obex_attributes_in(x, c))
         if (kiv::ht::lookup(own, name, &v, nullptr) == 0 && v)
             return nullptr; // the object's own attribute
-    if (kiv::ht::lookup(c->c_attributes, name, &v, nullptr) != 0 || !v || attr_class_hook(c, 1))
+    if (attr_class_has_hook(c, 1))
         return nullptr;
-    if (kind_of(v) != Kind::Offset)
-        return nullptr;
+    const uint64_t stamp = kiv::ht::stamp_of(c->c_attributes);
+    if (kept && kept->c == c && kept->name == name && kept->stamp == stamp) {
+        v = kept->attr; // the class's table unchanged since
+    } else {
+        v = nullptr;
+        if (kiv::ht::lookup(c->c_attributes, name, &v, nullptr) != 0 || !v || kind_of(v) != Kind::Offset)
+            return nullptr;
+        if (kept)
+            *kept = {c, name, stamp, v};
+    }
     auto *a = static_cast<AttrOffset *>(v);
-    if (a->a.type != asyms().symbol || attr_accessor(v, false) != kmeth(offset_get))
+    // (attr_accessor's getter read inline: no filter, the kernel's own getter)
+    if (a->a.type != type || a->a.filterget || a->a.get != kmeth(offset_get))
         return nullptr;
-    *plain = true;
+    return static_cast<char *>(x) + a->offset;
+}
+
+kiv_symbol *attr_plain_symbol(void *x, kiv_symbol *name, bool *plain)
+{
+    const void *at = attr_plain_field(x, name, asyms().symbol);
+    *plain = at != nullptr;
+    if (!at)
+        return nullptr;
     kiv_symbol *s = nullptr;
-    std::memcpy(&s, static_cast<char *>(x) + a->offset, sizeof s);
+    std::memcpy(&s, at, sizeof s);
     return s ? s : asyms().empty;
 }
 

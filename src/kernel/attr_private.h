@@ -3,9 +3,11 @@
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_attr.h>
+#include <kiv/kiv_class.h>
 #include <kiv/kiv_symbol.h>
 
 #include <cstdarg>
+#include <cstdint>
 
 // Type symbols, made once.
 struct AttrSyms {
@@ -31,6 +33,20 @@ bool attr_first_value(void *x, kiv_symbol *name, kiv_atom *out);
 // class's own plain symbol field (none of x's own, no target hook, the plain
 // getter): *plain then true. Otherwise null with *plain false: ask the usual way.
 kiv_symbol *attr_plain_symbol(void *x, kiv_symbol *name, bool *plain);
+// Where x keeps the value of its attribute name, when that is its class's
+// own plain field of type `type` (as attr_plain_symbol asks): the value's
+// address, read as the kernel's getter reads it; null: ask the usual way.
+// kept (may be null): the class's offset attribute found last, kept by the
+// caller for one thread and good while that class's table keeps its stamp.
+struct AttrPlainKept {
+    const kiv_class *c;
+    const kiv_symbol *name;
+    uint64_t stamp;
+    void *attr;
+};
+// live: x is known to be a live object (its check is not made again).
+const void *attr_plain_field(void *x, kiv_symbol *name, kiv_symbol *type, AttrPlainKept *kept = nullptr,
+                             bool live = false);
 // Where attribute attr keeps its one value, when it keeps it at an offset of
 // its object and reads it through the kernel's own getter for such values:
 // the offset, the value's type and that getter; false otherwise.
@@ -44,6 +60,14 @@ void *attribute_new_vformat(const char *name, kiv_symbol *type, kiv_atom_long fl
 kiv_err attr_classes_init();
 // The cached class hooks ("attr_get", "attr_gettarget", "attr_getnames"), or null.
 kiv_method attr_class_hook(kiv_class *c, int which);
+// Whether class c has the hook which (attr_class_hook's answer is not null),
+// its known "no hook" (kept as all bits set) read without the call.
+inline bool attr_class_has_hook(kiv_class *c, int which)
+{
+    kiv_method *slot = which == 0 ? &c->c_attr_get : which == 1 ? &c->c_attr_gettarget : &c->c_attr_getnames;
+    return __atomic_load_n(slot, __ATOMIC_ACQUIRE) != reinterpret_cast<kiv_method>(~uintptr_t(0)) &&
+           attr_class_hook(c, which) != nullptr;
+}
 // class_attr_attr_get(c, attrname, name), kept per thread while the class's
 // attribute table, the attribute's own table and its class's table are all
 // unchanged (their stamps) and the attribute stays live.

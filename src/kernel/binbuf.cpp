@@ -338,13 +338,7 @@ bool kiv_read_atoms_each(const char *text, kiv_atom_long len, bool (*put)(void *
     }
     if (!w)
         return false;
-    const bool legacy = readatom_getlegacy() != 0;
-    kiv_atom_long pos = 0;
-    kiv_atom a;
-    while (legacy ? readatom_legacy(w, text, &pos, len, &a, 0) : readatom_flags(w, text, &pos, len, &a, 0))
-        if (!put(to, a))
-            return false;
-    return true;
+    return readatom_each(w, text, len, readatom_getlegacy() != 0, put, to);
 }
 
 bool kiv_read_atoms(const char *text, kiv_atom_long len, std::vector<kiv_atom> &out)

@@ -116,6 +116,20 @@ const char *frozen_text(TextField *t)
 
 void textchanged(TextField *t);
 
+// jbox_get_patcher(o) of an owner, read from its field when its class keeps
+// "patcher" there as a plain value; live: o is known to be live.
+void *owner_patcher(void *o, bool live)
+{
+    static kiv_symbol *const patcher = S("patcher"), *const object = S("object");
+    static thread_local AttrPlainKept kept = {};
+    if (const void *at = attr_plain_field(o, patcher, object, &kept, live)) {
+        void *p = nullptr;
+        std::memcpy(&p, at, sizeof p);
+        return p;
+    }
+    return jbox_get_patcher(o);
+}
+
 // Frees the text buffer unless it is the field's own room.
 void release_text(TextField *t)
 {
@@ -521,14 +535,34 @@ struct Known {
     kiv_method get, set;
     size_t offset;
     kiv_int32 size; // values of an array, 0 for one value
+    kiv_symbol *type; // the value type the class gave it
+    unsigned char direct; // 1: a char, 2: float64 values, stored here while of that type; 0: by the setter
 };
 Known g_known[kKnownCount] = {};
 
 // The kernel's store of known attribute i: the class's setter without the
 // field's reaction.
-kiv_err store_known(TextField *t, size_t i, kiv_atom_long ac, kiv_atom *av)
+[[gnu::always_inline]] inline kiv_err store_known(TextField *t, size_t i, kiv_atom_long ac, kiv_atom *av)
 {
-    return fn_as<kiv_attr_setter>(g_known[i].size ? g_store_array : g_store_one)(t, g_known[i].attr, ac, av);
+    // the bytes that store writes for a char, or for a full array of float64,
+    // while the attribute keeps the type it was made with
+    const Known &k = g_known[i];
+    if (k.direct && av && ac >= (k.size ? k.size : 1) && static_cast<kiv_attr *>(k.attr)->type == k.type) {
+        char *at = reinterpret_cast<char *>(t) + k.offset;
+        if (k.direct == 1) {
+            const kiv_atom_long v = av->type == KIV_A_LONG ? av->w.l : atom_getlong(av);
+            *reinterpret_cast<unsigned char *>(at) = static_cast<unsigned char>(v);
+            return 0;
+        }
+        {
+            for (kiv_int32 j = 0; j < k.size; j++) {
+                const double v = av[j].type == KIV_A_FLOAT ? av[j].w.f : atom_getfloat(av + j);
+                std::memcpy(at + size_t(j) * sizeof v, &v, sizeof v);
+            }
+            return 0;
+        }
+    }
+    return fn_as<kiv_attr_setter>(k.size ? g_store_array : g_store_one)(t, k.attr, ac, av);
 }
 
 // The class attribute of known attribute i, when tf is a text field that has
@@ -596,19 +630,23 @@ bool set_known(void *tf, size_t i, kiv_atom_long ac, kiv_atom *av)
 // attributes in which keep the class's own accessors.
 bool quiet_class(const size_t *which, size_t n, bool reads)
 {
-    if (!g_class || (g_class->c_flags & KIV_CLASS_BOX) || attr_class_hook(g_class, 1))
+    if (!g_class || (g_class->c_flags & KIV_CLASS_BOX) || attr_class_has_hook(g_class, 1))
         return false;
-    for (size_t k = 0; k < n; k++)
-        if (which[k] >= kKnownCount || !g_known[which[k]].attr ||
-            attr_accessor(g_known[which[k]].attr, true) != g_known[which[k]].set ||
-            (reads && attr_accessor(g_known[which[k]].attr, false) != g_known[which[k]].get))
+    // (attr_accessor's answer read inline: a filter, else the accessor)
+    for (size_t k = 0; k < n; k++) {
+        if (which[k] >= kKnownCount)
             return false;
+        const Known &kn = g_known[which[k]];
+        const auto *a = static_cast<const kiv_attr *>(kn.attr);
+        if (!a || a->filterset || a->set != kn.set || (reads && (a->filterget || a->get != kn.get)))
+            return false;
+    }
     return true;
 }
 
 TextField *quiet_field(void *tf, const size_t *which, size_t n, bool reads)
 {
-    if (!tf || !g_class || object_isnogood(tf) || kobj_class(tf) != g_class || !quiet_class(which, n, reads))
+    if (!tf || !g_class || !objlive_valid(tf) || kobj_class(tf) != g_class || !quiet_class(which, n, reads))
         return nullptr;
     auto *t = static_cast<TextField *>(tf);
     if (t->ready || obex_attributes_in(tf, g_class))
@@ -621,7 +659,7 @@ TextField *quiet_field(void *tf, const size_t *which, size_t n, bool reads)
 
 // One write of known attribute i on a quiet field: the kernel's store, then
 // what object_attr_setvalueof adds (the generation count, the dirty mark).
-void store_quiet(TextField *t, size_t i, kiv_atom_long ac, kiv_atom *av)
+[[gnu::always_inline]] inline void store_quiet(TextField *t, size_t i, kiv_atom_long ac, kiv_atom *av)
 {
     void *attr = g_known[i].attr;
     const kiv_err r = store_known(t, i, ac, av);
@@ -687,7 +725,8 @@ bool kiv::boxes::textfield_setflags_quiet(void *tf, size_t n, const TextFieldFla
         return false;
     for (size_t k = 0; k < n; k++) {
         kiv_atom a;
-        atom_setlong(&a, values[k]);
+        a.type = KIV_A_LONG;
+        a.w.l = values[k];
         store_quiet(t, which[k], 1, &a);
     }
     if (margins)
@@ -712,7 +751,7 @@ bool kiv::boxes::textfield_justify_quiet(void *tf, unsigned char bits, bool *edi
     return true;
 }
 
-bool kiv::boxes::textfield_ready_quiet(void *tf)
+bool kiv::boxes::textfield_ready_quiet(void *tf, void *live_owner)
 {
     const auto r = static_cast<size_t>(TextFieldFlag::ready);
     TextField *t = quiet_field(tf, &r, 1, false);
@@ -724,8 +763,10 @@ bool kiv::boxes::textfield_ready_quiet(void *tf)
     const kiv_err e = store_known(t, r, 1, &a);
     // the field's reaction to "ready", which changes nothing its views show:
     // only a missing patcher is told
-    void *p = t->owner && !object_isnogood(t->owner) ? jbox_get_patcher(t->owner) : nullptr;
-    if (!p || object_isnogood(p))
+    void *o = t->owner;
+    const bool live = o && o == live_owner;
+    void *p = o && (live || objlive_valid(o)) ? owner_patcher(o, live) : nullptr;
+    if (!p || !objlive_valid(p))
         error("textfield_notify: no patcher.");
     attr_generation_bump();
     if (e != kiv_attr_set_unchanged)
@@ -760,13 +801,31 @@ int kiv::boxes::textfield_new_quiet(void *owner, unsigned char bits, const char 
     // a new field is not being edited: the justification asks no "textchanged"
     if (!text)
         return 2;
-    // the method a direct call of "settext" finds on a live object of c
-    const kiv_messlist *m = kobj_listmagic(t) == KIV_MESSLIST_MAGIC_TRQ || (c->c_flags & KIV_CLASS_OBJMETHODS) ||
-                                    !c->c_messlist
-                                ? nullptr
-                                : class_lookup_entry(c, settext);
-    if (m && m->m_fun == kmeth(m_settext))
-        set_text(t, text);
+    // the method a direct call of "settext" finds on a live object of c (the
+    // class's entry checked again once any method changes)
+    static thread_local uint64_t own_at = 0;
+    bool own = false;
+    if (kobj_listmagic(t) != KIV_MESSLIST_MAGIC_TRQ && !(c->c_flags & KIV_CLASS_OBJMETHODS) && c->c_messlist) {
+        const uint64_t gen = method_gen();
+        if (own_at == gen) {
+            own = true;
+        } else {
+            const kiv_messlist *m = class_lookup_entry(c, settext);
+            own = m && m->m_fun == kmeth(m_settext);
+            if (own)
+                own_at = gen;
+        }
+    }
+    if (own) {
+        // the new field's text is empty, in its room: set_text's copy alone
+        // while the text fits there (it is not ready, so nothing else runs)
+        if (const size_t n = std::strlen(text); n <= t->capacity && t->text == t->room) {
+            std::memcpy(t->text, text, n + 1);
+            drop_cache(t);
+        } else {
+            set_text(t, text);
+        }
+    }
     else
         object_method(t, settext, const_cast<char *>(text));
     return 2;
@@ -845,7 +904,11 @@ kiv_err textfield_classinit()
         class_addattr(c, attr);
         for (size_t i = 0; i < kKnownCount; i++)
             if (!std::strcmp(a.name, kKnown[i]))
-                g_known[i] = {attr, attr_accessor(attr, false), attr_accessor(attr, true), a.offset, a.size};
+                g_known[i] = {attr,   attr_accessor(attr, false), attr_accessor(attr, true), a.offset, a.size, type,
+                              static_cast<unsigned char>(
+                                  !a.size && !std::strcmp(a.type, "char")     ? 1
+                                  : a.size && !std::strcmp(a.type, "float64") ? 2
+                                                                              : 0)};
     }
     struct Method {
         const char *name;

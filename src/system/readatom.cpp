@@ -9,7 +9,9 @@
 
 #include "kernel/cformat.h"
 #include "system/readatom_private.h"
+#include "kernel/symbol_table.h"
 
+#include <array>
 #include <atomic>
 #include <charconv>
 #include <cstdint>
@@ -108,6 +110,50 @@ kiv_atom_long hex_value(const char *w, size_t n)
     return static_cast<kiv_atom_long>(v);
 }
 
+// The atom of an unquoted word of n characters that is no argument, when it
+// reads as a number (true). A float is read from room, which holds the word
+// and its NUL when the word is elsewhere.
+bool word_number(const char *w, size_t n, kiv_atom *ap, bool legacy, char *room)
+{
+    if (is_decimal(w, n)) {
+        atom_setlong(ap, decimal_value(w, n));
+    } else if (is_hexnumber(w, n)) {
+        atom_setlong(ap, hex_value(w, n));
+    } else if (is_floatnumber(w, n, legacy)) {
+        if (w != room) {
+            std::memcpy(room, w, n);
+            room[n] = '\0';
+        }
+        atom_setfloat(ap, kiv_strtod_c(room, nullptr));
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// gensym of the n characters at w (a word of no NUL), answered from the
+// symbols reads made lately (symbols live as long as the process, so any
+// thread may take one another kept). Names the context numbering rewrites
+// are always asked for.
+std::atomic<kiv_symbol *> g_seen[64];
+
+kiv_symbol *word_symbol(const char *w, size_t n)
+{
+    if (n >= 3 && w[0] == '-' && w[1] == '-' && w[2] == '-')
+        return kiv::symtab::gensym_len(w, n);
+    std::atomic<kiv_symbol *> &e =
+        g_seen[(n * 7 + static_cast<unsigned char>(w[0]) * 31 + static_cast<unsigned char>(w[n - 1])) & 63];
+    // (strncmp stops at the name's end; a name that matches all n bytes has
+    // at least n, so its byte n is there)
+    if (kiv_symbol *s = e.load(std::memory_order_acquire);
+        s && std::strncmp(s->name, w, n) == 0 && s->name[n] == '\0')
+        return s;
+    kiv_symbol *s = kiv::symtab::gensym_len(w, n);
+    if (s && s->name)
+        e.store(s, std::memory_order_release);
+    return s;
+}
+
 int read_atom(char *word, const char *text, kiv_atom_long *pos, kiv_atom_long len, kiv_atom *ap, int flags,
               bool legacy)
 {
@@ -177,18 +223,66 @@ int read_atom(char *word, const char *text, kiv_atom_long *pos, kiv_atom_long le
             return 1;
         }
     }
-    if (is_decimal(word, n))
-        atom_setlong(ap, decimal_value(word, n));
-    else if (is_hexnumber(word, n))
-        atom_setlong(ap, hex_value(word, n));
-    else if (is_floatnumber(word, n, legacy))
-        atom_setfloat(ap, kiv_strtod_c(word, nullptr));
-    else
+    if (!word_number(word, n, ap, legacy, word))
         atom_setsym(ap, gensym(word));
     return 1;
 }
 
 } // namespace
+
+namespace {
+
+// What a character is to a word read without flags: part of it, its end
+// (NUL, a blank, ";" or ","), or a quote or backslash the reader resolves.
+constexpr unsigned char kEnds = 1, kQuoting = 2;
+constexpr auto kWordChar = [] {
+    std::array<unsigned char, 256> t{};
+    for (const char c : {'\0', ' ', '\t', '\n', '\v', '\f', '\r', ';', ','})
+        t[static_cast<unsigned char>(c)] = kEnds;
+    t[static_cast<unsigned char>('"')] = t[static_cast<unsigned char>('\\')] = kQuoting;
+    return t;
+}();
+
+} // namespace
+
+bool readatom_each(char *word, const char *text, kiv_atom_long len, bool legacy,
+                   bool (*put)(void *, const kiv_atom &), void *to)
+{
+    if (!word || !text)
+        return true;
+    kiv_atom_long pos = 0;
+    kiv_atom a;
+    for (;;) {
+        kiv_atom_long i = pos;
+        while (i < len && text[i] && is_space(text[i]))
+            i++;
+        if (i >= len || !text[i])
+            return true;
+        // a word of plain characters that fits the word room is taken as it
+        // stands; any other word, and "," and ";", go through the reader
+        kiv_atom_long e = i;
+        unsigned char seen = text[i] == '$' ? kQuoting : 0;
+        for (; e < len; e++) {
+            const unsigned char k = kWordChar[static_cast<unsigned char>(text[e])];
+            if (k == kEnds)
+                break;
+            seen |= k;
+        }
+        const bool plain = seen == 0;
+        const size_t n = size_t(e - i);
+        if (plain && n > 0 && n < KIV_READATOM_WORDSIZE - 1) {
+            pos = e;
+            if (!word_number(text + i, n, &a, legacy, word))
+                atom_setsym(&a, word_symbol(text + i, n));
+        } else {
+            pos = i;
+            if (!read_atom(word, text, &pos, len, &a, 0, legacy))
+                return true;
+        }
+        if (!put(to, a))
+            return false;
+    }
+}
 
 bool readatom_is_number(const char *w, size_t n)
 {

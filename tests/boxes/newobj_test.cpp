@@ -634,6 +634,54 @@ TEST_F(NewObj, ATextFieldMadeInOneStepMatchesTheOneByOneSteps)
     }
 }
 
+// The flags, margins and "ready" written in place on a field nobody hears
+// are the values, dirty marks and measure of the writes a client of the field
+// hears one by one, in a tall patcher and in a plain one.
+TEST_F(NewObj, AFieldNobodyHearsHoldsWhatTheWritesOneByOneGive)
+{
+    eavesdrop_class();
+    for (const char tall : {0, 1}) {
+        SCOPED_TRACE(int(tall));
+        ASSERT_EQ(object_attr_setchar(p, S("tallnewobj"), tall), 0);
+        std::vector<std::string> values[2], dirty[2];
+        double height[2] = {};
+        for (int k = 0; k < 2; k++) {
+            g_heard.clear();
+            g_listener = static_cast<Listener *>(object_alloc(listener_class()));
+            g_listener->heard = &g_heard;
+            kiv_jbox *first = newobj(p, "btest_counter 1");
+            ASSERT_NE(first, nullptr);
+            object_attr_cleardirty_all(jbox_get_textfield(first));
+            kiv_jbox *b = newobj(p, k ? "btest_eavesdrop" : "btest_counter");
+            ASSERT_NE(b, nullptr);
+            void *tf = jbox_get_textfield(b);
+            ASSERT_NE(tf, nullptr);
+            // the field with a client heard each write; the other none
+            EXPECT_EQ(g_heard.size(), k ? 6u : 0u);
+            values[k] = field_values(tf);
+            dirty[k] = dirty_attributes(tf);
+            std::sort(dirty[k].begin(), dirty[k].end());
+            double w = 100, h = 0, mw = 0, mh = 0;
+            kiv_atom_long lines = 0;
+            object_method(tf, S("getlayoutinfo"), reinterpret_cast<void *>(1), &w, &h, &lines, &mw, &mh);
+            height[k] = h;
+            object_detach_byptr(g_listener, tf);
+            freeobject(g_listener);
+            g_listener = nullptr;
+            jpatcher_deleteobj(p, b);
+            jpatcher_deleteobj(p, first);
+        }
+        EXPECT_EQ(values[0], values[1]);
+        EXPECT_EQ(dirty[0], dirty[1]);
+        EXPECT_EQ(height[0], height[1]);
+        const std::string margins = tall ? "textmargins 4.000000 6.000000 4.000000 6.000000"
+                                         : "textmargins 4.000000 4.000000 4.000000 4.000000";
+        EXPECT_NE(std::find(values[0].begin(), values[0].end(), margins), values[0].end());
+        EXPECT_NE(std::find(values[0].begin(), values[0].end(), "ready 1"), values[0].end());
+    }
+    ASSERT_EQ(object_attr_setchar(p, S("tallnewobj"), 0), 0);
+}
+
 // A box made from a record shows in its text field its box text as the box
 // writes it, whether the record's text is written that way or not.
 TEST_F(NewObj, ARecordsTextReachesTheFieldAsTheBoxWritesIt)

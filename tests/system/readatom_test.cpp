@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <kiv/kiv_atom.h>
+#include <kiv/kiv_atomarray.h>
 #include <kiv/kiv_readatom.h>
 #include <kiv/kiv_symbol.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -238,4 +241,84 @@ TEST(FloatText, IncrementIntTable)
     char grown[6] = "-999";
     EXPECT_EQ(float_text_incrementint(grown, -1), 0);
     EXPECT_STREQ(grown, "-1000");
+}
+
+namespace {
+
+// The atoms of text as one buffer read (atombuf_text), or as readatom calls
+// one by one from the start, each atom's type and its 8 bytes exactly.
+std::vector<std::pair<int, uint64_t>> exact(kiv_atom_long n, const kiv_atom *av)
+{
+    std::vector<std::pair<int, uint64_t>> out;
+    for (kiv_atom_long i = 0; i < n; i++) {
+        uint64_t bits = 0;
+        std::memcpy(&bits, &av[i].w, sizeof bits);
+        out.emplace_back(av[i].type, bits);
+    }
+    return out;
+}
+
+std::vector<std::pair<int, uint64_t>> read_whole(const std::string &text)
+{
+    kiv_atombuf *b = atombuf_new(0, nullptr);
+    EXPECT_EQ(atombuf_text(&b, text.data(), kiv_atom_long(text.size())), 0);
+    auto out = b ? exact(atombuf_count(b), b->a_argv) : decltype(exact(0, nullptr)){};
+    atombuf_free(b);
+    return out;
+}
+
+std::vector<std::pair<int, uint64_t>> read_one_by_one(const std::string &text, bool legacy)
+{
+    std::vector<char> word(KIV_READATOM_WORDSIZE);
+    std::vector<kiv_atom> atoms;
+    kiv_atom_long pos = 0;
+    kiv_atom a;
+    const kiv_atom_long len = kiv_atom_long(text.size());
+    while (legacy ? readatom_legacy(word.data(), text.data(), &pos, len, &a, 0)
+                  : readatom_flags(word.data(), text.data(), &pos, len, &a, 0))
+        atoms.push_back(a);
+    return exact(kiv_atom_long(atoms.size()), atoms.data());
+}
+
+} // namespace
+
+TEST(ReadAtom, AWholeTextReadsAsTheReaderCalledWordByWord)
+{
+    std::string many;
+    for (int i = 0; i < 300; i++)
+        many += (i % 3 ? "w" : "") + std::to_string(i * 7 - 900) + (i % 5 ? " " : ", ");
+    const std::string texts[] = {
+        "",
+        " ",
+        "+ 5",
+        "btest_counter 2",
+        "  lead and  trail  \t\n\r\v\f",
+        "a,b;c , ; ,, ;;",
+        ",",
+        "\"\"",
+        "\"quoted words\" \"a\\\"b\" x\"y z\"w",
+        "esc\\ aped \\, \\; back\\\\slash trailing\\",
+        "\\",
+        "$1 $9 $0 $10 $1abc $a $ a$1 \\$1 $1, $2;",
+        "007 -0 +1 -007 1.50 1. .5 -.5 - -- --1 1.2.3 0x1F 0X1f 0x 0xg 1e3 1E-2 2.5e+1 1e e5",
+        "99999999999999999999 -99999999999999999999 0xFFFFFFFFFFFFFFFFFF 123456789012345678",
+        "3.14159265358979323846 0.1 1e308 1e999 -1e-999",
+        "\xc3\xa9t\xc3\xa9 \x80\xff",
+        std::string("nul\0after", 9),
+        many,
+        std::string(40000, 'w') + " after",
+        "\"" + std::string(40000, 'q') + "\" after",
+        // a short name the reader met, then longer words that may meet it again
+        "+ +" + std::string(63, 'x') + "+ t t" + std::string(64, 't') + " list l" + std::string(70, 't'),
+    };
+    const int was = readatom_setlegacy(0);
+    for (const bool legacy : {false, true}) {
+        readatom_setlegacy(legacy ? 1 : 0);
+        for (const std::string &t : texts)
+            EXPECT_EQ(read_whole(t), read_one_by_one(t, legacy))
+                << (legacy ? "legacy: " : "") << t.substr(0, 80);
+    }
+    readatom_setlegacy(was);
+    // the long text spills past the buffer's first room and keeps every atom
+    EXPECT_GT(read_whole(many).size(), 300u);
 }
