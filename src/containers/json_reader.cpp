@@ -21,8 +21,10 @@
 //   characters it holds at its own brace depth and the brace depth below it,
 //   counted on the text as it stands (inside strings as well).
 #include "containers/dictionary_private.h"
+#include "containers/json_document.h"
 #include "containers/method_cast.h"
 #include "kernel/atomarray_private.h"
+#include "kernel/objlive.h"
 #include "kernel/string_seam.h"
 #include "kernel/symbol_table.h"
 
@@ -185,11 +187,41 @@ int hexval(uint8_t c)
 struct Frame {
     uint8_t mode;
     bool has_value;
+    uint8_t role;       // M_DICT, M_ARRAY: what the container is in a document read (Role)
     kiv_atom_long hint; // M_DICT: the slot-count hint
     kiv_symbol *key;    // M_KEY (once read), M_DICTVALUE
     kiv_atom value;     // M_DICTVALUE, M_DONE
     size_t start;       // M_DICT: first entry on the entry stack; M_ARRAY: first item on the atom stack
 };
+
+// What a container is in a patcher document, for a document read: the
+// document, a patcher, its box and cord lists, their entries and records,
+// and a cord's ends.
+enum Role : uint8_t { R_NONE, R_ROOT, R_PATCHER, R_BOXES, R_BOXENTRY, R_BOX, R_LINES, R_LINEENTRY, R_LINE, R_END };
+
+// The keys that place a container in a document, and those whose string
+// values the loader always asks for as symbols.
+struct DocumentKeys {
+    kiv_symbol *patcher, *boxes, *lines, *box, *patchline, *source, *destination, *id, *kivclass, *text;
+};
+
+const DocumentKeys &document_keys()
+{
+    static const DocumentKeys k{gensym("patcher"), gensym("boxes"),  gensym("lines"),       gensym("box"),
+                                gensym("patchline"), gensym("source"), gensym("destination"), gensym("id"),
+                                gensym("kivclass"),  gensym("text")};
+    return k;
+}
+
+// A string the loader turns into a symbol only where it reads it: a name
+// the context numbering may rewrite ("---"), and the one-byte texts a
+// symbol writes escaped.
+inline bool keeps_string(const char *t, size_t n)
+{
+    if (n >= 3 && t[0] == '-' && t[1] == '-' && t[2] == '-')
+        return true;
+    return n == 1 && (t[0] == '$' || t[0] == ';' || t[0] == ',');
+}
 
 // An entry waiting for its dictionary to close (flags 0), as the dictionary
 // will hold it.
@@ -264,6 +296,10 @@ struct Parser {
 
     // the class answers for the objects made (one read's)
     kiv_object_maker dicts, arrays, strings;
+
+    // A document read: string values the loader turns into symbols anyway
+    // (a box record's id, class and text, a cord's ends) are made symbols.
+    const DocumentKeys *document = nullptr;
 
     Parser() { token.reserve(8192); }
 
@@ -365,8 +401,53 @@ struct Parser {
             fail("nesting deeper than " + std::to_string(kMaxDepth) + " levels");
             return false;
         }
-        push_frame(mode, start).hint = hint;
+        const uint8_t role = document ? child_role(mode == M_DICT) : uint8_t(R_NONE);
+        Frame &f = push_frame(mode, start);
+        f.hint = hint;
+        f.role = role;
         return true;
+    }
+
+    // What a container opened now is in the document (a dictionary, else an
+    // array), by where it stands.
+    uint8_t child_role(bool dict) const
+    {
+        const Frame &f = stack.back();
+        if (f.mode == M_DONE)
+            return dict ? R_ROOT : R_NONE;
+        if (f.mode == M_ARRAY)
+            return !dict ? R_NONE : f.role == R_BOXES ? R_BOXENTRY : f.role == R_LINES ? R_LINEENTRY : R_NONE;
+        if (f.mode != M_DICTVALUE || stack.size() < 2)
+            return R_NONE;
+        const DocumentKeys &k = *document;
+        const uint8_t in = stack[stack.size() - 2].role;
+        kiv_symbol *key = f.key;
+        if (dict) {
+            if (key == k.patcher && (in == R_ROOT || in == R_BOX))
+                return R_PATCHER;
+            if (key == k.box && in == R_BOXENTRY)
+                return R_BOX;
+            if (key == k.patchline && in == R_LINEENTRY)
+                return R_LINE;
+            return R_NONE;
+        }
+        if (in == R_PATCHER)
+            return key == k.boxes ? R_BOXES : key == k.lines ? R_LINES : R_NONE;
+        return in == R_LINE && (key == k.source || key == k.destination) ? R_END : R_NONE;
+    }
+
+    // In a document read, the string value now finished (top frame f) is
+    // one the loader turns into a symbol: a box record's id, class or text,
+    // a cord's end or an item of one.
+    bool symbol_value(const Frame &f) const
+    {
+        if (f.mode == M_ARRAY)
+            return f.role == R_END;
+        const DocumentKeys &k = *document;
+        const uint8_t in = stack[stack.size() - 2].role;
+        if (in == R_BOX)
+            return f.key == k.id || f.key == k.kivclass || f.key == k.text;
+        return in == R_LINE && (f.key == k.source || f.key == k.destination);
     }
 
     // A finished entry onto the entry stack (written in place).
@@ -740,6 +821,14 @@ struct Parser {
         } else if (!u && c0 == '$' && c1 >= '1' && c1 <= '9' && !(c2 >= '1' && c2 <= '9')) {
             a.type = KIV_A_DOLLSYM;
             a.w.s = kiv::symtab::gensym_len(t + 1, n - 1);
+        } else if (document && symbol_value(f) && !keeps_string(t, n)) {
+            a.type = KIV_A_SYM;
+            a.w.s = f.mode == M_DICTVALUE && f.key == document->kivclass ? symbol_of(t, n)
+                                                                         : kiv::symtab::gensym_len(t, n);
+            if (!a.w.s) {
+                fail("'\"' character unexpected");
+                return false;
+            }
         } else {
             void *s = kiv_string_make_len(t, n, &strings);
             if (!s) {
@@ -1556,6 +1645,19 @@ extern "C" KIV_EXPORT kiv_err kiv_json_parse(const char *text, kiv_atom_long len
     if (err)
         m_errorstring(r, text, err);
     object_free(r);
+    return e;
+}
+
+kiv_err kiv::json::parse_document(void *reader, const char *text, kiv_atom *out)
+{
+    static kiv_symbol *const parse = gensym("parse");
+    auto *r = static_cast<R *>(reader);
+    if (!r || !text || objlive_class(r) != g_class || zgetfn(r, parse) != M(m_parse) || !r->parser)
+        return kiv_err(reinterpret_cast<kiv_ptr_int>(object_method(reader, parse, const_cast<char *>(text), out)));
+    Parser &p = *r->parser;
+    p.document = &document_keys();
+    const kiv_err e = parse_len(r, text, kiv_atom_long(std::strlen(text)), out);
+    p.document = nullptr;
     return e;
 }
 
