@@ -413,41 +413,123 @@ struct Parser {
     uint8_t child_role(bool dict) const
     {
         const Frame &f = stack.back();
-        if (f.mode == M_DONE)
-            return dict ? R_ROOT : R_NONE;
         if (f.mode == M_ARRAY)
             return !dict ? R_NONE : f.role == R_BOXES ? R_BOXENTRY : f.role == R_LINES ? R_LINEENTRY : R_NONE;
-        if (f.mode != M_DICTVALUE || stack.size() < 2)
-            return R_NONE;
+        if (f.mode != M_DICTVALUE)
+            return f.mode == M_DONE && dict ? R_ROOT : R_NONE;
         const DocumentKeys &k = *document;
-        const uint8_t in = stack[stack.size() - 2].role;
         kiv_symbol *key = f.key;
-        if (dict) {
-            if (key == k.patcher && (in == R_ROOT || in == R_BOX))
-                return R_PATCHER;
-            if (key == k.box && in == R_BOXENTRY)
-                return R_BOX;
-            if (key == k.patchline && in == R_LINEENTRY)
-                return R_LINE;
+        switch (stack[stack.size() - 2].role) {
+        case R_ROOT:
+        case R_BOX:
+            return dict && key == k.patcher ? R_PATCHER : R_NONE;
+        case R_BOXENTRY:
+            return dict && key == k.box ? R_BOX : R_NONE;
+        case R_LINEENTRY:
+            return dict && key == k.patchline ? R_LINE : R_NONE;
+        case R_PATCHER:
+            return dict ? R_NONE : key == k.boxes ? R_BOXES : key == k.lines ? R_LINES : R_NONE;
+        case R_LINE:
+            return !dict && (key == k.source || key == k.destination) ? R_END : R_NONE;
+        default:
             return R_NONE;
         }
-        if (in == R_PATCHER)
-            return key == k.boxes ? R_BOXES : key == k.lines ? R_LINES : R_NONE;
-        return in == R_LINE && (key == k.source || key == k.destination) ? R_END : R_NONE;
     }
 
-    // In a document read, the string value now finished (top frame f) is
-    // one the loader turns into a symbol: a box record's id, class or text,
-    // a cord's end or an item of one.
-    bool symbol_value(const Frame &f) const
+    // In a document read, how the string value now finished (top frame f)
+    // becomes a symbol, if it does: a box record's id, class or text, a
+    // cord's end or an item of one.
+    enum Turn : uint8_t { T_NONE, T_ID, T_CLASS, T_TEXT, T_END };
+    uint8_t symbol_turn(const Frame &f) const
     {
         if (f.mode == M_ARRAY)
-            return f.role == R_END;
+            return f.role == R_END ? T_END : T_NONE;
         const DocumentKeys &k = *document;
         const uint8_t in = stack[stack.size() - 2].role;
         if (in == R_BOX)
-            return f.key == k.id || f.key == k.kivclass || f.key == k.text;
-        return in == R_LINE && (f.key == k.source || f.key == k.destination);
+            return f.key == k.id ? T_ID : f.key == k.kivclass ? T_CLASS : f.key == k.text ? T_TEXT : T_NONE;
+        return in == R_LINE && (f.key == k.source || f.key == k.destination) ? T_END : T_NONE;
+    }
+
+    // The box ids of a document read, for its cords' ends: texts of up to 64
+    // bytes and their symbols, by a hash of the text (open addressing).
+    struct Id {
+        kiv_symbol *sym;
+        uint32_t len;
+        uint32_t hash;
+    };
+    std::vector<Id> ids;
+    size_t ids_used = 0;
+
+    static uint32_t text_hash(const char *t, size_t n)
+    {
+        uint64_t h = uint64_t(n) * 0x9E3779B97F4A7C15ull;
+        size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            uint64_t w;
+            std::memcpy(&w, t + i, 8);
+            h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+        }
+        if (i < n) {
+            uint64_t w = 0;
+            std::memcpy(&w, t + i, n - i);
+            h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+        }
+        h ^= h >> 33; // (the bits that differ reach the low ones)
+        h *= 0xFF51AFD7ED558CCDull;
+        return uint32_t(h ^ (h >> 33));
+    }
+
+    kiv_symbol *known_id(const char *t, size_t n, uint32_t h) const
+    {
+        if (ids.empty())
+            return nullptr;
+        const size_t mask = ids.size() - 1;
+        for (size_t i = h & mask; ids[i].sym; i = (i + 1) & mask)
+            if (ids[i].hash == h && ids[i].len == n && same_bytes(ids[i].sym->name, t, n))
+                return ids[i].sym;
+        return nullptr;
+    }
+
+    void remember_id(kiv_symbol *s, size_t n, uint32_t h)
+    {
+        if ((ids_used + 1) * 2 > ids.size()) {
+            std::vector<Id> old(ids.empty() ? 1024 : ids.size() * 2);
+            old.swap(ids);
+            ids_used = 0;
+            for (const Id &e : old)
+                if (e.sym)
+                    place_id(e);
+        }
+        place_id(Id{s, uint32_t(n), h});
+    }
+
+    void place_id(const Id &e)
+    {
+        const size_t mask = ids.size() - 1;
+        size_t i = e.hash & mask;
+        for (; ids[i].sym; i = (i + 1) & mask)
+            if (ids[i].sym == e.sym)
+                return;
+        ids[i] = e;
+        ids_used++;
+    }
+
+    // The symbol of a string value a document read turns (turn, not T_NONE).
+    kiv_symbol *document_symbol(uint8_t turn, const char *t, size_t n)
+    {
+        if (turn == T_CLASS)
+            return symbol_of(t, n);
+        if (turn == T_TEXT || n > 64)
+            return kiv::symtab::gensym_len(t, n);
+        const uint32_t h = text_hash(t, n);
+        if (turn == T_END)
+            if (kiv_symbol *s = known_id(t, n, h))
+                return s;
+        kiv_symbol *s = kiv::symtab::gensym_len(t, n);
+        if (s && turn == T_ID && std::strlen(s->name) == n)
+            remember_id(s, n, h);
+        return s;
     }
 
     // A finished entry onto the entry stack (written in place).
@@ -821,10 +903,10 @@ struct Parser {
         } else if (!u && c0 == '$' && c1 >= '1' && c1 <= '9' && !(c2 >= '1' && c2 <= '9')) {
             a.type = KIV_A_DOLLSYM;
             a.w.s = kiv::symtab::gensym_len(t + 1, n - 1);
-        } else if (document && symbol_value(f) && !keeps_string(t, n)) {
+        } else if (const uint8_t turn = document ? symbol_turn(f) : uint8_t(T_NONE);
+                   turn != T_NONE && !keeps_string(t, n)) {
             a.type = KIV_A_SYM;
-            a.w.s = f.mode == M_DICTVALUE && f.key == document->kivclass ? symbol_of(t, n)
-                                                                         : kiv::symtab::gensym_len(t, n);
+            a.w.s = document_symbol(turn, t, n);
             if (!a.w.s) {
                 fail("'\"' character unexpected");
                 return false;
