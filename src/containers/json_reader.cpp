@@ -187,17 +187,16 @@ int hexval(uint8_t c)
 struct Frame {
     uint8_t mode;
     bool has_value;
-    uint8_t role;       // M_DICT, M_ARRAY: what the container is in a document read (Role)
+    uint8_t role;       // M_DICT: what it is in a document read, once asked (Role)
     kiv_atom_long hint; // M_DICT: the slot-count hint
     kiv_symbol *key;    // M_KEY (once read), M_DICTVALUE
     kiv_atom value;     // M_DICTVALUE, M_DONE
     size_t start;       // M_DICT: first entry on the entry stack; M_ARRAY: first item on the atom stack
 };
 
-// What a container is in a patcher document, for a document read: the
-// document, a patcher, its box and cord lists, their entries and records,
-// and a cord's ends.
-enum Role : uint8_t { R_NONE, R_ROOT, R_PATCHER, R_BOXES, R_BOXENTRY, R_BOX, R_LINES, R_LINEENTRY, R_LINE, R_END };
+// What a dictionary is in a patcher document, for a document read: not yet
+// asked, none of these, the document, a patcher, a box record, a cord record.
+enum Role : uint8_t { R_UNKNOWN, R_NONE, R_ROOT, R_PATCHER, R_BOX, R_LINE };
 
 // The keys that place a container in a document, and those whose string
 // values the loader always asks for as symbols.
@@ -401,54 +400,60 @@ struct Parser {
             fail("nesting deeper than " + std::to_string(kMaxDepth) + " levels");
             return false;
         }
-        const uint8_t role = document ? child_role(mode == M_DICT) : uint8_t(R_NONE);
-        Frame &f = push_frame(mode, start);
-        f.hint = hint;
-        f.role = role;
+        push_frame(mode, start).hint = hint;
         return true;
     }
 
-    // What a container opened now is in the document (a dictionary, else an
-    // array), by where it stands.
-    uint8_t child_role(bool dict) const
+    // What the dictionary of frame i is in the document: worked out from
+    // the frames below it when first asked, then kept in the frame.
+    uint8_t dict_role(size_t i)
     {
-        const Frame &f = stack.back();
-        if (f.mode == M_ARRAY)
-            return !dict ? R_NONE : f.role == R_BOXES ? R_BOXENTRY : f.role == R_LINES ? R_LINEENTRY : R_NONE;
-        if (f.mode != M_DICTVALUE)
-            return f.mode == M_DONE && dict ? R_ROOT : R_NONE;
+        const uint8_t known = stack[i].role;
+        return known != R_UNKNOWN ? known : find_role(i);
+    }
+
+    __attribute__((noinline)) uint8_t find_role(size_t i)
+    {
+        Frame &d = stack[i];
         const DocumentKeys &k = *document;
-        kiv_symbol *key = f.key;
-        switch (stack[stack.size() - 2].role) {
-        case R_ROOT:
-        case R_BOX:
-            return dict && key == k.patcher ? R_PATCHER : R_NONE;
-        case R_BOXENTRY:
-            return dict && key == k.box ? R_BOX : R_NONE;
-        case R_LINEENTRY:
-            return dict && key == k.patchline ? R_LINE : R_NONE;
-        case R_PATCHER:
-            return dict ? R_NONE : key == k.boxes ? R_BOXES : key == k.lines ? R_LINES : R_NONE;
-        case R_LINE:
-            return !dict && (key == k.source || key == k.destination) ? R_END : R_NONE;
-        default:
-            return R_NONE;
+        uint8_t r = R_NONE;
+        if (i == 1) {
+            r = R_ROOT; // (frame 0 is the done frame)
+        } else if (i >= 3 && stack[i - 1].mode == M_DICTVALUE) {
+            kiv_symbol *key = stack[i - 1].key;
+            if (key == k.patcher) {
+                const uint8_t up = dict_role(i - 2);
+                r = up == R_ROOT || up == R_BOX ? R_PATCHER : R_NONE;
+            } else if ((key == k.box || key == k.patchline) && i >= 6 && stack[i - 3].mode == M_ARRAY &&
+                       stack[i - 4].mode == M_DICTVALUE && stack[i - 4].key == (key == k.box ? k.boxes : k.lines) &&
+                       dict_role(i - 5) == R_PATCHER) {
+                // (frame i - 2: an entry of the patcher's "boxes" or "lines")
+                r = key == k.box ? R_BOX : R_LINE;
+            }
         }
+        d.role = r;
+        return r;
     }
 
     // In a document read, how the string value now finished (top frame f)
     // becomes a symbol, if it does: a box record's id, class or text, a
     // cord's end or an item of one.
     enum Turn : uint8_t { T_NONE, T_ID, T_CLASS, T_TEXT, T_END };
-    uint8_t symbol_turn(const Frame &f) const
+    uint8_t symbol_turn(const Frame &f)
     {
-        if (f.mode == M_ARRAY)
-            return f.role == R_END ? T_END : T_NONE;
         const DocumentKeys &k = *document;
-        const uint8_t in = stack[stack.size() - 2].role;
-        if (in == R_BOX)
-            return f.key == k.id ? T_ID : f.key == k.kivclass ? T_CLASS : f.key == k.text ? T_TEXT : T_NONE;
-        return in == R_LINE && (f.key == k.source || f.key == k.destination) ? T_END : T_NONE;
+        const size_t n = stack.size();
+        if (f.mode == M_ARRAY) {
+            const Frame &kv = stack[n - 2];
+            return n >= 4 && kv.mode == M_DICTVALUE && (kv.key == k.source || kv.key == k.destination) &&
+                           dict_role(n - 3) == R_LINE
+                       ? T_END
+                       : T_NONE;
+        }
+        kiv_symbol *key = f.key;
+        if (key == k.id || key == k.kivclass || key == k.text)
+            return dict_role(n - 2) != R_BOX ? T_NONE : key == k.id ? T_ID : key == k.kivclass ? T_CLASS : T_TEXT;
+        return (key == k.source || key == k.destination) && dict_role(n - 2) == R_LINE ? T_END : T_NONE;
     }
 
     // The box ids of a document read, for its cords' ends: texts of up to 64
@@ -526,8 +531,9 @@ struct Parser {
         if (turn == T_END)
             if (kiv_symbol *s = known_id(t, n, h))
                 return s;
+        // (the n bytes hold no NUL and no "---" name: the symbol's text is they)
         kiv_symbol *s = kiv::symtab::gensym_len(t, n);
-        if (s && turn == T_ID && std::strlen(s->name) == n)
+        if (s && turn == T_ID)
             remember_id(s, n, h);
         return s;
     }

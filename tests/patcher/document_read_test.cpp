@@ -421,3 +421,46 @@ TEST_F(DocumentRead, OddValuesLoadIntoTheSamePatcherAndSaveTheSameAsThroughThePl
     freeobject(loaded);
     freeobject(plain_made);
 }
+
+namespace {
+
+std::vector<std::string> cord_ends(void *p)
+{
+    std::vector<std::string> v;
+    for (void *l = jpatcher_get_firstline(p); l; l = jpatchline_get_nextline(l))
+        v.push_back(std::string(jbox_get_id(jpatchline_get_box1(l))->name) + ":" +
+                    std::to_string(jpatchline_get_outletnum(l)) + ">" + jbox_get_id(jpatchline_get_box2(l))->name +
+                    ":" + std::to_string(jpatchline_get_inletnum(l)));
+    return v;
+}
+
+} // namespace
+
+TEST_F(DocumentRead, CordsFindTheirBoxesAmongManyIdsOfEveryLength)
+{
+    // ids of 2 to 79 bytes (the longest not kept for the cords), many of one
+    // length sharing all but a few bytes; each box fed by the one before and
+    // the one 97 before it
+    const int n = 3000;
+    auto id = [](int k) { return "b" + std::string(size_t(k % 75), k % 2 ? 'x' : 'y') + std::to_string(k); };
+    std::vector<std::string> boxes, lines;
+    for (int k = 0; k < n; k++)
+        boxes.push_back(box_json(id(k), "+ " + std::to_string(k), k % 50 * 70, k / 50 * 30));
+    for (int k = 1; k < n; k++) {
+        lines.push_back(line_json(id(k - 1), 0, id(k), 0));
+        if (k >= 97)
+            lines.push_back(line_json(id(k - 97), 0, id(k), 1));
+    }
+    const std::string text = document_json(boxes, lines);
+    folder.write("many.kivpat", text);
+    void *loaded = folder.load("many.kivpat");
+    void *plain_made = from_text(text);
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_NE(plain_made, nullptr);
+    const std::vector<std::string> ends = cord_ends(loaded);
+    EXPECT_GT(ends.size(), size_t(n));
+    EXPECT_EQ(join(ends), join(cord_ends(plain_made)));
+    EXPECT_EQ(written(loaded), written(plain_made));
+    freeobject(loaded);
+    freeobject(plain_made);
+}
