@@ -20,6 +20,11 @@
 //   before parsing (texts of 250000 bytes or more): for each "{", the ":"
 //   characters it holds at its own brace depth and the brace depth below it,
 //   counted on the text as it stands (inside strings as well).
+// - A document read (kiv::json::parse_document) differs only in the string
+//   values its loading reads as symbols: those are made symbols at once
+//   (what a dictionary is in the document is worked out from the frames
+//   below it when a string first asks); a cord's ends are found among the
+//   box ids read before them.
 #include "containers/dictionary_private.h"
 #include "containers/json_document.h"
 #include "containers/method_cast.h"
