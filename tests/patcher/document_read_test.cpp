@@ -297,21 +297,6 @@ std::string odd_document()
     return document_json(boxes, lines, ", \"saved\" : { \"boxes\" : [ { \"box\" : { \"id\" : \"kept\" } } ] }");
 }
 
-// The patcher's saved document as JSON text, less the path of the file it
-// was loaded from.
-std::string written(void *p)
-{
-    kiv_dictionary *d = dictionary_new();
-    object_method(p, S("appendtodictionary"), d);
-    dictionary_deleteentry(d, S("filepath"));
-    kiv_handle h = nullptr;
-    std::string s = dictionary_tojson(d, &h) == 0 && h ? h->data : "<none>";
-    if (h)
-        sysmem_freehandle(h);
-    freeobject(d);
-    return s;
-}
-
 struct DocumentRead : DocTest {
     void SetUp() override
     {
@@ -319,7 +304,6 @@ struct DocumentRead : DocTest {
         peek_class();
         forget();
     }
-    void TearDown() override { forget(); }
     // The copy of the document its first box took, less the entry its
     // patcher gave that box's record.
     static kiv_dictionary *peeked_document()
@@ -335,12 +319,27 @@ struct DocumentRead : DocTest {
             freeobject(peeked());
         peeked() = nullptr;
     }
-    // The document as the plain read makes it, and its "patcher" entry.
-    kiv_dictionary *plain(const std::string &name, kiv_dictionary **file) const
+    // The odd document loaded (its copy peeked), and read by the plain read
+    // (file, its "patcher" entry doc).
+    void *loaded = nullptr;
+    kiv_dictionary *file = nullptr, *doc = nullptr;
+    void load_and_read()
     {
-        *file = nullptr;
-        EXPECT_EQ(dictionary_read(name.c_str(), folder.id, file), 0);
-        return sub(*file, "patcher");
+        folder.write("odd.kivpat", odd_document());
+        loaded = folder.load("odd.kivpat");
+        ASSERT_NE(loaded, nullptr);
+        ASSERT_NE(peeked_document(), nullptr);
+        ASSERT_EQ(dictionary_read("odd.kivpat", folder.id, &file), 0);
+        doc = sub(file, "patcher");
+        ASSERT_NE(doc, nullptr);
+    }
+    void TearDown() override
+    {
+        if (file)
+            freeobject(file);
+        if (loaded)
+            freeobject(loaded);
+        forget();
     }
 };
 
@@ -348,13 +347,7 @@ struct DocumentRead : DocTest {
 
 TEST_F(DocumentRead, TheLoadReadsAsSymbolsWhatTheLoaderTurnsAndNothingElse)
 {
-    folder.write("odd.kivpat", odd_document());
-    void *p = folder.load("odd.kivpat");
-    ASSERT_NE(p, nullptr);
-    ASSERT_NE(peeked_document(), nullptr);
-    kiv_dictionary *file = nullptr;
-    kiv_dictionary *doc = plain("odd.kivpat", &file);
-    ASSERT_NE(doc, nullptr);
+    ASSERT_NO_FATAL_FAILURE(load_and_read());
     // the two reads differ as they lie, and are the same once the loader has
     // read what it reads
     EXPECT_NE(raw(peeked()), raw(doc));
@@ -377,19 +370,11 @@ TEST_F(DocumentRead, TheLoadReadsAsSymbolsWhatTheLoaderTurnsAndNothingElse)
     EXPECT_TRUE(dictionary_entryisstring(sub(boxes[10], "box"), S("text"))); // "$"
     EXPECT_FALSE(dictionary_entryisstring(sub(boxes[7], "box"), S("id")));   // "obj-é", a symbol
     EXPECT_FALSE(dictionary_entryisstring(sub(boxes[6], "box"), S("text"))); // "", a symbol
-    freeobject(file);
-    freeobject(p);
 }
 
 TEST_F(DocumentRead, BothReadsAnswerTheSameThroughEveryGetter)
 {
-    folder.write("odd.kivpat", odd_document());
-    void *p = folder.load("odd.kivpat");
-    ASSERT_NE(p, nullptr);
-    ASSERT_NE(peeked_document(), nullptr);
-    kiv_dictionary *file = nullptr;
-    kiv_dictionary *doc = plain("odd.kivpat", &file);
-    ASSERT_NE(doc, nullptr);
+    ASSERT_NO_FATAL_FAILURE(load_and_read());
     for (const auto &[name, g] : getters()) {
         SCOPED_TRACE(name);
         // each getter on copies as read (a getter turns the strings it reads)
@@ -402,39 +387,23 @@ TEST_F(DocumentRead, BothReadsAnswerTheSameThroughEveryGetter)
         freeobject(a);
         freeobject(b);
     }
-    freeobject(file);
-    freeobject(p);
 }
 
 TEST_F(DocumentRead, OddValuesLoadIntoTheSamePatcherAndSaveTheSameAsThroughThePlainRead)
 {
     const std::string text = odd_document();
     folder.write("odd.kivpat", text);
-    void *loaded = folder.load("odd.kivpat");
+    void *via_load = folder.load("odd.kivpat");
     forget();
     void *plain_made = from_text(text);
-    ASSERT_NE(loaded, nullptr);
+    ASSERT_NE(via_load, nullptr);
     ASSERT_NE(plain_made, nullptr);
-    EXPECT_EQ(join(ids_in_order(loaded)), join(ids_in_order(plain_made)));
-    EXPECT_EQ(line_count(loaded), line_count(plain_made));
-    EXPECT_EQ(written(loaded), written(plain_made));
-    freeobject(loaded);
+    EXPECT_EQ(join(ids_in_order(via_load)), join(ids_in_order(plain_made)));
+    EXPECT_EQ(line_count(via_load), line_count(plain_made));
+    EXPECT_EQ(saved(via_load, "filepath"), saved(plain_made, "filepath"));
+    freeobject(via_load);
     freeobject(plain_made);
 }
-
-namespace {
-
-std::vector<std::string> cord_ends(void *p)
-{
-    std::vector<std::string> v;
-    for (void *l = jpatcher_get_firstline(p); l; l = jpatchline_get_nextline(l))
-        v.push_back(std::string(jbox_get_id(jpatchline_get_box1(l))->name) + ":" +
-                    std::to_string(jpatchline_get_outletnum(l)) + ">" + jbox_get_id(jpatchline_get_box2(l))->name +
-                    ":" + std::to_string(jpatchline_get_inletnum(l)));
-    return v;
-}
-
-} // namespace
 
 TEST_F(DocumentRead, CordsFindTheirBoxesAmongManyIdsOfEveryLength)
 {
@@ -453,14 +422,14 @@ TEST_F(DocumentRead, CordsFindTheirBoxesAmongManyIdsOfEveryLength)
     }
     const std::string text = document_json(boxes, lines);
     folder.write("many.kivpat", text);
-    void *loaded = folder.load("many.kivpat");
+    void *via_load = folder.load("many.kivpat");
     void *plain_made = from_text(text);
-    ASSERT_NE(loaded, nullptr);
+    ASSERT_NE(via_load, nullptr);
     ASSERT_NE(plain_made, nullptr);
-    const std::vector<std::string> ends = cord_ends(loaded);
+    const std::vector<std::string> ends = cords_in_order(via_load);
     EXPECT_GT(ends.size(), size_t(n));
-    EXPECT_EQ(join(ends), join(cord_ends(plain_made)));
-    EXPECT_EQ(written(loaded), written(plain_made));
-    freeobject(loaded);
+    EXPECT_EQ(join(ends), join(cords_in_order(plain_made)));
+    EXPECT_EQ(saved(via_load, "filepath"), saved(plain_made, "filepath"));
+    freeobject(via_load);
     freeobject(plain_made);
 }
