@@ -20,9 +20,16 @@
 //   before parsing (texts of 250000 bytes or more): for each "{", the ":"
 //   characters it holds at its own brace depth and the brace depth below it,
 //   counted on the text as it stands (inside strings as well).
+// - A document read (kiv::json::parse_document) differs only in the string
+//   values its loading reads as symbols: those are made symbols at once
+//   (what a dictionary is in the document is worked out from the frames
+//   below it when a string first asks); a cord's ends are found among the
+//   box ids read before them.
 #include "containers/dictionary_private.h"
+#include "containers/json_document.h"
 #include "containers/method_cast.h"
 #include "kernel/atomarray_private.h"
+#include "kernel/objlive.h"
 #include "kernel/string_seam.h"
 #include "kernel/symbol_table.h"
 
@@ -185,11 +192,40 @@ int hexval(uint8_t c)
 struct Frame {
     uint8_t mode;
     bool has_value;
+    uint8_t role;       // M_DICT: what it is in a document read, once asked (Role)
     kiv_atom_long hint; // M_DICT: the slot-count hint
     kiv_symbol *key;    // M_KEY (once read), M_DICTVALUE
     kiv_atom value;     // M_DICTVALUE, M_DONE
     size_t start;       // M_DICT: first entry on the entry stack; M_ARRAY: first item on the atom stack
 };
+
+// What a dictionary is in a patcher document, for a document read: not yet
+// asked, none of these, the document, a patcher, a box record, a cord record.
+enum Role : uint8_t { R_UNKNOWN, R_NONE, R_ROOT, R_PATCHER, R_BOX, R_LINE };
+
+// The keys that place a container in a document, and those whose string
+// values the loader always asks for as symbols.
+struct DocumentKeys {
+    kiv_symbol *patcher, *boxes, *lines, *box, *patchline, *source, *destination, *id, *kivclass, *text;
+};
+
+const DocumentKeys &document_keys()
+{
+    static const DocumentKeys k{gensym("patcher"), gensym("boxes"),  gensym("lines"),       gensym("box"),
+                                gensym("patchline"), gensym("source"), gensym("destination"), gensym("id"),
+                                gensym("kivclass"),  gensym("text")};
+    return k;
+}
+
+// A string the loader turns into a symbol only where it reads it: a name
+// the context numbering may rewrite ("---"), and the one-byte texts a
+// symbol writes escaped.
+inline bool keeps_string(const char *t, size_t n)
+{
+    if (n >= 3 && t[0] == '-' && t[1] == '-' && t[2] == '-')
+        return true;
+    return n == 1 && (t[0] == '$' || t[0] == ';' || t[0] == ',');
+}
 
 // An entry waiting for its dictionary to close (flags 0), as the dictionary
 // will hold it.
@@ -264,6 +300,10 @@ struct Parser {
 
     // the class answers for the objects made (one read's)
     kiv_object_maker dicts, arrays, strings;
+
+    // A document read: string values the loader turns into symbols anyway
+    // (a box record's id, class and text, a cord's ends) are made symbols.
+    const DocumentKeys *document = nullptr;
 
     Parser() { token.reserve(8192); }
 
@@ -367,6 +407,140 @@ struct Parser {
         }
         push_frame(mode, start).hint = hint;
         return true;
+    }
+
+    // What the dictionary of frame i is in the document: worked out from
+    // the frames below it when first asked, then kept in the frame.
+    uint8_t dict_role(size_t i)
+    {
+        const uint8_t known = stack[i].role;
+        return known != R_UNKNOWN ? known : find_role(i);
+    }
+
+    __attribute__((noinline)) uint8_t find_role(size_t i)
+    {
+        Frame &d = stack[i];
+        const DocumentKeys &k = *document;
+        uint8_t r = R_NONE;
+        if (i == 1) {
+            r = R_ROOT; // (frame 0 is the done frame)
+        } else if (i >= 3 && stack[i - 1].mode == M_DICTVALUE) {
+            kiv_symbol *key = stack[i - 1].key;
+            if (key == k.patcher) {
+                const uint8_t up = dict_role(i - 2);
+                r = up == R_ROOT || up == R_BOX ? R_PATCHER : R_NONE;
+            } else if ((key == k.box || key == k.patchline) && i >= 6 && stack[i - 3].mode == M_ARRAY &&
+                       stack[i - 4].mode == M_DICTVALUE && stack[i - 4].key == (key == k.box ? k.boxes : k.lines) &&
+                       dict_role(i - 5) == R_PATCHER) {
+                // (frame i - 2: an entry of the patcher's "boxes" or "lines")
+                r = key == k.box ? R_BOX : R_LINE;
+            }
+        }
+        d.role = r;
+        return r;
+    }
+
+    // In a document read, how the string value now finished (top frame f)
+    // becomes a symbol, if it does: a box record's id, class or text, a
+    // cord's end or an item of one.
+    enum Turn : uint8_t { T_NONE, T_ID, T_CLASS, T_TEXT, T_END };
+    uint8_t symbol_turn(const Frame &f)
+    {
+        const DocumentKeys &k = *document;
+        const size_t n = stack.size();
+        if (f.mode == M_ARRAY) {
+            const Frame &kv = stack[n - 2];
+            return n >= 4 && kv.mode == M_DICTVALUE && (kv.key == k.source || kv.key == k.destination) &&
+                           dict_role(n - 3) == R_LINE
+                       ? T_END
+                       : T_NONE;
+        }
+        kiv_symbol *key = f.key;
+        if (key == k.id || key == k.kivclass || key == k.text)
+            return dict_role(n - 2) != R_BOX ? T_NONE : key == k.id ? T_ID : key == k.kivclass ? T_CLASS : T_TEXT;
+        return (key == k.source || key == k.destination) && dict_role(n - 2) == R_LINE ? T_END : T_NONE;
+    }
+
+    // The box ids of a document read, for its cords' ends: texts of up to 64
+    // bytes and their symbols, by a hash of the text (open addressing).
+    struct Id {
+        kiv_symbol *sym;
+        uint32_t len;
+        uint32_t hash;
+    };
+    std::vector<Id> ids;
+    size_t ids_used = 0;
+
+    static uint32_t text_hash(const char *t, size_t n)
+    {
+        uint64_t h = uint64_t(n) * 0x9E3779B97F4A7C15ull;
+        size_t i = 0;
+        for (; i + 8 <= n; i += 8) {
+            uint64_t w;
+            std::memcpy(&w, t + i, 8);
+            h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+        }
+        if (i < n) {
+            uint64_t w = 0;
+            std::memcpy(&w, t + i, n - i);
+            h = (h ^ w) * 0x9E3779B97F4A7C15ull;
+        }
+        h ^= h >> 33; // (the bits that differ reach the low ones)
+        h *= 0xFF51AFD7ED558CCDull;
+        return uint32_t(h ^ (h >> 33));
+    }
+
+    kiv_symbol *known_id(const char *t, size_t n, uint32_t h) const
+    {
+        if (ids.empty())
+            return nullptr;
+        const size_t mask = ids.size() - 1;
+        for (size_t i = h & mask; ids[i].sym; i = (i + 1) & mask)
+            if (ids[i].hash == h && ids[i].len == n && same_bytes(ids[i].sym->name, t, n))
+                return ids[i].sym;
+        return nullptr;
+    }
+
+    void remember_id(kiv_symbol *s, size_t n, uint32_t h)
+    {
+        if ((ids_used + 1) * 2 > ids.size()) {
+            std::vector<Id> old(ids.empty() ? 1024 : ids.size() * 2);
+            old.swap(ids);
+            ids_used = 0;
+            for (const Id &e : old)
+                if (e.sym)
+                    place_id(e);
+        }
+        place_id(Id{s, uint32_t(n), h});
+    }
+
+    void place_id(const Id &e)
+    {
+        const size_t mask = ids.size() - 1;
+        size_t i = e.hash & mask;
+        for (; ids[i].sym; i = (i + 1) & mask)
+            if (ids[i].sym == e.sym)
+                return;
+        ids[i] = e;
+        ids_used++;
+    }
+
+    // The symbol of a string value a document read turns (turn, not T_NONE).
+    kiv_symbol *document_symbol(uint8_t turn, const char *t, size_t n)
+    {
+        if (turn == T_CLASS)
+            return symbol_of(t, n);
+        if (turn == T_TEXT || n > 64)
+            return kiv::symtab::gensym_len(t, n);
+        const uint32_t h = text_hash(t, n);
+        if (turn == T_END)
+            if (kiv_symbol *s = known_id(t, n, h))
+                return s;
+        // (the n bytes hold no NUL and no "---" name: the symbol's text is they)
+        kiv_symbol *s = kiv::symtab::gensym_len(t, n);
+        if (s && turn == T_ID)
+            remember_id(s, n, h);
+        return s;
     }
 
     // A finished entry onto the entry stack (written in place).
@@ -740,6 +914,14 @@ struct Parser {
         } else if (!u && c0 == '$' && c1 >= '1' && c1 <= '9' && !(c2 >= '1' && c2 <= '9')) {
             a.type = KIV_A_DOLLSYM;
             a.w.s = kiv::symtab::gensym_len(t + 1, n - 1);
+        } else if (const uint8_t turn = document ? symbol_turn(f) : uint8_t(T_NONE);
+                   turn != T_NONE && !keeps_string(t, n)) {
+            a.type = KIV_A_SYM;
+            a.w.s = document_symbol(turn, t, n);
+            if (!a.w.s) {
+                fail("'\"' character unexpected");
+                return false;
+            }
         } else {
             void *s = kiv_string_make_len(t, n, &strings);
             if (!s) {
@@ -1556,6 +1738,19 @@ extern "C" KIV_EXPORT kiv_err kiv_json_parse(const char *text, kiv_atom_long len
     if (err)
         m_errorstring(r, text, err);
     object_free(r);
+    return e;
+}
+
+kiv_err kiv::json::parse_document(void *reader, const char *text, kiv_atom *out)
+{
+    static kiv_symbol *const parse = gensym("parse");
+    auto *r = static_cast<R *>(reader);
+    if (!r || !text || objlive_class(r) != g_class || zgetfn(r, parse) != M(m_parse) || !r->parser)
+        return kiv_err(reinterpret_cast<kiv_ptr_int>(object_method(reader, parse, const_cast<char *>(text), out)));
+    Parser &p = *r->parser;
+    p.document = &document_keys();
+    const kiv_err e = parse_len(r, text, kiv_atom_long(std::strlen(text)), out);
+    p.document = nullptr;
     return e;
 }
 

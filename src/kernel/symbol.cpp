@@ -164,6 +164,9 @@ constexpr size_t kContextStackBytes = 256;
 // Equal texts: name holds len bytes (len <= kMaxNameLength), not necessarily NUL-ended.
 inline bool same_name(const char *stored, const char *name, size_t len)
 {
+    // (an empty name is only the empty text: no byte of name is read)
+    if (len == 0)
+        return stored[0] == '\0';
     return stored[0] == name[0] && std::strncmp(stored, name, len) == 0 && stored[len] == '\0';
 }
 

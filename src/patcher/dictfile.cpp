@@ -14,6 +14,7 @@
 #include <kiv/kiv_sysfile.h>
 #include <kiv/kiv_sysmem.h>
 
+#include "containers/json_document.h"
 #include "files/file_replace.h"
 #include "patcher/doubles.h"
 
@@ -124,7 +125,11 @@ char *patcher_jsontext(kiv_dictionary *d)
     return text;
 }
 
-extern "C" KIV_EXPORT kiv_err dictionary_read(const char *filename, short path, kiv_dictionary **d)
+namespace {
+
+// The dictionary of a JSON file; document: read for loading it as a patcher
+// document (the string values its loading reads as symbols made symbols).
+kiv_err read_file(const char *filename, short path, kiv_dictionary **d, bool document)
 {
     if (!d)
         return KIV_ERR_GENERIC;
@@ -147,7 +152,8 @@ extern "C" KIV_EXPORT kiv_err dictionary_read(const char *filename, short path, 
     sysmem_nullterminatehandle(h);
     kiv_atom result;
     atom_setobj(&result, nullptr);
-    kiv_err err = as_err(object_method(reader, gensym("parse"), h->data, &result));
+    kiv_err err = document ? kiv::json::parse_document(reader, h->data, &result)
+                           : as_err(object_method(reader, gensym("parse"), h->data, &result));
     if (err) {
         char message[KIV_JSON_ERRORSTRING_SIZE];
         message[0] = 0;
@@ -164,6 +170,18 @@ extern "C" KIV_EXPORT kiv_err dictionary_read(const char *filename, short path, 
     sysmem_freehandle(h);
     freeobject(reader);
     return err;
+}
+
+} // namespace
+
+extern "C" KIV_EXPORT kiv_err dictionary_read(const char *filename, short path, kiv_dictionary **d)
+{
+    return read_file(filename, path, d, false);
+}
+
+kiv_err patcher_document_read(const char *filename, short path, kiv_dictionary **d)
+{
+    return read_file(filename, path, d, true);
 }
 
 extern "C" KIV_EXPORT kiv_err dictionary_write(kiv_dictionary *d, const char *filename, short path)

@@ -37,7 +37,7 @@ kiv_dictionary *read_document(const char *filename, short path, kiv_dictionary *
 {
     *file = nullptr;
     kiv_dictionary *d = nullptr;
-    kiv_err e = dictionary_read(filename, path, &d);
+    kiv_err e = patcher_document_read(filename, path, &d);
     if (e != 0 || !d) {
         if (d)
             freeobject(d);

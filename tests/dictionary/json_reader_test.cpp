@@ -285,6 +285,28 @@ TEST_F(JsonReader, ObjectsDuplicatesAndReadOnlyResults)
     object_free(d);
 }
 
+TEST_F(JsonReader, AnEmptyKeyIsTheEmptySymbol)
+{
+    // the key's bytes end at a quote, not a NUL: it is still the one empty symbol
+    for (const char *text : {"{\"\":5}", "{ \"\" : 5, \"x\" : 1 }", "{\"a\":1,\"\":5}"}) {
+        Parsed p = parse(text);
+        ASSERT_EQ(p.err, 0) << p.message;
+        auto *d = reinterpret_cast<kiv_dictionary *>(p.result.w.o);
+        kiv_atom_long count = 0;
+        kiv_symbol **keys = nullptr;
+        ASSERT_EQ(dictionary_getkeys_ordered(d, &count, &keys), 0);
+        bool found = false;
+        for (kiv_atom_long i = 0; i < count; i++)
+            found = found || keys[i] == S("");
+        dictionary_freekeys(d, count, keys);
+        EXPECT_TRUE(found) << text;
+        kiv_atom_long v = 0;
+        EXPECT_EQ(dictionary_getlong(d, S(""), &v), 0) << text;
+        EXPECT_EQ(v, 5) << text;
+        object_free(d);
+    }
+}
+
 TEST_F(JsonReader, NestingLimit)
 {
     std::string ok = std::string(KIV_JSON_MAXDEPTH, '[') + std::string(KIV_JSON_MAXDEPTH, ']');

@@ -13,16 +13,6 @@ using namespace dtest;
 
 namespace {
 
-std::vector<std::string> cords_in_order(void *p)
-{
-    std::vector<std::string> v;
-    for (void *l = jpatcher_get_firstline(p); l; l = jpatchline_get_nextline(l))
-        v.push_back(std::string(jbox_get_id(jpatchline_get_box1(l))->name) + ":" +
-                    std::to_string(jpatchline_get_outletnum(l)) + ">" + jbox_get_id(jpatchline_get_box2(l))->name +
-                    ":" + std::to_string(jpatchline_get_inletnum(l)));
-    return v;
-}
-
 // The id table keeps the slot list of a key once used: the slots of the
 // next patcher ids are used once before a count of blocks starts.
 void warm_next_patcher_ids(int n)

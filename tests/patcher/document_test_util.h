@@ -168,17 +168,30 @@ inline kiv_class *rec_class()
     return c;
 }
 
-// The patcher's saved document as JSON text.
-inline std::string saved(void *p)
+// The patcher's saved document as JSON text (less the entry without, when given).
+inline std::string saved(void *p, const char *without = nullptr)
 {
     kiv_dictionary *d = dictionary_new();
     object_method(p, S("appendtodictionary"), d);
+    if (without)
+        dictionary_deleteentry(d, S(without));
     kiv_handle h = nullptr;
     std::string s = dictionary_tojson(d, &h) == 0 && h ? h->data : "<none>";
     if (h)
         sysmem_freehandle(h);
     freeobject(d);
     return s;
+}
+
+// The cords in list order, each as "from:outlet>to:inlet" by box ids.
+inline std::vector<std::string> cords_in_order(void *p)
+{
+    std::vector<std::string> v;
+    for (void *l = jpatcher_get_firstline(p); l; l = jpatchline_get_nextline(l))
+        v.push_back(std::string(jbox_get_id(jpatchline_get_box1(l))->name) + ":" +
+                    std::to_string(jpatchline_get_outletnum(l)) + ">" + jbox_get_id(jpatchline_get_box2(l))->name +
+                    ":" + std::to_string(jpatchline_get_inletnum(l)));
+    return v;
 }
 
 // The ids of the boxes, walking from the first object.
