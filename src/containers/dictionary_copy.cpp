@@ -3,6 +3,7 @@
 #include "containers/dictionary_seams.h"
 
 #include "containers/dictionary_attr.h"
+#include "kernel/attr_private.h"
 #include "system/thread_block.h"
 
 #include <kiv/kiv_atom.h>
@@ -116,6 +117,7 @@ extern "C" KIV_EXPORT kiv_dictionary *dictionary_prototypefromclass(kiv_class *c
     if (!d)
         return nullptr;
     dictionary_readonly(d, 1);
+    d->entries.watched = 1; // what defer keeps of it stands while no watched entry changes
     kiv_dict_class_extra_store(c, name, d);
     return d;
 }
@@ -176,6 +178,7 @@ struct Readers {
     std::atomic<kiv_class *> c{nullptr};
     kiv_symbol *keys[kPendingKeys] = {};
     int n = 0;
+    std::atomic<uint64_t> changes{0}; // moved on by every new list
 };
 Readers g_readers;
 
@@ -230,6 +233,70 @@ bool plain_value(const kiv_dictionary_entry *e)
     return true;
 }
 
+// ---- what defer found for one record shape ----
+
+constexpr kiv_atom_long kHeldKeys = 16;
+
+// For a class, its watched prototype and a record's key list: the keys the
+// record may leave pending, in the prototype's order, and those of them
+// whose values are objects (looked at again each time). It stands while no
+// watched dictionary changed, the readers' list and the document's age are
+// the same; that none of the keys has a legacy default is asked again of
+// the class's kept answer.
+struct Shape {
+    kiv_class *c;
+    kiv_dictionary *proto;
+    uint64_t watched;
+    uint64_t readers;
+    bool modern;
+    int nheld;
+    int n;
+    int nobj;
+    kiv_symbol *held[kHeldKeys];
+    kiv_symbol *keys[kPendingKeys];
+    kiv_dictionary_entry *objs[kPendingKeys];
+};
+
+constexpr size_t kShapes = 8;
+struct ShapeTag;
+using ShapeBlock = kiv::ThreadBlock<Shape, kShapes, ShapeTag>;
+
+size_t shape_slot(kiv_class *c, kiv_symbol *const *held, kiv_atom_long n)
+{
+    uint64_t h = uint64_t(reinterpret_cast<uintptr_t>(c)) * 0x9e3779b97f4a7c15ull ^ uint64_t(n);
+    for (kiv_atom_long i = 0; i < n; i++)
+        h = (h ^ uint64_t(reinterpret_cast<uintptr_t>(held[i]))) * 0xff51afd7ed558ccdull;
+    return size_t(h >> 60) & (kShapes - 1) & ~size_t(1);
+}
+
+bool same_shape(const Shape &k, kiv_class *c, kiv_dictionary *proto, bool modern, kiv_symbol *const *held,
+                kiv_atom_long nheld)
+{
+    if (k.c != c || k.proto != proto || k.modern != modern || k.nheld != nheld)
+        return false;
+    for (kiv_atom_long i = 0; i < nheld; i++)
+        if (k.held[i] != held[i])
+            return false;
+    return true;
+}
+
+// The kept keys for this shape when they still stand (into p), else false.
+bool kept_pending(const Shape &k, Pending &p)
+{
+    if (k.watched != watched_count() || k.readers != g_readers.changes.load(std::memory_order_acquire))
+        return false;
+    for (int i = 0; i < k.nobj; i++)
+        if (!plain_value(k.objs[i]))
+            return false;
+    static kiv_symbol *const legacydefault = gensym("legacydefault");
+    if (!k.modern && k.n && !class_attrs_lack_attr_attr(k.c, k.keys, k.n, legacydefault))
+        return false;
+    p.n = k.n;
+    for (int i = 0; i < k.n; i++)
+        p.keys[i] = k.keys[i];
+    return true;
+}
+
 // Leaves the entries dest lacks in proto, when each is one the class's
 // constructor reads through the record calls, has no legacy default to
 // take instead, and holds a plain value; false (nothing done) otherwise.
@@ -237,37 +304,72 @@ bool defer(kiv_dictionary *dest, kiv_class *c, kiv_dictionary *proto, bool moder
 {
     Pending p{dest, c, proto, modern, 0, {}};
     // the record's keys, read once (a record with more is asked key by key)
-    constexpr kiv_atom_long kRoom = 16;
+    constexpr kiv_atom_long kRoom = kHeldKeys;
     kiv_symbol *held[kRoom];
     const kiv_atom_long nheld = dictionary_keys_into(dest, held, kRoom);
-    auto holds = [&](kiv_symbol *k) {
-        if (nheld > kRoom)
-            return find_entry(dest, k) != nullptr;
-        return std::find(held, held + nheld, k) != held + nheld;
-    };
-    bool ok = true;
-    for_each(proto, [&](kiv_dictionary_entry *e) {
-        if (holds(e->key()))
-            return true;
-        if (p.n == kPendingKeys || !read_through_record(e->key()) || !plain_value(e)) {
-            ok = false;
-            return false;
+    // a shape seen before: its keys, while what they were read from stands
+    Shape *table = nheld <= kRoom && proto->entries.watched ? ShapeBlock::made() : nullptr;
+    Shape *kept = nullptr;
+    bool known = false;
+    if (table) {
+        const size_t i = shape_slot(c, held, nheld);
+        for (Shape *k : {&table[i], &table[i + 1]})
+            if (same_shape(*k, c, proto, modern, held, nheld)) {
+                kept = k;
+                break;
+            }
+        if (!kept) {
+            table[i + 1] = table[i];
+            kept = &table[i];
+            kept->c = nullptr;
         }
-        if (!modern) {
-            kiv_atom_long ac = 0;
-            kiv_atom *av = nullptr;
-            const bool legacy = kiv_dict_class_attr_legacydefault(c, e->key(), &ac, &av) == 0 && ac > 0;
-            sysmem_freeptr(av);
-            if (legacy) {
+        known = kept->c && kept_pending(*kept, p);
+    }
+    if (!known) {
+        // read before the walk: a change made meanwhile is never kept
+        Shape fresh{c, proto, watched_count(), g_readers.changes.load(std::memory_order_acquire), modern, int(nheld), 0, 0, {}, {}, {}};
+        auto holds = [&](kiv_symbol *k) {
+            if (nheld > kRoom)
+                return find_entry(dest, k) != nullptr;
+            return std::find(held, held + nheld, k) != held + nheld;
+        };
+        bool ok = true;
+        for_each(proto, [&](kiv_dictionary_entry *e) {
+            if (holds(e->key()))
+                return true;
+            if (p.n == kPendingKeys || !read_through_record(e->key()) || !plain_value(e)) {
                 ok = false;
                 return false;
             }
+            if (!modern) {
+                kiv_atom_long ac = 0;
+                kiv_atom *av = nullptr;
+                const bool legacy = kiv_dict_class_attr_legacydefault(c, e->key(), &ac, &av) == 0 && ac > 0;
+                sysmem_freeptr(av);
+                if (legacy) {
+                    ok = false;
+                    return false;
+                }
+            }
+            if (e->value.type == KIV_A_OBJ)
+                fresh.objs[fresh.nobj++] = e;
+            p.keys[p.n++] = e->key();
+            return true;
+        });
+        if (!ok) {
+            if (kept)
+                kept->c = nullptr;
+            return false;
         }
-        p.keys[p.n++] = e->key();
-        return true;
-    });
-    if (!ok)
-        return false;
+        if (kept) {
+            fresh.n = p.n;
+            for (int i = 0; i < p.n; i++)
+                fresh.keys[i] = p.keys[i];
+            for (kiv_atom_long i = 0; i < nheld; i++)
+                fresh.held[i] = held[i];
+            *kept = fresh;
+        }
+    }
     if (p.n == 0)
         return true;
     PendingRecords *r = PendingBlock::made();
@@ -322,6 +424,7 @@ void dictionary_prototype_readers(kiv_class *c, kiv_symbol *const *keys, int n)
     for (int i = 0; i < n && i < kPendingKeys; i++)
         g_readers.keys[g_readers.n++] = keys[i];
     g_readers.c.store(c, std::memory_order_release);
+    g_readers.changes.fetch_add(1, std::memory_order_acq_rel);
 }
 
 UnkeptRecord::UnkeptRecord(kiv_dictionary *d) : previous_(t_unkept)

@@ -52,6 +52,13 @@ void *class_attr_attr_get_kept(kiv_class *c, kiv_symbol *attrname, kiv_symbol *n
 // class's own name lookup (true, *answer set); false, and nothing asked,
 // otherwise.
 bool class_attr_attr_get_kept_quiet(kiv_class *c, kiv_symbol *attrname, kiv_symbol *name, void **answer);
+// True when every key (n of them) would get (true, null) from
+// class_attr_attr_get_kept_quiet(c, key, name): no key names an attribute of
+// c that has the attribute name, and no class's own name lookup is asked.
+// The answer for one key list is kept per thread while the class's table and
+// each attribute's tables keep their stamps; false otherwise (nothing asked
+// of a lookup hook).
+bool class_attrs_lack_attr_attr(kiv_class *c, kiv_symbol *const *keys, int n, kiv_symbol *name);
 // Start-up: the six attribute classes, registered in "nobox".
 kiv_err attr_classinit();
 // The dispatcher's fixed entry for a message named after an attribute the
