@@ -643,6 +643,10 @@ extern "C" KIV_EXPORT void jbox_processlegacydefaults(void *x, kiv_dictionary *d
         constexpr kiv_atom_long kRoom = 24;
         kiv_symbol *asked[kRoom];
         const kiv_atom_long n = dictionary_keys_into(d, asked, kRoom);
+        // (or as the prototype merge of this record just asked them, when
+        // nothing they were read from has changed since)
+        if (n <= kRoom && dictionary_record_lacks_legacydefaults(d, c, asked, n))
+            return;
         const RecordPending left(d);
         bool untouched = true;
         if (n + left.n <= kRoom) {

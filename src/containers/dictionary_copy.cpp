@@ -4,6 +4,7 @@
 
 #include "containers/dictionary_attr.h"
 #include "kernel/attr_private.h"
+#include "system/sysmem_slab.h"
 #include "system/thread_block.h"
 
 #include <kiv/kiv_atom.h>
@@ -152,6 +153,8 @@ constexpr int kPendingKeys = RecordPending::kRoom;
 constexpr int kPendingRecords = 32;
 
 // A record whose missing prototype entries are read from the prototype.
+constexpr int kHeldKeys = 16;
+
 struct Pending {
     kiv_dictionary *record;
     kiv_class *c;
@@ -159,6 +162,12 @@ struct Pending {
     bool modern;
     int n;
     kiv_symbol *keys[kPendingKeys]; // in the prototype's order
+    // set when none of the record's keys (held) nor of keys had a legacy
+    // default, by an answer that stands while epoch does
+    bool lacks_legacy;
+    int nheld;
+    AttrAnswerEpoch epoch;
+    kiv_symbol *held[kHeldKeys];
 };
 
 // The records pending on a thread, innermost last (a box's record stays
@@ -217,13 +226,9 @@ bool read_through_record(kiv_symbol *key)
 
 // A value the box reads as it stands: an atom, or an atom array of atoms
 // (no object a read would turn or share).
-bool plain_value(const kiv_dictionary_entry *e)
+// The atoms of an entry's atom array hold no object.
+bool plain_atoms(const kiv_dictionary_entry *e)
 {
-    if (e->value.type != KIV_A_OBJ)
-        return true;
-    static kiv_symbol *const atomarray = gensym("atomarray");
-    if (e->flags() || !is_class(e->value.w.o, atomarray))
-        return false;
     kiv_atom_long n = 0;
     kiv_atom *av = nullptr;
     atomarray_getatoms(reinterpret_cast<kiv_atomarray *>(e->value.w.o), &n, &av);
@@ -233,9 +238,15 @@ bool plain_value(const kiv_dictionary_entry *e)
     return true;
 }
 
-// ---- what defer found for one record shape ----
+bool plain_value(const kiv_dictionary_entry *e)
+{
+    if (e->value.type != KIV_A_OBJ)
+        return true;
+    static kiv_symbol *const atomarray = gensym("atomarray");
+    return !e->flags() && is_class(e->value.w.o, atomarray) && plain_atoms(e);
+}
 
-constexpr kiv_atom_long kHeldKeys = 16;
+// ---- what defer found for one record shape ----
 
 // For a class, its watched prototype and a record's key list: the keys the
 // record may leave pending, in the prototype's order, and those of them
@@ -254,18 +265,28 @@ struct Shape {
     int nobj;
     kiv_symbol *held[kHeldKeys];
     kiv_symbol *keys[kPendingKeys];
+    kiv_symbol *asked[kHeldKeys + kPendingKeys]; // held, then keys
+    AttrShapeHint hint; // where the class's answer for asked was last kept
     kiv_dictionary_entry *objs[kPendingKeys];
+    // each one's atom array: its state word and the word then (the same
+    // live atom array while it stands), or null (asked in full)
+    std::atomic<uint64_t> *obj_state[kPendingKeys];
+    uint64_t obj_word[kPendingKeys];
 };
 
 constexpr size_t kShapes = 8;
 struct ShapeTag;
 using ShapeBlock = kiv::ThreadBlock<Shape, kShapes, ShapeTag>;
 
+// (from the class, the count and the first and last keys: the whole list
+// is compared once found)
 size_t shape_slot(kiv_class *c, kiv_symbol *const *held, kiv_atom_long n)
 {
     uint64_t h = uint64_t(reinterpret_cast<uintptr_t>(c)) * 0x9e3779b97f4a7c15ull ^ uint64_t(n);
-    for (kiv_atom_long i = 0; i < n; i++)
-        h = (h ^ uint64_t(reinterpret_cast<uintptr_t>(held[i]))) * 0xff51afd7ed558ccdull;
+    if (n > 0)
+        h = ((h ^ uint64_t(reinterpret_cast<uintptr_t>(held[0]))) * 0xff51afd7ed558ccdull ^
+             uint64_t(reinterpret_cast<uintptr_t>(held[n - 1]))) *
+            0xc2b2ae3d27d4eb4full;
     return size_t(h >> 60) & (kShapes - 1) & ~size_t(1);
 }
 
@@ -281,16 +302,30 @@ bool same_shape(const Shape &k, kiv_class *c, kiv_dictionary *proto, bool modern
 }
 
 // The kept keys for this shape when they still stand (into p), else false.
-bool kept_pending(const Shape &k, Pending &p)
+// In an older document the record's keys are asked with them, as the box's
+// own check of its record asks them next (p.lacks_legacy).
+bool kept_pending(Shape &k, Pending &p)
 {
     if (k.watched != watched_count() || k.readers != g_readers.changes.load(std::memory_order_acquire))
         return false;
-    for (int i = 0; i < k.nobj; i++)
-        if (!plain_value(k.objs[i]))
+    for (int i = 0; i < k.nobj; i++) {
+        const bool same = k.obj_state[i] && k.obj_state[i]->load(std::memory_order_acquire) == k.obj_word[i];
+        if (!(same ? plain_atoms(k.objs[i]) : plain_value(k.objs[i])))
             return false;
-    static kiv_symbol *const legacydefault = gensym("legacydefault");
-    if (!k.modern && k.n && !class_attrs_lack_attr_attr(k.c, k.keys, k.n, legacydefault))
-        return false;
+    }
+    if (!k.modern) {
+        static kiv_symbol *const legacydefault = gensym("legacydefault");
+        const AttrAnswerEpoch epoch = attr_answer_epoch(); // (read before the answer)
+        if (class_attrs_lack_attr_attr(k.c, k.asked, k.nheld + k.n, legacydefault, &k.hint)) {
+            p.lacks_legacy = true;
+            p.epoch = epoch;
+            p.nheld = k.nheld;
+            for (int i = 0; i < k.nheld; i++)
+                p.held[i] = k.held[i];
+        } else if (k.n && !class_attrs_lack_attr_attr(k.c, k.keys, k.n, legacydefault)) {
+            return false;
+        }
+    }
     p.n = k.n;
     for (int i = 0; i < k.n; i++)
         p.keys[i] = k.keys[i];
@@ -302,7 +337,17 @@ bool kept_pending(const Shape &k, Pending &p)
 // take instead, and holds a plain value; false (nothing done) otherwise.
 bool defer(kiv_dictionary *dest, kiv_class *c, kiv_dictionary *proto, bool modern)
 {
-    Pending p{dest, c, proto, modern, 0, {}};
+    // worked out in the place it is left pending in (or aside, when no
+    // more records can be left pending: the answer is then false)
+    PendingRecords *r = PendingBlock::made();
+    Pending spare;
+    Pending &p = r && r->depth < kPendingRecords ? r->at[r->depth] : spare;
+    p.record = dest;
+    p.c = c;
+    p.proto = proto;
+    p.modern = modern;
+    p.n = 0;
+    p.lacks_legacy = false;
     // the record's keys, read once (a record with more is asked key by key)
     constexpr kiv_atom_long kRoom = kHeldKeys;
     kiv_symbol *held[kRoom];
@@ -327,7 +372,13 @@ bool defer(kiv_dictionary *dest, kiv_class *c, kiv_dictionary *proto, bool moder
     }
     if (!known) {
         // read before the walk: a change made meanwhile is never kept
-        Shape fresh{c, proto, watched_count(), g_readers.changes.load(std::memory_order_acquire), modern, int(nheld), 0, 0, {}, {}, {}};
+        Shape fresh{};
+        fresh.c = c;
+        fresh.proto = proto;
+        fresh.watched = watched_count();
+        fresh.readers = g_readers.changes.load(std::memory_order_acquire);
+        fresh.modern = modern;
+        fresh.nheld = int(nheld);
         auto holds = [&](kiv_symbol *k) {
             if (nheld > kRoom)
                 return find_entry(dest, k) != nullptr;
@@ -337,6 +388,11 @@ bool defer(kiv_dictionary *dest, kiv_class *c, kiv_dictionary *proto, bool moder
         for_each(proto, [&](kiv_dictionary_entry *e) {
             if (holds(e->key()))
                 return true;
+            // an object's state word, read before plain_value finds it a live atom array
+            std::atomic<uint64_t> *st = nullptr;
+            const uint64_t word = e->value.type == KIV_A_OBJ && kiv::slab::state_at(e->value.w.o, &st)
+                                      ? st->load(std::memory_order_acquire)
+                                      : 0;
             if (p.n == kPendingKeys || !read_through_record(e->key()) || !plain_value(e)) {
                 ok = false;
                 return false;
@@ -351,8 +407,11 @@ bool defer(kiv_dictionary *dest, kiv_class *c, kiv_dictionary *proto, bool moder
                     return false;
                 }
             }
-            if (e->value.type == KIV_A_OBJ)
+            if (e->value.type == KIV_A_OBJ) {
+                fresh.obj_state[fresh.nobj] = word >= 2 ? st : nullptr;
+                fresh.obj_word[fresh.nobj] = word;
                 fresh.objs[fresh.nobj++] = e;
+            }
             p.keys[p.n++] = e->key();
             return true;
         });
@@ -366,16 +425,17 @@ bool defer(kiv_dictionary *dest, kiv_class *c, kiv_dictionary *proto, bool moder
             for (int i = 0; i < p.n; i++)
                 fresh.keys[i] = p.keys[i];
             for (kiv_atom_long i = 0; i < nheld; i++)
-                fresh.held[i] = held[i];
+                fresh.asked[i] = fresh.held[i] = held[i];
+            for (int i = 0; i < p.n; i++)
+                fresh.asked[nheld + i] = p.keys[i];
             *kept = fresh;
         }
     }
     if (p.n == 0)
         return true;
-    PendingRecords *r = PendingBlock::made();
-    if (!r || r->depth == kPendingRecords)
+    if (&p == &spare)
         return false;
-    r->at[r->depth++] = p;
+    r->depth++;
     // the box asks its record many keys it lacks: found as fast as in the
     // merged record, which would have passed the scan limit
     Guard g(dest);
@@ -456,6 +516,15 @@ RecordPending::RecordPending(kiv_dictionary *d)
         n = p->n;
         proto = p->proto;
     }
+}
+
+bool dictionary_record_lacks_legacydefaults(kiv_dictionary *d, kiv_class *c, kiv_symbol *const *keys,
+                                            kiv_atom_long n)
+{
+    const Pending *p = pending_of(d);
+    if (!p || !p->lacks_legacy || p->c != c || p->nheld != n || !(p->epoch == attr_answer_epoch()))
+        return false;
+    return std::equal(keys, keys + n, p->held);
 }
 
 void dictionary_record_complete(kiv_dictionary *d)

@@ -210,12 +210,13 @@ namespace {
 
 // ---- one answer for a whole key list ----
 
-constexpr int kShapeKeys = 24;
+constexpr int kShapeKeys = 28;
 constexpr size_t kShapes = 16;
 
 // That no key of a list names an attribute of c with the attribute name,
 // and what that was read from: the class's table and each attribute found.
 struct Shape {
+    uint64_t version; // moved on (from this thread's count) by every rewrite
     kiv_class *c;
     kiv_symbol *name;
     int n;
@@ -224,12 +225,14 @@ struct Shape {
     // the count of watched tables' changes when every table below was last
     // found as it was (they are all watched), or 0
     uint64_t watched;
-    // the count of leaves of objects that are no slot blocks, read before
-    // the attributes that are none were last found live
+    // the count of leaves of objects that are no slot blocks and of frees of
+    // attributes, read before the attributes were last found live
     uint64_t outside;
+    uint64_t frees;
     kiv_symbol *keys[kShapeKeys];
     Held held[kShapeKeys];
     void *obex[kShapeKeys]; // each attribute's extension store (a watched table), or null
+    bool counted[kShapeKeys]; // its free moves the frees count on (attr_class_counts_frees)
 };
 
 // x's extension store as obex_attributes_in finds it, or null.
@@ -241,12 +244,17 @@ inline void *obex_now(void *x, const kiv_class *c)
 
 struct ShapeTag;
 using ShapeBlock = kiv::ThreadBlock<Shape, kShapes, ShapeTag>;
+constinit __attribute__((tls_model("initial-exec"))) thread_local uint64_t t_shape_versions = 0;
 
+// (from the class, the count and the first and last keys: the whole list
+// is compared once found)
 size_t shape_slot(kiv_class *c, kiv_symbol *const *keys, int n)
 {
     uint64_t h = uint64_t(reinterpret_cast<uintptr_t>(c)) * 0x9e3779b97f4a7c15ull ^ uint64_t(n);
-    for (int i = 0; i < n; i++)
-        h = (h ^ uint64_t(reinterpret_cast<uintptr_t>(keys[i]))) * 0xff51afd7ed558ccdull;
+    if (n)
+        h = ((h ^ uint64_t(reinterpret_cast<uintptr_t>(keys[0]))) * 0xff51afd7ed558ccdull ^
+             uint64_t(reinterpret_cast<uintptr_t>(keys[n - 1]))) *
+            0xc2b2ae3d27d4eb4full;
     return size_t(h >> 59) & (kShapes - 1) & ~size_t(1);
 }
 
@@ -277,14 +285,17 @@ bool shape_stands(Shape &s)
 {
     if (s.watched && s.watched == kiv::ht::watched_changes()) {
         // no watched table changed: the attributes need only be the live
-        // objects they were, with no new store and no lookup of their own
+        // objects they were (so of the classes they were, which keep the
+        // answer "no lookup of its own" once given), with no new store
         if (stamp_or_none(s.c->c_attributes) != s.class_stamp)
             return false;
         const bool outside_stands = s.outside == objlive_outside_changes();
+        const bool frees_stand = s.frees == g_attr_frees.load(std::memory_order_acquire);
         for (int i = 0; i < s.m; i++) {
             const Held &h = s.held[i];
-            if (!(h.attr_state ? same_live_attr(h) : outside_stands) || obex_now(h.attr, h.attr_class) != s.obex[i] ||
-                name_hook(h.attr_class))
+            const bool live =
+                (s.counted[i] && frees_stand) || (h.attr_state ? same_live_attr(h) : outside_stands);
+            if (!live || obex_now(h.attr, h.attr_class) != s.obex[i])
                 return false;
         }
         return true;
@@ -302,6 +313,7 @@ void watch_shape(Shape &s)
     s.watched = 0;
     const uint64_t now = kiv::ht::watched_changes();
     s.outside = objlive_outside_changes();
+    s.frees = g_attr_frees.load(std::memory_order_acquire);
     kiv::ht::watch(s.c->c_attributes);
     for (int i = 0; i < s.m; i++) {
         const Held &h = s.held[i];
@@ -331,8 +343,10 @@ void watch_shape(Shape &s)
         Held h;
         switch (read_held(c, keys[i], h)) {
         case Found::hook:
-            if (s)
+            if (s) {
                 s->c = nullptr;
+                s->version = ++t_shape_versions;
+            }
             return false;
         case Found::dead: // answers null, but is asked again every time
             keep = false;
@@ -343,11 +357,14 @@ void watch_shape(Shape &s)
         if (!h.attr)
             continue;
         if (object_attr_get(h.attr, name)) {
-            if (s)
+            if (s) {
                 s->c = nullptr;
+                s->version = ++t_shape_versions;
+            }
             return false;
         }
         fresh.obex[fresh.m] = obex_now(h.attr, h.attr_class);
+        fresh.counted[fresh.m] = attr_class_counts_frees(h.attr_class);
         fresh.held[fresh.m++] = h;
     }
     if (s) {
@@ -357,13 +374,19 @@ void watch_shape(Shape &s)
         } else {
             s->c = nullptr;
         }
+        s->version = ++t_shape_versions;
     }
     return true;
 }
 
 } // namespace
 
-bool class_attrs_lack_attr_attr(kiv_class *c, kiv_symbol *const *keys, int n, kiv_symbol *name)
+AttrAnswerEpoch attr_answer_epoch()
+{
+    return {kiv::ht::watched_changes(), objlive_outside_changes(), g_attr_frees.load(std::memory_order_acquire)};
+}
+
+bool class_attrs_lack_attr_attr(kiv_class *c, kiv_symbol *const *keys, int n, kiv_symbol *name, AttrShapeHint *hint)
 {
     if (!c || !name || n < 0 || (n && !keys))
         return false;
@@ -378,14 +401,32 @@ bool class_attrs_lack_attr_attr(kiv_class *c, kiv_symbol *const *keys, int n, ki
     Shape *table = ShapeBlock::made();
     if (!table)
         return fresh_shape(nullptr, c, keys, n, name);
+    // the place the hint names holds what it held when the list was found
+    // there while its version stands
+    if (hint && hint->at) {
+        Shape *s = static_cast<Shape *>(hint->at);
+        if (s->version == hint->version && s->c == c && s->name == name && s->n == n && shape_stands(*s))
+            return true;
+    }
     // two places per key list: the newest answer first
     const size_t i = shape_slot(c, keys, n);
+    Shape *found = nullptr;
     for (Shape *s : {&table[i], &table[i + 1]})
         if (same_keys(*s, c, name, keys, n)) {
-            if (shape_stands(*s))
-                return true;
-            return fresh_shape(s, c, keys, n, name);
+            found = s;
+            break;
         }
-    table[i + 1] = table[i];
-    return fresh_shape(&table[i], c, keys, n, name);
+    bool answer;
+    if (found && shape_stands(*found)) {
+        answer = true;
+    } else {
+        if (!found) {
+            table[i + 1] = table[i];
+            found = &table[i];
+        }
+        answer = fresh_shape(found, c, keys, n, name);
+    }
+    if (hint)
+        *hint = found->c ? AttrShapeHint{found, found->version} : AttrShapeHint{};
+    return answer;
 }
