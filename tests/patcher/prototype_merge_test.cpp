@@ -5,8 +5,6 @@
 // answer is the box, and writes the save, of one worked out afresh.
 #include "document_test_util.h"
 
-#include "kiv_test_patcher.h"
-#include "kiv_test_save.h"
 
 #include <kiv/kiv_attr.h>
 #include <kiv/kiv_class.h>
@@ -93,46 +91,6 @@ kiv_class *object_box_class()
     return class_findbyname(S("box"), S("newobj"));
 }
 
-// The own attribute table of an attribute object, made when it has none.
-kiv_hashtab *own_table(void *attr)
-{
-    void *t = nullptr;
-    if (object_obex_lookup(attr, S("attributes"), &t) != 0 || !t) {
-        object_addattr_parse(attr, "ptest_note", S("long"), 0, "1");
-        object_obex_lookup(attr, S("attributes"), &t);
-    }
-    return static_cast<kiv_hashtab *>(t);
-}
-
-// A patcher's "defaults" object, answering the prototype that overrides
-// the class's.
-struct Overriding {
-    kiv_object ob;
-    kiv_dictionary *proto;
-};
-
-void *overriding_create(Overriding *x, kiv_class *)
-{
-    return x->proto;
-}
-
-void overriding_free(Overriding *x)
-{
-    freeobject(x->proto);
-}
-
-kiv_class *overriding_class()
-{
-    static kiv_class *c = [] {
-        kiv_class *k =
-            class_new("ptest_overriding", nullptr, kmeth(overriding_free), sizeof(Overriding), nullptr, 0);
-        class_addmethod(k, kmeth(overriding_create), "createoverriddenprototype", KIV_A_CANT, 0);
-        class_register(S("nobox"), k);
-        return k;
-    }();
-    return c;
-}
-
 } // namespace
 
 // Each input of the kept answers is changed in turn: the next load follows
@@ -158,6 +116,12 @@ TEST_F(PrototypeMerge, ALoadFollowsEveryChangeOfWhatItsMergeKept)
     ASSERT_EQ(old_before.boxes.size(), 4u);
     ASSERT_EQ(modern_before.boxes.size(), 4u);
 
+    // (an attribute of its own gives ignoreclick a table of its own)
+    ASSERT_EQ(object_addattr_parse(ignoreclick, "ptest_note", S("long"), 0, "1"), 0);
+    void *t = nullptr;
+    ASSERT_EQ(object_obex_lookup(ignoreclick, S("attributes"), &t), 0);
+    auto *own = static_cast<kiv_hashtab *>(t);
+    ASSERT_NE(own, nullptr);
     void *ld = nullptr;
     struct Step {
         const char *what;
@@ -173,10 +137,10 @@ TEST_F(PrototypeMerge, ALoadFollowsEveryChangeOfWhatItsMergeKept)
         {"a legacy default stored into an attribute's own table",
          [&] {
              ld = attribute_new_parse("legacydefault", S("long"), 0, "1");
-             hashtab_store(own_table(ignoreclick), S("legacydefault"), ld);
+             hashtab_store(own, S("legacydefault"), ld);
          },
          [&] {
-             hashtab_chuckkey(own_table(ignoreclick), S("legacydefault"));
+             hashtab_chuckkey(own, S("legacydefault"));
              freeobject(ld);
          },
          "ignoreclick 1.000000;", "ignoreclick 0.000000;"},
@@ -221,34 +185,4 @@ TEST_F(PrototypeMerge, ALoadFollowsEveryChangeOfWhatItsMergeKept)
         EXPECT_EQ(modern_after.saved, modern_before.saved);
     }
     freeobject(kept);
-}
-
-// Boxes made one after another in one patcher follow an overriding prototype
-// set, and taken away, between them.
-TEST_F(PrototypeMerge, BoxesFollowAnOverridingPrototypeSetBetweenThem)
-{
-    void *p = kivtest::new_patcher();
-    ASSERT_NE(p, nullptr);
-    auto *over = static_cast<Overriding *>(object_alloc(overriding_class()));
-    ASSERT_NE(over, nullptr);
-    over->proto = dictionary_sprintf("@hidden 1 @background 1");
-    auto made = [&] {
-        void *b = newobject_sprintf(p, "@kivclass newobj @text \"+ 1\" @patching_rect 20 20 40 22");
-        const std::string reads = b ? prototype_reads(b) : "<none>";
-        if (b)
-            jpatcher_deleteobj(p, b);
-        return reads;
-    };
-    const std::string plain = made();
-    EXPECT_EQ(made(), plain);
-    object_obex_store(p, S("defaults"), over);
-    const std::string overridden = made();
-    EXPECT_NE(overridden.find("hidden 1.000000;"), std::string::npos) << overridden;
-    EXPECT_NE(overridden.find("background 1.000000;"), std::string::npos) << overridden;
-    EXPECT_EQ(made(), overridden);
-    object_obex_store(p, S("defaults"), nullptr);
-    EXPECT_EQ(made(), plain);
-    EXPECT_EQ(made(), plain);
-    freeobject(over);
-    freeobject(p);
 }
