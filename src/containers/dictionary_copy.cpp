@@ -118,7 +118,7 @@ extern "C" KIV_EXPORT kiv_dictionary *dictionary_prototypefromclass(kiv_class *c
     if (!d)
         return nullptr;
     dictionary_readonly(d, 1);
-    d->entries.watched = 1; // what defer keeps of it stands while no watched entry changes
+    watch_entries(d->entries); // what defer keeps of it stands while no watched entry changes
     kiv_dict_class_extra_store(c, name, d);
     return d;
 }
@@ -353,7 +353,9 @@ bool defer(kiv_dictionary *dest, kiv_class *c, kiv_dictionary *proto, bool moder
     kiv_symbol *held[kRoom];
     const kiv_atom_long nheld = dictionary_keys_into(dest, held, kRoom);
     // a shape seen before: its keys, while what they were read from stands
-    Shape *table = nheld <= kRoom && proto->entries.watched ? ShapeBlock::made() : nullptr;
+    Shape *table = nheld <= kRoom && std::atomic_ref<uint8_t>(proto->entries.watched).load(std::memory_order_relaxed)
+                       ? ShapeBlock::made()
+                       : nullptr;
     Shape *kept = nullptr;
     bool known = false;
     if (table) {

@@ -118,10 +118,14 @@ constexpr int kMaxDepth = 1024;
 // stands, no watched dictionary's entries changed. A watched dictionary's
 // free moves it on too.
 extern std::atomic<uint64_t> watched_changes;
-inline void note_change(const kiv_dict_entries &s)
+inline void note_change(kiv_dict_entries &s)
 {
-    if (s.watched)
+    if (std::atomic_ref<uint8_t>(s.watched).load(std::memory_order_relaxed))
         watched_changes.fetch_add(1, std::memory_order_acq_rel);
+}
+inline void watch_entries(kiv_dict_entries &s)
+{
+    std::atomic_ref<uint8_t>(s.watched).store(1, std::memory_order_relaxed);
 }
 inline uint64_t watched_count()
 {

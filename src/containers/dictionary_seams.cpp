@@ -175,11 +175,11 @@ int kiv_dict_patcher_modernui()
     std::atomic<uint64_t> *state = nullptr;
     const bool keep = k && kiv::slab::state_at(doc, &state) && state->load(std::memory_order_acquire) >= 2;
     if (keep) {
-        doc->entries.watched = 1;
+        kiv::dict::watch_entries(doc->entries);
         void *version = nullptr;
         static kiv_symbol *const appversion = gensym("appversion");
         if (dictionary_getdictionary(doc, appversion, &version) == 0 && version)
-            static_cast<kiv_dictionary *>(version)->entries.watched = 1;
+            kiv::dict::watch_entries(static_cast<kiv_dictionary *>(version)->entries);
     }
     const int answer = int(jpatcher_dictionary_modernui(nullptr));
     if (k)
