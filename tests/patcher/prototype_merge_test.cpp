@@ -126,7 +126,7 @@ TEST_F(PrototypeMerge, ALoadFollowsEveryChangeOfWhatItsMergeKept)
     struct Step {
         const char *what;
         std::function<void()> change, undo;
-        const char *old_reads;    // a piece every box of the old document reads
+        const char *old_reads;    // text every box of the old document reads
         const char *modern_reads; // and of the modern one
     } const steps[] = {
         {"nothing changed", [] {}, [] {}, "hidden 0.000000;", "hidden 0.000000;"},
