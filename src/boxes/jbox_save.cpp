@@ -638,16 +638,29 @@ extern "C" KIV_EXPORT void jbox_processlegacydefaults(void *x, kiv_dictionary *d
         // A record none of whose keys has a legacy default is left as it is,
         // whatever the document's age: known here without asking the document,
         // when no class's own name lookup has to be asked for it.
-        const auto none = [&](kiv_symbol *key) {
-            void *a = nullptr;
-            return class_attr_attr_get_kept_quiet(c, key, s.legacydefault, &a) && !a;
-        };
+        // The record's keys and the pending ones are asked as one list, whose
+        // answer the class keeps; a longer list is asked key by key.
+        constexpr kiv_atom_long kRoom = 24;
+        kiv_symbol *asked[kRoom];
+        const kiv_atom_long n = dictionary_keys_into(d, asked, kRoom);
+        // (or as the prototype merge of this record just asked them, when
+        // nothing they were read from has changed since)
+        if (n <= kRoom && dictionary_record_lacks_legacydefaults(d, c, asked, n))
+            return;
+        const RecordPending left(d);
         bool untouched = true;
-        const DictionaryKeys keys(d);
-        for (kiv_atom_long i = 0; i < keys.size() && untouched; i++)
-            untouched = none(keys[i]);
-        if (untouched) {
-            const RecordPending left(d);
+        if (n + left.n <= kRoom) {
+            for (int i = 0; i < left.n; i++)
+                asked[n + i] = left.keys[i];
+            untouched = class_attrs_lack_attr_attr(c, asked, int(n + left.n), s.legacydefault);
+        } else {
+            const auto none = [&](kiv_symbol *key) {
+                void *a = nullptr;
+                return class_attr_attr_get_kept_quiet(c, key, s.legacydefault, &a) && !a;
+            };
+            const DictionaryKeys keys(d);
+            for (kiv_atom_long i = 0; i < keys.size() && untouched; i++)
+                untouched = none(keys[i]);
             for (int i = 0; i < left.n && untouched; i++)
                 untouched = none(left.keys[i]);
         }

@@ -103,6 +103,12 @@ struct RecordPending {
 kiv_err dictionary_getattribute_found_in(kiv_dictionary *proto, kiv_symbol *key, void *obj, void *attr);
 // Appends what the merge left in the prototype, now.
 void dictionary_record_complete(kiv_dictionary *d);
+// True when d is the record of a box of class c being made that its merge
+// left pending, having found that none of its keys (keys, n of them, as they
+// were then) nor of those it left pending has a legacy default, and nothing
+// such an answer reads has changed since.
+bool dictionary_record_lacks_legacydefaults(kiv_dictionary *d, kiv_class *c, kiv_symbol *const *keys,
+                                            kiv_atom_long n);
 // Forgets what was left in the prototype: the record is no longer read.
 void dictionary_record_done(kiv_dictionary *d);
 

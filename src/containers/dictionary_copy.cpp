@@ -3,6 +3,8 @@
 #include "containers/dictionary_seams.h"
 
 #include "containers/dictionary_attr.h"
+#include "kernel/attr_private.h"
+#include "system/sysmem_slab.h"
 #include "system/thread_block.h"
 
 #include <kiv/kiv_atom.h>
@@ -116,6 +118,7 @@ extern "C" KIV_EXPORT kiv_dictionary *dictionary_prototypefromclass(kiv_class *c
     if (!d)
         return nullptr;
     dictionary_readonly(d, 1);
+    watch_entries(d->entries); // what defer keeps of it stands while no watched entry changes
     kiv_dict_class_extra_store(c, name, d);
     return d;
 }
@@ -150,6 +153,8 @@ constexpr int kPendingKeys = RecordPending::kRoom;
 constexpr int kPendingRecords = 32;
 
 // A record whose missing prototype entries are read from the prototype.
+constexpr int kHeldKeys = 16;
+
 struct Pending {
     kiv_dictionary *record;
     kiv_class *c;
@@ -157,6 +162,12 @@ struct Pending {
     bool modern;
     int n;
     kiv_symbol *keys[kPendingKeys]; // in the prototype's order
+    // set when none of the record's keys (held) nor of keys had a legacy
+    // default, by an answer that stands while epoch does
+    bool lacks_legacy;
+    int nheld;
+    AttrAnswerEpoch epoch;
+    kiv_symbol *held[kHeldKeys];
 };
 
 // The records pending on a thread, innermost last (a box's record stays
@@ -176,6 +187,7 @@ struct Readers {
     std::atomic<kiv_class *> c{nullptr};
     kiv_symbol *keys[kPendingKeys] = {};
     int n = 0;
+    std::atomic<uint64_t> changes{0}; // moved on by every new list
 };
 Readers g_readers;
 
@@ -214,13 +226,9 @@ bool read_through_record(kiv_symbol *key)
 
 // A value the box reads as it stands: an atom, or an atom array of atoms
 // (no object a read would turn or share).
-bool plain_value(const kiv_dictionary_entry *e)
+// The atoms of an entry's atom array hold no object.
+bool plain_atoms(const kiv_dictionary_entry *e)
 {
-    if (e->value.type != KIV_A_OBJ)
-        return true;
-    static kiv_symbol *const atomarray = gensym("atomarray");
-    if (e->flags() || !is_class(e->value.w.o, atomarray))
-        return false;
     kiv_atom_long n = 0;
     kiv_atom *av = nullptr;
     atomarray_getatoms(reinterpret_cast<kiv_atomarray *>(e->value.w.o), &n, &av);
@@ -230,50 +238,206 @@ bool plain_value(const kiv_dictionary_entry *e)
     return true;
 }
 
+bool plain_value(const kiv_dictionary_entry *e)
+{
+    if (e->value.type != KIV_A_OBJ)
+        return true;
+    static kiv_symbol *const atomarray = gensym("atomarray");
+    return !e->flags() && is_class(e->value.w.o, atomarray) && plain_atoms(e);
+}
+
+// ---- what defer found for one record shape ----
+
+// For a class, its watched prototype and a record's key list: the keys the
+// record may leave pending, in the prototype's order, and those of them
+// whose values are objects (looked at again each time). It stands while no
+// watched dictionary changed, the readers' list and the document's age are
+// the same; that none of the keys has a legacy default is asked again of
+// the class's kept answer.
+struct Shape {
+    kiv_class *c;
+    kiv_dictionary *proto;
+    uint64_t watched;
+    uint64_t readers;
+    bool modern;
+    int nheld;
+    int n;
+    int nobj;
+    kiv_symbol *held[kHeldKeys];
+    kiv_symbol *keys[kPendingKeys];
+    kiv_symbol *asked[kHeldKeys + kPendingKeys]; // held, then keys
+    AttrShapeHint hint; // where the class's answer for asked was last kept
+    kiv_dictionary_entry *objs[kPendingKeys];
+    // each one's atom array: its state word and the word then (the same
+    // live atom array while it stands), or null (asked in full)
+    std::atomic<uint64_t> *obj_state[kPendingKeys];
+    uint64_t obj_word[kPendingKeys];
+};
+
+constexpr size_t kShapes = 8;
+struct ShapeTag;
+using ShapeBlock = kiv::ThreadBlock<Shape, kShapes, ShapeTag>;
+
+// (from the class, the count and the first and last keys: the whole list
+// is compared once found)
+size_t shape_slot(kiv_class *c, kiv_symbol *const *held, kiv_atom_long n)
+{
+    uint64_t h = uint64_t(reinterpret_cast<uintptr_t>(c)) * 0x9e3779b97f4a7c15ull ^ uint64_t(n);
+    if (n > 0)
+        h = ((h ^ uint64_t(reinterpret_cast<uintptr_t>(held[0]))) * 0xff51afd7ed558ccdull ^
+             uint64_t(reinterpret_cast<uintptr_t>(held[n - 1]))) *
+            0xc2b2ae3d27d4eb4full;
+    return size_t(h >> 60) & (kShapes - 1) & ~size_t(1);
+}
+
+bool same_shape(const Shape &k, kiv_class *c, kiv_dictionary *proto, bool modern, kiv_symbol *const *held,
+                kiv_atom_long nheld)
+{
+    if (k.c != c || k.proto != proto || k.modern != modern || k.nheld != nheld)
+        return false;
+    for (kiv_atom_long i = 0; i < nheld; i++)
+        if (k.held[i] != held[i])
+            return false;
+    return true;
+}
+
+// The kept keys for this shape when they still stand (into p), else false.
+// In an older document the record's keys are asked with them, as the box's
+// own check of its record asks them next (p.lacks_legacy).
+bool kept_pending(Shape &k, Pending &p)
+{
+    if (k.watched != watched_count() || k.readers != g_readers.changes.load(std::memory_order_acquire))
+        return false;
+    for (int i = 0; i < k.nobj; i++) {
+        const bool same = k.obj_state[i] && k.obj_state[i]->load(std::memory_order_acquire) == k.obj_word[i];
+        if (!(same ? plain_atoms(k.objs[i]) : plain_value(k.objs[i])))
+            return false;
+    }
+    if (!k.modern) {
+        static kiv_symbol *const legacydefault = gensym("legacydefault");
+        const AttrAnswerEpoch epoch = attr_answer_epoch(); // (read before the answer)
+        if (class_attrs_lack_attr_attr(k.c, k.asked, k.nheld + k.n, legacydefault, &k.hint)) {
+            p.lacks_legacy = true;
+            p.epoch = epoch;
+            p.nheld = k.nheld;
+            for (int i = 0; i < k.nheld; i++)
+                p.held[i] = k.held[i];
+        } else if (k.n && !class_attrs_lack_attr_attr(k.c, k.keys, k.n, legacydefault)) {
+            return false;
+        }
+    }
+    p.n = k.n;
+    for (int i = 0; i < k.n; i++)
+        p.keys[i] = k.keys[i];
+    return true;
+}
+
 // Leaves the entries dest lacks in proto, when each is one the class's
 // constructor reads through the record calls, has no legacy default to
 // take instead, and holds a plain value; false (nothing done) otherwise.
 bool defer(kiv_dictionary *dest, kiv_class *c, kiv_dictionary *proto, bool modern)
 {
-    Pending p{dest, c, proto, modern, 0, {}};
+    // worked out in the place it is left pending in (or aside, when no
+    // more records can be left pending: the answer is then false)
+    PendingRecords *r = PendingBlock::made();
+    Pending spare;
+    Pending &p = r && r->depth < kPendingRecords ? r->at[r->depth] : spare;
+    p.record = dest;
+    p.c = c;
+    p.proto = proto;
+    p.modern = modern;
+    p.n = 0;
+    p.lacks_legacy = false;
     // the record's keys, read once (a record with more is asked key by key)
-    constexpr kiv_atom_long kRoom = 16;
+    constexpr kiv_atom_long kRoom = kHeldKeys;
     kiv_symbol *held[kRoom];
     const kiv_atom_long nheld = dictionary_keys_into(dest, held, kRoom);
-    auto holds = [&](kiv_symbol *k) {
-        if (nheld > kRoom)
-            return find_entry(dest, k) != nullptr;
-        return std::find(held, held + nheld, k) != held + nheld;
-    };
-    bool ok = true;
-    for_each(proto, [&](kiv_dictionary_entry *e) {
-        if (holds(e->key()))
-            return true;
-        if (p.n == kPendingKeys || !read_through_record(e->key()) || !plain_value(e)) {
-            ok = false;
-            return false;
+    // a shape seen before: its keys, while what they were read from stands
+    Shape *table = nheld <= kRoom && std::atomic_ref<uint8_t>(proto->entries.watched).load(std::memory_order_relaxed)
+                       ? ShapeBlock::made()
+                       : nullptr;
+    Shape *kept = nullptr;
+    bool known = false;
+    if (table) {
+        const size_t i = shape_slot(c, held, nheld);
+        for (Shape *k : {&table[i], &table[i + 1]})
+            if (same_shape(*k, c, proto, modern, held, nheld)) {
+                kept = k;
+                break;
+            }
+        if (!kept) {
+            table[i + 1] = table[i];
+            kept = &table[i];
+            kept->c = nullptr;
         }
-        if (!modern) {
-            kiv_atom_long ac = 0;
-            kiv_atom *av = nullptr;
-            const bool legacy = kiv_dict_class_attr_legacydefault(c, e->key(), &ac, &av) == 0 && ac > 0;
-            sysmem_freeptr(av);
-            if (legacy) {
+        known = kept->c && kept_pending(*kept, p);
+    }
+    if (!known) {
+        // read before the walk: a change made meanwhile is never kept
+        Shape fresh{};
+        fresh.c = c;
+        fresh.proto = proto;
+        fresh.watched = watched_count();
+        fresh.readers = g_readers.changes.load(std::memory_order_acquire);
+        fresh.modern = modern;
+        fresh.nheld = int(nheld);
+        auto holds = [&](kiv_symbol *k) {
+            if (nheld > kRoom)
+                return find_entry(dest, k) != nullptr;
+            return std::find(held, held + nheld, k) != held + nheld;
+        };
+        bool ok = true;
+        for_each(proto, [&](kiv_dictionary_entry *e) {
+            if (holds(e->key()))
+                return true;
+            // an object's state word, read before plain_value finds it a live atom array
+            std::atomic<uint64_t> *st = nullptr;
+            const uint64_t word = e->value.type == KIV_A_OBJ && kiv::slab::state_at(e->value.w.o, &st)
+                                      ? st->load(std::memory_order_acquire)
+                                      : 0;
+            if (p.n == kPendingKeys || !read_through_record(e->key()) || !plain_value(e)) {
                 ok = false;
                 return false;
             }
+            if (!modern) {
+                kiv_atom_long ac = 0;
+                kiv_atom *av = nullptr;
+                const bool legacy = kiv_dict_class_attr_legacydefault(c, e->key(), &ac, &av) == 0 && ac > 0;
+                sysmem_freeptr(av);
+                if (legacy) {
+                    ok = false;
+                    return false;
+                }
+            }
+            if (e->value.type == KIV_A_OBJ) {
+                fresh.obj_state[fresh.nobj] = word >= 2 ? st : nullptr;
+                fresh.obj_word[fresh.nobj] = word;
+                fresh.objs[fresh.nobj++] = e;
+            }
+            p.keys[p.n++] = e->key();
+            return true;
+        });
+        if (!ok) {
+            if (kept)
+                kept->c = nullptr;
+            return false;
         }
-        p.keys[p.n++] = e->key();
-        return true;
-    });
-    if (!ok)
-        return false;
+        if (kept) {
+            fresh.n = p.n;
+            for (int i = 0; i < p.n; i++)
+                fresh.keys[i] = p.keys[i];
+            for (kiv_atom_long i = 0; i < nheld; i++)
+                fresh.asked[i] = fresh.held[i] = held[i];
+            for (int i = 0; i < p.n; i++)
+                fresh.asked[nheld + i] = p.keys[i];
+            *kept = fresh;
+        }
+    }
     if (p.n == 0)
         return true;
-    PendingRecords *r = PendingBlock::made();
-    if (!r || r->depth == kPendingRecords)
+    if (&p == &spare)
         return false;
-    r->at[r->depth++] = p;
+    r->depth++;
     // the box asks its record many keys it lacks: found as fast as in the
     // merged record, which would have passed the scan limit
     Guard g(dest);
@@ -322,6 +486,7 @@ void dictionary_prototype_readers(kiv_class *c, kiv_symbol *const *keys, int n)
     for (int i = 0; i < n && i < kPendingKeys; i++)
         g_readers.keys[g_readers.n++] = keys[i];
     g_readers.c.store(c, std::memory_order_release);
+    g_readers.changes.fetch_add(1, std::memory_order_acq_rel);
 }
 
 UnkeptRecord::UnkeptRecord(kiv_dictionary *d) : previous_(t_unkept)
@@ -353,6 +518,15 @@ RecordPending::RecordPending(kiv_dictionary *d)
         n = p->n;
         proto = p->proto;
     }
+}
+
+bool dictionary_record_lacks_legacydefaults(kiv_dictionary *d, kiv_class *c, kiv_symbol *const *keys,
+                                            kiv_atom_long n)
+{
+    const Pending *p = pending_of(d);
+    if (!p || !p->lacks_legacy || p->c != c || p->nheld != n || !(p->epoch == attr_answer_epoch()))
+        return false;
+    return std::equal(keys, keys + n, p->held);
 }
 
 void dictionary_record_complete(kiv_dictionary *d)

@@ -80,6 +80,7 @@ struct kiv_dict_entries {
     std::atomic<bool> busy;     // the lock
     uint8_t notifying;          // (the dictionary's: non-zero while stores and removals notify the attached objects)
     uint8_t flagged;            // non-zero once an entry with flags was stored (until cleared)
+    uint8_t watched;            // non-zero: every change moves watched_changes on (see below)
     std::atomic<kiv_uint32> walks; // walks in progress (runs emptied meanwhile are freed after)
     kiv_uint32 count;           // live entries
     kiv_dict_run *first, *last;
@@ -111,6 +112,25 @@ namespace kiv::dict {
 constexpr int kMaxDepth = 1024;
 
 // ---- the entry store (dictionary_store.cpp) ----
+
+// A count moved on by every change of the entries of a watched dictionary
+// (one whose answers are kept elsewhere, as class prototypes are): while it
+// stands, no watched dictionary's entries changed. A watched dictionary's
+// free moves it on too.
+extern std::atomic<uint64_t> watched_changes;
+inline void note_change(kiv_dict_entries &s)
+{
+    if (std::atomic_ref<uint8_t>(s.watched).load(std::memory_order_relaxed))
+        watched_changes.fetch_add(1, std::memory_order_acq_rel);
+}
+inline void watch_entries(kiv_dict_entries &s)
+{
+    std::atomic_ref<uint8_t>(s.watched).store(1, std::memory_order_relaxed);
+}
+inline uint64_t watched_count()
+{
+    return watched_changes.load(std::memory_order_acquire);
+}
 
 // Holds a dictionary's entries for one lookup or change (nothing in
 // read-only mode).

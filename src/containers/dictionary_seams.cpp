@@ -11,11 +11,15 @@
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 
+#include "containers/dictionary_private.h"
 #include "containers/hashtab_private.h"
 #include "kernel/attr_private.h"
 #include "kernel/class_private.h"
 #include "kernel/method_gen.h"
 #include "kernel/obex_private.h"
+#include "kernel/objlive.h"
+#include "patcher/patcher_private.h"
+#include "system/sysmem_slab.h"
 #include "system/thread_block.h"
 
 kiv_err kiv_dict_attr_getvalueof(void *obj, kiv_symbol *attrname, kiv_atom_long *ac, kiv_atom **av)
@@ -48,9 +52,33 @@ kiv_symbol *kiv_dict_attr_getsym(void *attr, kiv_symbol *property)
     return object_attr_getsym(attr, property);
 }
 
+namespace {
+
+// The last extra looked up on a thread, kept while the class's extras table
+// is the one it was found in and keeps its stamp.
+struct ExtraKept {
+    kiv_class *c;
+    kiv_symbol *name;
+    kiv_hashtab *table;
+    uint64_t stamp;
+    void *value;
+};
+struct ExtraTag;
+using ExtraBlock = kiv::ThreadBlock<ExtraKept, 1, ExtraTag>;
+
+} // namespace
+
 void *kiv_dict_class_extra_lookup(kiv_class *c, kiv_symbol *name)
 {
-    return class_extra_lookup(c, name);
+    kiv_hashtab *t = c ? c->c_extra : nullptr;
+    ExtraKept *k = t ? ExtraBlock::made() : nullptr;
+    if (k && k->c == c && k->name == name && k->table == t && kiv::ht::stamp_of(t) == k->stamp)
+        return k->value;
+    const uint64_t stamp = t ? kiv::ht::stamp_of(t) : 0; // (before the lookup)
+    void *v = class_extra_lookup(c, name);
+    if (k)
+        *k = ExtraKept{c, name, t, stamp, v};
+    return v;
 }
 
 void kiv_dict_class_extra_store(kiv_class *c, kiv_symbol *name, void *value)
@@ -67,7 +95,18 @@ struct NoOverride {
     void *patcher;
     uint64_t obex_stamp;
     uint64_t methods;
+    // read before it was found a live patcher: its state word and the word
+    // then, or (no slot block) the count of such objects' leaves
+    std::atomic<uint64_t> *state;
+    uint64_t word;
 };
+
+// The same live object as when none was kept.
+bool same_patcher(const NoOverride &none)
+{
+    return none.state ? none.state->load(std::memory_order_acquire) == none.word
+                      : none.word == objlive_outside_changes();
+}
 struct NoOverrideTag;
 using NoOverrideBlock = kiv::ThreadBlock<NoOverride, 1, NoOverrideTag>;
 
@@ -83,26 +122,70 @@ kiv_dictionary *kiv_dict_patcher_prototype(kiv_class *c)
 {
     static kiv_symbol *const building = gensym("#P"), *const overridden = gensym("getoverriddenprototype");
     void *p = building->thing;
-    if (!c || !jpatcher_is_patcher(p))
+    if (!c || !p)
         return nullptr;
     NoOverride *none = NoOverrideBlock::made();
-    const uint64_t methods = method_gen(), stamp = obex_stamp(p);
-    if (none && none->patcher == p && none->methods == methods && none->obex_stamp == stamp)
+    // (a patcher kept is still a live patcher while its liveness stands)
+    if (none && none->patcher == p && same_patcher(*none) && none->methods == method_gen() &&
+        none->obex_stamp == obex_stamp(p))
         return nullptr;
+    if (!jpatcher_is_patcher(p))
+        return nullptr;
+    const uint64_t methods = method_gen(), stamp = obex_stamp(p);
     auto *d = static_cast<kiv_dictionary *>(object_method(p, overridden, c));
     if (none) {
         // an answer given while something changed is not kept
+        std::atomic<uint64_t> *state = nullptr;
+        const uint64_t word = kiv::slab::state_at(p, &state) ? state->load(std::memory_order_acquire)
+                                                               : objlive_outside_changes();
         if (!d && method_gen() == methods && jpatcher_is_patcher(p) && obex_stamp(p) == stamp)
-            *none = NoOverride{p, stamp, methods};
+            *none = NoOverride{p, stamp, methods, state, word};
         else
             none->patcher = nullptr;
     }
     return d;
 }
 
+namespace {
+
+// The answer for the document being loaded, and what it was read from: the
+// document (its state word names it) and the entries of it and of its
+// "appversion", watched while the answer is kept.
+struct ModernKept {
+    kiv_dictionary *doc;
+    std::atomic<uint64_t> *doc_state;
+    uint64_t doc_word;
+    uint64_t watched;
+    int answer;
+};
+struct ModernTag;
+using ModernBlock = kiv::ThreadBlock<ModernKept, 1, ModernTag>;
+
+} // namespace
+
 int kiv_dict_patcher_modernui()
 {
-    return int(jpatcher_dictionary_modernui(nullptr));
+    kiv_dictionary *doc = patcher_loadingdocument();
+    ModernKept *k = doc ? ModernBlock::made() : nullptr;
+    if (k && k->doc == doc && k->doc_state->load(std::memory_order_acquire) == k->doc_word &&
+        k->watched == kiv::dict::watched_count())
+        return k->answer;
+    // the count before the reads: a change made meanwhile is never kept
+    const uint64_t watched = kiv::dict::watched_count();
+    std::atomic<uint64_t> *state = nullptr;
+    const bool keep = k && kiv::slab::state_at(doc, &state) && state->load(std::memory_order_acquire) >= 2;
+    if (keep) {
+        kiv::dict::watch_entries(doc->entries);
+        void *version = nullptr;
+        static kiv_symbol *const appversion = gensym("appversion");
+        if (dictionary_getdictionary(doc, appversion, &version) == 0 && version)
+            kiv::dict::watch_entries(static_cast<kiv_dictionary *>(version)->entries);
+    }
+    const int answer = int(jpatcher_dictionary_modernui(nullptr));
+    if (k)
+        *k = keep ? ModernKept{doc, state, state->load(std::memory_order_acquire), watched, answer}
+                  : ModernKept{nullptr, nullptr, 0, 0, 0};
+    return answer;
 }
 
 kiv_err kiv_dict_class_attr_legacydefault(kiv_class *c, kiv_symbol *attrname, kiv_atom_long *ac,

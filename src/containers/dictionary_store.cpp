@@ -178,6 +178,8 @@ void drop_run(kiv_dictionary *d, kiv_dict_run *prev, kiv_dict_run *r)
 
 namespace kiv::dict {
 
+std::atomic<uint64_t> watched_changes{1};
+
 void Guard::wait(kiv_dict_entries *e)
 {
     do {
@@ -230,6 +232,7 @@ void store_setflags(kiv_dictionary *d, kiv_dictionary_entry *e, kiv_uint32 flags
     if (flags & kiv_dictionary_entry::kFlagBits)
         d->entries.flagged = 1;
     e->set_flags(flags);
+    note_change(d->entries); // (after every value replaced in place too)
 }
 
 kiv_dictionary_entry *store_add(kiv_dictionary *d, kiv_symbol *key, const kiv_atom &value, kiv_uint32 flags)
@@ -259,6 +262,7 @@ kiv_dictionary_entry *store_add(kiv_dictionary *d, kiv_symbol *key, const kiv_at
     s.count++;
     if (s.index)
         index_put(s, e);
+    note_change(s);
     return e;
 }
 
@@ -285,6 +289,7 @@ bool store_fill(kiv_dictionary *d, const kiv_dictionary_entry *e, kiv_uint32 n)
         to[i] = e[i];
     r->used = n;
     d->entries.count = n;
+    note_change(d->entries);
     return true;
 }
 
@@ -305,6 +310,7 @@ void store_remove(kiv_dictionary *d, kiv_dictionary_entry *e)
             break;
         }
     }
+    note_change(s);
 }
 
 void store_clear(kiv_dictionary *d, void (*take)(const kiv_atom &, kiv_uint32))
@@ -347,6 +353,7 @@ void store_clear(kiv_dictionary *d, void (*take)(const kiv_atom &, kiv_uint32))
             bury(d, runs, SIZE_MAX);
             runs = nullptr;
         }
+        note_change(s);
     }
     free_runs(runs);
     for (kiv_uint32 i = 0; i < n; i++)
@@ -372,6 +379,7 @@ bool store_release(kiv_dictionary *d, void (*take)(const kiv_atom &, kiv_uint32)
         s.index = nullptr;
         s.count = 0;
         s.flagged = 0;
+        note_change(s);
     }
     if (index)
         sysmem_freeptr(index);
@@ -393,6 +401,7 @@ void store_free(kiv_dictionary *d)
     sysmem_freeptr(s.index);
     s.index = nullptr;
     s.count = 0;
+    note_change(s);
 }
 
 void set_readonly(kiv_dictionary *d, bool ro)
@@ -443,6 +452,8 @@ void store_swap(kiv_dictionary *a, kiv_dictionary *b)
     std::swap(a->entries.readonly, b->entries.readonly);
     std::swap(a->entries.flagged, b->entries.flagged);
     std::swap(a->table, b->table);
+    note_change(a->entries);
+    note_change(b->entries);
 }
 
 void walk_begin(kiv_dictionary *d)

@@ -107,8 +107,12 @@ void forget_for(kiv_hashtab *x, kiv_symbol *key)
 
 void restamp(kiv_hashtab *x)
 {
+    // the stamp before the watch: a watcher that set the mark after this
+    // store sees the new stamp, one that set it before is told by the count
     std::atomic_ref<uint64_t>(x->stamp).store(g_next_stamp.fetch_add(1, std::memory_order_relaxed),
-                                              std::memory_order_release);
+                                              std::memory_order_seq_cst);
+    if (std::atomic_ref<kiv_uint32>(x->watched).load(std::memory_order_seq_cst))
+        kiv::ht::g_watched_changes.fetch_add(1, std::memory_order_seq_cst);
 }
 
 // ---- small tables ----
@@ -540,6 +544,8 @@ void hashtab_free(kiv_hashtab *x)
 
 } // namespace
 
+std::atomic<uint64_t> kiv::ht::g_watched_changes{1};
+
 kiv_class *kiv::ht::table_class_get()
 {
     return table_class();
@@ -569,6 +575,7 @@ kiv_hashtab *table_new(kiv_int32 slots, bool small, size_t extra = 0)
     if (extra)
         std::memset(x + 1, 0, extra);
     x->slots = static_cast<kiv_int32>(slots);
+    x->watched = 0;
     x->readonly = 0;
     x->remembered = nullptr;
     x->remembered_key = nullptr;

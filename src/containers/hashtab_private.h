@@ -12,6 +12,7 @@
 struct kiv_hashtab {
     kiv_object ob;
     kiv_int32 slots;     // always odd
+    kiv_uint32 watched;  // non-zero: every change (and the free) moves watched_changes on
     kiv_linklist **slot; // slots lists, each made on the first store into it
     kiv_uint32 readonly; // the setting new slot lists get
     kiv_uint32 flags;    // KIV_HT_* of the whole table
@@ -60,6 +61,25 @@ kiv_class *entry_class_get();
 inline uint64_t stamp_of(kiv_hashtab *x)
 {
     return std::atomic_ref<uint64_t>(x->stamp).load(std::memory_order_acquire);
+}
+
+// A count moved on by every change of a watched table: while it stands, no
+// watched table changed or went. A table once watched stays watched.
+extern std::atomic<uint64_t> g_watched_changes;
+inline uint64_t watched_changes()
+{
+    return g_watched_changes.load(std::memory_order_seq_cst);
+}
+// Watches x; its stamp read after this (and found unchanged) stands for
+// every change made since the count above was last read.
+inline void watch(kiv_hashtab *x)
+{
+    if (x && !std::atomic_ref<kiv_uint32>(x->watched).load(std::memory_order_relaxed))
+        std::atomic_ref<kiv_uint32>(x->watched).store(1, std::memory_order_seq_cst);
+}
+inline uint64_t stamp_seen(kiv_hashtab *x)
+{
+    return x ? std::atomic_ref<uint64_t>(x->stamp).load(std::memory_order_seq_cst) : 0;
 }
 
 // This thread's recent lookup answers, by table and key, each good while its

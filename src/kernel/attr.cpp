@@ -675,6 +675,7 @@ void *thread_clone(AttrThread *a)
 
 void free_filters(kiv_attr *a)
 {
+    g_attr_frees.fetch_add(1, std::memory_order_acq_rel); // (every attribute's free comes here)
     if (a->filterget)
         freeobject(a->filterget);
     if (a->filterset)
@@ -1312,6 +1313,13 @@ extern "C" KIV_EXPORT kiv_err attr_addfilterget_proc(void *attr, kiv_method proc
 }
 
 // ---- start-up ----
+
+std::atomic<uint64_t> g_attr_frees{1};
+
+bool attr_class_counts_frees(const kiv_class *c)
+{
+    return c && (c == g_attribute || c == g_threadspecific || c == g_offset || c == g_offset_array);
+}
 
 kiv_err attr_classes_init()
 {

@@ -21,6 +21,20 @@ uint64_t stamp_or_none(kiv_hashtab *t)
     return t ? kiv::ht::stamp_of(t) : 0;
 }
 
+// What an answer about the attribute a of a class was read from, besides
+// the class's table: a's own table and its class's table, or nothing when
+// the class had no such attribute.
+struct Held {
+    void *attr;
+    kiv_class *attr_class;
+    uint64_t own_stamp;
+    uint64_t attr_class_stamp;
+    // a's state word and its value then (a's serial names a for the
+    // process's life), or null when a is no slot block
+    std::atomic<uint64_t> *attr_state;
+    uint64_t attr_word;
+};
+
 // One answer of class_attr_attr_get(c, attrname, name) and what it was read
 // from: the class's attribute table, and (when c has the attribute a) a's
 // own table and its class's table.
@@ -29,15 +43,8 @@ struct Kept {
     kiv_symbol *attrname;
     kiv_symbol *name;
     uint64_t class_stamp;
-    void *attr;
-    kiv_class *attr_class;
-    uint64_t own_stamp;
-    uint64_t attr_class_stamp;
+    Held held;
     void *answer;
-    // a's state word and its value then (a's serial names a for the
-    // process's life), or null when a is no slot block
-    std::atomic<uint64_t> *attr_state;
-    uint64_t attr_word;
 };
 
 constexpr size_t kSlots = 1024;
@@ -65,36 +72,70 @@ inline bool name_hook(kiv_class *c)
     return attr_class_hook(c, 0) != nullptr;
 }
 
-// Whether the tables k was read from still hold what they held then (and
-// its attribute is still a live object whose class looks names up only in
-// its tables).
-// Whether k's attribute is still the live object it was: its state word
+// Whether h's attribute is still the live object it was: its state word
 // unchanged (the same serial, so the same object) around a read of its
 // magic, as objlive_slot_state reads it.
-inline bool same_live_attr(const Kept &k)
+inline bool same_live_attr(const Held &h)
 {
-    if (!k.attr_state)
-        return objlive_valid(k.attr);
-    if (k.attr_state->load(std::memory_order_acquire) != k.attr_word)
+    if (!h.attr_state)
+        return objlive_valid(h.attr);
+    if (h.attr_state->load(std::memory_order_acquire) != h.attr_word)
         return false;
     const kiv_ptr_int magic =
-        kiv::slab::read_word(static_cast<const char *>(k.attr) + offsetof(kiv_object, o_magic));
-    return k.attr_state->load(std::memory_order_acquire) == k.attr_word && magic == KIV_OBJECT_MAGIC;
+        kiv::slab::read_word(static_cast<const char *>(h.attr) + offsetof(kiv_object, o_magic));
+    return h.attr_state->load(std::memory_order_acquire) == h.attr_word && magic == KIV_OBJECT_MAGIC;
+}
+
+// Whether the tables h was read from still hold what they held then, its
+// attribute is still a live object, and its class looks names up only in
+// its tables.
+inline bool held_stands(const Held &h)
+{
+    return same_live_attr(h) && kobj_class(h.attr) == h.attr_class &&
+           stamp_or_none(obex_attributes_in(h.attr, h.attr_class)) == h.own_stamp &&
+           stamp_or_none(h.attr_class->c_attributes) == h.attr_class_stamp && !name_hook(h.attr_class);
 }
 
 bool still_holds(const Kept &k)
 {
     if (stamp_or_none(k.c->c_attributes) != k.class_stamp)
         return false;
-    if (!k.attr)
-        return true;
-    return same_live_attr(k) && kobj_class(k.attr) == k.attr_class && stamp_or_none(obex_attributes_in(k.attr, k.attr_class)) == k.own_stamp &&
-           stamp_or_none(k.attr_class->c_attributes) == k.attr_class_stamp && !name_hook(k.attr_class);
+    return !k.held.attr || held_stands(k.held);
 }
 
 } // namespace
 
 namespace {
+
+// How read_held found c's attribute.
+enum class Found { kept, dead, hook };
+
+// Reads c's attribute attrname and the stamps of its tables into h, each
+// stamp before what it stands for, so a change made meanwhile is never kept
+// as unchanged: kept (h holds it, or no attribute), dead (a freed object
+// left in the table) or hook (its class makes up names; h.attr set).
+Found read_held(kiv_class *c, kiv_symbol *attrname, Held &h)
+{
+    h = Held{nullptr, nullptr, 0, 0, nullptr, 0};
+    void *a = class_attr_get(c, attrname);
+    if (!a)
+        return Found::kept;
+    if (!objlive_valid(a))
+        return Found::dead;
+    h.attr = a;
+    // the word is read after the liveness answer above: a change since
+    // then makes the next ask look again
+    if (kiv::slab::state_at(a, &h.attr_state))
+        h.attr_word = h.attr_state->load(std::memory_order_acquire);
+    if (h.attr_word < 2) // no slot block, or freed meanwhile: asked in full
+        h.attr_state = nullptr;
+    h.attr_class = kobj_class(a);
+    if (!h.attr_class || name_hook(h.attr_class))
+        return Found::hook;
+    h.own_stamp = stamp_or_none(obex_attributes_in(a, h.attr_class));
+    h.attr_class_stamp = stamp_or_none(h.attr_class->c_attributes);
+    return Found::kept;
+}
 
 // kept_answer when k holds no answer that still stands.
 [[gnu::noinline]] bool fresh_answer(Kept *k, kiv_class *c, kiv_symbol *attrname, kiv_symbol *name,
@@ -106,34 +147,21 @@ namespace {
         *out = class_attr_attr_get(c, attrname, name);
         return true;
     }
-    // the stamps are read before the tables, so a change made meanwhile is
-    // never kept as unchanged
-    Kept fresh{c, attrname, name, stamp_or_none(c->c_attributes), nullptr, nullptr, 0, 0, nullptr, nullptr, 0};
-    void *a = class_attr_get(c, attrname);
-    if (a && !objlive_valid(a)) {
-        k->c = nullptr; // a freed object left in the table: asked every time
+    Kept fresh{c, attrname, name, stamp_or_none(c->c_attributes), {}, nullptr};
+    switch (read_held(c, attrname, fresh.held)) {
+    case Found::dead:
+        k->c = nullptr; // asked every time
         return true;
+    case Found::hook:
+        k->c = nullptr; // a class that makes up names: asked every time
+        if (!hooks)
+            return false;
+        *out = object_attr_get(fresh.held.attr, name);
+        return true;
+    case Found::kept:
+        break;
     }
-    if (a) {
-        fresh.attr = a;
-        // the word is read after the liveness answer above: a change since
-        // then makes the next ask look again
-        if (kiv::slab::state_at(a, &fresh.attr_state))
-            fresh.attr_word = fresh.attr_state->load(std::memory_order_acquire);
-        if (fresh.attr_word < 2) // no slot block, or freed meanwhile: asked in full
-            fresh.attr_state = nullptr;
-        fresh.attr_class = kobj_class(a);
-        if (!fresh.attr_class || name_hook(fresh.attr_class)) {
-            k->c = nullptr; // a class that makes up names: asked every time
-            if (!hooks)
-                return false;
-            *out = object_attr_get(a, name);
-            return true;
-        }
-        fresh.own_stamp = stamp_or_none(obex_attributes_in(a, fresh.attr_class));
-        fresh.attr_class_stamp = stamp_or_none(fresh.attr_class->c_attributes);
-    }
-    fresh.answer = a ? object_attr_get(a, name) : nullptr;
+    fresh.answer = fresh.held.attr ? object_attr_get(fresh.held.attr, name) : nullptr;
     *k = fresh;
     *out = fresh.answer;
     return true;
@@ -176,4 +204,229 @@ void *class_attr_attr_get_kept(kiv_class *c, kiv_symbol *attrname, kiv_symbol *n
 bool class_attr_attr_get_kept_quiet(kiv_class *c, kiv_symbol *attrname, kiv_symbol *name, void **answer)
 {
     return kept_answer(c, attrname, name, false, answer);
+}
+
+namespace {
+
+// ---- one answer for a whole key list ----
+
+constexpr int kShapeKeys = 28;
+constexpr size_t kShapes = 16;
+
+// That no key of a list names an attribute of c with the attribute name,
+// and what that was read from: the class's table and each attribute found.
+struct Shape {
+    uint64_t version; // moved on (from this thread's count) by every rewrite
+    kiv_class *c;
+    kiv_symbol *name;
+    int n;
+    int m; // attributes found (held[0..m))
+    uint64_t class_stamp;
+    // the count of watched tables' changes when every table below was last
+    // found as it was (they are all watched), or 0
+    uint64_t watched;
+    // the count of leaves of objects that are no slot blocks and of frees of
+    // attributes, read before the attributes were last found live
+    uint64_t outside;
+    uint64_t frees;
+    kiv_symbol *keys[kShapeKeys];
+    Held held[kShapeKeys];
+    void *obex[kShapeKeys]; // each attribute's extension store (a watched table), or null
+    bool counted[kShapeKeys]; // its free moves the frees count on (attr_class_counts_frees)
+};
+
+// x's extension store as obex_attributes_in finds it, or null.
+inline void *obex_now(void *x, const kiv_class *c)
+{
+    void **slot = obex_slot_of(x, c);
+    return slot ? *slot : nullptr;
+}
+
+struct ShapeTag;
+using ShapeBlock = kiv::ThreadBlock<Shape, kShapes, ShapeTag>;
+constinit __attribute__((tls_model("initial-exec"))) thread_local uint64_t t_shape_versions = 0;
+
+// (from the class, the count and the first and last keys: the whole list
+// is compared once found)
+size_t shape_slot(kiv_class *c, kiv_symbol *const *keys, int n)
+{
+    uint64_t h = uint64_t(reinterpret_cast<uintptr_t>(c)) * 0x9e3779b97f4a7c15ull ^ uint64_t(n);
+    if (n)
+        h = ((h ^ uint64_t(reinterpret_cast<uintptr_t>(keys[0]))) * 0xff51afd7ed558ccdull ^
+             uint64_t(reinterpret_cast<uintptr_t>(keys[n - 1]))) *
+            0xc2b2ae3d27d4eb4full;
+    return size_t(h >> 59) & (kShapes - 1) & ~size_t(1);
+}
+
+bool same_keys(const Shape &s, kiv_class *c, kiv_symbol *name, kiv_symbol *const *keys, int n)
+{
+    if (s.c != c || s.name != name || s.n != n)
+        return false;
+    for (int i = 0; i < n; i++)
+        if (s.keys[i] != keys[i])
+            return false;
+    return true;
+}
+
+void watch_shape(Shape &s);
+
+// Every table s was read from as it was, asked table by table.
+bool shape_tables_stand(const Shape &s)
+{
+    if (kiv::ht::stamp_seen(s.c->c_attributes) != s.class_stamp)
+        return false;
+    for (int i = 0; i < s.m; i++)
+        if (!held_stands(s.held[i]) || obex_now(s.held[i].attr, s.held[i].attr_class) != s.obex[i])
+            return false;
+    return true;
+}
+
+bool shape_stands(Shape &s)
+{
+    if (s.watched && s.watched == kiv::ht::watched_changes()) {
+        // no watched table changed: the attributes need only be the live
+        // objects they were (so of the classes they were, which keep the
+        // answer "no lookup of its own" once given), with no new store
+        if (stamp_or_none(s.c->c_attributes) != s.class_stamp)
+            return false;
+        const bool outside_stands = s.outside == objlive_outside_changes();
+        const bool frees_stand = s.frees == g_attr_frees.load(std::memory_order_acquire);
+        for (int i = 0; i < s.m; i++) {
+            const Held &h = s.held[i];
+            const bool live =
+                (s.counted[i] && frees_stand) || (h.attr_state ? same_live_attr(h) : outside_stands);
+            if (!live || obex_now(h.attr, h.attr_class) != s.obex[i])
+                return false;
+        }
+        return true;
+    }
+    // some watched table changed (or went): asked table by table, each
+    // watched again (a table made where a watched one was is not)
+    watch_shape(s);
+    return s.watched != 0;
+}
+
+// Watches every table s was read from; s.watched is set when they are all
+// still as they were once watched (from the count read before).
+void watch_shape(Shape &s)
+{
+    s.watched = 0;
+    const uint64_t now = kiv::ht::watched_changes();
+    s.outside = objlive_outside_changes();
+    s.frees = g_attr_frees.load(std::memory_order_acquire);
+    kiv::ht::watch(s.c->c_attributes);
+    for (int i = 0; i < s.m; i++) {
+        const Held &h = s.held[i];
+        if (!same_live_attr(h) || obex_now(h.attr, h.attr_class) != s.obex[i])
+            return; // (a table of a freed attribute is not touched)
+        kiv::ht::watch(static_cast<kiv_hashtab *>(s.obex[i]));
+        kiv::ht::watch(obex_attributes_in(h.attr, h.attr_class));
+        kiv::ht::watch(h.attr_class->c_attributes);
+    }
+    if (shape_tables_stand(s))
+        s.watched = now;
+}
+
+// The answer worked out key by key (into s when it can be kept; s->c is
+// left null otherwise).
+[[gnu::noinline]] bool fresh_shape(Shape *s, kiv_class *c, kiv_symbol *const *keys, int n, kiv_symbol *name)
+{
+    Shape fresh;
+    fresh.c = c;
+    fresh.name = name;
+    fresh.n = n;
+    fresh.m = 0;
+    fresh.class_stamp = stamp_or_none(c->c_attributes);
+    bool keep = s != nullptr;
+    for (int i = 0; i < n; i++) {
+        fresh.keys[i] = keys[i];
+        Held h;
+        switch (read_held(c, keys[i], h)) {
+        case Found::hook:
+            if (s) {
+                s->c = nullptr;
+                s->version = ++t_shape_versions;
+            }
+            return false;
+        case Found::dead: // answers null, but is asked again every time
+            keep = false;
+            continue;
+        case Found::kept:
+            break;
+        }
+        if (!h.attr)
+            continue;
+        if (object_attr_get(h.attr, name)) {
+            if (s) {
+                s->c = nullptr;
+                s->version = ++t_shape_versions;
+            }
+            return false;
+        }
+        fresh.obex[fresh.m] = obex_now(h.attr, h.attr_class);
+        fresh.counted[fresh.m] = attr_class_counts_frees(h.attr_class);
+        fresh.held[fresh.m++] = h;
+    }
+    if (s) {
+        if (keep) {
+            *s = fresh;
+            watch_shape(*s);
+        } else {
+            s->c = nullptr;
+        }
+        s->version = ++t_shape_versions;
+    }
+    return true;
+}
+
+} // namespace
+
+AttrAnswerEpoch attr_answer_epoch()
+{
+    return {kiv::ht::watched_changes(), objlive_outside_changes(), g_attr_frees.load(std::memory_order_acquire)};
+}
+
+bool class_attrs_lack_attr_attr(kiv_class *c, kiv_symbol *const *keys, int n, kiv_symbol *name, AttrShapeHint *hint)
+{
+    if (!c || !name || n < 0 || (n && !keys))
+        return false;
+    if (n > kShapeKeys) {
+        for (int i = 0; i < n; i++) {
+            void *a = nullptr;
+            if (!class_attr_attr_get_kept_quiet(c, keys[i], name, &a) || a)
+                return false;
+        }
+        return true;
+    }
+    Shape *table = ShapeBlock::made();
+    if (!table)
+        return fresh_shape(nullptr, c, keys, n, name);
+    // the place the hint names holds what it held when the list was found
+    // there while its version stands
+    if (hint && hint->at) {
+        Shape *s = static_cast<Shape *>(hint->at);
+        if (s->version == hint->version && s->c == c && s->name == name && s->n == n && shape_stands(*s))
+            return true;
+    }
+    // two places per key list: the newest answer first
+    const size_t i = shape_slot(c, keys, n);
+    Shape *found = nullptr;
+    for (Shape *s : {&table[i], &table[i + 1]})
+        if (same_keys(*s, c, name, keys, n)) {
+            found = s;
+            break;
+        }
+    bool answer;
+    if (found && shape_stands(*found)) {
+        answer = true;
+    } else {
+        if (!found) {
+            table[i + 1] = table[i];
+            found = &table[i];
+        }
+        answer = fresh_shape(found, c, keys, n, name);
+    }
+    if (hint)
+        *hint = found->c ? AttrShapeHint{found, found->version} : AttrShapeHint{};
+    return answer;
 }

@@ -6,6 +6,7 @@
 #include <kiv/kiv_class.h>
 #include <kiv/kiv_symbol.h>
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdint>
 
@@ -75,7 +76,35 @@ void *class_attr_attr_get_kept(kiv_class *c, kiv_symbol *attrname, kiv_symbol *n
 // class_attr_attr_get_kept when it can be answered without asking any
 // class's own name lookup (true, *answer set); false, and nothing asked,
 // otherwise.
-bool class_attr_attr_get_kept_quiet(kiv_class *c, kiv_symbol *attrname, kiv_symbol *name, void **answer);
+KIV_EXPORT bool class_attr_attr_get_kept_quiet(kiv_class *c, kiv_symbol *attrname, kiv_symbol *name, void **answer);
+// True when every key (n of them) would get (true, null) from
+// class_attr_attr_get_kept_quiet(c, key, name): no key names an attribute of
+// c that has the attribute name, and no class's own name lookup is asked.
+// The answer for one key list is kept per thread while the class's table and
+// each attribute's tables keep their stamps; false otherwise (nothing asked
+// of a lookup hook).
+// hint, when given, is where the answer for the same list was found kept
+// last (set here): a caller asking one list again and again spares finding it.
+struct AttrShapeHint {
+    void *at = nullptr;
+    uint64_t version = 0;
+};
+KIV_EXPORT bool class_attrs_lack_attr_attr(kiv_class *c, kiv_symbol *const *keys, int n, kiv_symbol *name,
+                                AttrShapeHint *hint = nullptr);
+// What such answers read that can change without a table of theirs changing,
+// counted: changes of watched tables, leaves of objects that are no slot
+// blocks, and frees of attributes. An answer a thread got stands for as long
+// as the count stands while it does nothing but read records.
+struct AttrAnswerEpoch {
+    uint64_t tables, outside, frees;
+    bool operator==(const AttrAnswerEpoch &) const = default;
+};
+AttrAnswerEpoch attr_answer_epoch();
+// Moved on by every free of an attribute.
+extern std::atomic<uint64_t> g_attr_frees;
+// True for the attribute classes themselves (not their subclasses), whose
+// every free moves g_attr_frees on.
+bool attr_class_counts_frees(const kiv_class *c);
 // Start-up: the six attribute classes, registered in "nobox".
 kiv_err attr_classinit();
 // The dispatcher's fixed entry for a message named after an attribute the

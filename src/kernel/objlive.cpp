@@ -187,6 +187,8 @@ uint64_t objlive_enter(void *x)
         s.key = key;
         sh.count++;
         g_table_entries.fetch_add(1, std::memory_order_acq_rel);
+    } else {
+        g_objlive_outside_changes.fetch_add(1, std::memory_order_acq_rel);
     }
     s.serial = serial;
     s.receiver = false;
@@ -239,6 +241,7 @@ bool objlive_leave(void *x)
             if (!sh.slots[j].key) {
                 sh.count--;
                 g_table_entries.fetch_sub(1, std::memory_order_acq_rel);
+                g_objlive_outside_changes.fetch_add(1, std::memory_order_acq_rel);
                 return receiver;
             }
             size_t home = size_t(hash_of(sh.slots[j].key)) & sh.mask;
@@ -251,6 +254,8 @@ bool objlive_leave(void *x)
         i = j;
     }
 }
+
+std::atomic<uint64_t> g_objlive_outside_changes{1};
 
 uint64_t objlive_serial_outside(const void *x)
 {

@@ -44,6 +44,14 @@ bool objlive_leave(void *x);
 void objlive_mark_receiver(void *x);
 // objlive_serial for what is no slot block.
 uint64_t objlive_serial_outside(const void *x);
+// A count moved on whenever an object that is no slot block leaves (or a
+// new one is entered where one still stood): while it stands, every such
+// object found live since is still the same live object.
+extern std::atomic<uint64_t> g_objlive_outside_changes;
+inline uint64_t objlive_outside_changes()
+{
+    return g_objlive_outside_changes.load(std::memory_order_acquire);
+}
 // The serial of a live object, or 0.
 inline uint64_t objlive_serial(const void *x)
 {
