@@ -47,19 +47,8 @@ void *alloc_instance(kiv_class *c, kiv_atom_long extra)
     return object_fill_instance(c, extra, substituted, 0);
 }
 
-} // namespace
-
-void *object_alloc_quiet(kiv_class *c)
-{
-    return alloc_instance(c, 0);
-}
-
-void *object_alloc_extra(kiv_class *c, kiv_atom_long extra)
-{
-    return object_alloc_finish(alloc_instance(c, extra < 0 ? 0 : extra));
-}
-
-void *object_alloc_finish(void *x)
+// object_alloc_finish's steps, inline for object_alloc.
+[[gnu::always_inline]] inline void *finish(void *x)
 {
     if (!x)
         return nullptr;
@@ -75,6 +64,23 @@ void *object_alloc_finish(void *x)
     if (c->c_flags & KIV_CLASS_PARAMETER)
         object_parameter_init_flags(x, -1, 0);
     return x;
+}
+
+} // namespace
+
+void *object_alloc_quiet(kiv_class *c)
+{
+    return alloc_instance(c, 0);
+}
+
+void *object_alloc_extra(kiv_class *c, kiv_atom_long extra)
+{
+    return finish(alloc_instance(c, extra < 0 ? 0 : extra));
+}
+
+void *object_alloc_finish(void *x)
+{
+    return finish(x);
 }
 
 extern "C" KIV_EXPORT void *object_alloc(kiv_class *c)

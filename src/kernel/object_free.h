@@ -55,10 +55,15 @@ inline bool bare(const kiv_object *o, const kiv_class *c)
         freeobject_plain_leave(x);
     else // (its free function gave it what the full teardown lets go)
         kiv_freeobject_teardown_pending(x);
-    if (objlive_leave_slot(st))
+    // The registry's entry and the block's state go in one step (live to
+    // free, as leaving the registry then freeing the block would).
+    uint64_t m = st->load(std::memory_order_acquire);
+    while (m >= 2 && !st->compare_exchange_weak(m, 0, std::memory_order_acq_rel)) {
+    }
+    if (m >= 2 && (m & 1))
         methods_changed(); // methods cached for it as a receiver are looked up again
     std::atomic_ref<kiv_ptr_int>(o->o_magic).store(0, std::memory_order_relaxed);
-    if (!kiv::slab::free_at(x, chunk, k, i))
+    if (!(m >= 2 ? kiv::slab::free_state_taken(x, k) : kiv::slab::free_at(x, chunk, k, i)))
         object_free_bad_block(x);
 }
 

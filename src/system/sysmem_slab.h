@@ -224,14 +224,11 @@ inline void *alloc(size_t size, bool clear, std::atomic<uint64_t> **state = null
     return alloc_slow(size, clear, state);
 }
 
-// free(p) for the slot block p that locate placed at (chunk, k, i); false
-// (and nothing done) when p is no live slot block or its header was
-// overwritten. Kept by this thread inline while it keeps few of the class.
-inline bool free_at(void *p, char *chunk, int k, uint32_t i)
+// free_at's steps for a slot block of class k whose state word its caller
+// has turned from live to 0 itself: false when its header was overwritten.
+// Kept by this thread inline while it keeps few of the class.
+inline bool free_state_taken(void *p, int k)
 {
-    std::atomic<uint64_t> *st = state_of(chunk, i);
-    if (st->load(std::memory_order_acquire) == 0 || st->exchange(0, std::memory_order_acq_rel) == 0)
-        return false;
 #ifndef KIV_SLAB_ASAN
     ThreadCache *tc = t_cache;
     char *h = static_cast<char *>(p) - kHeader;
@@ -249,6 +246,17 @@ inline bool free_at(void *p, char *chunk, int k, uint32_t i)
     }
 #endif
     return free_taken(p, k);
+}
+
+// free(p) for the slot block p that locate placed at (chunk, k, i); false
+// (and nothing done) when p is no live slot block or its header was
+// overwritten.
+inline bool free_at(void *p, char *chunk, int k, uint32_t i)
+{
+    std::atomic<uint64_t> *st = state_of(chunk, i);
+    if (st->load(std::memory_order_acquire) == 0 || st->exchange(0, std::memory_order_acq_rel) == 0)
+        return false;
+    return free_state_taken(p, k);
 }
 
 // Frees a live slot block; false (and nothing done) when p is no live slot
