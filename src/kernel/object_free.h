@@ -27,7 +27,7 @@ namespace kiv::objfree {
 // True when x has no extension store, inlets or outlets and is no box: then
 // nothing retains, names, observes or schedules it, and its freeing has no
 // count, notice, unregistering or teardown beyond its class's functions.
-inline bool bare(const kiv_object *o, const kiv_class *c)
+[[gnu::always_inline]] inline bool bare(const kiv_object *o, const kiv_class *c)
 {
     if (o->o_inlet || o->o_outlet)
         return false;
