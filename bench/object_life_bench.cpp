@@ -28,6 +28,29 @@ kiv_class *plain_class()
     return c;
 }
 
+// Runs ours as the benchmark, then ours and peer (each a run over n items)
+// in alternating rounds of about `items` items, and counts the time per item.
+template <class A, class B>
+void time_vs_peer(benchmark::State &state, A &ours, B &peer, size_t n, size_t items)
+{
+    for (auto _ : state)
+        ours();
+    const int runs = int(items / n) + 1;
+    auto t = kivbench::alternate(
+        [&] {
+            for (int r = 0; r < runs; r++)
+                ours();
+        },
+        [&] {
+            for (int r = 0; r < runs; r++)
+                peer();
+        },
+        9);
+    state.counters["ns"] = t.ours / double(size_t(runs) * n) * 1e9;
+    state.counters["peer_ns"] = t.peer / double(size_t(runs) * n) * 1e9;
+    state.counters["x_peer"] = t.ours / t.peer;
+}
+
 // n objects made, then freed in the order made; the peer mallocs and frees
 // n blocks of the object's size.
 void BM_ObjectAllocAndFreeVsMalloc(benchmark::State &state)
@@ -49,22 +72,7 @@ void BM_ObjectAllocAndFreeVsMalloc(benchmark::State &state)
         for (size_t i = 0; i < n; i++)
             std::free(held[i]);
     };
-    for (auto _ : state)
-        ours();
-    const int runs = int(200000 / n) + 1;
-    auto t = kivbench::alternate(
-        [&] {
-            for (int r = 0; r < runs; r++)
-                ours();
-        },
-        [&] {
-            for (int r = 0; r < runs; r++)
-                peer();
-        },
-        9);
-    state.counters["ns"] = t.ours / double(runs * n) * 1e9;
-    state.counters["peer_ns"] = t.peer / double(runs * n) * 1e9;
-    state.counters["x_peer"] = t.ours / t.peer;
+    time_vs_peer(state, ours, peer, n, 200000);
 }
 BENCHMARK(BM_ObjectAllocAndFreeVsMalloc)->Arg(1)->Arg(64)->Arg(4096);
 
@@ -95,22 +103,7 @@ void BM_RecordFreeVsMalloc(benchmark::State &state)
         for (size_t i = 0; i < 3 * n; i++)
             std::free(blocks[i]);
     };
-    for (auto _ : state)
-        ours();
-    const int runs = int(50000 / n) + 1;
-    auto t = kivbench::alternate(
-        [&] {
-            for (int r = 0; r < runs; r++)
-                ours();
-        },
-        [&] {
-            for (int r = 0; r < runs; r++)
-                peer();
-        },
-        9);
-    state.counters["ns"] = t.ours / double(runs * n) * 1e9;
-    state.counters["peer_ns"] = t.peer / double(runs * n) * 1e9;
-    state.counters["x_peer"] = t.ours / t.peer;
+    time_vs_peer(state, ours, peer, n, 50000);
 }
 BENCHMARK(BM_RecordFreeVsMalloc)->Arg(1000);
 
