@@ -49,7 +49,7 @@ static_assert(kSlotSizes[kClasses - 1] - kHeader == kiv::slab::kMaxSize, "the la
 static_assert(kHeader == 8, "slots start 8 bytes before a 16-byte boundary");
 
 // Slots a thread keeps of one size, and how many move at once.
-constexpr uint32_t kBatch = 32;
+constexpr uint32_t kBatch = 64;
 using kiv::slab::kKeep;
 static_assert(kKeep == 2 * kBatch, "a cache keeps two batches");
 // With the address sanitizer freed slots wait this long before reuse.

@@ -178,7 +178,7 @@ extern constinit __attribute__((tls_model("initial-exec"))) thread_local ThreadC
 // (size + header + 15) / 16 -> class (all 0, no class, until the range is reserved)
 extern uint8_t g_of_size[(kMaxSize + kHeader + 15) / 16 + 1];
 // The slots a cache keeps of one class; past that the oldest go back.
-constexpr uint32_t kKeep = 64;
+constexpr uint32_t kKeep = 128;
 // The header: the block's size (4 bytes), then the tag.
 constexpr char kTag[4] = {'G', 'R', 'A', 'L'};
 constexpr size_t kTagAt = 4;
