@@ -93,7 +93,8 @@ void dictionary_free(kiv_dictionary *d)
         kiv::dict::store_clear(d, release_value);
     if (d->entries.first || d->entries.index)
         kiv::dict::store_free(d);
-    critical_free(d->lock);
+    if (d->lock)
+        critical_free(d->lock);
     d->lock = nullptr;
     count_instances(-1);
 }

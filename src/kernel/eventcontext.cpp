@@ -13,8 +13,11 @@
 #include "kernel/class_private.h"
 #include "kernel/eventcontext_seams.h"
 #include "kernel/kernel_syms.h"
+#include "kernel/registration_private.h"
 
 #include <atomic>
+
+constinit __attribute__((tls_model("initial-exec"))) thread_local kiv_eventcontext *kiv_eventcontext_current = nullptr;
 
 namespace {
 
@@ -22,7 +25,6 @@ constexpr int kPoolSize = 256;
 
 kiv_eventcontext g_pool[kPoolSize];
 std::atomic<kiv_uint32> g_serial{0};
-__attribute__((tls_model("initial-exec"))) thread_local kiv_eventcontext *t_current = nullptr;
 
 std::atomic_ref<kiv_uint32> inuse(kiv_eventcontext *c)
 {
@@ -80,14 +82,14 @@ extern "C" KIV_EXPORT void eventcontext_release(kiv_eventcontext *c)
 
 extern "C" KIV_EXPORT kiv_eventcontext *eventcontext_set(kiv_eventcontext *c)
 {
-    kiv_eventcontext *old = t_current;
-    t_current = c;
+    kiv_eventcontext *old = kiv_eventcontext_current;
+    kiv_eventcontext_current = c;
     return old;
 }
 
 extern "C" KIV_EXPORT kiv_eventcontext *eventcontext_get(void)
 {
-    return t_current;
+    return kiv_eventcontext_current;
 }
 
 extern "C" KIV_EXPORT kiv_eventcontext *eventcontext_begin(kiv_uint32 kind, kiv_uint32 variant, kiv_uint32 detail,
@@ -101,12 +103,12 @@ extern "C" KIV_EXPORT kiv_eventcontext *eventcontext_begin(kiv_uint32 kind, kiv_
 
 extern "C" KIV_EXPORT void eventcontext_end(void)
 {
-    kiv_eventcontext *c = t_current;
+    kiv_eventcontext *c = kiv_eventcontext_current;
     if (!c) {
-        t_current = nullptr;
+        kiv_eventcontext_current = nullptr;
         return;
     }
-    t_current = c->previous;
+    kiv_eventcontext_current = c->previous;
     eventcontext_release(c);
 }
 
@@ -114,7 +116,7 @@ extern "C" KIV_EXPORT void eventcontext_forgetobject(void *object)
 {
     if (!object)
         return;
-    for (kiv_eventcontext *c = t_current; c; c = c->previous) {
+    for (kiv_eventcontext *c = kiv_eventcontext_current; c; c = c->previous) {
         if (c->object == object) {
             c->object = nullptr;
             c->object_serial = 0;

@@ -47,19 +47,8 @@ void *alloc_instance(kiv_class *c, kiv_atom_long extra)
     return object_fill_instance(c, extra, substituted, 0);
 }
 
-} // namespace
-
-void *object_alloc_quiet(kiv_class *c)
-{
-    return alloc_instance(c, 0);
-}
-
-void *object_alloc_extra(kiv_class *c, kiv_atom_long extra)
-{
-    return object_alloc_finish(alloc_instance(c, extra < 0 ? 0 : extra));
-}
-
-void *object_alloc_finish(void *x)
+// object_alloc_finish's steps, inline for object_alloc.
+[[gnu::always_inline]] inline void *finish(void *x)
 {
     if (!x)
         return nullptr;
@@ -75,6 +64,23 @@ void *object_alloc_finish(void *x)
     if (c->c_flags & KIV_CLASS_PARAMETER)
         object_parameter_init_flags(x, -1, 0);
     return x;
+}
+
+} // namespace
+
+void *object_alloc_quiet(kiv_class *c)
+{
+    return alloc_instance(c, 0);
+}
+
+void *object_alloc_extra(kiv_class *c, kiv_atom_long extra)
+{
+    return finish(alloc_instance(c, extra < 0 ? 0 : extra));
+}
+
+void *object_alloc_finish(void *x)
+{
+    return finish(x);
 }
 
 extern "C" KIV_EXPORT void *object_alloc(kiv_class *c)
@@ -123,21 +129,7 @@ extern "C" KIV_EXPORT void *(object_new)(kiv_symbol *name_space, kiv_symbol *cla
 
 namespace {
 
-// True when x has no extension store, inlets or outlets and is no box: then
-// nothing retains, names, observes or schedules it, and its freeing has no
-// count, notice, unregistering or teardown beyond its class's functions.
-inline bool bare(const kiv_object *o, const kiv_class *c)
-{
-    if (o->o_inlet || o->o_outlet)
-        return false;
-    if (!c)
-        return true;
-    if (c->c_flags & KIV_CLASS_BOX)
-        return false;
-    if (c->c_obexoffset <= 0)
-        return true;
-    return !*reinterpret_cast<void *const *>(reinterpret_cast<const char *>(o) + c->c_obexoffset);
-}
+using kiv::objfree::bare;
 
 // Where a slot block lies (see kiv::slab::locate).
 struct SlotPlace {
@@ -170,24 +162,10 @@ inline int live_state(void *x, SlotPlace &at)
     }
 }
 
-// freeobject's steps after its validity check, for a plain slot block (see
-// bare) of a class without superclasses: the values a container owns, as a
-// read document's records. The same steps as below, in one straight run.
+// (the plain slot block's steps, in one straight run)
 [[gnu::always_inline]] inline void free_plain_slot(void *x, kiv_class *c, const SlotPlace &at)
 {
-    auto *o = static_cast<kiv_object *>(x);
-    freeobject_plain_enter();
-    if (c->c_freefun)
-        c->c_freefun(x);
-    if (bare(o, c))
-        freeobject_plain_leave(x);
-    else
-        kiv_freeobject_teardown_pending(x);
-    if (objlive_leave_slot(at.state))
-        methods_changed();
-    std::atomic_ref<kiv_ptr_int>(o->o_magic).store(0, std::memory_order_relaxed);
-    if (!kiv::slab::free_at(x, at.chunk, at.k, at.i))
-        cpost("sysmem_freeptr: trying to free bad ptr %p\n", x);
+    kiv::objfree::free_plain_slot(x, c, at.chunk, at.k, at.i, at.state);
 }
 
 // freeobject's steps after its validity check.
@@ -220,7 +198,7 @@ void free_valid(void *x, const SlotPlace &at)
     if (!at.state)
         sysmem_freeptr(x);
     else if (!kiv::slab::free_at(x, at.chunk, at.k, at.i))
-        cpost("sysmem_freeptr: trying to free bad ptr %p\n", x);
+        object_free_bad_block(x);
 }
 
 // free_valid, the plain slot block taken apart first.
@@ -240,7 +218,12 @@ void post_bad(void *x)
 
 } // namespace
 
-kiv_err object_free_owned(void *x)
+void object_free_bad_block(void *x)
+{
+    cpost("sysmem_freeptr: trying to free bad ptr %p\n", x);
+}
+
+kiv_err object_free_owned_other(void *x)
 {
     if (!x)
         return KIV_ERR_INVALID_PTR;
@@ -259,7 +242,7 @@ kiv_err object_free_owned(void *x)
     return 0;
 }
 
-void freeobject_if_valid(void *x)
+void freeobject_if_valid_other(void *x)
 {
     SlotPlace at;
     if (live_state(x, at) == 2)

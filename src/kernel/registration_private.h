@@ -33,10 +33,13 @@ inline void freeobject_plain_enter()
 {
     kiv_freeing_count.fetch_add(1);
 }
+// This thread's innermost event context (null when none is current).
+extern constinit __attribute__((tls_model("initial-exec"))) thread_local kiv_eventcontext *kiv_eventcontext_current;
 inline void freeobject_plain_leave(void *x)
 {
     kiv_freeing_count.fetch_sub(1);
-    eventcontext_forgetobject(x);
+    if (kiv_eventcontext_current) // (the current chain is all it searches)
+        eventcontext_forgetobject(x);
 }
 // Extension-store steps of classes and objects.
 struct kiv_methodtable;

@@ -35,9 +35,8 @@ using kiv::slab::kChunkShift;
 using kiv::slab::kHeader;
 using kiv::slab::SlotClass;
 constexpr size_t kCommitStep = 16 * kChunk;
-// The header: the block's size (4 bytes), then the tag.
-constexpr char kTag[4] = {'G', 'R', 'A', 'L'};
-constexpr size_t kTagAt = 4;
+using kiv::slab::kTag;
+using kiv::slab::kTagAt;
 
 // Slot sizes, header included.
 // Every 16 bytes up to 512 (the sizes most objects have), then coarser.
@@ -50,13 +49,13 @@ static_assert(kSlotSizes[kClasses - 1] - kHeader == kiv::slab::kMaxSize, "the la
 static_assert(kHeader == 8, "slots start 8 bytes before a 16-byte boundary");
 
 // Slots a thread keeps of one size, and how many move at once.
-constexpr uint32_t kBatch = 32;
-constexpr uint32_t kKeep = 2 * kBatch;
+constexpr uint32_t kBatch = 64;
+using kiv::slab::kKeep;
+static_assert(kKeep == 2 * kBatch, "a cache keeps two batches");
 // With the address sanitizer freed slots wait this long before reuse.
 constexpr uint32_t kQuarantine = 1024;
 
-// (size + header + 15) / 16 -> class
-uint8_t g_of_size[(kiv::slab::kMaxSize + kHeader + 15) / 16 + 1];
+using kiv::slab::g_of_size;
 
 inline int class_of_size(size_t size)
 {
@@ -94,6 +93,8 @@ void fill_classes()
 } // namespace
 
 kiv::slab::Range kiv::slab::g_range;
+uint8_t kiv::slab::g_of_size[(kiv::slab::kMaxSize + kHeader + 15) / 16 + 1];
+constinit __attribute__((tls_model("initial-exec"))) thread_local kiv::slab::ThreadCache *kiv::slab::t_cache = nullptr;
 
 namespace {
 
@@ -225,14 +226,8 @@ KIV_NO_ASAN inline void set_batch(char *h, char *next, uint32_t count)
 
 // ---- per-thread caches and counts ----
 
-struct ThreadCache {
-    char *head[kClasses + 1] = {};
-    uint32_t count[kClasses + 1] = {};
-    kiv::slab::Counts counts;
-    ThreadCache *next = nullptr;
-};
-
-__attribute__((tls_model("initial-exec"))) thread_local ThreadCache *t_cache = nullptr;
+using kiv::slab::ThreadCache;
+using kiv::slab::t_cache;
 __attribute__((tls_model("initial-exec"))) thread_local bool t_cache_gone = false;
 std::mutex g_caches_lock;
 ThreadCache *g_caches = nullptr;
@@ -465,37 +460,25 @@ __attribute__((noinline)) void give_back_oldest(ThreadCache *tc, int k)
 
 namespace kiv::slab {
 
-void *alloc(size_t size, bool clear, std::atomic<uint64_t> **state)
+void *alloc_slow(size_t size, bool clear, std::atomic<uint64_t> **state)
 {
     if (size == 0 || size > kMaxSize || !ready())
         return nullptr;
-    const int k = class_of_size(size);
+    return alloc_taken(class_of_size(size), size, clear, state);
+}
+
+void keep_fewer(ThreadCache *tc, int k)
+{
 #ifndef KIV_SLAB_ASAN
-    ThreadCache *tc = t_cache;
-    char *h;
-    if (__builtin_expect(tc && (h = tc->head[k]), 1)) {
-        tc->head[k] = link_of(h);
-        tc->count[k]--;
-        __builtin_prefetch(tc->head[k], 1); // the next one handed out
-        return hand_out(h, k, size, clear, state, tc);
-    }
+    give_back_oldest(tc, k);
+#else
+    (void)tc;
+    (void)k;
 #endif
-    return alloc_taken(k, size, clear, state);
 }
 
-bool free(void *p)
+bool free_taken(void *p, int k)
 {
-    char *chunk;
-    int k;
-    uint32_t i;
-    return locate(p, &chunk, &k, &i) && free_at(p, chunk, k, i);
-}
-
-bool free_at(void *p, char *chunk, int k, uint32_t i)
-{
-    std::atomic<uint64_t> *st = state_of(chunk, i);
-    if (st->load(std::memory_order_acquire) == 0 || st->exchange(0, std::memory_order_acq_rel) == 0)
-        return false;
     char *h = static_cast<char *>(p) - kHeader;
     const SlotClass &c = g_range.classes[k];
     ThreadCache *tc = cache();

@@ -54,10 +54,8 @@ struct Range {
 };
 extern Range g_range;
 
-// A slot block of size bytes (1 to kMaxSize), zeroed when clear; null when no
-// chunk can be had (the caller then takes an ordinary block). state, when
-// given, receives the slot's state word.
-void *alloc(size_t size, bool clear, std::atomic<uint64_t> **state = nullptr);
+// alloc when this thread holds no free slot of the size (or the sanitizer runs).
+void *alloc_slow(size_t size, bool clear, std::atomic<uint64_t> **state);
 
 // True when p lies in the slab range (a slot start or not).
 inline bool in_range(const void *p)
@@ -118,11 +116,6 @@ inline std::atomic<uint64_t> *state(const void *p)
     return state_at(p, &st) ? st : nullptr;
 }
 
-// Frees a live slot block; false (and nothing done) when p is no live slot
-// block or its header was overwritten.
-bool free(void *p);
-// free(p) for the slot block p that locate placed at (chunk, k, i).
-bool free_at(void *p, char *chunk, int k, uint32_t i);
 
 // The slot capacity of the slot block at p (what it can grow to in place).
 size_t capacity(const void *p);
@@ -172,5 +165,108 @@ inline void count(kiv_atom_long blocks)
 // The totals over all threads.
 kiv_atom_long live_blocks();
 kiv_atom_long live_slot_bytes();
+
+// A thread's free slots of every class (linked through their header word),
+// and its counts; t_cache is this thread's (null until it has one).
+struct ThreadCache {
+    char *head[kClasses + 1] = {};
+    uint32_t count[kClasses + 1] = {};
+    Counts counts;
+    ThreadCache *next = nullptr;
+};
+extern constinit __attribute__((tls_model("initial-exec"))) thread_local ThreadCache *t_cache;
+// (size + header + 15) / 16 -> class (all 0, no class, until the range is reserved)
+extern uint8_t g_of_size[(kMaxSize + kHeader + 15) / 16 + 1];
+// The slots a cache keeps of one class; past that the oldest go back.
+constexpr uint32_t kKeep = 128;
+// The header: the block's size (4 bytes), then the tag.
+constexpr char kTag[4] = {'G', 'R', 'A', 'L'};
+constexpr size_t kTagAt = 4;
+// The oldest of a cache's slots of class k given back to its pool.
+void keep_fewer(ThreadCache *tc, int k);
+// free_at's steps after the slot's state word was taken.
+bool free_taken(void *p, int k);
+
+// A slot block of size bytes (1 to kMaxSize), zeroed when clear; null when no
+// chunk can be had (the caller then takes an ordinary block). state, when
+// given, receives the slot's state word. A slot this thread keeps is handed
+// out inline.
+inline void *alloc(size_t size, bool clear, std::atomic<uint64_t> **state = nullptr)
+{
+#ifndef KIV_SLAB_ASAN
+    ThreadCache *tc = t_cache;
+    // (a cache holds slots only once the range and its classes are made)
+    if (__builtin_expect(size - 1 < kMaxSize && tc != nullptr, 1)) {
+        const int k = g_of_size[(size + kHeader + 15) / 16];
+        if (char *h = tc->head[k]; __builtin_expect(h != nullptr, 1)) {
+            char *next;
+            std::memcpy(&next, h, sizeof next);
+            tc->head[k] = next;
+            tc->count[k]--;
+            __builtin_prefetch(next, 1); // the next one handed out
+            const SlotClass &c = g_range.classes[k];
+            const uint32_t s = uint32_t(size);
+            std::memcpy(h, &s, sizeof s);
+            std::memcpy(h + kTagAt, kTag, sizeof kTag);
+            char *chunk = g_range.base + ((h - g_range.base) & ~(kChunk - 1));
+            const uint32_t i = uint32_t((uint64_t(h - chunk - c.first) * c.recip) >> 32);
+            std::atomic<uint64_t> *st = state_of(chunk, i);
+            st->store(1, std::memory_order_release);
+            if (state)
+                *state = st;
+            Counts &n = tc->counts;
+            n.blocks.store(n.blocks.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+            n.bytes.store(n.bytes.load(std::memory_order_relaxed) + c.size, std::memory_order_relaxed);
+            return clear ? std::memset(h + kHeader, 0, size) : h + kHeader;
+        }
+    }
+#endif
+    return alloc_slow(size, clear, state);
+}
+
+// free_at's steps for a slot block of class k whose state word its caller
+// has turned from live to 0 itself: false when its header was overwritten.
+// Kept by this thread inline while it keeps few of the class.
+inline bool free_state_taken(void *p, int k)
+{
+#ifndef KIV_SLAB_ASAN
+    ThreadCache *tc = t_cache;
+    char *h = static_cast<char *>(p) - kHeader;
+    if (__builtin_expect(tc != nullptr && std::memcmp(h + kTagAt, kTag, sizeof kTag) == 0, 1)) {
+        Counts &n = tc->counts;
+        n.blocks.store(n.blocks.load(std::memory_order_relaxed) - 1, std::memory_order_relaxed);
+        n.bytes.store(n.bytes.load(std::memory_order_relaxed) - kiv_atom_long(g_range.classes[k].size),
+                      std::memory_order_relaxed);
+        std::memset(h + kTagAt, 0, sizeof kTag);
+        std::memcpy(h, &tc->head[k], sizeof h);
+        tc->head[k] = h;
+        if (__builtin_expect(++tc->count[k] > kKeep, 0))
+            keep_fewer(tc, k);
+        return true;
+    }
+#endif
+    return free_taken(p, k);
+}
+
+// free(p) for the slot block p that locate placed at (chunk, k, i); false
+// (and nothing done) when p is no live slot block or its header was
+// overwritten.
+inline bool free_at(void *p, char *chunk, int k, uint32_t i)
+{
+    std::atomic<uint64_t> *st = state_of(chunk, i);
+    if (st->load(std::memory_order_acquire) == 0 || st->exchange(0, std::memory_order_acq_rel) == 0)
+        return false;
+    return free_state_taken(p, k);
+}
+
+// Frees a live slot block; false (and nothing done) when p is no live slot
+// block or its header was overwritten.
+inline bool free(void *p)
+{
+    char *chunk;
+    int k;
+    uint32_t i;
+    return locate(p, &chunk, &k, &i) && free_at(p, chunk, k, i);
+}
 
 } // namespace kiv::slab

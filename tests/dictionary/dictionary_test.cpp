@@ -809,3 +809,43 @@ TEST_F(Dictionary, ARecordReadKeepsFirstStoreOrderAsItChanges)
     EXPECT_EQ(v, 4);
     EXPECT_EQ(dictionary_hasentry(r, S("first")), 0);
 }
+
+TEST_F(Dictionary, EntriesAndBlocksFollowEveryStoreSizeUpToItsFree)
+{
+    // From a scan of a few entries to an index and runs too large for the
+    // kernel's small blocks: every key answers, removals and replacements
+    // keep the rest, and the free gives back every block it took.
+    std::vector<kiv_symbol *> keys; // (symbols made first: they stay)
+    for (int i = 0; i < 2500; i++)
+        keys.push_back(S(("entry" + std::to_string(i)).c_str()));
+    for (int n : {3, 9, 40, 300, 2500}) {
+        const kiv_atom_long before = sysmem_blockcount();
+        kiv_dictionary *x = dictionary_new();
+        for (int i = 0; i < n; i++) {
+            dictionary_appendlong(x, keys[i], i);
+            if (i % 7 == 0)
+                dictionary_appendstring(x, keys[i], "replaced");
+        }
+        for (int i = 0; i < n; i += 3)
+            ASSERT_EQ(dictionary_deleteentry(x, keys[i]), 0) << n << " " << i;
+        kiv_atom_long count = 0;
+        for (int i = 0; i < n; i++) {
+            kiv_atom_long v = -1;
+            const char *t = nullptr;
+            if (i % 3 == 0) {
+                EXPECT_EQ(dictionary_hasentry(x, keys[i]), 0) << n << " " << i;
+            } else if (i % 7 == 0) {
+                EXPECT_EQ(dictionary_getstring(x, keys[i], &t), 0);
+                EXPECT_STREQ(t, "replaced") << n << " " << i;
+                count++;
+            } else {
+                EXPECT_EQ(dictionary_getlong(x, keys[i], &v), 0);
+                EXPECT_EQ(v, i) << n;
+                count++;
+            }
+        }
+        EXPECT_EQ(dictionary_getentrycount(x), count) << n;
+        object_free(x);
+        EXPECT_EQ(sysmem_blockcount(), before) << n;
+    }
+}

@@ -17,12 +17,16 @@
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_string.h>
 #include <kiv/kiv_symbol.h>
+#include <kiv/kiv_sysmem.h>
 
 #include "kernel/class_private.h"
 #include "kiv_test_env.h"
+#include "system/sysmem_internal.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -370,5 +374,97 @@ TEST_F(Freeing, ADictionaryHoldsNoEntriesWhileItsValuesGo)
     freeobject(d);
     EXPECT_EQ(seen, 0);
     EXPECT_EQ(g_seen.calls, 1);
+    EXPECT_EQ(bad_object_lines(), 0);
+}
+
+namespace {
+
+// Live block and slab byte counts, summed over every thread.
+struct Counts {
+    kiv_atom_long blocks = sysmem_blockcount(), bytes = kiv_sysmem_slabbytes();
+    bool operator==(const Counts &o) const { return blocks == o.blocks && bytes == o.bytes; }
+};
+
+// Plain values of several block sizes: strings of a few lengths, number
+// arrays, dictionaries with strings in them.
+std::vector<void *> plain_values(int each)
+{
+    std::vector<void *> made;
+    kiv_atom four[4];
+    for (int k = 0; k < 4; k++)
+        atom_setlong(four + k, k);
+    for (int i = 0; i < each; i++) {
+        made.push_back(string_new("s"));
+        made.push_back(string_new(std::string(200, 'x').c_str()));
+        made.push_back(string_new(std::string(1500, 'y').c_str()));
+        made.push_back(atomarray_new(4, four));
+        kiv_dictionary *d = dictionary_new();
+        dictionary_appendstring(d, gensym("text"), "inside");
+        made.push_back(d);
+    }
+    return made;
+}
+
+} // namespace
+
+TEST_F(Freeing, BlockCountsBalanceOverRunsLongerThanAThreadKeeps)
+{
+    // More blocks of each size than a thread keeps free, made and freed in
+    // both orders, on this thread and across two: every count comes back and
+    // nothing freed is taken for live.
+    const Counts before;
+    for (bool reverse : {false, true}) {
+        std::vector<void *> made = plain_values(300);
+        EXPECT_FALSE(Counts() == before);
+        std::vector<uint64_t> serials;
+        for (void *x : made)
+            serials.push_back(object_serial(x));
+        if (reverse)
+            for (size_t i = made.size(); i-- > 0;)
+                freeobject(made[i]);
+        else
+            for (void *x : made)
+                freeobject(x);
+        EXPECT_TRUE(Counts() == before) << "reverse " << reverse;
+        for (size_t i = 0; i < made.size(); i++)
+            ASSERT_FALSE(object_islive(made[i], serials[i])) << i;
+    }
+    std::vector<void *> there;
+    std::thread([&] { there = plain_values(200); }).join();
+    std::vector<void *> here = plain_values(200);
+    std::thread([&] {
+        for (void *x : here)
+            freeobject(x);
+    }).join();
+    for (void *x : there)
+        freeobject(x);
+    EXPECT_TRUE(Counts() == before);
+    EXPECT_EQ(bad_object_lines(), 0);
+}
+
+TEST_F(Freeing, AnOwnedValueWhoseBlockHeaderWasWrittenOverIsNamedAndLeftOutOfUse)
+{
+    // The value leaves the registry and the counts, its block is never
+    // handed out again, and the free names it.
+    const Counts before;
+    kiv_dictionary *d = dictionary_new();
+    kiv_string *s = string_new("worn");
+    dictionary_appendobject(d, gensym("s"), s);
+    const uint64_t serial = object_serial(s);
+    reinterpret_cast<char *>(s)[-4] = 'X'; // the block's tag
+    testing::internal::CaptureStderr();
+    freeobject(d);
+    char expect[96];
+    std::snprintf(expect, sizeof expect, "sysmem_freeptr: trying to free bad ptr %p\n", static_cast<void *>(s));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), expect);
+    EXPECT_FALSE(object_islive(s, serial));
+    EXPECT_TRUE(Counts() == before);
+    std::vector<void *> next;
+    for (int i = 0; i < 200; i++) {
+        next.push_back(string_new("worn"));
+        ASSERT_NE(next.back(), static_cast<void *>(s));
+    }
+    for (void *x : next)
+        freeobject(x);
     EXPECT_EQ(bad_object_lines(), 0);
 }
