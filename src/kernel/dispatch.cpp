@@ -13,6 +13,7 @@
 #include <kiv/kiv_sysmem.h>
 
 #include "kernel/kernel_syms.h"
+#include "kernel/method_gen.h"
 #include "kernel/objlive.h"
 #include "kernel/outlet_convert.h"
 #include "kernel/pending.h"
@@ -466,6 +467,58 @@ extern "C" KIV_EXPORT void *typedmess(void *x, kiv_symbol *s, kiv_atom_long ac, 
 {
     kiv_messlist *m = typedmess_imp(x, s, 0);
     return m ? typedmess_body(x, m, s, ac, av) : nullptr;
+}
+
+namespace {
+
+// The entry find_entry gives s in a live object of class c, when the class's
+// method list alone decides it: the class has no per-object methods, s is no
+// registered-object reference, and either the list has s (not as a
+// direct-call entry) or the class has no attribute messages and the list's
+// "anything" answers. Kept for a few classes and selectors per thread while
+// no method changes anywhere; null where the answer needs the full search.
+struct KeptEntry {
+    kiv_class *c;
+    kiv_symbol *s;
+    kiv_messlist *m;
+    uint64_t gen;
+};
+constinit __attribute__((tls_model("initial-exec"))) thread_local KeptEntry t_kept_entries[64] = {};
+
+kiv_messlist *entry_kept(kiv_class *c, kiv_symbol *s)
+{
+    if (!c || !c->c_messlist || (c->c_flags & KIV_CLASS_OBJMETHODS) || !s || is_objref(s))
+        return nullptr;
+    const uint64_t gen = method_gen();
+    const uintptr_t h = (reinterpret_cast<uintptr_t>(c) >> 4) ^ (reinterpret_cast<uintptr_t>(s) >> 3);
+    KeptEntry &k = t_kept_entries[h & 63];
+    if (k.gen == gen && k.c == c && k.s == s)
+        return k.m;
+    kiv_messlist *m = class_lookup_entry(c, s);
+    if (m && m->m_type[0] == KIV_A_CANT)
+        return nullptr; // a typed wrapper may stand for it
+    if (!m && (c->c_flags & KIV_CLASS_NOATTR))
+        m = class_lookup_entry(c, ksyms().anything);
+    if (!m)
+        return nullptr;
+    k = KeptEntry{c, s, m, gen};
+    return m;
+}
+
+} // namespace
+
+void *typedmess_kept(void *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av)
+{
+    kiv_messlist *m = objlive_valid(x) ? entry_kept(kobj_class(x), s) : nullptr;
+    return m ? typedmess_body(x, m, s, ac, av) : typedmess(x, s, ac, av);
+}
+
+kiv_err object_method_typed_kept(void *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av, kiv_atom *rv)
+{
+    kiv_messlist *m = s && objlive_valid(x) && static_cast<kiv_object *>(x)->o_messlist
+                          ? entry_kept(kobj_class(x), s)
+                          : nullptr;
+    return m ? object_method_typedfun(x, m, s, ac, av, rv) : object_method_typed(x, s, ac, av, rv);
 }
 
 extern "C" KIV_EXPORT kiv_err object_method_typedfun(void *x, kiv_messlist *m, kiv_symbol *s,
