@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 
@@ -159,6 +160,12 @@ public:
     }
     bool given(unsigned slot) const { return given_ >> slot & 1; }
     bool left(unsigned slot) const { return left_ >> slot & 1; }
+    // The slots from first to last (both included) given or left.
+    kiv_uint32 held(unsigned first, unsigned last) const
+    {
+        const kiv_uint32 upto = last >= 31 ? ~kiv_uint32(0) : (kiv_uint32(1) << (last + 1)) - 1;
+        return (given_ | left_) & upto & ~((kiv_uint32(1) << first) - 1);
+    }
 
 private:
     static constexpr unsigned kTable = 64;
@@ -474,11 +481,11 @@ void from_dictionary(kiv_jbox *b, kiv_dictionary *d, kiv_dictionary *proto, void
             atom_getfloat(rv + 3) > 0)
             apply_slot(writes, attrs, d, holds, left, kPresentationRect);
     }
-    for (unsigned k = kPresentationPosition; k <= kVarname; k++)
-        apply_slot(writes, attrs, d, holds, left, k);
+    for (kiv_uint32 m = holds.held(kPresentationPosition, kVarname); m; m &= m - 1)
+        apply_slot(writes, attrs, d, holds, left, unsigned(std::countr_zero(m)));
     *id = holds.given(kId) ? dict_sym(d, s.id) : nullptr;
-    for (unsigned k = kBackground; k <= kHinttrack; k++)
-        apply_slot(writes, attrs, d, holds, left, k);
+    for (kiv_uint32 m = holds.held(kBackground, kHinttrack); m; m &= m - 1)
+        apply_slot(writes, attrs, d, holds, left, unsigned(std::countr_zero(m)));
     if (kiv_symbol *pn = holds.given(kPrototypename) ? dict_sym(d, s.prototypename) : nullptr)
         b->b_prototypename = pn;
     if (kiv_symbol *ob = holds.given(kOrderbefore) ? dict_sym(d, s.orderbefore) : nullptr; ob && p)
@@ -493,8 +500,11 @@ void from_dictionary(kiv_jbox *b, kiv_dictionary *d, kiv_dictionary *proto, void
     apply_slot(writes, attrs, d, holds, left, kNextfocus, false);
     apply_slot(writes, attrs, d, holds, left, kPrevfocus, false);
     if (b->b_layoutstate & KIV_JBOX_LAYOUT_PENDING) {
-        auto *rec = static_cast<BoxTextInfo *>(sysmem_newptr(sizeof(BoxTextInfo)));
-        if (rec) {
+        // a record of zeros is one shared record, never freed
+        static const BoxTextInfo zeros{};
+        if (std::memcmp(info, &zeros, sizeof zeros) == 0) {
+            object_obex_storeflags(b, s.boxtextinfo, const_cast<BoxTextInfo *>(&zeros), KIV_HT_NOTOBJ);
+        } else if (auto *rec = static_cast<BoxTextInfo *>(sysmem_newptr(sizeof(BoxTextInfo)))) {
             *rec = *info;
             object_obex_storeflags(b, s.boxtextinfo, rec, KIV_HT_SYSMEM);
         }
