@@ -208,7 +208,7 @@ extern "C" KIV_EXPORT void jboxview_cacheattributes(kiv_jbox *b, kiv_dictionary 
     {
         kiv::dict::Guard g(d);
         for (size_t i = 0; i < count; i++)
-            any |= held[i] = kiv::dict::store_find(d, names.at[i]) != nullptr;
+            any |= held[i] = kiv::dict::store_find_inline(d, names.at[i]) != nullptr;
     }
     if (!any)
         return;
