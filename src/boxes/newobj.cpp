@@ -372,12 +372,8 @@ void *newobj_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
 
     // 8: take the object
     jbox_takeobject(b);
-    if (void *inner = b->b_object; inner && inner != b) {
-        object_obex_store(inner, s.sharp_B, b);
-        void *ip = nullptr;
-        if (patcher && (object_obex_lookup(inner, s.sharp_P, &ip) != 0 || !ip))
-            object_obex_store(inner, s.sharp_P, patcher);
-    }
+    if (void *inner = b->b_object; inner && inner != b)
+        obex_store_box_and_patcher(inner, b, patcher);
     if (madeempty) {
         jbox_getinletfor(b, 0);
         jbox_getoutletfor(b, 0);
