@@ -544,7 +544,7 @@ extern "C" KIV_EXPORT kiv_err jbox_new(kiv_jbox *b, kiv_uint32 flags, kiv_atom_l
     if (p && !patcher_cast(p))
         p = nullptr;
     kiv_dictionary *proto = dictionary_prototypefromclass(c);
-    object_obex_store(b, s.sharp_B, b);
+    obex_store_box_and_patcher(b, b, nullptr); // "#B": the box itself
 
     b->b_patcher = p;
     b->b_varname = b->b_id = b->b_prototypename = s.empty;

@@ -20,6 +20,7 @@
 #include "kernel/trqlib.h"
 #include "kernel/typedcall.h"
 #include "kernel/varwords.h"
+#include "system/thread_block.h"
 
 #include <cmath>
 #include <cstdio>
@@ -483,15 +484,20 @@ struct KeptEntry {
     kiv_messlist *m;
     uint64_t gen;
 };
-constinit __attribute__((tls_model("initial-exec"))) thread_local KeptEntry t_kept_entries[64] = {};
+constexpr int kKeptEntries = 64;
+struct KeptEntriesTag;
+using KeptEntries = kiv::ThreadBlock<KeptEntry, kKeptEntries, KeptEntriesTag>;
 
 kiv_messlist *entry_kept(kiv_class *c, kiv_symbol *s)
 {
     if (!c || !c->c_messlist || (c->c_flags & KIV_CLASS_OBJMETHODS) || !s || is_objref(s))
         return nullptr;
+    KeptEntry *all = KeptEntries::made();
+    if (!all)
+        return nullptr;
     const uint64_t gen = method_gen();
     const uintptr_t h = (reinterpret_cast<uintptr_t>(c) >> 4) ^ (reinterpret_cast<uintptr_t>(s) >> 3);
-    KeptEntry &k = t_kept_entries[h & 63];
+    KeptEntry &k = all[h & (kKeptEntries - 1)];
     if (k.gen == gen && k.c == c && k.s == s)
         return k.m;
     kiv_messlist *m = class_lookup_entry(c, s);
