@@ -17,6 +17,7 @@
 
 #include "boxes/box_seams.h"
 #include "containers/dictionary_attr.h"
+#include "containers/dictionary_private.h"
 #include "graphics/styles/style_private.h"
 #include "containers/hashtab_private.h"
 #include "kernel/attr_private.h"
@@ -29,6 +30,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 
 using namespace kiv::boxes;
 
@@ -370,6 +372,26 @@ void saved_attribute_attributes(kiv_jbox *b, kiv_dictionary *d, void *p)
     object_obex_store(b, s.saved_attribute_attributes, copy);
 }
 
+// Whether the record holds instance attributes, attributes to freeze, saved
+// attribute attributes or view attributes.
+bool record_keeps_more(kiv_dictionary *d)
+{
+    struct Keys {
+        kiv_symbol *at[16];
+        int n;
+    };
+    static const Keys keys = [] {
+        const BoxSyms &s = bsym();
+        Keys k{{s.instance_attributes, s.frozen_box_attributes, s.saved_attribute_attributes}, 3};
+        int views = 0;
+        kiv_symbol *const *v = view_attribute_keys(&views);
+        for (int i = 0; i < views && k.n < int(std::size(k.at)); i++)
+            k.at[k.n++] = v[i];
+        return k;
+    }();
+    return kiv::dict::has_any_entry(d, keys.at, keys.n);
+}
+
 void read_patcher_font(kiv_jbox *b, void *p)
 {
     const BoxSyms &s = bsym();
@@ -578,7 +600,9 @@ extern "C" KIV_EXPORT kiv_err jbox_new(kiv_jbox *b, kiv_uint32 flags, kiv_atom_l
         }
     }
 
-    if (d) {
+    // (each of the four does nothing when its keys are absent, as they are
+    // from most records: one look for all of them)
+    if (d && record_keeps_more(d)) {
         jbox_restoreinstanceattributes(b, d);
         pending_frozen(b, d);
         saved_attribute_attributes(b, d, p);
