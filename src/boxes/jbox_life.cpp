@@ -153,11 +153,12 @@ class RecordHolds {
 public:
     RecordHolds(kiv_dictionary *d, const RecordPending &left)
     {
+        const Table &t = table();
         const DictionaryKeys keys(d);
         for (kiv_atom_long i = 0; i < keys.size(); i++)
-            given_ |= bit(keys[i]);
+            given_ |= bit(t, keys[i]);
         for (int i = 0; i < left.n; i++)
-            left_ |= bit(left.keys[i]);
+            left_ |= bit(t, left.keys[i]);
         left_ &= ~given_;
     }
     bool given(unsigned slot) const { return given_ >> slot & 1; }
@@ -170,7 +171,7 @@ public:
     }
 
 private:
-    static constexpr unsigned kTable = 64;
+    static constexpr unsigned kTable = 128;
     struct Table {
         kiv_symbol *key[kTable] = {};
         unsigned char slot[kTable] = {};
@@ -192,9 +193,8 @@ private:
         }();
         return t;
     }
-    static kiv_uint32 bit(const kiv_symbol *k)
+    static kiv_uint32 bit(const Table &t, const kiv_symbol *k)
     {
-        const Table &t = table();
         for (unsigned h = hash(k);; h = (h + 1) % kTable) {
             if (t.key[h] == k)
                 return kiv_uint32(1) << t.slot[h];
