@@ -233,7 +233,7 @@ void make_from_text(kiv_newobj *x, void *patcher)
     sb->thing = &b->b_ob;
     // the next object made is this box's: the flag is raised last
     obex_boxcreation_set(true);
-    typedmess_kept(factory, name, text_count(b) - 1, text_atoms(b) + 1);
+    typedmess_kept_live(factory, name, text_count(b) - 1, text_atoms(b) + 1); // (found live above)
     obex_boxcreation_set(false);
     sb->thing = savedb;
 }

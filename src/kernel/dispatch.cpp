@@ -496,10 +496,13 @@ kiv_messlist *entry_kept(kiv_class *c, kiv_symbol *s)
     if (!all)
         return nullptr;
     const uint64_t gen = method_gen();
-    const uintptr_t h = (reinterpret_cast<uintptr_t>(c) >> 4) ^ (reinterpret_cast<uintptr_t>(s) >> 3);
-    KeptEntry &k = all[h & (kKeptEntries - 1)];
-    if (k.gen == gen && k.c == c && k.s == s)
-        return k.m;
+    // two ways per set: two pairs that meet in one set are both kept
+    const uint64_t h = (uint64_t(reinterpret_cast<uintptr_t>(c)) ^ (uint64_t(reinterpret_cast<uintptr_t>(s)) << 1)) *
+                       0x9E3779B97F4A7C15ull;
+    KeptEntry *set = all + ((h >> 59) << 1);
+    for (int i = 0; i < 2; i++)
+        if (set[i].gen == gen && set[i].c == c && set[i].s == s)
+            return set[i].m;
     kiv_messlist *m = class_lookup_entry(c, s);
     if (m && m->m_type[0] == KIV_A_CANT)
         return nullptr; // a typed wrapper may stand for it
@@ -507,7 +510,8 @@ kiv_messlist *entry_kept(kiv_class *c, kiv_symbol *s)
         m = class_lookup_entry(c, ksyms().anything);
     if (!m)
         return nullptr;
-    k = KeptEntry{c, s, m, gen};
+    set[1] = set[0]; // the older way goes
+    set[0] = KeptEntry{c, s, m, gen};
     return m;
 }
 
@@ -515,7 +519,12 @@ kiv_messlist *entry_kept(kiv_class *c, kiv_symbol *s)
 
 void *typedmess_kept(void *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av)
 {
-    kiv_messlist *m = objlive_valid(x) ? entry_kept(kobj_class(x), s) : nullptr;
+    return objlive_valid(x) ? typedmess_kept_live(x, s, ac, av) : typedmess(x, s, ac, av);
+}
+
+void *typedmess_kept_live(void *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av)
+{
+    kiv_messlist *m = entry_kept(kobj_class(x), s);
     return m ? typedmess_body(x, m, s, ac, av) : typedmess(x, s, ac, av);
 }
 

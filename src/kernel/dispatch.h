@@ -21,4 +21,6 @@ void *typedmess_new(kiv_messlist *ctor, kiv_symbol *s, kiv_atom_long ac, kiv_ato
 // no method changes anywhere (where the class's method list alone decides
 // it); the same calls, posts and results (exported for the tests).
 KIV_EXPORT void *typedmess_kept(void *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+// typedmess_kept for an object the caller has just found live.
+KIV_EXPORT void *typedmess_kept_live(void *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
 KIV_EXPORT kiv_err object_method_typed_kept(void *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av, kiv_atom *rv);
