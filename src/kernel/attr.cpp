@@ -785,13 +785,9 @@ kiv_method attr_accessor(void *attr, bool set)
     return a->filterget ? kmeth(attr_applyfilterget) : a->get;
 }
 
-namespace {
-
-// The class's offset attribute of that name and type that x's reads go
-// straight to its field through (x live, none of x's own under the name, no
-// target hook, the plain getter), else null.
-AttrOffset *plain_offset(void *x, kiv_symbol *name, kiv_symbol *type)
+kiv_symbol *attr_plain_symbol(void *x, kiv_symbol *name, bool *plain)
 {
+    *plain = false;
     if (!name || !objlive_valid(x))
         return nullptr;
     kiv_class *c = kobj_class(x);
@@ -806,19 +802,9 @@ AttrOffset *plain_offset(void *x, kiv_symbol *name, kiv_symbol *type)
     if (kind_of(v) != Kind::Offset)
         return nullptr;
     auto *a = static_cast<AttrOffset *>(v);
-    if (a->a.type != type || attr_accessor(v, false) != kmeth(offset_get))
+    if (a->a.type != asyms().symbol || attr_accessor(v, false) != kmeth(offset_get))
         return nullptr;
-    return a;
-}
-
-} // namespace
-
-kiv_symbol *attr_plain_symbol(void *x, kiv_symbol *name, bool *plain)
-{
-    AttrOffset *a = plain_offset(x, name, asyms().symbol);
-    *plain = a != nullptr;
-    if (!a)
-        return nullptr;
+    *plain = true;
     kiv_symbol *s = nullptr;
     std::memcpy(&s, static_cast<char *>(x) + a->offset, sizeof s);
     return s ? s : asyms().empty;
