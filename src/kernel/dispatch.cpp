@@ -420,6 +420,11 @@ void *typedmess_new(kiv_messlist *ctor, kiv_symbol *s, kiv_atom_long ac, kiv_ato
         return nullptr;
     if (!av || ac < 0)
         ac = 0;
+    if (is_untyped_code(ctor->m_type[0])) { // (call_entry's first step, which needs no receiver)
+        void *r = fn_as<gimme_new_fn>(ctor->m_fun)(s, ac, av);
+        kernel_set_newest(r);
+        return r;
+    }
     return call_entry(kernel_newobj_receiver(), true, ctor, s, ac, av);
 }
 
