@@ -8,6 +8,7 @@
 #include <kiv/kiv_symbol.h>
 
 #include "kernel/class_private.h"
+#include "kernel/dispatch.h"
 #include "kernel/typedcall.h"
 #include "kiv_test_env.h"
 
@@ -86,6 +87,28 @@ void BM_typedmess_long(benchmark::State &state)
 }
 // 1 and 15 fillers: 6 and 20 entries, scanned; 16 and 40: 21 and 45 entries, hashed.
 BENCHMARK(BM_typedmess_long)->Arg(1)->Arg(15)->Arg(16)->Arg(40);
+
+// A typed message through the entry kept per class (arg 1) beside the full
+// search (arg 0), on hashed entries: "int", and a name only "anything" of
+// a class without attribute messages answers (arg 1 of the second).
+void BM_typedmess_kept(benchmark::State &state)
+{
+    const bool kept = state.range(0) != 0, anything = state.range(1) != 0;
+    void *x = object_with_methods(17); // (a class of its own: it may gain "anything")
+    kiv_class *c = object_class(x);
+    if (anything && !class_mess(c, gensym("anything"))) {
+        class_addmethod(c, kmeth(m_int), "anything", KIV_A_LONG, 0);
+        c->c_flags |= KIV_CLASS_NOATTR;
+    }
+    kiv_atom a{};
+    a.type = KIV_A_LONG;
+    a.w.l = 5;
+    kiv_symbol *s = gensym(anything ? "bench_unknown" : "int");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(kept ? typedmess_kept(x, s, 1, &a) : typedmess(x, s, 1, &a));
+    object_free(x);
+}
+BENCHMARK(BM_typedmess_kept)->Args({0, 0})->Args({1, 0})->Args({0, 1})->Args({1, 1});
 
 void BM_object_method_imp(benchmark::State &state)
 {

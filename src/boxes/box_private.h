@@ -80,6 +80,9 @@ void *textfit_begin(kiv_jbox *b);
 void textfit_end(kiv_jbox *b, void *kept);
 // Tells the views of the box's patcher (nothing without a patcher).
 void box_notify_views(kiv_jbox *b, kiv_symbol *msg);
+// The keys a box record holds view attributes under (n of them), as
+// jboxview_cacheattributes reads them.
+kiv_symbol *const *view_attribute_keys(int *n);
 // The class option word jbox_initclass was given.
 kiv_uint32 box_class_options(kiv_class *c);
 

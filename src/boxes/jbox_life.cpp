@@ -17,6 +17,7 @@
 
 #include "boxes/box_seams.h"
 #include "containers/dictionary_attr.h"
+#include "containers/dictionary_private.h"
 #include "graphics/styles/style_private.h"
 #include "containers/hashtab_private.h"
 #include "kernel/attr_private.h"
@@ -26,8 +27,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
 
 using namespace kiv::boxes;
 
@@ -150,18 +153,25 @@ class RecordHolds {
 public:
     RecordHolds(kiv_dictionary *d, const RecordPending &left)
     {
+        const Table &t = table();
         const DictionaryKeys keys(d);
         for (kiv_atom_long i = 0; i < keys.size(); i++)
-            given_ |= bit(keys[i]);
+            given_ |= bit(t, keys[i]);
         for (int i = 0; i < left.n; i++)
-            left_ |= bit(left.keys[i]);
+            left_ |= bit(t, left.keys[i]);
         left_ &= ~given_;
     }
     bool given(unsigned slot) const { return given_ >> slot & 1; }
     bool left(unsigned slot) const { return left_ >> slot & 1; }
+    // The slots from first to last (both included) given or left.
+    kiv_uint32 held(unsigned first, unsigned last) const
+    {
+        const kiv_uint32 upto = last >= 31 ? ~kiv_uint32(0) : (kiv_uint32(1) << (last + 1)) - 1;
+        return (given_ | left_) & upto & ~((kiv_uint32(1) << first) - 1);
+    }
 
 private:
-    static constexpr unsigned kTable = 64;
+    static constexpr unsigned kTable = 128;
     struct Table {
         kiv_symbol *key[kTable] = {};
         unsigned char slot[kTable] = {};
@@ -183,9 +193,8 @@ private:
         }();
         return t;
     }
-    static kiv_uint32 bit(const kiv_symbol *k)
+    static kiv_uint32 bit(const Table &t, const kiv_symbol *k)
     {
-        const Table &t = table();
         for (unsigned h = hash(k);; h = (h + 1) % kTable) {
             if (t.key[h] == k)
                 return kiv_uint32(1) << t.slot[h];
@@ -363,6 +372,26 @@ void saved_attribute_attributes(kiv_jbox *b, kiv_dictionary *d, void *p)
     object_obex_store(b, s.saved_attribute_attributes, copy);
 }
 
+// Whether the record holds instance attributes, attributes to freeze, saved
+// attribute attributes or view attributes.
+bool record_keeps_more(kiv_dictionary *d)
+{
+    struct Keys {
+        kiv_symbol *at[16];
+        int n;
+    };
+    static const Keys keys = [] {
+        const BoxSyms &s = bsym();
+        Keys k{{s.instance_attributes, s.frozen_box_attributes, s.saved_attribute_attributes}, 3};
+        int views = 0;
+        kiv_symbol *const *v = view_attribute_keys(&views);
+        for (int i = 0; i < views && k.n < int(std::size(k.at)); i++)
+            k.at[k.n++] = v[i];
+        return k;
+    }();
+    return kiv::dict::has_any_entry(d, keys.at, keys.n);
+}
+
 void read_patcher_font(kiv_jbox *b, void *p)
 {
     const BoxSyms &s = bsym();
@@ -474,11 +503,11 @@ void from_dictionary(kiv_jbox *b, kiv_dictionary *d, kiv_dictionary *proto, void
             atom_getfloat(rv + 3) > 0)
             apply_slot(writes, attrs, d, holds, left, kPresentationRect);
     }
-    for (unsigned k = kPresentationPosition; k <= kVarname; k++)
-        apply_slot(writes, attrs, d, holds, left, k);
+    for (kiv_uint32 m = holds.held(kPresentationPosition, kVarname); m; m &= m - 1)
+        apply_slot(writes, attrs, d, holds, left, unsigned(std::countr_zero(m)));
     *id = holds.given(kId) ? dict_sym(d, s.id) : nullptr;
-    for (unsigned k = kBackground; k <= kHinttrack; k++)
-        apply_slot(writes, attrs, d, holds, left, k);
+    for (kiv_uint32 m = holds.held(kBackground, kHinttrack); m; m &= m - 1)
+        apply_slot(writes, attrs, d, holds, left, unsigned(std::countr_zero(m)));
     if (kiv_symbol *pn = holds.given(kPrototypename) ? dict_sym(d, s.prototypename) : nullptr)
         b->b_prototypename = pn;
     if (kiv_symbol *ob = holds.given(kOrderbefore) ? dict_sym(d, s.orderbefore) : nullptr; ob && p)
@@ -493,8 +522,11 @@ void from_dictionary(kiv_jbox *b, kiv_dictionary *d, kiv_dictionary *proto, void
     apply_slot(writes, attrs, d, holds, left, kNextfocus, false);
     apply_slot(writes, attrs, d, holds, left, kPrevfocus, false);
     if (b->b_layoutstate & KIV_JBOX_LAYOUT_PENDING) {
-        auto *rec = static_cast<BoxTextInfo *>(sysmem_newptr(sizeof(BoxTextInfo)));
-        if (rec) {
+        // a record of zeros is one shared record, never freed
+        static const BoxTextInfo zeros{};
+        if (std::memcmp(info, &zeros, sizeof zeros) == 0) {
+            object_obex_storeflags(b, s.boxtextinfo, const_cast<BoxTextInfo *>(&zeros), KIV_HT_NOTOBJ);
+        } else if (auto *rec = static_cast<BoxTextInfo *>(sysmem_newptr(sizeof(BoxTextInfo)))) {
             *rec = *info;
             object_obex_storeflags(b, s.boxtextinfo, rec, KIV_HT_SYSMEM);
         }
@@ -534,7 +566,7 @@ extern "C" KIV_EXPORT kiv_err jbox_new(kiv_jbox *b, kiv_uint32 flags, kiv_atom_l
     if (p && !patcher_cast(p))
         p = nullptr;
     kiv_dictionary *proto = dictionary_prototypefromclass(c);
-    object_obex_store(b, s.sharp_B, b);
+    obex_store_box_and_patcher(b, b, nullptr); // "#B": the box itself
 
     b->b_patcher = p;
     b->b_varname = b->b_id = b->b_prototypename = s.empty;
@@ -568,7 +600,9 @@ extern "C" KIV_EXPORT kiv_err jbox_new(kiv_jbox *b, kiv_uint32 flags, kiv_atom_l
         }
     }
 
-    if (d) {
+    // (each of the four does nothing when its keys are absent, as they are
+    // from most records: one look for all of them)
+    if (d && record_keeps_more(d)) {
         jbox_restoreinstanceattributes(b, d);
         pending_frozen(b, d);
         saved_attribute_attributes(b, d, p);

@@ -187,28 +187,50 @@ extern "C" KIV_EXPORT kiv_atom_long jboxview_candisplayview(kiv_jbox *b)
     return 1;
 }
 
+namespace {
+
+constexpr size_t kViewAttrCount = std::size(kViewAttrs);
+struct ViewAttrNames {
+    kiv_symbol *at[kViewAttrCount];
+};
+
+const ViewAttrNames &view_attr_names()
+{
+    static const ViewAttrNames names = [] {
+        ViewAttrNames v{};
+        for (size_t i = 0; i < kViewAttrCount; i++)
+            v.at[i] = gensym(kViewAttrs[i]);
+        return v;
+    }();
+    return names;
+}
+
+} // namespace
+
+namespace kiv::boxes {
+
+kiv_symbol *const *view_attribute_keys(int *n)
+{
+    *n = int(kViewAttrCount);
+    return view_attr_names().at;
+}
+
+} // namespace kiv::boxes
+
 extern "C" KIV_EXPORT void jboxview_cacheattributes(kiv_jbox *b, kiv_dictionary *d)
 {
     if (!b || !d)
         return;
     // most records hold none of them: the cache is made at the first
-    constexpr size_t count = std::size(kViewAttrs);
-    struct Names {
-        kiv_symbol *at[count];
-    };
-    static const Names names = [] {
-        Names v{};
-        for (size_t i = 0; i < count; i++)
-            v.at[i] = gensym(kViewAttrs[i]);
-        return v;
-    }();
+    constexpr size_t count = kViewAttrCount;
+    const ViewAttrNames &names = view_attr_names();
     // which of them the record holds, found under one hold of its entries
     bool held[count] = {};
     bool any = false;
     {
         kiv::dict::Guard g(d);
         for (size_t i = 0; i < count; i++)
-            any |= held[i] = kiv::dict::store_find(d, names.at[i]) != nullptr;
+            any |= held[i] = kiv::dict::store_find_inline(d, names.at[i]) != nullptr;
     }
     if (!any)
         return;

@@ -25,6 +25,7 @@
 #include "boxes/box_private.h"
 #include "containers/dictionary_attr.h"
 #include "kernel/attr_private.h"
+#include "kernel/dispatch.h"
 #include "kernel/obex_private.h"
 #include "patcher/attr_table.h"
 #include "patcher/patcher_private.h"
@@ -232,7 +233,7 @@ void make_from_text(kiv_newobj *x, void *patcher)
     sb->thing = &b->b_ob;
     // the next object made is this box's: the flag is raised last
     obex_boxcreation_set(true);
-    typedmess(factory, name, text_count(b) - 1, text_atoms(b) + 1);
+    typedmess_kept_live(factory, name, text_count(b) - 1, text_atoms(b) + 1); // (found live above)
     obex_boxcreation_set(false);
     sb->thing = savedb;
 }
@@ -305,7 +306,13 @@ void *newobj_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
     jbox_new(b, 0x1C802, ac, av);
     sb->thing = savedb;
 
-    kiv_symbol *ns = patcher ? object_attr_getsym(patcher, s.classnamespace) : s.box;
+    kiv_symbol *ns = s.box;
+    if (patcher) {
+        bool plain = false;
+        ns = attr_plain_symbol(patcher, s.classnamespace, &plain);
+        if (!plain)
+            ns = object_attr_getsym(patcher, s.classnamespace);
+    }
     if (!ns || ns == s.empty)
         ns = s.box;
     if (dictionary_hasentry(d, s_noeval))
@@ -369,12 +376,8 @@ void *newobj_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
 
     // 8: take the object
     jbox_takeobject(b);
-    if (void *inner = b->b_object; inner && inner != b) {
-        object_obex_store(inner, s.sharp_B, b);
-        void *ip = nullptr;
-        if (patcher && (object_obex_lookup(inner, s.sharp_P, &ip) != 0 || !ip))
-            object_obex_store(inner, s.sharp_P, patcher);
-    }
+    if (void *inner = b->b_object; inner && inner != b)
+        obex_store_box_and_patcher(inner, b, patcher);
     if (madeempty) {
         jbox_getinletfor(b, 0);
         jbox_getoutletfor(b, 0);

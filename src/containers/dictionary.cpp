@@ -155,9 +155,31 @@ bool has_any_entry(kiv_dictionary *d, kiv_symbol *const *keys, int n)
     if (!d)
         return false;
     Guard g(d);
+    kiv_dict_entries &s = d->entries;
+    if (s.count > kiv_uint32(2 * n)) {
+        for (int i = 0; i < n; i++)
+            if (keys[i] && store_find_inline(d, keys[i]))
+                return true;
+        return false;
+    }
+    // few entries: one pass over them, a key's bit tested before the keys
+    auto bit = [](const kiv_symbol *k) {
+        return uint64_t(1) << ((uint64_t(reinterpret_cast<uintptr_t>(k)) * 0x9E3779B97F4A7C15ull) >> 58);
+    };
+    uint64_t bits = 0;
     for (int i = 0; i < n; i++)
-        if (keys[i] && store_find(d, keys[i]))
-            return true;
+        if (keys[i])
+            bits |= bit(keys[i]);
+    for (kiv_dict_run *r = s.first; r; r = r->next) {
+        const kiv_dictionary_entry *e = r->entries();
+        for (const kiv_dictionary_entry *end = e + r->used; e < end; e++) {
+            kiv_symbol *k = e->key(); // (null once removed)
+            if (k && (bits & bit(k)))
+                for (int i = 0; i < n; i++)
+                    if (keys[i] == k)
+                        return true;
+        }
+    }
     return false;
 }
 

@@ -249,7 +249,7 @@ inline kiv_dictionary_entry *find_entry(kiv_dictionary *d, kiv_symbol *key)
     return find_entry_locked(d, key);
 }
 // True when d has an entry under one of keys (n of them), found under one hold.
-bool has_any_entry(kiv_dictionary *d, kiv_symbol *const *keys, int n);
+KIV_EXPORT bool has_any_entry(kiv_dictionary *d, kiv_symbol *const *keys, int n); // (exported for the tests)
 // Turns a string-object value into a symbol of its text, in the entry.
 void entry_string_tosym(kiv_dictionary_entry *e);
 // For an entry holding an object value: entry_string_tosym, answering the

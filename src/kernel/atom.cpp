@@ -12,6 +12,7 @@
 #include <kiv/kiv_sysmem.h>
 
 #include "kernel/cformat.h"
+#include "kernel/objlive.h"
 #include "kernel/string_seam.h"
 #include "kernel/wellknown.h"
 
@@ -102,7 +103,7 @@ bool atom_isclass(const kiv_atom *a, kiv_symbol *classname)
 {
     if (!a || a->type != KIV_A_OBJ || !a->w.o)
         return false;
-    kiv_class *c = object_class(a->w.o);
+    kiv_class *c = objlive_class(a->w.o); // (object_class's answer, inline)
     return c && c->c_sym == classname;
 }
 

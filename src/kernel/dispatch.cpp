@@ -13,12 +13,14 @@
 #include <kiv/kiv_sysmem.h>
 
 #include "kernel/kernel_syms.h"
+#include "kernel/method_gen.h"
 #include "kernel/objlive.h"
 #include "kernel/outlet_convert.h"
 #include "kernel/pending.h"
 #include "kernel/trqlib.h"
 #include "kernel/typedcall.h"
 #include "kernel/varwords.h"
+#include "system/thread_block.h"
 
 #include <cmath>
 #include <cstdio>
@@ -418,6 +420,11 @@ void *typedmess_new(kiv_messlist *ctor, kiv_symbol *s, kiv_atom_long ac, kiv_ato
         return nullptr;
     if (!av || ac < 0)
         ac = 0;
+    if (is_untyped_code(ctor->m_type[0])) { // (call_entry's first step, which needs no receiver)
+        void *r = fn_as<gimme_new_fn>(ctor->m_fun)(s, ac, av);
+        kernel_set_newest(r);
+        return r;
+    }
     return call_entry(kernel_newobj_receiver(), true, ctor, s, ac, av);
 }
 
@@ -466,6 +473,72 @@ extern "C" KIV_EXPORT void *typedmess(void *x, kiv_symbol *s, kiv_atom_long ac, 
 {
     kiv_messlist *m = typedmess_imp(x, s, 0);
     return m ? typedmess_body(x, m, s, ac, av) : nullptr;
+}
+
+namespace {
+
+// The entry find_entry gives s in a live object of class c, when the class's
+// method list alone decides it: the class has no per-object methods, s is no
+// registered-object reference, and either the list has s (not as a
+// direct-call entry) or the class has no attribute messages and the list's
+// "anything" answers. Kept for a few classes and selectors per thread while
+// no method changes anywhere; null where the answer needs the full search.
+struct KeptEntry {
+    kiv_class *c;
+    kiv_symbol *s;
+    kiv_messlist *m;
+    uint64_t gen;
+};
+constexpr int kKeptEntries = 64;
+struct KeptEntriesTag;
+using KeptEntries = kiv::ThreadBlock<KeptEntry, kKeptEntries, KeptEntriesTag>;
+
+kiv_messlist *entry_kept(kiv_class *c, kiv_symbol *s)
+{
+    if (!c || !c->c_messlist || (c->c_flags & KIV_CLASS_OBJMETHODS) || !s || is_objref(s))
+        return nullptr;
+    KeptEntry *all = KeptEntries::made();
+    if (!all)
+        return nullptr;
+    const uint64_t gen = method_gen();
+    // two ways per set: two pairs that meet in one set are both kept
+    const uint64_t h = (uint64_t(reinterpret_cast<uintptr_t>(c)) ^ (uint64_t(reinterpret_cast<uintptr_t>(s)) << 1)) *
+                       0x9E3779B97F4A7C15ull;
+    KeptEntry *set = all + ((h >> 59) << 1);
+    for (int i = 0; i < 2; i++)
+        if (set[i].gen == gen && set[i].c == c && set[i].s == s)
+            return set[i].m;
+    kiv_messlist *m = class_lookup_entry(c, s);
+    if (m && m->m_type[0] == KIV_A_CANT)
+        return nullptr; // a typed wrapper may stand for it
+    if (!m && (c->c_flags & KIV_CLASS_NOATTR))
+        m = class_lookup_entry(c, ksyms().anything);
+    if (!m)
+        return nullptr;
+    set[1] = set[0]; // the older way goes
+    set[0] = KeptEntry{c, s, m, gen};
+    return m;
+}
+
+} // namespace
+
+void *typedmess_kept(void *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av)
+{
+    return objlive_valid(x) ? typedmess_kept_live(x, s, ac, av) : typedmess(x, s, ac, av);
+}
+
+void *typedmess_kept_live(void *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av)
+{
+    kiv_messlist *m = entry_kept(kobj_class(x), s);
+    return m ? typedmess_body(x, m, s, ac, av) : typedmess(x, s, ac, av);
+}
+
+kiv_err object_method_typed_kept(void *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av, kiv_atom *rv)
+{
+    kiv_messlist *m = s && objlive_valid(x) && static_cast<kiv_object *>(x)->o_messlist
+                          ? entry_kept(kobj_class(x), s)
+                          : nullptr;
+    return m ? object_method_typedfun(x, m, s, ac, av, rv) : object_method_typed(x, s, ac, av, rv);
 }
 
 extern "C" KIV_EXPORT kiv_err object_method_typedfun(void *x, kiv_messlist *m, kiv_symbol *s,

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <kiv/kiv_class.h>
+#include <kiv/kiv_export.h>
 
 // The entry that a typed message s to x reaches (typed wrappers, attribute
 // messages, registered-object references and "anything" included), or null.
@@ -16,3 +17,10 @@ void *typedmess_fun(void *x, kiv_messlist *m, kiv_symbol *s, kiv_atom_long ac, k
 // constructor gets s, the count and the atoms); the result is also kept as
 // the newest object. Works before the new-object receiver is bound.
 void *typedmess_new(kiv_messlist *ctor, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+// typedmess and object_method_typed, with the entry of s kept per class while
+// no method changes anywhere (where the class's method list alone decides
+// it); the same calls, posts and results (exported for the tests).
+KIV_EXPORT void *typedmess_kept(void *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+// typedmess_kept for an object the caller has just found live.
+KIV_EXPORT void *typedmess_kept_live(void *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+KIV_EXPORT kiv_err object_method_typed_kept(void *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av, kiv_atom *rv);

@@ -253,6 +253,16 @@ kiv_obex_info *obex_info_get(void *x)
     return c ? obex_info_live(x, c) : nullptr;
 }
 
+void obex_store_box_and_patcher(void *x, void *box, void *patcher)
+{
+    // (both live in the info record only, as their stores set them)
+    if (kiv_obex_info *info = obex_info_of(object_obex_enforce(x))) {
+        info->box = box;
+        if (patcher && !info->patcher)
+            info->patcher = patcher;
+    }
+}
+
 bool obex_holds_any(void *x, kiv_symbol *const *keys, int n)
 {
     if (!objlive_valid(x))

@@ -92,6 +92,9 @@ inline kiv_obex_info *obex_info_live(void *x, const kiv_class *c)
 }
 // The info record of x's obex, or null.
 kiv_obex_info *obex_info_get(void *x);
+// object_obex_store(x, "#B", box), then object_obex_store(x, "#P", patcher)
+// when patcher is given and x's "#P" holds none, in one step (exported for the tests).
+KIV_EXPORT void obex_store_box_and_patcher(void *x, void *box, void *patcher);
 // A key's bit in kiv_obex_info::keys_stored.
 inline uint64_t obex_key_bit(const kiv_symbol *key)
 {

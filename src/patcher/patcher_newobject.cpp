@@ -16,6 +16,7 @@
 #include "boxes/box_private.h"
 #include "containers/dictionary_attr.h"
 #include "kernel/class_private.h"
+#include "kernel/dispatch.h"
 #include "patcher/attr_table.h"
 
 #include <cstring>
@@ -233,7 +234,7 @@ void patcher_newobject_entry(kiv_patcher *p, kiv_dictionary *entry, bool owned)
     atom_setobj(&a, entry);
     atom_setobj(&rv, nullptr);
     t_owned_entry = owned ? entry : nullptr;
-    object_method_typed(p, newobject, 1, &a, &rv);
+    object_method_typed_kept(p, newobject, 1, &a, &rv);
     t_owned_entry = nullptr;
 }
 

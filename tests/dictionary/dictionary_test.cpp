@@ -849,3 +849,36 @@ TEST_F(Dictionary, EntriesAndBlocksFollowEveryStoreSizeUpToItsFree)
         EXPECT_EQ(sysmem_blockcount(), before) << n;
     }
 }
+
+// "Has any of these keys" answers as asking each key, over few entries (one
+// pass) and many (a lookup per key), with entries removed and read-only.
+TEST(DictionaryKeys, HasAnyEntryAnswersAsAskingEachKey)
+{
+    kivtest::ensure_kernel();
+    std::vector<kiv_symbol *> pool;
+    for (int i = 0; i < 64; i++)
+        pool.push_back(gensym(("hasany_" + std::to_string(i)).c_str()));
+    for (int size : {0, 1, 5, 12, 30, 60}) {
+        for (bool readonly : {false, true}) {
+            kiv_dictionary *d = dictionary_new();
+            ASSERT_NE(d, nullptr);
+            for (int i = 0; i < size; i++)
+                dictionary_appendlong(d, pool[size_t(i)], i);
+            for (int i = 0; i < size; i += 3)
+                dictionary_deleteentry(d, pool[size_t(i)]);
+            if (readonly)
+                dictionary_readonly(d, 1);
+            for (int n : {1, 4, 11}) {
+                for (int from = 0; from + n <= 64; from += 5) {
+                    SCOPED_TRACE(std::to_string(size) + " entries, keys " + std::to_string(from) + "+" +
+                                 std::to_string(n) + (readonly ? ", read-only" : ""));
+                    bool any = false;
+                    for (int i = from; i < from + n; i++)
+                        any |= dictionary_hasentry(d, pool[size_t(i)]) != 0;
+                    EXPECT_EQ(kiv::dict::has_any_entry(d, pool.data() + from, n), any);
+                }
+            }
+            freeobject(d);
+        }
+    }
+}

@@ -11,6 +11,7 @@
 #include <kiv/kiv_sysmem.h>
 
 #include "kernel/class_private.h"
+#include "kernel/dispatch.h"
 #include "kiv_test_atoms.h"
 #include "kiv_test_env.h"
 
@@ -592,4 +593,87 @@ TEST_F(Dispatch, PerObjectMethods)
     object_free(a);
     object_free(b);
     g_target = nullptr;
+}
+
+// The kept entry answers as the full search: the same calls, posts and
+// results, a method added later is reached, and what the class's list alone
+// cannot decide goes the full way.
+namespace {
+struct Heard {
+    void *result;
+    std::string called;
+    std::vector<Line> posted;
+};
+
+template <class Send>
+Heard hear(Send send)
+{
+    g_log.clear();
+    console_lines_clear();
+    void *r = send();
+    return {r, g_log, lines()};
+}
+
+void *m_late(void *, kiv_atom_long v)
+{
+    logf("late %lld", static_cast<long long>(v));
+    return reinterpret_cast<void *>(intptr_t(77));
+}
+} // namespace
+
+TEST_F(Dispatch, KeptEntriesAnswerAsTheFullSearch)
+{
+    kiv_class *n = class_new("dtest_noattr", nullptr, nullptr, sizeof(kiv_object), nullptr, 0);
+    class_addmethod(n, kmeth(m_int), "int", KIV_A_LONG, 0);
+    class_addmethod(n, kmeth(m_anything), "anything", KIV_A_GIMME, 0);
+    n->c_flags |= KIV_CLASS_NOATTR;
+    void *y = object_alloc(n);
+    ASSERT_NE(y, nullptr);
+    struct Send {
+        void *to;
+        const char *selector;
+        std::vector<kiv_atom> atoms;
+    };
+    const std::vector<Send> sends = {
+        {x, "int", {F(2.7)}},     {x, "sym", {L(1)}},         {x, "gimme", {L(1), S("a")}},
+        {x, "zork", {L(1)}},      {x, "direct", {L(1)}},      {x, "gimmeback", {L(1)}},
+        {x, "obj:box:nowhere", {}}, {g_target, "zork", {L(1)}}, {g_target, "int", {}},
+        {y, "zork", {L(2)}},      {y, "int", {L(3)}},         {y, "late", {L(4)}},
+    };
+    for (int round = 0; round < 2; round++)
+        for (const Send &s : sends) {
+            SCOPED_TRACE(std::string(s.selector) + " round " + std::to_string(round));
+            auto *av = const_cast<kiv_atom *>(s.atoms.data());
+            const auto ac = kiv_atom_long(s.atoms.size());
+            Heard full = hear([&] { return typedmess(s.to, gensym(s.selector), ac, av); });
+            Heard kept = hear([&] { return typedmess_kept(s.to, gensym(s.selector), ac, av); });
+            EXPECT_EQ(kept.result, full.result);
+            EXPECT_EQ(kept.called, full.called);
+            EXPECT_EQ(kept.posted, full.posted);
+            kiv_atom rf{}, rk{};
+            full = hear([&] {
+                return reinterpret_cast<void *>(intptr_t(object_method_typed(s.to, gensym(s.selector), ac, av, &rf)));
+            });
+            kept = hear([&] {
+                return reinterpret_cast<void *>(
+                    intptr_t(object_method_typed_kept(s.to, gensym(s.selector), ac, av, &rk)));
+            });
+            EXPECT_EQ(kept.result, full.result);
+            EXPECT_EQ(kept.called, full.called);
+            EXPECT_EQ(kept.posted, full.posted);
+            EXPECT_EQ(rk.type, rf.type);
+            EXPECT_EQ(rk.w.l, rf.w.l);
+        }
+    // a method added after the entry was kept is reached at once
+    kiv_atom v = L(5);
+    EXPECT_EQ(hear([&] { return typedmess_kept(y, gensym("late"), 1, &v); }).called, "anything late 1");
+    class_addmethod(n, kmeth(m_late), "late", KIV_A_LONG, 0);
+    Heard late = hear([&] { return typedmess_kept(y, gensym("late"), 1, &v); });
+    EXPECT_EQ(late.called, "late 5");
+    EXPECT_EQ(late.result, reinterpret_cast<void *>(intptr_t(77)));
+    // a freed object is refused as the full dispatch refuses it
+    object_free(y);
+    EXPECT_EQ(hear([&] { return typedmess_kept(y, gensym("int"), 1, &v); }).posted,
+              hear([&] { return typedmess(y, gensym("int"), 1, &v); }).posted);
+    class_free(n);
 }

@@ -110,3 +110,52 @@ TEST_F(ObexKeys, AChangeMadePastTheStoreLeavesItUnsure)
     EXPECT_EQ(found(x, keys[2]), &value);
     hashtab_chuckkey(static_cast<kiv_hashtab *>(object_obex_get(x)), keys[2]);
 }
+
+// The box and patcher of an object set in one step answer as the two stores
+// and the lookup between them: the box always, the patcher only where none is
+// held, nothing on what is no live object.
+TEST(ObexBoxAndPatcher, OneStepAnswersAsTheStores)
+{
+    kivtest::ensure_kernel();
+    kiv_symbol *const B = gensym("#B"), *const P = gensym("#P");
+    int box = 0, patcher = 0, other = 0;
+    struct Case {
+        const char *what;
+        bool store_first; // a store made before the step
+        void *held;       // "#P" held before the step
+        void *given;      // the patcher given
+    };
+    const Case cases[] = {
+        {"no store yet, a patcher given", false, nullptr, &patcher},
+        {"no store yet, none given", false, nullptr, nullptr},
+        {"a store holding no patcher", true, nullptr, &patcher},
+        {"a store holding another patcher", true, &other, &patcher},
+        {"a store holding another, none given", true, &other, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        void *stores = linklist_new(), *step = linklist_new();
+        ASSERT_TRUE(stores && step);
+        for (void *x : {stores, step})
+            if (c.store_first) {
+                object_obex_enforce(x);
+                if (c.held)
+                    object_obex_store(x, P, c.held);
+            }
+        object_obex_store(stores, B, &box);
+        void *ip = nullptr;
+        if (c.given && (object_obex_lookup(stores, P, &ip) != 0 || !ip))
+            object_obex_store(stores, P, c.given);
+        obex_store_box_and_patcher(step, &box, c.given);
+        for (kiv_symbol *key : {B, P}) {
+            void *a = nullptr, *b = nullptr;
+            EXPECT_EQ(object_obex_lookup(step, key, &b), object_obex_lookup(stores, key, &a)) << key->name;
+            EXPECT_EQ(b, a) << key->name;
+        }
+        object_free(stores);
+        object_free(step);
+    }
+    int not_an_object = 0;
+    obex_store_box_and_patcher(&not_an_object, &box, &patcher); // refused unread
+    EXPECT_EQ(not_an_object, 0);
+}

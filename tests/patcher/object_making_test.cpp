@@ -208,3 +208,28 @@ TEST_F(ObjectMaking, ABoxIsEnteredUnderTheIdAndNameItsAttributesAnswer)
         EXPECT_EQ(jpatcher_getboxbyvarname(p, S("first")), b);
     }
 }
+
+// A box made while its patcher has no view keeps the record that waits for the
+// first view, with or without line counts and widths; freeing the boxes frees
+// what each record owns.
+TEST_F(ObjectMaking, EveryBoxMadeWithoutAViewWaitsForOne)
+{
+    p = from_text(document_json({box_json("obj-1", "+ 1", 20, 20),
+                                 box_json("obj-2", "+ 2", 20, 60, ", \"linecount\" : 2"),
+                                 box_json("obj-3", "+ 3", 20, 100, ", \"fixwidth\" : 1"),
+                                 box_json("obj-4", "+ 4", 20, 140)},
+                                {}));
+    ASSERT_NE(p, nullptr);
+    for (const char *id : {"obj-1", "obj-2", "obj-3", "obj-4"}) {
+        SCOPED_TRACE(id);
+        void *b = jpatcher_getboxbyid(p, S(id));
+        ASSERT_NE(b, nullptr);
+        void *waiting = nullptr;
+        EXPECT_EQ(object_obex_lookup(b, S("boxtextinfo"), &waiting), 0);
+        EXPECT_NE(waiting, nullptr);
+    }
+    void *b1 = jpatcher_getboxbyid(p, S("obj-1"));
+    jpatcher_removebox(p, b1);
+    freeobject(b1);
+    EXPECT_EQ(jpatcher_get_count(p), 3);
+}
