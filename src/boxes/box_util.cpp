@@ -322,6 +322,23 @@ void clear_dirty(void *attr)
         __atomic_fetch_and(&a->flags, ~kiv_uint32(KIV_ATTR_DIRTY), __ATOMIC_RELAXED);
 }
 
+// Clears the dirty marks of n attributes, none of them null (the bounds are
+// read once: the atomic reads below keep the compiler from doing so); four
+// clean marks are told by one test.
+void clear_dirty_each(void *const *attrs, size_t n)
+{
+    auto flags = [&](size_t i) {
+        return __atomic_load_n(&static_cast<kiv_attr *>(attrs[i])->flags, __ATOMIC_RELAXED);
+    };
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4)
+        if ((flags(i) | flags(i + 1) | flags(i + 2) | flags(i + 3)) & KIV_ATTR_DIRTY)
+            for (size_t j = i; j < i + 4; j++)
+                clear_dirty(attrs[j]);
+    for (; i < n; i++)
+        clear_dirty(attrs[i]);
+}
+
 // Clears the dirty marks of the attributes of a box whose class has no name
 // hooks: each class attribute the box has no own attribute of that name for,
 // then its own ones, as object_attr_cleardirty_all does, without walking the
@@ -345,19 +362,7 @@ void cleardirty_all(void *box, kiv_class *c)
         void *const *attrs = o.attrs.data();
         const size_t n = o.attrs.size();
         if (!own) {
-            // (the order's bounds read once: the atomic reads below keep the
-            // compiler from doing so); a complete order holds no null, and
-            // four clean marks are told by one test
-            auto flags = [&](size_t i) {
-                return __atomic_load_n(&static_cast<kiv_attr *>(attrs[i])->flags, __ATOMIC_RELAXED);
-            };
-            size_t i = 0;
-            for (; i + 4 <= n; i += 4)
-                if ((flags(i) | flags(i + 1) | flags(i + 2) | flags(i + 3)) & KIV_ATTR_DIRTY)
-                    for (size_t j = i; j < i + 4; j++)
-                        clear_dirty(attrs[j]);
-            for (; i < n; i++)
-                clear_dirty(attrs[i]);
+            clear_dirty_each(attrs, n);
         } else {
             for (size_t i = 0; i < n; i++) {
                 void *v = nullptr;
@@ -693,6 +698,7 @@ struct ApplyStep {
 
 constexpr int kPlanKeys = 16;
 constexpr int kPlanSteps = kPlanKeys + RecordPending::kRoom;
+constexpr int kPlanClear = 96;
 
 // The writes of records of one shape (their keys and the keys they left in
 // the prototype, in order) to boxes of one class that have no attributes of
@@ -706,6 +712,10 @@ struct ApplyPlan {
     kiv_symbol *keys[kPlanKeys];
     kiv_symbol *left[RecordPending::kRoom];
     ApplyStep steps[kPlanSteps];
+    // the class's attributes, to clear the dirty marks of (nclear < 0: too
+    // many, or the class order is not complete)
+    int nclear;
+    void *clear[kPlanClear];
 };
 
 constexpr int kPlans = 4;
@@ -828,6 +838,15 @@ const ApplyPlan *plan_for(void *x, kiv_class *c, const RecordKeys &keys, const R
     p.nleft = left.n;
     std::copy(left.keys, left.keys + left.n, p.left);
     p.proto = left.proto;
+    p.nclear = -1;
+    {
+        std::lock_guard<std::mutex> g(g_order_lock);
+        const ClassOrder &o = class_order(c);
+        if (o.complete && o.attrs.size() <= size_t(kPlanClear)) {
+            std::copy(o.attrs.begin(), o.attrs.end(), p.clear);
+            p.nclear = int(o.attrs.size());
+        }
+    }
     p.stamp = stamp;
     p.c = c;
     return &p;
@@ -896,6 +915,12 @@ void box_apply_dictionary(void *box, kiv_dictionary *d)
         }
     }
     keys.reset();
+    // while no setter has run the box still has no attributes of its own and
+    // the plan's class table stands: its attributes are the box's
+    if (plan && !writes.made() && plan->nclear >= 0 && !attr_class_hook(c, 2)) {
+        clear_dirty_each(plan->clear, size_t(plan->nclear));
+        return;
+    }
     // (a write made through a setter may have freed the box)
     cleardirty_all(box, writes.made() ? object_class(box) : c);
 }
