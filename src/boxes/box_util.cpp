@@ -324,19 +324,29 @@ void clear_dirty(void *attr)
 
 // Clears the dirty marks of n attributes, none of them null (the bounds are
 // read once: the atomic reads below keep the compiler from doing so); four
-// clean marks are told by one test.
+// clean marks are told by one test, and only a mark read as set is cleared.
 void clear_dirty_each(void *const *attrs, size_t n)
 {
     auto flags = [&](size_t i) {
         return __atomic_load_n(&static_cast<kiv_attr *>(attrs[i])->flags, __ATOMIC_RELAXED);
     };
+    auto clear = [&](size_t i, kiv_uint32 f) {
+        if (f & KIV_ATTR_DIRTY)
+            __atomic_fetch_and(&static_cast<kiv_attr *>(attrs[i])->flags, ~kiv_uint32(KIV_ATTR_DIRTY),
+                               __ATOMIC_RELAXED);
+    };
     size_t i = 0;
-    for (; i + 4 <= n; i += 4)
-        if ((flags(i) | flags(i + 1) | flags(i + 2) | flags(i + 3)) & KIV_ATTR_DIRTY)
-            for (size_t j = i; j < i + 4; j++)
-                clear_dirty(attrs[j]);
+    for (; i + 4 <= n; i += 4) {
+        const kiv_uint32 f0 = flags(i), f1 = flags(i + 1), f2 = flags(i + 2), f3 = flags(i + 3);
+        if ((f0 | f1 | f2 | f3) & KIV_ATTR_DIRTY) {
+            clear(i, f0);
+            clear(i + 1, f1);
+            clear(i + 2, f2);
+            clear(i + 3, f3);
+        }
+    }
     for (; i < n; i++)
-        clear_dirty(attrs[i]);
+        clear(i, flags(i));
 }
 
 // Clears the dirty marks of the attributes of a box whose class has no name
