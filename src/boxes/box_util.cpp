@@ -239,7 +239,23 @@ void box_notify_views(kiv_jbox *b, kiv_symbol *msg)
 kiv_uint32 box_class_options(kiv_class *c)
 {
     static kiv_symbol *key = gensym("jboxoptions");
-    return c ? kiv_uint32(reinterpret_cast<uintptr_t>(class_extra_lookup(c, key))) : 0;
+    kiv_hashtab *t = c ? c->c_extra : nullptr;
+    if (!t)
+        return 0;
+    // the last answer on this thread, while the class's table keeps the
+    // stamp it had (any change of the table gives it a new one)
+    struct Kept {
+        kiv_hashtab *t;
+        uint64_t stamp;
+        kiv_uint32 options;
+    };
+    thread_local Kept kept{};
+    const uint64_t stamp = kiv::ht::stamp_of(t);
+    if (kept.t == t && kept.stamp == stamp)
+        return kept.options;
+    const auto options = kiv_uint32(reinterpret_cast<uintptr_t>(class_extra_lookup(c, key)));
+    kept = Kept{t, stamp, options};
+    return options;
 }
 
 kiv_method class_method_unlessfalse(kiv_class *c, kiv_symbol *s)
@@ -618,7 +634,8 @@ bool heard_by_nobody(kiv_jbox *b, bool hook, kiv_patcher **patcher)
 
 void RecordWrites::ask_facts()
 {
-    facts_.c = object_class(box_);
+    // before any setter has run the box's class is the one it was made with
+    facts_.c = made_ == 0 && known_ ? known_ : object_class(box_);
     facts_.hook = !facts_.c || attr_class_hook(facts_.c, 1);
     facts_.options = box_class_options(facts_.c);
     facts_made_ = made_;
@@ -870,11 +887,11 @@ void box_apply_dictionary(void *box, kiv_dictionary *d)
         return;
     // the record's entries, then those of its prototype it left there
     const RecordPending left(d);
-    RecordWrites writes(box);
+    kiv_class *const c = object_class(box);
+    RecordWrites writes(box, c);
     std::optional<RecordKeys> keys(std::in_place, d);
     // the kept attributes answer until a write is made (which may change what
     // the box's attributes are, or the record), then each is asked for
-    kiv_class *const c = object_class(box);
     const ApplyPlan *plan = plan_for(box, c, *keys, left);
     auto write = [&](kiv_symbol *k, bool in_proto, const ApplyStep *kept_step) {
         const bool kept = !writes.made();

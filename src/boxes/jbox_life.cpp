@@ -97,11 +97,12 @@ using SlotAttrsBlock = kiv::ThreadBlock<SlotAttrs, kSlotClasses, SlotAttrsTag>;
 // again after every write made (it may change either).
 class BoxSlotAttrs {
 public:
-    explicit BoxSlotAttrs(kiv_jbox *b) : b_(b) {}
+    // b with c, its class as object_class answers (taken until a write is made)
+    BoxSlotAttrs(kiv_jbox *b, kiv_class *c) : b_(b), known_(c) {}
     void *get(unsigned slot, int made)
     {
         if (made != checked_) {
-            kept_ = kept_for_box();
+            kept_ = kept_for_box(made == 0 && known_ ? known_ : object_class(b_));
             checked_ = made;
         }
         if (!kept_)
@@ -114,9 +115,8 @@ public:
     }
 
 private:
-    SlotAttrs *kept_for_box() const
+    SlotAttrs *kept_for_box(kiv_class *c) const
     {
-        kiv_class *c = object_class(b_);
         if (!c || !c->c_attributes || attr_class_hook(c, 0) || obex_attributes_in(b_, c))
             return nullptr;
         SlotAttrs *all = SlotAttrsBlock::made();
@@ -140,6 +140,7 @@ private:
         return k;
     }
     kiv_jbox *b_;
+    kiv_class *known_ = nullptr;
     SlotAttrs *kept_ = nullptr;
     int checked_ = -1;
 };
@@ -457,8 +458,9 @@ void from_dictionary(kiv_jbox *b, kiv_dictionary *d, kiv_dictionary *proto, void
     // the prototype's entries the record left in the prototype are read there
     const RecordPending left(d);
     const RecordHolds holds(d, left);
-    RecordWrites writes(b);
-    BoxSlotAttrs attrs(b);
+    kiv_class *const bc = object_class(b);
+    RecordWrites writes(b, bc);
+    BoxSlotAttrs attrs(b, bc);
     apply_slot(writes, attrs, d, holds, left, kPatchingRect, false);
     apply_slot(writes, attrs, d, holds, left, kPatchingPosition, false);
     apply_slot(writes, attrs, d, holds, left, kPresentation);
