@@ -236,25 +236,31 @@ void box_notify_views(kiv_jbox *b, kiv_symbol *msg)
         jpatcher_sendboxnotify(p, b, msg);
 }
 
+namespace {
+// The last box options asked on a thread, good while the class's table keeps
+// the stamp it had (any change of the table gives it a new one).
+struct KeptOptions {
+    kiv_hashtab *t;
+    uint64_t stamp;
+    kiv_uint32 options;
+};
+struct KeptOptionsTag;
+using KeptOptionsBlock = kiv::ThreadBlock<KeptOptions, 1, KeptOptionsTag>;
+} // namespace
+
 kiv_uint32 box_class_options(kiv_class *c)
 {
     static kiv_symbol *key = gensym("jboxoptions");
     kiv_hashtab *t = c ? c->c_extra : nullptr;
     if (!t)
         return 0;
-    // the last answer on this thread, while the class's table keeps the
-    // stamp it had (any change of the table gives it a new one)
-    struct Kept {
-        kiv_hashtab *t;
-        uint64_t stamp;
-        kiv_uint32 options;
-    };
-    thread_local Kept kept{};
+    KeptOptions *kept = KeptOptionsBlock::made();
     const uint64_t stamp = kiv::ht::stamp_of(t);
-    if (kept.t == t && kept.stamp == stamp)
-        return kept.options;
+    if (kept && kept->t == t && kept->stamp == stamp)
+        return kept->options;
     const auto options = kiv_uint32(reinterpret_cast<uintptr_t>(class_extra_lookup(c, key)));
-    kept = Kept{t, stamp, options};
+    if (kept)
+        *kept = KeptOptions{t, stamp, options};
     return options;
 }
 
