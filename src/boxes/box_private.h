@@ -303,9 +303,23 @@ public:
     // The value of key in d (else in d's class prototype) through attr, the
     // attribute x has under key; e, when given, is key's entry in d (d has
     // had no entry added or taken out since it was found).
-    void given(kiv_dictionary *d, kiv_symbol *key, void *attr, kiv_dictionary_entry *e = nullptr);
+    void given(kiv_dictionary *d, kiv_symbol *key, void *attr, kiv_dictionary_entry *e = nullptr)
+    {
+        if (!unheard(d, key, attr, e)) {
+            forget_unheard();
+            made_++;
+            box_getattribute_found(x_, d, key, attr);
+        }
+    }
     // The value of key the record d left in its prototype proto.
-    void left(kiv_dictionary *d, kiv_dictionary *proto, kiv_symbol *key, void *attr);
+    void left(kiv_dictionary *d, kiv_dictionary *proto, kiv_symbol *key, void *attr)
+    {
+        if (!unheard(proto, key, attr)) {
+            forget_unheard();
+            made_++;
+            box_getattribute_left(x_, d, proto, key, attr);
+        }
+    }
     // The writes made through a setter so far.
     int made() const { return made_; }
 

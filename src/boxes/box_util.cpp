@@ -685,24 +685,6 @@ bool RecordWrites::unheard(kiv_dictionary *from, kiv_symbol *key, void *attr, ki
     return true;
 }
 
-void RecordWrites::given(kiv_dictionary *d, kiv_symbol *key, void *attr, kiv_dictionary_entry *e)
-{
-    if (!unheard(d, key, attr, e)) {
-        forget_unheard();
-        made_++;
-        box_getattribute_found(x_, d, key, attr);
-    }
-}
-
-void RecordWrites::left(kiv_dictionary *d, kiv_dictionary *proto, kiv_symbol *key, void *attr)
-{
-    if (!unheard(proto, key, attr)) {
-        forget_unheard();
-        made_++;
-        box_getattribute_left(x_, d, proto, key, attr);
-    }
-}
-
 void box_getattribute_found(void *box, kiv_dictionary *d, kiv_symbol *key, void *attr)
 {
     if (static_cast<kiv_attr *>(attr)->name == key)
