@@ -299,12 +299,31 @@ kiv_method box_rect_setter();
 class RecordWrites {
 public:
     explicit RecordWrites(void *x) : x_(x), box_(box_cast(x)) {}
+    // x with c, its class as object_class answers
+    RecordWrites(void *x, kiv_class *c)
+        : x_(x), box_(c && (c->c_flags & KIV_CLASS_UI) ? static_cast<kiv_jbox *>(x) : nullptr), known_(c)
+    {
+    }
     // The value of key in d (else in d's class prototype) through attr, the
     // attribute x has under key; e, when given, is key's entry in d (d has
     // had no entry added or taken out since it was found).
-    void given(kiv_dictionary *d, kiv_symbol *key, void *attr, kiv_dictionary_entry *e = nullptr);
+    void given(kiv_dictionary *d, kiv_symbol *key, void *attr, kiv_dictionary_entry *e = nullptr)
+    {
+        if (!unheard(d, key, attr, e)) {
+            forget_unheard();
+            made_++;
+            box_getattribute_found(x_, d, key, attr);
+        }
+    }
     // The value of key the record d left in its prototype proto.
-    void left(kiv_dictionary *d, kiv_dictionary *proto, kiv_symbol *key, void *attr);
+    void left(kiv_dictionary *d, kiv_dictionary *proto, kiv_symbol *key, void *attr)
+    {
+        if (!unheard(proto, key, attr)) {
+            forget_unheard();
+            made_++;
+            box_getattribute_left(x_, d, proto, key, attr);
+        }
+    }
     // The writes made through a setter so far.
     int made() const { return made_; }
 
@@ -336,6 +355,7 @@ private:
     int made_ = 0;
     int facts_made_ = -1;
     ClassFacts facts_{};
+    kiv_class *known_ = nullptr; // x's class as given, else null
 };
 // "saved_attribute_attributes": the attribute attributes of x's attributes
 // flagged "attr_attr_save", written into d (nothing when none is left after

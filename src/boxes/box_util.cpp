@@ -236,10 +236,32 @@ void box_notify_views(kiv_jbox *b, kiv_symbol *msg)
         jpatcher_sendboxnotify(p, b, msg);
 }
 
+namespace {
+// The last box options asked on a thread, good while the class's table keeps
+// the stamp it had (any change of the table gives it a new one).
+struct KeptOptions {
+    kiv_hashtab *t;
+    uint64_t stamp;
+    kiv_uint32 options;
+};
+struct KeptOptionsTag;
+using KeptOptionsBlock = kiv::ThreadBlock<KeptOptions, 1, KeptOptionsTag>;
+} // namespace
+
 kiv_uint32 box_class_options(kiv_class *c)
 {
     static kiv_symbol *key = gensym("jboxoptions");
-    return c ? kiv_uint32(reinterpret_cast<uintptr_t>(class_extra_lookup(c, key))) : 0;
+    kiv_hashtab *t = c ? c->c_extra : nullptr;
+    if (!t)
+        return 0;
+    KeptOptions *kept = KeptOptionsBlock::made();
+    const uint64_t stamp = kiv::ht::stamp_of(t);
+    if (kept && kept->t == t && kept->stamp == stamp)
+        return kept->options;
+    const auto options = kiv_uint32(reinterpret_cast<uintptr_t>(class_extra_lookup(c, key)));
+    if (kept)
+        *kept = KeptOptions{t, stamp, options};
+    return options;
 }
 
 kiv_method class_method_unlessfalse(kiv_class *c, kiv_symbol *s)
@@ -322,6 +344,33 @@ void clear_dirty(void *attr)
         __atomic_fetch_and(&a->flags, ~kiv_uint32(KIV_ATTR_DIRTY), __ATOMIC_RELAXED);
 }
 
+// Clears the dirty marks of n attributes, none of them null (the bounds are
+// read once: the atomic reads below keep the compiler from doing so); four
+// clean marks are told by one test, and only a mark read as set is cleared.
+void clear_dirty_each(void *const *attrs, size_t n)
+{
+    auto flags = [&](size_t i) {
+        return __atomic_load_n(&static_cast<kiv_attr *>(attrs[i])->flags, __ATOMIC_RELAXED);
+    };
+    auto clear = [&](size_t i, kiv_uint32 f) {
+        if (f & KIV_ATTR_DIRTY)
+            __atomic_fetch_and(&static_cast<kiv_attr *>(attrs[i])->flags, ~kiv_uint32(KIV_ATTR_DIRTY),
+                               __ATOMIC_RELAXED);
+    };
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4) {
+        const kiv_uint32 f0 = flags(i), f1 = flags(i + 1), f2 = flags(i + 2), f3 = flags(i + 3);
+        if ((f0 | f1 | f2 | f3) & KIV_ATTR_DIRTY) {
+            clear(i, f0);
+            clear(i + 1, f1);
+            clear(i + 2, f2);
+            clear(i + 3, f3);
+        }
+    }
+    for (; i < n; i++)
+        clear(i, flags(i));
+}
+
 // Clears the dirty marks of the attributes of a box whose class has no name
 // hooks: each class attribute the box has no own attribute of that name for,
 // then its own ones, as object_attr_cleardirty_all does, without walking the
@@ -345,19 +394,7 @@ void cleardirty_all(void *box, kiv_class *c)
         void *const *attrs = o.attrs.data();
         const size_t n = o.attrs.size();
         if (!own) {
-            // (the order's bounds read once: the atomic reads below keep the
-            // compiler from doing so); a complete order holds no null, and
-            // four clean marks are told by one test
-            auto flags = [&](size_t i) {
-                return __atomic_load_n(&static_cast<kiv_attr *>(attrs[i])->flags, __ATOMIC_RELAXED);
-            };
-            size_t i = 0;
-            for (; i + 4 <= n; i += 4)
-                if ((flags(i) | flags(i + 1) | flags(i + 2) | flags(i + 3)) & KIV_ATTR_DIRTY)
-                    for (size_t j = i; j < i + 4; j++)
-                        clear_dirty(attrs[j]);
-            for (; i < n; i++)
-                clear_dirty(attrs[i]);
+            clear_dirty_each(attrs, n);
         } else {
             for (size_t i = 0; i < n; i++) {
                 void *v = nullptr;
@@ -603,7 +640,8 @@ bool heard_by_nobody(kiv_jbox *b, bool hook, kiv_patcher **patcher)
 
 void RecordWrites::ask_facts()
 {
-    facts_.c = object_class(box_);
+    // before any setter has run the box's class is the one it was made with
+    facts_.c = made_ == 0 && known_ ? known_ : object_class(box_);
     facts_.hook = !facts_.c || attr_class_hook(facts_.c, 1);
     facts_.options = box_class_options(facts_.c);
     facts_made_ = made_;
@@ -647,24 +685,6 @@ bool RecordWrites::unheard(kiv_dictionary *from, kiv_symbol *key, void *attr, ki
     return true;
 }
 
-void RecordWrites::given(kiv_dictionary *d, kiv_symbol *key, void *attr, kiv_dictionary_entry *e)
-{
-    if (!unheard(d, key, attr, e)) {
-        forget_unheard();
-        made_++;
-        box_getattribute_found(x_, d, key, attr);
-    }
-}
-
-void RecordWrites::left(kiv_dictionary *d, kiv_dictionary *proto, kiv_symbol *key, void *attr)
-{
-    if (!unheard(proto, key, attr)) {
-        forget_unheard();
-        made_++;
-        box_getattribute_left(x_, d, proto, key, attr);
-    }
-}
-
 void box_getattribute_found(void *box, kiv_dictionary *d, kiv_symbol *key, void *attr)
 {
     if (static_cast<kiv_attr *>(attr)->name == key)
@@ -693,6 +713,7 @@ struct ApplyStep {
 
 constexpr int kPlanKeys = 16;
 constexpr int kPlanSteps = kPlanKeys + RecordPending::kRoom;
+constexpr int kPlanClear = 96;
 
 // The writes of records of one shape (their keys and the keys they left in
 // the prototype, in order) to boxes of one class that have no attributes of
@@ -706,6 +727,10 @@ struct ApplyPlan {
     kiv_symbol *keys[kPlanKeys];
     kiv_symbol *left[RecordPending::kRoom];
     ApplyStep steps[kPlanSteps];
+    // the class's attributes, to clear the dirty marks of (nclear < 0: too
+    // many, or the class order is not complete)
+    int nclear;
+    void *clear[kPlanClear];
 };
 
 constexpr int kPlans = 4;
@@ -828,6 +853,15 @@ const ApplyPlan *plan_for(void *x, kiv_class *c, const RecordKeys &keys, const R
     p.nleft = left.n;
     std::copy(left.keys, left.keys + left.n, p.left);
     p.proto = left.proto;
+    p.nclear = -1;
+    {
+        std::lock_guard<std::mutex> g(g_order_lock);
+        const ClassOrder &o = class_order(c);
+        if (o.complete && o.attrs.size() <= size_t(kPlanClear)) {
+            std::copy(o.attrs.begin(), o.attrs.end(), p.clear);
+            p.nclear = int(o.attrs.size());
+        }
+    }
     p.stamp = stamp;
     p.c = c;
     return &p;
@@ -841,11 +875,11 @@ void box_apply_dictionary(void *box, kiv_dictionary *d)
         return;
     // the record's entries, then those of its prototype it left there
     const RecordPending left(d);
-    RecordWrites writes(box);
+    kiv_class *const c = object_class(box);
+    RecordWrites writes(box, c);
     std::optional<RecordKeys> keys(std::in_place, d);
     // the kept attributes answer until a write is made (which may change what
     // the box's attributes are, or the record), then each is asked for
-    kiv_class *const c = object_class(box);
     const ApplyPlan *plan = plan_for(box, c, *keys, left);
     auto write = [&](kiv_symbol *k, bool in_proto, const ApplyStep *kept_step) {
         const bool kept = !writes.made();
@@ -896,6 +930,12 @@ void box_apply_dictionary(void *box, kiv_dictionary *d)
         }
     }
     keys.reset();
+    // while no setter has run the box still has no attributes of its own and
+    // the plan's class table stands: its attributes are the box's
+    if (plan && !writes.made() && plan->nclear >= 0 && !attr_class_hook(c, 2)) {
+        clear_dirty_each(plan->clear, size_t(plan->nclear));
+        return;
+    }
     // (a write made through a setter may have freed the box)
     cleardirty_all(box, writes.made() ? object_class(box) : c);
 }

@@ -69,9 +69,11 @@ enum RecordSlot : unsigned {
     kNextfocus, kPrevfocus, kSlotCount
 };
 
-kiv_symbol *slot_key(unsigned slot)
+using SlotKeys = std::array<kiv_symbol *, kSlotCount>;
+
+const SlotKeys &slot_keys()
 {
-    static const std::array<kiv_symbol *, kSlotCount> keys = [] {
+    static const SlotKeys keys = [] {
         const BoxSyms &s = bsym();
         return std::array<kiv_symbol *, kSlotCount>{
             s.patching_rect, s.patching_position, s.presentation, s.presentation_rect, s.presentation_position,
@@ -79,8 +81,9 @@ kiv_symbol *slot_key(unsigned slot)
             s.ignoreclick, s.boxalpha, s.annotation, s.hinttrack, s.prototypename, s.orderbefore, s.orderfront,
             s.fixwidth, s.linecount, s.presentation_linecount, s.nextfocus, s.prevfocus};
     }();
-    return keys[slot];
+    return keys;
 }
+
 
 // The attributes boxes of one class have under the slot keys, each asked
 // once, kept while the class's attribute table keeps the stamp it had (the
@@ -95,31 +98,32 @@ constexpr int kSlotClasses = 4;
 struct SlotAttrsTag;
 using SlotAttrsBlock = kiv::ThreadBlock<SlotAttrs, kSlotClasses, SlotAttrsTag>;
 
-// object_attr_get(b, slot_key(slot)), from the class's kept answers while
+// object_attr_get(b, slot_keys()[slot]), from the class's kept answers while
 // the box has no attributes of its own and its class no lookup hook; asked
 // again after every write made (it may change either).
 class BoxSlotAttrs {
 public:
-    explicit BoxSlotAttrs(kiv_jbox *b) : b_(b) {}
+    // b with c, its class as object_class answers (taken until a write is made)
+    BoxSlotAttrs(kiv_jbox *b, kiv_class *c) : b_(b), known_(c), keys_(slot_keys()) {}
+    kiv_symbol *key(unsigned slot) const { return keys_[slot]; }
     void *get(unsigned slot, int made)
     {
         if (made != checked_) {
-            kept_ = kept_for_box();
+            kept_ = kept_for_box(made == 0 && known_ ? known_ : object_class(b_));
             checked_ = made;
         }
         if (!kept_)
-            return object_attr_get(b_, slot_key(slot));
+            return object_attr_get(b_, key(slot));
         if (!(kept_->asked >> slot & 1)) {
-            kept_->attr[slot] = object_attr_get(b_, slot_key(slot));
+            kept_->attr[slot] = object_attr_get(b_, key(slot));
             kept_->asked |= kiv_uint32(1) << slot;
         }
         return kept_->attr[slot];
     }
 
 private:
-    SlotAttrs *kept_for_box() const
+    SlotAttrs *kept_for_box(kiv_class *c) const
     {
-        kiv_class *c = object_class(b_);
         if (!c || !c->c_attributes || attr_class_hook(c, 0) || obex_attributes_in(b_, c))
             return nullptr;
         SlotAttrs *all = SlotAttrsBlock::made();
@@ -143,6 +147,8 @@ private:
         return k;
     }
     kiv_jbox *b_;
+    kiv_class *known_ = nullptr;
+    const SlotKeys &keys_;
     SlotAttrs *kept_ = nullptr;
     int checked_ = -1;
 };
@@ -182,7 +188,7 @@ private:
         static const Table t = [] {
             Table m;
             for (unsigned i = 0; i < kSlotCount; i++) {
-                kiv_symbol *k = slot_key(i);
+                kiv_symbol *k = slot_keys()[i];
                 unsigned h = hash(k);
                 while (m.key[h])
                     h = (h + 1) % kTable;
@@ -210,7 +216,7 @@ private:
 void write_slot(RecordWrites &writes, BoxSlotAttrs &attrs, kiv_dictionary *d, bool given, const RecordPending &left,
                 unsigned slot)
 {
-    kiv_symbol *key = slot_key(slot);
+    kiv_symbol *key = attrs.key(slot);
     if (void *a = attrs.get(slot, writes.made())) {
         if (given)
             writes.given(d, key, a);
@@ -486,8 +492,9 @@ void from_dictionary(kiv_jbox *b, kiv_dictionary *d, kiv_dictionary *proto, void
     // the prototype's entries the record left in the prototype are read there
     const RecordPending left(d);
     const RecordHolds holds(d, left);
-    RecordWrites writes(b);
-    BoxSlotAttrs attrs(b);
+    kiv_class *const bc = object_class(b);
+    RecordWrites writes(b, bc);
+    BoxSlotAttrs attrs(b, bc);
     apply_slot(writes, attrs, d, holds, left, kPatchingRect, false);
     apply_slot(writes, attrs, d, holds, left, kPatchingPosition, false);
     apply_slot(writes, attrs, d, holds, left, kPresentation);

@@ -5,6 +5,7 @@
 #include "box_test_util.h"
 
 #include <kiv/kiv_callforms.h>
+#include <kiv/kiv_classextra.h>
 #include <kiv/kiv_hashtab.h>
 #include <kiv/kiv_notify.h>
 #include <kiv/kiv_patchertraversal.h>
@@ -13,6 +14,7 @@
 #include "console/kivwindow.h"
 
 #include <algorithm>
+#include <functional>
 
 using namespace btest;
 
@@ -352,6 +354,134 @@ TEST_F(NewObj, AFreshBoxHasNoDirtyAttribute)
     kiv_jbox *later = newobj(p, "btest_counter 5");
     EXPECT_EQ(dirty_attributes(later), Names{});
     for (kiv_jbox *b : {plain, second, own, later})
+        jpatcher_deleteobj(p, b);
+}
+
+// Marks set on the class's attributes between boxes, however they were set,
+// are gone once the next box of the class is made: also after the class has
+// gained an attribute, and when the box's record runs setters.
+TEST_F(NewObj, ABoxIsMadeCleanWhateverMarkedItsClassBefore)
+{
+    using Names = std::vector<std::string>;
+    kiv_jbox *first = newobj(p, "btest_counter 1");
+    ASSERT_EQ(dirty_attributes(first), Names{});
+    kiv_class *c = object_class(first);
+    auto mark_directly = [&](const char *name) {
+        auto *a = static_cast<kiv_attr *>(object_attr_get(first, S(name)));
+        ASSERT_NE(a, nullptr);
+        a->flags |= KIV_ATTR_DIRTY;
+    };
+    auto add_and_touch = [&](const char *name) {
+        ASSERT_EQ(class_addattr(c, attribute_new(name, S("long"), 0, nullptr, nullptr)), 0);
+        ASSERT_EQ(object_attr_touch(first, S(name)), 0);
+    };
+    struct Case {
+        const char *what;
+        std::function<void()> mark;
+        Names marked; // what the first box shows before the next is made
+        bool setters; // the next box's record sets "hidden" and "style" (their setters run)
+    };
+    const Case cases[] = {
+        {"touched", [&] { ASSERT_EQ(object_attr_touch(first, S("hidden")), 0); }, {"hidden"}, false},
+        {"flag written", [&] { mark_directly("background"); }, {"background"}, false},
+        {"two marks", [&] { mark_directly("patching_rect"), mark_directly("varname"); },
+         {"patching_rect", "varname"}, false},
+        {"a new attribute", [&] { add_and_touch("btest_marked_a"); }, {"btest_marked_a"}, false},
+        {"setters run", [&] { mark_directly("fontsize"); }, {"fontsize"}, true},
+        {"a new attribute and setters", [&] { add_and_touch("btest_marked_b"); }, {"btest_marked_b"}, true},
+    };
+    std::vector<kiv_jbox *> made{first};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        k.mark();
+        Names marked = dirty_attributes(first);
+        std::sort(marked.begin(), marked.end());
+        EXPECT_EQ(marked, k.marked);
+        kiv_jbox *next = nullptr;
+        if (k.setters) {
+            kiv_dictionary *box = dictionary_new();
+            dictionary_appendsym(box, S("kivclass"), S("newobj"));
+            dictionary_appendstring(box, S("text"), "btest_counter 2");
+            dictionary_appendlong(box, S("hidden"), 1);
+            dictionary_appendsym(box, S("style"), S("btest_unstyled"));
+            kiv_dictionary *outer = dictionary_new();
+            dictionary_appenddictionary(outer, S("box"), box);
+            next = static_cast<kiv_jbox *>(newobject_fromdictionary(p, outer));
+            freeobject(outer);
+            ASSERT_NE(next, nullptr);
+            EXPECT_EQ(next->b_hidden, 1);
+        } else {
+            next = newobj(p, "btest_counter 2");
+        }
+        ASSERT_NE(next, nullptr);
+        made.push_back(next);
+        EXPECT_EQ(dirty_attributes(next), Names{});
+        EXPECT_EQ(dirty_attributes(first), Names{});
+    }
+    for (kiv_jbox *b : made)
+        jpatcher_deleteobj(p, b);
+}
+
+namespace {
+
+// "btest_optioned": a UI box whose class's box options the test changes
+// after the class is made.
+struct Optioned {
+    kiv_jbox box;
+};
+
+kiv_class *optioned_class();
+
+void *optioned_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
+{
+    return ui_box_new<Optioned>(optioned_class(), ac, av, 0);
+}
+
+void optioned_free(Optioned *x)
+{
+    jbox_free(&x->box);
+}
+
+kiv_class *optioned_class()
+{
+    static kiv_class *c = [] {
+        kiv_class *k = ui_class("btest_optioned", optioned_new, optioned_free, sizeof(Optioned), 0);
+        class_register(S("box"), k);
+        return k;
+    }();
+    return c;
+}
+
+} // namespace
+
+// A box's record is written under the box options its class has when the
+// box is made: "ignoreclick" 0 reaches the click setter (which then leaves
+// the annotation enabled) only while the class holds the click option.
+TEST_F(NewObj, ABoxsRecordFollowsItsClasssBoxOptionsAsTheyChange)
+{
+    kiv_class *c = optioned_class();
+    kiv_dictionary *record = dictionary_sprintf("@kivclass btest_optioned @patching_rect 10 10 30 30 @ignoreclick 0");
+    ASSERT_NE(record, nullptr);
+    // (a stored value is never null: the other option makes no difference here)
+    constexpr kiv_uint32 other = KIV_JBOX_OPT_FIXWIDTH, click = other | KIV_JBOX_OPT_IGNORECLICK;
+    const kiv_uint32 options[] = {other, click, click, other, click, other};
+    std::vector<void *> made;
+    for (size_t i = 0; i < std::size(options); i++) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(class_extra_storeflags(c, S("jboxoptions"), reinterpret_cast<void *>(uintptr_t(options[i])), 2), 0);
+        void *b = make_from(p, record);
+        ASSERT_NE(b, nullptr);
+        made.push_back(b);
+        void *disabled = nullptr;
+        const bool told = object_obex_lookup(b, S("disabledattrs"), &disabled) == 0 && disabled;
+        EXPECT_EQ(told, options[i] == click);
+        EXPECT_EQ(object_attr_getdisabled(b, S("annotation")), 0);
+        // once, a box of another class between two of this one
+        if (i == 2)
+            made.push_back(newobj(p, "btest_counter 1"));
+    }
+    freeobject(record);
+    for (void *b : made)
         jpatcher_deleteobj(p, b);
 }
 
