@@ -38,7 +38,7 @@ std::vector<BoxRef> box_refs(kiv_patcher *p)
     std::vector<BoxRef> v;
     v.reserve(boxes.size());
     for (void *b : boxes)
-        if (kiv_symbol *id = b ? jbox_get_id(b) : nullptr)
+        if (kiv_symbol *id = b ? patcher_box_id(b) : nullptr)
             v.push_back({id, object_serial(b)});
     return v;
 }
