@@ -23,6 +23,7 @@
 #include "kernel/kernel_syms.h"
 #include "objects/loadbang_seams.h"
 #include "objects/objects_util.h"
+#include "patcher/box_walk.h"
 #include "patcher/patcher_private.h"
 #include "platform/keystate.h"
 
@@ -102,13 +103,13 @@ void subpatchers_postorder(void *patcher, std::vector<Ref> &out, int depth)
 {
     if (depth > 256)
         return;
-    kiv_atom_long n = 0;
-    kiv_atom *boxes = nullptr;
-    if (jpatcher_allboxes(patcher, &n, &boxes) != 0)
+    kiv_patcher *p = patcher_cast(patcher);
+    if (!p)
         return;
-    for (kiv_atom_long i = 0; i < n; i++) {
-        void *obj = jbox_get_object(atom_getobj(boxes + i));
-        if (!may_hold_subpatchers(obj))
+    SubpatcherHolders holders;
+    for (void *b : patcher_items(p->boxes)) {
+        void *obj = box_wrapped_object(b);
+        if (!holders.may_hold(obj))
             continue;
         kiv_atom_long index = 0;
         while (void *sub = object_subpatcher(obj, &index, nullptr)) {
@@ -118,7 +119,6 @@ void subpatchers_postorder(void *patcher, std::vector<Ref> &out, int depth)
             out.push_back({sub, object_serial(sub)});
         }
     }
-    sysmem_freeptr(boxes);
 }
 
 void send_loadbang(const Ref &r)

@@ -17,6 +17,7 @@
 #include "kernel/objlive.h"
 #include "kernel/registration_private.h"
 #include "objects/loadbang_queue.h"
+#include "patcher/box_walk.h"
 #include "patcher/method_memo.h"
 
 #include <unordered_set>
@@ -32,14 +33,22 @@ struct BoxRef {
     uint64_t serial;
 };
 
-std::vector<BoxRef> box_refs(kiv_patcher *p)
+// Each box's reference; with found, also what resolve answers for it at once,
+// and that box's object (null for none).
+std::vector<BoxRef> box_refs(kiv_patcher *p, std::vector<void *> *found = nullptr)
 {
     const std::vector<void *> boxes = patcher_items(p->boxes);
     std::vector<BoxRef> v;
     v.reserve(boxes.size());
+    if (found)
+        found->reserve(boxes.size());
     for (void *b : boxes)
-        if (kiv_symbol *id = b ? patcher_box_id(b) : nullptr)
+        if (kiv_symbol *id = b ? patcher_box_id(b) : nullptr) {
             v.push_back({id, object_serial(b)});
+            // (b is live with its serial: resolve finds it when its id finds it)
+            if (found)
+                found->push_back(patcher_box_byid(p, id) == b ? box_wrapped_object(b) : nullptr);
+        }
     return v;
 }
 
@@ -62,11 +71,13 @@ void notify_object(void *obj, kiv_symbol *selector)
 }
 
 // The objects of the boxes as last resolved, one per reference (null for a
-// box that was gone). They hold while no code has run since they were found:
-// within a pass only a delivery runs code, and before a stage only the
-// patcher's notification, when it reaches anyone.
+// box that was gone), and the class of each (null when it was no valid
+// object). They hold while no code has run since they were found: within a
+// pass only a delivery runs code, and before a stage only the patcher's
+// notification, when it reaches anyone.
 struct Resolved {
     std::vector<void *> objs;
+    std::vector<kiv_class *> classes;
     bool hold = false;
     // While they hold: one object of each of their classes, when every one is
     // valid and of a class without methods of its own objects.
@@ -83,16 +94,19 @@ bool none_answers(Resolved &seen, MethodMemo &memo, kiv_symbol *selector)
         seen.kinds = Kinds::plain;
         seen.of_each.clear();
         std::unordered_set<kiv_class *> met;
-        for (void *obj : seen.objs) {
+        kiv_class *last = nullptr; // met already: runs of one class ask the set once
+        for (size_t i = 0; i < seen.objs.size(); i++) {
+            void *obj = seen.objs[i];
             if (!obj)
                 continue;
-            kiv_class *c = objlive_class(obj);
+            kiv_class *c = seen.classes[i];
             if (!c || (c->c_flags & KIV_CLASS_OBJMETHODS)) {
                 seen.kinds = Kinds::mixed;
                 break;
             }
-            if (met.insert(c).second)
+            if (c != last && met.insert(c).second)
                 seen.of_each.push_back(obj);
+            last = c;
         }
     }
     if (seen.kinds != Kinds::plain)
@@ -122,7 +136,8 @@ bool pass_to_objects(kiv_symbol *pid, const std::vector<BoxRef> &refs, kiv_symbo
         void *obj = seen.objs[i];
         if (!quiet) {
             void *box = resolve(p, refs[i]);
-            obj = seen.objs[i] = box ? jbox_get_object(box) : nullptr;
+            obj = seen.objs[i] = box ? box_wrapped_object(box) : nullptr;
+            seen.classes[i] = objlive_class(obj);
         }
         if (!obj || !memo.has(obj, selector) || patcher_cast(obj))
             continue;
@@ -189,9 +204,13 @@ void patcher_runloadbang(kiv_patcher *p)
                                          gensym("aftersnapshotrestore")};
     static kiv_symbol *const s_loadbang_loadbang = gensym("loadbang_loadbang"), *const s_loadbang = gensym("loadbang");
     kiv_symbol *pid = p->patcherid;
-    const std::vector<BoxRef> refs = box_refs(p);
+    // the objects found with the references hold until code runs
     Resolved seen;
-    seen.objs.resize(refs.size());
+    const std::vector<BoxRef> refs = box_refs(p, &seen.objs);
+    seen.classes.resize(refs.size());
+    for (size_t i = 0; i < refs.size(); i++)
+        seen.classes[i] = objlive_class(seen.objs[i]);
+    seen.hold = true;
     for (kiv_symbol *stage : stages) {
         kiv_patcher *now = patcher_cast(patcher_fromid(pid));
         if (!now)
@@ -211,7 +230,7 @@ void patcher_freebang(kiv_patcher *p)
     for (const BoxRef &r : box_refs(p)) {
         kiv_patcher *live = patcher_cast(p);
         void *box = live ? resolve(live, r) : nullptr;
-        void *obj = box ? jbox_get_object(box) : nullptr;
+        void *obj = box ? box_wrapped_object(box) : nullptr;
         if (obj && !patcher_cast(obj) && memo.has(obj, s_freebang))
             notify_object(obj, s_freebang);
     }

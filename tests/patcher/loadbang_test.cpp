@@ -458,6 +458,67 @@ TEST_F(Loadbangs, WhatThePatchersOwnNotificationChangesIsSeenByTheStagesAfterIt)
     freeobject(p);
 }
 
+// An object attached to a patcher that, told the first notification, takes
+// box obj-2 out of it: freed, or kept live with its object.
+struct Taker {
+    kiv_object ob;
+    void *patcher;
+    bool keep;
+    void *kept;
+};
+
+void *taker_notify(Taker *x, kiv_symbol *, kiv_symbol *msg, void *, void *)
+{
+    if (msg == S("loadbang_start")) {
+        if (void *b = jpatcher_getboxbyid(x->patcher, S("obj-2"))) {
+            jpatcher_removebox(x->patcher, b);
+            if (x->keep)
+                x->kept = b;
+            else
+                freeobject(b);
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(Loadbangs, ABoxTakenOutByThePatchersFirstNotificationHearsNoStage)
+{
+    static kiv_class *c = [] {
+        kiv_class *k = class_new("dtest_taker", nullptr, nullptr, sizeof(Taker), nullptr, 0);
+        class_addmethod(k, kmeth(taker_notify), "notify", KIV_A_CANT, 0);
+        class_register(S("nobox"), k);
+        return k;
+    }();
+    for (bool keep : {false, true}) {
+        SCOPED_TRACE(keep ? "kept" : "freed");
+        folder.write("take.kivpat", document_json({box_json("obj-1", "dtest_rec stays", 10, 10),
+                                                   box_json("obj-2", "dtest_rec taken", 10, 60)},
+                                                  {}));
+        void *p = folder.load("take.kivpat");
+        ASSERT_NE(p, nullptr);
+        Log both;
+        for (const char *stage : kStages)
+            both.insert(both.end(), {std::string("taken:0 ") + stage, std::string("stays:0 ") + stage});
+        EXPECT_EQ(rec_log(), both);
+        rec_log().clear();
+        auto *x = static_cast<Taker *>(object_alloc(c));
+        x->patcher = p;
+        x->keep = keep;
+        x->kept = nullptr;
+        ASSERT_EQ(object_attach_byptr_register(x, p, S("nobox")), 0);
+        jpatcher_sendloadbang(p);
+        EXPECT_EQ(rec_log(), stages_of("stays"));
+        EXPECT_EQ(jpatcher_getboxbyid(p, S("obj-2")), nullptr);
+        EXPECT_EQ(x->kept != nullptr, keep);
+        object_detach_byptr(x, p);
+        if (x->kept)
+            freeobject(x->kept);
+        freeobject(x);
+        freeobject(p);
+        rec_log().clear();
+    }
+}
+
 // The same deletion from an earlier stage.
 kiv_class *early_killer_class()
 {
