@@ -33,22 +33,14 @@ struct BoxRef {
     uint64_t serial;
 };
 
-// Each box's reference; with found, also what resolve answers for it at once,
-// and that box's object (null for none).
-std::vector<BoxRef> box_refs(kiv_patcher *p, std::vector<void *> *found = nullptr)
+std::vector<BoxRef> box_refs(kiv_patcher *p)
 {
     const std::vector<void *> boxes = patcher_items(p->boxes);
     std::vector<BoxRef> v;
     v.reserve(boxes.size());
-    if (found)
-        found->reserve(boxes.size());
     for (void *b : boxes)
-        if (kiv_symbol *id = b ? patcher_box_id(b) : nullptr) {
-            v.push_back({id, object_serial(b)});
-            // (b is live with its serial: resolve finds it when its id finds it)
-            if (found)
-                found->push_back(patcher_box_byid(p, id) == b ? box_wrapped_object(b) : nullptr);
-        }
+        if (kiv_symbol *id = b ? patcher_box_id(b) : nullptr)
+            v.push_back({id, objlive_serial(b)});
     return v;
 }
 
@@ -79,11 +71,54 @@ struct Resolved {
     std::vector<void *> objs;
     std::vector<kiv_class *> classes;
     bool hold = false;
+    // The boxes the references were taken from, while their ids are unread.
+    std::vector<void *> unnamed;
     // While they hold: one object of each of their classes, when every one is
     // valid and of a class without methods of its own objects.
     enum class Kinds { unknown, plain, mixed } kinds = Kinds::unknown;
     std::vector<void *> of_each;
 };
+
+// The references of p's boxes, their ids left unread, and each box's
+// object as resolve would find it now.
+std::vector<BoxRef> box_refs_unnamed(kiv_patcher *p, Resolved &seen)
+{
+    const std::vector<void *> boxes = patcher_items(p->boxes);
+    std::vector<BoxRef> v;
+    v.reserve(boxes.size());
+    seen.unnamed.reserve(boxes.size());
+    seen.objs.reserve(boxes.size());
+    seen.classes.reserve(boxes.size());
+    for (void *b : boxes)
+        if (b) {
+            v.push_back({nullptr, objlive_serial(b)});
+            seen.unnamed.push_back(b);
+            void *obj = box_wrapped_object(b);
+            seen.objs.push_back(obj);
+            seen.classes.push_back(objlive_class(obj));
+        }
+    seen.hold = true;
+    return v;
+}
+
+// Reads the ids box_refs would have read, before the first code runs: until
+// then they are what they were. A box without an id, or that its id does not
+// find, is one resolve skips.
+void name_refs(kiv_patcher *p, std::vector<BoxRef> &refs, Resolved &seen)
+{
+    if (seen.unnamed.empty())
+        return;
+    for (size_t i = 0; i < refs.size(); i++) {
+        void *b = seen.unnamed[i];
+        kiv_symbol *id = patcher_box_id(b);
+        refs[i].id = id;
+        if (!id || patcher_box_byid(p, id) != b) {
+            seen.objs[i] = nullptr;
+            seen.classes[i] = nullptr;
+        }
+    }
+    seen.unnamed.clear();
+}
 
 // Whether no object held in seen has a method for the selector, asked of one
 // object per class (each object of a plain class answers as its class does).
@@ -121,7 +156,7 @@ bool none_answers(Resolved &seen, MethodMemo &memo, kiv_symbol *selector)
 // their own loadbang); false when the patcher is gone meanwhile. Only a
 // delivery runs code that can free the patcher, so it is looked up again
 // after each one.
-bool pass_to_objects(kiv_symbol *pid, const std::vector<BoxRef> &refs, kiv_symbol *selector, Resolved &seen)
+bool pass_to_objects(kiv_symbol *pid, std::vector<BoxRef> &refs, kiv_symbol *selector, Resolved &seen)
 {
     kiv_patcher *p = patcher_cast(patcher_fromid(pid));
     MethodMemo memo{};
@@ -141,6 +176,11 @@ bool pass_to_objects(kiv_symbol *pid, const std::vector<BoxRef> &refs, kiv_symbo
         }
         if (!obj || !memo.has(obj, selector) || patcher_cast(obj))
             continue;
+        if (!seen.unnamed.empty()) {
+            name_refs(p, refs, seen);
+            if (!(obj = seen.objs[i]))
+                continue;
+        }
         notify_object(obj, selector);
         quiet = false;
         delivered = true;
@@ -206,17 +246,15 @@ void patcher_runloadbang(kiv_patcher *p)
     kiv_symbol *pid = p->patcherid;
     // the objects found with the references hold until code runs
     Resolved seen;
-    const std::vector<BoxRef> refs = box_refs(p, &seen.objs);
-    seen.classes.resize(refs.size());
-    for (size_t i = 0; i < refs.size(); i++)
-        seen.classes[i] = objlive_class(seen.objs[i]);
-    seen.hold = true;
+    std::vector<BoxRef> refs = box_refs_unnamed(p, seen);
     for (kiv_symbol *stage : stages) {
         kiv_patcher *now = patcher_cast(patcher_fromid(pid));
         if (!now)
             return;
-        if (!object_notify_reaches_nobody(now))
+        if (!object_notify_reaches_nobody(now)) {
+            name_refs(now, refs, seen);
             seen.hold = false;
+        }
         object_notify(now, stage, nullptr);
         if (!pass_to_objects(pid, refs, stage == s_loadbang_loadbang ? s_loadbang : stage, seen))
             return;

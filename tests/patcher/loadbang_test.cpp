@@ -519,6 +519,36 @@ TEST_F(Loadbangs, ABoxTakenOutByThePatchersFirstNotificationHearsNoStage)
     }
 }
 
+TEST_F(Loadbangs, ABoxItsIdNoLongerFindsHearsNoStage)
+{
+    const char *const ids[] = {"obj-1", "obj-2", "obj-3"};
+    const char *const names[] = {"one", "two", "three"};
+    for (int lost = 0; lost < 3; lost++) {
+        SCOPED_TRACE(ids[lost]);
+        folder.write("lost.kivpat", document_json({box_json("obj-1", "dtest_rec one", 10, 10),
+                                                   box_json("obj-2", "dtest_rec two", 10, 60),
+                                                   box_json("obj-3", "dtest_rec three", 10, 110)},
+                                                  {}));
+        void *p = folder.load("lost.kivpat");
+        ASSERT_NE(p, nullptr);
+        rec_log().clear();
+        // the box keeps its place in the patcher under its first id
+        auto *b = static_cast<kiv_jbox *>(box(p, ids[lost]));
+        ASSERT_NE(b, nullptr);
+        b->b_id = S("elsewhere");
+        jpatcher_sendloadbang(p);
+        Log heard;
+        for (const char *stage : kStages)
+            for (int i = 2; i >= 0; i--)
+                if (i != lost)
+                    heard.push_back(std::string(names[i]) + ":0 " + stage);
+        EXPECT_EQ(rec_log(), heard);
+        b->b_id = S(ids[lost]);
+        freeobject(p);
+        rec_log().clear();
+    }
+}
+
 // The same deletion from an earlier stage.
 kiv_class *early_killer_class()
 {
