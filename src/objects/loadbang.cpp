@@ -98,8 +98,10 @@ std::vector<Ref> chain()
     return v;
 }
 
-// Subpatchers in post order: each subpatcher's own subpatchers first.
-void subpatchers_postorder(void *patcher, std::vector<Ref> &out, int depth)
+// Subpatchers in post order: each subpatcher's own subpatchers first. With
+// found, the patcher's boxes as met, while no box may hold a subpatcher
+// (its patcher is left null otherwise).
+void subpatchers_postorder(void *patcher, std::vector<Ref> &out, int depth, FoundBoxes *found = nullptr)
 {
     if (depth > 256)
         return;
@@ -107,10 +109,29 @@ void subpatchers_postorder(void *patcher, std::vector<Ref> &out, int depth)
     if (!p)
         return;
     SubpatcherHolders holders;
-    for (void *b : patcher_items(p->boxes)) {
+    const std::vector<void *> boxes = patcher_items(p->boxes);
+    if (found) {
+        found->patcher = p;
+        found->boxes.reserve(boxes.size());
+        found->objs.reserve(boxes.size());
+        found->serials.reserve(boxes.size());
+        found->classes.reserve(boxes.size());
+    }
+    for (void *b : boxes) {
         void *obj = box_wrapped_object(b);
-        if (!holders.may_hold(obj))
+        kiv_class *c = obj ? objlive_class(obj) : nullptr;
+        if (found && b) {
+            found->boxes.push_back(b);
+            found->objs.push_back(obj);
+            found->serials.push_back(objlive_serial(b));
+            found->classes.push_back(c);
+        }
+        if (!c || !holders.answers(c))
             continue;
+        if (found) {
+            found->patcher = nullptr;
+            found = nullptr;
+        }
         kiv_atom_long index = 0;
         while (void *sub = object_subpatcher(obj, &index, nullptr)) {
             if (sub == patcher || !jpatcher_is_patcher(sub))
@@ -282,11 +303,18 @@ extern "C" KIV_EXPORT void jpatcher_sendloadbang(void *patcher)
     if (!patcher || !jpatcher_is_patcher(patcher))
         return;
     std::vector<Ref> order;
-    subpatchers_postorder(patcher, order, 0);
+    FoundBoxes found;
+    subpatchers_postorder(patcher, order, 0, &found);
     order.push_back({patcher, object_serial(patcher)});
+    // no code ran since the walk: its boxes are the patcher's own pass's
+    const bool offer = found.patcher && order.size() == 1 && patcher_loadbang_is_own(patcher);
     patcher_loadbang_begin();
-    for (const Ref &r : order)
+    for (const Ref &r : order) {
+        if (offer)
+            patcher_loadbang_offer(&found);
         send_loadbang(r);
+    }
+    patcher_loadbang_offer(nullptr);
     patcher_loadbang_end();
 }
 

@@ -10,6 +10,7 @@
 #include "kernel/objlive.h"
 
 #include <cstdint>
+#include <vector>
 
 // The object box b wraps, else b (jbox_get_object's answer).
 inline void *box_wrapped_object(void *b)
@@ -32,7 +33,12 @@ public:
     {
         if (!x || !objlive_valid(x))
             return false;
-        kiv_class *c = kobj_class(x);
+        return answers(kobj_class(x));
+    }
+
+    // may_hold of a valid object of class c.
+    bool answers(kiv_class *c)
+    {
         const uint64_t gen = method_gen();
         if (gen_ == 0 || c != cls_ || gen != gen_) {
             cls_ = c;
@@ -47,3 +53,18 @@ private:
     uint64_t gen_ = 0; // 0: nothing kept
     bool answers_ = false;
 };
+
+// A patcher's boxes as one walk found them, in its order: each box, its
+// serial, its object (jbox_get_object's answer) and that object's class
+// (null when it is no valid object).
+struct FoundBoxes {
+    void *patcher = nullptr;
+    std::vector<void *> boxes, objs;
+    std::vector<uint64_t> serials;
+    std::vector<kiv_class *> classes;
+};
+// Offers found to the load notifications of its patcher, which take it when
+// they start before any other code runs; null withdraws it.
+void patcher_loadbang_offer(FoundBoxes *found);
+// Whether "loadbang" sent to x reaches the patcher's own notifications first.
+bool patcher_loadbang_is_own(void *x);

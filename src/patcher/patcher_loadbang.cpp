@@ -27,6 +27,7 @@ namespace {
 
 uint64_t g_generation = 0;
 int g_delivering = 0;
+FoundBoxes *g_offered = nullptr;
 
 struct BoxRef {
     kiv_symbol *id;
@@ -80,9 +81,20 @@ struct Resolved {
 };
 
 // The references of p's boxes, their ids left unread, and each box's
-// object as resolve would find it now.
+// object as resolve would find it now (as offered when p's walk was offered).
 std::vector<BoxRef> box_refs_unnamed(kiv_patcher *p, Resolved &seen)
 {
+    if (FoundBoxes *f = g_offered; f && f->patcher == p) {
+        g_offered = nullptr;
+        std::vector<BoxRef> v(f->serials.size());
+        for (size_t i = 0; i < v.size(); i++)
+            v[i] = {nullptr, f->serials[i]};
+        seen.unnamed = std::move(f->boxes);
+        seen.objs = std::move(f->objs);
+        seen.classes = std::move(f->classes);
+        seen.hold = true;
+        return v;
+    }
     const std::vector<void *> boxes = patcher_items(p->boxes);
     std::vector<BoxRef> v;
     v.reserve(boxes.size());
@@ -231,6 +243,17 @@ void patcher_loadbang_end()
 {
     if (g_delivering > 0)
         g_delivering--;
+}
+
+void patcher_loadbang_offer(FoundBoxes *found)
+{
+    g_offered = found;
+}
+
+bool patcher_loadbang_is_own(void *x)
+{
+    static kiv_symbol *const s_loadbang = gensym("loadbang");
+    return zgetfn(x, s_loadbang) == kmeth(m_loadbang);
 }
 
 void patcher_runloadbang(kiv_patcher *p)

@@ -549,6 +549,39 @@ TEST_F(Loadbangs, ABoxItsIdNoLongerFindsHearsNoStage)
     }
 }
 
+// A Killer that deletes a box of its patcher's parent.
+void *parent_killer_loadbang(Killer *x)
+{
+    void *p = nullptr;
+    object_obex_lookup(x, S("#P"), &p);
+    void *parent = p ? jpatcher_get_parentpatcher(p) : nullptr;
+    rec_log().push_back(std::string("kill parent's ") + x->target->name);
+    if (void *b = parent ? jpatcher_getboxbyid(parent, x->target) : nullptr)
+        jpatcher_deleteobj(parent, b);
+    return nullptr;
+}
+
+TEST_F(Loadbangs, ABoxASubpatcherDeletesFromItsParentHearsNothing)
+{
+    static kiv_class *c = [] {
+        kiv_class *k = killer_class_of<2>("dtest_parentkiller", "loadbang_start");
+        class_addmethod(k, kmeth(parent_killer_loadbang), "loadbang_start", 0);
+        return k;
+    }();
+    ASSERT_NE(c, nullptr);
+    const std::string sub = patcher_json({box_json("obj-1", "dtest_parentkiller obj-2", 10, 10)}, {});
+    // the parent's pass meets the victim first
+    folder.write("parentkill.kivpat", document_json({box_json("obj-1", "dtest_rec survivor", 10, 10),
+                                                     box_json("obj-2", "dtest_rec victim", 10, 60),
+                                                     box_json("obj-3", "p sub", 10, 110, ", \"patcher\" : " + sub)},
+                                                    {}));
+    void *p = folder.load("parentkill.kivpat");
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(rec_log(), concat({Log{"kill parent's obj-2"}, stages_of("survivor")}));
+    EXPECT_EQ(jpatcher_getboxbyid(p, S("obj-2")), nullptr);
+    freeobject(p);
+}
+
 // The same deletion from an earlier stage.
 kiv_class *early_killer_class()
 {
