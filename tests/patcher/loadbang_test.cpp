@@ -59,6 +59,15 @@ TEST_F(Loadbangs, TheDeepestSubpatcherHearsTheNotificationsFirstAndEachPatcherOn
     freeobject(p);
 }
 
+// A class of objects to attach to a patcher, hearing its notifications.
+kiv_class *notified_class(const char *name, long size, kiv_method notify)
+{
+    kiv_class *k = class_new(name, nullptr, nullptr, size, nullptr, 0);
+    class_addmethod(k, notify, "notify", KIV_A_CANT, 0);
+    class_register(S("nobox"), k);
+    return k;
+}
+
 // An object attached to a patcher hears the notifications too.
 struct Listener {
     kiv_object ob;
@@ -73,12 +82,7 @@ void *listener_notify(Listener *x, kiv_symbol *, kiv_symbol *msg, void *, void *
 
 TEST_F(Loadbangs, AttachedObjectsHearTheNotificationsInOrder)
 {
-    static kiv_class *c = [] {
-        kiv_class *k = class_new("dtest_listener", nullptr, nullptr, sizeof(Listener), nullptr, 0);
-        class_addmethod(k, kmeth(listener_notify), "notify", KIV_A_CANT, 0);
-        class_register(S("nobox"), k);
-        return k;
-    }();
+    static kiv_class *c = notified_class("dtest_listener", sizeof(Listener), kmeth(listener_notify));
     void *p = from_text(document_json({}, {}));
     auto *l = static_cast<Listener *>(object_alloc(c));
     Log log;
@@ -425,12 +429,7 @@ void *swapper_notify(Swapper *x, kiv_symbol *, kiv_symbol *msg, void *, void *)
 TEST_F(Loadbangs, WhatThePatchersOwnNotificationChangesIsSeenByTheStagesAfterIt)
 {
     late_class();
-    static kiv_class *c = [] {
-        kiv_class *k = class_new("dtest_swapper", nullptr, nullptr, sizeof(Swapper), nullptr, 0);
-        class_addmethod(k, kmeth(swapper_notify), "notify", KIV_A_CANT, 0);
-        class_register(S("nobox"), k);
-        return k;
-    }();
+    static kiv_class *c = notified_class("dtest_swapper", sizeof(Swapper), kmeth(swapper_notify));
     // the pass meets the box taken out first
     folder.write("swap.kivpat", document_json({box_json("obj-1", "dtest_late stays", 10, 10),
                                                box_json("obj-2", "dtest_late taken", 10, 60)},
@@ -483,12 +482,7 @@ void *taker_notify(Taker *x, kiv_symbol *, kiv_symbol *msg, void *, void *)
 
 TEST_F(Loadbangs, ABoxTakenOutByThePatchersFirstNotificationHearsNoStage)
 {
-    static kiv_class *c = [] {
-        kiv_class *k = class_new("dtest_taker", nullptr, nullptr, sizeof(Taker), nullptr, 0);
-        class_addmethod(k, kmeth(taker_notify), "notify", KIV_A_CANT, 0);
-        class_register(S("nobox"), k);
-        return k;
-    }();
+    static kiv_class *c = notified_class("dtest_taker", sizeof(Taker), kmeth(taker_notify));
     for (bool keep : {false, true}) {
         SCOPED_TRACE(keep ? "kept" : "freed");
         folder.write("take.kivpat", document_json({box_json("obj-1", "dtest_rec stays", 10, 10),
