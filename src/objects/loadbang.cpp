@@ -23,6 +23,7 @@
 #include "kernel/kernel_syms.h"
 #include "objects/loadbang_seams.h"
 #include "objects/objects_util.h"
+#include "patcher/box_walk.h"
 #include "patcher/patcher_private.h"
 #include "platform/keystate.h"
 
@@ -97,19 +98,40 @@ std::vector<Ref> chain()
     return v;
 }
 
-// Subpatchers in post order: each subpatcher's own subpatchers first.
-void subpatchers_postorder(void *patcher, std::vector<Ref> &out, int depth)
+// Subpatchers in post order: each subpatcher's own subpatchers first. With
+// found, the patcher's boxes as met, while no box may hold a subpatcher
+// (its patcher is left null otherwise).
+void subpatchers_postorder(void *patcher, std::vector<Ref> &out, int depth, FoundBoxes *found = nullptr)
 {
     if (depth > 256)
         return;
-    kiv_atom_long n = 0;
-    kiv_atom *boxes = nullptr;
-    if (jpatcher_allboxes(patcher, &n, &boxes) != 0)
+    kiv_patcher *p = patcher_cast(patcher);
+    if (!p)
         return;
-    for (kiv_atom_long i = 0; i < n; i++) {
-        void *obj = jbox_get_object(atom_getobj(boxes + i));
-        if (!may_hold_subpatchers(obj))
+    SubpatcherHolders holders;
+    const std::vector<void *> boxes = patcher_items(p->boxes);
+    if (found) {
+        found->patcher = p;
+        found->boxes.reserve(boxes.size());
+        found->objs.reserve(boxes.size());
+        found->serials.reserve(boxes.size());
+        found->classes.reserve(boxes.size());
+    }
+    for (void *b : boxes) {
+        void *obj = box_wrapped_object(b);
+        kiv_class *c = obj ? objlive_class(obj) : nullptr;
+        if (found && b) {
+            found->boxes.push_back(b);
+            found->objs.push_back(obj);
+            found->serials.push_back(objlive_serial(b));
+            found->classes.push_back(c);
+        }
+        if (!c || !holders.answers(c))
             continue;
+        if (found) {
+            found->patcher = nullptr;
+            found = nullptr;
+        }
         kiv_atom_long index = 0;
         while (void *sub = object_subpatcher(obj, &index, nullptr)) {
             if (sub == patcher || !jpatcher_is_patcher(sub))
@@ -118,7 +140,6 @@ void subpatchers_postorder(void *patcher, std::vector<Ref> &out, int depth)
             out.push_back({sub, object_serial(sub)});
         }
     }
-    sysmem_freeptr(boxes);
 }
 
 void send_loadbang(const Ref &r)
@@ -282,11 +303,18 @@ extern "C" KIV_EXPORT void jpatcher_sendloadbang(void *patcher)
     if (!patcher || !jpatcher_is_patcher(patcher))
         return;
     std::vector<Ref> order;
-    subpatchers_postorder(patcher, order, 0);
+    FoundBoxes found;
+    subpatchers_postorder(patcher, order, 0, &found);
     order.push_back({patcher, object_serial(patcher)});
+    // no code ran since the walk: its boxes are the patcher's own pass's
+    const bool offer = found.patcher && order.size() == 1 && patcher_loadbang_is_own(patcher);
     patcher_loadbang_begin();
-    for (const Ref &r : order)
+    for (const Ref &r : order) {
+        if (offer)
+            patcher_loadbang_offer(&found);
         send_loadbang(r);
+    }
+    patcher_loadbang_offer(nullptr);
     patcher_loadbang_end();
 }
 

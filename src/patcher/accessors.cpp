@@ -12,6 +12,7 @@
 #include <kiv/kiv_sysmem.h>
 
 #include "kernel/class_private.h"
+#include "patcher/box_walk.h"
 #include "patcher/doubles.h"
 #include "boxes/box_private.h"
 #include "kernel/attr_private.h"
@@ -330,10 +331,7 @@ extern "C" KIV_EXPORT kiv_err jbox_set_rect_for_sym(void *b, kiv_symbol *which, 
 
 extern "C" KIV_EXPORT void *jbox_get_object(void *b)
 {
-    if (!b)
-        return nullptr;
-    kiv_jbox *box = kiv::boxes::box_cast(b);
-    return box && box->b_object ? box->b_object : b;
+    return box_wrapped_object(b);
 }
 
 // The box's hint text, kept as its "hint" attribute.

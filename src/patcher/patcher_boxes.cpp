@@ -279,6 +279,12 @@ extern "C" KIV_EXPORT void jpatcher_removeline(void *x, void *line)
 
 // ---- ids and names ----
 
+kiv_symbol *patcher_box_id(void *box)
+{
+    static kiv_symbol *const s_id = gensym("id");
+    return box_symbol(box, s_id, jbox_get_id);
+}
+
 extern "C" KIV_EXPORT kiv_symbol *jpatcher_newboxid(void *x)
 {
     kiv_patcher *p = patcher_cast(x);

@@ -19,6 +19,7 @@
 #include "kernel/class_private.h"
 #include "kernel/method_gen.h"
 #include "kernel/objlive.h"
+#include "patcher/box_walk.h"
 #include "patcher/controller/jpatchercontroller.h"
 #include "patcher/patcher_seams.h"
 
@@ -379,12 +380,16 @@ bool may_hold_subpatchers(void *x)
     constinit __attribute__((tls_model("initial-exec"))) static thread_local Answer t_last;
     kiv_class *c = kobj_class(x);
     const uint64_t gen = method_gen();
-    if (c != t_last.c || gen != t_last.gen) {
-        static kiv_symbol *const s = gensym("subpatcher");
-        kiv_messlist *m = c ? class_mess(c, s) : nullptr;
-        t_last = Answer{c, gen, m && m->m_sym == s && m->m_fun};
-    }
+    if (c != t_last.c || gen != t_last.gen)
+        t_last = Answer{c, gen, c && class_answers_subpatcher(c)};
     return t_last.answers;
+}
+
+bool class_answers_subpatcher(kiv_class *c)
+{
+    static kiv_symbol *const s = gensym("subpatcher");
+    kiv_messlist *m = class_mess(c, s);
+    return m && m->m_sym == s && m->m_fun;
 }
 
 void patcher_setdirtystate(kiv_patcher *p, bool dirty)
@@ -397,9 +402,10 @@ void patcher_setdirtystate(kiv_patcher *p, bool dirty)
         if (controller_topserial(p->controller, &top))
             p->savedserial = top;
         // subpatchers without a file of their own are saved with this one
+        SubpatcherHolders holders;
         for (void *b : patcher_items(p->boxes)) {
-            void *obj = jbox_get_object(b);
-            if (!may_hold_subpatchers(obj))
+            void *obj = box_wrapped_object(b);
+            if (!holders.may_hold(obj))
                 continue;
             kiv_atom_long index = 0;
             while (void *sub = object_subpatcher(obj, &index, nullptr))

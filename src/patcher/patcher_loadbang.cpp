@@ -17,6 +17,7 @@
 #include "kernel/objlive.h"
 #include "kernel/registration_private.h"
 #include "objects/loadbang_queue.h"
+#include "patcher/box_walk.h"
 #include "patcher/method_memo.h"
 
 #include <unordered_set>
@@ -26,6 +27,7 @@ namespace {
 
 uint64_t g_generation = 0;
 int g_delivering = 0;
+FoundBoxes *g_offered = nullptr;
 
 struct BoxRef {
     kiv_symbol *id;
@@ -38,8 +40,8 @@ std::vector<BoxRef> box_refs(kiv_patcher *p)
     std::vector<BoxRef> v;
     v.reserve(boxes.size());
     for (void *b : boxes)
-        if (kiv_symbol *id = b ? jbox_get_id(b) : nullptr)
-            v.push_back({id, object_serial(b)});
+        if (kiv_symbol *id = b ? patcher_box_id(b) : nullptr)
+            v.push_back({id, objlive_serial(b)});
     return v;
 }
 
@@ -62,17 +64,73 @@ void notify_object(void *obj, kiv_symbol *selector)
 }
 
 // The objects of the boxes as last resolved, one per reference (null for a
-// box that was gone). They hold while no code has run since they were found:
-// within a pass only a delivery runs code, and before a stage only the
-// patcher's notification, when it reaches anyone.
+// box that was gone), and the class of each (null when it was no valid
+// object). They hold while no code has run since they were found: within a
+// pass only a delivery runs code, and before a stage only the patcher's
+// notification, when it reaches anyone.
 struct Resolved {
     std::vector<void *> objs;
+    std::vector<kiv_class *> classes;
     bool hold = false;
+    // The boxes the references were taken from, while their ids are unread.
+    std::vector<void *> unnamed;
     // While they hold: one object of each of their classes, when every one is
     // valid and of a class without methods of its own objects.
     enum class Kinds { unknown, plain, mixed } kinds = Kinds::unknown;
     std::vector<void *> of_each;
 };
+
+// The references of p's boxes, their ids left unread, and each box's
+// object as resolve would find it now (as offered when p's walk was offered).
+std::vector<BoxRef> box_refs_unnamed(kiv_patcher *p, Resolved &seen)
+{
+    if (FoundBoxes *f = g_offered; f && f->patcher == p) {
+        g_offered = nullptr;
+        std::vector<BoxRef> v(f->serials.size());
+        for (size_t i = 0; i < v.size(); i++)
+            v[i] = {nullptr, f->serials[i]};
+        seen.unnamed = std::move(f->boxes);
+        seen.objs = std::move(f->objs);
+        seen.classes = std::move(f->classes);
+        seen.hold = true;
+        return v;
+    }
+    const std::vector<void *> boxes = patcher_items(p->boxes);
+    std::vector<BoxRef> v;
+    v.reserve(boxes.size());
+    seen.unnamed.reserve(boxes.size());
+    seen.objs.reserve(boxes.size());
+    seen.classes.reserve(boxes.size());
+    for (void *b : boxes)
+        if (b) {
+            v.push_back({nullptr, objlive_serial(b)});
+            seen.unnamed.push_back(b);
+            void *obj = box_wrapped_object(b);
+            seen.objs.push_back(obj);
+            seen.classes.push_back(objlive_class(obj));
+        }
+    seen.hold = true;
+    return v;
+}
+
+// Reads the ids box_refs would have read, before the first code runs: until
+// then they are what they were. A box without an id, or that its id does not
+// find, is one resolve skips.
+void name_refs(kiv_patcher *p, std::vector<BoxRef> &refs, Resolved &seen)
+{
+    if (seen.unnamed.empty())
+        return;
+    for (size_t i = 0; i < refs.size(); i++) {
+        void *b = seen.unnamed[i];
+        kiv_symbol *id = patcher_box_id(b);
+        refs[i].id = id;
+        if (!id || patcher_box_byid(p, id) != b) {
+            seen.objs[i] = nullptr;
+            seen.classes[i] = nullptr;
+        }
+    }
+    seen.unnamed.clear();
+}
 
 // Whether no object held in seen has a method for the selector, asked of one
 // object per class (each object of a plain class answers as its class does).
@@ -83,16 +141,19 @@ bool none_answers(Resolved &seen, MethodMemo &memo, kiv_symbol *selector)
         seen.kinds = Kinds::plain;
         seen.of_each.clear();
         std::unordered_set<kiv_class *> met;
-        for (void *obj : seen.objs) {
+        kiv_class *last = nullptr; // met already: runs of one class ask the set once
+        for (size_t i = 0; i < seen.objs.size(); i++) {
+            void *obj = seen.objs[i];
             if (!obj)
                 continue;
-            kiv_class *c = objlive_class(obj);
+            kiv_class *c = seen.classes[i];
             if (!c || (c->c_flags & KIV_CLASS_OBJMETHODS)) {
                 seen.kinds = Kinds::mixed;
                 break;
             }
-            if (met.insert(c).second)
+            if (c != last && met.insert(c).second)
                 seen.of_each.push_back(obj);
+            last = c;
         }
     }
     if (seen.kinds != Kinds::plain)
@@ -107,7 +168,7 @@ bool none_answers(Resolved &seen, MethodMemo &memo, kiv_symbol *selector)
 // their own loadbang); false when the patcher is gone meanwhile. Only a
 // delivery runs code that can free the patcher, so it is looked up again
 // after each one.
-bool pass_to_objects(kiv_symbol *pid, const std::vector<BoxRef> &refs, kiv_symbol *selector, Resolved &seen)
+bool pass_to_objects(kiv_symbol *pid, std::vector<BoxRef> &refs, kiv_symbol *selector, Resolved &seen)
 {
     kiv_patcher *p = patcher_cast(patcher_fromid(pid));
     MethodMemo memo{};
@@ -122,10 +183,16 @@ bool pass_to_objects(kiv_symbol *pid, const std::vector<BoxRef> &refs, kiv_symbo
         void *obj = seen.objs[i];
         if (!quiet) {
             void *box = resolve(p, refs[i]);
-            obj = seen.objs[i] = box ? jbox_get_object(box) : nullptr;
+            obj = seen.objs[i] = box ? box_wrapped_object(box) : nullptr;
+            seen.classes[i] = objlive_class(obj);
         }
         if (!obj || !memo.has(obj, selector) || patcher_cast(obj))
             continue;
+        if (!seen.unnamed.empty()) {
+            name_refs(p, refs, seen);
+            if (!(obj = seen.objs[i]))
+                continue;
+        }
         notify_object(obj, selector);
         quiet = false;
         delivered = true;
@@ -178,6 +245,17 @@ void patcher_loadbang_end()
         g_delivering--;
 }
 
+void patcher_loadbang_offer(FoundBoxes *found)
+{
+    g_offered = found;
+}
+
+bool patcher_loadbang_is_own(void *x)
+{
+    static kiv_symbol *const s_loadbang = gensym("loadbang");
+    return zgetfn(x, s_loadbang) == kmeth(m_loadbang);
+}
+
 void patcher_runloadbang(kiv_patcher *p)
 {
     if (p->loadgeneration == g_generation)
@@ -189,15 +267,17 @@ void patcher_runloadbang(kiv_patcher *p)
                                          gensym("aftersnapshotrestore")};
     static kiv_symbol *const s_loadbang_loadbang = gensym("loadbang_loadbang"), *const s_loadbang = gensym("loadbang");
     kiv_symbol *pid = p->patcherid;
-    const std::vector<BoxRef> refs = box_refs(p);
+    // the objects found with the references hold until code runs
     Resolved seen;
-    seen.objs.resize(refs.size());
+    std::vector<BoxRef> refs = box_refs_unnamed(p, seen);
     for (kiv_symbol *stage : stages) {
         kiv_patcher *now = patcher_cast(patcher_fromid(pid));
         if (!now)
             return;
-        if (!object_notify_reaches_nobody(now))
+        if (!object_notify_reaches_nobody(now)) {
+            name_refs(now, refs, seen);
             seen.hold = false;
+        }
         object_notify(now, stage, nullptr);
         if (!pass_to_objects(pid, refs, stage == s_loadbang_loadbang ? s_loadbang : stage, seen))
             return;
@@ -211,7 +291,7 @@ void patcher_freebang(kiv_patcher *p)
     for (const BoxRef &r : box_refs(p)) {
         kiv_patcher *live = patcher_cast(p);
         void *box = live ? resolve(live, r) : nullptr;
-        void *obj = box ? jbox_get_object(box) : nullptr;
+        void *obj = box ? box_wrapped_object(box) : nullptr;
         if (obj && !patcher_cast(obj) && memo.has(obj, s_freebang))
             notify_object(obj, s_freebang);
     }

@@ -111,6 +111,9 @@ struct kiv_patcher {
 kiv_class *patcher_class();
 // x as a live patcher, or null.
 kiv_patcher *patcher_cast(void *x);
+// What jbox_get_id answers for box, read from its field when "id" is its
+// class's plain field.
+kiv_symbol *patcher_box_id(void *box);
 // The box of live patcher p with id, or null (jpatcher_getboxbyid after its checks).
 inline void *patcher_box_byid(const kiv_patcher *p, kiv_symbol *id)
 {

@@ -59,6 +59,15 @@ TEST_F(Loadbangs, TheDeepestSubpatcherHearsTheNotificationsFirstAndEachPatcherOn
     freeobject(p);
 }
 
+// A class of objects to attach to a patcher, hearing its notifications.
+kiv_class *notified_class(const char *name, long size, kiv_method notify)
+{
+    kiv_class *k = class_new(name, nullptr, nullptr, size, nullptr, 0);
+    class_addmethod(k, notify, "notify", KIV_A_CANT, 0);
+    class_register(S("nobox"), k);
+    return k;
+}
+
 // An object attached to a patcher hears the notifications too.
 struct Listener {
     kiv_object ob;
@@ -73,12 +82,7 @@ void *listener_notify(Listener *x, kiv_symbol *, kiv_symbol *msg, void *, void *
 
 TEST_F(Loadbangs, AttachedObjectsHearTheNotificationsInOrder)
 {
-    static kiv_class *c = [] {
-        kiv_class *k = class_new("dtest_listener", nullptr, nullptr, sizeof(Listener), nullptr, 0);
-        class_addmethod(k, kmeth(listener_notify), "notify", KIV_A_CANT, 0);
-        class_register(S("nobox"), k);
-        return k;
-    }();
+    static kiv_class *c = notified_class("dtest_listener", sizeof(Listener), kmeth(listener_notify));
     void *p = from_text(document_json({}, {}));
     auto *l = static_cast<Listener *>(object_alloc(c));
     Log log;
@@ -425,12 +429,7 @@ void *swapper_notify(Swapper *x, kiv_symbol *, kiv_symbol *msg, void *, void *)
 TEST_F(Loadbangs, WhatThePatchersOwnNotificationChangesIsSeenByTheStagesAfterIt)
 {
     late_class();
-    static kiv_class *c = [] {
-        kiv_class *k = class_new("dtest_swapper", nullptr, nullptr, sizeof(Swapper), nullptr, 0);
-        class_addmethod(k, kmeth(swapper_notify), "notify", KIV_A_CANT, 0);
-        class_register(S("nobox"), k);
-        return k;
-    }();
+    static kiv_class *c = notified_class("dtest_swapper", sizeof(Swapper), kmeth(swapper_notify));
     // the pass meets the box taken out first
     folder.write("swap.kivpat", document_json({box_json("obj-1", "dtest_late stays", 10, 10),
                                                box_json("obj-2", "dtest_late taken", 10, 60)},
@@ -455,6 +454,125 @@ TEST_F(Loadbangs, WhatThePatchersOwnNotificationChangesIsSeenByTheStagesAfterIt)
     rec_log().clear();
     jpatcher_sendloadbang(p);
     EXPECT_EQ(rec_log(), (Log{"newcomer loadbang", "stays loadbang"}));
+    freeobject(p);
+}
+
+// An object attached to a patcher that, told the first notification, takes
+// box obj-2 out of it: freed, or kept live with its object.
+struct Taker {
+    kiv_object ob;
+    void *patcher;
+    bool keep;
+    void *kept;
+};
+
+void *taker_notify(Taker *x, kiv_symbol *, kiv_symbol *msg, void *, void *)
+{
+    if (msg == S("loadbang_start")) {
+        if (void *b = jpatcher_getboxbyid(x->patcher, S("obj-2"))) {
+            jpatcher_removebox(x->patcher, b);
+            if (x->keep)
+                x->kept = b;
+            else
+                freeobject(b);
+        }
+    }
+    return nullptr;
+}
+
+TEST_F(Loadbangs, ABoxTakenOutByThePatchersFirstNotificationHearsNoStage)
+{
+    static kiv_class *c = notified_class("dtest_taker", sizeof(Taker), kmeth(taker_notify));
+    for (bool keep : {false, true}) {
+        SCOPED_TRACE(keep ? "kept" : "freed");
+        folder.write("take.kivpat", document_json({box_json("obj-1", "dtest_rec stays", 10, 10),
+                                                   box_json("obj-2", "dtest_rec taken", 10, 60)},
+                                                  {}));
+        void *p = folder.load("take.kivpat");
+        ASSERT_NE(p, nullptr);
+        Log both;
+        for (const char *stage : kStages)
+            both.insert(both.end(), {std::string("taken:0 ") + stage, std::string("stays:0 ") + stage});
+        EXPECT_EQ(rec_log(), both);
+        rec_log().clear();
+        auto *x = static_cast<Taker *>(object_alloc(c));
+        x->patcher = p;
+        x->keep = keep;
+        x->kept = nullptr;
+        ASSERT_EQ(object_attach_byptr_register(x, p, S("nobox")), 0);
+        jpatcher_sendloadbang(p);
+        EXPECT_EQ(rec_log(), stages_of("stays"));
+        EXPECT_EQ(jpatcher_getboxbyid(p, S("obj-2")), nullptr);
+        EXPECT_EQ(x->kept != nullptr, keep);
+        object_detach_byptr(x, p);
+        if (x->kept)
+            freeobject(x->kept);
+        freeobject(x);
+        freeobject(p);
+        rec_log().clear();
+    }
+}
+
+TEST_F(Loadbangs, ABoxItsIdNoLongerFindsHearsNoStage)
+{
+    const char *const ids[] = {"obj-1", "obj-2", "obj-3"};
+    const char *const names[] = {"one", "two", "three"};
+    for (int lost = 0; lost < 3; lost++) {
+        SCOPED_TRACE(ids[lost]);
+        folder.write("lost.kivpat", document_json({box_json("obj-1", "dtest_rec one", 10, 10),
+                                                   box_json("obj-2", "dtest_rec two", 10, 60),
+                                                   box_json("obj-3", "dtest_rec three", 10, 110)},
+                                                  {}));
+        void *p = folder.load("lost.kivpat");
+        ASSERT_NE(p, nullptr);
+        rec_log().clear();
+        // the box keeps its place in the patcher under its first id
+        auto *b = static_cast<kiv_jbox *>(box(p, ids[lost]));
+        ASSERT_NE(b, nullptr);
+        b->b_id = S("elsewhere");
+        jpatcher_sendloadbang(p);
+        Log heard;
+        for (const char *stage : kStages)
+            for (int i = 2; i >= 0; i--)
+                if (i != lost)
+                    heard.push_back(std::string(names[i]) + ":0 " + stage);
+        EXPECT_EQ(rec_log(), heard);
+        b->b_id = S(ids[lost]);
+        freeobject(p);
+        rec_log().clear();
+    }
+}
+
+// A Killer that deletes a box of its patcher's parent.
+void *parent_killer_loadbang(Killer *x)
+{
+    void *p = nullptr;
+    object_obex_lookup(x, S("#P"), &p);
+    void *parent = p ? jpatcher_get_parentpatcher(p) : nullptr;
+    rec_log().push_back(std::string("kill parent's ") + x->target->name);
+    if (void *b = parent ? jpatcher_getboxbyid(parent, x->target) : nullptr)
+        jpatcher_deleteobj(parent, b);
+    return nullptr;
+}
+
+TEST_F(Loadbangs, ABoxASubpatcherDeletesFromItsParentHearsNothing)
+{
+    static kiv_class *c = [] {
+        kiv_class *k = killer_class_of<2>("dtest_parentkiller", "loadbang_start");
+        class_addmethod(k, kmeth(parent_killer_loadbang), "loadbang_start", 0);
+        return k;
+    }();
+    ASSERT_NE(c, nullptr);
+    const std::string sub = patcher_json({box_json("obj-1", "dtest_parentkiller obj-2", 10, 10)}, {});
+    // the parent's pass meets the victim first
+    folder.write("parentkill.kivpat", document_json({box_json("obj-1", "dtest_rec survivor", 10, 10),
+                                                     box_json("obj-2", "dtest_rec victim", 10, 60),
+                                                     box_json("obj-3", "p sub", 10, 110, ", \"patcher\" : " + sub)},
+                                                    {}));
+    void *p = folder.load("parentkill.kivpat");
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(rec_log(), concat({Log{"kill parent's obj-2"}, stages_of("survivor")}));
+    EXPECT_EQ(jpatcher_getboxbyid(p, S("obj-2")), nullptr);
     freeobject(p);
 }
 
