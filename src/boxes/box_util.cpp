@@ -13,6 +13,7 @@
 #include <kiv/kiv_systhread.h>
 
 #include "containers/dictionary_attr.h"
+#include "containers/dictionary_private.h"
 #include "containers/hashtab_private.h"
 #include "graphics/styles/style_private.h"
 #include "kernel/atomtext_private.h"
@@ -599,6 +600,49 @@ bool heard_by_nobody(kiv_jbox *b, bool hook, kiv_patcher **patcher)
     return (!p || !patcher_hasviews(p)) && !hook && object_notify_reaches_nobody(b);
 }
 
+// The values of watched dictionaries' entries (class prototypes) that hold
+// no object, kept per thread by dictionary and key: the atom lies in the
+// entry itself, which stands while no watched dictionary changes (a free of
+// one moves the count on too).
+struct KeptValue {
+    kiv_dictionary *d;
+    kiv_symbol *key;
+    kiv_atom *av;
+    uint64_t count;
+};
+constexpr unsigned kKeptValues = 32;
+struct KeptValues {
+    KeptValue at[kKeptValues];
+};
+struct KeptValueTag;
+using KeptValueBlock = kiv::ThreadBlock<KeptValues, 1, KeptValueTag>;
+
+// dictionary_getatoms_ext(d, key, 1, ac, av), read once per watched value.
+kiv_err record_atoms(kiv_dictionary *d, kiv_symbol *key, kiv_atom_long *ac, kiv_atom **av)
+{
+    KeptValues *all = KeptValueBlock::made();
+    if (!all || !d || !key)
+        return dictionary_getatoms_ext(d, key, 1, ac, av);
+    const uint64_t now = kiv::dict::watched_count(); // (before the entry is read)
+    KeptValue &k =
+        all->at[(reinterpret_cast<uintptr_t>(key) >> 4 ^ reinterpret_cast<uintptr_t>(d) >> 6) % kKeptValues];
+    if (k.d == d && k.key == key && k.count == now) {
+        *ac = 1;
+        *av = k.av;
+        return KIV_ERR_NONE;
+    }
+    kiv_dictionary_entry *e = kiv::dict::find_entry(d, key);
+    if (!e)
+        return KIV_ERR_GENERIC;
+    if (e->value.type == KIV_A_OBJ) // (an atom array changes without its dictionary)
+        return kiv::dict::object_values(e, true, ac, av);
+    if (std::atomic_ref<uint8_t>(d->entries.watched).load(std::memory_order_relaxed))
+        k = KeptValue{d, key, &e->value, now};
+    *ac = 1;
+    *av = &e->value;
+    return KIV_ERR_NONE;
+}
+
 } // namespace
 
 void RecordWrites::ask_facts()
@@ -615,7 +659,7 @@ bool RecordWrites::unheard(kiv_dictionary *from, kiv_symbol *key, void *attr, ki
     kiv_atom_long ac = 0;
     kiv_atom *av = nullptr;
     if (!box_ || a->name != key ||
-        (e ? dictionary_entry_getatoms(e, &ac, &av) : dictionary_getatoms_ext(from, key, 1, &ac, &av)) != 0)
+        (e ? dictionary_entry_getatoms(e, &ac, &av) : record_atoms(from, key, &ac, &av)) != 0)
         return false;
     // the kernel's set of a value the setter answers "unchanged" for marks
     // nothing and tells no one (it only moves the write count on)
