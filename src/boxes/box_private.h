@@ -302,6 +302,8 @@ kiv_method box_rect_setter();
 class RecordWrites {
 public:
     explicit RecordWrites(void *x) : x_(x), box_(box_cast(x)) {}
+    // c: x's class, as asked just now
+    RecordWrites(void *x, kiv_class *c) : x_(x), box_(box_cast(x)), class_(c) {}
     // The value of key in d (else in d's class prototype) through attr, the
     // attribute x has under key; e, when given, is key's entry in d (d has
     // had no entry added or taken out since it was found).
@@ -339,6 +341,7 @@ private:
     int made_ = 0;
     int facts_made_ = -1;
     ClassFacts facts_{};
+    kiv_class *class_ = nullptr; // x's class as the writes began (null: not known)
 };
 // "saved_attribute_attributes": the attribute attributes of x's attributes
 // flagged "attr_attr_save", written into d (nothing when none is left after

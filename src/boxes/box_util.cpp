@@ -645,7 +645,8 @@ kiv_err record_atoms(kiv_dictionary *d, kiv_symbol *key, kiv_atom_long *ac, kiv_
 
 void RecordWrites::ask_facts()
 {
-    facts_.c = object_class(box_);
+    // (before any write the class given stands: no setter ran)
+    facts_.c = made_ == 0 && class_ ? class_ : object_class(box_);
     facts_.hook = !facts_.c || attr_class_hook(facts_.c, 1);
     facts_.options = box_class_options(facts_.c);
     facts_made_ = made_;
@@ -883,11 +884,11 @@ void box_apply_dictionary(void *box, kiv_dictionary *d)
         return;
     // the record's entries, then those of its prototype it left there
     const RecordPending left(d);
-    RecordWrites writes(box);
+    kiv_class *const c = object_class(box);
+    RecordWrites writes(box, c);
     std::optional<RecordKeys> keys(std::in_place, d);
     // the kept attributes answer until a write is made (which may change what
     // the box's attributes are, or the record), then each is asked for
-    kiv_class *const c = object_class(box);
     const ApplyPlan *plan = plan_for(box, c, *keys, left);
     auto write = [&](kiv_symbol *k, bool in_proto, const ApplyStep *kept_step) {
         const bool kept = !writes.made();
