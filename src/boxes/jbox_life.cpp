@@ -100,11 +100,12 @@ using SlotAttrsBlock = kiv::ThreadBlock<SlotAttrs, kSlotClasses, SlotAttrsTag>;
 // again after every write made (it may change either).
 class BoxSlotAttrs {
 public:
-    explicit BoxSlotAttrs(kiv_jbox *b) : b_(b) {}
+    // c: b's class, as asked just now
+    BoxSlotAttrs(kiv_jbox *b, kiv_class *c) : b_(b), class_(c) {}
     void *get(unsigned slot, int made)
     {
         if (made != checked_) {
-            kept_ = kept_for_box();
+            kept_ = kept_for_box(made == 0 ? class_ : object_class(b_));
             checked_ = made;
         }
         if (!kept_)
@@ -117,9 +118,8 @@ public:
     }
 
 private:
-    SlotAttrs *kept_for_box() const
+    SlotAttrs *kept_for_box(kiv_class *c) const
     {
-        kiv_class *c = object_class(b_);
         if (!c || !c->c_attributes || attr_class_hook(c, 0) || obex_attributes_in(b_, c))
             return nullptr;
         SlotAttrs *all = SlotAttrsBlock::made();
@@ -143,6 +143,7 @@ private:
         return k;
     }
     kiv_jbox *b_;
+    kiv_class *class_; // (stands until the first write is made)
     SlotAttrs *kept_ = nullptr;
     int checked_ = -1;
 };
@@ -486,8 +487,9 @@ void from_dictionary(kiv_jbox *b, kiv_dictionary *d, kiv_dictionary *proto, void
     // the prototype's entries the record left in the prototype are read there
     const RecordPending left(d);
     const RecordHolds holds(d, left);
-    RecordWrites writes(b);
-    BoxSlotAttrs attrs(b);
+    kiv_class *const c = object_class(b);
+    RecordWrites writes(b, c);
+    BoxSlotAttrs attrs(b, c);
     apply_slot(writes, attrs, d, holds, left, kPatchingRect, false);
     apply_slot(writes, attrs, d, holds, left, kPatchingPosition, false);
     apply_slot(writes, attrs, d, holds, left, kPresentation);
