@@ -288,6 +288,9 @@ bool box_set_changes_nothing(kiv_jbox *b, void *attr, kiv_atom_long ac, kiv_atom
 // class has more to do with the move; false, nothing done, otherwise.
 // c: the box's class, p: its live patcher (null when it has none).
 bool box_set_rect_unheard(kiv_jbox *b, kiv_class *c, kiv_patcher *p, void *attr, kiv_atom_long ac, kiv_atom *av);
+// dictionary_getatoms_ext(d, key, 1, ac, av), finding the entry once per
+// thread in a watched dictionary (a class prototype) while none changes.
+kiv_err record_atoms(kiv_dictionary *d, kiv_symbol *key, kiv_atom_long *ac, kiv_atom **av);
 // The box's own patching-rectangle setter.
 kiv_method box_rect_setter();
 // The writes of a record's values to a box (or any object, written the

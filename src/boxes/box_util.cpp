@@ -13,6 +13,7 @@
 #include <kiv/kiv_systhread.h>
 
 #include "containers/dictionary_attr.h"
+#include "containers/dictionary_private.h"
 #include "containers/hashtab_private.h"
 #include "graphics/styles/style_private.h"
 #include "kernel/atomtext_private.h"
@@ -636,7 +637,48 @@ bool heard_by_nobody(kiv_jbox *b, bool hook, kiv_patcher **patcher)
     return (!p || !patcher_hasviews(p)) && !hook && object_notify_reaches_nobody(b);
 }
 
+// The entries of watched dictionaries (class prototypes), kept per thread by
+// dictionary and key: an entry stands in its place while no watched
+// dictionary changes (a free of one moves the count on too). Its value is
+// read afresh each time (an atom array changes without its dictionary).
+struct KeptEntry {
+    kiv_dictionary *d;
+    kiv_symbol *key;
+    kiv_dictionary_entry *e;
+    uint64_t count;
+};
+constexpr unsigned kKeptEntries = 32;
+struct KeptEntries {
+    KeptEntry at[kKeptEntries];
+};
+struct KeptEntryTag;
+using KeptEntryBlock = kiv::ThreadBlock<KeptEntries, 1, KeptEntryTag>;
+
+inline kiv_err kept_atoms(kiv_dictionary *d, kiv_symbol *key, kiv_atom_long *ac, kiv_atom **av)
+{
+    KeptEntries *all = KeptEntryBlock::made();
+    if (!all || !d || !key || !ac || !av)
+        return dictionary_getatoms_ext(d, key, 1, ac, av);
+    const uint64_t now = kiv::dict::watched_count(); // (before the entry is found)
+    KeptEntry &k =
+        all->at[(reinterpret_cast<uintptr_t>(key) >> 4 ^ reinterpret_cast<uintptr_t>(d) >> 6) % kKeptEntries];
+    kiv_dictionary_entry *e = k.e;
+    if (k.d != d || k.key != key || k.count != now) {
+        e = kiv::dict::find_entry(d, key);
+        if (!e)
+            return KIV_ERR_GENERIC;
+        if (std::atomic_ref<uint8_t>(d->entries.watched).load(std::memory_order_relaxed))
+            k = KeptEntry{d, key, e, now};
+    }
+    return kiv::dict::entry_values(e, true, ac, av);
+}
+
 } // namespace
+
+kiv_err record_atoms(kiv_dictionary *d, kiv_symbol *key, kiv_atom_long *ac, kiv_atom **av)
+{
+    return kept_atoms(d, key, ac, av);
+}
 
 void RecordWrites::ask_facts()
 {
@@ -653,7 +695,7 @@ bool RecordWrites::unheard(kiv_dictionary *from, kiv_symbol *key, void *attr, ki
     kiv_atom_long ac = 0;
     kiv_atom *av = nullptr;
     if (!box_ || a->name != key ||
-        (e ? dictionary_entry_getatoms(e, &ac, &av) : dictionary_getatoms_ext(from, key, 1, &ac, &av)) != 0)
+        (e ? dictionary_entry_getatoms(e, &ac, &av) : kept_atoms(from, key, &ac, &av)) != 0)
         return false;
     // the kernel's set of a value the setter answers "unchanged" for marks
     // nothing and tells no one (it only moves the write count on)

@@ -505,7 +505,7 @@ void from_dictionary(kiv_jbox *b, kiv_dictionary *d, kiv_dictionary *proto, void
         const bool found = holds.given(kPresentationRect)
                                ? dictionary_getatoms(d, s.presentation_rect, &rc, &rv) == 0 ||
                                      dictionary_record_getatoms(d, s.presentation_rect, &rc, &rv) == 0
-                               : dictionary_getatoms(left.proto, s.presentation_rect, &rc, &rv) == 0;
+                               : record_atoms(left.proto, s.presentation_rect, &rc, &rv) == 0;
         if (found && rc >= 4 && atom_getfloat(rv + 2) > 0 &&
             atom_getfloat(rv + 3) > 0)
             apply_slot(writes, attrs, d, holds, left, kPresentationRect);

@@ -1625,3 +1625,77 @@ TEST_F(NewObj, ARecordsWritesInAnyKeyOrderReachABoxNobodyHearsAsTheyReachAHeardO
         }
     }
 }
+
+// Boxes made one after another read the values their class prototypes hold
+// as each box is made: a value changed in place or taken out and put back
+// reaches the next box, and two classes' prototypes never answer for each
+// other under one key.
+TEST_F(NewObj, EachBoxReadsItsClassPrototypeAsItStandsWhenTheBoxIsMade)
+{
+    bareui_class();
+    kiv_jbox *probe = newobj(p, "btest_counter");
+    ASSERT_NE(probe, nullptr);
+    kiv_dictionary *proto = dictionary_prototypefromclass(object_class(probe));
+    jpatcher_deleteobj(p, probe);
+    ASSERT_NE(proto, nullptr);
+    kiv_dictionary *kept = dictionary_clone(proto);
+    ASSERT_NE(kept, nullptr);
+    const char *const object_box = "@kivclass newobj @text \"btest_counter\" @patching_rect 10 20 60 22";
+    const char *const ui_box = "@kivclass btest_bareui @patching_rect 10 20 60 22";
+    auto reads = [&](const char *record) {
+        kiv_dictionary *d = dictionary_sprintf("%s", record);
+        void *b = d ? make_from(p, d) : nullptr;
+        if (d)
+            freeobject(d);
+        std::string out;
+        if (!b)
+            return out;
+        for (const char *k : {"hidden", "background", "presentation", "ignoreclick"})
+            out += values_of(b, k) + "; ";
+        jpatcher_deleteobj(p, b);
+        return out;
+    };
+    const std::string plain = reads(object_box), plain_ui = reads(ui_box);
+    ASSERT_NE(plain.find("hidden 0.000000;"), std::string::npos) << plain;
+    ASSERT_NE(plain_ui.find("hidden 0.000000;"), std::string::npos) << plain_ui;
+    struct Step {
+        const char *what;
+        std::function<void()> change;
+        const char *reads; // what an object box reads after it
+    } const steps[] = {
+        {"a value changed in place", [&] { dictionary_appendlong(proto, S("hidden"), 1); }, "hidden 1.000000;"},
+        {"changed back", [&] { dictionary_appendlong(proto, S("hidden"), 0); }, "hidden 0.000000;"},
+        {"taken out and put back with another value",
+         [&] {
+             dictionary_deleteentry(proto, S("background"));
+             dictionary_appendlong(proto, S("background"), 1);
+         },
+         "background 1.000000;"},
+        {"the prototype as it was, in its order",
+         [&] {
+             dictionary_clear(proto);
+             dictionary_merge_to_existing(kept, proto);
+         },
+         "background 0.000000;"},
+        {"two values changed", [&] {
+             dictionary_appendlong(proto, S("presentation"), 1);
+             dictionary_appendlong(proto, S("hidden"), 1);
+         },
+         "presentation 1.000000;"},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.what);
+        s.change();
+        // the other class's box between two object boxes, after and before
+        const std::string first = reads(object_box), ui = reads(ui_box), second = reads(object_box);
+        EXPECT_NE(first.find(s.reads), std::string::npos) << first;
+        EXPECT_EQ(second, first);
+        EXPECT_EQ(ui, plain_ui);
+    }
+    EXPECT_NE(reads(object_box).find("hidden 1.000000; background 0.000000; presentation 1.000000;"),
+              std::string::npos);
+    dictionary_clear(proto);
+    dictionary_merge_to_existing(kept, proto);
+    EXPECT_EQ(reads(object_box), plain);
+    freeobject(kept);
+}
