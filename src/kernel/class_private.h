@@ -3,6 +3,7 @@
 
 #include <kiv/kiv_class.h>
 
+#include <atomic>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -116,8 +117,13 @@ inline T fn_as(kiv_method m)
 
 // Adds a prepared entry to a class (codes already set).
 kiv_err class_addmethod_entry(kiv_class *c, const kiv_messlist *entry);
-// The class-stack slot of the calling thread (class being super-constructed).
-kiv_class *&class_stack_slot();
+// The class-stack slot of the calling thread (class being super-constructed;
+// initial-exec: read on every allocation).
+extern constinit __attribute__((tls_model("initial-exec"))) thread_local kiv_class *kiv_class_stack_slot;
+inline kiv_class *&class_stack_slot()
+{
+    return kiv_class_stack_slot;
+}
 
 // The class's entry for s (hashed from 21 entries on), or null.
 kiv_messlist *class_lookup_entry(kiv_class *c, kiv_symbol *s);
@@ -145,7 +151,11 @@ void *object_new_typed_of(kiv_class *c, kiv_atom_long ac, kiv_atom *av, kiv_atom
 void *object_alloc_finish(void *x);
 
 // Kernel start-up flags.
-bool kernel_started();
+extern std::atomic<bool> kiv_kernel_started_flag;
+inline bool kernel_started()
+{
+    return kiv_kernel_started_flag.load(std::memory_order_acquire);
+}
 bool kernel_ready();
 
 // The new-object receiver: the object bound to "#N", or null.

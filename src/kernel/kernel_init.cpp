@@ -32,9 +32,10 @@
 #include <chrono>
 #include <vector>
 
+std::atomic<bool> kiv_kernel_started_flag{false};
+
 namespace {
 
-std::atomic<bool> g_started{false};
 std::atomic<bool> g_ready{false};
 std::chrono::steady_clock::time_point g_start_time;
 void *g_newest = nullptr;
@@ -61,11 +62,6 @@ void fill_static_entries()
 
 } // namespace
 
-bool kernel_started()
-{
-    return g_started.load(std::memory_order_acquire);
-}
-
 bool kernel_ready()
 {
     return g_ready.load(std::memory_order_acquire);
@@ -88,7 +84,7 @@ extern "C" KIV_EXPORT const char *kernel_init_step(int index)
 
 extern "C" KIV_EXPORT kiv_err kernel_init(void)
 {
-    if (g_started.exchange(true))
+    if (kiv_kernel_started_flag.exchange(true))
         return 0;
     g_start_time = std::chrono::steady_clock::now();
     step("random seed", [] { random_shuffled_seed(kiv_int32(systime_ms() & 0x7fffffff)); return 0; });

@@ -363,10 +363,11 @@ extern "C" KIV_EXPORT void *object_obex_get(void *x)
     return slot ? *slot : nullptr;
 }
 
-extern "C" KIV_EXPORT kiv_err object_obex_set_sneaky(void *x, void *obex)
+namespace {
+
+// object_obex_set_sneaky's steps for a live object.
+kiv_err set_sneaky_live(void *x, void *obex)
 {
-    if (!objlive_valid(x))
-        return KIV_ERR_GENERIC;
     auto *o = static_cast<kiv_object *>(x);
     kiv_class *c = kobj_class(x);
     if (!c || c->c_tiny)
@@ -389,6 +390,15 @@ extern "C" KIV_EXPORT kiv_err object_obex_set_sneaky(void *x, void *obex)
     return 0;
 }
 
+} // namespace
+
+extern "C" KIV_EXPORT kiv_err object_obex_set_sneaky(void *x, void *obex)
+{
+    if (!objlive_valid(x))
+        return KIV_ERR_GENERIC;
+    return set_sneaky_live(x, obex);
+}
+
 extern "C" KIV_EXPORT kiv_err object_obex_set(void *x, void *obex)
 {
     if (!objlive_valid(x))
@@ -405,14 +415,12 @@ extern "C" KIV_EXPORT kiv_err object_obex_set(void *x, void *obex)
     return object_obex_set_sneaky(x, obex);
 }
 
-extern "C" KIV_EXPORT void *object_obex_enforce(void *x)
+namespace {
+
+// object_obex_enforce's steps for a live object of class c.
+void *enforce_live(void *x, kiv_class *c)
 {
-    if (!objlive_valid(x))
-        return nullptr;
-    kiv_class *c = kobj_class(x);
-    if (!c)
-        return nullptr;
-    if (void **slot = obex_slot(x); slot && *slot)
+    if (void **slot = obex_slot_of(x, c); slot && *slot)
         return *slot;
     if (c->c_obexoffset < 0 || (c->c_obexoffset == 0 && c->c_tiny))
         return nullptr;
@@ -436,11 +444,21 @@ extern "C" KIV_EXPORT void *object_obex_enforce(void *x)
         *reinterpret_cast<void **>(static_cast<char *>(x) + c->c_obexoffset) = t;
         return t;
     }
-    if (object_obex_set_sneaky(x, t) != 0) {
+    if (set_sneaky_live(x, t) != 0) {
         destroy_obex(t);
         return nullptr;
     }
     return t;
+}
+
+} // namespace
+
+extern "C" KIV_EXPORT void *object_obex_enforce(void *x)
+{
+    if (!objlive_valid(x))
+        return nullptr;
+    kiv_class *c = kobj_class(x);
+    return c ? enforce_live(x, c) : nullptr;
 }
 
 extern "C" KIV_EXPORT kiv_err object_obex_storeflags(void *x, kiv_symbol *key, void *value, kiv_atom_long flags)
@@ -681,22 +699,23 @@ void *obex_box(void *x)
     return info ? info->box : nullptr;
 }
 
+// (x is the object just allocated, of class c: live)
 void obex_alloc_steps(void *x, kiv_class *c)
 {
     if (!(c->c_flags & KIV_CLASS_BOX)) {
         if (c->c_obexoffset > 0)
-            object_obex_enforce(x);
+            enforce_live(x, c);
         return;
     }
     // "#P" and "#B" live in the info record only: set there, as their stores set them.
     const ObexSyms &s = osyms();
     kiv_obex_info *info = nullptr;
     if (c->c_obexoffset > 0 || s.patcher->thing)
-        info = obex_info_of(object_obex_enforce(x));
+        info = obex_info_of(enforce_live(x, c));
     if (info && s.patcher->thing)
         info->patcher = s.patcher->thing;
     if (g_boxcreation.exchange(false) && !(c->c_flags & KIV_CLASS_UI) && s.box->thing)
-        if (info || (info = obex_info_of(object_obex_enforce(x))))
+        if (info || (info = obex_info_of(enforce_live(x, c))))
             info->box = s.box->thing;
 }
 

@@ -85,7 +85,7 @@ void *object_alloc_finish(void *x)
 
 extern "C" KIV_EXPORT void *object_alloc(kiv_class *c)
 {
-    return object_alloc_extra(c, 0);
+    return finish(alloc_instance(c, 0));
 }
 
 void *object_make(kiv_object_maker &m, kiv_class *c, kiv_atom_long extra, kiv_atom_long written)

@@ -17,15 +17,7 @@
 #include <utility>
 #include <vector>
 
-namespace {
-// (Initial-exec: read on every allocation.)
-__attribute__((tls_model("initial-exec"))) thread_local kiv_class *t_class_slot = nullptr;
-} // namespace
-
-kiv_class *&class_stack_slot()
-{
-    return t_class_slot;
-}
+constinit __attribute__((tls_model("initial-exec"))) thread_local kiv_class *kiv_class_stack_slot = nullptr;
 
 namespace {
 
