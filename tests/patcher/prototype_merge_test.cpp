@@ -91,6 +91,17 @@ kiv_class *object_box_class()
     return class_findbyname(S("box"), S("newobj"));
 }
 
+// The keys of a record as its box's steps read them.
+std::vector<std::string> record_keys(kiv_dictionary *d)
+{
+    kiv_symbol *keys[32];
+    const kiv_atom_long n = dictionary_record_keys_into(d, keys, 32);
+    std::vector<std::string> out;
+    for (kiv_atom_long i = 0; i < n && i < 32; i++)
+        out.push_back(keys[i]->name);
+    return out;
+}
+
 } // namespace
 
 // Each input of the kept answers is changed in turn: the next load follows
@@ -186,20 +197,6 @@ TEST_F(PrototypeMerge, ALoadFollowsEveryChangeOfWhatItsMergeKept)
     }
     freeobject(kept);
 }
-
-namespace {
-
-std::vector<std::string> record_keys(kiv_dictionary *d)
-{
-    kiv_symbol *keys[32];
-    const kiv_atom_long n = dictionary_record_keys_into(d, keys, 32);
-    std::vector<std::string> out;
-    for (kiv_atom_long i = 0; i < n && i < 32; i++)
-        out.push_back(keys[i]->name);
-    return out;
-}
-
-} // namespace
 
 // The keys a record's merge read are handed to the box's later steps only
 // while the record is as the merge found it: each change after the merge
