@@ -330,7 +330,8 @@ bool kept_pending(Shape &k, Pending &p)
     if (!k.modern) {
         static kiv_symbol *const legacydefault = gensym("legacydefault");
         const AttrAnswerEpoch epoch = attr_answer_epoch(); // (read before the answer)
-        if (class_attrs_lack_attr_attr(k.c, k.asked, k.nheld + k.n, legacydefault, &k.hint)) {
+        if (class_attrs_lack_attr_attr_hinted(k.c, k.nheld + k.n, legacydefault, k.hint) ||
+            class_attrs_lack_attr_attr(k.c, k.asked, k.nheld + k.n, legacydefault, &k.hint)) {
             p.lacks_legacy = true;
             p.epoch = epoch;
         } else if (k.n && !class_attrs_lack_attr_attr(k.c, k.keys, k.n, legacydefault)) {

@@ -403,6 +403,14 @@ AttrAnswerEpoch attr_answer_epoch()
     return {kiv::ht::watched_changes(), objlive_outside_changes(), g_attr_frees.load(std::memory_order_acquire)};
 }
 
+bool class_attrs_lack_attr_attr_hinted(kiv_class *c, int n, kiv_symbol *name, const AttrShapeHint &hint)
+{
+    // the place the hint names holds what it held when the list was found
+    // there while its version stands
+    Shape *s = static_cast<Shape *>(hint.at);
+    return s && s->version == hint.version && s->c == c && s->name == name && s->n == n && shape_stands(*s);
+}
+
 bool class_attrs_lack_attr_attr(kiv_class *c, kiv_symbol *const *keys, int n, kiv_symbol *name, AttrShapeHint *hint)
 {
     if (!c || !name || n < 0 || (n && !keys))
@@ -418,13 +426,8 @@ bool class_attrs_lack_attr_attr(kiv_class *c, kiv_symbol *const *keys, int n, ki
     Shape *table = ShapeBlock::made();
     if (!table)
         return fresh_shape(nullptr, c, keys, n, name);
-    // the place the hint names holds what it held when the list was found
-    // there while its version stands
-    if (hint && hint->at) {
-        Shape *s = static_cast<Shape *>(hint->at);
-        if (s->version == hint->version && s->c == c && s->name == name && s->n == n && shape_stands(*s))
-            return true;
-    }
+    if (hint && class_attrs_lack_attr_attr_hinted(c, n, name, *hint))
+        return true;
     // two places per key list: the newest answer first
     const size_t i = shape_slot(c, keys, n);
     Shape *found = nullptr;
