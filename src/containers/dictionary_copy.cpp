@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 
 using namespace kiv::dict;
 
@@ -538,8 +539,8 @@ kiv_err dictionary_record_getatoms(kiv_dictionary *d, kiv_symbol *key, kiv_atom_
 RecordPending::RecordPending(kiv_dictionary *d)
 {
     if (Pending *p = pending_of(d)) {
-        for (int i = 0; i < p->n; i++)
-            keys[i] = p->keys[i];
+        static_assert(sizeof keys == sizeof p->keys);
+        std::memcpy(keys, p->keys, sizeof keys); // (all of them: a fixed-size copy)
         n = p->n;
         proto = p->proto;
     }
@@ -566,7 +567,10 @@ kiv_atom_long dictionary_record_keys_into(kiv_dictionary *d, kiv_symbol **out, k
 {
     const Pending *p = pending_of(d);
     if (p && p->watching && p->nheld <= room && out && p->dict_watched == watched_count()) {
-        std::copy(p->held, p->held + p->nheld, out);
+        if (room >= kHeldKeys)
+            std::memcpy(out, p->held, sizeof p->held); // (all of them: a fixed-size copy)
+        else
+            std::copy(p->held, p->held + p->nheld, out);
         return p->nheld;
     }
     return dictionary_keys_into(d, out, room);
