@@ -789,7 +789,7 @@ class RecordKeys {
 public:
     explicit RecordKeys(kiv_dictionary *d)
     {
-        n_ = dictionary_keys_into(d, room_, kRoom);
+        n_ = dictionary_record_keys_into(d, room_, kRoom);
         if (n_ > kRoom) {
             n_ = 0;
             all_.emplace(d);

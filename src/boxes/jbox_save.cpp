@@ -640,6 +640,8 @@ extern "C" KIV_EXPORT void jbox_processlegacydefaults(void *x, kiv_dictionary *d
         // when no class's own name lookup has to be asked for it.
         // The record's keys and the pending ones are asked as one list, whose
         // answer the class keeps; a longer list is asked key by key.
+        if (dictionary_record_still_lacks_legacydefaults(d, c))
+            return;
         constexpr kiv_atom_long kRoom = 24;
         kiv_symbol *asked[kRoom];
         const kiv_atom_long n = dictionary_keys_into(d, asked, kRoom);

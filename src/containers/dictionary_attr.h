@@ -13,6 +13,9 @@ kiv_err dictionary_getattribute_found(kiv_dictionary *d, kiv_symbol *key, void *
 // count, as dictionary_getkeys_ordered gives); else only the count (more
 // than room), nothing written.
 kiv_atom_long dictionary_keys_into(kiv_dictionary *d, kiv_symbol **out, kiv_atom_long room);
+// dictionary_keys_into, for a record left pending by its merge: the keys as
+// the merge read them, while it is unchanged since.
+KIV_EXPORT kiv_atom_long dictionary_record_keys_into(kiv_dictionary *d, kiv_symbol **out, kiv_atom_long room);
 // As dictionary_keys_into, with each key's entry into entries.
 kiv_atom_long dictionary_entries_into(kiv_dictionary *d, kiv_symbol **keys, kiv_dictionary_entry **entries,
                                       kiv_atom_long room);
@@ -27,7 +30,7 @@ class DictionaryKeys {
 public:
     explicit DictionaryKeys(kiv_dictionary *d) : d_(d)
     {
-        n_ = dictionary_keys_into(d, room_, kRoom);
+        n_ = dictionary_record_keys_into(d, room_, kRoom);
         if (n_ > kRoom) {
             keys_ = nullptr;
             n_ = 0;
@@ -68,7 +71,7 @@ private:
 void dictionary_prototype_readers(kiv_class *c, kiv_symbol *const *keys, int n);
 
 // Marks d, for the scope, as a record no one keeps.
-class UnkeptRecord {
+class KIV_EXPORT UnkeptRecord {
 public:
     explicit UnkeptRecord(kiv_dictionary *d);
     ~UnkeptRecord();
@@ -80,12 +83,12 @@ private:
 };
 
 // dictionary_applyclassprototype(d, c) for a record of new arguments.
-void dictionary_applyclassprototype_record(kiv_dictionary *d, kiv_class *c);
+KIV_EXPORT void dictionary_applyclassprototype_record(kiv_dictionary *d, kiv_class *c);
 // dictionary_getatoms(d, key, ...) of the merged record.
 kiv_err dictionary_record_getatoms(kiv_dictionary *d, kiv_symbol *key, kiv_atom_long *ac, kiv_atom **av);
 // The keys of a record left in the prototype, in the order the merge would
 // append them, and that prototype (n 0 for any other dictionary).
-struct RecordPending {
+struct KIV_EXPORT RecordPending {
     static constexpr int kRoom = 12;
     kiv_symbol *keys[kRoom];
     int n = 0;
@@ -109,8 +112,12 @@ void dictionary_record_complete(kiv_dictionary *d);
 // such an answer reads has changed since.
 bool dictionary_record_lacks_legacydefaults(kiv_dictionary *d, kiv_class *c, kiv_symbol *const *keys,
                                             kiv_atom_long n);
+// dictionary_record_lacks_legacydefaults for the record's keys as they are,
+// known without reading them while the record is unchanged since its merge
+// (false when unsure: ask with its keys).
+KIV_EXPORT bool dictionary_record_still_lacks_legacydefaults(kiv_dictionary *d, kiv_class *c);
 // Forgets what was left in the prototype: the record is no longer read.
-void dictionary_record_done(kiv_dictionary *d);
+KIV_EXPORT void dictionary_record_done(kiv_dictionary *d);
 
 namespace kiv::dict {
 

@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 
 using namespace kiv::dict;
 
@@ -162,13 +163,27 @@ struct Pending {
     bool modern;
     int n;
     kiv_symbol *keys[kPendingKeys]; // in the prototype's order
-    // set when none of the record's keys (held) nor of keys had a legacy
-    // default, by an answer that stands while epoch does
+    // set when none of the record's keys nor of keys had a legacy default,
+    // by an answer that stands while epoch does
     bool lacks_legacy;
-    int nheld;
     AttrAnswerEpoch epoch;
+    // the record's keys (nheld of them, in order), or nheld -1
+    int nheld;
     kiv_symbol *held[kHeldKeys];
+    // set while the record is watched for the box's steps (watched here,
+    // not before): its keys are held while the watched count is dict_watched
+    bool watching;
+    uint64_t dict_watched;
 };
+
+// The record is watched no longer for its box's steps.
+void unwatch(Pending &p)
+{
+    if (!p.watching)
+        return;
+    p.watching = false;
+    std::atomic_ref<uint8_t>(p.record->entries.watched).store(0, std::memory_order_relaxed);
+}
 
 // The records pending on a thread, innermost last (a box's record stays
 // pending while the boxes of its subpatcher are made).
@@ -316,12 +331,10 @@ bool kept_pending(Shape &k, Pending &p)
     if (!k.modern) {
         static kiv_symbol *const legacydefault = gensym("legacydefault");
         const AttrAnswerEpoch epoch = attr_answer_epoch(); // (read before the answer)
-        if (class_attrs_lack_attr_attr(k.c, k.asked, k.nheld + k.n, legacydefault, &k.hint)) {
+        if (class_attrs_lack_attr_attr_hinted(k.c, k.nheld + k.n, legacydefault, k.hint) ||
+            class_attrs_lack_attr_attr(k.c, k.asked, k.nheld + k.n, legacydefault, &k.hint)) {
             p.lacks_legacy = true;
             p.epoch = epoch;
-            p.nheld = k.nheld;
-            for (int i = 0; i < k.nheld; i++)
-                p.held[i] = k.held[i];
         } else if (k.n && !class_attrs_lack_attr_attr(k.c, k.keys, k.n, legacydefault)) {
             return false;
         }
@@ -348,6 +361,8 @@ bool defer(kiv_dictionary *dest, kiv_class *c, kiv_dictionary *proto, bool moder
     p.modern = modern;
     p.n = 0;
     p.lacks_legacy = false;
+    p.nheld = -1;
+    p.watching = false;
     // the record's keys, read once (a record with more is asked key by key)
     constexpr kiv_atom_long kRoom = kHeldKeys;
     kiv_symbol *held[kRoom];
@@ -438,6 +453,17 @@ bool defer(kiv_dictionary *dest, kiv_class *c, kiv_dictionary *proto, bool moder
     if (&p == &spare)
         return false;
     r->depth++;
+    // the box's steps know the record's keys while no watched dictionary
+    // changes (the record's own changes move the count too)
+    if (nheld <= kRoom) {
+        p.nheld = int(nheld);
+        std::copy(held, held + nheld, p.held);
+        if (!std::atomic_ref<uint8_t>(dest->entries.watched).load(std::memory_order_relaxed)) {
+            watch_entries(dest->entries);
+            p.watching = true;
+            p.dict_watched = watched_count();
+        }
+    }
     // the box asks its record many keys it lacks: found as fast as in the
     // merged record, which would have passed the scan limit
     Guard g(dest);
@@ -513,8 +539,8 @@ kiv_err dictionary_record_getatoms(kiv_dictionary *d, kiv_symbol *key, kiv_atom_
 RecordPending::RecordPending(kiv_dictionary *d)
 {
     if (Pending *p = pending_of(d)) {
-        for (int i = 0; i < p->n; i++)
-            keys[i] = p->keys[i];
+        static_assert(sizeof keys == sizeof p->keys);
+        std::memcpy(keys, p->keys, sizeof keys); // (all of them: a fixed-size copy)
         n = p->n;
         proto = p->proto;
     }
@@ -529,11 +555,33 @@ bool dictionary_record_lacks_legacydefaults(kiv_dictionary *d, kiv_class *c, kiv
     return std::equal(keys, keys + n, p->held);
 }
 
+bool dictionary_record_still_lacks_legacydefaults(kiv_dictionary *d, kiv_class *c)
+{
+    Pending *p = pending_of(d);
+    if (!p || !p->watching)
+        return false;
+    return p->dict_watched == watched_count() && p->lacks_legacy && p->c == c && p->epoch == attr_answer_epoch();
+}
+
+kiv_atom_long dictionary_record_keys_into(kiv_dictionary *d, kiv_symbol **out, kiv_atom_long room)
+{
+    const Pending *p = pending_of(d);
+    if (p && p->watching && p->nheld <= room && out && p->dict_watched == watched_count()) {
+        if (room >= kHeldKeys)
+            std::memcpy(out, p->held, sizeof p->held); // (all of them: a fixed-size copy)
+        else
+            std::copy(p->held, p->held + p->nheld, out);
+        return p->nheld;
+    }
+    return dictionary_keys_into(d, out, room);
+}
+
 void dictionary_record_complete(kiv_dictionary *d)
 {
     Pending *p = pending_of(d);
     if (!p)
         return;
+    unwatch(*p);
     const Pending done = *p;
     pending_remove(d);
     for (int i = 0; i < done.n; i++)
@@ -547,5 +595,5 @@ void dictionary_record_done(kiv_dictionary *d)
     // asked for again while pending was completed then, see apply_prototype)
     PendingRecords *r = PendingBlock::peek();
     if (r && r->depth && r->at[r->depth - 1].record == d)
-        r->depth--;
+        unwatch(r->at[--r->depth]);
 }

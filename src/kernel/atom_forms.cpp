@@ -481,8 +481,6 @@ extern "C" KIV_EXPORT kiv_dictionary *object_dictionary_fromnewargs(void *patche
         return nullptr;
     if (ac < 0 || !av)
         ac = 0;
-    if (patcher && object_isnogood(patcher)) // "#P" may name a patcher being torn down
-        patcher = nullptr;
     kiv_dictionary *d = object_dictionaryarg(ac, av);
     if (d) {
         if (ac == 1) // the record alone: its class may read the prototype's entries in place
@@ -492,6 +490,8 @@ extern "C" KIV_EXPORT kiv_dictionary *object_dictionary_fromnewargs(void *patche
         ac--;
         av++;
     } else {
+        if (patcher && object_isnogood(patcher)) // "#P" may name a patcher being torn down
+            patcher = nullptr;
         static kiv_symbol *s_override = gensym("getoverriddenprototype");
         if (patcher && zgetfn(patcher, s_override)) {
             auto *over = static_cast<kiv_dictionary *>(object_method(patcher, s_override, c));

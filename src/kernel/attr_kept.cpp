@@ -233,6 +233,10 @@ struct Shape {
     Held held[kShapeKeys];
     void *obex[kShapeKeys]; // each attribute's extension store (a watched table), or null
     bool counted[kShapeKeys]; // its free moves the frees count on (attr_class_counts_frees)
+    // every attribute counted, of a class keeping extension stores in the
+    // inlet head (as the attribute classes do, for their life)
+    bool plain;
+    void *attrs[kShapeKeys]; // (held[i].attr)
 };
 
 // x's extension store as obex_attributes_in finds it, or null.
@@ -289,8 +293,18 @@ bool shape_stands(Shape &s)
         // answer "no lookup of its own" once given), with no new store
         if (stamp_or_none(s.c->c_attributes) != s.class_stamp)
             return false;
-        const bool outside_stands = s.outside == objlive_outside_changes();
         const bool frees_stand = s.frees == g_attr_frees.load(std::memory_order_acquire);
+        if (s.plain && frees_stand) {
+            // each attribute live as its frees are counted: its store as
+            // obex_now finds it
+            for (int i = 0; i < s.m; i++) {
+                const kiv_inlet *head = static_cast<const kiv_object *>(s.attrs[i])->o_inlet;
+                if ((head ? head->i_obex : nullptr) != s.obex[i])
+                    return false;
+            }
+            return true;
+        }
+        const bool outside_stands = s.outside == objlive_outside_changes();
         for (int i = 0; i < s.m; i++) {
             const Held &h = s.held[i];
             const bool live =
@@ -336,6 +350,7 @@ void watch_shape(Shape &s)
     fresh.name = name;
     fresh.n = n;
     fresh.m = 0;
+    fresh.plain = true;
     fresh.class_stamp = stamp_or_none(c->c_attributes);
     bool keep = s != nullptr;
     for (int i = 0; i < n; i++) {
@@ -365,6 +380,8 @@ void watch_shape(Shape &s)
         }
         fresh.obex[fresh.m] = obex_now(h.attr, h.attr_class);
         fresh.counted[fresh.m] = attr_class_counts_frees(h.attr_class);
+        fresh.plain = fresh.plain && fresh.counted[fresh.m] && h.attr_class->c_obexoffset == 0 && !h.attr_class->c_tiny;
+        fresh.attrs[fresh.m] = h.attr;
         fresh.held[fresh.m++] = h;
     }
     if (s) {
@@ -386,6 +403,14 @@ AttrAnswerEpoch attr_answer_epoch()
     return {kiv::ht::watched_changes(), objlive_outside_changes(), g_attr_frees.load(std::memory_order_acquire)};
 }
 
+bool class_attrs_lack_attr_attr_hinted(kiv_class *c, int n, kiv_symbol *name, const AttrShapeHint &hint)
+{
+    // the place the hint names holds what it held when the list was found
+    // there while its version stands
+    Shape *s = static_cast<Shape *>(hint.at);
+    return s && s->version == hint.version && s->c == c && s->name == name && s->n == n && shape_stands(*s);
+}
+
 bool class_attrs_lack_attr_attr(kiv_class *c, kiv_symbol *const *keys, int n, kiv_symbol *name, AttrShapeHint *hint)
 {
     if (!c || !name || n < 0 || (n && !keys))
@@ -401,13 +426,8 @@ bool class_attrs_lack_attr_attr(kiv_class *c, kiv_symbol *const *keys, int n, ki
     Shape *table = ShapeBlock::made();
     if (!table)
         return fresh_shape(nullptr, c, keys, n, name);
-    // the place the hint names holds what it held when the list was found
-    // there while its version stands
-    if (hint && hint->at) {
-        Shape *s = static_cast<Shape *>(hint->at);
-        if (s->version == hint->version && s->c == c && s->name == name && s->n == n && shape_stands(*s))
-            return true;
-    }
+    if (hint && class_attrs_lack_attr_attr_hinted(c, n, name, *hint))
+        return true;
     // two places per key list: the newest answer first
     const size_t i = shape_slot(c, keys, n);
     Shape *found = nullptr;

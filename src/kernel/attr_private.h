@@ -91,6 +91,9 @@ struct AttrShapeHint {
 };
 KIV_EXPORT bool class_attrs_lack_attr_attr(kiv_class *c, kiv_symbol *const *keys, int n, kiv_symbol *name,
                                 AttrShapeHint *hint = nullptr);
+// The answer for a list of n keys kept where hint names, when it still
+// stands (false when unsure: ask with the keys).
+bool class_attrs_lack_attr_attr_hinted(kiv_class *c, int n, kiv_symbol *name, const AttrShapeHint &hint);
 // What such answers read that can change without a table of theirs changing,
 // counted: changes of watched tables, leaves of objects that are no slot
 // blocks, and frees of attributes. An answer a thread got stands for as long

@@ -91,6 +91,17 @@ kiv_class *object_box_class()
     return class_findbyname(S("box"), S("newobj"));
 }
 
+// The keys of a record as its box's steps read them.
+std::vector<std::string> record_keys(kiv_dictionary *d)
+{
+    kiv_symbol *keys[32];
+    const kiv_atom_long n = dictionary_record_keys_into(d, keys, 32);
+    std::vector<std::string> out;
+    for (kiv_atom_long i = 0; i < n && i < 32; i++)
+        out.push_back(keys[i]->name);
+    return out;
+}
+
 } // namespace
 
 // Each input of the kept answers is changed in turn: the next load follows
@@ -185,4 +196,78 @@ TEST_F(PrototypeMerge, ALoadFollowsEveryChangeOfWhatItsMergeKept)
         EXPECT_EQ(modern_after.saved, modern_before.saved);
     }
     freeobject(kept);
+}
+
+// The keys a record's merge read are handed to the box's later steps only
+// while the record is as the merge found it: each change after the merge
+// (an entry added, taken out, or the record cleared) is read as it is now,
+// and the answer that its keys have no legacy default is not trusted.
+TEST_F(PrototypeMerge, ARecordChangedAfterItsMergeIsReadAsItIsNow)
+{
+    kiv_class *c = object_box_class();
+    ASSERT_NE(c, nullptr);
+    kiv_dictionary *proto = dictionary_prototypefromclass(c);
+    ASSERT_NE(proto, nullptr);
+    // a record holding every prototype entry but those the box reads in place
+    using Keys = std::vector<std::string>;
+    Keys base;
+    {
+        kiv_atom_long n = 0;
+        kiv_symbol **keys = nullptr;
+        ASSERT_EQ(dictionary_getkeys_ordered(proto, &n, &keys), 0);
+        for (kiv_atom_long i = 0; i < n; i++) {
+            const std::string k = keys[i]->name;
+            if (k != "hidden" && k != "background" && k != "ignoreclick" && k != "presentation" &&
+                k != "presentation_rect" && k != "style")
+                base.push_back(k);
+        }
+        dictionary_freekeys(proto, n, keys);
+    }
+    ASSERT_FALSE(base.empty());
+    Keys added = base, taken = Keys(base.begin() + 1, base.end()), swapped = taken;
+    added.push_back("ptest_added");
+    swapped.push_back("ptest_added");
+    const struct Case {
+        const char *what;
+        std::function<void(kiv_dictionary *)> change;
+        const Keys &after;
+    } cases[] = {
+        {"nothing changed", [](kiv_dictionary *) {}, base},
+        {"an entry added", [](kiv_dictionary *d) { dictionary_appendlong(d, S("ptest_added"), 1); }, added},
+        {"an entry taken out", [&](kiv_dictionary *d) { dictionary_deleteentry(d, S(base[0].c_str())); }, taken},
+        {"an entry taken out and another added",
+         [&](kiv_dictionary *d) {
+             dictionary_deleteentry(d, S(base[0].c_str()));
+             dictionary_appendlong(d, S("ptest_added"), 1);
+         },
+         swapped},
+        {"the record cleared", [](kiv_dictionary *d) { dictionary_clear(d); }, Keys{}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        kiv_dictionary *d = dictionary_new();
+        ASSERT_NE(d, nullptr);
+        std::vector<kiv_symbol *> keys;
+        for (const std::string &b : base)
+            keys.push_back(S(b.c_str()));
+        keys.push_back(nullptr);
+        ASSERT_EQ(dictionary_copyentries(proto, d, keys.data()), 0);
+        {
+            const UnkeptRecord unkept(d);
+            dictionary_applyclassprototype_record(d, c);
+        }
+        ASSERT_GT(RecordPending(d).n, 0); // (left pending: the case under test)
+        EXPECT_EQ(record_keys(d), base);
+        const bool lacked = dictionary_record_still_lacks_legacydefaults(d, c);
+        k.change(d);
+        EXPECT_EQ(record_keys(d), k.after);
+        if (&k.after != &base)
+            EXPECT_FALSE(dictionary_record_still_lacks_legacydefaults(d, c));
+        else
+            EXPECT_EQ(dictionary_record_still_lacks_legacydefaults(d, c), lacked);
+        dictionary_record_done(d);
+        EXPECT_EQ(RecordPending(d).n, 0);
+        EXPECT_EQ(record_keys(d), k.after);
+        freeobject(d);
+    }
 }
