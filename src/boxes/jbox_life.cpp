@@ -551,7 +551,8 @@ extern "C" KIV_EXPORT kiv_err jbox_new(kiv_jbox *b, kiv_uint32 flags, kiv_atom_l
         if (argc > 0 && argv && atomisdictionary(argv))
             d = reinterpret_cast<kiv_dictionary *>(atom_getobj(argv));
         void *pp = nullptr;
-        if (d && dictionary_getobject(d, s.sharp_P, &pp) == 0 && pp && !object_isnogood(pp))
+        if (patcher_record_patcher(d, &pp) ||
+            (d && dictionary_getobject(d, s.sharp_P, &pp) == 0 && pp && !object_isnogood(pp)))
             p = pp;
         else
             error("no patcher in box dictionary constructor");

@@ -15,6 +15,7 @@
 
 #include "boxes/box_private.h"
 #include "containers/dictionary_attr.h"
+#include "containers/dictionary_private.h"
 #include "kernel/class_private.h"
 #include "kernel/dispatch.h"
 #include "patcher/attr_table.h"
@@ -37,6 +38,15 @@ kiv_symbol *S(const char *s)
 // place instead of being copied at every level.
 thread_local std::vector<kiv_dictionary *> t_owned_documents; // innermost last
 thread_local kiv_dictionary *t_owned_entry = nullptr;         // the {"box": record} being handed over
+
+// The record a box is being made from and the patcher its "#P" entry names
+// (the receiver of "newobject": alive while it makes the box), for the box's
+// maker to take without asking the record (innermost only).
+struct BoxMaking {
+    kiv_dictionary *record;
+    void *patcher;
+};
+constinit __attribute__((tls_model("initial-exec"))) thread_local BoxMaking t_making = {nullptr, nullptr};
 
 // The box a box dictionary describes, made in the patcher while "#P" names
 // it; a missing class gives a placeholder that keeps the whole record. The
@@ -65,7 +75,10 @@ void *make_box(kiv_patcher *p, kiv_dictionary *record, bool owned)
     if (kiv_class *c = class_findbyname(ns, cls)) {
         atom_setobj(&a, d);
         const UnkeptRecord unkept(d); // freed, or left in a document freed unread, after the box is made
+        const BoxMaking outer = t_making;
+        t_making = {d, p};
         box = object_new_typed_of(c, 1, &a, 0);
+        t_making = outer;
     } else {
         dictionary_appendsym(d, S("realclass"), cls);
         dictionary_readonly(d, 1);
@@ -225,6 +238,20 @@ void patcher_document_own_pop()
 {
     if (!t_owned_documents.empty())
         t_owned_documents.pop_back();
+}
+
+bool patcher_record_patcher(kiv_dictionary *d, void **patcher)
+{
+    const BoxMaking m = t_making;
+    if (!d || d != m.record)
+        return false;
+    // the entry still holds the patcher making the box: its answer, unasked
+    static kiv_symbol *const building = psyms().sharp_P;
+    kiv_dictionary_entry *e = kiv::dict::find_entry(d, building);
+    if (!e || e->value.type != KIV_A_OBJ || e->value.w.o != m.patcher)
+        return false;
+    *patcher = m.patcher;
+    return true;
 }
 
 void patcher_newobject_entry(kiv_patcher *p, kiv_dictionary *entry, bool owned)

@@ -166,6 +166,10 @@ void patcher_document_own_pop();
 // "newobject" with an entry {"box": record} of a document; when owned, the
 // box is made from the record itself, not from a copy.
 void patcher_newobject_entry(kiv_patcher *p, kiv_dictionary *entry, bool owned);
+// For a box's maker: true, with the patcher, when d is the record a
+// "newobject" is making a box from and its "#P" entry still names the patcher
+// making it (alive: it is making the box); else false, and the record is asked.
+bool patcher_record_patcher(kiv_dictionary *d, void **patcher);
 // The writer: versions, saved attributes, boxes, cords and box groups.
 void patcher_document_save(kiv_patcher *p, kiv_dictionary *d);
 // True when p has no "imprint" attribute (so it does not save every value).
