@@ -233,7 +233,7 @@ const char *dict_text(kiv_dictionary *d)
 {
     const BoxSyms &s = bsym();
     const char *text = nullptr;
-    if (dictionary_hasentry(d, s.text) && dictionary_getstring(d, s.text, &text) == 0)
+    if (dictionary_getstring(d, s.text, &text) == 0) // (only a held entry answers)
         return text;
     void *tf = nullptr;
     if (dictionary_getdictionary(d, s.textfield, &tf) == 0 && tf &&
