@@ -547,7 +547,13 @@ extern "C" KIV_EXPORT kiv_err jbox_new(kiv_jbox *b, kiv_uint32 flags, kiv_atom_l
     kiv_class *c = object_class(b);
     kiv_dictionary *d = nullptr;
     void *p = nullptr;
-    if (c && (c->c_flags & KIV_CLASS_DICTIONARY)) {
+    const BoxMaking &making = patcher_box_making();
+    if (c && (c->c_flags & KIV_CLASS_DICTIONARY) && making.box == b && argc > 0 && argv &&
+        argv->type == KIV_A_OBJ && making.record && argv->w.o == reinterpret_cast<kiv_object *>(making.record)) {
+        // the object box's maker checked the record and its patcher a moment ago
+        d = making.record;
+        p = making.box_patcher;
+    } else if (c && (c->c_flags & KIV_CLASS_DICTIONARY)) {
         if (argc > 0 && argv && atomisdictionary(argv))
             d = reinterpret_cast<kiv_dictionary *>(atom_getobj(argv));
         void *pp = nullptr;

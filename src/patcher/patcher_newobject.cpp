@@ -39,14 +39,7 @@ kiv_symbol *S(const char *s)
 thread_local std::vector<kiv_dictionary *> t_owned_documents; // innermost last
 thread_local kiv_dictionary *t_owned_entry = nullptr;         // the {"box": record} being handed over
 
-// The record a box is being made from and the patcher its "#P" entry names
-// (the receiver of "newobject": alive while it makes the box), for the box's
-// maker to take without asking the record (innermost only).
-struct BoxMaking {
-    kiv_dictionary *record;
-    void *patcher;
-};
-constinit __attribute__((tls_model("initial-exec"))) thread_local BoxMaking t_making = {nullptr, nullptr};
+constinit __attribute__((tls_model("initial-exec"))) thread_local BoxMaking t_making = {};
 
 // The box a box dictionary describes, made in the patcher while "#P" names
 // it; a missing class gives a placeholder that keeps the whole record. The
@@ -76,7 +69,7 @@ void *make_box(kiv_patcher *p, kiv_dictionary *record, bool owned)
         atom_setobj(&a, d);
         const UnkeptRecord unkept(d); // freed, or left in a document freed unread, after the box is made
         const BoxMaking outer = t_making;
-        t_making = {d, p};
+        t_making = {d, p, nullptr, nullptr};
         box = object_new_typed_of(c, 1, &a, 0);
         t_making = outer;
     } else {
@@ -238,6 +231,11 @@ void patcher_document_own_pop()
 {
     if (!t_owned_documents.empty())
         t_owned_documents.pop_back();
+}
+
+BoxMaking &patcher_box_making()
+{
+    return t_making;
 }
 
 bool patcher_record_patcher(kiv_dictionary *d, void **patcher)
