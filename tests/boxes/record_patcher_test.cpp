@@ -42,24 +42,13 @@ void *rehomed_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
         g_nested = newobj(g_other, "btest_counter");
         break;
     }
-    auto *x = static_cast<Rehomed *>(object_alloc(rehomed_class()));
-    if (!x)
-        return nullptr;
-    jbox_new(&x->box, 0, ac, av);
-    x->box.b_object = x;
-    jbox_ready(&x->box);
-    return x;
-}
-
-void rehomed_free(Rehomed *x)
-{
-    jbox_free(&x->box);
+    return ui_box_new<Rehomed>(rehomed_class(), ac, av, 0, false);
 }
 
 kiv_class *rehomed_class()
 {
     static kiv_class *c = [] {
-        kiv_class *k = ui_class("btest_rehomed", rehomed_new, rehomed_free, sizeof(Rehomed), 0);
+        kiv_class *k = ui_class("btest_rehomed", rehomed_new, knob_free, sizeof(Rehomed), 0);
         class_register(S("box"), k);
         return k;
     }();
