@@ -296,8 +296,9 @@ void *newobj_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
     if (dictionary_hasentry(d, s_donewobj))
         dictionary_getlong(d, s_donewobj, &donewobj);
     void *patcher = nullptr;
-    if (!patcher_record_patcher(d, &patcher) &&
-        (dictionary_getobject(d, s.sharp_P, &patcher) != 0 || (patcher && object_isnogood(patcher))))
+    if (made_from)
+        patcher = making.patcher; // (what its "#P" holds)
+    else if (dictionary_getobject(d, s.sharp_P, &patcher) != 0 || (patcher && object_isnogood(patcher)))
         patcher = nullptr;
     auto *x = static_cast<kiv_newobj *>(object_alloc(g_class));
     if (!x)

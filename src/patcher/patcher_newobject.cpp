@@ -59,7 +59,7 @@ void *make_box(kiv_patcher *p, kiv_dictionary *record, bool owned)
     const bool nested = dictionary_getdictionary(d, patcher, &sub) == 0 && sub;
     if (nested)
         t_owned_documents.push_back(static_cast<kiv_dictionary *>(sub));
-    dictionary_appendobject_flags(d, psyms().sharp_P, p, KIV_DICT_NOFREE);
+    const bool named = dictionary_appendobject_flags(d, psyms().sharp_P, p, KIV_DICT_NOFREE) == KIV_ERR_NONE;
     kiv_symbol *building = psyms().sharp_P;
     kiv_object *saved = building->thing;
     building->thing = &p->ob;
@@ -69,7 +69,7 @@ void *make_box(kiv_patcher *p, kiv_dictionary *record, bool owned)
         atom_setobj(&a, d);
         const UnkeptRecord unkept(d); // freed, or left in a document freed unread, after the box is made
         const BoxMaking outer = t_making;
-        t_making = {d, p, nullptr, nullptr};
+        t_making = named ? BoxMaking{d, p, nullptr, nullptr} : BoxMaking{};
         box = object_new_typed_of(c, 1, &a, 0);
         t_making = outer;
     } else {

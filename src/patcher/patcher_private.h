@@ -169,7 +169,8 @@ void patcher_newobject_entry(kiv_patcher *p, kiv_dictionary *entry, bool owned);
 // The record a "newobject" is making a box from (a live dictionary while
 // set, held by the maker) and the patcher its "#P" entry names (the receiver:
 // alive while it makes the box), for the box's maker to take without asking
-// the record again; the innermost box's only. box and box_patcher: what the
+// the record again; the innermost box's only. Until the maker's constructor
+// runs, only missing keys are merged into the record, so "#P" still names it. box and box_patcher: what the
 // object box's maker hands on to jbox_new of its box a moment after it
 // checked them (else null).
 struct BoxMaking {
