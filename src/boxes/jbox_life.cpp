@@ -239,7 +239,7 @@ const char *dict_text(kiv_dictionary *d)
 {
     const BoxSyms &s = bsym();
     const char *text = nullptr;
-    if (dictionary_hasentry(d, s.text) && dictionary_getstring(d, s.text, &text) == 0)
+    if (dictionary_getstring(d, s.text, &text) == 0) // (only a held entry answers)
         return text;
     void *tf = nullptr;
     if (dictionary_getdictionary(d, s.textfield, &tf) == 0 && tf &&
@@ -554,11 +554,18 @@ extern "C" KIV_EXPORT kiv_err jbox_new(kiv_jbox *b, kiv_uint32 flags, kiv_atom_l
     kiv_class *c = object_class(b);
     kiv_dictionary *d = nullptr;
     void *p = nullptr;
-    if (c && (c->c_flags & KIV_CLASS_DICTIONARY)) {
+    const BoxMaking &making = patcher_box_making();
+    if (c && (c->c_flags & KIV_CLASS_DICTIONARY) && making.box == b && argc > 0 && argv &&
+        argv->type == KIV_A_OBJ && making.record && argv->w.o == reinterpret_cast<kiv_object *>(making.record)) {
+        // the object box's maker checked the record and its patcher a moment ago
+        d = making.record;
+        p = making.box_patcher;
+    } else if (c && (c->c_flags & KIV_CLASS_DICTIONARY)) {
         if (argc > 0 && argv && atomisdictionary(argv))
             d = reinterpret_cast<kiv_dictionary *>(atom_getobj(argv));
         void *pp = nullptr;
-        if (d && dictionary_getobject(d, s.sharp_P, &pp) == 0 && pp && !object_isnogood(pp))
+        if (patcher_record_patcher(d, &pp) ||
+            (d && dictionary_getobject(d, s.sharp_P, &pp) == 0 && pp && !object_isnogood(pp)))
             p = pp;
         else
             error("no patcher in box dictionary constructor");

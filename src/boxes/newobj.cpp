@@ -283,7 +283,11 @@ void set_textfield(kiv_newobj *x, void *patcher)
 
 void *newobj_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
 {
-    if (ac < 1 || !av || !atomisdictionary(av))
+    BoxMaking &making = patcher_box_making();
+    // (the record being made from is a live dictionary: its maker holds it)
+    const bool made_from = ac >= 1 && av && av->type == KIV_A_OBJ && making.record &&
+                           av->w.o == reinterpret_cast<kiv_object *>(making.record);
+    if (!made_from && (ac < 1 || !av || !atomisdictionary(av)))
         return nullptr;
     const BoxSyms &s = bsym();
     auto *d = reinterpret_cast<kiv_dictionary *>(atom_getobj(av));
@@ -292,7 +296,9 @@ void *newobj_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
     if (dictionary_hasentry(d, s_donewobj))
         dictionary_getlong(d, s_donewobj, &donewobj);
     void *patcher = nullptr;
-    if (dictionary_getobject(d, s.sharp_P, &patcher) != 0 || (patcher && object_isnogood(patcher)))
+    if (made_from)
+        patcher = making.patcher; // (what its "#P" holds)
+    else if (dictionary_getobject(d, s.sharp_P, &patcher) != 0 || (patcher && object_isnogood(patcher)))
         patcher = nullptr;
     auto *x = static_cast<kiv_newobj *>(object_alloc(g_class));
     if (!x)
@@ -303,7 +309,10 @@ void *newobj_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
     sb->thing = &b->b_ob;
     x->bgcolor[0] = x->bgcolor[1] = x->bgcolor[2] = x->bgcolor[3] = 1.0;
     jbox_processlegacydefaults(x, d, 0);
+    if (made_from && patcher)
+        making.box = b, making.box_patcher = patcher;
     jbox_new(b, 0x1C802, ac, av);
+    making.box = making.box_patcher = nullptr;
     sb->thing = savedb;
 
     kiv_symbol *ns = s.box;

@@ -15,6 +15,7 @@
 
 #include "boxes/box_private.h"
 #include "containers/dictionary_attr.h"
+#include "containers/dictionary_private.h"
 #include "kernel/class_private.h"
 #include "kernel/dispatch.h"
 #include "patcher/attr_table.h"
@@ -38,6 +39,8 @@ kiv_symbol *S(const char *s)
 thread_local std::vector<kiv_dictionary *> t_owned_documents; // innermost last
 thread_local kiv_dictionary *t_owned_entry = nullptr;         // the {"box": record} being handed over
 
+constinit __attribute__((tls_model("initial-exec"))) thread_local BoxMaking t_making = {};
+
 // The box a box dictionary describes, made in the patcher while "#P" names
 // it; a missing class gives a placeholder that keeps the whole record. The
 // box is made from a copy, so the caller's record stays as it was, unless
@@ -56,7 +59,7 @@ void *make_box(kiv_patcher *p, kiv_dictionary *record, bool owned)
     const bool nested = dictionary_getdictionary(d, patcher, &sub) == 0 && sub;
     if (nested)
         t_owned_documents.push_back(static_cast<kiv_dictionary *>(sub));
-    dictionary_appendobject_flags(d, psyms().sharp_P, p, KIV_DICT_NOFREE);
+    const bool named = dictionary_appendobject_flags(d, psyms().sharp_P, p, KIV_DICT_NOFREE) == KIV_ERR_NONE;
     kiv_symbol *building = psyms().sharp_P;
     kiv_object *saved = building->thing;
     building->thing = &p->ob;
@@ -65,7 +68,10 @@ void *make_box(kiv_patcher *p, kiv_dictionary *record, bool owned)
     if (kiv_class *c = class_findbyname(ns, cls)) {
         atom_setobj(&a, d);
         const UnkeptRecord unkept(d); // freed, or left in a document freed unread, after the box is made
+        const BoxMaking outer = t_making;
+        t_making = named ? BoxMaking{d, p, nullptr, nullptr} : BoxMaking{};
         box = object_new_typed_of(c, 1, &a, 0);
+        t_making = outer;
     } else {
         dictionary_appendsym(d, S("realclass"), cls);
         dictionary_readonly(d, 1);
@@ -225,6 +231,25 @@ void patcher_document_own_pop()
 {
     if (!t_owned_documents.empty())
         t_owned_documents.pop_back();
+}
+
+BoxMaking &patcher_box_making()
+{
+    return t_making;
+}
+
+bool patcher_record_patcher(kiv_dictionary *d, void **patcher)
+{
+    const BoxMaking m = t_making;
+    if (!d || d != m.record)
+        return false;
+    // the entry still holds the patcher making the box: its answer, unasked
+    static kiv_symbol *const building = psyms().sharp_P;
+    kiv_dictionary_entry *e = kiv::dict::find_entry(d, building);
+    if (!e || e->value.type != KIV_A_OBJ || e->value.w.o != m.patcher)
+        return false;
+    *patcher = m.patcher;
+    return true;
 }
 
 void patcher_newobject_entry(kiv_patcher *p, kiv_dictionary *entry, bool owned)

@@ -169,6 +169,24 @@ void patcher_document_own_pop();
 // "newobject" with an entry {"box": record} of a document; when owned, the
 // box is made from the record itself, not from a copy.
 void patcher_newobject_entry(kiv_patcher *p, kiv_dictionary *entry, bool owned);
+// The record a "newobject" is making a box from (a live dictionary while
+// set, held by the maker) and the patcher its "#P" entry names (the receiver:
+// alive while it makes the box), for the box's maker to take without asking
+// the record again; the innermost box's only. Until the maker's constructor
+// runs, only missing keys are merged into the record, so "#P" still names it. box and box_patcher: what the
+// object box's maker hands on to jbox_new of its box a moment after it
+// checked them (else null).
+struct BoxMaking {
+    kiv_dictionary *record;
+    void *patcher;
+    void *box;
+    void *box_patcher;
+};
+BoxMaking &patcher_box_making();
+// For a box's maker: true, with the patcher, when d is the record a
+// "newobject" is making a box from and its "#P" entry still names the patcher
+// making it (alive: it is making the box); else false, and the record is asked.
+bool patcher_record_patcher(kiv_dictionary *d, void **patcher);
 // The writer: versions, saved attributes, boxes, cords and box groups.
 void patcher_document_save(kiv_patcher *p, kiv_dictionary *d);
 // True when p has no "imprint" attribute (so it does not save every value).
