@@ -21,6 +21,7 @@
 #include "boxes/box_seams.h"
 #include "kernel/obex_private.h"
 #include "kernel/outlet_private.h"
+#include "patcher/method_memo.h"
 #include "patcher/patcher_private.h"
 
 #include <algorithm>
@@ -42,6 +43,14 @@ kiv_inlet *inlet_head(kiv_jbox *b)
 kiv_outlet *outlet_head(kiv_jbox *b)
 {
     return b->b_ob.o_outlet;
+}
+
+// Whether the head of an object's inlet chain is the holder of its store
+// (object_classname_compare with "obex_container", read inline).
+bool is_store_holder(kiv_inlet *head)
+{
+    const kiv_class *c = objlive_class(head);
+    return c && c->c_sym && c->c_sym == bsym().obex_container;
 }
 
 kiv_atom_long count_inlet_records(kiv_inlet *head)
@@ -408,7 +417,7 @@ extern "C" KIV_EXPORT void jbox_refreshlets(kiv_jbox *b)
     if (b->b_object && b->b_object != b) {
         auto *obj = static_cast<kiv_object *>(b->b_object);
         kiv_inlet *head = obj->o_inlet;
-        if (head && object_classname_compare(head, bsym().obex_container))
+        if (head && is_store_holder(head))
             head = nullptr;
         b->b_ob.o_inlet = head;
         b->b_ob.o_outlet = obj->o_outlet;
@@ -496,8 +505,9 @@ extern "C" KIV_EXPORT void jbox_takeobject(kiv_jbox *b)
     b->b_ob.o_outlet = nullptr;
     if (!b->b_object || object_isnogood(b->b_object))
         return;
-    // (found live just above: read without checking again)
-    if (kiv_method imbed = fn_of_live(b->b_object, bsym().imbed)) {
+    // (found live just above: its class's answer, kept while no method changes)
+    static thread_local MethodMemoOf<8> imbed_memo;
+    if (kiv_method imbed = imbed_memo.find_valid(b->b_object, bsym().imbed)) {
         fn_as<void *(*)(void *, void *)>(imbed)(b->b_object, b);
         return;
     }
@@ -519,8 +529,7 @@ extern "C" KIV_EXPORT void *jbox_getinletfor(kiv_jbox *b, kiv_atom_long n)
         const kiv_atom_long records = b->b_drawfirstin ? n : n + 1;
         auto *o = static_cast<kiv_object *>(obj);
         kiv_inlet *head = o->o_inlet;
-        kiv_atom_long have = head && object_classname_compare(head, bsym().obex_container) ? 0
-                                                                                           : count_inlet_records(head);
+        kiv_atom_long have = head && is_store_holder(head) ? 0 : count_inlet_records(head);
         for (; have < records; have++)
             if (!inlet_append(obj, obj, nullptr, nullptr))
                 break;
