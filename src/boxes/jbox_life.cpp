@@ -22,6 +22,7 @@
 #include "containers/hashtab_private.h"
 #include "kernel/attr_private.h"
 #include "kernel/obex_private.h"
+#include "kernel/objlive.h"
 #include "system/thread_block.h"
 #include "patcher/patcher_private.h"
 
@@ -533,6 +534,17 @@ void from_dictionary(kiv_jbox *b, kiv_dictionary *d, kiv_dictionary *proto, void
     }
 }
 
+// obex_info_of(object_obex_enforce(b)): the record of the store a live box
+// holds read at hand, the store made only when it holds none.
+kiv_obex_info *box_store_info(kiv_jbox *b)
+{
+    kiv_class *c = objlive_class(b);
+    if (!c)
+        return nullptr;
+    void **slot = obex_slot_of(b, c);
+    return slot && *slot ? obex_info_at(*slot) : obex_info_of(object_obex_enforce(b));
+}
+
 } // namespace
 
 extern "C" KIV_EXPORT kiv_err jbox_new(kiv_jbox *b, kiv_uint32 flags, kiv_atom_long argc, kiv_atom *argv)
@@ -662,7 +674,7 @@ extern "C" KIV_EXPORT void jbox_ready(kiv_jbox *b)
     if (b->b_textfield && !textfield_ready_quiet(b->b_textfield, b) &&
         !textfield_setflag(b->b_textfield, TextFieldFlag::ready, 1))
         object_attr_setchar(b->b_textfield, s.ready, 1);
-    if (kiv_obex_info *info = obex_info_of(object_obex_enforce(b)))
+    if (kiv_obex_info *info = box_store_info(b))
         info->flags |= KIV_OBEX_SELFATTACHED;
     jbox_validaterects(b);
     box_notify_views(b, s.newobject);
@@ -735,6 +747,8 @@ extern "C" KIV_EXPORT void jbox_setredraw(kiv_jbox *b, unsigned char level)
     if (!b)
         return;
     b->b_redrawlevel = level;
+    if (box_views_none())
+        return; // (no patcher has a visible view)
     if (void *p = box_patcher(b); p && jpatcher_hasvisibleviews(p))
         box_views().request_redraw(p);
 }

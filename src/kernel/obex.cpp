@@ -270,7 +270,22 @@ bool obex_holds_any(void *x, kiv_symbol *const *keys, int n)
     kiv_class *c = kobj_class(x);
     void **slot = c ? obex_slot_of(x, c) : nullptr;
     void *obex = slot ? *slot : nullptr;
-    return obex && kiv_hashtab_holds_any(static_cast<kiv_hashtab *>(obex), keys, n);
+    if (!obex)
+        return false;
+    // (the store's record of stored keys answers first, when it is complete:
+    // obex_never_stored of each key)
+    auto *t = static_cast<kiv_hashtab *>(obex);
+    if (void *known = std::atomic_ref<void *>(t->remembered).load(std::memory_order_acquire)) {
+        auto *info = static_cast<kiv_obex_info *>(known);
+        const uint64_t at = std::atomic_ref<uint64_t>(info->keys_stamp).load(std::memory_order_acquire);
+        uint64_t bits = 0;
+        for (int i = 0; i < n; i++)
+            bits |= obex_key_bit(keys[i]);
+        if (at != 0 && at == kiv::ht::stamp_of(t) &&
+            !(std::atomic_ref<uint64_t>(info->keys_stored).load(std::memory_order_acquire) & bits))
+            return false;
+    }
+    return kiv_hashtab_holds_any(t, keys, n);
 }
 
 kiv_hashtab *obex_attributes(void *x)
@@ -436,10 +451,17 @@ extern "C" KIV_EXPORT void *object_obex_enforce(void *x)
         *reinterpret_cast<void **>(static_cast<char *>(x) + c->c_obexoffset) = t;
         return t;
     }
-    if (object_obex_set_sneaky(x, t) != 0) {
-        destroy_obex(t);
-        return nullptr;
+    // (object_obex_set_sneaky's steps for x, found live above with its slot empty)
+    auto *o = static_cast<kiv_object *>(x);
+    if (!o->o_inlet) {
+        auto *r = static_cast<kiv_inlet *>(container_new(x));
+        if (!r) {
+            destroy_obex(t);
+            return nullptr;
+        }
+        o->o_inlet = r;
     }
+    o->o_inlet->i_obex = t;
     return t;
 }
 
