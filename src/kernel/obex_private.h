@@ -121,8 +121,9 @@ inline bool obex_never_stored(void *x, const kiv_class *c, const kiv_symbol *key
 }
 // True when one of keys (n of them, none of them a key the info record
 // answers) has a non-null value in x's store, as object_obex_lookup of each
-// would answer; false for an object that is not live or has no store.
-bool obex_holds_any(void *x, kiv_symbol *const *keys, int n);
+// would answer; false for an object that is not live or has no store
+// (exported for the tests).
+KIV_EXPORT bool obex_holds_any(void *x, kiv_symbol *const *keys, int n);
 // The attribute table in the obex of an object already known to be live
 // (object_obex_lookup's "attributes" value; null when absent).
 kiv_hashtab *obex_attributes_live(void *x);

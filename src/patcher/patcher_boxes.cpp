@@ -221,7 +221,11 @@ void patcher_boxes_free(kiv_patcher *p)
 
 extern "C" KIV_EXPORT kiv_err jpatcher_addbox(void *x, void *box, void *before)
 {
-    kiv_patcher *p = patcher_cast(x);
+    return patcher_addbox(patcher_cast(x), box, before);
+}
+
+kiv_err patcher_addbox(kiv_patcher *p, void *box, void *before)
+{
     static kiv_symbol *const s_id = gensym("id"), *const s_varname = gensym("varname");
     static thread_local struct {
         AttrPlainKept id, varname;
@@ -453,10 +457,14 @@ extern "C" KIV_EXPORT void jpatcher_removeboxlistener(void *x, void *listener)
 
 extern "C" KIV_EXPORT void jpatcher_sendboxnotify(void *x, void *box, kiv_symbol *msg)
 {
-    kiv_patcher *p = patcher_cast(x);
-    if (!p || !msg)
-        return;
-    patcher_defer_byid(p, box, msg, boxnotify_main);
+    if (kiv_patcher *p = patcher_cast(x))
+        patcher_sendboxnotify(p, box, msg);
+}
+
+void patcher_sendboxnotify(kiv_patcher *p, void *box, kiv_symbol *msg)
+{
+    if (msg)
+        patcher_defer_byid(p, box, msg, boxnotify_main);
 }
 
 void patcher_boxnotify(kiv_patcher *p, kiv_symbol *msg, void *box)
