@@ -534,17 +534,6 @@ void from_dictionary(kiv_jbox *b, kiv_dictionary *d, kiv_dictionary *proto, void
     }
 }
 
-// obex_info_of(object_obex_enforce(b)): the record of the store a live box
-// holds read at hand, the store made only when it holds none.
-kiv_obex_info *box_store_info(kiv_jbox *b)
-{
-    kiv_class *c = objlive_class(b);
-    if (!c)
-        return nullptr;
-    void **slot = obex_slot_of(b, c);
-    return slot && *slot ? obex_info_at(*slot) : obex_info_of(object_obex_enforce(b));
-}
-
 } // namespace
 
 extern "C" KIV_EXPORT kiv_err jbox_new(kiv_jbox *b, kiv_uint32 flags, kiv_atom_long argc, kiv_atom *argv)
@@ -674,7 +663,7 @@ extern "C" KIV_EXPORT void jbox_ready(kiv_jbox *b)
     if (b->b_textfield && !textfield_ready_quiet(b->b_textfield, b) &&
         !textfield_setflag(b->b_textfield, TextFieldFlag::ready, 1))
         object_attr_setchar(b->b_textfield, s.ready, 1);
-    if (kiv_obex_info *info = box_store_info(b))
+    if (kiv_obex_info *info = obex_info_enforced(b))
         info->flags |= KIV_OBEX_SELFATTACHED;
     jbox_validaterects(b);
     box_notify_views(b, s.newobject);

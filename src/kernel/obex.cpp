@@ -256,7 +256,7 @@ kiv_obex_info *obex_info_get(void *x)
 void obex_store_box_and_patcher(void *x, void *box, void *patcher)
 {
     // (both live in the info record only, as their stores set them)
-    if (kiv_obex_info *info = obex_info_of(object_obex_enforce(x))) {
+    if (kiv_obex_info *info = obex_info_enforced(x)) {
         info->box = box;
         if (patcher && !info->patcher)
             info->patcher = patcher;
