@@ -21,7 +21,6 @@
 #include "boxes/box_seams.h"
 #include "kernel/obex_private.h"
 #include "kernel/outlet_private.h"
-#include "patcher/method_memo.h"
 #include "patcher/patcher_private.h"
 
 #include <algorithm>
@@ -505,9 +504,8 @@ extern "C" KIV_EXPORT void jbox_takeobject(kiv_jbox *b)
     b->b_ob.o_outlet = nullptr;
     if (!b->b_object || object_isnogood(b->b_object))
         return;
-    // (found live just above: its class's answer, kept while no method changes)
-    static thread_local MethodMemoOf<8> imbed_memo;
-    if (kiv_method imbed = imbed_memo.find_valid(b->b_object, bsym().imbed)) {
+    // (found live just above: read without checking again)
+    if (kiv_method imbed = fn_of_live(b->b_object, bsym().imbed)) {
         fn_as<void *(*)(void *, void *)>(imbed)(b->b_object, b);
         return;
     }

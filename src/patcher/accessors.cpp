@@ -265,8 +265,8 @@ FLAG_GETSET(jbox_get_hidden, jbox_set_hidden, "hidden")
 extern "C" KIV_EXPORT kiv_symbol *jbox_get_id(void *x)
 {
     static kiv_symbol *const s_symbol = gensym("symbol");
-    static thread_local AttrPlainKept kept = {};
-    if (const void *at = x ? attr_plain_field(x, A1("id"), s_symbol, &kept) : nullptr) {
+    AttrPlainKept *kept = patcher_kept_attrs();
+    if (const void *at = x ? attr_plain_field(x, A1("id"), s_symbol, kept ? &kept[2] : nullptr) : nullptr) {
         kiv_symbol *s = nullptr;
         std::memcpy(&s, at, sizeof s);
         if (s)

@@ -24,6 +24,7 @@
 #include "kernel/class_private.h"
 #include "kernel/objlive.h"
 #include "patcher/cords/cord_private.h"
+#include "system/thread_block.h"
 
 #include <cstdio>
 #include <cstring>
@@ -219,6 +220,12 @@ void patcher_boxes_free(kiv_patcher *p)
 
 // ---- adding and removing ----
 
+AttrPlainKept *patcher_kept_attrs()
+{
+    struct Tag;
+    return kiv::ThreadBlock<AttrPlainKept, 3, Tag>::made();
+}
+
 extern "C" KIV_EXPORT kiv_err jpatcher_addbox(void *x, void *box, void *before)
 {
     return patcher_addbox(patcher_cast(x), box, before);
@@ -227,11 +234,9 @@ extern "C" KIV_EXPORT kiv_err jpatcher_addbox(void *x, void *box, void *before)
 kiv_err patcher_addbox(kiv_patcher *p, void *box, void *before)
 {
     static kiv_symbol *const s_id = gensym("id"), *const s_varname = gensym("varname");
-    static thread_local struct {
-        AttrPlainKept id, varname;
-    } kept = {};
+    AttrPlainKept *kept = patcher_kept_attrs();
     bool live = false;
-    kiv_symbol *id = box ? nonempty(box_symbol(box, s_id, jbox_get_id, &kept.id, &live)) : nullptr;
+    kiv_symbol *id = box ? nonempty(box_symbol(box, s_id, jbox_get_id, kept ? &kept[0] : nullptr, &live)) : nullptr;
     if (!p || !id || patcher_box_byid(p, id))
         return KIV_ERR_GENERIC;
     try {
@@ -242,7 +247,7 @@ kiv_err patcher_addbox(kiv_patcher *p, void *box, void *before)
     // (before a box that is in the list, else at the end)
     if (!before || !linklist_insertbeforeobjptr(p->boxes, box, before))
         linklist_append(p->boxes, box);
-    kiv_symbol *name = nonempty(box_symbol(box, s_varname, jbox_get_varname, &kept.varname, &live));
+    kiv_symbol *name = nonempty(box_symbol(box, s_varname, jbox_get_varname, kept ? &kept[1] : nullptr, &live));
     std::lock_guard<std::mutex> g(g_infolock);
     BoxInfo &bi = g_info[box];
     bi = BoxInfo{objlive_serial(box), p, id, 0, nullptr};
