@@ -233,8 +233,9 @@ void *box_patcher(kiv_jbox *b)
 
 void box_notify_views(kiv_jbox *b, kiv_symbol *msg)
 {
-    if (void *p = box_patcher(b))
-        jpatcher_sendboxnotify(p, b, msg);
+    // (box_patcher, then jpatcher_sendboxnotify: one check that it is a live patcher)
+    if (kiv_patcher *p = b && b->b_patcher ? patcher_cast(b->b_patcher) : nullptr)
+        patcher_sendboxnotify(p, b, msg);
 }
 
 namespace {

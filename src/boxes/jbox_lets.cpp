@@ -44,6 +44,14 @@ kiv_outlet *outlet_head(kiv_jbox *b)
     return b->b_ob.o_outlet;
 }
 
+// Whether the head of an object's inlet chain is the holder of its store
+// (object_classname_compare with "obex_container", read inline).
+bool is_store_holder(kiv_inlet *head)
+{
+    const kiv_class *c = objlive_class(head);
+    return c && c->c_sym && c->c_sym == bsym().obex_container;
+}
+
 kiv_atom_long count_inlet_records(kiv_inlet *head)
 {
     kiv_atom_long n = 0;
@@ -408,7 +416,7 @@ extern "C" KIV_EXPORT void jbox_refreshlets(kiv_jbox *b)
     if (b->b_object && b->b_object != b) {
         auto *obj = static_cast<kiv_object *>(b->b_object);
         kiv_inlet *head = obj->o_inlet;
-        if (head && object_classname_compare(head, bsym().obex_container))
+        if (head && is_store_holder(head))
             head = nullptr;
         b->b_ob.o_inlet = head;
         b->b_ob.o_outlet = obj->o_outlet;
@@ -519,8 +527,7 @@ extern "C" KIV_EXPORT void *jbox_getinletfor(kiv_jbox *b, kiv_atom_long n)
         const kiv_atom_long records = b->b_drawfirstin ? n : n + 1;
         auto *o = static_cast<kiv_object *>(obj);
         kiv_inlet *head = o->o_inlet;
-        kiv_atom_long have = head && object_classname_compare(head, bsym().obex_container) ? 0
-                                                                                           : count_inlet_records(head);
+        kiv_atom_long have = head && is_store_holder(head) ? 0 : count_inlet_records(head);
         for (; have < records; have++)
             if (!inlet_append(obj, obj, nullptr, nullptr))
                 break;

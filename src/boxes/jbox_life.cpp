@@ -22,6 +22,7 @@
 #include "containers/hashtab_private.h"
 #include "kernel/attr_private.h"
 #include "kernel/obex_private.h"
+#include "kernel/objlive.h"
 #include "system/thread_block.h"
 #include "patcher/patcher_private.h"
 
@@ -676,7 +677,7 @@ extern "C" KIV_EXPORT void jbox_ready(kiv_jbox *b)
     if (b->b_textfield && !textfield_ready_quiet(b->b_textfield, b) &&
         !textfield_setflag(b->b_textfield, TextFieldFlag::ready, 1))
         object_attr_setchar(b->b_textfield, s.ready, 1);
-    if (kiv_obex_info *info = obex_info_of(object_obex_enforce(b)))
+    if (kiv_obex_info *info = obex_info_enforced(b))
         info->flags |= KIV_OBEX_SELFATTACHED;
     jbox_validaterects(b);
     box_notify_views(b, s.newobject);
@@ -749,6 +750,8 @@ extern "C" KIV_EXPORT void jbox_setredraw(kiv_jbox *b, unsigned char level)
     if (!b)
         return;
     b->b_redrawlevel = level;
+    if (box_views_none())
+        return; // (no patcher has a visible view)
     if (void *p = box_patcher(b); p && jpatcher_hasvisibleviews(p))
         box_views().request_redraw(p);
 }

@@ -140,7 +140,7 @@ void box_insert_into_patcher(kiv_jbox *b)
     // it: the head when that is such a box, else the layer is walked)
     if (!b->b_background && !(before && before != b && !is_background(before)))
         before = background_layer(pp->boxes, b).first_after;
-    jpatcher_addbox(p, b, before);
+    patcher_addbox(pp, b, before);
 }
 
 void box_palette_color(kiv_atom_long index, kiv_jrgba *c)

@@ -256,7 +256,7 @@ kiv_obex_info *obex_info_get(void *x)
 void obex_store_box_and_patcher(void *x, void *box, void *patcher)
 {
     // (both live in the info record only, as their stores set them)
-    if (kiv_obex_info *info = obex_info_of(object_obex_enforce(x))) {
+    if (kiv_obex_info *info = obex_info_enforced(x)) {
         info->box = box;
         if (patcher && !info->patcher)
             info->patcher = patcher;
@@ -270,7 +270,22 @@ bool obex_holds_any(void *x, kiv_symbol *const *keys, int n)
     kiv_class *c = kobj_class(x);
     void **slot = c ? obex_slot_of(x, c) : nullptr;
     void *obex = slot ? *slot : nullptr;
-    return obex && kiv_hashtab_holds_any(static_cast<kiv_hashtab *>(obex), keys, n);
+    if (!obex)
+        return false;
+    // (the store's record of stored keys answers first, when it is complete:
+    // obex_never_stored of each key)
+    auto *t = static_cast<kiv_hashtab *>(obex);
+    if (void *known = std::atomic_ref<void *>(t->remembered).load(std::memory_order_acquire)) {
+        auto *info = static_cast<kiv_obex_info *>(known);
+        const uint64_t at = std::atomic_ref<uint64_t>(info->keys_stamp).load(std::memory_order_acquire);
+        uint64_t bits = 0;
+        for (int i = 0; i < n; i++)
+            bits |= obex_key_bit(keys[i]);
+        if (at != 0 && at == kiv::ht::stamp_of(t) &&
+            !(std::atomic_ref<uint64_t>(info->keys_stored).load(std::memory_order_acquire) & bits))
+            return false;
+    }
+    return kiv_hashtab_holds_any(t, keys, n);
 }
 
 kiv_hashtab *obex_attributes(void *x)

@@ -6,6 +6,7 @@
 
 #include "containers/hashtab_private.h"
 #include "kernel/class_private.h"
+#include "kernel/objlive.h"
 
 #include <atomic>
 
@@ -92,6 +93,16 @@ inline kiv_obex_info *obex_info_live(void *x, const kiv_class *c)
 }
 // The info record of x's obex, or null.
 kiv_obex_info *obex_info_get(void *x);
+// obex_info_of(object_obex_enforce(x)): the record of a store x holds read at
+// hand, the store made only when it holds none; null for what is no live object.
+inline kiv_obex_info *obex_info_enforced(void *x)
+{
+    const kiv_class *c = objlive_class(x);
+    if (!c)
+        return nullptr;
+    void **slot = obex_slot_of(x, c);
+    return slot && *slot ? obex_info_at(*slot) : obex_info_of(object_obex_enforce(x));
+}
 // object_obex_store(x, "#B", box), then object_obex_store(x, "#P", patcher)
 // when patcher is given and x's "#P" holds none, in one step (exported for the tests).
 KIV_EXPORT void obex_store_box_and_patcher(void *x, void *box, void *patcher);
@@ -121,8 +132,9 @@ inline bool obex_never_stored(void *x, const kiv_class *c, const kiv_symbol *key
 }
 // True when one of keys (n of them, none of them a key the info record
 // answers) has a non-null value in x's store, as object_obex_lookup of each
-// would answer; false for an object that is not live or has no store.
-bool obex_holds_any(void *x, kiv_symbol *const *keys, int n);
+// would answer; false for an object that is not live or has no store
+// (exported for the tests).
+KIV_EXPORT bool obex_holds_any(void *x, kiv_symbol *const *keys, int n);
 // The attribute table in the obex of an object already known to be live
 // (object_obex_lookup's "attributes" value; null when absent).
 kiv_hashtab *obex_attributes_live(void *x);

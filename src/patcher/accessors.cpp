@@ -18,6 +18,7 @@
 #include "kernel/attr_private.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -261,7 +262,19 @@ DOUBLE_SET(jbox_set_fontsize, "fontsize")
 FLAG_GET(jbox_get_growboth, "growboth")
 FLAG_GET(jbox_get_growy, "growy")
 FLAG_GETSET(jbox_get_hidden, jbox_set_hidden, "hidden")
-SYM_GET(jbox_get_id, "id")
+// (read from the box's field when "id" is its class's plain symbol field)
+extern "C" KIV_EXPORT kiv_symbol *jbox_get_id(void *x)
+{
+    static kiv_symbol *const s_symbol = gensym("symbol");
+    AttrPlainKept *kept = patcher_kept_attrs();
+    if (const void *at = x ? attr_plain_field(x, A1("id"), s_symbol, kept ? &kept[2] : nullptr) : nullptr) {
+        kiv_symbol *s = nullptr;
+        std::memcpy(&s, at, sizeof s);
+        if (s)
+            return s;
+    }
+    return sym_get(x, A1("id"));
+}
 FLAG_GETSET(jbox_get_ignoreclick, jbox_set_ignoreclick, "ignoreclick")
 SYM_GET(jbox_get_kivclass, "kivclass")
 FLAG_GETSET(jbox_get_mousedragdelta, jbox_set_mousedragdelta, "mousedragdelta")

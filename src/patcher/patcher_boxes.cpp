@@ -22,7 +22,9 @@
 
 #include "kernel/attr_private.h"
 #include "kernel/class_private.h"
+#include "kernel/objlive.h"
 #include "patcher/cords/cord_private.h"
+#include "system/thread_block.h"
 
 #include <cstdio>
 #include <cstring>
@@ -74,11 +76,18 @@ kiv_symbol *nonempty(kiv_symbol *s)
 
 // What get (jbox_get_id, jbox_get_varname) answers for box's attribute name,
 // read from the box's field when that attribute is its class's plain field.
-kiv_symbol *box_symbol(void *box, kiv_symbol *name, kiv_symbol *(*get)(void *))
+// kept: the attribute found last for this name (one per name and thread);
+// *live: box is known live (asked in, found out when the field was read).
+kiv_symbol *box_symbol(void *box, kiv_symbol *name, kiv_symbol *(*get)(void *), AttrPlainKept *kept, bool *live)
 {
-    bool plain = false;
-    kiv_symbol *s = attr_plain_symbol(box, name, &plain);
-    return plain ? s : get(box);
+    static kiv_symbol *const s_symbol = gensym("symbol");
+    if (const void *at = attr_plain_field(box, name, s_symbol, kept, *live)) {
+        *live = true;
+        kiv_symbol *s = nullptr;
+        std::memcpy(&s, at, sizeof s);
+        return s; // (a null field reads as no name, as the empty symbol does)
+    }
+    return get(box);
 }
 
 void forget_name(kiv_patcher *p, BoxInfo *bi, void *box)
@@ -211,12 +220,24 @@ void patcher_boxes_free(kiv_patcher *p)
 
 // ---- adding and removing ----
 
+AttrPlainKept *patcher_kept_attrs()
+{
+    struct Tag;
+    return kiv::ThreadBlock<AttrPlainKept, 3, Tag>::made();
+}
+
 extern "C" KIV_EXPORT kiv_err jpatcher_addbox(void *x, void *box, void *before)
 {
-    kiv_patcher *p = patcher_cast(x);
+    return patcher_addbox(patcher_cast(x), box, before);
+}
+
+kiv_err patcher_addbox(kiv_patcher *p, void *box, void *before)
+{
     static kiv_symbol *const s_id = gensym("id"), *const s_varname = gensym("varname");
-    kiv_symbol *id = box ? nonempty(box_symbol(box, s_id, jbox_get_id)) : nullptr;
-    if (!p || !id || jpatcher_getboxbyid(p, id))
+    AttrPlainKept *kept = patcher_kept_attrs();
+    bool live = false;
+    kiv_symbol *id = box ? nonempty(box_symbol(box, s_id, jbox_get_id, kept ? &kept[0] : nullptr, &live)) : nullptr;
+    if (!p || !id || patcher_box_byid(p, id))
         return KIV_ERR_GENERIC;
     try {
         p->boxids->emplace(id, box);
@@ -226,10 +247,10 @@ extern "C" KIV_EXPORT kiv_err jpatcher_addbox(void *x, void *box, void *before)
     // (before a box that is in the list, else at the end)
     if (!before || !linklist_insertbeforeobjptr(p->boxes, box, before))
         linklist_append(p->boxes, box);
-    kiv_symbol *name = nonempty(box_symbol(box, s_varname, jbox_get_varname));
+    kiv_symbol *name = nonempty(box_symbol(box, s_varname, jbox_get_varname, kept ? &kept[1] : nullptr, &live));
     std::lock_guard<std::mutex> g(g_infolock);
     BoxInfo &bi = g_info[box];
-    bi = BoxInfo{object_serial(box), p, id, 0, nullptr};
+    bi = BoxInfo{objlive_serial(box), p, id, 0, nullptr};
     if (name && !jpatcher_getboxbyvarname(p, name)) {
         hashtab_storeflags(p->names, name, box, KIV_HT_NOFREE);
         bi.name = name;
@@ -447,10 +468,14 @@ extern "C" KIV_EXPORT void jpatcher_removeboxlistener(void *x, void *listener)
 
 extern "C" KIV_EXPORT void jpatcher_sendboxnotify(void *x, void *box, kiv_symbol *msg)
 {
-    kiv_patcher *p = patcher_cast(x);
-    if (!p || !msg)
-        return;
-    patcher_defer_byid(p, box, msg, boxnotify_main);
+    if (kiv_patcher *p = patcher_cast(x))
+        patcher_sendboxnotify(p, box, msg);
+}
+
+void patcher_sendboxnotify(kiv_patcher *p, void *box, kiv_symbol *msg)
+{
+    if (msg)
+        patcher_defer_byid(p, box, msg, boxnotify_main);
 }
 
 void patcher_boxnotify(kiv_patcher *p, kiv_symbol *msg, void *box)

@@ -348,6 +348,14 @@ KIV_EXPORT kiv_err jpatcher_workspacerestore(void *p, kiv_symbol *name, char cra
 // Adds a box to the patcher (on top, or before another box) under its id.
 // -1 when the box has no id or the id is taken.
 KIV_EXPORT kiv_err jpatcher_addbox(void *p, void *box, void *before);
+// jpatcher_addbox of a live patcher p (patcher_cast answered it).
+kiv_err patcher_addbox(kiv_patcher *p, void *box, void *before);
+// The calling thread's kept attribute answers for box ids and names (three:
+// the id and name a box joins under, the id jbox_get_id reads), or null.
+struct AttrPlainKept;
+AttrPlainKept *patcher_kept_attrs();
+// jpatcher_sendboxnotify of a live patcher p (patcher_cast answered it).
+void patcher_sendboxnotify(kiv_patcher *p, void *box, kiv_symbol *msg);
 // Puts a cord at the head of the patcher's cord list.
 KIV_EXPORT kiv_err jpatcher_addline(void *p, void *line);
 // Takes a cord out of the list (nothing while the patcher is being freed).

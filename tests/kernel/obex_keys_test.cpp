@@ -111,6 +111,41 @@ TEST_F(ObexKeys, AChangeMadePastTheStoreLeavesItUnsure)
     hashtab_chuckkey(static_cast<kiv_hashtab *>(object_obex_get(x)), keys[2]);
 }
 
+// Whether a store holds one of some keys answers as a lookup of each, through
+// stores, removals and null values made by the store's calls, and after a
+// change made past them (the record unsure).
+TEST_F(ObexKeys, HoldsAnyAnswersAsLookupsOfEachKey)
+{
+    int value = 0;
+    const std::vector<std::vector<kiv_symbol *>> sets = {
+        {keys[0]}, {keys[1], keys[2]}, {keys[0], keys[1], keys[2]}, {keys[3], keys[2]}};
+    auto check = [&](const char *step) {
+        for (const auto &set : sets) {
+            bool any = false;
+            for (kiv_symbol *k : set)
+                any = any || found(x, k) != nullptr;
+            EXPECT_EQ(obex_holds_any(x, set.data(), int(set.size())), any) << step << " " << set[0]->name;
+        }
+    };
+    check("fresh");
+    object_obex_storeflags(x, keys[1], &value, KIV_HT_NOTOBJ);
+    check("stored");
+    object_obex_storeflags(x, keys[1], nullptr, KIV_HT_NOTOBJ);
+    check("null value");
+    object_obex_chuck(x, keys[1]);
+    check("removed");
+    hashtab_storeflags(static_cast<kiv_hashtab *>(object_obex_get(x)), keys[2], &value, KIV_HT_NOTOBJ);
+    check("past the store");
+    object_obex_storeflags(x, keys[3], &value, KIV_HT_NOTOBJ);
+    check("stored after");
+    hashtab_chuckkey(static_cast<kiv_hashtab *>(object_obex_get(x)), keys[2]);
+    check("removed past the store");
+    void *bare = linklist_new();
+    EXPECT_FALSE(obex_holds_any(bare, sets[2].data(), 3));
+    object_free(bare);
+    EXPECT_FALSE(obex_holds_any(nullptr, sets[2].data(), 3));
+}
+
 // The box and patcher of an object set in one step answer as the two stores
 // and the lookup between them: the box always, the patcher only where none is
 // held, nothing on what is no live object.

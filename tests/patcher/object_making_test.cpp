@@ -209,6 +209,35 @@ TEST_F(ObjectMaking, ABoxIsEnteredUnderTheIdAndNameItsAttributesAnswer)
     }
 }
 
+// A box answers the id its attribute reads, asked of boxes of two classes in
+// turn, before and after one of them takes an "id" attribute of its own.
+TEST_F(ObjectMaking, ABoxAnswersTheIdItsAttributeReads)
+{
+    p = from_text(document_json(
+        {box_json("obj-1", "+ 1", 20, 20),
+         "{ \"box\" : { \"id\" : \"obj-2\", \"kivclass\" : \"inlet\", \"patching_rect\" : [ 100.0, 20.0, 30.0, 30.0 ] } }"},
+        {}));
+    ASSERT_NE(p, nullptr);
+    void *b1 = jpatcher_getboxbyid(p, S("obj-1"));
+    void *b2 = jpatcher_getboxbyid(p, S("obj-2"));
+    ASSERT_NE(b1, nullptr);
+    ASSERT_NE(b2, nullptr);
+    ASSERT_NE(object_class(b1), object_class(b2));
+    for (int round = 0; round < 3; round++) {
+        EXPECT_EQ(jbox_get_id(b1), S("obj-1"));
+        EXPECT_EQ(jbox_get_id(b2), S("obj-2"));
+    }
+    ASSERT_EQ(object_addattr(b2, attribute_new("id", S("symbol"), 0, nullptr, nullptr)), 0);
+    ASSERT_EQ(object_attr_setsym(b2, S("id"), S("obj-7")), 0);
+    EXPECT_EQ(jbox_get_id(b1), S("obj-1"));
+    EXPECT_EQ(jbox_get_id(b2), S("obj-7"));
+    EXPECT_EQ(object_deleteattr(b2, S("id")), 0);
+    EXPECT_EQ(jbox_get_id(b2), S("obj-2"));
+    EXPECT_EQ(jbox_get_id(b1), S("obj-1"));
+    EXPECT_EQ(jbox_get_id(nullptr), nullptr);
+    EXPECT_EQ(jbox_get_id(p), object_attr_getsym(p, S("id")));
+}
+
 // A box made while its patcher has no view keeps the record that waits for the
 // first view, with or without line counts and widths; freeing the boxes frees
 // what each record owns.
