@@ -303,7 +303,9 @@ extern "C" KIV_EXPORT void jpatcher_removeline(void *x, void *line)
 kiv_symbol *patcher_box_id(void *box)
 {
     static kiv_symbol *const s_id = gensym("id");
-    return box_symbol(box, s_id, jbox_get_id);
+    AttrPlainKept *kept = patcher_kept_attrs();
+    bool live = false;
+    return box_symbol(box, s_id, jbox_get_id, kept ? &kept[0] : nullptr, &live);
 }
 
 extern "C" KIV_EXPORT kiv_symbol *jpatcher_newboxid(void *x)
