@@ -1699,3 +1699,21 @@ TEST_F(NewObj, EachBoxReadsItsClassPrototypeAsItStandsWhenTheBoxIsMade)
     EXPECT_EQ(reads(object_box), plain);
     freeobject(kept);
 }
+
+// A box made from its text is marked for a full redraw whether or not any
+// view exists; a shown patcher is asked to redraw.
+TEST_F(NewObj, AMadeBoxIsMarkedForRedrawWithOrWithoutViews)
+{
+    kiv_jbox *unseen = newobj(p, "btest_counter 3");
+    ASSERT_NE(unseen, nullptr);
+    ASSERT_TRUE(unseen->b_useimagebuffer);
+    EXPECT_EQ(unseen->b_redrawlevel, 2);
+    show();
+    const int before = shown.redraws;
+    kiv_jbox *seen = newobj(p, "btest_counter 4");
+    ASSERT_NE(seen, nullptr);
+    EXPECT_EQ(seen->b_redrawlevel, 2);
+    EXPECT_GT(shown.redraws, before);
+    jpatcher_deleteobj(p, seen);
+    jpatcher_deleteobj(p, unseen);
+}
