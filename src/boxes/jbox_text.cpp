@@ -27,6 +27,7 @@
 #include "patcher/patcher_private.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -97,26 +98,11 @@ bool box_text_is(kiv_jbox *b, const char *text)
         if (p != text && *p++ != ' ')
             return false;
         if (a.type == KIV_A_LONG) {
-            // the number as std::to_chars writes it: a '-' when negative,
-            // then its digits with no leading zero (the next character of a
-            // matching text is never a digit)
-            unsigned long long u = static_cast<unsigned long long>(a.w.l);
-            if (a.w.l < 0) {
-                if (*p++ != '-')
+            char num[24];
+            const auto r = std::to_chars(num, num + sizeof num, static_cast<long long>(a.w.l));
+            for (const char *c = num; c != r.ptr; c++, p++)
+                if (*c != *p)
                     return false;
-                u = 0 - u;
-            }
-            const char *q = p;
-            while (*q >= '0' && *q <= '9')
-                q++;
-            if (q == p || (*p == '0' && q - p > 1))
-                return false;
-            for (const char *c = q; c != p; u /= 10)
-                if (*--c - '0' != static_cast<int>(u % 10))
-                    return false;
-            if (u != 0)
-                return false;
-            p = q;
         } else if (a.type == KIV_A_SYM && a.w.s && a.w.s->name && a.w.s->name[0]) {
             for (const char *c = a.w.s->name; *c; c++, p++)
                 if (*c != *p || plain_unsafe(*c))
