@@ -100,10 +100,9 @@ bool box_text_is(kiv_jbox *b, const char *text)
         if (a.type == KIV_A_LONG) {
             char num[24];
             const auto r = std::to_chars(num, num + sizeof num, static_cast<long long>(a.w.l));
-            const size_t len = size_t(r.ptr - num);
-            if (std::strncmp(p, num, len) != 0)
-                return false;
-            p += len;
+            for (const char *c = num; c != r.ptr; c++, p++)
+                if (*c != *p)
+                    return false;
         } else if (a.type == KIV_A_SYM && a.w.s && a.w.s->name && a.w.s->name[0]) {
             for (const char *c = a.w.s->name; *c; c++, p++)
                 if (*c != *p || plain_unsafe(*c))
@@ -248,8 +247,13 @@ void box_make_textfield(kiv_jbox *b, kiv_dictionary *d, const char *text)
             b->b_textfield = made;
         if (step == 2 && made) {
             b->b_textjustification = static_cast<unsigned char>(v);
-            if (b->b_textatoms && b->b_useimagebuffer)
-                jbox_redraw(b);
+            if (b->b_textatoms && b->b_useimagebuffer) {
+                // with no views at all, jbox_redraw only marks the box
+                if (box_views_none())
+                    b->b_redrawlevel = 2;
+                else
+                    jbox_redraw(b);
+            }
             if (d && dictionary_hasentry(d, s.textcolor))
                 dictionary_getattribute(d, s.textcolor, s.textcolor, b);
             return;

@@ -253,10 +253,11 @@ void newobj_textmargins(void *patcher, kiv_atom *av)
     const bool on = plain ? *static_cast<const unsigned char *>(plain) != 0
                           : patcher && object_attr_getchar(patcher, tall);
     const double t = on ? 6.0 : 4.0;
-    atom_setfloat(&av[0], 4.0);
-    atom_setfloat(&av[1], t);
-    atom_setfloat(&av[2], 4.0);
-    atom_setfloat(&av[3], t);
+    const double m[4] = {4.0, t, 4.0, t};
+    for (int i = 0; i < 4; i++) {
+        av[i].type = KIV_A_FLOAT;
+        av[i].w.f = m[i];
+    }
 }
 
 void set_textfield(kiv_newobj *x, void *patcher)

@@ -759,7 +759,8 @@ bool kiv::boxes::textfield_ready_quiet(void *tf, void *live_owner)
         return false;
     void *attr = g_known[r].attr;
     kiv_atom a;
-    atom_setlong(&a, 1);
+    a.type = KIV_A_LONG;
+    a.w.l = 1;
     const kiv_err e = store_known(t, r, 1, &a);
     // the field's reaction to "ready", which changes nothing its views show:
     // only a missing patcher is told
@@ -787,7 +788,8 @@ int kiv::boxes::textfield_new_quiet(void *owner, unsigned char bits, const char 
         (c->c_flags & KIV_CLASS_DICTIONARY) || !quiet_class(which, 2, true))
         return 0;
     kiv_atom a;
-    atom_setobj(&a, owner);
+    a.type = KIV_A_OBJ;
+    a.w.o = static_cast<kiv_object *>(owner);
     auto *t = static_cast<TextField *>(textfield_new(c->c_sym, 1, &a));
     kernel_set_newest(t);
     *made = t;
@@ -795,7 +797,8 @@ int kiv::boxes::textfield_new_quiet(void *owner, unsigned char bits, const char 
         return 1;
     // just made by its constructor: alive, not ready, no attribute of its
     // own and nobody attached
-    atom_setlong(&a, (static_cast<unsigned char>(t->justification) & ~7u) | bits);
+    a.type = KIV_A_LONG;
+    a.w.l = (static_cast<unsigned char>(t->justification) & ~7u) | bits;
     store_quiet(t, j, 1, &a);
     drop_cache(t);
     // a new field is not being edited: the justification asks no "textchanged"

@@ -825,6 +825,10 @@ TEST_F(NewObj, ARecordsTextReachesTheFieldAsTheBoxWritesIt)
         {"btest_counter 3", "btest_counter 3"},
         {"btest_counter -42 x", "btest_counter -42 x"},
         {"btest_counter 007", "btest_counter 7"},
+        {"btest_counter 0 00 -0 10 -10", "btest_counter 0 0 0 10 -10"},
+        {"btest_counter -9223372036854775808 9223372036854775807",
+         "btest_counter -9223372036854775808 9223372036854775807"},
+        {"btest_counter 12, 3; -4", "btest_counter 12, 3; -4"},
         {"btest_counter +5", "btest_counter +5"},
         {"btest_counter  3 ", "btest_counter 3"},
         {"btest_counter 1.5", "btest_counter 1.5"},
@@ -1698,4 +1702,22 @@ TEST_F(NewObj, EachBoxReadsItsClassPrototypeAsItStandsWhenTheBoxIsMade)
     dictionary_merge_to_existing(kept, proto);
     EXPECT_EQ(reads(object_box), plain);
     freeobject(kept);
+}
+
+// A box made from its text is marked for a full redraw whether or not any
+// view exists; a shown patcher is asked to redraw.
+TEST_F(NewObj, AMadeBoxIsMarkedForRedrawWithOrWithoutViews)
+{
+    kiv_jbox *unseen = newobj(p, "btest_counter 3");
+    ASSERT_NE(unseen, nullptr);
+    ASSERT_TRUE(unseen->b_useimagebuffer);
+    EXPECT_EQ(unseen->b_redrawlevel, 2);
+    show();
+    const int before = shown.redraws;
+    kiv_jbox *seen = newobj(p, "btest_counter 4");
+    ASSERT_NE(seen, nullptr);
+    EXPECT_EQ(seen->b_redrawlevel, 2);
+    EXPECT_GT(shown.redraws, before);
+    jpatcher_deleteobj(p, seen);
+    jpatcher_deleteobj(p, unseen);
 }
