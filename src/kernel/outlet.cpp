@@ -1406,6 +1406,25 @@ extern "C" KIV_EXPORT int outlet_add(void *x, void *receiver)
     return o ? outlet_add_under(o, receiver, connection_lock(o->owner)) : 1;
 }
 
+namespace {
+// objlive_serial and then objlive_mark_receiver of a receiver, a slot
+// block's state word read once for both.
+uint64_t serial_marking_receiver(void *x)
+{
+    std::atomic<uint64_t> *st;
+    if (!kiv::slab::state_at(x, &st)) {
+        const uint64_t serial = objlive_serial_outside(x);
+        objlive_mark_receiver(x);
+        return serial;
+    }
+    uint64_t m = st->load(std::memory_order_acquire);
+    const uint64_t serial = m >= 2 ? m >> 1 : 0;
+    while (m >= 2 && !(m & 1) && !st->compare_exchange_weak(m, m | 1, std::memory_order_acq_rel)) {
+    }
+    return serial;
+}
+} // namespace
+
 int outlet_add_under(kiv_outlet *o, void *receiver, kiv_critical lock, bool *ordered)
 {
     if (ordered)
@@ -1430,8 +1449,7 @@ int outlet_add_under(kiv_outlet *o, void *receiver, kiv_critical lock, bool *ord
                            : receiver_fn(receiver, o->type, typed_slot(o), main);
     c->fn = !o->type ? nullptr : typed ? typed : found ? found : egetfn(receiver, o->type);
     c->flags = 0;
-    c->serial = objlive_serial(receiver);
-    objlive_mark_receiver(receiver);
+    c->serial = serial_marking_receiver(receiver);
     // (the plain methods are cached by the first send: the outlet is made unfit here)
     outlet_invalidate(o);
     o->head.store(c, std::memory_order_release);
