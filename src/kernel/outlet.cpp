@@ -90,7 +90,7 @@ using fngimme = void *(*)(void *, kiv_symbol *, kiv_atom_long, kiv_atom *);
 
 std::mutex g_threads_lock;                  // the thread records' chain
 outlet_threadstate *g_threads = nullptr;
-kiv_atom_long g_thread_count = 0;
+std::atomic<kiv_atom_long> g_thread_count{0}; // records on the chain (changed under its lock)
 std::mutex g_retired_lock;                  // the retired list
 kiv_dll *g_retired = nullptr;
 std::atomic<bool> g_retired_waiting{false}; // something on the retired list
@@ -292,6 +292,12 @@ void reclaim()
 // connection walk at the moment of asking.
 bool outlet_no_sends()
 {
+    // with no other thread's record on the chain only the caller can be inside
+    // one (a thread registers before it announces a send)
+    outlet_threadstate *const own = t_state;
+    const kiv_atom_long threads = g_thread_count.load();
+    if (threads == 0 || (threads == 1 && own != &g_no_state))
+        return own->epoch.load(std::memory_order_relaxed) == 0;
     // barrier_for_removals under one hold of the lock while no other thread
     // is registered (none can join while it is held)
     std::unique_lock<std::mutex> t(g_threads_lock);
@@ -964,9 +970,14 @@ inline unsigned typed_slot(const kiv_outlet *o)
 
 // typed, when given: the receiver's method of the outlet's type, when the
 // check found one by it (what egetfn would answer). main: this is the main thread.
-int checkconnect(kiv_outlet *o, void *r, bool report, kiv_method *typed = nullptr, bool main = false)
+// untouched, when given, is set when the connection is allowed without a
+// "checkin" having run: the receiver is then still valid, as checked here.
+int checkconnect(kiv_outlet *o, void *r, bool report, kiv_method *typed = nullptr, bool main = false,
+                 bool *untouched = nullptr)
 {
     const OutSyms &s = osy();
+    if (untouched)
+        *untouched = false;
     if (!r || !objlive_valid(r))
         return 1;
     for (kiv_dll *c = o->head.load(); c; c = c->next.load()) {
@@ -976,9 +987,13 @@ int checkconnect(kiv_outlet *o, void *r, bool report, kiv_method *typed = nullpt
             return 1;
         }
     }
+    if (untouched)
+        *untouched = true;
     if (!o->type)
         return 0;
     if (kiv_method ck = receiver_fn(r, s.checkin, 0, main)) {
+        if (untouched)
+            *untouched = false;
         intptr_t answer = reinterpret_cast<intptr_t>(fn_as<void *(*)(void *, kiv_symbol *)>(ck)(r, o->type));
         if (answer == 0)
             return 0;
@@ -1391,6 +1406,25 @@ extern "C" KIV_EXPORT int outlet_add(void *x, void *receiver)
     return o ? outlet_add_under(o, receiver, connection_lock(o->owner)) : 1;
 }
 
+namespace {
+// objlive_serial and then objlive_mark_receiver of a receiver, a slot
+// block's state word read once for both.
+uint64_t serial_marking_receiver(void *x)
+{
+    std::atomic<uint64_t> *st;
+    if (!kiv::slab::state_at(x, &st)) {
+        const uint64_t serial = objlive_serial_outside(x);
+        objlive_mark_receiver(x);
+        return serial;
+    }
+    uint64_t m = st->load(std::memory_order_acquire);
+    const uint64_t serial = m >= 2 ? m >> 1 : 0;
+    while (m >= 2 && !(m & 1) && !st->compare_exchange_weak(m, m | 1, std::memory_order_acq_rel)) {
+    }
+    return serial;
+}
+} // namespace
+
 int outlet_add_under(kiv_outlet *o, void *receiver, kiv_critical lock, bool *ordered)
 {
     if (ordered)
@@ -1398,7 +1432,8 @@ int outlet_add_under(kiv_outlet *o, void *receiver, kiv_critical lock, bool *ord
     critical_enter(lock);
     kiv_method typed = nullptr;
     const bool main = systhread_ismainthread() != 0;
-    if (checkconnect(o, receiver, true, &typed, main)) {
+    bool untouched = false; // nothing ran since the receiver was found valid
+    if (checkconnect(o, receiver, true, &typed, main, &untouched)) {
         critical_exit(lock);
         return 1;
     }
@@ -1409,17 +1444,16 @@ int outlet_add_under(kiv_outlet *o, void *receiver, kiv_critical lock, bool *ord
     }
     c->w1 = receiver;
     // (egetfn of a receiver still valid after its "checkin")
-    kiv_method found = typed || !o->type || !objlive_valid(receiver)
+    kiv_method found = typed || !o->type || !(untouched || objlive_valid(receiver))
                            ? nullptr
                            : receiver_fn(receiver, o->type, typed_slot(o), main);
     c->fn = !o->type ? nullptr : typed ? typed : found ? found : egetfn(receiver, o->type);
     c->flags = 0;
-    c->serial = objlive_serial(receiver);
-    objlive_mark_receiver(receiver);
+    c->serial = serial_marking_receiver(receiver);
     // (the plain methods are cached by the first send: the outlet is made unfit here)
     outlet_invalidate(o);
     o->head.store(c, std::memory_order_release);
-    if (is_inlet_record(receiver))
+    if (untouched ? kobj_class(receiver) == inlet_class() : is_inlet_record(receiver))
         inlet_feeding_add(receiver, c, o);
     if (ordered)
         *ordered = !c->next.load() && outlet_no_sends();

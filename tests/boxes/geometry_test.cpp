@@ -8,7 +8,10 @@
 
 #include "kernel/outlet_private.h"
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <thread>
 
 using namespace btest;
 
@@ -259,6 +262,62 @@ TEST_F(Geometry, AnOutletsFirstCordMadeDuringASendIsSortedOnceTheSendEnds)
     });
     EXPECT_EQ(seen, (std::vector<void *>{jbox_getinlet(left, 0), jbox_getinlet(right, 0)}));
     qelem_service();
+    EXPECT_EQ(receivers_of(o), (std::vector<void *>{jbox_getinlet(right, 0), jbox_getinlet(left, 0)}));
+}
+
+// While another thread is inside a send, a sort asked on the main thread,
+// and the first cord of an outlet made there, wait for that send to end too.
+TEST_F(Geometry, SortsWaitForASendOnAnotherThread)
+{
+    auto [src, left, right, trigger] = send_boxes(p);
+    void *o = jbox_getoutlet(src, 0);
+    void *o2 = jbox_getoutlet(left, 0);
+    ASSERT_EQ(outlet_add(o, jbox_getinlet(right, 0)), 0);
+    ASSERT_EQ(outlet_add(o, jbox_getinlet(left, 0)), 0);
+    const std::vector<void *> unsorted{jbox_getinlet(left, 0), jbox_getinlet(right, 0)};
+    std::mutex m;
+    std::condition_variable cv;
+    bool inside = false, release = false;
+    in_send() = [&] {
+        std::unique_lock<std::mutex> g(m);
+        inside = true;
+        cv.notify_all();
+        cv.wait(g, [&] { return release; });
+    };
+    void *x = object_alloc(in_send_class());
+    ASSERT_EQ(outlet_add(jbox_getoutlet(trigger, 0), x), 0);
+    std::thread sender([&] { outlet_int(jbox_getoutlet(trigger, 0), 1); });
+    {
+        std::unique_lock<std::mutex> g(m);
+        cv.wait(g, [&] { return inside; });
+    }
+    outlet_sortconnections(o);
+    EXPECT_EQ(receivers_of(o), unsorted);
+    jpatcher_connect(p, left, 0, right, 0);
+    ASSERT_EQ(outlet_add(o2, jbox_getinlet(src, 0)), 0);
+    const std::vector<void *> unsorted2{jbox_getinlet(src, 0), jbox_getinlet(right, 0)};
+    EXPECT_EQ(receivers_of(o2), unsorted2);
+    {
+        std::lock_guard<std::mutex> g(m);
+        release = true;
+    }
+    cv.notify_all();
+    sender.join();
+    outlet_rm(jbox_getoutlet(trigger, 0), x);
+    freeobject(x);
+    in_send() = nullptr;
+    EXPECT_EQ(receivers_of(o), unsorted);
+    EXPECT_EQ(receivers_of(o2), unsorted2);
+    for (int i = 0; i < 20 && defer_pendingcount() > 0; i++)
+        mainthread_pump_pass();
+    qelem_service();
+    EXPECT_EQ(receivers_of(o), (std::vector<void *>{jbox_getinlet(right, 0), jbox_getinlet(left, 0)}));
+    EXPECT_EQ(receivers_of(o2), (std::vector<void *>{jbox_getinlet(right, 0), jbox_getinlet(src, 0)}));
+    // with the sender gone, a sort takes place at once
+    outlet_rm(o, jbox_getinlet(left, 0));
+    ASSERT_EQ(outlet_add(o, jbox_getinlet(left, 0)), 0);
+    EXPECT_EQ(receivers_of(o), unsorted);
+    outlet_sortconnections(o);
     EXPECT_EQ(receivers_of(o), (std::vector<void *>{jbox_getinlet(right, 0), jbox_getinlet(left, 0)}));
 }
 

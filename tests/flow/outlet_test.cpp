@@ -320,6 +320,29 @@ TEST_F(Outlets, ConnectionTestsFollowMethodChanges)
         freeobject(x);
 }
 
+// A receiver whose "checkin" accepts and frees it is never called, nor is
+// what takes its address.
+TEST_F(Outlets, AReceiverFreedByItsCheckinIsNeverCalled)
+{
+    kiv_class *k = class_new("flowtest_vanishing", nullptr, nullptr, sizeof(Rec), nullptr, 0);
+    class_addmethod(k, kmeth(rec_int), "int", KIV_A_LONG, 0);
+    auto accept_and_go = [](void *x, kiv_symbol *) -> void * {
+        freeobject(x);
+        return nullptr;
+    };
+    class_addmethod(k, kmeth(+accept_and_go), "checkin", KIV_A_CANT, 0);
+    class_register(nullptr, k);
+    Rec *owner = make_rec(0), *keep = make_rec(1);
+    void *out = outlet_new(owner, "int");
+    ASSERT_EQ(outlet_add(out, keep), 0);
+    outlet_add(out, make_of(k, 2));
+    Rec *reused = make_rec(3); // may take the freed address
+    outlet_int(out, 4);
+    EXPECT_EQ(log(), (std::vector<std::string>{"1:int 4"}));
+    for (Rec *x : {owner, keep, reused})
+        freeobject(x);
+}
+
 // With more receiver classes than the checks keep answers for, connected in
 // turn and again after methods change, each is accepted exactly when it has
 // the outlet's method and no "checkin" refuses.
