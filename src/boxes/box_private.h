@@ -321,7 +321,7 @@ public:
     // The value of key the record d left in its prototype proto.
     void left(kiv_dictionary *d, kiv_dictionary *proto, kiv_symbol *key, void *attr)
     {
-        if (!unheard(proto, key, attr)) {
+        if (!unheard(proto, key, attr, nullptr, true)) {
             forget_unheard();
             made_++;
             box_getattribute_left(x_, d, proto, key, attr);
@@ -331,7 +331,9 @@ public:
     int made() const { return made_; }
 
 private:
-    bool unheard(kiv_dictionary *from, kiv_symbol *key, void *attr, kiv_dictionary_entry *e = nullptr);
+    // from_proto: from is a class prototype (its entries are kept per thread)
+    bool unheard(kiv_dictionary *from, kiv_symbol *key, void *attr, kiv_dictionary_entry *e = nullptr,
+                 bool from_proto = false);
     void forget_unheard()
     {
         if (heard_ == 0)

@@ -16,12 +16,14 @@
 #include "containers/dictionary_private.h"
 #include "containers/hashtab_private.h"
 #include "graphics/styles/style_private.h"
+#include "kernel/atomarray_private.h"
 #include "kernel/atomtext_private.h"
 #include "kernel/attr_private.h"
 #include "kernel/method_gen.h"
 #include "kernel/obex_private.h"
 #include "kernel/objlive.h"
 #include "kernel/registration_private.h"
+#include "system/sysmem_slab.h"
 #include "system/thread_block.h"
 #include "patcher/patcher_private.h"
 
@@ -640,20 +642,85 @@ bool heard_by_nobody(kiv_jbox *b, bool hook, kiv_patcher **patcher)
 
 // The entries of watched dictionaries (class prototypes), kept per thread by
 // dictionary and key: an entry stands in its place while no watched
-// dictionary changes (a free of one moves the count on too). Its value is
-// read afresh each time (an atom array changes without its dictionary).
+// dictionary changes (a free of one moves the count on too). An atom array
+// it holds changes without its dictionary: while it is the same live object
+// its atoms are read straight from it, and given as they stand when none is
+// an object (a read would turn nothing).
 struct KeptEntry {
     kiv_dictionary *d;
     kiv_symbol *key;
     kiv_dictionary_entry *e;
     uint64_t count;
+    kiv_atomarray *arr; // the entry's atom array as last read, or null
+    uint64_t arr_mark;  // its live_mark then
 };
-constexpr unsigned kKeptEntries = 32;
+constexpr unsigned kKeptEntries = 64;
 struct KeptEntries {
     KeptEntry at[kKeptEntries];
 };
 struct KeptEntryTag;
 using KeptEntryBlock = kiv::ThreadBlock<KeptEntries, 1, KeptEntryTag>;
+
+// A mark of o, a live object, that stands while o stays the same live
+// object: its slot's state word (its serial), else (no slot block) the count
+// of frees of such objects, with the top bit set.
+inline uint64_t live_mark(const void *o)
+{
+    std::atomic<uint64_t> *st;
+    if (kiv::slab::state_at(o, &st)) {
+        const uint64_t m = st->load(std::memory_order_acquire);
+        return m >= 2 ? m : 0;
+    }
+    return objlive_outside_changes() | uint64_t(1) << 63;
+}
+
+// entry_values(e, true, ...), the atom array it finds kept in k.
+[[gnu::noinline]] kiv_err read_keeping_array(KeptEntry &k, kiv_dictionary_entry *e, kiv_atom_long *ac, kiv_atom **av)
+{
+    k.arr = nullptr;
+    const kiv_err r = kiv::dict::entry_values(e, true, ac, av);
+    void *o = e->value.w.o;
+    if (r != 0 || e->value.type != KIV_A_OBJ || !o)
+        return r;
+    // (objlive_valid's answer, the mark read on the way)
+    uint64_t mark;
+    std::atomic<uint64_t> *st;
+    if (kiv::slab::state_at(o, &st)) {
+        mark = st->load(std::memory_order_acquire);
+        if (mark < 2 || objlive_slot_state(o, st) != 2 || st->load(std::memory_order_acquire) != mark)
+            return r;
+    } else {
+        mark = objlive_outside_changes() | uint64_t(1) << 63;
+        if (!objlive_valid(o))
+            return r;
+    }
+    if (kobj_class(o) != kiv_atomarray_class())
+        return r;
+    k.arr = static_cast<kiv_atomarray *>(o);
+    k.arr_mark = mark;
+    return r;
+}
+
+// The entry's atoms as entry_values(e, true, ...) answers them.
+inline kiv_err kept_values(KeptEntry &k, kiv_dictionary_entry *e, kiv_atom_long *ac, kiv_atom **av)
+{
+    if (e->value.type != KIV_A_OBJ) {
+        *ac = 1;
+        *av = &e->value;
+        return KIV_ERR_NONE;
+    }
+    kiv_atomarray *x = k.arr;
+    if (!x || e->value.w.o != reinterpret_cast<kiv_object *>(x) || live_mark(x) != k.arr_mark)
+        return read_keeping_array(k, e, ac, av);
+    const kiv_uint32 n = x->ac;
+    kiv_atom *v = x->av;
+    for (kiv_uint32 i = 0; i < n; i++)
+        if (v[i].type == KIV_A_OBJ)
+            return read_keeping_array(k, e, ac, av);
+    *ac = n;
+    *av = v;
+    return KIV_ERR_NONE;
+}
 
 inline kiv_err kept_atoms(kiv_dictionary *d, kiv_symbol *key, kiv_atom_long *ac, kiv_atom **av)
 {
@@ -661,17 +728,26 @@ inline kiv_err kept_atoms(kiv_dictionary *d, kiv_symbol *key, kiv_atom_long *ac,
     if (!all || !d || !key || !ac || !av)
         return dictionary_getatoms_ext(d, key, 1, ac, av);
     const uint64_t now = kiv::dict::watched_count(); // (before the entry is found)
-    KeptEntry &k =
-        all->at[(reinterpret_cast<uintptr_t>(key) >> 4 ^ reinterpret_cast<uintptr_t>(d) >> 6) % kKeptEntries];
-    kiv_dictionary_entry *e = k.e;
+    // two places for each: a dictionary's keys that meet at the first keep both
+    const unsigned i = unsigned(((reinterpret_cast<uintptr_t>(key) ^ reinterpret_cast<uintptr_t>(d) >> 4) *
+                                 0x9E3779B97F4A7C15ull) >> 58) % kKeptEntries;
+    KeptEntry *at = &all->at[i];
+    if (at->d != d || at->key != key)
+        if (KeptEntry *other = &all->at[i ^ 1]; (other->d == d && other->key == key) || at->d == d)
+            at = other;
+    KeptEntry &k = *at;
     if (k.d != d || k.key != key || k.count != now) {
-        e = kiv::dict::find_entry(d, key);
+        kiv_dictionary_entry *e = kiv::dict::find_entry(d, key);
         if (!e)
             return KIV_ERR_GENERIC;
-        if (std::atomic_ref<uint8_t>(d->entries.watched).load(std::memory_order_relaxed))
-            k = KeptEntry{d, key, e, now};
+        if (!std::atomic_ref<uint8_t>(d->entries.watched).load(std::memory_order_relaxed))
+            return kiv::dict::entry_values(e, true, ac, av);
+        if (k.d != d || k.key != key)
+            k = KeptEntry{d, key, e, now, nullptr, 0};
+        else
+            k.e = e, k.count = now; // (its array, when it is still the entry's value, stays known)
     }
-    return kiv::dict::entry_values(e, true, ac, av);
+    return kept_values(k, k.e, ac, av);
 }
 
 } // namespace
@@ -690,13 +766,17 @@ void RecordWrites::ask_facts()
     facts_made_ = made_;
 }
 
-bool RecordWrites::unheard(kiv_dictionary *from, kiv_symbol *key, void *attr, kiv_dictionary_entry *e)
+bool RecordWrites::unheard(kiv_dictionary *from, kiv_symbol *key, void *attr, kiv_dictionary_entry *e,
+                           bool from_proto)
 {
     auto *a = static_cast<kiv_attr *>(attr);
     kiv_atom_long ac = 0;
     kiv_atom *av = nullptr;
+    // (a record is watched only while its box is made: its entries are not kept)
     if (!box_ || a->name != key ||
-        (e ? dictionary_entry_getatoms(e, &ac, &av) : kept_atoms(from, key, &ac, &av)) != 0)
+        (e             ? dictionary_entry_getatoms(e, &ac, &av)
+         : from_proto ? kept_atoms(from, key, &ac, &av)
+                       : dictionary_getatoms_ext(from, key, 1, &ac, &av)) != 0)
         return false;
     // the kernel's set of a value the setter answers "unchanged" for marks
     // nothing and tells no one (it only moves the write count on)

@@ -319,7 +319,8 @@ void *newobj_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
     kiv_symbol *ns = s.box;
     if (patcher) {
         bool plain = false;
-        ns = attr_plain_symbol(patcher, s.classnamespace, &plain);
+        static thread_local AttrPlainKept kept = {};
+        ns = attr_plain_symbol(patcher, s.classnamespace, &plain, &kept);
         if (!plain)
             ns = object_attr_getsym(patcher, s.classnamespace);
     }

@@ -21,14 +21,6 @@
 #include <string>
 #include <vector>
 
-struct kiv_atomarray {
-    kiv_object ob;
-    kiv_uint32 ac;
-    kiv_atom *av;
-    kiv_uint32 flags;
-    kiv_uint32 capacity; // atoms the block holds; appends grow it geometrically
-};
-
 namespace {
 
 kiv_class *g_class = nullptr;
@@ -555,6 +547,11 @@ kiv_class *aa_class()
 }
 
 } // namespace
+
+kiv_class *kiv_atomarray_class()
+{
+    return aa_class();
+}
 
 // Registers the class "atomarray" in the "nobox" name space.
 extern "C" KIV_EXPORT void atomarray_initclass(void)

@@ -816,9 +816,9 @@ const void *attr_plain_field(void *x, kiv_symbol *name, kiv_symbol *type, AttrPl
     return static_cast<char *>(x) + a->offset;
 }
 
-kiv_symbol *attr_plain_symbol(void *x, kiv_symbol *name, bool *plain)
+kiv_symbol *attr_plain_symbol(void *x, kiv_symbol *name, bool *plain, AttrPlainKept *kept)
 {
-    const void *at = attr_plain_field(x, name, asyms().symbol);
+    const void *at = attr_plain_field(x, name, asyms().symbol, kept);
     *plain = at != nullptr;
     if (!at)
         return nullptr;

@@ -33,7 +33,9 @@ bool attr_first_value(void *x, kiv_symbol *name, kiv_atom *out);
 // answer it), taken straight from x's field when the attribute is its
 // class's own plain symbol field (none of x's own, no target hook, the plain
 // getter): *plain then true. Otherwise null with *plain false: ask the usual way.
-kiv_symbol *attr_plain_symbol(void *x, kiv_symbol *name, bool *plain);
+// kept: as attr_plain_field takes it.
+struct AttrPlainKept;
+kiv_symbol *attr_plain_symbol(void *x, kiv_symbol *name, bool *plain, AttrPlainKept *kept = nullptr);
 // Where x keeps the value of its attribute name, when that is its class's
 // own plain field of type `type` (as attr_plain_symbol asks): the value's
 // address, read as the kernel's getter reads it; null: ask the usual way.

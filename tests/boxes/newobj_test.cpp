@@ -4,11 +4,13 @@
 // calls that reach the object a box holds.
 #include "box_test_util.h"
 
+#include <kiv/kiv_atomarray.h>
 #include <kiv/kiv_callforms.h>
 #include <kiv/kiv_classextra.h>
 #include <kiv/kiv_hashtab.h>
 #include <kiv/kiv_notify.h>
 #include <kiv/kiv_patchertraversal.h>
+#include <kiv/kiv_string.h>
 
 #include "boxes/newobj.h"
 #include "console/kivwindow.h"
@@ -1702,6 +1704,140 @@ TEST_F(NewObj, EachBoxReadsItsClassPrototypeAsItStandsWhenTheBoxIsMade)
     dictionary_merge_to_existing(kept, proto);
     EXPECT_EQ(reads(object_box), plain);
     freeobject(kept);
+}
+
+// An atom array in a class prototype changes without its dictionary: each
+// box reads it as it stands when the box is made, whether it was written
+// through its own calls or through the atoms it hands out, given a string
+// object or put in another array's place.
+TEST_F(NewObj, EachBoxReadsItsPrototypesAtomArrayAsItStandsWhenTheBoxIsMade)
+{
+    kiv_jbox *probe = newobj(p, "btest_counter");
+    ASSERT_NE(probe, nullptr);
+    kiv_dictionary *proto = dictionary_prototypefromclass(object_class(probe));
+    jpatcher_deleteobj(p, probe);
+    ASSERT_NE(proto, nullptr);
+    void *found = nullptr;
+    ASSERT_EQ(dictionary_getatomarray(proto, S("presentation_rect"), &found), 0);
+    auto *arr = static_cast<kiv_atomarray *>(found);
+    ASSERT_NE(arr, nullptr);
+    kiv_atom_long n0 = 0;
+    kiv_atom *v0 = nullptr;
+    ASSERT_EQ(atomarray_copyatoms(arr, &n0, &v0), 0);
+    const std::vector<kiv_atom> was(v0, v0 + n0);
+    sysmem_freeptr(v0);
+    const char *const record = "@kivclass newobj @text \"btest_counter\" @presentation 1 @patching_rect 10 20 60 22";
+    auto rect = [&] {
+        kiv_dictionary *d = dictionary_sprintf("%s", record);
+        void *b = d ? make_from(p, d) : nullptr;
+        if (d)
+            freeobject(d);
+        std::string out = b ? values_of(b, "presentation_rect") : "";
+        if (b)
+            jpatcher_deleteobj(p, b);
+        return out;
+    };
+    auto four = [](double a, double b, double c, double d) {
+        std::vector<kiv_atom> v(4);
+        atom_setfloat(&v[0], a);
+        atom_setfloat(&v[1], b);
+        atom_setfloat(&v[2], c);
+        atom_setfloat(&v[3], d);
+        return v;
+    };
+    const std::string plain = rect();
+    ASSERT_FALSE(plain.empty());
+    EXPECT_EQ(rect(), plain);
+
+    std::vector<kiv_atom> v = four(5, 6, 70, 80);
+    ASSERT_EQ(atomarray_setatoms(arr, 4, v.data()), 0);
+    EXPECT_EQ(rect(), "presentation_rect 5.000000 6.000000 70.000000 80.000000");
+    EXPECT_EQ(rect(), "presentation_rect 5.000000 6.000000 70.000000 80.000000");
+
+    kiv_atom_long n = 0;
+    kiv_atom *at = nullptr;
+    ASSERT_EQ(atomarray_getatoms(arr, &n, &at), 0);
+    ASSERT_EQ(n, 4);
+    atom_setfloat(at + 1, 66);
+    EXPECT_EQ(rect(), "presentation_rect 5.000000 66.000000 70.000000 80.000000");
+
+    kiv_atom s;
+    atom_setobj(&s, string_new("7"));
+    ASSERT_EQ(atomarray_setindex(arr, 0, &s), 0);
+    EXPECT_EQ(rect(), "presentation_rect 7.000000 66.000000 70.000000 80.000000");
+    EXPECT_EQ(rect(), "presentation_rect 7.000000 66.000000 70.000000 80.000000");
+    kiv_atom first;
+    ASSERT_EQ(atomarray_getindex(arr, 0, &first), 0);
+    if (first.type == KIV_A_OBJ)
+        freeobject(first.w.o);
+    atom_setfloat(&first, 9);
+    ASSERT_EQ(atomarray_setindex(arr, 0, &first), 0);
+    EXPECT_EQ(rect(), "presentation_rect 9.000000 66.000000 70.000000 80.000000");
+
+    v = four(1, 2, 30, 40);
+    ASSERT_EQ(atomarray_appendatoms(arr, 4, v.data()), 0);
+    ASSERT_EQ(atomarray_chuckindex(arr, 0), 0);
+    EXPECT_EQ(rect(), "presentation_rect 66.000000 70.000000 80.000000 1.000000");
+
+    // the entry given another array (the old one freed with it)
+    v = four(3, 4, 50, 60);
+    ASSERT_EQ(dictionary_appendatoms(proto, S("presentation_rect"), 4, v.data()), 0);
+    EXPECT_EQ(rect(), "presentation_rect 3.000000 4.000000 50.000000 60.000000");
+
+    ASSERT_EQ(dictionary_appendatoms(proto, S("presentation_rect"), kiv_atom_long(was.size()),
+                                     const_cast<kiv_atom *>(was.data())),
+              0);
+    EXPECT_EQ(rect(), plain);
+}
+
+// A record read for one box and then changed, or freed and a new one made in
+// its memory, is read as it stands by the next box made from it.
+TEST_F(NewObj, ARecordChangedOrMadeAgainInItsMemoryIsReadAsItStandsByTheNextBox)
+{
+    auto read = [&](kiv_dictionary *d) {
+        void *b = make_from(p, d);
+        std::string out;
+        if (!b)
+            return out;
+        for (const char *k : {"patching_rect", "hidden", "background"})
+            out += values_of(b, k) + "; ";
+        jpatcher_deleteobj(p, b);
+        return out;
+    };
+    auto expected = [](int x, int hidden, int background) {
+        return "patching_rect " + std::to_string(double(x)) + " 20.000000 60.000000 22.000000; hidden " +
+               std::to_string(double(hidden)) + "; background " + std::to_string(double(background)) + "; ";
+    };
+    for (int i = 0; i < 40; i++) {
+        SCOPED_TRACE(i);
+        const int x = 10 + i, hidden = i & 1, background = (i >> 1) & 1;
+        // the keys in another order each time
+        const std::string rect = "@patching_rect " + std::to_string(x) + " 20 60 22";
+        const std::string flags = " @hidden " + std::to_string(hidden) + " @background " + std::to_string(background);
+        const std::string text = i % 3 == 0   ? "@kivclass newobj @text \"btest_counter\" " + rect + flags
+                                 : i % 3 == 1 ? rect + flags + " @kivclass newobj @text \"btest_counter\""
+                                              : "@hidden " + std::to_string(hidden) + " " + rect +
+                                                    " @kivclass newobj @background " + std::to_string(background) +
+                                                    " @text \"btest_counter\"";
+        kiv_dictionary *d = dictionary_sprintf("%s", text.c_str());
+        ASSERT_NE(d, nullptr);
+        EXPECT_EQ(read(d), expected(x, hidden, background));
+        // changed between two boxes: a value replaced, a key taken out and put back
+        kiv_atom r[4];
+        atom_setfloat(&r[0], x + 100);
+        atom_setfloat(&r[1], 20);
+        atom_setfloat(&r[2], 60);
+        atom_setfloat(&r[3], 22);
+        ASSERT_EQ(dictionary_appendatoms(d, S("patching_rect"), 4, r), 0);
+        EXPECT_EQ(read(d), expected(x + 100, hidden, background));
+        ASSERT_EQ(dictionary_deleteentry(d, S("patching_rect")), 0);
+        ASSERT_EQ(dictionary_deleteentry(d, S("hidden")), 0);
+        atom_setfloat(&r[0], x + 200);
+        ASSERT_EQ(dictionary_appendlong(d, S("hidden"), 1 - hidden), 0);
+        ASSERT_EQ(dictionary_appendatoms(d, S("patching_rect"), 4, r), 0);
+        EXPECT_EQ(read(d), expected(x + 200, 1 - hidden, background));
+        freeobject(d);
+    }
 }
 
 // A box made from its text is marked for a full redraw whether or not any
