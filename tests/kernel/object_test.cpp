@@ -7,12 +7,14 @@
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_symbol.h>
+#include <kiv/kiv_sysmem.h>
 
 #include "kernel/class_private.h"
 #include "kiv_test_env.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <random>
 #include <string>
 #include <thread>
@@ -399,4 +401,35 @@ TEST_F(Objects, RepeatedValidityAnswersFollowFreesAndReuse)
                 object_free(objs[i]);
     });
     fresh.join();
+}
+
+TEST_F(Objects, ManyMegabytesOfLargeInstancesKeepTheirBodies)
+{
+    // Instances near the largest slot size, several megabytes of them in a
+    // row: each comes zeroed, and what is written into one stays its own
+    // until every one is freed; the block count balances after.
+    constexpr size_t kBody = 3000;
+    struct big {
+        kiv_object ob;
+        unsigned char body[kBody];
+    };
+    kiv_class *c = class_new("otest_big", nullptr, nullptr, sizeof(big), nullptr, 0);
+    const kiv_atom_long before = sysmem_blockcount();
+    std::vector<big *> objs;
+    for (int i = 0; i < 3000; i++) {
+        auto *x = static_cast<big *>(object_alloc(c));
+        ASSERT_NE(x, nullptr) << i;
+        ASSERT_TRUE(all_zero(x->body, kBody)) << i;
+        std::memset(x->body, (i * 7 + 1) & 0xff, kBody);
+        objs.push_back(x);
+    }
+    for (size_t i = 0; i < objs.size(); i++) {
+        const unsigned char v = (i * 7 + 1) & 0xff;
+        ASSERT_TRUE(std::all_of(objs[i]->body, objs[i]->body + kBody, [v](unsigned char b) { return b == v; })) << i;
+        ASSERT_EQ(object_isnogood(objs[i]), 0) << i;
+    }
+    for (big *x : objs)
+        object_free(x);
+    EXPECT_EQ(sysmem_blockcount(), before);
+    class_free(c);
 }
