@@ -55,7 +55,7 @@ static_assert(kHeader == 8, "slots start 8 bytes before a 16-byte boundary");
 // Slots a thread keeps of one size, and how many move at once.
 constexpr uint32_t kBatch = 64;
 using kiv::slab::kKeep;
-static_assert(kKeep == 2 * kBatch, "a cache keeps two batches");
+static_assert(kKeep == kBatch, "a cache's list holds a batch, and it sets one aside");
 // With the address sanitizer freed slots wait this long before reuse.
 constexpr uint32_t kQuarantine = 1024;
 
@@ -249,6 +249,8 @@ void cache_ended(void *p)
     for (int k = 1; k <= kClasses; k++) {
         if (tc->count[k])
             give_back(k, tc->head[k], tc->count[k]);
+        if (tc->older[k])
+            give_back(k, tc->older[k], kBatch);
     }
     {
         std::lock_guard<std::mutex> g(g_caches_lock);
@@ -410,8 +412,8 @@ inline void *hand_out(char *h, int k, size_t size, bool clear, std::atomic<uint6
 }
 
 // alloc when this thread's cache of class k is empty (or there is no cache
-// yet, or the sanitizer runs): a slot taken from the pool (a batch into the
-// cache), or null when none can be had.
+// yet, or the sanitizer runs): a slot of the batch it set aside, or taken
+// from the pool (a batch into the cache), or null when none can be had.
 __attribute__((noinline)) void *alloc_taken(int k, size_t size, bool clear, std::atomic<uint64_t> **state)
 {
     ThreadCache *tc = cache();
@@ -420,6 +422,11 @@ __attribute__((noinline)) void *alloc_taken(int k, size_t size, bool clear, std:
     if (!take(k, 1, &h))
         return nullptr;
 #else
+    if (tc && !tc->head[k] && tc->older[k]) { // the batch set aside comes back into use
+        tc->head[k] = tc->older[k];
+        tc->count[k] = kBatch;
+        tc->older[k] = nullptr;
+    }
     if (tc && tc->head[k]) {
         h = tc->head[k];
         tc->head[k] = link_of(h);
@@ -447,18 +454,18 @@ __attribute__((noinline)) void give_back_one(int k, char *h)
 }
 
 #ifndef KIV_SLAB_ASAN
-// The oldest kBatch slots of a cache's class k go back as one batch (the
-// size a cache takes).
-__attribute__((noinline)) void give_back_oldest(ThreadCache *tc, int k)
+// A cache's list of class k, kKeep + 1 long: the kKeep below its newest slot
+// become the batch set aside (the size a cache takes), and the one set aside
+// before goes back, so that no list is walked.
+__attribute__((noinline)) void set_aside(ThreadCache *tc, int k)
 {
-    const uint32_t stay = tc->count[k] - kBatch;
-    char *last = tc->head[k];
-    for (uint32_t n = 1; n < stay; n++)
-        last = link_of(last);
-    char *rest = link_of(last);
-    set_link(last, nullptr);
-    give_back(k, rest, kBatch);
-    tc->count[k] = stay;
+    char *h = tc->head[k];
+    char *rest = link_of(h);
+    set_link(h, nullptr);
+    tc->count[k] = 1;
+    if (tc->older[k])
+        give_back(k, tc->older[k], kBatch);
+    tc->older[k] = rest;
 }
 #endif
 
@@ -476,7 +483,7 @@ void *alloc_slow(size_t size, bool clear, std::atomic<uint64_t> **state)
 void keep_fewer(ThreadCache *tc, int k)
 {
 #ifndef KIV_SLAB_ASAN
-    give_back_oldest(tc, k);
+    set_aside(tc, k);
 #else
     (void)tc;
     (void)k;
@@ -503,7 +510,7 @@ bool free_taken(void *p, int k)
     set_link(h, tc->head[k]);
     tc->head[k] = h;
     if (++tc->count[k] > kKeep)
-        give_back_oldest(tc, k);
+        set_aside(tc, k);
 #endif
     return true;
 }

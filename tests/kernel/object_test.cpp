@@ -433,3 +433,36 @@ TEST_F(Objects, ManyMegabytesOfLargeInstancesKeepTheirBodies)
     EXPECT_EQ(sysmem_blockcount(), before);
     class_free(c);
 }
+
+TEST_F(Objects, RunsAroundWhatAThreadKeepsFreeNeverShareASlot)
+{
+    // Runs of frees and allocations of about the length a thread keeps free
+    // of one size, and twice that: no two live objects share an address, each
+    // new one comes zeroed, and the block count balances after.
+    const kiv_atom_long before = sysmem_blockcount();
+    std::vector<rec8 *> live;
+    std::mt19937 rng(11);
+    for (int len : {63, 64, 65, 127, 128, 129, 130, 200}) {
+        SCOPED_TRACE(len);
+        for (int i = 0; i < len; i++) {
+            auto *x = static_cast<rec8 *>(object_alloc(otest_class()));
+            ASSERT_NE(x, nullptr);
+            ASSERT_TRUE(all_zero(x->args, sizeof x->args));
+            std::fill(x->args, x->args + 8, x);
+            live.push_back(x);
+        }
+        std::vector<rec8 *> sorted(live);
+        std::sort(sorted.begin(), sorted.end());
+        ASSERT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+        for (rec8 *x : live)
+            ASSERT_TRUE(std::all_of(x->args, x->args + 8, [x](void *p) { return p == x; }));
+        std::shuffle(live.begin(), live.end(), rng);
+        const size_t keep = live.size() / 3;
+        for (size_t i = keep; i < live.size(); i++)
+            object_free(live[i]);
+        live.resize(keep);
+    }
+    for (rec8 *x : live)
+        object_free(x);
+    EXPECT_EQ(sysmem_blockcount(), before);
+}
