@@ -439,13 +439,14 @@ TEST_F(Objects, RunsAroundWhatAThreadKeepsFreeNeverShareASlot)
     // Runs of frees and allocations of about the length a thread keeps free
     // of one size, and twice that: no two live objects share an address, each
     // new one comes zeroed, and the block count balances after.
+    kiv_class *c = otest_class(); // (made before the count is taken)
     const kiv_atom_long before = sysmem_blockcount();
     std::vector<rec8 *> live;
     std::mt19937 rng(11);
     for (int len : {63, 64, 65, 127, 128, 129, 130, 200}) {
         SCOPED_TRACE(len);
         for (int i = 0; i < len; i++) {
-            auto *x = static_cast<rec8 *>(object_alloc(otest_class()));
+            auto *x = static_cast<rec8 *>(object_alloc(c));
             ASSERT_NE(x, nullptr);
             ASSERT_TRUE(all_zero(x->args, sizeof x->args));
             std::fill(x->args, x->args + 8, x);
