@@ -89,11 +89,6 @@ void *vm_reserve(size_t size);
 // Makes size bytes at p (inside a reservation, page-aligned) readable and
 // writable; they read as zero until written.
 bool vm_commit(void *p, size_t size);
-// Asks that size bytes at p (inside a reservation) be backed by large pages
-// where the system can; a hint, false when not taken.
-bool vm_prefer_large_pages(void *p, size_t size);
-// The large page size vm_prefer_large_pages aims at.
-constexpr size_t kLargePage = size_t(2) << 20;
 
 // ---- time (posix_time.cpp) ----
 double monotonic_ms();      // milliseconds on the monotonic counter

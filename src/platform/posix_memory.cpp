@@ -16,15 +16,4 @@ bool vm_commit(void *p, size_t size)
     return mprotect(p, size, PROT_READ | PROT_WRITE) == 0;
 }
 
-bool vm_prefer_large_pages(void *p, size_t size)
-{
-#ifdef MADV_HUGEPAGE
-    return madvise(p, size, MADV_HUGEPAGE) == 0;
-#else
-    (void)p;
-    (void)size;
-    return false;
-#endif
-}
-
 }  // namespace kiv::plat

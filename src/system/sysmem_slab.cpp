@@ -1,9 +1,8 @@
 // Kernel-owned slabs for object instances (see sysmem_slab.h).
 //
-// One address range is reserved at first use and committed two megabytes
-// (a large page, where the system gives them) at a time; it is cut into 64 KB
-// chunks, each given to one slot size. A chunk begins with the state words of
-// its slots, then the slots. Slots whose size
+// One address range is reserved at first use and committed a megabyte at a
+// time; it is cut into 64 KB chunks, each given to one slot size. A chunk
+// begins with the state words of its slots, then the slots. Slots whose size
 // is a multiple of 64 bytes start 8 bytes before a cache line, so the block
 // behind the header is line-aligned; all others start 8 bytes before a
 // 16-byte boundary. Free slots are linked through their header word. Each
@@ -35,10 +34,7 @@ using kiv::slab::kChunk;
 using kiv::slab::kChunkShift;
 using kiv::slab::kHeader;
 using kiv::slab::SlotClass;
-// Committed a large page at a time, on large-page boundaries, so that the
-// system can back each step with one page (one fault, one TLB entry).
-constexpr size_t kCommitStep = kiv::plat::kLargePage;
-static_assert(kCommitStep % kChunk == 0, "whole chunks are committed");
+constexpr size_t kCommitStep = 16 * kChunk;
 using kiv::slab::kTag;
 using kiv::slab::kTagAt;
 
@@ -133,7 +129,7 @@ void reserve()
     fill_classes();
     for (size_t gb : {16, 4, 1}) {
         const size_t size = gb << 30;
-        void *p = kiv::plat::vm_reserve(size + kCommitStep);
+        void *p = kiv::plat::vm_reserve(size + kChunk);
         if (!p)
             continue;
         const size_t nchunks = size >> kChunkShift;
@@ -141,10 +137,8 @@ void reserve()
         if (!classes || !kiv::plat::vm_commit(classes, nchunks))
             return;
         g_range.chunk_class = classes;
-        g_range.base =
-            reinterpret_cast<char *>((reinterpret_cast<uintptr_t>(p) + kCommitStep - 1) & ~(kCommitStep - 1));
+        g_range.base = reinterpret_cast<char *>((reinterpret_cast<uintptr_t>(p) + kChunk - 1) & ~(kChunk - 1));
         g_range.reserved = size;
-        kiv::plat::vm_prefer_large_pages(g_range.base, size);
 #ifdef KIV_SLAB_ASAN
         // Leak checking looks for pointers in the committed part.
         __lsan_register_root_region(g_range.base, g_range.reserved);
