@@ -7,10 +7,10 @@
 // behind the header is line-aligned; all others start 8 bytes before a
 // 16-byte boundary. Free slots are linked through their header word. Each
 // thread keeps a few free slots of every size and takes or gives back
-// batches under the size's lock. A pool keeps whole
-// batches, queued: the first slot of each holds the next batch (its second
-// word) and its count (its third), so a batch moves without its slots being
-// walked.
+// batches under the size's lock. A pool keeps whole batches, stacked (queued
+// with the sanitizer): the first slot of each holds the next batch (its
+// second word) and its count (its third), so a batch moves without its slots
+// being walked.
 #include "system/sysmem_slab.h"
 
 #include "platform/kiv_platform.h"
@@ -367,10 +367,12 @@ uint32_t take(int k, uint32_t want, char **out)
 }
 
 // Queues n linked free slots (from first, the last linked to null) of class
-// k in its pool as one batch.
+// k in its pool as one batch: last with the sanitizer (its quarantine), else
+// first.
 void give_back(int k, char *first, uint32_t n)
 {
     Pool &p = g_pools[k];
+#ifdef KIV_SLAB_ASAN
     set_batch(first, nullptr, n);
     std::lock_guard<SpinLock> g(p.lock);
     if (p.free_tail)
@@ -378,6 +380,14 @@ void give_back(int k, char *first, uint32_t n)
     else
         p.free_head = first;
     p.free_tail = first;
+#else
+    // Taken again first: the slots freed last are the likeliest still cached.
+    std::lock_guard<SpinLock> g(p.lock);
+    set_batch(first, p.free_head, n);
+    p.free_head = first;
+    if (!p.free_tail)
+        p.free_tail = first;
+#endif
     p.free_count += n;
 }
 

@@ -467,3 +467,38 @@ TEST_F(Objects, RunsAroundWhatAThreadKeepsFreeNeverShareASlot)
         object_free(x);
     EXPECT_EQ(sysmem_blockcount(), before);
 }
+
+TEST_F(Objects, SlotsFreedOnAnEndedThreadAreHandedOutOnceEach)
+{
+    // Many more objects than a thread keeps free, made and freed on a thread
+    // that then ends, and as many made here after: none shares an address
+    // with another live one, each comes zeroed, and the count balances.
+    kiv_class *c = otest_class(); // (made before the count is taken)
+    const kiv_atom_long before = sysmem_blockcount();
+    for (int round = 0; round < 3; round++) {
+        SCOPED_TRACE(round);
+        std::thread([c] {
+            std::vector<void *> made;
+            for (int i = 0; i < 1000; i++)
+                made.push_back(object_alloc(c));
+            for (void *x : made)
+                object_free(x);
+        }).join();
+        std::vector<rec8 *> live;
+        for (int i = 0; i < 1500; i++) {
+            auto *x = static_cast<rec8 *>(object_alloc(c));
+            ASSERT_NE(x, nullptr);
+            ASSERT_TRUE(all_zero(x->args, sizeof x->args));
+            x->args[0] = x;
+            live.push_back(x);
+        }
+        std::vector<rec8 *> sorted(live);
+        std::sort(sorted.begin(), sorted.end());
+        ASSERT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+        for (rec8 *x : live) {
+            ASSERT_EQ(x->args[0], x);
+            object_free(x);
+        }
+    }
+    EXPECT_EQ(sysmem_blockcount(), before);
+}
