@@ -177,6 +177,8 @@ char *new_chunk(int k)
 #ifdef KIV_SLAB_ASAN
     const SlotClass &c = g_range.classes[k];
     ASAN_POISON_MEMORY_REGION(chunk + c.first, size_t(c.nslots) * c.size);
+#else
+    kiv::plat::vm_populate(chunk, kChunk); // (its slots are cut from it in order)
 #endif
     g_range.chunk_class[(chunk - g_range.base) >> kChunkShift].store(uint8_t(k), std::memory_order_release);
     return chunk;
