@@ -89,6 +89,9 @@ void *vm_reserve(size_t size);
 // Makes size bytes at p (inside a reservation, page-aligned) readable and
 // writable; they read as zero until written.
 bool vm_commit(void *p, size_t size);
+// Backs size committed bytes at p with memory now, in one step rather than a
+// fault per page; a hint, false when not taken.
+bool vm_populate(void *p, size_t size);
 
 // ---- time (posix_time.cpp) ----
 double monotonic_ms();      // milliseconds on the monotonic counter

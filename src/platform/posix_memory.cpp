@@ -16,4 +16,15 @@ bool vm_commit(void *p, size_t size)
     return mprotect(p, size, PROT_READ | PROT_WRITE) == 0;
 }
 
+bool vm_populate(void *p, size_t size)
+{
+#ifdef MADV_POPULATE_WRITE
+    return madvise(p, size, MADV_POPULATE_WRITE) == 0;
+#else
+    (void)p;
+    (void)size;
+    return false;
+#endif
+}
+
 }  // namespace kiv::plat

@@ -7,10 +7,10 @@
 // behind the header is line-aligned; all others start 8 bytes before a
 // 16-byte boundary. Free slots are linked through their header word. Each
 // thread keeps a few free slots of every size and takes or gives back
-// batches under the size's lock. A pool keeps whole
-// batches, queued: the first slot of each holds the next batch (its second
-// word) and its count (its third), so a batch moves without its slots being
-// walked.
+// batches under the size's lock. A pool keeps whole batches, stacked (queued
+// with the sanitizer): the first slot of each holds the next batch (its
+// second word) and its count (its third), so a batch moves without its slots
+// being walked.
 #include "system/sysmem_slab.h"
 
 #include "platform/kiv_platform.h"
@@ -51,7 +51,7 @@ static_assert(kHeader == 8, "slots start 8 bytes before a 16-byte boundary");
 // Slots a thread keeps of one size, and how many move at once.
 constexpr uint32_t kBatch = 64;
 using kiv::slab::kKeep;
-static_assert(kKeep == 2 * kBatch, "a cache keeps two batches");
+static_assert(kKeep == kBatch, "a cache's list holds a batch, and it sets one aside");
 // With the address sanitizer freed slots wait this long before reuse.
 constexpr uint32_t kQuarantine = 1024;
 
@@ -177,6 +177,8 @@ char *new_chunk(int k)
 #ifdef KIV_SLAB_ASAN
     const SlotClass &c = g_range.classes[k];
     ASAN_POISON_MEMORY_REGION(chunk + c.first, size_t(c.nslots) * c.size);
+#else
+    kiv::plat::vm_populate(chunk, kChunk); // (its slots are cut from it in order)
 #endif
     g_range.chunk_class[(chunk - g_range.base) >> kChunkShift].store(uint8_t(k), std::memory_order_release);
     return chunk;
@@ -243,6 +245,8 @@ void cache_ended(void *p)
     for (int k = 1; k <= kClasses; k++) {
         if (tc->count[k])
             give_back(k, tc->head[k], tc->count[k]);
+        if (tc->older[k])
+            give_back(k, tc->older[k], kBatch);
     }
     {
         std::lock_guard<std::mutex> g(g_caches_lock);
@@ -365,10 +369,12 @@ uint32_t take(int k, uint32_t want, char **out)
 }
 
 // Queues n linked free slots (from first, the last linked to null) of class
-// k in its pool as one batch.
+// k in its pool as one batch: last with the sanitizer (its quarantine), else
+// first.
 void give_back(int k, char *first, uint32_t n)
 {
     Pool &p = g_pools[k];
+#ifdef KIV_SLAB_ASAN
     set_batch(first, nullptr, n);
     std::lock_guard<SpinLock> g(p.lock);
     if (p.free_tail)
@@ -376,6 +382,14 @@ void give_back(int k, char *first, uint32_t n)
     else
         p.free_head = first;
     p.free_tail = first;
+#else
+    // Taken again first: the slots freed last are the likeliest still cached.
+    std::lock_guard<SpinLock> g(p.lock);
+    set_batch(first, p.free_head, n);
+    p.free_head = first;
+    if (!p.free_tail)
+        p.free_tail = first;
+#endif
     p.free_count += n;
 }
 
@@ -404,8 +418,8 @@ inline void *hand_out(char *h, int k, size_t size, bool clear, std::atomic<uint6
 }
 
 // alloc when this thread's cache of class k is empty (or there is no cache
-// yet, or the sanitizer runs): a slot taken from the pool (a batch into the
-// cache), or null when none can be had.
+// yet, or the sanitizer runs): a slot of the batch it set aside, or taken
+// from the pool (a batch into the cache), or null when none can be had.
 __attribute__((noinline)) void *alloc_taken(int k, size_t size, bool clear, std::atomic<uint64_t> **state)
 {
     ThreadCache *tc = cache();
@@ -414,6 +428,11 @@ __attribute__((noinline)) void *alloc_taken(int k, size_t size, bool clear, std:
     if (!take(k, 1, &h))
         return nullptr;
 #else
+    if (tc && !tc->head[k] && tc->older[k]) { // the batch set aside comes back into use
+        tc->head[k] = tc->older[k];
+        tc->count[k] = kBatch;
+        tc->older[k] = nullptr;
+    }
     if (tc && tc->head[k]) {
         h = tc->head[k];
         tc->head[k] = link_of(h);
@@ -441,18 +460,18 @@ __attribute__((noinline)) void give_back_one(int k, char *h)
 }
 
 #ifndef KIV_SLAB_ASAN
-// The oldest kBatch slots of a cache's class k go back as one batch (the
-// size a cache takes).
-__attribute__((noinline)) void give_back_oldest(ThreadCache *tc, int k)
+// A cache's list of class k, kKeep + 1 long: the kKeep below its newest slot
+// become the batch set aside (the size a cache takes), and the one set aside
+// before goes back, so that no list is walked.
+__attribute__((noinline)) void set_aside(ThreadCache *tc, int k)
 {
-    const uint32_t stay = tc->count[k] - kBatch;
-    char *last = tc->head[k];
-    for (uint32_t n = 1; n < stay; n++)
-        last = link_of(last);
-    char *rest = link_of(last);
-    set_link(last, nullptr);
-    give_back(k, rest, kBatch);
-    tc->count[k] = stay;
+    char *h = tc->head[k];
+    char *rest = link_of(h);
+    set_link(h, nullptr);
+    tc->count[k] = 1;
+    if (tc->older[k])
+        give_back(k, tc->older[k], kBatch);
+    tc->older[k] = rest;
 }
 #endif
 
@@ -470,7 +489,7 @@ void *alloc_slow(size_t size, bool clear, std::atomic<uint64_t> **state)
 void keep_fewer(ThreadCache *tc, int k)
 {
 #ifndef KIV_SLAB_ASAN
-    give_back_oldest(tc, k);
+    set_aside(tc, k);
 #else
     (void)tc;
     (void)k;
@@ -497,7 +516,7 @@ bool free_taken(void *p, int k)
     set_link(h, tc->head[k]);
     tc->head[k] = h;
     if (++tc->count[k] > kKeep)
-        give_back_oldest(tc, k);
+        set_aside(tc, k);
 #endif
     return true;
 }

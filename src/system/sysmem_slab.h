@@ -167,22 +167,27 @@ kiv_atom_long live_blocks();
 kiv_atom_long live_slot_bytes();
 
 // A thread's free slots of every class (linked through their header word),
-// and its counts; t_cache is this thread's (null until it has one).
+// and its counts; t_cache is this thread's (null until it has one). Of each
+// class it keeps a list handed out from and freed onto (count[k] slots, at
+// most kKeep), and one full batch set aside from it, older, or null.
 struct ThreadCache {
     char *head[kClasses + 1] = {};
     uint32_t count[kClasses + 1] = {};
     Counts counts;
     ThreadCache *next = nullptr;
+    char *older[kClasses + 1] = {};
 };
 extern constinit __attribute__((tls_model("initial-exec"))) thread_local ThreadCache *t_cache;
 // (size + header + 15) / 16 -> class (all 0, no class, until the range is reserved)
 extern uint8_t g_of_size[(kMaxSize + kHeader + 15) / 16 + 1];
-// The slots a cache keeps of one class; past that the oldest go back.
-constexpr uint32_t kKeep = 128;
+// The slots a cache's list of one class holds; past that they are set aside
+// as its older batch, and the batch set aside before goes back.
+constexpr uint32_t kKeep = 64;
 // The header: the block's size (4 bytes), then the tag.
 constexpr char kTag[4] = {'G', 'R', 'A', 'L'};
 constexpr size_t kTagAt = 4;
-// The oldest of a cache's slots of class k given back to its pool.
+// A cache's list of class k past kKeep: all but its newest slot set aside,
+// the batch set aside before given back to the pool.
 void keep_fewer(ThreadCache *tc, int k);
 // free_at's steps after the slot's state word was taken.
 bool free_taken(void *p, int k);

@@ -7,12 +7,14 @@
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_symbol.h>
+#include <kiv/kiv_sysmem.h>
 
 #include "kernel/class_private.h"
 #include "kiv_test_env.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <random>
 #include <string>
 #include <thread>
@@ -399,4 +401,104 @@ TEST_F(Objects, RepeatedValidityAnswersFollowFreesAndReuse)
                 object_free(objs[i]);
     });
     fresh.join();
+}
+
+TEST_F(Objects, ManyMegabytesOfLargeInstancesKeepTheirBodies)
+{
+    // Instances near the largest slot size, several megabytes of them in a
+    // row: each comes zeroed, and what is written into one stays its own
+    // until every one is freed; the block count balances after.
+    constexpr size_t kBody = 3000;
+    struct big {
+        kiv_object ob;
+        unsigned char body[kBody];
+    };
+    kiv_class *c = class_new("otest_big", nullptr, nullptr, sizeof(big), nullptr, 0);
+    const kiv_atom_long before = sysmem_blockcount();
+    std::vector<big *> objs;
+    for (int i = 0; i < 3000; i++) {
+        auto *x = static_cast<big *>(object_alloc(c));
+        ASSERT_NE(x, nullptr) << i;
+        ASSERT_TRUE(all_zero(x->body, kBody)) << i;
+        std::memset(x->body, (i * 7 + 1) & 0xff, kBody);
+        objs.push_back(x);
+    }
+    for (size_t i = 0; i < objs.size(); i++) {
+        const unsigned char v = (i * 7 + 1) & 0xff;
+        ASSERT_TRUE(std::all_of(objs[i]->body, objs[i]->body + kBody, [v](unsigned char b) { return b == v; })) << i;
+        ASSERT_EQ(object_isnogood(objs[i]), 0) << i;
+    }
+    for (big *x : objs)
+        object_free(x);
+    EXPECT_EQ(sysmem_blockcount(), before);
+    class_free(c);
+}
+
+TEST_F(Objects, RunsAroundWhatAThreadKeepsFreeNeverShareASlot)
+{
+    // Runs of frees and allocations of about the length a thread keeps free
+    // of one size, and twice that: no two live objects share an address, each
+    // new one comes zeroed, and the block count balances after.
+    kiv_class *c = otest_class(); // (made before the count is taken)
+    const kiv_atom_long before = sysmem_blockcount();
+    std::vector<rec8 *> live;
+    std::mt19937 rng(11);
+    for (int len : {63, 64, 65, 127, 128, 129, 130, 200}) {
+        SCOPED_TRACE(len);
+        for (int i = 0; i < len; i++) {
+            auto *x = static_cast<rec8 *>(object_alloc(c));
+            ASSERT_NE(x, nullptr);
+            ASSERT_TRUE(all_zero(x->args, sizeof x->args));
+            std::fill(x->args, x->args + 8, x);
+            live.push_back(x);
+        }
+        std::vector<rec8 *> sorted(live);
+        std::sort(sorted.begin(), sorted.end());
+        ASSERT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+        for (rec8 *x : live)
+            ASSERT_TRUE(std::all_of(x->args, x->args + 8, [x](void *p) { return p == x; }));
+        std::shuffle(live.begin(), live.end(), rng);
+        const size_t keep = live.size() / 3;
+        for (size_t i = keep; i < live.size(); i++)
+            object_free(live[i]);
+        live.resize(keep);
+    }
+    for (rec8 *x : live)
+        object_free(x);
+    EXPECT_EQ(sysmem_blockcount(), before);
+}
+
+TEST_F(Objects, SlotsFreedOnAnEndedThreadAreHandedOutOnceEach)
+{
+    // Many more objects than a thread keeps free, made and freed on a thread
+    // that then ends, and as many made here after: none shares an address
+    // with another live one, each comes zeroed, and the count balances.
+    kiv_class *c = otest_class(); // (made before the count is taken)
+    const kiv_atom_long before = sysmem_blockcount();
+    for (int round = 0; round < 3; round++) {
+        SCOPED_TRACE(round);
+        std::thread([c] {
+            std::vector<void *> made;
+            for (int i = 0; i < 1000; i++)
+                made.push_back(object_alloc(c));
+            for (void *x : made)
+                object_free(x);
+        }).join();
+        std::vector<rec8 *> live;
+        for (int i = 0; i < 1500; i++) {
+            auto *x = static_cast<rec8 *>(object_alloc(c));
+            ASSERT_NE(x, nullptr);
+            ASSERT_TRUE(all_zero(x->args, sizeof x->args));
+            x->args[0] = x;
+            live.push_back(x);
+        }
+        std::vector<rec8 *> sorted(live);
+        std::sort(sorted.begin(), sorted.end());
+        ASSERT_EQ(std::adjacent_find(sorted.begin(), sorted.end()), sorted.end());
+        for (rec8 *x : live) {
+            ASSERT_EQ(x->args[0], x);
+            object_free(x);
+        }
+    }
+    EXPECT_EQ(sysmem_blockcount(), before);
 }
