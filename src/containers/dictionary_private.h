@@ -267,6 +267,33 @@ inline kiv_err entry_values(kiv_dictionary_entry *e, bool convert, kiv_atom_long
     *argv = &e->value;
     return KIV_ERR_NONE;
 }
+// Asks for the lines after an object value's header, read once its class
+// is known (a dictionary's first entries, an atom array's atoms), so that
+// they arrive with the header rather than after it.
+inline void prefetch_body(const void *o)
+{
+    __builtin_prefetch(static_cast<const char *>(o) + 64);
+    __builtin_prefetch(static_cast<const char *>(o) + 128);
+}
+// The header too.
+inline void prefetch_object(const void *o)
+{
+    __builtin_prefetch(o);
+    prefetch_body(o);
+}
+// For a read-only dictionary (a document's record, just asked for): asks
+// for the objects of its first entries, which its reader is about to open.
+inline void prefetch_values(kiv_dictionary *d)
+{
+    const kiv_dict_entries &s = d->entries;
+    const kiv_dict_run *r = s.first;
+    if (!s.readonly || !r)
+        return;
+    const kiv_dictionary_entry *e = reinterpret_cast<const kiv_dictionary_entry *>(r + 1);
+    for (kiv_uint32 i = 0, n = r->used < 8 ? r->used : 8; i < n; i++)
+        if (e[i].value.type == KIV_A_OBJ)
+            prefetch_object(e[i].value.w.o);
+}
 // 1 when the object is live and of the named class.
 bool is_class(void *obj, kiv_symbol *name);
 // Registers c in "nobox" until the registry has taken it (or has it already);
