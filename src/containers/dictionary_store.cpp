@@ -18,8 +18,6 @@ namespace {
 
 // Entries up to this many are found by a scan; more get an index.
 constexpr kiv_uint32 kScanMax = 8;
-// The most value objects of a run a release asks for ahead of freeing them.
-constexpr kiv_uint32 kPrefetchValues = 16;
 // Runs made by appends: their sizes double from the first up to the last.
 constexpr kiv_uint32 kFirstRun = 4;
 constexpr kiv_uint32 kLargestRun = 256;
@@ -401,12 +399,7 @@ bool store_release(kiv_dictionary *d, void (*take)(const kiv_atom &, kiv_uint32)
         sysmem_freeptr(index);
     for (kiv_dict_run *r = runs; r; r = r->next) {
         const kiv_dictionary_entry *e = r->entries();
-        const kiv_uint32 n = r->used;
-        // the values' objects asked for together, before the first is freed
-        for (kiv_uint32 i = 0; i < n && i < kPrefetchValues; i++)
-            if (e[i].value.type == KIV_A_OBJ)
-                prefetch_object(e[i].value.w.o);
-        for (kiv_uint32 i = 0; i < n; i++)
+        for (kiv_uint32 i = 0, n = r->used; i < n; i++)
             if (e[i].keyword)
                 take(e[i].value, e[i].flags());
     }
