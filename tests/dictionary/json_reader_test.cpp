@@ -521,7 +521,7 @@ TEST_F(JsonReader, ARecordWhoseObjectValueWasFreedIsStillAsked)
 
 TEST_F(JsonReader, FreeingARecordOfManyObjectsFreesThemAll)
 {
-    // more object values in one record than a release asks for ahead
+    // many object values in one record, beyond its first run
     std::string t = "{";
     for (int i = 0; i < 40; i++) {
         if (i)
