@@ -20,6 +20,7 @@
 #include <kiv/kiv_systhread.h>
 
 #include "kernel/object_maker.h"
+#include "system/sysmem_slab.h"
 
 #include <atomic>
 #include <cstddef>
@@ -275,9 +276,12 @@ inline void prefetch_body(const void *o)
     __builtin_prefetch(static_cast<const char *>(o) + 64);
     __builtin_prefetch(static_cast<const char *>(o) + 128);
 }
-// The header too.
+// The header and the live-registry word too (read first by every question).
 inline void prefetch_object(const void *o)
 {
+    std::atomic<uint64_t> *st;
+    if (kiv::slab::state_at(o, &st))
+        __builtin_prefetch(st);
     __builtin_prefetch(o);
     prefetch_body(o);
 }
