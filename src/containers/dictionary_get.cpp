@@ -217,8 +217,6 @@ kiv_err get_classed(kiv_dictionary *d, kiv_symbol *key, void **out, kiv_symbol *
         return KIV_ERR_GENERIC;
     }
     *out = e->value.w.o;
-    if (cls == syms().dictionary)
-        prefetch_values(reinterpret_cast<kiv_dictionary *>(e->value.w.o));
     return KIV_ERR_NONE;
 }
 

@@ -20,7 +20,6 @@
 #include <kiv/kiv_systhread.h>
 
 #include "kernel/object_maker.h"
-#include "system/sysmem_slab.h"
 
 #include <atomic>
 #include <cstddef>
@@ -275,28 +274,6 @@ inline void prefetch_body(const void *o)
 {
     __builtin_prefetch(static_cast<const char *>(o) + 64);
     __builtin_prefetch(static_cast<const char *>(o) + 128);
-}
-// The header and the live-registry word too (read first by every question).
-inline void prefetch_object(const void *o)
-{
-    std::atomic<uint64_t> *st;
-    if (kiv::slab::state_at(o, &st))
-        __builtin_prefetch(st);
-    __builtin_prefetch(o);
-    prefetch_body(o);
-}
-// For a read-only dictionary (a document's record, just asked for): asks
-// for the objects of its first entries, which its reader is about to open.
-inline void prefetch_values(kiv_dictionary *d)
-{
-    const kiv_dict_entries &s = d->entries;
-    const kiv_dict_run *r = s.first;
-    if (!s.readonly || !r)
-        return;
-    const kiv_dictionary_entry *e = reinterpret_cast<const kiv_dictionary_entry *>(r + 1);
-    for (kiv_uint32 i = 0, n = r->used < 8 ? r->used : 8; i < n; i++)
-        if (e[i].value.type == KIV_A_OBJ)
-            prefetch_object(e[i].value.w.o);
 }
 // 1 when the object is live and of the named class.
 bool is_class(void *obj, kiv_symbol *name);

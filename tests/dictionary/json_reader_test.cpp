@@ -521,7 +521,7 @@ TEST_F(JsonReader, ARecordWhoseObjectValueWasFreedIsStillAsked)
 
 TEST_F(JsonReader, FreeingARecordOfManyObjectsFreesThemAll)
 {
-    // many object values in one record, beyond its first run
+    // many object values in one record, found through its index
     std::string t = "{";
     for (int i = 0; i < 40; i++) {
         if (i)
