@@ -14,6 +14,8 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -223,5 +225,123 @@ void BM_DictionaryRecordFirstQueries(benchmark::State &state)
     state.counters["x_map"] = ours / mapped;
 }
 BENCHMARK(BM_DictionaryRecordFirstQueries);
+
+// A document of many box records and cords read, its caches pushed out, then
+// walked as a load walks it, with other work between records (the argument:
+// bytes of a buffer written per record, as boxes being made write theirs),
+// so that every record is met cold; then freed. The counters are the walk's
+// and the free's nanoseconds per record.
+std::string cold_document(int n)
+{
+    std::string t = "{ \"boxes\" : [ ";
+    for (int i = 1; i <= n; i++) {
+        const std::string id = std::to_string(i);
+        t += "{ \"box\" : { \"id\" : \"obj-";
+        t += id;
+        t += "\", \"kivclass\" : \"newobj\", \"patching_rect\" : [ 20.0, 40.0, 60.0, 22.0 ], \"text\" : \"+ ";
+        t += id;
+        t += "\" } }, ";
+    }
+    t.resize(t.size() - 2);
+    t += " ], \"lines\" : [ ";
+    for (int i = 1; i <= n; i++) {
+        t += "{ \"patchline\" : { \"source\" : [ \"obj-";
+        t += std::to_string(i);
+        t += "\", 0 ], \"destination\" : [ \"obj-";
+        t += std::to_string(i % n + 1);
+        t += "\", 1 ] } }";
+        if (i < n)
+            t += ", ";
+    }
+    return t + " ] }";
+}
+
+// The dictionaries among the atoms of an array entry.
+std::vector<kiv_dictionary *> records_of(kiv_dictionary *d, kiv_symbol *key)
+{
+    std::vector<kiv_dictionary *> v;
+    kiv_atom_long ac = 0;
+    kiv_atom *av = nullptr;
+    if (dictionary_getatoms_ext(d, key, 0, &ac, &av) != 0)
+        return v;
+    for (kiv_atom_long i = 0; i < ac; i++)
+        if (atomisdictionary(av + i))
+            v.push_back(reinterpret_cast<kiv_dictionary *>(av[i].w.o));
+    return v;
+}
+
+void BM_DictionaryColdRecordWalk(benchmark::State &state)
+{
+    kivtest::ensure_kernel();
+    constexpr int kRecords = 10000;
+    const std::string text = cold_document(kRecords);
+    kiv_symbol *const boxes = gensym("boxes"), *const lines = gensym("lines"), *const box = gensym("box"),
+                      *const patchline = gensym("patchline"), *const kivclass = gensym("kivclass"),
+                      *const id = gensym("id"), *const rect = gensym("patching_rect"), *const textkey = gensym("text"),
+                      *const source = gensym("source"), *const destination = gensym("destination");
+    std::vector<char> other(size_t(32) << 20);
+    size_t at = 0;
+    const size_t step = size_t(state.range(0));
+    auto work = [&] {
+        if (!step)
+            return;
+        std::memset(other.data() + at, int(at >> 12), step);
+        at = (at + step) % (other.size() - step);
+    };
+    double walk = 0, freeing = 0;
+    long sink = 0;
+    for (auto _ : state) {
+        kiv_atom r{};
+        if (kiv_json_parse(text.data(), kiv_atom_long(text.size()), &r, nullptr) != 0 || r.type != KIV_A_OBJ) {
+            state.SkipWithError("document not read");
+            return;
+        }
+        auto *doc = reinterpret_cast<kiv_dictionary *>(r.w.o);
+        std::memset(other.data(), int(sink), other.size()); // (the read's caches gone)
+        auto a = std::chrono::steady_clock::now();
+        for (kiv_dictionary *outer : records_of(doc, boxes)) {
+            kiv_atom o{};
+            atom_setobj(&o, outer);
+            void *rec = nullptr;
+            if (!atomisdictionary(&o) || dictionary_getdictionary(outer, box, &rec) != 0)
+                continue;
+            auto *d = static_cast<kiv_dictionary *>(rec);
+            kiv_symbol *s = nullptr;
+            kiv_atom_long ac = 0;
+            kiv_atom *av = nullptr;
+            if (dictionary_getsym(d, kivclass, &s) == 0)
+                sink += s->name[0];
+            work();
+            if (dictionary_getatoms(d, rect, &ac, &av) == 0)
+                sink += long(ac);
+            if (dictionary_getsym(d, id, &s) == 0)
+                sink += s->name[0];
+            if (dictionary_getsym(d, textkey, &s) == 0)
+                sink += s->name[0];
+        }
+        for (kiv_dictionary *outer : records_of(doc, lines)) {
+            void *rec = nullptr;
+            if (dictionary_getdictionary(outer, patchline, &rec) != 0)
+                continue;
+            auto *d = static_cast<kiv_dictionary *>(rec);
+            kiv_atom_long ac = 0;
+            kiv_atom *av = nullptr;
+            work();
+            for (kiv_symbol *key : {source, destination})
+                if (dictionary_getatoms(d, key, &ac, &av) == 0 && ac > 0)
+                    sink += long(ac) + (av[0].type == KIV_A_SYM ? av[0].w.s->name[0] : 0);
+        }
+        auto b = std::chrono::steady_clock::now();
+        object_free(doc);
+        auto c = std::chrono::steady_clock::now();
+        walk += std::chrono::duration<double>(b - a).count();
+        freeing += std::chrono::duration<double>(c - b).count();
+        benchmark::DoNotOptimize(sink);
+    }
+    const double n = double(state.iterations()) * 2 * kRecords;
+    state.counters["walk_ns_record"] = 1e9 * walk / n;
+    state.counters["free_ns_record"] = 1e9 * freeing / n;
+}
+BENCHMARK(BM_DictionaryColdRecordWalk)->Arg(0)->Arg(1024)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

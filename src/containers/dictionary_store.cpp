@@ -302,7 +302,8 @@ bool store_fill(kiv_dictionary *d, const kiv_dictionary_entry *e, kiv_uint32 n)
         to[i] = e[i];
     r->used = n;
     d->entries.count = n;
-    note_change(d->entries);
+    // (no note_change: a dictionary only just made is watched by no one, and
+    // its flag would be read back from a line still being written)
     return true;
 }
 

@@ -295,6 +295,11 @@ extern "C" KIV_EXPORT int atomisstring(const kiv_atom *a)
 extern "C" KIV_EXPORT int atomisdictionary(const kiv_atom *a)
 {
     static kiv_symbol *const name = gensym("dictionary");
+    // (a dictionary's entries lie past its header: asked for with it)
+    if (a && a->type == KIV_A_OBJ && a->w.o) {
+        __builtin_prefetch(reinterpret_cast<const char *>(a->w.o) + 64);
+        __builtin_prefetch(reinterpret_cast<const char *>(a->w.o) + 128);
+    }
     return atom_isclass(a, name);
 }
 

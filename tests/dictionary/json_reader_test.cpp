@@ -460,4 +460,88 @@ TEST_F(JsonReader, DeepNestingAfterADictionaryKeepsItsTable)
     object_free(p.result.w.o);
 }
 
+TEST_F(JsonReader, ARecordFetchedFromItsHolderKeepsItsValues)
+{
+    Parsed p = parse("[{\"box\":{\"id\":\"obj-1\",\"rect\":[1.0,2.0,3.0,4.0],\"text\":\"+ 1\",\"sub\":{\"k\":[5,6]},"
+                     "\"none\":[],\"n\":7}},{\"box\":{\"id\":\"obj-2\"}}]");
+    ASSERT_EQ(p.err, 0) << p.message;
+    auto [n, av] = items(p);
+    ASSERT_EQ(n, 2);
+    ASSERT_EQ(atomisdictionary(&av[0]), 1);
+    auto *outer = reinterpret_cast<kiv_dictionary *>(av[0].w.o);
+    kiv_dictionary *record = nullptr;
+    ASSERT_EQ(dictionary_getdictionary(outer, S("box"), reinterpret_cast<void **>(&record)), 0);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(dictionary_getentrycount(record), 6);
+    kiv_atom_long ac = 0;
+    kiv_atom *rect = nullptr;
+    ASSERT_EQ(dictionary_getatoms(record, S("rect"), &ac, &rect), 0);
+    ASSERT_EQ(ac, 4);
+    EXPECT_EQ(rect[3].w.f, 4.0);
+    kiv_dictionary *sub = nullptr;
+    ASSERT_EQ(dictionary_getdictionary(record, S("sub"), reinterpret_cast<void **>(&sub)), 0);
+    ASSERT_EQ(dictionary_getatoms(sub, S("k"), &ac, &rect), 0);
+    ASSERT_EQ(ac, 2);
+    EXPECT_EQ(rect[1].w.l, 6);
+    EXPECT_EQ(dictionary_entryisatomarray(record, S("none")), 1);
+    kiv_symbol *text = nullptr;
+    EXPECT_EQ(dictionary_getsym(record, S("text"), &text), 0);
+    EXPECT_EQ(text, S("+ 1"));
+    void *not_dict = reinterpret_cast<void *>(1);
+    EXPECT_NE(dictionary_getdictionary(record, S("n"), &not_dict), 0);
+    EXPECT_EQ(not_dict, nullptr);
+    ASSERT_EQ(atomisdictionary(&av[1]), 1);
+    object_free(p.result.w.o);
+}
+
+TEST_F(JsonReader, ARecordWhoseObjectValueWasFreedIsStillAsked)
+{
+    // a read-only record holding, beside many others, an object freed behind it
+    Parsed p = parse("{\"r\":{\"a\":[1],\"b\":{},\"c\":\"s\"}}");
+    ASSERT_EQ(p.err, 0) << p.message;
+    auto *d = reinterpret_cast<kiv_dictionary *>(p.result.w.o);
+    kiv_dictionary *r = nullptr;
+    ASSERT_EQ(dictionary_getdictionary(d, S("r"), reinterpret_cast<void **>(&r)), 0);
+    for (int i = 0; i < 12; i++) {
+        kiv_dictionary *x = dictionary_new();
+        std::string key = "x";
+        key += std::to_string(i);
+        dictionary_appendobject_flags(r, gensym(key.c_str()), x, KIV_DICT_NOFREE);
+        object_free(x);
+    }
+    kiv_dictionary *again = nullptr;
+    ASSERT_EQ(dictionary_getdictionary(d, S("r"), reinterpret_cast<void **>(&again)), 0);
+    EXPECT_EQ(again, r);
+    void *gone = reinterpret_cast<void *>(1);
+    EXPECT_NE(dictionary_getdictionary(r, S("x0"), &gone), 0);
+    EXPECT_EQ(gone, nullptr);
+    EXPECT_EQ(dictionary_getentrycount(r), 15);
+    object_free(d);
+}
+
+TEST_F(JsonReader, FreeingARecordOfManyObjectsFreesThemAll)
+{
+    // many object values in one record, found through its index
+    std::string t = "{";
+    for (int i = 0; i < 40; i++) {
+        if (i)
+            t += ",";
+        t += "\"k";
+        t += std::to_string(i);
+        t += "\":";
+        t += i % 3 == 0 ? "[1,2]" : i % 3 == 1 ? "{\"z\":[3]}" : "\"t\"";
+    }
+    t += "}";
+    kiv_atom_long before = 0;
+    for (int round = 0; round < 2; round++) {
+        if (round == 1)
+            before = sysmem_blockcount(); // symbols made in round 0
+        Parsed p = parse(t);
+        ASSERT_EQ(p.err, 0) << p.message;
+        EXPECT_EQ(dictionary_getentrycount(reinterpret_cast<kiv_dictionary *>(p.result.w.o)), 40);
+        object_free(p.result.w.o);
+    }
+    EXPECT_EQ(sysmem_blockcount(), before);
+}
+
 } // namespace
