@@ -30,6 +30,7 @@
 #include "kernel/attr_private.h"
 #include "kernel/class_private.h"
 #include "kernel/method_gen.h"
+#include "kernel/objlive.h"
 #include "system/sysmem_slab.h"
 
 #include <algorithm>
@@ -110,25 +111,36 @@ inline void pull_values(kiv_dictionary *record)
 // Places apart of the levels pulled ahead.
 constexpr size_t kAhead = 2;
 
-// Before entry i of v is made: the block of entry i + 3 kAhead, the record
-// of i + 2 kAhead, the values of i + kAhead. The records are looked into
-// only in a document the loader owns.
-inline void pull_ahead(const std::vector<kiv_dictionary *> &v, size_t i, bool owned)
-{
-    const size_t n = v.size();
-    if (i + 3 * kAhead < n)
-        pull_object(v[i + 3 * kAhead], 3);
-    if (!owned)
-        return;
-    if (i + 2 * kAhead < n)
-        if (kiv_dictionary_entry *e = first_entry(v[i + 2 * kAhead]))
-            if (e->value.type == KIV_A_OBJ && e->value.w.o)
-                pull_object(e->value.w.o, 4);
-    if (i + kAhead < n)
-        if (kiv_dictionary_entry *e = first_entry(v[i + kAhead]))
-            if (atomisdictionary(&e->value))
-                pull_values(reinterpret_cast<kiv_dictionary *>(atom_getobj(&e->value)));
-}
+// The walk over the entries v: before entry i is made, the block of entry
+// i + 3 kAhead, the record of i + 2 kAhead and the values of i + kAhead.
+// The records are looked into only in a document the loader owns.
+class Ahead {
+public:
+    Ahead(const std::vector<kiv_dictionary *> &v, bool owned)
+        : v_(v), dictionary_(owned ? kiv::dict::dictionary_class() : nullptr)
+    {
+    }
+    void before(size_t i) const
+    {
+        const size_t n = v_.size();
+        if (i + 3 * kAhead < n)
+            pull_object(v_[i + 3 * kAhead], 3);
+        if (!dictionary_)
+            return;
+        if (i + 2 * kAhead < n)
+            if (kiv_dictionary_entry *e = first_entry(v_[i + 2 * kAhead]))
+                if (e->value.type == KIV_A_OBJ && e->value.w.o)
+                    pull_object(e->value.w.o, 4);
+        if (i + kAhead < n)
+            if (kiv_dictionary_entry *e = first_entry(v_[i + kAhead]))
+                if (e->value.type == KIV_A_OBJ && objlive_class(e->value.w.o) == dictionary_)
+                    pull_values(reinterpret_cast<kiv_dictionary *>(e->value.w.o));
+    }
+
+private:
+    const std::vector<kiv_dictionary *> &v_;
+    kiv_class *dictionary_;
+};
 
 } // namespace
 
@@ -424,8 +436,9 @@ void patcher_document_load(kiv_patcher *p, kiv_dictionary *d)
     jpatcher_beginboxidmap(p);
     const bool owned = patcher_document_owned(d);
     const std::vector<kiv_dictionary *> boxes = entries(d, s.boxes);
+    const Ahead ahead(boxes, owned);
     for (size_t i = 0; i < boxes.size(); i++) {
-        pull_ahead(boxes, i, owned);
+        ahead.before(i);
         patcher_newobject_entry(p, boxes[i], owned);
     }
     jboxgroup_loadgroups(p, d);
@@ -443,9 +456,9 @@ void patcher_document_load(kiv_patcher *p, kiv_dictionary *d)
 void patcher_document_lines(kiv_patcher *p, kiv_dictionary *d)
 {
     const std::vector<kiv_dictionary *> lines = entries(d, ds().lines);
-    const bool owned = patcher_document_owned(d);
+    const Ahead ahead(lines, patcher_document_owned(d));
     for (size_t i = 0; i < lines.size(); i++) {
-        pull_ahead(lines, i, owned);
+        ahead.before(i);
         void *record = nullptr;
         if (dictionary_getdictionary(lines[i], ds().patchline, &record) != 0 || !record)
             continue;
