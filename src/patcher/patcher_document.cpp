@@ -30,6 +30,8 @@
 #include "kernel/attr_private.h"
 #include "kernel/class_private.h"
 #include "kernel/method_gen.h"
+#include "kernel/objlive.h"
+#include "system/sysmem_slab.h"
 
 #include <algorithm>
 #include <cstring>
@@ -57,6 +59,89 @@ const DocSyms &ds()
     return s;
 }
 
+// ---- the records ahead ----
+//
+// The read document's records were made by the read a moment ago and are
+// cold by the time the walk meets them. While one box or cord is made, the
+// records a few places on are pulled into the cache a level at a time: an
+// entry's block, then the record it holds, then the record's values, each
+// level once the one above it has arrived.
+
+// The first lines of a block.
+inline void pull(const void *p, int lines)
+{
+    const char *c = static_cast<const char *>(p);
+    for (int i = 0; i < lines; i++)
+        __builtin_prefetch(c + 64 * i);
+}
+
+// The first lines of an object and its state word (read by every question
+// of whether it is live).
+inline void pull_object(const void *p, int lines)
+{
+    pull(p, lines);
+    if (std::atomic<uint64_t> *st = kiv::slab::state(p))
+        __builtin_prefetch(st);
+}
+
+// The first entry of a dictionary ({key: record}), or null.
+inline kiv_dictionary_entry *first_entry(kiv_dictionary *d)
+{
+    kiv_dict_run *r = d->entries.first;
+    return r && r->used && r->entries()[0].keyword ? r->entries() : nullptr;
+}
+
+// The blocks of the values in the first run of a record.
+inline void pull_values(kiv_dictionary *record)
+{
+    kiv_dict_run *r = record->entries.first;
+    if (!r)
+        return;
+    const kiv_dictionary_entry *e = r->entries();
+    for (kiv_uint32 i = 0, n = r->used; i < n; i++) {
+        if (!e[i].keyword || !e[i].value.w.o)
+            continue;
+        if (e[i].value.type == KIV_A_OBJ)
+            pull_object(e[i].value.w.o, 2);
+        else if (e[i].value.type == KIV_A_SYM)
+            pull(e[i].value.w.s, 1);
+    }
+}
+
+// Places apart of the levels pulled ahead.
+constexpr size_t kAhead = 2;
+
+// The walk over the entries v: before entry i is made, the block of entry
+// i + 3 kAhead, the record of i + 2 kAhead and the values of i + kAhead.
+// The records are looked into only in a document the loader owns.
+class Ahead {
+public:
+    Ahead(const std::vector<kiv_dictionary *> &v, bool owned)
+        : v_(v), dictionary_(owned ? kiv::dict::dictionary_class() : nullptr)
+    {
+    }
+    void before(size_t i) const
+    {
+        const size_t n = v_.size();
+        if (i + 3 * kAhead < n)
+            pull_object(v_[i + 3 * kAhead], 3);
+        if (!dictionary_)
+            return;
+        if (i + 2 * kAhead < n)
+            if (kiv_dictionary_entry *e = first_entry(v_[i + 2 * kAhead]))
+                if (e->value.type == KIV_A_OBJ && e->value.w.o)
+                    pull_object(e->value.w.o, 4);
+        if (i + kAhead < n)
+            if (kiv_dictionary_entry *e = first_entry(v_[i + kAhead]))
+                if (e->value.type == KIV_A_OBJ && objlive_class(e->value.w.o) == dictionary_)
+                    pull_values(reinterpret_cast<kiv_dictionary *>(e->value.w.o));
+    }
+
+private:
+    const std::vector<kiv_dictionary *> &v_;
+    kiv_class *dictionary_;
+};
+
 } // namespace
 
 std::vector<kiv_dictionary *> patcher_document_entries(kiv_dictionary *d, kiv_symbol *key)
@@ -68,9 +153,13 @@ std::vector<kiv_dictionary *> patcher_document_entries(kiv_dictionary *d, kiv_sy
     if (dictionary_getatoms_ext(d, key, 0, &ac, &av) != 0 || !av)
         return v;
     v.reserve(size_t(ac));
-    for (kiv_atom_long i = 0; i < ac; i++)
+    for (kiv_atom_long i = 0; i < ac; i++) {
+        // (each one's class is read: the ones a few on are asked for)
+        if (i + 8 < ac && av[i + 8].type == KIV_A_OBJ && av[i + 8].w.o)
+            pull_object(av[i + 8].w.o, 1);
         if (atomisdictionary(av + i))
             v.push_back(reinterpret_cast<kiv_dictionary *>(atom_getobj(av + i)));
+    }
     return v;
 }
 
@@ -346,8 +435,12 @@ void patcher_document_load(kiv_patcher *p, kiv_dictionary *d)
 
     jpatcher_beginboxidmap(p);
     const bool owned = patcher_document_owned(d);
-    for (kiv_dictionary *entry : entries(d, s.boxes))
-        patcher_newobject_entry(p, entry, owned);
+    const std::vector<kiv_dictionary *> boxes = entries(d, s.boxes);
+    const Ahead ahead(boxes, owned);
+    for (size_t i = 0; i < boxes.size(); i++) {
+        ahead.before(i);
+        patcher_newobject_entry(p, boxes[i], owned);
+    }
     jboxgroup_loadgroups(p, d);
     patcher_document_lines(p, d);
     jpatcher_endboxidmap(p);
@@ -362,9 +455,12 @@ void patcher_document_load(kiv_patcher *p, kiv_dictionary *d)
 
 void patcher_document_lines(kiv_patcher *p, kiv_dictionary *d)
 {
-    for (kiv_dictionary *entry : entries(d, ds().lines)) {
+    const std::vector<kiv_dictionary *> lines = entries(d, ds().lines);
+    const Ahead ahead(lines, patcher_document_owned(d));
+    for (size_t i = 0; i < lines.size(); i++) {
+        ahead.before(i);
         void *record = nullptr;
-        if (dictionary_getdictionary(entry, ds().patchline, &record) != 0 || !record)
+        if (dictionary_getdictionary(lines[i], ds().patchline, &record) != 0 || !record)
             continue;
         cord_new_from_record(p, static_cast<kiv_dictionary *>(record));
     }

@@ -257,4 +257,47 @@ TEST_F(Documents, LongRecordsKeepEveryEntryInOrder)
     EXPECT_TRUE(in_order({"source", "destination", "hidden", "color", "midpoints", "order"}));
 }
 
+// Among the boxes and cords of a document, entries of other shapes (numbers,
+// strings, arrays, dictionaries without a record or with a record of another
+// kind, a record after another entry) are passed over or made as before,
+// whether the document is read from a file or given as a dictionary.
+TEST_F(Documents, EntriesOfOtherShapesAmongTheRecordsLeaveTheRestAsTheyWere)
+{
+    const std::vector<std::string> odd_boxes = {
+        "5", "\"a string\"", "[ 1, 2 ]", "{ }", "{ \"box\" : 3 }", "{ \"box\" : [ 1, 2 ] }",
+        "{ \"box\" : \"text\" }", "{ \"other\" : { \"x\" : [ 1.0, 2.0 ] } }"};
+    const std::vector<std::string> odd_lines = {"7", "[ 3 ]", "{ }", "{ \"patchline\" : 3 }",
+                                                "{ \"patchline\" : [ \"obj-1\", 0 ] }",
+                                                "{ \"other\" : { \"source\" : [ \"obj-1\", 0 ] } }"};
+    std::vector<std::string> boxes, lines, ids, cords;
+    for (int i = 1; i <= 14; i++) {
+        const std::string id = "obj-" + std::to_string(i);
+        if (i == 14)
+            // a record after another entry
+            boxes.push_back("{ \"other\" : { \"y\" : \"z\" }, " + box_json(id, "+ 14", 10, 10).substr(2));
+        else
+            boxes.push_back(box_json(id, "+ " + std::to_string(i), 20.0 * i, 20));
+        ids.insert(ids.begin(), id);
+        if (i % 2 == 0)
+            boxes.push_back(odd_boxes[size_t(i / 2) % odd_boxes.size()]);
+    }
+    for (int i = 1; i < 14; i++) {
+        const std::string from = "obj-" + std::to_string(i), to = "obj-" + std::to_string(i + 1);
+        lines.push_back(line_json(from, 0, to, 1));
+        cords.insert(cords.begin(), from + ":0>" + to + ":1");
+        if (i % 2)
+            lines.push_back(odd_lines[size_t(i / 2) % odd_lines.size()]);
+    }
+    const std::string json = document_json(boxes, lines);
+    kivtest::ConsoleMark mark;
+    folder.write("shapes.kivpat", json);
+    for (void *p : {folder.load("shapes.kivpat"), from_text(json)}) {
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(ids_in_order(p), ids);
+        EXPECT_EQ(cords_in_order(p), cords);
+        freeobject(p);
+    }
+    console_lines_clear();
+}
+
 } // namespace
