@@ -72,8 +72,9 @@ public:
 
     size_t size() const { return used_; }
 
-    // Room for n entries in all with no growth on the way. May throw
-    // std::bad_alloc (the map unchanged).
+    // Room for n entries in all: until the map holds more, an insert moves no
+    // entry (pointers to values stay valid). May throw std::bad_alloc (the map
+    // unchanged).
     void reserve(size_t n)
     {
         size_t want = slots_.empty() ? 16 : slots_.size();

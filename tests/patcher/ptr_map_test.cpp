@@ -61,4 +61,27 @@ TEST(PtrMap, AnswersAsAHashMapOverARandomSequence)
     }
 }
 
+TEST(PtrMap, RoomReservedIsFilledWithoutGrowing)
+{
+    kiv::PtrMap<void *, int> map;
+    for (uintptr_t k = 1; k <= 5; k++)
+        map.emplace(P(k * 16), int(k));
+    map.reserve(1000); // the entries there are kept
+    for (uintptr_t k = 1; k <= 5; k++) {
+        ASSERT_NE(map.find(P(k * 16)), nullptr);
+        EXPECT_EQ(*map.find(P(k * 16)), int(k));
+    }
+    const int *first = map.find(P(16));
+    for (uintptr_t k = 6; k <= 1000; k++)
+        ASSERT_TRUE(map.emplace(P(k * 16), int(k)));
+    EXPECT_EQ(map.find(P(16)), first); // no growth moved the entries
+    EXPECT_EQ(map.size(), 1000u);
+    for (uintptr_t k = 1; k <= 1000; k++) {
+        ASSERT_NE(map.find(P(k * 16)), nullptr) << k;
+        EXPECT_EQ(*map.find(P(k * 16)), int(k));
+    }
+    map.reserve(10); // less than it holds: nothing changes
+    EXPECT_EQ(map.find(P(16)), first);
+}
+
 } // namespace
