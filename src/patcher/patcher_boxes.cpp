@@ -363,7 +363,7 @@ extern "C" KIV_EXPORT void jpatcher_removebox(void *x, void *box)
     linklist_chuckobject(p->boxes, box);
     std::lock_guard<std::mutex> g(g_infolock);
     if (BoxInfo *bi = info_of(p, box)) {
-        if (void **held = p->boxids->find(bi->id); held && *held == box)
+        if (void *const *held = p->boxids->find(bi->id); held && *held == box)
             p->boxids->erase(bi->id);
         forget_name(p, bi, box);
         p->boxinfo->erase(bi);

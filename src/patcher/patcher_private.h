@@ -18,6 +18,7 @@
 #include <kiv/kiv_patcher.h>
 
 #include "files/file_replace.h"
+#include "patcher/box_ids.h"
 #include "patcher/ptr_map.h"
 
 #include <cstdint>
@@ -28,7 +29,7 @@ namespace kiv::dict {
 class RecordOut;
 }
 
-using kiv_patcher_boxids = kiv::PtrMap<kiv_symbol *, void *>;
+using kiv_patcher_boxids = kiv::BoxIds;
 // The per-box side table (patcher_boxes.cpp).
 struct kiv_patcher_boxinfo;
 
