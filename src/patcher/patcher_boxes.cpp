@@ -111,7 +111,8 @@ struct kiv_patcher_boxinfo {
         infos.push_back(bi);
     }
 
-    // Takes out an entry find answered.
+    // Takes out an entry find answered (older entries of a box entered twice
+    // stay until the index is made).
     void erase(BoxInfo *bi)
     {
         const size_t i = size_t(bi - infos.data());
@@ -362,6 +363,8 @@ extern "C" KIV_EXPORT void jpatcher_removebox(void *x, void *box)
         return;
     linklist_chuckobject(p->boxes, box);
     std::lock_guard<std::mutex> g(g_infolock);
+    if (p->boxinfo && !p->boxinfo->indexed)
+        p->boxinfo->index(); // (a box entered twice then keeps its newest entry alone)
     if (BoxInfo *bi = info_of(p, box)) {
         if (void *const *held = p->boxids->find(bi->id); held && *held == box)
             p->boxids->erase(bi->id);

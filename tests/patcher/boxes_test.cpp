@@ -184,6 +184,7 @@ TEST_F(Boxes, ABoxThatJoinsAgainIsKeptOnceUnderItsLastId)
     EXPECT_EQ(jpatcher_box_ismarked(p, a), 0);
     jpatcher_removebox(p, a); // (it was in the list twice)
     EXPECT_EQ(jpatcher_get_count(p), 1);
+    EXPECT_EQ(jpatcher_getboxbyid(p, S("obj-1")), a); // its first id was not its entry's
     a->patcher = nullptr;
     jpatcher_removebox(p, b);
     b->patcher = nullptr;
