@@ -2,10 +2,11 @@
 // lists, marking passes, box notifications and listeners, created objects,
 // the paste id map, and walks over a patcher and its subpatchers.
 //
-// The side table keeps, for every box of every patcher, what only the
-// patcher uses: its patcher, its id as entered, its mark word and the
-// scripting name it is entered under. The table has its own lock because
-// marks may be asked for from any thread.
+// The side table keeps, for every box of a patcher, what only the patcher
+// uses: its id as entered, its mark word and the scripting name it is entered
+// under. Entries sit in the order the boxes joined, so entering one writes
+// after the last; the index by box is made at the first look that needs it.
+// The tables have one lock because marks may be asked for from any thread.
 #include "patcher/patcher_private.h"
 
 #include <initializer_list>
@@ -37,20 +38,101 @@
 namespace {
 
 struct BoxInfo {
+    void *box;
     uint64_t serial; // the box's live-object serial: an entry never answers for another object
-    kiv_patcher *patcher;
     kiv_symbol *id;
-    kiv_uint32 mark;
     kiv_symbol *name; // scripting name entered in the name table, or null
+    kiv_uint32 mark;
 };
 
 std::mutex g_infolock;
-kiv::PtrMap<void *, BoxInfo> g_info;
+
+} // namespace
+
+struct kiv_patcher_boxinfo {
+    std::vector<BoxInfo> infos;       // in the order entered; a removal moves the last into the hole
+    kiv::PtrMap<void *, size_t> at;   // box -> its entry, while indexed
+    bool indexed = false;
+
+    // Makes the index; of entries for one box only the newest is kept.
+    void index()
+    {
+        at = {};
+        at.reserve(infos.size());
+        bool twins = false;
+        for (size_t i = infos.size(); i-- > 0;) {
+            if (!at.emplace(infos[i].box, i)) {
+                infos[i].box = nullptr;
+                twins = true;
+            }
+        }
+        if (twins) {
+            std::erase_if(infos, [](const BoxInfo &bi) { return !bi.box; });
+            at = {};
+            at.reserve(infos.size());
+            for (size_t i = 0; i < infos.size(); i++)
+                at.emplace(infos[i].box, i);
+        }
+        indexed = true;
+    }
+
+    // The entry of box, or null. The newest entry is looked at first (a
+    // patcher's boxes are freed from the last made).
+    BoxInfo *find(void *box)
+    {
+        if (!box || infos.empty())
+            return nullptr;
+        if (infos.back().box == box)
+            return &infos.back();
+        if (!indexed)
+            index();
+        const size_t *i = at.find(box);
+        return i ? &infos[*i] : nullptr;
+    }
+
+    // Enters box, replacing an entry it has. May throw std::bad_alloc (the
+    // table unchanged).
+    void enter(const BoxInfo &bi)
+    {
+        if (indexed) {
+            if (const size_t *i = at.find(bi.box)) {
+                infos[*i] = bi;
+                return;
+            }
+            at.emplace(bi.box, infos.size());
+            try {
+                infos.push_back(bi);
+            } catch (...) {
+                at.erase(bi.box);
+                throw;
+            }
+            return;
+        }
+        infos.push_back(bi);
+    }
+
+    // Takes out an entry find answered (older entries of a box entered twice
+    // stay until the index is made).
+    void erase(BoxInfo *bi)
+    {
+        const size_t i = size_t(bi - infos.data());
+        if (indexed)
+            at.erase(bi->box);
+        if (i + 1 != infos.size()) {
+            // (not the newest: find went through the index)
+            infos[i] = infos.back();
+            *at.find(infos[i].box) = i;
+        }
+        infos.pop_back();
+    }
+};
+
+namespace {
 
 BoxInfo *info_of(kiv_patcher *p, void *box)
 {
-    BoxInfo *bi = g_info.find(box);
-    return bi && bi->patcher == p && object_islive(box, bi->serial) ? bi : nullptr;
+    BoxInfo *bi = p->boxinfo ? p->boxinfo->find(box) : nullptr;
+    return bi && object_islive(box, bi->serial) ? bi : nullptr;
 }
 
 kiv_err out_objects(const std::vector<void *> &objs, kiv_atom_long *ac, kiv_atom **av)
@@ -168,13 +250,26 @@ std::vector<void *> patcher_items(kiv_linklist *l)
     return v;
 }
 
+void patcher_boxes_reserve(kiv_patcher *p, size_t n)
+{
+    if (!p || !p->boxids || !p->boxinfo)
+        return;
+    try {
+        p->boxids->reserve(n);
+        std::lock_guard<std::mutex> g(g_infolock);
+        p->boxinfo->infos.reserve(n);
+    } catch (...) {
+    }
+}
+
 kiv_err patcher_boxes_new(kiv_patcher *p)
 {
     p->boxes = linklist_new();
     p->lines = linklist_new();
     p->boxids = new (std::nothrow) kiv_patcher_boxids;
+    p->boxinfo = new (std::nothrow) kiv_patcher_boxinfo;
     p->names = hashtab_new(0);
-    if (!p->boxes || !p->lines || !p->boxids || !p->names)
+    if (!p->boxes || !p->lines || !p->boxids || !p->boxinfo || !p->names)
         return KIV_ERR_OUT_OF_MEM;
     linklist_flags(p->boxes, KIV_LL_NOFREE);
     linklist_flags(p->lines, KIV_LL_NOFREE);
@@ -196,12 +291,9 @@ void patcher_boxes_free(kiv_patcher *p)
         if (!object_isnogood(b))
             freeobject(b);
     {
-        // every entry of this patcher is one of its boxes (removing a box removes its entry)
         std::lock_guard<std::mutex> g(g_infolock);
-        for (void *b : boxes) {
-            if (BoxInfo *bi = g_info.find(b); bi && bi->patcher == p)
-                g_info.erase(b);
-        }
+        delete p->boxinfo;
+        p->boxinfo = nullptr;
     }
     for (kiv_linklist **l : {&p->boxes, &p->lines, &p->listeners, &p->created}) {
         if (*l)
@@ -237,10 +329,11 @@ kiv_err patcher_addbox(kiv_patcher *p, void *box, void *before)
     AttrPlainKept *kept = patcher_kept_attrs();
     bool live = false;
     kiv_symbol *id = box ? nonempty(box_symbol(box, s_id, jbox_get_id, kept ? &kept[0] : nullptr, &live)) : nullptr;
-    if (!p || !id || patcher_box_byid(p, id))
+    if (!p || !id || !p->boxids)
         return KIV_ERR_GENERIC;
     try {
-        p->boxids->emplace(id, box);
+        if (!p->boxids->emplace(id, box))
+            return KIV_ERR_GENERIC; // taken
     } catch (...) {
         return KIV_ERR_OUT_OF_MEM;
     }
@@ -249,12 +342,17 @@ kiv_err patcher_addbox(kiv_patcher *p, void *box, void *before)
         linklist_append(p->boxes, box);
     kiv_symbol *name = nonempty(box_symbol(box, s_varname, jbox_get_varname, kept ? &kept[1] : nullptr, &live));
     std::lock_guard<std::mutex> g(g_infolock);
-    BoxInfo &bi = g_info[box];
-    bi = BoxInfo{objlive_serial(box), p, id, 0, nullptr};
-    if (name && !jpatcher_getboxbyvarname(p, name)) {
-        hashtab_storeflags(p->names, name, box, KIV_HT_NOFREE);
-        bi.name = name;
+    if (name && jpatcher_getboxbyvarname(p, name))
+        name = nullptr; // taken: the box is entered without a name
+    try {
+        p->boxinfo->enter(BoxInfo{box, objlive_serial(box), id, name, 0});
+    } catch (...) {
+        p->boxids->erase(id);
+        linklist_chuckobject(p->boxes, box);
+        return KIV_ERR_OUT_OF_MEM;
     }
+    if (name)
+        hashtab_storeflags(p->names, name, box, KIV_HT_NOFREE);
     return 0;
 }
 
@@ -265,11 +363,13 @@ extern "C" KIV_EXPORT void jpatcher_removebox(void *x, void *box)
         return;
     linklist_chuckobject(p->boxes, box);
     std::lock_guard<std::mutex> g(g_infolock);
+    if (p->boxinfo && !p->boxinfo->indexed)
+        p->boxinfo->index(); // (a box entered twice then keeps its newest entry alone)
     if (BoxInfo *bi = info_of(p, box)) {
-        if (void **held = p->boxids->find(bi->id); held && *held == box)
+        if (void *const *held = p->boxids->find(bi->id); held && *held == box)
             p->boxids->erase(bi->id);
         forget_name(p, bi, box);
-        g_info.erase(box);
+        p->boxinfo->erase(bi);
     }
 }
 
@@ -512,6 +612,8 @@ void patcher_boxnotify(kiv_patcher *p, kiv_symbol *msg, void *box)
             if (BoxInfo *bi = info_of(p, box)) {
                 name = bi->name;
                 forget_name(p, bi, box);
+                if (msg == s.free && p->freeing)
+                    p->boxinfo->erase(bi); // (the removal that follows does nothing now)
             }
         }
         if (name) {
@@ -590,9 +692,10 @@ extern "C" KIV_EXPORT void jpatcher_box_pushtemp(void *x)
         return;
     p->markword = p->markword ? p->markword << 1 : 1;
     std::lock_guard<std::mutex> g(g_infolock);
-    for (void *b : patcher_items(p->boxes))
-        if (BoxInfo *bi = info_of(p, b))
-            bi->mark &= ~p->markword;
+    // (every entry is a box of the list; one of a box gone answers no one)
+    if (p->boxinfo)
+        for (BoxInfo &bi : p->boxinfo->infos)
+            bi.mark &= ~p->markword;
 }
 
 extern "C" KIV_EXPORT void jpatcher_box_marktemp(void *x, kiv_atom_long ac, kiv_atom *av)

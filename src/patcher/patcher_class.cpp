@@ -297,9 +297,35 @@ kiv_class *patcher_class()
     return g_class;
 }
 
+namespace {
+
+// The patcher this thread cast last, with its state word and the word's value
+// then: while the word holds that value (serials are never reused) it is the
+// same slot block, so it need not be located again.
+struct CastKept {
+    const void *x;
+    std::atomic<uint64_t> *st;
+    uint64_t m;
+};
+constinit __attribute__((tls_model("initial-exec"))) thread_local CastKept t_castkept{};
+
+} // namespace
+
 kiv_patcher *patcher_cast(void *x)
 {
-    return x && g_class && objlive_valid(x) && kobj_class(x) == g_class ? static_cast<kiv_patcher *>(x) : nullptr;
+    if (!x || !g_class)
+        return nullptr;
+    CastKept &k = t_castkept;
+    if (x == k.x && k.st->load(std::memory_order_acquire) == k.m)
+        return objlive_slot_state(x, k.st) == 2 && kobj_class(x) == g_class ? static_cast<kiv_patcher *>(x) : nullptr;
+    std::atomic<uint64_t> *st;
+    if (!kiv::slab::state_at(x, &st))
+        return objlive_state_outside(x) == 2 && kobj_class(x) == g_class ? static_cast<kiv_patcher *>(x) : nullptr;
+    const uint64_t m = st->load(std::memory_order_acquire);
+    if (objlive_slot_state(x, st) != 2 || kobj_class(x) != g_class)
+        return nullptr;
+    k = CastKept{x, st, m};
+    return static_cast<kiv_patcher *>(x);
 }
 
 extern "C" KIV_EXPORT kiv_hashtab *jpatcher_idtable(void)

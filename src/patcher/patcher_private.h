@@ -4,9 +4,10 @@
 // A patcher owns its boxes and cords. The box-id table holds every box of the
 // box list under its id (stored when the box joins, removed with it), so a
 // miss is final and finding a box never walks the list. Per-box state that
-// only the patcher uses (mark word, scripting name entered) sits in a side
-// table keyed by the box, so any object that answers "id" can be a box of a
-// patcher; the object a box wraps is the box record's own. Everything here runs on the main thread unless its
+// only the patcher uses (mark word, scripting name entered) sits in the
+// patcher's own side table, in the order the boxes joined, so any object that
+// answers "id" can be a box of a patcher; the object a box wraps is the box
+// record's own. Everything here runs on the main thread unless its
 // comment says otherwise.
 #pragma once
 
@@ -17,6 +18,7 @@
 #include <kiv/kiv_patcher.h>
 
 #include "files/file_replace.h"
+#include "patcher/box_ids.h"
 #include "patcher/ptr_map.h"
 
 #include <cstdint>
@@ -27,7 +29,9 @@ namespace kiv::dict {
 class RecordOut;
 }
 
-using kiv_patcher_boxids = kiv::PtrMap<kiv_symbol *, void *>;
+using kiv_patcher_boxids = kiv::BoxIds;
+// The per-box side table (patcher_boxes.cpp).
+struct kiv_patcher_boxinfo;
 
 struct kiv_patcher {
     kiv_object ob;
@@ -37,6 +41,7 @@ struct kiv_patcher {
     kiv_linklist *boxes;   // stacking order, last on top
     kiv_linklist *lines;   // newest first
     kiv_patcher_boxids *boxids; // id -> box, every box of the list (grows with it)
+    kiv_patcher_boxinfo *boxinfo; // the side table (under the side tables' lock)
     kiv_hashtab *names;    // scripting name -> box
     kiv_int32 nextboxid;
     kiv_uint32 markword;   // bit of the innermost open marking pass
@@ -274,6 +279,10 @@ void patcher_boxmessages_free(kiv_patcher *p);
 // ---- boxes and cords (patcher_boxes.cpp) ----
 
 kiv_err patcher_boxes_new(kiv_patcher *p);
+// Makes room for n boxes in all in the id table and the side table (a load
+// knows its document's box count before it makes the boxes): no growth on the
+// way. Only a hint; nothing changes when memory is short.
+void patcher_boxes_reserve(kiv_patcher *p, size_t n);
 // The items of a list, in order, copied in one pass (walks may change it).
 std::vector<void *> patcher_items(kiv_linklist *l);
 // Sends every view selector with the atoms (msg, about).

@@ -72,6 +72,18 @@ public:
 
     size_t size() const { return used_; }
 
+    // Room for n entries in all: until the map holds more, an insert moves no
+    // entry (pointers to values stay valid). May throw std::bad_alloc (the map
+    // unchanged).
+    void reserve(size_t n)
+    {
+        size_t want = slots_.empty() ? 16 : slots_.size();
+        while (want < n * 2)
+            want *= 2;
+        if (want > slots_.size())
+            rehash(want);
+    }
+
 private:
     struct Slot {
         K key{};
@@ -100,9 +112,11 @@ private:
         return slots_[i].value;
     }
 
-    void grow()
+    void grow() { rehash(slots_.empty() ? 16 : slots_.size() * 2); }
+
+    void rehash(size_t count)
     {
-        std::vector<Slot> old(slots_.empty() ? 16 : slots_.size() * 2);
+        std::vector<Slot> old(count);
         old.swap(slots_);
         for (Slot &s : old) {
             if (!s.key)

@@ -6,7 +6,11 @@
 
 #include <kiv/kiv_systhread.h>
 
+#include <algorithm>
+#include <random>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace ptest;
 
@@ -110,6 +114,82 @@ TEST_F(Boxes, NestedMarkingPassesUseBitsOneAndTwo)
     EXPECT_EQ(jpatcher_box_ismarked(p, b), 0);
     jpatcher_box_pop(p);
     EXPECT_EQ(jpatcher_box_markbit(p), 0u);
+}
+
+TEST_F(Boxes, IdsNamesAndMarksHoldWhileBoxesGoInAnyOrder)
+{
+    constexpr int n = 40;
+    std::vector<Box *> boxes;
+    for (int i = 1; i <= n; i++) {
+        const std::string id = "obj-" + std::to_string(i);
+        boxes.push_back(make_box(p, id.c_str()));
+        object_attr_setsym(boxes.back(), S("varname"), S(("part-" + std::to_string(i)).c_str()));
+    }
+    std::vector<int> order;
+    for (int i = 0; i < n; i += 2)
+        order.push_back(i);
+    std::mt19937 rng{7};
+    std::shuffle(order.begin(), order.end(), rng);
+    std::vector<bool> gone(n, false);
+    // each step: one box goes, then every box is asked for by id, by name
+    // and for a mark of a pass that marks every third one left
+    for (int victim : order) {
+        jpatcher_deleteobj(p, boxes[size_t(victim)]);
+        gone[size_t(victim)] = true;
+        jpatcher_box_pushtemp(p);
+        int left = 0;
+        for (int i = 0; i < n; i++) {
+            if (gone[size_t(i)])
+                continue;
+            if (left++ % 3 == 0) {
+                kiv_atom a;
+                atom_setobj(&a, boxes[size_t(i)]);
+                jpatcher_box_marktemp(p, 1, &a);
+            }
+        }
+        left = 0;
+        for (int i = 0; i < n; i++) {
+            const std::string id = "obj-" + std::to_string(i + 1), name = "part-" + std::to_string(i + 1);
+            void *want = gone[size_t(i)] ? nullptr : boxes[size_t(i)];
+            ASSERT_EQ(jpatcher_getboxbyid(p, S(id.c_str())), want) << victim << " " << i;
+            ASSERT_EQ(jpatcher_getboxbyvarname(p, S(name.c_str())), want) << victim << " " << i;
+            if (!gone[size_t(i)]) {
+                EXPECT_EQ(jpatcher_box_ismarked(p, boxes[size_t(i)]), left % 3 == 0 ? 1 : 0) << victim << " " << i;
+                left++;
+            }
+        }
+        jpatcher_box_pop(p);
+    }
+    EXPECT_EQ(jpatcher_get_count(p), n / 2);
+}
+
+TEST_F(Boxes, ABoxThatJoinsAgainIsKeptOnceUnderItsLastId)
+{
+    Box *a = make_box(p, "obj-1"), *b = make_box(p, "obj-2");
+    // the same box joins again under another id without having left
+    a->id = S("obj-3");
+    ASSERT_EQ(jpatcher_addbox(p, a, nullptr), 0);
+    EXPECT_EQ(jpatcher_getboxbyid(p, S("obj-3")), a);
+    jpatcher_box_pushtemp(p);
+    kiv_atom at;
+    atom_setobj(&at, a);
+    jpatcher_box_marktemp(p, 1, &at);
+    EXPECT_EQ(jpatcher_box_ismarked(p, a), 1);
+    EXPECT_EQ(jpatcher_box_ismarked(p, b), 0);
+    jpatcher_box_pop(p);
+    // its removal takes out the id it joined under last
+    jpatcher_removebox(p, a);
+    EXPECT_EQ(jpatcher_getboxbyid(p, S("obj-3")), nullptr);
+    EXPECT_EQ(jpatcher_getboxbyid(p, S("obj-2")), b);
+    EXPECT_EQ(jpatcher_box_ismarked(p, a), 0);
+    jpatcher_removebox(p, a); // (it was in the list twice)
+    EXPECT_EQ(jpatcher_get_count(p), 1);
+    EXPECT_EQ(jpatcher_getboxbyid(p, S("obj-1")), a); // its first id was not its entry's
+    a->patcher = nullptr;
+    jpatcher_removebox(p, b);
+    b->patcher = nullptr;
+    freeobject(a);
+    freeobject(b);
 }
 
 TEST_F(Boxes, CordsAmongBoxesAndOfABox)
