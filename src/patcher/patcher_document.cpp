@@ -436,6 +436,7 @@ void patcher_document_load(kiv_patcher *p, kiv_dictionary *d)
     jpatcher_beginboxidmap(p);
     const bool owned = patcher_document_owned(d);
     const std::vector<kiv_dictionary *> boxes = entries(d, s.boxes);
+    patcher_boxes_reserve(p, boxes.size());
     const Ahead ahead(boxes, owned);
     for (size_t i = 0; i < boxes.size(); i++) {
         ahead.before(i);
