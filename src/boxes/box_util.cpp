@@ -273,21 +273,25 @@ kiv_method class_method_unlessfalse(kiv_class *c, kiv_symbol *s)
     if (!c)
         return nullptr;
     // the answers asked lately on this thread, while no method anywhere changed
+    // (on the heap: the library's static thread-local block has little room)
     struct Kept {
         kiv_class *c;
         kiv_symbol *s;
         kiv_method m;
         uint64_t gen;
     };
-    thread_local Kept kept[16];
+    struct KeptTag;
+    Kept *kept = kiv::ThreadBlock<Kept, 16, KeptTag>::made();
     const uint64_t gen = method_gen();
-    Kept &k = kept[((reinterpret_cast<uintptr_t>(c) >> 4) ^ (reinterpret_cast<uintptr_t>(s) >> 3)) & 15];
-    if (k.gen == gen && k.c == c && k.s == s)
-        return k.m;
+    Kept *k = kept ? &kept[((reinterpret_cast<uintptr_t>(c) >> 4) ^ (reinterpret_cast<uintptr_t>(s) >> 3)) & 15]
+                   : nullptr;
+    if (k && k->gen == gen && k->c == c && k->s == s)
+        return k->m;
     kiv_method m = class_method(c, s);
     if (m == kmeth(method_false))
         m = nullptr;
-    k = Kept{c, s, m, gen};
+    if (k)
+        *k = Kept{c, s, m, gen};
     return m;
 }
 

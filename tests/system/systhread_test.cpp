@@ -329,3 +329,39 @@ TEST(Thread, KeysHoldOneValuePerThread)
     EXPECT_EQ(systhread_key_delete(key), KIV_ERR_NONE);
     EXPECT_EQ(systhread_key_delete(nullptr), KIV_ERR_GENERIC);
 }
+
+#include <link.h>
+
+#include <cstring>
+
+namespace {
+
+// The size of the library's static thread-local block, 0 when not found.
+size_t library_tls_size()
+{
+    size_t size = 0;
+    dl_iterate_phdr(
+        [](dl_phdr_info *info, size_t, void *out) {
+            if (!info->dlpi_name || !std::strstr(info->dlpi_name, "libKivAPI"))
+                return 0;
+            for (int i = 0; i < info->dlpi_phnum; i++)
+                if (info->dlpi_phdr[i].p_type == PT_TLS)
+                    *static_cast<size_t *>(out) = info->dlpi_phdr[i].p_memsz;
+            return 1;
+        },
+        &size);
+    return size;
+}
+
+// A host loading the library with dlopen finds its thread-locals in the C
+// library's small static surplus (about 1.7 KB here, shared with what else
+// it loads): past that, dlopen fails with "cannot allocate memory in static
+// TLS block". Large per-thread tables go on the heap (ThreadBlock).
+TEST(ThreadLocals, TheLibrarysStaticBlockLeavesRoomForLoadingItWithDlopen)
+{
+    const size_t size = library_tls_size();
+    ASSERT_GT(size, 0u);
+    EXPECT_LE(size, 1408u) << "the library's thread-locals take " << size << " bytes of static TLS";
+}
+
+} // namespace
