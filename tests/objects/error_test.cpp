@@ -113,10 +113,12 @@ void *make_error(kiv_atom_long on)
 struct Listener {
     void *err;
     Rec *rec;
-    explicit Listener(int id, kiv_atom_long on = 1)
+    // hook is set before the box is connected, while no other thread can call it
+    explicit Listener(int id, kiv_atom_long on = 1, std::function<void(Rec *)> *hook = nullptr)
     {
         err = make_error(on);
         rec = make_rec(id);
+        rec->hook = hook;
         EXPECT_NE(err, nullptr);
         EXPECT_EQ(outlet_add(outlet_nth(err, 0), rec), 0);
     }
@@ -427,8 +429,7 @@ TEST_F(ErrorRelay, PostingWhileListenersComeAndGoFinishes)
     });
     std::function<void(Rec *)> post_again = [](Rec *) { post("seen"); };
     for (int i = 0; i < 400; i++) {
-        Listener l(100 + i);
-        l.rec->hook = &post_again;
+        Listener l(100 + i, 1, &post_again);
         std::this_thread::yield();
     }
     // go on until the worker has posted while boxes came and went
