@@ -13,6 +13,7 @@
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_symbol.h>
 
+#include "containers/linklist_private.h"
 #include "patcher/patcher_private.h"
 
 #include <algorithm>
@@ -119,6 +120,30 @@ kiv_atom_long list_index(kiv_linklist *l, kiv_jbox *b)
     return l ? linklist_objptr2index(l, b) : -1;
 }
 
+// The head is where a background box goes, and a front box when the head is
+// a front box other than itself.
+bool goes_first(void *head, void *obj)
+{
+    if (static_cast<kiv_jbox *>(obj)->b_background)
+        return true;
+    kiv_jbox *h = head != obj ? box_cast(head) : nullptr;
+    return h && !h->b_background;
+}
+
+// Puts a new box in its patcher's list: a front box goes before the first
+// box after the background layer, a background box at the head.
+void link_in_order(kiv_patcher *pp, void *box)
+{
+    auto *b = static_cast<kiv_jbox *>(box);
+    if (kiv_linklist_insert_first_if(pp->boxes, b, goes_first))
+        return;
+    void *before = linklist_getindex(pp->boxes, 0);
+    if (!b->b_background && !(before && before != b && !is_background(before)))
+        before = background_layer(pp->boxes, b).first_after;
+    if (!before || !linklist_insertbeforeobjptr(pp->boxes, b, before))
+        linklist_append(pp->boxes, b);
+}
+
 } // namespace
 
 namespace kiv::boxes {
@@ -135,12 +160,7 @@ void box_insert_into_patcher(kiv_jbox *b)
     kiv_patcher *pp = patcher_cast(p);
     if (!pp || !pp->boxes)
         return;
-    void *before = linklist_getindex(pp->boxes, 0);
-    // (a box in front of the background layer goes before the first box after
-    // it: the head when that is such a box, else the layer is walked)
-    if (!b->b_background && !(before && before != b && !is_background(before)))
-        before = background_layer(pp->boxes, b).first_after;
-    patcher_addbox(pp, b, before);
+    patcher_addbox_linked(pp, b, link_in_order, nullptr);
 }
 
 void box_palette_color(kiv_atom_long index, kiv_jrgba *c)

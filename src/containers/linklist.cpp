@@ -671,6 +671,31 @@ kiv_ll_elem *insert_near(kiv_linklist *x, void *obj, void *existing, bool after)
 
 } // namespace
 
+extern "C" KIV_EXPORT bool kiv_linklist_insert_first_if(kiv_linklist *x, void *obj,
+                                                       bool (*first)(void *head, void *obj))
+{
+    if (!x || !first)
+        return false;
+    kiv_ll_elem *e = new_element(obj);
+    if (!e)
+        return false;
+    {
+        Guard g(x, true);
+        kiv_ll_elem *h = x->head;
+        kiv_ll_elem *c = load(x->cache);
+        if (!h) {
+            link_tail(x, e);
+            return true;
+        }
+        if (h->thing && (!c || c == h || c->thing != h->thing) && first(h->thing, obj)) {
+            link_before(x, e, h);
+            return true;
+        }
+    }
+    sysmem_freeptr(e);
+    return false;
+}
+
 extern "C" KIV_EXPORT kiv_linklist_element *linklist_insertbeforeobjptr(kiv_linklist *x, void *obj, void *existing)
 {
     return insert_near(x, obj, existing, false);

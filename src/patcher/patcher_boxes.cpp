@@ -325,6 +325,11 @@ extern "C" KIV_EXPORT kiv_err jpatcher_addbox(void *x, void *box, void *before)
 
 kiv_err patcher_addbox(kiv_patcher *p, void *box, void *before)
 {
+    return patcher_addbox_linked(p, box, nullptr, before);
+}
+
+kiv_err patcher_addbox_linked(kiv_patcher *p, void *box, void (*link)(kiv_patcher *, void *), void *before)
+{
     static kiv_symbol *const s_id = gensym("id"), *const s_varname = gensym("varname");
     AttrPlainKept *kept = patcher_kept_attrs();
     bool live = false;
@@ -338,7 +343,9 @@ kiv_err patcher_addbox(kiv_patcher *p, void *box, void *before)
         return KIV_ERR_OUT_OF_MEM;
     }
     // (before a box that is in the list, else at the end)
-    if (!before || !linklist_insertbeforeobjptr(p->boxes, box, before))
+    if (link)
+        link(p, box);
+    else if (!before || !linklist_insertbeforeobjptr(p->boxes, box, before))
         linklist_append(p->boxes, box);
     kiv_symbol *name = nonempty(box_symbol(box, s_varname, jbox_get_varname, kept ? &kept[1] : nullptr, &live));
     std::lock_guard<std::mutex> g(g_infolock);

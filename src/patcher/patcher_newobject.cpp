@@ -38,6 +38,7 @@ kiv_symbol *S(const char *s)
 // place instead of being copied at every level.
 thread_local std::vector<kiv_dictionary *> t_owned_documents; // innermost last
 thread_local kiv_dictionary *t_owned_entry = nullptr;         // the {"box": record} being handed over
+thread_local kiv_dictionary *t_handed_entry = nullptr;        // the dictionary patcher_newobject_entry passes
 
 constinit __attribute__((tls_model("initial-exec"))) thread_local BoxMaking t_making = {};
 
@@ -94,7 +95,11 @@ void *m_newobject(kiv_patcher *p, kiv_symbol *, kiv_atom_long ac, kiv_atom *av, 
 {
     if (rv)
         atom_setobj(rv, nullptr);
-    if (ac < 1 || !av || !atomisdictionary(av))
+    // (the entry handed over is known to be a dictionary: not asked again)
+    kiv_dictionary *handed = t_handed_entry;
+    t_handed_entry = nullptr;
+    const bool known = handed && av && av->type == KIV_A_OBJ && av->w.o == reinterpret_cast<kiv_object *>(handed);
+    if (ac < 1 || !av || (!known && !atomisdictionary(av)))
         return reinterpret_cast<void *>(kiv_ptr_int(KIV_ERR_GENERIC));
     void *record = nullptr;
     auto *outer = reinterpret_cast<kiv_dictionary *>(atom_getobj(av));
@@ -259,8 +264,10 @@ void patcher_newobject_entry(kiv_patcher *p, kiv_dictionary *entry, bool owned)
     atom_setobj(&a, entry);
     atom_setobj(&rv, nullptr);
     t_owned_entry = owned ? entry : nullptr;
+    t_handed_entry = entry;
     object_method_typed_kept(p, newobject, 1, &a, &rv);
     t_owned_entry = nullptr;
+    t_handed_entry = nullptr;
 }
 
 void patcher_boxmessages_free(kiv_patcher *p)

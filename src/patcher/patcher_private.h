@@ -171,8 +171,9 @@ bool patcher_document_owned(kiv_dictionary *d);
 // (nested: each push is followed by a pop).
 void patcher_document_own_push(kiv_dictionary *d);
 void patcher_document_own_pop();
-// "newobject" with an entry {"box": record} of a document; when owned, the
-// box is made from the record itself, not from a copy.
+// "newobject" with an entry {"box": record} of a document (a dictionary: it
+// is not asked again); when owned, the box is made from the record itself,
+// not from a copy.
 void patcher_newobject_entry(kiv_patcher *p, kiv_dictionary *entry, bool owned);
 // The record a "newobject" is making a box from (a live dictionary while
 // set, held by the maker) and the patcher its "#P" entry names (the receiver:
@@ -359,6 +360,8 @@ KIV_EXPORT kiv_err jpatcher_workspacerestore(void *p, kiv_symbol *name, char cra
 KIV_EXPORT kiv_err jpatcher_addbox(void *p, void *box, void *before);
 // jpatcher_addbox of a live patcher p (patcher_cast answered it).
 kiv_err patcher_addbox(kiv_patcher *p, void *box, void *before);
+// patcher_addbox that puts the box in the list with link (before when link is null).
+kiv_err patcher_addbox_linked(kiv_patcher *p, void *box, void (*link)(kiv_patcher *, void *), void *before);
 // The calling thread's kept attribute answers for box ids and names (three:
 // the id and name a box joins under, the id jbox_get_id reads), or null.
 struct AttrPlainKept;

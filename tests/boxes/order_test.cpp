@@ -135,3 +135,30 @@ TEST_F(Order, MovesDuringAWalkHappenAfterIt)
     pump();
     EXPECT_EQ(jpatcher_get_count(p), 7);
 }
+
+TEST_F(Order, MixedNewBoxesKeepTheLayerOrder)
+{
+    // a model of the list: a background box goes to the head, any other box
+    // right after the background layer
+    std::vector<kiv_jbox *> model;
+    size_t layer = 0;
+    const char *pattern = "ffbfbbffbfffbbf";
+    for (const char *c = pattern; *c; c++) {
+        kiv_jbox *b = nullptr;
+        if (*c == 'b') {
+            kiv_dictionary *d = dictionary_sprintf("@kivclass newobj @text btest_counter @background 1");
+            b = static_cast<kiv_jbox *>(make_from(p, d));
+            freeobject(d);
+            model.insert(model.begin(), b);
+            layer++;
+        } else {
+            b = newobj(p, "btest_counter");
+            model.insert(model.begin() + kiv_atom_long(layer), b);
+        }
+        ASSERT_NE(b, nullptr);
+        ASSERT_EQ(jpatcher_get_count(p), kiv_atom_long(model.size()));
+        for (size_t i = 0; i < model.size(); i++)
+            EXPECT_EQ(index_of(p, model[i]), kiv_atom_long(i)) << "after box " << (c - pattern);
+    }
+    EXPECT_EQ(bgcount(), kiv_atom_long(layer));
+}

@@ -86,6 +86,29 @@ TEST_F(Linklist, InsertIndexAppendAndBounds)
     EXPECT_EQ(linklist_getsize(nullptr), 0);
 }
 
+TEST_F(Linklist, InsertFirstIfAsksAboutTheHead)
+{
+    auto odd = [](void *head, void *) { return (reinterpret_cast<intptr_t>(head) & 1) != 0; };
+    kiv_linklist *l = linklist_new();
+    linklist_flags(l, KIV_LL_NOTOBJ);
+    // an empty list takes the object without asking
+    EXPECT_TRUE(kiv_linklist_insert_first_if(l, P(4), odd));
+    EXPECT_EQ(contents(l), (std::vector<intptr_t>{4}));
+    EXPECT_FALSE(kiv_linklist_insert_first_if(l, P(5), odd));
+    EXPECT_EQ(contents(l), (std::vector<intptr_t>{4}));
+    EXPECT_EQ(linklist_insertindex(l, P(3), 0), 0);
+    EXPECT_TRUE(kiv_linklist_insert_first_if(l, P(8), odd));
+    EXPECT_EQ(contents(l), (std::vector<intptr_t>{8, 3, 4}));
+    EXPECT_EQ(linklist_getsize(l), 3);
+    // a null head object is never asked about
+    EXPECT_EQ(linklist_insertindex(l, nullptr, 0), 0);
+    EXPECT_FALSE(kiv_linklist_insert_first_if(l, P(1), [](void *, void *) { return true; }));
+    EXPECT_EQ(linklist_getsize(l), 4);
+    EXPECT_FALSE(kiv_linklist_insert_first_if(nullptr, P(1), odd));
+    EXPECT_FALSE(kiv_linklist_insert_first_if(l, P(1), nullptr));
+    freeobject(l);
+}
+
 TEST_F(Linklist, ReadingAndReordering)
 {
     kiv_linklist *l = numbers(5);
