@@ -686,19 +686,9 @@ inline uint64_t live_mark(const void *o)
     void *o = e->value.w.o;
     if (r != 0 || e->value.type != KIV_A_OBJ || !o)
         return r;
-    // (objlive_valid's answer, the mark read on the way)
-    uint64_t mark;
-    std::atomic<uint64_t> *st;
-    if (kiv::slab::state_at(o, &st)) {
-        mark = st->load(std::memory_order_acquire);
-        if (mark < 2 || objlive_slot_state(o, st) != 2 || st->load(std::memory_order_acquire) != mark)
-            return r;
-    } else {
-        mark = objlive_outside_changes() | uint64_t(1) << 63;
-        if (!objlive_valid(o))
-            return r;
-    }
-    if (kobj_class(o) != kiv_atomarray_class())
+    // (a mark that stood while o was found live)
+    const uint64_t mark = live_mark(o);
+    if (!mark || !objlive_valid(o) || live_mark(o) != mark || kobj_class(o) != kiv_atomarray_class())
         return r;
     k.arr = static_cast<kiv_atomarray *>(o);
     k.arr_mark = mark;

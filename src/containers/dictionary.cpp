@@ -225,7 +225,7 @@ kiv_class *value_class_tosym(kiv_dictionary_entry *e)
 {
     void *o = e->value.w.o;
     if (o)
-        prefetch_body(o);
+        objlive_prefetch_body(o);
     kiv_class *c = o ? objlive_class(o) : nullptr;
     if (c && c->c_sym == syms().string) {
         string_tosym(e, static_cast<kiv_string *>(o));
@@ -261,7 +261,7 @@ kiv_err object_values(kiv_dictionary_entry *e, bool convert, kiv_atom_long *argc
     void *o = e->value.w.o;
     if (!o)
         return KIV_ERR_GENERIC;
-    prefetch_body(o);
+    objlive_prefetch_body(o);
     // one class look for both questions: a string to turn, an atom array to open
     kiv_class *c = objlive_class(o);
     if (c && c->c_sym == syms().atomarray) {

@@ -267,14 +267,6 @@ inline kiv_err entry_values(kiv_dictionary_entry *e, bool convert, kiv_atom_long
     *argv = &e->value;
     return KIV_ERR_NONE;
 }
-// Asks for the lines after an object value's header, read once its class
-// is known (a dictionary's first entries, an atom array's atoms), so that
-// they arrive with the header rather than after it.
-inline void prefetch_body(const void *o)
-{
-    __builtin_prefetch(static_cast<const char *>(o) + 64);
-    __builtin_prefetch(static_cast<const char *>(o) + 128);
-}
 // 1 when the object is live and of the named class.
 bool is_class(void *obj, kiv_symbol *name);
 // Registers c in "nobox" until the registry has taken it (or has it already);

@@ -296,10 +296,8 @@ extern "C" KIV_EXPORT int atomisdictionary(const kiv_atom *a)
 {
     static kiv_symbol *const name = gensym("dictionary");
     // (a dictionary's entries lie past its header: asked for with it)
-    if (a && a->type == KIV_A_OBJ && a->w.o) {
-        __builtin_prefetch(reinterpret_cast<const char *>(a->w.o) + 64);
-        __builtin_prefetch(reinterpret_cast<const char *>(a->w.o) + 128);
-    }
+    if (a && a->type == KIV_A_OBJ && a->w.o)
+        objlive_prefetch_body(a->w.o);
     return atom_isclass(a, name);
 }
 

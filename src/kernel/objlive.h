@@ -102,6 +102,14 @@ inline bool objlive_valid(const void *x)
 {
     return objlive_state(x) == 2;
 }
+// Asks for the two lines after an object's header (a dictionary's first
+// entries, an atom array's atoms) so that they arrive with the header when
+// its class is read; never faults, whatever x is.
+inline void objlive_prefetch_body(const void *x)
+{
+    __builtin_prefetch(static_cast<const char *>(x) + 64);
+    __builtin_prefetch(static_cast<const char *>(x) + 128);
+}
 // The class of x when x is a live object, else null (object_class's answer).
 inline kiv_class *objlive_class(const void *x)
 {

@@ -37,8 +37,13 @@ kiv_symbol *S(const char *s)
 // inside such a record or a copy; those boxes are made from their records in
 // place instead of being copied at every level.
 thread_local std::vector<kiv_dictionary *> t_owned_documents; // innermost last
-thread_local kiv_dictionary *t_owned_entry = nullptr;         // the {"box": record} being handed over
-thread_local kiv_dictionary *t_handed_entry = nullptr;        // the dictionary patcher_newobject_entry passes
+// The {"box": record} patcher_newobject_entry hands to "newobject" (a
+// dictionary: not asked again), and whether the loader owns it.
+struct Handover {
+    kiv_dictionary *entry;
+    bool owned;
+};
+thread_local Handover t_handover = {};
 
 constinit __attribute__((tls_model("initial-exec"))) thread_local BoxMaking t_making = {};
 
@@ -95,18 +100,17 @@ void *m_newobject(kiv_patcher *p, kiv_symbol *, kiv_atom_long ac, kiv_atom *av, 
 {
     if (rv)
         atom_setobj(rv, nullptr);
-    // (the entry handed over is known to be a dictionary: not asked again)
-    kiv_dictionary *handed = t_handed_entry;
-    t_handed_entry = nullptr;
-    const bool known = handed && av && av->type == KIV_A_OBJ && av->w.o == reinterpret_cast<kiv_object *>(handed);
+    const Handover handed = t_handover;
+    t_handover = {};
+    const bool known =
+        handed.entry && av && av->type == KIV_A_OBJ && av->w.o == reinterpret_cast<kiv_object *>(handed.entry);
     if (ac < 1 || !av || (!known && !atomisdictionary(av)))
         return reinterpret_cast<void *>(kiv_ptr_int(KIV_ERR_GENERIC));
     void *record = nullptr;
     auto *outer = reinterpret_cast<kiv_dictionary *>(atom_getobj(av));
     if (dictionary_getdictionary(outer, psyms().box, &record) != 0 || !record)
         return reinterpret_cast<void *>(kiv_ptr_int(KIV_ERR_GENERIC));
-    const bool owned = outer == t_owned_entry;
-    t_owned_entry = nullptr;
+    const bool owned = known && handed.owned;
     void *box = make_box(p, static_cast<kiv_dictionary *>(record), owned);
     if (box && p->created)
         linklist_append_unique(p->created, box);
@@ -263,11 +267,9 @@ void patcher_newobject_entry(kiv_patcher *p, kiv_dictionary *entry, bool owned)
     kiv_atom a, rv;
     atom_setobj(&a, entry);
     atom_setobj(&rv, nullptr);
-    t_owned_entry = owned ? entry : nullptr;
-    t_handed_entry = entry;
+    t_handover = Handover{entry, owned};
     object_method_typed_kept(p, newobject, 1, &a, &rv);
-    t_owned_entry = nullptr;
-    t_handed_entry = nullptr;
+    t_handover = {};
 }
 
 void patcher_boxmessages_free(kiv_patcher *p)
