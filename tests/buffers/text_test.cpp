@@ -497,6 +497,36 @@ TEST(Atombuf, TextsOfEveryLengthKeepEachAtom)
     }
 }
 
+// Buffers on both sides of the largest slot block are cleared past their
+// atoms, sized, resized and freed as sysmem blocks.
+TEST(Atombuf, BuffersAroundTheSlotLimitAreSysmemBlocks)
+{
+    kivtest::ensure_kernel();
+    for (kiv_atom_long n : {0, 1, 254, 255, 256, 300}) {
+        SCOPED_TRACE(n);
+        std::vector<kiv_atom> v(static_cast<size_t>(n));
+        for (kiv_atom_long k = 0; k < n; k++)
+            atom_setlong(&v[size_t(k)], k + 1);
+        kiv_atombuf *x = atombuf_new(n, n ? v.data() : nullptr);
+        ASSERT_NE(x, nullptr);
+        const kiv_atom_long room = n < 1 ? 4 : n;
+        EXPECT_EQ(sysmem_ptrsize(x), 8 + room * kiv_atom_long(sizeof(kiv_atom)));
+        EXPECT_EQ(atombuf_count(x), n);
+        for (kiv_atom_long k = n; k < room; k++)
+            EXPECT_EQ(x->a_argv[k].type, 0) << k;
+        for (kiv_atom_long k = 0; k < n; k++)
+            ASSERT_EQ(x->a_argv[k].w.l, k + 1) << k;
+        auto *y = static_cast<kiv_atombuf *>(sysmem_resizeptr(x, 8 + (room + 1) * kiv_atom_long(sizeof(kiv_atom))));
+        ASSERT_NE(y, nullptr);
+        EXPECT_EQ(atombuf_count(y), n);
+        if (n)
+            EXPECT_EQ(y->a_argv[n - 1].w.l, n);
+        const kiv_atom_long blocks = sysmem_blockcount();
+        atombuf_free(y);
+        EXPECT_EQ(sysmem_blockcount(), blocks - 1);
+    }
+}
+
 TEST(Atombuf, EditsAndIteration)
 {
     kivtest::ensure_kernel();
