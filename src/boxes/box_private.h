@@ -293,6 +293,12 @@ bool box_set_rect_unheard(kiv_jbox *b, kiv_class *c, kiv_patcher *p, void *attr,
 kiv_err record_atoms(kiv_dictionary *d, kiv_symbol *key, kiv_atom_long *ac, kiv_atom **av);
 // The box's own patching-rectangle setter.
 kiv_method box_rect_setter();
+// Whether set is the setter of one of the box's flags (hidden, background,
+// presentation, ignoreclick), and whether a write of flag (0 or 1, as that
+// setter reads a number) through it changes nothing, as
+// box_set_changes_nothing answers.
+bool box_flag_setter(kiv_method set);
+bool box_flag_unchanged(kiv_jbox *b, kiv_method set, int flag, kiv_uint32 options);
 // The writes of a record's values to a box (or any object, written the
 // general way): a write its setter would make with no change, while nobody
 // hears the box (its patcher has no views and the call is on the main thread,
@@ -327,6 +333,11 @@ public:
             box_getattribute_left(x_, d, proto, key, attr);
         }
     }
+    // left(d, proto, key, attr) for a box flag whose setter is set and whose
+    // value in proto was read as flag while the watched count was count,
+    // when that still stands and the write changes nothing unheard (only its
+    // dirty mark is left); false, nothing written, otherwise.
+    bool left_flag(kiv_symbol *key, void *attr, kiv_method set, int flag, uint64_t count);
     // The writes made through a setter so far.
     int made() const { return made_; }
 

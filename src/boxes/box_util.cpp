@@ -802,6 +802,22 @@ bool RecordWrites::unheard(kiv_dictionary *from, kiv_symbol *key, void *attr, ki
     return true;
 }
 
+bool RecordWrites::left_flag(kiv_symbol *key, void *attr, kiv_method set, int flag, uint64_t count)
+{
+    auto *a = static_cast<kiv_attr *>(attr);
+    if (!box_ || a->name != key || a->filterset || a->set != set || kiv::dict::watched_count() != count)
+        return false;
+    const ClassFacts &f = facts();
+    if (!box_flag_unchanged(box_, set, flag, f.options))
+        return false;
+    if (heard_ < 0)
+        heard_ = heard_by_nobody(box_, f.hook, &patcher_) ? 0 : 1;
+    if (heard_ != 0)
+        return false;
+    __atomic_fetch_or(&a->flags, kiv_uint32(KIV_ATTR_DIRTY), __ATOMIC_RELAXED);
+    return true;
+}
+
 void box_getattribute_found(void *box, kiv_dictionary *d, kiv_symbol *key, void *attr)
 {
     if (static_cast<kiv_attr *>(attr)->name == key)
@@ -826,6 +842,10 @@ struct ApplyStep {
     kiv_symbol *key;
     void *attr;
     bool left;
+    // for a box flag left in a watched prototype: its setter and the value
+    // the prototype held as the plan's count was read (flag -1: none)
+    int flag;
+    kiv_method set;
 };
 
 constexpr int kPlanKeys = 16;
@@ -840,6 +860,7 @@ struct ApplyPlan {
     kiv_class *c;
     uint64_t stamp;
     kiv_dictionary *proto;
+    uint64_t watched; // the watched count the steps' flags were read at
     int nkeys, nleft, nsteps;
     kiv_symbol *keys[kPlanKeys];
     kiv_symbol *left[RecordPending::kRoom];
@@ -934,9 +955,37 @@ bool same_keys(kiv_symbol *const *a, int n, const RecordKeys &keys)
     return true;
 }
 
+// The prototype values of the plan's flag steps, read at the watched count
+// now (read before the entries).
+void read_plan_flags(ApplyPlan &p)
+{
+    p.watched = kiv::dict::watched_count();
+    const bool watched =
+        p.proto && std::atomic_ref<uint8_t>(p.proto->entries.watched).load(std::memory_order_relaxed);
+    for (int i = 0; i < p.nsteps; i++) {
+        ApplyStep &st = p.steps[i];
+        st.flag = -1;
+        st.set = nullptr;
+        auto *a = static_cast<kiv_attr *>(st.attr);
+        if (!st.left || !watched || !a || a->name != st.key || a->filterset || !box_flag_setter(a->set))
+            continue;
+        kiv_dictionary_entry *e = kiv::dict::find_entry(p.proto, st.key);
+        if (!e || e->flags())
+            continue;
+        // the flag as the setter reads a number (a word is left to it)
+        if (e->value.type == KIV_A_LONG)
+            st.flag = e->value.w.l ? 1 : 0;
+        else if (e->value.type == KIV_A_FLOAT)
+            st.flag = atom_getlong(&e->value) ? 1 : 0;
+        else
+            continue;
+        st.set = a->set;
+    }
+}
+
 // The kept plan for this record's shape on box x of class c, made when there
 // is none; null when the box or the record does not fit one.
-const ApplyPlan *plan_for(void *x, kiv_class *c, const RecordKeys &keys, const RecordPending &left)
+ApplyPlan *plan_for(void *x, kiv_class *c, const RecordKeys &keys, const RecordPending &left)
 {
     if (!c || !c->c_attributes || (c->c_flags & KIV_CLASS_NOATTR) || attr_class_hook(c, 0) ||
         obex_attributes_in(x, c) || keys.size() > kPlanKeys)
@@ -945,10 +994,13 @@ const ApplyPlan *plan_for(void *x, kiv_class *c, const RecordKeys &keys, const R
     if (!plans)
         return nullptr;
     const uint64_t stamp = kiv::ht::stamp_of(c->c_attributes);
-    for (const ApplyPlan &p : plans->at)
+    for (ApplyPlan &p : plans->at)
         if (p.c == c && p.stamp == stamp && p.proto == left.proto && p.nleft == left.n &&
-            std::equal(p.left, p.left + p.nleft, left.keys) && same_keys(p.keys, p.nkeys, keys))
+            std::equal(p.left, p.left + p.nleft, left.keys) && same_keys(p.keys, p.nkeys, keys)) {
+            if (p.watched != kiv::dict::watched_count())
+                read_plan_flags(p);
             return &p;
+        }
     ApplyPlan &p = plans->at[plans->next];
     plans->next = (plans->next + 1) % kPlans;
     p.c = nullptr; // unusable until made whole
@@ -960,7 +1012,7 @@ const ApplyPlan *plan_for(void *x, kiv_class *c, const RecordKeys &keys, const R
             fits = false;
             return;
         }
-        p.steps[p.nsteps++] = ApplyStep{k, object_attr_get(x, k), in_proto};
+        p.steps[p.nsteps++] = ApplyStep{k, object_attr_get(x, k), in_proto, -1, nullptr};
     });
     if (!fits)
         return nullptr;
@@ -979,6 +1031,7 @@ const ApplyPlan *plan_for(void *x, kiv_class *c, const RecordKeys &keys, const R
             p.nclear = int(o.attrs.size());
         }
     }
+    read_plan_flags(p);
     p.stamp = stamp;
     p.c = c;
     return &p;
@@ -997,11 +1050,15 @@ void box_apply_dictionary(void *box, kiv_dictionary *d)
     std::optional<RecordKeys> keys(std::in_place, d);
     // the kept attributes answer until a write is made (which may change what
     // the box's attributes are, or the record), then each is asked for
-    const ApplyPlan *plan = plan_for(box, c, *keys, left);
+    const ApplyPlan *const plan = plan_for(box, c, *keys, left);
     auto write = [&](kiv_symbol *k, bool in_proto, const ApplyStep *kept_step) {
         const bool kept = !writes.made();
         void *a = kept_step && kept ? kept_step->attr : object_attr_get(box, k);
         if (!a || (static_cast<kiv_attr *>(a)->flags & KIV_ATTR_SET_OPAQUE))
+            return;
+        // a flag the prototype holds as it was planned, written unheard
+        if (kept_step && kept && in_proto && kept_step->flag >= 0 &&
+            writes.left_flag(k, a, kept_step->set, kept_step->flag, plan->watched))
             return;
         if (in_proto)
             writes.left(d, left.proto, k, a);

@@ -701,6 +701,25 @@ bool box_set_changes_nothing(kiv_jbox *b, void *attr, kiv_atom_long ac, kiv_atom
     return v[0] == r.x && v[1] == r.y && v[2] == r.width && v[3] == r.height;
 }
 
+bool box_flag_setter(kiv_method set)
+{
+    return set == kmeth(set_hidden) || set == kmeth(set_background) || set == kmeth(set_presentation) ||
+           set == kmeth(set_ignoreclick);
+}
+
+bool box_flag_unchanged(kiv_jbox *b, kiv_method set, int flag, kiv_uint32 options)
+{
+    if (set == kmeth(set_hidden))
+        return flag == b->b_hidden;
+    if (set == kmeth(set_background))
+        return flag == b->b_background;
+    if (set == kmeth(set_presentation))
+        return flag == b->b_presentation;
+    if (set == kmeth(set_ignoreclick))
+        return flag == 0 && !b->b_ignoreclick && !(options & KIV_JBOX_OPT_IGNORECLICK);
+    return false;
+}
+
 kiv_method box_rect_setter()
 {
     return kmeth(set_patching_rect);

@@ -165,6 +165,18 @@ void *in_checkin(kiv_inlet_rec *r, kiv_symbol *t)
     return reinterpret_cast<void *>(intptr_t(ok ? 0 : 1));
 }
 
+} // namespace
+
+int inlet_checkin_plain(void *x, kiv_method ck, kiv_symbol *t)
+{
+    auto *r = static_cast<kiv_inlet_rec *>(x);
+    if (ck != kmeth(in_checkin) || !r->base.i_type)
+        return -1;
+    return in_checkin(r, t) != nullptr;
+}
+
+namespace {
+
 // ---- freeing ----
 
 void inlet_free(kiv_inlet_rec *r)

@@ -971,7 +971,8 @@ inline unsigned typed_slot(const kiv_outlet *o)
 // typed, when given: the receiver's method of the outlet's type, when the
 // check found one by it (what egetfn would answer). main: this is the main thread.
 // untouched, when given, is set when the connection is allowed without a
-// "checkin" having run: the receiver is then still valid, as checked here.
+// "checkin" having run (a typed inlet record's own runs nothing): the
+// receiver is then still valid, as checked here.
 int checkconnect(kiv_outlet *o, void *r, bool report, kiv_method *typed = nullptr, bool main = false,
                  bool *untouched = nullptr)
 {
@@ -992,9 +993,12 @@ int checkconnect(kiv_outlet *o, void *r, bool report, kiv_method *typed = nullpt
     if (!o->type)
         return 0;
     if (kiv_method ck = receiver_fn(r, s.checkin, 0, main)) {
-        if (untouched)
+        // (a typed inlet record's own "checkin" runs nothing: r stays valid)
+        const int plain = kobj_class(r) == inlet_class() ? inlet_checkin_plain(r, ck, o->type) : -1;
+        if (untouched && plain < 0)
             *untouched = false;
-        intptr_t answer = reinterpret_cast<intptr_t>(fn_as<void *(*)(void *, kiv_symbol *)>(ck)(r, o->type));
+        intptr_t answer = plain >= 0 ? plain
+                                     : reinterpret_cast<intptr_t>(fn_as<void *(*)(void *, kiv_symbol *)>(ck)(r, o->type));
         if (answer == 0)
             return 0;
         if (report) {

@@ -83,6 +83,11 @@ kiv_class *inlet_class();
 bool is_inlet_record(void *x);
 bool is_outlet_record(void *x);
 
+// The answer of a live inlet record x's "checkin" method ck for type t
+// when ck is the record's own and the record is typed (it then runs
+// nothing): 0 accepts, 1 refuses; -1 when ck would have to be called.
+int inlet_checkin_plain(void *x, kiv_method ck, kiv_symbol *t);
+
 // Feeding list upkeep, called by outlet_add and outlet_rm under the lock.
 void inlet_feeding_add(void *inlet, kiv_dll *connection, kiv_outlet *outlet);
 void inlet_feeding_remove(void *inlet, kiv_dll *connection, kiv_outlet *outlet);

@@ -208,8 +208,8 @@ kiv_dictionary *patcher_line_entry(void *line);
 bool cord_write_record(void *line, kiv::dict::RecordOut &out);
 // object_new_typed(nobox, jpatchline, [patcher, record]) for a dictionary
 // record: the same cord, the constructor called directly while the class of
-// that name is the built-in cord.
-void *cord_new_from_record(void *patcher, kiv_dictionary *record);
+// that name is the built-in cord. patcher: a live patcher (the loader's), or null.
+void *cord_new_from_record(kiv_patcher *patcher, kiv_dictionary *record);
 // The patcher's document {"patcher": its record} as JSON text (in a new
 // handle, ended by a NUL), its boxes' and cords' records written as
 // gathered; null when it cannot be made or written.

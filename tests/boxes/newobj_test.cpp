@@ -1706,6 +1706,37 @@ TEST_F(NewObj, EachBoxReadsItsClassPrototypeAsItStandsWhenTheBoxIsMade)
     freeobject(kept);
 }
 
+// A box flag its prototype holds is read as it stands for each box: the
+// kept reading of the prototype's flags is read again once it changes
+// (a number of either type, as the setter reads it).
+TEST_F(NewObj, APrototypesFlagChangedBetweenTwoBoxesReachesTheSecond)
+{
+    kiv_jbox *probe = newobj(p, "btest_counter");
+    ASSERT_NE(probe, nullptr);
+    kiv_dictionary *proto = dictionary_prototypefromclass(object_class(probe));
+    jpatcher_deleteobj(p, probe);
+    ASSERT_NE(proto, nullptr);
+    auto hidden = [&] {
+        kiv_dictionary *d = dictionary_sprintf("%s", "@kivclass newobj @text \"btest_counter\" @patching_rect 1 2 60 22");
+        void *b = d ? make_from(p, d) : nullptr;
+        if (d)
+            freeobject(d);
+        std::string out = b ? values_of(b, "hidden") : "";
+        if (b)
+            jpatcher_deleteobj(p, b);
+        return out;
+    };
+    EXPECT_EQ(hidden(), "hidden 0.000000");
+    EXPECT_EQ(hidden(), "hidden 0.000000");
+    dictionary_appendfloat(proto, S("hidden"), 2.0);
+    EXPECT_EQ(hidden(), "hidden 1.000000");
+    EXPECT_EQ(hidden(), "hidden 1.000000");
+    dictionary_appendfloat(proto, S("hidden"), 0.5);
+    EXPECT_EQ(hidden(), "hidden 0.000000");
+    dictionary_appendlong(proto, S("hidden"), 0);
+    EXPECT_EQ(hidden(), "hidden 0.000000");
+}
+
 // An atom array in a class prototype changes without its dictionary: each
 // box reads it as it stands when the box is made, whether it was written
 // through its own calls or through the atoms it hands out, given a string

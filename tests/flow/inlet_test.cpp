@@ -165,6 +165,46 @@ Adder *make_adder()
 
 } // namespace
 
+// A typed record answers a typed outlet's check itself: int, float and list
+// reach int and float records, anything else is refused with the two error
+// lines, and an accepted connection delivers through the record.
+TEST_F(Inlets, TypedRecordsAnswerTheConnectionCheck)
+{
+    Rec *owner = make_rec(0), *x = make_rec(1);
+    void *in1 = intin(x, 1);
+    void *ft1 = floatin(x, 1);
+    void *sm1 = inlet4(x, x, "symbol", "sm1");
+    struct Case {
+        const char *type;
+        void *to;
+        bool accepted;
+    } cases[] = {
+        {"int", in1, true},      {"float", in1, true},   {"list", in1, true},   {"symbol", in1, false},
+        {"int", ft1, true},      {"float", ft1, true},   {"list", ft1, true},   {"bang", ft1, false},
+        {"symbol", sm1, true},   {"int", sm1, false},    {"list", sm1, false},
+    };
+    for (auto &c : cases) {
+        void *out = outlet_new(owner, c.type);
+        console_lines_clear();
+        EXPECT_EQ(outlet_canadd(out, c.to), c.accepted ? 1 : 0) << c.type;
+        EXPECT_EQ(outlet_add(out, c.to), c.accepted ? 0 : 1) << c.type;
+        const std::string doesnt = std::string("(doesn't match \"") + c.type + "\")";
+        EXPECT_EQ(has_line_containing(doesnt), !c.accepted) << c.type;
+        EXPECT_EQ(has_line_containing("can't connect"), !c.accepted) << c.type;
+        if (c.accepted)
+            outlet_rm(out, c.to);
+        outlet_delete(out);
+    }
+    void *out = outlet_new(owner, "int");
+    ASSERT_EQ(outlet_add(out, in1), 0);
+    log().clear();
+    outlet_int(out, 6);
+    EXPECT_EQ(log(), (std::vector<std::string>{"1:in1 6"}));
+    outlet_rm(out, in1);
+    freeobject(owner);
+    freeobject(x);
+}
+
 TEST_F(Inlets, ColdInletsStoreWithoutOutput)
 {
     Rec *src = make_rec(0), *sink = make_rec(9);

@@ -785,7 +785,7 @@ extern "C" KIV_EXPORT void jpatchline_disconnect(void *x)
     cord_changed(l);
 }
 
-void *cord_new_from_record(void *patcher, kiv_dictionary *record)
+void *cord_new_from_record(kiv_patcher *patcher, kiv_dictionary *record)
 {
     const CordSyms &s = cs();
     // the constructor as object_new_typed calls it, while the class of the
@@ -802,7 +802,8 @@ void *cord_new_from_record(void *patcher, kiv_dictionary *record)
         atom_setobj(&args[1], record);
         return object_new_typed(s.nobox, s.jpatchline, 2, args);
     }
-    kiv_patcher *p = cord_patcher(patcher);
+    // (the loader's patcher is live: only a missing one is told)
+    kiv_patcher *p = patcher ? patcher : cord_patcher(nullptr);
     void *l = p ? cord_make(p, record, 0, nullptr) : nullptr;
     kernel_set_newest(l);
     return l;
