@@ -1632,6 +1632,32 @@ TEST_F(NewObj, ARecordsWritesInAnyKeyOrderReachABoxNobodyHearsAsTheyReachAHeardO
     }
 }
 
+// The values of attr of a box made from a record's text, the box deleted
+// after ("" when none could be made).
+std::string values_made_from(void *p, const char *record, const char *attr)
+{
+    kiv_dictionary *d = dictionary_sprintf("%s", record);
+    void *b = d ? make_from(p, d) : nullptr;
+    if (d)
+        freeobject(d);
+    std::string out = b ? values_of(b, attr) : "";
+    if (b)
+        jpatcher_deleteobj(p, b);
+    return out;
+}
+
+// The class prototype of "btest_counter", asked through a box made for it
+// (null when no box could be made).
+kiv_dictionary *counter_prototype(void *p)
+{
+    kiv_jbox *probe = newobj(p, "btest_counter");
+    if (!probe)
+        return nullptr;
+    kiv_dictionary *proto = dictionary_prototypefromclass(object_class(probe));
+    jpatcher_deleteobj(p, probe);
+    return proto;
+}
+
 // Boxes made one after another read the values their class prototypes hold
 // as each box is made: a value changed in place or taken out and put back
 // reaches the next box, and two classes' prototypes never answer for each
@@ -1639,10 +1665,7 @@ TEST_F(NewObj, ARecordsWritesInAnyKeyOrderReachABoxNobodyHearsAsTheyReachAHeardO
 TEST_F(NewObj, EachBoxReadsItsClassPrototypeAsItStandsWhenTheBoxIsMade)
 {
     bareui_class();
-    kiv_jbox *probe = newobj(p, "btest_counter");
-    ASSERT_NE(probe, nullptr);
-    kiv_dictionary *proto = dictionary_prototypefromclass(object_class(probe));
-    jpatcher_deleteobj(p, probe);
+    kiv_dictionary *proto = counter_prototype(p);
     ASSERT_NE(proto, nullptr);
     kiv_dictionary *kept = dictionary_clone(proto);
     ASSERT_NE(kept, nullptr);
@@ -1711,20 +1734,10 @@ TEST_F(NewObj, EachBoxReadsItsClassPrototypeAsItStandsWhenTheBoxIsMade)
 // (a number of either type, as the setter reads it).
 TEST_F(NewObj, APrototypesFlagChangedBetweenTwoBoxesReachesTheSecond)
 {
-    kiv_jbox *probe = newobj(p, "btest_counter");
-    ASSERT_NE(probe, nullptr);
-    kiv_dictionary *proto = dictionary_prototypefromclass(object_class(probe));
-    jpatcher_deleteobj(p, probe);
+    kiv_dictionary *proto = counter_prototype(p);
     ASSERT_NE(proto, nullptr);
     auto hidden = [&] {
-        kiv_dictionary *d = dictionary_sprintf("%s", "@kivclass newobj @text \"btest_counter\" @patching_rect 1 2 60 22");
-        void *b = d ? make_from(p, d) : nullptr;
-        if (d)
-            freeobject(d);
-        std::string out = b ? values_of(b, "hidden") : "";
-        if (b)
-            jpatcher_deleteobj(p, b);
-        return out;
+        return values_made_from(p, "@kivclass newobj @text \"btest_counter\" @patching_rect 1 2 60 22", "hidden");
     };
     EXPECT_EQ(hidden(), "hidden 0.000000");
     EXPECT_EQ(hidden(), "hidden 0.000000");
@@ -1743,10 +1756,7 @@ TEST_F(NewObj, APrototypesFlagChangedBetweenTwoBoxesReachesTheSecond)
 // object or put in another array's place.
 TEST_F(NewObj, EachBoxReadsItsPrototypesAtomArrayAsItStandsWhenTheBoxIsMade)
 {
-    kiv_jbox *probe = newobj(p, "btest_counter");
-    ASSERT_NE(probe, nullptr);
-    kiv_dictionary *proto = dictionary_prototypefromclass(object_class(probe));
-    jpatcher_deleteobj(p, probe);
+    kiv_dictionary *proto = counter_prototype(p);
     ASSERT_NE(proto, nullptr);
     void *found = nullptr;
     ASSERT_EQ(dictionary_getatomarray(proto, S("presentation_rect"), &found), 0);
@@ -1758,16 +1768,7 @@ TEST_F(NewObj, EachBoxReadsItsPrototypesAtomArrayAsItStandsWhenTheBoxIsMade)
     const std::vector<kiv_atom> was(v0, v0 + n0);
     sysmem_freeptr(v0);
     const char *const record = "@kivclass newobj @text \"btest_counter\" @presentation 1 @patching_rect 10 20 60 22";
-    auto rect = [&] {
-        kiv_dictionary *d = dictionary_sprintf("%s", record);
-        void *b = d ? make_from(p, d) : nullptr;
-        if (d)
-            freeobject(d);
-        std::string out = b ? values_of(b, "presentation_rect") : "";
-        if (b)
-            jpatcher_deleteobj(p, b);
-        return out;
-    };
+    auto rect = [&] { return values_made_from(p, record, "presentation_rect"); };
     auto four = [](double a, double b, double c, double d) {
         std::vector<kiv_atom> v(4);
         atom_setfloat(&v[0], a);
