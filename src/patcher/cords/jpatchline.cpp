@@ -199,18 +199,53 @@ void tell_ends(kiv_jpatchline *l, kiv_atom_long mode)
     tell_objects(l, mode, src, dst, systhread_ismainthread() != 0);
 }
 
-void take_box1(kiv_jpatchline *l, void *box, kiv_atom_long index)
+// serial: the box's serial, read since anything last ran (0: not live).
+void take_box1(kiv_jpatchline *l, void *box, kiv_atom_long index, uint64_t serial)
 {
     l->box1 = box;
-    l->box1_serial = box ? objlive_serial(box) : 0;
+    l->box1_serial = serial;
     l->outletnum = kiv_int32(index);
+}
+
+void take_box2(kiv_jpatchline *l, void *box, kiv_atom_long index, uint64_t serial)
+{
+    l->box2 = box;
+    l->box2_serial = serial;
+    l->inletnum = kiv_int32(index);
+}
+
+void take_box1(kiv_jpatchline *l, void *box, kiv_atom_long index)
+{
+    take_box1(l, box, index, box ? objlive_serial(box) : 0);
 }
 
 void take_box2(kiv_jpatchline *l, void *box, kiv_atom_long index)
 {
-    l->box2 = box;
-    l->box2_serial = box ? objlive_serial(box) : 0;
-    l->inletnum = kiv_int32(index);
+    take_box2(l, box, index, box ? objlive_serial(box) : 0);
+}
+
+// box_cast of x, and x's serial (0 when it is not live) in serial: a slot
+// block's state word is read once for both.
+kiv_jbox *box_with_serial(void *x, uint64_t *serial)
+{
+    std::atomic<uint64_t> *st;
+    if (!x || !kiv::slab::state_at(x, &st)) {
+        kiv_jbox *b = jb(x);
+        *serial = x ? objlive_serial(x) : 0;
+        return b;
+    }
+    *serial = 0;
+    const uint64_t m = st->load(std::memory_order_acquire);
+    if (m < 2)
+        return nullptr;
+    const kiv_ptr_int magic = kiv::slab::read_word(static_cast<const char *>(x) + offsetof(kiv_object, o_magic));
+    if (st->load(std::memory_order_acquire) != m)
+        return nullptr; // freed meanwhile
+    *serial = m >> 1;
+    if (magic != KIV_OBJECT_MAGIC)
+        return nullptr;
+    kiv_class *c = kobj_class(x);
+    return c && (c->c_flags & KIV_CLASS_UI) ? static_cast<kiv_jbox *>(x) : nullptr;
 }
 
 kiv_err connect_ends(kiv_jpatchline *l, kiv_jbox *b1, kiv_jbox *b2, bool *quiet = nullptr);
@@ -263,9 +298,14 @@ void *cord_make(kiv_patcher *p, kiv_dictionary *record, kiv_atom_long ac, kiv_at
         kiv_atom_long used = src.given ? 2 : 0;
         dst = read_end(p, ac - 1 - used, av + 1 + used);
     }
-    kiv_jbox *const sb = jb(src.box), *const db = jb(dst.box);
-    if (sb && !sb->b_placeholder && src.index + 1 > jbox_countoutlets(sb))
+    uint64_t serial1 = 0, serial2 = 0;
+    kiv_jbox *const sb = box_with_serial(src.box, &serial1), *const db = box_with_serial(dst.box, &serial2);
+    if (sb && !sb->b_placeholder && src.index + 1 > jbox_countoutlets(sb)) {
         object_error(src.box, "%s", tr("patchcord outlet out of range: deleting patchcord")->name);
+        // (the post can run anything)
+        serial1 = src.box ? objlive_serial(src.box) : 0;
+        serial2 = dst.box ? objlive_serial(dst.box) : 0;
+    }
     if ((src.box && src.index < 0) || (dst.box && dst.index < 0) || (!src.box && !dst.box))
         return nullptr;
 
@@ -274,8 +314,8 @@ void *cord_make(kiv_patcher *p, kiv_dictionary *record, kiv_atom_long ac, kiv_at
         return nullptr;
     l->patcher = p;
     l->patcher_serial = objlive_serial(p);
-    take_box1(l, src.box, src.index);
-    take_box2(l, dst.box, dst.index);
+    take_box1(l, src.box, src.index, serial1);
+    take_box2(l, dst.box, dst.index, serial2);
     if (src.box)
         l->outlet = find_outlet(sb, l->outletnum, false);
     if (dst.box)
