@@ -299,6 +299,9 @@ kiv_method box_rect_setter();
 // box_set_changes_nothing answers.
 bool box_flag_setter(kiv_method set);
 bool box_flag_unchanged(kiv_jbox *b, kiv_method set, int flag, kiv_uint32 options);
+// The value of key in proto (a watched prototype, read at the watched count
+// the caller keeps) as a box flag's setter reads a number: 0 or 1, else -1.
+int proto_flag(kiv_dictionary *proto, kiv_symbol *key);
 // The writes of a record's values to a box (or any object, written the
 // general way): a write its setter would make with no change, while nobody
 // hears the box (its patcher has no views and the call is on the main thread,

@@ -802,6 +802,19 @@ bool RecordWrites::unheard(kiv_dictionary *from, kiv_symbol *key, void *attr, ki
     return true;
 }
 
+int proto_flag(kiv_dictionary *proto, kiv_symbol *key)
+{
+    kiv_dictionary_entry *e = kiv::dict::find_entry(proto, key);
+    if (!e || e->flags())
+        return -1;
+    // the flag as the setter reads a number (a word is left to it)
+    if (e->value.type == KIV_A_LONG)
+        return e->value.w.l ? 1 : 0;
+    if (e->value.type == KIV_A_FLOAT)
+        return atom_getlong(&e->value) ? 1 : 0;
+    return -1;
+}
+
 bool RecordWrites::left_flag(kiv_symbol *key, void *attr, kiv_method set, int flag, uint64_t count)
 {
     auto *a = static_cast<kiv_attr *>(attr);
@@ -969,17 +982,9 @@ void read_plan_flags(ApplyPlan &p)
         auto *a = static_cast<kiv_attr *>(st.attr);
         if (!st.left || !watched || !a || a->name != st.key || a->filterset || !box_flag_setter(a->set))
             continue;
-        kiv_dictionary_entry *e = kiv::dict::find_entry(p.proto, st.key);
-        if (!e || e->flags())
-            continue;
-        // the flag as the setter reads a number (a word is left to it)
-        if (e->value.type == KIV_A_LONG)
-            st.flag = e->value.w.l ? 1 : 0;
-        else if (e->value.type == KIV_A_FLOAT)
-            st.flag = atom_getlong(&e->value) ? 1 : 0;
-        else
-            continue;
-        st.set = a->set;
+        st.flag = proto_flag(p.proto, st.key);
+        if (st.flag >= 0)
+            st.set = a->set;
     }
 }
 

@@ -94,6 +94,12 @@ struct SlotAttrs {
     uint64_t stamp;
     kiv_uint32 asked;
     void *attr[kSlotCount];
+    // the box flags of proto (a watched prototype) read while the watched
+    // count was watched: those of the slots in read (-1: none such)
+    kiv_dictionary *proto;
+    uint64_t watched;
+    kiv_uint32 read;
+    signed char flag[kSlotCount];
 };
 constexpr int kSlotClasses = 4;
 struct SlotAttrsTag;
@@ -121,6 +127,29 @@ public:
         }
         return kept_->attr[slot];
     }
+    // For the slot's attribute a (as get answered it), when its setter is a
+    // box flag's: the flag proto (a watched prototype) holds under the key,
+    // kept with the watched count it was read at (*count); else -1.
+    int proto_flag(unsigned slot, void *a, kiv_dictionary *proto, uint64_t *count)
+    {
+        auto *at = static_cast<kiv_attr *>(a);
+        if (!kept_ || !proto || at->name != key(slot) || at->filterset || !box_flag_setter(at->set) ||
+            !std::atomic_ref<uint8_t>(proto->entries.watched).load(std::memory_order_relaxed))
+            return -1;
+        SlotAttrs &k = *kept_;
+        const uint64_t now = kiv::dict::watched_count(); // (before the entry is found)
+        if (k.proto != proto || k.watched != now) {
+            k.proto = proto;
+            k.watched = now;
+            k.read = 0;
+        }
+        if (!(k.read >> slot & 1)) {
+            k.flag[slot] = static_cast<signed char>(kiv::boxes::proto_flag(proto, key(slot)));
+            k.read |= kiv_uint32(1) << slot;
+        }
+        *count = k.watched;
+        return k.flag[slot];
+    }
 
 private:
     SlotAttrs *kept_for_box(kiv_class *c) const
@@ -144,6 +173,7 @@ private:
         if (k->stamp != stamp) {
             k->stamp = stamp;
             k->asked = 0;
+            k->proto = nullptr;
         }
         return k;
     }
@@ -219,10 +249,14 @@ void write_slot(RecordWrites &writes, BoxSlotAttrs &attrs, kiv_dictionary *d, bo
 {
     kiv_symbol *key = attrs.key(slot);
     if (void *a = attrs.get(slot, writes.made())) {
-        if (given)
+        uint64_t count = 0;
+        if (given) {
             writes.given(d, key, a);
-        else
+        } else if (const int flag = attrs.proto_flag(slot, a, left.proto, &count);
+                   flag < 0 || !writes.left_flag(key, a, static_cast<kiv_attr *>(a)->set, flag, count)) {
+            // (a flag the prototype holds as it was kept is written unheard)
             writes.left(d, left.proto, key, a);
+        }
     }
 }
 

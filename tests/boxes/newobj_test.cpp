@@ -1750,6 +1750,97 @@ TEST_F(NewObj, APrototypesFlagChangedBetweenTwoBoxesReachesTheSecond)
     EXPECT_EQ(hidden(), "hidden 0.000000");
 }
 
+// "btest_flagseen": an object that notes the flags of the last box of the
+// patcher making it ("#P") as it is made, before its box's record is
+// applied to the box a second time.
+std::string g_flags_seen;
+
+struct FlagSeen {
+    kiv_object ob;
+};
+
+void *flagseen_new(kiv_symbol *, kiv_atom_long, kiv_atom *);
+
+kiv_class *flagseen_class()
+{
+    static kiv_class *c = [] {
+        kiv_class *k = class_new("btest_flagseen", kmeth(flagseen_new), nullptr, sizeof(FlagSeen), nullptr,
+                                 KIV_A_GIMME, 0);
+        class_register(S("box"), k);
+        return k;
+    }();
+    return c;
+}
+
+void *flagseen_new(kiv_symbol *, kiv_atom_long, kiv_atom *)
+{
+    void *p = S("#P")->thing;
+    auto *b = p ? static_cast<kiv_jbox *>(jpatcher_get_lastobject(p)) : nullptr;
+    g_flags_seen = b ? std::string{char('0' + b->b_hidden), char('0' + b->b_background),
+                                   char('0' + b->b_presentation), char('0' + b->b_ignoreclick)}
+                     : "none";
+    return object_alloc(flagseen_class());
+}
+
+// The box flags its prototype holds reach the box's own fields as the box is
+// made, each read as it stands (the first writes of the box keep their
+// reading of them too), for an object box and for a UI box made from its
+// record by the box alone (no second application follows).
+TEST_F(NewObj, APrototypesFlagChangedBetweenTwoBoxesReachesTheSecondAsItIsMade)
+{
+    struct Case {
+        const char *record;
+        kiv_dictionary *proto;
+    } const cases[] = {
+        {"@kivclass newobj @text \"btest_flagseen\" @patching_rect 1 2 60 22", counter_prototype(p)},
+        {"@kivclass btest_bareui @patching_rect 1 2 60 22", dictionary_prototypefromclass(bareui_class())},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.record);
+        ASSERT_NE(c.proto, nullptr);
+        flagseen_class();
+        const bool object_box = std::strstr(c.record, "newobj") != nullptr;
+        kiv_dictionary *kept = dictionary_clone(c.proto);
+        ASSERT_NE(kept, nullptr);
+        // hidden, background, presentation, ignoreclick as the box holds them
+        auto fields = [&] {
+            kiv_dictionary *d = dictionary_sprintf("%s", c.record);
+            auto *b = d ? static_cast<kiv_jbox *>(make_from(p, d)) : nullptr;
+            if (d)
+                freeobject(d);
+            if (!b)
+                return std::string("none");
+            std::string out = {char('0' + b->b_hidden), char('0' + b->b_background), char('0' + b->b_presentation),
+                               char('0' + b->b_ignoreclick)};
+            // an object box's fields as its inner object is made, too
+            if (object_class(b) != bareui_class())
+                out += " " + g_flags_seen;
+            jpatcher_deleteobj(p, b);
+            return out;
+        };
+        auto seen = [&](const char *f) { return object_box ? std::string(f) + " " + f : std::string(f); };
+        auto set = [&](const char *key, kiv_atom_long v) { dictionary_appendlong(c.proto, S(key), v); };
+        set("hidden", 0), set("background", 0), set("presentation", 0), set("ignoreclick", 0);
+        EXPECT_EQ(fields(), seen("0000"));
+        EXPECT_EQ(fields(), seen("0000"));
+        set("hidden", 1);
+        EXPECT_EQ(fields(), seen("1000"));
+        EXPECT_EQ(fields(), seen("1000"));
+        dictionary_appendfloat(c.proto, S("background"), 3.0);
+        EXPECT_EQ(fields(), seen("1100"));
+        set("hidden", 0), set("presentation", 1);
+        EXPECT_EQ(fields(), seen("0110"));
+        set("ignoreclick", 1);
+        EXPECT_EQ(fields(), seen("0111"));
+        set("background", 0), set("presentation", 0), set("ignoreclick", 0);
+        EXPECT_EQ(fields(), seen("0000"));
+        EXPECT_EQ(fields(), seen("0000"));
+        dictionary_clear(c.proto);
+        dictionary_merge_to_existing(kept, c.proto);
+        freeobject(kept);
+    }
+}
+
 // An atom array in a class prototype changes without its dictionary: each
 // box reads it as it stands when the box is made, whether it was written
 // through its own calls or through the atoms it hands out, given a string
