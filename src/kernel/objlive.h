@@ -70,8 +70,9 @@ int objlive_state_outside(const void *x);
 // its address and state word; the one read of its memory (the magic word)
 // is made between two loads of that word that agree, so an object freed
 // meanwhile is not taken for live. objlive_slot_state answers for a slot
-// block whose state word is st.
-inline int objlive_slot_state(const void *x, std::atomic<uint64_t> *st)
+// block whose state word is st; serial, when given, is set to the object's
+// serial when the answer is not 0 (and left alone when it is).
+inline int objlive_slot_state(const void *x, std::atomic<uint64_t> *st, uint64_t *serial = nullptr)
 {
     const uint64_t m = st->load(std::memory_order_acquire);
     if (m < 2)
@@ -79,6 +80,8 @@ inline int objlive_slot_state(const void *x, std::atomic<uint64_t> *st)
     const kiv_ptr_int magic = kiv::slab::read_word(static_cast<const char *>(x) + offsetof(kiv_object, o_magic));
     if (st->load(std::memory_order_acquire) != m)
         return 0; // freed meanwhile
+    if (serial)
+        *serial = m >> 1;
     return magic == KIV_OBJECT_MAGIC ? 2 : 1;
 }
 inline int objlive_state(const void *x)

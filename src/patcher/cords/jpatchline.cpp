@@ -235,14 +235,7 @@ kiv_jbox *box_with_serial(void *x, uint64_t *serial)
         return b;
     }
     *serial = 0;
-    const uint64_t m = st->load(std::memory_order_acquire);
-    if (m < 2)
-        return nullptr;
-    const kiv_ptr_int magic = kiv::slab::read_word(static_cast<const char *>(x) + offsetof(kiv_object, o_magic));
-    if (st->load(std::memory_order_acquire) != m)
-        return nullptr; // freed meanwhile
-    *serial = m >> 1;
-    if (magic != KIV_OBJECT_MAGIC)
+    if (objlive_slot_state(x, st, serial) != 2)
         return nullptr;
     kiv_class *c = kobj_class(x);
     return c && (c->c_flags & KIV_CLASS_UI) ? static_cast<kiv_jbox *>(x) : nullptr;
