@@ -123,41 +123,54 @@ TEST_F(Cords, RefusedRecordsMakeNoCord)
 
 // The box a cord record names is freed by a console listener hearing the
 // "outlet out of range" post: the cord reads its boxes' liveness again after
-// it and is refused for want of a live box (not connected to a freed one).
+// it and is refused for want of a live box (it neither reads the freed box
+// nor takes a box made in its place for it).
 TEST_F(Cords, ABoxFreedWhileTheOutOfRangePostIsHeardIsNotTakenForLive)
 {
-    load({box_json("obj-1", "+ 1", 20, 20), box_json("obj-2", "+ 2", 20, 80)}, {});
-    static void *doomed;
-    doomed = box(p, "obj-2");
-    console_lines_setlistener(
-        [](void *, const kiv_console_line *, const char *text) {
-            if (doomed && std::string(text).find("outlet out of range") != std::string::npos) {
-                void *b = std::exchange(doomed, nullptr);
-                object_free(b);
-            }
-        },
-        nullptr);
-    kiv_dictionary *record = dictionary_new();
-    kiv_atom end[2];
-    atom_setsym(&end[0], S("obj-1"));
-    atom_setlong(&end[1], 1);
-    dictionary_appendatoms(record, S("source"), 2, end);
-    atom_setsym(&end[0], S("obj-2"));
-    atom_setlong(&end[1], 0);
-    dictionary_appendatoms(record, S("destination"), 2, end);
-    kiv_atom args[2];
-    atom_setobj(&args[0], p);
-    atom_setobj(&args[1], record);
-    ConsoleMark mark;
-    void *l = object_new_typed(S("nobox"), S("jpatchline"), 2, args);
-    console_lines_setlistener(nullptr, nullptr);
-    EXPECT_EQ(doomed, nullptr); // the listener heard the post
-    EXPECT_EQ(l, nullptr);
-    EXPECT_EQ(mark.count("patchcord outlet out of range: deleting patchcord"), 1);
-    EXPECT_EQ(mark.count("not enough information"), 1) << ::testing::PrintToString(mark.lines());
-    EXPECT_EQ(line_count(p), 0);
-    EXPECT_EQ(box(p, "obj-2"), nullptr);
-    freeobject(record);
+    // freed only; freed, then a new box made at once (the freed slot is the
+    // likeliest place for it): neither is taken for the cord's end
+    for (bool remake : {false, true}) {
+        SCOPED_TRACE(remake ? "freed and a box made" : "freed");
+        load({box_json("obj-1", "+ 1", 20, 20), box_json("obj-2", "+ 2", 20, 80)}, {});
+        static void *doomed;
+        static bool make_another;
+        doomed = box(p, "obj-2");
+        make_another = remake;
+        console_lines_setlistener(
+            [](void *patcher, const kiv_console_line *, const char *text) {
+                if (doomed && std::string(text).find("outlet out of range") != std::string::npos) {
+                    void *b = std::exchange(doomed, nullptr);
+                    object_free(b);
+                    if (make_another)
+                        newobject_sprintf(patcher, "@kivclass newobj @text \"+ 3\" @patching_rect 20 140 40 22");
+                }
+            },
+            p);
+        kiv_dictionary *record = dictionary_new();
+        kiv_atom end[2];
+        atom_setsym(&end[0], S("obj-1"));
+        atom_setlong(&end[1], 1);
+        dictionary_appendatoms(record, S("source"), 2, end);
+        atom_setsym(&end[0], S("obj-2"));
+        atom_setlong(&end[1], 0);
+        dictionary_appendatoms(record, S("destination"), 2, end);
+        kiv_atom args[2];
+        atom_setobj(&args[0], p);
+        atom_setobj(&args[1], record);
+        ConsoleMark mark;
+        void *l = object_new_typed(S("nobox"), S("jpatchline"), 2, args);
+        console_lines_setlistener(nullptr, nullptr);
+        EXPECT_EQ(doomed, nullptr); // the listener heard the post
+        EXPECT_EQ(l, nullptr);
+        EXPECT_EQ(mark.count("patchcord outlet out of range: deleting patchcord"), 1);
+        EXPECT_EQ(mark.count("not enough information"), 1) << ::testing::PrintToString(mark.lines());
+        EXPECT_EQ(line_count(p), 0); // (a box made in its place takes its free id too)
+        if (!remake)
+            EXPECT_EQ(box(p, "obj-2"), nullptr);
+        freeobject(record);
+        freeobject(p);
+        p = nullptr;
+    }
 }
 
 TEST_F(Cords, APlaceholderGrowsThePinsItsCordsName)

@@ -295,9 +295,12 @@ void *cord_make(kiv_patcher *p, kiv_dictionary *record, kiv_atom_long ac, kiv_at
     kiv_jbox *const sb = box_with_serial(src.box, &serial1), *const db = box_with_serial(dst.box, &serial2);
     if (sb && !sb->b_placeholder && src.index + 1 > jbox_countoutlets(sb)) {
         object_error(src.box, "%s", tr("patchcord outlet out of range: deleting patchcord")->name);
-        // (the post can run anything)
-        serial1 = src.box ? objlive_serial(src.box) : 0;
-        serial2 = dst.box ? objlive_serial(dst.box) : 0;
+        // (the post can run anything: an end freed, or its slot given to
+        // another object, is no longer this cord's end)
+        if (src.box && objlive_serial(src.box) != serial1)
+            serial1 = 0;
+        if (dst.box && objlive_serial(dst.box) != serial2)
+            serial2 = 0;
     }
     if ((src.box && src.index < 0) || (dst.box && dst.index < 0) || (!src.box && !dst.box))
         return nullptr;
@@ -309,9 +312,9 @@ void *cord_make(kiv_patcher *p, kiv_dictionary *record, kiv_atom_long ac, kiv_at
     l->patcher_serial = objlive_serial(p);
     take_box1(l, src.box, src.index, serial1);
     take_box2(l, dst.box, dst.index, serial2);
-    if (src.box)
+    if (src.box && serial1)
         l->outlet = find_outlet(sb, l->outletnum, false);
-    if (dst.box)
+    if (dst.box && serial2)
         l->inlet = find_inlet(db, l->inletnum, false);
     l->straightthresh = 6.0;
     // the colour is read from the patcher until one is set on the cord itself
