@@ -82,7 +82,7 @@ SaveMarksList class_save_marks(kiv_class *c)
         if (!ca)
             return nullptr;
         marks->all.push_back({n, ca, object_attr_getlong(ca, s.save) != 0, object_attr_getlong(ca, s.frozen) != 0,
-                              object_attr_getlong(ca, s.autofrozen) != 0, default_marks(ca), attr_is_array(ca)});
+                              object_attr_getlong(ca, s.autofrozen) != 0, default_marks(ca), attr_is_array(ca), {}});
     }
     for (SaveMarks &m : marks->all)
         m.plain = plain_marks(m);

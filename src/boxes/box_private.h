@@ -302,6 +302,9 @@ bool box_flag_unchanged(kiv_jbox *b, kiv_method set, int flag, kiv_uint32 option
 // The value of key in proto (a watched prototype, read at the watched count
 // the caller keeps) as a box flag's setter reads a number: 0 or 1, else -1.
 int proto_flag(kiv_dictionary *proto, kiv_symbol *key);
+// Whether attr, key's attribute, is a box flag (no filter, a flag's setter)
+// that proto, a watched prototype, can give a kept proto_flag reading for.
+bool keeps_proto_flag(const void *attr, kiv_symbol *key, kiv_dictionary *proto);
 // The writes of a record's values to a box (or any object, written the
 // general way): a write its setter would make with no change, while nobody
 // hears the box (its patcher has no views and the call is on the main thread,

@@ -815,6 +815,13 @@ int proto_flag(kiv_dictionary *proto, kiv_symbol *key)
     return -1;
 }
 
+bool keeps_proto_flag(const void *attr, kiv_symbol *key, kiv_dictionary *proto)
+{
+    auto *a = static_cast<const kiv_attr *>(attr);
+    return a && proto && a->name == key && !a->filterset && box_flag_setter(a->set) &&
+           std::atomic_ref<uint8_t>(proto->entries.watched).load(std::memory_order_relaxed);
+}
+
 bool RecordWrites::left_flag(kiv_symbol *key, void *attr, kiv_method set, int flag, uint64_t count)
 {
     auto *a = static_cast<kiv_attr *>(attr);
@@ -973,18 +980,15 @@ bool same_keys(kiv_symbol *const *a, int n, const RecordKeys &keys)
 void read_plan_flags(ApplyPlan &p)
 {
     p.watched = kiv::dict::watched_count();
-    const bool watched =
-        p.proto && std::atomic_ref<uint8_t>(p.proto->entries.watched).load(std::memory_order_relaxed);
     for (int i = 0; i < p.nsteps; i++) {
         ApplyStep &st = p.steps[i];
         st.flag = -1;
         st.set = nullptr;
-        auto *a = static_cast<kiv_attr *>(st.attr);
-        if (!st.left || !watched || !a || a->name != st.key || a->filterset || !box_flag_setter(a->set))
+        if (!st.left || !keeps_proto_flag(st.attr, st.key, p.proto))
             continue;
         st.flag = proto_flag(p.proto, st.key);
         if (st.flag >= 0)
-            st.set = a->set;
+            st.set = static_cast<kiv_attr *>(st.attr)->set;
     }
 }
 

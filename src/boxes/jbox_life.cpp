@@ -95,7 +95,7 @@ struct SlotAttrs {
     kiv_uint32 asked;
     void *attr[kSlotCount];
     // the box flags of proto (a watched prototype) read while the watched
-    // count was watched: those of the slots in read (-1: none such)
+    // count stood at watched: those of the slots in read (-1: none such)
     kiv_dictionary *proto;
     uint64_t watched;
     kiv_uint32 read;
@@ -132,9 +132,7 @@ public:
     // kept with the watched count it was read at (*count); else -1.
     int proto_flag(unsigned slot, void *a, kiv_dictionary *proto, uint64_t *count)
     {
-        auto *at = static_cast<kiv_attr *>(a);
-        if (!kept_ || !proto || at->name != key(slot) || at->filterset || !box_flag_setter(at->set) ||
-            !std::atomic_ref<uint8_t>(proto->entries.watched).load(std::memory_order_relaxed))
+        if (!kept_ || !kiv::boxes::keeps_proto_flag(a, key(slot), proto))
             return -1;
         SlotAttrs &k = *kept_;
         const uint64_t now = kiv::dict::watched_count(); // (before the entry is found)
