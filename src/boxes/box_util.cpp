@@ -344,14 +344,6 @@ const ClassOrder &class_order(kiv_class *c)
     return o;
 }
 
-// Only a dirty mark is cleared: a clean attribute costs no locked write.
-void clear_dirty(void *attr)
-{
-    auto *a = static_cast<kiv_attr *>(attr);
-    if (a && (__atomic_load_n(&a->flags, __ATOMIC_RELAXED) & KIV_ATTR_DIRTY))
-        __atomic_fetch_and(&a->flags, ~kiv_uint32(KIV_ATTR_DIRTY), __ATOMIC_RELAXED);
-}
-
 // Clears the dirty marks of n attributes, none of them null (the bounds are
 // read once: the atomic reads below keep the compiler from doing so); four
 // clean marks are told by one test, and only a mark read as set is cleared.
@@ -407,7 +399,7 @@ void cleardirty_all(void *box, kiv_class *c)
             for (size_t i = 0; i < n; i++) {
                 void *v = nullptr;
                 if (!(hashtab_lookup(own, o.names[i], &v) == 0 && v))
-                    clear_dirty(attrs[i]);
+                    attr_clear_dirty(attrs[i]);
             }
         }
     }
@@ -416,7 +408,7 @@ void cleardirty_all(void *box, kiv_class *c)
             own,
             [](void *entry, void *) -> kiv_atom_long {
                 if (auto *en = static_cast<kiv_hashtab_entry *>(entry))
-                    clear_dirty(en->value);
+                    attr_clear_dirty(en->value);
                 return 0;
             },
             nullptr);
@@ -784,7 +776,7 @@ bool RecordWrites::unheard(kiv_dictionary *from, kiv_symbol *key, void *attr, ki
             // all such a write leaves is the attribute's dirty mark (no value
             // moved, so nothing worked out from attributes needs the write
             // count moved on)
-            __atomic_fetch_or(&a->flags, kiv_uint32(KIV_ATTR_DIRTY), __ATOMIC_RELAXED);
+            attr_mark_dirty(a);
             return true;
         }
     }
@@ -834,7 +826,7 @@ bool RecordWrites::left_flag(kiv_symbol *key, void *attr, kiv_method set, int fl
         heard_ = heard_by_nobody(box_, f.hook, &patcher_) ? 0 : 1;
     if (heard_ != 0)
         return false;
-    __atomic_fetch_or(&a->flags, kiv_uint32(KIV_ATTR_DIRTY), __ATOMIC_RELAXED);
+    attr_mark_dirty(a);
     return true;
 }
 

@@ -17,6 +17,7 @@
 
 #include "boxes/box_seams.h"
 #include "kernel/attr_generation.h"
+#include "kernel/attr_private.h"
 #include "kernel/obex_private.h"
 #include "patcher/attr_table.h"
 #include "patcher/patcher_private.h"
@@ -750,7 +751,7 @@ bool box_set_rect_unheard(kiv_jbox *b, kiv_class *c, kiv_patcher *p, void *attr,
     // what the kernel's set adds: the write count and the dirty mark (the
     // notification reaches nobody)
     attr_generation_bump();
-    __atomic_fetch_or(&a->flags, kiv_uint32(KIV_ATTR_DIRTY), __ATOMIC_RELAXED);
+    attr_mark_dirty(a);
     return true;
 }
 

@@ -7,7 +7,7 @@
 
 #include "containers/hashtab_private.h"
 #include "platform/kiv_platform.h"
-#include "system/sysmem_slab.h"
+#include "system/sysmem_internal.h"
 
 #include <cstring>
 #include <mutex>
@@ -27,16 +27,6 @@ inline size_t hash_of(const kiv_symbol *key)
     return kiv::dict::key_hash(key);
 }
 
-// A block for an index or a run: a slab slot when one fits (freed, like an
-// ordinary block, by sysmem_freeptr, and counted alike), else an ordinary block.
-void *store_block(kiv_atom_long size, bool clear)
-{
-    if (size > 0 && size_t(size) <= kiv::slab::kMaxSize)
-        if (void *p = kiv::slab::alloc(size_t(size), clear))
-            return p;
-    return clear ? sysmem_newptrclear(size) : sysmem_newptr(size);
-}
-
 // Puts e into an index with room (no growth).
 void index_put(kiv_dict_entries &s, kiv_dictionary_entry *e)
 {
@@ -51,7 +41,7 @@ void index_put(kiv_dict_entries &s, kiv_dictionary_entry *e)
 // (the old index, if any, stays).
 bool index_build(kiv_dict_entries &s, kiv_uint32 cap)
 {
-    auto *fresh = static_cast<kiv_dict_index *>(store_block(
+    auto *fresh = static_cast<kiv_dict_index *>(kiv_sysmem_alloc_slot(
         kiv_atom_long(sizeof(kiv_dict_index)) + kiv_atom_long(cap) * kiv_atom_long(sizeof(kiv_dictionary_entry *)),
         true));
     if (!fresh)
@@ -112,7 +102,7 @@ void index_erase(kiv_dict_entries &s, kiv_dictionary_entry *e)
 
 kiv_dict_run *new_run(kiv_uint32 capacity)
 {
-    auto *o = static_cast<kiv_dict_ownrun *>(store_block(
+    auto *o = static_cast<kiv_dict_ownrun *>(kiv_sysmem_alloc_slot(
         kiv_atom_long(sizeof(kiv_dict_ownrun)) + kiv_atom_long(capacity) * kiv_atom_long(sizeof(kiv_dictionary_entry)),
         false));
     if (!o)

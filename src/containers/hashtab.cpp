@@ -18,7 +18,7 @@
 #include "containers/method_cast.h"
 #include "kernel/class_private.h"
 #include "kernel/varwords.h"
-#include "system/sysmem_slab.h"
+#include "system/sysmem_internal.h"
 
 #include <kiv/kiv_class.h>
 #include <kiv/kiv_common_symbols.h>
@@ -227,12 +227,11 @@ kiv_hashtab_entry *entry_new(kiv_symbol *key, void *value, kiv_uint32 flags, kiv
     return en;
 }
 
+// The zeroed slot array (a slab slot when it fits).
 kiv_linklist **new_slot_array(kiv_int32 slots)
 {
-    // (a slot block of the kernel's slabs when it fits; either kind is freed with sysmem_freeptr)
-    const size_t bytes = size_t(slots) * sizeof(kiv_linklist *);
-    void *p = bytes <= kiv::slab::kMaxSize ? kiv::slab::alloc(bytes, true) : nullptr;
-    return static_cast<kiv_linklist **>(p ? p : sysmem_newptrclear(kiv_atom_long(bytes)));
+    const kiv_atom_long bytes = kiv_atom_long(slots) * kiv_atom_long(sizeof(kiv_linklist *));
+    return static_cast<kiv_linklist **>(kiv_sysmem_alloc_slot(bytes, true));
 }
 
 // Moves a small table's entries into slot lists, each appended in the order

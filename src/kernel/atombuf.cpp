@@ -7,7 +7,7 @@
 
 #include "kernel/binbuf_private.h"
 #include "kernel/cformat.h"
-#include "system/sysmem_slab.h"
+#include "system/sysmem_internal.h"
 
 #include <cstring>
 #include <iterator>
@@ -28,10 +28,7 @@ kiv_atombuf *alloc_atombuf(kiv_atom_long n)
     if (n > kMaxAtoms)
         return nullptr;
     const kiv_atom_long bytes = 8 + kiv_atom_long(sizeof(kiv_atom)) * (n < 1 ? kEmptyRoom : n);
-    // (a slot block of the kernel's slabs when it fits; either kind is freed,
-    // sized and resized by sysmem's calls)
-    void *p = size_t(bytes) <= kiv::slab::kMaxSize ? kiv::slab::alloc(size_t(bytes), true) : nullptr;
-    auto *x = static_cast<kiv_atombuf *>(p ? p : sysmem_newptrclear(bytes));
+    auto *x = static_cast<kiv_atombuf *>(kiv_sysmem_alloc_slot(bytes, true));
     if (x)
         x->a_argc = kiv_int32(n);
     return x;

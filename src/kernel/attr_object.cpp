@@ -262,7 +262,7 @@ kiv_err set_found(void *x, kiv_symbol *name, void *box, void *a, kiv_atom_long a
     attr_generation_bump();
     if (r == kiv_attr_set_unchanged)
         return 0;
-    __atomic_fetch_or(&A(a)->flags, kiv_uint32(KIV_ATTR_DIRTY), __ATOMIC_RELAXED);
+    attr_mark_dirty(a);
     if (box) {
         notify_modified(box, a);
     } else {
@@ -554,7 +554,7 @@ extern "C" KIV_EXPORT kiv_err object_attr_touch(void *x, kiv_symbol *name)
     void *a = object_attr_get(x, name);
     if (!a)
         return KIV_ERR_GENERIC;
-    __atomic_fetch_or(&A(a)->flags, kiv_uint32(KIV_ATTR_DIRTY), __ATOMIC_RELAXED);
+    attr_mark_dirty(a);
     return notify_modified(x, a);
 }
 
@@ -850,13 +850,6 @@ struct DirtyWalk {
     kiv_hashtab *own;
 };
 
-// Only a dirty mark is cleared: the common clean attribute costs no locked write.
-void clear_dirty(void *a)
-{
-    if (a && (__atomic_load_n(&A(a)->flags, __ATOMIC_RELAXED) & KIV_ATTR_DIRTY))
-        __atomic_fetch_and(&A(a)->flags, ~kiv_uint32(KIV_ATTR_DIRTY), __ATOMIC_RELAXED);
-}
-
 // A class attribute the object has no own attribute of that name for.
 kiv_atom_long clear_class_entry(void *entry, void *arg)
 {
@@ -864,14 +857,14 @@ kiv_atom_long clear_class_entry(void *entry, void *arg)
     auto *w = static_cast<DirtyWalk *>(arg);
     void *v = nullptr;
     if (en && !(w->own && hashtab_lookup(w->own, en->key, &v) == 0 && v))
-        clear_dirty(en->value);
+        attr_clear_dirty(en->value);
     return 0;
 }
 
 kiv_atom_long clear_own_entry(void *entry, void *)
 {
     if (auto *en = static_cast<kiv_hashtab_entry *>(entry))
-        clear_dirty(en->value);
+        attr_clear_dirty(en->value);
     return 0;
 }
 } // namespace
@@ -896,7 +889,7 @@ extern "C" KIV_EXPORT void object_attr_cleardirty_all(void *x)
     object_attr_getnames(x, &n, &names);
     for (kiv_atom_long i = 0; i < n; i++)
         if (void *a = object_attr_get(x, names[i]))
-            __atomic_fetch_and(&A(a)->flags, ~kiv_uint32(KIV_ATTR_DIRTY), __ATOMIC_RELAXED);
+            attr_clear_dirty(a);
     sysmem_freeptr(names);
 }
 

@@ -71,6 +71,24 @@ inline bool attr_class_has_hook(kiv_class *c, int which)
     return __atomic_load_n(slot, __ATOMIC_ACQUIRE) != reinterpret_cast<kiv_method>(~uintptr_t(0)) &&
            attr_class_hook(c, which) != nullptr;
 }
+// An attribute's dirty mark set, or cleared: a mark already as wanted costs
+// no locked write (a null attribute is left alone).
+inline void attr_mark_dirty(void *attr)
+{
+    if (!attr)
+        return;
+    kiv_uint32 *f = &static_cast<kiv_attr *>(attr)->flags;
+    if (!(__atomic_load_n(f, __ATOMIC_RELAXED) & KIV_ATTR_DIRTY))
+        __atomic_fetch_or(f, kiv_uint32(KIV_ATTR_DIRTY), __ATOMIC_RELAXED);
+}
+inline void attr_clear_dirty(void *attr)
+{
+    if (!attr)
+        return;
+    kiv_uint32 *f = &static_cast<kiv_attr *>(attr)->flags;
+    if (__atomic_load_n(f, __ATOMIC_RELAXED) & KIV_ATTR_DIRTY)
+        __atomic_fetch_and(f, ~kiv_uint32(KIV_ATTR_DIRTY), __ATOMIC_RELAXED);
+}
 // class_attr_attr_get(c, attrname, name), kept per thread while the class's
 // attribute table, the attribute's own table and its class's table are all
 // unchanged (their stamps) and the attribute stays live.

@@ -74,15 +74,6 @@ struct TextField {
 
 kiv_class *g_class = nullptr;
 
-// The class attribute's dirty mark set, with no locked write while it is
-// already set (as it is after the first field's write).
-inline void mark_dirty(void *attr)
-{
-    kiv_uint32 *flags = &static_cast<kiv_attr *>(attr)->flags;
-    if (!(__atomic_load_n(flags, __ATOMIC_RELAXED) & KIV_ATTR_DIRTY))
-        __atomic_fetch_or(flags, kiv_uint32(KIV_ATTR_DIRTY), __ATOMIC_RELAXED);
-}
-
 kiv_symbol *S(const char *s)
 {
     return gensym(s);
@@ -626,7 +617,7 @@ bool set_known(void *tf, size_t i, kiv_atom_long ac, kiv_atom *av)
     attr_generation_bump();
     if (r == kiv_attr_set_unchanged)
         return true;
-    mark_dirty(attr);
+    attr_mark_dirty(attr);
     notify_modified(t, attr);
     return true;
 }
@@ -674,7 +665,7 @@ TextField *quiet_field(void *tf, const size_t *which, size_t n, bool reads)
     const kiv_err r = store_known(t, i, ac, av);
     attr_generation_bump();
     if (r != kiv_attr_set_unchanged)
-        mark_dirty(attr);
+        attr_mark_dirty(attr);
 }
 
 } // namespace
@@ -780,7 +771,7 @@ bool kiv::boxes::textfield_ready_quiet(void *tf, void *live_owner)
         error("textfield_notify: no patcher.");
     attr_generation_bump();
     if (e != kiv_attr_set_unchanged)
-        mark_dirty(attr);
+        attr_mark_dirty(attr);
     return true;
 }
 
