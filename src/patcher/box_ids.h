@@ -31,9 +31,12 @@ public:
     // std::bad_alloc (the table unchanged).
     bool emplace(kiv_symbol *id, void *box)
     {
-        if (!id || !box || find(id))
+        if (!id || !box)
             return false;
+        // (find's look, with the id's number read once)
         const size_t n = number(id);
+        if ((n && n < byn_.size() && byn_[n]) || (others_.size() && others_.find(id)))
+            return false;
         if (n && n >= byn_.size() && n < 2 * count_ + 64)
             byn_.resize(n + 1 > 2 * byn_.size() ? n + 1 : 2 * byn_.size());
         if (n && n < byn_.size())

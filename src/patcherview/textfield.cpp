@@ -24,6 +24,7 @@
 #include "containers/hashtab_private.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -806,17 +807,18 @@ int kiv::boxes::textfield_new_quiet(void *owner, unsigned char bits, const char 
         return 2;
     // the method a direct call of "settext" finds on a live object of c (the
     // class's entry checked again once any method changes)
-    static thread_local uint64_t own_at = 0;
+    // (one answer for every thread: the entry is the class's, not a thread's)
+    static std::atomic<uint64_t> own_at{0};
     bool own = false;
     if (kobj_listmagic(t) != KIV_MESSLIST_MAGIC_TRQ && !(c->c_flags & KIV_CLASS_OBJMETHODS) && c->c_messlist) {
         const uint64_t gen = method_gen();
-        if (own_at == gen) {
+        if (own_at.load(std::memory_order_relaxed) == gen) {
             own = true;
         } else {
             const kiv_messlist *m = class_lookup_entry(c, settext);
             own = m && m->m_fun == kmeth(m_settext);
             if (own)
-                own_at = gen;
+                own_at.store(gen, std::memory_order_relaxed);
         }
     }
     if (own) {

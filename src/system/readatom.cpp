@@ -243,6 +243,28 @@ constexpr auto kWordChar = [] {
     return t;
 }();
 
+// word_number of a plain word: a word that starts with no digit, "-" or "."
+// is no number, and [-]digits of at most 18 digits are read here.
+inline bool plain_number(const char *w, size_t n, kiv_atom *ap, bool legacy, char *room)
+{
+    const char c = w[0];
+    if (!is_digit(c) && c != '-' && c != '.')
+        return false;
+    const size_t first = c == '-' ? 1 : 0;
+    if (n > first && n - first <= 18) {
+        int64_t v = 0;
+        size_t i = first;
+        for (; i < n && is_digit(w[i]); i++)
+            v = v * 10 + (w[i] - '0');
+        if (i == n) {
+            ap->type = KIV_A_LONG;
+            ap->w.l = first ? -v : v;
+            return true;
+        }
+    }
+    return word_number(w, n, ap, legacy, room);
+}
+
 } // namespace
 
 bool readatom_each(char *word, const char *text, kiv_atom_long len, bool legacy,
@@ -272,8 +294,10 @@ bool readatom_each(char *word, const char *text, kiv_atom_long len, bool legacy,
         const size_t n = size_t(e - i);
         if (plain && n > 0 && n < KIV_READATOM_WORDSIZE - 1) {
             pos = e;
-            if (!word_number(text + i, n, &a, legacy, word))
-                atom_setsym(&a, word_symbol(text + i, n));
+            if (!plain_number(text + i, n, &a, legacy, word)) {
+                a.type = KIV_A_SYM;
+                a.w.s = word_symbol(text + i, n);
+            }
         } else {
             pos = i;
             if (!read_atom(word, text, &pos, len, &a, 0, legacy))

@@ -396,3 +396,42 @@ TEST_F(Text, TextSetFromAnotherThreadLandsOnTheMainThread)
     jbox_updatetextfield_safe(b, 1);
     EXPECT_STREQ(text_of(tf), "btest_counter 4");
 }
+
+namespace {
+
+kiv_method g_class_settext = nullptr;
+std::vector<std::string> g_settexts;
+
+void *counting_settext(void *tf, const char *text)
+{
+    g_settexts.emplace_back(text ? text : "");
+    return reinterpret_cast<void *(*)(void *, const char *)>(g_class_settext)(tf, text);
+}
+
+} // namespace
+
+// A new box's text goes in through the "settext" its field's class has at the
+// time: the class's own method is known to be it only until methods change.
+TEST_F(Text, ANewBoxsTextGoesInThroughTheSettextOfTheTimeOfMaking)
+{
+    kiv_jbox *first = newobj(p, "btest_counter 1");
+    void *tf = textfield_of(first);
+    ASSERT_NE(tf, nullptr);
+    EXPECT_STREQ(text_of(tf), "btest_counter 1");
+    kiv_class *c = object_class(tf);
+    g_class_settext = zgetfn(tf, S("settext"));
+    ASSERT_NE(g_class_settext, nullptr);
+    g_settexts.clear();
+    ASSERT_EQ(class_addmethod(c, reinterpret_cast<kiv_method>(counting_settext), "settext", KIV_A_CANT, 0), 0);
+    kiv_jbox *second = newobj(p, "btest_counter 2");
+    EXPECT_EQ(g_settexts, std::vector<std::string>{"btest_counter 2"});
+    EXPECT_STREQ(text_of(textfield_of(second)), "btest_counter 2");
+    // the class's own method again: it is no longer called through the entry
+    ASSERT_EQ(class_addmethod(c, g_class_settext, "settext", KIV_A_CANT, 0), 0);
+    g_settexts.clear();
+    kiv_jbox *third = newobj(p, "btest_counter 3");
+    EXPECT_TRUE(g_settexts.empty());
+    EXPECT_STREQ(text_of(textfield_of(third)), "btest_counter 3");
+    for (kiv_jbox *b : {first, second, third})
+        jpatcher_deleteobj(p, b);
+}
