@@ -830,6 +830,23 @@ bool RecordWrites::left_flag(kiv_symbol *key, void *attr, kiv_method set, int fl
     return true;
 }
 
+bool RecordWrites::left_flag_kept(kiv_symbol *key, void *attr, kiv_method set, BoxFlag which, int flag,
+                                  uint64_t count)
+{
+    auto *a = static_cast<kiv_attr *>(attr);
+    if (!box_ || a->name != key || a->filterset || a->set != set || kiv::dict::watched_count() != count)
+        return false;
+    const ClassFacts &f = facts();
+    if (!box_flag_unchanged_at(box_, which, flag, f.options))
+        return false;
+    if (heard_ < 0)
+        heard_ = heard_by_nobody(box_, f.hook, &patcher_) ? 0 : 1;
+    if (heard_ != 0)
+        return false;
+    attr_mark_dirty(a);
+    return true;
+}
+
 void box_getattribute_found(void *box, kiv_dictionary *d, kiv_symbol *key, void *attr)
 {
     if (static_cast<kiv_attr *>(attr)->name == key)
@@ -858,6 +875,7 @@ struct ApplyStep {
     // the prototype held as the plan's count was read (flag -1: none)
     int flag;
     kiv_method set;
+    BoxFlag which; // the flag set is the setter of
 };
 
 constexpr int kPlanKeys = 16;
@@ -976,11 +994,16 @@ void read_plan_flags(ApplyPlan &p)
         ApplyStep &st = p.steps[i];
         st.flag = -1;
         st.set = nullptr;
+        st.which = BoxFlag::none;
         if (!st.left || !keeps_proto_flag(st.attr, st.key, p.proto))
             continue;
         st.flag = proto_flag(p.proto, st.key);
-        if (st.flag >= 0)
+        if (st.flag >= 0) {
             st.set = static_cast<kiv_attr *>(st.attr)->set;
+            st.which = box_flag_of(st.set);
+            if (st.which == BoxFlag::none)
+                st.flag = -1;
+        }
     }
 }
 
@@ -1013,7 +1036,7 @@ ApplyPlan *plan_for(void *x, kiv_class *c, const RecordKeys &keys, const RecordP
             fits = false;
             return;
         }
-        p.steps[p.nsteps++] = ApplyStep{k, object_attr_get(x, k), in_proto, -1, nullptr};
+        p.steps[p.nsteps++] = ApplyStep{k, object_attr_get(x, k), in_proto, -1, nullptr, BoxFlag::none};
     });
     if (!fits)
         return nullptr;
@@ -1092,8 +1115,19 @@ void box_apply_dictionary(void *box, kiv_dictionary *d)
         } else {
             kiv_symbol *const pe = param_enable_sym();
             const int end = n > i && st[n - 1].key == pe ? n - 1 : n;
-            for (; i < end; i++)
+            for (; i < end; i++) {
+                // while no write is made: a key the box has no attribute
+                // for, or only an opaque one, is passed over, and a flag the
+                // prototype holds as it was planned is written unheard,
+                // without the general step
+                if (const ApplyStep &f = st[i]; !writes.made()) {
+                    if (!f.attr || (static_cast<kiv_attr *>(f.attr)->flags & KIV_ATTR_SET_OPAQUE))
+                        continue;
+                    if (f.flag >= 0 && writes.left_flag_kept(f.key, f.attr, f.set, f.which, f.flag, plan->watched))
+                        continue;
+                }
                 write(st[i].key, st[i].left, &st[i]);
+            }
             if (!writes.made()) {
                 if (end < n)
                     write(st[end].key, st[end].left, &st[end]);

@@ -708,6 +708,19 @@ bool box_flag_setter(kiv_method set)
            set == kmeth(set_ignoreclick);
 }
 
+BoxFlag box_flag_of(kiv_method set)
+{
+    if (set == kmeth(set_hidden))
+        return BoxFlag::hidden;
+    if (set == kmeth(set_background))
+        return BoxFlag::background;
+    if (set == kmeth(set_presentation))
+        return BoxFlag::presentation;
+    if (set == kmeth(set_ignoreclick))
+        return BoxFlag::ignoreclick;
+    return BoxFlag::none;
+}
+
 bool box_flag_unchanged(kiv_jbox *b, kiv_method set, int flag, kiv_uint32 options)
 {
     if (set == kmeth(set_hidden))
