@@ -807,13 +807,6 @@ int proto_flag(kiv_dictionary *proto, kiv_symbol *key)
     return -1;
 }
 
-bool keeps_proto_flag(const void *attr, kiv_symbol *key, kiv_dictionary *proto)
-{
-    auto *a = static_cast<const kiv_attr *>(attr);
-    return a && proto && a->name == key && !a->filterset && box_flag_setter(a->set) &&
-           std::atomic_ref<uint8_t>(proto->entries.watched).load(std::memory_order_relaxed);
-}
-
 bool RecordWrites::left_flag(kiv_symbol *key, void *attr, kiv_method set, int flag, uint64_t count)
 {
     auto *a = static_cast<kiv_attr *>(attr);
@@ -1108,29 +1101,36 @@ void box_apply_dictionary(void *box, kiv_dictionary *d)
         const ApplyStep *st = plan->steps;
         const int n = plan->nsteps;
         int i = 0;
+        // a kept step while no write is made: a key the box has no attribute
+        // for, or only an opaque one, is passed over, and a flag the
+        // prototype holds as it was planned is written unheard, without the
+        // general step
+        auto write_kept = [&](const ApplyStep &f) __attribute__((always_inline)) {
+            if (!f.attr || (static_cast<kiv_attr *>(f.attr)->flags & KIV_ATTR_SET_OPAQUE))
+                return;
+            if (f.flag >= 0 && writes.left_flag_kept(f.key, f.attr, f.set, f.which, f.flag, plan->watched))
+                return;
+            if (f.left)
+                writes.left(d, left.proto, f.key, f.attr);
+            else
+                writes.given(d, f.key, f.attr);
+        };
         if (n > 0 && st[0].key == bsym().style)
-            write(st[0].key, st[0].left, &st[0]), i = 1;
+            write_kept(st[0]), i = 1;
         if (writes.made()) {
             each_key(has, after_style, left, asked, true);
         } else {
             kiv_symbol *const pe = param_enable_sym();
             const int end = n > i && st[n - 1].key == pe ? n - 1 : n;
             for (; i < end; i++) {
-                // while no write is made: a key the box has no attribute
-                // for, or only an opaque one, is passed over, and a flag the
-                // prototype holds as it was planned is written unheard,
-                // without the general step
-                if (const ApplyStep &f = st[i]; !writes.made()) {
-                    if (!f.attr || (static_cast<kiv_attr *>(f.attr)->flags & KIV_ATTR_SET_OPAQUE))
-                        continue;
-                    if (f.flag >= 0 && writes.left_flag_kept(f.key, f.attr, f.set, f.which, f.flag, plan->watched))
-                        continue;
-                }
-                write(st[i].key, st[i].left, &st[i]);
+                if (!writes.made())
+                    write_kept(st[i]);
+                else
+                    write(st[i].key, st[i].left, &st[i]);
             }
             if (!writes.made()) {
                 if (end < n)
-                    write(st[end].key, st[end].left, &st[end]);
+                    write_kept(st[end]);
             } else if (has(pe) != -1) {
                 write(pe, false, nullptr);
             } else if (left.has(pe)) {
