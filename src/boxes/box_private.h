@@ -299,6 +299,26 @@ kiv_method box_rect_setter();
 // box_set_changes_nothing answers.
 bool box_flag_setter(kiv_method set);
 bool box_flag_unchanged(kiv_jbox *b, kiv_method set, int flag, kiv_uint32 options);
+// Which flag set is the setter of (none: not a box flag's).
+enum class BoxFlag : unsigned char { none, hidden, background, presentation, ignoreclick };
+BoxFlag box_flag_of(kiv_method set);
+// box_flag_unchanged for the flag whose setter box_flag_of named which.
+inline bool box_flag_unchanged_at(const kiv_jbox *b, BoxFlag which, int flag, kiv_uint32 options)
+{
+    switch (which) {
+    case BoxFlag::hidden:
+        return flag == b->b_hidden;
+    case BoxFlag::background:
+        return flag == b->b_background;
+    case BoxFlag::presentation:
+        return flag == b->b_presentation;
+    case BoxFlag::ignoreclick:
+        return flag == 0 && !b->b_ignoreclick && !(options & KIV_JBOX_OPT_IGNORECLICK);
+    case BoxFlag::none:
+        break;
+    }
+    return false;
+}
 // The value of key in proto (a watched prototype, read at the watched count
 // the caller keeps) as a box flag's setter reads a number: 0 or 1, else -1.
 int proto_flag(kiv_dictionary *proto, kiv_symbol *key);
@@ -344,6 +364,8 @@ public:
     // when that still stands and the write changes nothing unheard (only its
     // dirty mark is left); false, nothing written, otherwise.
     bool left_flag(kiv_symbol *key, void *attr, kiv_method set, int flag, uint64_t count);
+    // left_flag for a flag whose setter box_flag_of named which.
+    bool left_flag_kept(kiv_symbol *key, void *attr, kiv_method set, BoxFlag which, int flag, uint64_t count);
     // The writes made through a setter so far.
     int made() const { return made_; }
 

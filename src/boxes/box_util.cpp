@@ -807,13 +807,6 @@ int proto_flag(kiv_dictionary *proto, kiv_symbol *key)
     return -1;
 }
 
-bool keeps_proto_flag(const void *attr, kiv_symbol *key, kiv_dictionary *proto)
-{
-    auto *a = static_cast<const kiv_attr *>(attr);
-    return a && proto && a->name == key && !a->filterset && box_flag_setter(a->set) &&
-           std::atomic_ref<uint8_t>(proto->entries.watched).load(std::memory_order_relaxed);
-}
-
 bool RecordWrites::left_flag(kiv_symbol *key, void *attr, kiv_method set, int flag, uint64_t count)
 {
     auto *a = static_cast<kiv_attr *>(attr);
@@ -821,6 +814,23 @@ bool RecordWrites::left_flag(kiv_symbol *key, void *attr, kiv_method set, int fl
         return false;
     const ClassFacts &f = facts();
     if (!box_flag_unchanged(box_, set, flag, f.options))
+        return false;
+    if (heard_ < 0)
+        heard_ = heard_by_nobody(box_, f.hook, &patcher_) ? 0 : 1;
+    if (heard_ != 0)
+        return false;
+    attr_mark_dirty(a);
+    return true;
+}
+
+bool RecordWrites::left_flag_kept(kiv_symbol *key, void *attr, kiv_method set, BoxFlag which, int flag,
+                                  uint64_t count)
+{
+    auto *a = static_cast<kiv_attr *>(attr);
+    if (!box_ || a->name != key || a->filterset || a->set != set || kiv::dict::watched_count() != count)
+        return false;
+    const ClassFacts &f = facts();
+    if (!box_flag_unchanged_at(box_, which, flag, f.options))
         return false;
     if (heard_ < 0)
         heard_ = heard_by_nobody(box_, f.hook, &patcher_) ? 0 : 1;
@@ -858,6 +868,7 @@ struct ApplyStep {
     // the prototype held as the plan's count was read (flag -1: none)
     int flag;
     kiv_method set;
+    BoxFlag which; // the flag set is the setter of
 };
 
 constexpr int kPlanKeys = 16;
@@ -976,11 +987,16 @@ void read_plan_flags(ApplyPlan &p)
         ApplyStep &st = p.steps[i];
         st.flag = -1;
         st.set = nullptr;
+        st.which = BoxFlag::none;
         if (!st.left || !keeps_proto_flag(st.attr, st.key, p.proto))
             continue;
         st.flag = proto_flag(p.proto, st.key);
-        if (st.flag >= 0)
+        if (st.flag >= 0) {
             st.set = static_cast<kiv_attr *>(st.attr)->set;
+            st.which = box_flag_of(st.set);
+            if (st.which == BoxFlag::none)
+                st.flag = -1;
+        }
     }
 }
 
@@ -1013,7 +1029,7 @@ ApplyPlan *plan_for(void *x, kiv_class *c, const RecordKeys &keys, const RecordP
             fits = false;
             return;
         }
-        p.steps[p.nsteps++] = ApplyStep{k, object_attr_get(x, k), in_proto, -1, nullptr};
+        p.steps[p.nsteps++] = ApplyStep{k, object_attr_get(x, k), in_proto, -1, nullptr, BoxFlag::none};
     });
     if (!fits)
         return nullptr;
@@ -1085,18 +1101,36 @@ void box_apply_dictionary(void *box, kiv_dictionary *d)
         const ApplyStep *st = plan->steps;
         const int n = plan->nsteps;
         int i = 0;
+        // a kept step while no write is made: a key the box has no attribute
+        // for, or only an opaque one, is passed over, and a flag the
+        // prototype holds as it was planned is written unheard, without the
+        // general step
+        auto write_kept = [&](const ApplyStep &f) __attribute__((always_inline)) {
+            if (!f.attr || (static_cast<kiv_attr *>(f.attr)->flags & KIV_ATTR_SET_OPAQUE))
+                return;
+            if (f.flag >= 0 && writes.left_flag_kept(f.key, f.attr, f.set, f.which, f.flag, plan->watched))
+                return;
+            if (f.left)
+                writes.left(d, left.proto, f.key, f.attr);
+            else
+                writes.given(d, f.key, f.attr);
+        };
         if (n > 0 && st[0].key == bsym().style)
-            write(st[0].key, st[0].left, &st[0]), i = 1;
+            write_kept(st[0]), i = 1;
         if (writes.made()) {
             each_key(has, after_style, left, asked, true);
         } else {
             kiv_symbol *const pe = param_enable_sym();
             const int end = n > i && st[n - 1].key == pe ? n - 1 : n;
-            for (; i < end; i++)
-                write(st[i].key, st[i].left, &st[i]);
+            for (; i < end; i++) {
+                if (!writes.made())
+                    write_kept(st[i]);
+                else
+                    write(st[i].key, st[i].left, &st[i]);
+            }
             if (!writes.made()) {
                 if (end < n)
-                    write(st[end].key, st[end].left, &st[end]);
+                    write_kept(st[end]);
             } else if (has(pe) != -1) {
                 write(pe, false, nullptr);
             } else if (left.has(pe)) {

@@ -16,6 +16,7 @@
 #include <kiv/kiv_sysmem.h>
 
 #include "boxes/box_seams.h"
+#include "containers/dictionary_private.h"
 #include "kernel/attr_generation.h"
 #include "kernel/attr_private.h"
 #include "kernel/obex_private.h"
@@ -706,6 +707,26 @@ bool box_flag_setter(kiv_method set)
 {
     return set == kmeth(set_hidden) || set == kmeth(set_background) || set == kmeth(set_presentation) ||
            set == kmeth(set_ignoreclick);
+}
+
+bool keeps_proto_flag(const void *attr, kiv_symbol *key, kiv_dictionary *proto)
+{
+    auto *a = static_cast<const kiv_attr *>(attr);
+    return a && proto && a->name == key && !a->filterset && box_flag_setter(a->set) &&
+           std::atomic_ref<uint8_t>(proto->entries.watched).load(std::memory_order_relaxed);
+}
+
+BoxFlag box_flag_of(kiv_method set)
+{
+    if (set == kmeth(set_hidden))
+        return BoxFlag::hidden;
+    if (set == kmeth(set_background))
+        return BoxFlag::background;
+    if (set == kmeth(set_presentation))
+        return BoxFlag::presentation;
+    if (set == kmeth(set_ignoreclick))
+        return BoxFlag::ignoreclick;
+    return BoxFlag::none;
 }
 
 bool box_flag_unchanged(kiv_jbox *b, kiv_method set, int flag, kiv_uint32 options)

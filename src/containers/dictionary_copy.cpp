@@ -464,10 +464,6 @@ bool defer(kiv_dictionary *dest, kiv_class *c, kiv_dictionary *proto, bool moder
             p.dict_watched = watched_count();
         }
     }
-    // the box asks its record many keys it lacks: found as fast as in the
-    // merged record, which would have passed the scan limit
-    Guard g(dest);
-    store_index(dest);
     return true;
 }
 

@@ -1841,6 +1841,57 @@ TEST_F(NewObj, APrototypesFlagChangedBetweenTwoBoxesReachesTheSecondAsItIsMade)
     }
 }
 
+// A box flag's attribute given a set filter, or made opaque to setting,
+// between two boxes of one record shape: the next box is written through the
+// attribute as it then stands (the flag kept from the prototype is not
+// written past it), and as before once it is put back.
+TEST_F(NewObj, ABoxFlagsAttributeChangedBetweenTwoBoxesIsWrittenAsItStands)
+{
+    kiv_dictionary *proto = counter_prototype(p);
+    ASSERT_NE(proto, nullptr);
+    kiv_jbox *probe = newobj(p, "btest_counter");
+    ASSERT_NE(probe, nullptr);
+    auto *a = static_cast<kiv_attr *>(object_attr_get(probe, S("hidden")));
+    jpatcher_deleteobj(p, probe);
+    ASSERT_NE(a, nullptr);
+    ASSERT_EQ(a->filterset, nullptr);
+    const char *const record = "@kivclass newobj @text \"btest_counter\" @patching_rect 1 2 60 22";
+    // the box's hidden field and attribute, and whether the attribute is left dirty
+    auto hidden = [&] {
+        kiv_dictionary *d = dictionary_sprintf("%s", record);
+        auto *b = d ? static_cast<kiv_jbox *>(make_from(p, d)) : nullptr;
+        if (d)
+            freeobject(d);
+        if (!b)
+            return std::string("none");
+        std::string out = std::to_string(int(b->b_hidden)) + " " + values_of(b, "hidden") +
+                          ((a->flags & KIV_ATTR_DIRTY) ? " dirty" : "");
+        jpatcher_deleteobj(p, b);
+        return out;
+    };
+    dictionary_appendlong(proto, S("hidden"), 1);
+    EXPECT_EQ(hidden(), "1 hidden 1.000000");
+    EXPECT_EQ(hidden(), "1 hidden 1.000000");
+    // a set filter that holds every value at 0
+    ASSERT_EQ(attr_addfilterset_clip(a, 0, 0, 1, 1), 0);
+    const std::string filtered = hidden();
+    EXPECT_EQ(filtered, "0 hidden 0.000000");
+    EXPECT_EQ(hidden(), filtered);
+    void *filter = a->filterset;
+    a->filterset = nullptr;
+    freeobject(filter);
+    EXPECT_EQ(hidden(), "1 hidden 1.000000");
+    // opaque to setting: as a box made while nothing is kept would be
+    const kiv_uint32 flags = a->flags;
+    a->flags |= KIV_ATTR_SET_OPAQUE;
+    const std::string opaque = hidden();
+    EXPECT_EQ(hidden(), opaque);
+    a->flags = flags;
+    EXPECT_EQ(hidden(), "1 hidden 1.000000");
+    dictionary_appendlong(proto, S("hidden"), 0);
+    EXPECT_EQ(hidden(), "0 hidden 0.000000");
+}
+
 // An atom array in a class prototype changes without its dictionary: each
 // box reads it as it stands when the box is made, whether it was written
 // through its own calls or through the atoms it hands out, given a string
