@@ -100,8 +100,11 @@ kiv_err open_native(const char *path, int permission, bool create, kiv_filehandl
     return KIV_ERR_NONE;
 }
 
-// Reads everything from the window's start into out.
-kiv_err read_all(kiv_filehandle f, kiv_ptr_int limit, std::string *out)
+// Reads everything from the window's start (at most limit bytes when limit
+// is above 0) into the room resize(n) makes, then sizes it to what was read;
+// resize answers null when it cannot make the room (n above 0).
+template <class Resize>
+kiv_err read_all_to(kiv_filehandle f, kiv_ptr_int limit, Resize resize)
 {
     kiv_ptr_int size = window_eof(f);
     if (size < 0)
@@ -110,11 +113,67 @@ kiv_err read_all(kiv_filehandle f, kiv_ptr_int limit, std::string *out)
         size = limit;
     if (sysfile_setpos(f, KIV_SYSFILE_FROMSTART, 0) != KIV_ERR_NONE)
         return KIV_ERR_GENERIC;
-    out->resize(static_cast<size_t>(size));
+    char *at = resize(size);
+    if (size == 0)
+        return KIV_ERR_NONE;
+    if (!at)
+        return KIV_ERR_OUT_OF_MEM;
     kiv_ptr_int n = size;
-    if (sysfile_read(f, &n, out->data()) != KIV_ERR_NONE)
+    if (sysfile_read(f, &n, at) != KIV_ERR_NONE)
         return KIV_ERR_GENERIC;
-    out->resize(static_cast<size_t>(n));
+    resize(n);
+    return KIV_ERR_NONE;
+}
+
+kiv_err read_all(kiv_filehandle f, kiv_ptr_int limit, std::string *out)
+{
+    return read_all_to(f, limit, [out](kiv_ptr_int n) {
+        out->resize(static_cast<size_t>(n));
+        return out->data();
+    });
+}
+
+// h holding text in place of what it held.
+kiv_err set_handle_text(kiv_handle h, std::string_view text)
+{
+    if (sysmem_resizehandle(h, static_cast<kiv_atom_long>(text.size())) != KIV_ERR_NONE)
+        return KIV_ERR_OUT_OF_MEM;
+    std::memmove(h->data, text.data(), text.size());
+    return KIV_ERR_NONE;
+}
+
+// The text of the file read into h (empty), converted as the text flags ask
+// in h itself: its bytes are copied only when a conversion changes them.
+kiv_err read_text_into(kiv_filehandle f, kiv_handle h, kiv_ptr_int maxlen, int flags)
+{
+    if (const kiv_err err = read_all_to(f, maxlen,
+                                        [h](kiv_ptr_int n) {
+                                            return sysmem_resizehandle(h, n) == KIV_ERR_NONE ? h->data : nullptr;
+                                        });
+        err != KIV_ERR_NONE)
+        return err;
+    auto held = [h] { return std::string_view(h->data, static_cast<size_t>(h->size)); };
+    if (!(flags & KIV_TEXT_NOCONVERT)) {
+        const int mark = kiv::text::utf8_as_is(held());
+        if (mark > 0) {
+            std::memmove(h->data, h->data + mark, static_cast<size_t>(h->size - mark));
+            sysmem_resizehandle(h, h->size - mark);
+        } else if (mark < 0) {
+            if (const kiv_err err = set_handle_text(h, kiv::text::to_utf8(held())); err != KIV_ERR_NONE)
+                return err;
+        }
+    }
+    if (flags & KIV_TEXT_LB_MASK) {
+        if (const kiv_err err = set_handle_text(h, kiv::text::convert_linebreaks(held(), flags));
+            err != KIV_ERR_NONE)
+            return err;
+    }
+    if (flags & KIV_TEXT_NULLTERM) {
+        const kiv_atom_long at = h->size;
+        if (sysmem_resizehandle(h, at + 1) != KIV_ERR_NONE)
+            return KIV_ERR_OUT_OF_MEM;
+        h->data[at] = 0;
+    }
     return KIV_ERR_NONE;
 }
 
@@ -398,20 +457,21 @@ kiv_err sysfile_readtextfile(kiv_filehandle f, kiv_handle h, kiv_ptr_int maxlen,
 {
     if (!f || !h || maxlen < 0)
         return KIV_ERR_INVALID_PTR;
-    std::string text;
-    const kiv_err err = read_all(f, maxlen, &text);
-    if (err != KIV_ERR_NONE)
+    if (h->size == 0) {
+        const kiv_err err = read_text_into(f, h, maxlen, flags);
+        if (err != KIV_ERR_NONE)
+            sysmem_resizehandle(h, 0);
         return err;
-    if (!(flags & KIV_TEXT_NOCONVERT))
-        text = kiv::text::to_utf8(text);
-    if (flags & KIV_TEXT_LB_MASK)
-        text = kiv::text::convert_linebreaks(text, flags);
-    if (flags & KIV_TEXT_NULLTERM)
-        text += '\0';
-    if (sysmem_resizehandle(h, static_cast<kiv_atom_long>(text.size())) != KIV_ERR_NONE)
+    }
+    // into a handle of its own first, so that what h holds stays when the read fails
+    kiv_handle t = sysmem_newhandle(0);
+    if (!t)
         return KIV_ERR_OUT_OF_MEM;
-    std::memcpy(h->data, text.data(), text.size());
-    return KIV_ERR_NONE;
+    kiv_err err = read_text_into(f, t, maxlen, flags);
+    if (err == KIV_ERR_NONE)
+        err = set_handle_text(h, std::string_view(t->data, static_cast<size_t>(t->size)));
+    sysmem_freehandle(t);
+    return err;
 }
 
 kiv_err sysfile_writetextfile(kiv_filehandle f, kiv_handle h, int flags)

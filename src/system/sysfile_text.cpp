@@ -124,6 +124,15 @@ bool is_valid_utf8(std::string_view b)
     return true;
 }
 
+int utf8_as_is(std::string_view b)
+{
+    if (b.size() >= 3 && b.substr(0, 3) == "\xEF\xBB\xBF")
+        return is_valid_utf8(b.substr(3)) ? 3 : -1;
+    if (b.size() >= 2 && (b.substr(0, 2) == "\xFF\xFE" || b.substr(0, 2) == "\xFE\xFF"))
+        return -1;
+    return is_valid_utf8(b) ? 0 : -1;
+}
+
 std::string to_utf8(std::string_view b)
 {
     if (b.size() >= 3 && b.substr(0, 3) == "\xEF\xBB\xBF")

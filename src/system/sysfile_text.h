@@ -15,6 +15,9 @@ namespace kiv::text {
 // (Mac Roman for most 8-bit text) is converted to UTF-8.
 std::string to_utf8(std::string_view bytes);
 bool is_valid_utf8(std::string_view bytes);
+// When to_utf8(bytes) is bytes less a leading UTF-8 byte-order mark: the
+// mark's length (3 or 0); -1 when it converts.
+int utf8_as_is(std::string_view bytes);
 // Every CR, LF and CR LF becomes the break chosen by the low four text flags
 // (1 native = CR LF, 2 CR, 4 CR LF, 8 LF); 0 leaves the text as it is.
 std::string convert_linebreaks(std::string_view text, int flags);

@@ -176,16 +176,22 @@ TEST_F(Sysfile, ReadTextFileFlags)
         {"caf\xE9", 0, KIV_TEXT_NOCONVERT, "caf\xE9"},
         {"hello", 2, 0, "he"},
         {"", 0, KIV_TEXT_NULLTERM, std::string("\0", 1)},
+        {"", 0, 0, ""},
+        {"\xEF\xBB\xBF", 0, 0, ""},
     };
-    for (const Case &c : cases) {
-        const std::string p = write_file("t.txt", c.bytes);
-        kiv_filehandle f = nullptr;
-        ASSERT_EQ(sysfile_openpath(p.c_str(), KIV_READ_PERM, &f), KIV_ERR_NONE);
-        kiv_handle h = sysmem_newhandle(0);
-        ASSERT_EQ(sysfile_readtextfile(f, h, c.maxlen, c.flags), KIV_ERR_NONE);
-        EXPECT_EQ(handle_text(h), c.expect) << "flags " << c.flags << " input " << c.bytes;
-        sysmem_freehandle(h);
-        sysfile_close(f);
+    // read into an empty handle and into one that holds text, which the read replaces
+    for (const char *held : {"", "old text\r\n"}) {
+        for (const Case &c : cases) {
+            const std::string p = write_file("t.txt", c.bytes);
+            kiv_filehandle f = nullptr;
+            ASSERT_EQ(sysfile_openpath(p.c_str(), KIV_READ_PERM, &f), KIV_ERR_NONE);
+            kiv_handle h = sysmem_newhandle(kiv_atom_long(std::strlen(held)));
+            std::memcpy(h->data, held, std::strlen(held));
+            ASSERT_EQ(sysfile_readtextfile(f, h, c.maxlen, c.flags), KIV_ERR_NONE);
+            EXPECT_EQ(handle_text(h), c.expect) << "flags " << c.flags << " input " << c.bytes << " held " << held;
+            sysmem_freehandle(h);
+            sysfile_close(f);
+        }
     }
 }
 
