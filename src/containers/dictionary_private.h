@@ -181,9 +181,6 @@ inline kiv_dictionary_entry *store_find_inline(kiv_dictionary *d, kiv_symbol *ke
 void store_setflags(kiv_dictionary *d, kiv_dictionary_entry *e, kiv_uint32 flags);
 // Under the guard: appends an entry for a key that has none; null when memory fails.
 kiv_dictionary_entry *store_add(kiv_dictionary *d, kiv_symbol *key, const kiv_atom &value, kiv_uint32 flags);
-// Under the guard: gives the entries their index now, for a dictionary that
-// will be asked many keys it lacks; false when memory fails.
-bool store_index(kiv_dictionary *d);
 // The most entries store_fill takes (those found by a scan, with no index).
 constexpr kiv_uint32 kFillMax = 8;
 // For a dictionary just made by make with room for n inline entries (and no

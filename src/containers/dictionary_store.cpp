@@ -269,17 +269,6 @@ kiv_dictionary_entry *store_add(kiv_dictionary *d, kiv_symbol *key, const kiv_at
     return e;
 }
 
-bool store_index(kiv_dictionary *d)
-{
-    kiv_dict_entries &s = d->entries;
-    if (s.index)
-        return true;
-    kiv_uint32 cap = 32;
-    while (cap < 2 * (s.count + 1))
-        cap *= 2;
-    return index_build(s, cap);
-}
-
 bool store_fill(kiv_dictionary *d, const kiv_dictionary_entry *e, kiv_uint32 n)
 {
     static_assert(kFillMax <= kScanMax, "filled entries need no index");
