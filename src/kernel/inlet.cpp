@@ -172,7 +172,8 @@ int inlet_checkin_plain(void *x, kiv_method ck, kiv_symbol *t)
     auto *r = static_cast<kiv_inlet_rec *>(x);
     if (ck != kmeth(in_checkin) || !r->base.i_type)
         return -1;
-    return in_checkin(r, t) != nullptr;
+    // (the type the record takes is taken without the other types' symbols)
+    return t == r->base.i_type ? 0 : in_checkin(r, t) != nullptr;
 }
 
 namespace {

@@ -955,7 +955,7 @@ kiv_object *chain_owner(void *owner)
 // zgetfn(r, s) of a valid receiver r. On the main thread (main) "checkin"
 // and the plain types (which: 0, then the outlet's plain_type) are asked once
 // per class while no method changes; any other selector is asked each time.
-kiv_method receiver_fn(void *r, kiv_symbol *s, unsigned which, bool main)
+[[gnu::always_inline]] inline kiv_method receiver_fn(void *r, kiv_symbol *s, unsigned which, bool main)
 {
     static MethodMemoOf<8> main_memos[4];
     if (which >= 4 || !main)
@@ -1429,10 +1429,12 @@ uint64_t serial_marking_receiver(void *x)
 }
 } // namespace
 
-int outlet_add_under(kiv_outlet *o, void *receiver, kiv_critical lock, bool *ordered)
+int outlet_add_under(kiv_outlet *o, void *receiver, kiv_critical lock, bool *ordered, bool *untouched_out)
 {
     if (ordered)
         *ordered = false;
+    if (untouched_out)
+        *untouched_out = false;
     critical_enter(lock);
     kiv_method typed = nullptr;
     const bool main = systhread_ismainthread() != 0;
@@ -1461,6 +1463,8 @@ int outlet_add_under(kiv_outlet *o, void *receiver, kiv_critical lock, bool *ord
         inlet_feeding_add(receiver, c, o);
     if (ordered)
         *ordered = !c->next.load() && outlet_no_sends();
+    if (untouched_out)
+        *untouched_out = untouched;
     critical_exit(lock);
     return 0;
 }

@@ -111,7 +111,10 @@ kiv_critical connection_lock(void *owner);
 // outlet_add of an outlet record, under lock, its owner's connection lock as
 // found by the caller. ordered, when given, says whether the connection is
 // the outlet's only one while no send runs: a sort would leave it as it is.
-int outlet_add_under(kiv_outlet *o, void *receiver, kiv_critical lock, bool *ordered = nullptr);
+// untouched, when given, says whether nothing of the receiver's was called
+// (no "checkin" ran): what the caller found live is live still.
+int outlet_add_under(kiv_outlet *o, void *receiver, kiv_critical lock, bool *ordered = nullptr,
+                     bool *untouched = nullptr);
 // outlet_sortconnections of an outlet record, under its owner's connection
 // lock as found by the caller (with the connection order, in the boxes).
 void outlet_sort_under(kiv_outlet *o, kiv_critical lock);
