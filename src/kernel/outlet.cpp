@@ -871,7 +871,7 @@ void dll_free(kiv_dll *c)
 
 kiv_dll *dll_new(kiv_dll *next)
 {
-    auto *c = static_cast<kiv_dll *>(object_alloc(dll_class()));
+    auto *c = static_cast<kiv_dll *>(dll_alloc());
     if (!c)
         return nullptr;
     c->next.store(next);
@@ -1061,6 +1061,14 @@ kiv_class *dll_class()
         return c;
     }();
     return cls;
+}
+
+// (object_alloc's steps after the instance do nothing for a connection
+// record once the kernel runs, while no subclass is being made)
+void *dll_alloc()
+{
+    kiv_class *const c = dll_class();
+    return kernel_started() && !class_stack_slot() ? object_alloc_quiet(c) : object_alloc(c);
 }
 
 bool is_outlet_record(void *x)

@@ -78,6 +78,9 @@ struct kiv_inlet_rec {
 kiv_class *outlet_class();
 kiv_class *dll_class();
 kiv_class *inlet_class();
+// A new record of dll_class (object_alloc's answer, without its steps after
+// the instance where they would do nothing).
+void *dll_alloc();
 
 // True when x is a live inlet record / outlet record.
 bool is_inlet_record(void *x);
