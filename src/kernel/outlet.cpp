@@ -1063,12 +1063,16 @@ kiv_class *dll_class()
     return cls;
 }
 
-// (object_alloc's steps after the instance do nothing for a connection
-// record once the kernel runs, while no subclass is being made)
+// (object_alloc's steps after the instance do nothing while the kernel runs,
+// no subclass is being made and the class has no extension store and is
+// neither a box nor a parameter)
 void *dll_alloc()
 {
     kiv_class *const c = dll_class();
-    return kernel_started() && !class_stack_slot() ? object_alloc_quiet(c) : object_alloc(c);
+    if (c && kernel_started() && !class_stack_slot() && c->c_obexoffset <= 0 &&
+        !(c->c_flags & (KIV_CLASS_BOX | KIV_CLASS_PARAMETER)))
+        return object_alloc_quiet(c);
+    return object_alloc(c);
 }
 
 bool is_outlet_record(void *x)

@@ -273,6 +273,18 @@ kiv_err complete_new(kiv_jpatchline *l, kiv_jbox *b1, kiv_jbox *b2, bool *quiet,
 
 // ---- construction ----
 
+// object_alloc of the cord class, without its steps after the instance
+// while they would do nothing (the kernel runs, no subclass is being made,
+// the class has no extension store and is neither a box nor a parameter).
+void *alloc_cord()
+{
+    kiv_class *const c = g_class;
+    if (c && kernel_started() && !class_stack_slot() && c->c_obexoffset <= 0 &&
+        !(c->c_flags & (KIV_CLASS_BOX | KIV_CLASS_PARAMETER)))
+        return object_alloc_quiet(c);
+    return object_alloc(c);
+}
+
 // A cord of the live patcher p made from its record, or (record null) from
 // the atoms after the patcher in av.
 void *cord_make(kiv_patcher *p, kiv_dictionary *record, kiv_atom_long ac, kiv_atom *av)
@@ -322,7 +334,7 @@ void *cord_make(kiv_patcher *p, kiv_dictionary *record, kiv_atom_long ac, kiv_at
     if ((src.box && src.index < 0) || (dst.box && dst.index < 0) || (!src.box && !dst.box))
         return nullptr;
 
-    auto *l = static_cast<kiv_jpatchline *>(object_alloc(g_class));
+    auto *l = static_cast<kiv_jpatchline *>(alloc_cord());
     if (!l)
         return nullptr;
     l->patcher = p;
