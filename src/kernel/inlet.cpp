@@ -172,7 +172,8 @@ int inlet_checkin_plain(void *x, kiv_method ck, kiv_symbol *t)
     auto *r = static_cast<kiv_inlet_rec *>(x);
     if (ck != kmeth(in_checkin) || !r->base.i_type)
         return -1;
-    return in_checkin(r, t) != nullptr;
+    // (the type the record takes is taken without the other types' symbols)
+    return t == r->base.i_type ? 0 : in_checkin(r, t) != nullptr;
 }
 
 namespace {
@@ -304,7 +305,7 @@ void inlet_feeding_add(void *inlet, kiv_dll *connection, kiv_outlet *outlet)
             break;
         }
     }
-    auto *e = static_cast<kiv_dll *>(object_alloc(dll_class()));
+    auto *e = static_cast<kiv_dll *>(dll_alloc());
     if (!e)
         return;
     e->next.store(head);

@@ -871,7 +871,7 @@ void dll_free(kiv_dll *c)
 
 kiv_dll *dll_new(kiv_dll *next)
 {
-    auto *c = static_cast<kiv_dll *>(object_alloc(dll_class()));
+    auto *c = static_cast<kiv_dll *>(dll_alloc());
     if (!c)
         return nullptr;
     c->next.store(next);
@@ -955,7 +955,7 @@ kiv_object *chain_owner(void *owner)
 // zgetfn(r, s) of a valid receiver r. On the main thread (main) "checkin"
 // and the plain types (which: 0, then the outlet's plain_type) are asked once
 // per class while no method changes; any other selector is asked each time.
-kiv_method receiver_fn(void *r, kiv_symbol *s, unsigned which, bool main)
+[[gnu::always_inline]] inline kiv_method receiver_fn(void *r, kiv_symbol *s, unsigned which, bool main)
 {
     static MethodMemoOf<8> main_memos[4];
     if (which >= 4 || !main)
@@ -1061,6 +1061,18 @@ kiv_class *dll_class()
         return c;
     }();
     return cls;
+}
+
+// (object_alloc's steps after the instance do nothing while the kernel runs,
+// no subclass is being made and the class has no extension store and is
+// neither a box nor a parameter)
+void *dll_alloc()
+{
+    kiv_class *const c = dll_class();
+    if (c && kernel_started() && !class_stack_slot() && c->c_obexoffset <= 0 &&
+        !(c->c_flags & (KIV_CLASS_BOX | KIV_CLASS_PARAMETER)))
+        return object_alloc_quiet(c);
+    return object_alloc(c);
 }
 
 bool is_outlet_record(void *x)
@@ -1429,10 +1441,12 @@ uint64_t serial_marking_receiver(void *x)
 }
 } // namespace
 
-int outlet_add_under(kiv_outlet *o, void *receiver, kiv_critical lock, bool *ordered)
+int outlet_add_under(kiv_outlet *o, void *receiver, kiv_critical lock, bool *ordered, bool *untouched_out)
 {
     if (ordered)
         *ordered = false;
+    if (untouched_out)
+        *untouched_out = false;
     critical_enter(lock);
     kiv_method typed = nullptr;
     const bool main = systhread_ismainthread() != 0;
@@ -1461,6 +1475,8 @@ int outlet_add_under(kiv_outlet *o, void *receiver, kiv_critical lock, bool *ord
         inlet_feeding_add(receiver, c, o);
     if (ordered)
         *ordered = !c->next.load() && outlet_no_sends();
+    if (untouched_out)
+        *untouched_out = untouched;
     critical_exit(lock);
     return 0;
 }

@@ -78,6 +78,9 @@ struct kiv_inlet_rec {
 kiv_class *outlet_class();
 kiv_class *dll_class();
 kiv_class *inlet_class();
+// A new record of dll_class (object_alloc's answer, without its steps after
+// the instance where they would do nothing).
+void *dll_alloc();
 
 // True when x is a live inlet record / outlet record.
 bool is_inlet_record(void *x);
@@ -111,7 +114,10 @@ kiv_critical connection_lock(void *owner);
 // outlet_add of an outlet record, under lock, its owner's connection lock as
 // found by the caller. ordered, when given, says whether the connection is
 // the outlet's only one while no send runs: a sort would leave it as it is.
-int outlet_add_under(kiv_outlet *o, void *receiver, kiv_critical lock, bool *ordered = nullptr);
+// untouched, when given, says whether nothing of the receiver's was called
+// (no "checkin" ran): what the caller found live is live still.
+int outlet_add_under(kiv_outlet *o, void *receiver, kiv_critical lock, bool *ordered = nullptr,
+                     bool *untouched = nullptr);
 // outlet_sortconnections of an outlet record, under its owner's connection
 // lock as found by the caller (with the connection order, in the boxes).
 void outlet_sort_under(kiv_outlet *o, kiv_critical lock);

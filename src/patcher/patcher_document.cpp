@@ -458,10 +458,15 @@ void patcher_document_lines(kiv_patcher *p, kiv_dictionary *d)
 {
     const std::vector<kiv_dictionary *> lines = entries(d, ds().lines);
     const Ahead ahead(lines, patcher_document_owned(d));
+    kiv_symbol *const patchline = ds().patchline;
+    kiv_class *const dictionary = kiv::dict::dictionary_class();
     for (size_t i = 0; i < lines.size(); i++) {
         ahead.before(i);
-        void *record = nullptr;
-        if (dictionary_getdictionary(lines[i], ds().patchline, &record) != 0 || !record)
+        // (a dictionary under the key is dictionary_getdictionary's answer, taken at once)
+        kiv_dictionary_entry *e = kiv::dict::find_entry(lines[i], patchline);
+        void *record = e && e->value.type == KIV_A_OBJ && objlive_class(e->value.w.o) == dictionary ? e->value.w.o
+                                                                                                     : nullptr;
+        if (!record && (dictionary_getdictionary(lines[i], patchline, &record) != 0 || !record))
             continue;
         cord_new_from_record(p, static_cast<kiv_dictionary *>(record));
     }

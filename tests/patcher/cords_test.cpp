@@ -744,6 +744,128 @@ TEST_F(Cords, AViewOpenedByAnEndsUpdateHearsTheRestOfTheCordsNotifications)
 }
 
 
+// The next "patchlineupdate" a hearer hears frees the hearer's box when set.
+bool &free_box_on_update()
+{
+    static bool on = false;
+    return on;
+}
+
+kiv_atom_long vanishing_update(Hearer *x, void *, kiv_atom_long action, void *, kiv_atom_long, void *, kiv_atom_long)
+{
+    update_log().push_back(std::string(x->name->name) + " " + std::to_string(action));
+    if (std::exchange(free_box_on_update(), false))
+        object_free(jpatcher_objectbox(x));
+    return 0;
+}
+
+// A cord from a box's outlet to its own inlet, whose object frees its box
+// when it hears the cord as its source: it is not told again as the
+// destination (nor is what may take its place).
+TEST_F(Cords, AnEndFreedByItsUpdateAsTheSourceIsNotToldAsTheDestination)
+{
+    static kiv_class *c = nullptr;
+    if (!c) {
+        auto ctor = [](kiv_symbol *n) -> void * {
+            auto *x = static_cast<Hearer *>(object_alloc(c));
+            if (x) {
+                x->name = n;
+                x->out = outlet_new(x, nullptr);
+            }
+            return x;
+        };
+        auto on_int = [](Hearer *, kiv_atom_long) -> void * { return nullptr; };
+        c = class_new("dtest_vanishing_hearer", kmeth(+ctor), nullptr, sizeof(Hearer), nullptr, KIV_A_OPTSYM, 0);
+        class_addmethod(c, kmeth(+on_int), "int", KIV_A_LONG, 0);
+        class_addmethod(c, kmeth(vanishing_update), "patchlineupdate", KIV_A_CANT, 0);
+        class_register(S("box"), c);
+    }
+    update_log().clear();
+    free_box_on_update() = true;
+    ConsoleMark mark;
+    load({box_json("obj-1", "dtest_vanishing_hearer one", 20, 20), box_json("obj-2", "+ 2", 20, 80)},
+         {line_json("obj-1", 0, "obj-1", 0)});
+    free_box_on_update() = false;
+    EXPECT_EQ(update_log(), (std::vector<std::string>{"one 1"}));
+    EXPECT_EQ(mark.count("corrupt object"), 0) << ::testing::PrintToString(mark.lines());
+    EXPECT_EQ(box(p, "obj-1"), nullptr);
+    ASSERT_NE(box(p, "obj-2"), nullptr);
+}
+
+// A destination whose "checkin" frees its own box (and a box that hears its
+// cords is made at once, likely in the freed box's place) while a
+// document's cord connects to it: the cord asks again whether its boxes are
+// live once the check ran (it neither reads the freed box nor tells the box
+// made in its place).
+struct Checker {
+    kiv_object ob;
+};
+
+std::vector<std::string> &checkin_log()
+{
+    static std::vector<std::string> log;
+    return log;
+}
+
+kiv_class *checker_class()
+{
+    static kiv_class *c = nullptr;
+    if (!c) {
+        auto ctor = []() -> void * { return object_alloc(c); };
+        auto on_int = [](Checker *, kiv_atom_long) -> void * { return nullptr; };
+        auto checkin = [](Checker *x, kiv_symbol *type) -> void * {
+            checkin_log().push_back(type ? type->name : "");
+            void *b = jpatcher_objectbox(x);
+            void *patcher = jbox_get_patcher(b);
+            object_free(b);
+            newobject_sprintf(patcher, "@kivclass newobj @text \"dtest_hearer new\" @patching_rect 20 200 40 22");
+            return nullptr; // accepted
+        };
+        auto update = [](Checker *, void *, kiv_atom_long action, void *, kiv_atom_long, void *,
+                         kiv_atom_long) -> kiv_atom_long {
+            checkin_log().push_back("update " + std::to_string(action));
+            return 0;
+        };
+        c = class_new("dtest_checker", kmeth(+ctor), nullptr, sizeof(Checker), nullptr, 0);
+        class_addmethod(c, kmeth(+on_int), "int", KIV_A_LONG, 0);
+        class_addmethod(c, kmeth(+checkin), "checkin", KIV_A_CANT, 0);
+        class_addmethod(c, kmeth(+update), "patchlineupdate", KIV_A_CANT, 0);
+        class_register(S("box"), c);
+    }
+    return c;
+}
+
+TEST_F(Cords, ABoxFreedByItsObjectsCheckinWhileACordConnectsIsNotTakenForLive)
+{
+    checker_class();
+    hearer_class();
+    teach_hearer_update();
+    checkin_log().clear();
+    update_log().clear();
+    load({box_json("obj-1", "+ 1", 20, 20), box_json("obj-2", "dtest_checker", 20, 80),
+          box_json("obj-3", "+ 3", 20, 140)},
+         {line_json("obj-1", 0, "obj-2", 0), line_json("obj-1", 0, "obj-3", 0)});
+    EXPECT_EQ(checkin_log(), (std::vector<std::string>{"int"}));
+    EXPECT_EQ(update_log(), std::vector<std::string>{}); // (the new box is no cord's end)
+    // the other cord of the outlet is made and carries messages
+    void *other = jpatcher_findline(p, box(p, "obj-1"), 0, box(p, "obj-3"), 0);
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(connections(jbox_getoutlet(box(p, "obj-1"), 0), jbox_getinlet(box(p, "obj-3"), 0)), 1);
+    // a cord left to the freed box writes no destination id
+    for (void *l = first_cord(p); l; l = jpatchline_get_nextline(l)) {
+        if (l == other)
+            continue;
+        kiv_dictionary *d = record_of(l);
+        kiv_atom_long n = 0;
+        kiv_atom *a = nullptr;
+        ASSERT_EQ(dictionary_getatoms(d, S("destination"), &n, &a), 0);
+        ASSERT_EQ(n, 2);
+        EXPECT_EQ(atom_getsym(a), S(""));
+        freeobject(d);
+    }
+}
+
+
 // ---- probes and watchpoints ----
 
 struct Signal {

@@ -106,7 +106,7 @@ End read_end(kiv_patcher *p, kiv_atom_long ac, const kiv_atom *av)
     } else if (av[0].type == KIV_A_OBJ && av[0].w.o && objlive_valid(av[0].w.o)) {
         e.box = av[0].w.o;
     }
-    e.index = atom_getlong(av + 1);
+    e.index = av[1].type == KIV_A_LONG ? av[1].w.l : atom_getlong(av + 1);
     return e;
 }
 
@@ -167,22 +167,27 @@ kiv_int32 connection_index(kiv_jpatchline *l, kiv_atom_long *count)
 }
 
 // object_islive, inline.
-bool live(void *x, uint64_t serial)
+[[gnu::always_inline]] inline bool live(void *x, uint64_t serial)
 {
     return x && serial && objlive_serial(x) == serial;
 }
 
 // "patchlineupdate" to the source and then the destination object (main:
-// this is the main thread). True when a method was called.
-bool tell_objects(kiv_jpatchline *l, kiv_atom_long mode, void *src, void *dst, bool main)
+// this is the main thread; src_valid, dst_valid: that end was found valid
+// since anything last ran). True when a method was called.
+bool tell_objects(kiv_jpatchline *l, kiv_atom_long mode, void *src, void *dst, bool main, bool src_valid = false,
+                  bool dst_valid = false)
 {
     using Update = kiv_atom_long (*)(void *, void *, kiv_atom_long, void *, kiv_atom_long, void *, kiv_atom_long);
     // (on the main thread asked once per class while no method changes anywhere)
     static MethodMemo main_memo;
     kiv_symbol *const selector = cs().patchlineupdate;
     bool called = false;
-    for (void *x : {src, dst}) {
-        if (!x || !objlive_valid(x))
+    for (int i = 0; i < 2; i++) {
+        void *const x = i ? dst : src;
+        // (a method called on the source can run anything: the destination is asked again)
+        const bool valid = i ? dst_valid && !called : src_valid;
+        if (!x || !(valid || objlive_valid(x)))
             continue;
         if (kiv_method m = main ? main_memo.find_valid(x, selector) : zgetfn(x, selector)) {
             fn_as<Update>(m)(x, l, mode, src, l->outletnum, dst, l->inletnum);
@@ -226,7 +231,7 @@ void take_box2(kiv_jpatchline *l, void *box, kiv_atom_long index)
 
 // box_cast of x, and x's serial (0 when it is not live) in serial: a slot
 // block's state word is read once for both.
-kiv_jbox *box_with_serial(void *x, uint64_t *serial)
+[[gnu::always_inline]] inline kiv_jbox *box_with_serial(void *x, uint64_t *serial)
 {
     std::atomic<uint64_t> *st;
     if (!x || !kiv::slab::state_at(x, &st)) {
@@ -241,23 +246,44 @@ kiv_jbox *box_with_serial(void *x, uint64_t *serial)
     return c && (c->c_flags & KIV_CLASS_UI) ? static_cast<kiv_jbox *>(x) : nullptr;
 }
 
-kiv_err connect_ends(kiv_jpatchline *l, kiv_jbox *b1, kiv_jbox *b2, bool *quiet = nullptr);
-kiv_err finish_completion(kiv_jpatchline *l, kiv_jbox *b1, kiv_jbox *b2, bool has_inlet, bool *quiet = nullptr);
+// What a caller found since anything last ran: the cord's outlet and inlet
+// (null: not looked up), and whether its patcher is live.
+struct Found {
+    void *out = nullptr, *in = nullptr;
+    bool patcher_live = false;
+};
+
+kiv_err connect_ends(kiv_jpatchline *l, kiv_jbox *b1, kiv_jbox *b2, bool *quiet = nullptr,
+                     const Found &found = Found{});
+kiv_err finish_completion(kiv_jpatchline *l, kiv_jbox *b1, kiv_jbox *b2, bool has_inlet, bool *quiet = nullptr,
+                          const Found &found = Found{});
 
 // jpatchline_completeconnection(l, nullptr, 0, 0) of a cord just made: its
 // boxes were stored with their serials a moment ago (a serial is 0 for what
-// is not live) and its inlet was looked up without growing. quiet: as for
-// connect_ends.
-kiv_err complete_new(kiv_jpatchline *l, kiv_jbox *b1, kiv_jbox *b2, bool *quiet)
+// is not live) and its inlet was looked up without growing. quiet and found:
+// as for connect_ends.
+kiv_err complete_new(kiv_jpatchline *l, kiv_jbox *b1, kiv_jbox *b2, bool *quiet, const Found &found)
 {
     if (!l->box1_serial || !l->box2_serial) {
         error("jpatchline_completeeconnection: not enough information.");
         return KIV_ERR_GENERIC;
     }
-    return finish_completion(l, b1, b2, l->inlet != nullptr, quiet);
+    return finish_completion(l, b1, b2, l->inlet != nullptr, quiet, found);
 }
 
 // ---- construction ----
+
+// object_alloc of the cord class, without its steps after the instance
+// while they would do nothing (the kernel runs, no subclass is being made,
+// the class has no extension store and is neither a box nor a parameter).
+void *alloc_cord()
+{
+    kiv_class *const c = g_class;
+    if (c && kernel_started() && !class_stack_slot() && c->c_obexoffset <= 0 &&
+        !(c->c_flags & (KIV_CLASS_BOX | KIV_CLASS_PARAMETER)))
+        return object_alloc_quiet(c);
+    return object_alloc(c);
+}
 
 // A cord of the live patcher p made from its record, or (record null) from
 // the atoms after the patcher in av.
@@ -293,10 +319,13 @@ void *cord_make(kiv_patcher *p, kiv_dictionary *record, kiv_atom_long ac, kiv_at
     }
     uint64_t serial1 = 0, serial2 = 0;
     kiv_jbox *const sb = box_with_serial(src.box, &serial1), *const db = box_with_serial(dst.box, &serial2);
-    if (sb && !sb->b_placeholder && src.index + 1 > jbox_countoutlets(sb)) {
+    Found found; // (the range check's outlet is the one to connect when nothing ran since)
+    found.patcher_live = true;
+    if (sb && !sb->b_placeholder && src.index >= 0 && !(found.out = jbox_getoutlet(sb, src.index))) {
         object_error(src.box, "%s", tr("patchcord outlet out of range: deleting patchcord")->name);
         // (the post can run anything: an end freed, or its slot given to
         // another object, is no longer this cord's end)
+        found.patcher_live = false;
         if (src.box && objlive_serial(src.box) != serial1)
             serial1 = 0;
         if (dst.box && objlive_serial(dst.box) != serial2)
@@ -305,17 +334,18 @@ void *cord_make(kiv_patcher *p, kiv_dictionary *record, kiv_atom_long ac, kiv_at
     if ((src.box && src.index < 0) || (dst.box && dst.index < 0) || (!src.box && !dst.box))
         return nullptr;
 
-    auto *l = static_cast<kiv_jpatchline *>(object_alloc(g_class));
+    auto *l = static_cast<kiv_jpatchline *>(alloc_cord());
     if (!l)
         return nullptr;
     l->patcher = p;
     l->patcher_serial = objlive_serial(p);
     take_box1(l, src.box, src.index, serial1);
     take_box2(l, dst.box, dst.index, serial2);
-    if (src.box && serial1)
+    // (a cord with both ends takes its outlet when it connects)
+    if (src.box && serial1 && !dst.box)
         l->outlet = find_outlet(sb, l->outletnum, false);
     if (dst.box && serial2)
-        l->inlet = find_inlet(db, l->inletnum, false);
+        found.in = l->inlet = find_inlet(db, l->inletnum, false);
     l->straightthresh = 6.0;
     // the colour is read from the patcher until one is set on the cord itself
     l->color[0] = l->color[1] = l->color[2] = 0.8;
@@ -323,7 +353,7 @@ void *cord_make(kiv_patcher *p, kiv_dictionary *record, kiv_atom_long ac, kiv_at
     l->order = -1;
     bool quiet = false; // nothing has run since the connection's last notification reached nobody
     if (src.box && dst.box) {
-        if (complete_new(l, sb, db, &quiet) != 0) {
+        if (complete_new(l, sb, db, &quiet, found) != 0) {
             freeobject(l);
             return nullptr;
         }
@@ -331,12 +361,13 @@ void *cord_make(kiv_patcher *p, kiv_dictionary *record, kiv_atom_long ac, kiv_at
     if (record) {
         // a key the record lacks is read from the class prototype, when there is one
         void *proto = class_extra_lookup(g_class, s.prototype);
-        for (auto [key, attr] : {std::pair{s.hidden, s.hidden}, {s.color, s.patchlinecolor},
-                                 {s.midpoints, s.midpoints}, {s.disabled, s.disabled}})
-            if (proto || (!ends_only && dictionary_hasentry(record, key))) {
-                dictionary_getattribute(record, key, attr, l);
-                quiet = false;
-            }
+        if (proto || !ends_only)
+            for (auto [key, attr] : {std::pair{s.hidden, s.hidden}, {s.color, s.patchlinecolor},
+                                     {s.midpoints, s.midpoints}, {s.disabled, s.disabled}})
+                if (proto || dictionary_hasentry(record, key)) {
+                    dictionary_getattribute(record, key, attr, l);
+                    quiet = false;
+                }
     }
     // (p is live when nothing ran since it was checked)
     if (quiet)
@@ -663,6 +694,20 @@ bool cord_changed(kiv_jpatchline *l)
     return cord_notify(l, cs().linechanged);
 }
 
+namespace {
+// cord_changed of a cord whose patcher was found live (its serial the
+// cord's) since anything last ran.
+bool changed_live_patcher(kiv_jpatchline *l)
+{
+    free_caches(l);
+    // (cord_notify without asking again whether the patcher is live)
+    if (l->patcher_serial && systhread_ismainthread() && !patcher_hasviews(static_cast<kiv_patcher *>(l->patcher)))
+        return false;
+    jpatcher_sendlinenotify(l->patcher, l, cs().linechanged);
+    return true;
+}
+} // namespace
+
 // ---- the cord's life ----
 
 extern "C" KIV_EXPORT kiv_err jpatchline_completeconnection(void *x, void *box, kiv_atom_long index,
@@ -707,45 +752,63 @@ extern "C" KIV_EXPORT kiv_err jpatchline_connectoutlet(void *x)
 namespace {
 // The end of a completion, both boxes live: a cord whose box has no such
 // inlet (and cannot grow one) is refused, else it is connected.
-kiv_err finish_completion(kiv_jpatchline *l, kiv_jbox *b1, kiv_jbox *b2, bool has_inlet, bool *quiet)
+kiv_err finish_completion(kiv_jpatchline *l, kiv_jbox *b1, kiv_jbox *b2, bool has_inlet, bool *quiet,
+                          const Found &found)
 {
     if (!has_inlet && !(b2 && b2->b_placeholder)) {
         object_error(l->box2, "%s", tr("patchcord inlet out of range: deleting patchcord")->name);
         return KIV_ERR_GENERIC;
     }
-    return connect_ends(l, b1, b2, quiet);
+    return connect_ends(l, b1, b2, quiet, found);
 }
 
 // jpatchline_sendupdate(l, 1) just after connect_ends stored the connection,
 // when nothing has run since (its notification reached nobody): the cord is
-// the one it had, its objects are live exactly when their serials are not 0,
-// and "lineconnected" reaches nobody unless an end's method ran. True when
-// nothing ran.
-bool update_quietly(kiv_jpatchline *l)
+// the one it had, its objects are live exactly when their serials are not 0
+// (and valid when src_valid, dst_valid say so), and "lineconnected" reaches
+// nobody unless an end's method ran. boxes_live: nothing ran since the
+// boxes were found live. True when nothing ran.
+bool update_quietly(kiv_jpatchline *l, bool src_valid, bool dst_valid, bool boxes_live)
 {
     // (cord_box1 and cord_box2, inline)
-    void *const box1 = live(l->box1, l->box1_serial) ? l->box1 : nullptr;
-    void *const box2 = box1 && live(l->box2, l->box2_serial) ? l->box2 : nullptr;
+    void *const box1 = boxes_live || live(l->box1, l->box1_serial) ? l->box1 : nullptr;
+    void *const box2 = box1 && (boxes_live || live(l->box2, l->box2_serial)) ? l->box2 : nullptr;
     if (!box2)
         return false;
     void *src = l->srcobj_serial ? l->srcobj : box_object_of(box1);
     void *dst = l->dstobj_serial ? l->dstobj : box_object_of(box2);
-    if (!tell_objects(l, 1, src, dst, true))
+    if (!tell_objects(l, 1, src, dst, true, l->srcobj_serial && src_valid, l->dstobj_serial && dst_valid))
         return true;
     cord_notify(l, cs().lineconnected);
     return false;
 }
 
+// x's serial (0 when it is not live), and in valid whether it is a valid
+// object: a slot block's state word is read once for both.
+[[gnu::always_inline]] inline uint64_t serial_and_validity(void *x, bool *valid)
+{
+    std::atomic<uint64_t> *st;
+    if (!x || !kiv::slab::state_at(x, &st)) {
+        *valid = objlive_valid(x);
+        return objlive_serial(x);
+    }
+    uint64_t serial = 0;
+    *valid = objlive_slot_state(x, st, &serial) == 2;
+    return serial;
+}
+
 // jpatchline_connectoutlet of a live cord whose two boxes are live (b1 and b2
 // are their box records, or null for other objects). quiet, when given, says
 // whether nothing ran after the last notification, which reached nobody.
-kiv_err connect_ends(kiv_jpatchline *l, kiv_jbox *b1, kiv_jbox *b2, bool *quiet)
+// found: what the caller found since anything last ran (the pins looked up
+// without growing, null when not looked up).
+kiv_err connect_ends(kiv_jpatchline *l, kiv_jbox *b1, kiv_jbox *b2, bool *quiet, const Found &found)
 {
     l->outlet = l->inlet = nullptr;
-    void *out = find_outlet(b1, l->outletnum, true);
+    void *out = found.out ? found.out : find_outlet(b1, l->outletnum, true);
     if (!out)
         return KIV_ERR_GENERIC;
-    void *in = find_inlet(b2, l->inletnum, true);
+    void *in = found.in ? found.in : find_inlet(b2, l->inletnum, true);
     if (!in)
         return KIV_ERR_GENERIC;
     void *srcobj = kiv::boxes::box_object(b1), *dstobj = kiv::boxes::box_object(b2);
@@ -753,7 +816,8 @@ kiv_err connect_ends(kiv_jpatchline *l, kiv_jbox *b1, kiv_jbox *b2, bool *quiet)
     auto *const o = static_cast<kiv_outlet *>(out);
     const kiv_critical lock = connection_lock(o->owner);
     bool ordered = false; // the connection is its outlet's only one: nothing to sort
-    if (!l->disabled && outlet_add_under(o, in, lock, &ordered) != 0) {
+    bool untouched = true; // nothing of the receiver's ran
+    if (!l->disabled && outlet_add_under(o, in, lock, &ordered, &untouched) != 0) {
         kiv_symbol *cls = dstobj ? object_classname(dstobj) : nullptr;
         char text[256];
         snprintf_tr(text, sizeof text, "error connecting outlet %d to %s inlet %d", int(l->outletnum + 1),
@@ -764,10 +828,11 @@ kiv_err connect_ends(kiv_jpatchline *l, kiv_jbox *b1, kiv_jbox *b2, bool *quiet)
     l->connected = 1;
     l->outlet = out;
     l->inlet = in;
+    bool src_valid = false, dst_valid = false;
     l->srcobj = srcobj;
-    l->srcobj_serial = objlive_serial(srcobj);
+    l->srcobj_serial = serial_and_validity(srcobj, &src_valid);
     l->dstobj = dstobj;
-    l->dstobj_serial = objlive_serial(dstobj);
+    l->dstobj_serial = serial_and_validity(dstobj, &dst_valid);
     const bool watched = l->wp_flags != 0;
     cord_watchpoint_reattach(l);
     cord_choosepaint_seam(l);
@@ -775,8 +840,11 @@ kiv_err connect_ends(kiv_jpatchline *l, kiv_jbox *b1, kiv_jbox *b2, bool *quiet)
     if ((watched || !ordered) && is_outlet_record(o)) // (still there after the calls above)
         outlet_sort_under(o, lock);
     cord_recompute_straight(l);
-    const bool heard = cord_changed(l) || watched;
-    const bool still = heard ? (jpatchline_sendupdate(l, 1), false) : update_quietly(l);
+    // (an unwatched cord's calls above run nothing: while the receiver ran
+    // nothing either, what was found live is live still)
+    const bool fresh = untouched && !watched;
+    const bool heard = (fresh && found.patcher_live ? changed_live_patcher(l) : cord_changed(l)) || watched;
+    const bool still = heard ? (jpatchline_sendupdate(l, 1), false) : update_quietly(l, src_valid, dst_valid, fresh);
     if (quiet)
         *quiet = still;
     return 0;
