@@ -541,16 +541,19 @@ void from_dictionary(kiv_jbox *b, kiv_class *c, kiv_dictionary *d, kiv_dictionar
         attrs.forget();
     }
     sysmem_freeptr(pav);
-    if (!dictionary_hasentry(d, s.patching_rect)) {
+    // the prototype's entries the record left in the prototype are read there
+    RecordPending left(d);
+    RecordHolds holds(d, left);
+    if (!holds.given(kPatchingRect)) {
         kiv_atom_long rc = 0;
         kiv_atom *rv = nullptr;
         if ((dictionary_getatoms(d, s.rect, &rc, &rv) == 0 || dictionary_getatoms(proto, s.rect, &rc, &rv) == 0) &&
-            rc >= 4)
+            rc >= 4) {
             dictionary_appendatoms(d, s.patching_rect, 4, rv);
+            left = RecordPending(d); // (read again: the record changed)
+            holds = RecordHolds(d, left);
+        }
     }
-    // the prototype's entries the record left in the prototype are read there
-    const RecordPending left(d);
-    const RecordHolds holds(d, left);
     RecordWrites writes(b, c);
     apply_slot(writes, attrs, d, holds, left, kPatchingRect, false);
     apply_slot(writes, attrs, d, holds, left, kPatchingPosition, false);

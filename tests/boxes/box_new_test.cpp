@@ -156,3 +156,20 @@ TEST_F(BoxTest, ViewAttributesOfARecordAreKeptWhetherOrNotASetterRan)
     ASSERT_NE(bare, nullptr);
     EXPECT_EQ(object_attr_getlong(bare, S("bgmode")), 0);
 }
+
+TEST_F(BoxTest, ARecordWithARectAndNoPatchingRectIsPlacedByItsRect)
+{
+    plain_class();
+    kiv_jbox *b = make_box(p, "@kivclass btest_plainbox @rect 5 6 70 30 @hidden 1");
+    ASSERT_NE(b, nullptr);
+    double r[4] = {0, 0, 0, 0};
+    EXPECT_EQ(object_attr_getdouble_array(b, S("patching_rect"), 4, r), 4);
+    EXPECT_EQ(r[0], 5);
+    EXPECT_EQ(r[1], 6);
+    EXPECT_EQ(r[2], 70);
+    EXPECT_EQ(r[3], 30);
+    EXPECT_EQ(object_attr_getlong(b, S("hidden")), 1);
+    kiv_dictionary *rec = saved_record(b);
+    EXPECT_EQ(dictionary_hasentry(rec, S("patching_rect")), 1);
+    freeobject(rec);
+}
