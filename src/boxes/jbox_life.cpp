@@ -464,8 +464,10 @@ void read_patcher_font(kiv_jbox *b, void *p)
     // is used); the patcher's answers are kept for its next box
     kiv_symbol *const names[4] = {s.fontname, s.fontsize, s.fontface, s.textjustification};
     kiv_atom room[4];
-    for (kiv_atom &r : room)
-        atom_setlong(&r, 0);
+    for (kiv_atom &r : room) { // (atom_setlong(&r, 0), inline)
+        r.type = KIV_A_LONG;
+        r.w.l = 0;
+    }
     kiv_atom_long ac[4] = {1, 1, 1, 1};
     kiv_atom *av[4] = {&room[0], &room[1], &room[2], &room[3]};
     kiv_err err[4] = {};
