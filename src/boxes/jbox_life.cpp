@@ -67,20 +67,21 @@ enum RecordSlot : unsigned {
     kPatchingRect, kPatchingPosition, kPresentation, kPresentationRect, kPresentationPosition, kHint, kHidden,
     kFontname, kFontface, kFontsize, kColor, kVarname, kId, kBackground, kIgnoreclick, kBoxalpha, kAnnotation,
     kHinttrack, kPrototypename, kOrderbefore, kOrderfront, kFixwidth, kLinecount, kPresentationLinecount,
-    kNextfocus, kPrevfocus, kSlotCount
+    kNextfocus, kPrevfocus, kSlotCount,
+    kStyleAttr = kSlotCount, kAttrCount // (an attribute the creation asks for, no record key)
 };
 
-using SlotKeys = std::array<kiv_symbol *, kSlotCount>;
+using SlotKeys = std::array<kiv_symbol *, kAttrCount>;
 
 const SlotKeys &slot_keys()
 {
     static const SlotKeys keys = [] {
         const BoxSyms &s = bsym();
-        return std::array<kiv_symbol *, kSlotCount>{
+        return std::array<kiv_symbol *, kAttrCount>{
             s.patching_rect, s.patching_position, s.presentation, s.presentation_rect, s.presentation_position,
             s.hint, s.hidden, s.fontname, s.fontface, s.fontsize, s.color, s.varname, s.id, s.background,
             s.ignoreclick, s.boxalpha, s.annotation, s.hinttrack, s.prototypename, s.orderbefore, s.orderfront,
-            s.fixwidth, s.linecount, s.presentation_linecount, s.nextfocus, s.prevfocus};
+            s.fixwidth, s.linecount, s.presentation_linecount, s.nextfocus, s.prevfocus, s.style};
     }();
     return keys;
 }
@@ -93,13 +94,13 @@ struct SlotAttrs {
     kiv_class *c;
     uint64_t stamp;
     kiv_uint32 asked;
-    void *attr[kSlotCount];
+    void *attr[kAttrCount];
     // the box flags of proto (a watched prototype) read while the watched
     // count stood at watched: those of the slots in read (-1: none such)
     kiv_dictionary *proto;
     uint64_t watched;
     kiv_uint32 read;
-    signed char flag[kSlotCount];
+    signed char flag[kAttrCount];
 };
 constexpr int kSlotClasses = 4;
 struct SlotAttrsTag;
@@ -127,6 +128,8 @@ public:
         }
         return kept_->attr[slot];
     }
+    // The next get asks again (the box may have been given attributes of its own).
+    void forget() { checked_ = -1; }
     // For the slot's attribute a (as get answered it), when its setter is a
     // box flag's: the flag proto (a watched prototype) holds under the key,
     // kept with the watched count it was read at (*count); else -1.
@@ -182,8 +185,30 @@ private:
     int checked_ = -1;
 };
 
+// The keys of instance attributes, attributes to freeze, saved attribute
+// attributes and view attributes.
+struct MoreKeys {
+    kiv_symbol *at[16];
+    int n;
+};
+
+const MoreKeys &more_keys()
+{
+    static const MoreKeys keys = [] {
+        const BoxSyms &s = bsym();
+        MoreKeys k{{s.instance_attributes, s.frozen_box_attributes, s.saved_attribute_attributes}, 3};
+        int views = 0;
+        kiv_symbol *const *v = view_attribute_keys(&views);
+        for (int i = 0; i < views && k.n < int(std::size(k.at)); i++)
+            k.at[k.n++] = v[i];
+        return k;
+    }();
+    return keys;
+}
+
 // Which of those keys a record gives and which it left in its prototype,
-// from one walk over each: a key finds its slot in a small table of symbols.
+// from one walk over each: a key finds its slots in a small table of symbols
+// (a more_keys() key the bit after the slots).
 class RecordHolds {
 public:
     RecordHolds(kiv_dictionary *d, const RecordPending &left)
@@ -198,6 +223,8 @@ public:
     }
     bool given(unsigned slot) const { return given_ >> slot & 1; }
     bool left(unsigned slot) const { return left_ >> slot & 1; }
+    // Whether the record gives one of more_keys().
+    bool more() const { return given_ >> kMoreBit & 1; }
     // The slots from first to last (both included) given or left.
     kiv_uint32 held(unsigned first, unsigned last) const
     {
@@ -206,24 +233,30 @@ public:
     }
 
 private:
+    static constexpr unsigned kMoreBit = kSlotCount;
+    static_assert(kMoreBit < 32);
     static constexpr unsigned kTable = 128;
     struct Table {
         kiv_symbol *key[kTable] = {};
-        unsigned char slot[kTable] = {};
+        kiv_uint32 bits[kTable] = {};
     };
     static unsigned hash(const kiv_symbol *k) { return unsigned(reinterpret_cast<uintptr_t>(k) >> 4) % kTable; }
     static const Table &table()
     {
         static const Table t = [] {
             Table m;
-            for (unsigned i = 0; i < kSlotCount; i++) {
-                kiv_symbol *k = slot_keys()[i];
+            auto put = [&m](kiv_symbol *k, unsigned bit) {
                 unsigned h = hash(k);
-                while (m.key[h])
+                while (m.key[h] && m.key[h] != k)
                     h = (h + 1) % kTable;
                 m.key[h] = k;
-                m.slot[h] = static_cast<unsigned char>(i);
-            }
+                m.bits[h] |= kiv_uint32(1) << bit;
+            };
+            for (unsigned i = 0; i < kSlotCount; i++)
+                put(slot_keys()[i], i);
+            const MoreKeys &more = more_keys();
+            for (int i = 0; i < more.n; i++)
+                put(more.at[i], kMoreBit);
             return m;
         }();
         return t;
@@ -232,7 +265,7 @@ private:
     {
         for (unsigned h = hash(k);; h = (h + 1) % kTable) {
             if (t.key[h] == k)
-                return kiv_uint32(1) << t.slot[h];
+                return t.bits[h];
             if (!t.key[h])
                 return 0;
         }
@@ -415,19 +448,7 @@ void saved_attribute_attributes(kiv_jbox *b, kiv_dictionary *d, void *p)
 // attribute attributes or view attributes.
 bool record_keeps_more(kiv_dictionary *d)
 {
-    struct Keys {
-        kiv_symbol *at[16];
-        int n;
-    };
-    static const Keys keys = [] {
-        const BoxSyms &s = bsym();
-        Keys k{{s.instance_attributes, s.frozen_box_attributes, s.saved_attribute_attributes}, 3};
-        int views = 0;
-        kiv_symbol *const *v = view_attribute_keys(&views);
-        for (int i = 0; i < views && k.n < int(std::size(k.at)); i++)
-            k.at[k.n++] = v[i];
-        return k;
-    }();
+    const MoreKeys &keys = more_keys();
     return kiv::dict::has_any_entry(d, keys.at, keys.n);
 }
 
@@ -443,8 +464,10 @@ void read_patcher_font(kiv_jbox *b, void *p)
     // is used); the patcher's answers are kept for its next box
     kiv_symbol *const names[4] = {s.fontname, s.fontsize, s.fontface, s.textjustification};
     kiv_atom room[4];
-    for (kiv_atom &r : room)
-        atom_setlong(&r, 0);
+    for (kiv_atom &r : room) { // (atom_setlong(&r, 0), inline)
+        r.type = KIV_A_LONG;
+        r.w.l = 0;
+    }
     kiv_atom_long ac[4] = {1, 1, 1, 1};
     kiv_atom *av[4] = {&room[0], &room[1], &room[2], &room[3]};
     kiv_err err[4] = {};
@@ -468,7 +491,8 @@ void read_patcher_font(kiv_jbox *b, void *p)
     b->b_textjustification = first(3, &a) ? static_cast<unsigned char>(atom_getlong(&a)) : 0;
 }
 
-void set_flags(kiv_jbox *b, kiv_uint32 flags)
+// b with c, its class as object_class answers
+void set_flags(kiv_jbox *b, kiv_class *c, kiv_uint32 flags)
 {
     b->b_drawfirstin = (flags & KIV_JBOX_DRAWFIRSTIN) ? 1 : 0;
     b->b_drawsborder = (flags & KIV_JBOX_NOBORDER) ? 0 : 1;
@@ -477,7 +501,7 @@ void set_flags(kiv_jbox *b, kiv_uint32 flags)
     b->b_growy = (flags & KIV_JBOX_GROWY) ? 1 : 0;
     b->b_growboth = (flags & KIV_JBOX_GROWBOTH) ? 1 : 0;
     b->b_ignoreclick = (flags & KIV_JBOX_IGNORECLICK) ? 1 : 0;
-    b->b_canhilite = (flags & KIV_JBOX_HILITE) || object_attr_get(b, bsym().nextfocus) ? 1 : 0;
+    b->b_canhilite = (flags & KIV_JBOX_HILITE) || BoxSlotAttrs(b, c).get(kNextfocus, 0) ? 1 : 0;
     b->b_background = (flags & KIV_JBOX_BACKGROUND) ? 1 : 0;
     b->b_mousedragdelta = (flags & KIV_JBOX_MOUSEDRAGDELTA) ? 1 : 0;
     b->b_drawiolocked = (flags & KIV_JBOX_DRAWIOLOCKED) ? 1 : 0;
@@ -485,11 +509,13 @@ void set_flags(kiv_jbox *b, kiv_uint32 flags)
     b->b_inspectself = (flags & KIV_JBOX_INSPECTSELF) ? 1 : 0;
 }
 
-// Step 7: what the dictionary says about the box; returns the box to order
-// before (or null), the order-front flag and the box text (no later step
-// here changes the entries it comes from).
-void from_dictionary(kiv_jbox *b, kiv_dictionary *d, kiv_dictionary *proto, void *p, kiv_symbol **id,
-                     void **before, bool *front, BoxTextInfo *info, const char **boxtext)
+// Step 7: what the dictionary says about the box (b with c, its class as
+// object_class answers); returns the box to order before (or null), the
+// order-front flag, the box text (no later step here changes the entries it
+// comes from) and record_keeps_more(d) when no setter has run since the
+// record's keys were read (-1: ask it).
+void from_dictionary(kiv_jbox *b, kiv_class *c, kiv_dictionary *d, kiv_dictionary *proto, void *p, kiv_symbol **id,
+                     void **before, bool *front, BoxTextInfo *info, const char **boxtext, int *keeps_more)
 {
     const BoxSyms &s = bsym();
     kiv_atom_long pac = 0;
@@ -509,25 +535,28 @@ void from_dictionary(kiv_jbox *b, kiv_dictionary *d, kiv_dictionary *proto, void
             object_attr_addattr_parse(b, "frozen_text", "invisible", gensym("long"), 0, "1");
         }
     }
-    object_initstylerecord(b);
+    BoxSlotAttrs attrs(b, c);
+    kiv::styles::initstylerecord_found(b, c, attrs.get(kStyleAttr, 0));
     if (pac > 0) {
         dictionary_record_complete(d); // every entry is read and may be replaced
         replace_pound_args(b, d, pac, pav);
+        attrs.forget();
     }
     sysmem_freeptr(pav);
-    if (!dictionary_hasentry(d, s.patching_rect)) {
+    // the prototype's entries the record left in the prototype are read there
+    RecordPending left(d);
+    RecordHolds holds(d, left);
+    if (!holds.given(kPatchingRect)) {
         kiv_atom_long rc = 0;
         kiv_atom *rv = nullptr;
         if ((dictionary_getatoms(d, s.rect, &rc, &rv) == 0 || dictionary_getatoms(proto, s.rect, &rc, &rv) == 0) &&
-            rc >= 4)
+            rc >= 4) {
             dictionary_appendatoms(d, s.patching_rect, 4, rv);
+            left = RecordPending(d); // (read again: the record changed)
+            holds = RecordHolds(d, left);
+        }
     }
-    // the prototype's entries the record left in the prototype are read there
-    const RecordPending left(d);
-    const RecordHolds holds(d, left);
-    kiv_class *const bc = object_class(b);
-    RecordWrites writes(b, bc);
-    BoxSlotAttrs attrs(b, bc);
+    RecordWrites writes(b, c);
     apply_slot(writes, attrs, d, holds, left, kPatchingRect, false);
     apply_slot(writes, attrs, d, holds, left, kPatchingPosition, false);
     apply_slot(writes, attrs, d, holds, left, kPresentation);
@@ -561,6 +590,8 @@ void from_dictionary(kiv_jbox *b, kiv_dictionary *d, kiv_dictionary *proto, void
     info->presentation_linecount = holds.given(kPresentationLinecount) ? dict_long(d, s.presentation_linecount) : 0;
     apply_slot(writes, attrs, d, holds, left, kNextfocus, false);
     apply_slot(writes, attrs, d, holds, left, kPrevfocus, false);
+    // (a write made through a setter may have changed the record)
+    *keeps_more = writes.made() ? -1 : int(holds.more());
     if (b->b_layoutstate & KIV_JBOX_LAYOUT_PENDING) {
         // a record of zeros is one shared record, never freed
         static const BoxTextInfo zeros{};
@@ -617,7 +648,7 @@ extern "C" KIV_EXPORT kiv_err jbox_new(kiv_jbox *b, kiv_uint32 flags, kiv_atom_l
 
     b->b_patcher = p;
     b->b_varname = b->b_id = b->b_prototypename = s.empty;
-    set_flags(b, flags);
+    set_flags(b, c, flags);
     b->b_useimagebuffer = 1;
     b->b_color = {1.0, 1.0, 1.0, 1.0};
     read_patcher_font(b, p);
@@ -630,8 +661,9 @@ extern "C" KIV_EXPORT kiv_err jbox_new(kiv_jbox *b, kiv_uint32 flags, kiv_atom_l
     bool front = false;
     BoxTextInfo info{};
     const char *text = nullptr;
+    int keeps_more = 0;
     if (d) {
-        from_dictionary(b, d, proto, p, &given, &before, &front, &info, &text);
+        from_dictionary(b, c, d, proto, p, &given, &before, &front, &info, &text, &keeps_more);
     } else {
         object_initstylerecord(b); // reading a dictionary made it
     }
@@ -649,7 +681,7 @@ extern "C" KIV_EXPORT kiv_err jbox_new(kiv_jbox *b, kiv_uint32 flags, kiv_atom_l
 
     // (each of the four does nothing when its keys are absent, as they are
     // from most records: one look for all of them)
-    if (d && record_keeps_more(d)) {
+    if (d && (keeps_more < 0 ? record_keeps_more(d) : keeps_more)) {
         jbox_restoreinstanceattributes(b, d);
         pending_frozen(b, d);
         saved_attribute_attributes(b, d, p);

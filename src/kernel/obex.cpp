@@ -483,12 +483,15 @@ extern "C" KIV_EXPORT kiv_err object_obex_storeflags(void *x, kiv_symbol *key, v
     void *obex = object_obex_enforce(x);
     if (!obex)
         return KIV_ERR_GENERIC;
+    const bool quick = is_quick(key);
     kiv_err r = 0;
-    if (!record_only(key)) {
+    if (!quick || !record_only(key)) {
         auto *t = static_cast<kiv_hashtab *>(obex);
         KeysKept kept(t, key);
         r = hashtab_storeflags(t, key, value, flags);
     }
+    if (!quick && key != styleoverride_sym())
+        return r; // (the info record keeps nothing of it)
     if (kiv_obex_info *info = obex_info_of(obex)) {
         if (key == styleoverride_sym() && r == 0) {
             std::atomic_ref<uint64_t>(info->override_serial)

@@ -216,13 +216,14 @@ kiv_err inheritab_classinit()
 
 } // namespace kiv::styles
 
-extern "C" KIV_EXPORT void object_initstylerecord(void *x)
+namespace kiv::styles {
+
+void initstylerecord_found(void *x, kiv_class *c, void *style_attr)
 {
-    if (!x || !g_class || !object_attr_get(x, sy().style))
+    if (!style_attr || !g_class)
         return;
     // A box's table is made at its first write (most boxes never write one).
-    kiv_class *c = kobj_class(x); // live: it has the attribute
-    if (kiv_obex_info *info = c && (c->c_flags & KIV_CLASS_BOX) ? obex_info_get(x) : nullptr) {
+    if (kiv_obex_info *info = c && (c->c_flags & KIV_CLASS_BOX) ? obex_info_live(x, c) : nullptr) {
         info->styletable = 1;
         return;
     }
@@ -231,6 +232,16 @@ extern "C" KIV_EXPORT void object_initstylerecord(void *x)
     if (void *t = inheritab_new())
         if (object_obex_storeflags(x, sy().inheritab, t, 0) != 0)
             freeobject(t);
+}
+
+} // namespace kiv::styles
+
+extern "C" KIV_EXPORT void object_initstylerecord(void *x)
+{
+    if (!x || !g_class)
+        return;
+    if (void *a = object_attr_get(x, sy().style))
+        initstylerecord_found(x, kobj_class(x), a); // live: it has the attribute
 }
 
 extern "C" KIV_EXPORT kiv_atom_long style_attr_lookup(void *x, kiv_symbol *attrname)

@@ -155,6 +155,9 @@ void *box_dumpstyle(void *x);
 // ---- the per-object table ----
 
 kiv_err inheritab_classinit();
+// object_initstylerecord of a live object x of class c, given the attribute
+// object_attr_get(x, "style") answers (null: none, nothing to do).
+void initstylerecord_found(void *x, kiv_class *c, void *style_attr);
 // The object's own-value flag for the attribute.
 KIV_EXPORT bool is_local(void *x, kiv_symbol *attrname);
 // is_local for the reads of one call on one object: a table found on the
