@@ -1525,6 +1525,58 @@ TEST_F(NewObj, AnObjectAnsweringImbedPlacesItselfInItsBox)
     EXPECT_EQ(c->b_ob.o_outlet, static_cast<kiv_object *>(jbox_get_object(c))->o_outlet);
 }
 
+// A class given "imbed" after boxes of it were made has its next box handed
+// to it; boxes of two classes made in turn each get their own class's answer.
+namespace {
+
+void *lateimbed_new();
+
+kiv_class *lateimbed_class()
+{
+    static kiv_class *c = [] {
+        kiv_class *k = class_new("btest_lateimbed", kmeth(lateimbed_new), nullptr, sizeof(Imbedder), nullptr, 0);
+        class_register(S("box"), k);
+        return k;
+    }();
+    return c;
+}
+
+void *lateimbed_new()
+{
+    return object_alloc(lateimbed_class());
+}
+
+} // namespace
+
+TEST_F(NewObj, AClassGivenImbedLaterIsHandedItsNextBox)
+{
+    imbedder_class();
+    kiv_class *late = lateimbed_class();
+    imbed_calls().clear();
+    kiv_jbox *a = newobj(p, "btest_lateimbed");
+    ASSERT_NE(a, nullptr);
+    kiv_jbox *b = newobj(p, "btest_lateimbed");
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(imbed_calls().empty());
+    EXPECT_EQ(b->b_drawfirstin, 1);
+    // boxes of the two classes in turn
+    kiv_jbox *c = newobj(p, "btest_imbedder");
+    kiv_jbox *d = newobj(p, "btest_lateimbed");
+    kiv_jbox *e = newobj(p, "btest_imbedder");
+    ASSERT_TRUE(c && d && e);
+    EXPECT_EQ(imbed_calls(), (std::vector<std::pair<void *, void *>>{{jbox_get_object(c), c}, {jbox_get_object(e), e}}));
+    EXPECT_EQ(d->b_drawfirstin, 1);
+    imbed_calls().clear();
+    // the class asked last gets the method: its next box is handed over
+    ASSERT_NE(newobj(p, "btest_lateimbed"), nullptr);
+    EXPECT_TRUE(imbed_calls().empty());
+    class_addmethod(late, kmeth(imbedder_imbed), "imbed", KIV_A_CANT, 0);
+    kiv_jbox *f = newobj(p, "btest_lateimbed");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(imbed_calls(), (std::vector<std::pair<void *, void *>>{{jbox_get_object(f), f}}));
+    EXPECT_EQ(f->b_drawfirstin, 0);
+}
+
 // A record's writes reach a box nobody hears as they reach one a view or a
 // client hears: the same values and marks, and a setter of the class sees the
 // same writes in the same order, whatever order the record's keys come in.
