@@ -19,9 +19,11 @@
 #include <kiv/kiv_systhread.h>
 
 #include "boxes/box_seams.h"
+#include "kernel/method_gen.h"
 #include "kernel/obex_private.h"
 #include "kernel/outlet_private.h"
 #include "patcher/patcher_private.h"
+#include "system/thread_block.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,6 +52,32 @@ bool is_store_holder(kiv_inlet *head)
 {
     const kiv_class *c = objlive_class(head);
     return c && c->c_sym && c->c_sym == bsym().obex_container;
+}
+
+// The "imbed" function of a live object (none for most classes), kept per
+// thread for the class asked last while no method lookup could answer
+// otherwise (the method generation it was found at).
+struct KeptImbed {
+    const kiv_class *c;
+    uint64_t gen;
+    kiv_method fn;
+};
+struct KeptImbedTag;
+using KeptImbedBlock = kiv::ThreadBlock<KeptImbed, 1, KeptImbedTag>;
+
+kiv_method imbed_of_live(void *x)
+{
+    const kiv_class *c = kobj_class(x);
+    // (per-object methods answer for their object alone)
+    KeptImbed *k = c && !(c->c_flags & KIV_CLASS_OBJMETHODS) ? KeptImbedBlock::made() : nullptr;
+    if (!k)
+        return fn_of_live(x, bsym().imbed);
+    const uint64_t gen = method_gen();
+    if (k->c == c && k->gen == gen)
+        return k->fn;
+    const kiv_method fn = fn_of_live(x, bsym().imbed);
+    *k = {c, gen, fn};
+    return fn;
 }
 
 kiv_atom_long count_inlet_records(kiv_inlet *head)
@@ -505,7 +533,7 @@ extern "C" KIV_EXPORT void jbox_takeobject(kiv_jbox *b)
     if (!b->b_object || object_isnogood(b->b_object))
         return;
     // (found live just above: read without checking again)
-    if (kiv_method imbed = fn_of_live(b->b_object, bsym().imbed)) {
+    if (kiv_method imbed = imbed_of_live(b->b_object)) {
         fn_as<void *(*)(void *, void *)>(imbed)(b->b_object, b);
         return;
     }

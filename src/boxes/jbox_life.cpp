@@ -720,9 +720,14 @@ extern "C" KIV_EXPORT void jbox_ready(kiv_jbox *b)
     if (!b)
         return;
     const BoxSyms &s = bsym();
-    // (each step below does nothing when its key holds nothing, as in a fresh store)
+    // (b's class found once: the store's questions below are asked of it live)
+    const kiv_class *c = objlive_class(b);
+    // (each step below does nothing when its key holds nothing, as in a fresh
+    // store: its record of stored keys answers first)
     kiv_symbol *const held[] = {s.frozen_pendingattrs, s.saved_attribute_attributes, s.cached_jboxview_attributes};
-    if (obex_holds_any(b, held, 3)) {
+    if (c && !(obex_never_stored(b, c, held[0]) && obex_never_stored(b, c, held[1]) &&
+               obex_never_stored(b, c, held[2])) &&
+        obex_holds_any(b, held, 3)) {
         void *pending = nullptr;
         if (object_obex_lookup(b, s.frozen_pendingattrs, &pending) == 0 && pending) {
             kiv_atom_long n = 0;
@@ -741,7 +746,9 @@ extern "C" KIV_EXPORT void jbox_ready(kiv_jbox *b)
     if (b->b_textfield && !textfield_ready_quiet(b->b_textfield, b) &&
         !textfield_setflag(b->b_textfield, TextFieldFlag::ready, 1))
         object_attr_setchar(b->b_textfield, s.ready, 1);
-    if (kiv_obex_info *info = obex_info_enforced(b))
+    // (obex_info_enforced, b's class known)
+    void **slot = c ? obex_slot_of(b, c) : nullptr;
+    if (kiv_obex_info *info = slot && *slot ? obex_info_at(*slot) : c ? obex_info_of(object_obex_enforce(b)) : nullptr)
         info->flags |= KIV_OBEX_SELFATTACHED;
     jbox_validaterects(b);
     box_notify_views(b, s.newobject);

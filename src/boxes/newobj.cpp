@@ -27,9 +27,13 @@
 #include "kernel/attr_private.h"
 #include "kernel/dispatch.h"
 #include "kernel/obex_private.h"
+#include "kernel/objlive.h"
 #include "patcher/attr_table.h"
 #include "patcher/patcher_private.h"
+#include "system/sysmem_slab.h"
+#include "system/thread_block.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -47,6 +51,46 @@ int g_namespaceloads = 0;
 kiv_symbol *S(const char *s)
 {
     return gensym(s);
+}
+
+// What a thread keeps from box to box: the class factory and the patcher
+// found live, each the same live object while its slot's state word (or,
+// for what is no slot block, the count of such objects' leaves) stands, and
+// the patcher class's plain fields of the attributes read here.
+struct KeptLive {
+    void *x;
+    std::atomic<uint64_t> *state;
+    uint64_t word;
+};
+struct NewobjKept {
+    KeptLive factory, patcher;
+    AttrPlainKept classnamespace, tallnewobj;
+};
+struct NewobjKeptTag;
+using NewobjKeptBlock = kiv::ThreadBlock<NewobjKept, 1, NewobjKeptTag>;
+
+// live_kept's answer when k holds none for x.
+[[gnu::noinline]] bool live_asked(void *x, KeptLive *k)
+{
+    // (read before it is found live)
+    std::atomic<uint64_t> *state = nullptr;
+    const uint64_t word =
+        kiv::slab::state_at(x, &state) ? state->load(std::memory_order_acquire) : objlive_outside_changes();
+    const bool live = objlive_valid(x);
+    if (k)
+        *k = live ? KeptLive{x, state, word} : KeptLive{};
+    return live;
+}
+
+// !object_isnogood(x), k keeping the answer.
+inline bool live_kept(void *x, KeptLive *k)
+{
+    if (!x)
+        return false;
+    if (k && k->x == x &&
+        (k->state ? k->state->load(std::memory_order_acquire) == k->word : k->word == objlive_outside_changes()))
+        return true;
+    return live_asked(x, k);
 }
 
 void **newest_slot()
@@ -226,7 +270,8 @@ void make_from_text(kiv_newobj *x, void *patcher)
         return;
     name = newobj_aliaslookup(name, name);
     void *factory = patcher ? jpatcher_getclassfactory(patcher) : bsym().sharp_N->thing;
-    if (!factory || object_isnogood(factory))
+    NewobjKept *kept = NewobjKeptBlock::made();
+    if (!live_kept(factory, kept ? &kept->factory : nullptr))
         return;
     kiv_symbol *sb = bsym().sharp_B;
     kiv_object *savedb = sb->thing;
@@ -248,8 +293,10 @@ void *make_placeholder()
 void newobj_textmargins(void *patcher, kiv_atom *av)
 {
     static kiv_symbol *const tall = S("tallnewobj"), *const c8 = S("char");
-    static thread_local AttrPlainKept kept = {};
-    const void *plain = patcher ? attr_plain_field(patcher, tall, c8, &kept) : nullptr;
+    NewobjKept *kept = NewobjKeptBlock::made();
+    const void *plain = patcher && live_kept(patcher, kept ? &kept->patcher : nullptr)
+                            ? attr_plain_field(patcher, tall, c8, kept ? &kept->tallnewobj : nullptr, true)
+                            : nullptr;
     const bool on = plain ? *static_cast<const unsigned char *>(plain) != 0
                           : patcher && object_attr_getchar(patcher, tall);
     const double t = on ? 6.0 : 4.0;
@@ -318,11 +365,19 @@ void *newobj_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
 
     kiv_symbol *ns = s.box;
     if (patcher) {
-        bool plain = false;
-        static thread_local AttrPlainKept kept = {};
-        ns = attr_plain_symbol(patcher, s.classnamespace, &plain, &kept);
-        if (!plain)
+        // (attr_plain_symbol, the patcher found live as it is kept)
+        static kiv_symbol *const sym = S("symbol");
+        NewobjKept *kept = NewobjKeptBlock::made();
+        const void *at = live_kept(patcher, kept ? &kept->patcher : nullptr)
+                             ? attr_plain_field(patcher, s.classnamespace, sym, kept ? &kept->classnamespace : nullptr, true)
+                             : nullptr;
+        if (at) {
+            std::memcpy(&ns, at, sizeof ns);
+            if (!ns)
+                ns = s.empty;
+        } else {
             ns = object_attr_getsym(patcher, s.classnamespace);
+        }
     }
     if (!ns || ns == s.empty)
         ns = s.box;
@@ -397,7 +452,8 @@ void *newobj_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
     // 9: saved state, 10: the text field, 11: a subpatcher takes its name
     newobj_restore(x, d);
     set_textfield(x, patcher);
-    if (object_classname_compare(b->b_object, s.jpatcher) && names_subpatcher(first_word(b)))
+    // (the word first: most boxes' text names no subpatcher)
+    if (names_subpatcher(first_word(b)) && object_classname_compare(b->b_object, s.jpatcher))
         typedmess(b->b_object, first_word(b), text_count(b) - 1, text_atoms(b) + 1);
     // 12
     box_apply_dictionary(x, d);

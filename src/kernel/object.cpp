@@ -68,12 +68,14 @@ void *alloc_instance(kiv_class *c, kiv_atom_long extra)
 
 } // namespace
 
-void *object_alloc_quiet(kiv_class *c)
+// (the three below take the instance's steps, its slot and its entry in one
+// straight run: flattened, so nothing of them is a call of its own)
+[[gnu::flatten]] void *object_alloc_quiet(kiv_class *c)
 {
     return alloc_instance(c, 0);
 }
 
-void *object_alloc_extra(kiv_class *c, kiv_atom_long extra)
+[[gnu::flatten]] void *object_alloc_extra(kiv_class *c, kiv_atom_long extra)
 {
     return finish(alloc_instance(c, extra < 0 ? 0 : extra));
 }
@@ -83,7 +85,7 @@ void *object_alloc_finish(void *x)
     return finish(x);
 }
 
-extern "C" KIV_EXPORT void *object_alloc(kiv_class *c)
+extern "C" KIV_EXPORT [[gnu::flatten]] void *object_alloc(kiv_class *c)
 {
     return finish(alloc_instance(c, 0));
 }

@@ -1525,6 +1525,167 @@ TEST_F(NewObj, AnObjectAnsweringImbedPlacesItselfInItsBox)
     EXPECT_EQ(c->b_ob.o_outlet, static_cast<kiv_object *>(jbox_get_object(c))->o_outlet);
 }
 
+// A class given "imbed" after boxes of it were made has its next box handed
+// to it; boxes of two classes made in turn each get their own class's answer.
+namespace {
+
+void *lateimbed_new();
+
+kiv_class *lateimbed_class()
+{
+    static kiv_class *c = [] {
+        kiv_class *k = class_new("btest_lateimbed", kmeth(lateimbed_new), nullptr, sizeof(Imbedder), nullptr, 0);
+        class_register(S("box"), k);
+        return k;
+    }();
+    return c;
+}
+
+void *lateimbed_new()
+{
+    return object_alloc(lateimbed_class());
+}
+
+} // namespace
+
+TEST_F(NewObj, AClassGivenImbedLaterIsHandedItsNextBox)
+{
+    imbedder_class();
+    kiv_class *late = lateimbed_class();
+    imbed_calls().clear();
+    kiv_jbox *a = newobj(p, "btest_lateimbed");
+    ASSERT_NE(a, nullptr);
+    kiv_jbox *b = newobj(p, "btest_lateimbed");
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(imbed_calls().empty());
+    EXPECT_EQ(b->b_drawfirstin, 1);
+    // boxes of the two classes in turn
+    kiv_jbox *c = newobj(p, "btest_imbedder");
+    kiv_jbox *d = newobj(p, "btest_lateimbed");
+    kiv_jbox *e = newobj(p, "btest_imbedder");
+    ASSERT_TRUE(c && d && e);
+    EXPECT_EQ(imbed_calls(), (std::vector<std::pair<void *, void *>>{{jbox_get_object(c), c}, {jbox_get_object(e), e}}));
+    EXPECT_EQ(d->b_drawfirstin, 1);
+    imbed_calls().clear();
+    // the class asked last gets the method: its next box is handed over
+    ASSERT_NE(newobj(p, "btest_lateimbed"), nullptr);
+    EXPECT_TRUE(imbed_calls().empty());
+    class_addmethod(late, kmeth(imbedder_imbed), "imbed", KIV_A_CANT, 0);
+    kiv_jbox *f = newobj(p, "btest_lateimbed");
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(imbed_calls(), (std::vector<std::pair<void *, void *>>{{jbox_get_object(f), f}}));
+    EXPECT_EQ(f->b_drawfirstin, 0);
+}
+
+// A box's object is asked of the class factory the box finds, a factory
+// freed since the box before is not asked, and one made where it stood is.
+namespace {
+
+struct Factory {
+    kiv_object ob;
+};
+
+int &factory_calls()
+{
+    static int n = 0;
+    return n;
+}
+
+void *&factory_real()
+{
+    static void *real = nullptr;
+    return real;
+}
+
+// (called as the new-object receiver's methods are: without the receiver;
+// the kernel's receiver makes the object, as the receiver again meanwhile)
+void *factory_anything(kiv_symbol *s, kiv_atom_long ac, kiv_atom *av)
+{
+    factory_calls()++;
+    kiv_symbol *n = S("#N");
+    kiv_object *mine = n->thing;
+    n->thing = static_cast<kiv_object *>(factory_real());
+    void *r = typedmess(n->thing, s, ac, av);
+    n->thing = mine;
+    return r;
+}
+
+kiv_class *factory_class()
+{
+    static kiv_class *c = [] {
+        kiv_class *k = class_new("btest_factory", nullptr, nullptr, sizeof(Factory), nullptr, 0);
+        class_addmethod(k, kmeth(factory_anything), "anything", KIV_A_GIMME, 0);
+        class_register(S("nobox"), k);
+        return k;
+    }();
+    return c;
+}
+
+Factory *factory_new(void *real)
+{
+    factory_real() = real;
+    return static_cast<Factory *>(object_alloc(factory_class()));
+}
+
+} // namespace
+
+TEST_F(NewObj, AFactoryFreedSinceTheBoxBeforeIsNotAsked)
+{
+    kiv_symbol *n = S("#N");
+    kiv_object *real = n->thing;
+    ASSERT_NE(real, nullptr);
+    factory_calls() = 0;
+    Factory *f = factory_new(real);
+    n->thing = &f->ob;
+    kiv_jbox *a = newobj(p, "btest_counter 1");
+    kiv_jbox *b = newobj(p, "btest_counter 2");
+    EXPECT_EQ(factory_calls(), 2);
+    EXPECT_EQ(object_classname(jbox_get_object(b)), S("btest_counter"));
+    freeobject(f);
+    Factory *g = factory_new(real);
+    n->thing = &g->ob;
+    kiv_jbox *c = newobj(p, "btest_counter 3");
+    EXPECT_EQ(factory_calls(), 3);
+    EXPECT_EQ(object_classname(jbox_get_object(c)), S("btest_counter"));
+    freeobject(g);
+    kiv_jbox *d = newobj(p, "btest_counter 4"); // (the freed one still named)
+    n->thing = real;
+    EXPECT_EQ(factory_calls(), 3);
+    ASSERT_TRUE(a && b && c && d);
+    EXPECT_EQ(d->b_object, nullptr);
+    EXPECT_TRUE(d->b_placeholder);
+    kiv_jbox *e = newobj(p, "btest_counter 5");
+    EXPECT_EQ(object_classname(jbox_get_object(e)), S("btest_counter"));
+}
+
+// Boxes made in two patchers in turn, a tall one and a plain one, and in a
+// patcher made where a freed one stood, take their own patcher's margins.
+TEST_F(NewObj, BoxesOfPatchersInTurnTakeTheirOwnPatchersMargins)
+{
+    auto top_margin = [](kiv_jbox *b) {
+        kiv_atom_long ac = 0;
+        kiv_atom *av = nullptr;
+        object_attr_getvalueof(jbox_get_textfield(b), S("textmargins"), &ac, &av);
+        const double top = ac == 4 ? atom_getfloat(av + 1) : -1;
+        sysmem_freeptr(av);
+        return top;
+    };
+    void *q = kivtest::new_patcher();
+    ASSERT_NE(q, nullptr);
+    ASSERT_EQ(object_attr_setchar(q, S("tallnewobj"), 1), 0);
+    for (int i = 0; i < 2; i++) {
+        EXPECT_EQ(top_margin(newobj(p, "btest_counter")), 4.0);
+        EXPECT_EQ(top_margin(newobj(q, "btest_counter")), 6.0);
+    }
+    freeobject(q);
+    void *r = kivtest::new_patcher();
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(top_margin(newobj(r, "btest_counter")), 4.0);
+    ASSERT_EQ(object_attr_setchar(r, S("tallnewobj"), 1), 0);
+    EXPECT_EQ(top_margin(newobj(r, "btest_counter")), 6.0);
+    freeobject(r);
+}
+
 // A record's writes reach a box nobody hears as they reach one a view or a
 // client hears: the same values and marks, and a setter of the class sees the
 // same writes in the same order, whatever order the record's keys come in.
