@@ -549,8 +549,8 @@ void *object_new_typed_of(kiv_class *c, kiv_atom_long ac, kiv_atom *av, kiv_atom
     if (!c || !c->c_newmess.m_fun)
         return nullptr;
     kiv_messlist *ctor = &c->c_newmess;
-    static kiv_symbol *s_new = gensym("new");
     if (static_cast<unsigned char>(ctor->m_type[0]) == KIV_A_CANT) {
+        static kiv_symbol *s_new = gensym("new");
         ctor = class_typedwrapper_get(c, s_new);
         if (!ctor) // a constructor for direct calls only
             return nullptr;

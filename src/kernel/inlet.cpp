@@ -7,6 +7,7 @@
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_systhread.h>
 
+#include "kernel/dispatch.h"
 #include "kernel/kernel_syms.h"
 #include "kernel/objlive.h"
 #include "kernel/outlet_convert.h"
@@ -220,7 +221,7 @@ kiv_inlet_rec *make_record(void *owner, void *dest, kiv_symbol *type, kiv_symbol
     r->i_method = method;
     kiv_method f = nullptr;
     if (method && dest == owner) // (found live above: read without checking again)
-        f = fn_of_live(dest, method);
+        f = fn_kept_live(dest, method);
     r->base.i_fn = f ? f : method && dest ? getfn(dest, method) : kmeth(nullfn);
     return r;
 }

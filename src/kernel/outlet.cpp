@@ -925,11 +925,13 @@ void outlet_free(kiv_outlet *o)
         sysmem_freeptr(o->lm_atoms);
 }
 
-// An outlet's type, and the same as a plain selector.
-void set_type(kiv_outlet *o, kiv_symbol *type)
+// An outlet's type, and the same as a plain selector (fresh: a new record,
+// zeroed, so already unfit).
+void set_type(kiv_outlet *o, kiv_symbol *type, bool fresh = false)
 {
     const OutSyms &y = osy();
-    outlet_invalidate(o);
+    if (!fresh)
+        outlet_invalidate(o);
     o->type = type;
     o->plain_type = type == y.bang ? 1 : type == y.int_ ? 2 : type == y.float_ ? 3 : 0;
 }
@@ -940,7 +942,7 @@ kiv_outlet *make_outlet(void *owner, kiv_symbol *type)
     if (!o)
         return nullptr;
     o->owner = owner;
-    set_type(o, type);
+    set_type(o, type, true);
     return o;
 }
 

@@ -247,8 +247,7 @@ const OutletTypes &outlet_types()
 
 void *op_make(const OpDef &def, int k, kiv_atom_long ac, kiv_atom *av)
 {
-    kiv_atom arg;
-    atom_setlong(&arg, 0);
+    kiv_atom arg = {KIV_A_LONG, {.l = 0}};
     if (ac > 0 && av)
         arg = av[0];
     if (arg.type == KIV_A_FLOAT) {
