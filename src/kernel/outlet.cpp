@@ -1117,13 +1117,11 @@ extern "C" KIV_EXPORT void *intout(void *owner) { return outlet_new(owner, "int"
 extern "C" KIV_EXPORT void *floatout(void *owner) { return outlet_new(owner, "float"); }
 extern "C" KIV_EXPORT void *listout(void *owner) { return outlet_new(owner, "list"); }
 
-extern "C" KIV_EXPORT void *outlet_insert_after(void *owner, kiv_symbol *, kiv_symbol *type, void *previous)
+namespace {
+
+void *insert_after(kiv_object *ob, kiv_outlet *o, void *previous)
 {
-    kiv_outlet *o = make_outlet(owner, type);
-    if (!o)
-        return nullptr;
-    kiv_object *ob = chain_owner(owner);
-    if (!ob)
+    if (!o || !ob)
         return o;
     auto *prev = static_cast<kiv_outlet *>(previous);
     if (!prev) {
@@ -1134,6 +1132,19 @@ extern "C" KIV_EXPORT void *outlet_insert_after(void *owner, kiv_symbol *, kiv_s
         prev->next = o;
     }
     return o;
+}
+
+} // namespace
+
+extern "C" KIV_EXPORT void *outlet_insert_after(void *owner, kiv_symbol *, kiv_symbol *type, void *previous)
+{
+    kiv_outlet *o = make_outlet(owner, type);
+    return o ? insert_after(chain_owner(owner), o, previous) : nullptr;
+}
+
+void *outlet_insert_after_live(void *owner, kiv_symbol *type, void *previous)
+{
+    return insert_after(static_cast<kiv_object *>(owner), make_outlet(owner, type), previous);
 }
 
 extern "C" KIV_EXPORT void *outlet_append(void *owner, kiv_symbol *ignored, kiv_symbol *type)
