@@ -493,7 +493,7 @@ constexpr int kKeptEntries = 64;
 struct KeptEntriesTag;
 using KeptEntries = kiv::ThreadBlock<KeptEntry, kKeptEntries, KeptEntriesTag>;
 
-kiv_messlist *entry_kept(kiv_class *c, kiv_symbol *s)
+[[gnu::always_inline]] inline kiv_messlist *entry_kept(kiv_class *c, kiv_symbol *s)
 {
     if (!c || !c->c_messlist || (c->c_flags & KIV_CLASS_OBJMETHODS) || !s)
         return nullptr;
