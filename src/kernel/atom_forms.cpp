@@ -549,14 +549,20 @@ void *object_new_typed_of(kiv_class *c, kiv_atom_long ac, kiv_atom *av, kiv_atom
     if (!c || !c->c_newmess.m_fun)
         return nullptr;
     kiv_messlist *ctor = &c->c_newmess;
-    static kiv_symbol *s_new = gensym("new");
     if (static_cast<unsigned char>(ctor->m_type[0]) == KIV_A_CANT) {
+        static kiv_symbol *s_new = gensym("new");
         ctor = class_typedwrapper_get(c, s_new);
         if (!ctor) // a constructor for direct calls only
             return nullptr;
     }
-    if (!(c->c_flags & KIV_CLASS_DICTIONARY))
-        return typedmess_new(ctor, c->c_sym, ac, av);
+    if (!(c->c_flags & KIV_CLASS_DICTIONARY)) {
+        if (ctor->m_type[0] != KIV_A_GIMME)
+            return typedmess_new(ctor, c->c_sym, ac, av);
+        using GimmeNew = void *(*)(kiv_symbol *, kiv_atom_long, kiv_atom *);
+        void *x = reinterpret_cast<GimmeNew>(ctor->m_fun)(c->c_sym, av && ac > 0 ? ac : 0, av); // (typedmess_new's step)
+        kernel_set_newest(x);
+        return x;
+    }
     static kiv_symbol *s_patcher = gensym("#P"), *s_boxdict = gensym("#D");
     char made = 0;
     kiv_dictionary *d = object_dictionary_fromnewargs(s_patcher->thing, c, ac, av, flags, &made);

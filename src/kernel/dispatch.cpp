@@ -493,9 +493,9 @@ constexpr int kKeptEntries = 64;
 struct KeptEntriesTag;
 using KeptEntries = kiv::ThreadBlock<KeptEntry, kKeptEntries, KeptEntriesTag>;
 
-kiv_messlist *entry_kept(kiv_class *c, kiv_symbol *s)
+[[gnu::always_inline]] inline kiv_messlist *entry_kept(kiv_class *c, kiv_symbol *s)
 {
-    if (!c || !c->c_messlist || (c->c_flags & KIV_CLASS_OBJMETHODS) || !s || is_objref(s))
+    if (!c || !c->c_messlist || (c->c_flags & KIV_CLASS_OBJMETHODS) || !s)
         return nullptr;
     KeptEntry *all = KeptEntries::made();
     if (!all)
@@ -507,7 +507,9 @@ kiv_messlist *entry_kept(kiv_class *c, kiv_symbol *s)
     KeptEntry *set = all + ((h >> 59) << 1);
     for (int i = 0; i < 2; i++)
         if (set[i].gen == gen && set[i].c == c && set[i].s == s)
-            return set[i].m;
+            return set[i].m; // (kept only for a selector that is no reference)
+    if (is_objref(s))
+        return nullptr;
     kiv_messlist *m = class_lookup_entry(c, s);
     if (m && m->m_type[0] == KIV_A_CANT)
         return nullptr; // a typed wrapper may stand for it
@@ -643,6 +645,13 @@ kiv_method getfn_imp(void *x, kiv_symbol *s, const char *who, bool complain, kiv
 kiv_method fn_of_live(void *x, kiv_symbol *s)
 {
     return lookup_fn(x, s);
+}
+
+kiv_method fn_kept_live(void *x, kiv_symbol *s)
+{
+    // (the kept entry of s itself is the list's: lookup_fn's answer)
+    kiv_messlist *m = entry_kept(kobj_class(x), s);
+    return m && m->m_sym == s ? m->m_fun : lookup_fn(x, s);
 }
 
 extern "C" KIV_EXPORT kiv_method getfn(void *x, kiv_symbol *s)

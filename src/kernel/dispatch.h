@@ -24,3 +24,6 @@ KIV_EXPORT void *typedmess_kept(void *x, kiv_symbol *s, kiv_atom_long ac, kiv_at
 // typedmess_kept for an object the caller has just found live.
 KIV_EXPORT void *typedmess_kept_live(void *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
 KIV_EXPORT kiv_err object_method_typed_kept(void *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av, kiv_atom *rv);
+// fn_of_live's answer, from the entry kept as typedmess_kept keeps it when
+// the class's method list has s.
+kiv_method fn_kept_live(void *x, kiv_symbol *s);

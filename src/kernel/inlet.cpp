@@ -7,6 +7,7 @@
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_systhread.h>
 
+#include "kernel/dispatch.h"
 #include "kernel/kernel_syms.h"
 #include "kernel/objlive.h"
 #include "kernel/outlet_convert.h"
@@ -207,9 +208,9 @@ void inlet_free(kiv_inlet_rec *r)
 
 // ---- creation ----
 
-kiv_inlet_rec *make_record(void *owner, void *dest, kiv_symbol *type, kiv_symbol *method)
+kiv_inlet_rec *make_record(void *owner, void *dest, kiv_symbol *type, kiv_symbol *method, bool live = false)
 {
-    if (!owner || !objlive_valid(owner) || kobj_class(owner)->c_tiny)
+    if (!live && (!owner || !objlive_valid(owner) || kobj_class(owner)->c_tiny))
         return nullptr;
     auto *r = static_cast<kiv_inlet_rec *>(object_alloc(inlet_class()));
     if (!r)
@@ -220,7 +221,7 @@ kiv_inlet_rec *make_record(void *owner, void *dest, kiv_symbol *type, kiv_symbol
     r->i_method = method;
     kiv_method f = nullptr;
     if (method && dest == owner) // (found live above: read without checking again)
-        f = fn_of_live(dest, method);
+        f = fn_kept_live(dest, method);
     r->base.i_fn = f ? f : method && dest ? getfn(dest, method) : kmeth(nullfn);
     return r;
 }
@@ -271,7 +272,7 @@ void *add_after(kiv_inlet_rec *r, kiv_inlet *previous)
     return r;
 }
 
-void *numbered(void *owner, short n, bool is_float)
+void *numbered(void *owner, short n, bool is_float, bool live = false)
 {
     if (n < 1 || n > 9) {
         error("- external object error:");
@@ -279,7 +280,7 @@ void *numbered(void *owner, short n, bool is_float)
         return nullptr;
     }
     const InSyms &s = isy();
-    return add_head(make_record(owner, owner, is_float ? s.float_ : s.int_, is_float ? s.ft[n] : s.in[n]));
+    return add_head(make_record(owner, owner, is_float ? s.float_ : s.int_, is_float ? s.ft[n] : s.in[n], live));
 }
 
 } // namespace
@@ -368,6 +369,16 @@ extern "C" KIV_EXPORT void *intin(void *owner, short n)
 extern "C" KIV_EXPORT void *floatin(void *owner, short n)
 {
     return numbered(owner, n, true);
+}
+
+void *intin_live(void *owner, short n)
+{
+    return numbered(owner, n, false, true);
+}
+
+void *floatin_live(void *owner, short n)
+{
+    return numbered(owner, n, true, true);
 }
 
 extern "C" KIV_EXPORT void *inlet4(void *owner, void *destination, const char *type, const char *method)

@@ -925,11 +925,13 @@ void outlet_free(kiv_outlet *o)
         sysmem_freeptr(o->lm_atoms);
 }
 
-// An outlet's type, and the same as a plain selector.
-void set_type(kiv_outlet *o, kiv_symbol *type)
+// An outlet's type, and the same as a plain selector (fresh: a new record,
+// zeroed, so already unfit).
+void set_type(kiv_outlet *o, kiv_symbol *type, bool fresh = false)
 {
     const OutSyms &y = osy();
-    outlet_invalidate(o);
+    if (!fresh)
+        outlet_invalidate(o);
     o->type = type;
     o->plain_type = type == y.bang ? 1 : type == y.int_ ? 2 : type == y.float_ ? 3 : 0;
 }
@@ -940,7 +942,7 @@ kiv_outlet *make_outlet(void *owner, kiv_symbol *type)
     if (!o)
         return nullptr;
     o->owner = owner;
-    set_type(o, type);
+    set_type(o, type, true);
     return o;
 }
 
@@ -1115,13 +1117,11 @@ extern "C" KIV_EXPORT void *intout(void *owner) { return outlet_new(owner, "int"
 extern "C" KIV_EXPORT void *floatout(void *owner) { return outlet_new(owner, "float"); }
 extern "C" KIV_EXPORT void *listout(void *owner) { return outlet_new(owner, "list"); }
 
-extern "C" KIV_EXPORT void *outlet_insert_after(void *owner, kiv_symbol *, kiv_symbol *type, void *previous)
+namespace {
+
+void *insert_after(kiv_object *ob, kiv_outlet *o, void *previous)
 {
-    kiv_outlet *o = make_outlet(owner, type);
-    if (!o)
-        return nullptr;
-    kiv_object *ob = chain_owner(owner);
-    if (!ob)
+    if (!o || !ob)
         return o;
     auto *prev = static_cast<kiv_outlet *>(previous);
     if (!prev) {
@@ -1132,6 +1132,19 @@ extern "C" KIV_EXPORT void *outlet_insert_after(void *owner, kiv_symbol *, kiv_s
         prev->next = o;
     }
     return o;
+}
+
+} // namespace
+
+extern "C" KIV_EXPORT void *outlet_insert_after(void *owner, kiv_symbol *, kiv_symbol *type, void *previous)
+{
+    kiv_outlet *o = make_outlet(owner, type);
+    return o ? insert_after(chain_owner(owner), o, previous) : nullptr;
+}
+
+void *outlet_insert_after_live(void *owner, kiv_symbol *type, void *previous)
+{
+    return insert_after(static_cast<kiv_object *>(owner), make_outlet(owner, type), previous);
 }
 
 extern "C" KIV_EXPORT void *outlet_append(void *owner, kiv_symbol *ignored, kiv_symbol *type)

@@ -82,6 +82,12 @@ kiv_class *inlet_class();
 // the instance where they would do nothing).
 void *dll_alloc();
 
+// intin, floatin and outlet_insert_after for an owner the caller has just
+// allocated (live, and no small-header object): not checked again.
+void *intin_live(void *owner, short n);
+void *floatin_live(void *owner, short n);
+void *outlet_insert_after_live(void *owner, kiv_symbol *type, void *previous);
+
 // True when x is a live inlet record / outlet record.
 bool is_inlet_record(void *x);
 bool is_outlet_record(void *x);

@@ -14,6 +14,7 @@
 
 #include "kernel/class_private.h"
 #include "kernel/kernel_syms.h"
+#include "kernel/outlet_private.h"
 #include "objects/objects_util.h"
 
 #include <array>
@@ -247,8 +248,7 @@ const OutletTypes &outlet_types()
 
 void *op_make(const OpDef &def, int k, kiv_atom_long ac, kiv_atom *av)
 {
-    kiv_atom arg;
-    atom_setlong(&arg, 0);
+    kiv_atom arg = {KIV_A_LONG, {.l = 0}};
     if (ac > 0 && av)
         arg = av[0];
     if (arg.type == KIV_A_FLOAT) {
@@ -263,8 +263,8 @@ void *op_make(const OpDef &def, int k, kiv_atom_long ac, kiv_atom *av)
         x->def = &def;
         x->left = 0.0;
         x->right = def.op == Op::Div ? 1.0 / arg.w.f : arg.w.f;
-        outlet_insert_after(x, nullptr, def.float_out ? outlet_types().float_ : outlet_types().int_, nullptr);
-        floatin(x, 1);
+        outlet_insert_after_live(x, def.float_out ? outlet_types().float_ : outlet_types().int_, nullptr);
+        floatin_live(x, 1);
         return object_alloc_finish(x);
     }
     auto *x = static_cast<t_opint *>(object_alloc_quiet(g_int_classes[k]));
@@ -275,8 +275,8 @@ void *op_make(const OpDef &def, int k, kiv_atom_long ac, kiv_atom *av)
     x->right = arg.type == KIV_A_LONG ? arg.w.l : 0;
     if ((def.op == Op::Div || def.op == Op::Mod) && x->right == 0)
         x->right = 1;
-    outlet_insert_after(x, nullptr, outlet_types().int_, nullptr);
-    intin(x, 1);
+    outlet_insert_after_live(x, outlet_types().int_, nullptr);
+    intin_live(x, 1);
     return object_alloc_finish(x);
 }
 

@@ -382,3 +382,41 @@ TEST_F(Creation, PatcherArgumentsReplaceTheirPlaceholders)
     freeobject(x);
     freeobject(p);
 }
+
+namespace {
+kiv_class *g_gimme = nullptr;
+std::string g_gimme_heard;
+void *gimme_new(kiv_symbol *s, kiv_atom_long ac, kiv_atom *av)
+{
+    g_gimme_heard = std::string(s ? s->name : "(null)") + " " + std::to_string(ac);
+    for (kiv_atom_long i = 0; i < ac; i++)
+        g_gimme_heard += " " + std::to_string(atom_getlong(av + i));
+    return object_alloc(g_gimme);
+}
+} // namespace
+
+TEST_F(Creation, AGimmeConstructorGetsTheClassNameAndTheAtomsAndMakesTheNewestObject)
+{
+    if (!g_gimme) {
+        g_gimme = class_new("ctest_gimme", M(gimme_new), nullptr, sizeof(kiv_object), nullptr, KIV_A_GIMME, 0);
+        class_register(S("nobox"), g_gimme);
+    }
+    void **newest = reinterpret_cast<void **>(S("g_kiv_newest")->thing);
+    ASSERT_NE(newest, nullptr);
+    kiv_atom a[2];
+    atom_setlong(a, 4);
+    atom_setlong(a + 1, 5);
+    void *x = object_new_typed(S("nobox"), S("ctest_gimme"), 2, a);
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(g_gimme_heard, "ctest_gimme 2 4 5");
+    EXPECT_EQ(*newest, x);
+    void *y = object_new_typed(S("nobox"), S("ctest_gimme"), -1, a); // a negative count is none
+    EXPECT_EQ(g_gimme_heard, "ctest_gimme 0");
+    EXPECT_EQ(*newest, y);
+    void *z = object_new_typed(S("nobox"), S("ctest_gimme"), 2, nullptr);
+    EXPECT_EQ(g_gimme_heard, "ctest_gimme 0");
+    EXPECT_EQ(*newest, z);
+    for (void *o : {x, y, z})
+        if (o)
+            freeobject(o);
+}

@@ -5,6 +5,7 @@
 
 #include <kiv/kiv_class.h>
 #include <kiv/kiv_console.h>
+#include <kiv/kiv_inlet.h>
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_symbol.h>
@@ -675,5 +676,33 @@ TEST_F(Dispatch, KeptEntriesAnswerAsTheFullSearch)
     object_free(y);
     EXPECT_EQ(hear([&] { return typedmess_kept(y, gensym("int"), 1, &v); }).posted,
               hear([&] { return typedmess(y, gensym("int"), 1, &v); }).posted);
+    class_free(n);
+}
+
+// A typed inlet calls what its owner's class has under the inlet's name when
+// the inlet is made (not "anything"): a method added or replaced between two
+// inlets is what the second one calls.
+TEST_F(Dispatch, TypedInletsTakeTheMethodTheListHasWhenMade)
+{
+    kiv_class *n = class_new("dtest_inlets", nullptr, nullptr, sizeof(kiv_object), nullptr, 0);
+    class_addmethod(n, kmeth(m_anything), "anything", KIV_A_GIMME, 0);
+    n->c_flags |= KIV_CLASS_NOATTR;
+    auto sent = [&](kiv_atom_long v) {
+        void *y = object_alloc(n);
+        void *in = nullptr;
+        Heard made = hear([&] { return in = intin(y, 1); });
+        kiv_atom a = L(v);
+        Heard h = hear([&] { return typedmess(in, gensym("int"), 1, &a); });
+        object_free(y);
+        return made.called + "|" + std::to_string(made.posted.size()) + "|" + h.called;
+    };
+    EXPECT_EQ(sent(1), "|1|"); // "doesn't understand" once made, nothing called
+    EXPECT_EQ(sent(1), "|1|");
+    class_addmethod(n, kmeth(m_late), "in1", KIV_A_LONG, 0);
+    EXPECT_EQ(sent(2), "|0|late 2");
+    EXPECT_EQ(sent(2), "|0|late 2");
+    class_addmethod(n, kmeth(m_int), "in1", KIV_A_LONG, 0); // replaced in its place
+    EXPECT_EQ(sent(3), "|0|int 3");
+    EXPECT_EQ(sent(3), "|0|int 3");
     class_free(n);
 }
