@@ -392,6 +392,9 @@ private:
         return facts_;
     }
     void ask_facts();
+    // left_flag's steps, the box's flag checked by unchanged(box, options)
+    template <class Unchanged>
+    bool left_flag_with(kiv_symbol *key, void *attr, kiv_method set, uint64_t count, Unchanged unchanged);
     void *x_;
     kiv_jbox *box_;
     int heard_ = -1; // unknown until asked

@@ -807,13 +807,15 @@ int proto_flag(kiv_dictionary *proto, kiv_symbol *key)
     return -1;
 }
 
-bool RecordWrites::left_flag(kiv_symbol *key, void *attr, kiv_method set, int flag, uint64_t count)
+template <class Unchanged>
+inline bool RecordWrites::left_flag_with(kiv_symbol *key, void *attr, kiv_method set, uint64_t count,
+                                         Unchanged unchanged)
 {
     auto *a = static_cast<kiv_attr *>(attr);
     if (!box_ || a->name != key || a->filterset || a->set != set || kiv::dict::watched_count() != count)
         return false;
     const ClassFacts &f = facts();
-    if (!box_flag_unchanged(box_, set, flag, f.options))
+    if (!unchanged(box_, f.options))
         return false;
     if (heard_ < 0)
         heard_ = heard_by_nobody(box_, f.hook, &patcher_) ? 0 : 1;
@@ -823,21 +825,19 @@ bool RecordWrites::left_flag(kiv_symbol *key, void *attr, kiv_method set, int fl
     return true;
 }
 
+bool RecordWrites::left_flag(kiv_symbol *key, void *attr, kiv_method set, int flag, uint64_t count)
+{
+    return left_flag_with(key, attr, set, count, [set, flag](kiv_jbox *b, kiv_uint32 options) {
+        return box_flag_unchanged(b, set, flag, options);
+    });
+}
+
 bool RecordWrites::left_flag_kept(kiv_symbol *key, void *attr, kiv_method set, BoxFlag which, int flag,
                                   uint64_t count)
 {
-    auto *a = static_cast<kiv_attr *>(attr);
-    if (!box_ || a->name != key || a->filterset || a->set != set || kiv::dict::watched_count() != count)
-        return false;
-    const ClassFacts &f = facts();
-    if (!box_flag_unchanged_at(box_, which, flag, f.options))
-        return false;
-    if (heard_ < 0)
-        heard_ = heard_by_nobody(box_, f.hook, &patcher_) ? 0 : 1;
-    if (heard_ != 0)
-        return false;
-    attr_mark_dirty(a);
-    return true;
+    return left_flag_with(key, attr, set, count, [which, flag](kiv_jbox *b, kiv_uint32 options) {
+        return box_flag_unchanged_at(b, which, flag, options);
+    });
 }
 
 void box_getattribute_found(void *box, kiv_dictionary *d, kiv_symbol *key, void *attr)

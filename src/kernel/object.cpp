@@ -85,7 +85,7 @@ void *object_alloc_finish(void *x)
     return finish(x);
 }
 
-extern "C" KIV_EXPORT [[gnu::flatten]] void *object_alloc(kiv_class *c)
+extern "C" KIV_EXPORT __attribute__((flatten)) void *object_alloc(kiv_class *c)
 {
     return finish(alloc_instance(c, 0));
 }

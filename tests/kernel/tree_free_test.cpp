@@ -20,6 +20,7 @@
 #include <kiv/kiv_sysmem.h>
 
 #include "kernel/class_private.h"
+#include "kiv_test_console.h"
 #include "kiv_test_env.h"
 #include "system/sysmem_internal.h"
 
@@ -105,15 +106,10 @@ kiv_dictionary *record(int i)
     return r;
 }
 
+// The store's lines that say an object was bad.
 int bad_object_lines()
 {
-    int n = 0;
-    char text[256];
-    kiv_console_line line;
-    for (kiv_atom_long i = 0; i < console_lines_count(); i++)
-        if (console_lines_get(i, &line, text, sizeof text) == 0 && std::strstr(text, "bad object"))
-            n++;
-    return n;
+    return kivtest::ConsoleMark(0).count("bad object");
 }
 
 kiv_atom_long published_dictionaries()

@@ -287,6 +287,7 @@ TEST(ReadAtom, AWholeTextReadsAsTheReaderCalledWordByWord)
     std::string many;
     for (int i = 0; i < 300; i++)
         many += (i % 3 ? "w" : "") + std::to_string(i * 7 - 900) + (i % 5 ? " " : ", ");
+    const std::string nines(18, '9');
     const std::string texts[] = {
         "",
         " ",
@@ -310,6 +311,14 @@ TEST(ReadAtom, AWholeTextReadsAsTheReaderCalledWordByWord)
         "\"" + std::string(40000, 'q') + "\" after",
         // a short name the reader met, then longer words that may meet it again
         "+ +" + std::string(63, 'x') + "+ t t" + std::string(64, 't') + " list l" + std::string(70, 't'),
+        // whole numbers around the 18 digits read in place, and words that start like numbers
+        "- 17 -17 -0 0 00 007 -007 1 -1 9 -9",
+        nines + " -" + nines + " 1" + nines + " -1" + nines,
+        "123456789012345678 -123456789012345678 1234567890123456789 -1234567890123456789",
+        "9223372036854775807 -9223372036854775808 9223372036854775808 -9223372036854775809",
+        "000000000000000000000017 -000000000000000000000017",
+        "1- 1-2 --1 -- - 12a a12 -a 1.5 -1.5 .5 -.5 . -. 1. 0x10 -0x10 1e3 -1e3 1e+3 1E-3",
+        "*17 /2 !3 ~4 =5 <6 >7 &8 |9 %10 ^11 @12 #13 ?14 :15 'a' `b` [c] {d} (e)",
     };
     const int was = readatom_setlegacy(0);
     for (const bool legacy : {false, true}) {
@@ -321,4 +330,10 @@ TEST(ReadAtom, AWholeTextReadsAsTheReaderCalledWordByWord)
     readatom_setlegacy(was);
     // the long text spills past the buffer's first room and keeps every atom
     EXPECT_GT(read_whole(many).size(), 300u);
+    // and a box text reads as its words say
+    const auto plus17 = read_whole("+ 17 -" + nines);
+    ASSERT_EQ(plus17.size(), 3u);
+    EXPECT_EQ(plus17[0].first, KIV_A_SYM);
+    EXPECT_EQ(plus17[1], (std::pair<int, uint64_t>{KIV_A_LONG, 17}));
+    EXPECT_EQ(plus17[2], (std::pair<int, uint64_t>{KIV_A_LONG, uint64_t(-999999999999999999LL)}));
 }
