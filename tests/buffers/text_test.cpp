@@ -519,8 +519,9 @@ TEST(Atombuf, BuffersAroundTheSlotLimitAreSysmemBlocks)
         auto *y = static_cast<kiv_atombuf *>(sysmem_resizeptr(x, 8 + (room + 1) * kiv_atom_long(sizeof(kiv_atom))));
         ASSERT_NE(y, nullptr);
         EXPECT_EQ(atombuf_count(y), n);
-        if (n)
+        if (n) {
             EXPECT_EQ(y->a_argv[n - 1].w.l, n);
+        }
         const kiv_atom_long blocks = sysmem_blockcount();
         atombuf_free(y);
         EXPECT_EQ(sysmem_blockcount(), blocks - 1);

@@ -165,8 +165,9 @@ TEST_F(Cords, ABoxFreedWhileTheOutOfRangePostIsHeardIsNotTakenForLive)
         EXPECT_EQ(mark.count("patchcord outlet out of range: deleting patchcord"), 1);
         EXPECT_EQ(mark.count("not enough information"), 1) << ::testing::PrintToString(mark.lines());
         EXPECT_EQ(line_count(p), 0); // (a box made in its place takes its free id too)
-        if (!remake)
+        if (!remake) {
             EXPECT_EQ(box(p, "obj-2"), nullptr);
+        }
         freeobject(record);
         freeobject(p);
         p = nullptr;
@@ -654,7 +655,10 @@ kiv_atom_long hearer_update(Hearer *x, void *line, kiv_atom_long action, void *,
     return 0;
 }
 
-kiv_class *hearer_class()
+// A box class of hearers named name (one class per K), with "update" as its
+// "patchlineupdate" when given.
+template <int K>
+kiv_class *hearer_class_of(const char *name, kiv_method update = nullptr)
 {
     static kiv_class *c = nullptr;
     if (!c) {
@@ -667,11 +671,18 @@ kiv_class *hearer_class()
             return x;
         };
         auto on_int = [](Hearer *, kiv_atom_long) -> void * { return nullptr; };
-        c = class_new("dtest_hearer", kmeth(+ctor), nullptr, sizeof(Hearer), nullptr, KIV_A_OPTSYM, 0);
+        c = class_new(name, kmeth(+ctor), nullptr, sizeof(Hearer), nullptr, KIV_A_OPTSYM, 0);
         class_addmethod(c, kmeth(+on_int), "int", KIV_A_LONG, 0);
+        if (update)
+            class_addmethod(c, update, "patchlineupdate", KIV_A_CANT, 0);
         class_register(S("box"), c);
     }
     return c;
+}
+
+kiv_class *hearer_class()
+{
+    return hearer_class_of<0>("dtest_hearer");
 }
 
 void teach_hearer_update()
@@ -764,22 +775,7 @@ kiv_atom_long vanishing_update(Hearer *x, void *, kiv_atom_long action, void *, 
 // destination (nor is what may take its place).
 TEST_F(Cords, AnEndFreedByItsUpdateAsTheSourceIsNotToldAsTheDestination)
 {
-    static kiv_class *c = nullptr;
-    if (!c) {
-        auto ctor = [](kiv_symbol *n) -> void * {
-            auto *x = static_cast<Hearer *>(object_alloc(c));
-            if (x) {
-                x->name = n;
-                x->out = outlet_new(x, nullptr);
-            }
-            return x;
-        };
-        auto on_int = [](Hearer *, kiv_atom_long) -> void * { return nullptr; };
-        c = class_new("dtest_vanishing_hearer", kmeth(+ctor), nullptr, sizeof(Hearer), nullptr, KIV_A_OPTSYM, 0);
-        class_addmethod(c, kmeth(+on_int), "int", KIV_A_LONG, 0);
-        class_addmethod(c, kmeth(vanishing_update), "patchlineupdate", KIV_A_CANT, 0);
-        class_register(S("box"), c);
-    }
+    hearer_class_of<1>("dtest_vanishing_hearer", kmeth(vanishing_update));
     update_log().clear();
     free_box_on_update() = true;
     ConsoleMark mark;
