@@ -558,10 +558,7 @@ void *object_new_typed_of(kiv_class *c, kiv_atom_long ac, kiv_atom *av, kiv_atom
     if (!(c->c_flags & KIV_CLASS_DICTIONARY)) {
         if (ctor->m_type[0] != KIV_A_GIMME)
             return typedmess_new(ctor, c->c_sym, ac, av);
-        using GimmeNew = void *(*)(kiv_symbol *, kiv_atom_long, kiv_atom *);
-        void *x = reinterpret_cast<GimmeNew>(ctor->m_fun)(c->c_sym, av && ac > 0 ? ac : 0, av); // (typedmess_new's step)
-        kernel_set_newest(x);
-        return x;
+        return typedmess_new_gimme(ctor, c->c_sym, ac, av); // (inline)
     }
     static kiv_symbol *s_patcher = gensym("#P"), *s_boxdict = gensym("#D");
     char made = 0;

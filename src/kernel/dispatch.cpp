@@ -31,7 +31,6 @@ namespace {
 
 using call8 = void *(*)(void *, void *, void *, void *, void *, void *, void *, void *, void *);
 using gimme_fn = void *(*)(void *, kiv_symbol *, kiv_atom_long, kiv_atom *);
-using gimme_new_fn = void *(*)(kiv_symbol *, kiv_atom_long, kiv_atom *);
 using gimmeback_fn = void *(*)(void *, kiv_symbol *, kiv_atom_long, kiv_atom *, kiv_atom *);
 
 // Decorator chains deeper than this are taken as a loop.
@@ -420,11 +419,8 @@ void *typedmess_new(kiv_messlist *ctor, kiv_symbol *s, kiv_atom_long ac, kiv_ato
         return nullptr;
     if (!av || ac < 0)
         ac = 0;
-    if (is_untyped_code(ctor->m_type[0])) { // (call_entry's first step, which needs no receiver)
-        void *r = fn_as<gimme_new_fn>(ctor->m_fun)(s, ac, av);
-        kernel_set_newest(r);
-        return r;
-    }
+    if (is_untyped_code(ctor->m_type[0])) // (call_entry's first step, which needs no receiver)
+        return typedmess_new_gimme(ctor, s, ac, av);
     return call_entry(kernel_newobj_receiver(), true, ctor, s, ac, av);
 }
 
@@ -433,11 +429,8 @@ namespace {
 void *call_entry(void *x, bool newrecv, kiv_messlist *m, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av)
 {
     if (is_untyped_code(m->m_type[0])) {
-        if (newrecv) {
-            void *r = fn_as<gimme_new_fn>(m->m_fun)(s, ac, av);
-            kernel_set_newest(r);
-            return r;
-        }
+        if (newrecv)
+            return typedmess_new_gimme(m, s, ac, av);
         return fn_as<gimme_fn>(m->m_fun)(x, s, ac, av);
     }
     kiv_atom conv[KIV_MSG_MAXARGS];

@@ -17,6 +17,17 @@ void *typedmess_fun(void *x, kiv_messlist *m, kiv_symbol *s, kiv_atom_long ac, k
 // constructor gets s, the count and the atoms); the result is also kept as
 // the newest object. Works before the new-object receiver is bound.
 void *typedmess_new(kiv_messlist *ctor, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+// typedmess_new of a constructor entry whose code takes the atoms as they
+// come (a gimme): called with s, the count and the atoms, and kept as the
+// newest object.
+void kernel_set_newest(void *x);
+inline void *typedmess_new_gimme(kiv_messlist *ctor, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av)
+{
+    using Gimme = void *(*)(kiv_symbol *, kiv_atom_long, kiv_atom *);
+    void *r = reinterpret_cast<Gimme>(ctor->m_fun)(s, av && ac > 0 ? ac : 0, av);
+    kernel_set_newest(r);
+    return r;
+}
 // typedmess and object_method_typed, with the entry of s kept per class while
 // no method changes anywhere (where the class's method list alone decides
 // it); the same calls, posts and results (exported for the tests).

@@ -95,9 +95,9 @@ kiv_class *hinted_class()
     return c;
 }
 
-kiv_jbox *make_box(void *p, const char *spec)
+kiv_jbox *make_box(void *p, const char *record)
 {
-    kiv_dictionary *d = dictionary_sprintf(spec);
+    kiv_dictionary *d = dictionary_sprintf(record);
     auto *b = static_cast<kiv_jbox *>(make_from(p, d));
     freeobject(d);
     return b;
