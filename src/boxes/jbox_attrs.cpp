@@ -703,19 +703,6 @@ bool box_set_changes_nothing(kiv_jbox *b, void *attr, kiv_atom_long ac, kiv_atom
     return v[0] == r.x && v[1] == r.y && v[2] == r.width && v[3] == r.height;
 }
 
-bool box_flag_setter(kiv_method set)
-{
-    return set == kmeth(set_hidden) || set == kmeth(set_background) || set == kmeth(set_presentation) ||
-           set == kmeth(set_ignoreclick);
-}
-
-bool keeps_proto_flag(const void *attr, kiv_symbol *key, kiv_dictionary *proto)
-{
-    auto *a = static_cast<const kiv_attr *>(attr);
-    return a && proto && a->name == key && !a->filterset && box_flag_setter(a->set) &&
-           std::atomic_ref<uint8_t>(proto->entries.watched).load(std::memory_order_relaxed);
-}
-
 BoxFlag box_flag_of(kiv_method set)
 {
     if (set == kmeth(set_hidden))
@@ -729,17 +716,21 @@ BoxFlag box_flag_of(kiv_method set)
     return BoxFlag::none;
 }
 
+bool box_flag_setter(kiv_method set)
+{
+    return box_flag_of(set) != BoxFlag::none;
+}
+
+bool keeps_proto_flag(const void *attr, kiv_symbol *key, kiv_dictionary *proto)
+{
+    auto *a = static_cast<const kiv_attr *>(attr);
+    return a && proto && a->name == key && !a->filterset && box_flag_setter(a->set) &&
+           std::atomic_ref<uint8_t>(proto->entries.watched).load(std::memory_order_relaxed);
+}
+
 bool box_flag_unchanged(kiv_jbox *b, kiv_method set, int flag, kiv_uint32 options)
 {
-    if (set == kmeth(set_hidden))
-        return flag == b->b_hidden;
-    if (set == kmeth(set_background))
-        return flag == b->b_background;
-    if (set == kmeth(set_presentation))
-        return flag == b->b_presentation;
-    if (set == kmeth(set_ignoreclick))
-        return flag == 0 && !b->b_ignoreclick && !(options & KIV_JBOX_OPT_IGNORECLICK);
-    return false;
+    return box_flag_unchanged_at(b, box_flag_of(set), flag, options);
 }
 
 kiv_method box_rect_setter()

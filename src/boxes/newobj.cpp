@@ -30,10 +30,8 @@
 #include "kernel/objlive.h"
 #include "patcher/attr_table.h"
 #include "patcher/patcher_private.h"
-#include "system/sysmem_slab.h"
 #include "system/thread_block.h"
 
-#include <atomic>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
@@ -59,8 +57,7 @@ kiv_symbol *S(const char *s)
 // the patcher class's plain fields of the attributes read here.
 struct KeptLive {
     void *x;
-    std::atomic<uint64_t> *state;
-    uint64_t word;
+    ObjliveMark mark;
 };
 struct NewobjKept {
     KeptLive factory, patcher;
@@ -72,13 +69,10 @@ using NewobjKeptBlock = kiv::ThreadBlock<NewobjKept, 1, NewobjKeptTag>;
 // live_kept's answer when k holds none for x.
 [[gnu::noinline]] bool live_asked(void *x, KeptLive *k)
 {
-    // (read before it is found live)
-    std::atomic<uint64_t> *state = nullptr;
-    const uint64_t word =
-        kiv::slab::state_at(x, &state) ? state->load(std::memory_order_acquire) : objlive_outside_changes();
+    const ObjliveMark mark = ObjliveMark::of(x); // (read before it is found live)
     const bool live = objlive_valid(x);
     if (k)
-        *k = live ? KeptLive{x, state, word} : KeptLive{};
+        *k = live ? KeptLive{x, mark} : KeptLive{};
     return live;
 }
 
@@ -87,8 +81,7 @@ inline bool live_kept(void *x, KeptLive *k)
 {
     if (!x)
         return false;
-    if (k && k->x == x &&
-        (k->state ? k->state->load(std::memory_order_acquire) == k->word : k->word == objlive_outside_changes()))
+    if (k && k->x == x && k->mark.stands())
         return true;
     return live_asked(x, k);
 }

@@ -95,18 +95,8 @@ struct NoOverride {
     void *patcher;
     uint64_t obex_stamp;
     uint64_t methods;
-    // read before it was found a live patcher: its state word and the word
-    // then, or (no slot block) the count of such objects' leaves
-    std::atomic<uint64_t> *state;
-    uint64_t word;
+    ObjliveMark mark; // read before it was found a live patcher
 };
-
-// The same live object as when none was kept.
-bool same_patcher(const NoOverride &none)
-{
-    return none.state ? none.state->load(std::memory_order_acquire) == none.word
-                      : none.word == objlive_outside_changes();
-}
 struct NoOverrideTag;
 using NoOverrideBlock = kiv::ThreadBlock<NoOverride, 1, NoOverrideTag>;
 
@@ -126,7 +116,7 @@ kiv_dictionary *kiv_dict_patcher_prototype(kiv_class *c)
         return nullptr;
     NoOverride *none = NoOverrideBlock::made();
     // (a patcher kept is still a live patcher while its liveness stands)
-    if (none && none->patcher == p && same_patcher(*none) && none->methods == method_gen() &&
+    if (none && none->patcher == p && none->mark.stands() && none->methods == method_gen() &&
         none->obex_stamp == obex_stamp(p))
         return nullptr;
     if (!jpatcher_is_patcher(p))
@@ -135,11 +125,9 @@ kiv_dictionary *kiv_dict_patcher_prototype(kiv_class *c)
     auto *d = static_cast<kiv_dictionary *>(object_method(p, overridden, c));
     if (none) {
         // an answer given while something changed is not kept
-        std::atomic<uint64_t> *state = nullptr;
-        const uint64_t word = kiv::slab::state_at(p, &state) ? state->load(std::memory_order_acquire)
-                                                               : objlive_outside_changes();
+        const ObjliveMark mark = ObjliveMark::of(p);
         if (!d && method_gen() == methods && jpatcher_is_patcher(p) && obex_stamp(p) == stamp)
-            *none = NoOverride{p, stamp, methods, state, word};
+            *none = NoOverride{p, stamp, methods, mark};
         else
             none->patcher = nullptr;
     }

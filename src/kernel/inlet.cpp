@@ -306,7 +306,7 @@ void inlet_feeding_add(void *inlet, kiv_dll *connection, kiv_outlet *outlet)
             break;
         }
     }
-    auto *e = static_cast<kiv_dll *>(dll_alloc());
+    auto *e = static_cast<kiv_dll *>(object_alloc(dll_class()));
     if (!e)
         return;
     e->next.store(head);

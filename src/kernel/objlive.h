@@ -52,6 +52,25 @@ inline uint64_t objlive_outside_changes()
 {
     return g_objlive_outside_changes.load(std::memory_order_acquire);
 }
+// What an object's liveness stands on, read before it is found live: its
+// slot's state word and the word then, or (no slot block) the count above.
+// While the mark stands, an object found live after it was read is still
+// the same live object.
+struct ObjliveMark {
+    std::atomic<uint64_t> *state = nullptr;
+    uint64_t word = 0;
+    static ObjliveMark of(const void *x)
+    {
+        ObjliveMark m;
+        m.word = kiv::slab::state_at(x, &m.state) ? m.state->load(std::memory_order_acquire)
+                                                    : objlive_outside_changes();
+        return m;
+    }
+    bool stands() const
+    {
+        return state ? state->load(std::memory_order_acquire) == word : word == objlive_outside_changes();
+    }
+};
 // The serial of a live object, or 0.
 inline uint64_t objlive_serial(const void *x)
 {

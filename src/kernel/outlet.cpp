@@ -871,7 +871,7 @@ void dll_free(kiv_dll *c)
 
 kiv_dll *dll_new(kiv_dll *next)
 {
-    auto *c = static_cast<kiv_dll *>(dll_alloc());
+    auto *c = static_cast<kiv_dll *>(object_alloc(dll_class()));
     if (!c)
         return nullptr;
     c->next.store(next);
@@ -1063,18 +1063,6 @@ kiv_class *dll_class()
         return c;
     }();
     return cls;
-}
-
-// (object_alloc's steps after the instance do nothing while the kernel runs,
-// no subclass is being made and the class has no extension store and is
-// neither a box nor a parameter)
-void *dll_alloc()
-{
-    kiv_class *const c = dll_class();
-    if (c && kernel_started() && !class_stack_slot() && c->c_obexoffset <= 0 &&
-        !(c->c_flags & (KIV_CLASS_BOX | KIV_CLASS_PARAMETER)))
-        return object_alloc_quiet(c);
-    return object_alloc(c);
 }
 
 bool is_outlet_record(void *x)

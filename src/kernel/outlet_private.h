@@ -78,9 +78,6 @@ struct kiv_inlet_rec {
 kiv_class *outlet_class();
 kiv_class *dll_class();
 kiv_class *inlet_class();
-// A new record of dll_class (object_alloc's answer, without its steps after
-// the instance where they would do nothing).
-void *dll_alloc();
 
 // intin, floatin and outlet_insert_after for an owner the caller has just
 // allocated (live, and no small-header object): not checked again.

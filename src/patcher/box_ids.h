@@ -18,14 +18,7 @@ namespace kiv {
 class BoxIds {
 public:
     // The box entered under id (a pointer to it), or null.
-    void *const *find(kiv_symbol *id) const
-    {
-        if (!id)
-            return nullptr;
-        if (const size_t n = number(id); n && n < byn_.size() && byn_[n])
-            return &byn_[n];
-        return others_.size() ? others_.find(id) : nullptr;
-    }
+    void *const *find(kiv_symbol *id) const { return id ? find_at(id, number(id)) : nullptr; }
 
     // Enters box under id unless id is there already (then false). May throw
     // std::bad_alloc (the table unchanged).
@@ -33,9 +26,8 @@ public:
     {
         if (!id || !box)
             return false;
-        // (find's look, with the id's number read once)
         const size_t n = number(id);
-        if ((n && n < byn_.size() && byn_[n]) || (others_.size() && others_.find(id)))
+        if (find_at(id, n))
             return false;
         if (n && n >= byn_.size() && n < 2 * count_ + 64)
             byn_.resize(n + 1 > 2 * byn_.size() ? n + 1 : 2 * byn_.size());
@@ -89,6 +81,14 @@ public:
     }
 
 private:
+    // find of id, whose number (0: none) is n
+    void *const *find_at(kiv_symbol *id, size_t n) const
+    {
+        if (n && n < byn_.size() && byn_[n])
+            return &byn_[n];
+        return others_.size() ? others_.find(id) : nullptr;
+    }
+
     std::vector<void *> byn_; // [N]: the box of "obj-N", or null
     PtrMap<kiv_symbol *, void *> others_;
     size_t count_ = 0;

@@ -273,18 +273,6 @@ kiv_err complete_new(kiv_jpatchline *l, kiv_jbox *b1, kiv_jbox *b2, bool *quiet,
 
 // ---- construction ----
 
-// object_alloc of the cord class, without its steps after the instance
-// while they would do nothing (the kernel runs, no subclass is being made,
-// the class has no extension store and is neither a box nor a parameter).
-void *alloc_cord()
-{
-    kiv_class *const c = g_class;
-    if (c && kernel_started() && !class_stack_slot() && c->c_obexoffset <= 0 &&
-        !(c->c_flags & (KIV_CLASS_BOX | KIV_CLASS_PARAMETER)))
-        return object_alloc_quiet(c);
-    return object_alloc(c);
-}
-
 // A cord of the live patcher p made from its record, or (record null) from
 // the atoms after the patcher in av.
 void *cord_make(kiv_patcher *p, kiv_dictionary *record, kiv_atom_long ac, kiv_atom *av)
@@ -334,7 +322,7 @@ void *cord_make(kiv_patcher *p, kiv_dictionary *record, kiv_atom_long ac, kiv_at
     if ((src.box && src.index < 0) || (dst.box && dst.index < 0) || (!src.box && !dst.box))
         return nullptr;
 
-    auto *l = static_cast<kiv_jpatchline *>(alloc_cord());
+    auto *l = static_cast<kiv_jpatchline *>(object_alloc(g_class));
     if (!l)
         return nullptr;
     l->patcher = p;
@@ -666,18 +654,21 @@ void *cord_get_box2(void *x)
     return jpatchline_get_box2(x);
 }
 
-bool cord_notify(kiv_jpatchline *l, kiv_symbol *msg)
+namespace {
+// cord_notify; patcher_live: the cord's patcher was found live (its serial
+// the cord's) since anything last ran, so it is not asked again.
+bool notify(kiv_jpatchline *l, kiv_symbol *msg, bool patcher_live)
 {
     // the usual case tells nobody: the cord's own patcher, live, has no views
     // and this is the main thread (elsewhere the notification is deferred)
-    if (systhread_ismainthread() && l->patcher_serial && objlive_serial(l->patcher) == l->patcher_serial &&
+    if (systhread_ismainthread() && l->patcher_serial &&
+        (patcher_live || objlive_serial(l->patcher) == l->patcher_serial) &&
         !patcher_hasviews(static_cast<kiv_patcher *>(l->patcher)))
         return false;
     jpatcher_sendlinenotify(l->patcher, l, msg);
     return true;
 }
 
-namespace {
 // jpatchline_freecaches of a cord.
 void free_caches(kiv_jpatchline *l)
 {
@@ -686,27 +677,24 @@ void free_caches(kiv_jpatchline *l)
     l->path = l->fillpath = nullptr;
     l->bounds = kiv_rect{0, 0, 0, 0};
 }
+
+// cord_changed, patcher_live as for notify.
+bool changed(kiv_jpatchline *l, bool patcher_live)
+{
+    free_caches(l);
+    return notify(l, cs().linechanged, patcher_live);
+}
 } // namespace
+
+bool cord_notify(kiv_jpatchline *l, kiv_symbol *msg)
+{
+    return notify(l, msg, false);
+}
 
 bool cord_changed(kiv_jpatchline *l)
 {
-    free_caches(l);
-    return cord_notify(l, cs().linechanged);
+    return changed(l, false);
 }
-
-namespace {
-// cord_changed of a cord whose patcher was found live (its serial the
-// cord's) since anything last ran.
-bool changed_live_patcher(kiv_jpatchline *l)
-{
-    free_caches(l);
-    // (cord_notify without asking again whether the patcher is live)
-    if (l->patcher_serial && systhread_ismainthread() && !patcher_hasviews(static_cast<kiv_patcher *>(l->patcher)))
-        return false;
-    jpatcher_sendlinenotify(l->patcher, l, cs().linechanged);
-    return true;
-}
-} // namespace
 
 // ---- the cord's life ----
 
@@ -843,7 +831,7 @@ kiv_err connect_ends(kiv_jpatchline *l, kiv_jbox *b1, kiv_jbox *b2, bool *quiet,
     // (an unwatched cord's calls above run nothing: while the receiver ran
     // nothing either, what was found live is live still)
     const bool fresh = untouched && !watched;
-    const bool heard = (fresh && found.patcher_live ? changed_live_patcher(l) : cord_changed(l)) || watched;
+    const bool heard = changed(l, fresh && found.patcher_live) || watched;
     const bool still = heard ? (jpatchline_sendupdate(l, 1), false) : update_quietly(l, src_valid, dst_valid, fresh);
     if (quiet)
         *quiet = still;
