@@ -35,6 +35,8 @@ void inlet_chain_unlink(kiv_inlet *r)
     post_bug("inlet: %s: didn't find it", object_classname(owner)->name);
 }
 
+std::atomic<bool> g_obex_scheduler_named{false};
+
 namespace {
 
 // The key of the info record's entry: not interned, so no name can reach it.
@@ -53,6 +55,14 @@ const ObexSyms &osyms()
 }
 
 std::atomic<bool> g_boxcreation{false};
+
+// Marks that some object may now have a scheduler of its own (before it is
+// written, so that a reader who sees it can find it).
+void note_scheduler_named()
+{
+    if (!g_obex_scheduler_named.load(std::memory_order_relaxed))
+        g_obex_scheduler_named.store(true, std::memory_order_seq_cst);
+}
 
 // The place of the obex pointer of a live object, or null.
 void **obex_slot(void *x)
@@ -411,6 +421,8 @@ extern "C" KIV_EXPORT kiv_err object_obex_set_sneaky(void *x, void *obex)
 {
     if (!objlive_valid(x))
         return KIV_ERR_GENERIC;
+    if (obex) // (a store made elsewhere may hold a "#S" of its own)
+        note_scheduler_named();
     return set_sneaky_live(x, obex);
 }
 
@@ -422,6 +434,8 @@ extern "C" KIV_EXPORT kiv_err object_obex_set(void *x, void *obex)
     if (!c)
         return KIV_ERR_GENERIC;
     if (c->c_obexoffset > 0) {
+        if (obex)
+            note_scheduler_named();
         *reinterpret_cast<void **>(static_cast<char *>(x) + c->c_obexoffset) = obex;
         return 0;
     }
@@ -499,6 +513,8 @@ extern "C" KIV_EXPORT kiv_err object_obex_storeflags(void *x, kiv_symbol *key, v
             std::atomic_ref<void *>(info->override_object).store(value, std::memory_order_release);
         }
         if (void **f = quick_field(info, key)) {
+            if (value && key == osyms().sched)
+                note_scheduler_named();
             *f = value;
             if (key == osyms().sched) {
                 if (value && flags == 0)

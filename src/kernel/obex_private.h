@@ -57,6 +57,15 @@ struct kiv_obex_info {
     uint64_t override_serial;
 };
 
+// False while no object can have a scheduler of its own: no "#S" was ever
+// stored, and no store the kernel did not make (one without an info record,
+// whose own entries then answer) was ever set. Once true it stays true.
+extern std::atomic<bool> g_obex_scheduler_named;
+inline bool obex_scheduler_maybe_named()
+{
+    return g_obex_scheduler_named.load(std::memory_order_acquire);
+}
+
 // Info flag: "#S" was stored with flags 0, so the object owns its scheduler.
 inline constexpr kiv_uint32 kObexOwnsScheduler = 64;
 

@@ -273,6 +273,10 @@ extern "C" KIV_EXPORT kiv_scheduler *scheduler_get(void)
 
 extern "C" KIV_EXPORT kiv_scheduler *scheduler_fromobject(void *x)
 {
+    // (while no object can have a scheduler of its own, neither x nor its
+    // patcher has one: their stores are not read)
+    if (!obex_scheduler_maybe_named())
+        return scheduler_get();
     void *v = nullptr;
     void *patcher = nullptr;
     // "#S" and "#P" are fields of the store's record: one look answers both

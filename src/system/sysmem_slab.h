@@ -35,6 +35,8 @@ constexpr size_t kChunkShift = 16;
 constexpr size_t kChunk = size_t(1) << kChunkShift;
 constexpr size_t kHeader = 8;
 constexpr int kClasses = 42;
+// Bytes of the next free slot a thread hands out fetched ahead of its use.
+constexpr uint32_t kPrefetchBytes = 512;
 
 struct SlotClass {
     uint32_t size;   // slot size, header included
@@ -208,8 +210,11 @@ inline void *alloc(size_t size, bool clear, std::atomic<uint64_t> **state = null
             std::memcpy(&next, h, sizeof next);
             tc->head[k] = next;
             tc->count[k]--;
-            __builtin_prefetch(next, 1); // the next one handed out
             const SlotClass &c = g_range.classes[k];
+            // the next one handed out, all its lines but those of a large slot
+            // (its first use writes them, and they have usually left the cache)
+            for (uint32_t at = 0; at < c.size && at < kPrefetchBytes; at += 64)
+                __builtin_prefetch(next + at, 1);
             const uint32_t s = uint32_t(size);
             std::memcpy(h, &s, sizeof s);
             std::memcpy(h + kTagAt, kTag, sizeof kTag);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <kiv/kiv_clock.h>
+#include <kiv/kiv_hashtab.h>
 #include <kiv/kiv_legacy.h>
 #include <kiv/kiv_obex.h>
 #include <kiv/kiv_symbol.h>
@@ -227,6 +228,21 @@ TEST(Scheduler, FromObjectTakesItsPatchersScheduler)
     freeobject(x);
     freeobject(p);
     freeobject(other);
+    freeobject(s);
+}
+
+// A store set on the object from outside, without the kernel's info record,
+// answers "#S" from its own entries.
+TEST(Scheduler, FromObjectReadsAStoreSetFromOutside)
+{
+    kivtest::ensure_kernel();
+    void *x = schedtest::new_owner();
+    kiv_scheduler *s = scheduler_new();
+    kiv_hashtab *t = hashtab_new(7);
+    ASSERT_EQ(hashtab_storeflags(t, gensym("#S"), s, 2), 0);
+    ASSERT_EQ(object_obex_set(x, t), 0);
+    EXPECT_EQ(scheduler_fromobject(x), s);
+    freeobject(x); // (and its store)
     freeobject(s);
 }
 
