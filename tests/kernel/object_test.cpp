@@ -18,6 +18,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -378,12 +379,22 @@ TEST_F(Objects, RepeatedValidityAnswersFollowFreesAndReuse)
             ASSERT_EQ(object_serial(objs[i]), freed[i] ? 0u : serials[i]) << i;
         }
         // new objects at freed addresses are new objects, with new serials
+        // (made until some freed address comes back: with the sanitizer,
+        // freed slots wait behind those the process freed before)
+        std::unordered_set<void *> freed_at;
+        for (size_t i = 0; i < objs.size(); i++)
+            if (freed[i])
+                freed_at.insert(objs[i]);
         std::vector<void *> again;
-        for (size_t k = 0; k < order.size() * 3 / 4; k++)
+        bool back = false;
+        while (again.size() < order.size() * 3 / 4 || (!back && again.size() < 200000)) {
             again.push_back(object_alloc(otest_class()));
+            back = back || freed_at.count(again.back()) != 0;
+        }
+        const std::unordered_set<void *> made(again.begin(), again.end());
         int reused = 0;
         for (size_t i = 0; i < objs.size(); i++) {
-            const bool now = std::find(again.begin(), again.end(), objs[i]) != again.end();
+            const bool now = made.count(objs[i]) != 0;
             if (!freed[i])
                 continue;
             reused += now;

@@ -6,6 +6,7 @@
 #include <xmmintrin.h>
 
 #include <atomic>
+#include <cstdint>
 #include <thread>
 #include <vector>
 
@@ -218,7 +219,7 @@ struct ThreadProbe {
     int timer_before = -1, timer_after = -1;
     char *limit = nullptr;
     char *base = nullptr;
-    char *local = nullptr;
+    uintptr_t local = 0; // where a local of the thread lay (kept as a number: the thread is gone when it is read)
 };
 
 void *probe(void *arg)
@@ -239,7 +240,7 @@ void *probe(void *arg)
     pthread_attr_destroy(&a);
     p->base = static_cast<char *>(addr);
     char here = 0;
-    p->local = &here;
+    p->local = reinterpret_cast<uintptr_t>(&here);
     return reinterpret_cast<void *>(uintptr_t(42));
 }
 
@@ -267,7 +268,7 @@ TEST(Thread, CreateSetsFtzDazAndJoins)
     EXPECT_EQ(p.timer_before, 0);
     EXPECT_EQ(p.timer_after, 1);
     EXPECT_EQ(p.limit, p.base + 65536);
-    EXPECT_GT(p.local, p.limit);
+    EXPECT_GT(p.local, reinterpret_cast<uintptr_t>(p.limit));
     EXPECT_EQ(systhread_istimerthread(), 0);  // the mark is per thread
 
     ASSERT_EQ(systhread_create(exits_early, nullptr, 0, 0, 0, &t), KIV_ERR_NONE);

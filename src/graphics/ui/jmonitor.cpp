@@ -63,7 +63,7 @@ KIV_EXPORT void set_test_displays(const std::vector<DisplayArea> *list)
 {
     g_test_displays.reset();
     if (list)
-        g_test_displays = *list;
+        g_test_displays.emplace(*list);
 }
 
 KIV_EXPORT std::vector<DisplayArea> toolkit_displays()
