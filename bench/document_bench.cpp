@@ -91,6 +91,12 @@ void load_and_free(benchmark::State &state, const char *name, const std::string 
 {
     kivtest::ensure_kernel();
     folder().write(name, text);
+    // One round untimed first: the first read of a run also grows the
+    // memory pools, which no later read or load pays again.
+    dictionary_read_seconds(name);
+    if (void *p = jpatcher_load_namespace(name, folder().id, 0, nullptr, nullptr))
+        freeobject(p);
+    qelem_service();
     double read = 0, load = 0, freeing = 0;
     for (auto _ : state) {
         read += dictionary_read_seconds(name);
