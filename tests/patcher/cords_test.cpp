@@ -206,6 +206,18 @@ TEST_F(Cords, OneEndedCordsComeOnlyFromAtoms)
     EXPECT_EQ(object_new_typed(S("nobox"), S("jpatchline"), 2, av), nullptr);
     EXPECT_TRUE(mark.has("obj-5"));
     freeobject(rec);
+    // nor does a record whose end names no box: one missing, short, or a number
+    for (const char *text : {"@source obj-1 0", "@destination obj-1 0", "@source obj-1 0 @destination obj-1",
+                             "@source 5 0 @destination obj-1 0", "@source obj-1 0 @destination 1.5 0"}) {
+        SCOPED_TRACE(text);
+        kiv_dictionary *r = dictionary_sprintf(text);
+        atom_setobj(&av[1], r);
+        ConsoleMark m;
+        EXPECT_EQ(object_new_typed(S("nobox"), S("jpatchline"), 2, av), nullptr);
+        EXPECT_TRUE(m.has("names no box: deleting patchcord")) << ::testing::PrintToString(m.lines());
+        freeobject(r);
+    }
+    EXPECT_EQ(line_count(p), 1); // (the one from atoms)
     // completing it connects it once; a second completion is refused
     void *other = newobject_sprintf(p, "@kivclass newobj @text \"+ 2\" @patching_rect 20 80 40 22");
     ASSERT_NE(other, nullptr);

@@ -293,13 +293,19 @@ void *cord_make(kiv_patcher *p, kiv_dictionary *record, kiv_atom_long ac, kiv_at
             }
         }
         ends_only = dictionary_getentrycount(record) == read;
-        // a record naming a box that is not there makes no one-ended cord
-        for (const End *e : {&src, &dst})
+        // a record naming a box that is not there, or no box at all, makes
+        // no one-ended cord
+        for (const End *e : {&src, &dst}) {
+            const char *which = e == &src ? "source" : "destination";
             if (e->missing) {
-                error("patchcord %s box %s not found: deleting patchcord",
-                      e == &src ? "source" : "destination", e->missing->name);
+                error("patchcord %s box %s not found: deleting patchcord", which, e->missing->name);
                 return nullptr;
             }
+            if (!e->box) {
+                error("patchcord %s names no box: deleting patchcord", which);
+                return nullptr;
+            }
+        }
     } else {
         src = read_end(p, ac - 1, av + 1);
         kiv_atom_long used = src.given ? 2 : 0;
