@@ -114,6 +114,34 @@ bool patcher_allowed(kiv_dictionary *p, int depth)
     return true;
 }
 
+// Whether the bytes are strict UTF-8 (no overlong form, surrogate or code
+// past U+10FFFF) without a NUL: a text a document file is read as it is.
+bool is_text(const uint8_t *p, size_t n)
+{
+    for (size_t i = 0; i < n;) {
+        const uint8_t c = p[i];
+        if (c == 0)
+            return false;
+        if (c < 0x80) {
+            i++;
+            continue;
+        }
+        const size_t len = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
+        if (len == 0 || c > 0xF4 || i + len > n)
+            return false;
+        uint32_t cp = c & (0x3F >> (len - 1));
+        for (size_t k = 1; k < len; k++) {
+            if ((p[i + k] & 0xC0) != 0x80)
+                return false;
+            cp = (cp << 6) | (p[i + k] & 0x3F);
+        }
+        if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp < 0xE000))) || (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+            return false;
+        i += len;
+    }
+    return true;
+}
+
 // The file read as a plain dictionary (the text converted as any document
 // file's is): null when it does not read.
 kiv_dictionary *read_plain(const char *name)
@@ -205,6 +233,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         kivfuzz::fail("patcher_doc", ("the loaded patcher differs from the one made from the plain read:\n" + loaded +
                                       "\n" + made)
                                          .c_str());
+    // (a file that is no UTF-8 text is read through the set guess, unless a
+    // NUL makes it binary and read as it is: only a text's saves must agree)
+    const bool text = is_text(data, size);
     std::string first, second;
     const bool written = save(p1, "doc.kivpat", first);
     free_patcher(p1);
@@ -216,6 +247,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!save(p2, "doc.kivpat", second))
         kivfuzz::fail("patcher_doc", "a document loaded back cannot be saved again");
     free_patcher(p2);
-    kivfuzz::check_fixpoint("patcher_doc", first, second);
+    if (text)
+        kivfuzz::check_fixpoint("patcher_doc", first, second);
     return 0;
 }
