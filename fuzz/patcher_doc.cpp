@@ -1,7 +1,8 @@
-// Patcher documents: a ".kivpat" text loaded into a live patcher, saved,
-// loaded again and saved again; the two saves must be the same bytes, and
-// the loaded patcher must hold the boxes and cords of the one made from the
-// text's plain dictionary read.
+// Patcher documents: a ".kivpat" text loaded into a live patcher (and, for
+// every other input, pasted into it as well), saved, loaded again and saved
+// again; the two saves must be the same bytes, and the loaded patcher must
+// hold the boxes and cords of the one made from the file's plain dictionary
+// read.
 //
 // Only documents whose boxes are all of a fixed set of harmless classes are
 // loaded: a document may name any class, and some of them write files, send
@@ -14,6 +15,8 @@
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_patcher.h>
 #include <kiv/kiv_qelem.h>
+
+#include "patcher/patcher_private.h"
 
 #include <cstring>
 #include <string>
@@ -224,7 +227,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     kiv_atom a;
     atom_setobj(&a, doc);
     void *from_plain = object_new_typed(gensym("nobox"), gensym("jpatcher"), 1, &a);
-    object_free(plain);
     if (!from_plain)
         kivfuzz::fail("patcher_doc", "a document that loads makes no patcher from its plain read");
     const std::string loaded = outline(p1), made = outline(from_plain);
@@ -233,6 +235,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         kivfuzz::fail("patcher_doc", ("the loaded patcher differs from the one made from the plain read:\n" + loaded +
                                       "\n" + made)
                                          .c_str());
+    // every other input (by its size) is pasted into its own patcher: each
+    // box again under a fresh id, its cords and groups with it
+    if (size % 2) {
+        jpatcher_setpastepoint(p1, 15.0, 15.0);
+        jpatcher_pastedictionary(p1, doc, nullptr);
+        qelem_service();
+        for (void *l = jpatcher_get_firstline(p1); l; l = jpatchline_get_nextline(l))
+            if (!jpatchline_get_box1(l) || !jpatchline_get_box2(l))
+                kivfuzz::fail("patcher_doc", "a pasted document left a cord without an end");
+    }
+    object_free(plain);
     // (a file that is no UTF-8 text is read through the set guess, unless a
     // NUL makes it binary and read as it is: only a text's saves must agree)
     const bool text = is_text(data, size);
