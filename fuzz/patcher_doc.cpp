@@ -103,7 +103,7 @@ bool patcher_allowed(kiv_dictionary *p, int depth)
     if (dictionary_getatoms(p, boxes, &ac, &av) != 0)
         return false;
     for (kiv_atom_long i = 0; i < ac; i++) {
-        if (av[i].type != KIV_A_OBJ)
+        if (!atomisdictionary(av + i))
             continue; // (not a record: the loader says so)
         auto *record = reinterpret_cast<kiv_dictionary *>(av[i].w.o);
         if (!dictionary_hasentry(record, box))

@@ -10,6 +10,7 @@
 
 #include "files/path_files_min.h"
 #include "kernel/binbuf_private.h"
+#include "platform/toolkit_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -231,7 +232,7 @@ void *jmidifile_read(t_jmidifile *x, const char *name, kiv_atom_long path)
     char full[KIV_PATH_MAX];
     if (!name || !*name || !full_path(name, path, true, full))
         return result(-1);
-    juce::FileInputStream in{juce::File(juce::String::fromUTF8(full))};
+    juce::FileInputStream in{juce::File(kiv::platform::toolkit_text(full))};
     if (!in.openedOk())
         return result(-1);
     auto file = std::make_unique<juce::MidiFile>();

@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 using namespace kiv::boxes;
 
@@ -31,6 +32,9 @@ struct Bogus {
 struct UiBogus {
     kiv_jbox box;
     kiv_symbol *realclass;
+    // a copy of the record: the objects its entries hold (dictionaries,
+    // arrays) outlive the document the record came from
+    kiv_dictionary *kept;
 };
 
 kiv_class *g_bogus = nullptr;
@@ -87,9 +91,15 @@ void *uibogus_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
     if (!x)
         return nullptr;
     x->realclass = bsym().empty;
-    jbox_new(&x->box, 0x4B, ac, av);
-    x->box.b_object = x;
     auto *d = reinterpret_cast<kiv_dictionary *>(atom_getobj(av));
+    x->kept = dictionary_clone(d);
+    std::vector<kiv_atom> args(av, av + ac);
+    if (x->kept) {
+        d = x->kept;
+        atom_setobj(&args[0], d);
+    }
+    jbox_new(&x->box, 0x4B, ac, args.data());
+    x->box.b_object = x;
     const BoxSyms &s = bsym();
     kiv_atom_long n = 0;
     kiv_symbol **keys = nullptr;
@@ -113,6 +123,8 @@ void *uibogus_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
 void uibogus_free(UiBogus *x)
 {
     jbox_free(&x->box);
+    if (x->kept)
+        object_free(x->kept);
 }
 
 } // namespace

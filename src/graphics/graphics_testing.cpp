@@ -4,6 +4,7 @@
 #include "graphics/context/jgraphics_internal.h"
 #include "graphics/context/jgraphics_private.h"
 #include "graphics/ui/jrgba_internal.h"
+#include "platform/toolkit_text.h"
 
 #include <kiv/kiv_sysmem.h>
 
@@ -301,7 +302,7 @@ extern "C" KIV_EXPORT int kiv_graphics_test_write_png(kiv_jsurface *s, const cha
 {
     if (!s || !s->image.isValid() || !file)
         return -1;
-    juce::File f(juce::String::fromUTF8(file));
+    juce::File f(kiv::platform::toolkit_text(file));
     f.deleteFile();
     juce::FileOutputStream out(f);
     juce::PNGImageFormat png;
@@ -312,7 +313,7 @@ extern "C" KIV_EXPORT kiv_jsurface *kiv_graphics_test_read_png(const char *file)
 {
     if (!file)
         return nullptr;
-    juce::Image im = juce::ImageFileFormat::loadFrom(juce::File(juce::String::fromUTF8(file)));
+    juce::Image im = juce::ImageFileFormat::loadFrom(juce::File(kiv::platform::toolkit_text(file)));
     if (!im.isValid())
         return nullptr;
     return jgraphics_surface_wrapimage(im.convertedToFormat(juce::Image::ARGB));
@@ -411,7 +412,7 @@ extern "C" KIV_EXPORT void kiv_graphics_test_ideal_popup_size(const char *text, 
 {
     juce::LookAndFeel_V2 look;
     int w = 0, h = 0;
-    look.getIdealPopupMenuItemSize(juce::String::fromUTF8(text), false, 0, w, h);
+    look.getIdealPopupMenuItemSize(kiv::platform::toolkit_text(text), false, 0, w, h);
     *width = w;
     *height = h;
 }
@@ -506,7 +507,7 @@ extern "C" KIV_EXPORT int kiv_graphics_test_plain_glyphs(const kiv_jfont *font, 
                                                          double bx, double by, kiv_graphics_test_glyph *out, int max)
 {
     juce::GlyphArrangement ga;
-    const juce::String s = juce::String::fromUTF8(text);
+    const juce::String s = kiv::platform::toolkit_text(text);
     if (mode == 0)
         ga.addJustifiedText(font->font, s, float(x), float(baseline), float(w), juce::Justification(just), 0.0f);
     else
@@ -526,7 +527,7 @@ extern "C" KIV_EXPORT void kiv_graphics_test_plain_layout(const kiv_jfont *font,
 {
     static juce::GlyphArrangement ga;
     ga.clear();
-    ga.addJustifiedText(font->font, juce::String::fromUTF8(text), float(x), float(y) + font->font.getAscent(),
+    ga.addJustifiedText(font->font, kiv::platform::toolkit_text(text), float(x), float(y) + font->font.getAscent(),
                         float(w), juce::Justification(just), 0.0f);
     ga.justifyGlyphs(0, ga.getNumGlyphs(), float(x), float(y), float(w), float(h), juce::Justification(just));
 }
@@ -535,7 +536,7 @@ extern "C" KIV_EXPORT void kiv_graphics_test_ellipsify_descending(const kiv_jfon
                                                                   double width)
 {
     const juce::Font &f = font->font;
-    const juce::String s = juce::String::fromUTF8(text);
+    const juce::String s = kiv::platform::toolkit_text(text);
     if (size < 1 || width > double(f.getStringWidthFloat(s)))
         return;
     const juce::String dots = juce::String::charToString(juce::juce_wchar(0x2026));

@@ -2,6 +2,7 @@
 // plain values, and a timer driving the open menu window.
 #include "graphics/graphics_testing.h"
 #include "graphics/ui/popup/jpopupmenu_internal.h"
+#include "platform/toolkit_text.h"
 
 #include <cstring>
 #include <set>
@@ -128,7 +129,7 @@ extern "C" KIV_EXPORT void kiv_graphics_test_popup_getlook(kiv_jpopupmenu *m, ki
 
 extern "C" KIV_EXPORT double kiv_graphics_test_popup_textwidth(kiv_jpopupmenu *m, const char *text)
 {
-    return m->look.getPopupMenuFont().getStringWidthFloat(juce::String::fromUTF8(text));
+    return m->look.getPopupMenuFont().getStringWidthFloat(kiv::platform::toolkit_text(text));
 }
 
 extern "C" KIV_EXPORT void kiv_graphics_test_popup_measure(kiv_jpopupmenu *m, int *width, int *height)
@@ -214,7 +215,7 @@ extern "C" KIV_EXPORT void kiv_graphics_test_plain_menu(const char *const *texts
     juce::PopupMenu menu;
     menu.setLookAndFeel(&look);
     for (int i = 0; i < n; i++)
-        menu.addItem(i + 1, juce::String::fromUTF8(texts[i]));
+        menu.addItem(i + 1, kiv::platform::toolkit_text(texts[i]));
     int wide = 0, high = 0;
     for (juce::PopupMenu::MenuItemIterator it(menu); it.next();) {
         int w = 0, h = 0;

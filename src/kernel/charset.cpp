@@ -515,6 +515,11 @@ void kiv_charset_encode_utf8(const std::u32string &in, std::string &out)
     encode_utf8(in, out);
 }
 
+void kiv_charset_decode_utf8(const char *text, size_t n, std::u32string &out)
+{
+    decode_utf8(reinterpret_cast<const unsigned char *>(text), n, out);
+}
+
 extern "C" KIV_EXPORT kiv_int32 charset_codepage(kiv_symbol *set)
 {
     if (!set || !set->name)

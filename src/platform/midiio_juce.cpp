@@ -15,6 +15,8 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/toolkit_text.h"
+
 struct kiv_midiio final : juce::MidiInputCallback {
     std::unique_ptr<juce::MidiInput> input;
     std::unique_ptr<juce::MidiOutput> output;
@@ -101,7 +103,7 @@ extern "C" KIV_EXPORT kiv_midiio *midiio_openinput(const char *identifier, kiv_m
     auto d = std::make_unique<kiv_midiio>();
     d->fn = fn;
     d->arg = arg;
-    d->input = juce::MidiInput::openDevice(juce::String::fromUTF8(identifier), d.get());
+    d->input = juce::MidiInput::openDevice(kiv::platform::toolkit_text(identifier), d.get());
     if (!d->input)
         return nullptr;
     d->input->start();
@@ -113,7 +115,7 @@ extern "C" KIV_EXPORT kiv_midiio *midiio_openoutput(const char *identifier)
     if (!identifier)
         return nullptr;
     auto d = std::make_unique<kiv_midiio>();
-    d->output = juce::MidiOutput::openDevice(juce::String::fromUTF8(identifier));
+    d->output = juce::MidiOutput::openDevice(kiv::platform::toolkit_text(identifier));
     return d->output ? d.release() : nullptr;
 }
 

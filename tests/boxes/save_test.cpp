@@ -6,6 +6,7 @@
 // attribute writer writes it.
 #include "box_test_util.h"
 
+#include <kiv/kiv_atomarray.h>
 #include <kiv/kiv_style.h>
 
 using namespace btest;
@@ -165,6 +166,30 @@ TEST_F(Save, AMissingUIClassSavesBackUnderItsOwnName)
     EXPECT_TRUE(has(json, "\"mode\" : \"fast\"")) << json;
     EXPECT_TRUE(has(json, "\"patching_rect\" : [ 5.0, 6.0, 50.0, 20.0 ]")) << json;
     freeobject(d);
+}
+
+// The dictionaries and arrays of its record are its own: the record (like a
+// loaded document) is freed before the box is saved.
+TEST_F(Save, AMissingUIClassKeepsNestedValuesAfterItsRecordIsFreed)
+{
+    kiv_dictionary *d = dictionary_sprintf("@kivclass btest_gone_nested @patching_rect 5 6 50 20");
+    kiv_dictionary *layout = dictionary_sprintf("@rows 2 @name grid");
+    dictionary_appenddictionary(d, S("layout"), layout);
+    kiv_atom items[2];
+    atom_setsym(&items[0], S("first"));
+    atom_setobj(&items[1], dictionary_sprintf("@level 0.5"));
+    kiv_atomarray *presets = atomarray_new(2, items);
+    atomarray_flags(presets, KIV_ATOMARRAY_FLAG_FREECHILDREN);
+    dictionary_appendatomarray(d, S("presets"), presets);
+    kivtest::ConsoleMark mark;
+    auto *b = static_cast<kiv_jbox *>(make_from(p, d));
+    ASSERT_NE(b, nullptr);
+    freeobject(d);
+    const std::string json = saved_json(b);
+    EXPECT_TRUE(has(json, "\"rows\" : 2")) << json;
+    EXPECT_TRUE(has(json, "\"name\" : \"grid\"")) << json;
+    EXPECT_TRUE(has(json, "\"first\"")) << json;
+    EXPECT_TRUE(has(json, "\"level\" : 0.5")) << json;
 }
 
 TEST_F(Save, AMissingUIClassKeepsTheOrderOfItsEntries)

@@ -236,6 +236,40 @@ TEST_F(Layouts, EmptyLayoutsAndIndexesOutside)
     }
 }
 
+// Text that is not well-formed UTF-8 (a cut sequence at the end is read past
+// the text by the toolkit's own reader): each bad sequence is one U+FFFD.
+TEST_F(Layouts, MalformedTextBecomesReplacementCharacters)
+{
+    struct Case {
+        const char *text;
+        std::vector<kiv_int32> chars;
+    };
+    const Case cases[] = {
+        {"a\xF0", {'a', 0xFFFD}},                    // a four-byte lead, cut by the end
+        {"a\xE2\x82", {'a', 0xFFFD}},                // a three-byte sequence, cut
+        {"\xFF" "b", {0xFFFD, 'b'}},                 // no lead byte at all
+        {"\xC0\xAF", {0xFFFD, 0xFFFD}},              // an overlong form
+        {"\xED\xA0\x80" "c", {0xFFFD, 0xFFFD, 0xFFFD, 'c'}}, // a surrogate
+        {"d\xC3\xA9", {'d', 0xE9}},                  // well formed: as it is
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.text);
+        for (int way = 0; way < 2; way++) {
+            if (way == 0)
+                jtextlayout_settext(l, k.text, font);
+            else
+                jtextlayout_set(l, k.text, font, 0, 0, 200, 40, 1, 0);
+            std::vector<kiv_int32> got;
+            for (const Glyph &g : glyphs())
+                got.push_back(g.c);
+            EXPECT_EQ(got, k.chars);
+        }
+        double w = 0, h = 0;
+        jfont_text_measure(font, k.text, &w, &h);
+        EXPECT_GT(w, 0);
+    }
+}
+
 TEST_F(Layouts, MeasuringRangesAndWhitespace)
 {
     jtextlayout_set(l, "ab   ", font, 0, 0, 300, 40, 1, 0);

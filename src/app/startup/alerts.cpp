@@ -9,6 +9,7 @@
 #include <kiv/kiv_systhread.h>
 
 #include "kernel/post_internal.h"
+#include "platform/toolkit_text.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -66,14 +67,14 @@ int print_alert(const kiv_alert_record &r)
 int show_alert(const kiv_alert_record &r)
 {
     using juce::String;
-    auto window = std::make_unique<juce::AlertWindow>("Kiv", String::fromUTF8(r.message),
+    auto window = std::make_unique<juce::AlertWindow>("Kiv", kiv::platform::toolkit_text(r.message),
                                                       juce::MessageBoxIconType::NoIcon);
     if (r.explanation[0])
-        window->addTextBlock(String::fromUTF8(r.explanation));
+        window->addTextBlock(kiv::platform::toolkit_text(r.explanation));
     for (int i = 0; i < 3; i++)
         if (r.button[i][0] && r.enabled[i]) {
             const juce::KeyPress key = i == 2 ? juce::KeyPress(juce::KeyPress::escapeKey) : juce::KeyPress();
-            window->addButton(String::fromUTF8(r.button[i]).removeCharacters("&"), i + 1, key);
+            window->addButton(kiv::platform::toolkit_text(r.button[i]).removeCharacters("&"), i + 1, key);
         }
 #if JUCE_MODAL_LOOPS_PERMITTED
     const int got = window->runModalLoop();

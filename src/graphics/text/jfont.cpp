@@ -12,6 +12,7 @@
 #include "app/prefs/prefs_internal.h"
 #include "graphics/graphics_convert.h"
 #include "graphics/graphics_seams.h"
+#include "platform/toolkit_text.h"
 
 #include <kiv/kiv_attr.h>
 #include <kiv/kiv_font.h>
@@ -140,7 +141,7 @@ juce::Font make_font(const char *family, bool italic, bool bold, double size)
 {
     juce::Font f;
     if (family && *family)
-        f.setTypefaceName(juce::String::fromUTF8(family));
+        f.setTypefaceName(kiv::platform::toolkit_text(family));
     set_style(f, bold, italic);
     return with_size(f, size);
 }
@@ -216,7 +217,7 @@ extern "C" KIV_EXPORT void jfont_set_family(kiv_jfont *font, kiv_symbol *family)
     if (!font || !family || !family->name)
         return;
     const bool bold = font->font.isBold(), italic = font->font.isItalic();
-    font->font.setTypefaceName(juce::String::fromUTF8(family->name));
+    font->font.setTypefaceName(kiv::platform::toolkit_text(family->name));
     set_style(font->font, bold, italic);
 }
 
@@ -304,7 +305,7 @@ extern "C" KIV_EXPORT void jfont_text_measure(kiv_jfont *font, const char *text,
     if (height)
         *height = font->font.getHeight();
     if (width && text)
-        *width = font->font.getStringWidthFloat(juce::String::fromUTF8(text));
+        *width = font->font.getStringWidthFloat(kiv::platform::toolkit_text(text));
 }
 
 extern "C" KIV_EXPORT void jfont_text_measuretext_wrapped(kiv_jfont *font, const char *text, double wrapwidth,
@@ -323,7 +324,7 @@ extern "C" KIV_EXPORT void jfont_ellipsifytext(kiv_jfont *font, char *text, kiv_
     if (!font || !text || buffersize < 1)
         return;
     const juce::Font &f = font->font;
-    const juce::String s = juce::String::fromUTF8(text);
+    const juce::String s = kiv::platform::toolkit_text(text);
     if (width > double(f.getStringWidthFloat(s)))
         return;
     const double ellipsis = f.getStringWidthFloat(juce::String::charToString(kEllipsis));
@@ -384,7 +385,7 @@ extern "C" KIV_EXPORT kiv_int32 jfont_isavailable(const char *family)
 {
     if (!family || !*family)
         return 0;
-    const juce::String name = juce::String::fromUTF8(family);
+    const juce::String name = kiv::platform::toolkit_text(family);
     if (name == juce::Font::getDefaultSansSerifFontName() || name == juce::Font::getDefaultSerifFontName() ||
         name == juce::Font::getDefaultMonospacedFontName())
         return 1;

@@ -7,6 +7,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include "platform/toolkit_text.h"
+
 struct kiv_jfont {
     uint32_t count = 1; // uses; plain, a font belongs to one thread at a time
     juce::Font font;
@@ -34,7 +36,7 @@ double size_of(const juce::Font &f);
 
 inline juce::String utf8(const char *text)
 {
-    return text ? juce::String::fromUTF8(text) : juce::String();
+    return kiv::platform::toolkit_text(text);
 }
 
 // A new font record holding f, or NULL when memory runs out.

@@ -4,6 +4,7 @@
 #include "graphics/text/jfont_private.h"
 
 #include "graphics/context/jgraphics_private.h"
+#include "platform/toolkit_text.h"
 
 using namespace kiv::graphics;
 
@@ -27,7 +28,7 @@ void text_at_current_point(kiv_jgraphics *g, const char *text, bool draw)
     if (text) {
         const GraphicsState &s = g->state();
         juce::GlyphArrangement glyphs;
-        glyphs.addCurtailedLineOfText(s.font(), juce::String::fromUTF8(text), float(x), float(y), 1e10f, false);
+        glyphs.addCurtailedLineOfText(s.font(), kiv::platform::toolkit_text(text), float(x), float(y), 1e10f, false);
         const juce::Rectangle<float> box = glyphs.getBoundingBox(0, -1, true);
         if (draw) {
             juce::Graphics *tg = s.graphics();

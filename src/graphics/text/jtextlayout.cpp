@@ -6,6 +6,7 @@
 
 #include "graphics/context/jgraphics_private.h"
 #include "graphics/graphics_convert.h"
+#include "platform/toolkit_text.h"
 
 #include <new>
 
@@ -95,7 +96,7 @@ extern "C" KIV_EXPORT void jtextlayout_set(kiv_jtextlayout *layout, const char *
         layout->glyphs.clear();
         return;
     }
-    lay_out(layout->glyphs, juce::String::fromUTF8(text), font->font, x, y, width, height, justification, flags);
+    lay_out(layout->glyphs, kiv::platform::toolkit_text(text), font->font, x, y, width, height, justification, flags);
 }
 
 extern "C" KIV_EXPORT void jtextlayout_settext(kiv_jtextlayout *layout, const char *text, kiv_jfont *font)
@@ -104,7 +105,7 @@ extern "C" KIV_EXPORT void jtextlayout_settext(kiv_jtextlayout *layout, const ch
         return;
     layout->glyphs.clear();
     if (font && text)
-        layout->glyphs.addLineOfText(font->font, juce::String::fromUTF8(text), 0.0f, 0.0f);
+        layout->glyphs.addLineOfText(font->font, kiv::platform::toolkit_text(text), 0.0f, 0.0f);
 }
 
 extern "C" KIV_EXPORT void jtextlayout_settextcolor(kiv_jtextlayout *layout, const kiv_jrgba *color)

@@ -16,6 +16,7 @@
 #include "graphics/ui/svg_document.h"
 
 #include "files/files_seams.h"
+#include "platform/toolkit_text.h"
 
 #include <kiv/kiv_fileformat.h>
 #include <kiv/kiv_hashtab.h>
@@ -57,7 +58,7 @@ kiv_jsvg *svg_from_text(const char *text, size_t length, bool lock)
 // A picture of a file (a byte order mark read as the toolkit reads one).
 kiv_jsvg *svg_from_native_file(const char *native)
 {
-    juce::FileInputStream in{juce::File(juce::String::fromUTF8(native))};
+    juce::FileInputStream in{juce::File(kiv::platform::toolkit_text(native))};
     if (!in.openedOk())
         return nullptr;
     juce::MemoryBlock bytes;

@@ -16,6 +16,7 @@
 
 #include "graphics/context/jgraphics_private.h"
 #include "graphics/images/image_codecs.h"
+#include "platform/toolkit_text.h"
 
 #include <kiv/kiv_post.h>
 
@@ -501,7 +502,7 @@ std::unique_ptr<juce::XmlElement> svg_parse(const char *text, size_t length)
     case Scan::Ok:
         break;
     }
-    juce::XmlDocument doc(juce::String::fromUTF8(text, int(std::min(length, kSvgMaxBytes))));
+    juce::XmlDocument doc(kiv::platform::toolkit_text(text, size_t(std::min(length, kSvgMaxBytes))));
     std::unique_ptr<juce::XmlElement> xml = doc.getDocumentElement();
     if (xml)
         clean(*xml);

@@ -7,6 +7,7 @@
 // made its first window; a change after that needs a restart.
 #include "graphics/context/jgraphics_internal.h"
 #include "graphics/graphics_seams.h"
+#include "platform/toolkit_text.h"
 
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_symbol.h>
@@ -53,7 +54,7 @@ extern "C" KIV_EXPORT void popupmenu_item_draw(void *lookandfeel, void *graphics
         return;
     look(lookandfeel).drawPopupMenuItem(*static_cast<juce::Graphics *>(graphics),
                                         juce::Rectangle<int>(area[0], area[1], area[2], area[3]), false, true,
-                                        highlighted != 0, ticked != 0, false, juce::String::fromUTF8(text ? text : ""),
+                                        highlighted != 0, ticked != 0, false, kiv::platform::toolkit_text(text ? text : ""),
                                         juce::String(), nullptr, nullptr);
 }
 
@@ -61,7 +62,7 @@ extern "C" KIV_EXPORT void popupmenu_item_idealsize(void *lookandfeel, const cha
                                                     kiv_int32 *height)
 {
     int w = 0, h = 0;
-    look(lookandfeel).getIdealPopupMenuItemSize(juce::String::fromUTF8(text ? text : ""), false, 0, w, h);
+    look(lookandfeel).getIdealPopupMenuItemSize(kiv::platform::toolkit_text(text ? text : ""), false, 0, w, h);
     if (width)
         *width = w;
     if (height)

@@ -9,6 +9,7 @@
 #include "graphics/text/jfont_private.h"
 #include "graphics/ui/jrgba_internal.h"
 #include "graphics/ui/jsvg_internal.h"
+#include "platform/toolkit_text.h"
 
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_post.h>
@@ -139,7 +140,7 @@ juce::Font font_of(const char *family, kiv_int32 weight, double size)
 // The toolkit's description of control with the shortcut's last character.
 juce::String shortcut_text(const char *shortcut)
 {
-    const juce::String s = juce::String::fromUTF8(shortcut);
+    const juce::String s = kiv::platform::toolkit_text(shortcut);
     if (s.isEmpty())
         return {};
     const juce::juce_wchar last = s[s.length() - 1];

@@ -3,6 +3,7 @@
 #include "graphics/ui/popup/lookandfeel_seams.h"
 
 #include "app/prefs/prefs_internal.h"
+#include "platform/toolkit_text.h"
 
 #include <kiv/kiv_symbol.h>
 
@@ -89,7 +90,7 @@ void KivLookAndFeel::drawPopupMenuItem(juce::Graphics &g, const juce::Rectangle<
 juce::Font KivLookAndFeel::getPopupMenuFont()
 {
     kiv_symbol *family = default_fontname_syms();
-    return juce::Font(juce::String::fromUTF8(family && family->name ? family->name : "Lato Regular"), 14.0f,
+    return juce::Font(kiv::platform::toolkit_text(family && family->name ? family->name : "Lato Regular"), 14.0f,
                       juce::Font::bold);
 }
 
