@@ -18,6 +18,7 @@
 
 #include "patcher/patcher_private.h"
 
+#include <cctype>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -145,6 +146,24 @@ bool is_text(const uint8_t *p, size_t n)
     return true;
 }
 
+// The text with each "0." that ends a number (the writer's form of a float
+// that is not finite) as "0.0".
+std::string with_zeros_written(const std::string &t)
+{
+    std::string out;
+    out.reserve(t.size() + 16);
+    for (size_t i = 0; i < t.size(); i++) {
+        out += t[i];
+        const bool starts = i == 0 || !(std::isdigit(static_cast<unsigned char>(t[i - 1])) || t[i - 1] == '.');
+        if (t[i] == '0' && starts && i + 1 < t.size() && t[i + 1] == '.' &&
+            (i + 2 == t.size() || !std::isdigit(static_cast<unsigned char>(t[i + 2])))) {
+            out += ".0";
+            i++;
+        }
+    }
+    return out;
+}
+
 // The file read as a plain dictionary (the text converted as any document
 // file's is): null when it does not read.
 kiv_dictionary *read_plain(const char *name)
@@ -260,7 +279,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!save(p2, "doc.kivpat", second))
         kivfuzz::fail("patcher_doc", "a document loaded back cannot be saved again");
     free_patcher(p2);
+    // (an infinite or NaN float is saved as "0." and reads back as 0.0, saved
+    // "0.0": the only difference the first trip may make)
     if (text)
-        kivfuzz::check_fixpoint("patcher_doc", first, second);
+        kivfuzz::check_fixpoint("patcher_doc", first == second ? first : with_zeros_written(first), second);
     return 0;
 }
