@@ -19,6 +19,7 @@
 #include "kernel/atomarray_private.h"
 #include "kernel/atomtext_private.h"
 #include "kernel/attr_private.h"
+#include "kernel/binbuf_private.h"
 #include "kernel/method_gen.h"
 #include "kernel/obex_private.h"
 #include "kernel/objlive.h"
@@ -609,8 +610,9 @@ std::string atoms_text(kiv_atom_long ac, const kiv_atom *av, int)
             out += '$';
             out += std::to_string(static_cast<long long>(a.w.l));
         } else if (a.type == KIV_A_DOLLSYM) {
-            out += '$';
-            out += a.w.s ? a.w.s->name : "";
+            // (a blank, comma, semicolon, quote or backslash in it escaped, so
+            // that the word reads back as one)
+            kiv_symbol_totext(out, a.w.s ? a.w.s->name : "", true);
         } else {
             try {
                 atom_text_append(out, a, 0);

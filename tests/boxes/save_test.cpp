@@ -486,6 +486,9 @@ TEST_F(Save, BoxTextWordsAndMarks)
         {"btest_counter 1 2.5 word", "btest_counter 1 2.5 word"},
         {"btest_counter a, b; c", "btest_counter a, b; c"},
         {"btest_counter $1 $2x", "btest_counter $1 $2x"},
+        // a dollar word keeps its escaped blank or semicolon: it reads back as one word
+        {"btest_counter $1\\ x", "btest_counter $1\\ x"},
+        {"btest_counter $2a\\;b 7", "btest_counter $2a\\;b 7"},
         {"btest_counter", "btest_counter"},
     };
     for (const auto &[text, saved] : cases) {
@@ -495,6 +498,10 @@ TEST_F(Save, BoxTextWordsAndMarks)
         const char *t = nullptr;
         ASSERT_EQ(dictionary_getstring(d, S("text"), &t), 0) << text;
         EXPECT_STREQ(t, saved) << text;
+        // the saved text makes a box of as many words
+        kiv_jbox *again = newobj(p, t);
+        ASSERT_NE(again, nullptr) << t;
+        EXPECT_EQ(atombuf_count(again->b_textatoms), atombuf_count(b->b_textatoms)) << t;
         freeobject(d);
     }
 }
