@@ -375,7 +375,8 @@ extern "C" KIV_EXPORT short jpatcher_getboxfont(void *x, short fontnum, double *
 extern "C" KIV_EXPORT void *jpatcher_getclassfactory(void *x)
 {
     kiv_patcher *p = patcher_cast(x);
-    if (!p || !p->classnamespace || p->classnamespace == psyms().box)
+    // (an empty name space is "box", as everywhere else)
+    if (!p || !p->classnamespace || p->classnamespace == psyms().box || !p->classnamespace->name[0])
         return psyms().sharp_N->thing;
     kiv_symbol *ns = S("jpatcher_classfactory");
     if (void *f = object_findregistered(ns, p->classnamespace))

@@ -301,3 +301,24 @@ TEST_F(Documents, EntriesOfOtherShapesAmongTheRecordsLeaveTheRestAsTheyWere)
 }
 
 } // namespace
+
+// A name space that is a number or empty text is the "box" one: the boxes
+// are of the same classes on the first load as after a save.
+TEST_F(Documents, ANumberOrEmptyNameSpaceIsTheBoxOne)
+{
+    for (const char *ns : {"1", "\"\""}) {
+        SCOPED_TRACE(ns);
+        folder.write("ns.kivpat", std::string("{ \"patcher\" : { \"classnamespace\" : ") + ns +
+                                      ", \"boxes\" : [ { \"box\" : { \"id\" : \"obj-1\", \"kivclass\" : \"newobj\", "
+                                      "\"text\" : \"print\" } } ] } }");
+        void *p1 = folder.load("ns.kivpat");
+        ASSERT_NE(p1, nullptr);
+        EXPECT_EQ(object_classname(jbox_get_object(box(p1, "obj-1"))), S("print"));
+        const std::string first = folder.save(p1, "ns.kivpat");
+        freeobject(p1);
+        void *p2 = folder.load("ns.kivpat");
+        ASSERT_NE(p2, nullptr);
+        EXPECT_EQ(folder.save(p2, "ns.kivpat"), first);
+        freeobject(p2);
+    }
+}

@@ -175,6 +175,10 @@ TEST_F(Services, FontFactoryAndOrder)
 
     EXPECT_EQ(jpatcher_getclassfactory(p), gensym("#N")->thing);
     EXPECT_EQ(jpatcher_getclassfactory(nullptr), gensym("#N")->thing);
+    // an empty name space (a document's number or empty text there) is "box"
+    x->classnamespace = S("");
+    EXPECT_EQ(jpatcher_getclassfactory(p), gensym("#N")->thing);
+    x->classnamespace = S("box");
 
     EXPECT_EQ(jpatcher_strsortsbefore("abc", "abd"), 1);
     EXPECT_EQ(jpatcher_strsortsbefore("abd", "abc"), 0);
