@@ -315,7 +315,7 @@ extern "C" KIV_EXPORT void jfont_text_measuretext_wrapped(kiv_jfont *font, const
     if (!font)
         return;
     juce::GlyphArrangement glyphs;
-    lay_out(glyphs, utf8(text), font->font, 0, 0, wrapwidth, 100.0, KIV_JGRAPHICS_TEXT_JUSTIFICATION_LEFT, 0);
+    lay_out(glyphs, kiv::platform::toolkit_text(text), font->font, 0, 0, wrapwidth, 100.0, KIV_JGRAPHICS_TEXT_JUSTIFICATION_LEFT, 0);
     measure_glyphs(glyphs, 0, -1, includewhitespace != 0, width, height, numlines);
 }
 

@@ -1,13 +1,10 @@
 // The records behind fonts and text layouts, and what the text calls share:
-// the module's font scale, toolkit fonts made from a family and style, and
-// UTF-8 text as toolkit strings.
+// the module's font scale and toolkit fonts made from a family and style.
 #pragma once
 
 #include <kiv/kiv_jfont.h>
 
 #include <juce_graphics/juce_graphics.h>
-
-#include "platform/toolkit_text.h"
 
 struct kiv_jfont {
     uint32_t count = 1; // uses; plain, a font belongs to one thread at a time
@@ -33,11 +30,6 @@ juce::Font make_font(const char *family, bool italic, bool bold, double size);
 juce::Font with_size(const juce::Font &f, double size);
 // The font's size in points (divided by the font scale).
 double size_of(const juce::Font &f);
-
-inline juce::String utf8(const char *text)
-{
-    return kiv::platform::toolkit_text(text);
-}
 
 // A new font record holding f, or NULL when memory runs out.
 kiv_jfont *font_record(const juce::Font &f);

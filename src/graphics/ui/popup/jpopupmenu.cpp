@@ -200,7 +200,7 @@ extern "C" KIV_EXPORT void jpopupmenu_additemwithshortcut(kiv_jpopupmenu *menu, 
 {
     if (!menu)
         return;
-    juce::PopupMenu::Item item(utf8(text));
+    juce::PopupMenu::Item item(kiv::platform::toolkit_text(text));
     item.itemID = int(itemid);
     item.colour = textcolor ? packed(*textcolor) : juce::Colour();
     item.isEnabled = disabled == 0;
@@ -219,7 +219,7 @@ extern "C" KIV_EXPORT void jpopupmenu_addsubmenu(kiv_jpopupmenu *menu, const cha
 {
     if (!menu || !submenu)
         return;
-    menu->menu.addSubMenu(utf8(name), submenu->menu, disabled == 0);
+    menu->menu.addSubMenu(kiv::platform::toolkit_text(name), submenu->menu, disabled == 0);
 }
 
 extern "C" KIV_EXPORT void jpopupmenu_addseparator(kiv_jpopupmenu *menu)
@@ -236,7 +236,7 @@ extern "C" KIV_EXPORT void jpopupmenu_addseperator(kiv_jpopupmenu *menu)
 extern "C" KIV_EXPORT void jpopupmenu_addheader(kiv_jpopupmenu *menu, const char *text)
 {
     if (menu)
-        menu->menu.addSectionHeader(utf8(text));
+        menu->menu.addSectionHeader(kiv::platform::toolkit_text(text));
 }
 
 extern "C" KIV_EXPORT void jpopupmenu_addownerdrawitem(kiv_jpopupmenu *menu, kiv_atom_long itemid, void *owner)
