@@ -4,6 +4,7 @@
 #include "system/sysfile_text.h"
 
 #include <cstring>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -22,5 +23,6 @@ juce::String kiv::platform::toolkit_text(const char *text, size_t n)
 
 juce::String kiv::platform::toolkit_text(const char *text)
 {
-    return text ? toolkit_text(text, std::strlen(text)) : juce::String();
+    // (the sized form finds the NUL: the text is scanned for it once)
+    return toolkit_text(text, std::numeric_limits<size_t>::max());
 }
