@@ -6,7 +6,7 @@
 #include <kiv/kiv_notify.h>
 #include <kiv/kiv_symbol.h>
 
-#include "kernel/class_private.h"
+#include "kernel/objects/class_private.h"
 #include "kiv_test_env.h"
 
 #include <vector>

@@ -7,9 +7,9 @@
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_symbol.h>
 
-#include "kernel/class_private.h"
-#include "kernel/dispatch.h"
-#include "kernel/typedcall.h"
+#include "kernel/objects/class_private.h"
+#include "kernel/flow/dispatch.h"
+#include "kernel/objects/typedcall.h"
 #include "kiv_test_env.h"
 
 #include <mutex>

@@ -15,7 +15,7 @@
 #include <kiv/kiv_sysmem.h>
 
 #include "bare_chain.h"
-#include "kernel/class_private.h"
+#include "kernel/objects/class_private.h"
 #include "kiv_test_env.h"
 #include "peer_ratio.h"
 

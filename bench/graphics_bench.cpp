@@ -213,7 +213,7 @@ BENCHMARK(BM_ArcsInOnePath)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
 // ---- boxes filled through their fill attribute ----
 
 #include "graphics/fills/fill_internal.h"
-#include "graphics/ui/jrgba_internal.h"
+#include "graphics/colours/jrgba_internal.h"
 #include "kiv_test_env.h"
 #include "kiv_test_fills.h"
 

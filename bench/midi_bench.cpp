@@ -14,8 +14,8 @@
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_systime.h>
 
-#include "kernel/class_private.h"
-#include "kernel/sched_midi.h"
+#include "kernel/objects/class_private.h"
+#include "objects/midi/sched_midi.h"
 #include "kiv_test_env.h"
 
 #include <algorithm>

@@ -12,7 +12,7 @@
 #include <kiv/kiv_symbol.h>
 
 #include "bench_folder.h"
-#include "kernel/class_private.h"
+#include "kernel/objects/class_private.h"
 #include "kiv_test_env.h"
 #include "kiv_test_patcher.h"
 

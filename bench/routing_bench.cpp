@@ -12,7 +12,7 @@
 #include <kiv/kiv_outlet.h>
 #include <kiv/kiv_symbol.h>
 
-#include "kernel/class_private.h"
+#include "kernel/objects/class_private.h"
 #include "kiv_test_env.h"
 
 #include <chrono>

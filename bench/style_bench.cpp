@@ -12,7 +12,7 @@
 #include <kiv/kiv_sysmem.h>
 
 #include "graphics/styles/style_private.h"
-#include "kernel/class_private.h"
+#include "kernel/objects/class_private.h"
 #include "kiv_test_env.h"
 
 #include "bench_timing.h"

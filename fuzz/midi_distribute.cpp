@@ -11,8 +11,8 @@
 #include <kiv/kiv_midi.h>
 #include <kiv/kiv_object.h>
 
-#include "kernel/class_private.h"
-#include "kernel/sched_midi.h"
+#include "kernel/objects/class_private.h"
+#include "objects/midi/sched_midi.h"
 
 #include <cstring>
 #include <vector>

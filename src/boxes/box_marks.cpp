@@ -8,8 +8,8 @@
 #include <kiv/kiv_style.h>
 
 #include "containers/hashtab_private.h"
-#include "kernel/attr_generation.h"
-#include "kernel/attr_private.h"
+#include "kernel/attributes/attr_generation.h"
+#include "kernel/attributes/attr_private.h"
 
 #include <mutex>
 #include <unordered_map>

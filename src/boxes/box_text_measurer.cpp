@@ -1,6 +1,6 @@
 // Box text measured with fonts (see box_text_measurer.h), and the start of
 // the font layer, which hands both to the box layer.
-#include "graphics/text/box_text_measurer.h"
+#include "boxes/box_text_measurer.h"
 #include "graphics/text/jfont_private.h"
 
 #include <algorithm>

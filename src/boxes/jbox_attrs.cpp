@@ -17,9 +17,9 @@
 
 #include "boxes/box_seams.h"
 #include "containers/dictionary_private.h"
-#include "kernel/attr_generation.h"
-#include "kernel/attr_private.h"
-#include "kernel/obex_private.h"
+#include "kernel/attributes/attr_generation.h"
+#include "kernel/attributes/attr_private.h"
+#include "kernel/objects/obex_private.h"
 #include "patcher/attr_table.h"
 #include "patcher/patcher_private.h"
 

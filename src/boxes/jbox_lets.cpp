@@ -19,9 +19,9 @@
 #include <kiv/kiv_systhread.h>
 
 #include "boxes/box_seams.h"
-#include "kernel/method_gen.h"
-#include "kernel/obex_private.h"
-#include "kernel/outlet_private.h"
+#include "kernel/objects/method_gen.h"
+#include "kernel/objects/obex_private.h"
+#include "kernel/flow/outlet_private.h"
 #include "patcher/patcher_private.h"
 #include "system/thread_block.h"
 

@@ -20,9 +20,9 @@
 #include "containers/dictionary_private.h"
 #include "graphics/styles/style_private.h"
 #include "containers/hashtab_private.h"
-#include "kernel/attr_private.h"
-#include "kernel/obex_private.h"
-#include "kernel/objlive.h"
+#include "kernel/attributes/attr_private.h"
+#include "kernel/objects/obex_private.h"
+#include "kernel/objects/objlive.h"
 #include "system/thread_block.h"
 #include "patcher/patcher_private.h"
 

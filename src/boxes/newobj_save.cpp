@@ -16,10 +16,10 @@
 
 #include "boxes/box_private.h"
 #include "containers/dictionary_private.h"
-#include "kernel/class_private.h"
-#include "kernel/method_gen.h"
-#include "kernel/obex_private.h"
-#include "kernel/attr_private.h"
+#include "kernel/objects/class_private.h"
+#include "kernel/objects/method_gen.h"
+#include "kernel/objects/obex_private.h"
+#include "kernel/attributes/attr_private.h"
 
 #include <algorithm>
 #include <cstring>

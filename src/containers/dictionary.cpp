@@ -4,12 +4,12 @@
 #include "containers/container_seams.h"
 #include "containers/dictionary_seams.h"
 #include "containers/method_cast.h"
-#include "kernel/atomarray_private.h"
-#include "kernel/class_private.h"
-#include "kernel/object_fill.h"
-#include "kernel/object_free.h"
-#include "kernel/objlive.h"
-#include "kernel/string_seam.h"
+#include "kernel/buffers/atomarray_private.h"
+#include "kernel/objects/class_private.h"
+#include "kernel/objects/object_fill.h"
+#include "kernel/objects/object_free.h"
+#include "kernel/objects/objlive.h"
+#include "kernel/symbols/string_seam.h"
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_common_symbols.h>

@@ -28,10 +28,10 @@
 #include "containers/dictionary_private.h"
 #include "containers/json_document.h"
 #include "containers/method_cast.h"
-#include "kernel/atomarray_private.h"
-#include "kernel/objlive.h"
-#include "kernel/string_seam.h"
-#include "kernel/symbol_table.h"
+#include "kernel/buffers/atomarray_private.h"
+#include "kernel/objects/objlive.h"
+#include "kernel/symbols/string_seam.h"
+#include "kernel/symbols/symbol_table.h"
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_json.h>

@@ -3,7 +3,7 @@
 
 #include "graphics/context/jgraphics_internal.h"
 #include "graphics/context/jgraphics_private.h"
-#include "graphics/ui/jrgba_internal.h"
+#include "graphics/colours/jrgba_internal.h"
 #include "platform/toolkit_text.h"
 
 #include <kiv/kiv_sysmem.h>
@@ -500,7 +500,7 @@ extern "C" KIV_EXPORT void kiv_graphics_test_plain_gradient_boxes(void *graphics
 // ---- text and SVG pictures ----
 
 #include "graphics/text/jfont_private.h"
-#include "graphics/ui/jsvg_internal.h"
+#include "graphics/svg/jsvg_internal.h"
 
 extern "C" KIV_EXPORT int kiv_graphics_test_plain_glyphs(const kiv_jfont *font, const char *text, int mode, double x,
                                                          double baseline, double w, double h, int just, int box_just,

@@ -1,6 +1,6 @@
 // Kernel start-up: the kernel's tables and its own classes, in a fixed order.
 // Run once on the main thread after the symbol table is built.
-#include "kernel/class_private.h"
+#include "kernel/objects/class_private.h"
 #include "kernel/kernel_init.h"
 
 #include <kiv/kiv_dictionary.h>
@@ -12,19 +12,19 @@
 #include <kiv/kiv_legacy.h>
 #include <kiv/kiv_systime.h>
 
-#include "kernel/attr_private.h"
-#include "kernel/buffers_classes.h"
-#include "kernel/legacy_private.h"
-#include "kernel/outlet_private.h"
-#include "kernel/registration_private.h"
+#include "kernel/attributes/attr_private.h"
+#include "kernel/buffers/buffers_classes.h"
+#include "kernel/objects/legacy_private.h"
+#include "kernel/flow/outlet_private.h"
+#include "kernel/objects/registration_private.h"
 #include "files/files_classes.h"
-#include "kernel/charset_internal.h"
+#include "kernel/services/charset_internal.h"
 #include "containers/container_classes.h"
-#include "graphics/objects/sketch_image.h"
+#include "objects/graphics/sketch_image.h"
 #include "kernel/kernel_init_pending.h"
-#include "kernel/kernel_syms.h"
-#include "kernel/registry.h"
-#include "kernel/sched_private.h"
+#include "kernel/symbols/kernel_syms.h"
+#include "kernel/objects/registry.h"
+#include "kernel/scheduler/sched_private.h"
 #include "kernel/step_recorder.h"
 #include "objects/objects_init.h"
 

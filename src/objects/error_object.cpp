@@ -22,8 +22,8 @@
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_systhread.h>
 
-#include "kernel/class_private.h"
-#include "kernel/kernel_syms.h"
+#include "kernel/objects/class_private.h"
+#include "kernel/symbols/kernel_syms.h"
 #include "objects/error_internal.h"
 #include "system/critical_guard.h"
 

@@ -12,9 +12,9 @@
 #include <kiv/kiv_receiver.h>
 #include <kiv/kiv_symbol.h>
 
-#include "kernel/class_private.h"
-#include "kernel/kernel_syms.h"
-#include "kernel/outlet_private.h"
+#include "kernel/objects/class_private.h"
+#include "kernel/symbols/kernel_syms.h"
+#include "kernel/flow/outlet_private.h"
 #include "objects/objects_util.h"
 
 #include <array>

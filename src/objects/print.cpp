@@ -21,9 +21,9 @@
 #include <kiv/kiv_sysmem.h>
 #include <kiv/kiv_translation.h>
 
-#include "kernel/cformat.h"
-#include "kernel/class_private.h"
-#include "kernel/kernel_syms.h"
+#include "kernel/symbols/cformat.h"
+#include "kernel/objects/class_private.h"
+#include "kernel/symbols/kernel_syms.h"
 #include "objects/objects_classes.h"
 #include "objects/objects_util.h"
 #include "objects/print_seams.h"

@@ -12,11 +12,11 @@
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_symbol.h>
 
-#include "kernel/class_private.h"
-#include "kernel/kernel_syms.h"
-#include "kernel/method_gen.h"
-#include "kernel/obex_private.h"
-#include "kernel/objlive.h"
+#include "kernel/objects/class_private.h"
+#include "kernel/symbols/kernel_syms.h"
+#include "kernel/objects/method_gen.h"
+#include "kernel/objects/obex_private.h"
+#include "kernel/objects/objlive.h"
 #include "objects/proxy_internal.h"
 
 #include <atomic>

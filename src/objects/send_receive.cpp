@@ -18,8 +18,8 @@
 #include <kiv/kiv_through.h>
 #include <kiv/kiv_translation.h>
 
-#include "kernel/class_private.h"
-#include "kernel/kernel_syms.h"
+#include "kernel/objects/class_private.h"
+#include "kernel/symbols/kernel_syms.h"
 #include "objects/named_box_seams.h"
 #include "objects/objects_classes.h"
 #include "objects/objects_util.h"

@@ -26,10 +26,10 @@
 #include <kiv/kiv_systhread.h>
 #include <kiv/kiv_systime.h>
 
-#include "kernel/class_private.h"
-#include "kernel/kernel_syms.h"
-#include "kernel/outlet_convert.h"
-#include "kernel/sched_private.h"
+#include "kernel/objects/class_private.h"
+#include "kernel/symbols/kernel_syms.h"
+#include "kernel/flow/outlet_convert.h"
+#include "kernel/scheduler/sched_private.h"
 
 #include <atomic>
 #include <cmath>

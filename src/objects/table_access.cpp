@@ -5,8 +5,8 @@
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_table.h>
 
-#include "kernel/class_private.h"
-#include "kernel/objlive.h"
+#include "kernel/objects/class_private.h"
+#include "kernel/objects/objlive.h"
 
 namespace {
 

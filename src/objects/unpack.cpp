@@ -6,9 +6,9 @@
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 
-#include "kernel/class_private.h"
-#include "kernel/kernel_syms.h"
-#include "kernel/outlet_objects.h"
+#include "kernel/objects/class_private.h"
+#include "kernel/symbols/kernel_syms.h"
+#include "kernel/flow/outlet_objects.h"
 #include "objects/objects_util.h"
 
 #include <cstdio>

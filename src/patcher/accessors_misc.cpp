@@ -12,7 +12,7 @@
 #include <kiv/kiv_strutil.h>
 #include <kiv/kiv_symbol.h>
 
-#include "kernel/understands.h"
+#include "kernel/objects/understands.h"
 
 #include <cstdio>
 #include <cstring>

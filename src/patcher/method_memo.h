@@ -7,9 +7,9 @@
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_symbol.h>
 
-#include "kernel/class_private.h"
-#include "kernel/method_gen.h"
-#include "kernel/objlive.h"
+#include "kernel/objects/class_private.h"
+#include "kernel/objects/method_gen.h"
+#include "kernel/objects/objlive.h"
 
 #include <cstdint>
 

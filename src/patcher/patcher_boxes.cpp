@@ -21,9 +21,9 @@
 #include <kiv/kiv_sysmem.h>
 #include <kiv/kiv_systhread.h>
 
-#include "kernel/attr_private.h"
-#include "kernel/class_private.h"
-#include "kernel/objlive.h"
+#include "kernel/attributes/attr_private.h"
+#include "kernel/objects/class_private.h"
+#include "kernel/objects/objlive.h"
 #include "patcher/cords/cord_private.h"
 #include "system/thread_block.h"
 

@@ -26,11 +26,11 @@
 #include "containers/dictionary_private.h"
 #include "containers/json_stream.h"
 #include "containers/record_out.h"
-#include "kernel/attr_generation.h"
-#include "kernel/attr_private.h"
-#include "kernel/class_private.h"
-#include "kernel/method_gen.h"
-#include "kernel/objlive.h"
+#include "kernel/attributes/attr_generation.h"
+#include "kernel/attributes/attr_private.h"
+#include "kernel/objects/class_private.h"
+#include "kernel/objects/method_gen.h"
+#include "kernel/objects/objlive.h"
 #include "system/sysmem_slab.h"
 
 #include <algorithm>

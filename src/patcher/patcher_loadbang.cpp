@@ -14,8 +14,8 @@
 #include <kiv/kiv_notify.h>
 #include <kiv/kiv_symbol.h>
 
-#include "kernel/objlive.h"
-#include "kernel/registration_private.h"
+#include "kernel/objects/objlive.h"
+#include "kernel/objects/registration_private.h"
 #include "objects/loadbang_queue.h"
 #include "patcher/box_walk.h"
 #include "patcher/method_memo.h"

@@ -16,8 +16,8 @@
 #include "boxes/box_private.h"
 #include "containers/dictionary_attr.h"
 #include "containers/dictionary_private.h"
-#include "kernel/class_private.h"
-#include "kernel/dispatch.h"
+#include "kernel/objects/class_private.h"
+#include "kernel/flow/dispatch.h"
 #include "patcher/attr_table.h"
 
 #include <cstring>

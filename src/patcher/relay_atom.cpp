@@ -7,7 +7,7 @@
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_symbol.h>
 
-#include "kernel/cformat.h"
+#include "kernel/symbols/cformat.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -15,12 +15,12 @@
 
 #include "boxes/box_private.h"
 #include "boxes/box_seams.h"
-#include "kernel/attr_generation.h"
-#include "kernel/attr_private.h"
-#include "kernel/class_private.h"
-#include "kernel/method_gen.h"
-#include "kernel/obex_private.h"
-#include "kernel/objlive.h"
+#include "kernel/attributes/attr_generation.h"
+#include "kernel/attributes/attr_private.h"
+#include "kernel/objects/class_private.h"
+#include "kernel/objects/method_gen.h"
+#include "kernel/objects/obex_private.h"
+#include "kernel/objects/objlive.h"
 #include "containers/hashtab_private.h"
 
 #include <algorithm>

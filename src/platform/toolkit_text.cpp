@@ -1,6 +1,6 @@
 #include "platform/toolkit_text.h"
 
-#include "kernel/charset_internal.h"
+#include "kernel/services/charset_internal.h"
 #include "system/sysfile_text.h"
 
 #include <cstring>

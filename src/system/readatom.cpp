@@ -7,9 +7,9 @@
 #include <kiv/kiv_readatom.h>
 #include <kiv/kiv_symbol.h>
 
-#include "kernel/cformat.h"
+#include "kernel/symbols/cformat.h"
 #include "system/readatom_private.h"
-#include "kernel/symbol_table.h"
+#include "kernel/symbols/symbol_table.h"
 
 #include <array>
 #include <atomic>

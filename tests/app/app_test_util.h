@@ -13,7 +13,7 @@
 #include <kiv/kiv_symbol.h>
 
 #include "app/app_receiver.h"
-#include "kernel/class_private.h"
+#include "kernel/objects/class_private.h"
 #include "kiv_test_atoms.h"
 #include "kiv_test_console.h"
 #include "kiv_test_env.h"

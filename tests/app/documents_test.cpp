@@ -15,7 +15,7 @@
 #include "../files/files_test_util.h"
 #include "app/receiver/receiver_internal.h"
 #include "graphics/graphics_seams.h"
-#include "kernel/boxcolor_internal.h"
+#include "kernel/services/boxcolor_internal.h"
 #include "kiv_test_patcher.h"
 #include "platform/posix_launch.h"
 #include "system/translation_internal.h"

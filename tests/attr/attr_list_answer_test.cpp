@@ -9,7 +9,7 @@
 #include <kiv/kiv_obex.h>
 #include <kiv/kiv_object.h>
 
-#include "kernel/attr_private.h"
+#include "kernel/attributes/attr_private.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <kiv/kiv_sysmem.h>
 
 #include "attr_test_util.h"
-#include "kernel/attr_private.h"
+#include "kernel/attributes/attr_private.h"
 #include "kiv_test_atoms.h"
 
 #include <cmath>

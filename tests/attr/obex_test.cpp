@@ -9,7 +9,7 @@
 #include <kiv/kiv_sysmem.h>
 
 #include "attr_test_util.h"
-#include "kernel/obex_private.h"
+#include "kernel/objects/obex_private.h"
 
 #include <cstring>
 

@@ -7,7 +7,7 @@
 #include <kiv/kiv_sysmem.h>
 
 #include "attr_test_util.h"
-#include "kernel/registration_private.h"
+#include "kernel/objects/registration_private.h"
 
 #include <algorithm>
 #include <cstring>

@@ -18,7 +18,7 @@
 #include <kiv/kiv_sysmem.h>
 
 #include "boxes/box_seams.h"
-#include "kernel/class_private.h"
+#include "kernel/objects/class_private.h"
 #include "kiv_test_console.h"
 #include "kiv_test_env.h"
 #include "kiv_test_patcher.h"

@@ -6,7 +6,7 @@
 #include <kiv/kiv_outlet.h>
 #include <kiv/kiv_sched.h>
 
-#include "kernel/outlet_private.h"
+#include "kernel/flow/outlet_private.h"
 
 #include <condition_variable>
 #include <functional>

@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "boxes/box_private.h"
-#include "graphics/text/box_text_measurer.h"
+#include "boxes/box_text_measurer.h"
 
 #include <kiv/kiv_jfont.h>
 

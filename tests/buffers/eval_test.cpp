@@ -6,7 +6,7 @@
 #include <kiv/kiv_post.h>
 
 #include "buffers_support.h"
-#include "kernel/binbuf_private.h"
+#include "kernel/buffers/binbuf_private.h"
 
 #include <cstring>
 

@@ -6,7 +6,7 @@
 
 #include "buffers_support.h"
 #include "files/path_files_min.h"
-#include "kernel/binbuf_private.h"
+#include "kernel/buffers/binbuf_private.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -13,7 +13,7 @@
 #include <kiv/kiv_sysmem.h>
 
 #include "console/kivwindow.h"
-#include "kernel/class_private.h"
+#include "kernel/objects/class_private.h"
 #include "kiv_test_env.h"
 
 #include <atomic>

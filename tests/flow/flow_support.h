@@ -13,7 +13,7 @@
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_symbol.h>
 
-#include "kernel/class_private.h"
+#include "kernel/objects/class_private.h"
 #include "kiv_test_atoms.h"
 #include "kiv_test_env.h"
 

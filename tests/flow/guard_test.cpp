@@ -9,7 +9,7 @@
 #include <kiv/kiv_qelem.h>
 #include <kiv/kiv_systhread.h>
 
-#include "kernel/outlet_private.h"
+#include "kernel/flow/outlet_private.h"
 #include "kiv_test_patcher.h"
 
 using namespace flowtest;

@@ -4,7 +4,7 @@
 
 #include <kiv/kiv_obex.h>
 
-#include "kernel/outlet_private.h"
+#include "kernel/flow/outlet_private.h"
 
 #include <cmath>
 

@@ -6,7 +6,7 @@
 #include <kiv/kiv_attr.h>
 #include <kiv/kiv_notify.h>
 
-#include "kernel/msgstack_private.h"
+#include "kernel/flow/msgstack_private.h"
 
 #include <thread>
 

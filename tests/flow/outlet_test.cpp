@@ -5,7 +5,7 @@
 #include <kiv/kiv_obex.h>
 #include <kiv/kiv_systhread.h>
 
-#include "kernel/outlet_private.h"
+#include "kernel/flow/outlet_private.h"
 
 #include <atomic>
 #include <thread>

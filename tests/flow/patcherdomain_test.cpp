@@ -8,7 +8,7 @@
 #include <kiv/kiv_obex.h>
 #include <kiv/kiv_patcherdomain.h>
 
-#include "kernel/outlet_private.h"
+#include "kernel/flow/outlet_private.h"
 #include "objects/proxy_internal.h"
 
 using namespace flowtest;

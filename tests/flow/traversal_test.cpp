@@ -4,7 +4,7 @@
 
 #include <kiv/kiv_patchertraversal.h>
 
-#include "kernel/patcher_traversal_seams.h"
+#include "kernel/services/patcher_traversal_seams.h"
 
 #include <cstdlib>
 #include <filesystem>

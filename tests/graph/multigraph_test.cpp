@@ -8,7 +8,7 @@
 #include <kiv/kiv_sysmem.h>
 
 #include "graph_test_util.h"
-#include "kernel/class_private.h"
+#include "kernel/objects/class_private.h"
 
 #include <algorithm>
 #include <map>

@@ -10,7 +10,7 @@
 #include <kiv/kiv_symbol.h>
 
 #include "graphics/graphics_seams.h"
-#include "graphics/ui/jrgba_internal.h"
+#include "graphics/colours/jrgba_internal.h"
 #include "kiv_test_atoms.h"
 #include "kiv_test_env.h"
 

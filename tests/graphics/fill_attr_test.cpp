@@ -15,7 +15,7 @@
 #include <kiv/kiv_symbol.h>
 
 #include "fill_test_util.h"
-#include "kernel/class_private.h"
+#include "kernel/objects/class_private.h"
 #include "kiv_test_fills.h"
 
 #include <functional>

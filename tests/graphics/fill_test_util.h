@@ -7,7 +7,7 @@
 
 #include "graphics/fills/fill_internal.h"
 #include "graphics/graphics_testing.h"
-#include "graphics/ui/jrgba_internal.h"
+#include "graphics/colours/jrgba_internal.h"
 
 #include <memory>
 #include <string>

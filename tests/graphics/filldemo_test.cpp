@@ -9,7 +9,7 @@
 #include <kiv/kiv_object.h>
 
 #include "box_test_view.h"
-#include "graphics/boxes/graphics_boxes.h"
+#include "objects/graphics/graphics_boxes.h"
 #include "graphics_test_util.h"
 #include "kiv_test_env.h"
 

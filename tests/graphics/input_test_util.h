@@ -13,8 +13,8 @@
 #include <kiv/kiv_symbol.h>
 
 #include "graphics/graphics_testing.h"
-#include "graphics/ui/jinput_internal.h"
-#include "kernel/class_private.h"
+#include "graphics/input/jinput_internal.h"
+#include "kernel/objects/class_private.h"
 #include "patcher/patcher_private.h"
 
 #include <cstddef>

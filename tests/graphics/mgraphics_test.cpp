@@ -13,7 +13,7 @@
 #include <kiv/kiv_sysmem.h>
 
 #include "../files/files_test_util.h"
-#include "graphics/objects/mgraphics_private.h"
+#include "objects/graphics/mgraphics_private.h"
 #include "graphics_test_util.h"
 #include "object_test_util.h"
 #include "kiv_test_atoms.h"

@@ -6,7 +6,7 @@
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_symbol.h>
 
-#include "graphics/objects/mgraphics_private.h"
+#include "objects/graphics/mgraphics_private.h"
 #include "kiv_test_atoms.h"
 
 #include <string>

@@ -8,7 +8,7 @@
 #include <kiv/kiv_symbol.h>
 
 #include "graphics/graphics_testing.h"
-#include "graphics/ui/popup/popup_seams.h"
+#include "ui/popup/popup_seams.h"
 #include "kiv_test_console.h"
 #include "kiv_test_env.h"
 

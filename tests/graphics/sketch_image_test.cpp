@@ -14,8 +14,8 @@
 #include "object_test_util.h"
 
 #include "graphics/context/jgraphics_internal.h"
-#include "graphics/objects/sketch_image.h"
-#include "kernel/class_private.h"
+#include "objects/graphics/sketch_image.h"
+#include "kernel/objects/class_private.h"
 
 #include <cmath>
 #include <cstring>

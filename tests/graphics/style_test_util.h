@@ -17,7 +17,7 @@
 
 #include "fill_test_util.h"
 #include "graphics/styles/style_private.h"
-#include "kernel/class_private.h"
+#include "kernel/objects/class_private.h"
 #include "kiv_test_fills.h"
 
 #include <cstddef>

@@ -9,7 +9,7 @@
 #include <kiv/kiv_symbol.h>
 
 #include "../files/files_test_util.h"
-#include "graphics/ui/jsvg_internal.h"
+#include "graphics/svg/jsvg_internal.h"
 #include "graphics_test_util.h"
 #include "image_test_util.h"
 

@@ -7,7 +7,7 @@
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 
-#include "kernel/atom_quick.h"
+#include "kernel/symbols/atom_quick.h"
 #include "kiv_test_atoms.h"
 
 #include <cmath>

@@ -8,7 +8,7 @@
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_symbol.h>
 
-#include "kernel/class_private.h"
+#include "kernel/objects/class_private.h"
 #include "kiv_test_console.h"
 #include "kiv_test_env.h"
 

@@ -11,8 +11,8 @@
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 
-#include "kernel/class_private.h"
-#include "kernel/dispatch.h"
+#include "kernel/objects/class_private.h"
+#include "kernel/flow/dispatch.h"
 #include "kiv_test_atoms.h"
 #include "kiv_test_env.h"
 

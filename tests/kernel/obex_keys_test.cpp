@@ -11,7 +11,7 @@
 
 #include "kiv_test_env.h"
 
-#include "kernel/obex_private.h"
+#include "kernel/objects/obex_private.h"
 
 #include <string>
 #include <vector>

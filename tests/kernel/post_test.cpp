@@ -9,7 +9,7 @@
 #include <kiv/kiv_sched.h>
 #include <kiv/kiv_systhread.h>
 
-#include "kernel/post_internal.h"
+#include "kernel/console/post_internal.h"
 
 #include <cstdio>
 #include <cstdlib>

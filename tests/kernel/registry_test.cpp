@@ -9,10 +9,10 @@
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_symbol.h>
 
-#include "kernel/class_private.h"
+#include "kernel/objects/class_private.h"
 #include "kernel/kernel_init.h"
-#include "kernel/registry.h"
-#include "kernel/trqlib.h"
+#include "kernel/objects/registry.h"
+#include "kernel/services/trqlib.h"
 #include "kiv_test_console.h"
 #include "kiv_test_env.h"
 

@@ -1,5 +1,5 @@
 // Symbols: compiled-in records, the hash, contexts, long names, races, comparison.
-#include "kernel/symbol_table.h"
+#include "kernel/symbols/symbol_table.h"
 
 #include <kiv/kiv_console.h>
 #include <kiv/kiv_symbol.h>

@@ -19,7 +19,7 @@
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 
-#include "kernel/class_private.h"
+#include "kernel/objects/class_private.h"
 #include "kiv_test_console.h"
 #include "kiv_test_env.h"
 #include "system/sysmem_internal.h"

@@ -9,8 +9,8 @@
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_symbol.h>
 
-#include "kernel/class_private.h"
-#include "kernel/typedcall.h"
+#include "kernel/objects/class_private.h"
+#include "kernel/objects/typedcall.h"
 #include "kiv_test_env.h"
 
 #include <cstdio>

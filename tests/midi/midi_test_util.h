@@ -19,9 +19,9 @@
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 
-#include "kernel/class_private.h"
-#include "kernel/sched_midi.h"
-#include "kernel/sched_midiobject.h"
+#include "kernel/objects/class_private.h"
+#include "objects/midi/sched_midi.h"
+#include "objects/midi/sched_midiobject.h"
 #include "kiv_test_atoms.h"
 #include "kiv_test_console.h"
 #include "kiv_test_env.h"

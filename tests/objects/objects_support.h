@@ -12,8 +12,8 @@
 #include <kiv/kiv_outlet.h>
 #include <kiv/kiv_symbol.h>
 
-#include "kernel/class_private.h"
-#include "kernel/typedcall.h"
+#include "kernel/objects/class_private.h"
+#include "kernel/objects/typedcall.h"
 #include "kiv_test_atoms.h"
 #include "kiv_test_console.h"
 #include "kiv_test_env.h"

@@ -5,7 +5,7 @@
 #include "objects_support.h"
 
 #include "app/nameload.h"
-#include "kernel/registration_private.h"
+#include "kernel/objects/registration_private.h"
 #include "kiv_test_patcher.h"
 
 #include <kiv/kiv_attr.h>

@@ -11,7 +11,7 @@
 #include <kiv/kiv_proxy.h>
 #include <kiv/kiv_symbol.h>
 
-#include "kernel/class_private.h"
+#include "kernel/objects/class_private.h"
 #include "kiv_test_env.h"
 #include "objects/proxy_internal.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "graphics/context/jgraphics_internal.h"
-#include "graphics/ui/jinput_internal.h"
+#include "graphics/input/jinput_internal.h"
 #include "kiv_test_env.h"
 #include "x11_session.h"
 

@@ -6,7 +6,7 @@
 // view; splicing a box into a selected cord.
 #include "controller_test_util.h"
 
-#include "kernel/msgstack_private.h"
+#include "kernel/flow/msgstack_private.h"
 #include "kiv_test_console.h"
 
 #include <kiv/kiv_preferences.h>

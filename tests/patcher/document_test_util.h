@@ -16,7 +16,7 @@
 #include <kiv/kiv_proxy.h>
 #include <kiv/kiv_sysmem.h>
 
-#include "kernel/outlet_private.h"
+#include "kernel/flow/outlet_private.h"
 
 #include <string>
 #include <vector>

@@ -7,7 +7,7 @@
 
 #include <kiv/kiv_obex.h>
 
-#include "kernel/obex_private.h"
+#include "kernel/objects/obex_private.h"
 
 #include <algorithm>
 #include <cstring>

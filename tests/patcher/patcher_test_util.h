@@ -14,7 +14,7 @@
 #include <kiv/kiv_qelem.h>
 #include <kiv/kiv_symbol.h>
 
-#include "kernel/class_private.h"
+#include "kernel/objects/class_private.h"
 #include "kiv_test_console.h"
 #include "kiv_test_env.h"
 #include "kiv_test_patcher.h"

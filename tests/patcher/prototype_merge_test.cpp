@@ -13,7 +13,7 @@
 #include <kiv/kiv_obex.h>
 
 #include "containers/dictionary_attr.h"
-#include "kernel/class_private.h"
+#include "kernel/objects/class_private.h"
 
 #include <functional>
 #include <string>

@@ -11,7 +11,7 @@
 
 #include "app/prefs/defaults_internal.h"
 #include "kiv_test_patcher.h"
-#include "kernel/class_private.h"
+#include "kernel/objects/class_private.h"
 
 #include <cstddef>
 

@@ -7,7 +7,7 @@
 #include <kiv/kiv_preferences.h>
 #include <kiv/kiv_sysmem.h>
 
-#include "kernel/boxcolor_internal.h"
+#include "kernel/services/boxcolor_internal.h"
 
 #include "app/prefs/textprefs_internal.h"
 #include "files/file_replace.h"

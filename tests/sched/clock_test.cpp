@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel/sched_private.h"
+#include "kernel/scheduler/sched_private.h"
 #include "sched_test_util.h"
 
 namespace {

@@ -17,8 +17,8 @@
 #include <vector>
 
 #include "app/app_receiver.h"
-#include "kernel/sched_private.h"
-#include "kernel/schedule_queue_private.h"
+#include "kernel/scheduler/sched_private.h"
+#include "kernel/scheduler/schedule_queue_private.h"
 #include "kiv_test_console.h"
 #include "sched_test_util.h"
 

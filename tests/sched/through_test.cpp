@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "kernel/through_private.h"
+#include "kernel/flow/through_private.h"
 #include "kiv_test_env.h"
 
 namespace {

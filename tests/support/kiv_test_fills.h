@@ -13,7 +13,7 @@
 #include <kiv/kiv_style.h>
 #include <kiv/kiv_symbol.h>
 
-#include "kernel/class_private.h"
+#include "kernel/objects/class_private.h"
 
 #include <cstddef>
 

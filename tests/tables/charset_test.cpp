@@ -6,7 +6,7 @@
 #include <kiv/kiv_sysmem.h>
 
 #include "console_lines.h"
-#include "kernel/charset_internal.h"
+#include "kernel/services/charset_internal.h"
 #include "kiv_test_env.h"
 
 #include <cstdint>

@@ -10,8 +10,8 @@
 #include <kiv/kiv_sysmem.h>
 
 #include "console_lines.h"
-#include "kernel/finder_internal.h"
-#include "kernel/fontnum_internal.h"
+#include "kernel/services/finder_internal.h"
+#include "kernel/services/fontnum_internal.h"
 #include "kiv_test_env.h"
 
 #include <string>

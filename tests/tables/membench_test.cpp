@@ -8,7 +8,7 @@
 #include <kiv/kiv_symbol.h>
 
 #include "console_lines.h"
-#include "kernel/membench_internal.h"
+#include "kernel/services/membench_internal.h"
 #include "kiv_test_env.h"
 
 #include <atomic>

@@ -25,8 +25,8 @@
 #include <kiv/kiv_systime.h>
 
 #include "files/external_private.h"
-#include "kernel/class_private.h"
-#include "kernel/registration_private.h"
+#include "kernel/objects/class_private.h"
+#include "kernel/objects/registration_private.h"
 #include "platform/posix_sysinfo.h"
 
 #include <kiv/kiv_sched.h>

@@ -12,8 +12,8 @@
 #include <kiv/kiv_sysmem.h>
 #include <kiv/kiv_translation.h>
 
-#include "kernel/class_private.h"
-#include "kernel/registry.h"
+#include "kernel/objects/class_private.h"
+#include "kernel/objects/registry.h"
 
 #include <algorithm>
 #include <cstring>

@@ -26,8 +26,8 @@
 
 #include "boxes/newobj.h"
 #include "graphics/graphics_seams.h"
-#include "kernel/boxcolor_internal.h"
-#include "kernel/class_private.h"
+#include "kernel/services/boxcolor_internal.h"
+#include "kernel/objects/class_private.h"
 
 #include <cstring>
 #include <mutex>

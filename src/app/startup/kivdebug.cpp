@@ -12,8 +12,8 @@
 #include <kiv/kiv_sysmem.h>
 
 #include "containers/dictionary_seams.h"
-#include "kernel/atomtext_private.h"
-#include "kernel/class_private.h"
+#include "kernel/symbols/atomtext_private.h"
+#include "kernel/objects/class_private.h"
 
 #include <cstdarg>
 #include <cstddef>

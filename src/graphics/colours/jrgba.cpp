@@ -1,7 +1,7 @@
 // Colours: jrgba values, their packed 8-bit form, hex text, interface colours
 // by name, and the colour arithmetic, which works at 8 bits a channel as the
 // toolkit's colours do.
-#include "graphics/ui/jrgba_internal.h"
+#include "graphics/colours/jrgba_internal.h"
 
 #include "graphics/graphics_convert.h"
 #include "graphics/graphics_seams.h"

@@ -12,7 +12,7 @@
 #include "graphics/context/jgraphics_internal.h"
 #include "graphics/context/jgraphics_private.h"
 #include "graphics/graphics_convert.h"
-#include "graphics/ui/jrgba_internal.h"
+#include "graphics/colours/jrgba_internal.h"
 
 #include <algorithm>
 #include <new>

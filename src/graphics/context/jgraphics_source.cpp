@@ -4,7 +4,7 @@
 #include "graphics/context/jgraphics_internal.h"
 #include "graphics/context/jgraphics_private.h"
 #include "graphics/text/jfont_private.h"
-#include "graphics/ui/jrgba_internal.h"
+#include "graphics/colours/jrgba_internal.h"
 
 #include <kiv/kiv_legacy.h>
 

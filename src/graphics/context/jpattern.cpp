@@ -6,7 +6,7 @@
 // fixed point range, paints nothing, and so does a gradient without stops.
 #include "graphics/context/jgraphics_private.h"
 #include "graphics/graphics_testing.h"
-#include "graphics/ui/jrgba_internal.h"
+#include "graphics/colours/jrgba_internal.h"
 
 #include <algorithm>
 #include <cmath>

@@ -10,7 +10,7 @@
 #include "graphics/context/raw_image.h"
 #include "graphics/graphics_convert.h"
 #include "graphics/graphics_testing.h"
-#include "graphics/ui/jrgba_internal.h"
+#include "graphics/colours/jrgba_internal.h"
 
 #include <algorithm>
 #include <new>

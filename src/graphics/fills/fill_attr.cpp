@@ -10,7 +10,7 @@
 // applied later on the main thread from a clone taken at once.
 #include "graphics/fills/fill_internal.h"
 #include "graphics/styles/style_private.h"
-#include "kernel/class_private.h"
+#include "kernel/objects/class_private.h"
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_attr.h>

@@ -2,7 +2,7 @@
 // flattening them into saved dictionaries; the colour of a fill at a
 // position and the colour modifiers.
 #include "graphics/fills/fill_internal.h"
-#include "graphics/ui/jrgba_internal.h"
+#include "graphics/colours/jrgba_internal.h"
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_atomarray.h>

@@ -4,7 +4,7 @@
 // in the rectangle).
 #include "graphics/context/jgraphics_private.h"
 #include "graphics/fills/fill_toolkit.h"
-#include "graphics/ui/jrgba_internal.h"
+#include "graphics/colours/jrgba_internal.h"
 
 #include <kiv/kiv_dictionary.h>
 #include <kiv/kiv_symbol.h>

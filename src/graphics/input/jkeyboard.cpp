@@ -7,7 +7,7 @@
 // delivers (a global mouse listener marks it stale): the modifiers then
 // follow events, as the toolkit's own flags do, and a query between events
 // costs no round trip.
-#include "graphics/ui/jinput_internal.h"
+#include "graphics/input/jinput_internal.h"
 #include "platform/x11_keyboard.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

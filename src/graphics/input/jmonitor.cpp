@@ -2,7 +2,7 @@
 // holds a point, and the jmonitor_* queries over whole or work areas. With no
 // display the list is empty: rectangles are zeros, scale factors 1.0.
 #include "graphics/graphics_convert.h"
-#include "graphics/ui/jinput_internal.h"
+#include "graphics/input/jinput_internal.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

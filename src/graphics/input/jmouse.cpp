@@ -8,8 +8,8 @@
 // patcher in.
 #include "graphics/context/jgraphics_private.h"
 #include "graphics/graphics_convert.h"
-#include "graphics/ui/jinput_internal.h"
-#include "kernel/class_private.h"
+#include "graphics/input/jinput_internal.h"
+#include "kernel/objects/class_private.h"
 #include "patcher/patcher_private.h"
 
 #include <kiv/kiv_common_symbols.h>

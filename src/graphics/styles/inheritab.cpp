@@ -9,9 +9,9 @@
 #include <kiv/kiv_obex.h>
 #include <kiv/kiv_sysmem.h>
 
-#include "kernel/class_private.h"
-#include "kernel/obex_private.h"
-#include "kernel/objlive.h"
+#include "kernel/objects/class_private.h"
+#include "kernel/objects/obex_private.h"
+#include "kernel/objects/objlive.h"
 
 #include <mutex>
 

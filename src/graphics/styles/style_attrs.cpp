@@ -17,8 +17,8 @@
 
 #include "boxes/box_private.h"
 #include "graphics/fills/fill_internal.h"
-#include "kernel/class_private.h"
-#include "kernel/obex_private.h"
+#include "kernel/objects/class_private.h"
+#include "kernel/objects/obex_private.h"
 
 #include <vector>
 

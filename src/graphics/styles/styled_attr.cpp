@@ -23,10 +23,10 @@
 
 #include "containers/hashtab_private.h"
 #include "graphics/fills/fill_internal.h"
-#include "kernel/attr_private.h"
-#include "kernel/class_private.h"
-#include "kernel/method_gen.h"
-#include "kernel/obex_private.h"
+#include "kernel/attributes/attr_private.h"
+#include "kernel/objects/class_private.h"
+#include "kernel/objects/method_gen.h"
+#include "kernel/objects/obex_private.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,10 +1,10 @@
 // SVG colour remaps (see SvgColourRemap.h), and the exported remap calls
 // over them: a remap handle is a memory block holding the remap.
-#include "graphics/ui/SvgColourRemap.h"
+#include "graphics/svg/SvgColourRemap.h"
 
 #include "graphics/fills/fill_toolkit.h"
-#include "graphics/ui/jrgba_internal.h"
-#include "graphics/ui/jsvg_internal.h"
+#include "graphics/colours/jrgba_internal.h"
+#include "graphics/svg/jsvg_internal.h"
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_dictionary.h>

@@ -8,12 +8,12 @@
 // only stops the cache from handing the picture out: views may still draw
 // it, and no call says when the last one stops, so dropped pictures are
 // destroyed with the cache, by jsvg_cache_clear. Main thread only.
-#include "graphics/ui/jsvg_internal.h"
+#include "graphics/svg/jsvg_internal.h"
 
 #include "graphics/context/jgraphics_private.h"
 #include "graphics/graphics_convert.h"
 #include "graphics/images/image_resources.h"
-#include "graphics/ui/svg_document.h"
+#include "graphics/svg/svg_document.h"
 
 #include "files/files_seams.h"
 #include "platform/toolkit_text.h"

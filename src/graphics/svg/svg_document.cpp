@@ -12,7 +12,7 @@
 // none of these. Its dasher runs as each shape is made: a pattern it would
 // walk without end is found from the paths of a first reading made without
 // patterns.
-#include "graphics/ui/svg_document.h"
+#include "graphics/svg/svg_document.h"
 
 #include "graphics/context/jgraphics_private.h"
 #include "graphics/images/image_codecs.h"

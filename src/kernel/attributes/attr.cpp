@@ -1,7 +1,7 @@
 // Attribute objects: the record, the value types, the accessor classes, the
 // filters, the common messages and the class attribute table.
-#include "kernel/attr_private.h"
-#include "kernel/attr_generation.h"
+#include "kernel/attributes/attr_private.h"
+#include "kernel/attributes/attr_generation.h"
 
 #include "containers/hashtab_private.h"
 
@@ -14,11 +14,11 @@
 #include <kiv/kiv_sysmem.h>
 #include <kiv/kiv_systhread.h>
 
-#include "kernel/atomtext_private.h"
-#include "kernel/class_private.h"
-#include "kernel/kernel_syms.h"
-#include "kernel/obex_private.h"
-#include "kernel/objlive.h"
+#include "kernel/symbols/atomtext_private.h"
+#include "kernel/objects/class_private.h"
+#include "kernel/symbols/kernel_syms.h"
+#include "kernel/objects/obex_private.h"
+#include "kernel/objects/objlive.h"
 
 #include <kiv/kiv_notify.h>
 

@@ -1,6 +1,6 @@
 // @-argument groups, dictionaries applied as attributes, the modified state
 // against the transform defaults and the class prototype defaults.
-#include "kernel/attr_private.h"
+#include "kernel/attributes/attr_private.h"
 
 #include <kiv/kiv_atomarray.h>
 #include <kiv/kiv_classextra.h>
@@ -15,10 +15,10 @@
 #include <kiv/kiv_sysmem.h>
 
 #include "app/prefs/defaults_internal.h"
-#include "kernel/class_private.h"
-#include "kernel/obex_private.h"
-#include "kernel/objlive.h"
-#include "kernel/registration_private.h"
+#include "kernel/objects/class_private.h"
+#include "kernel/objects/obex_private.h"
+#include "kernel/objects/objlive.h"
+#include "kernel/objects/registration_private.h"
 
 #include <atomic>
 #include <cmath>

@@ -1,9 +1,9 @@
 // Attributes of class attributes looked up once per thread and kept while
 // every table the answer was read from is unchanged.
-#include "kernel/attr_private.h"
-#include "kernel/class_private.h"
-#include "kernel/obex_private.h"
-#include "kernel/objlive.h"
+#include "kernel/attributes/attr_private.h"
+#include "kernel/objects/class_private.h"
+#include "kernel/objects/obex_private.h"
+#include "kernel/objects/objlive.h"
 
 #include "containers/hashtab_private.h"
 #include "system/thread_block.h"

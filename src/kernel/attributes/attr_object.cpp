@@ -1,9 +1,9 @@
 // Object attribute access: finding attributes and their target, reading and
 // writing by name, typed shortcuts, per-object attribute tables, attribute
 // states, the attribute lock and messages named after attributes.
-#include "kernel/attr_private.h"
+#include "kernel/attributes/attr_private.h"
 
-#include "kernel/attr_generation.h"
+#include "kernel/attributes/attr_generation.h"
 
 #include <kiv/kiv_jbox.h>
 #include <kiv/kiv_atomtext.h>
@@ -16,12 +16,12 @@
 #include <kiv/kiv_sysmem.h>
 #include <kiv/kiv_systhread.h>
 
-#include "kernel/atomtext_private.h"
-#include "kernel/class_private.h"
-#include "kernel/kernel_syms.h"
-#include "kernel/obex_private.h"
-#include "kernel/objlive.h"
-#include "kernel/pending.h"
+#include "kernel/symbols/atomtext_private.h"
+#include "kernel/objects/class_private.h"
+#include "kernel/symbols/kernel_syms.h"
+#include "kernel/objects/obex_private.h"
+#include "kernel/objects/objlive.h"
+#include "kernel/objects/pending.h"
 
 #include <cstdarg>
 #include <cstring>

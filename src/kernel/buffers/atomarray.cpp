@@ -7,11 +7,11 @@
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 
-#include "kernel/atomarray_private.h"
-#include "kernel/buffers_classes.h"
-#include "kernel/class_private.h"
-#include "kernel/object_fill.h"
-#include "kernel/object_free.h"
+#include "kernel/buffers/atomarray_private.h"
+#include "kernel/buffers/buffers_classes.h"
+#include "kernel/objects/class_private.h"
+#include "kernel/objects/object_fill.h"
+#include "kernel/objects/object_free.h"
 
 #include <algorithm>
 #include <atomic>

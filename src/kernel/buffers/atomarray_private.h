@@ -3,7 +3,7 @@
 
 #include <kiv/kiv_atomarray.h>
 
-#include "kernel/object_maker.h"
+#include "kernel/objects/object_maker.h"
 
 struct kiv_atomarray {
     kiv_object ob;

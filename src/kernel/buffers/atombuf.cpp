@@ -5,8 +5,8 @@
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 
-#include "kernel/binbuf_private.h"
-#include "kernel/cformat.h"
+#include "kernel/buffers/binbuf_private.h"
+#include "kernel/symbols/cformat.h"
 #include "system/sysmem_internal.h"
 
 #include <cstring>

@@ -7,9 +7,9 @@
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 
-#include "kernel/binbuf_private.h"
-#include "kernel/buffers_classes.h"
-#include "kernel/cformat.h"
+#include "kernel/buffers/binbuf_private.h"
+#include "kernel/buffers/buffers_classes.h"
+#include "kernel/symbols/cformat.h"
 #include "system/readatom_private.h"
 
 #include <algorithm>

@@ -9,8 +9,8 @@
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_symbol.h>
 
-#include "kernel/binbuf_private.h"
-#include "kernel/cformat.h"
+#include "kernel/buffers/binbuf_private.h"
+#include "kernel/symbols/cformat.h"
 
 #include <atomic>
 #include <cstring>

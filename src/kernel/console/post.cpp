@@ -13,9 +13,9 @@
 #include <kiv/kiv_sysmem.h>
 #include <kiv/kiv_systhread.h>
 
-#include "kernel/cformat.h"
-#include "kernel/post_internal.h"
-#include "kernel/post_seams.h"
+#include "kernel/symbols/cformat.h"
+#include "kernel/console/post_internal.h"
+#include "kernel/console/post_seams.h"
 
 #include <atomic>
 #include <cstdarg>

@@ -9,7 +9,7 @@
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_symbol.h>
 
-#include "kernel/post_seams.h"
+#include "kernel/console/post_seams.h"
 
 #include "console/kivwindow.h"
 #include "patcher/patcher_private.h"

@@ -5,21 +5,21 @@
 // registry; a pointer that is not a live object is refused with that path's
 // text and nothing of it is read. Dispatch takes no lock beyond that answer:
 // class method lists and tables are read-only after registration.
-#include "kernel/class_private.h"
-#include "kernel/dispatch.h"
+#include "kernel/objects/class_private.h"
+#include "kernel/flow/dispatch.h"
 
 #include <kiv/kiv_jbox.h>
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_sysmem.h>
 
-#include "kernel/kernel_syms.h"
-#include "kernel/method_gen.h"
-#include "kernel/objlive.h"
-#include "kernel/outlet_convert.h"
-#include "kernel/pending.h"
-#include "kernel/trqlib.h"
-#include "kernel/typedcall.h"
-#include "kernel/varwords.h"
+#include "kernel/symbols/kernel_syms.h"
+#include "kernel/objects/method_gen.h"
+#include "kernel/objects/objlive.h"
+#include "kernel/flow/outlet_convert.h"
+#include "kernel/objects/pending.h"
+#include "kernel/services/trqlib.h"
+#include "kernel/objects/typedcall.h"
+#include "kernel/objects/varwords.h"
 #include "system/thread_block.h"
 
 #include <cmath>

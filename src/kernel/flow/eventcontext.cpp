@@ -10,10 +10,10 @@
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 
-#include "kernel/class_private.h"
-#include "kernel/eventcontext_seams.h"
-#include "kernel/kernel_syms.h"
-#include "kernel/registration_private.h"
+#include "kernel/objects/class_private.h"
+#include "kernel/flow/eventcontext_seams.h"
+#include "kernel/symbols/kernel_syms.h"
+#include "kernel/objects/registration_private.h"
 
 #include <atomic>
 

@@ -1,5 +1,5 @@
 // The reporter's patcher and project queries; see eventcontext_seams.h.
-#include "kernel/eventcontext_seams.h"
+#include "kernel/flow/eventcontext_seams.h"
 
 #include <kiv/kiv_patcher.h>
 

@@ -1,16 +1,16 @@
 // Inlet records: creation, the chain that also carries the owner's extension
 // store, message translation, the feeding lists and freeing.
-#include "kernel/outlet_private.h"
+#include "kernel/flow/outlet_private.h"
 
 #include <kiv/kiv_obex.h>
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_systhread.h>
 
-#include "kernel/dispatch.h"
-#include "kernel/kernel_syms.h"
-#include "kernel/objlive.h"
-#include "kernel/outlet_convert.h"
+#include "kernel/flow/dispatch.h"
+#include "kernel/symbols/kernel_syms.h"
+#include "kernel/objects/objlive.h"
+#include "kernel/flow/outlet_convert.h"
 
 #include <cstdio>
 

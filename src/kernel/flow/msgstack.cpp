@@ -1,14 +1,14 @@
 // Message stacks: one per thread, made and registered on first request.
-#include "kernel/msgstack_private.h"
+#include "kernel/flow/msgstack_private.h"
 
 #include <kiv/kiv_notify.h>
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 
-#include "kernel/kernel_syms.h"
-#include "kernel/objlive.h"
-#include "kernel/outlet_private.h"
+#include "kernel/symbols/kernel_syms.h"
+#include "kernel/objects/objlive.h"
+#include "kernel/flow/outlet_private.h"
 
 #include <mutex>
 #include <unordered_map>

@@ -1,6 +1,6 @@
 // The read-only attributes of "msg_stack_node", each with its label and the
 // display style "symbol".
-#include "kernel/msgstack_private.h"
+#include "kernel/flow/msgstack_private.h"
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_attr.h>
@@ -8,7 +8,7 @@
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 
-#include "kernel/objlive.h"
+#include "kernel/objects/objlive.h"
 
 #include <cstring>
 

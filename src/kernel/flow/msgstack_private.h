@@ -4,7 +4,7 @@
 #include <kiv/kiv_msgstack.h>
 #include <kiv/kiv_systhread.h>
 
-#include "kernel/class_private.h"
+#include "kernel/objects/class_private.h"
 
 struct msg_stack_node {
     kiv_object ob;

@@ -8,7 +8,7 @@
 // receiver's methods of "bang", "int" and "float" with the method generation
 // they were found at, so a send calls them without a lookup while nothing has
 // changed.
-#include "kernel/outlet_private.h"
+#include "kernel/flow/outlet_private.h"
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_obex.h>
@@ -19,11 +19,11 @@
 #include <kiv/kiv_sysmem.h>
 #include <kiv/kiv_systhread.h>
 
-#include "kernel/dispatch.h"
-#include "kernel/kernel_syms.h"
-#include "kernel/method_gen.h"
-#include "kernel/objlive.h"
-#include "kernel/outlet_seams.h"
+#include "kernel/flow/dispatch.h"
+#include "kernel/symbols/kernel_syms.h"
+#include "kernel/objects/method_gen.h"
+#include "kernel/objects/objlive.h"
+#include "kernel/flow/outlet_seams.h"
 #include "patcher/method_memo.h"
 #include "platform/kiv_platform.h"
 #include "system/systhread_hooks.h"

@@ -4,7 +4,7 @@
 
 #include <kiv/kiv_types.h>
 
-#include "kernel/atom_quick.h"
+#include "kernel/symbols/atom_quick.h"
 
 inline kiv_atom_long flow_trunc(double f)
 {

@@ -1,9 +1,9 @@
 // Start-up step of the message-flow layer: outlets, inlets, event contexts,
 // message stacks and the trigger and unpack boxes.
-#include "kernel/eventcontext_seams.h"
-#include "kernel/msgstack_private.h"
-#include "kernel/outlet_objects.h"
-#include "kernel/outlet_private.h"
+#include "kernel/flow/eventcontext_seams.h"
+#include "kernel/flow/msgstack_private.h"
+#include "kernel/flow/outlet_objects.h"
+#include "kernel/flow/outlet_private.h"
 
 kiv_err kiv_flow_init()
 {

@@ -5,7 +5,7 @@
 #include <kiv/kiv_outlet.h>
 #include <kiv/kiv_systhread.h>
 
-#include "kernel/obex_private.h"
+#include "kernel/objects/obex_private.h"
 
 #include <atomic>
 

@@ -1,7 +1,7 @@
 // The outlets' calls into the patcher (top-level patcher, outlets-disabled
 // byte, obtrusive error, the overflow listener it holds) and into the
 // proxies; see outlet_seams.h.
-#include "kernel/outlet_seams.h"
+#include "kernel/flow/outlet_seams.h"
 
 #include <kiv/kiv_patcher.h>
 

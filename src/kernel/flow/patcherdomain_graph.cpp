@@ -9,7 +9,7 @@
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_symbol.h>
 
-#include "kernel/class_private.h"
+#include "kernel/objects/class_private.h"
 
 #include <cstdio>
 

@@ -27,8 +27,8 @@
 #include <new>
 #include <vector>
 
-#include "kernel/sched_private.h"
-#include "kernel/through_private.h"
+#include "kernel/scheduler/sched_private.h"
+#include "kernel/flow/through_private.h"
 
 namespace {
 

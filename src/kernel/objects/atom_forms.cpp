@@ -19,10 +19,10 @@
 #include <kiv/kiv_sysmem.h>
 
 #include "containers/dictionary_attr.h"
-#include "kernel/atomtext_private.h"
-#include "kernel/binbuf_private.h"
-#include "kernel/class_private.h"
-#include "kernel/dispatch.h"
+#include "kernel/symbols/atomtext_private.h"
+#include "kernel/buffers/binbuf_private.h"
+#include "kernel/objects/class_private.h"
+#include "kernel/flow/dispatch.h"
 
 #include <cstdarg>
 #include <cstdint>

@@ -10,14 +10,14 @@
 // - Every method added with class_addmethod has a method object in the class's
 //   "methods" table; from KIV_CLASS_HASHED_MIN_ENTRIES entries on lookups use
 //   that table once the class is registered.
-#include "kernel/class_private.h"
+#include "kernel/objects/class_private.h"
 
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_sysmem.h>
 
-#include "kernel/kernel_syms.h"
-#include "kernel/method_gen.h"
-#include "kernel/pending.h"
+#include "kernel/symbols/kernel_syms.h"
+#include "kernel/objects/method_gen.h"
+#include "kernel/objects/pending.h"
 
 #include <cstdarg>
 #include <cstdlib>

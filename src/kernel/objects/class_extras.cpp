@@ -7,9 +7,9 @@
 #include <kiv/kiv_notify.h>
 #include <kiv/kiv_post.h>
 
-#include "kernel/class_private.h"
-#include "kernel/kernel_syms.h"
-#include "kernel/obex_private.h"
+#include "kernel/objects/class_private.h"
+#include "kernel/symbols/kernel_syms.h"
+#include "kernel/objects/obex_private.h"
 
 #include <cstring>
 

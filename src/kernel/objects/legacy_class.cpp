@@ -9,10 +9,10 @@
 #include <kiv/kiv_refpage.h>
 #include <kiv/kiv_sysmem.h>
 
-#include "kernel/class_private.h"
-#include "kernel/kernel_syms.h"
-#include "kernel/legacy_private.h"
-#include "kernel/method_gen.h"
+#include "kernel/objects/class_private.h"
+#include "kernel/symbols/kernel_syms.h"
+#include "kernel/objects/legacy_private.h"
+#include "kernel/objects/method_gen.h"
 
 #include <cstdarg>
 #include <cstring>

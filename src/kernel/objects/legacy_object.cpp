@@ -8,9 +8,9 @@
 #include <kiv/kiv_systhread.h>
 #include <kiv/kiv_systime.h>
 
-#include "kernel/class_private.h"
-#include "kernel/kernel_syms.h"
-#include "kernel/method_gen.h"
+#include "kernel/objects/class_private.h"
+#include "kernel/symbols/kernel_syms.h"
+#include "kernel/objects/method_gen.h"
 
 #include <atomic>
 #include <cstdint>

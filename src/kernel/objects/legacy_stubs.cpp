@@ -6,8 +6,8 @@
 #include <kiv/kiv_patcher.h>
 #include <kiv/kiv_post.h>
 
-#include "kernel/class_private.h"
-#include "kernel/kernel_syms.h"
+#include "kernel/objects/class_private.h"
+#include "kernel/symbols/kernel_syms.h"
 #include "platform/keystate.h"
 
 using kiv::plat::Key;

@@ -2,11 +2,11 @@
 // "methods" table. The class is made on first use, because every
 // class_addmethod (the class's own included) makes one, long before start-up
 // registers the class.
-#include "kernel/class_private.h"
+#include "kernel/objects/class_private.h"
 
 #include <kiv/kiv_post.h>
 
-#include "kernel/kernel_syms.h"
+#include "kernel/symbols/kernel_syms.h"
 
 #include <cstdarg>
 #include <mutex>

@@ -1,16 +1,16 @@
 // The object extension store: finding, making, storing, looking up, sticky
 // values, the info record and freeing. The "obex_container" placeholder
 // heads the inlet chain of an object that has an obex but no inlet.
-#include "kernel/obex_private.h"
+#include "kernel/objects/obex_private.h"
 
 #include "containers/hashtab_private.h"
 
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_sysmem.h>
 
-#include "kernel/kernel_syms.h"
-#include "kernel/objlive.h"
-#include "kernel/registration_private.h"
+#include "kernel/symbols/kernel_syms.h"
+#include "kernel/objects/objlive.h"
+#include "kernel/objects/registration_private.h"
 
 #include <atomic>
 #include <mutex>

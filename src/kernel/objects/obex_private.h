@@ -5,8 +5,8 @@
 #include <kiv/kiv_obex.h>
 
 #include "containers/hashtab_private.h"
-#include "kernel/class_private.h"
-#include "kernel/objlive.h"
+#include "kernel/objects/class_private.h"
+#include "kernel/objects/objlive.h"
 
 #include <atomic>
 

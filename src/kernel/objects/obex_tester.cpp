@@ -9,9 +9,9 @@
 #include <kiv/kiv_sysmem.h>
 #include <kiv/kiv_systime.h>
 
-#include "kernel/attr_private.h"
-#include "kernel/class_private.h"
-#include "kernel/kernel_syms.h"
+#include "kernel/attributes/attr_private.h"
+#include "kernel/objects/class_private.h"
+#include "kernel/symbols/kernel_syms.h"
 
 #include <cmath>
 #include <cstdio>

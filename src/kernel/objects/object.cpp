@@ -4,20 +4,20 @@
 // allocated and removed before its memory is released, so the validity
 // answer (object_isnogood, object_islive) never reads a freed or foreign
 // pointer. The header written here is the frozen struct kiv_object.
-#include "kernel/class_private.h"
+#include "kernel/objects/class_private.h"
 
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_sysmem.h>
 
-#include "kernel/kernel_syms.h"
-#include "kernel/method_gen.h"
-#include "kernel/object_fill.h"
-#include "kernel/object_maker.h"
-#include "kernel/objlive.h"
-#include "kernel/object_free.h"
-#include "kernel/pending.h"
-#include "kernel/registration_private.h"
-#include "kernel/varwords.h"
+#include "kernel/symbols/kernel_syms.h"
+#include "kernel/objects/method_gen.h"
+#include "kernel/objects/object_fill.h"
+#include "kernel/objects/object_maker.h"
+#include "kernel/objects/objlive.h"
+#include "kernel/objects/object_free.h"
+#include "kernel/objects/pending.h"
+#include "kernel/objects/registration_private.h"
+#include "kernel/objects/varwords.h"
 #include "params/params.h"
 #include "system/sysmem_internal.h"
 #include "system/sysmem_slab.h"

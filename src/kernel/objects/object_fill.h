@@ -2,9 +2,9 @@
 // entry), inline for the callers that make many objects in a row.
 #pragma once
 
-#include "kernel/class_private.h"
-#include "kernel/object_maker.h"
-#include "kernel/objlive.h"
+#include "kernel/objects/class_private.h"
+#include "kernel/objects/object_maker.h"
+#include "kernel/objects/objlive.h"
 #include "system/sysmem_internal.h"
 #include "system/sysmem_slab.h"
 

@@ -2,11 +2,11 @@
 // steps for containers that free the values they own, without the exported calls.
 #pragma once
 
-#include "kernel/class_private.h"
-#include "kernel/method_gen.h"
-#include "kernel/objlive.h"
-#include "kernel/pending.h"
-#include "kernel/registration_private.h"
+#include "kernel/objects/class_private.h"
+#include "kernel/objects/method_gen.h"
+#include "kernel/objects/objlive.h"
+#include "kernel/objects/pending.h"
+#include "kernel/objects/registration_private.h"
 #include "system/sysmem_slab.h"
 
 #include <kiv/kiv_object.h>

@@ -1,8 +1,8 @@
 // "object_reference": an object standing for another; messages sent to it
 // reach the referenced object through its "decorator" method.
-#include "kernel/class_private.h"
+#include "kernel/objects/class_private.h"
 
-#include "kernel/kernel_syms.h"
+#include "kernel/symbols/kernel_syms.h"
 
 namespace {
 

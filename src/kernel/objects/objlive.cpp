@@ -17,9 +17,9 @@
 //   linear probing and backward-shift deletion behind a short spin lock; the
 //   table never dereferences the pointers it is asked about, and reads the
 //   magic word only under the shard lock while the address is known live.
-#include "kernel/objlive.h"
+#include "kernel/objects/objlive.h"
 
-#include "kernel/method_gen.h"
+#include "kernel/objects/method_gen.h"
 #include "system/sysmem_slab.h"
 
 #include <kiv/kiv_object.h>

@@ -4,7 +4,7 @@
 // freed pointer is never read.
 #pragma once
 
-#include "kernel/class_private.h"
+#include "kernel/objects/class_private.h"
 #include "system/sysmem_slab.h"
 
 #include <kiv/kiv_object.h>

@@ -1,14 +1,14 @@
 // Stand-ins for kernel parts that are not built yet; see pending.h.
-#include "kernel/pending.h"
+#include "kernel/objects/pending.h"
 
 #include <kiv/kiv_eventcontext.h>
 #include <kiv/kiv_external.h>
 #include <kiv/kiv_fileformat.h>
 
 #include "files/external_private.h"
-#include "kernel/attr_private.h"
-#include "kernel/legacy_private.h"
-#include "kernel/registration_private.h"
+#include "kernel/attributes/attr_private.h"
+#include "kernel/objects/legacy_private.h"
+#include "kernel/objects/registration_private.h"
 
 kiv_methodtable *kiv_obex_methods_pending(void *x, bool create)
 {

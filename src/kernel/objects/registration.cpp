@@ -4,8 +4,8 @@
 // tables and the attached-to sets change only under the registration lock
 // (the global critical section). Lookups never make tables or entries; only
 // registration and subscription do. Notification holds no registry lock.
-#include "kernel/obex_private.h"
-#include "kernel/registration_private.h"
+#include "kernel/objects/obex_private.h"
+#include "kernel/objects/registration_private.h"
 
 #include <kiv/kiv_attr.h>
 #include <kiv/kiv_eventcontext.h>
@@ -16,9 +16,9 @@
 #include <kiv/kiv_systhread.h>
 
 #include "containers/hashtab_private.h"
-#include "kernel/kernel_syms.h"
-#include "kernel/objlive.h"
-#include "kernel/sched_private.h"
+#include "kernel/symbols/kernel_syms.h"
+#include "kernel/objects/objlive.h"
+#include "kernel/scheduler/sched_private.h"
 #include "system/critical_guard.h"
 
 #include <atomic>

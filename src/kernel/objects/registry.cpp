@@ -4,15 +4,15 @@
 // Name spaces and their class tables are changed only on the main thread
 // (start-up and external loading) and read from any thread; a reader-writer
 // lock guards them. A taken name is refused before the class is changed.
-#include "kernel/class_private.h"
-#include "kernel/registry.h"
+#include "kernel/objects/class_private.h"
+#include "kernel/objects/registry.h"
 
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_sysmem.h>
 
-#include "kernel/kernel_syms.h"
-#include "kernel/pending.h"
-#include "kernel/method_gen.h"
+#include "kernel/symbols/kernel_syms.h"
+#include "kernel/objects/pending.h"
+#include "kernel/objects/method_gen.h"
 #include "params/params.h"
 #include "system/thread_block.h"
 

@@ -6,13 +6,13 @@
 // (and clears the slot). Super method calls keep, per thread, the class each
 // object's current super call started from, so nested super calls climb the
 // chain one class at a time.
-#include "kernel/class_private.h"
+#include "kernel/objects/class_private.h"
 
 #include <kiv/kiv_post.h>
 
-#include "kernel/kernel_syms.h"
-#include "kernel/pending.h"
-#include "kernel/method_gen.h"
+#include "kernel/symbols/kernel_syms.h"
+#include "kernel/objects/pending.h"
+#include "kernel/objects/method_gen.h"
 
 #include <utility>
 #include <vector>

@@ -13,7 +13,7 @@
 // all 34 supported patterns with no conversion and no table. Other ABIs take the
 // libffi path, which builds the exact prototype of the pattern; tests run
 // both and compare.
-#include "kernel/typedcall.h"
+#include "kernel/objects/typedcall.h"
 
 #include <kiv/kiv_post.h>
 

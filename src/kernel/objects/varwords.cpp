@@ -6,7 +6,7 @@
 // stack, which stays mapped; the method that receives the words ignores the
 // ones it does not take. That read lies outside any object, so the address
 // checker is told not to check this function.
-#include "kernel/varwords.h"
+#include "kernel/objects/varwords.h"
 
 namespace kiv {
 

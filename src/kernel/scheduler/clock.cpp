@@ -8,7 +8,7 @@
 // the clock is running; on the callback's own thread the section is held
 // already (it is recursive), so a callback may free or unset its own clock.
 // The global section is always entered before a scheduler's own lock.
-#include "kernel/sched_private.h"
+#include "kernel/scheduler/sched_private.h"
 #include "system/critical_guard.h"
 
 #include <kiv/kiv_class.h>

@@ -1,6 +1,6 @@
 // "dataclock": an owner, a callback (owner, argument) and a clock on a given
 // scheduler; the clock calls the callback with the stored argument.
-#include "kernel/sched_private.h"
+#include "kernel/scheduler/sched_private.h"
 
 #include <kiv/kiv_class.h>
 

@@ -10,7 +10,7 @@
 // - A clock enters a wait list only under its scheduler's lock as well, so
 //   unlinking under that lock can skip the wait lock when the clock's list
 //   reads null.
-#include "kernel/sched_private.h"
+#include "kernel/scheduler/sched_private.h"
 
 #include <mutex>
 

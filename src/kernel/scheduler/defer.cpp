@@ -4,7 +4,7 @@
 // withdrawal when its owner is freed first. Whether `ob` still lives is asked
 // of the live-object registry with the serial taken when the call was
 // queued, so a freed object whose address was reused is never called.
-#include "kernel/sched_private.h"
+#include "kernel/scheduler/sched_private.h"
 
 #include <kiv/kiv_class.h>
 #include <kiv/kiv_defer.h>

@@ -4,7 +4,7 @@
 // freeing the object frees them (and their clocks) before its address can be
 // reused. Liveness is always asked with the serial taken when the call was
 // scheduled.
-#include "kernel/sched_private.h"
+#include "kernel/scheduler/sched_private.h"
 
 #include <kiv/kiv_class.h>
 #include <kiv/kiv_defer.h>

@@ -7,7 +7,7 @@
 //   calls it without the lock, so its function may set or free any element,
 //   itself included.
 // - The system queue has its own lock and the same shape.
-#include "kernel/sched_private.h"
+#include "kernel/scheduler/sched_private.h"
 
 #include <kiv/kiv_class.h>
 #include <kiv/kiv_eventcontext.h>

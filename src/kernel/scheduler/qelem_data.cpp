@@ -1,6 +1,6 @@
 // "dataqelem": an owner, a callback (owner, argument) and a queue element
 // that calls the callback on the main thread with the stored argument.
-#include "kernel/sched_private.h"
+#include "kernel/scheduler/sched_private.h"
 
 #include <kiv/kiv_class.h>
 

@@ -10,7 +10,7 @@
 //   calls it without the lock, so a callback may set, unset or free clocks.
 // - The global scheduler's time follows the system timer except while a poll
 //   runs, when it is the logical time of the clock being run.
-#include "kernel/sched_private.h"
+#include "kernel/scheduler/sched_private.h"
 
 #include <kiv/kiv_class.h>
 #include <kiv/kiv_obex.h>
@@ -21,7 +21,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "kernel/obex_private.h"
+#include "kernel/objects/obex_private.h"
 #include "objects/midi/midi_private.h"
 #include "platform/posix_timer.h"
 

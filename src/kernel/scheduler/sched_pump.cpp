@@ -15,7 +15,7 @@
 // look-and-feels, the desktop and timers outlive any one run of the loop.
 // A run dispatches the manager's messages until it is stopped; it never
 // uses the manager's own quit message, which would refuse every later post.
-#include "kernel/sched_private.h"
+#include "kernel/scheduler/sched_private.h"
 #include "platform/x11_errors.h"
 
 #include <kiv/kiv_systime.h>

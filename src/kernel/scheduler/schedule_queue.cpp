@@ -6,7 +6,7 @@
 // is (value / 2) & (capacity - 1). The reader needs no lock; writers from
 // several threads take a small lock among themselves so that each claims its
 // own slot.
-#include "kernel/schedule_queue_private.h"
+#include "kernel/scheduler/schedule_queue_private.h"
 
 #include <kiv/kiv_class.h>
 #include <kiv/kiv_clock.h>

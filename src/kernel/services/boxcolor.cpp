@@ -4,7 +4,7 @@
 #include <kiv/kiv_boxcolor.h>
 #include <kiv/kiv_post.h>
 
-#include "kernel/boxcolor_internal.h"
+#include "kernel/services/boxcolor_internal.h"
 
 #include "app/prefs/prefs_internal.h"
 #include "app/prefs/textprefs_internal.h"

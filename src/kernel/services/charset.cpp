@@ -6,7 +6,7 @@
 // the destination set. Bytes that are not valid in the source become U+FFFD;
 // characters the destination lacks become "?" (U+FFFD in the Unicode sets).
 // UTF-8, UTF-16 and Mac Roman are done here; the other sets go through iconv.
-#include "kernel/charset_internal.h"
+#include "kernel/services/charset_internal.h"
 
 #include <kiv/kiv_charset.h>
 #include <kiv/kiv_class.h>

@@ -1,7 +1,7 @@
 // The object finder's catalogue. It only grows and lives until the process
 // ends; it is filed and read on the main thread, the lock only guards against
 // a stray reader elsewhere.
-#include "kernel/finder_internal.h"
+#include "kernel/services/finder_internal.h"
 
 #include <kiv/kiv_finder.h>
 #include <kiv/kiv_post.h>

@@ -2,7 +2,7 @@
 // the application receiver's messages add numbers and map entries. Records
 // are never removed: a number or name stored again replaces the value of its
 // key, and the earlier record stays reachable through its other key.
-#include "kernel/fontnum_internal.h"
+#include "kernel/services/fontnum_internal.h"
 
 #include <kiv/kiv_font.h>
 #include <kiv/kiv_symbol.h>

@@ -2,7 +2,7 @@
 // in the calling thread and again from a clock on the receiver's scheduler.
 // Each clock gets a run record of its own, so a run frees exactly the clock
 // that fired it, never a newer one that a later "membench" made.
-#include "kernel/membench_internal.h"
+#include "kernel/services/membench_internal.h"
 
 #include <kiv/kiv_clock.h>
 #include <kiv/kiv_hashtab.h>

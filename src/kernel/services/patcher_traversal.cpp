@@ -11,13 +11,13 @@
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_symbol.h>
 
-#include "kernel/class_private.h"
-#include "kernel/kernel_syms.h"
-#include "kernel/objlive.h"
-#include "kernel/outlet_convert.h"
-#include "kernel/patcher_traversal_seams.h"
-#include "kernel/pending.h"
-#include "kernel/understands.h"
+#include "kernel/objects/class_private.h"
+#include "kernel/symbols/kernel_syms.h"
+#include "kernel/objects/objlive.h"
+#include "kernel/flow/outlet_convert.h"
+#include "kernel/services/patcher_traversal_seams.h"
+#include "kernel/objects/pending.h"
+#include "kernel/objects/understands.h"
 
 #include <cstdio>
 #include <dirent.h>

@@ -1,5 +1,5 @@
 // The path table lookup of the folder tests; see patcher_traversal_seams.h.
-#include "kernel/patcher_traversal_seams.h"
+#include "kernel/services/patcher_traversal_seams.h"
 
 #include <kiv/kiv_path.h>
 

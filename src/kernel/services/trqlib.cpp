@@ -1,12 +1,12 @@
 // Binding the outside video library: its twelve functions are fetched by name
 // from the object bound to "torrel". Once all twelve have been found the
 // binding is kept for good; until then every call tries again.
-#include "kernel/trqlib.h"
+#include "kernel/services/trqlib.h"
 
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_symbol.h>
 
-#include "kernel/kernel_syms.h"
+#include "kernel/symbols/kernel_syms.h"
 
 #include <atomic>
 #include <mutex>

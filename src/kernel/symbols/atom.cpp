@@ -11,10 +11,10 @@
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 
-#include "kernel/cformat.h"
-#include "kernel/objlive.h"
-#include "kernel/string_seam.h"
-#include "kernel/wellknown.h"
+#include "kernel/symbols/cformat.h"
+#include "kernel/objects/objlive.h"
+#include "kernel/symbols/string_seam.h"
+#include "kernel/symbols/wellknown.h"
 
 #include <cmath>
 #include <cstddef>

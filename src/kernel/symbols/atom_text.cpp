@@ -11,8 +11,8 @@
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 
-#include "kernel/atomtext_private.h"
-#include "kernel/cformat.h"
+#include "kernel/symbols/atomtext_private.h"
+#include "kernel/symbols/cformat.h"
 
 #include <charconv>
 #include <cstring>

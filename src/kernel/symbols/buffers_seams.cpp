@@ -1,5 +1,5 @@
 // Minimal stand-in for a layer not built yet (see buffers_seams.h).
-#include "kernel/buffers_seams.h"
+#include "kernel/symbols/buffers_seams.h"
 
 #include <kiv/kiv_sysmem.h>
 

@@ -1,5 +1,5 @@
 // Locale-free number formatting and parsing.
-#include "kernel/cformat.h"
+#include "kernel/symbols/cformat.h"
 
 #include <clocale>
 #include <cstdio>

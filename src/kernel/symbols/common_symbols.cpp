@@ -4,7 +4,7 @@
 // afterwards. The pointer is published only after every slot is written, so a reader on
 // any thread sees either no table or the whole table.
 
-#include "kernel/common_symbols_internal.h"
+#include "kernel/symbols/common_symbols_internal.h"
 
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>

@@ -5,8 +5,8 @@
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_systhread.h>
 
-#include "kernel/class_private.h"
-#include "kernel/kernel_syms.h"
+#include "kernel/objects/class_private.h"
+#include "kernel/symbols/kernel_syms.h"
 
 #include <map>
 #include <utility>

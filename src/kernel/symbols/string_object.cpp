@@ -8,11 +8,11 @@
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 
-#include "kernel/buffers_classes.h"
-#include "kernel/class_private.h"
-#include "kernel/object_fill.h"
-#include "kernel/buffers_seams.h"
-#include "kernel/string_seam.h"
+#include "kernel/buffers/buffers_classes.h"
+#include "kernel/objects/class_private.h"
+#include "kernel/objects/object_fill.h"
+#include "kernel/symbols/buffers_seams.h"
+#include "kernel/symbols/string_seam.h"
 
 #include <atomic>
 #include <cstddef>

@@ -1,5 +1,5 @@
 // What the atoms need of string objects, over the string class.
-#include "kernel/string_seam.h"
+#include "kernel/symbols/string_seam.h"
 
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_string.h>

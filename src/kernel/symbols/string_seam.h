@@ -1,7 +1,7 @@
 // What the atoms need of string objects (string_object.cpp, string_seam.cpp).
 #pragma once
 
-#include "kernel/object_maker.h"
+#include "kernel/objects/object_maker.h"
 
 #include <cstddef>
 

@@ -4,7 +4,7 @@
 #include <kiv/kiv_sysmem.h>
 
 #include <kiv/kiv_path.h>
-#include "kernel/cformat.h"
+#include "kernel/symbols/cformat.h"
 
 #include <algorithm>
 #include <cstdarg>

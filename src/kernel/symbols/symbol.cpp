@@ -14,10 +14,10 @@
 // - The context flag and digits are atomics; a "---" name is rewritten in a buffer of
 //   the calling thread, never in shared storage.
 
-#include "kernel/symbol_table.h"
+#include "kernel/symbols/symbol_table.h"
 
-#include "kernel/common_symbols_internal.h"
-#include "kernel/wellknown.h"
+#include "kernel/symbols/common_symbols_internal.h"
+#include "kernel/symbols/wellknown.h"
 
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_symbol.h>

@@ -12,7 +12,7 @@
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 
-#include "kernel/cformat.h"
+#include "kernel/symbols/cformat.h"
 
 #include <cstdio>
 #include <cstring>

@@ -13,10 +13,10 @@
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 
-#include "kernel/cformat.h"
-#include "kernel/class_private.h"
-#include "kernel/kernel_syms.h"
-#include "kernel/objlive.h"
+#include "kernel/symbols/cformat.h"
+#include "kernel/objects/class_private.h"
+#include "kernel/symbols/kernel_syms.h"
+#include "kernel/objects/objlive.h"
 #include "objects/objects_util.h"
 
 #include <cstdio>

@@ -11,8 +11,8 @@
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_symbol.h>
 
-#include "kernel/class_private.h"
-#include "kernel/kernel_syms.h"
+#include "kernel/objects/class_private.h"
+#include "kernel/symbols/kernel_syms.h"
 #include "objects/objects_util.h"
 
 #include <cstdio>

@@ -15,10 +15,10 @@
 #include <kiv/kiv_sysmem.h>
 #include <kiv/kiv_translation.h>
 
-#include "graphics/boxes/graphics_boxes.h"
+#include "objects/graphics/graphics_boxes.h"
 #include "graphics/context/jgraphics_internal.h"
 #include "graphics/fills/fill_internal.h"
-#include "kernel/class_private.h"
+#include "kernel/objects/class_private.h"
 
 #include <algorithm>
 #include <cmath>

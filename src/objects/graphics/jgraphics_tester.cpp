@@ -15,8 +15,8 @@
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 
-#include "graphics/boxes/graphics_boxes.h"
-#include "kernel/class_private.h"
+#include "objects/graphics/graphics_boxes.h"
+#include "kernel/objects/class_private.h"
 
 #include <algorithm>
 #include <cctype>

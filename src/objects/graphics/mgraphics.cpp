@@ -1,8 +1,8 @@
 // "mgraphics": drawing by message, over an own image surface or over the
 // context an owner hands it. Table messages go through one dispatcher; list,
 // reply and plain messages are handled directly.
-#include "graphics/objects/mgraphics_private.h"
-#include "graphics/objects/sketch_image.h"
+#include "objects/graphics/mgraphics_private.h"
+#include "objects/graphics/sketch_image.h"
 
 #include <kiv/kiv_atomarray.h>
 #include <kiv/kiv_attr.h>
@@ -17,7 +17,7 @@
 
 #include "graphics/context/jgraphics_internal.h"
 #include "graphics/graphics_convert.h"
-#include "kernel/class_private.h"
+#include "kernel/objects/class_private.h"
 
 #include <algorithm>
 #include <bit>

@@ -1,7 +1,7 @@
 // The drawing object's companions: "mgraphics_path" (a copied path),
 // "mgraphics_pattern" (a source pattern and its messages) and
 // "mgraphics_svg" (an SVG picture with an optional colour remap).
-#include "graphics/objects/mgraphics_private.h"
+#include "objects/graphics/mgraphics_private.h"
 
 #include <kiv/kiv_atomarray.h>
 #include <kiv/kiv_attr.h>
@@ -10,7 +10,7 @@
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 
-#include "kernel/class_private.h"
+#include "kernel/objects/class_private.h"
 
 #include <cstring>
 

@@ -13,9 +13,9 @@
 #include <kiv/kiv_sysmem.h>
 
 #include "graphics/graphics_convert.h"
-#include "graphics/objects/mgraphics_private.h"
-#include "graphics/objects/sketch_image.h"
-#include "kernel/class_private.h"
+#include "objects/graphics/mgraphics_private.h"
+#include "objects/graphics/sketch_image.h"
+#include "kernel/objects/class_private.h"
 
 #include <algorithm>
 #include <cmath>

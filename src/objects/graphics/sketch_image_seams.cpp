@@ -1,7 +1,7 @@
 // Stand-ins for the image object: the outside video library's named
 // matrices, which are not bound yet, so no matrix is found unless a binding
 // is given in their place.
-#include "graphics/objects/sketch_image.h"
+#include "objects/graphics/sketch_image.h"
 
 namespace {
 const SketchImageMatrixCalls *g_bound = nullptr;

@@ -5,7 +5,7 @@
 #include <kiv/kiv_path.h>
 #include <kiv/kiv_post.h>
 
-#include "graphics/boxes/graphics_boxes.h"
+#include "objects/graphics/graphics_boxes.h"
 #include "graphics/context/jgraphics_internal.h"
 #include "graphics/graphics_convert.h"
 

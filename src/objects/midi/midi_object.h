@@ -1,7 +1,7 @@
 // The shared constructor and methods of the MIDI port object classes.
 #pragma once
 
-#include "kernel/sched_midiobject.h"
+#include "objects/midi/sched_midiobject.h"
 
 #include <kiv/kiv_class.h>
 

@@ -8,8 +8,8 @@
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_symbol.h>
 
-#include "kernel/class_private.h"
-#include "kernel/outlet_convert.h"
+#include "kernel/objects/class_private.h"
+#include "kernel/flow/outlet_convert.h"
 
 #include <algorithm>
 #include <cstdio>

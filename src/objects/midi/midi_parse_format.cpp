@@ -13,8 +13,8 @@
 #include <kiv/kiv_proxy.h>
 #include <kiv/kiv_symbol.h>
 
-#include "kernel/class_private.h"
-#include "kernel/outlet_convert.h"
+#include "kernel/objects/class_private.h"
+#include "kernel/flow/outlet_convert.h"
 
 #include <algorithm>
 #include <cmath>

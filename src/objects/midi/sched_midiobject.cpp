@@ -11,8 +11,8 @@
 #include <kiv/kiv_sysmem.h>
 #include <kiv/kiv_translation.h>
 
-#include "kernel/class_private.h"
-#include "kernel/sched_midiobject.h"
+#include "kernel/objects/class_private.h"
+#include "objects/midi/sched_midiobject.h"
 #include "objects/midi/midi_seams.h"
 
 #include <cstdio>

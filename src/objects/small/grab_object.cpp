@@ -8,9 +8,9 @@
 #include <kiv/kiv_sched.h>
 #include <kiv/kiv_symbol.h>
 
-#include "kernel/class_private.h"
-#include "kernel/kernel_syms.h"
-#include "kernel/through_private.h"
+#include "kernel/objects/class_private.h"
+#include "kernel/symbols/kernel_syms.h"
+#include "kernel/flow/through_private.h"
 #include "objects/objects_classes.h"
 #include "objects/objects_util.h"
 

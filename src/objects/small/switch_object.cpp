@@ -6,8 +6,8 @@
 #include <kiv/kiv_outlet.h>
 #include <kiv/kiv_sysmem.h>
 
-#include "kernel/class_private.h"
-#include "kernel/kernel_syms.h"
+#include "kernel/objects/class_private.h"
+#include "kernel/symbols/kernel_syms.h"
 #include "objects/objects_classes.h"
 #include "objects/objects_util.h"
 

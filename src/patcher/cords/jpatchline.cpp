@@ -26,9 +26,9 @@
 
 #include "boxes/box_private.h"
 #include "containers/dictionary_private.h"
-#include "kernel/class_private.h"
-#include "kernel/objlive.h"
-#include "kernel/outlet_private.h"
+#include "kernel/objects/class_private.h"
+#include "kernel/objects/objlive.h"
+#include "kernel/flow/outlet_private.h"
 #include "patcher/attr_table.h"
 #include "patcher/method_memo.h"
 #include "patcher/cords/cord_seams.h"

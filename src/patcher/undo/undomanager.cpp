@@ -9,8 +9,8 @@
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 
-#include "kernel/class_private.h"
-#include "kernel/objlive.h"
+#include "kernel/objects/class_private.h"
+#include "kernel/objects/objlive.h"
 
 #include <algorithm>
 #include <cstring>

@@ -5,12 +5,12 @@
 // or hiding at once ends a running fade, and showing at once is at full
 // opacity. A fade-out ends hidden at opacity 0; a fade-in ends at 1 and
 // stops the timer.
-#include "graphics/ui/DesktopUIComponent.h"
+#include "ui/desktop/DesktopUIComponent.h"
 
 #include "graphics/context/jgraphics_internal.h"
 #include "graphics/context/jgraphics_private.h"
-#include "graphics/ui/jinput_internal.h"
-#include "kernel/class_private.h"
+#include "graphics/input/jinput_internal.h"
+#include "kernel/objects/class_private.h"
 
 #include <kiv/kiv_common_symbols.h>
 #include <kiv/kiv_object.h>

@@ -3,8 +3,8 @@
 // components standing for a view's, and desktop windows driven by hand.
 #include "graphics/graphics_testing.h"
 
-#include "graphics/ui/DesktopUIComponent.h"
-#include "graphics/ui/jinput_internal.h"
+#include "ui/desktop/DesktopUIComponent.h"
+#include "graphics/input/jinput_internal.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -2,7 +2,7 @@
 // from callers as doubles and are rounded to whole pixels, saturating (NaN
 // gives 0); a negative size is taken as 0.
 #include "graphics/graphics_convert.h"
-#include "graphics/ui/DesktopUIComponent.h"
+#include "ui/desktop/DesktopUIComponent.h"
 
 #include <algorithm>
 

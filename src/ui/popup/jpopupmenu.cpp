@@ -1,14 +1,14 @@
 // Popup menus: the record, its items, its look-and-feel's settings, styled
 // toolkit menus of other parts, and native menus read into popup menus.
-#include "graphics/ui/popup/jpopupmenu_internal.h"
-#include "graphics/ui/popup/popup_seams.h"
+#include "ui/popup/jpopupmenu_internal.h"
+#include "ui/popup/popup_seams.h"
 
 #include "app/prefs/prefs_internal.h"
 #include "graphics/context/jgraphics_private.h"
 #include "graphics/graphics_seams.h"
 #include "graphics/text/jfont_private.h"
-#include "graphics/ui/jrgba_internal.h"
-#include "graphics/ui/jsvg_internal.h"
+#include "graphics/colours/jrgba_internal.h"
+#include "graphics/svg/jsvg_internal.h"
 #include "platform/toolkit_text.h"
 
 #include <kiv/kiv_object.h>

@@ -3,7 +3,7 @@
 // entry points see them.
 #pragma once
 
-#include "graphics/ui/popup/lookandfeel_seams.h"
+#include "ui/popup/lookandfeel_seams.h"
 
 #include <kiv/kiv_jpopupmenu.h>
 

@@ -1,10 +1,10 @@
 // Showing popup menus: the target areas of the show calls, the modal run
 // (the record outlives a destroy from a timer during it), closing every
 // open menu, and the callback's close call.
-#include "graphics/ui/popup/jpopupmenu_internal.h"
+#include "ui/popup/jpopupmenu_internal.h"
 
 #include "graphics/graphics_convert.h"
-#include "graphics/ui/jinput_internal.h"
+#include "graphics/input/jinput_internal.h"
 
 #include <kiv/kiv_jbox.h>
 #include <kiv/kiv_patcher.h>

@@ -1,6 +1,6 @@
 // Stand-in for the popup-menu part of the program's look-and-feel; see
 // lookandfeel_seams.h.
-#include "graphics/ui/popup/lookandfeel_seams.h"
+#include "ui/popup/lookandfeel_seams.h"
 
 #include "app/prefs/prefs_internal.h"
 #include "platform/toolkit_text.h"

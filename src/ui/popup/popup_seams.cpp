@@ -1,6 +1,6 @@
 // Stand-ins for what the popup menus read of parts not built yet; see
 // popup_seams.h.
-#include "graphics/ui/popup/popup_seams.h"
+#include "ui/popup/popup_seams.h"
 
 namespace kiv::graphics {
 

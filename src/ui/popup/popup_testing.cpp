@@ -1,7 +1,7 @@
 // Test entry points of the popup menus: their items and look-and-feel as
 // plain values, and a timer driving the open menu window.
 #include "graphics/graphics_testing.h"
-#include "graphics/ui/popup/jpopupmenu_internal.h"
+#include "ui/popup/jpopupmenu_internal.h"
 #include "platform/toolkit_text.h"
 
 #include <cstring>
