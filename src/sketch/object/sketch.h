@@ -1,0 +1,156 @@
+// The "sketch" object: its record and the functions of its method table,
+// one group per source file.
+#pragma once
+
+#include <kiv/kiv_object.h>
+#include <kiv/kiv_types.h>
+
+struct kiv_class;
+
+struct t_sketch {
+    kiv_object ob;
+    void *obex;          // directly after the header
+    void *target;        // the drawing target (owned); null while none is made
+    void *patcherview;   // the first view given by "patcherview" (not owned)
+    kiv_int32 ownsroot;  // the target is the shared root target
+    kiv_int32 size[2];   // width, height in pixels
+    kiv_int32 defaultmode;
+    kiv_int32 depthbuffer;
+    kiv_int32 fsaa;
+    kiv_int32 nofsaa;
+    kiv_int32 quality;
+};
+
+// FSAA is active while "fsaa" is on and "nofsaa" has not turned it off.
+inline bool sketch_fsaa_active(const t_sketch *x)
+{
+    return x->fsaa && !x->nofsaa;
+}
+
+// sketch_class.cpp: the class, creation, release, attributes and the
+// accepted no-ops.
+kiv_class *sketch_class();
+void sketch_nofsaa(t_sketch *x, kiv_atom_long flag);
+void sketch_patcherview(t_sketch *x, void *view);
+void sketch_restorecontext(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+kiv_err sketch_getsetpixel(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av, kiv_atom *rv);
+// Registers "sketch" in "nobox": 0, or an error code with nothing registered.
+kiv_err sketch_class_init();
+
+// sketch_target.cpp: drawing targets, context switching and the picture.
+void *sketch_getsurface(t_sketch *x);
+void sketch_swap(t_sketch *x);
+void sketch_leavecontext(t_sketch *x);
+void sketch_setcontext(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+
+// sketch_view.cpp: view set-ups and coordinate queries.
+void sketch_default2d(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+void sketch_default3d(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+void sketch_ortho3d(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+kiv_err sketch_worldtoscreen(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av, kiv_atom *rv);
+kiv_err sketch_screentoworld(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av, kiv_atom *rv);
+kiv_err sketch_depthatpixel(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av, kiv_atom *rv);
+
+// sketch_draw.cpp: the pen and primitives, shapes and solid shapes.
+void sketch_move(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+void sketch_moveto(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+void sketch_point(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+void sketch_line(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+void sketch_lineto(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+void sketch_linesegment(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+void sketch_quad(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+void sketch_framequad(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+void sketch_tri(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+void sketch_frametri(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+void sketch_shapeorient(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+void sketch_shapeslice(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+void sketch_shapeprim(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+// "circle" and "framecircle"; told apart by s.
+void sketch_circle(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+// "ellipse" and "frameellipse"; told apart by s.
+void sketch_ellipse(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+void sketch_sphere(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+void sketch_cylinder(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+void sketch_torus(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+void sketch_cube(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+void sketch_plane(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+void sketch_roundedplane(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+
+// sketch_text.cpp: text.
+void sketch_text(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+void sketch_textalign(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+kiv_err sketch_gettextinfo(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av, kiv_atom *rv);
+void sketch_font(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+void sketch_fontsize(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+
+// sketch_stroke.cpp: strokes.
+void sketch_beginstroke(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+void sketch_endstroke(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+// "strokepoint" and "strokeparam"; told apart by s.
+void sketch_strokepoint(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+
+// sketch_pixels.cpp: pixel copies.
+void sketch_copypixels(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+
+// sketch_glstate.cpp: the gl and glu commands.
+void sketch_glbegin(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+void sketch_glbindtexture(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+void sketch_glblendfunc(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+void sketch_glclear(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+void sketch_glclearcolor(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+void sketch_glcleardepth(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+void sketch_glclipplane(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+void sketch_glcolor(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+void sketch_glcolormask(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+void sketch_glcolormaterial(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+void sketch_glcullface(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+void sketch_gldepthmask(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+void sketch_gldepthrange(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+void sketch_gldisable(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+void sketch_gledgeflag(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+void sketch_glenable(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+void sketch_glend(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+void sketch_glfinish(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+void sketch_glflush(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+void sketch_glfog(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+void sketch_glfrustum(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+void sketch_glhint(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+void sketch_gllightmodel(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+void sketch_gllight(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+void sketch_gllinestipple(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+void sketch_gllinewidth(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+void sketch_glloadidentity(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+void sketch_glloadmatrix(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+void sketch_gllogicop(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+void sketch_glmaterial(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+void sketch_glmatrixmode(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+void sketch_glmultmatrix(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+void sketch_glnormal(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+void sketch_glortho(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+void sketch_glpointsize(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+void sketch_glpolygonmode(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+void sketch_glpolygonoffset(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+void sketch_glpopattrib(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+void sketch_glpopmatrix(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+void sketch_glpushattrib(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+void sketch_glpushmatrix(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+void sketch_glrect(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+void sketch_glrotate(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+void sketch_glscale(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+void sketch_glscissor(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+void sketch_glshademodel(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+void sketch_gltexcoord(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+void sketch_gltexenv(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+void sketch_gltexgen(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+void sketch_gltexparameter(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+void sketch_gltranslate(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+void sketch_glvertex(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+void sketch_glviewport(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+void sketch_glulookat(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+void sketch_gluortho2d(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+void sketch_gluperspective(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+
+// stroke_line.cpp and stroke_basic2d.cpp: the stroke classes, registered
+// in "nobox": 0, or an error code with nothing registered.
+kiv_err sketch_stroke_line_init();
+kiv_err sketch_stroke_basic2d_init();
