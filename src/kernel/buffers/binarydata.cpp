@@ -34,6 +34,7 @@ constexpr std::array<uint8_t, 256> kValues = [] {
         t[static_cast<unsigned char>(kAlphabet[i])] = uint8_t(i);
     return t;
 }();
+static_assert(kValues['.'] == 0 && kValues['a'] == 27 && kValues['+'] == 63 && kValues['='] == kBad);
 
 constexpr kiv_atom_long kInt32Max = 2147483647;
 std::atomic<kiv_atom_long> g_zerofill_cap{kiv_atom_long(256) * 1024 * 1024};
