@@ -268,7 +268,7 @@ TEST(BinaryData, FailuresLeaveNullOutsAndNoBlock)
         {"an equals sign", Array(3, "gI=X")},
         {"a blank", Array(3, "gI X")},
         {"a bad character past the size", Array(1, "+C..=")},
-        {"a NUL-free text of wrong bytes", Array(2, "\xC3\xA9\xC3")},
+        {"bytes outside the alphabet", Array(2, "\xC3\xA9\xC3")},
         {"two atoms", Array(3, "gI1X", 2)},
         {"size 0", Array(0, "gI1X")},
         {"size -1", Array(-1, "gI1X")},
