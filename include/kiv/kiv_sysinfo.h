@@ -1,6 +1,6 @@
 /* UTF-8 <-> UTF-16 conversions with normalisation to NFC, and what the
    machine and the process are: system name and version, host, memory, the
-   program's path and arguments, the user's language. */
+   program's path, arguments and environment, the user's language. */
 #ifndef KIV_SYSINFO_H
 #define KIV_SYSINFO_H
 
@@ -9,6 +9,7 @@
 KIV_BEGIN_DECLS
 
 struct kiv_atomarray;
+struct kiv_dictionary;
 
 /* A new NUL-terminated UTF-16 block (sysmem) of a UTF-8 text, or null;
    outcount (optional) gets the units without the NUL. Malformed UTF-8 gives
@@ -46,6 +47,13 @@ KIV_EXPORT kiv_symbol *sysinfo_getprocessname(void);
 /* A new atom array (flag 1: it frees its string objects) of the process's
    arguments without the program path; null when there are none. */
 KIV_EXPORT struct kiv_atomarray *sysinfo_getarguments(void);
+/* A new dictionary (the caller frees it with object_free) of the process's
+   environment in its order: under each name an atom array of the value's
+   words and numbers. An entry without "=" is left out, one starting with it
+   lands under the empty symbol; of a name given twice the first is kept.
+   Text that is not UTF-8 has its bad bytes replaced by U+FFFD. Null when the
+   dictionary cannot be made. */
+KIV_EXPORT struct kiv_dictionary *sysinfo_gestalt_get_environment(void);
 KIV_EXPORT kiv_symbol *sysinfo_gethostname(void);
 /* Total physical memory in bytes, 0 when unknown. */
 KIV_EXPORT uint64_t sysinfo_getphysicalmemory(void);

@@ -100,6 +100,17 @@ std::vector<std::string> process_arguments()
     return args;
 }
 
+std::vector<std::string> environment_entries()
+{
+    // glibc gives readers of environ no lock against a setenv on another
+    // thread: the entries are copied at once and parsed from the copies.
+    std::vector<std::string> entries;
+    if (environ)
+        for (char **e = environ; *e; e++)
+            entries.emplace_back(*e);
+    return entries;
+}
+
 std::string user_language()
 {
     for (const char *var : {"LC_ALL", "LC_MESSAGES", "LANG"}) {

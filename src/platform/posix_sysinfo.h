@@ -21,6 +21,8 @@ uint64_t physical_memory();
 std::string executable_path();
 // The process's arguments without the program path.
 std::vector<std::string> process_arguments();
+// A copy of every entry of the process's environment, in its order.
+std::vector<std::string> environment_entries();
 // Two-letter code of the user's language from the locale variables.
 std::string user_language();
 // The language's name in itself for an ISO 639-1 code, or null.

@@ -15,6 +15,7 @@
 
 #include "platform/kiv_platform.h"
 #include "system/sysmem_slab.h"
+#include "system/sysmem_testing.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -151,6 +152,10 @@ int64_t live_size(void *p)
     return is_live(p) ? header_of(p)->size : -1;
 }
 
+// The tests' hook, told every size asked of alloc_block.
+std::atomic<kiv_sysmem_request_hook> g_request_hook{nullptr};
+std::atomic<void *> g_request_arg{nullptr};
+
 void post_alloc_failure(kiv_atom_long size)
 {
     // The size is printed in full, also past the 32-bit range.
@@ -159,6 +164,8 @@ void post_alloc_failure(kiv_atom_long size)
 
 void *alloc_block(kiv_atom_long size, bool clear)
 {
+    if (kiv_sysmem_request_hook hook = g_request_hook.load(std::memory_order_acquire))
+        hook(size, g_request_arg.load(std::memory_order_relaxed));
     if (size < 0 || size > kMaxBlock) {
         post_alloc_failure(size);
         return nullptr;
@@ -287,6 +294,12 @@ void sysmem_copyptr(const void *src, void *dst, kiv_atom_long bytes)
 kiv_atom_long sysmem_blockcount(void) { return kiv::slab::live_blocks(); }
 
 KIV_EXPORT kiv_atom_long kiv_sysmem_slabbytes(void) { return kiv::slab::live_slot_bytes(); }
+
+KIV_EXPORT void kiv_sysmem_test_set_request_hook(kiv_sysmem_request_hook hook, void *arg)
+{
+    g_request_arg.store(arg, std::memory_order_relaxed);
+    g_request_hook.store(hook, std::memory_order_release);
+}
 
 // ---- handles ----
 
