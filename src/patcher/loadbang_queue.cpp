@@ -1,31 +1,23 @@
-// Load and free notifications: the loadbang queue and its suspend counter,
-// the delivery of "loadbang" through a patcher tree, and the "loadbang" and
-// "freebang" boxes. The class-inits are last.
+// Load notifications: the loadbang queue and its suspend counter, and the
+// delivery of "loadbang" through a patcher tree.
 //
 // The queue is threaded through the queued objects ("getnextloadbang",
 // "setnextloadbang"); it owns none of them. A delivery takes the whole queue
 // at once, so what is queued meanwhile waits in a new one, and names each
 // object by pointer and serial, so an object freed meanwhile is skipped.
-#include "objects/loadbang_queue.h"
+#include "patcher/loadbang_queue.h"
 
-#include <kiv/kiv_atom.h>
 #include <kiv/kiv_class.h>
 #include <kiv/kiv_loadbang.h>
-#include <kiv/kiv_outlet.h>
 #include <kiv/kiv_patcher.h>
 #include <kiv/kiv_patchertraversal.h>
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_symbol.h>
-#include <kiv/kiv_sysmem.h>
-#include <kiv/kiv_attr.h>
 
 #include "kernel/objects/class_private.h"
-#include "kernel/symbols/kernel_syms.h"
-#include "objects/loadbang_seams.h"
-#include "objects/objects_util.h"
 #include "patcher/box_walk.h"
 #include "patcher/patcher_private.h"
-#include "platform/keystate.h"
+#include "patcher/patcher_seams.h"
 
 #include <vector>
 
@@ -149,65 +141,6 @@ void send_loadbang(const Ref &r)
         object_method(r.x, s_loadbang);
 }
 
-// ---- the boxes ----
-
-struct t_loadbang {
-    kiv_object ob;
-    void *out;
-};
-
-kiv_class *g_loadbang_class = nullptr;
-kiv_class *g_freebang_class = nullptr;
-
-bool suppressed()
-{
-    using kiv::plat::Key;
-    return kiv::plat::key_down(Key::Ctrl) && kiv::plat::key_down(Key::Shift) && !noloadbangdisable_seam();
-}
-
-void *loadbang_loadbang(t_loadbang *x)
-{
-    if (!suppressed())
-        outlet_bang(x->out);
-    return nullptr;
-}
-
-void *loadbang_bang(t_loadbang *x)
-{
-    outlet_bang(x->out);
-    return nullptr;
-}
-
-void *loadbang_assist(t_loadbang *, void *, kiv_atom_long, kiv_atom_long a, char *s)
-{
-    if (a == 0)
-        objects_assist(s, " Outputs bang When Patcher Window is Loaded");
-    return nullptr;
-}
-
-void *freebang_assist(t_loadbang *, void *, kiv_atom_long, kiv_atom_long a, char *s)
-{
-    if (a == 0)
-        objects_assist(s, " Sends bang When Patcher Is Freed");
-    return nullptr;
-}
-
-void *loadbang_new()
-{
-    auto *x = static_cast<t_loadbang *>(object_alloc(g_loadbang_class));
-    if (x)
-        x->out = bangout(x);
-    return x;
-}
-
-void *freebang_new()
-{
-    auto *x = static_cast<t_loadbang *>(object_alloc(g_freebang_class));
-    if (x)
-        x->out = bangout(x);
-    return x;
-}
-
 } // namespace
 
 extern "C" KIV_EXPORT kiv_err loadbang_queueobject(void *x)
@@ -316,36 +249,4 @@ extern "C" KIV_EXPORT void jpatcher_sendloadbang(void *patcher)
     }
     patcher_loadbang_offer(nullptr);
     patcher_loadbang_end();
-}
-
-// ---- class-inits ----
-
-void loadbang_initclass()
-{
-    if (g_loadbang_class)
-        return;
-    kiv_class *c = class_new("loadbang", kmeth(loadbang_new), nullptr, sizeof(t_loadbang), nullptr, 0);
-    if (!c)
-        return;
-    class_addmethod(c, kmeth(loadbang_loadbang), "loadbang", 0);
-    class_addmethod(c, kmeth(loadbang_bang), "bang", 0);
-    class_addmethod(c, kmeth(loadbang_bang), "dblclick", KIV_A_CANT, 0);
-    class_addmethod(c, kmeth(loadbang_assist), "assist", KIV_A_CANT, 0);
-    if (void *mo = class_getmethod_object(c, gensym("dblclick")))
-        object_addattr_parse(mo, "label", gensym("symbol"), 0, "Retrigger");
-    g_loadbang_class = c;
-    class_register(ksyms().box, c);
-}
-
-void freebang_initclass()
-{
-    if (g_freebang_class)
-        return;
-    kiv_class *c = class_new("freebang", kmeth(freebang_new), nullptr, sizeof(t_loadbang), nullptr, 0);
-    if (!c)
-        return;
-    class_addmethod(c, kmeth(loadbang_bang), "freebang", KIV_A_CANT, 0);
-    class_addmethod(c, kmeth(freebang_assist), "assist", KIV_A_CANT, 0);
-    g_freebang_class = c;
-    class_register(ksyms().box, c);
 }
