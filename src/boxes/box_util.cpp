@@ -26,7 +26,7 @@
 #include "kernel/objects/registration_private.h"
 #include "system/sysmem_slab.h"
 #include "system/thread_block.h"
-#include "patcher/patcher_private.h"
+#include "patcher/patcher_shared.h"
 
 #include <kiv/kiv_hashtab.h>
 #include <kiv/kiv_obex.h>

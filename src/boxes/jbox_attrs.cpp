@@ -21,7 +21,7 @@
 #include "kernel/attributes/attr_private.h"
 #include "kernel/objects/obex_private.h"
 #include "patcher/attr_table.h"
-#include "patcher/patcher_private.h"
+#include "patcher/patcher_shared.h"
 
 #include <cstddef>
 #include <cstdio>

@@ -13,7 +13,7 @@
 
 #include "boxes/box_methods.h"
 #include "graphics/hooks.h"
-#include "patcher/patcher_private.h"
+#include "patcher/patcher_shared.h"
 
 #include <cstddef>
 

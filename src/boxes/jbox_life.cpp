@@ -24,7 +24,7 @@
 #include "kernel/objects/obex_private.h"
 #include "kernel/objects/objlive.h"
 #include "system/thread_block.h"
-#include "patcher/patcher_private.h"
+#include "patcher/patcher_shared.h"
 
 #include <algorithm>
 #include <array>

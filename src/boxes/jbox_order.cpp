@@ -14,7 +14,7 @@
 #include <kiv/kiv_symbol.h>
 
 #include "containers/linklist_private.h"
-#include "patcher/patcher_private.h"
+#include "patcher/patcher_shared.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -28,7 +28,7 @@
 #include "kernel/objects/obex_private.h"
 #include "kernel/objects/objlive.h"
 #include "patcher/method_memo.h"
-#include "patcher/patcher_private.h"
+#include "patcher/patcher_shared.h"
 
 #include <cstring>
 #include <optional>
