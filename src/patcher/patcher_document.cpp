@@ -22,7 +22,7 @@
 #include <kiv/kiv_stylecolors.h>
 #include <kiv/kiv_symbol.h>
 
-#include "boxes/box_private.h"
+#include "boxes/box_shared.h"
 #include "containers/dictionary_private.h"
 #include "containers/json_stream.h"
 #include "containers/record_out.h"

@@ -13,7 +13,7 @@
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 
-#include "boxes/box_private.h"
+#include "boxes/box_shared.h"
 #include "boxes/box_seams.h"
 #include "kernel/attributes/attr_generation.h"
 #include "kernel/attributes/attr_private.h"
