@@ -14,7 +14,7 @@
 
 #include "containers/dictionary_attr.h"
 #include "containers/dictionary_private.h"
-#include "containers/hashtab_private.h"
+#include "containers/hashtab_shared.h"
 #include "graphics/styles/style_private.h"
 #include "kernel/buffers/atomarray_private.h"
 #include "kernel/symbols/atomtext_private.h"

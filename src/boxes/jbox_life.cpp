@@ -19,7 +19,7 @@
 #include "containers/dictionary_attr.h"
 #include "containers/dictionary_private.h"
 #include "graphics/styles/style_private.h"
-#include "containers/hashtab_private.h"
+#include "containers/hashtab_shared.h"
 #include "kernel/attributes/attr_private.h"
 #include "kernel/objects/obex_private.h"
 #include "kernel/objects/objlive.h"

@@ -21,7 +21,7 @@
 #include "containers/dictionary_attr.h"
 #include "graphics/fills/fill_internal.h"
 #include "graphics/styles/style_private.h"
-#include "containers/hashtab_private.h"
+#include "containers/hashtab_shared.h"
 #include "kernel/attributes/attr_generation.h"
 #include "kernel/attributes/attr_private.h"
 #include "kernel/objects/class_private.h"
