@@ -13,7 +13,7 @@
 #include <kiv/kiv_systhread.h>
 
 #include "containers/dictionary_attr.h"
-#include "containers/dictionary_private.h"
+#include "containers/dictionary_shared.h"
 #include "containers/hashtab_shared.h"
 #include "graphics/styles/style_private.h"
 #include "kernel/buffers/atomarray_private.h"

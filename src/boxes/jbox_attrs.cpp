@@ -16,7 +16,7 @@
 #include <kiv/kiv_sysmem.h>
 
 #include "boxes/box_seams.h"
-#include "containers/dictionary_private.h"
+#include "containers/dictionary_shared.h"
 #include "kernel/attributes/attr_generation.h"
 #include "kernel/attributes/attr_private.h"
 #include "kernel/objects/obex_private.h"
