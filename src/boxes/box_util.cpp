@@ -15,7 +15,7 @@
 #include "containers/dictionary_attr.h"
 #include "containers/dictionary_shared.h"
 #include "containers/hashtab_shared.h"
-#include "graphics/styles/style_private.h"
+#include "graphics/styles/style_shared.h"
 #include "kernel/buffers/atomarray_private.h"
 #include "kernel/symbols/atomtext_private.h"
 #include "kernel/attributes/attr_private.h"

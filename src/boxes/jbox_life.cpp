@@ -18,7 +18,7 @@
 #include "boxes/box_seams.h"
 #include "containers/dictionary_attr.h"
 #include "containers/dictionary_shared.h"
-#include "graphics/styles/style_private.h"
+#include "graphics/styles/style_shared.h"
 #include "containers/hashtab_shared.h"
 #include "kernel/attributes/attr_private.h"
 #include "kernel/objects/obex_private.h"

@@ -19,8 +19,8 @@
 #include <kiv/kiv_sysmem.h>
 
 #include "containers/dictionary_attr.h"
-#include "graphics/fills/fill_internal.h"
-#include "graphics/styles/style_private.h"
+#include "graphics/fills/fill_shared.h"
+#include "graphics/styles/style_shared.h"
 #include "containers/hashtab_shared.h"
 #include "kernel/attributes/attr_generation.h"
 #include "kernel/attributes/attr_private.h"

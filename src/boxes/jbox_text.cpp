@@ -22,7 +22,6 @@
 #include <kiv/kiv_systhread.h>
 
 #include "boxes/box_seams.h"
-#include "graphics/styles/style_private.h"
 #include "kernel/objects/obex_private.h"
 #include "patcher/patcher_shared.h"
 

@@ -15,7 +15,7 @@
 #include "boxes/bogus.h"
 #include "boxes/newobj.h"
 #include "console/kivwindow.h"
-#include "graphics/context/jgraphics_internal.h"
+#include "graphics/context/jgraphics_shared.h"
 #include "containers/container_classes.h"
 
 #include <atomic>
