@@ -7,7 +7,7 @@
 #include <kiv/kiv_path.h>
 #include <kiv/kiv_post.h>
 
-#include "files/files_private.h"
+#include "files/files_shared.h"
 #include "platform/posix_folders.h"
 
 #include <cstdint>

@@ -7,7 +7,7 @@
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_style.h>
 
-#include "containers/hashtab_private.h"
+#include "containers/hashtab_shared.h"
 #include "kernel/attributes/attr_generation.h"
 #include "kernel/attributes/attr_private.h"
 

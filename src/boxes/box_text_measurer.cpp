@@ -1,7 +1,7 @@
 // Box text measured with fonts (see box_text_measurer.h), and the start of
 // the font layer, which hands both to the box layer.
 #include "boxes/box_text_measurer.h"
-#include "graphics/text/jfont_private.h"
+#include "graphics/text/jfont_shared.h"
 
 #include <algorithm>
 #include <memory>

@@ -13,9 +13,9 @@
 #include <kiv/kiv_systhread.h>
 
 #include "containers/dictionary_attr.h"
-#include "containers/dictionary_private.h"
-#include "containers/hashtab_private.h"
-#include "graphics/styles/style_private.h"
+#include "containers/dictionary_shared.h"
+#include "containers/hashtab_shared.h"
+#include "graphics/styles/style_shared.h"
 #include "kernel/buffers/atomarray_private.h"
 #include "kernel/symbols/atomtext_private.h"
 #include "kernel/attributes/attr_private.h"
@@ -26,7 +26,7 @@
 #include "kernel/objects/registration_private.h"
 #include "system/sysmem_slab.h"
 #include "system/thread_block.h"
-#include "patcher/patcher_private.h"
+#include "patcher/patcher_shared.h"
 
 #include <kiv/kiv_hashtab.h>
 #include <kiv/kiv_obex.h>

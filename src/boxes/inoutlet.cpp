@@ -18,7 +18,7 @@
 
 #include "kernel/flow/outlet_private.h"
 #include "patcher/attr_table.h"
-#include "patcher/patcher_private.h"
+#include "patcher/patcher_shared.h"
 
 #include <cstddef>
 #include <cstdio>

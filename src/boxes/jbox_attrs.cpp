@@ -16,12 +16,12 @@
 #include <kiv/kiv_sysmem.h>
 
 #include "boxes/box_seams.h"
-#include "containers/dictionary_private.h"
+#include "containers/dictionary_shared.h"
 #include "kernel/attributes/attr_generation.h"
 #include "kernel/attributes/attr_private.h"
 #include "kernel/objects/obex_private.h"
 #include "patcher/attr_table.h"
-#include "patcher/patcher_private.h"
+#include "patcher/patcher_shared.h"
 
 #include <cstddef>
 #include <cstdio>

@@ -12,7 +12,8 @@
 #include <kiv/kiv_symbol.h>
 
 #include "boxes/box_methods.h"
-#include "patcher/patcher_private.h"
+#include "graphics/hooks.h"
+#include "patcher/patcher_shared.h"
 
 #include <cstddef>
 
@@ -93,6 +94,8 @@ extern "C" KIV_EXPORT kiv_err jbox_initclass(kiv_class *c, kiv_uint32 options)
         return KIV_ERR_INVALID_PTR;
     const BoxSyms &s = bsym();
     c->c_flags |= KIV_CLASS_UI;
+    kiv::graphics::hooks.box_textfit_begin = textfit_begin;
+    kiv::graphics::hooks.box_textfit_end = textfit_end;
     if (options & KIV_JBOX_OPT_MULTITOUCH)
         c->c_flags |= 0x40;
     class_obexoffset_set(c, kiv_int32(offsetof(kiv_jbox, b_obex)));

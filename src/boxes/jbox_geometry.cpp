@@ -7,7 +7,7 @@
 #include <kiv/kiv_symbol.h>
 
 #include "kernel/objects/objlive.h"
-#include "patcher/patcher_private.h"
+#include "patcher/patcher_shared.h"
 
 #include <algorithm>
 

@@ -22,7 +22,7 @@
 #include "kernel/objects/method_gen.h"
 #include "kernel/objects/obex_private.h"
 #include "kernel/flow/outlet_private.h"
-#include "patcher/patcher_private.h"
+#include "patcher/patcher_shared.h"
 #include "system/thread_block.h"
 
 #include <algorithm>

@@ -17,14 +17,14 @@
 
 #include "boxes/box_seams.h"
 #include "containers/dictionary_attr.h"
-#include "containers/dictionary_private.h"
-#include "graphics/styles/style_private.h"
-#include "containers/hashtab_private.h"
+#include "containers/dictionary_shared.h"
+#include "graphics/styles/style_shared.h"
+#include "containers/hashtab_shared.h"
 #include "kernel/attributes/attr_private.h"
 #include "kernel/objects/obex_private.h"
 #include "kernel/objects/objlive.h"
 #include "system/thread_block.h"
-#include "patcher/patcher_private.h"
+#include "patcher/patcher_shared.h"
 
 #include <algorithm>
 #include <array>

@@ -13,8 +13,8 @@
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_symbol.h>
 
-#include "containers/linklist_private.h"
-#include "patcher/patcher_private.h"
+#include "containers/linklist_shared.h"
+#include "patcher/patcher_shared.h"
 
 #include <algorithm>
 #include <cstdio>

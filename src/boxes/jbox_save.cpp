@@ -19,16 +19,16 @@
 #include <kiv/kiv_sysmem.h>
 
 #include "containers/dictionary_attr.h"
-#include "graphics/fills/fill_internal.h"
-#include "graphics/styles/style_private.h"
-#include "containers/hashtab_private.h"
+#include "graphics/fills/fill_shared.h"
+#include "graphics/styles/style_shared.h"
+#include "containers/hashtab_shared.h"
 #include "kernel/attributes/attr_generation.h"
 #include "kernel/attributes/attr_private.h"
 #include "kernel/objects/class_private.h"
 #include "kernel/objects/obex_private.h"
 #include "kernel/objects/objlive.h"
 #include "patcher/method_memo.h"
-#include "patcher/patcher_private.h"
+#include "patcher/patcher_shared.h"
 
 #include <cstring>
 #include <optional>

@@ -22,9 +22,8 @@
 #include <kiv/kiv_systhread.h>
 
 #include "boxes/box_seams.h"
-#include "graphics/styles/style_private.h"
 #include "kernel/objects/obex_private.h"
-#include "patcher/patcher_private.h"
+#include "patcher/patcher_shared.h"
 
 #include <algorithm>
 #include <charconv>

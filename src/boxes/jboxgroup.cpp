@@ -13,8 +13,6 @@
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 
-#include "patcher/patcher_private.h"
-
 #include <vector>
 
 using namespace kiv::boxes;

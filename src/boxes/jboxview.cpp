@@ -10,7 +10,7 @@
 #include <kiv/kiv_obex.h>
 #include <kiv/kiv_symbol.h>
 
-#include "containers/dictionary_private.h"
+#include "containers/dictionary_shared.h"
 #include "patcher/attr_table.h"
 
 #include <cstddef>

@@ -29,7 +29,7 @@
 #include "kernel/objects/obex_private.h"
 #include "kernel/objects/objlive.h"
 #include "patcher/attr_table.h"
-#include "patcher/patcher_private.h"
+#include "patcher/patcher_shared.h"
 #include "system/thread_block.h"
 
 #include <cstddef>

@@ -15,7 +15,7 @@
 #include <kiv/kiv_sysmem.h>
 
 #include "boxes/box_private.h"
-#include "containers/dictionary_private.h"
+#include "containers/dictionary_shared.h"
 #include "kernel/objects/class_private.h"
 #include "kernel/objects/method_gen.h"
 #include "kernel/objects/obex_private.h"

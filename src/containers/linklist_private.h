@@ -19,6 +19,8 @@
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_systhread.h>
 
+#include "containers/linklist_shared.h"
+
 #include <atomic>
 
 struct kiv_linklist_element {
@@ -155,8 +157,4 @@ KIV_EXPORT void kiv_linklist_fail_next_makes(int n);
 // Test hook: non-zero makes linklist_sort use its list form (the form it
 // falls back to when the merge arrays cannot be allocated).
 KIV_EXPORT void kiv_linklist_sort_by_list(int on);
-// Links obj at the head, under one write lock, when the list is empty or
-// first(head object, obj) holds for a head that is neither pending nor held
-// again by the cache; otherwise (or when memory fails) links nothing: false.
-KIV_EXPORT bool kiv_linklist_insert_first_if(kiv_linklist *x, void *obj, bool (*first)(void *head, void *obj));
 KIV_END_DECLS

@@ -14,7 +14,7 @@
 #include "kernel/objects/class_private.h"
 #include "objects/creator_messages.h"
 #include "objects/objects_init.h"
-#include "patcher/patcher_private.h"
+#include "patcher/patcher_shared.h"
 
 #include <atomic>
 #include <cstring>

@@ -32,6 +32,9 @@ void thispatcher_initclass();
 void pcontrol_initclass();
 void pvar_initclass();
 void key_initclass();
+// "loadbang" and "freebang" (loadbang.cpp).
+void loadbang_initclass();
+void freebang_initclass();
 
 void *float_new(double f);
 void *swap_new(kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);

@@ -4,7 +4,6 @@
 
 #include "kernel/buffers/buffers_classes.h"
 #include "objects/error_internal.h"
-#include "objects/loadbang_queue.h"
 #include "objects/midi/midi_private.h"
 #include "objects/objects_classes.h"
 #include "objects/proxy_internal.h"

@@ -9,7 +9,7 @@
 #include <kiv/kiv_patcher.h>
 #include <kiv/kiv_symbol.h>
 
-#include "app/nameload.h"
+#include "patcher/nameload.h"
 #include "kernel/objects/class_private.h"
 #include "kernel/symbols/kernel_syms.h"
 #include "objects/objects_classes.h"

@@ -14,7 +14,6 @@
 #include "kernel/objects/class_private.h"
 #include "patcher/box_walk.h"
 #include "patcher/doubles.h"
-#include "boxes/box_private.h"
 #include "kernel/attributes/attr_private.h"
 
 #include <cmath>

@@ -19,6 +19,7 @@
 #include "kernel/objects/class_private.h"
 #include "kernel/objects/method_gen.h"
 #include "kernel/objects/objlive.h"
+#include "graphics/hooks.h"
 #include "patcher/box_walk.h"
 #include "patcher/controller/jpatchercontroller.h"
 #include "patcher/patcher_seams.h"
@@ -574,6 +575,7 @@ kiv_err patcher_classinit()
     if (!c)
         return KIV_ERR_OUT_OF_MEM;
     class_obexoffset_set(c, kiv_int32(offsetof(kiv_patcher, obex)));
+    kiv::graphics::hooks.patcher_views = jpatcher_viewlist;
     patcher_attrs_register(c);
     patcher_boxmessages_register(c);
     patcher_document_register(c);

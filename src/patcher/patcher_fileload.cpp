@@ -18,7 +18,7 @@
 #include <kiv/kiv_symbol.h>
 
 #include "kernel/objects/class_private.h"
-#include "objects/loadbang_queue.h"
+#include "patcher/loadbang_queue.h"
 
 #include <cstdio>
 #include <cstring>

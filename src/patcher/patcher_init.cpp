@@ -12,11 +12,10 @@
 #include <kiv/kiv_style.h>
 #include <kiv/kiv_symbol.h>
 
-#include "audio/audio_classes.h"
 #include "boxes/bogus.h"
 #include "boxes/newobj.h"
 #include "console/kivwindow.h"
-#include "graphics/context/jgraphics_internal.h"
+#include "graphics/context/jgraphics_shared.h"
 #include "containers/container_classes.h"
 
 #include <atomic>
@@ -229,7 +228,7 @@ const Step kSteps[] = {
     {107, "file format of .json files", fileformat_step, false},
     {108, "jboxgroup", jboxgroup_classinit, false},
     {109, "tourguide", nullptr, false},
-    {110, "jmidifile", jmidifile_initclass, false},
+    {110, "jmidifile", nullptr, false}, // registered by the program's start-up after these steps
     {111, "chooser, chooserdrag", nullptr, false},
 };
 

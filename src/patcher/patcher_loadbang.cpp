@@ -16,7 +16,7 @@
 
 #include "kernel/objects/objlive.h"
 #include "kernel/objects/registration_private.h"
-#include "objects/loadbang_queue.h"
+#include "patcher/loadbang_queue.h"
 #include "patcher/box_walk.h"
 #include "patcher/method_memo.h"
 

@@ -13,9 +13,9 @@
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 
-#include "boxes/box_private.h"
+#include "boxes/box_shared.h"
 #include "containers/dictionary_attr.h"
-#include "containers/dictionary_private.h"
+#include "containers/dictionary_shared.h"
 #include "kernel/objects/class_private.h"
 #include "kernel/flow/dispatch.h"
 #include "patcher/attr_table.h"

@@ -1,14 +1,12 @@
-// The patcher instance record and the calls between the patcher's files, the
-// box and cord code and the kernel layers that reach into patchers.
+// The calls between the patcher's files, and those the kernel layers that
+// reach into patchers make; the record is in patcher_shared.h.
 //
-// A patcher owns its boxes and cords. The box-id table holds every box of the
-// box list under its id (stored when the box joins, removed with it), so a
-// miss is final and finding a box never walks the list. Per-box state that
-// only the patcher uses (mark word, scripting name entered) sits in the
-// patcher's own side table, in the order the boxes joined, so any object that
-// answers "id" can be a box of a patcher; the object a box wraps is the box
-// record's own. Everything here runs on the main thread unless its
-// comment says otherwise.
+// The box-id table holds every box of the box list under its id (stored when
+// the box joins, removed with it). Per-box state that only the patcher uses
+// (mark word, scripting name entered) sits in the patcher's own side table,
+// in the order the boxes joined, so any object that answers "id" can be a box
+// of a patcher. Everything here runs on the main thread unless its comment
+// says otherwise.
 #pragma once
 
 #include <kiv/kiv_dictionary.h>
@@ -19,6 +17,7 @@
 
 #include "files/file_replace.h"
 #include "patcher/box_ids.h"
+#include "patcher/patcher_shared.h"
 #include "patcher/ptr_map.h"
 
 #include <cstdint>
@@ -29,93 +28,9 @@ namespace kiv::dict {
 class RecordOut;
 }
 
-using kiv_patcher_boxids = kiv::BoxIds;
-// The per-box side table (patcher_boxes.cpp).
-struct kiv_patcher_boxinfo;
-
-struct kiv_patcher {
-    kiv_object ob;
-    void *obex; // the extension store, directly behind the header
-
-    // boxes and cords
-    kiv_linklist *boxes;   // stacking order, last on top
-    kiv_linklist *lines;   // newest first
-    kiv_patcher_boxids *boxids; // id -> box, every box of the list (grows with it)
-    kiv_patcher_boxinfo *boxinfo; // the side table (under the side tables' lock)
-    kiv_hashtab *names;    // scripting name -> box
-    kiv_int32 nextboxid;
-    kiv_uint32 markword;   // bit of the innermost open marking pass
-    unsigned char boxmarking;
-    unsigned char freeing;
-    unsigned char outlets_disabled; // set by the stack guard with one atomic exchange
-    kiv_linklist *listeners;
-    kiv_linklist *created;
-    kiv_dictionary *pasteidmap;
-    double pasteoffset[2]; // added to everything made while pasting
-    double pastepoint[2];  // where pasted boxes go: set by the controller before a paste, cleared after (patcher_paste.cpp)
-    kiv_linklist *views;
-    kiv_linklist *notices;
-    kiv_linklist *toolbaradditions;
-    kiv_linklist *toolbarexclusions;
-    kiv_linklist *dependencies;
-    void *dependencylist;
-    void *overflowlistener;
-    uint64_t overflowlistener_serial;
-
-    // identity and document
-    kiv_symbol *patcherid; // "pat-N"
-    void *parent;          // the patcher being built when this one was made
-    uint64_t parent_serial;
-    void *assoc;
-    void *tabowner;
-    short path;
-    short savingpath;
-    kiv_uint32 filetype;
-    kiv_symbol *sourcefile;
-    int64_t savedserial;
-    void *nextloadbang; // the link of the loadbang queue
-    uint64_t nextloadbang_serial;
-    uint64_t loadgeneration; // the last load generation it answered
-    unsigned char dirtyflag;
-    unsigned char pendingsave;
-    unsigned char changedsincefreeze;
-    short boxfont_num; // 65535: no default font set
-    kiv_symbol *boxfont_name;
-    double boxfont_size;
-
-    // attribute storage
-    void *box;
-    unsigned char locked, presentation, cansave, bglocked, noedit;
-    kiv_symbol *name, *filename;
-    kiv_atom_long abstraction, editedabstraction, fileversion;
-    void *collective, *controller, *project, *saver;
-    double rect[4], defrect[4], openrect[4];
-    kiv_symbol *classnamespace, *globalpatchername, *title, *defaultfocusbox, *toolbarid, *showontab;
-    unsigned char openinpresentation, gridonopen, gridsnaponopen, objectsnaponopen;
-    unsigned char enablehscroll, enablevscroll, statusbarvisible, toolbarvisible;
-    unsigned char lefttoolbarpinned, toptoolbarpinned, righttoolbarpinned, bottomtoolbarpinned;
-    unsigned char toolbars_unpinned_last_save, showrootpatcherontab;
-    double devicewidth, deviceheight, zoomfactor;
-    double default_plcolor[4], default_sigplcolor[4], default_matrixplcolor[4], default_multichannelplcolor[4];
-    double locked_iocolor[4], unlocked_iocolor[4], boguscolor[4];
-    double gridsize[2];
-    kiv_int32 boxanimatetime, fontface;
-    kiv_symbol *fontname, *subpatcher_template, *description, *digest, *tags;
-    double fontsize, inlettargetwidth, inletscaleratio, inletinset;
-    unsigned char tallnewobj, importing, save_frozen_text, helpsidebarclosed;
-    unsigned char showcpuusage, ishelpfile, lockededit, newviewdisabled, workspacedisabled, isolateaudio;
-    double bgcolor[4], color[4], elementcolor[4], selectioncolor[4], accentcolor[4], stripecolor[4];
-    double textcolor[4], textcolor_inverse[4], clearcolor[4], locked_bgcolor[4], editing_bgcolor[4];
-    unsigned char textjustification;
-    kiv_atom_long argc; // "arguments": what '#N' placeholders of its boxes become
-    kiv_atom *argv;
-};
-
 // ---- the class ----
 
 kiv_class *patcher_class();
-// x as a live patcher, or null.
-kiv_patcher *patcher_cast(void *x);
 // What jbox_get_id answers for box, read from its field when "id" is its
 // class's plain field.
 kiv_symbol *patcher_box_id(void *box);
@@ -126,11 +41,6 @@ inline void *patcher_box_byid(const kiv_patcher *p, kiv_symbol *id)
         return nullptr;
     void *const *box = p->boxids->find(id);
     return box ? *box : nullptr;
-}
-// Whether live patcher p has views to tell.
-inline bool patcher_hasviews(const kiv_patcher *p)
-{
-    return p->views && linklist_getsize(p->views) != 0;
 }
 // The id a box of live patcher p took for a document id (the paste id map),
 // else id (jpatcher_mapboxid after its checks).
@@ -175,30 +85,8 @@ void patcher_document_own_pop();
 // is not asked again); when owned, the box is made from the record itself,
 // not from a copy.
 void patcher_newobject_entry(kiv_patcher *p, kiv_dictionary *entry, bool owned);
-// The record a "newobject" is making a box from (a live dictionary while
-// set, held by the maker) and the patcher its "#P" entry names (the receiver:
-// alive while it makes the box), for the box's maker to take without asking
-// the record again; the innermost box's only. Until the maker's constructor
-// runs, only missing keys are merged into the record, so "#P" still names it. box and box_patcher: what the
-// object box's maker hands on to jbox_new of its box a moment after it
-// checked them (else null).
-struct BoxMaking {
-    kiv_dictionary *record;
-    void *patcher;
-    void *box;
-    void *box_patcher;
-};
-BoxMaking &patcher_box_making();
-// For a box's maker: true, with the patcher, when d is the record a
-// "newobject" is making a box from and its "#P" entry still names the patcher
-// making it (alive: it is making the box); else false, and the record is asked.
-bool patcher_record_patcher(kiv_dictionary *d, void **patcher);
 // The writer: versions, saved attributes, boxes, cords and box groups.
 void patcher_document_save(kiv_patcher *p, kiv_dictionary *d);
-// True when p has no "imprint" attribute (so it does not save every value).
-// While p's boxes and cords are written the answer is kept, as long as no
-// attribute table, attribute value or method changes.
-bool patcher_lacks_imprint(void *p);
 // A box's saved entry {"box": record} (an embedded subpatcher inside), and a
 // cord's {"patchline": record}, as the writer makes them; null when out of memory.
 kiv_dictionary *patcher_box_entry(void *box);
@@ -260,10 +148,6 @@ void patcher_freebang(kiv_patcher *p);
 
 // How many document loads are running (0 outside a load).
 int patcher_fileload_depth();
-// The patcher file named like a class found along the search path, loaded
-// with the arguments of its box (the box's own patcher); null when there is
-// none or it cannot be loaded.
-void *patcher_loadabstraction(kiv_symbol *name, kiv_atom_long ac, kiv_atom *av);
 
 // ---- box-making messages (patcher_newobject.cpp) ----
 
@@ -292,12 +176,6 @@ void patcher_tellviews(kiv_patcher *p, kiv_symbol *selector, kiv_symbol *msg, vo
 void patcher_boxes_free(kiv_patcher *p);
 // The patcher's box notification handler.
 void patcher_boxnotify(kiv_patcher *p, kiv_symbol *msg, void *box);
-
-// ---- the patcher id table and the registry of patchers (patcher_class.cpp) ----
-
-void *patcher_fromid(kiv_symbol *id);
-// Calls fn for every patcher in the order they were made, until it answers true.
-void patcher_foreach(bool (*fn)(kiv_patcher *p, void *arg), void *arg);
 
 // ---- notices and views (patcher_services.cpp, patcher_notify.cpp) ----
 
@@ -340,9 +218,6 @@ KIV_EXPORT kiv_hashtab *jpatcher_idtable(void);
 // The document text a save of the patcher writes (patcher_document_text).
 KIV_EXPORT char *jpatcher_savetext(void *p);
 
-// The patcher's list of views; a view appends itself when made and takes
-// itself out when released.
-KIV_EXPORT kiv_linklist *jpatcher_viewlist(void *p);
 // The patcher's workspace entry: its log file's full name as "logfilename"
 // and its saved serial as "savedserialnumber".
 KIV_EXPORT kiv_err jpatcher_workspacetodictionary(void *p, kiv_dictionary *d);
@@ -360,14 +235,10 @@ KIV_EXPORT kiv_err jpatcher_workspacerestore(void *p, kiv_symbol *name, char cra
 KIV_EXPORT kiv_err jpatcher_addbox(void *p, void *box, void *before);
 // jpatcher_addbox of a live patcher p (patcher_cast answered it).
 kiv_err patcher_addbox(kiv_patcher *p, void *box, void *before);
-// patcher_addbox that puts the box in the list with link (before when link is null).
-kiv_err patcher_addbox_linked(kiv_patcher *p, void *box, void (*link)(kiv_patcher *, void *), void *before);
 // The calling thread's kept attribute answers for box ids and names (three:
 // the id and name a box joins under, the id jbox_get_id reads), or null.
 struct AttrPlainKept;
 AttrPlainKept *patcher_kept_attrs();
-// jpatcher_sendboxnotify of a live patcher p (patcher_cast answered it).
-void patcher_sendboxnotify(kiv_patcher *p, void *box, kiv_symbol *msg);
 // Puts a cord at the head of the patcher's cord list.
 KIV_EXPORT kiv_err jpatcher_addline(void *p, void *line);
 // Takes a cord out of the list (nothing while the patcher is being freed).
@@ -394,8 +265,6 @@ KIV_EXPORT void *jpatcher_ofobject(void *x);
 // 0 for the empty text.
 KIV_EXPORT kiv_atom_long jpatcher_relay_texttoatom(kiv_atom *a, const char *text);
 // Internal accessors of the patcher code (the box, view and cord code call them).
-// 1 when the object handles the selector (its "understands" answer).
-KIV_EXPORT kiv_atom_long object_understands(void *x, kiv_symbol *selector);
 // The live object of an object atom when its class bears the name, else null.
 KIV_EXPORT void *atom_getobjectofclass(const kiv_atom *a, kiv_symbol *classname);
 // The method, or null when there is none or it always answers false.
@@ -410,9 +279,6 @@ KIV_EXPORT void *jpatcher_get_collective(void *p);
 KIV_EXPORT void *jpatchline_get_wiretap(void *l);
 KIV_EXPORT kiv_symbol *jbox_get_hint(void *b);
 KIV_EXPORT kiv_atom_long jbox_classnamespace_isbox(void *x);
-// Help and reference page of an object's class (nothing for an empty name).
-KIV_EXPORT void jbox_openhelp(void *x);
-KIV_EXPORT void jbox_openrefpage(void *x);
 // "replace" [patcher dictionary, boxes]: 0, or -1 when nothing was replaced.
 KIV_EXPORT kiv_atom_long jpatcher_replace(void *p, kiv_atom_long ac, kiv_atom *av);
 // The paste point: where pasted boxes go, as an offset added to their

@@ -26,3 +26,9 @@ void *patcher_contextproject_seam()
 {
     return nullptr;
 }
+
+// No debugging switch yet: off.
+bool loadbang_debugging_seam()
+{
+    return false;
+}

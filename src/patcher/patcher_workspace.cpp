@@ -7,7 +7,7 @@
 #include <kiv/kiv_path.h>
 #include <kiv/kiv_symbol.h>
 
-#include "audio/kivworkspace.h"
+#include "patcher/kivworkspace.h"
 #include "kernel/objects/class_private.h"
 #include "patcher/controller/jpatchercontroller.h"
 #include "patcher/undo/undomanager.h"

@@ -13,7 +13,7 @@
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 
-#include "boxes/box_private.h"
+#include "boxes/box_shared.h"
 #include "boxes/box_seams.h"
 #include "kernel/attributes/attr_generation.h"
 #include "kernel/attributes/attr_private.h"
@@ -21,7 +21,6 @@
 #include "kernel/objects/method_gen.h"
 #include "kernel/objects/obex_private.h"
 #include "kernel/objects/objlive.h"
-#include "containers/hashtab_private.h"
 
 #include <algorithm>
 #include <atomic>
@@ -211,7 +210,7 @@ bool lacks_frozen_text(TextField *t, bool live)
     if (kept.c == c && kept.table == c->c_attributes && kept.generation == generation)
         return true;
     void *v = nullptr;
-    if (c->c_attributes && kiv::ht::lookup(c->c_attributes, frozen, &v, nullptr) == 0 && v)
+    if (c->c_attributes && hashtab_lookup(c->c_attributes, frozen, &v) == 0 && v)
         return false;
     kept = {c, c->c_attributes, generation};
     return true;

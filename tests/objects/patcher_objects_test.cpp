@@ -4,7 +4,7 @@
 // keyboard and file-open reporters with the offscreen stubs.
 #include "objects_support.h"
 
-#include "app/nameload.h"
+#include "patcher/nameload.h"
 #include "kernel/objects/registration_private.h"
 #include "kiv_test_patcher.h"
 

@@ -7,7 +7,7 @@
 
 #include <kiv/kiv_notify.h>
 
-#include "objects/loadbang_queue.h"
+#include "patcher/loadbang_queue.h"
 
 using namespace dtest;
 using kivtest::ConsoleMark;

@@ -7,7 +7,7 @@
 #include <kiv/kiv_interfaces.h>
 #include <kiv/kiv_path.h>
 
-#include "audio/kivworkspace.h"
+#include "patcher/kivworkspace.h"
 #include "patcher/controller/controller_seams.h"
 #include "patcher/controller/jpatchercontroller.h"
 #include "patcher/undo/undomanager.h"

@@ -25,7 +25,7 @@
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_systhread.h>
 
-#include "files/external_private.h"
+#include "files/external_shared.h"
 #include "kernel/objects/class_private.h"
 #include "kernel/services/fontnum_internal.h"
 #include "kernel/flow/outlet_private.h"

@@ -24,7 +24,7 @@
 #include <kiv/kiv_systhread.h>
 #include <kiv/kiv_systime.h>
 
-#include "files/external_private.h"
+#include "files/external_shared.h"
 #include "kernel/objects/class_private.h"
 #include "kernel/objects/registration_private.h"
 #include "platform/posix_sysinfo.h"

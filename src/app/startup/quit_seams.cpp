@@ -6,7 +6,7 @@
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_patcher.h>
 
-#include "patcher/patcher_private.h"
+#include "patcher/patcher_shared.h"
 
 #include <vector>
 

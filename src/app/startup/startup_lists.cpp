@@ -26,6 +26,7 @@
 #include "app/kivrt_documents.h"
 #include "app/prefs/defaults_internal.h"
 #include "app/prefs/prefs_internal.h"
+#include "audio/audio_classes.h"
 #include "files/files_classes.h"
 #include "kernel/step_recorder.h"
 #include "platform/posix_folders.h"
@@ -153,7 +154,8 @@ const Step kSysinit[] = {
     {"scheduler", [] { sched_init(); }},
     {"dialog paths", [] { dialogpaths_read(0); }},
     {"box colours", [] { boxcolor_read(); }},
-    {"patcher classes", [] { jpatcher_initclasses(); }},
+    // the MIDI event list last, after every patcher class
+    {"patcher classes", [] { jpatcher_initclasses(); jmidifile_initclass(); }},
     {"preferences", [] { preferences_read(); }},
     {"random seed", [] { std::srand(unsigned(std::time(nullptr))); }},
     {"onecopy", [] { onecopy_initclass(); }},

@@ -1,22 +1,21 @@
-// Colour conversions used inside the program: jrgba to and from the
-// toolkit's packed 0xAARRGGBB, hex text, and interface colours by name.
+// Colour conversions of the drawing layer and the tests: jrgba to and from
+// the toolkit's packed 0xAARRGGBB, hex text, and interface colours by name
+// (those other rooms use are in jrgba_shared.h).
 #pragma once
 
 #include <kiv/kiv_jgraphics.h>
+
+#include "graphics/colours/jrgba_shared.h"
 
 extern "C" {
 
 // Each channel limited to 0 ... 1 and rounded to 8 bits (NaN gives 0).
 KIV_EXPORT kiv_uint32 *jrgba_components_to_colour(kiv_uint32 *out, double red, double green, double blue,
                                                   double alpha);
-KIV_EXPORT kiv_uint32 *jrgba_to_colour(kiv_uint32 *out, const kiv_jrgba *c);
 KIV_EXPORT kiv_jrgba *jrgba_frompacked(kiv_jrgba *out, kiv_uint32 packed);
 // "RRGGBB" in upper case, in a buffer of the calling thread that the next
 // call overwrites; the second argument is not used.
 KIV_EXPORT const char *jrgba_to_hexstring(const kiv_jrgba *c, kiv_atom_long ignored);
-// The interface colour's first colour in packed form, or 0 (out untouched)
-// for a name that is no interface colour.
-KIV_EXPORT kiv_uint32 jcolor_getpackedcolour(kiv_symbol *name, kiv_uint32 *out);
 // Both colours of the entry (the second only when it has one); returns the
 // last one written, or 0 for an unknown name.
 KIV_EXPORT kiv_uint32 jcolor_getargbpair(kiv_symbol *name, kiv_uint32 *first, kiv_uint32 *second);

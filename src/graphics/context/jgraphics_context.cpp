@@ -261,6 +261,12 @@ extern "C" KIV_EXPORT void jgraphics_restore(kiv_jgraphics *g)
         tg->restoreState();
 }
 
+void kiv::graphics::restore_all(kiv_jgraphics *g)
+{
+    while (g && g->depth() > 0)
+        jgraphics_restore(g);
+}
+
 extern "C" KIV_EXPORT kiv_jsurface *jgraphics_get_target(kiv_jgraphics *g)
 {
     return g ? g->target : nullptr;

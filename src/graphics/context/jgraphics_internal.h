@@ -1,40 +1,22 @@
-// Calls of the drawing interface used inside the program (view painting,
-// drawing objects, the gradient box) and by the tests; no toolkit types.
+// Calls of the drawing interface for the drawing layer's own rooms and the
+// tests; those other rooms make are in jgraphics_shared.h. No toolkit types.
 #pragma once
 
 #include <kiv/kiv_jgraphics.h>
 
-extern "C" {
+#include "graphics/context/jgraphics_shared.h"
 
-// A context over a view's toolkit graphics object (not owned), with the
-// device transform m00 m01 m02 m10 m11 m12 (NULL: identity) and the logical
-// size of the area being painted.
-KIV_EXPORT kiv_jgraphics *jgraphics_create_for_view(void *graphics, const float *transform, double width,
-                                                    double height);
-// Saves, then sends drawing into a new ARGB surface of the target's size in
-// device pixels until the matching pop.
-KIV_EXPORT void jgraphics_push_group(kiv_jgraphics *g);
-// Ends the open group and makes it the source.
-KIV_EXPORT void jgraphics_pop_group_to_source(kiv_jgraphics *g);
-// Starts the drawing interface: makes the shared checkerboard and installs
-// the quit task that frees it. Runs when the interface classes are registered.
-KIV_EXPORT void jgraphics_init(void);
+extern "C" {
 // The shared checkerboard pattern: made if there is none yet, and let go of.
 KIV_EXPORT void jgraphics_shared_pattern_create(void);
 KIV_EXPORT void jgraphics_shared_pattern_free(void);
-// The path object's length over its flattened segments (no transform).
-KIV_EXPORT double jpath_get_length(kiv_jpath *path);
 // Nonzero when the segment crosses the path object.
 KIV_EXPORT int jpath_intersects_line(kiv_jpath *path, double x1, double y1, double x2, double y2);
 // A new path object holding the outline of src stroked at thickness with
 // mitered joints and the cap (0 butt, 1 round, else square); unused is not
 // read. NULL for NULL.
 KIV_EXPORT kiv_jpath *jpath_create_stroked(kiv_jpath *src, double thickness, kiv_int32 unused, kiv_int32 cap);
-// Nonzero when the two segments cross; the crossing point is written either way.
-KIV_EXPORT int jgraphics_lines_intersect(double x1, double y1, double x2, double y2, double x3, double y3, double x4,
-                                         double y4, double *x, double *y);
-// The largest side of a new image surface (16384 unless set; at least 1).
-KIV_EXPORT kiv_int32 jgraphics_image_surface_get_size_cap(void);
+// The largest side of a new image surface: set (at least 1).
 KIV_EXPORT void jgraphics_image_surface_set_size_cap(kiv_int32 cap);
 
 // ---- image files, resources and toolkit glue ----

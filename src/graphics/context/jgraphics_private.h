@@ -1,5 +1,5 @@
-// The records behind the drawing interface's handles: surfaces, patterns,
-// path objects, graphics states and contexts.
+// The records behind the drawing interface's handles: patterns, path
+// objects, graphics states and contexts (surfaces: jsurface_shared.h).
 //
 // Ownership: a context holds one use of its target. Each counted record a
 // state refers to (surface, source, font, dash lengths) is held by exactly
@@ -16,27 +16,12 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include "graphics/context/jsurface_shared.h"
+
 #include <atomic>
 #include <functional>
 #include <memory>
 #include <vector>
-
-struct kiv_jsurface {
-    juce::Image image;                  // none for a view surface
-    juce::Graphics *graphics = nullptr; // draws on this surface; made on first use for an image
-    bool ownsGraphics = false;
-    double width = 0, height = 0;       // logical size of a view target; 0 otherwise
-    double deviceOffsetX = 0, deviceOffsetY = 0;
-    std::atomic<uint32_t> count{1};     // uses
-    kiv_symbol *cacheKey = nullptr;     // the key of a surface shared by file
-    std::unique_ptr<juce::Image::BitmapData> lock; // the pixel lock not yet released
-
-    kiv_jsurface() = default;
-    explicit kiv_jsurface(juce::Image im) : image(std::move(im)) {}
-    ~kiv_jsurface() = default;
-    kiv_jsurface(const kiv_jsurface &) = delete;
-    kiv_jsurface &operator=(const kiv_jsurface &) = delete;
-};
 
 // A source: solid colour, image, or (later kinds) gradient.
 struct kiv_jpattern {

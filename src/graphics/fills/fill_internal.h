@@ -1,34 +1,17 @@
-// The fill read from a fill dictionary, and the fill calls used inside the
-// program (box, view and widget painting, the attribute inspector, patcher
-// colours) and by the tests; no toolkit types.
+// The fill calls of the drawing layer and the tests (the fill record and the
+// calls other rooms make are in fill_shared.h); no toolkit types.
 #pragma once
 
 #include <kiv/kiv_jfill.h>
 
-extern "C" {
+#include "graphics/fills/fill_shared.h"
 
-// A fill read from a fill dictionary: a plain value, filled anew for each use.
-typedef struct kiv_jfill {
-    unsigned char gradient; // 0 solid colour, else a gradient
-    unsigned char points;   // 1 when pt1 and pt2 were given rather than an angle
-    kiv_pt pt1, pt2;        // relative to the filled rectangle
-    double angle;           // degrees
-    double proportion;      // where the middle colour sits; 0.5 leaves it
-    kiv_jrgba color1, color2;
-    kiv_jrgba color;        // the solid colour
-    double autogradient;    // when not 0, the context route's end colour is color1 scaled by it
-} kiv_jfill;
+extern "C" {
 
 // Reads a fill dictionary (NULL: black, no gradient, no points; nothing else
 // is changed). Without two usable points ("pt1" and "pt2" of two numbers
 // each) the points come from "angle".
 KIV_EXPORT void fill_fromdictionary(kiv_dictionary *d, kiv_jfill *f);
-// Appends "type", "color", "color1", "color2", "angle", "proportion",
-// "autogradient" and, when the points were given, "pt1" and "pt2".
-KIV_EXPORT void fill_todictionary(const kiv_jfill *f, kiv_dictionary *d);
-// Reads the object's fill attribute under its attribute lock. 0, or -1 when
-// the attribute gives no value (f then holds the missing fill).
-KIV_EXPORT kiv_err object_attr_getfillspec(void *x, kiv_symbol *attrname, kiv_jfill *f);
 // The colour of the gradient from color1 to color2 at position, to 8 bits a
 // channel; the proportion and the autogradient factor play no part.
 KIV_EXPORT void fill_colorat(const kiv_jfill *f, double position, kiv_jrgba *out);
@@ -78,6 +61,4 @@ KIV_EXPORT kiv_err class_attr_keepaccessor(kiv_class *c, kiv_symbol *attrname, k
 namespace kiv::graphics {
 // The live dictionary an object atom holds, or null.
 kiv_dictionary *dictionary_in_atom(const kiv_atom *a);
-// The getter of "N_dictionary" attributes (a styled getter too).
-kiv_method fill_dictattr_getter();
 } // namespace kiv::graphics

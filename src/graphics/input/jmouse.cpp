@@ -8,9 +8,9 @@
 // patcher in.
 #include "graphics/context/jgraphics_private.h"
 #include "graphics/graphics_convert.h"
+#include "graphics/hooks.h"
 #include "graphics/input/jinput_internal.h"
 #include "kernel/objects/class_private.h"
-#include "patcher/patcher_private.h"
 
 #include <kiv/kiv_common_symbols.h>
 #include <kiv/kiv_linklist.h>
@@ -75,7 +75,7 @@ void jmouse_setcursor_forbox(void *view, void *box, const Cursor &cursor)
         if (juce::Component *c = ask_component(view, boxcomponent, box))
             c->setMouseCursor(cursor);
     } else if (box) {
-        kiv_linklist *views = jpatcher_viewlist(jbox_get_patcher(box));
+        kiv_linklist *views = hooks.patcher_views ? hooks.patcher_views(jbox_get_patcher(box)) : nullptr;
         const kiv_int32 n = views ? linklist_getsize(views) : 0;
         for (kiv_int32 i = 0; i < n; i++)
             if (juce::Component *c = ask_component(linklist_getindex(views, i), boxcomponent, box))

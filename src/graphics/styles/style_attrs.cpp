@@ -5,6 +5,7 @@
 #include "graphics/styles/style_private.h"
 
 #include <kiv/kiv_attr.h>
+#include <kiv/kiv_class.h>
 #include <kiv/kiv_classextra.h>
 #include <kiv/kiv_jbox.h>
 #include <kiv/kiv_notify.h>
@@ -15,8 +16,8 @@
 #include <kiv/kiv_sysmem.h>
 #include <kiv/kiv_translation.h>
 
-#include "boxes/box_private.h"
 #include "graphics/fills/fill_internal.h"
+#include "graphics/hooks.h"
 #include "kernel/objects/class_private.h"
 #include "kernel/objects/obex_private.h"
 
@@ -86,8 +87,8 @@ kiv_err style_attr_set(void *x, void *, kiv_atom_long ac, kiv_atom *av)
     kiv_symbol *stored = stored_style(x);
     if (name == sy().empty && (!stored || stored == sy().empty))
         return kiv_attr_set_unchanged;
-    kiv_jbox *box = kiv::boxes::box_cast(x);
-    void *fit = box ? kiv::boxes::textfit_begin(box) : nullptr;
+    kiv_jbox *box = class_is_ui(object_class(x)) ? static_cast<kiv_jbox *>(x) : nullptr;
+    void *fit = box && kiv::graphics::hooks.box_textfit_begin ? kiv::graphics::hooks.box_textfit_begin(box) : nullptr;
     object_obex_storesym(x, sy().style, name);
     if (style_lookup(x, name)) {
         for (kiv_symbol *n : stylenames_of(object_class(x))) {
@@ -103,8 +104,8 @@ kiv_err style_attr_set(void *x, void *, kiv_atom_long ac, kiv_atom *av)
         for (void *l = jpatcher_get_firstline(x); l; l = jpatchline_get_nextline(l))
             jpatcher_sendlinenotify(x, l, sy().linechanged);
     }
-    if (box)
-        kiv::boxes::textfit_end(box, fit);
+    if (box && kiv::graphics::hooks.box_textfit_end)
+        kiv::graphics::hooks.box_textfit_end(box, fit);
     return 0;
 }
 

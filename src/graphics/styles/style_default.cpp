@@ -8,8 +8,6 @@
 #include <kiv/kiv_patcher.h>
 #include <kiv/kiv_string.h>
 
-#include "app/app_receiver.h"
-
 #include <atomic>
 #include <cstring>
 
@@ -129,7 +127,7 @@ extern "C" KIV_EXPORT void style_default_create(void)
         return;
     g_default.store(s, std::memory_order_release);
     style_default_reset();
-    if (void *app = app_receiver_get())
+    if (void *app = gensym("kiv")->thing)
         object_attach_byptr_register(s, app, sy().nobox);
 }
 

@@ -15,7 +15,7 @@
 #include <kiv/kiv_sysmem.h>
 #include <kiv/kiv_translation.h>
 
-#include "files/files_private.h"
+#include "files/files_shared.h"
 #include "platform/posix_folders.h"
 
 #include <sys/stat.h>

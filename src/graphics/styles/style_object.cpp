@@ -17,7 +17,7 @@
 #include <kiv/kiv_strutil.h>
 #include <kiv/kiv_sysmem.h>
 
-#include "containers/dictionary_private.h"
+#include "containers/dictionary_shared.h"
 #include "graphics/fills/fill_internal.h"
 #include "kernel/objects/class_private.h"
 

@@ -1,5 +1,6 @@
 // The style record, the per-object table, the tables' lock and the walk, as
-// the style sources, later style parts and the tests see them.
+// the style sources, later style parts and the tests see them (what the box
+// layer uses is in style_shared.h).
 //
 // Threads: styles, tables and own fills change on the main thread only, each
 // change inside a WriteGuard (styles are freed inside one too). Reads may run
@@ -16,6 +17,8 @@
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_style.h>
 #include <kiv/kiv_symbol.h>
+
+#include "graphics/styles/style_shared.h"
 
 #include <cstdint>
 #include <vector>
@@ -155,9 +158,6 @@ void *box_dumpstyle(void *x);
 // ---- the per-object table ----
 
 kiv_err inheritab_classinit();
-// object_initstylerecord of a live object x of class c, given the attribute
-// object_attr_get(x, "style") answers (null: none, nothing to do).
-void initstylerecord_found(void *x, kiv_class *c, void *style_attr);
 // The object's own-value flag for the attribute.
 KIV_EXPORT bool is_local(void *x, kiv_symbol *attrname);
 // is_local for the reads of one call on one object: a table found on the
@@ -177,15 +177,6 @@ KIV_EXPORT kiv_dictionary *own_fill(void *x, kiv_symbol *attrname);
 // Keeps d (taken over) as the object's own fill, freeing the one it
 // replaces; false (d freed) when the object has no table.
 KIV_EXPORT bool keep_fill(void *x, kiv_symbol *attrname, kiv_dictionary *d);
-// style_attr_lookup for many attributes of one object, its table found
-// once; it holds while the object's table is neither made nor changed.
-struct StyleLookup {
-    void *x = nullptr;
-    bool table = false;          // the object keeps a table
-    kiv_hashtab *flags = nullptr; // the table's flags, when it has any
-};
-StyleLookup style_lookup_begin(void *x);
-kiv_atom_long style_lookup_flags(const StyleLookup &l, kiv_symbol *attrname);
 
 // ---- the walk ----
 
@@ -206,21 +197,12 @@ kiv_err styled_read(void *x, void *attr, kiv_atom_long *ac, kiv_atom **av);
 // share the holders their walks pass.
 KIV_EXPORT void attr_getvalueof_several(void *x, int n, kiv_symbol *const *names, kiv_atom_long *ac, kiv_atom **av,
                                         kiv_err *err);
-// attr_getvalueof_several for the reads a caller repeats on one object (at
-// most four names): on the main thread, the answers that came from the style
-// right after x (x naming no style and holding no own value) are kept and
-// given again to the next call on x with the same names while changes()
-// stays and x's parent, "style" attribute and style name and each name's
-// attribute are the same. One object's answers are kept at a time.
-KIV_EXPORT void attr_getvalueof_several_kept(void *x, int n, kiv_symbol *const *names, kiv_atom_long *ac,
-                                             kiv_atom **av, kiv_err *err);
 // The "style" attribute's own getter (class_addstyleattr's).
 kiv_method style_name_getter();
 // Patchers' "style_getparent": the style-override object, else the default
 // style.
 kiv_method patcher_parent_getter();
-// The styled accessors class_attr_setstyle installs.
-kiv_method styled_getter();
+// The styled setter class_attr_setstyle installs (the getter: style_shared.h).
 kiv_method styled_setter();
 // Calls the attribute's own accessor (the kept one, else the default).
 kiv_err own_get(void *x, void *attr, kiv_atom_long *ac, kiv_atom **av);
@@ -253,9 +235,6 @@ kiv_err style_alias_get(void *x, void *attr, kiv_atom_long *ac, kiv_atom **av);
 kiv_err style_alias_set(void *x, void *attr, kiv_atom_long ac, kiv_atom *av);
 // A box redrawn after a style change (nothing for other objects).
 void style_redrawbox(void *box);
-// True when attr is the "style" attribute's own and its setter, given av,
-// would answer that nothing changed (no style named, none held by x).
-bool style_set_unchanged(void *x, const void *attr, kiv_atom_long ac, const kiv_atom *av);
 
 // "dumpcolors" of a box: the colour attributes of every box of its patcher,
 // posted, or written to the named file of the default folder.

@@ -4,12 +4,11 @@
 #include "graphics/styles/style_private.h"
 
 #include <kiv/kiv_attr.h>
+#include <kiv/kiv_class.h>
 #include <kiv/kiv_jbox.h>
 #include <kiv/kiv_obex.h>
 #include <kiv/kiv_patcher.h>
 #include <kiv/kiv_sysmem.h>
-
-#include "boxes/box_private.h"
 
 namespace kiv::styles {
 namespace {
@@ -63,8 +62,8 @@ kiv_err style_alias_set(void *x, void *attr, kiv_atom_long ac, kiv_atom *av)
 
 void style_redrawbox(void *box)
 {
-    if (kiv_jbox *b = kiv::boxes::box_cast(box))
-        jbox_redraw(b);
+    if (class_is_ui(object_class(box)))
+        jbox_redraw(static_cast<kiv_jbox *>(box));
 }
 
 } // namespace kiv::styles

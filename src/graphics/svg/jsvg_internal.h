@@ -1,16 +1,10 @@
-// The SVG picture record and the cache calls used inside the program (the
-// patcher views' shutdown, the widget kit's SVG buttons).
+// The SVG picture cache's calls for the program's shutdown of the patcher
+// views and the widget kit's SVG buttons (the record is in jsvg_shared.h).
 #pragma once
 
 #include <kiv/kiv_jsvg.h>
 
-namespace juce {
-class Drawable;
-}
-
-struct kiv_jsvg {
-    juce::Drawable *drawable; // owned; NULL for XML that is no SVG drawing
-};
+#include "graphics/svg/jsvg_shared.h"
 
 extern "C" {
 

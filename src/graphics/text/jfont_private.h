@@ -1,15 +1,13 @@
-// The records behind fonts and text layouts, and what the text calls share:
-// the module's font scale and toolkit fonts made from a family and style.
+// The text layout record, and what the text calls share: toolkit fonts made
+// from a family and style (the font record and the font scale are in
+// jfont_shared.h).
 #pragma once
 
 #include <kiv/kiv_jfont.h>
 
 #include <juce_graphics/juce_graphics.h>
 
-struct kiv_jfont {
-    uint32_t count = 1; // uses; plain, a font belongs to one thread at a time
-    juce::Font font;
-};
+#include "graphics/text/jfont_shared.h"
 
 struct kiv_jtextlayout {
     juce::GlyphArrangement glyphs;
@@ -17,11 +15,6 @@ struct kiv_jtextlayout {
 };
 
 namespace kiv::graphics {
-
-// Sizes given are multiplied by it before they become point heights, and
-// sizes handed back divided by it; 1.0 from the drawing interface's start.
-double font_scale();
-void font_scale_start();
 
 // The toolkit's default font with the family, italic and bold as given, at
 // size points (times the font scale).
@@ -43,8 +36,5 @@ void measure_glyphs(juce::GlyphArrangement &glyphs, int start, int count, bool w
 // Lays text out as jtextlayout_set does.
 void lay_out(juce::GlyphArrangement &glyphs, const juce::String &text, const juce::Font &font, double x, double y,
              double width, double height, kiv_int32 justification, kiv_int32 flags);
-
-// Starts the font layer: the font scale, and box text measured with fonts.
-void text_start();
 
 } // namespace kiv::graphics

@@ -16,8 +16,8 @@
 #include <kiv/kiv_translation.h>
 
 #include "objects/graphics/graphics_boxes.h"
-#include "graphics/context/jgraphics_internal.h"
-#include "graphics/fills/fill_internal.h"
+#include "graphics/context/jgraphics_shared.h"
+#include "graphics/fills/fill_shared.h"
 #include "kernel/objects/class_private.h"
 
 #include <algorithm>

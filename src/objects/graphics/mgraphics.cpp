@@ -15,7 +15,7 @@
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 
-#include "graphics/context/jgraphics_internal.h"
+#include "graphics/context/jgraphics_shared.h"
 #include "graphics/graphics_convert.h"
 #include "kernel/objects/class_private.h"
 

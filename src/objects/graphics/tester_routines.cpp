@@ -6,7 +6,7 @@
 #include <kiv/kiv_post.h>
 
 #include "objects/graphics/graphics_boxes.h"
-#include "graphics/context/jgraphics_internal.h"
+#include "graphics/context/jgraphics_shared.h"
 #include "graphics/graphics_convert.h"
 
 #include <cmath>

@@ -16,7 +16,7 @@
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_symbol.h>
 
-#include "files/files_private.h"
+#include "files/files_shared.h"
 #include "kernel/buffers/binbuf_private.h"
 
 #include <string>

@@ -12,7 +12,7 @@
 #include <kiv/kiv_sysmem.h>
 #include <kiv/kiv_systime.h>
 
-#include "audio/kivworkspace.h"
+#include "patcher/kivworkspace.h"
 #include "patcher/patcher_private.h"
 #include "patcher/undo/undomanager.h"
 #include "platform/posix_folders.h"

@@ -12,7 +12,7 @@
 #include <kiv/kiv_jbox.h>
 #include <kiv/kiv_sysmem.h>
 
-#include "boxes/box_private.h"
+#include "boxes/box_shared.h"
 #include "kernel/objects/class_private.h"
 #include "patcher/attr_table.h"
 #include "patcher/patcher_private.h"

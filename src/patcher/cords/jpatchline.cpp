@@ -24,8 +24,9 @@
 #include <kiv/kiv_systhread.h>
 #include <kiv/kiv_translation.h>
 
-#include "boxes/box_private.h"
-#include "containers/dictionary_private.h"
+#include "boxes/box_shared.h"
+#include "containers/dictionary_shared.h"
+#include "containers/record_out.h"
 #include "kernel/objects/class_private.h"
 #include "kernel/objects/objlive.h"
 #include "kernel/flow/outlet_private.h"

@@ -7,9 +7,8 @@
 // stops the timer.
 #include "ui/desktop/DesktopUIComponent.h"
 
-#include "graphics/context/jgraphics_internal.h"
-#include "graphics/context/jgraphics_private.h"
-#include "graphics/input/jinput_internal.h"
+#include "graphics/context/jgraphics_shared.h"
+#include "graphics/input/jinput_shared.h"
 #include "kernel/objects/class_private.h"
 
 #include <kiv/kiv_common_symbols.h>
@@ -163,8 +162,7 @@ void DesktopUIComponent::paint(juce::Graphics &g)
         if (layer)
             g.beginTransparencyLayer(opacity_);
         fn_as<void *(*)(void *, kiv_jdesktopui *)>(m)(owner_, this);
-        while (ctx->depth() > 0) // saves the owner left open, so that the layer ends in step
-            jgraphics_restore(ctx);
+        restore_all(ctx); // saves the owner left open, so that the layer ends in step
         if (layer)
             g.endTransparencyLayer();
     }

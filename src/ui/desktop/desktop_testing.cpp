@@ -4,7 +4,7 @@
 #include "graphics/graphics_testing.h"
 
 #include "ui/desktop/DesktopUIComponent.h"
-#include "graphics/input/jinput_internal.h"
+#include "graphics/input/jinput_shared.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

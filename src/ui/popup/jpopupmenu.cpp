@@ -4,11 +4,11 @@
 #include "ui/popup/popup_seams.h"
 
 #include "app/prefs/prefs_internal.h"
-#include "graphics/context/jgraphics_private.h"
+#include "graphics/context/jsurface_shared.h"
 #include "graphics/graphics_seams.h"
-#include "graphics/text/jfont_private.h"
-#include "graphics/colours/jrgba_internal.h"
-#include "graphics/svg/jsvg_internal.h"
+#include "graphics/text/jfont_shared.h"
+#include "graphics/colours/jrgba_shared.h"
+#include "graphics/svg/jsvg_shared.h"
 #include "platform/toolkit_text.h"
 
 #include <kiv/kiv_object.h>

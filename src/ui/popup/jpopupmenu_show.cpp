@@ -4,7 +4,7 @@
 #include "ui/popup/jpopupmenu_internal.h"
 
 #include "graphics/graphics_convert.h"
-#include "graphics/input/jinput_internal.h"
+#include "graphics/input/jinput_shared.h"
 
 #include <kiv/kiv_jbox.h>
 #include <kiv/kiv_patcher.h>

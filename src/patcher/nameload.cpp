@@ -1,7 +1,7 @@
 // Loading patcher files by name: found along the search path among the
 // patcher types, loaded with a running load number and the arguments, and
 // with the reuse flag answered by the patcher already loaded from that file.
-#include "app/nameload.h"
+#include "patcher/nameload.h"
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_fileformat.h>

@@ -1,6 +1,6 @@
 // The workspace singleton ("kivworkspace"): per-document data kept in
 // memory, the restoring count and flag, and the quit snapshot.
-#include "audio/kivworkspace.h"
+#include "patcher/kivworkspace.h"
 
 #include <kiv/kiv_class.h>
 #include <kiv/kiv_legacy.h>
@@ -8,7 +8,6 @@
 #include <kiv/kiv_qelem.h>
 #include <kiv/kiv_symbol.h>
 
-#include "app/app_receiver.h"
 #include "kernel/objects/class_private.h"
 
 #include <cstdio>
@@ -92,7 +91,7 @@ extern "C" KIV_EXPORT kiv_workspace *kivworkspace_get(void)
     }
     g_workspace = static_cast<kiv_workspace *>(workspace_new());
     if (g_workspace)
-        if (void *app = app_receiver_get())
+        if (void *app = gensym("kiv")->thing)
             object_obex_storeflags(app, gensym("workspace"), g_workspace, 1);
     return g_workspace;
 }

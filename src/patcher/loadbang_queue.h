@@ -13,6 +13,3 @@ KIV_END_DECLS
 // The suspend counter, and whether a delivery runs now.
 int loadbang_suspendcount();
 bool loadbang_dequeuing();
-// Registers "loadbang" and "freebang".
-void loadbang_initclass();
-void freebang_initclass();

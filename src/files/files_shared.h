@@ -1,0 +1,20 @@
+// For the rooms above the files layer that name folders and files themselves
+// (start-up folders, the style library, MIDI settings): a path id's folder by
+// absolute name and back, and the test of a bare file name.
+#pragma once
+
+#include <kiv/kiv_path.h>
+
+#include <string>
+
+namespace kiv::files {
+
+// The absolute folder name of a path id ("" for an unknown or positive id);
+// path id 0 gives the default folder.
+std::string folder_of(short path);
+// Enters a folder by absolute name: its path id, 0 when it cannot be entered.
+short folder_enter(const std::string &folder);
+// A name with no separator, no control character, not "." or "..".
+bool bare_name(const char *name);
+
+}  // namespace kiv::files

@@ -1,0 +1,38 @@
+// For the rooms that paint through drawing contexts themselves (desktop
+// windows, drawing objects) and the patcher's start-up: the drawing calls
+// they make beyond the public ones. No toolkit types.
+#pragma once
+
+#include <kiv/kiv_jgraphics.h>
+
+extern "C" {
+
+// A context over a view's toolkit graphics object (not owned), with the
+// device transform m00 m01 m02 m10 m11 m12 (NULL: identity) and the logical
+// size of the area being painted.
+KIV_EXPORT kiv_jgraphics *jgraphics_create_for_view(void *graphics, const float *transform, double width,
+                                                    double height);
+// Saves, then sends drawing into a new ARGB surface of the target's size in
+// device pixels until the matching pop.
+KIV_EXPORT void jgraphics_push_group(kiv_jgraphics *g);
+// Ends the open group and makes it the source.
+KIV_EXPORT void jgraphics_pop_group_to_source(kiv_jgraphics *g);
+// Starts the drawing interface: makes the shared checkerboard and installs
+// the quit task that frees it. Runs when the interface classes are registered.
+KIV_EXPORT void jgraphics_init(void);
+// The path object's length over its flattened segments (no transform).
+KIV_EXPORT double jpath_get_length(kiv_jpath *path);
+// Nonzero when the two segments cross; the crossing point is written either way.
+KIV_EXPORT int jgraphics_lines_intersect(double x1, double y1, double x2, double y2, double x3, double y3, double x4,
+                                         double y4, double *x, double *y);
+// The largest side of a new image surface (16384 unless set; at least 1).
+KIV_EXPORT kiv_int32 jgraphics_image_surface_get_size_cap(void);
+}
+
+namespace kiv::graphics {
+
+// Restores every state saved on the context and not restored yet (the saves
+// a painting owner left open).
+void restore_all(kiv_jgraphics *g);
+
+} // namespace kiv::graphics

@@ -1,0 +1,24 @@
+// What the drawing layer asks of the layers above it. Each is filled by the
+// room that answers it when it makes its first class, and null before: then
+// no object of that room exists to ask about.
+#pragma once
+
+#include <kiv/kiv_jbox.h>
+#include <kiv/kiv_linklist.h>
+
+namespace kiv::graphics {
+
+struct Hooks {
+    // The patcher's list of views, or null (the mouse cursor of a box in
+    // every view). Filled by the patcher class.
+    kiv_linklist *(*patcher_views)(void *patcher);
+    // The text-fit bracket around a box's change of style: the text-fitted
+    // sizes measured before (null when there is nothing to keep) and
+    // re-applied after. Filled by the box layer's class set-up.
+    void *(*box_textfit_begin)(kiv_jbox *box);
+    void (*box_textfit_end)(kiv_jbox *box, void *kept);
+};
+
+inline Hooks hooks{};
+
+} // namespace kiv::graphics
