@@ -66,6 +66,15 @@ int clock_waitlist_holds(kiv_clock *c);
 kiv_clock *clock_waitlist_popdue_locked(kiv_clock_waitlist *l, double t, double *due);
 // Under the wait lock: every clock of l leaves it; none of them will run from it.
 void clock_waitlist_detachall_locked(kiv_clock_waitlist *l);
+// Under the wait lock: what c calls (its function, its owner and the owner's
+// serial, 0 when the owner is not a kernel object).
+void clock_target_locked(const kiv_clock *c, kiv_clockfn *fn, void **owner, uint64_t *owner_serial);
+// Under the wait lock: every clock of l gets the due time due.
+void clock_waitlist_setdue_locked(kiv_clock_waitlist *l, double due);
+// Under the wait lock: visit gets each clock of l in order, with its due time,
+// function and owner; it must not call out.
+using kiv_waitlist_visit = void (*)(void *ctx, double due, kiv_clockfn fn, void *owner);
+void clock_waitlist_each_locked(kiv_clock_waitlist *l, kiv_waitlist_visit visit, void *ctx);
 
 // A queue element's profiling record: calls of qelem_set/qelem_front, and
 // runs by the service.
@@ -82,6 +91,9 @@ extern "C" KIV_EXPORT int qelem_getprofile(kiv_qelem *q, kiv_qelem_profile *out)
 kiv_err scheduler_init();
 // The scheduler that holds s's list (the global one for global-time schedulers).
 kiv_scheduler *scheduler_listholder(kiv_scheduler *s);
+// Sets s's logical time as a pass does (the global scheduler's too, which
+// scheduler_settime leaves alone).
+void scheduler_storetime(kiv_scheduler *s, double time);
 void scheduler_lock(kiv_scheduler *s);
 void scheduler_unlock(kiv_scheduler *s);
 // Due time of the first clock, or a negative value when the list is empty.
