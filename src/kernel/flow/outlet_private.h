@@ -5,10 +5,10 @@
 #include <kiv/kiv_outlet.h>
 #include <kiv/kiv_systhread.h>
 
+#include "kernel/builtin.h"
 #include "kernel/objects/obex_private.h"
 
 #include <atomic>
-#include <vector>
 
 // A "dll" record: a connection of an outlet (w1 the receiver, w2 the cached
 // method) or an entry of an inlet's feeding list (w1 the connection, w2 the
@@ -77,18 +77,7 @@ struct kiv_inlet_rec {
 
 // Class records (made on first use).
 kiv_class *outlet_class();
-kiv_class *dll_class();
 kiv_class *inlet_class();
-
-// intin, floatin and outlet_insert_after for an owner the caller has just
-// allocated (live, and no small-header object): not checked again.
-void *intin_live(void *owner, short n);
-void *floatin_live(void *owner, short n);
-void *outlet_insert_after_live(void *owner, kiv_symbol *type, void *previous);
-
-// True when x is a live inlet record / outlet record.
-bool is_inlet_record(void *x);
-bool is_outlet_record(void *x);
 
 // The answer of a live inlet record x's "checkin" method ck for type t
 // when ck is the record's own and the record is typed (it then runs
@@ -113,48 +102,6 @@ void outlet_lock(void *owner);
 // walk finite).
 bool outlet_no_sends();
 void outlet_unlock(void *owner);
-// The same lock, found once for a caller that enters and leaves it itself.
-kiv_critical connection_lock(void *owner);
-// outlet_add of an outlet record, under lock, its owner's connection lock as
-// found by the caller. ordered, when given, says whether the connection is
-// the outlet's only one while no send runs: a sort would leave it as it is.
-// untouched, when given, says whether nothing of the receiver's was called
-// (no "checkin" ran): what the caller found live is live still.
-int outlet_add_under(kiv_outlet *o, void *receiver, kiv_critical lock, bool *ordered = nullptr,
-                     bool *untouched = nullptr);
-// outlet_sortconnections of an outlet record, under its owner's connection
-// lock as found by the caller (with the connection order, in the boxes).
-void outlet_sort_under(kiv_outlet *o, kiv_critical lock);
-
-// The chains and connection lists as the boxes and cords read and rearrange
-// them (outlet_chains.cpp).
-// The outlet record to the right of o, or null.
-kiv_outlet *outlet_next(const kiv_outlet *o);
-// The inlet record that relays into o (a subpatcher's port), or null; and setting it.
-void *outlet_relay(const kiv_outlet *o);
-void outlet_setrelay(kiv_outlet *o, void *relay);
-// True when a connection of o that is not removed goes to receiver.
-bool outlet_connects(const kiv_outlet *o, void *receiver);
-// The place of receiver among o's connections that are not removed (-1 when
-// it is none of them); their number in *count when count is given.
-kiv_int32 outlet_connection_index(const kiv_outlet *o, void *receiver, kiv_int32 *count);
-// Appends the outlet records that feed a live inlet record, in the order of
-// its feeding list.
-void inlet_feeding_outlets(void *inlet, std::vector<kiv_outlet *> &out);
-// Puts at[k] = the index in receivers (o's connections' receivers, n of them
-// in their present order) of the connection to come k-th.
-using kiv_connection_order = void (*)(void *ctx, void *const *receivers, size_t n, size_t *at);
-// Rebuilds the order of o's connections under its owner's connection lock as
-// found by the caller, while no send walks any outlet: false, with nothing
-// done, when one does; true when rebuilt or when one record or none stands.
-bool outlet_reorder_under(kiv_outlet *o, kiv_critical lock, kiv_connection_order order, void *ctx);
-// A record's place in its chain (smaller to the left).
-using kiv_chain_key = double (*)(void *ctx, void *record);
-// Takes r (o) out of obj's inlet (outlet) chain and puts it back before the
-// first record whose key is not below its own; the owner's extension store
-// stays with the head of the inlet chain.
-void inlet_chain_place(kiv_object *obj, kiv_inlet *r, kiv_chain_key key, void *ctx);
-void outlet_chain_place(kiv_object *obj, kiv_outlet *o, kiv_chain_key key, void *ctx);
 
 // Internals the tests drive.
 KIV_BEGIN_DECLS
