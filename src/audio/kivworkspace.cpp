@@ -9,7 +9,7 @@
 #include <kiv/kiv_symbol.h>
 
 #include "app/app_receiver.h"
-#include "kernel/objects/class_private.h"
+#include "kernel/builtin.h"
 
 #include <cstdio>
 

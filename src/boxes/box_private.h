@@ -8,7 +8,7 @@
 #include <kiv/kiv_sysmem.h>
 
 #include "containers/record_out.h"
-#include "kernel/objects/class_private.h"
+#include "kernel/builtin.h"
 
 #include <memory>
 #include <string>

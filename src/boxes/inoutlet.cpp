@@ -16,7 +16,7 @@
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_translation.h>
 
-#include "kernel/flow/outlet_private.h"
+#include "kernel/builtin.h"
 #include "patcher/attr_table.h"
 #include "patcher/patcher_private.h"
 

@@ -19,9 +19,7 @@
 #include <kiv/kiv_systhread.h>
 
 #include "boxes/box_seams.h"
-#include "kernel/objects/method_gen.h"
-#include "kernel/objects/obex_private.h"
-#include "kernel/flow/outlet_private.h"
+#include "kernel/builtin.h"
 #include "patcher/patcher_private.h"
 #include "system/thread_block.h"
 

@@ -20,9 +20,7 @@
 #include "containers/dictionary_private.h"
 #include "graphics/styles/style_private.h"
 #include "containers/hashtab_private.h"
-#include "kernel/attributes/attr_private.h"
-#include "kernel/objects/obex_private.h"
-#include "kernel/objects/objlive.h"
+#include "kernel/builtin.h"
 #include "system/thread_block.h"
 #include "patcher/patcher_private.h"
 

@@ -22,12 +22,7 @@
 #include "graphics/fills/fill_internal.h"
 #include "graphics/styles/style_private.h"
 #include "containers/hashtab_private.h"
-#include "kernel/attributes/attr_generation.h"
-#include "kernel/attributes/attr_private.h"
-#include "kernel/objects/class_private.h"
-#include "kernel/objects/obex_private.h"
-#include "kernel/objects/objlive.h"
-#include "kernel/flow/method_memo.h"
+#include "kernel/builtin.h"
 #include "patcher/patcher_private.h"
 
 #include <cstring>

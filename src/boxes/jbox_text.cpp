@@ -23,7 +23,7 @@
 
 #include "boxes/box_seams.h"
 #include "graphics/styles/style_private.h"
-#include "kernel/objects/obex_private.h"
+#include "kernel/builtin.h"
 #include "patcher/patcher_private.h"
 
 #include <algorithm>

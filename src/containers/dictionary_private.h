@@ -19,7 +19,7 @@
 #include <kiv/kiv_linklist.h>
 #include <kiv/kiv_systhread.h>
 
-#include "kernel/objects/object_maker.h"
+#include "kernel/builtin.h"
 
 #include <atomic>
 #include <cstddef>

@@ -19,8 +19,7 @@
 #include <kiv/kiv_sysmem.h>
 #include <kiv/kiv_attr.h>
 
-#include "kernel/objects/class_private.h"
-#include "kernel/symbols/kernel_syms.h"
+#include "kernel/builtin.h"
 #include "objects/loadbang_seams.h"
 #include "objects/objects_util.h"
 #include "patcher/box_walk.h"

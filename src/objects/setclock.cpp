@@ -26,10 +26,7 @@
 #include <kiv/kiv_systhread.h>
 #include <kiv/kiv_systime.h>
 
-#include "kernel/objects/class_private.h"
-#include "kernel/symbols/kernel_syms.h"
-#include "kernel/flow/outlet_convert.h"
-#include "kernel/scheduler/sched_private.h"
+#include "kernel/builtin.h"
 
 #include <atomic>
 #include <cmath>

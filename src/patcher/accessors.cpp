@@ -11,11 +11,10 @@
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 
-#include "kernel/objects/class_private.h"
+#include "kernel/builtin.h"
 #include "patcher/box_walk.h"
 #include "patcher/doubles.h"
 #include "boxes/box_private.h"
-#include "kernel/attributes/attr_private.h"
 
 #include <cmath>
 #include <cstring>

@@ -27,7 +27,7 @@
 #include "app/prefs/defaults_internal.h"
 #include "app/prefs/prefs_internal.h"
 #include "files/files_classes.h"
-#include "kernel/step_recorder.h"
+#include "kernel/builtin.h"
 #include "platform/posix_folders.h"
 
 #include <dlfcn.h>

@@ -9,7 +9,7 @@
 #include "graphics/context/jgraphics_private.h"
 #include "graphics/graphics_convert.h"
 #include "graphics/input/jinput_internal.h"
-#include "kernel/objects/class_private.h"
+#include "kernel/builtin.h"
 #include "patcher/patcher_private.h"
 
 #include <kiv/kiv_common_symbols.h>

@@ -17,8 +17,7 @@
 
 #include "boxes/box_private.h"
 #include "graphics/fills/fill_internal.h"
-#include "kernel/objects/class_private.h"
-#include "kernel/objects/obex_private.h"
+#include "kernel/builtin.h"
 
 #include <vector>
 

@@ -9,7 +9,7 @@
 // once all its data bytes have arrived (also across packets), and any status
 // byte ends system exclusive. A packet of one real-time byte goes to the
 // real-time inputs only; every other packet goes whole to the raw inputs.
-#include "kernel/scheduler/sched_private.h"
+#include "kernel/builtin.h"
 
 #include "objects/midi/sched_midi.h"
 

@@ -10,8 +10,7 @@
 #include <kiv/kiv_outlet.h>
 #include <kiv/kiv_symbol.h>
 
-#include "kernel/objects/class_private.h"
-#include "kernel/flow/outlet_private.h"
+#include "kernel/builtin.h"
 #include "patcher/attr_table.h"
 #include "patcher/cords/cord_seams.h"
 #include "patcher/patcher_private.h"

@@ -26,11 +26,8 @@
 
 #include "boxes/box_private.h"
 #include "containers/dictionary_private.h"
-#include "kernel/objects/class_private.h"
-#include "kernel/objects/objlive.h"
-#include "kernel/flow/outlet_private.h"
+#include "kernel/builtin.h"
 #include "patcher/attr_table.h"
-#include "kernel/flow/method_memo.h"
 #include "patcher/cords/cord_seams.h"
 #include "patcher/patcher_private.h"
 

@@ -10,7 +10,7 @@
 #include "graphics/context/jgraphics_internal.h"
 #include "graphics/context/jgraphics_private.h"
 #include "graphics/input/jinput_internal.h"
-#include "kernel/objects/class_private.h"
+#include "kernel/builtin.h"
 
 #include <kiv/kiv_common_symbols.h>
 #include <kiv/kiv_object.h>
