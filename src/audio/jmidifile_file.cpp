@@ -9,7 +9,7 @@
 #include <kiv/kiv_path.h>
 
 #include "files/path_files_min.h"
-#include "kernel/buffers/binbuf_private.h"
+#include "kernel/builtin.h"
 #include "platform/toolkit_text.h"
 
 #include <algorithm>

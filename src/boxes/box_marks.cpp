@@ -8,8 +8,7 @@
 #include <kiv/kiv_style.h>
 
 #include "containers/hashtab_shared.h"
-#include "kernel/attributes/attr_generation.h"
-#include "kernel/attributes/attr_private.h"
+#include "kernel/builtin.h"
 
 #include <mutex>
 #include <unordered_map>

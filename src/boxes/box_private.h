@@ -9,7 +9,7 @@
 
 #include "boxes/box_shared.h"
 #include "containers/record_out.h"
-#include "kernel/objects/class_private.h"
+#include "kernel/builtin.h"
 
 #include <memory>
 #include <string>

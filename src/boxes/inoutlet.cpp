@@ -16,7 +16,7 @@
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_translation.h>
 
-#include "kernel/flow/outlet_private.h"
+#include "kernel/builtin.h"
 #include "patcher/attr_table.h"
 #include "patcher/patcher_shared.h"
 
@@ -200,13 +200,13 @@ void *port_new(kiv_class *c, kiv_atom_long ac, kiv_atom *av)
             x->port = o;
             void *relay = o ? inlet_append(x, o, nullptr, nullptr) : nullptr;
             if (o)
-                o->feeding = relay;
+                outlet_setrelay(o, relay);
         } else {
             auto *o = static_cast<kiv_outlet *>(outlet_new(x, nullptr));
             void *relay = o ? inlet_append(x->patcher, o, nullptr, nullptr) : nullptr;
             x->port = relay;
             if (o)
-                o->feeding = relay;
+                outlet_setrelay(o, relay);
         }
         jbox_refreshlets(&x->box);
         if (kiv_jbox *owner = enclosing(x))

@@ -17,9 +17,7 @@
 
 #include "boxes/box_seams.h"
 #include "containers/dictionary_shared.h"
-#include "kernel/attributes/attr_generation.h"
-#include "kernel/attributes/attr_private.h"
-#include "kernel/objects/obex_private.h"
+#include "kernel/builtin.h"
 #include "patcher/attr_table.h"
 #include "patcher/patcher_shared.h"
 

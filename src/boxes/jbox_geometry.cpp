@@ -6,7 +6,7 @@
 #include <kiv/kiv_patcher.h>
 #include <kiv/kiv_symbol.h>
 
-#include "kernel/objects/objlive.h"
+#include "kernel/builtin.h"
 #include "patcher/patcher_shared.h"
 
 #include <algorithm>

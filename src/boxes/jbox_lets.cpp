@@ -19,9 +19,7 @@
 #include <kiv/kiv_systhread.h>
 
 #include "boxes/box_seams.h"
-#include "kernel/objects/method_gen.h"
-#include "kernel/objects/obex_private.h"
-#include "kernel/flow/outlet_private.h"
+#include "kernel/builtin.h"
 #include "patcher/patcher_shared.h"
 #include "system/thread_block.h"
 
@@ -94,10 +92,7 @@ bool connected(void *outlet, void *receiver)
     auto *o = static_cast<kiv_outlet *>(outlet);
     if (!o || !receiver)
         return false;
-    for (kiv_dll *c = o->head.load(); c; c = c->next.load())
-        if (!c->dead.load() && c->w1 == receiver)
-            return true;
-    return false;
+    return outlet_connects(o, receiver);
 }
 
 // The port box of a subpatcher's inlet record (the inlet box whose outlet it
@@ -111,13 +106,24 @@ kiv_jbox *port_box_of_inlet(void *inlet)
 kiv_jbox *port_box_of_outlet(void *outlet)
 {
     auto *o = static_cast<kiv_outlet *>(outlet);
-    void *relay = o ? o->feeding : nullptr;
+    void *relay = o ? outlet_relay(o) : nullptr;
     return relay && is_inlet_record(relay) ? box_cast(inlet_owner(relay)) : nullptr;
 }
 
 double port_x(kiv_jbox *port)
 {
     return port ? port->b_patching_rect.x : 0.0;
+}
+
+// The places of a subpatcher's inlet and outlet records in their chains.
+double inlet_port_x(void *, void *inlet)
+{
+    return port_x(port_box_of_inlet(inlet));
+}
+
+double outlet_port_x(void *, void *outlet)
+{
+    return port_x(port_box_of_outlet(outlet));
 }
 
 // ---- positions for the connection order ----
@@ -163,46 +169,27 @@ double order_cmp(const Place &a, const Place &b)
 
 void sort_deferred(void *, kiv_symbol *, short ac, kiv_atom *av);
 
+// The connection order: each receiver after those it does not lie left of
+// (or, at the same whole x, above), in the order found.
+void order_by_place(void *, void *const *receivers, size_t n, size_t *at)
+{
+    std::vector<std::pair<size_t, Place>> sorted;
+    sorted.reserve(n);
+    for (size_t i = 0; i < n; i++) {
+        Place pc = receiver_place(receivers[i]);
+        auto it = sorted.begin();
+        while (it != sorted.end() && order_cmp(it->second, pc) <= 0)
+            ++it;
+        sorted.insert(it, {i, pc});
+    }
+    for (size_t k = 0; k < n; k++)
+        at[k] = sorted[k].first;
+}
+
 // True when the order was rebuilt (or there was nothing to do).
 bool sort_now(kiv_outlet *o, kiv_critical lock)
 {
-    critical_enter(lock);
-    if (!outlet_no_sends()) {
-        critical_exit(lock);
-        return false;
-    }
-    // none or one record, already unlinked at both ends: the order stands
-    if (kiv_dll *h = o->head.load(); !h || (!h->next.load() && !h->prev.load())) {
-        critical_exit(lock);
-        return true;
-    }
-    std::vector<kiv_dll *> old;
-    for (kiv_dll *c = o->head.load(); c; c = c->next.load())
-        old.push_back(c);
-    std::vector<std::pair<kiv_dll *, Place>> sorted;
-    sorted.reserve(old.size());
-    for (kiv_dll *c : old) {
-        Place pc = receiver_place(c->w1);
-        auto at = sorted.begin();
-        while (at != sorted.end() && order_cmp(at->second, pc) <= 0)
-            ++at;
-        sorted.insert(at, {c, pc});
-    }
-    // Relinked from the tail: a send that starts meanwhile may see a record
-    // twice or miss one, but every link it follows leads to the end.
-    kiv_dll *next = nullptr;
-    for (auto it = sorted.rbegin(); it != sorted.rend(); ++it) {
-        it->first->next.store(next);
-        next = it->first;
-    }
-    kiv_dll *prev = nullptr;
-    for (auto &e : sorted) {
-        e.first->prev.store(prev);
-        prev = e.first;
-    }
-    o->head.store(sorted.empty() ? nullptr : sorted.front().first);
-    critical_exit(lock);
-    return true;
+    return outlet_reorder_under(o, lock, order_by_place, nullptr);
 }
 
 void sort_deferred(void *, kiv_symbol *, short ac, kiv_atom *av)
@@ -268,7 +255,7 @@ extern "C" KIV_EXPORT void *jbox_getoutlet(kiv_jbox *b, kiv_atom_long index)
         return nullptr;
     kiv_outlet *o = outlet_head(b);
     while (o && index-- > 0)
-        o = o->next;
+        o = outlet_next(o);
     return o;
 }
 
@@ -280,7 +267,7 @@ extern "C" KIV_EXPORT kiv_atom_long jbox_countinlets(kiv_jbox *b)
 extern "C" KIV_EXPORT kiv_atom_long jbox_countoutlets(kiv_jbox *b)
 {
     kiv_atom_long n = 0;
-    for (kiv_outlet *o = b ? outlet_head(b) : nullptr; o; o = o->next)
+    for (kiv_outlet *o = b ? outlet_head(b) : nullptr; o; o = outlet_next(o))
         n++;
     return n;
 }
@@ -398,7 +385,7 @@ extern "C" KIV_EXPORT void outlet_sortconnections(void *outlet)
 {
     auto *o = static_cast<kiv_outlet *>(outlet);
     if (o && is_outlet_record(o))
-        outlet_sort_under(o, connection_lock(o->owner));
+        outlet_sort_under(o, connection_lock(outlet_owner(o)));
 }
 
 extern "C" KIV_EXPORT kiv_symbol *outlet_resolvesource(void *outlet, void **owner, kiv_int32 *index)
@@ -407,32 +394,30 @@ extern "C" KIV_EXPORT kiv_symbol *outlet_resolvesource(void *outlet, void **owne
     if (!o || !is_outlet_record(o))
         return nullptr;
     std::unordered_set<kiv_outlet *> visited; // filled once a relay is followed
-    while (void *relay = o->feeding) {
+    std::vector<kiv_outlet *> feeding;
+    while (void *relay = outlet_relay(o)) {
         if (visited.empty())
             visited.insert(o);
         if (!is_inlet_record(relay))
             return nullptr;
-        kiv_outlet *source = nullptr;
-        for (auto *e = static_cast<kiv_dll *>(static_cast<kiv_inlet *>(relay)->i_feeding); e; e = e->next.load())
-            if (e->w2 && is_outlet_record(e->w2)) {
-                source = static_cast<kiv_outlet *>(e->w2);
-                break;
-            }
+        feeding.clear();
+        inlet_feeding_outlets(relay, feeding);
+        kiv_outlet *source = feeding.empty() ? nullptr : feeding.front();
         // a loop of relays (a subpatcher feeding itself) names no type
         if (!source || !visited.insert(source).second)
             return nullptr;
         o = source;
         if (owner)
-            *owner = o->owner;
+            *owner = outlet_owner(o);
     }
     if (index) {
         int16_t n = 0;
-        if (auto *own = static_cast<kiv_object *>(o->owner))
-            for (kiv_outlet *x = own->o_outlet; x && x != o; x = x->next)
+        if (auto *own = static_cast<kiv_object *>(outlet_owner(o)))
+            for (kiv_outlet *x = own->o_outlet; x && x != o; x = outlet_next(x))
                 n++;
         *index = kiv_int32(n);
     }
-    return o->type;
+    return outlet_type(o);
 }
 
 // ---- keeping the chains ----
@@ -460,23 +445,7 @@ extern "C" KIV_EXPORT void jbox_placeinlet(kiv_jbox *owner, void *inlet)
     auto *r = static_cast<kiv_inlet *>(inlet);
     if (r->i_owner != obj)
         return;
-    void *obex = obj->o_inlet ? obj->o_inlet->i_obex : nullptr;
-    if (obj->o_inlet)
-        obj->o_inlet->i_obex = nullptr;
-    kiv_inlet **link = &obj->o_inlet;
-    while (*link && *link != r)
-        link = &(*link)->i_next;
-    if (*link)
-        *link = r->i_next;
-    r->i_next = nullptr;
-    const double x = port_x(port_box_of_inlet(r));
-    link = &obj->o_inlet;
-    while (*link && port_x(port_box_of_inlet(*link)) < x)
-        link = &(*link)->i_next;
-    r->i_next = *link;
-    *link = r;
-    if (obj->o_inlet)
-        obj->o_inlet->i_obex = obex;
+    inlet_chain_place(obj, r, inlet_port_x, nullptr);
     jbox_refreshlets(owner);
 }
 
@@ -486,20 +455,9 @@ extern "C" KIV_EXPORT void jbox_placeoutlet(kiv_jbox *owner, void *outlet)
         return;
     auto *obj = static_cast<kiv_object *>(owner->b_object);
     auto *o = static_cast<kiv_outlet *>(outlet);
-    if (o->owner != obj)
+    if (outlet_owner(o) != obj)
         return;
-    kiv_outlet **link = &obj->o_outlet;
-    while (*link && *link != o)
-        link = &(*link)->next;
-    if (*link)
-        *link = o->next;
-    o->next = nullptr;
-    const double x = port_x(port_box_of_outlet(o));
-    link = &obj->o_outlet;
-    while (*link && port_x(port_box_of_outlet(*link)) < x)
-        link = &(*link)->next;
-    o->next = *link;
-    *link = o;
+    outlet_chain_place(obj, o, outlet_port_x, nullptr);
     jbox_refreshlets(owner);
 }
 

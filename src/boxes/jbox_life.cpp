@@ -20,9 +20,7 @@
 #include "containers/dictionary_shared.h"
 #include "graphics/styles/style_shared.h"
 #include "containers/hashtab_shared.h"
-#include "kernel/attributes/attr_private.h"
-#include "kernel/objects/obex_private.h"
-#include "kernel/objects/objlive.h"
+#include "kernel/builtin.h"
 #include "system/thread_block.h"
 #include "patcher/patcher_shared.h"
 

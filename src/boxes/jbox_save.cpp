@@ -22,12 +22,7 @@
 #include "graphics/fills/fill_shared.h"
 #include "graphics/styles/style_shared.h"
 #include "containers/hashtab_shared.h"
-#include "kernel/attributes/attr_generation.h"
-#include "kernel/attributes/attr_private.h"
-#include "kernel/objects/class_private.h"
-#include "kernel/objects/obex_private.h"
-#include "kernel/objects/objlive.h"
-#include "patcher/method_memo.h"
+#include "kernel/builtin.h"
 #include "patcher/patcher_shared.h"
 
 #include <cstring>

@@ -22,7 +22,7 @@
 #include <kiv/kiv_systhread.h>
 
 #include "boxes/box_seams.h"
-#include "kernel/objects/obex_private.h"
+#include "kernel/builtin.h"
 #include "patcher/patcher_shared.h"
 
 #include <algorithm>

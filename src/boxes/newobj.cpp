@@ -24,10 +24,7 @@
 
 #include "boxes/box_private.h"
 #include "containers/dictionary_attr.h"
-#include "kernel/attributes/attr_private.h"
-#include "kernel/flow/dispatch.h"
-#include "kernel/objects/obex_private.h"
-#include "kernel/objects/objlive.h"
+#include "kernel/builtin.h"
 #include "patcher/attr_table.h"
 #include "patcher/patcher_shared.h"
 #include "system/thread_block.h"

@@ -16,10 +16,7 @@
 
 #include "boxes/box_private.h"
 #include "containers/dictionary_shared.h"
-#include "kernel/objects/class_private.h"
-#include "kernel/objects/method_gen.h"
-#include "kernel/objects/obex_private.h"
-#include "kernel/attributes/attr_private.h"
+#include "kernel/builtin.h"
 
 #include <algorithm>
 #include <cstring>

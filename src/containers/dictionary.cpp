@@ -4,12 +4,7 @@
 #include "containers/container_seams.h"
 #include "containers/dictionary_seams.h"
 #include "containers/method_cast.h"
-#include "kernel/buffers/atomarray_private.h"
-#include "kernel/objects/class_private.h"
-#include "kernel/objects/object_fill.h"
-#include "kernel/objects/object_free.h"
-#include "kernel/objects/objlive.h"
-#include "kernel/symbols/string_seam.h"
+#include "kernel/builtin.h"
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_common_symbols.h>

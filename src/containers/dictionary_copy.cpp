@@ -3,7 +3,7 @@
 #include "containers/dictionary_seams.h"
 
 #include "containers/dictionary_attr.h"
-#include "kernel/attributes/attr_private.h"
+#include "kernel/builtin.h"
 #include "system/sysmem_slab.h"
 #include "system/thread_block.h"
 

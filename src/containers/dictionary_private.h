@@ -9,7 +9,7 @@
 #include <kiv/kiv_systhread.h>
 
 #include "containers/dictionary_shared.h"
-#include "kernel/objects/object_maker.h"
+#include "kernel/builtin.h"
 
 #include <atomic>
 #include <cstddef>

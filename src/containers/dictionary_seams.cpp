@@ -13,11 +13,7 @@
 
 #include "containers/dictionary_private.h"
 #include "containers/hashtab_private.h"
-#include "kernel/attributes/attr_private.h"
-#include "kernel/objects/class_private.h"
-#include "kernel/objects/method_gen.h"
-#include "kernel/objects/obex_private.h"
-#include "kernel/objects/objlive.h"
+#include "kernel/builtin.h"
 #include "patcher/patcher_private.h"
 #include "system/sysmem_slab.h"
 #include "system/thread_block.h"

@@ -16,8 +16,7 @@
 #include "containers/container_seams.h"
 #include "containers/linklist_private.h"
 #include "containers/method_cast.h"
-#include "kernel/objects/class_private.h"
-#include "kernel/objects/varwords.h"
+#include "kernel/builtin.h"
 #include "system/sysmem_internal.h"
 
 #include <kiv/kiv_class.h>

@@ -28,10 +28,7 @@
 #include "containers/dictionary_private.h"
 #include "containers/json_document.h"
 #include "containers/method_cast.h"
-#include "kernel/buffers/atomarray_private.h"
-#include "kernel/objects/objlive.h"
-#include "kernel/symbols/string_seam.h"
-#include "kernel/symbols/symbol_table.h"
+#include "kernel/builtin.h"
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_json.h>

@@ -8,7 +8,7 @@
 #include "containers/dictionary_private.h"
 #include "containers/json_stream.h"
 #include "containers/method_cast.h"
-#include "kernel/objects/class_private.h"
+#include "kernel/builtin.h"
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_object.h>

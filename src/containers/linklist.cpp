@@ -6,7 +6,7 @@
 #include "containers/container_classes.h"
 #include "containers/container_seams.h"
 #include "containers/method_cast.h"
-#include "kernel/objects/varwords.h"
+#include "kernel/builtin.h"
 #include "system/sysmem_slab.h"
 
 #include <kiv/kiv_class.h>

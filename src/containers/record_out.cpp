@@ -4,7 +4,7 @@
 #include "containers/dictionary_attr.h"
 #include "containers/dictionary_private.h"
 #include "containers/json_stream.h"
-#include "kernel/objects/object_free.h"
+#include "kernel/builtin.h"
 
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_sysmem.h>

@@ -5,7 +5,7 @@
 #include <kiv/kiv_path.h>
 #include <kiv/kiv_sysfile.h>
 
-#include "kernel/symbols/cformat.h"
+#include "kernel/builtin.h"
 #include "system/sysfile_text.h"
 
 #include <atomic>

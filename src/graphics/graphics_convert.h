@@ -3,7 +3,7 @@
 // patches never reach an undefined conversion.
 #pragma once
 
-#include "kernel/symbols/atom_quick.h"
+#include "kernel/builtin.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,7 +7,7 @@
 #include <kiv/kiv_legacy.h>
 #include <kiv/kiv_symbol.h>
 
-#include "kernel/objects/class_private.h"
+#include "kernel/builtin.h"
 #include "objects/objects_classes.h"
 #include "objects/seq_classes.h"
 

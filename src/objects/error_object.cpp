@@ -22,8 +22,7 @@
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_systhread.h>
 
-#include "kernel/objects/class_private.h"
-#include "kernel/symbols/kernel_syms.h"
+#include "kernel/builtin.h"
 #include "objects/error_internal.h"
 #include "system/critical_guard.h"
 

@@ -11,7 +11,7 @@
 #include <kiv/kiv_sysmem.h>
 
 #include "boxes/bogus.h"
-#include "kernel/objects/class_private.h"
+#include "kernel/builtin.h"
 #include "objects/creator_messages.h"
 #include "objects/objects_init.h"
 #include "patcher/patcher_shared.h"

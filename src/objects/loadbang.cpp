@@ -7,8 +7,7 @@
 #include <kiv/kiv_outlet.h>
 #include <kiv/kiv_symbol.h>
 
-#include "kernel/objects/class_private.h"
-#include "kernel/symbols/kernel_syms.h"
+#include "kernel/builtin.h"
 #include "objects/loadbang_seams.h"
 #include "objects/objects_util.h"
 #include "platform/keystate.h"

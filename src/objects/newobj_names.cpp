@@ -9,7 +9,7 @@
 #include <kiv/kiv_sysmem.h>
 
 #include <kiv/kiv_jbox.h>
-#include "kernel/objects/registry.h"
+#include "kernel/builtin.h"
 
 #include <cstring>
 #include <vector>

@@ -2,7 +2,7 @@
 // after the kernel's own classes.
 #include "objects/objects_init.h"
 
-#include "kernel/buffers/buffers_classes.h"
+#include "kernel/builtin.h"
 #include "objects/error_internal.h"
 #include "objects/midi/midi_private.h"
 #include "objects/objects_classes.h"

@@ -12,9 +12,7 @@
 #include <kiv/kiv_receiver.h>
 #include <kiv/kiv_symbol.h>
 
-#include "kernel/objects/class_private.h"
-#include "kernel/symbols/kernel_syms.h"
-#include "kernel/flow/outlet_private.h"
+#include "kernel/builtin.h"
 #include "objects/objects_util.h"
 
 #include <array>

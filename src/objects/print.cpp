@@ -21,9 +21,7 @@
 #include <kiv/kiv_sysmem.h>
 #include <kiv/kiv_translation.h>
 
-#include "kernel/symbols/cformat.h"
-#include "kernel/objects/class_private.h"
-#include "kernel/symbols/kernel_syms.h"
+#include "kernel/builtin.h"
 #include "objects/objects_classes.h"
 #include "objects/objects_util.h"
 #include "objects/print_seams.h"

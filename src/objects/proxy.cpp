@@ -12,11 +12,7 @@
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_symbol.h>
 
-#include "kernel/objects/class_private.h"
-#include "kernel/symbols/kernel_syms.h"
-#include "kernel/objects/method_gen.h"
-#include "kernel/objects/obex_private.h"
-#include "kernel/objects/objlive.h"
+#include "kernel/builtin.h"
 #include "objects/proxy_internal.h"
 
 #include <atomic>

@@ -11,9 +11,7 @@
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 
-#include "kernel/objects/class_private.h"
-#include "kernel/symbols/kernel_syms.h"
-#include "kernel/objects/registration_private.h"
+#include "kernel/builtin.h"
 #include "objects/objects_classes.h"
 #include "objects/objects_util.h"
 

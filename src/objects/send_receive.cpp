@@ -18,8 +18,7 @@
 #include <kiv/kiv_through.h>
 #include <kiv/kiv_translation.h>
 
-#include "kernel/objects/class_private.h"
-#include "kernel/symbols/kernel_syms.h"
+#include "kernel/builtin.h"
 #include "objects/named_box_seams.h"
 #include "objects/objects_classes.h"
 #include "objects/objects_util.h"

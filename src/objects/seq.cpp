@@ -8,9 +8,7 @@
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_symbol.h>
 
-#include "kernel/objects/class_private.h"
-#include "kernel/symbols/kernel_syms.h"
-#include "kernel/flow/outlet_convert.h"
+#include "kernel/builtin.h"
 
 #include <cstdio>
 #include <mutex>

@@ -17,7 +17,7 @@
 #include <kiv/kiv_systhread.h>
 
 #include "files/path_files_min.h"
-#include "kernel/flow/outlet_convert.h"
+#include "kernel/builtin.h"
 
 #include <cmath>
 #include <cstdio>

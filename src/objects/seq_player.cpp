@@ -11,7 +11,7 @@
 #include <kiv/kiv_sched.h>
 #include <kiv/kiv_symbol.h>
 
-#include "kernel/flow/outlet_convert.h"
+#include "kernel/builtin.h"
 
 #include <cmath>
 #include <cstdint>

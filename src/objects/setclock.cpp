@@ -26,10 +26,7 @@
 #include <kiv/kiv_systhread.h>
 #include <kiv/kiv_systime.h>
 
-#include "kernel/objects/class_private.h"
-#include "kernel/symbols/kernel_syms.h"
-#include "kernel/flow/outlet_convert.h"
-#include "kernel/scheduler/sched_private.h"
+#include "kernel/builtin.h"
 
 #include <atomic>
 #include <cmath>
@@ -172,9 +169,10 @@ void run_due(t_setclock *o, double t)
             critical_exit(nullptr);
             break;
         }
-        kiv_clockfn fn = c->fn;
-        void *owner = c->owner;
-        const uint64_t serial = c->owner_serial;
+        kiv_clockfn fn;
+        void *owner;
+        uint64_t serial;
+        clock_target_locked(c, &fn, &owner, &serial);
         o->time.store(due);
         clock_waitlist_unlock();
         if (fn && (!serial || object_islive(owner, serial)))
@@ -195,8 +193,7 @@ void advance_to(t_setclock *o, double t)
         const double jump = t - o->time.load();
         if (jump > kJump || jump < -kJump) {
             clock_waitlist_lock();
-            for (kiv_clock *c = o->clients.head; c; c = c->waitnext)
-                c->waitdue = jump; // all become due
+            clock_waitlist_setdue_locked(&o->clients, jump); // all become due
             clock_waitlist_unlock();
         }
         o->time.store(t);
@@ -479,8 +476,12 @@ void *m_dblclick(t_setclock *x)
     };
     std::vector<Line> lines;
     clock_waitlist_lock();
-    for (kiv_clock *c = o->clients.head; c; c = c->waitnext)
-        lines.push_back({c->waitdue, c->fn, c->owner});
+    clock_waitlist_each_locked(
+        &o->clients,
+        [](void *to, double due, kiv_clockfn fn, void *owner) {
+            static_cast<std::vector<Line> *>(to)->push_back({due, fn, owner});
+        },
+        &lines);
     clock_waitlist_unlock();
     object_post(x, "setclock %s at %.4f:", o->name ? o->name->name : "system clock", o->time.load());
     long i = 0;

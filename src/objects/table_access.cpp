@@ -5,8 +5,7 @@
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_table.h>
 
-#include "kernel/objects/class_private.h"
-#include "kernel/objects/objlive.h"
+#include "kernel/builtin.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <kiv/kiv_toolfile.h>
 
 #include "files/path_files_min.h"
-#include "kernel/buffers/buffers_classes.h"
+#include "kernel/builtin.h"
 
 #include <algorithm>
 #include <cstring>

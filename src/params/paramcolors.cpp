@@ -13,8 +13,7 @@
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 
-#include "kernel/symbols/cformat.h"
-#include "kernel/objects/class_private.h"
+#include "kernel/builtin.h"
 #include "params/params_seams.h"
 
 #include <initializer_list>

@@ -11,10 +11,9 @@
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 
-#include "kernel/objects/class_private.h"
+#include "kernel/builtin.h"
 #include "patcher/box_walk.h"
 #include "patcher/doubles.h"
-#include "kernel/attributes/attr_private.h"
 
 #include <cmath>
 #include <cstring>

@@ -12,7 +12,7 @@
 #include <kiv/kiv_strutil.h>
 #include <kiv/kiv_symbol.h>
 
-#include "kernel/objects/understands.h"
+#include "kernel/builtin.h"
 
 #include <cstdio>
 #include <cstring>

@@ -5,9 +5,7 @@
 #include <kiv/kiv_class.h>
 #include <kiv/kiv_jbox.h>
 
-#include "kernel/objects/class_private.h"
-#include "kernel/objects/method_gen.h"
-#include "kernel/objects/objlive.h"
+#include "kernel/builtin.h"
 
 #include <cstdint>
 #include <vector>

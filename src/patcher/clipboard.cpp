@@ -9,7 +9,7 @@
 #include <kiv/kiv_sysmem.h>
 
 #include "containers/compressed_text.h"
-#include "kernel/objects/class_private.h"
+#include "kernel/builtin.h"
 #include "patcher/clipboard_seams.h"
 
 #include <cstring>

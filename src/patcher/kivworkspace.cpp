@@ -8,7 +8,7 @@
 #include <kiv/kiv_qelem.h>
 #include <kiv/kiv_symbol.h>
 
-#include "kernel/objects/class_private.h"
+#include "kernel/builtin.h"
 
 #include <cstdio>
 

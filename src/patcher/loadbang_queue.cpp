@@ -14,7 +14,7 @@
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_symbol.h>
 
-#include "kernel/objects/class_private.h"
+#include "kernel/builtin.h"
 #include "patcher/box_walk.h"
 #include "patcher/patcher_private.h"
 #include "patcher/patcher_seams.h"

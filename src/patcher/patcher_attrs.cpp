@@ -18,7 +18,7 @@
 #include <kiv/kiv_sysmem.h>
 #include <kiv/kiv_translation.h>
 
-#include "kernel/objects/class_private.h"
+#include "kernel/builtin.h"
 #include "patcher/patcher_seams.h"
 
 #include <cstddef>

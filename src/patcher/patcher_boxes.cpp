@@ -21,9 +21,7 @@
 #include <kiv/kiv_sysmem.h>
 #include <kiv/kiv_systhread.h>
 
-#include "kernel/attributes/attr_private.h"
-#include "kernel/objects/class_private.h"
-#include "kernel/objects/objlive.h"
+#include "kernel/builtin.h"
 #include "patcher/cords/cord_private.h"
 #include "system/thread_block.h"
 

@@ -16,9 +16,7 @@
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 
-#include "kernel/objects/class_private.h"
-#include "kernel/objects/method_gen.h"
-#include "kernel/objects/objlive.h"
+#include "kernel/builtin.h"
 #include "graphics/hooks.h"
 #include "patcher/box_walk.h"
 #include "patcher/controller/jpatchercontroller.h"

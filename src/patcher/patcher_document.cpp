@@ -26,12 +26,7 @@
 #include "containers/dictionary_shared.h"
 #include "containers/json_stream.h"
 #include "containers/record_out.h"
-#include "kernel/attributes/attr_generation.h"
-#include "kernel/attributes/attr_private.h"
-#include "kernel/objects/class_private.h"
-#include "kernel/objects/method_gen.h"
-#include "kernel/objects/object_maker.h"
-#include "kernel/objects/objlive.h"
+#include "kernel/builtin.h"
 #include "system/sysmem_slab.h"
 
 #include <algorithm>

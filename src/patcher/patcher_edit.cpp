@@ -7,7 +7,7 @@
 #include <kiv/kiv_attr.h>
 #include <kiv/kiv_symbol.h>
 
-#include "kernel/objects/class_private.h"
+#include "kernel/builtin.h"
 
 #include <algorithm>
 #include <unordered_set>

@@ -17,7 +17,7 @@
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_symbol.h>
 
-#include "kernel/objects/class_private.h"
+#include "kernel/builtin.h"
 #include "patcher/loadbang_queue.h"
 
 #include <cstdio>

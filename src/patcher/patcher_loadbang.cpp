@@ -14,11 +14,9 @@
 #include <kiv/kiv_notify.h>
 #include <kiv/kiv_symbol.h>
 
-#include "kernel/objects/objlive.h"
-#include "kernel/objects/registration_private.h"
+#include "kernel/builtin.h"
 #include "patcher/loadbang_queue.h"
 #include "patcher/box_walk.h"
-#include "patcher/method_memo.h"
 
 #include <unordered_set>
 #include <vector>

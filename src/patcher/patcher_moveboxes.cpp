@@ -5,7 +5,7 @@
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_symbol.h>
 
-#include "kernel/objects/class_private.h"
+#include "kernel/builtin.h"
 
 #include <unordered_set>
 

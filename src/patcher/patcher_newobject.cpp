@@ -16,8 +16,7 @@
 #include "boxes/box_shared.h"
 #include "containers/dictionary_attr.h"
 #include "containers/dictionary_shared.h"
-#include "kernel/objects/class_private.h"
-#include "kernel/flow/dispatch.h"
+#include "kernel/builtin.h"
 #include "patcher/attr_table.h"
 
 #include <cstring>

@@ -3,7 +3,7 @@
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_symbol.h>
 
-#include "kernel/objects/class_private.h"
+#include "kernel/builtin.h"
 #include "patcher/patcher_private.h"
 
 #include <algorithm>

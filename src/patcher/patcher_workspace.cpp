@@ -8,7 +8,7 @@
 #include <kiv/kiv_symbol.h>
 
 #include "patcher/kivworkspace.h"
-#include "kernel/objects/class_private.h"
+#include "kernel/builtin.h"
 #include "patcher/controller/jpatchercontroller.h"
 #include "patcher/undo/undomanager.h"
 

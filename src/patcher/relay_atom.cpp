@@ -7,7 +7,7 @@
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_symbol.h>
 
-#include "kernel/symbols/cformat.h"
+#include "kernel/builtin.h"
 
 #include <cerrno>
 #include <cstdlib>

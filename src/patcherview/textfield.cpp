@@ -15,12 +15,7 @@
 
 #include "boxes/box_shared.h"
 #include "boxes/box_seams.h"
-#include "kernel/attributes/attr_generation.h"
-#include "kernel/attributes/attr_private.h"
-#include "kernel/objects/class_private.h"
-#include "kernel/objects/method_gen.h"
-#include "kernel/objects/obex_private.h"
-#include "kernel/objects/objlive.h"
+#include "kernel/builtin.h"
 
 #include <algorithm>
 #include <atomic>

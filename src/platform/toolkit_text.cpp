@@ -1,6 +1,6 @@
 #include "platform/toolkit_text.h"
 
-#include "kernel/services/charset_internal.h"
+#include "kernel/builtin.h"
 #include "system/sysfile_text.h"
 
 #include <cstring>

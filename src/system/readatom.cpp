@@ -7,9 +7,8 @@
 #include <kiv/kiv_readatom.h>
 #include <kiv/kiv_symbol.h>
 
-#include "kernel/symbols/cformat.h"
+#include "kernel/builtin.h"
 #include "system/readatom_private.h"
-#include "kernel/symbols/symbol_table.h"
 
 #include <array>
 #include <atomic>

@@ -5,7 +5,7 @@
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 
-#include "kernel/services/charset_internal.h"
+#include "kernel/builtin.h"
 
 #include <algorithm>
 #include <cstdint>

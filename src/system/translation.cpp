@@ -18,8 +18,7 @@
 #include "app/app_receiver.h"
 #include "app/prefs/prefs_internal.h"
 #include "files/files_private.h"
-#include "kernel/services/charset_internal.h"
-#include "kernel/console/post_internal.h"
+#include "kernel/builtin.h"
 #include "platform/posix_folders.h"
 #include "system/translation_internal.h"
 

@@ -22,7 +22,7 @@
 
 #include "app/app_receiver.h"
 #include "files/file_replace.h"
-#include "kernel/objects/class_private.h"
+#include "kernel/builtin.h"
 #include "patcher/patcher_private.h"
 #include "platform/posix_folders.h"
 

@@ -15,7 +15,7 @@
 
 #include "app/app_receiver.h"
 #include "app/receiver/receiver_private.h"
-#include "kernel/objects/class_private.h"
+#include "kernel/builtin.h"
 
 #include <algorithm>
 #include <atomic>

@@ -12,7 +12,7 @@
 #include <kiv/kiv_symbol.h>
 
 #include "containers/dictionary_private.h"
-#include "kernel/objects/class_private.h"
+#include "kernel/builtin.h"
 
 #include <atomic>
 

@@ -26,9 +26,7 @@
 #include <kiv/kiv_systhread.h>
 
 #include "files/external_shared.h"
-#include "kernel/objects/class_private.h"
-#include "kernel/services/fontnum_internal.h"
-#include "kernel/flow/outlet_private.h"
+#include "kernel/builtin.h"
 #include "objects/objects_init.h"
 
 #include <cstddef>

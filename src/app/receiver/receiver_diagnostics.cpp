@@ -25,8 +25,7 @@
 #include <kiv/kiv_systime.h>
 
 #include "files/external_shared.h"
-#include "kernel/objects/class_private.h"
-#include "kernel/objects/registration_private.h"
+#include "kernel/builtin.h"
 #include "platform/posix_sysinfo.h"
 
 #include <kiv/kiv_sched.h>

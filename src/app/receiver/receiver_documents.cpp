@@ -26,7 +26,7 @@
 #include <kiv/kiv_sysfile.h>
 
 #include "files/file_replace.h"
-#include "kernel/objects/class_private.h"
+#include "kernel/builtin.h"
 #include "platform/posix_folders.h"
 #include "platform/posix_launch.h"
 

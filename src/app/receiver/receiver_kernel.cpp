@@ -11,10 +11,7 @@
 #include <kiv/kiv_sched.h>
 #include <kiv/kiv_symbol.h>
 
-#include "kernel/objects/class_private.h"
-#include "kernel/services/finder_internal.h"
-#include "kernel/services/fontnum_internal.h"
-#include "kernel/services/membench_internal.h"
+#include "kernel/builtin.h"
 
 #include <atomic>
 

@@ -12,8 +12,7 @@
 #include <kiv/kiv_sysmem.h>
 #include <kiv/kiv_translation.h>
 
-#include "kernel/objects/class_private.h"
-#include "kernel/objects/registry.h"
+#include "kernel/builtin.h"
 
 #include <algorithm>
 #include <cstring>

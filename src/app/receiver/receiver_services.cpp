@@ -26,8 +26,7 @@
 
 #include "boxes/newobj.h"
 #include "graphics/graphics_seams.h"
-#include "kernel/services/boxcolor_internal.h"
-#include "kernel/objects/class_private.h"
+#include "kernel/builtin.h"
 
 #include <cstring>
 #include <mutex>

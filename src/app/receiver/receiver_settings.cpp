@@ -26,8 +26,7 @@
 #include <kiv/kiv_sysmem.h>
 #include <kiv/kiv_systime.h>
 
-#include "kernel/objects/class_private.h"
-#include "kernel/objects/registration_private.h"
+#include "kernel/builtin.h"
 #include "platform/posix_sysinfo.h"
 
 #include <atomic>

@@ -8,7 +8,7 @@
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_systhread.h>
 
-#include "kernel/console/post_internal.h"
+#include "kernel/builtin.h"
 #include "platform/toolkit_text.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

@@ -11,7 +11,7 @@
 #include <kiv/kiv_sched.h>
 #include <kiv/kiv_symbol.h>
 
-#include "kernel/objects/class_private.h"
+#include "kernel/builtin.h"
 
 #include <juce_events/juce_events.h>
 

@@ -12,8 +12,7 @@
 #include <kiv/kiv_sysmem.h>
 
 #include "containers/dictionary_seams.h"
-#include "kernel/symbols/atomtext_private.h"
-#include "kernel/objects/class_private.h"
+#include "kernel/builtin.h"
 
 #include <cstdarg>
 #include <cstddef>

@@ -28,7 +28,7 @@
 #include "app/prefs/prefs_internal.h"
 #include "audio/audio_classes.h"
 #include "files/files_classes.h"
-#include "kernel/step_recorder.h"
+#include "kernel/builtin.h"
 #include "platform/posix_folders.h"
 
 #include <dlfcn.h>

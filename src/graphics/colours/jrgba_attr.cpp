@@ -7,7 +7,7 @@
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 
-#include "kernel/attributes/attr_private.h"
+#include "kernel/builtin.h"
 
 #include <algorithm>
 #include <cstring>

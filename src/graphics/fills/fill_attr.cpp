@@ -10,7 +10,7 @@
 // applied later on the main thread from a clone taken at once.
 #include "graphics/fills/fill_internal.h"
 #include "graphics/styles/style_private.h"
-#include "kernel/objects/class_private.h"
+#include "kernel/builtin.h"
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_attr.h>
@@ -30,15 +30,15 @@
 
 namespace {
 
-struct AttrSyms {
+struct FillSyms {
     kiv_symbol *fill, *save, *selfsave, *invisible, *paint, *dictattrname, *dictentryname, *bgfillcolor, *bgcolor,
         *jsave, *jsave_internal, *getname, *attr_modified, *type, *color, *set, *dictionary, *long_, *symbol,
         *object, *float32, *float64, *atom;
 };
 
-const AttrSyms &as()
+const FillSyms &as()
 {
-    static const AttrSyms s{gensym("fill"),          gensym("save"),           gensym("selfsave"),
+    static const FillSyms s{gensym("fill"),          gensym("save"),           gensym("selfsave"),
                             gensym("invisible"),     gensym("paint"),          gensym("fill_dictattrname"),
                             gensym("fill_dictentryname"), gensym("bgfillcolor"), gensym("bgcolor"),
                             gensym("jsave"),         gensym("jsave_internal"), gensym("getname"),
@@ -253,12 +253,12 @@ kiv_err add_sym(kiv_class *c, const char *attrname, kiv_symbol *key, kiv_symbol 
 // The entry attributes, in the order they are added.
 struct Entry {
     const char *key;
-    kiv_symbol *AttrSyms::*type;
+    kiv_symbol *FillSyms::*type;
 };
 constexpr Entry kEntries[] = {
-    {"type", &AttrSyms::symbol},       {"color", &AttrSyms::float64},      {"color1", &AttrSyms::float64},
-    {"color2", &AttrSyms::float64},    {"angle", &AttrSyms::float32},      {"proportion", &AttrSyms::float32},
-    {"autogradient", &AttrSyms::float32}, {"pt1", &AttrSyms::float64},     {"pt2", &AttrSyms::float64},
+    {"type", &FillSyms::symbol},       {"color", &FillSyms::float64},      {"color1", &FillSyms::float64},
+    {"color2", &FillSyms::float64},    {"angle", &FillSyms::float32},      {"proportion", &FillSyms::float32},
+    {"autogradient", &FillSyms::float32}, {"pt1", &FillSyms::float64},     {"pt2", &FillSyms::float64},
 };
 
 } // namespace
@@ -353,7 +353,7 @@ extern "C" KIV_EXPORT void fill_applyentries(void *x, kiv_dictionary *d)
 
 extern "C" KIV_EXPORT kiv_err class_attr_setfill(kiv_class *c, const char *attrname, kiv_atom_long flags)
 {
-    const AttrSyms &s = as();
+    const FillSyms &s = as();
     kiv_symbol *name = attrname ? gensym(attrname) : nullptr;
     if (!c || !name || !class_attr_get(c, name))
         return KIV_ERR_GENERIC;

@@ -10,7 +10,7 @@
 #include "graphics/graphics_convert.h"
 #include "graphics/hooks.h"
 #include "graphics/input/jinput_internal.h"
-#include "kernel/objects/class_private.h"
+#include "kernel/builtin.h"
 
 #include <kiv/kiv_common_symbols.h>
 #include <kiv/kiv_linklist.h>

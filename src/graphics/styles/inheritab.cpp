@@ -9,9 +9,7 @@
 #include <kiv/kiv_obex.h>
 #include <kiv/kiv_sysmem.h>
 
-#include "kernel/objects/class_private.h"
-#include "kernel/objects/obex_private.h"
-#include "kernel/objects/objlive.h"
+#include "kernel/builtin.h"
 
 #include <mutex>
 

@@ -18,8 +18,7 @@
 
 #include "graphics/fills/fill_internal.h"
 #include "graphics/hooks.h"
-#include "kernel/objects/class_private.h"
-#include "kernel/objects/obex_private.h"
+#include "kernel/builtin.h"
 
 #include <vector>
 

@@ -19,7 +19,7 @@
 
 #include "containers/dictionary_shared.h"
 #include "graphics/fills/fill_internal.h"
-#include "kernel/objects/class_private.h"
+#include "kernel/builtin.h"
 
 #include <cstddef>
 #include <cstring>

@@ -23,10 +23,7 @@
 
 #include "containers/hashtab_shared.h"
 #include "graphics/fills/fill_internal.h"
-#include "kernel/attributes/attr_private.h"
-#include "kernel/objects/class_private.h"
-#include "kernel/objects/method_gen.h"
-#include "kernel/objects/obex_private.h"
+#include "kernel/builtin.h"
 
 #include <algorithm>
 #include <atomic>

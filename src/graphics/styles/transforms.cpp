@@ -11,7 +11,7 @@
 #include <kiv/kiv_transform.h>
 #include <kiv/kiv_translation.h>
 
-#include "kernel/objects/class_private.h"
+#include "kernel/builtin.h"
 
 #include <cctype>
 #include <cstring>

@@ -9,6 +9,8 @@
 #include <kiv/kiv_binbuf.h>
 #include <kiv/kiv_object.h>
 
+#include "kernel/builtin.h"
+
 #include <string>
 #include <vector>
 
@@ -24,9 +26,6 @@ struct kiv_binbuf {
 // Set when a binbuf block could not grow; binary-document readers stop on it.
 extern bool g_binbuf_append_failed;
 
-// Appends atoms without conversion (types a binbuf cannot hold are skipped):
-// 0, or -1 after "couldn't grow binbuf to %ld".
-KIV_EXPORT int binbuf_grow(kiv_binbuf *b, kiv_atom_long n, const kiv_atom *av, bool growahead);
 // Makes the block hold at least size bytes: true on success.
 bool binbuf_reserve(kiv_binbuf *b, kiv_atom_long size);
 // True for the types a binbuf stores.
@@ -41,9 +40,6 @@ inline bool binbuf_hasvalue(int type)
 void kiv_atoms_convert_symbols(kiv_atom_long ac, kiv_atom *av);
 // The text form of binbuf_totext, appended to out.
 void kiv_atoms_totext(std::string &out, kiv_atom_long ac, const kiv_atom *av);
-// The escaped text of a symbol in the text form (quoted when it would read
-// back as a number or holds white space).
-void kiv_symbol_totext(std::string &out, const char *name, bool dollarsym);
 // Reads the atoms of text (len bytes, as it is) onto out: false when memory fails.
 bool kiv_read_atoms(const char *text, kiv_atom_long len, std::vector<kiv_atom> &out);
 // The same reading, handing each atom to put (false from put stops it, and the
@@ -52,13 +48,6 @@ bool kiv_read_atoms_each(const char *text, kiv_atom_long len, bool (*put)(void *
 // Parses text into atoms (Mac Roman converted when not UTF-8): false when
 // memory fails.
 bool kiv_text_toatoms(const char *text, kiv_atom_long len, std::vector<kiv_atom> &out);
-
-// Writes n bytes (as text with CR LF line ends when text is set) to a
-// temporary file beside the final one and renames it over the final file
-// only when all were written: 0, or 1 after the error (posted, or with quiet
-// written to the debug channel); the old file is then untouched.
-kiv_err kiv_file_save_replacing(const char *name, short path, kiv_uint32 type, const char *bytes, size_t n,
-                                bool text, bool quiet);
 
 // Evaluates a plain atom array as messages (atom buffers, binary documents).
 void *message_eval_atoms(kiv_atom_long ac, const kiv_atom *av, kiv_atom_long argc, const kiv_atom *argv,

@@ -4,6 +4,8 @@
 #include <kiv/kiv_class.h>
 #include <kiv/kiv_export.h>
 
+#include "kernel/builtin.h"
+
 // The entry that a typed message s to x reaches (typed wrappers, attribute
 // messages, registered-object references and "anything" included), or null.
 // With complain set, nothing past the object's own methods and attributes is
@@ -20,7 +22,6 @@ void *typedmess_new(kiv_messlist *ctor, kiv_symbol *s, kiv_atom_long ac, kiv_ato
 // typedmess_new of a constructor entry whose code takes the atoms as they
 // come (a gimme): called with s, the count and the atoms, and kept as the
 // newest object.
-void kernel_set_newest(void *x);
 inline void *typedmess_new_gimme(kiv_messlist *ctor, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av)
 {
     using Gimme = void *(*)(kiv_symbol *, kiv_atom_long, kiv_atom *);
@@ -28,13 +29,10 @@ inline void *typedmess_new_gimme(kiv_messlist *ctor, kiv_symbol *s, kiv_atom_lon
     kernel_set_newest(r);
     return r;
 }
-// typedmess and object_method_typed, with the entry of s kept per class while
-// no method changes anywhere (where the class's method list alone decides
-// it); the same calls, posts and results (exported for the tests).
+// typedmess, with the entry of s kept per class while no method changes
+// anywhere (where the class's method list alone decides it); the same calls,
+// posts and results (exported for the tests).
 KIV_EXPORT void *typedmess_kept(void *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
-// typedmess_kept for an object the caller has just found live.
-KIV_EXPORT void *typedmess_kept_live(void *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
-KIV_EXPORT kiv_err object_method_typed_kept(void *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av, kiv_atom *rv);
 // fn_of_live's answer, from the entry kept as typedmess_kept keeps it when
 // the class's method list has s.
 kiv_method fn_kept_live(void *x, kiv_symbol *s);

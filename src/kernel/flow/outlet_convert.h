@@ -1,12 +1,4 @@
-// Float to whole-number conversion of the message-flow layer: truncation
-// toward zero, saturating outside the 64-bit range, 0 for NaN.
+// The message-flow layer's float to whole-number conversion: in kernel/builtin.h.
 #pragma once
 
-#include <kiv/kiv_types.h>
-
-#include "kernel/symbols/atom_quick.h"
-
-inline kiv_atom_long flow_trunc(double f)
-{
-    return kiv_double_to_long_sat(f);
-}
+#include "kernel/builtin.h"

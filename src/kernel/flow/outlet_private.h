@@ -5,6 +5,7 @@
 #include <kiv/kiv_outlet.h>
 #include <kiv/kiv_systhread.h>
 
+#include "kernel/builtin.h"
 #include "kernel/objects/obex_private.h"
 
 #include <atomic>
@@ -76,18 +77,7 @@ struct kiv_inlet_rec {
 
 // Class records (made on first use).
 kiv_class *outlet_class();
-kiv_class *dll_class();
 kiv_class *inlet_class();
-
-// intin, floatin and outlet_insert_after for an owner the caller has just
-// allocated (live, and no small-header object): not checked again.
-void *intin_live(void *owner, short n);
-void *floatin_live(void *owner, short n);
-void *outlet_insert_after_live(void *owner, kiv_symbol *type, void *previous);
-
-// True when x is a live inlet record / outlet record.
-bool is_inlet_record(void *x);
-bool is_outlet_record(void *x);
 
 // The answer of a live inlet record x's "checkin" method ck for type t
 // when ck is the record's own and the record is typed (it then runs
@@ -112,18 +102,6 @@ void outlet_lock(void *owner);
 // walk finite).
 bool outlet_no_sends();
 void outlet_unlock(void *owner);
-// The same lock, found once for a caller that enters and leaves it itself.
-kiv_critical connection_lock(void *owner);
-// outlet_add of an outlet record, under lock, its owner's connection lock as
-// found by the caller. ordered, when given, says whether the connection is
-// the outlet's only one while no send runs: a sort would leave it as it is.
-// untouched, when given, says whether nothing of the receiver's was called
-// (no "checkin" ran): what the caller found live is live still.
-int outlet_add_under(kiv_outlet *o, void *receiver, kiv_critical lock, bool *ordered = nullptr,
-                     bool *untouched = nullptr);
-// outlet_sortconnections of an outlet record, under its owner's connection
-// lock as found by the caller (with the connection order, in the boxes).
-void outlet_sort_under(kiv_outlet *o, kiv_critical lock);
 
 // Internals the tests drive.
 KIV_BEGIN_DECLS

@@ -5,6 +5,8 @@
 
 #include <kiv/kiv_class.h>
 
+#include "kernel/builtin.h"
+
 // Per-object method table of x's extension store ("methods"), or null.
 kiv_methodtable *kiv_obex_methods_pending(void *x, bool create);
 // The object's own typed wrapper for s, or null.
@@ -40,8 +42,6 @@ void *kiv_registered_lookup_pending(kiv_symbol *name_space, kiv_symbol *name);
 // freeobject: releases one retain, notifies "willfree" and unregisters; false
 // when the object lives on.
 bool kiv_freeobject_release_pending(void *x);
-// freeobject: clocks, qelems, the obex, inlets, outlets and event contexts.
-void kiv_freeobject_teardown_pending(void *x);
 
 // The external being loaded: its file name (without extension) and path id.
 bool kiv_external_loading_pending(kiv_symbol **filename, short *vol);

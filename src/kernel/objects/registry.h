@@ -3,6 +3,8 @@
 
 #include <kiv/kiv_class.h>
 
+#include "kernel/builtin.h"
+
 // Makes the table of name spaces (kernel start-up); false when it cannot.
 bool class_registry_make();
 // Turns the registration trace lines on or off (the kernel debug flag).
@@ -16,7 +18,3 @@ kiv_err class_namespace_add(kiv_symbol *name_space, kiv_class *c);
 KIV_EXPORT kiv_err class_loadbyname(kiv_symbol *name);
 // True when a class name may be searched for as a file.
 KIV_EXPORT bool class_name_loadable(const char *name);
-// The names of the classes registered in a name space (null for "nobox"),
-// in a new array the caller frees with sysmem_freeptr (null when there are
-// none): 0, or -1 when the array cannot be made.
-kiv_err class_namespace_getnames(kiv_symbol *name_space, kiv_atom_long *count, kiv_symbol ***names);

@@ -109,3 +109,22 @@ void clock_waitlist_detachall_locked(kiv_clock_waitlist *l)
         c->waitnext = nullptr;
     }
 }
+
+void clock_target_locked(const kiv_clock *c, kiv_clockfn *fn, void **owner, uint64_t *owner_serial)
+{
+    *fn = c->fn;
+    *owner = c->owner;
+    *owner_serial = c->owner_serial;
+}
+
+void clock_waitlist_setdue_locked(kiv_clock_waitlist *l, double due)
+{
+    for (kiv_clock *c = l->head; c; c = c->waitnext)
+        c->waitdue = due;
+}
+
+void clock_waitlist_each_locked(kiv_clock_waitlist *l, kiv_waitlist_visit visit, void *ctx)
+{
+    for (kiv_clock *c = l->head; c; c = c->waitnext)
+        visit(ctx, c->waitdue, c->fn, c->owner);
+}

@@ -129,6 +129,11 @@ kiv_scheduler *scheduler_listholder(kiv_scheduler *s)
     return s;
 }
 
+void scheduler_storetime(kiv_scheduler *s, double time)
+{
+    s->time->store(time);
+}
+
 void scheduler_lock(kiv_scheduler *s)
 {
     critical_enter(s ? s->lock : nullptr);

@@ -8,6 +8,8 @@
 #include <kiv/kiv_sched.h>
 #include <kiv/kiv_systhread.h>
 
+#include "kernel/builtin.h"
+
 #include <atomic>
 #include <map>
 
@@ -21,8 +23,6 @@ struct kiv_scheduler {
     std::atomic<int> *inpoll;       // depth of polls running on this scheduler
     kiv_clocklist *clocks;
 };
-
-struct kiv_clock_waitlist;
 
 struct kiv_clock {
     kiv_object ob;
@@ -42,18 +42,7 @@ struct kiv_clock {
     double waitdue;
 };
 
-// A list of clocks waiting outside any scheduler, by due time (equal times
-// in insertion order). One kernel lock guards every such list and the wait
-// fields of the clocks in it; it is taken after a scheduler's lock, never
-// before. Unsetting, re-arming, freeing and withdrawing a clock take it out.
-struct kiv_clock_waitlist {
-    kiv_clock *head;
-};
-void clock_waitlist_lock();
-void clock_waitlist_unlock();
-// Puts c into l at due (after every clock due at or before it), out of its
-// scheduler's list and any other wait list; a withdrawn clock stays out.
-void clock_waitlist_insert(kiv_clock_waitlist *l, kiv_clock *c, double due);
+// Wait lists (the list, its lock and the walks of a time base are in kernel/builtin.h).
 // Takes c out of the wait list holding it; the caller holds the wait lock.
 void clock_waitlist_take_locked(kiv_clock *c);
 // Takes c out of the wait list holding it, if any; the caller holds the
@@ -61,11 +50,6 @@ void clock_waitlist_take_locked(kiv_clock *c);
 void clock_waitlist_take(kiv_clock *c);
 // 1 while c waits in a wait list.
 int clock_waitlist_holds(kiv_clock *c);
-// Under the wait lock: the first clock of l when it is due by t, taken out of
-// the list (its due time in *due), else null.
-kiv_clock *clock_waitlist_popdue_locked(kiv_clock_waitlist *l, double t, double *due);
-// Under the wait lock: every clock of l leaves it; none of them will run from it.
-void clock_waitlist_detachall_locked(kiv_clock_waitlist *l);
 
 // A queue element's profiling record: calls of qelem_set/qelem_front, and
 // runs by the service.
@@ -80,8 +64,6 @@ extern "C" KIV_EXPORT int qelem_getprofile(kiv_qelem *q, kiv_qelem_profile *out)
 
 // Start-up: the clock class, the global scheduler, the thread slot.
 kiv_err scheduler_init();
-// The scheduler that holds s's list (the global one for global-time schedulers).
-kiv_scheduler *scheduler_listholder(kiv_scheduler *s);
 void scheduler_lock(kiv_scheduler *s);
 void scheduler_unlock(kiv_scheduler *s);
 // Due time of the first clock, or a negative value when the list is empty.

@@ -4,14 +4,13 @@
 
 #include <kiv/kiv_types.h>
 
+#include "kernel/builtin.h"
+
 KIV_BEGIN_DECLS
 
 /* The platform code page of a set name (see the table in charset.cpp), 0 for
    none: "binary", unknown names and null. */
 KIV_EXPORT kiv_int32 charset_codepage(kiv_symbol *set);
-/* "utf-8", "utf-16le", "utf-16be", "binary" or "macroman": a guess of the set
-   of a text buffer. */
-KIV_EXPORT kiv_symbol *charset_detect(const char *buf, kiv_atom_long len);
 /* A new converter between two named sets, or null (posted) for a bad name. */
 KIV_EXPORT void *charset_converter_new(kiv_symbol *src, kiv_symbol *dst);
 /* The "convert" method: 0 with a new NUL-less block of len converted bytes in
@@ -25,12 +24,3 @@ KIV_EXPORT kiv_err charset_urlencode_sized(const char *src, char *dst, size_t si
 KIV_EXPORT void charset_converter_initclass(void);
 
 KIV_END_DECLS
-
-#ifdef __cplusplus
-#include <string>
-// Appends the UTF-8 form of code points to out (surrogates become U+FFFD).
-void kiv_charset_encode_utf8(const std::u32string &in, std::string &out);
-// Appends the code points of n bytes of UTF-8, read strictly: overlong forms,
-// surrogates and cut sequences become U+FFFD.
-void kiv_charset_decode_utf8(const char *text, size_t n, std::u32string &out);
-#endif

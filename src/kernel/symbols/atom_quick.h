@@ -3,19 +3,9 @@
 
 #include <kiv/kiv_types.h>
 
-#include <cstdint>
+#include "kernel/builtin.h"
 
-// Truncates toward zero, saturating at the 64-bit range; NaN gives 0.
-inline kiv_atom_long kiv_double_to_long_sat(double f)
-{
-    if (f != f)
-        return 0;
-    if (f >= 9223372036854775808.0)
-        return INT64_MAX;
-    if (f < -9223372036854775808.0)
-        return INT64_MIN;
-    return static_cast<kiv_atom_long>(f);
-}
+#include <cstdint>
 
 inline kiv_atom_long kiv_atom_quicklong(const kiv_atom *a)
 {

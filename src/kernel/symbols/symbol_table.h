@@ -3,6 +3,8 @@
 
 #include <kiv/kiv_types.h>
 
+#include "kernel/builtin.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -47,9 +49,5 @@ inline bool symbol_less(const kiv_symbol *a, const kiv_symbol *b)
 {
     return std::strcmp(a->name, b->name) < 0;
 }
-
-// The symbol of the first len bytes of name (which need not end there), cut at a
-// NUL and at the longest name, as gensym would make it of those bytes alone.
-kiv_symbol *gensym_len(const char *name, size_t len);
 
 } // namespace kiv::symtab

@@ -12,7 +12,7 @@
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 
-#include "kernel/symbols/cformat.h"
+#include "kernel/builtin.h"
 
 #include <cstdio>
 #include <cstring>

@@ -13,7 +13,7 @@
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_table.h>
 
-#include "kernel/objects/class_private.h"
+#include "kernel/builtin.h"
 #include "objects/objects_util.h"
 
 #include <cmath>

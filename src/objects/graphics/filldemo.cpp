@@ -18,7 +18,7 @@
 #include "objects/graphics/graphics_boxes.h"
 #include "graphics/context/jgraphics_shared.h"
 #include "graphics/fills/fill_shared.h"
-#include "kernel/objects/class_private.h"
+#include "kernel/builtin.h"
 
 #include <algorithm>
 #include <cmath>

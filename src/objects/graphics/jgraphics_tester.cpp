@@ -16,7 +16,7 @@
 #include <kiv/kiv_sysmem.h>
 
 #include "objects/graphics/graphics_boxes.h"
-#include "kernel/objects/class_private.h"
+#include "kernel/builtin.h"
 
 #include <algorithm>
 #include <cctype>

@@ -17,7 +17,7 @@
 
 #include "graphics/context/jgraphics_shared.h"
 #include "graphics/graphics_convert.h"
-#include "kernel/objects/class_private.h"
+#include "kernel/builtin.h"
 
 #include <algorithm>
 #include <bit>

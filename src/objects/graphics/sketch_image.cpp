@@ -15,7 +15,7 @@
 #include "graphics/graphics_convert.h"
 #include "objects/graphics/mgraphics_private.h"
 #include "objects/graphics/sketch_image.h"
-#include "kernel/objects/class_private.h"
+#include "kernel/builtin.h"
 
 #include <algorithm>
 #include <cmath>

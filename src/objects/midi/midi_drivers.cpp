@@ -12,7 +12,7 @@
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_symbol.h>
 
-#include "kernel/symbols/kernel_syms.h"
+#include "kernel/builtin.h"
 
 #include <cstring>
 #include <string>

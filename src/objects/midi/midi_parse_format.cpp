@@ -13,8 +13,7 @@
 #include <kiv/kiv_proxy.h>
 #include <kiv/kiv_symbol.h>
 
-#include "kernel/objects/class_private.h"
-#include "kernel/flow/outlet_convert.h"
+#include "kernel/builtin.h"
 
 #include <algorithm>
 #include <cmath>

@@ -17,7 +17,7 @@
 #include <kiv/kiv_symbol.h>
 
 #include "files/files_shared.h"
-#include "kernel/buffers/binbuf_private.h"
+#include "kernel/builtin.h"
 
 #include <string>
 #include <vector>

@@ -13,7 +13,7 @@
 // - A packet put into the empty queue wakes the main thread's poll once;
 //   the wake is armed again when a reader finds the queue empty.
 #include "objects/midi/midi_private.h"
-#include "kernel/objects/registration_private.h"
+#include "kernel/builtin.h"
 #include "objects/midi/midi_seams.h"
 
 #include <kiv/kiv_post.h>

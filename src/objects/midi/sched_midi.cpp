@@ -9,7 +9,7 @@
 // once all its data bytes have arrived (also across packets), and any status
 // byte ends system exclusive. A packet of one real-time byte goes to the
 // real-time inputs only; every other packet goes whole to the raw inputs.
-#include "kernel/scheduler/sched_private.h"
+#include "kernel/builtin.h"
 
 #include "objects/midi/sched_midi.h"
 
@@ -31,7 +31,7 @@ extern "C" KIV_EXPORT void midi_distributepacket(kiv_midiport *port, const unsig
     port->bytes = bytes;
     port->length = length > 0 ? kiv_uint32(length) : 0;
     if (holder)
-        holder->time->store(time);
+        scheduler_storetime(holder, time);
     if (length <= 0 || !bytes)
         return;
     if (length == 1 && bytes[0] >= 0xF8) {
@@ -87,7 +87,7 @@ bool sched_midi_passone(kiv_scheduler *s, double now)
     if (!x)
         return false;
     kiv_midiread packet;
-    s->time->store(now); // a packet stamped now gets the pass time
+    scheduler_storetime(s, now); // a packet stamped now gets the pass time
     if (sysmidi_readpacket(&packet.header, &packet, x) != 0)
         return false;
     double t = packet.header.time;
@@ -96,6 +96,6 @@ bool sched_midi_passone(kiv_scheduler *s, double now)
     const unsigned char *bytes = packet.big ? packet.big : packet.small;
     midi_distributepacket(packet.port, bytes, t, packet.header.length, s == scheduler_getglobal() ? nullptr : s);
     midi_packet_done(&packet);
-    s->time->store(now);
+    scheduler_storetime(s, now);
     return true;
 }

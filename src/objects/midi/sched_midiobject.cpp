@@ -11,7 +11,7 @@
 #include <kiv/kiv_sysmem.h>
 #include <kiv/kiv_translation.h>
 
-#include "kernel/objects/class_private.h"
+#include "kernel/builtin.h"
 #include "objects/midi/sched_midiobject.h"
 #include "objects/midi/midi_seams.h"
 

@@ -4,8 +4,7 @@
 #include <kiv/kiv_class.h>
 #include <kiv/kiv_outlet.h>
 
-#include "kernel/objects/class_private.h"
-#include "kernel/symbols/kernel_syms.h"
+#include "kernel/builtin.h"
 #include "objects/objects_classes.h"
 #include "objects/objects_util.h"
 

@@ -5,8 +5,7 @@
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 
-#include "kernel/objects/class_private.h"
-#include "kernel/symbols/kernel_syms.h"
+#include "kernel/builtin.h"
 #include "objects/objects_classes.h"
 #include "objects/objects_util.h"
 

@@ -7,8 +7,7 @@
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_sysmem.h>
 
-#include "kernel/objects/class_private.h"
-#include "kernel/symbols/kernel_syms.h"
+#include "kernel/builtin.h"
 #include "objects/objects_classes.h"
 #include "objects/objects_util.h"
 

@@ -8,9 +8,7 @@
 #include <kiv/kiv_sched.h>
 #include <kiv/kiv_symbol.h>
 
-#include "kernel/objects/class_private.h"
-#include "kernel/symbols/kernel_syms.h"
-#include "kernel/flow/through_private.h"
+#include "kernel/builtin.h"
 #include "objects/objects_classes.h"
 #include "objects/objects_util.h"
 

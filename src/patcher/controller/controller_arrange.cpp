@@ -9,7 +9,7 @@
 #include <kiv/kiv_patcher.h>
 #include <kiv/kiv_symbol.h>
 
-#include "kernel/objects/class_private.h"
+#include "kernel/builtin.h"
 
 #include <algorithm>
 #include <vector>

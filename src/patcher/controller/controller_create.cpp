@@ -17,7 +17,7 @@
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 
-#include "kernel/objects/class_private.h"
+#include "kernel/builtin.h"
 #include "patcher/controller/controller_seams.h"
 #include "patcher/cords/cord_private.h"
 #include "patcher/patcher_private.h"

@@ -22,7 +22,7 @@
 #include <kiv/kiv_sysmem.h>
 #include <kiv/kiv_translation.h>
 
-#include "kernel/objects/class_private.h"
+#include "kernel/builtin.h"
 #include "patcher/controller/controller_seams.h"
 #include "patcher/patcher_private.h"
 #include "patcher/undo/undomanager.h"

@@ -13,7 +13,7 @@
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 
-#include "kernel/objects/class_private.h"
+#include "kernel/builtin.h"
 #include "patcher/patcher_private.h"
 #include "patcher/undo/undomanager.h"
 

@@ -13,8 +13,7 @@
 #include <kiv/kiv_string.h>
 #include <kiv/kiv_symbol.h>
 
-#include "kernel/objects/class_private.h"
-#include "kernel/objects/objlive.h"
+#include "kernel/builtin.h"
 #include "patcher/controller/controller_seams.h"
 #include "patcher/patcher_private.h"
 #include "patcher/undo/undomanager.h"

@@ -13,7 +13,7 @@
 #include <kiv/kiv_sysmem.h>
 
 #include "boxes/box_shared.h"
-#include "kernel/objects/class_private.h"
+#include "kernel/builtin.h"
 #include "patcher/attr_table.h"
 #include "patcher/patcher_private.h"
 

@@ -10,8 +10,7 @@
 #include <kiv/kiv_outlet.h>
 #include <kiv/kiv_symbol.h>
 
-#include "kernel/objects/class_private.h"
-#include "kernel/flow/outlet_private.h"
+#include "kernel/builtin.h"
 #include "patcher/attr_table.h"
 #include "patcher/cords/cord_seams.h"
 #include "patcher/patcher_private.h"
@@ -33,8 +32,8 @@ struct Source {
 kiv_atom_long outlet_index(kiv_outlet *o)
 {
     kiv_atom_long n = 0;
-    if (auto *own = static_cast<kiv_object *>(o->owner))
-        for (kiv_outlet *x = own->o_outlet; x && x != o; x = x->next)
+    if (auto *own = static_cast<kiv_object *>(outlet_owner(o)))
+        for (kiv_outlet *x = own->o_outlet; x && x != o; x = outlet_next(x))
             n++;
     return n;
 }
@@ -45,16 +44,17 @@ void collect(kiv_outlet *o, std::vector<Source> &out, std::unordered_set<kiv_out
 {
     if (!o || !seen.insert(o).second)
         return;
-    void *relay = o->feeding;
+    void *relay = outlet_relay(o);
     if (!relay) {
-        out.push_back({o->owner, o->type, outlet_index(o)});
+        out.push_back({outlet_owner(o), outlet_type(o), outlet_index(o)});
         return;
     }
     if (!is_inlet_record(relay))
         return;
-    for (auto *e = static_cast<kiv_dll *>(static_cast<kiv_inlet *>(relay)->i_feeding); e; e = e->next.load())
-        if (e->w2 && is_outlet_record(e->w2))
-            collect(static_cast<kiv_outlet *>(e->w2), out, seen);
+    std::vector<kiv_outlet *> feeding;
+    inlet_feeding_outlets(relay, feeding);
+    for (kiv_outlet *f : feeding)
+        collect(f, out, seen);
 }
 
 std::vector<Source> sources(kiv_jpatchline *l)

@@ -27,11 +27,8 @@
 #include "boxes/box_shared.h"
 #include "containers/dictionary_shared.h"
 #include "containers/record_out.h"
-#include "kernel/objects/class_private.h"
-#include "kernel/objects/objlive.h"
-#include "kernel/flow/outlet_private.h"
+#include "kernel/builtin.h"
 #include "patcher/attr_table.h"
-#include "patcher/method_memo.h"
 #include "patcher/cords/cord_seams.h"
 #include "patcher/patcher_private.h"
 
@@ -155,13 +152,7 @@ kiv_int32 connection_index(kiv_jpatchline *l, kiv_atom_long *count)
     auto *o = static_cast<kiv_outlet *>(l->outlet);
     kiv_int32 index = -1, n = 0;
     if (o && l->srcobj && object_islive(l->srcobj, l->srcobj_serial))
-        for (kiv_dll *c = o->head.load(); c; c = c->next.load()) {
-            if (c->dead.load())
-                continue;
-            if (c->w1 == l->inlet && index < 0)
-                index = n;
-            n++;
-        }
+        index = outlet_connection_index(o, l->inlet, &n);
     if (count)
         *count = n;
     return index;
@@ -809,7 +800,7 @@ kiv_err connect_ends(kiv_jpatchline *l, kiv_jbox *b1, kiv_jbox *b2, bool *quiet,
     void *srcobj = kiv::boxes::box_object(b1), *dstobj = kiv::boxes::box_object(b2);
     // (a box's outlet is an outlet record: its add and its sort share the owner's lock)
     auto *const o = static_cast<kiv_outlet *>(out);
-    const kiv_critical lock = connection_lock(o->owner);
+    const kiv_critical lock = connection_lock(outlet_owner(o));
     bool ordered = false; // the connection is its outlet's only one: nothing to sort
     bool untouched = true; // nothing of the receiver's ran
     if (!l->disabled && outlet_add_under(o, in, lock, &ordered, &untouched) != 0) {

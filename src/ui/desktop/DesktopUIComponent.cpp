@@ -9,7 +9,7 @@
 
 #include "graphics/context/jgraphics_shared.h"
 #include "graphics/input/jinput_shared.h"
-#include "kernel/objects/class_private.h"
+#include "kernel/builtin.h"
 
 #include <kiv/kiv_common_symbols.h>
 #include <kiv/kiv_object.h>

@@ -7,9 +7,7 @@
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_symbol.h>
 
-#include "kernel/objects/class_private.h"
-#include "kernel/objects/method_gen.h"
-#include "kernel/objects/objlive.h"
+#include "kernel/builtin.h" // (which includes this header at its end)
 
 #include <cstdint>
 
