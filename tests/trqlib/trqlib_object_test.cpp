@@ -307,4 +307,11 @@ TEST_F(TrqObject, AtomsAndMemory)
     trq_freebytes(p, 64);
     trq_disposeptr(q);
     EXPECT_EQ(sysmem_blockcount(), before);
+#ifndef NDEBUG
+    // a debug build checks the size it is given back
+    kivtest::ConsoleMark mark;
+    trq_freebytes(trq_getbytes(16), 32);
+    EXPECT_TRUE(mark.has("trq_freebytes"));
+    EXPECT_EQ(sysmem_blockcount(), before);
+#endif
 }
