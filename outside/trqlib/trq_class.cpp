@@ -84,22 +84,27 @@ InterfaceTable &interfaces()
     return t;
 }
 
-// The interfaces of x's class (or of the nearest superclass that has some).
-std::vector<Interface> interfaces_of(void *x)
+// Calls f(interface) for each interface of x's class (or of the nearest
+// superclass that has some) until f answers true. The table only grows while
+// classes are made, so it is read under the shared lock.
+template <typename F> void each_interface(void *x, F f)
 {
     kiv_class *c = object_class(x);
     if (!c)
-        return {};
+        return;
     InterfaceTable &t = interfaces();
     std::shared_lock<std::shared_mutex> guard(t.lock);
     if (t.of.empty())
-        return {};
+        return;
     for (int depth = 0; c && depth < 32; c = c->c_superclass, depth++) {
         auto it = t.of.find(c);
-        if (it != t.of.end())
-            return it->second;
+        if (it == t.of.end())
+            continue;
+        for (const Interface &i : it->second)
+            if (f(i))
+                return;
+        return;
     }
-    return {};
 }
 
 // The live object in an interface field of x, or null.
@@ -173,29 +178,32 @@ namespace trq {
 
 void *interface_for_message(void *x, kiv_symbol *s)
 {
-    void *first = nullptr;
-    for (const Interface &i : interfaces_of(x)) {
+    void *answering = nullptr, *first = nullptr;
+    each_interface(x, [&](const Interface &i) {
         void *o = field_object(x, i);
         if (!o)
-            continue;
-        if (answers(o, s))
-            return o;
+            return false;
         if (!first)
             first = o;
-    }
-    return first;
+        if (answers(o, s))
+            answering = o;
+        return answering != nullptr;
+    });
+    return answering ? answering : first;
 }
 
 void *attr_holder(void *x, kiv_symbol *name)
 {
     if (object_attr_get(x, name))
         return x;
-    for (const Interface &i : interfaces_of(x)) {
+    void *holder = x;
+    each_interface(x, [&](const Interface &i) {
         void *o = field_object(x, i);
         if (o && object_attr_get(o, name))
-            return o;
-    }
-    return x;
+            holder = o;
+        return holder != x;
+    });
+    return holder;
 }
 
 } // namespace trq

@@ -229,6 +229,31 @@ TEST_F(TrqObject, InterfaceAnswersWhatTheClassLacksByPlainAndTypedCall)
     EXPECT_EQ(trq_object_free(v), 0);
 }
 
+TEST_F(TrqObject, WithTwoInterfacesTheFirstThatAnswersTakesTheMessage)
+{
+    Thing *t = new_thing();
+    View *v = new_view(10);
+    TwoFaced *x = new_twofaced(t, v);
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(trq_object_method_imp(x, S("sum8"), 2, W(1), W(2)), W(3)); // the thing's
+    EXPECT_EQ(t->calls, 1);
+    EXPECT_EQ(trq_object_method_imp(x, S("answer"), 1, W(1)), W(11)); // the view's
+    kiv_atom in = long_atom(2), rv{};
+    EXPECT_EQ(trq_object_method_typed(x, S("answer"), 1, &in, &rv), 0);
+    EXPECT_EQ(atom_getlong(&rv), 12);
+    EXPECT_EQ(trq_attr_setlong(x, S("depth"), 5), 0); // the view's attribute
+    EXPECT_EQ(v->depth, 5);
+    EXPECT_EQ(trq_attr_setlong(x, S("value"), 6), 0); // the thing's
+    EXPECT_EQ(t->value, 6);
+    // a message neither answers is refused by the first
+    kivtest::ConsoleMark mark;
+    EXPECT_EQ(trq_object_method_typed(x, S("nosuchmethod"), 0, nullptr, &rv), TRQ_ERR_GENERIC);
+    EXPECT_TRUE(mark.has("doesn't understand \"nosuchmethod\""));
+    EXPECT_EQ(trq_object_free(x), 0);
+    EXPECT_EQ(trq_object_free(v), 0);
+    EXPECT_EQ(trq_object_free(t), 0);
+}
+
 TEST_F(TrqObject, InterfaceOfAFreedObjectIsNeverReached)
 {
     View *v = new_view(1);

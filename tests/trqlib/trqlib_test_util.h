@@ -66,6 +66,13 @@ struct Host {
     View *view;
 };
 
+// "trqtest_twofaced": two interfaces, a thing's first, then a view's.
+struct TwoFaced {
+    kiv_object ob;
+    Thing *thing;
+    View *view;
+};
+
 // "trqtest_client": what reached its "notify".
 struct Heard {
     kiv_symbol *name, *message;
@@ -85,7 +92,7 @@ inline void *client_new();
 
 inline kiv_class *&slot(int i)
 {
-    static kiv_class *c[4] = {};
+    static kiv_class *c[5] = {};
     return c[i];
 }
 
@@ -188,6 +195,13 @@ inline void make_classes()
     ASSERT_EQ(trq_class_register(h), 0);
     slot(2) = h;
 
+    kiv_class *two = trq_class_new("trqtest_twofaced", M(trq_object_alloc), nullptr, sizeof(TwoFaced), KIV_A_CANT, 0);
+    ASSERT_NE(two, nullptr);
+    ASSERT_EQ(trq_class_addinterface(two, t, offsetof(TwoFaced, thing), 0), 0);
+    ASSERT_EQ(trq_class_addinterface(two, v, offsetof(TwoFaced, view), 0), 0);
+    ASSERT_EQ(trq_class_register(two), 0);
+    slot(4) = two;
+
     kiv_class *c = trq_class_new("trqtest_client", M(client_new), M(client_free), sizeof(Client), KIV_A_CANT, 0);
     ASSERT_NE(c, nullptr);
     trq_class_addmethod(c, M(client_notify), "notify", KIV_A_CANT, 0);
@@ -261,6 +275,16 @@ inline View *new_view(kiv_int32 base)
 inline Host *new_host(View *view)
 {
     return static_cast<Host *>(trq_object_new_imp(S("trqtest_host"), 1, view));
+}
+
+inline TwoFaced *new_twofaced(Thing *thing, View *view)
+{
+    auto *x = static_cast<TwoFaced *>(trq_object_alloc(detail::slot(4)));
+    if (x) {
+        x->thing = thing;
+        x->view = view;
+    }
+    return x;
 }
 
 inline Client *new_client()
