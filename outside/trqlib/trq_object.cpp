@@ -48,8 +48,8 @@ std::string vformat(const char *fmt, va_list ap)
 }
 
 // Registrations by name are made one at a time, so a name is looked up and
-// taken in one step.
-std::mutex g_register_lock;
+// taken in one step (recursive: a client told of a registration may register).
+std::recursive_mutex g_register_lock;
 
 } // namespace
 
@@ -138,7 +138,7 @@ TRQ_EXPORT trq_err trq_object_register(void *x, kiv_symbol *name)
         return TRQ_ERR_INVALID_PTR;
     if (object_isnogood(x))
         return TRQ_ERR_INVALID_OBJECT;
-    std::lock_guard<std::mutex> guard(g_register_lock);
+    std::lock_guard<std::recursive_mutex> guard(g_register_lock);
     // The kernel frees a newcomer whose name is taken: it is never asked then.
     void *held = object_findregistered(syms().torrel, name);
     if (held == x)

@@ -4,7 +4,8 @@
    space "torrel", so registration, attachment and notification are the
    kernel's own. Registration by name uses the registration name space
    "torrel" too. trq_init registers the library's own classes; it is called
-   once after the kernel has started (kernel_init), before any other call.
+   once after the kernel has started (kernel_init), before attributes are
+   made or objects are.
 
    Results of type trq_err are 0 or a four-character code read as one
    big-endian number. They are a pointer-size word, so a function answering
