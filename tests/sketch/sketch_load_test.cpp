@@ -23,10 +23,12 @@ TEST(SketchLoad, NullSpaceLookupLoadsTheModuleFromTheSearchPath)
     EXPECT_EQ(class_findbyname(nullptr, gensym("sketch")), l.c);
 }
 
-TEST(SketchLoad, RegistersTheSketchThenBothStrokeClassesInNobox)
+TEST(SketchLoad, RegistersTheVideoLibraryThenTheSketchThenBothStrokeClasses)
 {
     const sketchtest::Loaded &l = loaded();
-    const std::vector<std::string> expected = {"registering class sketch in nobox",
+    const std::vector<std::string> expected = {"registering class trq_attr_offset in torrel",
+                                               "registering class trq_attr_offset_array in torrel",
+                                               "registering class sketch in nobox",
                                                "registering class sketch_stroke_line in nobox",
                                                "registering class sketch_stroke_basic2d in nobox"};
     EXPECT_EQ(l.lines, expected);

@@ -1,6 +1,7 @@
-// The module's entry point: the symbols, then the "sketch" class and the two
-// stroke classes, all in "nobox".
+// The module's entry point: the video library's classes, the symbols, then
+// the "sketch" class and the two stroke classes, all in "nobox".
 #include <kiv/kiv_external.h>
+#include <trqlib/trqlib.h>
 
 #include "sketch.h"
 #include "sketch_symbols.h"
@@ -10,6 +11,8 @@
 extern "C" KIV_EXT_EXPORT void ext_main(void *)
 {
     if (sketch_class())
+        return;
+    if (trq_init() != 0)
         return;
     sketch_common_fetch();
     sketch_symbols_init();

@@ -1,0 +1,276 @@
+/* trqlib: the video library's objects, attributes, atoms, memory and maths.
+
+   Its objects are kernel objects of classes registered in the kernel's name
+   space "torrel", so registration, attachment and notification are the
+   kernel's own. Registration by name uses the registration name space
+   "torrel" too. trq_init registers the library's own classes; it is called
+   once after the kernel has started (kernel_init), before attributes are
+   made or objects are.
+
+   Results of type trq_err are 0 or a four-character code read as one
+   big-endian number. They are a pointer-size word, so a function answering
+   one can be a method called through trq_object_method_imp.
+
+   Matrices are 16 floats in column-major order (as glLoadMatrixf takes
+   them): element 4 * column + row; the translation is elements 12, 13, 14. */
+#ifndef TRQLIB_H
+#define TRQLIB_H
+
+#include <kiv/kiv_class.h>
+#include <kiv/kiv_types.h>
+
+#if defined(TRQ_BUILDING_LIB)
+#define TRQ_EXPORT __attribute__((visibility("default")))
+#else
+#define TRQ_EXPORT
+#endif
+
+KIV_BEGIN_DECLS
+
+typedef kiv_ptr_int trq_err;
+
+#define TRQ_FOURCC(a, b, c, d) \
+    ((trq_err)(((kiv_uint32)(a) << 24) | ((kiv_uint32)(b) << 16) | ((kiv_uint32)(c) << 8) | (kiv_uint32)(d)))
+
+#define TRQ_ERR_NONE ((trq_err)0)
+#define TRQ_ERR_GENERIC TRQ_FOURCC('E', 'R', 'O', 'R')
+#define TRQ_ERR_INVALID_PTR TRQ_FOURCC('I', 'N', 'V', 'P')
+#define TRQ_ERR_INVALID_OBJECT TRQ_FOURCC('I', 'N', 'O', 'B')
+#define TRQ_ERR_OUT_OF_MEMORY TRQ_FOURCC('O', 'M', 'E', 'M')
+#define TRQ_ERR_DUPLICATE TRQ_FOURCC('D', 'U', 'P', 'L')
+
+/* Most plain arguments of trq_object_method_imp and trq_object_new_imp. */
+#define TRQ_MAXARGS 8
+
+/* Registers the library's classes ("trq_attr_offset", "trq_attr_offset_array")
+   in "torrel": 0, also when they already are; 'EROR' before the kernel has
+   started (nothing is kept then, and a later call tries again). */
+TRQ_EXPORT trq_err trq_init(void);
+
+/* ---- classes ----
+
+   Type codes are the kernel's argument codes. Constructors: 7 one optional
+   symbol, 8 an atom list (the class symbol, a count, the atoms), 9 plain
+   arguments. Methods: 9 private, called with plain arguments through
+   trq_object_method_imp; 8 and 67 messages with atoms (both called at once
+   by typed calls); 14 a typed wrapper (atoms in, one atom out). Each list of
+   codes ends with 0. */
+
+/* A new class, or null. Its instances have the kernel's full object header. */
+TRQ_EXPORT kiv_class *trq_class_new(const char *name, kiv_method mnew, kiv_method mfree, kiv_atom_long size, ...);
+TRQ_EXPORT trq_err trq_class_addmethod(kiv_class *c, kiv_method m, const char *name, ...);
+/* The typed entry of a private method of the same name:
+   m(x, selector, count, atoms, result atom) -> trq_err. */
+TRQ_EXPORT trq_err trq_class_addtypedwrapper(kiv_class *c, kiv_method m, const char *name, ...);
+/* Adds an attribute made as a "trq_attr_offset" or "trq_attr_offset_array". */
+TRQ_EXPORT trq_err trq_class_addattr(kiv_class *c, void *attr);
+/* The object pointer at byte offset `offset` of each instance answers for
+   the class: messages the class lacks go to it, by plain and by typed call,
+   and so do the attributes the trq_attr_* calls do not find on the object.
+   With several interfaces the first whose object answers takes a message.
+   interface_class names what the field holds (it may be null: the field's
+   object itself decides what it answers); flags must be 0. 'INVP' for a
+   null class or an offset outside the instance. */
+TRQ_EXPORT trq_err trq_class_addinterface(kiv_class *c, kiv_class *interface_class, kiv_atom_long offset,
+                                          kiv_atom_long flags);
+/* Registers the class in "torrel": 0, 'DUPL' when the name is taken,
+   'EROR' before the kernel has started. */
+TRQ_EXPORT trq_err trq_class_register(kiv_class *c);
+/* A class registered in "torrel", or null. */
+TRQ_EXPORT kiv_class *trq_class_findbyname(kiv_symbol *name);
+/* The class's attribute object of that name, or null. */
+TRQ_EXPORT void *trq_class_attr_get(kiv_class *c, kiv_symbol *name);
+
+/* ---- attribute descriptors ----
+
+   Made with trq_object_new_imp, each argument one pointer-size word:
+     "trq_attr_offset": 6 arguments (name text, type symbol, flags, getter,
+       setter, byte offset of the field);
+     "trq_attr_offset_array": 8 arguments (name text, type symbol, maximum
+       count, flags, getter, setter, byte offset of the count field or 0,
+       byte offset of the field).
+   A null getter or setter reads or writes the field itself. The descriptor
+   answers "getoffset", "getoffsetcount" (arrays), "gettype", "getsize" and
+   "getname" through trq_object_method_imp.
+
+   Flags are the kernel's attribute bits (kiv_attr.h), kept as given:
+     0x08040000  ordinary: users read and write it;
+     0x202       read-only: users read it, nobody sets it by message;
+     0x08040302  read-only and hidden from users;
+     0x08040300, 0x300  hidden: users neither read nor write it;
+     0x302       hidden and read-only.
+   The code's own trq_attr_set* calls write every attribute. */
+
+/* ---- objects ---- */
+
+/* A new instance of the class (zeroed, header written), or null. */
+TRQ_EXPORT void *trq_object_alloc(kiv_class *c);
+/* Makes an object of a "torrel" class: its constructor gets the argc
+   pointer-size arguments that follow (the rest null). Null when the class or
+   its constructor is missing, or argc is outside 0..8 (posted). */
+TRQ_EXPORT void *trq_object_new_imp(kiv_symbol *classname, long argc, ...);
+/* Frees a live object: 0, 'INVP' for null, 'INOB' for anything else. */
+TRQ_EXPORT trq_err trq_object_free(void *x);
+/* Calls the method with the argc pointer-size arguments that follow (the
+   rest null) and answers its result. argc outside 0..8 is refused with
+   'EROR' as the result (posted), and nothing is called. Messages the class
+   lacks go to its interfaces. Null for a null or dead object. */
+TRQ_EXPORT void *trq_object_method_imp(void *x, kiv_symbol *s, long argc, ...);
+/* A message with atoms, the reply in rv when the method gives one. The
+   target is resolved first, so an interface answers what the class lacks.
+   0 or the method's code; 'INVP' for a null object or selector, 'INOB' for a
+   dead one, 'EROR' when nothing could be called. */
+TRQ_EXPORT trq_err trq_object_method_typed(void *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av,
+                                           kiv_atom *rv);
+/* The class's function for the selector, or null when it has none (or x is
+   no live object). */
+TRQ_EXPORT kiv_method trq_object_getmethod(void *x, kiv_symbol *s);
+/* The class name; the empty symbol for anything but a live object. */
+TRQ_EXPORT kiv_symbol *trq_object_classname(void *x);
+
+/* Registers x under name: 0, also when x already has that name; 'DUPL' when
+   another object has it (the first stays, x is left alone and unregistered);
+   'INVP' for a null object or a null or empty name; 'INOB' for a dead one. */
+TRQ_EXPORT trq_err trq_object_register(void *x, kiv_symbol *name);
+/* 0; 'INOB' for anything but a live object. */
+TRQ_EXPORT trq_err trq_object_unregister(void *x);
+TRQ_EXPORT void *trq_object_findregistered(kiv_symbol *name);
+/* The name x is registered under, or null (also for a freed object). */
+TRQ_EXPORT kiv_symbol *trq_object_findregisteredbyptr(void *x);
+/* Attaches client to the object registered under name, which then reaches
+   the client's "notify" method:
+   notify(client, sender's name, message, sender, data). The registered
+   object, or null when the name has none. */
+TRQ_EXPORT void *trq_object_attach(kiv_symbol *name, void *client);
+TRQ_EXPORT trq_err trq_object_detach(kiv_symbol *name, void *client);
+/* Sends message and data to every client attached to x: 0, or 'INOB'. */
+TRQ_EXPORT trq_err trq_object_notify(void *x, kiv_symbol *message, void *data);
+/* A name no object is registered under. */
+TRQ_EXPORT kiv_symbol *trq_symbol_unique(void);
+/* Post to the console under x's class name. */
+TRQ_EXPORT void trq_object_post(void *x, const char *fmt, ...) KIV_PRINTF(2, 3);
+TRQ_EXPORT void trq_object_error(void *x, const char *fmt, ...) KIV_PRINTF(2, 3);
+
+/* ---- attributes by name ----
+
+   An attribute x lacks is looked for on its interfaces. Reading one that is
+   nowhere answers 0, or the empty symbol; the array readers answer the count
+   read. Writers notify the object's clients with "attr_modified". */
+TRQ_EXPORT kiv_atom_long trq_attr_getlong(void *x, kiv_symbol *name);
+TRQ_EXPORT trq_err trq_attr_setlong(void *x, kiv_symbol *name, kiv_atom_long v);
+TRQ_EXPORT double trq_attr_getfloat(void *x, kiv_symbol *name);
+TRQ_EXPORT trq_err trq_attr_setfloat(void *x, kiv_symbol *name, double v);
+TRQ_EXPORT kiv_symbol *trq_attr_getsym(void *x, kiv_symbol *name);
+TRQ_EXPORT trq_err trq_attr_setsym(void *x, kiv_symbol *name, kiv_symbol *v);
+TRQ_EXPORT kiv_atom_long trq_attr_getlong_array(void *x, kiv_symbol *name, kiv_atom_long max, kiv_atom_long *v);
+TRQ_EXPORT trq_err trq_attr_setlong_array(void *x, kiv_symbol *name, kiv_atom_long count, const kiv_atom_long *v);
+TRQ_EXPORT kiv_atom_long trq_attr_getfloat_array(void *x, kiv_symbol *name, kiv_atom_long max, float *v);
+TRQ_EXPORT trq_err trq_attr_setfloat_array(void *x, kiv_symbol *name, kiv_atom_long count, const float *v);
+/* Tells the object's clients the attribute changed, as a user's change does. */
+TRQ_EXPORT trq_err trq_attr_user_touch(void *x, kiv_symbol *name);
+/* Sets the attribute as a user would: 'EROR' when users may not set it. */
+TRQ_EXPORT trq_err trq_attr_user_setvalueof(void *x, kiv_symbol *name, kiv_atom_long ac, kiv_atom *av);
+/* proc(x, attr, count, atoms) sees every value on its way in. */
+TRQ_EXPORT trq_err trq_attr_addfilterset_proc(void *attr, kiv_method proc);
+/* Values on their way in are clipped to min (when usemin) and max (when usemax). */
+TRQ_EXPORT trq_err trq_attr_addfilterset_clip(void *attr, double min, double max, kiv_atom_long usemin,
+                                              kiv_atom_long usemax);
+
+/* ---- atoms ---- */
+
+TRQ_EXPORT trq_err trq_atom_setlong(kiv_atom *a, kiv_atom_long v);
+TRQ_EXPORT trq_err trq_atom_setfloat(kiv_atom *a, double v);
+TRQ_EXPORT trq_err trq_atom_setsym(kiv_atom *a, kiv_symbol *v);
+TRQ_EXPORT trq_err trq_atom_setobj(kiv_atom *a, void *v);
+TRQ_EXPORT kiv_atom_long trq_atom_getlong(const kiv_atom *a);
+TRQ_EXPORT double trq_atom_getfloat(const kiv_atom *a);
+TRQ_EXPORT kiv_symbol *trq_atom_getsym(const kiv_atom *a);
+TRQ_EXPORT void *trq_atom_getobj(const kiv_atom *a);
+
+/* ---- memory ----
+
+   Blocks of the kernel's memory. trq_freebytes takes the size the block was
+   asked with (a debug build checks it); trq_newptr and trq_disposeptr are the
+   same blocks without the size. */
+TRQ_EXPORT void *trq_getbytes(kiv_atom_long size);
+TRQ_EXPORT void trq_freebytes(void *p, kiv_atom_long size);
+TRQ_EXPORT void *trq_newptr(kiv_atom_long size);
+TRQ_EXPORT void trq_disposeptr(void *p);
+
+/* ---- the library object inside a kernel box object ---- */
+
+/* The library object stored in the box object, or null. */
+TRQ_EXPORT void *kiv_trq_obex_trqob_get(void *x);
+/* Stores it (null clears it); the box does not own it. 0, 'INVP' or 'INOB'. */
+TRQ_EXPORT trq_err kiv_trq_obex_trqob_set(void *x, void *trqob);
+
+/* ---- maths on single-precision arrays ----
+
+   Every output may be one of the inputs. */
+
+TRQ_EXPORT float trq_math_sin(float x);
+TRQ_EXPORT float trq_math_cos(float x);
+TRQ_EXPORT float trq_math_tan(float x);
+TRQ_EXPORT float trq_math_atan(float x);
+/* The least power of two not below n (1 for n below 2, 2^62 at most). */
+TRQ_EXPORT kiv_atom_long trq_math_roundup_poweroftwo(kiv_atom_long n);
+
+TRQ_EXPORT void trq_vec3_add(float *out, const float *a, const float *b);
+TRQ_EXPORT void trq_vec3_sub(float *out, const float *a, const float *b);
+TRQ_EXPORT void trq_vec3_scale(float *out, const float *v, float k);
+TRQ_EXPORT float trq_vec3_dot(const float *a, const float *b);
+TRQ_EXPORT void trq_vec3_cross(float *out, const float *a, const float *b);
+TRQ_EXPORT float trq_vec3_length(const float *v);
+/* v scaled to length 1; the zero vector stays zero. Answers v's length. */
+TRQ_EXPORT float trq_vec3_normalize(float *out, const float *v);
+
+/* 3x3 matrices: 9 floats, column-major. */
+TRQ_EXPORT void trq_mat3_identity(float *m);
+TRQ_EXPORT void trq_mat3_mult(float *out, const float *a, const float *b);
+TRQ_EXPORT void trq_mat3_mult_vec3(float *out, const float *m, const float *v);
+/* The upper-left 3x3 of a 4x4 matrix. */
+TRQ_EXPORT void trq_mat3_from_mat4(float *out, const float *m4);
+
+/* Quaternions: x, y, z, w. */
+TRQ_EXPORT void trq_quat_identity(float *q);
+/* The rotation by angle (radians) about axis (normalised here). */
+TRQ_EXPORT void trq_quat_from_axisangle(float *q, const float *axis, float angle);
+/* The product a * b: the rotation by b, then by a. */
+TRQ_EXPORT void trq_quat_mult(float *out, const float *a, const float *b);
+TRQ_EXPORT void trq_quat_normalize(float *out, const float *q);
+/* Writes the rotation into the upper-left 3x3 of m; the rest is kept. */
+TRQ_EXPORT void trq_quat_to_mat4(float *m, const float *q);
+
+TRQ_EXPORT void trq_mat4_identity(float *m);
+/* out = a x b: b applied first, as GL multiplies the top of a stack by a new matrix. */
+TRQ_EXPORT void trq_mat4_mult(float *out, const float *a, const float *b);
+/* out = the inverse of m: 0, or 'EROR' for a singular m (out untouched). */
+TRQ_EXPORT trq_err trq_mat4_get_inverse(float *out, const float *m);
+/* The matrices of glOrtho, glFrustum, gluOrtho2D (near -1, far 1),
+   gluPerspective (fovy in degrees) and gluLookAt, written whole. Degenerate
+   ranges (left = right, near = far, ...) leave an identity. */
+TRQ_EXPORT void trq_mat4_ortho(float *m, float left, float right, float bottom, float top, float znear, float zfar);
+TRQ_EXPORT void trq_mat4_frustum(float *m, float left, float right, float bottom, float top, float znear, float zfar);
+TRQ_EXPORT void trq_mat4_ortho_view(float *m, float left, float right, float bottom, float top);
+TRQ_EXPORT void trq_mat4_perspective(float *m, float fovy, float aspect, float znear, float zfar);
+TRQ_EXPORT void trq_mat4_look_at(float *m, const float *eye, const float *center, const float *up);
+/* Write the rotation (radians about axis, normalised here) into the upper-left
+   3x3, the scale into the diagonal, the translation into 12, 13, 14; the rest
+   of m is kept (start from an identity for the plain matrix). */
+TRQ_EXPORT void trq_mat4_from_axisangle(float *m, const float *axis, float angle);
+TRQ_EXPORT void trq_mat4_set_scale(float *m, float x, float y, float z);
+TRQ_EXPORT void trq_mat4_set_translation(float *m, float x, float y, float z);
+/* m applied to the point (v, 1); _pos then divides by the resulting w (not
+   when w is 0). */
+TRQ_EXPORT void trq_mat4_mult_vec3(float *out, const float *m, const float *v);
+TRQ_EXPORT void trq_mat4_mult_vec3_pos(float *out, const float *m, const float *v);
+
+/* Whether the ray from origin along dir meets the box (6 floats: the lower
+   corner, then the upper one): 1 with the distance along dir to where it
+   enters (0 from inside) in *t when t is given, else 0. dir need not be
+   normalised; t is then in units of its length. */
+TRQ_EXPORT int trq_ray_intersects_box(const float *origin, const float *dir, const float *box, float *t);
+
+KIV_END_DECLS
+
+#endif
