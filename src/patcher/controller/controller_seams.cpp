@@ -1,4 +1,4 @@
-// Stand-ins for the parts the controller calls before they exist; see controller_seams.h.
+// What the controller asks of other parts, and stand-ins for those not built yet; see controller_seams.h.
 #include "patcher/controller/controller_seams.h"
 
 #include <kiv/kiv_preferences.h>

@@ -5,6 +5,7 @@
 #include "ui/menus/menus_internal.h"
 
 #include <kiv/kiv_attr.h>
+#include <kiv/kiv_jgraphics.h>
 #include <kiv/kiv_post.h>
 
 #include "platform/native_menu.h"
@@ -30,10 +31,12 @@ std::vector<kiv_jmenubar *> &menubars()
     return *bars;
 }
 
+// Another live item of the item's id: only the standard edit ids are
+// given to more than one item.
 kiv_jmenuitem *other_item_with_id(kiv_jmenuitem *item)
 {
     kiv_jcommand *c = item->command;
-    if (!c || !c->menus)
+    if (!c || !c->menus || jcommand_standardid(c->name) != item->id)
         return nullptr;
     for (kiv_jmenu *m : *c->menus)
         if (menu_live(m))
