@@ -209,4 +209,28 @@ TEST(Menus, ItemsByPosition)
     object_free(m);
 }
 
+TEST(Menus, TheMenuBarAndPerformingAnItem)
+{
+    start();
+    command({.name = "bar_cmd", .label = "Do", .target = "window"});
+    kiv_jmenu *m = menu("bar_menu", "Tools", {"bar_cmd"}, 'T');
+    void *bar = jmenubar_new(S("bar"));
+    kiv_sysmenu *frame = sysmenu_framemenu();
+    const kiv_int32 before = sysmenu_getitemcount(frame);
+    jmenubar_addmenu(bar, m);
+    ASSERT_EQ(sysmenu_getitemcount(frame), before + 1);
+    char t[KIV_SYSMENU_TEXTMAX];
+    sysmenu_gettext(frame, before + 1, t);
+    EXPECT_STREQ(t, "&Tools");
+    // performing an item of the menu by its id, for a window
+    Recorder *w = recorder();
+    const kiv_int32 id = jmenu_item_getid(jmenu_getitem(m, 0));
+    EXPECT_EQ(jmenu_item_perform(m, id, w), 0);
+    EXPECT_EQ(w->log->back(), "bar_cmd " + std::to_string(id));
+    EXPECT_EQ(jmenu_item_perform(m, id + 1000, w), -1);
+    object_free(m);
+    object_free(bar);
+    object_free(w);
+}
+
 } // namespace

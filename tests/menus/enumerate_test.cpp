@@ -5,11 +5,13 @@
 // "updateclippings".
 #include "menus_test_util.h"
 
+#include <kiv/kiv_dictionary.h>
 #include <kiv/kiv_fileformat.h>
 #include <kiv/kiv_hashtab.h>
 #include <kiv/kiv_path.h>
 
 #include "../files/files_test_util.h"
+#include "ui/menus/menus_internal.h"
 
 #include <unistd.h>
 
@@ -224,6 +226,69 @@ TEST(Enumerated, DataCallbackItemsAndMarks)
     EXPECT_EQ(sysmenu_getcheck(n, 3), 0);
     object_free(table);
     object_free(m);
+}
+
+TEST(Enumerated, ADefinitionsAttributeMovesTheCheckMark)
+{
+    start();
+    Recorder *r = recorder();
+    *r->items = {"Small", "Large", "12"};
+    Bound target("enum_attr_target", r);
+    kiv_dictionary *byname = dictionary_new(), *bynumber = dictionary_new(), *odd = dictionary_new();
+    dictionary_appendsym(byname, S("name"), S("size"));
+    dictionary_appendsym(byname, S("type"), S("name"));
+    dictionary_appendsym(bynumber, S("name"), S("points"));
+    dictionary_appendsym(bynumber, S("type"), S("number"));
+    dictionary_appendsym(odd, S("name"), S("other"));
+    dictionary_appendsym(odd, S("type"), S("colour")); // no such type: no attribute
+    kiv_atom attrs[3];
+    atom_setobj(&attrs[0], byname);
+    atom_setobj(&attrs[1], bynumber);
+    atom_setobj(&attrs[2], odd);
+    kiv_jcommand *c = jcommand_new(S("enum_attr"), nullptr, nullptr, S("enum_attr_target"), S("enumerate"), nullptr,
+                                   nullptr, nullptr, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 3,
+                                   attrs);
+    kiv_jmenu *m = menu("enum_attr_menu", "M", {"enum_attr"});
+    kiv_sysmenu *n = jmenu_getnative(m);
+    EXPECT_EQ(object_attr_getlong(c, S("size")), 0);
+    EXPECT_EQ(object_attr_get(c, S("other")), nullptr);
+    object_attr_setsym(c, S("size"), S("Large"));
+    EXPECT_EQ(sysmenu_getcheck(n, 2), 1);
+    object_attr_setsym(c, S("size"), S("Small"));
+    EXPECT_EQ(sysmenu_getcheck(n, 2), 0) << "the old value's item is unmarked";
+    EXPECT_EQ(sysmenu_getcheck(n, 1), 1);
+    EXPECT_EQ(object_attr_getsym(c, S("size")), S("Small"));
+    object_attr_setlong(c, S("points"), 12);
+    EXPECT_EQ(sysmenu_getcheck(n, 3), 1);
+    object_free(m);
+    for (kiv_dictionary *d : {byname, bynumber, odd})
+        object_free(d);
+    object_free(r);
+}
+
+TEST(Enumerated, AFolderWatcherEnumeratesTheCommandAgain)
+{
+    start();
+    filestest::TempDir dir;
+    Recorder *r = recorder();
+    *r->items = {"x"};
+    Bound target("enum_watch_target", r);
+    kiv_jcommand *c = command({.name = "enum_watch", .enumtarget = "enum_watch_target", .enummsg = "enumerate"});
+    kiv_jmenu *m = menu("enum_watch_menu", "M", {"enum_watch"});
+    EXPECT_EQ(jmenu_command_haswatcher(c, dir.id()), 0);
+    jmenu_command_addwatcher(c, dir.id());
+    jmenu_command_addwatcher(c, dir.id());
+    EXPECT_EQ(jmenu_command_haswatcher(c, dir.id()), 1);
+    ASSERT_EQ(c->watchers->size(), 1u) << "one watcher a folder";
+    *r->items = {"x", "y"};
+    jmenu_setfrozen(1);
+    object_method(c->watchers->front(), S("filechanged"), const_cast<char *>(""), nullptr);
+    EXPECT_EQ(native_texts(m), Log{"x"}) << "frozen";
+    jmenu_setfrozen(0);
+    object_method(c->watchers->front(), S("filechanged"), const_cast<char *>(""), nullptr);
+    EXPECT_EQ(native_texts(m), (Log{"x", "y"}));
+    object_free(m);
+    object_free(r);
 }
 
 TEST(Enumerated, UpdateClippingsEnumeratesPastefromAgain)
