@@ -62,8 +62,9 @@ void update(kiv_jmenu *m, void *target, std::set<kiv_jmenu *> &seen)
 {
     if (!menu_live(m) || !seen.insert(m).second)
         return;
+    // (a receiver may change the menu while it is asked)
     for (kiv_jmenuitem *it : std::vector<kiv_jmenuitem *>(*m->items)) {
-        if (it == tables().separator || !menu_live(m))
+        if (it == tables().separator || !menu_live(m) || !as_item(it) || it->menu != m)
             continue;
         if (it->kind == ITEM_COMMAND && it->command && !it->submenu) {
             if (m->flags & KIV_MENU_ENUMERATED)

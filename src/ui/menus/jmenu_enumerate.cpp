@@ -94,7 +94,8 @@ void clear_command_items(kiv_jmenu *menu, kiv_jcommand *c)
             }
             item_release_submenu(it);
         }
-        const bool carrier = it->kind == ITEM_COMMAND && (c->flags & KIV_COMMAND_SUBMENU) && (it->flags & ITEM_GENERATED);
+        const bool carrier =
+            it->kind == ITEM_COMMAND && (c->flags & KIV_COMMAND_SUBMENU) && (it->flags & ITEM_GENERATED);
         if (!carrier)
             out.push_back(i);
     }
