@@ -304,6 +304,14 @@ KIV_EXPORT int kiv_graphics_test_popup_tomenu(struct kiv_jpopupmenu *m, kiv_grap
 // A styled toolkit menu (popupmenu_construct_styled) as plain values.
 KIV_EXPORT void kiv_graphics_test_popup_styled(double fontsize, const kiv_jrgba *header,
                                                kiv_graphics_test_popup_look *out);
+// The popup-answer seam: while an answer is bound, every popup (the show
+// calls above and the menus' converted native menus) asks it instead of
+// the user, also with no display. It gets the menu's items (as above) and
+// the screen area the menu would open at, and returns the chosen id (0 for
+// none). NULL unbinds.
+typedef kiv_atom_long (*kiv_graphics_test_popup_answer_fn)(const kiv_graphics_test_popup_item *items, int count,
+                                                           const kiv_rect *area, void *arg);
+KIV_EXPORT void kiv_graphics_test_popup_answer(kiv_graphics_test_popup_answer_fn fn, void *arg);
 // A toolkit custom menu component of that ideal size, for owner-drawn
 // items (the menu keeps it once added; free it only when it was not).
 KIV_EXPORT void *kiv_graphics_test_popup_component(int width, int height);

@@ -3,12 +3,13 @@
 // colours, copies of submenus and native menus, and shows answering 0.
 #include <gtest/gtest.h>
 
+#include <kiv/kiv_jmenu.h>
 #include <kiv/kiv_jpopupmenu.h>
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_symbol.h>
 
 #include "graphics/graphics_testing.h"
-#include "ui/popup/popup_seams.h"
+#include "ui/menus/menus_internal.h"
 #include "kiv_test_console.h"
 #include "kiv_test_env.h"
 
@@ -348,27 +349,51 @@ TEST(PopupMenu, OwnerDrawnItemsTakeTheComponentsSize)
     object_free(none);
 }
 
-std::vector<kiv::graphics::SysMenuEntry> stand_in_menu(void *)
+kiv_jcommand *popup_command(const char *name, const char *label, const char *shortcut, kiv_int32 flags, char navkey)
 {
-    return {{0, "Open", true, false}, {1, "", true, false}, {2, "Recent", true, false},
-            {0, "Close", false, true}};
+    return jcommand_new(gensym(name), gensym(label), gensym("popuptest_nobody"), nullptr, nullptr, nullptr, nullptr,
+                        shortcut ? gensym(shortcut) : nullptr, flags, navkey, nullptr, nullptr, nullptr, nullptr,
+                        nullptr, nullptr, 0, nullptr);
 }
 
 TEST(PopupMenu, NativeMenusBecomePopupMenus)
 {
     kivtest::ensure_kernel();
-    kiv::graphics::bind_sysmenu_entries_seam(stand_in_menu);
-    kiv_jpopupmenu *m = jpopupmenu_fromsysmenu(reinterpret_cast<void *>(1));
-    kiv::graphics::bind_sysmenu_entries_seam(nullptr);
+    jmenu_init();
+    popup_command("popuptest_open", "Open", "o", 0, 'O');
+    popup_command("popuptest_recent", "Recent", nullptr, 0, 0);
+    popup_command("popuptest_close", "Close", nullptr, 1 | 16, 0);
+    kiv_atom entries[4];
+    const char *names[] = {"popuptest_open", "-", "popuptest_recent", "popuptest_close"};
+    for (int i = 0; i < 4; i++)
+        atom_setsym(&entries[i], gensym(names[i]));
+    kiv_jmenu *jm = jmenu_new(gensym("popuptest_menu"), gensym("File"), nullptr, nullptr, nullptr, nullptr, nullptr,
+                              nullptr, 0, 0, 4, entries);
+    jmenu_command_enable(gensym("popuptest_close"), 0);
+    // a section header (nothing of the menus' own makes one yet)
+    jmenu_getitem(jm, 2)->flags |= ITEM_HEADER;
+    char native[KIV_SYSMENU_TEXTMAX];
+    sysmenu_gettext(jmenu_getnative(jm), 1, native);
+    EXPECT_STREQ(native, "&Open\tCtrl+o");
+    kiv_jpopupmenu *m = jpopupmenu_fromsysmenu(jm);
     const std::vector<Item> it = items_of(m);
     ASSERT_EQ(it.size(), 4u);
     EXPECT_EQ(it[0].id, 1);
+    EXPECT_STREQ(it[0].text, "Open") << "cut at the TAB, without the mark";
+    EXPECT_TRUE(it[0].enabled);
     EXPECT_TRUE(it[1].separator);
     EXPECT_TRUE(it[2].header);
+    EXPECT_STREQ(it[2].text, "Recent");
     EXPECT_EQ(it[3].id, 4); // its position in the native menu
+    EXPECT_STREQ(it[3].text, "Close");
     EXPECT_FALSE(it[3].enabled);
     EXPECT_TRUE(it[3].ticked);
     jpopupmenu_destroy(m);
+    // anything but a menu reads as empty
+    m = jpopupmenu_fromsysmenu(reinterpret_cast<void *>(1));
+    EXPECT_TRUE(items_of(m).empty());
+    jpopupmenu_destroy(m);
+    object_free(jm);
 }
 
 TEST(PopupMenu, ShowsAnswerZeroWithoutADisplay)

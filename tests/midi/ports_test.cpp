@@ -2,6 +2,10 @@
 // port and channel and follow the abbreviation letter.
 #include "midi_test_util.h"
 
+#include <kiv/kiv_jmouse.h>
+
+#include "graphics/graphics_testing.h"
+
 using namespace miditest;
 
 namespace {
@@ -307,6 +311,56 @@ TEST_F(Ports, MenuItemsAndChoices)
     sysmem_freeptr(items);
     sysmidi_objectitemchosen(raw.m(), 2);
     EXPECT_EQ(raw.m()->port, b_);
+}
+
+// What the port menu showed, and the item it is answered with.
+struct PortMenu {
+    std::vector<std::string> texts;
+    std::vector<int> ticked;
+    kiv_rect area{};
+    kiv_atom_long answer = 2;
+};
+
+kiv_atom_long answer_portmenu(const kiv_graphics_test_popup_item *items, int n, const kiv_rect *area, void *arg)
+{
+    auto *m = static_cast<PortMenu *>(arg);
+    m->texts.clear();
+    m->ticked.clear();
+    for (int i = 0; i < n; i++) {
+        m->texts.push_back(items[i].separator ? "-" : items[i].text);
+        m->ticked.push_back(items[i].ticked);
+    }
+    m->area = *area;
+    return m->answer;
+}
+
+TEST_F(Ports, ThePortMenuAtTheMouseTakesTheChosenPort)
+{
+    PortMenu seen;
+    kiv_graphics_test_popup_answer(answer_portmenu, &seen);
+    kiv_int32 mx = 0, my = 0;
+    jmouse_getposition_global(&mx, &my);
+    Obj raw("midiin", "");
+    ASSERT_EQ(raw.m()->port, a_);
+    object_method(raw.x, S("dblclick"));
+    EXPECT_EQ(raw.m()->port, b_) << "item 2";
+    EXPECT_EQ(seen.texts, (std::vector<std::string>{"Loopback 1", "Loopback 2"}));
+    EXPECT_EQ(seen.ticked, (std::vector<int>{1, 0}));
+    EXPECT_DOUBLE_EQ(seen.area.x, mx - 50);
+    EXPECT_DOUBLE_EQ(seen.area.y, my) << "the current port is the first";
+    object_method(raw.x, S("dblclick"));
+    EXPECT_DOUBLE_EQ(seen.area.y, my - 12) << "12 pixels for the port before the current one";
+    EXPECT_EQ(seen.ticked, (std::vector<int>{0, 1}));
+    Obj in("notein", "b");
+    seen.answer = 1;
+    object_method(in.x, S("dblclick"));
+    EXPECT_EQ(seen.texts, (std::vector<std::string>{"All Devices by Channel", "-", "Loopback 1", "Loopback 2"}));
+    EXPECT_DOUBLE_EQ(seen.area.y, my - 24) << "12 more with All Devices by Channel";
+    EXPECT_EQ(in.m()->port, nullptr) << "All Devices by Channel";
+    seen.answer = 0;
+    object_method(in.x, S("dblclick"));
+    EXPECT_EQ(in.m()->port, nullptr) << "dismissed: nothing changes";
+    kiv_graphics_test_popup_answer(nullptr, nullptr);
 }
 
 TEST(PortsBeforeSetUp, LookupsAnswerAsBeforeSetUp)

@@ -5,6 +5,7 @@
 #include "../files/files_test_util.h"
 
 #include <kiv/kiv_interfaces.h>
+#include <kiv/kiv_jmenu.h>
 #include <kiv/kiv_path.h>
 
 #include "patcher/kivworkspace.h"
@@ -143,6 +144,31 @@ struct UndoTest : ptest::PatcherTest {
 };
 
 // ---- transactions ----
+
+TEST_F(UndoTest, CommandAndMenuTransactionsTakeTheirLabels)
+{
+    jmenu_init();
+    jcommand_new(S("undotest_align"), S("Align"), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, nullptr,
+                 nullptr, nullptr, nullptr, nullptr, nullptr, 0, nullptr);
+    kiv_jmenu *menu = jmenu_new(S("undotest_arrange"), S("Arrange"), nullptr, nullptr, nullptr, nullptr, nullptr,
+                                nullptr, 0, 0, 0, nullptr);
+    const struct {
+        kiv_symbol *menu, *command;
+        const char *name;
+    } rows[] = {{nullptr, S("undotest_align"), "Align"},
+                {S("undotest_arrange"), S("undotest_align"), "Arrange Align"},
+                {nullptr, S("undotest_nolabel"), ""}};
+    double size = 12;
+    for (const auto &r : rows) {
+        ASSERT_EQ(r.menu ? jpatchercontroller_beginmenutransaction(c, r.menu, r.command)
+                         : jpatchercontroller_begincommandtransaction(c, r.command),
+                  0);
+        EXPECT_EQ(set_fontsize(size++), 0);
+        EXPECT_EQ(jpatchercontroller_endtransaction(c), 0);
+        EXPECT_STREQ(undomanager_topundoname(m), r.name);
+    }
+    object_free(menu);
+}
 
 TEST_F(UndoTest, NestingKeepsTheFirstNameAndCommitsOnce)
 {

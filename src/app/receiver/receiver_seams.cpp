@@ -83,10 +83,6 @@ void receiver_objectcategory_add_seam(kiv_symbol *, kiv_symbol *)
 {
 }
 
-void receiver_menucommand_invalidate_seam(kiv_symbol *)
-{
-}
-
 void receiver_recent_add_seam(kiv_symbol *, kiv_symbol *, kiv_atom_long)
 {
 }

@@ -2,7 +2,7 @@
 // windows, the block pools, the mouse pointer, the
 // clipboard, opening projects, the console's highlighting, views, the help
 // documents, themes and named colours, the clue window,
-// dialogs, the font panel, the object browser, menus, the recent lists and
+// dialogs, the font panel, the object browser, the recent lists and
 // guided tours. Each does what keeps the receiver's messages whole (mostly
 // nothing) until its part lands.
 #pragma once
@@ -56,8 +56,6 @@ KIV_EXPORT kiv_symbol *receiver_textdialog_seam(const char *title, const char *t
 KIV_EXPORT void receiver_favoritefont_seam(kiv_symbol *font);
 // The object browser's categories.
 KIV_EXPORT void receiver_objectcategory_add_seam(kiv_symbol *object, kiv_symbol *category);
-// Marking a menu command's menu for rebuilding.
-KIV_EXPORT void receiver_menucommand_invalidate_seam(kiv_symbol *command);
 
 // The recent files and projects: adding an entry, and the list as full names.
 KIV_EXPORT void receiver_recent_add_seam(kiv_symbol *name, kiv_symbol *folder, kiv_atom_long projects);

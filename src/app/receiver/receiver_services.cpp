@@ -14,6 +14,7 @@
 #include <kiv/kiv_boxcolor.h>
 #include <kiv/kiv_dictionary.h>
 #include <kiv/kiv_fileformat.h>
+#include <kiv/kiv_jmenu.h>
 #include <kiv/kiv_midi.h>
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_path.h>
@@ -410,7 +411,7 @@ void *m_setbadgeforcategory(kiv_app *, kiv_symbol *category, kiv_symbol *badge)
 
 void *m_updateclippings(kiv_app *)
 {
-    receiver_menucommand_invalidate_seam(sym("pastefrom"));
+    jmenu_command_invalidate(sym("pastefrom"), nullptr, nullptr);
     return nullptr;
 }
 

@@ -19,6 +19,7 @@
 #include <kiv/kiv_resample.h>
 #include <kiv/kiv_sched.h>
 #include <kiv/kiv_symbol.h>
+#include <kiv/kiv_sysmenu.h>
 #include <kiv/kiv_systhread.h>
 #include <kiv/kiv_translation.h>
 #include <kiv/kiv_boxcolor.h>
@@ -169,7 +170,7 @@ const Step kSysinit[] = {
     {"install packages", [] { packages_install(); }},
     {"extensions folder", [] { kivrt_open_startup_folder("extensions"); }},
     {"file database", nullptr},
-    {"native menu", nullptr},
+    {"native menu", [] { sysmenu_framemenu(); }},
     {"menus", nullptr},
     {"package extensions", nullptr},
     {"object defaults", [] { patcher_defaults_init(); }},

@@ -9,8 +9,3 @@ extern "C" KIV_EXPORT void midisetup_open_seam(void)
 extern "C" KIV_EXPORT void midisetup_redraw_seam(void)
 {
 }
-
-extern "C" KIV_EXPORT kiv_int32 midi_portpopup_seam(void *, kiv_symbol **, kiv_int32, kiv_int32)
-{
-    return -1;
-}

@@ -4,6 +4,8 @@
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_attr.h>
 #include <kiv/kiv_class.h>
+#include <kiv/kiv_jmouse.h>
+#include <kiv/kiv_jpopupmenu.h>
 #include <kiv/kiv_obex.h>
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_string.h>
@@ -120,10 +122,24 @@ kiv_err name_set(kiv_midiobject *x, void *, kiv_atom_long ac, kiv_atom *av)
     return 0;
 }
 
-// The port pop-up menu at the mouse: the chosen item or -1.
-kiv_int32 sysmidi_portpopup(kiv_midiobject *x, std::vector<kiv_symbol *> &items, kiv_int32 checked)
+// The port pop-up menu at the mouse (items numbered from 1, the current one
+// checked), opened 50 pixels left of the mouse and raised by `raise`
+// pixels: the chosen item, or -1.
+kiv_int32 sysmidi_portpopup(const std::vector<kiv_symbol *> &items, kiv_int32 checked, kiv_int32 raise)
 {
-    return midi_portpopup_seam(x, items.data(), kiv_int32(items.size()), checked);
+    kiv_jpopupmenu *menu = jpopupmenu_create();
+    for (size_t i = 0; i < items.size(); i++) {
+        if (items[i] == gensym("-"))
+            jpopupmenu_addseparator(menu);
+        else
+            jpopupmenu_additem(menu, kiv_atom_long(i + 1), items[i]->name, nullptr, kiv_int32(i) == checked, 0,
+                               nullptr);
+    }
+    kiv_int32 mx = 0, my = 0;
+    jmouse_getposition_global(&mx, &my);
+    const kiv_atom_long id = jpopupmenu_popup(menu, kiv_pt{double(mx) - 50, double(my) - raise}, checked + 1);
+    jpopupmenu_destroy(menu);
+    return id > 0 && size_t(id) <= items.size() ? kiv_int32(id - 1) : -1;
 }
 
 } // namespace
@@ -286,7 +302,10 @@ extern "C" KIV_EXPORT void sysmidi_objectdblclick(kiv_midiobject *x)
     PortItems ports = sysmidi_portmenuitems(x, items.size(), false);
     items.insert(items.end(), ports.items.begin(), ports.items.end());
     kiv_int32 checked = ports.current >= 0 ? ports.current : 0;
-    kiv_int32 chosen = sysmidi_portpopup(x, items, checked);
+    // the current item comes up under the mouse: 12 pixels an item before it
+    const kiv_int32 lead = ports_only(x) ? 0 : 2;
+    const kiv_int32 raise = ports.current >= 0 ? 12 * (ports.current - lead) + (lead ? 12 : 0) : 0;
+    kiv_int32 chosen = sysmidi_portpopup(items, checked, raise);
     if (chosen < 0 || size_t(chosen) >= items.size() || items[size_t(chosen)] == gensym("-"))
         return;
     if (!ports_only(x) && chosen == 0) {

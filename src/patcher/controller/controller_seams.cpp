@@ -1,9 +1,10 @@
-// Stand-ins for the parts the controller calls before they exist; see controller_seams.h.
+// What the controller asks of other parts, and stand-ins for those not built yet; see controller_seams.h.
 #include "patcher/controller/controller_seams.h"
 
 #include <kiv/kiv_preferences.h>
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_attr.h>
+#include <kiv/kiv_jmenu.h>
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 
@@ -28,16 +29,20 @@ void controller_pref_setcrashrecovery_seam(kiv_symbol *value)
     g_crashrecovery = value;
 }
 
-// No command table yet: no command has a label.
-const char *controller_commandlabel_seam(kiv_symbol *)
+// The label of the command table's command of that name.
+const char *controller_commandlabel_seam(kiv_symbol *command)
 {
-    return nullptr;
+    kiv_jcommand *c = jcommand_lookup(command);
+    kiv_symbol *label = c ? object_attr_getsym(c, gensym("label")) : nullptr;
+    return label ? label->name : nullptr;
 }
 
-// No menu table yet.
-const char *controller_menutitle_seam(kiv_symbol *)
+// The title of the menu table's menu of that name.
+const char *controller_menutitle_seam(kiv_symbol *menu)
 {
-    return nullptr;
+    kiv_jmenu *m = jmenu_lookup(menu);
+    kiv_symbol *label = m ? object_attr_getsym(m, gensym("label")) : nullptr;
+    return label ? label->name : nullptr;
 }
 
 // No editing view yet: the selection is the view's "selectedboxes" or

@@ -1,8 +1,8 @@
-// Calls of the controller into parts that are not built yet: the program's
-// preferences, the command and menu tables, the patcher view's selection, the
-// parameter hub and the recent objects. Each does the least that keeps
-// editing sound until its part replaces it; all of them live in
-// controller_seams.cpp.
+// Calls of the controller into other parts: the program's preferences, the
+// command and menu tables (their labels name undo entries), and parts not
+// built yet: the patcher view's selection, the parameter hub and the recent
+// objects, each doing the least that keeps editing sound until its part
+// replaces it. All of them live in controller_seams.cpp.
 #pragma once
 
 #include <kiv/kiv_atom.h>

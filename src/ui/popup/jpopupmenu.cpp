@@ -1,7 +1,7 @@
 // Popup menus: the record, its items, its look-and-feel's settings, styled
 // toolkit menus of other parts, and native menus read into popup menus.
 #include "ui/popup/jpopupmenu_internal.h"
-#include "ui/popup/popup_seams.h"
+#include "ui/menus/menus_internal.h"
 
 #include "app/prefs/prefs_internal.h"
 #include "graphics/context/jsurface_shared.h"
@@ -358,7 +358,7 @@ extern "C" KIV_EXPORT kiv_jpopupmenu *jpopupmenu_fromsysmenu(void *jmenu)
 {
     kiv_jpopupmenu *menu = jpopupmenu_create();
     kiv_atom_long position = 0;
-    for (const SysMenuEntry &e : sysmenu_entries_seam(jmenu)) {
+    for (const SysMenuEntry &e : jmenu_popup_entries(jmenu)) {
         ++position;
         if (e.kind == 1)
             jpopupmenu_addseparator(menu);

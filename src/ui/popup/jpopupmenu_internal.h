@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+struct kiv_graphics_test_popup_item;
+
 namespace kiv::graphics {
 
 // Draws one menu: its font and smallest item width, and the item tracking.
@@ -67,6 +69,22 @@ KIV_EXPORT MenuSize measure_menu(const juce::PopupMenu &menu, JPopupMenuLookAndF
 
 // The ideal size of one item as the toolkit's menu window asks for it.
 KIV_EXPORT void ideal_item_size(const juce::PopupMenu::Item &item, juce::LookAndFeel &look, int &width, int &height);
+
+// The one show of every popup (the show calls of the popup menus and the
+// menus' converted native menus): modal, the chosen id or 0; 0 at once for
+// an empty menu, off the main thread or with no display. A menu record
+// given is kept while it shows (a destroy meanwhile is done afterwards, and
+// the answer is then 0).
+KIV_EXPORT int popup_show(juce::PopupMenu &menu, const juce::PopupMenu::Options &options, juce::LookAndFeel &look,
+                          kiv_jpopupmenu *record);
+// The items of a toolkit menu as plain values (popup_testing.cpp): writes at
+// most max, returns how many there are.
+KIV_EXPORT int popup_list_items(const juce::PopupMenu &menu, juce::LookAndFeel &look,
+                                kiv_graphics_test_popup_item *out, int max);
+// The popup-answer seam popup_show asks first: true with the bound answer
+// (kiv_graphics_test_popup_answer) in result, false while none is bound.
+bool popup_answer_seam(const juce::PopupMenu &menu, juce::LookAndFeel &look, const juce::PopupMenu::Options &options,
+                       int &result);
 
 } // namespace kiv::graphics
 

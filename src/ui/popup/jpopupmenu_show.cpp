@@ -28,22 +28,9 @@ int trunc_px(double v)
 // Shows the menu modally with the options: the chosen id, or 0.
 kiv_atom_long show(kiv_jpopupmenu *menu, const juce::PopupMenu::Options &options)
 {
-    // nothing to show, or nowhere to show it: placement needs a display
-    if (!menu || menu->doomed || menu->menu.getNumItems() == 0 || !systhread_ismainthread() ||
-        !toolkit_has_display())
+    if (!menu || menu->doomed)
         return 0;
-    JPopupMenuCallback &cb = JPopupMenuCallback::get();
-    cb.opened();
-    ++menu->showing;
-    int result = menu->menu.showMenu(options);
-    --menu->showing;
-    if (menu->doomed) {
-        result = 0;
-        if (menu->showing == 0)
-            jpopupmenu_destroy(menu);
-    }
-    cb.modalStateFinished(result);
-    return result;
+    return popup_show(menu->menu, options, menu->look, menu);
 }
 
 kiv_atom_long show_area(kiv_jpopupmenu *menu, int x, int y, int w, int h, kiv_atom_long itemid)
@@ -63,6 +50,34 @@ bool box_on_screen(void *box, void *view, kiv_rect &r, kiv_int32 &sx, kiv_int32 
 }
 
 } // namespace
+
+KIV_EXPORT int kiv::graphics::popup_show(juce::PopupMenu &menu, const juce::PopupMenu::Options &options,
+                                         juce::LookAndFeel &look, kiv_jpopupmenu *record)
+{
+    if (menu.getNumItems() == 0)
+        return 0;
+    int result = 0;
+    if (popup_answer_seam(menu, look, options, result))
+        return result;
+    // placement needs a display
+    if (!systhread_ismainthread() || !toolkit_has_display())
+        return 0;
+    JPopupMenuCallback &cb = JPopupMenuCallback::get();
+    cb.opened();
+    if (record)
+        ++record->showing;
+    result = menu.showMenu(options);
+    if (record) {
+        --record->showing;
+        if (record->doomed) {
+            result = 0;
+            if (record->showing == 0)
+                jpopupmenu_destroy(record);
+        }
+    }
+    cb.modalStateFinished(result);
+    return result;
+}
 
 KIV_EXPORT juce::PopupMenu::Options &jpopupmenu_popup_internal(juce::PopupMenu::Options &out, const int area[4],
                                                                kiv_atom_long itemid, kiv_atom_long direction)

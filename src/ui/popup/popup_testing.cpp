@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <set>
+#include <vector>
 #include <string>
 
 using namespace kiv::graphics;
@@ -103,12 +104,40 @@ struct KeyTimer final : juce::Timer {
 
 std::set<int> g_painted;
 
+kiv_graphics_test_popup_answer_fn g_answer = nullptr;
+void *g_answer_arg = nullptr;
+
 void painted(int id)
 {
     g_painted.insert(id);
 }
 
 } // namespace
+
+KIV_EXPORT int kiv::graphics::popup_list_items(const juce::PopupMenu &menu, juce::LookAndFeel &look,
+                                               kiv_graphics_test_popup_item *out, int max)
+{
+    return list_items(menu, look, out, max);
+}
+
+bool kiv::graphics::popup_answer_seam(const juce::PopupMenu &menu, juce::LookAndFeel &look,
+                                      const juce::PopupMenu::Options &options, int &result)
+{
+    if (!g_answer)
+        return false;
+    std::vector<kiv_graphics_test_popup_item> items(size_t(list_items(menu, look, nullptr, 0)));
+    list_items(menu, look, items.data(), int(items.size()));
+    const juce::Rectangle<int> a = options.getTargetScreenArea();
+    const kiv_rect area{double(a.getX()), double(a.getY()), double(a.getWidth()), double(a.getHeight())};
+    result = int(g_answer(items.data(), int(items.size()), &area, g_answer_arg));
+    return true;
+}
+
+extern "C" KIV_EXPORT void kiv_graphics_test_popup_answer(kiv_graphics_test_popup_answer_fn fn, void *arg)
+{
+    g_answer = fn;
+    g_answer_arg = arg;
+}
 
 extern "C" KIV_EXPORT int kiv_graphics_test_popup_items(kiv_jpopupmenu *m, int sub, kiv_graphics_test_popup_item *out,
                                                         int max)
