@@ -45,3 +45,7 @@ target_compile_definitions(kiv_juce PUBLIC
 target_link_libraries(kiv_juce PRIVATE juce::juce_data_structures juce::juce_gui_basics)
 target_compile_definitions(kiv_juce PUBLIC
   JUCE_MODULE_AVAILABLE_juce_data_structures=1 JUCE_MODULE_AVAILABLE_juce_gui_basics=1)
+
+# Audio-file readers and writers (WAV and AIFF built in; the codecs stay off).
+target_link_libraries(kiv_juce PRIVATE juce::juce_audio_formats)
+target_compile_definitions(kiv_juce PUBLIC JUCE_MODULE_AVAILABLE_juce_audio_formats=1)

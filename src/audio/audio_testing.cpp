@@ -1,0 +1,70 @@
+// The toolkit's audio-file writers and readers, for the tests and benchmarks
+// of the sound-file headers.
+#include "audio/audio_testing.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <memory>
+#include <vector>
+
+extern "C" {
+
+KIV_EXPORT kiv_err kiv_audio_test_toolkit_write(const char *fullname, int format, int channels, int bits, double rate,
+                                                const kiv_int32 *samples, kiv_int32 frames)
+{
+    if (!fullname || channels < 1 || bits < 8 || bits > 32 || frames < 0 || (frames > 0 && !samples))
+        return KIV_ERR_GENERIC;
+    const juce::File file(juce::String::fromUTF8(fullname));
+    file.deleteFile();
+    auto stream = std::make_unique<juce::FileOutputStream>(file);
+    if (!stream->openedOk())
+        return KIV_ERR_GENERIC;
+    std::unique_ptr<juce::AudioFormat> kind;
+    if (format == KIV_AUDIO_TEST_AIFF)
+        kind = std::make_unique<juce::AiffAudioFormat>();
+    else
+        kind = std::make_unique<juce::WavAudioFormat>();
+    std::unique_ptr<juce::AudioFormatWriter> writer(
+        kind->createWriterFor(stream.get(), rate, unsigned(channels), bits, {}, 0));
+    if (!writer)
+        return KIV_ERR_GENERIC;
+    stream.release(); // the writer owns it now
+    // the writer takes samples left-justified in 32 bits, one array per channel
+    std::vector<std::vector<int>> planes(static_cast<size_t>(channels));
+    for (auto &p : planes)
+        p.resize(size_t(frames));
+    for (kiv_int32 i = 0; i < frames; i++)
+        for (int c = 0; c < channels; c++)
+            planes[size_t(c)][size_t(i)] = int(uint32_t(samples[size_t(i) * size_t(channels) + size_t(c)])
+                                               << (32 - bits));
+    std::vector<const int *> heads;
+    for (auto &p : planes)
+        heads.push_back(p.data());
+    heads.push_back(nullptr);
+    const bool ok = writer->write(heads.data(), frames);
+    writer.reset();
+    return ok ? KIV_ERR_NONE : KIV_ERR_GENERIC;
+}
+
+KIV_EXPORT kiv_err kiv_audio_test_toolkit_read(const char *fullname, kiv_audio_test_reading *out)
+{
+    static juce::AudioFormatManager *manager = [] {
+        auto *m = new juce::AudioFormatManager;
+        m->registerBasicFormats();
+        return m;
+    }();
+    if (!fullname || !out)
+        return KIV_ERR_GENERIC;
+    std::unique_ptr<juce::AudioFormatReader> reader(
+        manager->createReaderFor(juce::File(juce::String::fromUTF8(fullname))));
+    if (!reader)
+        return KIV_ERR_GENERIC;
+    out->frames = reader->lengthInSamples;
+    out->rate = reader->sampleRate;
+    out->channels = int(reader->numChannels);
+    out->bits = int(reader->bitsPerSample);
+    out->floating = reader->usesFloatingPointData ? 1 : 0;
+    return KIV_ERR_NONE;
+}
+
+} // extern "C"
