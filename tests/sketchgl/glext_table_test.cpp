@@ -31,17 +31,24 @@ struct ResultCounts {
     int total = 0, valued = 0, boolean = 0;
 };
 
+// 0 for a slot returning nothing, 1 for GLboolean, 2 for any other result.
+template <int S>
+constexpr int result_kind()
+{
+    using R = typename result_of_slot<typename glext_fn<S>::type>::type;
+    return std::is_void_v<R> ? 0 : std::is_same_v<R, GLboolean> ? 1 : 2;
+}
+
 template <int... N>
 ResultCounts count_results(std::integer_sequence<int, N...>)
 {
+    const int kinds[] = {result_kind<N>()...};
     ResultCounts c;
-    auto one = [&c]<int S>(std::integral_constant<int, S>) {
-        using R = typename result_of_slot<typename glext_fn<S>::type>::type;
+    for (int k : kinds) {
         c.total++;
-        c.valued += !std::is_void_v<R>;
-        c.boolean += std::is_same_v<R, GLboolean>;
-    };
-    (one(std::integral_constant<int, N>{}), ...);
+        c.valued += k != 0;
+        c.boolean += k == 1;
+    }
     return c;
 }
 
