@@ -14,7 +14,6 @@ namespace kiv::text {
 // set charset_detect guesses: "binary" bytes stay as they are, any other set
 // (Mac Roman for most 8-bit text) is converted to UTF-8.
 std::string to_utf8(std::string_view bytes);
-bool is_valid_utf8(std::string_view bytes);
 // When to_utf8(bytes) is bytes less a leading UTF-8 byte-order mark: the
 // mark's length (3 or 0); -1 when it converts.
 int utf8_as_is(std::string_view bytes);

@@ -18,9 +18,9 @@
 #include "app/app_receiver.h"
 #include "app/prefs/prefs_internal.h"
 #include "files/files_private.h"
-#include "kernel/services/charset_internal.h"
 #include "kernel/console/post_internal.h"
 #include "platform/posix_folders.h"
+#include "platform/utf8.h"
 #include "system/translation_internal.h"
 
 #include <atomic>
@@ -106,7 +106,7 @@ void decode(const char *text, std::u32string &out)
 std::string encode(const std::u32string &in)
 {
     std::string out;
-    kiv_charset_encode_utf8(in, out);
+    kiv::utf8::encode(in, out);
     return out;
 }
 

@@ -25,12 +25,3 @@ KIV_EXPORT kiv_err charset_urlencode_sized(const char *src, char *dst, size_t si
 KIV_EXPORT void charset_converter_initclass(void);
 
 KIV_END_DECLS
-
-#ifdef __cplusplus
-#include <string>
-// Appends the UTF-8 form of code points to out (surrogates become U+FFFD).
-void kiv_charset_encode_utf8(const std::u32string &in, std::string &out);
-// Appends the code points of n bytes of UTF-8, read strictly: overlong forms,
-// surrogates and cut sequences become U+FFFD.
-void kiv_charset_decode_utf8(const char *text, size_t n, std::u32string &out);
-#endif
