@@ -27,7 +27,7 @@
 #include "kernel/objects/class_private.h"
 #include "kernel/objects/obex_private.h"
 #include "kernel/objects/objlive.h"
-#include "patcher/method_memo.h"
+#include "kernel/objects/method_memo.h"
 #include "patcher/patcher_private.h"
 
 #include <cstring>

@@ -6,7 +6,7 @@
 #include <kiv/kiv_patcher.h>
 #include <kiv/kiv_symbol.h>
 
-#include "app/prefs/defaults_internal.h"
+#include "settings/defaults.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "kernel/objects/registration_private.h"
 #include "objects/loadbang_queue.h"
 #include "patcher/box_walk.h"
-#include "patcher/method_memo.h"
+#include "kernel/objects/method_memo.h"
 
 #include <unordered_set>
 #include <vector>

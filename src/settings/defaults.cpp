@@ -2,7 +2,7 @@
 // values of marked class attributes, the global defaults object bound to
 // "defs", change records and transactions, the file "defaults.kivdefaults"
 // and the per-patcher default table.
-#include "app/prefs/defaults_internal.h"
+#include "settings/defaults.h"
 #include "app/prefs/prefs_internal.h"
 
 #include <kiv/kiv_atom.h>

@@ -21,7 +21,7 @@
 #include "kernel/console/post_internal.h"
 #include "platform/posix_folders.h"
 #include "platform/utf8.h"
-#include "system/translation_internal.h"
+#include "settings/translation_internal.h"
 
 #include <atomic>
 #include <cstdarg>

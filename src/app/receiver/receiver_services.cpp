@@ -26,7 +26,7 @@
 
 #include "boxes/newobj.h"
 #include "graphics/graphics_seams.h"
-#include "kernel/services/boxcolor_internal.h"
+#include "settings/boxcolor.h"
 #include "kernel/objects/class_private.h"
 
 #include <cstring>

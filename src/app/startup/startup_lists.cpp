@@ -24,7 +24,7 @@
 #include <kiv/kiv_boxcolor.h>
 
 #include "app/kivrt_documents.h"
-#include "app/prefs/defaults_internal.h"
+#include "settings/defaults.h"
 #include "app/prefs/prefs_internal.h"
 #include "files/files_classes.h"
 #include "kernel/step_recorder.h"

@@ -14,7 +14,7 @@
 #include <kiv/kiv_style.h>
 #include <kiv/kiv_sysmem.h>
 
-#include "app/prefs/defaults_internal.h"
+#include "settings/defaults.h"
 #include "kernel/objects/class_private.h"
 #include "kernel/objects/obex_private.h"
 #include "kernel/objects/objlive.h"

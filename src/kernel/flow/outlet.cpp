@@ -24,9 +24,9 @@
 #include "kernel/objects/method_gen.h"
 #include "kernel/objects/objlive.h"
 #include "kernel/flow/outlet_seams.h"
-#include "patcher/method_memo.h"
+#include "kernel/objects/method_memo.h"
 #include "platform/kiv_platform.h"
-#include "system/systhread_hooks.h"
+#include "system/hooks.h"
 
 #include <cstring>
 #include <mutex>

@@ -9,7 +9,7 @@
 #include "objects/midi/midi_private.h"
 #include "objects/midi/midi_seams.h"
 #include "app/prefs/prefs_internal.h"
-#include "app/prefs/textprefs_internal.h"
+#include "settings/textprefs.h"
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_object.h>

@@ -30,7 +30,7 @@
 #include "kernel/objects/objlive.h"
 #include "kernel/flow/outlet_private.h"
 #include "patcher/attr_table.h"
-#include "patcher/method_memo.h"
+#include "kernel/objects/method_memo.h"
 #include "patcher/cords/cord_seams.h"
 #include "patcher/patcher_private.h"
 
