@@ -18,7 +18,7 @@
 #include "containers/method_cast.h"
 #include "kernel/objects/class_private.h"
 #include "kernel/objects/varwords.h"
-#include "system/sysmem_internal.h"
+#include "system/sysmem_slots.h"
 
 #include <kiv/kiv_class.h>
 #include <kiv/kiv_common_symbols.h>

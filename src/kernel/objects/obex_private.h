@@ -4,7 +4,7 @@
 
 #include <kiv/kiv_obex.h>
 
-#include "containers/hashtab_private.h"
+#include "containers/hashtab_record.h"
 #include "kernel/objects/class_private.h"
 #include "kernel/objects/objlive.h"
 

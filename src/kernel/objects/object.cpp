@@ -19,7 +19,6 @@
 #include "kernel/objects/registration_private.h"
 #include "kernel/objects/varwords.h"
 #include "params/params.h"
-#include "system/sysmem_internal.h"
 #include "system/sysmem_slab.h"
 
 #include <algorithm>

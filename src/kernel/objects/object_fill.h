@@ -5,7 +5,7 @@
 #include "kernel/objects/class_private.h"
 #include "kernel/objects/object_maker.h"
 #include "kernel/objects/objlive.h"
-#include "system/sysmem_internal.h"
+#include "system/sysmem_slots.h"
 #include "system/sysmem_slab.h"
 
 #include <kiv/kiv_object.h>
