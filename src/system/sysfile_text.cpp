@@ -1,14 +1,10 @@
 // Character-set and line-break conversion of text files.
 #include "system/sysfile_text.h"
 
-#include <kiv/kiv_charset.h>
-#include <kiv/kiv_symbol.h>
-#include <kiv/kiv_sysmem.h>
-
-#include "kernel/services/charset_internal.h"
 #include "platform/utf8.h"
+#include "system/hooks.h"
 
-#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 
@@ -44,25 +40,7 @@ std::string from_utf16(std::string_view b, bool big_endian)
     return out;
 }
 
-// The bytes converted from a character set (single bytes per character:
-// converted in pieces that the converter's 32-bit length takes).
-std::string from_charset(std::string_view b, kiv_symbol *set)
-{
-    constexpr size_t kPiece = size_t(1) << 30;
-    std::string out;
-    for (size_t at = 0; at < b.size(); at += kPiece) {
-        const size_t n = std::min(kPiece, b.size() - at);
-        char *conv = nullptr;
-        kiv_int32 len = 0;
-        if (charset_convert(set, b.data() + at, kiv_int32(n), gensym("utf-8"), &conv, &len) != KIV_ERR_NONE || !conv)
-            return std::string(b); // no converter: the bytes as they are
-        // the converter ends its text with a NUL, adding one when the bytes had none
-        const bool added = n == 0 || b[at + n - 1] != '\0';
-        out.append(conv, size_t(len > 0 ? len - (added ? 1 : 0) : 0));
-        sysmem_freeptr(conv);
-    }
-    return out;
-}
+std::atomic<bool (*)(std::string_view, std::string &)> g_converter{nullptr};
 
 }  // namespace
 
@@ -79,19 +57,18 @@ std::string to_utf8(std::string_view b)
 {
     if (b.size() >= 3 && b.substr(0, 3) == "\xEF\xBB\xBF")
         b.remove_prefix(3);
-    else if (b.size() >= 2 && b.substr(0, 2) == "\xFF\xFE")
+    // (a UTF-16 mark is taken after a UTF-8 one too)
+    if (b.size() >= 2 && b.substr(0, 2) == "\xFF\xFE")
         return from_utf16(b.substr(2), false);
-    else if (b.size() >= 2 && b.substr(0, 2) == "\xFE\xFF")
+    if (b.size() >= 2 && b.substr(0, 2) == "\xFE\xFF")
         return from_utf16(b.substr(2), true);
     if (kiv::utf8::valid(b))
         return std::string(b);
-    // the set guess decides: "binary" stays as it is, any other set is converted
-    kiv_symbol *set = charset_detect(b.data(), kiv_atom_long(b.size()));
-    if (set == gensym("utf-8") || set == gensym("binary"))
-        return std::string(b);
-    if (set == gensym("utf-16le") || set == gensym("utf-16be"))
-        return from_utf16(b.substr(2), set == gensym("utf-16be"));
-    return from_charset(b, set);
+    // the character sets decide, once they are there
+    std::string out;
+    if (auto convert = g_converter.load(std::memory_order_acquire); convert && convert(b, out))
+        return out;
+    return std::string(b);
 }
 
 std::string_view linebreak_for(int flags)
@@ -186,3 +163,8 @@ std::string convert_linebreaks(std::string_view text, int flags)
 }
 
 }  // namespace kiv::text
+
+void kiv_sysfile_set_text_converter(bool (*fn)(std::string_view bytes, std::string &out))
+{
+    kiv::text::g_converter.store(fn, std::memory_order_release);
+}

@@ -16,17 +16,20 @@
 #include <kiv/kiv_sysmem.h>
 
 #include "platform/utf8.h"
+#include "system/hooks.h"
 
 #include <utf8proc.h>
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -735,11 +738,42 @@ extern "C" KIV_EXPORT char *charset_unicodetoutf8(const uint16_t *text, kiv_atom
 
 // Registers "charset_converter" in the "nobox" name space and makes the
 // set-name symbols; start-up calls it once.
+namespace {
+
+// The text-file reader's conversion of bytes that are not UTF-8: by the set
+// guess, "binary" and "utf-8" stay as they are, any other set is converted, in
+// pieces that the converter's 32-bit length takes; false when they stay.
+bool text_file_to_utf8(std::string_view b, std::string &out)
+{
+    // (the reader took the UTF-16 marks: the guess is no UTF-16 here)
+    kiv_symbol *set = charset_detect(b.data(), kiv_atom_long(b.size()));
+    if (set == gensym("utf-8") || set == gensym("binary"))
+        return false;
+    constexpr size_t kPiece = size_t(1) << 30;
+    out.clear();
+    for (size_t at = 0; at < b.size(); at += kPiece) {
+        const size_t n = std::min(kPiece, b.size() - at);
+        char *conv = nullptr;
+        kiv_int32 len = 0;
+        if (charset_convert(set, b.data() + at, kiv_int32(n), gensym("utf-8"), &conv, &len) != KIV_ERR_NONE || !conv)
+            return false; // no converter: the bytes as they are
+        // the converter ends its text with a NUL, adding one when the bytes had none
+        const bool added = n == 0 || b[at + n - 1] != '\0';
+        out.append(conv, size_t(len > 0 ? len - (added ? 1 : 0) : 0));
+        sysmem_freeptr(conv);
+    }
+    return true;
+}
+
+} // namespace
+
 extern "C" KIV_EXPORT void charset_converter_initclass(void)
 {
     build_converter_class();
     std::call_once(g_register_once, [] {
         if (g_converter_class)
             class_register(gensym("nobox"), g_converter_class);
+        // the converter is found by name from now on
+        kiv_sysfile_set_text_converter(text_file_to_utf8);
     });
 }
