@@ -1,5 +1,6 @@
-// The application's start-up and shutdown in their fixed orders: the early
-// start-up (before the toolkit decides about a second instance), the system
+// The application's start-up and shutdown in their fixed orders: the
+// kernel's start-up with the other rooms' parts in it, the early start-up
+// (before the toolkit decides about a second instance), the system
 // initialisation, and the system shutdown. Each step is recorded as it runs;
 // a step whose part is not built yet is recorded and does nothing.
 #include "app/startup/app_startup.h"
@@ -27,13 +28,17 @@
 #include "settings/defaults.h"
 #include "app/prefs/prefs_internal.h"
 #include "files/files_classes.h"
+#include "kernel/hooks.h"
 #include "kernel/step_recorder.h"
+#include "objects/graphics/sketch_image.h"
+#include "objects/objects_init.h"
 #include "platform/posix_folders.h"
 
 #include <dlfcn.h>
 
 #include <cstdlib>
 #include <ctime>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -54,6 +59,21 @@ void run_list(int list, const Step *steps, int count)
             return 0;
         });
 }
+
+// The other rooms' steps in the kernel's start-up, each in its place there.
+const kiv::KernelStep kKernel[] = {
+    // before any built-in class registers: box classes copy their
+    // constructor's codes from the creator bound to "#N"
+    {"object creator", kiv::KernelPlace::Creator, legacynew_setup},
+    {"sketch_image", kiv::KernelPlace::Classes, sketch_image_classinit},
+    {"obfile", kiv::KernelPlace::Classes,
+     [] {
+         kiv_err e = obfile_initclass();
+         kiv_err w = filewatcher_initclass();
+         return e ? e : w;
+     }},
+    {"built-in objects", kiv::KernelPlace::Last, [] { objects_init(); return kiv_err(0); }},
+};
 
 const char g_appname[] = "Kiv";
 kiv_eventcontext *g_startcontext = nullptr;
@@ -219,6 +239,11 @@ constexpr int count_of(const Step (&)[N])
 static_assert(count_of(kEarly) == 24 && count_of(kSysinit) == 38 && count_of(kShutdown) == 22);
 
 } // namespace
+
+extern "C" KIV_EXPORT kiv_err kernel_init(void)
+{
+    return kiv::kernel_start(kKernel, int(std::size(kKernel)));
+}
 
 extern "C" KIV_EXPORT const char *app_startup_step(int list, int index)
 {
