@@ -8,7 +8,18 @@
 
 #include <kiv/kiv_types.h>
 
+struct kiv_class;
+
 namespace kiv {
+
+struct KernelHooks {
+    // The parameter system: a box class with "getvalueof" and "setvalueof"
+    // methods as it registers, and each new instance of such a class.
+    void (*class_parameter_init)(kiv_class *c);
+    void (*object_parameter_init)(void *x, kiv_atom_long a, kiv_atom_long b);
+};
+
+extern KernelHooks kernel_hooks;
 
 // ---- start-up ----
 

@@ -32,6 +32,7 @@
 #include "kernel/step_recorder.h"
 #include "objects/graphics/sketch_image.h"
 #include "objects/objects_init.h"
+#include "params/params.h"
 #include "platform/posix_folders.h"
 
 #include <dlfcn.h>
@@ -39,6 +40,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <iterator>
+#include <mutex>
 #include <string>
 
 namespace {
@@ -240,8 +242,13 @@ static_assert(count_of(kEarly) == 24 && count_of(kSysinit) == 38 && count_of(kSh
 
 } // namespace
 
+// The rooms above the kernel fill its hooks before its list runs (once).
 extern "C" KIV_EXPORT kiv_err kernel_init(void)
 {
+    static std::once_flag filled;
+    std::call_once(filled, [] {
+        params_fill_hooks();
+    });
     return kiv::kernel_start(kKernel, int(std::size(kKernel)));
 }
 
