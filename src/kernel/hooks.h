@@ -9,6 +9,7 @@
 #include <kiv/kiv_types.h>
 
 struct kiv_class;
+struct kiv_scheduler;
 
 namespace kiv {
 
@@ -20,6 +21,24 @@ struct KernelHooks {
 };
 
 extern KernelHooks kernel_hooks;
+
+// ---- the scheduler's MIDI turn ----
+
+// Installed by the MIDI room as its port system is made (sched_set_midi);
+// until then a pass has no MIDI turn and nothing is queued.
+struct SchedMidi {
+    bool (*has_drivers)();
+    // Takes one packet from the input queue and distributes it at its time;
+    // false when none was queued.
+    bool (*pass_one)(kiv_scheduler *s, double now);
+    // Input left queued (by the poll throttle).
+    bool (*pending)();
+    // Queues a packet (a kiv_midipacket) as "sched_midipacket_scheduler" does.
+    void (*enqueue)(void *packet);
+    // "sched_disablequeue": the input queue takes no more packets.
+    void (*disable_queue)();
+};
+void sched_set_midi(const SchedMidi *midi);
 
 // ---- start-up ----
 
