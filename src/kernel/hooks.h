@@ -18,6 +18,13 @@ struct KernelHooks {
     // methods as it registers, and each new instance of such a class.
     void (*class_parameter_init)(kiv_class *c);
     void (*object_parameter_init)(void *x, kiv_atom_long a, kiv_atom_long b);
+    // Posting: the objects subscribed to errors (selector "error" or
+    // "postname"); the error display of the patcher that shows x, false when
+    // there is none; the console text of a live dictionary as a new sysmem
+    // block (caller frees), null for anything else.
+    void (*error_relay)(void *x, kiv_symbol *selector, const char *text);
+    bool (*error_display)(void *x, const char *text);
+    char *(*dictionary_text)(void *d);
 };
 
 extern KernelHooks kernel_hooks;

@@ -1,9 +1,13 @@
 // The outlets' calls into the patcher (top-level patcher, outlets-disabled
 // byte, obtrusive error, the overflow listener it holds) and into the
 // proxies; see outlet_seams.h.
+#include "patcher/patcher_hooks.h"
+
 #include "kernel/flow/outlet_seams.h"
 
 #include <kiv/kiv_patcher.h>
+
+#include "kernel/hooks.h"
 
 #include "objects/proxy_internal.h"
 #include "patcher/patcher_private.h"
@@ -41,4 +45,24 @@ long kiv_proxy_getinlet_reset_seam(void *owner)
 void kiv_proxy_settlsinlet_seam(void *owner, long n)
 {
     proxy_settlsinlet(owner, kiv_int32(n));
+}
+
+namespace {
+
+// The patcher that shows x takes the text as a notice (an ordinary error of x
+// when no patcher up its chain has a window).
+bool error_display(void *x, const char *text)
+{
+    void *p = jpatcher_ofobject(x);
+    if (!p)
+        return false;
+    jpatcher_error_obtrusive(p, x, text, nullptr, nullptr, nullptr);
+    return true;
+}
+
+} // namespace
+
+void patcher_fill_hooks()
+{
+    kiv::kernel_hooks.error_display = error_display;
 }

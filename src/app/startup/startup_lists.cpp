@@ -25,6 +25,7 @@
 #include <kiv/kiv_boxcolor.h>
 
 #include "app/kivrt_documents.h"
+#include "console/kivwindow.h"
 #include "settings/defaults.h"
 #include "app/prefs/prefs_internal.h"
 #include "files/files_classes.h"
@@ -33,6 +34,7 @@
 #include "objects/graphics/sketch_image.h"
 #include "objects/objects_init.h"
 #include "params/params.h"
+#include "patcher/patcher_hooks.h"
 #include "platform/posix_folders.h"
 
 #include <dlfcn.h>
@@ -248,6 +250,9 @@ extern "C" KIV_EXPORT kiv_err kernel_init(void)
     static std::once_flag filled;
     std::call_once(filled, [] {
         params_fill_hooks();
+        console_fill_hooks();
+        patcher_fill_hooks();
+        objects_fill_hooks();
     });
     return kiv::kernel_start(kKernel, int(std::size(kKernel)));
 }
