@@ -26,6 +26,42 @@ char *no_dictionary_text(void *)
     return nullptr;
 }
 
+bool no_places(void *, kiv_symbol **file, kiv_symbol **project)
+{
+    if (file)
+        *file = nullptr;
+    if (project)
+        *project = nullptr;
+    return false;
+}
+
+void *no_toppatcher(void *)
+{
+    return nullptr;
+}
+
+unsigned char *no_disabled_byte(void *)
+{
+    return nullptr;
+}
+
+void no_obtrusive_error(void *, void *, const char *, void *)
+{
+}
+
+void no_listener(void *, void *)
+{
+}
+
+kiv_int32 no_proxy_inlet(void *)
+{
+    return 0;
+}
+
+void no_proxy_inlet_back(void *, kiv_int32)
+{
+}
+
 } // namespace
 
 constinit kiv::KernelHooks kiv::kernel_hooks = {
@@ -34,4 +70,12 @@ constinit kiv::KernelHooks kiv::kernel_hooks = {
     no_error_subscribers,
     no_error_display,
     no_dictionary_text,
+    no_places,
+    no_toppatcher,
+    no_disabled_byte,
+    no_obtrusive_error,
+    no_listener,
+    no_listener,
+    no_proxy_inlet,
+    no_proxy_inlet_back,
 };

@@ -25,6 +25,23 @@ struct KernelHooks {
     void (*error_relay)(void *x, kiv_symbol *selector, const char *text);
     bool (*error_display)(void *x, const char *text);
     char *(*dictionary_text)(void *d);
+    // Event contexts: the file name of x's top-level patcher and its
+    // project's name; false when x has no patcher (both left null). A project
+    // object gives its own name.
+    bool (*event_places)(void *x, kiv_symbol **file, kiv_symbol **project);
+    // Outlets: the top-level patcher of a patcher; a patcher's
+    // outlets-disabled byte, null when it is no patcher; the obtrusive error
+    // it shows for an object (owner: the error's owner); and the overflow
+    // listener it holds, freed with it.
+    void *(*toppatcher)(void *patcher);
+    unsigned char *(*outlets_disabled)(void *patcher);
+    void (*add_obtrusive_error)(void *patcher, void *object, const char *text, void *owner);
+    void (*attach_listener)(void *patcher, void *listener);
+    void (*detach_listener)(void *patcher, void *listener);
+    // Proxies, around each send of an owner whose class has the proxy flag:
+    // the thread's current inlet number taken (0 stays) and given back.
+    kiv_int32 (*proxy_getinlet_reset)(void *owner);
+    void (*proxy_settlsinlet)(void *owner, kiv_int32 n);
 };
 
 extern KernelHooks kernel_hooks;

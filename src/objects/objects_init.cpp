@@ -61,6 +61,8 @@ extern "C" KIV_EXPORT void objects_init(void)
 
 void objects_fill_hooks()
 {
+    kiv::kernel_hooks.proxy_getinlet_reset = proxy_getinlet_reset;
+    kiv::kernel_hooks.proxy_settlsinlet = proxy_settlsinlet;
     kiv::kernel_hooks.error_relay = [](void *x, kiv_symbol *selector, const char *text) {
         error_relay(x, nullptr, selector, text);
     };

@@ -1,51 +1,13 @@
-// The outlets' calls into the patcher (top-level patcher, outlets-disabled
-// byte, obtrusive error, the overflow listener it holds) and into the
-// proxies; see outlet_seams.h.
+// The patcher's answers to the kernel's hooks: the error display of posts,
+// the places of event contexts, and for the outlets the top-level patcher,
+// the outlets-disabled byte, the obtrusive error and the overflow listener it
+// holds.
 #include "patcher/patcher_hooks.h"
-
-#include "kernel/flow/outlet_seams.h"
 
 #include <kiv/kiv_patcher.h>
 
 #include "kernel/hooks.h"
-
-#include "objects/proxy_internal.h"
 #include "patcher/patcher_private.h"
-
-void *kiv_patcher_toppatcher_seam(void *patcher)
-{
-    return jpatcher_get_toppatcher(patcher);
-}
-
-unsigned char *kiv_patcher_disabledbyte_seam(void *patcher)
-{
-    return jpatcher_outletsdisabled(patcher);
-}
-
-void kiv_patcher_addobtrusiveerror_seam(void *patcher, void *object, const char *text, void *owner)
-{
-    jpatcher_addobtrusiveerror(patcher, object, text, owner, 0);
-}
-
-void kiv_patcher_attachlistener_seam(void *patcher, void *listener)
-{
-    jpatcher_attachlistener(patcher, listener);
-}
-
-void kiv_patcher_detachlistener_seam(void *patcher, void *listener)
-{
-    jpatcher_detachlistener(patcher, listener);
-}
-
-long kiv_proxy_getinlet_reset_seam(void *owner)
-{
-    return proxy_getinlet_reset(owner);
-}
-
-void kiv_proxy_settlsinlet_seam(void *owner, long n)
-{
-    proxy_settlsinlet(owner, kiv_int32(n));
-}
 
 namespace {
 
@@ -60,9 +22,36 @@ bool error_display(void *x, const char *text)
     return true;
 }
 
+// The project half answers none until projects exist.
+bool event_places(void *x, kiv_symbol **file, kiv_symbol **project)
+{
+    if (file)
+        *file = nullptr;
+    if (project)
+        *project = nullptr;
+    void *top = jpatcher_get_toppatcher(jpatcher_ofobject(x));
+    if (!top)
+        return false;
+    if (file)
+        *file = jpatcher_get_filename(top);
+    return true;
+}
+
+void add_obtrusive_error(void *patcher, void *object, const char *text, void *owner)
+{
+    jpatcher_addobtrusiveerror(patcher, object, text, owner, 0);
+}
+
 } // namespace
 
 void patcher_fill_hooks()
 {
-    kiv::kernel_hooks.error_display = error_display;
+    kiv::KernelHooks &k = kiv::kernel_hooks;
+    k.error_display = error_display;
+    k.event_places = event_places;
+    k.toppatcher = jpatcher_get_toppatcher;
+    k.outlets_disabled = jpatcher_outletsdisabled;
+    k.add_obtrusive_error = add_obtrusive_error;
+    k.attach_listener = jpatcher_attachlistener;
+    k.detach_listener = jpatcher_detachlistener;
 }
