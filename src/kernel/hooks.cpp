@@ -62,6 +62,21 @@ void no_proxy_inlet_back(void *, kiv_int32)
 {
 }
 
+bool no_external_loading(kiv_symbol **, short *)
+{
+    return false;
+}
+
+kiv_err no_external_found(kiv_symbol *)
+{
+    return -1;
+}
+
+const char *no_external_suffix()
+{
+    return nullptr;
+}
+
 } // namespace
 
 constinit kiv::KernelHooks kiv::kernel_hooks = {
@@ -78,4 +93,7 @@ constinit kiv::KernelHooks kiv::kernel_hooks = {
     no_listener,
     no_proxy_inlet,
     no_proxy_inlet_back,
+    no_external_loading,
+    no_external_found,
+    no_external_suffix,
 };

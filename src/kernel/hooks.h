@@ -42,6 +42,13 @@ struct KernelHooks {
     // the thread's current inlet number taken (0 stays) and given back.
     kiv_int32 (*proxy_getinlet_reset)(void *owner);
     void (*proxy_settlsinlet)(void *owner, kiv_int32 n);
+    // Externals: the file name (without suffix) and path id of the external
+    // being loaded, false while none is; the search for a class name's file
+    // and its load when it is an external (0 loaded, -1 otherwise); the
+    // suffix of external files, null while the file types are not known.
+    bool (*external_loading)(kiv_symbol **filename, short *path);
+    kiv_err (*external_loadbyname)(kiv_symbol *name);
+    const char *(*external_suffix)();
 };
 
 extern KernelHooks kernel_hooks;

@@ -253,6 +253,7 @@ extern "C" KIV_EXPORT kiv_err kernel_init(void)
         console_fill_hooks();
         patcher_fill_hooks();
         objects_fill_hooks();
+        files_fill_hooks();
     });
     return kiv::kernel_start(kKernel, int(std::size(kKernel)));
 }

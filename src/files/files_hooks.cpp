@@ -1,0 +1,17 @@
+// The files layer's answers to the kernel's hooks: the external being loaded,
+// the search for a class name's external, and the suffix of external files.
+#include "files/files_classes.h"
+
+#include <kiv/kiv_external.h>
+#include <kiv/kiv_fileformat.h>
+
+#include "files/external_private.h"
+#include "kernel/hooks.h"
+
+void files_fill_hooks()
+{
+    kiv::KernelHooks &k = kiv::kernel_hooks;
+    k.external_loading = [](kiv_symbol **filename, short *path) { return external_currentload(filename, path) != 0; };
+    k.external_loadbyname = external_loadbyname;
+    k.external_suffix = [] { return fileformat_typetosuffix(KIV_TYPE_EXTERNAL); };
+}
