@@ -1,11 +1,13 @@
-// The patcher's answers to the kernel's hooks: the error display of posts,
-// the places of event contexts, and for the outlets the top-level patcher,
-// the outlets-disabled byte, the obtrusive error and the overflow listener it
-// holds.
+// The patcher's answers to the lower rooms' hooks: for the kernel the error
+// display of posts, the places of event contexts, and for the outlets the
+// top-level patcher, the outlets-disabled byte, the obtrusive error and the
+// overflow listener it holds; for the dictionaries the current patcher and
+// the document being loaded.
 #include "patcher/patcher_hooks.h"
 
 #include <kiv/kiv_patcher.h>
 
+#include "containers/hooks.h"
 #include "kernel/hooks.h"
 #include "patcher/patcher_private.h"
 
@@ -54,4 +56,8 @@ void patcher_fill_hooks()
     k.add_obtrusive_error = add_obtrusive_error;
     k.attach_listener = jpatcher_attachlistener;
     k.detach_listener = jpatcher_detachlistener;
+    kiv::ContainerHooks &c = kiv::container_hooks;
+    c.is_patcher = jpatcher_is_patcher;
+    c.loading_document = patcher_loadingdocument;
+    c.dictionary_modernui = jpatcher_dictionary_modernui;
 }
