@@ -12,6 +12,10 @@ void no_object_parameters(void *, kiv_atom_long, kiv_atom_long)
 {
 }
 
+void no_defaults(kiv_class *, void *)
+{
+}
+
 void no_error_subscribers(void *, kiv_symbol *, const char *)
 {
 }
@@ -82,6 +86,7 @@ const char *no_external_suffix()
 constinit kiv::KernelHooks kiv::kernel_hooks = {
     no_class_parameters,
     no_object_parameters,
+    no_defaults,
     no_error_subscribers,
     no_error_display,
     no_dictionary_text,

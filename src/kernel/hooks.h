@@ -18,6 +18,9 @@ struct KernelHooks {
     // methods as it registers, and each new instance of such a class.
     void (*class_parameter_init)(kiv_class *c);
     void (*object_parameter_init)(void *x, kiv_atom_long a, kiv_atom_long b);
+    // The object defaults: a class attribute with a default name, as its
+    // class registers.
+    void (*defaults_registerattr)(kiv_class *c, void *attr);
     // Posting: the objects subscribed to errors (selector "error" or
     // "postname"); the error display of the patcher that shows x, false when
     // there is none; the console text of a live dictionary as a new sysmem

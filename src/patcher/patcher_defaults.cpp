@@ -6,6 +6,7 @@
 #include <kiv/kiv_patcher.h>
 #include <kiv/kiv_symbol.h>
 
+#include "patcher/patcher_hooks.h"
 #include "settings/defaults.h"
 
 namespace {

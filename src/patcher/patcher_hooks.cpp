@@ -2,7 +2,8 @@
 // display of posts, the places of event contexts, and for the outlets the
 // top-level patcher, the outlets-disabled byte, the obtrusive error and the
 // overflow listener it holds; for the dictionaries the current patcher and
-// the document being loaded.
+// the document being loaded; for the settings the patchers that follow the
+// object defaults.
 #include "patcher/patcher_hooks.h"
 
 #include <kiv/kiv_patcher.h>
@@ -10,6 +11,7 @@
 #include "containers/hooks.h"
 #include "kernel/hooks.h"
 #include "patcher/patcher_private.h"
+#include "settings/hooks.h"
 
 namespace {
 
@@ -60,4 +62,5 @@ void patcher_fill_hooks()
     c.is_patcher = jpatcher_is_patcher;
     c.loading_document = patcher_loadingdocument;
     c.dictionary_modernui = jpatcher_dictionary_modernui;
+    kiv::settings_hooks.defaults_follow = jpatcher_defaults_follow;
 }

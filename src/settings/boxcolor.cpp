@@ -6,7 +6,7 @@
 
 #include "settings/boxcolor.h"
 
-#include "app/prefs/prefs_internal.h"
+#include "settings/settings.h"
 #include "settings/textprefs.h"
 
 #include <kiv/kiv_atom.h>

@@ -25,9 +25,8 @@
 #include <kiv/kiv_boxcolor.h>
 
 #include "app/kivrt_documents.h"
-#include "console/kivwindow.h"
-#include "settings/defaults.h"
 #include "app/prefs/prefs_internal.h"
+#include "console/kivwindow.h"
 #include "files/files_classes.h"
 #include "kernel/hooks.h"
 #include "kernel/step_recorder.h"
@@ -36,6 +35,7 @@
 #include "params/params.h"
 #include "patcher/patcher_hooks.h"
 #include "platform/posix_folders.h"
+#include "settings/settings.h"
 
 #include <dlfcn.h>
 
@@ -250,6 +250,8 @@ extern "C" KIV_EXPORT kiv_err kernel_init(void)
     static std::once_flag filled;
     std::call_once(filled, [] {
         params_fill_hooks();
+        settings_fill_hooks();
+        prefs_fill_hooks();
         console_fill_hooks();
         patcher_fill_hooks();
         objects_fill_hooks();

@@ -3,13 +3,13 @@
 #include "ui/popup/jpopupmenu_internal.h"
 #include "ui/popup/popup_seams.h"
 
-#include "app/prefs/prefs_internal.h"
 #include "graphics/context/jgraphics_private.h"
 #include "graphics/graphics_seams.h"
 #include "graphics/text/jfont_private.h"
 #include "graphics/colours/jrgba_internal.h"
 #include "graphics/svg/jsvg_internal.h"
 #include "platform/toolkit_text.h"
+#include "settings/settings.h"
 
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_post.h>
