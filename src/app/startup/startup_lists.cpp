@@ -244,7 +244,8 @@ static_assert(count_of(kEarly) == 24 && count_of(kSysinit) == 38 && count_of(kSh
 
 } // namespace
 
-// The rooms above the kernel fill its hooks before its list runs (once).
+// The kernel's start-up: the rooms above it fill its hooks (once), then its
+// list runs with their steps in it.
 extern "C" KIV_EXPORT kiv_err kernel_init(void)
 {
     static std::once_flag filled;
