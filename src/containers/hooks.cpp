@@ -24,6 +24,15 @@ kiv_err no_fullname(short, const char *, char *, size_t)
     return -1;
 }
 
+kiv_err no_yaml()
+{
+    return -1;
+}
+
+void no_debug_statistics(const char *, kiv_atom_long)
+{
+}
+
 } // namespace
 
 constinit kiv::ContainerHooks kiv::container_hooks = {
@@ -31,4 +40,6 @@ constinit kiv::ContainerHooks kiv::container_hooks = {
     no_loading_document,
     modern_without_document,
     no_fullname,
+    no_yaml,
+    no_debug_statistics,
 };

@@ -24,6 +24,13 @@ struct ContainerHooks {
     // The files layer: the full name of a file in a folder into buf (size
     // bytes), 0; non-zero when it has none.
     kiv_err (*file_fullname)(short path, const char *name, char *buf, size_t size);
+    // The "yaml" class (in "nobox") of the outside YAML library, registered
+    // when the dictionaries first read or write YAML: 0, non-zero when it
+    // cannot be.
+    kiv_err (*yaml_classinit)();
+    // Debug statistics: a whole-number statistic published on the debug
+    // object while it exists and debug statistics are on.
+    void (*debug_statistic)(const char *name, kiv_atom_long value);
 };
 
 extern ContainerHooks container_hooks;

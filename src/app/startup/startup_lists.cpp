@@ -36,6 +36,7 @@
 #include "patcher/patcher_hooks.h"
 #include "platform/posix_folders.h"
 #include "settings/settings.h"
+#include "yaml/yaml_class.h"
 
 #include <dlfcn.h>
 
@@ -257,6 +258,8 @@ extern "C" KIV_EXPORT kiv_err kernel_init(void)
         patcher_fill_hooks();
         objects_fill_hooks();
         files_fill_hooks();
+        yaml_fill_hooks();
+        kivdebug_fill_hooks();
     });
     return kiv::kernel_start(kKernel, int(std::size(kKernel)));
 }
