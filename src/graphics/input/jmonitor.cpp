@@ -61,9 +61,10 @@ namespace kiv::graphics {
 
 KIV_EXPORT void set_test_displays(const std::vector<DisplayArea> *list)
 {
-    g_test_displays.reset();
     if (list)
-        g_test_displays.emplace(*list);
+        g_test_displays = *list;
+    else
+        g_test_displays.reset();
 }
 
 KIV_EXPORT std::vector<DisplayArea> toolkit_displays()
