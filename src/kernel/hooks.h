@@ -79,11 +79,13 @@ void sched_set_midi(const SchedMidi *midi);
 // Where a step of another room runs in the kernel's list.
 enum class KernelPlace {
     Creator, // after the scheduler and "reg_object", before any box class registers
+    Flow,    // inside the outlets' step ("outlet lock"), after its own classes
     Classes, // with the kernel's classes, after the extension store's ("obex_tester")
     Last,    // after every class of the kernel
 };
 
-// A step of another room: recorded under its name as the kernel's own are.
+// A step of another room: recorded under its name as the kernel's own are
+// (a Flow step is part of the outlets' step: its name is not recorded).
 struct KernelStep {
     const char *name;
     KernelPlace place;

@@ -113,7 +113,15 @@ kiv_err kiv::kernel_start(const KernelStep *steps, int count)
     step("scheduler", scheduler_init);
     step("reg_object", reg_object_classinit);
     steps_at(KernelPlace::Creator, steps, count);
-    step("outlet lock", kiv_flow_init);
+    step("outlet lock", [&] {
+        kiv_err err = kiv_flow_init();
+        // the boxes built on the outlets
+        for (int i = 0; i < count; i++)
+            if (steps[i].place == KernelPlace::Flow)
+                if (kiv_err e = steps[i].run())
+                    err = e;
+        return err;
+    });
     step("object_reference", object_reference_classinit);
     step("string", string_initclass);
     step("dictionary", dictionary_classinit);

@@ -1,4 +1,5 @@
-// Class-inits of the message-ordering boxes built on the outlets.
+// Class-inits of the message-ordering boxes built on the outlets (run in the
+// outlets' start-up step).
 #pragma once
 
 #include <kiv/kiv_types.h>

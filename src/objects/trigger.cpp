@@ -9,7 +9,7 @@
 #include "kernel/objects/class_private.h"
 #include "kernel/symbols/kernel_syms.h"
 #include "kernel/flow/outlet_convert.h"
-#include "kernel/flow/outlet_objects.h"
+#include "objects/outlet_objects.h"
 
 #include <cctype>
 #include <cstdio>

@@ -32,6 +32,7 @@
 #include "kernel/step_recorder.h"
 #include "objects/graphics/sketch_image.h"
 #include "objects/objects_init.h"
+#include "objects/outlet_objects.h"
 #include "params/params.h"
 #include "patcher/patcher_hooks.h"
 #include "platform/posix_folders.h"
@@ -70,6 +71,8 @@ const kiv::KernelStep kKernel[] = {
     // before any built-in class registers: box classes copy their
     // constructor's codes from the creator bound to "#N"
     {"object creator", kiv::KernelPlace::Creator, legacynew_setup},
+    {"trigger", kiv::KernelPlace::Flow, trigger_classinit},
+    {"unpack", kiv::KernelPlace::Flow, unpack_classinit},
     {"sketch_image", kiv::KernelPlace::Classes, sketch_image_classinit},
     {"obfile", kiv::KernelPlace::Classes,
      [] {
