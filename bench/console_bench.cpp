@@ -11,7 +11,7 @@
 #include <kiv/kiv_translation.h>
 
 #include "console/kivwindow.h"
-#include "system/translation_internal.h"
+#include "settings/translation_internal.h"
 #include "kiv_test_env.h"
 
 #include <atomic>

@@ -16,6 +16,7 @@
 #include "yaml_class.h"
 
 #include "files/path_files_min.h"
+#include "containers/hooks.h"
 #include "containers/method_cast.h"
 
 #include <kiv/kiv_atom.h>
@@ -581,4 +582,9 @@ extern "C" KIV_EXPORT kiv_err yaml_classinit(void)
     }
     kiv_err err = class_register(gensym("nobox"), g_class);
     return err == KIV_ERR_DUPLICATE ? KIV_ERR_NONE : err;
+}
+
+void yaml_fill_hooks()
+{
+    kiv::container_hooks.yaml_classinit = yaml_classinit;
 }

@@ -21,3 +21,6 @@ constexpr kiv_atom_long kMaxNodes = 1000000;
 // Result codes of the reader.
 enum : kiv_err { kErrSyntax = 1, kErrDepth = 2, kErrAliasSize = 3, kErrShape = 4, kErrFile = 5 };
 } // namespace kiv::yaml
+
+// Fills the containers' hook for the class above (start-up).
+void yaml_fill_hooks();

@@ -7,7 +7,7 @@
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_style.h>
 
-#include "containers/hashtab_shared.h"
+#include "containers/hashtab_record.h"
 #include "kernel/builtin.h"
 
 #include <mutex>

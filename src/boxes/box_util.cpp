@@ -14,7 +14,7 @@
 
 #include "containers/dictionary_attr.h"
 #include "containers/dictionary_shared.h"
-#include "containers/hashtab_shared.h"
+#include "containers/hashtab_record.h"
 #include "graphics/styles/style_shared.h"
 #include "kernel/builtin.h"
 #include "system/sysmem_slab.h"

@@ -19,7 +19,7 @@
 #include "containers/dictionary_attr.h"
 #include "containers/dictionary_shared.h"
 #include "graphics/styles/style_shared.h"
-#include "containers/hashtab_shared.h"
+#include "containers/hashtab_record.h"
 #include "kernel/builtin.h"
 #include "system/thread_block.h"
 #include "patcher/patcher_shared.h"

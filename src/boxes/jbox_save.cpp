@@ -21,7 +21,7 @@
 #include "containers/dictionary_attr.h"
 #include "graphics/fills/fill_shared.h"
 #include "graphics/styles/style_shared.h"
-#include "containers/hashtab_shared.h"
+#include "containers/hashtab_record.h"
 #include "kernel/builtin.h"
 #include "patcher/patcher_shared.h"
 

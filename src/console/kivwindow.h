@@ -81,3 +81,6 @@ KIV_EXPORT void *kivwindow_getobject(void);
 // Registers "kivwindow" (name space "nobox"), makes its object and binds it to "__kivwindow__".
 KIV_EXPORT kiv_err kivwindow_initclass(void);
 }
+
+// Fills the kernel's posting hook with the store's dictionary text (start-up).
+void console_fill_hooks();

@@ -3,6 +3,7 @@
 #include "containers/dictionary_private.h"
 #include "containers/container_seams.h"
 #include "containers/dictionary_seams.h"
+#include "containers/hooks.h"
 #include "containers/method_cast.h"
 #include "kernel/builtin.h"
 
@@ -34,7 +35,7 @@ std::atomic<kiv_atom_long> g_instances{0};
 void count_instances(kiv_atom_long delta)
 {
     kiv_atom_long n = g_instances.fetch_add(delta) + delta;
-    kiv_dict_debug_setvalue("dictionary_instances", n);
+    kiv::container_hooks.debug_statistic("dictionary_instances", n);
 }
 
 // Frees an object value that the flags say the entry owns.

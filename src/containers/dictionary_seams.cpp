@@ -1,20 +1,20 @@
 // Calls of the dictionaries into other parts (see dictionary_seams.h): the
-// attributes, the class extras, the current patcher, and stand-ins answering
-// "nothing there" for the parts that do not exist yet.
+// attributes, the class extras, the current patcher (through the containers'
+// hooks), and stand-ins answering "nothing there" for the parts that do not
+// exist yet.
 #include "containers/dictionary_seams.h"
 
 #include <kiv/kiv_attr.h>
 #include <kiv/kiv_atomtext.h>
 #include <kiv/kiv_classextra.h>
 #include <kiv/kiv_dictionary.h>
-#include <kiv/kiv_patcher.h>
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 
 #include "containers/dictionary_private.h"
+#include "containers/hooks.h"
 #include "containers/hashtab_private.h"
 #include "kernel/builtin.h"
-#include "patcher/patcher_private.h"
 #include "system/sysmem_slab.h"
 #include "system/thread_block.h"
 
@@ -115,14 +115,14 @@ kiv_dictionary *kiv_dict_patcher_prototype(kiv_class *c)
     if (none && none->patcher == p && none->mark.stands() && none->methods == method_gen() &&
         none->obex_stamp == obex_stamp(p))
         return nullptr;
-    if (!jpatcher_is_patcher(p))
+    if (!kiv::container_hooks.is_patcher(p))
         return nullptr;
     const uint64_t methods = method_gen(), stamp = obex_stamp(p);
     auto *d = static_cast<kiv_dictionary *>(object_method(p, overridden, c));
     if (none) {
         // an answer given while something changed is not kept
         const ObjliveMark mark = ObjliveMark::of(p);
-        if (!d && method_gen() == methods && jpatcher_is_patcher(p) && obex_stamp(p) == stamp)
+        if (!d && method_gen() == methods && kiv::container_hooks.is_patcher(p) && obex_stamp(p) == stamp)
             *none = NoOverride{p, stamp, methods, mark};
         else
             none->patcher = nullptr;
@@ -149,7 +149,7 @@ using ModernBlock = kiv::ThreadBlock<ModernKept, 1, ModernTag>;
 
 int kiv_dict_patcher_modernui()
 {
-    kiv_dictionary *doc = patcher_loadingdocument();
+    kiv_dictionary *doc = kiv::container_hooks.loading_document();
     ModernKept *k = doc ? ModernBlock::made() : nullptr;
     if (k && k->doc == doc && k->doc_state->load(std::memory_order_acquire) == k->doc_word &&
         k->watched == kiv::dict::watched_count())
@@ -165,7 +165,7 @@ int kiv_dict_patcher_modernui()
         if (dictionary_getdictionary(doc, appversion, &version) == 0 && version)
             kiv::dict::watch_entries(static_cast<kiv_dictionary *>(version)->entries);
     }
-    const int answer = int(jpatcher_dictionary_modernui(nullptr));
+    const int answer = int(kiv::container_hooks.dictionary_modernui(nullptr));
     if (k)
         *k = keep ? ModernKept{doc, state, state->load(std::memory_order_acquire), watched, answer}
                   : ModernKept{nullptr, nullptr, 0, 0, 0};

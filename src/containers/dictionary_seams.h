@@ -1,7 +1,7 @@
 // Calls of the dictionaries into other parts (attributes, class extras, the
-// patcher, debug statistics, attribute-argument text). Those whose part is not
-// built yet answer "nothing there" until it takes its place; all of them live
-// in dictionary_seams.cpp.
+// patcher, attribute-argument text). Those whose part is not built yet answer
+// "nothing there" until it takes its place; all of them live in
+// dictionary_seams.cpp.
 #pragma once
 
 #include <kiv/kiv_dictionary.h>
@@ -36,7 +36,3 @@ kiv_err kiv_dict_class_attr_legacydefault(kiv_class *c, kiv_symbol *attrname, ki
 // attr_args_dictionary over atom_setparse: a new dictionary from
 // "@name values..." text, or null.
 kiv_dictionary *kiv_dict_from_attrtext(const char *text);
-
-// Publishes a whole-number statistic on the debug object while debug
-// statistics are on (defined with the debug object).
-void kiv_dict_debug_setvalue(const char *name, kiv_atom_long value);

@@ -7,7 +7,7 @@
 
 #include "containers/hashtab_private.h"
 #include "platform/kiv_platform.h"
-#include "system/sysmem_internal.h"
+#include "system/sysmem_slots.h"
 
 #include <cstring>
 #include <mutex>

@@ -4,9 +4,9 @@
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_symbol.h>
 
-#include <mutex>
+#include "containers/hooks.h"
 
-extern "C" kiv_err yaml_classinit(void); // the yaml module linked into the library
+#include <mutex>
 
 namespace {
 
@@ -25,7 +25,7 @@ void bind_locked()
     kiv_symbol *nobox = gensym("nobox");
     kiv_symbol *name = gensym("yaml");
     if (!class_findbyname(nobox, name))
-        yaml_classinit();
+        kiv::container_hooks.yaml_classinit();
     void *y = object_new(nobox, name);
     if (!y)
         return; // nothing held: the next call tries again

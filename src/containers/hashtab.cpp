@@ -17,7 +17,7 @@
 #include "containers/linklist_private.h"
 #include "containers/method_cast.h"
 #include "kernel/builtin.h"
-#include "system/sysmem_internal.h"
+#include "system/sysmem_slots.h"
 
 #include <kiv/kiv_class.h>
 #include <kiv/kiv_common_symbols.h>

@@ -1,31 +1,13 @@
-// The hash table's internals, for the container sources and the code that
-// walks the slots directly; the record is in hashtab_shared.h.
+// The hash tables' own side: the small tables, the classes and the in-place
+// writes, over the record of hashtab_record.h.
 #pragma once
 
-#include <kiv/kiv_hashtab.h>
+#include "containers/hashtab_record.h"
 
-#include "containers/hashtab_shared.h"
-#include "system/thread_block.h"
-
-#include <atomic>
-#include <cstddef>
-#include <cstdint>
-
-// hashtab_remember for a value that stands for key's entry alone: forgotten
-// when that entry changes or the table is cleared.
-void hashtab_remember_for(kiv_hashtab *x, kiv_symbol *key, void *value);
-
-// hashtab_storeflags into a table that no other thread can reach yet and that
-// sends no notices (one being filled before it is handed out): the same entry,
-// list and element, made without the lock and the look-ups.
 KIV_BEGIN_DECLS
-KIV_EXPORT kiv_err kiv_hashtab_store_unshared(kiv_hashtab *x, kiv_symbol *key, void *value, kiv_uint32 flags);
-// hashtab_new for a table that usually holds a few entries (see small above):
-// every exported call answers as it would on hashtab_new's table.
+// hashtab_new for a table that usually holds a few entries (see small in the
+// record): every exported call answers as it would on hashtab_new's table.
 KIV_EXPORT kiv_hashtab *kiv_hashtab_new_small(kiv_int32 slots);
-// True when one of keys (n of them) has a non-null value in x, as lookups
-// of each would answer; a small table is read in one pass under its lock.
-KIV_EXPORT bool kiv_hashtab_holds_any(kiv_hashtab *x, kiv_symbol *const *keys, int n);
 KIV_END_DECLS
 
 namespace kiv::ht {
@@ -33,93 +15,8 @@ namespace kiv::ht {
 kiv_class *table_class_get();
 kiv_class *entry_class_get();
 
-// A count moved on by every change of a watched table: while it stands, no
-// watched table changed or went. A table once watched stays watched.
-extern std::atomic<uint64_t> g_watched_changes;
-inline uint64_t watched_changes()
-{
-    return g_watched_changes.load(std::memory_order_seq_cst);
-}
-// Watches x; its stamp read after this (and found unchanged) stands for
-// every change made since the count above was last read.
-inline void watch(kiv_hashtab *x)
-{
-    if (x && !std::atomic_ref<kiv_uint32>(x->watched).load(std::memory_order_relaxed))
-        std::atomic_ref<kiv_uint32>(x->watched).store(1, std::memory_order_seq_cst);
-}
-inline uint64_t stamp_seen(kiv_hashtab *x)
-{
-    return x ? std::atomic_ref<uint64_t>(x->stamp).load(std::memory_order_seq_cst) : 0;
-}
-
-// This thread's recent lookup answers, by table and key, each good while its
-// table's stamp is the one it was found under (no two tables ever had the
-// same stamp, so the stamp also names the table).
-struct Recent {
-    kiv_symbol *key;
-    uint64_t stamp;
-    void *value;
-    kiv_uint32 flags;
-    kiv_err err;
-};
-static_assert(sizeof(Recent) == 32);
-constexpr size_t kRecent = 1024;
-// The thread's answers (kRecent of them, made on its first lookup; null until then).
-struct RecentTag;
-using RecentBlock = kiv::ThreadBlock<Recent, kRecent, RecentTag>;
-
-inline size_t recent_index(const kiv_hashtab *x, const kiv_symbol *key)
-{
-    const uint64_t h = uint64_t(uintptr_t(key)) * 0x9e3779b97f4a7c15ull ^ uint64_t(uintptr_t(x)) * 0xc2b2ae3d27d4eb4full;
-    return size_t(h >> 54);
-}
-
 // For a value written in place into key's entry (one reached through
 // hashtab_lookupentry): answers kept from before, the thread's and the
 // remembered value of that key, are dropped.
 void entry_written(kiv_hashtab *x, kiv_symbol *key);
-
-// kiv_hashtab_new_small with extra zeroed bytes right after the record (the
-// table's own block: they go when it is freed).
-kiv_hashtab *new_small_with(kiv_int32 slots, size_t extra);
-
-// Nulls the value of key's entry in place (so freeing the table leaves it
-// alone), then entry_written.
-void let_go(kiv_hashtab *x, kiv_symbol *key);
-
-// The lookup in a small table's own entries (a few compares, so answers are
-// not kept for it); lookup when its entries moved meanwhile.
-kiv_err lookup_small(kiv_hashtab *x, kiv_symbol *key, void **value, kiv_uint32 *flags);
-
-// The lookup under the slot's lock, remembered in the thread's answers when
-// the stamp stayed.
-kiv_err lookup_locked(kiv_hashtab *x, kiv_symbol *key, void **value, kiv_uint32 *flags, uint64_t stamp);
-
-// hashtab_lookupflags after its argument checks, for a caller that cleared
-// value (and flags, which may be null).
-inline kiv_err lookup(kiv_hashtab *x, kiv_symbol *key, void **value, kiv_uint32 *flags)
-{
-    if (!x)
-        return KIV_ERR_GENERIC;
-    // (small first: a table whose entries moved has its slot array by then)
-    if (std::atomic_ref<kiv_uint32>(x->small).load(std::memory_order_acquire))
-        return lookup_small(x, key, value, flags);
-    if (!x->slot)
-        return KIV_ERR_GENERIC;
-    const uint64_t stamp = stamp_of(x);
-    if (Recent *recent = RecentBlock::peek()) {
-        // two places per (table, key), the newest answer first: two hot
-        // pairs that meet in one place do not push each other out
-        const size_t i = recent_index(x, key) & ~size_t(1);
-        for (const Recent *r : {&recent[i], &recent[i + 1]}) {
-            if (r->stamp == stamp && r->key == key) {
-                *value = r->value;
-                if (flags)
-                    *flags = r->flags;
-                return r->err;
-            }
-        }
-    }
-    return lookup_locked(x, key, value, flags, stamp);
-}
 } // namespace kiv::ht

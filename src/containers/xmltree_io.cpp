@@ -14,8 +14,9 @@
 // values; in names, comments, CDATA and the declaration it fails the write.
 #include "containers/xmltree_internal.h"
 #include "containers/xmltree_seams.h"
-#include "files/path_files_min.h"
+#include "containers/hooks.h"
 
+#include <kiv/kiv_path.h>
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysfile.h>
@@ -675,7 +676,7 @@ extern "C" KIV_EXPORT kiv_atom_long xmltree_document_readfile(const char *filena
     const bool utf16 = got == 2 && ((mark[0] == 0xFF && mark[1] == 0xFE) || (mark[0] == 0xFE && mark[1] == 0xFF));
     sysfile_readtextfile(fh, h, 0, KIV_TEXT_NOCONVERT | (utf16 ? 0 : KIV_TEXT_LB_LF));
     char full[4096];
-    if (path_topathname_min(path, filename, full, sizeof full) != 0)
+    if (kiv::container_hooks.file_fullname(path, filename, full, sizeof full) != 0)
         std::snprintf(full, sizeof full, "%s", filename);
     kiv_atom_long r = xmltree_document_parsebuffer(x, h->data, h->size, full);
     sysmem_freehandle(h);

@@ -23,8 +23,8 @@
 #include <kiv/kiv_through.h>
 #include <kiv/kiv_types.h>
 
-#include "containers/hashtab_private.h"
-#include "system/sysmem_internal.h"
+#include "containers/hashtab_record.h"
+#include "system/sysmem_slots.h"
 #include "system/sysmem_slab.h"
 
 #include <algorithm>

@@ -1,6 +1,8 @@
-// Kernel start-up: the kernel's tables and its own classes, in a fixed order.
-// Run once on the main thread after the symbol table is built.
+// Kernel start-up: the kernel's tables and its own classes, in a fixed order,
+// with the steps of the rooms above in their places. Run once on the main
+// thread after the symbol table is built.
 #include "kernel/objects/class_private.h"
+#include "kernel/hooks.h"
 #include "kernel/kernel_init.h"
 
 #include <kiv/kiv_dictionary.h>
@@ -17,16 +19,13 @@
 #include "kernel/objects/legacy_private.h"
 #include "kernel/flow/outlet_private.h"
 #include "kernel/objects/registration_private.h"
-#include "files/files_classes.h"
 #include "kernel/services/charset_internal.h"
 #include "containers/container_classes.h"
-#include "objects/graphics/sketch_image.h"
 #include "kernel/kernel_init_pending.h"
 #include "kernel/symbols/kernel_syms.h"
 #include "kernel/objects/registry.h"
 #include "kernel/scheduler/sched_private.h"
 #include "kernel/step_recorder.h"
-#include "objects/objects_init.h"
 
 #include <atomic>
 #include <chrono>
@@ -45,6 +44,14 @@ template <class F>
 auto step(const char *name, F fn)
 {
     return g_steps.run(name, fn);
+}
+
+// The other rooms' steps of one place.
+void steps_at(kiv::KernelPlace place, const kiv::KernelStep *steps, int count)
+{
+    for (int i = 0; i < count; i++)
+        if (steps[i].place == place)
+            step(steps[i].name, steps[i].run);
 }
 
 void fill_static_entries()
@@ -82,7 +89,7 @@ extern "C" KIV_EXPORT const char *kernel_init_step(int index)
     return g_steps.at(index);
 }
 
-extern "C" KIV_EXPORT kiv_err kernel_init(void)
+kiv_err kiv::kernel_start(const KernelStep *steps, int count)
 {
     if (kiv_kernel_started_flag.exchange(true))
         return 0;
@@ -105,20 +112,21 @@ extern "C" KIV_EXPORT kiv_err kernel_init(void)
     step("attribute classes", attr_classinit);
     step("scheduler", scheduler_init);
     step("reg_object", reg_object_classinit);
-    // before any built-in class registers: box classes copy their
-    // constructor's codes from the creator bound to "#N"
-    step("object creator", legacynew_setup);
-    step("outlet lock", kiv_flow_init);
+    steps_at(KernelPlace::Creator, steps, count);
+    step("outlet lock", [&] {
+        kiv_err err = kiv_flow_init();
+        // the boxes built on the outlets
+        for (int i = 0; i < count; i++)
+            if (steps[i].place == KernelPlace::Flow)
+                if (kiv_err e = steps[i].run())
+                    err = e;
+        return err;
+    });
     step("object_reference", object_reference_classinit);
     step("string", string_initclass);
     step("dictionary", dictionary_classinit);
     step("obex_tester", [] { obex_container_classinit(); return obex_tester_classinit(); });
-    step("sketch_image", sketch_image_classinit);
-    step("obfile", [] {
-        kiv_err e = obfile_initclass();
-        kiv_err w = filewatcher_initclass();
-        return e ? e : w;
-    });
+    steps_at(KernelPlace::Classes, steps, count);
     step("video object docs", video_docs_init_pending);
     step("quickmap", quickmap_classinit);
     step("symobject", [] {
@@ -133,7 +141,7 @@ extern "C" KIV_EXPORT kiv_err kernel_init(void)
     step("dict", dict_classinit_pending);
     step("project", project_classinit_pending);
     step("charset_converter", [] { charset_converter_initclass(); return 0; });
-    step("built-in objects", [] { objects_init(); return 0; });
+    steps_at(KernelPlace::Last, steps, count);
     g_ready.store(true, std::memory_order_release);
     return 0;
 }

@@ -2,7 +2,10 @@
 // after the kernel's own classes.
 #include "objects/objects_init.h"
 
+#include <kiv/kiv_error.h>
+
 #include "kernel/builtin.h"
+#include "kernel/hooks.h"
 #include "objects/error_internal.h"
 #include "objects/midi/midi_private.h"
 #include "objects/objects_classes.h"
@@ -53,4 +56,13 @@ extern "C" KIV_EXPORT void objects_init(void)
     // Classes the legacy creator makes.
     float_initclass();
     swap_initclass();
+}
+
+void objects_fill_hooks()
+{
+    kiv::kernel_hooks.proxy_getinlet_reset = proxy_getinlet_reset;
+    kiv::kernel_hooks.proxy_settlsinlet = proxy_settlsinlet;
+    kiv::kernel_hooks.error_relay = [](void *x, kiv_symbol *selector, const char *text) {
+        error_relay(x, nullptr, selector, text);
+    };
 }

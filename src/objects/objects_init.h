@@ -14,3 +14,7 @@ KIV_EXPORT kiv_err legacynew_setup(void);
 // Adds the creator's messages to the class being defined.
 KIV_EXPORT void legacynew_defineclass(void);
 KIV_END_DECLS
+
+// Fills the kernel's hooks that the built-in objects answer: the proxies of
+// the outlets and the error subscribers of posting (start-up).
+void objects_fill_hooks();

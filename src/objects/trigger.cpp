@@ -7,6 +7,7 @@
 #include <kiv/kiv_sysmem.h>
 
 #include "kernel/builtin.h"
+#include "objects/outlet_objects.h"
 
 #include <cctype>
 #include <cstdio>

@@ -6,7 +6,8 @@
 #include <kiv/kiv_patcher.h>
 #include <kiv/kiv_symbol.h>
 
-#include "app/prefs/defaults_internal.h"
+#include "patcher/patcher_hooks.h"
+#include "settings/defaults.h"
 
 namespace {
 

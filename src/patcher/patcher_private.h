@@ -190,8 +190,6 @@ void patcher_defer_byid(kiv_patcher *p, void *box, kiv_symbol *msg,
 // ---- dictionary files (dictfile.cpp) ----
 
 kiv_dictionary *patcher_loadingdocument();
-// The JSON text of a dictionary as a new sysmem block, or null.
-char *patcher_jsontext(kiv_dictionary *d);
 // dictionary_read of a patcher document for loading it: the string values
 // its loading reads as symbols are read as symbols.
 kiv_err patcher_document_read(const char *filename, short path, kiv_dictionary **d);

@@ -160,3 +160,6 @@ KIV_EXPORT kiv_atom_long object_understands(void *x, kiv_symbol *selector);
 KIV_EXPORT void jbox_openhelp(void *x);
 KIV_EXPORT void jbox_openrefpage(void *x);
 KIV_END_DECLS
+
+// The JSON text of a dictionary as a new sysmem block, or null (dictfile.cpp).
+char *patcher_jsontext(kiv_dictionary *d);

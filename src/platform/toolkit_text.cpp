@@ -1,7 +1,6 @@
 #include "platform/toolkit_text.h"
 
-#include "kernel/builtin.h"
-#include "system/sysfile_text.h"
+#include "platform/utf8.h"
 
 #include <cstring>
 #include <limits>
@@ -13,10 +12,10 @@ juce::String kiv::platform::toolkit_text(const char *text, size_t n)
     if (!text || n == 0)
         return {};
     n = strnlen(text, n);
-    if (kiv::text::is_valid_utf8(std::string_view(text, n)))
+    if (kiv::utf8::valid(std::string_view(text, n)))
         return juce::String::fromUTF8(text, int(n));
     std::u32string wide;
-    kiv_charset_decode_utf8(text, n, wide);
+    kiv::utf8::decode(text, n, wide);
     static_assert(sizeof(juce::juce_wchar) == sizeof(char32_t));
     return juce::String(juce::CharPointer_UTF32(reinterpret_cast<const juce::juce_wchar *>(wide.c_str())));
 }

@@ -1,13 +1,10 @@
 // Character-set and line-break conversion of text files.
 #include "system/sysfile_text.h"
 
-#include <kiv/kiv_charset.h>
-#include <kiv/kiv_symbol.h>
-#include <kiv/kiv_sysmem.h>
+#include "platform/utf8.h"
+#include "system/hooks.h"
 
-#include "kernel/builtin.h"
-
-#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 
@@ -18,25 +15,6 @@
 namespace kiv::text {
 
 namespace {
-
-void put_utf8(std::string &out, uint32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
 
 std::string from_utf16(std::string_view b, bool big_endian)
 {
@@ -57,99 +35,40 @@ std::string from_utf16(std::string_view b, bool big_endian)
         }
         if (c >= 0xD800 && c < 0xE000)
             c = 0xFFFD;  // unpaired surrogate
-        put_utf8(out, c);
+        kiv::utf8::append(out, c);
     }
     return out;
 }
 
-// The bytes converted from a character set (single bytes per character:
-// converted in pieces that the converter's 32-bit length takes).
-std::string from_charset(std::string_view b, kiv_symbol *set)
-{
-    constexpr size_t kPiece = size_t(1) << 30;
-    std::string out;
-    for (size_t at = 0; at < b.size(); at += kPiece) {
-        const size_t n = std::min(kPiece, b.size() - at);
-        char *conv = nullptr;
-        kiv_int32 len = 0;
-        if (charset_convert(set, b.data() + at, kiv_int32(n), gensym("utf-8"), &conv, &len) != KIV_ERR_NONE || !conv)
-            return std::string(b); // no converter: the bytes as they are
-        // the converter ends its text with a NUL, adding one when the bytes had none
-        const bool added = n == 0 || b[at + n - 1] != '\0';
-        out.append(conv, size_t(len > 0 ? len - (added ? 1 : 0) : 0));
-        sysmem_freeptr(conv);
-    }
-    return out;
-}
+std::atomic<bool (*)(std::string_view, std::string &)> g_converter{nullptr};
 
 }  // namespace
-
-bool is_valid_utf8(std::string_view b)
-{
-    size_t i = 0;
-    const size_t n = b.size();
-    while (i < n) {
-        const auto c = static_cast<unsigned char>(b[i]);
-        if (c < 0x80) {
-            ++i;
-            continue;
-        }
-        size_t len;
-        uint32_t cp;
-        if (c >= 0xC2 && c <= 0xDF) {
-            len = 2;
-            cp = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            len = 3;
-            cp = c & 0x0F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            len = 4;
-            cp = c & 0x07;
-        } else {
-            return false;
-        }
-        if (i + len > n)
-            return false;
-        for (size_t k = 1; k < len; ++k) {
-            const auto cc = static_cast<unsigned char>(b[i + k]);
-            if ((cc & 0xC0) != 0x80)
-                return false;
-            cp = (cp << 6) | (cc & 0x3F);
-        }
-        if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp < 0xE000))) ||
-            (len == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
-            return false;
-        i += len;
-    }
-    return true;
-}
 
 int utf8_as_is(std::string_view b)
 {
     if (b.size() >= 3 && b.substr(0, 3) == "\xEF\xBB\xBF")
-        return is_valid_utf8(b.substr(3)) ? 3 : -1;
+        return kiv::utf8::valid(b.substr(3)) ? 3 : -1;
     if (b.size() >= 2 && (b.substr(0, 2) == "\xFF\xFE" || b.substr(0, 2) == "\xFE\xFF"))
         return -1;
-    return is_valid_utf8(b) ? 0 : -1;
+    return kiv::utf8::valid(b) ? 0 : -1;
 }
 
 std::string to_utf8(std::string_view b)
 {
     if (b.size() >= 3 && b.substr(0, 3) == "\xEF\xBB\xBF")
         b.remove_prefix(3);
-    else if (b.size() >= 2 && b.substr(0, 2) == "\xFF\xFE")
+    // (a UTF-16 mark is taken after a UTF-8 one too)
+    if (b.size() >= 2 && b.substr(0, 2) == "\xFF\xFE")
         return from_utf16(b.substr(2), false);
-    else if (b.size() >= 2 && b.substr(0, 2) == "\xFE\xFF")
+    if (b.size() >= 2 && b.substr(0, 2) == "\xFE\xFF")
         return from_utf16(b.substr(2), true);
-    if (is_valid_utf8(b))
+    if (kiv::utf8::valid(b))
         return std::string(b);
-    // the set guess decides: "binary" stays as it is, any other set is converted
-    kiv_symbol *set = charset_detect(b.data(), kiv_atom_long(b.size()));
-    if (set == gensym("utf-8") || set == gensym("binary"))
-        return std::string(b);
-    if (set == gensym("utf-16le") || set == gensym("utf-16be"))
-        return from_utf16(b.substr(2), set == gensym("utf-16be"));
-    return from_charset(b, set);
+    // the character sets decide, once they are there
+    std::string out;
+    if (auto convert = g_converter.load(std::memory_order_acquire); convert && convert(b, out))
+        return out;
+    return std::string(b);
 }
 
 std::string_view linebreak_for(int flags)
@@ -244,3 +163,8 @@ std::string convert_linebreaks(std::string_view text, int flags)
 }
 
 }  // namespace kiv::text
+
+void kiv_sysfile_set_text_converter(bool (*fn)(std::string_view bytes, std::string &out))
+{
+    kiv::text::g_converter.store(fn, std::memory_order_release);
+}

@@ -10,11 +10,11 @@
 namespace kiv::text {
 
 // UTF-8 of file bytes: a UTF-8 byte-order mark dropped, UTF-16 with a
-// byte-order mark decoded; bytes that are not valid UTF-8 go by the character
-// set charset_detect guesses: "binary" bytes stay as they are, any other set
-// (Mac Roman for most 8-bit text) is converted to UTF-8.
+// byte-order mark decoded; bytes that are not valid UTF-8 go to the character
+// sets' converter (system/hooks.h), which keeps "binary" bytes as they are and
+// converts any other set (Mac Roman for most 8-bit text); kept as they are
+// while there is none.
 std::string to_utf8(std::string_view bytes);
-bool is_valid_utf8(std::string_view bytes);
 // When to_utf8(bytes) is bytes less a leading UTF-8 byte-order mark: the
 // mark's length (3 or 0); -1 when it converts.
 int utf8_as_is(std::string_view bytes);

@@ -3,7 +3,7 @@
 #include <kiv/kiv_systhread.h>
 
 #include "platform/kiv_platform.h"
-#include "system/systhread_hooks.h"
+#include "system/hooks.h"
 
 #include <atomic>
 #include <cstdlib>

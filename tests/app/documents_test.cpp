@@ -15,10 +15,10 @@
 #include "../files/files_test_util.h"
 #include "app/receiver/receiver_internal.h"
 #include "graphics/graphics_seams.h"
-#include "kernel/services/boxcolor_internal.h"
+#include "settings/boxcolor.h"
 #include "kiv_test_patcher.h"
 #include "platform/posix_launch.h"
-#include "system/translation_internal.h"
+#include "settings/translation_internal.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

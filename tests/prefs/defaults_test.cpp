@@ -9,7 +9,7 @@
 #include <kiv/kiv_obex.h>
 #include <kiv/kiv_sysmem.h>
 
-#include "app/prefs/defaults_internal.h"
+#include "settings/defaults.h"
 #include "kiv_test_patcher.h"
 #include "kernel/objects/class_private.h"
 

@@ -7,9 +7,9 @@
 #include <kiv/kiv_preferences.h>
 #include <kiv/kiv_sysmem.h>
 
-#include "kernel/services/boxcolor_internal.h"
+#include "settings/boxcolor.h"
 
-#include "app/prefs/textprefs_internal.h"
+#include "settings/textprefs.h"
 #include "files/file_replace.h"
 
 #include <utility>

@@ -12,7 +12,7 @@
 
 #include "app/app_receiver.h"
 #include "files/file_replace.h"
-#include "system/translation_internal.h"
+#include "settings/translation_internal.h"
 
 #include <atomic>
 #include <cstring>

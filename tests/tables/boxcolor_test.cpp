@@ -6,7 +6,7 @@
 #include <kiv/kiv_symbol.h>
 
 #include "console_lines.h"
-#include "kernel/services/boxcolor_internal.h"
+#include "settings/boxcolor.h"
 #include "kiv_test_env.h"
 
 #include <cstdlib>

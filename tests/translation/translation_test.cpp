@@ -12,7 +12,7 @@
 #include <kiv/kiv_translation.h>
 
 #include "kiv_test_env.h"
-#include "system/translation_internal.h"
+#include "settings/translation_internal.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -1,6 +1,6 @@
 // The preferences registry: preferences as attributes of the receiver "kiv",
-// the settings folder, the file "kivpreferences.kivpref", its watcher and its
-// listeners, and the attribute files the object defaults share.
+// the file "kivpreferences.kivpref" and its watcher, and the attribute files
+// the object defaults share.
 #include "app/prefs/prefs_internal.h"
 
 #include <kiv/kiv_atom.h>
@@ -23,18 +23,16 @@
 #include "app/app_receiver.h"
 #include "files/file_replace.h"
 #include "kernel/builtin.h"
-#include "patcher/patcher_private.h"
+#include "patcher/patcher_shared.h"
 #include "platform/posix_folders.h"
 
 #include <cstring>
 #include <mutex>
 #include <unordered_map>
-#include <vector>
 
 namespace {
 
 constexpr kiv_uint32 kTypeJSON = 0x4A534F4E; // 'JSON'
-constexpr kiv_err kNoFolder = 65535;
 const char kFileName[] = "kivpreferences.kivpref";
 
 kiv_symbol *sym(const char *t)
@@ -49,9 +47,8 @@ struct Option {
 };
 
 struct Registry {
-    std::mutex lock; // guards options and listeners
+    std::mutex lock; // guards options
     std::unordered_map<void *, Option> options;
-    std::vector<kiv_prefs_listener> listeners;
     kiv_dictionary *startup = nullptr;    // the whole file read at start-up
     kiv_dictionary *startup_sub = nullptr; // its "preferences" entry
     void *watcher = nullptr;
@@ -200,19 +197,9 @@ kiv_atom *value_of(void *x, kiv_symbol *name, kiv_atom_long *ac)
 
 } // namespace
 
-// ---- the settings folder ----
+// ---- files of the settings folder ----
 
 namespace kiv::prefs {
-
-std::string settings_folder(bool create)
-{
-    std::string folder = kiv::plat::folder_user_config();
-    if (folder.empty())
-        return {};
-    if (!kiv::plat::file_stat(folder).is_dir && (!create || !kiv::plat::folder_make(folder)))
-        return {};
-    return folder;
-}
 
 kiv_dictionary *read_or_set_aside(const char *filename, short path)
 {
@@ -252,28 +239,6 @@ kiv_err write_text_file(const char *text, const char *filename, short path, kiv_
 }
 
 } // namespace kiv::prefs
-
-extern "C" KIV_EXPORT kiv_err preferences_folder(const char *, short create, short *path)
-{
-    std::string home = kiv::plat::folder_user_config();
-    if (home.empty())
-        return KIV_ERR_GENERIC;
-    std::string folder = kiv::prefs::settings_folder(create != 0);
-    if (folder.empty())
-        return kNoFolder;
-    kiv_pathrecord rec{};
-    char file[KIV_FILENAME_MAX];
-    if (path_idfromfoldername(folder.c_str(), &rec, file) != 0 || !rec.id)
-        return kNoFolder;
-    if (path)
-        *path = rec.id;
-    return 0;
-}
-
-extern "C" KIV_EXPORT kiv_err preferences_path(const char *name, short create, short *path)
-{
-    return preferences_folder(name, create, path);
-}
 
 extern "C" KIV_EXPORT kiv_err preferences_subpath(const char *name, short path, short create, short *subpath)
 {
@@ -501,27 +466,6 @@ extern "C" KIV_EXPORT kiv_err preferences_writedictionary(kiv_dictionary *d, con
     if (kiv_err e = preferences_folder("", 1, &path); e != 0)
         return e;
     return dictionary_write(d, filename, path);
-}
-
-// ---- listeners ----
-
-extern "C" KIV_EXPORT void preferences_addlistener(kiv_prefs_listener fn)
-{
-    if (!fn)
-        return;
-    std::lock_guard<std::mutex> g(reg().lock);
-    reg().listeners.push_back(fn);
-}
-
-extern "C" KIV_EXPORT void preferences_notifylisteners(kiv_atom_long event, short path)
-{
-    std::vector<kiv_prefs_listener> copy;
-    {
-        std::lock_guard<std::mutex> g(reg().lock);
-        copy = reg().listeners;
-    }
-    for (kiv_prefs_listener fn : copy)
-        fn(event, path);
 }
 
 // ---- attribute files ----

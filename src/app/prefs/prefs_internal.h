@@ -1,11 +1,13 @@
-// The preferences inside the program: the settings folder, the lifecycle
-// steps, the listeners, the attribute files and the built-in table.
+// The preferences inside the program: the lifecycle steps, the attribute
+// files and the built-in table, over the settings the rooms read.
 #pragma once
 
 #include <kiv/kiv_export.h>
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_preferences.h>
 #include <kiv/kiv_types.h>
+
+#include "settings/settings.h"
 
 #include <string>
 
@@ -14,9 +16,6 @@ struct kiv_dictionary;
 
 KIV_BEGIN_DECLS
 
-typedef void (*kiv_prefs_listener)(kiv_atom_long event, short path);
-
-KIV_EXPORT kiv_err preferences_folder(const char *name, short create, short *path);
 KIV_EXPORT void preferences_makeoptionattr(struct kiv_class *c, const char *name, const char *label,
                                            const char *category, const char *style, char *ptr, kiv_method notify,
                                            kiv_atom_long flags);
@@ -30,22 +29,20 @@ KIV_EXPORT kiv_err preferences_write(void);
 KIV_EXPORT void preferences_shutdown(void);
 KIV_EXPORT void preferences_setinitialvalues(void);
 
-KIV_EXPORT void preferences_addlistener(kiv_prefs_listener fn);
-KIV_EXPORT void preferences_notifylisteners(kiv_atom_long event, short path);
-
 KIV_EXPORT kiv_err preferences_attrstojson(void *x, kiv_symbol *key, char **text, kiv_atom_long flags);
 KIV_EXPORT kiv_err preferences_writeattrsfile(void *x, kiv_symbol *key, const char *filename, short path,
                                               kiv_atom_long flags);
 KIV_EXPORT kiv_err preferences_readattrsfile(void *x, const char *filename, kiv_symbol *key, short path,
                                              struct kiv_dictionary **d, struct kiv_dictionary **sub);
 
+// The object defaults' file "defaults.kivdefaults": read into the global
+// defaults after the packages' definitions (start-up), and written when they
+// changed (shutdown).
+KIV_EXPORT void patcher_defaults_init(void);
+KIV_EXPORT kiv_err patcher_defaults_write(void);
+
 // The built-in preferences of the receiver's class (called by its registration).
 KIV_EXPORT void preferences_addbuiltins(struct kiv_class *c);
-
-// The interface font names: made on first use; the regular one, and the one
-// of a weight and slant (each 0 or 1).
-KIV_EXPORT kiv_symbol *default_fontname_syms(void);
-KIV_EXPORT kiv_symbol *default_fontname_choice(kiv_int32 weight, kiv_int32 slant);
 
 // The simple preferences' start-up and shutdown (a last write when one is due).
 KIV_EXPORT void simpleprefs_init(void);
@@ -61,10 +58,10 @@ KIV_EXPORT void userhistory_reset(void);
 
 KIV_END_DECLS
 
-namespace kiv::prefs {
+// Fills the settings' hooks that the preference files answer (start-up).
+void prefs_fill_hooks();
 
-// The settings folder as a native folder name (made when create), or empty.
-std::string settings_folder(bool create);
+namespace kiv::prefs {
 
 // Reads a dictionary file; a file that is there but cannot be read is renamed
 // once to "<name>.bad" with a warning. Null when nothing could be read.

@@ -486,36 +486,6 @@ extern "C" KIV_EXPORT void preferences_addbuiltins(kiv_class *c)
         add_row(c, r);
 }
 
-namespace {
-
-struct FontNames {
-    kiv_symbol *regular = gensym("Lato Regular");
-    kiv_symbol *heavy = gensym("Lato Heavy");
-    kiv_symbol *italic = gensym("Lato Italic");
-    kiv_symbol *heavyitalic = gensym("Lato Heavy Italic");
-};
-
-const FontNames &font_names()
-{
-    static const FontNames f;
-    return f;
-}
-
-} // namespace
-
-extern "C" KIV_EXPORT kiv_symbol *default_fontname_syms(void)
-{
-    return font_names().regular;
-}
-
-extern "C" KIV_EXPORT kiv_symbol *default_fontname_choice(kiv_int32 weight, kiv_int32 slant)
-{
-    const FontNames &f = font_names();
-    if (weight == 1)
-        return slant == 1 ? f.heavyitalic : f.heavy;
-    return slant == 1 ? f.italic : f.regular;
-}
-
 extern "C" KIV_EXPORT void preferences_setinitialvalues(void)
 {
     struct Start {

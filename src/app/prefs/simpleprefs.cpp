@@ -11,7 +11,6 @@
 #include <kiv/kiv_qelem.h>
 #include <kiv/kiv_symbol.h>
 
-#include "containers/dictionary_private.h"
 #include "kernel/builtin.h"
 
 #include <atomic>

@@ -28,6 +28,7 @@
 #include "boxes/newobj.h"
 #include "graphics/graphics_seams.h"
 #include "kernel/builtin.h"
+#include "settings/boxcolor.h"
 
 #include <cstring>
 #include <mutex>

@@ -50,6 +50,9 @@ KIV_EXPORT const char *app_savedcommandline(void);
 
 KIV_END_DECLS
 
+// Fills the containers' hook for the debug object's statistics (start-up).
+void kivdebug_fill_hooks();
+
 #include <functional>
 // The same with any callable; what is still queued when the toolkit ends is
 // dropped with it.

@@ -11,8 +11,9 @@
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 
-#include "containers/dictionary_seams.h"
 #include "kernel/builtin.h"
+#include "app/startup/app_startup.h"
+#include "containers/hooks.h"
 
 #include <cstdarg>
 #include <cstddef>
@@ -109,9 +110,11 @@ extern "C" KIV_EXPORT kiv_err kivdebug_setattr_format(kiv_symbol *attr, const ch
     return r;
 }
 
-void kiv_dict_debug_setvalue(const char *name, kiv_atom_long value)
+void kivdebug_fill_hooks()
 {
-    // published only while the debug object exists and is on
-    if (g_debug && g_debug->enabledebug)
-        kivdebug_setattr_format(gensym(name), "x", static_cast<long long>(value));
+    kiv::container_hooks.debug_statistic = [](const char *name, kiv_atom_long value) {
+        // published only while the debug object exists and is on
+        if (g_debug && g_debug->enabledebug)
+            kivdebug_setattr_format(gensym(name), "x", static_cast<long long>(value));
+    };
 }

@@ -1,5 +1,6 @@
-// The application's start-up and shutdown in their fixed orders: the early
-// start-up (before the toolkit decides about a second instance), the system
+// The application's start-up and shutdown in their fixed orders: the
+// kernel's start-up with the other rooms' parts in it, the early start-up
+// (before the toolkit decides about a second instance), the system
 // initialisation, and the system shutdown. Each step is recorded as it runs;
 // a step whose part is not built yet is recorded and does nothing.
 #include "app/startup/app_startup.h"
@@ -25,17 +26,27 @@
 #include <kiv/kiv_boxcolor.h>
 
 #include "app/kivrt_documents.h"
-#include "app/prefs/defaults_internal.h"
 #include "app/prefs/prefs_internal.h"
 #include "audio/audio_classes.h"
+#include "console/kivwindow.h"
 #include "files/files_classes.h"
 #include "kernel/builtin.h"
+#include "kernel/hooks.h"
+#include "objects/graphics/sketch_image.h"
+#include "objects/objects_init.h"
+#include "objects/outlet_objects.h"
+#include "params/params.h"
+#include "patcher/patcher_hooks.h"
 #include "platform/posix_folders.h"
+#include "settings/settings.h"
+#include "yaml/yaml_class.h"
 
 #include <dlfcn.h>
 
 #include <cstdlib>
 #include <ctime>
+#include <iterator>
+#include <mutex>
 #include <string>
 
 namespace {
@@ -56,6 +67,23 @@ void run_list(int list, const Step *steps, int count)
             return 0;
         });
 }
+
+// The other rooms' steps in the kernel's start-up, each in its place there.
+const kiv::KernelStep kKernel[] = {
+    // before any built-in class registers: box classes copy their
+    // constructor's codes from the creator bound to "#N"
+    {"object creator", kiv::KernelPlace::Creator, legacynew_setup},
+    {"trigger", kiv::KernelPlace::Flow, trigger_classinit},
+    {"unpack", kiv::KernelPlace::Flow, unpack_classinit},
+    {"sketch_image", kiv::KernelPlace::Classes, sketch_image_classinit},
+    {"obfile", kiv::KernelPlace::Classes,
+     [] {
+         kiv_err e = obfile_initclass();
+         kiv_err w = filewatcher_initclass();
+         return e ? e : w;
+     }},
+    {"built-in objects", kiv::KernelPlace::Last, [] { objects_init(); return kiv_err(0); }},
+};
 
 const char g_appname[] = "Kiv";
 kiv_eventcontext *g_startcontext = nullptr;
@@ -222,6 +250,25 @@ constexpr int count_of(const Step (&)[N])
 static_assert(count_of(kEarly) == 24 && count_of(kSysinit) == 38 && count_of(kShutdown) == 22);
 
 } // namespace
+
+// The kernel's start-up: the rooms above it fill its hooks (once), then its
+// list runs with their steps in it.
+extern "C" KIV_EXPORT kiv_err kernel_init(void)
+{
+    static std::once_flag filled;
+    std::call_once(filled, [] {
+        params_fill_hooks();
+        settings_fill_hooks();
+        prefs_fill_hooks();
+        console_fill_hooks();
+        patcher_fill_hooks();
+        objects_fill_hooks();
+        files_fill_hooks();
+        yaml_fill_hooks();
+        kivdebug_fill_hooks();
+    });
+    return kiv::kernel_start(kKernel, int(std::size(kKernel)));
+}
 
 extern "C" KIV_EXPORT const char *app_startup_step(int list, int index)
 {

@@ -21,7 +21,7 @@
 #include <kiv/kiv_sysmem.h>
 #include <kiv/kiv_systhread.h>
 
-#include "containers/hashtab_shared.h"
+#include "containers/hashtab_record.h"
 #include "graphics/fills/fill_internal.h"
 #include "kernel/builtin.h"
 

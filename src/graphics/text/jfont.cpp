@@ -9,10 +9,10 @@
 // draws as asked and reads back the same.
 #include "graphics/text/jfont_private.h"
 
-#include "app/prefs/prefs_internal.h"
 #include "graphics/graphics_convert.h"
 #include "graphics/graphics_seams.h"
 #include "platform/toolkit_text.h"
+#include "settings/settings.h"
 
 #include <kiv/kiv_attr.h>
 #include <kiv/kiv_font.h>

@@ -3,7 +3,7 @@
 #include "kernel/attributes/attr_private.h"
 #include "kernel/attributes/attr_generation.h"
 
-#include "containers/hashtab_private.h"
+#include "containers/hashtab_record.h"
 
 #include <kiv/kiv_atomtext.h>
 #include <kiv/kiv_callforms.h>

@@ -14,7 +14,7 @@
 #include <kiv/kiv_style.h>
 #include <kiv/kiv_sysmem.h>
 
-#include "app/prefs/defaults_internal.h"
+#include "kernel/hooks.h"
 #include "kernel/objects/class_private.h"
 #include "kernel/objects/obex_private.h"
 #include "kernel/objects/objlive.h"
@@ -321,7 +321,7 @@ kiv_atom_long prototype_entry(void *entry, void *arg)
     }
     sysmem_freeptr(av);
     if (which == defname)
-        patcher_defaults_registerattr(c, a); // the object-defaults table
+        kiv::kernel_hooks.defaults_registerattr(c, a); // the object-defaults table
     return 0;
 }
 

@@ -5,7 +5,7 @@
 #include "kernel/objects/obex_private.h"
 #include "kernel/objects/objlive.h"
 
-#include "containers/hashtab_private.h"
+#include "containers/hashtab_record.h"
 #include "system/thread_block.h"
 
 #include <kiv/kiv_class.h>

@@ -7,7 +7,7 @@
 
 #include "kernel/buffers/binbuf_private.h"
 #include "kernel/symbols/cformat.h"
-#include "system/sysmem_internal.h"
+#include "system/sysmem_slots.h"
 
 #include <cstring>
 #include <iterator>

@@ -10,7 +10,7 @@
 #include "kernel/buffers/binbuf_private.h"
 #include "kernel/buffers/buffers_classes.h"
 #include "kernel/symbols/cformat.h"
-#include "system/readatom_private.h"
+#include "kernel/symbols/readatom_private.h"
 
 #include <algorithm>
 #include <cmath>

@@ -7,6 +7,7 @@
 // thread may post.
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_console.h>
+#include <kiv/kiv_defer.h>
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_symbol.h>
@@ -15,7 +16,7 @@
 
 #include "kernel/symbols/cformat.h"
 #include "kernel/console/post_internal.h"
-#include "kernel/console/post_seams.h"
+#include "kernel/hooks.h"
 
 #include <atomic>
 #include <cstdarg>
@@ -60,6 +61,27 @@ void debug_line(const char *text)
     funlockfile(stderr);
 }
 
+// The posting function and x ride in the call's two atoms; a kernel object as x
+// is also the call's object, so the post is dropped once x is freed.
+void post_deferred(void *, kiv_symbol *s, short ac, kiv_atom *av)
+{
+    if (ac == 2) {
+        auto fn = reinterpret_cast<void (*)(void *, kiv_symbol *)>(av[0].w.o);
+        fn(av[1].w.o, s);
+    }
+}
+
+// Runs fn(x, s) later on the main thread.
+void post_defer_low(void (*fn)(void *x, kiv_symbol *s), void *x, kiv_symbol *s)
+{
+    if (!fn)
+        return;
+    kiv_atom av[2];
+    atom_setobj(&av[0], reinterpret_cast<void *>(fn));
+    atom_setobj(&av[1], x);
+    defer_low(object_serial(x) ? x : nullptr, post_deferred, s, 2, av);
+}
+
 void echo(const char *text)
 {
     if (g_echo.load(std::memory_order_relaxed))
@@ -69,7 +91,7 @@ void echo(const char *text)
 void forward(void *x, const char *text)
 {
     if (g_forward.load(std::memory_order_relaxed))
-        post_errorrelay_deliver(x, gensym("postname"), text);
+        kiv::kernel_hooks.error_relay(x, gensym("postname"), text);
 }
 
 // object_post and object_bug on a finished text.
@@ -84,7 +106,7 @@ void post_text(void *x, int kind, const char *text)
 void error_text(void *x, const char *text)
 {
     object_poststring(x, KIV_POST_KIND_ERROR, KIV_POST_FLAGS_LINE, text);
-    post_errorrelay_deliver(x, gensym("error"), text);
+    kiv::kernel_hooks.error_relay(x, gensym("error"), text);
     g_errorcount.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -180,7 +202,7 @@ extern "C" KIV_EXPORT void object_error(void *x, const char *fmt, ...)
 extern "C" KIV_EXPORT void object_error_obtrusive(void *x, const char *fmt, ...)
 {
     KIV_FORMAT_LINE(buf, fmt);
-    if (!post_error_obtrusive_display(x, buf))
+    if (!kiv::kernel_hooks.error_display(x, buf))
         error_text(x, buf);
 }
 
@@ -236,7 +258,7 @@ extern "C" KIV_EXPORT void post_dictionary(void *x, void *d)
 {
     if (!d)
         return;
-    char *text = post_dictionary_text(d);
+    char *text = kiv::kernel_hooks.dictionary_text(d);
     if (!text)
         return;
     object_poststring(x, KIV_POST_KIND_POST, KIV_POST_FLAGS_DICTIONARY, text);

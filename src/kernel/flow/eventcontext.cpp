@@ -12,6 +12,7 @@
 
 #include "kernel/objects/class_private.h"
 #include "kernel/flow/eventcontext_seams.h"
+#include "kernel/hooks.h"
 #include "kernel/symbols/kernel_syms.h"
 #include "kernel/objects/registration_private.h"
 
@@ -183,7 +184,7 @@ void *reporter_report(eventreporter *x)
         void *o = eventcontext_getobject(c);
         kiv_symbol *file = nullptr, *project = nullptr;
         if (o)
-            kiv_eventreporter_places_seam(o, &file, &project);
+            kiv::kernel_hooks.event_places(o, &file, &project);
         atom_setsym(&av[3], o ? object_classname(o) : none);
         atom_setsym(&av[4], file ? (file->name[0] ? file : gensym("patcher_untitled")) : none);
         atom_setsym(&av[5], project ? (project->name[0] ? project : gensym("project_untitled")) : none);

@@ -23,10 +23,10 @@
 #include "kernel/symbols/kernel_syms.h"
 #include "kernel/objects/method_gen.h"
 #include "kernel/objects/objlive.h"
-#include "kernel/flow/outlet_seams.h"
 #include "kernel/flow/method_memo.h"
+#include "kernel/hooks.h"
 #include "platform/kiv_platform.h"
-#include "system/systhread_hooks.h"
+#include "system/hooks.h"
 
 #include <cstring>
 #include <mutex>
@@ -378,12 +378,12 @@ void *toppatcher(void *x)
         p = x;
     else if (!is_tiny(x) && object_obex_lookup(x, osy().patcher, &p) != 0)
         p = nullptr;
-    return p ? kiv_patcher_toppatcher_seam(p) : nullptr;
+    return p ? kiv::kernel_hooks.toppatcher(p) : nullptr;
 }
 
 bool patcher_disabled(void *owner)
 {
-    unsigned char *b = kiv_patcher_disabledbyte_seam(outlet_errorpatcher(owner));
+    unsigned char *b = kiv::kernel_hooks.outlets_disabled(outlet_errorpatcher(owner));
     return b && std::atomic_ref<unsigned char>(*b).load(std::memory_order_relaxed);
 }
 
@@ -409,7 +409,7 @@ void listener_report(void *arg)
     auto *l = static_cast<kiv_outlet_error_listener *>(arg);
     if (!object_islive(l->patcher, l->patcher_serial) || !object_islive(l->culprit, l->culprit_serial))
         return;
-    kiv_patcher_addobtrusiveerror_seam(l->patcher, l->culprit, kOverflowText, l);
+    kiv::kernel_hooks.add_obtrusive_error(l->patcher, l->culprit, kOverflowText, l);
 }
 
 void *listener_dismissed(kiv_outlet_error_listener *l)
@@ -425,9 +425,9 @@ void listener_free(kiv_outlet_error_listener *l)
         l->qelem = nullptr;
     }
     if (object_islive(l->patcher, l->patcher_serial)) {
-        if (unsigned char *b = kiv_patcher_disabledbyte_seam(l->patcher))
+        if (unsigned char *b = kiv::kernel_hooks.outlets_disabled(l->patcher))
             std::atomic_ref<unsigned char>(*b).store(0);
-        kiv_patcher_detachlistener_seam(l->patcher, l);
+        kiv::kernel_hooks.detach_listener(l->patcher, l);
     }
     disabled_change(-1);
 }
@@ -449,7 +449,7 @@ kiv_class *listener_class()
 void raise_overflow(void *culprit)
 {
     void *p = outlet_errorpatcher(culprit);
-    unsigned char *b = kiv_patcher_disabledbyte_seam(p);
+    unsigned char *b = kiv::kernel_hooks.outlets_disabled(p);
     // One report per patcher, whichever thread overflows first.
     if (!b || std::atomic_ref<unsigned char>(*b).exchange(1) != 0)
         return;
@@ -465,7 +465,7 @@ void raise_overflow(void *culprit)
     l->culprit = culprit;
     l->culprit_serial = object_serial(culprit);
     l->qelem = qelem_new(l, listener_report);
-    kiv_patcher_attachlistener_seam(p, l);
+    kiv::kernel_hooks.attach_listener(p, l);
     qelem_set(static_cast<kiv_qelem *>(l->qelem));
 }
 
@@ -514,7 +514,7 @@ inline void leave_outermost(outlet_threadstate *ts)
 inline void frame_leave(Frame &f)
 {
     if (KIV_UNLIKELY(f.proxied) && f.proxy_saved)
-        kiv_proxy_settlsinlet_seam(f.owner, f.proxy_saved);
+        kiv::kernel_hooks.proxy_settlsinlet(f.owner, kiv_int32(f.proxy_saved));
     if (--f.ts->depth == 0)
         leave_outermost(f.ts);
 }
@@ -530,7 +530,7 @@ inline bool frame_enter(Frame &f, kiv_outlet *o, const char *here)
     if (KIV_UNLIKELY(g_disabled.load(std::memory_order_relaxed) != 0) && sends_cut(ts, f.owner))
         return false;
     f.proxied = owner_proxied(f.owner);
-    f.proxy_saved = KIV_UNLIKELY(f.proxied) ? kiv_proxy_getinlet_reset_seam(f.owner) : 0;
+    f.proxy_saved = KIV_UNLIKELY(f.proxied) ? kiv::kernel_hooks.proxy_getinlet_reset(f.owner) : 0;
     if (ts->depth++ == 0)
         enter_outermost(ts);
     if (KIV_LIKELY(uint64_t(reinterpret_cast<uintptr_t>(here)) > ts->stacklimit))

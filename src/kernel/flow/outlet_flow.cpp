@@ -1,8 +1,7 @@
-// Start-up step of the message-flow layer: outlets, inlets, event contexts,
-// message stacks and the trigger and unpack boxes.
+// Start-up step of the message-flow layer: outlets, inlets, event contexts
+// and message stacks (the boxes built on them join the step: kernel/hooks.h).
 #include "kernel/flow/eventcontext_seams.h"
 #include "kernel/flow/msgstack_private.h"
-#include "kernel/flow/outlet_objects.h"
 #include "kernel/flow/outlet_private.h"
 
 kiv_err kiv_flow_init()
@@ -13,11 +12,6 @@ kiv_err kiv_flow_init()
     if (kiv_err e = eventreporter_classinit())
         err = e;
     if (kiv_err e = msg_stack_classinit())
-        err = e;
-    // The built-in boxes of this layer.
-    if (kiv_err e = trigger_classinit())
-        err = e;
-    if (kiv_err e = unpack_classinit())
         err = e;
     return err;
 }

@@ -3,7 +3,7 @@
 // heads the inlet chain of an object that has an obex but no inlet.
 #include "kernel/objects/obex_private.h"
 
-#include "containers/hashtab_private.h"
+#include "containers/hashtab_record.h"
 
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_sysmem.h>

@@ -5,6 +5,7 @@
 #include <kiv/kiv_obex.h>
 
 #include "kernel/builtin.h"
+#include "containers/hashtab_record.h"
 #include "kernel/objects/class_private.h"
 #include "kernel/objects/objlive.h"
 

@@ -9,6 +9,7 @@
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_sysmem.h>
 
+#include "kernel/hooks.h"
 #include "kernel/symbols/kernel_syms.h"
 #include "kernel/objects/method_gen.h"
 #include "kernel/objects/object_fill.h"
@@ -18,8 +19,6 @@
 #include "kernel/objects/pending.h"
 #include "kernel/objects/registration_private.h"
 #include "kernel/objects/varwords.h"
-#include "params/params.h"
-#include "system/sysmem_internal.h"
 #include "system/sysmem_slab.h"
 
 #include <algorithm>
@@ -62,7 +61,7 @@ void *alloc_instance(kiv_class *c, kiv_atom_long extra)
     if (c->c_obexoffset > 0 || (c->c_flags & KIV_CLASS_BOX)) // (the only cases its steps act on)
         kiv_object_alloc_obex_pending(x, c);
     if (c->c_flags & KIV_CLASS_PARAMETER)
-        object_parameter_init_flags(x, -1, 0);
+        kiv::kernel_hooks.object_parameter_init(x, -1, 0);
     return x;
 }
 

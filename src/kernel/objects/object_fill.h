@@ -6,6 +6,7 @@
 #include "kernel/builtin.h"
 #include "kernel/objects/class_private.h"
 #include "kernel/objects/objlive.h"
+#include "system/sysmem_slots.h"
 
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_sysmem.h>

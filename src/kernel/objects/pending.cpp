@@ -2,11 +2,9 @@
 #include "kernel/objects/pending.h"
 
 #include <kiv/kiv_eventcontext.h>
-#include <kiv/kiv_external.h>
-#include <kiv/kiv_fileformat.h>
 
-#include "files/external_private.h"
 #include "kernel/attributes/attr_private.h"
+#include "kernel/hooks.h"
 #include "kernel/objects/legacy_private.h"
 #include "kernel/objects/registration_private.h"
 
@@ -100,16 +98,16 @@ bool kiv_external_loading_pending(kiv_symbol **filename, short *vol)
 {
     if (classdef_current_file(filename, vol))
         return true;
-    return external_currentload(filename, vol) != 0;
+    return kiv::kernel_hooks.external_loading(filename, vol);
 }
 
 kiv_err kiv_class_loadbyname_search_pending(kiv_symbol *name)
 {
-    return external_loadbyname(name);
+    return kiv::kernel_hooks.external_loadbyname(name);
 }
 
 const char *kiv_external_extension_pending()
 {
-    const char *suffix = fileformat_typetosuffix(KIV_TYPE_EXTERNAL);
+    const char *suffix = kiv::kernel_hooks.external_suffix();
     return suffix ? suffix : ".kve64";
 }

@@ -15,7 +15,7 @@
 #include <kiv/kiv_sysmem.h>
 #include <kiv/kiv_systhread.h>
 
-#include "containers/hashtab_private.h"
+#include "containers/hashtab_record.h"
 #include "kernel/symbols/kernel_syms.h"
 #include "kernel/objects/objlive.h"
 #include "kernel/scheduler/sched_private.h"

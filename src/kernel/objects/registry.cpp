@@ -10,10 +10,10 @@
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_sysmem.h>
 
+#include "kernel/hooks.h"
 #include "kernel/symbols/kernel_syms.h"
 #include "kernel/objects/pending.h"
 #include "kernel/objects/method_gen.h"
-#include "params/params.h"
 #include "system/thread_block.h"
 
 #include <cstdlib>
@@ -245,7 +245,7 @@ extern "C" KIV_EXPORT kiv_err class_register(kiv_symbol *name_space, kiv_class *
         // No attribute table yet means no "parameter_enable" attribute.
         if (class_method(c, k.getvalueof) != no && class_method(c, k.setvalueof) != no && !c->c_attributes) {
             c->c_flags |= KIV_CLASS_PARAMETER;
-            class_parameter_init(c);
+            kiv::kernel_hooks.class_parameter_init(c);
         }
         if (kiv_messlist *m = newobj_receiver_entry(c->c_sym)) {
             std::memset(c->c_newmess.m_type, 0, KIV_MSG_MAXARGS);

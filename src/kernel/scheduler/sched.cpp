@@ -12,6 +12,8 @@
 //   runs, when it is the logical time of the clock being run.
 #include "kernel/scheduler/sched_private.h"
 
+#include "kernel/hooks.h"
+
 #include <kiv/kiv_class.h>
 #include <kiv/kiv_obex.h>
 #include <kiv/kiv_post.h>
@@ -22,7 +24,6 @@
 #include <vector>
 
 #include "kernel/objects/obex_private.h"
-#include "objects/midi/midi_private.h"
 #include "platform/posix_timer.h"
 
 namespace {
@@ -42,6 +43,7 @@ std::atomic<bool> g_suspended{false};
 std::atomic<bool> g_atexit_set{false};
 std::atomic<double> g_timerperiod{0.0};
 std::atomic<double> g_kepttime{-1.0};
+std::atomic<const kiv::SchedMidi *> g_midi{nullptr}; // the MIDI room's turn, once it is made
 
 kiv_symbol *sym_S()
 {
@@ -177,10 +179,11 @@ extern "C" KIV_EXPORT kiv_atom_long scheduler_poll_at(kiv_scheduler *s, double n
         t_current = s;
     // While drivers exist, one MIDI packet and one due clock take turns; the
     // budget counts both.
-    const bool midi = sysmidi_hasdrivers() != 0;
+    const kiv::SchedMidi *m = g_midi.load(std::memory_order_acquire);
+    const bool midi = m && m->has_drivers();
     kiv_int32 spent = 0;
     while (spent < budget) {
-        const bool packet = midi && sched_midi_passone(s, now);
+        const bool packet = midi && m->pass_one(s, now);
         if (packet && ++spent >= budget)
             break;
         // Each callback runs inside the global section, which clock_free,
@@ -226,7 +229,8 @@ kiv_atom_long scheduler_mainpoll()
     if (!g_global || g_overdrive.load() || g_takeover.load() || sched_stopped())
         return 0;
     kiv_atom_long ran = scheduler_poll_at(g_global, systimer_gettime());
-    if (sysmidi_pending()) // the throttle left MIDI input queued
+    // the throttle left MIDI input queued
+    if (const kiv::SchedMidi *m = g_midi.load(std::memory_order_acquire); m && m->pending())
         mainthread_wake_scheduler();
     return ran;
 }
@@ -542,13 +546,19 @@ extern "C" KIV_EXPORT void sched_initialenable(void)
 
 extern "C" KIV_EXPORT void sched_midipacket_scheduler(void *packet)
 {
-    if (auto *p = static_cast<const kiv_midipacket *>(packet))
-        sysmidi_enqbigpacket(p->port, p->bytes, p->time, p->length, p->stampnow);
+    if (const kiv::SchedMidi *m = g_midi.load(std::memory_order_acquire); packet && m)
+        m->enqueue(packet);
 }
 
 extern "C" KIV_EXPORT void sched_disablequeue(void)
 {
-    sysmidi_disablequeue(1);
+    if (const kiv::SchedMidi *m = g_midi.load(std::memory_order_acquire))
+        m->disable_queue();
+}
+
+void kiv::sched_set_midi(const SchedMidi *midi)
+{
+    g_midi.store(midi, std::memory_order_release);
 }
 
 extern "C" KIV_EXPORT void sched_init(void)

@@ -75,9 +75,6 @@ double scheduler_firstdue(kiv_scheduler *s);
 extern "C" KIV_EXPORT kiv_atom_long scheduler_poll_at(kiv_scheduler *s, double now);
 // The main-thread poll of the global scheduler (overdrive off).
 kiv_atom_long scheduler_mainpoll();
-// One step of a pass's MIDI turn: takes one packet from the input queue and
-// distributes it at its time; false when none was queued.
-bool sched_midi_passone(kiv_scheduler *s, double now);
 bool sched_stopped();
 
 // freeobject: withdraws x's clocks (flag 16) and queued owned qelems (flag 32).

@@ -15,16 +15,21 @@
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 
+#include "platform/utf8.h"
+#include "system/hooks.h"
+
 #include <utf8proc.h>
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -192,83 +197,15 @@ const char *iconv_name(kiv_int32 cp)
     }
 }
 
-// Strict UTF-8: overlong forms, surrogates and cut sequences become U+FFFD.
+// UTF-8 in and out: the platform's strict decoder and its encoder.
 void decode_utf8(const unsigned char *p, size_t n, std::u32string &out)
 {
-    size_t i = 0;
-    while (i < n) {
-        const unsigned char c = p[i];
-        if (c < 0x80) {
-            out.push_back(c);
-            i++;
-            continue;
-        }
-        int follow = 0;
-        char32_t cp = 0;
-        unsigned char lo = 0x80, hi = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) {
-            follow = 1;
-            cp = c & 0x1F;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            follow = 2;
-            cp = c & 0x0F;
-            if (c == 0xE0)
-                lo = 0xA0;
-            else if (c == 0xED)
-                hi = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            follow = 3;
-            cp = c & 0x07;
-            if (c == 0xF0)
-                lo = 0x90;
-            else if (c == 0xF4)
-                hi = 0x8F;
-        } else {
-            out.push_back(kReplacement);
-            i++;
-            continue;
-        }
-        size_t k = 1;
-        for (; k <= size_t(follow); k++) {
-            if (i + k >= n)
-                break;
-            const unsigned char b = p[i + k];
-            if (b < (k == 1 ? lo : 0x80) || b > (k == 1 ? hi : 0xBF))
-                break;
-            cp = (cp << 6) | (b & 0x3F);
-        }
-        if (k <= size_t(follow)) {
-            // one replacement for the valid start of a sequence that stops short
-            out.push_back(kReplacement);
-            i += k;
-            continue;
-        }
-        out.push_back(cp);
-        i += 1 + size_t(follow);
-    }
+    kiv::utf8::decode(reinterpret_cast<const char *>(p), n, out);
 }
 
 void encode_utf8(const std::u32string &in, std::string &out)
 {
-    for (char32_t cp : in) {
-        if (cp >= 0xD800 && cp <= 0xDFFF)
-            cp = kReplacement;
-        if (cp < 0x80) {
-            out.push_back(char(cp));
-        } else if (cp < 0x800) {
-            out.push_back(char(0xC0 | (cp >> 6)));
-            out.push_back(char(0x80 | (cp & 0x3F)));
-        } else if (cp < 0x10000) {
-            out.push_back(char(0xE0 | (cp >> 12)));
-            out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(char(0x80 | (cp & 0x3F)));
-        } else {
-            out.push_back(char(0xF0 | (cp >> 18)));
-            out.push_back(char(0x80 | ((cp >> 12) & 0x3F)));
-            out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
-            out.push_back(char(0x80 | (cp & 0x3F)));
-        }
-    }
+    kiv::utf8::encode(in, out);
 }
 
 // Unpaired surrogates and a lone last byte become U+FFFD.
@@ -509,16 +446,6 @@ int utf8_seqlen(unsigned char c)
 }
 
 } // namespace
-
-void kiv_charset_encode_utf8(const std::u32string &in, std::string &out)
-{
-    encode_utf8(in, out);
-}
-
-void kiv_charset_decode_utf8(const char *text, size_t n, std::u32string &out)
-{
-    decode_utf8(reinterpret_cast<const unsigned char *>(text), n, out);
-}
 
 extern "C" KIV_EXPORT kiv_int32 charset_codepage(kiv_symbol *set)
 {
@@ -811,11 +738,42 @@ extern "C" KIV_EXPORT char *charset_unicodetoutf8(const uint16_t *text, kiv_atom
 
 // Registers "charset_converter" in the "nobox" name space and makes the
 // set-name symbols; start-up calls it once.
+namespace {
+
+// The text-file reader's conversion of bytes that are not UTF-8: by the set
+// guess, "binary" and "utf-8" stay as they are, any other set is converted, in
+// pieces that the converter's 32-bit length takes; false when they stay.
+bool text_file_to_utf8(std::string_view b, std::string &out)
+{
+    // (the reader took the UTF-16 marks: the guess is no UTF-16 here)
+    kiv_symbol *set = charset_detect(b.data(), kiv_atom_long(b.size()));
+    if (set == gensym("utf-8") || set == gensym("binary"))
+        return false;
+    constexpr size_t kPiece = size_t(1) << 30;
+    out.clear();
+    for (size_t at = 0; at < b.size(); at += kPiece) {
+        const size_t n = std::min(kPiece, b.size() - at);
+        char *conv = nullptr;
+        kiv_int32 len = 0;
+        if (charset_convert(set, b.data() + at, kiv_int32(n), gensym("utf-8"), &conv, &len) != KIV_ERR_NONE || !conv)
+            return false; // no converter: the bytes as they are
+        // the converter ends its text with a NUL, adding one when the bytes had none
+        const bool added = n == 0 || b[at + n - 1] != '\0';
+        out.append(conv, size_t(len > 0 ? len - (added ? 1 : 0) : 0));
+        sysmem_freeptr(conv);
+    }
+    return true;
+}
+
+} // namespace
+
 extern "C" KIV_EXPORT void charset_converter_initclass(void)
 {
     build_converter_class();
     std::call_once(g_register_once, [] {
         if (g_converter_class)
             class_register(gensym("nobox"), g_converter_class);
+        // the converter is found by name from now on
+        kiv_sysfile_set_text_converter(text_file_to_utf8);
     });
 }

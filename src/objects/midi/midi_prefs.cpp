@@ -8,8 +8,8 @@
 // rename, so a failed write keeps the old file.
 #include "objects/midi/midi_private.h"
 #include "objects/midi/midi_seams.h"
-#include "app/prefs/prefs_internal.h"
-#include "app/prefs/textprefs_internal.h"
+#include "settings/settings.h"
+#include "settings/textprefs.h"
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_object.h>

@@ -99,3 +99,18 @@ bool sched_midi_passone(kiv_scheduler *s, double now)
     scheduler_storetime(s, now);
     return true;
 }
+
+const kiv::SchedMidi *sched_midi_turn()
+{
+    static const kiv::SchedMidi turn = {
+        [] { return sysmidi_hasdrivers() != 0; },
+        sched_midi_passone,
+        [] { return sysmidi_pending() != 0; },
+        [](void *packet) {
+            const auto *p = static_cast<const kiv_midipacket *>(packet);
+            sysmidi_enqbigpacket(p->port, p->bytes, p->time, p->length, p->stampnow);
+        },
+        [] { sysmidi_disablequeue(1); },
+    };
+    return &turn;
+}

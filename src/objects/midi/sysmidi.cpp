@@ -10,6 +10,7 @@
 // - Notices go to every live object that registered with sysmidi_watch (the
 //   MIDI port objects), whether or not its patcher is shown.
 #include "objects/midi/midi_private.h"
+#include "objects/midi/sched_midi.h"
 
 #include <kiv/kiv_attr.h>
 #include <kiv/kiv_class.h>
@@ -369,6 +370,7 @@ kiv_sysmidi *sysmidi_make(void)
     linklist_flags(x->outports, KIV_LL_NOTOBJ);
     object_register_unique(ksyms().nobox, gensym("sysmidi"), x);
     gensym("#SM")->thing = &x->ob;
+    kiv::sched_set_midi(sched_midi_turn()); // the scheduler's passes take MIDI turns from now on
     g_sysmidi.store(x, std::memory_order_release);
     return x;
 }

@@ -3,13 +3,13 @@
 #include "ui/popup/jpopupmenu_internal.h"
 #include "ui/menus/menus_internal.h"
 
-#include "app/prefs/prefs_internal.h"
 #include "graphics/context/jsurface_shared.h"
 #include "graphics/graphics_seams.h"
 #include "graphics/text/jfont_shared.h"
 #include "graphics/colours/jrgba_shared.h"
 #include "graphics/svg/jsvg_shared.h"
 #include "platform/toolkit_text.h"
+#include "settings/settings.h"
 
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_post.h>

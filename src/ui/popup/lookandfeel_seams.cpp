@@ -2,8 +2,8 @@
 // lookandfeel_seams.h.
 #include "ui/popup/lookandfeel_seams.h"
 
-#include "app/prefs/prefs_internal.h"
 #include "platform/toolkit_text.h"
+#include "settings/settings.h"
 
 #include <kiv/kiv_symbol.h>
 

@@ -1,7 +1,7 @@
 // Text preferences: settings files of the settings folder whose lines are
 // messages, written from a message buffer and read by sending each line.
-#include "app/prefs/prefs_internal.h"
-#include "app/prefs/textprefs_internal.h"
+#include "settings/textprefs.h"
+#include "settings/settings.h"
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_binbuf.h>

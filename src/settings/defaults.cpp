@@ -1,9 +1,11 @@
 // Object defaults: the class "defaults" whose attributes are the default
 // values of marked class attributes, the global defaults object bound to
-// "defs", change records and transactions, the file "defaults.kivdefaults"
-// and the per-patcher default table.
-#include "app/prefs/defaults_internal.h"
-#include "app/prefs/prefs_internal.h"
+// "defs", change records and transactions, the packages' definition files and
+// the per-patcher default table. (The preferences keep the file
+// "defaults.kivdefaults" and the skins.)
+#include "settings/defaults.h"
+#include "settings/hooks.h"
+#include "settings/settings.h"
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_atomarray.h>
@@ -25,6 +27,7 @@
 #include <kiv/kiv_translation.h>
 
 #include "kernel/builtin.h"
+#include "kernel/hooks.h"
 
 #include <algorithm>
 #include <cstring>
@@ -70,7 +73,6 @@ struct Defaults {
 kiv_class *g_class = nullptr;
 Defaults *g_global = nullptr;
 bool g_dirty = false;
-kiv_dictionary *g_file = nullptr; // "defaults.kivdefaults" as read at start-up
 
 // Class attributes marked before the global object could be made (any thread).
 std::mutex g_queue_lock;
@@ -159,7 +161,7 @@ kiv_err def_set(void *x, void *attr, kiv_atom_long ac, kiv_atom *av)
         kiv_defaultchange rec{d,          kiv_atom_long(old.size()), old.data(),   def.attrname, def.classname,
                               kiv_atom_long(next.size()), next.data(), def.name};
         object_notify(d, sym("defaultvaluechanged"), &rec);
-        jpatcher_defaults_follow(d, sym("defaultvaluechanged"), &rec);
+        kiv::settings_hooks.defaults_follow(d, sym("defaultvaluechanged"), &rec);
     }
     def.value = next;
     if (d == g_global)
@@ -382,22 +384,6 @@ void *m_defaultdefaults(Defaults *d, kiv_symbol *, kiv_atom_long, kiv_atom *)
     return nullptr;
 }
 
-void *m_loadskin(Defaults *d, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
-{
-    kiv_symbol *name = ac > 0 && av && av->type == KIV_A_SYM ? av->w.s : nullptr;
-    if (!name || !*name->name || std::string(name->name).find('/') != std::string::npos || name->name[0] == '.')
-        return nullptr;
-    short settings = 0, path = 0;
-    if (preferences_folder("", 0, &settings) != 0 || preferences_subpath("default-settings", settings, 0, &path) != 0)
-        return nullptr; // no skins folder
-    std::string file = std::string(name->name) + ".kivdefaults";
-    kiv_dictionary *whole = nullptr;
-    preferences_readattrsfile(d, file.c_str(), sym("defaults"), path, &whole, nullptr);
-    if (whole)
-        object_free(whole);
-    return nullptr;
-}
-
 short first_definition_folder();
 
 // "dumpclass" class [registry]: the class's marked attributes as a definition file.
@@ -480,7 +466,8 @@ extern "C" KIV_EXPORT kiv_err patcher_defaults_initclass(void)
         class_addmethod(c, kmeth(m_initnameddefault), "initnameddefault", KIV_A_CANT, 0);
         class_addmethod(c, kmeth(m_createoverriddenprototype), "createoverriddenprototype", KIV_A_CANT, 0);
         class_addmethod(c, kmeth(m_defaultdefaults), "defaultdefaults", KIV_A_GIMME, 0);
-        class_addmethod(c, kmeth(m_loadskin), "loadskin", KIV_A_GIMME, 0);
+        if (kiv_method loadskin = kiv::settings_hooks.defaults_loadskin)
+            class_addmethod(c, loadskin, "loadskin", KIV_A_GIMME, 0);
         class_addmethod(c, kmeth(m_command_enable), "command_enable", KIV_A_CANT, 0);
         class_addmethod(c, kmeth(m_dumpclass), "dumpclass", KIV_A_SYM, KIV_A_OPTSYM, 0);
         if (class_register(sym("nobox"), c) != 0) {
@@ -532,7 +519,7 @@ extern "C" KIV_EXPORT void patcher_defaults_endtransaction(void *defaults)
     if (!d)
         return;
     object_notify(d, sym("defaultupdatetransaction"), nullptr);
-    jpatcher_defaults_follow(d, sym("defaultupdatetransaction"), nullptr);
+    kiv::settings_hooks.defaults_follow(d, sym("defaultupdatetransaction"), nullptr);
     d->st->pending.clear();
     d->st->transaction = 0;
 }
@@ -651,7 +638,7 @@ extern "C" KIV_EXPORT kiv_atom_long patcher_defaults_plcolorisdefault(void *x, c
     return same ? 1 : 0;
 }
 
-// ---- start-up and shutdown ----
+// ---- the packages' definition files ----
 
 namespace {
 
@@ -731,37 +718,24 @@ short first_definition_folder()
 
 } // namespace
 
-extern "C" KIV_EXPORT void patcher_defaults_init(void)
+void kiv::defaults::read_definitions(void *global)
 {
-    Defaults *d = static_cast<Defaults *>(patcher_defaults_global());
-    if (!d)
-        return;
-    read_definition_folders(d);
-    short path = 0;
-    if (preferences_folder("", 1, &path) != 0)
-        return;
-    if (g_file)
-        object_free(g_file);
-    g_file = nullptr;
-    preferences_readattrsfile(d, "defaults.kivdefaults", sym("defaults"), path, &g_file, nullptr);
-    g_dirty = false;
+    read_definition_folders(static_cast<Defaults *>(global));
 }
 
-extern "C" KIV_EXPORT kiv_err patcher_defaults_write(void)
+void *kiv::defaults::global_made()
 {
-    kiv_err e = 0;
-    if (g_global && g_dirty) {
-        short path = 0;
-        e = preferences_folder("", 1, &path);
-        if (e == 0)
-            e = preferences_writeattrsfile(g_global, sym("defaults"), "defaults.kivdefaults", path, 3);
-        if (e == 0)
-            g_dirty = false;
-    }
-    if (g_file)
-        object_free(g_file);
-    g_file = nullptr;
-    return e;
+    return g_global;
+}
+
+bool kiv::defaults::changed()
+{
+    return g_dirty;
+}
+
+void kiv::defaults::set_changed(bool on)
+{
+    g_dirty = on;
 }
 
 // ---- the per-patcher table ----
@@ -827,4 +801,9 @@ extern "C" KIV_EXPORT kiv_err patcher_removedefault(void *patcher, kiv_symbol *a
     if (t == g_table.end() || t->second.erase(patcher) == 0)
         return KIV_ERR_GENERIC;
     return 0;
+}
+
+void settings_fill_hooks()
+{
+    kiv::kernel_hooks.defaults_registerattr = patcher_defaults_registerattr;
 }

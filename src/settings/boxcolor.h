@@ -1,4 +1,4 @@
-// The box colour table: the kernel's side (start values and the message).
+// The box colour table inside the program (start values and the message).
 #pragma once
 
 #include <kiv/kiv_types.h>

@@ -8,7 +8,7 @@
 #include <kiv/kiv_symbol.h>
 
 #include "kernel/builtin.h"
-#include "system/readatom_private.h"
+#include "kernel/symbols/readatom_private.h"
 
 #include <array>
 #include <atomic>

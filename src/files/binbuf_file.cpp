@@ -21,7 +21,7 @@
 
 #include "files/file_replace.h"
 #include "files/path_files_min.h"
-#include "kernel/buffers/binbuf_private.h"
+#include "kernel/builtin.h"
 
 #include <cstdint>
 #include <cstring>

@@ -4,10 +4,10 @@
 #include <kiv/kiv_boxcolor.h>
 #include <kiv/kiv_post.h>
 
-#include "kernel/services/boxcolor_internal.h"
+#include "settings/boxcolor.h"
 
-#include "app/prefs/prefs_internal.h"
-#include "app/prefs/textprefs_internal.h"
+#include "settings/settings.h"
+#include "settings/textprefs.h"
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_binbuf.h>

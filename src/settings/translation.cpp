@@ -15,12 +15,12 @@
 #include <kiv/kiv_sysmem.h>
 #include <kiv/kiv_translation.h>
 
-#include "app/app_receiver.h"
-#include "app/prefs/prefs_internal.h"
-#include "files/files_private.h"
 #include "kernel/builtin.h"
+#include "files/path_files_min.h"
 #include "platform/posix_folders.h"
-#include "system/translation_internal.h"
+#include "platform/utf8.h"
+#include "settings/settings.h"
+#include "settings/translation_internal.h"
 
 #include <atomic>
 #include <cstdarg>
@@ -105,7 +105,7 @@ void decode(const char *text, std::u32string &out)
 std::string encode(const std::u32string &in)
 {
     std::string out;
-    kiv_charset_encode_utf8(in, out);
+    kiv::utf8::encode(in, out);
     return out;
 }
 
@@ -193,6 +193,13 @@ bool read_quoted(const std::u32string &t, size_t &pos, std::u32string &out, bool
     return false;
 }
 
+// The path id of a folder; 0 when it can have none.
+short folder_id(const std::string &folder)
+{
+    const short id = path_new_from_folder_min(folder.c_str());
+    return id == -1 ? 0 : id;
+}
+
 bool read_file(const std::string &path, std::string &text)
 {
     std::ifstream in(path, std::ios::binary);
@@ -208,7 +215,7 @@ kiv_dictionary *read_dictionary(const std::string &path)
     const size_t slash = path.rfind('/');
     if (slash == std::string::npos || !kiv::plat::file_stat(path).exists)
         return nullptr;
-    const short folder = kiv::files::folder_enter(path.substr(0, slash));
+    const short folder = folder_id(path.substr(0, slash));
     kiv_dictionary *d = nullptr;
     if (!folder || dictionary_read(path.c_str() + slash + 1, folder, &d) != KIV_ERR_NONE)
         return nullptr;
@@ -603,7 +610,7 @@ KIV_EXPORT void translation_start(const TranslationFolders &folders)
     s.current = stored;
     s.currentrecord = i;
     // the translation's own "packages" folder, when it has one
-    if (short folder = kiv::files::folder_enter(s.records[size_t(i)].folder))
+    if (short folder = folder_id(s.records[size_t(i)].folder))
         packages_readtranslationfolder(nullptr, folder);
 }
 
@@ -759,7 +766,11 @@ extern "C" KIV_EXPORT void translation_definepref(void)
     kiv_method set = reinterpret_cast<kiv_method>(translation_prefset);
     if (!preferences_define("translation", "symbol", "Language", "enum", "Language", 0, get, set, 0))
         return;
-    kiv_class *c = app_receiver_class();
+    // the application's receiver, as the symbol "kiv" binds it
+    kiv_object *app = gensym("kiv")->thing;
+    kiv_class *c = app ? object_class(app) : nullptr;
+    if (!c)
+        return;
     class_attr_addattr_parse(c, "translation", "basic", gensym("long"), 0, "1");
     if (char *choices = translation_enumvals()) {
         class_attr_addattr_parse(c, "translation", "enumvals", gensym("atom"), 0, choices);

@@ -1,5 +1,6 @@
 // The object defaults inside the program: defaults objects of the class
-// "defaults", their change records and the per-patcher default table.
+// "defaults", their change records, the packages' definitions and the
+// per-patcher default table.
 #pragma once
 
 #include <kiv/kiv_export.h>
@@ -33,15 +34,22 @@ KIV_EXPORT void patcher_defaults_registerattr(struct kiv_class *c, void *attr);
 KIV_EXPORT void *patcher_defaults_global(void);
 KIV_EXPORT void *patcher_defaults_new(void);
 KIV_EXPORT kiv_err patcher_defaults_initclass(void);
-KIV_EXPORT void patcher_defaults_init(void);
-KIV_EXPORT kiv_err patcher_defaults_write(void);
-// Every patcher follows a change ("defaultvaluechanged", data: the change
-// record) or the end of a transaction ("defaultupdatetransaction") of the
-// global defaults: it and its boxes still at the old value take the new one,
-// unless its own defaults define the pair.
-KIV_EXPORT void jpatcher_defaults_follow(void *defaults, kiv_symbol *msg, void *data);
 // 1 when the defaults object has a definition of (class, attribute).
 KIV_EXPORT kiv_atom_long patcher_defaults_hasdefinition(void *defaults, kiv_symbol *classname, kiv_symbol *attrname);
 // The number of pending change records of a defaults object (for tests).
 KIV_EXPORT kiv_atom_long patcher_defaults_pendingcount(void *defaults);
 KIV_END_DECLS
+
+namespace kiv::defaults {
+
+// Reads the definition files of the packages' "default-definitions" folders
+// into the global defaults object.
+void read_definitions(void *global);
+// The global defaults object once made, else null.
+void *global_made();
+// Whether a value of the global defaults changed since they were last read or
+// written.
+bool changed();
+void set_changed(bool on);
+
+} // namespace kiv::defaults

@@ -1,0 +1,99 @@
+// What the kernel asks of the rooms above it, and its start-up, which runs
+// their steps in its own list. A hook starts as the kernel's answer while the
+// room that gives it has not started; that room fills it at start-up
+// (kernel_init fills them all before the kernel's list runs, unless a hook
+// says otherwise). Hooks are read without a lock: each is filled before any
+// thread but the starting one can ask it.
+#pragma once
+
+#include <kiv/kiv_types.h>
+
+struct kiv_class;
+struct kiv_scheduler;
+
+namespace kiv {
+
+struct KernelHooks {
+    // The parameter system: a box class with "getvalueof" and "setvalueof"
+    // methods as it registers, and each new instance of such a class.
+    void (*class_parameter_init)(kiv_class *c);
+    void (*object_parameter_init)(void *x, kiv_atom_long a, kiv_atom_long b);
+    // The object defaults: a class attribute with a default name, as its
+    // class registers.
+    void (*defaults_registerattr)(kiv_class *c, void *attr);
+    // Posting: the objects subscribed to errors (selector "error" or
+    // "postname"); the error display of the patcher that shows x, false when
+    // there is none; the console text of a live dictionary as a new sysmem
+    // block (caller frees), null for anything else.
+    void (*error_relay)(void *x, kiv_symbol *selector, const char *text);
+    bool (*error_display)(void *x, const char *text);
+    char *(*dictionary_text)(void *d);
+    // Event contexts: the file name of x's top-level patcher and its
+    // project's name; false when x has no patcher (both left null). A project
+    // object gives its own name.
+    bool (*event_places)(void *x, kiv_symbol **file, kiv_symbol **project);
+    // Outlets: the top-level patcher of a patcher; a patcher's
+    // outlets-disabled byte, null when it is no patcher; the obtrusive error
+    // it shows for an object (owner: the error's owner); and the overflow
+    // listener it holds, freed with it.
+    void *(*toppatcher)(void *patcher);
+    unsigned char *(*outlets_disabled)(void *patcher);
+    void (*add_obtrusive_error)(void *patcher, void *object, const char *text, void *owner);
+    void (*attach_listener)(void *patcher, void *listener);
+    void (*detach_listener)(void *patcher, void *listener);
+    // Proxies, around each send of an owner whose class has the proxy flag:
+    // the thread's current inlet number taken (0 stays) and given back.
+    kiv_int32 (*proxy_getinlet_reset)(void *owner);
+    void (*proxy_settlsinlet)(void *owner, kiv_int32 n);
+    // Externals: the file name (without suffix) and path id of the external
+    // being loaded, false while none is; the search for a class name's file
+    // and its load when it is an external (0 loaded, -1 otherwise); the
+    // suffix of external files, null while the file types are not known.
+    bool (*external_loading)(kiv_symbol **filename, short *path);
+    kiv_err (*external_loadbyname)(kiv_symbol *name);
+    const char *(*external_suffix)();
+};
+
+extern KernelHooks kernel_hooks;
+
+// ---- the scheduler's MIDI turn ----
+
+// Installed by the MIDI room as its port system is made (sched_set_midi);
+// until then a pass has no MIDI turn and nothing is queued.
+struct SchedMidi {
+    bool (*has_drivers)();
+    // Takes one packet from the input queue and distributes it at its time;
+    // false when none was queued.
+    bool (*pass_one)(kiv_scheduler *s, double now);
+    // Input left queued (by the poll throttle).
+    bool (*pending)();
+    // Queues a packet (a kiv_midipacket) as "sched_midipacket_scheduler" does.
+    void (*enqueue)(void *packet);
+    // "sched_disablequeue": the input queue takes no more packets.
+    void (*disable_queue)();
+};
+void sched_set_midi(const SchedMidi *midi);
+
+// ---- start-up ----
+
+// Where a step of another room runs in the kernel's list.
+enum class KernelPlace {
+    Creator, // after the scheduler and "reg_object", before any box class registers
+    Flow,    // inside the outlets' step ("outlet lock"), after its own classes
+    Classes, // with the kernel's classes, after the extension store's ("obex_tester")
+    Last,    // after every class of the kernel
+};
+
+// A step of another room: recorded under its name as the kernel's own are
+// (a Flow step is part of the outlets' step: its name is not recorded).
+struct KernelStep {
+    const char *name;
+    KernelPlace place;
+    kiv_err (*run)();
+};
+
+// The kernel's tables and classes in their fixed order, the count steps run
+// in their places (each place's in list order); once, later calls do nothing.
+kiv_err kernel_start(const KernelStep *steps, int count);
+
+} // namespace kiv
