@@ -387,6 +387,30 @@ TEST_F(Edit, RetypingAnObjectBoxIsOneTypingEntryThatBringsBackTheOldBox)
     EXPECT_EQ(object_classname(jbox_get_object(jpatcher_getboxbyid(p, S("obj-1")))), S("+"));
 }
 
+// A retyped box is made again in its place in the box order: the first,
+// a middle and the last of five boxes keep their index, also after undo and
+// redo.
+TEST_F(Edit, RetypingABoxKeepsItsPlaceInTheBoxOrder)
+{
+    for (size_t k : {size_t(0), size_t(2), size_t(4)}) {
+        SCOPED_TRACE("index " + std::to_string(k));
+        std::vector<std::string> boxes;
+        for (int i = 1; i <= 5; i++)
+            boxes.push_back(box_json("obj-" + std::to_string(i), "trigger b b b", 20.0 * i, 10));
+        load(boxes, {line_json("obj-1", 0, "obj-2", 0), line_json("obj-4", 2, "obj-5", 0)});
+        const std::vector<std::string> order = ids_in_order(p);
+        ASSERT_EQ(order.size(), 5u);
+        ASSERT_EQ(send("entertext", {order[k], "0", "unpack 0 0"}), 0);
+        EXPECT_EQ(object_classname(jbox_get_object(box(order[k].c_str()))), S("unpack"));
+        EXPECT_EQ(ids_in_order(p), order) << "retyped";
+        ASSERT_EQ(jpatchercontroller_undo(c), 0);
+        EXPECT_EQ(ids_in_order(p), order) << "undone";
+        ASSERT_EQ(jpatchercontroller_redo(c), 0);
+        EXPECT_EQ(ids_in_order(p), order) << "redone";
+        EXPECT_EQ(object_classname(jbox_get_object(box(order[k].c_str()))), S("unpack"));
+    }
+}
+
 // The records of an edit begun on another box must not be used.
 TEST_F(Edit, ScriptedEntertextWithoutItsOwnBegunEditRestoresThatBoxOnly)
 {
