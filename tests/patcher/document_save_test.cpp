@@ -470,3 +470,59 @@ TEST_F(DocumentSave, ImprintGainedDuringTheSaveHoldsForWhatIsWrittenAfter)
     expect_same_files(folder, p, "imprint.kivpat");
     freeobject(p);
 }
+
+namespace {
+
+// What a Save does with nothing but the patcher: the file its "savefilepath"
+// names (an empty name: there is nowhere to save without asking).
+kiv_err save_where_it_says(void *p)
+{
+    kiv_symbol *full = object_attr_getsym(p, S("savefilepath"));
+    if (!full || !full->name[0])
+        return KIV_ERR_GENERIC;
+    char name[KIV_PATH_MAX];
+    short path = 0;
+    if (path_frompathname(full->name, &path, name) != 0)
+        return KIV_ERR_GENERIC;
+    return jpatcher_saveto(p, nullptr, name, path);
+}
+
+} // namespace
+
+// A "filename" in a document's record names no place to save: the record
+// keeps it as an attribute, but the paths a patcher answers and saves to are
+// the file it was opened from or one the program chose, or none.
+TEST_F(DocumentSave, AFileNameInTheRecordDecidesNoPath)
+{
+    const std::string victim = folder.write("victim.txt", "keep me");
+    const std::string record = ", \"filename\" : \"" + victim + "\"";
+    const std::string text = document_json({box_json("obj-1", "+ 1", 10, 10)}, {}, record);
+
+    // made from the record alone: no file of its own
+    void *made = from_text(text);
+    ASSERT_NE(made, nullptr);
+    auto text_of = [](void *x, const char *attr) { return std::string(object_attr_getsym(x, S(attr))->name); };
+    EXPECT_EQ(text_of(made, "filename"), victim) << "still readable";
+    EXPECT_EQ(text_of(made, "filepath"), "");
+    EXPECT_EQ(text_of(made, "savefilepath"), "");
+    EXPECT_NE(save_where_it_says(made), 0);
+    EXPECT_TRUE(folder.bytes("victim.txt") == "keep me") << "the file the record names is written";
+    // the program names its file: that one is written
+    object_method(made, S("filename"), const_cast<char *>("chosen.kivpat"), reinterpret_cast<void *>(long(folder.id)));
+    EXPECT_EQ(text_of(made, "filepath"), folder.tmp.dir() + "/chosen.kivpat");
+    EXPECT_EQ(save_where_it_says(made), 0);
+    EXPECT_FALSE(folder.bytes("chosen.kivpat").empty());
+    freeobject(made);
+
+    // opened from a file: that file is written, also after the attribute is set
+    folder.write("opened.kivpat", text);
+    void *opened = folder.load("opened.kivpat");
+    ASSERT_NE(opened, nullptr);
+    const std::string before = folder.bytes("opened.kivpat");
+    object_attr_setsym(opened, S("filename"), S(victim.c_str()));
+    EXPECT_EQ(text_of(opened, "savefilepath"), folder.tmp.dir() + "/opened.kivpat");
+    EXPECT_EQ(save_where_it_says(opened), 0);
+    EXPECT_TRUE(folder.bytes("opened.kivpat") != before) << "the opened file is written";
+    EXPECT_TRUE(folder.bytes("victim.txt") == "keep me") << "the file the record names is written";
+    freeobject(opened);
+}
