@@ -11,10 +11,13 @@
 #include <kiv/kiv_binbuf.h>
 #include <kiv/kiv_class.h>
 #include <kiv/kiv_jbox.h>
+#include <kiv/kiv_preferences.h>
 #include <kiv/kiv_style.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <initializer_list>
+#include <unistd.h>
 #include <utility>
 
 using namespace dtest;
@@ -525,4 +528,34 @@ TEST_F(DocumentSave, AFileNameInTheRecordDecidesNoPath)
     EXPECT_TRUE(folder.bytes("opened.kivpat") != before) << "the opened file is written";
     EXPECT_TRUE(folder.bytes("victim.txt") == "keep me") << "the file the record names is written";
     freeobject(opened);
+}
+
+// The preference "savesingletons" (on at start) adds each document saved
+// into a search-path folder to the path cache, so it is found by name at
+// once; off, it is found only after the folder is read again.
+TEST_F(DocumentSave, SavedDocumentsJoinThePathCacheWhileThePreferenceIsOn)
+{
+    auto found = [](const std::string &name) {
+        char file[KIV_PATH_MAX];
+        std::snprintf(file, sizeof file, "%s", name.c_str());
+        short path = 0;
+        kiv_uint32 type = 0;
+        return locatefile_extended(file, &path, &type, nullptr, 0) == 0;
+    };
+    const std::string stem = "dtest-singleton-" + std::to_string(::getpid());
+    ASSERT_EQ(preferences_getchar(S("savesingletons")), 1) << "the preference's start value";
+    ASSERT_EQ(path_addpath(folder.id, 0, 0), 0);
+    locatefile_setsearchformissing(0); // only the cache answers
+    void *p = from_text(document_json({box_json("obj-1", "+ 1", 10, 10)}, {}));
+    ASSERT_NE(p, nullptr);
+    EXPECT_FALSE(found(stem + "-on.kivpat"));
+    folder.save(p, stem + "-on.kivpat");
+    EXPECT_TRUE(found(stem + "-on.kivpat"));
+    ASSERT_EQ(preferences_setchar(S("savesingletons"), 0), 0);
+    folder.save(p, stem + "-off.kivpat");
+    EXPECT_FALSE(found(stem + "-off.kivpat"));
+    preferences_setchar(S("savesingletons"), 1);
+    locatefile_setsearchformissing(1);
+    path_removefromsearchpath(nullptr, folder.id, 0);
+    freeobject(p);
 }
