@@ -82,9 +82,15 @@ void *app_new()
     return x;
 }
 
+void destroy_window(t_kivapplication *x)
+{
+    delete x->eventWindow;
+    x->eventWindow = nullptr;
+}
+
 void app_free(t_kivapplication *x)
 {
-    eventwindow_destroy(x);
+    destroy_window(x);
     if (kiv_object *k = kiv_object_bound())
         object_detach_byptr(x, k);
     if (gensym("kivapplication")->thing == &x->ob)
@@ -160,9 +166,17 @@ extern "C" KIV_EXPORT void app_startreceiver(void)
     mainthread_pump_start();
 }
 
+namespace {
+// The receiver the pointer names: only the one of the process.
+t_kivapplication *the_receiver(void *receiver)
+{
+    return receiver && receiver == g_app ? g_app : nullptr;
+}
+} // namespace
+
 extern "C" KIV_EXPORT void eventwindow_make(void *receiver)
 {
-    auto *x = static_cast<t_kivapplication *>(receiver);
+    t_kivapplication *x = the_receiver(receiver);
     if (!x || x->eventWindow || !juce::MessageManager::getInstanceWithoutCreating())
         return;
     x->eventWindow = new (std::nothrow) EventWindow;
@@ -170,7 +184,7 @@ extern "C" KIV_EXPORT void eventwindow_make(void *receiver)
 
 extern "C" KIV_EXPORT void eventwindow_update(void *receiver)
 {
-    auto *x = static_cast<t_kivapplication *>(receiver);
+    t_kivapplication *x = the_receiver(receiver);
     if (!x)
         return;
     read_interval();
@@ -180,11 +194,8 @@ extern "C" KIV_EXPORT void eventwindow_update(void *receiver)
 
 extern "C" KIV_EXPORT void eventwindow_destroy(void *receiver)
 {
-    auto *x = static_cast<t_kivapplication *>(receiver);
-    if (!x || !x->eventWindow)
-        return;
-    delete x->eventWindow;
-    x->eventWindow = nullptr;
+    if (t_kivapplication *x = the_receiver(receiver))
+        destroy_window(x);
 }
 
 extern "C" KIV_EXPORT kiv_err eventwindow_postmessage(kiv_int32 number)
