@@ -2,7 +2,8 @@
 // 20 save and restore pairs, destroy) against the plain toolkit doing the 20
 // pairs on the same graphics object; gradient boxes, stroked arcs and arcs
 // gathered into one path against the same work in plain toolkit calls. Each
-// prints the ratio to its plain half.
+// prints the ratio to its plain half; arcs gathered into one path also print
+// their ratio to the same arcs stroked one by one.
 #include <kiv/kiv_jgraphics.h>
 
 #include "graphics/context/jgraphics_internal.h"
@@ -179,8 +180,8 @@ void BM_StrokedArcs(benchmark::State &state)
 }
 BENCHMARK(BM_StrokedArcs)->Unit(benchmark::kMillisecond);
 
-// Arcs into one path under a rotation: each maps the whole path back and
-// forth, against the toolkit building the same path once and rotating it.
+// Arcs into one path under a rotation, each mapping its own points, against
+// the toolkit building the same path once and rotating it.
 int arc_path(const std::vector<double> &arcs, int n)
 {
     kiv_jgraphics *g = jgraphics_create(nullptr);
@@ -207,6 +208,40 @@ void BM_ArcsInOnePath(benchmark::State &state)
         state, [&] { arc_path(arcs, n); }, [&] { kiv_graphics_test_plain_arc_path(arcs.data(), n, 0.3); }, 3);
 }
 BENCHMARK(BM_ArcsInOnePath)->Arg(500)->Arg(2000)->Unit(benchmark::kMillisecond);
+
+// The same arcs, each in a path of its own under the rotation, stroked.
+void stroke_rotated_arcs(void *graphics, const std::vector<double> &arcs, int n)
+{
+    kiv_jgraphics *g = jgraphics_create_for_view(graphics, nullptr, 2000, 2000);
+    jgraphics_rotate(g, 0.3);
+    jgraphics_set_line_width(g, 1.5);
+    for (int i = 0; i < n; i++) {
+        const double *a = arcs.data() + 5 * i;
+        jgraphics_arc(g, a[0], a[1], a[2], a[3], a[4]);
+        jgraphics_stroke(g);
+    }
+    jgraphics_destroy(g);
+}
+
+// 2,000 arcs gathered into one rotated path against the same 2,000 arcs
+// each stroked in a path of its own: an arc costs what its own points cost,
+// so the counter "x_separate" stays at 2 or less.
+void BM_ArcsInOnePathAgainstSeparateArcs(benchmark::State &state)
+{
+    constexpr int n = 2000;
+    BigView v;
+    const std::vector<double> arcs = arc_layout(n);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(arc_path(arcs, n));
+    double one = 1e300, separate = 1e300;
+    for (int i = 0; i < 5; i++) {
+        one = std::min(one, ns_per_call([&] { arc_path(arcs, n); }, 1));
+        separate = std::min(separate, ns_per_call([&] { stroke_rotated_arcs(v.graphics, arcs, n); }, 1));
+    }
+    state.counters["separate_ms"] = separate / 1e6;
+    state.counters["x_separate"] = separate > 0 ? one / separate : 0;
+}
+BENCHMARK(BM_ArcsInOnePathAgainstSeparateArcs)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

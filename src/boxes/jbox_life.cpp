@@ -814,8 +814,10 @@ extern "C" KIV_EXPORT kiv_err jbox_notify(kiv_jbox *b, kiv_symbol *, kiv_symbol 
     return 0;
 }
 
-extern "C" KIV_EXPORT void jbox_setredraw(kiv_jbox *b, unsigned char level)
+extern "C" KIV_EXPORT void jbox_setredraw(kiv_jbox *x, unsigned char level)
 {
+    // (only a live object of a box class is written to)
+    kiv_jbox *b = box_cast(x);
     if (!b)
         return;
     b->b_redrawlevel = level;

@@ -223,9 +223,10 @@ kiv_err get_fulltitle(kiv_patcher *p, void *, kiv_atom_long *ac, kiv_atom **av)
     return out_sym(t ? t : p->name, ac, av);
 }
 
+// The file the program set, else the name a document or message gave.
 kiv_err get_filename(kiv_patcher *p, void *, kiv_atom_long *ac, kiv_atom **av)
 {
-    return out_sym(p->filename, ac, av);
+    return out_sym(nonempty(p->filename) ? p->filename : p->docfilename, ac, av);
 }
 
 kiv_err get_vol(kiv_patcher *p, void *, kiv_atom_long *ac, kiv_atom **av)
@@ -233,7 +234,8 @@ kiv_err get_vol(kiv_patcher *p, void *, kiv_atom_long *ac, kiv_atom **av)
     return out_long(p->path, ac, av);
 }
 
-// The full name of the patcher's file, or the empty symbol.
+// The full name of the file the program opened or chose for the patcher,
+// or the empty symbol: a name a document gave decides no path.
 kiv_err get_filepath(kiv_patcher *p, void *, kiv_atom_long *ac, kiv_atom **av)
 {
     kiv_symbol *s = psyms().empty;
@@ -312,7 +314,7 @@ const std::vector<PatcherAttr> &table()
             {.name = "firstview", .type = "object", .flags = kReadOnly, .get = get_firstview, .invisible = true},
             {.name = "fulltitle", .type = "symbol", .flags = kReadOnly, .get = get_fulltitle, .invisible = true},
             {.name = "name", .type = "symbol", .offset = OFF(name), .flags = kReadOnly, .invisible = true},
-            {.name = "filename", .type = "symbol", .offset = OFF(filename), .get = get_filename, .invisible = true},
+            {.name = "filename", .type = "symbol", .offset = OFF(docfilename), .get = get_filename, .invisible = true},
             {.name = "abstraction", .type = "atom_long", .offset = OFF(abstraction), .invisible = true},
             {.name = "editedabstraction", .type = "atom_long", .offset = OFF(editedabstraction), .invisible = true},
             {.name = "vol", .type = "atom_long", .flags = kReadOnly, .get = get_vol, .invisible = true},
@@ -621,7 +623,7 @@ void patcher_attrs_register(kiv_class *c)
 void patcher_attrs_init(kiv_patcher *p)
 {
     kiv_symbol *empty = psyms().empty;
-    for (kiv_symbol **s : {&p->name, &p->filename, &p->title, &p->defaultfocusbox, &p->toolbarid, &p->showontab,
+    for (kiv_symbol **s : {&p->name, &p->filename, &p->docfilename, &p->title, &p->defaultfocusbox, &p->toolbarid, &p->showontab,
                            &p->globalpatchername, &p->subpatcher_template, &p->description, &p->digest, &p->tags})
         *s = empty;
     p->classnamespace = psyms().box;

@@ -16,6 +16,7 @@
 #include <kiv/kiv_obex.h>
 #include <kiv/kiv_path.h>
 #include <kiv/kiv_post.h>
+#include <kiv/kiv_preferences.h>
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 #include <kiv/kiv_systhread.h>
@@ -350,7 +351,7 @@ extern "C" KIV_EXPORT kiv_err jpatcher_saveto(void *x, void *, const char *filen
         error("jpatcher_saveto: error %d writing %s", int(err), filename);
         return err;
     }
-    if (patcher_pref_savesingletons_seam() && type != kTypeSnapshot && !patcher_contextproject_seam()) {
+    if (preferences_getchar(gensym("savesingletons")) && type != kTypeSnapshot && !patcher_contextproject_seam()) {
         char full[KIV_PATH_MAX];
         if (path_topotentialname(path, filename, full, 0) == 0)
             path_addfiletocache(full);

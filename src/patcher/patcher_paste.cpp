@@ -134,11 +134,14 @@ void replace_one(kiv_patcher *p, void *old, kiv_dictionary *entry, kiv_dictionar
     if (id)
         dictionary_appendsym(rec, psyms().id, id);
     shift_rect(rec, psyms().patching_rect, r.x, r.y, true);
+    // the new box stands where old stood: before old's successor, or in
+    // front of all when old was the last
     dictionary_deleteentry(rec, S("orderfront"));
-    if (kiv_symbol *nid = next ? jbox_get_id(next) : nullptr)
+    dictionary_deleteentry(rec, S("orderbefore"));
+    if (!next)
+        dictionary_appendlong(rec, S("orderfront"), 1);
+    else if (kiv_symbol *nid = jbox_get_id(next))
         dictionary_appendsym(rec, S("orderbefore"), nid);
-    else
-        dictionary_deleteentry(rec, S("orderbefore"));
     make_from(p, entry);
 }
 

@@ -15,12 +15,6 @@ void *patcher_template_seam(kiv_symbol *)
     return nullptr;
 }
 
-// No preferences yet: the preference's default, off.
-bool patcher_pref_savesingletons_seam()
-{
-    return false;
-}
-
 // No projects yet.
 void *patcher_contextproject_seam()
 {

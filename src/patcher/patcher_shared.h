@@ -76,7 +76,9 @@ struct kiv_patcher {
     // attribute storage
     void *box;
     unsigned char locked, presentation, cansave, bglocked, noedit;
-    kiv_symbol *name, *filename;
+    kiv_symbol *name;
+    kiv_symbol *filename;    // the file the program opened or chose: the one paths come from
+    kiv_symbol *docfilename; // "filename" as a document or a message gave it: only kept
     kiv_atom_long abstraction, editedabstraction, fileversion;
     void *collective, *controller, *project, *saver;
     double rect[4], defrect[4], openrect[4];

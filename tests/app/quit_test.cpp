@@ -10,6 +10,7 @@
 
 #include "app/startup/alert_private.h"
 #include "app/startup/app_startup.h"
+#include "audio/kivworkspace.h"
 
 #include <algorithm>
 #include <functional>
@@ -132,6 +133,44 @@ TEST_F(Quit, AChangedDocumentIsAskedAboutAndCancelKeepsTheProgramRunning)
     EXPECT_EQ(app_quitcommitted(), committed + 2);
     alert_setanswerer(nullptr, nullptr);
     freeobject(clean);
+    freeobject(changed);
+}
+
+// While the documents are asked about, the workspace holds its quit snapshot
+// (its flag raised, a copy of its dictionary); it lets go of it when the
+// person cancels and when the quit goes on.
+TEST_F(Quit, TheWorkspaceKeepsItsQuitSnapshotOnlyWhileTheDocumentsAreAsked)
+{
+    kiv_workspace *w = kivworkspace_get();
+    ASSERT_NE(w, nullptr);
+    kivworkspace_setdata(w, S("apptest_doc"), dictionary_new());
+    struct Seen {
+        int answer = 3;
+        std::vector<std::string> states;
+    } seen;
+    alert_setanswerer(
+        [](const kiv_alert_record *, void *arg) {
+            auto *s = static_cast<Seen *>(arg);
+            kiv_workspace *ws = kivworkspace_get();
+            const bool copied = ws->snapshot && dictionary_hasentry(ws->snapshot, kivworkspace_datakey(S("apptest_doc")));
+            s->states.push_back(std::to_string(ws->quitting) + (copied ? " with a copy" : " without"));
+            return s->answer;
+        },
+        &seen);
+    void *changed = jpatcher_new_untitled();
+    ASSERT_NE(changed, nullptr);
+    object_method(changed, S("dirty"));
+    for (int answer : {3, 2}) {
+        SCOPED_TRACE(answer == 3 ? "cancelled" : "committed");
+        seen.answer = answer;
+        seen.states.clear();
+        EXPECT_EQ(app_tryquit(), answer == 3 ? 0 : 1);
+        EXPECT_EQ(seen.states, (std::vector<std::string>{"1 with a copy"}));
+        EXPECT_EQ(w->quitting, 0);
+        EXPECT_EQ(w->snapshot, nullptr);
+    }
+    alert_setanswerer(nullptr, nullptr);
+    kivworkspace_deletedata(w, S("apptest_doc"));
     freeobject(changed);
 }
 

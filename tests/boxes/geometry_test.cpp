@@ -8,7 +8,9 @@
 
 #include "kernel/flow/outlet_private.h"
 
+#include <algorithm>
 #include <condition_variable>
+#include <cstring>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -76,6 +78,38 @@ TEST_F(Geometry, RectanglesAndTheirSizeRules)
     jbox_redraw(b);
     EXPECT_EQ(shown.redraws, before + 1);
     EXPECT_EQ(b->b_redrawlevel, 2);
+}
+
+// A redraw request is taken only by a live object of a box class: memory
+// that is no object, and a live object of another class as large as a box,
+// are left as they are and ask no patcher for a redraw.
+TEST_F(Geometry, RedrawRequestsTouchOnlyLiveBoxes)
+{
+    show();
+    kiv_jbox *b = newobj(p, "btest_counter");
+    static kiv_class *plain = [] {
+        kiv_class *c = class_new("btest_boxsized", nullptr, nullptr, sizeof(kiv_jbox), nullptr, 0);
+        class_register(S("nobox"), c);
+        return c;
+    }();
+    void *other = object_alloc(plain);
+    ASSERT_NE(other, nullptr);
+    alignas(kiv_jbox) unsigned char raw[sizeof(kiv_jbox)] = {};
+    const std::vector<unsigned char> other_before(static_cast<unsigned char *>(other),
+                                                  static_cast<unsigned char *>(other) + sizeof(kiv_jbox));
+    for (void (*redraw)(kiv_jbox *) : {jbox_redraw, jbox_redrawcontents}) {
+        const int before = shown.redraws;
+        redraw(reinterpret_cast<kiv_jbox *>(raw));
+        redraw(static_cast<kiv_jbox *>(other));
+        redraw(nullptr);
+        EXPECT_EQ(shown.redraws, before);
+        EXPECT_EQ(std::count(raw, raw + sizeof raw, 0), long(sizeof raw)) << "memory that is no object";
+        EXPECT_EQ(std::memcmp(other, other_before.data(), sizeof(kiv_jbox)), 0) << "an object of another class";
+        redraw(b);
+        EXPECT_EQ(shown.redraws, before + 1);
+        EXPECT_EQ(b->b_redrawlevel, redraw == jbox_redraw ? 2 : 1);
+    }
+    freeobject(other);
 }
 
 TEST_F(Geometry, WithoutAVisibleViewBoxesKeepTheirSavedRectangles)

@@ -1,7 +1,7 @@
 // The current path: building calls and the user matrix, shapes and their
 // element tables, arcs against the toolkit's own arcs (angle rules, the
-// matrix round trip, angles no loop could bring round), path objects and
-// the queries on a path.
+// user matrix, angles no loop could bring round, the cost of many arcs),
+// path objects and the queries on a path.
 #include <gtest/gtest.h>
 
 #include <kiv/kiv_jgraphics.h>
@@ -10,6 +10,8 @@
 #include "graphics/context/jgraphics_internal.h"
 #include "graphics_test_util.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -55,13 +57,6 @@ bool same_elements(const std::vector<kiv_jpathelem> &a, const std::vector<kiv_jp
             a[i].y2 != b[i].y2 || a[i].x3 != b[i].x3 || a[i].y3 != b[i].y3)
             return false;
     return true;
-}
-
-kiv_jmatrix inverse_of(kiv_jgraphics *g)
-{
-    kiv_graphics_test_state s;
-    kiv_graphics_test_state_get(g, &s);
-    return s.inverse;
 }
 
 TEST(Path, BuildingCallsMapThroughTheUserMatrix)
@@ -230,21 +225,42 @@ void stated_angles(double &a1, double &a2, bool negative)
     }
 }
 
-// The toolkit's arc built the stated way on a copy of the context's path:
-// back to user coordinates, the arc, forth again.
+// An empty path object.
+kiv_jpath *empty_path()
+{
+    kiv_jgraphics *blank = jgraphics_create(nullptr);
+    kiv_jpath *p = jgraphics_copy_path(blank);
+    jgraphics_destroy(blank);
+    return p;
+}
+
+// A shape the toolkit built in user coordinates on its own, through the
+// context's user matrix, after the elements of the context's path, which
+// stay as they are; its first `dropped` elements are left out.
+std::vector<kiv_jpathelem> mapped_after(kiv_jgraphics *g, kiv_jpath *shape, size_t dropped)
+{
+    std::vector<kiv_jpathelem> out = elements_of(g);
+    kiv_jmatrix user;
+    jgraphics_get_matrix(g, &user);
+    kiv_graphics_test_path_transform(shape, &user);
+    const std::vector<kiv_jpathelem> added = elements_of(shape);
+    if (added.size() > dropped)
+        out.insert(out.end(), added.begin() + long(dropped), added.end());
+    return out;
+}
+
+// The toolkit's arc built the stated way: in user coordinates on its own
+// (continuing a path, after a move of its own that is dropped), mapped
+// through the user matrix, after the context's path.
 std::vector<kiv_jpathelem> stated_arc(kiv_jgraphics *g, double xc, double yc, double r, double a1, double a2,
                                       bool negative)
 {
     stated_angles(a1, a2, negative);
-    kiv_jpath *p = jgraphics_copy_path(g);
-    const bool empty = elements_of(p).empty();
-    kiv_jmatrix user, inverse = inverse_of(g);
-    jgraphics_get_matrix(g, &user);
-    kiv_graphics_test_path_transform(p, &inverse);
-    kiv_graphics_test_path_add_arc(p, xc - r, yc - r, 2 * r, 2 * r, a1 + kPi / 2, a2 + kPi / 2, empty);
-    kiv_graphics_test_path_transform(p, &user);
-    std::vector<kiv_jpathelem> out = elements_of(p);
-    jgraphics_path_destroy(p);
+    const bool empty = elements_of(g).empty();
+    kiv_jpath *arc = empty_path();
+    kiv_graphics_test_path_add_arc(arc, xc - r, yc - r, 2 * r, 2 * r, a1 + kPi / 2, a2 + kPi / 2, empty);
+    std::vector<kiv_jpathelem> out = mapped_after(g, arc, empty ? 0 : 1);
+    jgraphics_path_destroy(arc);
     return out;
 }
 
@@ -284,6 +300,31 @@ TEST(Arc, OrdinaryAnglesGiveTheToolkitsArcByTheStatedRules)
                     << matrices[m] << " joined " << joined << " " << c.a1 << " -> " << c.a2 << " neg " << c.negative;
                 jgraphics_destroy(g);
             }
+}
+
+// Each arc costs what its own points cost: under a rotation, four times as
+// many arcs in one path take about four times as long, not sixteen.
+TEST(Arc, ArcsInOneRotatedPathTakeTimeInProportionToTheirNumber)
+{
+    auto build = [](int n) {
+        kiv_jgraphics *g = jgraphics_create(nullptr);
+        jgraphics_rotate(g, 0.3);
+        for (int i = 0; i < n; i++)
+            jgraphics_arc(g, 20 + (i * 29) % 960, 20 + (i * 71) % 960, 5 + i % 15, (i % 13) * 0.5,
+                          (i % 13) * 0.5 + 0.5 + (i % 7) * 0.7);
+        jgraphics_destroy(g);
+    };
+    auto seconds = [&](int n) {
+        const auto t0 = std::chrono::steady_clock::now();
+        build(n);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    };
+    double few = 1e300, many = 1e300;
+    for (int round = 0; round < 5; round++) { // the fastest of each, taking turns
+        few = std::min(few, seconds(500));
+        many = std::min(many, seconds(2000));
+    }
+    EXPECT_LT(many, 8 * few) << "500 arcs: " << few << " s, 2000 arcs: " << many << " s";
 }
 
 TEST(Arc, SpansAndJoins)
@@ -343,17 +384,15 @@ TEST(Arc, PieSegmentsGiveTheToolkitsPie)
     kiv_jgraphics *g = jgraphics_create(nullptr);
     jgraphics_rotate(g, 0.4);
     jgraphics_move_to(g, 1, 2);
-    kiv_jpath *want = jgraphics_copy_path(g);
-    kiv_jmatrix user, inverse = inverse_of(g);
-    jgraphics_get_matrix(g, &user);
-    kiv_graphics_test_path_transform(want, &inverse);
+    jgraphics_line_to(g, 7, 3);
+    kiv_jpath *pie = empty_path();
     double a1 = 2, a2 = 1;
     stated_angles(a1, a2, false);
-    kiv_graphics_test_path_add_pie(want, 70, 80, 60, 60, a1 + kPi / 2, a2 + kPi / 2, 0.25);
-    kiv_graphics_test_path_transform(want, &user);
+    kiv_graphics_test_path_add_pie(pie, 70, 80, 60, 60, a1 + kPi / 2, a2 + kPi / 2, 0.25);
+    const std::vector<kiv_jpathelem> want = mapped_after(g, pie, 0); // a pie starts a shape of its own
     jgraphics_piesegment(g, 100, 110, 30, 2, 1, 0.25);
-    EXPECT_TRUE(same_elements(elements_of(g), elements_of(want)));
-    jgraphics_path_destroy(want);
+    EXPECT_TRUE(same_elements(elements_of(g), want));
+    jgraphics_path_destroy(pie);
     jgraphics_destroy(g);
 }
 

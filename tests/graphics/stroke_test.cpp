@@ -8,9 +8,11 @@
 #include "graphics/context/jgraphics_internal.h"
 #include "graphics_test_util.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -225,6 +227,57 @@ TEST(Fill, EmptyPathsPaintAndPreserve)
     EXPECT_EQ(d.at(5, 5) >> 24, 127u);
     jgraphics_fill(d.g);
     EXPECT_EQ(d.at(5, 5), 0xFF00FF00u);
+}
+
+// A filled rectangle covers the pixels at its right edge as it covers those
+// at its bottom edge: for every surface size, the column a fill ends in has
+// the alpha of the row the same fill, turned a quarter, ends in. A fill that
+// reaches the surface's right edge leaves that column opaque.
+TEST(Fill, RectanglesCoverTheirRightEdgeAsTheirBottomEdge)
+{
+    const struct {
+        const char *name;
+        double from, to; // in pixels from the surface's right edge (the extent's end is w - to)
+        bool fast;       // through the fast call (whole pixels) instead of a path
+    } cases[] = {
+        {"full surface", 0, 0, false},
+        {"past the edge", 0, -5, false},
+        {"ends at a fraction", 0, 0.5, false},
+        {"ends at a quarter", 0, 2.25, false},
+        {"ends at a whole coordinate", 0, 3, false},
+        {"starts at a fraction, full", 0.5, 0, false},
+        {"fast, full surface", 0, 0, true},
+    };
+    for (int w : {20, 37, 64, 200}) {
+        for (const auto &k : cases) {
+            SCOPED_TRACE(std::string(k.name) + ", size " + std::to_string(w));
+            const double x = k.from, extent = w - k.to - k.from;
+            auto alpha = [](kiv_jsurface *s, int px, int py) { return pixel(s, px, py) >> 24; };
+            Canvas across(w, w), down(w, w);
+            for (Canvas *c : {&across, &down}) {
+                jgraphics_set_source_rgba(c->g, 0.2, 0.4, 0.8, 1);
+                const bool wide = c == &across;
+                const double rx = wide ? x : 0, ry = wide ? 0 : x, rw = wide ? extent : w, rh = wide ? w : extent;
+                if (k.fast) {
+                    jgraphics_rectangle_fill_fast(c->g, rx, ry, rw, rh);
+                } else {
+                    jgraphics_rectangle(c->g, rx, ry, rw, rh);
+                    jgraphics_fill(c->g);
+                }
+            }
+            const int last = std::min(w - 1, int(std::ceil(w - k.to)) - 1);
+            for (int col : {last, last - 1, w / 2, 0}) {
+                SCOPED_TRACE("column " + std::to_string(col));
+                EXPECT_EQ(alpha(across.surface, col, w / 2), alpha(down.surface, w / 2, col));
+                EXPECT_EQ(alpha(across.surface, col, w - 1), alpha(down.surface, w - 1, col));
+            }
+            if (k.to <= 0) {
+                EXPECT_EQ(alpha(across.surface, w - 1, w / 2), 255u) << "the last column is opaque";
+            } else if (k.to >= 1) {
+                EXPECT_EQ(alpha(across.surface, w - 1, w / 2), 0u) << "nothing past the fill";
+            }
+        }
+    }
 }
 
 TEST(Fill, PaintFillsTheClipAndClipTruncatesTowardZero)

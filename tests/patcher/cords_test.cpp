@@ -121,10 +121,70 @@ TEST_F(Cords, RefusedRecordsMakeNoCord)
     }
 }
 
+// A pin number is read whole (64 bits) and a cord naming one its box does
+// not have is refused with one error, on a record and through the atoms.
+TEST_F(Cords, PinNumbersOutOfRangeRefuseTheCordWithOneError)
+{
+    const kiv_atom_long big = kiv_atom_long(1) << 32;
+    const struct {
+        kiv_atom_long outlet, inlet;
+        const char *posted;
+    } cases[] = {
+        {big, 0, "patchcord outlet out of range: deleting patchcord"},
+        {big + 1, 0, "patchcord outlet out of range: deleting patchcord"},
+        {-1, 0, "patchcord outlet out of range: deleting patchcord"},
+        {1024, 0, "patchcord outlet out of range: deleting patchcord"},
+        {0, big, "patchcord inlet out of range: deleting patchcord"},
+        {0, big + 1, "patchcord inlet out of range: deleting patchcord"},
+        {0, -1, "patchcord inlet out of range: deleting patchcord"},
+        {0, 1024, "patchcord inlet out of range: deleting patchcord"},
+    };
+    for (const auto &k : cases)
+        for (bool from_record : {true, false}) {
+            SCOPED_TRACE(std::to_string(k.outlet) + " to " + std::to_string(k.inlet) +
+                         (from_record ? ", record" : ", atoms"));
+            load({box_json("obj-1", "trigger b b", 20, 20), box_json("obj-2", "dtest_rec b", 20, 80)}, {});
+            kiv_atom av[5];
+            atom_setobj(&av[0], p);
+            kiv_dictionary *record = nullptr;
+            kiv_atom_long n = 5;
+            if (from_record) {
+                record = dictionary_new();
+                kiv_atom end[2];
+                atom_setsym(&end[0], S("obj-1"));
+                atom_setlong(&end[1], k.outlet);
+                dictionary_appendatoms(record, S("source"), 2, end);
+                atom_setsym(&end[0], S("obj-2"));
+                atom_setlong(&end[1], k.inlet);
+                dictionary_appendatoms(record, S("destination"), 2, end);
+                atom_setobj(&av[1], record);
+                n = 2;
+            } else {
+                atom_setobj(&av[1], box(p, "obj-1"));
+                atom_setlong(&av[2], k.outlet);
+                atom_setobj(&av[3], box(p, "obj-2"));
+                atom_setlong(&av[4], k.inlet);
+            }
+            ConsoleMark mark;
+            rec_log().clear();
+            EXPECT_EQ(object_new_typed(S("nobox"), S("jpatchline"), n, av), nullptr);
+            EXPECT_EQ(line_count(p), 0);
+            EXPECT_EQ(mark.lines().size(), 1u) << ::testing::PrintToString(mark.lines());
+            EXPECT_EQ(mark.count(k.posted), 1);
+            kiv_atom a;
+            atom_setlong(&a, 5);
+            object_method_typed(object("obj-1"), S("int"), 1, &a, nullptr);
+            EXPECT_TRUE(rec_log().empty()) << "nothing is delivered";
+            if (record)
+                freeobject(record);
+            freeobject(p);
+            p = nullptr;
+        }
+}
+
 // The box a cord record names is freed by a console listener hearing the
-// "outlet out of range" post: the cord reads its boxes' liveness again after
-// it and is refused for want of a live box (it neither reads the freed box
-// nor takes a box made in its place for it).
+// "outlet out of range" post: the cord is refused by the range check itself,
+// so it neither reads the freed box nor takes a box made in its place for it.
 TEST_F(Cords, ABoxFreedWhileTheOutOfRangePostIsHeardIsNotTakenForLive)
 {
     // freed only; freed, then a new box made at once (the freed slot is the
@@ -163,7 +223,7 @@ TEST_F(Cords, ABoxFreedWhileTheOutOfRangePostIsHeardIsNotTakenForLive)
         EXPECT_EQ(doomed, nullptr); // the listener heard the post
         EXPECT_EQ(l, nullptr);
         EXPECT_EQ(mark.count("patchcord outlet out of range: deleting patchcord"), 1);
-        EXPECT_EQ(mark.count("not enough information"), 1) << ::testing::PrintToString(mark.lines());
+        EXPECT_EQ(mark.lines().size(), 1u) << ::testing::PrintToString(mark.lines());
         EXPECT_EQ(line_count(p), 0); // (a box made in its place takes its free id too)
         if (!remake) {
             EXPECT_EQ(box(p, "obj-2"), nullptr);

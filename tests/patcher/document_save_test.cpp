@@ -11,10 +11,13 @@
 #include <kiv/kiv_binbuf.h>
 #include <kiv/kiv_class.h>
 #include <kiv/kiv_jbox.h>
+#include <kiv/kiv_preferences.h>
 #include <kiv/kiv_style.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <initializer_list>
+#include <unistd.h>
 #include <utility>
 
 using namespace dtest;
@@ -468,5 +471,91 @@ TEST_F(DocumentSave, ImprintGainedDuringTheSaveHoldsForWhatIsWrittenAfter)
     const std::string after = kivtest::saved_document_text(p);
     EXPECT_EQ(after, plain);
     expect_same_files(folder, p, "imprint.kivpat");
+    freeobject(p);
+}
+
+namespace {
+
+// What a Save does with nothing but the patcher: the file its "savefilepath"
+// names (an empty name: there is nowhere to save without asking).
+kiv_err save_where_it_says(void *p)
+{
+    kiv_symbol *full = object_attr_getsym(p, S("savefilepath"));
+    if (!full || !full->name[0])
+        return KIV_ERR_GENERIC;
+    char name[KIV_PATH_MAX];
+    short path = 0;
+    if (path_frompathname(full->name, &path, name) != 0)
+        return KIV_ERR_GENERIC;
+    return jpatcher_saveto(p, nullptr, name, path);
+}
+
+} // namespace
+
+// A "filename" in a document's record names no place to save: the record
+// keeps it as an attribute, but the paths a patcher answers and saves to are
+// the file it was opened from or one the program chose, or none.
+TEST_F(DocumentSave, AFileNameInTheRecordDecidesNoPath)
+{
+    const std::string victim = folder.write("victim.txt", "keep me");
+    const std::string record = ", \"filename\" : \"" + victim + "\"";
+    const std::string text = document_json({box_json("obj-1", "+ 1", 10, 10)}, {}, record);
+
+    // made from the record alone: no file of its own
+    void *made = from_text(text);
+    ASSERT_NE(made, nullptr);
+    auto text_of = [](void *x, const char *attr) { return std::string(object_attr_getsym(x, S(attr))->name); };
+    EXPECT_EQ(text_of(made, "filename"), victim) << "still readable";
+    EXPECT_EQ(text_of(made, "filepath"), "");
+    EXPECT_EQ(text_of(made, "savefilepath"), "");
+    EXPECT_NE(save_where_it_says(made), 0);
+    EXPECT_TRUE(folder.bytes("victim.txt") == "keep me") << "the file the record names is written";
+    // the program names its file: that one is written
+    object_method(made, S("filename"), const_cast<char *>("chosen.kivpat"), reinterpret_cast<void *>(long(folder.id)));
+    EXPECT_EQ(text_of(made, "filepath"), folder.tmp.dir() + "/chosen.kivpat");
+    EXPECT_EQ(save_where_it_says(made), 0);
+    EXPECT_FALSE(folder.bytes("chosen.kivpat").empty());
+    freeobject(made);
+
+    // opened from a file: that file is written, also after the attribute is set
+    folder.write("opened.kivpat", text);
+    void *opened = folder.load("opened.kivpat");
+    ASSERT_NE(opened, nullptr);
+    const std::string before = folder.bytes("opened.kivpat");
+    object_attr_setsym(opened, S("filename"), S(victim.c_str()));
+    EXPECT_EQ(text_of(opened, "savefilepath"), folder.tmp.dir() + "/opened.kivpat");
+    EXPECT_EQ(save_where_it_says(opened), 0);
+    EXPECT_TRUE(folder.bytes("opened.kivpat") != before) << "the opened file is written";
+    EXPECT_TRUE(folder.bytes("victim.txt") == "keep me") << "the file the record names is written";
+    freeobject(opened);
+}
+
+// The preference "savesingletons" (on at start) adds each document saved
+// into a search-path folder to the path cache, so it is found by name at
+// once; off, it is found only after the folder is read again.
+TEST_F(DocumentSave, SavedDocumentsJoinThePathCacheWhileThePreferenceIsOn)
+{
+    auto found = [](const std::string &name) {
+        char file[KIV_PATH_MAX];
+        std::snprintf(file, sizeof file, "%s", name.c_str());
+        short path = 0;
+        kiv_uint32 type = 0;
+        return locatefile_extended(file, &path, &type, nullptr, 0) == 0;
+    };
+    const std::string stem = "dtest-singleton-" + std::to_string(::getpid());
+    ASSERT_EQ(preferences_getchar(S("savesingletons")), 1) << "the preference's start value";
+    ASSERT_EQ(path_addpath(folder.id, 0, 0), 0);
+    locatefile_setsearchformissing(0); // only the cache answers
+    void *p = from_text(document_json({box_json("obj-1", "+ 1", 10, 10)}, {}));
+    ASSERT_NE(p, nullptr);
+    EXPECT_FALSE(found(stem + "-on.kivpat"));
+    folder.save(p, stem + "-on.kivpat");
+    EXPECT_TRUE(found(stem + "-on.kivpat"));
+    ASSERT_EQ(preferences_setchar(S("savesingletons"), 0), 0);
+    folder.save(p, stem + "-off.kivpat");
+    EXPECT_FALSE(found(stem + "-off.kivpat"));
+    preferences_setchar(S("savesingletons"), 1);
+    locatefile_setsearchformissing(1);
+    path_removefromsearchpath(nullptr, folder.id, 0);
     freeobject(p);
 }

@@ -340,6 +340,53 @@ TEST_F(Edit, UndoOfRemovingOrCuttingGroupedBoxesPutsThemBackInTheirGroups)
         }
 }
 
+// Undo gives back the saved document byte for byte, redo the one after the
+// command, when the command took cords that are not the newest or a box from
+// the middle of its group: three boxes in one group, four cords.
+TEST_F(Edit, UndoPutsCordsAndGroupMembersBackInTheirPlaces)
+{
+    const struct {
+        const char *name;
+        std::function<kiv_atom_long(Edit &)> run;
+    } cases[] = {
+        {"removeobjects of the box with the oldest cords",
+         [](Edit &t) { return t.send("removeobjects", {"obj-2"}); }},
+        {"removelines of the oldest cord",
+         [](Edit &t) {
+             std::vector<kiv_atom> cord(1);
+             atom_setobj(&cord[0], jpatcher_findline(t.p, t.box("obj-1"), 0, t.box("obj-2"), 0));
+             return t.send_atoms("removelines", cord);
+         }},
+        {"removelines of two older cords",
+         [](Edit &t) {
+             std::vector<kiv_atom> cords(2);
+             atom_setobj(&cords[0], jpatcher_findline(t.p, t.box("obj-2"), 0, t.box("obj-3"), 0));
+             atom_setobj(&cords[1], jpatcher_findline(t.p, t.box("obj-1"), 0, t.box("obj-2"), 0));
+             return t.send_atoms("removelines", cords);
+         }},
+        {"boxgroup_remove of the middle member", [](Edit &t) { return t.send("boxgroup_remove", {"obj-2"}); }},
+        {"boxgroup_remove of the first member", [](Edit &t) { return t.send("boxgroup_remove", {"obj-1"}); }},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.name);
+        load({box_json("obj-1", "trigger b b b", 10, 10), box_json("obj-2", "trigger b b", 10, 60),
+              box_json("obj-3", "+ 3", 10, 110)},
+             {line_json("obj-1", 0, "obj-2", 0), line_json("obj-2", 0, "obj-3", 0), line_json("obj-1", 1, "obj-3", 0),
+              line_json("obj-1", 2, "obj-3", 1)},
+             ", \"boxgroups\" : [ { \"boxes\" : [ \"obj-1\", \"obj-2\", \"obj-3\" ] } ]");
+        const std::string before = saved(p), sb = summary(p);
+        ASSERT_EQ(k.run(*this), 0);
+        const std::string after = saved(p), sa = summary(p);
+        EXPECT_NE(after, before);
+        ASSERT_EQ(jpatchercontroller_undo(c), 0);
+        EXPECT_SAME_DOC(p, before, sb);
+        ASSERT_EQ(jpatchercontroller_redo(c), 0);
+        EXPECT_SAME_DOC(p, after, sa);
+        ASSERT_EQ(jpatchercontroller_undo(c), 0);
+        EXPECT_SAME_DOC(p, before, sb) << " (undo after redo)";
+    }
+}
+
 // A paste with automatic connection (Shift+duplicate) joins the one selected
 // box to the first pasted box; undo takes both away, redo brings both back.
 TEST_F(Edit, PastingWithAutomaticConnectionJoinsTheOneSelectedBox)
@@ -385,6 +432,30 @@ TEST_F(Edit, RetypingAnObjectBoxIsOneTypingEntryThatBringsBackTheOldBox)
     ASSERT_EQ(jpatchercontroller_undo(c), 0);
     EXPECT_EQ(saved(p), before) << "old object, text, size, cords and group";
     EXPECT_EQ(object_classname(jbox_get_object(jpatcher_getboxbyid(p, S("obj-1")))), S("+"));
+}
+
+// A retyped box is made again in its place in the box order: the first,
+// a middle and the last of five boxes keep their index, also after undo and
+// redo.
+TEST_F(Edit, RetypingABoxKeepsItsPlaceInTheBoxOrder)
+{
+    for (size_t k : {size_t(0), size_t(2), size_t(4)}) {
+        SCOPED_TRACE("index " + std::to_string(k));
+        std::vector<std::string> boxes;
+        for (int i = 1; i <= 5; i++)
+            boxes.push_back(box_json("obj-" + std::to_string(i), "trigger b b b", 20.0 * i, 10));
+        load(boxes, {line_json("obj-1", 0, "obj-2", 0), line_json("obj-4", 2, "obj-5", 0)});
+        const std::vector<std::string> order = ids_in_order(p);
+        ASSERT_EQ(order.size(), 5u);
+        ASSERT_EQ(send("entertext", {order[k], "0", "unpack 0 0"}), 0);
+        EXPECT_EQ(object_classname(jbox_get_object(box(order[k].c_str()))), S("unpack"));
+        EXPECT_EQ(ids_in_order(p), order) << "retyped";
+        ASSERT_EQ(jpatchercontroller_undo(c), 0);
+        EXPECT_EQ(ids_in_order(p), order) << "undone";
+        ASSERT_EQ(jpatchercontroller_redo(c), 0);
+        EXPECT_EQ(ids_in_order(p), order) << "redone";
+        EXPECT_EQ(object_classname(jbox_get_object(box(order[k].c_str()))), S("unpack"));
+    }
 }
 
 // The records of an edit begun on another box must not be used.

@@ -1,8 +1,8 @@
 // The receiver's document messages: patcher files opened and closed under a
 // name, front documents and their highlighted boxes, views exported as
 // images, device files written and opened, folders of patchers turned into
-// snippets, the warning for newer documents, reference pages and web
-// addresses.
+// snippets, the warning for newer documents, reference pages, web
+// addresses, files shown in the file browser and files of the path cache.
 //
 // Handlers that open documents, windows or other programs run on the main
 // thread and queue themselves there from any other; the front-document table
@@ -522,6 +522,61 @@ void *m_launchbrowser(kiv_app *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av)
     return nullptr;
 }
 
+// ---- files shown in the file browser, files in the path cache ----
+
+// "reveal" name: the file, looked for in the loaded collectives first, then
+// in the current project or along the search path, shown by the outside
+// class "workspace" when one is registered, else by opening its folder with
+// the desktop's opener.
+void reveal_worker(void *x, kiv_symbol *, short ac, kiv_atom *av)
+{
+    kiv_symbol *given = ac > 0 ? atom_namesym(av) : sym("");
+    char name[2048];
+    std::snprintf(name, sizeof name, "%s", given->name);
+    path_name_fixencoding(name);
+    const std::string asked = name;
+    short path = 0;
+    kiv_uint32 type = 0;
+    char full[KIV_PATH_MAX], file[KIV_PATH_MAX], folder[KIV_PATH_MAX];
+    if (!name[0] || locatefile_extended(name, &path, &type, nullptr, 0) != 0 ||
+        path_topathname(path, name, full) != 0 || path_frompathname(full, &path, file) != 0) {
+        object_warn(x, "Could not locate file at path %s", asked.c_str());
+        return;
+    }
+    if (class_getifloaded(sym("nobox"), sym("workspace"))) {
+        if (void *w = object_new(sym("nobox"), sym("workspace"))) {
+            object_method(w, sym("revealinfinder"), reinterpret_cast<void *>(kiv_ptr_int(path)), file);
+            freeobject(w);
+        }
+        return;
+    }
+    if (path_splitnames(full, folder, file) != 0)
+        return;
+    if (int e = kivplatform::desktop_open(folder, nullptr))
+        object_error(x, "could not show %s in the file browser (error %d)", full, e);
+}
+
+void *m_reveal(kiv_app *x, kiv_symbol *s)
+{
+    kiv_atom a;
+    atom_setsym(&a, s);
+    if (on_main_thread(x, reveal_worker, sym("reveal"), 1, &a))
+        reveal_worker(x, sym("reveal"), 1, &a);
+    return nullptr;
+}
+
+void *m_addfiletosearchpath(kiv_app *, kiv_symbol *s)
+{
+    path_addfiletocache(s->name);
+    return nullptr;
+}
+
+void *m_removefilefromsearchpath(kiv_app *, kiv_symbol *s)
+{
+    path_removefilefromcache(s->name);
+    return nullptr;
+}
+
 const Method kMethods[] = {
     {"openfile", kmeth(m_openfile), {S, S, OL}, Doc::Shown},
     {"openfilefront", kmeth(m_openfilefront), {S, S, OL}, Doc::Sticky},
@@ -538,6 +593,9 @@ const Method kMethods[] = {
     {"html_ref", kmeth(m_htmlref), {G}, Doc::Sticky},
     {"launchbrowser", kmeth(m_launchbrowser), {G}, Doc::Shown},
     {"launch_browser", kmeth(m_launchbrowser), {G}, Doc::Sticky},
+    {"reveal", kmeth(m_reveal), {S}, Doc::Sticky},
+    {"addfiletosearchpath", kmeth(m_addfiletosearchpath), {S}, Doc::After},
+    {"removefilefromsearchpath", kmeth(m_removefilefromsearchpath), {S}, Doc::After},
 };
 
 } // namespace

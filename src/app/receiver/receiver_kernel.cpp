@@ -1,14 +1,17 @@
 // The receiver's messages whose work other subsystems do (box colours are in
 // the services, the path messages in the files layer): object lists and font
-// tables, the memory and test messages, the scheduler's dump, symbol
-// contexts, object-box settings, tours; and the messages that are accepted
-// and do nothing, whose argument codes still make the kernel refuse bad ones.
+// tables, the memory and test messages (the purge of scheduled calls among
+// them), the scheduler's dump, symbol contexts, object-box settings, tours;
+// and the messages that are accepted and do nothing, whose argument codes
+// still make the kernel refuse bad ones.
 #include "app/receiver/receiver_private.h"
 #include "app/receiver/receiver_seams.h"
 
 #include <kiv/kiv_legacy.h>
 #include <kiv/kiv_post.h>
+#include <kiv/kiv_defer.h>
 #include <kiv/kiv_sched.h>
+#include <kiv/kiv_string.h>
 #include <kiv/kiv_symbol.h>
 
 #include "kernel/builtin.h"
@@ -85,6 +88,31 @@ void *m_ignore(kiv_app *)
     return nullptr;
 }
 
+// The console line a purged call would have written: the string's text.
+void post_text(void *x, kiv_symbol *, short, kiv_atom *)
+{
+    const char *t = string_getptr(static_cast<kiv_string *>(x));
+    cpost("%s\n", t ? t : "");
+}
+
+// "testschedulepurge": calls scheduled far ahead on strings that are freed at
+// once; none of them may ever run.
+void *m_testschedulepurge(kiv_app *)
+{
+    kiv_string *hello = string_new("hello");
+    schedule_fdefer(hello, post_text, 1000000, nullptr, 0, nullptr);
+    freeobject(hello);
+    const char *texts[] = {"hello again", "hello", "again"};
+    kiv_string *strings[3];
+    for (int i = 0; i < 3; i++) {
+        strings[i] = string_new(texts[i]);
+        schedule_fdefer(strings[i], post_text, 1000000.0 * (i + 1), nullptr, 0, nullptr);
+    }
+    for (kiv_string *t : strings)
+        freeobject(t);
+    return nullptr;
+}
+
 // ---- the table ----
 
 const kiv_method I = kmeth(m_ignore);
@@ -112,6 +140,7 @@ const Method kMethods[] = {
     {"openlesson", kmeth(m_openlesson), {G}, Doc::Sticky},
     {"listcolorfiles", I, {C}, Doc::Sticky},
     {"setmaxdeferredpaintrects", kmeth(m_setmaxdeferredpaintrects), {L}, Doc::After},
+    {"testschedulepurge", kmeth(m_testschedulepurge), {}, Doc::After},
     // accepted, doing nothing
     {"v2", I, {}, Doc::Sticky},
     {"start", I, {}, Doc::Sticky},

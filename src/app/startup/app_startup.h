@@ -25,6 +25,14 @@ KIV_EXPORT void app_freereceiver(void);
 KIV_EXPORT void *app_kivapplication(void);
 // 1 when the receiver was freed while the timer or a worker still ran.
 KIV_EXPORT int app_receiver_freedlive(void);
+// The receiver's hidden event window: made (when there is none), made when
+// missing after the pump's interval is read again, and destroyed. A message
+// posted to it (1035: choose a font) is handled from the message loop; -1
+// when there is no window.
+KIV_EXPORT void eventwindow_make(void *receiver);
+KIV_EXPORT void eventwindow_update(void *receiver);
+KIV_EXPORT void eventwindow_destroy(void *receiver);
+KIV_EXPORT kiv_err eventwindow_postmessage(kiv_int32 number);
 
 // The application's own loop: runs until the toolkit is asked to quit
 // ("quit" with a force at depth 0); app_quitasked tells whether it was.

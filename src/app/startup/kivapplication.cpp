@@ -1,8 +1,10 @@
 // The receiver "kivapplication": nested message loops ("run"/"quit"), the
-// end of the application's loop, and the pump's interval kept in step with
-// the attribute "eventinterval" of "kiv". The pump itself belongs to the
-// process and outlives the receiver, which neither owns nor frees it.
+// end of the application's loop, the pump's interval kept in step with the
+// attribute "eventinterval" of "kiv", and the hidden event window. The pump
+// itself belongs to the process and outlives the receiver, which neither
+// owns nor frees it.
 #include "app/startup/app_startup.h"
+#include "app/startup/startup_seams.h"
 
 #include <kiv/kiv_attr.h>
 #include <kiv/kiv_class.h>
@@ -16,12 +18,36 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <new>
 
 namespace {
+
+// The message that asks for the font dialog (the first user message number
+// plus 11).
+constexpr kiv_int32 kChooseFont = 1035;
+
+struct EventMessage final : juce::Message {
+    explicit EventMessage(kiv_int32 n) : number(n) {}
+    const kiv_int32 number;
+};
+
+// The hidden event window: what is posted to it is handled from the
+// toolkit's message loop, not inside the caller. Without a display it is the
+// toolkit's message listener alone, with no native window.
+class EventWindow final : public juce::MessageListener {
+public:
+    void handleMessage(const juce::Message &m) override
+    {
+        const auto *e = dynamic_cast<const EventMessage *>(&m);
+        if (e && e->number == kChooseFont)
+            fontpanel_choosefont_seam();
+    }
+};
 
 struct t_kivapplication {
     kiv_object ob;
     kiv_int32 runDepth;
+    EventWindow *eventWindow; // null until made
 };
 
 kiv_class *g_class = nullptr;
@@ -49,14 +75,22 @@ void *app_new()
     if (!x)
         return nullptr;
     x->runDepth = 0;
+    x->eventWindow = nullptr;
     gensym("kivapplication")->thing = &x->ob;
     if (kiv_object *k = kiv_object_bound())
         object_attach_byptr(x, k);
     return x;
 }
 
+void destroy_window(t_kivapplication *x)
+{
+    delete x->eventWindow;
+    x->eventWindow = nullptr;
+}
+
 void app_free(t_kivapplication *x)
 {
+    destroy_window(x);
     if (kiv_object *k = kiv_object_bound())
         object_detach_byptr(x, k);
     if (gensym("kivapplication")->thing == &x->ob)
@@ -89,12 +123,12 @@ void *app_quit(t_kivapplication *x, long force)
     return nullptr;
 }
 
-void *app_notify(t_kivapplication *, kiv_symbol *, kiv_symbol *msg, void *sender, void *data)
+void *app_notify(t_kivapplication *x, kiv_symbol *, kiv_symbol *msg, void *sender, void *data)
 {
     if (msg == gensym("attr_modified") && sender && sender == kiv_object_bound() && data) {
         auto *name = static_cast<kiv_symbol *>(object_method(data, gensym("getname")));
         if (name == gensym("eventinterval"))
-            read_interval();
+            eventwindow_update(x);
     }
     return nullptr;
 }
@@ -124,8 +158,52 @@ extern "C" KIV_EXPORT void app_startreceiver(void)
     if (!g_class || g_app)
         return;
     g_app = static_cast<t_kivapplication *>(app_new());
+    if (!g_app)
+        return;
     read_interval();
+    if (!g_app->eventWindow)
+        eventwindow_make(g_app);
     mainthread_pump_start();
+}
+
+namespace {
+// The receiver the pointer names: only the one of the process.
+t_kivapplication *the_receiver(void *receiver)
+{
+    return receiver && receiver == g_app ? g_app : nullptr;
+}
+} // namespace
+
+extern "C" KIV_EXPORT void eventwindow_make(void *receiver)
+{
+    t_kivapplication *x = the_receiver(receiver);
+    if (!x || x->eventWindow || !juce::MessageManager::getInstanceWithoutCreating())
+        return;
+    x->eventWindow = new (std::nothrow) EventWindow;
+}
+
+extern "C" KIV_EXPORT void eventwindow_update(void *receiver)
+{
+    t_kivapplication *x = the_receiver(receiver);
+    if (!x)
+        return;
+    read_interval();
+    if (!x->eventWindow)
+        eventwindow_make(x);
+}
+
+extern "C" KIV_EXPORT void eventwindow_destroy(void *receiver)
+{
+    if (t_kivapplication *x = the_receiver(receiver))
+        destroy_window(x);
+}
+
+extern "C" KIV_EXPORT kiv_err eventwindow_postmessage(kiv_int32 number)
+{
+    if (!g_app || !g_app->eventWindow)
+        return KIV_ERR_GENERIC;
+    g_app->eventWindow->postMessage(new EventMessage(number));
+    return KIV_ERR_NONE;
 }
 
 extern "C" KIV_EXPORT void app_freereceiver(void)

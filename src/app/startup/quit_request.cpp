@@ -1,9 +1,10 @@
 // The quit request: the one path by which the program ends on the person's
-// behalf. It marks "kiv" as quitting, asks about every changed document (a
-// cancel leaves the program running), and then tells "kivapplication" to
-// quit.
+// behalf. It marks "kiv" as quitting, has the workspace take its quit
+// snapshot, asks about every changed document (a cancel leaves the program
+// running), lets the snapshot go, and then tells "kivapplication" to quit.
 #include "app/startup/app_startup.h"
 #include "app/startup/quit_seams.h"
+#include "audio/kivworkspace.h"
 
 #include <kiv/kiv_attr.h>
 #include <kiv/kiv_object.h>
@@ -34,11 +35,15 @@ void commit()
 
 extern "C" KIV_EXPORT int app_tryquit(void)
 {
+    kiv_workspace *w = kivworkspace_get();
     if (g_running)
         return 0;
     g_running = true;
     set_quitting(1);
+    // the workspace as it was before any window closes
+    kivworkspace_beginquit();
     const bool cancelled = quit_closeall_seam() != 0;
+    kivworkspace_dropsnapshot(w);
     if (cancelled) {
         set_quitting(0);
         g_refused = true;

@@ -1,11 +1,10 @@
 // Shapes added to a context's current path: rectangles, rounded rectangles,
 // ellipses, ovals, triangles, arcs, pie segments and speech bubbles.
 //
-// Closed shapes are built in user coordinates and added through the user
-// matrix. Arcs and pie segments instead map the whole path back to user
-// coordinates, add the toolkit's arc there and map everything forth again,
-// which keeps them exact under any matrix. The toolkit measures arc angles
-// from the top, clockwise: it gets the caller's angle plus pi/2.
+// Shapes are built in user coordinates and added through the user matrix,
+// so each maps only its own points; an arc that continues the path joins it
+// with a line to its first point. The toolkit measures arc angles from the
+// top, clockwise: it gets the caller's angle plus pi/2.
 #include "graphics/context/jgraphics_private.h"
 
 #include <cmath>
@@ -81,17 +80,58 @@ void add_arc(kiv_jgraphics *g, double xc, double yc, double rx, double ry, doubl
         return;
     const bool empty = has_no_elements(g->path);
     const GraphicsState &s = g->state();
-    const bool mapped = !s.user.isIdentity();
-    if (mapped)
-        g->path.applyTransform(s.inverseUser);
     const float x = float(xc - rx), y = float(yc - ry), w = float(2 * rx), h = float(2 * ry);
     const float from = float(angle1 + kQuarter), to = float(angle2 + kQuarter);
-    if (inner)
-        g->path.addPieSegment(x, y, w, h, from, to, float(*inner));
-    else
-        g->path.addArc(x, y, w, h, from, to, empty);
-    if (mapped)
-        g->path.applyTransform(s.user);
+    if (s.user.isIdentity()) {
+        if (inner)
+            g->path.addPieSegment(x, y, w, h, from, to, float(*inner));
+        else
+            g->path.addArc(x, y, w, h, from, to, empty);
+        return;
+    }
+    // The shape is made in user coordinates on its own and only its points
+    // are mapped. An arc that continues the path is made after a move that
+    // is then dropped: its lines are the ones it adds to the path.
+    juce::Path shape;
+    if (inner) {
+        shape.addPieSegment(x, y, w, h, from, to, float(*inner));
+    } else if (empty) {
+        shape.addArc(x, y, w, h, from, to, true);
+    } else {
+        shape.startNewSubPath(0, 0);
+        shape.addArc(x, y, w, h, from, to, false);
+    }
+    if (inner || empty) {
+        g->path.addPath(shape, s.user);
+        return;
+    }
+    const juce::AffineTransform &t = s.user;
+    auto mapped = [&t](float px, float py) {
+        t.transformPoint(px, py);
+        return juce::Point<float>(px, py);
+    };
+    juce::Path::Iterator it(shape);
+    it.next(); // the dropped move
+    while (it.next()) {
+        using It = juce::Path::Iterator;
+        switch (it.elementType) {
+        case It::startNewSubPath:
+            g->path.startNewSubPath(mapped(it.x1, it.y1));
+            break;
+        case It::lineTo:
+            g->path.lineTo(mapped(it.x1, it.y1));
+            break;
+        case It::quadraticTo:
+            g->path.quadraticTo(mapped(it.x1, it.y1), mapped(it.x2, it.y2));
+            break;
+        case It::cubicTo:
+            g->path.cubicTo(mapped(it.x1, it.y1), mapped(it.x2, it.y2), mapped(it.x3, it.y3));
+            break;
+        case It::closePath:
+            g->path.closeSubPath();
+            break;
+        }
+    }
 }
 
 } // namespace

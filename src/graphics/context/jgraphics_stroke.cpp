@@ -184,15 +184,66 @@ void stroke(kiv_jgraphics *g, double alpha, bool preserve)
         g->path.clear();
 }
 
+// The path as one rectangle upright in device pixels: a move and three or
+// four lines to the corners in turn (a line back to the start and a close
+// may follow). False for any other path.
+bool device_rectangle_of(const juce::Path &p, const juce::AffineTransform &device, juce::Rectangle<float> &out)
+{
+    if (device.mat01 != 0 || device.mat10 != 0)
+        return false;
+    juce::Point<float> corner[5];
+    int n = 0;
+    bool closed = false;
+    for (juce::Path::Iterator it(p); it.next();) {
+        using It = juce::Path::Iterator;
+        if (closed)
+            return false;
+        if (it.elementType == It::closePath) {
+            closed = true;
+            continue;
+        }
+        const bool first = n == 0;
+        if ((first ? it.elementType != It::startNewSubPath : it.elementType != It::lineTo) || n == 5)
+            return false;
+        corner[n] = {it.x1, it.y1};
+        device.transformPoint(corner[n].x, corner[n].y);
+        n++;
+    }
+    if (n == 5 && corner[4] != corner[0])
+        return false;
+    if (n < 4)
+        return false;
+    // the sides run along the two axes in turn
+    auto along_x = [](juce::Point<float> a, juce::Point<float> b) { return a.y == b.y && a.x != b.x; };
+    auto along_y = [](juce::Point<float> a, juce::Point<float> b) { return a.x == b.x && a.y != b.y; };
+    const bool first_along_x = along_x(corner[0], corner[1]);
+    for (int i = 0; i < 4; i++) {
+        const juce::Point<float> a = corner[i], b = corner[(i + 1) % 4];
+        if (!((i % 2 == 0) == first_along_x ? along_x(a, b) : along_y(a, b)))
+            return false;
+    }
+    out = juce::Rectangle<float>(corner[0], corner[2]);
+    return true;
+}
+
 void fill(kiv_jgraphics *g, double alpha, bool preserve)
 {
     if (!g)
         return;
     const GraphicsState &s = g->state();
     g->path.setUsingNonZeroWinding(s.fillRule == 0);
-    if (juce::Graphics *tg = s.graphics())
-        if (set_fill(s, *tg, alpha))
+    if (juce::Graphics *tg = s.graphics()) {
+        // The toolkit's path filler stops an edge at the clip's right border
+        // a 256th of a pixel short, so a rectangle reaching it leaves its
+        // last column short of opaque; its rectangle filler covers it whole.
+        juce::Rectangle<float> r;
+        if (is_finite(s.device) && device_rectangle_of(g->path, s.device, r)) {
+            if (!tg->isClipEmpty() && within_draw_bound(r) && set_fill(s, *tg, alpha))
+                tg->fillRect(r);
+        } else if (set_fill(s, *tg, alpha)) {
             fill_path(*tg, g->path, s.device);
+        }
+    }
     if (!preserve)
         g->path.clear();
 }

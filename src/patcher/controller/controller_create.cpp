@@ -469,6 +469,24 @@ void *m_newobjects(kiv_jpatchercontroller *c, kiv_symbol *s, kiv_atom_long ac, k
     return controller_status(rv, result);
 }
 
+// A cord's place in the saved order of the patcher's cords (0: the oldest),
+// or -1 when the patcher has no such cord. The list holds the newest first.
+kiv_atom_long cord_place(kiv_patcher *p, void *l)
+{
+    const kiv_atom_long i = p && p->lines ? linklist_objptr2index(p->lines, l) : -1;
+    return i < 0 ? -1 : linklist_getsize(p->lines) - 1 - i;
+}
+
+// Moves a cord of the patcher to a place in the saved order (the newest
+// when the place is past the others).
+void cord_put_in_place(kiv_patcher *p, void *l, kiv_atom_long place)
+{
+    if (!p || !p->lines || place < 0 || cord_place(p, l) == place || linklist_chuckobject(p->lines, l) != 0)
+        return;
+    const kiv_atom_long others = linklist_getsize(p->lines);
+    linklist_insertindex(p->lines, l, kiv_int32(std::max<kiv_atom_long>(0, others - place)));
+}
+
 void *m_newlines(kiv_jpatchercontroller *c, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av, kiv_atom *rv)
 {
     const bool recording = controller_recording(c);
@@ -485,6 +503,10 @@ void *m_newlines(kiv_jpatchercontroller *c, kiv_symbol *s, kiv_atom_long ac, kiv
             void *l = atom_getobj(&r);
             if (!l || object_isnogood(l))
                 continue;
+            kiv_atom_long place = -1;
+            if (atomisdictionary(av + i) &&
+                dictionary_getlong(reinterpret_cast<kiv_dictionary *>(atom_getobj(av + i)), S("place"), &place) == 0)
+                cord_put_in_place(patcher_cast(c->patcher), l, place);
             made.push_back(l);
             notify_source(jpatchline_get_box1(l), jpatchline_get_outletnum(l));
         }
@@ -587,15 +609,29 @@ kiv_invocation *controller_refs_invocation(kiv_jpatchercontroller *c, const char
 
 kiv_invocation *controller_lines_invocation(kiv_jpatchercontroller *c, const std::vector<void *> &lines)
 {
-    std::vector<kiv_atom> in(lines.size()), out(lines.size());
-    for (size_t i = 0; i < lines.size(); i++)
-        atom_setobj(&in[i], lines[i]);
+    // oldest first, each descriptor with its place in the saved order, so
+    // that making them again in turn puts each back where it was
+    kiv_patcher *p = patcher_cast(c->patcher);
+    std::vector<std::pair<kiv_atom_long, void *>> placed;
+    for (void *l : lines)
+        placed.push_back({p ? cord_place(p, l) : -1, l});
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const auto &a, const auto &b) { return a.first < b.first; });
+    std::vector<kiv_atom> in(placed.size()), out(placed.size());
+    for (size_t i = 0; i < placed.size(); i++)
+        atom_setobj(&in[i], placed[i].second);
     if (jpatcher_linestodictionaries(c->patcher, kiv_atom_long(in.size()), in.data(), out.data()) != 0)
         return nullptr;
     std::vector<kiv_atom> made;
-    for (const kiv_atom &a : out)
-        if (atom_getobj(&a))
-            made.push_back(a);
+    for (size_t i = 0; i < out.size(); i++)
+        if (auto *d = static_cast<kiv_dictionary *>(atom_getobj(&out[i]))) {
+            if (placed[i].first >= 0) {
+                dictionary_readonly(d, 0);
+                dictionary_appendlong(d, S("place"), placed[i].first);
+                dictionary_readonly(d, 1);
+            }
+            made.push_back(out[i]);
+        }
     kiv_invocation *inv = controller_invocation(c, "newlines", kiv_atom_long(made.size()), made.data());
     if (!inv)
         for (kiv_atom &a : made)

@@ -144,15 +144,23 @@ kiv_atom_long group_remove(kiv_jpatchercontroller *c, const std::vector<void *> 
     if (boxes.empty())
         return -1;
     Recording rec(c, "boxgroup_remove");
-    const std::vector<void *> members = members_of(only_group(boxes));
+    void *group = only_group(boxes);
+    const std::vector<void *> members = members_of(group);
+    auto *l = static_cast<kiv_linklist *>(jboxgroup_getlist(c->patcher));
+    kiv_atom place;
+    atom_setlong(&place, group && l ? linklist_objptr2index(l, group) + 1 : 0);
     bool removed = false;
     for (void *b : boxes)
         if (void *g = jboxgroup_ofbox(static_cast<kiv_jbox *>(b)))
             removed |= jboxgroup_removebox(g, b) == 0;
     if (!removed)
         return rec.close(-1);
-    if (!members.empty() && rec.on)
-        record(c, "boxgroup_remove", boxes, "boxgroup_append", members);
+    // undo gives the group its members back in their order
+    if (!members.empty() && rec.on && c->transaction) {
+        linklist_append(c->transaction->dolist, controller_refs_invocation(c, "boxgroup_remove", boxes));
+        linklist_insertindex(c->transaction->undolist,
+                             controller_refs_invocation(c, "boxgroup_restore", members, &place), 0);
+    }
     return rec.close(0);
 }
 

@@ -33,6 +33,7 @@
 #include "patcher/patcher_private.h"
 
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <utility>
 
@@ -303,21 +304,25 @@ void *cord_make(kiv_patcher *p, kiv_dictionary *record, kiv_atom_long ac, kiv_at
         kiv_atom_long used = src.given ? 2 : 0;
         dst = read_end(p, ac - 1 - used, av + 1 + used);
     }
+    // a pin number (read whole) that no box can have refuses the cord
+    const char *const out_of_range[] = {"patchcord outlet out of range: deleting patchcord",
+                                        "patchcord inlet out of range: deleting patchcord"};
+    for (int i = 0; i < 2; i++) {
+        const End &e = i == 0 ? src : dst;
+        if (e.box && (e.index < 0 || e.index > INT32_MAX)) {
+            object_error(e.box, "%s", tr(out_of_range[i])->name);
+            return nullptr;
+        }
+    }
     uint64_t serial1 = 0, serial2 = 0;
     kiv_jbox *const sb = box_with_serial(src.box, &serial1), *const db = box_with_serial(dst.box, &serial2);
     Found found; // (the range check's outlet is the one to connect when nothing ran since)
     found.patcher_live = true;
-    if (sb && !sb->b_placeholder && src.index >= 0 && !(found.out = jbox_getoutlet(sb, src.index))) {
-        object_error(src.box, "%s", tr("patchcord outlet out of range: deleting patchcord")->name);
-        // (the post can run anything: an end freed, or its slot given to
-        // another object, is no longer this cord's end)
-        found.patcher_live = false;
-        if (src.box && objlive_serial(src.box) != serial1)
-            serial1 = 0;
-        if (dst.box && objlive_serial(dst.box) != serial2)
-            serial2 = 0;
+    if (sb && !sb->b_placeholder && !(found.out = jbox_getoutlet(sb, src.index))) {
+        object_error(src.box, "%s", tr(out_of_range[0])->name);
+        return nullptr;
     }
-    if ((src.box && src.index < 0) || (dst.box && dst.index < 0) || (!src.box && !dst.box))
+    if (!src.box && !dst.box)
         return nullptr;
 
     auto *l = static_cast<kiv_jpatchline *>(object_alloc(g_class));
