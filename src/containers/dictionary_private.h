@@ -27,12 +27,6 @@ struct kiv_dict_ownrun {
     }
 };
 
-KIV_BEGIN_DECLS
-// Switches the notifications of a dictionary: while on, every store sends
-// "hashtab_entry_new" and every removal "hashtab_entry_free" (data: the key)
-// to the objects attached to it.
-KIV_EXPORT void dictionary_notifychanges(kiv_dictionary *d, int on);
-KIV_END_DECLS
 
 namespace kiv::dict {
 

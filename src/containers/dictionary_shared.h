@@ -209,3 +209,10 @@ inline kiv_dictionary_entry *store_find_inline(kiv_dictionary *d, kiv_symbol *ke
 }
 
 } // namespace kiv::dict
+
+KIV_BEGIN_DECLS
+// Switches the notifications of a dictionary: while on, every store sends
+// "hashtab_entry_new" and every removal "hashtab_entry_free" (data: the key)
+// to the objects attached to it.
+KIV_EXPORT void dictionary_notifychanges(kiv_dictionary *d, int on);
+KIV_END_DECLS

@@ -887,6 +887,13 @@ kiv_class *kiv_atomarray_class();
 // object's own block (made through maker when given); null when none can be made.
 void *kiv_string_make_len(const char *text, size_t len, kiv_object_maker *maker = nullptr);
 
+// Set when a binbuf block could not grow; binary-document readers stop on it.
+extern bool g_binbuf_append_failed;
+// The text form of binbuf_totext, appended to out.
+void kiv_atoms_totext(std::string &out, kiv_atom_long ac, const kiv_atom *av);
+// Evaluates a plain atom array as messages (atom buffers, binary documents).
+void *message_eval_atoms(kiv_atom_long ac, const kiv_atom *av, kiv_atom_long argc, const kiv_atom *argv,
+                         void *receiver);
 // Appends atoms without conversion (types a binbuf cannot hold are skipped):
 // 0, or -1 after "couldn't grow binbuf to %ld".
 KIV_EXPORT int binbuf_grow(kiv_binbuf *b, kiv_atom_long n, const kiv_atom *av, bool growahead);

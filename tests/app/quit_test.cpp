@@ -10,7 +10,7 @@
 
 #include "app/startup/alert_private.h"
 #include "app/startup/app_startup.h"
-#include "audio/kivworkspace.h"
+#include "patcher/kivworkspace.h"
 
 #include <algorithm>
 #include <functional>

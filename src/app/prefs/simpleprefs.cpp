@@ -5,6 +5,8 @@
 
 #include <kiv/kiv_class.h>
 #include <kiv/kiv_dictionary.h>
+
+#include "containers/dictionary_shared.h"
 #include <kiv/kiv_notify.h>
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_patcher.h>

@@ -4,7 +4,7 @@
 // running), lets the snapshot go, and then tells "kivapplication" to quit.
 #include "app/startup/app_startup.h"
 #include "app/startup/quit_seams.h"
-#include "audio/kivworkspace.h"
+#include "patcher/kivworkspace.h"
 
 #include <kiv/kiv_attr.h>
 #include <kiv/kiv_object.h>

@@ -23,8 +23,6 @@ struct kiv_binbuf {
     kiv_uint32 b_used;      // end of the value area
 };
 
-// Set when a binbuf block could not grow; binary-document readers stop on it.
-extern bool g_binbuf_append_failed;
 
 // Makes the block hold at least size bytes: true on success.
 bool binbuf_reserve(kiv_binbuf *b, kiv_atom_long size);
@@ -38,8 +36,6 @@ inline bool binbuf_hasvalue(int type)
 
 // The symbol conversion of binbuf_append, in place.
 void kiv_atoms_convert_symbols(kiv_atom_long ac, kiv_atom *av);
-// The text form of binbuf_totext, appended to out.
-void kiv_atoms_totext(std::string &out, kiv_atom_long ac, const kiv_atom *av);
 // Reads the atoms of text (len bytes, as it is) onto out: false when memory fails.
 bool kiv_read_atoms(const char *text, kiv_atom_long len, std::vector<kiv_atom> &out);
 // The same reading, handing each atom to put (false from put stops it, and the
@@ -49,9 +45,6 @@ bool kiv_read_atoms_each(const char *text, kiv_atom_long len, bool (*put)(void *
 // memory fails.
 bool kiv_text_toatoms(const char *text, kiv_atom_long len, std::vector<kiv_atom> &out);
 
-// Evaluates a plain atom array as messages (atom buffers, binary documents).
-void *message_eval_atoms(kiv_atom_long ac, const kiv_atom *av, kiv_atom_long argc, const kiv_atom *argv,
-                         void *receiver);
 
 KIV_BEGIN_DECLS
 // A binbuf that starts with "table": its integers in a new handle (*h), null
