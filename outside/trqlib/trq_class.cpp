@@ -307,6 +307,8 @@ TRQ_EXPORT trq_err trq_init(void)
         r = trq::matrix_wrapper_class_init();
     if (r == 0)
         r = trq::anim_node_class_init();
+    if (r == 0)
+        r = trq::linklist_class_init();
     if (r != 0) {
         error("trqlib: could not register its classes");
         return r;

@@ -43,6 +43,7 @@ bool matrix_is(void *o);
 trq_err matrix_class_init();
 trq_err matrix_wrapper_class_init();
 trq_err anim_node_class_init();
+trq_err linklist_class_init();
 // Premultiplied pixels (blue, green, red, alpha bytes) into 4-plane char
 // cells alpha, red, green, blue of straight colour.
 void unpremultiply_into(const unsigned char *px, kiv_int32 stride, kiv_int32 pixelstride, kiv_int32 w, kiv_int32 h,

@@ -195,6 +195,12 @@ void *matrix_lock(Matrix *x, void *state)
     return reinterpret_cast<void *>(was);
 }
 
+// Answers 1: the object is a matrix.
+void *matrix_is_one(Matrix *)
+{
+    return reinterpret_cast<void *>(kiv_ptr_int(1));
+}
+
 // ---- elements ----
 
 double read_elem(int kind, const unsigned char *p)
@@ -497,6 +503,7 @@ trq_err matrix_class_init()
     trq_class_addmethod(c, meth(matrix_frommatrix), "frommatrix", KIV_A_CANT, 0);
     trq_class_addmethod(c, meth(matrix_from_image_surface), "from_image_surface", KIV_A_CANT, 0);
     trq_class_addmethod(c, meth(matrix_exprfill), "exprfill", KIV_A_GIMME, 0);
+    trq_class_addmethod(c, meth(matrix_is_one), "class_trq_matrix", KIV_A_CANT, 0);
     trq_err e = trq_class_register(c);
     if (e != 0) {
         class_free(c);
@@ -531,11 +538,6 @@ TRQ_EXPORT trq_err trq_matrix_copy_info_default(trq_matrix_copy_info *info)
     for (int i = 0; i < TRQ_MATRIX_MAXPLANES; i++)
         info->planemap[i] = i;
     return 0;
-}
-
-TRQ_EXPORT kiv_class *class_trq_matrix(void)
-{
-    return g_matrix_class;
 }
 
 } // extern "C"

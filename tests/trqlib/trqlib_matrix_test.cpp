@@ -6,6 +6,7 @@
 #include <kiv/kiv_jgraphics.h>
 #include <kiv/kiv_path.h>
 #include <kiv/kiv_callforms.h>
+#include <kiv/kiv_linklist.h>
 
 #include "../files/files_test_util.h"
 #include "kiv_test_atoms.h"
@@ -441,6 +442,68 @@ TEST_F(Matrices, NodeWorldTransformAndCycles)
     EXPECT_NEAR(p[0], 0, 1e-6);
     trq_object_free(clone);
     trq_object_free(child);
+}
+
+} // namespace
+
+// ---- GL chunks and lists ----
+
+namespace {
+
+float *floats_of(void *m)
+{
+    return static_cast<float *>(trq_object_method_imp(m, S("getdata"), 0));
+}
+
+TEST_F(Matrices, ChunksCopyDeepAndDeleteOnce)
+{
+    trq_glchunk *a = trq_glchunk_new(S("tri_grid"), 12, 3, 6);
+    ASSERT_NE(a, nullptr);
+    a->m_flags = 4;
+    a->next = trq_glchunk_new(S("line_strip"), 3, 2, 0);
+    ASSERT_NE(a->next, nullptr);
+    for (int k = 0; k < 36; k++)
+        floats_of(a->m_vertex)[k] = float(k);
+    static_cast<kiv_int32 *>(trq_object_method_imp(a->m_index, S("getdata"), 0))[5] = 2;
+    floats_of(a->next->m_vertex)[4] = 7;
+
+    trq_glchunk *c = trq_glchunk_copy(a);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->prim, S("tri_grid"));
+    EXPECT_EQ(c->m_flags, 4);
+    EXPECT_NE(c->m_vertex, a->m_vertex);
+    EXPECT_EQ(c->m_vertex_name, nullptr);
+    EXPECT_EQ(floats_of(c->m_vertex)[35], 35.0f);
+    EXPECT_EQ(static_cast<kiv_int32 *>(trq_object_method_imp(c->m_index, S("getdata"), 0))[5], 2);
+    floats_of(a->m_vertex)[35] = -1;
+    EXPECT_EQ(floats_of(c->m_vertex)[35], 35.0f);
+    ASSERT_NE(c->next, nullptr);
+    EXPECT_EQ(c->next->prim, S("line_strip"));
+    EXPECT_EQ(c->next->m_index, nullptr);
+    EXPECT_EQ(floats_of(c->next->m_vertex)[4], 7.0f);
+    EXPECT_EQ(c->next->next, nullptr);
+    trq_glchunk_delete(c);
+
+    a->next->next = a; // a loop: copied and freed once each
+    trq_glchunk *loop = trq_glchunk_copy(a);
+    ASSERT_NE(loop, nullptr);
+    EXPECT_EQ(loop->next->next, nullptr);
+    trq_glchunk_delete(loop);
+    trq_glchunk_delete(a);
+    EXPECT_EQ(trq_glchunk_copy(nullptr), nullptr);
+    EXPECT_EQ(trq_glchunk_new(S("points"), 3, TRQ_MATRIX_MAX_SIDE + 1, 0), nullptr);
+}
+
+TEST_F(Matrices, ListsByName)
+{
+    auto *l = static_cast<kiv_linklist *>(trq_object_new_imp(S("trq_linklist"), 0));
+    ASSERT_NE(l, nullptr);
+    Mx m;
+    linklist_append(l, m.o);
+    EXPECT_EQ(linklist_getsize(l), 1);
+    EXPECT_EQ(linklist_getindex(l, 0), m.o);
+    linklist_chuck(l);
+    EXPECT_EQ(trq_object_method_imp(m.o, S("class_trq_matrix"), 0), W(1));
 }
 
 } // namespace

@@ -43,7 +43,8 @@ typedef kiv_ptr_int trq_err;
 #define TRQ_MAXARGS 8
 
 /* Registers the library's classes ("trq_attr_offset", "trq_attr_offset_array",
-   "trq_matrix", "trq_matrix_wrapper", "trq_uyvy2argb", "trq_anim_node")
+   "trq_matrix", "trq_matrix_wrapper", "trq_uyvy2argb", "trq_anim_node",
+   "trq_linklist")
    in "torrel": 0, also when they already are; 'EROR' before the kernel has
    started (nothing is kept then, and a later call tries again). */
 TRQ_EXPORT trq_err trq_init(void);
@@ -291,6 +292,7 @@ TRQ_EXPORT int trq_ray_intersects_box(const float *origin, const float *dir, con
        count or plane count, 'OMEM' for a side over the cap or a size that
        does not fit; the matrix is left as it was then. The two are one.
      "getdata": the first byte of the cells, or null.
+     "class_trq_matrix": 1 (what is no matrix answers nothing).
      "lock" (state): takes the lock state, answers the one before.
      "frommatrix" (source, copy description): copies cells, see below.
      "from_image_surface" (surface): takes the surface's size and pixels as
@@ -341,8 +343,6 @@ typedef struct trq_matrix_copy_info {
 /* The default record: char, flags 0, 2 dimensions of 1 x 1, 4 planes,
    strides 4 and 4. 'INVP' for null. */
 TRQ_EXPORT trq_err trq_matrix_info_default(trq_matrix_info *info);
-/* The matrix class "trq_matrix" (registered by trq_init), or null. */
-TRQ_EXPORT kiv_class *class_trq_matrix(void);
 /* The copy description of a whole copy with the identity plane map. */
 TRQ_EXPORT trq_err trq_matrix_copy_info_default(trq_matrix_copy_info *info);
 
@@ -367,6 +367,40 @@ TRQ_EXPORT trq_err trq_expr_eval(const char *text, const kiv_int32 *cell, const 
    reads a still image file (PNG, JPEG, GIF) along the search path into it,
    straight colour, the matrix taking the image's size. Movie files are
    refused with an error. 0 (also in the result atom), or a code. */
+
+/* ---- GL chunks ----
+
+   A chunk is a primitive over a vertex matrix (float32, one cell per
+   vertex, its planes the vertex's position, texture coordinates, normal,
+   colour ...) and an optional index matrix (long, one plane), with flag
+   bits 1, 2, 4, 8 (ignore textures, normals, colours, edges); chunks may be
+   linked through next. Their names are the names the matrices are
+   registered under, or null. */
+typedef struct trq_glchunk {
+    kiv_symbol *prim;
+    void *m_vertex;
+    kiv_symbol *m_vertex_name;
+    void *m_index;
+    kiv_symbol *m_index_name;
+    kiv_int32 m_flags;
+    struct trq_glchunk *next;
+} trq_glchunk;
+
+/* A chunk of vertexcount cells of planecount planes, with an index matrix
+   of indexcount cells when indexcount is above 0; null when either matrix
+   can't be made. */
+TRQ_EXPORT trq_glchunk *trq_glchunk_new(kiv_symbol *prim, kiv_int32 planecount, kiv_int32 vertexcount,
+                                        kiv_int32 indexcount);
+/* A deep copy of the chunk and every chunk linked after it: new matrices of
+   the same information and cells, unnamed; the same primitive and flags.
+   Null for null or when a matrix can't be made (nothing is left over). */
+TRQ_EXPORT trq_glchunk *trq_glchunk_copy(const trq_glchunk *chunk);
+/* Frees the chunk, the chunks linked after it and their matrices (each
+   chunk once, also when the links close a loop). */
+TRQ_EXPORT void trq_glchunk_delete(trq_glchunk *chunk);
+
+/* "trq_linklist": made by name, an object of the kernel's linked lists
+   (kiv_linklist.h), used with the linklist_* calls and freed as any object. */
 
 /* Builds the table of 16-bit floats: 0. */
 TRQ_EXPORT trq_err trq_half_init(void);
