@@ -507,3 +507,52 @@ TEST_F(Matrices, ListsByName)
 }
 
 } // namespace
+
+namespace {
+
+void message(void *o, const char *sel, std::vector<kiv_atom> av)
+{
+    using fn_t = kiv_err (*)(void *, kiv_symbol *, kiv_atom_long, kiv_atom *);
+    auto fn = reinterpret_cast<fn_t>(trq_object_getmethod(o, S(sel)));
+    ASSERT_NE(fn, nullptr) << sel;
+    fn(o, S(sel), kiv_atom_long(av.size()), av.data());
+}
+
+TEST_F(Matrices, NodeRelativeMoves)
+{
+    void *n = trq_object_new_imp(S("trq_anim_node"), 0);
+    using kivtest::atom_float;
+    message(n, "anim_move", {atom_float(1), atom_float(2), atom_float(3)});
+    message(n, "anim_turn", {atom_float(0), atom_float(0), atom_float(90)});
+    message(n, "anim_grow", {atom_float(2), atom_float(2), atom_float(2)});
+    float m[16], v[3] = {1, 0, 0}, out[3];
+    trq_object_method_imp(n, S("worldtransform"), 1, m);
+    trq_mat4_mult_vec3(out, m, v);
+    EXPECT_NEAR(out[0], 1, 1e-5);
+    EXPECT_NEAR(out[1], 4, 1e-5);
+    EXPECT_NEAR(out[2], 3, 1e-5);
+    float pos[3] = {};
+    EXPECT_EQ(trq_attr_getfloat_array(n, S("position"), 3, pos), 3);
+    EXPECT_EQ(pos[1], 2.0f);
+    trq_object_method_imp(n, S("anim_reset"), 0);
+    trq_object_method_imp(n, S("worldtransform"), 1, m);
+    trq_mat4_mult_vec3(out, m, v);
+    EXPECT_NEAR(out[0], 1, 1e-6);
+    EXPECT_NEAR(out[1], 0, 1e-6);
+    trq_object_free(n);
+}
+
+TEST_F(Matrices, HalfFloats)
+{
+    ASSERT_EQ(trq_half_init(), 0);
+    struct Case {
+        unsigned short h;
+        float want;
+    } cases[] = {{0x3C00, 1.0f}, {0xC000, -2.0f}, {0x0001, std::ldexp(1.0f, -24)}, {0x7BFF, 65504.0f}, {0, 0.0f}};
+    for (const Case &c : cases)
+        EXPECT_EQ(trq_half_to_float(c.h), c.want) << c.h;
+    EXPECT_TRUE(std::isinf(trq_half_to_float(0x7C00)));
+    EXPECT_TRUE(std::isnan(trq_half_to_float(0x7E00)));
+}
+
+} // namespace
