@@ -290,7 +290,7 @@ TRQ_EXPORT void *trq_class_attr_get(kiv_class *c, kiv_symbol *name)
     return c && name ? class_attr_get(c, name) : nullptr;
 }
 
-// The library's start call: its two descriptor classes in "torrel".
+// The library's start call: its descriptor, matrix and node classes in "torrel".
 TRQ_EXPORT trq_err trq_init(void)
 {
     static std::mutex lock;
@@ -301,6 +301,14 @@ TRQ_EXPORT trq_err trq_init(void)
     trq_err r = descriptor_class("trq_attr_offset", meth(attr_offset_ctor));
     if (r == 0)
         r = descriptor_class("trq_attr_offset_array", meth(attr_offset_array_ctor));
+    if (r == 0)
+        r = trq::matrix_class_init();
+    if (r == 0)
+        r = trq::matrix_wrapper_class_init();
+    if (r == 0)
+        r = trq::anim_node_class_init();
+    if (r == 0)
+        r = trq::linklist_class_init();
     if (r != 0) {
         error("trqlib: could not register its classes");
         return r;

@@ -28,6 +28,11 @@ TEST(SketchLoad, RegistersTheVideoLibraryThenTheSketchThenBothStrokeClasses)
     const sketchtest::Loaded &l = loaded();
     const std::vector<std::string> expected = {"registering class trq_attr_offset in torrel",
                                                "registering class trq_attr_offset_array in torrel",
+                                               "registering class trq_matrix in torrel",
+                                               "registering class trq_matrix_wrapper in torrel",
+                                               "registering class trq_uyvy2argb in torrel",
+                                               "registering class trq_anim_node in torrel",
+                                               "registering class trq_linklist in torrel",
                                                "registering class sketch in nobox",
                                                "registering class sketch_stroke_line in nobox",
                                                "registering class sketch_stroke_basic2d in nobox"};

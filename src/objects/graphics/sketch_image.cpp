@@ -715,8 +715,8 @@ kiv_err from_named(SketchImage *x, const Matrix &mx)
     return e;
 }
 
-// Named matrices need the outside video library; without it, or without a
-// matrix of the name, nothing happens.
+// Named matrices are the outside video library's; without a matrix of the
+// name nothing happens.
 kiv_err m_namedmatrix(SketchImage *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av)
 {
     const SketchImageMatrixCalls *calls = sketch_image_matrix_library_seam();

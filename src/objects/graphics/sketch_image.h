@@ -22,7 +22,7 @@ struct SketchImageMatrixCalls {
 };
 inline constexpr int kSketchImageMatrixInfoSize = 288;
 
-// The bound calls, or null while the library is not bound (a seam).
+// The bound calls, else the calls to the library's matrices in "torrel".
 const SketchImageMatrixCalls *sketch_image_matrix_library_seam();
 // Binds calls in place of the library (tests); null unbinds.
 KIV_EXPORT void sketch_image_matrix_library_bind(const SketchImageMatrixCalls *calls);

@@ -42,7 +42,9 @@ typedef kiv_ptr_int trq_err;
 /* Most plain arguments of trq_object_method_imp and trq_object_new_imp. */
 #define TRQ_MAXARGS 8
 
-/* Registers the library's classes ("trq_attr_offset", "trq_attr_offset_array")
+/* Registers the library's classes ("trq_attr_offset", "trq_attr_offset_array",
+   "trq_matrix", "trq_matrix_wrapper", "trq_uyvy2argb", "trq_anim_node",
+   "trq_linklist")
    in "torrel": 0, also when they already are; 'EROR' before the kernel has
    started (nothing is kept then, and a later call tries again). */
 TRQ_EXPORT trq_err trq_init(void);
@@ -270,6 +272,153 @@ TRQ_EXPORT void trq_mat4_mult_vec3_pos(float *out, const float *m, const float *
    enters (0 from inside) in *t when t is given, else 0. dir need not be
    normalised; t is then in units of its length. */
 TRQ_EXPORT int trq_ray_intersects_box(const float *origin, const float *dir, const float *box, float *t);
+
+
+/* ---- matrices ----
+
+   "trq_matrix" holds cells of dimcount dimensions, each of planecount
+   planes of one element type ("char", "long", "float32", "float64"), rows
+   packed: stride 0 is the element size times the plane count, stride i the
+   stride before it times dimension i - 1. A side is at most
+   TRQ_MATRIX_MAX_SIDE. trq_object_new_imp makes one with an optional
+   information record (null: the default one).
+
+   Its private methods (plain arguments, through trq_object_method_imp or
+   the kernel's object_method):
+     "getinfo" (record): fills the record; 0.
+     "setinfo", "setinfo_ex" (record): takes the type, flags, dimensions and
+       plane count; the record's strides are ignored and derived. The same
+       shape keeps the data, another one is zeroed. 'EROR' for a bad type,
+       count or plane count, 'OMEM' for a side over the cap or a size that
+       does not fit; the matrix is left as it was then. The two are one.
+     "getdata": the first byte of the cells, or null.
+     "class_trq_matrix": 1 (what is no matrix answers nothing).
+     "lock" (state): takes the lock state, answers the one before.
+     "frommatrix" (source, copy description): copies cells, see below.
+     "from_image_surface" (surface): takes the surface's size and pixels as
+       a 2-dimension char matrix of 4 planes: alpha, red, green, blue, in
+       straight (not premultiplied) colour.
+   And the message "exprfill" with atoms: [plane] expression. The expression
+   (a symbol or a number) is evaluated for every cell into that plane, or
+   into all planes when none is given; see trq_expr_eval. Char cells take
+   clamp(v, 0, 1) x 255 rounded.
+
+   "frommatrix": destination plane i takes source plane planemap[i]; a plane
+   index outside the source's planes refuses the copy ('EROR'). Copy flag
+   TRQ_COPY_USE_SRCDIM takes the source ranges, TRQ_COPY_USE_DSTDIM the
+   destination ranges; without them a range is the whole dimension. Ranges
+   are inclusive, clamped to the matrix's bounds; a range whose end is below
+   its start runs backwards (a flip); a destination range of another length
+   than its source range picks the nearest source cell. Dimensions the
+   source lacks read its cell 0. Elements of another type are converted
+   (char to float as c / 255, float to char as above). */
+
+#define TRQ_MATRIX_MAXDIMS 32
+#define TRQ_MATRIX_MAXPLANES 32
+#define TRQ_MATRIX_MAX_SIDE 16384
+/* Information flag of the engine's own matrices. */
+#define TRQ_MATRIX_FLAG_ENGINE 8
+#define TRQ_COPY_USE_SRCDIM 4
+#define TRQ_COPY_USE_DSTDIM 8
+
+typedef struct trq_matrix_info {
+    kiv_int32 unused;
+    kiv_symbol *type;
+    kiv_int32 flags;
+    kiv_int32 dimcount;
+    kiv_int32 dim[TRQ_MATRIX_MAXDIMS];
+    kiv_int32 dimstride[TRQ_MATRIX_MAXDIMS];
+    kiv_int32 planecount;
+} trq_matrix_info;
+
+typedef struct trq_matrix_copy_info {
+    kiv_int32 flags;
+    kiv_int32 planemap[TRQ_MATRIX_MAXPLANES];
+    kiv_int32 srcdimstart[TRQ_MATRIX_MAXDIMS];
+    kiv_int32 srcdimend[TRQ_MATRIX_MAXDIMS];
+    kiv_int32 dstdimstart[TRQ_MATRIX_MAXDIMS];
+    kiv_int32 dstdimend[TRQ_MATRIX_MAXDIMS];
+} trq_matrix_copy_info;
+
+/* The default record: char, flags 0, 2 dimensions of 1 x 1, 4 planes,
+   strides 4 and 4. 'INVP' for null. */
+TRQ_EXPORT trq_err trq_matrix_info_default(trq_matrix_info *info);
+/* The copy description of a whole copy with the identity plane map. */
+TRQ_EXPORT trq_err trq_matrix_copy_info_default(trq_matrix_copy_info *info);
+
+/* The expressions of "exprfill": numbers, cell[n] and dim[n] (n a whole
+   number), parentheses, unary - and !, the operators * / % + - < <= > >=
+   == != && || (C's precedence; / and % by 0 give 0, % is fmod). True is 1.
+   Text of at most 4096 characters, nested at most 64 deep. The value at
+   the cell (cell, dim of count dimensions) in *out: 0, or 'EROR' for text
+   it cannot read (*out untouched). */
+TRQ_EXPORT trq_err trq_expr_eval(const char *text, const kiv_int32 *cell, const kiv_int32 *dim, kiv_int32 count,
+                                 double *out);
+
+/* "trq_uyvy2argb": "matrix_calc" (input, output) reads a char matrix of 4
+   planes u, y0, v, y1 per pixel pair and makes output a char matrix of 4
+   planes alpha, red, green, blue, twice as wide (BT.601, studio range;
+   alpha 255). Attribute "noalpha" (long) is kept; alpha is 255 either way. 
+
+   "trq_matrix_wrapper": holds a char matrix of 4 planes, registered under a
+   unique name (its "name" attribute) while the wrapper lives. "getmatrix"
+   answers the matrix; attribute "dim" (2 longs) re-shapes it; "importmovie"
+   (a file name symbol, as a plain argument or the typed message's atom)
+   reads a still image file (PNG, JPEG, GIF) along the search path into it,
+   straight colour, the matrix taking the image's size. Movie files are
+   refused with an error. 0 (also in the result atom), or a code. */
+
+/* ---- GL chunks ----
+
+   A chunk is a primitive over a vertex matrix (float32, one cell per
+   vertex, its planes the vertex's position, texture coordinates, normal,
+   colour ...) and an optional index matrix (long, one plane), with flag
+   bits 1, 2, 4, 8 (ignore textures, normals, colours, edges); chunks may be
+   linked through next. Their names are the names the matrices are
+   registered under, or null. */
+typedef struct trq_glchunk {
+    kiv_symbol *prim;
+    void *m_vertex;
+    kiv_symbol *m_vertex_name;
+    void *m_index;
+    kiv_symbol *m_index_name;
+    kiv_int32 m_flags;
+    struct trq_glchunk *next;
+} trq_glchunk;
+
+/* A chunk of vertexcount cells of planecount planes, with an index matrix
+   of indexcount cells when indexcount is above 0; null when either matrix
+   can't be made. */
+TRQ_EXPORT trq_glchunk *trq_glchunk_new(kiv_symbol *prim, kiv_int32 planecount, kiv_int32 vertexcount,
+                                        kiv_int32 indexcount);
+/* A deep copy of the chunk and every chunk linked after it: new matrices of
+   the same information and cells, unnamed; the same primitive and flags.
+   Null for null or when a matrix can't be made (nothing is left over). */
+TRQ_EXPORT trq_glchunk *trq_glchunk_copy(const trq_glchunk *chunk);
+/* Frees the chunk, the chunks linked after it and their matrices (each
+   chunk once, also when the links close a loop). */
+TRQ_EXPORT void trq_glchunk_delete(trq_glchunk *chunk);
+
+/* "trq_linklist": made by name, an object of the kernel's linked lists
+   (kiv_linklist.h), used with the linklist_* calls and freed as any object. */
+
+/* Builds the table of 16-bit floats: 0. */
+TRQ_EXPORT trq_err trq_half_init(void);
+/* A 16-bit float's value. */
+TRQ_EXPORT float trq_half_to_float(unsigned short h);
+
+/* "trq_anim_node": a transform node. Attributes (float32 arrays) position,
+   quat (x y z w), rotate (degrees, axis), rotatexyz (degrees), scale and
+   anchor (the point rotation and scale keep), rotate_order (a symbol: xyz,
+   xzy, yxz, yzx, zxy, zyx; "xyz" turns about x first), animmode, type. Its
+   local transform is T(position) T(anchor) R S T(-anchor); its world
+   transform the parents' times its own. Private methods: "anim" (parent
+   node or null: 0; 'EROR' when the node would be its own ancestor),
+   "getanim", "worldtransform" (16 floats out), "target" (object),
+   "gettarget", "set_type" (symbol), "clone" (a new node of the same local
+   state and parent), "dirty", "update", "anim_reset"; messages "anim_move"
+   (dx dy dz), "anim_turn" (degrees about x y z in the rotate order) and
+   "anim_grow" (factors). Every walk up the parents stops after 256. */
 
 KIV_END_DECLS
 
