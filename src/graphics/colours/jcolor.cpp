@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -34,6 +35,14 @@ struct kiv_jcolorlistener {
     void *owner;
     std::map<kiv_symbol *, std::vector<kiv_symbol *>> *links;
 };
+
+// The listeners of each colour name, in the order they linked to it: a
+// change reaches only the listeners of its colour, not every listener.
+std::unordered_map<kiv_symbol *, std::vector<kiv_jcolorlistener *>> &linked()
+{
+    static auto *m = new std::unordered_map<kiv_symbol *, std::vector<kiv_jcolorlistener *>>;
+    return *m;
+}
 
 kiv_symbol *nobox()
 {
@@ -68,8 +77,11 @@ kiv_symbol *text_symbol(const char *t)
 
 void listener_free(kiv_jcolorlistener *x)
 {
-    if (g_table)
-        object_detach_byptr(x, g_table);
+    if (x->links)
+        for (auto &link : *x->links) {
+            std::vector<kiv_jcolorlistener *> &v = linked()[link.first];
+            v.erase(std::remove(v.begin(), v.end(), x), v.end());
+        }
     delete x->links;
     x->links = nullptr;
 }
@@ -84,16 +96,16 @@ void listener_apply(kiv_jcolorlistener *x, kiv_symbol *color, const std::vector<
         object_attr_setcolor(x->owner, a, &c);
 }
 
-kiv_err listener_notify(kiv_jcolorlistener *x, kiv_symbol *, kiv_symbol *msg, void *sender, void *data)
+// A change of the colour: every attribute of the owner linked to it.
+void listener_changed(kiv_jcolorlistener *x, kiv_symbol *color)
 {
-    if (msg != jcolor_changednotice() || sender != g_table || !x->links)
-        return 0;
-    auto it = x->links->find(static_cast<kiv_symbol *>(data));
+    if (!x->links)
+        return;
+    auto it = x->links->find(color);
     if (it != x->links->end()) {
         const std::vector<kiv_symbol *> attrs = it->second; // a setter may link again
         listener_apply(x, it->first, attrs);
     }
-    return 0;
 }
 
 kiv_jcolorlistener *listener_of(void *owner)
@@ -111,7 +123,6 @@ kiv_jcolorlistener *listener_of(void *owner)
         freeobject(x);
         return nullptr;
     }
-    object_attach_byptr_register(x, g_table, nobox());
     return x;
 }
 
@@ -173,8 +184,19 @@ extern "C" KIV_EXPORT kiv_jcolor *jcolor_new(kiv_symbol *name, const kiv_jrgba *
 
 extern "C" KIV_EXPORT void jcolor_announce(kiv_symbol *name)
 {
-    if (g_table && name)
-        object_notify(g_table, jcolor_changednotice(), name);
+    if (!g_table || !name)
+        return;
+    auto it = linked().find(name);
+    if (it != linked().end()) {
+        // a copy: an attribute setter may link or free listeners meanwhile
+        const std::vector<kiv_jcolorlistener *> listeners = it->second;
+        for (kiv_jcolorlistener *l : listeners) {
+            const std::vector<kiv_jcolorlistener *> &now = linked()[name];
+            if (std::find(now.begin(), now.end(), l) != now.end())
+                listener_changed(l, name);
+        }
+    }
+    object_notify(g_table, jcolor_changednotice(), name);
 }
 
 extern "C" KIV_EXPORT void jcolor_setcolor(kiv_symbol *name, const kiv_jrgba *c)
@@ -239,6 +261,8 @@ extern "C" KIV_EXPORT kiv_err jcolor_linkcolor(void *object, kiv_symbol *colorna
     kiv_jcolorlistener *x = listener_of(object);
     if (!x)
         return KIV_ERR_GENERIC;
+    if (x->links->find(colorname) == x->links->end())
+        linked()[colorname].push_back(x);
     std::vector<kiv_symbol *> &attrs = (*x->links)[colorname];
     if (std::find(attrs.begin(), attrs.end(), attrname) == attrs.end())
         attrs.push_back(attrname);
@@ -313,7 +337,6 @@ extern "C" KIV_EXPORT void jcolor_init(void)
                              sizeof(kiv_jcolorlistener), nullptr, 0);
     if (!c || !l)
         return;
-    class_addmethod(l, reinterpret_cast<kiv_method>(listener_notify), "notify", KIV_A_CANT, 0);
     class_register(nobox(), c);
     class_register(nobox(), l);
     g_jcolor = c;

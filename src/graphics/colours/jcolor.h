@@ -1,6 +1,7 @@
-// Interface colours by name: the one colour table (also the notifier its
-// listeners attach to), its entries, links from object attributes to
-// colours, and the dictionary of every colour.
+// Interface colours by name: the one colour table (also the notifier that
+// announces every change), its entries, links from object attributes to
+// colours (reached by the colour they link), and the dictionary of every
+// colour.
 #pragma once
 
 #include <kiv/kiv_jgraphics.h>
@@ -42,7 +43,8 @@ KIV_EXPORT kiv_jcolor *jcolor_new(kiv_symbol *name, const kiv_jrgba *on, const k
                                   const char *label, const char *category);
 // Sets the first colour (limited as above) and announces the change, when the entry exists.
 KIV_EXPORT void jcolor_setcolor(kiv_symbol *name, const kiv_jrgba *c);
-// Announces a change of the colour to every listener.
+// Announces a change of the colour: first to the attributes linked to it,
+// then to every object attached to the table.
 KIV_EXPORT void jcolor_announce(kiv_symbol *name);
 // A colour from a list: fewer than 3 numbers give opaque black, 3 an alpha
 // of 1, beyond 4 only 4 count; a float as is, a whole number / 255.
