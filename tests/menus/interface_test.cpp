@@ -453,6 +453,15 @@ TEST(InterfaceColours, SavethemeTakesBareNamesOnly)
     EXPECT_GE(m.count("not a theme name"), 5);
     EXPECT_EQ(jcolor_savetheme("mine.kivtheme", themes), 0);
     EXPECT_TRUE(f.exists("themes/mine.kivtheme"));
+
+    // the receiver's "savetheme" hands its name over as it is
+    const bool before = std::filesystem::exists("../x");
+    kivtest::ConsoleMark r;
+    kiv_atom name;
+    atom_setsym(&name, S("../x"));
+    typedmess(S("kiv")->thing, S("savetheme"), 1, &name);
+    EXPECT_EQ(r.count("savetheme: ../x: not a theme name"), 1);
+    EXPECT_EQ(std::filesystem::exists("../x"), before);
 }
 
 // ---- the colour dictionary ----
