@@ -9,6 +9,7 @@
 #include <kiv/kiv_symbol.h>
 
 #include "graphics/colours/jcolor.h"
+#include "graphics/colours/jrgba_shared.h"
 #include "graphics/graphics_testing.h"
 #include "ui/menus/menus_internal.h"
 #include "kiv_test_console.h"
@@ -317,8 +318,11 @@ TEST(PopupMenu, StyledToolkitMenus)
     EXPECT_TRUE(l.bold);
     EXPECT_EQ(l.background, 0xFF38383Du);
     // no "menu_headertext" colour: the one set before it (interface
-    // colours are truncated to 8 bits here)
-    EXPECT_EQ(l.header, 0xFFEAEAEAu);
+    // colours are truncated to 8 bits here); an earlier test of the process
+    // may have read a file that defines it
+    kiv_uint32 header = 0xFFEAEAEAu;
+    jcolor_getpackedcolour(gensym("menu_headertext"), &header);
+    EXPECT_EQ(l.header, header);
     const kiv_jrgba green{0, 1, 0, 1};
     kiv_graphics_test_popup_styled(12, &green, &l);
     EXPECT_EQ(l.header, 0xFF00FF00u);

@@ -285,6 +285,7 @@ extern "C" KIV_EXPORT kiv_dictionary *jcolor_getcolorsdictionary(void *)
     symbolarray_sort(count, keys);
     kiv_dictionary *out = dictionary_new();
     kiv_atomarray *colors = atomarray_new(0, nullptr);
+    atomarray_flags(colors, KIV_ATOMARRAY_FLAG_FREECHILDREN); // the element dictionaries go with it
     for (kiv_atom_long i = 0; i < count; i++) {
         kiv_jcolor *e = jcolor_lookupentry(keys[i]);
         if (!e)
