@@ -14,8 +14,8 @@
 
 #include "../files/files_test_util.h"
 #include "app/receiver/receiver_internal.h"
-#include "graphics/graphics_seams.h"
 #include "settings/boxcolor.h"
+#include "graphics/colours/jcolor.h"
 #include "kiv_test_patcher.h"
 #include "platform/posix_launch.h"
 #include "settings/translation_internal.h"
@@ -359,16 +359,19 @@ TEST_F(Documents, ShortcutsKeepTheirWholeText)
 
 TEST_F(Documents, SetcolorChangesANamedColour)
 {
-    kiv::graphics::ColorEntry *e = kiv_jcolor_lookupentry_seam(S("menu_text"));
+    kiv_jrgba saved = {0, 0, 0, 1}, off = {0, 0, 0, 0};
+    if (jcolor_getcolor(S("menu_text"), &saved, &off) != 0)
+        jcolor_new(S("menu_text"), &saved, nullptr, 0, nullptr, nullptr);
+    kiv_jcolor *e = jcolor_lookupentry(S("menu_text"));
     ASSERT_NE(e, nullptr);
-    const kiv::graphics::ColorEntry saved = *e;
     send("setcolor", "menu_text 0.1 0.2 0.3 0.4");
     EXPECT_DOUBLE_EQ(e->oncolor.green, 0.2);
     EXPECT_DOUBLE_EQ(e->oncolor.alpha, 0.4);
     send("setcolor", "menu_text 1 1 1"); // four atoms: nothing
     send("setcolor", "apptest_nocolor 1 1 1 1");
     EXPECT_DOUBLE_EQ(e->oncolor.red, 0.1);
-    *e = saved;
+    EXPECT_EQ(jcolor_lookupentry(S("apptest_nocolor")), nullptr);
+    e->oncolor = saved;
     send("setbadgeforcategory", "Audio apptest_badge");
     EXPECT_EQ(receiver_category_badge(S("Audio")), S("apptest_badge"));
     EXPECT_EQ(receiver_category_badge(S("apptest_none")), nullptr);

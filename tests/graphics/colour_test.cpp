@@ -7,9 +7,11 @@
 #include <kiv/kiv_class.h>
 #include <kiv/kiv_jgraphics.h>
 #include <kiv/kiv_object.h>
+#include <kiv/kiv_path.h>
 #include <kiv/kiv_symbol.h>
 
-#include "graphics/graphics_seams.h"
+#include "graphics/colours/jcolor.h"
+#include "ui/menus/interface.h"
 #include "graphics/colours/jrgba_internal.h"
 #include "kiv_test_atoms.h"
 #include "kiv_test_env.h"
@@ -110,13 +112,33 @@ TEST(Colour, SetCopyCompareAndAtoms)
     EXPECT_EQ(c.alpha, 0.4);
 }
 
-TEST(Colour, InterfacePackingTruncatesUnclamped)
+namespace {
+
+// The program's own interface file read once, as start-up reads it.
+void ensure_interface()
 {
     kivtest::ensure_kernel();
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    short folder = 0;
+    char name[KIV_FILENAME_MAX];
+    ASSERT_EQ(path_frompathname(KIV_RESOURCES_DIR "/interfaces/kivinterface.json", &folder, name), 0);
+    ASSERT_EQ(jmenu_interface_fromfile("kivinterface.json", folder), 0);
+}
+
+} // namespace
+
+TEST(Colour, InterfacePackingTruncatesUnclamped)
+{
+    ensure_interface();
     kiv_symbol *name = gensym("menu_text");
-    kiv::graphics::ColorEntry *e = kiv_jcolor_lookupentry_seam(name);
+    kiv_jcolor *e = jcolor_lookupentry(name);
     ASSERT_NE(e, nullptr);
-    const kiv::graphics::ColorEntry saved = *e;
+    const kiv_jrgba on = e->oncolor, off = e->offcolor;
+    const kiv_uint32 flags = e->flags;
+    // The entry's setter limits components; the packing itself does not:
     // red 1.2 -> 306 keeps its low byte 50; 0.999 -> 254 (truncated, not
     // rounded); -0.5 -> -127 keeps 129; alpha 0.5 -> trunc(127.998) = 127.
     e->oncolor = {1.2, 0.999, -0.5, 0.5};
@@ -135,7 +157,9 @@ TEST(Colour, InterfacePackingTruncatesUnclamped)
     EXPECT_EQ(jcolor_getargbpair(name, &first, &second), first);
     EXPECT_EQ(first, 0xFF000000u | ((kiv_uint32(INT64_MAX) & 0xff) << 8));
     EXPECT_EQ(second, 0x12345678u);
-    *e = saved;
+    e->oncolor = on;
+    e->offcolor = off;
+    e->flags = flags;
 
     out = 0xDEADBEEF;
     EXPECT_EQ(jcolor_getpackedcolour(gensym("no_such_colour_here"), &out), 0u);
@@ -143,16 +167,19 @@ TEST(Colour, InterfacePackingTruncatesUnclamped)
     EXPECT_EQ(jcolor_getargbpair(gensym("no_such_colour_here"), &first, &second), 0u);
 }
 
-// The interface-colour lookup, whatever table stands behind it.
+// The interface-colour lookup on the program's own table.
 TEST(Colour, InterfaceColourLookupContract)
 {
-    kivtest::ensure_kernel();
-    kiv::graphics::ColorEntry *a = kiv_jcolor_lookupentry_seam(gensym("patcher_outlet"));
+    ensure_interface();
+    kiv_jcolor *a = jcolor_lookupentry(gensym("patcher_outlet"));
     ASSERT_NE(a, nullptr);
-    EXPECT_EQ(a, kiv_jcolor_lookupentry_seam(gensym("patcher_outlet"))); // entries stay put
+    EXPECT_EQ(a, jcolor_lookupentry(gensym("patcher_outlet"))); // entries stay put
     EXPECT_GE(a->oncolor.alpha, 0.0);
-    EXPECT_EQ(kiv_jcolor_lookupentry_seam(gensym("not_an_interface_colour")), nullptr);
-    EXPECT_EQ(kiv_jcolor_lookupentry_seam(nullptr), nullptr);
+    EXPECT_EQ(jcolor_lookupentry(gensym("not_an_interface_colour")), nullptr);
+    EXPECT_EQ(jcolor_lookupentry(nullptr), nullptr);
+    kiv_uint32 out = 1;
+    EXPECT_EQ(jcolor_getpackedcolour(gensym("not_an_interface_colour"), nullptr), 0u); // transparent black
+    EXPECT_EQ(out, 1u);
 }
 
 TEST(Colour, ArithmeticWorksAtEightBits)

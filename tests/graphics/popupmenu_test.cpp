@@ -8,6 +8,8 @@
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_symbol.h>
 
+#include "graphics/colours/jcolor.h"
+#include "graphics/colours/jrgba_shared.h"
 #include "graphics/graphics_testing.h"
 #include "ui/menus/menus_internal.h"
 #include "kiv_test_console.h"
@@ -17,6 +19,21 @@
 #include <vector>
 
 namespace {
+
+// The menus' interface colours, as a program's interface file gives them
+// (no "menu_headertext").
+void menu_colours()
+{
+    const struct {
+        const char *name;
+        kiv_jrgba on;
+    } colours[] = {{"menu_background", {0.22, 0.22, 0.24, 1.0}},
+                   {"menu_text", {0.92, 0.92, 0.92, 1.0}},
+                   {"menu_highlighted_background", {0.30, 0.50, 0.80, 1.0}},
+                   {"menu_highlighted_text", {1.0, 1.0, 1.0, 1.0}}};
+    for (const auto &c : colours)
+        jcolor_new(gensym(c.name), &c.on, nullptr, 0, nullptr, nullptr);
+}
 
 using Item = kiv_graphics_test_popup_item;
 
@@ -149,6 +166,7 @@ TEST(PopupMenu, ItemMetrics)
 TEST(PopupMenu, StandardStyles)
 {
     kivtest::ensure_kernel();
+    menu_colours();
     {
         Menu m;
         jpopupmenu_setstandardstyle(m, 1, 0, 0);
@@ -293,14 +311,18 @@ TEST(PopupMenu, CopiedIntoAToolkitMenu)
 TEST(PopupMenu, StyledToolkitMenus)
 {
     kivtest::ensure_kernel();
+    menu_colours();
     kiv_graphics_test_popup_look l;
     kiv_graphics_test_popup_styled(0, nullptr, &l);
     EXPECT_NEAR(l.font_points, 10.5, 1e-3);
     EXPECT_TRUE(l.bold);
     EXPECT_EQ(l.background, 0xFF38383Du);
     // no "menu_headertext" colour: the one set before it (interface
-    // colours are truncated to 8 bits here)
-    EXPECT_EQ(l.header, 0xFFEAEAEAu);
+    // colours are truncated to 8 bits here); an earlier test of the process
+    // may have read a file that defines it
+    kiv_uint32 header = 0xFFEAEAEAu;
+    jcolor_getpackedcolour(gensym("menu_headertext"), &header);
+    EXPECT_EQ(l.header, header);
     const kiv_jrgba green{0, 1, 0, 1};
     kiv_graphics_test_popup_styled(12, &green, &l);
     EXPECT_EQ(l.header, 0xFF00FF00u);

@@ -333,6 +333,10 @@ public:
         const fs::path drivers = fs::path(KIVRT_PROGRAM).parent_path() / "mididrivers";
         if (fs::exists(drivers))
             fs::copy(drivers, dir_ + "/mididrivers", fs::copy_options::recursive);
+        // and the interface definitions in its support folder
+        const fs::path interfaces = fs::path(KIVRT_PROGRAM).parent_path() / "resources/support/interfaces";
+        if (fs::exists(interfaces))
+            fs::copy(interfaces, dir_ + "/resources/support/interfaces", fs::copy_options::recursive);
         if (engine[0])
             fs::copy_file(engine, dir_ + "/resources/support/KivAudio.so");
     }

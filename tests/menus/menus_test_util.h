@@ -120,6 +120,12 @@ inline void *rec_anything(Recorder *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom
     return nullptr;
 }
 
+inline void *rec_bang(Recorder *x)
+{
+    x->log->push_back("bang");
+    return nullptr;
+}
+
 inline void *rec_update(Recorder *x, kiv_symbol *name, kiv_atom_long *state)
 {
     x->log->push_back(std::string("updatecommand ") + name->name + " " + std::to_string(state ? *state : -1));
@@ -161,6 +167,8 @@ inline kiv_class *recorder_class(bool updates)
     auto make = [](const char *name, bool withupdate) {
         kiv_class *k = class_new(name, nullptr, reinterpret_cast<kiv_method>(rec_free), sizeof(Recorder), nullptr, 0);
         class_addmethod(k, reinterpret_cast<kiv_method>(rec_anything), "anything", KIV_A_GIMME, 0);
+        class_addmethod(k, reinterpret_cast<kiv_method>(rec_bang), "bang", 0);
+        class_addmethod(k, reinterpret_cast<kiv_method>(rec_anything), "list", KIV_A_GIMME, 0);
         class_addmethod(k, reinterpret_cast<kiv_method>(rec_getassoc), "getassoc", KIV_A_CANT, 0);
         class_addmethod(k, reinterpret_cast<kiv_method>(rec_getwind), "getwind", KIV_A_CANT, 0);
         class_addmethod(k, reinterpret_cast<kiv_method>(rec_enumerate), "enumerate", KIV_A_CANT, 0);

@@ -802,6 +802,78 @@ TEST_F(UndoTest, ReadStackSkipsWhatIsNoCommandRecord)
     freeobject(l);
 }
 
+// The unsaved commands lie above the saved serial number and at or below
+// the top one (or the other way round after undos): low open, high closed.
+TEST_F(RecoveryTest, UnsavedCommandsTakeTheOpenLowAndClosedHighBound)
+{
+    for (double v : {1, 2, 3, 4})
+        set_fontsize(v); // serials 1 ... 4
+    struct Case {
+        int undos;
+        int64_t saved;
+        bool redo;
+        std::vector<int64_t> want;
+    } cases[] = {
+        {0, 1, false, {4, 3, 2}}, // the low bound itself is saved
+        {0, 0, false, {4, 3, 2, 1}},
+        {2, 4, true, {3, 4}}, // top 2, saved 4: the high bound counts
+        {0, 3, true, {3}},
+    };
+    for (const Case &k : cases) {
+        for (int i = 0; i < k.undos; i++)
+            jpatchercontroller_undo(c);
+        jpatcher_setsavedserial(p, k.saved);
+        kiv_linklist *l = undomanager_unsavedcommands(m, k.redo ? m->redo : m->undo);
+        ASSERT_NE(l, nullptr) << k.saved;
+        EXPECT_EQ(serials(l), k.want) << k.saved;
+        linklist_chuck(l);
+    }
+    jpatcher_setsavedserial(p, 2); // equal to the top: nothing unsaved
+    EXPECT_EQ(undomanager_unsavedcommands(m, m->undo), nullptr);
+}
+
+TEST_F(RecoveryTest, ASavedSerialNumberTooHighReplaysNothing)
+{
+    box->fontsize = 10;
+    set_fontsize(11);
+    set_fontsize(12);
+    (void)written();
+    const std::string log = crash_copy("crash-high.log");
+    std::string text = ptest::slurp(log);
+    const std::string key = "\"savedserialnumber\" : 0";
+    const size_t at = text.find(key);
+    ASSERT_NE(at, std::string::npos) << text;
+    text.replace(at, key.size(), "\"savedserialnumber\" : 4611686018427387904");
+    std::ofstream(log, std::ios::trunc) << text;
+    ptest::Box *b = nullptr;
+    kivtest::ConsoleMark console;
+    void *q = restore(10, log, 0, &b);
+    EXPECT_EQ(b->fontsize, 10);
+    EXPECT_FALSE(undomanager_canundo(jpatchercontroller_getundomanager(jpatcher_get_controller(q))));
+    EXPECT_EQ(console.count("out of range"), 1);
+    freeobject(q);
+    qelem_service();
+}
+
+TEST_F(UndoTest, ReadStackTakesDictionariesOnly)
+{
+    kiv_dictionary *command = dictionary_new();
+    dictionary_appendstring(command, S("name"), "Change");
+    dictionary_appendlong(command, S("serialnumber"), 7);
+    kiv_dictionary *gone = dictionary_new();
+    kiv_atom av[3];
+    atom_setobj(av, command);
+    atom_setlong(av + 1, 42);
+    atom_setobj(av + 2, gone);
+    freeobject(gone); // a freed object is asked about, never read
+    kiv_linklist *l = undomanager_readstack(m, 3, av);
+    ASSERT_NE(l, nullptr);
+    ASSERT_EQ(linklist_getsize(l), 1);
+    EXPECT_EQ(static_cast<kiv_undoable_command *>(linklist_getindex(l, 0))->serial, 7);
+    freeobject(l);
+    freeobject(command);
+}
+
 // ---- the workspace and the element table ----
 
 TEST(Workspace, DataKeysAndRestoringState)

@@ -53,18 +53,6 @@ void receiver_showdoc_seam(kiv_symbol *)
 {
 }
 
-void receiver_loadtheme_seam(const char *, short)
-{
-}
-
-void receiver_savetheme_seam(const char *, short)
-{
-}
-
-void receiver_namedcolor_notify_seam(kiv_symbol *)
-{
-}
-
 void receiver_clue_settext_seam(const char *, const char *)
 {
 }

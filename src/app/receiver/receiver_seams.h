@@ -1,7 +1,7 @@
 // Calls of the application receiver into parts that are not built yet: the
 // windows, the block pools, the mouse pointer, the
 // clipboard, opening projects, the console's highlighting, views, the help
-// documents, themes and named colours, the clue window,
+// documents, the clue window,
 // dialogs, the font panel, the object browser, the recent lists and
 // guided tours. Each does what keeps the receiver's messages whole (mostly
 // nothing) until its part lands.
@@ -42,11 +42,6 @@ KIV_EXPORT void receiver_tinge_seam(void *patcher, kiv_atom_long count, void **b
 KIV_EXPORT void receiver_exportimage_seam(void *view, kiv_symbol *file, kiv_atom_long option, const double *rect);
 // The documentation window showing a file ("showdoc").
 KIV_EXPORT void receiver_showdoc_seam(kiv_symbol *fullname);
-
-// Interface themes and named colours.
-KIV_EXPORT void receiver_loadtheme_seam(const char *name, short path);
-KIV_EXPORT void receiver_savetheme_seam(const char *name, short path);
-KIV_EXPORT void receiver_namedcolor_notify_seam(kiv_symbol *name);
 
 // The clue window's headline and text.
 KIV_EXPORT void receiver_clue_settext_seam(const char *headline, const char *text);

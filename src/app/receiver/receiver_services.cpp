@@ -26,9 +26,10 @@
 #include <kiv/kiv_through.h>
 
 #include "boxes/newobj.h"
-#include "graphics/graphics_seams.h"
+#include "graphics/colours/jcolor.h"
 #include "kernel/builtin.h"
 #include "settings/boxcolor.h"
+#include "ui/menus/interface.h"
 
 #include <cstring>
 #include <mutex>
@@ -245,14 +246,8 @@ void *m_setcolor(kiv_app *, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
 {
     if (ac != 5 || av[0].type != KIV_A_SYM)
         return nullptr;
-    kiv::graphics::ColorEntry *e = kiv_jcolor_lookupentry_seam(av[0].w.s);
-    if (!e)
-        return nullptr;
-    e->oncolor.red = atom_getfloat(&av[1]);
-    e->oncolor.green = atom_getfloat(&av[2]);
-    e->oncolor.blue = atom_getfloat(&av[3]);
-    e->oncolor.alpha = atom_getfloat(&av[4]);
-    receiver_namedcolor_notify_seam(av[0].w.s);
+    const kiv_jrgba c = {atom_getfloat(&av[1]), atom_getfloat(&av[2]), atom_getfloat(&av[3]), atom_getfloat(&av[4])};
+    jcolor_setcolor(av[0].w.s, &c); // limited to 0 ... 1 and announced once
     return nullptr;
 }
 
@@ -283,20 +278,11 @@ void *m_resetdefaultstyle(kiv_app *x, kiv_symbol *s, kiv_atom_long, kiv_atom *)
     return nullptr;
 }
 
-// The folder of interface themes: "themes" in the first "interfaces" folder
-// found, or 0 (the file's own lookup).
+// The folder of interface themes: "themes" in the interfaces folder, or 0
+// (the file's own lookup).
 short themes_folder()
 {
-    short interfaces = 0, sub = 0;
-    short resources = 0;
-    path_getsubfolder(path_getapppath(), "resources", &resources);
-    if (!(resources && path_getsubfolder(resources, "interfaces", &interfaces) == 0) &&
-        path_getsubfolder(path_getapppath(), "interfaces", &interfaces) != 0 &&
-        !(resources && path_getsubfolder(resources, "support", &sub) == 0 &&
-          path_getsubfolder(sub, "interfaces", &interfaces) == 0) &&
-        nameinpath("interfaces", &interfaces) != 0)
-        return 0;
-    short themes = 0;
+    short interfaces = jmenu_interfacesfolder(), themes = 0;
     return interfaces && path_getsubfolder(interfaces, "themes", &themes) == 0 ? themes : 0;
 }
 
@@ -308,14 +294,14 @@ const char *theme_name(kiv_atom_long ac, kiv_atom *av)
 
 void *m_loadtheme(kiv_app *, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
 {
-    receiver_loadtheme_seam(theme_name(ac, av), themes_folder());
+    jcolor_loadtheme(theme_name(ac, av), themes_folder());
     receiver_refresh_windows_seam();
     return nullptr;
 }
 
 void *m_savetheme(kiv_app *, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
 {
-    receiver_savetheme_seam(theme_name(ac, av), themes_folder());
+    jcolor_savetheme(theme_name(ac, av), themes_folder());
     return nullptr;
 }
 

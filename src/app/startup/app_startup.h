@@ -17,6 +17,9 @@ void app_record_step(const char *name);
 
 KIV_EXPORT void app_earlystartup(void);
 KIV_EXPORT int app_sysinit(void);
+// The application menus: the interface file and the themes of the
+// "interfaces" folder (none: a console error and no menus).
+KIV_EXPORT void app_initmenus(void);
 KIV_EXPORT void app_sysshutdown(void);
 
 // The receiver "kivapplication": made once, freed at the end of shutdown.

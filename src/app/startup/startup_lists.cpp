@@ -199,7 +199,7 @@ const Step kSysinit[] = {
     {"extensions folder", [] { kivrt_open_startup_folder("extensions"); }},
     {"file database", nullptr},
     {"native menu", [] { sysmenu_framemenu(); }},
-    {"menus", nullptr},
+    {"menus", [] { app_initmenus(); }},
     {"package extensions", nullptr},
     {"object defaults", [] { patcher_defaults_init(); }},
     {"window animation", nullptr},

@@ -4,7 +4,7 @@
 #include "graphics/colours/jrgba_internal.h"
 
 #include "graphics/graphics_convert.h"
-#include "graphics/graphics_seams.h"
+#include "graphics/colours/jcolor.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -128,7 +128,7 @@ extern "C" KIV_EXPORT const char *jrgba_to_hexstring(const kiv_jrgba *c, kiv_ato
 
 extern "C" KIV_EXPORT kiv_uint32 jcolor_getpackedcolour(kiv_symbol *name, kiv_uint32 *out)
 {
-    const ColorEntry *e = kiv_jcolor_lookupentry_seam(name);
+    const kiv_jcolor *e = jcolor_lookupentry(name);
     if (!e)
         return 0;
     kiv_uint32 p = pack_interface(e->oncolor);
@@ -139,7 +139,7 @@ extern "C" KIV_EXPORT kiv_uint32 jcolor_getpackedcolour(kiv_symbol *name, kiv_ui
 
 extern "C" KIV_EXPORT kiv_uint32 jcolor_getargbpair(kiv_symbol *name, kiv_uint32 *first, kiv_uint32 *second)
 {
-    const ColorEntry *e = kiv_jcolor_lookupentry_seam(name);
+    const kiv_jcolor *e = jcolor_lookupentry(name);
     if (!e)
         return 0;
     kiv_uint32 last = pack_interface(e->oncolor);

@@ -6,6 +6,7 @@
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_dictionary.h>
 #include <kiv/kiv_path.h>
+#include <kiv/kiv_post.h>
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysfile.h>
 #include <kiv/kiv_sysmem.h>
@@ -242,6 +243,13 @@ extern "C" KIV_EXPORT kiv_err undomanager_fromdictionary(kiv_undomanager *m, kiv
     auto *undo = static_cast<kiv_dictionary *>(sub);
     kiv_atom_long saved = 0;
     dictionary_getlong(undo, S("savedserialnumber"), &saved);
+    // the next edit counts on from here: one this high would overflow, so
+    // the history is damaged and nothing of it is replayed
+    if (saved >= kiv_atom_long(int64_t(1) << 62)) {
+        error("undo history: saved serial number %lld out of range, history ignored",
+              static_cast<long long>(saved));
+        return KIV_ERR_GENERIC;
+    }
     m->savedserial = m->serial = saved;
     m->savedlost = 0;
     for (auto [key, slot] : {std::pair{"undostack", &m->undo}, std::pair{"redostack", &m->redo}}) {

@@ -1,6 +1,10 @@
 // Starting the menus: the tables, the symbols they compare against, the
-// classes, and the native menus' popups; a second call does nothing.
+// classes (the toolbars' and the colour table's among them), and the native
+// menus' popups; a second call does nothing.
 #include "ui/menus/menus_internal.h"
+#include "ui/menus/toolbar_internal.h"
+
+#include "graphics/colours/jcolor.h"
 
 #include "system/sysmenu_hooks.h"
 
@@ -41,5 +45,7 @@ extern "C" KIV_EXPORT void jmenu_init(void)
     menu_classinit();
     enumerate_classinit();
     proxy_classinit();
+    toolbar_classinit();
+    jcolor_init();
     kiv_sysmenu_set_popup_hook(native_popup);
 }

@@ -4,6 +4,7 @@
 #include "ui/menus/menus_internal.h"
 
 #include "graphics/context/jsurface_shared.h"
+#include "graphics/colours/jcolor.h"
 #include "graphics/graphics_seams.h"
 #include "graphics/text/jfont_shared.h"
 #include "graphics/colours/jrgba_shared.h"
@@ -118,7 +119,7 @@ juce::Colour packed(const kiv_jrgba &c)
 // transparent ones leave the setting.
 void set_interface_colour(juce::LookAndFeel &look, const char *name, int id)
 {
-    if (const ColorEntry *e = kiv_jcolor_lookupentry_seam(gensym(name)))
+    if (const kiv_jcolor *e = jcolor_lookupentry(gensym(name)))
         if (e->oncolor.alpha != 0.0)
             look.setColour(id, packed(e->oncolor));
 }
