@@ -4,6 +4,8 @@
 // when it is an enumeration target), and answering popups.
 #pragma once
 
+#include "kiv_test_atoms.h"
+
 #include <gtest/gtest.h>
 
 #include <kiv/kiv_atom.h>
@@ -97,19 +99,7 @@ struct Recorder {
     std::vector<std::string> *items; // what it enumerates ("-", "(greyed", text)
 };
 
-inline std::string atom_text(const kiv_atom &a)
-{
-    char b[128];
-    if (a.type == KIV_A_LONG)
-        std::snprintf(b, sizeof b, "%lld", static_cast<long long>(a.w.l));
-    else if (a.type == KIV_A_FLOAT)
-        std::snprintf(b, sizeof b, "%g", a.w.f);
-    else if (a.type == KIV_A_SYM)
-        std::snprintf(b, sizeof b, "%s", a.w.s->name);
-    else
-        std::snprintf(b, sizeof b, "?");
-    return b;
-}
+using kivtest::atom_text;
 
 inline void *rec_anything(Recorder *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av)
 {

@@ -77,19 +77,7 @@ struct Sink {
     void *out;
 };
 
-inline std::string atom_text(const kiv_atom &a)
-{
-    char b[64];
-    if (a.type == KIV_A_LONG)
-        std::snprintf(b, sizeof b, "%lld", static_cast<long long>(a.w.l));
-    else if (a.type == KIV_A_FLOAT)
-        std::snprintf(b, sizeof b, "%g", a.w.f);
-    else if (a.type == KIV_A_SYM)
-        std::snprintf(b, sizeof b, "%s", a.w.s->name);
-    else
-        std::snprintf(b, sizeof b, "?");
-    return b;
-}
+using kivtest::atom_text;
 
 inline void record(Sink *x, const std::string &t)
 {

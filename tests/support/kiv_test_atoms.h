@@ -4,11 +4,27 @@
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_symbol.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 namespace kivtest {
+
+// An atom as short text: the number or the symbol's name, "?" for other types.
+inline std::string atom_text(const kiv_atom &a)
+{
+    char b[128];
+    if (a.type == KIV_A_LONG)
+        std::snprintf(b, sizeof b, "%lld", static_cast<long long>(a.w.l));
+    else if (a.type == KIV_A_FLOAT)
+        std::snprintf(b, sizeof b, "%g", a.w.f);
+    else if (a.type == KIV_A_SYM)
+        std::snprintf(b, sizeof b, "%s", a.w.s->name);
+    else
+        std::snprintf(b, sizeof b, "?");
+    return b;
+}
 
 inline kiv_atom atom_long(kiv_atom_long v)
 {
