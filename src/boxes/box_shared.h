@@ -1,7 +1,7 @@
-// For the rooms beside and above the boxes (the patcher and its cords, the
-// patcher view's text field): box records as casts give them, the object a
+// For the rooms beside and above the boxes (the patcher and its cords) and
+// the box room's text field: box records as casts give them, the object a
 // box wraps, a box's record writer, and the text-field calls the box code
-// makes, which the text field (patcherview/textfield.cpp) answers.
+// makes, which the text field (textfield.cpp) answers.
 #pragma once
 
 #include <kiv/kiv_jbox.h>

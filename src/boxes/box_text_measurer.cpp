@@ -1,6 +1,7 @@
-// Box text measured with fonts (see box_text_measurer.h), and the start of
-// the font layer, which hands both to the box layer.
+// Box text measured with fonts (see box_text_measurer.h), handed to the box
+// layer when the font layer starts.
 #include "boxes/box_text_measurer.h"
+#include "graphics/hooks.h"
 #include "graphics/text/jfont_shared.h"
 
 #include <algorithm>
@@ -150,11 +151,19 @@ double FontHeightMetrics::height_to_points(const FontSpec &fontspec)
     return 1.0 / jfont_get_heighttocharheightratio(last_font(fontspec).font.get());
 }
 
-void text_start()
+namespace {
+
+void fonts_start()
 {
-    font_scale_start();
     kiv::boxes::set_text_measurer(&g_measurer);
     kiv::boxes::set_font_metrics(&g_metrics);
 }
 
+} // namespace
+
 } // namespace kiv::graphics
+
+void boxes_fill_hooks()
+{
+    kiv::graphics::hooks.box_fonts_start = kiv::graphics::fonts_start;
+}

@@ -22,3 +22,7 @@ public:
 };
 
 } // namespace kiv::graphics
+
+// Fills the drawing layer's hook that takes the font measurer and metrics
+// into use when the font layer starts (the kernel's start-up).
+void boxes_fill_hooks();

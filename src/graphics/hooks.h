@@ -17,6 +17,9 @@ struct Hooks {
     // re-applied after. Filled by the box layer's class set-up.
     void *(*box_textfit_begin)(kiv_jbox *box);
     void (*box_textfit_end)(kiv_jbox *box, void *kept);
+    // Takes the box layer's text measured with fonts into use when the font
+    // layer starts. Filled by the box layer at the kernel's start-up.
+    void (*box_fonts_start)();
 };
 
 inline Hooks hooks{};

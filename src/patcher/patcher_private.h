@@ -287,7 +287,4 @@ KIV_EXPORT void jpatcher_getpastepoint(void *p, double *x, double *y);
 // collected, then its box groups (appended to groups, a std::vector<void *>,
 // when given) and its cords. 0, or -1.
 KIV_EXPORT kiv_err jpatcher_pastedictionary(void *p, kiv_dictionary *d, void *groups);
-// The start-up steps that need the toolkit (a display); run after
-// jpatcher_initclasses by the windowing start-up.
-KIV_EXPORT kiv_err jpatcher_initclasses_gui(void);
 KIV_END_DECLS

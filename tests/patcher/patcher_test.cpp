@@ -5,6 +5,7 @@
 #include "patcher_test_util.h"
 
 #include "../files/files_test_util.h"
+#include "app/startup/ui_classes.h"
 
 #include <kiv/kiv_callforms.h>
 #include <kiv/kiv_legacy.h>

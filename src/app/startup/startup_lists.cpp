@@ -28,6 +28,7 @@
 #include "app/kivrt_documents.h"
 #include "app/prefs/prefs_internal.h"
 #include "audio/audio_classes.h"
+#include "boxes/box_text_measurer.h"
 #include "console/kivwindow.h"
 #include "files/files_classes.h"
 #include "kernel/builtin.h"
@@ -262,6 +263,7 @@ extern "C" KIV_EXPORT kiv_err kernel_init(void)
         prefs_fill_hooks();
         console_fill_hooks();
         patcher_fill_hooks();
+        boxes_fill_hooks();
         objects_fill_hooks();
         files_fill_hooks();
         yaml_fill_hooks();

@@ -535,8 +535,6 @@ extern "C" KIV_EXPORT kiv_err style_class_init(void)
     g_class = c;
     kiv_err first = inheritab_classinit();
     style_default_create();
-    if (kiv_err e = filldemo_classinit(); e != 0 && !first)
-        first = e;
     style_library_load();
     return first;
 }

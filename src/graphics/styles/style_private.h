@@ -244,8 +244,4 @@ void *box_dumpcolors(void *x, kiv_symbol *filename);
 
 kiv_atom_long attr_frozen_seam(void *x, kiv_symbol *attrname);
 
-// The "filldemo" box's class (graphics/boxes/filldemo.cpp), registered with
-// the style classes.
-kiv_err filldemo_classinit();
-
 } // namespace kiv::styles

@@ -11,6 +11,7 @@
 
 #include "graphics/graphics_convert.h"
 #include "graphics/graphics_seams.h"
+#include "graphics/hooks.h"
 #include "platform/toolkit_text.h"
 #include "settings/settings.h"
 
@@ -135,6 +136,13 @@ double font_scale()
 void font_scale_start()
 {
     g_font_scale = 1.0;
+}
+
+void text_start()
+{
+    font_scale_start();
+    if (hooks.box_fonts_start)
+        hooks.box_fonts_start();
 }
 
 juce::Font make_font(const char *family, bool italic, bool bold, double size)

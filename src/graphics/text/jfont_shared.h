@@ -20,7 +20,7 @@ double font_scale();
 void font_scale_start();
 
 // Starts the font layer: the font scale, and box text measured with fonts
-// (the box layer's font measurer defines it, boxes/box_text_measurer.cpp).
+// (through the box layer's hook).
 void text_start();
 
 } // namespace kiv::graphics
