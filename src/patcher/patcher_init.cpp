@@ -32,6 +32,7 @@ kiv_err clipboard_classinit();
 kiv_err undomanager_classinit();
 extern "C" kiv_err mgraphics_classinit(void);
 extern "C" kiv_err jgraphics_tester_classinit(void);
+extern "C" kiv_err jsoundfile_initclass(void);
 
 namespace {
 
@@ -127,7 +128,7 @@ const Step kSteps[] = {
     {9, "jpatchline", jpatchline_classinit, false},
     {10, "jpatchercontroller", jpatchercontroller_classinit, false},
     {11, "undomanager, invocation, undoable_command", undomanager_classinit, false},
-    {12, "jsoundfile", nullptr, false},
+    {12, "jsoundfile", jsoundfile_initclass, false},
     {13, "element list kivelements.json", nullptr, true},
     {14, "newobj", newobj_step, false},
     {15, "textfield", textfield_classinit, false},
