@@ -138,6 +138,7 @@ juce::AudioFormatReader *reader_by_name(t_jsoundfile *x, std::vector<Offered> &f
             return nullptr;
         if (f.guard && !f.guard(*in))
             continue;
+        in->setPosition(0); // the readers start where the stream stands
         if (auto *r = f.format->createReaderFor(in.get(), false)) {
             in.release();
             return r;
@@ -152,6 +153,7 @@ juce::AudioFormatReader *reader_by_bytes(t_jsoundfile *x, std::vector<Offered> &
         auto in = std::make_unique<juce::MemoryInputStream>(x->filebytes, size_t(x->filesize), false);
         if (f.guard && !f.guard(*in))
             continue;
+        in->setPosition(0); // the readers start where the stream stands
         auto *stream = in.get();
         if (auto *r = f.format->createReaderFor(in.get(), false)) {
             in.release();
@@ -162,8 +164,7 @@ juce::AudioFormatReader *reader_by_bytes(t_jsoundfile *x, std::vector<Offered> &
     return nullptr;
 }
 
-void *jsoundfile_open(t_jsoundfile *x, kiv_atom_long path, const char *name, kiv_atom_long channels,
-                      kiv_atom_long blocksize)
+void *jsoundfile_open(t_jsoundfile *x, short path, const char *name, int channels, int blocksize)
 {
     x->opened = 0;
     jsoundfile_lockchain(x);
@@ -172,7 +173,7 @@ void *jsoundfile_open(t_jsoundfile *x, kiv_atom_long path, const char *name, kiv
     jsoundfile_unlockchain(x);
     auto formats = offered_formats();
     jsoundfile_close(x);
-    const short pathid = short(path);
+    const short pathid = path;
     juce::AudioFormatReader *reader = nullptr;
     if (pathid < 0) {
         char full[KIV_PATH_MAX] = "";
@@ -241,7 +242,7 @@ void *jsoundfile_getisfloatdata(t_jsoundfile *x)
     return result(x->reader && x->reader->usesFloatingPointData ? 1 : 0);
 }
 void *jsoundfile_getformat(t_jsoundfile *x) { return result(kiv_atom_long(x->format)); }
-void *jsoundfile_format(t_jsoundfile *x, kiv_atom_long code)
+void *jsoundfile_format(t_jsoundfile *x, kiv_uint32 code)
 {
     x->format = kiv_uint32(code);
     return result(kiv_atom_long(x->format));
@@ -254,7 +255,7 @@ void *jsoundfile_sr(t_jsoundfile *x, double rate)
 
 template <int N> void *instrument_value(t_jsoundfile *x) { return result(x->inst[N]); }
 
-void *jsoundfile_searchmarkers(t_jsoundfile *x, kiv_atom_long id)
+void *jsoundfile_searchmarkers(t_jsoundfile *x, int id)
 {
     const auto *p = static_cast<const unsigned char *>(x->markers);
     if (!p)
@@ -292,11 +293,9 @@ float to_float(int v, bool bits)
     return float(v) * 4.656612873077392578125e-10f; // 2^-31
 }
 
-void *jsoundfile_readfloats(t_jsoundfile *x, float *dest, kiv_atom_long start, kiv_atom_long frames,
-                            kiv_atom_long channels)
+void *jsoundfile_readfloats(t_jsoundfile *x, float *dest, int start, int frames, int channels)
 {
-    if (!x->reader || !dest || start < 0 || frames <= 0 || channels <= 0 || frames > INT32_MAX ||
-        channels > INT32_MAX)
+    if (!x->reader || !dest || start < 0 || frames <= 0 || channels <= 0)
         return nullptr;
     const bool asbits = x->reader->usesFloatingPointData || x->forcefloat;
     const int filechannels = int(x->reader->numChannels);
@@ -366,18 +365,18 @@ juce::AudioFormatWriter *writer_for(kiv_uint32 code, juce::OutputStream *out, in
     return kind->createWriterFor(out, rate, unsigned(channels), bits, {}, 0);
 }
 
-void *jsoundfile_writefloats(t_jsoundfile *x, const float *src, kiv_atom_long frames, kiv_atom_long channels,
-                             kiv_atom_long bits, kiv_atom_long floatflag)
+void *jsoundfile_writefloats(t_jsoundfile *x, const float *src, int frames, int channels, int bits,
+                             char floatflag)
 {
     if (bits == 0)
         bits = 24;
-    if (frames < 0 || channels < 0 || frames > INT32_MAX || channels > INT32_MAX || bits < 0 || bits > 64)
+    if (frames < 0 || channels < 0 || bits < 0 || bits > 64)
         return result(-1);
     if (kiv_uint32(uint64_t(frames) * uint64_t(channels) * 4) == 0 || !src)
         return result(-1);
     if (!x->file || x->file->getFullPathName().isEmpty())
         return result(-1);
-    const bool floatdata = char(floatflag) != 0;
+    const bool floatdata = floatflag != 0;
     const std::string target = x->file->getFullPathName().toStdString();
     char temp[KIV_PATH_MAX];
     if (file_replace_tempname(target.c_str(), temp, sizeof temp) != 0) {

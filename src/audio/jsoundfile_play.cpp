@@ -15,16 +15,16 @@
 
 namespace {
 
-void zeros(kiv_atom_long outputs, kiv_atom_long n, double **arrays)
+void zeros(int outputs, int n, double **arrays)
 {
     if (!arrays || n <= 0)
         return;
-    for (kiv_atom_long c = 0; c < outputs; c++)
+    for (int c = 0; c < outputs; c++)
         if (arrays[c])
             std::fill(arrays[c], arrays[c] + n, 0.0);
 }
 
-void *jsoundfile_preparetoplay(t_jsoundfile *x, kiv_atom_long blocksize, const double *rate)
+void *jsoundfile_preparetoplay(t_jsoundfile *x, int blocksize, const double *rate)
 {
     const double r = rate ? *rate : 0.0;
     jsoundfile_lockchain(x);
@@ -66,7 +66,7 @@ void *jsoundfile_resume(t_jsoundfile *x)
     return nullptr;
 }
 
-void *jsoundfile_loop(t_jsoundfile *x, kiv_atom_long on)
+void *jsoundfile_loop(t_jsoundfile *x, int on)
 {
     jsoundfile_lockchain(x);
     if (x->transport) {
@@ -94,9 +94,11 @@ void *jsoundfile_getposition(t_jsoundfile *x, double *out)
     if (!x->transport) {
         *out = 0;
     } else {
-        // each in seconds; the transport answers 0 for both while it has no rate
-        const double pos = x->transport->getCurrentPosition();
-        const double length = x->transport->getLengthInSeconds();
+        // each in seconds, 0 while the transport has no rate of its own (no
+        // "preparetoplay" yet): 0 / 0 then
+        const bool rated = x->blocksize != 0;
+        const double pos = rated ? x->transport->getCurrentPosition() : 0.0;
+        const double length = rated ? x->transport->getLengthInSeconds() : 0.0;
         *out = pos / length;
     }
     jsoundfile_unlockchain(x);
@@ -112,7 +114,7 @@ void *jsoundfile_setcallback(t_jsoundfile *x, void *arg, void (*fn)(void *))
     return nullptr;
 }
 
-void *jsoundfile_playsamples(t_jsoundfile *x, kiv_atom_long outputs, kiv_atom_long n, double **arrays)
+void *jsoundfile_playsamples(t_jsoundfile *x, int outputs, int n, double **arrays)
 {
     if (n <= 0 || !arrays || outputs <= 0)
         return nullptr;
@@ -128,10 +130,10 @@ void *jsoundfile_playsamples(t_jsoundfile *x, kiv_atom_long outputs, kiv_atom_lo
     juce::AudioSourceChannelInfo &info = *x->info;
     const int length = x->buffer->getNumSamples();
     const int channels = x->buffer->getNumChannels();
-    kiv_atom_long done = 0;
+    int done = 0;
     while (done < n) {
         // one piece ends at the buffer's end and wraps from there
-        const int piece = int(std::min<kiv_atom_long>(n - done, length - info.startSample));
+        const int piece = int(std::min(n - done, length - info.startSample));
         info.numSamples = piece;
         x->resampler->getNextAudioBlock(info);
         for (int c = 0; c < channels && c < outputs; c++) {
