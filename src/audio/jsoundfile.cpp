@@ -105,6 +105,7 @@ void *jsoundfile_close(t_jsoundfile *x)
 {
     jsoundfile_lockchain(x);
     x->opened = 0;
+    x->playing = 0; // a closed run never runs out
     jsoundfile_deletechain(x);
     delete x->reader; // and its stream
     x->reader = nullptr;
@@ -167,10 +168,6 @@ juce::AudioFormatReader *reader_by_bytes(t_jsoundfile *x, std::vector<Offered> &
 void *jsoundfile_open(t_jsoundfile *x, short path, const char *name, int channels, int blocksize)
 {
     x->opened = 0;
-    jsoundfile_lockchain(x);
-    if (x->transport)
-        x->transport->stop();
-    jsoundfile_unlockchain(x);
     auto formats = offered_formats();
     jsoundfile_close(x);
     const short pathid = path;
@@ -204,15 +201,16 @@ void *jsoundfile_open(t_jsoundfile *x, short path, const char *name, int channel
     }
     if (!reader)
         return result(-1);
+    x->format = code_of(reader->getFormatName());
+    if (x->format == kData)
+        reader->lengthInSamples =
+            (x->memstream ? juce::int64(x->filesize) : x->file->getSize()) / 4;
+    // the reader is complete before the audio thread can see it
     jsoundfile_lockchain(x);
     x->reader = reader;
     if (blocksize != 0)
         jsoundfile_buildchain(x, int(channels), int(blocksize));
     jsoundfile_unlockchain(x);
-    x->format = code_of(reader->getFormatName());
-    if (x->format == kData)
-        reader->lengthInSamples =
-            (x->memstream ? juce::int64(x->filesize) : x->file->getSize()) / 4;
     if (x->format == kAiff) {
         kiv_filehandle fh = nullptr;
         if (x->memstream) {
@@ -491,13 +489,35 @@ int jsoundfile_int_sat(double v)
     return int(v);
 }
 
-void jsoundfile_lockchain(t_jsoundfile *x)
+void jsoundfile_lockcontrol(t_jsoundfile *x)
 {
-    while (x->chainbusy.exchange(true, std::memory_order_acquire))
+    while (x->controlbusy.exchange(true, std::memory_order_acquire))
         std::this_thread::yield();
 }
 
-void jsoundfile_unlockchain(t_jsoundfile *x) { x->chainbusy.store(false, std::memory_order_release); }
+void jsoundfile_unlockcontrol(t_jsoundfile *x) { x->controlbusy.store(false, std::memory_order_release); }
+
+void jsoundfile_lockchain(t_jsoundfile *x)
+{
+    jsoundfile_lockcontrol(x);
+    x->chainwanted.fetch_add(1, std::memory_order_acq_rel);
+    while (x->chainbusy.exchange(true, std::memory_order_acquire))
+        std::this_thread::yield();
+    x->chainwanted.fetch_sub(1, std::memory_order_acq_rel);
+}
+
+bool jsoundfile_trylockchain(t_jsoundfile *x)
+{
+    if (x->chainwanted.load(std::memory_order_acquire) > 0)
+        return false;
+    return !x->chainbusy.exchange(true, std::memory_order_acquire);
+}
+
+void jsoundfile_unlockchain(t_jsoundfile *x)
+{
+    x->chainbusy.store(false, std::memory_order_release);
+    jsoundfile_unlockcontrol(x);
+}
 
 extern "C" KIV_EXPORT kiv_err jsoundfile_initclass(void)
 {

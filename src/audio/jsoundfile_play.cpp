@@ -10,6 +10,7 @@
 
 #include "kernel/builtin.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -24,14 +25,25 @@ void zeros(int outputs, int n, double **arrays)
             std::fill(arrays[c], arrays[c] + n, 0.0);
 }
 
+// Gives the resampler buffers for the larger of the engine's block and the
+// playback buffer, so that a piece never makes it grow them on the audio
+// thread at speeds up to 1. Before this it has none and must not render.
+void prepare(t_jsoundfile *x, double rate)
+{
+    if (!x->resampler || !x->buffer)
+        return;
+    const int block = std::max({x->blocksize, x->buffer->getNumSamples(), 1});
+    x->resampler->prepareToPlay(block, rate);
+    x->prepared = true;
+}
+
 void *jsoundfile_preparetoplay(t_jsoundfile *x, int blocksize, const double *rate)
 {
     const double r = rate ? *rate : 0.0;
     jsoundfile_lockchain(x);
     x->blocksize = int(blocksize);
     x->samplerate = jsoundfile_int_sat(r);
-    if (x->resampler)
-        x->resampler->prepareToPlay(int(blocksize), r);
+    prepare(x, r);
     jsoundfile_unlockchain(x);
     return nullptr;
 }
@@ -50,10 +62,11 @@ void *jsoundfile_start(t_jsoundfile *x)
 
 void *jsoundfile_stop(t_jsoundfile *x)
 {
-    jsoundfile_lockchain(x);
+    // the transport waits for the audio thread to render its fade-out
+    jsoundfile_lockcontrol(x);
     if (x->transport)
         x->transport->stop();
-    jsoundfile_unlockchain(x);
+    jsoundfile_unlockcontrol(x);
     return nullptr;
 }
 
@@ -69,7 +82,8 @@ void *jsoundfile_resume(t_jsoundfile *x)
 void *jsoundfile_loop(t_jsoundfile *x, int on)
 {
     jsoundfile_lockchain(x);
-    if (x->transport) {
+    // a looping source takes positions modulo the length
+    if (x->transport && x->reader->lengthInSamples > 0) {
         x->transport->setLooping(on != 0);
         x->source->setLooping(on != 0);
     }
@@ -118,11 +132,11 @@ void *jsoundfile_playsamples(t_jsoundfile *x, int outputs, int n, double **array
 {
     if (n <= 0 || !arrays || outputs <= 0)
         return nullptr;
-    if (x->chainbusy.exchange(true, std::memory_order_acquire)) {
+    if (!jsoundfile_trylockchain(x)) {
         zeros(outputs, n, arrays);
         return nullptr;
     }
-    if (!x->resampler || !x->buffer || x->buffer->getNumSamples() <= 0) {
+    if (!x->resampler || !x->prepared || !x->buffer || x->buffer->getNumSamples() <= 0) {
         jsoundfile_unlockchain(x);
         zeros(outputs, n, arrays);
         return nullptr;
@@ -177,12 +191,14 @@ void jsoundfile_buildchain(t_jsoundfile *x, int channels, int blocksize)
     x->info->startSample = 0;
     x->info->numSamples = 0;
     x->transport->setPosition(0);
+    x->prepared = false;
     if (x->blocksize != 0)
-        x->resampler->prepareToPlay(x->blocksize, x->samplerate);
+        prepare(x, x->samplerate);
 }
 
 void jsoundfile_deletechain(t_jsoundfile *x)
 {
+    x->prepared = false;
     delete x->resampler;
     x->resampler = nullptr;
     if (x->transport)

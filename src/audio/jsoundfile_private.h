@@ -30,14 +30,25 @@ struct t_jsoundfile {
     std::atomic<int> playing;
     std::atomic<int> opened;
     std::atomic<bool> chainbusy; // held while the chain is swapped or rendered
+    std::atomic<int> chainwanted; // threads waiting for the guard: the audio thread yields to them
+    std::atomic<bool> controlbusy; // orders the other threads' methods among themselves
+    bool prepared;                // the resampler has buffers for a block (guarded by chainbusy)
     void *markers;               // the file's marker chunk copy, or null
     char forcefloat;
 };
 
 // The playback chain's guard: open, close and setcallback wait for it; the
-// audio thread only tries it.
+// audio thread only tries it, and gives way while someone waits. Holding it
+// also holds the control guard.
 void jsoundfile_lockchain(t_jsoundfile *x);
 void jsoundfile_unlockchain(t_jsoundfile *x);
+bool jsoundfile_trylockchain(t_jsoundfile *x);
+
+// The control guard alone keeps the chain from being deleted while the audio
+// thread may still render it: for a transport stop, which waits for one more
+// rendered block.
+void jsoundfile_lockcontrol(t_jsoundfile *x);
+void jsoundfile_unlockcontrol(t_jsoundfile *x);
 
 // Playback (the chain built by "open", the transport methods).
 void jsoundfile_buildchain(t_jsoundfile *x, int channels, int blocksize);
