@@ -308,4 +308,70 @@ TEST(SoundFileObject, OpenAndCloseWhilePlaying)
     audio.join();
 }
 
+// A 16-bit mono AIFF of 8 frames with markers 1 (frame 2) and 2 (frame 6)
+// and an instrument whose sustain loop runs from marker 1 to 2; the marker
+// block claims `count` markers.
+Bytes aiff_with_loop(uint16_t count)
+{
+    Bytes body = {'A', 'I', 'F', 'F'};
+    auto put = [&](std::initializer_list<int> v) {
+        for (int b : v)
+            body.push_back(static_cast<unsigned char>(b));
+    };
+    put({'C', 'O', 'M', 'M', 0, 0, 0, 18, 0, 1, 0, 0, 0, 8, 0, 16, 0x40, 0x0E, 0xAC, 0x44, 0, 0, 0, 0, 0, 0});
+    put({'M', 'A', 'R', 'K', 0, 0, 0, 18, count >> 8, count & 0xFF});
+    put({0, 1, 0, 0, 0, 2, 1, 'a'});
+    put({0, 2, 0, 0, 0, 6, 1, 'b'});
+    put({'I', 'N', 'S', 'T', 0, 0, 0, 20, 60, 0, 0, 127, 1, 127, 0, 0});
+    put({0, 1, 0, 1, 0, 2, 0, 0, 0, 0, 0, 0});
+    put({'S', 'S', 'N', 'D', 0, 0, 0, 24, 0, 0, 0, 0, 0, 0, 0, 0});
+    for (int i = 0; i < 8; i++)
+        put({(i * 500) >> 8, (i * 500) & 0xFF});
+    Bytes file = {'F', 'O', 'R', 'M'};
+    for (int sh = 24; sh >= 0; sh -= 8)
+        file.push_back(static_cast<unsigned char>(body.size() >> sh));
+    file.insert(file.end(), body.begin(), body.end());
+    return file;
+}
+
+TEST(SoundFileObject, SustainLoopAndMarkers)
+{
+    Folder folder;
+    Obj o;
+    folder.write("loop.aif", aiff_with_loop(2));
+    ASSERT_EQ(o.open(folder_id(folder), "loop.aif"), 0);
+    EXPECT_EQ(uint32_t(o.get("getformat")), fourcc("AIFF"));
+    EXPECT_EQ(o.get("getsustainloopmode"), 1);
+    EXPECT_EQ(o.get("getsustainloopstart"), 1);
+    EXPECT_EQ(o.get("getsustainloopend"), 2);
+    EXPECT_EQ(o.get("getbasepitch"), 60);
+    EXPECT_EQ(o.get("gethighpitch"), 127);
+    EXPECT_EQ(o.get("gethighvelocity"), 127);
+    EXPECT_EQ(call(o.x, "searchmarkers", 1), 2);
+    EXPECT_EQ(call(o.x, "searchmarkers", 2), 6);
+    EXPECT_EQ(call(o.x, "searchmarkers", 3), 0);
+
+    // a later WAVE open keeps the instrument values
+    std::vector<float> frames(16, 0.25f);
+    call(o.x, "format", fourcc("WAVE"));
+    call(o.x, "sr", 44100.0);
+    ASSERT_EQ(o.open(folder_id(folder), "w.wav"), -1);
+    ASSERT_EQ(call(o.x, "writefloats", static_cast<const float *>(frames.data()), 16, 1, 16, char(0)), 0);
+    ASSERT_EQ(o.open(folder_id(folder), "w.wav"), 0);
+    EXPECT_EQ(uint32_t(o.get("getformat")), fourcc("WAVE"));
+    EXPECT_EQ(o.get("getsustainloopstart"), 1);
+    EXPECT_EQ(o.get("getsustainloopend"), 2);
+    EXPECT_EQ(o.get("getbasepitch"), 60);
+}
+
+TEST(SoundFileObject, LyingMarkerCount)
+{
+    Folder folder;
+    Obj o;
+    folder.write("lie.aif", aiff_with_loop(500));
+    ASSERT_EQ(o.open(folder_id(folder), "lie.aif"), 0);
+    EXPECT_EQ(call(o.x, "searchmarkers", 7), 0);
+    EXPECT_EQ(call(o.x, "searchmarkers", 2), 6);
+}
+
 } // namespace
