@@ -6,7 +6,7 @@ find_package(JUCE CONFIG REQUIRED)
 add_library(kiv_juce STATIC)
 target_link_libraries(kiv_juce PRIVATE juce::juce_core juce::juce_events juce::juce_audio_basics)
 set(KIV_JUCE_DEFS
-  JUCE_WEB_BROWSER=0 JUCE_USE_CURL=0 JUCE_USE_FLAC=0 JUCE_USE_OGGVORBIS=0
+  JUCE_WEB_BROWSER=0 JUCE_USE_CURL=0 JUCE_USE_FLAC=1 JUCE_USE_OGGVORBIS=1
   JUCE_DISPLAY_SPLASH_SCREEN=0 JUCE_STANDALONE_APPLICATION=1
   JUCE_MODAL_LOOPS_PERMITTED=1 # nested "run" loops, modal alerts and menus
   JUCE_MODULE_AVAILABLE_juce_core=1 JUCE_MODULE_AVAILABLE_juce_events=1
@@ -46,6 +46,9 @@ target_link_libraries(kiv_juce PRIVATE juce::juce_data_structures juce::juce_gui
 target_compile_definitions(kiv_juce PUBLIC
   JUCE_MODULE_AVAILABLE_juce_data_structures=1 JUCE_MODULE_AVAILABLE_juce_gui_basics=1)
 
-# Audio-file readers and writers (WAV and AIFF built in; the codecs stay off).
+# Audio-file readers and writers: WAV and AIFF built in, FLAC and Ogg Vorbis
+# over the system's codec libraries (Debian's JUCE turns its bundled copies off).
 target_link_libraries(kiv_juce PRIVATE juce::juce_audio_formats)
+pkg_check_modules(KIV_CODECS REQUIRED IMPORTED_TARGET flac vorbisenc vorbisfile vorbis ogg)
+target_link_libraries(kiv_juce PUBLIC PkgConfig::KIV_CODECS)
 target_compile_definitions(kiv_juce PUBLIC JUCE_MODULE_AVAILABLE_juce_audio_formats=1)

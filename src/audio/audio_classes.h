@@ -7,4 +7,6 @@
 KIV_BEGIN_DECLS
 // The MIDI event list "jmidifile" (name space "nobox"); once.
 KIV_EXPORT kiv_err jmidifile_initclass(void);
+// The sound-file object "jsoundfile" (name space "nobox"); once.
+KIV_EXPORT kiv_err jsoundfile_initclass(void);
 KIV_END_DECLS

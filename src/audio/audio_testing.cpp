@@ -1,9 +1,11 @@
 // The toolkit's audio-file writers and readers, for the tests and benchmarks
 // of the sound-file headers.
 #include "audio/audio_testing.h"
+#include "audio/oslraw.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -65,6 +67,54 @@ KIV_EXPORT kiv_err kiv_audio_test_toolkit_read(const char *fullname, kiv_audio_t
     out->bits = int(reader->bitsPerSample);
     out->floating = reader->usesFloatingPointData ? 1 : 0;
     return KIV_ERR_NONE;
+}
+
+KIV_EXPORT kiv_atom_long kiv_audio_test_raw_write(int bits, int floatdata, int channels, const kiv_int32 *const *arrays,
+                                                  kiv_int32 frames, unsigned char *out, kiv_atom_long cap)
+{
+    juce::MemoryBlock block;
+    auto *stream = new juce::MemoryOutputStream(block, false);
+    std::unique_ptr<juce::AudioFormatWriter> writer;
+    if (floatdata) {
+        writer.reset(new OSLRawAudioFormatWriter(stream, 44100, unsigned(channels), unsigned(bits), true));
+    } else {
+        OSLRawAudioFormat format;
+        writer.reset(format.createWriterFor(stream, 44100, unsigned(channels), bits, {}, 0));
+    }
+    if (!writer) {
+        delete stream;
+        return -1;
+    }
+    const bool ok = writer->write(const_cast<const int **>(reinterpret_cast<const int *const *>(arrays)), frames);
+    writer.reset();
+    if (!ok)
+        return -1;
+    const size_t n = std::min<size_t>(block.getSize(), size_t(std::max<kiv_atom_long>(cap, 0)));
+    if (n)
+        std::memcpy(out, block.getData(), n);
+    return kiv_atom_long(block.getSize());
+}
+
+KIV_EXPORT kiv_err kiv_audio_test_raw_read(const unsigned char *bytes, kiv_atom_long size, kiv_atom_long length,
+                                           kiv_atom_long start, int n, int offset, kiv_int32 *const *dest,
+                                           kiv_audio_test_reading *fresh)
+{
+    OSLRawAudioFormat format;
+    std::unique_ptr<juce::AudioFormatReader> reader(
+        format.createReaderFor(new juce::MemoryInputStream(bytes, size_t(size), false), true));
+    if (!reader)
+        return KIV_ERR_GENERIC;
+    if (fresh) {
+        fresh->frames = reader->lengthInSamples;
+        fresh->rate = reader->sampleRate;
+        fresh->channels = int(reader->numChannels);
+        fresh->bits = int(reader->bitsPerSample);
+        fresh->floating = reader->usesFloatingPointData ? 1 : 0;
+    }
+    if (length >= 0)
+        reader->lengthInSamples = length;
+    return reader->readSamples(reinterpret_cast<int *const *>(dest), 2, offset, start, n) ? KIV_ERR_NONE
+                                                                                         : KIV_ERR_GENERIC;
 }
 
 } // extern "C"

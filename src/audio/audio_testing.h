@@ -24,4 +24,16 @@ typedef struct kiv_audio_test_reading {
 // The toolkit's reader for a file (createReaderFor of a format manager with
 // the basic formats, made once): 0 and what it read, -1 when none takes it.
 KIV_EXPORT kiv_err kiv_audio_test_toolkit_read(const char *fullname, kiv_audio_test_reading *out);
+
+// The raw format's writer over a memory stream: frames of the channel
+// arrays (a null array ends the list) at the bit depth, the float flag as
+// given. The bytes written (at most cap into out), or -1 when refused.
+KIV_EXPORT kiv_atom_long kiv_audio_test_raw_write(int bits, int floatdata, int channels, const kiv_int32 *const *arrays,
+                                                  kiv_int32 frames, unsigned char *out, kiv_atom_long cap);
+// The raw format's reader over size bytes, its length set to length when
+// not negative: readSamples of n into channel arrays dest[0..2) from offset,
+// starting at sample start. The reader's facts into *fresh (before length).
+KIV_EXPORT kiv_err kiv_audio_test_raw_read(const unsigned char *bytes, kiv_atom_long size, kiv_atom_long length,
+                                           kiv_atom_long start, int n, int offset, kiv_int32 *const *dest,
+                                           kiv_audio_test_reading *fresh);
 KIV_END_DECLS

@@ -6,6 +6,7 @@
 #include <kiv/kiv_sysfile.h>
 
 #include "kernel/builtin.h"
+#include "platform/posix_folders.h"
 #include "system/sysfile_text.h"
 
 #include <atomic>
@@ -71,6 +72,32 @@ kiv_err file_write_replacing(const char *name, short path, kiv_uint32 type, cons
         path_deletefile(temp, path);
         at = KIV_REPLACE_RENAME;
         return err;
+    }
+    at = KIV_REPLACE_DONE;
+    return KIV_ERR_NONE;
+}
+
+kiv_err file_replace_tempname(const char *fullname, char *temp, size_t size)
+{
+    if (!fullname || !*fullname || !temp || size == 0)
+        return KIV_ERR_GENERIC;
+    const int n = kiv_snprintf_c(temp, size, "%s%ld", fullname, static_cast<long>(++g_tempcounter));
+    return n > 0 && size_t(n) < size ? KIV_ERR_NONE : KIV_ERR_GENERIC;
+}
+
+kiv_err file_replace_commit(const char *temp, const char *fullname, bool written, kiv_replace_stage *stage)
+{
+    kiv_replace_stage dummy;
+    kiv_replace_stage &at = stage ? *stage : dummy;
+    if (!written || forced_failure(KIV_REPLACE_WRITE)) {
+        kiv::plat::file_remove(temp);
+        at = KIV_REPLACE_WRITE;
+        return KIV_ERR_GENERIC;
+    }
+    if (forced_failure(KIV_REPLACE_RENAME) || !kiv::plat::file_rename(temp, fullname)) {
+        kiv::plat::file_remove(temp);
+        at = KIV_REPLACE_RENAME;
+        return KIV_ERR_GENERIC;
     }
     at = KIV_REPLACE_DONE;
     return KIV_ERR_NONE;

@@ -22,6 +22,14 @@ enum kiv_replace_stage {
 // byte for byte and the temporary file is gone.
 kiv_err file_write_replacing(const char *name, short path, kiv_uint32 type, const char *bytes, size_t n,
                              int textflags, kiv_replace_stage *stage);
+// The same rules for a file the caller streams: file_replace_tempname names a
+// temporary file beside the full name fullname (0, or non-zero when the name
+// does not fit size); the caller writes it whole, then file_replace_commit
+// renames it over fullname when written is true. 0, or non-zero with *stage
+// set and the temporary file removed; the old file is then left as it was.
+KIV_EXPORT kiv_err file_replace_tempname(const char *fullname, char *temp, size_t size);
+KIV_EXPORT kiv_err file_replace_commit(const char *temp, const char *fullname, bool written,
+                                       kiv_replace_stage *stage);
 // For tests: the next replacing write fails at that stage (KIV_REPLACE_WRITE
 // or KIV_REPLACE_RENAME) once its temporary file holds the bytes, as a full
 // disk or a refused rename makes it fail; KIV_REPLACE_DONE clears it.

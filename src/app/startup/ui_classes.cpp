@@ -11,6 +11,7 @@
 #include <kiv/kiv_style.h>
 #include <kiv/kiv_symbol.h>
 
+#include "audio/audio_classes.h"
 #include "boxes/bogus.h"
 #include "boxes/box_classes.h"
 #include "boxes/newobj.h"
@@ -79,7 +80,7 @@ const Step kSteps[] = {
     {9, "jpatchline", jpatchline_classinit, false},
     {10, "jpatchercontroller", jpatchercontroller_classinit, false},
     {11, "undomanager, invocation, undoable_command", undomanager_classinit, false},
-    {12, "jsoundfile", nullptr, false},
+    {12, "jsoundfile", jsoundfile_initclass, false},
     {13, "element list kivelements.json", nullptr, true},
     {14, "newobj", newobj_step, false},
     {15, "textfield", textfield_classinit, false},
