@@ -214,7 +214,8 @@ void *jsoundfile_open(t_jsoundfile *x, short path, const char *name, int channel
     if (x->format == kAiff) {
         kiv_filehandle fh = nullptr;
         if (x->memstream) {
-            if (sysfile_openptrsize(x->filebytes, x->filesize, 0, &fh) == 0)
+            // the reader goes on reading these bytes: the file keeps them
+            if (sysfile_openptrsize(x->filebytes, x->filesize, KIV_SYSFILE_KEEPMEMORY, &fh) == 0)
                 read_chunks(x, fh);
         } else if (sysfile_openpath(x->file->getFullPathName().toRawUTF8(), KIV_READ_PERM, &fh) == 0) {
             read_chunks(x, fh);
