@@ -282,6 +282,13 @@ void *jsoundfile_searchmarkers(t_jsoundfile *x, int id)
 
 // ---- frames ----
 
+int float_bits(float f)
+{
+    int v;
+    std::memcpy(&v, &f, sizeof v);
+    return v;
+}
+
 float to_float(int v, bool bits)
 {
     if (bits) {
@@ -315,11 +322,21 @@ void *jsoundfile_readfloats(t_jsoundfile *x, float *dest, int start, int frames,
     if (!x->reader->read(heads, n, start, int(frames), true)) {
         cpost("jsoundfile fail\n");
     } else if (mixdown) {
-        for (size_t i = 0; i < count; i++) {
-            double sum = 0;
+        // each plane to float bits in place first, a loop the compiler vectorizes
+        if (!asbits)
             for (int c = 0; c < n; c++)
-                sum += to_float(heads[c][i], asbits);
-            dest[i] = float(sum / n);
+                for (size_t i = 0; i < count; i++)
+                    heads[c][i] = float_bits(to_float(heads[c][i], false));
+        if (n == 2) {
+            for (size_t i = 0; i < count; i++)
+                dest[i] = float((double(to_float(heads[0][i], true)) + double(to_float(heads[1][i], true))) / 2);
+        } else {
+            for (size_t i = 0; i < count; i++) {
+                double sum = 0;
+                for (int c = 0; c < n; c++)
+                    sum += to_float(heads[c][i], true);
+                dest[i] = float(sum / n);
+            }
         }
     } else {
         for (size_t i = 0; i < count; i++)
@@ -340,12 +357,6 @@ float clamped(float f)
 
 int to_int(float f) { return int(std::trunc(double(clamped(f)) * 2147483647.0)); }
 
-int float_bits(float f)
-{
-    int v;
-    std::memcpy(&v, &f, sizeof v);
-    return v;
-}
 
 juce::AudioFormatWriter *writer_for(kiv_uint32 code, juce::OutputStream *out, int rate, int channels, int bits,
                                     bool floatflag)
