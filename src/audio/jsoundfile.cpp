@@ -307,7 +307,13 @@ void *jsoundfile_readfloats(t_jsoundfile *x, float *dest, int start, int frames,
     const int filechannels = int(x->reader->numChannels);
     const bool mixdown = filechannels >= 2 && channels == 1;
     const int n = mixdown ? filechannels : int(channels);
-    const size_t count = size_t(frames);
+    // frames past the file's end read as zeros: only those inside are read
+    const int64_t inside = std::clamp<int64_t>(int64_t(x->reader->lengthInSamples) - start, 0, frames);
+    const size_t width = mixdown ? 1 : size_t(n);
+    std::fill(dest + size_t(inside) * width, dest + size_t(frames) * width, 0.0f);
+    if (inside == 0)
+        return nullptr;
+    const size_t count = size_t(inside);
     auto *block = static_cast<int *>(sysmem_newptr(kiv_atom_long(uint64_t(n) * count * sizeof(int))));
     auto *heads = static_cast<int **>(sysmem_newptr(kiv_atom_long(sizeof(int *) * (size_t(n) + 1))));
     if (!block || !heads) {
@@ -319,7 +325,7 @@ void *jsoundfile_readfloats(t_jsoundfile *x, float *dest, int start, int frames,
     for (int c = 0; c < n; c++)
         heads[c] = block + size_t(c) * count;
     heads[n] = nullptr;
-    if (!x->reader->read(heads, n, start, int(frames), true)) {
+    if (!x->reader->read(heads, n, start, int(count), true)) {
         cpost("jsoundfile fail\n");
     } else if (mixdown) {
         // each plane to float bits in place first, a loop the compiler vectorizes
