@@ -117,4 +117,44 @@ KIV_EXPORT kiv_err kiv_audio_test_raw_read(const unsigned char *bytes, kiv_atom_
                                                                                          : KIV_ERR_GENERIC;
 }
 
+namespace {
+struct OpenReader {
+    std::unique_ptr<juce::AudioFormatReader> reader;
+    juce::AudioBuffer<float> buffer;
+};
+} // namespace
+
+KIV_EXPORT void *kiv_audio_test_toolkit_open(const char *fullname)
+{
+    juce::AudioFormatManager manager;
+    manager.registerBasicFormats();
+    if (!fullname)
+        return nullptr;
+    auto r = std::make_unique<OpenReader>();
+    r->reader.reset(manager.createReaderFor(juce::File(juce::String::fromUTF8(fullname))));
+    return r->reader ? r.release() : nullptr;
+}
+
+KIV_EXPORT void kiv_audio_test_toolkit_close(void *reader) { delete static_cast<OpenReader *>(reader); }
+
+KIV_EXPORT kiv_err kiv_audio_test_toolkit_readmono(void *reader, float *dest, int64_t start, int frames)
+{
+    auto *r = static_cast<OpenReader *>(reader);
+    if (!r || !dest || frames <= 0 || start < 0)
+        return KIV_ERR_GENERIC;
+    const int channels = int(r->reader->numChannels);
+    if (r->buffer.getNumChannels() != channels || r->buffer.getNumSamples() < frames)
+        r->buffer.setSize(channels, frames);
+    if (!r->reader->read(&r->buffer, 0, frames, start, true, true))
+        return KIV_ERR_GENERIC;
+    const float *const *planes = r->buffer.getArrayOfReadPointers();
+    for (int i = 0; i < frames; i++) {
+        double sum = 0;
+        for (int c = 0; c < channels; c++)
+            sum += planes[c][i];
+        dest[i] = float(sum / channels);
+    }
+    return KIV_ERR_NONE;
+}
+
 } // extern "C"

@@ -36,4 +36,12 @@ KIV_EXPORT kiv_atom_long kiv_audio_test_raw_write(int bits, int floatdata, int c
 KIV_EXPORT kiv_err kiv_audio_test_raw_read(const unsigned char *bytes, kiv_atom_long size, kiv_atom_long length,
                                            kiv_atom_long start, int n, int offset, kiv_int32 *const *dest,
                                            kiv_audio_test_reading *fresh);
+
+// The toolkit's reader for a file kept open for reads (null when none takes
+// it), and closed.
+KIV_EXPORT void *kiv_audio_test_toolkit_open(const char *fullname);
+KIV_EXPORT void kiv_audio_test_toolkit_close(void *reader);
+// frames from start through the reader's float read, each frame mixed to
+// mono (the double sum / channels) into dest: 0, or -1 when the read fails.
+KIV_EXPORT kiv_err kiv_audio_test_toolkit_readmono(void *reader, float *dest, int64_t start, int frames);
 KIV_END_DECLS

@@ -282,6 +282,13 @@ void *jsoundfile_searchmarkers(t_jsoundfile *x, int id)
 
 // ---- frames ----
 
+int float_bits(float f)
+{
+    int v;
+    std::memcpy(&v, &f, sizeof v);
+    return v;
+}
+
 float to_float(int v, bool bits)
 {
     if (bits) {
@@ -300,7 +307,13 @@ void *jsoundfile_readfloats(t_jsoundfile *x, float *dest, int start, int frames,
     const int filechannels = int(x->reader->numChannels);
     const bool mixdown = filechannels >= 2 && channels == 1;
     const int n = mixdown ? filechannels : int(channels);
-    const size_t count = size_t(frames);
+    // frames past the file's end read as zeros: only those inside are read
+    const int64_t inside = std::clamp<int64_t>(int64_t(x->reader->lengthInSamples) - start, 0, frames);
+    const size_t width = mixdown ? 1 : size_t(n);
+    std::fill(dest + size_t(inside) * width, dest + size_t(frames) * width, 0.0f);
+    if (inside == 0)
+        return nullptr;
+    const size_t count = size_t(inside);
     auto *block = static_cast<int *>(sysmem_newptr(kiv_atom_long(uint64_t(n) * count * sizeof(int))));
     auto *heads = static_cast<int **>(sysmem_newptr(kiv_atom_long(sizeof(int *) * (size_t(n) + 1))));
     if (!block || !heads) {
@@ -312,14 +325,24 @@ void *jsoundfile_readfloats(t_jsoundfile *x, float *dest, int start, int frames,
     for (int c = 0; c < n; c++)
         heads[c] = block + size_t(c) * count;
     heads[n] = nullptr;
-    if (!x->reader->read(heads, n, start, int(frames), true)) {
+    if (!x->reader->read(heads, n, start, int(count), true)) {
         cpost("jsoundfile fail\n");
     } else if (mixdown) {
-        for (size_t i = 0; i < count; i++) {
-            double sum = 0;
+        // each plane to float bits in place first, a loop the compiler vectorizes
+        if (!asbits)
             for (int c = 0; c < n; c++)
-                sum += to_float(heads[c][i], asbits);
-            dest[i] = float(sum / n);
+                for (size_t i = 0; i < count; i++)
+                    heads[c][i] = float_bits(to_float(heads[c][i], false));
+        if (n == 2) {
+            for (size_t i = 0; i < count; i++)
+                dest[i] = float((double(to_float(heads[0][i], true)) + double(to_float(heads[1][i], true))) / 2);
+        } else {
+            for (size_t i = 0; i < count; i++) {
+                double sum = 0;
+                for (int c = 0; c < n; c++)
+                    sum += to_float(heads[c][i], true);
+                dest[i] = float(sum / n);
+            }
         }
     } else {
         for (size_t i = 0; i < count; i++)
@@ -340,12 +363,6 @@ float clamped(float f)
 
 int to_int(float f) { return int(std::trunc(double(clamped(f)) * 2147483647.0)); }
 
-int float_bits(float f)
-{
-    int v;
-    std::memcpy(&v, &f, sizeof v);
-    return v;
-}
 
 juce::AudioFormatWriter *writer_for(kiv_uint32 code, juce::OutputStream *out, int rate, int channels, int bits,
                                     bool floatflag)

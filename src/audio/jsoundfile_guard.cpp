@@ -122,6 +122,12 @@ bool jsoundfile_guard_aiff(juce::InputStream &in)
         const juce::int64 size = be32(h + 4);
         if (be32(h) != 0x53534E44 && size > end - pos - 8) // all but "SSND"
             return false;
+        unsigned char comm[8];
+        // the reader copies whole frames through a 5760-byte buffer: a larger
+        // frame never advances
+        if (be32(h) == 0x434F4D4D && size >= 8 && read_at(in, pos + 8, comm, 8) &&
+            uint32_t(comm[0] << 8 | comm[1]) * ((uint32_t(comm[6] << 8 | comm[7]) + 7) / 8) > 5760)
+            return false;
         pos += 8 + size + (size & 1);
     }
     return true;
