@@ -37,11 +37,15 @@ bool riff_walk(juce::InputStream &in, juce::int64 pos, juce::int64 end, int dept
         const bool data = id == 0x64617461; // "data"
         if (!data && size > end - pos - 8)
             return false;
-        if (id == 0x666D7420 && size >= 24) { // "fmt "
+        if (id == 0x666D7420 && size >= 16) { // "fmt "
             unsigned char f[24];
-            if (!read_at(in, pos + 8, f, 24))
+            if (!read_at(in, pos + 8, f, size >= 24 ? 24 : 16))
                 return false;
-            if ((f[0] | f[1] << 8) == 0xFFFE && (le32(f + 20) & ~kSpeakerBits) != 0)
+            // the reader copies whole frames through a 5760-byte buffer: a
+            // larger frame never advances
+            if (uint32_t(f[2] | f[3] << 8) * ((uint32_t(f[14] | f[15] << 8) + 7) / 8) > 5760)
+                return false;
+            if (size >= 24 && (f[0] | f[1] << 8) == 0xFFFE && (le32(f + 20) & ~kSpeakerBits) != 0)
                 return false;
         }
         if (id == 0x4C495354 && depth < 2 && size >= 4 && !riff_walk(in, pos + 12, pos + 8 + size, depth + 1))
