@@ -381,7 +381,7 @@ extern "C" KIV_EXPORT kiv_err binbuf_write(kiv_binbuf *b, const char *name, shor
     try {
         kiv_atom a;
         kiv_atom_long ti = 0, vo = 0;
-
+        atoms.reserve(size_t(binbuf_getnatom(b)));
         while (!binbuf_getatom(b, &ti, &vo, &a))
             atoms.push_back(a);
         if (binary) {
