@@ -1,13 +1,15 @@
 // A call through a bound slot of the GL extension table (the current-record
 // test and one indirect call) against a direct call of the same GL function,
-// on a headless EGL context: with the engine's record current (the test asks
-// EGL for the thread's current context), and with none (the default table).
+// on a headless EGL context: with the engine's record current (the test reads
+// the thread's context as the engine made it current), and with none (the
+// default table).
 #include <benchmark/benchmark.h>
 
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 
-#include "glext_seams.h"
+#include "gl_context.h"
+#include "gl_egl.h"
 #include "glext_table.h"
 #include "kiv_test_env.h"
 #include "peer_ratio.h"
@@ -20,15 +22,15 @@ constexpr int kCalls = 100000;
 // display stays open until exit.
 EGLContext make_current_context()
 {
-    EGLDisplay dpy = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-    EGLint major = 0, minor = 0, n = 0;
+    EGLDisplay dpy = gl_egl_display();
+    EGLint n = 0;
     EGLConfig config = nullptr;
     const EGLint attrs[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
-    if (dpy == EGL_NO_DISPLAY || !eglInitialize(dpy, &major, &minor) || !eglBindAPI(EGL_OPENGL_API) ||
-        !eglChooseConfig(dpy, attrs, &config, 1, &n) || n < 1)
+    if (dpy == EGL_NO_DISPLAY || !eglBindAPI(EGL_OPENGL_API) || !eglChooseConfig(dpy, attrs, &config, 1, &n) ||
+        n < 1)
         return EGL_NO_CONTEXT;
     EGLContext ctx = eglCreateContext(dpy, config, EGL_NO_CONTEXT, nullptr);
-    if (ctx == EGL_NO_CONTEXT || !eglMakeCurrent(dpy, EGL_NO_SURFACE, EGL_NO_SURFACE, ctx))
+    if (ctx == EGL_NO_CONTEXT || !gl_egl_makecurrent(EGL_NO_SURFACE, ctx))
         return EGL_NO_CONTEXT;
     return ctx;
 }
@@ -41,10 +43,18 @@ void BM_GlextBoundSlotCall(benchmark::State &state)
         state.SkipWithError("no EGL context");
         return;
     }
-    static glcontext rec{ctx, glext_newproctable()};
-    glcontext_stub_setcurrent(&rec);
+    static glcontext rec = [] {
+        glcontext r{};
+        r.native = ctx;
+        r.proctable = glext_newproctable();
+        return r;
+    }();
+    glcontext_setcurrent(&rec);
     glext_proc<glext_slot::glActiveTexture>()(GL_TEXTURE0); // binds the record's slot
-    glcontext_stub_setcurrent(state.range(0) ? &rec : nullptr);
+    if (!state.range(0)) {
+        glcontext_setcurrent(nullptr); // releases the context: make it current again without the record
+        gl_egl_makecurrent(EGL_NO_SURFACE, ctx);
+    }
     if (!state.range(0))
         glext_setlookup([](const char *) { return reinterpret_cast<void *>(&glActiveTexture); });
     glext_proc<glext_slot::glActiveTexture>()(GL_TEXTURE0); // binds the default table's slot
@@ -64,7 +74,8 @@ void BM_GlextBoundSlotCall(benchmark::State &state)
     state.counters["ns_per_call"] = t.ours / kCalls * 1e9;
     state.counters["direct_ns_per_call"] = t.peer / kCalls * 1e9;
     state.counters["x_direct"] = t.ours / t.peer;
-    glcontext_stub_setcurrent(nullptr);
+    glcontext_setcurrent(nullptr);
+    gl_egl_makecurrent(EGL_NO_SURFACE, ctx);
 }
 BENCHMARK(BM_GlextBoundSlotCall)->ArgName("record")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 

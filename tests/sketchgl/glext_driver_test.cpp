@@ -19,11 +19,11 @@ protected:
         kivtest::ensure_kernel();
         ASSERT_TRUE(ctx.ok()) << "no EGL context on the surfaceless display";
         ASSERT_TRUE(ctx.make_current());
-        glcontext_stub_setcurrent(&rec.rec);
+        glcontext_setcurrent(&rec.rec);
     }
     void TearDown() override
     {
-        glcontext_stub_setcurrent(nullptr);
+        glcontext_setcurrent(nullptr);
         Context::release();
     }
     Context ctx;
@@ -51,7 +51,7 @@ TEST_F(GlextDriver, TheDriversLookupAnswersWhatTheContextOffers)
         {"wglSwapIntervalEXT", true},        // our own wgl answers
         {"wglGetExtensionsStringARB", true},
         {"wglGetExtensionsStringEXT", true},
-        {"wglChoosePixelFormatARB", false}, // not yet answered
+        {"wglChoosePixelFormatARB", true},
         {"wglGetSwapIntervalEXT", false},
         {"wglCreatePbufferARB", false},
     };
@@ -120,9 +120,18 @@ TEST_F(GlextDriver, OurWglAnswersSpeakEgl)
     EXPECT_FALSE(unbound(rec.table(), glext_slot::wglSwapIntervalEXT));
     EXPECT_TRUE(mark.lines().empty()) << mark.lines()[0];
 
-    EXPECT_EQ(glext_proc<glext_slot::wglChoosePixelFormatARB>()(nullptr, nullptr, nullptr, 1, nullptr, nullptr), 0);
-    EXPECT_EQ(mark.lines(), std::vector<std::string>(1, kMissing));
-    EXPECT_TRUE(unbound(rec.table(), glext_slot::wglChoosePixelFormatARB));
+    // the chooser answers EGL config numbers for an engine attribute list
+    UINT n = 0;
+    EXPECT_EQ(glext_proc<glext_slot::wglChoosePixelFormatARB>()(nullptr, nullptr, nullptr, 1, nullptr, &n), 0);
+    EXPECT_EQ(n, 0u);
+    const int attrs[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_DEPTH_SIZE, 16,
+                         EGL_NONE, 0};
+    int format = 0;
+    EXPECT_EQ(glext_proc<glext_slot::wglChoosePixelFormatARB>()(nullptr, attrs, nullptr, 1, &format, &n), 1);
+    ASSERT_EQ(n, 1u);
+    EXPECT_EQ(gl_egl_config_attrib(format, EGL_DEPTH_SIZE), 24) << "a 24-bit depth buffer comes first";
+    EXPECT_FALSE(unbound(rec.table(), glext_slot::wglChoosePixelFormatARB));
+    EXPECT_TRUE(mark.lines().empty()) << mark.lines()[0];
 }
 
 namespace {
@@ -156,7 +165,7 @@ TEST_F(GlextDriver, PrimingBindsTheMultiTextureSlotsOnceAndLeavesZeroCoordinates
 
     // a second record, made and current: nothing is called
     Record second(ctx.get());
-    glcontext_stub_setcurrent(&second.rec);
+    glcontext_setcurrent(&second.rec);
     g_asked = 0;
     EXPECT_EQ(glext_initprocs(), 0);
     EXPECT_EQ(g_asked, 0);

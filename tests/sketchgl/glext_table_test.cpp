@@ -349,7 +349,7 @@ TEST(GlextDefault, ANameBoundWhileNoRecordIsCurrentIsInheritedByRecordsMadeAfter
     kivtest::ensure_kernel();
     const int slot = glext_slot::glGenerateMipmapEXT;
     ASSERT_TRUE(unbound(&glext_default_proctable, slot)) << "bound in the default table by an earlier test";
-    glcontext_stub_setcurrent(nullptr);
+    glcontext_setcurrent(nullptr);
     Record before(nullptr);
     FakeLookup fake({{"glGenerateMipmapEXT", address(&fake_generate_mipmap)}});
     glext_proc<glext_slot::glGenerateMipmapEXT>()(GL_TEXTURE_2D);
@@ -379,7 +379,7 @@ TEST(GlextDefault, TwoThreadsCallingOneUnboundSlotAtOnceStoreOneAddress)
     kivtest::ensure_kernel();
     const int slot = glext_slot::glIsFenceNV;
     ASSERT_TRUE(unbound(&glext_default_proctable, slot)) << "bound in the default table by an earlier test";
-    glcontext_stub_setcurrent(nullptr);
+    glcontext_setcurrent(nullptr);
     FakeLookup fake({{"glIsFenceNV", address(&fake_is_fence)}});
     std::latch start(2);
     GLboolean answers[2] = {GL_FALSE, GL_FALSE};

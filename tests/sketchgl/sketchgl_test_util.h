@@ -1,6 +1,7 @@
-// Helpers of the extension loader's tests: headless EGL contexts (the
-// surfaceless platform, kept open until exit), GL context records with tables
-// of their own, the engine's current record, and fake lookups.
+// Helpers of the extension loader's and the contexts' tests: plain EGL
+// contexts on the engine's display (the surfaceless platform when DISPLAY is
+// unset, kept open until exit), GL context records with tables of their own,
+// the engine's current record, and fake lookups.
 #pragma once
 
 #include <EGL/egl.h>
@@ -12,7 +13,8 @@
 #include <map>
 #include <string>
 
-#include "glext_seams.h"
+#include "gl_context.h"
+#include "gl_egl.h"
 #include "glext_table.h"
 #include "kiv_test_console.h"
 #include "kiv_test_env.h"
@@ -24,14 +26,13 @@ struct Egl {
     EGLConfig config = nullptr;
 };
 
-// The surfaceless display, made once per process and never terminated.
+// The engine's display and a config of it, found once per process.
 inline const Egl &egl()
 {
     static const Egl e = [] {
         Egl r;
-        r.display = eglGetPlatformDisplay(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-        EGLint major = 0, minor = 0;
-        if (r.display == EGL_NO_DISPLAY || !eglInitialize(r.display, &major, &minor) || !eglBindAPI(EGL_OPENGL_API))
+        r.display = gl_egl_display();
+        if (r.display == EGL_NO_DISPLAY || !eglBindAPI(EGL_OPENGL_API))
             return Egl{};
         const EGLint attrs[] = {EGL_SURFACE_TYPE, EGL_PBUFFER_BIT, EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
         EGLint n = 0;
@@ -62,9 +63,10 @@ public:
     Context &operator=(const Context &) = delete;
     EGLContext get() const { return m_ctx; }
     bool ok() const { return m_ctx != EGL_NO_CONTEXT; }
-    // Current on the calling thread, without a surface.
-    bool make_current() const { return eglMakeCurrent(egl().display, EGL_NO_SURFACE, EGL_NO_SURFACE, m_ctx); }
-    static void release() { eglMakeCurrent(egl().display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT); }
+    // Current on the calling thread, without a surface, through the engine's
+    // EGL layer (as all code of the process makes contexts current).
+    bool make_current() const { return gl_egl_makecurrent(EGL_NO_SURFACE, m_ctx); }
+    static void release() { gl_egl_makecurrent(EGL_NO_SURFACE, EGL_NO_CONTEXT); }
 
 private:
     EGLContext m_ctx = EGL_NO_CONTEXT;
@@ -88,10 +90,20 @@ struct Record {
     glext_proctable *table() const { return rec.proctable; }
 };
 
-// The engine's current record for the scope; none again afterwards.
+// The engine's current record for the scope (made current with its
+// context); afterwards none, and the context current before is again.
 struct CurrentRecord {
-    explicit CurrentRecord(glcontext *rec) { glcontext_stub_setcurrent(rec); }
-    ~CurrentRecord() { glcontext_stub_setcurrent(nullptr); }
+    explicit CurrentRecord(glcontext *rec) : m_before(gl_egl_sync_current()) { glcontext_setcurrent(rec); }
+    ~CurrentRecord()
+    {
+        glcontext_setcurrent(nullptr);
+        gl_egl_makecurrent(EGL_NO_SURFACE, m_before);
+    }
+    CurrentRecord(const CurrentRecord &) = delete;
+    CurrentRecord &operator=(const CurrentRecord &) = delete;
+
+private:
+    EGLContext m_before;
 };
 
 inline void *slot_value(const glext_proctable *t, int slot)
@@ -144,6 +156,33 @@ struct FakeLookup {
 
 private:
     glext_lookup_fn m_prev = nullptr;
+};
+
+// A native-window context of the engine on a 16 x 16 pixel buffer, as the
+// hidden root is made (double buffer, depth, accelerated), sharing with share
+// when given; nothing current and the record destroyed at the end.
+struct RootContext {
+    glnativewindow window{0, 16, 16};
+    glcontext_request request{};
+    glcontext *rec = nullptr;
+    explicit RootContext(glcontext *share = nullptr,
+                         kiv_int32 flags = GLCONTEXT_DOUBLEBUFFER | GLCONTEXT_DEPTHBUFFER | GLCONTEXT_ACCELERATED)
+    {
+        request.flags = flags;
+        request.kind = GLCONTEXT_NATIVE;
+        request.share = share;
+        request.nativewindow = &window;
+        rec = trq_gl_create_context(nullptr, &request);
+    }
+    ~RootContext()
+    {
+        glcontext_setcurrent(nullptr);
+        if (rec)
+            glcontext_destroy(rec);
+        glpixelformat_free(request.format);
+    }
+    RootContext(const RootContext &) = delete;
+    RootContext &operator=(const RootContext &) = delete;
 };
 
 inline constexpr const char *kMissing = "trq.gl: invalid extension called";

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "glext_lazy.h"
-#include "glext_seams.h"
+#include "gl_context.h"
 
 namespace {
 

@@ -1,11 +1,11 @@
-// Our own answers for the wgl slots: the swap interval and the extension
-// strings over EGL. The pixel-format chooser is answered once the pixel
-// formats exist; every other wgl name stays missing.
+// Our own answers for the wgl slots: the swap interval, the extension strings
+// and the pixel-format chooser over EGL; every other wgl name stays missing.
 #include <EGL/egl.h>
 
 #include <cstring>
 #include <type_traits>
 
+#include "gl_egl.h"
 #include "glext_table.h"
 #include "glext_wgl.h"
 
@@ -26,6 +26,13 @@ const char *APIENTRY extensions_string_ext()
     return eglQueryString(eglGetCurrentDisplay(), EGL_EXTENSIONS);
 }
 
+BOOL APIENTRY choose_pixel_format(HDC dc, const int *attribs, const FLOAT *fattribs, UINT max, int *formats,
+                                  UINT *count)
+{
+    return gl_egl_choose(dc, attribs, fattribs, max, formats, count);
+}
+
+static_assert(std::is_same_v<decltype(&choose_pixel_format), glext_fn<glext_slot::wglChoosePixelFormatARB>::type>);
 static_assert(std::is_same_v<decltype(&swap_interval), glext_fn<glext_slot::wglSwapIntervalEXT>::type>);
 static_assert(std::is_same_v<decltype(&extensions_string_arb), glext_fn<glext_slot::wglGetExtensionsStringARB>::type>);
 static_assert(std::is_same_v<decltype(&extensions_string_ext), glext_fn<glext_slot::wglGetExtensionsStringEXT>::type>);
@@ -39,7 +46,7 @@ const WglAnswer kAnswers[] = {
     {"wglSwapIntervalEXT", reinterpret_cast<void *>(&swap_interval)},
     {"wglGetExtensionsStringARB", reinterpret_cast<void *>(&extensions_string_arb)},
     {"wglGetExtensionsStringEXT", reinterpret_cast<void *>(&extensions_string_ext)},
-    {"wglChoosePixelFormatARB", nullptr}, // the pixel-format chooser, when it lands
+    {"wglChoosePixelFormatARB", reinterpret_cast<void *>(&choose_pixel_format)},
 };
 
 } // namespace

@@ -1,0 +1,179 @@
+// The engine's small GL utilities: error reports and posts, the debug print,
+// the version test, blend factors, information strings and error codes.
+#include <GL/gl.h>
+#include <GL/glu.h>
+
+#include <kiv/kiv_post.h>
+
+#include <cstdarg>
+#include <cstdio>
+
+#include "gl_context.h"
+#include "gl_seams.h"
+
+namespace {
+
+unsigned int driver_geterror()
+{
+    return glGetError();
+}
+
+std::atomic<trq_gl_geterror_fn> g_geterror{nullptr};
+
+// The object trq_gl_report_error_for posts to while it runs.
+thread_local void *t_report_target = nullptr;
+
+} // namespace
+
+trq_gl_geterror_fn trq_gl_set_geterror(trq_gl_geterror_fn f)
+{
+    return g_geterror.exchange(f);
+}
+
+trq_err trq_gl_report_error(const char *label)
+{
+    if (!glcontext_getcurrent())
+        return 0;
+    trq_gl_geterror_fn read = g_geterror.load();
+    const unsigned int err = read ? read() : driver_geterror();
+    if (err == GL_NO_ERROR)
+        return 0;
+    const char *what = nullptr;
+    switch (err) {
+    case GL_INVALID_ENUM:
+        what = "Invalid enumeration";
+        break;
+    case GL_INVALID_VALUE:
+        what = "Invalid value";
+        break;
+    case GL_INVALID_OPERATION:
+        what = "Invalid operation";
+        break;
+    case GL_STACK_OVERFLOW:
+        what = "Stack overflow";
+        break;
+    case GL_STACK_UNDERFLOW:
+        what = "Stack underflow";
+        break;
+    case GL_OUT_OF_MEMORY:
+        what = "Out of memory";
+        break;
+    case 0x506: // GL_INVALID_FRAMEBUFFER_OPERATION
+        what = "Invalid Framebuffer Operation";
+        break;
+    }
+    if (what) {
+        void *to = t_report_target ? t_report_target : gl_drawing_owner();
+        object_post(to, "%s: GL Error: %s", label, what);
+        return trq_err(err);
+    }
+    const char *text = reinterpret_cast<const char *>(gluErrorString(err));
+    object_error(nullptr, "%s : opengl error %d : %s", label, int(err), text ? text : "unknown");
+    return TRQ_ERR_GENERIC;
+}
+
+trq_err trq_gl_report_error_for(void *object, const char *label)
+{
+    void *owner = gl_ob3d_owner(object);
+    void *before = t_report_target;
+    t_report_target = owner ? owner : object;
+    const trq_err r = trq_gl_report_error(label);
+    t_report_target = before;
+    return r;
+}
+
+void trq_gl_post_error(void *object, const char *fmt, ...)
+{
+    char text[2048];
+    va_list ap;
+    va_start(ap, fmt);
+    std::vsnprintf(text, sizeof text, fmt, ap);
+    va_end(ap);
+    void *owner = gl_drawing_owner();
+    trq_object_error(owner ? owner : object, "%s", text);
+}
+
+void trq_gl_debug_print(const char *fmt, ...)
+{
+    va_list ap;
+    va_start(ap, fmt);
+    std::vfprintf(stdout, fmt, ap);
+    va_end(ap);
+    std::fflush(stdout);
+}
+
+bool trq_gl_version_atleast(kiv_int32 major, kiv_int32 minor, kiv_int32 release)
+{
+    const char *v = reinterpret_cast<const char *>(glGetString(GL_VERSION));
+    int have[3] = {0, 0, 0};
+    if (!v)
+        return false;
+    std::sscanf(v, "%d.%d.%d", &have[0], &have[1], &have[2]);
+    const kiv_int32 want[3] = {major, minor, release};
+    for (int i = 0; i < 3; i++)
+        if (have[i] != want[i])
+            return have[i] > want[i];
+    return true;
+}
+
+kiv_uint32 trq_gl_blend_factor(kiv_int32 index)
+{
+    static const GLenum table[] = {GL_ZERO,
+                                   GL_ONE,
+                                   GL_DST_COLOR,
+                                   GL_SRC_COLOR,
+                                   GL_ONE_MINUS_DST_COLOR,
+                                   GL_ONE_MINUS_SRC_COLOR,
+                                   GL_SRC_ALPHA,
+                                   GL_ONE_MINUS_SRC_ALPHA,
+                                   GL_DST_ALPHA,
+                                   GL_ONE_MINUS_DST_ALPHA,
+                                   GL_SRC_ALPHA_SATURATE};
+    return index >= 1 && index <= 10 ? table[index] : GL_ZERO;
+}
+
+trq_err trq_gl_errcode(kiv_int32 code)
+{
+    switch (code) {
+    case 0:
+        return 0;
+    case -4:
+        return TRQ_ERR_OUT_OF_MEMORY;
+    case -3:
+        return TRQ_ERR_DUPLICATE;
+    case -2:
+        return TRQ_ERR_INVALID_PTR;
+    default:
+        return TRQ_ERR_GENERIC;
+    }
+}
+
+const char *trq_gl_get_extensions()
+{
+    return reinterpret_cast<const char *>(glGetString(GL_EXTENSIONS));
+}
+
+const char *trq_gl_get_glsl_version()
+{
+    return reinterpret_cast<const char *>(glGetString(0x8B8C)); // GL_SHADING_LANGUAGE_VERSION
+}
+
+const char *trq_gl_get_renderer()
+{
+    return reinterpret_cast<const char *>(glGetString(GL_RENDERER));
+}
+
+const char *trq_gl_get_vendor()
+{
+    return reinterpret_cast<const char *>(glGetString(GL_VENDOR));
+}
+
+const char *trq_gl_get_version()
+{
+    return reinterpret_cast<const char *>(glGetString(GL_VERSION));
+}
+
+const char *trq_gl_get_glu_version()
+{
+    return reinterpret_cast<const char *>(gluGetString(GLU_VERSION));
+}
