@@ -363,7 +363,39 @@ TEST_F(GlContext, PostedErrorsAreCutAt2047Characters)
     EXPECT_EQ(lines[0].substr(0, 6), "head:x");
 }
 
+TEST_F(GlContext, OnlyAnEmbeddedWindowRecordWithoutItsWindowFailsTheUpdate)
+{
+    struct Case {
+        kiv_int32 kind;
+        bool native;
+        bool result;
+        std::vector<std::string> posts;
+    };
+    const Case cases[] = {
+        {GLCONTEXT_PWINDOW, true, false, {"trq_gl_update_context: no HWND for trq.pwindow!"}},
+        {GLCONTEXT_PWINDOW, false, true, {}},
+        {GLCONTEXT_WINDOW, true, true, {}},
+        {GLCONTEXT_MATRIX, true, true, {}},
+        {GLCONTEXT_NATIVE, true, true, {}},
+    };
+    for (const Case &c : cases) {
+        glcontext rec{};
+        rec.kind = c.kind;
+        rec.native = c.native ? reinterpret_cast<void *>(std::uintptr_t(0x10)) : nullptr;
+        kivtest::ConsoleMark mark;
+        EXPECT_EQ(trq_gl_update_context(&rec), c.result) << c.kind;
+        EXPECT_EQ(mark.lines(), c.posts) << c.kind;
+    }
+}
+
 // ---- the small utilities ----
+
+TEST(GlUtilities, TheDebugPrintWritesStandardOutput)
+{
+    testing::internal::CaptureStdout();
+    trq_gl_debug_print("scene %d of %s\n", 3, "four");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "scene 3 of four\n");
+}
 
 TEST_F(GlContext, TheVersionTestReadsThreeNumbersOfTheContextsVersion)
 {
