@@ -380,4 +380,37 @@ TEST_F(LookAndFeel, PopupItemsMeasureThroughTheProgramLookAndFeel)
     EXPECT_EQ(h, 21);
 }
 
+TEST_F(LookAndFeel, PlainAnswers)
+{
+    kiv_lookandfeel_test_facts f{};
+    kiv_lookandfeel_test_get_facts(&f);
+    EXPECT_EQ(f.scrollbar_width, 15);
+    EXPECT_EQ(f.scrollbar_button_size, 0);
+    EXPECT_EQ(f.fade_delay, 700); // a derived look-and-feel's delay, under both names
+    EXPECT_EQ(f.fade_delay_other_name, 700);
+    EXPECT_EQ(f.border_size, 1);
+    EXPECT_STREQ(f.slider_box_name, "n");
+    EXPECT_STREQ(f.slider_box_font, "Arial");
+    EXPECT_EQ(f.slider_box_font_height, 14);
+    EXPECT_EQ(f.slider_box_background, 0u); // a bar slider's box is clear ...
+    EXPECT_EQ(f.slider_box_editor_background, 0xB2336699u); // ... its editor at alpha 0.7
+    EXPECT_STREQ(f.tooltip_font, "Lato Regular");
+    EXPECT_EQ(f.tooltip_font_height, 13);
+    EXPECT_NEAR(f.tooltip_width, f.tooltip_text_width + 14, 1);
+    EXPECT_GE(f.tooltip_height, 13 + 6);
+    EXPECT_LE(f.tooltip_height, 13 + 6 + 3);
+    EXPECT_EQ(f.caret_width, 1);
+}
+
+TEST_F(LookAndFeel, WindowBorder)
+{
+    Image im(100, 80);
+    kiv_lookandfeel_test_window_border(im.img, 4);
+    EXPECT_EQ(im.at(50, 1), 0xFF555555u); // the outline, t thick, from the edge in
+    EXPECT_EQ(im.at(50, 2), 0xFF555555u);
+    EXPECT_EQ(im.alpha(50, 5), 0);
+    EXPECT_EQ(im.alpha(0, 0), 0); // corner 15: rounded
+    EXPECT_EQ(im.alpha(50, 40), 0);
+}
+
 } // namespace

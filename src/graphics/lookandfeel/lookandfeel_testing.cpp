@@ -160,6 +160,49 @@ KIV_EXPORT void kiv_lookandfeel_test_text(kiv_graphics_test_image *img, const ch
     g.drawSingleLineText(kiv::platform::toolkit_text(text), 2, 16);
 }
 
+KIV_EXPORT void kiv_lookandfeel_test_get_facts(kiv_lookandfeel_test_facts *out)
+{
+    *out = {};
+    FadingLookAndFeel look;
+    out->scrollbar_width = look.getDefaultScrollbarWidth();
+    juce::ScrollBar bar(true);
+    out->scrollbar_button_size = look.getScrollbarButtonSize(bar);
+    out->fade_delay = look.getScrollbarFadeOutDelay();
+    out->fade_delay_other_name = look.getScrollbarFadeDelay();
+    out->border_size = look.getPopupMenuBorderSize();
+
+    juce::Slider slider(juce::Slider::LinearBar, juce::Slider::TextBoxBelow);
+    slider.setColour(juce::Slider::textBoxBackgroundColourId, juce::Colour(0xFF336699));
+    std::unique_ptr<juce::Label> box(look.createSliderTextBox(slider));
+    box->getName().copyToUTF8(out->slider_box_name, sizeof out->slider_box_name);
+    box->getFont().getTypefaceName().copyToUTF8(out->slider_box_font, sizeof out->slider_box_font);
+    out->slider_box_font_height = box->getFont().getHeight();
+    out->slider_box_background = box->findColour(juce::Label::backgroundColourId).getARGB();
+    out->slider_box_editor_background = box->findColour(juce::TextEditor::backgroundColourId).getARGB();
+
+    const juce::Rectangle<int> tip =
+        look.getTooltipBounds("Tip text", juce::Point<int>(10, 10), juce::Rectangle<int>(0, 0, 1000, 1000));
+    out->tooltip_width = tip.getWidth();
+    out->tooltip_height = tip.getHeight();
+    const juce::Font f = look.getTooltipFont();
+    out->tooltip_text_width = int(f.getStringWidthFloat("Tip text"));
+    f.getTypefaceName().copyToUTF8(out->tooltip_font, sizeof out->tooltip_font);
+    out->tooltip_font_height = f.getHeight();
+
+    juce::Component owner;
+    std::unique_ptr<juce::CaretComponent> caret(look.createCaretComponent(&owner));
+    caret->setCaretPosition(juce::Rectangle<int>(3, 4, 5, 14));
+    out->caret_width = caret->getWidth();
+}
+
+KIV_EXPORT void kiv_lookandfeel_test_window_border(kiv_graphics_test_image *img, int t)
+{
+    KivLookAndFeel look;
+    juce::ResizableWindow window("w", false);
+    const juce::Rectangle<int> a = area_of(img);
+    look.drawResizableWindowBorder(graphics_of(img), a.getWidth(), a.getHeight(), juce::BorderSize<int>(t), window);
+}
+
 KIV_EXPORT void *kiv_lookandfeel_test_default(void)
 {
     return &juce::LookAndFeel::getDefaultLookAndFeel();

@@ -34,6 +34,21 @@ KIV_EXPORT void kiv_lookandfeel_test_typeface(const char *family, int plain, cha
 // The text drawn black at (2, 2) in that family at height 14, through the
 // look-and-feel's typeface lookup.
 KIV_EXPORT void kiv_lookandfeel_test_text(kiv_graphics_test_image *img, const char *family, const char *text);
+// Plain answers of the look-and-feel.
+typedef struct kiv_lookandfeel_test_facts {
+    int scrollbar_width, scrollbar_button_size, fade_delay, fade_delay_other_name;
+    int border_size;
+    char slider_box_name[16], slider_box_font[64];
+    double slider_box_font_height;
+    kiv_uint32 slider_box_background, slider_box_editor_background; // of a LinearBar slider
+    int tooltip_width, tooltip_height, tooltip_text_width; // of "Tip text"
+    char tooltip_font[64];
+    double tooltip_font_height;
+    int caret_width; // placed at a 5-wide character area
+} kiv_lookandfeel_test_facts;
+KIV_EXPORT void kiv_lookandfeel_test_get_facts(kiv_lookandfeel_test_facts *out);
+// A window border t thick drawn over the whole image.
+KIV_EXPORT void kiv_lookandfeel_test_window_border(kiv_graphics_test_image *img, int t);
 // The toolkit's default look-and-feel.
 KIV_EXPORT void *kiv_lookandfeel_test_default(void);
 
