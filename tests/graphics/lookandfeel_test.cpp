@@ -400,6 +400,7 @@ TEST_F(LookAndFeel, PlainAnswers)
     EXPECT_GE(f.tooltip_height, 13 + 6);
     EXPECT_LE(f.tooltip_height, 13 + 6 + 3);
     EXPECT_EQ(f.caret_width, 1);
+    EXPECT_EQ(f.viewport_bars_are_ours, 1);
 }
 
 TEST_F(LookAndFeel, WindowBorder)

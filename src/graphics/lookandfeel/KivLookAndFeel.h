@@ -155,7 +155,8 @@ private:
 // A viewport whose scroll bars are KivScrollBars.
 class KivViewport : public juce::Viewport {
 public:
-    using juce::Viewport::Viewport;
+    // The base makes its bars before this class exists: they are made again.
+    explicit KivViewport(const juce::String &name = juce::String()) : juce::Viewport(name) { recreateScrollbars(); }
     juce::ScrollBar *createScrollBarComponent(bool isVertical) override;
 };
 

@@ -193,6 +193,10 @@ KIV_EXPORT void kiv_lookandfeel_test_get_facts(kiv_lookandfeel_test_facts *out)
     std::unique_ptr<juce::CaretComponent> caret(look.createCaretComponent(&owner));
     caret->setCaretPosition(juce::Rectangle<int>(3, 4, 5, 14));
     out->caret_width = caret->getWidth();
+
+    KivViewport viewport;
+    out->viewport_bars_are_ours = dynamic_cast<KivScrollBar *>(&viewport.getVerticalScrollBar()) &&
+                                  dynamic_cast<KivScrollBar *>(&viewport.getHorizontalScrollBar());
 }
 
 KIV_EXPORT void kiv_lookandfeel_test_window_border(kiv_graphics_test_image *img, int t)

@@ -45,6 +45,7 @@ typedef struct kiv_lookandfeel_test_facts {
     char tooltip_font[64];
     double tooltip_font_height;
     int caret_width; // placed at a 5-wide character area
+    int viewport_bars_are_ours; // the viewport's two bars can fade
 } kiv_lookandfeel_test_facts;
 KIV_EXPORT void kiv_lookandfeel_test_get_facts(kiv_lookandfeel_test_facts *out);
 // A window border t thick drawn over the whole image.
