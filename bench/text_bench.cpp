@@ -2,8 +2,8 @@
 // against the toolkit's arrangement doing the same; shortening 200
 // characters into 100 px with the ellipsis (cumulative advances) against
 // measuring every beginning anew; a 50-element icon fitted into 24 x 24
-// against the toolkit's fitted draw; and a colour remap performed. Each
-// prints the ratio to its peer.
+// against the toolkit's fitted draw; and a colour remap performed on 50 and
+// 500 elements. Each prints the ratio to its peer.
 #include <kiv/kiv_jfont.h>
 #include <kiv/kiv_jsvg.h>
 
@@ -71,11 +71,11 @@ void BM_Ellipsify(benchmark::State &state)
 BENCHMARK(BM_Ellipsify)->Unit(benchmark::kMicrosecond);
 
 // An icon of 50 elements: circles, rectangles and paths in a few colours.
-std::string fifty_element_icon()
+std::string icon_of(int elements)
 {
     std::string body;
     const char *colours[] = {"#ff0000", "#336699", "#222222", "#88cc44", "#ffffff"};
-    for (int i = 0; i < 50; i++) {
+    for (int i = 0; i < elements; i++) {
         const int x = (i * 7) % 40, y = (i * 11) % 40;
         const char *c = colours[i % 5];
         char e[256];
@@ -93,13 +93,17 @@ std::string fifty_element_icon()
     return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"48\" height=\"48\">" + body + "</svg>";
 }
 
-kiv_jsvg *bench_icon()
+kiv_jsvg *bench_icon(int elements = 50)
 {
-    static kiv_jsvg *icon = [] {
+    static kiv_jsvg *fifty = [] {
         kivtest::ensure_kernel();
-        return jsvg_create_from_xmlstring(fifty_element_icon().c_str());
+        return jsvg_create_from_xmlstring(icon_of(50).c_str());
     }();
-    return icon;
+    static kiv_jsvg *five_hundred = [] {
+        kivtest::ensure_kernel();
+        return jsvg_create_from_xmlstring(icon_of(500).c_str());
+    }();
+    return elements == 500 ? five_hundred : fifty;
 }
 
 void BM_SvgIconFitted(benchmark::State &state)
@@ -120,11 +124,11 @@ void BM_SvgIconFitted(benchmark::State &state)
 }
 BENCHMARK(BM_SvgIconFitted)->Unit(benchmark::kMicrosecond);
 
-// A remap of three colours performed on the icon, against the toolkit's bare
-// copy of its drawable tree.
+// A remap of three colours performed on the icon (50 or 500 elements),
+// against the toolkit's bare copy of its drawable tree.
 void BM_SvgRemapPerform(benchmark::State &state)
 {
-    kiv_jsvg *icon = bench_icon();
+    kiv_jsvg *icon = bench_icon(int(state.range(0)));
     kiv_jsvg_remap *r = jsvg_remap_create(icon);
     const kiv_jrgba red{1, 0, 0, 1}, blue{0, 0, 1, 1}, grey{0.2, 0.4, 0.6, 1}, white{1, 1, 1, 1};
     jsvg_remap_addcolor(r, &red, &blue);
@@ -141,6 +145,6 @@ void BM_SvgRemapPerform(benchmark::State &state)
     kivbench::side_by_side(state, ours, copy, 200, "copy");
     jsvg_remap_destroy(r);
 }
-BENCHMARK(BM_SvgRemapPerform)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SvgRemapPerform)->Arg(50)->Arg(500)->Unit(benchmark::kMicrosecond);
 
 } // namespace

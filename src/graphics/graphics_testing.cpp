@@ -4,6 +4,7 @@
 #include "graphics/context/jgraphics_internal.h"
 #include "graphics/context/jgraphics_private.h"
 #include "graphics/colours/jrgba_internal.h"
+#include "graphics/lookandfeel/KivLookAndFeel.h"
 #include "platform/toolkit_text.h"
 
 #include <kiv/kiv_sysmem.h>
@@ -410,7 +411,7 @@ extern "C" KIV_EXPORT int kiv_graphics_test_surface_format(kiv_jsurface *s)
 
 extern "C" KIV_EXPORT void kiv_graphics_test_ideal_popup_size(const char *text, int *width, int *height)
 {
-    juce::LookAndFeel_V2 look;
+    kiv::graphics::KivLookAndFeel look;
     int w = 0, h = 0;
     look.getIdealPopupMenuItemSize(kiv::platform::toolkit_text(text), false, 0, w, h);
     *width = w;

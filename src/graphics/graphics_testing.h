@@ -124,7 +124,7 @@ KIV_EXPORT void *kiv_graphics_test_toolkit_png(kiv_jsurface *s, kiv_atom_long *s
 // The pixel format of a surface's image (KIV_JGRAPHICS_FORMAT_*), -1 for none.
 KIV_EXPORT int kiv_graphics_test_surface_format(kiv_jsurface *s);
 // The ideal size of a popup-menu item with that text, as a fresh
-// LookAndFeel_V2 gives it.
+// KivLookAndFeel gives it.
 KIV_EXPORT void kiv_graphics_test_ideal_popup_size(const char *text, int *width, int *height);
 }
 

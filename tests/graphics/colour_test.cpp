@@ -150,6 +150,11 @@ TEST(Colour, InterfacePackingTruncatesUnclamped)
     EXPECT_EQ(jcolor_getargbpair(name, &first, &second), 0xFF0000FFu);
     EXPECT_EQ(first, 0x7F32FE81u);
     EXPECT_EQ(second, 0xFF0000FFu);
+    // Alpha at 0 and at 1 are the ends of the range, not scaled.
+    e->oncolor = {0.5, 0, 1, 0};
+    EXPECT_EQ(jcolor_getpackedcolour(name, nullptr), 0x007F00FFu);
+    e->oncolor = {0.5, 0, 1, 1};
+    EXPECT_EQ(jcolor_getpackedcolour(name, nullptr), 0xFF7F00FFu);
     // A single-coloured entry writes only the first.
     e->oncolor = {std::nan(""), 1e300, 0, 2};
     e->flags = 1;

@@ -20,15 +20,21 @@
 #include "kiv_test_console.h"
 #include "kiv_test_env.h"
 
+#include <atomic>
 #include <clocale>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
 using namespace graphicstest;
 using kivtest::Atoms;
+
+const char *const kRedSquareIcon =
+    "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"20\" height=\"20\">"
+    "<rect x=\"0\" y=\"0\" width=\"20\" height=\"20\" fill=\"#FF0000\"/></svg>";
 
 kiv_graphics_test_state state(kiv_mgraphics *x)
 {
@@ -210,6 +216,77 @@ TEST_F(Mgraphics, LineSettingsAndSources)
     send(m.o, "set_source", {pat});
     EXPECT_EQ(state(m.mg()).source, reinterpret_cast<kiv_mgraphics_pattern *>(pat.w.o)->pattern);
     object_free(pat.w.o);
+}
+
+// Dash lengths as the context keeps them (single precision, never below
+// 0); a pattern with no length above 0 is none. A stroke after each ends.
+TEST_F(Mgraphics, DashLengthsAsTheContextKeepsThem)
+{
+    struct Case {
+        const char *args;
+        int count;
+        double a, b;
+    } cases[] = {{"4 2", 2, 4, 2},       {"0 0", 0, 0, 0}, {"3 0", 2, 3, 0},
+                 {"-1 -1", 0, 0, 0},     {"0 -1", 0, 0, 0}, {"-1 5", 2, 0, 5},
+                 {"1e-50 1e-50", 0, 0, 0}, {"1e-50 2", 2, 0, 2}, {"1e300 1", 2, 3.4028234663852886e38, 1}};
+    for (const Case &c : cases) {
+        Made m("mgraphics", "40 40");
+        send(m.o, "set_dash 4 2"); // a pattern to replace or clear
+        send(m.o, (std::string("set_dash ") + c.args).c_str());
+        const kiv_graphics_test_state st = state(m.mg());
+        ASSERT_EQ(st.dash_count, c.count) << c.args;
+        EXPECT_EQ(st.dash_offset, 0) << c.args;
+        if (c.count == 2) {
+            EXPECT_EQ(st.dashes[0], c.a) << c.args;
+            EXPECT_EQ(st.dashes[1], c.b) << c.args;
+        }
+        send(m.o, "move_to 2 2");
+        send(m.o, "line_to 38 38");
+        send(m.o, "stroke"); // a hang shows as the test's time-out
+    }
+}
+
+// The owner's context is set and cleared under the object's lock while
+// messages from another thread draw; "mapcolor" and "mapreset" change the
+// holder's table while another thread renders it.
+TEST_F(Mgraphics, MessagesFromAnotherThreadDuringThePaint)
+{
+    Made owner("mgraphics", "40 40");
+    Made svg("mgraphics_svg", std::vector<kiv_atom>{kivtest::atom_sym(kRedSquareIcon)});
+    Made m("mgraphics", std::vector<kiv_atom>{kivtest::atom_obj(owner.o)});
+    ASSERT_EQ(m.mg()->context, nullptr);
+    std::atomic<bool> stop{false};
+    std::thread other([&] {
+        for (int i = 0; i < 2000 && !stop; i++) {
+            send(m.o, "set_dash 3 1");
+            send(svg.o, i % 2 ? "mapcolor 1 0 0 1 0 0 1 1" : "mapreset");
+        }
+    });
+    for (int i = 0; i < 300; i++) {
+        // the owner's paint: its context lent, drawn with, taken back
+        kiv_jgraphics *g = jgraphics_create(owner.mg()->surface);
+        object_attr_setobj(m.o, gensym("jgraphics"), g);
+        send(m.o, "svg_render", {kivtest::atom_obj(svg.o)});
+        object_attr_setobj(m.o, gensym("jgraphics"), nullptr);
+        jgraphics_destroy(g);
+    }
+    stop = true;
+    other.join();
+    EXPECT_EQ(m.mg()->context, nullptr);
+}
+
+// "mapcolor" on a holder with no picture makes no table; a render of it
+// afterwards draws nothing and is safe.
+TEST_F(Mgraphics, MapcolorOnAHolderWithoutAPicture)
+{
+    Made empty("mgraphics_svg", "");
+    ASSERT_NE(empty.o, nullptr);
+    send(empty.o, "mapcolor 1 0 0 1 0 0 1 1");
+    EXPECT_EQ(reinterpret_cast<kiv_mgraphics_svg *>(empty.o)->remap, nullptr);
+    Made m("mgraphics", "20 20");
+    send(m.o, "svg_render", {kivtest::atom_obj(empty.o)});
+    EXPECT_EQ(pixel(m.mg()->surface, 10, 10), 0u);
+    send(empty.o, "mapreset");
 }
 
 TEST_F(Mgraphics, Replies)

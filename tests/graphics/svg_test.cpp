@@ -171,6 +171,31 @@ TEST_F(SvgPictures, FittedIntoARectangle)
     EXPECT_GT(clipped.drawn(), 1000);
 }
 
+// Only plain colours are recoloured: a gradient of red stops stays red
+// beside a plain red shape that turns blue.
+TEST_F(SvgPictures, RemapLeavesGradientsAlone)
+{
+    Svg src(svg("<defs><linearGradient id=\"g\" x1=\"0\" y1=\"0\" x2=\"1\" y2=\"0\">"
+                "<stop offset=\"0\" stop-color=\"#ff0000\"/><stop offset=\"1\" stop-color=\"#ff0000\"/>"
+                "</linearGradient></defs>"
+                "<rect x=\"0\" y=\"0\" width=\"10\" height=\"10\" fill=\"url(#g)\"/>"
+                "<rect x=\"10\" y=\"0\" width=\"10\" height=\"10\" fill=\"#ff0000\"/>",
+                "width=\"20\" height=\"10\""));
+    ASSERT_NE(src.p, nullptr);
+    kiv_jsvg_remap *r = jsvg_remap_create(src);
+    const kiv_jrgba red{1, 0, 0, 1}, blue{0, 0, 1, 1};
+    jsvg_remap_addcolor(r, &red, &blue);
+    kiv_jsvg *out = nullptr;
+    jsvg_remap_perform(r, &out);
+    ASSERT_NE(out, nullptr);
+    Canvas c(20, 10);
+    jsvg_render(out, c.g);
+    EXPECT_EQ(c.at(5, 5), 0xFFFF0000u);
+    EXPECT_EQ(c.at(15, 5), 0xFF0000FFu);
+    jsvg_destroy(out);
+    jsvg_remap_destroy(r);
+}
+
 TEST_F(SvgPictures, RemapsRecolourCopies)
 {
     Svg src(svg("<rect x=\"0\" y=\"0\" width=\"10\" height=\"10\" fill=\"#ff0000\"/>"

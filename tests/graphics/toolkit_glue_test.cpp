@@ -6,7 +6,7 @@
 #include <kiv/kiv_symbol.h>
 
 #include "graphics/context/jgraphics_internal.h"
-#include "graphics/graphics_seams.h"
+#include "graphics/lookandfeel/program_lookandfeel.h"
 #include "graphics_test_util.h"
 #include "kiv_test_console.h"
 #include "kiv_test_env.h"

@@ -6,6 +6,8 @@
 
 #include "../files/files_test_util.h"
 #include "app/startup/ui_classes.h"
+#include "graphics/lookandfeel/lookandfeel_testing.h"
+#include "graphics/lookandfeel/program_lookandfeel.h"
 
 #include <kiv/kiv_callforms.h>
 #include <kiv/kiv_legacy.h>
@@ -415,6 +417,14 @@ TEST_F(PatcherClass, DependencyEntries)
     EXPECT_NE(jpatcher_finddependency(p, S("helper.kivpat"), 3), nullptr);
     EXPECT_EQ(jpatcher_finddependency(p, S("helper.kivpat"), 4), nullptr);
     EXPECT_EQ(jpatcher_getdependencylist(p), nullptr); // no "dependencylist" class yet
+}
+
+// The interface's set-up step makes the program's look-and-feel the
+// toolkit's default.
+TEST_F(PatcherClass, InterfaceSetUpInstallsTheProgramLookAndFeel)
+{
+    EXPECT_EQ(jpatcher_initclasses_gui(), 0);
+    EXPECT_EQ(kiv_lookandfeel_test_default(), kiv_lookandfeel_seam());
 }
 
 TEST_F(PatcherClass, StartUpListAndTheFilenameMethod)

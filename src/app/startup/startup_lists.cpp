@@ -5,6 +5,7 @@
 // a step whose part is not built yet is recorded and does nothing.
 #include "app/startup/app_startup.h"
 #include "app/startup/startup_seams.h"
+#include "app/startup/ui_classes.h"
 
 #include <kiv/kiv_eventcontext.h>
 #include <kiv/kiv_external.h>
@@ -53,6 +54,13 @@
 namespace {
 
 kiv::StepRecorder g_lists[4];
+
+// An X display to open windows on.
+bool display_present()
+{
+    const char *d = std::getenv("DISPLAY");
+    return d && d[0];
+}
 
 struct Step {
     const char *name;
@@ -185,7 +193,12 @@ const Step kSysinit[] = {
     {"dialog paths", [] { dialogpaths_read(0); }},
     {"box colours", [] { boxcolor_read(); }},
     // the MIDI event list last, after every patcher class
-    {"patcher classes", [] { jpatcher_initclasses(); jmidifile_initclass(); }},
+    // with a display also the steps that need the toolkit (its look-and-feel)
+    {"patcher classes",
+     [] {
+         display_present() ? jpatcher_initclasses_gui() : jpatcher_initclasses();
+         jmidifile_initclass();
+     }},
     {"preferences", [] { preferences_read(); }},
     {"random seed", [] { std::srand(unsigned(std::time(nullptr))); }},
     {"onecopy", [] { onecopy_initclass(); }},

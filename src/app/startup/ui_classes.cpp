@@ -17,6 +17,7 @@
 #include "boxes/newobj.h"
 #include "console/kivwindow.h"
 #include "containers/container_classes.h"
+#include "graphics/lookandfeel/program_lookandfeel.h"
 #include "graphics/context/jgraphics_shared.h"
 #include "objects/graphics/graphics_boxes.h"
 #include "patcher/controller/jpatchercontroller.h"
@@ -61,6 +62,14 @@ kiv_err indexmap_step()
     return indexmap_classinit();
 }
 
+// The toolkit's set-up for the patcher views: the program's look-and-feel
+// becomes the default.
+kiv_err toolkit_step()
+{
+    kiv::graphics::lookandfeel_install();
+    return 0;
+}
+
 struct Step {
     int number;
     const char *classes; // what the step registers
@@ -74,7 +83,7 @@ const Step kSteps[] = {
     {3, "style, inheritab", style_step, false},
     {4, "jpatcher", patcher_classinit, false},
     {5, "font size scale, checkerboard pattern and its quit task", graphics_step, false},
-    {6, "toolkit set-up of the patcher views, tooltip window", nullptr, true},
+    {6, "toolkit set-up of the patcher views, tooltip window", toolkit_step, true},
     {7, "patcherview", nullptr, false},
     {8, "jwind", nullptr, false},
     {9, "jpatchline", jpatchline_classinit, false},

@@ -6,7 +6,7 @@
 // setting is a stored flag. It counts as applied once the window layer has
 // made its first window; a change after that needs a restart.
 #include "graphics/context/jgraphics_internal.h"
-#include "graphics/graphics_seams.h"
+#include "graphics/lookandfeel/program_lookandfeel.h"
 #include "platform/toolkit_text.h"
 
 #include <kiv/kiv_post.h>

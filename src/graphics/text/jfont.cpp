@@ -10,7 +10,6 @@
 #include "graphics/text/jfont_private.h"
 
 #include "graphics/graphics_convert.h"
-#include "graphics/graphics_seams.h"
 #include "graphics/hooks.h"
 #include "platform/toolkit_text.h"
 #include "settings/settings.h"

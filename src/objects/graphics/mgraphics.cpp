@@ -24,6 +24,8 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <limits>
+#include <mutex>
 #include <unordered_map>
 
 namespace {
@@ -239,11 +241,20 @@ void h_set_line_join(Mg *x, kiv_symbol *, kiv_atom_long, kiv_atom *av)
     jgraphics_set_line_join(x->context, code_of(av, sy().round, sy().bevel));
 }
 
+// A dash length as the context keeps it: in single precision, a negative
+// length 0.
+double dash_length(double d)
+{
+    return double(float(std::clamp(d, 0.0, double(std::numeric_limits<float>::max()))));
+}
+
 void h_set_dash(Mg *x, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
 {
     double d[2] = {0, 0};
     kiv::mgraphics::atoms_to_numbers(ac, av, 2, d);
-    // no length above 0: no dashing
+    d[0] = dash_length(d[0]);
+    d[1] = dash_length(d[1]);
+    // no length above 0: no dashing (a pattern of no length never ends)
     if (!(d[0] > 0) && !(d[1] > 0))
         jgraphics_set_dash(x->context, nullptr, 0, 0);
     else
@@ -436,19 +447,31 @@ void *m_svg_render(Mg *x, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
     if (auto *s = static_cast<kiv_mgraphics_svg *>(kiv::mgraphics::live_object_of(av, kiv::mgraphics::svg_class()))) {
         if (!s->image)
             return nullptr;
-        if (s->remap) {
-            kiv_jsvg *copy = nullptr;
-            jsvg_remap_perform(s->remap, &copy);
-            if (copy)
-                draw_svg(x->context, copy, has_rect ? &r : nullptr, alpha);
-            jsvg_destroy(copy);
-        } else {
-            draw_svg(x->context, s->image, has_rect ? &r : nullptr, alpha);
+        // the recoloured copy is made under the holder's lock, drawn after it
+        kiv_jsvg *copy = nullptr;
+        bool remapped = false;
+        {
+            std::lock_guard<std::mutex> hold(*s->lock);
+            if (s->remap) {
+                remapped = true;
+                jsvg_remap_perform(s->remap, &copy);
+            }
         }
+        std::lock_guard<std::recursive_mutex> use(*x->lock);
+        if (!x->context) {
+            jsvg_destroy(copy);
+            return nullptr;
+        }
+        if (!remapped)
+            draw_svg(x->context, s->image, has_rect ? &r : nullptr, alpha);
+        else if (copy)
+            draw_svg(x->context, copy, has_rect ? &r : nullptr, alpha);
+        jsvg_destroy(copy);
         return nullptr;
     }
     if (kiv_mgraphics_svg *temp = kiv::mgraphics::svg_from_atoms(ac, av)) {
-        if (temp->image)
+        std::lock_guard<std::recursive_mutex> use(*x->lock);
+        if (temp->image && x->context)
             draw_svg(x->context, temp->image, has_rect ? &r : nullptr, alpha);
         object_free(temp);
     }
@@ -457,6 +480,7 @@ void *m_svg_render(Mg *x, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
 
 void *m_attr_setfill(Mg *x, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
 {
+    std::lock_guard<std::recursive_mutex> use(*x->lock);
     if (!x->owner || !x->context)
         return nullptr;
     kiv_rect area{0, 0, double(x->size[0]), double(x->size[1])};
@@ -751,6 +775,7 @@ void *mgraphics_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
     auto *x = static_cast<Mg *>(object_alloc(g_class));
     if (!x)
         return nullptr;
+    x->lock = new std::recursive_mutex;
     x->autosketch = 1;
     x->autopaint = 0;
     x->sizecount = 2;
@@ -779,12 +804,26 @@ void *mgraphics_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
 
 void mgraphics_free(Mg *x)
 {
-    if (!x->surface)
-        return; // owned, or made without a surface: nothing of its own
-    jgraphics_destroy(x->context);
-    jgraphics_surface_destroy(x->surface);
-    x->context = nullptr;
-    x->surface = nullptr;
+    if (x->surface) { // owned, or made without a surface: nothing of its own
+        jgraphics_destroy(x->context);
+        jgraphics_surface_destroy(x->surface);
+        x->context = nullptr;
+        x->surface = nullptr;
+    }
+    delete x->lock;
+    x->lock = nullptr;
+}
+
+// The owner's context for its paint, set and cleared under the lock.
+kiv_err set_context(Mg *x, void *, kiv_atom_long ac, kiv_atom *av)
+{
+    std::lock_guard<std::recursive_mutex> use(*x->lock);
+    if (x->surface)
+        return 0; // the own surface's context stays
+    x->context = ac >= 1 && av && av[0].type == KIV_A_OBJ ? static_cast<kiv_jgraphics *>(
+                                                                static_cast<void *>(av[0].w.o))
+                                                          : nullptr;
+    return 0;
 }
 
 void *dispatch_method(Mg *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av)
@@ -979,6 +1018,7 @@ extern "C" KIV_EXPORT void mgraphics_dispatch(kiv_mgraphics *x, kiv_symbol *s, k
         error("mgraphics: not enough arguments for %s", s->name);
         return;
     }
+    std::lock_guard<std::recursive_mutex> use(*x->lock);
     if (!x->context) {
         error("mgraphics: no jgraphics context");
         return;
@@ -1039,7 +1079,8 @@ extern "C" KIV_EXPORT kiv_err mgraphics_classinit(void)
                                      offsetof(kiv_mgraphics, relative_coords)));
     class_addattr(c, attr_offset_array_new("size", lng, 2, 0, nullptr, nullptr, offsetof(kiv_mgraphics, sizecount),
                                            offsetof(kiv_mgraphics, size)));
-    class_addattr(c, attr_offset_new("jgraphics", obj, hidden, nullptr, nullptr, offsetof(kiv_mgraphics, context)));
+    class_addattr(c, attr_offset_new("jgraphics", obj, hidden, nullptr, kmeth(set_context),
+                                     offsetof(kiv_mgraphics, context)));
     class_addattr(c, attr_offset_new("view", obj, hidden, nullptr, nullptr, offsetof(kiv_mgraphics, view)));
     class_obexoffset_set(c, offsetof(kiv_mgraphics, obex));
     for (const Entry &e : kTable)

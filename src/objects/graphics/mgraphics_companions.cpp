@@ -214,17 +214,25 @@ void svg_load(Svg *x, const char *text)
 void *svg_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
 {
     auto *x = static_cast<Svg *>(object_alloc(g_svg));
-    if (x && ac >= 1)
+    if (!x)
+        return nullptr;
+    x->lock = new std::mutex;
+    if (ac >= 1)
         svg_load(x, first_text(ac, av));
     return x;
 }
 
 void svg_free(Svg *x)
 {
-    jsvg_remap_destroy(x->remap);
+    {
+        std::lock_guard<std::mutex> hold(*x->lock);
+        jsvg_remap_destroy(x->remap);
+        x->remap = nullptr;
+    }
     jsvg_destroy(x->image);
-    x->remap = nullptr;
     x->image = nullptr;
+    delete x->lock;
+    x->lock = nullptr;
 }
 
 void *s_mapcolor(Svg *x, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
@@ -233,6 +241,7 @@ void *s_mapcolor(Svg *x, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
         return nullptr;
     kiv_jrgba from{atom_getfloat(av), atom_getfloat(av + 1), atom_getfloat(av + 2), atom_getfloat(av + 3)};
     kiv_jrgba to{atom_getfloat(av + 4), atom_getfloat(av + 5), atom_getfloat(av + 6), atom_getfloat(av + 7)};
+    std::lock_guard<std::mutex> hold(*x->lock);
     if (!x->remap)
         x->remap = jsvg_remap_create(x->image);
     if (x->remap)
@@ -242,6 +251,7 @@ void *s_mapcolor(Svg *x, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
 
 void *s_mapreset(Svg *x)
 {
+    std::lock_guard<std::mutex> hold(*x->lock);
     jsvg_remap_destroy(x->remap);
     x->remap = nullptr;
     return nullptr;

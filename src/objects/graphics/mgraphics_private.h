@@ -9,6 +9,8 @@
 #include <kiv/kiv_jsvg.h>
 #include <kiv/kiv_object.h>
 
+#include <mutex>
+
 extern "C" {
 
 struct kiv_mgraphics {
@@ -24,6 +26,9 @@ struct kiv_mgraphics {
     kiv_int32 size[2];
     kiv_int32 sizecount; // the attribute machinery's element count for "size"
     void *view;
+    // held by each message's use of the context and by a change of it, never
+    // for a whole paint
+    std::recursive_mutex *lock;
 };
 
 struct kiv_mgraphics_path {
@@ -41,6 +46,7 @@ struct kiv_mgraphics_svg {
     kiv_jsvg *image;
     kiv_int32 loaded;
     kiv_jsvg_remap *remap;
+    std::mutex *lock; // held while the remap changes, goes, or makes a copy
 };
 
 // Registers "mgraphics" and its three companions once (0, or the error).

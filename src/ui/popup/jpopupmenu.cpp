@@ -5,7 +5,6 @@
 
 #include "graphics/context/jsurface_shared.h"
 #include "graphics/colours/jcolor.h"
-#include "graphics/graphics_seams.h"
 #include "graphics/text/jfont_shared.h"
 #include "graphics/colours/jrgba_shared.h"
 #include "graphics/svg/jsvg_shared.h"

@@ -3,7 +3,7 @@
 // entry points see them.
 #pragma once
 
-#include "ui/popup/lookandfeel_seams.h"
+#include "graphics/lookandfeel/KivLookAndFeel.h"
 
 #include <kiv/kiv_jpopupmenu.h>
 
