@@ -411,12 +411,9 @@ kiv_err write_directory(kiv_xpcoll *x)
     if ((e = write_header(f, uint64_t(end))) || (e = sysfile_setpos(f, KIV_SYSFILE_FROMSTART, end)))
         return e;
     e = write_container(f, kDlst, [&] {
-        const kiv_int32 n = linklist_getsize(x->entries);
-        for (kiv_int32 i = 0; i < n; i++) {
-            auto *entry = static_cast<kiv_xpcentry *>(linklist_getindex(x->entries, i));
+        for (kiv_xpcentry *entry : entry_array(x))
             if (kiv_err w = write_container(f, kDire, [&] { return write_entry(f, entry); }))
                 return w;
-        }
         return kiv_err(KIV_ERR_NONE);
     });
     if (e)

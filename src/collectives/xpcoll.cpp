@@ -21,6 +21,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -97,13 +98,11 @@ void coll_free(kiv_xpcoll *x)
     if (kiv_linklist *all = mod().all)
         linklist_chuckobject(all, x);
     if (x->entries) {
-        while (linklist_getsize(x->entries) > 0) {
-            void *e = linklist_getindex(x->entries, 0);
-            linklist_chuckindex(x->entries, 0);
-            freeobject(e);
-        }
+        const std::vector<kiv_xpcentry *> all = kiv::coll::entry_array(x);
         linklist_chuck(x->entries);
         x->entries = nullptr;
+        for (kiv_xpcentry *e : all)
+            freeobject(e);
     }
     delete index_of(x);
     x->index = nullptr;
@@ -140,12 +139,10 @@ kiv_atom_long m_nothing(kiv_xpcoll *)
 
 kiv_atom_long m_haslowpriority(kiv_xpcoll *x)
 {
-    kiv_atom_long found = 0;
-    const kiv_int32 n = linklist_getsize(x->entries);
-    for (kiv_int32 i = 0; i < n && !found; i++)
-        if (auto *e = static_cast<kiv_xpcentry *>(linklist_getindex(x->entries, i)))
-            found = (e->flags & KIV_XPCENTRY_LOWPRIORITY) != 0;
-    return found;
+    for (kiv_xpcentry *e : kiv::coll::entry_array(x))
+        if (e->flags & KIV_XPCENTRY_LOWPRIORITY)
+            return 1;
+    return 0;
 }
 
 kiv_xpcentry *entry_named(kiv_xpcoll *x, kiv_symbol *name)
@@ -219,18 +216,24 @@ void entry_rename(kiv_xpcentry *e, kiv_symbol *name)
         // keep list order among the entries of the new name
         auto &now = ix->byname[lower];
         now.clear();
-        const kiv_int32 n = linklist_getsize(x->entries);
-        for (kiv_int32 i = 0; i < n; i++) {
-            auto *o = static_cast<kiv_xpcentry *>(linklist_getindex(x->entries, i));
-            if (o == e || (o && o->lowername == lower))
+        for (kiv_xpcentry *o : entry_array(x))
+            if (o == e || o->lowername == lower)
                 now.push_back(o);
-        }
     }
     e->name = gensym(cut.c_str());
     e->lowername = lower;
 }
 
 }  // namespace kiv::coll
+
+std::vector<kiv_xpcentry *> kiv::coll::entry_array(kiv_xpcoll *x)
+{
+    const kiv_int32 n = x && x->entries ? linklist_getsize(x->entries) : 0;
+    std::vector<kiv_xpcentry *> v(size_t(n > 0 ? n : 0));
+    if (n > 0)
+        v.resize(size_t(std::max<kiv_int32>(0, linklist_makearray(x->entries, reinterpret_cast<void **>(v.data()), n))));
+    return v;
+}
 
 // The entries of a name, in list order (under the index's lock).
 std::vector<kiv_xpcentry *> kiv::coll::entries_named(kiv_xpcoll *x, kiv_symbol *lower)
@@ -306,11 +309,12 @@ KIV_EXPORT kiv_xpcoll *xpcoll_openinpath(kiv_symbol *name, short folder)
 KIV_EXPORT kiv_xpcoll *xpcoll_findbyvolume(short volume)
 {
     kiv_linklist *all = mod().all;
-    const kiv_int32 n = all ? linklist_getsize(all) : 0;
-    for (kiv_int32 i = 0; i < n; i++)
-        if (auto *x = static_cast<kiv_xpcoll *>(linklist_getindex(all, i)); x && x->volume == volume)
-            return x;
-    return nullptr;
+    void *found = nullptr;
+    if (all && volume > 0)
+        linklist_findfirst(all, &found, [](void *o, void *v) -> kiv_atom_long {
+            return static_cast<kiv_xpcoll *>(o)->volume == short(reinterpret_cast<kiv_ptr_int>(v));
+        }, reinterpret_cast<void *>(kiv_ptr_int(volume)));
+    return static_cast<kiv_xpcoll *>(found);
 }
 
 KIV_EXPORT kiv_xpcoll *xpcoll_findcontaining(kiv_symbol *name)
@@ -320,8 +324,10 @@ KIV_EXPORT kiv_xpcoll *xpcoll_findcontaining(kiv_symbol *name)
         return nullptr;
     kiv_symbol *lower = kiv::coll::lower_name(name->name);
     const kiv_int32 n = linklist_getsize(all);
-    for (kiv_int32 i = 0; i < n; i++) {
-        auto *x = static_cast<kiv_xpcoll *>(linklist_getindex(all, i));
+    std::vector<kiv_xpcoll *> colls(size_t(n > 0 ? n : 0));
+    if (n > 0)
+        colls.resize(size_t(std::max<kiv_int32>(0, linklist_makearray(all, reinterpret_cast<void **>(colls.data()), n))));
+    for (kiv_xpcoll *x : colls) {
         if (!x || (x->flags & 1))
             continue;
         // resource entries are hidden from look-ups by name

@@ -132,7 +132,7 @@ kiv_err read_directory(kiv_xpcoll *x);
 kiv_err write_directory(kiv_xpcoll *x);
 KIV_EXPORT kiv_err write_header(kiv_filehandle f, uint64_t diroffset);
 // "A"-"Z" folded, cut at 511 bytes on a character boundary.
-kiv_symbol *lower_name(const char *name);
+KIV_EXPORT kiv_symbol *lower_name(const char *name);
 // A name cut at 511 bytes on a character boundary, then in NFC form when it
 // holds bytes above 127.
 KIV_EXPORT std::string clean_name(const char *bytes, size_t len);
@@ -146,6 +146,8 @@ void entry_rename(kiv_xpcentry *e, kiv_symbol *name);
 kiv_ptr_int collective_size(kiv_xpcoll *x);
 // The open pass every new collective gets (copies into temporary folders).
 void open_pass(kiv_xpcoll *x);
+// Every entry, in list order.
+std::vector<kiv_xpcentry *> entry_array(kiv_xpcoll *x);
 // The entries whose lower-case name is lower, in list order.
 std::vector<kiv_xpcentry *> entries_named(kiv_xpcoll *x, kiv_symbol *lower);
 

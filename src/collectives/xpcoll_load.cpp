@@ -66,16 +66,6 @@ void open_as_document(kiv_xpcoll *x, kiv_xpcentry *e)
     }
 }
 
-std::vector<kiv_xpcentry *> entries_of(kiv_xpcoll *x)
-{
-    std::vector<kiv_xpcentry *> v;
-    const kiv_int32 n = linklist_getsize(x->entries);
-    for (kiv_int32 i = 0; i < n; i++)
-        if (auto *e = static_cast<kiv_xpcentry *>(linklist_getindex(x->entries, i)))
-            v.push_back(e);
-    return v;
-}
-
 void idle_tick(kiv_xpcoll *x)
 {
     if (x->busy < 1)
@@ -89,7 +79,7 @@ namespace kiv::coll {
 void open_pass(kiv_xpcoll *x)
 {
     x->busy++;
-    for (kiv_xpcentry *e : entries_of(x)) {
+    for (kiv_xpcentry *e : kiv::coll::entry_array(x)) {
         kiv_symbol *kind = nullptr;
         const bool java = filekind_findbysuffix(e->name->name, e->type, &kind) == 0 && kind == gensym("java");
         if (e->type == KIV_FOURCC('a', 'P', 'c', 's') || java || (e->flags & KIV_XPCENTRY_COPYTOTEMP))
@@ -111,7 +101,7 @@ KIV_EXPORT void xpcoll_load(kiv_xpcoll *x, short ac, kiv_atom *av)
     x->loadac = ac;
     x->loadav = av;
     x->loading = 1;
-    const std::vector<kiv_xpcentry *> entries = entries_of(x);
+    const std::vector<kiv_xpcentry *> entries = kiv::coll::entry_array(x);
     for (kiv_xpcentry *e : entries)
         if (e->type == KIV_TYPE_TEXT && std::strncmp(e->lowername->name, "init*", 5) == 0)
             open_as_document(x, e);

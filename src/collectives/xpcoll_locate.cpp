@@ -73,12 +73,9 @@ KIV_EXPORT kiv_xpcentry *xpcoll_findentry(kiv_xpcoll *x, kiv_symbol *name, kiv_u
     if (!x || !x->entries)
         return nullptr;
     if (!name) {
-        const kiv_int32 n = linklist_getsize(x->entries);
-        for (kiv_int32 i = 0; i < n; i++) {
-            auto *e = static_cast<kiv_xpcentry *>(linklist_getindex(x->entries, i));
-            if (e && !(e->flags & KIV_XPCENTRY_RESOURCE) && (e->flags & KIV_XPCENTRY_TOPDOCUMENT))
+        for (kiv_xpcentry *e : kiv::coll::entry_array(x))
+            if (!(e->flags & KIV_XPCENTRY_RESOURCE) && (e->flags & KIV_XPCENTRY_TOPDOCUMENT))
                 return e;
-        }
         return nullptr;
     }
     return find_in(x, name->name, type ? &type : nullptr, type ? 1 : 0);

@@ -145,10 +145,8 @@ KIV_EXPORT kiv_err xpcoll_writedirectory(kiv_xpcoll *x)
     kiv_err e = sysfile_geteof(x->file, &end);
     // the directory goes after the last entry's bytes
     kiv_ptr_int last = 16;
-    const kiv_int32 n = linklist_getsize(x->entries);
-    for (kiv_int32 i = 0; i < n; i++)
-        if (auto *en = static_cast<kiv_xpcentry *>(linklist_getindex(x->entries, i)))
-            last = std::max<kiv_ptr_int>(last, kiv_ptr_int(en->offset) + en->size);
+    for (kiv_xpcentry *en : kiv::coll::entry_array(x))
+        last = std::max<kiv_ptr_int>(last, kiv_ptr_int(en->offset) + en->size);
     if (!e)
         e = sysfile_setpos(x->file, KIV_SYSFILE_FROMSTART, std::min(last, end));
     return e ? e : kiv::coll::write_directory(x);
