@@ -285,4 +285,17 @@ TEST_F(Lookup, NamedDataIsReusedAndFreedAMinuteAfterItsLastUse)
     freeobject(s);
 }
 
+TEST_F(Lookup, CollectiveFilesAreKnownByTheirBytesAndSuffix)
+{
+    const std::string bytes = build({});
+    EXPECT_EQ(fileformat_sniffbytes(reinterpret_cast<const unsigned char *>(bytes.data()), kiv_ptr_int(bytes.size())),
+              KIV_TYPE_COLLECTIVE);
+    EXPECT_EQ(fileformat_suffixtotype("App.KVF"), KIV_TYPE_COLLECTIVE);
+    // the application's collective is named after the program
+    char name[KIV_FILENAME_MAX];
+    standalone_collectivename(name);
+    EXPECT_STREQ(name, "kiv_collectives_tests.kvf");
+    EXPECT_EQ(standalone_opencollective(), 0);  // not a built application
+}
+
 }  // namespace

@@ -8,6 +8,7 @@
 #include <kiv/kiv_callforms.h>
 #include <kiv/kiv_fileload.h>
 #include <kiv/kiv_jbox.h>
+#include <kiv/kiv_jgraphics.h>
 #include <kiv/kiv_patcher.h>
 #include <kiv/kiv_path.h>
 
@@ -167,6 +168,35 @@ TEST_F(Volumes, TheDiagnosticsFlagPostsEveryEntry)
     xpcoll_setdump(0);
     ASSERT_NE(x, nullptr);
     EXPECT_EQ(mark.count("app.kvf: entry"), 2);
+    xpcoll_dereference(x);
+}
+
+TEST_F(Volumes, AnImageEntryLoadsFromItsVolume)
+{
+    kiv_jsurface *made = jgraphics_image_surface_create(KIV_JGRAPHICS_FORMAT_ARGB32, 7, 5);
+    ASSERT_NE(made, nullptr);
+    ASSERT_EQ(jgraphics_image_surface_writepng(made, "made.png", folder, 72), 0);
+    jgraphics_surface_destroy(made);
+    std::ifstream in(tmp.dir() + "/made.png", std::ios::binary);
+    const std::string png((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(png.empty());
+    kiv_xpcoll *x = on_disk({{"Picture.png", "PNGf", png}});
+    ASSERT_NE(x, nullptr);
+    char temp[KIV_PATH_MAX];
+    ASSERT_EQ(path_topathname(path_tempfolder(), "", temp), 0);
+    auto pngs = [&] {
+        int n = 0;
+        for (const auto &f : std::filesystem::directory_iterator(temp))
+            n += f.path().extension() == ".png";
+        return n;
+    };
+    const int before = pngs();
+    kiv_jsurface *s = jgraphics_image_surface_create_from_file("picture.png", xpcoll_getvol(x));
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(jgraphics_image_surface_get_width(s), 7);
+    jgraphics_surface_destroy(s);
+    EXPECT_EQ(pngs(), before);  // the temporary copy is gone
+    EXPECT_EQ(x->busy, 1);
     xpcoll_dereference(x);
 }
 
