@@ -3,7 +3,10 @@
 // reading out of bounds.
 #include "coll_test_util.h"
 
+#include <sys/resource.h>
+
 #include <chrono>
+#include <cstdlib>
 #include <random>
 
 namespace {
@@ -157,6 +160,27 @@ TEST_F(Format, BrokenChunksFailTheDirectory)
         EXPECT_EQ(open_bytes(c.file), nullptr);
         EXPECT_TRUE(mark.has("error") || mark.has("making directory") || mark.has("opening file"));
     }
+}
+
+// 0 when the bytes fail to open as a collective with at most 512 MiB of
+// address space.
+int open_limited(const std::string &file)
+{
+    rlimit r{};
+    r.rlim_cur = r.rlim_max = rlim_t(512) << 20;
+    setrlimit(RLIMIT_AS, &r);
+    return open_bytes(file) == nullptr ? 0 : 1;
+}
+
+TEST_F(Format, AHeaderClaimingGigabytesAllocatesNothing)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address space limit does not hold under AddressSanitizer";
+#else
+    const std::string file = std::string("kv@c", 4) + u32(0xFFFFFFF0u) + u32(0) + u32(16) + chunk("dlst", "");
+    // in a child limited to 512 MiB of address space, a 4 GiB allocation aborts it
+    EXPECT_EXIT(std::_Exit(open_limited(file)), ::testing::ExitedWithCode(0), "");
+#endif
 }
 
 TEST_F(Format, AnEntryOutsideTheFileIsKeptAndRefusesToOpen)
