@@ -133,10 +133,13 @@ void keep_collective(kiv_patcher *p, void *collective)
     if (p->collective == collective)
         return;
     void *old = p->collective;
+    const uint64_t oldserial = p->collective_serial;
     p->collective = collective;
+    p->collective_serial = collective ? object_serial(collective) : 0;
     if (collective)
         object_method(collective, gensym("fopen"));
-    if (old)
+    // a collective freed by the program's shutdown is not told
+    if (old && object_islive(old, oldserial))
         object_method(old, gensym("fclose"));
 }
 

@@ -158,6 +158,13 @@ TEST_F(Lookup, APatcherKeepsItsCollectiveUntilItLetsGo)
     xpcoll_dereference(y);
     freeobject(p);
     EXPECT_EQ(xpcoll_count(), 0);
+    // a collective freed at shutdown while a patcher keeps it is not told again
+    void *q = kivtest::new_patcher();
+    kiv_xpcoll *z = open_bytes(empty);
+    object_method(q, gensym("frontcoll"), z, nullptr);
+    xpcoll_cleanup();
+    freeobject(q);
+    EXPECT_EQ(xpcoll_count(), 0);
 }
 
 // A patcher being loaded from a volume, as the loader makes its boxes.
