@@ -507,4 +507,19 @@ TEST(Kivrt, ACollectiveOnTheCommandLineRunsItsMarkedPatcher)
     std::filesystem::remove_all(dir);
 }
 
+TEST(Kivrt, ABuiltApplicationLoadsItsOwnCollectiveAtStartUp)
+{
+    std::ifstream in(example("hello.kivpat"), std::ios::binary);
+    const std::string doc((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Install install(KIVAUDIO_NOINIT);
+    // a collective named after the program, beside it
+    const std::string beside = std::filesystem::path(install.program()).parent_path() / "kivrt.kvf";
+    std::ofstream(beside, std::ios::binary) << collective_of("main.kivpat", doc);
+    Program p({}, "", install.program());
+    ASSERT_TRUE(p.wait_for({"sum: 42"})) << ::testing::PrintToString(p.out()) << ::testing::PrintToString(p.err());
+    p.signal(SIGINT);
+    EXPECT_EQ(p.finish(), 0);
+    EXPECT_TRUE(p.err().empty()) << ::testing::PrintToString(p.err());
+}
+
 } // namespace
