@@ -17,7 +17,8 @@ enum {
     KIV_EVENTCONTEXT_SYSQUEUE = 5,
     KIV_EVENTCONTEXT_AUDIO = 6,
     KIV_EVENTCONTEXT_MIDI = 7,
-    KIV_EVENTCONTEXT_LOADING = 8
+    KIV_EVENTCONTEXT_LOADING = 8,
+    KIV_EVENTCONTEXT_COLLECTIVE = 10 /* a patcher's boxes being made from a collective's volume */
 };
 
 enum {

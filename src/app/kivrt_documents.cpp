@@ -2,10 +2,12 @@
 // closed again when the program quits.
 #include "app/kivrt_documents.h"
 
+#include <kiv/kiv_fileformat.h>
 #include <kiv/kiv_fileload.h>
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_path.h>
 #include <kiv/kiv_post.h>
+#include <kiv/kiv_xpcoll.h>
 
 #include "files/files_shared.h"
 #include "platform/posix_folders.h"
@@ -109,6 +111,16 @@ int kivrt_open_documents(int count, char **names, bool *failed)
         if (!find(names[i], &path, name)) {
             error("Kiv: unable to open %s", names[i]);
             *failed = true;
+            continue;
+        }
+        kiv_uint32 type = 0;
+        if (fileformat_sniffname(name, path, &type) == 0 && type == KIV_TYPE_COLLECTIVE) {
+            // a collective opens its marked documents itself
+            if (!xpcoll_open(name, path, type, 1, 0, nullptr)) {
+                *failed = true;
+                continue;
+            }
+            opened++;
             continue;
         }
         if (!open_kept(name, path)) {

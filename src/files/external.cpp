@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "files/external_private.h"
+#include "collectives/xpcoll.h"
 #include "files/files_seams.h"
 
 namespace {
@@ -263,7 +264,7 @@ void fill_properties(kiv_symbol *name, short path, PropTable *table)
         path_name_fixencoding(file);
         const kiv_uint32 type = KIV_TYPE_EXTERNAL;
         kiv_uint32 found = 0;
-        if (files_xpcoll_locatefile_seam(file, &path, &found, &type, 1) != 0) {
+        if (xpcoll_locatefile(file, &path, &found, &type, 1) != 0) {
             kiv_err e = files_project_current_seam() ? files_project_locatefile_seam(file, &path, &found, &type, 1)
                                                      : locatefile_search(file, &path, &found, &type, 1, 0);
             if (e != 0)

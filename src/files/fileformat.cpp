@@ -13,7 +13,9 @@
 #include <string>
 #include <vector>
 
+#include "collectives/xpcoll.h"
 #include "files/files_private.h"
+#include "files/files_shared.h"
 
 namespace {
 
@@ -257,6 +259,8 @@ extern "C" KIV_EXPORT kiv_uint32 fileformat_sniffbytes(const unsigned char *byte
 
 extern "C" KIV_EXPORT kiv_err fileformat_sniffname(const char *name, short path, kiv_uint32 *type)
 {
+    if (name && path > 0) // a collective's entry has its own type
+        return xpcoll_filetype(name, path, type);
     char full[KIV_PATH_MAX];
     if (!name || path_topotentialname(path, name, full, 1) != 0)
         return KIV_ERR_GENERIC;
@@ -500,4 +504,15 @@ extern "C" KIV_EXPORT void fileformat_dump(void)
         fileformat_typetostring(e.type, t);
         post("%s -> %s, flags %ld, ambiguous %d", e.suffix->name, t, long(e.flags), ambiguous);
     }
+}
+
+std::vector<std::string> kiv::files::suffixes_of(kiv_uint32 type)
+{
+    std::vector<std::string> out;
+    Formats &f = formats();
+    std::lock_guard<std::mutex> g(f.lock);
+    for (const kiv_fileformat *e : f.entries)
+        if (e->type == type)
+            out.emplace_back(e->suffix->name);
+    return out;
 }

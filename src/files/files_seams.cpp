@@ -1,14 +1,9 @@
-// Stand-ins for the collectives, projects and the kind icons of the files
+// Stand-ins for a collective's externals, projects and the kind icons of the files
 // layer; see files_seams.h.
 #include "files/files_seams.h"
 
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_fileformat.h>
-
-kiv_err files_xpcoll_locatefile_seam(char *, short *, kiv_uint32 *, const kiv_uint32 *, kiv_int32)
-{
-    return -1;
-}
 
 bool files_project_current_seam()
 {
@@ -16,11 +11,6 @@ bool files_project_current_seam()
 }
 
 kiv_err files_project_locatefile_seam(char *, short *, kiv_uint32 *, const kiv_uint32 *, kiv_int32)
-{
-    return -1;
-}
-
-kiv_err files_xpcoll_copyfile_seam(short, const char *, const char *)
 {
     return -1;
 }

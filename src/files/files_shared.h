@@ -6,6 +6,7 @@
 #include <kiv/kiv_path.h>
 
 #include <string>
+#include <vector>
 
 namespace kiv::files {
 
@@ -16,5 +17,7 @@ std::string folder_of(short path);
 short folder_enter(const std::string &folder);
 // A name with no separator, no control character, not "." or "..".
 bool bare_name(const char *name);
+// The suffixes registered for a type, in the order they were registered.
+std::vector<std::string> suffixes_of(kiv_uint32 type);
 
 }  // namespace kiv::files

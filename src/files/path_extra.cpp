@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "files/files_private.h"
-#include "files/files_seams.h"
+#include "collectives/xpcoll.h"
 #include "platform/posix_folders.h"
 
 using namespace kiv::files;
@@ -212,7 +212,7 @@ extern "C" KIV_EXPORT kiv_err path_copytotempfile(short path, const char *name, 
         return KIV_ERR_GENERIC;
     bool copied;
     if (path > 0) {
-        copied = files_xpcoll_copyfile_seam(path, name, copy.c_str()) == 0;
+        copied = xpcoll_copyfile(path, name, copy.c_str()) == 0;
     } else {
         char from[KIV_PATH_MAX];
         copied = path_topotentialname(path, name, from, 1) == 0 && kiv::plat::file_copy(from, copy);

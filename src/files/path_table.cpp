@@ -14,6 +14,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "collectives/xpcoll.h"
 #include "files/files_private.h"
 #include "platform/posix_folders.h"
 
@@ -534,6 +535,8 @@ extern "C" KIV_EXPORT kiv_err path_opensysfile(const char *name, short path, kiv
     if (!fh)
         return KIV_ERR_INVALID_PTR;
     *fh = nullptr;
+    if (path > 0) // a collective's volume
+        return xpcoll_openfile(name, path, fh, short(perm));
     char full[KIV_PATH_MAX];
     if (path_topotentialname(path, name, full, 0) != 0)
         return KIV_ERR_GENERIC;

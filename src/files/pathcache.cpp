@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "files/files_private.h"
+#include "collectives/xpcoll.h"
 #include "files/files_seams.h"
 #include "platform/posix_folders.h"
 
@@ -509,7 +510,7 @@ extern "C" KIV_EXPORT kiv_err locatefile_search(char *name, short *path, kiv_uin
     (void)flags;
     if (!name || !*name)
         return KIV_ERR_GENERIC;
-    if (files_xpcoll_locatefile_seam(name, path, type, typelist, numtypes) == 0)
+    if (xpcoll_locatefile(name, path, type, typelist, numtypes) == 0)
         return KIV_ERR_NONE;
     Found found;
     if (name[0] == '/') {
@@ -571,7 +572,7 @@ extern "C" KIV_EXPORT kiv_err locatefile_extended(char *name, short *path, kiv_u
     if (!name)
         return KIV_ERR_INVALID_PTR;
     path_name_fixencoding(name);
-    if (files_xpcoll_locatefile_seam(name, path, type, typelist, numtypes) == 0)
+    if (xpcoll_locatefile(name, path, type, typelist, numtypes) == 0)
         return KIV_ERR_NONE;
     if (files_project_current_seam())
         return files_project_locatefile_seam(name, path, type, typelist, numtypes);

@@ -126,6 +126,23 @@ void *patcher_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
     return p;
 }
 
+// The collective a patcher keeps: referenced while kept ("fopen"), released
+// ("fclose") when another takes its place or the patcher goes.
+void keep_collective(kiv_patcher *p, void *collective)
+{
+    if (p->collective == collective)
+        return;
+    void *old = p->collective;
+    const uint64_t oldserial = p->collective_serial;
+    p->collective = collective;
+    p->collective_serial = collective ? object_serial(collective) : 0;
+    if (collective)
+        object_method(collective, gensym("fopen"));
+    // a collective freed by the program's shutdown is not told
+    if (old && object_islive(old, oldserial))
+        object_method(old, gensym("fclose"));
+}
+
 void patcher_free(kiv_patcher *p)
 {
     patcher_freebang(p);
@@ -137,6 +154,7 @@ void patcher_free(kiv_patcher *p)
             freeobject(l);
     }
     patcher_boxes_free(p);
+    keep_collective(p, nullptr);
     patcher_pvars_free(p);
     patcher_boxmessages_free(p);
     patcher_notices_free(p);
@@ -181,6 +199,20 @@ void *m_setclassnamespace(kiv_patcher *p, kiv_symbol *s)
 void *m_filename(kiv_patcher *p, const char *name, kiv_atom_long path)
 {
     patcher_setfilename(p, gensym(name ? name : ""), short(path));
+    return nullptr;
+}
+
+// Opened as a collective's document; the flag (top-level patchers may not be
+// closed) has no window to act on yet.
+void *m_frontcoll(kiv_patcher *p, void *collective, kiv_atom_long)
+{
+    keep_collective(p, collective);
+    return nullptr;
+}
+
+void *m_setcoll(kiv_patcher *p, void *collective)
+{
+    keep_collective(p, collective);
     return nullptr;
 }
 
@@ -596,6 +628,8 @@ kiv_err patcher_classinit()
         {"dependency", kmeth(m_dependency), KIV_A_GIMME},
         {"filename", kmeth(m_filename), KIV_A_CANT},
         {"deleteobj", kmeth(m_deleteobj), KIV_A_CANT},
+        {"frontcoll", kmeth(m_frontcoll), KIV_A_CANT},
+        {"setcoll", kmeth(m_setcoll), KIV_A_CANT},
         {"appendtodictionary", kmeth(patcher_m_appendtodictionary), KIV_A_CANT},
         {"iterate", kmeth(m_iterate), KIV_A_CANT},
         {"traverse", kmeth(m_traverse), KIV_A_CANT},

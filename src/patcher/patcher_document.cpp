@@ -11,6 +11,7 @@
 #include "patcher/undo/undomanager.h"
 
 #include <initializer_list>
+#include <kiv/kiv_eventcontext.h>
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_atomarray.h>
 #include <kiv/kiv_attr.h>
@@ -429,6 +430,16 @@ void patcher_document_load(kiv_patcher *p, kiv_dictionary *d)
     }
     jpatcher_readcolors(p, d);
 
+    // a patcher loaded from a file has its name and folder first; the boxes of
+    // one loaded from a collective's volume look their files up there
+    kiv_symbol *filename = nullptr;
+    short path = 0;
+    const bool fromfile = patcher_fileload_claim(d, &filename, &path);
+    if (fromfile)
+        patcher_setfilename(p, filename, path);
+    const bool involume = fromfile && path > 0;
+    if (involume)
+        eventcontext_begin(KIV_EVENTCONTEXT_COLLECTIVE, 0, 0, p);
     jpatcher_beginboxidmap(p);
     const bool owned = patcher_document_owned(d);
     const std::vector<kiv_dictionary *> boxes = entries(d, s.boxes);
@@ -441,6 +452,8 @@ void patcher_document_load(kiv_patcher *p, kiv_dictionary *d)
     jboxgroup_loadgroups(p, d);
     patcher_document_lines(p, d);
     jpatcher_endboxidmap(p);
+    if (involume)
+        eventcontext_end();
     // a document can carry its undo history
     if (dictionary_entryisdictionary(d, gensym("undo")))
         undomanager_fromdictionary(jpatchercontroller_getundomanager(p->controller), d);

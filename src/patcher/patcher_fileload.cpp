@@ -3,7 +3,9 @@
 // outermost load, and patcher files loaded by name for the boxes that name
 // them (abstractions).
 //
-// The loader keeps a stack of the files being loaded. A file that is already
+// The loader keeps a stack of the files being loaded; a patcher made from a
+// file knows its name and folder before its boxes are made, so that they find
+// their files beside it (in a collective's volume too). A file that is already
 // on it (a document that holds itself, directly or through others) is refused
 // with an error, so a box that asks for it stays a placeholder.
 #include "patcher/patcher_private.h"
@@ -29,6 +31,7 @@ namespace {
 struct Loading {
     short path;
     kiv_symbol *name;
+    kiv_dictionary *doc; // the document read, until its patcher asks for its name
 };
 
 std::vector<Loading> g_stack;
@@ -91,7 +94,7 @@ void *load(const char *filename, short path, bool witharguments, kiv_atom_long a
     kiv_symbol *cns = gensym("classnamespace");
     if (ns && ns != psyms().box && ns->name[0] && !dictionary_hasentry(doc, cns))
         dictionary_appendsym(doc, cns, ns);
-    g_stack.push_back({path, name});
+    g_stack.push_back({path, name, doc});
     kiv_atom a;
     atom_setobj(&a, doc);
     // the document read is freed after: its box records are used in place
@@ -118,6 +121,16 @@ void *load(const char *filename, short path, bool witharguments, kiv_atom_long a
 }
 
 } // namespace
+
+bool patcher_fileload_claim(kiv_dictionary *d, kiv_symbol **name, short *path)
+{
+    if (g_stack.empty() || !d || g_stack.back().doc != d)
+        return false;
+    g_stack.back().doc = nullptr;
+    *name = g_stack.back().name;
+    *path = g_stack.back().path;
+    return true;
+}
 
 int patcher_fileload_depth()
 {

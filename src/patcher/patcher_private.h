@@ -148,6 +148,9 @@ void patcher_freebang(kiv_patcher *p);
 
 // How many document loads are running (0 outside a load).
 int patcher_fileload_depth();
+// The name and folder of the file whose document d is, when d is the
+// document the loader is making a patcher of and nobody asked yet.
+bool patcher_fileload_claim(kiv_dictionary *d, kiv_symbol **name, short *path);
 
 // ---- box-making messages (patcher_newobject.cpp) ----
 

@@ -81,6 +81,7 @@ struct kiv_patcher {
     kiv_symbol *docfilename; // "filename" as a document or a message gave it: only kept
     kiv_atom_long abstraction, editedabstraction, fileversion;
     void *collective, *controller, *project, *saver;
+    uint64_t collective_serial; // of the collective kept by "frontcoll" or "setcoll"
     double rect[4], defrect[4], openrect[4];
     kiv_symbol *classnamespace, *globalpatchername, *title, *defaultfocusbox, *toolbarid, *showontab;
     unsigned char openinpresentation, gridonopen, gridsnaponopen, objectsnaponopen;

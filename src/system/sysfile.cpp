@@ -6,6 +6,7 @@
 #include <kiv/kiv_sysfile.h>
 
 #include "platform/kiv_platform.h"
+#include "system/sysfile_owner.h"
 #include "system/sysfile_text.h"
 #include "system/sysmem_internal.h"
 
@@ -34,6 +35,8 @@ struct kiv_filestruct {
     bool writable = false;
     kiv_ptr_int win_start = 0;
     kiv_ptr_int win_len = -1;  // -1: no window
+    kiv_sysfile_closefn onclose = nullptr;  // told after the file is closed
+    void *owner = nullptr;
 };
 
 namespace {
@@ -247,7 +250,11 @@ kiv_err sysfile_close(kiv_filehandle f)
             sysmem_freehandle(f->handle);
         break;
     }
+    const kiv_sysfile_closefn onclose = f->onclose;
+    void *owner = f->owner;
     delete f;
+    if (onclose)
+        onclose(owner);
     return err;
 }
 
@@ -527,4 +534,27 @@ kiv_err kiv::text::write_text(kiv_filehandle f, const char *bytes, size_t len, i
         return KIV_ERR_OUT_OF_MEM;
     return convert_linebreaks_to(std::string_view(bytes, len), brk, buf.get(), kPiece, put, f) ? KIV_ERR_NONE
                                                                                               : KIV_ERR_GENERIC;
+}
+
+void kiv_sysfile_setclosecallback(kiv_filehandle f, kiv_sysfile_closefn fn, void *owner)
+{
+    if (!f)
+        return;
+    f->onclose = fn;
+    f->owner = fn ? owner : nullptr;
+}
+
+bool kiv_sysfile_memory(kiv_filehandle f, char **data, kiv_ptr_int *size)
+{
+    if (!f || f->kind == Kind::Native)
+        return false;
+    char *d = f->kind == Kind::Block ? f->block : (f->handle ? f->handle->data : nullptr);
+    const kiv_ptr_int n = raw_eof(f);
+    if (!d && n > 0)
+        return false;
+    if (data)
+        *data = d;
+    if (size)
+        *size = n;
+    return true;
 }

@@ -12,6 +12,7 @@
 #include <kiv/kiv_sysmem.h>
 
 #include "app/receiver/receiver_internal.h"
+#include "collectives/xpcoll.h"
 
 #include <cmath>
 
@@ -432,4 +433,16 @@ TEST_F(Settings, NoLoadbangDisableIsStoredAsGiven)
     send("setoption", "noloadbangdisable 1.9"); // truncated
     EXPECT_EQ(noloadbangdisable_get(), 1);
     noloadbangdisable_set(0);
+}
+
+TEST_F(Settings, TheCollectiveSwitchesAreKeptByTheCollectives)
+{
+    send("dumpxpcolls", "1");
+    EXPECT_EQ(xpcoll_getdump(), 1);
+    send("dumpxpcolls", "0");
+    EXPECT_EQ(xpcoll_getdump(), 0);
+    send("setoption", "cantclosetoplevelpatchers 1");
+    EXPECT_EQ(xpcoll_getcantclosetoplevelpatchers(), 1);
+    send("setoption", "cantclosetoplevelpatchers 0");
+    EXPECT_EQ(xpcoll_getcantclosetoplevelpatchers(), 0);
 }

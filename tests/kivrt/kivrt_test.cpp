@@ -472,4 +472,54 @@ TEST(Kivrt, AChangedDocumentKeepsTheFirstQuitAndASecondSignalForcesIt)
     std::filesystem::remove_all(dir);
 }
 
+// A collective of one JSON document marked to open at load, made by hand.
+std::string collective_of(const std::string &name, const std::string &doc)
+{
+    auto u32 = [](uint32_t v) { return std::string{char(v >> 24), char(v >> 16 & 0xFF), char(v >> 8 & 0xFF), char(v & 0xFF)}; };
+    auto chunk = [&](const char *code, const std::string &contents) {
+        return std::string(code, 4) + u32(uint32_t(8 + contents.size())) + contents;
+    };
+    auto number = [&](const char *code, uint32_t v) { return chunk(code, u32(v)); };
+    std::string fnam = name + '\0';
+    fnam.resize((fnam.size() + 3) / 4 * 4, '\0');
+    const std::string dire = chunk("dire", number("type", 0x4A534F4E) + chunk("fnam", fnam) +
+                                               number("sz32", uint32_t(doc.size())) + number("of32", 16) +
+                                               number("flag", 1));
+    return std::string("kv@c", 4) + u32(16) + u32(0) + u32(uint32_t(16 + doc.size())) + doc + chunk("dlst", dire);
+}
+
+TEST(Kivrt, ACollectiveOnTheCommandLineRunsItsMarkedPatcher)
+{
+    std::ifstream in(example("hello.kivpat"), std::ios::binary);
+    const std::string doc((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(doc.empty());
+    char dir[] = "/tmp/kivrt-coll.XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string file = std::string(dir) + "/app.kvf";
+    std::ofstream(file, std::ios::binary) << collective_of("Hello.kivpat", doc);
+    {
+        Program p({file});
+        ASSERT_TRUE(p.wait_for({"Kiv runtime started", "sum: 42"})) << ::testing::PrintToString(p.err());
+        p.signal(SIGINT);
+        EXPECT_EQ(p.finish(), 0);
+        EXPECT_TRUE(p.err().empty()) << ::testing::PrintToString(p.err());
+    }
+    std::filesystem::remove_all(dir);
+}
+
+TEST(Kivrt, ABuiltApplicationLoadsItsOwnCollectiveAtStartUp)
+{
+    std::ifstream in(example("hello.kivpat"), std::ios::binary);
+    const std::string doc((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    Install install(KIVAUDIO_NOINIT);
+    // a collective named after the program, beside it
+    const std::string beside = std::filesystem::path(install.program()).parent_path() / "kivrt.kvf";
+    std::ofstream(beside, std::ios::binary) << collective_of("main.kivpat", doc);
+    Program p({}, "", install.program());
+    ASSERT_TRUE(p.wait_for({"sum: 42"})) << ::testing::PrintToString(p.out()) << ::testing::PrintToString(p.err());
+    p.signal(SIGINT);
+    EXPECT_EQ(p.finish(), 0);
+    EXPECT_TRUE(p.err().empty()) << ::testing::PrintToString(p.err());
+}
+
 } // namespace

@@ -11,6 +11,7 @@
 #include "app/prefs/prefs_internal.h"
 #include "app/receiver/receiver_seams.h"
 #include "app/startup/app_startup.h"
+#include "collectives/xpcoll.h"
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_attr.h>
@@ -48,10 +49,8 @@ struct Flags {
     std::atomic<char> ipcdebug{0};
     std::atomic<char> kivinwmenu{0};
     std::atomic<char> dlgtofilepath{0};
-    std::atomic<char> dumpxpcolls{0};
     std::atomic<char> refresh{1};
     std::atomic<char> cursorshown{1};
-    std::atomic<char> cantclosetoplevel{0};
     std::atomic<char> noloadbangdisable{0};
     std::atomic<int16_t> patcherwidth{400};
     std::atomic<int16_t> patcherheight{600};
@@ -336,7 +335,7 @@ void *m_setoption(kiv_app *x, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
     kiv_symbol *name = atom_namesym(&av[0]);
     const kiv_atom_long v = ac > 1 ? atom_getlong(&av[1]) : 0;
     if (name == sym("cantclosetoplevelpatchers")) {
-        flags().cantclosetoplevel.store(v != 0);
+        xpcoll_setcantclosetoplevelpatchers(v != 0);
     } else if (name == sym("usesearchpath")) {
         if (v) {
             kiv_linklist *list = nullptr;
@@ -485,7 +484,7 @@ const Method kMethods[] = {
     {"setdlgtofilepath", kmeth(m_setdlgtofilepath), {L}, Doc::Sticky},
     {"getsetdlgtofilepath", kmeth(get_flag<&F_::dlgtofilepath>), {S}, Doc::Sticky},
     {"useslowbutcompletesearching", kmeth(set_switch<locatefile_setslowbutcomplete>), {L}, Doc::Sticky},
-    {"dumpxpcolls", kmeth(set_flag<&F_::dumpxpcolls>), {L}, Doc::Sticky},
+    {"dumpxpcolls", kmeth(set_switch<xpcoll_setdump>), {L}, Doc::Sticky},
     {"enablerefresh", kmeth(set_flag<&F_::refresh>), {L}, Doc::Shown},
     {"getenablerefresh", kmeth(get_flag<&F_::refresh>), {S}, Doc::Shown},
     {"kivinwmenu", kmeth(m_kivinwmenu), {L}, Doc::Shown},

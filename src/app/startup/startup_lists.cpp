@@ -7,6 +7,7 @@
 #include "app/startup/startup_seams.h"
 #include "app/startup/ui_classes.h"
 
+#include <kiv/kiv_defer.h>
 #include <kiv/kiv_eventcontext.h>
 #include <kiv/kiv_external.h>
 #include <kiv/kiv_fileformat.h>
@@ -29,6 +30,7 @@
 #include "app/kivrt_documents.h"
 #include "app/prefs/prefs_internal.h"
 #include "audio/audio_classes.h"
+#include "collectives/xpcoll.h"
 #include "boxes/box_text_measurer.h"
 #include "console/kivwindow.h"
 #include "files/files_classes.h"
@@ -67,14 +69,19 @@ struct Step {
     void (*run)(); // null: its part is not built yet
 };
 
+// Set by a step after which its list stops.
+bool g_endlist = false;
+
 void run_list(int list, const Step *steps, int count)
 {
-    for (int i = 0; i < count; i++)
+    g_endlist = false;
+    for (int i = 0; i < count && !g_endlist; i++)
         g_lists[list].run(steps[i].name, [&] {
             if (steps[i].run)
                 steps[i].run();
             return 0;
         });
+    g_endlist = false;
 }
 
 // The other rooms' steps in the kernel's start-up, each in its place there.
@@ -135,6 +142,20 @@ void start_context()
     g_startcontext = eventcontext_begin(1, 0, 0, nullptr);
 }
 
+void end_context();
+
+// A built application's own collective: opened here, loaded once the main
+// thread is free; the start-up ends with it.
+void standalone_step()
+{
+    if (!standalone_opencollective())
+        return;
+    defer_low(nullptr, [](void *, kiv_symbol *, short, kiv_atom *) { standalone_loadcollective(); }, nullptr, 0,
+              nullptr);
+    end_context();
+    g_endlist = true;
+}
+
 void end_context()
 {
     if (g_startcontext && eventcontext_get() == g_startcontext)
@@ -185,7 +206,7 @@ const Step kEarly[] = {
 
 const Step kSysinit[] = {
     {"temporary folder", [] { path_tempfolder(); }},
-    {"collectives", nullptr},
+    {"collectives", [] { xpcoll_init(); }},
     {"font tables", nullptr}, // made with the application receiver
     {"kivpcre", [] { kivpcre_initclass(); }},
     {"private fonts", nullptr},
@@ -222,7 +243,7 @@ const Step kSysinit[] = {
     {"resampling filters", [] { bitwrap_init(); }},
     {"built-in classes", nullptr}, // registered by the kernel's list, before the init folder
     {"globalsymbol", nullptr},
-    {"standalone", nullptr},
+    {"standalone", standalone_step},
     {"clue window", nullptr},
     {"locale line", nullptr},
     {"eventreporter", nullptr},
@@ -249,7 +270,7 @@ const Step kShutdown[] = {
     {"patcher view", nullptr},
     {"externals", [] { external_unloadall(); }},
     {"window animation", nullptr},
-    {"collectives", nullptr},
+    {"collectives", [] { xpcoll_cleanup(); }},
     {"resampling filters", [] { bitwrap_free(); }},
     {"file types", nullptr},
     {"audio engine", audio_engine_free},

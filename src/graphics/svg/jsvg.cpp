@@ -15,6 +15,7 @@
 #include "graphics/images/image_resources.h"
 #include "graphics/svg/svg_document.h"
 
+#include "collectives/xpcoll.h"
 #include "files/files_seams.h"
 #include "platform/toolkit_text.h"
 
@@ -218,7 +219,7 @@ extern "C" KIV_EXPORT void jsvg_load_cached(kiv_symbol *name, kiv_jsvg **image)
     path_name_fixencoding(file);
     short path = 0;
     kiv_uint32 type = 0;
-    if (files_xpcoll_locatefile_seam(file, &path, &type, &kSvgType, 1) != 0) {
+    if (xpcoll_locatefile(file, &path, &type, &kSvgType, 1) != 0) {
         const kiv_err e = files_project_current_seam() ? files_project_locatefile_seam(file, &path, &type, &kSvgType, 1)
                                                        : locatefile_search(file, &path, &type, &kSvgType, 1, 0);
         if (e != 0)
