@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -173,6 +174,11 @@ private:
     std::string out_text_, err_text_;
 };
 
+bool has_line(const std::vector<std::string> &lines, const std::string &line)
+{
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
 std::string example(const char *name)
 {
     return std::string(KIV_EXAMPLES) + "/" + name;
@@ -247,6 +253,49 @@ TEST(Kivrt, ADocumentThatCannotBeFoundIsReportedAndTheOthersStillRun)
     EXPECT_EQ(p.err().front(), "error: Kiv: unable to open /nonexistent/folder/nothing.kivpat");
 }
 
+TEST(Kivrt, ADocumentThatCannotBeOpenedIsReportedWithItsReasonAndNeverBlocks)
+{
+    char dir[] = "/tmp/kivrt.XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    ASSERT_EQ(chmod(dir, 0755), 0); // entered by the unprivileged run too
+    const std::string d = dir;
+    ASSERT_EQ(mkfifo((d + "/fifo.kivpat").c_str(), 0644), 0);
+    ASSERT_EQ(mkdir((d + "/folder.kivpat").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("loop2.kivpat", (d + "/loop1.kivpat").c_str()), 0);
+    ASSERT_EQ(symlink("loop1.kivpat", (d + "/loop2.kivpat").c_str()), 0);
+    std::ifstream in(example("hello.kivpat"));
+    std::ofstream(d + "/closed.kivpat") << in.rdbuf();
+    ASSERT_EQ(chmod((d + "/closed.kivpat").c_str(), 0), 0);
+    struct Case {
+        const char *name, *reason;
+    } cases[] = {
+        {"fifo.kivpat", "not a regular file"},
+        {"folder.kivpat", "Is a directory"},
+        {"loop1.kivpat", "Too many levels of symbolic links"},
+        {"closed.kivpat", "Permission denied"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = d + "/" + c.name;
+        // the super-user reads any file: the unreadable one is tried as nobody
+        const bool drop = geteuid() == 0 && std::string(c.name) == "closed.kivpat";
+        if (drop && access("/usr/bin/setpriv", X_OK) != 0)
+            continue;
+        std::vector<std::string> args{file, example("hello.kivpat")};
+        if (drop)
+            args.insert(args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", "--", KIVRT_PROGRAM});
+        Program p(args, "", drop ? "/usr/bin/setpriv" : KIVRT_PROGRAM);
+        ASSERT_TRUE(p.started());
+        // the document after it still opens: the bad one held nothing up
+        ASSERT_TRUE(p.wait_for({"Kiv runtime started", "sum: 42"})) << ::testing::PrintToString(p.err());
+        p.signal(SIGINT);
+        EXPECT_EQ(p.finish(), 1);
+        EXPECT_TRUE(has_line(p.err(), "error: Kiv: unable to open " + file + ": " + c.reason))
+            << ::testing::PrintToString(p.err());
+    }
+    std::filesystem::remove_all(d);
+}
+
 TEST(Kivrt, WithNoDocumentItRunsUntilAskedToQuit)
 {
     Program p({});
@@ -282,11 +331,6 @@ TEST(Kivrt, ErrorsGoToTheErrorStreamUnderTheirName)
     std::remove(file.c_str());
     std::remove(bad.c_str());
     rmdir(dir);
-}
-
-bool has_line(const std::vector<std::string> &lines, const std::string &line)
-{
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
 TEST(Kivrt, TheCommandLineEndsAtSmsOrKflAndPassesOverDashedArguments)
