@@ -30,9 +30,11 @@ namespace {
 class Program {
 public:
     // runtime: the folder of the single-instance socket (by default its
-    // settings folder, so that programs of different tests never meet).
+    // settings folder, so that programs of different tests never meet);
+    // display: the DISPLAY it is given (none by default, whatever the test has).
     explicit Program(const std::vector<std::string> &args, const std::string &cwd = "",
-                     const std::string &program = KIVRT_PROGRAM, const std::string &runtime = "")
+                     const std::string &program = KIVRT_PROGRAM, const std::string &runtime = "",
+                     const std::string &display = "")
     {
         char dir[] = "/tmp/kivrt-config.XXXXXX";
         if (mkdtemp(dir))
@@ -40,8 +42,10 @@ public:
         std::vector<std::string> env;
         for (char **e = environ; *e; e++)
             if (std::strncmp(*e, "XDG_CONFIG_HOME=", 16) != 0 && std::strncmp(*e, "HOME=", 5) != 0 &&
-                std::strncmp(*e, "XDG_RUNTIME_DIR=", 16) != 0)
+                std::strncmp(*e, "XDG_RUNTIME_DIR=", 16) != 0 && std::strncmp(*e, "DISPLAY=", 8) != 0)
                 env.push_back(*e);
+        if (!display.empty())
+            env.push_back("DISPLAY=" + display);
         env.push_back("XDG_CONFIG_HOME=" + config_);
         env.push_back("HOME=" + config_);
         env.push_back("XDG_RUNTIME_DIR=" + (runtime.empty() ? config_ : runtime));
@@ -450,12 +454,30 @@ TEST(Kivrt, ARelativeNameOpensFromTheWorkingFolder)
     EXPECT_EQ(p.finish(), 0);
 }
 
+// A display named to the program: it has one as far as the hand-over goes
+// (no window opens in these runs).
+const char *const kDisplay = ":kivrt-test";
+
+// Whether a running instance's socket is in the runtime folder (waiting a while for it).
+bool listening(const std::string &runtime)
+{
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < limit) {
+        std::error_code ec;
+        for (const auto &e : std::filesystem::directory_iterator(runtime, ec))
+            if (e.is_socket(ec))
+                return true;
+        usleep(10000);
+    }
+    return false;
+}
+
 TEST(Kivrt, ASecondStartHandsItsDocumentsToTheFirst)
 {
-    Program first({});
+    Program first({}, "", KIVRT_PROGRAM, "", kDisplay);
     ASSERT_TRUE(first.wait_for({"Kiv runtime started"}));
     // a relative name, resolved where the second one started
-    Program second({"hello.kivpat", "-x"}, KIV_EXAMPLES, KIVRT_PROGRAM, first.runtime());
+    Program second({"hello.kivpat", "-x"}, KIV_EXAMPLES, KIVRT_PROGRAM, first.runtime(), kDisplay);
     EXPECT_EQ(second.finish(), 0);
     EXPECT_FALSE(has_line(second.out(), "Kiv runtime started"));
     EXPECT_FALSE(has_line(second.out(), "sum: 42"));
@@ -467,10 +489,11 @@ TEST(Kivrt, ASecondStartHandsItsDocumentsToTheFirst)
 
 TEST(Kivrt, NoDocumentIsDroppedWhenTheFirstDoesNotAnswer)
 {
-    Program first({});
+    Program first({}, "", KIVRT_PROGRAM, "", kDisplay);
     ASSERT_TRUE(first.wait_for({"Kiv runtime started"}));
+    ASSERT_TRUE(listening(first.runtime()));
     first.signal(SIGSTOP); // listening, but never answering
-    Program second({example("hello.kivpat")}, "", KIVRT_PROGRAM, first.runtime());
+    Program second({example("hello.kivpat")}, "", KIVRT_PROGRAM, first.runtime(), kDisplay);
     // after waiting for an answer, the second runs as an instance of its own
     ASSERT_TRUE(second.wait_for({"Kiv runtime started", "sum: 42"})) << ::testing::PrintToString(second.err());
     second.signal(SIGINT);
@@ -478,6 +501,26 @@ TEST(Kivrt, NoDocumentIsDroppedWhenTheFirstDoesNotAnswer)
     first.signal(SIGCONT);
     first.signal(SIGINT);
     EXPECT_EQ(first.finish(), 0);
+}
+
+TEST(Kivrt, HeadlessRunsStartedTogetherEachDoTheirOwnWork)
+{
+    // two batch runs that share the runtime folder, as two jobs of one user do
+    Program a({example("hello.kivpat")});
+    ASSERT_TRUE(a.wait_for({"Kiv runtime started"}));
+    Program b({example("squares.kivpat"), "/nonexistent/folder/nothing.kivpat"}, "", KIVRT_PROGRAM, a.runtime());
+    ASSERT_TRUE(b.wait_for({"Kiv runtime started", "squares: 25", "verdict: big"}))
+        << ::testing::PrintToString(b.out()) << ::testing::PrintToString(b.err());
+    ASSERT_TRUE(a.wait_for({"sum: 42", "greeting: hello world"})) << ::testing::PrintToString(a.err());
+    b.signal(SIGINT);
+    a.signal(SIGINT);
+    EXPECT_EQ(b.finish(), 1); // its own failed document
+    EXPECT_EQ(a.finish(), 0);
+    EXPECT_FALSE(has_line(a.out(), "squares: 25"));
+    EXPECT_FALSE(has_line(b.out(), "sum: 42"));
+    EXPECT_TRUE(a.err().empty()) << ::testing::PrintToString(a.err());
+    EXPECT_TRUE(has_line(b.err(), "error: Kiv: unable to open /nonexistent/folder/nothing.kivpat"))
+        << ::testing::PrintToString(b.err());
 }
 
 TEST(Kivrt, AChangedDocumentKeepsTheFirstQuitAndASecondSignalForcesIt)
