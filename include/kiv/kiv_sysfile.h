@@ -63,7 +63,9 @@ KIV_EXPORT kiv_err sysfile_readtoptr(kiv_filehandle f, char **ptr);
    KIV_TEXT_NOCONVERT is given, a UTF-8 byte-order mark is dropped, UTF-16 with a
    byte-order mark is decoded, and other text that is not UTF-8 is converted from the
    character set charset_detect guesses (Mac Roman for most 8-bit text); bytes it
-   calls "binary" are kept as they are. */
+   calls "binary" are kept where they are well-formed UTF-8. Except with
+   KIV_TEXT_NOCONVERT, the text is well-formed UTF-8: a sequence that cannot be
+   decoded becomes U+FFFD. */
 KIV_EXPORT kiv_err sysfile_readtextfile(kiv_filehandle f, kiv_handle h, kiv_ptr_int maxlen, int flags);
 /* Writes the handle's text less a trailing NUL at the position, line breaks converted
    by the flags (1: CR LF). 0 at once for a null file or handle; -1 on a write error. */

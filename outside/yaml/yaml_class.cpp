@@ -18,6 +18,7 @@
 #include "files/path_files_min.h"
 #include "containers/hooks.h"
 #include "containers/method_cast.h"
+#include "platform/kiv_platform.h"
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_object.h>
@@ -457,14 +458,11 @@ kiv_err yaml_read(kiv_yaml *, const char *name, short path, kiv_dictionary **out
     char full[4096];
     if (!name || !out || !full_name(path, name, full))
         return kErrFile;
-    std::ifstream f(full, std::ios::binary);
-    if (!f) {
-        error("yaml: cannot open %s", full);
+    std::string text;
+    if (!kiv::plat::file_read_all(full, &text)) {
+        error("yaml: cannot open %s: %s", full, kiv::plat::file_open_failure());
         return kErrFile;
     }
-    std::stringstream ss;
-    ss << f.rdbuf();
-    std::string text = ss.str();
     return yaml_text_todictionary(text.data(), kiv_atom_long(text.size()), out);
 }
 

@@ -10,8 +10,10 @@
 #include <kiv/kiv_xpcoll.h>
 
 #include "files/files_shared.h"
+#include "platform/kiv_platform.h"
 #include "platform/posix_folders.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <algorithm>
@@ -42,6 +44,19 @@ bool find(const char *arg, short *path, char *name)
     std::snprintf(name, KIV_PATH_MAX, "%s", arg);
     kiv_uint32 type = 0;
     return locatefile_extended(name, path, &type, nullptr, 0) == 0;
+}
+
+// Why an entry of that name (relative to the current folder or full) cannot
+// be opened: a folder, a FIFO, a link loop, no permission; null when it opens
+// or there is none (the search path may still have it).
+const char *unopenable(const char *arg)
+{
+    const int fd = kiv::plat::file_open(arg, true, false, false, false);
+    if (fd >= 0) {
+        kiv::plat::file_close(fd);
+        return nullptr;
+    }
+    return errno == ENOENT ? nullptr : kiv::plat::file_open_failure();
 }
 
 // Opens a document and keeps it to close at quit.
@@ -108,6 +123,11 @@ int kivrt_open_documents(int count, char **names, bool *failed)
             continue;
         short path = 0;
         char name[KIV_PATH_MAX];
+        if (const char *why = unopenable(names[i])) {
+            error("Kiv: unable to open %s: %s", names[i], why);
+            *failed = true;
+            continue;
+        }
         if (!find(names[i], &path, name)) {
             error("Kiv: unable to open %s", names[i]);
             *failed = true;

@@ -65,8 +65,11 @@ extern "C" KIV_EXPORT int kivrt_main(int argc, char **argv)
         std::fprintf(stderr, "kivrt: the kernel did not start\n");
         return 1;
     }
-    // a second start of this program file hands its documents to the first
-    const std::string socket = kiv::plat::instance_socket_path(main_get_appfilename());
+    // a second start of this program file hands its documents to the first;
+    // without a display there is no window to bring forward, and each run
+    // does its own work and reports its own status
+    const std::string socket =
+        app_has_display() ? kiv::plat::instance_socket_path(main_get_appfilename()) : std::string();
     if (!socket.empty() && kiv::plat::instance_handover(socket, kivrt_absolute_names(parameters), 5000)) {
         app.shutdown();
         mainthread_toolkit_end();

@@ -10,6 +10,7 @@
 
 #include "files/path_files_min.h"
 #include "kernel/builtin.h"
+#include "platform/toolkit_stream.h"
 #include "platform/toolkit_text.h"
 
 #include <algorithm>
@@ -232,11 +233,11 @@ void *jmidifile_read(t_jmidifile *x, const char *name, kiv_atom_long path)
     char full[KIV_PATH_MAX];
     if (!name || !*name || !full_path(name, path, true, full))
         return result(-1);
-    juce::FileInputStream in{juce::File(kiv::platform::toolkit_text(full))};
-    if (!in.openedOk())
+    const std::unique_ptr<juce::InputStream> in = kiv::platform::toolkit_file_stream(full);
+    if (!in)
         return result(-1);
     auto file = std::make_unique<juce::MidiFile>();
-    if (!file->readFrom(in, false) || !usable_time_format(file->getTimeFormat()))
+    if (!file->readFrom(*in, false) || !usable_time_format(file->getTimeFormat()))
         return result(-1);
     file->convertTimestampTicksToSeconds();
     auto seq = std::make_unique<juce::MidiMessageSequence>();

@@ -16,6 +16,7 @@
 
 #include "files/file_replace.h"
 #include "kernel/builtin.h"
+#include "platform/toolkit_stream.h"
 
 #include <cmath>
 #include <cstring>
@@ -134,8 +135,9 @@ juce::AudioFormatReader *reader_by_name(t_jsoundfile *x, std::vector<Offered> &f
     for (auto &f : formats) {
         if (!f.format->canHandleFile(*x->file))
             continue;
-        auto in = std::make_unique<juce::FileInputStream>(*x->file);
-        if (!in->openedOk())
+        std::unique_ptr<juce::InputStream> in =
+            kiv::platform::toolkit_file_stream(x->file->getFullPathName().toRawUTF8());
+        if (!in)
             return nullptr;
         if (f.guard && !f.guard(*in))
             continue;

@@ -1,9 +1,10 @@
 // The console's message store. Posting threads make a record and push its
 // pointer into the locked ring; the main thread drains the ring in chunks,
 // assembles lines by their flag bits and keeps them in one ordered list.
-// The list holds at most a limit of records (100,000 unless set): past it
-// the oldest are freed first and counted as dropped, so a patch that posts
-// for hours cannot fill memory. Every line still reaches the listener as it
+// The list holds at most a limit of records (100,000 unless set) and of
+// text (64 MB unless set): past either the oldest are freed first and
+// counted as dropped, so a patch that posts for hours, or posts long lines,
+// cannot fill memory. Every line still reaches the listener as it
 // is posted; the reading calls read what is held.
 //
 // A record keeps its source pointer together with the source's live-object
@@ -47,15 +48,19 @@ constexpr kiv_atom_long kReadWindow = 10000; // lines the console_lines_* view s
 constexpr kiv_atom_long kTextFloor = 256;
 constexpr kiv_atom_long kHeldDefault = 100000;
 constexpr kiv_atom_long kHeldFloor = 10000;
+constexpr kiv_atom_long kHeldBytesDefault = kiv_atom_long(64) << 20;
+constexpr kiv_atom_long kHeldBytesFloor = kiv_atom_long(1) << 20;
 
 std::atomic<kiv_int32> g_queuesize{kQueueSizeFloor};
 std::atomic<kiv_int32> g_dequeuesize{kDequeueSizeFloor};
 std::atomic<kiv_atom_long> g_heldlimit{kHeldDefault};
+std::atomic<kiv_atom_long> g_heldbytes{kHeldBytesDefault};
 
 struct Store {
     std::recursive_mutex drainlock; // the ring's reader role, the list and the tables
     std::deque<kivwindow_message *> messages; // oldest first, at most the held limit
     kiv_atom_long dropped = 0;                // records freed to keep within the limit
+    size_t textbytes = 0;                     // the text of the held records
     bool droppedinpass = false;
     kiv_lockedfifo *incoming = nullptr;
     kiv_qelem *drainqelem = nullptr;
@@ -177,13 +182,21 @@ void uncount(Store &s, const kivwindow_message *m)
         s.classcounts.erase(c);
 }
 
-// Frees the oldest records past the held limit.
+size_t text_bytes(const kivwindow_message *m)
+{
+    return m->text ? std::strlen(m->text) : 0;
+}
+
+// Frees the oldest records past the held limit, or past the text limit (the
+// newest record stays, however long).
 void keep_within_limit(Store &s)
 {
     const auto limit = size_t(g_heldlimit.load());
-    while (s.messages.size() > limit) {
+    const auto bytes = size_t(g_heldbytes.load());
+    while (s.messages.size() > limit || (s.textbytes > bytes && s.messages.size() > 1)) {
         kivwindow_message *old = s.messages.front();
         s.messages.pop_front();
+        s.textbytes -= std::min(s.textbytes, text_bytes(old));
         uncount(s, old);
         if (s.pending == old)
             s.pending = nullptr;
@@ -196,12 +209,23 @@ void keep_within_limit(Store &s)
 void add_to_list(Store &s, kivwindow_message *m)
 {
     s.messages.push_back(m);
+    s.textbytes += text_bytes(m);
     if (m->source && m->classname && source_valid(m)) {
         s.classcounts[m->classname] += 1;
         s.sources[m->source] = m->serial;
         attach_patcher(s, m->source);
     }
     keep_within_limit(s);
+}
+
+// Joins r's text to the pending line, which may already be held (the next
+// record added trims the list then).
+void append_pending(Store &s, const kivwindow_message *r)
+{
+    const size_t before = text_bytes(s.pending);
+    append_text(s.pending, r);
+    if (s.pending->shown)
+        s.textbytes += text_bytes(s.pending) - before;
 }
 
 bool same_source(const kivwindow_message *a, const kivwindow_message *b)
@@ -224,7 +248,7 @@ bool process_record(Store &s, kivwindow_message *r)
     }
     if (f & 1) {
         if (s.pending) {
-            append_text(s.pending, r);
+            append_pending(s, r);
             kivwindow_freemessage(r);
             if (!s.pending->shown) {
                 add_to_list(s, s.pending);
@@ -240,7 +264,7 @@ bool process_record(Store &s, kivwindow_message *r)
     bool used = false;
     if (f & 2) {
         if (s.pending) {
-            append_text(s.pending, r);
+            append_pending(s, r);
             kivwindow_freemessage(r);
         } else {
             s.pending = r;
@@ -312,6 +336,7 @@ void free_all(Store &s)
     for (kivwindow_message *m : s.messages)
         kivwindow_freemessage(m);
     s.messages.clear();
+    s.textbytes = 0;
 }
 
 } // namespace
@@ -543,6 +568,7 @@ extern "C" KIV_EXPORT void kivwindow_deletemessages(kivwindow_message **records,
         if (!m || it == s.messages.end())
             continue;
         s.messages.erase(it);
+        s.textbytes -= std::min(s.textbytes, text_bytes(m));
         uncount(s, m);
         if (s.pending == m)
             s.pending = nullptr;
@@ -671,6 +697,29 @@ extern "C" KIV_EXPORT kiv_err kivwindow_setheldlimit(kiv_atom_long limit)
 extern "C" KIV_EXPORT kiv_atom_long kivwindow_getheldlimit(void)
 {
     return g_heldlimit.load();
+}
+
+extern "C" KIV_EXPORT kiv_err kivwindow_setheldbytes(kiv_atom_long bytes)
+{
+    if (bytes < kHeldBytesFloor)
+        return KIV_ERR_GENERIC;
+    g_heldbytes.store(bytes);
+    Store &s = store();
+    std::lock_guard<std::recursive_mutex> g(s.drainlock);
+    keep_within_limit(s);
+    return KIV_ERR_NONE;
+}
+
+extern "C" KIV_EXPORT kiv_atom_long kivwindow_getheldbytes(void)
+{
+    return g_heldbytes.load();
+}
+
+extern "C" KIV_EXPORT kiv_atom_long kivwindow_heldtextbytes(void)
+{
+    Store &s = store();
+    std::lock_guard<std::recursive_mutex> g(s.drainlock);
+    return kiv_atom_long(s.textbytes);
 }
 
 extern "C" KIV_EXPORT kiv_atom_long kivwindow_droppedcount(void)

@@ -62,6 +62,13 @@ KIV_EXPORT kiv_int32 kivwindow_waitingcount(void);
 // the oldest are freed and counted. -1 for a smaller limit.
 KIV_EXPORT kiv_err kivwindow_setheldlimit(kiv_atom_long limit);
 KIV_EXPORT kiv_atom_long kivwindow_getheldlimit(void);
+// The most text the list holds, in bytes (at least 1 MB; 64 MB at first):
+// past it the oldest records are freed and counted, as past the record
+// limit; the newest record stays, however long. -1 for a smaller limit.
+KIV_EXPORT kiv_err kivwindow_setheldbytes(kiv_atom_long bytes);
+KIV_EXPORT kiv_atom_long kivwindow_getheldbytes(void);
+// The bytes of text the held records have now.
+KIV_EXPORT kiv_atom_long kivwindow_heldtextbytes(void);
 // Records freed so far to keep the list within the limit.
 KIV_EXPORT kiv_atom_long kivwindow_droppedcount(void);
 KIV_EXPORT void kivwindow_setloop(void *loop);

@@ -29,6 +29,7 @@
 #include "files/external_private.h"
 #include "collectives/xpcoll.h"
 #include "files/files_seams.h"
+#include "platform/kiv_platform.h"
 
 namespace {
 
@@ -123,6 +124,16 @@ extern "C" KIV_EXPORT kiv_err external_load(const char *filename, short path, ch
     if (path_topotentialname(path, filename, full, 1) != 0) {
         // never recorded: there is no such file
         error("Error %d loading external %s\n", ENOENT, cls);
+        return KIV_ERR_GENERIC;
+    }
+    // only a regular file: the loader would wait forever on a FIFO
+    if (const int fd = kiv::plat::file_open(full, true, false, false, false); fd >= 0) {
+        kiv::plat::file_close(fd);
+    } else {
+        const int code = errno;
+        error("%s: %s", full, kiv::plat::file_open_failure());
+        error("Error %d loading external %s\n", code, cls);
+        external_failed_add(path, filename);
         return KIV_ERR_GENERIC;
     }
     // full is absolute (it holds a "/"), so dlopen takes exactly this file
@@ -221,23 +232,32 @@ std::unordered_map<kiv_symbol *, PropTable> *g_props = nullptr;
 // ELF file or has no such section.
 bool read_section(const char *file, const char *section, std::string *out)
 {
-    std::ifstream in(file, std::ios::binary);
+    const int fd = kiv::plat::file_open(file, true, false, false, false);
+    if (fd < 0)
+        return false;
+    // count bytes at an offset, whole
+    auto read_at = [fd](uint64_t at, void *to, size_t count) {
+        return kiv::plat::file_seek(fd, int64_t(at), 0) == int64_t(at) &&
+               kiv::plat::file_read(fd, to, int64_t(count)) == int64_t(count);
+    };
+    struct Closer {
+        int fd;
+        ~Closer() { kiv::plat::file_close(fd); }
+    } closer{fd};
     Elf64_Ehdr eh{};
-    if (!in.read(reinterpret_cast<char *>(&eh), sizeof eh) || std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 ||
+    if (!read_at(0, &eh, sizeof eh) || std::memcmp(eh.e_ident, ELFMAG, SELFMAG) != 0 ||
         eh.e_ident[EI_CLASS] != ELFCLASS64 || eh.e_shentsize != sizeof(Elf64_Shdr) || eh.e_shnum == 0 ||
         eh.e_shstrndx >= eh.e_shnum)
         return false;
     std::vector<Elf64_Shdr> sh(eh.e_shnum);
-    in.seekg(std::streamoff(eh.e_shoff));
-    if (!in.read(reinterpret_cast<char *>(sh.data()), std::streamsize(sh.size() * sizeof(Elf64_Shdr))))
+    if (!read_at(eh.e_shoff, sh.data(), sh.size() * sizeof(Elf64_Shdr)))
         return false;
     const Elf64_Shdr &names = sh[eh.e_shstrndx];
     constexpr uint64_t kMax = 1 << 20;
     if (names.sh_size > kMax)
         return false;
     std::string strtab(names.sh_size, '\0');
-    in.seekg(std::streamoff(names.sh_offset));
-    if (!in.read(strtab.data(), std::streamsize(strtab.size())))
+    if (!read_at(names.sh_offset, strtab.data(), strtab.size()))
         return false;
     for (const Elf64_Shdr &s : sh) {
         if (s.sh_name >= strtab.size() || std::strcmp(strtab.c_str() + s.sh_name, section) != 0)
@@ -245,8 +265,7 @@ bool read_section(const char *file, const char *section, std::string *out)
         if (s.sh_type == SHT_NOBITS || s.sh_size == 0 || s.sh_size > kMax)
             return false;
         out->assign(s.sh_size, '\0');
-        in.seekg(std::streamoff(s.sh_offset));
-        if (!in.read(out->data(), std::streamsize(out->size())))
+        if (!read_at(s.sh_offset, out->data(), out->size()))
             return false;
         out->resize(std::strlen(out->c_str())); // up to its terminating 0
         return true;

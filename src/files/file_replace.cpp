@@ -11,6 +11,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <string>
 
 namespace {
 std::atomic<long> g_tempcounter{0};
@@ -29,25 +30,70 @@ void file_replace_test_fail_next(kiv_replace_stage stage)
     g_fail_next.store(stage);
 }
 
+namespace {
+
+std::string folder_part(const std::string &full)
+{
+    const size_t slash = full.rfind('/');
+    return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : full.substr(0, slash);
+}
+
+// A temporary name beside target: false when it does not fit size.
+bool temp_beside(const std::string &target, char *temp, size_t size)
+{
+    const int n = kiv_snprintf_c(temp, size, "%s%ld", target.c_str(), static_cast<long>(++g_tempcounter));
+    return n > 0 && size_t(n) < size;
+}
+
+// The written temporary file in target's place: the old file's mode kept,
+// the bytes and the folder on the disk before and after the rename. The
+// temporary file is gone either way.
+kiv_err put_in_place(const char *temp, const std::string &target, kiv_replace_stage &at)
+{
+    const std::string folder = folder_part(target);
+    if (forced_failure(KIV_REPLACE_WRITE) || !kiv::plat::file_keep_mode(target, temp) || !kiv::plat::file_sync(temp) ||
+        !kiv::plat::file_sync(folder)) {
+        kiv::plat::file_remove(temp);
+        at = KIV_REPLACE_WRITE;
+        return KIV_ERR_GENERIC;
+    }
+    if (forced_failure(KIV_REPLACE_RENAME) || !kiv::plat::file_rename(temp, target)) {
+        kiv::plat::file_remove(temp);
+        at = KIV_REPLACE_RENAME;
+        return KIV_ERR_GENERIC;
+    }
+    // the new entry: once the folder is on the disk, so is the save
+    kiv::plat::file_sync(folder);
+    at = KIV_REPLACE_DONE;
+    return KIV_ERR_NONE;
+}
+
+} // namespace
+
 kiv_err file_write_replacing(const char *name, short path, kiv_uint32 type, const char *bytes, size_t n,
                              int textflags, kiv_replace_stage *stage)
 {
+    (void)type; // the type is the file's suffix on this platform
     kiv_replace_stage dummy;
     kiv_replace_stage &at = stage ? *stage : dummy;
     at = KIV_REPLACE_CREATE;
+    char full[KIV_PATH_MAX];
+    if (!name || !*name || path_topotentialname(path, name, full, 0) != 0)
+        return KIV_ERR_GENERIC;
+    // through a symbolic link, the file it names is saved
+    const std::string target = kiv::plat::file_save_target(full);
     char temp[4096];
-    kiv_snprintf_c(temp, sizeof temp, "%s%ld", name ? name : "", static_cast<long>(++g_tempcounter));
-    if (!name || std::strlen(temp) + 1 >= sizeof temp)
+    if (target.empty() || !temp_beside(target, temp, sizeof temp))
         return KIV_ERR_GENERIC;
     kiv_filehandle fh = nullptr;
-    kiv_err err = path_createsysfile(temp, path, type, &fh);
+    kiv_err err = sysfile_createpath(temp, KIV_RW_PERM, &fh);
     if (err || !fh)
         return err ? err : KIV_ERR_GENERIC;
     if (textflags >= 0) {
         err = kiv::text::write_text(fh, bytes, n, textflags);
         if (err == KIV_ERR_OUT_OF_MEM) {
             sysfile_close(fh);
-            path_deletefile(temp, path);
+            kiv::plat::file_remove(temp);
             at = KIV_REPLACE_MEMORY;
             return err;
         }
@@ -60,45 +106,31 @@ kiv_err file_write_replacing(const char *name, short path, kiv_uint32 type, cons
     const kiv_err cerr = sysfile_close(fh);
     if (!err)
         err = cerr;
-    if (!err && forced_failure(KIV_REPLACE_WRITE))
-        err = KIV_ERR_GENERIC;
     if (err) {
-        path_deletefile(temp, path);
+        kiv::plat::file_remove(temp);
         at = KIV_REPLACE_WRITE;
         return err;
     }
-    err = forced_failure(KIV_REPLACE_RENAME) ? KIV_ERR_GENERIC : path_movefile(path, temp, path, name);
-    if (err) {
-        path_deletefile(temp, path);
-        at = KIV_REPLACE_RENAME;
-        return err;
-    }
-    at = KIV_REPLACE_DONE;
-    return KIV_ERR_NONE;
+    return put_in_place(temp, target, at);
 }
 
 kiv_err file_replace_tempname(const char *fullname, char *temp, size_t size)
 {
     if (!fullname || !*fullname || !temp || size == 0)
         return KIV_ERR_GENERIC;
-    const int n = kiv_snprintf_c(temp, size, "%s%ld", fullname, static_cast<long>(++g_tempcounter));
-    return n > 0 && size_t(n) < size ? KIV_ERR_NONE : KIV_ERR_GENERIC;
+    const std::string target = kiv::plat::file_save_target(fullname);
+    return !target.empty() && temp_beside(target, temp, size) ? KIV_ERR_NONE : KIV_ERR_GENERIC;
 }
 
 kiv_err file_replace_commit(const char *temp, const char *fullname, bool written, kiv_replace_stage *stage)
 {
     kiv_replace_stage dummy;
     kiv_replace_stage &at = stage ? *stage : dummy;
-    if (!written || forced_failure(KIV_REPLACE_WRITE)) {
+    const std::string target = fullname ? kiv::plat::file_save_target(fullname) : std::string();
+    if (!written || target.empty()) {
         kiv::plat::file_remove(temp);
         at = KIV_REPLACE_WRITE;
         return KIV_ERR_GENERIC;
     }
-    if (forced_failure(KIV_REPLACE_RENAME) || !kiv::plat::file_rename(temp, fullname)) {
-        kiv::plat::file_remove(temp);
-        at = KIV_REPLACE_RENAME;
-        return KIV_ERR_GENERIC;
-    }
-    at = KIV_REPLACE_DONE;
-    return KIV_ERR_NONE;
+    return put_in_place(temp, target, at);
 }

@@ -1,5 +1,7 @@
 // Saving a file without ever losing the old one: the bytes go to a temporary
-// file in the same folder, which replaces the file only once written whole.
+// file in the same folder, which replaces the file only once written whole
+// and on the disk. The file keeps its mode, and a symbolic link (or a chain
+// of them) keeps naming it: the file at the chain's end is the one replaced.
 #pragma once
 
 #include <kiv/kiv_export.h>

@@ -16,6 +16,7 @@
 #include "collectives/xpcoll.h"
 #include "files/files_private.h"
 #include "files/files_shared.h"
+#include "platform/kiv_platform.h"
 
 namespace {
 
@@ -266,13 +267,10 @@ extern "C" KIV_EXPORT kiv_err fileformat_sniffname(const char *name, short path,
         return KIV_ERR_GENERIC;
     kiv_uint32 t = fileformat_suffixtotype(name);
     if (!t) {
-        std::FILE *fp = std::fopen(full, "rb");
-        if (!fp)
+        std::string head;
+        if (!kiv::plat::file_read_all(full, &head, 512))
             return KIV_ERR_GENERIC;
-        unsigned char buf[512];
-        size_t n = std::fread(buf, 1, sizeof buf, fp);
-        std::fclose(fp);
-        t = fileformat_sniffbytes(buf, kiv_ptr_int(n));
+        t = fileformat_sniffbytes(reinterpret_cast<const unsigned char *>(head.data()), kiv_ptr_int(head.size()));
     }
     if (type)
         *type = t;

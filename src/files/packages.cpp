@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "files/files_private.h"
+#include "platform/kiv_platform.h"
 #include "platform/posix_folders.h"
 
 // ---- versions ----
@@ -148,13 +149,11 @@ kiv_int32 g_nopackages = 0;
 
 kiv_dictionary *read_info(const std::string &file)
 {
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
+    std::string text;
+    if (!kiv::plat::file_read_all(file.c_str(), &text))
         return nullptr;
-    std::stringstream ss;
-    ss << in.rdbuf();
     kiv_dictionary *d = nullptr;
-    if (dictobj_dictionaryfromstring(&d, ss.str().c_str(), 1, nullptr) != 0)
+    if (dictobj_dictionaryfromstring(&d, text.c_str(), 1, nullptr) != 0)
         return nullptr;
     return d;
 }

@@ -15,6 +15,7 @@
 
 #include "files/files_private.h"
 #include "collectives/xpcoll.h"
+#include "platform/kiv_platform.h"
 #include "platform/posix_folders.h"
 
 using namespace kiv::files;
@@ -382,20 +383,21 @@ extern "C" KIV_EXPORT kiv_int32 dialogpaths_read(short path)
     char full[KIV_PATH_MAX];
     if (!path || path_topotentialname(path, "kivdialogpaths.txt", full, 1) != 0)
         return 0;
-    std::FILE *fp = std::fopen(full, "rb");
-    if (!fp)
+    std::string text;
+    if (!kiv::plat::file_read_all(full, &text))
         return 0;
     kiv_int32 n = 0;
-    char buf[2 * KIV_PATH_MAX];
-    while (std::fgets(buf, sizeof buf, fp)) {
-        std::string line(buf);
-        while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+    for (size_t at = 0, nl; at < text.size(); at = nl + 1) {
+        nl = text.find('\n', at);
+        if (nl == std::string::npos)
+            nl = text.size();
+        std::string line = text.substr(at, nl - at);
+        while (!line.empty() && line.back() == '\r')
             line.pop_back();
         std::vector<std::string> w = words(line);
         if (w.size() == 4 && w[0] == "kiv" && w[1] == "setdialogpath" && dialogpath_set(w[2].c_str(), w[3].c_str()) == 0)
             n++;
     }
-    std::fclose(fp);
     return n;
 }
 

@@ -25,6 +25,7 @@
 #include "files/files_private.h"
 #include "collectives/xpcoll.h"
 #include "files/files_seams.h"
+#include "platform/kiv_platform.h"
 #include "platform/posix_folders.h"
 
 struct CacheFile {
@@ -170,13 +171,10 @@ bool type_wanted(kiv_uint32 t, const kiv_uint32 *types, kiv_int32 n)
 
 kiv_uint32 sniff_type(const std::string &full)
 {
-    std::FILE *fp = std::fopen(full.c_str(), "rb");
-    if (!fp)
+    std::string head;
+    if (!kiv::plat::file_read_all(full.c_str(), &head, 512))
         return 0;
-    unsigned char buf[512];
-    size_t n = std::fread(buf, 1, sizeof buf, fp);
-    std::fclose(fp);
-    return fileformat_sniffbytes(buf, kiv_ptr_int(n));
+    return fileformat_sniffbytes(reinterpret_cast<const unsigned char *>(head.data()), kiv_ptr_int(head.size()));
 }
 
 // The type of a cached file, sniffed the first time it is asked.

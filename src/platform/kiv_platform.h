@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace kiv::plat {
 
@@ -107,13 +108,22 @@ int locale_first_weekday();  // 1 Sunday .. 7 Saturday, 0 when unknown
 
 // ---- files (posix_file.cpp) ----
 // All return -1 on failure (errno kept), like the calls beneath.
+// file_open to read takes a regular file only: anything else that is there,
+// a FIFO, a device or a folder, is refused before it is opened, and the open
+// itself never waits on one that took its place. To write, only a folder is
+// refused, and a FIFO without a reader fails rather than waits.
 int file_open(const char *path, bool read, bool write, bool create, bool truncate);
+// Why the calling thread's last file_open or file_read_all failed: the
+// system's reason, or "not a regular file".
+const char *file_open_failure();
+// The bytes of a regular file (at most limit of them when limit is above 0):
+// false when it cannot be opened or read.
+bool file_read_all(const char *path, std::string *bytes, size_t limit = 0);
 int64_t file_read(int fd, void *buf, int64_t count);    // loops over short reads
 int64_t file_write(int fd, const void *buf, int64_t count);
 int64_t file_seek(int fd, int64_t offset, int whence);  // whence 0 start, 1 current, 2 end
 int64_t file_size(int fd);
 int file_truncate(int fd, int64_t size);
 int file_close(int fd);
-bool file_is_directory(int fd);
 
 }  // namespace kiv::plat

@@ -1,4 +1,5 @@
 // Fixed folders and folder calls on Linux.
+#include "platform/kiv_platform.h"
 #include "platform/posix_folders.h"
 
 #include <dirent.h>
@@ -213,7 +214,7 @@ bool file_rename_noreplace(const std::string &from, const std::string &to)
 
 bool file_copy(const std::string &from, const std::string &to)
 {
-    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    int in = file_open(from.c_str(), true, false, false, false);
     if (in < 0)
         return false;
     int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -258,6 +259,49 @@ bool file_set_mtime(const std::string &path, int64_t mtime)
     times[1].tv_sec = time_t(mtime);
     times[1].tv_nsec = 0;
     return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+}
+
+std::string file_save_target(const std::string &path)
+{
+    std::string at = path;
+    for (int hops = 0; hops < 40; hops++) {
+        struct stat st;
+        if (::lstat(at.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return at; // the file itself, or the name a dangling link gives
+        std::string to(size_t(st.st_size > 0 ? st.st_size + 1 : PATH_MAX), '\0');
+        const ssize_t n = ::readlink(at.c_str(), to.data(), to.size());
+        if (n <= 0 || size_t(n) >= to.size())
+            return {};
+        to.resize(size_t(n));
+        if (to[0] != '/') {
+            const size_t slash = at.rfind('/');
+            to = (slash == std::string::npos ? std::string() : at.substr(0, slash + 1)) + to;
+        }
+        at = to;
+    }
+    return {}; // a loop
+}
+
+bool file_keep_mode(const std::string &like, const std::string &to)
+{
+    struct stat st;
+    if (::stat(like.c_str(), &st) != 0)
+        return errno == ENOENT; // nothing to keep
+    return ::chmod(to.c_str(), st.st_mode & 07777) == 0;
+}
+
+bool file_sync(const std::string &path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    int r;
+    do {
+        r = ::fsync(fd);
+    } while (r != 0 && errno == EINTR);
+    ::close(fd);
+    // a file system that cannot sync a folder has nothing to flush
+    return r == 0 || errno == EINVAL;
 }
 
 bool entry_is_link(const std::string &path)

@@ -58,6 +58,14 @@ bool file_rename_noreplace(const std::string &from, const std::string &to);
 bool file_copy(const std::string &from, const std::string &to);
 // Sets the modification time (seconds since 1970) of a file or folder.
 bool file_set_mtime(const std::string &path, int64_t mtime);
+// The file a save of path replaces: path itself, or the end of its chain of
+// symbolic links (relative links read from their own folder), so that the
+// links keep naming the saved file; empty for a loop.
+std::string file_save_target(const std::string &path);
+// Gives `to` the permission bits of `like`: true, also when there is no `like`.
+bool file_keep_mode(const std::string &like, const std::string &to);
+// Flushes a file or a folder to the disk (fsync).
+bool file_sync(const std::string &path);
 // True when the name is an existing entry that is not a symbolic link to elsewhere.
 bool entry_is_link(const std::string &path);
 // Removes a folder with everything in it, never following symbolic links.

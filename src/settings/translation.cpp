@@ -17,6 +17,7 @@
 
 #include "kernel/builtin.h"
 #include "files/path_files_min.h"
+#include "platform/kiv_platform.h"
 #include "platform/posix_folders.h"
 #include "platform/utf8.h"
 #include "settings/settings.h"
@@ -202,11 +203,7 @@ short folder_id(const std::string &folder)
 
 bool read_file(const std::string &path, std::string &text)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
+    return kiv::plat::file_read_all(path.c_str(), &text);
 }
 
 // A JSON dictionary file by full name; null when missing or unreadable.

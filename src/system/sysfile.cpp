@@ -87,11 +87,7 @@ kiv_err open_native(const char *path, int permission, bool create, kiv_filehandl
     const bool read = !write || (permission & KIV_READ_PERM) || create;
     const int fd = kiv::plat::file_open(path, read, write, create, create);
     if (fd < 0)
-        return KIV_ERR_GENERIC;
-    if (kiv::plat::file_is_directory(fd)) {
-        kiv::plat::file_close(fd);
-        return KIV_ERR_GENERIC;
-    }
+        return KIV_ERR_GENERIC; // (a folder, a FIFO or a device among them)
     auto *f = new (std::nothrow) kiv_filestruct;
     if (!f) {
         kiv::plat::file_close(fd);

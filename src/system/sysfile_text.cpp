@@ -42,6 +42,20 @@ std::string from_utf16(std::string_view b, bool big_endian)
 
 std::atomic<bool (*)(std::string_view, std::string &)> g_converter{nullptr};
 
+// The text as it is when it is well-formed UTF-8; else each sequence that
+// cannot be decoded becomes U+FFFD.
+std::string well_formed(std::string text)
+{
+    if (kiv::utf8::valid(text))
+        return text;
+    std::u32string wide;
+    kiv::utf8::decode(text.data(), text.size(), wide);
+    std::string out;
+    out.reserve(text.size() + text.size() / 2);
+    kiv::utf8::encode(wide, out);
+    return out;
+}
+
 }  // namespace
 
 int utf8_as_is(std::string_view b)
@@ -64,11 +78,12 @@ std::string to_utf8(std::string_view b)
         return from_utf16(b.substr(2), true);
     if (kiv::utf8::valid(b))
         return std::string(b);
-    // the character sets decide, once they are there
+    // the character sets decide, once they are there; whatever set they name
+    // ("binary" bytes too), what comes out is well-formed
     std::string out;
     if (auto convert = g_converter.load(std::memory_order_acquire); convert && convert(b, out))
-        return out;
-    return std::string(b);
+        return well_formed(std::move(out));
+    return well_formed(std::string(b));
 }
 
 std::string_view linebreak_for(int flags)

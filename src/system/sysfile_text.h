@@ -13,7 +13,8 @@ namespace kiv::text {
 // byte-order mark decoded; bytes that are not valid UTF-8 go to the character
 // sets' converter (system/hooks.h), which keeps "binary" bytes as they are and
 // converts any other set (Mac Roman for most 8-bit text); kept as they are
-// while there is none.
+// while there is none. The result is always well-formed UTF-8: a sequence
+// that cannot be decoded, in what is kept or converted, becomes U+FFFD.
 std::string to_utf8(std::string_view bytes);
 // When to_utf8(bytes) is bytes less a leading UTF-8 byte-order mark: the
 // mark's length (3 or 0); -1 when it converts.

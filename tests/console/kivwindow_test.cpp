@@ -470,3 +470,59 @@ TEST_F(Console, AMillionPostsKeepTheStoreBounded)
     EXPECT_STREQ(last, "line 999999");
     EXPECT_NE(kivwindow_setheldlimit(10), 0) << "below the floor";
 }
+
+// Long lines: the store is capped by its text too (64 MB at first, settable
+// as the record limit is), the oldest records dropped and counted; the
+// records held, and the memory, stay within it.
+TEST_F(Console, LongLinesKeepTheStoreWithinItsTextLimit)
+{
+    ASSERT_EQ(kivwindow_getheldbytes(), kiv_atom_long(64) << 20);
+    struct Case {
+        kiv_atom_long cap;  // 0: the default
+        size_t line;        // bytes of each line
+        kiv_atom_long posts;
+    } cases[] = {
+        {0, 32 * 1024, 4000},          // 125 MB posted
+        {1 << 20, 32 * 1024, 1000},    // 31 MB posted, 1 MB held
+        {2 << 20, 1 << 20, 40},        // 1 MB lines
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line);
+        kivwindow_clear();
+        const kiv_atom_long cap = c.cap ? c.cap : kivwindow_getheldbytes();
+        if (c.cap) {
+            ASSERT_EQ(kivwindow_setheldbytes(c.cap), 0);
+        }
+        const kiv_atom_long dropped0 = kivwindow_droppedcount();
+        const kiv_atom_long blocks0 = sysmem_blockcount();
+        std::string text(c.line, 'k');
+        for (kiv_atom_long i = 0; i < c.posts; i++) {
+            const std::string n = std::to_string(i);
+            text.replace(0, n.size() + 1, n + ":");
+            object_poststring(a, 0, 7, text.c_str());
+            if (i % 256 == 0)
+                kivwindow_drainall();
+        }
+        kivwindow_drainall();
+        const kiv_atom_long held = kivwindow_getsize();
+        EXPECT_EQ(held, cap / kiv_atom_long(c.line)); // as many whole lines as fit
+        EXPECT_LE(kivwindow_heldtextbytes(), cap);
+        EXPECT_EQ(kivwindow_heldtextbytes(), held * kiv_atom_long(c.line));
+        EXPECT_EQ(kivwindow_droppedcount() - dropped0, c.posts - held);
+        // the newest lines, in order
+        EXPECT_EQ(std::string(kivwindow_getmessage(held - 1)->text).substr(0, std::to_string(c.posts - 1).size() + 1),
+                  std::to_string(c.posts - 1) + ":");
+        EXPECT_EQ(std::string(kivwindow_getmessage(0)->text).substr(0, std::to_string(c.posts - held).size() + 1),
+                  std::to_string(c.posts - held) + ":");
+        EXPECT_LE(sysmem_blockcount(), blocks0 + 2 * held + 100); // a record and its text each
+    }
+    // a line longer than the limit is still held, alone
+    ASSERT_EQ(kivwindow_setheldbytes(1 << 20), 0);
+    object_poststring(a, 0, 7, std::string(3 << 20, 'x').c_str());
+    kivwindow_drainall();
+    EXPECT_EQ(kivwindow_getsize(), 1);
+    EXPECT_NE(kivwindow_setheldbytes(1000), 0) << "below the floor";
+    EXPECT_EQ(kivwindow_setheldbytes(kiv_atom_long(64) << 20), 0);
+    kivwindow_clear();
+    EXPECT_EQ(kivwindow_heldtextbytes(), 0);
+}

@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,9 +30,11 @@ namespace {
 class Program {
 public:
     // runtime: the folder of the single-instance socket (by default its
-    // settings folder, so that programs of different tests never meet).
+    // settings folder, so that programs of different tests never meet);
+    // display: the DISPLAY it is given (none by default, whatever the test has).
     explicit Program(const std::vector<std::string> &args, const std::string &cwd = "",
-                     const std::string &program = KIVRT_PROGRAM, const std::string &runtime = "")
+                     const std::string &program = KIVRT_PROGRAM, const std::string &runtime = "",
+                     const std::string &display = "")
     {
         char dir[] = "/tmp/kivrt-config.XXXXXX";
         if (mkdtemp(dir))
@@ -39,8 +42,10 @@ public:
         std::vector<std::string> env;
         for (char **e = environ; *e; e++)
             if (std::strncmp(*e, "XDG_CONFIG_HOME=", 16) != 0 && std::strncmp(*e, "HOME=", 5) != 0 &&
-                std::strncmp(*e, "XDG_RUNTIME_DIR=", 16) != 0)
+                std::strncmp(*e, "XDG_RUNTIME_DIR=", 16) != 0 && std::strncmp(*e, "DISPLAY=", 8) != 0)
                 env.push_back(*e);
+        if (!display.empty())
+            env.push_back("DISPLAY=" + display);
         env.push_back("XDG_CONFIG_HOME=" + config_);
         env.push_back("HOME=" + config_);
         env.push_back("XDG_RUNTIME_DIR=" + (runtime.empty() ? config_ : runtime));
@@ -173,6 +178,11 @@ private:
     std::string out_text_, err_text_;
 };
 
+bool has_line(const std::vector<std::string> &lines, const std::string &line)
+{
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
 std::string example(const char *name)
 {
     return std::string(KIV_EXAMPLES) + "/" + name;
@@ -247,6 +257,49 @@ TEST(Kivrt, ADocumentThatCannotBeFoundIsReportedAndTheOthersStillRun)
     EXPECT_EQ(p.err().front(), "error: Kiv: unable to open /nonexistent/folder/nothing.kivpat");
 }
 
+TEST(Kivrt, ADocumentThatCannotBeOpenedIsReportedWithItsReasonAndNeverBlocks)
+{
+    char dir[] = "/tmp/kivrt.XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    ASSERT_EQ(chmod(dir, 0755), 0); // entered by the unprivileged run too
+    const std::string d = dir;
+    ASSERT_EQ(mkfifo((d + "/fifo.kivpat").c_str(), 0644), 0);
+    ASSERT_EQ(mkdir((d + "/folder.kivpat").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("loop2.kivpat", (d + "/loop1.kivpat").c_str()), 0);
+    ASSERT_EQ(symlink("loop1.kivpat", (d + "/loop2.kivpat").c_str()), 0);
+    std::ifstream in(example("hello.kivpat"));
+    std::ofstream(d + "/closed.kivpat") << in.rdbuf();
+    ASSERT_EQ(chmod((d + "/closed.kivpat").c_str(), 0), 0);
+    struct Case {
+        const char *name, *reason;
+    } cases[] = {
+        {"fifo.kivpat", "not a regular file"},
+        {"folder.kivpat", "Is a directory"},
+        {"loop1.kivpat", "Too many levels of symbolic links"},
+        {"closed.kivpat", "Permission denied"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string file = d + "/" + c.name;
+        // the super-user reads any file: the unreadable one is tried as nobody
+        const bool drop = geteuid() == 0 && std::string(c.name) == "closed.kivpat";
+        if (drop && access("/usr/bin/setpriv", X_OK) != 0)
+            continue;
+        std::vector<std::string> args{file, example("hello.kivpat")};
+        if (drop)
+            args.insert(args.begin(), {"--reuid=65534", "--regid=65534", "--clear-groups", "--", KIVRT_PROGRAM});
+        Program p(args, "", drop ? "/usr/bin/setpriv" : KIVRT_PROGRAM);
+        ASSERT_TRUE(p.started());
+        // the document after it still opens: the bad one held nothing up
+        ASSERT_TRUE(p.wait_for({"Kiv runtime started", "sum: 42"})) << ::testing::PrintToString(p.err());
+        p.signal(SIGINT);
+        EXPECT_EQ(p.finish(), 1);
+        EXPECT_TRUE(has_line(p.err(), "error: Kiv: unable to open " + file + ": " + c.reason))
+            << ::testing::PrintToString(p.err());
+    }
+    std::filesystem::remove_all(d);
+}
+
 TEST(Kivrt, WithNoDocumentItRunsUntilAskedToQuit)
 {
     Program p({});
@@ -282,11 +335,6 @@ TEST(Kivrt, ErrorsGoToTheErrorStreamUnderTheirName)
     std::remove(file.c_str());
     std::remove(bad.c_str());
     rmdir(dir);
-}
-
-bool has_line(const std::vector<std::string> &lines, const std::string &line)
-{
-    return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
 TEST(Kivrt, TheCommandLineEndsAtSmsOrKflAndPassesOverDashedArguments)
@@ -406,12 +454,30 @@ TEST(Kivrt, ARelativeNameOpensFromTheWorkingFolder)
     EXPECT_EQ(p.finish(), 0);
 }
 
+// A display named to the program: it has one as far as the hand-over goes
+// (no window opens in these runs).
+const char *const kDisplay = ":kivrt-test";
+
+// Whether a running instance's socket is in the runtime folder (waiting a while for it).
+bool listening(const std::string &runtime)
+{
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < limit) {
+        std::error_code ec;
+        for (const auto &e : std::filesystem::directory_iterator(runtime, ec))
+            if (e.is_socket(ec))
+                return true;
+        usleep(10000);
+    }
+    return false;
+}
+
 TEST(Kivrt, ASecondStartHandsItsDocumentsToTheFirst)
 {
-    Program first({});
+    Program first({}, "", KIVRT_PROGRAM, "", kDisplay);
     ASSERT_TRUE(first.wait_for({"Kiv runtime started"}));
     // a relative name, resolved where the second one started
-    Program second({"hello.kivpat", "-x"}, KIV_EXAMPLES, KIVRT_PROGRAM, first.runtime());
+    Program second({"hello.kivpat", "-x"}, KIV_EXAMPLES, KIVRT_PROGRAM, first.runtime(), kDisplay);
     EXPECT_EQ(second.finish(), 0);
     EXPECT_FALSE(has_line(second.out(), "Kiv runtime started"));
     EXPECT_FALSE(has_line(second.out(), "sum: 42"));
@@ -423,10 +489,11 @@ TEST(Kivrt, ASecondStartHandsItsDocumentsToTheFirst)
 
 TEST(Kivrt, NoDocumentIsDroppedWhenTheFirstDoesNotAnswer)
 {
-    Program first({});
+    Program first({}, "", KIVRT_PROGRAM, "", kDisplay);
     ASSERT_TRUE(first.wait_for({"Kiv runtime started"}));
+    ASSERT_TRUE(listening(first.runtime()));
     first.signal(SIGSTOP); // listening, but never answering
-    Program second({example("hello.kivpat")}, "", KIVRT_PROGRAM, first.runtime());
+    Program second({example("hello.kivpat")}, "", KIVRT_PROGRAM, first.runtime(), kDisplay);
     // after waiting for an answer, the second runs as an instance of its own
     ASSERT_TRUE(second.wait_for({"Kiv runtime started", "sum: 42"})) << ::testing::PrintToString(second.err());
     second.signal(SIGINT);
@@ -434,6 +501,26 @@ TEST(Kivrt, NoDocumentIsDroppedWhenTheFirstDoesNotAnswer)
     first.signal(SIGCONT);
     first.signal(SIGINT);
     EXPECT_EQ(first.finish(), 0);
+}
+
+TEST(Kivrt, HeadlessRunsStartedTogetherEachDoTheirOwnWork)
+{
+    // two batch runs that share the runtime folder, as two jobs of one user do
+    Program a({example("hello.kivpat")});
+    ASSERT_TRUE(a.wait_for({"Kiv runtime started"}));
+    Program b({example("squares.kivpat"), "/nonexistent/folder/nothing.kivpat"}, "", KIVRT_PROGRAM, a.runtime());
+    ASSERT_TRUE(b.wait_for({"Kiv runtime started", "squares: 25", "verdict: big"}))
+        << ::testing::PrintToString(b.out()) << ::testing::PrintToString(b.err());
+    ASSERT_TRUE(a.wait_for({"sum: 42", "greeting: hello world"})) << ::testing::PrintToString(a.err());
+    b.signal(SIGINT);
+    a.signal(SIGINT);
+    EXPECT_EQ(b.finish(), 1); // its own failed document
+    EXPECT_EQ(a.finish(), 0);
+    EXPECT_FALSE(has_line(a.out(), "squares: 25"));
+    EXPECT_FALSE(has_line(b.out(), "sum: 42"));
+    EXPECT_TRUE(a.err().empty()) << ::testing::PrintToString(a.err());
+    EXPECT_TRUE(has_line(b.err(), "error: Kiv: unable to open /nonexistent/folder/nothing.kivpat"))
+        << ::testing::PrintToString(b.err());
 }
 
 TEST(Kivrt, AChangedDocumentKeepsTheFirstQuitAndASecondSignalForcesIt)

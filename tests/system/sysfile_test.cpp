@@ -166,9 +166,10 @@ TEST_F(Sysfile, ReadTextFileFlags)
         // 8-bit text goes by the set guess: Mac Roman here (0x8E is e acute)
         {"caf\x8E", 0, 0, "caf\xC3\xA9"},
         {"caf\xE9 \x80", 0, 0, "caf\xC3\x88 \xC3\x84"},
-        // bytes the guess calls binary stay as they are
-        {std::string("\0\0\xFF\xFE", 4), 0, 0, std::string("\0\0\xFF\xFE", 4)},
-        {halves, 0, 0, halves},
+        // bytes the guess calls binary stay as they are, but for sequences that
+        // cannot be decoded: each of those is U+FFFD
+        {std::string("\0\0\xFF\xFE", 4), 0, 0, std::string("\0\0\xEF\xBF\xBD\xEF\xBF\xBD", 8)},
+        {halves, 0, 0, halves.substr(0, halves.size() - 1) + "\xEF\xBF\xBD"},
         // zero bytes inside 8-bit text the guess does not call binary are converted too
         {std::string("h\0i\0\xE9\0", 6), 0, 0, std::string("h\0i\0\xC3\x88\0", 7)},
         // a UTF-8 mark before text that is not UTF-8: the mark goes, the rest is guessed
@@ -193,6 +194,85 @@ TEST_F(Sysfile, ReadTextFileFlags)
             sysfile_close(f);
         }
     }
+}
+
+// A strict check: no overlong form, surrogate, code point past U+10FFFF or
+// cut sequence.
+bool well_formed(const std::string &t)
+{
+    for (size_t i = 0; i < t.size();) {
+        const auto c = static_cast<unsigned char>(t[i]);
+        size_t n = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+        if (n == 0 || i + n > t.size())
+            return false;
+        uint32_t cp = n == 1 ? c : c & (0x7F >> n);
+        for (size_t k = 1; k < n; k++) {
+            const auto cc = static_cast<unsigned char>(t[i + k]);
+            if ((cc & 0xC0) != 0x80)
+                return false;
+            cp = cp << 6 | (cc & 0x3F);
+        }
+        if ((n == 3 && (cp < 0x800 || (cp >= 0xD800 && cp < 0xE000))) || (n == 4 && (cp < 0x10000 || cp > 0x10FFFF)))
+            return false;
+        i += n;
+    }
+    return true;
+}
+
+TEST_F(Sysfile, ReadTextFileGivesWellFormedUtf8WhateverTheSetGuess)
+{
+    struct Case {
+        std::string bytes, expect; // expect: with flags 0
+    } cases[] = {
+        // binary bytes with a UTF-16 mark inside
+        {std::string("\x00\x01\x02\xFF\xFE\x00\x00\x6B\x69\x76\x62", 11),
+         std::string("\x00\x01\x02\xEF\xBF\xBD\xEF\xBF\xBD\x00\x00kivb", 15)},
+        // a UTF-32 mark, big-endian
+        {std::string("\x00\x00\xFE\xFF\x00", 5), std::string("\x00\x00\xEF\xBF\xBD\xEF\xBF\xBD\x00", 9)},
+        // cut and overlong sequences, a surrogate, a code point past U+10FFFF
+        {std::string("\x01a\xE2\x82\x00\xC0\xAF\xED\xA0\x80\xF4\x90\x80\x80", 14), ""},
+        // well-formed text stays as it is
+        {"kiv \xE2\x82\xAC 1", "kiv \xE2\x82\xAC 1"},
+    };
+    for (const Case &c : cases) {
+        for (int flags : {0, 1, 2, 4, 8, 0x200}) {
+            SCOPED_TRACE(testing::PrintToString(c.bytes) + " flags " + std::to_string(flags));
+            // from a file, and from memory
+            for (bool file : {true, false}) {
+                kiv_filehandle f = nullptr;
+                std::string copy = c.bytes;
+                if (file) {
+                    ASSERT_EQ(sysfile_openpath(write_file("u.txt", c.bytes).c_str(), KIV_READ_PERM, &f), KIV_ERR_NONE);
+                } else {
+                    ASSERT_EQ(sysfile_openptrsize(copy.data(), kiv_ptr_int(copy.size()), KIV_SYSFILE_KEEPMEMORY, &f),
+                              KIV_ERR_NONE);
+                }
+                kiv_handle h = sysmem_newhandle(0);
+                ASSERT_EQ(sysfile_readtextfile(f, h, 0, flags), KIV_ERR_NONE);
+                std::string text = handle_text(h);
+                if (flags & KIV_TEXT_NULLTERM) {
+                    ASSERT_FALSE(text.empty());
+                    EXPECT_EQ(text.back(), '\0');
+                    text.pop_back();
+                }
+                EXPECT_TRUE(well_formed(text)) << testing::PrintToString(text);
+                if (flags == 0 && !c.expect.empty()) {
+                    EXPECT_EQ(text, c.expect);
+                }
+                sysmem_freehandle(h);
+                sysfile_close(f);
+            }
+        }
+    }
+    // without conversion the bytes stay as they are
+    std::string bytes("\x00\x01\x02\xFF\xFE\x00\x00\x6B\x69\x76\x62", 11);
+    kiv_filehandle f = nullptr;
+    ASSERT_EQ(sysfile_openptrsize(bytes.data(), kiv_ptr_int(bytes.size()), KIV_SYSFILE_KEEPMEMORY, &f), KIV_ERR_NONE);
+    kiv_handle h = sysmem_newhandle(0);
+    ASSERT_EQ(sysfile_readtextfile(f, h, 0, KIV_TEXT_NOCONVERT), KIV_ERR_NONE);
+    EXPECT_EQ(handle_text(h), bytes);
+    sysmem_freehandle(h);
+    sysfile_close(f);
 }
 
 TEST_F(Sysfile, WriteTextFileLineBreaks)

@@ -2,6 +2,7 @@
 // display, printed and cancelled without one), and the notices that worker
 // threads hand to the main thread.
 #include "app/startup/alert_private.h"
+#include "app/startup/app_startup.h"
 
 #include <kiv/kiv_alert.h>
 #include <kiv/kiv_defer.h>
@@ -43,12 +44,6 @@ void format_field(char *field, size_t size, const char *fmt, va_list ap)
         field[0] = 0;
     else if (size_t(n) >= size)
         field[kiv_utf8_cutlength(field, size - 1)] = 0;
-}
-
-bool has_display()
-{
-    const char *d = std::getenv("DISPLAY");
-    return d && d[0];
 }
 
 // Without a display: the alert's texts on the console, answered with Cancel.
@@ -115,6 +110,12 @@ void show_pending(void *, kiv_symbol *, short, kiv_atom *)
 
 } // namespace
 
+extern "C" KIV_EXPORT int app_has_display(void)
+{
+    const char *d = std::getenv("DISPLAY");
+    return d && d[0] ? 1 : 0;
+}
+
 extern "C" KIV_EXPORT void alert_copyfield(char *field, size_t size, const char *text)
 {
     if (!field || size == 0)
@@ -149,7 +150,7 @@ extern "C" KIV_EXPORT short advise_dialog(const char *message, const char *expla
     int got;
     if (g_answerer)
         got = g_answerer(&r, g_answerer_arg);
-    else if (!has_display())
+    else if (!app_has_display())
         got = print_alert(r);
     else
         got = show_alert(r);

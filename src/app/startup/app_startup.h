@@ -15,6 +15,12 @@ KIV_EXPORT const char *app_startup_step(int list, int index);
 // Records a step of the application object's own life cycle.
 void app_record_step(const char *name);
 
+// 1 when the program has a display to show windows on (DISPLAY names one).
+// Without one, alerts are answered on the console, and kivrt runs as a batch
+// tool: it neither hands its documents to a running instance nor listens for
+// later starts.
+KIV_EXPORT int app_has_display(void);
+
 KIV_EXPORT void app_earlystartup(void);
 KIV_EXPORT int app_sysinit(void);
 // The application menus: the interface file and the themes of the

@@ -11,6 +11,7 @@
 #include "graphics/images/image_resources.h"
 
 #include "files/file_replace.h"
+#include "platform/toolkit_stream.h"
 #include "platform/toolkit_text.h"
 
 #include <kiv/kiv_base64.h>
@@ -38,13 +39,13 @@ kiv_jsurface *surface_from_bytes(const void *data, kiv_atom_long size, Decoded f
 // is not read further.
 kiv_jsurface *surface_from_native_file(const char *native)
 {
-    juce::FileInputStream in{juce::File(kiv::platform::toolkit_text(native))};
+    const std::unique_ptr<juce::InputStream> in = kiv::platform::toolkit_file_stream(native);
     uint8_t head[8];
-    const int got = in.openedOk() ? in.read(head, sizeof head) : 0;
+    const int got = in ? in->read(head, sizeof head) : 0;
     if (got <= 0 || image_kind(head, size_t(got)) == ImageKind::Unknown)
         return nullptr;
     juce::MemoryBlock bytes(head, size_t(got));
-    in.readIntoMemoryBlock(bytes);
+    in->readIntoMemoryBlock(bytes);
     return surface_from_bytes(bytes.getData(), kiv_atom_long(bytes.getSize()), Decoded::Argb);
 }
 

@@ -17,6 +17,7 @@
 
 #include "collectives/xpcoll.h"
 #include "files/files_seams.h"
+#include "platform/toolkit_stream.h"
 #include "platform/toolkit_text.h"
 
 #include <kiv/kiv_fileformat.h>
@@ -59,11 +60,11 @@ kiv_jsvg *svg_from_text(const char *text, size_t length, bool lock)
 // A picture of a file (a byte order mark read as the toolkit reads one).
 kiv_jsvg *svg_from_native_file(const char *native)
 {
-    juce::FileInputStream in{juce::File(kiv::platform::toolkit_text(native))};
-    if (!in.openedOk())
+    const std::unique_ptr<juce::InputStream> in = kiv::platform::toolkit_file_stream(native);
+    if (!in)
         return nullptr;
     juce::MemoryBlock bytes;
-    in.readIntoMemoryBlock(bytes, ::ssize_t(kSvgMaxBytes) + 1);
+    in->readIntoMemoryBlock(bytes, ::ssize_t(kSvgMaxBytes) + 1);
     if (bytes.getSize() > kSvgMaxBytes) {
         error("jsvg_create_from_file: %s is larger than %zu bytes", native, kSvgMaxBytes);
         return nullptr;
