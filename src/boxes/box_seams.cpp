@@ -1,6 +1,7 @@
 // Stand-ins for what the box layer asks of the font layer, the views and the
 // pin painter: a fixed-metric text measurer, a factor of 1.0 for old font
-// sizes, no visible views, and fixed pin sizes. See box_seams.h.
+// sizes, no visible views, fixed pin sizes, and drops with no menu. See
+// box_seams.h.
 #include "boxes/box_seams.h"
 
 #include <kiv/kiv_patcher.h>
@@ -153,6 +154,30 @@ PinGeometry &pin_geometry()
 void set_pin_geometry(PinGeometry *g)
 {
     g_pingeometry = g ? g : &g_pins;
+}
+
+namespace {
+
+class NoDropChoice final : public DropChoice {
+public:
+    bool alt_held() override { return false; }
+    void raise_first_window() override {}
+    int choose(const std::vector<DropChoiceItem> &, int, int) override { return 0; }
+};
+
+NoDropChoice g_nochoice;
+DropChoice *g_choice = &g_nochoice;
+
+} // namespace
+
+DropChoice &drop_choice()
+{
+    return *g_choice;
+}
+
+void set_drop_choice(DropChoice *c)
+{
+    g_choice = c ? c : &g_nochoice;
 }
 
 } // namespace kiv::boxes
