@@ -105,6 +105,23 @@ public:
     virtual int choose(const std::vector<DropChoiceItem> &items, int x, int y) = 0;
 };
 
+// The time and the ticks of the patcher animators.
+class AnimatorTimer {
+public:
+    virtual ~AnimatorTimer() = default;
+    // Milliseconds of the precise timer.
+    virtual double now_ms() = 0;
+    // A timer on the owner's scheduler that calls tick(arg) on the main
+    // thread once per set.
+    virtual void *make(void *owner, void (*tick)(void *), void *arg) = 0;
+    virtual void set(void *timer, double ms) = 0;
+    virtual void free(void *timer) = 0;
+};
+
+// The kernel's precise timer and a clock whose calls reach the main thread.
+KIV_EXPORT AnimatorTimer &animator_timer();
+KIV_EXPORT void set_animator_timer(AnimatorTimer *t);
+
 // Until the menus are there: no Alt key, no window, every menu dismissed.
 KIV_EXPORT DropChoice &drop_choice();
 KIV_EXPORT void set_drop_choice(DropChoice *c);
