@@ -164,6 +164,20 @@ TEST_F(ControlBoxTest, ABoxForEachNameConnectedAboveInOneStep)
     }
 }
 
+TEST_F(ControlBoxTest, ALongNameIsCutOnACharacterBoundary)
+{
+    std::string name;
+    for (int i = 0; i < 600; i++)
+        name += "\xc3\xa9"; // two bytes each
+    name += "\"";
+    jbox_insertcontrolbox(target(), ev, 0, S(name.c_str()));
+    void *made = newest();
+    ASSERT_NE(made, nullptr);
+    const std::string text = object_attr_getsym(made, S("text"))->name;
+    EXPECT_EQ(text.size(), 1022u);
+    EXPECT_EQ(text, name.substr(0, 1022));
+}
+
 TEST_F(ControlBoxTest, PresentationPlacesByThePresentationRectangle)
 {
     kiv_rect pr{300, 50, 40, 20};

@@ -17,7 +17,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <regex>
 
 using ctest::S;
 
@@ -303,7 +302,9 @@ TEST_F(DragTest, ItemsRolesKeyAndReset)
     jdrag_forfiles({"ab", "c"}, &key, &changed);
     EXPECT_EQ(changed, 0);
     EXPECT_EQ(jdrag_itemcount(drag), 1);
-    EXPECT_TRUE(std::regex_match(std::string(key->name), std::regex("[0-9a-f]{32}")));
+    const std::string hex = key->name;
+    EXPECT_EQ(hex.size(), 32u);
+    EXPECT_EQ(hex.find_first_not_of("0123456789abcdef"), std::string::npos);
     // a reset clears the key and forcemenu, keeps the positions
     drag->forcemenu = 1;
     object_method(drag, S("setglobalcoords"), reinterpret_cast<void *>(300), reinterpret_cast<void *>(400));

@@ -1,5 +1,6 @@
 // The screen side of a drop on a box: the Alt key as the toolkit reads it
-// now, the program's first titled top-level window brought to the front, and
+// now, the program's front-most titled top-level window brought to the front
+// (over untitled ones such as floating windows), and
 // the choice menu in the interface colours at size 11 with the actions'
 // icons, shown through the one popup show.
 #include "ui/drop/drop_choice.h"
@@ -9,6 +10,8 @@
 #include "ui/popup/jpopupmenu_internal.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+#include <vector>
 
 namespace {
 
@@ -20,14 +23,26 @@ public:
     {
         if (!juce::MessageManager::getInstanceWithoutCreating())
             return;
+        // the desktop's list runs from back to front
         auto &desktop = juce::Desktop::getInstance();
-        for (int i = 0; i < desktop.getNumComponents(); i++) {
+        std::vector<juce::Component *> above;
+        for (int i = desktop.getNumComponents() - 1; i >= 0; i--) {
             juce::Component *c = desktop.getComponent(i);
             juce::ComponentPeer *peer = c ? c->getPeer() : nullptr;
-            if (peer && c->isVisible() && (peer->getStyleFlags() & juce::ComponentPeer::windowHasTitleBar)) {
-                c->toFront(false);
-                return;
+            if (!peer || !c->isVisible())
+                continue;
+            if (!(peer->getStyleFlags() & juce::ComponentPeer::windowHasTitleBar)) {
+                above.push_back(c);
+                continue;
             }
+            c->toFront(false);
+            // Without a window manager only a restack moves it. The toolkit's
+            // X11 restack of a peer "behind" another lists the peer first,
+            // which stacks it above that other one.
+            for (juce::Component *a : above)
+                if (juce::ComponentPeer *ap = a->getPeer())
+                    peer->toBehind(ap);
+            return;
         }
     }
 
