@@ -677,13 +677,26 @@ void jdrag_neutralcolor(double rgba[4])
     rgba[3] = 1.0;
 }
 
+namespace {
+
+// The one icon of every action that shows no colour: fully transparent.
+kiv_jsurface *clear_icon()
+{
+    static kiv_jsurface *s = jgraphics_image_surface_create(KIV_JGRAPHICS_FORMAT_ARGB32, 10, 10);
+    return s;
+}
+
+} // namespace
+
 void jdrag_actionicon(kiv_dropaction *action, void **image)
 {
     if (!image)
         return;
     *image = nullptr;
-    if (!action || action->selector != S("drag_applycolor"))
+    if (!action || action->selector != S("drag_applycolor")) {
+        *image = clear_icon();
         return;
+    }
     double c[4];
     void *t = action->target;
     auto *attr = static_cast<kiv_symbol *>(action->argument);
@@ -723,7 +736,7 @@ void jdrag_process_drop(kiv_jdrag *drag, void *receiver, void *view, void *, voi
         }
         chosen = ui.choose(items, drag->globalX, drag->globalY) - 1;
         for (auto &it : items)
-            if (it.icon)
+            if (it.icon && it.icon != clear_icon())
                 jgraphics_surface_destroy(it.icon);
     }
     auto *a = chosen >= 0 && chosen < n && drag->actions

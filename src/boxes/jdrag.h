@@ -89,7 +89,8 @@ KIV_EXPORT kiv_err jdrag_getitemnames(kiv_jdrag *drag, kiv_atom_long *ac, kiv_at
 // A new action appended to the drag state's actions.
 KIV_EXPORT kiv_dropaction *dropaction_new(kiv_jdrag *drag, const char *description, kiv_symbol *selector,
                                           void *target, void *argument, unsigned char perItem);
-// The action's 10 x 10 menu icon: a new surface in *image (the caller's).
+// The action's 10 x 10 menu icon: for "drag_applycolor" a new surface of the
+// target's colour (the caller's), else the one shared transparent surface.
 KIV_EXPORT void jdrag_actionicon(kiv_dropaction *action, void **image);
 // The colour of an icon whose target colour cannot be read.
 KIV_EXPORT void jdrag_neutralcolor(double rgba[4]);
