@@ -27,10 +27,12 @@
 #include "patcher/controller/jpatchercontroller.h"
 
 #include <openssl/evp.h>
+#include <utf8proc.h>
 
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <random>
 
@@ -402,6 +404,60 @@ kiv_jdrag *jdrag_forfiles(const std::vector<std::string> &names, kiv_symbol **ke
     return d;
 }
 
+void jdrag_filestoatoms(const std::vector<std::string> &names, kiv_atom_long *ac, kiv_atom **av)
+{
+    if (names.empty() || !ac || !av)
+        return;
+    *av = static_cast<kiv_atom *>(sysmem_newptr(kiv_atom_long(names.size() * sizeof(kiv_atom))));
+    if (!*av)
+        return;
+    *ac = kiv_atom_long(names.size());
+    for (size_t i = 0; i < names.size(); i++) {
+        std::string n = names[i];
+        bool high = false;
+        for (unsigned char ch : n)
+            high = high || ch >= 128;
+        if (high)
+            if (utf8proc_uint8_t *nfc = utf8proc_NFC(reinterpret_cast<const utf8proc_uint8_t *>(n.c_str()))) {
+                n = reinterpret_cast<const char *>(nfc);
+                std::free(nfc);
+            }
+        if (n.size() > 2047)
+            n.resize(2047);
+        std::string conformed(KIV_PATH_MAX + n.size() + 1, '\0');
+        if (path_nameconform(n.c_str(), conformed.data(), KIV_PATH_STYLE_NATIVE_WIN, 3) == 0)
+            n = conformed.c_str();
+        atom_setsym(*av + i, S(n.c_str()));
+    }
+}
+
+void jdrag_resolvefilename(void *item)
+{
+    if (!item || object_isnogood(item))
+        return;
+    const std::string name = item_name(item)->name;
+    if (name.empty() || name.size() >= KIV_PATH_MAX)
+        return;
+    kiv_pathrecord rec{};
+    char file[KIV_PATH_MAX] = {0};
+    short folder = 0;
+    if (path_idfromfoldername(name.c_str(), &rec, file) == 0) {
+        folder = path_findrecord(&rec);
+        if (folder == 0)
+            folder = path_addrecord(&rec);
+    }
+    // (this path table numbers folders below zero: only 0 means none)
+    if (folder == 0 || !file[0])
+        std::snprintf(file, sizeof file, "%s", name.c_str());
+    path_name_fixencoding(file);
+    char found[KIV_PATH_MAX];
+    std::snprintf(found, sizeof found, "%s", file);
+    short path = 0;
+    kiv_uint32 type = 0;
+    if (file[0] && locatefile_search(found, &path, &type, nullptr, 0, 9) == 0 && folder != 0 && path == folder)
+        object_method(item, S("setname"), S(file));
+}
+
 void *jdrag_newfiledrag(kiv_symbol *name, kiv_symbol *role, kiv_symbol *key)
 {
     auto *f = g_file ? static_cast<FileDrag *>(object_alloc(g_file)) : nullptr;
@@ -432,7 +488,7 @@ const char *jdrag_getitemstring(kiv_jdrag *drag, kiv_atom_long index, int quote,
     DragItem *it = item_at(drag, index);
     const char *name = it ? item_name(it->object)->name : "";
     buf = name;
-    if (quote) {
+    if (quote && name[0]) {
         bool blank = false;
         for (const char *p = name; *p; p++)
             if (std::isspace(static_cast<unsigned char>(*p)))

@@ -14,6 +14,7 @@
 #include <kiv/kiv_jbox.h>
 #include <kiv/kiv_linklist.h>
 #include <kiv/kiv_outlet.h>
+#include <kiv/kiv_path.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -337,6 +338,52 @@ TEST_F(DragTest, TokenNamesOnlyTheCurrentState)
     for (const char *text : std::vector<const char *>{old.c_str(), printed, "0x1", "garbage", "", "jdrag:"})
         EXPECT_EQ(jdrag_fromstring(text), nullptr) << text;
     EXPECT_EQ(jdrag_fromstring(nullptr), nullptr);
+}
+
+TEST_F(DragTest, FileNamesAsAtomsAndResolvedOnTheSearchPath)
+{
+    kiv_atom_long ac = -1;
+    kiv_atom *av = nullptr;
+    jdrag_filestoatoms({}, &ac, &av);
+    EXPECT_EQ(ac, -1); // nothing written
+    EXPECT_EQ(av, nullptr);
+    const std::string decomposed = "/tmp/cafe\xcc\x81.txt", longname = "/tmp/" + std::string(3000, 'n');
+    jdrag_filestoatoms({"/tmp/plain.txt", decomposed, longname}, &ac, &av);
+    ASSERT_EQ(ac, 3);
+    EXPECT_STREQ(atom_getsym(av)->name, "/tmp/plain.txt");
+    EXPECT_STREQ(atom_getsym(av + 1)->name, "/tmp/caf\xc3\xa9.txt"); // composed
+    EXPECT_EQ(std::string(atom_getsym(av + 2)->name).size(), 2047u);
+    sysmem_freeptr(av);
+    // a file the search path finds in its own folder is carried by its bare name
+    dtest::Folder folder;
+    const std::string full = folder.write("dragtest_found.txt", "x");
+    ASSERT_EQ(path_addpath(folder.id, 0, 0), 0);
+    void *found = jdrag_newfiledrag(S(full.c_str()), S("file"), nullptr);
+    jdrag_resolvefilename(found);
+    EXPECT_STREQ(jdrag_getitembasename(nullptr, 0)->name, "");
+    kiv_symbol *name = nullptr;
+    object_method(found, S("getname"), &name);
+    EXPECT_EQ(name, S("dragtest_found.txt"));
+    // one the search path does not find keeps its full name
+    const std::string other = folder.write("dragtest_elsewhere.txt", "x");
+    path_removefromsearchpath(nullptr, folder.id, 0);
+    void *missing = jdrag_newfiledrag(S(other.c_str()), S("file"), nullptr);
+    jdrag_resolvefilename(missing);
+    object_method(missing, S("getname"), &name);
+    EXPECT_EQ(name, S(other.c_str()));
+    freeobject(found);
+    freeobject(missing);
+    // quoting of item names
+    jdrag_reset();
+    add_file("two words");
+    add_file("one");
+    EXPECT_STREQ(jdrag_getitemstring(drag, 0, 0, 0), "two words");
+    EXPECT_STREQ(jdrag_getitemstring(drag, 0, 1, 0), "\"two words\"");
+    EXPECT_STREQ(jdrag_getitemstring(drag, 0, 1, 1), "\"\\\"two words\\\"\"");
+    EXPECT_STREQ(jdrag_getitemstring(drag, 1, 1, 0), "one");
+    EXPECT_STREQ(jdrag_getitemstring(drag, 1, 1, 1), "\"one\"");
+    EXPECT_STREQ(jdrag_getitemstring(drag, 5, 1, 1), "");
+    EXPECT_EQ(jdrag_getitembasename(drag, 0), S("two words"));
 }
 
 // ---- placement ----
