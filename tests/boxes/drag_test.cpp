@@ -503,6 +503,38 @@ TEST_F(DragTest, NamesOfferAttributeOrMessageConnections)
         EXPECT_EQ(s.empty() ? std::string() : s[0], r.selector);
         EXPECT_LE(s.size(), 1u);
     }
+    // the handlers: the patcher's box for the name, connected to inlet 0, one undo step each
+    struct Made {
+        const char *name, *role, *kivclass;
+    };
+    for (const Made &m : {Made{"gain", "attribute", "attrui"}, Made{"bang", "message", "button"},
+                          Made{"int", "message", "number"}, Made{"set", "message", "message"}}) {
+        SCOPED_TRACE(m.name);
+        load({box_json("obj-1", 100, 200)});
+        dv->patcher = p;
+        if (std::string(m.name) == "int" || std::string(m.name) == "set")
+            class_addmethod(target_class(), kmeth(target_bang), m.name, 0);
+        const std::string before = dtest::saved(p);
+        jdrag_reset();
+        add_file(m.name, m.role);
+        ASSERT_EQ(accepts(), 1);
+        const kiv_int32 steps = entries();
+        drop();
+        std::vector<kiv_jbox *> made = boxes_of(m.kivclass);
+        ASSERT_EQ(made.size(), 1u);
+        EXPECT_EQ(made[0]->b_patching_rect.y, 160); // beside the box
+        if (std::string(m.kivclass) == "attrui") {
+            EXPECT_EQ(object_attr_getsym(made[0], S("attr")), S("gain"));
+        }
+        if (std::string(m.kivclass) == "message") {
+            EXPECT_EQ(object_attr_getsym(made[0], S("text")), S("set"));
+        }
+        ASSERT_EQ(dtest::cords_in_order(p).size(), 1u);
+        EXPECT_NE(dtest::cords_in_order(p)[0].find(">obj-1:0"), std::string::npos);
+        EXPECT_EQ(entries(), steps + 1);
+        ASSERT_EQ(jpatchercontroller_undo(c), 0);
+        EXPECT_EQ(dtest::saved(p), before);
+    }
 }
 
 TEST_F(DragTest, ColourLabelledIsFirstUnlabelledForcesTheMenu)
