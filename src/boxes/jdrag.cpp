@@ -29,6 +29,7 @@
 #include <openssl/evp.h>
 #include <utf8proc.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>

@@ -73,19 +73,6 @@ KIV_EXPORT kiv_jdrag *jdrag_fromstring(const char *text);
 KIV_EXPORT const char *jdrag_fortext(const char *text);
 KIV_EXPORT const char *jdrag_urldragitem(const char *text);
 KIV_EXPORT const char *jdrag_colordragitem(kiv_symbol *label, double r, double g, double b, double a);
-// The drag state for the files (the key is the MD5 of the joined names);
-// changed 0 when the state already held them (its items are kept).
-KIV_EXPORT kiv_jdrag *jdrag_forfiles(const std::vector<std::string> &names, kiv_symbol **key,
-                                     unsigned char *changed);
-// The names as symbol atoms in a new array (*ac of them): composed (form C)
-// when they hold non-ASCII bytes, cut at 2047 bytes, conformed to native
-// names. Nothing is written for no names.
-KIV_EXPORT void jdrag_filestoatoms(const std::vector<std::string> &names, kiv_atom_long *ac, kiv_atom **av);
-// Gives a file item the bare file name when the search path finds that
-// name in the item's own folder.
-KIV_EXPORT void jdrag_resolvefilename(void *item);
-// The MD5 digest of the bytes as 32 lower-case hexadecimal digits.
-KIV_EXPORT std::string jdrag_md5hex(const std::string &bytes);
 // Appends an item for the object: flags bit 0 or 1, not owned; else owned
 // (bit 2: a memory block).
 KIV_EXPORT void jdrag_additem(kiv_jdrag *drag, void *object, kiv_uint32 flags);
@@ -102,5 +89,21 @@ KIV_EXPORT void jdrag_actionicon(kiv_dropaction *action, void **image);
 // The colour of an icon whose target colour cannot be read.
 KIV_EXPORT void jdrag_neutralcolor(double rgba[4]);
 }
+
+// ---- with C++ arguments ----
+
+// The drag state for the files (the key is the MD5 of the joined names);
+// changed 0 when the state already held them (its items are kept).
+KIV_EXPORT kiv_jdrag *jdrag_forfiles(const std::vector<std::string> &names, kiv_symbol **key,
+                                     unsigned char *changed);
+// The names as symbol atoms in a new array (*ac of them): composed (form C)
+// when they hold non-ASCII bytes, cut at 2047 bytes, conformed to native
+// names. Nothing is written for no names.
+KIV_EXPORT void jdrag_filestoatoms(const std::vector<std::string> &names, kiv_atom_long *ac, kiv_atom **av);
+// Gives a file item the bare file name when the search path finds that
+// name in the item's own folder.
+KIV_EXPORT void jdrag_resolvefilename(void *item);
+// The MD5 digest of the bytes as 32 lower-case hexadecimal digits.
+KIV_EXPORT std::string jdrag_md5hex(const std::string &bytes);
 
 kiv_err jdrag_classinit();
