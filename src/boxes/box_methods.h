@@ -43,4 +43,8 @@ void *box_m_fontchanged(kiv_jbox *b, kiv_symbol *attr);
 void *box_m_measuretext(kiv_jbox *b, kiv_symbol *which, void *unused, double *ratio);
 void *box_m_fontfixwidth(kiv_jbox *b, kiv_symbol *which, kiv_atom_long n, double *ratio);
 
+// drops on a box (jbox_drop.cpp): the methods, and the "droprole" getter
+void box_drop_register(kiv_class *c);
+kiv_err box_get_droprole(kiv_jbox *b, void *attr, kiv_atom_long *ac, kiv_atom **av);
+
 } // namespace kiv::boxes

@@ -1,9 +1,15 @@
 // Stand-ins for what the box layer asks of the font layer, the views and the
 // pin painter: a fixed-metric text measurer, a factor of 1.0 for old font
-// sizes, no visible views, and fixed pin sizes. See box_seams.h.
+// sizes, no visible views, fixed pin sizes, drops with no menu, and the
+// kernel's clocks for the animators. See box_seams.h.
 #include "boxes/box_seams.h"
 
+#include <kiv/kiv_clock.h>
 #include <kiv/kiv_patcher.h>
+#include <kiv/kiv_qelem.h>
+#include <kiv/kiv_sched.h>
+#include <kiv/kiv_systhread.h>
+#include <kiv/kiv_systime.h>
 
 #include <algorithm>
 #include <cstring>
@@ -153,6 +159,88 @@ PinGeometry &pin_geometry()
 void set_pin_geometry(PinGeometry *g)
 {
     g_pingeometry = g ? g : &g_pins;
+}
+
+namespace {
+
+// A clock; off the main thread it hands the tick to a queue element.
+struct KernelTimer {
+    void (*tick)(void *);
+    void *arg;
+    kiv_clock *clock;
+    kiv_qelem *qelem;
+};
+
+void kernel_timer_fired(void *x)
+{
+    auto *t = static_cast<KernelTimer *>(x);
+    if (systhread_ismainthread())
+        t->tick(t->arg);
+    else
+        qelem_set(t->qelem);
+}
+
+void kernel_timer_queued(void *x)
+{
+    auto *t = static_cast<KernelTimer *>(x);
+    t->tick(t->arg);
+}
+
+class ClockAnimatorTimer final : public AnimatorTimer {
+public:
+    double now_ms() override { return systimer_gettime_precise(); }
+    void *make(void *owner, void (*tick)(void *), void *arg) override
+    {
+        auto *t = new KernelTimer{tick, arg, nullptr, nullptr};
+        t->clock = clock_new_withscheduler(t, kernel_timer_fired, scheduler_fromobject(owner));
+        t->qelem = qelem_new(t, kernel_timer_queued);
+        return t;
+    }
+    void set(void *timer, double ms) override { clock_fdelay2(static_cast<KernelTimer *>(timer)->clock, ms, 0.0); }
+    void free(void *timer) override
+    {
+        auto *t = static_cast<KernelTimer *>(timer);
+        if (t->clock)
+            clock_free(t->clock);
+        if (t->qelem)
+            qelem_free(t->qelem);
+        delete t;
+    }
+};
+
+ClockAnimatorTimer g_clocktimer;
+AnimatorTimer *g_timer = &g_clocktimer;
+
+class NoDropChoice final : public DropChoice {
+public:
+    bool alt_held() override { return false; }
+    void raise_first_window() override {}
+    int choose(const std::vector<DropChoiceItem> &, int, int) override { return 0; }
+};
+
+NoDropChoice g_nochoice;
+DropChoice *g_choice = &g_nochoice;
+
+} // namespace
+
+AnimatorTimer &animator_timer()
+{
+    return *g_timer;
+}
+
+void set_animator_timer(AnimatorTimer *t)
+{
+    g_timer = t ? t : &g_clocktimer;
+}
+
+DropChoice &drop_choice()
+{
+    return *g_choice;
+}
+
+void set_drop_choice(DropChoice *c)
+{
+    g_choice = c ? c : &g_nochoice;
 }
 
 } // namespace kiv::boxes

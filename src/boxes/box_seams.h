@@ -1,11 +1,17 @@
 // Parts of the box layer that later parts of the program provide: text
 // measurement (the font layer), font metrics for old documents' sizes, the
-// views that show a patcher, and the geometry of a box's pins. Each is one
+// views that show a patcher, the geometry of a box's pins, and the choice
+// menu of a drop. Each is one
 // small interface with a stand-in here; tests and the real parts install
 // their own with the setters (null restores the stand-in).
 #pragma once
 
 #include <kiv/kiv_jbox.h>
+
+#include <string>
+#include <vector>
+
+struct kiv_jsurface;
 
 namespace kiv::boxes {
 
@@ -78,5 +84,46 @@ public:
 
 KIV_EXPORT PinGeometry &pin_geometry();
 KIV_EXPORT void set_pin_geometry(PinGeometry *g);
+
+// The drop's side of the screen: the Alt key, the program's windows and the
+// menu that lets the user choose among a drop's actions.
+struct DropChoiceItem {
+    int id;             // 1, 2, ...
+    std::string text;
+    kiv_jsurface *icon; // 10 x 10, or null; the caller's
+};
+
+class DropChoice {
+public:
+    virtual ~DropChoice() = default;
+    // Whether the Alt key is held now.
+    virtual bool alt_held() = 0;
+    // Brings the program's first titled top-level window to the front.
+    virtual void raise_first_window() = 0;
+    // Shows the menu at the screen point and waits: the chosen id, 0 when
+    // dismissed.
+    virtual int choose(const std::vector<DropChoiceItem> &items, int x, int y) = 0;
+};
+
+// The time and the ticks of the patcher animators.
+class AnimatorTimer {
+public:
+    virtual ~AnimatorTimer() = default;
+    // Milliseconds of the precise timer.
+    virtual double now_ms() = 0;
+    // A timer on the owner's scheduler that calls tick(arg) on the main
+    // thread once per set.
+    virtual void *make(void *owner, void (*tick)(void *), void *arg) = 0;
+    virtual void set(void *timer, double ms) = 0;
+    virtual void free(void *timer) = 0;
+};
+
+// The kernel's precise timer and a clock whose calls reach the main thread.
+KIV_EXPORT AnimatorTimer &animator_timer();
+KIV_EXPORT void set_animator_timer(AnimatorTimer *t);
+
+// Until the menus are there: no Alt key, no window, every menu dismissed.
+KIV_EXPORT DropChoice &drop_choice();
+KIV_EXPORT void set_drop_choice(DropChoice *c);
 
 } // namespace kiv::boxes

@@ -15,6 +15,7 @@
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 
+#include "boxes/box_methods.h"
 #include "boxes/box_seams.h"
 #include "containers/dictionary_shared.h"
 #include "kernel/builtin.h"
@@ -441,10 +442,9 @@ kiv_err get_outlettype(kiv_jbox *b, void *, kiv_atom_long *ac, kiv_atom **av)
     return 0;
 }
 
-// Drop roles belong to the drop layer.
-kiv_err get_droprole(kiv_jbox *, void *, kiv_atom_long *, kiv_atom **)
+kiv_err get_droprole(kiv_jbox *b, void *attr, kiv_atom_long *ac, kiv_atom **av)
 {
-    return KIV_ERR_GENERIC;
+    return box_get_droprole(b, attr, ac, av);
 }
 
 // ---- the script painter ----

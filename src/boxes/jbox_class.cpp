@@ -136,6 +136,7 @@ extern "C" KIV_EXPORT kiv_err jbox_initclass(kiv_class *c, kiv_uint32 options)
                     {"startprogress", kmeth(box_m_startprogress), C},
                     {"stopprogress", kmeth(box_m_stopprogress), C},
                 });
+    box_drop_register(c);
     if (options & KIV_JBOX_OPT_FIXWIDTH)
         class_addmethod(c, (options & KIV_JBOX_OPT_TEXTFIELD) ? kmeth(box_m_bfixwidth_text) : kmeth(box_m_bfixwidth),
                         "bfixwidth", G, 0);

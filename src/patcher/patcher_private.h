@@ -115,6 +115,8 @@ void patcher_document_lines(kiv_patcher *p, kiv_dictionary *d);
 
 // "replace" and the legacy "paste" message.
 void patcher_paste_register(kiv_class *c);
+// The boxes a drop on a box makes for a dragged name (patcher_drag.cpp).
+void patcher_drag_register(kiv_class *c);
 
 // The box (or cord) an atom names: an id symbol, or a box, cord or reference object.
 void *patcher_atombox(kiv_patcher *p, const kiv_atom &a);

@@ -253,6 +253,12 @@ TEST_F(TreeFree, BlockCountsBalanceOverADocumentTree)
 {
     // Strings with texts of their own, arrays whose atoms moved out of their
     // block, dictionaries with an index and runs of their own.
+    // (The keys are symbols first: symbols live in pool blocks of their own
+    // that are never given back.)
+    for (const char *k : {"boxes", "grown", "id", "text", "patching_rect", "box"})
+        gensym(k);
+    for (int i = 0; i < 20; i++)
+        gensym(("key" + std::to_string(i)).c_str());
     const kiv_atom_long blocks = sysmem_blockcount(), bytes = kiv_sysmem_slabbytes();
     for (int round = 0; round < 2; round++) {
         kiv_atom recs[40];

@@ -26,6 +26,7 @@
 
 #include "files/external_shared.h"
 #include "kernel/builtin.h"
+#include "patcher/clipboard_seams.h"
 #include "platform/posix_sysinfo.h"
 
 #include <kiv/kiv_sched.h>
@@ -98,7 +99,7 @@ void *m_copysupportinfotoclipboard(kiv_app *x)
     if (object_method(writer, sym("writedictionary"), d) == nullptr &&
         object_method(writer, sym("getoutput"), &text) == nullptr && text && text->data) {
         sysmem_nullterminatehandle(text);
-        receiver_clipboard_settext_seam(text->data, kiv_atom_long(std::strlen(text->data)));
+        clipboard_store_seam(text->data, std::strlen(text->data));
     }
     freeobject(writer);
     return nullptr;

@@ -29,10 +29,6 @@ void receiver_cursor_move_seam(kiv_atom_long, kiv_atom_long)
 {
 }
 
-void receiver_clipboard_settext_seam(const char *, kiv_atom_long)
-{
-}
-
 void receiver_document_open_seam(const char *, short)
 {
 }

@@ -1,7 +1,6 @@
 // Calls of the application receiver into parts that are not built yet: the
-// windows, the block pools, the mouse pointer, the
-// clipboard, opening projects, the console's highlighting, views, the help
-// documents, the clue window,
+// windows, the block pools, the mouse pointer, opening projects, the
+// console's highlighting, views, the help documents, the clue window,
 // dialogs, the font panel, the object browser, the recent lists and
 // guided tours. Each does what keeps the receiver's messages whole (mostly
 // nothing) until its part lands.
@@ -27,9 +26,6 @@ KIV_EXPORT void receiver_blockpool_reset_seam(void);
 // The mouse pointer: shown or hidden, moved to a screen point (no display yet).
 KIV_EXPORT void receiver_cursor_show_seam(int show);
 KIV_EXPORT void receiver_cursor_move_seam(kiv_atom_long x, kiv_atom_long y);
-
-// The system clipboard's text.
-KIV_EXPORT void receiver_clipboard_settext_seam(const char *text, kiv_atom_long length);
 
 // A project opened as a document.
 KIV_EXPORT void receiver_document_open_seam(const char *name, short path);

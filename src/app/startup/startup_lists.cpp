@@ -43,6 +43,7 @@
 #include "patcher/patcher_hooks.h"
 #include "platform/posix_folders.h"
 #include "settings/settings.h"
+#include "ui/drop/drop_choice.h"
 #include "yaml/yaml_class.h"
 
 #include <dlfcn.h>
@@ -298,6 +299,7 @@ extern "C" KIV_EXPORT kiv_err kernel_init(void)
         console_fill_hooks();
         patcher_fill_hooks();
         boxes_fill_hooks();
+        drop_fill_hooks();
         objects_fill_hooks();
         files_fill_hooks();
         yaml_fill_hooks();

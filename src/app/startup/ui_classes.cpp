@@ -14,6 +14,7 @@
 #include "audio/audio_classes.h"
 #include "boxes/bogus.h"
 #include "boxes/box_classes.h"
+#include "boxes/jdrag.h"
 #include "boxes/newobj.h"
 #include "console/kivwindow.h"
 #include "containers/container_classes.h"
@@ -23,6 +24,7 @@
 #include "patcher/controller/jpatchercontroller.h"
 #include "patcher/patcher_steps.h"
 #include "patcher/undo/undomanager.h"
+#include "standins/standin_boxes.h"
 
 #include <atomic>
 
@@ -109,7 +111,7 @@ const Step kSteps[] = {
     {29, "jcolumn, jdataview", nullptr, false},
     {30, "jdatatreeitem, jdatatree, jdatatreetest", nullptr, false},
     {31, "objectlist, inspector, attreditor, inspectorcontroller, singleinspector, symobj", nullptr, false},
-    {32, "jdrag, dropaction, dragitem", nullptr, false},
+    {32, "jdrag, dropaction, dragitem", jdrag_classinit, false},
     {33, "wiretap, tapdisplay, tapviewer, tapcontroller, history", nullptr, false},
     {34, "jbogus, juibogus", bogus_classinit, false},
     {35, "unibrowser, unistyle", nullptr, false},
@@ -216,7 +218,10 @@ extern "C" KIV_EXPORT kiv_err jpatcher_initclasses(void)
 {
     if (g_done.exchange(true))
         return 0;
-    return run_steps(false);
+    kiv_err e = run_steps(false);
+    // the outside box classes' stand-ins, until their modules are there
+    kiv_err s = standin_boxes_classinit();
+    return e ? e : s;
 }
 
 extern "C" KIV_EXPORT kiv_err jpatcher_initclasses_gui(void)

@@ -1,0 +1,7 @@
+// Stand-ins for box classes that come from outside the program: "button",
+// "number", "flonum", "attrui" and "message" (standin_boxes.cpp).
+#pragma once
+
+#include <kiv/kiv_types.h>
+
+kiv_err standin_boxes_classinit();
