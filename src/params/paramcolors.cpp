@@ -14,6 +14,7 @@
 #include <kiv/kiv_sysmem.h>
 
 #include "kernel/builtin.h"
+#include "params/params.h"
 #include "params/params_seams.h"
 
 #include <initializer_list>
@@ -296,6 +297,12 @@ ParamGlobal *instance()
 }
 
 } // namespace
+
+// The class with its instance, made by the parameter classes' start-up.
+void param_global_classinit()
+{
+    instance();
+}
 
 extern "C" KIV_EXPORT kiv_atom_long live_default_color_count(void)
 {

@@ -1,4 +1,4 @@
-// What the parameter colours need of the object defaults (the "defaults"
+// What the hub will answer for its records, and what the parameter colours need of the object defaults (the "defaults"
 // object bound to "defs") and of the styles (the "param_global_style" style
 // object), before either exists. The stand-ins keep the values they are
 // given, so that the named defaults can be asked for; all of them live in
@@ -6,6 +6,15 @@
 #pragma once
 
 #include <kiv/kiv_types.h>
+
+struct kiv_param_object;
+
+// The hub's value entry: a record's new linear value. Until the hub
+// exists the record keeps the value (clamped and quantised) and pushes its
+// curve into the owner.
+void params_hub_value_seam(kiv_param_object *r, double linear);
+// A new "param_hub" for hub holder p; null until the hub exists.
+void *params_hub_new_seam(void *p);
 
 // The object defaults and the style object, or null while they do not exist.
 void *params_defaults_object_seam();
