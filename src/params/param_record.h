@@ -101,7 +101,7 @@ Range range_of(const kiv_param_object *r);
 
 // The record of x (its obex "_parameter"), or null; with create, made
 // when missing (posting when it cannot be).
-kiv_param_object *record_of(void *x, bool create = false);
+KIV_EXPORT kiv_param_object *record_of(void *x, bool create = false);
 
 // ---- the change context of a value change (per thread) ----
 
@@ -132,7 +132,7 @@ bool mapping_enable_active();
 constexpr kiv_uint32 kMappingKind = 16;
 constexpr kiv_uint32 kMappingCode = 4096;
 
-// ---- what the record and the owner share ----
+// ---- what the record and the owner share (the exported ones for tests) ----
 
 // True when r's value is stored without being automated.
 bool stored_only(const kiv_param_object *r);
@@ -140,10 +140,10 @@ bool stored_only(const kiv_param_object *r);
 // dictionaries cloned), under the record's short lock.
 void keep_stored(kiv_param_object *r, kiv_atom_long ac, const kiv_atom *av);
 // A copy of r's stored atoms (caller frees with sysmem_freeptr): the count.
-kiv_atom_long copy_stored(kiv_param_object *r, kiv_atom **av);
+KIV_EXPORT kiv_atom_long copy_stored(kiv_param_object *r, kiv_atom **av);
 // The same for the value kept when the owner went away.
 void keep_saved(kiv_param_object *r, kiv_atom_long ac, const kiv_atom *av);
-kiv_atom_long copy_saved(kiv_param_object *r, kiv_atom **av);
+KIV_EXPORT kiv_atom_long copy_saved(kiv_param_object *r, kiv_atom **av);
 // The host-device context of x (asked of its patcher), cached in r.
 void *plug_context(kiv_param_object *r);
 // The hub of r's owner, cached in r.
@@ -155,16 +155,16 @@ void hub_value(kiv_param_object *r, double linear);
 void params_queue_host_update(kiv_param_object *r);
 // The host-device context of x, asked of its patcher (for a hub, of the
 // patcher it serves); null when there is none.
-void *params_plug_context_of(void *x);
+KIV_EXPORT void *params_plug_context_of(void *x);
 // The hub of x's hub holder, or null.
 void *params_hub_lookup(void *x);
 // The hub of hub holder p, made with its name tables when missing and
 // create is set; null when it cannot be made.
-void *params_hub_ensure(void *p, bool create);
+KIV_EXPORT void *params_hub_ensure(void *p, bool create);
 
 // Registers the record's class and the parameter classes after it.
 kiv_err param_object_classinit();
 // The record's class, null before its registration.
-kiv_class *param_object_class();
+KIV_EXPORT kiv_class *param_object_class();
 
 } // namespace kiv::params
