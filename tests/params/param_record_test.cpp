@@ -538,3 +538,13 @@ TEST_F(ParamRecord, APatcherAnswersTheHostDeviceOfItsHubHolder)
     freeobject(device);
     freeobject(p);
 }
+
+TEST_F(ParamRecord, TheKernelsStartUpRegistersTheParameterClasses)
+{
+    EXPECT_EQ(class_findbyname(S("nobox"), S("param_object")), param_object_class());
+    EXPECT_NE(param_object_class(), nullptr);
+    EXPECT_NE(S("param_global_instance")->thing, nullptr); // made by the start-up, not on first use
+    EXPECT_NE(class_findbyname(S("nobox"), S("param_global")), nullptr);
+    EXPECT_NE(class_findbyname(S("nobox"), S("dataclock")), nullptr);
+    EXPECT_NE(class_findbyname(S("nobox"), S("dataqelem")), nullptr);
+}
