@@ -17,6 +17,7 @@
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 
+#include "containers/hooks.h"
 #include "kernel/builtin.h"
 #include "params/param_record.h"
 #include "params/params.h"
@@ -197,8 +198,10 @@ kiv_err set_longname(R *r, void *, kiv_atom_long ac, kiv_atom *av)
             r->renaming = 0;
         }
     }
-    // registration again comes with the hub's registration of records
-    r->initialized = 0;
+    // during a load the record keeps its registration until the load
+    // registers it; the registration itself comes with the hub
+    if (!kiv::container_hooks.loading_document())
+        r->initialized = 0;
     return 0;
 }
 

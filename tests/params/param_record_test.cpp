@@ -22,6 +22,7 @@
 #include "kiv_test_patcher.h"
 #include "params/param_record.h"
 #include "patcher/controller/jpatchercontroller.h"
+#include "patcher/patcher_private.h"
 
 #include <atomic>
 #include <cstring>
@@ -547,4 +548,24 @@ TEST_F(ParamRecord, TheKernelsStartUpRegistersTheParameterClasses)
     EXPECT_NE(class_findbyname(S("nobox"), S("param_global")), nullptr);
     EXPECT_NE(class_findbyname(S("nobox"), S("dataclock")), nullptr);
     EXPECT_NE(class_findbyname(S("nobox"), S("dataqelem")), nullptr);
+}
+
+TEST_F(ParamRecord, RenamingDuringALoadKeepsTheRegistration)
+{
+    auto *r = static_cast<kiv_param_object *>(object_new(S("nobox"), S("param_object"), nullptr));
+    ASSERT_NE(r, nullptr);
+    r->initialized = 1;
+    kiv_dictionary *doc = dictionary_new();
+    kiv_dictionary *before = jpatcher_setloadingdocument(doc);
+    object_attr_setsym(r, S("parameter_longname"), S("during"));
+    jpatcher_setloadingdocument(before);
+    EXPECT_EQ(r->longname, S("during"));
+    EXPECT_EQ(r->initialized, 1);
+    object_attr_setsym(r, S("parameter_longname"), S("after"));
+    EXPECT_EQ(r->initialized, 0); // registers again
+    kiv_symbol *old = nullptr;
+    EXPECT_EQ(object_obex_lookupsym(r, S("old_longname"), &old), 0);
+    EXPECT_EQ(old, S("during"));
+    freeobject(doc);
+    freeobject(r);
 }
