@@ -188,6 +188,22 @@ void *make_valueattr(void *x, kiv_param_object *r)
 
 // ---- making the record ----
 
+// The "enumgetter" that x's "##parameter_minmax##" carries, or null.
+EnumGetter enum_getter(void *x)
+{
+    void *a = object_attr_get(x, S("##parameter_minmax##"));
+    if (!a || !object_attr_get(a, S("enumgetter")))
+        return nullptr;
+    kiv_atom_long n = 0;
+    kiv_atom *v = nullptr;
+    void *fn = nullptr;
+    if (object_attr_getvalueof(a, S("enumgetter"), &n, &v) == 0 && n > 0 && atom_gettype(v) == KIV_A_OBJ)
+        fn = atom_getobj(v);
+    if (v)
+        sysmem_freeptr(v);
+    return reinterpret_cast<EnumGetter>(fn);
+}
+
 // The state a document or the hub keeps: never taken from saved settings.
 constexpr const char *kHubOwned[] = {"parameter_bogus", "parameter_index", "parameter_focus", "parameter_dirty",
                                      "parameter_automation_state"};
@@ -258,7 +274,15 @@ kiv_param_object *make_record(void *x)
             }
             if (mm)
                 sysmem_freeptr(mm);
-            // the enum getter of a class's min-max comes with the class set-up
+            if (r->type == kEnum)
+                if (EnumGetter get = enum_getter(x)) {
+                    kiv_atom_long n = 0;
+                    kiv_atom *items = nullptr;
+                    if (get(x, &n, &items) == 0 && n > 0 && items)
+                        object_attr_setvalueof(r, S("parameter_enum"), n, items);
+                    if (items)
+                        sysmem_freeptr(items);
+                }
         }
     }
     kiv_symbol *ln = nullptr;

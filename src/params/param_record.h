@@ -132,6 +132,10 @@ bool mapping_enable_active();
 constexpr kiv_uint32 kMappingKind = 16;
 constexpr kiv_uint32 kMappingCode = 4096;
 
+// The "enumgetter" attribute-attribute of an owner's "##parameter_minmax##"
+// (a pointer): the owner's enum items as a new atom list; 0 on success.
+using EnumGetter = kiv_err (*)(void *owner, kiv_atom_long *ac, kiv_atom **av);
+
 // ---- what the record and the owner share (the exported ones for tests) ----
 
 // True when r's value is stored without being automated.

@@ -569,3 +569,33 @@ TEST_F(ParamRecord, RenamingDuringALoadKeepsTheRegistration)
     freeobject(doc);
     freeobject(r);
 }
+
+TEST_F(ParamRecord, AnEnumTakesItsItemsFromTheOwnersEnumGetter)
+{
+    Toy *x = new_toy(valued_class());
+    kiv_atom one, mm[2], fn;
+    atom_setlong(&one, 1);
+    object_addattr_atoms(x, "##parameter_hasminmax##", S("long"), 0, 1, &one);
+    atom_setfloat(mm, 0);
+    atom_setfloat(mm + 1, 2);
+    object_addattr_atoms(x, "##parameter_minmax##", S("atom"), 0, 2, mm);
+    EnumGetter get = [](void *, kiv_atom_long *ac, kiv_atom **av) -> kiv_err {
+        *av = static_cast<kiv_atom *>(sysmem_newptr(3 * sizeof(kiv_atom)));
+        atom_setsym(*av, gensym("low"));
+        atom_setsym(*av + 1, gensym("mid"));
+        atom_setsym(*av + 2, gensym("high"));
+        *ac = 3;
+        return 0;
+    };
+    atom_setobj(&fn, reinterpret_cast<void *>(get));
+    object_attr_addattr_atoms(x, "##parameter_minmax##", "enumgetter", S("pointer"), 0, 1, &fn);
+    ASSERT_EQ(object_parameter_init_flags(x, kEnum, 0), 0);
+    set_long(x, "parameter_enable", 1);
+    kiv_param_object *r = record_of(x);
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(r->type, kEnum);
+    ASSERT_EQ(r->enumcount, 3);
+    EXPECT_EQ(atom_getsym(r->enumitems + 2), S("high"));
+    EXPECT_EQ(r->lmax, 2.0);
+    freeobject(x);
+}
