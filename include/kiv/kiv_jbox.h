@@ -121,6 +121,9 @@ KIV_EXPORT void jbox_free(kiv_jbox *b);
 KIV_EXPORT kiv_err jbox_notify(kiv_jbox *b, kiv_symbol *s, kiv_symbol *msg, void *sender, void *data);
 /* Repaint requests: level 2 the whole box, 1 its contents. */
 KIV_EXPORT void jbox_redraw(kiv_jbox *b);
+/* The box's id after those of the boxes that hold its patcher, outermost
+   first, each followed by "::"; the empty symbol for a null box. */
+KIV_EXPORT kiv_symbol *jbox_get_boxpath(void *b);
 KIV_EXPORT void jbox_redrawcontents(kiv_jbox *b);
 KIV_EXPORT void jbox_setredraw(kiv_jbox *b, unsigned char level);
 /* 1 when the patcher (or the outermost one reached through embedding boxes)

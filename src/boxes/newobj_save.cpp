@@ -7,6 +7,7 @@
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_atomarray.h>
 #include <kiv/kiv_binbuf.h>
+#include <kiv/kiv_classextra.h>
 #include <kiv/kiv_font.h>
 #include <kiv/kiv_obex.h>
 #include <kiv/kiv_patcher.h>
@@ -276,8 +277,14 @@ void newobj_restore(kiv_newobj *x, kiv_dictionary *d)
     if (dictionary_getdictionary(d, s_frozen, &sub) == 0 && sub)
         apply_attributes(target, static_cast<kiv_dictionary *>(sub), true, &pe);
     sub = nullptr;
-    if (dictionary_getdictionary(d, s.saved_attribute_attributes, &sub) == 0 && sub && target != x)
+    if (dictionary_getdictionary(d, s.saved_attribute_attributes, &sub) == 0 && sub && target != x) {
         restore_attribute_attributes(target, static_cast<kiv_dictionary *>(sub));
+        // kept for the inner object's parameter, as a UI box keeps its own
+        // ("valueof" is not made until parameter mode is on)
+        if (pe)
+            if (auto *copy = static_cast<kiv_dictionary *>(object_clone(sub)))
+                object_obex_store(target, s.saved_attribute_attributes, copy);
+    }
     if (pe)
         object_attr_setlong(target, gensym("parameter_enable"), 1);
 }

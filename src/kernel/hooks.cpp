@@ -76,6 +76,11 @@ kiv_err no_external_found(kiv_symbol *)
     return -1;
 }
 
+kiv_err no_param_classes()
+{
+    return 0;
+}
+
 const char *no_external_suffix()
 {
     return nullptr;
@@ -101,4 +106,5 @@ constinit kiv::KernelHooks kiv::kernel_hooks = {
     no_external_loading,
     no_external_found,
     no_external_suffix,
+    no_param_classes,
 };

@@ -52,6 +52,9 @@ struct KernelHooks {
     bool (*external_loading)(kiv_symbol **filename, short *path);
     kiv_err (*external_loadbyname)(kiv_symbol *name);
     const char *(*external_suffix)();
+    // The parameter record's class and the parameter classes after it, as
+    // the kernel's list reaches its "param_object" step.
+    kiv_err (*param_object_classinit)();
 };
 
 extern KernelHooks kernel_hooks;

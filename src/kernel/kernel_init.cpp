@@ -136,7 +136,7 @@ kiv_err kiv::kernel_start(const KernelStep *steps, int count)
     });
     step("xmltree", xmltree_init);
     step("kivpcre", [] { kivpcre_initclass(); return 0; });
-    step("param_object", param_object_classinit_pending);
+    step("param_object", [] { return kiv::kernel_hooks.param_object_classinit(); });
     step("graph", multigraph_classinit);
     step("dict", dict_classinit_pending);
     step("project", project_classinit_pending);

@@ -6,11 +6,6 @@ kiv_err video_docs_init_pending()
     return 0;
 }
 
-kiv_err param_object_classinit_pending()
-{
-    return 0;
-}
-
 kiv_err dict_classinit_pending()
 {
     return 0;

@@ -6,15 +6,18 @@
 #include <kiv/kiv_paramcolors.h>
 
 #include <kiv/kiv_atom.h>
+#include <kiv/kiv_attr.h>
 #include <kiv/kiv_dictionary.h>
 #include <kiv/kiv_hashtab.h>
 #include <kiv/kiv_legacy.h>
 #include <kiv/kiv_post.h>
+#include <kiv/kiv_style.h>
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 
 #include "kernel/builtin.h"
-#include "params/params_seams.h"
+#include "params/params.h"
+#include "settings/defaults.h"
 
 #include <initializer_list>
 #include <mutex>
@@ -156,21 +159,60 @@ void set_current(ParamGlobal *g, kiv_symbol *name, const double v[4])
         block[i] = v[i];
 }
 
+// The style "param_global_style" (its parent "global"), made on first need.
 void *style_of(ParamGlobal *g)
 {
-    if (!g->style)
-        g->style = params_style_object_seam();
+    if (!g->style) {
+        g->style = style_new(gensym("param_global_style"));
+        if (g->style)
+            object_attr_setsym(g->style, gensym("parentstyle"), gensym("global"));
+    }
     return g->style;
+}
+
+void colour_atoms(kiv_atom av[4], const double v[4])
+{
+    for (int k = 0; k < 4; k++)
+        atom_setfloat(av + k, v[k]);
+}
+
+// The style's default of an attribute, marked as its own value.
+void style_default(ParamGlobal *g, kiv_symbol *attr, const double v[4])
+{
+    auto *style = static_cast<kiv_style *>(style_of(g));
+    if (!style)
+        return;
+    kiv_atom av[4];
+    colour_atoms(av, v);
+    style_setvalueof(style, attr, gensym("default"), 4, av);
+    style_attr_setinherited_internal(style, attr, nullptr, 1, 0);
+}
+
+void initnameddefault(ParamGlobal *g, kiv_symbol *classname, kiv_symbol *attr)
+{
+    if (g->defaults)
+        object_method(g->defaults, gensym("initnameddefault"), classname, attr);
+}
+
+// The defaults' "<class>_<attr>", when they define it.
+void defaults_colour(ParamGlobal *g, kiv_symbol *key, const double v[4])
+{
+    patcher_defaults_global(); // takes in the definitions of classes registered since
+    if (!g->defaults || !object_attr_get(g->defaults, key))
+        return;
+    kiv_atom av[4];
+    colour_atoms(av, v);
+    object_attr_setvalueof(g->defaults, key, 4, av);
 }
 
 // Hands a named default's colour to whatever keeps it.
 void apply_default(ParamGlobal *g, const NamedDefault &n, const double v[4])
 {
     if (n.flags & 1) {
-        params_style_setdefault_seam(style_of(g), n.attr, v);
+        style_default(g, n.attr, v);
     } else {
-        params_defaults_initnameddefault_seam(g->defaults, n.classname, n.attr);
-        params_defaults_setcolor_seam(g->defaults, key_of(n.classname, n.attr), v);
+        initnameddefault(g, n.classname, n.attr);
+        defaults_colour(g, key_of(n.classname, n.attr), v);
     }
 }
 
@@ -194,7 +236,7 @@ void colors_changed(ParamGlobal *g, kiv_dictionary *d)
     }
     if (keys)
         dictionary_freekeys(d, count, keys);
-    params_defaults_begin_seam(g->defaults);
+    patcher_defaults_begintransaction(g->defaults);
     kiv_atom_long n = 0;
     kiv_symbol **names = nullptr;
     if (hashtab_getkeys(g->named, &n, &names) == 0) {
@@ -212,7 +254,7 @@ void colors_changed(ParamGlobal *g, kiv_dictionary *d)
         }
         sysmem_freeptr(names);
     }
-    params_defaults_end_seam(g->defaults);
+    patcher_defaults_endtransaction(g->defaults);
 }
 
 // ---- methods ----
@@ -286,7 +328,8 @@ ParamGlobal *instance()
         return nullptr;
     }
     gensym("live_current_colors")->thing = reinterpret_cast<kiv_object *>(g->colors);
-    g->defaults = params_defaults_object_seam();
+    patcher_defaults_initclass();
+    g->defaults = patcher_defaults_global(); // also bound to "defs"
     for (int i = 0; i < kCount; i++)
         value_text(i);
     gensym("param_global_instance")->thing = &g->ob;
@@ -296,6 +339,12 @@ ParamGlobal *instance()
 }
 
 } // namespace
+
+// The class with its instance, made by the parameter classes' start-up.
+void param_global_classinit()
+{
+    instance();
+}
 
 extern "C" KIV_EXPORT kiv_atom_long live_default_color_count(void)
 {
@@ -380,11 +429,11 @@ extern "C" KIV_EXPORT void class_register_nameddefault(kiv_class *c, kiv_symbol 
         kiv_jrgba k{};
         object_parameter_color_get(g, colorname, &k);
         const double v[4] = {k.red, k.green, k.blue, k.alpha};
-        params_style_setdefault_seam(style_of(g), attr, v);
+        style_default(g, attr, v);
     } else {
-        params_defaults_initnameddefault_seam(g->defaults, r->classname, attr);
+        initnameddefault(g, r->classname, attr);
         if (const double *cur = current(g, colorname))
-            params_defaults_setcolor_seam(g->defaults, key_of(r->classname, attr), cur);
+            defaults_colour(g, key_of(r->classname, attr), cur);
     }
 }
 

@@ -6,7 +6,15 @@
 
 // Gives a box class with "getvalueof" and "setvalueof" methods its parameter attributes.
 void class_parameter_init(kiv_class *c);
-// Sets up the parameter state of a new instance of a parameter-capable class.
-void object_parameter_init_flags(void *x, kiv_atom_long a, kiv_atom_long b);
-// Fills the kernel's parameter hooks with the two above (start-up).
+// Fills the kernel's parameter hooks (start-up).
 void params_fill_hooks();
+
+// The steps of the parameter classes' start-up after the record's class,
+// each filled by the part that builds it (params_startup.cpp).
+void params_symbols_init();       // the table of parameter symbols
+void params_infocodes_init();     // the information-code tables
+void params_attr_param_init();    // "attr_param"
+void params_hub_classinit();      // "param_hub"
+void params_banks_window_init();  // the parameter banks window
+// "param_global" and its instance (paramcolors.cpp).
+void param_global_classinit();

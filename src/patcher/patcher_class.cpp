@@ -248,6 +248,19 @@ void *m_getassoc(kiv_patcher *p, void **out)
     return nullptr;
 }
 
+// The host device of the patcher's hub holder ("##plugdevice##"), or none.
+void *m_getplugdevice(kiv_patcher *p, void **out)
+{
+    if (!out)
+        return nullptr;
+    *out = nullptr;
+    void *holder = jpatcher_get_hubholder(p);
+    void *dev = nullptr;
+    if (holder && object_obex_lookup(holder, gensym("##plugdevice##"), &dev) == 0)
+        *out = dev;
+    return nullptr;
+}
+
 void *m_setassoc(kiv_patcher *p, void *assoc)
 {
     p->assoc = assoc;
@@ -636,6 +649,7 @@ kiv_err patcher_classinit()
         {"traverse", kmeth(m_traverse), KIV_A_CANT},
         {"getfreed", kmeth(m_getfreed), KIV_A_CANT},
         {"getassoc", kmeth(m_getassoc), KIV_A_CANT},
+        {"getplugdevice", kmeth(m_getplugdevice), KIV_A_CANT},
         {"setassoc", kmeth(m_setassoc), KIV_A_CANT},
         {"patchernotify", kmeth(m_patchernotify), KIV_A_CANT},
         {"getnamedbox", kmeth(m_getnamedbox), KIV_A_CANT},

@@ -10,7 +10,11 @@
 #include <kiv/kiv_symbol.h>
 
 #include "kiv_test_env.h"
-#include "params/params_seams.h"
+#include <kiv/kiv_attr.h>
+#include <kiv/kiv_style.h>
+#include <kiv/kiv_sysmem.h>
+
+#include "settings/defaults.h"
 
 #include <string>
 
@@ -25,9 +29,43 @@ struct ParamColors : ::testing::Test {
     void SetUp() override { kivtest::ensure_kernel(); }
 };
 
+// A class with a "bgcolor" that the object defaults define.
+struct Knob {
+    kiv_object ob;
+    double bgcolor[4];
+};
+
 kiv_class *test_class(const char *name)
 {
-    return class_new(name, nullptr, nullptr, sizeof(kiv_object), nullptr, 0);
+    kiv_class *c = class_new(name, nullptr, nullptr, sizeof(Knob), nullptr, 0);
+    class_addattr(c, attr_offset_array_new("bgcolor", S("float64"), 4, 0, nullptr, nullptr, 0,
+                                           offsetof(Knob, bgcolor)));
+    class_attr_addattr_parse(c, "bgcolor", "defaultname", S("symbol"), 0, "bgcolor");
+    class_register(S("nobox"), c);
+    return c;
+}
+
+// A named default's colour as its keeper holds it: the object defaults'
+// "<class>_<attr>", or the parameter style's default of the attribute.
+kiv_err nameddefault_value(kiv_symbol *key, double v[4])
+{
+    kiv_atom_long ac = 0;
+    kiv_atom *av = nullptr;
+    kiv_err e = KIV_ERR_GENERIC;
+    void *defaults = patcher_defaults_global();
+    if (object_attr_get(defaults, key)) {
+        e = object_attr_getvalueof(defaults, key, &ac, &av);
+    } else if (void *g = S("param_global_instance")->thing) {
+        auto *style = static_cast<kiv_style *>(object_method(g, S("getstyleoverride")));
+        e = style ? style_getvalue(style, key, key, S("default"), &ac, &av, nullptr) : KIV_ERR_GENERIC;
+    }
+    if (e == 0 && ac >= 4)
+        for (int i = 0; i < 4; i++)
+            v[i] = atom_getfloat(av + i);
+    else
+        e = KIV_ERR_GENERIC;
+    sysmem_freeptr(av);
+    return e;
 }
 
 void *global()
@@ -75,7 +113,7 @@ TEST_F(ParamColors, CurrentColoursAndNamedDefaultsFollowAHost)
     class_parameter_register_default_color(k, S("bgcolor"), S("surface_bg"));
     param_global_initializecolors();
     double v[4] = {};
-    ASSERT_EQ(params_nameddefault_value(S("ptest_knob_bgcolor"), v), 0);
+    ASSERT_EQ(nameddefault_value(S("ptest_knob_bgcolor"), v), 0);
     EXPECT_EQ(v[0], 135 / 255.0);
 
     // a host's scheme: three numbers give alpha 1; the named default follows
@@ -89,16 +127,19 @@ TEST_F(ParamColors, CurrentColoursAndNamedDefaultsFollowAHost)
     ASSERT_EQ(object_parameter_color_get(nullptr, S("surface_bg"), &c), 0);
     EXPECT_EQ(c.red, 0.5);
     EXPECT_EQ(c.alpha, 1.0);
-    ASSERT_EQ(params_nameddefault_value(S("ptest_knob_bgcolor"), v), 0);
+    ASSERT_EQ(nameddefault_value(S("ptest_knob_bgcolor"), v), 0);
     EXPECT_EQ(v[1], 0.5);
     EXPECT_EQ(v[3], 1.0);
     // back to the palette
     param_global_initializecolors();
-    ASSERT_EQ(params_nameddefault_value(S("ptest_knob_bgcolor"), v), 0);
+    ASSERT_EQ(nameddefault_value(S("ptest_knob_bgcolor"), v), 0);
     EXPECT_EQ(v[1], 135 / 255.0);
-    // the patcher's own named defaults
-    ASSERT_EQ(params_nameddefault_value(S("jpatcher_default_plcolor"), v), 0);
-    EXPECT_EQ(v[0], 0.0); // control_fg
-    ASSERT_EQ(params_nameddefault_value(S("locked_bgcolor"), v), 0); // kept by the style
+    // the patcher's own named defaults: one the object defaults define
+    // (default_plcolor has a plain default, so no defaults entry keeps it)
+    ASSERT_EQ(nameddefault_value(S("jpatcher_locked_iocolor"), v), 0);
+    EXPECT_EQ(v[0], 80 / 255.0); // contrast_frame
+    EXPECT_EQ(v[3], 1.0);
+    ASSERT_EQ(nameddefault_value(S("locked_bgcolor"), v), 0); // kept by the style
+    EXPECT_EQ(v[0], 135 / 255.0);                               // surface_bg
     class_free(k);
 }

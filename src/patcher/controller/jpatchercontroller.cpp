@@ -385,6 +385,14 @@ extern "C" KIV_EXPORT kiv_atom_long jpatchercontroller_renametransaction(void *x
     return 0;
 }
 
+extern "C" KIV_EXPORT kiv_symbol *jpatchercontroller_gettransactionname(void *x)
+{
+    kiv_jpatchercontroller *c = controller_cast(x);
+    if (!c || !c->transaction || !c->transaction->name)
+        return nullptr;
+    return gensym(c->transaction->name);
+}
+
 extern "C" KIV_EXPORT kiv_atom_long jpatchercontroller_undo(void *x)
 {
     kiv_jpatchercontroller *c = controller_cast(x);

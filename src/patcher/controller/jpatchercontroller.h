@@ -127,6 +127,8 @@ KIV_EXPORT kiv_atom_long jpatchercontroller_endtransaction(void *controller);
 KIV_EXPORT kiv_atom_long jpatchercontroller_canceltransaction(void *controller, char revert);
 KIV_EXPORT kiv_atom_long jpatchercontroller_finishtransaction(void *controller, char drop);
 KIV_EXPORT kiv_atom_long jpatchercontroller_renametransaction(void *controller, kiv_symbol *key);
+// The name of the open transaction, or null when none is open.
+KIV_EXPORT kiv_symbol *jpatchercontroller_gettransactionname(void *controller);
 KIV_EXPORT kiv_atom_long jpatchercontroller_undo(void *controller);
 KIV_EXPORT kiv_atom_long jpatchercontroller_redo(void *controller);
 

@@ -1,0 +1,1033 @@
+// The parameter record's class "param_object": its attributes and their
+// setter rules, constructor and destructor, the "notify" through which it
+// follows its owner and its hub holder, the automation-client messages, and
+// the class-init with the start-up of the parameter classes after it.
+#include <kiv/kiv_atomtext.h>
+#include <kiv/kiv_attr.h>
+#include <kiv/kiv_classextra.h>
+#include <kiv/kiv_dictionary.h>
+#include <kiv/kiv_eventcontext.h>
+#include <kiv/kiv_hashtab.h>
+#include <kiv/kiv_legacy.h>
+#include <kiv/kiv_notify.h>
+#include <kiv/kiv_obex.h>
+#include <kiv/kiv_patcher.h>
+#include <kiv/kiv_post.h>
+#include <kiv/kiv_sched.h>
+#include <kiv/kiv_symbol.h>
+#include <kiv/kiv_sysmem.h>
+
+#include "containers/hooks.h"
+#include "kernel/builtin.h"
+#include "params/param_record.h"
+#include "params/params.h"
+#include "patcher/controller/jpatchercontroller.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstring>
+#include <string>
+
+using namespace kiv::params;
+
+namespace {
+
+kiv_class *g_class = nullptr;
+
+kiv_symbol *S(const char *s)
+{
+    return gensym(s);
+}
+
+using R = kiv_param_object;
+
+bool is_sym(const kiv_atom *a)
+{
+    return atom_gettype(a) == KIV_A_SYM;
+}
+
+bool is_number(const kiv_atom *a)
+{
+    return atom_gettype(a) == KIV_A_LONG || atom_gettype(a) == KIV_A_FLOAT;
+}
+
+double num(const kiv_atom *a)
+{
+    return atom_getfloat(a);
+}
+
+kiv_int32 whole(const kiv_atom *a)
+{
+    return atom_gettype(a) == KIV_A_FLOAT ? whole32(atom_getfloat(a)) : whole32(double(atom_getlong(a)));
+}
+
+// Getter protocol: an answer of n atoms, allocated when the caller gave none.
+bool answer(kiv_atom_long *ac, kiv_atom **av, kiv_atom_long n)
+{
+    if (n <= 0) {
+        *ac = 0;
+        return false;
+    }
+    if (!*av || *ac < n) {
+        if (*av && *ac)
+            sysmem_freeptr(*av);
+        *av = static_cast<kiv_atom *>(sysmem_newptr(sizeof(kiv_atom) * size_t(n)));
+        if (!*av) {
+            *ac = 0;
+            return false;
+        }
+    }
+    *ac = n;
+    return true;
+}
+
+void set_list(kiv_atom **items, kiv_int32 *count, kiv_atom_long ac, const kiv_atom *av)
+{
+    if (*items)
+        sysmem_freeptr(*items);
+    *items = nullptr;
+    *count = 0;
+    if (ac <= 0)
+        return;
+    ac = std::min<kiv_atom_long>(ac, 256);
+    *items = static_cast<kiv_atom *>(sysmem_newptr(sizeof(kiv_atom) * size_t(ac)));
+    if (!*items)
+        return;
+    std::memcpy(*items, av, sizeof(kiv_atom) * size_t(ac));
+    *count = kiv_int32(ac);
+}
+
+// The atoms joined as the kernel's atom text, interned; null when empty.
+kiv_symbol *joined(kiv_atom_long ac, kiv_atom *av)
+{
+    if (ac <= 0)
+        return nullptr;
+    char *text = nullptr;
+    kiv_atom_long size = 0;
+    if (atom_gettext(ac, av, &size, &text, 0) != 0 || !text)
+        return nullptr;
+    kiv_symbol *s = text[0] ? gensym(text) : nullptr;
+    sysmem_freeptr(text);
+    return s;
+}
+
+void *valueattr_of(R *r)
+{
+    if (!r->valueattrknown && r->owner) {
+        r->valueattr = object_attr_get(r->owner, S("valueof"));
+        r->valueattrknown = r->valueattr != nullptr;
+    }
+    return r->valueattr;
+}
+
+// Sets (or disables) a same-named attribute on the owner's inspector
+// proxy and on the "valueof" attribute.
+void disable_both(R *r, const char *name, bool off)
+{
+    if (!r->owner)
+        return;
+    std::string proxy = std::string("_") + name;
+    if (object_attr_get(r->owner, S(proxy.c_str()))) {
+        object_attr_setdisabled(r->owner, S(proxy.c_str()), off);
+        object_notify(r->owner, S("attr_modified"), object_attr_get(r->owner, S(proxy.c_str())));
+    }
+    if (void *va = valueattr_of(r))
+        if (object_attr_get(va, S(name)))
+            object_attr_setdisabled(va, S(name), off);
+}
+
+void set_enumenabled(R *r, const char *name, const char *text)
+{
+    if (!r->owner)
+        return;
+    std::string proxy = std::string("_") + name;
+    if (void *va = valueattr_of(r))
+        if (void *a = object_attr_get(va, S(name)))
+            object_attr_setparse(a, S("enumenabled"), text);
+    if (void *a = object_attr_get(r->owner, S(proxy.c_str()))) {
+        object_attr_setparse(a, S("enumenabled"), text);
+        object_notify(r->owner, S("attr_modified"), a);
+    }
+}
+
+// The update of a changed range (pushes the linear value again); the value
+// interface arrives later: until then the record keeps its clamped value.
+void update(R *r, double linear)
+{
+    r->liveval = liveval_of(range_of(r), linear);
+}
+
+void liveval_rule(R *r)
+{
+    double v = liveval_of(range_of(r), r->liveval);
+    if (v != r->liveval && r->owner && r->initialized)
+        update(r, v);
+    else
+        r->liveval = v;
+}
+
+void set_enum_numbers(R *r, kiv_int32 n)
+{
+    n = std::clamp<kiv_int32>(n, 0, 256);
+    kiv_atom av[256];
+    for (kiv_int32 i = 0; i < n; i++)
+        atom_setlong(av + i, i);
+    set_list(&r->enumitems, &r->enumcount, n, av);
+}
+
+// ---- setters and getters ----
+
+kiv_err set_order(R *r, void *, kiv_atom_long ac, kiv_atom *av)
+{
+    if (ac > 0 && atom_gettype(av) == KIV_A_LONG)
+        r->order = whole(av);
+    return 0;
+}
+
+kiv_err set_longname(R *r, void *, kiv_atom_long ac, kiv_atom *av)
+{
+    if (ac <= 0)
+        return 0;
+    if (kiv_symbol *s = joined(ac, av)) {
+        object_obex_storeflags(r, S("old_longname"), r->longname ? r->longname : S(""), 2);
+        r->longname = s;
+        void *box = nullptr;
+        if (r->linknames && r->owner && object_obex_lookup(r->owner, S("#B"), &box) == 0 && box) {
+            r->renaming = 1;
+            object_attr_setsym(box, S("varname"), s);
+            r->renaming = 0;
+        }
+    }
+    // during a load the record keeps its registration until the load
+    // registers it; the registration itself comes with the hub
+    if (!kiv::container_hooks.loading_document())
+        r->initialized = 0;
+    return 0;
+}
+
+kiv_err set_shortname(R *r, void *, kiv_atom_long ac, kiv_atom *av)
+{
+    if (kiv_symbol *s = joined(ac, av))
+        r->shortname = s;
+    return 0;
+}
+
+kiv_err set_invisible(R *r, void *, kiv_atom_long ac, kiv_atom *av);
+kiv_err set_range(R *r, void *, kiv_atom_long ac, kiv_atom *av);
+kiv_err get_range(R *r, void *, kiv_atom_long *ac, kiv_atom **av);
+
+kiv_err set_type(R *r, void *, kiv_atom_long ac, kiv_atom *av)
+{
+    if (ac <= 0)
+        return 0;
+    const int before = r->type;
+    const int t = std::clamp<kiv_int32>(whole(av), kFloat, kFile);
+    r->type = t;
+    if (t == kEnum) {
+        r->lmin = 0;
+        r->lmax = std::max(r->enumcount - 1, 0);
+    } else if (t == kFloat || t == kInt) {
+        r->lmin = r->mmin;
+        r->lmax = r->mmax;
+    }
+    if (is_numeric(t) && r->owner && r->initialized)
+        update(r, r->liveval);
+    kiv_atom iv;
+    atom_setlong(&iv, r->invisible);
+    set_invisible(r, nullptr, 1, &iv);
+    const bool data = !is_numeric(t), fi = t == kFloat || t == kInt;
+    for (const char *n : {"parameter_range", "parameter_exponent", "parameter_steps", "parameter_speedlim",
+                          "parameter_defer", "parameter_info"})
+        disable_both(r, n, data);
+    disable_both(r, "parameter_unitstyle", !fi);
+    disable_both(r, "parameter_modmode", !fi);
+    disable_both(r, "parameter_units", !(fi && r->unitstyle == 9));
+    disable_both(r, "parameter_modrange", !(fi && r->modmode == 4));
+    disable_both(r, "parameter_enum_icons", t != kEnum);
+    if (r->owner && object_attr_get(r->owner, S("parameter_mappable")))
+        object_attr_setdisabled(r->owner, S("parameter_mappable"), data);
+    const char *mods = t == kFloat ? "1 1 1 1 1" : t == kInt ? "1 0 0 0 1" : t == kEnum ? "1 0 0 0 0" : "0 0 0 0 0";
+    set_enumenabled(r, "parameter_modmode", mods);
+    set_enumenabled(r, "parameter_invisible", data ? "0 1 1" : "1 1 1");
+    if (t != before) {
+        kiv_atom_long n = 0;
+        kiv_atom *cur = nullptr;
+        if (get_range(r, nullptr, &n, &cur) == 0 && n > 0)
+            set_range(r, nullptr, n, cur);
+        if (cur)
+            sysmem_freeptr(cur);
+    }
+    return 0;
+}
+
+kiv_err set_mmin(R *r, void *, kiv_atom_long ac, kiv_atom *av)
+{
+    if (ac <= 0)
+        return 0;
+    double v = is_sym(av) ? r->mmin : num(av);
+    if (std::isnan(v))
+        v = r->mmin;
+    if (r->type == kInt)
+        v = std::max(v, r->mmax - 255);
+    else if (r->type == kEnum)
+        v = 0;
+    r->mmin = v;
+    r->automation_value = std::max(r->automation_value, v);
+    r->lmin = v;
+    liveval_rule(r);
+    return 0;
+}
+
+kiv_err set_mmax(R *r, void *, kiv_atom_long ac, kiv_atom *av)
+{
+    if (ac <= 0)
+        return 0;
+    double v = is_sym(av) ? r->mmax : num(av);
+    if (std::isnan(v))
+        v = r->mmax;
+    if (r->type == kInt)
+        v = std::min(v, r->mmin + 255);
+    r->mmax = v;
+    r->automation_value = std::min(r->automation_value, v);
+    r->lmax = v;
+    liveval_rule(r);
+    if (r->type == kEnum && r->enumcount == 0)
+        set_enum_numbers(r, whole_in(v, -1, 255) + 1); // at most the attribute's 256 items
+    return 0;
+}
+
+kiv_err get_mmin(R *r, void *, kiv_atom_long *ac, kiv_atom **av)
+{
+    if (!answer(ac, av, 1))
+        return KIV_ERR_GENERIC;
+    if (r->type == kEnum)
+        atom_setlong(*av, 0);
+    else
+        atom_setfloat(*av, r->mmin);
+    return 0;
+}
+
+kiv_err get_mmax(R *r, void *, kiv_atom_long *ac, kiv_atom **av)
+{
+    if (!answer(ac, av, 1))
+        return KIV_ERR_GENERIC;
+    if (r->type == kEnum)
+        atom_setlong(*av, std::max(r->enumcount - 1, 0));
+    else
+        atom_setfloat(*av, r->mmax);
+    return 0;
+}
+
+kiv_err get_items(kiv_atom *items, kiv_int32 n, kiv_atom_long *ac, kiv_atom **av)
+{
+    if (n <= 0 || !answer(ac, av, n)) {
+        *ac = 0;
+        return 0;
+    }
+    std::memcpy(*av, items, sizeof(kiv_atom) * size_t(n));
+    return 0;
+}
+
+// Each atom's text (at most 1024 characters) as a symbol.
+void set_items_text(kiv_atom **items, kiv_int32 *count, kiv_atom_long ac, kiv_atom *av)
+{
+    ac = std::clamp<kiv_atom_long>(ac, 0, 256);
+    kiv_atom out[256];
+    for (kiv_atom_long i = 0; i < ac; i++) {
+        char buf[1025];
+        atoms_totext_sized(buf, sizeof buf, 1, av + i);
+        atom_setsym(out + i, gensym(buf));
+    }
+    set_list(items, count, ac, out);
+}
+
+kiv_err set_enum(R *r, void *, kiv_atom_long ac, kiv_atom *av)
+{
+    set_items_text(&r->enumitems, &r->enumcount, ac, av);
+    kiv_atom t;
+    atom_setlong(&t, r->type);
+    set_type(r, nullptr, 1, &t);
+    return 0;
+}
+
+kiv_err get_enum(R *r, void *, kiv_atom_long *ac, kiv_atom **av)
+{
+    return get_items(r->enumitems, r->enumcount, ac, av);
+}
+
+kiv_err set_enum_icons(R *r, void *, kiv_atom_long ac, kiv_atom *av)
+{
+    set_items_text(&r->enumicons, &r->enumiconcount, ac, av);
+    return 0;
+}
+
+kiv_err get_enum_icons(R *r, void *, kiv_atom_long *ac, kiv_atom **av)
+{
+    return get_items(r->enumicons, r->enumiconcount, ac, av);
+}
+
+// The owner's own minimum and maximum, when it has them.
+bool owner_minmax(R *r, double *lo, double *hi)
+{
+    if (!r->owner || !object_attr_get(r->owner, S("##parameter_minmax##")))
+        return false;
+    kiv_atom_long n = 0;
+    kiv_atom *a = nullptr;
+    bool ok = object_attr_getvalueof(r->owner, S("##parameter_minmax##"), &n, &a) == 0 && n >= 2;
+    if (ok) {
+        *lo = num(a);
+        *hi = num(a + 1);
+    }
+    if (a)
+        sysmem_freeptr(a);
+    return ok;
+}
+
+kiv_err get_range(R *r, void *, kiv_atom_long *ac, kiv_atom **av)
+{
+    if (r->type == kEnum)
+        return get_items(r->enumitems, r->enumcount, ac, av);
+    if (!is_numeric(r->type)) {
+        *ac = 0;
+        return KIV_ERR_GENERIC;
+    }
+    double lo = r->mmin, hi = r->mmax;
+    owner_minmax(r, &lo, &hi);
+    if (!answer(ac, av, 2))
+        return KIV_ERR_GENERIC;
+    if (r->type == kFloat) {
+        atom_setfloat(*av, lo);
+        atom_setfloat(*av + 1, hi);
+    } else {
+        atom_setlong(*av, whole32(lo));
+        atom_setlong(*av + 1, whole32(hi));
+    }
+    return 0;
+}
+
+kiv_err set_range(R *r, void *, kiv_atom_long ac, kiv_atom *av)
+{
+    if (ac < 2 || !is_numeric(r->type))
+        return 0;
+    if (r->type == kEnum) {
+        set_enum(r, nullptr, ac, av);
+        return 0;
+    }
+    if (is_sym(av) || is_sym(av + 1))
+        return 0;
+    double a = num(av), b = num(av + 1);
+    kiv_atom lo, hi;
+    if (r->type == kFloat) {
+        atom_setfloat(&lo, std::fmin(a, b));
+        atom_setfloat(&hi, std::fmax(a, b));
+        set_mmin(r, nullptr, 1, &lo);
+        set_mmax(r, nullptr, 1, &hi);
+    } else {
+        kiv_int32 wa = whole(av), wb = whole(av + 1);
+        kiv_int32 l = std::min(wa, wb), h = std::max(wa, wb);
+        h = kiv_int32(std::min<kiv_atom_long>(h, kiv_atom_long(l) + 255));
+        r->mmin = l;
+        r->mmax = h;
+        atom_setlong(&lo, l);
+        atom_setlong(&hi, h);
+        set_mmin(r, nullptr, 1, &lo);
+        set_mmax(r, nullptr, 1, &hi);
+    }
+    return 0;
+}
+
+kiv_err set_liveval(R *r, void *, kiv_atom_long ac, kiv_atom *av)
+{
+    if (ac > 0 && r->owner && r->initialized)
+        update(r, num(av));
+    return 0;
+}
+
+kiv_err get_forward(R *r, void *attr, kiv_atom_long *ac, kiv_atom **av)
+{
+    if (!r->owner)
+        return KIV_ERR_GENERIC;
+    kiv_symbol *name = static_cast<kiv_attr *>(attr)->name;
+    if (name == S("parameter_maxval") || name == S("parameter_liveval"))
+        return object_attr_getvalueof(r->owner, S("valueof"), ac, av);
+    return object_attr_attr_getvalueof(r->owner, S("valueof"), name, ac, av);
+}
+
+kiv_err set_forward(R *r, void *attr, kiv_atom_long ac, kiv_atom *av)
+{
+    if (!r->owner)
+        return 0;
+    kiv_symbol *name = static_cast<kiv_attr *>(attr)->name;
+    if (name == S("parameter_maxval"))
+        return object_attr_setvalueof(r->owner, S("valueof"), ac, av);
+    return object_attr_attr_setvalueof(r->owner, S("valueof"), name, ac, av);
+}
+
+kiv_err set_modmode(R *r, void *, kiv_atom_long ac, kiv_atom *av)
+{
+    if (ac <= 0)
+        return 0;
+    kiv_int32 m = whole_in(num(av), 0, 4);
+    if (r->type == kInt && m != 0 && m != 4)
+        m = 0;
+    else if (r->type != kFloat && r->type != kInt)
+        m = 0;
+    r->modmode = m;
+    disable_both(r, "parameter_modrange", m != 4);
+    r->modulation_value = m == 1 ? 1.0 : 0.0;
+    r->modulationrate = 0;
+    return 0;
+}
+
+kiv_err get_modmode(R *r, void *, kiv_atom_long *ac, kiv_atom **av)
+{
+    if (!answer(ac, av, 1))
+        return KIV_ERR_GENERIC;
+    kiv_int32 m = r->modmode;
+    if (r->type == kInt && m != 0 && m != 4)
+        m = 0;
+    else if (r->type != kFloat && r->type != kInt)
+        m = 0;
+    atom_setlong(*av, m);
+    return 0;
+}
+
+kiv_err get_modrange(R *r, void *, kiv_atom_long *ac, kiv_atom **av)
+{
+    if (!answer(ac, av, 2))
+        return KIV_ERR_GENERIC;
+    atom_setfloat(*av, r->modmin);
+    atom_setfloat(*av + 1, r->modmax);
+    return 0;
+}
+
+kiv_err set_modrange(R *r, void *, kiv_atom_long ac, kiv_atom *av)
+{
+    if (ac < 2 || is_sym(av) || is_sym(av + 1))
+        return 0;
+    double a = num(av), b = num(av + 1);
+    object_attr_setfloat(r, S("parameter_modmin"), std::fmin(a, b));
+    object_attr_setfloat(r, S("parameter_modmax"), std::fmax(a, b));
+    return 0;
+}
+
+kiv_err set_initial_enable(R *r, void *, kiv_atom_long ac, kiv_atom *av)
+{
+    if (ac <= 0)
+        return 0;
+    const bool was = r->initial_enable;
+    r->initial_enable = atom_getlong(av) != 0 || (atom_gettype(av) == KIV_A_FLOAT && atom_getfloat(av) != 0);
+    // taking the current value as the initial one comes with the value interface
+    (void)was;
+    return 0;
+}
+
+kiv_err get_initial(R *r, void *, kiv_atom_long *ac, kiv_atom **av)
+{
+    if (!r->initial) {
+        *ac = 0;
+        return 0;
+    }
+    kiv_atom_long n = 0;
+    kiv_atom *src = nullptr;
+    atomarray_getatoms(r->initial, &n, &src);
+    return get_items(src, kiv_int32(std::min<kiv_atom_long>(n, 256)), ac, av);
+}
+
+void replace_initial(R *r, kiv_atomarray *a)
+{
+    if (r->initial)
+        freeobject(r->initial);
+    r->initial = a;
+    if (a)
+        atomarray_flags(a, atomarray_getflags(a) | 1);
+}
+
+kiv_err set_initial(R *r, void *, kiv_atom_long ac, kiv_atom *av)
+{
+    if (ac <= 0)
+        return 0;
+    if (atom_gettype(av) == KIV_A_OBJ && object_classname(atom_getobj(av)) == S("atomarray")) {
+        replace_initial(r, atomarray_clone(static_cast<kiv_atomarray *>(atom_getobj(av))));
+        return 0;
+    }
+    kiv_atom first = av[0];
+    if (atom_gettype(av) == KIV_A_OBJ && object_classname(atom_getobj(av)) == S("dictionary"))
+        atom_setobj(&first, dictionary_clone(static_cast<kiv_dictionary *>(atom_getobj(av))));
+    kiv_atom_long n = is_numeric(r->type) ? 1 : std::min<kiv_atom_long>(ac, 256);
+    kiv_atomarray *a = n == 1 ? atomarray_new(1, &first) : atomarray_new(n, av);
+    if (n > 1)
+        atomarray_setindex(a, 0, &first);
+    replace_initial(r, a);
+    if (!r->initialized && a) {
+        kiv_atom_long m = 0;
+        kiv_atom *src = nullptr;
+        atomarray_getatoms(a, &m, &src);
+        keep_stored(r, m, src);
+    }
+    return 0;
+}
+
+kiv_err set_unitstyle(R *r, void *, kiv_atom_long ac, kiv_atom *av)
+{
+    if (ac <= 0 || !r->owner)
+        return 0;
+    r->unitstyle = whole_in(num(av), 0, 10);
+    disable_both(r, "parameter_units", !(r->unitstyle == 9 && (r->type == kFloat || r->type == kInt)));
+    return 0;
+}
+
+kiv_err set_steps(R *r, void *, kiv_atom_long ac, kiv_atom *av)
+{
+    if (ac <= 0 || is_sym(av))
+        return 0;
+    r->steps = std::max<kiv_int32>(whole(av), 0);
+    if (valueattr_of(r))
+        update(r, r->liveval);
+    return 0;
+}
+
+kiv_err set_units(R *r, void *, kiv_atom_long ac, kiv_atom *av)
+{
+    std::string text;
+    for (kiv_atom_long i = 0; i < ac; i++) {
+        char buf[1025];
+        atoms_totext_sized(buf, sizeof buf, 1, av + i);
+        text += buf;
+        text += ' ';
+    }
+    if (!text.empty())
+        text.pop_back();
+    r->units = gensym(text.c_str());
+    return 0;
+}
+
+kiv_err set_invisible(R *r, void *, kiv_atom_long ac, kiv_atom *av)
+{
+    if (ac <= 0)
+        return 0;
+    kiv_int32 v = whole_in(num(av), 0, 2);
+    r->invisible = (unsigned char)(is_numeric(r->type) ? v : (v == 2 ? 2 : 1));
+    return 0;
+}
+
+kiv_err get_invisible(R *r, void *, kiv_atom_long *ac, kiv_atom **av)
+{
+    if (!answer(ac, av, 1))
+        return KIV_ERR_GENERIC;
+    atom_setlong(*av, is_numeric(r->type) ? r->invisible : (r->invisible == 2 ? 2 : 1));
+    return 0;
+}
+
+kiv_err set_type_enable(R *r, void *, kiv_atom_long ac, kiv_atom *av)
+{
+    r->type_enable = (unsigned char)(ac > 0 ? whole_in(num(av), 0, 255) : 0);
+    if (void *va = valueattr_of(r))
+        if (object_attr_get(va, S("parameter_type_enable")))
+            object_attr_setvalueof(va, S("parameter_type_enable"), ac, av);
+    return 0;
+}
+
+kiv_err get_learning_mode(R *r, void *, kiv_atom_long *ac, kiv_atom **av)
+{
+    if (!answer(ac, av, 1))
+        return KIV_ERR_GENERIC;
+    kiv_atom_long v = 0;
+    if (void *dev = plug_context(r)) {
+        void *a = nullptr, *b = nullptr;
+        object_method(dev, S("getlearningcolor"), &a, &b);
+        v = kiv_atom_long(reinterpret_cast<kiv_ptr_int>(b));
+    }
+    atom_setlong(*av, v);
+    return 0;
+}
+
+kiv_err set_mapping_index(R *r, void *, kiv_atom_long ac, kiv_atom *av)
+{
+    if (ac <= 0)
+        return 0;
+    if (atom_gettype(av) != KIV_A_LONG) {
+        r->mapping_index = -1;
+        return KIV_ERR_GENERIC;
+    }
+    r->mapping_index = whole(av);
+    if (r->mapping_index != 0 && r->owner && r->initialized)
+        if (void *hub = hub_of(r))
+            if (object_method(hub, S("automappingindexexists"), reinterpret_cast<void *>(kiv_ptr_int(r->mapping_index))))
+                object_warn(static_cast<kiv_object *>(r->owner), "Automapping index exists.");
+    return 0;
+}
+
+kiv_err set_fileref_path(R *r, void *, kiv_atom_long ac, kiv_atom *av)
+{
+    if (ac > 0 && is_sym(av)) {
+        r->fileref_path = atom_getsym(av);
+        if (void *hub = hub_of(r))
+            object_method(hub, S("filerefchanged"), r);
+    }
+    return 0;
+}
+
+kiv_err set_float(R *r, void *attr, kiv_atom_long ac, kiv_atom *av)
+{
+    if (ac <= 0)
+        return 0;
+    kiv_symbol *n = static_cast<kiv_attr *>(attr)->name;
+    (n == S("parameter_modmin") ? r->modmin : r->modmax) = num(av);
+    return 0;
+}
+
+// ---- life ----
+
+void host_update(R *r)
+{
+    if (void *dev = plug_context(r))
+        object_method(dev, S("begingesture"));
+}
+
+void *po_new(void *owner)
+{
+    auto *r = static_cast<R *>(object_alloc(g_class));
+    if (!r)
+        return nullptr;
+    r->owner = owner;
+    r->type_enable = 1;
+    r->index = -1;
+    r->longname = r->shortname = S("");
+    r->mmax = r->lmax = r->modmax = 127;
+    r->unitstyle = 10;
+    r->exponent = 1.0;
+    r->speedlim = 1.0;
+    r->units = r->info = r->hubname = r->annotation_name = S("");
+    r->assignment_text_midi = r->assignment_text_key = r->assignment_text_macro = S("");
+    r->fileref_path = r->fileref_displaypath = r->fileref_displayname = S("");
+    r->restored = 1;
+    r->lock = new std::recursive_mutex;
+    r->storedlock = new std::mutex;
+    r->hostqelem = qelem_new(r, reinterpret_cast<kiv_qelemfn>(host_update));
+    if (kiv_scheduler *s = owner ? scheduler_fromobject(owner) : nullptr)
+        object_obex_storeflags(r, S("#S"), s, 2);
+    object_register_unique(S("nobox"), symbol_unique(), r);
+    if (owner) {
+        object_attach_byptr_register(owner, r, S("nobox"));
+        void *p = nullptr;
+        if (object_obex_lookup(owner, S("#P"), &p) == 0 && p) {
+            r->hubholder = p;
+            object_attach_byptr_register(r, p, S("nobox"));
+        }
+    }
+    return r;
+}
+
+void po_free(R *r)
+{
+    if (r->outputclock)
+        freeobject(r->outputclock);
+    if (r->deferqelem)
+        qelem_free(r->deferqelem);
+    if (r->owner) {
+        object_detach_byptr(r, r->owner);
+        object_detach_byptr(r->owner, r);
+        void *mine = nullptr;
+        if (object_obex_lookup(r->owner, S("_parameter"), &mine) == 0 && mine == r)
+            object_obex_chuck(r->owner, S("_parameter"));
+        r->owner = nullptr;
+    }
+    if (r->hubholder) {
+        object_detach_byptr(r, r->hubholder);
+        r->hubholder = nullptr;
+    }
+    object_unregister(r);
+    set_list(&r->enumitems, &r->enumcount, 0, nullptr);
+    set_list(&r->enumicons, &r->enumiconcount, 0, nullptr);
+    replace_initial(r, nullptr);
+    keep_saved(r, 0, nullptr);
+    if (r->hubname && r->hubname != S("")) {
+        // only the entries that still name this record
+        auto *names = static_cast<kiv_hashtab *>(object_findregistered(S("\"parameter\""), r->hubname));
+        void *found = nullptr;
+        if (names && r->longname && hashtab_lookup(names, r->longname, &found) == 0 && found == r)
+            hashtab_chuckkey(names, r->longname);
+        auto *reverse = reinterpret_cast<kiv_hashtab *>(r->hubname->thing);
+        if (reverse && !object_isnogood(reverse)) {
+            char key[32];
+            std::snprintf(key, sizeof key, "%p", static_cast<void *>(r));
+            hashtab_chuckkey(reverse, gensym(key));
+        }
+    }
+    keep_stored(r, 0, nullptr);
+    delete r->lock;
+    delete r->storedlock;
+    r->lock = nullptr;
+    r->storedlock = nullptr;
+    if (r->hostqelem)
+        qelem_free(r->hostqelem);
+}
+
+// 3 when the owner's patcher (or its parent) is inside a replace,
+// prototype or encapsulate edit, else 2.
+kiv_int32 freed_state(void *owner)
+{
+    void *p = nullptr;
+    if (object_obex_lookup(owner, S("#P"), &p) != 0 || !p)
+        return 2;
+    auto named = [](void *patcher, std::initializer_list<const char *> keys) {
+        kiv_symbol *t = jpatchercontroller_gettransactionname(jpatcher_get_controller(patcher));
+        if (!t || !t->name[0])
+            return false;
+        for (const char *k : keys) {
+            std::string word = controller_tablename(k);
+            if (!word.empty() && std::strstr(t->name, word.c_str()))
+                return true;
+        }
+        return false;
+    };
+    if (named(p, {"replace", "Prototype", "Encapsulate"}))
+        return 3;
+    if (void *parent = jpatcher_get_parentpatcher(p))
+        if (named(parent, {"De-encapsulate"}))
+            return 3;
+    return 2;
+}
+
+void owner_went(R *r, void *owner)
+{
+    object_detach_byptr(r, owner);
+    if (!r->hubholder) {
+        r->owner = nullptr;
+    } else {
+        object_detach_byptr(r, r->hubholder);
+        r->hubholder = nullptr;
+        void *box = nullptr;
+        if (object_obex_lookup(owner, S("#B"), &box) == 0 && box)
+            r->savedboxpath = jbox_get_boxpath(box);
+        object_detach_byptr(owner, r);
+        const kiv_int32 state = freed_state(owner);
+        kiv_atom_long n = 0;
+        kiv_atom *v = nullptr;
+        if (object_attr_getvalueof(r, S("parameter_maxval"), &n, &v) == 0)
+            keep_saved(r, n, v);
+        else
+            keep_saved(r, 0, nullptr);
+        if (v)
+            sysmem_freeptr(v);
+        r->owner = nullptr;
+        r->bogus = state;
+    }
+    r->hub = r->plugcontext = r->valueattr = nullptr;
+    r->hubknown = r->plugknown = r->valueattrknown = 0;
+    // a record that went without a hub holder is a placeholder as well
+    if (r->bogus < 2)
+        r->bogus = 2;
+}
+
+// The owner changed its value: refresh the stored copy or hand the value on.
+void owner_changed(R *r)
+{
+    void *owner = r->owner;
+    if (stored_only(r)) {
+        kiv_atom_long n = 0;
+        kiv_atom *v = nullptr;
+        if (object_getvalueof_ext(owner, &n, &v, reinterpret_cast<kiv_atom_long>(r)) == 0)
+            keep_stored(r, n, v);
+        if (v)
+            sysmem_freeptr(v);
+        r->changeflag = 1;
+    } else if (is_numeric(r->type) && r->outputdepth.load() == 0 &&
+               (object_class(owner)->c_flags & KIV_CLASS_PARAMETER)) {
+        kiv_atom_long n = 0;
+        kiv_atom *v = nullptr;
+        object_getvalueof_ext(owner, &n, &v, reinterpret_cast<kiv_atom_long>(r));
+        if ((n < 1 || !is_number(v)) && v) {
+            sysmem_freeptr(v);
+            v = nullptr;
+            n = 0;
+            object_method(owner, S("getvalueof"), &n, &v);
+        }
+        // a Float owner keeps its fraction; Int and Enum take the whole part
+        double value = n >= 1 && is_number(v) ? num(v) : 0.0;
+        if (r->type != kFloat)
+            value = std::floor(value);
+        if (v)
+            sysmem_freeptr(v);
+        const ChangeState cs = change_state(r);
+        if (cs.source != 2) {
+            if (!cs.active && r->hostqelem)
+                params_queue_host_update(r);
+            ChangeContext c(r, cs.source < 0 ? 0 : cs.source, false);
+            if (cs.source != 3)
+                hub_value(r, uncurve(range_of(r), value));
+            r->changeflag = 0;
+        }
+    }
+    // reporting to the hub comes with the value interface
+    r->changeflag = 0;
+}
+
+void po_notify(R *r, kiv_symbol *, kiv_symbol *msg, void *sender, void *data)
+{
+    if (msg == S("free")) {
+        if (sender == r->owner && sender)
+            owner_went(r, sender);
+        else if (sender == r->hubholder && sender) {
+            object_detach_byptr(r, r->hubholder);
+            r->hubholder = nullptr;
+        }
+    } else if (msg == S("loadbang_parameter")) {
+        // registration with the hub comes with the hub
+    } else if (msg == S("attr_modified") && data) {
+        kiv_symbol *name = object_attr_getsym(data, S("name"));
+        if (!name)
+            name = static_cast<kiv_attr *>(data)->name;
+        if (name == S("varname") && r->linknames && !r->renaming && r->owner)
+            if (kiv_symbol *v = object_attr_getsym(sender, S("varname"))) {
+                kiv_atom a;
+                atom_setsym(&a, v);
+                object_attr_attr_setvalueof(r->owner, S("valueof"), S("parameter_longname"), 1, &a);
+            }
+    } else if ((msg == S("modified") || msg == S("setvalueof")) && sender == r->owner && r->owner) {
+        void *hub = hub_of(r);
+        if (!hub || !object_method(hub, S("isrestoring")))
+            owner_changed(r);
+    }
+}
+
+void po_automate(R *r, void *arg)
+{
+    if (r->autoclients > 0)
+        object_notify(r, S("param_automate"), arg);
+}
+
+void po_modulate(R *r, void *arg)
+{
+    if (r->autoclients > 0)
+        object_notify(r, S("param_modulate"), arg);
+}
+
+void po_client_add(R *r)
+{
+    r->autoclients++;
+}
+
+void po_client_remove(R *r)
+{
+    r->autoclients--;
+}
+
+// ---- the class ----
+
+struct AttrRow {
+    const char *name;
+    const char *type;
+    size_t offset;
+    kiv_method get, set;
+    kiv_atom_long flags;
+};
+
+#define OFF(f) offsetof(kiv_param_object, f)
+
+} // namespace
+
+kiv_class *kiv::params::param_object_class()
+{
+    return g_class;
+}
+
+void kiv::params::params_queue_host_update(kiv_param_object *r)
+{
+    void *dev = plug_context(r);
+    if (dev && (object_classname(dev) == S("kfl_device") || object_classname(dev) == S("liveowner")))
+        qelem_set(r->hostqelem);
+}
+
+kiv_err kiv::params::param_object_classinit()
+{
+    if (g_class)
+        return 0;
+    kiv_class *c = class_new("param_object", kmeth(po_new), kmeth(po_free), sizeof(kiv_param_object), nullptr,
+                             KIV_A_CANT, 0);
+    if (!c)
+        return KIV_ERR_GENERIC;
+    class_obexoffset_set(c, kiv_int32(OFF(obex)));
+    class_addmethod(c, kmeth(po_notify), "notify", KIV_A_CANT, 0);
+    class_addmethod(c, kmeth(po_automate), "param_automate", KIV_A_CANT, 0);
+    class_addmethod(c, kmeth(po_modulate), "param_modulate", KIV_A_CANT, 0);
+    class_addmethod(c, kmeth(po_client_add), "parameter_autoclient_add", KIV_A_CANT, 0);
+    class_addmethod(c, kmeth(po_client_remove), "parameter_autoclient_remove", KIV_A_CANT, 0);
+    const AttrRow rows[] = {
+        {"parameter_order", "long", OFF(order), nullptr, kmeth(set_order), 0},
+        {"parameter_index", "long", OFF(index), nullptr, nullptr, 0x300},
+        {"parameter_linknames", "char", OFF(linknames), nullptr, nullptr, 0},
+        {"parameter_longname", "symbol", OFF(longname), nullptr, kmeth(set_longname), 0},
+        {"parameter_scriptname", "symbol", 0, kmeth(get_forward), kmeth(set_forward), 0},
+        {"parameter_shortname", "symbol", OFF(shortname), nullptr, kmeth(set_shortname), 0},
+        {"parameter_type", "int32", OFF(type), nullptr, kmeth(set_type), 0},
+        {"parameter_mmin", "float64", OFF(mmin), kmeth(get_mmin), kmeth(set_mmin), 0},
+        {"parameter_mmax", "float64", OFF(mmax), kmeth(get_mmax), kmeth(set_mmax), 0},
+        {"parameter_maxval", "atom", 0, kmeth(get_forward), kmeth(set_forward), 0},
+        {"parameter_lmin", "float64", OFF(lmin), nullptr, nullptr, 0},
+        {"parameter_lmax", "float64", OFF(lmax), nullptr, nullptr, 0},
+        {"parameter_liveval", "float64", OFF(liveval), kmeth(get_forward), kmeth(set_liveval), 0},
+        {"parameter_modmode", "int32", OFF(modmode), kmeth(get_modmode), kmeth(set_modmode), 0},
+        {"parameter_modmin", "float64", OFF(modmin), nullptr, kmeth(set_float), 0},
+        {"parameter_modmax", "float64", OFF(modmax), nullptr, kmeth(set_float), 0},
+        {"parameter_initial_enable", "char", OFF(initial_enable), nullptr, kmeth(set_initial_enable), 0},
+        {"parameter_initial_editable", "char", 0, kmeth(get_forward), kmeth(set_forward), 0},
+        {"parameter_unitstyle", "int32", OFF(unitstyle), nullptr, kmeth(set_unitstyle), 0},
+        {"parameter_exponent", "float64", OFF(exponent), nullptr, nullptr, 0},
+        {"parameter_steps", "long", OFF(steps), nullptr, kmeth(set_steps), 0},
+        {"parameter_speedlim", "float64", OFF(speedlim), nullptr, nullptr, 0},
+        {"parameter_defer", "char", OFF(defer), nullptr, nullptr, 0},
+        {"parameter_units", "symbol", OFF(units), nullptr, kmeth(set_units), 0},
+        {"parameter_info", "symbol", OFF(info), nullptr, nullptr, 0},
+        {"parameter_bogus", "int32", OFF(bogus), nullptr, nullptr, 0},
+        {"parameter_focus", "char", OFF(focus), nullptr, nullptr, 0},
+        {"parameter_annotation_name", "symbol", OFF(annotation_name), nullptr, nullptr, 0},
+        {"parameter_invisible", "char", OFF(invisible), kmeth(get_invisible), kmeth(set_invisible), 0},
+        {"parameter_type_enable", "char", OFF(type_enable), nullptr, kmeth(set_type_enable), 0},
+        {"parameter_automation_value", "float64", OFF(automation_value), nullptr, nullptr, 0},
+        {"parameter_modulation_value", "float64", OFF(modulation_value), nullptr, nullptr, 0},
+        {"parameter_automation_state", "int32", OFF(automation_state), nullptr, nullptr, 0},
+        {"parameter_dirty", "char", OFF(dirty), nullptr, nullptr, 0},
+        {"parameter_assignment_text_midi", "symbol", OFF(assignment_text_midi), nullptr, nullptr, 0},
+        {"parameter_assignment_text_key", "symbol", OFF(assignment_text_key), nullptr, nullptr, 0},
+        {"parameter_assignment_text_macro", "symbol", OFF(assignment_text_macro), nullptr, nullptr, 0},
+        {"parameter_learning_mode", "int32", OFF(learning_mode), kmeth(get_learning_mode), nullptr, 0x202},
+        {"parameter_mapping_index", "long", OFF(mapping_index), nullptr, kmeth(set_mapping_index), 0},
+        {"parameter_fileref_path", "symbol", OFF(fileref_path), nullptr, kmeth(set_fileref_path), 0x200},
+        {"parameter_fileref_displaypath", "symbol", OFF(fileref_displaypath), nullptr, nullptr, 0x202},
+        {"parameter_fileref_displayname", "symbol", OFF(fileref_displayname), nullptr, nullptr, 0x202},
+        {"parameter_noblobcache", "char", OFF(noblobcache), nullptr, nullptr, 0},
+    };
+    for (const AttrRow &a : rows)
+        class_addattr(c, attr_offset_new(a.name, S(a.type), a.flags, a.get, a.set, kiv_uint32(a.offset)));
+    class_attr_addattr_parse(c, "parameter_focus", "readonly", S("long"), 0, "1");
+    class_attr_addattr_parse(c, "parameter_mapping_index", "invisible", S("long"), 0, "1");
+    const AttrRow lists[] = {
+        {"parameter_enum", "atom", 0, kmeth(get_enum), kmeth(set_enum), 0},
+        {"parameter_enum_icons", "atom", 0, kmeth(get_enum_icons), kmeth(set_enum_icons), 0},
+        {"parameter_range", "atom", 0, kmeth(get_range), kmeth(set_range), 0},
+        {"parameter_modrange", "atom", 0, kmeth(get_modrange), kmeth(set_modrange), 0},
+        {"parameter_initial", "atom", 0, kmeth(get_initial), kmeth(set_initial), 0},
+    };
+    for (const AttrRow &a : lists)
+        class_addattr(c, attr_offset_array_new(a.name, S(a.type), 256, a.flags, a.get, a.set, 0, 0));
+    if (class_register(S("nobox"), c) != 0) {
+        class_free(c);
+        return KIV_ERR_GENERIC;
+    }
+    g_class = c;
+    for (const char *s : {"param_global_instance", "live_current_colors", "liveowner", "kfl_device", "kivpcre",
+                          "execute"})
+        gensym(s);
+    // the classes after it, each a step its own part fills
+    params_symbols_init();
+    params_infocodes_init();
+    params_attr_param_init();
+    param_global_classinit();
+    params_hub_classinit();
+    params_banks_window_init();
+    dataclock_classinit();
+    dataqelem_classinit();
+    return 0;
+}

@@ -1,0 +1,692 @@
+// The owner's side of a parameter: declaring an object a parameter, the
+// "parameter_enable" and "parameter_mappable" attributes, making and reusing
+// its record, the "valueof" attribute through which its value flows, the
+// kept copies of its value, the change context, and how a record finds its
+// hub and its host device.
+#include <kiv/kiv_parameter.h>
+
+#include <kiv/kiv_atomarray.h>
+#include <kiv/kiv_attr.h>
+#include <kiv/kiv_classextra.h>
+#include <kiv/kiv_dictionary.h>
+#include <kiv/kiv_eventcontext.h>
+#include <kiv/kiv_hashtab.h>
+#include <kiv/kiv_legacy.h>
+#include <kiv/kiv_notify.h>
+#include <kiv/kiv_obex.h>
+#include <kiv/kiv_patcher.h>
+#include <kiv/kiv_post.h>
+#include <kiv/kiv_string.h>
+#include <kiv/kiv_symbol.h>
+#include <kiv/kiv_sysmem.h>
+
+#include "kernel/builtin.h"
+#include "kernel/hooks.h"
+#include "params/param_record.h"
+#include "params/params.h"
+#include "params/params_seams.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+using namespace kiv::params;
+
+namespace {
+
+kiv_symbol *S(const char *s)
+{
+    return gensym(s);
+}
+
+void *obex_entry(void *x, const char *key)
+{
+    void *v = nullptr;
+    return x && object_obex_lookup(x, S(key), &v) == 0 ? v : nullptr;
+}
+
+// A copy of the atoms in a new sysmem block, strings as symbols and
+// dictionaries cloned.
+kiv_atom *copy_atoms(kiv_atom_long ac, const kiv_atom *av)
+{
+    if (ac <= 0 || !av)
+        return nullptr;
+    auto *out = static_cast<kiv_atom *>(sysmem_newptr(sizeof(kiv_atom) * size_t(ac)));
+    if (!out)
+        return nullptr;
+    for (kiv_atom_long i = 0; i < ac; i++) {
+        out[i] = av[i];
+        if (atom_gettype(av + i) != KIV_A_OBJ)
+            continue;
+        void *o = atom_getobj(av + i);
+        if (!o || object_isnogood(o))
+            continue;
+        if (object_classname(o) == S("string"))
+            atom_setsym(out + i, gensym(string_getptr(static_cast<kiv_string *>(o))));
+        else if (object_classname(o) == S("dictionary"))
+            atom_setobj(out + i, dictionary_clone(static_cast<kiv_dictionary *>(o)));
+    }
+    return out;
+}
+
+void free_copied(kiv_atom_long ac, kiv_atom *av)
+{
+    if (!av)
+        return;
+    for (kiv_atom_long i = 0; i < ac; i++)
+        if (atom_gettype(av + i) == KIV_A_OBJ && atom_getobj(av + i) &&
+            object_classname(atom_getobj(av + i)) == S("dictionary"))
+            freeobject(atom_getobj(av + i));
+    sysmem_freeptr(av);
+}
+
+bool is_vavo_context(void *dev)
+{
+    return dev && (object_classname(dev) == S("kfl_device") || object_classname(dev) == S("liveowner"));
+}
+
+// ---- the "valueof" attribute ----
+
+kiv_err valueof_get(void *x, void *, kiv_atom_long *ac, kiv_atom **av)
+{
+    kiv_param_object *r = record_of(x);
+    if (!r || !is_numeric(r->type))
+        return object_getvalueof_ext(x, ac, av, reinterpret_cast<kiv_atom_long>(r));
+    double v = 0;
+    const ChangeState cs = change_state(r);
+    if (cs.source >= 0 && !cs.notify) {
+        v = r->pendingvalue;
+    } else {
+        kiv_atom_long n = 0;
+        kiv_atom *own = nullptr;
+        object_getvalueof_ext(x, &n, &own, reinterpret_cast<kiv_atom_long>(r));
+        if (n > 0 && own)
+            v = atom_getfloat(own);
+        if (own)
+            sysmem_freeptr(own);
+    }
+    if (r->type != kFloat)
+        v = std::floor(v);
+    if (!*av || *ac < 1) {
+        *av = static_cast<kiv_atom *>(sysmem_newptr(sizeof(kiv_atom)));
+        if (!*av)
+            return KIV_ERR_GENERIC;
+    }
+    *ac = 1;
+    atom_setfloat(*av, v);
+    return 0;
+}
+
+kiv_err valueof_set(void *x, void *, kiv_atom_long ac, kiv_atom *av)
+{
+    kiv_param_object *r = record_of(x);
+    if (ac <= 0 || !av || !r)
+        return 0;
+    const ChangeState cs = change_state(r);
+    if (cs.source == 3)
+        return 0;
+    if (!is_numeric(r->type)) {
+        if (!r->initialized)
+            return 0;
+        if (stored_only(r))
+            keep_stored(r, ac, av);
+        if (r->type == kFile) {
+            if (atom_gettype(av) != KIV_A_SYM)
+                return 0;
+            ac = 1;
+        }
+        kiv_err e = 0;
+        if (cs.notify) {
+            e = object_setvalueof_ext(x, ac, av, reinterpret_cast<kiv_atom_long>(r));
+            object_notify(r, S("attr_modified"), object_attr_get(x, S("valueof")));
+        }
+        return e;
+    }
+    const double v = atom_getfloat(av);
+    if (cs.source == 1)
+        return 0;
+    if (cs.source == 2) {
+        r->pendingvalue = v;
+        if (cs.notify) {
+            ChangeContext c(r, 3, true);
+            kiv_atom a;
+            atom_setfloat(&a, v);
+            object_setvalueof_ext(x, 1, &a, reinterpret_cast<kiv_atom_long>(r));
+        }
+    } else {
+        ChangeContext c(r, 1, cs.notify);
+        hub_value(r, uncurve(range_of(r), v));
+    }
+    if (stored_only(r))
+        keep_stored(r, ac, av);
+    return 0;
+}
+
+void *make_valueattr(void *x, kiv_param_object *r)
+{
+    void *a = attribute_new("valueof", S("float64"), 0, kmeth(valueof_get), kmeth(valueof_set));
+    if (!a)
+        return nullptr;
+    object_addattr(x, a);
+    object_attach_byptr_register(x, a, S("nobox"));
+    kiv_atom t;
+    atom_setlong(&t, r->type_enable);
+    object_addattr_atoms(a, "parameter_type_enable", S("char"), 0, 1, &t);
+    atom_setlong(&t, 1);
+    object_addattr_atoms(a, "parameter_initial_editable", S("char"), 0, 1, &t);
+    atom_setsym(&t, S(""));
+    object_addattr_atoms(a, "parameter_scriptname", S("symbol"), 0, 1, &t);
+    atom_setsym(&t, r->longname);
+    object_addattr_atoms(a, "parameter_longname", S("symbol"), 0, 1, &t);
+    r->valueattr = a;
+    r->valueattrknown = 1;
+    if (object_getmethod(x, S("parameter_attr_override")))
+        object_method(x, S("parameter_attr_override"), a);
+    // the inspector proxies come with the parameter attributes
+    return a;
+}
+
+// ---- making the record ----
+
+// The "enumgetter" that x's "##parameter_minmax##" carries, or null.
+EnumGetter enum_getter(void *x)
+{
+    void *a = object_attr_get(x, S("##parameter_minmax##"));
+    if (!a || !object_attr_get(a, S("enumgetter")))
+        return nullptr;
+    kiv_atom_long n = 0;
+    kiv_atom *v = nullptr;
+    void *fn = nullptr;
+    if (object_attr_getvalueof(a, S("enumgetter"), &n, &v) == 0 && n > 0 && atom_gettype(v) == KIV_A_OBJ)
+        fn = atom_getobj(v);
+    if (v)
+        sysmem_freeptr(v);
+    return reinterpret_cast<EnumGetter>(fn);
+}
+
+// The state a document or the hub keeps: never taken from saved settings.
+constexpr const char *kHubOwned[] = {"parameter_bogus", "parameter_index", "parameter_focus", "parameter_dirty",
+                                     "parameter_automation_state"};
+
+kiv_param_object *make_record(void *x)
+{
+    kiv_class *c = param_object_class();
+    auto *r = c ? static_cast<kiv_param_object *>(object_new(S("nobox"), S("param_object"), x)) : nullptr;
+    if (!r) {
+        object_error(static_cast<kiv_object *>(x), "%s: could not create parameter object",
+                     object_classname(x)->name);
+        return nullptr;
+    }
+    object_attach_byptr_register(r, x, S("box"));
+    kiv_class *oc = object_class(x);
+    if ((oc->c_flags & KIV_CLASS_BOX) && !(oc->c_flags & KIV_CLASS_UI))
+        if (void *box = obex_entry(x, "#B"))
+            object_attach_byptr_register(r, box, S("box"));
+    r->enabled = 1;
+    object_obex_storeflags(x, S("_parameter"), r, 0); // the owner's reference
+    // the settings saved with the box, else the class's prototype ones
+    kiv_dictionary *s = nullptr;
+    if (auto *saved = static_cast<kiv_dictionary *>(obex_entry(x, "saved_attribute_attributes"))) {
+        void *sub = nullptr;
+        if (dictionary_getdictionary(saved, S("valueof"), &sub) == 0 && sub) {
+            dictionary_chuckentry(saved, S("valueof"));
+            s = static_cast<kiv_dictionary *>(sub);
+            kiv_atom a;
+            if (dictionary_getatom(s, S("parameter_speedlim"), &a) == 0 && atom_gettype(&a) == KIV_A_LONG &&
+                atom_getlong(&a) == 0)
+                dictionary_appendfloat(s, S("parameter_speedlim"), 1.0);
+        }
+    }
+    if (!s) {
+        kiv_dictionary *proto = class_cloneprototype(oc);
+        void *sub = nullptr;
+        if (proto && dictionary_getdictionary(proto, S("##parameter_prototype##"), &sub) == 0 && sub)
+            s = dictionary_clone(static_cast<kiv_dictionary *>(sub));
+        if (proto)
+            freeobject(proto);
+    }
+    if (!s)
+        s = dictionary_new();
+    if (auto *info = static_cast<kiv_dictionary *>(obex_entry(x, "_parameter_initinfo"))) {
+        object_obex_chuck(x, S("_parameter_initinfo"));
+        dictionary_copyunique(s, info);
+        freeobject(info);
+    }
+    bool typed = false;
+    kiv_atom a;
+    for (const char *k : {"parameter_type_enable", "parameter_type", "parameter_mmin", "parameter_mmax"}) {
+        if (dictionary_getatom(s, S(k), &a) != 0)
+            continue;
+        if (!std::strcmp(k, "parameter_type"))
+            typed = true;
+        object_attr_setvalueof(r, S(k), 1, &a);
+        dictionary_deleteentry(s, S(k));
+    }
+    if (object_attr_get(x, S("##parameter_minmax##"))) {
+        if (!typed && mapping_enable_active())
+            object_attr_setlong(x, S("##parameter_hasminmax##"), 1);
+        if (object_attr_getlong(x, S("##parameter_hasminmax##"))) {
+            kiv_atom_long n = 0;
+            kiv_atom *mm = nullptr;
+            if (object_attr_getvalueof(x, S("##parameter_minmax##"), &n, &mm) == 0 && n == 2) {
+                r->mmin = atom_getfloat(mm);
+                r->mmax = atom_getfloat(mm + 1);
+            }
+            if (mm)
+                sysmem_freeptr(mm);
+            if (r->type == kEnum)
+                if (EnumGetter get = enum_getter(x)) {
+                    kiv_atom_long n = 0;
+                    kiv_atom *items = nullptr;
+                    if (get(x, &n, &items) == 0 && n > 0 && items)
+                        object_attr_setvalueof(r, S("parameter_enum"), n, items);
+                    if (items)
+                        sysmem_freeptr(items);
+                }
+        }
+    }
+    kiv_symbol *ln = nullptr;
+    if (dictionary_getsym(s, S("parameter_longname"), &ln) == 0 && ln)
+        r->longname = ln;
+    dictionary_deleteentry(s, S("parameter_longname"));
+    for (const char *k : {"parameter_linknames", "parameter_initial_enable"})
+        if (dictionary_getatom(s, S(k), &a) == 0) {
+            object_attr_setvalueof(r, S(k), 1, &a);
+            dictionary_deleteentry(s, S(k));
+        }
+    for (const char *k : kHubOwned)
+        if (dictionary_hasentry(s, S(k))) {
+            object_warn(static_cast<kiv_object *>(x), "saved setting %s ignored", k);
+            dictionary_deleteentry(s, S(k));
+        }
+    attr_dictionary_process(r, s);
+    freeobject(s);
+    if (!typed) {
+        atom_setlong(&a, (oc->c_flags & KIV_CLASS_PARAMETER) && object_attr_get(x, S("##parameter_hasminmax##")) &&
+                                 object_attr_getlong(x, S("##parameter_hasminmax##"))
+                             ? kFloat
+                             : kBlob);
+        object_attr_setvalueof(r, S("parameter_type"), 1, &a);
+    }
+    return r;
+}
+
+// ---- the owner's attributes ----
+
+kiv_err enable_get(void *x, void *, kiv_atom_long *ac, kiv_atom **av)
+{
+    kiv_param_object *r = record_of(x);
+    if (!*av || *ac < 1) {
+        *av = static_cast<kiv_atom *>(sysmem_newptr(sizeof(kiv_atom)));
+        if (!*av)
+            return KIV_ERR_GENERIC;
+    }
+    *ac = 1;
+    atom_setlong(*av, r ? r->enabled : 0);
+    return 0;
+}
+
+kiv_err enable_on(void *x)
+{
+    kiv_param_object *r = record_of(x, true);
+    if (!r)
+        return 0;
+    r->enabled = 1;
+    r->owner = x;
+    if (!object_attr_get(x, S("valueof")))
+        make_valueattr(x, r);
+    void *va = object_attr_get(x, S("valueof"));
+    if (!va)
+        return KIV_ERR_GENERIC;
+    r->valueattr = va;
+    r->valueattrknown = 1;
+    if (r->bogus == 1) {
+        object_attach_byptr_register(r, x, S("box"));
+        r->bogus = 0;
+    }
+    if (!r->initialized) {
+        kiv_atom t;
+        atom_setlong(&t, r->type);
+        object_attr_setvalueof(r, S("parameter_type"), 1, &t);
+        object_attr_setvalueof(va, S("parameter_scriptname"), 0, nullptr);
+        atom_setsym(&t, r->longname);
+        object_attr_setvalueof(va, S("parameter_longname"), 1, &t);
+    }
+    return 0;
+}
+
+kiv_err enable_set(void *x, void *, kiv_atom_long ac, kiv_atom *av)
+{
+    if (ac <= 0 || !av)
+        return 0;
+    if (atom_getfloat(av) != 0 || atom_getlong(av) != 0)
+        return enable_on(x);
+    if (kiv_param_object *r = record_of(x)) {
+        r->enabled = 0;
+        r->bogus = 1;
+    }
+    object_parameter_free(x);
+    return 0;
+}
+
+kiv_err mappable_get(void *x, void *, kiv_atom_long *ac, kiv_atom **av)
+{
+    kiv_atom_long v = 0;
+    if (object_obex_lookuplong(x, S("parameter_mappable"), &v) != 0)
+        v = 0;
+    if (!*av || *ac < 1) {
+        *av = static_cast<kiv_atom *>(sysmem_newptr(sizeof(kiv_atom)));
+        if (!*av)
+            return KIV_ERR_GENERIC;
+    }
+    *ac = 1;
+    atom_setlong(*av, v);
+    return 0;
+}
+
+kiv_err mappable_set(void *x, void *, kiv_atom_long ac, kiv_atom *av)
+{
+    kiv_atom_long v = ac > 0 && av ? whole32(atom_getfloat(av)) : 1;
+    object_obex_storeflags(x, S("parameter_mappable"), reinterpret_cast<void *>(kiv_ptr_int(v)), 2);
+    return 0;
+}
+
+} // namespace
+
+// ---- shared with the record's class ----
+
+Range kiv::params::range_of(const kiv_param_object *r)
+{
+    Range g;
+    g.type = r->type;
+    g.steps = r->steps;
+    g.exponent = r->exponent;
+    if (r->type == kEnum) {
+        g.lo = 0;
+        g.hi = std::max(r->enumcount - 1, 0);
+    } else {
+        g.lo = r->mmin;
+        g.hi = r->mmax;
+    }
+    return g;
+}
+
+kiv_param_object *kiv::params::record_of(void *x, bool create)
+{
+    if (!x)
+        return nullptr;
+    if (auto *r = static_cast<kiv_param_object *>(obex_entry(x, "_parameter")))
+        return r;
+    return create ? make_record(x) : nullptr;
+}
+
+ChangeState kiv::params::change_state(const kiv_param_object *r)
+{
+    ChangeState s;
+    kiv_eventcontext *c = eventcontext_get();
+    if (!c || c->kind != kChangeKind)
+        return s;
+    s.active = true;
+    s.notify = (c->variant & kNotifyBit) != 0;
+    if (c->object == r)
+        s.source = int((c->variant & ~kNotifyBit) - kChangeCode);
+    else
+        s.notify = true; // another record's change leaves this one's alone
+    return s;
+}
+
+ChangeContext::ChangeContext(kiv_param_object *r, int source, bool notify)
+{
+    eventcontext_begin(kChangeKind, kChangeCode + kiv_uint32(source) + (notify ? kNotifyBit : 0), 0, r);
+}
+
+ChangeContext::~ChangeContext()
+{
+    eventcontext_end();
+}
+
+bool kiv::params::mapping_enable_active()
+{
+    for (kiv_eventcontext *c = eventcontext_get(); c; c = c->previous)
+        if (c->kind == kMappingKind && c->variant == kMappingCode)
+            return true;
+    return false;
+}
+
+bool kiv::params::stored_only(const kiv_param_object *r)
+{
+    if (r->invisible == kHidden)
+        return false;
+    if (is_numeric(r->type))
+        return r->invisible == kStoredOnly;
+    if (r->type == kBlob)
+        return true;
+    return !is_vavo_context(const_cast<kiv_param_object *>(r)->plugcontext);
+}
+
+void kiv::params::keep_stored(kiv_param_object *r, kiv_atom_long ac, const kiv_atom *av)
+{
+    kiv_atomarray *fresh = nullptr;
+    if (ac > 0 && av) {
+        kiv_atom *copy = copy_atoms(ac, av);
+        fresh = copy ? atomarray_new(ac, copy) : nullptr;
+        if (copy)
+            sysmem_freeptr(copy); // the array holds the atoms (and their objects)
+    }
+    kiv_atomarray *old;
+    {
+        std::lock_guard<std::mutex> g(*r->storedlock);
+        old = r->storedvalue;
+        r->storedvalue = fresh;
+    }
+    if (old)
+        freeobject(old);
+}
+
+kiv_atom_long kiv::params::copy_stored(kiv_param_object *r, kiv_atom **av)
+{
+    *av = nullptr;
+    std::lock_guard<std::mutex> g(*r->storedlock);
+    if (!r->storedvalue)
+        return 0;
+    kiv_atom_long n = 0;
+    kiv_atom *src = nullptr;
+    atomarray_getatoms(r->storedvalue, &n, &src);
+    if (n <= 0 || !src)
+        return 0;
+    *av = static_cast<kiv_atom *>(sysmem_newptr(sizeof(kiv_atom) * size_t(n)));
+    if (!*av)
+        return 0;
+    std::memcpy(*av, src, sizeof(kiv_atom) * size_t(n));
+    return n;
+}
+
+void kiv::params::keep_saved(kiv_param_object *r, kiv_atom_long ac, const kiv_atom *av)
+{
+    kiv_atom *fresh = copy_atoms(ac, av);
+    kiv_atom *old;
+    kiv_atom_long oldn;
+    {
+        std::lock_guard<std::mutex> g(*r->storedlock);
+        old = r->savedvalue;
+        oldn = r->savedcount;
+        r->savedvalue = fresh;
+        r->savedcount = fresh ? ac : 0;
+    }
+    free_copied(oldn, old);
+}
+
+kiv_atom_long kiv::params::copy_saved(kiv_param_object *r, kiv_atom **av)
+{
+    *av = nullptr;
+    std::lock_guard<std::mutex> g(*r->storedlock);
+    if (r->savedcount <= 0 || !r->savedvalue)
+        return 0;
+    *av = static_cast<kiv_atom *>(sysmem_newptr(sizeof(kiv_atom) * size_t(r->savedcount)));
+    if (!*av)
+        return 0;
+    std::memcpy(*av, r->savedvalue, sizeof(kiv_atom) * size_t(r->savedcount));
+    return r->savedcount;
+}
+
+void *kiv::params::params_plug_context_of(void *x)
+{
+    if (!x)
+        return nullptr;
+    void *p = object_classname(x) == S("param_hub") ? object_method(x, S("getpatcher")) : obex_entry(x, "#P");
+    void *dev = nullptr;
+    if (p && object_getmethod(p, S("getplugdevice")))
+        object_method(p, S("getplugdevice"), &dev);
+    // the project of the current event context comes with projects
+    return dev;
+}
+
+void *kiv::params::plug_context(kiv_param_object *r)
+{
+    if (!r->plugknown && r->owner) {
+        r->plugcontext = params_plug_context_of(r->owner);
+        r->plugknown = r->plugcontext != nullptr;
+    }
+    return r->plugcontext;
+}
+
+void *kiv::params::params_hub_lookup(void *x)
+{
+    void *p = x && object_classname(x) == S("jpatcher") ? x : obex_entry(x, "#P");
+    void *holder = p ? jpatcher_get_hubholder(p) : nullptr;
+    return holder ? obex_entry(holder, "_parameter_hub") : nullptr;
+}
+
+void *kiv::params::hub_of(kiv_param_object *r)
+{
+    if (!r->hubknown && r->owner) {
+        r->hub = params_hub_lookup(r->owner);
+        r->hubknown = r->hub != nullptr;
+    }
+    return r->hub;
+}
+
+void *kiv::params::params_hub_ensure(void *p, bool create)
+{
+    if (!p)
+        return nullptr;
+    if (void *hub = obex_entry(p, "_parameter_hub"))
+        return hub;
+    if (!create)
+        return nullptr;
+    char name[64];
+    std::snprintf(name, sizeof name, "__parameter_%p", p);
+    kiv_symbol *ns = S("\"parameter\""), *key = S(name);
+    if (!object_findregistered(ns, key)) {
+        kiv_hashtab *names = hashtab_new(0);
+        kiv_hashtab *reverse = hashtab_new(0);
+        if (!names || !reverse) {
+            if (names)
+                freeobject(names);
+            if (reverse)
+                freeobject(reverse);
+            return nullptr;
+        }
+        object_register(ns, key, names);
+        object_obex_storeflags(p, S("_parameter_hash"), names, 0);
+        key->thing = reinterpret_cast<kiv_object *>(reverse);
+    }
+    void *hub = params_hub_new_seam(p);
+    if (!hub)
+        return nullptr;
+    object_obex_storeflags(p, S("_parameter_hub"), hub, 0);
+    object_attach_byptr_register(p, hub, S("nobox"));
+    return hub;
+}
+
+void kiv::params::hub_value(kiv_param_object *r, double linear)
+{
+    params_hub_value_seam(r, linear);
+}
+
+// ---- exported ----
+
+extern "C" KIV_EXPORT kiv_int32 object_parameter_init_flags(void *x, kiv_atom_long type, kiv_atom_long flags)
+{
+    if (!x || object_isnogood(x) || !object_obex_get(x))
+        return -1;
+    if (obex_entry(x, "_parameter"))
+        return 0;
+    if (auto *d = reinterpret_cast<kiv_dictionary *>(S("#D")->thing); d && !object_isnogood(d)) {
+        void *sub = nullptr;
+        if (dictionary_getdictionary(d, S("saved_object_attributes"), &sub) == 0 && sub)
+            dictionary_deleteentry(static_cast<kiv_dictionary *>(sub), S("valueof"));
+        else
+            dictionary_deleteentry(d, S("valueof"));
+    }
+    kiv_dictionary *info = dictionary_new();
+    if (!info)
+        return -1;
+    if (type != -1)
+        dictionary_appendlong(info, S("parameter_type"), type);
+    const bool p = object_class(x)->c_flags & KIV_CLASS_PARAMETER, b = type == kBlob, fixed = flags & 1;
+    if (fixed)
+        dictionary_appendlong(info, S("parameter_type_enable"), 0);
+    else if (p || b)
+        dictionary_appendlong(info, S("parameter_type_enable"), p ? 2 : 3);
+    if ((fixed && b) || (!fixed && b && !p)) {
+        object_attr_setlong(x, S("parameter_mappable"), 0);
+        if (void *a = object_attr_get(x, S("parameter_mappable")))
+            object_attr_setparse(a, S("invisible"), "1");
+    }
+    void *old = obex_entry(x, "_parameter_initinfo");
+    object_obex_storeflags(x, S("_parameter_initinfo"), info, 0);
+    if (old && old != info)
+        freeobject(old);
+    return 0;
+}
+
+extern "C" KIV_EXPORT kiv_int32 object_parameter_init(void *x, kiv_atom_long type)
+{
+    return object_parameter_init_flags(x, type, 0);
+}
+
+extern "C" KIV_EXPORT void object_parameter_free(void *x)
+{
+    if (!x || object_isnogood(x))
+        return;
+    // the inspector proxies are hidden with the parameter attributes
+    if (kiv_param_object *r = record_of(x)) {
+        object_detach_byptr(r, x);
+        r->hub = r->plugcontext = r->valueattr = nullptr;
+        r->hubknown = r->plugknown = r->valueattrknown = 0;
+    }
+    if (void *va = object_attr_get(x, S("valueof"))) {
+        object_detach_byptr(x, va);
+        object_deleteattr(x, S("valueof"));
+    }
+}
+
+extern "C" KIV_EXPORT unsigned char object_parameter_is_in_kivtilde(void *x)
+{
+    void *dev = params_plug_context_of(x);
+    return dev && object_classname(dev) == S("kivtilde_plugdevice");
+}
+
+extern "C" KIV_EXPORT unsigned char object_parameter_is_in_Live(void *x)
+{
+    return is_vavo_context(params_plug_context_of(x));
+}
+
+// The two attributes of a parameter-capable class.
+void class_parameter_init(kiv_class *c)
+{
+    if (!c)
+        return;
+    class_addattr(c, attribute_new("parameter_enable", S("char"), 0, kmeth(enable_get), kmeth(enable_set)));
+    class_addattr(c, attribute_new("parameter_mappable", S("char"), 0, kmeth(mappable_get), kmeth(mappable_set)));
+}
+
+void params_fill_hooks()
+{
+    kiv::kernel_hooks.class_parameter_init = class_parameter_init;
+    kiv::kernel_hooks.object_parameter_init = [](void *x, kiv_atom_long type, kiv_atom_long flags) {
+        object_parameter_init_flags(x, type, flags);
+    };
+    kiv::kernel_hooks.param_object_classinit = param_object_classinit;
+}

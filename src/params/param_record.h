@@ -1,0 +1,174 @@
+// The parameter record ("param_object"): its fields, the change context a
+// value change runs in, and what the record's class and the owner side share.
+#pragma once
+
+#include <kiv/kiv_atom.h>
+#include <kiv/kiv_atomarray.h>
+#include <kiv/kiv_clock.h>
+#include <kiv/kiv_qelem.h>
+
+#include "params/param_transforms.h"
+
+#include <atomic>
+#include <mutex>
+
+struct kiv_dictionary;
+
+struct kiv_param_object {
+    kiv_object ob;
+    void *obex;
+    void *owner;
+    unsigned char enabled;
+    kiv_int32 type;
+    unsigned char type_enable;
+    kiv_int32 order;
+    kiv_int32 index;
+    unsigned char linknames;
+    kiv_symbol *longname;
+    kiv_symbol *shortname;
+    double mmin, mmax;
+    kiv_atom *enumitems;
+    kiv_int32 enumcount;
+    kiv_atom *enumicons;
+    kiv_int32 enumiconcount;
+    double lmin, lmax;
+    double liveval;
+    kiv_atomarray *storedvalue; // swapped and copied under storedlock
+    kiv_int32 modmode;
+    double modmin, modmax;
+    unsigned char initial_enable;
+    kiv_atomarray *initial;
+    kiv_int32 unitstyle;
+    double exponent;
+    kiv_int32 steps;
+    double speedlim;
+    unsigned char defer;
+    kiv_symbol *units;
+    kiv_symbol *info;
+    void *hubholder;
+    kiv_symbol *hubname;
+    kiv_int32 bogus;
+    char valuetext[256];
+    unsigned char initialized;
+    unsigned char focus;
+    kiv_symbol *annotation_name;
+    unsigned char invisible;
+    double pendingvalue;
+    std::atomic<kiv_int32> outputdepth;
+    unsigned char renaming;
+    double automation_value;
+    double automationrate, automationtime, automationleft;
+    double modulation_value;
+    double modulationrate, modulationtime, modulationleft;
+    kiv_int32 automation_state;
+    unsigned char outputpending;
+    unsigned char dirty;
+    kiv_symbol *assignment_text_midi, *assignment_text_key, *assignment_text_macro;
+    kiv_int32 mapping_index;
+    kiv_int32 learning_mode;
+    kiv_symbol *fileref_path, *fileref_displaypath, *fileref_displayname;
+    kiv_symbol *savedboxpath;
+    kiv_atom_long savedcount; // savedcount and savedvalue under storedlock
+    kiv_atom *savedvalue;
+    unsigned char inabstraction;
+    unsigned char changeflag;
+    double lastoutput;
+    kiv_clock *outputclock;
+    kiv_qelem *deferqelem;
+    kiv_int32 autoclients;
+    kiv_int32 restored;
+    kiv_int32 listposition;
+    unsigned char initialused;
+    std::recursive_mutex *lock;  // the push of a value into the owner
+    std::mutex *storedlock;      // storedvalue and savedvalue
+    unsigned char noblobcache;
+    void *hub;
+    unsigned char hubknown;
+    void *plugcontext;
+    unsigned char plugknown;
+    void *valueattr;
+    unsigned char valueattrknown;
+    kiv_qelem *hostqelem;
+};
+
+namespace kiv::params {
+
+// Visibility codes.
+enum : int { kAutomated = 0, kStoredOnly = 1, kHidden = 2 };
+
+// The record's range for the transforms (0 .. n - 1 for Enum).
+Range range_of(const kiv_param_object *r);
+
+// The record of x (its obex "_parameter"), or null; with create, made
+// when missing (posting when it cannot be).
+KIV_EXPORT kiv_param_object *record_of(void *x, bool create = false);
+
+// ---- the change context of a value change (per thread) ----
+
+constexpr kiv_uint32 kChangeKind = 9;
+constexpr kiv_uint32 kChangeCode = 0x900;
+constexpr kiv_uint32 kNotifyBit = 0x10000000;
+
+// The change under way on this thread for record r.
+struct ChangeState {
+    bool active = false; // a change context is current on this thread
+    int source = -1;     // its source when it concerns r, -1 otherwise
+    bool notify = true;  // its notify bit (true when none is active)
+};
+ChangeState change_state(const kiv_param_object *r);
+
+// Opens a change context of a source for r, and closes it when it goes.
+class ChangeContext {
+public:
+    ChangeContext(kiv_param_object *r, int source, bool notify);
+    ~ChangeContext();
+    ChangeContext(const ChangeContext &) = delete;
+    ChangeContext &operator=(const ChangeContext &) = delete;
+};
+
+// True while the mapping overlay's enable-for-mapping context (event
+// context kind 16, code 4096) is current on this thread.
+bool mapping_enable_active();
+constexpr kiv_uint32 kMappingKind = 16;
+constexpr kiv_uint32 kMappingCode = 4096;
+
+// The "enumgetter" attribute-attribute of an owner's "##parameter_minmax##"
+// (a pointer): the owner's enum items as a new atom list; 0 on success.
+using EnumGetter = kiv_err (*)(void *owner, kiv_atom_long *ac, kiv_atom **av);
+
+// ---- what the record and the owner share (the exported ones for tests) ----
+
+// True when r's value is stored without being automated.
+bool stored_only(const kiv_param_object *r);
+// Replaces r's stored copy by a copy of the atoms (strings as symbols,
+// dictionaries cloned), under the record's short lock.
+void keep_stored(kiv_param_object *r, kiv_atom_long ac, const kiv_atom *av);
+// A copy of r's stored atoms (caller frees with sysmem_freeptr): the count.
+KIV_EXPORT kiv_atom_long copy_stored(kiv_param_object *r, kiv_atom **av);
+// The same for the value kept when the owner went away.
+void keep_saved(kiv_param_object *r, kiv_atom_long ac, const kiv_atom *av);
+KIV_EXPORT kiv_atom_long copy_saved(kiv_param_object *r, kiv_atom **av);
+// The host-device context of x (asked of its patcher), cached in r.
+void *plug_context(kiv_param_object *r);
+// The hub of r's owner, cached in r.
+void *hub_of(kiv_param_object *r);
+
+// Hands a linear value to the hub's value entry.
+void hub_value(kiv_param_object *r, double linear);
+// Sets the record's host update when its host is the outside sequencer's device.
+void params_queue_host_update(kiv_param_object *r);
+// The host-device context of x, asked of its patcher (for a hub, of the
+// patcher it serves); null when there is none.
+KIV_EXPORT void *params_plug_context_of(void *x);
+// The hub of x's hub holder, or null.
+void *params_hub_lookup(void *x);
+// The hub of hub holder p, made with its name tables when missing and
+// create is set; null when it cannot be made.
+KIV_EXPORT void *params_hub_ensure(void *p, bool create);
+
+// Registers the record's class and the parameter classes after it.
+kiv_err param_object_classinit();
+// The record's class, null before its registration.
+KIV_EXPORT kiv_class *param_object_class();
+
+} // namespace kiv::params

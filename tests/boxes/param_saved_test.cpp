@@ -1,0 +1,135 @@
+// The settings saved with a box reach its parameter record: an object box's
+// inner object when parameter mode goes on, and a UI box's own record made
+// before the box is ready.
+#include "box_test_util.h"
+
+#include <kiv/kiv_classextra.h>
+
+#include "params/param_record.h"
+
+using namespace btest;
+
+namespace {
+
+struct Valued {
+    kiv_object ob;
+    void *obex;
+    double v;
+};
+
+void *valued_new()
+{
+    static kiv_class *c = [] {
+        kiv_class *k = class_new("btest_valued", kmeth(valued_new), nullptr, sizeof(Valued), nullptr, 0);
+        class_obexoffset_set(k, offsetof(Valued, obex));
+        class_addmethod(k, kmeth(+[](Valued *x, kiv_atom_long *ac, kiv_atom **av) -> void * {
+                            if (!*av || *ac < 1)
+                                *av = static_cast<kiv_atom *>(sysmem_newptr(sizeof(kiv_atom)));
+                            *ac = 1;
+                            atom_setfloat(*av, x->v);
+                            return nullptr;
+                        }),
+                        "getvalueof", KIV_A_CANT, 0);
+        class_addmethod(k, kmeth(+[](Valued *x, kiv_atom_long ac, kiv_atom *av) -> void * {
+                            if (ac > 0)
+                                x->v = atom_getfloat(av);
+                            return nullptr;
+                        }),
+                        "setvalueof", KIV_A_CANT, 0);
+        class_register(S("box"), k);
+        return k;
+    }();
+    return object_alloc(c);
+}
+
+// A UI box whose record is made in its constructor, between jbox_new and
+// jbox_ready, as switching its parameter mode on from its saved attributes does.
+struct PKnob {
+    kiv_jbox box;
+};
+
+kiv_class *pknob_class();
+
+void *pknob_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
+{
+    if (ac < 1 || !atomisdictionary(av))
+        return nullptr;
+    auto *x = static_cast<PKnob *>(object_alloc(pknob_class()));
+    if (!x)
+        return nullptr;
+    jbox_new(&x->box, 0, ac, av);
+    x->box.b_object = x;
+    kiv::params::record_of(x, true);
+    jbox_ready(&x->box);
+    return x;
+}
+
+void pknob_free(PKnob *x)
+{
+    jbox_free(&x->box);
+}
+
+kiv_class *pknob_class()
+{
+    static kiv_class *c = [] {
+        kiv_class *k = ui_class("btest_pknob", pknob_new, pknob_free, sizeof(PKnob), 0);
+        class_register(S("box"), k);
+        return k;
+    }();
+    return c;
+}
+
+} // namespace
+
+using ParamSaved = BoxTest;
+
+TEST_F(ParamSaved, AnObjectBoxHandsItsInnerObjectTheSavedSettings)
+{
+    valued_new(); // the class
+    kiv_dictionary *d = dictionary_sprintf("@kivclass newobj @text \"btest_valued\"");
+    dictionary_appenddictionary(d, S("saved_object_attributes"), dictionary_sprintf("@parameter_enable 1"));
+    kiv_dictionary *saa = dictionary_new();
+    kiv_dictionary *valueof = dictionary_new();
+    dictionary_appendlong(valueof, S("parameter_speedlim"), 0);
+    dictionary_appendlong(valueof, S("parameter_bogus"), 2);
+    dictionary_appendsym(valueof, S("parameter_longname"), S("depth"));
+    dictionary_appenddictionary(saa, S("valueof"), valueof);
+    dictionary_appenddictionary(d, S("saved_attribute_attributes"), saa);
+    kivtest::ConsoleMark mark;
+    auto *b = static_cast<kiv_jbox *>(make_from(p, d));
+    freeobject(d);
+    ASSERT_NE(b, nullptr);
+    void *inner = jbox_get_object(b);
+    ASSERT_NE(inner, nullptr);
+    kiv_param_object *r = kiv::params::record_of(inner);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->longname, S("depth"));
+    EXPECT_EQ(r->speedlim, 1.0);
+    EXPECT_EQ(r->bogus, 0);
+    EXPECT_TRUE(mark.has("parameter_bogus"));
+    freeobject(b);
+}
+
+TEST_F(ParamSaved, AUIBoxKeepsTheSavedSettingsForItsRecord)
+{
+    pknob_class();
+    kiv_dictionary *d = dictionary_sprintf("@kivclass btest_pknob @patching_rect 10. 10. 40. 40.");
+    kiv_dictionary *saa = dictionary_new();
+    kiv_dictionary *valueof = dictionary_new();
+    dictionary_appendlong(valueof, S("parameter_speedlim"), 0);
+    dictionary_appendlong(valueof, S("parameter_bogus"), 2);
+    dictionary_appendsym(valueof, S("parameter_longname"), S("tone"));
+    dictionary_appenddictionary(saa, S("valueof"), valueof);
+    dictionary_appenddictionary(d, S("saved_attribute_attributes"), saa);
+    kivtest::ConsoleMark mark;
+    auto *b = static_cast<kiv_jbox *>(make_from(p, d));
+    freeobject(d);
+    ASSERT_NE(b, nullptr);
+    kiv_param_object *r = kiv::params::record_of(b);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->longname, S("tone"));
+    EXPECT_EQ(r->speedlim, 1.0);
+    EXPECT_EQ(r->bogus, 0);
+    EXPECT_TRUE(mark.has("parameter_bogus"));
+    freeobject(b);
+}

@@ -1,0 +1,601 @@
+// Parameter records on toy owner classes: declaring, switching parameter
+// mode on and off, types from declarations, saved settings, the record
+// after its owner goes (in and out of a replace edit), the setter rules,
+// the kept value across threads, and the orders records can be freed in.
+#include <gtest/gtest.h>
+
+#include <kiv/kiv_atom.h>
+#include <kiv/kiv_attr.h>
+#include <kiv/kiv_dictionary.h>
+#include <kiv/kiv_hashtab.h>
+#include <kiv/kiv_notify.h>
+#include <kiv/kiv_obex.h>
+#include <kiv/kiv_object.h>
+#include <kiv/kiv_parameter.h>
+#include <kiv/kiv_patcher.h>
+#include <kiv/kiv_symbol.h>
+#include <kiv/kiv_sysmem.h>
+
+#include "kernel/builtin.h"
+#include "kiv_test_console.h"
+#include "kiv_test_env.h"
+#include "kiv_test_patcher.h"
+#include "params/param_record.h"
+#include "patcher/controller/jpatchercontroller.h"
+#include "patcher/patcher_private.h"
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
+
+using namespace kiv::params;
+
+namespace {
+
+kiv_symbol *S(const char *s)
+{
+    return gensym(s);
+}
+
+// An owner keeping a list of atoms as its value.
+struct Toy {
+    kiv_object ob;
+    void *obex;
+    kiv_atom value[8];
+    kiv_atom_long count;
+    std::atomic<int> sets;
+};
+
+void *toy_getvalueof(Toy *x, kiv_atom_long *ac, kiv_atom **av)
+{
+    kiv_atom_long n = x->count;
+    if (n <= 0)
+        n = 1;
+    if (!*av || *ac < n)
+        *av = static_cast<kiv_atom *>(sysmem_newptr(sizeof(kiv_atom) * size_t(n)));
+    *ac = n;
+    if (x->count <= 0)
+        atom_setlong(*av, 0);
+    else
+        std::memcpy(*av, x->value, sizeof(kiv_atom) * size_t(n));
+    return nullptr;
+}
+
+void *toy_setvalueof(Toy *x, kiv_atom_long ac, kiv_atom *av)
+{
+    x->count = std::min<kiv_atom_long>(ac, 8);
+    std::memcpy(x->value, av, sizeof(kiv_atom) * size_t(x->count));
+    x->sets++;
+    return nullptr;
+}
+
+void toy_free(Toy *x)
+{
+    object_parameter_free(x);
+}
+
+kiv_class *toy_class(const char *name, bool valued)
+{
+    kiv_class *c = class_new(name, nullptr, kmeth(toy_free), sizeof(Toy), nullptr, 0);
+    class_obexoffset_set(c, kiv_int32(offsetof(Toy, obex)));
+    if (valued) {
+        class_addmethod(c, kmeth(toy_getvalueof), "getvalueof", KIV_A_CANT, 0);
+        class_addmethod(c, kmeth(toy_setvalueof), "setvalueof", KIV_A_CANT, 0);
+    }
+    class_register(S("box"), c);
+    return c;
+}
+
+kiv_class *valued_class()
+{
+    static kiv_class *c = toy_class("ptoy_valued", true);
+    return c;
+}
+
+kiv_class *plain_class()
+{
+    static kiv_class *c = toy_class("ptoy_plain", false);
+    return c;
+}
+
+// A toy made inside patcher p (its "#P"), or in none.
+Toy *new_toy(kiv_class *c, void *p = nullptr)
+{
+    kiv_symbol *building = S("#P");
+    kiv_object *saved = building->thing;
+    building->thing = static_cast<kiv_object *>(p);
+    auto *x = static_cast<Toy *>(object_alloc(c));
+    building->thing = saved;
+    if (x && p && object_obex_lookup(x, S("#P"), nullptr) != 0)
+        object_obex_storeflags(x, S("#P"), p, 2);
+    return x;
+}
+
+kiv_err set_long(void *x, const char *name, kiv_atom_long v)
+{
+    return object_attr_setlong(x, S(name), v);
+}
+
+void set_value(Toy *x, double v)
+{
+    atom_setfloat(x->value, v);
+    x->count = 1;
+}
+
+struct ParamRecord : ::testing::Test {
+    void SetUp() override { kivtest::ensure_kernel(); }
+};
+
+} // namespace
+
+TEST_F(ParamRecord, DeclaredEnabledOffAndOnAgainReusesTheRecord)
+{
+    Toy *x = new_toy(valued_class());
+    ASSERT_NE(x, nullptr);
+    EXPECT_TRUE(object_class(x)->c_flags & KIV_CLASS_PARAMETER);
+    void *info = nullptr;
+    EXPECT_EQ(object_obex_lookup(x, S("_parameter_initinfo"), &info), 0); // declared at allocation
+    EXPECT_EQ(record_of(x), nullptr);
+    EXPECT_EQ(object_attr_getlong(x, S("parameter_enable")), 0);
+
+    ASSERT_EQ(set_long(x, "parameter_enable", 1), 0);
+    kiv_param_object *r = record_of(x);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->owner, x);
+    EXPECT_EQ(r->bogus, 0);
+    EXPECT_EQ(object_attr_getlong(x, S("parameter_enable")), 1);
+    EXPECT_NE(object_attr_get(x, S("valueof")), nullptr);
+    EXPECT_NE(object_obex_lookup(x, S("_parameter_initinfo"), &info), 0); // consumed
+    EXPECT_EQ(object_classname(r), S("param_object"));
+
+    set_long(x, "parameter_enable", 0);
+    EXPECT_EQ(record_of(x), r);
+    EXPECT_EQ(r->bogus, 1);
+    EXPECT_EQ(r->enabled, 0);
+    EXPECT_EQ(object_attr_get(x, S("valueof")), nullptr);
+    EXPECT_EQ(object_attr_getlong(x, S("parameter_enable")), 0);
+
+    set_long(x, "parameter_enable", 1);
+    EXPECT_EQ(record_of(x), r);
+    EXPECT_EQ(r->bogus, 0);
+    EXPECT_NE(object_attr_get(x, S("valueof")), nullptr);
+    freeobject(x);
+}
+
+TEST_F(ParamRecord, TypesFromTheDeclaration)
+{
+    struct Row {
+        const char *what;
+        bool valued;    // the class has the parameter flag
+        bool hasrange;  // "##parameter_hasminmax##" answers 1
+        kiv_atom_long type;
+        kiv_atom_long flags;
+        int expect_type;
+        int expect_enable;
+    };
+    const Row rows[] = {
+        {"no flag, no type", false, false, -1, 0, kBlob, 1},
+        {"flag, no range", true, false, -1, 0, kBlob, 2},
+        {"flag and range", true, true, -1, 0, kFloat, 2},
+        {"declared Int", true, false, kInt, 0, kInt, 2},
+        {"fixed Enum", false, false, kEnum, 1, kEnum, 0},
+        {"Blob without flag", false, false, kBlob, 0, kBlob, 3},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        Toy *x = new_toy(row.valued ? valued_class() : plain_class());
+        if (row.hasrange) {
+            kiv_atom one, mm[2];
+            atom_setlong(&one, 1);
+            object_addattr_atoms(x, "##parameter_hasminmax##", S("long"), 0, 1, &one);
+            atom_setfloat(mm, -1);
+            atom_setfloat(mm + 1, 1);
+            object_addattr_atoms(x, "##parameter_minmax##", S("atom"), 0, 2, mm);
+        }
+        ASSERT_EQ(object_parameter_init_flags(x, row.type, row.flags), 0);
+        if (!row.valued) {
+            // the allocation did not declare it; the declaration replaces nothing
+            void *info = nullptr;
+            ASSERT_EQ(object_obex_lookup(x, S("_parameter_initinfo"), &info), 0);
+        }
+        kiv_param_object *r = record_of(x, true);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->type, row.expect_type);
+        EXPECT_EQ(r->type_enable, row.expect_enable);
+        if (row.hasrange) {
+            EXPECT_EQ(r->mmin, -1.0);
+            EXPECT_EQ(r->mmax, 1.0);
+        }
+        freeobject(x);
+    }
+    // invalid objects are refused
+    EXPECT_EQ(object_parameter_init_flags(nullptr, -1, 0), -1);
+    int stack_word = 0;
+    EXPECT_EQ(object_parameter_init_flags(&stack_word, -1, 0), -1);
+}
+
+TEST_F(ParamRecord, SavedSettingsOfAUIBox)
+{
+    Toy *x = new_toy(valued_class());
+    kiv_dictionary *saved = dictionary_new();
+    kiv_dictionary *valueof = dictionary_new();
+    dictionary_appendlong(valueof, S("parameter_speedlim"), 0);
+    dictionary_appendlong(valueof, S("parameter_bogus"), 2);
+    dictionary_appendlong(valueof, S("parameter_index"), 7);
+    dictionary_appendlong(valueof, S("parameter_steps"), 4);
+    dictionary_appendsym(valueof, S("parameter_longname"), S("cutoff"));
+    dictionary_appenddictionary(saved, S("valueof"), valueof);
+    object_obex_storeflags(x, S("saved_attribute_attributes"), saved, 0);
+    kivtest::ConsoleMark mark;
+    set_long(x, "parameter_enable", 1);
+    kiv_param_object *r = record_of(x);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->speedlim, 1.0);
+    EXPECT_EQ(r->bogus, 0);  // a file cannot mark a live record
+    EXPECT_EQ(r->index, -1); // nor give it the hub's index
+    EXPECT_EQ(r->steps, 4);
+    EXPECT_EQ(r->longname, S("cutoff"));
+    EXPECT_TRUE(mark.has("parameter_bogus"));
+    EXPECT_FALSE(dictionary_hasentry(saved, S("valueof")));
+    freeobject(x);
+}
+
+TEST_F(ParamRecord, ARecordThatCannotBeMadeIsSaid)
+{
+    Toy *x = new_toy(valued_class());
+    kiv_class *c = param_object_class();
+    ASSERT_NE(c, nullptr);
+    kiv_method made = c->c_newmess.m_fun;
+    c->c_newmess.m_fun = kmeth(+[](void *) -> void * { return nullptr; });
+    kivtest::ConsoleMark mark;
+    set_long(x, "parameter_enable", 1);
+    c->c_newmess.m_fun = made;
+    EXPECT_TRUE(mark.has("ptoy_valued: could not create parameter object"));
+    EXPECT_EQ(record_of(x), nullptr);
+    EXPECT_EQ(object_attr_getlong(x, S("parameter_enable")), 0);
+    freeobject(x);
+}
+
+TEST_F(ParamRecord, TheRecordAfterItsOwnerGoes)
+{
+    struct Row {
+        const char *transaction; // null: none open
+        int bogus;
+    };
+    const Row rows[] = {{nullptr, 2}, {"replace", 3}, {"replace box", 3}, {"Move", 2}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.transaction ? row.transaction : "(none)");
+        void *p = kivtest::new_patcher();
+        ASSERT_NE(p, nullptr);
+        Toy *x = new_toy(valued_class(), p);
+        set_long(x, "parameter_enable", 1);
+        kiv_param_object *r = record_of(x);
+        ASSERT_NE(r, nullptr);
+        ASSERT_EQ(r->hubholder, p);
+        set_value(x, 42);
+        object_retain(r); // a second holder (the name table) keeps the placeholder
+        void *controller = jpatcher_get_controller(p);
+        if (row.transaction) {
+            ASSERT_EQ(jpatchercontroller_begintransactionname(controller, row.transaction), 0);
+        }
+        freeobject(x);
+        if (row.transaction)
+            jpatchercontroller_endtransaction(controller);
+        EXPECT_EQ(r->owner, nullptr);
+        EXPECT_EQ(r->bogus, row.bogus);
+        kiv_atom *v = nullptr;
+        ASSERT_EQ(copy_saved(r, &v), 1);
+        EXPECT_EQ(atom_getfloat(v), 42.0);
+        sysmem_freeptr(v);
+        object_release(r);
+        freeobject(p);
+    }
+}
+
+TEST_F(ParamRecord, SetterRules)
+{
+    auto *r = static_cast<kiv_param_object *>(object_new(S("nobox"), S("param_object"), nullptr));
+    ASSERT_NE(r, nullptr);
+    auto type = [&](int t) { object_attr_setlong(r, S("parameter_type"), t); };
+    struct Row {
+        const char *what;
+        int type;
+        const char *attr;
+        const char *text;
+        const char *field;
+        double expect;
+    };
+    const Row rows[] = {
+        {"Int max within 255 of min", kInt, "parameter_mmax", "500", "mmax", 355},
+        {"Int modmode 2", kInt, "parameter_modmode", "2", "modmode", 0},
+        {"Int modmode 4", kInt, "parameter_modmode", "4", "modmode", 4},
+        {"Float modmode 7", kFloat, "parameter_modmode", "7", "modmode", 4},
+        {"Blob invisible 0", kBlob, "parameter_invisible", "0", "invisible", 1},
+        {"Blob invisible 2", kBlob, "parameter_invisible", "2", "invisible", 2},
+        {"Float invisible 9", kFloat, "parameter_invisible", "9", "invisible", 2},
+        {"steps below 0", kFloat, "parameter_steps", "-3", "steps", 0},
+        {"type 9", kFloat, "parameter_type", "9", "type", kFile},
+        {"type nan-ish symbol keeps Float", kFloat, "parameter_mmin", "foo", "mmin", 100},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        type(row.type);
+        object_attr_setfloat(r, S("parameter_mmin"), 100);
+        object_attr_setparse(r, S(row.attr), row.text);
+        double got = 0;
+        const std::string f = row.field;
+        if (f == "mmax")
+            got = r->mmax;
+        else if (f == "mmin")
+            got = r->mmin;
+        else if (f == "modmode")
+            got = r->modmode;
+        else if (f == "invisible")
+            got = r->invisible;
+        else if (f == "steps")
+            got = r->steps;
+        else if (f == "type")
+            got = r->type;
+        EXPECT_EQ(got, row.expect);
+    }
+    // an Enum without items takes 0 .. n - 1 from its maximum, at most 256 of them
+    type(kEnum);
+    object_attr_setvalueof(r, S("parameter_enum"), 0, nullptr);
+    object_attr_setfloat(r, S("parameter_mmax"), 2.6);
+    ASSERT_EQ(r->enumcount, 3);
+    for (int i = 0; i < 3; i++)
+        EXPECT_EQ(atom_getlong(r->enumitems + i), i);
+    object_attr_setvalueof(r, S("parameter_enum"), 0, nullptr);
+    object_attr_setfloat(r, S("parameter_mmax"), 1e12);
+    EXPECT_EQ(r->enumcount, 256);
+    object_attr_setvalueof(r, S("parameter_enum"), 0, nullptr);
+    object_attr_setfloat(r, S("parameter_mmax"), std::nan(""));
+    EXPECT_LE(r->enumcount, 256);
+    // units joined as posted
+    kiv_atom u[2];
+    atom_setsym(u, S("foo"));
+    atom_setlong(u + 1, 3);
+    object_attr_setvalueof(r, S("parameter_units"), 2, u);
+    EXPECT_EQ(r->units, S("foo 3"));
+    // a range set the wrong way round is ordered
+    type(kFloat);
+    object_attr_setparse(r, S("parameter_range"), "10 2");
+    EXPECT_EQ(r->mmin, 2.0);
+    EXPECT_EQ(r->mmax, 10.0);
+    freeobject(r);
+}
+
+TEST_F(ParamRecord, AFloatOwnerReportingModifiedKeepsItsFraction)
+{
+    struct Row {
+        int type;
+        double value;
+        double expect;
+    };
+    const Row rows[] = {{kFloat, 0.5, 0.5}, {kInt, 2.7, 2.0}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.type);
+        Toy *x = new_toy(valued_class());
+        ASSERT_EQ(object_parameter_init_flags(x, row.type, 0), 0); // declared again: kept
+        set_long(x, "parameter_enable", 1);
+        kiv_param_object *r = record_of(x);
+        ASSERT_NE(r, nullptr);
+        object_attr_setlong(r, S("parameter_type"), row.type);
+        object_attr_setparse(r, S("parameter_range"), "0 10");
+        set_value(x, row.value);
+        object_notify(x, S("modified"), nullptr);
+        EXPECT_EQ(r->liveval, row.expect);
+        // the getter floors only Int and Enum
+        EXPECT_EQ(object_attr_getfloat(x, S("valueof")), row.type == kFloat ? row.value : 2.0);
+        freeobject(x);
+    }
+}
+
+TEST_F(ParamRecord, AFileParameterSetWithANumberDoesNotReachTheOwner)
+{
+    Toy *x = new_toy(valued_class());
+    ASSERT_EQ(object_parameter_init_flags(x, kFile, 1), 0);
+    set_long(x, "parameter_enable", 1);
+    kiv_param_object *r = record_of(x);
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(r->type, kFile);
+    r->initialized = 1;
+    object_attr_setfloat(x, S("valueof"), 5);
+    EXPECT_EQ(x->sets.load(), 0);
+    kiv_atom *v = nullptr;
+    ASSERT_EQ(copy_stored(r, &v), 1); // only the kept copy is refreshed
+    EXPECT_EQ(atom_getfloat(v), 5.0);
+    sysmem_freeptr(v);
+    kiv_atom f[2];
+    atom_setsym(f, S("loop.wav"));
+    atom_setsym(f + 1, S("extra"));
+    object_attr_setvalueof(x, S("valueof"), 2, f);
+    EXPECT_EQ(x->sets.load(), 1);
+    EXPECT_EQ(x->count, 1); // the one symbol only
+    EXPECT_EQ(atom_getsym(x->value), S("loop.wav"));
+    freeobject(x);
+}
+
+TEST_F(ParamRecord, AThreadSettingABlobWhileTheMainThreadCopiesIt)
+{
+    Toy *x = new_toy(valued_class());
+    set_long(x, "parameter_enable", 1);
+    kiv_param_object *r = record_of(x);
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(r->type, kBlob);
+    r->initialized = 1;
+    std::atomic<bool> done{false};
+    std::thread setter([&] {
+        kiv_atom a[3];
+        for (int i = 0; i < 10000; i++) {
+            atom_setlong(a, i);
+            atom_setlong(a + 1, i);
+            atom_setlong(a + 2, i);
+            object_attr_setvalueof(x, S("valueof"), 3, a);
+        }
+        done = true;
+    });
+    int copies = 0;
+    while (!done || copies < 100) {
+        kiv_atom *v = nullptr;
+        kiv_atom_long n = copy_stored(r, &v);
+        if (n) {
+            ASSERT_EQ(n, 3);
+            EXPECT_EQ(atom_getlong(v), atom_getlong(v + 2)); // never half of two values
+            sysmem_freeptr(v);
+        }
+        copies++;
+    }
+    setter.join();
+    kiv_atom *v = nullptr;
+    ASSERT_EQ(copy_stored(r, &v), 3);
+    EXPECT_EQ(atom_getlong(v), 9999);
+    sysmem_freeptr(v);
+    freeobject(x);
+}
+
+TEST_F(ParamRecord, FreeOrders)
+{
+    // owner first, holder after
+    {
+        void *p = kivtest::new_patcher();
+        Toy *x = new_toy(valued_class(), p);
+        set_long(x, "parameter_enable", 1);
+        freeobject(x);
+        freeobject(p);
+    }
+    // holder first, owner after
+    {
+        void *p = kivtest::new_patcher();
+        Toy *x = new_toy(valued_class(), p);
+        set_long(x, "parameter_enable", 1);
+        kiv_param_object *r = record_of(x);
+        freeobject(p);
+        EXPECT_EQ(r->hubholder, nullptr);
+        freeobject(x);
+    }
+    // a placeholder kept by a second holder, taken over, then let go
+    {
+        void *p = kivtest::new_patcher();
+        Toy *x = new_toy(valued_class(), p);
+        set_long(x, "parameter_enable", 1);
+        kiv_param_object *r = record_of(x);
+        object_retain(r);
+        freeobject(x);
+        EXPECT_EQ(r->bogus, 2);
+        Toy *y = new_toy(valued_class(), p);
+        r->owner = y; // the take-over hands the record a new owner
+        object_obex_storeflags(y, S("_parameter"), r, 0);
+        r->bogus = 0;
+        freeobject(y); // the new owner's store lets go of its reference, the record goes
+        freeobject(p);
+    }
+}
+
+TEST_F(ParamRecord, FreeingARecordLeavesAnotherRecordsName)
+{
+    void *p = kivtest::new_patcher();
+    ASSERT_EQ(params_hub_ensure(p, true), nullptr); // no hub class yet, but the name tables
+    char name[64];
+    std::snprintf(name, sizeof name, "__parameter_%p", p);
+    auto *names = static_cast<kiv_hashtab *>(object_findregistered(S("\"parameter\""), S(name)));
+    ASSERT_NE(names, nullptr);
+    void *kept = nullptr;
+    EXPECT_EQ(object_obex_lookup(p, S("_parameter_hash"), &kept), 0);
+    EXPECT_EQ(kept, names);
+    EXPECT_NE(S(name)->thing, nullptr); // the reverse table
+
+    auto *a = static_cast<kiv_param_object *>(object_new(S("nobox"), S("param_object"), nullptr));
+    auto *b = static_cast<kiv_param_object *>(object_new(S("nobox"), S("param_object"), nullptr));
+    a->hubname = b->hubname = S(name);
+    a->longname = b->longname = S("gain");
+    hashtab_storeflags(names, S("gain"), b, 2); // renamed: the name went to b
+    freeobject(a);
+    void *found = nullptr;
+    ASSERT_EQ(hashtab_lookup(names, S("gain"), &found), 0);
+    EXPECT_EQ(found, b);
+    freeobject(b);
+    found = nullptr;
+    EXPECT_NE(hashtab_lookup(names, S("gain"), &found), 0); // its own entry goes with it
+    freeobject(p);
+}
+
+TEST_F(ParamRecord, APatcherAnswersTheHostDeviceOfItsHubHolder)
+{
+    void *p = kivtest::new_patcher();
+    void *dev = nullptr;
+    object_method(p, S("getplugdevice"), &dev);
+    EXPECT_EQ(dev, nullptr);
+    void *device = object_new(S("nobox"), S("param_object"), nullptr);
+    object_obex_storeflags(p, S("##plugdevice##"), device, 2);
+    object_method(p, S("getplugdevice"), &dev);
+    EXPECT_EQ(dev, device);
+    Toy *x = new_toy(valued_class(), p);
+    EXPECT_EQ(params_plug_context_of(x), device);
+    EXPECT_EQ(object_parameter_is_in_Live(x), 0);
+    freeobject(x);
+    object_obex_chuck(p, S("##plugdevice##"));
+    freeobject(device);
+    freeobject(p);
+}
+
+TEST_F(ParamRecord, TheKernelsStartUpRegistersTheParameterClasses)
+{
+    EXPECT_EQ(class_findbyname(S("nobox"), S("param_object")), param_object_class());
+    EXPECT_NE(param_object_class(), nullptr);
+    EXPECT_NE(S("param_global_instance")->thing, nullptr); // made by the start-up, not on first use
+    EXPECT_NE(class_findbyname(S("nobox"), S("param_global")), nullptr);
+    EXPECT_NE(class_findbyname(S("nobox"), S("dataclock")), nullptr);
+    EXPECT_NE(class_findbyname(S("nobox"), S("dataqelem")), nullptr);
+}
+
+TEST_F(ParamRecord, RenamingDuringALoadKeepsTheRegistration)
+{
+    auto *r = static_cast<kiv_param_object *>(object_new(S("nobox"), S("param_object"), nullptr));
+    ASSERT_NE(r, nullptr);
+    r->initialized = 1;
+    kiv_dictionary *doc = dictionary_new();
+    kiv_dictionary *before = jpatcher_setloadingdocument(doc);
+    object_attr_setsym(r, S("parameter_longname"), S("during"));
+    jpatcher_setloadingdocument(before);
+    EXPECT_EQ(r->longname, S("during"));
+    EXPECT_EQ(r->initialized, 1);
+    object_attr_setsym(r, S("parameter_longname"), S("after"));
+    EXPECT_EQ(r->initialized, 0); // registers again
+    kiv_symbol *old = nullptr;
+    EXPECT_EQ(object_obex_lookupsym(r, S("old_longname"), &old), 0);
+    EXPECT_EQ(old, S("during"));
+    freeobject(doc);
+    freeobject(r);
+}
+
+TEST_F(ParamRecord, AnEnumTakesItsItemsFromTheOwnersEnumGetter)
+{
+    Toy *x = new_toy(valued_class());
+    kiv_atom one, mm[2], fn;
+    atom_setlong(&one, 1);
+    object_addattr_atoms(x, "##parameter_hasminmax##", S("long"), 0, 1, &one);
+    atom_setfloat(mm, 0);
+    atom_setfloat(mm + 1, 2);
+    object_addattr_atoms(x, "##parameter_minmax##", S("atom"), 0, 2, mm);
+    EnumGetter get = [](void *, kiv_atom_long *ac, kiv_atom **av) -> kiv_err {
+        *av = static_cast<kiv_atom *>(sysmem_newptr(3 * sizeof(kiv_atom)));
+        atom_setsym(*av, gensym("low"));
+        atom_setsym(*av + 1, gensym("mid"));
+        atom_setsym(*av + 2, gensym("high"));
+        *ac = 3;
+        return 0;
+    };
+    atom_setobj(&fn, reinterpret_cast<void *>(get));
+    object_attr_addattr_atoms(x, "##parameter_minmax##", "enumgetter", S("pointer"), 0, 1, &fn);
+    ASSERT_EQ(object_parameter_init_flags(x, kEnum, 0), 0);
+    set_long(x, "parameter_enable", 1);
+    kiv_param_object *r = record_of(x);
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(r->type, kEnum);
+    ASSERT_EQ(r->enumcount, 3);
+    EXPECT_EQ(atom_getsym(r->enumitems + 2), S("high"));
+    EXPECT_EQ(r->lmax, 2.0);
+    freeobject(x);
+}
