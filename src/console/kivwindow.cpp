@@ -11,6 +11,8 @@
 // serial: validity is asked of the kernel's registry, never by reading the
 // pointer. The list and the tables belong to the drain; the drain lock lets
 // the reading functions take the ring's one-reader role from any thread.
+// The drain lock and the listener's lock are each taken inside the global
+// critical section, never the other way round.
 #include "console/kivwindow.h"
 
 #include <kiv/kiv_atom.h>
@@ -29,6 +31,8 @@
 #include <kiv/kiv_sysmem.h>
 #include <kiv/kiv_systhread.h>
 #include <kiv/kiv_translation.h>
+
+#include "system/critical_guard.h"
 
 #include <algorithm>
 #include <atomic>
@@ -87,6 +91,18 @@ struct Store {
 
 void drain_task(void *);
 void update_task(void *);
+
+// The drain lock, with the global critical section entered first: the drain
+// attaches, notifies and sets qelems (all inside the global section), and a
+// patcher's free reaches the store with the global section held.
+class StoreLock {
+public:
+    explicit StoreLock(Store &s) : m_guard(s.drainlock) {}
+
+private:
+    kiv::CriticalGuard m_section;
+    std::lock_guard<std::recursive_mutex> m_guard;
+};
 
 Store &store()
 {
@@ -322,6 +338,9 @@ void call_listener(Store &s, kivwindow_message *m)
 {
     if (t_in_listener)
         return;
+    // Posts come with the global section held as often as not, and a
+    // listener may free objects or send: the global section goes first.
+    kiv::CriticalGuard in_section;
     std::lock_guard<std::recursive_mutex> guard(s.listener_lock);
     if (!s.listener)
         return;
@@ -443,7 +462,7 @@ extern "C" KIV_EXPORT void kivwindow_reportoverflow(void *source)
 extern "C" KIV_EXPORT kiv_int32 kivwindow_drain(void)
 {
     Store &s = store();
-    std::lock_guard<std::recursive_mutex> g(s.drainlock);
+    StoreLock g(s);
     kiv_int32 limit = g_dequeuesize.load();
     if (lockedfifo_getbatchlimit() != limit)
         lockedfifo_setbatchlimit(limit);
@@ -471,7 +490,7 @@ extern "C" KIV_EXPORT kiv_int32 kivwindow_drain(void)
 extern "C" KIV_EXPORT void kivwindow_drainall(void)
 {
     Store &s = store();
-    std::lock_guard<std::recursive_mutex> g(s.drainlock);
+    StoreLock g(s);
     while (kivwindow_drain() > 0) {
     }
 }
@@ -479,7 +498,7 @@ extern "C" KIV_EXPORT void kivwindow_drainall(void)
 extern "C" KIV_EXPORT void kivwindow_update(void)
 {
     Store &s = store();
-    std::lock_guard<std::recursive_mutex> g(s.drainlock);
+    StoreLock g(s);
     auto count = kiv_atom_long(s.messages.size());
     if (count == s.announcedcount)
         return;
@@ -496,14 +515,14 @@ extern "C" KIV_EXPORT void kivwindow_update(void)
 extern "C" KIV_EXPORT kiv_atom_long kivwindow_getsize(void)
 {
     Store &s = store();
-    std::lock_guard<std::recursive_mutex> g(s.drainlock);
+    StoreLock g(s);
     return kiv_atom_long(s.messages.size());
 }
 
 extern "C" KIV_EXPORT kivwindow_message *kivwindow_getmessage(kiv_atom_long index)
 {
     Store &s = store();
-    std::lock_guard<std::recursive_mutex> g(s.drainlock);
+    StoreLock g(s);
     if (index < 0 || size_t(index) >= s.messages.size())
         return nullptr;
     return s.messages[size_t(index)];
@@ -538,7 +557,7 @@ extern "C" KIV_EXPORT void kivwindow_getalltext(kivwindow_textbuffer *buf)
     if (!buf)
         return;
     Store &s = store();
-    std::lock_guard<std::recursive_mutex> g(s.drainlock);
+    StoreLock g(s);
     std::vector<kivwindow_message *> held(s.messages.begin(), s.messages.end());
     char *text = kivwindow_gettext(held.data(), kiv_atom_long(held.size()));
     if (!text)
@@ -561,7 +580,7 @@ extern "C" KIV_EXPORT void kivwindow_getalltext(kivwindow_textbuffer *buf)
 extern "C" KIV_EXPORT void kivwindow_deletemessages(kivwindow_message **records, kiv_atom_long count)
 {
     Store &s = store();
-    std::lock_guard<std::recursive_mutex> g(s.drainlock);
+    StoreLock g(s);
     for (kiv_atom_long i = 0; i < count; i++) {
         kivwindow_message *m = records ? records[i] : nullptr;
         auto it = std::find(s.messages.begin(), s.messages.end(), m);
@@ -580,7 +599,7 @@ extern "C" KIV_EXPORT void kivwindow_deletemessages(kivwindow_message **records,
 extern "C" KIV_EXPORT void kivwindow_clear(void)
 {
     Store &s = store();
-    std::lock_guard<std::recursive_mutex> g(s.drainlock);
+    StoreLock g(s);
     if (s.pending && !s.pending->shown)
         kivwindow_freemessage(s.pending);
     s.pending = nullptr;
@@ -663,7 +682,7 @@ extern "C" KIV_EXPORT kiv_err kivwindow_setqueuesize(kiv_int32 size)
         return KIV_ERR_GENERIC;
     g_queuesize.store(size);
     Store &s = store();
-    std::lock_guard<std::recursive_mutex> g(s.drainlock);
+    StoreLock g(s);
     // Waiting records are kept: when they do not fit, drain them into the list first.
     while (lockedfifo_resize(s.incoming, size) == 1)
         kivwindow_drain();
@@ -689,7 +708,7 @@ extern "C" KIV_EXPORT kiv_err kivwindow_setheldlimit(kiv_atom_long limit)
         return KIV_ERR_GENERIC;
     g_heldlimit.store(limit);
     Store &s = store();
-    std::lock_guard<std::recursive_mutex> g(s.drainlock);
+    StoreLock g(s);
     keep_within_limit(s);
     return KIV_ERR_NONE;
 }
@@ -705,7 +724,7 @@ extern "C" KIV_EXPORT kiv_err kivwindow_setheldbytes(kiv_atom_long bytes)
         return KIV_ERR_GENERIC;
     g_heldbytes.store(bytes);
     Store &s = store();
-    std::lock_guard<std::recursive_mutex> g(s.drainlock);
+    StoreLock g(s);
     keep_within_limit(s);
     return KIV_ERR_NONE;
 }
@@ -718,14 +737,14 @@ extern "C" KIV_EXPORT kiv_atom_long kivwindow_getheldbytes(void)
 extern "C" KIV_EXPORT kiv_atom_long kivwindow_heldtextbytes(void)
 {
     Store &s = store();
-    std::lock_guard<std::recursive_mutex> g(s.drainlock);
+    StoreLock g(s);
     return kiv_atom_long(s.textbytes);
 }
 
 extern "C" KIV_EXPORT kiv_atom_long kivwindow_droppedcount(void)
 {
     Store &s = store();
-    std::lock_guard<std::recursive_mutex> g(s.drainlock);
+    StoreLock g(s);
     return s.dropped;
 }
 
@@ -742,7 +761,7 @@ extern "C" KIV_EXPORT void kivwindow_setloop(void *loop)
 extern "C" KIV_EXPORT kiv_atom_long kivwindow_classcount(kiv_symbol *classname)
 {
     Store &s = store();
-    std::lock_guard<std::recursive_mutex> g(s.drainlock);
+    StoreLock g(s);
     auto it = s.classcounts.find(classname);
     return it == s.classcounts.end() ? 0 : it->second;
 }
@@ -750,7 +769,7 @@ extern "C" KIV_EXPORT kiv_atom_long kivwindow_classcount(kiv_symbol *classname)
 extern "C" KIV_EXPORT int kivwindow_hassource(void *source)
 {
     Store &s = store();
-    std::lock_guard<std::recursive_mutex> g(s.drainlock);
+    StoreLock g(s);
     return s.sources.count(source) ? 1 : 0;
 }
 
@@ -773,21 +792,21 @@ extern "C" KIV_EXPORT void *kivwindow_patcherof(void *x)
 extern "C" KIV_EXPORT int kivwindow_haspatcher(void *patcher)
 {
     Store &s = store();
-    std::lock_guard<std::recursive_mutex> g(s.drainlock);
+    StoreLock g(s);
     return s.patchers.count(patcher) ? 1 : 0;
 }
 
 extern "C" KIV_EXPORT void kivwindow_forgetpatcher(void *patcher)
 {
     Store &s = store();
-    std::lock_guard<std::recursive_mutex> g(s.drainlock);
+    StoreLock g(s);
     s.patchers.erase(patcher);
 }
 
 extern "C" KIV_EXPORT kivwindow_message *kivwindow_pending(void)
 {
     Store &s = store();
-    std::lock_guard<std::recursive_mutex> g(s.drainlock);
+    StoreLock g(s);
     return s.pending;
 }
 
@@ -804,7 +823,7 @@ extern "C" KIV_EXPORT void *kivwindow_getobject(void)
 extern "C" KIV_EXPORT void kivwindow_setclient(kivwindow_clientfn fn, void *ctx)
 {
     Store &s = store();
-    std::lock_guard<std::recursive_mutex> g(s.drainlock);
+    StoreLock g(s);
     s.client = fn;
     s.clientctx = ctx;
 }
@@ -815,7 +834,7 @@ extern "C" KIV_EXPORT void kivwindow_setclient(kivwindow_clientfn fn, void *ctx)
 extern "C" KIV_EXPORT kiv_atom_long console_lines_count(void)
 {
     Store &s = store();
-    std::lock_guard<std::recursive_mutex> g(s.drainlock);
+    StoreLock g(s);
     kivwindow_drainall();
     return std::min(kiv_atom_long(s.messages.size()), kReadWindow);
 }
@@ -823,7 +842,7 @@ extern "C" KIV_EXPORT kiv_atom_long console_lines_count(void)
 extern "C" KIV_EXPORT kiv_err console_lines_get(kiv_atom_long i, kiv_console_line *line, char *text, size_t size)
 {
     Store &s = store();
-    std::lock_guard<std::recursive_mutex> g(s.drainlock);
+    StoreLock g(s);
     kivwindow_drainall();
     kiv_atom_long total = kiv_atom_long(s.messages.size());
     kiv_atom_long shown = std::min(total, kReadWindow);
@@ -844,7 +863,7 @@ extern "C" KIV_EXPORT kiv_err console_lines_get(kiv_atom_long i, kiv_console_lin
 extern "C" KIV_EXPORT void console_lines_clear(void)
 {
     Store &s = store();
-    std::lock_guard<std::recursive_mutex> g(s.drainlock);
+    StoreLock g(s);
     kivwindow_drainall();
     kiv_uint32 problems = s.problemcount.load();
     kivwindow_clear();

@@ -3,16 +3,17 @@
 // Subscribers are kept with the serial of the live object they were, so the
 // relay never calls a freed one: a dead entry is skipped and dropped. The
 // list's own lock is held only to read or change the list, never while a
-// subscriber runs: a relay copies the entries, then before each call checks
-// that the entry is still listed and its object live, and calls it with the
-// list unlocked. Each relay runs its calls inside the global critical
-// section, which error_unsubscribe also enters and which freeobject holds
-// while it frees a box: so an unsubscribed object is never called after
-// error_unsubscribe returns, a subscriber's free never overlaps a call to
-// it, and every subscriber sees the messages of concurrent relays in one
-// order. The section is recursive: a subscriber may post, subscribe or
-// unsubscribe from inside its call. Entries added during a relay wait for
-// the next message.
+// subscriber runs, and a relay holds no kernel lock while it calls out: a
+// subscriber may wait for other threads that post. A relay copies the
+// entries, then before each call checks, under the list's lock, that the
+// entry is still listed and its object live, and records the call as
+// running; error_unsubscribe removes the entry and waits until no call of it
+// runs on another thread (leaving the global critical section for that
+// wait, since a running call may need it). So an unsubscribed object is
+// never called after error_unsubscribe returns, and a subscriber's free,
+// which unsubscribes first, never overlaps a call to it. A subscriber may
+// post, subscribe or unsubscribe from inside its call. Entries added during
+// a relay wait for the next message.
 #include <kiv/kiv_error.h>
 
 #include <kiv/kiv_atom.h>
@@ -28,9 +29,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstdio>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -41,10 +44,18 @@ struct Subscriber {
     uint64_t seq;
 };
 
+// A call to a subscriber under way: the entry's seq and the calling thread.
+struct Running {
+    uint64_t seq;
+    std::thread::id thread;
+};
+
 // Made on first use and never freed, so posts during exit still find it.
 struct Subscribers {
-    std::mutex lock; // the list only
+    std::mutex lock; // the list and the running calls
     std::vector<Subscriber> list; // ascending seq
+    std::vector<Running> running;
+    std::condition_variable ended; // a running call ended
     uint64_t next_seq = 1;
     std::atomic<size_t> count{0};
 };
@@ -87,7 +98,13 @@ std::vector<Subscriber>::iterator find_seq(std::vector<Subscriber> &l, uint64_t 
     return it != l.end() && it->seq == seq ? it : l.end();
 }
 
-using GlobalSection = kiv::CriticalGuard;
+// True when a call of entry seq runs on a thread other than this one.
+bool running_elsewhere(const Subscribers &s, uint64_t seq)
+{
+    const std::thread::id me = std::this_thread::get_id();
+    return std::any_of(s.running.begin(), s.running.end(),
+                       [&](const Running &r) { return r.seq == seq && r.thread != me; });
+}
 
 // ---- the "error" box ----
 
@@ -171,16 +188,29 @@ extern "C" KIV_EXPORT void error_unsubscribe(void *x)
         return;
     uint64_t serial = object_serial(x);
     Subscribers &s = subs();
-    GlobalSection in_section; // waits for a relay that is calling out
-    std::lock_guard<std::mutex> lk(s.lock);
-    // The live object's own entry; for a freed pointer, any entry of it.
-    auto it = std::find_if(s.list.begin(), s.list.end(), [&](const Subscriber &e) {
-        return e.object == x && (!serial || e.serial == serial);
-    });
-    if (it != s.list.end()) {
+    uint64_t seq = 0;
+    {
+        std::lock_guard<std::mutex> lk(s.lock);
+        // The live object's own entry; for a freed pointer, any entry of it.
+        auto it = std::find_if(s.list.begin(), s.list.end(), [&](const Subscriber &e) {
+            return e.object == x && (!serial || e.serial == serial);
+        });
+        if (it == s.list.end())
+            return;
+        seq = it->seq;
         s.list.erase(it);
         s.count.store(s.list.size());
+        if (!running_elsewhere(s, seq))
+            return;
     }
+    // A call of the entry runs on another thread: wait for it to end, out of
+    // the global section (a free holds it, and the call may need it).
+    const int depth = critical_global_leaveall();
+    {
+        std::unique_lock<std::mutex> lk(s.lock);
+        s.ended.wait(lk, [&] { return !running_elsewhere(s, seq); });
+    }
+    critical_global_reenter(depth);
 }
 
 extern "C" KIV_EXPORT void error_relay(void *x, void *, kiv_symbol *selector, const char *text)
@@ -191,12 +221,12 @@ extern "C" KIV_EXPORT void error_relay(void *x, void *, kiv_symbol *selector, co
     kiv_symbol *sel = selector ? selector : gensym("error");
     kiv_atom av[kErrorRelayAtoms];
     kiv_atom_long ac = build_message(x, text, av);
-    GlobalSection in_section;
     std::vector<Subscriber> now;
     {
         std::lock_guard<std::mutex> lk(s.lock);
         now = s.list;
     }
+    const std::thread::id me = std::this_thread::get_id();
     for (const Subscriber &e : now) {
         {
             std::lock_guard<std::mutex> lk(s.lock);
@@ -208,11 +238,20 @@ extern "C" KIV_EXPORT void error_relay(void *x, void *, kiv_symbol *selector, co
                 s.count.store(s.list.size());
                 continue;
             }
+            s.running.push_back({e.seq, me});
         }
         kiv_atom rv;
         kiv_atom copy[kErrorRelayAtoms];
         std::copy(av, av + ac, copy); // a subscriber may change the atoms it gets
         object_method_typed(e.object, sel, ac, copy, &rv);
+        {
+            std::lock_guard<std::mutex> lk(s.lock);
+            auto r = std::find_if(s.running.begin(), s.running.end(),
+                                  [&](const Running &c) { return c.seq == e.seq && c.thread == me; });
+            if (r != s.running.end())
+                s.running.erase(r);
+        }
+        s.ended.notify_all();
     }
 }
 

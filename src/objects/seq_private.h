@@ -6,6 +6,11 @@
 // sent out while it is held: the work is done under the lock, the bytes and
 // bangs to send are collected, and they are sent after it is released, so a
 // receiver may send the object any message back.
+//
+// The object's clock runs inside the global critical section and takes the
+// lock; work under the lock unsets that clock and posts (both enter the
+// global section). So the global section is always entered first: the
+// object's guard takes both, in that order.
 #pragma once
 
 #include <kiv/kiv_class.h>
@@ -50,11 +55,19 @@ struct seq_outbox {
     void send(t_seq *x);
 };
 
-// Holds the object's lock for a scope.
+// Holds the global critical section, then the object's lock, for a scope.
 class seq_locked {
 public:
-    explicit seq_locked(t_seq *x) : m_x(x) { critical_enter(x->lock); }
-    ~seq_locked() { critical_exit(m_x->lock); }
+    explicit seq_locked(t_seq *x) : m_x(x)
+    {
+        critical_enter(nullptr);
+        critical_enter(x->lock);
+    }
+    ~seq_locked()
+    {
+        critical_exit(m_x->lock);
+        critical_exit(nullptr);
+    }
     seq_locked(const seq_locked &) = delete;
     seq_locked &operator=(const seq_locked &) = delete;
 

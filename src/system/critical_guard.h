@@ -17,3 +17,9 @@ private:
 };
 
 } // namespace kiv
+
+// Leaves the global section as many times as this thread holds it and
+// returns that count; critical_global_reenter(count) takes it back. For a
+// wait on another thread that may need the section.
+int critical_global_leaveall();
+void critical_global_reenter(int depth);

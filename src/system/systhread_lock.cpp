@@ -5,6 +5,7 @@
 #include <kiv/kiv_systhread.h>
 
 #include "platform/kiv_platform.h"
+#include "system/critical_guard.h"
 
 #include <atomic>
 #include <new>
@@ -35,7 +36,26 @@ inline kiv::plat::Mutex *section(kiv_critical x)
 
 inline bool is_fallback(kiv_mutex m) { return m == KIV_MUTEX_FALLBACK; }
 
+// How many times this thread holds the global section.
+thread_local int t_global_depth = 0;
+
+inline bool is_global(kiv_critical x) { return x == nullptr || x == KIV_CRITICAL_GLOBAL; }
+
 }  // namespace
+
+int critical_global_leaveall()
+{
+    const int depth = t_global_depth;
+    for (int i = 0; i < depth; i++)
+        critical_exit(nullptr);
+    return depth;
+}
+
+void critical_global_reenter(int depth)
+{
+    for (int i = 0; i < depth; i++)
+        critical_enter(nullptr);
+}
 
 extern "C" {
 
@@ -47,11 +67,28 @@ void critical_new(kiv_critical *x)
     *x = new (std::nothrow) kiv_critical_rec{KIV_PLAT_MUTEX_INIT};
 }
 
-void critical_enter(kiv_critical x) { kiv::plat::mutex_lock(section(x)); }
+void critical_enter(kiv_critical x)
+{
+    kiv::plat::mutex_lock(section(x));
+    if (is_global(x))
+        t_global_depth++;
+}
 
-void critical_exit(kiv_critical x) { kiv::plat::mutex_unlock(section(x)); }
+void critical_exit(kiv_critical x)
+{
+    if (is_global(x))
+        t_global_depth--;
+    kiv::plat::mutex_unlock(section(x));
+}
 
-int critical_tryenter(kiv_critical x) { return kiv::plat::mutex_trylock(section(x)) ? 0 : -1; }
+int critical_tryenter(kiv_critical x)
+{
+    if (!kiv::plat::mutex_trylock(section(x)))
+        return -1;
+    if (is_global(x))
+        t_global_depth++;
+    return 0;
+}
 
 void critical_free(kiv_critical x)
 {

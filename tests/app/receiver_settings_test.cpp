@@ -308,6 +308,9 @@ TEST_F(Settings, AttributesOfTheReceiver)
     object_attr_setlong(x, S("activewindow"), 5);
     EXPECT_EQ(object_attr_getobj(x, S("activewindow")), nullptr);
     // users cannot set "quitting" or "activewindow" by message; reading works
+    // (code can: a quit another test committed leaves it set)
+    object_attr_setlong(x, S("quitting"), 0);
+    ASSERT_EQ(object_attr_getlong(x, S("quitting")), 0);
     kivtest::ConsoleMark mark;
     send("quitting", "1");
     EXPECT_EQ(object_attr_getlong(x, S("quitting")), 0);

@@ -15,9 +15,11 @@
 #include "console/kivwindow.h"
 #include "kernel/objects/class_private.h"
 #include "kiv_test_env.h"
+#include "kiv_test_lockorder.h"
 
 #include <atomic>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -525,4 +527,69 @@ TEST_F(Console, LongLinesKeepTheStoreWithinItsTextLimit)
     EXPECT_EQ(kivwindow_setheldbytes(kiv_atom_long(64) << 20), 0);
     kivwindow_clear();
     EXPECT_EQ(kivwindow_heldtextbytes(), 0);
+}
+
+namespace {
+
+std::function<void()> *g_underdrain = nullptr;
+
+void drain_client(void *, kiv_symbol *msg, kiv_atom_long)
+{
+    if (g_underdrain && msg == gensym("add")) {
+        std::function<void()> *f = g_underdrain;
+        g_underdrain = nullptr;
+        (*f)();
+    }
+}
+
+} // namespace
+
+// The store's drain (its notifications run with the drain lock held) against
+// a reader with the global section held, as a patcher's free reaches the
+// store: both finish.
+TEST_F(Console, TheDrainLockAndTheGlobalSectionInOneOrder)
+{
+    kivwindow_drainall();
+    post("drained with a client"); // waiting in the ring
+    kivtest::both_orders_finish(
+        "console store", [] { (void)kivwindow_getsize(); },
+        [](const std::function<void()> &under) {
+            std::function<void()> f = under;
+            g_underdrain = &f;
+            kivwindow_setclient(drain_client, nullptr);
+            kivwindow_drainall();
+            kivwindow_setclient(nullptr, nullptr);
+            g_underdrain = nullptr;
+        });
+}
+
+namespace {
+
+std::function<void()> *g_inlistener = nullptr;
+
+void lockorder_listener(void *, const kiv_console_line *, const char *)
+{
+    if (std::function<void()> *f = g_inlistener) {
+        g_inlistener = nullptr;
+        (*f)();
+    }
+}
+
+} // namespace
+
+// A post whose listener enters the global section (it frees or sends)
+// against a post made with the global section held: both finish.
+TEST_F(Console, TheListenerLockAndTheGlobalSectionInOneOrder)
+{
+    kivtest::both_orders_finish(
+        "console listener", [] { post("posted inside the global section"); },
+        [](const std::function<void()> &under) {
+            std::function<void()> f = under;
+            g_inlistener = &f;
+            console_lines_setlistener(lockorder_listener, nullptr);
+            post("posted to a listener");
+            console_lines_setlistener(nullptr, nullptr);
+            g_inlistener = nullptr;
+        });
+    kivwindow_drainall();
 }

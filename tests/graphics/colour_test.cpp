@@ -5,10 +5,13 @@
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_attr.h>
 #include <kiv/kiv_class.h>
+#include <kiv/kiv_dictionary.h>
 #include <kiv/kiv_jgraphics.h>
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_path.h>
+#include <kiv/kiv_style.h>
 #include <kiv/kiv_symbol.h>
+#include <kiv/kiv_sysmem.h>
 
 #include "graphics/colours/jcolor.h"
 #include "ui/menus/interface.h"
@@ -122,10 +125,26 @@ void ensure_interface()
     if (done)
         return;
     done = true;
+    // the file's "styledefaults" set the default style's fill: the other
+    // tests of the program read the built-in one, so it is put back
+    kiv_style *style = style_default_get();
+    kiv_symbol *fill = gensym("bgfillcolor");
+    kiv_atom_long ac = 0;
+    kiv_atom *av = nullptr;
+    kiv_dictionary *kept = nullptr;
+    if (style_getvalue(style, fill, fill, gensym("default"), &ac, &av, nullptr) == 0 && ac == 1 &&
+        atom_gettype(av) == KIV_A_OBJ)
+        kept = dictionary_clone(static_cast<kiv_dictionary *>(atom_getobj(av)));
+    sysmem_freeptr(av);
     short folder = 0;
     char name[KIV_FILENAME_MAX];
     ASSERT_EQ(path_frompathname(KIV_RESOURCES_DIR "/interfaces/kivinterface.json", &folder, name), 0);
     ASSERT_EQ(jmenu_interface_fromfile("kivinterface.json", folder), 0);
+    ASSERT_NE(kept, nullptr);
+    kiv_atom a;
+    atom_setobj(&a, kept);
+    style_setvalueof(style, fill, gensym("default"), 1, &a);
+    freeobject(kept);
 }
 
 } // namespace

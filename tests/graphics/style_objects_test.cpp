@@ -4,15 +4,22 @@
 // the based-on test.
 #include "style_test_util.h"
 
+#include <kiv/kiv_console.h>
 #include <kiv/kiv_dictionary.h>
 #include <kiv/kiv_jfill.h>
 
 #include "app/app_receiver.h"
+#include "kiv_test_env.h"
+#include "kiv_test_lockorder.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 
 using namespace styletest;
@@ -561,3 +568,79 @@ TEST(StyleTables, BasedOn)
 }
 
 } // namespace
+
+// ---- the tables' lock and the global critical section ----
+
+namespace {
+
+std::function<void()> *g_inpost = nullptr;
+
+void meet_in_post(void *, const kiv_console_line *, const char *)
+{
+    if (std::function<void()> *f = g_inpost) {
+        g_inpost = nullptr;
+        (*f)();
+    }
+}
+
+} // namespace
+
+// A writer frees the style it replaces with the lock held (freeing enters
+// the global section) while another thread stores inside the global section,
+// as a box freed there drops its table: both go on to the end.
+TEST(StyleLock, AWriterAndTheGlobalSectionInOneOrder)
+{
+    kivtest::ensure_kernel();
+    std::atomic<bool> stop{false};
+    std::thread watchdog([&] {
+        for (int i = 0; i < 600 && !stop.load(); i++)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (!stop.load()) {
+            std::fprintf(stderr, "style writer against the global section: deadlocked\n");
+            std::_Exit(1);
+        }
+    });
+    constexpr int kRounds = 3000;
+    std::thread inside([] {
+        for (int i = 0; i < kRounds; i++) {
+            critical_enter(nullptr);
+            style_store(nullptr, S("lockorder_inside"), style_new(S("lockorder_inside")));
+            critical_exit(nullptr);
+        }
+    });
+    for (int i = 0; i < kRounds; i++)
+        style_store(nullptr, S("lockorder_outside"), style_new(S("lockorder_outside")));
+    inside.join();
+    stop.store(true);
+    watchdog.join();
+    style_remove(nullptr, S("lockorder_inside"), 0);
+    style_remove(nullptr, S("lockorder_outside"), 0);
+}
+
+// A dump posts what it reads (posting enters the global section) while a
+// writer waits inside the global section: both finish.
+TEST(StyleLock, ADumpPostsOutsideTheLock)
+{
+    World w;
+    define(w.p, "S", "T", {{"bgcolor", kGreen}});
+    void *b = w.box();
+    set_style(b, "S");
+    kiv_style *style = style_lookup(b, S("S"));
+    ASSERT_NE(style, nullptr);
+    kivtest::both_orders_finish(
+        "style dump", [] { style_store(nullptr, S("lockorder_dump"), style_new(S("lockorder_dump"))); },
+        [style](const std::function<void()> &under) {
+            std::function<void()> f = under;
+            g_inpost = &f;
+            console_lines_setlistener(meet_in_post, nullptr);
+            testing::internal::CaptureStderr();
+            style_dump(style);
+            (void)testing::internal::GetCapturedStderr();
+            console_lines_setlistener(nullptr, nullptr);
+            if (g_inpost) { // no post reached the listener: meet here
+                g_inpost = nullptr;
+                f();
+            }
+        });
+    style_remove(nullptr, S("lockorder_dump"), 0);
+}

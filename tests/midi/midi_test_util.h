@@ -8,6 +8,7 @@
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_attr.h>
 #include <kiv/kiv_class.h>
+#include <kiv/kiv_defer.h>
 #include <kiv/kiv_inlet.h>
 #include <kiv/kiv_midi.h>
 #include <kiv/kiv_hashtab.h>
@@ -288,18 +289,27 @@ protected:
         setenv("XDG_CONFIG_HOME", (root_ / "config").c_str(), 1);
         sched_ = scheduler_new();
         events().clear();
+        settle();
         if (start_)
             start(KIV_MIDIDRIVERS_DIR);
     }
     void TearDown() override
     {
         stop();
+        settle();
         freeobject(sched_);
         if (hadconfig_)
             setenv("XDG_CONFIG_HOME", oldconfig_.c_str(), 1);
         else
             unsetenv("XDG_CONFIG_HOME");
         fs::remove_all(root_);
+    }
+    // Runs what a start left for the main thread (a driver's deferred
+    // lines), so that no test sees the posts of another.
+    static void settle()
+    {
+        for (int i = 0; i < 100 && defer_pendingcount() > 0; i++)
+            mainthread_pump_pass();
     }
     // Starts the MIDI system with the driver folder on the search path.
     void start(const fs::path &drivers)

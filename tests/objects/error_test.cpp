@@ -441,3 +441,25 @@ TEST_F(ErrorRelay, PostingWhileListenersComeAndGoFinishes)
     g_log.clear();
     console_lines_clear();
 }
+
+// A listener that starts a thread which posts an error and waits for it:
+// the relay holds no kernel lock while it calls out, so the other thread's
+// post and relay go through, and both errors reach the listener.
+TEST_F(ErrorRelay, AListenerThatJoinsAPostingThreadReturns)
+{
+    Watchdog dog("listener joining a posting thread", 60);
+    std::atomic<bool> started{false};
+    std::function<void(Rec *)> join_a_poster = [&](Rec *) {
+        if (started.exchange(true))
+            return;
+        std::thread poster([] { error("from the joined thread"); });
+        poster.join();
+    };
+    {
+        Listener l(7, 1, &join_a_poster);
+        error("first");
+    }
+    EXPECT_EQ(g_log, (std::vector<std::string>{"7:error first", "7:error from the joined thread"}));
+    g_log.clear();
+    console_lines_clear();
+}

@@ -10,7 +10,12 @@
 #include "kiv_test_console.h"
 
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -322,6 +327,60 @@ TEST_F(Seq, ReadAndClearDuringPlayback)
     runner.join();
     scheduler_set(s);
     EXPECT_FALSE(played.empty());
+}
+
+// The real timer thread plays the global scheduler's clocks (overdrive) while
+// this thread starts and stops the same seq: the clock's callback and
+// "start"/"stop" take the object's lock and the global section in one order,
+// so neither waits for the other for good. A hang ends the program.
+TEST(SeqTimerThread, StartAndStopWhileTheTimerThreadPlays)
+{
+    kivtest::ensure_kernel();
+    jmidifile_initclass();
+    kiv_scheduler *saved = scheduler_set(nullptr);
+    sched_setoverdrive(1);
+    void *x = make("seq");
+    ASSERT_NE(x, nullptr);
+    char dir[] = "/tmp/kiv_seqtimer_XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string name = std::string(dir) + "/fast.txt";
+    {
+        std::string text;
+        for (int i = 0; i < 64; i++)
+            text += std::to_string(i) + " 144 60 100;\r\n";
+        FILE *f = std::fopen(name.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(text.data(), 1, text.size(), f);
+        std::fclose(f);
+    }
+    send(x, "read", {atom_sym(name.c_str())});
+
+    std::mutex m;
+    std::condition_variable cv;
+    bool finished = false;
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> lk(m);
+        if (!cv.wait_for(lk, std::chrono::seconds(240), [&] { return finished; })) {
+            std::fprintf(stderr, "seq start/stop with the timer thread playing: hung\n");
+            std::_Exit(1);
+        }
+    });
+    constexpr int kAlternations = 100000;
+    for (int i = 0; i < kAlternations; i++) {
+        send(x, "start", {atom_long(1024)});
+        send(x, "stop");
+    }
+    {
+        std::lock_guard<std::mutex> lk(m);
+        finished = true;
+    }
+    cv.notify_all();
+    watchdog.join();
+    sched_setoverdrive(0);
+    scheduler_set(saved);
+    freeobject(x);
+    std::remove(name.c_str());
+    rmdir(dir);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 // What every style source shares: its symbols and the tables' lock.
 #include "graphics/styles/style_private.h"
 
+#include <kiv/kiv_systhread.h>
+
 #include <atomic>
 #include <shared_mutex>
 
@@ -43,10 +45,15 @@ ReadGuard::~ReadGuard()
         g_lock.unlock_shared();
 }
 
+// Writers free styles and tables, which enters the global critical section,
+// and objects freed inside it drop their tables here: the global section is
+// entered before the write lock, never after it.
 WriteGuard::WriteGuard(bool counted) : locked_(t_reads == 0 && t_writes == 0)
 {
-    if (locked_)
+    if (locked_) {
+        critical_enter(nullptr);
         g_lock.lock();
+    }
     ++t_writes;
     if (counted)
         changed();
@@ -55,8 +62,10 @@ WriteGuard::WriteGuard(bool counted) : locked_(t_reads == 0 && t_writes == 0)
 WriteGuard::~WriteGuard()
 {
     --t_writes;
-    if (locked_)
+    if (locked_) {
         g_lock.unlock();
+        critical_exit(nullptr);
+    }
 }
 
 } // namespace kiv::styles

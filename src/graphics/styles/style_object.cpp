@@ -451,9 +451,18 @@ extern "C" KIV_EXPORT void style_dump(void *x)
         }
         if (s) {
             cpost("%s: style value:\n", name->name);
-            ReadGuard held;
-            if (kiv_dictionary *sub = sub_of(s, name, false))
-                dictionary_dump(sub, 1, 0);
+            // a copy is dumped, after the lock: posting enters the global
+            // section, which writers enter before the lock
+            kiv_dictionary *copy = nullptr;
+            {
+                ReadGuard held;
+                if (kiv_dictionary *sub = sub_of(s, name, false))
+                    copy = dictionary_clone(sub);
+            }
+            if (copy) {
+                dictionary_dump(copy, 1, 0);
+                freeobject(copy);
+            }
             continue;
         }
         kiv_atom_long ac = 0;
