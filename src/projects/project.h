@@ -44,6 +44,7 @@ struct project_item {
 };
 
 struct t_project;
+struct ProjectNameIndex;
 
 struct project_pathentry {
     t_project *owner;
@@ -109,6 +110,8 @@ struct t_project {
     // the file type of the last build ('APPL' for an application), kept by
     // the builder
     kiv_uint32 buildtype;
+    // the items by lower-case name, for project_finditem_named
+    ProjectNameIndex *byname;
 };
 
 // ---- the category table ----
@@ -164,7 +167,8 @@ KIV_EXPORT kiv_err project_classinit(void);
 // ---- for the project files ----
 
 // A new item record (explicit, lower-case name filled), null when memory fails.
-KIV_EXPORT project_item *project_item_new(kiv_symbol *name, kiv_symbol *kind, kiv_int32 local, kiv_int32 toplevel, short folder);
+KIV_EXPORT project_item *project_item_new(kiv_symbol *name, kiv_symbol *kind, kiv_int32 local, kiv_int32 toplevel,
+                                          short folder);
 // Frees an item record and what it holds, and sends "delete".
 KIV_EXPORT void project_item_free(t_project *x, project_item *item);
 // Appends to the category that takes the kind (and sends "add"): 0, -1 when

@@ -84,6 +84,7 @@ kiv_symbol *project_category_shownname(const project_category *c)
         return gensym("");
     std::string s = c->name->name;
     for (size_t i = 0; i < s.size(); i++)
-        s[i] = char(i ? std::tolower(static_cast<unsigned char>(s[i])) : std::toupper(static_cast<unsigned char>(s[i])));
+        s[i] = char(i ? std::tolower(static_cast<unsigned char>(s[i]))
+                      : std::toupper(static_cast<unsigned char>(s[i])));
     return gensym(s.c_str());
 }

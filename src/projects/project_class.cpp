@@ -19,23 +19,85 @@
 #include "kernel/builtin.h"
 #include "patcher/attr_table.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+
+// Each lower-case name's first item in table and list order, and how many
+// items have that name.
+struct ProjectNameIndex {
+    struct Entry {
+        project_item *first;
+        int count;
+    };
+    std::unordered_map<std::string, Entry> names;
+};
 
 namespace {
 
 kiv_class *g_class = nullptr;
+
+void index_add(t_project *x, project_item *item)
+{
+    auto [it, fresh] = x->byname->names.try_emplace(item->lowername, ProjectNameIndex::Entry{item, 1});
+    if (fresh)
+        return;
+    it->second.count++;
+    // the first in table and list order stays the answer
+    int count = 0;
+    project_categories(&count);
+    for (int c = 0; c < count; c++)
+        for (project_item *i : x->items[c])
+            if (i == it->second.first || i == item) {
+                it->second.first = i;
+                return;
+            }
+}
+
+void index_remove(t_project *x, project_item *item)
+{
+    auto it = x->byname->names.find(item->lowername);
+    if (it == x->byname->names.end())
+        return;
+    if (--it->second.count <= 0) {
+        x->byname->names.erase(it);
+        return;
+    }
+    if (it->second.first != item)
+        return;
+    int count = 0;
+    project_categories(&count);
+    for (int c = 0; c < count; c++)
+        for (project_item *i : x->items[c])
+            if (i != item && !std::strcmp(i->lowername, item->lowername)) {
+                it->second.first = i;
+                return;
+            }
+}
 
 kiv_symbol *S(const char *s)
 {
     return gensym(s);
 }
 
+// The notifications' selectors, made once.
+struct Notes {
+    kiv_symbol *add = gensym("add"), *del = gensym("delete");
+};
+
+const Notes &notes()
+{
+    static const Notes n;
+    return n;
+}
+
 void fill_record(project_notification *n, project_item *item)
 {
-    std::memset(n, 0, sizeof *n);
     const char *name = item->name ? item->name->name : "";
-    std::strncpy(n->name, name, sizeof n->name - 1);
+    size_t len = std::min(std::strlen(name), sizeof n->name - 1);
+    std::memcpy(n->name, name, len);
+    n->name[len] = '\0';
     n->path = item->folder == kProjectNoFolder ? 0 : item->folder;
 }
 
@@ -395,12 +457,15 @@ project_item *project_item_new(kiv_symbol *name, kiv_symbol *kind, kiv_int32 loc
     item->name = name;
     if (!kind && filekind_findbysuffix(name->name, 0, &kind) != 0)
         kind = nullptr;
-    item->kind = kind ? kind : S("file");
+    static kiv_symbol *const file = gensym("file");
+    item->kind = kind ? kind : file;
     item->local = local;
     item->toplevel = toplevel;
     item->folder = folder;
     item->explicit_ = 1;
-    std::strncpy(item->lowername, name->name, sizeof item->lowername - 1);
+    size_t len = std::min(std::strlen(name->name), sizeof item->lowername - 1);
+    std::memcpy(item->lowername, name->name, len);
+    item->lowername[len] = '\0';
     for (char *p = item->lowername; *p; p++)
         if (*p >= 'A' && *p <= 'Z')
             *p = char(*p - 'A' + 'a');
@@ -429,7 +494,7 @@ void project_item_free(t_project *x, project_item *item)
     }
     sysmem_freeptr(item);
     if (x)
-        object_notify(x, S("delete"), &n);
+        object_notify(x, notes().del, &n);
 }
 
 kiv_err project_additem(t_project *x, project_item *item)
@@ -438,9 +503,10 @@ kiv_err project_additem(t_project *x, project_item *item)
     if (!x || !c)
         return -1;
     x->items[c->index].push_back(item);
+    index_add(x, item);
     project_notification n;
     fill_record(&n, item);
-    object_notify(x, S("add"), &n);
+    object_notify(x, notes().add, &n);
     return 0;
 }
 
@@ -454,13 +520,8 @@ project_item *project_finditem_named(t_project *x, const char *name)
     for (char *p = lower; *p; p++)
         if (*p >= 'A' && *p <= 'Z')
             *p = char(*p - 'A' + 'a');
-    int count = 0;
-    project_categories(&count);
-    for (int c = 0; c < count; c++)
-        for (project_item *item : x->items[c])
-            if (!std::strcmp(item->lowername, lower))
-                return item;
-    return nullptr;
+    auto it = x->byname->names.find(lower);
+    return it == x->byname->names.end() ? nullptr : it->second.first;
 }
 
 extern "C" KIV_EXPORT kiv_atom_long project_foreachitem(t_project *x, project_itemfn fn, void *arg)
@@ -477,6 +538,7 @@ extern "C" KIV_EXPORT kiv_atom_long project_foreachitem(t_project *x, project_it
             project_item *item = list[i];
             kiv_atom_long r = fn(x, item, &cats[c], arg);
             if (r == 1) {
+                index_remove(x, item);
                 list.erase(list.begin() + kiv_ptr_int(i));
                 project_item_free(x, item);
             } else if (r == 2) {
@@ -523,7 +585,8 @@ extern "C" KIV_EXPORT t_project *project_new(kiv_symbol *name, short folder, kiv
     project_categories(&count);
     x->items = new (std::nothrow) std::vector<project_item *>[count];
     x->searchpath = new (std::nothrow) std::vector<project_pathentry *>;
-    if (!x->items || !x->searchpath) {
+    x->byname = new (std::nothrow) ProjectNameIndex;
+    if (!x->items || !x->searchpath || !x->byname) {
         object_free(x);
         return nullptr;
     }
@@ -565,6 +628,8 @@ extern "C" KIV_EXPORT void project_free(t_project *x)
         delete[] x->items;
         x->items = nullptr;
     }
+    delete x->byname;
+    x->byname = nullptr;
     if (x->searchpath) {
         for (project_pathentry *e : *x->searchpath)
             sysmem_freeptr(e);

@@ -21,6 +21,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -30,6 +31,26 @@ kiv_symbol *S(const char *s)
 {
     return gensym(s);
 }
+
+// The keys the writer puts in every item, made once.
+struct Keys {
+    kiv_symbol *kind = gensym("kind"), *local = gensym("local"), *toplevel = gensym("toplevel");
+    kiv_symbol *singleton = gensym("singleton"), *bootpath = gensym("bootpath");
+    kiv_symbol *relative = gensym("projectrelativepath"), *file = gensym("file");
+    kiv_symbol *patcher = gensym("patcher"), *helpfile = gensym("helpfile");
+};
+
+const Keys &keys()
+{
+    static const Keys k;
+    return k;
+}
+
+// A folder's boot path and its path from the project folder ("" when none),
+// worked out once per dictionary written.
+struct FolderTexts {
+    std::string boot, rel;
+};
 
 kiv_atom_long to_1904(kiv_atom_long ms)
 {
@@ -61,19 +82,41 @@ bool is_osl(const std::string &boot)
 }
 
 // "bootpath" and, where it can be made, "projectrelativepath" of a folder.
-void write_paths(t_project *x, kiv_dictionary *d, short path, const std::string &boot)
-{
-    if (boot.empty())
-        return;
-    dictionary_appendstring(d, S("bootpath"), boot.c_str());
-    short own = project_getprojectfolder(x);
-    if (!own || is_osl(boot))
-        return;
-    std::string base = kiv::files::folder_of(own), target = kiv::files::folder_of(path);
-    char rel[KIV_PATH_MAX];
-    if (!base.empty() && !target.empty() && project_resolverelativepath(base.c_str(), target.c_str(), rel) == 0)
-        dictionary_appendstring(d, S("projectrelativepath"), rel);
-}
+class PathWriter {
+public:
+    explicit PathWriter(t_project *x)
+    {
+        if (short own = project_getprojectfolder(x))
+            m_base = kiv::files::folder_of(own);
+    }
+    const FolderTexts &texts(short path)
+    {
+        auto it = m_cache.find(path);
+        if (it != m_cache.end())
+            return it->second;
+        FolderTexts t;
+        t.boot = bootpath_of(path);
+        std::string target = kiv::files::folder_of(path);
+        char rel[KIV_PATH_MAX];
+        if (!t.boot.empty() && !m_base.empty() && !target.empty() && !is_osl(t.boot) &&
+            project_resolverelativepath(m_base.c_str(), target.c_str(), rel) == 0)
+            t.rel = rel;
+        return m_cache.emplace(path, std::move(t)).first->second;
+    }
+    void write(kiv_dictionary *d, short path)
+    {
+        const FolderTexts &t = texts(path);
+        if (t.boot.empty())
+            return;
+        dictionary_appendstring(d, keys().bootpath, t.boot.c_str());
+        if (!t.rel.empty())
+            dictionary_appendstring(d, keys().relative, t.rel.c_str());
+    }
+
+private:
+    std::string m_base;
+    std::unordered_map<short, FolderTexts> m_cache;
+};
 
 // The folder a boot path names, 0 when it is not on disk.
 short folder_of_boot(const char *boot)
@@ -89,8 +132,9 @@ short folder_of_boot(const char *boot)
     return rec.id ? rec.id : path_addrecord(&rec);
 }
 
-kiv_dictionary *write_contents(t_project *x, bool forexport)
+kiv_dictionary *write_contents(t_project *x, bool forexport, PathWriter &paths)
 {
+    const Keys &k = keys();
     kiv_dictionary *contents = dictionary_new();
     int count = 0;
     const project_category *cats = project_categories(&count);
@@ -103,15 +147,15 @@ kiv_dictionary *write_contents(t_project *x, bool forexport)
             if (!item->explicit_ || item->folder == kProjectNoFolder || (forexport && item->toplevel))
                 continue;
             kiv_dictionary *d = dictionary_new();
-            dictionary_appendsym(d, S("kind"), item->kind ? item->kind : S("file"));
+            dictionary_appendsym(d, k.kind, item->kind ? item->kind : k.file);
             if (item->local)
-                dictionary_appendlong(d, S("local"), 1);
+                dictionary_appendlong(d, k.local, 1);
             if (item->toplevel)
-                dictionary_appendlong(d, S("toplevel"), 1);
+                dictionary_appendlong(d, k.toplevel, 1);
             if (item->folder) {
                 kiv_dictionary *single = dictionary_new();
-                write_paths(x, single, item->folder, bootpath_of(item->folder));
-                dictionary_appenddictionary(d, S("singleton"), single);
+                paths.write(single, item->folder);
+                dictionary_appenddictionary(d, k.singleton, single);
             }
             dictionary_appenddictionary(cat, item->name, d);
         }
@@ -120,7 +164,7 @@ kiv_dictionary *write_contents(t_project *x, bool forexport)
     return contents;
 }
 
-kiv_dictionary *write_searchpath(t_project *x)
+kiv_dictionary *write_searchpath(t_project *x, PathWriter &paths)
 {
     kiv_dictionary *sp = dictionary_new();
     int n = 0;
@@ -129,21 +173,12 @@ kiv_dictionary *write_searchpath(t_project *x)
         if (e->fixed || !e->folder || e->folder == none)
             continue;
         kiv_dictionary *d = dictionary_new();
-        std::string boot = e->path ? bootpath_of(e->path) : std::string();
-        if (boot.empty() && e->folder->name[0]) {
+        if (e->path && !paths.texts(e->path).boot.empty()) {
+            paths.write(d, e->path);
+        } else if (e->folder->name[0]) {
             char out[KIV_PATH_MAX];
-            if (path_nameconform(e->folder->name, out, KIV_PATH_STYLE_KIV, KIV_PATH_TYPE_TRYALL) == 0)
-                boot = out;
-        }
-        if (!boot.empty()) {
-            dictionary_appendstring(d, S("bootpath"), boot.c_str());
-            short own = project_getprojectfolder(x);
-            std::string base = own ? kiv::files::folder_of(own) : std::string();
-            std::string target = e->path ? kiv::files::folder_of(e->path) : std::string();
-            char rel[KIV_PATH_MAX];
-            if (!base.empty() && !target.empty() && !is_osl(boot) &&
-                project_resolverelativepath(base.c_str(), target.c_str(), rel) == 0)
-                dictionary_appendstring(d, S("projectrelativepath"), rel);
+            if (path_nameconform(e->folder->name, out, KIV_PATH_STYLE_KIV, KIV_PATH_TYPE_TRYALL) == 0 && out[0])
+                dictionary_appendstring(d, keys().bootpath, out);
         }
         dictionary_appendsym(d, S("label"), e->label ? e->label : S(""));
         dictionary_appendlong(d, S("recursive"), e->recursive ? 1 : 0);
@@ -239,8 +274,12 @@ void read_cover(t_project *x, kiv_dictionary *d)
     sysmem_freeptr(bytes);
 }
 
-void read_item(t_project *x, kiv_symbol *key, kiv_dictionary *d)
+// Folders named by boot path, looked up once per dictionary read.
+using BootFolders = std::unordered_map<std::string, short>;
+
+void read_item(t_project *x, kiv_symbol *key, kiv_dictionary *d, BootFolders &boots)
 {
+    const Keys &k = keys();
     std::string name = normalised(key->name);
     if (!project_itemname_ok(name.c_str())) {
         error("project: error adding dataspec for %s (invalid data type)", name.c_str());
@@ -250,18 +289,22 @@ void read_item(t_project *x, kiv_symbol *key, kiv_dictionary *d)
     kiv_symbol *kind = nullptr;
     short folder = 0;
     if (d) {
-        dictionary_getlong(d, S("local"), &local);
-        dictionary_getlong(d, S("toplevel"), &toplevel);
-        dictionary_getsym(d, S("kind"), &kind);
+        dictionary_getlong(d, k.local, &local);
+        dictionary_getlong(d, k.toplevel, &toplevel);
+        dictionary_getsym(d, k.kind, &kind);
         void *single = nullptr;
-        if (dictionary_getdictionary(d, S("singleton"), &single) == 0 && single) {
+        if (dictionary_getdictionary(d, k.singleton, &single) == 0 && single) {
             auto *sd = static_cast<kiv_dictionary *>(single);
             const char *boot = nullptr;
-            if (dictionary_getstring(sd, S("bootpath"), &boot) == 0 && boot)
-                folder = folder_of_boot(normalised(boot).c_str());
+            if (dictionary_getstring(sd, k.bootpath, &boot) == 0 && boot) {
+                auto [it, fresh] = boots.try_emplace(boot, short(0));
+                if (fresh)
+                    it->second = folder_of_boot(normalised(boot).c_str());
+                folder = it->second;
+            }
             const char *rel = nullptr;
             short own = project_getprojectfolder(x);
-            if (!folder && own && dictionary_getstring(sd, S("projectrelativepath"), &rel) == 0 && rel) {
+            if (!folder && own && dictionary_getstring(sd, k.relative, &rel) == 0 && rel) {
                 short found = 0;
                 if (project_pathfromrelative(own, rel, nullptr, &found, 0) == 0)
                     folder = found;
@@ -292,7 +335,7 @@ void read_item(t_project *x, kiv_symbol *key, kiv_dictionary *d)
         project_item_free(nullptr, item);
         return;
     }
-    if (!x->noautoopen && item->toplevel && (item->kind == S("patcher") || item->kind == S("helpfile")))
+    if (!x->noautoopen && item->toplevel && (item->kind == k.patcher || item->kind == k.helpfile))
         project_openitem_deferred_seam(x, item);
 }
 
@@ -302,6 +345,7 @@ void read_contents(t_project *x, kiv_dictionary *contents)
     kiv_symbol **keys = nullptr;
     if (dictionary_getkeys_ordered(contents, &n, &keys) != 0)
         return;
+    BootFolders boots;
     for (kiv_atom_long i = 0; i < n; i++) {
         std::string lower = keys[i]->name;
         for (char &c : lower)
@@ -320,7 +364,7 @@ void read_contents(t_project *x, kiv_dictionary *contents)
         for (kiv_atom_long j = 0; j < m; j++) {
             void *item = nullptr;
             dictionary_getdictionary(cd, items[j], &item);
-            read_item(x, items[j], static_cast<kiv_dictionary *>(item));
+            read_item(x, items[j], static_cast<kiv_dictionary *>(item), boots);
         }
         dictionary_freekeys(cd, m, items);
     }
@@ -352,9 +396,10 @@ extern "C" KIV_EXPORT kiv_dictionary *project_serialize(t_project *x, kiv_atom_l
     dictionary_appendlong(d, S("autolocalize"), x->autolocalize ? 1 : 0);
     if (x->browsertext && x->browsertext->name[0])
         dictionary_appendsym(d, S("browsertext"), x->browsertext);
-    dictionary_appenddictionary(d, S("contents"), write_contents(x, forexport != 0));
+    PathWriter paths(x);
+    dictionary_appenddictionary(d, S("contents"), write_contents(x, forexport != 0, paths));
     dictionary_appenddictionary(d, S("layout"), dictionary_new());
-    dictionary_appenddictionary(d, S("searchpath"), write_searchpath(x));
+    dictionary_appenddictionary(d, S("searchpath"), write_searchpath(x, paths));
     dictionary_appendlong(d, S("detailsvisible"), x->detailsvisible ? 1 : 0);
     dictionary_appendlong(d, S("akvdtype"), kiv_atom_long(x->akvdtype));
     dictionary_appendlong(d, S("readonly"), x->readonly ? 1 : 0);

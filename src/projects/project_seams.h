@@ -31,8 +31,8 @@ KIV_EXPORT void project_devpath_seam(t_project *x, kiv_atom_long type, kiv_symbo
 KIV_EXPORT void project_readsearchpath_seam(t_project *x, kiv_dictionary *searchpath);
 KIV_EXPORT void project_setownfolderentry_seam(t_project *x);
 // A new entry at the end of the search path: its position, -1 when not made.
-KIV_EXPORT kiv_atom_long project_addsearchpath(t_project *x, kiv_symbol *folder, kiv_atom_long recursive, kiv_atom_long index,
-                                    kiv_atom_long enabled, kiv_symbol *label);
+KIV_EXPORT kiv_atom_long project_addsearchpath(t_project *x, kiv_symbol *folder, kiv_atom_long recursive,
+                                               kiv_atom_long index, kiv_atom_long enabled, kiv_symbol *label);
 // Opening a top-level patcher read from the file, deferred to the main thread:
 // nothing until items land.
 KIV_EXPORT void project_openitem_deferred_seam(t_project *x, project_item *item);

@@ -168,6 +168,25 @@ TEST(ProjectObject, ForEachItemWalksBackwardsAndRemovesOrStops)
     EXPECT_EQ(calls, 1);
 }
 
+TEST(ProjectObject, ItemsAreFoundByNameWhateverTheirCase)
+{
+    Project p("A", 0);
+    project_item *first = projtest::add(p.x, "Same.kivpat", "patcher");
+    project_item *media = projtest::add(p.x, "SAME.kivpat", "imagefile"); // a later category
+    project_item *second = projtest::add(p.x, "same.KIVPAT", "patcher");
+    EXPECT_EQ(project_finditem_named(p.x, "sAmE.kivpat"), first);
+    EXPECT_EQ(project_finditem_named(p.x, "other"), nullptr);
+    auto drop = [](t_project *, project_item *item, const project_category *, void *arg) -> kiv_atom_long {
+        return item == arg ? 1 : 0;
+    };
+    project_foreachitem(p.x, drop, first);
+    EXPECT_EQ(project_finditem_named(p.x, "same.kivpat"), second);
+    project_foreachitem(p.x, drop, second);
+    EXPECT_EQ(project_finditem_named(p.x, "same.kivpat"), media);
+    project_foreachitem(p.x, drop, media);
+    EXPECT_EQ(project_finditem_named(p.x, "same.kivpat"), nullptr);
+}
+
 TEST(ProjectObject, HasPathAndIsDevice)
 {
     TempDir t;
