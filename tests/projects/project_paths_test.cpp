@@ -104,9 +104,9 @@ TEST(ProjectPaths, IgnoredFolders)
 
 TEST(ProjectPaths, ItemNames)
 {
-    for (const char *ok : {"a.kivpat", "with space.png", ".config", std::string(511, 'n').c_str()})
+    const std::string longest(511, 'n'), long_name(512, 'n');
+    for (const char *ok : {"a.kivpat", "with space.png", ".config", longest.c_str()})
         EXPECT_TRUE(project_itemname_ok(ok)) << ok;
-    const std::string long_name(512, 'n');
     for (const char *bad : {"", ".", "..", "a/b", "a\\b", "../x", long_name.c_str()})
         EXPECT_FALSE(project_itemname_ok(bad)) << bad;
 }
