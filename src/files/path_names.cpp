@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "files/files_private.h"
+#include "files/folder_walk.h"
 #include "platform/posix_folders.h"
 
 using namespace kiv::files;
@@ -45,18 +46,33 @@ short find_inside(const std::string &folder, const char *name, bool folders_too,
     return 0;
 }
 
-void add_folders(kiv_linklist *list, const std::string &folder, bool recursive, int depth)
+struct WalkState {
+    const kiv::files::FolderWalk &walk;
+    bool warned = false;
+};
+
+void walk_folder(WalkState &st, const std::string &folder, short id, bool recursive, int depth)
 {
-    short id = folder_enter(folder);
-    if (!id)
-        return;
-    linklist_append(list, reinterpret_cast<void *>(kiv_ptr_int(id)));
+    st.walk.take(id, st.walk.arg);
     std::vector<kiv::plat::DirEntry> entries;
-    if (!recursive || depth >= kMaxDepth || !kiv::plat::folder_list(folder, &entries))
+    if (!recursive || !kiv::plat::folder_list(folder, &entries))
         return;
-    for (const auto &e : entries)
-        if (e.is_dir && !kiv::plat::entry_is_link(child(folder, e.name)))
-            add_folders(list, child(folder, e.name), true, depth + 1);
+    for (const auto &e : entries) {
+        if (!e.is_dir || kiv::plat::entry_is_link(child(folder, e.name)))
+            continue;
+        if (st.walk.keep && !st.walk.keep(id, e.name.c_str(), st.walk.arg))
+            continue;
+        if (depth >= st.walk.max_depth) {
+            if (!st.warned)
+                post_warning("%s: %s is nested more than %d folders deep, not walked further",
+                             st.walk.who ? st.walk.who : "folder walk", child(folder, e.name).c_str(),
+                             st.walk.max_depth);
+            st.warned = true;
+            continue;
+        }
+        if (short sub = folder_enter(child(folder, e.name)))
+            walk_folder(st, child(folder, e.name), sub, true, depth + 1);
+    }
 }
 
 short fixed_subfolder(const std::string &base, const char *name)
@@ -132,6 +148,19 @@ extern "C" KIV_EXPORT short updatepath_pathhaschanged(const char *name, short pa
     return now;
 }
 
+bool kiv::files::folder_walk(short path, bool recursive, const FolderWalk &walk)
+{
+    std::string folder = folder_of(path);
+    if (path == 0 || folder.empty() || !walk.take || !kiv::plat::file_stat(folder).is_dir)
+        return false;
+    short id = folder_enter(folder);
+    if (!id)
+        return false;
+    WalkState st{walk};
+    walk_folder(st, folder, id, recursive, 0);
+    return true;
+}
+
 extern "C" KIV_EXPORT kiv_err path_build(kiv_linklist **list, short path, kiv_int32 recursive)
 {
     if (!list)
@@ -147,7 +176,14 @@ extern "C" KIV_EXPORT kiv_err path_build(kiv_linklist **list, short path, kiv_in
     } else {
         linklist_clear(*list);
     }
-    add_folders(*list, folder, recursive != 0, 0);
+    kiv::files::FolderWalk walk;
+    walk.take = [](short id, void *arg) {
+        linklist_append(static_cast<kiv_linklist *>(arg), reinterpret_cast<void *>(kiv_ptr_int(id)));
+    };
+    walk.arg = *list;
+    walk.max_depth = kMaxDepth;
+    walk.who = "path_build";
+    kiv::files::folder_walk(path, recursive != 0, walk);
     return KIV_ERR_NONE;
 }
 

@@ -139,7 +139,6 @@ kiv_err kiv::kernel_start(const KernelStep *steps, int count)
     step("param_object", [] { return kiv::kernel_hooks.param_object_classinit(); });
     step("graph", multigraph_classinit);
     step("dict", dict_classinit_pending);
-    step("project", project_classinit_pending);
     step("charset_converter", [] { charset_converter_initclass(); return 0; });
     steps_at(KernelPlace::Last, steps, count);
     g_ready.store(true, std::memory_order_release);

@@ -10,8 +10,3 @@ kiv_err dict_classinit_pending()
 {
     return 0;
 }
-
-kiv_err project_classinit_pending()
-{
-    return 0;
-}

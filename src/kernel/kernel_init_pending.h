@@ -6,5 +6,4 @@
 
 kiv_err video_docs_init_pending();                  // documentation records of the video objects
 kiv_err dict_classinit_pending();                   // "dict"
-kiv_err project_classinit_pending();                // "project"
 

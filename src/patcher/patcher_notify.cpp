@@ -9,6 +9,7 @@
 
 #include <initializer_list>
 #include <kiv/kiv_atom.h>
+#include <kiv/kiv_attr.h>
 #include <kiv/kiv_callforms.h>
 #include <kiv/kiv_defer.h>
 #include <kiv/kiv_legacy.h>
@@ -115,8 +116,8 @@ void announce_device(kiv_patcher *p, const char *filename, short path)
     atom_setlong(&av[2], path);
     short ac = 3;
     if (project) {
-        kiv_symbol *text = nullptr;
-        object_method(project, gensym("browsertext"), &text);
+        // an attribute: a message of that name would set it
+        kiv_symbol *text = object_attr_getsym(project, gensym("browsertext"));
         if (text && text->name[0])
             atom_setsym(&av[ac++], text);
     }

@@ -320,6 +320,36 @@ TEST_F(PatcherClass, ADeviceIsAnnouncedOnlyAfterItWasWritten)
     freeobject(app);
 }
 
+TEST_F(PatcherClass, ADeviceOfAProjectIsAnnouncedWithItsKindAndAnnotation)
+{
+    static kiv_class *ac = class_findbyname(S("nobox"), S("ptest_app2"));
+    if (!ac) {
+        ac = class_new("ptest_app2", nullptr, nullptr, sizeof(App), nullptr, 0);
+        class_addmethod(ac, kmeth(app_makeakvd), "makeakvd", KIV_A_GIMME, 0);
+        class_register(S("nobox"), ac);
+    }
+    auto *app = static_cast<App *>(object_alloc(ac));
+    std::vector<std::string> got;
+    app->got = &got;
+    kiv_object *saved = S("kiv")->thing;
+    S("kiv")->thing = &app->ob;
+    void *project = object_new(S("nobox"), S("project"), S("Dev"), nullptr, nullptr);
+    ASSERT_NE(project, nullptr);
+    object_method(project, S("setakvdtype"), reinterpret_cast<void *>(kiv_ptr_int(0x6D6D6D6D))); // 'mmmm'
+    object_attr_setsym(project, S("browsertext"), S("notes"));
+    object_attr_setobj(p, S("project"), project);
+    rec(p)->filetype = 0x616B7664; // 'akvd'
+    filestest::TempDir tmp;
+    short path = tmp.id();
+    ASSERT_EQ(jpatcher_saveto(p, nullptr, "device.akvd", path), 0);
+    EXPECT_EQ(got, (std::vector<std::string>{"makeakvd midi device.akvd " + std::to_string(path) + " notes"}));
+    EXPECT_EQ(object_attr_getsym(project, S("browsertext")), S("notes")); // left as it was
+    object_attr_setobj(p, S("project"), nullptr);
+    S("kiv")->thing = saved;
+    object_free(project);
+    freeobject(app);
+}
+
 TEST_F(PatcherClass, SavingASubpatcherToAnotherFileKeepsItsNameAndState)
 {
     filestest::TempDir tmp;

@@ -42,6 +42,7 @@
 #include "params/params.h"
 #include "patcher/patcher_hooks.h"
 #include "platform/posix_folders.h"
+#include "projects/project.h"
 #include "settings/settings.h"
 #include "ui/drop/drop_choice.h"
 #include "yaml/yaml_class.h"
@@ -99,6 +100,7 @@ const kiv::KernelStep kKernel[] = {
          kiv_err w = filewatcher_initclass();
          return e ? e : w;
      }},
+    {"project", kiv::KernelPlace::Last, project_classinit},
     {"built-in objects", kiv::KernelPlace::Last, [] { objects_init(); return kiv_err(0); }},
 };
 

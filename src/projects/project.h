@@ -1,0 +1,197 @@
+// The project object: its records (categories, items, search-path entries),
+// its fields, the calls the other project files share, and its file's writer
+// and reader.
+#pragma once
+
+#include <kiv/kiv_dictionary.h>
+#include <kiv/kiv_jgraphics.h>
+#include <kiv/kiv_linklist.h>
+#include <kiv/kiv_object.h>
+#include <kiv/kiv_qelem.h>
+#include <kiv/kiv_export.h>
+#include <kiv/kiv_types.h>
+
+#include <vector>
+
+// The folder id of an item or project that lives inside a device document.
+constexpr short kProjectNoFolder = 32767;
+
+// One category of the shared table: its name (also the name of its folder),
+// the kinds it takes and, for the one that takes all others, those it leaves.
+struct project_category {
+    kiv_symbol *name;
+    std::vector<kiv_symbol *> accepted; // empty: every kind not excluded
+    std::vector<kiv_symbol *> excluded;
+    kiv_int32 index;                    // position in the table
+};
+
+struct project_item {
+    kiv_symbol *name; // file name, case as on disk
+    kiv_symbol *kind; // "file" when unknown
+    kiv_int32 toplevel;
+    kiv_int32 explicit_; // 0: only a dependency of another item
+    kiv_int32 local;
+    kiv_int32 missing;
+    kiv_int32 relocated;
+    kiv_linklist *parents;
+    void *document;
+    kiv_int32 reopen;
+    kiv_int32 highlighted;
+    void *watcher;
+    short folder; // 0: found by search; kProjectNoFolder: an embedded patcher
+    void *embedded;
+    char lowername[512];
+};
+
+struct t_project;
+struct ProjectNameIndex;
+
+struct project_pathentry {
+    t_project *owner;
+    kiv_symbol *folder; // as the user gave it; "<none>" for an empty slot
+    short path;
+    char recursive;
+    char enabled;
+    char fixed; // the project's own folder
+    kiv_symbol *label;
+};
+
+// What the notifications "add", "delete" and "modified" carry.
+struct project_notification {
+    char name[512];
+    short path;
+};
+
+struct t_project {
+    kiv_object ob;
+    void *obex;
+    kiv_symbol *name;
+    short folder; // 0: not known yet; kProjectNoFolder: no folder
+    kiv_atom_long creationdate;     // milliseconds since 1970
+    kiv_atom_long modificationdate; // milliseconds since 1970
+    std::vector<project_pathentry *> *searchpath;
+    void *pathcache;
+    char searchpathchanged;
+    void *treeview;
+    std::vector<project_item *> *items; // one list per category, in table order
+    void *windowpatcher;
+    char preferlocal;
+    char autoorganize;
+    char savedautoorganize;
+    char hideprojectwindow;
+    char showdependencies;
+    char autolocalize;
+    kiv_int32 opendocuments;
+    void *watchers[6];
+    char noautoopen;
+    void *searchpathwindow;
+    double viewrect[4];
+    void *detailspane;
+    void *treebox;
+    char detailsvisible;
+    project_item *selectionmemory;
+    kiv_qelem *refreshqelem;
+    void *devicepatcher;
+    short devicefolder;
+    kiv_uint32 akvdtype;
+    kiv_jsurface *coverimage;
+    kiv_symbol *browsertext;
+    char noeventcontext;
+    short pluginvol;
+    char readonly;
+    char closing;
+    kiv_atom_long devpathtype;
+    kiv_symbol *devpath;
+    short devpathfolder;
+    kiv_atom_long sortmode;
+    // kept by the object methods
+    kiv_atom_long changecount;
+    kiv_qelem *changeqelem;
+    // the file type of the last build ('APPL' for an application), kept by
+    // the builder
+    kiv_uint32 buildtype;
+    // the items by lower-case name, for project_finditem_named
+    ProjectNameIndex *byname;
+};
+
+// ---- the category table ----
+
+// The table, built as the class registers (count entries).
+KIV_EXPORT const project_category *project_categories(int *count);
+// The first category that takes the kind, or null.
+KIV_EXPORT const project_category *project_category_forkind(kiv_symbol *kind);
+// The category of that name (lower case), or null.
+KIV_EXPORT const project_category *project_category_byname(kiv_symbol *name);
+// "Patchers" for "patchers".
+KIV_EXPORT kiv_symbol *project_category_shownname(const project_category *c);
+
+// ---- the object ----
+
+extern "C" {
+
+KIV_EXPORT t_project *project_new(kiv_symbol *name, short folder, kiv_atom_long flags);
+KIV_EXPORT void project_free(t_project *x);
+
+// fn(project, item, category, arg) for every item, category by category and
+// from the last item to the first: 1 removes and frees the item, 2 stops the
+// walk (-1); else 0.
+typedef kiv_atom_long (*project_itemfn)(t_project *x, project_item *item, const project_category *c, void *arg);
+KIV_EXPORT kiv_atom_long project_foreachitem(t_project *x, project_itemfn fn, void *arg);
+KIV_EXPORT kiv_atom_long project_has_path(t_project *x);
+KIV_EXPORT kiv_atom_long project_isdevice(t_project *x);
+
+KIV_EXPORT kiv_dictionary *project_serialize(t_project *x, kiv_atom_long forexport);
+KIV_EXPORT void project_deserialize(t_project *x, kiv_dictionary *d);
+
+// Relative paths between folders, with "/" as separator.
+KIV_EXPORT kiv_err project_resolverelativepath(const char *base, const char *target, char *out);
+KIV_EXPORT kiv_err project_pathfromrelative(short base, const char *rel, char *name, short *path, kiv_atom_long create);
+
+// Non-zero when the entry (a folder's sub-folder, or with an empty name the
+// folder itself) is left out of walks over a project's folders.
+KIV_EXPORT kiv_int32 project_isignoredfolder(short parent, const char *name, kiv_int32 package);
+
+// The cover image from image file bytes (0 when either is missing) and to
+// PNG bytes (a new sysmem block; both 0 without a cover).
+KIV_EXPORT kiv_err project_setcoverimagefromdata(t_project *x, const void *data, kiv_atom_long size);
+KIV_EXPORT void project_writecoverimagetodata(t_project *x, void **data, kiv_atom_long *size);
+// Lets the user choose an image file as the cover: 0 either way.
+KIV_EXPORT kiv_err project_choosecoverimage(t_project *x);
+// The change counter.
+KIV_EXPORT void project_changed(t_project *x);
+
+KIV_EXPORT kiv_err project_classinit(void);
+
+} // extern "C"
+
+// ---- for the project files ----
+
+// A new item record (explicit, lower-case name filled), null when memory fails.
+KIV_EXPORT project_item *project_item_new(kiv_symbol *name, kiv_symbol *kind, kiv_int32 local, kiv_int32 toplevel,
+                                          short folder);
+// Frees an item record and what it holds, and sends "delete".
+KIV_EXPORT void project_item_free(t_project *x, project_item *item);
+// Appends to the category that takes the kind (and sends "add"): 0, -1 when
+// none takes it.
+KIV_EXPORT kiv_err project_additem(t_project *x, project_item *item);
+// The item of that name, case-insensitively, or null.
+KIV_EXPORT project_item *project_finditem_named(t_project *x, const char *name);
+// An item name that may become a file name in a category folder.
+KIV_EXPORT bool project_itemname_ok(const char *name);
+// The folder-depth limit of walks over a project's folders (a setting).
+KIV_EXPORT int project_walkdepth();
+
+// Dates: the clock and the time zone the writer and reader use, replaceable
+// for tests (null puts back the system's).
+struct ProjectClock {
+    kiv_atom_long (*now_ms)();
+    kiv_atom_long (*gmtoffset)();
+};
+KIV_EXPORT void project_setclock(const ProjectClock *clock);
+KIV_EXPORT kiv_atom_long project_now_ms();
+KIV_EXPORT kiv_atom_long project_gmtoffset();
+
+// The getter and setter of "akvdtype", and "getsearchpath".
+KIV_EXPORT kiv_err project_akvdtype_get(t_project *x, void *attr, kiv_atom_long *ac, kiv_atom **av);
+KIV_EXPORT kiv_err project_akvdtype_set(t_project *x, void *attr, kiv_atom_long ac, kiv_atom *av);
+KIV_EXPORT kiv_atom_long project_getsearchpath(t_project *x, kiv_int32 *count, short **paths);

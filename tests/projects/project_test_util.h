@@ -1,0 +1,134 @@
+// Helpers of the project tests: temporary project folders, a fixed clock,
+// and projects made and freed around a test.
+#pragma once
+
+#include <kiv/kiv_dictionary.h>
+#include <kiv/kiv_object.h>
+#include <kiv/kiv_patcher.h>
+#include <kiv/kiv_path.h>
+#include <kiv/kiv_symbol.h>
+#include <kiv/kiv_sysmem.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "kiv_test_console.h"
+#include "kiv_test_env.h"
+#include "projects/project.h"
+#include "projects/project_seams.h"
+
+namespace projtest {
+
+// A fresh folder under the temporary folder, removed with its contents.
+class TempDir {
+public:
+    TempDir()
+    {
+        const char *t = std::getenv("TMPDIR");
+        std::string tmpl = std::string(t && *t ? t : "/tmp") + "/kivproj.XXXXXX";
+        std::vector<char> buf(tmpl.begin(), tmpl.end());
+        buf.push_back('\0');
+        m_dir = mkdtemp(buf.data()) ? std::string(buf.data()) : std::string();
+    }
+    ~TempDir()
+    {
+        if (!m_dir.empty())
+            std::system(("rm -rf '" + m_dir + "'").c_str());
+    }
+    const std::string &dir() const { return m_dir; }
+    std::string sub(const std::string &name) const
+    {
+        std::string p = m_dir + "/" + name;
+        std::system(("mkdir -p '" + p + "'").c_str());
+        return p;
+    }
+    std::string write(const std::string &name, const std::string &content) const
+    {
+        std::string p = m_dir + "/" + name;
+        std::string folder = p.substr(0, p.rfind('/'));
+        std::system(("mkdir -p '" + folder + "'").c_str());
+        std::ofstream(p, std::ios::binary) << content;
+        return p;
+    }
+    // The path id of the folder (or a sub-folder), made when missing.
+    short id(const std::string &sub = "") const
+    {
+        if (!sub.empty())
+            this->sub(sub);
+        kiv_pathrecord rec{};
+        std::snprintf(rec.name, sizeof rec.name, "%s", sub.empty() ? m_dir.c_str() : (m_dir + "/" + sub).c_str());
+        return path_addrecord(&rec);
+    }
+
+private:
+    std::string m_dir;
+};
+
+inline kiv_atom_long fixed_now()
+{
+    return 1700000000000; // 2023-11-14 22:13:20 UTC
+}
+
+inline kiv_atom_long fixed_offset()
+{
+    return 3600;
+}
+
+// A project made for a test (with the fixed clock) and freed after it.
+struct Project {
+    t_project *x = nullptr;
+    Project(const char *name, short folder, kiv_atom_long flags = 1)
+    {
+        kivtest::ensure_kernel();
+        static const ProjectClock clock{fixed_now, fixed_offset};
+        project_setclock(&clock);
+        x = project_new(gensym(name), folder, flags);
+    }
+    ~Project()
+    {
+        if (x)
+            object_free(x);
+    }
+    Project(const Project &) = delete;
+    Project &operator=(const Project &) = delete;
+};
+
+// The dictionary's JSON text.
+inline std::string json(kiv_dictionary *d)
+{
+    kiv_handle h = nullptr;
+    if (dictionary_tojson(d, &h) != 0 || !h)
+        return {};
+    std::string s = h->data;
+    sysmem_freehandle(h);
+    return s;
+}
+
+// An item added as the file reader would add it.
+inline project_item *add(t_project *x, const char *name, const char *kind, int local = 0, int toplevel = 0,
+                         short folder = 0)
+{
+    project_item *item = project_item_new(gensym(name), gensym(kind), local, toplevel, folder);
+    if (item && project_additem(x, item) != 0) {
+        project_item_free(nullptr, item);
+        return nullptr;
+    }
+    return item;
+}
+
+// The names of a category's items, in list order.
+inline std::vector<std::string> names(t_project *x, int category)
+{
+    std::vector<std::string> out;
+    for (project_item *item : x->items[category])
+        out.push_back(item->name->name);
+    return out;
+}
+
+} // namespace projtest
