@@ -3,6 +3,7 @@
 
 #include "gl_context.h"
 #include "gl_symbols.h"
+#include "glsupport.h"
 #include "scenegraph.h"
 
 namespace {
@@ -29,5 +30,6 @@ void trq_gl_classes_init()
     // The classes, in this order, as their parts land: info, texture, context
     // view, window, readback (with the framebuffer object), scenegraph,
     // camera, render, text.
+    trq_gl_info_classinit();
     trq_gl_scenegraph_classinit();
 }
