@@ -187,6 +187,16 @@ TEST_F(MatrixState, UnitsOutsideTheTableAreNotRecorded)
     }
     for (int i = 0; i < TRQ_GL_MAX_TEXUNITS; i++)
         EXPECT_EQ(ms->bound[i], i == 2 ? &tex : nullptr) << i;
+
+    // a texture bind pass over a driver's 64 image units
+    trq_gl_matrixstate *wide = trq_gl_matrixstate_new(nullptr);
+    const void *after = &wide->bound[TRQ_GL_MAX_TEXUNITS];
+    const kiv_int32 image_units = 64;
+    for (kiv_int32 unit = 0; unit < image_units; unit++)
+        trq_gl_matrixstate_bind_texunit(wide, unit, &tex);
+    EXPECT_EQ(wide->units_in_use, TRQ_GL_MAX_TEXUNITS);
+    EXPECT_EQ(static_cast<const void *>(&wide->units_in_use), after) << "the field after the table";
+    trq_gl_matrixstate_free(wide);
 }
 
 TEST_F(MatrixState, AfterUnbalancedPopsAnEmptyStackReadsAsIdentityAndTheNextWriteGivesItOne)
