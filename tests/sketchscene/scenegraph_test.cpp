@@ -263,3 +263,112 @@ TEST_F(Scenegraph, SetUpWithAnOwnerSetsItsSizeAndReleaseImplicitLetsItGo)
     EXPECT_EQ(slot->thing, nullptr);
     trq_object_free(owner);
 }
+
+namespace {
+
+// The parent of a texture client: whether it runs by itself, whether the
+// scenegraph runs it, and what it was told.
+struct Parent {
+    kiv_object header;
+    kiv_int32 automatic, automatic_implicit;
+    kiv_int32 outputs, implicit_told;
+};
+
+void *parent_get_kiv_ob(Parent *p)
+{
+    return p;
+}
+
+void *parent_outputmatrix(Parent *p)
+{
+    p->outputs++;
+    return nullptr;
+}
+
+void *parent_implicit_automatic(Parent *p)
+{
+    p->implicit_told++;
+    return nullptr;
+}
+
+void *long_attr(const char *name, size_t offset)
+{
+    return trq_object_new_imp(gensym("trq_attr_offset"), 6, name, gensym("long"), word(0x08040000), nullptr,
+                              nullptr, reinterpret_cast<void *>(offset));
+}
+
+// A texture client: a 3-D client of the texture class name, with a parent.
+struct TexClient {
+    kiv_object header;
+    trq_ob3d *ob3d;
+    Parent *parent;
+};
+
+void *texclient_parent(TexClient *t)
+{
+    return t->parent;
+}
+
+void ensure_texture_classes()
+{
+    if (trq_class_findbyname(gensym("sktest_parent")))
+        return;
+    kiv_class *p = trq_class_new("sktest_parent", reinterpret_cast<kiv_method>(+[]() -> void * {
+                                     return trq_object_alloc(trq_class_findbyname(gensym("sktest_parent")));
+                                 }),
+                                 nullptr, sizeof(Parent), KIV_A_CANT, 0);
+    trq_class_addmethod(p, reinterpret_cast<kiv_method>(&parent_get_kiv_ob), "get_kiv_ob", KIV_A_CANT, 0);
+    trq_class_addmethod(p, reinterpret_cast<kiv_method>(&parent_outputmatrix), "outputmatrix", KIV_A_CANT, 0);
+    trq_class_addmethod(p, reinterpret_cast<kiv_method>(&parent_implicit_automatic), "implicit_automatic",
+                        KIV_A_CANT, 0);
+    trq_class_addattr(p, long_attr("automatic", offsetof(Parent, automatic)));
+    trq_class_addattr(p, long_attr("automatic_implicit", offsetof(Parent, automatic_implicit)));
+    trq_class_register(p);
+    kiv_class *t = trq_class_new("trq_gl_fbo_texture", reinterpret_cast<kiv_method>(+[]() -> void * {
+                                     return trq_object_alloc(trq_class_findbyname(gensym("trq_gl_fbo_texture")));
+                                 }),
+                                 nullptr, sizeof(TexClient), KIV_A_CANT, 0);
+    trq_class_addmethod(t, reinterpret_cast<kiv_method>(&texclient_parent), "getparenttrqob", KIV_A_CANT, 0);
+    trq_class_register(t);
+    ob3d_setup(t, offsetof(TexClient, ob3d), 0);
+}
+
+} // namespace
+
+TEST_F(Scenegraph, TextureClientsFileTheirParentsWhichTheDrawLetsGiveTheirMatrixOut)
+{
+    ensure_texture_classes();
+    kiv_symbol *name = fresh_name("implicit");
+    struct Case {
+        kiv_int32 automatic, automatic_implicit;
+        kiv_int32 outputs, automatic_implicit_after;
+    };
+    const Case cases[] = {{1, 0, 1, 0}, {0, 1, 0, 0}, {0, 0, 0, 0}};
+    void *owner = owner_new();
+    for (const Case &c : cases) {
+        auto *parent = static_cast<Parent *>(trq_object_new_imp(gensym("sktest_parent"), 0));
+        auto *tex = static_cast<TexClient *>(trq_object_new_imp(gensym("trq_gl_fbo_texture"), 0));
+        trq_ob3d o{};
+        o.owner = tex;
+        o.drawto = name;
+        tex->ob3d = &o;
+        tex->parent = parent;
+        kiv_symbol *slot = trq_gl_scenegraph_bindsym(name);
+        trq_gl_scenegraph_client_add(&o, slot);
+        auto *sg = reinterpret_cast<trq_gl_scenegraph *>(slot->thing);
+        EXPECT_EQ(linklist_getsize(sg->clients->implicit), 1);
+        EXPECT_EQ(parent->automatic_implicit, 1) << "filing marks the parent";
+        parent->automatic = c.automatic;
+        parent->automatic_implicit = c.automatic_implicit;
+        draw(sg, owner, name);
+        EXPECT_EQ(parent->outputs, c.outputs);
+        EXPECT_EQ(parent->automatic_implicit, c.automatic_implicit_after);
+        trq_object_method_imp(sg, gensym("prepare"), 2, nullptr, name);
+        trq_gl_scenegraph_client_remove(&o, slot);
+        EXPECT_EQ(parent->implicit_told, 1) << "leaving tells the parent";
+        EXPECT_EQ(slot->thing, nullptr);
+        trq_object_free(tex);
+        trq_object_free(parent);
+    }
+    trq_object_free(owner);
+}

@@ -473,6 +473,38 @@ void *m_setup(trq_gl_scenegraph *sg, void *owner, void *width, void *height, voi
     return nullptr;
 }
 
+void *m_update_cameras(trq_gl_scenegraph *sg);
+
+// The parents of texture clients that pass give their matrix out.
+kiv_atom_long implicit_one(void *x, void *arg)
+{
+    auto *sg = static_cast<trq_gl_scenegraph *>(arg);
+    if (!trq_attr_getlong(x, S().automatic)) {
+        if (!trq_attr_getlong(x, S().automatic_implicit))
+            return 0;
+        if (sg->owner_kind == 2 && trq_attr_getlong(sg->owner, S().trq_world)) {
+            trq_object_method_imp(x, S().implicit_automatic, 1, word(1));
+        } else {
+            trq_attr_setlong(x, S().automatic_implicit, 0);
+            return 0;
+        }
+    }
+    if (void *ob = trq_object_method_imp(x, S().get_kiv_ob, 0))
+        trq_object_method_imp(ob, S().outputmatrix, 0);
+    return 0;
+}
+
+void implicit_pass(trq_gl_scenegraph *sg)
+{
+    if (!sg->bindsym || sg->bindsym == S().empty || !sg->clients)
+        return;
+    Lock lock(sg->clients);
+    const kiv_int32 was = sg->clients->walking;
+    sg->clients->walking = 1;
+    linklist_funall(sg->clients->implicit, &implicit_one, sg);
+    sg->clients->walking = was;
+}
+
 void *m_draw(trq_gl_scenegraph *sg, void *owner, kiv_symbol *name, void *width, void *height, void *filter,
              void *layer)
 {
@@ -487,7 +519,8 @@ void *m_draw(trq_gl_scenegraph *sg, void *owner, kiv_symbol *name, void *width, 
     sg->dest_height = kiv_int32(reinterpret_cast<kiv_ptr_int>(height));
     const auto f = kiv_int32(reinterpret_cast<kiv_ptr_int>(filter));
     const auto l = kiv_int32(reinterpret_cast<kiv_ptr_int>(layer));
-    // the implicit pass and the cameras' sizes come with the cameras' passes
+    implicit_pass(sg);
+    m_update_cameras(sg);
     if (sg->dest_check)
         dest_check_walk(sg);
     capture_pass(sg, f, l);
