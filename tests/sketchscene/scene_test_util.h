@@ -27,6 +27,9 @@ struct Client {
     kiv_object header;
     trq_ob3d *ob3d;
     kiv_int32 id;
+    kiv_int32 closing, released, dest_changes; // messages received
+    void *render;                              // the last "render_ptr"
+    kiv_atom_long dim[2];                      // the last "dest_dim"
 };
 
 struct Drawn {
@@ -85,8 +88,34 @@ inline void *client_drawimmediate(Client *x, void *)
     return nullptr;
 }
 
-inline void *client_dest_changed(Client *)
+inline void *client_dest_changed(Client *x)
 {
+    x->dest_changes++;
+    return nullptr;
+}
+
+inline void *client_dest_closing(Client *x)
+{
+    x->closing++;
+    return nullptr;
+}
+
+inline void *client_release_implicit(Client *x)
+{
+    x->released++;
+    return nullptr;
+}
+
+inline void *client_render_ptr(Client *x, void *render)
+{
+    x->render = render;
+    return nullptr;
+}
+
+inline void *client_dest_dim(Client *x, void *w, void *h)
+{
+    x->dim[0] = reinterpret_cast<kiv_ptr_int>(w);
+    x->dim[1] = reinterpret_cast<kiv_ptr_int>(h);
     return nullptr;
 }
 
@@ -115,6 +144,10 @@ inline void ensure_classes()
     ASSERT_NE(c, nullptr);
     trq_class_addmethod(c, reinterpret_cast<kiv_method>(&client_drawimmediate), "drawimmediate", KIV_A_CANT, 0);
     trq_class_addmethod(c, reinterpret_cast<kiv_method>(&client_dest_changed), "dest_changed", KIV_A_CANT, 0);
+    trq_class_addmethod(c, reinterpret_cast<kiv_method>(&client_dest_closing), "dest_closing", KIV_A_CANT, 0);
+    trq_class_addmethod(c, reinterpret_cast<kiv_method>(&client_release_implicit), "release_implicit", KIV_A_CANT, 0);
+    trq_class_addmethod(c, reinterpret_cast<kiv_method>(&client_render_ptr), "render_ptr", KIV_A_CANT, 0);
+    trq_class_addmethod(c, reinterpret_cast<kiv_method>(&client_dest_dim), "dest_dim", KIV_A_CANT, 0);
     ASSERT_EQ(trq_class_register(c), 0);
     ASSERT_EQ(ob3d_setup(c, offsetof(Client, ob3d), 0), 0);
     client_class() = c;

@@ -372,3 +372,50 @@ TEST_F(Scenegraph, TextureClientsFileTheirParentsWhichTheDrawLetsGiveTheirMatrix
     }
     trq_object_free(owner);
 }
+
+TEST_F(Scenegraph, UpdateTellsTheClientsTheSizeAndOwnerAndCloseTellsThemTheContextGoes)
+{
+    kiv_symbol *name = fresh_name("close");
+    Client *a = make_client(name, 0, 1), *b = make_client(name, 1, 2);
+    b->ob3d->capture_name = gensym("target");
+    b->ob3d->capture_count = 1;
+    trq_gl_scenegraph *sg = trq_gl_scenegraph_get(name);
+    trq_ob3d_enter_client_list(b->ob3d, sg->clients);
+    ASSERT_EQ(linklist_getsize(sg->clients->capture), 1);
+    void *owner = owner_new();
+    trq_object_method_imp(sg, gensym("setup"), 4, owner, word(32), word(16), word(1));
+    trq_object_method_imp(sg, gensym("update"), 1, owner);
+    for (Client *c : {a, b}) {
+        EXPECT_EQ(c->dim[0], 32) << c->id;
+        EXPECT_EQ(c->dim[1], 16) << c->id;
+        EXPECT_EQ(c->render, owner) << c->id;
+    }
+    // the owner answers "setup" with nothing: the root's set-up succeeds
+    EXPECT_EQ(trq_object_method_imp(sg, gensym("close"), 0), nullptr);
+    for (Client *c : {a, b}) {
+        EXPECT_EQ(c->closing, 1) << c->id;
+        EXPECT_EQ(c->render, nullptr) << c->id << ": render_ptr without argument";
+    }
+    EXPECT_EQ(a->ob3d->dest_changed, 1) << "main clients are flagged";
+    EXPECT_EQ(b->ob3d->dest_changed, 0);
+    EXPECT_EQ(sg->owner, nullptr);
+    EXPECT_EQ(sg->closing, 0);
+    EXPECT_EQ(sg->dest_check, 1);
+    EXPECT_EQ(trq_gl_scenegraph_bindsym(name)->thing, &sg->header) << "clients keep it";
+
+    // the next draw gives the flagged client "dest_changed" once
+    draw(sg, owner, name);
+    EXPECT_EQ(a->dest_changes, 1);
+    EXPECT_EQ(a->ob3d->dest_changed, 0);
+    EXPECT_EQ(sg->dest_check, 0);
+
+    EXPECT_EQ(trq_gl_scenegraph_detach(sg), 0);
+    EXPECT_EQ(a->closing, 2);
+    EXPECT_EQ(a->released, 1);
+    EXPECT_EQ(b->released, 1);
+    EXPECT_EQ(sg->owner, nullptr);
+    trq_object_free(a);
+    trq_object_free(b);
+    EXPECT_EQ(trq_gl_scenegraph_bindsym(name)->thing, nullptr);
+    trq_object_free(owner);
+}
