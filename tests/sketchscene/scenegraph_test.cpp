@@ -119,12 +119,12 @@ TEST_F(Scenegraph, FilingPutsCapturingClientsInTheCaptureListAndUiClientsInTheUi
 TEST_F(Scenegraph, ClientsAreDrawnInAscendingLayerWhileOneLeavesDuringThePass)
 {
     kiv_symbol *name = fresh_name("order");
-    struct Spec {
+    struct Made {
         kiv_int32 layer, id;
     };
-    const Spec specs[] = {{3, 30}, {1, 10}, {4, 40}, {0, 0}, {2, 20}};
+    const Made made[] = {{3, 30}, {1, 10}, {4, 40}, {0, 0}, {2, 20}};
     std::vector<Client *> clients;
-    for (const Spec &s : specs)
+    for (const Made &s : made)
         clients.push_back(make_client(name, s.layer, s.id));
     trq_gl_scenegraph *sg = trq_gl_scenegraph_get(name);
     void *owner = owner_new();
