@@ -186,17 +186,19 @@ TEST_F(GlContext, TheSupportRecordCountsOnceItsFirstWordIsSet)
     EXPECT_EQ(caps, nullptr);
     RootContext root;
     ASSERT_NE(root.rec, nullptr);
-    EXPECT_FALSE(glcontext_getcapabilities(&caps)) << "word 0 not set";
+    EXPECT_TRUE(glcontext_getcapabilities(&caps)) << "creation probed the record";
     ASSERT_NE(caps, nullptr);
     EXPECT_EQ(caps, root.rec->caps);
+    EXPECT_EQ(caps, trq_gl_support_get()) << "one record for the process";
     EXPECT_EQ(glcontext_getcaps(), root.rec->caps);
-    caps->supported = 1;
+    caps->word[0] = 0;
+    EXPECT_FALSE(glcontext_getcapabilities(&caps)) << "word 0 not set";
+    caps->word[0] = 1;
     EXPECT_TRUE(glcontext_getcapabilities(&caps));
     glcapabilities *none = nullptr;
     glcontext_setcurrent(nullptr);
     EXPECT_TRUE(glcontext_getcapabilities(&caps)) << "the record stored before still counts";
     EXPECT_FALSE(glcontext_getcapabilities(&none));
-    caps->supported = 0;
 }
 
 TEST_F(GlContext, AMatrixTargetTakesOverTheCurrentRecordAndItsDestructionLeavesNoCurrentRecord)

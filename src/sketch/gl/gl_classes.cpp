@@ -3,6 +3,8 @@
 
 #include "gl_context.h"
 #include "gl_symbols.h"
+#include "glsupport.h"
+#include "scenegraph.h"
 
 namespace {
 
@@ -22,10 +24,12 @@ void trq_gl_classes_init()
         return;
     g_made = true;
     g_syms.fbo = gensym("fbo");
-    // The classes, in this order, as their parts land: info, texture, context
-    // view, window, readback (with the framebuffer object), scenegraph,
-    // camera, render, text.
 #define TRQ_GL_SYM_MAKE(n) g_syms.n = gensym(#n);
     TRQ_GL_SYMBOLS(TRQ_GL_SYM_MAKE)
 #undef TRQ_GL_SYM_MAKE
+    // The classes, in this order, as their parts land: info, texture, context
+    // view, window, readback (with the framebuffer object), scenegraph,
+    // camera, render, text.
+    trq_gl_info_classinit();
+    trq_gl_scenegraph_classinit();
 }

@@ -248,7 +248,8 @@ void glcontext_init(glcontext *rec, glpixelformat_work *work, void *target, kiv_
     rec->scale = 1.0f;
     rec->extensions = reinterpret_cast<const char *>(glGetString(GL_EXTENSIONS));
     rec->proctable = glext_newproctable();
-    rec->caps = glcapabilities_fetch(rec->extensions);
+    rec->caps = trq_gl_support_get();
+    trq_gl_support_init(rec->caps, rec->extensions);
     if (kind == GLCONTEXT_MATRIX) {
         trq_matrix_info info{};
         trq_object_method_imp(target, sym("getinfo"), 1, &info);
@@ -319,7 +320,7 @@ bool glcontext_getcapabilities(glcapabilities **caps)
         return false;
     if (glcontext *rec = g_current.load(std::memory_order_acquire))
         *caps = rec->caps;
-    return *caps && (*caps)->supported != 0;
+    return *caps && (*caps)->word[TRQ_GL_SUPPORT_INITIALISED] != 0;
 }
 
 bool trq_gl_update_context(glcontext *rec)

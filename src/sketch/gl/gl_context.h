@@ -13,6 +13,7 @@
 
 #include "gl_pixelformat.h"
 #include "gl_seams.h"
+#include "glsupport.h"
 
 struct glext_proctable;
 

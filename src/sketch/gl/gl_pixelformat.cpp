@@ -31,11 +31,12 @@ void float_kind_from_caps(glpixelformat *pf)
     if (!cur || !cur->caps)
         return;
     const glcapabilities *caps = cur->caps;
-    if (caps->float_arb && pf->drawable != 2) {
+    if (caps->word[TRQ_GL_SUPPORT_COLOR_BUFFER_FLOAT] && pf->drawable != 2) {
         pf->floatkind = 1;
         return;
     }
-    switch (pf->drawable == 2 ? caps->float_type_pbuffer : caps->float_type_window) {
+    switch (pf->drawable == 2 ? caps->word[TRQ_GL_SUPPORT_PBUFFER_FLOAT_TARGET]
+                                : caps->word[TRQ_GL_SUPPORT_PIXEL_FLOAT_TARGET]) {
     case 3:
         pf->floatkind = 2;
         break;

@@ -1,12 +1,6 @@
-// Stand-ins for the support record, the capture framebuffer object, the child
-// windows and the 3-D object being drawn, until their parts land.
+// Stand-ins for the capture framebuffer object, the child windows and the 3-D
+// object being drawn, until their parts land.
 #include "gl_seams.h"
-
-glcapabilities *glcapabilities_fetch(const char *)
-{
-    static glcapabilities caps{};
-    return &caps;
-}
 
 void *gl_fbo_capture_new(kiv_int32, kiv_int32)
 {
