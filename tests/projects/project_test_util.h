@@ -20,54 +20,23 @@
 
 #include "kiv_test_console.h"
 #include "kiv_test_env.h"
+#include "kiv_test_tempdir.h"
 #include "projects/project.h"
 #include "projects/project_seams.h"
 
 namespace projtest {
 
-// A fresh folder under the temporary folder, removed with its contents.
-class TempDir {
+// A fresh folder under the temporary folder, removed with its contents; a
+// sub-folder whose id is asked for is made first.
+class TempDir : public kivtest::TempDir {
 public:
-    TempDir()
-    {
-        const char *t = std::getenv("TMPDIR");
-        std::string tmpl = std::string(t && *t ? t : "/tmp") + "/kivproj.XXXXXX";
-        std::vector<char> buf(tmpl.begin(), tmpl.end());
-        buf.push_back('\0');
-        m_dir = mkdtemp(buf.data()) ? std::string(buf.data()) : std::string();
-    }
-    ~TempDir()
-    {
-        if (!m_dir.empty())
-            std::system(("rm -rf '" + m_dir + "'").c_str());
-    }
-    const std::string &dir() const { return m_dir; }
-    std::string sub(const std::string &name) const
-    {
-        std::string p = m_dir + "/" + name;
-        std::system(("mkdir -p '" + p + "'").c_str());
-        return p;
-    }
-    std::string write(const std::string &name, const std::string &content) const
-    {
-        std::string p = m_dir + "/" + name;
-        std::string folder = p.substr(0, p.rfind('/'));
-        std::system(("mkdir -p '" + folder + "'").c_str());
-        std::ofstream(p, std::ios::binary) << content;
-        return p;
-    }
-    // The path id of the folder (or a sub-folder), made when missing.
+    TempDir() : kivtest::TempDir("kivproj") {}
     short id(const std::string &sub = "") const
     {
         if (!sub.empty())
             this->sub(sub);
-        kiv_pathrecord rec{};
-        std::snprintf(rec.name, sizeof rec.name, "%s", sub.empty() ? m_dir.c_str() : (m_dir + "/" + sub).c_str());
-        return path_addrecord(&rec);
+        return kivtest::TempDir::id(sub);
     }
-
-private:
-    std::string m_dir;
 };
 
 inline kiv_atom_long fixed_now()
