@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <kiv/kiv_jpopupmenu.h>
+#include <kiv/kiv_class.h>
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_symbol.h>
 
