@@ -3,6 +3,11 @@
 #include "graphics/widgets/widgets_testing.h"
 #include "graphics/widgets/small_widgets.h"
 #include "graphics/widgets/hypertext.h"
+#include "graphics/widgets/check_box.h"
+#include "graphics/widgets/clearable_editor.h"
+#include "graphics/widgets/close_button.h"
+#include "graphics/widgets/find_bar.h"
+#include "graphics/widgets/message_bar.h"
 
 #include "platform/toolkit_text.h"
 
@@ -67,6 +72,30 @@ void copy_out(const juce::String &s, char *out, int size)
 }
 
 } // namespace
+
+// Runs the toolkit's queued calls (button clicks, text-change messages).
+void pump()
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(30);
+}
+
+struct kiv_widgets_test_messagebar {
+    struct Recorder final : MessageBarComponentListener {
+        juce::String name, *log;
+        void add(const char *what)
+        {
+            if (log->isNotEmpty())
+                *log << "|";
+            *log << name << ":" << what;
+        }
+        void messageBarClicked(MessageBarComponent *) override { add("clicked"); }
+        void messageBarCloseClicked(MessageBarComponent *) override { add("close"); }
+        void messageBarLinkClicked(MessageBarComponent *, juce::Button *) override { add("link"); }
+    };
+    MessageBarComponent bar;
+    juce::OwnedArray<Recorder> recorders;
+    juce::String log;
+};
 
 struct kiv_widgets_test_hypertext {
     std::unique_ptr<juce::Viewport> holder;
@@ -251,6 +280,263 @@ KIV_EXPORT void kiv_widgets_test_hypertext_bounds(kiv_widgets_test_hypertext *h,
 KIV_EXPORT int kiv_widgets_test_hypertext_bar(kiv_widgets_test_hypertext *h)
 {
     return h->holder ? h->holder->getScrollBarThickness() : 0;
+}
+
+// ---- the find bar ----
+
+KIV_EXPORT int kiv_widgets_test_findbar_field_width(int w, int next, int done, int select_all, int prev)
+{
+    return FindComponent::searchFieldWidth(w, next, done, select_all, prev);
+}
+
+KIV_EXPORT void kiv_widgets_test_findbar_layout(int width, int show_select_all, int *out)
+{
+    FindComponent bar(show_select_all != 0);
+    bar.setSize(width, bar.getHeight());
+    const juce::Button *buttons[] = {&bar.selectAllButton(), &bar.prevButton(), &bar.nextButton(), &bar.doneButton()};
+    int n = 0;
+    out[n++] = bar.searchField().getWidth();
+    for (const juce::Button *b : buttons) {
+        out[n++] = b->getX();
+        out[n++] = b->getWidth();
+    }
+    out[n++] = bar.doneButton().getY();
+    out[n++] = bar.getHeight();
+    out[n++] = bar.selectAllButton().getParentComponent() == &bar && bar.selectAllButton().isVisible();
+}
+
+KIV_EXPORT void kiv_widgets_test_findbar_action(void *owner, const char *action)
+{
+    FindComponent bar(true);
+    bar.setSize(600, bar.getHeight());
+    bar.setOwner(owner);
+    const juce::String a(action ? action : "");
+    juce::TextEditor &ed = *bar.searchField().getTextEditor();
+    if (a == "type")
+        ed.insertTextAtCaret("abc");
+    else if (a == "return")
+        ed.keyPressed(juce::KeyPress(juce::KeyPress::returnKey));
+    else if (a == "escape")
+        ed.keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
+    else if (a == "done")
+        bar.doneButton().triggerClick();
+    else if (a == "selectall")
+        bar.selectAllButton().triggerClick();
+    else if (a == "prev")
+        bar.prevButton().triggerClick();
+    else if (a == "next")
+        bar.nextButton().triggerClick();
+    else if (a == "label1")
+        bar.topResults().mouseDown(mouse_at(bar.topResults(), 1, 1, true));
+    else if (a == "label2")
+        bar.subpatcherResults().mouseDown(mouse_at(bar.subpatcherResults(), 1, 1, true));
+    pump();
+}
+
+KIV_EXPORT void kiv_widgets_test_findbar_facts(int *flags_first, int *flags_set, int *empty_width, int *text_width,
+                                               int *kept_height, int *refit_width)
+{
+    FindComponent bar(true);
+    *flags_first = bar.getFindFlags();
+    bar.setFindFlags(5);
+    *flags_set = bar.getFindFlags();
+    FindComponentLabel label("l", "", &bar);
+    label.resizeToFitText(20);
+    *empty_width = label.getWidth();
+    label.setText("12 found", juce::dontSendNotification);
+    label.resizeToFitText(20);
+    *text_width = label.getWidth();
+    label.resizeToFitText(30);
+    label.resizeToFitText(-1);
+    *kept_height = label.getHeight();
+    *refit_width = label.getWidth();
+}
+
+// ---- the clearable field ----
+
+KIV_EXPORT void kiv_widgets_test_clearable(int icon, int clear, int w, int h, const char *text, int px, int py,
+                                           int rx, int ry, kiv_widgets_test_clearable_result *out)
+{
+    struct Counter final : juce::TextEditor::Listener {
+        int n = 0;
+        void textEditorTextChanged(juce::TextEditor &) override { n++; }
+    } counter;
+    ClearableTextEditor field(false);
+    field.setSearchIcon(icon != 0);
+    if (clear)
+        field.enableClearButton();
+    field.setSize(w, h);
+    field.resized();
+    field.getTextEditor()->setText(kiv::platform::toolkit_text(text ? text : ""), false);
+    pump();
+    field.getTextEditor()->addListener(&counter);
+    field.mouseDown(mouse_at(field, float(px), float(py), true));
+    field.mouseUp(mouse_at(field, float(rx), float(ry), false));
+    pump();
+    field.getTextEditor()->removeListener(&counter);
+    copy_out(field.getTextEditor()->getText(), out->text, int(sizeof out->text));
+    out->changes = counter.n;
+    const juce::Rectangle<int> r = field.getTextEditor()->getBounds();
+    out->editor[0] = r.getX();
+    out->editor[1] = r.getY();
+    out->editor[2] = r.getWidth();
+    out->editor[3] = r.getHeight();
+    out->radius = field.cornerRadius();
+}
+
+KIV_EXPORT void kiv_widgets_test_unfocused_tab(char *first, char *after_click, char *after_loss, int size)
+{
+    juce::Component box;
+    box.setFocusContainerType(juce::Component::FocusContainerType::keyboardFocusContainer);
+    box.setSize(300, 100);
+    juce::TextEditor plain1("plain1"), plain2("plain2");
+    ClearableTextEditor field(true);
+    field.getTextEditor()->setName("unfocused");
+    plain1.setBounds(0, 0, 100, 20);
+    field.setBounds(0, 30, 100, 20);
+    plain2.setBounds(0, 60, 100, 20);
+    box.addAndMakeVisible(plain1);
+    box.addAndMakeVisible(field);
+    box.addAndMakeVisible(plain2);
+    auto next_name = [&]() {
+        std::unique_ptr<juce::ComponentTraverser> t = box.createKeyboardFocusTraverser();
+        juce::Component *c = t->getNextComponent(&plain1);
+        return c ? c->getName() : juce::String("none");
+    };
+    copy_out(next_name(), first, size);
+    juce::TextEditor &unfocused = *field.getTextEditor();
+    unfocused.mouseDown(mouse_at(unfocused, 5, 5, true));
+    unfocused.mouseUp(mouse_at(unfocused, 5, 5, false));
+    copy_out(next_name(), after_click, size);
+    unfocused.focusLost(juce::Component::focusChangedByTabKey);
+    copy_out(next_name(), after_loss, size);
+}
+
+// ---- the close button ----
+
+KIV_EXPORT void kiv_widgets_test_closebutton_focus(int *wants, int *click_grabs, int *to_front, int *tab_reaches)
+{
+    CloseButton b("Done");
+    *wants = b.getWantsKeyboardFocus();
+    *click_grabs = b.getMouseClickGrabsKeyboardFocus();
+    *to_front = b.isBroughtToFrontOnMouseClick();
+    juce::Component box;
+    box.setFocusContainerType(juce::Component::FocusContainerType::keyboardFocusContainer);
+    box.setSize(200, 50);
+    juce::TextEditor field("field");
+    field.setBounds(0, 0, 100, 20);
+    b.setBounds(110, 0, 13, 13);
+    box.addAndMakeVisible(field);
+    box.addAndMakeVisible(b);
+    std::unique_ptr<juce::ComponentTraverser> t = box.createKeyboardFocusTraverser();
+    *tab_reaches = t->getNextComponent(&field) == &b || t->getPreviousComponent(&field) == &b;
+}
+
+KIV_EXPORT void kiv_widgets_test_closebutton_click(void *box)
+{
+    CloseButton b("", box);
+    b.triggerClick();
+    pump();
+}
+
+// ---- the message bar ----
+
+KIV_EXPORT kiv_widgets_test_messagebar *kiv_widgets_test_messagebar_new(int width)
+{
+    auto *b = new kiv_widgets_test_messagebar;
+    b->bar.setSize(width, b->bar.getHeight());
+    return b;
+}
+
+KIV_EXPORT void kiv_widgets_test_messagebar_free(kiv_widgets_test_messagebar *b)
+{
+    delete b;
+}
+
+KIV_EXPORT int kiv_widgets_test_messagebar_set(kiv_widgets_test_messagebar *b, const char *title, const char *message,
+                                               const char *link, const char *url, const char *key,
+                                               const char *checkbox)
+{
+    auto t = [](const char *s) { return kiv::platform::toolkit_text(s ? s : ""); };
+    return b->bar.setMessage(t(title), t(message), t(link), t(url), key ? gensym(key) : nullptr, t(checkbox)) ? 1
+                                                                                                             : 0;
+}
+
+KIV_EXPORT void kiv_widgets_test_messagebar_parts(kiv_widgets_test_messagebar *b, int *link, int *checkbox,
+                                                  char *checkbox_text, int size)
+{
+    *link = b->bar.linkButton() != nullptr;
+    *checkbox = b->bar.checkBox() != nullptr;
+    copy_out(b->bar.checkBox() ? b->bar.checkBox()->getButtonText() : juce::String(), checkbox_text, size);
+}
+
+KIV_EXPORT void kiv_widgets_test_messagebar_check(kiv_widgets_test_messagebar *b)
+{
+    if (CheckBoxToggleButton *c = b->bar.checkBox()) {
+        c->triggerClick();
+        pump();
+    }
+}
+
+KIV_EXPORT void kiv_widgets_test_messagebar_link(kiv_widgets_test_messagebar *b)
+{
+    if (KivHyperlinkButton *l = b->bar.linkButton()) {
+        l->triggerClick();
+        pump();
+    }
+}
+
+KIV_EXPORT void kiv_widgets_test_messagebar_mouse(kiv_widgets_test_messagebar *b, int kind, int x, int y)
+{
+    const juce::MouseEvent e = mouse_at(b->bar, float(x), float(y), kind != 2);
+    if (kind == 0)
+        b->bar.mouseDown(e);
+    else if (kind == 1)
+        b->bar.mouseDrag(e);
+    else
+        b->bar.mouseUp(e);
+}
+
+KIV_EXPORT void kiv_widgets_test_messagebar_listen(kiv_widgets_test_messagebar *b, const char *name)
+{
+    auto *r = b->recorders.add(new kiv_widgets_test_messagebar::Recorder);
+    r->name = name;
+    r->log = &b->log;
+    b->bar.addListener(r);
+}
+
+KIV_EXPORT void kiv_widgets_test_messagebar_heard(kiv_widgets_test_messagebar *b, char *out, int size)
+{
+    copy_out(b->log, out, size);
+    b->log.clear();
+}
+
+KIV_EXPORT void kiv_widgets_test_messagebar_paint(kiv_widgets_test_messagebar *b, kiv_graphics_test_image *img)
+{
+    b->bar.paint(graphics_of(img));
+}
+
+// ---- the check box ----
+
+KIV_EXPORT void kiv_widgets_test_checkbox(kiv_graphics_test_image *img, double f, const char *colour, int on,
+                                          int disabled, const char *text, int *indent)
+{
+    juce::Graphics &g = graphics_of(img);
+    const juce::Rectangle<int> area = g.getClipBounds();
+    juce::Component parent;
+    parent.setSize(area.getWidth(), area.getHeight());
+    CheckBoxToggleButton box(kiv::platform::toolkit_text(text ? text : ""));
+    box.setFont(juce::Font("DejaVu Sans", float(f), juce::Font::plain));
+    box.colourName = gensym(colour ? colour : "");
+    box.setToggleState(on != 0, juce::dontSendNotification);
+    box.setBounds(area);
+    parent.addAndMakeVisible(box);
+    if (disabled == 1)
+        box.setEnabled(false);
+    else if (disabled == 2)
+        parent.setEnabled(false);
+    box.paintButton(g, true, false);
+    *indent = box.getTextIndent();
 }
 
 } // extern "C"

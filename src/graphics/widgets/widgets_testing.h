@@ -55,4 +55,74 @@ KIV_EXPORT void kiv_widgets_test_hypertext_bounds(kiv_widgets_test_hypertext *h,
 // The holder's scroll bar thickness.
 KIV_EXPORT int kiv_widgets_test_hypertext_bar(kiv_widgets_test_hypertext *h);
 
+// ---- the find bar ----
+// The search field's width for a bar w wide with those button widths.
+KIV_EXPORT int kiv_widgets_test_findbar_field_width(int w, int next, int done, int select_all, int prev);
+// A bar of that width laid out: the field's width, then x and width of
+// "Select All", "Prev", "Next" and "Done", "Done"'s y, the bar's height and
+// whether "Select All" is a shown child (12 values).
+KIV_EXPORT void kiv_widgets_test_findbar_layout(int width, int show_select_all, int *out);
+// A bar with that owner (may be null) and one user action: "type", "return",
+// "escape", "done", "selectall", "prev", "next", "label1", "label2". The
+// toolkit's queued calls run before it returns.
+KIV_EXPORT void kiv_widgets_test_findbar_action(void *owner, const char *action);
+// The find flags at first, after setting 5, and the labels' widths at
+// height 20 for the texts "" and "12 found" (result labels fitted), and with
+// -1 after a height of 30.
+KIV_EXPORT void kiv_widgets_test_findbar_facts(int *flags_first, int *flags_set, int *empty_width, int *text_width,
+                                               int *kept_height, int *refit_width);
+
+// ---- the clearable field ----
+typedef struct kiv_widgets_test_clearable_result {
+    char text[64];       // the inner editor's text afterwards
+    int changes;         // text-changed calls its listeners heard
+    int editor[4];       // the inner editor's bounds
+    double radius;       // the field's corner radius
+} kiv_widgets_test_clearable_result;
+// A field of w x h (icon and clear button as given) holding the text; a press
+// and a release at those points.
+KIV_EXPORT void kiv_widgets_test_clearable(int icon, int clear, int w, int h, const char *text, int px, int py,
+                                           int rx, int ry, kiv_widgets_test_clearable_result *out);
+// Tab order from a plain editor over an unfocused one to another plain one:
+// the names Tab reaches from the first at first, after a click in the
+// unfocused one, and after it lost the focus ("plain2" or "unfocused").
+KIV_EXPORT void kiv_widgets_test_unfocused_tab(char *first, char *after_click, char *after_loss, int size);
+
+// ---- the close button ----
+// Whether it wants keyboard focus, a click takes focus or brings it to the
+// front, and whether Tab from a text field beside it reaches it.
+KIV_EXPORT void kiv_widgets_test_closebutton_focus(int *wants, int *click_grabs, int *to_front, int *tab_reaches);
+// A click on a box's close button (the box hears "click").
+KIV_EXPORT void kiv_widgets_test_closebutton_click(void *box);
+
+// ---- the message bar ----
+typedef struct kiv_widgets_test_messagebar kiv_widgets_test_messagebar;
+KIV_EXPORT kiv_widgets_test_messagebar *kiv_widgets_test_messagebar_new(int width);
+KIV_EXPORT void kiv_widgets_test_messagebar_free(kiv_widgets_test_messagebar *b);
+// setMessage; key may be null.
+KIV_EXPORT int kiv_widgets_test_messagebar_set(kiv_widgets_test_messagebar *b, const char *title, const char *message,
+                                               const char *link, const char *url, const char *key,
+                                               const char *checkbox);
+// Whether it has a link and a check box, and the check box's text.
+KIV_EXPORT void kiv_widgets_test_messagebar_parts(kiv_widgets_test_messagebar *b, int *link, int *checkbox,
+                                                  char *checkbox_text, int size);
+// The check box clicked (toggled, its listeners told).
+KIV_EXPORT void kiv_widgets_test_messagebar_check(kiv_widgets_test_messagebar *b);
+// The link clicked.
+KIV_EXPORT void kiv_widgets_test_messagebar_link(kiv_widgets_test_messagebar *b);
+// Mouse input: kind 0 press, 1 drag, 2 release.
+KIV_EXPORT void kiv_widgets_test_messagebar_mouse(kiv_widgets_test_messagebar *b, int kind, int x, int y);
+// A listener that records its calls as "name:clicked", "name:close" or
+// "name:link", joined by "|" (heard), in the order made.
+KIV_EXPORT void kiv_widgets_test_messagebar_listen(kiv_widgets_test_messagebar *b, const char *name);
+KIV_EXPORT void kiv_widgets_test_messagebar_heard(kiv_widgets_test_messagebar *b, char *out, int size);
+// The bar painted over the image (its size).
+KIV_EXPORT void kiv_widgets_test_messagebar_paint(kiv_widgets_test_messagebar *b, kiv_graphics_test_image *img);
+
+// ---- the check box ----
+// A check box over the whole image, font height f, in the theme colour
+// named (may be empty), on or off, enabled or not (disabled 2: its parent).
+KIV_EXPORT void kiv_widgets_test_checkbox(kiv_graphics_test_image *img, double f, const char *colour, int on,
+                                          int disabled, const char *text, int *indent);
+
 KIV_END_DECLS
