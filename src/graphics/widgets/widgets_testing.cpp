@@ -439,6 +439,25 @@ KIV_EXPORT void kiv_widgets_test_closebutton_click(void *box)
     pump();
 }
 
+KIV_EXPORT void kiv_widgets_test_button_click(void *component)
+{
+    if (auto *b = dynamic_cast<juce::Button *>(static_cast<juce::Component *>(component))) {
+        b->triggerClick();
+        pump();
+    }
+}
+
+KIV_EXPORT void kiv_widgets_test_component_free(void *component)
+{
+    delete static_cast<juce::Component *>(component);
+}
+
+KIV_EXPORT int kiv_widgets_test_is_closebutton(void *component)
+{
+    auto *b = dynamic_cast<CloseButton *>(static_cast<juce::Component *>(component));
+    return b && b->isVisible() && !b->getWantsKeyboardFocus();
+}
+
 // ---- the message bar ----
 
 KIV_EXPORT kiv_widgets_test_messagebar *kiv_widgets_test_messagebar_new(int width)

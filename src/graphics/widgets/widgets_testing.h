@@ -94,6 +94,11 @@ KIV_EXPORT void kiv_widgets_test_unfocused_tab(char *first, char *after_click, c
 KIV_EXPORT void kiv_widgets_test_closebutton_focus(int *wants, int *click_grabs, int *to_front, int *tab_reaches);
 // A click on a box's close button (the box hears "click").
 KIV_EXPORT void kiv_widgets_test_closebutton_click(void *box);
+// A click on a toolkit button a box handed to a view, and its deletion.
+KIV_EXPORT void kiv_widgets_test_button_click(void *component);
+KIV_EXPORT void kiv_widgets_test_component_free(void *component);
+// Whether the component is a visible close button of 13 x 13 or of no size yet.
+KIV_EXPORT int kiv_widgets_test_is_closebutton(void *component);
 
 // ---- the message bar ----
 typedef struct kiv_widgets_test_messagebar kiv_widgets_test_messagebar;
