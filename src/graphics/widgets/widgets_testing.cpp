@@ -9,6 +9,7 @@
 #include "graphics/widgets/find_bar.h"
 #include "graphics/widgets/message_bar.h"
 
+#include "graphics/lookandfeel/KivLookAndFeel.h"
 #include "platform/toolkit_text.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
@@ -71,13 +72,13 @@ void copy_out(const juce::String &s, char *out, int size)
     out[n] = 0;
 }
 
-} // namespace
-
 // Runs the toolkit's queued calls (button clicks, text-change messages).
 void pump()
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil(30);
 }
+
+} // namespace
 
 struct kiv_widgets_test_messagebar {
     struct Recorder final : MessageBarComponentListener {
@@ -96,6 +97,59 @@ struct kiv_widgets_test_messagebar {
     juce::OwnedArray<Recorder> recorders;
     juce::String log;
 };
+
+namespace {
+
+// Toolbar buttons of plain squares.
+struct ChromeToolbarItems final : juce::ToolbarItemFactory {
+    void getAllToolbarItemIds(juce::Array<int> &ids) override
+    {
+        for (int i = 1; i <= 8; i++)
+            ids.add(i);
+    }
+    void getDefaultItemSet(juce::Array<int> &ids) override { getAllToolbarItemIds(ids); }
+    juce::ToolbarItemComponent *createItem(int itemId) override
+    {
+        auto square = std::make_unique<juce::DrawableRectangle>();
+        square->setRectangle(juce::Parallelogram<float>(juce::Rectangle<float>(0, 0, 16, 16)));
+        square->setFill(juce::Colours::darkgrey);
+        return new juce::ToolbarButton(itemId, "item " + juce::String(itemId), std::move(square), nullptr);
+    }
+};
+
+} // namespace
+
+struct kiv_widgets_test_chrome {
+    std::unique_ptr<juce::LookAndFeel> look;
+    juce::Component frame;
+    juce::TabbedButtonBar tabs{juce::TabbedButtonBar::TabsAtTop};
+    juce::Toolbar top, bottom;
+    ChromeToolbarItems items;
+    std::unique_ptr<FindComponent> find;
+    std::unique_ptr<MessageBarComponent> message;
+    // the peer's stand-ins for the two bars: the same toolkit parts, placed alike
+    juce::OwnedArray<juce::Component> peerParts;
+};
+
+namespace {
+
+// The toolkit component of the same kind as one of the bars' parts.
+juce::Component *peer_of(juce::Component *c)
+{
+    if (dynamic_cast<juce::HyperlinkButton *>(c))
+        return new juce::HyperlinkButton(dynamic_cast<juce::Button *>(c)->getButtonText(), juce::URL());
+    if (dynamic_cast<juce::ToggleButton *>(c))
+        return new juce::ToggleButton(dynamic_cast<juce::Button *>(c)->getButtonText());
+    if (dynamic_cast<juce::Button *>(c))
+        return new juce::TextButton("x");
+    if (auto *l = dynamic_cast<juce::Label *>(c))
+        return new juce::Label(l->getName(), l->getText());
+    if (dynamic_cast<ClearableTextEditor *>(c))
+        return new juce::TextEditor();
+    return new juce::Component();
+}
+
+} // namespace
 
 struct kiv_widgets_test_hypertext {
     std::unique_ptr<juce::Viewport> holder;
@@ -556,6 +610,87 @@ KIV_EXPORT void kiv_widgets_test_checkbox(kiv_graphics_test_image *img, double f
         parent.setEnabled(false);
     box.paintButton(g, true, false);
     *indent = box.getTextIndent();
+}
+
+// ---- the chrome ----
+
+KIV_EXPORT kiv_widgets_test_chrome *kiv_widgets_test_chrome_new(int ours, int w, int h)
+{
+    auto *c = new kiv_widgets_test_chrome;
+    if (ours)
+        c->look = std::make_unique<KivLookAndFeel>();
+    else
+        c->look = std::make_unique<juce::LookAndFeel_V4>();
+    c->frame.setLookAndFeel(c->look.get());
+    c->frame.setSize(w, h);
+    for (int i = 0; i < 12; i++)
+        c->tabs.addTab("Patcher " + juce::String(i + 1), juce::Colours::lightgrey, -1);
+    c->tabs.setCurrentTabIndex(0, false);
+    c->tabs.setBounds(0, 0, w, 24);
+    c->frame.addAndMakeVisible(c->tabs);
+    c->top.addDefaultItems(c->items);
+    c->bottom.addDefaultItems(c->items);
+    c->top.setBounds(0, 24, w, 30);
+    c->bottom.setBounds(0, h - 30, w, 30);
+    c->frame.addAndMakeVisible(c->top);
+    c->frame.addAndMakeVisible(c->bottom);
+
+    // ours: the bars themselves; the peer: their toolkit parts at the same places
+    FindComponent find(true);
+    find.setBounds(0, 54, w, 26);
+    find.setTopResultsText("3 found");
+    find.setSubpatcherResultsText("1 in subpatchers");
+    MessageBarComponent message;
+    message.setBounds(0, 80, w, 26);
+    message.setMessage("Error", "the object could not be made", "Details", "http://example.org/",
+                       gensym("chromebench_never"), "");
+    if (ours) {
+        c->find = std::make_unique<FindComponent>(true);
+        c->find->setBounds(find.getBounds());
+        c->find->setTopResultsText("3 found");
+        c->find->setSubpatcherResultsText("1 in subpatchers");
+        c->message = std::make_unique<MessageBarComponent>();
+        c->message->setBounds(message.getBounds());
+        c->message->setMessage("Error", "the object could not be made", "Details", "http://example.org/",
+                               gensym("chromebench_never"), "");
+        c->frame.addAndMakeVisible(*c->find);
+        c->frame.addAndMakeVisible(*c->message);
+    } else {
+        for (juce::Component *bar : {static_cast<juce::Component *>(&find), static_cast<juce::Component *>(&message)}) {
+            auto *holder = c->peerParts.add(new juce::Component);
+            holder->setBounds(bar->getBounds());
+            c->frame.addAndMakeVisible(holder);
+            for (juce::Component *part : bar->getChildren()) {
+                juce::Component *p = c->peerParts.add(peer_of(part));
+                p->setBounds(part->getBounds());
+                p->setVisible(part->isVisible());
+                holder->addChildComponent(p);
+            }
+        }
+    }
+    return c;
+}
+
+KIV_EXPORT void kiv_widgets_test_chrome_paint(kiv_widgets_test_chrome *c, kiv_graphics_test_image *img)
+{
+    if (c && img)
+        c->frame.paintEntireComponent(graphics_of(img), true);
+}
+
+KIV_EXPORT void kiv_widgets_test_chrome_free(kiv_widgets_test_chrome *c)
+{
+    if (!c)
+        return;
+    c->frame.removeAllChildren();
+    for (juce::Component *p : c->peerParts)
+        p->removeAllChildren();
+    c->frame.setLookAndFeel(nullptr);
+    delete c;
+}
+
+KIV_EXPORT long kiv_widgets_test_theme_lookups(void)
+{
+    return theme_colour_lookups();
 }
 
 } // extern "C"

@@ -130,4 +130,16 @@ KIV_EXPORT void kiv_widgets_test_messagebar_paint(kiv_widgets_test_messagebar *b
 KIV_EXPORT void kiv_widgets_test_checkbox(kiv_graphics_test_image *img, double f, const char *colour, int on,
                                           int disabled, const char *text, int *indent);
 
+// ---- a patcher frame's chrome, for the benchmark ----
+// At w x h: a 12-tab bar, two toolbars of buttons, the find bar and the
+// message bar, under the program's look-and-feel (ours set) or the same
+// toolkit components at the same places under the toolkit's LookAndFeel_V4.
+typedef struct kiv_widgets_test_chrome kiv_widgets_test_chrome;
+KIV_EXPORT kiv_widgets_test_chrome *kiv_widgets_test_chrome_new(int ours, int w, int h);
+// One repaint of the whole frame into the image.
+KIV_EXPORT void kiv_widgets_test_chrome_paint(kiv_widgets_test_chrome *c, kiv_graphics_test_image *img);
+KIV_EXPORT void kiv_widgets_test_chrome_free(kiv_widgets_test_chrome *c);
+// Theme colour lookups made so far.
+KIV_EXPORT long kiv_widgets_test_theme_lookups(void);
+
 KIV_END_DECLS
