@@ -13,6 +13,7 @@
 #include "kiv_test_env.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -40,11 +41,12 @@ struct Bar {
 kiv_dictionary *prefs()
 {
     static const bool moved = [] {
-        char tmpl[] = "/tmp/kivmbarXXXXXX";
+        static char tmpl[] = "/tmp/kivmbarXXXXXX";
         if (!mkdtemp(tmpl))
             return false;
         setenv("XDG_CONFIG_HOME", tmpl, 1);
         setenv("HOME", tmpl, 1);
+        std::atexit([] { std::filesystem::remove_all(tmpl); });
         return true;
     }();
     if (!moved)
