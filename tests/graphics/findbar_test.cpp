@@ -131,6 +131,15 @@ TEST(FindBar, FlagsAndResultLabels)
     EXPECT_EQ(refit, text + 10);
 }
 
+TEST(FindBar, DisablingTheResultButtonsLeavesDoneAndTheField)
+{
+    kivtest::ensure_kernel();
+    int enabled[5] = {-1, -1, -1, -1, -1}, unselected = -1;
+    kiv_widgets_test_findbar_enabled(enabled, &unselected);
+    EXPECT_EQ(std::vector<int>(enabled, enabled + 5), (std::vector<int>{0, 0, 0, 1, 1}));
+    EXPECT_EQ(unselected, 1); // focusSearchField(0) changes nothing
+}
+
 TEST(ClearableField, TheClearButtonNeedsPressAndReleaseInside)
 {
     kivtest::ensure_kernel();

@@ -406,6 +406,23 @@ KIV_EXPORT void kiv_widgets_test_findbar_facts(int *flags_first, int *flags_set,
     *refit_width = label.getWidth();
 }
 
+KIV_EXPORT void kiv_widgets_test_findbar_enabled(int *out, int *unselected)
+{
+    FindComponent bar(true);
+    bar.setSize(600, bar.getHeight());
+    bar.setResultButtonsEnabled(false);
+    out[0] = bar.selectAllButton().isEnabled();
+    out[1] = bar.prevButton().isEnabled();
+    out[2] = bar.nextButton().isEnabled();
+    out[3] = bar.doneButton().isEnabled();
+    out[4] = bar.searchField().isEnabled() && bar.searchField().getTextEditor()->isEnabled();
+    juce::TextEditor &ed = *bar.searchField().getTextEditor();
+    ed.setText("find me", false);
+    ed.setCaretPosition(0);
+    bar.focusSearchField(false);
+    *unselected = ed.getHighlightedRegion().isEmpty();
+}
+
 // ---- the clearable field ----
 
 KIV_EXPORT void kiv_widgets_test_clearable(int icon, int clear, int w, int h, const char *text, int px, int py,

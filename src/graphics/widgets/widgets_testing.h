@@ -72,6 +72,11 @@ KIV_EXPORT void kiv_widgets_test_findbar_action(void *owner, const char *action)
 KIV_EXPORT void kiv_widgets_test_findbar_facts(int *flags_first, int *flags_set, int *empty_width, int *text_width,
                                                int *kept_height, int *refit_width);
 
+// After setResultButtonsEnabled(0): whether "Select All", "Prev", "Next",
+// "Done" and the search field are enabled (5 values); then whether
+// focusSearchField(0) left the field's text unselected.
+KIV_EXPORT void kiv_widgets_test_findbar_enabled(int *out, int *unselected);
+
 // ---- the clearable field ----
 typedef struct kiv_widgets_test_clearable_result {
     char text[64];       // the inner editor's text afterwards
