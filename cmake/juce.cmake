@@ -52,3 +52,8 @@ target_link_libraries(kiv_juce PRIVATE juce::juce_audio_formats)
 pkg_check_modules(KIV_CODECS REQUIRED IMPORTED_TARGET flac vorbisenc vorbisfile vorbis ogg)
 target_link_libraries(kiv_juce PUBLIC PkgConfig::KIV_CODECS)
 target_compile_definitions(kiv_juce PUBLIC JUCE_MODULE_AVAILABLE_juce_audio_formats=1)
+
+# The extra widgets (the colour selector among them). JUCE_WEB_BROWSER=0
+# keeps its web view, and with it GTK and WebKit, out.
+target_link_libraries(kiv_juce PRIVATE juce::juce_gui_extra)
+target_compile_definitions(kiv_juce PUBLIC JUCE_MODULE_AVAILABLE_juce_gui_extra=1)

@@ -158,3 +158,24 @@ KIV_EXPORT kiv_err kiv_audio_test_toolkit_readmono(void *reader, float *dest, in
 }
 
 } // extern "C"
+
+#include "audio/audio_device_bridge.h"
+
+extern "C" KIV_EXPORT void kiv_audio_test_wrapper_callback(void (*audio)(void *user, const float *const *in, int nin,
+                                                                         float *const *out, int nout, int nsamples),
+                                                           void (*devicelistchanged)(void *user), void *user,
+                                                           const float *const *in, int nin, float *const *out,
+                                                           int nout, int nsamples)
+{
+    kiv::audio::AudioCallbackOwner owner;
+    owner.audio = audio;
+    owner.devicelistchanged = devicelistchanged;
+    owner.user = user;
+    kiv::audio::WrapperCallback bridge(owner);
+    juce::AudioIODeviceCallback &device_side = bridge;
+    device_side.audioDeviceAboutToStart(nullptr);
+    device_side.audioDeviceIOCallbackWithContext(in, nin, out, nout, nsamples, {});
+    device_side.audioDeviceStopped();
+    juce::AudioIODeviceType::Listener &type_side = bridge;
+    type_side.audioDeviceListChanged();
+}

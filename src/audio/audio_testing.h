@@ -44,4 +44,12 @@ KIV_EXPORT void kiv_audio_test_toolkit_close(void *reader);
 // frames from start through the reader's float read, each frame mixed to
 // mono (the double sum / channels) into dest: 0, or -1 when the read fails.
 KIV_EXPORT kiv_err kiv_audio_test_toolkit_readmono(void *reader, float *dest, int64_t start, int frames);
+// The audio device bridge driven by hand, as a device and its type would:
+// one audio callback with those buffers, then one device-list change.
+KIV_EXPORT void kiv_audio_test_wrapper_callback(void (*audio)(void *user, const float *const *in, int nin,
+                                                              float *const *out, int nout, int nsamples),
+                                                void (*devicelistchanged)(void *user), void *user,
+                                                const float *const *in, int nin, float *const *out, int nout,
+                                                int nsamples);
+
 KIV_END_DECLS

@@ -315,6 +315,11 @@ KIV_EXPORT void kiv_graphics_test_popup_answer(kiv_graphics_test_popup_answer_fn
 // A toolkit custom menu component of that ideal size, for owner-drawn
 // items (the menu keeps it once added; free it only when it was not).
 KIV_EXPORT void *kiv_graphics_test_popup_component(int width, int height);
+// A deletable entry of the menu for an owner's "createitemcomponent" answer:
+// the owner hears "itemdeleted" (id, text symbol, data) from a release over
+// its cross.
+KIV_EXPORT void *kiv_graphics_test_popup_deleteable(void *owner, struct kiv_jpopupmenu *menu, kiv_atom_long id,
+                                                    const char *text, void *data);
 KIV_EXPORT void kiv_graphics_test_popup_component_free(void *component);
 
 // ---- on a display ----

@@ -437,3 +437,44 @@ TEST(PopupMenu, ShowsAnswerZeroWithoutADisplay)
 }
 
 } // namespace
+
+// An owner whose "createitemcomponent" answers a deletable entry "Favourite"
+// and counts the "itemdeleted" it hears.
+struct DeletingOwner {
+    kiv_object ob;
+    kiv_jpopupmenu *menu;
+    int deleted;
+    kiv_atom_long id;
+    kiv_symbol *text;
+    void *data;
+};
+void *deleting_createitem(DeletingOwner *x, kiv_jpopupmenu *menu, void **component, char *trigger)
+{
+    *component = kiv_graphics_test_popup_deleteable(x, menu, 7, "Favourite", &x->deleted);
+    *trigger = 1;
+    return nullptr;
+}
+
+TEST(PopupMenu, DeletableItemsAreFourteenWiderThanPlainOnes)
+{
+    kivtest::ensure_kernel();
+    static kiv_class *c = nullptr;
+    if (!c) {
+        c = class_new("popuptestdeleting", nullptr, nullptr, sizeof(DeletingOwner), nullptr, 0);
+        class_addmethod(c, reinterpret_cast<kiv_method>(deleting_createitem), "createitemcomponent", KIV_A_CANT, 0);
+        class_register(gensym("nobox"), c);
+    }
+    for (int fixed : {0, 300}) {
+        void *owner = object_alloc(c);
+        Menu m;
+        jpopupmenu_setfixedwidth(m, fixed);
+        jpopupmenu_additem(m, 1, "Favourite", nullptr, 0, 0, nullptr);
+        jpopupmenu_addownerdrawitem(m, 7, owner);
+        const std::vector<Item> it = items_of(m);
+        ASSERT_EQ(it.size(), 2u);
+        EXPECT_TRUE(it[1].custom);
+        EXPECT_EQ(it[1].width, it[0].width + 14) << fixed;
+        EXPECT_EQ(it[1].height, it[0].height) << fixed;
+        object_free(owner);
+    }
+}

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <kiv/kiv_jpopupmenu.h>
+#include <kiv/kiv_class.h>
+#include <kiv/kiv_object.h>
+#include <kiv/kiv_symbol.h>
 
 #include "../graphics/input_test_util.h"
 #include "../patcher/patcher_test_util.h"
 #include "graphics/graphics_testing.h"
+#include "kiv_test_env.h"
 #include "x11_session.h"
 
 #include <algorithm>
@@ -360,3 +364,92 @@ TEST(PopupMenuShownAlone, ALongMenusDefaultItemIsScrolledIntoView)
 }
 
 } // namespace
+
+namespace {
+
+// An owner answering "createitemcomponent" with a deletable entry, counting
+// the "itemdeleted" it hears.
+struct DeletingOwner {
+    kiv_object ob;
+    int deleted;
+    kiv_atom_long id;
+};
+void *deleting_createitem(DeletingOwner *x, kiv_jpopupmenu *menu, void **component, char *trigger)
+{
+    *component = kiv_graphics_test_popup_deleteable(x, menu, 7, "A favourite entry", nullptr);
+    *trigger = 1;
+    return nullptr;
+}
+void *deleting_itemdeleted(DeletingOwner *x, void *id, kiv_symbol *, void *)
+{
+    x->deleted++;
+    x->id = reinterpret_cast<kiv_atom_long>(id);
+    return nullptr;
+}
+
+// Moves the pointer to dx pixels right of the cross's drawn box (negative:
+// left of it), in the item's middle, then presses and releases there.
+struct Release {
+    Seen seen;
+    int dx = 0;
+};
+void release_step(void *arg)
+{
+    xsession::release(1);
+    (void)arg;
+}
+void press_step(void *arg)
+{
+    xsession::press(1);
+    kiv_graphics_test_after(60, release_step, arg);
+}
+void move_over_cross(void *arg)
+{
+    auto *r = static_cast<Release *>(arg);
+    r->seen.open = kiv_graphics_test_popup_window(&r->seen.bounds);
+    if (!r->seen.open) {
+        if (r->seen.tries++ < 500)
+            kiv_graphics_test_after(20, move_over_cross, arg);
+        return;
+    }
+    const kiv_rect &b = r->seen.bounds;
+    // one item inside a one-pixel border; its cross box is (w - 14, h / 2 - 3.5, 7, 7)
+    const int right_of_box = int(b.x + b.width - 1 - 14 + 7);
+    xsession::move_pointer(right_of_box - 1 + r->dx, int(b.y + b.height / 2));
+    kiv_graphics_test_after(150, press_step, arg);
+}
+
+} // namespace
+
+TEST_F(PopupMenuShown, ReleasingOverTheCrossDeletesTheEntryOnce)
+{
+    kivtest::ensure_kernel();
+    static kiv_class *c = nullptr;
+    if (!c) {
+        c = class_new("popupshowndeleting", nullptr, nullptr, sizeof(DeletingOwner), nullptr, 0);
+        class_addmethod(c, reinterpret_cast<kiv_method>(deleting_createitem), "createitemcomponent", KIV_A_CANT, 0);
+        class_addmethod(c, reinterpret_cast<kiv_method>(deleting_itemdeleted), "itemdeleted", KIV_A_CANT, 0);
+        class_register(gensym("nobox"), c);
+    }
+    const struct Case {
+        int dx; // pixels right of the drawn box's last column
+        int deleted;
+    } cases[] = {{0, 1}, {3, 1}, {-9, 1}, {-10, 0}, {-40, 0}}; // the box reacts 3 pixels around it
+    for (const Case &k : cases) {
+        auto *owner = static_cast<DeletingOwner *>(object_alloc(c));
+        Menu m;
+        jpopupmenu_addownerdrawitem(m, 7, owner);
+        static Release r;
+        r = Release{};
+        r.dx = k.dx;
+        kiv_graphics_test_after(50, move_over_cross, &r);
+        EXPECT_EQ(jpopupmenu_popup(m, kiv_pt{250, 250}, 0), 7) << k.dx;
+        EXPECT_EQ(r.seen.open, 1) << k.dx;
+        EXPECT_EQ(owner->deleted, k.deleted) << k.dx;
+        if (k.deleted) {
+            EXPECT_EQ(owner->id, 7);
+        }
+        EXPECT_EQ(kiv_graphics_test_popup_window(&r.seen.bounds), 0) << k.dx; // closed
+        object_free(owner);
+    }
+}

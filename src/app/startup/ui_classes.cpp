@@ -176,7 +176,7 @@ const Step kSteps[] = {
     {91, "lesson, headmaster", nullptr, false},
     {92, "lessonwindow, scrubber", nullptr, false},
     {93, "lessonbrowser, lessonbrowserglobal", nullptr, false},
-    {94, "closebutton", nullptr, false},
+    {94, "closebutton", closebutton_classinit, false},
     {95, "calendargrid", nullptr, false},
     {96, "the calendar's symbols", nullptr, false},
     {97, "calendarstream", nullptr, false},

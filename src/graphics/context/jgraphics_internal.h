@@ -27,12 +27,6 @@ KIV_EXPORT void jgraphics_image_surface_set_size_cap(kiv_int32 cap);
 KIV_EXPORT void jgraphics_image_surface_encode(kiv_jsurface *s, char **text, kiv_atom_long *length);
 // The library's own module handle, for its resources.
 KIV_EXPORT void *jgraphics_resource_module(void);
-// Draws a popup-menu item (active, no sub-menu, shortcut or icon) into the
-// area (x, y, width, height) of a toolkit graphics object, and measures one,
-// through a look-and-feel (NULL: the program's).
-KIV_EXPORT void popupmenu_item_draw(void *lookandfeel, void *graphics, const kiv_int32 *area, const char *text,
-                                    kiv_int32 highlighted, kiv_int32 ticked);
-KIV_EXPORT void popupmenu_item_idealsize(void *lookandfeel, const char *text, kiv_int32 *width, kiv_int32 *height);
 // Marks the high-DPI setting as applied: from then on a change needs a
 // restart. The window layer calls it as it makes its first window.
 KIV_EXPORT void jgraphics_highdpi_set_applied(void);

@@ -25,6 +25,12 @@ KIV_EXPORT double jpath_get_length(kiv_jpath *path);
 // Nonzero when the two segments cross; the crossing point is written either way.
 KIV_EXPORT int jgraphics_lines_intersect(double x1, double y1, double x2, double y2, double x3, double y3, double x4,
                                          double y4, double *x, double *y);
+// Draws a popup-menu item (active, no sub-menu, shortcut or icon) into the
+// area (x, y, width, height) of a toolkit graphics object, and measures one,
+// through a look-and-feel (NULL: the program's; a juce::LookAndFeel).
+KIV_EXPORT void popupmenu_item_draw(void *lookandfeel, void *graphics, const kiv_int32 *area, const char *text,
+                                    kiv_int32 highlighted, kiv_int32 ticked);
+KIV_EXPORT void popupmenu_item_idealsize(void *lookandfeel, const char *text, kiv_int32 *width, kiv_int32 *height);
 // The largest side of a new image surface (16384 unless set; at least 1).
 KIV_EXPORT kiv_int32 jgraphics_image_surface_get_size_cap(void);
 }

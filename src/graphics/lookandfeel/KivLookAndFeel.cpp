@@ -11,12 +11,18 @@
 
 #include <kiv/kiv_symbol.h>
 
+#include <atomic>
 #include <cmath>
 
 namespace kiv::graphics {
 
+namespace {
+std::atomic<long> g_theme_lookups{0};
+} // namespace
+
 bool theme_colour(const char *name, juce::Colour &c)
 {
+    g_theme_lookups.fetch_add(1, std::memory_order_relaxed);
     kiv_symbol *s = gensym(name);
     if (!jcolor_lookupentry(s))
         return false;
@@ -26,7 +32,13 @@ bool theme_colour(const char *name, juce::Colour &c)
 
 juce::Colour theme_colour(const char *name)
 {
+    g_theme_lookups.fetch_add(1, std::memory_order_relaxed);
     return juce::Colour(jcolor_getpackedcolour(gensym(name), nullptr));
+}
+
+long theme_colour_lookups()
+{
+    return g_theme_lookups.load(std::memory_order_relaxed);
 }
 
 juce::String interface_font_name()

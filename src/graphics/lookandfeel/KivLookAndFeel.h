@@ -17,6 +17,9 @@ juce::Colour theme_colour(const char *name);
 // The same, false (and c untouched) for a name that has none.
 bool theme_colour(const char *name, juce::Colour &c);
 
+// Theme colour lookups made so far (both calls above count).
+long theme_colour_lookups();
+
 // The interface font's family name ("Lato Regular" by default).
 juce::String interface_font_name();
 

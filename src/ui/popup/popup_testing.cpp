@@ -1,6 +1,7 @@
 // Test entry points of the popup menus: their items and look-and-feel as
 // plain values, and a timer driving the open menu window.
 #include "graphics/graphics_testing.h"
+#include "ui/popup/deleteable_item.h"
 #include "ui/popup/jpopupmenu_internal.h"
 #include "platform/toolkit_text.h"
 
@@ -192,6 +193,12 @@ extern "C" KIV_EXPORT void kiv_graphics_test_popup_component_free(void *componen
 {
     juce::ReferenceCountedObjectPtr<juce::PopupMenu::CustomComponent> drop(
         static_cast<juce::PopupMenu::CustomComponent *>(component));
+}
+
+extern "C" KIV_EXPORT void *kiv_graphics_test_popup_deleteable(void *owner, kiv_jpopupmenu *menu, kiv_atom_long id,
+                                                               const char *text, void *data)
+{
+    return deleteableitem_new(owner, menu, id, text, data, 0);
 }
 
 extern "C" KIV_EXPORT void kiv_graphics_test_after(int ms, void (*fn)(void *), void *arg)

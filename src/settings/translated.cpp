@@ -1,5 +1,5 @@
 // The display string of a built-in text.
-#include "ui/menus/translated.h"
+#include "settings/translated.h"
 
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_translation.h>

@@ -1,0 +1,39 @@
+// A patcher frame's chrome repainted at 1280 x 1024 (a 12-tab bar, two
+// toolbars, the find bar and the message bar) by the program's look-and-feel
+// and widgets, beside the same toolkit components under LookAndFeel_V4.
+#include <benchmark/benchmark.h>
+
+#include "peer_ratio.h"
+#include "graphics/widgets/widgets_testing.h"
+#include "kiv_test_env.h"
+
+namespace {
+
+constexpr int kWidth = 1280, kHeight = 1024;
+
+void BM_FrameChromePaint(benchmark::State &state)
+{
+    kivtest::ensure_kernel();
+    kiv_graphics_test_image *a = kiv_graphics_test_image_new(KIV_JGRAPHICS_FORMAT_ARGB32, kWidth, kHeight);
+    kiv_graphics_test_image *b = kiv_graphics_test_image_new(KIV_JGRAPHICS_FORMAT_ARGB32, kWidth, kHeight);
+    kiv_widgets_test_chrome *ours = kiv_widgets_test_chrome_new(1, kWidth, kHeight);
+    kiv_widgets_test_chrome *v4 = kiv_widgets_test_chrome_new(0, kWidth, kHeight);
+    auto paint_ours = [&] { kiv_widgets_test_chrome_paint(ours, a); };
+    auto paint_v4 = [&] { kiv_widgets_test_chrome_paint(v4, b); };
+    const long before = kiv_widgets_test_theme_lookups();
+    paint_ours();
+    state.counters["theme_lookups_per_paint"] = double(kiv_widgets_test_theme_lookups() - before);
+    for (auto _ : state)
+        paint_ours();
+    const kivbench::PeerTimes t = kivbench::alternate(paint_ours, paint_v4, 30);
+    state.counters["toolkit_v4_us"] = t.peer * 1e6;
+    state.counters["ours_us"] = t.ours * 1e6;
+    state.counters["ratio"] = t.peer > 0 ? t.ours / t.peer : 0;
+    kiv_widgets_test_chrome_free(ours);
+    kiv_widgets_test_chrome_free(v4);
+    kiv_graphics_test_image_free(a);
+    kiv_graphics_test_image_free(b);
+}
+BENCHMARK(BM_FrameChromePaint)->Unit(benchmark::kMicrosecond);
+
+} // namespace
