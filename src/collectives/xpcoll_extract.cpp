@@ -91,6 +91,10 @@ void clear_contents(const std::string &dir)
     }
 }
 
+}  // namespace
+
+namespace kiv::coll {
+
 bool one_component(const char *name)
 {
     return kiv::files::bare_name(name);
@@ -136,6 +140,10 @@ bool write_copy(const std::string &folder, const char *name, const std::string &
     }
     return true;
 }
+
+}  // namespace kiv::coll
+
+namespace {
 
 // Loads a support library so that an external needing it finds it by its
 // name: false when it does not load yet.
@@ -203,6 +211,10 @@ kiv_filehandle decrypt(kiv_xpcoll *x, kiv_xpcentry *e, kiv_filehandle f)
 }
 
 }  // namespace kiv::coll
+
+using kiv::coll::one_component;
+using kiv::coll::read_entry;
+using kiv::coll::write_copy;
 
 extern "C" {
 
