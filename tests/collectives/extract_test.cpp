@@ -324,6 +324,17 @@ TEST_F(Extract, ASupportLibraryIsLoadedBeforeTheExternalThatNeedsIt)
     struct stat after {};
     ASSERT_EQ(stat((expected + "/kivtestsupport.so").c_str(), &after), 0);
     EXPECT_EQ(before.st_ino, after.st_ino);
+    EXPECT_EQ(before.st_mtim.tv_nsec, after.st_mtim.tv_nsec);
+    // the mapped library is still the file of that name
+    std::ifstream maps("/proc/self/maps");
+    int mapped = 0;
+    for (std::string line; std::getline(maps, line);) {
+        if (line.find(expected + "/kivtestsupport.so") == std::string::npos)
+            continue;
+        mapped++;
+        EXPECT_EQ(line.find("(deleted)"), std::string::npos) << line;
+    }
+    EXPECT_GT(mapped, 0);
     EXPECT_EQ(reinterpret_cast<kiv_ptr_int>(object_method(o, gensym("answer"))), 42);
     freeobject(second);
     freeobject(main);
