@@ -18,9 +18,7 @@
 
 #include "kernel/builtin.h"
 
-#include <unistd.h>
 
-#include <cstdio>
 #include <algorithm>
 #include <cstring>
 #include <mutex>
