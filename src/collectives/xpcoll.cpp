@@ -18,9 +18,7 @@
 
 #include "kernel/builtin.h"
 
-#include <unistd.h>
 
-#include <cstdio>
 #include <algorithm>
 #include <cstring>
 #include <mutex>
@@ -41,7 +39,6 @@ struct Index {
 struct Module {
     kiv_linklist *all = nullptr;
     kiv_int32 nextvolume = kFirstVolume;
-    short tempfolder = 0;  // the process's folder of collective copies
     kiv_class *collclass = nullptr;
     kiv_class *entryclass = nullptr;
 };
@@ -67,30 +64,6 @@ kiv_linklist *all_list()
 Index *index_of(kiv_xpcoll *x)
 {
     return static_cast<Index *>(x->index);
-}
-
-short process_tempfolder()
-{
-    Module &m = mod();
-    if (!m.tempfolder) {
-        char name[64];
-        std::snprintf(name, sizeof name, "kivcollectives-%ld", long(getpid()));
-        short id = 0;
-        if (short temp = path_tempfolder(); temp && path_createfolder(temp, name, &id) == 0)
-            m.tempfolder = id;
-    }
-    return m.tempfolder;
-}
-
-short make_tempfolder(short volume)
-{
-    short parent = process_tempfolder();
-    if (!parent)
-        return 0;
-    char name[32];
-    std::snprintf(name, sizeof name, "vol%d", int(volume));
-    short id = 0;
-    return path_createfolder(parent, name, &id) == 0 ? id : 0;
 }
 
 void coll_free(kiv_xpcoll *x)
@@ -282,7 +255,7 @@ KIV_EXPORT kiv_xpcoll *xpcoll_new(kiv_symbol *name, short folder, kiv_filehandle
     x->folder = folder;
     x->file = fh;
     x->countsstale = 1;
-    x->tempfolder = make_tempfolder(volume);
+    x->tempfolder = xpcoll_maketempfolder(x);
     linklist_append(all_list(), x);
     return x;
 }
@@ -453,7 +426,8 @@ KIV_EXPORT void xpcoll_init(void)
         fileformat_define(".kvf", KIV_TYPE_COLLECTIVE, 0, gensym("collective"), nullptr);
         fileformat_installsniffer(KIV_TYPE_COLLECTIVE, nullptr, 4, pattern);
     });
-    process_tempfolder();
+    xpcoll_cleartempfolder();
+    xpcoll_inittempfolder();
 }
 
 KIV_EXPORT void xpcoll_cleanup(void)
@@ -461,9 +435,7 @@ KIV_EXPORT void xpcoll_cleanup(void)
     Module &m = mod();
     while (m.all && linklist_getsize(m.all) > 0)
         freeobject(linklist_getindex(m.all, 0));
-    if (m.tempfolder)
-        path_deletefolder(m.tempfolder, nullptr);
-    m.tempfolder = 0;
+    xpcoll_cleartempfolder();
 }
 
 }  // extern "C"

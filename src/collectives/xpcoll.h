@@ -113,6 +113,23 @@ KIV_EXPORT kiv_err xpcoll_finish(kiv_xpcoll *x);
 // stays open (a collective in memory then reads back from its own bytes).
 KIV_EXPORT kiv_err xpcoll_writedirectory(kiv_xpcoll *x);
 
+// ---- copies into temporary folders ----
+KIV_EXPORT void xpcoll_inittempfolder(void);
+KIV_EXPORT void xpcoll_cleartempfolder(void);
+// The process's temporary folder: its path id (0 when there is none), and its
+// full name into fullname (KIV_PATH_MAX bytes) when given.
+KIV_EXPORT short xpcoll_processtempfolder(char *fullname);
+KIV_EXPORT short xpcoll_maketempfolder(kiv_xpcoll *x);
+KIV_EXPORT void xpcoll_extractlibrary(kiv_xpcoll *x, kiv_xpcentry *e);
+KIV_EXPORT kiv_err xpcoll_extractentry(kiv_xpcoll *x, kiv_xpcentry *e);
+KIV_EXPORT kiv_err xpcoll_loadexternal(const char *filename, char *classname, short volume);
+KIV_EXPORT kiv_err xpcoll_loadextractedexternal(const char *name, short path, char *classname);
+// Bundle externals: 1 for an entry that is a part of one.
+KIV_EXPORT kiv_int32 xpcentry_isbundlepart(kiv_xpcentry *e);
+KIV_EXPORT kiv_err xpcoll_extractbundle(kiv_xpcoll *x, kiv_xpcentry *e, const char *name, const char *bundlename,
+                                        short destfolder);
+KIV_EXPORT kiv_err xpcoll_copybundlefolder(void *dest, kiv_xpcentry *e, short destfolder);
+
 // ---- the application's collective and the settings ----
 KIV_EXPORT void standalone_collectivename(char *name);
 KIV_EXPORT kiv_int32 standalone_opencollective(void);
@@ -146,6 +163,20 @@ void entry_rename(kiv_xpcentry *e, kiv_symbol *name);
 kiv_ptr_int collective_size(kiv_xpcoll *x);
 // The open pass every new collective gets (copies into temporary folders).
 void open_pass(kiv_xpcoll *x);
+// A name that may become a file name: one component, no NUL, not "." or "..".
+bool one_component(const char *name);
+// "error creating file '%s' in temporary folder '%s'\n".
+void post_cantcreate(const char *name, const std::string &folder);
+// The whole of an entry: false when it does not open or read.
+bool read_entry(kiv_xpcoll *x, kiv_xpcentry *e, std::string *bytes);
+// Writes bytes under a one-component name in a folder (a new file renamed over
+// the name), unless a module was loaded from that name: false with the text posted.
+bool write_copy(const std::string &folder, const char *name, const std::string &bytes);
+// Loads the support libraries the open pass wrote.
+void load_libraries();
+// The decrypted file of an entry over its open file (closed in every case),
+// or null with "Unable to open entry %s" posted.
+kiv_filehandle decrypt(kiv_xpcoll *x, kiv_xpcentry *e, kiv_filehandle f);
 // Every entry, in list order.
 std::vector<kiv_xpcentry *> entry_array(kiv_xpcoll *x);
 // The entries whose lower-case name is lower, in list order.

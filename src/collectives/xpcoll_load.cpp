@@ -31,12 +31,6 @@ std::string g_standalone_name;
 short g_standalone_folder = 0;
 short g_standalone_volume = 0;
 
-// Copies into the temporary folders (support libraries, "java" files and
-// entries marked to be copied) belong to the extraction of externals, which
-// is not built: nothing is copied yet.
-void copy_for_open(kiv_xpcoll *, kiv_xpcentry *)
-{
-}
 
 bool is_document_type(kiv_uint32 t)
 {
@@ -82,9 +76,12 @@ void open_pass(kiv_xpcoll *x)
     for (kiv_xpcentry *e : kiv::coll::entry_array(x)) {
         kiv_symbol *kind = nullptr;
         const bool java = filekind_findbysuffix(e->name->name, e->type, &kind) == 0 && kind == gensym("java");
-        if (e->type == KIV_FOURCC('a', 'P', 'c', 's') || java || (e->flags & KIV_XPCENTRY_COPYTOTEMP))
-            copy_for_open(x, e);
+        if (e->type == KIV_FOURCC('a', 'P', 'c', 's'))
+            xpcoll_extractlibrary(x, e);
+        else if (java || (e->flags & KIV_XPCENTRY_COPYTOTEMP))
+            xpcoll_extractentry(x, e);
     }
+    kiv::coll::load_libraries();
     x->busy--;
 }
 

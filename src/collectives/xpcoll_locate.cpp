@@ -165,12 +165,8 @@ KIV_EXPORT kiv_err xpcoll_openentry(kiv_xpcoll *x, kiv_xpcentry *e, kiv_filehand
             return err;
         }
     }
-    if (e->decryptor && e->decryptor->name[0]) {
-        // decrypted entries are not read yet
-        sysfile_close(f);
-        error("Unable to open entry %s", e->name->name);
+    if (e->decryptor && e->decryptor->name[0] && !(f = kiv::coll::decrypt(x, e, f)))
         return KIV_ERR_GENERIC;
-    }
     xpcoll_reference(x);
     kiv_sysfile_setclosecallback(f, entry_closed, x);
     *fh = f;

@@ -117,7 +117,7 @@ extern "C" KIV_EXPORT kiv_err external_load(const char *filename, short path, ch
             std::strcpy(classname, cls);
     }
     if (path > 0)
-        return files_xpcoll_loadexternal_seam(filename, path, classname);
+        return xpcoll_loadexternal(filename, classname, path);
     if (external_failed_contains(path, filename))
         return KIV_ERR_GENERIC;
     char full[KIV_PATH_MAX];
@@ -320,9 +320,13 @@ extern "C" KIV_EXPORT kiv_symbol *external_getobjectproperty(kiv_symbol *name, s
     std::lock_guard<std::mutex> g(g_props_lock);
     if (!g_props)
         g_props = new std::unordered_map<kiv_symbol *, PropTable>;
-    auto it = g_props->find(name);
+    // files of one name in other folders have properties of their own
+    kiv_symbol *cachekey = name;
+    if (path != 0)
+        cachekey = gensym((std::string(name->name) + "@" + std::to_string(path)).c_str());
+    auto it = g_props->find(cachekey);
     if (it == g_props->end()) {
-        it = g_props->emplace(name, PropTable{}).first;
+        it = g_props->emplace(cachekey, PropTable{}).first;
         fill_properties(name, path, &it->second);
     }
     auto v = it->second.find(key);

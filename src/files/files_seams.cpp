@@ -1,4 +1,4 @@
-// Stand-ins for a collective's externals, projects and the kind icons of the files
+// Stand-ins for projects and the kind icons of the files
 // layer; see files_seams.h.
 #include "files/files_seams.h"
 
@@ -11,11 +11,6 @@ bool files_project_current_seam()
 }
 
 kiv_err files_project_locatefile_seam(char *, short *, kiv_uint32 *, const kiv_uint32 *, kiv_int32)
-{
-    return -1;
-}
-
-kiv_err files_xpcoll_loadexternal_seam(const char *, short, char *)
 {
     return -1;
 }

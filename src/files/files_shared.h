@@ -17,6 +17,9 @@ std::string folder_of(short path);
 short folder_enter(const std::string &folder);
 // A name with no separator, no control character, not "." or "..".
 bool bare_name(const char *name);
+// Whether a look-up the path cache misses also asks the disk
+// ("searchformissingfiles", on by default).
+bool search_for_missing();
 // The suffixes registered for a type, in the order they were registered.
 std::vector<std::string> suffixes_of(kiv_uint32 type);
 

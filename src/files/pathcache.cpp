@@ -25,6 +25,7 @@
 #include "files/files_private.h"
 #include "collectives/xpcoll.h"
 #include "files/files_seams.h"
+#include "files/files_shared.h"
 #include "platform/kiv_platform.h"
 #include "platform/posix_folders.h"
 
@@ -492,6 +493,12 @@ extern "C" KIV_EXPORT void locatefile_setsearchformissing(kiv_int32 on)
 {
     std::lock_guard<std::mutex> g(sp().lock);
     sp().searchformissing = on != 0;
+}
+
+bool kiv::files::search_for_missing()
+{
+    std::lock_guard<std::mutex> g(sp().lock);
+    return sp().searchformissing;
 }
 
 extern "C" KIV_EXPORT void locatefile_setslowbutcomplete(kiv_int32 on)

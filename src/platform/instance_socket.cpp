@@ -2,6 +2,7 @@
 // then each argument's length and bytes, all 32-bit little-endian counts)
 // answered by one acknowledgement byte.
 #include "platform/instance_socket.h"
+#include "platform/posix_folders.h"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -25,14 +26,6 @@ namespace {
 constexpr char kMagic[4] = {'K', 'I', 'V', '1'};
 constexpr char kAck = 'A';
 constexpr int kReadTimeoutMs = 2000;
-
-// A folder only this user owns and enters, not a link.
-bool private_folder(const std::string &dir)
-{
-    struct stat st {};
-    return lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
-           (st.st_mode & 077) == 0;
-}
 
 uint64_t name_hash(const std::string &s)
 {
@@ -167,13 +160,11 @@ void serve(int fd, std::function<void(std::vector<std::string>)> take)
 std::string instance_socket_path(const std::string &program)
 {
     std::string dir;
-    if (const char *run = std::getenv("XDG_RUNTIME_DIR"); run && run[0] == '/' && private_folder(run))
+    if (const char *run = std::getenv("XDG_RUNTIME_DIR"); run && run[0] == '/' && folder_is_private(run))
         dir = run;
     else {
         dir = "/tmp/kiv-" + std::to_string(geteuid());
-        if (mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST)
-            return "";
-        if (!private_folder(dir))
+        if (!folder_make_private(dir))
             return "";
     }
     char name[64];

@@ -6,6 +6,7 @@
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -390,6 +391,78 @@ std::string file_make_unique(const std::string &folder, const std::string &prefi
         return std::string();
     ::close(fd);
     return name;
+}
+
+bool folder_is_private(const std::string &dir)
+{
+    struct stat st {};
+    return !dir.empty() && ::lstat(dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() &&
+           (st.st_mode & 077) == 0;
+}
+
+std::string folder_runtime()
+{
+    if (const char *run = std::getenv("XDG_RUNTIME_DIR"); run && run[0] == '/' && folder_is_private(run))
+        return run;
+    return folder_temp();
+}
+
+bool folder_make_private(const std::string &dir)
+{
+    if (dir.empty() || (::mkdir(dir.c_str(), 0700) != 0 && errno != EEXIST))
+        return false;
+    return folder_is_private(dir);
+}
+
+int file_lock_exclusive(const std::string &path)
+{
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return -1;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() ||
+        ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void file_unlock(int fd)
+{
+    if (fd >= 0)
+        ::close(fd);  // closing lets the lock go
+}
+
+bool file_write_replace(const std::string &path, const void *data, size_t size)
+{
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return false;
+    const std::string temp = file_make_unique(path.substr(0, slash ? slash : 1), ".new-", "");
+    if (temp.empty())
+        return false;
+    const int fd = ::open(temp.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC);
+    bool ok = fd >= 0;
+    const char *p = static_cast<const char *>(data);
+    size_t left = size;
+    while (ok && left > 0) {
+        const ssize_t put = ::write(fd, p, left);
+        if (put < 0 && errno == EINTR)
+            continue;
+        ok = put > 0;
+        if (ok) {
+            p += put;
+            left -= size_t(put);
+        }
+    }
+    if (fd >= 0 && ::close(fd) != 0)
+        ok = false;
+    if (ok)
+        ok = ::chmod(temp.c_str(), 0700) == 0 && ::rename(temp.c_str(), path.c_str()) == 0;
+    if (!ok)
+        ::unlink(temp.c_str());
+    return ok;
 }
 
 void *module_containing(const void *address)

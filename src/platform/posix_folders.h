@@ -77,6 +77,21 @@ bool folder_copy_tree(const std::string &from, const std::string &to);
 // made so that no other file or link of that name can be taken over (only
 // this user may read it): its full name, empty when it cannot be made.
 std::string file_make_unique(const std::string &folder, const std::string &prefix, const std::string &suffix);
+// A folder only this user owns and enters, not a link.
+KIV_EXPORT bool folder_is_private(const std::string &dir);
+// $XDG_RUNTIME_DIR when it is a private folder of ours, else $TMPDIR or /tmp.
+KIV_EXPORT std::string folder_runtime();
+// Makes a folder of mode 0700 or takes the one there: false when the name is
+// a link, another user's folder, or open to others.
+KIV_EXPORT bool folder_make_private(const std::string &dir);
+// An exclusive lock held on a lock file (made when missing, never through a
+// link): its descriptor, -1 when another holds it or it cannot be made.
+KIV_EXPORT int file_lock_exclusive(const std::string &path);
+KIV_EXPORT void file_unlock(int fd);
+// Writes the bytes to a new file beside path and renames it over path, so a
+// file that is mapped (a loaded module) keeps its old bytes: false on failure,
+// with nothing left behind.
+KIV_EXPORT bool file_write_replace(const std::string &path, const void *data, size_t size);
 // The handle dlopen gives for the loaded module that holds an address, or
 // null. It stays valid while the module is loaded.
 void *module_containing(const void *address);

@@ -15,9 +15,13 @@ struct kivtestext {
 
 kiv_class *s_class = nullptr;
 
+#ifndef KIV_TEST_EXT_VERSION
+#define KIV_TEST_EXT_VERSION "99.0.0"
+#endif
+
 // The object properties read without loading the module.
 __attribute__((used, section("OSLOBJECTPROPERTIES"))) const char s_properties[] =
-    "{ \"oslfactoryexternal\" : \"yes\", \"count\" : 3, \"version\" : \"99.0.0\" }";
+    "{ \"oslfactoryexternal\" : \"yes\", \"count\" : 3, \"version\" : \"" KIV_TEST_EXT_VERSION "\" }";
 
 void *ext_new(kiv_symbol *, long, kiv_atom *)
 {
@@ -56,6 +60,12 @@ void ext_complain(kivtestext *x)
     error("kivtestext: complaint %ld", long(x->count));
 }
 
+// The build's version, for the tests that tell two builds apart.
+void *ext_getversion(kivtestext *)
+{
+    return const_cast<char *>(KIV_TEST_EXT_VERSION);
+}
+
 }  // namespace
 
 extern "C" KIV_EXT_EXPORT void ext_main(void *)
@@ -67,6 +77,7 @@ extern "C" KIV_EXT_EXPORT void ext_main(void *)
     class_addmethod(c, reinterpret_cast<kiv_method>(ext_getcount), "getcount", KIV_A_CANT, 0);
     class_addmethod(c, reinterpret_cast<kiv_method>(ext_getvalue), "getvalue", KIV_A_CANT, 0);
     class_addmethod(c, reinterpret_cast<kiv_method>(ext_complain), "complain", 0);
+    class_addmethod(c, reinterpret_cast<kiv_method>(ext_getversion), "getversion", KIV_A_CANT, 0);
     class_register(gensym("box"), c);
     s_class = c;
 }

@@ -84,6 +84,7 @@ TEST(LifeCycle, StartsInTheFixedOrdersAndShutsDownWithNothingLeftRunning)
     EXPECT_EQ(sysinit[29], "resampling filters");
     EXPECT_EQ(sysinit[37], "default path");
     EXPECT_TRUE(has_class("nobox", "kivpcre"));
+    EXPECT_TRUE(has_class("nobox", "kivzlib"));
     EXPECT_TRUE(has_class("nobox", "kivapplication"));
     EXPECT_EQ(systimer_isrunning(), 1);
     EXPECT_NE(app_kivapplication(), nullptr);

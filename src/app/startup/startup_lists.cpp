@@ -45,6 +45,7 @@
 #include "projects/project.h"
 #include "settings/settings.h"
 #include "ui/drop/drop_choice.h"
+#include "kivzlib/kivzlib.h"
 #include "yaml/yaml_class.h"
 
 #include <dlfcn.h>
@@ -209,7 +210,7 @@ const Step kEarly[] = {
 
 const Step kSysinit[] = {
     {"temporary folder", [] { path_tempfolder(); }},
-    {"collectives", [] { xpcoll_init(); }},
+    {"collectives", [] { xpcoll_init(); kivzlib_classinit(); }},
     {"font tables", nullptr}, // made with the application receiver
     {"kivpcre", [] { kivpcre_initclass(); }},
     {"private fonts", nullptr},
