@@ -250,6 +250,7 @@ TEST_F(ContextView, ASecondViewGivenATakenNameKeepsItsOwnAndTheRegistryNeverHold
         EXPECT_EQ(trq_attr_getsym(c.view, sym("name")), sym(c.keeps)) << c.name;
         EXPECT_EQ(trq_object_findregistered(sym(c.keeps)), c.view) << c.name;
         EXPECT_EQ(mark.has(std::string("object already registered under name: ") + c.name), c.posts) << c.name;
+        EXPECT_EQ(mark.lines().size(), c.posts ? 1u : 0u) << c.name;
     }
     EXPECT_EQ(trq_object_findregistered(sym("beta")), nullptr) << "the old name is let go";
     EXPECT_EQ(trq_object_findregistered(sym("gamma")), a.view);
@@ -471,4 +472,43 @@ TEST_F(ContextView, CreatingASubWindowForABoxWithoutANativeParentPostsAndAnswers
     EXPECT_EQ(trq_gl_sys_getprocaddress(box, nullptr), nullptr);
     EXPECT_NE(trq_gl_sys_getprocaddress(box, "wglChoosePixelFormatARB"), nullptr);
     object_free(box);
+}
+
+TEST_F(ContextView, KeyMouseAndWheelEventsFillTheirRecords)
+{
+    void *view = trq_object_new_imp(sym("trq_gl_context_view_sketch"), 0);
+    ASSERT_NE(view, nullptr);
+    const auto word = [](kiv_ptr_int v) { return reinterpret_cast<void *>(v); };
+    const kiv_ptr_int point = (kiv_ptr_int(45) << 32) | 105;
+    const float deltas[2] = {0.5f, -1.5f};
+    trq_object_method_imp(view, sym("handle_key"), 5, sym("key"), word(1), word(97), word(65), word(1 | 8 | 32));
+    trq_object_method_imp(view, sym("handle_mouse"), 4, sym("mousedown"), word(1), word(point), word(2 | 16));
+    trq_object_method_imp(view, sym("handle_mousewheel"), 6, sym("mousewheel"), word(0), word(point), word(4),
+                          deltas);
+    struct Case {
+        const char *getter;
+        kiv_symbol *event;
+        std::vector<double> atoms;
+    };
+    const Case cases[] = {
+        {"get_key_info", sym("keydown"), {97, 65, 1, 1, 0, 0, 8, 0}},
+        {"get_mouse_info", sym("mousedown"), {105, 45, 1, 0, 1, 0, 0, 1}},
+        {"get_mousewheel_info", sym("mousewheel"), {105, 45, 0, 0, 0, 1, 0, 0, 0.5, -1.5}},
+    };
+    for (const Case &c : cases) {
+        glview_eventinfo *info = nullptr;
+        EXPECT_EQ(trq_object_method_imp(view, sym(c.getter), 1, &info), nullptr) << c.getter;
+        ASSERT_NE(info, nullptr) << c.getter;
+        EXPECT_EQ(info->event, c.event) << c.getter;
+        ASSERT_EQ(info->count, kiv_atom_long(c.atoms.size())) << c.getter;
+        for (size_t i = 0; i < c.atoms.size(); i++)
+            EXPECT_DOUBLE_EQ(trq_atom_getfloat(&info->atoms[i]), c.atoms[i]) << c.getter << " [" << i << "]";
+    }
+    EXPECT_EQ(trq_err(reinterpret_cast<kiv_ptr_int>(trq_object_method_imp(view, sym("get_key_info"), 0))),
+              TRQ_ERR_INVALID_PTR);
+    trq_object_method_imp(view, sym("handle_key"), 5, sym("key"), word(0), word(97), word(65), word(0));
+    glview_eventinfo *key = nullptr;
+    trq_object_method_imp(view, sym("get_key_info"), 1, &key);
+    EXPECT_EQ(key->event, sym("keyup"));
+    trq_object_free(view);
 }

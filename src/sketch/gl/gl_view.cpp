@@ -805,7 +805,8 @@ kiv_err set_name(View *x, void *, kiv_atom_long ac, kiv_atom *av)
         return kiv_err(TRQ_ERR_GENERIC);
     }
     x->name = name;
-    if (x->target)
+    // a target that takes updates hears of the new name
+    if (x->target && trq_object_getmethod(x->target, sym("update")))
         trq_object_method_imp(x->target, sym("update"), 1, sym("name"));
     return 0;
 }
