@@ -512,3 +512,23 @@ TEST_F(ContextView, KeyMouseAndWheelEventsFillTheirRecords)
     EXPECT_EQ(key->event, sym("keyup"));
     trq_object_free(view);
 }
+
+TEST_F(ContextView, AViewFollowingAnotherLetsGoWhenThatOneCloses)
+{
+    WindowView leader, follower;
+    ASSERT_NE(leader.view, nullptr);
+    ASSERT_NE(follower.view, nullptr);
+    ASSERT_EQ(trq_attr_setsym(leader.view, sym("name"), sym("leader")), 0);
+    ASSERT_EQ(call(follower.view, "make_current"), 0);
+    ASSERT_EQ(trq_attr_setsym(follower.view, sym("shared_context"), sym("leader")), 0);
+    EXPECT_EQ(record_of(follower.view), nullptr) << "destroyed, rebuilt on next use";
+    ASSERT_EQ(call(follower.view, "make_current"), 0);
+    ASSERT_EQ(call(leader.view, "make_current"), 0);
+    EXPECT_EQ(trq_attr_getlong(leader.view, sym("shared")), 1);
+    ASSERT_NE(record_of(follower.view), nullptr);
+
+    EXPECT_EQ(call(leader.view, "destroy"), 0);
+    EXPECT_EQ(trq_attr_getsym(follower.view, sym("shared_context")), sym("nothing"));
+    EXPECT_EQ(record_of(follower.view), nullptr);
+    EXPECT_NE(record_of(trq_gl_root_view()), nullptr) << "the root stays";
+}
