@@ -7,6 +7,7 @@
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xfixes.h>
 
@@ -130,6 +131,91 @@ void release(int button)
         return;
     XTestFakeButtonEvent(g_display, unsigned(button), False, CurrentTime);
     XSync(g_display, False);
+}
+
+unsigned type_key(const char *keysym)
+{
+    if (!display())
+        return 0;
+    const KeyCode code = XKeysymToKeycode(g_display, XStringToKeysym(keysym));
+    if (!code)
+        return 0;
+    XTestFakeKeyEvent(g_display, code, True, CurrentTime);
+    XTestFakeKeyEvent(g_display, code, False, CurrentTime);
+    XSync(g_display, False);
+    return code;
+}
+
+unsigned long create_window(int x, int y, int width, int height)
+{
+    if (!display())
+        return 0;
+    XSetWindowAttributes a{};
+    a.override_redirect = True;
+    a.background_pixel = 0;
+    a.event_mask = ButtonPressMask | KeyPressMask | ExposureMask | StructureNotifyMask;
+    const Window w = XCreateWindow(g_display, DefaultRootWindow(g_display), x, y, unsigned(width),
+                                   unsigned(height), 0, CopyFromParent, InputOutput, CopyFromParent,
+                                   CWOverrideRedirect | CWBackPixel | CWEventMask, &a);
+    XMapRaised(g_display, w);
+    XSync(g_display, False);
+    for (int i = 0; i < 200 && !viewable(w); i++)
+        usleep(5000);
+    XSetInputFocus(g_display, w, RevertToParent, CurrentTime);
+    XSync(g_display, False);
+    return w;
+}
+
+void destroy_window(unsigned long window)
+{
+    if (!display() || !window)
+        return;
+    XDestroyWindow(g_display, window);
+    XSync(g_display, False);
+}
+
+bool geometry(unsigned long window, int &x, int &y, int &width, int &height)
+{
+    if (!display())
+        return false;
+    Window root = 0;
+    unsigned w = 0, h = 0, border = 0, depth = 0;
+    if (!XGetGeometry(g_display, window, &root, &x, &y, &w, &h, &border, &depth))
+        return false;
+    width = int(w);
+    height = int(h);
+    return true;
+}
+
+uint32_t pixel(unsigned long window, int x, int y)
+{
+    if (!display())
+        return 0;
+    XImage *img = XGetImage(g_display, window, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!img)
+        return 0;
+    const uint32_t p = uint32_t(XGetPixel(img, 0, 0)) & 0xFFFFFFu;
+    XDestroyImage(img);
+    return p;
+}
+
+bool next_input(unsigned long window, Input &out, double maxms)
+{
+    if (!display())
+        return false;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double, std::milli>(maxms);
+    while (std::chrono::steady_clock::now() < end) {
+        XEvent e;
+        if (XCheckWindowEvent(g_display, window, ButtonPressMask | KeyPressMask, &e)) {
+            out.key = e.type == KeyPress;
+            out.code = out.key ? e.xkey.keycode : e.xbutton.button;
+            out.x = out.key ? e.xkey.x : e.xbutton.x;
+            out.y = out.key ? e.xkey.y : e.xbutton.y;
+            return true;
+        }
+        usleep(2000);
+    }
+    return false;
 }
 
 void set_capslock(bool on)

@@ -31,6 +31,27 @@ void refused_request();
 void move_pointer(int x, int y);
 void press(int button);
 void release(int button);
+// Presses and releases the key of the keysym name ("a"); its keycode, 0 when
+// the keyboard has none.
+unsigned type_key(const char *keysym);
+
+// A top-level window placed by the test itself (no window manager moves it),
+// mapped, that takes button and key events, and has the keyboard focus; 0
+// when it could not be made.
+unsigned long create_window(int x, int y, int width, int height);
+void destroy_window(unsigned long window);
+// The window's place in its parent and its size.
+bool geometry(unsigned long window, int &x, int &y, int &width, int &height);
+// The pixel at (x, y) of the window as the server shows it (0xRRGGBB).
+uint32_t pixel(unsigned long window, int x, int y);
+// The next button press or key press the window got, within maxms.
+struct Input {
+    bool key = false;
+    unsigned code = 0; // the button or the keycode
+    int x = 0, y = 0;  // in the window
+};
+bool next_input(unsigned long window, Input &out, double maxms = 3000);
+
 // Locks (true) or unlocks caps lock, as the key would.
 void set_capslock(bool on);
 

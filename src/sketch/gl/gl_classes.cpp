@@ -3,6 +3,7 @@
 
 #include "gl_context.h"
 #include "gl_symbols.h"
+#include "gl_view.h"
 #include "glsupport.h"
 #include "scenegraph.h"
 
@@ -31,5 +32,7 @@ void trq_gl_classes_init()
     // view, window, readback (with the framebuffer object), scenegraph,
     // camera, render, text.
     trq_gl_info_classinit();
+    trq_gl_context_view_classinit();
+    trq_gl_window_classinit();
     trq_gl_scenegraph_classinit();
 }

@@ -7,6 +7,7 @@
 
 #include "gl_context.h"
 #include "gl_egl.h"
+#include "gl_present.h"
 #include "glext_table.h"
 
 namespace {
@@ -59,7 +60,7 @@ glcontext *fail(glpixelformat_work *work, glcontext_request *request, kiv_int32 
         if (kind == GLCONTEXT_MATRIX)
             trq_object_free(work->owned);
         else
-            gl_subwindow_free(work->owned);
+            trq_gl_destroy_window(work->owned);
     }
     request->status = kiv_int32(code);
     request->format = nullptr;
@@ -84,6 +85,7 @@ glcontext *trq_gl_create_context(void *target, glcontext_request *request)
         object_error(nullptr, "trq.gl.context: NULL target");
         return nullptr;
     }
+    trq_gl_sys_init();
     const kiv_int32 kind = request->kind;
     glpixelformat_work work{};
     work.flags = request->flags;
@@ -140,7 +142,7 @@ glcontext *trq_gl_create_context(void *target, glcontext_request *request)
             object_error(nullptr, "trq.gl.context: no window for new gl context!");
             return fail(&work, request, kind, TRQ_ERR_INVALID_PTR);
         }
-        work.owned = gl_subwindow_new(box, parent);
+        work.owned = trq_gl_create_window(parent, box);
         if (!work.owned) {
             object_error(nullptr, "trq.gl.context: could not create subwindow for new gl context!");
             return fail(&work, request, kind, TRQ_ERR_INVALID_PTR);
@@ -281,7 +283,7 @@ bool glcontext_destroy(glcontext *rec)
     gl_egl_destroy_surface(rec->dc);
     rec->dc = EGL_NO_SURFACE;
     if (rec->kind == GLCONTEXT_PWINDOW)
-        gl_subwindow_free(rec->owned);
+        trq_gl_destroy_window(rec->owned);
     glext_freeproctable(rec->proctable);
     if (rec->format)
         trq_freebytes(rec->format, sizeof(kiv_int32));

@@ -1,18 +1,11 @@
-// Stand-ins for the capture framebuffer object, the child windows and the 3-D
-// object being drawn, until their parts land.
+// Stand-ins for the capture framebuffer object and the 3-D object being
+// drawn, until their parts land.
 #include "gl_seams.h"
 
 void *gl_fbo_capture_new(kiv_int32, kiv_int32)
 {
     return nullptr;
 }
-
-void *gl_subwindow_new(void *, void *)
-{
-    return nullptr;
-}
-
-void gl_subwindow_free(void *) {}
 
 void *gl_drawing_owner()
 {

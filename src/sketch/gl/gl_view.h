@@ -1,0 +1,27 @@
+// The context view: one drawing destination (a window, an embedded window, a
+// matrix or a native window) bound to one GL context record, with the hidden
+// root window and root view every shared context shares with.
+#pragma once
+
+#include <kiv/kiv_types.h>
+
+#include "gl_context.h"
+
+// An event record of a view (mouse, mouse wheel or key).
+struct glview_eventinfo {
+    kiv_atom atoms[16];
+    kiv_atom_long count;
+    kiv_symbol *event;
+};
+
+// Registers the context view class (once).
+void trq_gl_context_view_classinit();
+// Registers the window class's hidden-root creation (once).
+void trq_gl_window_classinit();
+
+// The hidden root window and its view, made on first need; null when they
+// cannot be made.
+void *trq_gl_root_window();
+void *trq_gl_root_view();
+// Frees the hidden root window and its view (the program's quit does this).
+void trq_gl_root_free();
