@@ -2,6 +2,7 @@
 // driven by hand.
 #include "graphics/widgets/widgets_testing.h"
 #include "graphics/widgets/small_widgets.h"
+#include "graphics/widgets/bubble_message.h"
 #include "graphics/widgets/hypertext.h"
 #include "graphics/widgets/check_box.h"
 #include "graphics/widgets/clearable_editor.h"
@@ -708,6 +709,191 @@ KIV_EXPORT void kiv_widgets_test_chrome_free(kiv_widgets_test_chrome *c)
 KIV_EXPORT long kiv_widgets_test_theme_lookups(void)
 {
     return theme_colour_lookups();
+}
+
+
+// ---- the message bubble and the popup bubble ----
+
+namespace {
+
+// A stand-in screen: a parent of 1000 x 800 at the origin, off the desktop.
+struct Screen {
+    juce::Component parent;
+    juce::Component target;
+    Screen()
+    {
+        parent.setBounds(0, 0, 1000, 800);
+        target.setBounds(300, 300, 40, 20);
+        parent.addAndMakeVisible(target);
+    }
+};
+
+void bounds_out(const juce::Component &c, int *out)
+{
+    out[0] = c.getX();
+    out[1] = c.getY();
+    out[2] = c.getWidth();
+    out[3] = c.getHeight();
+}
+
+} // namespace
+
+KIV_EXPORT void kiv_widgets_test_bubble_settings(int popup, int *out)
+{
+    juce::Component box;
+    std::unique_ptr<MyBubbleMessageComponent> b;
+    if (popup)
+        b = std::make_unique<PopupComponent>(&box);
+    else
+        b = std::make_unique<MyBubbleMessageComponent>();
+    bool self = false, children = false;
+    b->getInterceptsMouseClicks(self, children);
+    out[0] = self;
+    out[1] = children;
+    out[2] = b->activityIndicator() != nullptr;
+    out[3] = b->fadeInTime();
+    out[4] = b->fadeOutTime();
+    out[5] = b->displayTime();
+    out[6] = b->targetGap();
+    out[7] = b->extraFlag;
+    out[8] = b->isOnDesktop();
+    out[9] = b->isAlwaysOnTop();
+    out[10] = int(std::lround(b->font().getHeight()));
+    out[11] = b->font().isBold();
+    ActivityIndicator *first = b->activityIndicator();
+    b->createActivityIndicator(juce::Colours::red, juce::Colours::blue, true);
+    out[12] = first == nullptr || b->activityIndicator() == first;
+}
+
+KIV_EXPORT void kiv_widgets_test_bubble_content(const char *text, int indicator, int *out)
+{
+    MyBubbleMessageComponent b;
+    if (indicator)
+        b.createActivityIndicator(juce::Colours::red, juce::Colours::blue, false);
+    b.setMessage(kiv::platform::toolkit_text(text));
+    b.getContentSize(out[0], out[1]);
+    out[2] = int(std::ceil(b.font().getStringWidthFloat(b.message())));
+    out[3] = int(std::ceil(b.font().getHeight()));
+    out[4] = b.isWrapped();
+}
+
+KIV_EXPORT void kiv_widgets_test_bubble_paint(kiv_graphics_test_image *img, const char *text, kiv_uint32 text_argb,
+                                              int lit, int *out)
+{
+    Screen screen;
+    PopupComponent b(&screen.target);
+    screen.parent.addAndMakeVisible(b);
+    b.setTextColour(juce::Colour(text_argb));
+    b.setMessage(kiv::platform::toolkit_text(text));
+    b.placeBeside(screen.target.getScreenBounds());
+    b.flash();
+    if (!lit)
+        b.activityIndicator()->timerCallback();
+    b.paintEntireComponent(graphics_of(img), true);
+    int w = 0, h = 0;
+    b.getContentSize(w, h);
+    out[0] = b.getWidth();
+    out[1] = b.getHeight();
+    out[2] = MyBubbleMessageComponent::kMargin;
+    out[3] = MyBubbleMessageComponent::kMargin;
+    out[4] = w;
+    out[5] = h;
+}
+
+KIV_EXPORT void kiv_widgets_test_bubble_follow(int *out)
+{
+    Screen screen;
+    auto *b = new MyBubbleMessageComponent;
+    juce::Component::SafePointer<juce::Component> alive(b);
+    screen.parent.addChildComponent(b);
+    b->setMessage("value 12");
+    out[0] = b->showAttachedTo(&screen.target);
+    bounds_out(*b, out + 1);
+    screen.target.setTopLeftPosition(600, 100);
+    bounds_out(*b, out + 5);
+
+    juce::Component second;
+    second.setBounds(100, 600, 40, 20);
+    screen.parent.addAndMakeVisible(second);
+    b->showAttachedTo(&second);
+    const juce::Rectangle<int> before = b->getBounds();
+    screen.target.setTopLeftPosition(300, 300);
+    out[9] = b->getBounds() == before;
+    second.setVisible(false);
+    out[10] = alive != nullptr;
+
+    {
+        auto *target = new juce::Component;
+        target->setBounds(500, 500, 30, 30);
+        screen.parent.addAndMakeVisible(target);
+        auto *c = new MyBubbleMessageComponent;
+        juce::Component::SafePointer<juce::Component> lives(c);
+        screen.parent.addChildComponent(c);
+        c->showAttachedTo(target);
+        delete target;
+        out[11] = lives != nullptr;
+    }
+
+    auto *p = new PopupComponent(&screen.target);
+    juce::Component::SafePointer<juce::Component> popupAlive(p);
+    screen.parent.addChildComponent(p);
+    p->showAttachedTo(&screen.target);
+    p->mouseEnter(mouse_at(*p, 2, 2, false));
+    out[13] = p->isTimerRunning();
+    out[15] = p->isHovered();
+    p->mouseExit(mouse_at(*p, 2, 2, false));
+    out[14] = p->isTimerRunning() ? p->getTimerInterval() : 0;
+    p->timerCallback();
+    out[12] = popupAlive != nullptr;
+
+    auto *n = new MyBubbleMessageComponent;
+    n->showAttachedTo(&screen.target);
+    out[16] = !n->showAttachedTo(nullptr) && n->target() == nullptr;
+    delete n;
+}
+
+struct kiv_widgets_test_popup {
+    std::unique_ptr<juce::Component> box;
+    juce::Component::SafePointer<PopupComponent> bubble;
+};
+
+KIV_EXPORT kiv_widgets_test_popup *kiv_widgets_test_popup_new(void *parent, int x, int y, int w, int h)
+{
+    auto *p = new kiv_widgets_test_popup;
+    p->box = std::make_unique<juce::Component>();
+    p->box->setBounds(x, y, w, h);
+    static_cast<juce::Component *>(parent)->addAndMakeVisible(*p->box);
+    p->bubble = new PopupComponent(p->box.get());
+    return p;
+}
+
+KIV_EXPORT int kiv_widgets_test_popup_show(kiv_widgets_test_popup *p, const char *text)
+{
+    return p->bubble ? p->bubble->show(kiv::platform::toolkit_text(text)) : 0;
+}
+
+KIV_EXPORT void kiv_widgets_test_popup_state(kiv_widgets_test_popup *p, int *out, char *text, int size)
+{
+    PopupComponent *b = p->bubble.getComponent();
+    out[0] = b != nullptr;
+    out[1] = b && b->isOnDesktop();
+    out[2] = b && b->isVisible();
+    juce::ComponentPeer *peer = b ? b->getPeer() : nullptr;
+    out[3] = peer ? int(reinterpret_cast<juce::pointer_sized_uint>(peer->getNativeHandle())) : 0;
+    out[4] = juce::Desktop::getInstance().getNumComponents();
+    out[5] = 0;
+    if (b) {
+        const juce::Rectangle<int> box = p->box->getScreenBounds(), r = b->getScreenBounds();
+        out[5] = std::max({box.getX() - r.getRight(), r.getX() - box.getRight(), box.getY() - r.getBottom(),
+                           r.getY() - box.getBottom()});
+    }
+    copy_out(b ? b->message() : juce::String(), text, size);
+}
+
+KIV_EXPORT void kiv_widgets_test_popup_free(kiv_widgets_test_popup *p)
+{
+    delete p->bubble.getComponent();
+    delete p;
 }
 
 } // extern "C"

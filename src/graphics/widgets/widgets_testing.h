@@ -135,6 +135,50 @@ KIV_EXPORT void kiv_widgets_test_messagebar_paint(kiv_widgets_test_messagebar *b
 KIV_EXPORT void kiv_widgets_test_checkbox(kiv_graphics_test_image *img, double f, const char *colour, int on,
                                           int disabled, const char *text, int *indent);
 
+// ---- the message bubble and the popup bubble ----
+// A message bubble's settings (a popup bubble's when popup is set, its box
+// a component off the desktop), 12 values: takes clicks itself, and on its
+// children; has an indicator; fade-in, fade-out and display time; target
+// gap; the extra flag; on the desktop; always on top; the font's height
+// (rounded) and whether it is bold; whether a second indicator call kept
+// the first indicator.
+KIV_EXPORT void kiv_widgets_test_bubble_settings(int popup, int *out);
+// A message bubble (with an indicator or not) given the text: its content
+// width and height, the text's one-line width (rounded up), the font's
+// height (rounded up) and whether the text was wrapped (5 values).
+KIV_EXPORT void kiv_widgets_test_bubble_content(const char *text, int indicator, int *out);
+// A popup bubble with that text in the colour text_argb, placed beside a
+// 40 x 20 area at 300, 300 of a 1000 x 800 parent, painted from its
+// top-left corner over the image; lit: its indicator triggered, else
+// triggered and ticked once. Its width, height and the content's x, y,
+// width and height (6 values).
+KIV_EXPORT void kiv_widgets_test_bubble_paint(kiv_graphics_test_image *img, const char *text, kiv_uint32 text_argb,
+                                              int lit, int *out);
+// A message bubble attached to a target of 40 x 20 at 300, 300, both in a
+// 1000 x 800 parent off the desktop (17 values): whether it showed; its
+// bounds; its bounds after the target moves to 600, 100; whether the bubble
+// still follows after it is attached to a second target and the first
+// moves again (1: its bounds did not change); whether it is alive after
+// the second target is hidden; after a new bubble's target is deleted; after
+// a shown popup bubble's display time ends (its timer run by hand); and
+// a popup bubble's timer: running after the pointer enters (0 expected),
+// its interval after the pointer leaves, the hover flag while inside.
+KIV_EXPORT void kiv_widgets_test_bubble_follow(int *out);
+
+// A popup bubble for a box of w x h at x, y inside parent (a desktop
+// component of kiv_graphics_test_component_new).
+typedef struct kiv_widgets_test_popup kiv_widgets_test_popup;
+KIV_EXPORT kiv_widgets_test_popup *kiv_widgets_test_popup_new(void *parent, int x, int y, int w, int h);
+// Shows the text; 1 when shown.
+KIV_EXPORT int kiv_widgets_test_popup_show(kiv_widgets_test_popup *p, const char *text);
+// Whether the bubble lives, is on the desktop and visible; its X window
+// (low bits); the number of desktop components; the widest gap between
+// the box's and the bubble's screen bounds on one axis (negative when they
+// overlap) (6 values). Its text, at most size bytes with the end.
+KIV_EXPORT void kiv_widgets_test_popup_state(kiv_widgets_test_popup *p, int *out, char *text, int size);
+// Deletes the bubble (when it lives) and the box.
+KIV_EXPORT void kiv_widgets_test_popup_free(kiv_widgets_test_popup *p);
+
 // ---- a patcher frame's chrome, for the benchmark ----
 // At w x h: a 12-tab bar, two toolbars of buttons, the find bar and the
 // message bar, under the program's look-and-feel (ours set) or the same
