@@ -150,11 +150,12 @@ void set_enumenabled(R *r, const char *name, const char *text)
     }
 }
 
-// The update of a changed range (pushes the linear value again); the value
-// interface arrives later: until then the record keeps its clamped value.
+// The update of a changed range: the record keeps its clamped value and,
+// once registered, pushes it into the owner again and reports it.
 void update(R *r, double linear)
 {
     r->liveval = liveval_of(range_of(r), linear);
+    kiv::params::update(r, linear);
 }
 
 void liveval_rule(R *r)

@@ -673,18 +673,32 @@ extern "C" KIV_EXPORT unsigned char object_parameter_is_in_Live(void *x)
     return is_vavo_context(params_plug_context_of(x));
 }
 
-// The two attributes of a parameter-capable class.
-void class_parameter_init(kiv_class *c)
+// The two attributes of a parameter-capable class, in the inspector's
+// "Parameter" category.
+extern "C" KIV_EXPORT kiv_err class_parameter_init(kiv_class *c)
 {
     if (!c)
-        return;
+        return 0;
+    class_sticky(c, S("sticky_attr"), S("category"), attribute_new_parse("category", S("symbol"), 0, "Parameter"));
     class_addattr(c, attribute_new("parameter_enable", S("char"), 0, kmeth(enable_get), kmeth(enable_set)));
+    class_attr_addattr_parse(c, "parameter_enable", "style", S("symbol"), 0, "onoff");
+    class_attr_addattr_parse(c, "parameter_enable", "label", S("symbol"), 0, "\"Parameter Mode Enable\"");
+    class_attr_addattr_parse(c, "parameter_enable", "order", S("long"), 0, "5");
+    class_attr_addattr_parse(c, "parameter_enable", "save", S("long"), 0, "1");
     class_addattr(c, attribute_new("parameter_mappable", S("char"), 0, kmeth(mappable_get), kmeth(mappable_set)));
+    class_attr_addattr_parse(c, "parameter_mappable", "style", S("symbol"), 0, "onoff");
+    class_attr_addattr_parse(c, "parameter_mappable", "label", S("symbol"), 0, "\"Visible to Mapping\"");
+    class_attr_addattr_parse(c, "parameter_mappable", "order", S("long"), 0, "10");
+    class_attr_addattr_parse(c, "parameter_mappable", "default", S("long"), 0, "1");
+    class_attr_addattr_parse(c, "parameter_mappable", "save", S("long"), 0, "1");
+    // the inspector proxies come with the parameter attributes
+    class_sticky_clear(c, S("sticky_attr"), S("category"));
+    return 0;
 }
 
 void params_fill_hooks()
 {
-    kiv::kernel_hooks.class_parameter_init = class_parameter_init;
+    kiv::kernel_hooks.class_parameter_init = [](kiv_class *c) { class_parameter_init(c); };
     kiv::kernel_hooks.object_parameter_init = [](void *x, kiv_atom_long type, kiv_atom_long flags) {
         object_parameter_init_flags(x, type, flags);
     };
