@@ -75,15 +75,17 @@ Owner *new_owner(void *p, bool parameter)
     building->thing = static_cast<kiv_object *>(p);
     auto *x = static_cast<Owner *>(object_alloc(owner_class()));
     building->thing = saved;
+    if (p && object_obex_lookup(x, gensym("#P"), nullptr) != 0)
+        object_obex_storeflags(x, gensym("#P"), p, 2);
     if (parameter) {
         object_attr_setlong(x, gensym("parameter_enable"), 1);
-        kiv_parameter_notify_data unused{};
-        (void)unused;
         kiv_atom a;
         atom_setlong(&a, 0);
         object_parameter_setinfo(x, 1, 1, &a); // Float
         atom_setfloat(&a, 1000);
         object_parameter_setinfo(x, 7, 1, &a);
+        atom_setlong(&a, 0);
+        object_parameter_setinfo(x, 23, 1, &a); // automated and stored
     }
     return x;
 }
@@ -92,9 +94,16 @@ void BM_ParamValueChanged(benchmark::State &state)
 {
     kivtest::ensure_kernel();
     void *p = kivtest::new_patcher();
-    void *hub = object_new(gensym("nobox"), gensym("pbench_hub"));
+    owner_class();
+    void *hub = object_alloc(class_findbyname(gensym("nobox"), gensym("pbench_hub")));
     object_obex_storeflags(jpatcher_get_hubholder(p), gensym("_parameter_hub"), hub, 2);
     Owner *ours = new_owner(p, true), *peer = new_owner(p, false);
+    kiv_atom_long n = 0;
+    kiv_atom *av = nullptr;
+    if (object_parameter_getinfo(ours, 35, &n, &av) != 0)
+        state.SkipWithError("no hub");
+    if (av)
+        sysmem_freeptr(av);
     kivbench::PeerTimes t{};
     for (auto _ : state) {
         t = kivbench::alternate(

@@ -31,12 +31,12 @@ kiv_symbol *S(const char *s)
 
 kiv_symbol *minmax_name()
 {
-    return S("##parameter_minmax##");
+    return KIV_PSYM("##parameter_minmax##");
 }
 
 kiv_symbol *hasminmax_name()
 {
-    return S("##parameter_hasminmax##");
+    return KIV_PSYM("##parameter_hasminmax##");
 }
 
 // The pointer an attribute-attribute of a class attribute holds, or null.
@@ -57,7 +57,7 @@ void set_pointer(kiv_class *c, kiv_symbol *attr, const char *key, void *p)
 {
     kiv_atom a;
     atom_setobj(&a, p);
-    class_attr_addattr_atoms(c, attr->name, key, S("pointer"), 0, 1, &a);
+    class_attr_addattr_atoms(c, attr->name, key, KIV_PSYM("pointer"), 0, 1, &a);
 }
 
 // An override: the class attribute's name and its setter before the override.
@@ -84,7 +84,7 @@ Override override_of(kiv_class *c, const char *key)
 
 bool readonly(void *attr)
 {
-    return attr && object_attr_getlong(attr, S("readonly")) != 0;
+    return attr && object_attr_getlong(attr, KIV_PSYM("readonly")) != 0;
 }
 
 // The whole numbers 0 .. n - 1 for a size from a document: at most 256,
@@ -266,12 +266,12 @@ kiv_err override_size_set(void *x, void *attr, kiv_atom_long ac, kiv_atom *av)
         }
         return 0;
     }
-    if (!object_attr_getlong(x, S("parameter_enable")) || readonly(object_attr_get(r, S("parameter_range"))))
+    if (!object_attr_getlong(x, KIV_PSYM("parameter_enable")) || readonly(object_attr_get(r, KIV_PSYM("parameter_range"))))
         return 0;
     kiv_atom range[2];
     atom_setfloat(range, 0.0);
     atom_setfloat(range + 1, s - 1.0);
-    object_attr_setvalueof(r, S("parameter_range"), 2, range);
+    object_attr_setvalueof(r, KIV_PSYM("parameter_range"), 2, range);
     return 0;
 }
 
@@ -284,14 +284,14 @@ bool install_override(kiv_class *c, kiv_symbol *name, const char *key, kiv_metho
     kiv_atom o[2];
     atom_setsym(o, name);
     atom_setobj(o + 1, reinterpret_cast<void *>(a->set));
-    class_attr_addattr_atoms(c, minmax_name()->name, key, S("atom"), 0, 2, o);
+    class_attr_addattr_atoms(c, minmax_name()->name, key, KIV_PSYM("atom"), 0, 2, o);
     a->set = fn;
     return true;
 }
 
 void make_readonly(kiv_class *c, bool on)
 {
-    class_attr_addattr_parse(c, minmax_name()->name, "readonly", S("long"), 0, on ? "1" : "0");
+    class_attr_addattr_parse(c, minmax_name()->name, "readonly", KIV_PSYM("long"), 0, on ? "1" : "0");
 }
 
 kiv_err enum_01(void *, kiv_atom_long *ac, kiv_atom **av)
@@ -311,8 +311,8 @@ kiv_err enum_offon(void *, kiv_atom_long *ac, kiv_atom **av)
     if (!*av)
         return KIV_ERR_GENERIC;
     *ac = 2;
-    atom_setsym(*av, gensym("off"));
-    atom_setsym(*av + 1, gensym("on"));
+    atom_setsym(*av, KIV_PSYM("off"));
+    atom_setsym(*av + 1, KIV_PSYM("on"));
     return 0;
 }
 
@@ -325,12 +325,12 @@ void add_prototype(kiv_class *c, kiv_atom_long type, double lo, double hi, bool 
     kiv_dictionary *d = dictionary_new();
     if (!d)
         return;
-    dictionary_appendlong(d, S("parameter_type"), type);
+    dictionary_appendlong(d, KIV_PSYM("parameter_type"), type);
     if (range) {
-        dictionary_appendfloat(d, S("parameter_mmin"), lo);
-        dictionary_appendfloat(d, S("parameter_mmax"), hi);
+        dictionary_appendfloat(d, KIV_PSYM("parameter_mmin"), lo);
+        dictionary_appendfloat(d, KIV_PSYM("parameter_mmax"), hi);
     }
-    dictionary_appenddictionary(proto, S("##parameter_prototype##"), d);
+    dictionary_appenddictionary(proto, KIV_PSYM("##parameter_prototype##"), d);
 }
 
 kiv_dictionary *prototype_settings(kiv_class *c, bool make)
@@ -339,13 +339,13 @@ kiv_dictionary *prototype_settings(kiv_class *c, bool make)
     if (!proto)
         return nullptr;
     void *sub = nullptr;
-    if (dictionary_getdictionary(proto, S("##parameter_prototype##"), &sub) == 0 && sub)
+    if (dictionary_getdictionary(proto, KIV_PSYM("##parameter_prototype##"), &sub) == 0 && sub)
         return static_cast<kiv_dictionary *>(sub);
     if (!make)
         return nullptr;
     kiv_dictionary *d = dictionary_new();
     if (d)
-        dictionary_appenddictionary(proto, S("##parameter_prototype##"), d);
+        dictionary_appenddictionary(proto, KIV_PSYM("##parameter_prototype##"), d);
     return d;
 }
 
@@ -397,7 +397,7 @@ void kiv::params::range_sync(void *x, int t, kiv_atom *lo, kiv_atom *hi, kiv_ato
 {
     if (!x || !object_attr_get(x, minmax_name()))
         return;
-    kiv_symbol *flag = S("##parameter_minmax_setting##");
+    kiv_symbol *flag = KIV_PSYM("##parameter_minmax_setting##");
     void *busy = nullptr;
     if (object_obex_lookup(x, flag, &busy) == 0 && busy)
         return;
@@ -458,8 +458,8 @@ extern "C" KIV_EXPORT void class_parameter_mappable(kiv_class *c, kiv_parameter_
     if (!c || !info || !(c->c_flags & KIV_CLASS_PARAMETER) || class_attr_get(c, hasminmax_name()) ||
         class_attr_get(c, minmax_name()))
         return;
-    class_addattr(c, attribute_new(hasminmax_name()->name, S("char"), 0, kmeth(hasminmax_get), kmeth(hasminmax_set)));
-    class_addattr(c, attr_offset_array_new(minmax_name()->name, S("atom"), 2, 0, kmeth(minmax_get),
+    class_addattr(c, attribute_new(hasminmax_name()->name, KIV_PSYM("char"), 0, kmeth(hasminmax_get), kmeth(hasminmax_set)));
+    class_addattr(c, attr_offset_array_new(minmax_name()->name, KIV_PSYM("atom"), 2, 0, kmeth(minmax_get),
                                            kmeth(minmax_set), 0, 0));
     const kiv_uint32 style = info->style & 0xf;
     if (style >= 1 && style <= 3) {
@@ -524,7 +524,7 @@ extern "C" KIV_EXPORT kiv_err class_parameter_getinfo(kiv_class *c, kiv_atom_lon
                                                       kiv_atom **av)
 {
     kiv_symbol *s = info_symbol(code);
-    kiv_dictionary *d = c && ac && av && s != S("") ? prototype_settings(c, false) : nullptr;
+    kiv_dictionary *d = c && ac && av && s != KIV_PSYM("") ? prototype_settings(c, false) : nullptr;
     if (!d)
         return -1;
     return dictionary_getatoms(d, s, ac, av);
@@ -534,7 +534,7 @@ extern "C" KIV_EXPORT kiv_err class_parameter_setinfo(kiv_class *c, kiv_atom_lon
                                                       kiv_atom *av)
 {
     kiv_symbol *s = info_symbol(code);
-    if (!c || s == S("") || ac <= 0 || !av)
+    if (!c || s == KIV_PSYM("") || ac <= 0 || !av)
         return -1;
     kiv_dictionary *d = prototype_settings(c, true);
     if (!d)

@@ -10,6 +10,7 @@
 #include <kiv/kiv_symbol.h>
 
 #include "kernel/builtin.h"
+#include "params/param_record.h"
 
 #include <cstdarg>
 #include <map>
@@ -30,7 +31,7 @@ struct Functions {
 
 kiv_symbol *methods_table()
 {
-    return S("methods");
+    return KIV_PSYM("methods");
 }
 
 // The functions by class and selector; the class's "methods" table holds
@@ -59,7 +60,7 @@ Functions functions_of(void *x, kiv_symbol *s, bool on)
 {
     Functions f;
     kiv_class *c = object_class(x);
-    kiv_symbol *key = sticky_lookup(c, methods_table(), s) ? s : S("anything");
+    kiv_symbol *key = sticky_lookup(c, methods_table(), s) ? s : KIV_PSYM("anything");
     if (!sticky_lookup(c, methods_table(), key))
         return f;
     Kept &k = kept();
@@ -77,12 +78,12 @@ Functions functions_of(void *x, kiv_symbol *s, bool on)
 
 bool parameter_mode(void *x)
 {
-    return object_attr_get(x, S("parameter_enable")) && object_attr_getlong(x, S("parameter_enable")) != 0;
+    return object_attr_get(x, KIV_PSYM("parameter_enable")) && object_attr_getlong(x, KIV_PSYM("parameter_enable")) != 0;
 }
 
 void *wrap_bang(void *x)
 {
-    Functions f = functions_of(x, S("bang"), parameter_mode(x));
+    Functions f = functions_of(x, KIV_PSYM("bang"), parameter_mode(x));
     if (f.real)
         reinterpret_cast<void *(*)(void *)>(f.real)(x);
     return nullptr;
@@ -91,7 +92,7 @@ void *wrap_bang(void *x)
 void *wrap_int(void *x, kiv_atom_long n)
 {
     const bool on = parameter_mode(x);
-    Functions f = functions_of(x, S("int"), on);
+    Functions f = functions_of(x, KIV_PSYM("int"), on);
     auto v = kiv_int32(n);
     if (on && f.pre)
         v = reinterpret_cast<kiv_int32 (*)(void *, kiv_int32)>(f.pre)(x, v);
@@ -102,14 +103,14 @@ void *wrap_int(void *x, kiv_atom_long n)
     if (f.post)
         reinterpret_cast<void *(*)(void *, kiv_int32)>(f.post)(x, v);
     else
-        object_attr_setlong(x, S("valueof"), v);
+        object_attr_setlong(x, KIV_PSYM("valueof"), v);
     return nullptr;
 }
 
 void *wrap_float(void *x, double v)
 {
     const bool on = parameter_mode(x);
-    Functions f = functions_of(x, S("float"), on);
+    Functions f = functions_of(x, KIV_PSYM("float"), on);
     if (on && f.pre)
         v = reinterpret_cast<double (*)(void *, double)>(f.pre)(x, v);
     if (f.real)
@@ -119,7 +120,7 @@ void *wrap_float(void *x, double v)
     if (f.post)
         reinterpret_cast<void *(*)(void *, double)>(f.post)(x, v);
     else
-        object_attr_setfloat(x, S("valueof"), v);
+        object_attr_setfloat(x, KIV_PSYM("valueof"), v);
     return nullptr;
 }
 
@@ -136,14 +137,14 @@ void *wrap_any(void *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av)
         return nullptr;
     if (f.post) {
         reinterpret_cast<Any>(f.post)(x, s, ac, av);
-    } else if (s == S("list")) {
-        object_attr_setvalueof(x, S("valueof"), ac, av);
+    } else if (s == KIV_PSYM("list")) {
+        object_attr_setvalueof(x, KIV_PSYM("valueof"), ac, av);
     } else {
         std::vector<kiv_atom> m(size_t(ac > 0 ? ac : 0) + 1);
         atom_setsym(&m[0], s);
         for (kiv_atom_long i = 0; i < ac; i++)
             m[size_t(i) + 1] = av[i];
-        object_attr_setvalueof(x, S("valueof"), kiv_atom_long(m.size()), m.data());
+        object_attr_setvalueof(x, KIV_PSYM("valueof"), kiv_atom_long(m.size()), m.data());
     }
     return nullptr;
 }
@@ -167,11 +168,11 @@ extern "C" KIV_EXPORT kiv_err class_parameter_addmethod(kiv_class *c, kiv_method
         if (flags & KIV_PARAM_METHOD_OWN_WRAPPER) {
             entry = va_arg(ap, kiv_method);
         } else {
-            if (s == S("bang"))
+            if (s == KIV_PSYM("bang"))
                 entry = kmeth(wrap_bang);
-            else if (s == S("int"))
+            else if (s == KIV_PSYM("int"))
                 entry = kmeth(wrap_int);
-            else if (s == S("float"))
+            else if (s == KIV_PSYM("float"))
                 entry = kmeth(wrap_float);
             else
                 entry = kmeth(wrap_any);

@@ -14,6 +14,9 @@
 
 struct kiv_dictionary;
 
+// A symbol interned once, at the first pass through its call site.
+#define KIV_PSYM(text) ([]() -> kiv_symbol * { static kiv_symbol *const s_ = gensym(text); return s_; }())
+
 struct kiv_param_object {
     kiv_object ob;
     void *obex;
@@ -168,6 +171,9 @@ KIV_EXPORT void *params_hub_ensure(void *p, bool create);
 
 
 // ---- values, settings and text ----
+
+// The first atom of x's "valueof" as a float (0, and *ok false, without one).
+double valueof_number(void *x, bool *ok = nullptr);
 
 // The setting an information code names (the empty symbol for none), and
 // the code of a setting (-1 for none).

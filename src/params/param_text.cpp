@@ -26,11 +26,6 @@ namespace {
 constexpr size_t kTextSize = 256;
 constexpr const char *kNoteNames[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
 
-kiv_symbol *S(const char *s)
-{
-    return gensym(s);
-}
-
 // Formatted in the C locale into a string, as long as it needs.
 std::string cfmt(const char *fmt, ...) KIV_PRINTF(1, 2);
 std::string cfmt(const char *fmt, ...)
@@ -193,9 +188,9 @@ void copy_cut(char *dst, const std::string &src)
 }
 
 // The owner's own method of a selector, or null.
-kiv_method own_method(void *owner, const char *name)
+kiv_method own_method(void *owner, kiv_symbol *name)
 {
-    kiv_method m = object_getmethod(owner, S(name));
+    kiv_method m = object_getmethod(owner, name);
     return m && m != kmeth(method_false) ? m : nullptr;
 }
 
@@ -290,7 +285,7 @@ void kiv::params::value_to_text(kiv_param_object *r, double linear, char **out)
         buf[0] = 0;
         return;
     }
-    if (kiv_method m = own_method(r->owner, "valuetostring")) {
+    if (kiv_method m = own_method(r->owner, KIV_PSYM("valuetostring"))) {
         std::memset(buf, 0, kTextSize);
         reinterpret_cast<void *(*)(void *, double, char *, kiv_atom_long)>(m)(r->owner, linear, buf,
                                                                               kiv_atom_long(kTextSize));
@@ -301,7 +296,7 @@ void kiv::params::value_to_text(kiv_param_object *r, double linear, char **out)
     std::string text = builtin_text(r, linear, &unchanged);
     if (unchanged)
         return;
-    if (r->unitstyle == 9 && r->units && r->units != S(""))
+    if (r->unitstyle == 9 && r->units && r->units != KIV_PSYM(""))
         text = custom_text(r, linear, text);
     copy_cut(buf, text);
 }
@@ -310,7 +305,7 @@ double kiv::params::text_to_value(kiv_param_object *r, const char *text, double 
 {
     if (!r || !r->owner || !text)
         return 0;
-    if (kiv_method m = own_method(r->owner, "stringtovalue")) {
+    if (kiv_method m = own_method(r->owner, KIV_PSYM("stringtovalue"))) {
         double v = 0;
         reinterpret_cast<void *(*)(void *, double *, const char *)>(m)(r->owner, &v, text);
         return v;

@@ -66,25 +66,18 @@ const InfoTables &info_tables()
 
 bool parameter_mode(void *x)
 {
-    return x && object_attr_get(x, S("parameter_enable")) && object_attr_getlong(x, S("parameter_enable")) != 0;
+    return x && object_attr_get(x, KIV_PSYM("parameter_enable")) && object_attr_getlong(x, KIV_PSYM("parameter_enable")) != 0;
 }
 
 // The first atom of x's "valueof" as a float (0 without one).
 double valueof_float(void *x)
 {
-    kiv_atom_long n = 0;
-    kiv_atom *av = nullptr;
-    double v = 0;
-    if (object_attr_getvalueof(x, S("valueof"), &n, &av) == 0 && n > 0 && av)
-        v = atom_getfloat(av);
-    if (av)
-        sysmem_freeptr(av);
-    return v;
+    return valueof_number(x);
 }
 
 bool is_vavo(void *dev)
 {
-    return dev && (object_classname(dev) == S("kfl_device") || object_classname(dev) == S("liveowner"));
+    return dev && (object_classname(dev) == KIV_PSYM("kfl_device") || object_classname(dev) == KIV_PSYM("liveowner"));
 }
 
 // A change from host device h is under way on this thread.
@@ -114,7 +107,7 @@ kiv_err common_set(void *x, kiv_atom_long ac, kiv_atom *av, bool nonotify, char 
         double n = 0, v = atom_getfloat(av);
         e = object_parameter_value_set(x, nonotify ? 4 : 1, &n, &v, flag);
     } else {
-        e = object_attr_setvalueof(x, S("valueof"), ac, av);
+        e = object_attr_setvalueof(x, KIV_PSYM("valueof"), ac, av);
     }
     r->changeflag = 0;
     return e;
@@ -125,27 +118,37 @@ kiv_err value_changed(void *x, char flag, bool nonotify)
     kiv_param_object *r = record_of(x);
     if (!r)
         return 0;
-    void *dev = plug_context(r);
+    // only a registered record is known to a host device
+    void *dev = r->type == kFile || r->initialized ? plug_context(r) : nullptr;
     if (r->type == kFile && is_vavo(dev)) {
         r->changeflag = flag != 0;
-        object_notify(r, S("attr_modified"), object_attr_get(x, S("valueof")));
+        object_notify(r, KIV_PSYM("attr_modified"), object_attr_get(x, KIV_PSYM("valueof")));
         r->changeflag = 0;
         return 0;
     }
+    kiv_atom one;
     kiv_atom_long n = 0;
     kiv_atom *av = nullptr;
-    if (object_attr_getvalueof(x, S("valueof"), &n, &av) != 0 || n <= 0 || !av) {
-        if (av)
-            sysmem_freeptr(av);
-        return 0;
+    if (is_numeric(r->type)) {
+        bool ok = false;
+        atom_setfloat(&one, valueof_number(x, &ok)); // a number's value is its first atom
+        if (ok) {
+            n = 1;
+            av = &one;
+        }
+    } else if (object_attr_getvalueof(x, KIV_PSYM("valueof"), &n, &av) != 0 || n <= 0) {
+        n = 0;
     }
-    if (r->initialized && dev && !host_context_active(dev))
-        params_queue_host_update(r);
-    if (nonotify)
-        object_parameter_value_setvalueof_nonotify(x, n, av, flag);
-    else
-        common_set(x, n, av, false, flag);
-    sysmem_freeptr(av);
+    if (n > 0 && av) {
+        if (r->initialized && dev && !host_context_active(dev))
+            params_queue_host_update(r);
+        if (nonotify)
+            object_parameter_value_setvalueof_nonotify(x, n, av, flag);
+        else
+            common_set(x, n, av, false, flag);
+    }
+    if (av && av != &one)
+        sysmem_freeptr(av);
     return 0;
 }
 
@@ -154,7 +157,7 @@ kiv_symbol *attr_name(void *attr)
 {
     if (!attr)
         return nullptr;
-    kiv_symbol *name = object_attr_getsym(attr, S("name"));
+    kiv_symbol *name = object_attr_getsym(attr, KIV_PSYM("name"));
     return name && name->name[0] ? name : static_cast<kiv_attr *>(attr)->name;
 }
 
@@ -186,7 +189,7 @@ bool holds_no_object(kiv_param_object *r, kiv_symbol *a)
 kiv_symbol *kiv::params::info_symbol(kiv_atom_long code)
 {
     if (code < 0 || code >= 40)
-        return S("");
+        return KIV_PSYM("");
     return info_tables().byCode[size_t(code)];
 }
 
@@ -210,7 +213,7 @@ void kiv::params::push(kiv_param_object *r, double v)
     ChangeContext c(r, 2, cs.notify);
     kiv_atom a;
     atom_setfloat(&a, curve(g, r->liveval));
-    object_attr_setvalueof(r->owner, S("valueof"), 1, &a);
+    object_attr_setvalueof(r->owner, KIV_PSYM("valueof"), 1, &a);
 }
 
 void kiv::params::report(kiv_param_object *r)
@@ -233,15 +236,15 @@ bool kiv::params::attribute_editable(kiv_param_object *r, kiv_symbol *a)
         return false;
     if (r->inabstraction && !is_one_of(a, {"parameter_longname", "parameter_shortname", "parameter_order"}))
         return false;
-    if (a == S("parameter_mapping_index"))
+    if (a == KIV_PSYM("parameter_mapping_index"))
         return false;
-    if (a == S("parameter_type"))
+    if (a == KIV_PSYM("parameter_type"))
         return r->type_enable == 1 || r->type_enable == 2;
-    if (void *va = r->owner ? object_attr_get(r->owner, S("valueof")) : nullptr)
+    if (void *va = r->owner ? object_attr_get(r->owner, KIV_PSYM("valueof")) : nullptr)
         if (void *aa = object_attr_get(va, a)) {
-            if (object_attr_getlong(aa, S("invisible")) || object_attr_getlong(aa, S("disabled")))
+            if (object_attr_getlong(aa, KIV_PSYM("invisible")) || object_attr_getlong(aa, KIV_PSYM("disabled")))
                 return false;
-            if (object_attr_get(aa, S("inspector")) && !object_attr_getlong(aa, S("inspector")))
+            if (object_attr_get(aa, KIV_PSYM("inspector")) && !object_attr_getlong(aa, KIV_PSYM("inspector")))
                 return false;
         }
     if (is_numeric(r->type))
@@ -270,7 +273,7 @@ extern "C" KIV_EXPORT kiv_err object_parameter_value_get(void *x, kiv_atom_long 
         *out = 0;
         return 0;
     }
-    double v = what == 1 ? r->automation_value : object_attr_get(x, S("valueof")) ? valueof_float(x) : 0.0;
+    double v = what == 1 ? r->automation_value : object_attr_get(x, KIV_PSYM("valueof")) ? valueof_float(x) : 0.0;
     const Range g = range_of(r);
     if (how == 0)
         v = linear_fraction(g, v);
@@ -289,7 +292,7 @@ extern "C" KIV_EXPORT kiv_err object_parameter_value_set(void *x, kiv_atom_long 
     if (!value)
         value = &v0;
     kiv_param_object *r = record_of(x);
-    if (!r || !object_attr_get(x, S("valueof")))
+    if (!r || !object_attr_get(x, KIV_PSYM("valueof")))
         return 0;
     const ChangeState cs = change_state(r);
     if (cs.source == 2)
@@ -338,7 +341,7 @@ extern "C" KIV_EXPORT kiv_err object_parameter_value_set(void *x, kiv_atom_long 
         if (source != 3) {
             kiv_atom a;
             atom_setfloat(&a, *value);
-            object_attr_setvalueof(x, S("valueof"), 1, &a);
+            object_attr_setvalueof(x, KIV_PSYM("valueof"), 1, &a);
         }
         *normalised = 0;
     }
@@ -358,7 +361,7 @@ extern "C" KIV_EXPORT kiv_err object_parameter_value_changed_nonotify(void *x, c
 
 extern "C" KIV_EXPORT kiv_err object_parameter_value_getvalueof(void *x, kiv_atom_long *ac, kiv_atom **av)
 {
-    return object_attr_getvalueof(x, S("valueof"), ac, av);
+    return object_attr_getvalueof(x, KIV_PSYM("valueof"), ac, av);
 }
 
 extern "C" KIV_EXPORT kiv_err object_parameter_value_setvalueof(void *x, kiv_atom_long ac, kiv_atom *av, char flag)
@@ -390,11 +393,11 @@ extern "C" KIV_EXPORT kiv_err object_parameter_getinfo(void *x, kiv_atom_long co
                 return -1;
         }
         *ac = 1;
-        atom_setlong(*av, reinterpret_cast<kiv_atom_long>(object_method(hub, S("getdevicestate"))));
+        atom_setlong(*av, reinterpret_cast<kiv_atom_long>(object_method(hub, KIV_PSYM("getdevicestate"))));
         return 0;
     }
     kiv_symbol *s = info_symbol(code);
-    if (!x || !ac || !av || !parameter_mode(x) || !r || s == S(""))
+    if (!x || !ac || !av || !parameter_mode(x) || !r || s == KIV_PSYM(""))
         return -1;
     return object_attr_getvalueof(r, s, ac, av);
 }
@@ -405,12 +408,12 @@ extern "C" KIV_EXPORT kiv_err object_parameter_setinfo(void *x, kiv_atom_long co
         return -1;
     kiv_param_object *r = record_of(x);
     kiv_symbol *s = info_symbol(code);
-    if (!r || s == S(""))
+    if (!r || s == KIV_PSYM(""))
         return -1;
     void *attr = object_attr_get(r, s);
     if (!attr)
         return -1;
-    if (object_attr_getlong(attr, S("readonly")))
+    if (object_attr_getlong(attr, KIV_PSYM("readonly")))
         return 0;
     return object_attr_setvalueof(r, s, ac, av);
 }
@@ -424,9 +427,9 @@ extern "C" KIV_EXPORT unsigned char object_parameter_notify(void *x, kiv_symbol 
     info->type = -1;
     info->ac = 0;
     info->av = nullptr;
-    if (!sender || object_isnogood(sender) || object_classname(sender) != S("param_object"))
+    if (!sender || object_isnogood(sender) || object_classname(sender) != KIV_PSYM("param_object"))
         return 0;
-    if (msg == S("attr_modified")) {
+    if (msg == KIV_PSYM("attr_modified")) {
         kiv_symbol *name = attr_name(data);
         kiv_int32 code = name ? info_code(name) : -1;
         if (code < 0)
@@ -447,7 +450,7 @@ extern "C" KIV_EXPORT unsigned char object_parameter_notify(void *x, kiv_symbol 
             object_attr_touch(x, S(proxy.c_str()));
         return 1;
     }
-    if (msg == S("devicestatechanged")) {
+    if (msg == KIV_PSYM("devicestatechanged")) {
         info->type = 35;
         auto *a = static_cast<kiv_atom *>(sysmem_newptr(sizeof(kiv_atom)));
         if (a) {
@@ -474,12 +477,12 @@ extern "C" KIV_EXPORT kiv_err object_parameter_current_to_initial(void *x)
     kiv_atom_long n = 0;
     kiv_atom *av = nullptr;
     // the "valueof" attribute's parameter_initial is the record's own
-    if (r && object_attr_getvalueof(x, S("valueof"), &n, &av) == 0 && n > 0 && av)
-        object_attr_setvalueof(r, S("parameter_initial"), n, av);
+    if (r && object_attr_getvalueof(x, KIV_PSYM("valueof"), &n, &av) == 0 && n > 0 && av)
+        object_attr_setvalueof(r, KIV_PSYM("parameter_initial"), n, av);
     if (av)
         sysmem_freeptr(av);
-    if (object_attr_get(x, S("_parameter_initial")))
-        object_attr_touch(x, S("_parameter_initial"));
+    if (object_attr_get(x, KIV_PSYM("_parameter_initial")))
+        object_attr_touch(x, KIV_PSYM("_parameter_initial"));
     return 0;
 }
 
@@ -507,7 +510,7 @@ extern "C" KIV_EXPORT kiv_err object_parameter_wants_focus(void *x)
     void *hub = r ? hub_of(r) : nullptr;
     if (!hub)
         return -1;
-    object_method(hub, S("wantsfocus"), r);
+    object_method(hub, KIV_PSYM("wantsfocus"), r);
     return 0;
 }
 
@@ -551,15 +554,15 @@ extern "C" KIV_EXPORT kiv_err object_parameter_dictionary_process(void *x, kiv_d
     }
     kiv_atom_long en = 0;
     kiv_atom *ev = nullptr;
-    const bool enable = dictionary_getatoms(d, S("parameter_enable"), &en, &ev) == 0 && en > 0 && ev;
+    const bool enable = dictionary_getatoms(d, KIV_PSYM("parameter_enable"), &en, &ev) == 0 && en > 0 && ev;
     kiv_atom e{};
     if (enable) {
         e = ev[0];
-        dictionary_deleteentry(d, S("parameter_enable"));
+        dictionary_deleteentry(d, KIV_PSYM("parameter_enable"));
     }
     attr_dictionary_process(x, d);
     if (enable)
-        object_attr_setvalueof(x, S("parameter_enable"), 1, &e);
+        object_attr_setvalueof(x, KIV_PSYM("parameter_enable"), 1, &e);
     object_attr_cleardirty_all(x);
     return 0;
 }
@@ -574,7 +577,7 @@ extern "C" KIV_EXPORT kiv_err object_parameter_contextmenu_items(void *box, kiv_
     if (!count || !dev || !object_parameter_is_automated(box))
         return -1;
     kiv_int32 got = 0;
-    object_method(dev, S("contextmenu_items"), reinterpret_cast<void *>(kiv_atom_long(r->index)), &got, names,
+    object_method(dev, KIV_PSYM("contextmenu_items"), reinterpret_cast<void *>(kiv_atom_long(r->index)), &got, names,
                   shortcuts, ticks);
     *count = std::clamp<kiv_int32>(got, 0, 256);
     return 0;
@@ -586,7 +589,7 @@ extern "C" KIV_EXPORT kiv_err object_parameter_contextmenu_action(void *box, kiv
     void *dev = r ? plug_context(r) : nullptr;
     if (!dev)
         return -1;
-    object_method(dev, S("contextmenu_action"), reinterpret_cast<void *>(kiv_atom_long(r->index)),
+    object_method(dev, KIV_PSYM("contextmenu_action"), reinterpret_cast<void *>(kiv_atom_long(r->index)),
                   reinterpret_cast<void *>(kiv_atom_long(item)));
     return 0;
 }
