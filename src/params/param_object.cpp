@@ -410,23 +410,35 @@ kiv_err set_range(R *r, void *, kiv_atom_long ac, kiv_atom *av)
 {
     if (ac < 2 || !is_numeric(r->type))
         return 0;
+    kiv_atom lo, hi;
     if (r->type == kEnum) {
-        set_enum(r, nullptr, ac, av);
+        // the owner's own range first: it may give other items
+        kiv_atom_long n = ac;
+        kiv_atom *items = av;
+        range_sync(r->owner, kEnum, &lo, &hi, &n, &items);
+        set_enum(r, nullptr, n, items);
+        if (items != av)
+            sysmem_freeptr(items);
         return 0;
     }
     if (is_sym(av) || is_sym(av + 1))
         return 0;
     double a = num(av), b = num(av + 1);
-    kiv_atom lo, hi;
     if (r->type == kFloat) {
         atom_setfloat(&lo, std::fmin(a, b));
         atom_setfloat(&hi, std::fmax(a, b));
+        range_sync(r->owner, kFloat, &lo, &hi, &ac, &av);
         set_mmin(r, nullptr, 1, &lo);
         set_mmax(r, nullptr, 1, &hi);
     } else {
         kiv_int32 wa = whole(av), wb = whole(av + 1);
         kiv_int32 l = std::min(wa, wb), h = std::max(wa, wb);
         h = kiv_int32(std::min<kiv_atom_long>(h, kiv_atom_long(l) + 255));
+        atom_setlong(&lo, l);
+        atom_setlong(&hi, h);
+        range_sync(r->owner, kInt, &lo, &hi, &ac, &av);
+        l = whole(&lo);
+        h = kiv_int32(std::clamp<kiv_atom_long>(whole(&hi), l, kiv_atom_long(l) + 255));
         r->mmin = l;
         r->mmax = h;
         atom_setlong(&lo, l);

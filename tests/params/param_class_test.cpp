@@ -81,6 +81,26 @@ double minmax(void *x, int i)
     return v;
 }
 
+// A box with its own minimum and maximum attributes.
+struct Ranged {
+    kiv_object ob;
+    void *obex;
+    double value;
+    double lo, hi;
+};
+
+kiv_class *ranged_class(const char *name)
+{
+    kiv_class *c = class_new(name, nullptr, kmeth(box_free), sizeof(Ranged), nullptr, 0);
+    class_obexoffset_set(c, kiv_int32(offsetof(Ranged, obex)));
+    class_addmethod(c, kmeth(box_getvalueof), "getvalueof", KIV_A_CANT, 0);
+    class_addmethod(c, kmeth(box_setvalueof), "setvalueof", KIV_A_CANT, 0);
+    class_addattr(c, attr_offset_new("lo", S("float64"), 0, nullptr, nullptr, kiv_uint32(offsetof(Ranged, lo))));
+    class_addattr(c, attr_offset_new("hi", S("float64"), 0, nullptr, nullptr, kiv_uint32(offsetof(Ranged, hi))));
+    class_register(S("box"), c);
+    return c;
+}
+
 struct ParamClass : ::testing::Test {
     void SetUp() override { kivtest::ensure_kernel(); }
 };
@@ -286,5 +306,60 @@ TEST_F(ParamClass, APreMethodChangesTheValueInParameterModeOnly)
     ASSERT_GE(g_calls.size(), 2u);
     EXPECT_EQ(g_calls[0], "pre");
     EXPECT_EQ(g_calls[1], "real 4.000000");
+    freeobject(x);
+}
+
+TEST_F(ParamClass, ARangeSetOnTheRecordReachesTheOwnersAttributes)
+{
+    kiv_class *c = ranged_class("pctest_ranged");
+    kiv_parameter_mappable_info info{};
+    info.style = KIV_PARAM_MAPPABLE_INT; // custom
+    info.override_kind = KIV_PARAM_OVERRIDE_MINMAX;
+    info.override_data.minmax.minimum = S("lo");
+    info.override_data.minmax.maximum = S("hi");
+    class_parameter_mappable(c, &info);
+    auto *x = static_cast<Ranged *>(object_alloc(c));
+    x->hi = 50;
+    object_attr_setlong(x, S("parameter_enable"), 1);
+    kiv_param_object *r = record_of(x);
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(r->type, kInt);
+    EXPECT_EQ(r->mmax, 50); // the owner's own range
+    kiv_atom range[2];
+    atom_setlong(range, 10);
+    atom_setlong(range + 1, 20);
+    object_attr_setvalueof(r, S("parameter_range"), 2, range);
+    EXPECT_EQ(x->lo, 10);
+    EXPECT_EQ(x->hi, 20);
+    EXPECT_EQ(r->mmin, 10);
+    EXPECT_EQ(r->mmax, 20);
+    // setting the owner's maximum tells the record
+    object_attr_setfloat(x, S("hi"), 30);
+    EXPECT_EQ(r->mmax, 30);
+    freeobject(x);
+}
+
+TEST_F(ParamClass, AFixedRangeIsReadBackWhenTheRecordIsSetOtherwise)
+{
+    kiv_class *c = box_class("pctest_fixed");
+    kiv_parameter_mappable_info info{};
+    info.style = KIV_PARAM_MAPPABLE_0_127;
+    class_parameter_mappable(c, &info);
+    auto *x = static_cast<Box *>(object_alloc(c));
+    object_attr_setlong(x, S("parameter_enable"), 1);
+    kiv_param_object *r = record_of(x);
+    ASSERT_NE(r, nullptr);
+    kiv_atom range[2];
+    atom_setlong(range, 5);
+    atom_setlong(range + 1, 50);
+    object_attr_setvalueof(r, S("parameter_range"), 2, range);
+    EXPECT_EQ(r->mmin, 0); // the class's fixed range is read back
+    EXPECT_EQ(r->mmax, 127);
+    kiv_atom mm[2];
+    atom_setfloat(mm, 1);
+    atom_setfloat(mm + 1, 2);
+    object_attr_setvalueof(x, S("##parameter_minmax##"), 2, mm);
+    EXPECT_EQ(minmax(x, 0), 0); // read-only
+    EXPECT_EQ(minmax(x, 1), 127);
     freeobject(x);
 }
