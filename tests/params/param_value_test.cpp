@@ -6,6 +6,7 @@
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_attr.h>
+#include <kiv/kiv_dictionary.h>
 #include <kiv/kiv_eventcontext.h>
 #include <kiv/kiv_obex.h>
 #include <kiv/kiv_object.h>
@@ -413,5 +414,113 @@ TEST_F(ParamValue, CustomUnitsFallBackToTheTextAndTheUnits)
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(std::strlen(t), 255u);
     sysmem_freeptr(t);
+    freeobject(x);
+}
+
+namespace {
+
+// A host device that offers two items and remembers the chosen one.
+struct Device {
+    kiv_object ob;
+    kiv_atom_long index;
+    kiv_atom_long chosen;
+};
+
+void *device_items(Device *d, void *index, kiv_int32 *count, kiv_symbol **names, kiv_symbol **, char *ticks)
+{
+    d->index = reinterpret_cast<kiv_atom_long>(index);
+    names[0] = S("Show Automation");
+    names[1] = S("Map to Macro");
+    ticks[1] = 1;
+    *count = 2;
+    return nullptr;
+}
+
+void *device_action(Device *d, void *, void *item)
+{
+    d->chosen = reinterpret_cast<kiv_atom_long>(item);
+    return nullptr;
+}
+
+kiv_class *device_class()
+{
+    static kiv_class *c = [] {
+        kiv_class *k = class_new("pvtest_device", nullptr, nullptr, sizeof(Device), nullptr, 0);
+        class_addmethod(k, kmeth(device_items), "contextmenu_items", KIV_A_CANT, 0);
+        class_addmethod(k, kmeth(device_action), "contextmenu_action", KIV_A_CANT, 0);
+        class_register(S("nobox"), k);
+        return k;
+    }();
+    return c;
+}
+
+} // namespace
+
+TEST_F(ParamValue, TheHostDevicesContextMenu)
+{
+    void *p = kivtest::new_patcher();
+    auto *dev = static_cast<Device *>(object_alloc(device_class()));
+    object_obex_storeflags(p, S("##plugdevice##"), dev, 2);
+    Counter *x = new_counter(p);
+    kiv_param_object *r = make_param(x, kFloat, 0, 1);
+    ASSERT_NE(r, nullptr);
+    kiv_symbol *names[256] = {};
+    kiv_symbol *shortcuts[256] = {};
+    char ticks[256] = {};
+    kiv_int32 count = 99;
+    // not automated yet (no index): no items, and the count is cleared
+    EXPECT_EQ(object_parameter_contextmenu_items(x, &count, names, shortcuts, ticks), -1);
+    EXPECT_EQ(count, 0);
+    r->index = 4;
+    object_attr_setlong(r, S("parameter_invisible"), 0);
+    count = 99;
+    EXPECT_EQ(object_parameter_contextmenu_items(x, &count, names, shortcuts, ticks), 0);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(dev->index, 4);
+    EXPECT_EQ(names[1], S("Map to Macro"));
+    EXPECT_EQ(object_parameter_contextmenu_action(x, 1), 0);
+    EXPECT_EQ(dev->chosen, 1);
+    object_obex_chuck(p, S("##plugdevice##"));
+    freeobject(x);
+    freeobject(dev);
+    freeobject(p);
+}
+
+TEST_F(ParamValue, WhatTheParametersWindowMayEdit)
+{
+    Counter *x = new_counter();
+    kiv_param_object *r = make_param(x, kFloat, 0, 1);
+    ASSERT_NE(r, nullptr);
+    EXPECT_TRUE(attribute_editable(r, S("parameter_exponent")));
+    EXPECT_FALSE(attribute_editable(r, S("parameter_mapping_index")));
+    object_attr_setlong(r, S("parameter_type"), kBlob);
+    EXPECT_TRUE(attribute_editable(r, S("parameter_longname")));
+    EXPECT_FALSE(attribute_editable(r, S("parameter_exponent")));
+    kiv_atom a;
+    kiv_dictionary *d = dictionary_new();
+    atom_setobj(&a, d);
+    object_attr_setvalueof(r, S("parameter_initial"), 1, &a);
+    EXPECT_FALSE(attribute_editable(r, S("parameter_initial"))); // holds a dictionary
+    r->bogus = 2;
+    EXPECT_FALSE(attribute_editable(r, S("parameter_longname")));
+    r->bogus = 0;
+    freeobject(x);
+    freeobject(d);
+}
+
+TEST_F(ParamValue, ABoxDictionaryIsAppliedWithParameterModeLast)
+{
+    Counter *x = new_counter();
+    kiv_dictionary *d = dictionary_new();
+    dictionary_appendlong(d, S("parameter_enable"), 1);
+    dictionary_appendlong(d, S("parameter_mappable"), 0);
+    dictionary_appendlong(d, S("_parameter_type"), 1);
+    EXPECT_EQ(object_parameter_dictionary_process(x, d), 0);
+    EXPECT_FALSE(dictionary_hasentry(d, S("_parameter_type")));
+    EXPECT_EQ(object_attr_getlong(x, S("parameter_enable")), 1);
+    EXPECT_EQ(object_attr_getlong(x, S("parameter_mappable")), 0);
+    EXPECT_NE(record_of(x), nullptr);
+    EXPECT_EQ(object_attr_getdirty(x, S("parameter_mappable")), 0);
+    freeobject(d);
     freeobject(x);
 }
