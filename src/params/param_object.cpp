@@ -114,7 +114,7 @@ kiv_symbol *joined(kiv_atom_long ac, kiv_atom *av)
 void *valueattr_of(R *r)
 {
     if (!r->valueattrknown && r->owner) {
-        r->valueattr = object_attr_get(r->owner, S("valueof"));
+        r->valueattr = object_attr_get(r->owner, KIV_PSYM("valueof"));
         r->valueattrknown = r->valueattr != nullptr;
     }
     return r->valueattr;
@@ -129,7 +129,7 @@ void disable_both(R *r, const char *name, bool off)
     std::string proxy = std::string("_") + name;
     if (object_attr_get(r->owner, S(proxy.c_str()))) {
         object_attr_setdisabled(r->owner, S(proxy.c_str()), off);
-        object_notify(r->owner, S("attr_modified"), object_attr_get(r->owner, S(proxy.c_str())));
+        object_notify(r->owner, KIV_PSYM("attr_modified"), object_attr_get(r->owner, S(proxy.c_str())));
     }
     if (void *va = valueattr_of(r))
         if (object_attr_get(va, S(name)))
@@ -143,18 +143,19 @@ void set_enumenabled(R *r, const char *name, const char *text)
     std::string proxy = std::string("_") + name;
     if (void *va = valueattr_of(r))
         if (void *a = object_attr_get(va, S(name)))
-            object_attr_setparse(a, S("enumenabled"), text);
+            object_attr_setparse(a, KIV_PSYM("enumenabled"), text);
     if (void *a = object_attr_get(r->owner, S(proxy.c_str()))) {
-        object_attr_setparse(a, S("enumenabled"), text);
-        object_notify(r->owner, S("attr_modified"), a);
+        object_attr_setparse(a, KIV_PSYM("enumenabled"), text);
+        object_notify(r->owner, KIV_PSYM("attr_modified"), a);
     }
 }
 
-// The update of a changed range (pushes the linear value again); the value
-// interface arrives later: until then the record keeps its clamped value.
+// The update of a changed range: the record keeps its clamped value and,
+// once registered, pushes it into the owner again and reports it.
 void update(R *r, double linear)
 {
     r->liveval = liveval_of(range_of(r), linear);
+    kiv::params::update(r, linear);
 }
 
 void liveval_rule(R *r)
@@ -189,12 +190,12 @@ kiv_err set_longname(R *r, void *, kiv_atom_long ac, kiv_atom *av)
     if (ac <= 0)
         return 0;
     if (kiv_symbol *s = joined(ac, av)) {
-        object_obex_storeflags(r, S("old_longname"), r->longname ? r->longname : S(""), 2);
+        object_obex_storeflags(r, KIV_PSYM("old_longname"), r->longname ? r->longname : KIV_PSYM(""), 2);
         r->longname = s;
         void *box = nullptr;
-        if (r->linknames && r->owner && object_obex_lookup(r->owner, S("#B"), &box) == 0 && box) {
+        if (r->linknames && r->owner && object_obex_lookup(r->owner, KIV_PSYM("#B"), &box) == 0 && box) {
             r->renaming = 1;
-            object_attr_setsym(box, S("varname"), s);
+            object_attr_setsym(box, KIV_PSYM("varname"), s);
             r->renaming = 0;
         }
     }
@@ -244,8 +245,8 @@ kiv_err set_type(R *r, void *, kiv_atom_long ac, kiv_atom *av)
     disable_both(r, "parameter_units", !(fi && r->unitstyle == 9));
     disable_both(r, "parameter_modrange", !(fi && r->modmode == 4));
     disable_both(r, "parameter_enum_icons", t != kEnum);
-    if (r->owner && object_attr_get(r->owner, S("parameter_mappable")))
-        object_attr_setdisabled(r->owner, S("parameter_mappable"), data);
+    if (r->owner && object_attr_get(r->owner, KIV_PSYM("parameter_mappable")))
+        object_attr_setdisabled(r->owner, KIV_PSYM("parameter_mappable"), data);
     const char *mods = t == kFloat ? "1 1 1 1 1" : t == kInt ? "1 0 0 0 1" : t == kEnum ? "1 0 0 0 0" : "0 0 0 0 0";
     set_enumenabled(r, "parameter_modmode", mods);
     set_enumenabled(r, "parameter_invisible", data ? "0 1 1" : "1 1 1");
@@ -369,11 +370,11 @@ kiv_err get_enum_icons(R *r, void *, kiv_atom_long *ac, kiv_atom **av)
 // The owner's own minimum and maximum, when it has them.
 bool owner_minmax(R *r, double *lo, double *hi)
 {
-    if (!r->owner || !object_attr_get(r->owner, S("##parameter_minmax##")))
+    if (!r->owner || !object_attr_get(r->owner, KIV_PSYM("##parameter_minmax##")))
         return false;
     kiv_atom_long n = 0;
     kiv_atom *a = nullptr;
-    bool ok = object_attr_getvalueof(r->owner, S("##parameter_minmax##"), &n, &a) == 0 && n >= 2;
+    bool ok = object_attr_getvalueof(r->owner, KIV_PSYM("##parameter_minmax##"), &n, &a) == 0 && n >= 2;
     if (ok) {
         *lo = num(a);
         *hi = num(a + 1);
@@ -409,23 +410,35 @@ kiv_err set_range(R *r, void *, kiv_atom_long ac, kiv_atom *av)
 {
     if (ac < 2 || !is_numeric(r->type))
         return 0;
+    kiv_atom lo, hi;
     if (r->type == kEnum) {
-        set_enum(r, nullptr, ac, av);
+        // the owner's own range first: it may give other items
+        kiv_atom_long n = ac;
+        kiv_atom *items = av;
+        range_sync(r->owner, kEnum, &lo, &hi, &n, &items);
+        set_enum(r, nullptr, n, items);
+        if (items != av)
+            sysmem_freeptr(items);
         return 0;
     }
     if (is_sym(av) || is_sym(av + 1))
         return 0;
     double a = num(av), b = num(av + 1);
-    kiv_atom lo, hi;
     if (r->type == kFloat) {
         atom_setfloat(&lo, std::fmin(a, b));
         atom_setfloat(&hi, std::fmax(a, b));
+        range_sync(r->owner, kFloat, &lo, &hi, &ac, &av);
         set_mmin(r, nullptr, 1, &lo);
         set_mmax(r, nullptr, 1, &hi);
     } else {
         kiv_int32 wa = whole(av), wb = whole(av + 1);
         kiv_int32 l = std::min(wa, wb), h = std::max(wa, wb);
         h = kiv_int32(std::min<kiv_atom_long>(h, kiv_atom_long(l) + 255));
+        atom_setlong(&lo, l);
+        atom_setlong(&hi, h);
+        range_sync(r->owner, kInt, &lo, &hi, &ac, &av);
+        l = whole(&lo);
+        h = kiv_int32(std::clamp<kiv_atom_long>(whole(&hi), l, kiv_atom_long(l) + 255));
         r->mmin = l;
         r->mmax = h;
         atom_setlong(&lo, l);
@@ -448,9 +461,9 @@ kiv_err get_forward(R *r, void *attr, kiv_atom_long *ac, kiv_atom **av)
     if (!r->owner)
         return KIV_ERR_GENERIC;
     kiv_symbol *name = static_cast<kiv_attr *>(attr)->name;
-    if (name == S("parameter_maxval") || name == S("parameter_liveval"))
-        return object_attr_getvalueof(r->owner, S("valueof"), ac, av);
-    return object_attr_attr_getvalueof(r->owner, S("valueof"), name, ac, av);
+    if (name == KIV_PSYM("parameter_maxval") || name == KIV_PSYM("parameter_liveval"))
+        return object_attr_getvalueof(r->owner, KIV_PSYM("valueof"), ac, av);
+    return object_attr_attr_getvalueof(r->owner, KIV_PSYM("valueof"), name, ac, av);
 }
 
 kiv_err set_forward(R *r, void *attr, kiv_atom_long ac, kiv_atom *av)
@@ -458,9 +471,9 @@ kiv_err set_forward(R *r, void *attr, kiv_atom_long ac, kiv_atom *av)
     if (!r->owner)
         return 0;
     kiv_symbol *name = static_cast<kiv_attr *>(attr)->name;
-    if (name == S("parameter_maxval"))
-        return object_attr_setvalueof(r->owner, S("valueof"), ac, av);
-    return object_attr_attr_setvalueof(r->owner, S("valueof"), name, ac, av);
+    if (name == KIV_PSYM("parameter_maxval"))
+        return object_attr_setvalueof(r->owner, KIV_PSYM("valueof"), ac, av);
+    return object_attr_attr_setvalueof(r->owner, KIV_PSYM("valueof"), name, ac, av);
 }
 
 kiv_err set_modmode(R *r, void *, kiv_atom_long ac, kiv_atom *av)
@@ -506,8 +519,8 @@ kiv_err set_modrange(R *r, void *, kiv_atom_long ac, kiv_atom *av)
     if (ac < 2 || is_sym(av) || is_sym(av + 1))
         return 0;
     double a = num(av), b = num(av + 1);
-    object_attr_setfloat(r, S("parameter_modmin"), std::fmin(a, b));
-    object_attr_setfloat(r, S("parameter_modmax"), std::fmax(a, b));
+    object_attr_setfloat(r, KIV_PSYM("parameter_modmin"), std::fmin(a, b));
+    object_attr_setfloat(r, KIV_PSYM("parameter_modmax"), std::fmax(a, b));
     return 0;
 }
 
@@ -547,12 +560,12 @@ kiv_err set_initial(R *r, void *, kiv_atom_long ac, kiv_atom *av)
 {
     if (ac <= 0)
         return 0;
-    if (atom_gettype(av) == KIV_A_OBJ && object_classname(atom_getobj(av)) == S("atomarray")) {
+    if (atom_gettype(av) == KIV_A_OBJ && object_classname(atom_getobj(av)) == KIV_PSYM("atomarray")) {
         replace_initial(r, atomarray_clone(static_cast<kiv_atomarray *>(atom_getobj(av))));
         return 0;
     }
     kiv_atom first = av[0];
-    if (atom_gettype(av) == KIV_A_OBJ && object_classname(atom_getobj(av)) == S("dictionary"))
+    if (atom_gettype(av) == KIV_A_OBJ && object_classname(atom_getobj(av)) == KIV_PSYM("dictionary"))
         atom_setobj(&first, dictionary_clone(static_cast<kiv_dictionary *>(atom_getobj(av))));
     kiv_atom_long n = is_numeric(r->type) ? 1 : std::min<kiv_atom_long>(ac, 256);
     kiv_atomarray *a = n == 1 ? atomarray_new(1, &first) : atomarray_new(n, av);
@@ -623,8 +636,8 @@ kiv_err set_type_enable(R *r, void *, kiv_atom_long ac, kiv_atom *av)
 {
     r->type_enable = (unsigned char)(ac > 0 ? whole_in(num(av), 0, 255) : 0);
     if (void *va = valueattr_of(r))
-        if (object_attr_get(va, S("parameter_type_enable")))
-            object_attr_setvalueof(va, S("parameter_type_enable"), ac, av);
+        if (object_attr_get(va, KIV_PSYM("parameter_type_enable")))
+            object_attr_setvalueof(va, KIV_PSYM("parameter_type_enable"), ac, av);
     return 0;
 }
 
@@ -635,7 +648,7 @@ kiv_err get_learning_mode(R *r, void *, kiv_atom_long *ac, kiv_atom **av)
     kiv_atom_long v = 0;
     if (void *dev = plug_context(r)) {
         void *a = nullptr, *b = nullptr;
-        object_method(dev, S("getlearningcolor"), &a, &b);
+        object_method(dev, KIV_PSYM("getlearningcolor"), &a, &b);
         v = kiv_atom_long(reinterpret_cast<kiv_ptr_int>(b));
     }
     atom_setlong(*av, v);
@@ -653,7 +666,7 @@ kiv_err set_mapping_index(R *r, void *, kiv_atom_long ac, kiv_atom *av)
     r->mapping_index = whole(av);
     if (r->mapping_index != 0 && r->owner && r->initialized)
         if (void *hub = hub_of(r))
-            if (object_method(hub, S("automappingindexexists"), reinterpret_cast<void *>(kiv_ptr_int(r->mapping_index))))
+            if (object_method(hub, KIV_PSYM("automappingindexexists"), reinterpret_cast<void *>(kiv_ptr_int(r->mapping_index))))
                 object_warn(static_cast<kiv_object *>(r->owner), "Automapping index exists.");
     return 0;
 }
@@ -663,7 +676,7 @@ kiv_err set_fileref_path(R *r, void *, kiv_atom_long ac, kiv_atom *av)
     if (ac > 0 && is_sym(av)) {
         r->fileref_path = atom_getsym(av);
         if (void *hub = hub_of(r))
-            object_method(hub, S("filerefchanged"), r);
+            object_method(hub, KIV_PSYM("filerefchanged"), r);
     }
     return 0;
 }
@@ -673,7 +686,7 @@ kiv_err set_float(R *r, void *attr, kiv_atom_long ac, kiv_atom *av)
     if (ac <= 0)
         return 0;
     kiv_symbol *n = static_cast<kiv_attr *>(attr)->name;
-    (n == S("parameter_modmin") ? r->modmin : r->modmax) = num(av);
+    (n == KIV_PSYM("parameter_modmin") ? r->modmin : r->modmax) = num(av);
     return 0;
 }
 
@@ -682,7 +695,7 @@ kiv_err set_float(R *r, void *attr, kiv_atom_long ac, kiv_atom *av)
 void host_update(R *r)
 {
     if (void *dev = plug_context(r))
-        object_method(dev, S("begingesture"));
+        object_method(dev, KIV_PSYM("begingesture"));
 }
 
 void *po_new(void *owner)
@@ -693,27 +706,27 @@ void *po_new(void *owner)
     r->owner = owner;
     r->type_enable = 1;
     r->index = -1;
-    r->longname = r->shortname = S("");
+    r->longname = r->shortname = KIV_PSYM("");
     r->mmax = r->lmax = r->modmax = 127;
     r->unitstyle = 10;
     r->exponent = 1.0;
     r->speedlim = 1.0;
-    r->units = r->info = r->hubname = r->annotation_name = S("");
-    r->assignment_text_midi = r->assignment_text_key = r->assignment_text_macro = S("");
-    r->fileref_path = r->fileref_displaypath = r->fileref_displayname = S("");
+    r->units = r->info = r->hubname = r->annotation_name = KIV_PSYM("");
+    r->assignment_text_midi = r->assignment_text_key = r->assignment_text_macro = KIV_PSYM("");
+    r->fileref_path = r->fileref_displaypath = r->fileref_displayname = KIV_PSYM("");
     r->restored = 1;
     r->lock = new std::recursive_mutex;
     r->storedlock = new std::mutex;
     r->hostqelem = qelem_new(r, reinterpret_cast<kiv_qelemfn>(host_update));
     if (kiv_scheduler *s = owner ? scheduler_fromobject(owner) : nullptr)
-        object_obex_storeflags(r, S("#S"), s, 2);
-    object_register_unique(S("nobox"), symbol_unique(), r);
+        object_obex_storeflags(r, KIV_PSYM("#S"), s, 2);
+    object_register_unique(KIV_PSYM("nobox"), symbol_unique(), r);
     if (owner) {
-        object_attach_byptr_register(owner, r, S("nobox"));
+        object_attach_byptr_register(owner, r, KIV_PSYM("nobox"));
         void *p = nullptr;
-        if (object_obex_lookup(owner, S("#P"), &p) == 0 && p) {
+        if (object_obex_lookup(owner, KIV_PSYM("#P"), &p) == 0 && p) {
             r->hubholder = p;
-            object_attach_byptr_register(r, p, S("nobox"));
+            object_attach_byptr_register(r, p, KIV_PSYM("nobox"));
         }
     }
     return r;
@@ -729,8 +742,8 @@ void po_free(R *r)
         object_detach_byptr(r, r->owner);
         object_detach_byptr(r->owner, r);
         void *mine = nullptr;
-        if (object_obex_lookup(r->owner, S("_parameter"), &mine) == 0 && mine == r)
-            object_obex_chuck(r->owner, S("_parameter"));
+        if (object_obex_lookup(r->owner, KIV_PSYM("_parameter"), &mine) == 0 && mine == r)
+            object_obex_chuck(r->owner, KIV_PSYM("_parameter"));
         r->owner = nullptr;
     }
     if (r->hubholder) {
@@ -742,9 +755,9 @@ void po_free(R *r)
     set_list(&r->enumicons, &r->enumiconcount, 0, nullptr);
     replace_initial(r, nullptr);
     keep_saved(r, 0, nullptr);
-    if (r->hubname && r->hubname != S("")) {
+    if (r->hubname && r->hubname != KIV_PSYM("")) {
         // only the entries that still name this record
-        auto *names = static_cast<kiv_hashtab *>(object_findregistered(S("\"parameter\""), r->hubname));
+        auto *names = static_cast<kiv_hashtab *>(object_findregistered(KIV_PSYM("\"parameter\""), r->hubname));
         void *found = nullptr;
         if (names && r->longname && hashtab_lookup(names, r->longname, &found) == 0 && found == r)
             hashtab_chuckkey(names, r->longname);
@@ -769,7 +782,7 @@ void po_free(R *r)
 kiv_int32 freed_state(void *owner)
 {
     void *p = nullptr;
-    if (object_obex_lookup(owner, S("#P"), &p) != 0 || !p)
+    if (object_obex_lookup(owner, KIV_PSYM("#P"), &p) != 0 || !p)
         return 2;
     auto named = [](void *patcher, std::initializer_list<const char *> keys) {
         kiv_symbol *t = jpatchercontroller_gettransactionname(jpatcher_get_controller(patcher));
@@ -799,13 +812,13 @@ void owner_went(R *r, void *owner)
         object_detach_byptr(r, r->hubholder);
         r->hubholder = nullptr;
         void *box = nullptr;
-        if (object_obex_lookup(owner, S("#B"), &box) == 0 && box)
+        if (object_obex_lookup(owner, KIV_PSYM("#B"), &box) == 0 && box)
             r->savedboxpath = jbox_get_boxpath(box);
         object_detach_byptr(owner, r);
         const kiv_int32 state = freed_state(owner);
         kiv_atom_long n = 0;
         kiv_atom *v = nullptr;
-        if (object_attr_getvalueof(r, S("parameter_maxval"), &n, &v) == 0)
+        if (object_attr_getvalueof(r, KIV_PSYM("parameter_maxval"), &n, &v) == 0)
             keep_saved(r, n, v);
         else
             keep_saved(r, 0, nullptr);
@@ -834,7 +847,8 @@ void owner_changed(R *r)
             sysmem_freeptr(v);
         r->changeflag = 1;
     } else if (is_numeric(r->type) && r->outputdepth.load() == 0 &&
-               (object_class(owner)->c_flags & KIV_CLASS_PARAMETER)) {
+               (object_class(owner)->c_flags & KIV_CLASS_PARAMETER) && change_state(r).source < 2) {
+        // the echo of a push (source 2) or of the owner's own setter (3) hands nothing on
         kiv_atom_long n = 0;
         kiv_atom *v = nullptr;
         object_getvalueof_ext(owner, &n, &v, reinterpret_cast<kiv_atom_long>(r));
@@ -842,7 +856,7 @@ void owner_changed(R *r)
             sysmem_freeptr(v);
             v = nullptr;
             n = 0;
-            object_method(owner, S("getvalueof"), &n, &v);
+            object_method(owner, KIV_PSYM("getvalueof"), &n, &v);
         }
         // a Float owner keeps its fraction; Int and Enum take the whole part
         double value = n >= 1 && is_number(v) ? num(v) : 0.0;
@@ -860,34 +874,34 @@ void owner_changed(R *r)
             r->changeflag = 0;
         }
     }
-    // reporting to the hub comes with the value interface
+    kiv::params::report(r);
     r->changeflag = 0;
 }
 
 void po_notify(R *r, kiv_symbol *, kiv_symbol *msg, void *sender, void *data)
 {
-    if (msg == S("free")) {
+    if (msg == KIV_PSYM("free")) {
         if (sender == r->owner && sender)
             owner_went(r, sender);
         else if (sender == r->hubholder && sender) {
             object_detach_byptr(r, r->hubholder);
             r->hubholder = nullptr;
         }
-    } else if (msg == S("loadbang_parameter")) {
+    } else if (msg == KIV_PSYM("loadbang_parameter")) {
         // registration with the hub comes with the hub
-    } else if (msg == S("attr_modified") && data) {
-        kiv_symbol *name = object_attr_getsym(data, S("name"));
+    } else if (msg == KIV_PSYM("attr_modified") && data) {
+        kiv_symbol *name = object_attr_getsym(data, KIV_PSYM("name"));
         if (!name)
             name = static_cast<kiv_attr *>(data)->name;
-        if (name == S("varname") && r->linknames && !r->renaming && r->owner)
-            if (kiv_symbol *v = object_attr_getsym(sender, S("varname"))) {
+        if (name == KIV_PSYM("varname") && r->linknames && !r->renaming && r->owner)
+            if (kiv_symbol *v = object_attr_getsym(sender, KIV_PSYM("varname"))) {
                 kiv_atom a;
                 atom_setsym(&a, v);
-                object_attr_attr_setvalueof(r->owner, S("valueof"), S("parameter_longname"), 1, &a);
+                object_attr_attr_setvalueof(r->owner, KIV_PSYM("valueof"), KIV_PSYM("parameter_longname"), 1, &a);
             }
-    } else if ((msg == S("modified") || msg == S("setvalueof")) && sender == r->owner && r->owner) {
+    } else if ((msg == KIV_PSYM("modified") || msg == KIV_PSYM("setvalueof")) && sender == r->owner && r->owner) {
         void *hub = hub_of(r);
-        if (!hub || !object_method(hub, S("isrestoring")))
+        if (!hub || !object_method(hub, KIV_PSYM("isrestoring")))
             owner_changed(r);
     }
 }
@@ -895,13 +909,13 @@ void po_notify(R *r, kiv_symbol *, kiv_symbol *msg, void *sender, void *data)
 void po_automate(R *r, void *arg)
 {
     if (r->autoclients > 0)
-        object_notify(r, S("param_automate"), arg);
+        object_notify(r, KIV_PSYM("param_automate"), arg);
 }
 
 void po_modulate(R *r, void *arg)
 {
     if (r->autoclients > 0)
-        object_notify(r, S("param_modulate"), arg);
+        object_notify(r, KIV_PSYM("param_modulate"), arg);
 }
 
 void po_client_add(R *r)
@@ -935,8 +949,10 @@ kiv_class *kiv::params::param_object_class()
 
 void kiv::params::params_queue_host_update(kiv_param_object *r)
 {
+    if (!r->initialized)
+        return; // the host knows registered records only
     void *dev = plug_context(r);
-    if (dev && (object_classname(dev) == S("kfl_device") || object_classname(dev) == S("liveowner")))
+    if (dev && (object_classname(dev) == KIV_PSYM("kfl_device") || object_classname(dev) == KIV_PSYM("liveowner")))
         qelem_set(r->hostqelem);
 }
 
@@ -1001,8 +1017,8 @@ kiv_err kiv::params::param_object_classinit()
     };
     for (const AttrRow &a : rows)
         class_addattr(c, attr_offset_new(a.name, S(a.type), a.flags, a.get, a.set, kiv_uint32(a.offset)));
-    class_attr_addattr_parse(c, "parameter_focus", "readonly", S("long"), 0, "1");
-    class_attr_addattr_parse(c, "parameter_mapping_index", "invisible", S("long"), 0, "1");
+    class_attr_addattr_parse(c, "parameter_focus", "readonly", KIV_PSYM("long"), 0, "1");
+    class_attr_addattr_parse(c, "parameter_mapping_index", "invisible", KIV_PSYM("long"), 0, "1");
     const AttrRow lists[] = {
         {"parameter_enum", "atom", 0, kmeth(get_enum), kmeth(set_enum), 0},
         {"parameter_enum_icons", "atom", 0, kmeth(get_enum_icons), kmeth(set_enum_icons), 0},
@@ -1012,7 +1028,7 @@ kiv_err kiv::params::param_object_classinit()
     };
     for (const AttrRow &a : lists)
         class_addattr(c, attr_offset_array_new(a.name, S(a.type), 256, a.flags, a.get, a.set, 0, 0));
-    if (class_register(S("nobox"), c) != 0) {
+    if (class_register(KIV_PSYM("nobox"), c) != 0) {
         class_free(c);
         return KIV_ERR_GENERIC;
     }

@@ -39,10 +39,10 @@ kiv_symbol *S(const char *s)
     return gensym(s);
 }
 
-void *obex_entry(void *x, const char *key)
+void *obex_entry(void *x, kiv_symbol *key)
 {
     void *v = nullptr;
-    return x && object_obex_lookup(x, S(key), &v) == 0 ? v : nullptr;
+    return x && object_obex_lookup(x, key, &v) == 0 ? v : nullptr;
 }
 
 // A copy of the atoms in a new sysmem block, strings as symbols and
@@ -61,9 +61,9 @@ kiv_atom *copy_atoms(kiv_atom_long ac, const kiv_atom *av)
         void *o = atom_getobj(av + i);
         if (!o || object_isnogood(o))
             continue;
-        if (object_classname(o) == S("string"))
+        if (object_classname(o) == KIV_PSYM("string"))
             atom_setsym(out + i, gensym(string_getptr(static_cast<kiv_string *>(o))));
-        else if (object_classname(o) == S("dictionary"))
+        else if (object_classname(o) == KIV_PSYM("dictionary"))
             atom_setobj(out + i, dictionary_clone(static_cast<kiv_dictionary *>(o)));
     }
     return out;
@@ -75,14 +75,14 @@ void free_copied(kiv_atom_long ac, kiv_atom *av)
         return;
     for (kiv_atom_long i = 0; i < ac; i++)
         if (atom_gettype(av + i) == KIV_A_OBJ && atom_getobj(av + i) &&
-            object_classname(atom_getobj(av + i)) == S("dictionary"))
+            object_classname(atom_getobj(av + i)) == KIV_PSYM("dictionary"))
             freeobject(atom_getobj(av + i));
     sysmem_freeptr(av);
 }
 
 bool is_vavo_context(void *dev)
 {
-    return dev && (object_classname(dev) == S("kfl_device") || object_classname(dev) == S("liveowner"));
+    return dev && (object_classname(dev) == KIV_PSYM("kfl_device") || object_classname(dev) == KIV_PSYM("liveowner"));
 }
 
 // ---- the "valueof" attribute ----
@@ -97,12 +97,14 @@ kiv_err valueof_get(void *x, void *, kiv_atom_long *ac, kiv_atom **av)
     if (cs.source >= 0 && !cs.notify) {
         v = r->pendingvalue;
     } else {
-        kiv_atom_long n = 0;
-        kiv_atom *own = nullptr;
+        // the owner answers into a local atom unless it needs more
+        kiv_atom local;
+        kiv_atom_long n = 1;
+        kiv_atom *own = &local;
         object_getvalueof_ext(x, &n, &own, reinterpret_cast<kiv_atom_long>(r));
         if (n > 0 && own)
             v = atom_getfloat(own);
-        if (own)
+        if (own && own != &local)
             sysmem_freeptr(own);
     }
     if (r->type != kFloat)
@@ -138,7 +140,7 @@ kiv_err valueof_set(void *x, void *, kiv_atom_long ac, kiv_atom *av)
         kiv_err e = 0;
         if (cs.notify) {
             e = object_setvalueof_ext(x, ac, av, reinterpret_cast<kiv_atom_long>(r));
-            object_notify(r, S("attr_modified"), object_attr_get(x, S("valueof")));
+            object_notify(r, KIV_PSYM("attr_modified"), object_attr_get(x, KIV_PSYM("valueof")));
         }
         return e;
     }
@@ -164,24 +166,24 @@ kiv_err valueof_set(void *x, void *, kiv_atom_long ac, kiv_atom *av)
 
 void *make_valueattr(void *x, kiv_param_object *r)
 {
-    void *a = attribute_new("valueof", S("float64"), 0, kmeth(valueof_get), kmeth(valueof_set));
+    void *a = attribute_new("valueof", KIV_PSYM("float64"), 0, kmeth(valueof_get), kmeth(valueof_set));
     if (!a)
         return nullptr;
     object_addattr(x, a);
-    object_attach_byptr_register(x, a, S("nobox"));
+    object_attach_byptr_register(x, a, KIV_PSYM("nobox"));
     kiv_atom t;
     atom_setlong(&t, r->type_enable);
-    object_addattr_atoms(a, "parameter_type_enable", S("char"), 0, 1, &t);
+    object_addattr_atoms(a, "parameter_type_enable", KIV_PSYM("char"), 0, 1, &t);
     atom_setlong(&t, 1);
-    object_addattr_atoms(a, "parameter_initial_editable", S("char"), 0, 1, &t);
-    atom_setsym(&t, S(""));
-    object_addattr_atoms(a, "parameter_scriptname", S("symbol"), 0, 1, &t);
+    object_addattr_atoms(a, "parameter_initial_editable", KIV_PSYM("char"), 0, 1, &t);
+    atom_setsym(&t, KIV_PSYM(""));
+    object_addattr_atoms(a, "parameter_scriptname", KIV_PSYM("symbol"), 0, 1, &t);
     atom_setsym(&t, r->longname);
-    object_addattr_atoms(a, "parameter_longname", S("symbol"), 0, 1, &t);
+    object_addattr_atoms(a, "parameter_longname", KIV_PSYM("symbol"), 0, 1, &t);
     r->valueattr = a;
     r->valueattrknown = 1;
-    if (object_getmethod(x, S("parameter_attr_override")))
-        object_method(x, S("parameter_attr_override"), a);
+    if (object_getmethod(x, KIV_PSYM("parameter_attr_override")))
+        object_method(x, KIV_PSYM("parameter_attr_override"), a);
     // the inspector proxies come with the parameter attributes
     return a;
 }
@@ -191,13 +193,13 @@ void *make_valueattr(void *x, kiv_param_object *r)
 // The "enumgetter" that x's "##parameter_minmax##" carries, or null.
 EnumGetter enum_getter(void *x)
 {
-    void *a = object_attr_get(x, S("##parameter_minmax##"));
-    if (!a || !object_attr_get(a, S("enumgetter")))
+    void *a = object_attr_get(x, KIV_PSYM("##parameter_minmax##"));
+    if (!a || !object_attr_get(a, KIV_PSYM("enumgetter")))
         return nullptr;
     kiv_atom_long n = 0;
     kiv_atom *v = nullptr;
     void *fn = nullptr;
-    if (object_attr_getvalueof(a, S("enumgetter"), &n, &v) == 0 && n > 0 && atom_gettype(v) == KIV_A_OBJ)
+    if (object_attr_getvalueof(a, KIV_PSYM("enumgetter"), &n, &v) == 0 && n > 0 && atom_gettype(v) == KIV_A_OBJ)
         fn = atom_getobj(v);
     if (v)
         sysmem_freeptr(v);
@@ -211,44 +213,44 @@ constexpr const char *kHubOwned[] = {"parameter_bogus", "parameter_index", "para
 kiv_param_object *make_record(void *x)
 {
     kiv_class *c = param_object_class();
-    auto *r = c ? static_cast<kiv_param_object *>(object_new(S("nobox"), S("param_object"), x)) : nullptr;
+    auto *r = c ? static_cast<kiv_param_object *>(object_new(KIV_PSYM("nobox"), KIV_PSYM("param_object"), x)) : nullptr;
     if (!r) {
         object_error(static_cast<kiv_object *>(x), "%s: could not create parameter object",
                      object_classname(x)->name);
         return nullptr;
     }
-    object_attach_byptr_register(r, x, S("box"));
+    object_attach_byptr_register(r, x, KIV_PSYM("box"));
     kiv_class *oc = object_class(x);
     if ((oc->c_flags & KIV_CLASS_BOX) && !(oc->c_flags & KIV_CLASS_UI))
-        if (void *box = obex_entry(x, "#B"))
-            object_attach_byptr_register(r, box, S("box"));
+        if (void *box = obex_entry(x, KIV_PSYM("#B")))
+            object_attach_byptr_register(r, box, KIV_PSYM("box"));
     r->enabled = 1;
-    object_obex_storeflags(x, S("_parameter"), r, 0); // the owner's reference
+    object_obex_storeflags(x, KIV_PSYM("_parameter"), r, 0); // the owner's reference
     // the settings saved with the box, else the class's prototype ones
     kiv_dictionary *s = nullptr;
-    if (auto *saved = static_cast<kiv_dictionary *>(obex_entry(x, "saved_attribute_attributes"))) {
+    if (auto *saved = static_cast<kiv_dictionary *>(obex_entry(x, KIV_PSYM("saved_attribute_attributes")))) {
         void *sub = nullptr;
-        if (dictionary_getdictionary(saved, S("valueof"), &sub) == 0 && sub) {
-            dictionary_chuckentry(saved, S("valueof"));
+        if (dictionary_getdictionary(saved, KIV_PSYM("valueof"), &sub) == 0 && sub) {
+            dictionary_chuckentry(saved, KIV_PSYM("valueof"));
             s = static_cast<kiv_dictionary *>(sub);
             kiv_atom a;
-            if (dictionary_getatom(s, S("parameter_speedlim"), &a) == 0 && atom_gettype(&a) == KIV_A_LONG &&
+            if (dictionary_getatom(s, KIV_PSYM("parameter_speedlim"), &a) == 0 && atom_gettype(&a) == KIV_A_LONG &&
                 atom_getlong(&a) == 0)
-                dictionary_appendfloat(s, S("parameter_speedlim"), 1.0);
+                dictionary_appendfloat(s, KIV_PSYM("parameter_speedlim"), 1.0);
         }
     }
     if (!s) {
         kiv_dictionary *proto = class_cloneprototype(oc);
         void *sub = nullptr;
-        if (proto && dictionary_getdictionary(proto, S("##parameter_prototype##"), &sub) == 0 && sub)
+        if (proto && dictionary_getdictionary(proto, KIV_PSYM("##parameter_prototype##"), &sub) == 0 && sub)
             s = dictionary_clone(static_cast<kiv_dictionary *>(sub));
         if (proto)
             freeobject(proto);
     }
     if (!s)
         s = dictionary_new();
-    if (auto *info = static_cast<kiv_dictionary *>(obex_entry(x, "_parameter_initinfo"))) {
-        object_obex_chuck(x, S("_parameter_initinfo"));
+    if (auto *info = static_cast<kiv_dictionary *>(obex_entry(x, KIV_PSYM("_parameter_initinfo")))) {
+        object_obex_chuck(x, KIV_PSYM("_parameter_initinfo"));
         dictionary_copyunique(s, info);
         freeobject(info);
     }
@@ -262,13 +264,13 @@ kiv_param_object *make_record(void *x)
         object_attr_setvalueof(r, S(k), 1, &a);
         dictionary_deleteentry(s, S(k));
     }
-    if (object_attr_get(x, S("##parameter_minmax##"))) {
+    if (object_attr_get(x, KIV_PSYM("##parameter_minmax##"))) {
         if (!typed && mapping_enable_active())
-            object_attr_setlong(x, S("##parameter_hasminmax##"), 1);
-        if (object_attr_getlong(x, S("##parameter_hasminmax##"))) {
+            object_attr_setlong(x, KIV_PSYM("##parameter_hasminmax##"), 1);
+        if (object_attr_getlong(x, KIV_PSYM("##parameter_hasminmax##"))) {
             kiv_atom_long n = 0;
             kiv_atom *mm = nullptr;
-            if (object_attr_getvalueof(x, S("##parameter_minmax##"), &n, &mm) == 0 && n == 2) {
+            if (object_attr_getvalueof(x, KIV_PSYM("##parameter_minmax##"), &n, &mm) == 0 && n == 2) {
                 r->mmin = atom_getfloat(mm);
                 r->mmax = atom_getfloat(mm + 1);
             }
@@ -279,16 +281,16 @@ kiv_param_object *make_record(void *x)
                     kiv_atom_long n = 0;
                     kiv_atom *items = nullptr;
                     if (get(x, &n, &items) == 0 && n > 0 && items)
-                        object_attr_setvalueof(r, S("parameter_enum"), n, items);
+                        object_attr_setvalueof(r, KIV_PSYM("parameter_enum"), n, items);
                     if (items)
                         sysmem_freeptr(items);
                 }
         }
     }
     kiv_symbol *ln = nullptr;
-    if (dictionary_getsym(s, S("parameter_longname"), &ln) == 0 && ln)
+    if (dictionary_getsym(s, KIV_PSYM("parameter_longname"), &ln) == 0 && ln)
         r->longname = ln;
-    dictionary_deleteentry(s, S("parameter_longname"));
+    dictionary_deleteentry(s, KIV_PSYM("parameter_longname"));
     for (const char *k : {"parameter_linknames", "parameter_initial_enable"})
         if (dictionary_getatom(s, S(k), &a) == 0) {
             object_attr_setvalueof(r, S(k), 1, &a);
@@ -302,11 +304,11 @@ kiv_param_object *make_record(void *x)
     attr_dictionary_process(r, s);
     freeobject(s);
     if (!typed) {
-        atom_setlong(&a, (oc->c_flags & KIV_CLASS_PARAMETER) && object_attr_get(x, S("##parameter_hasminmax##")) &&
-                                 object_attr_getlong(x, S("##parameter_hasminmax##"))
+        atom_setlong(&a, (oc->c_flags & KIV_CLASS_PARAMETER) && object_attr_get(x, KIV_PSYM("##parameter_hasminmax##")) &&
+                                 object_attr_getlong(x, KIV_PSYM("##parameter_hasminmax##"))
                              ? kFloat
                              : kBlob);
-        object_attr_setvalueof(r, S("parameter_type"), 1, &a);
+        object_attr_setvalueof(r, KIV_PSYM("parameter_type"), 1, &a);
     }
     return r;
 }
@@ -333,24 +335,24 @@ kiv_err enable_on(void *x)
         return 0;
     r->enabled = 1;
     r->owner = x;
-    if (!object_attr_get(x, S("valueof")))
+    if (!object_attr_get(x, KIV_PSYM("valueof")))
         make_valueattr(x, r);
-    void *va = object_attr_get(x, S("valueof"));
+    void *va = object_attr_get(x, KIV_PSYM("valueof"));
     if (!va)
         return KIV_ERR_GENERIC;
     r->valueattr = va;
     r->valueattrknown = 1;
     if (r->bogus == 1) {
-        object_attach_byptr_register(r, x, S("box"));
+        object_attach_byptr_register(r, x, KIV_PSYM("box"));
         r->bogus = 0;
     }
     if (!r->initialized) {
         kiv_atom t;
         atom_setlong(&t, r->type);
-        object_attr_setvalueof(r, S("parameter_type"), 1, &t);
-        object_attr_setvalueof(va, S("parameter_scriptname"), 0, nullptr);
+        object_attr_setvalueof(r, KIV_PSYM("parameter_type"), 1, &t);
+        object_attr_setvalueof(va, KIV_PSYM("parameter_scriptname"), 0, nullptr);
         atom_setsym(&t, r->longname);
-        object_attr_setvalueof(va, S("parameter_longname"), 1, &t);
+        object_attr_setvalueof(va, KIV_PSYM("parameter_longname"), 1, &t);
     }
     return 0;
 }
@@ -372,7 +374,7 @@ kiv_err enable_set(void *x, void *, kiv_atom_long ac, kiv_atom *av)
 kiv_err mappable_get(void *x, void *, kiv_atom_long *ac, kiv_atom **av)
 {
     kiv_atom_long v = 0;
-    if (object_obex_lookuplong(x, S("parameter_mappable"), &v) != 0)
+    if (object_obex_lookuplong(x, KIV_PSYM("parameter_mappable"), &v) != 0)
         v = 0;
     if (!*av || *ac < 1) {
         *av = static_cast<kiv_atom *>(sysmem_newptr(sizeof(kiv_atom)));
@@ -387,7 +389,7 @@ kiv_err mappable_get(void *x, void *, kiv_atom_long *ac, kiv_atom **av)
 kiv_err mappable_set(void *x, void *, kiv_atom_long ac, kiv_atom *av)
 {
     kiv_atom_long v = ac > 0 && av ? whole32(atom_getfloat(av)) : 1;
-    object_obex_storeflags(x, S("parameter_mappable"), reinterpret_cast<void *>(kiv_ptr_int(v)), 2);
+    object_obex_storeflags(x, KIV_PSYM("parameter_mappable"), reinterpret_cast<void *>(kiv_ptr_int(v)), 2);
     return 0;
 }
 
@@ -415,7 +417,7 @@ kiv_param_object *kiv::params::record_of(void *x, bool create)
 {
     if (!x)
         return nullptr;
-    if (auto *r = static_cast<kiv_param_object *>(obex_entry(x, "_parameter")))
+    if (auto *r = static_cast<kiv_param_object *>(obex_entry(x, KIV_PSYM("_parameter"))))
         return r;
     return create ? make_record(x) : nullptr;
 }
@@ -533,10 +535,10 @@ void *kiv::params::params_plug_context_of(void *x)
 {
     if (!x)
         return nullptr;
-    void *p = object_classname(x) == S("param_hub") ? object_method(x, S("getpatcher")) : obex_entry(x, "#P");
+    void *p = object_classname(x) == KIV_PSYM("param_hub") ? object_method(x, KIV_PSYM("getpatcher")) : obex_entry(x, KIV_PSYM("#P"));
     void *dev = nullptr;
-    if (p && object_getmethod(p, S("getplugdevice")))
-        object_method(p, S("getplugdevice"), &dev);
+    if (p && object_getmethod(p, KIV_PSYM("getplugdevice")))
+        object_method(p, KIV_PSYM("getplugdevice"), &dev);
     // the project of the current event context comes with projects
     return dev;
 }
@@ -552,9 +554,9 @@ void *kiv::params::plug_context(kiv_param_object *r)
 
 void *kiv::params::params_hub_lookup(void *x)
 {
-    void *p = x && object_classname(x) == S("jpatcher") ? x : obex_entry(x, "#P");
+    void *p = x && object_classname(x) == KIV_PSYM("jpatcher") ? x : obex_entry(x, KIV_PSYM("#P"));
     void *holder = p ? jpatcher_get_hubholder(p) : nullptr;
-    return holder ? obex_entry(holder, "_parameter_hub") : nullptr;
+    return holder ? obex_entry(holder, KIV_PSYM("_parameter_hub")) : nullptr;
 }
 
 void *kiv::params::hub_of(kiv_param_object *r)
@@ -570,13 +572,13 @@ void *kiv::params::params_hub_ensure(void *p, bool create)
 {
     if (!p)
         return nullptr;
-    if (void *hub = obex_entry(p, "_parameter_hub"))
+    if (void *hub = obex_entry(p, KIV_PSYM("_parameter_hub")))
         return hub;
     if (!create)
         return nullptr;
     char name[64];
     std::snprintf(name, sizeof name, "__parameter_%p", p);
-    kiv_symbol *ns = S("\"parameter\""), *key = S(name);
+    kiv_symbol *ns = KIV_PSYM("\"parameter\""), *key = S(name);
     if (!object_findregistered(ns, key)) {
         kiv_hashtab *names = hashtab_new(0);
         kiv_hashtab *reverse = hashtab_new(0);
@@ -588,14 +590,14 @@ void *kiv::params::params_hub_ensure(void *p, bool create)
             return nullptr;
         }
         object_register(ns, key, names);
-        object_obex_storeflags(p, S("_parameter_hash"), names, 0);
+        object_obex_storeflags(p, KIV_PSYM("_parameter_hash"), names, 0);
         key->thing = reinterpret_cast<kiv_object *>(reverse);
     }
     void *hub = params_hub_new_seam(p);
     if (!hub)
         return nullptr;
-    object_obex_storeflags(p, S("_parameter_hub"), hub, 0);
-    object_attach_byptr_register(p, hub, S("nobox"));
+    object_obex_storeflags(p, KIV_PSYM("_parameter_hub"), hub, 0);
+    object_attach_byptr_register(p, hub, KIV_PSYM("nobox"));
     return hub;
 }
 
@@ -604,38 +606,58 @@ void kiv::params::hub_value(kiv_param_object *r, double linear)
     params_hub_value_seam(r, linear);
 }
 
+double kiv::params::valueof_number(void *x, bool *ok)
+{
+    kiv_param_object *r = record_of(x);
+    kiv_atom local;
+    kiv_atom_long n = 1;
+    kiv_atom *av = &local;
+    kiv_err e;
+    if (r && r->valueattrknown && r->valueattr)
+        e = valueof_get(x, r->valueattr, &n, &av); // the attribute is ours: no lookup
+    else
+        e = object_attr_getvalueof(x, KIV_PSYM("valueof"), &n, &av);
+    const bool got = e == 0 && n > 0 && av;
+    const double v = got ? atom_getfloat(av) : 0.0;
+    if (av && av != &local)
+        sysmem_freeptr(av);
+    if (ok)
+        *ok = got;
+    return v;
+}
+
 // ---- exported ----
 
 extern "C" KIV_EXPORT kiv_int32 object_parameter_init_flags(void *x, kiv_atom_long type, kiv_atom_long flags)
 {
     if (!x || object_isnogood(x) || !object_obex_get(x))
         return -1;
-    if (obex_entry(x, "_parameter"))
+    if (obex_entry(x, KIV_PSYM("_parameter")))
         return 0;
-    if (auto *d = reinterpret_cast<kiv_dictionary *>(S("#D")->thing); d && !object_isnogood(d)) {
+    if (auto *d = reinterpret_cast<kiv_dictionary *>(KIV_PSYM("#D")->thing); d && !object_isnogood(d)) {
         void *sub = nullptr;
-        if (dictionary_getdictionary(d, S("saved_object_attributes"), &sub) == 0 && sub)
-            dictionary_deleteentry(static_cast<kiv_dictionary *>(sub), S("valueof"));
+        if (dictionary_getdictionary(d, KIV_PSYM("saved_object_attributes"), &sub) == 0 && sub)
+            dictionary_deleteentry(static_cast<kiv_dictionary *>(sub), KIV_PSYM("valueof"));
         else
-            dictionary_deleteentry(d, S("valueof"));
+            dictionary_deleteentry(d, KIV_PSYM("valueof"));
     }
     kiv_dictionary *info = dictionary_new();
     if (!info)
         return -1;
     if (type != -1)
-        dictionary_appendlong(info, S("parameter_type"), type);
+        dictionary_appendlong(info, KIV_PSYM("parameter_type"), type);
     const bool p = object_class(x)->c_flags & KIV_CLASS_PARAMETER, b = type == kBlob, fixed = flags & 1;
     if (fixed)
-        dictionary_appendlong(info, S("parameter_type_enable"), 0);
+        dictionary_appendlong(info, KIV_PSYM("parameter_type_enable"), 0);
     else if (p || b)
-        dictionary_appendlong(info, S("parameter_type_enable"), p ? 2 : 3);
+        dictionary_appendlong(info, KIV_PSYM("parameter_type_enable"), p ? 2 : 3);
     if ((fixed && b) || (!fixed && b && !p)) {
-        object_attr_setlong(x, S("parameter_mappable"), 0);
-        if (void *a = object_attr_get(x, S("parameter_mappable")))
-            object_attr_setparse(a, S("invisible"), "1");
+        object_attr_setlong(x, KIV_PSYM("parameter_mappable"), 0);
+        if (void *a = object_attr_get(x, KIV_PSYM("parameter_mappable")))
+            object_attr_setparse(a, KIV_PSYM("invisible"), "1");
     }
-    void *old = obex_entry(x, "_parameter_initinfo");
-    object_obex_storeflags(x, S("_parameter_initinfo"), info, 0);
+    void *old = obex_entry(x, KIV_PSYM("_parameter_initinfo"));
+    object_obex_storeflags(x, KIV_PSYM("_parameter_initinfo"), info, 0);
     if (old && old != info)
         freeobject(old);
     return 0;
@@ -656,16 +678,16 @@ extern "C" KIV_EXPORT void object_parameter_free(void *x)
         r->hub = r->plugcontext = r->valueattr = nullptr;
         r->hubknown = r->plugknown = r->valueattrknown = 0;
     }
-    if (void *va = object_attr_get(x, S("valueof"))) {
+    if (void *va = object_attr_get(x, KIV_PSYM("valueof"))) {
         object_detach_byptr(x, va);
-        object_deleteattr(x, S("valueof"));
+        object_deleteattr(x, KIV_PSYM("valueof"));
     }
 }
 
 extern "C" KIV_EXPORT unsigned char object_parameter_is_in_kivtilde(void *x)
 {
     void *dev = params_plug_context_of(x);
-    return dev && object_classname(dev) == S("kivtilde_plugdevice");
+    return dev && object_classname(dev) == KIV_PSYM("kivtilde_plugdevice");
 }
 
 extern "C" KIV_EXPORT unsigned char object_parameter_is_in_Live(void *x)
@@ -673,18 +695,32 @@ extern "C" KIV_EXPORT unsigned char object_parameter_is_in_Live(void *x)
     return is_vavo_context(params_plug_context_of(x));
 }
 
-// The two attributes of a parameter-capable class.
-void class_parameter_init(kiv_class *c)
+// The two attributes of a parameter-capable class, in the inspector's
+// "Parameter" category.
+extern "C" KIV_EXPORT kiv_err class_parameter_init(kiv_class *c)
 {
     if (!c)
-        return;
-    class_addattr(c, attribute_new("parameter_enable", S("char"), 0, kmeth(enable_get), kmeth(enable_set)));
-    class_addattr(c, attribute_new("parameter_mappable", S("char"), 0, kmeth(mappable_get), kmeth(mappable_set)));
+        return 0;
+    class_sticky(c, KIV_PSYM("sticky_attr"), KIV_PSYM("category"), attribute_new_parse("category", KIV_PSYM("symbol"), 0, "Parameter"));
+    class_addattr(c, attribute_new("parameter_enable", KIV_PSYM("char"), 0, kmeth(enable_get), kmeth(enable_set)));
+    class_attr_addattr_parse(c, "parameter_enable", "style", KIV_PSYM("symbol"), 0, "onoff");
+    class_attr_addattr_parse(c, "parameter_enable", "label", KIV_PSYM("symbol"), 0, "\"Parameter Mode Enable\"");
+    class_attr_addattr_parse(c, "parameter_enable", "order", KIV_PSYM("long"), 0, "5");
+    class_attr_addattr_parse(c, "parameter_enable", "save", KIV_PSYM("long"), 0, "1");
+    class_addattr(c, attribute_new("parameter_mappable", KIV_PSYM("char"), 0, kmeth(mappable_get), kmeth(mappable_set)));
+    class_attr_addattr_parse(c, "parameter_mappable", "style", KIV_PSYM("symbol"), 0, "onoff");
+    class_attr_addattr_parse(c, "parameter_mappable", "label", KIV_PSYM("symbol"), 0, "\"Visible to Mapping\"");
+    class_attr_addattr_parse(c, "parameter_mappable", "order", KIV_PSYM("long"), 0, "10");
+    class_attr_addattr_parse(c, "parameter_mappable", "default", KIV_PSYM("long"), 0, "1");
+    class_attr_addattr_parse(c, "parameter_mappable", "save", KIV_PSYM("long"), 0, "1");
+    // the inspector proxies come with the parameter attributes
+    class_sticky_clear(c, KIV_PSYM("sticky_attr"), KIV_PSYM("category"));
+    return 0;
 }
 
 void params_fill_hooks()
 {
-    kiv::kernel_hooks.class_parameter_init = class_parameter_init;
+    kiv::kernel_hooks.class_parameter_init = [](kiv_class *c) { class_parameter_init(c); };
     kiv::kernel_hooks.object_parameter_init = [](void *x, kiv_atom_long type, kiv_atom_long flags) {
         object_parameter_init_flags(x, type, flags);
     };

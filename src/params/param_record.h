@@ -14,6 +14,9 @@
 
 struct kiv_dictionary;
 
+// A symbol interned once, at the first pass through its call site.
+#define KIV_PSYM(text) ([]() -> kiv_symbol * { static kiv_symbol *const s_ = gensym(text); return s_; }())
+
 struct kiv_param_object {
     kiv_object ob;
     void *obex;
@@ -118,7 +121,7 @@ struct ChangeState {
 ChangeState change_state(const kiv_param_object *r);
 
 // Opens a change context of a source for r, and closes it when it goes.
-class ChangeContext {
+class KIV_EXPORT ChangeContext {
 public:
     ChangeContext(kiv_param_object *r, int source, bool notify);
     ~ChangeContext();
@@ -165,6 +168,44 @@ void *params_hub_lookup(void *x);
 // The hub of hub holder p, made with its name tables when missing and
 // create is set; null when it cannot be made.
 KIV_EXPORT void *params_hub_ensure(void *p, bool create);
+
+
+// ---- values, settings and text ----
+
+// The first atom of x's "valueof" as a float (0, and *ok false, without one).
+double valueof_number(void *x, bool *ok = nullptr);
+
+// The setting an information code names (the empty symbol for none), and
+// the code of a setting (-1 for none).
+KIV_EXPORT kiv_symbol *info_symbol(kiv_atom_long code);
+KIV_EXPORT kiv_int32 info_code(kiv_symbol *s);
+// Sets r's linear value and pushes its curve into the owner as source 2,
+// unless a push or the owner's own setter is under way.
+void push(kiv_param_object *r, double linear);
+// Tells r's hub that r's value changed (not while r outputs, nor for a
+// change that is not reported onward).
+void report(kiv_param_object *r);
+// push and report, for a record with an owner that is registered.
+void update(kiv_param_object *r, double linear);
+// Whether the parameters window may edit r's attribute a.
+KIV_EXPORT bool attribute_editable(kiv_param_object *r, kiv_symbol *a);
+
+// r's value (linear) as text by its unit style; into *out a new 256-byte
+// block when out is given, else into r's own valuetext. Null record: "".
+KIV_EXPORT void value_to_text(kiv_param_object *r, double linear, char **out);
+// The value a text gives by r's unit style; start is the value before.
+KIV_EXPORT double text_to_value(kiv_param_object *r, const char *text, double start);
+// The effective unit style of r.
+int effective_style(const kiv_param_object *r);
+
+// ---- the class side ----
+
+// x's range through its "##parameter_minmax##" for type t: floats (0),
+// whole numbers (1), the enum items (2) as a new atom list. 0 or -1.
+kiv_err range_read(void *x, int t, kiv_atom_long *ac, kiv_atom **av);
+// Brings x's own range in line with a parameter_range set on its record;
+// lo and hi, or the item atoms, are replaced by what x keeps.
+void range_sync(void *x, int t, kiv_atom *lo, kiv_atom *hi, kiv_atom_long *ac, kiv_atom **av);
 
 // Registers the record's class and the parameter classes after it.
 kiv_err param_object_classinit();

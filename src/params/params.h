@@ -4,8 +4,6 @@
 
 #include <kiv/kiv_class.h>
 
-// Gives a box class with "getvalueof" and "setvalueof" methods its parameter attributes.
-void class_parameter_init(kiv_class *c);
 // Fills the kernel's parameter hooks (start-up).
 void params_fill_hooks();
 

@@ -7,18 +7,36 @@
 
 #include "params/param_record.h"
 
+#include <atomic>
+
 void params_hub_value_seam(kiv_param_object *r, double linear)
 {
     using namespace kiv::params;
-    const ChangeState cs = change_state(r);
-    r->liveval = liveval_of(range_of(r), linear);
-    if (!r->owner)
+    if (!r->owner) {
+        r->liveval = liveval_of(range_of(r), linear);
         return;
-    std::lock_guard<std::recursive_mutex> g(*r->lock);
-    ChangeContext c(r, 2, cs.notify);
-    kiv_atom a;
-    atom_setfloat(&a, curve(range_of(r), r->liveval));
-    object_attr_setvalueof(r->owner, gensym("valueof"), 1, &a);
+    }
+    push(r, linear);
+    report(r);
+}
+
+namespace {
+std::atomic<long> g_reports{0};
+}
+
+void params_hub_report_seam(kiv_param_object *)
+{
+    g_reports++;
+}
+
+long params_hub_reports_seen()
+{
+    return g_reports.load();
+}
+
+bool params_sprintf_seam(const char *, double, const char *, std::string &)
+{
+    return false;
 }
 
 void *params_hub_new_seam(void *)

@@ -4,6 +4,8 @@
 
 #include <kiv/kiv_types.h>
 
+#include <string>
+
 struct kiv_param_object;
 
 // The hub's value entry: a record's new linear value. Until the hub
@@ -12,3 +14,10 @@ struct kiv_param_object;
 void params_hub_value_seam(kiv_param_object *r, double linear);
 // A new "param_hub" for hub holder p; null until the hub exists.
 void *params_hub_new_seam(void *p);
+// The report to the hub that a record's value changed; until the hub
+// exists the reports are only counted.
+void params_hub_report_seam(kiv_param_object *r);
+KIV_EXPORT long params_hub_reports_seen();
+// The built-in "sprintf" object's "eval" of a checked format with one value;
+// false until that object exists, so that the caller falls back.
+bool params_sprintf_seam(const char *format, double value, const char *text, std::string &out);

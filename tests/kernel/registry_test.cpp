@@ -3,6 +3,7 @@
 // the binding of the outside video library.
 #include <gtest/gtest.h>
 
+#include <kiv/kiv_attr.h>
 #include <kiv/kiv_class.h>
 #include <kiv/kiv_console.h>
 #include <kiv/kiv_object.h>
@@ -113,6 +114,25 @@ TEST_F(Registry, BoxClassWithValueMethodsIsParameterCapable)
     class_addmethod(d, kmeth(m_any), "getvalueof", KIV_A_CANT, 0);
     ASSERT_EQ(class_register(S("box"), d), 0);
     EXPECT_FALSE(d->c_flags & KIV_CLASS_PARAMETER);
+    // other attributes before registering do not stand in the way
+    kiv_class *e = make("rtest_param_attrs");
+    class_addmethod(e, kmeth(m_any), "getvalueof", KIV_A_CANT, 0);
+    class_addmethod(e, kmeth(m_any), "setvalueof", KIV_A_CANT, 0);
+    class_addattr(e, attribute_new("rtest_size", S("long"), 0, nullptr, nullptr));
+    ASSERT_EQ(class_register(S("box"), e), 0);
+    EXPECT_TRUE(e->c_flags & KIV_CLASS_PARAMETER);
+    EXPECT_NE(class_attr_get(e, S("parameter_enable")), nullptr);
+    EXPECT_NE(class_attr_get(e, S("parameter_mappable")), nullptr);
+    // a class that already has "parameter_enable" gets nothing
+    kiv_class *f = make("rtest_param_own");
+    class_addmethod(f, kmeth(m_any), "getvalueof", KIV_A_CANT, 0);
+    class_addmethod(f, kmeth(m_any), "setvalueof", KIV_A_CANT, 0);
+    void *own = attribute_new("parameter_enable", S("long"), 0, nullptr, nullptr);
+    class_addattr(f, own);
+    ASSERT_EQ(class_register(S("box"), f), 0);
+    EXPECT_FALSE(f->c_flags & KIV_CLASS_PARAMETER);
+    EXPECT_EQ(class_attr_get(f, S("parameter_enable")), own);
+    EXPECT_EQ(class_attr_get(f, S("parameter_mappable")), nullptr);
 }
 
 TEST_F(Registry, SameClassInASecondNameSpaceWarns)

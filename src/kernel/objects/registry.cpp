@@ -7,6 +7,7 @@
 #include "kernel/objects/class_private.h"
 #include "kernel/objects/registry.h"
 
+#include <kiv/kiv_attr.h>
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_sysmem.h>
 
@@ -242,8 +243,8 @@ extern "C" KIV_EXPORT kiv_err class_register(kiv_symbol *name_space, kiv_class *
     }
     if (box) {
         kiv_method no = kmeth(method_false);
-        // No attribute table yet means no "parameter_enable" attribute.
-        if (class_method(c, k.getvalueof) != no && class_method(c, k.setvalueof) != no && !c->c_attributes) {
+        if (class_method(c, k.getvalueof) != no && class_method(c, k.setvalueof) != no &&
+            !class_attr_get(c, gensym("parameter_enable"))) {
             c->c_flags |= KIV_CLASS_PARAMETER;
             kiv::kernel_hooks.class_parameter_init(c);
         }
