@@ -1,19 +1,9 @@
-// Stand-ins for a collective's externals, projects and the kind icons of the files
+// Stand-ins for a collective's externals and the kind icons of the files
 // layer; see files_seams.h.
 #include "files/files_seams.h"
 
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_fileformat.h>
-
-bool files_project_current_seam()
-{
-    return false;
-}
-
-kiv_err files_project_locatefile_seam(char *, short *, kiv_uint32 *, const kiv_uint32 *, kiv_int32)
-{
-    return -1;
-}
 
 kiv_err files_xpcoll_loadexternal_seam(const char *, short, char *)
 {

@@ -348,8 +348,8 @@ void add_messages(kiv_class *c)
     for (const char *m : {"add", "addfolder", "update"})
         class_addmethod(c, seam, m, KIV_A_CANT, 0);
     class_addmethod(c, kmeth(project_getprojectpath_method), "getprojectpath", KIV_A_CANT, 0);
-    for (const char *m : {"getplugdevice", "locatefile"})
-        class_addmethod(c, seam, m, KIV_A_CANT, 0);
+    class_addmethod(c, seam, "getplugdevice", KIV_A_CANT, 0);
+    class_addmethod(c, kmeth(project_locatefile_method), "locatefile", KIV_A_CANT, 0);
     for (const char *m : {"addsearchpath", "removesearchpath", "listsearchpath", "reordersearchpath",
                           "recursivesearchpath", "enablesearchpath"})
         class_addmethod(c, seam, m, KIV_A_GIMME, 0);
