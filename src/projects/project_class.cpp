@@ -515,11 +515,10 @@ project_item *project_finditem_named(t_project *x, const char *name)
     if (!x || !name)
         return nullptr;
     char lower[512];
-    std::strncpy(lower, name, sizeof lower - 1);
-    lower[sizeof lower - 1] = '\0';
-    for (char *p = lower; *p; p++)
-        if (*p >= 'A' && *p <= 'Z')
-            *p = char(*p - 'A' + 'a');
+    const size_t n = strnlen(name, sizeof lower - 1);
+    for (size_t i = 0; i < n; i++)
+        lower[i] = name[i] >= 'A' && name[i] <= 'Z' ? char(name[i] - 'A' + 'a') : name[i];
+    lower[n] = '\0';
     auto it = x->byname->names.find(lower);
     return it == x->byname->names.end() ? nullptr : it->second.first;
 }

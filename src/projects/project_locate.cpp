@@ -194,20 +194,54 @@ bool default_folder_fallback(const std::string &name, short *path, kiv_uint32 *t
     return true;
 }
 
-// project_locatelocal on a working name.
-bool locate_local(t_project *x, const std::string &name, short *path, kiv_int32 checkdevice)
+// project_locatelocal, with the type when asked: the collective's or the
+// path cache's record of it (read as the file was), else sniffed.
+bool locatelocal_typed(t_project *x, const char *name, short *path, kiv_int32 checkdevice, kiv_uint32 *type)
 {
-    char buf[KIV_PATH_MAX];
-    if (name.size() > kNameIn)
+    if (!x || !name || !*name || !path)
         return false;
-    std::memcpy(buf, name.c_str(), name.size() + 1);
-    return project_locatelocal(x, buf, path, checkdevice) == 0;
+    if (checkdevice && project_isdevice(x) && live(x->devicepatcher)) {
+        if (auto *coll = static_cast<kiv_xpcoll *>(jpatcher_get_collective(x->devicepatcher))) {
+            kiv_xpcentry *e = xpcoll_findentry(coll, gensym(name), 0);
+            if (e && e->type != KIV_TYPE_FOLDER) {
+                *path = coll->volume;
+                if (type)
+                    *type = e->type;
+                return true;
+            }
+        }
+    }
+    if (x->pathcache) {
+        short p = 0;
+        kiv_uint32 t = 0;
+        if (pathcache_fast_lookup(static_cast<kiv_pathcache *>(x->pathcache), name, &p, &t) == 0) {
+            *path = p;
+            if (type)
+                *type = t;
+            return true;
+        }
+    }
+    if (short dev = device_folder(x); dev && in_folder(name, dev)) {
+        *path = dev;
+        if (type)
+            *type = sniff(name, dev);
+        return true;
+    }
+    return false;
+}
+
+// project_locatelocal on a working name.
+bool locate_local(t_project *x, const std::string &name, short *path, kiv_int32 checkdevice,
+                  kiv_uint32 *type = nullptr)
+{
+    return name.size() <= kNameIn && locatelocal_typed(x, name.c_str(), path, checkdevice, type);
 }
 
 // The project-local search with a type list: the name completed with the
 // wanted kinds' suffixes, ".pat" and ".help" tried under their present
 // suffixes first.
-bool typed_local(t_project *x, std::string &name, short *path, const kiv_uint32 *typelist, kiv_int32 numtypes)
+bool typed_local(t_project *x, std::string &name, short *path, kiv_uint32 *type, const kiv_uint32 *typelist,
+                 kiv_int32 numtypes)
 {
     std::vector<std::string> tries;
     const std::vector<std::string> suffixes = wanted_suffixes(typelist, numtypes);
@@ -224,21 +258,73 @@ bool typed_local(t_project *x, std::string &name, short *path, const kiv_uint32 
             tries.push_back(name + s);
     }
     for (const std::string &t : tries)
-        if (fits(t) && locate_local(x, t, path, 1)) {
+        if (fits(t) && locate_local(x, t, path, 1, type)) {
             name = t;
             return true;
         }
     return false;
 }
 
+// project_finditembyname, with the type when the look-up learnt it (0 when
+// it did not: an item with a folder of its own).
+kiv_err finditem_typed(t_project *x, char *name, short *path, const kiv_uint32 *typelist, kiv_int32 numtypes,
+                       project_item **item, kiv_int32 wantflag, kiv_uint32 *type)
+{
+    if (type)
+        *type = 0;
+    if (item)
+        *item = nullptr;
+    if (!x || !name || !*name)
+        return -1;
+    const size_t len = strnlen(name, kNameIn + 1);
+    if (len > kNameIn)
+        return -1;
+    project_item *found = project_finditem_named(x, name);
+    if (!found && typelist && numtypes > 0) {
+        const std::string given(name, len);
+        const std::vector<std::string> suffixes = wanted_suffixes(typelist, numtypes);
+        if (!has_wanted_suffix(given, suffixes))
+            for (const std::string &s : suffixes)
+                if ((found = project_finditem_named(x, (given + s).c_str())))
+                    break;
+    }
+    if (!found)
+        return -1;
+    if (item)
+        *item = found;
+    // the item's name, its case on disk, goes back only when the buffer can
+    // take it
+    const char *itemname = found->name->name;
+    const size_t itemlen = std::strlen(itemname);
+    if (itemlen > kNameOut)
+        return -1;
+    std::memcpy(name, itemname, itemlen + 1);
+    short p = 0;
+    kiv_err e = -1;
+    if (!found->local) {
+        std::string n(itemname, itemlen);
+        e = search_path(n, &p, type, typelist, numtypes, wantflag) && fits(n) ? 0 : -1;
+        if (e == 0)
+            std::memcpy(name, n.c_str(), n.size() + 1);
+    } else if (!found->folder || found->folder == kProjectNoFolder) {
+        e = locatelocal_typed(x, name, &p, wantflag, type) ? 0 : -1;
+    } else {
+        p = found->folder;
+        e = 0;
+    }
+    if (e == 0 && path)
+        *path = p;
+    return e;
+}
+
 bool finditem(t_project *x, std::string &name, short *path, const kiv_uint32 *typelist, kiv_int32 numtypes,
-              project_item **item, kiv_int32 wantflag)
+              project_item **item, kiv_int32 wantflag, kiv_uint32 *type)
 {
     char buf[KIV_PATH_MAX];
     if (name.size() > kNameIn)
         return false;
     std::memcpy(buf, name.c_str(), name.size() + 1);
-    kiv_err e = project_finditembyname(x, buf, path, typelist, numtypes, item, wantflag);
+    kiv_err e = finditem_typed(x, buf, path, typelist, numtypes, item, wantflag, type);
     if (*item)
         name = buf;
     return e == 0;
@@ -255,9 +341,10 @@ bool project_first(t_project *x, Result &r, const kiv_uint32 *typelist, kiv_int3
 {
     project_item *item = nullptr;
     short p = 0;
-    if (finditem(x, r.name, &p, typelist, numtypes, &item, flags | 8) && item && p) {
+    kiv_uint32 t = 0;
+    if (finditem(x, r.name, &p, typelist, numtypes, &item, flags | 8, &t) && item && p) {
         r.path = p;
-        r.type = sniff(r.name, p);
+        r.type = t ? t : sniff(r.name, p);
         r.local = item->local;
         return true;
     }
@@ -282,7 +369,11 @@ bool locate(t_project *x, Result &r, const kiv_uint32 *typelist, kiv_int32 numty
             kiv_int32 flags)
 {
     char folder[KIV_PATH_MAX], file[KIV_PATH_MAX];
-    if (path_splitnames(r.name.c_str(), folder, file) != 0)
+    folder[0] = file[0] = '\0';
+    bool separator = false;
+    for (char ch : r.name)
+        separator = separator || ch == '/' || ch == '\\';
+    if (separator && path_splitnames(r.name.c_str(), folder, file) != 0)
         return false;
     const bool global = local_in && *local_in == 0;
     if (global || (folder[0] && file[0])) {
@@ -299,18 +390,20 @@ bool locate(t_project *x, Result &r, const kiv_uint32 *typelist, kiv_int32 numty
         return project_first(x, r, typelist, numtypes, flags);
     project_item *item = nullptr;
     short p = 0;
-    if (finditem(x, r.name, &p, typelist, numtypes, &item, flags | 8) && item && p &&
+    kiv_uint32 t = 0;
+    if (finditem(x, r.name, &p, typelist, numtypes, &item, flags | 8, &t) && item && p &&
         (!local_in || (item->local == 1 && !global) || (item->local == 0 && global))) {
         r.path = p;
-        r.type = sniff(r.name, p);
+        r.type = t ? t : sniff(r.name, p);
         r.local = item->local;
         return true;
     }
-    const bool found = typelist && numtypes > 0 ? typed_local(x, r.name, &p, typelist, numtypes)
-                                                : locate_local(x, r.name, &p, 1);
+    t = 0;
+    const bool found = typelist && numtypes > 0 ? typed_local(x, r.name, &p, &t, typelist, numtypes)
+                                                : locate_local(x, r.name, &p, 1, &t);
     if (found) {
         r.path = p;
-        r.type = sniff(r.name, p);
+        r.type = t;
         r.local = 1;
         return true;
     }
@@ -374,76 +467,14 @@ extern "C" KIV_EXPORT void *project_getcontextproject(void)
 
 extern "C" KIV_EXPORT kiv_err project_locatelocal(t_project *x, char *name, short *path, kiv_int32 checkdevice)
 {
-    if (!x || !name || !*name || !path)
-        return -1;
-    if (checkdevice && project_isdevice(x) && live(x->devicepatcher)) {
-        if (auto *coll = static_cast<kiv_xpcoll *>(jpatcher_get_collective(x->devicepatcher))) {
-            kiv_xpcentry *e = xpcoll_findentry(coll, gensym(name), 0);
-            if (e && e->type != KIV_TYPE_FOLDER) {
-                *path = coll->volume;
-                return 0;
-            }
-        }
-    }
-    if (x->pathcache) {
-        short p = 0;
-        if (pathcache_fast_lookup(static_cast<kiv_pathcache *>(x->pathcache), name, &p, nullptr) == 0) {
-            *path = p;
-            return 0;
-        }
-    }
-    if (short dev = device_folder(x); dev && in_folder(name, dev)) {
-        *path = dev;
-        return 0;
-    }
-    return -1;
+    return locatelocal_typed(x, name, path, checkdevice, nullptr) ? 0 : -1;
 }
 
 extern "C" KIV_EXPORT kiv_err project_finditembyname(t_project *x, char *name, short *path,
                                                      const kiv_uint32 *typelist, kiv_int32 numtypes,
                                                      project_item **item, kiv_int32 wantflag)
 {
-    if (item)
-        *item = nullptr;
-    if (!x || !name || !*name)
-        return -1;
-    std::string given(name, strnlen(name, KIV_PATH_MAX));
-    if (given.size() > kNameIn)
-        return -1;
-    project_item *found = project_finditem_named(x, given.c_str());
-    if (!found && typelist && numtypes > 0) {
-        const std::vector<std::string> suffixes = wanted_suffixes(typelist, numtypes);
-        if (!has_wanted_suffix(given, suffixes))
-            for (const std::string &s : suffixes)
-                if ((found = project_finditem_named(x, (given + s).c_str())))
-                    break;
-    }
-    if (!found)
-        return -1;
-    if (item)
-        *item = found;
-    // the item's name, its case on disk, goes back only when the buffer can
-    // take it
-    const std::string itemname = found->name->name;
-    if (!fits(itemname))
-        return -1;
-    std::memcpy(name, itemname.c_str(), itemname.size() + 1);
-    short p = 0;
-    kiv_err e = -1;
-    if (!found->local) {
-        std::string n = itemname;
-        e = search_path(n, &p, nullptr, typelist, numtypes, wantflag) && fits(n) ? 0 : -1;
-        if (e == 0)
-            std::memcpy(name, n.c_str(), n.size() + 1);
-    } else if (!found->folder || found->folder == kProjectNoFolder) {
-        e = project_locatelocal(x, name, &p, wantflag);
-    } else {
-        p = found->folder;
-        e = 0;
-    }
-    if (e == 0 && path)
-        *path = p;
-    return e;
+    return finditem_typed(x, name, path, typelist, numtypes, item, wantflag, nullptr);
 }
 
 extern "C" KIV_EXPORT kiv_err project_locatefile_extended(t_project *x, char *name, short *path, kiv_uint32 *type,
