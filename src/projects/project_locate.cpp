@@ -368,23 +368,27 @@ bool project_first(t_project *x, Result &r, const kiv_uint32 *typelist, kiv_int3
 bool locate(t_project *x, Result &r, const kiv_uint32 *typelist, kiv_int32 numtypes, const kiv_int32 *local_in,
             kiv_int32 flags)
 {
-    char folder[KIV_PATH_MAX], file[KIV_PATH_MAX];
-    folder[0] = file[0] = '\0';
-    bool separator = false;
-    for (char ch : r.name)
-        separator = separator || ch == '/' || ch == '\\';
-    if (separator && path_splitnames(r.name.c_str(), folder, file) != 0)
-        return false;
+    // the folder and file parts, split only when there is a separator
+    bool hasfolder = false, hasfile = false;
+    std::string filepart;
+    if (r.name.find('/') != std::string::npos || r.name.find('\\') != std::string::npos) {
+        char folder[KIV_PATH_MAX], file[KIV_PATH_MAX];
+        if (path_splitnames(r.name.c_str(), folder, file) != 0)
+            return false;
+        hasfolder = folder[0] != '\0';
+        hasfile = file[0] != '\0';
+        filepart = file;
+    }
     const bool global = local_in && *local_in == 0;
-    if (global || (folder[0] && file[0])) {
+    if (global || (hasfolder && hasfile)) {
         std::string whole = r.name;
         if (search_path(whole, &r.path, &r.type, typelist, numtypes, flags | 8)) {
             r.name = whole;
             r.local = 0;
             return true;
         }
-        if (folder[0])
-            r.name = file;
+        if (hasfolder)
+            r.name = filepart;
     }
     if (flags & 1)
         return project_first(x, r, typelist, numtypes, flags);

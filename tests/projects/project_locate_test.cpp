@@ -447,8 +447,11 @@ TEST(ProjectLocate, TheLowerRoomsAskTheContextProject)
     EXPECT_EQ(found("x.kivpat"), 0) << "outside the project's patcher";
     kiv_jsvg *svg = nullptr;
 
+    ASSERT_NE(projtest::add(s.pr.x, "inloose.txt", "textfile", 1, 0, s.loose), nullptr);
+    EXPECT_EQ(found("inloose.txt"), 0);
     eventcontext_begin(KIV_EVENTCONTEXT_UI, 0, 0, asker);
     EXPECT_EQ(found("x.kivpat"), s.projfolder);
+    EXPECT_EQ(found("inloose.txt"), s.loose) << "the project's item";
     jsvg_load_cached(S("picture.svg"), &svg);
     EXPECT_NE(svg, nullptr) << "the SVG cache";
     EXPECT_EQ(external_getobjectproperty(S("locprops"), 0, S("version")), S("99.0.0")) << "an external's properties";
