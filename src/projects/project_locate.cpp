@@ -237,9 +237,9 @@ bool locate_local(t_project *x, const std::string &name, short *path, kiv_int32 
     return name.size() <= kNameIn && locatelocal_typed(x, name.c_str(), path, checkdevice, type);
 }
 
-// The project-local search with a type list: the name completed with the
-// wanted kinds' suffixes, ".pat" and ".help" tried under their present
-// suffixes first.
+// The project-local search with a type list: a bare name completed with the
+// wanted kinds' suffixes; a ".pat" or ".help" name tried as ".kivpat" or
+// ".kivhelp" first, then as given.
 bool typed_local(t_project *x, std::string &name, short *path, kiv_uint32 *type, const kiv_uint32 *typelist,
                  kiv_int32 numtypes)
 {
