@@ -19,8 +19,8 @@
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 
-#include "files/files_seams.h"
 #include "files/files_shared.h"
+#include "kernel/hooks.h"
 #include "platform/posix_folders.h"
 #include "platform/utf8.h"
 
@@ -335,11 +335,13 @@ KIV_EXPORT kiv_err xpcoll_loadextractedexternal(const char *name, short path, ch
         const kiv_uint32 types[] = {KIV_TYPE_EXTERNAL};
         short where = 0;
         kiv_uint32 type = 0;
+        // the project asking, found before the collective's load is left
+        void *project = kiv::files::search_for_missing() ? kiv::kernel_hooks.context_project() : nullptr;
         // out of the collective's load, so that its own entry is not found again
         kiv_eventcontext *saved = eventcontext_set(nullptr);
-        const kiv_err found = kiv::files::search_for_missing() && files_project_current_seam()
-                                  ? files_project_locatefile_seam(other, &where, &type, types, 1)
-                                  : locatefile_search(other, &where, &type, types, 1, 1);
+        const kiv_err found = project ? kiv::kernel_hooks.project_locatefile(project, other, &where, &type, types, 1,
+                                                                             nullptr, 0)
+                                      : locatefile_search(other, &where, &type, types, 1, 1);
         eventcontext_set(saved);
         if (found == 0 && where <= 0 && where != path && external_checkversion(other, where, classname, 0) != -1)
             return external_load(other, where, classname);

@@ -28,7 +28,7 @@
 
 #include "files/external_private.h"
 #include "collectives/xpcoll.h"
-#include "files/files_seams.h"
+#include "kernel/hooks.h"
 #include "platform/kiv_platform.h"
 
 namespace {
@@ -284,8 +284,9 @@ void fill_properties(kiv_symbol *name, short path, PropTable *table)
         const kiv_uint32 type = KIV_TYPE_EXTERNAL;
         kiv_uint32 found = 0;
         if (xpcoll_locatefile(file, &path, &found, &type, 1) != 0) {
-            kiv_err e = files_project_current_seam() ? files_project_locatefile_seam(file, &path, &found, &type, 1)
-                                                     : locatefile_search(file, &path, &found, &type, 1, 0);
+            void *project = kiv::kernel_hooks.context_project();
+            kiv_err e = project ? kiv::kernel_hooks.project_locatefile(project, file, &path, &found, &type, 1, nullptr, 0)
+                                : locatefile_search(file, &path, &found, &type, 1, 0);
             if (e != 0)
                 return;
         }

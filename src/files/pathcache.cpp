@@ -24,8 +24,8 @@
 
 #include "files/files_private.h"
 #include "collectives/xpcoll.h"
-#include "files/files_seams.h"
 #include "files/files_shared.h"
+#include "kernel/hooks.h"
 #include "platform/kiv_platform.h"
 #include "platform/posix_folders.h"
 
@@ -579,8 +579,8 @@ extern "C" KIV_EXPORT kiv_err locatefile_extended(char *name, short *path, kiv_u
     path_name_fixencoding(name);
     if (xpcoll_locatefile(name, path, type, typelist, numtypes) == 0)
         return KIV_ERR_NONE;
-    if (files_project_current_seam())
-        return files_project_locatefile_seam(name, path, type, typelist, numtypes);
+    if (void *project = kiv::kernel_hooks.context_project())
+        return kiv::kernel_hooks.project_locatefile(project, name, path, type, typelist, numtypes, nullptr, 0);
     return locatefile_search(name, path, type, typelist, numtypes, 0);
 }
 

@@ -86,6 +86,16 @@ const char *no_external_suffix()
     return nullptr;
 }
 
+void *no_context_project()
+{
+    return nullptr;
+}
+
+kiv_err no_project_file(void *, char *, short *, kiv_uint32 *, const kiv_uint32 *, kiv_int32, kiv_int32 *, kiv_int32)
+{
+    return -1;
+}
+
 } // namespace
 
 constinit kiv::KernelHooks kiv::kernel_hooks = {
@@ -107,4 +117,6 @@ constinit kiv::KernelHooks kiv::kernel_hooks = {
     no_external_found,
     no_external_suffix,
     no_param_classes,
+    no_context_project,
+    no_project_file,
 };

@@ -55,6 +55,13 @@ struct KernelHooks {
     // The parameter record's class and the parameter classes after it, as
     // the kernel's list reaches its "param_object" step.
     kiv_err (*param_object_classinit)();
+    // Projects: the project that owns the current call, null when none; a
+    // file found by name through a project (the name buffer read and
+    // rewritten, at most KIV_FILENAME_MAX - 1 bytes written; local as
+    // "local_inout", may be null): 0 when found.
+    void *(*context_project)();
+    kiv_err (*project_locatefile)(void *project, char *name, short *path, kiv_uint32 *type,
+                                  const kiv_uint32 *typelist, kiv_int32 numtypes, kiv_int32 *local, kiv_int32 flags);
 };
 
 extern KernelHooks kernel_hooks;

@@ -26,7 +26,7 @@ bool error_display(void *x, const char *text)
     return true;
 }
 
-// The project half answers none until projects exist.
+// The file half; the projects room adds the project's name around it.
 bool event_places(void *x, kiv_symbol **file, kiv_symbol **project)
 {
     if (file)

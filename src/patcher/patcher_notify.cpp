@@ -22,6 +22,7 @@
 #include <kiv/kiv_sysmem.h>
 #include <kiv/kiv_systhread.h>
 
+#include "kernel/hooks.h"
 #include "patcher/patcher_seams.h"
 
 #include <atomic>
@@ -352,7 +353,7 @@ extern "C" KIV_EXPORT kiv_err jpatcher_saveto(void *x, void *, const char *filen
         error("jpatcher_saveto: error %d writing %s", int(err), filename);
         return err;
     }
-    if (preferences_getchar(gensym("savesingletons")) && type != kTypeSnapshot && !patcher_contextproject_seam()) {
+    if (preferences_getchar(gensym("savesingletons")) && type != kTypeSnapshot && !kiv::kernel_hooks.context_project()) {
         char full[KIV_PATH_MAX];
         if (path_topotentialname(path, filename, full, 0) == 0)
             path_addfiletocache(full);

@@ -262,8 +262,6 @@ KIV_EXPORT unsigned char *jpatcher_outletsdisabled(void *p);
 // The overflow listener the patcher holds and frees when it goes.
 KIV_EXPORT void jpatcher_attachlistener(void *p, void *listener);
 KIV_EXPORT void jpatcher_detachlistener(void *p, void *listener);
-// The patcher that holds an object: its "#P", else that of its box's object.
-KIV_EXPORT void *jpatcher_ofobject(void *x);
 // The word of the relay text-to-atom routine: 1 when an atom was written,
 // 0 for the empty text.
 KIV_EXPORT kiv_atom_long jpatcher_relay_texttoatom(kiv_atom *a, const char *text);
@@ -278,7 +276,6 @@ KIV_EXPORT char object_get_locked(void *x);
 KIV_EXPORT char object_get_presentation(void *x);
 KIV_EXPORT kiv_err object_set_presentation(void *x, char v);
 KIV_EXPORT char object_get_imprint(void *x);
-KIV_EXPORT void *jpatcher_get_collective(void *p);
 KIV_EXPORT void *jpatchline_get_wiretap(void *l);
 KIV_EXPORT kiv_symbol *jbox_get_hint(void *b);
 KIV_EXPORT kiv_atom_long jbox_classnamespace_isbox(void *x);

@@ -15,12 +15,6 @@ void *patcher_template_seam(kiv_symbol *)
     return nullptr;
 }
 
-// No projects yet.
-void *patcher_contextproject_seam()
-{
-    return nullptr;
-}
-
 // No debugging switch yet: off.
 bool loadbang_debugging_seam()
 {

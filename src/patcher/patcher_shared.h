@@ -162,6 +162,10 @@ KIV_EXPORT kiv_atom_long object_understands(void *x, kiv_symbol *selector);
 // Help and reference page of an object's class (nothing for an empty name).
 KIV_EXPORT void jbox_openhelp(void *x);
 KIV_EXPORT void jbox_openrefpage(void *x);
+// The patcher that holds an object: its "#P", else that of its box's object.
+KIV_EXPORT void *jpatcher_ofobject(void *x);
+// The collective a patcher keeps ("frontcoll", "setcoll"), or null.
+KIV_EXPORT void *jpatcher_get_collective(void *p);
 KIV_END_DECLS
 
 // The JSON text of a dictionary as a new sysmem block, or null (dictfile.cpp).

@@ -162,7 +162,38 @@ KIV_EXPORT void project_changed(t_project *x);
 
 KIV_EXPORT kiv_err project_classinit(void);
 
+// ---- finding files through projects ----
+
+// The project that owns the current call (through the event contexts), or null.
+KIV_EXPORT void *project_getcontextproject(void);
+// A file by name for a project: 0 when found, with its folder, type and
+// (local_inout, may be null) 1 inside the project, 0 on the search path; on
+// entry local_inout 0 asks for the global version. Flags go on to
+// locatefile_search with 8 added; bit 0 asks the project first. The name
+// (read up to 2047 bytes) is rewritten only on success and never past
+// KIV_FILENAME_MAX - 1 bytes; a failure leaves it as given.
+KIV_EXPORT kiv_err project_locatefile_extended(t_project *x, char *name, short *path, kiv_uint32 *type,
+                                               const kiv_uint32 *typelist, kiv_int32 numtypes,
+                                               kiv_int32 *local_inout, kiv_int32 flags);
+// An item by name (completed with the wanted types' suffixes) and its folder:
+// 0 when found and located; item receives it whenever it is found.
+KIV_EXPORT kiv_err project_finditembyname(t_project *x, char *name, short *path, const kiv_uint32 *typelist,
+                                          kiv_int32 numtypes, project_item **item, kiv_int32 wantflag);
+// The project's own places: the device's collective (checkdevice), the path
+// cache, the device folder. 0 when found.
+KIV_EXPORT kiv_err project_locatelocal(t_project *x, char *name, short *path, kiv_int32 checkdevice);
+// The file of an item (name out at most 2047 bytes): 0 when found.
+KIV_EXPORT kiv_err project_item_locate(t_project *x, project_item *item, char *name, short *path,
+                                       kiv_int32 *type_inout);
+// "locatefile": 0 when found.
+KIV_EXPORT kiv_err project_locatefile_method(t_project *x, char *name, kiv_atom_long flag, short *path,
+                                             kiv_uint32 *type);
+
 } // extern "C"
+
+// The hooks the lower rooms ask: the context project, the look-up through a
+// project, the project half of event contexts' places.
+KIV_EXPORT void projects_fill_hooks();
 
 // ---- for the project files ----
 

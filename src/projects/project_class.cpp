@@ -348,8 +348,8 @@ void add_messages(kiv_class *c)
     for (const char *m : {"add", "addfolder", "update"})
         class_addmethod(c, seam, m, KIV_A_CANT, 0);
     class_addmethod(c, kmeth(project_getprojectpath_method), "getprojectpath", KIV_A_CANT, 0);
-    for (const char *m : {"getplugdevice", "locatefile"})
-        class_addmethod(c, seam, m, KIV_A_CANT, 0);
+    class_addmethod(c, seam, "getplugdevice", KIV_A_CANT, 0);
+    class_addmethod(c, kmeth(project_locatefile_method), "locatefile", KIV_A_CANT, 0);
     for (const char *m : {"addsearchpath", "removesearchpath", "listsearchpath", "reordersearchpath",
                           "recursivesearchpath", "enablesearchpath"})
         class_addmethod(c, seam, m, KIV_A_GIMME, 0);
@@ -515,11 +515,10 @@ project_item *project_finditem_named(t_project *x, const char *name)
     if (!x || !name)
         return nullptr;
     char lower[512];
-    std::strncpy(lower, name, sizeof lower - 1);
-    lower[sizeof lower - 1] = '\0';
-    for (char *p = lower; *p; p++)
-        if (*p >= 'A' && *p <= 'Z')
-            *p = char(*p - 'A' + 'a');
+    const size_t n = strnlen(name, sizeof lower - 1);
+    for (size_t i = 0; i < n; i++)
+        lower[i] = name[i] >= 'A' && name[i] <= 'Z' ? char(name[i] - 'A' + 'a') : name[i];
+    lower[n] = '\0';
     auto it = x->byname->names.find(lower);
     return it == x->byname->names.end() ? nullptr : it->second.first;
 }

@@ -141,8 +141,12 @@ kiv_atom_long project_getsearchpath(t_project *x, kiv_int32 *count, short **path
     project_foreachitem(
         x,
         [](t_project *p, project_item *item, const project_category *, void *arg) -> kiv_atom_long {
+            // the folder the item's file is located in
+            char name[KIV_PATH_MAX];
             short folder = 0;
-            if (!item->missing && item->folder != kProjectNoFolder && project_item_folder_seam(p, item, &folder))
+            kiv_int32 local = 1;
+            if (!item->missing && item->folder != kProjectNoFolder &&
+                project_item_locate(p, item, name, &folder, &local) == 0 && folder)
                 static_cast<Taken *>(arg)->take(folder);
             return 0;
         },

@@ -16,14 +16,6 @@ void project_item_locate_seam(t_project *, project_item *)
 {
 }
 
-bool project_item_folder_seam(t_project *, project_item *item, short *path)
-{
-    if (!item || !item->folder || item->folder == kProjectNoFolder)
-        return false;
-    *path = item->folder;
-    return true;
-}
-
 short project_getprojectfolder(t_project *x)
 {
     return x && x->folder != kProjectNoFolder ? x->folder : short(0);

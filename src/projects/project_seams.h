@@ -9,9 +9,6 @@
 // Locating an item's file as it is made (located item creation): until the
 // lookups through projects land, the item stays as given.
 KIV_EXPORT void project_item_locate_seam(t_project *x, project_item *item);
-// The item's folder for the builder's folder list: the item's own folder
-// until the lookups through projects land; false when it has none.
-KIV_EXPORT bool project_item_folder_seam(t_project *x, project_item *item, short *path);
 // The project folder: the folder given at creation until opening and
 // loading projects lands (0 for none or kProjectNoFolder).
 KIV_EXPORT short project_getprojectfolder(t_project *x);

@@ -305,6 +305,7 @@ extern "C" KIV_EXPORT kiv_err kernel_init(void)
         drop_fill_hooks();
         objects_fill_hooks();
         files_fill_hooks();
+        projects_fill_hooks();
         yaml_fill_hooks();
         kivdebug_fill_hooks();
     });

@@ -16,7 +16,7 @@
 #include "graphics/svg/svg_document.h"
 
 #include "collectives/xpcoll.h"
-#include "files/files_seams.h"
+#include "kernel/hooks.h"
 #include "platform/toolkit_stream.h"
 #include "platform/toolkit_text.h"
 
@@ -221,8 +221,10 @@ extern "C" KIV_EXPORT void jsvg_load_cached(kiv_symbol *name, kiv_jsvg **image)
     short path = 0;
     kiv_uint32 type = 0;
     if (xpcoll_locatefile(file, &path, &type, &kSvgType, 1) != 0) {
-        const kiv_err e = files_project_current_seam() ? files_project_locatefile_seam(file, &path, &type, &kSvgType, 1)
-                                                       : locatefile_search(file, &path, &type, &kSvgType, 1, 0);
+        void *project = kiv::kernel_hooks.context_project();
+        const kiv_err e = project
+                              ? kiv::kernel_hooks.project_locatefile(project, file, &path, &type, &kSvgType, 1, nullptr, 0)
+                              : locatefile_search(file, &path, &type, &kSvgType, 1, 0);
         if (e != 0)
             return;
     }
