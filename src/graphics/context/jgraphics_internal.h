@@ -33,7 +33,4 @@ KIV_EXPORT void *jgraphics_resource_module(void);
 KIV_EXPORT void popupmenu_item_draw(void *lookandfeel, void *graphics, const kiv_int32 *area, const char *text,
                                     kiv_int32 highlighted, kiv_int32 ticked);
 KIV_EXPORT void popupmenu_item_idealsize(void *lookandfeel, const char *text, kiv_int32 *width, kiv_int32 *height);
-// Marks the high-DPI setting as applied: from then on a change needs a
-// restart. The window layer calls it as it makes its first window.
-KIV_EXPORT void jgraphics_highdpi_set_applied(void);
 }

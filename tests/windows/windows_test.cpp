@@ -1,0 +1,254 @@
+// Window rules that run without a display: the cascade slots, the dirty
+// mark, the size limits, the move back onto a display, and the menu-bar
+// model with its menu processing.
+#include "windows_test_util.h"
+
+#include <kiv/kiv_sched.h>
+
+#include "kiv_test_env.h"
+
+#include <cstring>
+
+using namespace wintest;
+
+namespace {
+
+TEST(Cascade, SevenWindowsUseTheSixSlotsThenTheFirstAgain)
+{
+    std::vector<int> slots;
+    for (int i = 0; i < 7; i++)
+        slots.push_back(kiv_windows_test_cascade_take());
+    EXPECT_EQ(slots, (std::vector<int>{0, 1, 2, 3, 4, 5, 0}));
+    // the first window moves: slot 0 is held by the seventh alone, slot 1..5 by one each
+    kiv_windows_test_cascade_release(slots[0]);
+    EXPECT_EQ(kiv_windows_test_cascade_count(0), 1);
+    // moving the seventh too frees slot 0: the next window takes it, not slot 1
+    kiv_windows_test_cascade_release(slots[6]);
+    const int next = kiv_windows_test_cascade_take();
+    EXPECT_EQ(next, 0);
+    for (int s : {next, 1, 2, 3, 4, 5})
+        kiv_windows_test_cascade_release(s);
+    for (int s = 0; s < 6; s++)
+        EXPECT_EQ(kiv_windows_test_cascade_count(s), 0);
+    kiv_windows_test_cascade_release(127); // no slot: nothing
+}
+
+TEST(Cascade, SlotsSitTwentyFivePixelsApart)
+{
+    const struct {
+        int slot, x, y, left, top, wantx, wanty;
+    } cases[] = {
+        {0, 0, 0, 0, 0, 25, 25},   {1, 0, 0, 0, 0, 50, 50},       {5, 0, 0, 0, 0, 150, 150},
+        {2, 100, 30, 0, 0, 175, 105}, {0, 0, 0, 4, 22, 29, 47},
+    };
+    for (const auto &c : cases) {
+        int x = 0, y = 0;
+        kiv_windows_test_cascade_position(c.slot, c.x, c.y, c.left, c.top, &x, &y);
+        EXPECT_EQ(x, c.wantx) << c.slot;
+        EXPECT_EQ(y, c.wanty) << c.slot;
+    }
+}
+
+TEST(Title, TheDirtyMarkAddsOneStarAndRemovesOnlyTheLast)
+{
+    const struct {
+        const char *name;
+        int dirty;
+        const char *want;
+    } cases[] = {
+        {"Untitled1", 1, "Untitled1*"}, {"Untitled1*", 0, "Untitled1"}, {"Note*", 1, "Note**"},
+        {"Note**", 0, "Note*"},         {"plain", 0, "plain"},          {"", 1, "*"},
+        {"a*b", 0, "a"},
+    };
+    for (const auto &c : cases) {
+        char out[64] = "";
+        kiv_windows_test_dirty_title(c.name, c.dirty, out, sizeof out);
+        EXPECT_STREQ(out, c.want) << c.name << " " << c.dirty;
+    }
+}
+
+TEST(Limits, ChromeRaisesTheMinimumByItsHeight)
+{
+    const struct {
+        int chrome[4];
+        int minw, minh;
+    } cases[] = {
+        {{0, 0, 0, 0}, 50, 50},
+        {{24, 0, 0, 0}, 50, 74},       // the menu bar
+        {{24 + 30, 0, 0, 0}, 50, 104}, // the menu bar and a top toolbar
+        {{24, 20, 30, 10}, 80, 104},   // toolbars on every side
+    };
+    for (const auto &c : cases) {
+        int w = 0, h = 0;
+        kiv_windows_test_limits(c.chrome, &w, &h);
+        EXPECT_EQ(w, c.minw);
+        EXPECT_EQ(h, c.minh);
+    }
+}
+
+TEST(OffDisplay, TheTitleBarIsBroughtBackOntoTheNearestArea)
+{
+    const int screen[] = {0, 0, 1280, 1024};
+    const int two[] = {0, 0, 1280, 1024, 1280, 0, 1280, 1024};
+    const int frame0[] = {0, 0, 0, 0};
+    const struct {
+        int window[4];
+        const int *areas;
+        int n, dx, dy;
+    } cases[] = {
+        {{100, 100, 400, 300}, screen, 1, 0, 0},      // on screen
+        {{1200, 100, 400, 300}, screen, 1, -320, 0},  // past the right edge
+        {{-50, 100, 400, 300}, screen, 1, 50, 0},     // left of the area
+        {{100, 5, 400, 300}, screen, 1, 0, 15},       // the title bar above the top
+        {{100, 1100, 400, 300}, screen, 1, 0, -226},  // below: its bottom at the area's bottom less half the height
+        {{1200, 100, 400, 300}, two, 2, 0, 0},        // across two displays: the union covers it
+    };
+    for (const auto &c : cases) {
+        int dx = 9, dy = 9;
+        kiv_windows_test_shift(c.window, frame0, 20, c.areas, c.n, &dx, &dy);
+        EXPECT_EQ(dx, c.dx) << c.window[0] << "," << c.window[1];
+        EXPECT_EQ(dy, c.dy) << c.window[0] << "," << c.window[1];
+    }
+}
+
+// ---- the menu-bar model ----
+
+TEST(MenuModel, NamesAreTheInterfaceFilesMenuBar)
+{
+    load_interface();
+    char names[16][64];
+    const int n = kiv_windows_test_model_names(names, 16);
+    std::vector<std::string> got(names, names + std::min(n, 16));
+    EXPECT_EQ(got, (std::vector<std::string>{"File", "Edit", "View", "Window", "Help"}));
+}
+
+TEST(MenuModel, AnIndexBeyondTheCountGivesAnEmptyMenuAndNoUpdate)
+{
+    load_interface();
+    const int built = kiv_windows_test_model_menus_built();
+    int ids[4], en[4];
+    EXPECT_EQ(kiv_windows_test_model_menu(5, ids, en, 4), 0);
+    EXPECT_EQ(kiv_windows_test_model_menu(-1, ids, en, 4), 0);
+    EXPECT_EQ(kiv_windows_test_model_menus_built(), built) << "no updatemenu";
+    EXPECT_GT(kiv_windows_test_model_menu(0, ids, en, 4), 0);
+    EXPECT_EQ(kiv_windows_test_model_menus_built(), built + 1);
+}
+
+TEST(MenuModel, UpdateWithoutAWindowTargetDisablesTheWindowCommands)
+{
+    TestCommand &t = test_command();
+    (void)t;
+    kiv_jcommand *close = jcommand_lookup(S("close"));
+    ASSERT_NE(close, nullptr);
+    kiv_jmenu *file = jmenu_lookup(S("file"));
+    int closeid = 0;
+    for (kiv_atom_long i = 0; i < jmenu_getitemcount(file); i++)
+        if (jmenu_item_getcommand(jmenu_getitem(file, i)) == close)
+            closeid = jmenu_item_getid(jmenu_getitem(file, i));
+    ASSERT_NE(closeid, 0);
+    Owner *owner = make_owner(); // not a window object
+    for (void *target : {static_cast<void *>(nullptr), static_cast<void *>(owner)}) {
+        jmenu_command_enable(S("close"), 1);
+        jmenu_command_enable(S("copy"), 1);
+        menubar_update(target, file);
+        EXPECT_EQ(enabled_in_menu(0, closeid), 0) << (target ? "stand-in owner" : "no target");
+        kiv_jcommand *copy = jcommand_lookup(S("copy"));
+        kiv_jmenu *edit = jmenu_lookup(S("edit"));
+        for (kiv_atom_long i = 0; i < jmenu_getitemcount(edit); i++) {
+            if (jmenu_item_getcommand(jmenu_getitem(edit, i)) == copy) {
+                EXPECT_EQ(jmenu_item_getenabled(jmenu_getitem(edit, i)), 0);
+            }
+        }
+    }
+    object_free(owner);
+}
+
+TEST(MenuModel, WhileAMenuIsTrackedSetstateRefuses)
+{
+    TestCommand &t = test_command();
+    (void)t;
+    kiv_windows_test_model_activated(1);
+    EXPECT_EQ(jmenu_command_setstate(S("wintest_do"), 1), -1);
+    kiv_windows_test_model_activated(0);
+    EXPECT_EQ(jmenu_command_setstate(S("wintest_do"), 0), 0);
+}
+
+TEST(MenuModel, ACommandDisabledWhileTheBarIsOpenShowsDisabledWhenItsMenuOpens)
+{
+    TestCommand &t = test_command();
+    t.receiver->enabled = 1;
+    EXPECT_EQ(enabled_in_menu(0, t.id), 1);
+    kiv_windows_test_model_activated(1); // the bar is open: menus frozen
+    t.receiver->enabled = 0;
+    EXPECT_EQ(enabled_in_menu(0, t.id), 0);
+    EXPECT_EQ(jmenu_getfrozen(), 1) << "the flag comes back after the update pass";
+    kiv_windows_test_model_activated(0);
+    t.receiver->enabled = 1;
+}
+
+TEST(MenuModel, AChoiceRunsTheCommandOnce)
+{
+    TestCommand &t = test_command();
+    t.receiver->enabled = 1;
+    t.receiver->log->clear();
+    kiv_windows_test_model_select(t.id);
+    EXPECT_EQ(*t.receiver->log, (std::vector<std::string>{"wintest_do"}));
+}
+
+TEST(MenuModel, HighlightShowsTheCommandsHoverHelp)
+{
+    TestCommand &t = test_command();
+    kiv_windows_test_clue_add("wintest_do", "", "Does it.");
+    kiv_windows_test_model_highlight(t.id);
+    const char *headline = nullptr, *text = nullptr;
+    EXPECT_EQ(kiv_windows_test_clue_last(&headline, &text), 0);
+    EXPECT_STREQ(headline, "Do It") << "the label stands in for an empty headline";
+    EXPECT_STREQ(text, "Does it.");
+    // a command without an entry clears the clue window
+    kiv_jcommand *quit = jcommand_lookup(S("quit"));
+    kiv_jmenu *file = jmenu_lookup(S("file"));
+    for (kiv_atom_long i = 0; i < jmenu_getitemcount(file); i++)
+        if (jmenu_item_getcommand(jmenu_getitem(file, i)) == quit)
+            kiv_windows_test_model_highlight(jmenu_item_getid(jmenu_getitem(file, i)));
+    EXPECT_EQ(kiv_windows_test_clue_last(&headline, &text), -1);
+    EXPECT_STREQ(text, "");
+    // closing the bar clears it
+    kiv_windows_test_model_highlight(t.id);
+    kiv_windows_test_model_activated(1);
+    kiv_windows_test_model_activated(0);
+    EXPECT_EQ(kiv_windows_test_clue_last(&headline, &text), -1);
+}
+
+TEST(MenuModel, ActiveWindowGettersReadTheReceiver)
+{
+    kivtest::ensure_kernel();
+    void *app = S("kiv")->thing;
+    ASSERT_NE(app, nullptr);
+    Owner *o = make_owner();
+    object_attr_setobj(app, S("activewindow"), o);
+    object_attr_setobj(app, S("activenonfloatingwindow"), o);
+    EXPECT_EQ(kiv_getactivewindow(), o);
+    EXPECT_EQ(kiv_getactivenonfloatingwindow(), o);
+    object_attr_setobj(app, S("activewindow"), nullptr);
+    object_attr_setobj(app, S("activenonfloatingwindow"), nullptr);
+    EXPECT_EQ(kiv_getactivewindow(), nullptr);
+    object_free(o);
+}
+
+TEST(MenuModel, TheReceiverAnswersUpdatecommand)
+{
+    kivtest::ensure_kernel();
+    void *app = S("kiv")->thing;
+    kiv_atom_long state = 0;
+    auto ask = [&](const char *name) {
+        return reinterpret_cast<kiv_atom_long>(object_method(app, S("updatecommand"), S(name), &state));
+    };
+    EXPECT_EQ(ask("newproj"), 1);
+    EXPECT_EQ(ask("reference"), 1) << "no active window";
+    EXPECT_EQ(ask("stopscheduler"), 1);
+    EXPECT_EQ(ask("resume"), 0);
+    EXPECT_EQ(ask("tracestep"), 0);
+    EXPECT_EQ(ask("nothing_of_that_name"), -1);
+}
+
+} // namespace
