@@ -73,6 +73,27 @@ unsigned long x11_focus_window()
     return w == PointerRoot ? 0 : w;
 }
 
+bool x11_window_within(unsigned long window, unsigned long ancestor)
+{
+    Display *d = display();
+    if (!d || !window || !ancestor)
+        return false;
+    for (int depth = 0; window && depth < 64; depth++) {
+        if (window == ancestor)
+            return true;
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned int n = 0;
+        if (!XQueryTree(d, Window(window), &root, &parent, &children, &n))
+            return false;
+        if (children)
+            XFree(children);
+        if (parent == root)
+            return false;
+        window = parent;
+    }
+    return false;
+}
+
 bool x11_keysym_down(unsigned long keysym)
 {
     Display *d = display();

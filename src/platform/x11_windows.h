@@ -15,6 +15,8 @@ bool x11_make_utility(unsigned long window, unsigned long owner);
 bool x11_request_fullscreen(unsigned long window, bool on);
 // The window holding the keyboard focus (0 without a display or focus).
 unsigned long x11_focus_window();
+// True when the window is the ancestor or the window itself.
+bool x11_window_within(unsigned long window, unsigned long ancestor);
 // True when the key of the keysym is down (XQueryKeymap); false without a
 // display or when the keysym has no key code.
 bool x11_keysym_down(unsigned long keysym);

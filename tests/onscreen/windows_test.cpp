@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <kiv/kiv_jgraphics.h>
+#include <kiv/kiv_jpopupmenu.h>
 #include <kiv/kiv_sched.h>
 #include <kiv/kiv_sysmenu.h>
 
 #include "../windows/windows_test_util.h"
 #include "graphics/context/jgraphics_shared.h"
+#include "graphics/graphics_testing.h"
 #include "kiv_test_console.h"
 #include "x11_session.h"
 
@@ -106,10 +108,10 @@ TEST_F(Screen, AShortcutRunsItsCommandOnceWithoutBuildingMenus)
     EXPECT_EQ(kiv_windows_test_window_key(w.w, 'j', kCtrl, 'j'), 1);
     EXPECT_EQ(std::count(t.receiver->log->begin(), t.receiver->log->end(), "wintest_do"), 1);
     EXPECT_EQ(kiv_windows_test_model_menus_built(), built) << "no top-level menu was rebuilt";
-    // the command went to the window the key came from
-    EXPECT_EQ(kiv_windows_test_window_key(w.w, 'w', kCtrl, 'w'), 1);
-    xsession::run_until([&] { return logged(*w.owner->log, "close"); }, 500);
-    EXPECT_TRUE(logged(*w.owner->log, "close"));
+    EXPECT_EQ(t.receiver->owner, w.owner) << "performed for the window the key came from";
+    // window commands are off while the owner is no window object
+    EXPECT_EQ(kiv_windows_test_window_key(w.w, 'w', kCtrl, 'w'), 0);
+    EXPECT_FALSE(logged(*w.owner->log, "close"));
 }
 
 TEST_F(Screen, CtrlCInATextEditorStaysWithTheEditor)
@@ -177,6 +179,7 @@ TEST_F(Screen, FocusingAWindowMakesItTheActiveWindow)
 {
     void *app = S("kiv")->thing;
     Window a, b;
+    b.owner->commandtarget = b.owner;
     show(a);
     show(b);
     kiv_windows_test_window_tofront(a.w);
@@ -220,12 +223,25 @@ TEST_F(Screen, ABarMenuStaysOpenInAWindowOfOursAndClosesWithoutFocus)
     EXPECT_GT(kiv_windows_test_open_menus(), 0) << "still open";
     kiv_windows_test_dismiss_menus();
     ASSERT_TRUE(xsession::run_until([] { return kiv_windows_test_open_menus() == 0; }));
+    xsession::run_until([] { return false; }, 300); // the window has its focus back
     // a foreign window takes the focus: a menu opened then closes
     const unsigned long foreign = xsession::foreign_window_focused();
     ASSERT_TRUE(xsession::run_until([] { return kiv_windows_test_activation_state() == 0; }));
     kiv_windows_test_window_showmenu(w.w, 0);
     EXPECT_TRUE(xsession::run_until([] { return kiv_windows_test_open_menus() == 0; }, 2000));
     xsession::destroy_window(foreign);
+}
+
+TEST_F(Screen, APopupMenuOpenedFromOurWindowStaysOpenUntilAKeyAnswers)
+{
+    Window w;
+    show(w); // no focus set by the test: the window took it
+    kiv_jpopupmenu *m = jpopupmenu_create();
+    for (int i = 1; i <= 3; i++)
+        jpopupmenu_additem(m, i, ("Item " + std::to_string(i)).c_str(), nullptr, 0, 0, nullptr);
+    kiv_graphics_test_popup_keys("ddr", 500); // half a second later
+    EXPECT_EQ(jpopupmenu_popup(m, kiv_pt{200, 200}, 0), 2);
+    jpopupmenu_destroy(m);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 
 #include "kiv_test_env.h"
 
+#include <algorithm>
 #include <cstring>
 
 using namespace wintest;
@@ -249,6 +250,93 @@ TEST(MenuModel, TheReceiverAnswersUpdatecommand)
     EXPECT_EQ(ask("resume"), 0);
     EXPECT_EQ(ask("tracestep"), 0);
     EXPECT_EQ(ask("nothing_of_that_name"), -1);
+}
+
+} // namespace
+
+namespace {
+
+// ---- windows without a display (not on the desktop) ----
+
+TEST(WindowLimits, TheMenuBarAndAToolbarRaiseTheMinimum)
+{
+    load_interface();
+    const struct {
+        int toolbar;
+        int hasmenu;
+        int minh;
+    } cases[] = {{0, 0, 50}, {0, 1, 74}, {30, 1, 104}, {30, 0, 80}};
+    for (const auto &c : cases) {
+        Owner *o = make_owner();
+        o->hasmenu = c.hasmenu;
+        Window w("", c.toolbar, o);
+        int minw = 0, minh = 0;
+        kiv_windows_test_window_minsize(w.w, &minw, &minh);
+        EXPECT_EQ(minw, 50);
+        EXPECT_EQ(minh, c.minh) << "toolbar " << c.toolbar << " menu " << c.hasmenu;
+        EXPECT_EQ(kiv_windows_test_window_menubar_height(w.w), c.hasmenu ? 24 : 0);
+    }
+}
+
+TEST(WindowLimits, DraggingAnEdgeInwardStopsAtFiftyPixelsOfPatcher)
+{
+    load_interface();
+    Window w("", 30); // a 30-pixel top toolbar, the 24-pixel bar
+    const std::vector<int> b = w.bounds();
+    const struct {
+        int r[4];
+        int top, left, bottom, right;
+        int want[4];
+    } cases[] = {
+        // the left edge dragged far right: the right edge stays, the patcher area is 50 wide
+        {{b[0] + 790, b[1], 10, b[3]}, 0, 1, 0, 0, {b[0] + 800 - 50, b[1], 50, b[3]}},
+        // the right edge dragged far left
+        {{b[0], b[1], 5, b[3]}, 0, 0, 0, 1, {b[0], b[1], 50, b[3]}},
+        // the bottom edge up: 50 of patcher below 24 + 30 of chrome
+        {{b[0], b[1], b[2], 20}, 0, 0, 1, 0, {b[0], b[1], b[2], 104}},
+        // the top edge down: the bottom stays
+        {{b[0], b[1] + b[3] - 10, b[2], 10}, 1, 0, 0, 0, {b[0], b[1] + b[3] - 104, b[2], 104}},
+        // nothing dragged: nothing clamped
+        {{b[0], b[1], 300, 200}, 0, 0, 0, 0, {b[0], b[1], 300, 200}},
+    };
+    for (const auto &c : cases) {
+        int r[4] = {c.r[0], c.r[1], c.r[2], c.r[3]};
+        kiv_windows_test_window_constrain(w.w, r, c.top, c.left, c.bottom, c.right);
+        EXPECT_EQ(std::vector<int>(r, r + 4), std::vector<int>(c.want, c.want + 4))
+            << c.top << c.left << c.bottom << c.right;
+    }
+}
+
+TEST(WindowTitle, TheDirtyMarkFollowsTheContent)
+{
+    load_interface();
+    Window w("Patch*");
+    EXPECT_EQ(w.title(), "Patch*");
+    w.view->dirty = 1;
+    kiv_windows_test_window_update_dirty(w.w);
+    EXPECT_EQ(w.title(), "Patch**");
+    kiv_windows_test_window_update_dirty(w.w);
+    EXPECT_EQ(w.title(), "Patch**") << "no change, no second mark";
+    w.view->dirty = 0;
+    kiv_windows_test_window_update_dirty(w.w);
+    EXPECT_EQ(w.title(), "Patch*") << "only the last star goes";
+    w.view->title = S("Other");
+    w.view->dirty = 1;
+    kiv_windows_test_window_update_dirty(w.w);
+    kiv_windows_test_window_update_title(w.w);
+    EXPECT_EQ(w.title(), "Other*");
+}
+
+TEST(WindowClose, TheCloseBoxAsksTheOwnerOnlyWhenItMayClose)
+{
+    load_interface();
+    for (int hasclose : {0, 1}) {
+        Owner *o = make_owner();
+        o->hasclose = hasclose;
+        Window w("", 0, o);
+        kiv_windows_test_window_press_close(w.w);
+        EXPECT_EQ(std::count(w.owner->log->begin(), w.owner->log->end(), "close"), hasclose) << hasclose;
+    }
 }
 
 } // namespace

@@ -220,6 +220,7 @@ struct Receiver {
     kiv_object ob;
     kiv_atom_long enabled;
     std::vector<std::string> *log;
+    void *owner; // the menus' current owner when a message came
 };
 
 inline void *receiver_update(Receiver *r, kiv_symbol *name, kiv_atom_long *)
@@ -231,6 +232,7 @@ inline void *receiver_update(Receiver *r, kiv_symbol *name, kiv_atom_long *)
 inline void *receiver_anything(Receiver *r, kiv_symbol *s, kiv_atom_long, kiv_atom *)
 {
     r->log->push_back(s->name);
+    r->owner = jmenu_getcurrentowner();
     return nullptr;
 }
 

@@ -127,6 +127,7 @@ KivTopLevelWindow::KivTopLevelWindow(void *owner, void *assoc)
 {
     keys_ = std::make_unique<Keys>(*this);
     barPresses_ = std::make_unique<BarPresses>(*this);
+    constrainer_.setWindow(this);
     readStyle();
     setWantsKeyboardFocus(false);
     setUsingNativeTitleBar(true);
@@ -429,6 +430,7 @@ void KivTopLevelWindow::showContent()
     setBroughtToFrontOnMouseClick(true);
     if (c && isShowing())
         c->grabKeyboardFocus();
+    activation_changed();
 }
 
 void KivTopLevelWindow::close()
@@ -626,10 +628,8 @@ void PatcherBoundsConstrainer::checkBounds(juce::Rectangle<int> &bounds, const j
         juce::ComponentBoundsConstrainer::checkBounds(bounds, previous, limits, top, left, bottom, right);
         return;
     }
-    juce::Component *window = frame->getTopLevelComponent();
-    auto *tlw = dynamic_cast<KivTopLevelWindow *>(window);
-    // the window's chrome (menu bar) sits outside the frame
-    const juce::BorderSize<int> chrome = tlw ? tlw->getContentComponentBorder() : juce::BorderSize<int>();
+    // the window's chrome (the menu bar) lies outside the frame
+    const juce::BorderSize<int> chrome = window_ ? window_->getContentComponentBorder() : juce::BorderSize<int>();
     juce::Rectangle<int> area = frame->getContentBoundsForWindow(chrome.subtractedFrom(bounds));
     const int minw = kMinContent, minh = kMinContent, maxw = kMaxContent, maxh = kMaxContent;
     const juce::Rectangle<int> was = area;

@@ -19,12 +19,15 @@ class PatcherBoundsConstrainer final : public juce::ComponentBoundsConstrainer {
 public:
     explicit PatcherBoundsConstrainer(void *owner);
     ~PatcherBoundsConstrainer() override;
+    // The window whose chrome (the menu bar) lies around the frame.
+    void setWindow(juce::DocumentWindow *window) { window_ = window; }
 
     void checkBounds(juce::Rectangle<int> &bounds, const juce::Rectangle<int> &previous,
                      const juce::Rectangle<int> &limits, bool top, bool left, bool bottom, bool right) override;
 
 private:
     juce::Component::SafePointer<juce::Component> frame_;
+    juce::DocumentWindow *window_ = nullptr;
 };
 
 class KivTopLevelWindow final : public juce::DocumentWindow, private juce::AsyncUpdater {

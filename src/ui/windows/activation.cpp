@@ -3,6 +3,8 @@
 // the stored state (the focus flag flips while it moves between our windows).
 #include "ui/windows/activation.h"
 
+#include "graphics/input/jinput_shared.h"
+#include "platform/x11_windows.h"
 #include "ui/windows/KivTopLevelWindow.h"
 
 #include <kiv/kiv_sched.h>
@@ -15,14 +17,32 @@ namespace {
 
 int g_state = -1;
 
+// Checks a moment after each change, then every 100 ms while windows exist:
+// the toolkit does not always hear that another program took the focus.
 class Monitor final : public juce::Timer, public juce::DeletedAtShutdown {
 public:
     void timerCallback() override
     {
-        stopTimer();
         activation_check();
+        if (KivTopLevelWindow::all().isEmpty())
+            stopTimer();
+        else if (getTimerInterval() != 100)
+            startTimer(100);
     }
 };
+
+// The keyboard focus is in a window of ours (one of the toolkit's peers).
+bool focus_is_ours()
+{
+    if (!kiv::graphics::toolkit_has_display())
+        return juce::Process::isForegroundProcess();
+    const unsigned long focus = kiv::plat::x11_focus_window();
+    for (int i = 0; i < juce::ComponentPeer::getNumPeers(); i++)
+        if (juce::ComponentPeer *p = juce::ComponentPeer::getPeer(i))
+            if (kiv::plat::x11_window_within(focus, reinterpret_cast<unsigned long>(p->getNativeHandle())))
+                return true;
+    return false;
+}
 
 Monitor *g_monitor = nullptr;
 
@@ -57,9 +77,14 @@ void activation_check()
     for (KivTopLevelWindow *w : KivTopLevelWindow::all())
         if (w->isActiveWindow())
             ours = true;
-    const int now = ours && juce::Process::isForegroundProcess() ? 1 : 0;
+    const int now = ours && focus_is_ours() ? 1 : 0;
+    // another program has the focus: no menu of ours stays open
+    if (!now && g_state == 0)
+        juce::PopupMenu::dismissAllActiveMenus();
     if (now == g_state)
         return;
+    if (!now)
+        juce::PopupMenu::dismissAllActiveMenus();
     if (now)
         sched_resume();
     else
