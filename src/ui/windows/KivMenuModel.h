@@ -52,6 +52,9 @@ public:
     void getCommandInfo(juce::CommandID id, juce::ApplicationCommandInfo &info) override;
     bool perform(const InvocationInfo &info) override;
 
+    // The look of the bar's popups.
+    juce::LookAndFeel &popupLook() { return look_; }
+
     // Calls so far, for the tests.
     int menusBuilt() const { return menusBuilt_; }
 

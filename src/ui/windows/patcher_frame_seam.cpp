@@ -33,6 +33,7 @@ bool PatcherFrameComponent::keyPressed(const juce::KeyPress &key)
 
 void PatcherFrameComponent::paint(juce::Graphics &g)
 {
+    ++paints;
     g.fillAll(juce::Colours::white);
 }
 

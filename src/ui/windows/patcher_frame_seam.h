@@ -21,6 +21,7 @@ public:
     juce::Rectangle<int> getContentBoundsForWindow(juce::Rectangle<int> window) const;
     juce::Rectangle<int> getWindowBoundsForContent(juce::Rectangle<int> content) const;
 
+    int paints = 0;
     // The keys it was given (it takes none).
     juce::Array<juce::KeyPress> keysSeen;
     bool keyPressed(const juce::KeyPress &key) override;

@@ -6,9 +6,15 @@
 #include "ui/windows/activation.h"
 #include "ui/windows/window_geometry.h"
 
+#include <kiv/kiv_class.h>
 #include <kiv/kiv_jmenu.h>
+#include <kiv/kiv_object.h>
+#include <kiv/kiv_sched.h>
+#include <kiv/kiv_symbol.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 using namespace kiv::windows;
@@ -39,6 +45,43 @@ void copy(const std::string &s, char *out, int max)
         return;
     std::strncpy(out, s.c_str(), size_t(max - 1));
     out[max - 1] = 0;
+}
+
+// A plain content that counts its paints.
+struct PlainContent final : juce::Component {
+    int paints = 0;
+    void paint(juce::Graphics &g) override
+    {
+        ++paints;
+        g.fillAll(juce::Colours::white);
+    }
+};
+
+bool pump_until(const std::function<bool()> &done)
+{
+    const uint32_t end = juce::Time::getMillisecondCounter() + 2000;
+    while (!done()) {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+        mainthread_toolkit_run(1);
+    }
+    return true;
+}
+
+void *bench_owner()
+{
+    static void *owner = [] {
+        kiv_class *c = class_new("wintest_benchowner", nullptr, nullptr, sizeof(kiv_object), nullptr, 0);
+        class_register(gensym("nobox"), c);
+        return object_alloc(c);
+    }();
+    return owner;
+}
+
+juce::PopupMenu bar_menu(int index)
+{
+    KivMenuModel *m = KivMenuModel::get();
+    return m ? m->getMenuForIndex(index, {}) : juce::PopupMenu();
 }
 
 } // namespace
@@ -372,5 +415,103 @@ KIV_EXPORT int kiv_windows_test_activation_state(void)
 KIV_EXPORT void kiv_windows_test_activation_check(void)
 {
     activation_check();
+}
+KIV_EXPORT int kiv_windows_bench_open(int plain)
+{
+    if (plain) {
+        PlainContent content;
+        juce::DocumentWindow w("", juce::Colours::white, juce::DocumentWindow::allButtons, false);
+        w.setUsingNativeTitleBar(true);
+        w.setContentNonOwned(&content, false);
+        w.setBounds(25, 25, 800, 600);
+        w.addToDesktop(w.getDesktopWindowStyleFlags());
+        w.setVisible(true);
+        w.toFront(true);
+        const bool ok = pump_until([&] { return content.paints > 0; });
+        w.clearContentComponent();
+        return ok ? 1 : 0;
+    }
+    PatcherFrameComponent frame;
+    KivTopLevelWindow w(bench_owner(), nullptr);
+    w.setContentNonOwned(&frame, false);
+    w.setVisible(true);
+    w.toFront(true);
+    const bool ok = pump_until([&] { return frame.paints > 0; });
+    w.clearContentComponent();
+    return ok ? 1 : 0;
+}
+
+KIV_EXPORT void *kiv_windows_bench_ours_new(void)
+{
+    auto *w = new KivTopLevelWindow(bench_owner(), nullptr);
+    w->setVisible(true);
+    return w;
+}
+
+KIV_EXPORT void *kiv_windows_bench_plain_new(void)
+{
+    auto *w = new juce::DocumentWindow("", juce::Colours::white, juce::DocumentWindow::allButtons, false);
+    w->setUsingNativeTitleBar(true);
+    w->setBounds(25, 25, 800, 600);
+    w->addToDesktop(w->getDesktopWindowStyleFlags());
+    w->setVisible(true);
+    return w;
+}
+
+KIV_EXPORT void kiv_windows_bench_plain_readd(void *w)
+{
+    auto *d = static_cast<juce::DocumentWindow *>(w);
+    d->removeFromDesktop();
+    d->addToDesktop(d->getDesktopWindowStyleFlags());
+    d->setVisible(true);
+}
+
+KIV_EXPORT void kiv_windows_bench_plain_free(void *w)
+{
+    delete static_cast<juce::DocumentWindow *>(w);
+}
+
+KIV_EXPORT int kiv_windows_bench_largest_menu(void)
+{
+    KivMenuModel *m = KivMenuModel::get();
+    if (!m)
+        return -1;
+    int best = -1, most = -1;
+    for (int i = 0; i < m->getMenuBarNames().size(); i++)
+        if (const int n = bar_menu(i).getNumItems(); n > most) {
+            most = n;
+            best = i;
+        }
+    return best;
+}
+
+KIV_EXPORT int kiv_windows_bench_menu_texts(int index, char texts[][128], int max)
+{
+    int n = 0;
+    const juce::PopupMenu p = bar_menu(index);
+    for (juce::PopupMenu::MenuItemIterator it(p); it.next();) {
+        if (it.getItem().isSeparator)
+            continue;
+        if (n < max)
+            copy(it.getItem().text.toStdString(), texts[n], 128);
+        ++n;
+    }
+    return n;
+}
+
+KIV_EXPORT void kiv_windows_bench_open_menu(int index, int *width, int *height)
+{
+    KivMenuModel *m = KivMenuModel::get();
+    const juce::PopupMenu p = bar_menu(index);
+    juce::LookAndFeel &look = m ? m->popupLook() : juce::LookAndFeel::getDefaultLookAndFeel();
+    int wide = 0, high = 0;
+    for (juce::PopupMenu::MenuItemIterator it(p); it.next();) {
+        int w = 0, h = 0;
+        look.getIdealPopupMenuItemSize(it.getItem().text, it.getItem().isSeparator, 0, w, h);
+        wide = std::max(wide, w);
+        high += h;
+    }
+    *width = wide;
+    *height = high;
 }
 }

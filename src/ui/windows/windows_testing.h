@@ -90,6 +90,23 @@ KIV_EXPORT void kiv_windows_test_clue_add(const char *key, const char *headline,
 KIV_EXPORT int kiv_windows_test_clue_last(const char **headline, const char **text);
 KIV_EXPORT int kiv_windows_test_clue_calls(void);
 
+// ---- the benchmarks (with a display) ----
+// Opens a window with a frame content and runs the loop until the content
+// has painted, then closes it: ours (plain 0) or a plain document window
+// with a plain content (plain 1). False when no paint came within 2 s.
+KIV_EXPORT int kiv_windows_bench_open(int plain);
+// One of ours, visible on the desktop, with a stand-in owner.
+KIV_EXPORT void *kiv_windows_bench_ours_new(void);
+// A plain document window on the desktop, taken off and put back on it.
+KIV_EXPORT void *kiv_windows_bench_plain_new(void);
+KIV_EXPORT void kiv_windows_bench_plain_readd(void *w);
+KIV_EXPORT void kiv_windows_bench_plain_free(void *w);
+// The bar menu with the most items, its texts, and the menu converted by
+// the model and measured with its look (w, h).
+KIV_EXPORT int kiv_windows_bench_largest_menu(void);
+KIV_EXPORT int kiv_windows_bench_menu_texts(int index, char texts[][128], int max);
+KIV_EXPORT void kiv_windows_bench_open_menu(int index, int *width, int *height);
+
 // ---- activation ----
 KIV_EXPORT int kiv_windows_test_activation_state(void);
 KIV_EXPORT void kiv_windows_test_activation_check(void);
