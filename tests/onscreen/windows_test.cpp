@@ -6,6 +6,8 @@
 
 #include <kiv/kiv_jgraphics.h>
 #include <kiv/kiv_jpopupmenu.h>
+#include <kiv/kiv_legacy.h>
+#include <kiv/kiv_notify.h>
 #include <kiv/kiv_sched.h>
 #include <kiv/kiv_sysmenu.h>
 
@@ -236,12 +238,50 @@ TEST_F(Screen, APopupMenuOpenedFromOurWindowStaysOpenUntilAKeyAnswers)
 {
     Window w;
     show(w); // no focus set by the test: the window took it
+    // the pointer rests off the window (a pointer that never moved, over a
+    // window of ours, makes the toolkit close the menu at once)
+    xsession::move_pointer(1270, 1010);
+    xsession::run_until([] { return false; }, 300);
     kiv_jpopupmenu *m = jpopupmenu_create();
     for (int i = 1; i <= 3; i++)
         jpopupmenu_additem(m, i, ("Item " + std::to_string(i)).c_str(), nullptr, 0, 0, nullptr);
     kiv_graphics_test_popup_keys("ddr", 500); // half a second later
     EXPECT_EQ(jpopupmenu_popup(m, kiv_pt{200, 200}, 0), 2);
     jpopupmenu_destroy(m);
+}
+
+TEST(PhysicalKeys, TheKeyStateIsReadFromTheServer)
+{
+    ASSERT_TRUE(xsession::open());
+    const struct {
+        unsigned long keysym;
+        short (*call)(void);
+        short code; // IsKeyDown's code
+    } cases[] = {{0xffe3, CmdKeyDown, 55}, {0xffe1, ShiftKeyDown, 56}, {0xffe9, OptionKeyDown, 58}};
+    for (const auto &c : cases) {
+        EXPECT_EQ(c.call(), 0) << std::hex << c.keysym;
+        xsession::key(c.keysym, true);
+        EXPECT_EQ(c.call(), short(0x8000)) << std::hex << c.keysym;
+        EXPECT_EQ(IsKeyDown(c.code), short(0x8000)) << c.code;
+        xsession::key(c.keysym, false);
+        EXPECT_EQ(c.call(), 0) << std::hex << c.keysym;
+    }
+}
+
+TEST_F(Screen, FullScreenIsToldToTheContent)
+{
+    Window w;
+    show(w);
+    // the content hears its own notifications
+    ASSERT_EQ(object_attach_byptr_register(w.view, w.view, S("nobox")), 0);
+    kiv_windows_test_window_fullscreen(w.w, 1);
+    ASSERT_TRUE(xsession::run_until([&] { return logged(*w.view->log, "fullscreen_entered"); }));
+    EXPECT_EQ(kiv_windows_test_window_is_fullscreen(w.w), 1);
+    kiv_windows_test_window_fullscreen(w.w, 0);
+    ASSERT_TRUE(xsession::run_until([&] { return logged(*w.view->log, "fullscreen_exited"); }));
+    EXPECT_EQ(kiv_windows_test_window_is_fullscreen(w.w), 0);
+    object_detach_byptr(w.view, w.view);
+    object_unregister(w.view);
 }
 
 } // namespace

@@ -148,6 +148,17 @@ unsigned long focus_window()
     return w;
 }
 
+void key(unsigned long keysym, bool down)
+{
+    if (!display())
+        return;
+    const KeyCode code = XKeysymToKeycode(g_display, KeySym(keysym));
+    if (!code)
+        return;
+    XTestFakeKeyEvent(g_display, code, down ? True : False, CurrentTime);
+    XSync(g_display, False);
+}
+
 void move_pointer(int x, int y)
 {
     if (!display())

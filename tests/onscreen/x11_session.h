@@ -39,6 +39,8 @@ unsigned long focus_window();
 void move_pointer(int x, int y);
 void press(int button);
 void release(int button);
+// Presses or releases the key of a keysym.
+void key(unsigned long keysym, bool down);
 // Locks (true) or unlocks caps lock, as the key would.
 void set_capslock(bool on);
 

@@ -340,3 +340,54 @@ TEST(WindowClose, TheCloseBoxAsksTheOwnerOnlyWhenItMayClose)
 }
 
 } // namespace
+
+namespace {
+
+// A device window object: its "devicerects" (any count) and "scalefactor".
+struct Device {
+    kiv_object ob;
+    kiv_atom_long count;
+    kiv_int32 rects[8]; // a "long" attribute keeps 32-bit values
+    float scalefactor;
+};
+
+kiv_class *device_class()
+{
+    static kiv_class *c = [] {
+        kiv_class *k = class_new("wintest_device", nullptr, nullptr, sizeof(Device), nullptr, 0);
+        class_addattr(k, attr_offset_array_new("devicerects", S("long"), 8, 0, nullptr, nullptr,
+                                               offsetof(Device, count), offsetof(Device, rects)));
+        class_addattr(k, attr_offset_new("scalefactor", S("float32"), 0, nullptr, nullptr,
+                                         offsetof(Device, scalefactor)));
+        class_register(S("nobox"), k);
+        return k;
+    }();
+    return c;
+}
+
+TEST(DeviceComponent, EightDeviceRectsPlaceItAndSevenLeaveIt)
+{
+    load_interface();
+    auto *dev = static_cast<Device *>(object_alloc(device_class()));
+    View *assoc = make_view();
+    void *d = kiv_windows_test_device_new(dev, assoc);
+    kiv_windows_test_device_setbounds(d, 1, 2, 3, 4);
+    const kiv_int32 rects[] = {10, 20, 400, 300, 5, 6, 200, 100};
+    dev->count = 7;
+    std::copy(rects, rects + 8, dev->rects);
+    kiv_windows_test_device_layout(d);
+    int r[4];
+    kiv_windows_test_device_bounds(d, r);
+    EXPECT_EQ(std::vector<int>(r, r + 4), (std::vector<int>{1, 2, 3, 4})) << "seven numbers: unchanged";
+    dev->count = 8;
+    kiv_windows_test_device_layout(d);
+    kiv_windows_test_device_bounds(d, r);
+    EXPECT_EQ(std::vector<int>(r, r + 4), (std::vector<int>{15, 26, 200, 100}));
+    kiv_windows_test_device_free(d);
+    void *frame = assoc->frame;
+    object_free(assoc);
+    kiv_windows_test_frame_free(frame);
+    object_free(dev);
+}
+
+} // namespace

@@ -89,6 +89,13 @@ inline void *view_recreate_vis(View *v)
     return nullptr;
 }
 
+inline void *view_notify(View *v, kiv_symbol *s, kiv_symbol *msg, void *, void *)
+{
+    (void)s;
+    v->log->push_back(msg->name);
+    return nullptr;
+}
+
 inline void view_free(View *v)
 {
     delete v->log;
@@ -129,6 +136,7 @@ inline kiv_class *view_class()
         class_addmethod(k, kmeth(view_getcomponent), "getframecomponent", KIV_A_CANT, 0);
         class_addmethod(k, kmeth(view_recreate_invis), "recreate_invis", KIV_A_CANT, 0);
         class_addmethod(k, kmeth(view_recreate_vis), "recreate_vis", KIV_A_CANT, 0);
+        class_addmethod(k, kmeth(view_notify), "notify", KIV_A_CANT, 0);
         class_register(S("nobox"), k);
         return k;
     }();

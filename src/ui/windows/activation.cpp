@@ -31,11 +31,18 @@ public:
     }
 };
 
-// The keyboard focus is in a window of ours (one of the toolkit's peers).
-bool focus_is_ours()
+// One of our windows is active and the process has the focus. With a
+// display the server says where the focus is (any peer of ours counts, so
+// an open menu does not make the program inactive); without one the
+// toolkit's flags do.
+bool program_active()
 {
-    if (!kiv::graphics::toolkit_has_display())
-        return juce::Process::isForegroundProcess();
+    if (!kiv::graphics::toolkit_has_display()) {
+        for (KivTopLevelWindow *w : KivTopLevelWindow::all())
+            if (w->isActiveWindow())
+                return juce::Process::isForegroundProcess();
+        return false;
+    }
     const unsigned long focus = kiv::plat::x11_focus_window();
     for (int i = 0; i < juce::ComponentPeer::getNumPeers(); i++)
         if (juce::ComponentPeer *p = juce::ComponentPeer::getPeer(i))
@@ -73,11 +80,7 @@ void activation_window_gone()
 
 void activation_check()
 {
-    bool ours = false;
-    for (KivTopLevelWindow *w : KivTopLevelWindow::all())
-        if (w->isActiveWindow())
-            ours = true;
-    const int now = ours && focus_is_ours() ? 1 : 0;
+    const int now = program_active() ? 1 : 0;
     // another program has the focus: no menu of ours stays open
     if (!now && g_state == 0)
         juce::PopupMenu::dismissAllActiveMenus();

@@ -341,6 +341,31 @@ KIV_EXPORT int kiv_windows_test_window_is_fullscreen(void *w)
     return win(w)->isFullScreen() ? 1 : 0;
 }
 
+KIV_EXPORT void *kiv_windows_test_device_new(void *device, void *assoc)
+{
+    return new LiveDeviceComponent(device, assoc);
+}
+
+KIV_EXPORT void kiv_windows_test_device_free(void *d)
+{
+    delete static_cast<LiveDeviceComponent *>(d);
+}
+
+KIV_EXPORT void kiv_windows_test_device_setbounds(void *d, int x, int y, int width, int height)
+{
+    static_cast<LiveDeviceComponent *>(d)->setBounds(x, y, width, height);
+}
+
+KIV_EXPORT void kiv_windows_test_device_layout(void *d)
+{
+    static_cast<LiveDeviceComponent *>(d)->layout();
+}
+
+KIV_EXPORT void kiv_windows_test_device_bounds(void *d, int *r)
+{
+    put(static_cast<LiveDeviceComponent *>(d)->getBounds(), r);
+}
+
 KIV_EXPORT int kiv_windows_test_model_names(char names[][64], int max)
 {
     KivMenuModel *m = KivMenuModel::get();

@@ -70,6 +70,13 @@ KIV_EXPORT void kiv_windows_test_window_showmenu(void *w, int index);
 KIV_EXPORT void kiv_windows_test_window_fullscreen(void *w, int on);
 KIV_EXPORT int kiv_windows_test_window_is_fullscreen(void *w);
 
+// ---- the device component ----
+KIV_EXPORT void *kiv_windows_test_device_new(void *device, void *assoc);
+KIV_EXPORT void kiv_windows_test_device_free(void *d);
+KIV_EXPORT void kiv_windows_test_device_setbounds(void *d, int x, int y, int width, int height);
+KIV_EXPORT void kiv_windows_test_device_layout(void *d);
+KIV_EXPORT void kiv_windows_test_device_bounds(void *d, int *r);
+
 // ---- the menu-bar model ----
 KIV_EXPORT int kiv_windows_test_model_names(char names[][64], int max);
 // The items of the menu at an index (-1 for an empty menu) and their ids
