@@ -4,6 +4,7 @@
 
 #include "platform/native_menu.h"
 #include "ui/menus/menus_internal.h"
+#include "ui/windows/KivTopLevelWindow.h"
 #include "ui/windows/menubar.h"
 
 #include <kiv/kiv_eventcontext.h>
@@ -58,6 +59,9 @@ KivMenuModel::KivMenuModel() = default;
 
 KivMenuModel::~KivMenuModel()
 {
+    // no bar keeps the model past it
+    for (KivTopLevelWindow *w : KivTopLevelWindow::all())
+        w->removeNativeMenuBar();
     if (watched_ && watched_ == kiv::menus::accelerators())
         watched_->setFirstCommandTarget(nullptr);
     setApplicationCommandManagerToWatch(nullptr);
@@ -211,7 +215,7 @@ void KivMenuModel::BarLook::drawPopupMenuItemWithOptions(juce::Graphics &g, cons
                                                          bool isHighlighted, const juce::PopupMenu::Item &item,
                                                          const juce::PopupMenu::Options &options)
 {
-    if (isHighlighted && !item.isSeparator)
+    if (isHighlighted && !item.isSeparator && !item.subMenu)
         model.itemHighlighted(item.itemID);
     JPopupMenuLookAndFeel::drawPopupMenuItemWithOptions(g, area, isHighlighted, item, options);
 }
