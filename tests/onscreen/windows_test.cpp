@@ -179,7 +179,6 @@ TEST_F(Screen, TheFirstWindowShownMakesHighDpiChangesNeedARestart)
 
 TEST_F(Screen, FocusingAWindowMakesItTheActiveWindow)
 {
-    void *app = S("kiv")->thing;
     Window a, b;
     b.owner->commandtarget = b.owner;
     show(a);
@@ -197,7 +196,6 @@ TEST_F(Screen, FocusingAWindowMakesItTheActiveWindow)
     show(f);
     ASSERT_TRUE(xsession::run_until([&] { return kiv_getactivewindow() == f.owner; }));
     EXPECT_EQ(kiv_getactivenonfloatingwindow(), b.owner);
-    (void)app;
 }
 
 TEST_F(Screen, AForeignWindowTakingTheFocusSuspendsTheScheduler)

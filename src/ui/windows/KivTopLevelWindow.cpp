@@ -508,6 +508,7 @@ void KivTopLevelWindow::setFullScreen(bool on)
     if (on == fullScreen_)
         return;
     fullScreen_ = on;
+    menubar_holdupdates(1); // until the change is told
     if (juce::ComponentPeer *peer = getPeer())
         kiv::plat::x11_request_fullscreen(reinterpret_cast<unsigned long>(peer->getNativeHandle()), on);
     postCommandMessage(on ? 1 : 0);
@@ -515,6 +516,7 @@ void KivTopLevelWindow::setFullScreen(bool on)
 
 void KivTopLevelWindow::handleCommandMessage(int id)
 {
+    menubar_holdupdates(0);
     if (live(assoc_))
         object_notify(assoc_, sym(id ? "fullscreen_entered" : "fullscreen_exited"), nullptr);
     if (live(owner_) && object_attr_get(owner_, sym("fullscreen"))) {
