@@ -1,10 +1,30 @@
-// Key state without a window toolkit: no key is down.
+// Key state read from the X server's keymap over the platform's own
+// connection; with no display no key is ever down.
 #include "platform/keystate.h"
+
+#include "platform/x11_windows.h"
 
 namespace kiv::plat {
 
-bool key_down(Key)
+namespace {
+
+// Left and right keysyms of each modifier key.
+bool either(unsigned long left, unsigned long right)
 {
+    return x11_keysym_down(left) || x11_keysym_down(right);
+}
+
+} // namespace
+
+bool key_down(Key k)
+{
+    switch (k) {
+    case Key::Ctrl: return either(0xffe3, 0xffe4);  // Control_L, Control_R
+    case Key::Shift: return either(0xffe1, 0xffe2); // Shift_L, Shift_R
+    case Key::Alt: return either(0xffe9, 0xffea);   // Alt_L, Alt_R
+    case Key::CapsLock: return x11_keysym_down(0xffe5);
+    case Key::RightButton: return x11_right_button_down();
+    }
     return false;
 }
 
@@ -15,7 +35,7 @@ bool key_pressed_since_last(Key)
 
 bool any_key_down()
 {
-    return false;
+    return x11_any_key_down();
 }
 
 } // namespace kiv::plat

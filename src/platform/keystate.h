@@ -1,5 +1,5 @@
-// The keyboard and mouse-button state as the toolkit sees it. Until windows
-// exist nothing is read and no key is ever down.
+// The keyboard and mouse-button state, read from the X server; with no
+// display no key is ever down.
 #pragma once
 
 namespace kiv::plat {

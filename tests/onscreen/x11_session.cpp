@@ -109,6 +109,57 @@ void refused_request()
     XSync(g_display, False);
 }
 
+unsigned long foreign_window_focused()
+{
+    if (!display())
+        return 0;
+    Window w = XCreateSimpleWindow(g_display, DefaultRootWindow(g_display), 600, 600, 80, 60, 0, 0, 0);
+    XMapRaised(g_display, w);
+    XSync(g_display, False);
+    for (int i = 0; i < 200 && !viewable(w); i++)
+        usleep(5000);
+    XSetInputFocus(g_display, w, RevertToParent, CurrentTime);
+    XSync(g_display, False);
+    return w;
+}
+
+void focus(unsigned long window)
+{
+    if (!display() || !window)
+        return;
+    XSetInputFocus(g_display, Window(window), RevertToParent, CurrentTime);
+    XSync(g_display, False);
+}
+
+void destroy_window(unsigned long window)
+{
+    if (!display() || !window)
+        return;
+    XDestroyWindow(g_display, Window(window));
+    XSync(g_display, False);
+}
+
+unsigned long focus_window()
+{
+    if (!display())
+        return 0;
+    Window w = 0;
+    int revert = 0;
+    XGetInputFocus(g_display, &w, &revert);
+    return w;
+}
+
+void key(unsigned long keysym, bool down)
+{
+    if (!display())
+        return;
+    const KeyCode code = XKeysymToKeycode(g_display, KeySym(keysym));
+    if (!code)
+        return;
+    XTestFakeKeyEvent(g_display, code, down ? True : False, CurrentTime);
+    XSync(g_display, False);
+}
+
 void move_pointer(int x, int y)
 {
     if (!display())

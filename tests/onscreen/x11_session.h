@@ -27,6 +27,14 @@ unsigned long pointer_window();
 // for its answer.
 void refused_request();
 
+// A window of another program's (on this connection), mapped and given the
+// keyboard focus; and the focus given to a window, and a window destroyed.
+unsigned long foreign_window_focused();
+void focus(unsigned long window);
+void destroy_window(unsigned long window);
+// The window that has the keyboard focus.
+unsigned long focus_window();
+
 // Input as the server's own devices would give it (flushed at once).
 void move_pointer(int x, int y);
 void press(int button);
@@ -52,6 +60,8 @@ struct Input {
 };
 bool next_input(unsigned long window, Input &out, double maxms = 3000);
 
+// Presses or releases the key of a keysym.
+void key(unsigned long keysym, bool down);
 // Locks (true) or unlocks caps lock, as the key would.
 void set_capslock(bool on);
 

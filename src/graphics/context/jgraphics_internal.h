@@ -27,7 +27,4 @@ KIV_EXPORT void jgraphics_image_surface_set_size_cap(kiv_int32 cap);
 KIV_EXPORT void jgraphics_image_surface_encode(kiv_jsurface *s, char **text, kiv_atom_long *length);
 // The library's own module handle, for its resources.
 KIV_EXPORT void *jgraphics_resource_module(void);
-// Marks the high-DPI setting as applied: from then on a change needs a
-// restart. The window layer calls it as it makes its first window.
-KIV_EXPORT void jgraphics_highdpi_set_applied(void);
 }

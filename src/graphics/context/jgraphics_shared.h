@@ -7,6 +7,10 @@
 
 extern "C" {
 
+// Marks the high-DPI setting as applied: from then on a change needs a
+// restart. The window layer calls it as it makes its first window.
+KIV_EXPORT void jgraphics_highdpi_set_applied(void);
+
 // A context over a view's toolkit graphics object (not owned), with the
 // device transform m00 m01 m02 m10 m11 m12 (NULL: identity) and the logical
 // size of the area being painted.

@@ -159,7 +159,7 @@ extern "C" KIV_EXPORT kiv_err jmenu_command_setstate(kiv_symbol *name, kiv_atom_
     c->state = kiv_int32(state);
     const std::vector<kiv_jmenuitem *> items = command_items(c);
     if (was != c->state && !items.empty())
-        menubar_refresh_seam();
+        menubar_refresh();
     for (kiv_jmenuitem *it : items)
         sysmenu_setcheck(it->menu->native, it->position, c->state > 0 ? 1 : 0);
     return 0;

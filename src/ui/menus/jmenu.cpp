@@ -607,6 +607,44 @@ KIV_EXPORT std::vector<SysMenuEntry> jmenu_popup_entries(void *menu)
 
 namespace kiv::menus {
 
+namespace {
+int g_refreshes = 0;
+void (*g_refresher)() = nullptr;
+} // namespace
+
+std::vector<kiv_jmenu *> menubar_menus()
+{
+    std::vector<kiv_jmenu *> out;
+    auto &bars = menubars();
+    if (!bars.empty())
+        for (kiv_jmenu *m : *bars.front()->menus)
+            if (menu_live(m) && out.size() < 100)
+                out.push_back(m);
+    return out;
+}
+
+void menubar_refresh()
+{
+    ++g_refreshes;
+    if (g_refresher)
+        g_refresher();
+}
+
+void set_menubar_refresher(void (*refresh)())
+{
+    g_refresher = refresh;
+}
+
+} // namespace kiv::menus
+
+// Menu-bar refresh requests so far.
+extern "C" KIV_EXPORT int kiv_menus_test_refreshes(void)
+{
+    return kiv::menus::g_refreshes;
+}
+
+namespace kiv::menus {
+
 kiv_err menu_classinit()
 {
     if (g_menu)

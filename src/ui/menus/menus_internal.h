@@ -222,10 +222,14 @@ juce::ApplicationCommandManager *accelerators();
 
 kiv_int32 native_popup(kiv_sysmenu *menu, kiv_int32 x, kiv_int32 y, kiv_int32 defaultposition);
 
-// ---- the menu bar (menus_seams.cpp) ----
+// ---- the menu bar (jmenu.cpp) ----
 
-// Asks the menu bar to refresh (nothing yet: the menu bar comes with the windows).
-void menubar_refresh_seam();
+// The menus of the application menu bar (the first one made), in order.
+std::vector<kiv_jmenu *> menubar_menus();
+// Asks the windows' menu bars to refresh (through the function the window
+// layer sets; counted for the tests).
+void menubar_refresh();
+void set_menubar_refresher(void (*refresh)());
 
 // ---- class-inits ----
 
