@@ -47,7 +47,6 @@ unsigned type_key(const char *keysym);
 // mapped, that takes button and key events, and has the keyboard focus; 0
 // when it could not be made.
 unsigned long create_window(int x, int y, int width, int height);
-void destroy_window(unsigned long window);
 // The window's place in its parent and its size.
 bool geometry(unsigned long window, int &x, int &y, int &width, int &height);
 // The pixel at (x, y) of the window as the server shows it (0xRRGGBB).
