@@ -1,7 +1,6 @@
 // Parts of the box layer that later parts of the program provide: text
 // measurement (the font layer), font metrics for old documents' sizes, the
-// views that show a patcher, the geometry of a box's pins, and the choice
-// menu of a drop. Each is one
+// views that show a patcher, and the choice menu of a drop. Each is one
 // small interface with a stand-in here; tests and the real parts install
 // their own with the setters (null restores the stand-in).
 #pragma once
@@ -69,21 +68,6 @@ KIV_EXPORT BoxViews &box_views();
 KIV_EXPORT void set_box_views(BoxViews *v);
 // True while the stand-in is installed: no patcher has a visible view.
 bool box_views_none();
-
-// The draw parameters of a box, in their fixed order.
-struct DrawParams {
-    float inlet_height, inlet_offset, outlet_height, outlet_offset, unused, corner, border;
-    kiv_jrgba bordercolor, fillcolor;
-};
-
-class PinGeometry {
-public:
-    virtual ~PinGeometry() = default;
-    virtual void drawparams(kiv_jbox *b, DrawParams *out) = 0;
-};
-
-KIV_EXPORT PinGeometry &pin_geometry();
-KIV_EXPORT void set_pin_geometry(PinGeometry *g);
 
 // The drop's side of the screen: the Alt key, the program's windows and the
 // menu that lets the user choose among a drop's actions.

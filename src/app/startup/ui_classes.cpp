@@ -14,6 +14,7 @@
 #include "audio/audio_classes.h"
 #include "boxes/bogus.h"
 #include "boxes/box_classes.h"
+#include "boxes/box_layers.h"
 #include "boxes/jdrag.h"
 #include "boxes/newobj.h"
 #include "console/kivwindow.h"
@@ -121,7 +122,7 @@ const Step kSteps[] = {
     {39, "jed", nullptr, false},
     {40, "drawercontroller", nullptr, false},
     {41, "preset, preobj, vpreset", nullptr, false},
-    {42, "boxlayer", nullptr, false},
+    {42, "boxlayer", boxlayer_classinit, false},
     {43, "livewind", nullptr, false},
     {44, "jdevicechangedetector", nullptr, false},
     {45, "dependencylist", nullptr, false},
