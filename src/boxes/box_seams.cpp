@@ -135,6 +135,27 @@ bool box_views_none()
     return g_views == &g_noviews;
 }
 
+namespace {
+
+class NoTinge final : public BoxTinge {
+public:
+    void tinge(void *, kiv_atom_long, void **, int) override {}
+};
+NoTinge g_notinge;
+BoxTinge *g_tinge = &g_notinge;
+
+} // namespace
+
+BoxTinge &box_tinge()
+{
+    return *g_tinge;
+}
+
+void set_box_tinge(BoxTinge *t)
+{
+    g_tinge = t ? t : &g_notinge;
+}
+
 
 namespace {
 

@@ -69,6 +69,17 @@ KIV_EXPORT void set_box_views(BoxViews *v);
 // True while the stand-in is installed: no patcher has a visible view.
 bool box_views_none();
 
+// Highlighting boxes in their patcher's window (the feedback overlays).
+class BoxTinge {
+public:
+    virtual ~BoxTinge() = default;
+    virtual void tinge(void *patcher, kiv_atom_long count, void **boxes, int front) = 0;
+};
+
+// Until the overlays are there: nothing is highlighted.
+KIV_EXPORT BoxTinge &box_tinge();
+KIV_EXPORT void set_box_tinge(BoxTinge *t);
+
 // The drop's side of the screen: the Alt key, the program's windows and the
 // menu that lets the user choose among a drop's actions.
 struct DropChoiceItem {
