@@ -30,6 +30,15 @@ public:
                          long *lines) = 0;
     // The width of "M" and the height of one line.
     virtual void charsize(const FontSpec &font, double *width, double *height) = 0;
+    // The text with a line feed wherever measure breaks it (the blanks at a
+    // wrap dropped), so that a layout shows the lines that were measured; as
+    // it is when the measurer leaves the breaking to the layout.
+    virtual std::string broken(const FontSpec &font, const char *text, double wrap)
+    {
+        (void)font;
+        (void)wrap;
+        return text ? text : "";
+    }
 };
 
 // Until the font layer measures text: every character (UTF-8 sequence) is

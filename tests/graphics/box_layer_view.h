@@ -1,7 +1,7 @@
 // A view that holds the layer tables of the boxes it paints, as a box
 // component does for its view: it answers the layer messages, its zoom, lock
 // and presentation, its device scale and its current drawing context, and
-// counts the layer messages it gets.
+// counts the layer messages it gets; its visible canvas is its image.
 #pragma once
 
 #include <kiv/kiv_attr.h>
@@ -30,6 +30,7 @@ struct LayerView {
     char presentation;
     char locked;
     double devicescale;
+    kiv_rect visible; // the visible canvas rectangle
     kiv_jgraphics *g;
     long invalidations;
     std::map<void *, std::unique_ptr<kiv::boxes::BoxLayerTable>> *tables;
@@ -77,6 +78,11 @@ inline void *layerview_scale(LayerView *v, double *out)
     *out = v->devicescale;
     return nullptr;
 }
+inline void *layerview_visible(LayerView *v, kiv_rect *r)
+{
+    *r = v->visible;
+    return nullptr;
+}
 inline void layerview_free(LayerView *v)
 {
     delete v->tables;
@@ -100,6 +106,7 @@ inline kiv_class *layerview_class()
         class_addmethod(k, kmeth(layerview_invalidateall), "invalidateallboxlayers", KIV_A_CANT, 0);
         class_addmethod(k, kmeth(layerview_remove), "removeboxlayer", KIV_A_CANT, 0);
         class_addmethod(k, kmeth(layerview_scale), "getdevicescalefactor", KIV_A_CANT, 0);
+        class_addmethod(k, kmeth(layerview_visible), "getvisiblecanvasrect", KIV_A_CANT, 0);
         class_register(gensym("nobox"), k);
         return k;
     }();
@@ -117,6 +124,7 @@ struct LayerCanvas {
         view->patcher = p;
         view->zoomfactor = zoom;
         view->devicescale = 1.0;
+        view->visible = {0, 0, double(w), double(h)};
         view->g = jgraphics_create(surface);
         view->tables = new std::map<void *, std::unique_ptr<kiv::boxes::BoxLayerTable>>;
         if (p) {
