@@ -243,6 +243,19 @@ void text_entries(kiv_jbox *b, RecordOut &d, const RecordAttrs &found)
         if (text && text[0])
             d.string(s.text, text);
     }
+    // A box whose layout still waits for a view keeps its size as saved, not
+    // yet fitted to this machine's fonts: it writes back the counts it was
+    // given, so that opening and saving without showing changes nothing.
+    void *pending = nullptr;
+    if (object_obex_lookup(b, s.boxtextinfo, &pending) == 0 && pending) {
+        const auto *info = static_cast<const BoxTextInfo *>(pending);
+        if (info->linecount > 1)
+            d.lng(s.linecount, long(info->linecount));
+        const kiv_rect &pres = b->b_presentation ? b->b_presentation_rect : b->b_patching_rect;
+        if (pres.width > 0 && pres.height > 0 && info->presentation_linecount > 1)
+            d.lng(s.presentation_linecount, long(info->presentation_linecount));
+        return;
+    }
     long lines = 0;
     box_measure_text(b, b->b_patching_rect.width, b->b_patching_rect.height, nullptr, nullptr, &lines, nullptr,
                      nullptr);

@@ -17,8 +17,10 @@
 #include "graphics/colours/jcolor.h"
 #include "graphics_test_util.h"
 #include "kiv_test_env.h"
+#include "kiv_test_save.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -306,3 +308,54 @@ TEST_F(BoxText, DoublingTheHeightOfAMeasuredBoxDoublesItsFontUnlessItGrowsBoth)
 }
 
 } // namespace
+
+namespace {
+
+// The number saved under key in the document's text, or 0 when absent.
+long saved_number(const std::string &doc, const char *key)
+{
+    const std::string k = std::string("\"") + key + "\"";
+    const size_t at = doc.find(k);
+    if (at == std::string::npos)
+        return 0;
+    size_t i = doc.find(':', at) + 1;
+    while (i < doc.size() && doc[i] == ' ')
+        i++;
+    return std::strtol(doc.c_str() + i, nullptr, 10);
+}
+
+} // namespace
+
+TEST_F(BoxText, ABoxNotYetShownSavesTheLineCountsItWasGiven)
+{
+    const char *text = "a comment that wraps over some lines here";
+    struct Case {
+        bool shown;
+        long stored;
+    } cases[] = {{false, 4}, {false, 0}, {true, 3}};
+    Shown shown;
+    for (const Case &k : cases) {
+        void *doc = kivtest::new_patcher();
+        if (k.shown)
+            kiv::boxes::set_box_views(&shown);
+        std::string rec = std::string("@kivclass newobj @text \"") + text +
+                          "\" @fontname \"DejaVu Sans\" @fontsize 12 @patching_rect 0 0 130 40";
+        if (k.stored)
+            rec += " @linecount " + std::to_string(k.stored);
+        auto *b = static_cast<kiv_jbox *>(box_from(doc, rec.c_str()));
+        ASSERT_NE(b, nullptr);
+        // this machine's fonts break the text into another number of lines at the saved width
+        const kiv_atom_long measured = lines_at(b, b->b_patching_rect.width);
+        const std::string saved = kivtest::saved_document_text(doc);
+        if (!k.shown) {
+            EXPECT_NE(measured, k.stored);
+            EXPECT_EQ(saved_number(saved, "linecount"), k.stored) << saved;
+        } else {
+            // shown, the layout ran: the box was re-lined and the measurement decides
+            EXPECT_EQ(measured, k.stored);
+            EXPECT_EQ(saved_number(saved, "linecount"), measured);
+        }
+        kiv::boxes::set_box_views(nullptr);
+        freeobject(doc);
+    }
+}
