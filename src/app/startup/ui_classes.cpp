@@ -26,6 +26,7 @@
 #include "patcher/patcher_steps.h"
 #include "patcher/undo/undomanager.h"
 #include "standins/standin_boxes.h"
+#include "ui/inspector/inspector_prefs.h"
 
 #include <atomic>
 
@@ -111,7 +112,8 @@ const Step kSteps[] = {
     {28, "indexmap", indexmap_step, false},
     {29, "jcolumn, jdataview", nullptr, false},
     {30, "jdatatreeitem, jdatatree, jdatatreetest", nullptr, false},
-    {31, "objectlist, inspector, attreditor, inspectorcontroller, singleinspector, symobj", nullptr, false},
+    {31, "objectlist, inspector, attreditor, inspectorcontroller, singleinspector, symobj", inspector_prefs_classinit,
+     false},
     {32, "jdrag, dropaction, dragitem", jdrag_classinit, false},
     {33, "wiretap, tapdisplay, tapviewer, tapcontroller, history", nullptr, false},
     {34, "jbogus, juibogus", bogus_classinit, false},
