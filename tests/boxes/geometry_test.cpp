@@ -571,4 +571,11 @@ TEST_F(Geometry, TheStandInsOfFontsAndPinsKeepTheirContracts)
     EXPECT_EQ(dp.d_boxfillcolor.alpha, 1.0);
     EXPECT_EQ(jbox_getdrawparams(nullptr, &dp), KIV_ERR_GENERIC);
     EXPECT_EQ(jbox_getdrawparams(b, nullptr), KIV_ERR_GENERIC);
+    // inlets keep no position: the call stores nothing and changes no pin
+    kiv_rect before{}, after{};
+    jbox_getinletoutletrect(b, 0, &before, nullptr, 0);
+    jbox_cacheinletpositions(b);
+    jbox_cacheinletpositions(nullptr);
+    jbox_getinletoutletrect(b, 0, &after, nullptr, 0);
+    EXPECT_EQ(before.x, after.x);
 }

@@ -83,6 +83,20 @@ struct Paint : ::testing::Test {
     }
 };
 
+TEST_F(Paint, AnEntryOfOneColourHighlightsInItsFirstColour)
+{
+    const kiv_jrgba teal{0, 0.5, 0.5, 1};
+    jcolor_new(S("gtest_single_entry"), &teal, nullptr, 0, nullptr, nullptr);
+    kiv_jrgba first{}, second{};
+    kiv::boxes::box_interface_colour("gtest_single_entry", &first, &second);
+    EXPECT_EQ(second.green, 0.5);
+    EXPECT_EQ(second.alpha, 1.0);
+    // a name the table does not hold: transparent black
+    kiv::boxes::box_interface_colour("gtest_no_such_entry", &first, &second);
+    EXPECT_EQ(first.alpha, 0.0);
+    EXPECT_EQ(second.alpha, 0.0);
+}
+
 TEST_F(Paint, TheObjectBoxHasBarsOfFourOrFivePixels)
 {
     struct Case {

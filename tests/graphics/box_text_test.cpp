@@ -333,6 +333,7 @@ TEST_F(BoxText, ABoxNotYetShownSavesTheLineCountsItWasGiven)
         bool shown;
         long stored;
     } cases[] = {{false, 4}, {false, 0}, {true, 3}};
+    // (no count given: the measurement decides, shown or not)
     Shown shown;
     for (const Case &k : cases) {
         void *doc = kivtest::new_patcher();
@@ -347,9 +348,11 @@ TEST_F(BoxText, ABoxNotYetShownSavesTheLineCountsItWasGiven)
         // this machine's fonts break the text into another number of lines at the saved width
         const kiv_atom_long measured = lines_at(b, b->b_patching_rect.width);
         const std::string saved = kivtest::saved_document_text(doc);
-        if (!k.shown) {
+        if (!k.shown && k.stored) {
             EXPECT_NE(measured, k.stored);
             EXPECT_EQ(saved_number(saved, "linecount"), k.stored) << saved;
+        } else if (!k.shown) {
+            EXPECT_EQ(saved_number(saved, "linecount"), measured) << saved;
         } else {
             // shown, the layout ran: the box was re-lined and the measurement decides
             EXPECT_EQ(measured, k.stored);
