@@ -9,6 +9,7 @@
 #include <kiv/kiv_symbol.h>
 
 #include "boxes/box_private.h"
+#include "graphics/context/jgraphics_shared.h"
 
 #include <cmath>
 
@@ -175,9 +176,10 @@ extern "C" KIV_EXPORT kiv_jgraphics *jbox_start_layer(void *box, void *view, kiv
     l->zoom = zoom;
     l->effzoom = ez;
     // the sizes come from the document: test them as doubles (a NaN fails
-    // every comparison) before any conversion
+    // every comparison) against the surfaces' own cap before any conversion
+    const double cap = double(jgraphics_image_surface_get_size_cap());
     const double pw = std::trunc(ez * width * scale), ph = std::trunc(ez * height * scale);
-    const bool drawable = pw >= 1.0 && ph >= 1.0 && pw <= kLayerMaxPixels && ph <= kLayerMaxPixels;
+    const bool drawable = pw >= 1.0 && ph >= 1.0 && pw <= cap && ph <= cap;
     if (drawable && !l->invalid && l->surface && jgraphics_image_surface_get_width(l->surface) == int(pw) &&
         jgraphics_image_surface_get_height(l->surface) == int(ph))
         return nullptr;

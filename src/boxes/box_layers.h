@@ -24,8 +24,6 @@ struct BoxLayer {
     kiv_int32 invalid;      // 1 at creation
 };
 
-// No layer surface is made above this many pixels a side.
-constexpr double kLayerMaxPixels = 16384.0;
 // Layers keep the resolution of this zoom and are scaled above it.
 constexpr double kLayerMaxZoom = 4.0;
 

@@ -9,6 +9,7 @@
 #include "box_layer_view.h"
 #include "box_test_view.h"
 #include "boxes/box_paint.h"
+#include "graphics/context/jgraphics_shared.h"
 #include "graphics_test_util.h"
 #include "kiv_test_env.h"
 
@@ -174,6 +175,14 @@ TEST_F(Layers, SizesPastTheCapOrNotANumberMakeNoSurface)
         else
             EXPECT_EQ(jbox_paint_layer(b, c.view, S("l"), 0, 0), KIV_ERR_GENERIC);
     }
+    // the cap is the surfaces' own
+    const kiv_int32 cap = jgraphics_image_surface_get_size_cap();
+    jgraphics_image_surface_set_size_cap(100);
+    LayerCanvas c(p, 10, 10);
+    EXPECT_EQ(jbox_start_layer(b, c.view, S("l"), 101, 2), nullptr);
+    EXPECT_NE(jbox_start_layer(b, c.view, S("l"), 100, 2), nullptr);
+    jbox_end_layer(b, c.view, S("l"));
+    jgraphics_image_surface_set_size_cap(cap);
 }
 
 TEST_F(Layers, TheBackgroundLayerComesOnlyWithAVisibleFill)
