@@ -362,3 +362,23 @@ TEST_F(BoxText, ABoxNotYetShownSavesTheLineCountsItWasGiven)
         freeobject(doc);
     }
 }
+
+TEST_F(BoxText, AnOldDocumentsFontSizeTakesTheTypefacesHeightFactor)
+{
+    kiv_jfont *f = jfont_create("DejaVu Sans", 0, 0, 12);
+    const double factor = 1.0 / jfont_get_heighttocharheightratio(f);
+    jfont_destroy(f);
+    EXPECT_NE(factor, 1.0); // the real typeface's, not the stand-in's
+    struct Case {
+        long fileversion;
+        double want;
+    } cases[] = {{0, 12 * 1.333333333333 * factor}, {1, 12}};
+    for (const Case &k : cases) {
+        object_attr_setlong(p, S("fileversion"), k.fileversion);
+        kiv_jbox *b = box(100);
+        jbox_setfontsize(b, 12);
+        EXPECT_NEAR(b->b_fontsize, k.want, 1e-9) << k.fileversion;
+        freeobject(b);
+    }
+    object_attr_setlong(p, S("fileversion"), 1);
+}
