@@ -233,6 +233,43 @@ KIV_EXPORT void jboxview_ready(kiv_jbox *b);
 KIV_EXPORT void jboxview_saveattributes(kiv_jbox *b, kiv_dictionary *d);
 KIV_EXPORT void jboxview_enableattributes(kiv_jbox *b, kiv_atom_long visible);
 
+/* ---- cached drawing layers (one set per box and view) ---- */
+
+struct kiv_jgraphics;
+
+/* A context to draw the named layer into (width, height in patcher units;
+   0 takes the box's size), or null when the cached layer is still good or
+   no surface can be made (then the caller paints directly). */
+KIV_EXPORT struct kiv_jgraphics *jbox_start_layer(void *box, void *view, kiv_symbol *name, double width,
+                                                  double height);
+/* Closes the layer's context: 0, or -1 without the layer or its context. */
+KIV_EXPORT kiv_err jbox_end_layer(void *box, void *view, kiv_symbol *name);
+/* Draws the layer at (x, y) into the view's current context: 0, or -1. */
+KIV_EXPORT kiv_err jbox_paint_layer(void *box, void *view, kiv_symbol *name, double x, double y);
+/* A null view reaches every view of the box's patcher; a null name every
+   layer of the box. The answer of the last view asked. */
+KIV_EXPORT kiv_err jbox_invalidate_layer(void *box, void *view, kiv_symbol *name);
+KIV_EXPORT kiv_err jbox_remove_layer(void *box, void *view, kiv_symbol *name);
+
+/* The drawing parameters of a box, in their fixed order. */
+typedef struct kiv_jboxdrawparams {
+    float d_inletheight;
+    float d_inletoffset;
+    float d_outletheight;
+    float d_outletoffset;
+    float d_unused;
+    float d_cornersize;
+    float d_borderthickness; /* 0 for a box drawn without a border */
+    kiv_jrgba d_bordercolor;
+    kiv_jrgba d_boxfillcolor;
+} kiv_jboxdrawparams;
+
+/* 0, or -1 for a null box or record. */
+KIV_EXPORT kiv_err jbox_getdrawparams(kiv_jbox *b, kiv_jboxdrawparams *params);
+/* Inlets keep no position of their own (the order of an outlet's cords is
+   computed from the boxes): nothing to store. */
+KIV_EXPORT void jbox_cacheinletpositions(kiv_jbox *b);
+
 /* ---- box groups ---- */
 
 KIV_EXPORT void *jboxgroup_new(kiv_atom_long ac, kiv_atom *av);

@@ -185,6 +185,13 @@ KIV_EXPORT void jgraphics_show_text(kiv_jgraphics *g, const char *text);
 /* Adds the text's outline at the current point to the path, and moves the
    current point past it. */
 KIV_EXPORT void jgraphics_text_path(kiv_jgraphics *g, const char *text);
+/* The text in bold of the family at the largest size from maxsize down to
+   minsize (steps of 1) that fits the rectangle less margin (a fraction of
+   its width and height) on each axis, drawn from its top left in color;
+   nothing when no size fits. */
+KIV_EXPORT void jgraphics_text_fitted(kiv_jgraphics *g, const char *text, const kiv_rect *r,
+                                      const kiv_jrgba *color, const char *family, double margin, double minsize,
+                                      double maxsize);
 /* The factor font sizes are multiplied by (1.0). */
 KIV_EXPORT double jgraphics_getfontscale(void);
 /* 1: text is drawn anti-aliased onto transparent surfaces. */

@@ -8,12 +8,16 @@
 #include <kiv/kiv_attr.h>
 #include <kiv/kiv_dictionary.h>
 #include <kiv/kiv_jbox.h>
+#include <kiv/kiv_jfont.h>
+#include <kiv/kiv_jgraphics.h>
 #include <kiv/kiv_obex.h>
 #include <kiv/kiv_patcher.h>
 #include <kiv/kiv_symbol.h>
 
 #include "boxes/box_private.h"
+#include "graphics/colours/jcolor.h"
 #include "patcher/attr_table.h"
+#include "settings/settings.h"
 
 #include <cstddef>
 #include <cstdio>
@@ -80,6 +84,35 @@ void *uibogus_helpname(UiBogus *x, char *out)
 {
     if (out)
         std::snprintf(out, 512, "%s", x->realclass ? x->realclass->name : "");
+    return nullptr;
+}
+
+// An outline, a hatch in "object_bogus_color" (mid grey when the colour
+// table has no such entry) and the missing class's name in parentheses,
+// fitted into the box, or left out when it does not fit at size 10.
+void *uibogus_paint(UiBogus *x, void *view)
+{
+    kiv_jgraphics *g = patcherview_get_jgraphics(view);
+    if (!g)
+        return nullptr;
+    kiv_rect r{};
+    jbox_get_rect_for_view(x, view, &r);
+    jgraphics_set_source_rgba(g, 0.8, 0.8, 0.8, 1.0);
+    jgraphics_rectangle(g, 0, 0, r.width, r.height);
+    jgraphics_stroke(g);
+    kiv_jrgba hatch{0.5, 0.5, 0.5, 1.0};
+    jcolor_getcolor(gensym("object_bogus_color"), &hatch, nullptr);
+    jgraphics_set_source_rgba(g, hatch.red, hatch.green, hatch.blue, 0.6);
+    jgraphics_save(g);
+    jgraphics_clip(g, 0, 0, r.width, r.height);
+    jgraphics_diagonal_line_fill(g, 5.0, 0, 0, r.width, r.height);
+    jgraphics_restore(g);
+    const std::string text =
+        "(" + std::string(x->realclass && x->realclass->name[0] ? x->realclass->name : "juibogus") + ")";
+    const kiv_jrgba grey{0.4, 0.4, 0.4, 1.0};
+    const kiv_rect box{0, 0, r.width, r.height};
+    kiv_symbol *family = default_fontname_syms();
+    jgraphics_text_fitted(g, text.c_str(), &box, &grey, family ? family->name : systemfontname(), 0.1, 10, 24);
     return nullptr;
 }
 
@@ -164,6 +197,7 @@ kiv_err bogus_classinit()
     for (const char *m : {"int", "float", "bang", "list", "anything"})
         class_addmethod(u, kmeth(ignore), m, KIV_A_GIMME, 0);
     class_addmethod(u, kmeth(ignore), "mousedown", KIV_A_CANT, 0);
+    class_addmethod(u, kmeth(uibogus_paint), "paint", KIV_A_CANT, 0);
     class_addmethod(u, kmeth(uibogus_postname), "postname", KIV_A_CANT, 0);
     class_addmethod(u, kmeth(uibogus_helpname), "helpname", KIV_A_CANT, 0);
     if (kiv_err e = class_register(s.box, u); e != 0) {

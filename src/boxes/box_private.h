@@ -49,6 +49,14 @@ struct BoxSyms {
         *juibogus, *obex_container, *nameinspectorself;
 };
 
+// The record a box keeps under "boxtextinfo" while its text layout waits
+// for the first visible view: the saved fixwidth and line counts.
+struct BoxTextInfo {
+    double fixwidth;
+    kiv_atom_long linecount;
+    kiv_atom_long presentation_linecount;
+};
+
 const BoxSyms &bsym_make();
 // The symbols, made on first use (the guard is tested inline, without a call).
 inline const BoxSyms &bsym()

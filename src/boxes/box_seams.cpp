@@ -1,6 +1,6 @@
-// Stand-ins for what the box layer asks of the font layer, the views and the
-// pin painter: a fixed-metric text measurer, a factor of 1.0 for old font
-// sizes, no visible views, fixed pin sizes, drops with no menu, and the
+// Stand-ins for what the box layer asks of the font layer and the views: a
+// fixed-metric text measurer, a factor of 1.0 for old font sizes, no
+// visible views, drops with no menu, and the
 // kernel's clocks for the animators. See box_seams.h.
 #include "boxes/box_seams.h"
 
@@ -47,22 +47,6 @@ public:
 NoViews g_noviews;
 BoxViews *g_views = &g_noviews;
 
-class FixedPins final : public PinGeometry {
-public:
-    void drawparams(kiv_jbox *b, DrawParams *out) override
-    {
-        out->inlet_height = 2.0f;
-        out->inlet_offset = 1.0f;
-        out->outlet_height = 2.0f;
-        out->outlet_offset = 1.0f;
-        out->corner = 4.0f;
-        out->border = b && b->b_drawsborder ? 1.0f : 0.0f;
-        out->bordercolor = {0.3, 0.3, 0.3, 1.0};
-        out->fillcolor = {1.0, 1.0, 1.0, 1.0};
-    }
-};
-FixedPins g_pins;
-PinGeometry *g_pingeometry = &g_pins;
 
 } // namespace
 
@@ -151,15 +135,27 @@ bool box_views_none()
     return g_views == &g_noviews;
 }
 
-PinGeometry &pin_geometry()
+namespace {
+
+class NoTinge final : public BoxTinge {
+public:
+    void tinge(void *, kiv_atom_long, void **, int) override {}
+};
+NoTinge g_notinge;
+BoxTinge *g_tinge = &g_notinge;
+
+} // namespace
+
+BoxTinge &box_tinge()
 {
-    return *g_pingeometry;
+    return *g_tinge;
 }
 
-void set_pin_geometry(PinGeometry *g)
+void set_box_tinge(BoxTinge *t)
 {
-    g_pingeometry = g ? g : &g_pins;
+    g_tinge = t ? t : &g_notinge;
 }
+
 
 namespace {
 

@@ -1,7 +1,6 @@
 // Parts of the box layer that later parts of the program provide: text
 // measurement (the font layer), font metrics for old documents' sizes, the
-// views that show a patcher, the geometry of a box's pins, and the choice
-// menu of a drop. Each is one
+// views that show a patcher, and the choice menu of a drop. Each is one
 // small interface with a stand-in here; tests and the real parts install
 // their own with the setters (null restores the stand-in).
 #pragma once
@@ -31,6 +30,15 @@ public:
                          long *lines) = 0;
     // The width of "M" and the height of one line.
     virtual void charsize(const FontSpec &font, double *width, double *height) = 0;
+    // The text with a line feed wherever measure breaks it (the blanks at a
+    // wrap dropped), so that a layout shows the lines that were measured; as
+    // it is when the measurer leaves the breaking to the layout.
+    virtual std::string broken(const FontSpec &font, const char *text, double wrap)
+    {
+        (void)font;
+        (void)wrap;
+        return text ? text : "";
+    }
 };
 
 // Until the font layer measures text: every character (UTF-8 sequence) is
@@ -70,20 +78,16 @@ KIV_EXPORT void set_box_views(BoxViews *v);
 // True while the stand-in is installed: no patcher has a visible view.
 bool box_views_none();
 
-// The draw parameters of a box, in their fixed order.
-struct DrawParams {
-    float inlet_height, inlet_offset, outlet_height, outlet_offset, unused, corner, border;
-    kiv_jrgba bordercolor, fillcolor;
-};
-
-class PinGeometry {
+// Highlighting boxes in their patcher's window (the feedback overlays).
+class BoxTinge {
 public:
-    virtual ~PinGeometry() = default;
-    virtual void drawparams(kiv_jbox *b, DrawParams *out) = 0;
+    virtual ~BoxTinge() = default;
+    virtual void tinge(void *patcher, kiv_atom_long count, void **boxes, int front) = 0;
 };
 
-KIV_EXPORT PinGeometry &pin_geometry();
-KIV_EXPORT void set_pin_geometry(PinGeometry *g);
+// Until the overlays are there: nothing is highlighted.
+KIV_EXPORT BoxTinge &box_tinge();
+KIV_EXPORT void set_box_tinge(BoxTinge *t);
 
 // The drop's side of the screen: the Alt key, the program's windows and the
 // menu that lets the user choose among a drop's actions.

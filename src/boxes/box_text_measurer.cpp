@@ -5,7 +5,9 @@
 #include "graphics/text/jfont_shared.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 using kiv::boxes::FontSpec;
@@ -69,8 +71,32 @@ FontHeightMetrics g_metrics;
 
 } // namespace
 
-void FontTextMeasurer::measure(const FontSpec &fontspec, const char *text, double wrap, double *width, double *height,
-                               long *lines)
+namespace {
+
+void append_utf8(std::string &out, kiv_int32 c)
+{
+    const auto u = static_cast<uint32_t>(c);
+    if (u < 0x80) {
+        out += char(u);
+    } else if (u < 0x800) {
+        out += char(0xC0 | (u >> 6));
+        out += char(0x80 | (u & 0x3F));
+    } else if (u < 0x10000) {
+        out += char(0xE0 | (u >> 12));
+        out += char(0x80 | ((u >> 6) & 0x3F));
+        out += char(0x80 | (u & 0x3F));
+    } else {
+        out += char(0xF0 | (u >> 18));
+        out += char(0x80 | ((u >> 12) & 0x3F));
+        out += char(0x80 | ((u >> 6) & 0x3F));
+        out += char(0x80 | (u & 0x3F));
+    }
+}
+
+// The one line-breaking rule of box text, for measuring and for painting:
+// the size and line count, and (with out) the lines joined by line feeds.
+void walk(const FontSpec &fontspec, const char *text, double wrap, double *width, double *height, long *lines,
+          std::string *out)
 {
     kiv_jfont *font = last_font(fontspec).font.get();
     double line = 0;
@@ -94,11 +120,23 @@ void FontTextMeasurer::measure(const FontSpec &fontspec, const char *text, doubl
     double widest = 0;
     size_t start = 0; // first glyph of the current line
     long lastBreak = -1;
-    double end = 0; // right edge of the line's last glyph that is not blank
-    bool inked = false;
+    double end = 0;     // right edge of the line's last glyph that is not blank
+    size_t endAt = 0;   // and the glyph after it
+    double endBlank = 0; // the same as they were at the line's last blank
+    size_t endAtBlank = 0;
+    bool inked = false, inkedBlank = false;
+    auto emit = [&](bool more) {
+        if (!out)
+            return;
+        for (size_t k = start; inked && k < endAt; k++)
+            append_utf8(*out, g[k].c);
+        if (more)
+            *out += '\n';
+    };
     auto finish = [&](size_t next) {
         if (inked)
             widest = std::max(widest, end - g[start].left);
+        emit(true);
         count++;
         start = next;
         lastBreak = -1;
@@ -114,23 +152,50 @@ void FontTextMeasurer::measure(const FontSpec &fontspec, const char *text, doubl
         }
         if (is_blank(x.c)) {
             lastBreak = long(i) + 1;
+            endBlank = end;
+            endAtBlank = endAt;
+            inkedBlank = inked;
             continue;
         }
         if (i > start && lastBreak > long(start) && x.right - 0.0001 >= g[start].left + wrap) {
-            // the word starting after the last blank opens a new line
+            // the word starting after the last blank opens a new line; the
+            // line ends where it stood at that blank
             const size_t next = size_t(lastBreak);
+            end = endBlank;
+            endAt = endAtBlank;
+            inked = inkedBlank;
             finish(next);
             i = next - 1;
             continue;
         }
         end = x.right;
+        endAt = i + 1;
         inked = true;
     }
     if (inked)
         widest = std::max(widest, end - g[start].left);
-    *width = widest;
-    *height = double(count) * line;
-    *lines = count;
+    emit(false);
+    if (width)
+        *width = widest;
+    if (height)
+        *height = double(count) * line;
+    if (lines)
+        *lines = count;
+}
+
+} // namespace
+
+void FontTextMeasurer::measure(const FontSpec &fontspec, const char *text, double wrap, double *width, double *height,
+                               long *lines)
+{
+    walk(fontspec, text, wrap, width, height, lines, nullptr);
+}
+
+std::string FontTextMeasurer::broken(const FontSpec &fontspec, const char *text, double wrap)
+{
+    std::string out;
+    walk(fontspec, text, wrap, nullptr, nullptr, nullptr, &out);
+    return out;
 }
 
 void FontTextMeasurer::charsize(const FontSpec &fontspec, double *width, double *height)

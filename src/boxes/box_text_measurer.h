@@ -14,6 +14,7 @@ public:
     void measure(const kiv::boxes::FontSpec &font, const char *text, double wrap, double *width, double *height,
                  long *lines) override;
     void charsize(const kiv::boxes::FontSpec &font, double *width, double *height) override;
+    std::string broken(const kiv::boxes::FontSpec &font, const char *text, double wrap) override;
 };
 
 class KIV_EXPORT FontHeightMetrics final : public kiv::boxes::FontMetrics {

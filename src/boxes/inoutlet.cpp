@@ -6,9 +6,12 @@
 // relay inlet feeds remembers that inlet, so the real source of a message can
 // be traced back through the subpatcher.
 #include "boxes/box_private.h"
+#include "boxes/box_seams.h"
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_inlet.h>
+#include <kiv/kiv_jfont.h>
+#include <kiv/kiv_jgraphics.h>
 #include <kiv/kiv_obex.h>
 #include <kiv/kiv_outlet.h>
 #include <kiv/kiv_patcher.h>
@@ -141,8 +144,60 @@ void *m_dblclick(PortBox *x)
 {
     kiv_jbox *owner = enclosing(x);
     void *parent = owner ? box_patcher(owner) : nullptr;
-    if (parent)
+    if (parent) {
         object_method(parent, gensym("vis"));
+        void *boxes[1] = {owner};
+        box_tinge().tinge(parent, 1, boxes, 1);
+    }
+    return nullptr;
+}
+
+// The patcher's background, a triangle in "tricolor" pointing in, and the
+// port's number ("i" or "o" outside a box) once the box is 14 wide.
+void *m_paint(PortBox *x, void *view)
+{
+    const kiv_uint32 n = number(x);
+    if (n != x->index) {
+        x->index = n;
+        redraw_siblings(x);
+    }
+    kiv_jgraphics *g = patcherview_get_jgraphics(view);
+    if (!g)
+        return nullptr;
+    const bool out = is_outlet_box(x);
+    kiv_rect r{};
+    jbox_get_rect_for_view(x, view, &r);
+    kiv_jrgba bg{1, 1, 1, 1};
+    if (x->patcher)
+        jpatcher_get_bgcolor(x->patcher, &bg);
+    jgraphics_set_source_jrgba(g, &bg);
+    jgraphics_rectangle(g, 0, 0, r.width, r.height);
+    jgraphics_fill(g);
+    jgraphics_save(g);
+    jgraphics_scale(g, r.width, r.height);
+    jgraphics_set_source_rgba(g, x->tricolor[0], x->tricolor[1], x->tricolor[2], x->tricolor[3]);
+    if (out)
+        jgraphics_triangle(g, 0.25, 0.1, 0.5, 0.4, 0.75, 0.1);
+    else
+        jgraphics_triangle(g, 0.25, 0.6, 0.5, 0.9, 0.75, 0.6);
+    jgraphics_fill(g);
+    jgraphics_restore(g);
+    const double w = r.width;
+    if (!(w >= 14.0))
+        return nullptr;
+    const std::string text = n ? std::to_string(n) : (out ? "o" : "i");
+    kiv_symbol *family = x->patcher ? object_attr_getsym(x->patcher, gensym("fontname")) : nullptr;
+    kiv_jfont *font = jfont_create(family && family->name[0] ? family->name : systemfontname(), 0, 1, 0.4 * w);
+    kiv_jrgba ink{1, 1, 1, 1};
+    if (x->patcher)
+        object_attr_getcolor(x->patcher, gensym("textcolor_inverse"), &ink);
+    kiv_jtextlayout *layout = jtextlayout_withbgcolor(g, nullptr);
+    jtextlayout_set(layout, text.c_str(), font, 0.2 * w, (out ? 0.45 : 0.05) * w, 0.6 * w, 0.5 * w,
+                    KIV_JGRAPHICS_TEXT_JUSTIFICATION_CENTERED, 0);
+    jtextlayout_settextcolor(layout, &ink);
+    jtextlayout_draw(layout, g);
+    jtextlayout_destroy(layout);
+    jfont_destroy(font);
     return nullptr;
 }
 
@@ -289,6 +344,7 @@ kiv_class *make_class(const char *name, kiv_method ctor, bool outlet)
         class_addmethod(c, fn, m, KIV_A_CANT, 0);
     }
     class_addmethod(c, kmeth(m_stdargs), "stdargs", KIV_A_CANT, 0);
+    class_addmethod(c, kmeth(m_paint), "paint", KIV_A_CANT, 0);
     if (class_register(bsym().box, c) != 0) {
         class_free(c);
         return nullptr;

@@ -44,8 +44,9 @@ void reorder_port(kiv_jbox *b)
         jbox_reorderoutlet(owner, port);
     }
     jbox_redraw(b);
+    // a patcher freeing its boxes redraws none of them
     kiv_patcher *p = patcher_cast(box_patcher(b));
-    if (!p || !p->boxes)
+    if (!p || !p->boxes || p->freeing)
         return;
     for (kiv_atom_long i = 0, n = linklist_getsize(p->boxes); i < n; i++) {
         kiv_jbox *other = box_cast(linklist_getindex(p->boxes, i));

@@ -272,6 +272,34 @@ extern "C" KIV_EXPORT kiv_atom_long jbox_countoutlets(kiv_jbox *b)
     return n;
 }
 
+// One table for every box: pins 2 high, 1 in from the edge, corners of 4, a
+// border of 1 when the box draws one; the colours are the box's "bordercolor"
+// and "bgcolor" when its class has them, else grey 0.3 and white.
+extern "C" KIV_EXPORT kiv_err jbox_getdrawparams(kiv_jbox *b, kiv_jboxdrawparams *dp)
+{
+    if (!b || !dp)
+        return KIV_ERR_GENERIC;
+    *dp = kiv_jboxdrawparams{};
+    dp->d_inletheight = 2.0f;
+    dp->d_inletoffset = 1.0f;
+    dp->d_outletheight = 2.0f;
+    dp->d_outletoffset = 1.0f;
+    dp->d_cornersize = 4.0f;
+    dp->d_borderthickness = b->b_drawsborder ? 1.0f : 0.0f;
+    dp->d_bordercolor = {0.3, 0.3, 0.3, 1.0};
+    dp->d_boxfillcolor = {1.0, 1.0, 1.0, 1.0};
+    static kiv_symbol *const s_bordercolor = gensym("bordercolor"), *const s_bgcolor = gensym("bgcolor");
+    if (object_attr_get(b, s_bordercolor))
+        object_attr_getcolor(b, s_bordercolor, &dp->d_bordercolor);
+    if (object_attr_get(b, s_bgcolor))
+        object_attr_getcolor(b, s_bgcolor, &dp->d_boxfillcolor);
+    return 0;
+}
+
+// Inlet records carry no x: the order of an outlet's cords is computed from
+// the boxes at each sort, so there is nothing to refresh.
+extern "C" KIV_EXPORT void jbox_cacheinletpositions(kiv_jbox *) {}
+
 extern "C" KIV_EXPORT kiv_err jbox_getinletoutletrect(kiv_jbox *b, kiv_atom_long i, kiv_rect *r, double *extra,
                                                       kiv_atom_long isout)
 {
@@ -281,19 +309,19 @@ extern "C" KIV_EXPORT kiv_err jbox_getinletoutletrect(kiv_jbox *b, kiv_atom_long
     if (i < 0 || i >= n)
         return KIV_ERR_GENERIC;
     const BoxSyms &s = bsym();
-    DrawParams dp{};
-    pin_geometry().drawparams(b, &dp);
+    kiv_jboxdrawparams dp{};
+    jbox_getdrawparams(b, &dp);
     void *p = box_patcher(b);
     const double w = patcher_double(p, s.inlettargetwidth, 0.0);
     const double k = patcher_double(p, s.inletscaleratio, 0.0);
     const double inset = patcher_double(p, s.inletinset, 0.0);
     const double W = b->b_patching_rect.width, H = b->b_patching_rect.height;
     if (isout) {
-        r->height = dp.outlet_height;
-        r->y = double(float(H) - dp.outlet_height * 0.5f - dp.outlet_offset);
+        r->height = dp.d_outletheight;
+        r->y = double(float(H) - dp.d_outletheight * 0.5f - dp.d_outletoffset);
     } else {
-        r->height = dp.inlet_height;
-        r->y = double(dp.inlet_offset - dp.inlet_height * 0.5f);
+        r->height = dp.d_inletheight;
+        r->y = double(dp.d_inletoffset - dp.d_inletheight * 0.5f);
     }
     if (extra)
         *extra = 0.0;
@@ -306,7 +334,7 @@ extern "C" KIV_EXPORT kiv_err jbox_getinletoutletrect(kiv_jbox *b, kiv_atom_long
         if (width < 4.0) {
             width = 4.0;
             if (double(n) * 4.0 > (W - 2 * m) + 4.0)
-                m = std::max(double(dp.corner) * 0.3, (W - double(n - 1) * 4.0) * 0.5);
+                m = std::max(double(dp.d_cornersize) * 0.3, (W - double(n - 1) * 4.0) * 0.5);
         }
         centre = m + (W - 2 * m) * double(i) / double(n - 1);
     } else if (w * 0.5 + m > W - 3.0) {

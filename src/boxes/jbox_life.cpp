@@ -318,13 +318,6 @@ void **newest_slot()
     return reinterpret_cast<void **>(newest->thing);
 }
 
-// The record that waits for the first visible view.
-struct BoxTextInfo {
-    double fixwidth;
-    kiv_atom_long linecount;
-    kiv_atom_long presentation_linecount;
-};
-
 // The patcher's arguments as '#N' reads them: argument N counted from 1,
 // so the list gets a 0 in front.
 std::vector<kiv_atom> pound_args(kiv_atom_long pac, const kiv_atom *pav)

@@ -309,11 +309,23 @@ void *box_m_canmovebackward(kiv_jbox *b)
 
 // ---- small services ----
 
+// The palette entry an atom names, clamped to 0 ... 15 before any conversion
+// (a float past the whole-number range, or NaN, is never cast).
+static kiv_atom_long palette_index(const kiv_atom *a)
+{
+    if (a->type != KIV_A_FLOAT)
+        return std::clamp<kiv_atom_long>(atom_getlong(a), 0, 15);
+    const double v = atom_getfloat(a);
+    if (!(v > 0.0))
+        return 0;
+    return v >= 15.0 ? 15 : kiv_atom_long(v);
+}
+
 void *box_m_color(kiv_jbox *b, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
 {
     kiv_jrgba c{};
     if (ac == 1 && av) {
-        box_palette_color(std::clamp<kiv_atom_long>(atom_getlong(av), 0, 15), &c);
+        box_palette_color(palette_index(av), &c);
     } else if (ac >= 3 && av) {
         double v[3];
         for (int i = 0; i < 3; i++) {
@@ -378,6 +390,33 @@ extern "C" KIV_EXPORT void jbox_askreplace(kiv_jbox *b, void *object)
     object_method_typed(p, bsym().replace, 2, av, nullptr);
 }
 
+namespace {
+
+constexpr std::size_t kHelpNameSize = 512;
+
+// Copies at most 511 bytes of src (of at most n bytes) into a buffer of 512,
+// cutting before a UTF-8 continuation byte so that no sequence is split.
+void copy_helpname(char *dst, const char *src, std::size_t n)
+{
+    std::size_t len = 0;
+    while (len < n && src[len])
+        len++;
+    if (len > kHelpNameSize - 1) {
+        len = kHelpNameSize - 1;
+        while (len > 0 && (static_cast<unsigned char>(src[len]) & 0xC0) == 0x80)
+            len--;
+    }
+    std::memcpy(dst, src, len);
+    dst[len] = 0;
+}
+
+void copy_helpname(char *dst, const std::string &src)
+{
+    copy_helpname(dst, src.c_str(), src.size());
+}
+
+} // namespace
+
 extern "C" KIV_EXPORT void jbox_gethelpname(kiv_jbox *b, kiv_symbol *name_space, char *name, char *displayname)
 {
     if (displayname)
@@ -392,27 +431,33 @@ extern "C" KIV_EXPORT void jbox_gethelpname(kiv_jbox *b, kiv_symbol *name_space,
             kiv_int32 size = 0;
             object_method(b->b_textfield, s.gettextptr, &text, &size);
             std::string t = text ? text : "";
-            t = t.substr(0, std::min(t.find(' '), size_t(511)));
-            std::snprintf(name, 512, "%s", t.c_str());
+            copy_helpname(name, t.substr(0, t.find(' ')));
         } else {
-            std::snprintf(name, 512, "%s", object_classname(box_object(b))->name);
+            copy_helpname(name, object_classname(box_object(b))->name);
         }
         return;
     }
     void *obj = box_object(b);
+    // the methods write into cleared buffers of the stated size, never the caller's
+    char buf[kHelpNameSize + 1] = {};
     if (object_classname_compare(obj, s.jpatcher)) {
-        object_method(obj, s.helpname, name);
+        object_method(obj, s.helpname, buf);
+        copy_helpname(name, buf, kHelpNameSize);
         return;
     }
     kiv_class *c = object_class(obj);
-    if (kiv_method hd = class_method_unlessfalse(c, s.helpdisplayname); hd && displayname)
-        fn_as<void *(*)(void *, char *)>(hd)(obj, displayname);
+    if (kiv_method hd = class_method_unlessfalse(c, s.helpdisplayname); hd && displayname) {
+        fn_as<void *(*)(void *, char *)>(hd)(obj, buf);
+        copy_helpname(displayname, buf, kHelpNameSize);
+        std::memset(buf, 0, sizeof buf);
+    }
     if (kiv_method hn = class_method_unlessfalse(c, s.helpname)) {
-        fn_as<void *(*)(void *, char *)>(hn)(obj, name);
+        fn_as<void *(*)(void *, char *)>(hn)(obj, buf);
+        copy_helpname(name, buf, kHelpNameSize);
         return;
     }
     kiv_symbol *d = object_attr_getsym(b, s.description);
-    std::snprintf(name, 512, "%s", d ? d->name : "");
+    copy_helpname(name, d ? d->name : "");
 }
 
 extern "C" KIV_EXPORT void jbox_setvarname(kiv_jbox *b, kiv_symbol *name)

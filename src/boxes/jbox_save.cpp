@@ -243,15 +243,29 @@ void text_entries(kiv_jbox *b, RecordOut &d, const RecordAttrs &found)
         if (text && text[0])
             d.string(s.text, text);
     }
+    // A box whose layout still waits for a view has not been re-lined to the
+    // counts it was given (its size is still the saved one, not yet fitted
+    // to this machine's fonts): it writes those counts back unchanged, so
+    // that opening and saving without showing changes nothing. Without a
+    // given count the measurement decides, as for a shown box.
+    const BoxTextInfo *info = nullptr;
+    if (void *pending = nullptr; object_obex_lookup(b, s.boxtextinfo, &pending) == 0)
+        info = static_cast<const BoxTextInfo *>(pending);
     long lines = 0;
-    box_measure_text(b, b->b_patching_rect.width, b->b_patching_rect.height, nullptr, nullptr, &lines, nullptr,
-                     nullptr);
+    if (info && info->linecount > 1)
+        lines = long(info->linecount);
+    else
+        box_measure_text(b, b->b_patching_rect.width, b->b_patching_rect.height, nullptr, nullptr, &lines, nullptr,
+                         nullptr);
     if (lines > 1)
         d.lng(s.linecount, lines);
     const kiv_rect &pr = b->b_presentation ? b->b_presentation_rect : b->b_patching_rect;
     if (pr.width > 0 && pr.height > 0) {
-        // the same rectangle measures the same
-        if (pr.width != b->b_patching_rect.width || pr.height != b->b_patching_rect.height) {
+        if (info && info->presentation_linecount > 1) {
+            lines = long(info->presentation_linecount);
+        } else if (pr.width != b->b_patching_rect.width || pr.height != b->b_patching_rect.height ||
+                   (info && info->linecount > 1)) {
+            // the same rectangle measures the same
             lines = 0;
             box_measure_text(b, pr.width, pr.height, nullptr, nullptr, &lines, nullptr, nullptr);
         }

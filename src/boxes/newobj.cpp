@@ -22,6 +22,7 @@
 #include <kiv/kiv_transform.h>
 #include <kiv/kiv_translation.h>
 
+#include "boxes/box_paint.h"
 #include "boxes/box_private.h"
 #include "containers/dictionary_attr.h"
 #include "kernel/builtin.h"
@@ -540,8 +541,12 @@ void *m_drag_newobj_message(kiv_newobj *x, void *items, kiv_symbol *selector)
     }
     if (!items || object_isnogood(items))
         return nullptr;
+    // a message may free the inner object (or the box with it): stop then
+    const uint64_t inner_serial = object_serial(inner), box_serial = object_serial(x);
     kiv_atom_long n = linklist_getsize(static_cast<kiv_linklist *>(items));
     for (kiv_atom_long i = 0; i < n; i++) {
+        if (!object_islive(x, box_serial) || !object_islive(inner, inner_serial))
+            break;
         void *item = linklist_getindex(static_cast<kiv_linklist *>(items), kiv_int32(i));
         const char *name = item ? static_cast<const char *>(object_method(item, S("getname"))) : nullptr;
         if (!name)
@@ -553,6 +558,34 @@ void *m_drag_newobj_message(kiv_newobj *x, void *items, kiv_symbol *selector)
         else
             typedmess(inner, gensym(name), 0, nullptr);
     }
+    return nullptr;
+}
+
+// The box's fill with a bar along its top and its bottom edge, as high as
+// the text margins there (one less above 4): "bgcolor" and "color", or the
+// placeholder colours of "object_bogus_color".
+void *m_paint(kiv_newobj *x, void *view)
+{
+    kiv_jgraphics *g = patcherview_get_jgraphics(view);
+    if (!g)
+        return nullptr;
+    kiv_rect r{};
+    jbox_get_rect_for_view(x, view, &r);
+    double left = 0, top = 0, right = 0, bottom = 0;
+    if (x->box.b_textfield)
+        textfield_get_textmargins(x->box.b_textfield, &left, &top, &right, &bottom);
+    auto bar = [](double m) { return m > 4 ? m - 1 : m; };
+    kiv_jrgba fill{x->bgcolor[0], x->bgcolor[1], x->bgcolor[2], x->bgcolor[3]}, bars = x->box.b_color;
+    if (x->box.b_placeholder)
+        box_interface_colour("object_bogus_color", &fill, &bars);
+    jgraphics_set_source_jrgba(g, &fill);
+    jgraphics_rectangle(g, 0, 0, r.width, r.height);
+    jgraphics_fill(g);
+    jgraphics_set_source_jrgba(g, &bars);
+    jgraphics_rectangle(g, 0, 0, r.width, bar(top));
+    jgraphics_fill(g);
+    jgraphics_rectangle(g, 0, r.height - bar(bottom), r.width, bar(bottom));
+    jgraphics_fill(g);
     return nullptr;
 }
 
@@ -680,6 +713,7 @@ kiv_err newobj_classinit()
         int code;
     } const methods[] = {
         {"noautolockunselected", kmeth(m_noautolockunselected), KIV_A_CANT},
+        {"paint", kmeth(m_paint), KIV_A_CANT},
         {"jsave", kmeth(newobj_m_jsave), KIV_A_CANT},
         {"preset", kmeth(m_nothing), KIV_A_CANT},
         {"color", kmeth(m_color), KIV_A_LONG},

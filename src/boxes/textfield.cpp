@@ -1,18 +1,22 @@
 // The text field of a box ("textfield"): its text buffer, its attributes and
-// messages, its measurement and the sizing of its owner box to its text.
-// Layout into a view and painting come with the patcher view.
+// messages, its measurement, the sizing of its owner box to its text, and
+// its layout and painting into a view.
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_attr.h>
 #include <kiv/kiv_dictionary.h>
 #include <kiv/kiv_hashtab.h>
 #include <kiv/kiv_jbox.h>
+#include <kiv/kiv_jfont.h>
+#include <kiv/kiv_jgraphics.h>
 #include <kiv/kiv_notify.h>
 #include <kiv/kiv_obex.h>
 #include <kiv/kiv_patcher.h>
 #include <kiv/kiv_post.h>
+#include <kiv/kiv_preferences.h>
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 
+#include "boxes/box_paint.h"
 #include "boxes/box_shared.h"
 #include "boxes/box_seams.h"
 #include "kernel/builtin.h"
@@ -331,6 +335,34 @@ void autosize(TextField *t, kiv_symbol *which, double minw, double maxw)
     object_attr_setvalueof(t->owner, which, 4, av);
 }
 
+// Whether an edited box may grow with a view, and to what width: the view
+// it is edited in (else the patcher's first) up to its visible edge less 5.
+struct Growth {
+    bool grows = false;
+    bool presentation = false;
+    double allowed = 1e9;
+};
+
+Growth growth(TextField *t, void *patcher)
+{
+    static kiv_symbol *const autofixwidth = S("autofixwidth"), *const visible = S("getvisiblecanvasrect");
+    Growth g;
+    g.grows = t->isediting && t->autofixwidth && preferences_getchar(autofixwidth);
+    if (!g.grows)
+        return g;
+    void *view = t->editview ? t->editview : jpatcher_get_firstview(patcher);
+    if (!view || object_isnogood(view))
+        return g;
+    g.presentation = patcherview_get_presentation(view) != 0;
+    kiv_rect box{}, vis{};
+    jbox_get_rect_for_view(t->owner, view, &box);
+    if (zgetfn(view, visible)) {
+        object_method(view, visible, &vis);
+        g.allowed = vis.x + vis.width - box.x - 5;
+    }
+    return g;
+}
+
 void textchanged(TextField *t)
 {
     drop_cache(t);
@@ -348,12 +380,10 @@ void textchanged(TextField *t)
             const bool inpres = jbox_get_presentation_rect(t->owner, &pr) == 0 &&
                                 object_attr_getchar(t->owner, presentation);
             object_attr_get_rect(t->owner, patching_rect, &rr);
-            // growing with the view needs the application's "autofixwidth",
-            // which has no preference yet: boxes keep their width or widen
-            // only to the text's smallest width
+            const Growth g = growth(t, p);
             if (inpres)
-                autosize(t, presentation_rect, pr.width, pr.width);
-            autosize(t, patching_rect, rr.width, rr.width);
+                autosize(t, presentation_rect, pr.width, g.grows && g.presentation ? g.allowed : pr.width);
+            autosize(t, patching_rect, rr.width, g.grows && !g.presentation ? g.allowed : rr.width);
         }
         jpatcher_sendboxnotify(p, t->owner, changed);
     }
@@ -424,6 +454,90 @@ void *m_getlayoutinfo(TextField *t, long flag, double *width, double *height, ki
     measure(t, flag, width, height, &n, minwidth, minheight);
     if (lines)
         *lines = n;
+    return nullptr;
+}
+
+void *m_createfont(TextField *t)
+{
+    kiv_jfont *f = t->owner && !object_isnogood(t->owner) ? jbox_createfont(t->owner) : nullptr;
+    if (f && t->underline)
+        jfont_set_underline(f, 1);
+    return f;
+}
+
+// The text a view shows: the owner's own answer when its class gives one.
+const char *text_forview(TextField *t, void *view)
+{
+    static kiv_symbol *const forview = S("getptr_forview");
+    if (kiv_method m = t->owner && !object_isnogood(t->owner) ? zgetfn(t->owner, forview) : nullptr)
+        return static_cast<const char *>(fn_as<void *(*)(void *, void *, void *)>(m)(t->owner, t, view));
+    return static_cast<const char *>(m_getptr_forview(t, view));
+}
+
+// Lays the text (or the empty text) out in the owner's rectangle less the
+// margins, with the field's justification, wrap and ellipsis.
+void *m_newtextlayout(TextField *t, void *view, kiv_jtextlayout **out)
+{
+    static kiv_symbol *const presentation = S("presentation"), *const patching_rect = S("patching_rect"),
+                             *const presentation_rect = S("presentation_rect");
+    if (out)
+        *out = nullptr;
+    kiv_jgraphics *g = patcherview_get_jgraphics(view);
+    const char *text = text_forview(t, view);
+    if (!text || !text[0])
+        text = t->emptytext ? t->emptytext->name : "";
+    if (!out || !g || !text[0])
+        return reinterpret_cast<void *>(kiv_ptr_int(KIV_ERR_GENERIC));
+    kiv_jfont *font = static_cast<kiv_jfont *>(m_createfont(t));
+    if (!font)
+        return reinterpret_cast<void *>(kiv_ptr_int(KIV_ERR_GENERIC));
+    const bool pres = object_attr_getchar(t->owner, presentation) && patcherview_get_presentation(view);
+    kiv_rect r{};
+    object_attr_get_rect(t->owner, pres ? presentation_rect : patching_rect, &r);
+    const double l = t->textmargins[0], top = t->textmargins[1], rm = t->textmargins[2], b = t->textmargins[3];
+    kiv_int32 flags = t->useellipsis ? KIV_JGRAPHICS_TEXTLAYOUT_USEELLIPSIS : 0;
+    if (!t->wordwrap)
+        flags |= KIV_JGRAPHICS_TEXTLAYOUT_NOWRAP;
+    double width = r.width - rm - l;
+    std::string lines = text;
+    if (t->wordwrap) {
+        // the lines the measurement found, in a layout wide enough to keep
+        // them (a word wider than the line stands alone, as measured)
+        const FontSpec spec = owner_font(t);
+        double widest = 0, h = 0;
+        long n = 0;
+        text_measurer().measure(spec, text, width, &widest, &h, &n);
+        lines = text_measurer().broken(spec, text, width);
+        width = std::max(width, widest) + 1;
+    }
+    kiv_jtextlayout *layout = jtextlayout_withbgcolor(g, nullptr);
+    jtextlayout_set(layout, lines.c_str(), font, 0, 0, width, r.height - b - top, t->justification, flags);
+    jfont_destroy(font);
+    *out = layout;
+    return nullptr;
+}
+
+void *m_paint(TextField *t, void *view)
+{
+    static kiv_symbol *const displaycolor = S("gettextdisplaycolor"), *const textcolor = S("textcolor");
+    kiv_jgraphics *g = patcherview_get_jgraphics(view);
+    if (!g || view == t->editview)
+        return nullptr;
+    kiv_jtextlayout *layout = nullptr;
+    m_newtextlayout(t, view, &layout);
+    if (!layout)
+        return nullptr;
+    const char *text = text_forview(t, view);
+    kiv_jrgba c{0, 0, 0, 1};
+    if (!text || !text[0])
+        box_interface_colour("toolbar_searchbar_emptytext", &c, nullptr);
+    else if (kiv_method m = zgetfn(t->owner, displaycolor))
+        fn_as<void *(*)(void *, kiv_jrgba *)>(m)(t->owner, &c);
+    else
+        object_attr_getcolor(t->owner, textcolor, &c);
+    jtextlayout_settextcolor(layout, &c);
+    jtextlayout_draw(layout, g);
+    jtextlayout_destroy(layout);
     return nullptr;
 }
 
@@ -922,6 +1036,9 @@ kiv_err textfield_classinit()
         {"seteditview", kmeth(m_seteditview)},
         {"textchanged", kmeth(m_textchanged)},
         {"getlayoutinfo", kmeth(m_getlayoutinfo)},
+        {"createfont", kmeth(m_createfont)},
+        {"newtextlayout", kmeth(m_newtextlayout)},
+        {"paint", kmeth(m_paint)},
         {"appendtodictionary", kmeth(m_appendtodictionary)},
     };
     for (const Method &m : methods)

@@ -342,6 +342,36 @@ extern "C" KIV_EXPORT void kiv_graphics_test_plain_boxes(void *graphics, const k
     }
 }
 
+extern "C" KIV_EXPORT void kiv_graphics_test_plain_boxframes(void *graphics, const kiv_rect *boxes, int n,
+                                                              const double *pins, int npins)
+{
+    auto &g = *static_cast<juce::Graphics *>(graphics);
+    for (int i = 0; i < n; i++) {
+        const kiv_rect &b = boxes[i];
+        const float x = float(b.x), y = float(b.y), w = float(b.width), h = float(b.height);
+        g.setColour(juce::Colours::white);
+        g.fillRect(juce::Rectangle<float>(x, y, w, h));
+        juce::Path border;
+        border.addRectangle(x + 0.5f, y + 0.5f, w - 1.0f, h - 1.0f);
+        g.setColour(juce::Colour::fromFloatRGBA(0.3f, 0.3f, 0.3f, 1.0f));
+        g.strokePath(border, juce::PathStrokeType(1.0f));
+        for (int k = 0; k < npins; k++) {
+            const double *pin = pins + 3 * k;
+            const float cx = x + float(pin[0]), cy = y + float(pin[1]);
+            const bool lower = pin[2] != 0;
+            juce::Path half;
+            // toolkit angles run clockwise from 12 o'clock
+            half.addCentredArc(cx, cy, 3.5f, 3.5f, 0.0f, lower ? juce::MathConstants<float>::halfPi
+                                                               : -juce::MathConstants<float>::halfPi,
+                               lower ? juce::MathConstants<float>::halfPi * 3 : juce::MathConstants<float>::halfPi,
+                               true);
+            half.closeSubPath();
+            g.setColour(juce::Colour::fromFloatRGBA(0.6f, 0.6f, 0.6f, 1.0f));
+            g.fillPath(half);
+        }
+    }
+}
+
 extern "C" KIV_EXPORT void kiv_graphics_test_plain_arcs(void *graphics, const double *arcs, int n, double scale,
                                                         double width)
 {

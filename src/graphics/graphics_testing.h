@@ -103,6 +103,12 @@ KIV_EXPORT kiv_jsurface *kiv_graphics_test_read_png(const char *file);
 // 0xFF3366CC at its top to 0xFFEEEEEE at its bottom filling the rectangle
 // (as a path), then a 1-pixel outline of 0xFF202020 inside it.
 KIV_EXPORT void kiv_graphics_test_plain_boxes(void *graphics, const kiv_rect *boxes, int n);
+// Box frames as the box painter draws them without a cache: a white fill,
+// a 1-pixel grey border inside the box, and npins half discs of radius 3.5
+// (x and y of the centre from the box's corner, then 1 for a lower half and
+// 0 for an upper one, three doubles each).
+KIV_EXPORT void kiv_graphics_test_plain_boxframes(void *graphics, const kiv_rect *boxes, int n, const double *pins,
+                                                  int npins);
 // Arcs (xc, yc, radius, angle1, angle2 in user radians, five doubles each),
 // each stroked on its own at width under a uniform scale, opaque black.
 KIV_EXPORT void kiv_graphics_test_plain_arcs(void *graphics, const double *arcs, int n, double scale, double width);

@@ -12,6 +12,9 @@
 #include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <map>
+#include <cmath>
+#include <string>
 #include <mutex>
 #include <thread>
 
@@ -408,6 +411,73 @@ TEST_F(Geometry, ColoursAndTheColorMessage)
     EXPECT_NEAR(mixed.green, 128 / 255.0, 1e-6);
 }
 
+TEST_F(Geometry, ThePaletteIndexOfAFloatIsClampedBeforeItIsConverted)
+{
+    kiv_jbox *knob = static_cast<kiv_jbox *>(make_from(p, dictionary_sprintf("@kivclass btest_knob")));
+    struct Case {
+        double v;
+        int entry;
+    } cases[] = {{1e12, 15}, {-1e12, 0}, {std::nan(""), 0}, {2.9, 2}, {15.5, 15}, {4294967299.0, 15}};
+    // the green of each entry the cases reach
+    const std::map<int, double> green = {{0, 255}, {2, 189}, {15, 138}};
+    for (const Case &k : cases) {
+        kiv_atom a;
+        atom_setfloat(&a, k.v);
+        typedmess(knob, S("color"), 1, &a);
+        kiv_jrgba c{};
+        object_attr_getcolor(knob, S("color"), &c);
+        EXPECT_NEAR(c.green, green.at(k.entry) / 255.0, 1e-6) << k.v;
+    }
+}
+
+namespace {
+
+std::string g_description;
+
+kiv_err long_description(void *, void *, kiv_atom_long *ac, kiv_atom **av)
+{
+    if (!*ac || !*av)
+        *av = static_cast<kiv_atom *>(sysmem_newptr(sizeof(kiv_atom)));
+    *ac = 1;
+    atom_setsym(*av, S(g_description.c_str()));
+    return 0;
+}
+
+// Whole two-byte sequences only.
+bool whole_pairs(const char *s)
+{
+    const size_t n = std::strlen(s);
+    if (n % 2)
+        return false;
+    for (size_t i = 0; i < n; i += 2)
+        if (static_cast<unsigned char>(s[i]) != 0xC3 || static_cast<unsigned char>(s[i + 1]) != 0xA9)
+            return false;
+    return true;
+}
+
+} // namespace
+
+TEST_F(Geometry, HelpNamesAreCutAt511BytesBetweenCharacters)
+{
+    g_description.clear();
+    for (int i = 0; i < 300; i++)
+        g_description += "\xC3\xA9"; // 600 bytes of two-byte characters
+    kiv_jbox *knob = static_cast<kiv_jbox *>(make_from(p, dictionary_sprintf("@kivclass btest_knob")));
+    object_addattr(knob, attribute_new("description", S("symbol"), 0, kmeth(long_description), nullptr));
+    char name[512], display[512];
+    std::memset(name, 'x', sizeof name);
+    jbox_gethelpname(knob, S("box"), name, display);
+    EXPECT_EQ(std::strlen(name), 510u);
+    EXPECT_TRUE(whole_pairs(name));
+    EXPECT_STREQ(display, "");
+    // the first word of a box's text, in another name space
+    kiv_jbox *b = newobj(p, g_description.c_str());
+    ASSERT_NE(b, nullptr);
+    jbox_gethelpname(b, S("nobox"), name, display);
+    EXPECT_EQ(std::strlen(name), 510u);
+    EXPECT_TRUE(whole_pairs(name));
+}
+
 TEST_F(Geometry, FontsNamesAndComputedAttributes)
 {
     kiv_jbox *b = newobj(p, "btest_counter");
@@ -487,15 +557,25 @@ TEST_F(Geometry, TheStandInsOfFontsAndPinsKeepTheirContracts)
     // old documents' sizes: the factor of a font without a typeface is 1
     kiv::boxes::FontSpec font{S("Arial"), 12, 0};
     EXPECT_EQ(kiv::boxes::font_metrics().height_to_points(font), 1.0);
-    // pins: positive sizes, and no border on a box drawn without one
+    // pins: the one table of draw parameters; no border on a box drawn without one
     kiv_jbox *b = newobj(p, "btest_counter");
-    kiv::boxes::DrawParams dp{};
-    kiv::boxes::pin_geometry().drawparams(b, &dp);
-    EXPECT_GT(dp.inlet_height, 0);
-    EXPECT_GT(dp.outlet_height, 0);
-    EXPECT_GE(dp.inlet_offset, 0);
-    EXPECT_GE(dp.corner, 0);
-    EXPECT_EQ(dp.border, b->b_drawsborder ? dp.border : 0.0f);
+    kiv_jboxdrawparams dp{};
+    ASSERT_EQ(jbox_getdrawparams(b, &dp), 0);
+    EXPECT_EQ(dp.d_inletheight, 2.0f);
+    EXPECT_EQ(dp.d_inletoffset, 1.0f);
+    EXPECT_EQ(dp.d_outletheight, 2.0f);
+    EXPECT_EQ(dp.d_outletoffset, 1.0f);
+    EXPECT_EQ(dp.d_cornersize, 4.0f);
     EXPECT_EQ(b->b_drawsborder, 0); // the object box is made without a border
-    EXPECT_EQ(dp.border, 0.0f);
+    EXPECT_EQ(dp.d_borderthickness, 0.0f);
+    EXPECT_EQ(dp.d_boxfillcolor.alpha, 1.0);
+    EXPECT_EQ(jbox_getdrawparams(nullptr, &dp), KIV_ERR_GENERIC);
+    EXPECT_EQ(jbox_getdrawparams(b, nullptr), KIV_ERR_GENERIC);
+    // inlets keep no position: the call stores nothing and changes no pin
+    kiv_rect before{}, after{};
+    jbox_getinletoutletrect(b, 0, &before, nullptr, 0);
+    jbox_cacheinletpositions(b);
+    jbox_cacheinletpositions(nullptr);
+    jbox_getinletoutletrect(b, 0, &after, nullptr, 0);
+    EXPECT_EQ(before.x, after.x);
 }

@@ -2192,3 +2192,115 @@ TEST_F(NewObj, AMadeBoxIsMarkedForRedrawWithOrWithoutViews)
     jpatcher_deleteobj(p, seen);
     jpatcher_deleteobj(p, unseen);
 }
+
+namespace {
+
+// An object that frees its own box at the first message it gets.
+struct Zapper {
+    kiv_object ob;
+};
+
+std::vector<std::string> &zap_log()
+{
+    static std::vector<std::string> log;
+    return log;
+}
+
+void *zapper_anything(Zapper *x, kiv_symbol *s, kiv_atom_long, kiv_atom *)
+{
+    zap_log().push_back(s->name);
+    void *box = nullptr;
+    if (object_obex_lookup(x, S("#B"), &box) == 0 && box)
+        freeobject(box);
+    return nullptr;
+}
+
+void *zapper_new()
+{
+    static kiv_class *c = [] {
+        kiv_class *k = class_new("btest_zapper", kmeth(zapper_new), nullptr, sizeof(Zapper), nullptr, 0);
+        class_addmethod(k, kmeth(zapper_anything), "anything", KIV_A_GIMME, 0);
+        class_register(S("box"), k);
+        return k;
+    }();
+    return object_alloc(c);
+}
+
+// A drag item that answers its name.
+struct NameItem {
+    kiv_object ob;
+    const char *name;
+};
+
+void *nameitem_getname(NameItem *x)
+{
+    return const_cast<char *>(x->name);
+}
+
+NameItem *nameitem(const char *name)
+{
+    static kiv_class *c = [] {
+        kiv_class *k = class_new("btest_nameitem", nullptr, nullptr, sizeof(NameItem), nullptr, 0);
+        class_addmethod(k, kmeth(nameitem_getname), "getname", KIV_A_CANT, 0);
+        class_register(S("nobox"), k);
+        return k;
+    }();
+    auto *x = static_cast<NameItem *>(object_alloc(c));
+    x->name = name;
+    return x;
+}
+
+} // namespace
+
+TEST_F(NewObj, DroppedNamesStopOnceAMessageFreesTheBox)
+{
+    freeobject(zapper_new()); // registers the class
+    for (kiv_symbol *selector : {static_cast<kiv_symbol *>(nullptr), S("open")}) {
+        zap_log().clear();
+        kiv_jbox *b = newobj(p, "btest_zapper");
+        ASSERT_EQ(object_classname(jbox_get_object(b)), S("btest_zapper"));
+        kiv_linklist *items = linklist_new();
+        linklist_flags(items, KIV_LL_NOFREE);
+        NameItem *one = nameitem("first"), *two = nameitem("second");
+        linklist_append(items, one);
+        linklist_append(items, two);
+        object_method(b, S("drag_newobj_message"), items, selector);
+        EXPECT_EQ(zap_log(), std::vector<std::string>{selector ? "open" : "first"});
+        freeobject(items);
+        freeobject(one);
+        freeobject(two);
+    }
+}
+
+namespace {
+
+struct TingeLog final : kiv::boxes::BoxTinge {
+    std::vector<std::pair<void *, void *>> seen;
+    void tinge(void *patcher, kiv_atom_long count, void **boxes, int) override
+    {
+        for (kiv_atom_long i = 0; i < count; i++)
+            seen.push_back({patcher, boxes[i]});
+    }
+};
+
+} // namespace
+
+TEST_F(NewObj, ADoubleClickOnAPortBoxHighlightsTheOuterBox)
+{
+    Sub s = subpatcher_with_ports(p, "p inner");
+    TingeLog log;
+    kiv::boxes::set_box_tinge(&log);
+    object_method(s.in, S("mousedoubleclick"));
+    object_method(s.out, S("dblclick"));
+    kiv::boxes::set_box_tinge(nullptr);
+    const std::vector<std::pair<void *, void *>> want = {{p, s.box}, {p, s.box}};
+    EXPECT_EQ(log.seen, want);
+    // a top-level port box has no outer box to show
+    kiv_dictionary *d = dictionary_sprintf("@kivclass inlet @patching_rect 10 10 30 30");
+    void *top = make_from(p, d);
+    freeobject(d);
+    kiv::boxes::set_box_tinge(&log);
+    object_method(top, S("mousedoubleclick"));
+    kiv::boxes::set_box_tinge(nullptr);
+    EXPECT_EQ(log.seen.size(), 2u);
+}

@@ -2,6 +2,8 @@
 // built; see receiver_seams.h.
 #include "app/receiver/receiver_seams.h"
 
+#include "boxes/box_seams.h"
+
 
 void receiver_clean_windows_seam(void)
 {
@@ -83,4 +85,23 @@ void receiver_tour_start_seam(kiv_symbol *)
 
 void receiver_lesson_open_seam(kiv_symbol *)
 {
+}
+
+namespace {
+
+// The boxes highlight through the receiver's stand-in until the overlays land.
+class ReceiverTinge final : public kiv::boxes::BoxTinge {
+public:
+    void tinge(void *patcher, kiv_atom_long count, void **boxes, int front) override
+    {
+        receiver_tinge_seam(patcher, count, boxes, front);
+    }
+};
+
+} // namespace
+
+void receiver_fill_hooks(void)
+{
+    static ReceiverTinge tinge;
+    kiv::boxes::set_box_tinge(&tinge);
 }

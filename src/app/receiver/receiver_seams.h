@@ -56,4 +56,7 @@ KIV_EXPORT kiv_atom_long receiver_recent_getlist_seam(kiv_atom_long projects, ki
 KIV_EXPORT void receiver_tour_start_seam(kiv_symbol *file);
 KIV_EXPORT void receiver_lesson_open_seam(kiv_symbol *file);
 
+// Installs the box layer's highlighting through receiver_tinge_seam (start-up).
+KIV_EXPORT void receiver_fill_hooks(void);
+
 KIV_END_DECLS

@@ -29,6 +29,7 @@
 
 #include "app/kivrt_documents.h"
 #include "app/prefs/prefs_internal.h"
+#include "app/receiver/receiver_seams.h"
 #include "audio/audio_classes.h"
 #include "collectives/xpcoll.h"
 #include "boxes/box_text_measurer.h"
@@ -303,6 +304,7 @@ extern "C" KIV_EXPORT kiv_err kernel_init(void)
         patcher_fill_hooks();
         boxes_fill_hooks();
         drop_fill_hooks();
+        receiver_fill_hooks();
         objects_fill_hooks();
         files_fill_hooks();
         projects_fill_hooks();

@@ -14,6 +14,7 @@
 #include "audio/audio_classes.h"
 #include "boxes/bogus.h"
 #include "boxes/box_classes.h"
+#include "boxes/box_layers.h"
 #include "boxes/jdrag.h"
 #include "boxes/newobj.h"
 #include "console/kivwindow.h"
@@ -25,6 +26,7 @@
 #include "patcher/patcher_steps.h"
 #include "patcher/undo/undomanager.h"
 #include "standins/standin_boxes.h"
+#include "ui/inspector/inspector_prefs.h"
 
 #include <atomic>
 
@@ -110,7 +112,8 @@ const Step kSteps[] = {
     {28, "indexmap", indexmap_step, false},
     {29, "jcolumn, jdataview", nullptr, false},
     {30, "jdatatreeitem, jdatatree, jdatatreetest", nullptr, false},
-    {31, "objectlist, inspector, attreditor, inspectorcontroller, singleinspector, symobj", nullptr, false},
+    {31, "objectlist, inspector, attreditor, inspectorcontroller, singleinspector, symobj", inspector_prefs_classinit,
+     false},
     {32, "jdrag, dropaction, dragitem", jdrag_classinit, false},
     {33, "wiretap, tapdisplay, tapviewer, tapcontroller, history", nullptr, false},
     {34, "jbogus, juibogus", bogus_classinit, false},
@@ -121,7 +124,7 @@ const Step kSteps[] = {
     {39, "jed", nullptr, false},
     {40, "drawercontroller", nullptr, false},
     {41, "preset, preobj, vpreset", nullptr, false},
-    {42, "boxlayer", nullptr, false},
+    {42, "boxlayer", boxlayer_classinit, false},
     {43, "livewind", nullptr, false},
     {44, "jdevicechangedetector", nullptr, false},
     {45, "dependencylist", nullptr, false},

@@ -112,6 +112,39 @@ extern "C" KIV_EXPORT void jgraphics_text_path(kiv_jgraphics *g, const char *tex
     text_at_current_point(g, text, false);
 }
 
+extern "C" KIV_EXPORT void jgraphics_text_fitted(kiv_jgraphics *g, const char *text, const kiv_rect *r,
+                                                const kiv_jrgba *color, const char *family, double margin,
+                                                double minsize, double maxsize)
+{
+    if (!g || !text || !r || !color || !family)
+        return;
+    const double uw = r->width - r->width * margin, uh = r->height - r->height * margin;
+    jgraphics_save(g);
+    jgraphics_select_font_face(g, family, 0, 1);
+    double fitted = 0;
+    for (double size = maxsize; size >= minsize; size -= 1.0) {
+        jgraphics_set_font_size(g, size * font_scale());
+        double w = 0, h = 0;
+        jgraphics_text_measure(g, text, &w, &h);
+        if (w < uw && h < uh) {
+            fitted = size;
+            break;
+        }
+    }
+    jgraphics_restore(g);
+    if (fitted <= 0)
+        return;
+    kiv_jfont *font = jfont_create(family, 0, 1, fitted * font_scale());
+    kiv_jtextlayout *layout = jtextlayout_withbgcolor(g, nullptr);
+    jtextlayout_set(layout, text, font, r->x + margin * r->width, r->y + margin * r->height, uw, uh,
+                    KIV_JGRAPHICS_TEXT_JUSTIFICATION_LEFT | KIV_JGRAPHICS_TEXT_JUSTIFICATION_TOP,
+                    KIV_JGRAPHICS_TEXTLAYOUT_USEELLIPSIS);
+    jtextlayout_settextcolor(layout, color);
+    jtextlayout_draw(layout, g);
+    jtextlayout_destroy(layout);
+    jfont_destroy(font);
+}
+
 extern "C" KIV_EXPORT double jgraphics_getfontscale(void)
 {
     return font_scale();
