@@ -742,8 +742,15 @@ void kiv::defaults::set_changed(bool on)
 
 namespace {
 
+// Each entry keeps its patcher's serial: a patcher made later at a freed
+// one's address does not take the freed one's defaults.
+struct TableEntry {
+    uint64_t serial = 0;
+    Atoms atoms;
+};
+
 std::mutex g_table_lock;
-std::unordered_map<kiv_symbol *, std::unordered_map<void *, Atoms>> g_table;
+std::unordered_map<kiv_symbol *, std::unordered_map<void *, TableEntry>> g_table;
 
 void *application_wide()
 {
@@ -763,8 +770,9 @@ extern "C" KIV_EXPORT kiv_err patcher_setdefault(void *patcher, kiv_symbol *attr
 {
     if (!attrname || ac < 0 || (ac > 0 && !av))
         return KIV_ERR_GENERIC;
+    const uint64_t serial = patcher == application_wide() ? 0 : object_serial(patcher);
     std::lock_guard<std::mutex> g(g_table_lock);
-    g_table[attrname][patcher] = atoms_of(ac, av);
+    g_table[attrname][patcher] = TableEntry{serial, atoms_of(ac, av)};
     return 0;
 }
 
@@ -772,22 +780,23 @@ extern "C" KIV_EXPORT kiv_err patcher_getdefault(void *patcher, kiv_symbol *attr
 {
     if (!attrname || !ac || !av)
         return KIV_ERR_GENERIC;
-    std::vector<void *> chain;
+    std::vector<std::pair<void *, uint64_t>> chain;
     for (void *p = patcher; p && chain.size() < 256; p = parent_of(p))
-        chain.push_back(p);
-    chain.push_back(application_wide());
+        chain.emplace_back(p, p == application_wide() ? 0 : object_serial(p));
+    chain.emplace_back(application_wide(), 0);
     std::lock_guard<std::mutex> g(g_table_lock);
     auto t = g_table.find(attrname);
     if (t == g_table.end())
         return KIV_ERR_GENERIC;
-    for (void *p : chain) {
+    for (const auto &[p, serial] : chain) {
         auto e = t->second.find(p);
-        if (e == t->second.end())
+        if (e == t->second.end() || e->second.serial != serial)
             continue;
-        kiv_atom_long n = kiv_atom_long(e->second.size());
+        const Atoms &atoms = e->second.atoms;
+        kiv_atom_long n = kiv_atom_long(atoms.size());
         if (*ac > 0)
             n = std::min(n, *ac);
-        std::copy(e->second.begin(), e->second.begin() + n, av);
+        std::copy(atoms.begin(), atoms.begin() + n, av);
         *ac = n;
         return 0;
     }

@@ -14,6 +14,7 @@
 #include "kernel/objects/class_private.h"
 
 #include <cstddef>
+#include <vector>
 
 using namespace prefstest;
 
@@ -258,6 +259,40 @@ TEST_F(Defaults, PerPatcherDefaultsWalkOutwards)
     EXPECT_NE(patcher_getdefault(sub, S("kivtest_width"), &n, out), 0);
     object_free(sub);
     object_free(parent);
+}
+
+// A patcher's defaults go with it: its address, once freed, answers none of
+// them, nor does a patcher made later at that address (where the allocator
+// hands the block back).
+TEST_F(Defaults, PerPatcherDefaultsDoNotPassToAPatcherAtAFreedOnesAddress)
+{
+    Follower *gone = follower("0. 0. 0. 1.");
+    kiv_atom v[1];
+    atom_setlong(v, 7);
+    ASSERT_EQ(patcher_setdefault(gone, S("kivtest_width"), 1, v), 0);
+    void *const place = gone;
+    object_free(gone);
+    kiv_atom out[2];
+    kiv_atom_long n = 0;
+    EXPECT_NE(patcher_getdefault(place, S("kivtest_width"), &n, out), 0) << "the freed patcher's default was answered";
+    std::vector<Follower *> made;
+    for (int i = 0; i < 1000; i++) {
+        made.push_back(follower("0. 0. 0. 1."));
+        if (static_cast<void *>(made.back()) == place)
+            break;
+    }
+    if (static_cast<void *>(made.back()) == place) {
+        n = 0;
+        EXPECT_NE(patcher_getdefault(made.back(), S("kivtest_width"), &n, out), 0);
+        atom_setlong(v, 8);
+        ASSERT_EQ(patcher_setdefault(made.back(), S("kivtest_width"), 1, v), 0);
+        n = 0;
+        ASSERT_EQ(patcher_getdefault(made.back(), S("kivtest_width"), &n, out), 0);
+        EXPECT_EQ(atom_getlong(out), 8);
+    }
+    patcher_removedefault(place, S("kivtest_width"));
+    for (Follower *x : made)
+        object_free(x);
 }
 
 } // namespace
