@@ -2,6 +2,7 @@
 #include "patcher/cords/cord_seams.h"
 
 #include <kiv/kiv_attr.h>
+#include <kiv/kiv_jgraphics.h>
 #include <kiv/kiv_symbol.h>
 
 // No patcher defaults yet: the patcher's own default cord colour.
@@ -18,13 +19,15 @@ void cord_default_colour_seam(void *patcher, double *rgba)
     }
 }
 
-// No painting yet: every cord paints the same way, and no paths are made.
+// No painting yet: every cord paints the same way.
 void cord_choosepaint_seam(kiv_jpatchline *)
 {
 }
 
-void cord_freepaths_seam(kiv_jpatchline *)
+void cord_freepaths_seam(kiv_jpatchline *l)
 {
+    jgraphics_path_destroy(static_cast<kiv_jpath *>(l->path));
+    jgraphics_path_destroy(static_cast<kiv_jpath *>(l->fillpath));
 }
 
 // No watchpoint window yet: the cord keeps the id and flags it was given.

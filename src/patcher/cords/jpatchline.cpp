@@ -1065,6 +1065,7 @@ kiv_err jpatchline_classinit()
         if (void *a = make_attr(d))
             class_addattr(c, a);
     cord_probe_register_channels(c);
+    cord_path_register(c);
 
     struct Method {
         const char *name;
