@@ -14,7 +14,10 @@
 #include "boxes/animator.h"
 #include "boxes/box_seams.h"
 #include "graphics/graphics_testing.h"
+#include "../graphics/golden_util.h"
+#include "kiv_test_console.h"
 #include "patcher/cords/cord_paint.h"
+#include "patcherview/patcherview_testing.h"
 #include "settings/defaults.h"
 
 #include <cmath>
@@ -718,6 +721,164 @@ TEST_F(Paint, AReplacedPainterStaysWithTheCordsThatChoseIt)
     c.paint(late);
     EXPECT_TRUE(painted().empty());
     freeobject(p_early);
+}
+
+// ---- the cord component ----
+
+TEST_F(Paint, ZoomableComponentsRoundEachCornerOnTheCanvas)
+{
+    struct Case {
+        double zoom, x, y, w, h;
+        int bx, by, bw, bh;
+    } cases[] = {
+        {1, 10, 10, 100, 20, 32778, 32778, 100, 20},
+        {1.5, 10, 10, 100, 20, 32783, 32783, 150, 30},
+        {1, 0.5, -0.5, 1, 1, 32769, 32768, 1, 1}, // halves go up
+        {2, std::nan(""), 0, 1, 1, 32768, 32768, 0, 0}, // NaN reaches both axes (0 × NaN), and gives 0
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.zoom);
+        int bx, by, bw, bh;
+        kiv_zoomable_test_bounds(c.zoom, c.x, c.y, c.w, c.h, &bx, &by, &bw, &bh);
+        EXPECT_EQ(bx, c.bx);
+        EXPECT_EQ(by, c.by);
+        EXPECT_EQ(bw, c.bw);
+        EXPECT_EQ(bh, c.bh);
+    }
+    int bx, by, bw, bh;
+    kiv_zoomable_test_bounds(1, 1e300, -1e300, 1e300, 1, &bx, &by, &bw, &bh); // saturates, no overflow
+    EXPECT_GT(bx, 32768);
+    EXPECT_LT(by, 0);
+}
+
+TEST_F(Paint, TheHitSquareFollowsTheZoomAndSitsAroundThePointer)
+{
+    for (auto [zoom, side] : {std::pair{0.5, 2}, {1.0, 4}, {1.5, 5}, {3.0, 10}, {0.1, 1}})
+        EXPECT_EQ(kiv_patchline_test_hitside(zoom), side) << zoom;
+    void *l = vertical_cord();
+    double pts[4] = {100, 60, 100, 100};
+    object_attr_setdouble_array(l, S("midpoints"), 4, pts);
+    kiv_patchline_test *t = kiv_patchline_test_new(l, 1);
+    int x, y, w, h;
+    kiv_patchline_test_bounds(t, &x, &y, &w, &h);
+    const int cx = 32768 + 100 - x, cy = 32768 + 80 - y; // the vertical run, in component pixels
+    struct Case {
+        int dx;
+        int hit;
+    } cases[] = {{-3, 0}, {-2, 1}, {0, 1}, {2, 1}, {3, 0}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.dx);
+        long index = -2;
+        EXPECT_EQ(kiv_patchline_test_hit(t, cx + c.dx, cy, &index), c.hit);
+        EXPECT_EQ(index, c.hit ? 1 : -2);
+    }
+    // a band that holds the whole cord selects it without a segment index
+    long index = -2;
+    EXPECT_EQ(kiv_patchline_test_hitrect(t, x - 5, y - 5, w + 10, h + 10, &index), 1);
+    EXPECT_EQ(index, -2);
+    EXPECT_EQ(kiv_patchline_test_hitrect(t, x - 50, y - 50, 10, 10, &index), 0);
+    // a cord freed under its component gives no hit and says so
+    kivtest::ConsoleMark mark;
+    freeobject(l);
+    EXPECT_EQ(kiv_patchline_test_hitrect(t, 32768 + 98, 32768 + 78, 4, 4, &index), 0);
+    EXPECT_TRUE(mark.has("method hittest called on invalid object"));
+    kiv_patchline_test_free(t);
+}
+
+TEST_F(Paint, DeselectingKeepsTheHandleBeingDragged)
+{
+    void *l = vertical_cord();
+    kiv_patchline_test *t = kiv_patchline_test_new(l, 1);
+    kiv_patchline_test_select(t, 1);
+    EXPECT_EQ(kiv_patchline_test_handles(t), 2);
+    kiv_patchline_test_select(t, 0);
+    EXPECT_EQ(kiv_patchline_test_handles(t), 0);
+    kiv_patchline_test_select(t, 1);
+    kiv_patchline_test_drag_handle(t, 1);
+    kiv_patchline_test_select(t, 0);
+    EXPECT_EQ(kiv_patchline_test_handles(t), 1);
+    EXPECT_EQ(kiv_patchline_test_dragged_alive(t), 1);
+    kiv_patchline_test_drag_handle(t, -1);
+    kiv_patchline_test_select(t, 0);
+    EXPECT_EQ(kiv_patchline_test_handles(t), 0);
+    kiv_patchline_test_free(t);
+}
+
+TEST_F(Paint, BadgesComeWithHoverAndTheDisabledState)
+{
+    void *l = vertical_cord(2); // multichannel
+    kiv_patchline_test *t = kiv_patchline_test_new(l, 1);
+    EXPECT_EQ(kiv_patchline_test_infobadge(t), 0);
+    kiv_patchline_test_mouseover(t, 1);
+    EXPECT_EQ(kiv_patchline_test_infobadge(t), 2); // in the topmost layer
+    kiv_patchline_test_mouseover(t, 0);
+    EXPECT_EQ(kiv_patchline_test_infobadge(t), 0);
+    kiv_patchline_test_updateinfobadge(t, 1); // forced by a locked view
+    EXPECT_EQ(kiv_patchline_test_infobadge(t), 2);
+    kiv_patchline_test_updateinfobadge(t, 0);
+    EXPECT_EQ(kiv_patchline_test_infobadge(t), 0);
+    EXPECT_EQ(kiv_patchline_test_badge(t), 0);
+    object_attr_setlong(l, S("disabled"), 1);
+    kiv_patchline_test_updatebadge(t);
+    EXPECT_EQ(kiv_patchline_test_badge(t), 2);
+    object_attr_setlong(l, S("disabled"), 0);
+    kiv_patchline_test_updatebadge(t);
+    EXPECT_EQ(kiv_patchline_test_badge(t), 0);
+    kiv_patchline_test_free(t);
+    // a message cord shows no info badge
+    freeobject(p);
+    p = nullptr;
+    l = vertical_cord();
+    t = kiv_patchline_test_new(l, 1);
+    kiv_patchline_test_mouseover(t, 1);
+    EXPECT_EQ(kiv_patchline_test_infobadge(t), 0);
+    kiv_patchline_test_free(t);
+}
+
+TEST_F(Paint, GoldenCords)
+{
+    struct Case {
+        const char *name;
+        int outlet;
+        bool curved, hover;
+        double zoom;
+    } cases[] = {
+        {"cord_default_straight_z1", -1, false, false, 1},
+        {"cord_default_curved_z2", -1, true, false, 2},
+        {"cord_signal_curved_z1_hover", 1, true, true, 1},
+        {"cord_matrix_straight_z2_hover", 3, false, true, 2},
+        {"cord_multichannel_curved_z2", 2, true, false, 2},
+        {"cord_texture_straight_z1", 4, false, false, 1},
+    };
+    const kiv_atom_long was = jpatchline_getcurved();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        cord_curved_state().curved = c.curved;
+        source_class();
+        p = from_text(document_json({rect_box("a", 20, 20, c.outlet >= 0 ? "painttest_source" : "+ 1"),
+                                     rect_box("b", 80, 90, c.outlet >= 0 ? "painttest_source" : "+ 1")},
+                                    {line_json("a", c.outlet >= 0 ? c.outlet : 0, "b", 0)}));
+        void *l = jpatcher_get_firstline(p);
+        ASSERT_NE(l, nullptr);
+        kiv_jrgba grey{0.3, 0.3, 0.3, 1};
+        object_attr_setcolor(p, S("patchlinecolor"), &grey);
+        set_default(p, "default_sigplcolor", {0.9, 0.8, 0.2, 1});
+        set_default(p, "default_multichannelplcolor", {0.2, 0.7, 0.3, 1});
+        set_default(p, "default_matrixplcolor", {0.3, 0.4, 0.9, 1});
+        kiv_patchline_test *t = kiv_patchline_test_new(l, c.zoom);
+        kiv_patchline_test_mouseover(t, c.hover);
+        int w = 0, h = 0;
+        kiv_graphics_test_image *img = kiv_patchline_test_paint(t, &w, &h);
+        ASSERT_NE(img, nullptr);
+        EXPECT_GT(w * h, 100);
+        graphicstest::expect_golden(c.name, kiv_graphics_test_image_surface(img));
+        kiv_graphics_test_image_free(img);
+        kiv_patchline_test_free(t);
+        forget_defaults();
+        freeobject(p);
+        p = nullptr;
+    }
+    cord_curved_state().curved = was;
 }
 
 } // namespace
