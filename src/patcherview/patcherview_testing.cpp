@@ -4,7 +4,11 @@
 #include "patcher/cords/cord_paint.h"
 #include "patcherview/PatchlineComponent.h"
 
+#include <kiv/kiv_jgraphics.h>
+#include <kiv/kiv_sysmem.h>
+
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -176,6 +180,74 @@ extern "C" KIV_EXPORT kiv_graphics_test_image *kiv_patchline_test_paint(kiv_patc
     g->fillAll(juce::Colours::white);
     t->cord->paintEntireComponent(*g, true);
     return img;
+}
+
+struct kiv_plainpaths {
+    std::vector<std::vector<kiv_jpathelem>> elems;
+    std::vector<juce::Path> paths;
+    juce::Image image;
+};
+
+extern "C" KIV_EXPORT kiv_plainpaths *kiv_plainpaths_new(void *const *cords, int count, int width, int height)
+{
+    auto *p = new kiv_plainpaths;
+    p->image = juce::Image(juce::Image::ARGB, std::max(1, width), std::max(1, height), true);
+    for (int i = 0; i < count; i++) {
+        auto *l = static_cast<kiv_jpatchline *>(cords[i]);
+        if (!l->path)
+            jpatchline_updatepath(l);
+        kiv_jpathelem *e = nullptr;
+        const kiv_int32 n = jgraphics_path_getpathelems(static_cast<kiv_jpath *>(l->path), &e);
+        p->elems.emplace_back(e, e + n);
+        if (e)
+            sysmem_freeptr(e);
+    }
+    kiv_plainpaths_build(p);
+    return p;
+}
+
+extern "C" KIV_EXPORT long kiv_plainpaths_build(kiv_plainpaths *p)
+{
+    long n = 0;
+    p->paths.assign(p->elems.size(), juce::Path());
+    for (size_t i = 0; i < p->elems.size(); i++) {
+        juce::Path &out = p->paths[i];
+        for (const kiv_jpathelem &x : p->elems[i]) {
+            n++;
+            switch (x.type) {
+            case KIV_JPATHELEM_MOVE_TO:
+                out.startNewSubPath(x.x1, x.y1);
+                break;
+            case KIV_JPATHELEM_LINE_TO:
+                out.lineTo(x.x1, x.y1);
+                break;
+            case KIV_JPATHELEM_QUAD_TO:
+                out.quadraticTo(x.x1, x.y1, x.x2, x.y2);
+                break;
+            case KIV_JPATHELEM_CUBIC_TO:
+                out.cubicTo(x.x1, x.y1, x.x2, x.y2, x.x3, x.y3);
+                break;
+            default:
+                out.closeSubPath();
+                break;
+            }
+        }
+    }
+    return n;
+}
+
+extern "C" KIV_EXPORT void kiv_plainpaths_stroke(kiv_plainpaths *p)
+{
+    juce::Graphics g(p->image);
+    g.setColour(juce::Colours::darkgrey);
+    const juce::PathStrokeType stroke(2.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::rounded);
+    for (const juce::Path &path : p->paths)
+        g.strokePath(path, stroke);
+}
+
+extern "C" KIV_EXPORT void kiv_plainpaths_free(kiv_plainpaths *p)
+{
+    delete p;
 }
 
 namespace {

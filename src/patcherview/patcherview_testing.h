@@ -42,6 +42,16 @@ KIV_EXPORT void kiv_patchline_test_longest(kiv_patchline_test *t, double *x1, do
 // The component painted by itself into a new image of its size, over white.
 KIV_EXPORT kiv_graphics_test_image *kiv_patchline_test_paint(kiv_patchline_test *t, int *width, int *height);
 
+// The benchmarks' peers: the cords' current outline paths copied as plain
+// toolkit paths, built again from their elements, and stroked (width 2)
+// into a toolkit image of the given size.
+typedef struct kiv_plainpaths kiv_plainpaths;
+KIV_EXPORT kiv_plainpaths *kiv_plainpaths_new(void *const *cords, int count, int width, int height);
+// Builds every path again: the number of elements.
+KIV_EXPORT long kiv_plainpaths_build(kiv_plainpaths *p);
+KIV_EXPORT void kiv_plainpaths_stroke(kiv_plainpaths *p);
+KIV_EXPORT void kiv_plainpaths_free(kiv_plainpaths *p);
+
 // The zoomable machinery alone: the bounds a rectangle in patcher
 // coordinates gets on the canvas at a zoom.
 KIV_EXPORT void kiv_zoomable_test_bounds(double zoom, double x, double y, double w, double h, int *bx, int *by,

@@ -23,7 +23,7 @@
 #include "boxes/box_seams.h"
 #include "graphics/context/jgraphics_shared.h"
 #include "kernel/builtin.h"
-#include "patcher/patcher_shared.h"
+#include "patcher/patcher_private.h"
 #include "settings/defaults.h"
 
 #include <cmath>
@@ -316,10 +316,12 @@ double now_ms()
     return t - g_timebase;
 }
 
-kiv_atom_long redraw_patcher(void *p, void *)
+kiv_atom_long redraw_patcher(void *x, void *)
 {
-    for (void *l = jpatcher_get_firstline(p); l; l = jpatchline_get_nextline(l))
-        jpatchline_changed(l, nullptr);
+    // (one pass over the list: asking each cord for the next would walk it again)
+    if (kiv_patcher *p = patcher_cast(x))
+        for (void *l : patcher_items(p->lines))
+            jpatchline_changed(l, nullptr);
     return 0;
 }
 
