@@ -36,15 +36,37 @@ namespace {
 
 constexpr int kBoxes = 5000;
 
-// A patcher of 5,000 boxes in rows of 40, each joined to the next, and its cords.
+// 5,000 pairs of boxes, the second 100 right of the first and its inlet
+// level with the first's outlet: near-horizontal cords without midpoints.
+std::string flat_pairs_json()
+{
+    std::string boxes, lines;
+    for (int i = 0; i < kBoxes; i++) {
+        const int x = (i % 20) * 160, y = (i / 20) * 60;
+        for (int k = 0; k < 2; k++) {
+            const std::string id = "obj-" + std::to_string(2 * i + k);
+            boxes += std::string(boxes.empty() ? "" : ", ") + "{ \"box\" : { \"id\" : \"" + id +
+                     "\", \"kivclass\" : \"newobj\", \"patching_rect\" : [ " + std::to_string(x + 100 * k) +
+                     ", " + std::to_string(y + 23 * k) + ", 50.0, 22.0 ], \"text\" : \"+ 1\" } }";
+        }
+        lines += std::string(lines.empty() ? "" : ", ") + "{ \"patchline\" : { \"source\" : [ \"obj-" +
+                 std::to_string(2 * i) + "\", 0 ], \"destination\" : [ \"obj-" + std::to_string(2 * i + 1) +
+                 "\", 0 ] } }";
+    }
+    return "{ \"fileversion\" : 1, \"boxes\" : [ " + boxes + " ], \"lines\" : [ " + lines + " ] }";
+}
+
+// A patcher of 5,000 boxes in rows of 40, each joined to the next (or the
+// flat pairs), and its cords.
 struct Chain {
     void *p = nullptr;
     std::vector<void *> cords;
-    Chain()
+    explicit Chain(bool flat = false)
     {
         benchutil::private_data_home();
         kivtest::ensure_kernel();
-        const std::string json = "{ \"patcher\" : " + benchutil::chain_json(kBoxes, 24) + " }";
+        const std::string json =
+            "{ \"patcher\" : " + (flat ? flat_pairs_json() : benchutil::chain_json(kBoxes, 24)) + " }";
         kiv_dictionary *d = dictionary_new();
         dictionary_parsejson(d, kiv_atom_long(json.size()), json.c_str());
         void *doc = nullptr;
@@ -128,10 +150,12 @@ void BM_CordPaths5000(benchmark::State &state)
 }
 BENCHMARK(BM_CordPaths5000)->Unit(benchmark::kMillisecond);
 
+// cold 1: the paths are dropped before each paint; flat 1: every cord is
+// near-horizontal without midpoints (a curvature other than 0.3).
 void BM_PaintCords5000(benchmark::State &state)
 {
     const bool cold = state.range(0) != 0;
-    Chain chain;
+    Chain chain(state.range(1) != 0);
     kiv_plainpaths *plain = kiv_plainpaths_new(chain.cords.data(), int(chain.cords.size()), 1600, 1000);
     kiv_jsurface *s = jgraphics_image_surface_create(KIV_JGRAPHICS_FORMAT_ARGB32, 1600, 1000);
     kiv_jgraphics *g = jgraphics_create(s);
@@ -153,7 +177,35 @@ void BM_PaintCords5000(benchmark::State &state)
     jgraphics_surface_destroy(s);
     kiv_plainpaths_free(plain);
 }
-BENCHMARK(BM_PaintCords5000)->Arg(0)->Arg(1)->ArgName("cold")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintCords5000)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->Args({1, 1})
+    ->ArgNames({"cold", "flat"})
+    ->Unit(benchmark::kMillisecond);
+
+// What a context of its own per cord would cost: making and freeing 5,000
+// contexts without a surface ("ms_contexts"), beside building the paths in
+// the one shared context.
+void BM_PathContexts5000(benchmark::State &state)
+{
+    Chain chain;
+    auto own = [&] {
+        for (size_t i = 0; i < chain.cords.size(); i++)
+            jgraphics_destroy(jgraphics_create(nullptr));
+    };
+    auto shared = [&] {
+        for (void *l : chain.cords)
+            jpatchline_updatepath(l);
+    };
+    for (auto _ : state)
+        own();
+    const kivbench::PeerTimes t = kivbench::alternate(own, shared, 10);
+    state.counters["ms_contexts"] = t.ours * 1e3;
+    state.counters["x_paths"] = t.ours / t.peer;
+}
+BENCHMARK(BM_PathContexts5000)->Unit(benchmark::kMillisecond);
 
 // Windows: "jwind" whose "iterate" visits the one window of the benchmark.
 struct BenchWindow {
