@@ -756,21 +756,26 @@ TEST_F(Paint, TheHitSquareFollowsTheZoomAndSitsAroundThePointer)
     for (auto [zoom, side] : {std::pair{0.5, 2}, {1.0, 4}, {1.5, 5}, {3.0, 10}, {0.1, 1}})
         EXPECT_EQ(kiv_patchline_test_hitside(zoom), side) << zoom;
     void *l = vertical_cord();
-    double pts[4] = {100, 60, 100, 100};
-    object_attr_setdouble_array(l, S("midpoints"), 4, pts);
+    double pts[6] = {100, 60, 100, 100, 200, 100};
+    object_attr_setdouble_array(l, S("midpoints"), 6, pts);
     kiv_patchline_test *t = kiv_patchline_test_new(l, 1);
     int x, y, w, h;
     kiv_patchline_test_bounds(t, &x, &y, &w, &h);
-    const int cx = 32768 + 100 - x, cy = 32768 + 80 - y; // the vertical run, in component pixels
+    // a vertical run at x 100 (segment 1) and a horizontal one at y 100
+    // (segment 2: its last point is straightened over the inlet, x 20)
     struct Case {
-        int dx;
+        int px, py; // patcher point of the pointer
         int hit;
-    } cases[] = {{-3, 0}, {-2, 1}, {0, 1}, {2, 1}, {3, 0}};
+        long index;
+    } cases[] = {
+        {97, 80, 0, -2},  {98, 80, 1, 1},   {100, 80, 1, 1},  {102, 80, 1, 1}, {103, 80, 0, -2},
+        {60, 97, 0, -2}, {60, 98, 1, 2},  {60, 102, 1, 2}, {60, 103, 0, -2},
+    };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.dx);
+        SCOPED_TRACE(std::to_string(c.px) + "," + std::to_string(c.py));
         long index = -2;
-        EXPECT_EQ(kiv_patchline_test_hit(t, cx + c.dx, cy, &index), c.hit);
-        EXPECT_EQ(index, c.hit ? 1 : -2);
+        EXPECT_EQ(kiv_patchline_test_hit(t, 32768 + c.px - x, 32768 + c.py - y, &index), c.hit);
+        EXPECT_EQ(index, c.index);
     }
     // a band that holds the whole cord selects it without a segment index
     long index = -2;
