@@ -527,8 +527,11 @@ void *loose_cord(void *p, double x, double y, bool with_point = true)
     atom_setobj(&av[1], box(p, "a"));
     atom_setlong(&av[2], 0);
     void *l = object_new_typed(S("nobox"), S("jpatchline"), 3, av);
-    if (l && with_point)
-        jpatchline_insertmidpoint(l, -1, x, y);
+    if (!l)
+        return nullptr;
+    jpatchline_insertmidpoint(l, -1, x, y);
+    if (!with_point) // an empty point array, not none
+        object_method(l, S("removesegment"), reinterpret_cast<void *>(kiv_ptr_int(0)));
     return l;
 }
 
@@ -587,6 +590,7 @@ TEST_F(Paint, ARetractedCordIsFreedOnlyWhenItsAnimationEnds)
         void *l = loose_cord(p, 150, 160, with_point);
         const uint64_t serial = object_serial(l);
         jpatchline_retract(l, 125);
+        ASSERT_NE(static_cast<kiv_jpatchline *>(l)->points, nullptr);
         EXPECT_EQ(npoints(l), 0u); // the loose end went; none did without a point
         ASSERT_NE(anim(l), nullptr);
         EXPECT_EQ(anim(l)->deletewhendone, 1);
