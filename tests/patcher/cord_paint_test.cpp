@@ -880,7 +880,9 @@ TEST_F(Paint, GoldenCords)
         kiv_graphics_test_image *img = kiv_patchline_test_paint(t, &w, &h);
         ASSERT_NE(img, nullptr);
         EXPECT_GT(w * h, 100);
-        graphicstest::expect_golden(c.name, kiv_graphics_test_image_surface(img));
+        kiv_jsurface *render = kiv_graphics_test_image_surface(img);
+        graphicstest::expect_golden(c.name, render);
+        jgraphics_surface_destroy(render);
         kiv_graphics_test_image_free(img);
         kiv_patchline_test_free(t);
         forget_defaults();
