@@ -616,12 +616,14 @@ TEST_F(Paint, ARetractedCordIsFreedOnlyWhenItsAnimationEnds)
     timers.advance(200);
     // starting over a running animation replaces it
     l = loose_cord(p, 150, 160);
+    const kiv_atom_long blocks = sysmem_blockcount();
     jpatchline_startanimation(l, 500);
     jpatchline_startanimation(l, 500);
     EXPECT_EQ(jpatcheranimator_count(animator), 1);
     jpatchline_stopanimation(l);
     EXPECT_EQ(anim(l), nullptr);
     EXPECT_EQ(jpatcheranimator_count(animator), 0);
+    EXPECT_EQ(sysmem_blockcount(), blocks); // the replaced record went too
     freeobject(l);
 }
 
