@@ -222,8 +222,6 @@ extern "C" KIV_EXPORT void jpatchline_updatepath(void *x)
         if (std::fabs(e.x - s.x) > 20 && ady < 20)
             c -= (20 - ady) / 40 * c;
     }
-    l->builtcurvature = c;
-    l->builtcurved = curved ? 1 : 0;
 
     const double h = std::fmod(kCordWidth, 2.0) == 1.0 ? 0.5 : 0.0;
     Layout lay{{}, h};
@@ -258,7 +256,7 @@ extern "C" KIV_EXPORT void jpatchline_updatepath(void *x)
         }
     }
 
-    jpatchline_freecaches(l);
+    jpatchline_freecaches(l); // (the old paths; the curvature it is built with is kept beside the new)
     l->builtcurvature = c;
     l->builtcurved = curved ? 1 : 0;
     kiv_jgraphics *g = path_context();
