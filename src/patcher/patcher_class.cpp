@@ -8,6 +8,7 @@
 #include <kiv/kiv_callforms.h>
 #include <kiv/kiv_attr.h>
 #include <kiv/kiv_classextra.h>
+#include <kiv/kiv_hashtab.h>
 #include <kiv/kiv_legacy.h>
 #include <kiv/kiv_notify.h>
 #include <kiv/kiv_obex.h>
@@ -231,6 +232,37 @@ void *m_iterate(kiv_patcher *p, kiv_patcher_fn fn, void *arg, kiv_atom_long flag
 void *m_traverse(kiv_patcher *p, kiv_patcher_fn fn, void *arg, kiv_atom_long *result)
 {
     jpatcher_traverse(p, fn, arg, result);
+    return nullptr;
+}
+
+// The patcher and its subpatchers, each once per walk (the table holds the
+// ids of those visited): the first non-zero answer of fn, else 0.
+kiv_atom_long traverse_unique(kiv_patcher *p, kiv_patcher_fn fn, void *arg, kiv_hashtab *visited, int depth)
+{
+    if (depth > 256 || !fn)
+        return 0;
+    if (visited && p->patcherid) {
+        void *seen = nullptr;
+        if (hashtab_lookup(visited, p->patcherid, &seen) == 0)
+            return 0;
+        hashtab_store(visited, p->patcherid, p);
+    }
+    if (kiv_atom_long r = fn(p, arg))
+        return r;
+    for (void *b : patcher_items(p->boxes)) {
+        kiv_atom_long index = 0;
+        while (void *sub = object_subpatcher(jbox_get_object(b), &index, nullptr))
+            if (kiv_patcher *sp = patcher_cast(sub); sp && sp != p)
+                if (kiv_atom_long r = traverse_unique(sp, fn, arg, visited, depth + 1))
+                    return r;
+    }
+    return 0;
+}
+
+void *m_traverseunique(kiv_patcher *p, kiv_patcher_fn fn, void *arg, kiv_hashtab *visited, void **stop)
+{
+    if (traverse_unique(p, fn, arg, visited, 0) && stop)
+        *stop = p;
     return nullptr;
 }
 
@@ -629,6 +661,7 @@ kiv_err patcher_classinit()
     patcher_paste_register(c);
     patcher_drag_register(c);
     patcher_pvars_register(c);
+    patcher_hittest_register(c);
 
     class_sticky(c, S("sticky_method"), S("undocumented"), attribute_new_parse("undocumented", S("long"), 0, "1"));
     struct Method {
@@ -647,6 +680,7 @@ kiv_err patcher_classinit()
         {"appendtodictionary", kmeth(patcher_m_appendtodictionary), KIV_A_CANT},
         {"iterate", kmeth(m_iterate), KIV_A_CANT},
         {"traverse", kmeth(m_traverse), KIV_A_CANT},
+        {"traverseunique", kmeth(m_traverseunique), KIV_A_CANT},
         {"getfreed", kmeth(m_getfreed), KIV_A_CANT},
         {"getassoc", kmeth(m_getassoc), KIV_A_CANT},
         {"getplugdevice", kmeth(m_getplugdevice), KIV_A_CANT},

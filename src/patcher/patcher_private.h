@@ -161,6 +161,8 @@ void patcher_boxmessages_register(kiv_class *c);
 // "addpvar" and "deletepvar"; telling them a name appeared on a box or went;
 // forgetting a freed patcher's list.
 void patcher_pvars_register(kiv_class *c);
+// "hittest" and "boxspan" (patcher_hittest.cpp).
+void patcher_hittest_register(kiv_class *c);
 void patcher_pvars_named(kiv_patcher *p, kiv_symbol *name, void *box);
 void patcher_pvars_gone(kiv_patcher *p, kiv_symbol *name);
 void patcher_pvars_free(kiv_patcher *p);

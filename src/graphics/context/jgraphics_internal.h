@@ -10,12 +10,6 @@ extern "C" {
 // The shared checkerboard pattern: made if there is none yet, and let go of.
 KIV_EXPORT void jgraphics_shared_pattern_create(void);
 KIV_EXPORT void jgraphics_shared_pattern_free(void);
-// Nonzero when the segment crosses the path object.
-KIV_EXPORT int jpath_intersects_line(kiv_jpath *path, double x1, double y1, double x2, double y2);
-// A new path object holding the outline of src stroked at thickness with
-// mitered joints and the cap (0 butt, 1 round, else square); unused is not
-// read. NULL for NULL.
-KIV_EXPORT kiv_jpath *jpath_create_stroked(kiv_jpath *src, double thickness, kiv_int32 unused, kiv_int32 cap);
 // The largest side of a new image surface: set (at least 1).
 KIV_EXPORT void jgraphics_image_surface_set_size_cap(kiv_int32 cap);
 

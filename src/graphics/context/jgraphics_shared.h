@@ -24,6 +24,12 @@ KIV_EXPORT void jgraphics_pop_group_to_source(kiv_jgraphics *g);
 // Starts the drawing interface: makes the shared checkerboard and installs
 // the quit task that frees it. Runs when the interface classes are registered.
 KIV_EXPORT void jgraphics_init(void);
+// Nonzero when the segment crosses the path object.
+KIV_EXPORT int jpath_intersects_line(kiv_jpath *path, double x1, double y1, double x2, double y2);
+// A new path object holding the outline of src stroked at thickness with
+// mitered joints and the cap (0 butt, 1 round, else square); unused is not
+// read. NULL for NULL.
+KIV_EXPORT kiv_jpath *jpath_create_stroked(kiv_jpath *src, double thickness, kiv_int32 unused, kiv_int32 cap);
 // The path object's length over its flattened segments (no transform).
 KIV_EXPORT double jpath_get_length(kiv_jpath *path);
 // Nonzero when the two segments cross; the crossing point is written either way.

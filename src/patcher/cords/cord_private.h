@@ -98,6 +98,37 @@ void cord_removepoint(kiv_jpatchline *l, kiv_atom_long index);
 // The attributes and methods of the point model.
 void cord_points_register(kiv_class *c);
 
+// ---- the outline path (cord_path.cpp) ----
+
+// A cord's running animation: its progress and landing split, and the loose
+// end it started from.
+struct kiv_cordanimation {
+    double progress;
+    double split;
+    double loosex, loosey;
+    unsigned char srcmoves, dstmoves, deletewhendone;
+};
+
+// The curved-cord preference and its animation over every cord.
+struct CordCurvedState {
+    bool curved = false;
+    double start = 0; // milliseconds, 0 while stopped
+    double duration = 0;
+    double progress = 1;
+    bool animating() const { return start > 0 && progress < 1; }
+};
+KIV_EXPORT CordCurvedState &cord_curved_state();
+// Whether the cord's path is built curved now, and its wiggle progress.
+bool cord_path_curved(kiv_jpatchline *l, double *wiggle);
+// The cord's bounds (its path built when missing): 0, or non-zero with a
+// zero rectangle when no path could be built.
+KIV_EXPORT kiv_err cord_getbounds(void *l, kiv_rect *r);
+// The segment of the cord that touches the rectangle (x, y, width, height
+// atoms): 0 with the index (-1 for none), non-zero without a path.
+KIV_EXPORT kiv_err cord_hittest(void *l, kiv_atom_long ac, const kiv_atom *av, kiv_atom_long *index);
+// "getbounds" and "hittest".
+void cord_path_register(kiv_class *c);
+
 // ---- probes and watchpoints (cord_probe.cpp) ----
 
 void cord_probe_register(kiv_class *c);
@@ -143,6 +174,8 @@ KIV_EXPORT kiv_dictionary *jpatchline_attrstodictionary(void *l);
 KIV_EXPORT void jpatchline_attrsfromdictionary(void *l, kiv_dictionary *d);
 // Frees the cached outline and fill paths.
 KIV_EXPORT void jpatchline_freecaches(void *l);
+// Builds the outline path and the bounds.
+KIV_EXPORT void jpatchline_updatepath(void *l);
 // The cord's ends in patcher coordinates: 0, or non-zero (outputs 0).
 KIV_EXPORT kiv_err jpatchline_calcstartpoint(void *l, double *x, double *y);
 KIV_EXPORT kiv_err jpatchline_calcendpoint(void *l, double *x, double *y);

@@ -16,6 +16,7 @@
 #include <kiv/kiv_eventcontext.h>
 #include <kiv/kiv_inlet.h>
 #include <kiv/kiv_jbox.h>
+#include <kiv/kiv_jgraphics.h>
 #include <kiv/kiv_outlet.h>
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_preferences.h>
@@ -29,7 +30,7 @@
 #include "containers/record_out.h"
 #include "kernel/builtin.h"
 #include "patcher/attr_table.h"
-#include "patcher/cords/cord_seams.h"
+#include "patcher/cords/cord_paint.h"
 #include "patcher/patcher_private.h"
 
 #include <atomic>
@@ -410,6 +411,7 @@ void cord_free(kiv_jpatchline *l)
         if (kiv_patcher *p = patcher_cast(l->patcher); p && !p->freeing)
             jpatcher_removeline(p, l);
     }
+    cord_animation_free(l);
     jpatchline_freecaches(l);
     sysmem_freeptr(l->points);
     l->points = nullptr;
@@ -418,6 +420,25 @@ void cord_free(kiv_jpatchline *l)
 // ---- attribute accessors ----
 
 using namespace kiv::attrs;
+
+// The patcher's default cord colour ("default_plcolor"): its per-patcher
+// default, else the patcher's attribute.
+void default_colour(void *patcher, double *rgba)
+{
+    kiv_atom room[4];
+    kiv_atom_long n = 4;
+    if (patcher_getdefault(patcher, gensym("default_plcolor"), &n, room) == 0 && n >= 4) {
+        for (int i = 0; i < 4; i++)
+            rgba[i] = atom_getfloat(room + i);
+        return;
+    }
+    kiv_jrgba c{0.8, 0.8, 0.8, 0.9};
+    object_attr_getcolor(patcher, gensym("default_plcolor"), &c);
+    rgba[0] = c.red;
+    rgba[1] = c.green;
+    rgba[2] = c.blue;
+    rgba[3] = c.alpha;
+}
 
 kiv_err get_colour(kiv_jpatchline *l, void *, kiv_atom_long *ac, kiv_atom **av)
 {
@@ -442,7 +463,7 @@ kiv_err set_colour(kiv_jpatchline *l, void *, kiv_atom_long ac, kiv_atom *av)
         l->color[i] = atom_getfloat(av + i);
     l->color[3] = ac >= 4 ? atom_getfloat(av + 3) : 1.0;
     double def[4];
-    cord_default_colour_seam(l->patcher, def);
+    default_colour(l->patcher, def);
     l->colorset = std::memcmp(def, l->color, sizeof def) != 0 ? 1 : 0;
     cord_notify(l, cs().color);
     return 0;
@@ -494,7 +515,7 @@ kiv_err set_editactive(kiv_jpatchline *l, void *, kiv_atom_long ac, kiv_atom *av
 kiv_err set_defpaintmethod(kiv_jpatchline *l, void *, kiv_atom_long ac, kiv_atom *av)
 {
     l->defpaintmethod = ac > 0 && av && av[0].type == KIV_A_SYM ? av[0].w.s : nullptr;
-    cord_choosepaint_seam(l);
+    jpatchline_resolvepaintmethod(l);
     return 0;
 }
 
@@ -519,9 +540,12 @@ kiv_err get_colorattrname(kiv_jpatchline *, void *, kiv_atom_long *ac, kiv_atom 
     return out_sym(cs().patchlinecolor, ac, av);
 }
 
-kiv_err get_paintcolor(kiv_jpatchline *l, void *a, kiv_atom_long *ac, kiv_atom **av)
+kiv_err get_paintcolor(kiv_jpatchline *l, void *, kiv_atom_long *ac, kiv_atom **av)
 {
-    return get_colour(l, a, ac, av);
+    kiv_jrgba c{};
+    cord_paintcolor(l, &c);
+    const double v[4] = {c.red, c.green, c.blue, c.alpha};
+    return out_doubles(v, 4, ac, av);
 }
 
 // ---- methods ----
@@ -675,8 +699,8 @@ bool notify(kiv_jpatchline *l, kiv_symbol *msg, bool patcher_live)
 // jpatchline_freecaches of a cord.
 void free_caches(kiv_jpatchline *l)
 {
-    // the outline and fill paths are made by painting, which frees them here
-    cord_freepaths_seam(l);
+    jgraphics_path_destroy(static_cast<kiv_jpath *>(l->path));
+    jgraphics_path_destroy(static_cast<kiv_jpath *>(l->fillpath));
     l->path = l->fillpath = nullptr;
     l->bounds = kiv_rect{0, 0, 0, 0};
 }
@@ -711,6 +735,11 @@ extern "C" KIV_EXPORT kiv_err jpatchline_completeconnection(void *x, void *box, 
         error("jpatchline_completeconnection: connection already completed.");
         return KIV_ERR_GENERIC;
     }
+    // where the moving end was, for the landing
+    const bool srcmoves = !cord_box1(l);
+    kiv_cordpoint loose{};
+    const bool had_loose = (srcmoves ? jpatchline_calcstartpoint(l, &loose.x, &loose.y)
+                                     : jpatchline_calcendpoint(l, &loose.x, &loose.y)) == 0;
     if (box) {
         if (cord_box1(l)) {
             if (l->points && l->points->count) {
@@ -728,8 +757,10 @@ extern "C" KIV_EXPORT kiv_err jpatchline_completeconnection(void *x, void *box, 
         return KIV_ERR_GENERIC;
     }
     kiv_jbox *b2 = jb(l->box2);
-    (void)wiggle; // the wiggle animation comes with painting
-    return finish_completion(l, jb(l->box1), b2, find_inlet(b2, l->inletnum, false) != nullptr);
+    kiv_err e = finish_completion(l, jb(l->box1), b2, find_inlet(b2, l->inletnum, false) != nullptr);
+    if (e == 0 && box && had_loose && wiggle > 0)
+        cord_startlanding(l, loose, srcmoves, double(wiggle));
+    return e;
 }
 
 extern "C" KIV_EXPORT kiv_err jpatchline_connectoutlet(void *x)
@@ -826,7 +857,7 @@ kiv_err connect_ends(kiv_jpatchline *l, kiv_jbox *b1, kiv_jbox *b2, bool *quiet,
     l->dstobj_serial = serial_and_validity(dstobj, &dst_valid);
     const bool watched = l->wp_flags != 0;
     cord_watchpoint_reattach(l);
-    cord_choosepaint_seam(l);
+    jpatchline_resolvepaintmethod(l);
     // (an unwatched cord's reattach runs nothing: the order found stands)
     if ((watched || !ordered) && is_outlet_record(o)) // (still there after the calls above)
         outlet_sort_under(o, lock);
@@ -1065,6 +1096,8 @@ kiv_err jpatchline_classinit()
         if (void *a = make_attr(d))
             class_addattr(c, a);
     cord_probe_register_channels(c);
+    cord_path_register(c);
+    cord_paint_register(c);
 
     struct Method {
         const char *name;
