@@ -10,6 +10,7 @@
 
 #include "collectives/xpcoll.h"
 #include "kernel/builtin.h"
+#include "kernel/hooks.h"
 #include "settings/settings.h"
 
 #include <cmath>
@@ -153,9 +154,15 @@ extern "C" KIV_EXPORT void inspector_geticonimage(kiv_symbol *name, kiv_jsurface
     path_name_fixencoding(file);
     short path = 0;
     kiv_uint32 type = 0;
-    if (xpcoll_locatefile(file, &path, &type, nullptr, 0) != 0 &&
-        locatefile_search(file, &path, &type, nullptr, 0, 0) != 0)
-        return;
+    // the collectives, then the project asking, else the search path
+    if (xpcoll_locatefile(file, &path, &type, nullptr, 0) != 0) {
+        void *project = kiv::kernel_hooks.context_project();
+        const kiv_err e = project ? kiv::kernel_hooks.project_locatefile(project, file, &path, &type, nullptr, 0,
+                                                                         nullptr, 0)
+                                  : locatefile_search(file, &path, &type, nullptr, 0, 0);
+        if (e != 0)
+            return;
+    }
     kiv_jsvg *svg = jsvg_create_from_file(file, path);
     if (!svg)
         return;
