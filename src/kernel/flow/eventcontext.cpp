@@ -27,15 +27,6 @@ constexpr int kPoolSize = 256;
 kiv_eventcontext g_pool[kPoolSize];
 std::atomic<kiv_uint32> g_serial{0};
 
-// The pool slots this thread released last, newest on top: a nested begin
-// usually claims one of them at the first try instead of scanning the pool.
-constexpr int kHints = 8;
-struct Hints {
-    int slot[kHints];
-    int n;
-};
-constinit __attribute__((tls_model("initial-exec"))) thread_local Hints t_hints{{}, 0};
-
 std::atomic_ref<kiv_uint32> inuse(kiv_eventcontext *c)
 {
     return std::atomic_ref<kiv_uint32>(c->inuse);
@@ -63,14 +54,6 @@ extern "C" KIV_EXPORT int eventcontext_inpool(kiv_eventcontext *c)
 extern "C" KIV_EXPORT kiv_eventcontext *eventcontext_new(kiv_uint32 kind, kiv_uint32 variant, kiv_uint32 detail,
                                                          void *object)
 {
-    while (t_hints.n > 0) {
-        kiv_eventcontext *c = &g_pool[t_hints.slot[--t_hints.n]];
-        kiv_uint32 expected = 0;
-        if (inuse(c).compare_exchange_strong(expected, 1)) {
-            fill(c, kind, variant, detail, object);
-            return c;
-        }
-    }
     for (int i = 0; i < kPoolSize; i++) {
         kiv_uint32 expected = 0;
         if (inuse(&g_pool[i]).compare_exchange_strong(expected, 1)) {
@@ -92,14 +75,7 @@ extern "C" KIV_EXPORT void eventcontext_release(kiv_eventcontext *c)
         c->object = nullptr;
         c->object_serial = 0;
         kiv_uint32 expected = 1;
-        if (inuse(c).compare_exchange_strong(expected, 0)) {
-            if (t_hints.n == kHints) {
-                for (int i = 1; i < kHints; i++)
-                    t_hints.slot[i - 1] = t_hints.slot[i];
-                t_hints.n--;
-            }
-            t_hints.slot[t_hints.n++] = int(c - g_pool);
-        }
+        inuse(c).compare_exchange_strong(expected, 0);
         return;
     }
     sysmem_freeptr(c);
