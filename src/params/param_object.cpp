@@ -890,10 +890,12 @@ void po_notify(R *r, kiv_symbol *, kiv_symbol *msg, void *sender, void *data)
     } else if (msg == KIV_PSYM("loadbang_parameter")) {
         // registration with the hub comes with the hub
     } else if (msg == KIV_PSYM("attr_modified") && data) {
+        if (!r->linknames || r->renaming || !r->owner)
+            return; // only a linked name follows an attribute
         kiv_symbol *name = object_attr_getsym(data, KIV_PSYM("name"));
         if (!name)
             name = static_cast<kiv_attr *>(data)->name;
-        if (name == KIV_PSYM("varname") && r->linknames && !r->renaming && r->owner)
+        if (name == KIV_PSYM("varname"))
             if (kiv_symbol *v = object_attr_getsym(sender, KIV_PSYM("varname"))) {
                 kiv_atom a;
                 atom_setsym(&a, v);

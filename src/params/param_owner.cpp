@@ -87,9 +87,16 @@ bool is_vavo_context(void *dev)
 
 // ---- the "valueof" attribute ----
 
+kiv_err valueof_read(void *x, kiv_param_object *r, kiv_atom_long *ac, kiv_atom **av);
+
 kiv_err valueof_get(void *x, void *, kiv_atom_long *ac, kiv_atom **av)
 {
-    kiv_param_object *r = record_of(x);
+    return valueof_read(x, record_of(x), ac, av);
+}
+
+// valueof_get for x's record r, already looked up.
+kiv_err valueof_read(void *x, kiv_param_object *r, kiv_atom_long *ac, kiv_atom **av)
+{
     if (!r || !is_numeric(r->type))
         return object_getvalueof_ext(x, ac, av, reinterpret_cast<kiv_atom_long>(r));
     double v = 0;
@@ -422,21 +429,6 @@ kiv_param_object *kiv::params::record_of(void *x, bool create)
     return create ? make_record(x) : nullptr;
 }
 
-ChangeState kiv::params::change_state(const kiv_param_object *r)
-{
-    ChangeState s;
-    kiv_eventcontext *c = eventcontext_get();
-    if (!c || c->kind != kChangeKind)
-        return s;
-    s.active = true;
-    s.notify = (c->variant & kNotifyBit) != 0;
-    if (c->object == r)
-        s.source = int((c->variant & ~kNotifyBit) - kChangeCode);
-    else
-        s.notify = true; // another record's change leaves this one's alone
-    return s;
-}
-
 ChangeContext::ChangeContext(kiv_param_object *r, int source, bool notify)
 {
     eventcontext_begin(kChangeKind, kChangeCode + kiv_uint32(source) + (notify ? kNotifyBit : 0), 0, r);
@@ -608,13 +600,17 @@ void kiv::params::hub_value(kiv_param_object *r, double linear)
 
 double kiv::params::valueof_number(void *x, bool *ok)
 {
-    kiv_param_object *r = record_of(x);
+    return valueof_number(x, record_of(x), ok);
+}
+
+double kiv::params::valueof_number(void *x, kiv_param_object *r, bool *ok)
+{
     kiv_atom local;
     kiv_atom_long n = 1;
     kiv_atom *av = &local;
     kiv_err e;
     if (r && r->valueattrknown && r->valueattr)
-        e = valueof_get(x, r->valueattr, &n, &av); // the attribute is ours: no lookup
+        e = valueof_read(x, r, &n, &av); // the attribute is ours: no lookup
     else
         e = object_attr_getvalueof(x, KIV_PSYM("valueof"), &n, &av);
     const bool got = e == 0 && n > 0 && av;

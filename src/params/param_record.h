@@ -5,6 +5,7 @@
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_atomarray.h>
 #include <kiv/kiv_clock.h>
+#include <kiv/kiv_eventcontext.h>
 #include <kiv/kiv_qelem.h>
 
 #include "params/param_transforms.h"
@@ -118,7 +119,21 @@ struct ChangeState {
     int source = -1;     // its source when it concerns r, -1 otherwise
     bool notify = true;  // its notify bit (true when none is active)
 };
-ChangeState change_state(const kiv_param_object *r);
+// Inline: it runs several times in every value change.
+inline ChangeState change_state(const kiv_param_object *r)
+{
+    ChangeState s;
+    const kiv_eventcontext *c = eventcontext_get();
+    if (!c || c->kind != kChangeKind)
+        return s;
+    s.active = true;
+    s.notify = (c->variant & kNotifyBit) != 0;
+    if (c->object == r)
+        s.source = int((c->variant & ~kNotifyBit) - kChangeCode);
+    else
+        s.notify = true; // another record's change leaves this one's alone
+    return s;
+}
 
 // Opens a change context of a source for r, and closes it when it goes.
 class KIV_EXPORT ChangeContext {
@@ -174,6 +189,8 @@ KIV_EXPORT void *params_hub_ensure(void *p, bool create);
 
 // The first atom of x's "valueof" as a float (0, and *ok false, without one).
 double valueof_number(void *x, bool *ok = nullptr);
+// The same for x's record r, already looked up.
+double valueof_number(void *x, kiv_param_object *r, bool *ok);
 
 // The setting an information code names (the empty symbol for none), and
 // the code of a setting (-1 for none).

@@ -96,16 +96,19 @@ double linear_fraction(const Range &g, double v)
     return span == 0 ? 0.0 : (v - g.lo) / span;
 }
 
-kiv_err common_set(void *x, kiv_atom_long ac, kiv_atom *av, bool nonotify, char flag)
+kiv_err value_set(void *x, kiv_param_object *r, kiv_atom_long op, double *normalised, double *value, char flag,
+                  bool readback = true);
+
+// r: x's record, already looked up.
+kiv_err common_set(void *x, kiv_param_object *r, kiv_atom_long ac, kiv_atom *av, bool nonotify, char flag)
 {
-    kiv_param_object *r = record_of(x);
     if (!r)
         return 0;
     r->changeflag = flag != 0;
     kiv_err e;
     if (is_numeric(r->type) && ac >= 1 && av) {
         double n = 0, v = atom_getfloat(av);
-        e = object_parameter_value_set(x, nonotify ? 4 : 1, &n, &v, flag);
+        e = value_set(x, r, nonotify ? 4 : 1, &n, &v, flag, false); // the value is not read back
     } else {
         e = object_attr_setvalueof(x, KIV_PSYM("valueof"), ac, av);
     }
@@ -131,7 +134,7 @@ kiv_err value_changed(void *x, char flag, bool nonotify)
     kiv_atom *av = nullptr;
     if (is_numeric(r->type)) {
         bool ok = false;
-        atom_setfloat(&one, valueof_number(x, &ok)); // a number's value is its first atom
+        atom_setfloat(&one, valueof_number(x, r, &ok)); // a number's value is its first atom
         if (ok) {
             n = 1;
             av = &one;
@@ -145,7 +148,7 @@ kiv_err value_changed(void *x, char flag, bool nonotify)
         if (nonotify)
             object_parameter_value_setvalueof_nonotify(x, n, av, flag);
         else
-            common_set(x, n, av, false, flag);
+            common_set(x, r, n, av, false, flag);
     }
     if (av && av != &one)
         sysmem_freeptr(av);
@@ -286,12 +289,20 @@ extern "C" KIV_EXPORT kiv_err object_parameter_value_get(void *x, kiv_atom_long 
 extern "C" KIV_EXPORT kiv_err object_parameter_value_set(void *x, kiv_atom_long op, double *normalised, double *value,
                                                          char flag)
 {
+    return value_set(x, record_of(x), op, normalised, value, flag);
+}
+
+namespace {
+// r: x's record, already looked up; readback false leaves *value as it was
+// set (the owner's value is not asked for again).
+kiv_err value_set(void *x, kiv_param_object *r, kiv_atom_long op, double *normalised, double *value, char flag,
+                  bool readback)
+{
     double n0 = 0, v0 = 0;
     if (!normalised)
         normalised = &n0;
     if (!value)
         value = &v0;
-    kiv_param_object *r = record_of(x);
     if (!r || !object_attr_get(x, KIV_PSYM("valueof")))
         return 0;
     const ChangeState cs = change_state(r);
@@ -309,7 +320,8 @@ extern "C" KIV_EXPORT kiv_err object_parameter_value_set(void *x, kiv_atom_long 
     if (is_numeric(r->type)) {
         auto apply = [&](double v) {
             hub_value(r, uncurve(g, v));
-            *value = valueof_float(x);
+            if (readback)
+                *value = valueof_number(x, r, nullptr);
             *normalised = linear_fraction(range_of(r), r->liveval);
         };
         if (op == 2) {
@@ -348,6 +360,7 @@ extern "C" KIV_EXPORT kiv_err object_parameter_value_set(void *x, kiv_atom_long 
     r->changeflag = 0;
     return e;
 }
+} // namespace
 
 extern "C" KIV_EXPORT kiv_err object_parameter_value_changed(void *x, char flag)
 {
@@ -366,7 +379,7 @@ extern "C" KIV_EXPORT kiv_err object_parameter_value_getvalueof(void *x, kiv_ato
 
 extern "C" KIV_EXPORT kiv_err object_parameter_value_setvalueof(void *x, kiv_atom_long ac, kiv_atom *av, char flag)
 {
-    return common_set(x, ac, av, false, flag);
+    return common_set(x, record_of(x), ac, av, false, flag);
 }
 
 extern "C" KIV_EXPORT kiv_err object_parameter_value_setvalueof_nonotify(void *x, kiv_atom_long ac, kiv_atom *av,
@@ -377,7 +390,7 @@ extern "C" KIV_EXPORT kiv_err object_parameter_value_setvalueof_nonotify(void *x
         return 0;
     const int s = change_state(r).source;
     ChangeContext c(r, s < 0 ? 0 : s, false);
-    return common_set(x, ac, av, true, flag);
+    return common_set(x, r, ac, av, true, flag);
 }
 
 extern "C" KIV_EXPORT kiv_err object_parameter_getinfo(void *x, kiv_atom_long code, kiv_atom_long *ac, kiv_atom **av)
