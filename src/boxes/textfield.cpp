@@ -503,11 +503,11 @@ void *m_newtextlayout(TextField *t, void *view, kiv_jtextlayout **out)
     if (t->wordwrap) {
         // the lines the measurement found, in a layout wide enough to keep
         // them (a word wider than the line stands alone, as measured)
-        const FontSpec spec = owner_font(t);
+        const FontSpec font = owner_font(t);
         double widest = 0, h = 0;
         long n = 0;
-        text_measurer().measure(spec, text, width, &widest, &h, &n);
-        lines = text_measurer().broken(spec, text, width);
+        text_measurer().measure(font, text, width, &widest, &h, &n);
+        lines = text_measurer().broken(font, text, width);
         width = std::max(width, widest) + 1;
     }
     kiv_jtextlayout *layout = jtextlayout_withbgcolor(g, nullptr);

@@ -72,24 +72,7 @@ juce::Path to_path(kiv_jpath *p)
     kiv_jpathelem *e = nullptr;
     const kiv_int32 n = jgraphics_path_getpathelems(p, &e);
     for (kiv_int32 i = 0; i < n; i++) {
-        const kiv_jpathelem &x = e[i];
-        switch (x.type) {
-        case KIV_JPATHELEM_MOVE_TO:
-            out.startNewSubPath(x.x1, x.y1);
-            break;
-        case KIV_JPATHELEM_LINE_TO:
-            out.lineTo(x.x1, x.y1);
-            break;
-        case KIV_JPATHELEM_QUAD_TO:
-            out.quadraticTo(x.x1, x.y1, x.x2, x.y2);
-            break;
-        case KIV_JPATHELEM_CUBIC_TO:
-            out.cubicTo(x.x1, x.y1, x.x2, x.y2, x.x3, x.y3);
-            break;
-        default:
-            out.closeSubPath();
-            break;
-        }
+        add_pathelem(out, e[i]);
     }
     if (e)
         sysmem_freeptr(e);
@@ -97,6 +80,27 @@ juce::Path to_path(kiv_jpath *p)
 }
 
 } // namespace
+
+void add_pathelem(juce::Path &out, const kiv_jpathelem &x)
+{
+    switch (x.type) {
+    case KIV_JPATHELEM_MOVE_TO:
+        out.startNewSubPath(x.x1, x.y1);
+        break;
+    case KIV_JPATHELEM_LINE_TO:
+        out.lineTo(x.x1, x.y1);
+        break;
+    case KIV_JPATHELEM_QUAD_TO:
+        out.quadraticTo(x.x1, x.y1, x.x2, x.y2);
+        break;
+    case KIV_JPATHELEM_CUBIC_TO:
+        out.cubicTo(x.x1, x.y1, x.x2, x.y2, x.x3, x.y3);
+        break;
+    default:
+        out.closeSubPath();
+        break;
+    }
+}
 
 PatchlineCompanions &patchline_companions()
 {

@@ -10,6 +10,10 @@
 #include <vector>
 
 struct kiv_cordpaintrecord;
+struct kiv_jpathelem;
+
+// Adds one element of a drawing path to a toolkit path.
+void add_pathelem(juce::Path &out, const kiv_jpathelem &x);
 
 // What the cord component asks of the view that owns it.
 class PatchlineView {

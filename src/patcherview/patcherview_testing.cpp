@@ -214,23 +214,7 @@ extern "C" KIV_EXPORT long kiv_plainpaths_build(kiv_plainpaths *p)
         juce::Path &out = p->paths[i];
         for (const kiv_jpathelem &x : p->elems[i]) {
             n++;
-            switch (x.type) {
-            case KIV_JPATHELEM_MOVE_TO:
-                out.startNewSubPath(x.x1, x.y1);
-                break;
-            case KIV_JPATHELEM_LINE_TO:
-                out.lineTo(x.x1, x.y1);
-                break;
-            case KIV_JPATHELEM_QUAD_TO:
-                out.quadraticTo(x.x1, x.y1, x.x2, x.y2);
-                break;
-            case KIV_JPATHELEM_CUBIC_TO:
-                out.cubicTo(x.x1, x.y1, x.x2, x.y2, x.x3, x.y3);
-                break;
-            default:
-                out.closeSubPath();
-                break;
-            }
+            add_pathelem(out, x);
         }
     }
     return n;
