@@ -23,7 +23,9 @@
 #include <kiv/kiv_translation.h>
 
 #include "boxes/box_seams.h"
+#include "files/files_shared.h"
 #include "kernel/builtin.h"
+#include "kernel/hooks.h"
 #include "patcher/controller/jpatchercontroller.h"
 
 #include <openssl/evp.h>
@@ -455,7 +457,14 @@ void jdrag_resolvefilename(void *item)
     std::snprintf(found, sizeof found, "%s", file);
     short path = 0;
     kiv_uint32 type = 0;
-    if (file[0] && locatefile_search(found, &path, &type, nullptr, 0, 9) == 0 && folder != 0 && path == folder)
+    if (!file[0])
+        return;
+    // the project of the current call first, when missing files are searched
+    void *project = kiv::files::search_for_missing() ? kiv::kernel_hooks.context_project() : nullptr;
+    const kiv_err e = project
+                          ? kiv::kernel_hooks.project_locatefile(project, found, &path, &type, nullptr, 0, nullptr, 9)
+                          : locatefile_search(found, &path, &type, nullptr, 0, 9);
+    if (e == 0 && folder != 0 && path == folder)
         object_method(item, S("setname"), S(file));
 }
 

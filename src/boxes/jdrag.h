@@ -100,8 +100,9 @@ KIV_EXPORT kiv_jdrag *jdrag_forfiles(const std::vector<std::string> &names, kiv_
 // when they hold non-ASCII bytes, cut at 2047 bytes, conformed to native
 // names. Nothing is written for no names.
 KIV_EXPORT void jdrag_filestoatoms(const std::vector<std::string> &names, kiv_atom_long *ac, kiv_atom **av);
-// Gives a file item the bare file name when the search path finds that
-// name in the item's own folder.
+// Gives a file item the bare file name when the look-up by that name (the
+// current call's project first, else the search path) finds it in the
+// item's own folder.
 KIV_EXPORT void jdrag_resolvefilename(void *item);
 // The MD5 digest of the bytes as 32 lower-case hexadecimal digits.
 KIV_EXPORT std::string jdrag_md5hex(const std::string &bytes);

@@ -76,7 +76,7 @@ SearchPath &sp()
 kiv_hashtab *s_pathcache_duplicates = nullptr;
 
 // Names are indexed lower-cased and composed (NFC), as lookups ask for them.
-std::string cache_key(const std::string &name)
+std::string cache_key_composed(const std::string &name)
 {
     char buf[KIV_PATH_MAX];
     if (name.size() >= sizeof buf)
@@ -84,6 +84,29 @@ std::string cache_key(const std::string &name)
     std::memcpy(buf, name.c_str(), name.size() + 1);
     path_name_fixencoding(buf);
     return lower(buf);
+}
+
+// An ASCII name needs no composing: lower-cased in one copy.
+std::string cache_key(const char *name, size_t len)
+{
+    std::string key(name, len);
+    for (char &c : key) {
+        if (c == '\0' || static_cast<unsigned char>(c) >= 128)
+            return cache_key_composed(std::string(name, len));
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    }
+    return key;
+}
+
+std::string cache_key(const std::string &name)
+{
+    return cache_key(name.c_str(), name.size());
+}
+
+std::string cache_key(const char *name)
+{
+    return cache_key(name, std::strlen(name));
 }
 
 void add_file_locked(SearchPath &s, kiv_folder_entry *fe, const std::string &name, int64_t mtime, uint64_t size)
@@ -219,7 +242,8 @@ bool disk_search_locked(SearchPath &s, const char *name, const kiv_uint32 *types
 // The cached file of a name among the types; a file with duplicates is
 // marked reported at its first hit (out->report then set). False when the
 // cache holds no such file.
-bool cache_hit_locked(SearchPath &s, const char *name, const kiv_uint32 *types, kiv_int32 n, Found *out)
+bool cache_hit_locked(SearchPath &s, const char *name, const kiv_uint32 *types, kiv_int32 n, Found *out,
+                      bool withname = true)
 {
     auto it = s.byname.find(cache_key(name));
     if (it == s.byname.end() || !type_wanted(cached_type(it->second), types, n))
@@ -227,11 +251,13 @@ bool cache_hit_locked(SearchPath &s, const char *name, const kiv_uint32 *types, 
     CacheFile *cf = it->second;
     out->path = cf->path;
     out->type = cf->type;
-    out->name = cf->name;
     if (cf->dup && !cf->reported) {
         cf->reported = true;
         out->report = true;
     }
+    // the name only when the caller or the report reads it
+    if (withname || out->report)
+        out->name = cf->name;
     return true;
 }
 
@@ -665,7 +691,7 @@ extern "C" KIV_EXPORT kiv_err pathcache_fast_lookup(kiv_pathcache *cache, const 
     Found found;
     {
         std::lock_guard<std::mutex> g(s.lock);
-        if (!cache_hit_locked(s, name, nullptr, 0, &found))
+        if (!cache_hit_locked(s, name, nullptr, 0, &found, false))
             return KIV_ERR_GENERIC;
     }
     report_duplicates(found);

@@ -514,11 +514,11 @@ project_item *project_finditem_named(t_project *x, const char *name)
 {
     if (!x || !name)
         return nullptr;
-    char lower[512];
-    const size_t n = strnlen(name, sizeof lower - 1);
-    for (size_t i = 0; i < n; i++)
-        lower[i] = name[i] >= 'A' && name[i] <= 'Z' ? char(name[i] - 'A' + 'a') : name[i];
-    lower[n] = '\0';
+    // keys are cut at 511 bytes
+    std::string lower(name, strnlen(name, 511));
+    for (char &c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
     auto it = x->byname->names.find(lower);
     return it == x->byname->names.end() ? nullptr : it->second.first;
 }

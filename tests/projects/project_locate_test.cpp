@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "boxes/jdrag.h"
 #include "kernel/builtin.h"
 #include "kiv_test_patcher.h"
 #include "project_test_util.h"
@@ -483,4 +484,40 @@ TEST(ProjectLocate, TheLowerRoomsAskTheContextProject)
     object_attr_setobj(top, S("project"), nullptr);
     freeobject(top);
     freeobject(other);
+}
+
+// A dropped file's name is looked up through the project of the patcher
+// whose object asks, before the search path.
+TEST(ProjectLocate, ADroppedFileIsResolvedThroughTheProjectFirst)
+{
+    Folders s;
+    ASSERT_NE(projtest::add(s.pr.x, "it.txt", "textfile", 1, 0, s.projfolder), nullptr);
+    void *top = kivtest::new_patcher();
+    object_attr_setobj(top, S("project"), s.pr.x);
+    Thing *asker = new_thing("locatetest_thing", top);
+    const std::string full = s.t.dir() + "/proj/it.txt";
+    auto resolved = [&](void *context) {
+        void *item = jdrag_newfiledrag(S(full.c_str()), S("file"), nullptr);
+        if (context)
+            eventcontext_begin(KIV_EVENTCONTEXT_UI, 0, 0, context);
+        jdrag_resolvefilename(item);
+        if (context)
+            eventcontext_end();
+        kiv_symbol *name = nullptr;
+        object_method(item, S("getname"), &name);
+        std::string out = name ? name->name : "";
+        freeobject(item);
+        return out;
+    };
+    // the search path finds the global copy first: the full name stays
+    EXPECT_EQ(resolved(nullptr), full) << "no project";
+    // the project's item comes before the search path
+    EXPECT_EQ(resolved(asker), "it.txt") << "through the project";
+    // without the search for missing files, the search path alone
+    locatefile_setsearchformissing(0);
+    EXPECT_EQ(resolved(asker), full) << "missing files not searched";
+    locatefile_setsearchformissing(1);
+    object_free(asker);
+    object_attr_setobj(top, S("project"), nullptr);
+    freeobject(top);
 }
