@@ -217,14 +217,6 @@ unsigned long create_window(int x, int y, int width, int height)
     return w;
 }
 
-void destroy_window(unsigned long window)
-{
-    if (!display() || !window)
-        return;
-    XDestroyWindow(g_display, window);
-    XSync(g_display, False);
-}
-
 bool geometry(unsigned long window, int &x, int &y, int &width, int &height)
 {
     if (!display())
