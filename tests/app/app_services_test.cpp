@@ -1,23 +1,28 @@
 // The application services beside the receiver "kivapplication": calls
 // scheduled on objects freed at once never run ("testschedulepurge"), a
 // file shown in the file browser ("reveal": the outside "workspace" class,
-// else the desktop's opener on its folder, a warning when it is missing),
+// else the desktop's opener on its folder, a warning when it is missing; a
+// collective's file found only while a patcher loads from it),
 // files put into and taken out of the path cache, and the hidden event
 // window, whose messages are handled from the message loop.
 #include "app_test_util.h"
 
 #include <kiv/kiv_attr.h>
+#include <kiv/kiv_eventcontext.h>
 #include <kiv/kiv_path.h>
 #include <kiv/kiv_sched.h>
 
+#include "../collectives/coll_test_util.h"
 #include "../files/files_test_util.h"
 #include "app/startup/app_startup.h"
+#include "kiv_test_patcher.h"
 
 #include <sys/stat.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <thread>
 
@@ -95,6 +100,16 @@ void *revealed_in_finder(Revealed *, void *path, const char *name)
     return nullptr;
 }
 
+// The outside "workspace" class, registered once.
+void register_workspace()
+{
+    if (class_getifloaded(S("nobox"), S("workspace")))
+        return;
+    g_workspace_class = class_new("workspace", kmeth(revealed_new), nullptr, sizeof(Revealed), nullptr, 0);
+    class_addmethod(g_workspace_class, kmeth(revealed_in_finder), "revealinfinder", KIV_A_CANT, 0);
+    ASSERT_EQ(class_register(S("nobox"), g_workspace_class), 0);
+}
+
 // A missing file is named in a warning; a found one is shown by the desktop's
 // opener on its folder until an outside "workspace" class is registered,
 // then by that class, with the folder's path id and the file's name.
@@ -127,13 +142,83 @@ TEST_F(Services, RevealShowsTheFileOrSaysItIsMissing)
     }
     setenv("PATH", saved.c_str(), 1);
 
-    g_workspace_class = class_new("workspace", kmeth(revealed_new), nullptr, sizeof(Revealed), nullptr, 0);
-    class_addmethod(g_workspace_class, kmeth(revealed_in_finder), "revealinfinder", KIV_A_CANT, 0);
-    ASSERT_EQ(class_register(S("nobox"), g_workspace_class), 0);
+    register_workspace();
     send("reveal", "apptest_shown.txt");
     EXPECT_EQ(g_revealed, 1);
     EXPECT_EQ(g_revealed_path, dir.id("shown"));
     EXPECT_EQ(g_revealed_name, "apptest_shown.txt");
+}
+
+// A patcher being loaded from a collective's volume, as the loader makes its
+// boxes.
+struct LoadingFrom {
+    void *patcher;
+    explicit LoadingFrom(short volume)
+    {
+        patcher = kivtest::new_patcher();
+        object_method(patcher, S("filename"), const_cast<char *>("host.kivpat"),
+                      reinterpret_cast<void *>(kiv_atom_long(volume)));
+        eventcontext_begin(KIV_EVENTCONTEXT_COLLECTIVE, 0, 0, patcher);
+    }
+    ~LoadingFrom()
+    {
+        eventcontext_end();
+        freeobject(patcher);
+    }
+};
+
+// The collectives answer a name only while a patcher loads from one of them.
+// Outside a load a file held only by an open collective is missing, and a
+// file of the same name on the search path is the one shown. During the load
+// the collective's entry is found first; it has no folder to show, so the
+// warning is given and the search path's file is not shown.
+TEST_F(Services, RevealFindsAFileOfACollectiveOnlyDuringItsLoad)
+{
+    colltest::start();
+    register_workspace();
+    dir.write("disk/apptest_both.txt", "on disk");
+    ASSERT_EQ(path_addpath(dir.id("disk"), 0, 0), 0);
+    kiv_xpcoll *x = colltest::open_bytes(colltest::build({{"apptest_packed.txt", "TEXT", "packed"},
+                                                          {"apptest_both.txt", "TEXT", "packed too"}}));
+    ASSERT_NE(x, nullptr);
+    const short vol = xpcoll_getvol(x);
+
+    auto located = [](const char *name) {
+        char file[KIV_PATH_MAX];
+        std::snprintf(file, sizeof file, "%s", name);
+        short path = 0;
+        kiv_uint32 type = 0;
+        return locatefile_extended(file, &path, &type, nullptr, 0) == 0 ? path : short(0);
+    };
+    struct Case {
+        const char *name;
+        bool loading;
+        short found_in; // 0: not found; -1: the disk folder
+        bool shown;
+    } cases[] = {
+        {"apptest_packed.txt", false, 0, false},
+        {"apptest_both.txt", false, -1, true},
+        {"apptest_packed.txt", true, vol, false},
+        {"apptest_both.txt", true, vol, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.loading ? " during the load" : " outside a load"));
+        std::unique_ptr<LoadingFrom> load;
+        if (c.loading)
+            load = std::make_unique<LoadingFrom>(vol);
+        EXPECT_EQ(located(c.name), c.found_in == -1 ? dir.id("disk") : c.found_in);
+        const int before = g_revealed;
+        kivtest::ConsoleMark mark;
+        send("reveal", c.name);
+        EXPECT_EQ(g_revealed, before + (c.shown ? 1 : 0));
+        EXPECT_EQ(mark.count(std::string("Could not locate file at path ") + c.name), c.shown ? 0 : 1)
+            << ::testing::PrintToString(mark.lines());
+        if (c.shown) {
+            EXPECT_EQ(g_revealed_path, dir.id("disk"));
+            EXPECT_EQ(g_revealed_name, c.name);
+        }
+    }
+    freeobject(x);
 }
 
 // The two messages hand a full name to the path cache: a file written into
