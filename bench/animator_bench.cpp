@@ -7,7 +7,7 @@
 #include <kiv/kiv_symbol.h>
 
 #include "boxes/animator.h"
-#include "boxes/box_seams.h"
+#include "bench_animator_timer.h"
 #include "kernel/builtin.h"
 #include "kiv_test_env.h"
 #include "kiv_test_patcher.h"
@@ -20,22 +20,6 @@
 namespace {
 
 constexpr int kEntries = 1000;
-
-// Time stands still between ticks: every entry stays running.
-struct StillTimer final : kiv::boxes::AnimatorTimer {
-    double now = 10.0;
-    void (*tick)(void *) = nullptr;
-    void *arg = nullptr;
-    double now_ms() override { return now; }
-    void *make(void *, void (*t)(void *), void *a) override
-    {
-        tick = t;
-        arg = a;
-        return this;
-    }
-    void set(void *, double) override {}
-    void free(void *) override {}
-};
 
 struct Spinner {
     kiv_object ob;
@@ -74,7 +58,7 @@ void plain_animate(double *sum, double fraction)
 void BM_AnimatorTick1000(benchmark::State &state)
 {
     kivtest::ensure_kernel();
-    StillTimer timer;
+    kivbench::HandTimer timer(10.0); // time stands still between ticks
     kiv::boxes::set_animator_timer(&timer);
     void *p = kivtest::new_patcher();
     void *a = jpatcher_getanimator(p);

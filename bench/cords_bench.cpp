@@ -18,6 +18,7 @@
 #include <kiv/kiv_qelem.h>
 #include <kiv/kiv_symbol.h>
 
+#include "bench_animator_timer.h"
 #include "bench_patcher.h"
 #include "boxes/box_seams.h"
 #include "kernel/builtin.h"
@@ -238,26 +239,10 @@ kiv_class *window_class()
     return c;
 }
 
-// A timer that only remembers its tick; the benchmark calls it.
-struct HandTimer final : kiv::boxes::AnimatorTimer {
-    double now = 1000;
-    void (*tick)(void *) = nullptr;
-    void *arg = nullptr;
-    double now_ms() override { return now; }
-    void *make(void *, void (*t)(void *), void *a) override
-    {
-        tick = t;
-        arg = a;
-        return this;
-    }
-    void set(void *, double) override {}
-    void free(void *) override {}
-};
-
 void BM_CurvedCordsTick5000(benchmark::State &state)
 {
     Chain chain;
-    HandTimer timer;
+    kivbench::HandTimer timer(1000);
     kiv::boxes::set_animator_timer(&timer);
     g_window = static_cast<BenchWindow *>(object_alloc(window_class()));
     g_window->patcher = chain.p;
