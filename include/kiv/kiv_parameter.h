@@ -144,6 +144,21 @@ enum {
 KIV_EXPORT kiv_err class_parameter_addmethod(kiv_class *c, kiv_method m, const char *name, kiv_atom_long flags,
                                              ...);
 
+/* ---- the inspector proxies of parameter owners ---- */
+
+/* Adds to owner class c its "_parameter_*" proxies (one per parameter
+   setting the inspector shows) and "annotation_name"; -1 when the class
+   "attr_param" is not registered, else 0. */
+KIV_EXPORT kiv_err attr_param_addproxies(kiv_class *c);
+/* Getter and setter of every proxy (x: the owner): they read and write the
+   same-named setting of x's "valueof" attribute; -1 when x has none. */
+KIV_EXPORT kiv_err attr_param_proxyget(void *x, void *attr, kiv_atom_long *ac, kiv_atom **av);
+KIV_EXPORT kiv_err attr_param_proxyset(void *x, void *attr, kiv_atom_long ac, kiv_atom *av);
+/* Shows the proxies that apply to owner x (its type and type-enable mode),
+   and hides them all. */
+KIV_EXPORT void attr_param_showproxies(void *x);
+KIV_EXPORT void attr_param_hideproxies(void *x);
+
 KIV_END_DECLS
 
 #endif

@@ -22,6 +22,7 @@
 
 #include "kernel/builtin.h"
 #include "kernel/hooks.h"
+#include "params/attr_param.h"
 #include "params/param_record.h"
 #include "params/params.h"
 #include "params/params_seams.h"
@@ -173,25 +174,21 @@ kiv_err valueof_set(void *x, void *, kiv_atom_long ac, kiv_atom *av)
 
 void *make_valueattr(void *x, kiv_param_object *r)
 {
-    void *a = attribute_new("valueof", KIV_PSYM("float64"), 0, kmeth(valueof_get), kmeth(valueof_set));
+    void *a = attr_param_new(x, "valueof", KIV_PSYM("float64"), 0, kmeth(valueof_get), kmeth(valueof_set));
     if (!a)
         return nullptr;
     object_addattr(x, a);
     object_attach_byptr_register(x, a, KIV_PSYM("nobox"));
-    kiv_atom t;
-    atom_setlong(&t, r->type_enable);
-    object_addattr_atoms(a, "parameter_type_enable", KIV_PSYM("char"), 0, 1, &t);
-    atom_setlong(&t, 1);
-    object_addattr_atoms(a, "parameter_initial_editable", KIV_PSYM("char"), 0, 1, &t);
-    atom_setsym(&t, KIV_PSYM(""));
-    object_addattr_atoms(a, "parameter_scriptname", KIV_PSYM("symbol"), 0, 1, &t);
-    atom_setsym(&t, r->longname);
-    object_addattr_atoms(a, "parameter_longname", KIV_PSYM("symbol"), 0, 1, &t);
     r->valueattr = a;
     r->valueattrknown = 1;
+    kiv_atom t;
+    atom_setlong(&t, r->type_enable);
+    object_attr_setvalueof(a, KIV_PSYM("parameter_type_enable"), 1, &t);
+    atom_setlong(&t, 1);
+    object_attr_setvalueof(a, KIV_PSYM("parameter_initial_editable"), 1, &t);
+    attr_param_showproxies(x);
     if (object_getmethod(x, KIV_PSYM("parameter_attr_override")))
         object_method(x, KIV_PSYM("parameter_attr_override"), a);
-    // the inspector proxies come with the parameter attributes
     return a;
 }
 
@@ -358,8 +355,10 @@ kiv_err enable_on(void *x)
         atom_setlong(&t, r->type);
         object_attr_setvalueof(r, KIV_PSYM("parameter_type"), 1, &t);
         object_attr_setvalueof(va, KIV_PSYM("parameter_scriptname"), 0, nullptr);
-        atom_setsym(&t, r->longname);
-        object_attr_setvalueof(va, KIV_PSYM("parameter_longname"), 1, &t);
+        if (r->longname) {
+            atom_setsym(&t, r->longname);
+            object_attr_setvalueof(va, KIV_PSYM("parameter_longname"), 1, &t);
+        }
     }
     return 0;
 }
@@ -668,7 +667,7 @@ extern "C" KIV_EXPORT void object_parameter_free(void *x)
 {
     if (!x || object_isnogood(x))
         return;
-    // the inspector proxies are hidden with the parameter attributes
+    attr_param_hideproxies(x);
     if (kiv_param_object *r = record_of(x)) {
         object_detach_byptr(r, x);
         r->hub = r->plugcontext = r->valueattr = nullptr;
@@ -709,7 +708,7 @@ extern "C" KIV_EXPORT kiv_err class_parameter_init(kiv_class *c)
     class_attr_addattr_parse(c, "parameter_mappable", "order", KIV_PSYM("long"), 0, "10");
     class_attr_addattr_parse(c, "parameter_mappable", "default", KIV_PSYM("long"), 0, "1");
     class_attr_addattr_parse(c, "parameter_mappable", "save", KIV_PSYM("long"), 0, "1");
-    // the inspector proxies come with the parameter attributes
+    attr_param_addproxies(c);
     class_sticky_clear(c, KIV_PSYM("sticky_attr"), KIV_PSYM("category"));
     return 0;
 }

@@ -93,6 +93,7 @@ struct kiv_param_object {
     void *valueattr;
     unsigned char valueattrknown;
     kiv_qelem *hostqelem;
+    unsigned char linking; // the scripting name and the long name are being linked
 };
 
 namespace kiv::params {

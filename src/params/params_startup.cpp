@@ -1,13 +1,9 @@
 // The steps of the parameter classes' start-up that later parts fill: the
-// parameter symbols, "attr_param", "param_hub" and the banks window. Each
+// parameter symbols, "param_hub" and the banks window. Each
 // does nothing until its part arrives.
 #include "params/params.h"
 
 void params_symbols_init()
-{
-}
-
-void params_attr_param_init()
 {
 }
 

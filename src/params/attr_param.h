@@ -1,0 +1,51 @@
+// The "attr_param" attribute class (an owner's "valueof", carrying the
+// parameter settings as attributes of its own) and the naming attributes
+// its table shares with the naming file.
+#pragma once
+
+#include <kiv/kiv_attr.h>
+
+struct kiv_param_object;
+
+// An "attr_param" instance: an attribute object, one reserved word and the
+// owner whose "valueof" it is.
+struct kiv_attr_param {
+    kiv_attr a;
+    kiv_uint32 reserved;
+    void *owner;
+};
+
+namespace kiv::params {
+
+// The class, null before its registration.
+KIV_EXPORT kiv_class *attr_param_class();
+// A new instance for owner: the name interned, type, flags, getter and
+// setter kept, no filters. Null when the class is missing.
+KIV_EXPORT void *attr_param_new(void *owner, const char *name, kiv_symbol *type, kiv_atom_long flags,
+                                kiv_method get, kiv_method set);
+// The record behind an instance (its owner's "_parameter"), or null.
+kiv_param_object *attr_param_record(void *x);
+
+// One atom for a getter: allocated when the caller gave none (count 0 or
+// no atoms); false when that fails.
+bool one_answer(kiv_atom_long *ac, kiv_atom **av);
+
+// ---- the naming attributes (param_naming.cpp); x is the instance ----
+
+kiv_err scriptname_get(void *x, void *attr, kiv_atom_long *ac, kiv_atom **av);
+kiv_err scriptname_set(void *x, void *attr, kiv_atom_long ac, kiv_atom *av);
+kiv_err linknames_get(void *x, void *attr, kiv_atom_long *ac, kiv_atom **av);
+kiv_err linknames_set(void *x, void *attr, kiv_atom_long ac, kiv_atom *av);
+kiv_err path_get(void *x, void *attr, kiv_atom_long *ac, kiv_atom **av);
+kiv_err path_set(void *x, void *attr, kiv_atom_long ac, kiv_atom *av);
+// "annotation_name" of an owner class; x is the owner.
+kiv_err annotation_get(void *x, void *attr, kiv_atom_long *ac, kiv_atom **av);
+kiv_err annotation_set(void *x, void *attr, kiv_atom_long ac, kiv_atom *av);
+
+// The box path of owner o (outermost id first, "::" between, ".k" after a
+// host's copy index); the empty symbol when o has no box or the path would
+// pass the limit of 2047 characters.
+KIV_EXPORT kiv_symbol *param_box_path(void *o);
+constexpr size_t kBoxPathLimit = 2047;
+
+} // namespace kiv::params

@@ -1,0 +1,394 @@
+// The owner's "valueof" attribute and its parameter settings: the proxies an
+// owner class gets, which of them an owner shows, the type and its enable
+// mode, the dirty mark before a rename and the value set as a list.
+#include <gtest/gtest.h>
+
+#include <kiv/kiv_atom.h>
+#include <kiv/kiv_attr.h>
+#include <kiv/kiv_hashtab.h>
+#include <kiv/kiv_notify.h>
+#include <kiv/kiv_object.h>
+#include <kiv/kiv_parameter.h>
+#include <kiv/kiv_symbol.h>
+#include <kiv/kiv_sysmem.h>
+
+#include "kernel/builtin.h"
+#include "kiv_test_env.h"
+#include "params/attr_param.h"
+#include "params/param_record.h"
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace kiv::params;
+
+namespace {
+
+kiv_symbol *S(const char *s)
+{
+    return gensym(s);
+}
+
+struct Owner {
+    kiv_object ob;
+    void *obex;
+    double value;
+};
+
+void *owner_getvalueof(Owner *x, kiv_atom_long *ac, kiv_atom **av)
+{
+    if (!*av || *ac < 1)
+        *av = static_cast<kiv_atom *>(sysmem_newptr(sizeof(kiv_atom)));
+    *ac = 1;
+    atom_setfloat(*av, x->value);
+    return nullptr;
+}
+
+void *owner_setvalueof(Owner *x, kiv_atom_long ac, kiv_atom *av)
+{
+    if (ac > 0)
+        x->value = atom_getfloat(av);
+    return nullptr;
+}
+
+void *owner_free(Owner *x)
+{
+    object_parameter_free(x);
+    return nullptr;
+}
+
+kiv_class *owner_class()
+{
+    static kiv_class *c = [] {
+        kiv_class *k = class_new("aptest_owner", nullptr, kmeth(owner_free), sizeof(Owner), nullptr, 0);
+        class_obexoffset_set(k, kiv_int32(offsetof(Owner, obex)));
+        class_addmethod(k, kmeth(owner_getvalueof), "getvalueof", KIV_A_CANT, 0);
+        class_addmethod(k, kmeth(owner_setvalueof), "setvalueof", KIV_A_CANT, 0);
+        class_register(S("box"), k);
+        return k;
+    }();
+    return c;
+}
+
+// An owner in parameter mode, declared of a type (fixed: its type cannot change).
+Owner *make_owner(int type, bool fixed)
+{
+    auto *x = static_cast<Owner *>(object_alloc(owner_class()));
+    object_parameter_init_flags(x, type, fixed ? 1 : 0);
+    object_attr_setlong(x, S("parameter_enable"), 1);
+    return x;
+}
+
+void *valueof(void *x)
+{
+    return object_attr_get(x, S("valueof"));
+}
+
+kiv_err set_long(void *x, const char *name, kiv_atom_long v)
+{
+    kiv_atom a;
+    atom_setlong(&a, v);
+    return object_attr_setvalueof(x, S(name), 1, &a);
+}
+
+bool shown(void *x, const char *name)
+{
+    void *a = object_attr_get(x, S(name));
+    return a && object_attr_getlong(a, S("invisible")) == 0;
+}
+
+const std::vector<std::string> kProxies = {
+    "_parameter_order",    "_parameter_linknames",     "_parameter_longname",  "_parameter_shortname",
+    "_parameter_type",     "_parameter_range",         "_parameter_enum_icons", "_parameter_modmode",
+    "_parameter_modrange", "_parameter_initial_enable", "_parameter_initial",  "_parameter_unitstyle",
+    "_parameter_units",    "_parameter_exponent",      "_parameter_steps",     "_parameter_speedlim",
+    "_parameter_defer",    "_parameter_invisible"};
+
+std::set<std::string> shown_proxies(void *x)
+{
+    std::set<std::string> out;
+    for (const std::string &n : kProxies)
+        if (shown(x, n.c_str()))
+            out.insert(n);
+    if (shown(x, "annotation_name"))
+        out.insert("annotation_name");
+    return out;
+}
+
+// Records the attributes of a record that change, in order.
+struct Watcher {
+    kiv_object ob;
+    std::vector<std::string> *log;
+};
+
+void *watcher_notify(Watcher *x, kiv_symbol *, kiv_symbol *msg, void *, void *data)
+{
+    if (msg == S("attr_modified") && data)
+        x->log->push_back(static_cast<kiv_attr *>(data)->name->name);
+    return nullptr;
+}
+
+Watcher *make_watcher(std::vector<std::string> *log)
+{
+    static kiv_class *c = [] {
+        kiv_class *k = class_new("aptest_watcher", nullptr, nullptr, sizeof(Watcher), nullptr, 0);
+        class_addmethod(k, kmeth(watcher_notify), "notify", KIV_A_CANT, 0);
+        class_register(S("nobox"), k);
+        return k;
+    }();
+    auto *w = static_cast<Watcher *>(object_alloc(c));
+    w->log = log;
+    return w;
+}
+
+struct AttrParam : ::testing::Test {
+    void SetUp() override
+    {
+        kivtest::ensure_kernel();
+        owner_class();
+    }
+};
+
+} // namespace
+
+TEST_F(AttrParam, AnOwnerClassGetsEighteenProxiesAndTheAnnotationName)
+{
+    kiv_class *c = owner_class();
+    ASSERT_NE(attr_param_class(), nullptr);
+    kiv_atom_long n = 0;
+    kiv_symbol **keys = nullptr;
+    hashtab_getkeys(c->c_attributes, &n, &keys);
+    std::set<std::string> proxies;
+    for (kiv_atom_long i = 0; i < n; i++)
+        if (!std::string(keys[i]->name).rfind("_parameter_", 0))
+            proxies.insert(keys[i]->name);
+    sysmem_freeptr(keys);
+    EXPECT_EQ(proxies, std::set<std::string>(kProxies.begin(), kProxies.end()));
+    EXPECT_EQ(class_attr_get(c, S("_parameter_mapping_index")), nullptr);
+    void *an = class_attr_get(c, S("annotation_name"));
+    ASSERT_NE(an, nullptr);
+    EXPECT_EQ(object_attr_getsym(an, S("category")), S("Description"));
+    // a proxy keeps its setting's look, is hidden and is not saved
+    void *p = class_attr_get(c, S("_parameter_unitstyle"));
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(object_attr_getsym(p, S("label")), S("Unit Style"));
+    EXPECT_EQ(object_attr_getlong(p, S("order")), 90);
+    EXPECT_EQ(object_attr_getlong(p, S("invisible")), 1);
+    EXPECT_EQ(object_attr_getsym(p, S("category")), S("Parameter"));
+    EXPECT_EQ(object_attr_get(p, S("save")), nullptr);
+
+    Owner *x = make_owner(kFloat, false);
+    void *va = valueof(x);
+    ASSERT_NE(va, nullptr);
+    EXPECT_EQ(object_classname(va), S("attr_param"));
+    // the proxy reads and writes the setting through "valueof"
+    EXPECT_EQ(set_long(x, "_parameter_unitstyle", 3), 0);
+    EXPECT_EQ(record_of(x)->unitstyle, 3);
+    EXPECT_EQ(object_attr_getlong(x, S("_parameter_unitstyle")), 3);
+    // the path cannot be set
+    kiv_symbol *before = object_attr_getsym(va, S("parameter_path"));
+    kiv_atom a;
+    atom_setsym(&a, S("obj-99"));
+    EXPECT_EQ(object_attr_setvalueof(va, S("parameter_path"), 1, &a), 0);
+    EXPECT_EQ(object_attr_getsym(va, S("parameter_path")), before);
+    // annotation_name lives in the record; no atoms clear it
+    object_attr_setsym(x, S("annotation_name"), S("a note"));
+    EXPECT_EQ(record_of(x)->annotation_name, S("a note"));
+    EXPECT_EQ(object_attr_getsym(va, S("parameter_annotation_name")), S("a note"));
+    object_attr_setvalueof(x, S("annotation_name"), 0, nullptr);
+    EXPECT_EQ(record_of(x)->annotation_name, S(""));
+    freeobject(x);
+}
+
+TEST_F(AttrParam, EachOwnerShowsTheProxiesOfItsType)
+{
+    const std::set<std::string> all = [] {
+        std::set<std::string> s(kProxies.begin(), kProxies.end());
+        s.insert("annotation_name");
+        return s;
+    }();
+    struct Case {
+        int type;
+        bool fixed;
+        std::set<std::string> want;
+    } cases[] = {
+        {kFloat, false, all},
+        {kBlob, true,
+         {"_parameter_order", "_parameter_longname", "_parameter_shortname", "_parameter_initial_enable",
+          "_parameter_invisible", "_parameter_initial", "annotation_name"}},
+        {kFile, true,
+         {"_parameter_order", "_parameter_longname", "_parameter_initial_enable", "_parameter_initial",
+          "annotation_name"}},
+    };
+    // all owners live at once: what one shows is its own
+    std::vector<Owner *> owners;
+    for (const Case &c : cases)
+        owners.push_back(make_owner(c.type, c.fixed));
+    for (size_t i = 0; i < owners.size(); i++) {
+        SCOPED_TRACE(cases[i].type);
+        EXPECT_EQ(record_of(owners[i])->type, cases[i].type);
+        EXPECT_EQ(shown_proxies(owners[i]), cases[i].want);
+    }
+    // a class's proxies stay hidden for an owner not in parameter mode
+    auto *plain = static_cast<Owner *>(object_alloc(owner_class()));
+    EXPECT_TRUE(shown_proxies(plain).empty());
+    // "parameter_initial_editable" 0 hides the initial value, 1 shows it again
+    void *va = valueof(owners[1]);
+    set_long(va, "parameter_initial_editable", 0);
+    EXPECT_FALSE(shown(owners[1], "_parameter_initial"));
+    EXPECT_EQ(object_attr_getlong(va, S("parameter_initial_editable")), 0);
+    set_long(va, "parameter_initial_editable", 1);
+    EXPECT_TRUE(shown(owners[1], "_parameter_initial"));
+    EXPECT_EQ(object_attr_getlong(valueof(owners[2]), S("parameter_initial_editable")), 1);
+    // parameter mode off hides them all
+    object_attr_setlong(owners[0], S("parameter_enable"), 0);
+    EXPECT_TRUE(shown_proxies(owners[0]).empty());
+    freeobject(plain);
+    for (Owner *x : owners)
+        freeobject(x);
+}
+
+TEST_F(AttrParam, TheTypeEnableModeDecidesWhichTypesAreTaken)
+{
+    Owner *x = make_owner(kFloat, false);
+    kiv_param_object *r = record_of(x);
+    void *va = valueof(x);
+    struct Case {
+        int mode;
+        bool takes[4];
+    } cases[] = {
+        {0, {false, false, false, false}},
+        {1, {true, true, true, false}},
+        {2, {true, true, true, true}},
+        {3, {false, false, false, false}},
+    };
+    for (const Case &c : cases)
+        for (int v = 0; v < 4; v++) {
+            SCOPED_TRACE("mode " + std::to_string(c.mode) + " type " + std::to_string(v));
+            set_long(va, "parameter_type_enable", c.mode);
+            r->type = kFile; // a type no row sets
+            set_long(va, "parameter_type", v);
+            EXPECT_EQ(r->type, c.takes[v] ? v : kFile);
+        }
+    r->type = kFloat;
+    // the mode shapes the type proxy: items, visibility, disabled
+    struct Menu {
+        int given, mode;
+        kiv_atom_long items;
+        bool visible, disabled;
+    } menus[] = {{2, 2, 4, true, false}, {1, 1, 3, true, false}, {0, 0, 3, false, true},
+                 {3, 3, 4, false, true}, {7, 3, 4, false, true}, {-1, 0, 3, false, true}};
+    for (const Menu &m : menus) {
+        SCOPED_TRACE(m.given);
+        set_long(va, "parameter_type_enable", m.given);
+        EXPECT_EQ(r->type_enable, m.mode);
+        EXPECT_EQ(object_attr_getlong(va, S("parameter_type_enable")), m.mode);
+        void *p = object_attr_get(x, S("_parameter_type"));
+        kiv_atom_long n = 0;
+        kiv_atom *items = nullptr;
+        object_attr_getvalueof(p, S("enumvals"), &n, &items);
+        EXPECT_EQ(n, m.items);
+        if (n == 4) {
+            EXPECT_EQ(atom_getsym(items + 3), S("Blob"));
+        }
+        sysmem_freeptr(items);
+        EXPECT_EQ(shown(x, "_parameter_type"), m.visible);
+        EXPECT_EQ(object_attr_getdisabled(x, S("_parameter_type")) != 0, m.disabled);
+    }
+    // another owner of the class keeps its own type proxy
+    Owner *y = make_owner(kFloat, false);
+    EXPECT_TRUE(shown(y, "_parameter_type"));
+    EXPECT_FALSE(shown(x, "_parameter_type"));
+    freeobject(y);
+    freeobject(x);
+}
+
+TEST_F(AttrParam, WithoutARecordGettersAnswerOneAtom)
+{
+    auto *x = static_cast<Owner *>(object_alloc(owner_class())); // never in parameter mode
+    void *va = attr_param_new(x, "valueof", S("float64"), 0, nullptr, nullptr);
+    ASSERT_NE(va, nullptr);
+    struct Case {
+        const char *name;
+        short type;
+        kiv_atom_long whole;
+        const char *sym;
+    } cases[] = {
+        {"parameter_type_enable", KIV_A_LONG, 2, nullptr}, {"parameter_mmin", KIV_A_LONG, 0, nullptr},
+        {"parameter_order", KIV_A_LONG, 0, nullptr},       {"parameter_info", KIV_A_LONG, 0, nullptr},
+        {"parameter_longname", KIV_A_LONG, 0, nullptr},    {"parameter_linknames", KIV_A_LONG, 0, nullptr},
+        {"parameter_scriptname", KIV_A_SYM, 0, ""},        {"parameter_path", KIV_A_SYM, 0, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        kiv_atom_long n = 0;
+        kiv_atom *av = nullptr;
+        EXPECT_EQ(object_attr_getvalueof(va, S(c.name), &n, &av), 0);
+        ASSERT_EQ(n, 1);
+        ASSERT_NE(av, nullptr);
+        EXPECT_EQ(atom_gettype(av), c.type);
+        if (c.sym)
+            EXPECT_EQ(atom_getsym(av), S(c.sym));
+        else
+            EXPECT_EQ(atom_getlong(av), c.whole);
+        sysmem_freeptr(av);
+    }
+    // setters change nothing and answer 0
+    EXPECT_EQ(set_long(va, "parameter_order", 4), 0);
+    EXPECT_EQ(set_long(va, "parameter_linknames", 1), 0);
+    freeobject(va);
+    freeobject(x);
+}
+
+TEST_F(AttrParam, ARenameThroughTheInspectorMarksARegisteredParameterDirtyFirst)
+{
+    for (int index : {3, -1}) {
+        SCOPED_TRACE(index);
+        Owner *x = make_owner(kFloat, false);
+        kiv_param_object *r = record_of(x);
+        r->index = index;
+        std::vector<std::string> log;
+        Watcher *w = make_watcher(&log);
+        object_attach_byptr_register(w, r, S("nobox"));
+        object_attr_setsym(x, S("_parameter_longname"), S("cutoff"));
+        EXPECT_EQ(r->longname, S("cutoff"));
+        auto dirty = std::find(log.begin(), log.end(), "parameter_dirty");
+        auto name = std::find(log.begin(), log.end(), "parameter_longname");
+        ASSERT_NE(name, log.end());
+        if (index >= 0) {
+            EXPECT_EQ(r->dirty, 1);
+            EXPECT_LT(dirty, name);
+        } else {
+            EXPECT_EQ(r->dirty, 0);
+            EXPECT_EQ(dirty, log.end());
+        }
+        object_detach_byptr(w, r);
+        freeobject(w);
+        freeobject(x);
+    }
+}
+
+TEST_F(AttrParam, MaxvalSetsTheValueAsValueofDoes)
+{
+    Owner *a = make_owner(kFloat, false), *b = make_owner(kFloat, false);
+    for (Owner *x : {a, b}) {
+        kiv_atom range[2];
+        atom_setfloat(range, 0);
+        atom_setfloat(range + 1, 10);
+        object_attr_setvalueof(record_of(x), S("parameter_range"), 2, range);
+    }
+    for (double v : {2.5, 7.0, 12.0}) {
+        SCOPED_TRACE(v);
+        kiv_atom at;
+        atom_setfloat(&at, v);
+        EXPECT_EQ(object_attr_setvalueof(valueof(a), S("parameter_maxval"), 1, &at), 0);
+        object_attr_setvalueof(b, S("valueof"), 1, &at);
+        EXPECT_EQ(a->value, b->value);
+        EXPECT_EQ(record_of(a)->liveval, record_of(b)->liveval);
+        EXPECT_EQ(object_attr_getfloat(valueof(a), S("parameter_maxval")), b->value);
+    }
+    freeobject(a);
+    freeobject(b);
+}
