@@ -51,8 +51,10 @@ kiv_symbol *varname_of(void *b)
 // The base of a new scripting name for owner o in box b.
 kiv_symbol *name_base(void *o, void *b)
 {
+    // an object box may answer its object's class as its own: it is known
+    // by the class of the box object as well
     kiv_symbol *cls = jbox_get_kivclass(b);
-    if (cls != KIV_PSYM("newobj"))
+    if (cls != KIV_PSYM("newobj") && object_classname(b) != KIV_PSYM("newobj"))
         return cls ? cls : empty();
     if (kiv_method help = object_getmethod(o, KIV_PSYM("helpname"))) {
         char text[512] = {};
