@@ -224,14 +224,21 @@ void expect_settings(kiv_param_object *r)
     EXPECT_EQ(r->info, S("a text"));
 }
 
-using ParamNames = BoxTest;
+struct ParamNames : BoxTest {
+    void SetUp() override
+    {
+        BoxTest::SetUp();
+        pdial_class(false);
+        pdial_class(true);
+        valued_class();
+        host_class();
+    }
+};
 
 } // namespace
 
 TEST_F(ParamNames, SettingsAreSavedAsAttributesOfValueofAndReadBack)
 {
-    pdial_class();
-    valued_class();
     PDial *ui = dial(p, "obj-1");
     ASSERT_NE(ui, nullptr);
     kiv_jbox *ob = object_box(p, "nptest_valued", "obj-2");
@@ -271,7 +278,6 @@ TEST_F(ParamNames, SettingsAreSavedAsAttributesOfValueofAndReadBack)
 
 TEST_F(ParamNames, BoxPathsThroughNestedPatchers)
 {
-    host_class();
     PDial *top = dial(p, "obj-5");
     ASSERT_NE(top, nullptr);
     EXPECT_EQ(path_of(top), S("obj-5"));
@@ -334,8 +340,6 @@ TEST_F(ParamNames, BoxPathsThroughNestedPatchers)
 
 TEST_F(ParamNames, AScriptingNameIsMadeFromTheClassOrTheHelpName)
 {
-    pdial_class();
-    valued_class();
     PDial *a = dial(p, "obj-1");
     PDial *b = dial(p, "obj-2");
     kiv_jbox *ob = object_box(p, "nptest_valued", "obj-3");
@@ -351,7 +355,7 @@ TEST_F(ParamNames, AScriptingNameIsMadeFromTheClassOrTheHelpName)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.want);
         EXPECT_EQ(object_attr_setvalueof(valueof(c.owner), S("parameter_scriptname"), 0, nullptr), 0);
-        EXPECT_EQ(jbox_get_varname(c.box), S(c.want)) << jbox_get_varname(c.box)->name << " " << jbox_get_kivclass(c.box)->name;
+        EXPECT_EQ(jbox_get_varname(c.box), S(c.want));
         EXPECT_EQ(object_attr_getsym(valueof(c.owner), S("parameter_scriptname")), S(c.want));
     }
     // a box with a name keeps it
