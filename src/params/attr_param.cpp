@@ -654,9 +654,16 @@ extern "C" KIV_EXPORT void attr_param_hideproxies(void *x)
     kiv_atom_long n = 0;
     kiv_symbol **names = nullptr;
     object_attr_getnames(x, &n, &names);
-    for (kiv_atom_long i = 0; i < n; i++)
-        if (starts_with(names[i], "_parameter_") || names[i] == KIV_PSYM("annotation_name"))
-            set_visible(x, names[i], false);
+    kiv_class *c = object_class(x);
+    for (kiv_atom_long i = 0; i < n; i++) {
+        kiv_symbol *s = names[i];
+        if (!starts_with(s, "_parameter_") && s != KIV_PSYM("annotation_name"))
+            continue;
+        // the class's own proxies stay hidden: only x's own copies are shown
+        void *a = object_attr_get(x, s);
+        if (a && a != class_attr_get(c, s))
+            object_attr_setinvisible(x, s, 1);
+    }
     if (names)
         sysmem_freeptr(names);
 }
