@@ -216,7 +216,11 @@ void kiv::params::push(kiv_param_object *r, double v)
     ChangeContext c(r, 2, cs.notify);
     kiv_atom a;
     atom_setfloat(&a, curve(g, r->liveval));
-    object_attr_setvalueof(r->owner, KIV_PSYM("valueof"), 1, &a);
+    // the owner's "valueof" is the record's own until parameter mode goes off
+    if (r->valueattrknown && r->valueattr)
+        attr_setvalueof_found(r->owner, r->valueattr, 1, &a);
+    else
+        object_attr_setvalueof(r->owner, KIV_PSYM("valueof"), 1, &a);
 }
 
 void kiv::params::report(kiv_param_object *r)
@@ -303,7 +307,7 @@ kiv_err value_set(void *x, kiv_param_object *r, kiv_atom_long op, double *normal
         normalised = &n0;
     if (!value)
         value = &v0;
-    if (!r || !object_attr_get(x, KIV_PSYM("valueof")))
+    if (!r || !((r->owner == x && r->valueattrknown && r->valueattr) || object_attr_get(x, KIV_PSYM("valueof"))))
         return 0;
     const ChangeState cs = change_state(r);
     if (cs.source == 2)
