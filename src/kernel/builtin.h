@@ -60,6 +60,11 @@ inline const KernelSyms &ksyms()
     return syms;
 }
 
+// ---- Attribute states used inside the program only ----
+
+extern "C" KIV_EXPORT kiv_err object_attr_setinvisible(void *x, kiv_symbol *name, kiv_atom_long state);
+extern "C" KIV_EXPORT kiv_err object_attr_freeze(void *x, kiv_symbol *name, kiv_atom_long state);
+
 // ---- Symbols of a run of bytes ----
 
 namespace kiv::symtab {

@@ -24,9 +24,6 @@
 #include <cstring>
 #include <string>
 
-// Exported by the kernel: the "invisible" state of an attribute of x.
-extern "C" kiv_err object_attr_setinvisible(void *x, kiv_symbol *name, kiv_atom_long state);
-
 using namespace kiv::params;
 
 namespace {

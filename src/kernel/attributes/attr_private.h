@@ -34,9 +34,6 @@ kiv_err attr_classinit();
 // user may get or set, or null.
 kiv_messlist *attr_dispatch_entry(void *x, kiv_symbol *s);
 
-// Attribute states used inside the program only.
-extern "C" KIV_EXPORT kiv_err object_attr_setinvisible(void *x, kiv_symbol *name, kiv_atom_long state);
-extern "C" KIV_EXPORT kiv_err object_attr_freeze(void *x, kiv_symbol *name, kiv_atom_long state);
 // The transform defaults (per class name a dictionary of attribute name to
 // atom array of default values); the reader of "transform-defaults.json" sets them.
 struct kiv_dictionary;
