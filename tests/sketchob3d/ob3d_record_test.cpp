@@ -5,6 +5,8 @@
 
 #include <kiv/kiv_linklist.h>
 
+#include "gl_seams.h"
+
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -325,6 +327,43 @@ TEST_F(Ob3dRecord, DrawtoJoinsTheNamedContextAndNothingWaitsForAnImplicitOne)
     EXPECT_EQ(ob3d_implicit_waiting(), waiting);
     EXPECT_EQ(linklist_getsize(trq_gl_scenegraph_get(ctx)->clients->main), 1);
     trq_object_free(x);
+}
+
+TEST_F(Ob3dRecord, AttachingNamesTheBoxAndFreeingLetsTheNamesGo)
+{
+    kiv_class *c = thing_class("sk8_attach", 0);
+    Thing *x = make(c);
+    Thing *box = make(thing_class("sk8_attach_box", 0x2000));
+    int outlet = 0;
+    EXPECT_EQ(gl_ob3d_owner(x), nullptr);
+    EXPECT_EQ(trq_object_method_imp(x, gensym("ob3d_attach"), 2, box, &outlet), nullptr);
+    EXPECT_EQ(x->ob3d->box, static_cast<void *>(box));
+    EXPECT_EQ(x->ob3d->outlet, static_cast<void *>(&outlet));
+    EXPECT_EQ(gl_ob3d_owner(x), static_cast<void *>(box)) << "errors of the object go to its box";
+    kiv_symbol *name = trq_attr_getsym(x, gensym("name"));
+    kiv_symbol *node = trq_attr_getsym(x, gensym("anim"));
+    trq_object_free(x);
+    EXPECT_EQ(trq_object_findregistered(name), nullptr);
+    EXPECT_EQ(trq_object_findregistered(node), nullptr);
+    trq_object_free(box);
+}
+
+TEST_F(Ob3dRecord, StateAttributesTakeTheGivenSetters)
+{
+    static int singles = 0, arrays = 0;
+    auto single = +[](void *, void *, kiv_atom_long, kiv_atom *) -> kiv_err { return singles++, 0; };
+    auto array = +[](void *, void *, kiv_atom_long, kiv_atom *) -> kiv_err { return arrays++, 0; };
+    kiv_class *c = trq_class_new("sk8_statecam", nullptr, nullptr, sizeof(Thing), KIV_A_CANT, 0);
+    ASSERT_EQ(ob3d_state_attributes(c, reinterpret_cast<kiv_method>(single), reinterpret_cast<kiv_method>(array)), 0);
+    for (const char *n : {"color", "smooth_shading", "poly_mode", "depth_write", "blend_mode", "shininess",
+                          "mat_emission", "fog_params", "fog_color", "fog_range", "fog_density"})
+        EXPECT_NE(class_attr_get(c, gensym(n)), nullptr) << n;
+    EXPECT_EQ(class_attr_get(c, gensym("drawto")), nullptr);
+    auto *a = static_cast<kiv_attr *>(class_attr_get(c, gensym("shininess")));
+    auto *b = static_cast<kiv_attr *>(class_attr_get(c, gensym("color")));
+    EXPECT_EQ(a->set, reinterpret_cast<kiv_method>(single));
+    EXPECT_EQ(b->set, reinterpret_cast<kiv_method>(array));
+    class_free(c);
 }
 
 TEST_F(Ob3dRecord, TheOverrideWordSetsAndClearsEachStatesBit)

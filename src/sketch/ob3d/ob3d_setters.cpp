@@ -359,7 +359,7 @@ kiv_err set_rotatexyz(void *x, void *attr, kiv_atom_long ac, kiv_atom *av)
     void *node = node_of(o);
     if (!node)
         return KIV_ERR_GENERIC;
-    if (o->render_ptr && trq_object_method_imp(o->render_ptr, S().get_render_ptr, 0)) {
+    if (o->render_ptr) {
         kiv_symbol *order = trq_attr_getsym(o->render_ptr, S().rotate_order);
         if (named(order) && order != S().auto_)
             trq_attr_setsym(node, S().rotate_order, order);
