@@ -163,7 +163,6 @@ TEST_F(Ob3dLinks, ANodeAnotherObjectTargetsIsRefusedAndTheOwnNodeKept)
     ASSERT_EQ(trq_object_register(node, nn), 0);
     kiv_symbol *b_own = trq_attr_getsym(b, gensym("anim"));
 
-    set_sym(a, "position", "0"); // the own node's transform moves over on attach
     set(a, "position", {1, 2, 3});
     set_sym(a, "anim", nn->name);
     EXPECT_EQ(ob3d_anim_attach(a->ob3d), 0);
