@@ -149,7 +149,7 @@ inline void ensure_classes()
     trq_class_addmethod(c, reinterpret_cast<kiv_method>(&client_render_ptr), "render_ptr", KIV_A_CANT, 0);
     trq_class_addmethod(c, reinterpret_cast<kiv_method>(&client_dest_dim), "dest_dim", KIV_A_CANT, 0);
     ASSERT_EQ(trq_class_register(c), 0);
-    ASSERT_EQ(ob3d_setup(c, offsetof(Client, ob3d), 0), 0);
+    ASSERT_NE(ob3d_setup(c, offsetof(Client, ob3d), 0), nullptr);
     client_class() = c;
 }
 

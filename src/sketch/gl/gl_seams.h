@@ -8,5 +8,5 @@
 void *gl_fbo_capture_new(kiv_int32 width, kiv_int32 height);
 // The owning box of the 3-D object being drawn now, or null (none yet).
 void *gl_drawing_owner();
-// The owning box of an object's 3-D object record, or null (none yet).
+// The owning box of an object's 3-D object record, or null.
 void *gl_ob3d_owner(void *object);

@@ -431,7 +431,7 @@ void *m_setup(trq_gl_scenegraph *sg, void *owner, void *width, void *height, voi
     kiv_int32 resolved = 0;
     if (sg->owner_kind == 1) {
         register_implicit(sg, owner, oo);
-        resolved = trq_gl_implicit_resolve();
+        resolved = ob3d_implicit_scan();
         if (!sg->root_camera)
             trq_gl_scenegraph_make_rootcam(sg, owner);
     }
@@ -513,7 +513,7 @@ void *m_draw(trq_gl_scenegraph *sg, void *owner, kiv_symbol *name, void *width, 
     sg->owner = owner;
     sg->owner_kind = owner_kind_of(owner);
     if (sg->owner_kind == 1)
-        trq_gl_implicit_resolve();
+        ob3d_implicit_scan();
     trq_gl_scenegraph_setname(sg, name);
     sg->dest_width = kiv_int32(reinterpret_cast<kiv_ptr_int>(width));
     sg->dest_height = kiv_int32(reinterpret_cast<kiv_ptr_int>(height));
