@@ -144,6 +144,14 @@ enum {
 KIV_EXPORT kiv_err class_parameter_addmethod(kiv_class *c, kiv_method m, const char *name, kiv_atom_long flags,
                                              ...);
 
+/* ---- the parameter hub ---- */
+
+/* The hub serving x (a patcher, an object in one, or a hub), or null. */
+KIV_EXPORT void *param_hub_findforobject(void *x);
+/* The live record with that long name in the current set of the hub
+   serving x, or null. */
+KIV_EXPORT void *param_hub_findbyname(void *x, kiv_symbol *longname);
+
 KIV_END_DECLS
 
 #endif

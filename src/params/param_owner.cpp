@@ -24,6 +24,7 @@
 #include "kernel/hooks.h"
 #include "params/param_record.h"
 #include "params/params.h"
+#include "params/param_hub.h"
 #include "params/params_seams.h"
 
 #include <cmath>
@@ -585,7 +586,7 @@ void *kiv::params::params_hub_ensure(void *p, bool create)
         object_obex_storeflags(p, KIV_PSYM("_parameter_hash"), names, 0);
         key->thing = reinterpret_cast<kiv_object *>(reverse);
     }
-    void *hub = params_hub_new_seam(p);
+    void *hub = param_hub_new(p);
     if (!hub)
         return nullptr;
     object_obex_storeflags(p, KIV_PSYM("_parameter_hub"), hub, 0);
@@ -721,4 +722,7 @@ void params_fill_hooks()
         object_parameter_init_flags(x, type, flags);
     };
     kiv::kernel_hooks.param_object_classinit = param_object_classinit;
+    kiv::kernel_hooks.param_hub_get = [](void *p, bool create) -> void * {
+        return params_hub_ensure(p ? jpatcher_get_hubholder(p) : nullptr, create);
+    };
 }
