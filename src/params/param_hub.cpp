@@ -536,10 +536,8 @@ void hub_notify(H *h, kiv_symbol *, kiv_symbol *msg, void *sender, void *data)
             P::param_hub_swap(h);
     } else if (msg == KIV_PSYM("loadbang_start") && sender == h->owner) {
         h->inload = 1;
-        if (h->purgedeferred) {
-            h->purgedeferred = 0;
-            purge_nested(h);
-        }
+        h->purgedeferred = 0; // the queued purge has nothing left to do
+        purge_nested(h);
     } else if (msg == KIV_PSYM("loadbang_pattr") && sender == h->owner) {
         // the parameter stage is over: gather once
         h->inload = 0;
