@@ -28,6 +28,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <unordered_set>
 
 using kiv::params::psym;
 namespace P = kiv::params;
@@ -72,13 +73,50 @@ bool automatable(const R *r)
     return r->owner && r->type < 3 && r->bogus == 0 && r->invisible == 0;
 }
 
-// The order of a set: by parameter_order, then by long name.
-kiv_atom_long in_order(void *a, void *b)
+// The order of a set: by parameter_order, then by long name (strict).
+bool before(const R *x, const R *y)
 {
-    auto *x = static_cast<R *>(a), *y = static_cast<R *>(b);
     if (x->order != y->order)
         return x->order < y->order;
-    return std::strcmp(x->longname ? x->longname->name : "", y->longname ? y->longname->name : "") <= 0;
+    return std::strcmp(x->longname ? x->longname->name : "", y->longname ? y->longname->name : "") < 0;
+}
+
+using List = std::vector<R *>;
+
+void sort_list(List *l)
+{
+    if (l)
+        std::stable_sort(l->begin(), l->end(), before);
+}
+
+// Every record of the name table, in the table's order.
+List table_records(kiv_hashtab *names)
+{
+    List v;
+    if (names)
+        hashtab_funall(
+            names,
+            [](void *obj, void *arg) -> kiv_atom_long {
+                auto *en = static_cast<kiv_hashtab_entry *>(obj);
+                if (is_record(en->value))
+                    static_cast<List *>(arg)->push_back(static_cast<R *>(en->value));
+                return 0;
+            },
+            &v);
+    return v;
+}
+
+kiv_int32 index_in(const List *l, const R *r)
+{
+    if (!l)
+        return -1;
+    auto it = std::find(l->begin(), l->end(), r);
+    return it == l->end() ? -1 : kiv_int32(it - l->begin());
+}
+
+kiv_int32 size_of(const List *l)
+{
+    return l ? kiv_int32(l->size()) : 0;
 }
 
 Set *other_set(H *h)
@@ -88,18 +126,31 @@ Set *other_set(H *h)
 }
 
 // A list of records holding one reference to each.
-kiv_linklist *records_list()
+List *records_list()
 {
-    return linklist_new();
+    return new List;
 }
 
-void list_add(kiv_linklist *l, R *r, kiv_int32 at = -1)
+void list_add(List *l, R *r, kiv_int32 at = -1)
 {
     object_retain(r);
-    if (at < 0)
-        linklist_append(l, r);
+    if (at < 0 || at >= kiv_int32(l->size()))
+        l->push_back(r);
     else
-        linklist_insertindex(l, r, at);
+        l->insert(l->begin() + at, r);
+}
+
+// Lets go of the list and its references.
+void list_free(List *&l)
+{
+    if (!l)
+        return;
+    List was;
+    was.swap(*l);
+    delete l;
+    l = nullptr;
+    for (R *r : was)
+        object_release(r);
 }
 
 // ---- buffers and what waits for the next tick ----
@@ -189,25 +240,17 @@ void unqueue(kiv_param_autopair *p, R *r)
 
 void detach_set(H *h, Set *s)
 {
-    if (s->params) {
-        for (kiv_int32 i = 0, n = linklist_getsize(s->params); i < n; i++)
-            if (void *r = linklist_getindex(s->params, i); r && !object_isnogood(r))
-                object_detach_byptr(h, r);
-    }
+    if (s->params)
+        for (R *r : *s->params)
+            object_detach_byptr(h, r); // the set's reference keeps it live
     for (kiv_int32 i = 0; s->remotes && i < s->remotecount; i++)
         if (void *x = s->remotes[i]; x && !object_isnogood(x))
             object_detach_byptr(h, x);
     s->attached = 0;
 }
 
-void attach_set(H *h, Set *s)
+void attach_remotes(H *h, Set *s)
 {
-    if (s->attached)
-        return;
-    if (s->params)
-        for (kiv_int32 i = 0, n = linklist_getsize(s->params); i < n; i++)
-            if (void *r = linklist_getindex(s->params, i))
-                object_attach_byptr(h, r);
     for (kiv_int32 i = 0; s->remotes && i < s->remotecount; i++)
         if (void *x = s->remotes[i]; x && !object_isnogood(x)) {
             object_attach_byptr(h, x);
@@ -216,15 +259,21 @@ void attach_set(H *h, Set *s)
     s->attached = 1;
 }
 
+void attach_set(H *h, Set *s)
+{
+    if (s->attached)
+        return;
+    if (s->params)
+        for (R *r : *s->params)
+            object_attach_byptr(h, r);
+    attach_remotes(h, s);
+}
+
 // The index array is read by host threads: it is let go only after the
 // next tick, with the pair it was swapped out with.
 void clear_set(Set *s, std::vector<std::atomic<R *> *> *arrays)
 {
-    if (s->params) {
-        linklist_clear(s->params); // one release per record
-        freeobject(s->params);
-        s->params = nullptr;
-    }
+    list_free(s->params); // one release per record
     if (s->indexed) {
         if (arrays)
             arrays->push_back(s->indexed);
@@ -304,11 +353,12 @@ void send_pupdate(H *h)
 
 // ---- the hub's entries ----
 
-R *record_in(kiv_linklist *l, kiv_symbol *longname)
+R *record_in(const List *l, kiv_symbol *longname)
 {
-    for (kiv_int32 i = 0, n = l ? linklist_getsize(l) : 0; i < n; i++)
-        if (auto *r = static_cast<R *>(linklist_getindex(l, i)); r && r->longname == longname)
-            return r;
+    if (l)
+        for (R *r : *l)
+            if (r->longname == longname)
+                return r;
     return nullptr;
 }
 
@@ -319,25 +369,25 @@ void gather_remotes(H *h, Set *t, char g)
     t->remotes = nullptr;
     auto *table = static_cast<kiv_hashtab *>(h->owner ? obex_entry(h->owner, psym(P::k_u_remote_hash)) : nullptr);
     Set *c = h->current.load();
-    std::vector<void *> list;
+    std::vector<void *> all, list;
+    if (table)
+        hashtab_funall(
+            table,
+            [](void *obj, void *arg) -> kiv_atom_long {
+                if (void *x = static_cast<kiv_hashtab_entry *>(obj)->value)
+                    static_cast<std::vector<void *> *>(arg)->push_back(x);
+                return 0;
+            },
+            &all);
     if (g && c && c->remotes) {
         for (kiv_int32 i = 0; i < c->remotecount; i++)
             if (void *x = c->remotes[i]; x && !object_isnogood(x) && obex_entry(x, KIV_PSYM("#P")) == h->owner)
                 list.push_back(x);
-        if (table) {
-            kiv_linklist *all = hashtab_tolinklist(table, nullptr);
-            for (kiv_int32 i = 0, n = all ? linklist_getsize(all) : 0; i < n; i++)
-                if (void *x = linklist_getindex(all, i); x && obex_entry(x, KIV_PSYM("#P")) != h->owner)
-                    list.push_back(x);
-            if (all)
-                linklist_chuck(all);
-        }
+        for (void *x : all)
+            if (obex_entry(x, KIV_PSYM("#P")) != h->owner)
+                list.push_back(x);
     } else if (table) {
-        kiv_linklist *all = hashtab_tolinklist(table, nullptr);
-        for (kiv_int32 i = 0, n = all ? linklist_getsize(all) : 0; i < n; i++)
-            list.push_back(linklist_getindex(all, i));
-        if (all)
-            linklist_chuck(all);
+        list = all;
     } else {
         return;
     }
@@ -355,9 +405,8 @@ void gather_remotes(H *h, Set *t, char g)
 void gather_files(Set *t)
 {
     t->filecount = 0;
-    for (kiv_int32 i = 0, n = t->params ? linklist_getsize(t->params) : 0; i < n; i++) {
-        auto *r = static_cast<R *>(linklist_getindex(t->params, i));
-        if (!r || r->type != 4 || r->bogus != 0)
+    for (R *r : t->params ? *t->params : List()) {
+        if (r->type != 4 || r->bogus != 0)
             continue;
         if (!t->filetable) {
             t->filetable = hashtab_new(0);
@@ -426,6 +475,14 @@ void hub_free(H *h)
         object_detach_byptr(h, h->owner);
         h->owner = nullptr;
     }
+    // records that outlive the hub forget it
+    for (Set &s : h->sets)
+        if (s.params)
+            for (R *r : *s.params)
+                if (r->hub == h) {
+                    r->hub = nullptr;
+                    r->hubknown = 0;
+                }
     if (Set *c = h->current.exchange(nullptr)) {
         detach_set(h, c);
         clear_set(c, nullptr);
@@ -498,7 +555,7 @@ void hub_notify(H *h, kiv_symbol *, kiv_symbol *msg, void *sender, void *data)
         bool quiet = false;
         if (a == psym(P::k_parameter_order)) {
             if (Set *c = h->current.load(); c && c->params)
-                linklist_sort(c->params, in_order);
+                sort_list(c->params);
         } else if (a == psym(P::k_parameter_liveval) || a == psym(P::k_parameter_maxval)) {
             quiet = true; // the live-value path comes with automation
         } else if (a == psym(P::k_parameter_bogus) && h->focused == r) {
@@ -569,24 +626,17 @@ void *hub_substitute(H *h, R *old, R *fresh)
     auto *names = h->owner ? P::name_table(h->owner) : nullptr;
     if (!c || !names)
         return nullptr;
-    kiv_linklist *fresh_list = records_list();
-    kiv_linklist *all = hashtab_tolinklist(names, nullptr);
-    for (kiv_int32 i = 0, n = all ? linklist_getsize(all) : 0; i < n; i++)
-        if (auto *r = static_cast<R *>(linklist_getindex(all, i)); is_record(r))
-            list_add(fresh_list, r);
-    if (all)
-        linklist_chuck(all);
-    kiv_linklist *was = c->params;
+    List *fresh_list = records_list();
+    for (R *r : table_records(names))
+        list_add(fresh_list, r);
+    List *was = c->params;
     c->params = fresh_list;
     if (was) {
         // the old list's references go after the next tick: a host may
         // still read a record that only it held
-        while (linklist_getsize(was) > 0) {
-            auto *r = static_cast<R *>(linklist_getindex(was, 0));
-            linklist_chuckindex(was, 0);
+        for (R *r : *was)
             retire(h, r, nullptr);
-        }
-        freeobject(was);
+        delete was;
     }
     for (kiv_int32 i = 0, n = c->indexedcount.load(); c->indexed && i < n; i++) {
         R *want = old;
@@ -668,7 +718,7 @@ void *hub_getpatcher(H *h)
 void *hub_hasparameters(H *h)
 {
     Set *c = h->current.load();
-    return reinterpret_cast<void *>(kiv_atom_long(c && c->params && linklist_getsize(c->params) > 0 ? 1 : 0));
+    return reinterpret_cast<void *>(kiv_atom_long(c && size_of(c->params) > 0 ? 1 : 0));
 }
 
 void *hub_isrestoring(H *h)
@@ -801,20 +851,21 @@ void kiv::params::param_hub_add_parameter(kiv_param_hub *h, kiv_param_object *r)
             }
             error("attempting to replace a non-bogus object in param_hub_add_parameter!");
         }
-        const kiv_int32 at = linklist_objptr2index(c->params, x);
-        linklist_chuckindex(c->params, at);
-        list_add(c->params, r, at);
+        const kiv_int32 at = index_in(c->params, x);
+        (*c->params)[size_t(at)] = r;
+        object_retain(r);
         retire(h, x, nullptr);
     } else {
         kiv_int32 at = -1;
-        for (kiv_int32 i = 0, n = linklist_getsize(c->params); i < n; i++)
-            if (static_cast<R *>(linklist_getindex(c->params, i))->order >= r->order) {
+        for (kiv_int32 i = 0, n = size_of(c->params); i < n; i++)
+            if ((*c->params)[size_t(i)]->order >= r->order) {
                 at = i;
                 break;
             }
         list_add(c->params, r, at);
     }
     object_attach_byptr(h, r);
+    c->attached = 1; // the hub hears every record of the set
     if (x)
         for (kiv_int32 i = 0, n = c->indexedcount.load(); c->indexed && i < n; i++) {
             R *want = x;
@@ -848,8 +899,8 @@ void kiv::params::param_hub_gather(kiv_param_hub *h, char g)
                 continue;
             auto *r = static_cast<R *>(v);
             for (Set &s : h->sets) {
-                if (s.params && linklist_objptr2index(s.params, r) >= 0) {
-                    linklist_chuckobject(s.params, r);
+                if (const kiv_int32 at = index_in(s.params, r); at >= 0) {
+                    s.params->erase(s.params->begin() + at);
                     retire(h, r, nullptr);
                 }
                 if (s.indexed && r->index >= 0 && r->index < s.indexedcount.load()) {
@@ -865,33 +916,20 @@ void kiv::params::param_hub_gather(kiv_param_hub *h, char g)
         }
     }
     Set *t = other_set(h);
-    if (t->params) {
-        // a set gathered before and never swapped in
-        linklist_clear(t->params);
-        freeobject(t->params);
-        t->params = nullptr;
-    }
-    clear_set(t, nullptr);
+    clear_set(t, nullptr); // also a set gathered before and never swapped in
     t->params = records_list();
-    if (names) {
-        kiv_linklist *all = hashtab_tolinklist(names, nullptr);
-        for (kiv_int32 i = 0, n = all ? linklist_getsize(all) : 0; i < n; i++)
-            if (auto *r = static_cast<R *>(linklist_getindex(all, i)); is_record(r))
-                list_add(t->params, r);
-        if (all)
-            linklist_chuck(all);
-    }
-    linklist_sort(t->params, in_order);
+    for (R *r : table_records(names))
+        list_add(t->params, r);
+    sort_list(t->params);
     kiv_int32 count = 0;
-    for (kiv_int32 i = 0, n = linklist_getsize(t->params); i < n; i++) {
-        auto *r = static_cast<R *>(linklist_getindex(t->params, i));
+    for (R *r : *t->params) {
         if (automatable(r) && (!g || r->index != -1 || obex_entry(r->owner, KIV_PSYM("#P")) != h->owner))
             count++;
     }
     t->indexedcount.store(count);
     // the buffers of the new set, published by the swap
     pair_free(h->gathered);
-    h->gathered = pair_new(linklist_getsize(t->params));
+    h->gathered = pair_new(size_of(t->params));
     gather_remotes(h, t, g);
     gather_files(t);
     (void)c;
@@ -907,8 +945,8 @@ void kiv::params::param_hub_swap(kiv_param_hub *h)
     if (n > 0) {
         t->indexed = new (std::nothrow) std::atomic<R *>[size_t(n)];
         kiv_int32 filled = 0;
-        for (kiv_int32 i = 0, m = t->params ? linklist_getsize(t->params) : 0; i < m && filled < n; i++) {
-            auto *r = static_cast<R *>(linklist_getindex(t->params, i));
+        for (kiv_int32 i = 0, m = size_of(t->params); i < m && filled < n; i++) {
+            R *r = (*t->params)[size_t(i)];
             if (automatable(r) && t->indexed) {
                 r->index = filled;
                 t->indexed[filled++].store(r);
@@ -920,17 +958,38 @@ void kiv::params::param_hub_swap(kiv_param_hub *h)
             t->indexed[filled].store(nullptr);
     }
     // each record's slot in the buffers published with this set
-    for (kiv_int32 i = 0, m = t->params ? linklist_getsize(t->params) : 0; i < m; i++)
-        static_cast<R *>(linklist_getindex(t->params, i))->listposition = i;
-    if (o)
-        detach_set(h, o);
+    for (kiv_int32 i = 0, m = size_of(t->params); i < m; i++)
+        (*t->params)[size_t(i)]->listposition = i;
     if (t->indexedcount.load() == -1)
         t->indexedcount.store(0); // swapped in without a gathering
-    h->current.store(t);
-    attach_set(h, t);
+    if (o && o != t && o->attached) {
+        // the records of both sets stay attached: only the difference moves
+        std::unordered_set<R *> kept;
+        if (o->params)
+            kept.insert(o->params->begin(), o->params->end());
+        if (t->params)
+            for (R *r : *t->params)
+                if (!kept.erase(r))
+                    object_attach_byptr(h, r);
+        for (R *r : kept)
+            object_detach_byptr(h, r);
+        for (kiv_int32 i = 0; o->remotes && i < o->remotecount; i++)
+            if (void *x = o->remotes[i]; x && !object_isnogood(x))
+                object_detach_byptr(h, x);
+        o->attached = 0;
+        h->current.store(t);
+        if (t->params)
+            t->attached = 1; // its records; its remotes below
+        attach_remotes(h, t);
+    } else {
+        if (o)
+            detach_set(h, o);
+        h->current.store(t);
+        attach_set(h, t);
+    }
     // publish the new buffers; the old ones and the old index go after
     // the next tick
-    kiv_param_autopair *fresh = h->gathered ? h->gathered : pair_new(t->params ? linklist_getsize(t->params) : 0);
+    kiv_param_autopair *fresh = h->gathered ? h->gathered : pair_new(size_of(t->params));
     h->gathered = nullptr;
     h->automationwrite.store(fresh ? &fresh->buffer[0] : nullptr);
     kiv_param_autopair *old = h->automation.exchange(fresh);
@@ -951,10 +1010,9 @@ void kiv::params::param_hub_substitute(kiv_param_hub *h, kiv_param_object *old, 
     if (!h || !old)
         return;
     for (Set &s : h->sets) {
-        if (s.params && linklist_objptr2index(s.params, old) >= 0) {
-            const kiv_int32 at = linklist_objptr2index(s.params, old);
-            linklist_chuckindex(s.params, at);
-            if (fresh && linklist_objptr2index(s.params, fresh) < 0)
+        if (const kiv_int32 at = index_in(s.params, old); at >= 0) {
+            s.params->erase(s.params->begin() + at);
+            if (fresh && index_in(s.params, fresh) < 0)
                 list_add(s.params, fresh, at);
             retire(h, old, nullptr);
         }
@@ -1004,8 +1062,8 @@ std::vector<kiv_param_object *> kiv::params::param_hub_params(kiv_param_hub *h, 
 {
     std::vector<R *> v;
     Set *s = h ? (current ? h->current.load() : other_set(h)) : nullptr;
-    for (kiv_int32 i = 0, n = s && s->params ? linklist_getsize(s->params) : 0; i < n; i++)
-        v.push_back(static_cast<R *>(linklist_getindex(s->params, i)));
+    if (s && s->params)
+        v = *s->params;
     return v;
 }
 

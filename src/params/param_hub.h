@@ -17,7 +17,7 @@
 
 // One parameter set. `params` holds one reference to each of its records.
 struct kiv_param_hub_set {
-    kiv_linklist *params = nullptr;
+    std::vector<struct kiv_param_object *> *params = nullptr;
     // slot i: the record whose parameter_index is i; read by other threads
     std::atomic<kiv_param_object *> *indexed = nullptr;
     std::atomic<kiv_int32> indexedcount{-1};

@@ -890,6 +890,8 @@ void po_notify(R *r, kiv_symbol *, kiv_symbol *msg, void *sender, void *data)
         else if (sender == r->hubholder && sender) {
             object_detach_byptr(r, r->hubholder);
             r->hubholder = nullptr;
+            r->hub = nullptr; // the holder's hub goes with it
+            r->hubknown = 0;
         }
     } else if (msg == KIV_PSYM("loadbang_parameter")) {
         param_register(r);

@@ -573,8 +573,9 @@ void *kiv::params::params_hub_ensure(void *p, bool create)
     std::snprintf(name, sizeof name, "__parameter_%p", p);
     kiv_symbol *ns = KIV_PSYM("\"parameter\""), *key = S(name);
     if (!object_findregistered(ns, key)) {
-        kiv_hashtab *names = hashtab_new(0);
-        kiv_hashtab *reverse = hashtab_new(0);
+        // a document may hold thousands of parameters
+        kiv_hashtab *names = hashtab_new(1021);
+        kiv_hashtab *reverse = hashtab_new(1021);
         if (!names || !reverse) {
             if (names)
                 freeobject(names);

@@ -25,6 +25,7 @@
 #include "kiv_test_patcher.h"
 #include "params/param_hub.h"
 #include "params/param_record.h"
+#include "params/param_symbols.h"
 #include "patcher/controller/jpatchercontroller.h"
 
 #include <algorithm>
@@ -390,6 +391,8 @@ TEST_F(ParamHub, TakeOverWhileAPreparedSetStillListsTheOldRecord)
     for (kiv_int32 i = 0; i < w->capacity; i++)
         EXPECT_NE(w->slots[i].record.load(), d);
     EXPECT_EQ(object_islive(d, serial), 1); // let go after the next tick
+    // the name table's and the two sets' references, each let go once after the tick
+    EXPECT_EQ(object_obex_getretaincount(d), 3);
     object_method(h, S("tick"));
     EXPECT_EQ(object_islive(d, serial), 0);
     EXPECT_EQ(param_hub_findbyname(p, S("gain")), fresh.r);
@@ -536,6 +539,20 @@ TEST_F(ParamHub, HostileSpeedLimitsAndRampsOutputOnceWithinBounds)
     freeobject(s);
 }
 
+TEST_F(ParamHub, TheParameterSymbolTable)
+{
+    kiv_symbol *const *t = param_symbols();
+    ASSERT_NE(t, nullptr); // filled by the record's class-init
+    EXPECT_EQ(int(kParamSymbolCount), 146);
+    EXPECT_EQ(t[k_valueof], S("valueof"));
+    EXPECT_EQ(t[k_gethub], S("gethub"));
+    EXPECT_EQ(t[k_u_parameter_hub], S("_parameter_hub"));
+    EXPECT_EQ(t[k_dodo_razeri_tilde], S("dodo.razeri~"));
+    EXPECT_EQ(t[k_hh_parameter_minmaxhh], S("##parameter_minmax##"));
+    EXPECT_EQ(psym(k_Hidden), t[k_Hidden]); // a label, as the translation gives it
+    EXPECT_EQ(psym(ParamSymbol(-1)), S(""));
+}
+
 TEST_F(ParamHub, ANotificationForEveryRecordThatComesAndGoes)
 {
     void *p = kivtest::new_patcher();
@@ -543,17 +560,21 @@ TEST_F(ParamHub, ANotificationForEveryRecordThatComesAndGoes)
     struct Listener {
         kiv_object ob;
         void *obex;
-        int added, removed;
+        int added, removed, modified;
+        kiv_symbol *last;
     };
     static kiv_class *lc = [] {
         kiv_class *k = class_new("phub_listener", nullptr, nullptr, sizeof(Listener), nullptr, 0);
         class_obexoffset_set(k, kiv_int32(offsetof(Listener, obex)));
         class_addmethod(k,
-                        kmeth(+[](Listener *x, kiv_symbol *, kiv_symbol *msg, void *, void *) -> void * {
+                        kmeth(+[](Listener *x, kiv_symbol *, kiv_symbol *msg, void *, void *data) -> void * {
                             if (msg == gensym("param_add")) {
                                 x->added++;
                             } else if (msg == gensym("param_remove")) {
                                 x->removed++;
+                            } else if (msg == gensym("param_modify")) {
+                                x->modified++;
+                                x->last = static_cast<kiv_symbol **>(data)[1];
                             }
                             return nullptr;
                         }),
@@ -571,6 +592,12 @@ TEST_F(ParamHub, ANotificationForEveryRecordThatComesAndGoes)
     EXPECT_EQ(param_hub_findbyname(p, S("b")), nullptr);
     object_method(p, S("pupdate"));
     EXPECT_EQ(param_hub_findbyname(p, S("bee")), b.r);
+    const int modified = l->modified;
+    object_attr_setfloat(a.r, S("parameter_exponent"), 2);
+    EXPECT_EQ(l->modified, modified + 1);
+    EXPECT_EQ(l->last, S("parameter_exponent"));
+    object_attr_setfloat(a.r, S("parameter_liveval"), 3); // values are not settings
+    EXPECT_EQ(l->modified, modified + 1);
     object_detach_byptr(l, h);
     freeobject(l);
     for (Param x : {a, b})
