@@ -5,6 +5,7 @@
 // undoably.
 #include "../patcher/controller_test_util.h"
 
+#include <kiv/kiv_eventcontext.h>
 #include <kiv/kiv_parameter.h>
 #include <kiv/kiv_qelem.h>
 
@@ -186,8 +187,13 @@ TEST_F(ParamHubLoad, ANestedHubIsPurgedIntoTheHoldersHub)
             ASSERT_NE(hub_of(p), nullptr);
             object_notify(p, S("loadbang_start"), nullptr);
         } else {
+            // made while a load's context is open: that load's
+            // "loadbang_start" has passed, so the purge is queued as well
             ASSERT_EQ(hub_of(p), nullptr);
-            ASSERT_NE(kiv::params::params_hub_ensure(p, true), nullptr);
+            eventcontext_begin(KIV_EVENTCONTEXT_LOADING, 0, 0, p);
+            void *made = kiv::params::params_hub_ensure(p, true);
+            eventcontext_end();
+            ASSERT_NE(made, nullptr);
             EXPECT_NE(hub_of(inner), nullptr); // queued
             qelem_service();
         }
