@@ -18,6 +18,7 @@
 #include <kiv/kiv_sched.h>
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
+#include <kiv/kiv_systhread.h>
 
 #include "containers/hooks.h"
 #include "kernel/builtin.h"
@@ -186,12 +187,22 @@ void retire(H *h, kiv_param_object *r, kiv_param_autopair *p, std::atomic<R *> *
     h->retired->push_back({r, p, indexed, h->ticks.load(), h->swaps});
 }
 
+void release_record(void *r, kiv_symbol *, short, kiv_atom *)
+{
+    object_release(r);
+}
+
 void drop(const kiv_param_retired &e)
 {
     pair_free(e.pair);
     delete[] e.indexed;
-    if (e.record)
+    if (!e.record)
+        return;
+    // a record is freed on the main thread, also when a host's tick lets it go
+    if (systhread_ismainthread())
         object_release(e.record);
+    else
+        defer_low(e.record, release_record, nullptr, 0, nullptr);
 }
 
 // Frees what was let go before this tick (by_tick) or before the last swap

@@ -393,7 +393,11 @@ TEST_F(ParamHub, TakeOverWhileAPreparedSetStillListsTheOldRecord)
     EXPECT_EQ(object_islive(d, serial), 1); // let go after the next tick
     // the name table's and the two sets' references, each let go once after the tick
     EXPECT_EQ(object_obex_getretaincount(d), 3);
-    object_method(h, S("tick"));
+    std::thread host([&] { object_method(h, S("tick")); }); // the host's thread
+    host.join();
+    EXPECT_EQ(param_hub_retired_count(h), 0u);
+    EXPECT_EQ(object_islive(d, serial), 1); // freed on the main thread
+    qelem_service();
     EXPECT_EQ(object_islive(d, serial), 0);
     EXPECT_EQ(param_hub_findbyname(p, S("gain")), fresh.r);
     freeobject(fresh.knob);
