@@ -264,7 +264,7 @@ void attach_remotes(H *h, Set *s)
 {
     for (kiv_int32 i = 0; s->remotes && i < s->remotecount; i++)
         if (void *x = s->remotes[i]; x && !object_isnogood(x)) {
-            object_attach_byptr(h, x);
+            object_attach_byptr_register(h, x, KIV_PSYM("nobox"));
             object_method(x, KIV_PSYM("index"), reinterpret_cast<void *>(kiv_atom_long(i)));
         }
     s->attached = 1;

@@ -542,6 +542,80 @@ TEST_F(ParamHub, HostileSpeedLimitsAndRampsOutputOnceWithinBounds)
     freeobject(s);
 }
 
+namespace {
+
+// A remote-control object: its "lastindex" and the index the hub gives it.
+struct Remote {
+    kiv_object ob;
+    void *obex;
+    kiv_atom_long lastindex;
+    kiv_atom_long index;
+};
+
+Remote *remote_new(void *p, kiv_atom_long lastindex)
+{
+    static kiv_class *c = [] {
+        kiv_class *k = class_new("dodo.razeri~", nullptr, nullptr, sizeof(Remote), nullptr, 0);
+        class_obexoffset_set(k, kiv_int32(offsetof(Remote, obex)));
+        class_addattr(k, attr_offset_new("lastindex", S("long"), 0, nullptr, nullptr,
+                                         kiv_uint32(offsetof(Remote, lastindex))));
+        class_addmethod(k, kmeth(+[](Remote *x, kiv_atom_long i) -> void * {
+                            x->index = i;
+                            return nullptr;
+                        }),
+                        "index", KIV_A_CANT, 0);
+        class_register(S("nobox"), k);
+        return k;
+    }();
+    auto *x = static_cast<Remote *>(object_alloc(c));
+    x->lastindex = lastindex;
+    x->index = -9;
+    object_obex_storeflags(x, S("#P"), p, 2);
+    return x;
+}
+
+} // namespace
+
+TEST_F(ParamHub, RemotesInTheirLastOrderAndTheFileParameters)
+{
+    void *p = kivtest::new_patcher();
+    kiv_hashtab *remotes = hashtab_new(0);
+    hashtab_flags(remotes, KIV_HT_NOFREE);
+    // "lastindex" is compared as an unsigned 32-bit number: -1 comes last
+    Remote *r3 = remote_new(p, 3), *r1 = remote_new(p, 1), *rl = remote_new(p, -1);
+    hashtab_store(remotes, S("r3"), r3);
+    hashtab_store(remotes, S("r1"), r1);
+    hashtab_store(remotes, S("rl"), rl);
+    object_obex_storeflags(p, S("_remote_hash"), remotes, 0);
+    Param f1 = param(p, "take", 0, 4), f2 = param(p, "loop", 0, 4), n = param(p, "level");
+    kiv_param_hub *h = hub_of(p);
+    regather(h);
+    kiv_param_hub_set *c = h->current.load();
+    ASSERT_EQ(c->remotecount, 3);
+    EXPECT_EQ(c->remotes[0], r1);
+    EXPECT_EQ(c->remotes[1], r3);
+    EXPECT_EQ(c->remotes[2], rl);
+    EXPECT_EQ(r1->index, 0);
+    EXPECT_EQ(r3->index, 1);
+    EXPECT_EQ(rl->index, 2);
+    EXPECT_EQ(c->filecount, 2);
+    void *found = nullptr;
+    ASSERT_NE(c->filetable, nullptr);
+    EXPECT_EQ(hashtab_lookup(c->filetable, S("take"), &found), 0);
+    EXPECT_EQ(found, f1.r);
+    EXPECT_EQ(linklist_getsize(c->filelist), 2);
+    freeobject(r3); // its slot stays, holding none
+    EXPECT_EQ(c->remotes[1], nullptr);
+    hashtab_chuckkey(remotes, S("r3"));
+    regather(h);
+    EXPECT_EQ(h->current.load()->remotecount, 2);
+    for (Param x : {f1, f2, n})
+        freeobject(x.knob);
+    freeobject(r1);
+    freeobject(rl);
+    freeobject(p);
+}
+
 TEST_F(ParamHub, TheParameterSymbolTable)
 {
     kiv_symbol *const *t = param_symbols();
