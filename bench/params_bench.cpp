@@ -47,11 +47,6 @@ void *owner_setvalueof(Owner *x, kiv_atom_long ac, kiv_atom *av)
     return nullptr;
 }
 
-void *hub_devicestate(void *)
-{
-    return nullptr;
-}
-
 kiv_class *owner_class()
 {
     static kiv_class *c = [] {
@@ -60,9 +55,6 @@ kiv_class *owner_class()
         class_addmethod(k, kmeth(owner_getvalueof), "getvalueof", KIV_A_CANT, 0);
         class_addmethod(k, kmeth(owner_setvalueof), "setvalueof", KIV_A_CANT, 0);
         class_register(gensym("box"), k);
-        kiv_class *h = class_new("pbench_hub", nullptr, nullptr, sizeof(kiv_object), nullptr, 0);
-        class_addmethod(h, kmeth(hub_devicestate), "getdevicestate", KIV_A_CANT, 0);
-        class_register(gensym("nobox"), h);
         return k;
     }();
     return c;
@@ -95,8 +87,8 @@ void BM_ParamValueChanged(benchmark::State &state)
     kivtest::ensure_kernel();
     void *p = kivtest::new_patcher();
     owner_class();
-    void *hub = object_alloc(class_findbyname(gensym("nobox"), gensym("pbench_hub")));
-    object_obex_storeflags(jpatcher_get_hubholder(p), gensym("_parameter_hub"), hub, 2);
+    // the patcher's own hub
+    object_method(p, gensym("gethub"), reinterpret_cast<void *>(1));
     Owner *ours = new_owner(p, true), *peer = new_owner(p, false);
     kiv_atom_long n = 0;
     kiv_atom *av = nullptr;
@@ -125,10 +117,8 @@ void BM_ParamValueChanged(benchmark::State &state)
     state.counters["ns_per_change"] = t.ours / kCalls * 1e9;
     state.counters["ns_per_setvalueof"] = t.peer / kCalls * 1e9;
     state.counters["x_setvalueof"] = t.ours / t.peer;
-    object_obex_chuck(jpatcher_get_hubholder(p), gensym("_parameter_hub"));
     freeobject(ours);
     freeobject(peer);
-    freeobject(hub);
     freeobject(p);
 }
 BENCHMARK(BM_ParamValueChanged)->Iterations(1)->Unit(benchmark::kMillisecond);

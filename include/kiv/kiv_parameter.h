@@ -159,6 +159,14 @@ KIV_EXPORT kiv_err attr_param_proxyset(void *x, void *attr, kiv_atom_long ac, ki
 KIV_EXPORT void attr_param_showproxies(void *x);
 KIV_EXPORT void attr_param_hideproxies(void *x);
 
+/* ---- the parameter hub ---- */
+
+/* The hub serving x (a patcher, an object in one, or a hub), or null. */
+KIV_EXPORT void *param_hub_findforobject(void *x);
+/* The live record with that long name in the current set of the hub
+   serving x, or null. */
+KIV_EXPORT void *param_hub_findbyname(void *x, kiv_symbol *longname);
+
 KIV_END_DECLS
 
 #endif

@@ -96,6 +96,11 @@ kiv_err no_project_file(void *, char *, short *, kiv_uint32 *, const kiv_uint32 
     return -1;
 }
 
+void *no_param_hub(void *, bool)
+{
+    return nullptr;
+}
+
 } // namespace
 
 constinit kiv::KernelHooks kiv::kernel_hooks = {
@@ -119,4 +124,5 @@ constinit kiv::KernelHooks kiv::kernel_hooks = {
     no_param_classes,
     no_context_project,
     no_project_file,
+    no_param_hub,
 };

@@ -62,6 +62,9 @@ struct KernelHooks {
     void *(*context_project)();
     kiv_err (*project_locatefile)(void *project, char *name, short *path, kiv_uint32 *type,
                                   const kiv_uint32 *typelist, kiv_int32 numtypes, kiv_int32 *local, kiv_int32 flags);
+    // The parameter hub of a patcher's hub holder, made when create is set
+    // and it has none; null when there is none.
+    void *(*param_hub_get)(void *patcher, bool create);
 };
 
 extern KernelHooks kernel_hooks;

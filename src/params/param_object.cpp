@@ -19,6 +19,7 @@
 
 #include "containers/hooks.h"
 #include "kernel/builtin.h"
+#include "params/param_hub.h"
 #include "params/param_record.h"
 #include "params/params.h"
 #include "patcher/controller/jpatchercontroller.h"
@@ -200,9 +201,12 @@ kiv_err set_longname(R *r, void *, kiv_atom_long ac, kiv_atom *av)
         }
     }
     // during a load the record keeps its registration until the load
-    // registers it; the registration itself comes with the hub
-    if (!kiv::container_hooks.loading_document())
+    // registers it
+    if (!kiv::container_hooks.loading_document()) {
         r->initialized = 0;
+        if (r->owner && r->bogus == 0)
+            param_register(r);
+    }
     return 0;
 }
 
@@ -737,7 +741,7 @@ void po_free(R *r)
     if (r->outputclock)
         freeobject(r->outputclock);
     if (r->deferqelem)
-        qelem_free(r->deferqelem);
+        freeobject(r->deferqelem); // a "dataqelem"
     if (r->owner) {
         object_detach_byptr(r, r->owner);
         object_detach_byptr(r->owner, r);
@@ -886,9 +890,11 @@ void po_notify(R *r, kiv_symbol *, kiv_symbol *msg, void *sender, void *data)
         else if (sender == r->hubholder && sender) {
             object_detach_byptr(r, r->hubholder);
             r->hubholder = nullptr;
+            r->hub = nullptr; // the holder's hub goes with it
+            r->hubknown = 0;
         }
     } else if (msg == KIV_PSYM("loadbang_parameter")) {
-        // registration with the hub comes with the hub
+        param_register(r);
     } else if (msg == KIV_PSYM("attr_modified") && data) {
         if (!r->linknames || r->renaming || !r->owner)
             return; // only a linked name follows an attribute

@@ -25,6 +25,7 @@
 #include "params/attr_param.h"
 #include "params/param_record.h"
 #include "params/params.h"
+#include "params/param_hub.h"
 #include "params/params_seams.h"
 
 #include <cmath>
@@ -571,8 +572,9 @@ void *kiv::params::params_hub_ensure(void *p, bool create)
     std::snprintf(name, sizeof name, "__parameter_%p", p);
     kiv_symbol *ns = KIV_PSYM("\"parameter\""), *key = S(name);
     if (!object_findregistered(ns, key)) {
-        kiv_hashtab *names = hashtab_new(0);
-        kiv_hashtab *reverse = hashtab_new(0);
+        // a document may hold thousands of parameters
+        kiv_hashtab *names = hashtab_new(1021);
+        kiv_hashtab *reverse = hashtab_new(1021);
         if (!names || !reverse) {
             if (names)
                 freeobject(names);
@@ -584,7 +586,7 @@ void *kiv::params::params_hub_ensure(void *p, bool create)
         object_obex_storeflags(p, KIV_PSYM("_parameter_hash"), names, 0);
         key->thing = reinterpret_cast<kiv_object *>(reverse);
     }
-    void *hub = params_hub_new_seam(p);
+    void *hub = param_hub_new(p);
     if (!hub)
         return nullptr;
     object_obex_storeflags(p, KIV_PSYM("_parameter_hub"), hub, 0);
@@ -720,4 +722,7 @@ void params_fill_hooks()
         object_parameter_init_flags(x, type, flags);
     };
     kiv::kernel_hooks.param_object_classinit = param_object_classinit;
+    kiv::kernel_hooks.param_hub_get = [](void *p, bool create) -> void * {
+        return params_hub_ensure(p ? jpatcher_get_hubholder(p) : nullptr, create);
+    };
 }

@@ -38,8 +38,3 @@ bool params_sprintf_seam(const char *, double, const char *, std::string &)
 {
     return false;
 }
-
-void *params_hub_new_seam(void *)
-{
-    return nullptr;
-}

@@ -12,8 +12,6 @@ struct kiv_param_object;
 // exists the record keeps the value (clamped and quantised) and pushes its
 // curve into the owner.
 void params_hub_value_seam(kiv_param_object *r, double linear);
-// A new "param_hub" for hub holder p; null until the hub exists.
-void *params_hub_new_seam(void *p);
 // The report to the hub that a record's value changed; until the hub
 // exists the reports are only counted.
 void params_hub_report_seam(kiv_param_object *r);

@@ -3,12 +3,17 @@
 // does nothing until its part arrives.
 #include "params/params.h"
 
+void params_symbols_fill();   // param_symbols.cpp
+void param_hub_register();    // param_hub.cpp
+
 void params_symbols_init()
 {
+    params_symbols_fill();
 }
 
 void params_hub_classinit()
 {
+    param_hub_register();
 }
 
 void params_banks_window_init()

@@ -18,6 +18,7 @@
 #include <kiv/kiv_sysmem.h>
 
 #include "kernel/builtin.h"
+#include "kernel/hooks.h"
 #include "graphics/hooks.h"
 #include "patcher/box_walk.h"
 #include "patcher/controller/jpatchercontroller.h"
@@ -226,6 +227,20 @@ void *m_deleteobj(kiv_patcher *p, void *box)
 void *m_iterate(kiv_patcher *p, kiv_patcher_fn fn, void *arg, kiv_atom_long flags, kiv_atom_long *result)
 {
     jpatcher_iterate(p, fn, arg, flags, result);
+    return nullptr;
+}
+
+// The parameter hub of the patcher's hub holder (made when create is set).
+void *m_gethub(kiv_patcher *p, kiv_atom_long create)
+{
+    return kiv::kernel_hooks.param_hub_get(p, create != 0);
+}
+
+// The patcher's parameters changed: its clients are told.
+void *m_pupdate(kiv_patcher *p)
+{
+    static kiv_symbol *const s_pupdate = gensym("pupdate");
+    object_notify(p, s_pupdate, nullptr);
     return nullptr;
 }
 
@@ -684,6 +699,8 @@ kiv_err patcher_classinit()
         {"getfreed", kmeth(m_getfreed), KIV_A_CANT},
         {"getassoc", kmeth(m_getassoc), KIV_A_CANT},
         {"getplugdevice", kmeth(m_getplugdevice), KIV_A_CANT},
+        {"gethub", kmeth(m_gethub), KIV_A_CANT},
+        {"pupdate", kmeth(m_pupdate), KIV_A_CANT},
         {"setassoc", kmeth(m_setassoc), KIV_A_CANT},
         {"patchernotify", kmeth(m_patchernotify), KIV_A_CANT},
         {"getnamedbox", kmeth(m_getnamedbox), KIV_A_CANT},

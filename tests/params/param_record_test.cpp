@@ -496,11 +496,13 @@ TEST_F(ParamRecord, FreeOrders)
 TEST_F(ParamRecord, FreeingARecordLeavesAnotherRecordsName)
 {
     void *p = kivtest::new_patcher();
-    ASSERT_EQ(params_hub_ensure(p, true), nullptr); // no hub class yet, but the name tables
+    void *hub = params_hub_ensure(p, true); // the hub and its name tables
+    ASSERT_NE(hub, nullptr);
     char name[64];
     std::snprintf(name, sizeof name, "__parameter_%p", p);
     auto *names = static_cast<kiv_hashtab *>(object_findregistered(S("\"parameter\""), S(name)));
     ASSERT_NE(names, nullptr);
+    object_detach_byptr(hub, names); // the records below are stored by hand, not registered
     void *kept = nullptr;
     EXPECT_EQ(object_obex_lookup(p, S("_parameter_hash"), &kept), 0);
     EXPECT_EQ(kept, names);

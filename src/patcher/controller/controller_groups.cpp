@@ -4,6 +4,7 @@
 #include "patcher/controller/jpatchercontroller.h"
 
 #include <kiv/kiv_atom.h>
+#include <kiv/kiv_parameter.h>
 #include <kiv/kiv_attr.h>
 #include <kiv/kiv_class.h>
 #include <kiv/kiv_jbox.h>
@@ -203,8 +204,8 @@ void *m_group(kiv_jpatchercontroller *c, kiv_symbol *, kiv_atom_long ac, kiv_ato
 // "setparameterbanks_state" [state]: the hub's banks state, undoably.
 void *m_parameterbanks(kiv_jpatchercontroller *c, kiv_symbol *, kiv_atom_long ac, kiv_atom *av, kiv_atom *rv)
 {
-    void *hub = nullptr;
-    if (ac < 1 || object_obex_lookup(c->patcher, S("_parameter_hub"), &hub) != 0 || !hub)
+    void *hub = param_hub_findforobject(c->patcher);
+    if (ac < 1 || !hub)
         return controller_status(rv, -1);
     kiv_symbol *attr = S("parameterbanks_state");
     const bool recording = controller_recording(c);

@@ -5,6 +5,7 @@
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_attr.h>
 #include <kiv/kiv_jmenu.h>
+#include <kiv/kiv_parameter.h>
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 
@@ -73,10 +74,10 @@ void controller_recentobject_seam(void *, kiv_symbol *)
 {
 }
 
-// No parameter hub yet: a patcher has no parameters.
-void *controller_parameter_seam(void *, kiv_symbol *)
+// The parameter of that long name in the hub serving the patcher.
+void *controller_parameter_seam(void *patcher, kiv_symbol *longname)
 {
-    return nullptr;
+    return param_hub_findbyname(patcher, longname);
 }
 
 // No prototype files are read yet.

@@ -1,0 +1,1182 @@
+// The parameter hub ("param_hub"): the registry of every parameter below a
+// hub holder patcher, its two parameter sets (gathered, then swapped in),
+// the nested-hub purge, the automation buffers and what is let go after the
+// next tick, the hub's notifications and its method table.
+#include "params/param_hub.h"
+
+#include <kiv/kiv_atom.h>
+#include <kiv/kiv_attr.h>
+#include <kiv/kiv_callforms.h>
+#include <kiv/kiv_defer.h>
+#include <kiv/kiv_eventcontext.h>
+#include <kiv/kiv_notify.h>
+#include <kiv/kiv_obex.h>
+#include <kiv/kiv_object.h>
+#include <kiv/kiv_parameter.h>
+#include <kiv/kiv_patcher.h>
+#include <kiv/kiv_post.h>
+#include <kiv/kiv_sched.h>
+#include <kiv/kiv_symbol.h>
+#include <kiv/kiv_sysmem.h>
+#include <kiv/kiv_systhread.h>
+
+#include "containers/hooks.h"
+#include "kernel/builtin.h"
+#include "params/param_symbols.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <unordered_set>
+
+using kiv::params::psym;
+namespace P = kiv::params;
+
+namespace {
+
+using H = kiv_param_hub;
+using R = kiv_param_object;
+using Set = kiv_param_hub_set;
+
+kiv_class *g_class = nullptr;
+
+void *obex_entry(void *x, kiv_symbol *key)
+{
+    void *v = nullptr;
+    return x && object_obex_lookup(x, key, &v) == 0 ? v : nullptr;
+}
+
+kiv_symbol *registry_symbol(void *p)
+{
+    if (!p)
+        return gensym("");
+    char name[256];
+    std::snprintf(name, sizeof name, "__parameter_%p", p);
+    return gensym(name);
+}
+
+kiv_symbol *ns_parameter()
+{
+    return KIV_PSYM("\"parameter\"");
+}
+
+bool is_record(void *x)
+{
+    return x && !object_isnogood(x) && object_classname(x) == psym(P::k_param_object);
+}
+
+// A record is automatable when it has an owner, a numeric type, is live and
+// "Automated and Stored".
+bool automatable(const R *r)
+{
+    return r->owner && r->type < 3 && r->bogus == 0 && r->invisible == 0;
+}
+
+// The order of a set: by parameter_order, then by long name (strict).
+bool before(const R *x, const R *y)
+{
+    if (x->order != y->order)
+        return x->order < y->order;
+    return std::strcmp(x->longname ? x->longname->name : "", y->longname ? y->longname->name : "") < 0;
+}
+
+using List = std::vector<R *>;
+
+void sort_list(List *l)
+{
+    if (l)
+        std::stable_sort(l->begin(), l->end(), before);
+}
+
+// Every record of the name table, in the table's order.
+List table_records(kiv_hashtab *names)
+{
+    List v;
+    if (names)
+        hashtab_funall(
+            names,
+            [](void *obj, void *arg) -> kiv_atom_long {
+                auto *en = static_cast<kiv_hashtab_entry *>(obj);
+                if (is_record(en->value))
+                    static_cast<List *>(arg)->push_back(static_cast<R *>(en->value));
+                return 0;
+            },
+            &v);
+    return v;
+}
+
+kiv_int32 index_in(const List *l, const R *r)
+{
+    if (!l)
+        return -1;
+    auto it = std::find(l->begin(), l->end(), r);
+    return it == l->end() ? -1 : kiv_int32(it - l->begin());
+}
+
+kiv_int32 size_of(const List *l)
+{
+    return l ? kiv_int32(l->size()) : 0;
+}
+
+Set *other_set(H *h)
+{
+    Set *c = h->current.load(std::memory_order_acquire);
+    return c == &h->sets[0] ? &h->sets[1] : &h->sets[0];
+}
+
+// A list of records holding one reference to each.
+List *records_list()
+{
+    return new List;
+}
+
+void list_add(List *l, R *r, kiv_int32 at = -1)
+{
+    object_retain(r);
+    if (at < 0 || at >= kiv_int32(l->size()))
+        l->push_back(r);
+    else
+        l->insert(l->begin() + at, r);
+}
+
+// Lets go of the list and its references.
+void list_free(List *&l)
+{
+    if (!l)
+        return;
+    List was;
+    was.swap(*l);
+    delete l;
+    l = nullptr;
+    for (R *r : was)
+        object_release(r);
+}
+
+// ---- buffers and what waits for the next tick ----
+
+kiv_param_autopair *pair_new(kiv_int32 n)
+{
+    auto *p = new (std::nothrow) kiv_param_autopair;
+    if (!p)
+        return nullptr;
+    for (kiv_param_autobuffer &b : p->buffer) {
+        b.capacity = std::max<kiv_int32>(n, 0);
+        b.slots = b.capacity ? new (std::nothrow) kiv_param_autoslot[size_t(b.capacity)] : nullptr;
+        if (!b.slots)
+            b.capacity = 0;
+    }
+    return p;
+}
+
+void pair_free(kiv_param_autopair *p)
+{
+    if (!p)
+        return;
+    for (kiv_param_autobuffer &b : p->buffer)
+        delete[] b.slots;
+    delete p;
+}
+
+void retire(H *h, kiv_param_object *r, kiv_param_autopair *p, std::atomic<R *> *indexed = nullptr)
+{
+    if (!r && !p && !indexed)
+        return;
+    std::lock_guard<std::mutex> g(*h->retirelock);
+    h->retired->push_back({r, p, indexed, h->ticks.load(), h->swaps});
+}
+
+void release_record(void *r, kiv_symbol *, short, kiv_atom *)
+{
+    object_release(r);
+}
+
+void drop(const kiv_param_retired &e)
+{
+    pair_free(e.pair);
+    delete[] e.indexed;
+    if (!e.record)
+        return;
+    // a record is freed on the main thread, also when a host's tick lets it go
+    if (systhread_ismainthread())
+        object_release(e.record);
+    else
+        defer_low(e.record, release_record, nullptr, 0, nullptr);
+}
+
+// Frees what was let go before this tick (by_tick) or before the last swap
+// when no host device ticks.
+void reclaim(H *h, bool by_tick, uint64_t tick)
+{
+    std::vector<kiv_param_retired> due;
+    {
+        std::lock_guard<std::mutex> g(*h->retirelock);
+        auto &v = *h->retired;
+        auto keep = std::stable_partition(v.begin(), v.end(), [&](const kiv_param_retired &e) {
+            return by_tick ? e.tick >= tick : e.swap + 1 >= h->swaps;
+        });
+        due.assign(keep, v.end());
+        v.erase(keep, v.end());
+    }
+    for (const kiv_param_retired &e : due)
+        drop(e);
+}
+
+void reclaim_all(H *h)
+{
+    std::vector<kiv_param_retired> due;
+    {
+        std::lock_guard<std::mutex> g(*h->retirelock);
+        due.swap(*h->retired);
+    }
+    for (const kiv_param_retired &e : due)
+        drop(e);
+}
+
+// Empties every slot of the pair's buffers that holds r.
+void unqueue(kiv_param_autopair *p, R *r)
+{
+    if (!p)
+        return;
+    for (kiv_param_autobuffer &b : p->buffer)
+        for (kiv_int32 i = 0; i < b.capacity; i++) {
+            R *want = r;
+            if (b.slots[i].record.compare_exchange_strong(want, nullptr))
+                b.pending.fetch_sub(1);
+        }
+}
+
+// ---- sets ----
+
+void detach_set(H *h, Set *s)
+{
+    if (s->params)
+        for (R *r : *s->params)
+            object_detach_byptr(h, r); // the set's reference keeps it live
+    for (kiv_int32 i = 0; s->remotes && i < s->remotecount; i++)
+        if (void *x = s->remotes[i]; x && !object_isnogood(x))
+            object_detach_byptr(h, x);
+    s->attached = 0;
+}
+
+void attach_remotes(H *h, Set *s)
+{
+    for (kiv_int32 i = 0; s->remotes && i < s->remotecount; i++)
+        if (void *x = s->remotes[i]; x && !object_isnogood(x)) {
+            object_attach_byptr_register(h, x, KIV_PSYM("nobox"));
+            object_method(x, KIV_PSYM("index"), reinterpret_cast<void *>(kiv_atom_long(i)));
+        }
+    s->attached = 1;
+}
+
+void attach_set(H *h, Set *s)
+{
+    if (s->attached)
+        return;
+    if (s->params)
+        for (R *r : *s->params)
+            object_attach_byptr(h, r);
+    attach_remotes(h, s);
+}
+
+// The index array is read by host threads: it is let go only after the
+// next tick, with the pair it was swapped out with.
+void clear_set(Set *s, std::vector<std::atomic<R *> *> *arrays)
+{
+    list_free(s->params); // one release per record
+    if (s->indexed) {
+        if (arrays)
+            arrays->push_back(s->indexed);
+        else
+            delete[] s->indexed;
+        s->indexed = nullptr;
+    }
+    sysmem_freeptr(s->remotes);
+    s->remotes = nullptr;
+    if (s->filetable) {
+        hashtab_chuck(s->filetable);
+        s->filetable = nullptr;
+    }
+    if (s->filelist) {
+        linklist_chuck(s->filelist);
+        s->filelist = nullptr;
+    }
+    s->indexedcount.store(-1);
+    s->remotecount = s->filecount = -1;
+}
+
+// ---- registry ----
+
+// Unregisters the name table of hub holder p: the table lets its records go.
+void unregister_names(H *h, void *p)
+{
+    kiv_symbol *key = registry_symbol(p);
+    auto *names = static_cast<kiv_hashtab *>(object_findregistered(ns_parameter(), key));
+    if (!names)
+        return;
+    object_obex_chuck(p, psym(P::k_u_parameter_hash));
+    object_detach_byptr(h, names);
+    object_unregister(names);
+    if (auto *rev = reinterpret_cast<kiv_hashtab *>(key->thing); rev && !object_isnogood(rev))
+        freeobject(rev);
+    key->thing = nullptr;
+    hashtab_clear(names); // one release for each record the table held
+    freeobject(names);
+}
+
+// The nested-hub purge: hubs of patchers below that are not hub holders go.
+kiv_atom_long purge_one(void *p, void *arg)
+{
+    auto *h = static_cast<H *>(arg);
+    if (p == h->owner || jpatcher_get_hubholder(p) == p)
+        return 0;
+    auto *nested = static_cast<H *>(obex_entry(p, psym(P::k_u_parameter_hub)));
+    if (!nested || !P::is_hub(nested))
+        return 0;
+    unregister_names(nested, p);
+    object_obex_chuck(p, psym(P::k_u_parameter_hub));
+    freeobject(nested);
+    return 0;
+}
+
+void purge_nested(H *h)
+{
+    if (!h->owner || jpatcher_get_hubholder(h->owner) != h->owner)
+        return;
+    kiv_atom_long result = 0;
+    object_method(h->owner, KIV_PSYM("traverse"), reinterpret_cast<void *>(&purge_one), h, &result);
+}
+
+void purge_deferred(H *h, kiv_symbol *, short, kiv_atom *)
+{
+    if (!h->purgedeferred)
+        return; // a "loadbang_start" ran it first
+    h->purgedeferred = 0;
+    purge_nested(h);
+}
+
+void send_pupdate(H *h)
+{
+    if (h->owner && !h->inload)
+        object_method(h->owner, KIV_PSYM("pupdate"));
+}
+
+// ---- the hub's entries ----
+
+R *record_in(const List *l, kiv_symbol *longname)
+{
+    if (l)
+        for (R *r : *l)
+            if (r->longname == longname)
+                return r;
+    return nullptr;
+}
+
+void gather_remotes(H *h, Set *t, char g)
+{
+    t->remotecount = 0;
+    sysmem_freeptr(t->remotes);
+    t->remotes = nullptr;
+    auto *table = static_cast<kiv_hashtab *>(h->owner ? obex_entry(h->owner, psym(P::k_u_remote_hash)) : nullptr);
+    Set *c = h->current.load();
+    std::vector<void *> all, list;
+    if (table)
+        hashtab_funall(
+            table,
+            [](void *obj, void *arg) -> kiv_atom_long {
+                if (void *x = static_cast<kiv_hashtab_entry *>(obj)->value)
+                    static_cast<std::vector<void *> *>(arg)->push_back(x);
+                return 0;
+            },
+            &all);
+    if (g && c && c->remotes) {
+        for (kiv_int32 i = 0; i < c->remotecount; i++)
+            if (void *x = c->remotes[i]; x && !object_isnogood(x) && obex_entry(x, KIV_PSYM("#P")) == h->owner)
+                list.push_back(x);
+        for (void *x : all)
+            if (obex_entry(x, KIV_PSYM("#P")) != h->owner)
+                list.push_back(x);
+    } else if (table) {
+        list = all;
+    } else {
+        return;
+    }
+    auto last = [](void *x) { return kiv_uint32(object_attr_getlong(x, KIV_PSYM("lastindex"))); };
+    std::stable_sort(list.begin(), list.end(), [&](void *a, void *b) { return last(a) < last(b); });
+    if (list.empty())
+        return;
+    t->remotes = static_cast<void **>(sysmem_newptr(sizeof(void *) * list.size()));
+    if (!t->remotes)
+        return;
+    std::copy(list.begin(), list.end(), t->remotes);
+    t->remotecount = kiv_int32(list.size());
+}
+
+void gather_files(Set *t)
+{
+    t->filecount = 0;
+    for (R *r : t->params ? *t->params : List()) {
+        if (r->type != 4 || r->bogus != 0)
+            continue;
+        if (!t->filetable) {
+            t->filetable = hashtab_new(0);
+            hashtab_flags(t->filetable, KIV_HT_NOFREE | KIV_HT_NONOTIFY);
+            t->filelist = linklist_new();
+            linklist_flags(t->filelist, KIV_LL_NOFREE);
+        }
+        hashtab_store(t->filetable, r->longname, r);
+        linklist_append(t->filelist, r);
+        t->filecount++;
+    }
+}
+
+void notify_modify(H *h, R *r, kiv_symbol *a, void *attr)
+{
+    void *words[3] = {r, a, attr};
+    object_notify(h, psym(P::k_param_modify), words);
+}
+
+// ---- the class's methods ----
+
+void *hub_new(void *holder)
+{
+    auto *h = static_cast<H *>(object_alloc(g_class));
+    if (!h)
+        return nullptr;
+    for (Set &s : h->sets)
+        new (&s) Set();
+    h->current.store(nullptr);
+    h->automation.store(nullptr);
+    h->automationwrite.store(nullptr);
+    h->ticks.store(0);
+    h->retirelock = new std::mutex;
+    h->retired = new std::vector<kiv_param_retired>;
+    h->entries = new std::unordered_map<kiv_symbol *, std::pair<R *, uint64_t>>;
+    h->owner = holder;
+    if (holder)
+        object_attach_byptr_register(h, holder, KIV_PSYM("nobox"));
+    h->pupdateqelem = qelem_new(h, reinterpret_cast<kiv_qelemfn>(send_pupdate));
+    // the blob and value-change qelems come with automation
+    if (void *pi = holder ? obex_entry(holder, KIV_PSYM("##pluginterface##")) : nullptr;
+        pi && !object_isnogood(pi) && object_attr_getlong(pi, KIV_PSYM("plugcontext")) == 1) {
+        h->pluginterface = pi;
+        h->plugdevice = obex_entry(holder, KIV_PSYM("##plugdevice##"));
+    }
+    if (void *names = holder ? object_findregistered(ns_parameter(), registry_symbol(holder)) : nullptr)
+        object_attach_byptr(h, names);
+    // a load context lasts only the loadbang pass: the purge is queued
+    // always, and a later "loadbang_start" runs it first
+    bool loading = false;
+    for (kiv_eventcontext *c = eventcontext_get(); c; c = c->previous)
+        if (c->kind == KIV_EVENTCONTEXT_LOADING)
+            loading = true;
+    h->inload = loading || kiv::container_hooks.loading_document() != nullptr;
+    h->purgedeferred = 1;
+    defer_low(h, reinterpret_cast<kiv_deferfn>(purge_deferred), nullptr, 0, nullptr);
+    // the mapping model of the top patcher comes with mappings
+    return h;
+}
+
+void hub_free(H *h)
+{
+    if (h->paramswindow && !object_isnogood(h->paramswindow))
+        freeobject(h->paramswindow);
+    if (h->owner) {
+        object_detach_byptr(h, h->owner);
+        h->owner = nullptr;
+    }
+    // records that outlive the hub forget it
+    for (Set &s : h->sets)
+        if (s.params)
+            for (R *r : *s.params)
+                if (r->hub == h) {
+                    r->hub = nullptr;
+                    r->hubknown = 0;
+                }
+    if (Set *c = h->current.exchange(nullptr)) {
+        detach_set(h, c);
+        clear_set(c, nullptr);
+    }
+    for (Set &s : h->sets)
+        clear_set(&s, nullptr);
+    if (h->restoretable)
+        freeobject(h->restoretable);
+    if (h->savedparams)
+        freeobject(h->savedparams);
+    if (h->pupdateqelem)
+        qelem_free(h->pupdateqelem);
+    if (h->blobqelem)
+        qelem_free(h->blobqelem);
+    if (h->changeqelem)
+        qelem_free(h->changeqelem);
+    if (h->banks)
+        freeobject(h->banks);
+    pair_free(h->automation.exchange(nullptr));
+    pair_free(h->gathered);
+    h->gathered = nullptr;
+    reclaim_all(h);
+    delete h->retirelock;
+    delete h->retired;
+    delete h->entries;
+    for (char **names : {h->enumnames, h->enumicons})
+        if (names)
+            sysmem_freeptr(names);
+}
+
+// The owner went while being its own hub holder, or another sender went.
+void went(H *h, void *sender)
+{
+    if (sender == h->owner) {
+        if (jpatcher_get_hubholder(h->owner) == h->owner)
+            h->holderfreed = 1;
+        object_detach_byptr(h, h->owner);
+        unregister_names(h, h->owner);
+        h->owner = nullptr;
+        return;
+    }
+    if (sender == h->paramswindow || sender == h->bankswindow) {
+        object_detach_byptr(h, sender);
+        (sender == h->paramswindow ? h->paramswindow : h->bankswindow) = nullptr;
+        return;
+    }
+    if (is_record(sender)) {
+        object_detach_byptr(h, sender);
+        object_notify(h, psym(P::k_param_remove), sender);
+        if (h->focused == sender)
+            h->focused = nullptr;
+        return;
+    }
+    if (object_classname(sender) == psym(P::k_dodo_razeri_tilde))
+        if (Set *c = h->current.load(); c && c->remotes) {
+            object_detach_byptr(h, sender);
+            for (kiv_int32 i = 0; i < c->remotecount; i++)
+                if (c->remotes[i] == sender)
+                    c->remotes[i] = nullptr;
+        }
+}
+
+void hub_notify(H *h, kiv_symbol *, kiv_symbol *msg, void *sender, void *data)
+{
+    if (msg == KIV_PSYM("attr_modified") && is_record(sender)) {
+        auto *r = static_cast<R *>(sender);
+        kiv_symbol *a = data ? static_cast<kiv_attr *>(data)->name : nullptr;
+        if (data && object_attr_getsym(data, KIV_PSYM("name")))
+            a = object_attr_getsym(data, KIV_PSYM("name"));
+        bool quiet = false;
+        if (a == psym(P::k_parameter_order)) {
+            if (Set *c = h->current.load(); c && c->params)
+                sort_list(c->params);
+        } else if (a == psym(P::k_parameter_liveval) || a == psym(P::k_parameter_maxval)) {
+            quiet = true; // the live-value path comes with automation
+        } else if (a == psym(P::k_parameter_bogus) && h->focused == r) {
+            h->focused = nullptr;
+        }
+        if (!quiet)
+            notify_modify(h, r, a, data);
+    } else if (msg == KIV_PSYM("hashtab_entry_new")) {
+        void *r = nullptr;
+        if (hashtab_lookup(static_cast<kiv_hashtab *>(sender), static_cast<kiv_symbol *>(data), &r) == 0 &&
+            is_record(r)) {
+            (*h->entries)[static_cast<kiv_symbol *>(data)] = {static_cast<R *>(r), object_serial(r)};
+            P::param_hub_add_parameter(h, static_cast<R *>(r));
+            object_notify(h, psym(P::k_param_add), r);
+        }
+        if (!h->inload && h->pupdateqelem)
+            qelem_set(h->pupdateqelem);
+    } else if (msg == KIV_PSYM("hashtab_entry_free")) {
+        auto *key = static_cast<kiv_symbol *>(data);
+        R *r = nullptr;
+        if (auto it = h->entries->find(key); it != h->entries->end()) {
+            if (object_islive(it->second.first, it->second.second))
+                r = it->second.first;
+            h->entries->erase(it);
+        }
+        if (r) {
+            object_detach_byptr(h, r);
+            object_notify(h, psym(P::k_param_remove), r);
+        }
+        if (!h->inload && h->pupdateqelem)
+            qelem_set(h->pupdateqelem);
+    } else if (msg == KIV_PSYM("pupdate") && sender == h->owner) {
+        P::param_hub_gather(h, 1);
+        if (!h->plugdevice)
+            P::param_hub_swap(h);
+    } else if (msg == KIV_PSYM("loadbang_start") && sender == h->owner) {
+        h->inload = 1;
+        h->purgedeferred = 0; // the queued purge has nothing left to do
+        purge_nested(h);
+    } else if (msg == KIV_PSYM("loadbang_pattr") && sender == h->owner) {
+        // the parameter stage is over: gather once
+        h->inload = 0;
+        if (h->pupdateqelem)
+            qelem_unset(h->pupdateqelem);
+        send_pupdate(h);
+    } else if (msg == KIV_PSYM("bankschanged")) {
+        // the banks come with the banks window
+    } else if (msg == KIV_PSYM("free")) {
+        went(h, sender);
+    }
+}
+
+void *hub_gather(H *h, kiv_atom_long g)
+{
+    P::param_hub_gather(h, char(g != 0));
+    return nullptr;
+}
+
+void *hub_swap(H *h)
+{
+    P::param_hub_swap(h);
+    return nullptr;
+}
+
+void *hub_substitute(H *h, R *old, R *fresh)
+{
+    Set *c = h->current.load();
+    auto *names = h->owner ? P::name_table(h->owner) : nullptr;
+    if (!c || !names)
+        return nullptr;
+    List *fresh_list = records_list();
+    for (R *r : table_records(names))
+        list_add(fresh_list, r);
+    List *was = c->params;
+    c->params = fresh_list;
+    if (was) {
+        // the old list's references go after the next tick: a host may
+        // still read a record that only it held
+        for (R *r : *was)
+            retire(h, r, nullptr);
+        delete was;
+    }
+    for (kiv_int32 i = 0, n = c->indexedcount.load(); c->indexed && i < n; i++) {
+        R *want = old;
+        if (c->indexed[i].compare_exchange_strong(want, fresh))
+            break;
+    }
+    return nullptr;
+}
+
+void *hub_getparamcount(H *h, kiv_atom_long *out)
+{
+    Set *c = h->current.load();
+    if (out)
+        *out = c ? std::max<kiv_int32>(c->indexedcount.load(), 0) : 0;
+    return nullptr;
+}
+
+R *indexed_record(H *h, kiv_atom_long i)
+{
+    Set *c = h->current.load();
+    if (!c || !c->indexed || i < 0 || i >= c->indexedcount.load())
+        return nullptr;
+    R *r = c->indexed[i].load();
+    return r && !object_isnogood(r) ? r : nullptr;
+}
+
+void *hub_getparamname(H *h, kiv_atom_long i, const char **out)
+{
+    R *r = indexed_record(h, i);
+    if (out)
+        *out = r && r->longname ? r->longname->name : "";
+    return nullptr;
+}
+
+void *hub_getparamshortname(H *h, kiv_atom_long i, const char **out)
+{
+    R *r = indexed_record(h, i);
+    if (out)
+        *out = r && r->shortname ? r->shortname->name : "";
+    return nullptr;
+}
+
+void *hub_getparamtype(H *h, kiv_atom_long i, kiv_atom_long *out)
+{
+    R *r = indexed_record(h, i);
+    if (out)
+        *out = r ? r->type : -1;
+    return nullptr;
+}
+
+void *hub_getnamedparameter(H *h, kiv_symbol *name, void **out)
+{
+    if (out)
+        *out = param_hub_findbyname(h, name);
+    return nullptr;
+}
+
+void *hub_has_gathered(H *h)
+{
+    Set *c = h->current.load();
+    return reinterpret_cast<void *>(kiv_atom_long(c && c->indexedcount.load() != -1 ? 1 : 0));
+}
+
+void *hub_getscheduler(H *h)
+{
+    return h->owner ? scheduler_fromobject(h->owner) : nullptr;
+}
+
+void *hub_getowner(H *h)
+{
+    return h->owner;
+}
+
+void *hub_getpatcher(H *h)
+{
+    return h->owner;
+}
+
+void *hub_hasparameters(H *h)
+{
+    Set *c = h->current.load();
+    return reinterpret_cast<void *>(kiv_atom_long(c && size_of(c->params) > 0 ? 1 : 0));
+}
+
+void *hub_isrestoring(H *h)
+{
+    return reinterpret_cast<void *>(kiv_atom_long(P::hub_isrestoring(h) ? 1 : 0));
+}
+
+void *hub_getdevicestate(H *h, kiv_atom_long *out)
+{
+    if (out)
+        *out = h->devicestate;
+    return reinterpret_cast<void *>(kiv_atom_long(h->devicestate));
+}
+
+void *hub_setsr(H *h, double sr)
+{
+    if (std::isfinite(sr) && sr > 0) {
+        h->samplerate = sr;
+        h->sampletime = 1000.0 / sr;
+    }
+    return nullptr;
+}
+
+// "tick": drains the write buffer, then frees what was let go before it.
+void *hub_tick(H *h)
+{
+    const uint64_t tick = h->ticks.fetch_add(1) + 1;
+    kiv_param_autopair *pair = h->automation.load();
+    kiv_param_autobuffer *b = h->automationwrite.load();
+    Set *c = h->current.load();
+    if (pair && b && c && c->indexedcount.load() > 0 && b->pending.load() > 0) {
+        kiv_param_autobuffer *next = b == &pair->buffer[0] ? &pair->buffer[1] : &pair->buffer[0];
+        h->automationwrite.store(next);
+        bool timed = false;
+        double now = 0;
+        for (kiv_int32 i = 0; i < b->capacity; i++) {
+            kiv_param_autoslot &s = b->slots[i];
+            R *r = s.record.exchange(nullptr);
+            if (!r || !object_islive(r, s.serial.load()))
+                continue;
+            if (!timed) {
+                scheduler_gettime(scheduler_fromobject(r), &now);
+                timed = true;
+            }
+            P::ChangeContext cc(r, 0, s.notify.load() != 0);
+            P::param_output_step(r, now, true);
+            if (r->automationrate != 0 || r->modulationrate != 0)
+                P::param_hub_queue(h, r);
+        }
+        b->pending.store(0);
+    }
+    reclaim(h, true, tick);
+    return nullptr;
+}
+
+void *hub_later(H *)
+{
+    return nullptr;
+}
+
+kiv_err banks_state_get(H *, void *, kiv_atom_long *ac, kiv_atom **av)
+{
+    if (!*av || *ac < 1) {
+        *av = static_cast<kiv_atom *>(sysmem_newptr(sizeof(kiv_atom)));
+        if (!*av)
+            return KIV_ERR_OUT_OF_MEM;
+    }
+    *ac = 1;
+    atom_setobj(*av, nullptr);
+    return 0;
+}
+
+kiv_err banks_state_set(H *, void *, kiv_atom_long, kiv_atom *)
+{
+    return 0; // the banks come with the banks window
+}
+
+} // namespace
+
+// ---- entries ----
+
+kiv_class *kiv::params::param_hub_class()
+{
+    return g_class;
+}
+
+bool kiv::params::is_hub(void *x)
+{
+    return x && g_class && !object_isnogood(x) && object_class(x) == g_class;
+}
+
+kiv_hashtab *kiv::params::name_table(void *p)
+{
+    auto *t = static_cast<kiv_hashtab *>(object_findregistered(ns_parameter(), registry_symbol(p)));
+    return t && !object_isnogood(t) ? t : nullptr;
+}
+
+kiv_hashtab *kiv::params::reverse_table(kiv_symbol *hubname)
+{
+    if (!hubname || hubname == gensym(""))
+        return nullptr;
+    auto *t = reinterpret_cast<kiv_hashtab *>(hubname->thing);
+    return t && !object_isnogood(t) ? t : nullptr;
+}
+
+kiv_symbol *kiv::params::reverse_key(const kiv_param_object *r)
+{
+    char key[32];
+    std::snprintf(key, sizeof key, "%p", static_cast<const void *>(r));
+    return gensym(key);
+}
+
+void kiv::params::param_hub_add_parameter(kiv_param_hub *h, kiv_param_object *r)
+{
+    if (!h || !r)
+        return;
+    Set *c = h->current.load();
+    if (!c) {
+        c = &h->sets[0];
+        h->current.store(c);
+    }
+    if (!c->params)
+        c->params = records_list();
+    R *x = record_in(c->params, r->longname);
+    if (x) {
+        if (x->bogus < 2) {
+            if (x == r) {
+                object_attach_byptr(h, r);
+                return;
+            }
+            error("attempting to replace a non-bogus object in param_hub_add_parameter!");
+        }
+        const kiv_int32 at = index_in(c->params, x);
+        (*c->params)[size_t(at)] = r;
+        object_retain(r);
+        retire(h, x, nullptr);
+    } else {
+        kiv_int32 at = -1;
+        for (kiv_int32 i = 0, n = size_of(c->params); i < n; i++)
+            if ((*c->params)[size_t(i)]->order >= r->order) {
+                at = i;
+                break;
+            }
+        list_add(c->params, r, at);
+    }
+    object_attach_byptr(h, r);
+    c->attached = 1; // the hub hears every record of the set
+    if (x)
+        for (kiv_int32 i = 0, n = c->indexedcount.load(); c->indexed && i < n; i++) {
+            R *want = x;
+            if (c->indexed[i].compare_exchange_strong(want, r))
+                r->index = i;
+        }
+}
+
+void kiv::params::param_hub_gather(kiv_param_hub *h, char g)
+{
+    if (!h)
+        return;
+    Set *c = h->current.load();
+    kiv_hashtab *names = h->owner ? name_table(h->owner) : nullptr;
+    // the placeholders whose owners went leave the table and the current set
+    if (names) {
+        std::vector<kiv_symbol *> gone;
+        hashtab_funall(
+            names,
+            [](void *obj, void *arg) -> kiv_atom_long {
+                auto *en = static_cast<kiv_hashtab_entry *>(obj);
+                auto *r = static_cast<R *>(en->value);
+                if (is_record(r) && r->bogus >= 2)
+                    static_cast<std::vector<kiv_symbol *> *>(arg)->push_back(en->key);
+                return 0;
+            },
+            &gone);
+        for (kiv_symbol *key : gone) {
+            void *v = nullptr;
+            if (hashtab_lookup(names, key, &v) != 0 || !is_record(v))
+                continue;
+            auto *r = static_cast<R *>(v);
+            for (Set &s : h->sets) {
+                if (const kiv_int32 at = index_in(s.params, r); at >= 0) {
+                    s.params->erase(s.params->begin() + at);
+                    retire(h, r, nullptr);
+                }
+                if (s.indexed && r->index >= 0 && r->index < s.indexedcount.load()) {
+                    R *want = r;
+                    s.indexed[r->index].compare_exchange_strong(want, nullptr);
+                }
+            }
+            unqueue(h->automation.load(), r);
+            unqueue(h->gathered, r);
+            if (auto *rev = reverse_table(r->hubname))
+                hashtab_chuckkey(rev, reverse_key(r));
+            hashtab_delete(names, key); // the table's reference
+        }
+    }
+    Set *t = other_set(h);
+    clear_set(t, nullptr); // also a set gathered before and never swapped in
+    t->params = records_list();
+    for (R *r : table_records(names))
+        list_add(t->params, r);
+    sort_list(t->params);
+    kiv_int32 count = 0;
+    for (R *r : *t->params) {
+        if (automatable(r) && (!g || r->index != -1 || obex_entry(r->owner, KIV_PSYM("#P")) != h->owner))
+            count++;
+    }
+    t->indexedcount.store(count);
+    // the buffers of the new set, published by the swap
+    pair_free(h->gathered);
+    h->gathered = pair_new(size_of(t->params));
+    gather_remotes(h, t, g);
+    gather_files(t);
+    (void)c;
+}
+
+void kiv::params::param_hub_swap(kiv_param_hub *h)
+{
+    if (!h)
+        return;
+    Set *o = h->current.load();
+    Set *t = other_set(h);
+    const kiv_int32 n = t->indexedcount.load();
+    if (n > 0) {
+        t->indexed = new (std::nothrow) std::atomic<R *>[size_t(n)];
+        kiv_int32 filled = 0;
+        for (kiv_int32 i = 0, m = size_of(t->params); i < m && filled < n; i++) {
+            R *r = (*t->params)[size_t(i)];
+            if (automatable(r) && t->indexed) {
+                r->index = filled;
+                t->indexed[filled++].store(r);
+            } else {
+                r->index = -1;
+            }
+        }
+        for (; t->indexed && filled < n; filled++)
+            t->indexed[filled].store(nullptr);
+    }
+    // each record's slot in the buffers published with this set
+    for (kiv_int32 i = 0, m = size_of(t->params); i < m; i++)
+        (*t->params)[size_t(i)]->listposition = i;
+    if (t->indexedcount.load() == -1)
+        t->indexedcount.store(0); // swapped in without a gathering
+    if (o && o != t && o->attached) {
+        // the records of both sets stay attached: only the difference moves
+        std::unordered_set<R *> kept;
+        if (o->params)
+            kept.insert(o->params->begin(), o->params->end());
+        if (t->params)
+            for (R *r : *t->params)
+                if (!kept.erase(r))
+                    object_attach_byptr(h, r);
+        for (R *r : kept)
+            object_detach_byptr(h, r);
+        for (kiv_int32 i = 0; o->remotes && i < o->remotecount; i++)
+            if (void *x = o->remotes[i]; x && !object_isnogood(x))
+                object_detach_byptr(h, x);
+        o->attached = 0;
+        h->current.store(t);
+        if (t->params)
+            t->attached = 1; // its records; its remotes below
+        attach_remotes(h, t);
+    } else {
+        if (o)
+            detach_set(h, o);
+        h->current.store(t);
+        attach_set(h, t);
+    }
+    // publish the new buffers; the old ones and the old index go after
+    // the next tick
+    kiv_param_autopair *fresh = h->gathered ? h->gathered : pair_new(size_of(t->params));
+    h->gathered = nullptr;
+    h->automationwrite.store(fresh ? &fresh->buffer[0] : nullptr);
+    kiv_param_autopair *old = h->automation.exchange(fresh);
+    std::vector<std::atomic<R *> *> arrays;
+    if (o && o != t)
+        clear_set(o, &arrays);
+    h->swaps++;
+    retire(h, nullptr, old);
+    for (auto *a : arrays)
+        retire(h, nullptr, nullptr, a);
+    if (!h->plugdevice)
+        reclaim(h, false, 0);
+    // the automation-state refresh comes with the host device
+}
+
+void kiv::params::param_hub_substitute(kiv_param_hub *h, kiv_param_object *old, kiv_param_object *fresh)
+{
+    if (!h || !old)
+        return;
+    for (Set &s : h->sets) {
+        if (const kiv_int32 at = index_in(s.params, old); at >= 0) {
+            s.params->erase(s.params->begin() + at);
+            if (fresh && index_in(s.params, fresh) < 0)
+                list_add(s.params, fresh, at);
+            retire(h, old, nullptr);
+        }
+        for (kiv_int32 i = 0, n = s.indexedcount.load(); s.indexed && i < n; i++) {
+            R *want = old;
+            if (s.indexed[i].compare_exchange_strong(want, fresh) && fresh)
+                fresh->index = i;
+        }
+    }
+    unqueue(h->automation.load(), old);
+    unqueue(h->gathered, old);
+    if (h->focused == old)
+        h->focused = nullptr;
+}
+
+void kiv::params::param_hub_retire(kiv_param_hub *h, kiv_param_object *r)
+{
+    if (h && r)
+        retire(h, r, nullptr);
+    else if (r)
+        object_release(r);
+}
+
+void kiv::params::param_hub_queue(kiv_param_hub *h, kiv_param_object *r)
+{
+    kiv_param_autobuffer *b = h ? h->automationwrite.load() : nullptr;
+    if (!b || !r || r->listposition < 0 || r->listposition >= b->capacity)
+        return;
+    kiv_param_autoslot &s = b->slots[r->listposition];
+    s.serial.store(object_serial(r));
+    s.notify.store(change_state(r).notify ? 1 : 0);
+    R *none = nullptr;
+    if (s.record.compare_exchange_strong(none, r))
+        b->pending.fetch_add(1);
+}
+
+std::vector<kiv_param_object *> kiv::params::param_hub_indexed(kiv_param_hub *h)
+{
+    std::vector<R *> v;
+    Set *c = h ? h->current.load() : nullptr;
+    for (kiv_int32 i = 0, n = c ? c->indexedcount.load() : 0; c && c->indexed && i < n; i++)
+        v.push_back(c->indexed[i].load());
+    return v;
+}
+
+std::vector<kiv_param_object *> kiv::params::param_hub_params(kiv_param_hub *h, bool current)
+{
+    std::vector<R *> v;
+    Set *s = h ? (current ? h->current.load() : other_set(h)) : nullptr;
+    if (s && s->params)
+        v = *s->params;
+    return v;
+}
+
+size_t kiv::params::param_hub_retired_count(kiv_param_hub *h)
+{
+    if (!h)
+        return 0;
+    std::lock_guard<std::mutex> g(*h->retirelock);
+    return h->retired->size();
+}
+
+kiv_param_autobuffer *kiv::params::param_hub_writebuffer(kiv_param_hub *h)
+{
+    return h ? h->automationwrite.load() : nullptr;
+}
+
+// ---- exported ----
+
+extern "C" KIV_EXPORT void *param_hub_findforobject(void *x)
+{
+    if (!x || object_isnogood(x))
+        return nullptr;
+    if (P::is_hub(x))
+        return x;
+    return P::params_hub_lookup(x);
+}
+
+extern "C" KIV_EXPORT void *param_hub_findbyname(void *x, kiv_symbol *longname)
+{
+    auto *h = static_cast<H *>(param_hub_findforobject(x));
+    if (!h || !longname)
+        return nullptr;
+    Set *c = h->current.load();
+    R *r = c ? record_in(c->params, longname) : nullptr;
+    return r && r->bogus == 0 ? r : nullptr;
+}
+
+void *kiv::params::param_hub_new(void *p)
+{
+    return g_class ? object_new(KIV_PSYM("nobox"), psym(P::k_param_hub), p) : nullptr;
+}
+
+// ---- class-init ----
+
+void param_hub_register()
+{
+    if (g_class)
+        return;
+    kiv_class *c = class_new("param_hub", kmeth(hub_new), kmeth(hub_free), sizeof(H), nullptr, KIV_A_CANT, 0);
+    if (!c)
+        return;
+    class_obexoffset_set(c, kiv_int32(offsetof(H, obex)));
+    struct Method {
+        const char *name;
+        kiv_method fn;
+    } own[] = {
+        {"notify", kmeth(hub_notify)},
+        {"gather", kmeth(hub_gather)},
+        {"substitute_curdata", kmeth(hub_substitute)},
+        {"swap", kmeth(hub_swap)},
+        {"setsr", kmeth(hub_setsr)},
+        {"getparamcount", kmeth(hub_getparamcount)},
+        {"getparamname", kmeth(hub_getparamname)},
+        {"getparamshortname", kmeth(hub_getparamshortname)},
+        {"getparamtype", kmeth(hub_getparamtype)},
+        {"getnamedparameter", kmeth(hub_getnamedparameter)},
+        {"getdevicestate", kmeth(hub_getdevicestate)},
+        {"tick", kmeth(hub_tick)},
+        {"has_gathered", kmeth(hub_has_gathered)},
+        {"getscheduler", kmeth(hub_getscheduler)},
+        {"getowner", kmeth(hub_getowner)},
+        {"getpatcher", kmeth(hub_getpatcher)},
+        {"hasparameters", kmeth(hub_hasparameters)},
+        {"isrestoring", kmeth(hub_isrestoring)},
+    };
+    for (const Method &m : own)
+        class_addmethod(c, m.fn, m.name, KIV_A_CANT, 0);
+    // the methods of restore, automation, queries and banks, each filled
+    // by the code it belongs to; until then they answer nothing
+    for (const char *name :
+         {"show_window", "getparamvaluerange", "getparammodrange", "getparammodmode", "getparamdefault",
+          "getparamcurrentvalue", "getparamvaluestring", "getparamenumnames", "getparamenumicons",
+          "getstringparamvalue", "paramautomationstate", "assignment_changed", "devicestate",
+          "saveparamstodictionary", "saveparamstojson", "saveremotestodictionary", "saveremotestojson",
+          "restoreparamsfromdictionary", "restoreparamsfromjson", "restoreremotesfromdictionary",
+          "restoreremotesfromjson", "getparamvalue", "beginrestore", "endrestore", "endrestorepreset",
+          "endrestorepreset_invalid", "getblob", "setblob", "blobtest", "setautomationvalue",
+          "setmodulationvalue", "setparamvaluebyname", "getparamvaluebyname", "getparaminfobyname",
+          "appendtodictionary", "restorefromdictionary", "getcachedvalsforboxpath", "getvaluedictionary",
+          "setvaluedictionary", "backtodefault", "getremotecount", "getremoteindex", "resendremotes",
+          "getfilerefcount", "getfilerefname", "openfileref", "clearfileref", "filerefprogress",
+          "filerefdecodemode", "unselectdevice", "wantsfocus", "boxclicked", "begingesture", "endgesture",
+          "is_in_endrestorepreset", "newbank", "editbank", "deletebank", "showbankswindow", "getbankcount",
+          "getbankname", "getbankparameters", "getbankparamnames", "enablemapping", "api_getparamcount",
+          "api_getparamnames", "api_verify_paramname", "api_box_fromparamname", "api_getinfo"})
+        class_addmethod(c, kmeth(hub_later), name, KIV_A_CANT, 0);
+    class_addattr(c, attribute_new("parameterbanks_state", KIV_PSYM("object"), 0, kmeth(banks_state_get),
+                                   kmeth(banks_state_set)));
+    class_attr_addattr_parse(c, "parameterbanks_state", "invisible", KIV_PSYM("long"), 0, "1");
+    if (class_register(KIV_PSYM("nobox"), c) != 0) {
+        class_free(c);
+        return;
+    }
+    g_class = c;
+}

@@ -1,0 +1,162 @@
+// The parameter hub of a hub holder patcher: its two parameter sets, the
+// automation buffers, and what registration and the tests reach of it.
+#pragma once
+
+#include <kiv/kiv_hashtab.h>
+#include <kiv/kiv_linklist.h>
+#include <kiv/kiv_qelem.h>
+
+#include "params/param_record.h"
+
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+// One parameter set. `params` holds one reference to each of its records.
+struct kiv_param_hub_set {
+    std::vector<struct kiv_param_object *> *params = nullptr;
+    // slot i: the record whose parameter_index is i; read by other threads
+    std::atomic<kiv_param_object *> *indexed = nullptr;
+    std::atomic<kiv_int32> indexedcount{-1};
+    void **remotes = nullptr;
+    kiv_int32 remotecount = -1;
+    kiv_hashtab *filetable = nullptr;
+    kiv_linklist *filelist = nullptr;
+    kiv_int32 filecount = -1;
+    unsigned char attached = 0;
+};
+
+// One slot of an automation buffer: claimed by a compare-exchange from
+// null, with the record's serial for the live-object check.
+struct kiv_param_autoslot {
+    std::atomic<kiv_param_object *> record{nullptr};
+    std::atomic<uint64_t> serial{0};
+    std::atomic<unsigned char> notify{0};
+};
+
+struct kiv_param_autobuffer {
+    std::atomic<kiv_int32> pending{0};
+    kiv_int32 capacity = 0;
+    kiv_param_autoslot *slots = nullptr;
+};
+
+// The two buffers made by one gathering; published together at a swap.
+struct kiv_param_autopair {
+    kiv_param_autobuffer buffer[2];
+};
+
+struct kiv_param_hub {
+    kiv_object ob;
+    void *obex;
+    void *owner;
+    void *paramswindow;
+    kiv_param_hub_set sets[2];
+    std::atomic<kiv_param_hub_set *> current;
+    void *pluginterface;
+    void *plugdevice;
+    kiv_hashtab *restoretable;
+    kiv_hashtab *applytable;
+    void *lastblob;
+    void *pendingblob;
+    double samplerate;
+    double sampletime;
+    void *savedparams;
+    kiv_param_object *focused;
+    unsigned char settingblob;
+    kiv_uint32 devicestate;
+    unsigned char holderfreed;
+    // the pair in use, and the one a gathering made for the next swap
+    std::atomic<kiv_param_autopair *> automation;
+    kiv_param_autopair *gathered;
+    std::atomic<kiv_param_autobuffer *> automationwrite;
+    unsigned char purgedeferred;
+    kiv_qelem *blobqelem;
+    kiv_qelem *changeqelem;
+    unsigned char valuechanged;
+    kiv_linklist *banks;
+    void *bankswindow;
+    char **enumnames;
+    char **enumicons;
+    // sends the owner "pupdate" once, after changes outside a load
+    kiv_qelem *pupdateqelem;
+    unsigned char inload;
+    // records and buffer pairs let go of, freed after the next tick
+    std::mutex *retirelock;
+    std::vector<struct kiv_param_retired> *retired;
+    std::atomic<uint64_t> ticks;
+    uint64_t swaps;
+    // the record of each name-table key the hub was told of
+    std::unordered_map<kiv_symbol *, std::pair<kiv_param_object *, uint64_t>> *entries;
+};
+
+struct kiv_param_retired {
+    kiv_param_object *record; // one reference to release
+    kiv_param_autopair *pair;
+    std::atomic<kiv_param_object *> *indexed; // an index array swapped out
+    uint64_t tick;            // the tick count when it was let go
+    uint64_t swap;            // the swap count when it was let go
+};
+
+namespace kiv::params {
+
+// A new hub for hub holder p, or null.
+void *param_hub_new(void *p);
+// The hub's class, null before its registration.
+kiv_class *param_hub_class();
+// True when x is a live hub.
+bool is_hub(void *x);
+// Adds r to the current set of hub h (the hub's "add parameter" step).
+KIV_EXPORT void param_hub_add_parameter(kiv_param_hub *h, kiv_param_object *r);
+// Fills the set that is not current; g: keep remotes and skip records placed
+// directly in the holder without an index.
+KIV_EXPORT void param_hub_gather(kiv_param_hub *h, char g);
+// Makes the gathered set current.
+KIV_EXPORT void param_hub_swap(kiv_param_hub *h);
+// After a take-over: new replaces old in every set and slot, and old's
+// reference is let go after the next tick.
+void param_hub_substitute(kiv_param_hub *h, kiv_param_object *old, kiv_param_object *fresh);
+// Lets one reference of r go after the next tick.
+void param_hub_retire(kiv_param_hub *h, kiv_param_object *r);
+// Queues r in the write buffer (once per buffer).
+KIV_EXPORT void param_hub_queue(kiv_param_hub *h, kiv_param_object *r);
+// The name table of hub holder p, or null.
+KIV_EXPORT kiv_hashtab *name_table(void *p);
+// The reverse table of a registry symbol, or null.
+kiv_hashtab *reverse_table(kiv_symbol *hubname);
+// The reverse table's key of a record.
+kiv_symbol *reverse_key(const kiv_param_object *r);
+// "isrestoring": 1 between "beginrestore" and the end of "endrestore".
+inline bool hub_isrestoring(const kiv_param_hub *h)
+{
+    return h->restoretable || h->applytable;
+}
+
+// ---- what tests read ----
+
+// The records of the current set's index (null slots included), and the
+// number of retired things still waiting.
+KIV_EXPORT std::vector<kiv_param_object *> param_hub_indexed(kiv_param_hub *h);
+KIV_EXPORT std::vector<kiv_param_object *> param_hub_params(kiv_param_hub *h, bool current);
+KIV_EXPORT size_t param_hub_retired_count(kiv_param_hub *h);
+// The write buffer a reader on another thread would take, and its slots.
+KIV_EXPORT kiv_param_autobuffer *param_hub_writebuffer(kiv_param_hub *h);
+
+// ---- registration and output (param_register.cpp) ----
+
+// Registers r with the hub of its hub holder.
+KIV_EXPORT void param_register(kiv_param_object *r);
+// The output step at scheduler time t.
+KIV_EXPORT void param_output_step(kiv_param_object *r, double t, bool force);
+// The value the modulation mode gives for v, m within lo .. hi.
+KIV_EXPORT double modulated(int mode, double v, double m, double lo, double hi);
+// A speed limit from a document as a delay in ms (0 .. 10^6, NaN: 1).
+KIV_EXPORT double speedlim_ms(double s);
+// Makes candidate names "base[k]" unique in a table; exported for tests.
+KIV_EXPORT kiv_symbol *indexed_name(const char *base, long k);
+// The base of a name: its text cut at 255 characters, before its first "[".
+KIV_EXPORT std::string name_base(const char *name);
+
+} // namespace kiv::params

@@ -1,0 +1,594 @@
+// Registration of a parameter record with its hub (unique long names,
+// taking over the record of a replaced owner), and the automation output:
+// ramps, modulation, the speed limit and deferral to the main thread.
+#include "params/param_hub.h"
+
+#include <kiv/kiv_atom.h>
+#include <kiv/kiv_atomarray.h>
+#include <kiv/kiv_attr.h>
+#include <kiv/kiv_clock.h>
+#include <kiv/kiv_jbox.h>
+#include <kiv/kiv_notify.h>
+#include <kiv/kiv_obex.h>
+#include <kiv/kiv_object.h>
+#include <kiv/kiv_parameter.h>
+#include <kiv/kiv_patcher.h>
+#include <kiv/kiv_post.h>
+#include <kiv/kiv_qelem.h>
+#include <kiv/kiv_sched.h>
+#include <kiv/kiv_symbol.h>
+#include <kiv/kiv_sysmem.h>
+#include <kiv/kiv_systhread.h>
+
+#include "kernel/builtin.h"
+#include "params/param_symbols.h"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+using kiv::params::psym;
+namespace P = kiv::params;
+
+namespace {
+
+using R = kiv_param_object;
+using H = kiv_param_hub;
+
+kiv_symbol *empty()
+{
+    return KIV_PSYM("");
+}
+
+bool blank(kiv_symbol *s)
+{
+    return !s || !s->name[0];
+}
+
+void *obex_entry(void *x, kiv_symbol *key)
+{
+    void *v = nullptr;
+    return x && object_obex_lookup(x, key, &v) == 0 ? v : nullptr;
+}
+
+// A name atom: a symbol, or a string object's text; else the empty symbol.
+kiv_symbol *name_of(const kiv_atom *a)
+{
+    if (!a)
+        return empty();
+    if (atom_gettype(a) == KIV_A_SYM)
+        return atom_getsym(a);
+    if (atom_gettype(a) == KIV_A_OBJ)
+        if (void *o = atom_getobj(a); o && !object_isnogood(o) && object_classname(o) == KIV_PSYM("string"))
+            if (auto *text = static_cast<const char *>(object_method(o, KIV_PSYM("getptr"))))
+                return gensym(text);
+    return empty();
+}
+
+// What the hub keeps for a box path: long name, short name, order, value.
+struct Cached {
+    bool found = false;
+    kiv_atom_long count = 0;
+    kiv_symbol *longname = nullptr, *shortname = nullptr;
+    kiv_atom_long order = -1;
+    kiv_atomarray *value = nullptr;
+};
+
+Cached cached_of(void *hub, R *r)
+{
+    Cached c;
+    void *box = r->owner ? obex_entry(r->owner, KIV_PSYM("#B")) : nullptr;
+    kiv_symbol *path = box ? jbox_get_boxpath(box) : nullptr;
+    if (!hub || blank(path))
+        return c;
+    kiv_atomarray *arr = nullptr;
+    object_method(hub, KIV_PSYM("getcachedvalsforboxpath"), path, &arr);
+    if (!arr || object_isnogood(arr))
+        return c;
+    kiv_atom_long n = 0;
+    kiv_atom *av = nullptr;
+    atomarray_getatoms(arr, &n, &av);
+    c.found = true;
+    c.count = n;
+    c.longname = n >= 1 ? name_of(av) : empty();
+    c.shortname = n >= 2 ? name_of(av + 1) : empty();
+    c.order = n >= 3 && atom_gettype(av + 2) == KIV_A_LONG ? atom_getlong(av + 2) : -1;
+    if (n >= 4 && atom_gettype(av + 3) == KIV_A_OBJ) {
+        auto *v = static_cast<kiv_atomarray *>(atom_getobj(av + 3));
+        if (v && !object_isnogood(v) && object_classname(v) == KIV_PSYM("atomarray")) {
+            c.value = v;
+            atom_setobj(av + 3, nullptr); // kept past the array's free
+        }
+    }
+    freeobject(arr);
+    return c;
+}
+
+// The entries of r in the name and reverse tables under its old name.
+void drop_entries(kiv_hashtab *names, kiv_hashtab *rev, R *r)
+{
+    if (!rev)
+        return;
+    kiv_symbol *old = nullptr;
+    if (hashtab_lookupsym(rev, P::reverse_key(r), &old) != 0)
+        return;
+    void *held = nullptr;
+    if (names && old && hashtab_lookup(names, old, &held) == 0 && held == r)
+        hashtab_delete(names, old); // the table's reference
+    hashtab_chuckkey(rev, P::reverse_key(r));
+}
+
+bool in_reverse(kiv_hashtab *rev, R *r, kiv_symbol **name = nullptr)
+{
+    kiv_symbol *s = nullptr;
+    const bool in = rev && hashtab_lookupsym(rev, P::reverse_key(r), &s) == 0;
+    if (name)
+        *name = s;
+    return in;
+}
+
+kiv_atom *clone_list(const kiv_atom *av, kiv_int32 n)
+{
+    if (!av || n <= 0)
+        return nullptr;
+    auto *out = static_cast<kiv_atom *>(sysmem_newptr(sizeof(kiv_atom) * size_t(n)));
+    if (out)
+        std::memcpy(out, av, sizeof(kiv_atom) * size_t(n));
+    return out;
+}
+
+void set_items(kiv_atom **items, kiv_int32 *count, const kiv_atom *av, kiv_int32 n)
+{
+    kiv_atom *fresh = clone_list(av, n);
+    if (*items)
+        sysmem_freeptr(*items);
+    *items = fresh;
+    *count = fresh ? n : 0;
+}
+
+// Copies the settings of the placeholder d into r: the first group always,
+// the rest only when all is set and d was not inside an abstraction.
+void copy_settings(R *r, R *d, bool all)
+{
+    r->order = d->order;
+    r->longname = d->longname;
+    r->shortname = d->shortname;
+    r->index = d->index;
+    r->automation_state = d->automation_state;
+    r->dirty = d->dirty;
+    r->assignment_text_midi = d->assignment_text_midi;
+    r->assignment_text_key = d->assignment_text_key;
+    r->assignment_text_macro = d->assignment_text_macro;
+    r->learning_mode = d->learning_mode;
+    r->mapping_index = d->mapping_index;
+    r->fileref_path = d->fileref_path;
+    r->fileref_displaypath = d->fileref_displaypath;
+    r->fileref_displayname = d->fileref_displayname;
+    if (!all || d->inabstraction)
+        return;
+    r->type = d->type;
+    r->type_enable = d->type_enable;
+    r->mmin = d->mmin;
+    r->mmax = d->mmax;
+    set_items(&r->enumitems, &r->enumcount, d->enumitems, d->enumcount);
+    set_items(&r->enumicons, &r->enumiconcount, d->enumicons, d->enumiconcount);
+    r->lmin = d->lmin;
+    r->lmax = d->lmax;
+    r->modmode = d->modmode;
+    r->modmin = d->modmin;
+    r->modmax = d->modmax;
+    r->initial_enable = d->initial_enable;
+    if (d->initial) {
+        kiv_atom_long n = 0;
+        kiv_atom *av = nullptr;
+        atomarray_getatoms(d->initial, &n, &av);
+        kiv_atomarray *copy = atomarray_new(n, av);
+        if (r->initial)
+            freeobject(r->initial);
+        r->initial = copy;
+    }
+    r->unitstyle = d->unitstyle;
+    r->exponent = d->exponent;
+    r->steps = d->steps;
+    r->speedlim = d->speedlim;
+    r->defer = d->defer;
+    r->units = d->units;
+    r->info = d->info;
+    r->annotation_name = d->annotation_name;
+    r->invisible = d->invisible;
+    kiv_atom *av = nullptr;
+    const kiv_atom_long n = P::copy_stored(d, &av);
+    P::keep_stored(r, n, av);
+    if (av)
+        sysmem_freeptr(av);
+}
+
+bool in_abstraction(void *p, void *holder)
+{
+    for (void *q = p; q && q != holder; q = jpatcher_get_parentpatcher(q))
+        if (!blank(object_attr_getsym(q, KIV_PSYM("filepath"))))
+            return true;
+    return false;
+}
+
+// The automation state the host device keeps for r.
+void refresh_state(R *r)
+{
+    if (!r->owner || r->index < 0)
+        return;
+    void *ctx = P::plug_context(r);
+    if (!ctx)
+        return;
+    kiv_atom a, out;
+    atom_setlong(&a, r->index);
+    atom_setlong(&out, 0);
+    kiv_symbol *msg = psym(P::k_getparameterstate);
+    if (object_isnogood(ctx)) {
+        error("method %s called on invalid object", msg->name);
+        return;
+    }
+    if (object_method_typed(ctx, msg ? msg : KIV_PSYM("list"), 1, &a, &out) == 0 &&
+        atom_gettype(&out) == KIV_A_LONG)
+        r->automation_state = kiv_int32(atom_getlong(&out));
+    else
+        r->automation_state = 0;
+}
+
+void store_entries(kiv_hashtab *names, kiv_hashtab *rev, R *r, kiv_symbol *n)
+{
+    if (names) {
+        object_retain(r); // the table's reference
+        if (hashtab_storeflags(names, n, r, 0) != 0)
+            object_release(r);
+    }
+    if (rev)
+        hashtab_storeflags(rev, P::reverse_key(r), n, KIV_HT_NOTOBJ);
+}
+
+// Takes the name n and placeholder d out of the tables; d's table
+// reference passes to the caller.
+void take_out(kiv_hashtab *names, kiv_hashtab *rev, kiv_symbol *n, R *d)
+{
+    if (names)
+        hashtab_chuckkey(names, n);
+    if (rev)
+        hashtab_chuckkey(rev, P::reverse_key(d));
+    d->hubname = empty();
+}
+
+// ---- output ----
+
+void output(R *r, double t)
+{
+    r->lastoutput = t;
+    const double v = P::modulated(r->modmode, r->automation_value, r->modulation_value, r->lmin, r->lmax);
+    r->outputdepth.fetch_add(1);
+    if (r->owner && r->initialized) {
+        P::push(r, v);
+        P::report(r);
+    }
+    r->outputdepth.fetch_sub(1);
+    r->outputpending = 0;
+}
+
+void output_now(R *r, void *arg)
+{
+    double t = 0;
+    kiv_scheduler *s = systhread_isaudiothread() ? scheduler_get() : scheduler_fromobject(r);
+    scheduler_gettime(s, &t);
+    if (arg) {
+        P::ChangeContext c(r, 0, true);
+        output(r, t);
+    } else {
+        output(r, t);
+    }
+}
+
+void defer_output(R *r, void *arg)
+{
+    if (!r->deferqelem)
+        r->deferqelem = static_cast<kiv_qelem *>(dataqelem_new(r, reinterpret_cast<kiv_dataqfn>(output_now)));
+    if (r->deferqelem)
+        dataqelem_set(r->deferqelem, arg);
+}
+
+void output_tick(R *r, void *arg)
+{
+    if (r->defer)
+        defer_output(r, arg);
+    else
+        output_now(r, arg);
+}
+
+// A ramp that a host set with a bad time is a jump.
+void sane_ramp(double &rate, double &left)
+{
+    if (!std::isfinite(rate) || !std::isfinite(left) || left < 0) {
+        rate = 0;
+        left = 0;
+    }
+}
+
+// Advances one ramp to t; true when it moved.
+bool advance(double &value, double &rate, double &time, double &left, double t)
+{
+    sane_ramp(rate, left);
+    if (rate == 0)
+        return false;
+    double d = t - time;
+    d = left > 0 ? std::min(d, left) : 0;
+    if (!std::isfinite(d) || d < 0)
+        d = 0;
+    value += d == 0 ? rate : rate * d;
+    time = t;
+    left -= d;
+    if (left <= 0)
+        rate = 0;
+    return true;
+}
+
+} // namespace
+
+double kiv::params::speedlim_ms(double s)
+{
+    if (std::isnan(s))
+        return 1.0;
+    return std::clamp(s, 0.0, 1e6);
+}
+
+double kiv::params::modulated(int mode, double v, double m, double lo, double hi)
+{
+    auto within = [&](double x) {
+        if (!(x > lo))
+            return lo;
+        if (!(x < hi))
+            return hi;
+        return x;
+    };
+    switch (mode) {
+    case 1:
+        return (0.5 - m / 2) * lo + (0.5 + m / 2) * v;
+    case 2:
+        return within(v + m * ((lo + hi) / 2 >= v ? v - lo : hi - v));
+    case 3:
+        return within(v + m * (hi - lo) / 2);
+    case 4:
+        return within(v + m);
+    default:
+        return v;
+    }
+}
+
+std::string kiv::params::name_base(const char *name)
+{
+    std::string s(name ? name : "");
+    if (s.size() > 255)
+        s.resize(255);
+    if (const size_t b = s.find('['); b != std::string::npos)
+        s.resize(b);
+    return s;
+}
+
+kiv_symbol *kiv::params::indexed_name(const char *base, long k)
+{
+    std::string s(base ? base : "");
+    s += '[';
+    s += std::to_string(k);
+    s += ']';
+    return gensym(s.c_str());
+}
+
+void kiv::params::param_output_step(kiv_param_object *r, double t, bool force)
+{
+    if (!r || !r->initialized || r->outputdepth.load() != 0)
+        return;
+    double dt = t - r->lastoutput;
+    if (dt == 0 && !force)
+        return;
+    if (std::trunc(dt) < 0) {
+        r->lastoutput = 0;
+        dt = t;
+    }
+    if (r->outputclock)
+        dataclock_unset(r->outputclock);
+    bool moved = advance(r->automation_value, r->automationrate, r->automationtime, r->automationleft, t);
+    if (moved)
+        r->outputpending = 1;
+    const bool modramp =
+        advance(r->modulation_value, r->modulationrate, r->modulationtime, r->modulationleft, t);
+    if (!modramp && !moved && !force && !r->outputpending)
+        return;
+    if (change_state(r).notify) {
+        const double lim = speedlim_ms(r->speedlim);
+        if (lim > dt && r->outputclock) {
+            dataclock_set(r->outputclock, lim - dt, reinterpret_cast<void *>(1));
+            return;
+        }
+        if (!systhread_ismainthread() && r->defer) {
+            defer_output(r, reinterpret_cast<void *>(1));
+            return;
+        }
+    }
+    output(r, t);
+}
+
+void kiv::params::param_register(kiv_param_object *r)
+{
+    if (!r || !r->owner)
+        return;
+    void *p = obex_entry(r->owner, KIV_PSYM("#P"));
+    void *holder = p ? jpatcher_get_hubholder(p) : nullptr;
+    if (!holder || (r->bogus != 0 && !r->initialized))
+        return;
+    if (holder == r->hubholder && r->initialized)
+        return;
+    if (holder != r->hubholder) {
+        if (r->hubholder)
+            object_detach_byptr(r, r->hubholder);
+        object_attach_byptr_register(r, holder, KIV_PSYM("nobox"));
+        r->hubholder = holder;
+    }
+    auto *hub = static_cast<H *>(params_hub_ensure(holder, true));
+    if (!hub)
+        cpost("missing phub in loadfn\n");
+    if (r->outputclock)
+        freeobject(r->outputclock);
+    auto *sched = hub ? static_cast<kiv_scheduler *>(object_method(hub, KIV_PSYM("getscheduler"))) : nullptr;
+    r->outputclock = static_cast<kiv_clock *>(dataclock_new(r, reinterpret_cast<kiv_datafn>(output_tick), sched));
+    char key[256];
+    std::snprintf(key, sizeof key, "__parameter_%p", holder);
+    r->hubname = gensym(key);
+    kiv_hashtab *names = name_table(holder);
+    if (!names)
+        cpost("missing htab in loadfn\n");
+    kiv_hashtab *rev = reverse_table(r->hubname);
+    if (!rev)
+        cpost("missing rtab in loadfn\n");
+    r->hub = hub;
+    r->hubknown = hub != nullptr;
+
+    Cached cached = cached_of(hub, r);
+    bool longchanged = false, shortchanged = false;
+    kiv_symbol *n = cached.found ? cached.longname : r->longname;
+    if (blank(r->longname) && blank(n)) {
+        void *box = obex_entry(r->owner, KIV_PSYM("#B"));
+        kiv_symbol *script = box ? object_attr_getsym(box, KIV_PSYM("varname")) : nullptr;
+        n = !blank(script) ? script : jpatcher_uniqueboxname(p, object_classname(r->owner));
+        if (blank(n))
+            n = object_classname(r->owner);
+        r->longname = n;
+        longchanged = true;
+    }
+
+    R *taken = nullptr; // the placeholder taken over
+    bool free_name = false;
+    void *held = nullptr;
+    if (names && hashtab_lookup(names, n, &held) == 0 && held) {
+        auto *d = static_cast<R *>(held);
+        if (d == r) {
+            r->initialized = 1;
+            if (cached.value)
+                freeobject(cached.value);
+            return;
+        }
+        if (d->bogus >= 2) {
+            drop_entries(names, rev, r);
+            // a replace keeps the name and the index, not the range
+            copy_settings(r, d, d->bogus == 2);
+            r->bogus = 0;
+            take_out(names, rev, n, d);
+            taken = d;
+        } else {
+            const std::string base = name_base(n->name);
+            long lo = 1, hi = std::max<long>(long(hashtab_getsize(names)) + 1, 2);
+            for (int guard = 0; guard < 100000; guard++) {
+                const long k = long(std::floor((lo + hi) * 0.5 + 0.5));
+                kiv_symbol *cand = indexed_name(base.c_str(), k);
+                void *h2 = nullptr;
+                if (hashtab_lookup(names, cand, &h2) == 0 && h2) {
+                    auto *e = static_cast<R *>(h2);
+                    if (e == r) {
+                        if (r->longname != cand) {
+                            r->longname = cand;
+                            object_attr_touch(r, psym(P::k_parameter_longname));
+                        }
+                        r->initialized = 1;
+                        if (cached.value)
+                            freeobject(cached.value);
+                        return;
+                    }
+                    if (e->bogus >= 2) {
+                        take_out(names, rev, cand, e);
+                        taken = e;
+                        n = cand;
+                        break;
+                    }
+                    lo = k + 1;
+                    if (hi <= lo)
+                        hi = lo + 1;
+                } else {
+                    hi = k - 1;
+                    if (hi < lo) {
+                        n = cand;
+                        free_name = true;
+                        break;
+                    }
+                }
+            }
+        }
+    } else {
+        free_name = true;
+    }
+
+    // enter r under n
+    if (free_name && in_reverse(rev, r))
+        drop_entries(names, rev, r);
+    if (n != r->longname) {
+        auto *old = static_cast<kiv_symbol *>(obex_entry(r, psym(P::k_old_longname)));
+        if (!blank(old)) {
+            void *h3 = nullptr;
+            if (names && hashtab_lookup(names, old, &h3) == 0 && h3 == r) {
+                hashtab_delete(names, old);
+                if (rev)
+                    hashtab_chuckkey(rev, reverse_key(r));
+            }
+        } else {
+            object_obex_storeflags(r, psym(P::k_old_longname), r->longname ? r->longname : empty(), 2);
+        }
+        r->longname = n;
+        longchanged = true;
+    }
+    if (cached.found && cached.count >= 2 && cached.shortname != r->shortname) {
+        r->shortname = cached.shortname;
+        shortchanged = true;
+    }
+    if (blank(r->shortname)) {
+        r->shortname = n;
+        shortchanged = true;
+    }
+    if (cached.found && cached.order >= 0)
+        r->order = kiv_int32(std::min<kiv_atom_long>(cached.order, 0x7fffffff));
+    r->inabstraction = in_abstraction(p, holder);
+    store_entries(names, rev, r, n);
+    if (taken && hub) {
+        object_method(hub, KIV_PSYM("substitute_curdata"), taken, r);
+        param_hub_substitute(hub, taken, r);
+    }
+
+    r->initialized = 1;
+    if (is_numeric(r->type))
+        r->liveval = liveval_of(range_of(r), r->liveval);
+    if (r->initial && r->initial_enable && !object_parameter_is_in_kivtilde(r->owner)) {
+        bool apply = true;
+        if (object_parameter_is_in_Live(r->owner))
+            apply = !object_parameter_is_automated(r->owner) &&
+                    ((hub && object_method(hub, KIV_PSYM("has_gathered"))) || r->invisible == kHidden);
+        if (apply) {
+            kiv_atom_long ac = 0;
+            kiv_atom *av = nullptr;
+            atomarray_getatoms(r->initial, &ac, &av);
+            ChangeContext c(r, 0, true);
+            object_attr_setvalueof(r, psym(P::k_parameter_maxval), ac, av);
+        }
+    }
+    if (cached.value) {
+        kiv_atom_long ac = 0;
+        kiv_atom *av = nullptr;
+        atomarray_getatoms(cached.value, &ac, &av);
+        object_attr_setvalueof(r, psym(P::k_parameter_maxval), ac, av);
+        freeobject(cached.value);
+    }
+    if (taken)
+        param_hub_retire(hub, taken);
+    refresh_state(r);
+    if (longchanged) {
+        object_attr_touch(r, psym(P::k_parameter_longname));
+        auto *old = static_cast<kiv_symbol *>(obex_entry(r, psym(P::k_old_longname)));
+        if (!blank(old)) {
+            object_obex_chuck(r, psym(P::k_old_longname));
+            object_notify(r, KIV_PSYM("rename"), old);
+        }
+    }
+    if (shortchanged)
+        object_attr_touch(r, psym(P::k_parameter_shortname));
+}

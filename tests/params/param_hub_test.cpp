@@ -1,0 +1,683 @@
+// The parameter hub on toy owners: order and indexes, unique long names,
+// taking over a placeholder, the two parameter sets with a host device, the
+// output step (speed limit, modulation, deferral, hostile settings), what a
+// take-over and a gathering let go after the next tick, and the purge of a
+// nested hub.
+#include <gtest/gtest.h>
+
+#include <kiv/kiv_atom.h>
+#include <kiv/kiv_attr.h>
+#include <kiv/kiv_hashtab.h>
+#include <kiv/kiv_notify.h>
+#include <kiv/kiv_obex.h>
+#include <kiv/kiv_object.h>
+#include <kiv/kiv_parameter.h>
+#include <kiv/kiv_patcher.h>
+#include <kiv/kiv_qelem.h>
+#include <kiv/kiv_sched.h>
+#include <kiv/kiv_symbol.h>
+#include <kiv/kiv_sysmem.h>
+#include <kiv/kiv_systhread.h>
+
+#include "kernel/builtin.h"
+#include "kiv_test_console.h"
+#include "kiv_test_env.h"
+#include "kiv_test_patcher.h"
+#include "params/param_hub.h"
+#include "params/param_record.h"
+#include "params/param_symbols.h"
+#include "patcher/controller/jpatchercontroller.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace kiv::params;
+
+namespace {
+
+kiv_symbol *S(const char *s)
+{
+    return gensym(s);
+}
+
+// An owner keeping one float as its value, and the thread that set it.
+struct Knob {
+    kiv_object ob;
+    void *obex;
+    double value;
+    std::atomic<int> sets;
+    std::atomic<bool> offmain;
+};
+
+void *knob_getvalueof(Knob *x, kiv_atom_long *ac, kiv_atom **av)
+{
+    if (!*av || *ac < 1)
+        *av = static_cast<kiv_atom *>(sysmem_newptr(sizeof(kiv_atom)));
+    *ac = 1;
+    atom_setfloat(*av, x->value);
+    return nullptr;
+}
+
+void *knob_setvalueof(Knob *x, kiv_atom_long ac, kiv_atom *av)
+{
+    if (ac > 0)
+        x->value = atom_getfloat(av);
+    x->sets++;
+    if (!systhread_ismainthread())
+        x->offmain = true;
+    return nullptr;
+}
+
+void knob_free(Knob *x)
+{
+    object_parameter_free(x);
+}
+
+kiv_class *knob_class()
+{
+    static kiv_class *c = [] {
+        kiv_class *k = class_new("phub_knob", nullptr, kmeth(knob_free), sizeof(Knob), nullptr, 0);
+        class_obexoffset_set(k, kiv_int32(offsetof(Knob, obex)));
+        class_addmethod(k, kmeth(knob_getvalueof), "getvalueof", KIV_A_CANT, 0);
+        class_addmethod(k, kmeth(knob_setvalueof), "setvalueof", KIV_A_CANT, 0);
+        class_register(S("box"), k);
+        return k;
+    }();
+    return c;
+}
+
+// The host's plug interface: an object with "plugcontext" 1.
+struct Plug {
+    kiv_object ob;
+    void *obex;
+    kiv_atom_long plugcontext;
+};
+
+void *plug_new()
+{
+    static kiv_class *c = [] {
+        kiv_class *k = class_new("phub_plug", nullptr, nullptr, sizeof(Plug), nullptr, 0);
+        class_obexoffset_set(k, kiv_int32(offsetof(Plug, obex)));
+        class_addattr(k, attr_offset_new("plugcontext", S("long"), 0, nullptr, nullptr,
+                                         kiv_uint32(offsetof(Plug, plugcontext))));
+        class_register(S("nobox"), k);
+        return k;
+    }();
+    auto *x = static_cast<Plug *>(object_alloc(c));
+    x->plugcontext = 1;
+    return x;
+}
+
+Knob *new_knob(void *p)
+{
+    kiv_symbol *building = S("#P");
+    kiv_object *saved = building->thing;
+    building->thing = static_cast<kiv_object *>(p);
+    auto *x = static_cast<Knob *>(object_alloc(knob_class()));
+    building->thing = saved;
+    if (x && p && object_obex_lookup(x, S("#P"), nullptr) != 0)
+        object_obex_storeflags(x, S("#P"), p, 2);
+    return x;
+}
+
+// A registered Float parameter "Automated and Stored" of a knob in p.
+struct Param {
+    Knob *knob;
+    kiv_param_object *r;
+};
+
+Param param(void *p, const char *name, kiv_atom_long order = 0, int type = 0, int visibility = 0)
+{
+    Knob *x = new_knob(p);
+    object_attr_setlong(x, S("parameter_enable"), 1);
+    kiv_param_object *r = record_of(x);
+    EXPECT_NE(r, nullptr);
+    object_attr_setlong(r, S("parameter_type"), type);
+    object_attr_setlong(r, S("parameter_invisible"), visibility);
+    object_attr_setlong(r, S("parameter_order"), order);
+    object_attr_setsym(r, S("parameter_longname"), S(name)); // registers
+    return {x, r};
+}
+
+kiv_param_hub *hub_of(void *p)
+{
+    void *h = nullptr;
+    object_obex_lookup(p, S("_parameter_hub"), &h);
+    return static_cast<kiv_param_hub *>(h);
+}
+
+kiv_atom_long count_of(void *hub)
+{
+    kiv_atom_long n = -7;
+    object_method(hub, S("getparamcount"), &n);
+    return n;
+}
+
+kiv_atom_long gathered(void *hub)
+{
+    return reinterpret_cast<kiv_atom_long>(object_method(hub, S("has_gathered")));
+}
+
+std::vector<std::string> names_of(const std::vector<kiv_param_object *> &v)
+{
+    std::vector<std::string> out;
+    for (kiv_param_object *r : v)
+        out.push_back(r ? r->longname->name : "(none)");
+    return out;
+}
+
+// A gathering that indexes every automatable record, then the swap.
+void regather(void *hub)
+{
+    object_method(hub, gensym("gather"), reinterpret_cast<void *>(0));
+    object_method(hub, gensym("swap"));
+}
+
+bool holds(const std::vector<kiv_param_object *> &v, kiv_param_object *r)
+{
+    return std::find(v.begin(), v.end(), r) != v.end();
+}
+
+struct ParamHub : ::testing::Test {
+    void SetUp() override { kivtest::ensure_kernel(); }
+    void TearDown() override { qelem_service(); }
+};
+
+} // namespace
+
+TEST_F(ParamHub, OrdersAndIndexes)
+{
+    void *p = kivtest::new_patcher();
+    Param b = param(p, "b", 2), c = param(p, "c", 1), a = param(p, "a", 1);
+    kiv_param_hub *h = hub_of(p);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(object_classname(h), S("param_hub"));
+    EXPECT_EQ(param_hub_findforobject(a.knob), h);
+    EXPECT_EQ(param_hub_findforobject(p), h);
+    EXPECT_EQ(gathered(h), 0);
+    EXPECT_EQ(a.r->initialized, 1);
+    EXPECT_EQ(hashtab_getsize(name_table(p)), 3);
+    object_method(p, S("pupdate"));
+    EXPECT_EQ(gathered(h), 1);
+    EXPECT_EQ(names_of(param_hub_params(h, true)), (std::vector<std::string>{"a", "c", "b"}));
+    // "pupdate" gathers with the flag: records placed directly in the holder
+    // wait for a gathering without it
+    EXPECT_EQ(count_of(h), 0);
+    regather(h);
+    EXPECT_EQ(names_of(param_hub_indexed(h)), (std::vector<std::string>{"a", "c", "b"}));
+    EXPECT_EQ(a.r->index, 0);
+    EXPECT_EQ(c.r->index, 1);
+    EXPECT_EQ(b.r->index, 2);
+    EXPECT_EQ(count_of(h), 3);
+    EXPECT_EQ(param_hub_findbyname(p, S("c")), c.r);
+    EXPECT_EQ(param_hub_findbyname(p, S("none")), nullptr);
+    void *named = nullptr;
+    object_method(h, S("getnamedparameter"), S("b"), &named);
+    EXPECT_EQ(named, b.r);
+    for (Param x : {a, b, c})
+        freeobject(x.knob);
+    freeobject(p);
+}
+
+TEST_F(ParamHub, OnlyAutomatableRecordsGetAnIndex)
+{
+    struct Row {
+        const char *name;
+        int type, visibility;
+        bool indexed;
+    };
+    const Row rows[] = {
+        {"hidden", 0, kHidden, false}, {"stored", 0, kStoredOnly, false}, {"blob", 3, 0, false},
+        {"file", 4, 0, false},         {"int", 1, 0, true},               {"float", 0, 0, true},
+    };
+    void *p = kivtest::new_patcher();
+    std::vector<Param> made;
+    for (const Row &row : rows)
+        made.push_back(param(p, row.name, 0, row.type, row.visibility));
+    kiv_param_hub *h = hub_of(p);
+    regather(h);
+    EXPECT_EQ(count_of(h), 2);
+    for (size_t i = 0; i < made.size(); i++) {
+        SCOPED_TRACE(rows[i].name);
+        EXPECT_EQ(made[i].r->index >= 0, rows[i].indexed);
+    }
+    for (Param x : made)
+        freeobject(x.knob);
+    freeobject(p);
+}
+
+TEST_F(ParamHub, HasGatheredAfterTheFirstSwapAlsoWithoutParameters)
+{
+    void *p = kivtest::new_patcher();
+    void *h = object_method(p, S("gethub"), reinterpret_cast<void *>(1));
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(object_method(p, S("gethub")), h); // the hub it has
+    EXPECT_EQ(gathered(h), 0);
+    EXPECT_EQ(count_of(h), 0);
+    object_method(p, S("pupdate"));
+    EXPECT_EQ(gathered(h), 1);
+    EXPECT_EQ(count_of(h), 0);
+    freeobject(p);
+    void *q = kivtest::new_patcher();
+    EXPECT_EQ(object_method(q, S("gethub")), nullptr); // none made without the flag
+    freeobject(q);
+}
+
+TEST_F(ParamHub, UniqueNames)
+{
+    void *p = kivtest::new_patcher();
+    Param g0 = param(p, "gain"), g1 = param(p, "gain"), g2 = param(p, "gain");
+    EXPECT_STREQ(g0.r->longname->name, "gain");
+    EXPECT_STREQ(g1.r->longname->name, "gain[1]");
+    EXPECT_STREQ(g2.r->longname->name, "gain[2]");
+    Param t0 = param(p, "tone[3]"), t1 = param(p, "tone[3]");
+    EXPECT_STREQ(t0.r->longname->name, "tone[3]");
+    EXPECT_EQ(name_base("tone[3]"), "tone");
+    EXPECT_EQ(std::string(t1.r->longname->name).rfind("tone[", 0), 0u);
+    EXPECT_NE(t1.r->longname, t0.r->longname);
+    EXPECT_EQ(std::string(t1.r->longname->name).find("]["), std::string::npos); // from the base
+    EXPECT_EQ(name_base(std::string(400, 'x').c_str()).size(), 255u);
+    // the short name follows the long name when it has none
+    EXPECT_STREQ(g1.r->shortname->name, "gain[1]");
+    for (Param x : {g0, g1, g2, t0, t1})
+        freeobject(x.knob);
+    freeobject(p);
+}
+
+TEST_F(ParamHub, TakingOverAPlaceholder)
+{
+    struct Row {
+        const char *transaction; // null: the box was deleted
+        int bogus;
+        bool range;              // the new record gets the old range
+    };
+    const Row rows[] = {{nullptr, 2, true}, {"replace", 3, false}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.bogus);
+        void *p = kivtest::new_patcher();
+        Param other = param(p, "other");
+        Param old = param(p, "gain");
+        object_attr_setfloat(old.r, S("parameter_mmax"), 10);
+        regather(hub_of(p));
+        const kiv_int32 index = old.r->index;
+        ASSERT_GE(index, 0);
+        kiv_param_object *d = old.r;
+        void *controller = jpatcher_get_controller(p);
+        if (row.transaction) {
+            ASSERT_EQ(jpatchercontroller_begintransactionname(controller, row.transaction), 0);
+        }
+        freeobject(old.knob);
+        if (row.transaction)
+            jpatchercontroller_endtransaction(controller);
+        ASSERT_EQ(d->bogus, row.bogus);
+        kivtest::ConsoleMark mark;
+        Param fresh = param(p, "gain");
+        EXPECT_TRUE(mark.lines().empty());
+        EXPECT_STREQ(fresh.r->longname->name, "gain");
+        EXPECT_EQ(fresh.r->index, index);
+        EXPECT_EQ(fresh.r->mmax, row.range ? 10.0 : 127.0);
+        EXPECT_EQ(fresh.r->bogus, 0);
+        EXPECT_EQ(fresh.r->initialized, 1);
+        EXPECT_EQ(param_hub_findbyname(p, S("gain")), fresh.r);
+        kiv_param_hub *h = hub_of(p);
+        EXPECT_FALSE(holds(param_hub_indexed(h), d));
+        EXPECT_FALSE(holds(param_hub_params(h, true), d));
+        freeobject(fresh.knob);
+        freeobject(other.knob);
+        freeobject(p);
+    }
+}
+
+TEST_F(ParamHub, AHostDeviceSwapsWhenItIsReady)
+{
+    void *p = kivtest::new_patcher();
+    void *plug = plug_new(), *device = plug_new();
+    object_obex_storeflags(p, S("##pluginterface##"), plug, 2);
+    object_obex_storeflags(p, S("##plugdevice##"), device, 2);
+    Param a = param(p, "a"), b = param(p, "b");
+    kiv_param_hub *h = hub_of(p);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(h->plugdevice, device);
+    object_method(p, S("pupdate"));
+    EXPECT_EQ(count_of(h), 0); // prepared, not swapped
+    regather(h);
+    EXPECT_EQ(count_of(h), 2);
+    void *sub = kivtest::new_patcher(p);
+    ASSERT_EQ(jpatcher_get_hubholder(sub), p);
+    Param c = param(sub, "c");
+    qelem_service(); // the registration's own "pupdate"
+    object_method(p, S("pupdate"));
+    EXPECT_EQ(count_of(h), 2);
+    EXPECT_EQ(names_of(param_hub_params(h, false)), (std::vector<std::string>{"a", "b", "c"}));
+    object_method(h, S("swap"));
+    EXPECT_EQ(count_of(h), 3);
+    for (Param x : {a, b, c})
+        freeobject(x.knob);
+    freeobject(sub);
+    freeobject(p);
+    freeobject(plug);
+    freeobject(device);
+}
+
+TEST_F(ParamHub, TakeOverWhileAPreparedSetStillListsTheOldRecord)
+{
+    void *p = kivtest::new_patcher();
+    void *plug = plug_new(), *device = plug_new();
+    object_obex_storeflags(p, S("##pluginterface##"), plug, 2);
+    object_obex_storeflags(p, S("##plugdevice##"), device, 2);
+    Param old = param(p, "gain");
+    kiv_param_hub *h = hub_of(p);
+    regather(h);
+    object_method(p, S("pupdate")); // the prepared set lists the old record too
+    kiv_param_object *d = old.r;
+    const uint64_t serial = object_serial(d);
+    ASSERT_TRUE(holds(param_hub_params(h, false), d));
+    param_hub_queue(h, d);
+    freeobject(old.knob);
+    ASSERT_EQ(d->bogus, 2);
+    Param fresh = param(p, "gain");
+    object_method(h, S("swap"));
+    EXPECT_FALSE(holds(param_hub_params(h, true), d));
+    EXPECT_FALSE(holds(param_hub_params(h, false), d));
+    EXPECT_FALSE(holds(param_hub_indexed(h), d));
+    kiv_param_autobuffer *w = param_hub_writebuffer(h);
+    ASSERT_NE(w, nullptr);
+    for (kiv_int32 i = 0; i < w->capacity; i++)
+        EXPECT_NE(w->slots[i].record.load(), d);
+    EXPECT_EQ(object_islive(d, serial), 1); // let go after the next tick
+    // the name table's and the two sets' references, each let go once after the tick
+    EXPECT_EQ(object_obex_getretaincount(d), 3);
+    std::thread host([&] { object_method(h, S("tick")); }); // the host's thread
+    host.join();
+    EXPECT_EQ(param_hub_retired_count(h), 0u);
+    qelem_service(); // the record is freed on the main thread
+    EXPECT_EQ(object_islive(d, serial), 0);
+    EXPECT_EQ(param_hub_findbyname(p, S("gain")), fresh.r);
+    freeobject(fresh.knob);
+    freeobject(p);
+    freeobject(plug);
+    freeobject(device);
+}
+
+TEST_F(ParamHub, AGatheringLeavesTheBufferAReaderHoldsUntilTheNextTick)
+{
+    void *p = kivtest::new_patcher();
+    Param a = param(p, "a"), b = param(p, "b");
+    kiv_param_hub *h = hub_of(p);
+    object_method(p, S("pupdate"));
+    kiv_param_autobuffer *held = param_hub_writebuffer(h);
+    ASSERT_NE(held, nullptr);
+    ASSERT_EQ(held->capacity, 2);
+    const size_t before = param_hub_retired_count(h);
+    object_method(p, S("pupdate")); // a reader on another thread still holds `held`
+    EXPECT_NE(param_hub_writebuffer(h), held);
+    EXPECT_GT(param_hub_retired_count(h), 0u);
+    EXPECT_LE(before, param_hub_retired_count(h));
+    std::thread reader([&] {
+        for (kiv_int32 i = 0; i < held->capacity; i++)
+            EXPECT_EQ(held->slots[i].record.load(), nullptr);
+    });
+    reader.join();
+    object_method(h, S("tick"));
+    EXPECT_EQ(param_hub_retired_count(h), 0u);
+    for (Param x : {a, b})
+        freeobject(x.knob);
+    freeobject(p);
+}
+
+TEST_F(ParamHub, ModulationFormulas)
+{
+    struct Row {
+        int mode;
+        double v, m, lo, hi, want;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Row rows[] = {
+        {0, 7, 1, 0, 10, 7},    {1, 7, 1, 0, 10, 7},   {1, 7, -1, 2, 10, 2},  {1, 8, 0, 2, 10, 5},
+        {2, 4, 1, 0, 10, 8},    {2, 8, 1, 0, 10, 10},  {2, 8, -1, 0, 10, 6},  {3, 5, 1, 0, 10, 10},
+        {3, 5, 0.5, 0, 10, 7.5}, {4, 5, 10, 0, 10, 10}, {4, 5, -10, 0, 10, 0}, {4, 5, nan, 0, 10, 0},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.mode);
+        EXPECT_DOUBLE_EQ(modulated(r.mode, r.v, r.m, r.lo, r.hi), r.want);
+    }
+}
+
+TEST_F(ParamHub, TheSpeedLimitDelaysAnOutput)
+{
+    void *p = kivtest::new_patcher();
+    kiv_scheduler *s = scheduler_new();
+    object_obex_storeflags(p, S("#S"), s, 2);
+    Param a = param(p, "a");
+    kiv_param_object *r = a.r;
+    ASSERT_NE(r->outputclock, nullptr);
+    r->speedlim = 50;
+    scheduler_settime(s, 100);
+    r->automation_value = 5;
+    const int first = a.knob->sets.load();
+    param_output_step(r, 100, true);
+    EXPECT_EQ(a.knob->sets.load(), first + 1);
+    EXPECT_EQ(r->lastoutput, 100);
+    r->automation_value = 6;
+    scheduler_run(s, 110);
+    param_output_step(r, 110, true);
+    EXPECT_EQ(a.knob->sets.load(), first + 1); // waits
+    scheduler_run(s, 149.5);
+    EXPECT_EQ(a.knob->sets.load(), first + 1);
+    scheduler_run(s, 150);
+    EXPECT_EQ(a.knob->sets.load(), first + 2);
+    EXPECT_EQ(r->lastoutput, 150);
+    EXPECT_DOUBLE_EQ(a.knob->value, 6);
+    freeobject(a.knob);
+    freeobject(p);
+    freeobject(s);
+}
+
+TEST_F(ParamHub, DeferredOutputRunsOnTheMainThread)
+{
+    void *p = kivtest::new_patcher();
+    Param a = param(p, "a");
+    kiv_param_object *r = a.r;
+    r->speedlim = 0;
+    r->defer = 1;
+    r->automation_value = 9;
+    const int first = a.knob->sets.load();
+    std::thread t([&] { param_output_step(r, 1000, true); });
+    t.join();
+    EXPECT_EQ(a.knob->sets.load(), first);
+    qelem_service();
+    EXPECT_EQ(a.knob->sets.load(), first + 1);
+    EXPECT_FALSE(a.knob->offmain.load());
+    EXPECT_DOUBLE_EQ(a.knob->value, 9);
+    freeobject(a.knob);
+    freeobject(p);
+}
+
+TEST_F(ParamHub, HostileSpeedLimitsAndRampsOutputOnceWithinBounds)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    struct Row {
+        double speedlim, rate, left, value;
+    };
+    const Row rows[] = {{nan, 0, 0, 5},  {-5, 0, 0, 5},     {1e300, 0, 0, 5}, {inf, 0, 0, 5},
+                        {0, nan, 10, 5}, {0, 1, -4, 5},     {0, 1e300, inf, 5}, {0, -inf, 3, 5},
+                        {0, 0, 0, 1e300}, {0, 0, 0, -1e300}};
+    void *p = kivtest::new_patcher();
+    kiv_scheduler *s = scheduler_new();
+    object_obex_storeflags(p, S("#S"), s, 2);
+    Param a = param(p, "a");
+    kiv_param_object *r = a.r;
+    double now = 100;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.speedlim);
+        SCOPED_TRACE(row.rate);
+        r->speedlim = row.speedlim;
+        r->automationrate = row.rate;
+        r->automationleft = row.left;
+        r->automationtime = now;
+        r->automation_value = row.value;
+        r->lastoutput = 0;
+        scheduler_settime(s, now);
+        const int first = a.knob->sets.load();
+        param_output_step(r, now, true);
+        scheduler_run(s, now + 2e6 + 1);
+        now += 3e6;
+        EXPECT_EQ(a.knob->sets.load(), first + 1);
+        EXPECT_TRUE(std::isfinite(a.knob->value));
+        EXPECT_GE(a.knob->value, 0);
+        EXPECT_LE(a.knob->value, 127);
+        EXPECT_TRUE(std::isfinite(r->automationrate));
+    }
+    EXPECT_EQ(speedlim_ms(nan), 1.0);
+    EXPECT_EQ(speedlim_ms(-3), 0.0);
+    EXPECT_EQ(speedlim_ms(1e300), 1e6);
+    freeobject(a.knob);
+    freeobject(p);
+    freeobject(s);
+}
+
+namespace {
+
+// A remote-control object: its "lastindex" and the index the hub gives it.
+struct Remote {
+    kiv_object ob;
+    void *obex;
+    kiv_atom_long lastindex;
+    kiv_atom_long index;
+};
+
+Remote *remote_new(void *p, kiv_atom_long lastindex)
+{
+    static kiv_class *c = [] {
+        kiv_class *k = class_new("dodo.razeri~", nullptr, nullptr, sizeof(Remote), nullptr, 0);
+        class_obexoffset_set(k, kiv_int32(offsetof(Remote, obex)));
+        class_addattr(k, attr_offset_new("lastindex", S("long"), 0, nullptr, nullptr,
+                                         kiv_uint32(offsetof(Remote, lastindex))));
+        class_addmethod(k, kmeth(+[](Remote *x, kiv_atom_long i) -> void * {
+                            x->index = i;
+                            return nullptr;
+                        }),
+                        "index", KIV_A_CANT, 0);
+        class_register(S("nobox"), k);
+        return k;
+    }();
+    auto *x = static_cast<Remote *>(object_alloc(c));
+    x->lastindex = lastindex;
+    x->index = -9;
+    object_obex_storeflags(x, S("#P"), p, 2);
+    return x;
+}
+
+} // namespace
+
+TEST_F(ParamHub, RemotesInTheirLastOrderAndTheFileParameters)
+{
+    void *p = kivtest::new_patcher();
+    kiv_hashtab *remotes = hashtab_new(0);
+    hashtab_flags(remotes, KIV_HT_NOFREE);
+    // "lastindex" is compared as an unsigned 32-bit number: -1 comes last
+    Remote *r3 = remote_new(p, 3), *r1 = remote_new(p, 1), *rl = remote_new(p, -1);
+    hashtab_store(remotes, S("r3"), r3);
+    hashtab_store(remotes, S("r1"), r1);
+    hashtab_store(remotes, S("rl"), rl);
+    object_obex_storeflags(p, S("_remote_hash"), remotes, 0);
+    Param f1 = param(p, "take", 0, 4), f2 = param(p, "loop", 0, 4), n = param(p, "level");
+    kiv_param_hub *h = hub_of(p);
+    regather(h);
+    kiv_param_hub_set *c = h->current.load();
+    ASSERT_EQ(c->remotecount, 3);
+    EXPECT_EQ(c->remotes[0], r1);
+    EXPECT_EQ(c->remotes[1], r3);
+    EXPECT_EQ(c->remotes[2], rl);
+    EXPECT_EQ(r1->index, 0);
+    EXPECT_EQ(r3->index, 1);
+    EXPECT_EQ(rl->index, 2);
+    EXPECT_EQ(c->filecount, 2);
+    void *found = nullptr;
+    ASSERT_NE(c->filetable, nullptr);
+    EXPECT_EQ(hashtab_lookup(c->filetable, S("take"), &found), 0);
+    EXPECT_EQ(found, f1.r);
+    EXPECT_EQ(linklist_getsize(c->filelist), 2);
+    freeobject(r3); // its slot stays, holding none
+    EXPECT_EQ(c->remotes[1], nullptr);
+    hashtab_chuckkey(remotes, S("r3"));
+    regather(h);
+    EXPECT_EQ(h->current.load()->remotecount, 2);
+    for (Param x : {f1, f2, n})
+        freeobject(x.knob);
+    freeobject(r1);
+    freeobject(rl);
+    freeobject(p);
+}
+
+TEST_F(ParamHub, TheParameterSymbolTable)
+{
+    kiv_symbol *const *t = param_symbols();
+    ASSERT_NE(t, nullptr); // filled by the record's class-init
+    EXPECT_EQ(int(kParamSymbolCount), 146);
+    EXPECT_EQ(t[k_valueof], S("valueof"));
+    EXPECT_EQ(t[k_gethub], S("gethub"));
+    EXPECT_EQ(t[k_u_parameter_hub], S("_parameter_hub"));
+    EXPECT_EQ(t[k_dodo_razeri_tilde], S("dodo.razeri~"));
+    EXPECT_EQ(t[k_hh_parameter_minmaxhh], S("##parameter_minmax##"));
+    EXPECT_EQ(psym(k_Hidden), t[k_Hidden]); // a label, as the translation gives it
+    EXPECT_EQ(psym(ParamSymbol(-1)), S(""));
+}
+
+TEST_F(ParamHub, ANotificationForEveryRecordThatComesAndGoes)
+{
+    void *p = kivtest::new_patcher();
+    void *h = object_method(p, S("gethub"), reinterpret_cast<void *>(1));
+    struct Listener {
+        kiv_object ob;
+        void *obex;
+        int added, removed, modified;
+        kiv_symbol *last;
+    };
+    static kiv_class *lc = [] {
+        kiv_class *k = class_new("phub_listener", nullptr, nullptr, sizeof(Listener), nullptr, 0);
+        class_obexoffset_set(k, kiv_int32(offsetof(Listener, obex)));
+        class_addmethod(k,
+                        kmeth(+[](Listener *x, kiv_symbol *, kiv_symbol *msg, void *, void *data) -> void * {
+                            if (msg == gensym("param_add")) {
+                                x->added++;
+                            } else if (msg == gensym("param_remove")) {
+                                x->removed++;
+                            } else if (msg == gensym("param_modify")) {
+                                x->modified++;
+                                x->last = static_cast<kiv_symbol **>(data)[1];
+                            }
+                            return nullptr;
+                        }),
+                        "notify", KIV_A_CANT, 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    auto *l = static_cast<Listener *>(object_alloc(lc));
+    object_attach_byptr_register(l, h, S("nobox"));
+    Param a = param(p, "a"), b = param(p, "b");
+    EXPECT_EQ(l->added, 2);
+    object_attr_setsym(b.r, S("parameter_longname"), S("bee")); // its old name leaves
+    EXPECT_EQ(l->added, 3);
+    EXPECT_GE(l->removed, 1);
+    EXPECT_EQ(param_hub_findbyname(p, S("b")), nullptr);
+    object_method(p, S("pupdate"));
+    EXPECT_EQ(param_hub_findbyname(p, S("bee")), b.r);
+    const int modified = l->modified;
+    object_attr_setfloat(a.r, S("parameter_exponent"), 2);
+    EXPECT_EQ(l->modified, modified + 1);
+    EXPECT_EQ(l->last, S("parameter_exponent"));
+    object_attr_setfloat(a.r, S("parameter_liveval"), 3); // values are not settings
+    EXPECT_EQ(l->modified, modified + 1);
+    object_detach_byptr(l, h);
+    freeobject(l);
+    for (Param x : {a, b})
+        freeobject(x.knob);
+    freeobject(p);
+}
