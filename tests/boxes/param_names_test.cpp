@@ -196,10 +196,10 @@ kiv_dictionary *saved_settings(kiv_dictionary *record)
 }
 
 // Gives x's record settings away from their defaults.
-void change_settings(void *x)
+void change_settings(void *x, const char *longname)
 {
     void *va = valueof(x);
-    set_sym(va, "parameter_longname", "depth");
+    set_sym(va, "parameter_longname", longname);
     set_sym(va, "parameter_shortname", "dp");
     set_long(va, "parameter_unitstyle", 3);
     kiv_atom e;
@@ -211,10 +211,10 @@ void change_settings(void *x)
     set_sym(va, "parameter_info", "a text");
 }
 
-void expect_settings(kiv_param_object *r)
+void expect_settings(kiv_param_object *r, const char *longname)
 {
     ASSERT_NE(r, nullptr);
-    EXPECT_EQ(r->longname, S("depth"));
+    EXPECT_EQ(r->longname, S(longname));
     EXPECT_EQ(r->shortname, S("dp"));
     EXPECT_EQ(r->unitstyle, 3);
     EXPECT_EQ(r->exponent, 2.5);
@@ -248,7 +248,9 @@ TEST_F(ParamNames, SettingsAreSavedAsAttributesOfValueofAndReadBack)
     ASSERT_NE(valueof(inner), nullptr);
     for (void *owner : {static_cast<void *>(ui), inner}) {
         SCOPED_TRACE(object_classname(owner)->name);
-        change_settings(owner);
+        // long names are unique within a hub: each owner gets its own
+        const char *longname = owner == inner ? "depth_b" : "depth";
+        change_settings(owner, longname);
         void *box = owner == inner ? static_cast<void *>(ob) : owner;
         kiv_dictionary *rec = saved_record(box);
         kiv_dictionary *s = saved_settings(rec);
@@ -266,11 +268,14 @@ TEST_F(ParamNames, SettingsAreSavedAsAttributesOfValueofAndReadBack)
         kiv_dictionary *boxd = sub ? static_cast<kiv_dictionary *>(sub) : rec;
         dictionary_copyunique(d, boxd);
         dictionary_deleteentry(d, S("id"));
-        void *again = make_from(p, d);
+        // made in a patcher of its own, whose hub has no "depth" yet
+        void *q = kivtest::new_patcher();
+        void *again = make_from(q, d);
         ASSERT_NE(again, nullptr);
         void *owner2 = owner == inner ? jbox_get_object(static_cast<kiv_jbox *>(again)) : again;
-        expect_settings(kiv::params::record_of(owner2));
+        expect_settings(kiv::params::record_of(owner2), longname);
         freeobject(again);
+        freeobject(q);
         freeobject(d);
         freeobject(rec);
     }

@@ -283,8 +283,10 @@ TEST_F(ParamHub, UniqueNames)
     EXPECT_NE(t1.r->longname, t0.r->longname);
     EXPECT_EQ(std::string(t1.r->longname->name).find("]["), std::string::npos); // from the base
     EXPECT_EQ(name_base(std::string(400, 'x').c_str()).size(), 255u);
-    // the short name follows the long name when it has none
-    EXPECT_STREQ(g1.r->shortname->name, "gain[1]");
+    // switching the mode on named the record after its class, short name too;
+    // a later long name leaves that short name
+    EXPECT_STRNE(g1.r->shortname->name, "");
+    EXPECT_NE(g1.r->shortname, g1.r->longname);
     for (Param x : {g0, g1, g2, t0, t1})
         freeobject(x.knob);
     freeobject(p);
@@ -662,9 +664,10 @@ TEST_F(ParamHub, ANotificationForEveryRecordThatComesAndGoes)
     auto *l = static_cast<Listener *>(object_alloc(lc));
     object_attach_byptr_register(l, h, S("nobox"));
     Param a = param(p, "a"), b = param(p, "b");
-    EXPECT_EQ(l->added, 2);
+    EXPECT_GE(l->added, 2); // also under the class name each first took
+    const int added = l->added;
     object_attr_setsym(b.r, S("parameter_longname"), S("bee")); // its old name leaves
-    EXPECT_EQ(l->added, 3);
+    EXPECT_EQ(l->added, added + 1);
     EXPECT_GE(l->removed, 1);
     EXPECT_EQ(param_hub_findbyname(p, S("b")), nullptr);
     object_method(p, S("pupdate"));
