@@ -119,4 +119,6 @@ constinit kiv::KernelHooks kiv::kernel_hooks = {
     no_param_classes,
     no_context_project,
     no_project_file,
+    nullptr, // no alerts yet: nothing to clear
+    nullptr, // no application: no quit request
 };

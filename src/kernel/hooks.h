@@ -62,6 +62,10 @@ struct KernelHooks {
     void *(*context_project)();
     kiv_err (*project_locatefile)(void *project, char *name, short *path, kiv_uint32 *type,
                                   const kiv_uint32 *typelist, kiv_int32 numtypes, kiv_int32 *local, kiv_int32 flags);
+    // The application: the request that the next alert show no Cancel,
+    // dropped; the quit request (non-zero when it went on).
+    void (*alert_clear_nocancel)();
+    int (*app_tryquit)();
 };
 
 extern KernelHooks kernel_hooks;

@@ -380,9 +380,30 @@ void KivTopLevelWindow::updateLimits()
     }
     int minw = 0, minh = 0, maxw = 0, maxh = 0;
     window_limits(chrome, minw, minh, maxw, maxh);
+    if (ownerLimits_) {
+        minw = limits_[0];
+        minh = limits_[1];
+        maxw = limits_[2];
+        maxh = limits_[3];
+    }
     constrainer_.setSizeLimits(minw, minh, maxw, maxh);
     if (juce::ComponentPeer *peer = getPeer())
         peer->setConstrainer(&constrainer_);
+}
+
+void KivTopLevelWindow::setOwnerLimits(const int *limits)
+{
+    ownerLimits_ = true;
+    std::copy(limits, limits + 4, limits_);
+    updateLimits();
+}
+
+void KivTopLevelWindow::limits(int *out) const
+{
+    out[0] = constrainer_.getMinimumWidth();
+    out[1] = constrainer_.getMinimumHeight();
+    out[2] = constrainer_.getMaximumWidth();
+    out[3] = constrainer_.getMaximumHeight();
 }
 
 void KivTopLevelWindow::resized()

@@ -6,6 +6,7 @@
 #include "platform/native_menu.h"
 #include "ui/menus/menus_internal.h"
 #include "ui/windows/KivMenuModel.h"
+#include "ui/windows/jwind.h"
 
 #include <kiv/kiv_attr.h>
 #include <kiv/kiv_object.h>
@@ -121,3 +122,13 @@ void show_command_help(kiv_int32 id)
 }
 
 } // namespace kiv::windows
+
+// The command records keep no window-menu index of their own: the id's low
+// 16 bits stand for it.
+extern "C" KIV_EXPORT void app_menubarindex(kiv_atom_long id)
+{
+    kiv_object *bar = gensym("menubar")->thing;
+    if (!jcommand_findbyindex(id) || !bar || object_isnogood(bar))
+        return;
+    object_method(bar, gensym("windowmenuindex"), reinterpret_cast<void *>(intptr_t(id & 0xFFFF)));
+}

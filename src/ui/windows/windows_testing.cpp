@@ -4,6 +4,7 @@
 #include "ui/windows/KivMenuModel.h"
 #include "ui/windows/KivTopLevelWindow.h"
 #include "ui/windows/activation.h"
+#include "ui/windows/jwind_internal.h"
 #include "ui/windows/window_geometry.h"
 
 #include <kiv/kiv_class.h>
@@ -538,5 +539,33 @@ KIV_EXPORT void kiv_windows_bench_open_menu(int index, int *width, int *height)
     }
     *width = wide;
     *height = high;
+}
+
+KIV_EXPORT void kiv_windows_test_jwind_limits(void *wind, int *out)
+{
+    if (t_jwind *x = jwind_cast(wind))
+        jwind_limits(x, out);
+}
+
+KIV_EXPORT int kiv_windows_test_jwind_pending(void *wind)
+{
+    t_jwind *x = jwind_cast(wind);
+    return x ? int(x->pendingflagcount) : -1;
+}
+
+KIV_EXPORT int kiv_windows_test_jwind_rebuilds(void *wind)
+{
+    t_jwind *x = jwind_cast(wind);
+    return x ? int(x->rebuilds) : -1;
+}
+
+KIV_EXPORT void *kiv_windows_test_dialog_new(void)
+{
+    return new juce::DialogWindow("dialog", juce::Colours::white, true, false);
+}
+
+KIV_EXPORT void kiv_windows_test_dialog_free(void *dialog)
+{
+    delete static_cast<juce::DialogWindow *>(dialog);
 }
 }

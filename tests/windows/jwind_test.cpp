@@ -1,0 +1,504 @@
+// The window object without a display: its odd attribute answers, the close
+// protocol (holders, subpatcher windows first, Cancel anywhere cancels the
+// whole close), Save through only a name the program set, the window
+// messages, the window list, "closeall" and the patcher walk.
+#include "jwind_test_util.h"
+
+#include <kiv/kiv_sysmem.h>
+#include "files/dialogs_testing.h"
+#include "ui/windows/menubar.h"
+#include "ui/windows/windows_testing.h"
+#include "../../outside/workspace/workspace_standin.h"
+
+#include <kiv/kiv_alert.h>
+#include <kiv/kiv_binbuf.h>
+#include <kiv/kiv_patchertraversal.h>
+#include <kiv/kiv_path.h>
+
+#include "app/startup/alert_private.h"
+#include "app/startup/app_startup.h"
+#include "kiv_test_console.h"
+#include "kiv_test_tempdir.h"
+
+#include <filesystem>
+
+using namespace jwtest;
+
+namespace {
+
+struct Answers {
+    std::vector<int> answers; // given in turn; Cancel when they run out
+    std::vector<std::string> asked;
+    std::vector<int> buttons;
+};
+
+int answer(const kiv_alert_record *r, void *arg)
+{
+    auto *a = static_cast<Answers *>(arg);
+    a->asked.push_back(r->message);
+    a->buttons.push_back(r->button[2][0] ? 3 : 2);
+    if (a->answers.empty())
+        return 3;
+    const int got = a->answers.front();
+    a->answers.erase(a->answers.begin());
+    return got;
+}
+
+struct Jwind : ::testing::Test {
+    Answers answers;
+    void SetUp() override
+    {
+        kivtest::ensure_kernel();
+        alert_setanswerer(answer, &answers);
+        jwind_setdisablequitonlastwindowclosed(1); // no quitting when the last window goes
+    }
+    void TearDown() override { alert_setanswerer(nullptr, nullptr); }
+};
+
+long close(void *wind)
+{
+    return long(intptr_t(object_method(wind, S("close"))));
+}
+
+void *named_patcher(const char *name, void *parent = nullptr)
+{
+    void *p = kivtest::new_patcher(parent);
+    object_attr_setsym(p, S("name"), S(name));
+    object_attr_setsym(p, S("title"), S(name));
+    return p;
+}
+
+TEST_F(Jwind, OddAnswersAreKept)
+{
+    void *p = named_patcher("odd");
+    View *v = make_view(p, 10, 0, 400, 300);
+    ASSERT_NE(v->wind, nullptr);
+    EXPECT_EQ(object_attr_getlong(v->wind, S("hastitlebar")), 8) << "the title-bar style bit";
+    double r[4] = {};
+    EXPECT_EQ(intptr_t(object_method(v->wind, S("getrect"), r)), -1) << "bounds written, -1 returned";
+    EXPECT_EQ(r[0], 10);
+    EXPECT_EQ(r[1], 0);
+    EXPECT_EQ(r[2], 400);
+    EXPECT_EQ(r[3], 300);
+    EXPECT_EQ(intptr_t(object_method(v->wind, S("getrect"), nullptr)), 0);
+    EXPECT_EQ(object_method(v->wind, S("zoomwindow")), nullptr);
+    EXPECT_EQ(object_method(v->wind, S("getowner")), v) << "the assoc";
+    EXPECT_EQ(object_method(v->wind, S("getassoc")), v) << "the command target, the assoc at first";
+    object_attr_setobj(v->wind, S("commandtarget"), p);
+    EXPECT_EQ(object_method(v->wind, S("getassoc")), p);
+    EXPECT_EQ(object_method(v->wind, S("getowner")), v);
+    EXPECT_EQ(intptr_t(object_method(v->wind, S("canclose"))), 128);
+    free_view(v);
+    object_free(p);
+}
+
+TEST_F(Jwind, AWindowRectAtTheOriginKeepsTheCascadedPlace)
+{
+    void *p = named_patcher("cascade");
+    View *at0 = make_view(p, 0, 0, 400, 300), *at10 = make_view(p, 10, 0, 400, 300);
+    double r0[4] = {}, r10[4] = {};
+    object_method(at0->wind, S("getrect"), r0);
+    object_method(at10->wind, S("getrect"), r10);
+    EXPECT_EQ(std::vector<double>(r0 + 2, r0 + 4), (std::vector<double>{400, 300}));
+    EXPECT_EQ(std::vector<double>(r10, r10 + 4), (std::vector<double>{10, 0, 400, 300}));
+    free_view(at10);
+    free_view(at0);
+    object_free(p);
+}
+
+TEST_F(Jwind, CloseWithAHolderHidesAndAsksNothingEvenWhenChanged)
+{
+    void *p = named_patcher("held");
+    View *v = make_view(p);
+    make_dirty(p);
+    object_method(v->wind, S("retain"));
+    EXPECT_EQ(close(v->wind), 0);
+    EXPECT_TRUE(answers.asked.empty());
+    ASSERT_NE(v->wind, nullptr) << "only hidden";
+    EXPECT_TRUE(v->log->empty());
+    free_view(v);
+    object_free(p);
+}
+
+TEST_F(Jwind, AChangedSubpatcherWindowIsAskedFirstAndCancelThereCancelsTheWholeClose)
+{
+    void *main = named_patcher("main");
+    void *sub = named_patcher("sub", main);
+    ASSERT_EQ(jpatcher_findparentpatcher(sub), main);
+    View *vm = make_view(main), *vs = make_view(sub);
+    make_dirty(sub);
+    answers.answers = {3};
+    EXPECT_EQ(close(vm->wind), -1);
+    ASSERT_EQ(answers.asked.size(), 1u);
+    EXPECT_EQ(answers.asked[0], "Save changes to sub before closing?");
+    EXPECT_NE(vm->wind, nullptr);
+    EXPECT_NE(vs->wind, nullptr);
+    EXPECT_TRUE(vm->log->empty()) << "the main was not closed";
+    free_view(vs);
+    free_view(vm);
+    object_free(sub);
+    object_free(main);
+}
+
+TEST_F(Jwind, DontSaveThenCancelOnTheSubpatcherLeavesTheMainChanged)
+{
+    kivtest::TempDir tmp("jwind");
+    void *main = named_patcher("main");
+    void *sub = named_patcher("sub", main);
+    short folder = 0;
+    char name[KIV_FILENAME_MAX];
+    ASSERT_EQ(path_frompathname((tmp.dir() + "/x").c_str(), &folder, name), 0);
+    object_method(sub, S("filename"), const_cast<char *>("sub.kivpat"), reinterpret_cast<void *>(intptr_t(folder)));
+    View *vm = make_view(main), *vs = make_view(sub);
+    make_dirty(main);
+    make_dirty(sub);
+    answers.answers = {2, 3}; // Don't Save the main, Cancel the subpatcher
+    EXPECT_EQ(close(vm->wind), -1);
+    EXPECT_EQ(answers.asked.size(), 2u);
+    EXPECT_EQ(jpatcher_get_dirty(main), 1) << "stays open and changed";
+    EXPECT_NE(vm->wind, nullptr);
+    free_view(vs);
+    free_view(vm);
+    object_free(sub);
+    object_free(main);
+}
+
+TEST_F(Jwind, ASubpatcherClosingItsOwnChangedSubwindowReadsNoFreedWindow)
+{
+    void *main = named_patcher("main");
+    void *sub = named_patcher("sub", main);
+    void *subsub = named_patcher("subsub", sub);
+    View *vm = make_view(main), *vs = make_view(sub), *vss = make_view(subsub);
+    make_dirty(sub);
+    make_dirty(subsub);
+    answers.answers = {2, 2, 2}; // Don't Save everywhere
+    EXPECT_EQ(close(vm->wind), 0);
+    EXPECT_EQ(vm->wind, nullptr);
+    EXPECT_EQ(vs->wind, nullptr);
+    EXPECT_EQ(vss->wind, nullptr);
+    free_view(vss);
+    free_view(vs);
+    free_view(vm);
+    object_free(subsub);
+    object_free(sub);
+    object_free(main);
+}
+
+TEST_F(Jwind, ForbidCloseAndTheAnswersOfTheQuestion)
+{
+    void *p = named_patcher("doc");
+    View *v = make_view(p);
+    v->forbid = 1;
+    EXPECT_EQ(close(v->wind), -1);
+    v->forbid = 0;
+    make_dirty(p);
+    answers.answers = {3};
+    EXPECT_EQ(close(v->wind), -1);
+    EXPECT_EQ(jpatcher_get_dirty(p), 1);
+    EXPECT_EQ(answers.buttons.back(), 3) << "Cancel offered";
+    // no file yet: Save runs Save As, which the dialog cancels
+    answers.answers = {1};
+    EXPECT_EQ(close(v->wind), -1);
+    wind_nocancel();
+    // a close that asks nothing drops the no-Cancel request
+    jpatcher_set_dirty(p, 0);
+    object_method(p, S("clean"));
+    object_method(v->wind, S("retain"));
+    EXPECT_EQ(close(v->wind), 0);
+    object_method(v->wind, S("release"));
+    make_dirty(p);
+    answers.answers = {2};
+    EXPECT_EQ(close(v->wind), 0);
+    EXPECT_EQ(answers.buttons.back(), 3) << "the next question has its Cancel again";
+    EXPECT_EQ(v->wind, nullptr);
+    free_view(v);
+    object_free(p);
+}
+
+TEST_F(Jwind, SaveUsesOnlyANameTheProgramSet)
+{
+    kivtest::TempDir tmp("jwind");
+    const std::string dangerous = tmp.dir() + "/sub.kivpat";
+    void *main = named_patcher("main");
+    void *sub = named_patcher("sub", main);
+    object_attr_setsym(sub, S("filename"), S(dangerous.c_str())); // as a document's record gives it
+    View *v = make_view(sub);
+    EXPECT_NE(intptr_t(object_method(v->wind, S("save"))), 0);
+    EXPECT_FALSE(std::filesystem::exists(dangerous));
+    EXPECT_TRUE(std::filesystem::is_empty(tmp.dir()));
+    // a name the program set is used
+    short folder = 0;
+    char name[KIV_FILENAME_MAX];
+    ASSERT_EQ(path_frompathname((tmp.dir() + "/x").c_str(), &folder, name), 0);
+    object_method(main, S("filename"), const_cast<char *>("main.kivpat"), reinterpret_cast<void *>(intptr_t(folder)));
+    View *vm = make_view(main);
+    EXPECT_EQ(intptr_t(object_method(vm->wind, S("save"))), 0);
+    EXPECT_TRUE(std::filesystem::exists(tmp.dir() + "/main.kivpat"));
+    free_view(vm);
+    free_view(v);
+    object_free(sub);
+    object_free(main);
+}
+
+TEST_F(Jwind, SaveAsProposesUntitledWithTheDefaultExtension)
+{
+    void *p = kivtest::new_patcher();
+    View *v = make_view(p);
+    EXPECT_EQ(intptr_t(object_method(v->wind, S("saveas"))), -1) << "the dialog cancels";
+    char proposed[KIV_FILENAME_MAX] = "";
+    kiv_files_test_saveas_proposed(proposed, sizeof proposed);
+    EXPECT_STREQ(proposed, "Untitled.kivpat");
+    object_attr_setsym(p, S("filename"), S("tune"));
+    object_method(v->wind, S("saveas"));
+    kiv_files_test_saveas_proposed(proposed, sizeof proposed);
+    EXPECT_STREQ(proposed, "tune.kivpat");
+    free_view(v);
+    object_free(p);
+}
+
+TEST_F(Jwind, ShowInFinderHandsTheFolderNameToNoShell)
+{
+    kivtest::TempDir tmp("jwind");
+    const std::string folder = tmp.sub("a$(touch x)b");
+    short path = 0;
+    char name[KIV_FILENAME_MAX];
+    ASSERT_EQ(path_frompathname((folder + "/doc.kivpat").c_str(), &path, name), 0);
+    void *p = kivtest::new_patcher();
+    object_method(p, S("filename"), const_cast<char *>("doc.kivpat"), reinterpret_cast<void *>(intptr_t(path)));
+    View *v = make_view(p);
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(tmp.dir());
+    object_method(v->wind, S("showinfinder"));
+    EXPECT_STREQ(kiv_workspace_test_last(), ("revealinfinder " + folder).c_str());
+    std::filesystem::current_path(cwd);
+    EXPECT_FALSE(std::filesystem::exists(tmp.dir() + "/x"));
+    EXPECT_FALSE(std::filesystem::exists(folder + "/x"));
+    free_view(v);
+    object_free(p);
+}
+
+// ---- window messages ----
+
+struct Messages : Jwind {
+    void *p = nullptr;
+    View *v = nullptr;
+    void SetUp() override
+    {
+        Jwind::SetUp();
+        p = named_patcher("msgs");
+        v = make_view(p);
+    }
+    void TearDown() override
+    {
+        free_view(v);
+        object_free(p);
+        Jwind::TearDown();
+    }
+    void window(std::vector<kiv_atom> args)
+    {
+        object_method_typed(v->wind, S("window"), kiv_atom_long(args.size()), args.data(), nullptr);
+    }
+    static kiv_atom sym(const char *s)
+    {
+        kiv_atom a;
+        atom_setsym(&a, S(s));
+        return a;
+    }
+    static kiv_atom num(kiv_atom_long n)
+    {
+        kiv_atom a;
+        atom_setlong(&a, n);
+        return a;
+    }
+    std::vector<int> limits()
+    {
+        std::vector<int> l(4);
+        kiv_windows_test_jwind_limits(v->wind, l.data());
+        return l;
+    }
+};
+
+TEST_F(Messages, ConstrainClampsItsArguments)
+{
+    const struct {
+        std::vector<kiv_atom_long> args;
+        std::vector<int> want;
+    } cases[] = {
+        {{10, 10, 20000, 40000}, {50, 50, 20000, 32768}},
+        {{300, 200, 100, 100}, {300, 200, 300, 200}},
+        {{}, {50, 50, 32768, 32768}},
+        {{70000, 60}, {32768, 60, 32768, 32768}},
+    };
+    for (const auto &c : cases) {
+        std::vector<kiv_atom> a{sym("constrain")};
+        for (kiv_atom_long n : c.args)
+            a.push_back(num(n));
+        window(a);
+        EXPECT_EQ(limits(), c.want);
+    }
+}
+
+TEST_F(Messages, SizeThenExecSetsTheRectAndAReversedEdgeTakesTheMinimum)
+{
+    const struct {
+        std::vector<kiv_atom_long> args;
+        std::vector<double> want;
+    } cases[] = {
+        {{100, 100, 500, 400}, {100, 100, 400, 300}},
+        {{500, 400, 100, 100}, {500, 400, 50, 50}},
+        {{1, 2, 3}, {500, 400, 50, 50}}, // three numbers: nothing
+    };
+    for (const auto &c : cases) {
+        std::vector<kiv_atom> a{sym("size")};
+        for (kiv_atom_long n : c.args)
+            a.push_back(num(n));
+        window(a);
+        window({sym("exec")});
+        EXPECT_EQ(std::vector<double>(v->rect, v->rect + 4), c.want);
+    }
+}
+
+TEST_F(Messages, FlagsQueueOnlyLeadingSymbolsAndExecRebuildsOnce)
+{
+    window({sym("flags"), sym("grow"), num(5), sym("float")});
+    EXPECT_EQ(kiv_windows_test_jwind_pending(v->wind), 1);
+    window({sym("exec")});
+    EXPECT_EQ(object_attr_getlong(v->wind, S("floating")), 0);
+    const int before = kiv_windows_test_jwind_rebuilds(v->wind);
+    window({sym("flags"), sym("nogrow"), sym("nozoom")});
+    window({sym("exec")});
+    EXPECT_EQ(kiv_windows_test_jwind_rebuilds(v->wind), before + 1);
+    EXPECT_EQ(object_attr_getlong(v->wind, S("haszoom")), 0);
+    EXPECT_EQ(object_attr_getlong(v->wind, S("hasgrow")), 0);
+    EXPECT_EQ(kiv_windows_test_jwind_pending(v->wind), 0);
+    // 20 at most
+    std::vector<kiv_atom> many{sym("flags")};
+    for (int i = 0; i < 25; i++)
+        many.push_back(sym("zoom"));
+    window(many);
+    EXPECT_EQ(kiv_windows_test_jwind_pending(v->wind), 20);
+}
+
+TEST_F(Messages, WindowAlonePostsTheError)
+{
+    kivtest::ConsoleMark mark;
+    window({});
+    EXPECT_TRUE(mark.has("patcher: window: bad arguments"));
+}
+
+TEST_F(Messages, SaveWindowWritesConstrainContentWhenContentLimitsAreSet)
+{
+    window({sym("constraincontent"), num(100), num(80), num(900), num(700)});
+    kiv_binbuf *b = binbuf_new();
+    object_method(v->wind, S("savewindow"), b, S("#Q"));
+    kiv_handle h = sysmem_newhandle(0);
+    kiv_atom_long n = 0;
+    ASSERT_EQ(binbuf_totext(b, h, &n), 0);
+    const std::string t(h->data, size_t(n));
+    sysmem_freehandle(h);
+    EXPECT_NE(t.find("window constraincontent 100 80 900 700"), std::string::npos) << t;
+    EXPECT_EQ(t.find("window constrain "), std::string::npos) << t;
+    EXPECT_NE(t.find("window flags grow close zoom nofloat menu minimize"), std::string::npos) << t;
+    EXPECT_NE(t.find("window exec"), std::string::npos) << t;
+    freeobject(b);
+}
+
+TEST_F(Messages, AWindowMessageFromThispatcherReachesTheWindow)
+{
+    linklist_append(jpatcher_viewlist(p), v);
+    kiv_atom a[5] = {sym("size"), num(10), num(20), num(310), num(220)};
+    object_method_typed(p, S("window"), 5, a, nullptr);
+    kiv_atom e = sym("exec");
+    object_method_typed(p, S("window"), 1, &e, nullptr);
+    EXPECT_EQ(std::vector<double>(v->rect, v->rect + 4), (std::vector<double>{10, 20, 300, 200}));
+    linklist_chuckobject(jpatcher_viewlist(p), v);
+}
+
+// ---- the window list ----
+
+TEST_F(Jwind, TheListCountsEveryTopLevelWindowAndNamesOnlyJwinds)
+{
+    void *a = named_patcher("a"), *b = named_patcher("b");
+    View *va = make_view(a), *vb = make_view(b);
+    const kiv_int32 before = jwind_getcount();
+    void *dialog = kiv_windows_test_dialog_new();
+    EXPECT_EQ(jwind_getcount(), before + 1);
+    int dialogs = 0, found = 0;
+    for (kiv_int32 i = 0; i < jwind_getcount(); i++) {
+        void *w = jwind_getat(i);
+        dialogs += w == nullptr;
+        found += w == va->wind || w == vb->wind;
+    }
+    EXPECT_EQ(found, 2);
+    EXPECT_GE(dialogs, 1);
+    EXPECT_EQ(jwind_getat(jwind_getcount()), nullptr);
+    EXPECT_EQ(jwind_getat(-1), nullptr);
+    kiv_windows_test_dialog_free(dialog);
+    free_view(vb);
+    free_view(va);
+    object_free(b);
+    object_free(a);
+}
+
+TEST_F(Jwind, UntitledNamesCount)
+{
+    const std::string first = jwind_nextuntitled()->name, second = jwind_nextuntitled()->name;
+    EXPECT_EQ(first.rfind("Untitled", 0), 0u);
+    EXPECT_EQ(std::stoi(second.substr(8)), std::stoi(first.substr(8)) + 1);
+}
+
+TEST_F(Jwind, CloseAllClosesWindowsWithCloseBoxesFirstAndACancelStopsIt)
+{
+    void *a = named_patcher("boxless"), *b = named_patcher("changed");
+    View *va = make_view(a), *vb = make_view(b);
+    object_attr_setlong(va->wind, S("hasclose"), 0);
+    make_dirty(b);
+    answers.answers = {3};
+    kiv_class *c = class_findbyname(S("nobox"), S("jwind"));
+    auto closeall = reinterpret_cast<void *(*)(void *)>(class_mess(c, S("closeall"))->m_fun);
+    EXPECT_EQ(intptr_t(closeall(nullptr)), -1);
+    EXPECT_NE(va->wind, nullptr) << "the window without a close box was not closed";
+    EXPECT_NE(vb->wind, nullptr);
+    answers.answers = {2};
+    EXPECT_EQ(intptr_t(closeall(nullptr)), 0);
+    EXPECT_EQ(va->wind, nullptr);
+    EXPECT_EQ(vb->wind, nullptr);
+    free_view(vb);
+    free_view(va);
+    object_free(b);
+    object_free(a);
+}
+
+TEST_F(Jwind, HidingTheActiveWindowClearsActiveWindow)
+{
+    void *p = named_patcher("active");
+    View *v = make_view(p);
+    void *app = S("kiv")->thing;
+    object_attr_setobj(app, S("activewindow"), v->wind);
+    ASSERT_EQ(kiv_getactivewindow(), v->wind);
+    object_method(v->wind, S("invis"));
+    EXPECT_EQ(kiv_getactivewindow(), nullptr);
+    free_view(v);
+    object_free(p);
+}
+
+TEST_F(Jwind, PatcherEachdoVisitsEveryWindowsPatcherOnce)
+{
+    void *a = named_patcher("one"), *b = named_patcher("two");
+    View *va = make_view(a), *vb = make_view(b);
+    std::vector<void *> seen;
+    patcher_eachdo(
+        [](void *patcher, void *arg) -> kiv_atom_long {
+            static_cast<std::vector<void *> *>(arg)->push_back(patcher);
+            return 0;
+        },
+        &seen);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), a), 1);
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), b), 1);
+    free_view(vb);
+    free_view(va);
+    object_free(b);
+    object_free(a);
+}
+
+} // namespace
