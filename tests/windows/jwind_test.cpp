@@ -502,3 +502,26 @@ TEST_F(Jwind, PatcherEachdoVisitsEveryWindowsPatcherOnce)
 }
 
 } // namespace
+
+// ---- the editor's layout and place (plain values) ----
+
+#include "ui/dialogs/dialogs_testing.h"
+
+TEST(ModalEditor, LayoutAndPlace)
+{
+    kivtest::ensure_kernel();
+    int e[4], ok[4];
+    kiv_dialogs_test_editor_layout(300, 200, e, ok);
+    EXPECT_EQ(std::vector<int>(e, e + 4), (std::vector<int>{21, 44, 257, 109}));
+    EXPECT_EQ(ok[0], 226);
+    EXPECT_EQ(ok[1], 164);
+    const struct {
+        int x, y, wantx, wanty;
+    } cases[] = {{100, 100, 125, 125}, {1800, 1000, 1502, 820}, {1400, 100, 1425, 125}};
+    for (const auto &c : cases) {
+        int x = 0, y = 0;
+        kiv_dialogs_test_place(c.x, c.y, 0, 0, 1920, 1080, &x, &y);
+        EXPECT_EQ(x, c.wantx);
+        EXPECT_EQ(y, c.wanty);
+    }
+}

@@ -27,6 +27,7 @@
 #include "patcher/undo/undomanager.h"
 #include "standins/standin_boxes.h"
 #include "ui/inspector/inspector_prefs.h"
+#include "ui/dialogs/dialogs.h"
 #include "ui/windows/jwind.h"
 
 #include <atomic>
@@ -225,6 +226,7 @@ extern "C" KIV_EXPORT kiv_err jpatcher_initclasses(void)
     kiv_err e = run_steps(false);
     // the outside box classes' stand-ins, until their modules are there
     kiv_err s = standin_boxes_classinit();
+    dialogs_publish(); // "name+password" and "name+password+remember"
     return e ? e : s;
 }
 
