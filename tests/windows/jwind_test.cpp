@@ -21,6 +21,7 @@
 #include "kiv_test_tempdir.h"
 
 #include <filesystem>
+#include <fstream>
 
 using namespace jwtest;
 
@@ -523,5 +524,115 @@ TEST(ModalEditor, LayoutAndPlace)
         kiv_dialogs_test_place(c.x, c.y, 0, 0, 1920, 1080, &x, &y);
         EXPECT_EQ(x, c.wantx);
         EXPECT_EQ(y, c.wanty);
+    }
+}
+
+// ---- the receiver's window rows ----
+
+#include "../windows/windows_test_util.h"
+#include "app/receiver/receiver_windows.h"
+
+namespace {
+
+struct Rows : Jwind {
+    void *kiv() { return S("kiv")->thing; }
+};
+
+TEST_F(Rows, ListWindowsListsTheVisibleListedWindowsByTitleAndWindowChoosesOne)
+{
+    void *b = named_patcher("b"), *a = named_patcher("a"), *hidden = named_patcher("hidden"),
+         *unlisted = named_patcher("unlisted");
+    View *vb = make_view(b), *va = make_view(a), *vh = make_view(hidden), *vu = make_view(unlisted);
+    vh->visible = 0;
+    vu->listwindow = 0;
+    object_method(kiv(), S("listwindows"), nullptr, nullptr);
+    void *wins[8] = {};
+    kiv_int32 ids[8] = {};
+    ASSERT_EQ(app_listedwindows(wins, ids, 8), 2);
+    EXPECT_EQ(wins[0], va->wind) << "a before b";
+    EXPECT_EQ(wins[1], vb->wind);
+    EXPECT_NE(ids[0], ids[1]);
+    EXPECT_EQ(app_windowitem_window(ids[1]), vb->wind);
+    kiv_atom args[2];
+    atom_setsym(args, S("window"));
+    atom_setlong(args + 1, ids[1]);
+    object_method_typed(kiv(), S("window"), 2, args, nullptr); // brings it to front (no display: nothing to see)
+    for (View *v : {vu, vh, va, vb})
+        free_view(v);
+    for (void *p : {unlisted, hidden, a, b})
+        object_free(p);
+}
+
+TEST_F(Rows, CleanMarksEveryWindowsPatcherClean)
+{
+    void *a = named_patcher("a"), *b = named_patcher("b");
+    View *va = make_view(a), *vb = make_view(b);
+    make_dirty(a);
+    make_dirty(b);
+    object_method(kiv(), S("clean"));
+    EXPECT_EQ(jpatcher_get_dirty(a), 0);
+    EXPECT_EQ(jpatcher_get_dirty(b), 0);
+    free_view(vb);
+    free_view(va);
+    object_free(b);
+    object_free(a);
+}
+
+TEST_F(Rows, UpdateMenuWithAWindowTargetEnablesTheWindowCommands)
+{
+    wintest::load_interface();
+    kiv_jcommand *close = jcommand_lookup(S("close"));
+    ASSERT_NE(close, nullptr);
+    kiv_jmenu *file = jmenu_lookup(S("file"));
+    kiv_jmenuitem *item = nullptr;
+    for (kiv_atom_long i = 0; i < jmenu_getitemcount(file); i++)
+        if (jmenu_item_getcommand(jmenu_getitem(file, i)) == close)
+            item = jmenu_getitem(file, i);
+    ASSERT_NE(item, nullptr);
+    void *p = named_patcher("menus");
+    View *v = make_view(p);
+    menubar_disablewindowcommands();
+    ASSERT_EQ(jmenu_item_getenabled(item), 0);
+    menubar_update(v->wind, file);
+    EXPECT_EQ(jmenu_item_getenabled(item), 1);
+    object_attr_setlong(v->wind, S("hasclose"), 0);
+    menubar_update(v->wind, file);
+    EXPECT_EQ(jmenu_item_getenabled(item), 0) << "no close box: no Close";
+    free_view(v);
+    object_free(p);
+}
+
+} // namespace
+
+// ---- text in editor windows ----
+
+#include "ui/dialogs/text_editors.h"
+
+TEST(TextEditors, AFileOpensInAnEditorAndAMissingOneSaysWhy)
+{
+    kivtest::ensure_kernel();
+    kivtest::TempDir tmp("texted");
+    short folder = 0;
+    char name[KIV_FILENAME_MAX];
+    ASSERT_EQ(path_frompathname((tmp.dir() + "/x").c_str(), &folder, name), 0);
+    {
+        kivtest::ConsoleMark mark;
+        EXPECT_EQ(textfile_readwithmessages("nothere.txt", folder), -1);
+        EXPECT_TRUE(mark.has("nothere.txt: can't open, error")) << ::testing::PrintToString(mark.lines());
+    }
+    const struct {
+        const char *file;
+        std::string bytes, shown;
+    } cases[] = {
+        {"utf8.txt", "caf\xC3\xA9", "caf\xC3\xA9"},
+        {"latin1.txt", "caf\xE9", "caf\xC3\xA9"}, // not UTF-8: read as Latin-1
+    };
+    for (const auto &c : cases) {
+        std::ofstream(tmp.dir() + "/" + c.file, std::ios::binary) << c.bytes;
+        const int calls = kiv_dialogs_test_fontpanel_calls(nullptr, nullptr);
+        EXPECT_EQ(textfile_readwithmessages(c.file, folder), 0);
+        EXPECT_STREQ(kiv_dialogs_test_editor_title(), c.file);
+        EXPECT_EQ(std::string(kiv_dialogs_test_editor_text()), c.shown);
+        EXPECT_EQ(kiv_dialogs_test_fontpanel_calls(nullptr, nullptr), calls + 1) << "the font went through the font panel's seam";
     }
 }

@@ -78,6 +78,16 @@ extern "C" KIV_EXPORT void menubar_update(void *target, void *menu)
             jmenu_command_enableall_fortarget(gensym("window"), 1);
             if (object_getmethod(target, gensym("canclose")))
                 jmenu_command_enable(gensym("close"), object_method(target, gensym("canclose")) != nullptr);
+            // choosing the window is offered unless it is the front one
+            void *top = jwind_getat(0);
+            for (int guard = 0; top && guard < 100000; guard++) {
+                void *above = jwind_getwindowabove(top);
+                if (!above)
+                    break;
+                top = above;
+            }
+            if (jcommand_lookup(gensym("selectwindow")))
+                jmenu_command_enable(gensym("selectwindow"), top != target);
         } else {
             menubar_disablewindowcommands();
         }
