@@ -636,3 +636,23 @@ TEST(TextEditors, AFileOpensInAnEditorAndAMissingOneSaysWhy)
         EXPECT_EQ(kiv_dialogs_test_fontpanel_calls(nullptr, nullptr), calls + 1) << "the font went through the font panel's seam";
     }
 }
+
+// ---- the close box ----
+
+namespace {
+
+TEST_F(Jwind, TheCloseBoxOfAWindowWhoseDocumentClosesReadsNothingOfTheFreedWindow)
+{
+    void *p = named_patcher("boxed");
+    View *v = make_view(p);
+    void *top = nullptr;
+    object_method(v->wind, S("getcomponent"), &top);
+    ASSERT_NE(top, nullptr);
+    kiv_windows_test_window_press_close(top); // the view's "close" frees the window (ASan watches)
+    EXPECT_EQ(v->wind, nullptr);
+    EXPECT_EQ(*v->log, (std::vector<std::string>{"close"}));
+    free_view(v);
+    object_free(p);
+}
+
+} // namespace

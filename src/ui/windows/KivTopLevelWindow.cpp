@@ -466,9 +466,13 @@ void KivTopLevelWindow::closeButtonPressed()
 {
     if (!hasClose_ || !live(owner_))
         return;
+    // the owner's close normally deletes this window: nothing of it is
+    // touched afterwards unless it is still there
+    juce::Component::SafePointer<KivTopLevelWindow> self(this);
     closing_ = true;
     object_method(owner_, sym("close"));
-    closing_ = false;
+    if (self)
+        self->closing_ = false;
 }
 
 void KivTopLevelWindow::setMinimised(bool on)
