@@ -98,6 +98,11 @@ extern "C" KIV_EXPORT void menubar_update(void *target, void *menu)
     }
     if (kiv_jmenu *m = menu_object(menu))
         jmenu_update(m, assoc ? assoc : target);
+    // the window menus list the windows afresh
+    if (kiv_jmenu *m = menu_object(menu); m && (m->id == gensym("windowmenu") || m->id == gensym("windowsubmenu")))
+        if (auto *model = kiv::windows::KivMenuModel::existing(); !model || !model->building())
+            if (jcommand_lookup(gensym("window")))
+                jmenu_command_invalidate(gensym("window"), nullptr, nullptr);
     kiv_symbol *probe = gensym("__trq_matrix_probe_receive");
     if (jcommand_lookup(gensym("showmatrixprobe")))
         jmenu_command_setstate(gensym("showmatrixprobe"), probe->thing ? 1 : 0);
