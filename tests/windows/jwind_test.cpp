@@ -1,24 +1,29 @@
 // The window object without a display: its odd attribute answers, the close
 // protocol (holders, subpatcher windows first, Cancel anywhere cancels the
 // whole close), Save through only a name the program set, the window
-// messages, the window list, "closeall" and the patcher walk.
+// messages, the window list, "closeall" and the patcher walk; the
+// receiver's window rows, the modal editor's layout and place, and text
+// opened in editor windows.
 #include "jwind_test_util.h"
-
-#include <kiv/kiv_sysmem.h>
-#include "files/dialogs_testing.h"
-#include "ui/windows/menubar.h"
-#include "ui/windows/windows_testing.h"
-#include "../../outside/workspace/workspace_standin.h"
+#include "windows_test_util.h"
 
 #include <kiv/kiv_alert.h>
 #include <kiv/kiv_binbuf.h>
 #include <kiv/kiv_patchertraversal.h>
 #include <kiv/kiv_path.h>
+#include <kiv/kiv_sysmem.h>
 
+#include "../../outside/workspace/workspace_standin.h"
+#include "app/receiver/receiver_windows.h"
 #include "app/startup/alert_private.h"
 #include "app/startup/app_startup.h"
+#include "files/dialogs_testing.h"
 #include "kiv_test_console.h"
 #include "kiv_test_tempdir.h"
+#include "ui/dialogs/dialogs_testing.h"
+#include "ui/dialogs/text_editors.h"
+#include "ui/windows/menubar.h"
+#include "ui/windows/windows_testing.h"
 
 #include <filesystem>
 #include <fstream>
@@ -404,7 +409,7 @@ TEST_F(Messages, SaveWindowWritesConstrainContentWhenContentLimitsAreSet)
     freeobject(b);
 }
 
-TEST_F(Messages, AWindowMessageFromThispatcherReachesTheWindow)
+TEST_F(Messages, AWindowMessageToThePatcherReachesItsWindowThroughItsView)
 {
     linklist_append(jpatcher_viewlist(p), v);
     kiv_atom a[5] = {sym("size"), num(10), num(20), num(310), num(220)};
@@ -506,8 +511,6 @@ TEST_F(Jwind, PatcherEachdoVisitsEveryWindowsPatcherOnce)
 
 // ---- the editor's layout and place (plain values) ----
 
-#include "ui/dialogs/dialogs_testing.h"
-
 TEST(ModalEditor, LayoutAndPlace)
 {
     kivtest::ensure_kernel();
@@ -528,9 +531,6 @@ TEST(ModalEditor, LayoutAndPlace)
 }
 
 // ---- the receiver's window rows ----
-
-#include "../windows/windows_test_util.h"
-#include "app/receiver/receiver_windows.h"
 
 namespace {
 
@@ -605,8 +605,6 @@ TEST_F(Rows, UpdateMenuWithAWindowTargetEnablesTheWindowCommands)
 } // namespace
 
 // ---- text in editor windows ----
-
-#include "ui/dialogs/text_editors.h"
 
 TEST(TextEditors, AFileOpensInAnEditorAndAMissingOneSaysWhy)
 {
