@@ -5,6 +5,7 @@
 
 #include <kiv/kiv_path.h>
 
+#include "graphics/graphics_testing.h"
 #include "kiv_test_env.h"
 #include "ui/dialogs/dialogs_testing.h"
 #include "ui/dialogs/dialogs.h"
@@ -81,6 +82,16 @@ TEST_F(Dialogs, TheModalEditorSitsBesideItsOwnerAndEscapeCancels)
     int b[4];
     kiv_dialogs_test_editorwindow_bounds(100, 100, b);
     EXPECT_EQ(std::vector<int>(b, b + 4), (std::vector<int>{125, 125, 418, 260}));
+    // on a 1920 x 1080 main display, an owner near its corner: moved back onto it
+    const kiv_rect whole{0, 0, 1920, 1080};
+    const double scale = 1;
+    kiv_graphics_test_set_displays(&whole, &whole, &scale, 1);
+    kiv_dialogs_test_editorwindow_bounds(1800, 1000, b);
+    kiv_graphics_test_set_displays(nullptr, nullptr, nullptr, -1);
+    EXPECT_EQ(std::vector<int>(b, b + 4), (std::vector<int>{1502, 820, 418, 260}));
+    // it follows its owner, 25 right and below, with no edge check
+    kiv_dialogs_test_editorwindow_follow(100, 100, 1200, 900, b);
+    EXPECT_EQ(std::vector<int>(b, b + 4), (std::vector<int>{1225, 925, 418, 260}));
     char out[256] = "";
     kiv_dialogs_test_answer_next(KIV_DIALOG_ESCAPE, nullptr);
     EXPECT_EQ(kiv_dialogs_test_run_editor("some text", out, sizeof out), 0);

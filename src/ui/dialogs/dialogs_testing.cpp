@@ -128,6 +128,16 @@ KIV_EXPORT void kiv_dialogs_test_editorwindow_bounds(int x, int y, int *bounds)
     std::memcpy(bounds, v, sizeof v);
 }
 
+KIV_EXPORT void kiv_dialogs_test_editorwindow_follow(int x, int y, int nx, int ny, int *bounds)
+{
+    Owner owner(x, y);
+    ModalEditorWindow w(&owner, "", "menubar script", false);
+    owner.setTopLeftPosition(nx, ny);
+    const auto b = w.getBounds();
+    const int v[4] = {b.getX(), b.getY(), b.getWidth(), b.getHeight()};
+    std::memcpy(bounds, v, sizeof v);
+}
+
 KIV_EXPORT void kiv_dialogs_test_answer_next(int action, const char *text)
 {
     new Answerer(action, text ? text : "");

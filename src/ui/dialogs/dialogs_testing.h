@@ -13,6 +13,8 @@ KIV_EXPORT void kiv_dialogs_test_editor_layout(int w, int h, int *editor, int *o
 KIV_EXPORT void kiv_dialogs_test_place(int x, int y, int ax, int ay, int aw, int ah, int *outx, int *outy);
 // An editor window for an owner shown on screen at (x, y): its bounds.
 KIV_EXPORT void kiv_dialogs_test_editorwindow_bounds(int x, int y, int *bounds);
+// The same, after the owner moved to (nx, ny).
+KIV_EXPORT void kiv_dialogs_test_editorwindow_follow(int x, int y, int nx, int ny, int *bounds);
 
 enum { KIV_DIALOG_ESCAPE = 0, KIV_DIALOG_RETURN = 1, KIV_DIALOG_CLOSEBOX = 2, KIV_DIALOG_CONNECT = 3 };
 // When the next modal component shows: types text into its first text

@@ -3,6 +3,7 @@
 #include "ui/dialogs/modal_editor.h"
 
 #include "graphics/colours/jcolor.h"
+#include "graphics/input/jinput_shared.h"
 #include "settings/settings.h"
 
 #include <kiv/kiv_jbox.h>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace kiv::dialogs {
 
@@ -30,10 +32,14 @@ juce::Colour to_colour(const kiv_jrgba &c)
     return juce::Colour(byte(c.red), byte(c.green), byte(c.blue), uint8_t(a * 255.996));
 }
 
+// The main display's user area (the first of the toolkit's displays).
 juce::Rectangle<int> main_area()
 {
-    const juce::Displays::Display *d = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
-    return d ? d->userArea : juce::Rectangle<int>(0, 0, 1280, 1024);
+    const std::vector<kiv::graphics::DisplayArea> d = kiv::graphics::toolkit_displays();
+    if (d.empty())
+        return {0, 0, 1280, 1024};
+    const kiv_rect &w = d.front().work;
+    return {int(std::lround(w.x)), int(std::lround(w.y)), int(std::lround(w.width)), int(std::lround(w.height))};
 }
 
 } // namespace
