@@ -208,7 +208,8 @@ void BM_PathContexts5000(benchmark::State &state)
 }
 BENCHMARK(BM_PathContexts5000)->Unit(benchmark::kMillisecond);
 
-// Windows: "jwind" whose "iterate" visits the one window of the benchmark.
+// Windows: one window object ("jwind") over a stand-in view whose
+// "subpatcher" is the benchmark's patcher.
 struct BenchWindow {
     kiv_object ob;
     void *patcher;
@@ -220,19 +221,11 @@ void *window_subpatcher(BenchWindow *w, kiv_atom_long index, void *)
     return index == 0 ? w->patcher : nullptr;
 }
 
-void *window_iterate(void *(*visit)(void *, void *), void *ctx)
-{
-    if (g_window)
-        visit(g_window, ctx);
-    return nullptr;
-}
-
 kiv_class *window_class()
 {
     static kiv_class *c = [] {
-        kiv_class *k = class_new("jwind", nullptr, nullptr, sizeof(BenchWindow), nullptr, 0);
+        kiv_class *k = class_new("cordbench_view", nullptr, nullptr, sizeof(BenchWindow), nullptr, 0);
         class_addmethod(k, kmeth(window_subpatcher), "subpatcher", KIV_A_CANT, 0);
-        class_addmethod(k, kmeth(window_iterate), "iterate", KIV_A_CANT, 0);
         class_register(gensym("nobox"), k);
         return k;
     }();
@@ -246,6 +239,9 @@ void BM_CurvedCordsTick5000(benchmark::State &state)
     kiv::boxes::set_animator_timer(&timer);
     g_window = static_cast<BenchWindow *>(object_alloc(window_class()));
     g_window->patcher = chain.p;
+    kiv_atom wa;
+    atom_setobj(&wa, g_window);
+    void *wind = object_new_typed(gensym("nobox"), gensym("jwind"), 1, &wa);
     const kiv_atom_long was = jpatchline_getcurved();
     jpatchline_setcurved(1); // runs for 1000 ms; time stands nearly still here
     auto ours = [&] {
@@ -269,6 +265,8 @@ void BM_CurvedCordsTick5000(benchmark::State &state)
     timer.tick(timer.arg);
     qelem_service();
     kiv::boxes::set_animator_timer(nullptr);
+    if (wind)
+        freeobject(wind);
     freeobject(g_window);
     g_window = nullptr;
 }

@@ -1,6 +1,7 @@
 // Top-level windows against the plain toolkit in the same run, on a
 // display (skipped without one): opening a window to its first paint,
-// rebuilding its native window, and opening the largest menu of the bar.
+// rebuilding its native window, opening the largest menu of the bar, and
+// closing fifty windows.
 #include <benchmark/benchmark.h>
 
 #include <kiv/kiv_jmenu.h>
@@ -14,6 +15,8 @@
 
 #include "bench_timing.h"
 
+#include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -92,5 +95,34 @@ void BM_LargestBarMenu(benchmark::State &state)
     state.counters["items"] = n;
 }
 BENCHMARK(BM_LargestBarMenu)->Unit(benchmark::kMicrosecond);
+
+// "closeall" of 50 clean window objects against deleting 50 plain document
+// windows; only the closing is timed (alternating rounds, the fastest kept).
+void BM_CloseAllFiftyWindows(benchmark::State &state)
+{
+    if (!ready(state))
+        return;
+    auto timed = [](auto make, auto close) {
+        make();
+        const auto t0 = std::chrono::steady_clock::now();
+        close();
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    };
+    auto ours = [&] {
+        return timed([] { kiv_windows_bench_jwinds_new(50); }, [] { benchmark::DoNotOptimize(kiv_windows_bench_closeall()); });
+    };
+    auto plain = [&] { return timed([] { kiv_windows_bench_plain_many_new(50); }, [] { kiv_windows_bench_plain_many_free(); }); };
+    double best_ours = 1e300, best_plain = 1e300;
+    for (auto _ : state) {
+        const double o = ours(), p = plain();
+        state.SetIterationTime(o);
+        best_ours = std::min(best_ours, o);
+        best_plain = std::min(best_plain, p);
+    }
+    state.counters["plain_document_windows_ms"] = best_plain * 1e3;
+    state.counters["ours_ms"] = best_ours * 1e3;
+    state.counters["ratio"] = best_plain > 0 ? best_ours / best_plain : 0;
+}
+BENCHMARK(BM_CloseAllFiftyWindows)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 } // namespace

@@ -1,7 +1,10 @@
 // File dialogs. There are no windows yet: every dialog answers cancelled,
 // at once while dialogs are suppressed.
+#include "files/dialogs_testing.h"
+
 #include <kiv/kiv_path.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <string>
@@ -14,6 +17,8 @@ std::string g_prompt;
 kiv_int32 g_autoextension = 1;
 kiv_int32 g_documentfolderpref = 0;
 short g_startfolder = 0;
+std::string g_proposed;
+short g_proposedfolder = 0;
 
 // Suppressed dialogs are cancelled before anything is shown; without a
 // window system there is nothing to show, so the rest are cancelled too.
@@ -76,9 +81,26 @@ extern "C" KIV_EXPORT kiv_err open_dialog(char *, short *, kiv_uint32 *, const k
     return no_dialog();
 }
 
-extern "C" KIV_EXPORT kiv_err saveasdialog_extended(char *, short *, kiv_uint32 *, const kiv_uint32 *, kiv_int32)
+extern "C" KIV_EXPORT kiv_err saveasdialog_extended(char *name, short *path, kiv_uint32 *, const kiv_uint32 *,
+                                                    kiv_int32)
 {
+    {
+        std::lock_guard<std::mutex> g(g_lock);
+        g_proposed = name ? name : "";
+        g_proposedfolder = path ? *path : 0;
+    }
     return no_dialog();
+}
+
+extern "C" KIV_EXPORT short kiv_files_test_saveas_proposed(char *out, int max)
+{
+    std::lock_guard<std::mutex> g(g_lock);
+    if (out && max > 0) {
+        const size_t n = std::min(g_proposed.size(), size_t(max - 1));
+        g_proposed.copy(out, n);
+        out[n] = 0;
+    }
+    return g_proposedfolder;
 }
 
 extern "C" KIV_EXPORT kiv_err getfolder(short *)

@@ -125,4 +125,6 @@ constinit kiv::KernelHooks kiv::kernel_hooks = {
     no_context_project,
     no_project_file,
     no_param_hub,
+    nullptr, // no alerts yet: nothing to clear
+    nullptr, // no application: no quit request
 };

@@ -65,6 +65,10 @@ struct KernelHooks {
     // The parameter hub of a patcher's hub holder, made when create is set
     // and it has none; null when there is none.
     void *(*param_hub_get)(void *patcher, bool create);
+    // The application: the request that the next alert show no Cancel,
+    // dropped; the quit request (non-zero when it went on).
+    void (*alert_clear_nocancel)();
+    int (*app_tryquit)();
 };
 
 extern KernelHooks kernel_hooks;

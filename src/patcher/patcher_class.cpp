@@ -281,6 +281,40 @@ void *m_traverseunique(kiv_patcher *p, kiv_patcher_fn fn, void *arg, kiv_hashtab
     return nullptr;
 }
 
+// What a window message reaches: the first view when it answers the
+// selector, else the view's window object.
+void *window_target(kiv_patcher *p, kiv_symbol *s)
+{
+    void *view = jpatcher_get_firstview(p);
+    if (!view || object_isnogood(view))
+        return nullptr;
+    if (zgetfn(view, s))
+        return view;
+    void *w = zgetfn(view, S("getwind")) ? object_method(view, S("getwind")) : nullptr;
+    return w && !object_isnogood(w) && zgetfn(w, s) ? w : nullptr;
+}
+
+void *m_window(kiv_patcher *p, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av)
+{
+    if (void *t = window_target(p, s))
+        object_method_typed(t, s, ac, av, nullptr);
+    return nullptr;
+}
+
+void *m_savewindow(kiv_patcher *p, kiv_binbuf *b, kiv_symbol *receiver)
+{
+    if (void *t = window_target(p, S("savewindow")))
+        object_method(t, S("savewindow"), b, receiver);
+    return nullptr;
+}
+
+void *m_topmost(kiv_patcher *p, void *owner, kiv_atom_long on)
+{
+    if (void *t = window_target(p, S("topmost")))
+        object_method(t, S("topmost"), owner, reinterpret_cast<void *>(intptr_t(on)));
+    return nullptr;
+}
+
 void *m_getfreed(kiv_patcher *p, char *flag)
 {
     if (flag)
@@ -697,6 +731,9 @@ kiv_err patcher_classinit()
         {"traverse", kmeth(m_traverse), KIV_A_CANT},
         {"traverseunique", kmeth(m_traverseunique), KIV_A_CANT},
         {"getfreed", kmeth(m_getfreed), KIV_A_CANT},
+        {"window", kmeth(m_window), KIV_A_GIMME},
+        {"savewindow", kmeth(m_savewindow), KIV_A_CANT},
+        {"topmost", kmeth(m_topmost), KIV_A_CANT},
         {"getassoc", kmeth(m_getassoc), KIV_A_CANT},
         {"getplugdevice", kmeth(m_getplugdevice), KIV_A_CANT},
         {"gethub", kmeth(m_gethub), KIV_A_CANT},

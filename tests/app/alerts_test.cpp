@@ -157,4 +157,16 @@ TEST_F(Alerts, TwoNoticesFromAWorkerShowOneAlertTheFirst)
     EXPECT_STREQ(seen.records[1].message, "third");
 }
 
+// Each button of the toolkit's box is keyed by the letter after its "&"
+// (Cancel keeps Escape).
+TEST(AlertKeys, EachButtonIsKeyedByTheLetterAfterItsAmpersand)
+{
+    const struct {
+        const char *text;
+        int key;
+    } cases[] = {{"&Save", 's'}, {"Do&n't Save", 'n'}, {"Cancel", 0}, {"end&", 0}, {"", 0}, {nullptr, 0}};
+    for (const auto &c : cases)
+        EXPECT_EQ(alert_buttonkey(c.text), c.key) << (c.text ? c.text : "(null)");
+}
+
 } // namespace

@@ -1,7 +1,9 @@
 // The receiver "kivapplication" and the quit request: nested loops need one
 // "quit" each, a quit without force outside any loop does nothing, a changed
-// document is asked about and a cancel keeps the program running.
+// document in a window is asked about (through the window class's
+// "closeall") and a cancel keeps the program running.
 #include "app_test_util.h"
+#include "../windows/jwind_test_util.h"
 
 #include <kiv/kiv_alert.h>
 #include <kiv/kiv_attr.h>
@@ -104,6 +106,7 @@ TEST_F(Quit, AChangedDocumentIsAskedAboutAndCancelKeepsTheProgramRunning)
     void *clean = jpatcher_new_untitled();
     void *changed = jpatcher_new_untitled();
     ASSERT_TRUE(clean && changed);
+    jwtest::View *vclean = jwtest::make_view(clean), *vchanged = jwtest::make_view(changed);
     object_method(changed, S("dirty"));
     ASSERT_EQ(jpatcher_get_dirty(changed), 1);
     ASSERT_EQ(jpatcher_findparentpatcher(changed), nullptr);
@@ -131,9 +134,41 @@ TEST_F(Quit, AChangedDocumentIsAskedAboutAndCancelKeepsTheProgramRunning)
     app_forcequit();
     EXPECT_EQ(a.asked.size(), 3u);
     EXPECT_EQ(app_quitcommitted(), committed + 2);
+    EXPECT_EQ(vchanged->wind, nullptr) << "its window closed";
     alert_setanswerer(nullptr, nullptr);
+    jwtest::free_view(vclean);
+    jwtest::free_view(vchanged);
     freeobject(clean);
     freeobject(changed);
+}
+
+// A changed patcher without a window (made by code, or opened headless) is
+// asked about after the windows, once; one with a window only through it.
+TEST_F(Quit, AChangedPatcherWithoutAWindowIsAskedAfterTheWindows)
+{
+    Answers a;
+    alert_setanswerer(answer, &a);
+    void *windowless = jpatcher_new_untitled();
+    void *shown = jpatcher_new_untitled();
+    jwtest::View *view = jwtest::make_view(shown);
+    object_method(windowless, S("dirty"));
+    object_method(shown, S("dirty"));
+    a.answer = 3;
+    EXPECT_EQ(app_tryquit(), 0);
+    ASSERT_EQ(a.asked.size(), 1u) << "the window is asked first and its Cancel ends the quit";
+    // the window's question names the document without quotes
+    EXPECT_EQ(a.asked[0].rfind("Save changes to Untitled", 0), 0u) << a.asked[0];
+    EXPECT_EQ(a.asked[0].find('"'), std::string::npos) << a.asked[0];
+    a.answer = 2;
+    const int committed = app_quitcommitted();
+    EXPECT_EQ(app_tryquit(), 1);
+    ASSERT_EQ(a.asked.size(), 3u);
+    EXPECT_EQ(a.asked[2], "Save changes to \"Untitled\" before closing?");
+    EXPECT_EQ(app_quitcommitted(), committed + 1);
+    alert_setanswerer(nullptr, nullptr);
+    jwtest::free_view(view);
+    freeobject(shown);
+    freeobject(windowless);
 }
 
 // While the documents are asked about, the workspace holds its quit snapshot
@@ -159,6 +194,7 @@ TEST_F(Quit, TheWorkspaceKeepsItsQuitSnapshotOnlyWhileTheDocumentsAreAsked)
         &seen);
     void *changed = jpatcher_new_untitled();
     ASSERT_NE(changed, nullptr);
+    jwtest::View *view = jwtest::make_view(changed);
     object_method(changed, S("dirty"));
     for (int answer : {3, 2}) {
         SCOPED_TRACE(answer == 3 ? "cancelled" : "committed");
@@ -171,6 +207,7 @@ TEST_F(Quit, TheWorkspaceKeepsItsQuitSnapshotOnlyWhileTheDocumentsAreAsked)
     }
     alert_setanswerer(nullptr, nullptr);
     kivworkspace_deletedata(w, S("apptest_doc"));
+    jwtest::free_view(view);
     freeobject(changed);
 }
 

@@ -483,40 +483,36 @@ TEST_F(Paint, ColourAndStyleChangesReachTheViewOncePerCord)
 
 namespace {
 
-// Windows: the class "jwind" whose "iterate" visits the windows made here.
+// Windows: window objects ("jwind") over a stand-in view whose
+// "subpatcher" is the window's patcher.
 struct FakeWindow {
     kiv_object ob;
     void *patcher;
+    void *wind;
 };
-
-std::vector<FakeWindow *> &windows()
-{
-    static std::vector<FakeWindow *> w;
-    return w;
-}
 
 void *window_subpatcher(FakeWindow *w, kiv_atom_long index, void *)
 {
     return index == 0 ? w->patcher : nullptr;
 }
 
-void *window_iterate(void *(*visit)(void *, void *), void *ctx)
-{
-    for (FakeWindow *w : windows())
-        visit(w, ctx);
-    return nullptr;
-}
-
 kiv_class *window_class()
 {
     static kiv_class *c = [] {
-        kiv_class *k = class_new("jwind", nullptr, nullptr, sizeof(FakeWindow), nullptr, 0);
+        kiv_class *k = class_new("cordtest_view", nullptr, nullptr, sizeof(FakeWindow), nullptr, 0);
         class_addmethod(k, kmeth(window_subpatcher), "subpatcher", KIV_A_CANT, 0);
-        class_addmethod(k, kmeth(window_iterate), "iterate", KIV_A_CANT, 0);
         class_register(S("nobox"), k);
         return k;
     }();
     return c;
+}
+
+// The view's window, made for it.
+void open_window(FakeWindow *w)
+{
+    kiv_atom a;
+    atom_setobj(&a, w);
+    w->wind = object_new_typed(S("nobox"), S("jwind"), 1, &a);
 }
 
 // A one-ended cord from box "a" with its loose end at (x, y).
@@ -635,7 +631,8 @@ TEST_F(Paint, CurvedCordsAnimateForTheirDurationButNotDuringStartUp)
     make_view();
     auto *w = static_cast<FakeWindow *>(object_alloc(window_class()));
     w->patcher = p;
-    windows().push_back(w);
+    open_window(w);
+    ASSERT_NE(w->wind, nullptr);
     const kiv_atom_long was = jpatchline_getcurved();
     const int shift = kiv_graphics_test_toolkit_modifier("shiftModifier");
     struct Case {
@@ -679,7 +676,7 @@ TEST_F(Paint, CurvedCordsAnimateForTheirDurationButNotDuringStartUp)
     while (cord_curved_state().start > 0)
         timers.advance(100);
     qelem_service();
-    windows().clear();
+    freeobject(w->wind);
     freeobject(w);
 }
 

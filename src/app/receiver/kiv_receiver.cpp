@@ -133,7 +133,8 @@ using Family = std::span<const kiv::app::Method> (*)();
 constexpr Family kFamilies[] = {kiv::app::settings_methods, kiv::app::diagnostics_methods,
                                 kiv::app::nametab_methods,  kiv::app::listing_methods,
                                 kiv::app::document_methods, kiv::app::service_methods,
-                                kiv::app::kernel_methods,   kiv::app::menu_methods};
+                                kiv::app::kernel_methods,   kiv::app::menu_methods,
+                                kiv::app::window_methods};
 
 void add_methods(kiv_class *c)
 {

@@ -8,6 +8,7 @@
 #include "app/receiver/receiver_seams.h"
 
 #include <kiv/kiv_legacy.h>
+#include <kiv/kiv_path.h>
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_defer.h>
 #include <kiv/kiv_sched.h>
@@ -32,6 +33,14 @@ void *forward(kiv_app *x, A... a)
 
 using Sym = kiv_symbol *;
 using Long = kiv_atom_long;
+
+// "testing_dialogsuppress": the kernel's switch and the one the file and
+// text dialogs read (dialog_suppress_get), kept as one.
+void suppress_dialogs(void *x, kiv_atom_long value)
+{
+    testing_dialogsuppress(x, value);
+    dialog_suppress_set(kiv_int32(value));
+}
 
 // The four font-map messages: generic (1) or not, replacing or appending.
 template <int Generic, bool Saved>
@@ -126,7 +135,7 @@ const Method kMethods[] = {
     {"savefontmap", kmeth(m_fontmap<0, true>), {S, S}, Doc::Sticky},
     {"genericsavefontmap", kmeth(m_fontmap<1, true>), {S, S}, Doc::Sticky},
     {"membench", kmeth(forward<membench_start>), {}, Doc::Sticky},
-    {"testing_dialogsuppress", kmeth(forward<testing_dialogsuppress, Long>), {OL}, Doc::After},
+    {"testing_dialogsuppress", kmeth(forward<suppress_dialogs, Long>), {OL}, Doc::After},
     {"settranslation", kmeth(forward<settranslation_set, Sym>), {OS}, Doc::Sticky},
     {"mempagetest", kmeth(forward<mempagetest>), {}, Doc::Sticky},
     {"mempagealign", kmeth(forward<mempagealign, Long>), {OL}, Doc::Sticky},

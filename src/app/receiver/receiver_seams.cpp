@@ -5,14 +5,6 @@
 #include "boxes/box_seams.h"
 
 
-void receiver_clean_windows_seam(void)
-{
-}
-
-void receiver_refresh_windows_seam(void)
-{
-}
-
 void receiver_blockpool_counters_seam(int, kiv_uint32 *got, kiv_uint32 *freed)
 {
     *got = 0;
@@ -20,14 +12,6 @@ void receiver_blockpool_counters_seam(int, kiv_uint32 *got, kiv_uint32 *freed)
 }
 
 void receiver_blockpool_reset_seam(void)
-{
-}
-
-void receiver_cursor_show_seam(int)
-{
-}
-
-void receiver_cursor_move_seam(kiv_atom_long, kiv_atom_long)
 {
 }
 
@@ -53,12 +37,6 @@ void receiver_showdoc_seam(kiv_symbol *)
 
 void receiver_clue_settext_seam(const char *, const char *)
 {
-}
-
-kiv_symbol *receiver_textdialog_seam(const char *, const char *, kiv_atom_long *result)
-{
-    *result = 0;
-    return nullptr;
 }
 
 void receiver_favoritefont_seam(kiv_symbol *)

@@ -1,7 +1,6 @@
 // Calls of the application receiver into parts that are not built yet: the
-// windows, the block pools, the mouse pointer, opening projects, the
-// console's highlighting, views, the help documents, the clue window,
-// dialogs, the font panel, the object browser, the recent lists and
+// block pools, opening projects, the console's highlighting, views, the
+// help documents, the clue window, the font panel, the object browser, the recent lists and
 // guided tours. Each does what keeps the receiver's messages whole (mostly
 // nothing) until its part lands.
 #pragma once
@@ -14,18 +13,9 @@ struct kiv_app;
 
 KIV_BEGIN_DECLS
 
-// The windows: marking every window's patcher clean, refreshing every
-// window. Nothing until windows exist.
-KIV_EXPORT void receiver_clean_windows_seam(void);
-KIV_EXPORT void receiver_refresh_windows_seam(void);
-
 // The two fixed-size block pools' counters (0 until the pools exist) and their reset.
 KIV_EXPORT void receiver_blockpool_counters_seam(int pool, kiv_uint32 *got, kiv_uint32 *freed);
 KIV_EXPORT void receiver_blockpool_reset_seam(void);
-
-// The mouse pointer: shown or hidden, moved to a screen point (no display yet).
-KIV_EXPORT void receiver_cursor_show_seam(int show);
-KIV_EXPORT void receiver_cursor_move_seam(kiv_atom_long x, kiv_atom_long y);
 
 // A project opened as a document.
 KIV_EXPORT void receiver_document_open_seam(const char *name, short path);
@@ -41,8 +31,6 @@ KIV_EXPORT void receiver_showdoc_seam(kiv_symbol *fullname);
 
 // The clue window's headline and text.
 KIV_EXPORT void receiver_clue_settext_seam(const char *headline, const char *text);
-// The text dialog: the entered text, or null when cancelled (always, until dialogs exist).
-KIV_EXPORT kiv_symbol *receiver_textdialog_seam(const char *title, const char *text, kiv_atom_long *result);
 // The font panel's favourite fonts.
 KIV_EXPORT void receiver_favoritefont_seam(kiv_symbol *font);
 // The object browser's categories.

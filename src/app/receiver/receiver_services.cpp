@@ -7,6 +7,8 @@
 #include "app/receiver/receiver_internal.h"
 #include "app/receiver/receiver_private.h"
 #include "app/receiver/receiver_seams.h"
+#include "app/receiver/receiver_windows.h"
+#include "ui/dialogs/dialogs.h"
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_atomtext.h>
@@ -295,7 +297,7 @@ const char *theme_name(kiv_atom_long ac, kiv_atom *av)
 void *m_loadtheme(kiv_app *, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
 {
     jcolor_loadtheme(theme_name(ac, av), themes_folder());
-    receiver_refresh_windows_seam();
+    app_refreshwindows();
     return nullptr;
 }
 
@@ -363,8 +365,9 @@ void *m_killjargon(kiv_app *)
 
 void *m_testdialog(kiv_app *, kiv_symbol *title, kiv_symbol *text)
 {
-    kiv_atom_long result = 0;
-    kiv_symbol *entered = receiver_textdialog_seam(title->name, text->name, &result);
+    char *answer = nullptr;
+    const kiv_atom_long result = jdialog_showtext(title->name, text->name, 0, &answer);
+    kiv_symbol *entered = result && answer ? gensym(answer) : nullptr;
     post("result is %d", int(result));
     if (entered)
         post("and text is %s", entered->name);

@@ -27,10 +27,16 @@
 #include <kiv/kiv_sysmem.h>
 #include <kiv/kiv_systime.h>
 
+#include "app/receiver/receiver_windows.h"
+#include "graphics/input/mouse_hider.h"
 #include "kernel/builtin.h"
 #include "platform/posix_sysinfo.h"
 
+#include <kiv/kiv_jmouse.h>
+
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <type_traits>
@@ -399,13 +405,13 @@ void *m_quitnow(kiv_app *, kiv_symbol *, kiv_atom_long, kiv_atom *)
 
 void *m_clean(kiv_app *)
 {
-    receiver_clean_windows_seam();
+    app_markallclean();
     return nullptr;
 }
 
 void *m_refresh(kiv_app *)
 {
-    receiver_refresh_windows_seam();
+    app_refreshwindows();
     return nullptr;
 }
 
@@ -429,21 +435,23 @@ void *m_loadbangresume(kiv_app *, kiv_symbol *, kiv_atom_long, kiv_atom *, kiv_a
 
 void *m_hidecursor(kiv_app *)
 {
-    if (flags().cursorshown.exchange(0))
-        receiver_cursor_show_seam(0);
+    // one state for the receiver and the typing: the hider's
+    flags().cursorshown.store(0);
+    kiv::graphics::MouseHider::getInstance()->hide();
     return nullptr;
 }
 
 void *m_showcursor(kiv_app *)
 {
-    if (!flags().cursorshown.exchange(1))
-        receiver_cursor_show_seam(1);
+    flags().cursorshown.store(1);
+    kiv::graphics::MouseHider::getInstance()->unhide();
     return nullptr;
 }
 
 void *m_movecursor(kiv_app *, kiv_atom_long x, kiv_atom_long y)
 {
-    receiver_cursor_move_seam(x, y);
+    jmouse_setposition_global(kiv_int32(std::clamp<kiv_atom_long>(x, INT32_MIN, INT32_MAX)),
+                              kiv_int32(std::clamp<kiv_atom_long>(y, INT32_MIN, INT32_MAX)));
     return nullptr;
 }
 

@@ -28,4 +28,8 @@ KIV_EXPORT short advise_dialog(const char *message, const char *explanation, con
                                const char *button2, const char *button3, char button1enabled);
 // Copies text into a field of size bytes, cut on a UTF-8 character boundary.
 KIV_EXPORT void alert_copyfield(char *field, size_t size, const char *text);
+// The key of a button: the letter after its "&" in lower case, 0 without one.
+KIV_EXPORT int alert_buttonkey(const char *text);
+// The kernel's hooks of the alerts and the quit request (start-up).
+void alerts_fill_hooks(void);
 KIV_END_DECLS

@@ -10,10 +10,12 @@
 #include <kiv/kiv_systhread.h>
 
 #include "kernel/builtin.h"
+#include "kernel/hooks.h"
 #include "platform/toolkit_text.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cctype>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -68,7 +70,10 @@ int show_alert(const kiv_alert_record &r)
         window->addTextBlock(kiv::platform::toolkit_text(r.explanation));
     for (int i = 0; i < 3; i++)
         if (r.button[i][0] && r.enabled[i]) {
-            const juce::KeyPress key = i == 2 ? juce::KeyPress(juce::KeyPress::escapeKey) : juce::KeyPress();
+            juce::KeyPress key = i == 2 ? juce::KeyPress(juce::KeyPress::escapeKey) : juce::KeyPress();
+            if (i != 2)
+                if (const int letter = alert_buttonkey(r.button[i]))
+                    key = juce::KeyPress(letter);
             window->addButton(kiv::platform::toolkit_text(r.button[i]).removeCharacters("&"), i + 1, key);
         }
 #if JUCE_MODAL_LOOPS_PERMITTED
@@ -178,6 +183,20 @@ extern "C" KIV_EXPORT short wind_advise(void *, const char *fmt, ...)
 extern "C" KIV_EXPORT void wind_nocancel(void)
 {
     g_nocancel = true;
+}
+
+extern "C" KIV_EXPORT int alert_buttonkey(const char *text)
+{
+    const char *amp = text ? std::strchr(text, '&') : nullptr;
+    if (!amp || !amp[1] || static_cast<unsigned char>(amp[1]) >= 0x80)
+        return 0;
+    return std::tolower(static_cast<unsigned char>(amp[1]));
+}
+
+void alerts_fill_hooks(void)
+{
+    kiv::kernel_hooks.alert_clear_nocancel = [] { g_nocancel = false; };
+    kiv::kernel_hooks.app_tryquit = app_tryquit;
 }
 
 extern "C" KIV_EXPORT short advise_explain(const char *message, const char *explanation, const char *button1,

@@ -37,6 +37,7 @@
 #include "files/files_classes.h"
 #include "kernel/builtin.h"
 #include "kernel/hooks.h"
+#include "app/startup/alert_private.h"
 #include "objects/graphics/sketch_image.h"
 #include "objects/objects_init.h"
 #include "objects/outlet_objects.h"
@@ -310,6 +311,7 @@ extern "C" KIV_EXPORT kiv_err kernel_init(void)
         projects_fill_hooks();
         yaml_fill_hooks();
         kivdebug_fill_hooks();
+        alerts_fill_hooks();
     });
     return kiv::kernel_start(kKernel, int(std::size(kKernel)));
 }

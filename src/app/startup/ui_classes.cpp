@@ -27,6 +27,8 @@
 #include "patcher/undo/undomanager.h"
 #include "standins/standin_boxes.h"
 #include "ui/inspector/inspector_prefs.h"
+#include "ui/dialogs/dialogs.h"
+#include "ui/windows/jwind.h"
 
 #include <atomic>
 
@@ -89,7 +91,7 @@ const Step kSteps[] = {
     {5, "font size scale, checkerboard pattern and its quit task", graphics_step, false},
     {6, "toolkit set-up of the patcher views, tooltip window", toolkit_step, true},
     {7, "patcherview", nullptr, false},
-    {8, "jwind", nullptr, false},
+    {8, "jwind", jwind_classinit, false},
     {9, "jpatchline", jpatchline_classinit, false},
     {10, "jpatchercontroller", jpatchercontroller_classinit, false},
     {11, "undomanager, invocation, undoable_command", undomanager_classinit, false},
@@ -224,6 +226,7 @@ extern "C" KIV_EXPORT kiv_err jpatcher_initclasses(void)
     kiv_err e = run_steps(false);
     // the outside box classes' stand-ins, until their modules are there
     kiv_err s = standin_boxes_classinit();
+    dialogs_publish(); // "name+password" and "name+password+remember"
     return e ? e : s;
 }
 

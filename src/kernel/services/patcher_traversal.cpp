@@ -49,7 +49,9 @@ bool stands_for_container(void *sub)
     return parent != nullptr;
 }
 
-void *visit(void *obj, EachContext *ctx)
+// Called by the window class for each window's assoc (the window itself is
+// the third argument).
+void *visit(void *obj, EachContext *ctx, void *)
 {
     if (!obj || !objlive_valid(obj))
         return nullptr;

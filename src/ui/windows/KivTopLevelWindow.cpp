@@ -380,9 +380,30 @@ void KivTopLevelWindow::updateLimits()
     }
     int minw = 0, minh = 0, maxw = 0, maxh = 0;
     window_limits(chrome, minw, minh, maxw, maxh);
+    if (ownerLimits_) {
+        minw = limits_[0];
+        minh = limits_[1];
+        maxw = limits_[2];
+        maxh = limits_[3];
+    }
     constrainer_.setSizeLimits(minw, minh, maxw, maxh);
     if (juce::ComponentPeer *peer = getPeer())
         peer->setConstrainer(&constrainer_);
+}
+
+void KivTopLevelWindow::setOwnerLimits(const int *limits)
+{
+    ownerLimits_ = true;
+    std::copy(limits, limits + 4, limits_);
+    updateLimits();
+}
+
+void KivTopLevelWindow::limits(int *out) const
+{
+    out[0] = constrainer_.getMinimumWidth();
+    out[1] = constrainer_.getMinimumHeight();
+    out[2] = constrainer_.getMaximumWidth();
+    out[3] = constrainer_.getMaximumHeight();
 }
 
 void KivTopLevelWindow::resized()
@@ -445,9 +466,13 @@ void KivTopLevelWindow::closeButtonPressed()
 {
     if (!hasClose_ || !live(owner_))
         return;
+    // the owner's close normally deletes this window: nothing of it is
+    // touched afterwards unless it is still there
+    juce::Component::SafePointer<KivTopLevelWindow> self(this);
     closing_ = true;
     object_method(owner_, sym("close"));
-    closing_ = false;
+    if (self)
+        self->closing_ = false;
 }
 
 void KivTopLevelWindow::setMinimised(bool on)

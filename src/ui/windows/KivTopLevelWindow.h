@@ -68,8 +68,13 @@ public:
     bool floating() const { return floating_; }
     bool hasMenuBar() const { return hasMenuBar_; }
     int peersMade() const { return peersMade_; }
-    // Recomputes the window's limits: the content's plus the chrome.
+    // Recomputes the window's limits: the content's plus the chrome, or
+    // the limits the owner set.
     void updateLimits();
+    // Limits set by the owner (minimum width, height, maximum width,
+    // height), kept through later recomputing; and the limits in force.
+    void setOwnerLimits(const int *limits);
+    void limits(int *out) const;
 
     // Every window of this class on screen, oldest first.
     static const juce::Array<KivTopLevelWindow *> &all();
@@ -120,6 +125,8 @@ private:
     bool fullScreen_ = false;
     bool placing_ = false;
     int peersMade_ = 0;
+    bool ownerLimits_ = false;
+    int limits_[4] = {};
     std::unique_ptr<Keys> keys_;
     std::unique_ptr<BarPresses> barPresses_;
 };

@@ -6,6 +6,7 @@
 #include "platform/native_menu.h"
 #include "ui/menus/menus_internal.h"
 #include "ui/windows/KivMenuModel.h"
+#include "ui/windows/jwind.h"
 
 #include <kiv/kiv_attr.h>
 #include <kiv/kiv_object.h>
@@ -77,6 +78,16 @@ extern "C" KIV_EXPORT void menubar_update(void *target, void *menu)
             jmenu_command_enableall_fortarget(gensym("window"), 1);
             if (object_getmethod(target, gensym("canclose")))
                 jmenu_command_enable(gensym("close"), object_method(target, gensym("canclose")) != nullptr);
+            // choosing the window is offered unless it is the front one
+            void *top = jwind_getat(0);
+            for (int guard = 0; top && guard < 100000; guard++) {
+                void *above = jwind_getwindowabove(top);
+                if (!above)
+                    break;
+                top = above;
+            }
+            if (jcommand_lookup(gensym("selectwindow")))
+                jmenu_command_enable(gensym("selectwindow"), top != target);
         } else {
             menubar_disablewindowcommands();
         }
@@ -87,6 +98,11 @@ extern "C" KIV_EXPORT void menubar_update(void *target, void *menu)
     }
     if (kiv_jmenu *m = menu_object(menu))
         jmenu_update(m, assoc ? assoc : target);
+    // the window menus list the windows afresh
+    if (kiv_jmenu *m = menu_object(menu); m && (m->id == gensym("windowmenu") || m->id == gensym("windowsubmenu")))
+        if (auto *model = kiv::windows::KivMenuModel::existing(); !model || !model->building())
+            if (jcommand_lookup(gensym("window")))
+                jmenu_command_invalidate(gensym("window"), nullptr, nullptr);
     kiv_symbol *probe = gensym("__trq_matrix_probe_receive");
     if (jcommand_lookup(gensym("showmatrixprobe")))
         jmenu_command_setstate(gensym("showmatrixprobe"), probe->thing ? 1 : 0);
@@ -121,3 +137,13 @@ void show_command_help(kiv_int32 id)
 }
 
 } // namespace kiv::windows
+
+// The command records keep no window-menu index of their own: the id's low
+// 16 bits stand for it.
+extern "C" KIV_EXPORT void app_menubarindex(kiv_atom_long id)
+{
+    kiv_object *bar = gensym("menubar")->thing;
+    if (!jcommand_findbyindex(id) || !bar || object_isnogood(bar))
+        return;
+    object_method(bar, gensym("windowmenuindex"), reinterpret_cast<void *>(intptr_t(id & 0xFFFF)));
+}

@@ -4,8 +4,11 @@
 #include "ui/windows/KivMenuModel.h"
 #include "ui/windows/KivTopLevelWindow.h"
 #include "ui/windows/activation.h"
+#include "ui/windows/jwind.h"
+#include "ui/windows/jwind_internal.h"
 #include "ui/windows/window_geometry.h"
 
+#include <kiv/kiv_callforms.h>
 #include <kiv/kiv_class.h>
 #include <kiv/kiv_jmenu.h>
 #include <kiv/kiv_object.h>
@@ -538,5 +541,121 @@ KIV_EXPORT void kiv_windows_bench_open_menu(int index, int *width, int *height)
     }
     *width = wide;
     *height = high;
+}
+
+KIV_EXPORT void kiv_windows_test_jwind_limits(void *wind, int *out)
+{
+    if (t_jwind *x = jwind_cast(wind))
+        jwind_limits(x, out);
+}
+
+KIV_EXPORT int kiv_windows_test_jwind_pending(void *wind)
+{
+    t_jwind *x = jwind_cast(wind);
+    return x ? int(x->pendingflagcount) : -1;
+}
+
+KIV_EXPORT int kiv_windows_test_jwind_rebuilds(void *wind)
+{
+    t_jwind *x = jwind_cast(wind);
+    return x ? int(x->rebuilds) : -1;
+}
+
+KIV_EXPORT void *kiv_windows_test_dialog_new(void)
+{
+    return new juce::DialogWindow("dialog", juce::Colours::white, true, false);
+}
+
+KIV_EXPORT void kiv_windows_test_dialog_free(void *dialog)
+{
+    delete static_cast<juce::DialogWindow *>(dialog);
+}
+
+// ---- closing many windows (benchmark) ----
+
+namespace {
+
+// An assoc whose "close" frees its window, as a document's does.
+struct BenchView {
+    kiv_object ob;
+    void *wind;
+};
+
+void *benchview_close(BenchView *v)
+{
+    if (void *w = v->wind) {
+        v->wind = nullptr;
+        object_free(w);
+    }
+    return nullptr;
+}
+
+kiv_class *benchview_class()
+{
+    static kiv_class *c = [] {
+        kiv_class *k = class_new("kivbench_windowview", nullptr, nullptr, sizeof(BenchView), nullptr, 0);
+        class_addmethod(k, reinterpret_cast<kiv_method>(&benchview_close), "close", KIV_A_CANT, 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    return c;
+}
+
+std::vector<BenchView *> &bench_views()
+{
+    static std::vector<BenchView *> v;
+    return v;
+}
+
+std::vector<juce::DocumentWindow *> &bench_plain()
+{
+    static std::vector<juce::DocumentWindow *> v;
+    return v;
+}
+
+} // namespace
+
+KIV_EXPORT void kiv_windows_bench_jwinds_new(int n)
+{
+    jwind_setdisablequitonlastwindowclosed(1);
+    for (int i = 0; i < n; i++) {
+        auto *v = static_cast<BenchView *>(object_alloc(benchview_class()));
+        kiv_atom a;
+        atom_setobj(&a, v);
+        v->wind = object_new_typed(gensym("nobox"), gensym("jwind"), 1, &a);
+        if (v->wind)
+            object_method(v->wind, gensym("vis"));
+        bench_views().push_back(v);
+    }
+}
+
+KIV_EXPORT int kiv_windows_bench_closeall(void)
+{
+    kiv_class *c = class_findbyname(gensym("nobox"), gensym("jwind"));
+    kiv_messlist *m = c ? class_mess(c, gensym("closeall")) : nullptr;
+    const int r = m && m->m_fun ? int(intptr_t(reinterpret_cast<void *(*)(void *)>(m->m_fun)(nullptr))) : -2;
+    for (BenchView *v : bench_views()) {
+        benchview_close(v);
+        object_free(v);
+    }
+    bench_views().clear();
+    return r;
+}
+
+KIV_EXPORT void kiv_windows_bench_plain_many_new(int n)
+{
+    for (int i = 0; i < n; i++) {
+        auto *w = new juce::DocumentWindow("", juce::Colours::white, juce::DocumentWindow::allButtons, true);
+        w->setBounds(20 + i, 20 + i, 400, 300);
+        w->setVisible(true);
+        bench_plain().push_back(w);
+    }
+}
+
+KIV_EXPORT void kiv_windows_bench_plain_many_free(void)
+{
+    for (juce::DocumentWindow *w : bench_plain())
+        delete w;
+    bench_plain().clear();
 }
 }

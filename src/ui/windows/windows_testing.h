@@ -114,6 +114,24 @@ KIV_EXPORT int kiv_windows_bench_largest_menu(void);
 KIV_EXPORT int kiv_windows_bench_menu_texts(int index, char texts[][128], int max);
 KIV_EXPORT void kiv_windows_bench_open_menu(int index, int *width, int *height);
 
+// ---- the window object ----
+// Its size limits (minimum width, height, maximum width, height), queued
+// flags and rebuilds done.
+KIV_EXPORT void kiv_windows_test_jwind_limits(void *wind, int *out);
+KIV_EXPORT int kiv_windows_test_jwind_pending(void *wind);
+KIV_EXPORT int kiv_windows_test_jwind_rebuilds(void *wind);
+// A dialog window of the toolkit (no window object's), not shown.
+KIV_EXPORT void *kiv_windows_test_dialog_new(void);
+KIV_EXPORT void kiv_windows_test_dialog_free(void *dialog);
+
+// n clean window objects shown on the desktop (their assocs free them on
+// "close"), then the class's "closeall" of them all: its result; n plain
+// document windows shown, then deleted.
+KIV_EXPORT void kiv_windows_bench_jwinds_new(int n);
+KIV_EXPORT int kiv_windows_bench_closeall(void);
+KIV_EXPORT void kiv_windows_bench_plain_many_new(int n);
+KIV_EXPORT void kiv_windows_bench_plain_many_free(void);
+
 // ---- activation ----
 KIV_EXPORT int kiv_windows_test_activation_state(void);
 KIV_EXPORT void kiv_windows_test_activation_check(void);

@@ -1,0 +1,10 @@
+// What the last save dialog was asked to propose, for the tests (the file
+// dialogs answer cancelled until they have windows).
+#pragma once
+
+#include <kiv/kiv_export.h>
+
+extern "C" {
+// The proposed file name (into out, at most max bytes) and the start folder.
+KIV_EXPORT short kiv_files_test_saveas_proposed(char *out, int max);
+}
