@@ -132,6 +132,9 @@ void BoxComponent::paintInView(juce::Graphics &g, const juce::AffineTransform &)
     kiv_jgraphics *before = patcherComponent_->currentGraphics();
     patcherComponent_->setCurrentGraphics(jg);
     paintState_.selected = isSelected();
+    const PatcherComponent::PinUse &pins = patcherComponent_->pinUse(box_);
+    paintState_.connectedInlets = &pins.inlets;
+    paintState_.connectedOutlets = &pins.outlets;
     kiv::boxes::box_paint_in_view(box_, view(), jg, paintState_);
     patcherComponent_->setCurrentGraphics(before);
     jgraphics_destroy(jg);
@@ -147,6 +150,9 @@ void BoxComponent::paintOverChildrenInView(juce::Graphics &g, const juce::Affine
     paintState_.selected = isSelected();
     paintState_.mouseOver = mouseOver;
     paintState_.hoverIO = hoverIO;
+    const PatcherComponent::PinUse &pins = patcherComponent_->pinUse(box_);
+    paintState_.connectedInlets = &pins.inlets;
+    paintState_.connectedOutlets = &pins.outlets;
     kiv::boxes::box_paint_over_children(box_, view(), jg, paintState_);
     patcherComponent_->setCurrentGraphics(before);
     jgraphics_destroy(jg);
@@ -154,6 +160,9 @@ void BoxComponent::paintOverChildrenInView(juce::Graphics &g, const juce::Affine
 
 void BoxComponent::paintInletsOutlets(kiv_jgraphics *g, const kiv_jboxdrawparams &dp)
 {
+    const PatcherComponent::PinUse &pins = patcherComponent_->pinUse(box_);
+    paintState_.connectedInlets = &pins.inlets;
+    paintState_.connectedOutlets = &pins.outlets;
     kiv::boxes::box_paint_inlets_outlets(box_, view(), g, dp, paintState_);
 }
 

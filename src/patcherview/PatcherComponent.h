@@ -360,6 +360,12 @@ public:
     void setCurrentGraphics(kiv_jgraphics *g) { paintGraphics = g; }
     // A box's layer table in this view (the view's layer messages), or null.
     kiv::boxes::BoxLayerTable *boxLayers(void *box) const;
+    // The cords at each inlet and outlet of a box, counted from the cord
+    // components (empty lists for a box without cords).
+    struct PinUse {
+        std::vector<int> inlets, outlets;
+    };
+    const PinUse &pinUse(void *box) const;
 
     // ---- fields ----
     void *patcher;
@@ -416,6 +422,15 @@ public:
     long boundsUpdates = 0, cordRefreshes = 0, editsStarted = 0, endDragSent = 0;
 
 private:
+    struct CordEnds {
+        void *from;
+        long outlet;
+        void *to;
+        long inlet;
+    };
+    void countCord(void *cord, bool add);
+    std::unordered_map<void *, PinUse> pins_;
+    std::unordered_map<void *, CordEnds> cordEnds_;
     void notifyViewAttr(const char *attr);
     BoxComponent *boxFromAtom(const kiv_atom &a) const;
     void removeTransientOverlayOf(BoxComponent *c);

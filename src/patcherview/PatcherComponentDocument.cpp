@@ -381,6 +381,36 @@ void PatcherComponent::refreshBoxTextClicks(kiv_jbox *box)
 
 // ---- cords ----
 
+void PatcherComponent::countCord(void *cord, bool add)
+{
+    auto bump = [&](std::vector<int> &v, long i, int by) {
+        if (i < 0 || i > 100000)
+            return;
+        if (size_t(i) >= v.size())
+            v.resize(size_t(i) + 1, 0);
+        v[size_t(i)] = std::max(0, v[size_t(i)] + by);
+    };
+    if (auto it = cordEnds_.find(cord); it != cordEnds_.end()) {
+        bump(pins_[it->second.from].outlets, it->second.outlet, -1);
+        bump(pins_[it->second.to].inlets, it->second.inlet, -1);
+        cordEnds_.erase(it);
+    }
+    if (!add)
+        return;
+    const CordEnds e{jpatchline_get_box1(cord), long(jpatchline_get_outletnum(cord)), jpatchline_get_box2(cord),
+                     long(jpatchline_get_inletnum(cord))};
+    bump(pins_[e.from].outlets, e.outlet, 1);
+    bump(pins_[e.to].inlets, e.inlet, 1);
+    cordEnds_[cord] = e;
+}
+
+const PatcherComponent::PinUse &PatcherComponent::pinUse(void *box) const
+{
+    static const PinUse none;
+    auto it = pins_.find(box);
+    return it == pins_.end() ? none : it->second;
+}
+
 void PatcherComponent::addCordComponent(void *cord)
 {
     if (!cord || getPatchlineComponent(cord))
@@ -390,6 +420,7 @@ void PatcherComponent::addCordComponent(void *cord)
     cordTable[cord] = c;
     cordComponents.push_back(std::move(owned));
     cordLayer->addChildComponent(*c);
+    countCord(cord, true);
     applyCordHidden(cord);
     scheduleBoundsUpdate();
 }
@@ -426,6 +457,7 @@ void PatcherComponent::removeCordComponent(void *cord)
     if (grabbedCord.getComponent() == c)
         grabbedCord = nullptr;
     cordTable.erase(cord);
+    countCord(cord, false);
     void *from = jpatchline_get_box1(cord), *to = jpatchline_get_box2(cord);
     auto it = std::find_if(cordComponents.begin(), cordComponents.end(),
                            [c](const std::unique_ptr<PatchlineComponent> &o) { return o.get() == c; });
@@ -444,6 +476,7 @@ void PatcherComponent::removeCordComponent(void *cord)
 void PatcherComponent::refreshCord(void *cord)
 {
     if (PatchlineComponent *c = getPatchlineComponent(cord)) {
+        countCord(cord, true); // its ends may have moved to other pins
         c->refresh();
         cordRefreshes++;
     }

@@ -99,6 +99,8 @@ KIV_EXPORT int kiv_surface_test_cord_count(kiv_surface_test *t);
 KIV_EXPORT long kiv_surface_test_cord_refreshes(kiv_surface_test *t);
 KIV_EXPORT long kiv_surface_test_bounds_updates(kiv_surface_test *t);
 KIV_EXPORT void kiv_surface_test_update_bounds(kiv_surface_test *t);
+// Whether the deferred content-bounds update is waiting to run.
+KIV_EXPORT int kiv_surface_test_bounds_pending(kiv_surface_test *t);
 KIV_EXPORT double kiv_surface_test_zoom(kiv_surface_test *t);
 // 0, or an error when the zoom is refused.
 KIV_EXPORT int kiv_surface_test_set_zoom(kiv_surface_test *t, double zoom);
@@ -124,7 +126,7 @@ KIV_EXPORT int kiv_surface_test_dragged_cords(kiv_surface_test *t);
 // The whole surface painted into a new image of its size; the grid marks
 // (dots or lines) of that paint.
 KIV_EXPORT kiv_graphics_test_image *kiv_surface_test_paint(kiv_surface_test *t, long *gridmarks);
-// Paints the part (x, y, w, h) of the surface into an image (benchmarks).
+// Paints the surface into an image (the top-left part of its size).
 KIV_EXPORT void kiv_surface_test_paint_into(kiv_surface_test *t, kiv_graphics_test_image *img);
 // Drops the cord layer's cache (a cold paint); how often it drew.
 KIV_EXPORT void kiv_surface_test_cord_cache_reset(kiv_surface_test *t);
@@ -147,5 +149,8 @@ KIV_EXPORT int kiv_surface_test_tooltip(kiv_surface_test *t, char *out, int size
 // components, and one plain union of rectangles.
 KIV_EXPORT double kiv_surface_test_plain_transforms(int count, double zoom);
 KIV_EXPORT void kiv_surface_test_plain_union(const kiv_rect *r, int n, kiv_rect *out);
+// A plain toolkit selected-item set over count plain components: each call
+// makes the selection exactly the items [first, first + n).
+KIV_EXPORT void kiv_surface_test_plain_selection(int count, int first, int n);
 }
 

@@ -8,6 +8,7 @@
 #include <kiv/kiv_linklist.h>
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_patcher.h>
+#include <kiv/kiv_qelem.h>
 #include <kiv/kiv_symbol.h>
 
 #include "kernel/builtin.h"
@@ -17,6 +18,7 @@
 #include "patcherview/PatcherComponent.h"
 #include "patcherview/surface_seams.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 
@@ -325,6 +327,11 @@ extern "C" KIV_EXPORT void kiv_surface_test_update_bounds(kiv_surface_test *t)
     t->surface->updateContentBounds();
 }
 
+extern "C" KIV_EXPORT int kiv_surface_test_bounds_pending(kiv_surface_test *t)
+{
+    return qelem_isset(static_cast<kiv_qelem *>(t->surface->boundsUpdate));
+}
+
 extern "C" KIV_EXPORT double kiv_surface_test_zoom(kiv_surface_test *t)
 {
     return t->surface->getZoom();
@@ -539,4 +546,23 @@ extern "C" KIV_EXPORT void kiv_surface_test_plain_union(const kiv_rect *r, int n
         u = i == 0 ? b : u.getUnion(b);
     }
     *out = {u.getX(), u.getY(), u.getWidth(), u.getHeight()};
+}
+
+extern "C" KIV_EXPORT void kiv_surface_test_plain_selection(int count, int first, int n)
+{
+    static auto &items = *new std::vector<std::unique_ptr<juce::Component>>;
+    static auto &set = *new juce::SelectedItemSet<juce::Component *>;
+    while (int(items.size()) < count) {
+        items.push_back(std::make_unique<juce::Component>());
+        items.back()->getProperties().set("index", int(items.size()) - 1);
+    }
+    const int end = std::min(count, first + n);
+    for (int i = set.getNumSelected(); i-- > 0;) {
+        juce::Component *c = set.getSelectedItem(i);
+        const int index = int(c->getProperties()["index"]);
+        if (index < first || index >= end)
+            set.deselect(c);
+    }
+    for (int i = std::max(0, first); i < end; i++)
+        set.addToSelection(items[size_t(i)].get());
 }

@@ -390,6 +390,50 @@ TEST_F(Document, SelectingByIdsSkipsWhatHasNoComponent)
     EXPECT_EQ(kiv_surface_test_select_boxes(s, 0, nullptr), 0);
 }
 
+TEST_F(Document, ManyMovesWaitForOneBoundsUpdate)
+{
+    kiv_surface_test_update_bounds(s);
+    ASSERT_EQ(kiv_surface_test_bounds_pending(s), 0);
+    const long runs = kiv_surface_test_bounds_updates(s);
+    for (int i = 0; i < 100; i++) {
+        kiv_rect r{20.0 + i, 80, 60, 22};
+        jbox_set_patching_rect(box("f2"), &r);
+    }
+    EXPECT_EQ(kiv_surface_test_bounds_updates(s), runs) << "none ran yet";
+    EXPECT_EQ(kiv_surface_test_bounds_pending(s), 1);
+    kiv_surface_test_update_bounds(s);
+    EXPECT_EQ(kiv_surface_test_bounds_pending(s), 0) << "a run cancels the waiting one";
+    EXPECT_EQ(where("f2").x, 32768 + 119 - 7) << "the component follows the last move";
+}
+
+TEST_F(Document, APresentationChangeShowsTheBoxInAPresentationView)
+{
+    kiv_surface_test *pres = kiv_surface_test_new(p, 200, 200, 0, 1);
+    int shown = -1;
+    kiv_surface_test_box(pres, box("f1"), nullptr, nullptr, nullptr, nullptr, nullptr, &shown);
+    ASSERT_EQ(shown, 0);
+    object_attr_setlong(box("f1"), S("presentation"), 1);
+    kiv_surface_test_box(pres, box("f1"), nullptr, nullptr, nullptr, nullptr, nullptr, &shown);
+    EXPECT_EQ(shown, 1);
+    kiv_surface_test_free(pres);
+}
+
+TEST_F(Document, ABoxFarOffTheCanvasSaturatesInsteadOfOverflowing)
+{
+    void *far = new_box(p, "@kivclass newobj @text \"+ 9\" @patching_rect 1e12 -1e12 60 22");
+    ASSERT_NE(far, nullptr);
+    const Where w = where(jbox_get_id(far)->name);
+    EXPECT_GT(w.x, 0);
+    EXPECT_LT(w.y, 0);
+    EXPECT_GE(w.w, 0);
+    EXPECT_GE(w.h, 0);
+    kiv_surface_test_update_bounds(s); // the content bounds meet it too
+    int cw, ch;
+    kiv_surface_test_content(s, &cw, &ch);
+    EXPECT_GT(cw, 0);
+    EXPECT_GT(ch, 0);
+}
+
 // ---- bounds, zoom, scrolling ----
 
 TEST_F(Surface, AnEmptyPatcherFillsTheSurfaceFromTheOrigin)
