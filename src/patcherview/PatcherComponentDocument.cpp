@@ -271,21 +271,20 @@ void PatcherComponent::placeBoxInLayer(kiv_jbox *box)
         if (!layer->isVisible())
             selectedBoxes.deselect(c);
     }
-    // directly behind the next box of the same layer in the patcher's order
+    // directly behind the next box of its layer in the patcher's order: a
+    // foreground box skips background boxes, a background box takes only a
+    // background box that follows at once
     BoxComponent *behind = nullptr;
     for (void *n = jbox_get_nextobject(box); n; n = jbox_get_nextobject(n)) {
         const bool nb = jbox_get_background(n) != 0;
         if (!background && nb)
             continue;
-        if (background && !nb)
-            break;
-        behind = getBoxComponent(n);
-        if (behind && behind->getParentComponent() == layer)
-            break;
-        behind = nullptr;
-        if (background)
-            break;
+        if (background == nb)
+            behind = getBoxComponent(n);
+        break;
     }
+    if (behind && behind->getParentComponent() != layer)
+        behind = nullptr;
     if (behind && behind != c)
         c->toBehind(behind);
     else

@@ -145,6 +145,10 @@ KIV_EXPORT void kiv_surface_test_reset_pointer(void);
 // is the surface).
 KIV_EXPORT void kiv_surface_test_patcher_to_screen(kiv_surface_test *t, double x, double y, int *sx, int *sy);
 KIV_EXPORT int kiv_surface_test_tooltip(kiv_surface_test *t, char *out, int size);
+// The box's clue as the desktop overlays got it: 1 when one was shown, its
+// headline (and whether the headline shows) and its text.
+KIV_EXPORT int kiv_surface_test_clue(kiv_surface_test *t, void *box, int *headlineShown, char *headline, char *text,
+                                     int size);
 // The benchmark peers: rectangles set with setTransform on as many plain
 // components, and one plain union of rectangles.
 KIV_EXPORT double kiv_surface_test_plain_transforms(int count, double zoom);

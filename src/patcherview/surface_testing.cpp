@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <string>
 
 int patcherview_fadetime();
 void patcherview_setfadetime(int ms);
@@ -130,6 +131,20 @@ public:
 };
 
 FakePointer g_pointer;
+
+class RecordedOverlays final : public kiv::patcherview::DesktopOverlayFactory {
+public:
+    void clue(bool headlineShown, const char *headline, const char *text) override
+    {
+        shown++;
+        shownHeadline = headlineShown;
+        this->headline = headline ? headline : "";
+        this->text = text ? text : "";
+    }
+    int shown = 0;
+    bool shownHeadline = false;
+    std::string headline, text;
+};
 
 } // namespace
 
@@ -565,4 +580,24 @@ extern "C" KIV_EXPORT void kiv_surface_test_plain_selection(int count, int first
     }
     for (int i = std::max(0, first); i < end; i++)
         set.addToSelection(items[size_t(i)].get());
+}
+
+extern "C" KIV_EXPORT int kiv_surface_test_clue(kiv_surface_test *t, void *box, int *headlineShown, char *headline,
+                                                char *text, int size)
+{
+    BoxComponent *c = t->surface->getBoxComponent(box);
+    if (!c)
+        return 0;
+    RecordedOverlays rec;
+    kiv::patcherview::set_desktop_overlays(&rec);
+    c->showClue();
+    kiv::patcherview::set_desktop_overlays(nullptr);
+    *headlineShown = rec.shownHeadline ? 1 : 0;
+    if (size > 0) {
+        std::strncpy(headline, rec.headline.c_str(), size_t(size) - 1);
+        headline[size - 1] = 0;
+        std::strncpy(text, rec.text.c_str(), size_t(size) - 1);
+        text[size - 1] = 0;
+    }
+    return rec.shown;
 }

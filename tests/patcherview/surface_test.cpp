@@ -434,6 +434,40 @@ TEST_F(Document, ABoxFarOffTheCanvasSaturatesInsteadOfOverflowing)
     EXPECT_GT(ch, 0);
 }
 
+TEST_F(Surface, ALockedViewShowsTheHintOfTheTopmostBoxUnderThePointer)
+{
+    // "top" is written first, so it is on top of "under"
+    open({ui_box("top", 20, 20, ", \"hint\" : \"the top one\""),
+          ui_box("under", 30, 25, ", \"hint\" : \"the one behind\", \"background\" : 1")},
+         {}, "", 1);
+    char tip[64] = "";
+    kiv_surface_test_set_pointer(40, 30);
+    EXPECT_GT(kiv_surface_test_tooltip(s, tip, sizeof tip), 0);
+    EXPECT_STREQ(tip, "the top one");
+    kiv_surface_test_set_pointer(92, 50); // past "top", still over "under"
+    kiv_surface_test_tooltip(s, tip, sizeof tip);
+    EXPECT_STREQ(tip, "the one behind");
+    kiv_surface_test_set_pointer(300, 250);
+    EXPECT_EQ(kiv_surface_test_tooltip(s, tip, sizeof tip), 0);
+    kiv_surface_test *unlocked = kiv_surface_test_new(p, 400, 300, 0, 0);
+    kiv_surface_test_set_pointer(40, 30);
+    EXPECT_EQ(kiv_surface_test_tooltip(unlocked, tip, sizeof tip), 0) << "no hints while editing";
+    kiv_surface_test_free(unlocked);
+}
+
+TEST_F(Surface, ABoxWithAnAnnotationShowsItsClue)
+{
+    open({ui_box("a", 20, 20, ", \"annotation\" : \"adds one\", \"varname\" : \"adder\""),
+          ui_box("b", 20, 80)});
+    int shown = 0;
+    char headline[64], text[64];
+    ASSERT_EQ(kiv_surface_test_clue(s, box("a"), &shown, headline, text, 64), 1);
+    EXPECT_EQ(shown, 1);
+    EXPECT_STREQ(text, "adds one");
+    EXPECT_NE(std::string(headline).find("(adder)"), std::string::npos) << headline;
+    EXPECT_EQ(kiv_surface_test_clue(s, box("b"), &shown, headline, text, 64), 0) << "no annotation, no clue";
+}
+
 // ---- bounds, zoom, scrolling ----
 
 TEST_F(Surface, AnEmptyPatcherFillsTheSurfaceFromTheOrigin)
