@@ -453,9 +453,9 @@ bool PatcherComponent::boxMouseUp(const juce::MouseEvent &e, BoxComponent *box)
 {
     if (!pressActive || e.source.getIndex() != pressSourceIndex)
         return isLocked();
-    // A release of a box that is going ends the press and nothing more: no
-    // text editing of it, no cord completed from it. The rest of a release
-    // comes with mouse editing.
+    // What a release does to a live box (text editing, completing a cord)
+    // comes with mouse editing and is skipped for a box that is going
+    // (BoxComponent::going): its press is only ended, as below.
     (void)box;
     lastPressKind = pressKind;
     pressKind = 0;
