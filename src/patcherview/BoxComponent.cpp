@@ -5,11 +5,11 @@
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_attr.h>
-#include <kiv/kiv_notify.h>
-#include <kiv/kiv_post.h>
 #include <kiv/kiv_jgraphics.h>
+#include <kiv/kiv_notify.h>
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_patcher.h>
+#include <kiv/kiv_post.h>
 #include <kiv/kiv_symbol.h>
 
 #include "graphics/context/jgraphics_shared.h"
@@ -116,7 +116,7 @@ kiv_jgraphics *box_context(BoxComponent &c, juce::Graphics &g)
     kiv_rect r{0, 0, 0, 0};
     jbox_get_rect_for_view(c.box(), c.patcherComponent()->view, &r);
     int bx = 0, by = 0;
-    patcherToComponent(c.zoomState(), &c, r.x, r.y, &bx, &by);
+    PatcherViewTransform::patcherToComponent(c.zoomState(), &c, r.x, r.y, &bx, &by);
     const float z = float(c.zoomState()->zoom);
     const float m[6] = {z, 0, float(bx), 0, z, float(by)};
     return jgraphics_create_for_view(&g, m, c.getWidth(), c.getHeight());

@@ -4,19 +4,18 @@
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_attr.h>
-#include <kiv/kiv_notify.h>
-#include <kiv/kiv_post.h>
 #include <kiv/kiv_jbox.h>
 #include <kiv/kiv_jmouse.h>
+#include <kiv/kiv_notify.h>
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_patcher.h>
+#include <kiv/kiv_post.h>
 #include <kiv/kiv_preferences.h>
 #include <kiv/kiv_qelem.h>
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 
 #include "graphics/colours/jcolor.h"
-#include "graphics/graphics_convert.h"
 #include "kernel/builtin.h"
 #include "patcher/controller/jpatchercontroller.h"
 #include "patcher/cords/cord_paint.h"
@@ -24,8 +23,6 @@
 #include "patcherview/surface_seams.h"
 
 #include <algorithm>
-
-using kiv::graphics::Round;
 
 namespace {
 
@@ -117,19 +114,6 @@ bool view_long(void *view, kiv_symbol *attr, long *out)
 }
 
 } // namespace
-
-void patcherToComponent(const PatcherViewTransform *t, juce::Component *c, double x, double y, int *ox, int *oy)
-{
-    const juce::AffineTransform &m = t->transform;
-    const double cx = double(m.mat00) * x + double(m.mat01) * y + double(m.mat02);
-    const double cy = double(m.mat10) * x + double(m.mat11) * y + double(m.mat12);
-    juce::Point<int> p{kiv::graphics::to_pixel(cx, Round::HalfUp) + t->originX,
-                       kiv::graphics::to_pixel(cy, Round::HalfUp) + t->originY};
-    if (c && t->canvas && c != t->canvas)
-        p = c->getLocalPoint(t->canvas, p);
-    *ox = p.x;
-    *oy = p.y;
-}
 
 // ---- construction and destruction ----
 
@@ -330,7 +314,7 @@ juce::Point<int> PatcherComponent::screenToLayer(int x, int y) const
 juce::Point<int> PatcherComponent::patcherToCanvas(double x, double y) const
 {
     int ox = 0, oy = 0;
-    patcherToComponent(transform.get(), nullptr, x, y, &ox, &oy);
+    PatcherViewTransform::patcherToComponent(transform.get(), nullptr, x, y, &ox, &oy);
     return {ox, oy};
 }
 

@@ -46,9 +46,6 @@ struct kiv_jbox;
 
 using PatcherViewTransform = PatcherZoomState;
 
-// patcher point → a component's integer coordinates (through the canvas).
-void patcherToComponent(const PatcherViewTransform *t, juce::Component *c, double x, double y, int *ox, int *oy);
-
 // Told of the surface's events, newest listener first.
 class PatcherComponentListener {
 public:

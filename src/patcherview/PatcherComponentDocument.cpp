@@ -4,12 +4,12 @@
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_attr.h>
-#include <kiv/kiv_notify.h>
-#include <kiv/kiv_post.h>
 #include <kiv/kiv_jbox.h>
 #include <kiv/kiv_linklist.h>
+#include <kiv/kiv_notify.h>
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_patcher.h>
+#include <kiv/kiv_post.h>
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 

@@ -5,11 +5,11 @@
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_attr.h>
-#include <kiv/kiv_notify.h>
-#include <kiv/kiv_post.h>
 #include <kiv/kiv_console.h>
+#include <kiv/kiv_notify.h>
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_patcher.h>
+#include <kiv/kiv_post.h>
 #include <kiv/kiv_qelem.h>
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>

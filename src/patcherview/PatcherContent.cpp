@@ -6,11 +6,11 @@
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_attr.h>
-#include <kiv/kiv_notify.h>
-#include <kiv/kiv_post.h>
 #include <kiv/kiv_jbox.h>
+#include <kiv/kiv_notify.h>
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_patcher.h>
+#include <kiv/kiv_post.h>
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 
@@ -325,7 +325,7 @@ void PatcherContentComponent::paint(juce::Graphics &g)
         return;
     }
     int ox = 0, oy = 0;
-    patcherToComponent(owner->transform.get(), this, 0, 0, &ox, &oy);
+    PatcherViewTransform::patcherToComponent(owner->transform.get(), this, 0, 0, &ox, &oy);
     juce::Colour bg = juce::Colours::white;
     attr_colour(p, "editing_bgcolor", bg);
     // the window-size frame, when the view shows the mode the patcher opens in
@@ -341,7 +341,7 @@ void PatcherContentComponent::paint(juce::Graphics &g)
     juce::Rectangle<int> F;
     if (frame) {
         int fx = 0, fy = 0;
-        patcherToComponent(owner->transform.get(), this, W, H, &fx, &fy);
+        PatcherViewTransform::patcherToComponent(owner->transform.get(), this, W, H, &fx, &fy);
         F = juce::Rectangle<int>(ox, oy, std::max(0, fx - ox), std::max(0, fy - oy));
         juce::RectangleList<int> outside(getLocalBounds());
         outside.subtract(F);
@@ -403,8 +403,9 @@ void PatcherContentComponent::paintOverChildren(juce::Graphics &g)
         if (owner->view && zgetfn(owner->view, s)) {
             object_method(owner->view, s, &r);
             int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
-            patcherToComponent(owner->transform.get(), this, r.x, r.y, &x1, &y1);
-            patcherToComponent(owner->transform.get(), this, r.x + r.width, r.y + r.height, &x2, &y2);
+            PatcherViewTransform::patcherToComponent(owner->transform.get(), this, r.x, r.y, &x1, &y1);
+            PatcherViewTransform::patcherToComponent(owner->transform.get(), this, r.x + r.width, r.y + r.height, &x2,
+                                                     &y2);
             g.setColour(juce::Colour(0xFF0000CDu).withAlpha(0.25f));
             g.drawRect(juce::Rectangle<int>(x1, y1, x2 - x1, y2 - y1), 6);
         }

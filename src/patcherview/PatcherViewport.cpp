@@ -6,9 +6,9 @@
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_attr.h>
 #include <kiv/kiv_notify.h>
-#include <kiv/kiv_post.h>
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_patcher.h>
+#include <kiv/kiv_post.h>
 #include <kiv/kiv_preferences.h>
 #include <kiv/kiv_symbol.h>
 

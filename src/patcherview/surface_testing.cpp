@@ -263,7 +263,7 @@ extern "C" KIV_EXPORT void kiv_surface_test_visible_size(kiv_surface_test *t, in
 extern "C" KIV_EXPORT void kiv_surface_test_patcher_to_content(kiv_surface_test *t, double x, double y, int *ox,
                                                                int *oy)
 {
-    patcherToComponent(t->surface->zoomState(), t->surface->content.get(), x, y, ox, oy);
+    PatcherViewTransform::patcherToComponent(t->surface->zoomState(), t->surface->content.get(), x, y, ox, oy);
 }
 
 extern "C" KIV_EXPORT void kiv_surface_test_patcher_to_canvas(kiv_surface_test *t, double x, double y, int *ox,
