@@ -64,8 +64,11 @@ void call_clipped(kiv_jbox *b, void *view, kiv_jgraphics *g, kiv_method m, const
     jgraphics_restore(g);
 }
 
-bool inlet_connected(kiv_jbox *b, long i, bool outlet)
+bool inlet_connected(kiv_jbox *b, long i, bool outlet, const BoxPaintState &st)
 {
+    // a view that keeps its cords knows at once; otherwise every cord is asked
+    if (const std::vector<int> *known = outlet ? st.connectedOutlets : st.connectedInlets)
+        return i >= 0 && size_t(i) < known->size() && (*known)[size_t(i)] > 0;
     void *p = jbox_get_patcher(b);
     for (void *l = p ? jpatcher_get_firstline(p) : nullptr; l; l = jpatchline_get_nextline(l)) {
         if (outlet ? (jpatchline_get_box1(l) == b && jpatchline_get_outletnum(l) == i)
@@ -349,14 +352,14 @@ void box_paint_inlets_outlets(kiv_jbox *b, void *view, kiv_jgraphics *g, const k
             if (jbox_getinletoutletrect(b, i, &pr, nullptr, 0) != 0)
                 continue;
             const kiv_jrgba *entry = inlet_cold(b, long(i)) ? c.cool : c.hot;
-            paint_pin(g, pr, i == st.highlightedInlet, inlet_connected(b, long(i), false), entry, c, f, false);
+            paint_pin(g, pr, i == st.highlightedInlet, inlet_connected(b, long(i), false, st), entry, c, f, false);
         }
         const kiv_atom_long nout = jbox_countoutlets(b);
         for (kiv_atom_long i = 0; i < nout; i++) {
             kiv_rect pr{};
             if (jbox_getinletoutletrect(b, i, &pr, nullptr, 1) != 0)
                 continue;
-            paint_pin(g, pr, i == st.highlightedOutlet, inlet_connected(b, long(i), true), c.out, c, f, true);
+            paint_pin(g, pr, i == st.highlightedOutlet, inlet_connected(b, long(i), true, st), c.out, c, f, true);
         }
     }
     if (!locked && !st.selected && b->b_presentation) {

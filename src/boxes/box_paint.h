@@ -10,6 +10,8 @@
 #include <kiv/kiv_jbox.h>
 #include <kiv/kiv_jgraphics.h>
 
+#include <vector>
+
 namespace kiv::boxes {
 
 struct KIV_EXPORT BoxPaintState {
@@ -26,6 +28,10 @@ struct KIV_EXPORT BoxPaintState {
     int highlightedInlet = -1;
     int highlightedOutlet = -1;
     kiv_jrgba tint{0, 0, 0, 0};
+    // the cords at each inlet and outlet, when the view keeps count (null:
+    // the painter asks the patcher's cords)
+    const std::vector<int> *connectedInlets = nullptr;
+    const std::vector<int> *connectedOutlets = nullptr;
     // caches: the layers are invalidated when these change
     kiv_jrgba bgCacheColour{-1, -1, -1, -1};
     double bgCacheCorner = -1;

@@ -36,6 +36,16 @@ void PatcherZoomState::setZoom(double z)
         walk(ownerComponent);
 }
 
+void PatcherZoomState::patcherToComponent(const PatcherZoomState *t, juce::Component *c, double x, double y, int *ox,
+                                          int *oy)
+{
+    juce::Point<int> p = to_canvas(*t, x, y);
+    if (c && t->canvas && c != t->canvas)
+        p = c->getLocalPoint(t->canvas, p);
+    *ox = p.x;
+    *oy = p.y;
+}
+
 void ZoomableComponent::paint(juce::Graphics &g)
 {
     painted_ = true;

@@ -23,6 +23,10 @@ struct PatcherZoomState {
 
     // Sets the zoom and places every zoomable component under the owner again.
     void setZoom(double zoom);
+    // A patcher point in a component's integer coordinates (null: the
+    // canvas's), rounded as the components' corners are.
+    static void patcherToComponent(const PatcherZoomState *t, juce::Component *c, double x, double y, int *ox,
+                                   int *oy);
 };
 
 class ZoomableComponent : public juce::Component {

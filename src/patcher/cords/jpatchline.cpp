@@ -527,11 +527,10 @@ kiv_err get_pending(kiv_jpatchline *l, void *, kiv_atom_long *ac, kiv_atom **av)
 kiv_err get_nextline(kiv_jpatchline *l, void *, kiv_atom_long *ac, kiv_atom **av)
 {
     void *next = nullptr;
-    if (kiv_patcher *p = patcher_cast(l->patcher); p && p->lines) {
-        kiv_atom_long i = linklist_objptr2index(p->lines, l);
-        if (i >= 0)
-            next = linklist_getindex(p->lines, i + 1);
-    }
+    // the list remembers where the last step ended, so a walk from the first
+    // cord takes one step per cord
+    if (kiv_patcher *p = patcher_cast(l->patcher); p && p->lines)
+        linklist_next(p->lines, l, &next);
     return out_obj(next, ac, av);
 }
 

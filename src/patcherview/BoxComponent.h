@@ -1,0 +1,87 @@
+// BoxComponent: the on-screen component of one box in one patcher view. It
+// is 7 units larger than the box on every side, owns the box's cached
+// drawing layers in this view and paints the box through them.
+#pragma once
+
+#include <kiv/kiv_jbox.h>
+
+#include "boxes/box_layers.h"
+#include "boxes/box_paint.h"
+#include "patcherview/DragRecipient.h"
+#include "patcherview/ZoomableComponent.h"
+
+class PatcherComponent;
+
+class BoxComponent : public SelectableComponent, public juce::TooltipClient, public DragRecipient {
+public:
+    BoxComponent(PatcherComponent *patcherComponent, kiv_jbox *box);
+    ~BoxComponent() override;
+
+    void focusGained(FocusChangeType) override {}
+    void resized() override;
+    void positionAttachedChild();
+    void paintInView(juce::Graphics &g, const juce::AffineTransform &t) override;
+    void paintOverChildrenInView(juce::Graphics &g, const juce::AffineTransform &t) override;
+    void getRectInView(double *x, double *y, double *width, double *height) override;
+    void *getObject() override { return box_; }
+    kiv_symbol *getKindSymbol() override;
+    bool canChangeSelection() override;
+    void selectionChanged(bool selected) override;
+    virtual void paintInletsOutlets(kiv_jgraphics *g, const kiv_jboxdrawparams &dp);
+    virtual void lockedChanged(bool locked);
+    virtual bool ignoresTextField() { return false; }
+    virtual void releaseContainedComponent() {}
+
+    juce::String getTooltip() override;
+    int getTooltipDelay();
+    void *getDropTargetObject() override { return box_; }
+    void *getDropTargetView() override;
+
+    // Text editing: there is no on-screen text field yet, so a box never
+    // starts editing and the rest does nothing.
+    bool startEditing(const juce::Point<int> *position = nullptr);
+    bool canStartEditing();
+    void endEditing();
+    void setTextSelection(int start, int length);
+    void insertText(const char *text);
+    void setTextInset(double inset);
+    void showClue();
+    void notifyPresentation();
+    void invalidateCachedLayers();
+    void setContainedComponent(juce::Component *c);
+    void startProgress(double *progress);
+    void stopProgress();
+    bool handlesDoubleClick();
+    bool isOverInspectorZone(const juce::MouseEvent &e);
+    void applyLockToFocus(bool locked);
+    void sendMouseDownOnChar(long line, long character, long modifiers);
+    void setText(const char *text);
+
+    kiv_jbox *box() const { return box_; }
+    PatcherComponent *patcherComponent() const { return patcherComponent_; }
+    kiv::boxes::BoxLayerTable &layers() { return layers_; }
+    kiv::boxes::BoxPaintState &paintState() { return paintState_; }
+    // The margin in pixels at the view's zoom: 7 × zoom, rounded.
+    int margin() const;
+    // The box is being freed: its release ends the press and nothing more.
+    void markGoing() { going_ = true; }
+    bool going() const { return going_; }
+    bool mouseOver = false;
+    bool hoverIO = false;
+    bool clueShown = false;
+    bool focusSent = false;
+
+private:
+    void *view() const;
+
+    PatcherComponent *patcherComponent_;
+    kiv_jbox *box_;
+    kiv::boxes::BoxLayerTable layers_;
+    kiv::boxes::BoxPaintState paintState_;
+    juce::Component::SafePointer<juce::Component> contained_;
+    bool containedInterceptsClicks_ = true, containedInterceptsChildClicks_ = true;
+    std::unique_ptr<juce::ProgressBar> progressBar_;
+    bool going_ = false;
+
+    JUCE_DECLARE_NON_COPYABLE(BoxComponent)
+};

@@ -1,0 +1,436 @@
+// PatcherComponent: the editing surface of one patcher view. The fixed
+// canvas with its six layers, a component per box and per cord kept in step
+// with the document, the viewport with the content component, zoom,
+// scrolling and content bounds, and the selection, lookup and focus
+// services. The view record is PatcherZoomState (ZoomableComponent.h), also
+// called PatcherViewTransform here.
+//
+// Two descriptions of the surface use different names for the same things;
+// the ones on the left are the names in this code:
+//   PatcherViewTransform      PatcherZoomState
+//   backgroundLayer           second box layer
+//   foregroundLayer           box layer
+//   cordLayer                 inlet-and-outlet layer
+//   guideLayer                inspector layer
+//   handleLayer               overlay layer
+//   badgeLayer                top layer
+//   pressedComponent          the pressed box of the press record
+//   editBox                   the box being text-edited
+//   setHoverTarget            setHoverState
+//   updateContentBounds       (no other name)
+//   scrollRectToVisible       scrollToShowRect
+//   scrollToSelection         scrollSelectionIntoView
+//
+// The canvas is 65536 pixels a side with patcher (0, 0) at its middle, so it
+// shows patcher coordinates within ±32768 / zoom (±8192 at zoom 4). Boxes
+// beyond that are placed at the canvas edge (every map saturates), never
+// past an int.
+#pragma once
+
+#include <kiv/kiv_jgraphics.h>
+#include <kiv/kiv_types.h>
+
+#include "boxes/box_layers.h"
+#include "graphics/lookandfeel/KivLookAndFeel.h"
+#include "patcherview/DragRecipient.h"
+#include "patcherview/PatchlineComponent.h"
+#include "patcherview/ZoomableComponent.h"
+
+#include <memory>
+#include <unordered_map>
+#include <vector>
+
+class BoxComponent;
+class PatcherComponent;
+struct kiv_jbox;
+
+using PatcherViewTransform = PatcherZoomState;
+
+// Told of the surface's events, newest listener first.
+class PatcherComponentListener {
+public:
+    virtual ~PatcherComponentListener() = default;
+    virtual const char *listenerName() const = 0;
+    virtual void boxHoverBegan(PatcherComponent &) {}
+    virtual void boxHoverEnded(PatcherComponent &) {}
+    virtual void inletHoverBegan(PatcherComponent &) {}
+    virtual void inletHoverEnded(PatcherComponent &) {}
+    virtual void outletHoverBegan(PatcherComponent &) {}
+    virtual void outletHoverEnded(PatcherComponent &) {}
+    virtual void cordHoverBegan(PatcherComponent &) {}
+    virtual void cordHoverEnded(PatcherComponent &) {}
+    virtual void lockedCordHoverBegan(PatcherComponent &) {}
+    virtual void lockedCordHoverEnded(PatcherComponent &) {}
+    virtual void cordHoverMoved(PatcherComponent &) {}
+    virtual void cordPressed(PatcherComponent &) {}
+    virtual void cordHoveredAfterRelease(PatcherComponent &) {}
+    virtual void windowGuideDragBegan(PatcherComponent &) {}
+    virtual void windowGuideDragStep(PatcherComponent &) {}
+    virtual void windowGuideDragEnded(PatcherComponent &) {}
+    virtual void moveBegan(PatcherComponent &) {}
+    virtual void moveStep(PatcherComponent &) {}
+    virtual void moveEnded(PatcherComponent &) {}
+    virtual void resizeBegan(PatcherComponent &) {}
+    virtual void resizeStep(PatcherComponent &) {}
+    virtual void resizeEnded(PatcherComponent &) {}
+    virtual void cordDragBegan(PatcherComponent &) {}
+    virtual void cordDragEnded(PatcherComponent &) {}
+    virtual void mouseReleased(PatcherComponent &) {}
+    virtual void cordComponentRemoved(PatcherComponent &, PatchlineComponent &) {}
+    virtual void watchpointMessage(PatcherComponent &, PatchlineComponent &) {}
+};
+
+// The six the surface makes; what each does comes with assistance, sizing,
+// probes and cord making.
+#define KIV_SURFACE_LISTENER(name)                                                                                  \
+    class name final : public PatcherComponentListener {                                                           \
+    public:                                                                                                        \
+        const char *listenerName() const override { return #name; }                                               \
+    };
+KIV_SURFACE_LISTENER(AssistancePatcherComponentListener)
+KIV_SURFACE_LISTENER(SignalProbePatcherComponentListener)
+KIV_SURFACE_LISTENER(PatchlinePatcherComponentListener)
+KIV_SURFACE_LISTENER(BoxIOComponentListener)
+KIV_SURFACE_LISTENER(EventProbePatcherComponentListener)
+#undef KIV_SURFACE_LISTENER
+
+class SizingPatcherComponentListener final : public PatcherComponentListener {
+public:
+    explicit SizingPatcherComponentListener(int guideHoldMs) : guideHoldMs(guideHoldMs) {}
+    const char *listenerName() const override { return "SizingPatcherComponentListener"; }
+    const int guideHoldMs;
+};
+
+// A layer of the canvas: no clicks of its own, its children take them.
+class PatcherLayerComponent : public juce::Component {
+public:
+    PatcherLayerComponent();
+    static void setBufferedToImage(PatcherLayerComponent *layer, bool on);
+
+    // The cord layer's cache: only the area its children cover.
+    class PatcherLayerComponentImage : public juce::CachedComponentImage {
+    public:
+        explicit PatcherLayerComponentImage(juce::Component *owner) : owner(owner) {}
+        void paint(juce::Graphics &g) override;
+        bool invalidateAll() override;
+        bool invalidate(const juce::Rectangle<int> &area) override;
+        void releaseResources() override { image = juce::Image(); }
+
+        juce::Image image;
+        juce::RectangleList<int> validArea;
+        juce::Component *owner;
+        float scale = 1.0f;
+        long redraws = 0; // passes that drew into the image
+    };
+};
+
+class SelectedComponentSet : public juce::SelectedItemSet<SelectableComponent *> {
+public:
+    SelectedComponentSet() = default;
+    void itemSelected(SelectableComponent *c) override;
+    void itemDeselected(SelectableComponent *c) override;
+    void itemChanged(SelectableComponent *c);
+    // Makes the set exactly these components.
+    void replaceSelection(const std::vector<SelectableComponent *> &components);
+    void refreshForViewMode();
+    void refreshSizingHandles(SelectableComponent *c);
+
+    PatcherComponent *owner = nullptr;
+    bool isBoxes = true;
+};
+
+// The selected objects as object atoms, after `leading` and before
+// `trailing` empty atoms; allocates when *ac is 0.
+kiv_err selectedcomponentset_getatoms(SelectedComponentSet *set, long leading, long trailing, kiv_atom_long *ac,
+                                      kiv_atom **av);
+
+class PatcherContentComponent : public juce::Component, public juce::TooltipClient {
+public:
+    explicit PatcherContentComponent(PatcherComponent *owner);
+    void mouseMove(const juce::MouseEvent &e) override;
+    void mouseEnter(const juce::MouseEvent &e) override;
+    void mouseExit(const juce::MouseEvent &e) override;
+    void mouseDown(const juce::MouseEvent &e) override;
+    void mouseDrag(const juce::MouseEvent &e) override;
+    void mouseUp(const juce::MouseEvent &e) override;
+    void mouseDoubleClick(const juce::MouseEvent &e) override;
+    std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
+    void paint(juce::Graphics &g) override;
+    void paintOverChildren(juce::Graphics &g) override;
+    juce::String getTooltip() override;
+
+    PatcherComponent *owner;
+    long gridMarks = 0; // dots and lines of the last grid drawn
+};
+
+class PatcherKeyboardFocusTraverser : public juce::KeyboardFocusTraverser {
+public:
+    explicit PatcherKeyboardFocusTraverser(PatcherComponent *owner) : owner(owner) {}
+    juce::Component *getNextComponent(juce::Component *current) override;
+    juce::Component *getPreviousComponent(juce::Component *current) override;
+
+    PatcherComponent *owner;
+};
+
+class PatcherViewport : public juce::Viewport, public juce::Timer {
+public:
+    explicit PatcherViewport(PatcherComponent *owner);
+    ~PatcherViewport() override;
+
+    void scrollToPosition(int x, int y, int durationMs);
+    void setViewPositionOrTarget(int x, int y);
+    void constrainViewPosition();
+    void disableConstrain() { constrain = false; }
+    void paint(juce::Graphics &g) override;
+    void visibleAreaChanged(const juce::Rectangle<int> &area) override;
+    bool animating() const { return animationEnd != 0; }
+    juce::Point<int> target() const { return {targetX, targetY}; }
+    // One step of the animation (the timer's callback).
+    void timerCallback() override;
+
+    PatcherComponent *owner;
+    juce::uint32 animationEnd = 0;
+    int targetX = 0, targetY = 0;
+    bool constrain = true;
+};
+
+// The look of every patcher view's viewport: the program's, with the scroll
+// bars following "setscrollbarmode".
+class PatcherLookAndFeel : public kiv::graphics::KivLookAndFeel, public juce::DeletedAtShutdown {
+public:
+    int getDefaultScrollbarWidth() override;
+    int getScrollbarFadeOutDelay() override;
+};
+PatcherLookAndFeel *patcherlookandfeel_instance();
+
+class PatcherComponentDisableScreen : public juce::Component, public juce::ComponentListener {
+public:
+    explicit PatcherComponentDisableScreen(juce::Component *owner);
+    ~PatcherComponentDisableScreen() override;
+    void paint(juce::Graphics &g) override;
+    void componentMovedOrResized(juce::Component &c, bool wasMoved, bool wasResized) override;
+
+    juce::Component *owner;
+};
+
+// Hover kinds: 0 none, 1 box body, 2 inlet, 3 outlet, 5 cord, 6 cord in a
+// locked view, 7 box body with its frame highlighted, 8 cord-end handle.
+enum { kHoverNone = 0, kHoverBox = 1, kHoverInlet = 2, kHoverOutlet = 3, kHoverCord = 5, kHoverLockedCord = 6,
+       kHoverBoxFrame = 7, kHoverHandle = 8 };
+
+class PatcherComponent : public juce::Component,
+                         public DragRecipient,
+                         public juce::DragAndDropContainer,
+                         public juce::TooltipClient,
+                         public PatchlineView {
+public:
+    PatcherComponent(void *patcher, void *view);
+    ~PatcherComponent() override;
+
+    // ---- toolkit ----
+    void mouseDoubleClick(const juce::MouseEvent &) override {}
+    bool hitTest(int x, int y) override;
+    void paint(juce::Graphics &) override {}
+    void paintOverChildren(juce::Graphics &) override {}
+    bool keyStateChanged(bool) override { return false; }
+    void resized() override;
+    void visibilityChanged() override { updateImageBuffering(); }
+    void parentHierarchyChanged() override { updateImageBuffering(); }
+    juce::String getTooltip() override;
+    void *getDropTargetObject() override { return patcher; }
+    void *getDropTargetView() override { return view; }
+
+    // ---- the view interface of the cord components ----
+    PatcherZoomState *zoomState() override { return transform.get(); }
+    juce::Component *canvas() override { return canvasComponent.get(); }
+    juce::Component *badgeLayer() override { return badgeLayerComponent.get(); }
+    bool highlightSuppressed() override { return moving || sizing; }
+    juce::Component *draggedHandle() override { return handleUnderMouse.getComponent(); }
+    kiv_cordpaintrecord *drawRecord() override { return cordRecord.get(); }
+    juce::Component *boxComponent(void *box) override;
+    void highlightPin(juce::Component *box, bool outlet, int index) override;
+
+    // ---- structure ----
+    void addListener(PatcherComponentListener *l);
+    const std::vector<std::unique_ptr<PatcherComponentListener>> &getListeners() const { return listeners; }
+    void updateImageBuffering();
+    void setLayerChildrenVisible(juce::Component *layer, bool visible);
+    bool isForegroundVisible() const { return foregroundLayer->isVisible(); }
+    bool isBackgroundVisible() const { return backgroundLayer->isVisible(); }
+    bool isUnlockedInteraction() const;
+    BoxComponent *hoveredBoxComponent() const;
+    PatchlineComponent *hoveredCordComponent() const;
+    juce::Component *handleComponentUnderMouse() const { return handleUnderMouse.getComponent(); }
+    juce::Point<int> layerToScreen(int x, int y) const;
+    juce::Point<int> screenToLayer(int x, int y) const;
+    juce::Point<int> patcherToCanvas(double x, double y) const;
+    BoxComponent *endEditingAndFindBox();
+    void setEditCaret(int position);
+    void setEditSelection(int start, int length);
+    void startEditingBox(kiv_jbox *box, const char *text);
+    static juce::uint32 toolbarActiveColour();
+    static juce::uint32 consoleTextColour();
+    static juce::uint32 selectionBackgroundColour();
+    BoxComponent *hintBoxAtMouse();
+    BoxComponent *findHintedBoxComponent(juce::Component *layer);
+    void setHoverTarget(juce::Component *target, int kind, int index);
+
+    // ---- components kept in step with the document ----
+    // Every box and cord of the patcher, in the patcher's order (a new view).
+    void populate();
+    // The view's dispatch of a box or cord notification.
+    void boxNotify(kiv_symbol *msg, void *box);
+    void cordNotify(kiv_symbol *msg, void *cord);
+    void addBoxComponent(kiv_jbox *box);
+    void removeBoxComponent(kiv_jbox *box);
+    void applyBoxHidden(kiv_jbox *box);
+    void applyBoxCanHilite(kiv_jbox *box);
+    void applyBoxIgnoreClick(kiv_jbox *box);
+    void placeBoxInLayer(kiv_jbox *box);
+    void applyBoxPresentation(kiv_jbox *box);
+    void applyBoxOpaque(kiv_jbox *box);
+    void applyBoxImageBuffer(kiv_jbox *box);
+    void refreshBoxLayers(kiv_jbox *box);
+    void refreshBoxPins(kiv_jbox *box);
+    void repaintBox(kiv_jbox *box);
+    void applyBoxTextInset(kiv_jbox *box);
+    void redrawBox(kiv_jbox *box);
+    void focusBox(kiv_jbox *box);
+    void updateBoxTextField(kiv_jbox *box);
+    void refreshBoxTextEditor(kiv_jbox *box);
+    void refreshBoxTextClicks(kiv_jbox *box);
+    void addCordComponent(void *cord);
+    void removeCordComponent(void *cord);
+    void applyCordHidden(void *cord);
+    void refreshCord(void *cord);
+    void repaintCord(void *cord);
+    void refreshCordBadge(void *cord);
+    void refreshCordAnimation(void *cord);
+    void cordWatchpointHit(void *cord);
+    void getHiddenBoxes(kiv_atom_long *count, kiv_atom **atoms);
+    void getHiddenCords(kiv_atom_long *count, kiv_atom **atoms);
+    void setHiddenBoxes(kiv_atom_long count, kiv_atom *atoms);
+    void setHiddenCords(kiv_atom_long count, kiv_atom *atoms);
+    int getSelectedBoxCount() const { return selectedBoxes.getNumSelected(); }
+    int getSelectedCordCount() const { return selectedCords.getNumSelected(); }
+
+    // ---- the release of a box press (the parts that end the press) ----
+    bool boxMouseUp(const juce::MouseEvent &e, BoxComponent *box);
+
+    // ---- zoom, scrolling and content bounds ----
+    void updateContentBounds();
+    // 0, or an error for a zoom that is not positive and finite.
+    kiv_err setZoom(double zoom);
+    void scrollRectToVisible(const kiv_rect &r, bool animated);
+    void scrollToPoint(const kiv_pt &p, bool animated);
+    void scrollToSelection(bool animated);
+    void panByMouse(const juce::MouseEvent &e);
+    void autoScrollForDrag(const juce::MouseEvent &e);
+    void scheduleBoundsUpdate();
+
+    // ---- selection, lookup and focus ----
+    void setActiveBox(BoxComponent *box);
+    void setEditBox(BoxComponent *box);
+    void grabFocus();
+    void selectBoxes(kiv_atom_long argc, kiv_atom *argv);
+    void selectLines(kiv_atom_long argc, kiv_atom *argv);
+    void addBoxesToSelection(kiv_atom_long argc, kiv_atom *argv);
+    void addLinesToSelection(kiv_atom_long argc, kiv_atom *argv);
+    void getSelectedBoxesAsAtoms(kiv_atom_long *count, kiv_atom **atoms);
+    BoxComponent *getBoxComponent(void *box) const;
+    PatchlineComponent *getPatchlineComponent(void *line) const;
+    void setGrabbedPatchline(PatchlineComponent *c) { grabbedCord = c; }
+    kiv_pt localToPatcher(juce::Point<int> p) const;
+    juce::Point<int> patcherToTopLevel(double x, double y) const;
+    void addSizingHandle(BoxComponent *box, int position, int kind);
+    void removeSizingHandles(BoxComponent *box);
+    int sizingHandleCount() const { return int(sizingHandles.size()); }
+    void selectionChanged(kiv_symbol *kind);
+    double getZoom() const { return transform->zoom; }
+    bool isLocked() const;
+    bool isPresentation() const;
+    bool autoLocksUnselectedBox(BoxComponent *) const { return false; }
+
+    // ---- painting ----
+    // The context the box being painted draws with (the view's "getjgraphics").
+    kiv_jgraphics *currentGraphics() const { return paintGraphics; }
+    void setCurrentGraphics(kiv_jgraphics *g) { paintGraphics = g; }
+    // A box's layer table in this view (the view's layer messages), or null.
+    kiv::boxes::BoxLayerTable *boxLayers(void *box) const;
+    // The cords at each inlet and outlet of a box, counted from the cord
+    // components (empty lists for a box without cords).
+    struct PinUse {
+        std::vector<int> inlets, outlets;
+    };
+    const PinUse &pinUse(void *box) const;
+
+    // ---- fields ----
+    void *patcher;
+    void *view;
+    void *controller = nullptr;
+    bool segmentedCords = false, cordContinued = false, startup = true;
+    std::unique_ptr<PatcherViewTransform> transform;
+    std::unique_ptr<kiv_cordpaintrecord> cordRecord;
+    std::unique_ptr<PatcherViewport> viewport;
+    std::unique_ptr<PatcherContentComponent> content;
+    std::unique_ptr<juce::Component> canvasComponent;
+    std::unique_ptr<PatcherLayerComponent> foregroundLayer, backgroundLayer, cordLayer, handleLayer, guideLayer,
+        badgeLayerComponent;
+    std::vector<std::unique_ptr<juce::Component>> sizingHandles;
+    std::vector<BoxComponent *> sizingHandleOwners;
+    std::unordered_map<void *, BoxComponent *> boxTable;
+    std::unordered_map<void *, PatchlineComponent *> cordTable;
+    std::vector<std::unique_ptr<BoxComponent>> boxComponents;
+    std::vector<std::unique_ptr<PatchlineComponent>> cordComponents;
+    SelectedComponentSet selectedBoxes, selectedCords;
+    std::vector<BoxComponent *> transformBoxes;
+    std::vector<void *> draggedCords;
+    juce::Component::SafePointer<juce::Component> handleUnderMouse;
+    bool cordsFromOutlet = false, pendingCordStart = false;
+    bool lassoActive = false;
+    juce::Rectangle<int> lassoRect;
+    juce::Component *hoverTarget = nullptr;
+    int hoverKind = kHoverNone, hoverIndex = 0;
+    juce::Component::SafePointer<juce::Component> pressedComponent;
+    int pressKind = 0, lastPressKind = 0, pressDetail = 0;
+    juce::ModifierKeys pressMods;
+    juce::Point<int> pressPoint;
+    juce::Component::SafePointer<BoxComponent> editBoxRef;
+    BoxComponent *editBox = nullptr;
+    juce::Point<int> lastMousePoint;
+    bool pressActive = false;
+    int pressSourceType = 0, pressSourceIndex = -1;
+    bool moving = false, sizing = false, transactionOpen = false, contentHighlight = false;
+    int sizingHandle = 9;
+    std::unique_ptr<juce::Component> transientOverlay;
+    BoxComponent *transientOverlayBox = nullptr;
+    std::vector<std::unique_ptr<PatcherComponentListener>> listeners;
+    void *boundsUpdate = nullptr; // qelem
+    bool transformRunning = false;
+    std::unique_ptr<PatcherComponentDisableScreen> disableScreen;
+    juce::Component::SafePointer<BoxComponent> activeBox;
+    juce::Component::SafePointer<PatchlineComponent> grabbedCord;
+    BoxComponent *groupAnchor = nullptr;
+    kiv_rect rememberedRect{0, 0, 0, 0};
+    bool selectionChangedDuringDrag = false;
+    juce::Point<int> handScrollPoint;
+    kiv_jgraphics *paintGraphics = nullptr;
+    // counts the tests read
+    long boundsUpdates = 0, cordRefreshes = 0, editsStarted = 0, endDragSent = 0;
+
+private:
+    struct CordEnds {
+        void *from;
+        long outlet;
+        void *to;
+        long inlet;
+    };
+    void countCord(void *cord, bool add);
+    std::unordered_map<void *, PinUse> pins_;
+    std::unordered_map<void *, CordEnds> cordEnds_;
+    void notifyViewAttr(const char *attr);
+    BoxComponent *boxFromAtom(const kiv_atom &a) const;
+    void removeTransientOverlayOf(BoxComponent *c);
+
+    JUCE_DECLARE_NON_COPYABLE(PatcherComponent)
+};
