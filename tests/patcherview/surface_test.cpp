@@ -671,7 +671,9 @@ TEST_F(Paint, TenBoxesAtThreeZooms)
         atom_setsym(&sel, S("b7"));
         kiv_surface_test_select_boxes(s, 1, &sel);
         paint();
-        graphicstest::expect_golden(c.name, kiv_graphics_test_image_surface(img));
+        kiv_jsurface *shown = kiv_graphics_test_image_surface(img);
+        graphicstest::expect_golden(c.name, shown);
+        jgraphics_surface_destroy(shown);
     }
 }
 
