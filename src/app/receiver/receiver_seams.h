@@ -1,5 +1,5 @@
 // Calls of the application receiver into parts that are not built yet: the
-// windows, the block pools, the mouse pointer, opening projects, the
+// windows, the block pools, the mouse pointer, opening zipped projects, the
 // console's highlighting, views, the help documents, the clue window,
 // dialogs, the font panel, the object browser, the recent lists and
 // guided tours. Each does what keeps the receiver's messages whole (mostly
@@ -27,7 +27,7 @@ KIV_EXPORT void receiver_blockpool_reset_seam(void);
 KIV_EXPORT void receiver_cursor_show_seam(int show);
 KIV_EXPORT void receiver_cursor_move_seam(kiv_atom_long x, kiv_atom_long y);
 
-// A project opened as a document.
+// A zipped project opened as a document.
 KIV_EXPORT void receiver_document_open_seam(const char *name, short path);
 // A device file's patcher opened as the test device "testdevice".
 KIV_EXPORT void receiver_openakvd_seam(const char *name, short path);
