@@ -116,6 +116,7 @@ struct DefaultFolder {
 };
 
 DefaultFolder g_default[2];
+bool g_quitting = false; // after project_shutdown no default folder is made
 
 DefaultFolder &default_of(kiv_int32 device)
 {
@@ -145,7 +146,7 @@ void set_roots()
 void work_out(kiv_int32 device)
 {
     DefaultFolder &d = default_of(device);
-    if (d.path)
+    if (d.path || g_quitting)
         return;
     std::string place = d.chosen;
     std::string folder;
@@ -652,7 +653,8 @@ extern "C" KIV_EXPORT void project_setprojectsfolderpath(const char *path, kiv_i
 
 extern "C" KIV_EXPORT void project_shutdown(void)
 {
-    // the texts stay for the preferences written after this
+    // the texts stay for the preferences written after this; none is made
+    g_quitting = true;
     for (DefaultFolder &d : g_default)
         if (d.path)
             kiv::plat::folder_remove_empty(d.path->name);

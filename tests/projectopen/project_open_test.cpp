@@ -458,11 +458,14 @@ TEST_F(ProjectOpen, ShutdownDeletesOnlyEmptyDefaultFolders)
     std::string projects = path;
     project_getprojectsfolderpath(path, 1);
     std::string devices = path;
-    t.write("keep.txt", "");
     std::ofstream(projects + "/Kept.txt") << "x";
     project_shutdown();
     struct stat st;
     EXPECT_EQ(stat(projects.c_str(), &st), 0);
+    EXPECT_NE(stat(devices.c_str(), &st), 0);
+    // the preferences written after it read the texts and make nothing again
+    project_getprojectsfolderpath(path, 1);
+    EXPECT_EQ(std::string(path), devices);
     EXPECT_NE(stat(devices.c_str(), &st), 0);
 }
 
