@@ -204,6 +204,8 @@ struct Folders {
         t.write("besideproj/d.txt", "loose");
         t.write("besideproj/other.kivproj", "{}");
         t.write("roots/inside/d.txt", "loose");
+        // the cache the project made holds none of the files written since
+        pathcache_fast_free(static_cast<kiv_pathcache *>(pr.x->pathcache));
         cache = pathcache_fast_new();
         pathcache_fast_add(cache, projfolder, 0);
         pr.x->pathcache = cache;
