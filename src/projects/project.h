@@ -42,6 +42,7 @@ struct project_item {
     short folder; // 0: found by search; kProjectNoFolder: an embedded patcher
     void *embedded;
     char lowername[512];
+    char plainkey; // the name is a bare ASCII name: lowername is its path-cache key
 };
 
 struct t_project;

@@ -493,9 +493,13 @@ project_item *project_item_new(kiv_symbol *name, kiv_symbol *kind, kiv_int32 loc
     size_t len = std::min(std::strlen(name->name), sizeof item->lowername - 1);
     std::memcpy(item->lowername, name->name, len);
     item->lowername[len] = '\0';
-    for (char *p = item->lowername; *p; p++)
+    bool ascii = true;
+    for (char *p = item->lowername; *p; p++) {
+        ascii = ascii && static_cast<unsigned char>(*p) < 128;
         if (*p >= 'A' && *p <= 'Z')
             *p = char(*p - 'A' + 'a');
+    }
+    item->plainkey = ascii && len == std::strlen(name->name) && kiv::files::bare_name(name->name) ? 1 : 0;
     return item;
 }
 
