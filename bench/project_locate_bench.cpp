@@ -75,9 +75,8 @@ void BM_ProjectLocateFile(benchmark::State &state)
         if (item && project_additem(x, item) != 0)
             project_item_free(nullptr, item);
     }
-    kiv_pathcache *cache = pathcache_fast_new();
-    pathcache_fast_add(cache, f.id, 0);
-    x->pathcache = cache;
+    // the project's path cache holds its own folder since it was made
+    project_rebuildpathcache(x);
     path_clearsearchpath();
     path_addpath(f.id, 0, 0);
     const std::string wanted = "item-" + std::to_string(kWanted) + ".kivpat";

@@ -20,6 +20,9 @@ bool bare_name(const char *name);
 // Whether a look-up the path cache misses also asks the disk
 // ("searchformissingfiles", on by default).
 bool search_for_missing();
+// As pathcache_fast_lookup, with the name already in the cache's key form:
+// a bare name of ASCII bytes, lower-cased (A-Z only).
+kiv_err pathcache_lookup_key(kiv_pathcache *cache, const std::string &key, short *path, kiv_uint32 *type);
 // The suffixes registered for a type, in the order they were registered.
 std::vector<std::string> suffixes_of(kiv_uint32 type);
 

@@ -242,10 +242,10 @@ bool disk_search_locked(SearchPath &s, const char *name, const kiv_uint32 *types
 // The cached file of a name among the types; a file with duplicates is
 // marked reported at its first hit (out->report then set). False when the
 // cache holds no such file.
-bool cache_hit_locked(SearchPath &s, const char *name, const kiv_uint32 *types, kiv_int32 n, Found *out,
-                      bool withname = true)
+bool cache_hit_key_locked(SearchPath &s, const std::string &key, const kiv_uint32 *types, kiv_int32 n, Found *out,
+                          bool withname = true)
 {
-    auto it = s.byname.find(cache_key(name));
+    auto it = s.byname.find(key);
     if (it == s.byname.end() || !type_wanted(cached_type(it->second), types, n))
         return false;
     CacheFile *cf = it->second;
@@ -259,6 +259,12 @@ bool cache_hit_locked(SearchPath &s, const char *name, const kiv_uint32 *types, 
     if (withname || out->report)
         out->name = cf->name;
     return true;
+}
+
+bool cache_hit_locked(SearchPath &s, const char *name, const kiv_uint32 *types, kiv_int32 n, Found *out,
+                      bool withname = true)
+{
+    return cache_hit_key_locked(s, cache_key(name), types, n, out, withname);
 }
 
 // The one report of a file that has others of its name (outside the lock).
@@ -682,16 +688,15 @@ extern "C" KIV_EXPORT kiv_err pathcache_fast_add(kiv_pathcache *cache, short pat
     return add_root_locked(s, path, recursive != 0);
 }
 
-extern "C" KIV_EXPORT kiv_err pathcache_fast_lookup(kiv_pathcache *cache, const char *name, short *path,
-                                                    kiv_uint32 *type)
+namespace {
+
+kiv_err lookup_key(kiv_pathcache *cache, const std::string &key, short *path, kiv_uint32 *type)
 {
-    if (!name || !kiv::files::bare_name(name))
-        return KIV_ERR_GENERIC;
     SearchPath &s = cache ? cache->s : sp();
     Found found;
     {
         std::lock_guard<std::mutex> g(s.lock);
-        if (!cache_hit_locked(s, name, nullptr, 0, &found, false))
+        if (!cache_hit_key_locked(s, key, nullptr, 0, &found, false))
             return KIV_ERR_GENERIC;
     }
     report_duplicates(found);
@@ -700,6 +705,21 @@ extern "C" KIV_EXPORT kiv_err pathcache_fast_lookup(kiv_pathcache *cache, const 
     if (type)
         *type = found.type;
     return KIV_ERR_NONE;
+}
+
+} // namespace
+
+extern "C" KIV_EXPORT kiv_err pathcache_fast_lookup(kiv_pathcache *cache, const char *name, short *path,
+                                                    kiv_uint32 *type)
+{
+    if (!name || !kiv::files::bare_name(name))
+        return KIV_ERR_GENERIC;
+    return lookup_key(cache, cache_key(name), path, type);
+}
+
+kiv_err kiv::files::pathcache_lookup_key(kiv_pathcache *cache, const std::string &key, short *path, kiv_uint32 *type)
+{
+    return lookup_key(cache, key, path, type);
 }
 
 extern "C" KIV_EXPORT void pathcache_fast_free(kiv_pathcache *cache)

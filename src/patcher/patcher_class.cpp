@@ -218,6 +218,18 @@ void *m_setcoll(kiv_patcher *p, void *collective)
     return nullptr;
 }
 
+// A project that lives inside this patcher (a device's): it becomes the
+// patcher's project and is told of the patcher's saves.
+void *m_embedproject(kiv_patcher *p, void *project)
+{
+    if (!project || object_isnogood(project))
+        return nullptr;
+    object_attr_setobj(p, S("project"), project);
+    p->embeddedproject = project;
+    p->embeddedproject_serial = object_serial(project);
+    return nullptr;
+}
+
 void *m_deleteobj(kiv_patcher *p, void *box)
 {
     jpatcher_deleteobj(p, box);
@@ -745,6 +757,7 @@ kiv_err patcher_classinit()
         {"baglines", kmeth(m_baglines), KIV_A_CANT},
         {"restorelines", kmeth(m_restorelines), KIV_A_CANT},
         {"getoverriddenprototype", kmeth(m_getoverriddenprototype), KIV_A_CANT},
+        {"embedproject", kmeth(m_embedproject), KIV_A_CANT},
     };
     for (const Method &m : methods)
         class_addmethod(c, m.fn, m.name, m.code, 0);

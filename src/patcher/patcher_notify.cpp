@@ -369,5 +369,10 @@ extern "C" KIV_EXPORT kiv_err jpatcher_saveto(void *x, void *, const char *filen
         patcher_setdirtystate(p, false);
     }
     p->sourcefile = nullptr;
+    if (void *project = p->embeddedproject;
+        project && object_islive(project, p->embeddedproject_serial)) {
+        object_attr_setlong(project, gensym("pluginvol"), path);
+        object_method(project, gensym("parentpatcher_changed"));
+    }
     return 0;
 }

@@ -82,6 +82,8 @@ struct kiv_patcher {
     kiv_atom_long abstraction, editedabstraction, fileversion;
     void *collective, *controller, *project, *saver;
     uint64_t collective_serial; // of the collective kept by "frontcoll" or "setcoll"
+    void *embeddedproject;      // the project "embedproject" gave (a device's own)
+    uint64_t embeddedproject_serial;
     double rect[4], defrect[4], openrect[4];
     kiv_symbol *classnamespace, *globalpatchername, *title, *defaultfocusbox, *toolbarid, *showontab;
     unsigned char openinpresentation, gridonopen, gridsnaponopen, objectsnaponopen;

@@ -51,14 +51,64 @@ std::string folder_user_data()
     return env_or("XDG_DATA_HOME", home() + "/.local/share") + "/" + kAppFolder;
 }
 
+namespace {
+
+// A folder of the user-dirs file (as xdg-user-dir reads it): the line
+// NAME="$HOME/..." or NAME="/...", empty when the file has none.
+std::string user_dirs_entry(const char *name)
+{
+    std::string file = env_or("XDG_CONFIG_HOME", home() + "/.config") + "/user-dirs.dirs";
+    FILE *f = std::fopen(file.c_str(), "r");
+    if (!f)
+        return {};
+    std::string found;
+    char line[4096];
+    const size_t n = std::strlen(name);
+    while (std::fgets(line, sizeof line, f)) {
+        const char *p = line;
+        while (*p == ' ' || *p == '\t')
+            p++;
+        if (std::strncmp(p, name, n) != 0 || p[n] != '=')
+            continue;
+        p += n + 1;
+        if (*p != '"')
+            continue;
+        const char *end = std::strchr(++p, '"');
+        if (!end)
+            continue;
+        std::string v(p, size_t(end - p));
+        if (v.compare(0, 5, "$HOME") == 0 && (v.size() == 5 || v[5] == '/'))
+            v = home() + v.substr(5);
+        else if (v.empty() || v[0] != '/')
+            continue;
+        while (v.size() > 1 && v.back() == '/')
+            v.pop_back();
+        found = v; // the last line of the name holds
+    }
+    std::fclose(f);
+    return found;
+}
+
+std::string user_dir(const char *name, const char *fallback)
+{
+    std::string v = env_or(name, "");
+    if (v.empty())
+        v = user_dirs_entry(name);
+    if (v.empty())
+        v = home() + "/" + fallback;
+    return existing(v);
+}
+
+}  // namespace
+
 std::string folder_user_documents()
 {
-    return existing(env_or("XDG_DOCUMENTS_DIR", home() + "/Documents"));
+    return user_dir("XDG_DOCUMENTS_DIR", "Documents");
 }
 
 std::string folder_user_desktop()
 {
-    return existing(env_or("XDG_DESKTOP_DIR", home() + "/Desktop"));
+    return user_dir("XDG_DESKTOP_DIR", "Desktop");
 }
 
 namespace {
@@ -188,6 +238,11 @@ std::string folder_current()
 {
     char buf[PATH_MAX];
     return ::getcwd(buf, sizeof buf) ? std::string(buf) : std::string("/");
+}
+
+bool folder_remove_empty(const std::string &path)
+{
+    return !path.empty() && ::rmdir(path.c_str()) == 0;
 }
 
 bool file_remove(const std::string &path)

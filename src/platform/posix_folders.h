@@ -14,10 +14,12 @@ namespace kiv::plat {
 KIV_EXPORT std::string folder_user_config();
 // The application's data folder: $XDG_DATA_HOME/Kiv (~/.local/share/Kiv).
 KIV_EXPORT std::string folder_user_data();
-// The user's documents folder ($XDG_DOCUMENTS_DIR, else ~/Documents), empty when missing.
+// The user's documents folder ($XDG_DOCUMENTS_DIR, else XDG_DOCUMENTS_DIR in
+// the user-dirs file of $XDG_CONFIG_HOME or ~/.config, else ~/Documents),
+// empty when missing.
 KIV_EXPORT std::string folder_user_documents();
-// The user's desktop ($XDG_DESKTOP_DIR, else ~/Desktop), empty when missing.
-std::string folder_user_desktop();
+// The user's desktop, the same way with XDG_DESKTOP_DIR and ~/Desktop.
+KIV_EXPORT std::string folder_user_desktop();
 // The shared data folder of every user (/usr/share/Kiv or $XDG_DATA_DIRS), empty when missing.
 std::string folder_shared_data();
 // The first existing folder of $XDG_DATA_DIRS (/usr/local/share, /usr/share), empty when none.
@@ -68,6 +70,8 @@ bool file_keep_mode(const std::string &like, const std::string &to);
 bool file_sync(const std::string &path);
 // True when the name is an existing entry that is not a symbolic link to elsewhere.
 bool entry_is_link(const std::string &path);
+// Removes a folder only when it is empty (nothing hidden either): true when removed.
+KIV_EXPORT bool folder_remove_empty(const std::string &path);
 // Removes a folder with everything in it, never following symbolic links.
 bool folder_remove_tree(const std::string &path);
 // Copies a folder with everything in it into a new folder `to` (which must

@@ -3,6 +3,7 @@
 // and reader.
 #pragma once
 
+#include <kiv/kiv_class.h>
 #include <kiv/kiv_dictionary.h>
 #include <kiv/kiv_jgraphics.h>
 #include <kiv/kiv_linklist.h>
@@ -41,6 +42,7 @@ struct project_item {
     short folder; // 0: found by search; kProjectNoFolder: an embedded patcher
     void *embedded;
     char lowername[512];
+    char plainkey; // the name is a bare ASCII name: lowername is its path-cache key
 };
 
 struct t_project;
@@ -112,6 +114,8 @@ struct t_project {
     kiv_uint32 buildtype;
     // the items by lower-case name, for project_finditem_named
     ProjectNameIndex *byname;
+    // a deferred free is queued (only one at a time)
+    char freepending;
 };
 
 // ---- the category table ----
@@ -162,6 +166,30 @@ KIV_EXPORT void project_changed(t_project *x);
 
 KIV_EXPORT kiv_err project_classinit(void);
 
+// ---- opening, loading and closing ----
+
+// A ".kivproj" file opened from its folder: the open project of that file,
+// or a new one; null when refused.
+KIV_EXPORT t_project *project_open(const char *name, short path);
+KIV_EXPORT void project_load(t_project *x);
+KIV_EXPORT t_project *project_newfromdevicepatcher(kiv_symbol *name, void *patcher);
+KIV_EXPORT t_project *project_newfromdevicedictionary(void *patcher, kiv_dictionary *d);
+KIV_EXPORT void *project_openpatcherbyname(t_project *x, const char *name);
+// The project folder (0 for none); the default folder for projects or
+// device projects, as a path id and as its path text.
+KIV_EXPORT short project_getprojectfolder(t_project *x);
+KIV_EXPORT short project_getprojectsfolder(kiv_int32 device);
+KIV_EXPORT void project_getprojectsfolderpath(char *out, kiv_int32 device);
+KIV_EXPORT void project_setprojectsfolderpath(const char *path, kiv_int32 device);
+KIV_EXPORT void project_shutdown(void);
+
+// ---- the search path ----
+
+// A search-path entry: its position, -1 when not added.
+KIV_EXPORT kiv_atom_long project_addsearchpath(t_project *x, kiv_symbol *folder, kiv_atom_long recursive,
+                                               kiv_atom_long index, kiv_atom_long enabled, kiv_symbol *label);
+KIV_EXPORT void project_rebuildpathcache(t_project *x);
+
 // ---- finding files through projects ----
 
 // The project that owns the current call (through the event contexts), or null.
@@ -196,6 +224,30 @@ KIV_EXPORT kiv_err project_locatefile_method(t_project *x, char *name, kiv_atom_
 KIV_EXPORT void projects_fill_hooks();
 
 // ---- for the project files ----
+
+// The project's own folder entry set again, and the file's search path read.
+KIV_EXPORT void project_setownfolderentry(t_project *x);
+KIV_EXPORT void project_readsearchpath(t_project *x, kiv_dictionary *searchpath);
+// Every item located again: its missing, local and relocated flags.
+KIV_EXPORT void project_relocateitems(t_project *x);
+// Frees the project later on the main thread; one free is queued at a time.
+KIV_EXPORT void project_deferfree(t_project *x);
+// Opening a top-level item read from the file, deferred to the main thread.
+KIV_EXPORT void project_openitem_deferred(t_project *x, project_item *item);
+// What freeing lets go of first: the open-projects list, the windows.
+void project_close_parts(t_project *x);
+// Opens an item's file as a document of the project (shown when show is
+// set): the document, or null.
+KIV_EXPORT void *project_openitem(t_project *x, project_item *item, kiv_int32 show);
+// Creation's refusal of a folder a project must not be in: true when refused
+// (both errors posted).
+KIV_EXPORT bool project_badlocation(kiv_symbol *name, short folder);
+// The class's messages and commands of the search path (with the path
+// slots) and of opening and closing: null, false for another name.
+kiv_method project_searchpath_method(const char *name);
+bool project_searchpath_command(const char *name, kiv_method *fn, kiv_method *enabler);
+kiv_method project_open_method(const char *name);
+bool project_open_command(const char *name, kiv_method *fn, kiv_method *enabler);
 
 // A new item record (explicit, lower-case name filled), null when memory fails.
 KIV_EXPORT project_item *project_item_new(kiv_symbol *name, kiv_symbol *kind, kiv_int32 local, kiv_int32 toplevel,

@@ -6,6 +6,7 @@
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_attr.h>
 #include <kiv/kiv_classextra.h>
+#include <kiv/kiv_eventcontext.h>
 #include <kiv/kiv_fileformat.h>
 #include <kiv/kiv_notify.h>
 #include <kiv/kiv_obex.h>
@@ -171,6 +172,14 @@ kiv_err get_pluginvol(t_project *x, void *, kiv_atom_long *ac, kiv_atom **av)
     return kiv::attrs::out_long(x->pluginvol, ac, av);
 }
 
+// Set from code only (a saved device patcher gives its folder).
+kiv_err set_pluginvol(t_project *x, void *, kiv_atom_long ac, kiv_atom *av)
+{
+    if (ac > 0 && av)
+        x->pluginvol = short(atom_getlong(av) & 0xffff);
+    return 0;
+}
+
 kiv_err set_devpathtype(t_project *x, void *, kiv_atom_long ac, kiv_atom *av)
 {
     project_devpath_seam(x, ac > 0 && av ? atom_getlong(av) : 0, x->devpath);
@@ -209,6 +218,11 @@ void *project_nothing(t_project *)
     return nullptr;
 }
 
+// The refresh qelem's task: the window is redrawn when it lands.
+void project_refresh(void *)
+{
+}
+
 void *project_ignored(t_project *, kiv_symbol *, kiv_atom_long, kiv_atom *)
 {
     return nullptr;
@@ -217,14 +231,6 @@ void *project_ignored(t_project *, kiv_symbol *, kiv_atom_long, kiv_atom *)
 void *project_getprojectpath_method(t_project *x)
 {
     return reinterpret_cast<void *>(kiv_ptr_int(project_getprojectfolder(x)));
-}
-
-void *project_unvis(t_project *x)
-{
-    if (x->windowpatcher && !object_isnogood(x->windowpatcher))
-        object_method(x->windowpatcher, S("wclose"));
-    x->windowpatcher = nullptr;
-    return nullptr;
 }
 
 void *project_inspector_title(t_project *, kiv_symbol **title)
@@ -324,6 +330,28 @@ void *project_new_method(kiv_symbol *name, void *folder, void *flags)
     return project_new(name, short(reinterpret_cast<kiv_ptr_int>(folder)), reinterpret_cast<kiv_ptr_int>(flags));
 }
 
+// A command of the parts built, else its stand-in.
+void add_command(kiv_class *c, const char *name, bool always)
+{
+    kiv_method fn = nullptr, enabler = nullptr;
+    if (project_open_command(name, &fn, &enabler) || project_searchpath_command(name, &fn, &enabler)) {
+        class_addcommand(c, fn, enabler, nullptr, name);
+        return;
+    }
+    class_addcommand(c, kmeth(project_command_seam), always ? kmeth(project_enabled_always) : kmeth(project_enabled_seam),
+                     nullptr, name);
+}
+
+// A message of the parts built, else the stand-in.
+kiv_method method_for(const char *name)
+{
+    if (kiv_method m = project_open_method(name))
+        return m;
+    if (kiv_method m = project_searchpath_method(name))
+        return m;
+    return kmeth(project_message_seam);
+}
+
 void add_commands(kiv_class *c)
 {
     struct Command {
@@ -336,8 +364,7 @@ void add_commands(kiv_class *c)
                                     {"consolidate", false},        {"snapshot", false},
                                     {"deconsolidate", false}};
     for (const Command &m : first)
-        class_addcommand(c, kmeth(project_command_seam),
-                         m.always ? kmeth(project_enabled_always) : kmeth(project_enabled_seam), nullptr, m.name);
+        add_command(c, m.name, m.always);
     class_addcommand(c, kmeth(project_savecoll), kmeth(project_enabled_always), nullptr, "savecoll");
     class_addcommand(c, kmeth(project_command_seam), kmeth(project_enabled_seam), nullptr, "exportakvd");
 }
@@ -352,7 +379,7 @@ void add_messages(kiv_class *c)
     class_addmethod(c, kmeth(project_locatefile_method), "locatefile", KIV_A_CANT, 0);
     for (const char *m : {"addsearchpath", "removesearchpath", "listsearchpath", "reordersearchpath",
                           "recursivesearchpath", "enablesearchpath"})
-        class_addmethod(c, seam, m, KIV_A_GIMME, 0);
+        class_addmethod(c, method_for(m), m, KIV_A_GIMME, 0);
     for (const char *m : {"addtoplevelpatcher", "setfilewantsglobal", "filewantsglobal", "updatecommand"})
         class_addmethod(c, seam, m, KIV_A_CANT, 0);
     class_addmethod(c, kmeth(project_getsearchpath_method), "getsearchpath", KIV_A_CANT, 0);
@@ -364,16 +391,16 @@ void add_messages(kiv_class *c)
     class_addcommand(c, kmeth(project_command_seam), kmeth(project_enabled_seam), nullptr, "addnewfile");
     class_addcommand(c, kmeth(project_command_seam), kmeth(project_enabled_seam), nullptr, "addexistingfile");
     class_addcommand(c, kmeth(project_command_seam), kmeth(project_enabled_seam), nullptr, "showitemdetails");
-    class_addcommand(c, kmeth(project_command_seam), kmeth(project_enabled_seam), nullptr, "reloadproject");
+    add_command(c, "reloadproject", false);
     class_addmethod(c, kmeth(project_inspector_title), "inspector_title", KIV_A_CANT, 0);
     class_addmethod(c, kmeth(project_inspector_customize), "inspector_customize", KIV_A_CANT, 0);
     class_addmethod(c, kmeth(project_inspector_rect), "inspector_rect", KIV_A_CANT, 0);
-    class_addmethod(c, seam, "notify", KIV_A_CANT, 0);
-    class_addmethod(c, kmeth(project_nothing), "vis", KIV_A_CANT, 0);
-    class_addmethod(c, kmeth(project_unvis), "unvis", KIV_A_CANT, 0);
+    class_addmethod(c, method_for("notify"), "notify", KIV_A_CANT, 0);
+    class_addmethod(c, method_for("vis"), "vis", KIV_A_CANT, 0);
+    class_addmethod(c, method_for("unvis"), "unvis", KIV_A_CANT, 0);
     class_addmethod(c, kmeth(project_nothing), "buildtohandle", KIV_A_CANT, 0);
     for (const char *m : {"filechanged", "deleteitem", "getfoldername"})
-        class_addmethod(c, seam, m, KIV_A_CANT, 0);
+        class_addmethod(c, method_for(m), m, KIV_A_CANT, 0);
     // The category interface of the project window, then the path slots of
     // the search-path window.
     for (const char *m :
@@ -386,7 +413,7 @@ void add_messages(kiv_class *c)
           "pathslot_setname", "pathslot_getpath", "pathslot_setpath", "pathslot_getflags", "pathslot_setflags",
           "pathslot_isreadonly", "pathslot_getprefsize", "pathslot_addslot", "pathslot_removeslot",
           "pathslot_listpaths", "addfile", "addfilename", "addfiletype"})
-        class_addmethod(c, seam, m, KIV_A_CANT, 0);
+        class_addmethod(c, method_for(m), m, KIV_A_CANT, 0);
     for (const char *m : {"addpathname", "copyfolder", "makefolder", "addpackage"})
         class_addmethod(c, kmeth(project_ignored), m, KIV_A_GIMME, 0);
     class_addmethod(c, kmeth(project_serialize_method), "serialize", KIV_A_CANT, 0);
@@ -421,7 +448,7 @@ void add_attributes(kiv_class *c)
          .label = "Kiv for Vavo Device Type", .style = "enumindex", .enumvals = "None Audio MIDI Instrument",
          .deflt = "1"},
         {.name = "pluginvol", .type = "long", .flags = kiv::attrs::kReadOnly, .get = get_pluginvol,
-         .invisible = true},
+         .set = set_pluginvol, .invisible = true},
         {.name = "readonly", .type = "char", .offset = offsetof(t_project, readonly), .set = set_onoff,
          .label = "Kiv for Vavo Device is read only", .style = "onoff", .deflt = "0"},
         {.name = "devpathtype", .type = "atom_long", .offset = offsetof(t_project, devpathtype),
@@ -466,9 +493,13 @@ project_item *project_item_new(kiv_symbol *name, kiv_symbol *kind, kiv_int32 loc
     size_t len = std::min(std::strlen(name->name), sizeof item->lowername - 1);
     std::memcpy(item->lowername, name->name, len);
     item->lowername[len] = '\0';
-    for (char *p = item->lowername; *p; p++)
+    bool ascii = true;
+    for (char *p = item->lowername; *p; p++) {
+        ascii = ascii && static_cast<unsigned char>(*p) < 128;
         if (*p >= 'A' && *p <= 'Z')
             *p = char(*p - 'A' + 'a');
+    }
+    item->plainkey = ascii && len == std::strlen(name->name) && kiv::files::bare_name(name->name) ? 1 : 0;
     return item;
 }
 
@@ -577,20 +608,28 @@ extern "C" KIV_EXPORT t_project *project_new(kiv_symbol *name, short folder, kiv
 {
     if (!g_class)
         return nullptr;
+    if (project_badlocation(name, folder))
+        return nullptr;
+    if (!name || !name->name[0]) {
+        post_warning("a project without a name is like a day without sunshine. fatal.");
+        return nullptr;
+    }
     auto *x = static_cast<t_project *>(object_alloc(g_class));
     if (!x)
         return nullptr;
+    eventcontext_begin(KIV_EVENTCONTEXT_UNKNOWN, 0, 0, x);
     int count = 0;
     project_categories(&count);
     x->items = new (std::nothrow) std::vector<project_item *>[count];
     x->searchpath = new (std::nothrow) std::vector<project_pathentry *>;
     x->byname = new (std::nothrow) ProjectNameIndex;
     if (!x->items || !x->searchpath || !x->byname) {
+        eventcontext_end();
         object_free(x);
         return nullptr;
     }
-    std::string n = name ? name->name : "";
-    if (!n.empty()) {
+    std::string n = name->name;
+    {
         char buf[KIV_PATH_MAX];
         std::strncpy(buf, n.c_str(), sizeof buf - 1);
         buf[sizeof buf - 1] = '\0';
@@ -608,6 +647,15 @@ extern "C" KIV_EXPORT t_project *project_new(kiv_symbol *name, short folder, kiv
     x->akvdtype = ('a' << 24) | ('a' << 16) | ('a' << 8) | 'a';
     x->browsertext = S("");
     x->devpath = S("");
+    x->refreshqelem = qelem_new(x, project_refresh);
+    object_register(ksyms().nobox, symbol_unique(), x);
+    if (folder != kProjectNoFolder) {
+        project_setownfolderentry(x);
+        project_load(x);
+    }
+    if (!x->pathcache)
+        project_rebuildpathcache(x);
+    eventcontext_end();
     return x;
 }
 
@@ -615,13 +663,13 @@ extern "C" KIV_EXPORT void project_free(t_project *x)
 {
     if (!x)
         return;
-    x->closing = 1;
+    project_close_parts(x);
     if (x->items) {
         int count = 0;
         project_categories(&count);
         for (int c = 0; c < count; c++) {
             for (project_item *item : x->items[c])
-                project_item_free(nullptr, item);
+                project_item_free(x, item);
             x->items[c].clear();
         }
         delete[] x->items;

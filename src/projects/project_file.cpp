@@ -336,7 +336,7 @@ void read_item(t_project *x, kiv_symbol *key, kiv_dictionary *d, BootFolders &bo
         return;
     }
     if (!x->noautoopen && item->toplevel && (item->kind == k.patcher || item->kind == k.helpfile))
-        project_openitem_deferred_seam(x, item);
+        project_openitem_deferred(x, item);
 }
 
 void read_contents(t_project *x, kiv_dictionary *contents)
@@ -474,8 +474,8 @@ extern "C" KIV_EXPORT void project_deserialize(t_project *x, kiv_dictionary *d)
     x->searchpath->clear();
     void *sp = nullptr;
     if (dictionary_getdictionary(d, S("searchpath"), &sp) == 0 && sp)
-        project_readsearchpath_seam(x, static_cast<kiv_dictionary *>(sp));
-    project_setownfolderentry_seam(x);
+        project_readsearchpath(x, static_cast<kiv_dictionary *>(sp));
+    project_setownfolderentry(x);
     void *contents = nullptr;
     if (dictionary_getdictionary(d, S("contents"), &contents) == 0 && contents)
         read_contents(x, static_cast<kiv_dictionary *>(contents));

@@ -196,7 +196,8 @@ bool default_folder_fallback(const std::string &name, short *path, kiv_uint32 *t
 
 // project_locatelocal, with the type when asked: the collective's or the
 // path cache's record of it (read as the file was), else sniffed.
-bool locatelocal_typed(t_project *x, const char *name, short *path, kiv_int32 checkdevice, kiv_uint32 *type)
+bool locatelocal_typed(t_project *x, const char *name, short *path, kiv_int32 checkdevice, kiv_uint32 *type,
+                       const project_item *item = nullptr)
 {
     if (!x || !name || !*name || !path)
         return false;
@@ -214,7 +215,10 @@ bool locatelocal_typed(t_project *x, const char *name, short *path, kiv_int32 ch
     if (x->pathcache) {
         short p = 0;
         kiv_uint32 t = 0;
-        if (pathcache_fast_lookup(static_cast<kiv_pathcache *>(x->pathcache), name, &p, &t) == 0) {
+        auto *cache = static_cast<kiv_pathcache *>(x->pathcache);
+        // an item's name is looked up by its lowered key (name is the item's)
+        if ((item && item->plainkey ? kiv::files::pathcache_lookup_key(cache, item->lowername, &p, &t)
+                                    : pathcache_fast_lookup(cache, name, &p, &t)) == 0) {
             *path = p;
             if (type)
                 *type = t;
@@ -307,7 +311,7 @@ kiv_err finditem_typed(t_project *x, char *name, short *path, const kiv_uint32 *
         if (e == 0)
             std::memcpy(name, n.c_str(), n.size() + 1);
     } else if (!found->folder || found->folder == kProjectNoFolder) {
-        e = locatelocal_typed(x, name, &p, wantflag, type) ? 0 : -1;
+        e = locatelocal_typed(x, name, &p, wantflag, type, found) ? 0 : -1;
     } else {
         p = found->folder;
         e = 0;

@@ -9,9 +9,6 @@
 // Locating an item's file as it is made (located item creation): until the
 // lookups through projects land, the item stays as given.
 KIV_EXPORT void project_item_locate_seam(t_project *x, project_item *item);
-// The project folder: the folder given at creation until opening and
-// loading projects lands (0 for none or kProjectNoFolder).
-KIV_EXPORT short project_getprojectfolder(t_project *x);
 // Keeping the folder organised (force: even with documents open) and
 // stopping the folder watchers: nothing until items and folder organisation
 // land.
@@ -22,17 +19,14 @@ KIV_EXPORT void project_refresh_seam(t_project *x);
 // The device development path (type and folder) applied without a rescan:
 // stored until device projects land.
 KIV_EXPORT void project_devpath_seam(t_project *x, kiv_atom_long type, kiv_symbol *path);
-// The search-path entries of a project file, read in stored order, and the
-// project's own folder entry set again: a plain reading until project search
-// paths land.
-KIV_EXPORT void project_readsearchpath_seam(t_project *x, kiv_dictionary *searchpath);
-KIV_EXPORT void project_setownfolderentry_seam(t_project *x);
-// A new entry at the end of the search path: its position, -1 when not made.
-KIV_EXPORT kiv_atom_long project_addsearchpath(t_project *x, kiv_symbol *folder, kiv_atom_long recursive,
-                                               kiv_atom_long index, kiv_atom_long enabled, kiv_symbol *label);
-// Opening a top-level patcher read from the file, deferred to the main thread:
-// nothing until items land.
-KIV_EXPORT void project_openitem_deferred_seam(t_project *x, project_item *item);
+// The device development folder when one is set and resolves, else 0: none
+// until device projects land.
+KIV_EXPORT short project_devfolder_seam(t_project *x);
+// A text file opened in the text editor: the editor, set by the window room
+// (and by tests); nothing while none is set.
+using ProjectTextEditorFn = void (*)(const char *name, short path);
+KIV_EXPORT void project_settexteditor_seam(ProjectTextEditorFn fn);
+KIV_EXPORT void project_opentext_seam(const char *name, short path);
 // The device patcher of a device project, until device projects land.
 KIV_EXPORT void project_setdevicepatcher(t_project *x, void *patcher);
 // The messages whose parts are not built yet: each answers 0.

@@ -7,6 +7,7 @@
 
 #include <kiv/kiv_boxcolor.h>
 #include <kiv/kiv_fileformat.h>
+#include <kiv/kiv_linklist.h>
 #include <kiv/kiv_path.h>
 #include <kiv/kiv_patcher.h>
 #include <kiv/kiv_through.h>
@@ -103,6 +104,21 @@ TEST_F(Documents, OpenfileLoadsTheDocumentUnderTheNameAndClosefileFreesIt)
     EXPECT_EQ(jpatcher_get_count(doc), 1);
     send("closefile", "apptest_opened");
     EXPECT_EQ(S("apptest_opened")->thing, nullptr);
+}
+
+TEST_F(Documents, AProjectFileOpenedByNameMakesTheProject)
+{
+    dir.write("apptestsong/AppTestSong.kivproj", "{ \"name\" : \"AppTestSong\", \"version\" : 1 }");
+    send("openfile", "apptest_project " + dir.dir() + "/apptestsong/AppTestSong.kivproj");
+    auto *list = static_cast<kiv_linklist *>(static_cast<void *>(S("##currently_open_projects##")->thing));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(linklist_getsize(list), 1);
+    void *project = linklist_getindex(list, 0);
+    EXPECT_EQ(object_classname(project), S("project"));
+    EXPECT_EQ(object_attr_getsym(project, S("name")), S("AppTestSong"));
+    EXPECT_EQ(S("apptest_project")->thing, nullptr); // a project is no named document
+    object_free(project);
+    EXPECT_EQ(S("##currently_open_projects##")->thing, nullptr);
 }
 
 TEST_F(Documents, ExportimageNamesWhatIsMissing)

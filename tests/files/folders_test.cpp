@@ -66,6 +66,34 @@ TEST(FixedFolders, XdgPlacesTable)
     EXPECT_EQ(exe[0], '/');
 }
 
+TEST(FixedFolders, DocumentsAndDesktopFollowTheUserDirsFile)
+{
+    filestest::TempDir t;
+    const std::string home = t.dir();
+    t.write(".config/user-dirs.dirs", "# comment\nXDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n"
+                                      "XDG_DESKTOP_DIR=\"" + home + "/Schreibtisch/\"\nXDG_MUSIC_DIR=\"$HOME\"\n");
+    t.write("other/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/Texte\"\n");
+    for (const char *f : {"Dokumente", "Schreibtisch", "Texte", "Documents", "Desktop", "mine"})
+        t.sub(f);
+    Env h("HOME", home.c_str());
+    struct Case {
+        std::string config, docs_env; // "" unsets
+        std::string docs, desk;
+    } cases[] = {
+        {"", "", home + "/Dokumente", home + "/Schreibtisch"},                // the file
+        {"", home + "/mine", home + "/mine", home + "/Schreibtisch"},        // the variable first
+        {home + "/other", "", home + "/Texte", home + "/Desktop"},           // $XDG_CONFIG_HOME's file
+        {home + "/none", "", home + "/Documents", home + "/Desktop"},        // no file
+    };
+    auto v = [](const std::string &s) { return s.empty() ? nullptr : s.c_str(); };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.docs);
+        Env cfg("XDG_CONFIG_HOME", v(c.config)), d("XDG_DOCUMENTS_DIR", v(c.docs_env)), k("XDG_DESKTOP_DIR", nullptr);
+        EXPECT_EQ(kiv::plat::folder_user_documents(), c.docs);
+        EXPECT_EQ(kiv::plat::folder_user_desktop(), c.desk);
+    }
+}
+
 TEST(Packages, NothingInSafeMode)
 {
     kivtest::ensure_kernel();

@@ -122,7 +122,14 @@ void fill_golden(TempDir &t, t_project *x)
     project_addsearchpath(x, gensym(""), 0, -1, 1, nullptr);                            // empty
     project_addsearchpath(x, gensym(t.sub("ext").c_str()), 1, -1, 1, gensym("extras"));
     project_addsearchpath(x, gensym(""), 0, -1, 1, nullptr);
-    project_addsearchpath(x, gensym((t.dir() + "/gone").c_str()), 0, -1, 0, nullptr); // not on disk
+    // A folder no longer on disk (removed after it was added): adding refuses
+    // such a folder, so its entry is made as it stays in the list.
+    EXPECT_EQ(project_addsearchpath(x, gensym((t.dir() + "/gone").c_str()), 0, -1, 0, nullptr), -1);
+    auto *gone = static_cast<project_pathentry *>(sysmem_newptrclear(sizeof(project_pathentry)));
+    gone->owner = x;
+    gone->folder = gensym((t.dir() + "/gone").c_str());
+    gone->label = gensym("");
+    x->searchpath->push_back(gone);
 }
 
 TEST(ProjectFile, WritesTheGoldenDictionary)
@@ -307,7 +314,8 @@ TEST(ProjectFile, ADeviceProjectTakesItsNameFromTheDevice)
     Project owner("owner", 0);
     object_obex_storelong(owner.x, gensym("##akvd##"), 1);
     {
-        Project p("", t.id("proj"));
+        Project p("unnamed", t.id("proj"));
+        p.x->name = gensym(""); // a device project's name comes from its device
         project_setdevicepatcher(p.x, owner.x);
         kiv_dictionary *d = parse(R"({"name":"Ignored","readonly":0})");
         object_obex_storesym(owner.x, gensym("##devicename##"), gensym("Wobble"));
@@ -318,7 +326,8 @@ TEST(ProjectFile, ADeviceProjectTakesItsNameFromTheDevice)
         object_free(d);
     }
     {
-        Project p("", t.id("proj"));
+        Project p("unnamed", t.id("proj"));
+        p.x->name = gensym(""); // a device project's name comes from its device
         project_setdevicepatcher(p.x, owner.x);
         object_obex_storesym(owner.x, gensym("##devicename##"), gensym(""));
         kiv_dictionary *d = parse(R"({"readonly":0})");

@@ -204,6 +204,8 @@ struct Folders {
         t.write("besideproj/d.txt", "loose");
         t.write("besideproj/other.kivproj", "{}");
         t.write("roots/inside/d.txt", "loose");
+        // the cache the project made holds none of the files written since
+        pathcache_fast_free(static_cast<kiv_pathcache *>(pr.x->pathcache));
         cache = pathcache_fast_new();
         pathcache_fast_add(cache, projfolder, 0);
         pr.x->pathcache = cache;
@@ -520,4 +522,44 @@ TEST(ProjectLocate, ADroppedFileIsResolvedThroughTheProjectFirst)
     object_free(asker);
     object_attr_setobj(top, S("project"), nullptr);
     freeobject(top);
+}
+
+// A local item's file is looked up in the project's path cache by the item's
+// lowered name when the name is plain ASCII, else by its name: both find it
+// whatever case the caller and the disk use.
+TEST(ProjectLocate, ALocalItemIsFoundInThePathCacheWhateverTheCase)
+{
+    Folders s;
+    s.t.write("proj/Mixed Case.TXT", "x");
+    s.t.write("proj/\xC3\xBC" "ber.txt", "x"); // "über", composed
+    pathcache_fast_free(s.cache);
+    s.pr.x->pathcache = s.cache = pathcache_fast_new();
+    pathcache_fast_add(s.cache, s.projfolder, 0);
+    struct Case {
+        const char *item, *asked;
+        bool plain;
+    } cases[] = {
+        {"Mixed Case.TXT", "mixed case.txt", true},
+        {"mixed case.txt", "MIXED CASE.TXT", true},
+        {"\xC3\x9C" "ber.txt", "\xC3\xBC" "BER.txt", false}, // "Über" asked as "üBER"
+        {"u\xCC\x88" "ber.txt", "u\xCC\x88" "ber.txt", false}, // decomposed
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.item);
+        project_item *item = projtest::add(s.pr.x, c.item, "textfile", 1);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->plainkey != 0, c.plain);
+        char name[KIV_FILENAME_MAX];
+        std::snprintf(name, sizeof name, "%s", c.asked);
+        short path = 0;
+        kiv_uint32 type = 0;
+        EXPECT_EQ(project_locatefile_extended(s.pr.x, name, &path, &type, nullptr, 0, nullptr, 0), 0);
+        EXPECT_EQ(path, s.projfolder);
+        project_foreachitem(
+            s.pr.x,
+            [](t_project *, project_item *i, const project_category *, void *arg) -> kiv_atom_long {
+                return i == arg ? 1 : 0;
+            },
+            item);
+    }
 }

@@ -197,7 +197,9 @@ TEST(ProjectObject, HasPathAndIsDevice)
         EXPECT_FALSE(project_has_path(p.x));
         EXPECT_FALSE(project_isdevice(p.x));
     }
-    Project unnamed("", t.id("proj"));
+    // creation refuses an empty name: the name is lost after it
+    Project unnamed("unnamed", t.id("proj"));
+    unnamed.x->name = gensym("");
     kivtest::ConsoleMark mark;
     EXPECT_FALSE(project_has_path(unnamed.x));
     EXPECT_TRUE(mark.has("project has invalid name (project_has_path()): what went wrong?"));
@@ -251,8 +253,11 @@ TEST(ProjectObject, SearchPathGivesEachFolderOnceInOrder)
         std::string f = t.sub("f" + std::to_string(i));
         want.push_back(t.id("f" + std::to_string(i)));
         project_addsearchpath(p.x, gensym(f.c_str()), 0, -1, 1, nullptr);
-        if (i % 3 == 0) // duplicates of an earlier one
-            project_addsearchpath(p.x, gensym(t.sub("f0").c_str()), 0, -1, 1, nullptr);
+        if (i % 3 == 0) { // duplicates of an earlier one (adding moves an entry, so made by hand)
+            auto *dup = static_cast<project_pathentry *>(sysmem_newptrclear(sizeof(project_pathentry)));
+            *dup = *p.x->searchpath->front();
+            p.x->searchpath->push_back(dup);
+        }
     }
     project_addsearchpath(p.x, gensym(t.sub("off").c_str()), 0, -1, 0, nullptr); // not enabled
     // An item in a folder that is also on the search path comes first, once.

@@ -7,6 +7,7 @@
 #include <kiv/kiv_attr.h>
 #include <kiv/kiv_class.h>
 #include <kiv/kiv_jgraphics.h>
+#include <kiv/kiv_path.h>
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_sched.h>
 #include <kiv/kiv_symbol.h>
@@ -16,6 +17,7 @@
 #include "app/app_receiver.h"
 #include "app/receiver/receiver_private.h"
 #include "kernel/builtin.h"
+#include "projects/project.h"
 
 #include <algorithm>
 #include <atomic>
@@ -289,6 +291,22 @@ kiv_err get_proxy(void *x, void *, kiv_atom_long *ac, kiv_atom **av)
     return give_sym(ac, av, x ? object_attr_getsym(x, sym("kivurlproxy")) : nullptr);
 }
 
+// The default folders of projects and of device projects, kept by the projects.
+template <int Device>
+kiv_err set_projectsfolder(void *, void *, kiv_atom_long ac, kiv_atom *av)
+{
+    project_setprojectsfolderpath(first_sym(ac, av)->name, Device);
+    return 0;
+}
+
+template <int Device>
+kiv_err get_projectsfolder(void *, void *, kiv_atom_long *ac, kiv_atom **av)
+{
+    char path[KIV_PATH_MAX];
+    project_getprojectsfolderpath(path, Device);
+    return give_sym(ac, av, sym(path));
+}
+
 kiv_err set_crashrecovery(void *, void *, kiv_atom_long ac, kiv_atom *av)
 {
     kiv_symbol *s = first_sym(ac, av);
@@ -423,8 +441,8 @@ const Row kRows[] = {
     {"setmixerlatency", "float64", "Mixer Crossfade Latency", "Mixer", nullptr, nullptr, 0, -1, 0, get_receiver_attr<kMixerlatency, true>, set_receiver_attr<kMixerlatency>},
     {"setmixerramptime", "float64", "Mixer Crossfade Ramp Time", "Mixer", nullptr, nullptr, 0, -1, 0, get_receiver_attr<kMixerramptime, true>, set_receiver_attr<kMixerramptime>},
     {"setmixerparallel", "long", "Enable Mixer Parallel Processing", "Mixer", "onoff", nullptr, B, -1, 0, get_receiver_attr<kMixerparallel, false>, set_receiver_attr<kMixerparallel>},
-    {"defaultprojectsfolder", "symbol", "Default Folder for Projects", "\"Files and Folders\"", "filefolder", nullptr, 0, -1, 0, nullptr, nullptr},
-    {"defaultk4ldevicesfolder", "symbol", "Default Folder for Kiv for Vavo Device Projects", "\"Files and Folders\"", "filefolder", nullptr, 0, -1, 0, nullptr, nullptr},
+    {"defaultprojectsfolder", "symbol", "Default Folder for Projects", "\"Files and Folders\"", "filefolder", nullptr, 0, -1, 0, get_projectsfolder<0>, set_projectsfolder<0>},
+    {"defaultk4ldevicesfolder", "symbol", "Default Folder for Kiv for Vavo Device Projects", "\"Files and Folders\"", "filefolder", nullptr, 0, -1, 0, get_projectsfolder<1>, set_projectsfolder<1>},
     {"setscrollbarmode", "long", "Show Scroll Bars", "Interface", "enumindex", "Dynamically Always \"System Default\"", B, -1, 0, get_receiver_attr<kScrollbarmode, false>, set_receiver_attr<kScrollbarmode>},
     {"imprint_setdefaults", "char", "Import Patches Using Default Values", "\"Files and Folders\"", "onoff", nullptr, H, kImprintdefaults, 0, nullptr, nullptr},
     {"kivurlproxyname", "symbol", "URL Proxy", "\"Files and Folders\"", nullptr, nullptr, 0, -1, 0, get_proxy, set_proxy},

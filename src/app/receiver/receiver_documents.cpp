@@ -29,6 +29,7 @@
 #include "kernel/builtin.h"
 #include "platform/posix_folders.h"
 #include "platform/posix_launch.h"
+#include "projects/project.h"
 
 #include <cctype>
 #include <cerrno>
@@ -94,7 +95,11 @@ void openfile_worker(void *, kiv_symbol *name, short ac, kiv_atom *av)
             error("openfile: %s: file not found", buf);
             return;
         }
-        if (type == KIV_TYPE_PROJECT || type == KIV_FOURCC('k', 'Z', 'i', 'p')) {
+        if (type == KIV_TYPE_PROJECT) {
+            project_open(buf, path);
+            return;
+        }
+        if (type == KIV_FOURCC('k', 'Z', 'i', 'p')) {
             receiver_document_open_seam(buf, path);
             return;
         }

@@ -1,5 +1,5 @@
 // Calls of the application receiver into parts that are not built yet: the
-// block pools, opening projects, the console's highlighting, views, the
+// block pools, opening zipped projects, the console's highlighting, views, the
 // help documents, the clue window, the font panel, the object browser, the recent lists and
 // guided tours. Each does what keeps the receiver's messages whole (mostly
 // nothing) until its part lands.
@@ -17,7 +17,7 @@ KIV_BEGIN_DECLS
 KIV_EXPORT void receiver_blockpool_counters_seam(int pool, kiv_uint32 *got, kiv_uint32 *freed);
 KIV_EXPORT void receiver_blockpool_reset_seam(void);
 
-// A project opened as a document.
+// A zipped project opened as a document.
 KIV_EXPORT void receiver_document_open_seam(const char *name, short path);
 // A device file's patcher opened as the test device "testdevice".
 KIV_EXPORT void receiver_openakvd_seam(const char *name, short path);

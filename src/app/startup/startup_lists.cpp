@@ -261,7 +261,7 @@ const Step kShutdown[] = {
     {"background tasks", [] { backgroundtask_stopthreads(); }},
     {"reference pages", [] { object_refpage_shutdown(); }},
     {"named defaults", nullptr},
-    {"projects", nullptr},
+    {"projects", [] { project_shutdown(); }},
     {"preferences", [] { simpleprefs_shutdown(); preferences_shutdown(); }},
     {"object defaults", [] { patcher_defaults_write(); }},
     {"swatches", nullptr},

@@ -25,9 +25,11 @@
 #include "patcher/controller/jpatchercontroller.h"
 #include "patcher/patcher_steps.h"
 #include "patcher/undo/undomanager.h"
+#include "projects/project_seams.h"
 #include "standins/standin_boxes.h"
 #include "ui/inspector/inspector_prefs.h"
 #include "ui/dialogs/dialogs.h"
+#include "ui/dialogs/text_editors.h"
 #include "ui/windows/jwind.h"
 
 #include <atomic>
@@ -227,6 +229,8 @@ extern "C" KIV_EXPORT kiv_err jpatcher_initclasses(void)
     // the outside box classes' stand-ins, until their modules are there
     kiv_err s = standin_boxes_classinit();
     dialogs_publish(); // "name+password" and "name+password+remember"
+    // a project's text files open in the text editor windows
+    project_settexteditor_seam(+[](const char *name, short path) { textfile_readwithmessages(name, path); });
     return e ? e : s;
 }
 
