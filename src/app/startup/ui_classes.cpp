@@ -13,6 +13,7 @@
 
 #include "audio/audio_classes.h"
 #include "boxes/bogus.h"
+#include "boxes/bpatcher.h"
 #include "boxes/box_classes.h"
 #include "boxes/box_layers.h"
 #include "boxes/jdrag.h"
@@ -104,7 +105,7 @@ const Step kSteps[] = {
     {20, "jweb", nullptr, false},
     {21, "kivcefbrowser", nullptr, false},
     {22, "qd", qd_initclass, false},
-    {23, "bpatcher", nullptr, false},
+    {23, "bpatcher", bpatcher_classinit, false},
     {24, "jpatcherholder", nullptr, false},
     {25, "jpopupholder", nullptr, false},
     {26, "jgraphics_tester", jgraphics_tester_classinit, false},
