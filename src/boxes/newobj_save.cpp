@@ -3,6 +3,7 @@
 // is made again), the end of editing its text, and old text documents' box
 // lines.
 #include "boxes/newobj.h"
+#include "boxes/box_seams.h"
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_atomarray.h>
@@ -310,6 +311,8 @@ void newobj_enter(kiv_newobj *x)
         return;
     const std::string typed = text;
     kiv_symbol *name = first_word_of(typed.c_str());
+    // (the object collection's "recent" list comes with the file browser)
+    completion_sources().history_add(gensym("newobj"), name, gensym("object"));
     const bool subpatcher = name == s.p || name == s.patcher_word;
     kiv_class *ui = nullptr;
     if (!subpatcher)
