@@ -140,6 +140,16 @@ public:
     // The entries of a history whose text holds part: text and counter.
     virtual std::vector<std::pair<kiv_symbol *, kiv_atom_long>> history(kiv_symbol *category, const char *part) = 0;
     virtual void history_add(kiv_symbol *category, kiv_symbol *text, kiv_symbol *kind) = 0;
+    // The object collection of the name space: text pushed to the front of
+    // its "recent" list (true when that changed the list), and its saving
+    // scheduled. Until the file browser has collections: nothing.
+    virtual bool recent_push(kiv_symbol *name_space, kiv_symbol *text)
+    {
+        (void)name_space;
+        (void)text;
+        return false;
+    }
+    virtual void recent_save(kiv_symbol *name_space) { (void)name_space; }
 };
 
 // Until the start-up fills it: no names, no history.

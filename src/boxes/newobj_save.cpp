@@ -311,8 +311,16 @@ void newobj_enter(kiv_newobj *x)
         return;
     const std::string typed = text;
     kiv_symbol *name = first_word_of(typed.c_str());
-    // (the object collection's "recent" list comes with the file browser)
-    completion_sources().history_add(gensym("newobj"), name, gensym("object"));
+    CompletionSources &sources = completion_sources();
+    sources.history_add(gensym("newobj"), name, gensym("object"));
+    {
+        void *p = box_patcher(&x->box);
+        kiv_symbol *ns = p ? object_attr_getsym(p, bsym().classnamespace) : nullptr;
+        if (!ns || ns == bsym().empty)
+            ns = bsym().box;
+        if (sources.recent_push(ns, gensym(typed.c_str())))
+            sources.recent_save(ns);
+    }
     const bool subpatcher = name == s.p || name == s.patcher_word;
     kiv_class *ui = nullptr;
     if (!subpatcher)

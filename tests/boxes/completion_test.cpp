@@ -215,3 +215,49 @@ TEST_F(Completion, AnEnteredClassNameBecomesTheHistoryWinner)
     EXPECT_STREQ(names[0]->name, "pack");
     freeobject(q.history);
 }
+
+namespace {
+
+// Records what reaches the collection's side, passing the rest on.
+struct RecentLog final : kiv::boxes::CompletionSources {
+    kiv::boxes::CompletionSources *real;
+    std::vector<std::string> log;
+    explicit RecentLog(kiv::boxes::CompletionSources *r) : real(r) {}
+    void namespace_names(void *box, kiv_symbol *ns, const char *text, kiv_atom_long mode, kiv_atom_long *count,
+                         kiv_symbol ***names, kiv_symbol ***kinds) override
+    {
+        real->namespace_names(box, ns, text, mode, count, names, kinds);
+    }
+    std::vector<std::pair<kiv_symbol *, kiv_atom_long>> history(kiv_symbol *c, const char *part) override
+    {
+        return real->history(c, part);
+    }
+    void history_add(kiv_symbol *c, kiv_symbol *text, kiv_symbol *kind) override
+    {
+        log.push_back(std::string("history ") + c->name + " " + text->name + " " + kind->name);
+    }
+    bool recent_push(kiv_symbol *ns, kiv_symbol *text) override
+    {
+        log.push_back(std::string("recent ") + ns->name + " " + text->name);
+        return log.size() < 3; // the second push changes nothing
+    }
+    void recent_save(kiv_symbol *ns) override { log.push_back(std::string("save ") + ns->name); }
+};
+
+} // namespace
+
+TEST_F(Completion, EnteringATextRecordsItsClassNameAndPushesTheText)
+{
+    kiv::boxes::CompletionSources &real = kiv::boxes::completion_sources();
+    RecentLog rec(&real);
+    kiv::boxes::set_completion_sources(&rec);
+    for (int i = 0; i < 2; i++) {
+        kiv_jbox *typed = newobj(p, "btest_counter");
+        object_method(typed->b_textfield, S("settext"), const_cast<char *>("btest_counter 3"));
+        object_method(typed, S("enter"));
+    }
+    kiv::boxes::set_completion_sources(&real);
+    EXPECT_EQ(rec.log, (std::vector<std::string>{"history newobj btest_counter object", "recent box btest_counter 3",
+                                                 "save box", "history newobj btest_counter object",
+                                                 "recent box btest_counter 3"}));
+}
