@@ -141,7 +141,7 @@ const Step kSteps[] = {
      nullptr, false},
     {53, "projectview", nullptr, false},
     {54, "jpluginwrapper", nullptr, false},
-    {55, "jaw_typelist, jaudiowrapper", nullptr, false},
+    {55, "jaw_typelist, jaudiowrapper", jaudiowrapper_initclass, false},
     {56, "ipcwrapper", nullptr, false},
     {57, "colorpanel, colorproxy, colorselector", nullptr, false},
     {58, "markup", nullptr, false},
