@@ -8,6 +8,8 @@
 #include <kiv/kiv_fileformat.h>
 
 #include "boxes/bpatcher.h"
+#include "boxes/jdrag.h"
+#include "patcher/controller/jpatchercontroller.h"
 #include "kiv_test_console.h"
 
 #include <algorithm>
@@ -391,4 +393,39 @@ TEST_F(Bpatcher, ReplaceLoadsByNameAndTheBoxTakesClicks)
     object_method(x, S("replace"), S("bptestadder.kivpat"));
     EXPECT_TRUE(x->has_patcher);
     EXPECT_EQ(object_method(x, S("hittest"), nullptr), reinterpret_cast<void *>(1));
+}
+
+TEST_F(Bpatcher, ADraggedPatcherFileSetsTheNameInOneUndoableStep)
+{
+    void *p = parent_with({bp_json("obj-1", "")});
+    kiv_bpatcher *x = bp(p, "obj-1");
+    ASSERT_FALSE(x->has_patcher);
+    struct Row {
+        const char *role;
+        void *accepted;
+    } rows[] = {{"patcher", reinterpret_cast<void *>(1)}, {"helpfile", reinterpret_cast<void *>(1)}, {"file", nullptr}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.role);
+        kiv_jdrag *drag = jdrag_reset();
+        jdrag_additem(drag, jdrag_newfiledrag(S("bptestadder.kivpat"), S(r.role), nullptr), 0);
+        EXPECT_EQ(object_method(x, S("acceptsdrag_unlocked"), drag), r.accepted);
+        if (!r.accepted) {
+            EXPECT_EQ(linklist_getsize(drag->actions), 0);
+            continue;
+        }
+        ASSERT_EQ(linklist_getsize(drag->actions), 1);
+        auto *action = static_cast<kiv_dropaction *>(linklist_getindex(drag->actions, 0));
+        EXPECT_EQ(action->selector, S("drag_replace"));
+        EXPECT_STREQ(action->description, "Set Patcher");
+    }
+    kiv_jdrag *drag = jdrag_reset();
+    jdrag_additem(drag, jdrag_newfiledrag(S("bptestadder.kivpat"), S("patcher"), nullptr), 0);
+    object_method(x, S("drag_replace"), drag, nullptr);
+    EXPECT_EQ(object_attr_getsym(x, S("name")), S("bptestadder.kivpat"));
+    EXPECT_TRUE(x->has_patcher);
+    // one step: undoing it gives the old name back and empties the box
+    jpatchercontroller_undo(jpatcher_get_controller(p));
+    EXPECT_EQ(object_attr_getsym(x, S("name")), S("<none>"));
+    EXPECT_FALSE(x->has_patcher);
+    jdrag_reset();
 }
