@@ -9,4 +9,7 @@ KIV_BEGIN_DECLS
 KIV_EXPORT kiv_err jmidifile_initclass(void);
 // The sound-file object "jsoundfile" (name space "nobox"); once.
 KIV_EXPORT kiv_err jsoundfile_initclass(void);
+// The audio device wrapper "jaudiowrapper" (name space "nobox") with its
+// start, stop and callback methods; once.
+KIV_EXPORT kiv_err jaudiowrapper_initclass(void);
 KIV_END_DECLS

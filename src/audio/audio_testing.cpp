@@ -1,7 +1,10 @@
 // The toolkit's audio-file writers and readers, for the tests and benchmarks
 // of the sound-file headers.
 #include "audio/audio_testing.h"
+#include "audio/jaudiowrapper.h"
 #include "audio/oslraw.h"
+
+#include <kiv/kiv_object.h>
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -178,4 +181,98 @@ extern "C" KIV_EXPORT void kiv_audio_test_wrapper_callback(void (*audio)(void *u
     device_side.audioDeviceStopped();
     juce::AudioIODeviceType::Listener &type_side = bridge;
     type_side.audioDeviceListChanged();
+}
+
+namespace {
+
+class FakeDevice final : public juce::AudioIODevice {
+public:
+    FakeDevice(int nin, int nout, bool open) : juce::AudioIODevice("fake", "fake"), nin_(nin), nout_(nout), open_(open) {}
+    juce::StringArray getOutputChannelNames() override { return names(nout_); }
+    juce::StringArray getInputChannelNames() override { return names(nin_); }
+    juce::Array<double> getAvailableSampleRates() override { return {44100.0}; }
+    juce::Array<int> getAvailableBufferSizes() override { return {512}; }
+    int getDefaultBufferSize() override { return 512; }
+    juce::String open(const juce::BigInteger &ins, const juce::BigInteger &outs, double, int) override
+    {
+        counts.opens++;
+        counts.openedins = ins.countNumberOfSetBits();
+        counts.openedouts = outs.countNumberOfSetBits();
+        open_ = true;
+        return {};
+    }
+    void close() override { open_ = false; }
+    bool isOpen() override { return open_; }
+    void start(juce::AudioIODeviceCallback *cb) override
+    {
+        counts.starts++;
+        callback = cb;
+        counts.playing = 1;
+    }
+    void stop() override
+    {
+        counts.stops++;
+        counts.playing = 0;
+    }
+    bool isPlaying() override { return counts.playing != 0; }
+    juce::String getLastError() override { return {}; }
+    int getCurrentBufferSizeSamples() override { return 512; }
+    double getCurrentSampleRate() override { return 44100.0; }
+    int getCurrentBitDepth() override { return 32; }
+    juce::BigInteger getActiveOutputChannels() const override { return {}; }
+    juce::BigInteger getActiveInputChannels() const override { return {}; }
+    int getOutputLatencyInSamples() override { return 0; }
+    int getInputLatencyInSamples() override { return 0; }
+
+    kiv_audio_test_fakecounts counts{};
+    juce::AudioIODeviceCallback *callback = nullptr;
+    int nin_, nout_;
+
+private:
+    static juce::StringArray names(int n)
+    {
+        juce::StringArray s;
+        for (int i = 0; i < n; i++)
+            s.add("ch " + juce::String(i + 1));
+        return s;
+    }
+    bool open_;
+};
+
+} // namespace
+
+extern "C" KIV_EXPORT void *kiv_audio_test_fakedevice_new(int nin, int nout, int open)
+{
+    return new FakeDevice(nin, nout, open != 0);
+}
+
+extern "C" KIV_EXPORT void kiv_audio_test_fakedevice_free(void *device)
+{
+    delete static_cast<FakeDevice *>(device);
+}
+
+extern "C" KIV_EXPORT void kiv_audio_test_fakedevice_counts(void *device, kiv_audio_test_fakecounts *out)
+{
+    if (device && out)
+        *out = static_cast<FakeDevice *>(device)->counts;
+}
+
+extern "C" KIV_EXPORT kiv_err kiv_audio_test_fakedevice_run(void *device, int n, float *const *out)
+{
+    auto *d = static_cast<FakeDevice *>(device);
+    if (!d || !d->callback || !d->counts.playing)
+        return -1;
+    for (int c = 0; c < d->nout_; c++)
+        for (int i = 0; i < n; i++)
+            out[c][i] = 1.0f;
+    std::vector<float> silence(size_t(n), 0.0f);
+    std::vector<const float *> in(size_t(d->nin_), silence.data());
+    d->callback->audioDeviceIOCallbackWithContext(in.data(), d->nin_, out, d->nout_, n, {});
+    return 0;
+}
+
+extern "C" KIV_EXPORT void kiv_audio_test_wrapper_setdevice(void *wrapper, void *device)
+{
+    if (wrapper && object_class(wrapper) == jaudiowrapper_class())
+        static_cast<t_jaudiowrapper *>(wrapper)->device = static_cast<FakeDevice *>(device);
 }

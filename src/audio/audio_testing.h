@@ -52,4 +52,21 @@ KIV_EXPORT void kiv_audio_test_wrapper_callback(void (*audio)(void *user, const 
                                                 const float *const *in, int nin, float *const *out, int nout,
                                                 int nsamples);
 
+// A device of the toolkit's kind made here for the wrapper tests: nin and nout
+// channels, closed; it counts its opens, starts and stops and runs its
+// callback only when asked.
+KIV_EXPORT void *kiv_audio_test_fakedevice_new(int nin, int nout, int open);
+KIV_EXPORT void kiv_audio_test_fakedevice_free(void *device);
+typedef struct kiv_audio_test_fakecounts {
+    int opens, starts, stops;
+    int openedins, openedouts; // the channels the last open asked for
+    int playing;
+} kiv_audio_test_fakecounts;
+KIV_EXPORT void kiv_audio_test_fakedevice_counts(void *device, kiv_audio_test_fakecounts *out);
+// One block of n samples through the callback the device was started with;
+// its output channels (nout arrays of n) start as 1.0: 0, or -1 when it
+// runs no callback.
+KIV_EXPORT kiv_err kiv_audio_test_fakedevice_run(void *device, int n, float *const *out);
+// Gives a "jaudiowrapper" the device (null takes it away).
+KIV_EXPORT void kiv_audio_test_wrapper_setdevice(void *wrapper, void *device);
 KIV_END_DECLS

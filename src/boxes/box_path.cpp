@@ -1,10 +1,15 @@
 // Box paths: a box named by its own id and the ids of the boxes that hold
-// its patcher and theirs, outermost first, joined with "::".
+// its patcher and theirs, outermost first, joined with "::". A path is built
+// in a growing string and never cut: a cut path could name another box.
+// Then the tests of special kinds of boxes.
+#include "boxes/box_path.h"
+
 #include <kiv/kiv_attr.h>
 #include <kiv/kiv_jbox.h>
 #include <kiv/kiv_obex.h>
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_patcher.h>
+#include <kiv/kiv_patchertraversal.h>
 #include <kiv/kiv_symbol.h>
 
 #include "kernel/builtin.h"
@@ -80,4 +85,39 @@ extern "C" KIV_EXPORT kiv_symbol *jbox_get_boxpath(void *box)
         path += *it + "::";
     path += own ? own->name : "";
     return S(path.c_str());
+}
+
+namespace {
+
+// The class name of the box's object.
+kiv_symbol *object_kind(void *box)
+{
+    if (!box || object_isnogood(box))
+        return nullptr;
+    void *o = jbox_get_object(box);
+    return object_classname(o && !object_isnogood(o) ? o : box);
+}
+
+} // namespace
+
+extern "C" KIV_EXPORT int jbox_ispluginhost(void *box)
+{
+    return object_kind(box) == S("vst~") ? 1 : 0;
+}
+
+extern "C" KIV_EXPORT int jbox_isembeddedpatcher(void *box)
+{
+    kiv_symbol *k = object_kind(box);
+    if (k == S("bpatcher"))
+        return 1;
+    if (k != S("jpatcher"))
+        return 0;
+    void *owner = jpatcher_get_box(jbox_get_object(box));
+    return owner && !object_isnogood(owner) && isbpatcher(owner) ? 1 : 0;
+}
+
+extern "C" KIV_EXPORT int jbox_isdevice(void *box)
+{
+    kiv_symbol *k = object_kind(box);
+    return k && (k == S("kiv~") || k == S("akvd~")) ? 1 : 0;
 }

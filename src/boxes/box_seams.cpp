@@ -156,6 +156,34 @@ void set_box_tinge(BoxTinge *t)
     g_tinge = t ? t : &g_notinge;
 }
 
+namespace {
+
+class NoSources final : public CompletionSources {
+public:
+    void namespace_names(void *, kiv_symbol *, const char *, kiv_atom_long, kiv_atom_long *count, kiv_symbol ***names,
+                         kiv_symbol ***kinds) override
+    {
+        *count = 0;
+        *names = *kinds = nullptr;
+    }
+    std::vector<std::pair<kiv_symbol *, kiv_atom_long>> history(kiv_symbol *, const char *) override { return {}; }
+    void history_add(kiv_symbol *, kiv_symbol *, kiv_symbol *) override {}
+};
+NoSources g_nosources;
+CompletionSources *g_sources = &g_nosources;
+
+} // namespace
+
+CompletionSources &completion_sources()
+{
+    return *g_sources;
+}
+
+void set_completion_sources(CompletionSources *c)
+{
+    g_sources = c ? c : &g_nosources;
+}
+
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <kiv/kiv_jbox.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 struct kiv_jsurface;
@@ -125,6 +126,35 @@ public:
 // The kernel's precise timer and a clock whose calls reach the main thread.
 KIV_EXPORT AnimatorTimer &animator_timer();
 KIV_EXPORT void set_animator_timer(AnimatorTimer *t);
+
+// What the object box's name completion asks of the rooms above it: the
+// names of a custom class name space, and the user history.
+class CompletionSources {
+public:
+    virtual ~CompletionSources() = default;
+    // The names of the name space's classes that match text in the mode
+    // (0 beginning with it, 1 holding it later), sorted, each of kind
+    // "object": new arrays the caller frees (count 0 and nulls when none).
+    virtual void namespace_names(void *box, kiv_symbol *name_space, const char *text, kiv_atom_long mode,
+                                 kiv_atom_long *count, kiv_symbol ***names, kiv_symbol ***kinds) = 0;
+    // The entries of a history whose text holds part: text and counter.
+    virtual std::vector<std::pair<kiv_symbol *, kiv_atom_long>> history(kiv_symbol *category, const char *part) = 0;
+    virtual void history_add(kiv_symbol *category, kiv_symbol *text, kiv_symbol *kind) = 0;
+    // The object collection of the name space: text pushed to the front of
+    // its "recent" list (true when that changed the list), and its saving
+    // scheduled. Until the file browser has collections: nothing.
+    virtual bool recent_push(kiv_symbol *name_space, kiv_symbol *text)
+    {
+        (void)name_space;
+        (void)text;
+        return false;
+    }
+    virtual void recent_save(kiv_symbol *name_space) { (void)name_space; }
+};
+
+// Until the start-up fills it: no names, no history.
+KIV_EXPORT CompletionSources &completion_sources();
+KIV_EXPORT void set_completion_sources(CompletionSources *c);
 
 // Until the menus are there: no Alt key, no window, every menu dismissed.
 KIV_EXPORT DropChoice &drop_choice();

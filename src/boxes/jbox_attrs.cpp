@@ -2,6 +2,7 @@
 // registration, the optional groups the class options switch on, and the
 // getters and setters behind them (stored fields of the box record, or values
 // computed on every read).
+#include "boxes/box_assist.h"
 #include "boxes/box_private.h"
 
 #include <kiv/kiv_atom.h>
@@ -175,10 +176,10 @@ kiv_err get_kivfilename(kiv_jbox *b, void *, kiv_atom_long *ac, kiv_atom **av)
     return out_sym(c && c->c_filename ? c->c_filename : bsym().empty, ac, av);
 }
 
-// The assistance text of the box belongs to the assistance layer; it has none yet.
-kiv_err get_description(kiv_jbox *, void *, kiv_atom_long *ac, kiv_atom **av)
+// Computed on every read (box_assist.cpp).
+kiv_err get_description(kiv_jbox *b, void *, kiv_atom_long *ac, kiv_atom **av)
 {
-    return out_sym(bsym().empty, ac, av);
+    return out_sym(jbox_getdescription(b), ac, av);
 }
 
 kiv_err neighbour(kiv_jbox *b, int step, kiv_atom_long *ac, kiv_atom **av)

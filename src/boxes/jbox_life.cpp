@@ -20,12 +20,14 @@
 #include "containers/dictionary_shared.h"
 #include "graphics/styles/style_shared.h"
 #include "containers/hashtab_record.h"
+#include "containers/hooks.h"
 #include "kernel/builtin.h"
 #include "system/thread_block.h"
 #include "patcher/patcher_shared.h"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <cstddef>
 #include <cstring>
@@ -310,6 +312,18 @@ const char *dict_text(kiv_dictionary *d)
         dictionary_getstring(static_cast<kiv_dictionary *>(tf), s.text, &text) == 0)
         return text;
     return nullptr;
+}
+
+// The live boxes and their instance bytes, published to the debug statistics.
+std::atomic<kiv_atom_long> g_boxes{0}, g_box_bytes{0};
+
+void count_box(const kiv_class *c, int delta)
+{
+    const kiv_atom_long n = g_boxes.fetch_add(delta) + delta;
+    const kiv_atom_long size = c ? c->c_size * delta : 0;
+    const kiv_atom_long bytes = g_box_bytes.fetch_add(size) + size;
+    kiv::container_hooks.debug_statistic("jbox_instances", n);
+    kiv::container_hooks.debug_statistic("jbox_bytecount", bytes);
 }
 
 void **newest_slot()
@@ -640,6 +654,7 @@ extern "C" KIV_EXPORT kiv_err jbox_new(kiv_jbox *b, kiv_uint32 flags, kiv_atom_l
     b->b_patcher = p;
     b->b_varname = b->b_id = b->b_prototypename = s.empty;
     set_flags(b, c, flags);
+    b->b_hidden = p && patcher_runs_hidden(p) ? 1 : 0;
     b->b_useimagebuffer = 1;
     b->b_color = {1.0, 1.0, 1.0, 1.0};
     read_patcher_font(b, p);
@@ -703,6 +718,7 @@ extern "C" KIV_EXPORT kiv_err jbox_new(kiv_jbox *b, kiv_uint32 flags, kiv_atom_l
         if (c && (c->c_flags & KIV_CLASS_DICTIONARY))
             object_attach_byptr(b, b);
     }
+    count_box(c, 1);
     return 0;
 }
 
@@ -733,6 +749,10 @@ extern "C" KIV_EXPORT void jbox_ready(kiv_jbox *b)
         jbox_restoreattributeattributes(b);
         jboxview_ready(b);
     }
+    // (the class's own attributes, its prototype's "hidden" among them, are
+    // applied by now: a box made while its patcher runs "hidden" stays hidden)
+    if (void *p = box_patcher(b); p && patcher_runs_hidden(p))
+        b->b_hidden = 1;
     jbox_refreshlets(b);
     if (b->b_textfield && !textfield_ready_quiet(b->b_textfield, b) &&
         !textfield_setflag(b->b_textfield, TextFieldFlag::ready, 1))
@@ -776,6 +796,7 @@ extern "C" KIV_EXPORT void jbox_free(kiv_jbox *b)
     sysmem_freeptr(b->b_annotation);
     sysmem_freeptr(b->b_hint);
     b->b_annotation = b->b_hint = nullptr;
+    count_box(object_class(b), -1);
 }
 
 extern "C" KIV_EXPORT kiv_err jbox_notify(kiv_jbox *b, kiv_symbol *, kiv_symbol *msg, void *sender, void *data)

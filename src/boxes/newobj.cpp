@@ -4,6 +4,7 @@
 // a UI class typed into it to the patcher as a box of that class, and keeps,
 // re-creates or replaces its object when the text is typed again.
 #include "boxes/newobj.h"
+#include "boxes/newobj_completion.h"
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_atomarray.h>
@@ -729,8 +730,11 @@ kiv_err newobj_classinit()
         {"objectspecific_enumerate", kmeth(m_objectspecific_enumerate), KIV_A_CANT},
         {"objectspecific_itemchosen", kmeth(m_objectspecific_itemchosen), KIV_A_CANT},
     };
-    for (const Method &m : methods)
+    for (const Method &m : methods) {
         class_addmethod(c, m.fn, m.name, m.code, 0);
+        if (!std::strcmp(m.name, "postname"))
+            newobj_completion_register(c);
+    }
     class_addtransform(c, kmeth(transform_changedattrs), "transform_changedattrs", "transform_changedattrs_enable",
                        "Changed Attributes to Arguments", nullptr);
     if (kiv_err e = class_register(bsym().box, c); e != 0) {

@@ -3,6 +3,7 @@
 // is made again), the end of editing its text, and old text documents' box
 // lines.
 #include "boxes/newobj.h"
+#include "boxes/box_seams.h"
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_atomarray.h>
@@ -310,6 +311,16 @@ void newobj_enter(kiv_newobj *x)
         return;
     const std::string typed = text;
     kiv_symbol *name = first_word_of(typed.c_str());
+    CompletionSources &sources = completion_sources();
+    sources.history_add(gensym("newobj"), name, gensym("object"));
+    {
+        void *p = box_patcher(&x->box);
+        kiv_symbol *ns = p ? object_attr_getsym(p, bsym().classnamespace) : nullptr;
+        if (!ns || ns == bsym().empty)
+            ns = bsym().box;
+        if (sources.recent_push(ns, gensym(typed.c_str())))
+            sources.recent_save(ns);
+    }
     const bool subpatcher = name == s.p || name == s.patcher_word;
     kiv_class *ui = nullptr;
     if (!subpatcher)

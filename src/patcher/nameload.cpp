@@ -53,7 +53,7 @@ extern "C" KIV_EXPORT void *nameload_unique(const char *name, kiv_atom_long ac, 
                 return l.patcher;
     }
     kiv_atom args[10];
-    atom_setlong(&args[0], g_loads.fetch_add(1) + 1);
+    atom_setlong(&args[0], nameload_nextinstance());
     for (int i = 1; i < 10; i++) {
         if (av && i - 1 < ac)
             args[i] = av[i - 1];
@@ -66,4 +66,9 @@ extern "C" KIV_EXPORT void *nameload_unique(const char *name, kiv_atom_long ac, 
         g_loaded->push_back({key, p});
     }
     return p;
+}
+
+extern "C" KIV_EXPORT kiv_atom_long nameload_nextinstance(void)
+{
+    return g_loads.fetch_add(1) + 1;
 }

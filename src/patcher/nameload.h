@@ -9,4 +9,7 @@ KIV_BEGIN_DECLS
    load number, then up to nine of av, the rest 0. With unique, a patcher
    already loaded from that file is answered instead. Null when not found. */
 KIV_EXPORT void *nameload_unique(const char *name, kiv_atom_long ac, kiv_atom *av, char visible, char unique);
+/* The next number of the running instance count of loads by name (every
+   patcher loaded into a box takes one). */
+KIV_EXPORT kiv_atom_long nameload_nextinstance(void);
 KIV_END_DECLS

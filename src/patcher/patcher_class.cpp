@@ -124,6 +124,8 @@ void *patcher_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
     g_patchers.push_back(p);
     // the controller comes right after the patcher, before its contents
     p->controller = object_new(psyms().nobox, gensym("jpatchercontroller"), p);
+    if (ac > 0 && av && atomisdictionary(av))
+        patcher_defineattributes(p, reinterpret_cast<kiv_dictionary *>(atom_getobj(av)));
     apply_arguments(p, ac, av);
     return p;
 }
@@ -723,6 +725,8 @@ kiv_err patcher_classinit()
     patcher_drag_register(c);
     patcher_pvars_register(c);
     patcher_hittest_register(c);
+    patcher_hidden_register(c);
+    patcher_latency_register(c);
 
     class_sticky(c, S("sticky_method"), S("undocumented"), attribute_new_parse("undocumented", S("long"), 0, "1"));
     struct Method {

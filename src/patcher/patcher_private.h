@@ -163,6 +163,12 @@ void patcher_boxmessages_register(kiv_class *c);
 void patcher_pvars_register(kiv_class *c);
 // "hittest" and "boxspan" (patcher_hittest.cpp).
 void patcher_hittest_register(kiv_class *c);
+// "hidden" (patcher_hidden.cpp).
+void patcher_hidden_register(kiv_class *c);
+// "defineattributes", and the attribute definer of a patcher's record
+// (patcher_latency.cpp).
+void patcher_latency_register(kiv_class *c);
+void patcher_defineattributes(kiv_patcher *p, kiv_dictionary *d);
 void patcher_pvars_named(kiv_patcher *p, kiv_symbol *name, void *box);
 void patcher_pvars_gone(kiv_patcher *p, kiv_symbol *name);
 void patcher_pvars_free(kiv_patcher *p);

@@ -108,6 +108,8 @@ struct kiv_patcher {
 
 // x as a live patcher, or null.
 kiv_patcher *patcher_cast(void *x);
+// True while p runs a "hidden" message: the boxes it makes start hidden.
+bool patcher_runs_hidden(void *p);
 // Whether live patcher p has views to tell.
 inline bool patcher_hasviews(const kiv_patcher *p)
 {

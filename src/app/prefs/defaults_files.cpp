@@ -75,4 +75,5 @@ extern "C" KIV_EXPORT kiv_err patcher_defaults_write(void)
 void prefs_fill_hooks()
 {
     kiv::settings_hooks.defaults_loadskin = reinterpret_cast<kiv_method>(m_loadskin);
+    prefs_completion_fill();
 }

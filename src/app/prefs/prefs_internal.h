@@ -60,6 +60,8 @@ KIV_END_DECLS
 
 // Fills the settings' hooks that the preference files answer (start-up).
 void prefs_fill_hooks();
+// The object box's completion sources (completion_sources.cpp).
+void prefs_completion_fill();
 
 namespace kiv::prefs {
 

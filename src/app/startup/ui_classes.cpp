@@ -13,6 +13,7 @@
 
 #include "audio/audio_classes.h"
 #include "boxes/bogus.h"
+#include "boxes/bpatcher.h"
 #include "boxes/box_classes.h"
 #include "boxes/box_layers.h"
 #include "boxes/jdrag.h"
@@ -108,7 +109,7 @@ const Step kSteps[] = {
     {20, "jweb", nullptr, false},
     {21, "kivcefbrowser", nullptr, false},
     {22, "qd", qd_initclass, false},
-    {23, "bpatcher", nullptr, false},
+    {23, "bpatcher", bpatcher_classinit, false},
     {24, "jpatcherholder", nullptr, false},
     {25, "jpopupholder", nullptr, false},
     {26, "jgraphics_tester", jgraphics_tester_classinit, false},
@@ -144,7 +145,7 @@ const Step kSteps[] = {
      nullptr, false},
     {53, "projectview", nullptr, false},
     {54, "jpluginwrapper", nullptr, false},
-    {55, "jaw_typelist, jaudiowrapper", nullptr, false},
+    {55, "jaw_typelist, jaudiowrapper", jaudiowrapper_initclass, false},
     {56, "ipcwrapper", nullptr, false},
     {57, "colorpanel, colorproxy, colorselector", nullptr, false},
     {58, "markup", nullptr, false},
