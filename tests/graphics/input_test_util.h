@@ -182,16 +182,17 @@ inline void owner_free(Owner *o)
     delete o->events;
 }
 
-// Owners with paint and every mouse method, with "hittest" too, and with
-// no method at all.
-enum class OwnerKind { Plain, HitTesting, Silent };
+// Owners with paint and every mouse method, with "hittest" too, with no
+// method at all, and with every mouse method but no "paint".
+enum class OwnerKind { Plain, HitTesting, Silent, MouseOnly };
 
 inline kiv_class *owner_class(OwnerKind kind)
 {
     auto make = [](const char *name, OwnerKind kind) {
         kiv_class *k = class_new(name, nullptr, kmeth(owner_free), sizeof(Owner), nullptr, 0);
-        if (kind != OwnerKind::Silent) {
+        if (kind != OwnerKind::Silent && kind != OwnerKind::MouseOnly)
             class_addmethod(k, kmeth(owner_paint), "paint", KIV_A_CANT, 0);
+        if (kind != OwnerKind::Silent) {
             class_addmethod(k, kmeth(owner_mousemove), "mousemove", KIV_A_CANT, 0);
             class_addmethod(k, kmeth(owner_mouseenter), "mouseenter", KIV_A_CANT, 0);
             class_addmethod(k, kmeth(owner_mouseleave), "mouseleave", KIV_A_CANT, 0);
@@ -209,7 +210,18 @@ inline kiv_class *owner_class(OwnerKind kind)
     static kiv_class *plain = make("inputtest_owner", OwnerKind::Plain);
     static kiv_class *hit = make("inputtest_hitowner", OwnerKind::HitTesting);
     static kiv_class *silent = make("inputtest_silentowner", OwnerKind::Silent);
-    return kind == OwnerKind::Plain ? plain : kind == OwnerKind::HitTesting ? hit : silent;
+    static kiv_class *mouse = make("inputtest_mouseowner", OwnerKind::MouseOnly);
+    switch (kind) {
+    case OwnerKind::Plain:
+        return plain;
+    case OwnerKind::HitTesting:
+        return hit;
+    case OwnerKind::Silent:
+        return silent;
+    case OwnerKind::MouseOnly:
+        break;
+    }
+    return mouse;
 }
 
 inline Owner *make_owner(OwnerKind kind = OwnerKind::Plain)
