@@ -1,6 +1,7 @@
 // Helpers of the mouse, keyboard and desktop-window tests (also used by the
 // tests that run with a display): a patcher view of the tests' own that
-// answers "boxcomponent", "patchercontentcomponent" and "canvastoscreen",
+// answers "boxcomponent", "patchercomponent", "patchercontentcomponent" and
+// "canvastoscreen",
 // and a recording owner of desktop windows.
 #pragma once
 
@@ -57,6 +58,13 @@ inline void *view_content(View *v, void **out)
     return nullptr;
 }
 
+// Its patcher component: the content when there is one, else the box's.
+inline void *view_patchercomponent(View *v, void **out)
+{
+    *out = v->content ? v->content : v->component;
+    return nullptr;
+}
+
 inline kiv_err view_canvastoscreen(View *v, double x, double y, kiv_int32 *sx, kiv_int32 *sy)
 {
     v->conversions++;
@@ -81,6 +89,7 @@ inline kiv_class *view_class()
         class_addattr(k, attr_offset_new("presentation", S("char"), 0, nullptr, nullptr, offsetof(View, presentation)));
         class_addmethod(k, kmeth(view_boxcomponent), "boxcomponent", KIV_A_CANT, 0);
         class_addmethod(k, kmeth(view_content), "patchercontentcomponent", KIV_A_CANT, 0);
+        class_addmethod(k, kmeth(view_patchercomponent), "patchercomponent", KIV_A_CANT, 0);
         class_addmethod(k, kmeth(view_canvastoscreen), "canvastoscreen", KIV_A_CANT, 0);
         class_register(S("nobox"), k);
         return k;

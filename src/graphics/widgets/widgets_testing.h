@@ -165,6 +165,19 @@ KIV_EXPORT void kiv_widgets_test_bubble_paint(kiv_graphics_test_image *img, cons
 // its interval after the pointer leaves, the hover flag while inside.
 KIV_EXPORT void kiv_widgets_test_bubble_follow(int *out);
 
+// A message bubble with text "value 12" (with the arrow when arrow is set)
+// placed beside the target (screen coordinates) on one 1280 x 1024 display:
+// the arrow's tip (x, y) and the body (x, y, w, h), in screen coordinates
+// (6 values).
+KIV_EXPORT void kiv_widgets_test_bubble_place(const kiv_rect *target, int arrow, int *out);
+// A popup handle's bubble (popup_new), or null; its text into text (at most
+// size bytes with the end) and the component it points at into *box.
+KIV_EXPORT void *kiv_widgets_test_popup_bubble(struct kiv_popup *p, char *text, int size, void **box);
+// Shows or hides a component.
+KIV_EXPORT void kiv_widgets_test_component_setvisible(void *component, int visible);
+// Keeps popup bubbles off the desktop (non-zero) or not.
+KIV_EXPORT void kiv_widgets_test_bubbles_offdesktop(int off);
+
 // A popup bubble for a box of w x h at x, y inside parent (a desktop
 // component of kiv_graphics_test_component_new).
 typedef struct kiv_widgets_test_popup kiv_widgets_test_popup;
@@ -176,6 +189,8 @@ KIV_EXPORT int kiv_widgets_test_popup_show(kiv_widgets_test_popup *p, const char
 // the box's and the bubble's screen bounds on one axis (negative when they
 // overlap) (6 values). Its text, at most size bytes with the end.
 KIV_EXPORT void kiv_widgets_test_popup_state(kiv_widgets_test_popup *p, int *out, char *text, int size);
+// The bubble's screen bounds (x, y, w, h; zeros when it is gone).
+KIV_EXPORT void kiv_widgets_test_popup_bounds(kiv_widgets_test_popup *p, int *out);
 // Deletes the bubble (when it lives) and the box.
 KIV_EXPORT void kiv_widgets_test_popup_free(kiv_widgets_test_popup *p);
 
