@@ -95,7 +95,7 @@ inline kiv_class *view_class()
     static kiv_class *c = [] {
         kiv_class *k = class_new("popuptest_view", nullptr, nullptr, sizeof(View), nullptr, 0);
         class_addattr(k, attr_offset_new("patcher", S("object"), 0, nullptr, nullptr, offsetof(View, patcher)));
-        class_addattr(k, attr_offset_array_new("rect", S("double"), 4, 0, nullptr, nullptr,
+        class_addattr(k, attr_offset_array_new("rect", S("float64"), 4, 0, nullptr, nullptr,
                                                offsetof(View, rectcount), offsetof(View, rect)));
         class_addmethod(k, kmeth(view_itembounds), "gettoolbaritemscreenboundsandbar", KIV_A_CANT, 0);
         class_register(S("nobox"), k);

@@ -295,3 +295,30 @@ TEST_F(PopupHolderTest, OnlyALivePatcherViewCountsAsTheOwnerView)
     EXPECT_EQ(kiv_popup_test_holder_background(holder), 0x80000000u);
     object_free(next);
 }
+
+TEST_F(PopupHolderTest, ATallPopupAtASideToolbarIsCentredOnTheOwnerView)
+{
+    const struct {
+        double ownerHeight;
+        int y;
+    } cases[] = {
+        {200, 47}, // (200 - 106) / 2: centred on the owner view
+        {600, 85}, // never lower than 15 above the item's top
+    };
+    for (const auto &c : cases) {
+        holder = kiv_popup_test_holder_new(owner);
+        view = popuptest::make_view(patcher, kiv_rect{0, 0, 800, c.ownerHeight}, kiv_rect{0, 100, 20, 20}, 2);
+        kiv_popup_test_holder_setownerview(holder, view);
+        kiv_popup_test_holder_settoolbarcmd(holder, "inspector");
+        kiv_popup_test_holder_place(holder);
+        const State s(holder);
+        EXPECT_EQ(s.y(), c.y) << c.ownerHeight;
+        EXPECT_EQ(s.x(), -206) << "left of a left toolbar's item";
+        EXPECT_EQ(s.side(), 3);
+        EXPECT_EQ(view->asked, 1);
+        kiv_popup_test_holder_free(holder);
+        holder = nullptr;
+        object_free(view);
+        view = nullptr;
+    }
+}

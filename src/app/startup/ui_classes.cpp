@@ -27,6 +27,7 @@
 #include "patcher/undo/undomanager.h"
 #include "standins/standin_boxes.h"
 #include "ui/inspector/inspector_prefs.h"
+#include "ui/windows/livewind.h"
 
 #include <atomic>
 
@@ -125,7 +126,7 @@ const Step kSteps[] = {
     {40, "drawercontroller", nullptr, false},
     {41, "preset, preobj, vpreset", nullptr, false},
     {42, "boxlayer", boxlayer_classinit, false},
-    {43, "livewind", nullptr, false},
+    {43, "livewind", livewind_classinit, false},
     {44, "jdevicechangedetector", nullptr, false},
     {45, "dependencylist", nullptr, false},
     {46, "dependency", nullptr, false},

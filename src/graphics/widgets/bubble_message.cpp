@@ -487,8 +487,23 @@ bool MyBubbleMessageComponent::showAttachedTo(const juce::String &text, juce::Co
 
 // ---- the popup bubble ----
 
+namespace {
+juce::Array<PopupComponent *> g_popups;
+}
+
+const juce::Array<PopupComponent *> &PopupComponent::all()
+{
+    return g_popups;
+}
+
+PopupComponent::~PopupComponent()
+{
+    g_popups.removeFirstMatchingValue(this);
+}
+
 PopupComponent::PopupComponent(juce::Component *box) : box_(box)
 {
+    g_popups.add(this);
     setInterceptsMouseClicks(true, true);
     createActivityIndicator(juce::Colour(0xFFFFE680), juce::Colour(0xFF999999), false);
     setFadeTimes(0, 250);

@@ -206,6 +206,10 @@ private:
 class PopupComponent : public MyBubbleMessageComponent {
 public:
     explicit PopupComponent(juce::Component *box);
+    ~PopupComponent() override;
+
+    // Every popup bubble alive, oldest first.
+    static const juce::Array<PopupComponent *> &all();
 
     // Puts the bubble on the desktop the first time (a temporary window that
     // ignores key presses), then shows the text beside the box. True when

@@ -887,6 +887,19 @@ KIV_EXPORT void *kiv_widgets_test_popup_bubble(struct kiv_popup *p, char *text, 
     return b;
 }
 
+KIV_EXPORT int kiv_widgets_test_popups_at(void *component, char *text, int size)
+{
+    int n = 0;
+    juce::String last;
+    for (PopupComponent *b : PopupComponent::all())
+        if (b->box() == component) {
+            n++;
+            last = b->message();
+        }
+    copy_out(last, text, size);
+    return n;
+}
+
 KIV_EXPORT void kiv_widgets_test_component_setvisible(void *component, int visible)
 {
     static_cast<juce::Component *>(component)->setVisible(visible != 0);

@@ -173,6 +173,9 @@ KIV_EXPORT void kiv_widgets_test_bubble_place(const kiv_rect *target, int arrow,
 // A popup handle's bubble (popup_new), or null; its text into text (at most
 // size bytes with the end) and the component it points at into *box.
 KIV_EXPORT void *kiv_widgets_test_popup_bubble(struct kiv_popup *p, char *text, int size, void **box);
+// The number of popup bubbles alive that point at the component; the text
+// of the last one into text (at most size bytes with the end).
+KIV_EXPORT int kiv_widgets_test_popups_at(void *component, char *text, int size);
 // Shows or hides a component.
 KIV_EXPORT void kiv_widgets_test_component_setvisible(void *component, int visible);
 // Keeps popup bubbles off the desktop (non-zero) or not.
