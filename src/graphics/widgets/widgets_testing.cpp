@@ -910,6 +910,48 @@ KIV_EXPORT void kiv_widgets_test_bubbles_offdesktop(int off)
     bubbles_keep_off_desktop(off != 0);
 }
 
+struct kiv_widgets_test_bubble_bench {
+    bool ours = false;
+    juce::String text;
+    MyBubbleMessageComponent bubble;
+    juce::Component plain;
+    juce::Rectangle<int> target{300, 300, 40, 20};
+};
+
+KIV_EXPORT kiv_widgets_test_bubble_bench *kiv_widgets_test_bubble_bench_new(int ours, const char *text)
+{
+    const std::vector<DisplayArea> one{{{0, 0, 1280, 1024}, {0, 0, 1280, 1024}, 1.0}};
+    set_test_displays(&one);
+    auto *b = new kiv_widgets_test_bubble_bench;
+    b->ours = ours != 0;
+    b->text = kiv::platform::toolkit_text(text);
+    return b;
+}
+
+KIV_EXPORT void kiv_widgets_test_bubble_bench_run(kiv_widgets_test_bubble_bench *b)
+{
+    if (b->ours) {
+        b->bubble.setMessage(b->text);
+        b->bubble.setPosition(b->target);
+        return;
+    }
+    juce::AttributedString s(b->text);
+    s.setFont(b->bubble.font());
+    s.setColour(juce::Colours::black);
+    s.setJustification(juce::Justification::centredLeft);
+    s.setWordWrap(juce::AttributedString::byWord);
+    juce::TextLayout layout;
+    layout.createLayout(s, float(MyBubbleMessageComponent::kWrapWidth));
+    b->plain.setBounds(b->target.getRight() + 16, b->target.getY(), int(std::ceil(layout.getWidth())) + 16,
+                       int(std::ceil(layout.getHeight())) + 16);
+}
+
+KIV_EXPORT void kiv_widgets_test_bubble_bench_free(kiv_widgets_test_bubble_bench *b)
+{
+    delete b;
+    set_test_displays(nullptr);
+}
+
 struct kiv_widgets_test_popup {
     std::unique_ptr<juce::Component> box;
     juce::Component::SafePointer<PopupComponent> bubble;

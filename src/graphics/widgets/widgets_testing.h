@@ -197,6 +197,17 @@ KIV_EXPORT void kiv_widgets_test_popup_bounds(kiv_widgets_test_popup *p, int *ou
 // Deletes the bubble (when it lives) and the box.
 KIV_EXPORT void kiv_widgets_test_popup_free(kiv_widgets_test_popup *p);
 
+// ---- a bubble's text and place, for the benchmark ----
+// A message bubble (ours non-zero) or a plain component with a plain text
+// layout of the bubble's font, and a 40 x 20 target at 300, 300 on one
+// 1280 x 1024 display. A run sets the text and places the bubble beside the
+// target, or lays the text out within 250 pixels and sets the component's
+// bounds to its size.
+typedef struct kiv_widgets_test_bubble_bench kiv_widgets_test_bubble_bench;
+KIV_EXPORT kiv_widgets_test_bubble_bench *kiv_widgets_test_bubble_bench_new(int ours, const char *text);
+KIV_EXPORT void kiv_widgets_test_bubble_bench_run(kiv_widgets_test_bubble_bench *b);
+KIV_EXPORT void kiv_widgets_test_bubble_bench_free(kiv_widgets_test_bubble_bench *b);
+
 // ---- a patcher frame's chrome, for the benchmark ----
 // At w x h: a 12-tab bar, two toolbars of buttons, the find bar and the
 // message bar, under the program's look-and-feel (ours set) or the same
