@@ -1,8 +1,7 @@
 // Helpers of the mouse, keyboard and desktop-window tests (also used by the
 // tests that run with a display): a patcher view of the tests' own that
 // answers "boxcomponent", "patchercomponent", "patchercontentcomponent" and
-// "canvastoscreen",
-// and a recording owner of desktop windows.
+// "canvastoscreen", and a recording owner of desktop windows.
 #pragma once
 
 #include <gtest/gtest.h>
