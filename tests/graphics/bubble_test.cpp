@@ -307,3 +307,66 @@ TEST(PopupCalls, ThePopupGoesWithItsBoxAndTheNextShowMakesANewOne)
     object_free(view);
     kiv_widgets_test_bubbles_offdesktop(0);
 }
+
+TEST(MessageBubble, NearAPointItGoesAboveOrBelowAndLeftOrRightOfIt)
+{
+    kivtest::ensure_kernel();
+    enum V { Above, Below, AltBelow, AltAbove };
+    enum H { Left, Right, Centred };
+    const kiv_rect mid{500, 500, 200, 40}, edge{1100, 500, 180, 40}, top{500, 5, 200, 30}, bottom{500, 990, 200, 20};
+    const struct {
+        int x, y;
+        kiv_rect t;
+        int allowed, alternative;
+        V v;
+        H h;
+    } cases[] = {
+        {600, 505, mid, 0, 0, Above, Right},   // upper half: above; right half: right
+        {550, 530, mid, 0, 0, Below, Left},    // lower half: below; left half with room: left
+        {550, 530, mid, 1, 0, Below, Right},   // the right preferred
+        {650, 530, mid, -1, 0, Below, Left},   // the left only
+        {1270, 530, edge, 0, 0, Below, Left},  // no room on the right
+        {600, 10, top, 0, 0, Below, Right},    // no room above
+        {520, 510, mid, 0, 1, AltBelow, Centred},
+        {520, 995, bottom, 0, 1, AltAbove, Centred},
+    };
+    for (const auto &c : cases) {
+        int o[6] = {};
+        kiv_widgets_test_bubble_near(c.x, c.y, &c.t, c.allowed, c.alternative, o);
+        const int tx = o[0], ty = o[1], bx = o[2], by = o[3], bw = o[4], bh = o[5];
+        const int tb = int(c.t.y + c.t.height);
+        SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
+        switch (c.v) {
+        case Above:
+            EXPECT_EQ(by + bh, int(c.t.y) - 8);
+            EXPECT_EQ(ty, c.y - 5);
+            break;
+        case Below:
+            EXPECT_EQ(by, tb + 8);
+            EXPECT_EQ(ty, c.y + 5);
+            break;
+        case AltBelow:
+            EXPECT_EQ(by, tb + 8);
+            EXPECT_EQ(ty, c.y) << "the tip at the point";
+            break;
+        case AltAbove:
+            EXPECT_EQ(by + bh, int(c.t.y) - 8);
+            EXPECT_EQ(ty, int(c.t.y)) << "the tip at the target's top";
+            break;
+        }
+        switch (c.h) {
+        case Left:
+            EXPECT_EQ(bx + bw, c.x - 15);
+            EXPECT_EQ(tx, c.x - 5);
+            break;
+        case Right:
+            EXPECT_EQ(bx, c.x + 15);
+            EXPECT_EQ(tx, c.x + 5);
+            break;
+        case Centred:
+            EXPECT_NEAR(bx + bw / 2.0, c.t.x + c.t.width / 2, 1.0);
+            EXPECT_EQ(tx, c.x);
+            break;
+        }
+    }
+}

@@ -859,14 +859,21 @@ KIV_EXPORT void kiv_widgets_test_bubble_follow(int *out)
     delete n;
 }
 
-KIV_EXPORT void kiv_widgets_test_bubble_place(const kiv_rect *target, int arrow, int *out)
+} // extern "C"
+
+namespace {
+
+// A "value 12" bubble placed by place on one 1280 x 1024 display: its tip and
+// body in screen coordinates.
+template <class Place>
+void placed(int arrow, int *out, Place &&place)
 {
     const std::vector<DisplayArea> one{{{0, 0, 1280, 1024}, {0, 0, 1280, 1024}, 1.0}};
     set_test_displays(&one);
     MyBubbleMessageComponent b;
     b.setArrow(arrow != 0);
     b.setMessage("value 12");
-    b.setPosition(juce::Rectangle<double>(target->x, target->y, target->width, target->height).toNearestInt());
+    place(b);
     const juce::Point<int> origin = b.getPosition();
     out[0] = origin.x + int(std::lround(b.tip().x));
     out[1] = origin.y + int(std::lround(b.tip().y));
@@ -876,6 +883,30 @@ KIV_EXPORT void kiv_widgets_test_bubble_place(const kiv_rect *target, int arrow,
     out[4] = body.getWidth();
     out[5] = body.getHeight();
     set_test_displays(nullptr);
+}
+
+juce::Rectangle<int> rect_of(const kiv_rect *r)
+{
+    return juce::Rectangle<double>(r->x, r->y, r->width, r->height).toNearestInt();
+}
+
+} // namespace
+
+extern "C" {
+
+KIV_EXPORT void kiv_widgets_test_bubble_place(const kiv_rect *target, int arrow, int *out)
+{
+    placed(arrow, out, [target](MyBubbleMessageComponent &b) { b.setPosition(rect_of(target)); });
+}
+
+KIV_EXPORT void kiv_widgets_test_bubble_near(int x, int y, const kiv_rect *target, int allowed, int alternative,
+                                             int *out)
+{
+    placed(1, out, [=](MyBubbleMessageComponent &b) {
+        b.setAllowedSide(allowed);
+        b.setAlternativePlacement(alternative != 0);
+        b.setPositionNearPoint(x, y, rect_of(target));
+    });
 }
 
 KIV_EXPORT void *kiv_widgets_test_popup_bubble(struct kiv_popup *p, char *text, int size, void **box)

@@ -170,6 +170,11 @@ KIV_EXPORT void kiv_widgets_test_bubble_follow(int *out);
 // the arrow's tip (x, y) and the body (x, y, w, h), in screen coordinates
 // (6 values).
 KIV_EXPORT void kiv_widgets_test_bubble_place(const kiv_rect *target, int arrow, int *out);
+// The same bubble placed near the point x, y of the target, with the allowed
+// side (0 either, 1 prefer the right, -1 the left only) and the alternative
+// placement when alternative is set; the same 6 values.
+KIV_EXPORT void kiv_widgets_test_bubble_near(int x, int y, const kiv_rect *target, int allowed, int alternative,
+                                             int *out);
 // A popup handle's bubble (popup_new), or null; its text into text (at most
 // size bytes with the end) and the component it points at into *box.
 KIV_EXPORT void *kiv_widgets_test_popup_bubble(struct kiv_popup *p, char *text, int size, void **box);
