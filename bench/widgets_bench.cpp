@@ -1,6 +1,7 @@
 // A patcher frame's chrome repainted at 1280 x 1024 (a 12-tab bar, two
 // toolbars, the find bar and the message bar) by the program's look-and-feel
-// and widgets, beside the same toolkit components under LookAndFeel_V4.
+// and widgets, beside the same toolkit components under LookAndFeel_V4; and a
+// bubble's text and place beside a plain toolkit text layout.
 #include <benchmark/benchmark.h>
 
 #include "peer_ratio.h"
@@ -35,5 +36,33 @@ void BM_FrameChromePaint(benchmark::State &state)
     kiv_graphics_test_image_free(b);
 }
 BENCHMARK(BM_FrameChromePaint)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+namespace {
+
+// A bubble's setMessage and setPosition, beside laying the same text out
+// with a plain toolkit text layout and setting a plain component's bounds:
+// one-line text (0) and text wrapped at 250 pixels (1).
+void BM_BubbleMessageAndPosition(benchmark::State &state)
+{
+    kivtest::ensure_kernel();
+    const char *text = state.range(0) ? "the quick brown fox jumps over the lazy dog and keeps on running past "
+                                        "the hedge and the gate and the old mill by the river"
+                                      : "value 12.5";
+    kiv_widgets_test_bubble_bench *ours = kiv_widgets_test_bubble_bench_new(1, text);
+    kiv_widgets_test_bubble_bench *plain = kiv_widgets_test_bubble_bench_new(0, text);
+    auto run_ours = [&] { kiv_widgets_test_bubble_bench_run(ours); };
+    auto run_plain = [&] { kiv_widgets_test_bubble_bench_run(plain); };
+    for (auto _ : state)
+        run_ours();
+    const kivbench::PeerTimes t = kivbench::alternate(run_ours, run_plain, 200);
+    state.counters["plain_layout_us"] = t.peer * 1e6;
+    state.counters["ours_us"] = t.ours * 1e6;
+    state.counters["ratio"] = t.peer > 0 ? t.ours / t.peer : 0;
+    kiv_widgets_test_bubble_bench_free(plain);
+    kiv_widgets_test_bubble_bench_free(ours);
+}
+BENCHMARK(BM_BubbleMessageAndPosition)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -20,6 +20,11 @@ struct Hooks {
     // Takes the box layer's text measured with fonts into use when the font
     // layer starts. Filled by the box layer at the kernel's start-up.
     void (*box_fonts_start)();
+    // True while the program is in front: one of its windows has the focus
+    // (the windows' debounced activation state, not the toolkit's flag that
+    // flips while the focus moves between our own windows). Filled by the
+    // window room's classes.
+    bool (*program_in_front)();
 };
 
 inline Hooks hooks{};

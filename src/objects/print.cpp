@@ -14,6 +14,7 @@
 #include <kiv/kiv_dictobj.h>
 #include <kiv/kiv_obex.h>
 #include <kiv/kiv_patcher.h>
+#include <kiv/kiv_popup.h>
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_qelem.h>
 #include <kiv/kiv_sched.h>
@@ -39,7 +40,7 @@ struct t_print {
     void *obex;
     kiv_atom name;
     unsigned char popup;
-    void *bubble;
+    kiv_popup *bubble;
     char *bubbletext;  // owned (sysmem); exchanged under the lock
     kiv_qelem *bubblequeue;
     unsigned char time;
@@ -263,7 +264,7 @@ void print_showbubble(t_print *x)
         text = x->bubbletext;
         x->bubbletext = nullptr;
     }
-    print_bubble_show_seam(x->bubble, box, view, text ? text : "");
+    popup_show(x->bubble, box, view, text ? text : "");
     sysmem_freeptr(text);
 }
 
@@ -274,7 +275,7 @@ kiv_err set_popup(t_print *x, void *, kiv_atom_long ac, kiv_atom *av)
         return 0;
     if (on) {
         if (!x->bubble)
-            x->bubble = print_bubble_new_seam();
+            x->bubble = popup_new();
         // made once and kept until the object goes: a sender may hold it
         if (!x->bubblequeue)
             __atomic_store_n(&x->bubblequeue, qelem_new(x, reinterpret_cast<kiv_qelemfn>(print_showbubble)),
@@ -282,7 +283,7 @@ kiv_err set_popup(t_print *x, void *, kiv_atom_long ac, kiv_atom *av)
     }
     __atomic_store_n(&x->popup, on, __ATOMIC_RELAXED);
     if (!on && x->bubble) {
-        print_bubble_free_seam(x->bubble);
+        popup_free(x->bubble);
         x->bubble = nullptr;
     }
     return 0;
@@ -314,7 +315,7 @@ void print_free(t_print *x)
         qelem_free(x->bubblequeue);
     x->bubblequeue = nullptr;
     if (x->bubble)
-        print_bubble_free_seam(x->bubble);
+        popup_free(x->bubble);
     x->bubble = nullptr;
     sysmem_freeptr(x->bubbletext);
     x->bubbletext = nullptr;

@@ -73,6 +73,29 @@ unsigned long x11_focus_window()
     return w == PointerRoot ? 0 : w;
 }
 
+unsigned long x11_toplevel_at(int x, int y)
+{
+    Display *d = display();
+    if (!d)
+        return 0;
+    const Window root = DefaultRootWindow(d);
+    int cx = 0, cy = 0;
+    Window child = 0;
+    if (!XTranslateCoordinates(d, root, root, x, y, &cx, &cy, &child))
+        return 0;
+    return child;
+}
+
+bool x11_set_focus(unsigned long window)
+{
+    Display *d = display();
+    if (!d || !window)
+        return false;
+    XSetInputFocus(d, Window(window), RevertToParent, CurrentTime);
+    XFlush(d);
+    return true;
+}
+
 bool x11_window_within(unsigned long window, unsigned long ancestor)
 {
     Display *d = display();

@@ -15,6 +15,12 @@ bool x11_make_utility(unsigned long window, unsigned long owner);
 bool x11_request_fullscreen(unsigned long window, bool on);
 // The window holding the keyboard focus (0 without a display or focus).
 unsigned long x11_focus_window();
+// Gives the window the keyboard focus (XSetInputFocus, reverting to the
+// parent); false without a display or window.
+bool x11_set_focus(unsigned long window);
+// The top-level window (a child of the root) under the screen point, 0 when
+// none or without a display.
+unsigned long x11_toplevel_at(int x, int y);
 // True when the window is the ancestor or the window itself.
 bool x11_window_within(unsigned long window, unsigned long ancestor);
 // True when the key of the keysym is down (XQueryKeymap); false without a

@@ -281,6 +281,37 @@ TEST_F(DesktopTest, OwnerWithoutPaintDrawsNothing)
     object_free(silent);
 }
 
+TEST_F(DesktopTest, OwnerWithMouseMethodsButNoPaintDrawsNothingAndGetsEveryMessage)
+{
+    Owner *mouse = make_owner(OwnerKind::MouseOnly);
+    const kiv_rect r{0, 0, 40, 30};
+    kiv_jdesktopui *blank = jdesktopui_new(mouse, 0, &r);
+    jdesktopui_setvisible(blank, 1);
+    kiv_graphics_test_image *img = kiv_graphics_test_image_new(KIV_JGRAPHICS_FORMAT_ARGB32, 40, 30);
+    kiv_graphics_test_desktopui_paint(blank, img);
+    for (int y = 0; y < 30; y += 7)
+        for (int x = 0; x < 40; x += 7)
+            EXPECT_EQ(kiv_graphics_test_image_pixel(img, x, y), 0u) << x << ", " << y;
+    kiv_graphics_test_image_free(img);
+    EXPECT_EQ(mouse->paints, 0);
+
+    const struct {
+        const char *event, *message;
+    } kinds[] = {{"move", "mousemove"}, {"enter", "mouseenter"},   {"exit", "mouseleave"},
+                 {"down", "mousedown"}, {"drag", "mousedrag"},     {"up", "mouseup"},
+                 {"doubleclick", "mousedoubleclick"},                {"wheel", "mousewheel"}};
+    for (const auto &k : kinds) {
+        mouse->events->clear();
+        kiv_graphics_test_desktopui_mouse(blank, k.event, 3, 4, 0, 0.5, 0.5);
+        ASSERT_EQ(events_of(mouse, k.message).size(), 1u) << k.event;
+        EXPECT_EQ(mouse->events->size(), 1u) << k.event;
+        EXPECT_EQ(mouse->events->front().x, 3);
+        EXPECT_EQ(mouse->events->front().y, 4);
+    }
+    jdesktopui_destroy(blank);
+    object_free(mouse);
+}
+
 TEST_F(DesktopTest, Geometry)
 {
     kiv_rect r{9, 9, 9, 9};

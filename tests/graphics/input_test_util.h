@@ -1,7 +1,7 @@
 // Helpers of the mouse, keyboard and desktop-window tests (also used by the
 // tests that run with a display): a patcher view of the tests' own that
-// answers "boxcomponent", "patchercontentcomponent" and "canvastoscreen",
-// and a recording owner of desktop windows.
+// answers "boxcomponent", "patchercomponent", "patchercontentcomponent" and
+// "canvastoscreen", and a recording owner of desktop windows.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -57,6 +57,13 @@ inline void *view_content(View *v, void **out)
     return nullptr;
 }
 
+// Its patcher component: the content when there is one, else the box's.
+inline void *view_patchercomponent(View *v, void **out)
+{
+    *out = v->content ? v->content : v->component;
+    return nullptr;
+}
+
 inline kiv_err view_canvastoscreen(View *v, double x, double y, kiv_int32 *sx, kiv_int32 *sy)
 {
     v->conversions++;
@@ -81,6 +88,7 @@ inline kiv_class *view_class()
         class_addattr(k, attr_offset_new("presentation", S("char"), 0, nullptr, nullptr, offsetof(View, presentation)));
         class_addmethod(k, kmeth(view_boxcomponent), "boxcomponent", KIV_A_CANT, 0);
         class_addmethod(k, kmeth(view_content), "patchercontentcomponent", KIV_A_CANT, 0);
+        class_addmethod(k, kmeth(view_patchercomponent), "patchercomponent", KIV_A_CANT, 0);
         class_addmethod(k, kmeth(view_canvastoscreen), "canvastoscreen", KIV_A_CANT, 0);
         class_register(S("nobox"), k);
         return k;
@@ -182,16 +190,17 @@ inline void owner_free(Owner *o)
     delete o->events;
 }
 
-// Owners with paint and every mouse method, with "hittest" too, and with
-// no method at all.
-enum class OwnerKind { Plain, HitTesting, Silent };
+// Owners with paint and every mouse method, with "hittest" too, with no
+// method at all, and with every mouse method but no "paint".
+enum class OwnerKind { Plain, HitTesting, Silent, MouseOnly };
 
 inline kiv_class *owner_class(OwnerKind kind)
 {
     auto make = [](const char *name, OwnerKind kind) {
         kiv_class *k = class_new(name, nullptr, kmeth(owner_free), sizeof(Owner), nullptr, 0);
-        if (kind != OwnerKind::Silent) {
+        if (kind != OwnerKind::Silent && kind != OwnerKind::MouseOnly)
             class_addmethod(k, kmeth(owner_paint), "paint", KIV_A_CANT, 0);
+        if (kind != OwnerKind::Silent) {
             class_addmethod(k, kmeth(owner_mousemove), "mousemove", KIV_A_CANT, 0);
             class_addmethod(k, kmeth(owner_mouseenter), "mouseenter", KIV_A_CANT, 0);
             class_addmethod(k, kmeth(owner_mouseleave), "mouseleave", KIV_A_CANT, 0);
@@ -209,7 +218,18 @@ inline kiv_class *owner_class(OwnerKind kind)
     static kiv_class *plain = make("inputtest_owner", OwnerKind::Plain);
     static kiv_class *hit = make("inputtest_hitowner", OwnerKind::HitTesting);
     static kiv_class *silent = make("inputtest_silentowner", OwnerKind::Silent);
-    return kind == OwnerKind::Plain ? plain : kind == OwnerKind::HitTesting ? hit : silent;
+    static kiv_class *mouse = make("inputtest_mouseowner", OwnerKind::MouseOnly);
+    switch (kind) {
+    case OwnerKind::Plain:
+        return plain;
+    case OwnerKind::HitTesting:
+        return hit;
+    case OwnerKind::Silent:
+        return silent;
+    case OwnerKind::MouseOnly:
+        break;
+    }
+    return mouse;
 }
 
 inline Owner *make_owner(OwnerKind kind = OwnerKind::Plain)

@@ -1,9 +1,14 @@
 // The "print" box: each message one console line under the box's name, the
 // exact texts (float precisions, list cut at 2047 characters, an uncut
 // "anything", big numbers), the time prefixes, dictionaries, the name it
-// gives the console, its assistance and menu item, and the bubble's text
-// handed over while another thread prints.
+// gives the console, its assistance and menu item, the bubble's text handed
+// over while another thread prints, and the bubble at the box of a patcher
+// with a view.
 #include "objects_support.h"
+
+#include "../graphics/input_test_util.h"
+#include "graphics/widgets/widgets_testing.h"
+#include "kiv_test_patcher.h"
 
 #include <kiv/kiv_atomtext.h>
 #include <kiv/kiv_attr.h>
@@ -208,3 +213,92 @@ TEST_F(Print, ThePopupCanBeSwitchedWhileAnotherThreadPrints)
 }
 
 } // namespace
+
+namespace {
+
+// A print in a patcher whose first view is the tests' view, its box shown by
+// a component in that view.
+struct PrintBubble : Print {
+    void *patcher = nullptr;
+    inputtest::View *view = nullptr;
+    void *box = nullptr;
+    char text[64] = {};
+    void SetUp() override
+    {
+        Print::SetUp();
+        kiv_widgets_test_bubbles_offdesktop(1);
+        patcher = kivtest::new_patcher();
+        view = inputtest::make_view(patcher);
+        box = inputtest::make_view(); // any object stands for the box
+        view->box = box;
+        view->component = kiv_graphics_test_component_new(100, 100, 40, 20, 0);
+        kiv_widgets_test_component_setvisible(view->component, 1);
+    }
+    void TearDown() override
+    {
+        Print::TearDown();
+        made.clear();
+        kiv_graphics_test_component_free(view->component);
+        object_free(view);
+        object_free(box);
+        object_free(patcher);
+        kiv_widgets_test_bubbles_offdesktop(0);
+    }
+    void *in_patcher(const char *args)
+    {
+        void *x = make(args);
+        object_obex_store(x, S("#P"), static_cast<kiv_object *>(patcher));
+        object_obex_store(x, S("#B"), static_cast<kiv_object *>(box));
+        return x;
+    }
+    int bubbles() { return kiv_widgets_test_popups_at(view->component, text, sizeof text); }
+};
+
+} // namespace
+
+TEST_F(PrintBubble, ThePrintedTextShowsInABubbleAtTheBox)
+{
+    void *x = in_patcher("@popup 1");
+    send(x, "int", "42");
+    qelem_service();
+    ASSERT_EQ(bubbles(), 1);
+    EXPECT_STREQ(text, "42");
+    send(x, "list", "1 2.5 three");
+    qelem_service();
+    EXPECT_EQ(bubbles(), 1) << "the same bubble again";
+    EXPECT_STREQ(text, "1 2.5 three");
+
+    // popup 0 frees it
+    object_attr_setlong(x, S("popup"), 0);
+    EXPECT_EQ(bubbles(), 0);
+    send(x, "int", "3");
+    qelem_service();
+    EXPECT_EQ(bubbles(), 0);
+}
+
+TEST_F(PrintBubble, NoViewNoBubble)
+{
+    linklist_chuckobject(jpatcher_viewlist(patcher), view);
+    void *x = in_patcher("@popup 1");
+    send(x, "int", "42");
+    qelem_service();
+    EXPECT_EQ(bubbles(), 0);
+    linklist_append(jpatcher_viewlist(patcher), view);
+}
+
+TEST_F(PrintBubble, FreeingThePrintWhileTheBubbleShowsReadsNothingFreed)
+{
+    void *x = in_patcher("@popup 1");
+    send(x, "int", "5");
+    qelem_service();
+    ASSERT_EQ(bubbles(), 1);
+    // a line waiting for the bubble task when the print goes
+    send(x, "int", "6");
+    made.clear();
+    freeobject(x);
+    EXPECT_EQ(bubbles(), 0);
+    qelem_service();
+    // the box's component goes after the print: nothing of the bubble is left
+    kiv_widgets_test_component_setvisible(view->component, 0);
+    EXPECT_EQ(bubbles(), 0);
+}

@@ -26,6 +26,11 @@ protected:
         kivtest::ensure_kernel();
         window = kiv_graphics_test_component_new(100, 100, 400, 300, 1);
         ASSERT_TRUE(xsession::run_until([this] { return kiv_graphics_test_component_focus(window) == 1; }));
+        // the server's focus too: the bubbles ask it whether the program is in front
+        const unsigned long x = kiv_graphics_test_component_window(window);
+        ASSERT_TRUE(xsession::run_until([x] { return xsession::viewable(x); }));
+        xsession::focus(x);
+        ASSERT_TRUE(xsession::run_until([x] { return xsession::focus_window() == x; }));
         popup = kiv_widgets_test_popup_new(window, 150, 150, 40, 20);
     }
     void TearDown() override
@@ -48,8 +53,9 @@ TEST_F(PopupOnScreen, ShownTwiceKeepsOneWindowAndShowsTheSecondText)
     EXPECT_EQ(one.v[2], 1) << "visible";
     EXPECT_NE(one.v[3], 0);
     EXPECT_EQ(std::string(one.text), "first");
-    // The tip, on the bubble's edge, 1 pixel from the box.
-    EXPECT_EQ(one.v[5], 1);
+    // The tip 1 pixel from the box, 3 pixels inside the bubble's edge (its
+    // room around the shape).
+    EXPECT_EQ(one.v[5], 1 - 3);
 
     ASSERT_EQ(kiv_widgets_test_popup_show(popup, "second"), 1);
     const State two(popup);
@@ -77,4 +83,49 @@ TEST_F(PopupOnScreen, GoesAwayWhenItsDisplayTimeEnds)
     xsession::run_until([] { return false; }, 1000);
     EXPECT_TRUE(State(popup).alive()) << "still shown within its 1500 ms";
     EXPECT_TRUE(xsession::run_until([this] { return !State(popup).alive(); }, 3000));
+}
+
+TEST_F(PopupOnScreen, NotShownWhileAnotherProgramHasTheFocus)
+{
+    // another program's window takes the focus, away from the box's
+    const unsigned long foreign = xsession::foreign_window_focused();
+    ASSERT_NE(foreign, 0u);
+    ASSERT_TRUE(xsession::run_until([foreign] { return xsession::focus_window() == foreign; }));
+    EXPECT_EQ(kiv_widgets_test_popup_show(popup, "hidden"), 0);
+    EXPECT_EQ(State(popup).v[2], 0) << "never made visible";
+    // our window has the focus again: shown
+    xsession::focus(kiv_graphics_test_component_window(window));
+    ASSERT_TRUE(xsession::run_until(
+        [this] { return xsession::focus_window() == kiv_graphics_test_component_window(window); }));
+    EXPECT_EQ(kiv_widgets_test_popup_show(popup, "shown"), 1);
+    xsession::destroy_window(foreign);
+}
+
+TEST_F(PopupOnScreen, AnotherProgramsWindowOverTheBoxCoversIt)
+{
+    // a window of another program over the box's corner, the focus still ours
+    const unsigned long cover = xsession::create_window(280, 260, 60, 40);
+    ASSERT_NE(cover, 0u);
+    xsession::focus(kiv_graphics_test_component_window(window));
+    ASSERT_TRUE(xsession::run_until(
+        [this] { return xsession::focus_window() == kiv_graphics_test_component_window(window); }));
+    EXPECT_EQ(kiv_widgets_test_popup_show(popup, "hidden"), 0);
+    xsession::destroy_window(cover);
+    xsession::run_until([] { return false; }, 100);
+    EXPECT_EQ(kiv_widgets_test_popup_show(popup, "shown"), 1);
+}
+
+TEST_F(PopupOnScreen, HoveringHoldsItPastItsTimeoutAndLeavingRestartsTheFullTimeout)
+{
+    ASSERT_EQ(kiv_widgets_test_popup_show(popup, "value 4"), 1);
+    int bounds[4] = {};
+    kiv_widgets_test_popup_bounds(popup, bounds);
+    xsession::move_pointer(bounds[0] + bounds[2] / 2, bounds[1] + bounds[3] / 2);
+    xsession::run_until([] { return false; }, 2000);
+    EXPECT_TRUE(State(popup).alive()) << "held past 1500 ms while hovered";
+    // leaving: the full 1500 ms again, counted from there
+    xsession::move_pointer(20, 900);
+    xsession::run_until([] { return false; }, 1200);
+    EXPECT_TRUE(State(popup).alive()) << "still there 1200 ms after leaving";
+    EXPECT_TRUE(xsession::run_until([this] { return !State(popup).alive(); }, 2000));
 }

@@ -32,6 +32,7 @@
 #include "ui/dialogs/dialogs.h"
 #include "ui/dialogs/text_editors.h"
 #include "ui/windows/jwind.h"
+#include "ui/windows/livewind.h"
 
 #include <atomic>
 
@@ -130,7 +131,7 @@ const Step kSteps[] = {
     {40, "drawercontroller", nullptr, false},
     {41, "preset, preobj, vpreset", nullptr, false},
     {42, "boxlayer", boxlayer_classinit, false},
-    {43, "livewind", nullptr, false},
+    {43, "livewind", livewind_classinit, false},
     {44, "jdevicechangedetector", nullptr, false},
     {45, "dependencylist", nullptr, false},
     {46, "dependency", nullptr, false},

@@ -12,6 +12,7 @@
 
 #include "graphics/lookandfeel/KivLookAndFeel.h"
 #include "platform/toolkit_text.h"
+#include "graphics/input/jinput_shared.h"
 
 #include <juce_gui_extra/juce_gui_extra.h>
 
@@ -717,15 +718,20 @@ KIV_EXPORT long kiv_widgets_test_theme_lookups(void)
 namespace {
 
 // A stand-in screen: a parent of 1000 x 800 at the origin, off the desktop.
+// A 1000 x 800 parent standing for the screen (and one display of that size
+// while it lives), with a 40 x 20 target at 300, 300.
 struct Screen {
     juce::Component parent;
     juce::Component target;
     Screen()
     {
+        const std::vector<DisplayArea> one{{{0, 0, 1000, 800}, {0, 0, 1000, 800}, 1.0}};
+        set_test_displays(&one);
         parent.setBounds(0, 0, 1000, 800);
         target.setBounds(300, 300, 40, 20);
         parent.addAndMakeVisible(target);
     }
+    ~Screen() { set_test_displays(nullptr); }
 };
 
 void bounds_out(const juce::Component &c, int *out)
@@ -753,7 +759,7 @@ KIV_EXPORT void kiv_widgets_test_bubble_settings(int popup, int *out)
     out[2] = b->activityIndicator() != nullptr;
     out[3] = b->fadeInTime();
     out[4] = b->fadeOutTime();
-    out[5] = b->displayTime();
+    out[5] = b->timeout();
     out[6] = b->targetGap();
     out[7] = b->extraFlag;
     out[8] = b->isOnDesktop();
@@ -785,7 +791,7 @@ KIV_EXPORT void kiv_widgets_test_bubble_paint(kiv_graphics_test_image *img, cons
     screen.parent.addAndMakeVisible(b);
     b.setTextColour(juce::Colour(text_argb));
     b.setMessage(kiv::platform::toolkit_text(text));
-    b.placeBeside(screen.target.getScreenBounds());
+    b.setPosition(screen.target.getScreenBounds());
     b.flash();
     if (!lit)
         b.activityIndicator()->timerCallback();
@@ -794,10 +800,11 @@ KIV_EXPORT void kiv_widgets_test_bubble_paint(kiv_graphics_test_image *img, cons
     b.getContentSize(w, h);
     out[0] = b.getWidth();
     out[1] = b.getHeight();
-    out[2] = MyBubbleMessageComponent::kMargin;
-    out[3] = MyBubbleMessageComponent::kMargin;
-    out[4] = w;
-    out[5] = h;
+    const juce::Rectangle<int> content = b.contentRect().toNearestInt();
+    out[2] = content.getX();
+    out[3] = content.getY();
+    out[4] = content.getWidth();
+    out[5] = content.getHeight();
 }
 
 KIV_EXPORT void kiv_widgets_test_bubble_follow(int *out)
@@ -807,7 +814,7 @@ KIV_EXPORT void kiv_widgets_test_bubble_follow(int *out)
     juce::Component::SafePointer<juce::Component> alive(b);
     screen.parent.addChildComponent(b);
     b->setMessage("value 12");
-    out[0] = b->showAttachedTo(&screen.target);
+    out[0] = b->showFor(&screen.target);
     bounds_out(*b, out + 1);
     screen.target.setTopLeftPosition(600, 100);
     bounds_out(*b, out + 5);
@@ -815,7 +822,7 @@ KIV_EXPORT void kiv_widgets_test_bubble_follow(int *out)
     juce::Component second;
     second.setBounds(100, 600, 40, 20);
     screen.parent.addAndMakeVisible(second);
-    b->showAttachedTo(&second);
+    b->showFor(&second);
     const juce::Rectangle<int> before = b->getBounds();
     screen.target.setTopLeftPosition(300, 300);
     out[9] = b->getBounds() == before;
@@ -829,7 +836,7 @@ KIV_EXPORT void kiv_widgets_test_bubble_follow(int *out)
         auto *c = new MyBubbleMessageComponent;
         juce::Component::SafePointer<juce::Component> lives(c);
         screen.parent.addChildComponent(c);
-        c->showAttachedTo(target);
+        c->showFor(target);
         delete target;
         out[11] = lives != nullptr;
     }
@@ -837,7 +844,7 @@ KIV_EXPORT void kiv_widgets_test_bubble_follow(int *out)
     auto *p = new PopupComponent(&screen.target);
     juce::Component::SafePointer<juce::Component> popupAlive(p);
     screen.parent.addChildComponent(p);
-    p->showAttachedTo(&screen.target);
+    p->showFor(&screen.target);
     p->mouseEnter(mouse_at(*p, 2, 2, false));
     out[13] = p->isTimerRunning();
     out[15] = p->isHovered();
@@ -847,9 +854,133 @@ KIV_EXPORT void kiv_widgets_test_bubble_follow(int *out)
     out[12] = popupAlive != nullptr;
 
     auto *n = new MyBubbleMessageComponent;
-    n->showAttachedTo(&screen.target);
-    out[16] = !n->showAttachedTo(nullptr) && n->target() == nullptr;
+    n->showFor(&screen.target);
+    out[16] = !n->showFor(nullptr) && n->target() == nullptr;
     delete n;
+}
+
+} // extern "C"
+
+namespace {
+
+// A "value 12" bubble placed by place on one 1280 x 1024 display: its tip and
+// body in screen coordinates.
+template <class Place>
+void placed(int arrow, int *out, Place &&place)
+{
+    const std::vector<DisplayArea> one{{{0, 0, 1280, 1024}, {0, 0, 1280, 1024}, 1.0}};
+    set_test_displays(&one);
+    MyBubbleMessageComponent b;
+    b.setArrow(arrow != 0);
+    b.setMessage("value 12");
+    place(b);
+    const juce::Point<int> origin = b.getPosition();
+    out[0] = origin.x + int(std::lround(b.tip().x));
+    out[1] = origin.y + int(std::lround(b.tip().y));
+    const juce::Rectangle<int> body = b.contentRect().toNearestInt() + origin;
+    out[2] = body.getX();
+    out[3] = body.getY();
+    out[4] = body.getWidth();
+    out[5] = body.getHeight();
+    set_test_displays(nullptr);
+}
+
+juce::Rectangle<int> rect_of(const kiv_rect *r)
+{
+    return juce::Rectangle<double>(r->x, r->y, r->width, r->height).toNearestInt();
+}
+
+} // namespace
+
+extern "C" {
+
+KIV_EXPORT void kiv_widgets_test_bubble_place(const kiv_rect *target, int arrow, int *out)
+{
+    placed(arrow, out, [target](MyBubbleMessageComponent &b) { b.setPosition(rect_of(target)); });
+}
+
+KIV_EXPORT void kiv_widgets_test_bubble_near(int x, int y, const kiv_rect *target, int allowed, int alternative,
+                                             int *out)
+{
+    placed(1, out, [=](MyBubbleMessageComponent &b) {
+        b.setAllowedSide(allowed);
+        b.setAlternativePlacement(alternative != 0);
+        b.setPositionNearPoint(x, y, rect_of(target));
+    });
+}
+
+KIV_EXPORT void *kiv_widgets_test_popup_bubble(struct kiv_popup *p, char *text, int size, void **box)
+{
+    PopupComponent *b = kiv_popup_bubble(p);
+    copy_out(b ? b->message() : juce::String(), text, size);
+    if (box)
+        *box = b ? b->box() : nullptr;
+    return b;
+}
+
+KIV_EXPORT int kiv_widgets_test_popups_at(void *component, char *text, int size)
+{
+    int n = 0;
+    juce::String last;
+    for (PopupComponent *b : PopupComponent::all())
+        if (b->box() == component) {
+            n++;
+            last = b->message();
+        }
+    copy_out(last, text, size);
+    return n;
+}
+
+KIV_EXPORT void kiv_widgets_test_component_setvisible(void *component, int visible)
+{
+    static_cast<juce::Component *>(component)->setVisible(visible != 0);
+}
+
+KIV_EXPORT void kiv_widgets_test_bubbles_offdesktop(int off)
+{
+    bubbles_keep_off_desktop(off != 0);
+}
+
+struct kiv_widgets_test_bubble_bench {
+    bool ours = false;
+    juce::String text;
+    MyBubbleMessageComponent bubble;
+    juce::Component plain;
+    juce::Rectangle<int> target{300, 300, 40, 20};
+};
+
+KIV_EXPORT kiv_widgets_test_bubble_bench *kiv_widgets_test_bubble_bench_new(int ours, const char *text)
+{
+    const std::vector<DisplayArea> one{{{0, 0, 1280, 1024}, {0, 0, 1280, 1024}, 1.0}};
+    set_test_displays(&one);
+    auto *b = new kiv_widgets_test_bubble_bench;
+    b->ours = ours != 0;
+    b->text = kiv::platform::toolkit_text(text);
+    return b;
+}
+
+KIV_EXPORT void kiv_widgets_test_bubble_bench_run(kiv_widgets_test_bubble_bench *b)
+{
+    if (b->ours) {
+        b->bubble.setMessage(b->text);
+        b->bubble.setPosition(b->target);
+        return;
+    }
+    juce::AttributedString s(b->text);
+    s.setFont(b->bubble.font());
+    s.setColour(juce::Colours::black);
+    s.setJustification(juce::Justification::centredLeft);
+    s.setWordWrap(juce::AttributedString::byWord);
+    juce::TextLayout layout;
+    layout.createLayout(s, float(MyBubbleMessageComponent::kWrapWidth));
+    b->plain.setBounds(b->target.getRight() + 16, b->target.getY(), int(std::ceil(layout.getWidth())) + 16,
+                       int(std::ceil(layout.getHeight())) + 16);
+}
+
+KIV_EXPORT void kiv_widgets_test_bubble_bench_free(kiv_widgets_test_bubble_bench *b)
+{
+    delete b;
+    set_test_displays(nullptr);
 }
 
 struct kiv_widgets_test_popup {
@@ -888,6 +1019,16 @@ KIV_EXPORT void kiv_widgets_test_popup_state(kiv_widgets_test_popup *p, int *out
                            r.getY() - box.getBottom()});
     }
     copy_out(b ? b->message() : juce::String(), text, size);
+}
+
+KIV_EXPORT void kiv_widgets_test_popup_bounds(kiv_widgets_test_popup *p, int *out)
+{
+    PopupComponent *b = p->bubble.getComponent();
+    const juce::Rectangle<int> r = b ? b->getScreenBounds() : juce::Rectangle<int>();
+    out[0] = r.getX();
+    out[1] = r.getY();
+    out[2] = r.getWidth();
+    out[3] = r.getHeight();
 }
 
 KIV_EXPORT void kiv_widgets_test_popup_free(kiv_widgets_test_popup *p)

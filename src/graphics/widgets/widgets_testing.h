@@ -165,6 +165,27 @@ KIV_EXPORT void kiv_widgets_test_bubble_paint(kiv_graphics_test_image *img, cons
 // its interval after the pointer leaves, the hover flag while inside.
 KIV_EXPORT void kiv_widgets_test_bubble_follow(int *out);
 
+// A message bubble with text "value 12" (with the arrow when arrow is set)
+// placed beside the target (screen coordinates) on one 1280 x 1024 display:
+// the arrow's tip (x, y) and the body (x, y, w, h), in screen coordinates
+// (6 values).
+KIV_EXPORT void kiv_widgets_test_bubble_place(const kiv_rect *target, int arrow, int *out);
+// The same bubble placed near the point x, y of the target, with the allowed
+// side (0 either, 1 prefer the right, -1 the left only) and the alternative
+// placement when alternative is set; the same 6 values.
+KIV_EXPORT void kiv_widgets_test_bubble_near(int x, int y, const kiv_rect *target, int allowed, int alternative,
+                                             int *out);
+// A popup handle's bubble (popup_new), or null; its text into text (at most
+// size bytes with the end) and the component it points at into *box.
+KIV_EXPORT void *kiv_widgets_test_popup_bubble(struct kiv_popup *p, char *text, int size, void **box);
+// The number of popup bubbles alive that point at the component; the text
+// of the last one into text (at most size bytes with the end).
+KIV_EXPORT int kiv_widgets_test_popups_at(void *component, char *text, int size);
+// Shows or hides a component.
+KIV_EXPORT void kiv_widgets_test_component_setvisible(void *component, int visible);
+// Keeps popup bubbles off the desktop (non-zero) or not.
+KIV_EXPORT void kiv_widgets_test_bubbles_offdesktop(int off);
+
 // A popup bubble for a box of w x h at x, y inside parent (a desktop
 // component of kiv_graphics_test_component_new).
 typedef struct kiv_widgets_test_popup kiv_widgets_test_popup;
@@ -176,8 +197,21 @@ KIV_EXPORT int kiv_widgets_test_popup_show(kiv_widgets_test_popup *p, const char
 // the box's and the bubble's screen bounds on one axis (negative when they
 // overlap) (6 values). Its text, at most size bytes with the end.
 KIV_EXPORT void kiv_widgets_test_popup_state(kiv_widgets_test_popup *p, int *out, char *text, int size);
+// The bubble's screen bounds (x, y, w, h; zeros when it is gone).
+KIV_EXPORT void kiv_widgets_test_popup_bounds(kiv_widgets_test_popup *p, int *out);
 // Deletes the bubble (when it lives) and the box.
 KIV_EXPORT void kiv_widgets_test_popup_free(kiv_widgets_test_popup *p);
+
+// ---- a bubble's text and place, for the benchmark ----
+// A message bubble (ours non-zero) or a plain component with a plain text
+// layout of the bubble's font, and a 40 x 20 target at 300, 300 on one
+// 1280 x 1024 display. A run sets the text and places the bubble beside the
+// target, or lays the text out within 250 pixels and sets the component's
+// bounds to its size.
+typedef struct kiv_widgets_test_bubble_bench kiv_widgets_test_bubble_bench;
+KIV_EXPORT kiv_widgets_test_bubble_bench *kiv_widgets_test_bubble_bench_new(int ours, const char *text);
+KIV_EXPORT void kiv_widgets_test_bubble_bench_run(kiv_widgets_test_bubble_bench *b);
+KIV_EXPORT void kiv_widgets_test_bubble_bench_free(kiv_widgets_test_bubble_bench *b);
 
 // ---- a patcher frame's chrome, for the benchmark ----
 // At w x h: a 12-tab bar, two toolbars of buttons, the find bar and the

@@ -2,6 +2,7 @@
 // and shortcuts, activation, recreation and full screen; its constrainer;
 // the device component.
 #include "ui/windows/KivTopLevelWindow.h"
+#include "ui/windows/livewind.h"
 
 #include "graphics/context/jgraphics_shared.h"
 #include "graphics/input/jinput_shared.h"
@@ -686,6 +687,7 @@ LiveDeviceComponent::~LiveDeviceComponent()
 
 void LiveDeviceComponent::attachToHost(void *nativeParent)
 {
+    nativeParent_ = nativeParent;
     content_ = component_of(assoc_, "getcomponent");
     if (content_ && isVisible()) {
         detach();
@@ -714,16 +716,21 @@ void LiveDeviceComponent::layout()
         object_attr_getdouble_array(device_, sym("scalefactor"), 1, &scalefactor);
     juce::ComponentPeer *peer = getPeer();
     const double s = peer ? peer->getPlatformScaleFactor() : 1.0;
-    if (object_attr_get(assoc_, sym("zoomfactor")))
-        object_attr_setfloat(assoc_, sym("zoomfactor"), float(scalefactor / s));
     kiv_atom_long a[8] = {};
-    if (!live(device_) || !object_attr_get(device_, sym("devicerects")) ||
-        object_attr_getlong_array(device_, sym("devicerects"), 8, a) != 8)
+    const bool rects = live(device_) && object_attr_get(device_, sym("devicerects")) &&
+                       object_attr_getlong_array(device_, sym("devicerects"), 8, a) == 8;
+    kiv_int32 r[8] = {};
+    for (int i = 0; i < 8; i++)
+        r[i] = kiv_int32(std::clamp<kiv_atom_long>(a[i], INT32_MIN, INT32_MAX));
+    const DeviceLayout l = device_layout(r, scalefactor, s);
+    // the view refuses a zoom that is not positive and finite: none until the host gives one
+    if (l.zoom && object_attr_get(assoc_, sym("zoomfactor")))
+        object_attr_setfloat(assoc_, sym("zoomfactor"), float(*l.zoom));
+    if (!rects)
         return;
-    auto px = [s](kiv_atom_long v) { return int(std::lround(double(v) / s)); };
-    setBounds(px(a[0] + a[4]), px(a[1] + a[5]), px(a[6]), px(a[7]));
+    setBounds(l.component);
     if (content_)
-        content_->setBounds(px(-a[4]), px(-a[5]), px(a[2]), px(a[3]));
+        content_->setBounds(l.view);
 }
 
 void LiveDeviceComponent::detach()
@@ -738,8 +745,10 @@ void LiveDeviceComponent::detach()
 
 void LiveDeviceComponent::giveFocusBackToHost()
 {
-    // the host's window takes the focus back through the window manager
-    if (hasKeyboardFocus(true))
+    // the host's window takes the focus back, as the host asks
+    if (!hasKeyboardFocus(true))
+        return;
+    if (!kiv::plat::x11_set_focus(reinterpret_cast<unsigned long>(nativeParent_)))
         giveAwayKeyboardFocus();
 }
 

@@ -147,6 +147,7 @@ public:
 private:
     void *device_;
     void *assoc_;
+    void *nativeParent_ = nullptr;
     juce::Component *content_ = nullptr;
 };
 

@@ -101,4 +101,11 @@ int activation_state()
     return g_state;
 }
 
+bool program_in_front()
+{
+    if (g_state >= 0 && !KivTopLevelWindow::all().isEmpty())
+        return g_state == 1;
+    return program_active();
+}
+
 } // namespace kiv::windows

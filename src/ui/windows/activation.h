@@ -14,5 +14,9 @@ void activation_window_gone();
 void activation_check();
 // The stored state: -1 before the first check, then 0 or 1.
 int activation_state();
+// True while the program is in front: the stored state while the monitor
+// runs (windows of ours exist and it has checked), else the check's own rule
+// asked now (the focus lies in one of our windows).
+bool program_in_front();
 
 } // namespace kiv::windows

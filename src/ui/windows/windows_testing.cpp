@@ -3,6 +3,7 @@
 
 #include "ui/windows/KivMenuModel.h"
 #include "ui/windows/KivTopLevelWindow.h"
+#include "ui/windows/livewind.h"
 #include "ui/windows/activation.h"
 #include "ui/windows/jwind.h"
 #include "ui/windows/jwind_internal.h"
@@ -367,6 +368,43 @@ KIV_EXPORT void kiv_windows_test_device_layout(void *d)
 KIV_EXPORT void kiv_windows_test_device_bounds(void *d, int *r)
 {
     put(static_cast<LiveDeviceComponent *>(d)->getBounds(), r);
+}
+
+KIV_EXPORT void kiv_windows_test_device_layout_of(const kiv_int32 *rects, double scalefactor, double s, int *out,
+                                                  double *zoom)
+{
+    const DeviceLayout l = device_layout(rects, scalefactor, s);
+    put(l.component, out);
+    put(l.view, out + 4);
+    out[8] = l.zoom ? 1 : 0;
+    *zoom = l.zoom ? *l.zoom : 0;
+}
+
+KIV_EXPORT int kiv_windows_test_livewind_count(void)
+{
+    return livewind_count();
+}
+
+KIV_EXPORT void *kiv_windows_test_livewind_component(void *livewind)
+{
+    return object_isnogood(livewind) ? nullptr : static_cast<juce::Component *>(
+                                                     static_cast<kiv_livewind *>(livewind)->component);
+}
+
+KIV_EXPORT void kiv_windows_test_component_state(void *component, int *out)
+{
+    auto *c = static_cast<juce::Component *>(component);
+    put(c->getBounds(), out);
+    out[4] = c->isVisible();
+    out[5] = c->isOnDesktop();
+}
+
+KIV_EXPORT int kiv_windows_test_component_grab_focus(void *component)
+{
+    auto *c = static_cast<juce::Component *>(component);
+    c->setWantsKeyboardFocus(true);
+    c->grabKeyboardFocus();
+    return c->hasKeyboardFocus(false) ? 1 : 0;
 }
 
 KIV_EXPORT int kiv_windows_test_model_names(char names[][64], int max)

@@ -76,6 +76,20 @@ KIV_EXPORT void kiv_windows_test_device_free(void *d);
 KIV_EXPORT void kiv_windows_test_device_setbounds(void *d, int x, int y, int width, int height);
 KIV_EXPORT void kiv_windows_test_device_layout(void *d);
 KIV_EXPORT void kiv_windows_test_device_bounds(void *d, int *r);
+// The device layout of "devicerects" at the scale factor and platform scale
+// s: the component's bounds (out 0-3), the view's (4-7), and 1 with the zoom
+// in *zoom when one is given, else 0 (out 8).
+KIV_EXPORT void kiv_windows_test_device_layout_of(const kiv_int32 *rects, double scalefactor, double s, int *out,
+                                                  double *zoom);
+// The number of device windows ("livewind") in their list.
+KIV_EXPORT int kiv_windows_test_livewind_count(void);
+// A device window's component, or null.
+KIV_EXPORT void *kiv_windows_test_livewind_component(void *livewind);
+// A component's bounds in its parent (x, y, w, h) and whether it is visible
+// and on the desktop (6 values).
+KIV_EXPORT void kiv_windows_test_component_state(void *component, int *out);
+// Gives a component inside a window the keyboard focus; 1 when it has it.
+KIV_EXPORT int kiv_windows_test_component_grab_focus(void *component);
 
 // ---- the menu-bar model ----
 KIV_EXPORT int kiv_windows_test_model_names(char names[][64], int max);
