@@ -60,7 +60,8 @@ extern "C" KIV_EXPORT void *nameload_unique(const char *name, kiv_atom_long ac, 
         else
             atom_setlong(&args[i], 0);
     }
-    void *p = jpatcher_load_namespace(file, path, 10, args, nullptr);
+    // the loader takes the arguments as "#1" on: the instance number stays ours
+    void *p = jpatcher_load_namespace(file, path, 9, args + 1, nullptr);
     if (p) {
         std::erase_if(*g_loaded, [](const Loaded &l) { return object_isnogood(l.patcher); });
         g_loaded->push_back({key, p});

@@ -266,6 +266,42 @@ TEST_F(PatcherObjects, TwoLoaduniqueMessagesLoadOnce)
     fs::remove_all(dir);
 }
 
+TEST_F(PatcherObjects, ALoadByNameHandsItsArgumentsFromTheFirst)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("kiv_pcontrol_args_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    {
+        // a loadbang turned into the first two arguments, each printed
+        std::ofstream f(dir / "withargs.kivpat");
+        f << R"({"patcher":{"fileversion":1,"rect":[0,0,100,100],"boxes":[)"
+          << R"({"box":{"id":"obj-1","kivclass":"newobj","text":"loadbang","patching_rect":[0,0,60,22]}},)"
+          << R"({"box":{"id":"obj-2","kivclass":"newobj","text":"t #1 #2","patching_rect":[0,40,60,22]}},)"
+          << R"({"box":{"id":"obj-3","kivclass":"newobj","text":"print","patching_rect":[0,80,60,22]}}],)"
+          << R"("lines":[{"patchline":{"source":["obj-1",0],"destination":["obj-2",0]}},)"
+          << R"({"patchline":{"source":["obj-2",0],"destination":["obj-3",0]}},)"
+          << R"({"patchline":{"source":["obj-2",1],"destination":["obj-3",0]}}]}})";
+    }
+    kiv_pathrecord rec{};
+    std::snprintf(rec.name, sizeof rec.name, "%s", dir.c_str());
+    const short path = path_addrecord(&rec);
+    ASSERT_NE(path, 0);
+    ASSERT_EQ(path_addpath(path, 0, 0), 0);
+    kivtest::ConsoleMark mark;
+    kiv_atom av[2];
+    atom_setlong(&av[0], 4242);
+    atom_setlong(&av[1], 77);
+    void *p = nameload_unique("withargs", 2, av, 0, 0);
+    ASSERT_NE(p, nullptr);
+    pump();
+    const std::string lines = ::testing::PrintToString(mark.lines());
+    EXPECT_EQ(mark.count("4242"), 1) << lines;
+    EXPECT_EQ(mark.count("77"), 1) << lines;
+    freeobject(p);
+    path_removefromsearchpath(nullptr, path, 0);
+    fs::remove_all(dir);
+}
+
 TEST_F(PatcherObjects, KeysReachEveryKeyBoxWithLegacyModifiers)
 {
     Box a("key", "");
