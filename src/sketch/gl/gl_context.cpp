@@ -5,9 +5,9 @@
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_symbol.h>
 
+#include "fbo.h"
 #include "gl_context.h"
 #include "gl_egl.h"
-#include "fbo.h"
 #include "gl_present.h"
 #include "glext_table.h"
 
