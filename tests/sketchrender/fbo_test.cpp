@@ -236,10 +236,10 @@ TEST_F(Fbo, CaptureListsPassOnTheirTexturesAndNeverReachPastTheListOrSixteen)
         size_t further;
         int errors;
     } rows[] = {
+        {"count below the list", names, 4, 3, 0},
         {"second not a texture", {names[0], "fbo_capture_not_texture", names[2]}, 3, 2, 1},
         {"count past the list", {names[0], names[1], names[2]}, 5, 2, 0},
         {"twenty entries", names, 20, 15, 0},
-        {"count below the list", names, 4, 3, 0},
     };
     for (const Row &r : rows) {
         std::vector<const char *> list;

@@ -225,10 +225,16 @@ TEST_F(Readback, RedInTheTopLeftQuadrantReadsRedAtTheTopLeftCellOfCharAndFloatMa
         ASSERT_EQ(trq_gl_readback_begin_capture(rb, 1, list), 0) << r.what;
         draw_red_top_left();
         ASSERT_EQ(trq_gl_readback_end_capture(rb), 0) << r.what;
-        void *read = matrix("char", 3, 3);
+        // the matrix read into may have had its shape changed too
+        void *read = matrix("char", r.dw, r.dh);
         trq_matrix_copy_info copy;
         trq_matrix_copy_info_default(&copy);
         ASSERT_EQ(trq_gl_readback_read(rb, t, read, &copy), 0) << r.what;
+        trq_matrix_info ri;
+        trq_object_method_imp(read, sym("getinfo"), 1, &ri);
+        EXPECT_EQ(ri.dim[0], 64) << r.what << ": shaped as the readback";
+        EXPECT_EQ(ri.dim[1], 32) << r.what;
+        EXPECT_EQ(ri.type, sym(r.mtype)) << r.what;
         EXPECT_EQ(std::vector<kiv_int32>(copy.planemap, copy.planemap + 4),
                   std::vector<kiv_int32>(r.map, r.map + 4))
             << r.what;

@@ -372,7 +372,7 @@ void trq_gl_readback_init()
     if (g_class)
         return;
     kiv_class *c = trq_class_new("trq_gl_readback_sketch", meth(&readback_construct), meth(&readback_destruct),
-                                 sizeof(trq_gl_readback), KIV_A_CANT, 0);
+                                 sizeof(trq_gl_readback), KIV_A_OPTSYM, 0);
     if (!c)
         return;
     trq_class_register(c);
