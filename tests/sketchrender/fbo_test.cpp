@@ -23,9 +23,9 @@ protected:
         for (void *x : made)
             trq_object_free(x);
     }
-    Tex *texture(const TexSpec &spec = {})
+    Tex *texture(const TexShape &shape = {})
     {
-        Tex *t = make_texture(spec);
+        Tex *t = make_texture(shape);
         made.push_back(t);
         return t;
     }
@@ -129,9 +129,9 @@ TEST_F(Fbo, TheCompletenessCheckPostsItsStatusThenTheLabelAndWithoutSupportOnlyI
     }
     // a colour texture without storage
     {
-        TexSpec spec;
-        spec.storage = false;
-        Tex *t = texture(spec);
+        TexShape shape;
+        shape.storage = false;
+        Tex *t = texture(shape);
         trq_gl_fbo *fbo = trq_gl_fbo_new();
         made.push_back(fbo);
         kivtest::ConsoleMark mark;

@@ -24,9 +24,9 @@ protected:
         for (void *x : made)
             trq_object_free(x);
     }
-    Tex *texture(const TexSpec &spec = {})
+    Tex *texture(const TexShape &shape = {})
     {
-        Tex *t = make_texture(spec);
+        Tex *t = make_texture(shape);
         made.push_back(t);
         return t;
     }
@@ -71,7 +71,7 @@ const unsigned char *cell(const std::vector<unsigned char> &px, kiv_int32 w, kiv
 
 TEST_F(Readback, ThreeTargetsClearTheFirstToItsColourAndTheOthersToTransparentBlackWhereAutoclearIsSet)
 {
-    TexSpec a, b, c;
+    TexShape a, b, c;
     a.erase[0] = 1, a.erase[1] = 0, a.erase[2] = 0, a.erase[3] = 1;
     c.autoclear = 0;
     Tex *t[3] = {texture(a), texture(b), texture(c)};
@@ -168,7 +168,7 @@ TEST_F(Readback, TwelveTargetsAttachWhatTheDriverTakesSayItOnceAndRaiseNoGlError
     const kiv_int32 limit = std::min({kiv_int32(16), kiv_int32(attachments), kiv_int32(buffers)});
     std::vector<void *> list;
     for (int i = 0; i < 12; i++) {
-        TexSpec s;
+        TexShape s;
         s.width = 16, s.height = 16;
         Tex *t = texture(s);
         ASSERT_NE(give_readback(t), nullptr);
@@ -215,7 +215,7 @@ TEST_F(Readback, RedInTheTopLeftQuadrantReadsRedAtTheTopLeftCellOfCharAndFloatMa
         {"float32, destination 50 x 20", GL_RGBA, GL_RGBA32F, GL_FLOAT, "float32", 50, 20, {3, 0, 1, 2}},
     };
     for (const Row &r : rows) {
-        TexSpec s;
+        TexShape s;
         s.format = r.format, s.internal = r.internal, s.type = r.type;
         s.erase[0] = s.erase[1] = s.erase[2] = 0;
         Tex *t = texture(s);
@@ -272,7 +272,7 @@ TEST_F(Readback, RedInTheTopLeftQuadrantReadsRedAtTheTopLeftCellOfCharAndFloatMa
 
 TEST_F(Readback, ATextureResizedAfterSetUpIsReadOnlyAsFarAsTheMatrixReaches)
 {
-    TexSpec s;
+    TexShape s;
     s.erase[0] = s.erase[1] = s.erase[2] = 0;
     Tex *t = texture(s);
     auto *rb = give_readback(t);

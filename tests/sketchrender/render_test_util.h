@@ -119,7 +119,7 @@ inline kiv_class *tex_class()
     return c;
 }
 
-struct TexSpec {
+struct TexShape {
     kiv_int32 width = 64, height = 32;
     GLenum target = GL_TEXTURE_2D;
     GLenum format = GL_BGRA, internal = GL_RGBA8, type = GL_UNSIGNED_BYTE;
@@ -129,7 +129,7 @@ struct TexSpec {
 };
 
 // A texture with GL storage (unless told not), unregistered.
-inline Tex *make_texture(const TexSpec &spec = {})
+inline Tex *make_texture(const TexShape &shape = {})
 {
     auto *x = static_cast<Tex *>(trq_object_alloc(tex_class()));
     if (!x)
@@ -137,24 +137,24 @@ inline Tex *make_texture(const TexSpec &spec = {})
     x->further = new std::vector<kiv_atom>;
     x->drawto = sym("nothing");
     trq_gl_texture_facts &f = x->facts;
-    f.target = spec.target;
-    f.format = spec.format;
-    f.internal = spec.internal;
-    f.type = spec.type;
-    f.width = spec.width;
-    f.height = spec.height;
-    f.autoclear = spec.autoclear;
+    f.target = shape.target;
+    f.format = shape.format;
+    f.internal = shape.internal;
+    f.type = shape.type;
+    f.width = shape.width;
+    f.height = shape.height;
+    f.autoclear = shape.autoclear;
     for (int i = 0; i < 4; i++)
-        f.erase[i] = spec.erase[i];
+        f.erase[i] = shape.erase[i];
     glGenTextures(1, &f.name);
-    glBindTexture(spec.target, f.name);
-    if (spec.storage) {
-        glTexParameteri(spec.target, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-        glTexParameteri(spec.target, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-        glTexImage2D(spec.target, 0, GLint(spec.internal), spec.width, spec.height, 0, spec.format, spec.type,
+    glBindTexture(shape.target, f.name);
+    if (shape.storage) {
+        glTexParameteri(shape.target, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(shape.target, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexImage2D(shape.target, 0, GLint(shape.internal), shape.width, shape.height, 0, shape.format, shape.type,
                      nullptr);
     }
-    glBindTexture(spec.target, 0);
+    glBindTexture(shape.target, 0);
     return x;
 }
 
