@@ -4,6 +4,7 @@
 #include "gl_context.h"
 #include "gl_symbols.h"
 #include "gl_view.h"
+#include "readback.h"
 #include "glsupport.h"
 #include "scenegraph.h"
 
@@ -34,5 +35,6 @@ void trq_gl_classes_init()
     trq_gl_info_classinit();
     trq_gl_context_view_classinit();
     trq_gl_window_classinit();
+    trq_gl_readback_init();
     trq_gl_scenegraph_classinit();
 }

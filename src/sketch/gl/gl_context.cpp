@@ -5,6 +5,7 @@
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_symbol.h>
 
+#include "fbo.h"
 #include "gl_context.h"
 #include "gl_egl.h"
 #include "gl_present.h"
@@ -248,6 +249,7 @@ void glcontext_init(glcontext *rec, glpixelformat_work *work, void *target, kiv_
     rec->owned = kind == GLCONTEXT_PWINDOW || kind == GLCONTEXT_MATRIX ? work->owned : nullptr;
     rec->swapinterval = nullptr;
     rec->scale = 1.0f;
+    rec->targets = 0;
     rec->extensions = reinterpret_cast<const char *>(glGetString(GL_EXTENSIONS));
     rec->proctable = glext_newproctable();
     rec->caps = trq_gl_support_get();
@@ -255,7 +257,10 @@ void glcontext_init(glcontext *rec, glpixelformat_work *work, void *target, kiv_
     if (kind == GLCONTEXT_MATRIX) {
         trq_matrix_info info{};
         trq_object_method_imp(target, sym("getinfo"), 1, &info);
-        rec->fbo = gl_fbo_capture_new(info.dim[0], info.dim[1]);
+        trq_gl_fbo *fbo = trq_gl_fbo_new();
+        if (fbo)
+            trq_glfbo_setup_matrix(fbo, info.dim[0], info.dim[1]);
+        rec->fbo = fbo;
     } else {
         glcontext_setcurrent(rec);
     }

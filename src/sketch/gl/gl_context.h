@@ -53,6 +53,7 @@ struct glcontext {
     void *fbo;                   // 12. kind 1: the framebuffer object
     void *swapinterval;          // 13. looked up on first use
     float scale;                 // 14. device pixels per logical pixel
+    kiv_int32 targets;           // colour targets a capture takes, 0 until read
 };
 
 glcontext *trq_gl_create_context(void *target, glcontext_request *request);

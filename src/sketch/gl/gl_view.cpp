@@ -991,3 +991,20 @@ void trq_gl_root_free()
     if (w)
         trq_object_free(w);
 }
+
+bool trq_gl_contexts_share(kiv_symbol *a, kiv_symbol *b)
+{
+    if (!a || !b)
+        return false;
+    if (a == b)
+        return true;
+    kiv_symbol *viewclass = sym("trq_gl_context_view_sketch");
+    void *va = trq_object_findregistered(a);
+    void *vb = trq_object_findregistered(b);
+    if (va && va == vb && trq_object_classname(va) == viewclass)
+        return true;
+    if (!va || trq_object_classname(va) != viewclass || !g_root_view || !g_root_view->sharers)
+        return false;
+    kiv_atom_long entered = 0;
+    return hashtab_lookuplong(g_root_view->sharers, static_cast<View *>(va)->name, &entered) == 0 && entered;
+}

@@ -25,3 +25,7 @@ void *trq_gl_root_window();
 void *trq_gl_root_view();
 // Frees the hidden root window and its view (the program's quit does this).
 void trq_gl_root_free();
+// Whether drawing contexts named a and b share textures and lists: equal
+// names, names of one context view, or a's view entered in the root view's
+// table of shared views.
+bool trq_gl_contexts_share(kiv_symbol *a, kiv_symbol *b);
