@@ -292,17 +292,18 @@ TEST_F(Format, DamagedCopiesFailOrReadASubsetQuickly)
                 bad[rng() % bad.size()] ^= char(1 << (rng() % 8));
         }
         SCOPED_TRACE(i);
-        // each open and read whole within 10 ms (the fastest of three runs,
-        // as other processes share the machine)
+        // each open and read whole without running away: well under 100 ms
+        // (the fastest of three runs; a sanitized build on a loaded machine
+        // takes ten times its idle time, a runaway walk takes seconds)
         auto timed = [](auto run) {
             double best = 1e9;
-            for (int r = 0; r < 3 && best >= 10.0; r++) {
+            for (int r = 0; r < 3 && best >= 100.0; r++) {
                 const auto t0 = std::chrono::steady_clock::now();
                 run();
                 const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - t0;
                 best = std::min(best, took.count());
             }
-            EXPECT_LT(best, 10.0);
+            EXPECT_LT(best, 100.0);
         };
         timed([&] {
             if (kiv_xpcoll *x = open_bytes(bad)) {
