@@ -106,6 +106,9 @@ class PatcherLayerComponent : public juce::Component {
 public:
     PatcherLayerComponent();
     static void setBufferedToImage(PatcherLayerComponent *layer, bool on);
+    // Paints a layer and its children as the toolkit's paintEntireComponent
+    // does, finding the opaque children once per pass.
+    static void paintLayer(juce::Component &layer, juce::Graphics &g);
 
     // The cord layer's cache: only the area its children cover.
     class PatcherLayerComponentImage : public juce::CachedComponentImage {

@@ -687,3 +687,48 @@ TEST_F(Paint, TheCordLayerCachesOnlyTheAreaOfItsCords)
 }
 
 } // namespace
+
+namespace {
+
+// Crossing cords between twelve boxes, one of them selected, so that cords
+// overlap each other's components; the cord layer painted by the cache's
+// painter and by the toolkit, with and without an opaque child in between.
+TEST_F(Paint, TheCordLayerPaintsExactlyAsTheToolkitPaintsIt)
+{
+    std::vector<std::string> boxes, lines;
+    for (int i = 0; i < 12; i++)
+        boxes.push_back(ui_box("c" + std::to_string(i), 20 + (i % 4) * 90, 20 + (i / 4) * 90));
+    for (int i = 0; i < 12; i++)
+        for (int k : {5, 7})
+            lines.push_back(line_json("c" + std::to_string(i), 0, "c" + std::to_string((i + k) % 12), i % 2));
+    open(boxes, lines);
+    ASSERT_EQ(kiv_surface_test_cord_count(s), 24);
+    kiv_atom sel;
+    atom_setobj(&sel, cord("c2", "c7"));
+    ASSERT_EQ(kiv_surface_test_select_lines(s, 1, &sel), 1);
+    const int w = 400, h = 300;
+    for (int cover : {-1, 0, 6, 13, 23}) {
+        kiv_graphics_test_image *ours = kiv_surface_test_paint_cord_layer(s, 0, cover);
+        kiv_graphics_test_image *theirs = kiv_surface_test_paint_cord_layer(s, 1, cover);
+        ASSERT_NE(ours, nullptr);
+        ASSERT_NE(theirs, nullptr);
+        long differ = 0, drawn = 0, red = 0;
+        for (int y = 0; y < h; y++) {
+            for (int x = 0; x < w; x++) {
+                const kiv_uint32 a = kiv_graphics_test_image_pixel(ours, x, y);
+                differ += a != kiv_graphics_test_image_pixel(theirs, x, y);
+                drawn += a != 0;
+                red += a == 0xFFFF0000u;
+            }
+        }
+        EXPECT_EQ(differ, 0) << "cover at " << cover;
+        EXPECT_GT(drawn, 2000) << "cover at " << cover;
+        if (cover >= 0) {
+            EXPECT_GT(red, 0) << "cover at " << cover;
+        }
+        kiv_graphics_test_image_free(ours);
+        kiv_graphics_test_image_free(theirs);
+    }
+}
+
+} // namespace
