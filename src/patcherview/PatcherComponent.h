@@ -125,6 +125,19 @@ public:
         float scale = 1.0f;
         long redraws = 0; // passes that drew into the image
     };
+
+    // Keeps nothing: routes a layer's paint through paintLayer, for the
+    // layers that hold a component per box.
+    class PatcherLayerComponentPainter : public juce::CachedComponentImage {
+    public:
+        explicit PatcherLayerComponentPainter(juce::Component *owner) : owner(owner) {}
+        void paint(juce::Graphics &g) override;
+        bool invalidateAll() override { return true; }
+        bool invalidate(const juce::Rectangle<int> &) override { return true; }
+        void releaseResources() override {}
+
+        juce::Component *owner;
+    };
 };
 
 class SelectedComponentSet : public juce::SelectedItemSet<SelectableComponent *> {

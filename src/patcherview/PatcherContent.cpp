@@ -142,6 +142,15 @@ void PatcherLayerComponent::paintLayer(juce::Component &layer, juce::Graphics &g
     layer.paintOverChildren(g);
 }
 
+void PatcherLayerComponent::PatcherLayerComponentPainter::paint(juce::Graphics &g)
+{
+    // what the toolkit does for a layer without a cache
+    if (owner->getAlpha() < 1.0f)
+        owner->paintEntireComponent(g, false);
+    else
+        paintLayer(*owner, g);
+}
+
 void PatcherLayerComponent::setBufferedToImage(PatcherLayerComponent *layer, bool on)
 {
     if (!layer)

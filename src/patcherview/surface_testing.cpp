@@ -477,11 +477,14 @@ extern "C" KIV_EXPORT long kiv_surface_test_cord_cache_redraws(kiv_surface_test 
     return c ? c->redraws : -1;
 }
 
-extern "C" KIV_EXPORT kiv_graphics_test_image *kiv_surface_test_paint_cord_layer(kiv_surface_test *t, int toolkit,
-                                                                                 int cover)
+extern "C" KIV_EXPORT kiv_graphics_test_image *kiv_surface_test_paint_layer(kiv_surface_test *t, int which, int toolkit,
+                                                                            int cover)
 {
     PatcherComponent &s = *t->surface;
-    PatcherLayerComponent &layer = *s.cordLayer;
+    PatcherLayerComponent *layers[] = {s.backgroundLayer.get(), s.foregroundLayer.get(), s.cordLayer.get()};
+    if (which < 0 || which > 2)
+        return nullptr;
+    PatcherLayerComponent &layer = *layers[which];
     kiv_graphics_test_image *img =
         kiv_graphics_test_image_new(KIV_JGRAPHICS_FORMAT_ARGB32, std::max(1, s.getWidth()), std::max(1, s.getHeight()));
     if (!img)

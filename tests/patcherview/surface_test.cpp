@@ -691,13 +691,15 @@ TEST_F(Paint, TheCordLayerCachesOnlyTheAreaOfItsCords)
 namespace {
 
 // Crossing cords between twelve boxes, one of them selected, so that cords
-// overlap each other's components; the cord layer painted by the cache's
-// painter and by the toolkit, with and without an opaque child in between.
-TEST_F(Paint, TheCordLayerPaintsExactlyAsTheToolkitPaintsIt)
+// overlap each other's components; the box and cord layers painted by their
+// own painters and by the toolkit, with and without an opaque child among
+// theirs.
+TEST_F(Paint, TheLayersPaintExactlyAsTheToolkitPaintsThem)
 {
     std::vector<std::string> boxes, lines;
     for (int i = 0; i < 12; i++)
-        boxes.push_back(ui_box("c" + std::to_string(i), 20 + (i % 4) * 90, 20 + (i / 4) * 90));
+        boxes.push_back(ui_box("c" + std::to_string(i), 20 + (i % 4) * 90, 20 + (i / 4) * 90,
+                               i == 5 ? ", \"background\" : 1" : ""));
     for (int i = 0; i < 12; i++)
         for (int k : {5, 7})
             lines.push_back(line_json("c" + std::to_string(i), 0, "c" + std::to_string((i + k) % 12), i % 2));
@@ -707,9 +709,12 @@ TEST_F(Paint, TheCordLayerPaintsExactlyAsTheToolkitPaintsIt)
     atom_setobj(&sel, cord("c2", "c7"));
     ASSERT_EQ(kiv_surface_test_select_lines(s, 1, &sel), 1);
     const int w = 400, h = 300;
-    for (int cover : {-1, 0, 6, 13, 23}) {
-        kiv_graphics_test_image *ours = kiv_surface_test_paint_cord_layer(s, 0, cover);
-        kiv_graphics_test_image *theirs = kiv_surface_test_paint_cord_layer(s, 1, cover);
+    const struct {
+        int layer, cover;
+    } cases[] = {{2, -1}, {2, 0}, {2, 6}, {2, 13}, {2, 23}, {1, -1}, {1, 4}, {1, 10}, {0, -1}};
+    for (const auto &c : cases) {
+        kiv_graphics_test_image *ours = kiv_surface_test_paint_layer(s, c.layer, 0, c.cover);
+        kiv_graphics_test_image *theirs = kiv_surface_test_paint_layer(s, c.layer, 1, c.cover);
         ASSERT_NE(ours, nullptr);
         ASSERT_NE(theirs, nullptr);
         long differ = 0, drawn = 0, red = 0;
@@ -721,10 +726,10 @@ TEST_F(Paint, TheCordLayerPaintsExactlyAsTheToolkitPaintsIt)
                 red += a == 0xFFFF0000u;
             }
         }
-        EXPECT_EQ(differ, 0) << "cover at " << cover;
-        EXPECT_GT(drawn, 2000) << "cover at " << cover;
-        if (cover >= 0) {
-            EXPECT_GT(red, 0) << "cover at " << cover;
+        EXPECT_EQ(differ, 0) << "layer " << c.layer << ", cover at " << c.cover;
+        EXPECT_GT(drawn, c.layer == 0 ? 500 : 2000) << "layer " << c.layer << ", cover at " << c.cover;
+        if (c.cover >= 0) {
+            EXPECT_GT(red, 0) << "layer " << c.layer << ", cover at " << c.cover;
         }
         kiv_graphics_test_image_free(ours);
         kiv_graphics_test_image_free(theirs);
