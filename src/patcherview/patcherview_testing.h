@@ -138,6 +138,12 @@ KIV_EXPORT long kiv_surface_test_cord_cache_redraws(kiv_surface_test *t);
 // child index for the paint, over part of that child and the one before it;
 // it paints its upper half red and leaves the rest, so that what it hides
 // shows as a hole.
+// The box's component painted through its image cache (the toolkit's own
+// buffered image with standard 1) at the given alpha, over a gradient that
+// fills a new image of the component's size; NULL for a box without a
+// component or without an image buffer.
+KIV_EXPORT kiv_graphics_test_image *kiv_surface_test_paint_box_image(kiv_surface_test *t, void *box, int standard,
+                                                                     double alpha);
 KIV_EXPORT kiv_graphics_test_image *kiv_surface_test_paint_layer(kiv_surface_test *t, int layer, int toolkit,
                                                                  int cover);
 // An animated scroll to (x, y) over ms, run to its end with real waits of

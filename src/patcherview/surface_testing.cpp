@@ -477,6 +477,36 @@ extern "C" KIV_EXPORT long kiv_surface_test_cord_cache_redraws(kiv_surface_test 
     return c ? c->redraws : -1;
 }
 
+extern "C" KIV_EXPORT kiv_graphics_test_image *kiv_surface_test_paint_box_image(kiv_surface_test *t, void *box,
+                                                                                int standard, double alpha)
+{
+    BoxComponent *c = t->surface->getBoxComponent(static_cast<kiv_jbox *>(box));
+    if (!c || !c->getCachedComponentImage() || c->getWidth() < 1 || c->getHeight() < 1)
+        return nullptr;
+    kiv_graphics_test_image *img = kiv_graphics_test_image_new(KIV_JGRAPHICS_FORMAT_ARGB32, c->getWidth(), c->getHeight());
+    if (!img)
+        return nullptr;
+    if (standard) {
+        c->setCachedComponentImage(nullptr);
+        static_cast<juce::Component *>(c)->setBufferedToImage(true);
+    }
+    const float before = c->getAlpha();
+    c->setAlpha(float(alpha));
+    auto *g = static_cast<juce::Graphics *>(kiv_graphics_test_image_graphics(img));
+    g->saveState();
+    g->setGradientFill(juce::ColourGradient(juce::Colours::orange, 0, 0, juce::Colours::teal, float(c->getWidth()),
+                                            float(c->getHeight()), false));
+    g->fillAll();
+    c->getCachedComponentImage()->paint(*g);
+    g->restoreState();
+    c->setAlpha(before);
+    if (standard) {
+        c->setCachedComponentImage(nullptr);
+        c->setBufferedToImage(true);
+    }
+    return img;
+}
+
 extern "C" KIV_EXPORT kiv_graphics_test_image *kiv_surface_test_paint_layer(kiv_surface_test *t, int which, int toolkit,
                                                                             int cover)
 {

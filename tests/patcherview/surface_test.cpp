@@ -736,4 +736,39 @@ TEST_F(Paint, TheLayersPaintExactlyAsTheToolkitPaintsThem)
     }
 }
 
+// A box's image drawn only where it holds ink gives the pixels of the
+// whole image drawn, over a background of every colour, at each zoom and
+// alpha, selected or not.
+TEST_F(Paint, ABoxImageDrawnWhereItHasInkMatchesTheWholeImage)
+{
+    open({ui_box("a", 20, 20), ui_box("b", 120, 80)}, {line_json("a", 0, "b", 1)});
+    const struct {
+        double zoom, alpha;
+        bool selected;
+    } cases[] = {{1.0, 1.0, false}, {1.0, 0.5, true}, {2.0, 1.0, true}, {0.5, 0.25, false}, {1.5, 1.0, false}};
+    for (const auto &c : cases) {
+        ASSERT_EQ(kiv_surface_test_set_zoom(s, c.zoom), 0);
+        kiv_atom sel;
+        atom_setsym(&sel, S("a"));
+        kiv_surface_test_select_boxes(s, c.selected ? 1 : 0, &sel);
+        for (const char *id : {"a", "b"}) {
+            kiv_graphics_test_image *ours = kiv_surface_test_paint_box_image(s, box(id), 0, c.alpha);
+            kiv_graphics_test_image *theirs = kiv_surface_test_paint_box_image(s, box(id), 1, c.alpha);
+            ASSERT_NE(ours, nullptr);
+            ASSERT_NE(theirs, nullptr);
+            int w = 0, h = 0;
+            kiv_surface_test_box(s, box(id), nullptr, nullptr, &w, &h, nullptr, nullptr);
+            long differ = 0;
+            for (int y = 0; y < h; y++) {
+                for (int x = 0; x < w; x++)
+                    differ += kiv_graphics_test_image_pixel(ours, x, y) != kiv_graphics_test_image_pixel(theirs, x, y);
+            }
+            EXPECT_GT(w * h, 300) << id << " at zoom " << c.zoom;
+            EXPECT_EQ(differ, 0) << id << " at zoom " << c.zoom << ", alpha " << c.alpha;
+            kiv_graphics_test_image_free(ours);
+            kiv_graphics_test_image_free(theirs);
+        }
+    }
+}
+
 } // namespace
