@@ -93,7 +93,8 @@ PatcherLayerComponent::PatcherLayerComponent()
 // A layer and its children painted as the toolkit paints them, except that
 // the opaque children, which hide the ones before them, are found once per
 // pass rather than once per child drawn (thousands of cords made that
-// quadratic). Layers paint nothing of their own under their children.
+// quadratic). The layer's own paint is not clipped around its opaque
+// children: layers paint nothing themselves.
 void PatcherLayerComponent::paintLayer(juce::Component &layer, juce::Graphics &g)
 {
     if (layer.getComponentEffect()) {
