@@ -69,6 +69,14 @@ BoxComponent::~BoxComponent()
     progressBar_.reset();
 }
 
+void BoxComponent::setBufferedToImage(bool on)
+{
+    if (!on)
+        setCachedComponentImage(nullptr);
+    else if (!getCachedComponentImage())
+        setCachedComponentImage(new BoxImageCache(*this));
+}
+
 void *BoxComponent::view() const
 {
     return patcherComponent_->view;
@@ -376,4 +384,96 @@ void BoxComponent::setText(const char *text)
     updateTransform();
     if (clueShown)
         showClue();
+}
+
+// ---- the image cache ----
+
+namespace {
+
+// The smallest rectangle holding every pixel that is not clear.
+juce::Rectangle<int> inked_bounds(const juce::Image &image)
+{
+    const juce::Image::BitmapData d(image, juce::Image::BitmapData::readOnly);
+    int x0 = d.width, y0 = d.height, x1 = -1, y1 = -1;
+    for (int y = 0; y < d.height; y++) {
+        const juce::uint8 *row = d.getLinePointer(y);
+        for (int x = 0; x < d.width; x++) {
+            const juce::uint8 *px = row + x * d.pixelStride;
+            bool clear = true;
+            for (int b = 0; b < d.pixelStride && clear; b++)
+                clear = px[b] == 0;
+            if (!clear) {
+                x0 = std::min(x0, x);
+                x1 = std::max(x1, x);
+                y0 = std::min(y0, y);
+                y1 = y;
+            }
+        }
+    }
+    return x1 < 0 ? juce::Rectangle<int>() : juce::Rectangle<int>(x0, y0, x1 - x0 + 1, y1 - y0 + 1);
+}
+
+// Whether the component or one it sits in has a transform of its own: the
+// image is then resampled, and only the whole image samples as the
+// toolkit's does.
+bool transformed(const juce::Component &c)
+{
+    for (const juce::Component *a = &c; a; a = a->getParentComponent())
+        if (a->isTransformed())
+            return true;
+    return false;
+}
+
+} // namespace
+
+void BoxImageCache::paint(juce::Graphics &g)
+{
+    const float scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const juce::Rectangle<int> bounds = owner.getLocalBounds(), imageBounds = bounds * scale;
+    const bool opaque = owner.isOpaque();
+    if (image.isNull() || image.getBounds() != imageBounds) {
+        image = juce::Image(opaque ? juce::Image::RGB : juce::Image::ARGB, std::max(1, imageBounds.getWidth()),
+                            std::max(1, imageBounds.getHeight()), !opaque);
+        validArea.clear();
+    }
+    if (!validArea.containsRectangle(bounds)) {
+        {
+            juce::Graphics ig(image);
+            juce::LowLevelGraphicsContext &lg = ig.getInternalContext();
+            lg.addTransform(juce::AffineTransform::scale(scale));
+            for (const juce::Rectangle<int> &r : validArea)
+                lg.excludeClipRectangle(r);
+            if (!opaque) {
+                lg.setFill(juce::Colours::transparentBlack);
+                lg.fillRect(bounds, true);
+                lg.setFill(juce::Colours::black);
+            }
+            owner.paintEntireComponent(ig, true);
+        }
+        inked = opaque ? image.getBounds() : inked_bounds(image);
+    }
+    validArea = juce::RectangleList<int>(bounds);
+    g.setColour(juce::Colours::black.withAlpha(owner.getAlpha()));
+    // (the part alone blends alike only at full alpha)
+    if (imageBounds != bounds || opaque || owner.getAlpha() < 1.0f || transformed(owner)) {
+        g.drawImageTransformed(image,
+                               juce::AffineTransform::scale(float(bounds.getWidth()) / float(imageBounds.getWidth()),
+                                                            float(bounds.getHeight()) / float(imageBounds.getHeight())),
+                               false);
+    } else if (!inked.isEmpty()) {
+        g.drawImageTransformed(image.getClippedImage(inked),
+                               juce::AffineTransform::translation(float(inked.getX()), float(inked.getY())), false);
+    }
+}
+
+bool BoxImageCache::invalidateAll()
+{
+    validArea.clear();
+    return true;
+}
+
+bool BoxImageCache::invalidate(const juce::Rectangle<int> &area)
+{
+    validArea.subtract(area);
+    return true;
 }

@@ -57,6 +57,10 @@ public:
     void sendMouseDownOnChar(long line, long character, long modifiers);
     void setText(const char *text);
 
+    // The box's own image cache (BoxImageCache) on or off; it stands in for
+    // the toolkit's.
+    void setBufferedToImage(bool on);
+
     kiv_jbox *box() const { return box_; }
     PatcherComponent *patcherComponent() const { return patcherComponent_; }
     kiv::boxes::BoxLayerTable &layers() { return layers_; }
@@ -84,4 +88,22 @@ private:
     bool going_ = false;
 
     JUCE_DECLARE_NON_COPYABLE(BoxComponent)
+};
+
+// A box component's image, kept like the toolkit's buffered image but drawn
+// only over the part that holds ink: the margin around a box is mostly
+// clear, and clear pixels leave what lies below as it is.
+class BoxImageCache : public juce::CachedComponentImage {
+public:
+    explicit BoxImageCache(juce::Component &owner) : owner(owner) {}
+    void paint(juce::Graphics &g) override;
+    bool invalidateAll() override;
+    bool invalidate(const juce::Rectangle<int> &area) override;
+    void releaseResources() override { image = juce::Image(); }
+
+private:
+    juce::Image image;
+    juce::RectangleList<int> validArea;
+    juce::Rectangle<int> inked; // (image pixels)
+    juce::Component &owner;
 };

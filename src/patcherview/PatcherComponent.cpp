@@ -133,6 +133,8 @@ PatcherComponent::PatcherComponent(void *patcher, void *view) : DragRecipient(th
     guideLayer = std::make_unique<PatcherLayerComponent>();
     badgeLayerComponent = std::make_unique<PatcherLayerComponent>();
     PatcherLayerComponent::setBufferedToImage(cordLayer.get(), true);
+    for (PatcherLayerComponent *layer : {backgroundLayer.get(), foregroundLayer.get()})
+        layer->setCachedComponentImage(new PatcherLayerComponent::PatcherLayerComponentPainter(layer));
     canvasComponent->setInterceptsMouseClicks(false, true);
     cordLayer->setInterceptsMouseClicks(false, false);
 

@@ -106,6 +106,9 @@ class PatcherLayerComponent : public juce::Component {
 public:
     PatcherLayerComponent();
     static void setBufferedToImage(PatcherLayerComponent *layer, bool on);
+    // Paints a layer and its children as the toolkit's paintEntireComponent
+    // does, finding the opaque children once per pass.
+    static void paintLayer(juce::Component &layer, juce::Graphics &g);
 
     // The cord layer's cache: only the area its children cover.
     class PatcherLayerComponentImage : public juce::CachedComponentImage {
@@ -121,6 +124,19 @@ public:
         juce::Component *owner;
         float scale = 1.0f;
         long redraws = 0; // passes that drew into the image
+    };
+
+    // Keeps nothing: routes a layer's paint through paintLayer, for the
+    // layers that hold a component per box.
+    class PatcherLayerComponentPainter : public juce::CachedComponentImage {
+    public:
+        explicit PatcherLayerComponentPainter(juce::Component *owner) : owner(owner) {}
+        void paint(juce::Graphics &g) override;
+        bool invalidateAll() override { return true; }
+        bool invalidate(const juce::Rectangle<int> &) override { return true; }
+        void releaseResources() override {}
+
+        juce::Component *owner;
     };
 };
 

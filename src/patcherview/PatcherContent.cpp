@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_set>
+#include <vector>
 
 namespace {
 
@@ -70,6 +71,16 @@ double grid_step(double step)
     return step >= 3 ? step : std::ceil(3.0 / step) * step;
 }
 
+// What the toolkit does to paint a child inside its parent's context.
+void paint_child(juce::Component &c, juce::Graphics &g)
+{
+    g.setOrigin(c.getPosition());
+    if (juce::CachedComponentImage *cached = c.getCachedComponentImage())
+        cached->paint(g);
+    else
+        c.paintEntireComponent(g, false);
+}
+
 } // namespace
 
 // ---- layers ----
@@ -77,6 +88,68 @@ double grid_step(double step)
 PatcherLayerComponent::PatcherLayerComponent()
 {
     setInterceptsMouseClicks(false, true);
+}
+
+// A layer and its children painted as the toolkit paints them, except that
+// the opaque children, which hide the ones before them, are found once per
+// pass rather than once per child drawn (thousands of cords made that
+// quadratic). The layer's own paint is not clipped around its opaque
+// children: layers paint nothing themselves.
+void PatcherLayerComponent::paintLayer(juce::Component &layer, juce::Graphics &g)
+{
+    if (layer.getComponentEffect()) {
+        layer.paintEntireComponent(g, true);
+        return;
+    }
+    {
+        juce::Graphics::ScopedSaveState ss(g);
+        layer.paint(g);
+    }
+    const int n = layer.getNumChildComponents();
+    std::vector<juce::Component *> children(size_t(n), nullptr);
+    std::vector<int> opaque; // indices of the children that hide what lies before them
+    for (int i = 0; i < n; i++) {
+        juce::Component *c = layer.getChildComponent(i);
+        children[size_t(i)] = c;
+        if (c->isOpaque() && c->isVisible() && !c->isTransformed())
+            opaque.push_back(i);
+    }
+    const juce::Rectangle<int> clip = g.getClipBounds();
+    size_t later = 0; // the first opaque child after the current one
+    for (int i = 0; i < n; i++) {
+        while (later < opaque.size() && opaque[later] <= i)
+            later++;
+        juce::Component &c = *children[size_t(i)];
+        if (!c.isVisible())
+            continue;
+        if (c.isTransformed()) {
+            juce::Graphics::ScopedSaveState ss(g);
+            g.addTransform(c.getTransform());
+            if ((c.isPaintingUnclipped() && !g.isClipEmpty()) || g.reduceClipRegion(c.getBounds()))
+                paint_child(c, g);
+        } else if (clip.intersects(c.getBounds())) {
+            juce::Graphics::ScopedSaveState ss(g);
+            if (c.isPaintingUnclipped()) {
+                paint_child(c, g);
+            } else if (g.reduceClipRegion(c.getBounds())) {
+                for (size_t j = later; j < opaque.size(); j++)
+                    g.excludeClipRegion(children[size_t(opaque[j])]->getBounds());
+                if (later == opaque.size() || !g.isClipEmpty())
+                    paint_child(c, g);
+            }
+        }
+    }
+    juce::Graphics::ScopedSaveState ss(g);
+    layer.paintOverChildren(g);
+}
+
+void PatcherLayerComponent::PatcherLayerComponentPainter::paint(juce::Graphics &g)
+{
+    // what the toolkit does for a layer without a cache
+    if (owner->getAlpha() < 1.0f)
+        owner->paintEntireComponent(g, false);
+    else
+        paintLayer(*owner, g);
 }
 
 void PatcherLayerComponent::setBufferedToImage(PatcherLayerComponent *layer, bool on)
@@ -111,9 +184,11 @@ void PatcherLayerComponent::PatcherLayerComponentImage::paint(juce::Graphics &g)
     }
     const int iw = std::max(1, int(std::ceil(area.getWidth() * scale))),
               ih = std::max(1, int(std::ceil(area.getHeight() * scale)));
+    bool fresh = false; // (a new transparent image is clear already)
     if (!image.isValid() || image.getWidth() != iw || image.getHeight() != ih) {
         image = juce::Image(owner->isOpaque() ? juce::Image::RGB : juce::Image::ARGB, iw, ih, !owner->isOpaque());
         validArea.clear();
+        fresh = true;
     }
     if (!validArea.containsRectangle(area)) {
         if (validArea.getNumRectangles() > 10)
@@ -125,12 +200,12 @@ void PatcherLayerComponent::PatcherLayerComponentImage::paint(juce::Graphics &g)
         ig.reduceClipRegion(invalid.getBounds() - area.getPosition());
         for (const juce::Rectangle<int> &r : validArea)
             ig.excludeClipRegion(r - area.getPosition());
-        if (!owner->isOpaque())
+        if (!owner->isOpaque() && !fresh)
             for (const juce::Rectangle<int> &r : invalid)
                 image.clear(((r - area.getPosition()).toFloat() * scale).getSmallestIntegerContainer());
         ig.setColour(juce::Colours::black);
         ig.setOrigin(-area.getPosition());
-        owner->paintEntireComponent(ig, true);
+        paintLayer(*owner, ig);
         redraws++;
     }
     validArea = juce::RectangleList<int>(area);

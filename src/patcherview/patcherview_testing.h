@@ -131,6 +131,21 @@ KIV_EXPORT void kiv_surface_test_paint_into(kiv_surface_test *t, kiv_graphics_te
 // Drops the cord layer's cache (a cold paint); how often it drew.
 KIV_EXPORT void kiv_surface_test_cord_cache_reset(kiv_surface_test *t);
 KIV_EXPORT long kiv_surface_test_cord_cache_redraws(kiv_surface_test *t);
+// One layer alone (0 background, 1 foreground, 2 cords), as much of it as
+// the surface shows, painted into a new clear image of the surface's size:
+// by the layer's own painter, or by the toolkit's (toolkit 1). With
+// cover >= 0 a component that claims to be opaque sits in the layer at that
+// child index for the paint, over part of that child and the one before it;
+// it paints its upper half red and leaves the rest, so that what it hides
+// shows as a hole.
+// The box's component painted through its image cache (the toolkit's own
+// buffered image with standard 1) at the given alpha, over a gradient that
+// fills a new image of the component's size; NULL for a box without a
+// component or without an image buffer.
+KIV_EXPORT kiv_graphics_test_image *kiv_surface_test_paint_box_image(kiv_surface_test *t, void *box, int standard,
+                                                                     double alpha);
+KIV_EXPORT kiv_graphics_test_image *kiv_surface_test_paint_layer(kiv_surface_test *t, int layer, int toolkit,
+                                                                 int cover);
 // An animated scroll to (x, y) over ms, run to its end with real waits of
 // the timer's interval: the steps it took and where it ended.
 KIV_EXPORT void kiv_surface_test_scroll(kiv_surface_test *t, int x, int y, int ms, int *steps, int *endx, int *endy);

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <memory>
 #include <string>
 
 int patcherview_fadetime();
@@ -474,6 +475,81 @@ extern "C" KIV_EXPORT long kiv_surface_test_cord_cache_redraws(kiv_surface_test 
 {
     auto *c = cord_cache(t);
     return c ? c->redraws : -1;
+}
+
+extern "C" KIV_EXPORT kiv_graphics_test_image *kiv_surface_test_paint_box_image(kiv_surface_test *t, void *box,
+                                                                                int standard, double alpha)
+{
+    BoxComponent *c = t->surface->getBoxComponent(static_cast<kiv_jbox *>(box));
+    if (!c || !c->getCachedComponentImage() || c->getWidth() < 1 || c->getHeight() < 1)
+        return nullptr;
+    kiv_graphics_test_image *img = kiv_graphics_test_image_new(KIV_JGRAPHICS_FORMAT_ARGB32, c->getWidth(), c->getHeight());
+    if (!img)
+        return nullptr;
+    if (standard) {
+        c->setCachedComponentImage(nullptr);
+        static_cast<juce::Component *>(c)->setBufferedToImage(true);
+    }
+    const float before = c->getAlpha();
+    c->setAlpha(float(alpha));
+    auto *g = static_cast<juce::Graphics *>(kiv_graphics_test_image_graphics(img));
+    g->saveState();
+    g->setGradientFill(juce::ColourGradient(juce::Colours::orange, 0, 0, juce::Colours::teal, float(c->getWidth()),
+                                            float(c->getHeight()), false));
+    g->fillAll();
+    c->getCachedComponentImage()->paint(*g);
+    g->restoreState();
+    c->setAlpha(before);
+    if (standard) {
+        c->setCachedComponentImage(nullptr);
+        c->setBufferedToImage(true);
+    }
+    return img;
+}
+
+extern "C" KIV_EXPORT kiv_graphics_test_image *kiv_surface_test_paint_layer(kiv_surface_test *t, int which, int toolkit,
+                                                                            int cover)
+{
+    PatcherComponent &s = *t->surface;
+    PatcherLayerComponent *layers[] = {s.backgroundLayer.get(), s.foregroundLayer.get(), s.cordLayer.get()};
+    if (which < 0 || which > 2)
+        return nullptr;
+    PatcherLayerComponent &layer = *layers[which];
+    kiv_graphics_test_image *img =
+        kiv_graphics_test_image_new(KIV_JGRAPHICS_FORMAT_ARGB32, std::max(1, s.getWidth()), std::max(1, s.getHeight()));
+    if (!img)
+        return nullptr;
+    struct Cover final : juce::Component {
+        // (its lower half is left unpainted, so what it hides shows as a hole)
+        void paint(juce::Graphics &g) override
+        {
+            g.setColour(juce::Colours::red);
+            g.fillRect(getLocalBounds().removeFromTop(getHeight() / 2));
+        }
+    };
+    std::unique_ptr<Cover> c;
+    if (cover >= 0 && cover < layer.getNumChildComponents()) {
+        juce::Rectangle<int> r = layer.getChildComponent(cover)->getBounds();
+        if (cover > 0)
+            r = r.getUnion(layer.getChildComponent(cover - 1)->getBounds());
+        c = std::make_unique<Cover>();
+        c->setOpaque(true);
+        c->setBounds(r.reduced(r.getWidth() / 4, r.getHeight() / 4));
+        layer.addChildComponent(*c, cover);
+        c->setVisible(true);
+    }
+    auto *g = static_cast<juce::Graphics *>(kiv_graphics_test_image_graphics(img));
+    g->saveState();
+    g->setOrigin(s.getLocalPoint(&layer, juce::Point<int>()));
+    g->reduceClipRegion(layer.getLocalArea(&s, s.getLocalBounds()));
+    if (toolkit)
+        layer.paintEntireComponent(*g, true);
+    else
+        PatcherLayerComponent::paintLayer(layer, *g);
+    g->restoreState();
+    if (c)
+        layer.removeChildComponent(c.get());
+    return img;
 }
 
 extern "C" KIV_EXPORT void kiv_surface_test_scroll(kiv_surface_test *t, int x, int y, int ms, int *steps, int *endx,

@@ -689,3 +689,88 @@ TEST_F(Paint, TheCordLayerCachesOnlyTheAreaOfItsCords)
 }
 
 } // namespace
+
+namespace {
+
+// Crossing cords between twelve boxes, one of them selected, so that cords
+// overlap each other's components; the box and cord layers painted by their
+// own painters and by the toolkit, with and without an opaque child among
+// theirs.
+TEST_F(Paint, TheLayersPaintExactlyAsTheToolkitPaintsThem)
+{
+    std::vector<std::string> boxes, lines;
+    for (int i = 0; i < 12; i++)
+        boxes.push_back(ui_box("c" + std::to_string(i), 20 + (i % 4) * 90, 20 + (i / 4) * 90,
+                               i == 5 ? ", \"background\" : 1" : ""));
+    for (int i = 0; i < 12; i++)
+        for (int k : {5, 7})
+            lines.push_back(line_json("c" + std::to_string(i), 0, "c" + std::to_string((i + k) % 12), i % 2));
+    open(boxes, lines);
+    ASSERT_EQ(kiv_surface_test_cord_count(s), 24);
+    kiv_atom sel;
+    atom_setobj(&sel, cord("c2", "c7"));
+    ASSERT_EQ(kiv_surface_test_select_lines(s, 1, &sel), 1);
+    const int w = 400, h = 300;
+    const struct {
+        int layer, cover;
+    } cases[] = {{2, -1}, {2, 0}, {2, 6}, {2, 13}, {2, 23}, {1, -1}, {1, 4}, {1, 10}, {0, -1}};
+    for (const auto &c : cases) {
+        kiv_graphics_test_image *ours = kiv_surface_test_paint_layer(s, c.layer, 0, c.cover);
+        kiv_graphics_test_image *theirs = kiv_surface_test_paint_layer(s, c.layer, 1, c.cover);
+        ASSERT_NE(ours, nullptr);
+        ASSERT_NE(theirs, nullptr);
+        long differ = 0, drawn = 0, red = 0;
+        for (int y = 0; y < h; y++) {
+            for (int x = 0; x < w; x++) {
+                const kiv_uint32 a = kiv_graphics_test_image_pixel(ours, x, y);
+                differ += a != kiv_graphics_test_image_pixel(theirs, x, y);
+                drawn += a != 0;
+                red += a == 0xFFFF0000u;
+            }
+        }
+        EXPECT_EQ(differ, 0) << "layer " << c.layer << ", cover at " << c.cover;
+        EXPECT_GT(drawn, c.layer == 0 ? 500 : 2000) << "layer " << c.layer << ", cover at " << c.cover;
+        if (c.cover >= 0) {
+            EXPECT_GT(red, 0) << "layer " << c.layer << ", cover at " << c.cover;
+        }
+        kiv_graphics_test_image_free(ours);
+        kiv_graphics_test_image_free(theirs);
+    }
+}
+
+// A box's image drawn only where it holds ink gives the pixels of the
+// whole image drawn, over a background of every colour, at each zoom and
+// alpha, selected or not.
+TEST_F(Paint, ABoxImageDrawnWhereItHasInkMatchesTheWholeImage)
+{
+    open({ui_box("a", 20, 20), ui_box("b", 120, 80)}, {line_json("a", 0, "b", 1)});
+    const struct {
+        double zoom, alpha;
+        bool selected;
+    } cases[] = {{1.0, 1.0, false}, {1.0, 0.5, true}, {2.0, 1.0, true}, {0.5, 0.25, false}, {1.5, 1.0, false}};
+    for (const auto &c : cases) {
+        ASSERT_EQ(kiv_surface_test_set_zoom(s, c.zoom), 0);
+        kiv_atom sel;
+        atom_setsym(&sel, S("a"));
+        kiv_surface_test_select_boxes(s, c.selected ? 1 : 0, &sel);
+        for (const char *id : {"a", "b"}) {
+            kiv_graphics_test_image *ours = kiv_surface_test_paint_box_image(s, box(id), 0, c.alpha);
+            kiv_graphics_test_image *theirs = kiv_surface_test_paint_box_image(s, box(id), 1, c.alpha);
+            ASSERT_NE(ours, nullptr);
+            ASSERT_NE(theirs, nullptr);
+            int w = 0, h = 0;
+            kiv_surface_test_box(s, box(id), nullptr, nullptr, &w, &h, nullptr, nullptr);
+            long differ = 0;
+            for (int y = 0; y < h; y++) {
+                for (int x = 0; x < w; x++)
+                    differ += kiv_graphics_test_image_pixel(ours, x, y) != kiv_graphics_test_image_pixel(theirs, x, y);
+            }
+            EXPECT_GT(w * h, 300) << id << " at zoom " << c.zoom;
+            EXPECT_EQ(differ, 0) << id << " at zoom " << c.zoom << ", alpha " << c.alpha;
+            kiv_graphics_test_image_free(ours);
+            kiv_graphics_test_image_free(theirs);
+        }
+    }
+}
+
+} // namespace
