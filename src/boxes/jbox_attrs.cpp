@@ -186,10 +186,13 @@ kiv_err neighbour(kiv_jbox *b, int step, kiv_atom_long *ac, kiv_atom **av)
 {
     kiv_patcher *p = patcher_cast(box_patcher(b));
     void *o = nullptr;
+    // the list remembers where the last step ended, so a walk over the boxes
+    // takes one step per box
     if (p && p->boxes) {
-        kiv_atom_long i = linklist_objptr2index(p->boxes, b);
-        if (i >= 0 && i + step >= 0)
-            o = linklist_getindex(p->boxes, i + step);
+        if (step > 0)
+            linklist_next(p->boxes, b, &o);
+        else
+            linklist_prev(p->boxes, b, &o);
     }
     return out_obj(o, ac, av);
 }
