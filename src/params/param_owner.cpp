@@ -683,7 +683,10 @@ extern "C" KIV_EXPORT void object_parameter_free(void *x)
 {
     if (!x || object_isnogood(x))
         return;
-    attr_param_hideproxies(x);
+    // an owner whose free function runs takes its own proxies with it:
+    // hiding them first would tell no one
+    if (kiv_freeing_current != x)
+        attr_param_hideproxies(x);
     if (kiv_param_object *r = record_of(x)) {
         object_detach_byptr(r, x);
         r->hub = r->plugcontext = r->valueattr = nullptr;
