@@ -385,6 +385,9 @@ inline void *object_make_inline(kiv_object_maker &m, kiv_class *c, kiv_atom_long
 // (nothing retains, names, observes or schedules it): the count of objects
 // being freed, and the event contexts that name it.
 extern std::atomic<kiv_atom_long> kiv_freeing_count; // objects being freed
+// The object whose free functions run on this thread now (the innermost of
+// nested frees), or null: by then nothing is attached to it any more.
+extern constinit __attribute__((tls_model("initial-exec"))) thread_local void *kiv_freeing_current;
 inline void freeobject_plain_enter()
 {
     kiv_freeing_count.fetch_add(1);

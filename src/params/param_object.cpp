@@ -959,7 +959,13 @@ void kiv::params::params_queue_host_update(kiv_param_object *r)
 {
     if (!r->initialized)
         return; // the host knows registered records only
-    void *dev = plug_context(r);
+    params_queue_host_update(r, plug_context(r));
+}
+
+void kiv::params::params_queue_host_update(kiv_param_object *r, void *dev)
+{
+    if (!r->initialized)
+        return;
     if (dev && (object_classname(dev) == KIV_PSYM("kfl_device") || object_classname(dev) == KIV_PSYM("liveowner")))
         qelem_set(r->hostqelem);
 }

@@ -523,22 +523,36 @@ kiv_atom_long kiv::params::copy_saved(kiv_param_object *r, kiv_atom **av)
     return r->savedcount;
 }
 
+namespace {
+// The host-device context patcher p answers, or null.
+void *plug_context_of_patcher(void *p)
+{
+    void *dev = nullptr;
+    if (kiv_method m = p ? object_getmethod(p, KIV_PSYM("getplugdevice")) : nullptr) {
+        // a patcher's own method is called as found, without a second look-up by name
+        if (object_classname(p) == KIV_PSYM("jpatcher"))
+            fn_as<void *(*)(void *, void **)>(m)(p, &dev);
+        else
+            object_method(p, KIV_PSYM("getplugdevice"), &dev);
+    }
+    // the project of the current event context comes with projects
+    return dev;
+}
+} // namespace
+
 void *kiv::params::params_plug_context_of(void *x)
 {
     if (!x)
         return nullptr;
     void *p = object_classname(x) == KIV_PSYM("param_hub") ? object_method(x, KIV_PSYM("getpatcher")) : obex_entry(x, KIV_PSYM("#P"));
-    void *dev = nullptr;
-    if (p && object_getmethod(p, KIV_PSYM("getplugdevice")))
-        object_method(p, KIV_PSYM("getplugdevice"), &dev);
-    // the project of the current event context comes with projects
-    return dev;
+    return plug_context_of_patcher(p);
 }
 
 void *kiv::params::plug_context(kiv_param_object *r)
 {
+    // (an owner is a box's object, never a hub: its patcher is its "#P")
     if (!r->plugknown && r->owner) {
-        r->plugcontext = params_plug_context_of(r->owner);
+        r->plugcontext = plug_context_of_patcher(obex_entry(r->owner, KIV_PSYM("#P")));
         r->plugknown = r->plugcontext != nullptr;
     }
     return r->plugcontext;
@@ -669,7 +683,10 @@ extern "C" KIV_EXPORT void object_parameter_free(void *x)
 {
     if (!x || object_isnogood(x))
         return;
-    attr_param_hideproxies(x);
+    // an owner whose free function runs takes its own proxies with it:
+    // hiding them first would tell no one
+    if (kiv_freeing_current != x)
+        attr_param_hideproxies(x);
     if (kiv_param_object *r = record_of(x)) {
         object_detach_byptr(r, x);
         r->hub = r->plugcontext = r->valueattr = nullptr;

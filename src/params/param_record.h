@@ -176,6 +176,8 @@ void *hub_of(kiv_param_object *r);
 void hub_value(kiv_param_object *r, double linear);
 // Sets the record's host update when its host is the outside sequencer's device.
 void params_queue_host_update(kiv_param_object *r);
+// The same with r's host-device context already asked for (plug_context).
+void params_queue_host_update(kiv_param_object *r, void *dev);
 // The host-device context of x, asked of its patcher (for a hub, of the
 // patcher it serves); null when there is none.
 KIV_EXPORT void *params_plug_context_of(void *x);

@@ -96,11 +96,13 @@ double linear_fraction(const Range &g, double v)
     return span == 0 ? 0.0 : (v - g.lo) / span;
 }
 
+// dev: r's host-device context when the caller asked for it already.
 kiv_err value_set(void *x, kiv_param_object *r, kiv_atom_long op, double *normalised, double *value, char flag,
-                  bool readback = true);
+                  bool readback = true, void *const *dev = nullptr);
 
 // r: x's record, already looked up.
-kiv_err common_set(void *x, kiv_param_object *r, kiv_atom_long ac, kiv_atom *av, bool nonotify, char flag)
+kiv_err common_set(void *x, kiv_param_object *r, kiv_atom_long ac, kiv_atom *av, bool nonotify, char flag,
+                   void *const *dev = nullptr)
 {
     if (!r)
         return 0;
@@ -108,7 +110,7 @@ kiv_err common_set(void *x, kiv_param_object *r, kiv_atom_long ac, kiv_atom *av,
     kiv_err e;
     if (is_numeric(r->type) && ac >= 1 && av) {
         double n = 0, v = atom_getfloat(av);
-        e = value_set(x, r, nonotify ? 4 : 1, &n, &v, flag, false); // the value is not read back
+        e = value_set(x, r, nonotify ? 4 : 1, &n, &v, flag, false, dev); // the value is not read back
     } else {
         e = object_attr_setvalueof(x, KIV_PSYM("valueof"), ac, av);
     }
@@ -144,9 +146,11 @@ kiv_err value_changed(void *x, char flag, bool nonotify)
     }
     if (n > 0 && av) {
         if (r->initialized && dev && !host_context_active(dev))
-            params_queue_host_update(r);
+            params_queue_host_update(r, dev);
         if (nonotify)
             object_parameter_value_setvalueof_nonotify(x, n, av, flag);
+        else if (r->type == kFile || r->initialized)
+            common_set(x, r, n, av, false, flag, &dev);
         else
             common_set(x, r, n, av, false, flag);
     }
@@ -300,7 +304,7 @@ namespace {
 // r: x's record, already looked up; readback false leaves *value as it was
 // set (the owner's value is not asked for again).
 kiv_err value_set(void *x, kiv_param_object *r, kiv_atom_long op, double *normalised, double *value, char flag,
-                  bool readback)
+                  bool readback, void *const *dev)
 {
     double n0 = 0, v0 = 0;
     if (!normalised)
@@ -314,7 +318,10 @@ kiv_err value_set(void *x, kiv_param_object *r, kiv_atom_long op, double *normal
         return -1;
     int source = cs.source;
     if (source < 0) {
-        params_queue_host_update(r);
+        if (dev)
+            params_queue_host_update(r, *dev);
+        else
+            params_queue_host_update(r);
         source = 0;
     }
     ChangeContext c(r, source, op == 0 || op == 1 || op == 2);

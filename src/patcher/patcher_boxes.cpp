@@ -51,6 +51,9 @@ struct kiv_patcher_boxinfo {
     std::vector<BoxInfo> infos;       // in the order entered; a removal moves the last into the hole
     kiv::PtrMap<void *, size_t> at;   // box -> its entry, while indexed
     bool indexed = false;
+    // base name -> the N of the last "base[N]" handed out for it: every lower
+    // N was taken then. Cleared when a name leaves the name table.
+    std::unordered_map<kiv_symbol *, long> namehints;
 
     // Makes the index; of entries for one box only the newest is kept.
     void index()
@@ -175,8 +178,11 @@ void forget_name(kiv_patcher *p, BoxInfo *bi, void *box)
     if (!bi || !bi->name)
         return;
     void *held = nullptr;
-    if (hashtab_lookup(p->names, bi->name, &held) == 0 && held == box)
+    if (hashtab_lookup(p->names, bi->name, &held) == 0 && held == box) {
         hashtab_chuckkey(p->names, bi->name);
+        if (p->boxinfo && !p->boxinfo->namehints.empty())
+            p->boxinfo->namehints.clear(); // a lower "base[N]" may be free again
+    }
     bi->name = nullptr;
 }
 
@@ -451,10 +457,24 @@ extern "C" KIV_EXPORT kiv_symbol *jpatcher_uniqueboxname(void *x, kiv_symbol *na
     if (!jpatcher_getboxbyvarname(p, name))
         return name;
     std::string base = name->name;
-    for (long i = 1;; i++) {
+    // the walk starts where the last one for this base ended, as long as no
+    // name has left the table since (a patcher of many boxes of one name)
+    std::lock_guard<std::mutex> g(g_infolock);
+    long from = 1;
+    if (p->boxinfo)
+        if (auto it = p->boxinfo->namehints.find(name); it != p->boxinfo->namehints.end())
+            from = it->second;
+    for (long i = from;; i++) {
         kiv_symbol *s = gensym((base + "[" + std::to_string(i) + "]").c_str());
-        if (!jpatcher_getboxbyvarname(p, s))
+        if (!jpatcher_getboxbyvarname(p, s)) {
+            if (p->boxinfo) {
+                try {
+                    p->boxinfo->namehints[name] = i;
+                } catch (...) {
+                }
+            }
             return s;
+        }
     }
 }
 

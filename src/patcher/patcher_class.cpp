@@ -349,9 +349,10 @@ void *m_getplugdevice(kiv_patcher *p, void **out)
     if (!out)
         return nullptr;
     *out = nullptr;
+    static kiv_symbol *const s_plugdevice = gensym("##plugdevice##");
     void *holder = jpatcher_get_hubholder(p);
     void *dev = nullptr;
-    if (holder && object_obex_lookup(holder, gensym("##plugdevice##"), &dev) == 0)
+    if (holder && object_obex_lookup(holder, s_plugdevice, &dev) == 0)
         *out = dev;
     return nullptr;
 }

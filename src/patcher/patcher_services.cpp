@@ -287,7 +287,7 @@ extern "C" KIV_EXPORT void *jpatcher_get_hubholder(void *x)
     kiv_patcher *p = patcher_cast(x);
     if (!p)
         return nullptr;
-    kiv_symbol *key = S("##plugdevice##");
+    static kiv_symbol *const key = S("##plugdevice##");
     void *mark = nullptr;
     int depth = 0;
     kiv_patcher *last = p;

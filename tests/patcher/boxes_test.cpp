@@ -73,6 +73,40 @@ TEST_F(Boxes, UniqueNamesTakeTheFirstFreeSuffix)
     EXPECT_EQ(jpatcher_get_count(p), 1);
 }
 
+// Many boxes of one name: each asks for the first free suffix in turn, and a
+// suffix that becomes free (a rename, a freed box) is handed out again first.
+TEST_F(Boxes, UniqueNamesInALongRunComeBackToAFreedSuffix)
+{
+    std::vector<Box *> boxes;
+    for (int i = 0; i < 40; i++) {
+        Box *b = make_box(p, ("obj-" + std::to_string(i + 1)).c_str());
+        kiv_symbol *name = jpatcher_uniqueboxname(p, S("dial"));
+        EXPECT_EQ(name, i == 0 ? S("dial") : S(("dial[" + std::to_string(i) + "]").c_str()));
+        object_attr_setsym(b, S("varname"), name);
+        boxes.push_back(b);
+    }
+    // asked twice without taking it: the same name
+    EXPECT_EQ(jpatcher_uniqueboxname(p, S("dial")), S("dial[40]"));
+    EXPECT_EQ(jpatcher_uniqueboxname(p, S("dial")), S("dial[40]"));
+    object_attr_setsym(boxes[12], S("varname"), S("other"));
+    EXPECT_EQ(jpatcher_uniqueboxname(p, S("dial")), S("dial[12]"));
+    object_attr_setsym(boxes[12], S("varname"), S("dial[12]"));
+    EXPECT_EQ(jpatcher_uniqueboxname(p, S("dial")), S("dial[40]"));
+    jpatcher_deleteobj(p, boxes[3]);
+    EXPECT_EQ(jpatcher_uniqueboxname(p, S("dial")), S("dial[3]"));
+    jpatcher_deleteobj(p, boxes[0]);
+    EXPECT_EQ(jpatcher_uniqueboxname(p, S("dial")), S("dial"));
+    // another base is walked on its own
+    EXPECT_EQ(jpatcher_uniqueboxname(p, S("dial[5]")), S("dial[5][1]"));
+    EXPECT_EQ(jpatcher_uniqueboxname(p, S("knob")), S("knob"));
+    object_attr_setsym(make_box(p, "obj-98"), S("varname"), S("dial"));
+    object_attr_setsym(make_box(p, "obj-97"), S("varname"), S("dial[3]"));
+    EXPECT_EQ(jpatcher_uniqueboxname(p, S("dial")), S("dial[40]"));
+    // a name taken behind the walk's back (a box that came with it) is skipped
+    object_attr_setsym(make_box(p, "obj-99"), S("varname"), S("dial[40]"));
+    EXPECT_EQ(jpatcher_uniqueboxname(p, S("dial")), S("dial[41]"));
+}
+
 TEST_F(Boxes, BoxPathsWalkIntoSubpatchers)
 {
     Box *outer = make_box(p, "obj-1");

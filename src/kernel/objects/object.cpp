@@ -67,6 +67,8 @@ void *alloc_instance(kiv_class *c, kiv_atom_long extra)
 
 } // namespace
 
+constinit __attribute__((tls_model("initial-exec"))) thread_local void *kiv_freeing_current = nullptr;
+
 // (the three below take the instance's steps, its slot and its entry in one
 // straight run: flattened, so nothing of them is a call of its own)
 [[gnu::flatten]] void *object_alloc_quiet(kiv_class *c)
@@ -182,12 +184,15 @@ void free_valid(void *x, const SlotPlace &at)
         return;
     // The class's free function, then those of its superclasses; a function
     // a subclass took over from its superclass runs once, not twice.
+    void *const outer = kiv_freeing_current;
+    kiv_freeing_current = x;
     if (c && !c->c_superclass) {
         if (c->c_freefun)
             c->c_freefun(x);
     } else {
         free_functions(x, c);
     }
+    kiv_freeing_current = outer;
     // (a free function may have given it what the full teardown lets go)
     if (plain && bare(o, c))
         freeobject_plain_leave(x);
