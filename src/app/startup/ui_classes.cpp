@@ -28,6 +28,7 @@
 #include "standins/standin_boxes.h"
 #include "ui/inspector/inspector_prefs.h"
 #include "ui/dialogs/dialogs.h"
+#include "ui/floating/floating.h"
 #include "ui/windows/jwind.h"
 
 #include <atomic>
@@ -189,7 +190,7 @@ const Step kSteps[] = {
     {99, "colorpopup, clickscreen", nullptr, false},
     {100, "objectsearch", nullptr, false},
     {101, "objectcollection", nullptr, false},
-    {102, "caption", nullptr, false},
+    {102, "caption", caption_classinit, false},
     {103, "rectbar", nullptr, false},
     {104, "toolbarautosavesnapshot", nullptr, false},
     {105, "toolbarsnapshotmenu", nullptr, false},

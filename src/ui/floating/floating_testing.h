@@ -1,0 +1,43 @@
+// Test entry points of the floating helpers: plain values in and out, the
+// toolkit objects made inside the library.
+#pragma once
+
+#include <kiv/kiv_geometry.h>
+#include <kiv/kiv_types.h>
+
+extern "C" {
+
+// Where a caption of the width goes for the owner rectangle, side and fit
+// rectangle (x, y, width, height each).
+KIV_EXPORT void kiv_floating_test_caption_place(const int owner[4], int side, const int fit[4], int width, int *x,
+                                                int *y);
+// A caption's width for a UTF-8 text.
+KIV_EXPORT int kiv_floating_test_caption_width(const char *text);
+
+// A caption with a container of its own, made as the toolbar items make them
+// (not shown); its bounds, and its text changed; freed with its container.
+KIV_EXPORT void *kiv_floating_test_caption_new(const char *text, const int owner[4], int side, const int fit[4]);
+KIV_EXPORT void kiv_floating_test_caption_settext(void *caption, const char *text);
+KIV_EXPORT void kiv_floating_test_caption_free(void *caption);
+
+struct kiv_floating_caption_state {
+    int exists;
+    int x, y, width, height;
+    int visible, ondesktop, styleflags, timerms;
+    unsigned int textargb, backgroundargb;
+};
+// The state of a caption made above (null: of the "caption" object x).
+KIV_EXPORT struct kiv_floating_caption_state kiv_floating_test_caption_state(void *caption, void *object);
+// One tick of the caption's timer (of the "caption" object when caption is null).
+KIV_EXPORT void kiv_floating_test_caption_tick(void *caption, void *object);
+// Captions alive in the process.
+KIV_EXPORT int kiv_floating_test_caption_count(void);
+
+// The clue texts now (cut to size bytes); the kind is the result.
+KIV_EXPORT int kiv_floating_test_clue_texts(char *headline, char *text, int size);
+// Adds a clue dictionary's classes to the clue table.
+KIV_EXPORT int kiv_floating_test_clue_load(void *dictionary);
+// 1 and the texts when the table has the class's element.
+KIV_EXPORT int kiv_floating_test_clue_lookup(const char *cls, const char *element, char *headline, char *text,
+                                             int size);
+}
