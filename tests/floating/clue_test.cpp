@@ -3,6 +3,7 @@
 // the table's class "commands".
 #include <gtest/gtest.h>
 
+#include <kiv/kiv_attr.h>
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_patcher.h>
 #include <kiv/kiv_path.h>
@@ -13,6 +14,7 @@
 #include "ui/floating/floating.h"
 #include "ui/floating/floating_testing.h"
 
+#include <clocale>
 #include <string>
 
 namespace {
@@ -87,6 +89,69 @@ TEST_F(Clues, SetTextKeepsTheKindWhenNegative)
     EXPECT_EQ(kiv_floating_test_clue_lookup("commands", "cluetest_cmd", headline, text, 64), 1);
     EXPECT_STREQ(headline, "H");
     EXPECT_STREQ(text, "T");
+}
+
+} // namespace
+
+namespace {
+
+kiv_symbol *box_font(void *box)
+{
+    return box ? object_attr_getsym(box, gensym("fontname")) : nullptr;
+}
+
+const char *box_class(void *box)
+{
+    void *o = box ? jbox_get_object(box) : nullptr;
+    return o ? object_classname(o)->name : "";
+}
+
+TEST(ClueBoxes, AFontNameWithQuotesOrAttributeWordsGivesBothBoxesWithThatName)
+{
+    kivtest::ensure_kernel();
+    const char *fonts[] = {"Lato Regular", "Odd \"Quoted\" Font", "A; @patching_rect 9 9 9 9", "back\\slash"};
+    for (const char *font : fonts) {
+        void *p = jpatcher_new_untitled();
+        ASSERT_NE(p, nullptr);
+        void *headline = nullptr, *text = nullptr;
+        kiv_floating_test_clue_boxes(p, font, &headline, &text);
+        ASSERT_NE(headline, nullptr) << font;
+        ASSERT_NE(text, nullptr) << font;
+        EXPECT_STREQ(box_class(headline), "comment");
+        EXPECT_EQ(box_font(headline), gensym(font));
+        EXPECT_EQ(box_font(text), gensym(font));
+        EXPECT_EQ(object_attr_getlong(headline, gensym("fontface")), 1);
+        EXPECT_EQ(object_attr_getlong(text, gensym("fontface")), 0);
+        double r[4] = {0, 0, 0, 0};
+        object_attr_getdouble_array(headline, gensym("patching_rect"), 4, r);
+        EXPECT_EQ(r[0], 0.0) << "the font name added no attribute: " << font;
+        EXPECT_EQ(r[3], 18.0) << font;
+        double fs = object_attr_getfloat(text, gensym("fontsize"));
+        EXPECT_NEAR(fs, 12.76, 1e-9);
+        int count = 0;
+        for (void *b = jpatcher_get_firstobject(p); b; b = jbox_get_nextobject(b))
+            count++;
+        EXPECT_EQ(count, 2);
+        object_free(p);
+    }
+}
+
+TEST(ClueBoxes, NumbersInTheBoxTextIgnoreTheProcessLocale)
+{
+    kivtest::ensure_kernel();
+    const std::string was = kivtest::use_decimal_comma_locale();
+    if (was.empty())
+        GTEST_SKIP() << "no decimal-comma locale";
+    void *p = jpatcher_new_untitled();
+    void *headline = nullptr, *text = nullptr;
+    kiv_floating_test_clue_boxes(p, "Lato Regular", &headline, &text);
+    ASSERT_NE(text, nullptr);
+    EXPECT_NEAR(object_attr_getfloat(text, gensym("fontsize")), 12.76, 1e-9);
+    double r[4] = {0, 0, 0, 0};
+    object_attr_getdouble_array(text, gensym("patching_rect"), 4, r);
+    EXPECT_EQ(r[1], 20.0);
+    object_free(p);
+    setlocale(LC_NUMERIC, was.c_str());
 }
 
 } // namespace

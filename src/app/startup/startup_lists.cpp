@@ -49,6 +49,7 @@
 #include "ui/drop/drop_choice.h"
 #include "kivzlib/kivzlib.h"
 #include "yaml/yaml_class.h"
+#include "ui/floating/floating.h"
 
 #include <dlfcn.h>
 
@@ -250,7 +251,7 @@ const Step kSysinit[] = {
     {"built-in classes", nullptr}, // registered by the kernel's list, before the init folder
     {"globalsymbol", nullptr},
     {"standalone", standalone_step},
-    {"clue window", nullptr},
+    {"clue window", [] { jclue_startup_step(); }},
     {"locale line", nullptr},
     {"eventreporter", nullptr},
     {"release event context", end_context},

@@ -25,6 +25,7 @@
 #include "patcher/controller/jpatchercontroller.h"
 #include "patcher/patcher_steps.h"
 #include "patcher/undo/undomanager.h"
+#include "comment/comment_class.h"
 #include "standins/standin_boxes.h"
 #include "ui/inspector/inspector_prefs.h"
 #include "ui/dialogs/dialogs.h"
@@ -227,6 +228,8 @@ extern "C" KIV_EXPORT kiv_err jpatcher_initclasses(void)
     kiv_err e = run_steps(false);
     // the outside box classes' stand-ins, until their modules are there
     kiv_err s = standin_boxes_classinit();
+    if (kiv_err m = comment_classinit(); m && !s)
+        s = m;
     dialogs_publish(); // "name+password" and "name+password+remember"
     return e ? e : s;
 }

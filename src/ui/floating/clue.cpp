@@ -117,6 +117,15 @@ void clue_load_dictionary(kiv_dictionary *d)
     state().loaded = true;
 }
 
+namespace {
+short g_folder_override = 0;
+}
+
+void clue_folder_override(short path)
+{
+    g_folder_override = path;
+}
+
 void clue_load_file()
 {
     {
@@ -125,7 +134,7 @@ void clue_load_file()
             return;
         state().loaded = true;
     }
-    const short folder = jmenu_interfacesfolder();
+    const short folder = g_folder_override ? g_folder_override : jmenu_interfacesfolder();
     if (!folder)
         return;
     kiv_dictionary *d = nullptr;
@@ -192,14 +201,17 @@ bool kiv::windows::clue_lookup(const std::string &key, std::string &headline, st
 extern "C" KIV_EXPORT void jclue_settext(kiv_int32 kind, const char *headline, const char *text)
 {
     using namespace kiv::floating;
-    std::lock_guard<std::mutex> g(lock());
-    ClueState &s = state();
-    ++s.calls;
-    s.lastKind = kind;
-    if (kind >= 0)
-        s.kind = kind;
-    if (headline != s.headline.c_str())
-        s.headline = headline ? headline : "";
-    if (text != s.text.c_str())
-        s.text = text ? text : "";
+    {
+        std::lock_guard<std::mutex> g(lock());
+        ClueState &s = state();
+        ++s.calls;
+        s.lastKind = kind;
+        if (kind >= 0)
+            s.kind = kind;
+        if (headline != s.headline.c_str())
+            s.headline = headline ? headline : "";
+        if (text != s.text.c_str())
+            s.text = text ? text : "";
+    }
+    clue_window_changed();
 }

@@ -23,9 +23,16 @@ void clue_show(kiv_symbol *cls, kiv_symbol *element);
 // The current kind, headline and text.
 void clue_texts(kiv_int32 *kind, std::string *headline, std::string *text);
 
+// The clue window, when it exists, takes the current kind and texts.
+void clue_window_changed();
+
 // For the tests: an entry added by hand, and the kind of the last call of
 // jclue_settext (-2 before any) with the number of calls.
 void clue_test_add(kiv_symbol *cls, kiv_symbol *element, const char *headline, const char *text);
 kiv_int32 clue_test_last(int *calls);
+// The clue file's folder instead of the interfaces folder (0: that again).
+void clue_folder_override(short path);
+// The clue window's two boxes made in a patcher with a font name.
+void clue_test_boxes(void *patcher, kiv_symbol *font, void **headline, void **text);
 
 } // namespace kiv::floating

@@ -158,3 +158,13 @@ extern "C" KIV_EXPORT int kiv_floating_test_clue_lookup(const char *cls, const c
         snprintf(text, size_t(size), "%s", t.c_str());
     return 1;
 }
+
+extern "C" KIV_EXPORT void kiv_floating_test_clue_folder(short path)
+{
+    clue_folder_override(path);
+}
+
+extern "C" KIV_EXPORT void kiv_floating_test_clue_boxes(void *patcher, const char *font, void **headline, void **text)
+{
+    clue_test_boxes(patcher, gensym(font ? font : ""), headline, text);
+}

@@ -38,6 +38,10 @@ KIV_EXPORT int kiv_floating_test_clue_texts(char *headline, char *text, int size
 // Adds a clue dictionary's classes to the clue table.
 KIV_EXPORT int kiv_floating_test_clue_load(void *dictionary);
 // 1 and the texts when the table has the class's element.
+// The folder the clue file is read from at the first show (0: the interfaces folder).
+KIV_EXPORT void kiv_floating_test_clue_folder(short path);
+// The clue window's headline and text boxes made in a patcher with a font.
+KIV_EXPORT void kiv_floating_test_clue_boxes(void *patcher, const char *font, void **headline, void **text);
 KIV_EXPORT int kiv_floating_test_clue_lookup(const char *cls, const char *element, char *headline, char *text,
                                              int size);
 }
