@@ -35,10 +35,6 @@ void receiver_showdoc_seam(kiv_symbol *)
 {
 }
 
-void receiver_favoritefont_seam(kiv_symbol *)
-{
-}
-
 void receiver_objectcategory_add_seam(kiv_symbol *, kiv_symbol *)
 {
 }

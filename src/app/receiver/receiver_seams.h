@@ -1,6 +1,6 @@
 // Calls of the application receiver into parts that are not built yet: the
 // block pools, opening projects, the console's highlighting, views, the
-// help documents, the font panel, the object browser, the recent lists and
+// help documents, the object browser, the recent lists and
 // guided tours. Each does what keeps the receiver's messages whole (mostly
 // nothing) until its part lands.
 #pragma once
@@ -29,8 +29,6 @@ KIV_EXPORT void receiver_exportimage_seam(void *view, kiv_symbol *file, kiv_atom
 // The documentation window showing a file ("showdoc").
 KIV_EXPORT void receiver_showdoc_seam(kiv_symbol *fullname);
 
-// The font panel's favourite fonts.
-KIV_EXPORT void receiver_favoritefont_seam(kiv_symbol *font);
 // The object browser's categories.
 KIV_EXPORT void receiver_objectcategory_add_seam(kiv_symbol *object, kiv_symbol *category);
 

@@ -10,6 +10,7 @@
 #include "app/receiver/receiver_windows.h"
 #include "ui/dialogs/dialogs.h"
 #include "ui/floating/floating.h"
+#include "ui/floating/fontpanel.h"
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_atomtext.h>
@@ -378,7 +379,7 @@ void *m_testdialog(kiv_app *, kiv_symbol *title, kiv_symbol *text)
 void *m_favoritefont(kiv_app *, kiv_symbol *font)
 {
     if (font->name[0])
-        receiver_favoritefont_seam(font);
+        fontpanel_addfavoritefont(font);
     return nullptr;
 }
 

@@ -50,6 +50,7 @@
 #include "kivzlib/kivzlib.h"
 #include "yaml/yaml_class.h"
 #include "ui/floating/floating.h"
+#include "ui/floating/fontpanel.h"
 
 #include <dlfcn.h>
 
@@ -266,7 +267,7 @@ const Step kShutdown[] = {
     {"preferences", [] { simpleprefs_shutdown(); preferences_shutdown(); }},
     {"object defaults", [] { patcher_defaults_write(); }},
     {"swatches", nullptr},
-    {"font panel", nullptr},
+    {"font panel", [] { fontpanel_writefiles(); }},
     {"dialog paths", [] { dialogpaths_write(); }},
     {"user history", [] { userhistory_write(); }},
     {"timer", [] { systimer_stop(); }},

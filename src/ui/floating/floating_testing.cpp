@@ -3,6 +3,8 @@
 
 #include "ui/floating/ToolbarCaption.h"
 #include "ui/floating/clue.h"
+#include "ui/floating/fontpanel.h"
+#include "ui/floating/fontpanel_window.h"
 #include "ui/floating/floating.h"
 
 #include "platform/toolkit_text.h"
@@ -167,4 +169,85 @@ extern "C" KIV_EXPORT void kiv_floating_test_clue_folder(short path)
 extern "C" KIV_EXPORT void kiv_floating_test_clue_boxes(void *patcher, const char *font, void **headline, void **text)
 {
     clue_test_boxes(patcher, gensym(font ? font : ""), headline, text);
+}
+
+extern "C" KIV_EXPORT void kiv_floating_test_fontsize_text(double size, char *out, int max)
+{
+    if (out && max > 0)
+        snprintf(out, size_t(max), "%s", fontpanel_size_text(size).c_str());
+}
+
+extern "C" KIV_EXPORT int kiv_floating_test_fontsize_parse(const char *text, double *size)
+{
+    double v = 0;
+    if (!fontpanel_size_parse(text ? text : "", v))
+        return 0;
+    if (size)
+        *size = v;
+    return 1;
+}
+
+extern "C" KIV_EXPORT int kiv_floating_test_fontpanel_common(int *mixed, double *size, kiv_int32 *face)
+{
+    const CommonFont c = fontpanel_common(fontpanel_getpanel());
+    if (mixed)
+        *mixed = c.mixed;
+    if (size)
+        *size = c.size;
+    if (face)
+        *face = c.face;
+    return c.count;
+}
+
+extern "C" KIV_EXPORT void *kiv_floating_test_fontpanel_client(void)
+{
+    return fontpanel_client(fontpanel_getpanel());
+}
+
+extern "C" KIV_EXPORT int kiv_floating_test_fontpanel_typesize(const char *text)
+{
+    return fontpanel_type_size(fontpanel_getpanel(), text ? text : "") ? 1 : 0;
+}
+
+extern "C" KIV_EXPORT int kiv_floating_test_fontpanel_lists(int fixedwidth, const char *name)
+{
+    const juce::StringArray names = fontpanel_names(fixedwidth != 0);
+    return name ? (names.contains(juce::String::fromUTF8(name)) ? 1 : 0) : names.size();
+}
+
+extern "C" KIV_EXPORT int kiv_floating_test_fontpanel_window(int *listed, char *sizetext, int max, int *styleid,
+                                                            int *bounds)
+{
+    FontPanelContent *c = fontpanel_window_content();
+    juce::Component *w = fontpanel_window_component();
+    if (!c || !w)
+        return 0;
+    fontpanel_window_state(c, listed, sizetext, max, styleid);
+    if (bounds) {
+        const juce::Rectangle<int> b = w->getScreenBounds();
+        bounds[0] = b.getX();
+        bounds[1] = b.getY();
+        bounds[2] = b.getWidth();
+        bounds[3] = b.getHeight();
+    }
+    return w->isVisible() ? 1 : 0;
+}
+
+extern "C" KIV_EXPORT int kiv_floating_test_fontpanel_window_lists(const char *name)
+{
+    FontPanelContent *c = fontpanel_window_content();
+    return c && fontpanel_window_lists(c, name ? name : "") ? 1 : 0;
+}
+
+extern "C" KIV_EXPORT int kiv_floating_test_fontpanel_key(int keycode, int control, int character)
+{
+    juce::Component *w = fontpanel_window_component();
+    juce::ComponentPeer *p = w ? w->getPeer() : nullptr;
+    if (!p)
+        return 0;
+    const juce::ModifierKeys mods(control ? juce::ModifierKeys::ctrlModifier : 0);
+    juce::ModifierKeys::currentModifiers = mods;
+    const bool used = p->handleKeyPress(juce::KeyPress(keycode, mods, juce::juce_wchar(character)));
+    juce::ModifierKeys::currentModifiers = juce::ModifierKeys();
+    return used ? 1 : 0;
 }
