@@ -119,15 +119,13 @@ public:
         addAndMakeVisible(size_);
         size_.onReturnKey = [this] { sizeTyped(); };
         size_.onFocusLost = [this] { sizeTyped(); };
-        addKeyListener(this);
         setWantsKeyboardFocus(true);
         setSize(320, 300);
     }
-    ~FontPanelContent() override
-    {
-        removeKeyListener(this);
-        names_.setModel(nullptr);
-    }
+    ~FontPanelContent() override { names_.setModel(nullptr); }
+
+    // the shortcuts, heard by the window from whichever part has the focus
+    juce::KeyListener *keys() { return this; }
 
     void resized() override
     {
@@ -240,10 +238,12 @@ public:
     {
         content_ = new FontPanelContent(panel);
         setContentOwned(content_, true);
+        addKeyListener(content_->keys());
         setAlwaysOnTop(true);
         setUsingNativeTitleBar(false);
         addToDesktop(getDesktopWindowStyleFlags());
     }
+    ~FontPanelWindow() override { removeKeyListener(content_->keys()); }
     void closeButtonPressed() override { setVisible(false); }
     FontPanelContent *content() const { return content_; }
 
