@@ -64,6 +64,8 @@ kiv_symbol *S(const char *s)
     return gensym(s);
 }
 
+kiv_err register_class();
+
 void *receiver()
 {
     return S("kiv")->thing;
@@ -342,45 +344,6 @@ void define_prefs()
     preferences_defineoption("cluewindow_startup", "Clue Window at Startup", "Clue", &g_startup, nullptr, 0);
 }
 
-kiv_err register_class()
-{
-    if (g_class)
-        return 0;
-    kiv_class *c = class_new("jclue", nullptr, kmeth(clue_free), sizeof(t_jclue), nullptr, 0);
-    if (!c)
-        return KIV_ERR_OUT_OF_MEM;
-    const kiv_atom_long ro = KIV_ATTR_SET_OPAQUE | KIV_ATTR_SET_OPAQUE_USER;
-    class_addattr(c, attribute_new("headline", S("symbol"), ro, kmeth(headline_get), kmeth(readonly_set)));
-    class_addattr(c, attribute_new("text", S("symbol"), ro, kmeth(text_get), kmeth(readonly_set)));
-    class_addattr(c, attribute_new("title", S("symbol"), ro, kmeth(title_get), kmeth(readonly_set)));
-    class_addattr(c, attr_offset_new("patcher", S("object"), ro, nullptr, kmeth(readonly_set),
-                                     kiv_uint32(offsetof(t_jclue, patcher))));
-    for (const char *name : {"listwindow", "visible", "dirty"}) {
-        const size_t off = name[0] == 'l' ? offsetof(t_jclue, listwindow)
-                           : name[0] == 'v' ? offsetof(t_jclue, visible)
-                                            : offsetof(t_jclue, dirty);
-        class_addattr(c, attr_offset_new(name, S("long"), 0, nullptr, nullptr, kiv_uint32(off)));
-    }
-    class_addmethod(c, kmeth(m_notify), "notify", KIV_A_CANT, 0);
-    class_addmethod(c, kmeth(m_updatelookandfeel), "updatelookandfeel", KIV_A_CANT, 0);
-    class_addmethod(c, kmeth(m_updatecommand), "updatecommand", KIV_A_CANT, 0);
-    class_addmethod(c, kmeth(m_close), "close", KIV_A_CANT, 0);
-    class_addmethod(c, kmeth(m_getcomponent), "getcomponent", KIV_A_CANT, 0);
-    class_addmethod(c, kmeth(m_getwind), "getwind", KIV_A_CANT, 0);
-    if (kiv_err e = class_register(S("nobox"), c); e != 0) {
-        class_free(c);
-        return e;
-    }
-    g_class = c;
-    clue_load_file();
-    define_prefs();
-    get_colour("clue_system_background", g_system_bg);
-    get_colour("clue_user_background", g_user_bg);
-    get_colour("clue_text", g_text);
-    quittask_install(quit_task, nullptr);
-    return 0;
-}
-
 void *make_box(void *patcher, double y, double h, bool bold, kiv_symbol *fontname)
 {
     double r[4];
@@ -502,3 +465,50 @@ extern "C" KIV_EXPORT kiv_int32 jclue_startup_step(void)
         object_method_typed(r, S("showclue"), 0, nullptr, nullptr);
     return 1;
 }
+
+// The class-init, run at the first show: the class, the clue file, the two
+// preferences, the colours and the quit task.
+namespace kiv::floating {
+namespace {
+
+kiv_err register_class()
+{
+    if (g_class)
+        return 0;
+    kiv_class *c = class_new("jclue", nullptr, kmeth(clue_free), sizeof(t_jclue), nullptr, 0);
+    if (!c)
+        return KIV_ERR_OUT_OF_MEM;
+    const kiv_atom_long ro = KIV_ATTR_SET_OPAQUE | KIV_ATTR_SET_OPAQUE_USER;
+    class_addattr(c, attribute_new("headline", S("symbol"), ro, kmeth(headline_get), kmeth(readonly_set)));
+    class_addattr(c, attribute_new("text", S("symbol"), ro, kmeth(text_get), kmeth(readonly_set)));
+    class_addattr(c, attribute_new("title", S("symbol"), ro, kmeth(title_get), kmeth(readonly_set)));
+    class_addattr(c, attr_offset_new("patcher", S("object"), ro, nullptr, kmeth(readonly_set),
+                                     kiv_uint32(offsetof(t_jclue, patcher))));
+    for (const char *name : {"listwindow", "visible", "dirty"}) {
+        const size_t off = name[0] == 'l' ? offsetof(t_jclue, listwindow)
+                           : name[0] == 'v' ? offsetof(t_jclue, visible)
+                                            : offsetof(t_jclue, dirty);
+        class_addattr(c, attr_offset_new(name, S("long"), 0, nullptr, nullptr, kiv_uint32(off)));
+    }
+    class_addmethod(c, kmeth(m_notify), "notify", KIV_A_CANT, 0);
+    class_addmethod(c, kmeth(m_updatelookandfeel), "updatelookandfeel", KIV_A_CANT, 0);
+    class_addmethod(c, kmeth(m_updatecommand), "updatecommand", KIV_A_CANT, 0);
+    class_addmethod(c, kmeth(m_close), "close", KIV_A_CANT, 0);
+    class_addmethod(c, kmeth(m_getcomponent), "getcomponent", KIV_A_CANT, 0);
+    class_addmethod(c, kmeth(m_getwind), "getwind", KIV_A_CANT, 0);
+    if (kiv_err e = class_register(S("nobox"), c); e != 0) {
+        class_free(c);
+        return e;
+    }
+    g_class = c;
+    clue_load_file();
+    define_prefs();
+    get_colour("clue_system_background", g_system_bg);
+    get_colour("clue_user_background", g_user_bg);
+    get_colour("clue_text", g_text);
+    quittask_install(quit_task, nullptr);
+    return 0;
+}
+
+} // namespace
+} // namespace kiv::floating

@@ -55,6 +55,8 @@ struct t_fontpanel {
 kiv_class *g_class = nullptr;
 t_fontpanel *g_panel = nullptr;
 
+kiv_err fontpanel_classinit();
+
 const char *const kRecentFile = "recentfonts.kivfonts";
 const char *const kFavoriteFile = "favoritefonts.kivfonts";
 
@@ -570,20 +572,8 @@ extern "C" KIV_EXPORT void *fontpanel_getpanel(void)
 {
     if (g_panel)
         return g_panel;
-    if (!g_class) {
-        kiv_class *c = class_new("fontpanel", nullptr, kmeth(fontpanel_free), sizeof(t_fontpanel), nullptr, 0);
-        if (!c)
-            return nullptr;
-        class_addmethod(c, kmeth(m_notify), "notify", KIV_A_CANT, 0);
-        class_addmethod(c, kmeth(m_show), "show", KIV_A_CANT, 0);
-        class_addmethod(c, kmeth(m_hide), "hide", KIV_A_CANT, 0);
-        class_addmethod(c, kmeth(m_set), "set", KIV_A_CANT, 0);
-        if (class_register(S("nobox"), c) != 0) {
-            class_free(c);
-            return nullptr;
-        }
-        g_class = c;
-    }
+    if (!g_class && fontpanel_classinit() != 0)
+        return nullptr;
     auto *x = static_cast<t_fontpanel *>(object_alloc(g_class));
     if (!x)
         return nullptr;
@@ -727,3 +717,27 @@ extern "C" KIV_EXPORT void fontpanel_choosefont(void)
     if (void *x = fontpanel_getpanel())
         m_show(static_cast<t_fontpanel *>(x));
 }
+
+// The class-init, run when the panel is first made.
+namespace kiv::floating {
+namespace {
+
+kiv_err fontpanel_classinit()
+{
+    kiv_class *c = class_new("fontpanel", nullptr, kmeth(fontpanel_free), sizeof(t_fontpanel), nullptr, 0);
+    if (!c)
+        return KIV_ERR_OUT_OF_MEM;
+    class_addmethod(c, kmeth(m_notify), "notify", KIV_A_CANT, 0);
+    class_addmethod(c, kmeth(m_show), "show", KIV_A_CANT, 0);
+    class_addmethod(c, kmeth(m_hide), "hide", KIV_A_CANT, 0);
+    class_addmethod(c, kmeth(m_set), "set", KIV_A_CANT, 0);
+    if (kiv_err e = class_register(S("nobox"), c); e != 0) {
+        class_free(c);
+        return e;
+    }
+    g_class = c;
+    return 0;
+}
+
+} // namespace
+} // namespace kiv::floating
