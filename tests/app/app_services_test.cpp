@@ -16,6 +16,8 @@
 #include "../files/files_test_util.h"
 #include "app/startup/app_startup.h"
 #include "kiv_test_patcher.h"
+#include "ui/floating/floating_testing.h"
+#include "ui/floating/fontpanel.h"
 
 #include <sys/stat.h>
 
@@ -237,20 +239,21 @@ TEST_F(Services, FilesAreAddedToAndTakenOutOfThePathCache)
     EXPECT_FALSE(found("apptest_late.txt"));
 }
 
-// The receiver has its event window: the font dialog asked of it opens from
-// the message loop, not inside the caller (here: says there is no font
-// panel); other messages do nothing. Destroyed, it takes nothing; changing
-// the event interval makes it again.
+// The receiver has its event window: the font panel asked of it opens from
+// the message loop, not inside the caller; other messages do nothing.
+// Destroyed, it takes nothing; changing the event interval makes it again.
 TEST_F(Services, TheEventWindowHandlesItsMessagesFromTheLoop)
 {
-    const char *none = "Kiv: there is no font panel to choose a font with";
     {
         kivtest::ConsoleMark mark;
+        const int before = kiv_floating_test_choosefont_calls();
         ASSERT_EQ(eventwindow_postmessage(1035), 0);
         ASSERT_EQ(eventwindow_postmessage(1034), 0);
-        EXPECT_EQ(mark.count(none), 0) << "not inside the caller";
+        EXPECT_EQ(kiv_floating_test_choosefont_calls(), before) << "not inside the caller";
         mainthread_toolkit_run(100);
-        EXPECT_EQ(mark.count(none), 1);
+        EXPECT_EQ(kiv_floating_test_choosefont_calls(), before + 1);
+        EXPECT_NE(fontpanel_getpanel(), nullptr);
+        EXPECT_TRUE(mark.lines().empty());
     }
     eventwindow_destroy(app_kivapplication());
     EXPECT_NE(eventwindow_postmessage(1035), 0);

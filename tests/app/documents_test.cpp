@@ -20,6 +20,8 @@
 #include "kiv_test_patcher.h"
 #include "platform/posix_launch.h"
 #include "settings/translation_internal.h"
+#include "ui/floating/floating.h"
+#include "ui/floating/floating_testing.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -291,13 +293,26 @@ TEST_F(Documents, TheOpenerGetsTheTextAsOneArgument)
 TEST_F(Documents, JargonWordsGoToTheClueWindow)
 {
     kivtest::ConsoleMark mark;
+    char headline[64], text[64];
+    jclue_settext(0, "before", "the jargon");
     send("jargon", "apptest_neverdefined");
+    kiv_floating_test_clue_texts(headline, text, 64);
+    EXPECT_STREQ(headline, "before") << "a word never defined changes nothing";
+    EXPECT_STREQ(text, "the jargon");
     send("definejargon", "apptest_word a thing with 3 parts");
     send("jargon", "apptest_word");
+    EXPECT_EQ(kiv_floating_test_clue_texts(headline, text, 64), 0) << "the kind is kept";
+    EXPECT_STREQ(headline, "apptest_word");
+    EXPECT_STREQ(text, "a thing with 3 parts");
     send("jargon", "clear");
+    kiv_floating_test_clue_texts(headline, text, 64);
+    EXPECT_STREQ(headline, "");
+    EXPECT_STREQ(text, "");
     send("definejargon", "clear not a word");
     send("killjargon");
     send("jargon", "apptest_word");
+    kiv_floating_test_clue_texts(headline, text, 64);
+    EXPECT_STREQ(headline, "");
     EXPECT_TRUE(mark.lines().empty());
 }
 

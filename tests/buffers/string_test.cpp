@@ -8,6 +8,7 @@
 #include <kiv/kiv_strutil.h>
 
 #include "buffers_support.h"
+#include "kernel/symbols/string_replace.h"
 
 #include <cstring>
 
@@ -24,6 +25,51 @@ kiv_int32 capacity_of(kiv_string *s)
         kiv_int32 capacity;
     };
     return reinterpret_cast<View *>(s)->capacity;
+}
+
+struct ReplaceCase {
+    const char *text, *find, *repl;
+    int ignorecase;
+    const char *expected;
+};
+
+TEST(StringReplace, EveryOccurrenceLeftToRightWithAndWithoutCase)
+{
+    const ReplaceCase cases[] = {
+        {"Aaa-aa", "a", "b", 1, "bbb-bb"},
+        {"Aaa-aa", "a", "b", 0, "Abb-bb"},
+        {"Hello HELLO hello", "hello", "x", 1, "x x x"},
+        {"Hello HELLO hello", "hello", "x", 0, "Hello HELLO x"},
+        {"\xc3\x89t\xc3\xa9", "\xc3\xa9", "e", 0, "\xc3\x89te"},
+        {"aaa", "aa", "b", 0, "ba"},
+        {"abc", "", "x", 1, "abc"},
+        {"abc", "", "x", 0, "abc"},
+        {"abc", "b", "", 0, "ac"},
+        {"abc", "abcd", "x", 0, "abc"},
+        {"", "a", "x", 0, ""},
+        {"a.b.c", ".", "..", 0, "a..b..c"},
+    };
+    for (const ReplaceCase &c : cases) {
+        char *r = string_replace_copy(c.text, c.find, c.repl, c.ignorecase);
+        ASSERT_NE(r, nullptr);
+        EXPECT_STREQ(r, c.expected) << c.text << " / " << c.find << " / " << c.ignorecase;
+        sysmem_freeptr(r);
+        char *t = string_substitute_text(c.text, c.find, c.repl, c.ignorecase);
+        EXPECT_STREQ(t, c.expected);
+        sysmem_freeptr(t);
+    }
+}
+
+TEST(StringReplace, TheStringObjectSubstitutesThroughTheRoutine)
+{
+    kiv_string *s = string_new("\xc3\x89t\xc3\xa9 aaa");
+    ASSERT_NE(s, nullptr);
+    object_method(s, gensym("substitute"), const_cast<char *>("\xc3\xa9"), const_cast<char *>("e"), nullptr);
+    EXPECT_STREQ(string_getptr(s), "\xc3\x89te aaa") << "whole characters, not bytes";
+    object_method(s, gensym("substitute"), const_cast<char *>("AA"), const_cast<char *>("b"),
+                  reinterpret_cast<void *>(1));
+    EXPECT_STREQ(string_getptr(s), "\xc3\x89te ba");
+    object_free(s);
 }
 
 TEST(StringObject, AppendChopAndCapacity)

@@ -35,14 +35,6 @@ void receiver_showdoc_seam(kiv_symbol *)
 {
 }
 
-void receiver_clue_settext_seam(const char *, const char *)
-{
-}
-
-void receiver_favoritefont_seam(kiv_symbol *)
-{
-}
-
 void receiver_objectcategory_add_seam(kiv_symbol *, kiv_symbol *)
 {
 }

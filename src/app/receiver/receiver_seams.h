@@ -1,6 +1,6 @@
 // Calls of the application receiver into parts that are not built yet: the
 // block pools, opening zipped projects, the console's highlighting, views, the
-// help documents, the clue window, the font panel, the object browser, the recent lists and
+// help documents, the object browser, the recent lists and
 // guided tours. Each does what keeps the receiver's messages whole (mostly
 // nothing) until its part lands.
 #pragma once
@@ -29,10 +29,6 @@ KIV_EXPORT void receiver_exportimage_seam(void *view, kiv_symbol *file, kiv_atom
 // The documentation window showing a file ("showdoc").
 KIV_EXPORT void receiver_showdoc_seam(kiv_symbol *fullname);
 
-// The clue window's headline and text.
-KIV_EXPORT void receiver_clue_settext_seam(const char *headline, const char *text);
-// The font panel's favourite fonts.
-KIV_EXPORT void receiver_favoritefont_seam(kiv_symbol *font);
 // The object browser's categories.
 KIV_EXPORT void receiver_objectcategory_add_seam(kiv_symbol *object, kiv_symbol *category);
 

@@ -9,6 +9,8 @@
 #include "app/receiver/receiver_seams.h"
 #include "app/receiver/receiver_windows.h"
 #include "ui/dialogs/dialogs.h"
+#include "ui/floating/floating.h"
+#include "ui/floating/fontpanel.h"
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_atomtext.h>
@@ -337,7 +339,7 @@ void *m_jargon(kiv_app *, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
     if (ac < 1)
         return nullptr;
     if (av[0].type != KIV_A_SYM || av[0].w.s == sym("clear")) {
-        receiver_clue_settext_seam("", "");
+        jclue_settext(-1, "", "");
         return nullptr;
     }
     std::string text;
@@ -348,7 +350,7 @@ void *m_jargon(kiv_app *, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
             return nullptr;
         text = t;
     }
-    receiver_clue_settext_seam(av[0].w.s->name, text.c_str());
+    jclue_settext(-1, av[0].w.s->name, text.c_str());
     return nullptr;
 }
 
@@ -377,7 +379,7 @@ void *m_testdialog(kiv_app *, kiv_symbol *title, kiv_symbol *text)
 void *m_favoritefont(kiv_app *, kiv_symbol *font)
 {
     if (font->name[0])
-        receiver_favoritefont_seam(font);
+        fontpanel_addfavoritefont(font);
     return nullptr;
 }
 

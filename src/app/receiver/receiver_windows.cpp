@@ -17,6 +17,7 @@
 #include <kiv/kiv_symbol.h>
 
 #include "kernel/builtin.h"
+#include "ui/floating/floating.h"
 #include "ui/windows/jwind.h"
 
 #include <algorithm>
@@ -188,6 +189,13 @@ void *m_bringalltofront(kiv_app *, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
     return nullptr;
 }
 
+void *m_showclue(kiv_app *, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
+{
+    jclue_show();
+    menuindex(ac, av);
+    return nullptr;
+}
+
 void *m_hidesubs(kiv_app *, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
 {
     menuindex(ac, av);
@@ -203,6 +211,7 @@ const Method kMethods[] = {
     {"restoreall", kmeth(m_restoreall), {G}, Doc::Sticky},
     {"bringalltofront", kmeth(m_bringalltofront), {G}, Doc::Sticky},
     {"hidesubs", kmeth(m_hidesubs), {G}, Doc::Sticky},
+    {"showclue", kmeth(m_showclue), {G}, Doc::Sticky},
 };
 
 void *item_new(void *window, void *value)

@@ -14,6 +14,7 @@
 #include <kiv/kiv_symbol.h>
 
 #include "kernel/builtin.h"
+#include "ui/floating/fontpanel.h"
 
 #include <juce_events/juce_events.h>
 
@@ -40,7 +41,7 @@ public:
     {
         const auto *e = dynamic_cast<const EventMessage *>(&m);
         if (e && e->number == kChooseFont)
-            fontpanel_choosefont_seam();
+            fontpanel_choosefont();
     }
 };
 

@@ -49,6 +49,8 @@
 #include "ui/drop/drop_choice.h"
 #include "kivzlib/kivzlib.h"
 #include "yaml/yaml_class.h"
+#include "ui/floating/floating.h"
+#include "ui/floating/fontpanel.h"
 
 #include <dlfcn.h>
 
@@ -250,7 +252,7 @@ const Step kSysinit[] = {
     {"built-in classes", nullptr}, // registered by the kernel's list, before the init folder
     {"globalsymbol", nullptr},
     {"standalone", standalone_step},
-    {"clue window", nullptr},
+    {"clue window", [] { jclue_startup_step(); }},
     {"locale line", nullptr},
     {"eventreporter", nullptr},
     {"release event context", end_context},
@@ -265,7 +267,7 @@ const Step kShutdown[] = {
     {"preferences", [] { simpleprefs_shutdown(); preferences_shutdown(); }},
     {"object defaults", [] { patcher_defaults_write(); }},
     {"swatches", nullptr},
-    {"font panel", nullptr},
+    {"font panel", [] { fontpanel_writefiles(); }},
     {"dialog paths", [] { dialogpaths_write(); }},
     {"user history", [] { userhistory_write(); }},
     {"timer", [] { systimer_stop(); }},

@@ -26,11 +26,13 @@
 #include "patcher/controller/jpatchercontroller.h"
 #include "patcher/patcher_steps.h"
 #include "patcher/undo/undomanager.h"
+#include "comment/comment_class.h"
 #include "projects/project_seams.h"
 #include "standins/standin_boxes.h"
 #include "ui/inspector/inspector_prefs.h"
 #include "ui/dialogs/dialogs.h"
 #include "ui/dialogs/text_editors.h"
+#include "ui/floating/floating.h"
 #include "ui/windows/jwind.h"
 #include "ui/windows/livewind.h"
 
@@ -193,7 +195,7 @@ const Step kSteps[] = {
     {99, "colorpopup, clickscreen", nullptr, false},
     {100, "objectsearch", nullptr, false},
     {101, "objectcollection", nullptr, false},
-    {102, "caption", nullptr, false},
+    {102, "caption", caption_classinit, false},
     {103, "rectbar", nullptr, false},
     {104, "toolbarautosavesnapshot", nullptr, false},
     {105, "toolbarsnapshotmenu", nullptr, false},
@@ -230,6 +232,8 @@ extern "C" KIV_EXPORT kiv_err jpatcher_initclasses(void)
     kiv_err e = run_steps(false);
     // the outside box classes' stand-ins, until their modules are there
     kiv_err s = standin_boxes_classinit();
+    if (kiv_err m = comment_classinit(); m && !s)
+        s = m;
     dialogs_publish(); // "name+password" and "name+password+remember"
     // a project's text files open in the text editor windows
     project_settexteditor_seam(+[](const char *name, short path) { textfile_readwithmessages(name, path); });

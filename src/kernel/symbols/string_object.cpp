@@ -11,7 +11,7 @@
 #include "kernel/buffers/buffers_classes.h"
 #include "kernel/objects/class_private.h"
 #include "kernel/objects/object_fill.h"
-#include "kernel/symbols/buffers_seams.h"
+#include "kernel/symbols/string_replace.h"
 #include "kernel/symbols/string_seam.h"
 
 #include <atomic>
@@ -135,7 +135,7 @@ void *m_replace(kiv_string *s, const char *text)
 
 void *m_substitute(kiv_string *s, const char *find, const char *repl, kiv_atom_long nocase)
 {
-    char *t = kiv_string_substitute_text_seam(s->text ? s->text : "", find, repl, nocase != 0);
+    char *t = string_replace_copy(s->text ? s->text : "", find, repl, nocase != 0);
     if (!t)
         return as_result(KIV_ERR_OUT_OF_MEM);
     take_block(s, t);

@@ -4,6 +4,8 @@
 #include "ui/dialogs/text_editors.h"
 
 #include "platform/utf8.h"
+#include "ui/floating/floating_testing.h"
+#include "ui/floating/fontpanel.h"
 #include "ui/windows/jwind.h"
 
 #include <kiv/kiv_alert.h>
@@ -26,9 +28,6 @@
 namespace {
 
 std::string g_title, g_text;
-int g_fontcalls = 0;
-std::string g_font;
-double g_fontsize = 0;
 
 // The stand-in editor: a plain text editor in a document window of its own.
 class EditorWindow final : public juce::DocumentWindow {
@@ -80,27 +79,16 @@ extern "C" KIV_EXPORT void texteditor_window_seam(const char *title, const char 
     g_title = title ? title : "";
     g_text = text ? text : "";
     kiv_symbol *face = gensym("Courier");
-    fontpanel_client_setfont_seam(nullptr, face, 12, 0);
+    fontpanel_client_setfont(nullptr, face, 12, 0);
     auto w = std::make_unique<EditorWindow>(juce::String::fromUTF8(g_title.c_str()), juce::String::fromUTF8(g_text.c_str()));
     if (!hidden)
         w->setVisible(true);
     editors().push_back(std::move(w));
 }
 
-extern "C" KIV_EXPORT void fontpanel_client_setfont_seam(void *, kiv_symbol *font, double size, kiv_int32)
-{
-    g_fontcalls++;
-    g_font = font && font->name ? font->name : "";
-    g_fontsize = size;
-}
-
 extern "C" KIV_EXPORT int kiv_dialogs_test_fontpanel_calls(const char **font, double *size)
 {
-    if (font)
-        *font = g_font.c_str();
-    if (size)
-        *size = g_fontsize;
-    return g_fontcalls;
+    return kiv_floating_test_setfont_calls(font, size);
 }
 
 extern "C" KIV_EXPORT const char *kiv_dialogs_test_editor_title(void)

@@ -17,9 +17,7 @@ KIV_EXPORT void textfile_openbuffer(struct kiv_binbuf *b);
 // The editor-window seam: a window titled title showing text (UTF-8);
 // hidden when hidden is set. The seam's windows are freed at shutdown.
 KIV_EXPORT void texteditor_window_seam(const char *title, const char *text, int hidden);
-// The editor's font, set the font panel's way: until the font panel comes,
-// the calls are recorded. Their count and the last font name and size.
-KIV_EXPORT void fontpanel_client_setfont_seam(void *client, kiv_symbol *font, double size, kiv_int32 style);
+// The calls of fontpanel_client_setfont so far, and the last font name and size (tests).
 KIV_EXPORT int kiv_dialogs_test_fontpanel_calls(const char **font, double *size);
 // The last editor window the seam made: its title and text (tests).
 KIV_EXPORT const char *kiv_dialogs_test_editor_title(void);

@@ -104,7 +104,7 @@ KIV_EXPORT void kiv_windows_test_model_select(int id);
 KIV_EXPORT int kiv_windows_test_open_menus(void);
 KIV_EXPORT void kiv_windows_test_dismiss_menus(void);
 
-// ---- the clue window stand-in ----
+// ---- the clue table and texts (kept by ui/floating) ----
 // An entry of the clue table's class "commands".
 KIV_EXPORT void kiv_windows_test_clue_add(const char *key, const char *headline, const char *text);
 // The last text set: its kind (-2 before any), headline and text.
