@@ -370,8 +370,7 @@ TEST(BinaryData, SecondAppendReplacesTheFirst)
 {
     kivtest::ensure_kernel();
     const Bytes first = {1, 2, 3, 4}, second = random_bytes(100, 7);
-    const kiv_atom_long blocks = sysmem_blockcount();
-    {
+    auto run = [&] {
         Dict d;
         dictionary_appendlong(d.d, gensym("before"), 1);
         ASSERT_EQ(binarydata_appendtodictionary(first.data(), 4, gensym("s"), gensym("a"), d.d), 0);
@@ -388,7 +387,10 @@ TEST(BinaryData, SecondAppendReplacesTheFirst)
         dictionary_getatomarray(copy, gensym("s"), &a);
         EXPECT_EQ(decode(static_cast<kiv_atomarray *>(a)).bytes, second);
         object_free(copy);
-    }
+    };
+    run(); // once first: what the calls make once for the process is not counted
+    const kiv_atom_long blocks = sysmem_blockcount();
+    run();
     // the replaced entry, its string and the dictionary are all freed
     EXPECT_EQ(sysmem_blockcount(), blocks);
 }
