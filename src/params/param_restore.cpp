@@ -843,7 +843,7 @@ void *back_to_default(H *h)
         atomarray_getatoms(r->initial, &ac, &av);
         if (ac > 0 && av) {
             std::vector<kiv_atom> copy(av, av + ac);
-            object_attr_setvalueof(r->owner, KIV_PSYM("parameter_maxval"), ac, copy.data());
+            object_attr_setvalueof(r, KIV_PSYM("parameter_maxval"), ac, copy.data());
         }
     }
     return nullptr;

@@ -20,6 +20,7 @@
 #include "params/param_hub.h"
 #include "params/param_record.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <random>
@@ -288,6 +289,20 @@ TEST_F(ParamRestore, TheRestoreProtocolEdgeCases)
              freeobject(blob);
          },
          nullptr, {"20", "3", "1 2.5 sthree", "s/tmp/prest/a.wav"}},
+        {"whole numbers from floats beyond their range or NaN saturate",
+         [](Fixture &f) {
+             for (double v : {1e300, std::nan("")}) {
+                 kiv_dictionary *d = dictionary_new();
+                 kiv_dictionary *blob = dictionary_new();
+                 dictionary_appendfloat(blob, S("steps"), v);
+                 dictionary_appenddictionary(d, S("blob"), blob);
+                 EXPECT_EQ(call_err(f.h, "restoreparamsfromdictionary", d), 0);
+                 freeobject(d);
+                 EXPECT_EQ(text_of(f.steps.cell), std::isnan(v) ? "0" : "127");
+             }
+             put(f.steps, {L(4)});
+         },
+         nullptr, kept},
         {"getblob during a restore answers the block setblob was given",
          [](Fixture &f) {
              const std::string block = "{ \"steps\" : 6.5 }"; // no NUL
@@ -494,4 +509,14 @@ TEST_F(ParamRestore, BoxIdPathsResolveThroughIndexedHosts)
     EXPECT_EQ(resolve_boxpath(p, S("obj-1")), nullptr);
     EXPECT_EQ(resolve_boxpath(p, S("obj-1.2::obj-3")), nullptr);
     freeobject(p);
+}
+
+TEST_F(ParamRestore, BackToDefaultSetsOnlyTheInitialValues)
+{
+    Fixture f;
+    object_attr_setlong(f.gain.r, S("parameter_initial_enable"), 1);
+    kiv_atom five = F(5);
+    object_attr_setvalueof(f.gain.r, S("parameter_initial"), 1, &five);
+    object_method(f.h, S("backtodefault"));
+    EXPECT_EQ(f.values(), (std::vector<std::string>{"5", "4", "1 2.5 sthree", "s/tmp/prest/a.wav"}));
 }
