@@ -252,3 +252,34 @@ TEST_F(ParamDocument, BoxesWithoutAPathShareNoEntry)
     EXPECT_EQ(params.count(""), 0u) << saved;
     EXPECT_EQ(params, (std::map<std::string, std::string>{{"obj-3", "smode sm 2"}})) << saved;
 }
+
+TEST_F(ParamDocument, BoxIdPathsResolveThroughSubpatchers)
+{
+    const std::string inner = patcher_json({holder_json(kSpecs[0], 10)}, {});
+    folder.write("nested.kivpat", document_json({box_json("obj-9", "p inner", 10, 100, ", \"patcher\" : " + inner),
+                                                 holder_json(kSpecs[2], 10)},
+                                                {}));
+    p = folder.load("nested.kivpat");
+    ASSERT_NE(p, nullptr);
+    void *sub = object_of(p, "obj-9");
+    ASSERT_NE(sub, nullptr);
+    void *deep = jpatcher_getboxbyid(sub, S("obj-1"));
+    ASSERT_NE(deep, nullptr);
+    EXPECT_EQ(jbox_get_boxpath(deep), S("obj-9::obj-1"));
+    struct Row {
+        const char *path;
+        void *box;
+    } rows[] = {
+        {"obj-9::obj-1", deep},
+        {"obj-3", jpatcher_getboxbyid(p, S("obj-3"))},
+        {"obj-9", jpatcher_getboxbyid(p, S("obj-9"))},
+        {"obj-9::obj-2", nullptr},
+        {"obj-3::obj-1", nullptr}, // no patcher inside
+        {"obj-9.2::obj-1", nullptr}, // no host with a second patcher
+        {"pdoc_holder", nullptr},    // a scripting name is no box id
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.path);
+        EXPECT_EQ(kiv::params::resolve_boxpath(p, S(row.path)), row.box);
+    }
+}
