@@ -1753,16 +1753,19 @@ kiv_err kiv::json::parse_document(void *reader, const char *text, kiv_atom *out)
 
 extern "C" KIV_EXPORT kiv_err dictionary_parsejson(kiv_dictionary *d, kiv_atom_long size, const char *text)
 {
-    (void)size;
     if (!d || !text)
         return KIV_ERR_GENERIC;
+    // a size reads at most that many bytes (a block from outside need not
+    // end with a NUL); 0 or less: the text ends with its NUL
+    const kiv_atom_long len =
+        kiv_atom_long(size > 0 ? strnlen(text, size_t(size)) : std::strlen(text));
     kiv_atom a{};
-    kiv_err err = kiv_json_parse(text, kiv_atom_long(std::strlen(text)), &a, nullptr);
+    kiv_err err = kiv_json_parse(text, len, &a, nullptr);
     if (err)
         return err;
-    if (a.type == KIV_A_OBJ && is_class(a.w.o, syms().dictionary)) {
+    // text that is no object leaves d as it was
+    if (a.type == KIV_A_OBJ && is_class(a.w.o, syms().dictionary))
         store_swap(d, reinterpret_cast<kiv_dictionary *>(a.w.o));
-    }
     free_atom(a);
     return err;
 }

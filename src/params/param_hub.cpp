@@ -504,6 +504,10 @@ void hub_free(H *h)
         freeobject(h->restoretable);
     if (h->savedparams)
         freeobject(h->savedparams);
+    if (h->lastblob)
+        sysmem_freeptr(h->lastblob);
+    if (h->pendingblob)
+        sysmem_freehandle(static_cast<kiv_handle>(h->pendingblob));
     if (h->pupdateqelem)
         qelem_free(h->pupdateqelem);
     if (h->blobqelem)
@@ -1152,24 +1156,19 @@ void param_hub_register()
     };
     for (const Method &m : own)
         class_addmethod(c, m.fn, m.name, KIV_A_CANT, 0);
+    P::param_hub_restore_methods(c);
     // the methods of restore, automation, queries and banks, each filled
     // by the code it belongs to; until then they answer nothing
     for (const char *name :
          {"show_window", "getparamvaluerange", "getparammodrange", "getparammodmode", "getparamdefault",
           "getparamcurrentvalue", "getparamvaluestring", "getparamenumnames", "getparamenumicons",
-          "getstringparamvalue", "paramautomationstate", "assignment_changed", "devicestate",
-          "saveparamstodictionary", "saveparamstojson", "saveremotestodictionary", "saveremotestojson",
-          "restoreparamsfromdictionary", "restoreparamsfromjson", "restoreremotesfromdictionary",
-          "restoreremotesfromjson", "getparamvalue", "beginrestore", "endrestore", "endrestorepreset",
-          "endrestorepreset_invalid", "getblob", "setblob", "blobtest", "setautomationvalue",
-          "setmodulationvalue", "setparamvaluebyname", "getparamvaluebyname", "getparaminfobyname",
-          "appendtodictionary", "restorefromdictionary", "getcachedvalsforboxpath", "getvaluedictionary",
-          "setvaluedictionary", "backtodefault", "getremotecount", "getremoteindex", "resendremotes",
-          "getfilerefcount", "getfilerefname", "openfileref", "clearfileref", "filerefprogress",
-          "filerefdecodemode", "unselectdevice", "wantsfocus", "boxclicked", "begingesture", "endgesture",
-          "is_in_endrestorepreset", "newbank", "editbank", "deletebank", "showbankswindow", "getbankcount",
-          "getbankname", "getbankparameters", "getbankparamnames", "enablemapping", "api_getparamcount",
-          "api_getparamnames", "api_verify_paramname", "api_box_fromparamname", "api_getinfo"})
+          "getstringparamvalue", "paramautomationstate", "assignment_changed", "devicestate", "getparamvalue",
+          "setmodulationvalue", "setparamvaluebyname", "getparamvaluebyname", "getparaminfobyname", "getremotecount",
+          "getremoteindex", "resendremotes", "getfilerefcount", "getfilerefname", "openfileref", "clearfileref",
+          "filerefprogress", "filerefdecodemode", "unselectdevice", "wantsfocus", "boxclicked", "begingesture",
+          "endgesture", "newbank", "editbank", "deletebank", "showbankswindow", "getbankcount", "getbankname",
+          "getbankparameters", "getbankparamnames", "enablemapping", "api_getparamcount", "api_getparamnames",
+          "api_verify_paramname", "api_box_fromparamname", "api_getinfo"})
         class_addmethod(c, kmeth(hub_later), name, KIV_A_CANT, 0);
     class_addattr(c, attribute_new("parameterbanks_state", KIV_PSYM("object"), 0, kmeth(banks_state_get),
                                    kmeth(banks_state_set)));

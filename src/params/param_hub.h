@@ -134,6 +134,13 @@ inline bool hub_isrestoring(const kiv_param_hub *h)
     return h->restoretable || h->applytable;
 }
 
+// ---- restores and stored values (param_restore.cpp) ----
+
+// Adds the restore and stored-value methods to the hub's class.
+void param_hub_restore_methods(kiv_class *c);
+// The box a box-id path names below patcher, or null.
+KIV_EXPORT void *resolve_boxpath(void *patcher, kiv_symbol *path);
+
 // ---- what tests read ----
 
 // The records of the current set's index (null slots included), and the

@@ -28,6 +28,7 @@
 #include "containers/json_stream.h"
 #include "containers/record_out.h"
 #include "kernel/builtin.h"
+#include "kernel/hooks.h"
 #include "system/sysmem_slab.h"
 
 #include <algorithm>
@@ -403,6 +404,31 @@ bool patcher_document_is(kiv_dictionary *d)
     return false;
 }
 
+namespace {
+
+// The hub of a patcher that is its own hub holder (made when create is set).
+void *own_hub(kiv_patcher *p, bool create)
+{
+    if (!kiv::kernel_hooks.param_hub_get || jpatcher_get_hubholder(p) != p)
+        return nullptr;
+    return kiv::kernel_hooks.param_hub_get(p, create);
+}
+
+// The document's "parameters" (or none) for the hub, before the boxes are
+// made; a hub is made only for a document that has the entry.
+void load_parameters(kiv_patcher *p, kiv_dictionary *d)
+{
+    static kiv_symbol *const parameters = gensym("parameters");
+    static kiv_symbol *const restore = gensym("restorefromdictionary");
+    void *entry = nullptr;
+    if (dictionary_getdictionary(d, parameters, &entry) != 0)
+        entry = nullptr;
+    if (void *hub = own_hub(p, entry != nullptr))
+        object_method(hub, restore, entry);
+}
+
+} // namespace
+
 void patcher_document_load(kiv_patcher *p, kiv_dictionary *d)
 {
     const DocSyms &s = ds();
@@ -441,6 +467,7 @@ void patcher_document_load(kiv_patcher *p, kiv_dictionary *d)
     if (involume)
         eventcontext_begin(KIV_EVENTCONTEXT_COLLECTIVE, 0, 0, p);
     jpatcher_beginboxidmap(p);
+    load_parameters(p, d);
     const bool owned = patcher_document_owned(d);
     const std::vector<kiv_dictionary *> boxes = entries(d, s.boxes);
     patcher_boxes_reserve(p, boxes.size());
@@ -543,6 +570,9 @@ void patcher_document_save(kiv_patcher *p, kiv_dictionary *d)
         write_lines(p, d);
     }
     jboxgroup_savegroups(d, jboxgroup_getlist(p));
+    static kiv_symbol *const append = gensym("appendtodictionary");
+    if (void *hub = own_hub(p, false))
+        object_method(hub, append, d);
 }
 
 namespace {

@@ -407,6 +407,46 @@ TEST_F(Dictionary, ParseJsonReplacesTheContents)
     EXPECT_EQ(dictionary_transaction_unlock(d), 0);
 }
 
+// A size reads at most that many bytes: a block from outside need not end
+// with a NUL, and bytes past the size are never read.
+TEST_F(Dictionary, ParseJsonReadsAtMostTheSizeGiven)
+{
+    const std::string text = "{ \"a\" : 1 }";
+    struct Row {
+        std::string bytes;
+        kiv_atom_long size; // -1: the bytes' own size
+        kiv_err expect;
+    } rows[] = {
+        {text, -1, 0},                     // no NUL after the bytes
+        {text + "trailing junk", 11, 0},   // the size ends the text
+        {text + std::string(1, '\0'), -1, 0}, // a NUL inside the size ends it too
+        {text.substr(0, 10), -1, -1},      // cut before its brace
+        {"{ \"a\" : [ 1, 2", -1, -1},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.bytes);
+        // the bytes in a heap block of exactly their size
+        std::vector<char> exact(row.bytes.begin(), row.bytes.end());
+        kiv_dictionary *x = dictionary_new();
+        const kiv_atom_long n = row.size < 0 ? kiv_atom_long(exact.size()) : row.size;
+        EXPECT_EQ(dictionary_parsejson(x, n, exact.data()), row.expect);
+        kiv_atom_long v = 0;
+        if (row.expect == 0) {
+            EXPECT_EQ(dictionary_getlong(x, S("a"), &v) == 0 ? v : -1, 1);
+        }
+        object_free(x);
+    }
+    // through the dictionary's own "deserializeblob"
+    std::vector<char> block(text.begin(), text.end());
+    kiv_dictionary *x = dictionary_new();
+    EXPECT_EQ(reinterpret_cast<kiv_ptr_int>(object_method(x, S("deserializeblob"),
+                                                          reinterpret_cast<void *>(kiv_atom_long(block.size())),
+                                                          block.data())),
+              0);
+    EXPECT_EQ(dictionary_hasentry(x, S("a")), 1);
+    object_free(x);
+}
+
 TEST_F(Dictionary, BoxTextEscapesQuotesAndBackslashes)
 {
     char out[4200];
