@@ -6,13 +6,12 @@
 #include <GL/glext.h>
 
 #include <kiv/kiv_atom.h>
-#include <kiv/kiv_attr.h>
 #include <kiv/kiv_symbol.h>
 
+#include <cstddef>
 #include <cstring>
 
 #include "gl_context.h"
-#include "readback.h"
 #include "renderbuffer.h"
 #include "scenegraph.h"
 #include "texture_parts.h"
