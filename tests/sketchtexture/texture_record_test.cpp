@@ -274,3 +274,30 @@ TEST(TextureRecord, FreeingATextureNeverBoundMakesNoGlCall)
         EXPECT_EQ(calls().size(), 1u);
     }
 }
+
+TEST(TextureRecord, TheAttachedMatrixIsLeftOnRebuildingModifiedOrFree)
+{
+    ensure();
+    struct Row {
+        const char *message;
+        bool left;
+    };
+    const Row rows[] = {{"rebuilding", true}, {"modified", true}, {"free", true}, {"attr_modified", false}};
+    for (const Row &r : rows) {
+        trq_matrix_info info{};
+        trq_matrix_info_default(&info);
+        void *matrix = trq_object_new_imp(sym("trq_matrix"), 1, &info);
+        ASSERT_NE(matrix, nullptr);
+        kiv_symbol *name = trq_symbol_unique();
+        ASSERT_EQ(trq_object_register(matrix, name), 0);
+        trq_gl_texture *x = make();
+        ASSERT_EQ(trq_object_attach(name, x), matrix);
+        x->attached_matrix = name;
+        ASSERT_EQ(trq_object_notify(matrix, sym(r.message), nullptr), 0);
+        EXPECT_EQ(x->attached_matrix == sym(""), r.left) << r.message;
+        // a texture still attached leaves the matrix when freed
+        trq_object_free(x);
+        EXPECT_EQ(trq_object_notify(matrix, sym("modified"), nullptr), 0) << r.message;
+        trq_object_free(matrix);
+    }
+}
