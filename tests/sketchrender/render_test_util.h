@@ -1,6 +1,6 @@
-// A minimal test texture, registered as the engine's texture class for these
-// programs: a bare GL texture with its facts, capture record and readback; it
-// counts "bind" and "unbind", records "begin_capture" and "end_capture", and
+// A minimal test texture of the engine's texture class name, made but not
+// registered (the engine registers the real class): a bare GL texture with
+// its facts, capture record and readback; it counts "bind" and "unbind", records "begin_capture" and "end_capture", and
 // has "capturing", "shader_bound" and "drawto". Also the pixel-buffer root
 // made current, and a lookup that counts calls of chosen entry points.
 #pragma once
@@ -113,7 +113,6 @@ inline kiv_class *tex_class()
         trq_class_addattr(k, tex_attr("capturing", "long", offsetof(Tex, capturing)));
         trq_class_addattr(k, tex_attr("shader_bound", "long", offsetof(Tex, shader_bound)));
         trq_class_addattr(k, tex_attr("drawto", "symbol", offsetof(Tex, drawto)));
-        trq_class_register(k);
         return k;
     }();
     return c;

@@ -7,6 +7,7 @@
 #include "readback.h"
 #include "glsupport.h"
 #include "scenegraph.h"
+#include "texture.h"
 
 namespace {
 
@@ -33,6 +34,7 @@ void trq_gl_classes_init()
     // view, window, readback (with the framebuffer object), scenegraph,
     // camera, render, text.
     trq_gl_info_classinit();
+    trq_gl_texture_init();
     trq_gl_context_view_classinit();
     trq_gl_window_classinit();
     trq_gl_readback_init();
