@@ -45,6 +45,7 @@
 #include "patcher/patcher_hooks.h"
 #include "platform/posix_folders.h"
 #include "projects/project.h"
+#include "timeline/itm.h"
 #include "settings/settings.h"
 #include "ui/drop/drop_choice.h"
 #include "kivzlib/kivzlib.h"
@@ -230,7 +231,7 @@ const Step kSysinit[] = {
     {"random seed", [] { std::srand(unsigned(std::time(nullptr))); }},
     {"onecopy", [] { onecopy_initclass(); }},
     {"key classes", nullptr}, // in the built-in classes
-    {"timeline", nullptr},
+    {"timeline", [] { itm_initclass(); }},
     {"init folder", [] { kivrt_open_startup_folder("init"); }},
     {"midi", [] { sysmidi_init(); }},
     {"audio engine", audio_engine_load},
