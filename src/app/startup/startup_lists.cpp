@@ -37,6 +37,7 @@
 #include "files/files_classes.h"
 #include "kernel/builtin.h"
 #include "kernel/hooks.h"
+#include "mixer/mixer_standins.h"
 #include "app/startup/alert_private.h"
 #include "objects/graphics/sketch_image.h"
 #include "objects/objects_init.h"
@@ -126,6 +127,8 @@ void audio_engine_load()
     }
     if (auto start = reinterpret_cast<int (*)()>(dlsym(g_audio_engine, "z_sysinit")))
         start();
+    // the engine's mixer classes, until the engine registers its own
+    mixer_standins_classinit();
 }
 
 void audio_engine_free()
