@@ -409,8 +409,14 @@ extern "C" KIV_EXPORT int kiv_toolbar_test_snapshot_visible(void *box)
 
 namespace {
 
+int g_plainTicks = 0;
+
 struct PlainTimer final : juce::Component, juce::Timer {
-    void timerCallback() override { repaint(0, 0, 7, getHeight()); }
+    void timerCallback() override
+    {
+        g_plainTicks++;
+        repaint(0, 0, 7, getHeight());
+    }
     void paint(juce::Graphics &) override {}
 };
 
@@ -427,6 +433,11 @@ std::vector<kiv_toolbar_test_host *> &sliderHosts()
 }
 
 } // namespace
+
+extern "C" KIV_EXPORT int kiv_toolbar_test_plain_ticks(void)
+{
+    return g_plainTicks;
+}
 
 extern "C" KIV_EXPORT void kiv_toolbar_test_plain_timers(int n, int w, int h)
 {

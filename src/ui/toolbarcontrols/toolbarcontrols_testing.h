@@ -96,6 +96,8 @@ KIV_EXPORT int kiv_toolbar_test_snapshot_visible(void *box);
 // a w x h component, n of them (stop with n 0); and n meter sliders'
 // hosts (stop with n 0).
 KIV_EXPORT void kiv_toolbar_test_plain_timers(int n, int w, int h);
+// The plain timers' ticks so far.
+KIV_EXPORT int kiv_toolbar_test_plain_ticks(void);
 KIV_EXPORT void kiv_toolbar_test_meter_sliders(int n, int w, int h, void *view);
 // Runs the toolkit's message loop for ms.
 KIV_EXPORT void kiv_toolbar_test_run(int ms);
