@@ -151,3 +151,19 @@ TEST_F(Zoom, AnotherActiveWindowMovesTheMenuToItsCurrentView)
     c.host = kiv_toolbar_test_host_new(c.view, 1, 10, 10);
     freeobject(other);
 }
+
+TEST_F(Zoom, AViewThatGoesIsForgotten)
+{
+    Control c("viewzoommenu");
+    void *app = S("kiv")->thing;
+    ASSERT_NE(app, nullptr);
+    void *other = kiv_toolbar_test_view_new(c.patcher);
+    kiv_toolbar_test_host_set_view(c.host, other);
+    object_attr_setobj(app, S("activewindow"), c.view);
+    object_attr_setobj(app, S("activewindow"), nullptr);
+    kiv_toolbar_test_host_set_view(c.host, c.view);
+    freeobject(other); // the object is not detached from, nor reads, the freed view (AddressSanitizer)
+    Answering a;
+    kiv_toolbar_test_mouse(c.host, 0, 10, 10, 0, 1); // the menu asks the current view
+    EXPECT_EQ(a.seen.calls, 1);
+}

@@ -232,7 +232,8 @@ struct SnapshotBox : ::testing::Test {
     void TearDown() override
     {
         freeobject(p); // the box
-        freeobject(view);
+        if (view)
+            freeobject(view);
         freeobject(snaps);
     }
 };
@@ -296,4 +297,18 @@ TEST_F(SnapshotBox, SettingVisibleHidesTheMenuAndKeepsTheBox)
     EXPECT_EQ(kiv_toolbar_test_snapshot_visible(box), 0);
     object_attr_setchar(box, S("visible"), 1);
     EXPECT_EQ(kiv_toolbar_test_snapshot_visible(box), 1);
+}
+
+TEST_F(SnapshotBox, TheBoxLetsGoOfTheComponentItsViewDeletes)
+{
+    object_method(box, S("freepatcherview"), view);
+    freeobject(view); // deletes the component it was handed
+    view = nullptr;
+    EXPECT_EQ(kiv_toolbar_test_snapshot_visible(box), -1);
+    log.clear();
+    snaps->count = 5;
+    object_attr_setobj(box, S("snapshotobject"), snaps); // rebuilds no deleted menu
+    object_notify(snaps, S("snapshotlistchanged"), nullptr);
+    object_attr_setchar(box, S("visible"), 0);
+    EXPECT_EQ(log, std::vector<std::string>{"updatefilesnapshots"});
 }

@@ -242,6 +242,13 @@ private:
     SnapshotMenu *box_;
 };
 
+// The view deletes the component it was handed: the box lets go of it first.
+void forgetComponent(SnapshotMenu *x, void *view)
+{
+    if (x->component && x->component->view == view)
+        x->component = nullptr;
+}
+
 kiv_atom_long askLong(void *x, const char *what, void *arg = nullptr)
 {
     return kiv_atom_long(reinterpret_cast<kiv_ptr_int>(object_method(x, S(what), arg)));
@@ -308,6 +315,7 @@ kiv_err snapshot_notify(SnapshotMenu *x, kiv_symbol *s, kiv_symbol *msg, void *s
         }
     } else if (x->view && sender == x->view && msg == S("free")) {
         object_detach_byptr(x, x->view);
+        forgetComponent(x, x->view);
         x->view = nullptr;
     }
     return jbox_notify(&x->box, s, msg, sender, data);
@@ -339,8 +347,9 @@ void *snapshot_newpatcherview(SnapshotMenu *x, void *view)
     return answer;
 }
 
-void *snapshot_freepatcherview(SnapshotMenu *, void *)
+void *snapshot_freepatcherview(SnapshotMenu *x, void *view)
 {
+    forgetComponent(x, view);
     return nullptr;
 }
 

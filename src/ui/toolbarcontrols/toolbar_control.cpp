@@ -251,6 +251,8 @@ void ToolbarMenuComponent::mouseDown(const juce::MouseEvent &e)
     if (isPopupMenuClick(e))
         return;
     mouseExit(e);
+    // the view may have changed (or gone) since the menu was made
+    view = currentView();
     showMenu(e);
 }
 

@@ -100,6 +100,10 @@ void *zoom_createcomponent(ZoomMenu *x, void *slot)
 
 void *zoom_notify(ZoomMenu *x, kiv_symbol *, kiv_symbol *msg, void *sender, void *data)
 {
+    if (msg == gensym("free") && sender && sender == x->view) {
+        x->view = nullptr; // never detached from, nor read, once gone
+        return nullptr;
+    }
     if (msg != gensym("attr_modified"))
         return nullptr;
     kiv_symbol *name = modifiedName(data);
