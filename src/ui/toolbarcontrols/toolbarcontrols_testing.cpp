@@ -307,7 +307,8 @@ extern "C" KIV_EXPORT int kiv_toolbar_test_meter_level(kiv_toolbar_test_host *h,
 extern "C" KIV_EXPORT void kiv_toolbar_test_meter_parts(kiv_toolbar_test_host *h, void **owner, void **gaincontrol,
                                                         void **meter)
 {
-    auto *x = static_cast<MeterSlider *>(h->object);
+    auto *x = h->object && object_classname(h->object) == S("toolbarmeterslider") ? static_cast<MeterSlider *>(h->object)
+                                                                                   : nullptr;
     *owner = x ? x->owner : nullptr;
     *gaincontrol = x ? x->gaincontrol : nullptr;
     *meter = x ? x->meter : nullptr;

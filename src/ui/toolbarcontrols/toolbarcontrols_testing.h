@@ -57,7 +57,7 @@ KIV_EXPORT int kiv_toolbar_test_menu_selected(kiv_toolbar_test_host *h);
 KIV_EXPORT int kiv_toolbar_test_meter_level_of(double db);
 KIV_EXPORT int kiv_toolbar_test_slider_position(double y, int height);
 // A meter slider's timer tick, its channel levels, and its object's owner,
-// gain control and meter.
+// gain control and meter (all null for another class).
 KIV_EXPORT void kiv_toolbar_test_meter_tick(kiv_toolbar_test_host *h);
 KIV_EXPORT int kiv_toolbar_test_meter_level(kiv_toolbar_test_host *h, int channel);
 KIV_EXPORT void kiv_toolbar_test_meter_parts(kiv_toolbar_test_host *h, void **owner, void **gaincontrol, void **meter);
