@@ -167,3 +167,13 @@ TEST_F(Zoom, AViewThatGoesIsForgotten)
     kiv_toolbar_test_mouse(c.host, 0, 10, 10, 0, 1); // the menu asks the current view
     EXPECT_EQ(a.seen.calls, 1);
 }
+
+TEST(ControlStartUp, TheInterfaceClassesRegisterEveryControl)
+{
+    kivtest::ensure_kernel();
+    jpatcher_initclasses();
+    for (const char *name : {"toolbarmeterslider", "toolbarsearchbar", "toolbartitle", "viewzoommenu", "toolbartransport",
+                             "toolbarcalendar", "toolbarautosavesnapshot", "toolbaraudiopower"})
+        EXPECT_NE(class_findbyname(S("nobox"), S(name)), nullptr) << name;
+    EXPECT_NE(class_findbyname(S("box"), S("toolbarsnapshotmenu")), nullptr);
+}
