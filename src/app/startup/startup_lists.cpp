@@ -37,6 +37,7 @@
 #include "files/files_classes.h"
 #include "kernel/builtin.h"
 #include "kernel/hooks.h"
+#include "mixer/mixer_standins.h"
 #include "app/startup/alert_private.h"
 #include "objects/graphics/sketch_image.h"
 #include "objects/objects_init.h"
@@ -45,6 +46,7 @@
 #include "patcher/patcher_hooks.h"
 #include "platform/posix_folders.h"
 #include "projects/project.h"
+#include "timeline/itm.h"
 #include "settings/settings.h"
 #include "ui/drop/drop_choice.h"
 #include "kivzlib/kivzlib.h"
@@ -127,6 +129,8 @@ void audio_engine_load()
     }
     if (auto start = reinterpret_cast<int (*)()>(dlsym(g_audio_engine, "z_sysinit")))
         start();
+    // the engine's mixer classes, until the engine registers its own
+    mixer_standins_classinit();
 }
 
 void audio_engine_free()
@@ -232,7 +236,7 @@ const Step kSysinit[] = {
     {"random seed", [] { std::srand(unsigned(std::time(nullptr))); }},
     {"onecopy", [] { onecopy_initclass(); }},
     {"key classes", nullptr}, // in the built-in classes
-    {"timeline", nullptr},
+    {"timeline", [] { itm_initclass(); }},
     {"init folder", [] { kivrt_open_startup_folder("init"); }},
     {"midi", [] { sysmidi_init(); }},
     {"audio engine", audio_engine_load},

@@ -30,6 +30,7 @@
 #include "projects/project_seams.h"
 #include "standins/standin_boxes.h"
 #include "ui/inspector/inspector_prefs.h"
+#include "ui/toolbarcontrols/toolbarcontrols.h"
 #include "ui/dialogs/dialogs.h"
 #include "ui/dialogs/text_editors.h"
 #include "ui/floating/floating.h"
@@ -155,13 +156,13 @@ const Step kSteps[] = {
     {59, "dict.view, dvwindow", nullptr, false},
     {60, "helpover, helpoverui", nullptr, false},
     {61, "draglist", nullptr, false},
-    {62, "toolbarmeterslider", nullptr, false},
-    {63, "toolbarsearchbar", nullptr, false},
-    {64, "toolbartitle", nullptr, false},
-    {65, "viewzoommenu", nullptr, false},
+    {62, "toolbarmeterslider", toolbarmeterslider_classinit, false},
+    {63, "toolbarsearchbar", toolbarsearchbar_classinit, false},
+    {64, "toolbartitle", toolbartitle_classinit, false},
+    {65, "viewzoommenu", viewzoommenu_classinit, false},
     {66, "patcherbrowser, browserdragger", nullptr, false},
-    {67, "toolbartransport", nullptr, false},
-    {68, "toolbarcalendar", nullptr, false},
+    {67, "toolbartransport", toolbartransport_classinit, false},
+    {68, "toolbarcalendar", toolbarcalendar_classinit, false},
     {69, "browsermodel", nullptr, false},
     {70, "results", nullptr, false},
     {71, "objects_categoryowner", nullptr, false},
@@ -197,9 +198,9 @@ const Step kSteps[] = {
     {101, "objectcollection", nullptr, false},
     {102, "caption", caption_classinit, false},
     {103, "rectbar", nullptr, false},
-    {104, "toolbarautosavesnapshot", nullptr, false},
-    {105, "toolbarsnapshotmenu", nullptr, false},
-    {106, "toolbaraudiopower", nullptr, false},
+    {104, "toolbarautosavesnapshot", toolbarautosavesnapshot_classinit, false},
+    {105, "toolbarsnapshotmenu", toolbarsnapshotmenu_classinit, false},
+    {106, "toolbaraudiopower", toolbaraudiopower_classinit, false},
     {107, "file format of .json files", patcher_fileformat_step, false},
     {108, "jboxgroup", jboxgroup_classinit, false},
     {109, "tourguide", nullptr, false},
