@@ -191,8 +191,9 @@ KIV_EXPORT kiv_err dictionary_chuckentry(kiv_dictionary *d, kiv_symbol *key);
    null arguments or when the dictionary cannot be written (too deep, or it
    contains itself). */
 KIV_EXPORT kiv_err dictionary_tojson(kiv_dictionary *d, kiv_handle *out);
-/* Parses the NUL-terminated JSON text into d (its old entries are freed);
-   the parse result. d's entries are then read-only like all parsed ones. */
+/* Parses the JSON text into d (its old entries are freed): at most size
+   bytes, or up to a NUL within them; size 0 or less: a NUL-terminated text.
+   The parse result. d's entries are then read-only like all parsed ones. */
 KIV_EXPORT kiv_err dictionary_parsejson(kiv_dictionary *d, kiv_atom_long size, const char *text);
 /* Read-only mode of the table and the list: nothing locks while it is on. 0. */
 KIV_EXPORT kiv_err dictionary_readonly(kiv_dictionary *d, kiv_atom_long ro);
