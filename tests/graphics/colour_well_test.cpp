@@ -1,7 +1,8 @@
 // The colour well's component: the swatch square and the pressed look, the
 // SVG preview recoloured to a translucent colour, the popup's reopening
 // against an injected clock, preview names that give no preview, the drag
-// description, and the remap tables each freed once.
+// state left alone without a drag container, and the remap tables each
+// freed once.
 #include <gtest/gtest.h>
 
 #include <kiv/kiv_atom.h>
@@ -239,23 +240,17 @@ TEST_F(ColourWell, PreviewNamesThatAreNoBareNameGiveNoPreview)
     }
 }
 
-TEST_F(ColourWell, TheDragDescriptionIsTheDragStatesToken)
+TEST_F(ColourWell, NoDragStateIsTouchedWithoutADragContainer)
 {
+    // (the drag itself, and its description, run on a display: tests/onscreen)
+    jdrag_reset();
+    const std::string token = jdrag_describe(jdrag_get());
     Well well(obj, 20, 20);
-    kiv_colour_test_well_click(well, 5, 1);
-    kiv_jdrag *drag = jdrag_get();
-    ASSERT_NE(drag, nullptr);
-    ASSERT_EQ(jdrag_itemcount(drag), 1);
-    EXPECT_EQ(jdrag_getobject(drag, 0), obj);
-    const std::string token = jdrag_describe(drag);
-    EXPECT_EQ(jdrag_fromstring(token.c_str()), drag);
-    char address[64];
-    std::snprintf(address, sizeof address, "%p", static_cast<void *>(drag));
-    EXPECT_EQ(jdrag_fromstring(address), nullptr); // an address dropped back is refused
-
-    obj->draggable = 0; // no drag state is touched
-    kiv_colour_test_well_click(well, 5, 1);
-    EXPECT_EQ(std::string(jdrag_describe(jdrag_get())), token);
+    for (kiv_atom_long draggable : {1, 0}) {
+        obj->draggable = draggable;
+        kiv_colour_test_well_click(well, 5, 1);
+        EXPECT_EQ(std::string(jdrag_describe(jdrag_get())), token) << draggable;
+    }
 }
 
 TEST_F(ColourWell, EachRemapTableIsFreedOnce)

@@ -200,18 +200,18 @@ void SvgButtonComponent::mouseDrag(const juce::MouseEvent &e)
     over_ = getLocalBounds().contains(e.getPosition());
     if (!box_)
         return;
-    juce::String description;
-    if (object_attr_getlong(box_, gensym("draggable")) != 0) {
-        if (kiv_jdrag *drag = jdrag_reset()) {
-            jdrag_additem(drag, box_, 1);
-            description = juce::String::fromUTF8(jdrag_describe(drag));
-        }
-    }
-    if (!e.mouseWasDraggedSinceMouseDown() || description.isEmpty())
+    if (!e.mouseWasDraggedSinceMouseDown() || object_attr_getlong(box_, gensym("draggable")) == 0)
         return;
+    // While a drag runs its description must stay valid: the drag state is
+    // made anew only for a drag that can start.
     juce::DragAndDropContainer *container = juce::DragAndDropContainer::findParentDragContainerFor(this);
     if (!container || !container->getCurrentDragDescription().isVoid() || getWidth() <= 0 || getHeight() <= 0)
         return;
+    kiv_jdrag *drag = jdrag_reset();
+    if (!drag)
+        return;
+    jdrag_additem(drag, box_, 1);
+    const juce::String description = juce::String::fromUTF8(jdrag_describe(drag));
     juce::Image image(juce::Image::ARGB, getWidth(), getHeight(), true);
     {
         juce::Graphics ig(image);

@@ -246,7 +246,8 @@ void SwatchComponent::paint(juce::Graphics &g)
 void ColourDisplayComp::mouseDrag(const juce::MouseEvent &e)
 {
     juce::DragAndDropContainer *container = juce::DragAndDropContainer::findParentDragContainerFor(this);
-    if (!container || !owner_)
+    // a drag already under way keeps its description valid
+    if (!container || !owner_ || !container->getCurrentDragDescription().isVoid())
         return;
     const juce::Colour c = owner_->getCurrentColour();
     juce::Image image(juce::Image::ARGB, 16, 16, true);

@@ -2,6 +2,7 @@
 #include "ui/colour/colour_testing.h"
 
 #include "boxes/jdrag.h"
+#include "objects/graphics/svg_button.h"
 #include "ui/colour/colour_selector_parts.h"
 #include "ui/colour/colour_well.h"
 
@@ -331,6 +332,68 @@ KIV_EXPORT const char *kiv_colour_test_well_preview_name(kiv_colour_test_well *t
 KIV_EXPORT const void *kiv_colour_test_well_table(kiv_colour_test_well *t)
 {
     return t->well->remap() ? t->well->remap()->table() : nullptr;
+}
+
+} // extern "C"
+
+struct kiv_colour_test_drag_window {
+    Container window;
+    std::unique_ptr<SwatchSelector> owner;
+    std::unique_ptr<juce::Component> part;
+};
+
+extern "C" {
+
+KIV_EXPORT kiv_colour_test_drag_window *kiv_colour_test_drag_window_new(int kind, void *object, kiv_uint32 argb,
+                                                                        int x, int y)
+{
+    auto w = std::make_unique<kiv_colour_test_drag_window>();
+    switch (kind) {
+    case 0:
+        w->part = std::make_unique<ColorWellComponent>(object);
+        w->part->setBounds(20, 20, 40, 20);
+        break;
+    case 1:
+        w->owner = std::make_unique<SwatchSelector>();
+        w->owner->colour = juce::Colour(argb);
+        w->part = std::make_unique<ColourDisplayComp>(w->owner.get());
+        w->part->setBounds(20, 20, 40, 20);
+        break;
+    case 2:
+        w->part = std::make_unique<kiv::objects::SvgButtonComponent>(object, nullptr, gensym(""));
+        w->part->setBounds(20, 20, 40, 40);
+        break;
+    default:
+        return nullptr;
+    }
+    w->window.addAndMakeVisible(*w->part);
+    w->window.setBounds(x, y, 200, 100);
+    w->window.addToDesktop(juce::ComponentPeer::windowIsTemporary);
+    w->window.setVisible(true);
+    return w.release();
+}
+
+KIV_EXPORT void kiv_colour_test_drag_window_free(kiv_colour_test_drag_window *w)
+{
+    if (!w)
+        return;
+    w->window.removeAllChildren();
+    delete w;
+}
+
+KIV_EXPORT int kiv_colour_test_drag_window_showing(kiv_colour_test_drag_window *w)
+{
+    return w && w->window.isShowing() && w->window.getPeer() ? 1 : 0;
+}
+
+KIV_EXPORT void kiv_colour_test_drag_window_description(kiv_colour_test_drag_window *w, char *out, int size)
+{
+    const juce::var d = w ? w->window.getCurrentDragDescription() : juce::var();
+    const juce::String text = d.isVoid() ? juce::String() : d.toString();
+    if (size > 0) {
+        std::strncpy(out, text.toRawUTF8(), size_t(size - 1));
+        out[size - 1] = 0;
+    }
 }
 
 } // extern "C"

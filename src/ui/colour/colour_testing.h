@@ -68,4 +68,18 @@ KIV_EXPORT const char *kiv_colour_test_well_preview_name(kiv_colour_test_well *w
 // The remap table of the preview (NULL without one).
 KIV_EXPORT const void *kiv_colour_test_well_table(kiv_colour_test_well *well);
 
+// A window on the desktop at (x, y), 200 x 100, that is a drag container,
+// holding at (20, 20) one draggable part: kind 0 a colour well 40 x 20 for
+// the object, 1 the current-colour display (40 x 20) of an owner whose colour
+// is argb, 2 an SVG button 40 x 40 of the "svgcolor" box object. NULL for
+// another kind.
+typedef struct kiv_colour_test_drag_window kiv_colour_test_drag_window;
+KIV_EXPORT kiv_colour_test_drag_window *kiv_colour_test_drag_window_new(int kind, void *object, kiv_uint32 argb,
+                                                                        int x, int y);
+KIV_EXPORT void kiv_colour_test_drag_window_free(kiv_colour_test_drag_window *w);
+// Whether the window shows; the container's current drag description ("" when
+// no drag runs).
+KIV_EXPORT int kiv_colour_test_drag_window_showing(kiv_colour_test_drag_window *w);
+KIV_EXPORT void kiv_colour_test_drag_window_description(kiv_colour_test_drag_window *w, char *out, int size);
+
 KIV_END_DECLS

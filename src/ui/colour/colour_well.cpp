@@ -166,14 +166,16 @@ void ColorWellComponent::mouseDrag(const juce::MouseEvent &e)
         return;
     if (object_attr_getlong(object_, gensym("draggable")) == 0)
         return;
+    // While a drag runs its description must stay valid: the drag state is
+    // made anew only for a drag that can start.
+    juce::DragAndDropContainer *container = juce::DragAndDropContainer::findParentDragContainerFor(this);
+    if (!container || !container->getCurrentDragDescription().isVoid())
+        return;
     kiv_jdrag *drag = jdrag_reset();
     if (!drag)
         return;
     jdrag_additem(drag, object_, 1);
     const juce::String description = juce::String::fromUTF8(jdrag_describe(drag));
-    juce::DragAndDropContainer *container = juce::DragAndDropContainer::findParentDragContainerFor(this);
-    if (!container || !container->getCurrentDragDescription().isVoid())
-        return;
     if (isMouseOver())
         repaint();
     const int h = getHeight();
