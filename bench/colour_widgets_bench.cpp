@@ -9,6 +9,7 @@
 #include <kiv/kiv_jsvg.h>
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_patcher.h>
+#include <kiv/kiv_path.h>
 #include <kiv/kiv_symbol.h>
 
 #include "bench_folder.h"
@@ -37,6 +38,13 @@ void BM_SvgButtonsRepaint(benchmark::State &state)
     benchutil::folder().write("bench_svgbutton.svg",
                               "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"100\" height=\"100\">" + body +
                                   "</svg>");
+    path_addpath(benchutil::folder().id, 0, 0);
+    kiv_jsvg *picture = nullptr;
+    jsvg_load_cached(gensym("bench_svgbutton.svg"), &picture);
+    if (!picture) {
+        state.SkipWithError("the picture is not found");
+        return;
+    }
     void *p = kivtest::new_patcher();
     kiv_dictionary *box = dictionary_sprintf("@kivclass svgcolor @filename bench_svgbutton.svg");
     kiv_dictionary *outer = dictionary_new();
@@ -51,8 +59,6 @@ void BM_SvgButtonsRepaint(benchmark::State &state)
     std::vector<void *> buttons;
     for (int i = 0; i < kButtons; i++)
         buttons.push_back(kiv_svgbutton_test_new(b, "bench_svgbutton.svg"));
-    kiv_jsvg *picture = nullptr;
-    jsvg_load_cached(gensym("bench_svgbutton.svg"), &picture);
     kiv_graphics_test_image *a = kiv_graphics_test_image_new(KIV_JGRAPHICS_FORMAT_ARGB32, kSide, kSide);
     kiv_graphics_test_image *c = kiv_graphics_test_image_new(KIV_JGRAPHICS_FORMAT_ARGB32, kSide, kSide);
     auto ours = [&] {
