@@ -8,6 +8,7 @@
 #include <kiv/kiv_callforms.h>
 #include <kiv/kiv_attr.h>
 #include <kiv/kiv_class.h>
+#include <kiv/kiv_dictobj.h>
 #include <kiv/kiv_jsvg.h>
 #include <kiv/kiv_notify.h>
 #include <kiv/kiv_object.h>
@@ -444,6 +445,35 @@ TEST_F(SvgColorBox, TheShutdownClearLeavesNoPictureAndTheNextLoadReadsAgain)
     Image im(100, 100);
     kiv_svgbutton_test_paint(component, im.img, 100, 100);
     EXPECT_EQ(im.at(25, 50), 0xFF0000FFu);
+}
+
+TEST_F(SvgColorBox, ADictionaryBindsByNameAndAnUnknownNameKeepsTheBinding)
+{
+    void *b = button("@dataname first");
+    kiv_symbol *name = gensym("gtest_svgcolor_data");
+    kiv_dictionary *d = dictobj_register(dictionary_new(), &name);
+    ASSERT_NE(d, nullptr);
+    kiv_symbol *got = nullptr;
+    object_method(b, gensym("getname"), &got);
+    EXPECT_EQ(got, gensym("first"));
+
+    object_method_typed(b, gensym("dictionary"), 0, nullptr, nullptr); // no name: nothing
+    kiv_atom a;
+    atom_setsym(&a, name);
+    object_method_typed(b, gensym("dictionary"), 1, &a, nullptr);
+    object_method(b, gensym("getname"), &got);
+    EXPECT_EQ(got, name);
+    EXPECT_EQ(object_attr_getsym(b, gensym("dragrole")), gensym("patcherdictionary"));
+
+    kivtest::ConsoleMark mark;
+    atom_setsym(&a, gensym("gtest_svgcolor_nothing"));
+    object_method_typed(b, gensym("dictionary"), 1, &a, nullptr);
+    EXPECT_TRUE(mark.has("no dictionary named gtest_svgcolor_nothing"));
+    object_method(b, gensym("getname"), &got);
+    EXPECT_EQ(got, name);
+    dictobj_release(d); // the box still holds its own reference
+    EXPECT_NE(dictobj_findregistered_retain(name), nullptr);
+    dictobj_release(d);
 }
 
 TEST(SvgColorStartUp, TheInterfaceClassesRegisterIt)

@@ -246,8 +246,8 @@ void *svgcolor_getname(SvgColor *x, kiv_symbol **out)
 
 void *svgcolor_dictionary(SvgColor *x, kiv_symbol *name)
 {
-    if (!name)
-        return nullptr;
+    if (!name || !name->name || !*name->name)
+        return nullptr; // nothing to say for no name
     kiv_dictionary *d = dictobj_findregistered_retain(name);
     if (!d) {
         object_error(x, "no dictionary named %s", name->name);
