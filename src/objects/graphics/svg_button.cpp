@@ -31,7 +31,7 @@ SvgButtonComponent::SvgButtonComponent(void *box, void *view, kiv_symbol *filena
     setWantsKeyboardFocus(false);
     setMouseClickGrabsKeyboardFocus(false);
     kiv_jsvg *p = nullptr;
-    if (filename_)
+    if (filename_ && filename_->name && *filename_->name)
         jsvg_load_cached(filename_, &p);
     if (p && p->drawable) {
         picture_ = p;
@@ -55,7 +55,7 @@ void SvgButtonComponent::notify(const char *message)
 void SvgButtonComponent::setFilename(kiv_symbol *name)
 {
     kiv_jsvg *p = nullptr;
-    if (name)
+    if (name && name->name && *name->name)
         jsvg_load_cached(name, &p);
     if (p && p->drawable) {
         filename_ = name;
