@@ -1,6 +1,6 @@
 // The colour selector's parts with a recording owner: the component sliders'
-// text in each number format, the hue strip's clicks, swatches in store mode,
-// the listener keeping an object's "color", dragging the current colour with
+// text in each number format, the hue strip's clicks, swatches in store mode
+// and their numbers, a transparent colour's checkerboard, the listener keeping an object's "color", dragging the current colour with
 // and without a drag container, the colour field's 2 x 2 cells, and the
 // mouse-up poll's one report per arming.
 #include <gtest/gtest.h>
@@ -18,6 +18,7 @@
 #include "ui/colour/colour_testing.h"
 
 #include <cmath>
+#include <cstdlib>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -132,6 +133,52 @@ TEST_F(ColourParts, StoreModeStoresOnceThenSwatchesRecall)
     EXPECT_EQ(kiv_colour_test_owner_colour(o), 0xFF336699u);
     EXPECT_EQ(kiv_colour_test_owner_swatch(o, 2), 0xFF336699u);
     EXPECT_EQ(kiv_colour_test_owner_changes(o), 1);
+}
+
+TEST_F(ColourParts, SwatchNumbersShowOnlyWhileHovered)
+{
+    Owner o;
+    struct Case {
+        kiv_uint32 colour;
+        int hovered;
+        int black, white; // pixels of the number's colour in its corner (x 2 ... 12, y 0 ... 11)
+    };
+    const Case cases[] = {{0xFFFFFF80u, 1, 1, 0}, {0xFF000080u, 1, 0, 1}, {0xFFFFFF80u, 0, 0, 0},
+                          {0xFF000080u, 0, 0, 0}};
+    for (const Case &c : cases) {
+        Image im(24, 24);
+        kiv_colour_test_swatch_paint(o, 0, c.colour, c.hovered, im.img, 24, 24);
+        int black = 0, white = 0;
+        for (int y = 0; y < 11; y++)
+            for (int x = 2; x < 12; x++) {
+                const kiv_uint32 p = im.at(x, y) & 0xFFFFFF;
+                black += (p & 0xFF) < 0x40 && ((p >> 8) & 0xFF) < 0x40 && ((p >> 16) & 0xFF) < 0x40;
+                white += (p & 0xFF) > 0xE0 && ((p >> 8) & 0xFF) > 0xE0 && ((p >> 16) & 0xFF) > 0xE0;
+            }
+        EXPECT_EQ(black > 0, c.black == 1) << std::hex << c.colour << " " << c.hovered;
+        EXPECT_EQ(white > 0, c.white == 1) << std::hex << c.colour << " " << c.hovered;
+    }
+}
+
+TEST_F(ColourParts, ATransparentCurrentColourShowsThePlainCheckerboard)
+{
+    Owner o;
+    kiv_colour_test_owner_set(o, 0x00FF0000u, 1, 0);
+    Image im(40, 20);
+    kiv_colour_test_display_paint(o, im.img, 40, 20);
+    // within the toolkit's overlay rounding (one step a channel)
+    auto near = [](kiv_uint32 a, kiv_uint32 b) {
+        for (int shift = 0; shift < 32; shift += 8)
+            if (std::abs(int((a >> shift) & 0xFF) - int((b >> shift) & 0xFF)) > 1)
+                return false;
+        return true;
+    };
+    EXPECT_TRUE(near(im.at(2, 2), 0xFFDDDDDDu)) << std::hex << im.at(2, 2);
+    EXPECT_TRUE(near(im.at(12, 2), 0xFFFFFFFFu)) << std::hex << im.at(12, 2);
+    EXPECT_TRUE(near(im.at(12, 12), 0xFFDDDDDDu)) << std::hex << im.at(12, 12);
+    kiv_colour_test_owner_set(o, 0xFFFF0000u, 1, 0);
+    kiv_colour_test_display_paint(o, im.img, 40, 20);
+    EXPECT_EQ(im.at(12, 2), 0xFFFF0000u);
 }
 
 TEST_F(ColourParts, OnlyASelectorWithSwatchesSetsTheColour)

@@ -190,6 +190,24 @@ KIV_EXPORT void kiv_colour_test_swatch_click(kiv_colour_test_owner *o, int index
     swatch.mouseDown(event_at(swatch, 8.0f, 8.0f, true, false));
 }
 
+KIV_EXPORT void kiv_colour_test_swatch_paint(kiv_colour_test_owner *o, int index, kiv_uint32 argb, int hovered,
+                                             kiv_graphics_test_image *img, int w, int h)
+{
+    o->owner()->setSwatchColour(index, juce::Colour(argb));
+    SwatchComponent swatch(o->owner(), index);
+    swatch.setSize(w, h);
+    if (hovered)
+        swatch.mouseEnter(event_at(swatch, 1.0f, 1.0f, false, false));
+    swatch.paint(graphics_of(img));
+}
+
+KIV_EXPORT void kiv_colour_test_display_paint(kiv_colour_test_owner *o, kiv_graphics_test_image *img, int w, int h)
+{
+    ColourDisplayComp display(o->owner());
+    display.setSize(w, h);
+    display.paint(graphics_of(img));
+}
+
 KIV_EXPORT void kiv_colour_test_broadcast(kiv_colour_test_owner *o, void *object)
 {
     ColorSelectorListener listener(object);

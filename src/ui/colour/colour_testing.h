@@ -32,6 +32,11 @@ KIV_EXPORT double kiv_colour_test_slider_value(kiv_colour_test_owner *o, const c
 KIV_EXPORT float kiv_colour_test_hue_click(kiv_colour_test_owner *o, int height, int y);
 // Swatch index of the owner clicked once.
 KIV_EXPORT void kiv_colour_test_swatch_click(kiv_colour_test_owner *o, int index);
+// Swatch index (its owner's colour set to argb) painted over the image,
+// hovered or not; and the current-colour display painted over the image.
+KIV_EXPORT void kiv_colour_test_swatch_paint(kiv_colour_test_owner *o, int index, kiv_uint32 argb, int hovered,
+                                             kiv_graphics_test_image *img, int w, int h);
+KIV_EXPORT void kiv_colour_test_display_paint(kiv_colour_test_owner *o, kiv_graphics_test_image *img, int w, int h);
 // The owner tells a listener for the object of its colour.
 KIV_EXPORT void kiv_colour_test_broadcast(kiv_colour_test_owner *o, void *object);
 // The current-colour display dragged, inside a drag container or not:
