@@ -1,8 +1,9 @@
 // The colour selector's parts with a recording owner: the component sliders'
 // text in each number format, the hue strip's clicks, swatches in store mode
-// and their numbers, a transparent colour's checkerboard, the listener keeping an object's "color", dragging the current colour with
-// and without a drag container, the colour field's 2 x 2 cells, and the
-// mouse-up poll's one report per arming.
+// and their numbers, a transparent colour's checkerboard, the listener
+// keeping an object's "color", dragging the current colour with and without
+// a drag container, the colour field's 2 x 2 cells, and the mouse-up poll's
+// one report per arming.
 #include <gtest/gtest.h>
 
 #include <kiv/kiv_atom.h>
