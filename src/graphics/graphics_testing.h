@@ -9,7 +9,7 @@
 
 extern "C" {
 
-enum { KIV_GRAPHICS_FREED_SURFACE = 0, KIV_GRAPHICS_FREED_PATTERN = 1 };
+enum { KIV_GRAPHICS_FREED_SURFACE = 0, KIV_GRAPHICS_FREED_PATTERN = 1, KIV_GRAPHICS_FREED_REMAP_TABLE = 2 };
 typedef void (*kiv_graphics_freed_hook)(int kind, const void *record, void *arg);
 
 // The hook called as each surface or pattern record is freed (NULL removes it).

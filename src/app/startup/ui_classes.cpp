@@ -182,7 +182,7 @@ const Step kSteps[] = {
     {85, "photogrid", nullptr, false},
     {86, "colorwell", nullptr, false},
     {87, "favoritesave", nullptr, false},
-    {88, "svgcolor", nullptr, false},
+    {88, "svgcolor", svgcolor_classinit, false},
     {89, "palettepopup, webtest", nullptr, false},
     {90, "collection, collectionlist, collectionmanager", nullptr, false},
     {91, "lesson, headmaster", nullptr, false},

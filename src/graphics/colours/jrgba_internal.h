@@ -12,7 +12,6 @@ extern "C" {
 // Each channel limited to 0 ... 1 and rounded to 8 bits (NaN gives 0).
 KIV_EXPORT kiv_uint32 *jrgba_components_to_colour(kiv_uint32 *out, double red, double green, double blue,
                                                   double alpha);
-KIV_EXPORT kiv_jrgba *jrgba_frompacked(kiv_jrgba *out, kiv_uint32 packed);
 // "RRGGBB" in upper case, in a buffer of the calling thread that the next
 // call overwrites; the second argument is not used.
 KIV_EXPORT const char *jrgba_to_hexstring(const kiv_jrgba *c, kiv_atom_long ignored);

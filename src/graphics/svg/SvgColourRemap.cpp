@@ -3,6 +3,7 @@
 #include "graphics/svg/SvgColourRemap.h"
 
 #include "graphics/fills/fill_toolkit.h"
+#include "graphics/graphics_testing.h"
 #include "graphics/colours/jrgba_internal.h"
 #include "graphics/svg/jsvg_internal.h"
 
@@ -51,8 +52,16 @@ SvgColourRemap::SvgColourRemap(const juce::Drawable *source) : source_(source), 
 
 SvgColourRemap::~SvgColourRemap()
 {
-    if (table_)
+    if (table_) {
+        record_freed(KIV_GRAPHICS_FREED_REMAP_TABLE, table_);
         freeobject(table_);
+    }
+}
+
+void SvgColourRemap::clear()
+{
+    if (table_)
+        hashtab_clear(table_);
 }
 
 void SvgColourRemap::setSingleColour(juce::Colour c)

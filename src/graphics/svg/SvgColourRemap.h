@@ -20,6 +20,8 @@ public:
     SvgColourRemap &operator=(const SvgColourRemap &) = delete;
 
     void setSource(const juce::Drawable *source) { source_ = source; }
+    // Empties the table (its fill dictionaries freed); the table stays.
+    void clear();
     // Every plain colour that is not fully transparent becomes c.
     void setSingleColour(juce::Colour c);
     // A copy of the source (NULL for none) with its colours replaced; the
@@ -36,6 +38,38 @@ private:
     kiv_hashtab *table_;
     bool single_ = false;
     juce::Colour singleColour_;
+};
+
+// The owning pointer of a view's remap: each remap it is given is freed
+// exactly once, by the holder, when it is replaced or the holder goes.
+class KernelObjectHolderPtr {
+public:
+    KernelObjectHolderPtr() = default;
+    ~KernelObjectHolderPtr()
+    {
+        deleteHeld(held_);
+        held_ = nullptr;
+    }
+    KernelObjectHolderPtr(const KernelObjectHolderPtr &) = delete;
+    KernelObjectHolderPtr &operator=(const KernelObjectHolderPtr &) = delete;
+
+    // Holds remap, releasing the one held before (nothing when it is the same).
+    void reset(SvgColourRemap *remap)
+    {
+        if (remap == held_)
+            return;
+        SvgColourRemap *old = held_;
+        held_ = remap;
+        deleteHeld(old);
+    }
+    // Releases one remap: its table, then the remap (null is ignored).
+    static void deleteHeld(SvgColourRemap *remap) { delete remap; }
+    SvgColourRemap *get() const { return held_; }
+    SvgColourRemap *operator->() const { return held_; }
+    explicit operator bool() const { return held_ != nullptr; }
+
+private:
+    SvgColourRemap *held_ = nullptr;
 };
 
 // Files the replacement (a plain colour: a fill dictionary with "color" and

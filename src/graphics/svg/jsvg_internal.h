@@ -1,19 +1,8 @@
 // The SVG picture cache's calls for the program's shutdown of the patcher
-// views and the widget kit's SVG buttons (the record is in jsvg_shared.h).
+// views and the SVG buttons now live in jsvg_shared.h; this header is kept
+// for the graphics area's own files.
 #pragma once
 
 #include <kiv/kiv_jsvg.h>
 
 #include "graphics/svg/jsvg_shared.h"
-
-extern "C" {
-
-// Destroys every cached picture, and every one released or forgotten before,
-// and the cache itself (the next load makes a new one).
-KIV_EXPORT void jsvg_cache_clear(void);
-// Both drop the name's entry at once, so that the next load reads the file
-// again. The picture itself lives on (views still drawing it keep a good
-// pointer) until jsvg_cache_clear.
-KIV_EXPORT void jsvg_cache_release(kiv_symbol *name);
-KIV_EXPORT void jsvg_cache_forget(kiv_symbol *name);
-}
