@@ -1,0 +1,330 @@
+// The patcher view object without a window: its attributes, showing and
+// hiding, its rectangles, the notifications it hands to its surface, the
+// objects it holds, and the boxes it makes.
+#include "../patcher/document_test_util.h"
+
+#include <kiv/kiv_atom.h>
+#include <kiv/kiv_attr.h>
+#include <kiv/kiv_dictionary.h>
+#include <kiv/kiv_jbox.h>
+#include <kiv/kiv_linklist.h>
+#include <kiv/kiv_notify.h>
+#include <kiv/kiv_patcher.h>
+
+#include "kiv_test_console.h"
+
+#include <cmath>
+#include <limits>
+
+using namespace dtest;
+
+extern "C" long kiv_patcherview_test_forwards(const char *notice);
+extern "C" int kiv_patcherview_test_mouse(void *view, const char *what);
+
+namespace {
+
+void *new_view(void *patcher)
+{
+    kiv_atom a[2];
+    atom_setobj(&a[0], patcher);
+    atom_setsym(&a[1], S(""));
+    return object_new_typed(S("nobox"), S("patcherview"), 2, a);
+}
+
+std::string sym_attr(void *o, const char *name)
+{
+    kiv_symbol *s = object_attr_getsym(o, S(name));
+    return s ? s->name : "(none)";
+}
+
+std::vector<double> rect_attr(void *o, const char *name)
+{
+    kiv_atom_long ac = 0;
+    kiv_atom *av = nullptr;
+    std::vector<double> r;
+    if (object_attr_getvalueof(o, S(name), &ac, &av) == 0)
+        for (kiv_atom_long i = 0; i < ac; i++)
+            r.push_back(atom_getfloat(av + i));
+    sysmem_freeptr(av);
+    return r;
+}
+
+kiv_err set_numbers(void *o, const char *name, std::vector<double> v)
+{
+    std::vector<kiv_atom> a(v.size());
+    for (size_t i = 0; i < v.size(); i++)
+        atom_setfloat(&a[i], v[i]);
+    return object_attr_setvalueof(o, S(name), kiv_atom_long(a.size()), a.data());
+}
+
+struct View : DocTest {
+    std::vector<void *> patchers;
+    void TearDown() override
+    {
+        for (void *p : patchers)
+            if (!object_isnogood(p))
+                freeobject(p);
+    }
+    void *open(const std::vector<std::string> &boxes, const std::string &extra = "")
+    {
+        void *p = from_text(document_json(boxes, {}, extra));
+        patchers.push_back(p);
+        return p;
+    }
+};
+
+TEST_F(View, TheTitleFollowsTheLockTheBoxAndTheName)
+{
+    void *top = open({});
+    void *v = new_view(top);
+    ASSERT_NE(v, nullptr);
+    EXPECT_EQ(sym_attr(v, "title"), "sub patch");
+    patcherview_set_locked(v, 1);
+    EXPECT_EQ(sym_attr(v, "title"), "");
+    object_attr_setchar(v, S("presentation"), 1);
+    EXPECT_EQ(sym_attr(v, "title"), "sub patch");
+
+    struct Case {
+        const char *text;
+        const char *title;
+    } cases[] = {{"p foo", "[foo]"}, {"p", "[sub patch]"}};
+    for (const Case &c : cases) {
+        void *outer = open({box_json("obj-1", c.text, 20, 20)});
+        void *inner = jbox_get_object(box(outer, "obj-1"));
+        ASSERT_TRUE(jpatcher_is_patcher(inner)) << c.text;
+        void *iv = new_view(inner);
+        EXPECT_EQ(sym_attr(iv, "title"), c.title) << c.text;
+        patcherview_set_locked(iv, 1);
+        EXPECT_EQ(sym_attr(iv, "title"), c.title) << c.text << " locked";
+    }
+}
+
+TEST_F(View, LockedIsSetOnlyThroughTheAccessor)
+{
+    void *v = new_view(open({}));
+    object_attr_setchar(v, S("locked"), 1);
+    EXPECT_EQ(patcherview_get_locked(v), 0);
+    EXPECT_EQ(patcherview_set_locked(v, 1), 0);
+    EXPECT_EQ(patcherview_get_locked(v), 1);
+    patcherview_set_locked(v, 0);
+    EXPECT_EQ(patcherview_get_locked(v), 0);
+}
+
+TEST_F(View, AHelpPatcherOpensWithinOneHundred)
+{
+    struct Case {
+        const char *extra;
+        std::vector<double> rect;
+    } cases[] = {
+        {", \"defrect\" : [ 300.0, 250.0, 200.0, 150.0 ], \"ishelpfile\" : 1", {100, 100, 200, 150}},
+        {", \"defrect\" : [ 300.0, 250.0, 200.0, 150.0 ]", {300, 250, 200, 150}},
+    };
+    for (const Case &c : cases) {
+        void *v = new_view(open({}, c.extra));
+        EXPECT_EQ(rect_attr(v, "rect"), c.rect) << c.extra;
+    }
+}
+
+TEST_F(View, RectanglesAndZoomRefuseWhatCannotBeShown)
+{
+    void *v = new_view(open({}));
+    const std::vector<double> before = rect_attr(v, "rect");
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (const char *attr : {"rect", "windowrect", "visiblecanvasrect"}) {
+        EXPECT_NE(set_numbers(v, attr, {10, 10, 100}), 0) << attr;
+        EXPECT_NE(set_numbers(v, attr, {10, 10, 0, 100}), 0) << attr;
+        EXPECT_NE(set_numbers(v, attr, {10, 10, 100, -1}), 0) << attr;
+        EXPECT_NE(set_numbers(v, attr, {10, nan, 100, 100}), 0) << attr;
+    }
+    EXPECT_EQ(rect_attr(v, "rect"), before);
+    EXPECT_NE(patcherview_set_zoomfactor(v, 0.0), 0);
+    EXPECT_EQ(patcherview_get_zoomfactor(v), 1.0);
+}
+
+TEST_F(View, AFitThatTheScrollBarsWouldBringBelowOneIsOne)
+{
+    void *v = new_view(open({box_json("obj-1", "+ 1", 20, 20)}, ", \"defrect\" : [ 0.0, 0.0, 400.0, 300.0 ]"));
+    // height fits at 300 / 295, but the scroll bar takes the height below it
+    ASSERT_EQ(set_numbers(v, "visiblecanvasrect", {100, 100, 100, 295}), 0);
+    EXPECT_DOUBLE_EQ(patcherview_get_zoomfactor(v), 1.0);
+    // a plain fit
+    ASSERT_EQ(set_numbers(v, "visiblecanvasrect", {0, 0, 800, 600}), 0);
+    EXPECT_DOUBLE_EQ(patcherview_get_zoomfactor(v), 0.5);
+}
+
+TEST_F(View, VisibleViewsFollowVisAndInvis)
+{
+    void *p = open({box_json("obj-1", "+ 1", 20, 20)});
+    void *v = new_view(p);
+    EXPECT_EQ(jpatcher_hasvisibleviews(p), 0);
+    object_method(v, S("vis"));
+    EXPECT_EQ(jpatcher_hasvisibleviews(p), 1);
+    EXPECT_EQ(patcherview_get_visible(v), 1);
+    void *w = new_view(p);
+    object_method(w, S("vis"));
+    object_method(v, S("invis"));
+    EXPECT_EQ(jpatcher_hasvisibleviews(p), 1);
+    object_method(w, S("invis"));
+    EXPECT_EQ(jpatcher_hasvisibleviews(p), 0);
+    object_method(w, S("vis"));
+    freeobject(w);
+    EXPECT_EQ(jpatcher_hasvisibleviews(p), 0);
+}
+
+TEST_F(View, ABoxMadeWhileNoViewShowedLaysOutOnTheFirstVis)
+{
+    void *p = open({box_json("obj-1", "+ 1", 20, 20)});
+    kiv_jbox *b = box(p, "obj-1");
+    EXPECT_TRUE(b->b_layoutstate & KIV_JBOX_LAYOUT_PENDING);
+    void *v = new_view(p);
+    EXPECT_TRUE(b->b_layoutstate & KIV_JBOX_LAYOUT_PENDING);
+    object_method(v, S("vis"));
+    EXPECT_FALSE(b->b_layoutstate & KIV_JBOX_LAYOUT_PENDING);
+    void *found = nullptr;
+    EXPECT_NE(object_obex_lookup(b, S("boxtextinfo"), &found), 0);
+}
+
+TEST_F(View, EachBoxAndCordNoticeReachesTheSurfaceOnce)
+{
+    void *p = open({box_json("obj-1", "+ 1", 20, 20), box_json("obj-2", "+ 1", 20, 80)});
+    new_view(p);
+    void *cord = jpatcher_connect(p, box(p, "obj-1"), 0, box(p, "obj-2"), 0);
+    ASSERT_NE(cord, nullptr);
+    const char *boxsels[] = {"hidden", "canhilite", "ignoreclick", "redraw", "color", "zorder", "background",
+                             "presentation", "opaque", "patching_rect", "textchanged", "annotation"};
+    for (const char *sel : boxsels) {
+        const std::string key = std::string("boxnotify ") + sel;
+        const long before = kiv_patcherview_test_forwards(key.c_str());
+        jpatcher_sendboxnotify(p, box(p, "obj-1"), S(sel));
+        EXPECT_EQ(kiv_patcherview_test_forwards(key.c_str()) - before, 1) << sel;
+    }
+    for (const char *sel : {"linechanged", "color", "hidden", "pulsate"}) {
+        const std::string key = std::string("linenotify ") + sel;
+        const long before = kiv_patcherview_test_forwards(key.c_str());
+        jpatcher_sendlinenotify(p, cord, S(sel));
+        EXPECT_EQ(kiv_patcherview_test_forwards(key.c_str()) - before, 1) << sel;
+    }
+    // a notice without its box is ignored
+    const long before = kiv_patcherview_test_forwards("boxnotify hidden");
+    kiv_atom one;
+    atom_setsym(&one, S("hidden"));
+    object_method_typed(jpatcher_get_firstview(p), S("boxnotify"), 1, &one, nullptr);
+    EXPECT_EQ(kiv_patcherview_test_forwards("boxnotify hidden"), before);
+}
+
+TEST_F(View, FreeingThePatcherFreesItsViews)
+{
+    void *p = open({});
+    void *v = new_view(p);
+    void *w = new_view(p);
+    object_method(v, S("vis"));
+    EXPECT_EQ(linklist_getsize(jpatcher_viewlist(p)), 2);
+    EXPECT_EQ(patcherview_get_nextview(v), w);
+    freeobject(p);
+    EXPECT_TRUE(object_isnogood(v));
+    EXPECT_TRUE(object_isnogood(w));
+}
+
+// An object that counts the mouse messages it gets.
+struct Listener {
+    kiv_object ob;
+    long downs;
+};
+
+long g_downs = 0;
+
+void *listener_down(Listener *, void *)
+{
+    g_downs++;
+    return nullptr;
+}
+
+kiv_class *listener_class()
+{
+    static kiv_class *c = [] {
+        kiv_class *k = class_new("pvtest_listener", nullptr, nullptr, sizeof(Listener), nullptr, 0);
+        class_addmethod(k, kmeth(listener_down), "mousedown", KIV_A_CANT, 0);
+        class_register(S("nobox"), k);
+        return k;
+    }();
+    return c;
+}
+
+TEST_F(View, HeldObjectsAreForgottenWhenFreed)
+{
+    void *p = open({box_json("obj-1", "+ 1", 20, 20), box_json("obj-2", "+ 1", 20, 80)});
+    void *v = new_view(p);
+    // the explorer target
+    kiv_atom a;
+    atom_setobj(&a, box(p, "obj-2"));
+    object_attr_setvalueof(v, S("explorertarget"), 1, &a);
+    EXPECT_EQ(object_attr_getobj(v, S("explorertarget")), box(p, "obj-2"));
+    jpatcher_deleteobj(p, box(p, "obj-2"));
+    EXPECT_EQ(object_attr_getobj(v, S("explorertarget")), nullptr);
+    atom_setlong(&a, 12345);
+    object_attr_setvalueof(v, S("explorertarget"), 1, &a);
+    EXPECT_EQ(object_attr_getobj(v, S("explorertarget")), nullptr);
+
+    // mouse listeners
+    void *l1 = object_alloc(listener_class());
+    void *l2 = object_alloc(listener_class());
+    EXPECT_EQ(object_method(v, S("addmouselistener"), l1), nullptr);
+    EXPECT_EQ(object_method(v, S("addmouselistener"), l2), nullptr);
+    EXPECT_EQ(object_method(v, S("addmouselistener"), nullptr), reinterpret_cast<void *>(-1));
+    g_downs = 0;
+    EXPECT_EQ(kiv_patcherview_test_mouse(v, "mousedown"), 2);
+    EXPECT_EQ(g_downs, 2);
+    freeobject(l1);
+    EXPECT_EQ(kiv_patcherview_test_mouse(v, "mousedown"), 1);
+    EXPECT_EQ(g_downs, 3);
+    // any argument removes them all
+    EXPECT_EQ(object_method(v, S("removemouselistener"), v), nullptr);
+    EXPECT_EQ(kiv_patcherview_test_mouse(v, "mousedown"), 0);
+    EXPECT_EQ(object_method(v, S("removemouselistener"), nullptr), reinterpret_cast<void *>(-1));
+    freeobject(l2);
+}
+
+TEST_F(View, InsertobjMakesTheBoxAtTheRectangle)
+{
+    void *p = open({});
+    void *v = new_view(p);
+    kiv_atom av[3];
+    atom_setsym(&av[0], S("newobj"));
+    atom_setsym(&av[1], S("@text"));
+    atom_setsym(&av[2], S("receive foo"));
+    kiv_rect r{40, 50, 90, 22};
+    void *made = object_method(v, S("insertobj"), reinterpret_cast<void *>(3), av, &r);
+    ASSERT_NE(made, nullptr);
+    void *b = jpatcher_get_firstobject(p);
+    ASSERT_NE(b, nullptr);
+    kiv_rect got{};
+    jbox_get_patching_rect(b, &got);
+    EXPECT_EQ(got.x, 40);
+    EXPECT_EQ(got.y, 50);
+    EXPECT_STREQ(object_classname(jbox_get_object(b))->name, "receive");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(View, CreateReceiveFromASendPlacesItTwentyFiveRightAndBelow)
+{
+    void *p = open({box_json("obj-1", "s foo", 40, 60)});
+    new_view(p);
+    void *send = jbox_get_object(box(p, "obj-1"));
+    ASSERT_STREQ(object_classname(send)->name, "send");
+    object_method(send, S("objectspecific_itemchosen"), reinterpret_cast<void *>(0));
+    void *made = nullptr;
+    for (void *b = jpatcher_get_firstobject(p); b; b = jbox_get_nextobject(b))
+        if (b != box(p, "obj-1"))
+            made = b;
+    ASSERT_NE(made, nullptr);
+    EXPECT_STREQ(object_classname(jbox_get_object(made))->name, "receive");
+    kiv_rect got{};
+    jbox_get_patching_rect(made, &got);
+    EXPECT_EQ(got.x, 65);
+    EXPECT_EQ(got.y, 85);
+}
+
+} // namespace
