@@ -690,6 +690,7 @@ extern "C" KIV_EXPORT kiv_err patcherview_classinit(void)
     add_show_methods(c);
     add_notify_methods(c);
     add_other_methods(c);
+    add_image_methods(c);
     class_register(gensym("nobox"), c);
     install_box_views();
     return 0;

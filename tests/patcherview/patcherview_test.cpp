@@ -328,3 +328,133 @@ TEST_F(View, CreateReceiveFromASendPlacesItTwentyFiveRightAndBelow)
 }
 
 } // namespace
+
+#include <kiv/kiv_jgraphics.h>
+#include <kiv/kiv_path.h>
+
+#include "patcherview/patcherview_init.h"
+
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+int width_of(kiv_jsurface *s)
+{
+    return s ? jgraphics_image_surface_get_width(s) : -1;
+}
+
+// The pixels per metre of a PNG file's resolution chunk (0 without one).
+long png_ppm(const std::string &file)
+{
+    std::ifstream in(file, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t at = bytes.find("pHYs");
+    if (at == std::string::npos || at + 8 > bytes.size())
+        return 0;
+    long v = 0;
+    for (int i = 0; i < 4; i++)
+        v = (v << 8) | (unsigned char)bytes[at + 4 + i];
+    return v;
+}
+
+TEST_F(View, ImagesRefuseBadScalesAndSizesOverTheCap)
+{
+    void *v = new_view(open({box_json("obj-1", "+ 1", 20, 20)}));
+    kiv_rect r{0, 0, 100, 50};
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        kiv_rect rect;
+        double scale;
+        int width; // -1: none
+    } cases[] = {
+        {{0, 0, 100, 50}, 1.0, 100}, {{0, 0, 100, 50}, 2.0, 200},  {{0, 0, 100, 50}, 0.0, -1},
+        {{0, 0, 100, 50}, -1.0, -1}, {{0, 0, 100, 50}, nan, -1},   {{0, 0, 0, 50}, 1.0, -1},
+        {{0, nan, 100, 50}, 1.0, -1}, {{0, 0, 20000, 20000}, 300.0 / 96.0, -1},
+    };
+    for (const Case &c : cases) {
+        kivtest::ConsoleMark mark;
+        double scale = c.scale;
+        kiv_rect rect = c.rect;
+        auto *s = static_cast<kiv_jsurface *>(object_method(v, S("getzoomedimage"), &rect, &scale));
+        EXPECT_EQ(width_of(s), c.width) << c.rect.width << " at " << c.scale;
+        if (s)
+            jgraphics_surface_destroy(s);
+        EXPECT_DOUBLE_EQ(patcherview_get_zoomfactor(v), 1.0);
+    }
+    kivtest::ConsoleMark mark;
+    kiv_rect huge{0, 0, 20000, 20000};
+    double scale = 300.0 / 96.0;
+    EXPECT_EQ(object_method(v, S("getzoomedimage"), &huge, &scale), nullptr);
+    EXPECT_TRUE(mark.has("larger than 16384"));
+    auto *s = static_cast<kiv_jsurface *>(object_method(v, S("getimage"), &r));
+    EXPECT_EQ(width_of(s), 100);
+    jgraphics_surface_destroy(s);
+}
+
+TEST_F(View, ABoxImageLeavesZoomScrollAndSelectionAsTheyWere)
+{
+    void *p = open({box_json("obj-1", "+ 1", 20, 20), box_json("obj-2", "+ 1", 20, 80)});
+    void *v = new_view(p);
+    void *other = open({box_json("obj-1", "+ 1", 20, 20)});
+    kiv_atom a;
+    atom_setobj(&a, box(p, "obj-2"));
+    object_attr_setvalueof(v, S("selectedboxes"), 1, &a);
+    patcherview_set_zoomfactor(v, 1.5);
+    const std::vector<double> visible = rect_attr(v, "visiblecanvasrect");
+    for (void *b : {static_cast<void *>(box(p, "obj-1")), static_cast<void *>(box(other, "obj-1"))}) {
+        kiv_rect r{0, 0, 60, 22};
+        auto *s = static_cast<kiv_jsurface *>(object_method(v, S("getboximage"), b, &r));
+        EXPECT_EQ(width_of(s), b == static_cast<void *>(box(p, "obj-1")) ? 240 : -1);
+        if (s)
+            jgraphics_surface_destroy(s);
+        EXPECT_DOUBLE_EQ(patcherview_get_zoomfactor(v), 1.5);
+        EXPECT_EQ(rect_attr(v, "visiblecanvasrect"), visible);
+        kiv_atom_long ac = 0;
+        kiv_atom *av = nullptr;
+        object_attr_getvalueof(v, S("selectedboxes"), &ac, &av);
+        ASSERT_EQ(ac, 1);
+        EXPECT_EQ(atom_getobj(av), box(p, "obj-2"));
+        sysmem_freeptr(av);
+    }
+}
+
+TEST_F(View, ExportRendersAtResolutionOverNinetySixAndRecordsIt)
+{
+    void *v = new_view(open({box_json("obj-1", "+ 1", 20, 20)}));
+    struct Case {
+        kiv_atom_long dpi;
+        int width;
+        long ppm; // pixels per metre in the file
+    } cases[] = {{150, 156, 5906}, {72, 75, 2835}, {96, 100, 3780}};
+    for (const Case &c : cases) {
+        kiv_rect r{0, 0, 100, 50};
+        kiv_jsurface *s = patcherview_makeexportimage(v, c.dpi, 0, nullptr, &r, 1, 0);
+        EXPECT_EQ(width_of(s), c.width) << c.dpi;
+        jgraphics_surface_destroy(s);
+        const std::string file = folder.tmp.dir() + "/export" + std::to_string(c.dpi) + ".png";
+        EXPECT_EQ(patcherview_exportimage(v, file.c_str(), c.dpi, &r), 1);
+        EXPECT_EQ(png_ppm(file), c.ppm) << c.dpi;
+    }
+    // with no rectangle, the selected boxes' one
+    kiv_atom a;
+    atom_setobj(&a, box(patchers[0], "obj-1"));
+    object_attr_setvalueof(v, S("selectedboxes"), 1, &a);
+    kiv_rect none{0, 0, 0, 0};
+    kiv_jsurface *s = patcherview_makeexportimage(v, 96, 0, nullptr, &none, 1, 0);
+    EXPECT_EQ(width_of(s), 60);
+    jgraphics_surface_destroy(s);
+}
+
+TEST_F(View, ExportingAnEmptyPatcherWritesNothing)
+{
+    void *v = new_view(open({}));
+    const std::string file = folder.tmp.dir() + "/empty.png";
+    kivtest::ConsoleMark mark;
+    kiv_rect r{0, 0, 100, 50};
+    EXPECT_EQ(patcherview_exportimage(v, file.c_str(), 96, &r), 0);
+    EXPECT_TRUE(mark.has("export image: nothing to do since patcher is empty"));
+    EXPECT_FALSE(std::ifstream(file).good());
+}
+
+} // namespace
