@@ -18,6 +18,7 @@
 #include "kernel/builtin.h"
 #include "patcher/attr_table.h"
 #include "boxes/box_shared.h"
+#include "graphics/svg/jsvg_shared.h"
 #include "patcher/patcher_shared.h"
 #include "patcherview/BoxComponent.h"
 #include "patcherview/PatcherComponent.h"
@@ -573,6 +574,8 @@ using namespace kiv::patcherview;
 
 namespace {
 
+std::vector<void *> g_allviews; // every live view, oldest first
+
 void publish_count()
 {
     // the diagnostics object exists only while debugging is on
@@ -650,6 +653,7 @@ void *patcherview_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
     v->component->resized();
     v->component->updateContentBounds();
     g_live++;
+    g_allviews.push_back(v);
     publish_count();
     return v;
 }
@@ -670,11 +674,21 @@ void patcherview_free(t_patcherview *v)
     if (p && !p->freeing)
         object_detach_byptr(v->patcher, v);
     object_unregister(v);
+    std::erase(g_allviews, static_cast<void *>(v));
     g_live--;
     publish_count();
 }
 
 } // namespace
+
+extern "C" KIV_EXPORT void patcherview_freeglobals(void)
+{
+    if (g_class)
+        for (void *o : g_allviews)
+            if (t_patcherview *v = view_cast(o))
+                free_mouse_listeners(v);
+    jsvg_cache_clear();
+}
 
 extern "C" KIV_EXPORT kiv_err patcherview_classinit(void)
 {

@@ -18,4 +18,7 @@ KIV_EXPORT struct kiv_jsurface *patcherview_makeexportimage(void *view, kiv_atom
 // Writes that image of the rectangle as a PNG file that records the
 // resolution; 1 when written, 0 when nothing was made.
 KIV_EXPORT kiv_atom_long patcherview_exportimage(void *view, const char *filename, kiv_atom_long dpi, kiv_rect *rect);
+// The views' shutdown: every cached SVG picture goes, with the views'
+// mouse listeners.
+KIV_EXPORT void patcherview_freeglobals(void);
 KIV_END_DECLS

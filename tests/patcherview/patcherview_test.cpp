@@ -458,3 +458,39 @@ TEST_F(View, ExportingAnEmptyPatcherWritesNothing)
 }
 
 } // namespace
+
+#include <kiv/kiv_jsvg.h>
+
+namespace {
+
+std::string svg_of(int side)
+{
+    const std::string s = std::to_string(side);
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + s + "\" height=\"" + s + "\"><rect width=\"" + s +
+           "\" height=\"" + s + "\" fill=\"red\"/></svg>";
+}
+
+TEST_F(View, TheShutdownStepEmptiesTheSvgCache)
+{
+    ASSERT_EQ(path_addpath(folder.id, 0, 0), 0);
+    folder.write("pvtest_picture.svg", svg_of(10));
+    kiv_jsvg *a = nullptr;
+    jsvg_load_cached(S("pvtest_picture.svg"), &a);
+    ASSERT_NE(a, nullptr);
+    double w = 0, h = 0;
+    jsvg_get_size(a, &w, &h);
+    EXPECT_EQ(w, 10);
+    folder.write("pvtest_picture.svg", svg_of(20));
+    kiv_jsvg *b = nullptr;
+    jsvg_load_cached(S("pvtest_picture.svg"), &b);
+    EXPECT_EQ(b, a); // still the cached one
+    patcherview_freeglobals();
+    kiv_jsvg *c = nullptr;
+    jsvg_load_cached(S("pvtest_picture.svg"), &c);
+    ASSERT_NE(c, nullptr);
+    jsvg_get_size(c, &w, &h);
+    EXPECT_EQ(w, 20);
+    path_removefromsearchpath(nullptr, folder.id, 0);
+}
+
+} // namespace

@@ -8,9 +8,6 @@
 
 extern "C" {
 
-// Destroys every cached picture, and every one released or forgotten before,
-// and the cache itself (the next load makes a new one).
-KIV_EXPORT void jsvg_cache_clear(void);
 // Both drop the name's entry at once, so that the next load reads the file
 // again. The picture itself lives on (views still drawing it keep a good
 // pointer) until jsvg_cache_clear.

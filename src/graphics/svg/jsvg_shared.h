@@ -11,3 +11,8 @@ class Drawable;
 struct kiv_jsvg {
     juce::Drawable *drawable; // owned; NULL for XML that is no SVG drawing
 };
+
+// Destroys every cached picture, and every one released or forgotten before,
+// and the cache itself (the next load makes a new one); for the program's
+// shutdown of the patcher views.
+extern "C" KIV_EXPORT void jsvg_cache_clear(void);
