@@ -59,6 +59,8 @@ struct MouseListeners {
 
 namespace {
 
+kiv_int32 g_lastflags = 0; // the flags of the last new box at a point
+
 kiv_symbol *S(const char *s)
 {
     return gensym(s);
@@ -192,33 +194,19 @@ void *newobjectat(t_patcherview *v, const kiv_pt *pt, bool shift)
     const std::string text = "@patching_position " + two_decimals(pt->x) + " " + two_decimals(pt->y) +
                              " @kivclass newobj @orderfront 1";
     kiv_dictionary *box = dictionary_sprintf("%s", text.c_str());
-    kiv_dictionary *outer = dictionary_new();
-    if (!box || !outer) {
-        if (box)
-            freeobject(box);
-        if (outer)
-            freeobject(outer);
+    if (!box)
         return nullptr;
-    }
-    dictionary_appenddictionary(outer, S("box"), box);
     void *controller = jpatcher_get_controller(v->patcher);
     const bool mechanics = preferences_getlong(S("patchingmechanics")) != 0;
     const kiv_int32 flags = mechanics && !v->presentation && shift ? 3161 : 2137;
+    g_lastflags = flags;
     void *made = nullptr;
     if (controller) {
+        // (the controller puts it as the "box" entry of the descriptor)
         jpatchercontroller_setpatcherview(controller, v);
-        kiv_atom d;
-        atom_setobj(&d, outer);
-        jpatcher_begincreatedobjects(v->patcher);
-        jpatchercontroller_sendnewobjects(controller, flags, nullptr, &d);
-        kiv_atom_long ac = 0;
-        kiv_atom *av = nullptr;
-        if (jpatcher_getcreatedobjects(v->patcher, &ac, &av) == 0 && ac > 0)
-            made = atom_getobj(av);
-        sysmem_freeptr(av);
-        jpatcher_clearcreatedobjects(v->patcher);
+        made = jpatchercontroller_createobject(controller, box, flags);
     }
-    freeobject(outer);
+    freeobject(box);
     void *b = made && v->component->getBoxComponent(made) ? made : nullptr;
     if (made && !b && object_obex_lookup(made, S("#B"), &b) != 0)
         b = nullptr;
@@ -363,6 +351,11 @@ extern "C" KIV_EXPORT void *kiv_patcherview_test_newobjectat(void *view, double 
     t_patcherview *v = view_cast(view);
     kiv_pt pt{x, y};
     return v ? newobjectat(v, &pt, shift != 0) : nullptr;
+}
+
+extern "C" KIV_EXPORT int kiv_patcherview_test_lastflags(void)
+{
+    return int(g_lastflags);
 }
 
 extern "C" KIV_EXPORT long kiv_patcherview_test_forwards(const char *notice)

@@ -10,6 +10,7 @@
 #include <kiv/kiv_linklist.h>
 #include <kiv/kiv_notify.h>
 #include <kiv/kiv_patcher.h>
+#include <kiv/kiv_preferences.h>
 
 #include "kiv_test_console.h"
 
@@ -491,6 +492,32 @@ TEST_F(View, TheShutdownStepEmptiesTheSvgCache)
     jsvg_get_size(c, &w, &h);
     EXPECT_EQ(w, 20);
     path_removefromsearchpath(nullptr, folder.id, 0);
+}
+
+} // namespace
+
+extern "C" void *kiv_patcherview_test_newobjectat(void *view, double x, double y, int shift);
+extern "C" int kiv_patcherview_test_lastflags(void);
+
+namespace {
+
+TEST_F(View, ANewBoxAtAPointTakesItsFlagsFromMechanicsModeAndShift)
+{
+    struct Case {
+        int mechanics, presentation, shift, flags;
+    } cases[] = {{1, 0, 1, 3161}, {1, 0, 0, 2137}, {1, 1, 1, 2137}, {0, 0, 1, 2137}, {0, 1, 0, 2137}};
+    for (const Case &c : cases) {
+        void *p = open({});
+        void *v = new_view(p);
+        preferences_setlong(S("patchingmechanics"), c.mechanics);
+        object_attr_setchar(v, S("presentation"), char(c.presentation));
+        void *made = kiv_patcherview_test_newobjectat(v, 30.25, 40.5, c.shift);
+        EXPECT_EQ(kiv_patcherview_test_lastflags(), c.flags) << c.mechanics << c.presentation << c.shift;
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(jpatcher_get_count(p), 1);
+        EXPECT_STREQ(object_classname(jpatcher_get_firstobject(p))->name, "newobj");
+    }
+    preferences_setlong(S("patchingmechanics"), 0);
 }
 
 } // namespace
