@@ -350,6 +350,9 @@ public:
     bool isLocked() const;
     bool isPresentation() const;
     bool autoLocksUnselectedBox(BoxComponent *) const { return false; }
+    // The switch of lock and presentation (PatcherComponentMode.cpp).
+    void updateViewMode(bool animate);
+    void updateBackgroundClicks();
 
     // ---- painting ----
     // The context the box being painted draws with (the view's "getjgraphics").

@@ -647,11 +647,9 @@ void *patcherview_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
     linklist_append(jpatcher_viewlist(patcher), v);
 
     v->component->populate();
-    v->component->setLayerChildrenVisible(v->component->backgroundLayer.get(), true);
-    v->component->backgroundLayer->setInterceptsMouseClicks(
-        false, v->locked || !patcher_long(patcher, "bglocked", 0));
+    v->component->updateBackgroundClicks();
     v->component->resized();
-    v->component->updateContentBounds();
+    v->component->updateViewMode(false);
     g_live++;
     g_allviews.push_back(v);
     publish_count();

@@ -363,6 +363,41 @@ extern "C" KIV_EXPORT long kiv_patcherview_test_forwards(const char *notice)
     return surface_forwards(notice);
 }
 
+// The box's component in the view: shown, takes clicks (0 or 1; -1 without
+// one).
+extern "C" KIV_EXPORT void kiv_patcherview_test_box(void *view, void *box, int *visible, int *clicks)
+{
+    t_patcherview *v = view_cast(view);
+    BoxComponent *c = v && v->component ? v->component->getBoxComponent(box) : nullptr;
+    bool self = false, children = false;
+    if (c)
+        c->getInterceptsMouseClicks(self, children);
+    *visible = c ? int(c->isVisible()) : -1;
+    *clicks = c ? int(self) : -1;
+}
+
+// The canvas's layers in stacking order, bottom first: the index of the
+// cord, guide, box and background layers; whether the badge layer shows and
+// whether background boxes take clicks; the cord's visibility.
+extern "C" KIV_EXPORT void kiv_patcherview_test_layers(void *view, void *cord, int *out)
+{
+    t_patcherview *v = view_cast(view);
+    if (!v || !v->component)
+        return;
+    PatcherComponent *c = v->component;
+    juce::Component *canvas = c->canvasComponent.get();
+    out[0] = canvas->getIndexOfChildComponent(c->cordLayer.get());
+    out[1] = canvas->getIndexOfChildComponent(c->guideLayer.get());
+    out[2] = canvas->getIndexOfChildComponent(c->foregroundLayer.get());
+    out[3] = canvas->getIndexOfChildComponent(c->backgroundLayer.get());
+    out[4] = int(c->badgeLayerComponent->isVisible());
+    bool self = false, children = false;
+    c->backgroundLayer->getInterceptsMouseClicks(self, children);
+    out[5] = int(children);
+    PatchlineComponent *pc = cord ? c->getPatchlineComponent(cord) : nullptr;
+    out[6] = pc ? int(pc->isVisible()) : -1;
+}
+
 // Tells each mouse listener of the view of one event ("mousedown", ...).
 extern "C" KIV_EXPORT int kiv_patcherview_test_mouse(void *view, const char *what)
 {

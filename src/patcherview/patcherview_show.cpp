@@ -379,25 +379,18 @@ kiv_err set_locked(t_patcherview *v, char locked)
     if (locked == v->locked)
         return 0;
     v->locked = locked;
-    if (PatcherComponent *c = v->component) {
-        for (auto &b : c->boxComponents)
-            b->lockedChanged(locked != 0);
-        c->backgroundLayer->setInterceptsMouseClicks(false,
-                                                     locked || !patcher_long(v->patcher, "bglocked", 0));
-        c->repaint();
-    }
+    if (v->component)
+        v->component->updateViewMode(false);
     announce(v, "locked");
     return 0;
 }
 
 kiv_err set_presentation(t_patcherview *v, char on)
 {
+    const bool changed = on != v->presentation;
     v->presentation = on;
-    if (PatcherComponent *c = v->component) {
-        for (auto &b : c->boxComponents)
-            b->updateTransform();
-        c->updateContentBounds();
-    }
+    if (v->component && changed)
+        v->component->updateViewMode(true);
     announce(v, "title");
     if (zgetfn(v->patcher, S("notifykivworkspacechange")))
         object_method(v->patcher, S("notifykivworkspacechange"));

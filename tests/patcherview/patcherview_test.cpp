@@ -521,3 +521,71 @@ TEST_F(View, ANewBoxAtAPointTakesItsFlagsFromMechanicsModeAndShift)
 }
 
 } // namespace
+
+extern "C" void kiv_patcherview_test_box(void *view, void *box, int *visible, int *clicks);
+extern "C" void kiv_patcherview_test_layers(void *view, void *cord, int *out);
+
+namespace {
+
+TEST_F(View, TheModeSwitchTable)
+{
+    // obj-1 plain, obj-2 hidden, obj-3 in the presentation, obj-4 ignores
+    // clicks, obj-5 a background box
+    void *p = open({box_json("obj-1", "+ 1", 20, 20), box_json("obj-2", "+ 1", 20, 60, ", \"hidden\" : 1"),
+                    box_json("obj-3", "+ 1", 20, 100, ", \"presentation\" : 1"),
+                    box_json("obj-4", "+ 1", 20, 140, ", \"ignoreclick\" : 1"),
+                    box_json("obj-5", "+ 1", 120, 20, ", \"background\" : 1")},
+                   ", \"bglocked\" : 1");
+    void *v = new_view(p);
+    void *cord = jpatcher_connect(p, box(p, "obj-1"), 0, box(p, "obj-4"), 0);
+    void *hidden_cord = jpatcher_connect(p, box(p, "obj-1"), 0, box(p, "obj-3"), 0);
+    jpatchline_set_hidden(hidden_cord, 1);
+    patcherview_set_zoomfactor(v, 1.0);
+    set_numbers(v, "visiblecanvasrect", {-40, -30, 400, 300});
+    const std::vector<double> start = rect_attr(v, "visiblecanvasrect");
+    struct Case {
+        int locked, presentation;
+        int visible[5]; // obj-1 .. obj-5
+        int clicks4;    // obj-4 takes clicks
+        bool cordsOverBoxes;
+        int badges, bgclicks, cord, hiddencord;
+    } cases[] = {
+        {0, 0, {1, 1, 1, 1, 1}, 1, true, 1, 0, 1, 1},
+        {1, 0, {1, 0, 1, 1, 1}, 0, false, 1, 1, 1, 0},
+        {0, 1, {0, 0, 1, 0, 0}, 1, true, 0, 0, 0, 0},
+        {1, 1, {0, 0, 1, 0, 0}, 0, false, 0, 1, 0, 0},
+    };
+    for (const Case &c : cases) {
+        patcherview_set_locked(v, char(c.locked));
+        object_attr_setchar(v, S("presentation"), char(c.presentation));
+        const std::string row = std::to_string(c.locked) + std::to_string(c.presentation);
+        const char *ids[] = {"obj-1", "obj-2", "obj-3", "obj-4", "obj-5"};
+        for (int i = 0; i < 5; i++) {
+            int visible = -1, clicks = -1;
+            kiv_patcherview_test_box(v, box(p, ids[i]), &visible, &clicks);
+            EXPECT_EQ(visible, c.visible[i]) << row << " " << ids[i];
+            if (i == 3) {
+                EXPECT_EQ(clicks, c.clicks4) << row;
+            }
+        }
+        int l[7] = {};
+        kiv_patcherview_test_layers(v, cord, l);
+        if (c.cordsOverBoxes) {
+            EXPECT_EQ(l[0] + 1, l[1]) << row; // directly behind the guides
+        } else {
+            EXPECT_EQ(l[0] + 1, l[2]) << row; // directly behind the boxes
+            EXPECT_GT(l[0], l[3]) << row;     // over the background boxes
+        }
+        EXPECT_EQ(l[4], c.badges) << row;
+        EXPECT_EQ(l[5], c.bgclicks) << row;
+        EXPECT_EQ(l[6], c.cord) << row;
+        kiv_patcherview_test_layers(v, hidden_cord, l);
+        EXPECT_EQ(l[6], c.hiddencord) << row;
+        const std::vector<double> now = rect_attr(v, "visiblecanvasrect");
+        ASSERT_EQ(now.size(), 4u);
+        EXPECT_NEAR(now[0], start[0], 1.0) << row;
+        EXPECT_NEAR(now[1], start[1], 1.0) << row;
+    }
+}
+
+} // namespace
