@@ -398,6 +398,23 @@ extern "C" KIV_EXPORT void kiv_patcherview_test_layers(void *view, void *cord, i
     out[6] = pc ? int(pc->isVisible()) : -1;
 }
 
+// The snapshot of the view's content (or of the selection only): the colour
+// (ARGB) at each of n patcher points.
+extern "C" KIV_EXPORT void kiv_patcherview_test_snapshot(void *view, int onlySelection, const kiv_pt *points, int n,
+                                                         juce::uint32 *argb)
+{
+    t_patcherview *v = view_cast(view);
+    if (!v || !v->component)
+        return;
+    PatcherComponent *c = v->component;
+    const juce::Image image = c->createSnapshot(nullptr, nullptr, onlySelection != 0, true);
+    for (int i = 0; i < n; i++) {
+        const juce::Point<int> k = c->patcherToCanvas(points[i].x, points[i].y);
+        const juce::Point<int> at = c->content->getLocalPoint(c->canvasComponent.get(), k);
+        argb[i] = image.getPixelAt(at.x, at.y).getARGB();
+    }
+}
+
 // Tells each mouse listener of the view of one event ("mousedown", ...).
 extern "C" KIV_EXPORT int kiv_patcherview_test_mouse(void *view, const char *what)
 {

@@ -589,3 +589,38 @@ TEST_F(View, TheModeSwitchTable)
 }
 
 } // namespace
+
+extern "C" void kiv_patcherview_test_snapshot(void *view, int onlySelection, const kiv_pt *points, int n,
+                                              uint32_t *argb);
+
+namespace {
+
+TEST_F(View, ASelectionSnapshotDropsTheRestAndRestoresHiddenStates)
+{
+    void *p = open({box_json("obj-1", "+ 1", 20, 20), box_json("obj-2", "+ 1", 20, 80),
+                    box_json("obj-3", "+ 1", 120, 20, ", \"hidden\" : 1")});
+    void *v = new_view(p);
+    void *cord = jpatcher_connect(p, box(p, "obj-1"), 0, box(p, "obj-2"), 0);
+    patcherview_set_locked(v, 1); // (an unlocked view shows hidden boxes)
+    kiv_atom a;
+    atom_setobj(&a, box(p, "obj-1"));
+    object_attr_setvalueof(v, S("selectedboxes"), 1, &a);
+    const kiv_pt points[] = {{22, 22}, {22, 82}, {5, 5}};
+    uint32_t all[3] = {}, only[3] = {};
+    kiv_patcherview_test_snapshot(v, 0, points, 3, all);
+    kiv_patcherview_test_snapshot(v, 1, points, 3, only);
+    EXPECT_EQ(only[0], all[0]); // the selected box
+    EXPECT_NE(only[1], all[1]); // the unselected one is left out
+    EXPECT_EQ(only[1], all[2]); // ... showing the background
+    EXPECT_EQ(jbox_get_hidden(box(p, "obj-1")), 0);
+    EXPECT_EQ(jbox_get_hidden(box(p, "obj-2")), 0);
+    EXPECT_EQ(jbox_get_hidden(box(p, "obj-3")), 1);
+    EXPECT_EQ(jpatchline_get_hidden(cord), 0);
+    kiv_atom_long ac = 0;
+    kiv_atom *av = nullptr;
+    object_attr_getvalueof(v, S("selectedboxes"), &ac, &av);
+    EXPECT_EQ(ac, 1);
+    sysmem_freeptr(av);
+}
+
+} // namespace
