@@ -21,4 +21,10 @@ KIV_EXPORT kiv_atom_long patcherview_exportimage(void *view, const char *filenam
 // The views' shutdown: every cached SVG picture goes, with the views'
 // mouse listeners.
 KIV_EXPORT void patcherview_freeglobals(void);
+// The view of the innermost editing surface under a screen point, or NULL.
+KIV_EXPORT void *patcherview_findpatcherview(int x, int y);
+// The centre of the view's "visiblecanvasrect".
+KIV_EXPORT void patcherview_visiblecentre(void *view, double *x, double *y);
+// 1 when the box's component is in the view's selection.
+KIV_EXPORT kiv_atom_long patcherview_isboxselected(void *view, void *box);
 KIV_END_DECLS

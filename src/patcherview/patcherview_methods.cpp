@@ -344,6 +344,40 @@ void *patcherview_newobjectat(void *view, kiv_pt *pt)
     return v ? newobjectat(v, pt, (jkeyboard_getcurrentmodifiers() & KIV_MOD_SHIFT) != 0) : nullptr;
 }
 
+// The view of the innermost surface under a screen point, or null.
+extern "C" KIV_EXPORT void *patcherview_findpatcherview(int x, int y)
+{
+    juce::Component *c = juce::Desktop::getInstance().findComponentAt(juce::Point<int>(x, y));
+    for (; c; c = c->getParentComponent())
+        if (auto *pc = dynamic_cast<PatcherComponent *>(c))
+            if (view_cast(pc->view))
+                return pc->view;
+    return nullptr;
+}
+
+// The centre of the view's visible canvas rectangle.
+extern "C" KIV_EXPORT void patcherview_visiblecentre(void *view, double *x, double *y)
+{
+    if (!x || !y)
+        return;
+    *x = *y = 0;
+    t_patcherview *v = view_cast(view);
+    if (!v)
+        return;
+    kiv_rect r{};
+    object_method(v, S("getvisiblecanvasrect"), &r);
+    *x = r.x + r.width / 2;
+    *y = r.y + r.height / 2;
+}
+
+// Whether the box's component is in the view's selection.
+extern "C" KIV_EXPORT kiv_atom_long patcherview_isboxselected(void *view, void *box)
+{
+    t_patcherview *v = view_cast(view);
+    BoxComponent *c = v && v->component ? v->component->getBoxComponent(box) : nullptr;
+    return c && v->component->selectedBoxes.isSelected(c) ? 1 : 0;
+}
+
 // Test entry points: the same with the Shift key given, and the count of
 // forwards of one notice ("boxnotify hidden") to the surface.
 extern "C" KIV_EXPORT void *kiv_patcherview_test_newobjectat(void *view, double x, double y, int shift)

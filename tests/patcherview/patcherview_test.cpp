@@ -624,3 +624,28 @@ TEST_F(View, ASelectionSnapshotDropsTheRestAndRestoresHiddenStates)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(View, TheCentreTheSelectionAndNoViewUnderAPointOffScreen)
+{
+    void *p = open({box_json("obj-1", "+ 1", 20, 20), box_json("obj-2", "+ 1", 20, 80)},
+                   ", \"defrect\" : [ 0.0, 0.0, 400.0, 300.0 ]");
+    void *v = new_view(p);
+    set_numbers(v, "visiblecanvasrect", {0, 0, 400, 300});
+    const std::vector<double> r = rect_attr(v, "visiblecanvasrect");
+    double x = 0, y = 0;
+    patcherview_visiblecentre(v, &x, &y);
+    EXPECT_DOUBLE_EQ(x, r[0] + r[2] / 2);
+    EXPECT_DOUBLE_EQ(y, r[1] + r[3] / 2);
+    kiv_atom a;
+    atom_setobj(&a, box(p, "obj-2"));
+    object_attr_setvalueof(v, S("selectedboxes"), 1, &a);
+    EXPECT_EQ(patcherview_isboxselected(v, box(p, "obj-1")), 0);
+    EXPECT_EQ(patcherview_isboxselected(v, box(p, "obj-2")), 1);
+    EXPECT_EQ(patcherview_isboxselected(nullptr, box(p, "obj-2")), 0);
+    // no surface is on the desktop without windows
+    EXPECT_EQ(patcherview_findpatcherview(10, 10), nullptr);
+}
+
+} // namespace
