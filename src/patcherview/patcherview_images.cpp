@@ -245,3 +245,31 @@ void add_image_methods(kiv_class *c)
 }
 
 } // namespace kiv::patcherview
+
+// The export benchmark's peer: the plain toolkit filling and framing the
+// rectangles and writing each text in them, into an image of w x h written
+// with the PNG writer at the resolution; 0 when written.
+extern "C" KIV_EXPORT int kiv_patcherview_test_plain_export(const kiv_rect *rects, const char *const *texts, int n,
+                                                            int w, int h, const char *file, short path, int dpi)
+{
+    kiv_jsurface *s = jgraphics_image_surface_create(KIV_JGRAPHICS_FORMAT_ARGB32, w, h);
+    if (!s || !s->image.isValid())
+        return -1;
+    {
+        juce::Graphics g(s->image);
+        g.fillAll(juce::Colours::white);
+        g.setFont(juce::Font("DejaVu Sans", 12.0f, juce::Font::plain));
+        for (int i = 0; i < n; i++) {
+            const juce::Rectangle<float> r(float(rects[i].x), float(rects[i].y), float(rects[i].width),
+                                           float(rects[i].height));
+            g.setColour(juce::Colours::lightgrey);
+            g.fillRect(r);
+            g.setColour(juce::Colours::black);
+            g.drawRect(r, 1.0f);
+            g.drawText(texts[i], r.reduced(4.0f, 2.0f), juce::Justification::centredLeft, true);
+        }
+    }
+    const kiv_err e = jgraphics_image_surface_writepng(s, file, path, dpi);
+    jgraphics_surface_destroy(s);
+    return int(e);
+}
