@@ -148,6 +148,81 @@ void *m_getdevicescalefactor(t_patcherview *, double *out)
     return nullptr;
 }
 
+// The box named by an atom: a box id symbol or a box of the view's patcher.
+kiv_jbox *box_of(t_patcherview *v, kiv_atom_long ac, kiv_atom *av)
+{
+    if (ac < 1 || !av || !v->component)
+        return nullptr;
+    void *b = av->type == KIV_A_SYM ? jpatcher_getboxbyid(v->patcher, atom_getsym(av))
+                                     : av->type == KIV_A_OBJ ? atom_getobj(av) : nullptr;
+    return b && v->component->getBoxComponent(b) ? static_cast<kiv_jbox *>(b) : nullptr;
+}
+
+// Starts editing the box with the text, the selections cleared.
+void edit_box(t_patcherview *v, kiv_jbox *b, const char *text)
+{
+    v->component->selectBoxes(0, nullptr);
+    v->component->selectLines(0, nullptr);
+    v->component->startEditingBox(b, text);
+}
+
+void *m_begineditbox(t_patcherview *v, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
+{
+    if (kiv_jbox *b = box_of(v, ac, av))
+        edit_box(v, b, nullptr);
+    return nullptr;
+}
+
+void *m_insertboxtext(t_patcherview *v, void *box, const char *text)
+{
+    if (v->component && box && v->component->getBoxComponent(box))
+        edit_box(v, static_cast<kiv_jbox *>(box), text ? text : "");
+    return nullptr;
+}
+
+void *m_endeditbox(t_patcherview *v)
+{
+    BoxComponent *c = v->component ? v->component->endEditingAndFindBox() : nullptr;
+    return c ? c->box() : nullptr;
+}
+
+void *m_seteditboxcaretposition(t_patcherview *v, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
+{
+    if (v->component && ac >= 1 && av)
+        v->component->setEditCaret(int(std::clamp<kiv_atom_long>(atom_getlong(av), 0, 1 << 30)));
+    return nullptr;
+}
+
+void *m_seteditboxhighlightedregion(t_patcherview *v, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
+{
+    if (v->component && ac >= 2 && av) {
+        const kiv_atom_long start = std::clamp<kiv_atom_long>(atom_getlong(av), 0, 1 << 30);
+        const kiv_atom_long end = std::clamp<kiv_atom_long>(atom_getlong(av + 1), start, 1 << 30);
+        v->component->setEditSelection(int(start), int(end - start));
+    }
+    return nullptr;
+}
+
+void *m_select(t_patcherview *v)
+{
+    if (v->component)
+        v->component->grabFocus();
+    return nullptr;
+}
+
+// ".kivhelp" for a patcher read from a ".help" file, else ".kivpat".
+void *m_getdefext(t_patcherview *v, char *out)
+{
+    if (!out)
+        return nullptr;
+    kiv_symbol *name = object_attr_get(v->patcher, S("filename")) ? object_attr_getsym(v->patcher, S("filename"))
+                                                                   : nullptr;
+    const std::string n = name ? name->name : "";
+    const bool help = n.size() >= 5 && n.compare(n.size() - 5, 5, ".help") == 0;
+    std::snprintf(out, 16, "%s", help ? ".kivhelp" : ".kivpat");
+    return nullptr;
+}
+
 // Adds the listener of a live object; -1 without a component or object.
 void *m_addmouselistener(t_patcherview *v, void *object)
 {
@@ -308,9 +383,16 @@ void add_other_methods(kiv_class *c)
         {"addmouselistener", kmeth(m_addmouselistener)},
         {"removemouselistener", kmeth(m_removemouselistener)},
         {"insertobj", kmeth(m_insertobj)},
+        {"insertboxtext", kmeth(m_insertboxtext)},
+        {"endeditbox", kmeth(m_endeditbox)},
+        {"select", kmeth(m_select)},
+        {"getdefext", kmeth(m_getdefext)},
     };
     for (const Method &m : methods)
         class_addmethod(c, m.fn, m.name, KIV_A_CANT, 0);
+    class_addmethod(c, kmeth(m_begineditbox), "begineditbox", KIV_A_GIMME, 0);
+    class_addmethod(c, kmeth(m_seteditboxcaretposition), "seteditboxcaretposition", KIV_A_GIMME, 0);
+    class_addmethod(c, kmeth(m_seteditboxhighlightedregion), "seteditboxhighlightedregion", KIV_A_GIMME, 0);
 }
 
 } // namespace kiv::patcherview

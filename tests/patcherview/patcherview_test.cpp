@@ -649,3 +649,25 @@ TEST_F(View, TheCentreTheSelectionAndNoViewUnderAPointOffScreen)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(View, TheDefaultExtensionAndEditingABoxClearsTheSelection)
+{
+    void *p = open({box_json("obj-1", "+ 1", 20, 20), box_json("obj-2", "+ 1", 20, 80)});
+    void *v = new_view(p);
+    char ext[16] = "";
+    object_method(v, S("getdefext"), ext);
+    EXPECT_STREQ(ext, ".kivpat");
+    kiv_atom a;
+    atom_setobj(&a, box(p, "obj-2"));
+    object_attr_setvalueof(v, S("selectedboxes"), 1, &a);
+    EXPECT_EQ(patcherview_isboxselected(v, box(p, "obj-2")), 1);
+    kiv_atom id;
+    atom_setsym(&id, S("obj-1"));
+    object_method_typed(v, S("begineditbox"), 1, &id, nullptr);
+    EXPECT_EQ(patcherview_isboxselected(v, box(p, "obj-2")), 0);
+    object_method(v, S("endeditbox"));
+}
+
+} // namespace
