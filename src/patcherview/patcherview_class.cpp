@@ -14,6 +14,7 @@
 #include <kiv/kiv_patcher.h>
 #include <kiv/kiv_preferences.h>
 #include <kiv/kiv_symbol.h>
+#include <kiv/kiv_translation.h>
 
 #include "kernel/builtin.h"
 #include "patcher/attr_table.h"
@@ -419,7 +420,7 @@ kiv_err title_get(t_patcherview *v, void *a, kiv_atom_long *ac, kiv_atom **av)
     const bool edited = patcher_long(v->patcher, "editedabstraction", 0) != 0;
     if (v->locked && !v->presentation && (titled || !boxed || edited))
         return out_sym(name, ac, av);
-    std::string text = name == empty ? "sub patch" : name->name;
+    std::string text = name == empty ? str_tr("sub patch") : name->name;
     if (!titled && boxed && !edited)
         text = "[" + text + "]";
     return out_sym(gensym(text.c_str()), ac, av);
