@@ -351,6 +351,8 @@ KIV_EXPORT kiv_err patcherview_set_zoomfactor(void *v, double z);
 /* The drawing context of the view while it paints, else NULL. */
 struct kiv_jgraphics;
 KIV_EXPORT struct kiv_jgraphics *patcherview_get_jgraphics(void *v);
+/* Stores the context the view's components paint into; -1 for no view. */
+KIV_EXPORT kiv_err patcherview_set_jgraphics(void *v, struct kiv_jgraphics *g);
 KIV_EXPORT kiv_err patcherview_screen_to_canvas(void *v, kiv_int32 x, kiv_int32 y, kiv_pt *pt);
 KIV_EXPORT kiv_err patcherview_canvas_to_screen(void *v, double x, double y, kiv_int32 *sx, kiv_int32 *sy);
 

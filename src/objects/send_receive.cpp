@@ -19,7 +19,6 @@
 #include <kiv/kiv_translation.h>
 
 #include "kernel/builtin.h"
-#include "objects/named_box_seams.h"
 #include "objects/objects_classes.h"
 #include "objects/objects_util.h"
 
@@ -214,7 +213,13 @@ void create_partner(void *x, const char *cls, kiv_symbol *name)
     r.x += 25;
     r.y += 25;
     const std::string text = std::string(cls) + " " + name->name;
-    named_box_insert_seam(view, text.c_str(), r);
+    // the view's "insertobj": atom count, atoms, rectangle
+    kiv_atom av[3];
+    atom_setsym(&av[0], S("newobj"));
+    atom_setsym(&av[1], S("@text"));
+    atom_setsym(&av[2], gensym(text.c_str()));
+    if (zgetfn(view, S("insertobj")))
+        object_method(view, S("insertobj"), reinterpret_cast<void *>(kiv_ptr_int(3)), av, &r);
 }
 
 void *send_enumerate(t_send *x, kiv_atom_long *count, kiv_symbol ***items)

@@ -408,7 +408,18 @@ extern "C" KIV_EXPORT kiv_err jpatchline_get_endpoint(void *l, double *x, double
 
 // ---- patcher view ----
 
-FLAG_GETSET(patcherview_get_locked, patcherview_set_locked, "locked")
+FLAG_GET(patcherview_get_locked, "locked")
+
+// The view's "locked" attribute ignores sets: a view that switches its lock
+// does it through its "setlocked".
+extern "C" KIV_EXPORT kiv_err patcherview_set_locked(void *v, char locked)
+{
+    if (!v || object_isnogood(v))
+        return KIV_ERR_GENERIC;
+    if (kiv_method m = zgetfn(v, A("setlocked")))
+        return kiv_err(reinterpret_cast<kiv_ptr_int>(m(v, reinterpret_cast<void *>(kiv_ptr_int(locked != 0)))));
+    return flag_set(v, A1("locked"), locked);
+}
 OBJ_GET(patcherview_get_nextview, "nextview")
 OBJ_GET(patcherview_get_patcher, "patcher")
 FLAG_GET(patcherview_get_presentation, "presentation")

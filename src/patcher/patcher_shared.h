@@ -44,6 +44,7 @@ struct kiv_patcher {
     double pasteoffset[2]; // added to everything made while pasting
     double pastepoint[2];  // where pasted boxes go: set by the controller before a paste, cleared after (patcher_paste.cpp)
     kiv_linklist *views;
+    long visibleviews; // views shown; changed with atomic adds by the views
     kiv_linklist *notices;
     kiv_linklist *toolbaradditions;
     kiv_linklist *toolbarexclusions;

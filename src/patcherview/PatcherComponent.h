@@ -366,6 +366,12 @@ public:
     bool isLocked() const;
     bool isPresentation() const;
     bool autoLocksUnselectedBox(BoxComponent *) const { return false; }
+    // The switch of lock and presentation (PatcherComponentMode.cpp).
+    void updateViewMode(bool animate);
+    void updateBackgroundClicks();
+    // An image of the content, of an area in patcher coordinates, or of the
+    // selection only (PatcherComponentSnapshot.cpp).
+    juce::Image createSnapshot(juce::Image *out, const kiv_rect *area, bool onlySelection, bool stillImage);
 
     // ---- painting ----
     // The context the box being painted draws with (the view's "getjgraphics").

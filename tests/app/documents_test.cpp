@@ -6,6 +6,8 @@
 #include "app_test_util.h"
 
 #include <kiv/kiv_boxcolor.h>
+#include <kiv/kiv_callforms.h>
+#include <kiv/kiv_dictionary.h>
 #include <kiv/kiv_fileformat.h>
 #include <kiv/kiv_linklist.h>
 #include <kiv/kiv_path.h>
@@ -140,6 +142,30 @@ TEST_F(Documents, ExportimageNamesWhatIsMissing)
     send("exportimage", "apptest_viewless out.png 1 0 0 10 10");
     EXPECT_TRUE(mark.has("exportimage: no patcherview for patcher"));
     S("apptest_viewless")->thing = nullptr;
+    freeobject(p);
+}
+
+TEST_F(Documents, ExportimageOfAShownPatcherWritesTheFile)
+{
+    void *p = kivtest::new_patcher();
+    kiv_dictionary *b = dictionary_sprintf("@kivclass newobj @text \"+ 1\" @patching_rect 10 10 60 22");
+    kiv_dictionary *outer = dictionary_new();
+    dictionary_appenddictionary(outer, S("box"), b);
+    ASSERT_NE(newobject_fromdictionary(p, outer), nullptr);
+    freeobject(outer);
+    kiv_atom a[2];
+    atom_setobj(&a[0], p);
+    atom_setsym(&a[1], S(""));
+    void *view = object_new_typed(S("nobox"), S("patcherview"), 2, a);
+    ASSERT_NE(view, nullptr);
+    object_method(view, S("vis"));
+    S("apptest_shown")->thing = static_cast<kiv_object *>(p);
+    const std::string file = dir.dir() + "/shown.png";
+    send("exportimage", "apptest_shown " + file + " 150 0 0 100 50");
+    struct stat st{};
+    EXPECT_EQ(stat(file.c_str(), &st), 0);
+    EXPECT_GT(st.st_size, 0);
+    S("apptest_shown")->thing = nullptr;
     freeobject(p);
 }
 

@@ -6,6 +6,8 @@
 #include <kiv/kiv_attr.h>
 #include <kiv/kiv_dictionary.h>
 #include <kiv/kiv_fileformat.h>
+#include <kiv/kiv_linklist.h>
+#include <kiv/kiv_patcher.h>
 
 #include "boxes/bpatcher.h"
 #include "boxes/jdrag.h"
@@ -42,44 +44,15 @@ kiv_bpatcher *bp(void *p, const char *id)
     return reinterpret_cast<kiv_bpatcher *>(box(p, id));
 }
 
-// A recording stand-in of the patcher view class: what each view was made
-// of and whether it was shown.
-struct FakeView {
-    kiv_object ob;
-    void *shows;
-};
-
-std::vector<std::string> &view_log()
+// The views of a patcher: how many, and how many are shown.
+std::pair<long, long> views_of(void *patcher)
 {
-    static std::vector<std::string> log;
-    return log;
-}
-
-void *fakeview_vis(FakeView *)
-{
-    view_log().push_back("vis");
-    return nullptr;
-}
-
-void *fakeview_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av);
-
-kiv_class *fakeview_class()
-{
-    static kiv_class *c = [] {
-        kiv_class *k = class_new("patcherview", kmeth(fakeview_new), nullptr, sizeof(FakeView), nullptr, KIV_A_GIMME, 0);
-        class_addmethod(k, kmeth(fakeview_vis), "vis", 0);
-        class_register(S("nobox"), k);
-        return k;
-    }();
-    return c;
-}
-
-void *fakeview_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
-{
-    auto *v = static_cast<FakeView *>(object_alloc(fakeview_class()));
-    v->shows = ac > 0 ? atom_getobj(av) : nullptr;
-    view_log().push_back(jpatcher_is_patcher(v->shows) ? "view of a patcher" : "view of something else");
-    return v;
+    kiv_linklist *l = jpatcher_viewlist(patcher);
+    long n = l ? long(linklist_getsize(l)) : 0, shown = 0;
+    for (long i = 0; i < n; i++)
+        if (patcherview_get_visible(linklist_getindex(l, i)))
+            shown++;
+    return {n, shown};
 }
 
 struct Bpatcher : DocTest {
@@ -351,16 +324,17 @@ TEST_F(Bpatcher, CordsToPinsThatStillExistSurviveAReload)
 
 TEST_F(Bpatcher, ViewsOfTheContainedPatcherAreMadeThroughThePatcherViewClass)
 {
-    fakeview_class();
     void *p = parent_with({bp_json("obj-1", ", \"name\" : \"bptestadder.kivpat\"")});
     kiv_bpatcher *x = bp(p, "obj-1");
-    view_log().clear();
     void *v = object_method(x, S("getboxview"));
     ASSERT_NE(v, nullptr);
-    EXPECT_EQ(reinterpret_cast<FakeView *>(v)->shows, x->contained);
+    EXPECT_TRUE(object_classname_compare(v, S("patcherview")));
+    EXPECT_EQ(patcherview_get_patcher(v), x->contained);
+    EXPECT_EQ(views_of(x->contained), std::make_pair(1L, 0L));
     freeobject(v);
+    EXPECT_EQ(views_of(x->contained), std::make_pair(0L, 0L));
     object_method(x, S("editobject"));
-    EXPECT_EQ(view_log(), (std::vector<std::string>{"view of a patcher", "view of a patcher", "vis"}));
+    EXPECT_EQ(views_of(x->contained), std::make_pair(1L, 1L));
     // the context menu: two labels, item 2 opens a view
     kiv_atom_long n = 0;
     kiv_symbol *labels[2] = {nullptr, nullptr};
@@ -368,10 +342,9 @@ TEST_F(Bpatcher, ViewsOfTheContainedPatcherAreMadeThroughThePatcherViewClass)
     ASSERT_EQ(n, 2);
     EXPECT_STREQ(labels[0]->name, "Open Original bptestadder.kivpat");
     EXPECT_STREQ(labels[1]->name, "New View of bptestadder.kivpat");
-    view_log().clear();
     n = 2;
     object_method(x, S("contextmenu"), &n, labels);
-    EXPECT_EQ(view_log(), (std::vector<std::string>{"view of a patcher", "vis"}));
+    EXPECT_EQ(views_of(x->contained), std::make_pair(2L, 2L));
     object_attr_setchar(x, S("embed"), 1);
     n = 0;
     object_method(x, S("contextmenu"), &n, labels);

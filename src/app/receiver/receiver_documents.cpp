@@ -27,6 +27,7 @@
 
 #include "files/file_replace.h"
 #include "kernel/builtin.h"
+#include "patcherview/patcherview_init.h"
 #include "platform/posix_folders.h"
 #include "platform/posix_launch.h"
 #include "projects/project.h"
@@ -245,7 +246,8 @@ void *m_exportimage(kiv_app *, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
     if (ac - i >= 4)
         for (int k = 0; k < 4; k++)
             rect[k] = atom_getfloat(&av[i + k]);
-    receiver_exportimage_seam(view, file, option, rect);
+    kiv_rect r{rect[0], rect[1], rect[2], rect[3]};
+    patcherview_exportimage(view, file->name, option, &r);
     return nullptr;
 }
 

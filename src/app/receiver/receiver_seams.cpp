@@ -27,10 +27,6 @@ void receiver_tinge_seam(void *, kiv_atom_long, void **, int)
 {
 }
 
-void receiver_exportimage_seam(void *, kiv_symbol *, kiv_atom_long, const double *)
-{
-}
-
 void receiver_showdoc_seam(kiv_symbol *)
 {
 }

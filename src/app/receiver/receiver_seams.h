@@ -24,8 +24,6 @@ KIV_EXPORT void receiver_openakvd_seam(const char *name, short path);
 
 // Bringing a patcher's window up and highlighting boxes in it.
 KIV_EXPORT void receiver_tinge_seam(void *patcher, kiv_atom_long count, void **boxes, int front);
-// A view exported as an image.
-KIV_EXPORT void receiver_exportimage_seam(void *view, kiv_symbol *file, kiv_atom_long option, const double *rect);
 // The documentation window showing a file ("showdoc").
 KIV_EXPORT void receiver_showdoc_seam(kiv_symbol *fullname);
 

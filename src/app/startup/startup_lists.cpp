@@ -44,6 +44,7 @@
 #include "objects/outlet_objects.h"
 #include "params/params.h"
 #include "patcher/patcher_hooks.h"
+#include "patcherview/patcherview_init.h"
 #include "platform/posix_folders.h"
 #include "projects/project.h"
 #include "timeline/itm.h"
@@ -279,7 +280,7 @@ const Step kShutdown[] = {
     {"files to delete", [] { path_deleteatexit_run(); }},
     {"quit tasks", [] { quittask_runall(); }},
     {"console window", nullptr},
-    {"patcher view", nullptr},
+    {"patcher view", patcherview_freeglobals},
     {"externals", [] { external_unloadall(); }},
     {"window animation", nullptr},
     {"collectives", [] { xpcoll_cleanup(); }},

@@ -27,6 +27,7 @@
 #include "patcher/patcher_steps.h"
 #include "patcher/undo/undomanager.h"
 #include "comment/comment_class.h"
+#include "patcherview/patcherview_init.h"
 #include "projects/project_seams.h"
 #include "standins/standin_boxes.h"
 #include "ui/inspector/inspector_prefs.h"
@@ -97,7 +98,7 @@ const Step kSteps[] = {
     {4, "jpatcher", patcher_classinit, false},
     {5, "font size scale, checkerboard pattern and its quit task", graphics_step, false},
     {6, "toolkit set-up of the patcher views, tooltip window", toolkit_step, true},
-    {7, "patcherview", nullptr, false},
+    {7, "patcherview", patcherview_classinit, false},
     {8, "jwind", jwind_classinit, false},
     {9, "jpatchline", jpatchline_classinit, false},
     {10, "jpatchercontroller", jpatchercontroller_classinit, false},

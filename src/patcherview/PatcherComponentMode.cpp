@@ -1,0 +1,96 @@
+// The editing surface's switch between locked and unlocked, patching and
+// presentation: visibility, clicks, cord-layer stacking, the badge layer, and
+// the patcher point at the top-left of the view kept in place.
+#include "patcherview/PatcherComponent.h"
+
+#include <kiv/kiv_attr.h>
+#include <kiv/kiv_jbox.h>
+#include <kiv/kiv_object.h>
+#include <kiv/kiv_patcher.h>
+#include <kiv/kiv_symbol.h>
+
+#include "patcherview/BoxComponent.h"
+
+int patcherview_fadetime();
+
+namespace {
+
+long attr_long(void *o, const char *name, long deflt)
+{
+    kiv_symbol *s = gensym(name);
+    return o && !object_isnogood(o) && object_attr_get(o, s) ? long(object_attr_getlong(o, s)) : deflt;
+}
+
+} // namespace
+
+void PatcherComponent::updateBackgroundClicks()
+{
+    const bool locked = isLocked();
+    backgroundLayer->setInterceptsMouseClicks(false, locked || !jpatcher_get_bglocked(patcher));
+}
+
+void PatcherComponent::updateViewMode(bool animate)
+{
+    int time = 0;
+    if (isShowing()) {
+        time = patcherview_fadetime();
+        if (animate) {
+            time = int(attr_long(patcher, "boxanimatetime", 200));
+            if (juce::ModifierKeys::getCurrentModifiers().isShiftDown())
+                time *= 7;
+        }
+    }
+    if (viewport)
+        viewport->repaint();
+    const bool locked = isLocked(), presentation = isPresentation();
+
+    // the patcher point at the view's top-left
+    const juce::Point<int> position = viewport->animating() ? viewport->target() : viewport->getViewPosition();
+    const kiv_pt kept = localToPatcher(getLocalPoint(content.get(), position));
+
+    if (animate)
+        transform->animationMs = time;
+    for (auto &owned : boxComponents) {
+        BoxComponent *c = owned.get();
+        kiv_jbox *b = c->box();
+        const bool visible = (!locked || !b->b_hidden) && (!presentation || b->b_presentation);
+        juce::Desktop::getInstance().getAnimator().cancelAnimation(c, false);
+        c->setAlpha(visible ? 1.0f : 0.0f);
+        c->updateTransform();
+        c->setVisible(visible);
+        c->repaint();
+        c->lockedChanged(locked);
+        const bool ignore = locked && jbox_get_ignoreclick(b);
+        c->setInterceptsMouseClicks(!ignore, !ignore);
+    }
+    selectedBoxes.refreshForViewMode();
+    selectedCords.refreshForViewMode();
+    if (animate)
+        transform->animationMs = 0;
+
+    // cords over every box unlocked; under the ordinary boxes locked
+    if (locked)
+        cordLayer->toBehind(foregroundLayer.get());
+    else
+        cordLayer->toBehind(guideLayer.get());
+    cordLayer->setVisible(true);
+    badgeLayerComponent->setVisible(!presentation);
+    for (auto &cord : cordComponents) {
+        void *o = cord->getObject();
+        if (presentation || (locked && jpatchline_get_hidden(o))) {
+            cord->setVisible(false);
+        } else {
+            cord->updateTransform();
+            cord->setVisible(true);
+        }
+    }
+    updateBackgroundClicks();
+    if (locked || presentation)
+        transientOverlay.reset();
+
+    updateContentBounds();
+    const juce::Point<int> k = patcherToCanvas(kept.x, kept.y);
+    const juce::Point<int> at = content->getLocalPoint(canvasComponent.get(), k);
+    viewport->setViewPositionOrTarget(at.x, at.y);
+    content->repaint();
+}

@@ -1,0 +1,96 @@
+// The patcher view object "patcherview": its record and what its files share.
+// A view shows one patcher through one PatcherComponent; it joins the
+// patcher's list of views when made and leaves it when freed (unless the
+// patcher itself is being freed and drops the list). `visible` changes only
+// in "vis" and "invis", each change mirrored in the patcher's atomic count
+// of visible views.
+#pragma once
+
+#include <kiv/kiv_class.h>
+#include <kiv/kiv_jgraphics.h>
+#include <kiv/kiv_linklist.h>
+#include <kiv/kiv_object.h>
+#include <kiv/kiv_types.h>
+
+#include <cstdint>
+#include <vector>
+
+class PatcherComponent;
+namespace kiv::patcherview {
+struct MouseListeners;
+}
+
+struct t_patcherview {
+    kiv_object ob;
+    void *obex;
+    void *patcher;
+    void *owner;
+    uint64_t owner_serial;
+    void *window;
+    kiv_int32 ownswindow;
+    PatcherComponent *component;
+    kiv_jgraphics *drawingcontext;
+    kiv_symbol *title;
+    char visible;
+    char locked;
+    char autolockunselected;
+    char operateselected;
+    char unlockedinteraction;
+    char presentation;
+    char ismappingenabled;
+    char enablehscroll, enablevscroll;
+    char listwindow;
+    char grid, gridsnap, snaptoobjects;
+    char toolbarvisible;
+    char active;
+    char freeing;
+    char showcpuusage;
+    char fitinwindow;
+    char overridelockedcommandenable;
+    kiv_symbol *toolbarid;
+    kiv_atom_long drawerwidth;
+    double minimumviewspan[4];
+    void *keydelegate, *captionowner, *findmaster, *drawercontroller, *mapping_ctx_box;
+    // the box the object explorer highlights, and its serial (0: none)
+    void *explorertarget;
+    uint64_t explorertarget_serial;
+    // "addmouselistener"'s objects (owned records), or null
+    kiv::patcherview::MouseListeners *mouselisteners;
+};
+
+namespace kiv::patcherview {
+
+// The items of a list, copied.
+std::vector<void *> list_items(kiv_linklist *l);
+// A live view of the class, or null.
+t_patcherview *view_cast(void *x);
+// Patcher attributes read with a default.
+long patcher_long(void *p, const char *attr, long deflt);
+// The switch of the lock (the accessor's path; the attribute ignores sets).
+kiv_err set_locked(t_patcherview *v, char locked);
+kiv_err set_presentation(t_patcherview *v, char on);
+// Showing and hiding (bring to front for "vis").
+void show(t_patcherview *v, bool front);
+void hide(t_patcherview *v);
+// The patcher's count of visible views (atomic).
+long visible_count(void *patcher);
+void visible_add(void *patcher, long delta);
+// Installs the box room's view seam (redraws and the visible count).
+void install_box_views();
+// Every view of the patcher (the list's order).
+std::vector<t_patcherview *> views_of(void *patcher);
+// The view's forwarding of a notice to its surface, counted per selector
+// for the tests.
+long surface_forwards(const char *selector);
+
+// Attribute table, methods and commands of the class (class-init's parts).
+void add_attributes(kiv_class *c);
+void add_show_methods(kiv_class *c);
+void add_notify_methods(kiv_class *c);
+void add_other_methods(kiv_class *c);
+void add_image_methods(kiv_class *c);
+// Attached object freed: forgets it as explorer target or mouse listener.
+void forget_object(t_patcherview *v, void *sender);
+void free_mouse_listeners(t_patcherview *v);
+
+} // namespace kiv::patcherview

@@ -1,0 +1,160 @@
+// The patcher view's notifications: what the patcher tells it of itself, of
+// a box and of a cord, and the kernel's "notify" from attached objects.
+#include "patcherview/patcherview.h"
+
+#include <kiv/kiv_atom.h>
+#include <kiv/kiv_attr.h>
+#include <kiv/kiv_class.h>
+#include <kiv/kiv_notify.h>
+#include <kiv/kiv_object.h>
+#include <kiv/kiv_patcher.h>
+#include <kiv/kiv_symbol.h>
+
+#include "kernel/builtin.h"
+#include "patcherview/PatcherComponent.h"
+
+#include <map>
+#include <string>
+
+namespace kiv::patcherview {
+
+namespace {
+
+std::map<std::string, long> g_forwards;
+
+kiv_symbol *S(const char *s)
+{
+    return gensym(s);
+}
+
+void announce(t_patcherview *v, const char *attr)
+{
+    if (void *a = object_attr_get(v, S(attr)))
+        object_notify(v, S("attr_modified"), a);
+}
+
+void workspace_changed(t_patcherview *v)
+{
+    if (zgetfn(v->patcher, S("notifykivworkspacechange")))
+        object_method(v->patcher, S("notifykivworkspacechange"));
+}
+
+// A patcher attribute copied through the view's own setter.
+void copy_attr(t_patcherview *v, kiv_symbol *name)
+{
+    if (!object_attr_get(v->patcher, name))
+        return;
+    kiv_atom_long ac = 0;
+    kiv_atom *av = nullptr;
+    if (object_attr_getvalueof(v->patcher, name, &ac, &av) == 0 && ac > 0)
+        object_attr_setvalueof(v, name, ac, av);
+    sysmem_freeptr(av);
+}
+
+void *m_patchernotify(t_patcherview *v, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
+{
+    if (ac < 1 || !av || av->type != KIV_A_SYM)
+        return nullptr;
+    const std::string m = atom_getsym(av)->name;
+    PatcherComponent *c = v->component;
+    if (m == "redraw" || m == "snaptogrid" || m == "bgcolor" || m == "locked_bgcolor") {
+        if (c)
+            c->repaint();
+    } else if (m == "title" || m == "imbed") {
+        announce(v, "title");
+        workspace_changed(v);
+    } else if (m == "free") {
+        freeobject(v);
+    } else if (m == "vis") {
+        show(v, true);
+    } else if (m == "invis") {
+        hide(v);
+    } else if (m == "bglocked") {
+        if (c)
+            c->backgroundLayer->setInterceptsMouseClicks(false,
+                                                         v->locked || !patcher_long(v->patcher, "bglocked", 0));
+    } else if (m == "toolbarvisible" || m == "enablehscroll" || m == "enablevscroll" || m == "toolbarid") {
+        copy_attr(v, atom_getsym(av));
+    }
+    return nullptr;
+}
+
+bool shows_contained_view(void *box)
+{
+    return zgetfn(box, S("displaycontainingview")) && object_method(box, S("displaycontainingview"));
+}
+
+void *m_boxnotify(t_patcherview *v, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
+{
+    if (ac < 2 || !av || av->type != KIV_A_SYM || av[1].type != KIV_A_OBJ || !atom_getobj(av + 1))
+        return nullptr;
+    kiv_symbol *msg = atom_getsym(av);
+    void *box = atom_getobj(av + 1);
+    const std::string m = msg->name;
+    if (m == "freecontainedview") {
+        if (shows_contained_view(box))
+            object_method(box, S("freepatcherview"), v);
+        return nullptr;
+    }
+    if (m == "rebuildcontainedview") {
+        if (shows_contained_view(box))
+            object_method(box, S("internalnewpatcherview"), v);
+        return nullptr;
+    }
+    if (v->component) {
+        g_forwards["boxnotify " + m]++;
+        v->component->boxNotify(msg, box);
+    }
+    if (m == "patching_rect" || m == "presentation_rect")
+        object_notify(box, S("moved_or_resized"), v);
+    else if (m == "newobject")
+        object_notify(v, S("boxnotify_newobject"), box);
+    else if (m == "free")
+        object_notify(v, S("boxnotify_freeobject"), box);
+    else if (m == "zorder")
+        object_notify(v, S("boxnotify_zorder"), box);
+    return nullptr;
+}
+
+void *m_linenotify(t_patcherview *v, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
+{
+    if (ac < 2 || !av || av->type != KIV_A_SYM || av[1].type != KIV_A_OBJ || !atom_getobj(av + 1))
+        return nullptr;
+    kiv_symbol *msg = atom_getsym(av);
+    void *cord = atom_getobj(av + 1);
+    const std::string m = msg->name;
+    if (m == "lineconnected" || m == "linedisconnected") {
+        object_notify(v, msg, cord);
+        return nullptr;
+    }
+    if (v->component) {
+        g_forwards["linenotify " + m]++;
+        v->component->cordNotify(msg, cord);
+    }
+    return nullptr;
+}
+
+void *m_notify(t_patcherview *v, kiv_symbol *, kiv_symbol *msg, void *sender, void *)
+{
+    if (msg == S("free"))
+        forget_object(v, sender);
+    return nullptr;
+}
+
+} // namespace
+
+long surface_forwards(const char *selector)
+{
+    auto it = g_forwards.find(selector ? selector : "");
+    return it == g_forwards.end() ? 0 : it->second;
+}
+
+void add_notify_methods(kiv_class *c)
+{
+    class_addmethod(c, kmeth(m_patchernotify), "patchernotify", KIV_A_GIMME, 0);
+    class_addmethod(c, kmeth(m_boxnotify), "boxnotify", KIV_A_GIMME, 0);
+    class_addmethod(c, kmeth(m_linenotify), "linenotify", KIV_A_GIMME, 0);
+    class_addmethod(c, kmeth(m_notify), "notify", KIV_A_CANT, 0);
+}
+
+} // namespace kiv::patcherview
