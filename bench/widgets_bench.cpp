@@ -12,6 +12,14 @@ namespace {
 
 constexpr int kWidth = 1280, kHeight = 1024;
 
+// Both times in microseconds, the peer's under its own name, and their ratio.
+void report_us(benchmark::State &state, const kivbench::PeerTimes &t, const char *peer_name)
+{
+    state.counters[peer_name] = t.peer * 1e6;
+    state.counters["ours_us"] = t.ours * 1e6;
+    state.counters["ratio"] = t.peer > 0 ? t.ours / t.peer : 0;
+}
+
 void BM_FrameChromePaint(benchmark::State &state)
 {
     kivtest::ensure_kernel();
@@ -27,9 +35,7 @@ void BM_FrameChromePaint(benchmark::State &state)
     for (auto _ : state)
         paint_ours();
     const kivbench::PeerTimes t = kivbench::alternate(paint_ours, paint_v4, 30);
-    state.counters["toolkit_v4_us"] = t.peer * 1e6;
-    state.counters["ours_us"] = t.ours * 1e6;
-    state.counters["ratio"] = t.peer > 0 ? t.ours / t.peer : 0;
+    report_us(state, t, "toolkit_v4_us");
     kiv_widgets_test_chrome_free(ours);
     kiv_widgets_test_chrome_free(v4);
     kiv_graphics_test_image_free(a);
@@ -57,9 +63,7 @@ void BM_BubbleMessageAndPosition(benchmark::State &state)
     for (auto _ : state)
         run_ours();
     const kivbench::PeerTimes t = kivbench::alternate(run_ours, run_plain, 200);
-    state.counters["plain_layout_us"] = t.peer * 1e6;
-    state.counters["ours_us"] = t.ours * 1e6;
-    state.counters["ratio"] = t.peer > 0 ? t.ours / t.peer : 0;
+    report_us(state, t, "plain_layout_us");
     kiv_widgets_test_bubble_bench_free(plain);
     kiv_widgets_test_bubble_bench_free(ours);
 }
