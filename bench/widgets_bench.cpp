@@ -12,6 +12,19 @@ namespace {
 
 constexpr int kWidth = 1280, kHeight = 1024;
 
+// Times ours in the benchmark's loop, then beside the peer in turns: both
+// times in microseconds, the peer's under its own name, and their ratio.
+template <class Ours, class Peer>
+void time_beside(benchmark::State &state, Ours &ours, Peer &peer, int rounds, const char *peer_name)
+{
+    for (auto _ : state)
+        ours();
+    const kivbench::PeerTimes t = kivbench::alternate(ours, peer, rounds);
+    state.counters[peer_name] = t.peer * 1e6;
+    state.counters["ours_us"] = t.ours * 1e6;
+    state.counters["ratio"] = t.peer > 0 ? t.ours / t.peer : 0;
+}
+
 void BM_FrameChromePaint(benchmark::State &state)
 {
     kivtest::ensure_kernel();
@@ -24,12 +37,7 @@ void BM_FrameChromePaint(benchmark::State &state)
     const long before = kiv_widgets_test_theme_lookups();
     paint_ours();
     state.counters["theme_lookups_per_paint"] = double(kiv_widgets_test_theme_lookups() - before);
-    for (auto _ : state)
-        paint_ours();
-    const kivbench::PeerTimes t = kivbench::alternate(paint_ours, paint_v4, 30);
-    state.counters["toolkit_v4_us"] = t.peer * 1e6;
-    state.counters["ours_us"] = t.ours * 1e6;
-    state.counters["ratio"] = t.peer > 0 ? t.ours / t.peer : 0;
+    time_beside(state, paint_ours, paint_v4, 30, "toolkit_v4_us");
     kiv_widgets_test_chrome_free(ours);
     kiv_widgets_test_chrome_free(v4);
     kiv_graphics_test_image_free(a);
@@ -54,12 +62,7 @@ void BM_BubbleMessageAndPosition(benchmark::State &state)
     kiv_widgets_test_bubble_bench *plain = kiv_widgets_test_bubble_bench_new(0, text);
     auto run_ours = [&] { kiv_widgets_test_bubble_bench_run(ours); };
     auto run_plain = [&] { kiv_widgets_test_bubble_bench_run(plain); };
-    for (auto _ : state)
-        run_ours();
-    const kivbench::PeerTimes t = kivbench::alternate(run_ours, run_plain, 200);
-    state.counters["plain_layout_us"] = t.peer * 1e6;
-    state.counters["ours_us"] = t.ours * 1e6;
-    state.counters["ratio"] = t.peer > 0 ? t.ours / t.peer : 0;
+    time_beside(state, run_ours, run_plain, 200, "plain_layout_us");
     kiv_widgets_test_bubble_bench_free(plain);
     kiv_widgets_test_bubble_bench_free(ours);
 }

@@ -11,6 +11,22 @@
 
 using namespace boxtest;
 
+namespace {
+
+// A clipped-peer scene in a window of its own, on screen and given the focus.
+void show_scene(kiv_boxpeers_test_scene *&s, unsigned long &x)
+{
+    kivtest::ensure_kernel();
+    ASSERT_TRUE(xsession::open());
+    s = kiv_boxpeers_test_scene_new(1);
+    x = kiv_boxpeers_test_scene_window(s);
+    const unsigned long w = x;
+    ASSERT_TRUE(xsession::run_until([w] { return xsession::viewable(w); }));
+    xsession::focus(w);
+}
+
+} // namespace
+
 TEST(BoxWatcherOnScreen, HidingTellsTheObjectAndDraggingSendsOneMessagePerMove)
 {
     kivtest::ensure_kernel();
@@ -46,12 +62,9 @@ TEST(BoxWatcherOnScreen, HidingTellsTheObjectAndDraggingSendsOneMessagePerMove)
 
 TEST(ClippedPeerOnScreen, FocusedWhileAnythingInsideHasTheFocus)
 {
-    kivtest::ensure_kernel();
-    ASSERT_TRUE(xsession::open());
-    kiv_boxpeers_test_scene *s = kiv_boxpeers_test_scene_new(1);
-    const unsigned long x = kiv_boxpeers_test_scene_window(s);
-    ASSERT_TRUE(xsession::run_until([x] { return xsession::viewable(x); }));
-    xsession::focus(x);
+    kiv_boxpeers_test_scene *s = nullptr;
+    unsigned long x = 0;
+    ASSERT_NO_FATAL_FAILURE(show_scene(s, x));
     ASSERT_TRUE(xsession::run_until([s] { return kiv_boxpeers_test_scene_focus(s, 1) == 1; }));
     int o[22] = {};
     kiv_boxpeers_test_scene_state(s, o);
@@ -65,12 +78,9 @@ TEST(ClippedPeerOnScreen, FocusedWhileAnythingInsideHasTheFocus)
 
 TEST(ClippedPeerOnScreen, ABubbleAndAClippedComponentOnScreenTogether)
 {
-    kivtest::ensure_kernel();
-    ASSERT_TRUE(xsession::open());
-    kiv_boxpeers_test_scene *s = kiv_boxpeers_test_scene_new(1);
-    const unsigned long x = kiv_boxpeers_test_scene_window(s);
-    ASSERT_TRUE(xsession::run_until([x] { return xsession::viewable(x); }));
-    xsession::focus(x);
+    kiv_boxpeers_test_scene *s = nullptr;
+    unsigned long x = 0;
+    ASSERT_NO_FATAL_FAILURE(show_scene(s, x));
     ASSERT_TRUE(xsession::run_until([x] { return xsession::focus_window() == x; }));
 
     // a popup bubble for a box in a window of ours, shown beside the clipped one

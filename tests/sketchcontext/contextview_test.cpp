@@ -19,6 +19,7 @@
 #include "gl_present.h"
 #include "gl_view.h"
 #include "../sketchgl/sketchgl_test_util.h"
+#include "matrix_view_test_util.h"
 
 using namespace gltest;
 
@@ -269,15 +270,8 @@ TEST_F(ContextView, AMatrixViewRendersThroughItsOwnContextSharingWithTheRootWhic
     const unsigned char pixel[4] = {1, 2, 3, 4};
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
 
-    trq_matrix_info info{};
-    trq_matrix_info_default(&info);
-    info.dim[0] = 8;
-    info.dim[1] = 6;
-    void *matrix = trq_object_new_imp(sym("trq_matrix"), 1, &info);
-    ASSERT_NE(matrix, nullptr);
-    ASSERT_EQ(trq_object_register(matrix, sym("offscreen")), 0);
-    void *view = trq_object_new_imp(sym("trq_gl_context_view_sketch"), 0);
-    ASSERT_NE(view, nullptr);
+    void *matrix = nullptr, *view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(matrixviewtest::make_matrix_and_view("offscreen", matrix, view));
     ASSERT_EQ(call(view, "is_valid"), 0) << "no target";
     ASSERT_EQ(trq_object_method_imp(view, sym("attach"), 1, matrix), nullptr);
     EXPECT_EQ(trq_attr_getsym(view, sym("name")), sym("offscreen")) << "the matrix's name";

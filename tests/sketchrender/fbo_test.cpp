@@ -10,28 +10,7 @@ using namespace rendertest;
 
 namespace {
 
-class Fbo : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ensure();
-        ASSERT_NE(root.root.rec, nullptr);
-        ASSERT_EQ(glcontext_getcurrent(), root.root.rec);
-    }
-    void TearDown() override
-    {
-        for (void *x : made)
-            trq_object_free(x);
-    }
-    Tex *texture(const TexShape &shape = {})
-    {
-        Tex *t = make_texture(shape);
-        made.push_back(t);
-        return t;
-    }
-    Root root;
-    std::vector<void *> made;
-};
+class Fbo : public RootTest {};
 
 std::atomic<int> g_errors_read{0};
 

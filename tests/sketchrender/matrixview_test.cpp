@@ -1,6 +1,7 @@
 // A matrix target's framebuffer: the context view of a matrix makes its
 // context with a framebuffer at the matrix's size, complete and silent.
 #include "gl_view.h"
+#include "../sketchcontext/matrix_view_test_util.h"
 #include "render_test_util.h"
 
 using namespace rendertest;
@@ -11,15 +12,8 @@ TEST(MatrixTarget, AMatrixViewsContextHasACompleteFramebufferOfTheMatrixSize)
     glcontext_setcurrent(nullptr);
     void *root = trq_gl_root_view();
     ASSERT_NE(root, nullptr);
-    trq_matrix_info info{};
-    trq_matrix_info_default(&info);
-    info.dim[0] = 8;
-    info.dim[1] = 6;
-    void *matrix = trq_object_new_imp(sym("trq_matrix"), 1, &info);
-    ASSERT_NE(matrix, nullptr);
-    ASSERT_EQ(trq_object_register(matrix, sym("render_matrix_target")), 0);
-    void *view = trq_object_new_imp(sym("trq_gl_context_view_sketch"), 0);
-    ASSERT_NE(view, nullptr);
+    void *matrix = nullptr, *view = nullptr;
+    ASSERT_NO_FATAL_FAILURE(matrixviewtest::make_matrix_and_view("render_matrix_target", matrix, view));
     kivtest::ConsoleMark mark;
     ASSERT_EQ(trq_object_method_imp(view, sym("attach"), 1, matrix), nullptr);
     ASSERT_EQ(trq_object_method_imp(view, sym("make_current"), 0), nullptr);

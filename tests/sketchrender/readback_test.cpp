@@ -9,26 +9,15 @@ using namespace rendertest;
 
 namespace {
 
-class Readback : public ::testing::Test {
+class Readback : public RootTest {
 protected:
     void SetUp() override
     {
-        ensure();
-        ASSERT_NE(root.root.rec, nullptr);
-        ASSERT_EQ(glcontext_getcurrent(), root.root.rec);
+        RootTest::SetUp();
+        if (HasFatalFailure())
+            return;
         while (glGetError() != GL_NO_ERROR) {
         }
-    }
-    void TearDown() override
-    {
-        for (void *x : made)
-            trq_object_free(x);
-    }
-    Tex *texture(const TexShape &shape = {})
-    {
-        Tex *t = make_texture(shape);
-        made.push_back(t);
-        return t;
     }
     void *matrix(const char *type, kiv_int32 w, kiv_int32 h)
     {
@@ -41,8 +30,6 @@ protected:
         made.push_back(m);
         return m;
     }
-    Root root;
-    std::vector<void *> made;
 };
 
 // Red into the top-left quadrant of whatever is being drawn into.

@@ -258,4 +258,28 @@ inline int count(const char *name)
     return counts().calls[name];
 }
 
+// A test on the pixel-buffer root, made current; frees what it made at the end.
+class RootTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ensure();
+        ASSERT_NE(root.root.rec, nullptr);
+        ASSERT_EQ(glcontext_getcurrent(), root.root.rec);
+    }
+    void TearDown() override
+    {
+        for (void *x : made)
+            trq_object_free(x);
+    }
+    Tex *texture(const TexShape &shape = {})
+    {
+        Tex *t = make_texture(shape);
+        made.push_back(t);
+        return t;
+    }
+    Root root;
+    std::vector<void *> made;
+};
+
 } // namespace rendertest

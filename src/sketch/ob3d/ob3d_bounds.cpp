@@ -73,6 +73,18 @@ void *active_camera(trq_gl_scenegraph *sg, void *x)
     return cam && cam != x ? cam : nullptr;
 }
 
+// Hands the point to the active camera's own method of that name, unless x
+// draws with its own matrices; true with the camera's answer in r.
+bool camera_converts(void *x, trq_ob3d *o, trq_gl_scenegraph *sg, const char *method, float *point, trq_err &r)
+{
+    const bool own = o->viewalign || o->transform_reset;
+    void *cam = own ? nullptr : active_camera(sg, x);
+    if (!cam || !trq_object_getmethod(cam, gensym(method)))
+        return false;
+    r = reinterpret_cast<trq_err>(trq_object_method_imp(cam, gensym(method), 2, point, point));
+    return true;
+}
+
 } // namespace
 
 namespace ob3d {
@@ -165,10 +177,8 @@ trq_err ob3d_world_to_screen_at(void *x, float *point)
     trq_gl_scenegraph *sg = o ? trq_gl_scenegraph_of_ob3d(x) : nullptr;
     if (!sg || !sg->state || !point)
         return TRQ_ERR_GENERIC;
-    const bool own = o->viewalign || o->transform_reset;
-    if (void *cam = own ? nullptr : active_camera(sg, x))
-        if (trq_object_getmethod(cam, gensym("world_to_screen")))
-            return reinterpret_cast<trq_err>(trq_object_method_imp(cam, gensym("world_to_screen"), 2, point, point));
+    if (trq_err r; camera_converts(x, o, sg, "world_to_screen", point, r))
+        return r;
     const float vp[4] = {0, 0, float(sg->dest_width), float(sg->dest_height)};
     float out[3];
     const trq_err r = ob3d_project(point, trq_gl_matrixstate_modelview(sg->state),
@@ -187,10 +197,8 @@ trq_err ob3d_screen_to_world_at(void *x, float *point)
     trq_gl_scenegraph *sg = o ? trq_gl_scenegraph_of_ob3d(x) : nullptr;
     if (!sg || !sg->state || !point)
         return TRQ_ERR_GENERIC;
-    const bool own = o->viewalign || o->transform_reset;
-    if (void *cam = own ? nullptr : active_camera(sg, x))
-        if (trq_object_getmethod(cam, gensym("screen_to_world")))
-            return reinterpret_cast<trq_err>(trq_object_method_imp(cam, gensym("screen_to_world"), 2, point, point));
+    if (trq_err r; camera_converts(x, o, sg, "screen_to_world", point, r))
+        return r;
     const float vp[4] = {0, 0, float(sg->dest_width), float(sg->dest_height)};
     const float in[3] = {point[0], vp[3] - point[1], point[2]};
     return ob3d_unproject(in, trq_gl_matrixstate_modelview(sg->state), trq_gl_matrixstate_projection(sg->state), vp,

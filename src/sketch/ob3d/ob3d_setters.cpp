@@ -49,6 +49,19 @@ trq_gl_scenegraph *scenegraph_of(trq_ob3d *o)
                                                 : nullptr;
 }
 
+// A named shader or material sets its bound flag and stops the imported
+// material; "nothing" clears the flag. True when s is bound.
+bool mark_bound(trq_ob3d *o, kiv_int32 flag, kiv_symbol *s)
+{
+    if (s == S().nothing) {
+        o->material_flags &= ~flag;
+        return false;
+    }
+    o->material_flags |= flag;
+    o->material_flags &= ~TRQ_OB3D_IMPORTED_MATERIAL;
+    return true;
+}
+
 } // namespace
 
 namespace ob3d {
@@ -246,12 +259,7 @@ kiv_err set_shader(void *x, void *, kiv_atom_long ac, kiv_atom *av)
         return KIV_ERR_INVALID_PTR;
     kiv_symbol *s = sym_or_nothing(ac, av);
     o->shader = s;
-    if (s != S().nothing) {
-        o->material_flags |= TRQ_OB3D_SHADER_BOUND;
-        o->material_flags &= ~TRQ_OB3D_IMPORTED_MATERIAL;
-    } else {
-        o->material_flags &= ~TRQ_OB3D_SHADER_BOUND;
-    }
+    mark_bound(o, TRQ_OB3D_SHADER_BOUND, s);
     return 0;
 }
 
@@ -262,14 +270,10 @@ kiv_err set_material(void *x, void *, kiv_atom_long ac, kiv_atom *av)
         return KIV_ERR_INVALID_PTR;
     kiv_symbol *s = sym_or_nothing(ac, av);
     o->material = s;
-    if (s != S().nothing) {
-        o->material_flags |= TRQ_OB3D_MATERIAL_BOUND;
-        o->material_flags &= ~TRQ_OB3D_IMPORTED_MATERIAL;
+    if (mark_bound(o, TRQ_OB3D_MATERIAL_BOUND, s)) {
         trq_attr_setlong(x, S().lighting_enable, 1);
         trq_attr_setlong(x, S().auto_material, 0);
         trq_attr_setlong(x, S().fog, 1);
-    } else {
-        o->material_flags &= ~TRQ_OB3D_MATERIAL_BOUND;
     }
     return 0;
 }

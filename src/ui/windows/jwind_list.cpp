@@ -266,28 +266,30 @@ extern "C" KIV_EXPORT void *jwind_enumerate(void *, kiv_jwind_enumfn fn, void *a
     return nullptr;
 }
 
-extern "C" KIV_EXPORT void *jwind_getwindowabove(void *wind)
+// The window just above or just below wind in the stacking order.
+static void *stacking_neighbour(void *wind, bool above)
 {
     t_jwind *x = jwind_cast(wind);
     if (!x || !x->topwindow || !x->topwindow->getPeer())
         return nullptr;
     const std::vector<t_jwind *> order = stacking();
     for (size_t i = 0; i < order.size(); i++)
-        if (order[i] == x)
-            return i + 1 < order.size() ? order[i + 1] : nullptr;
+        if (order[i] == x) {
+            if (above)
+                return i + 1 < order.size() ? order[i + 1] : nullptr;
+            return i > 0 ? order[i - 1] : nullptr;
+        }
     return nullptr;
+}
+
+extern "C" KIV_EXPORT void *jwind_getwindowabove(void *wind)
+{
+    return stacking_neighbour(wind, true);
 }
 
 extern "C" KIV_EXPORT void *jwind_getwindowbelow(void *wind)
 {
-    t_jwind *x = jwind_cast(wind);
-    if (!x || !x->topwindow || !x->topwindow->getPeer())
-        return nullptr;
-    const std::vector<t_jwind *> order = stacking();
-    for (size_t i = 0; i < order.size(); i++)
-        if (order[i] == x)
-            return i > 0 ? order[i - 1] : nullptr;
-    return nullptr;
+    return stacking_neighbour(wind, false);
 }
 
 extern "C" KIV_EXPORT void *jwind_findbynativehandle(void *handle)
