@@ -17,6 +17,7 @@
 #include "kernel/builtin.h"
 #include "kiv_test_env.h"
 #include "kiv_test_patcher.h"
+#include "kiv_test_valueof.h"
 #include "peer_ratio.h"
 
 #include <cstdio>
@@ -33,18 +34,12 @@ struct Owner {
 
 void *owner_getvalueof(Owner *x, kiv_atom_long *ac, kiv_atom **av)
 {
-    if (!*av || *ac < 1)
-        *av = static_cast<kiv_atom *>(sysmem_newptr(sizeof(kiv_atom)));
-    *ac = 1;
-    atom_setfloat(*av, x->value);
-    return nullptr;
+    return kivtest::answer_float(x->value, ac, av);
 }
 
 void *owner_setvalueof(Owner *x, kiv_atom_long ac, kiv_atom *av)
 {
-    if (ac > 0)
-        x->value = atom_getfloat(av);
-    return nullptr;
+    return kivtest::take_float(x->value, ac, av);
 }
 
 kiv_class *owner_class()

@@ -8,6 +8,8 @@
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_symbol.h>
 
+#include "kernel/builtin.h"
+
 #include <string>
 #include <vector>
 

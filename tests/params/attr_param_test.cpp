@@ -14,6 +14,7 @@
 
 #include "kernel/builtin.h"
 #include "kiv_test_env.h"
+#include "kiv_test_valueof.h"
 #include "params/attr_param.h"
 #include "params/param_record.h"
 
@@ -39,18 +40,12 @@ struct Owner {
 
 void *owner_getvalueof(Owner *x, kiv_atom_long *ac, kiv_atom **av)
 {
-    if (!*av || *ac < 1)
-        *av = static_cast<kiv_atom *>(sysmem_newptr(sizeof(kiv_atom)));
-    *ac = 1;
-    atom_setfloat(*av, x->value);
-    return nullptr;
+    return kivtest::answer_float(x->value, ac, av);
 }
 
 void *owner_setvalueof(Owner *x, kiv_atom_long ac, kiv_atom *av)
 {
-    if (ac > 0)
-        x->value = atom_getfloat(av);
-    return nullptr;
+    return kivtest::take_float(x->value, ac, av);
 }
 
 void *owner_free(Owner *x)
