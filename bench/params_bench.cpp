@@ -26,29 +26,17 @@ namespace {
 
 constexpr int kCalls = 2000;
 
-struct Owner {
-    kiv_object ob;
-    void *obex;
-    double value;
-};
-
-void *owner_getvalueof(Owner *x, kiv_atom_long *ac, kiv_atom **av)
-{
-    return kivtest::answer_float(x->value, ac, av);
-}
-
-void *owner_setvalueof(Owner *x, kiv_atom_long ac, kiv_atom *av)
-{
-    return kivtest::take_float(x->value, ac, av);
-}
+using Owner = kivtest::FloatOwner;
+using kivtest::floatowner_getvalueof;
+using kivtest::floatowner_setvalueof;
 
 kiv_class *owner_class()
 {
     static kiv_class *c = [] {
         kiv_class *k = class_new("pbench_owner", nullptr, nullptr, sizeof(Owner), nullptr, 0);
         class_obexoffset_set(k, kiv_int32(offsetof(Owner, obex)));
-        class_addmethod(k, kmeth(owner_getvalueof), "getvalueof", KIV_A_CANT, 0);
-        class_addmethod(k, kmeth(owner_setvalueof), "setvalueof", KIV_A_CANT, 0);
+        class_addmethod(k, kmeth(floatowner_getvalueof), "getvalueof", KIV_A_CANT, 0);
+        class_addmethod(k, kmeth(floatowner_setvalueof), "setvalueof", KIV_A_CANT, 0);
         class_register(gensym("box"), k);
         return k;
     }();

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <kiv/kiv_atom.h>
+#include <kiv/kiv_object.h>
 #include <kiv/kiv_sysmem.h>
 
 #include <cstring>
@@ -37,6 +38,23 @@ inline void *answer_atoms(const std::vector<kiv_atom> &value, kiv_atom_long *ac,
     if (n)
         std::memcpy(*av, value.data(), sizeof(kiv_atom) * n);
     return nullptr;
+}
+
+// A parameter owner whose value is one float, and its two value methods.
+struct FloatOwner {
+    kiv_object ob;
+    void *obex;
+    double value;
+};
+
+inline void *floatowner_getvalueof(FloatOwner *x, kiv_atom_long *ac, kiv_atom **av)
+{
+    return answer_float(x->value, ac, av);
+}
+
+inline void *floatowner_setvalueof(FloatOwner *x, kiv_atom_long ac, kiv_atom *av)
+{
+    return take_float(x->value, ac, av);
 }
 
 } // namespace kivtest
