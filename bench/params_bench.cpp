@@ -17,6 +17,7 @@
 #include "kernel/builtin.h"
 #include "kiv_test_env.h"
 #include "kiv_test_patcher.h"
+#include "kiv_test_valueof.h"
 #include "peer_ratio.h"
 
 #include <cstdio>
@@ -25,35 +26,17 @@ namespace {
 
 constexpr int kCalls = 2000;
 
-struct Owner {
-    kiv_object ob;
-    void *obex;
-    double value;
-};
-
-void *owner_getvalueof(Owner *x, kiv_atom_long *ac, kiv_atom **av)
-{
-    if (!*av || *ac < 1)
-        *av = static_cast<kiv_atom *>(sysmem_newptr(sizeof(kiv_atom)));
-    *ac = 1;
-    atom_setfloat(*av, x->value);
-    return nullptr;
-}
-
-void *owner_setvalueof(Owner *x, kiv_atom_long ac, kiv_atom *av)
-{
-    if (ac > 0)
-        x->value = atom_getfloat(av);
-    return nullptr;
-}
+using Owner = kivtest::FloatOwner;
+using kivtest::floatowner_getvalueof;
+using kivtest::floatowner_setvalueof;
 
 kiv_class *owner_class()
 {
     static kiv_class *c = [] {
         kiv_class *k = class_new("pbench_owner", nullptr, nullptr, sizeof(Owner), nullptr, 0);
         class_obexoffset_set(k, kiv_int32(offsetof(Owner, obex)));
-        class_addmethod(k, kmeth(owner_getvalueof), "getvalueof", KIV_A_CANT, 0);
-        class_addmethod(k, kmeth(owner_setvalueof), "setvalueof", KIV_A_CANT, 0);
+        class_addmethod(k, kmeth(floatowner_getvalueof), "getvalueof", KIV_A_CANT, 0);
+        class_addmethod(k, kmeth(floatowner_setvalueof), "setvalueof", KIV_A_CANT, 0);
         class_register(gensym("box"), k);
         return k;
     }();

@@ -16,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "../tests/params/param_dial.h"
 #include "bench_folder.h"
 #include "kernel/builtin.h"
 #include "kiv_test_env.h"
@@ -31,56 +32,7 @@ namespace {
 
 constexpr int kRecords = 2000;
 
-struct Dial {
-    kiv_object ob;
-    void *obex;
-    double v;
-};
-
-kiv_class *dial_class();
-
-void *dial_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
-{
-    auto *x = static_cast<Dial *>(object_alloc(dial_class()));
-    if (x)
-        attr_args_process(x, short(ac), av);
-    return x;
-}
-
-void dial_free(Dial *x)
-{
-    object_parameter_free(x);
-}
-
-void *dial_getvalueof(Dial *x, kiv_atom_long *ac, kiv_atom **av)
-{
-    if (!*av || *ac < 1)
-        *av = static_cast<kiv_atom *>(sysmem_newptr(sizeof(kiv_atom)));
-    *ac = 1;
-    atom_setfloat(*av, x->v);
-    return nullptr;
-}
-
-void *dial_setvalueof(Dial *x, kiv_atom_long ac, kiv_atom *av)
-{
-    if (ac > 0)
-        x->v = atom_getfloat(av);
-    return nullptr;
-}
-
-kiv_class *dial_class()
-{
-    static kiv_class *c = [] {
-        kiv_class *k =
-            class_new("pbench_dial", kmeth(dial_new), kmeth(dial_free), sizeof(Dial), nullptr, KIV_A_GIMME, 0);
-        class_obexoffset_set(k, kiv_int32(offsetof(Dial, obex)));
-        class_addmethod(k, kmeth(dial_getvalueof), "getvalueof", KIV_A_CANT, 0);
-        class_addmethod(k, kmeth(dial_setvalueof), "setvalueof", KIV_A_CANT, 0);
-        class_register(gensym("box"), k);
-        return k;
-    }();
-    return c;
-}
+using namespace paramtest;
 
 // n parameter boxes, all named "p", with parameter mode on or off.
 std::string dials_document(int n, int enable)
@@ -90,7 +42,7 @@ std::string dials_document(int n, int enable)
         t += std::string(i > 1 ? ", " : "") + "{ \"box\" : { \"id\" : \"obj-" + std::to_string(i) +
              "\", \"kivclass\" : \"newobj\", \"patching_rect\" : [ " + std::to_string((i % 40) * 70) + ", " +
              std::to_string((i / 40) * 30) +
-             ", 60.0, 22.0 ], \"text\" : \"pbench_dial\", \"saved_object_attributes\" : { \"parameter_enable\" : " +
+             ", 60.0, 22.0 ], \"text\" : \"phub_dial\", \"saved_object_attributes\" : { \"parameter_enable\" : " +
              std::to_string(enable) +
              " }, \"saved_attribute_attributes\" : { \"valueof\" : { \"parameter_longname\" : \"p\" } } } }";
     }

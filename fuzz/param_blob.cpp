@@ -15,6 +15,7 @@
 #include <kiv/kiv_qelem.h>
 #include <kiv/kiv_sysmem.h>
 
+#include "../tests/support/kiv_test_valueof.h"
 #include "kernel/builtin.h"
 
 #include <cstring>
@@ -36,12 +37,7 @@ struct Cell {
 
 void *cell_getvalueof(Cell *x, kiv_atom_long *ac, kiv_atom **av)
 {
-    const size_t n = x->value->size();
-    *ac = kiv_atom_long(n);
-    *av = n ? static_cast<kiv_atom *>(sysmem_newptr(sizeof(kiv_atom) * n)) : nullptr;
-    if (n)
-        std::memcpy(*av, x->value->data(), sizeof(kiv_atom) * n);
-    return nullptr;
+    return kivtest::answer_atoms(*x->value, ac, av);
 }
 
 void *cell_setvalueof(Cell *x, kiv_atom_long ac, kiv_atom *av)

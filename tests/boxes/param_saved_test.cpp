@@ -5,6 +5,7 @@
 
 #include <kiv/kiv_classextra.h>
 
+#include "kiv_test_valueof.h"
 #include "params/param_record.h"
 
 using namespace btest;
@@ -22,18 +23,12 @@ void *valued_new()
     static kiv_class *c = [] {
         kiv_class *k = class_new("btest_valued", kmeth(valued_new), nullptr, sizeof(Valued), nullptr, 0);
         class_obexoffset_set(k, offsetof(Valued, obex));
-        class_addmethod(k, kmeth(+[](Valued *x, kiv_atom_long *ac, kiv_atom **av) -> void * {
-                            if (!*av || *ac < 1)
-                                *av = static_cast<kiv_atom *>(sysmem_newptr(sizeof(kiv_atom)));
-                            *ac = 1;
-                            atom_setfloat(*av, x->v);
-                            return nullptr;
+        class_addmethod(k, kmeth(+[](Valued *x, kiv_atom_long *ac, kiv_atom **av) {
+                            return kivtest::answer_float(x->v, ac, av);
                         }),
                         "getvalueof", KIV_A_CANT, 0);
-        class_addmethod(k, kmeth(+[](Valued *x, kiv_atom_long ac, kiv_atom *av) -> void * {
-                            if (ac > 0)
-                                x->v = atom_getfloat(av);
-                            return nullptr;
+        class_addmethod(k, kmeth(+[](Valued *x, kiv_atom_long ac, kiv_atom *av) {
+                            return kivtest::take_float(x->v, ac, av);
                         }),
                         "setvalueof", KIV_A_CANT, 0);
         class_register(S("box"), k);

@@ -10,6 +10,7 @@
 #include <kiv/kiv_symbol.h>
 
 #include "box_test_view.h"
+#include "container_view.h"
 #include "graphics/widgets/widgets_testing.h"
 #include "kiv_test_env.h"
 #include "objects/graphics/graphics_boxes.h"
@@ -20,50 +21,6 @@
 namespace {
 
 using namespace graphicstest;
-
-// A view that takes the component a box hands it.
-struct TestView {
-    kiv_object ob;
-    void *box;
-    void *component;
-};
-void *testview_setcontained(TestView *v, void *box, void *component)
-{
-    v->box = box;
-    v->component = component;
-    return v;
-}
-kiv_class *testview_class()
-{
-    static kiv_class *c = [] {
-        kiv_class *k = class_new("gtest_containerview", nullptr, nullptr, sizeof(TestView), nullptr, 0);
-        class_addmethod(k, kmeth(testview_setcontained), "setcontainedcomponent", KIV_A_CANT, 0);
-        class_register(gensym("nobox"), k);
-        return k;
-    }();
-    return c;
-}
-
-struct Client {
-    kiv_object ob;
-    std::vector<std::string> *heard;
-};
-void *client_notify(Client *l, kiv_symbol *, kiv_symbol *msg, void *, void *)
-{
-    if (msg->name != std::string("attr_modified"))
-        l->heard->push_back(msg->name);
-    return nullptr;
-}
-kiv_class *client_class()
-{
-    static kiv_class *c = [] {
-        kiv_class *k = class_new("gtest_closebutton_client", nullptr, nullptr, sizeof(Client), nullptr, 0);
-        class_addmethod(k, kmeth(client_notify), "notify", KIV_A_CANT, 0);
-        class_register(gensym("nobox"), k);
-        return k;
-    }();
-    return c;
-}
 
 struct CloseButtonBox : ::testing::Test {
     void *p = nullptr;
@@ -88,19 +45,19 @@ TEST_F(CloseButtonBox, AClickInAnyViewNotifiesMousedownOnce)
     EXPECT_EQ(rect[2], 13);
     EXPECT_EQ(rect[3], 13);
     std::vector<std::string> heard;
-    auto *client = static_cast<Client *>(object_alloc(client_class()));
+    auto *client = static_cast<NotifyClient *>(object_alloc(notifyclient_class()));
     client->heard = &heard;
     ASSERT_EQ(object_attach_byptr_register(client, b, gensym("box")), 0);
-    TestView *views[3];
-    for (TestView *&v : views) {
-        v = static_cast<TestView *>(object_alloc(testview_class()));
+    ContainerView *views[3];
+    for (ContainerView *&v : views) {
+        v = static_cast<ContainerView *>(object_alloc(containerview_class()));
         EXPECT_EQ(object_method(b, gensym("newpatcherview"), v), v); // the view's answer
         EXPECT_EQ(v->box, b);
         ASSERT_NE(v->component, nullptr);
         EXPECT_TRUE(kiv_widgets_test_is_closebutton(v->component));
     }
     EXPECT_NE(views[0]->component, views[1]->component); // a button of its own for each view
-    for (TestView *v : views) {
+    for (ContainerView *v : views) {
         heard.clear();
         kiv_widgets_test_button_click(v->component);
         EXPECT_EQ(heard, std::vector<std::string>{"mousedown"});
@@ -112,7 +69,7 @@ TEST_F(CloseButtonBox, AClickInAnyViewNotifiesMousedownOnce)
     }
     object_detach_byptr(client, b);
     freeobject(client);
-    for (TestView *v : views) {
+    for (ContainerView *v : views) {
         kiv_widgets_test_component_free(v->component);
         freeobject(v);
     }

@@ -19,6 +19,7 @@
 #include "graphics/svg/jsvg_shared.h"
 #include "kernel/builtin.h"
 #include "kiv_test_env.h"
+#include "test_image.h"
 #include "ui/colour/colour_testing.h"
 
 #include <cstddef>
@@ -29,19 +30,11 @@
 
 namespace {
 
-struct Image {
-    kiv_graphics_test_image *img;
-    Image(int w, int h) : img(kiv_graphics_test_image_new(KIV_JGRAPHICS_FORMAT_ARGB32, w, h)) {}
-    ~Image() { kiv_graphics_test_image_free(img); }
-    kiv_uint32 at(int x, int y) const { return kiv_graphics_test_image_pixel(img, x, y); }
-};
+using graphicstest::Image;
 
 bool near_rgb(kiv_uint32 a, kiv_uint32 b, int tolerance = 4)
 {
-    for (int shift = 0; shift < 24; shift += 8)
-        if (std::abs(int((a >> shift) & 0xff) - int((b >> shift) & 0xff)) > tolerance)
-            return false;
-    return (a >> 24) == 0xFF;
+    return graphicstest::rgb_within(a, b, tolerance) && (a >> 24) == 0xFF;
 }
 
 // The colour well object's side, as far as the component reads and hears it.

@@ -18,11 +18,13 @@
 
 #include "../files/files_test_util.h"
 #include "box_test_view.h"
+#include "container_view.h"
 #include "graphics/svg/jsvg_shared.h"
 #include "kiv_test_console.h"
 #include "kiv_test_env.h"
 #include "objects/graphics/graphics_boxes.h"
 #include "objects/graphics/svg_button_testing.h"
+#include "test_image.h"
 
 #include <string>
 #include <vector>
@@ -30,56 +32,6 @@
 namespace {
 
 using namespace graphicstest;
-
-struct TestView {
-    kiv_object ob;
-    void *box;
-    void *component;
-};
-void *testview_setcontained(TestView *v, void *box, void *component)
-{
-    v->box = box;
-    v->component = component;
-    return v;
-}
-kiv_class *testview_class()
-{
-    static kiv_class *c = [] {
-        kiv_class *k = class_new("gtest_svgbutton_view", nullptr, nullptr, sizeof(TestView), nullptr, 0);
-        class_addmethod(k, kmeth(testview_setcontained), "setcontainedcomponent", KIV_A_CANT, 0);
-        class_register(gensym("nobox"), k);
-        return k;
-    }();
-    return c;
-}
-
-struct Client {
-    kiv_object ob;
-    std::vector<std::string> *heard;
-};
-void *client_notify(Client *l, kiv_symbol *, kiv_symbol *msg, void *, void *)
-{
-    if (msg->name != std::string("attr_modified"))
-        l->heard->push_back(msg->name);
-    return nullptr;
-}
-kiv_class *client_class()
-{
-    static kiv_class *c = [] {
-        kiv_class *k = class_new("gtest_svgbutton_client", nullptr, nullptr, sizeof(Client), nullptr, 0);
-        class_addmethod(k, kmeth(client_notify), "notify", KIV_A_CANT, 0);
-        class_register(gensym("nobox"), k);
-        return k;
-    }();
-    return c;
-}
-
-struct Image {
-    kiv_graphics_test_image *img;
-    Image(int w, int h) : img(kiv_graphics_test_image_new(KIV_JGRAPHICS_FORMAT_ARGB32, w, h)) {}
-    ~Image() { kiv_graphics_test_image_free(img); }
-    kiv_uint32 at(int x, int y) const { return kiv_graphics_test_image_pixel(img, x, y); }
-};
 
 struct Pair {
     int count = 0;
@@ -134,7 +86,7 @@ struct SvgColorBox : ::testing::Test {
     filestest::TempDir tmp;
     short folder = 0;
     void *p = nullptr;
-    std::vector<TestView *> views;
+    std::vector<ContainerView *> views;
     void SetUp() override
     {
         kivtest::ensure_kernel();
@@ -148,7 +100,7 @@ struct SvgColorBox : ::testing::Test {
     }
     void TearDown() override
     {
-        for (TestView *v : views) {
+        for (ContainerView *v : views) {
             kiv_svgbutton_test_free(v->component);
             freeobject(v);
         }
@@ -162,7 +114,7 @@ struct SvgColorBox : ::testing::Test {
     }
     void *view_of(void *b)
     {
-        auto *v = static_cast<TestView *>(object_alloc(testview_class()));
+        auto *v = static_cast<ContainerView *>(object_alloc(containerview_class()));
         object_method(b, gensym("newpatcherview"), v);
         views.push_back(v);
         return v->component;
@@ -343,7 +295,7 @@ TEST_F(SvgColorBox, ToggleClicksAndDragsAsTheBoxHearsThem)
     void *b = button("@filename gtest_button.svg @togglemode 1");
     void *component = view_of(b);
     std::vector<std::string> heard;
-    auto *client = static_cast<Client *>(object_alloc(client_class()));
+    auto *client = static_cast<NotifyClient *>(object_alloc(notifyclient_class()));
     client->heard = &heard;
     ASSERT_EQ(object_attach_byptr_register(client, b, gensym("box")), 0);
     struct Case {
@@ -431,7 +383,7 @@ TEST_F(SvgColorBox, TheShutdownClearLeavesNoPictureAndTheNextLoadReadsAgain)
     view_of(b);
     view_of(b);
     object_method(b, gensym("reload")); // one picture retired, one cached
-    for (TestView *v : views) {
+    for (ContainerView *v : views) {
         kiv_svgbutton_test_free(v->component); // the drawable stays with the cache
         freeobject(v);
     }

@@ -14,6 +14,7 @@
 
 #include "kernel/builtin.h"
 #include "kiv_test_env.h"
+#include "kiv_test_valueof.h"
 #include "params/attr_param.h"
 #include "params/param_record.h"
 
@@ -31,27 +32,9 @@ kiv_symbol *S(const char *s)
     return gensym(s);
 }
 
-struct Owner {
-    kiv_object ob;
-    void *obex;
-    double value;
-};
-
-void *owner_getvalueof(Owner *x, kiv_atom_long *ac, kiv_atom **av)
-{
-    if (!*av || *ac < 1)
-        *av = static_cast<kiv_atom *>(sysmem_newptr(sizeof(kiv_atom)));
-    *ac = 1;
-    atom_setfloat(*av, x->value);
-    return nullptr;
-}
-
-void *owner_setvalueof(Owner *x, kiv_atom_long ac, kiv_atom *av)
-{
-    if (ac > 0)
-        x->value = atom_getfloat(av);
-    return nullptr;
-}
+using Owner = kivtest::FloatOwner;
+using kivtest::floatowner_getvalueof;
+using kivtest::floatowner_setvalueof;
 
 void *owner_free(Owner *x)
 {
@@ -64,8 +47,8 @@ kiv_class *owner_class()
     static kiv_class *c = [] {
         kiv_class *k = class_new("aptest_owner", nullptr, kmeth(owner_free), sizeof(Owner), nullptr, 0);
         class_obexoffset_set(k, kiv_int32(offsetof(Owner, obex)));
-        class_addmethod(k, kmeth(owner_getvalueof), "getvalueof", KIV_A_CANT, 0);
-        class_addmethod(k, kmeth(owner_setvalueof), "setvalueof", KIV_A_CANT, 0);
+        class_addmethod(k, kmeth(floatowner_getvalueof), "getvalueof", KIV_A_CANT, 0);
+        class_addmethod(k, kmeth(floatowner_setvalueof), "setvalueof", KIV_A_CANT, 0);
         class_register(S("box"), k);
         return k;
     }();

@@ -10,6 +10,7 @@
 #include <kiv/kiv_qelem.h>
 
 #include "params/param_hub.h"
+#include "param_dial.h"
 #include "params/param_record.h"
 
 namespace {
@@ -19,53 +20,7 @@ using dtest::document_json;
 using dtest::patcher_json;
 using ptest::S;
 
-// A box class whose value is one float and whose parameter settings come
-// from the box's saved attributes.
-struct Dial {
-    kiv_object ob;
-    void *obex;
-    double v;
-};
-
-kiv_class *dial_class();
-
-void *dial_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
-{
-    auto *x = static_cast<Dial *>(object_alloc(dial_class()));
-    if (x)
-        attr_args_process(x, short(ac), av);
-    return x;
-}
-
-void dial_free(Dial *x)
-{
-    object_parameter_free(x);
-}
-
-kiv_class *dial_class()
-{
-    static kiv_class *c = [] {
-        kiv_class *k = class_new("phub_dial", kmeth(dial_new), kmeth(dial_free), sizeof(Dial), nullptr, KIV_A_GIMME, 0);
-        class_obexoffset_set(k, kiv_int32(offsetof(Dial, obex)));
-        class_addmethod(k, kmeth(+[](Dial *x, kiv_atom_long *ac, kiv_atom **av) -> void * {
-                            if (!*av || *ac < 1)
-                                *av = static_cast<kiv_atom *>(sysmem_newptr(sizeof(kiv_atom)));
-                            *ac = 1;
-                            atom_setfloat(*av, x->v);
-                            return nullptr;
-                        }),
-                        "getvalueof", KIV_A_CANT, 0);
-        class_addmethod(k, kmeth(+[](Dial *x, kiv_atom_long ac, kiv_atom *av) -> void * {
-                            if (ac > 0)
-                                x->v = atom_getfloat(av);
-                            return nullptr;
-                        }),
-                        "setvalueof", KIV_A_CANT, 0);
-        class_register(S("box"), k);
-        return k;
-    }();
-    return c;
-}
+using paramtest::dial_class;
 
 std::string dial_json(const std::string &id, const std::string &longname, double y = 10)
 {

@@ -23,6 +23,7 @@
 #include "kiv_test_console.h"
 #include "kiv_test_env.h"
 #include "kiv_test_patcher.h"
+#include "kiv_test_valueof.h"
 #include "params/param_hub.h"
 #include "params/param_record.h"
 #include "params/param_symbols.h"
@@ -57,11 +58,7 @@ struct Knob {
 
 void *knob_getvalueof(Knob *x, kiv_atom_long *ac, kiv_atom **av)
 {
-    if (!*av || *ac < 1)
-        *av = static_cast<kiv_atom *>(sysmem_newptr(sizeof(kiv_atom)));
-    *ac = 1;
-    atom_setfloat(*av, x->value);
-    return nullptr;
+    return kivtest::answer_float(x->value, ac, av);
 }
 
 void *knob_setvalueof(Knob *x, kiv_atom_long ac, kiv_atom *av)

@@ -17,6 +17,7 @@
 #include "kernel/builtin.h"
 #include "kiv_test_env.h"
 #include "kiv_test_patcher.h"
+#include "kiv_test_valueof.h"
 #include "params/param_hub.h"
 #include "params/param_record.h"
 
@@ -48,12 +49,7 @@ struct Cell {
 
 void *cell_getvalueof(Cell *x, kiv_atom_long *ac, kiv_atom **av)
 {
-    const size_t n = x->value->size();
-    *ac = kiv_atom_long(n);
-    *av = n ? static_cast<kiv_atom *>(sysmem_newptr(sizeof(kiv_atom) * n)) : nullptr;
-    if (n)
-        std::memcpy(*av, x->value->data(), sizeof(kiv_atom) * n);
-    return nullptr;
+    return kivtest::answer_atoms(*x->value, ac, av);
 }
 
 void *cell_setvalueof(Cell *x, kiv_atom_long ac, kiv_atom *av)

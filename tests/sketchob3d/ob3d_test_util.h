@@ -18,6 +18,7 @@
 #include <string>
 
 #include "gl_context.h"
+#include "kiv_test_attr_text.h"
 #include "kiv_test_console.h"
 #include "kiv_test_env.h"
 #include "ob3d.h"
@@ -82,25 +83,7 @@ inline void ensure()
 // space between values.
 inline std::string value(void *x, const char *name)
 {
-    kiv_atom_long ac = 0;
-    kiv_atom *av = nullptr;
-    if (object_attr_getvalueof(x, gensym(name), &ac, &av) != 0)
-        return "<none>";
-    std::string out;
-    for (kiv_atom_long i = 0; i < ac; i++) {
-        if (i)
-            out += " ";
-        char buf[64];
-        if (av[i].type == KIV_A_SYM)
-            out += av[i].w.s->name;
-        else if (av[i].type == KIV_A_FLOAT)
-            std::snprintf(buf, sizeof buf, "%g", av[i].w.f), out += buf;
-        else
-            std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(av[i].w.l)), out += buf;
-    }
-    if (av)
-        sysmem_freeptr(av);
-    return out;
+    return kivtest::attr_text(x, name);
 }
 
 inline kiv_err set(void *x, const char *name, std::initializer_list<double> values)

@@ -22,6 +22,7 @@
 
 #include "../sketchgl/sketchgl_test_util.h"
 #include "gl_context.h"
+#include "kiv_test_attr_text.h"
 #include "kiv_test_console.h"
 #include "kiv_test_env.h"
 #include "texture.h"
@@ -91,25 +92,7 @@ inline kiv_err call_setter(void *x, const char *name, const std::string &values)
 // The attribute's value as text: numbers with %g, one space between values.
 inline std::string value(void *x, const char *name)
 {
-    kiv_atom_long ac = 0;
-    kiv_atom *av = nullptr;
-    if (object_attr_getvalueof(x, sym(name), &ac, &av) != 0)
-        return "<none>";
-    std::string out;
-    for (kiv_atom_long i = 0; i < ac; i++) {
-        if (i)
-            out += " ";
-        char buf[64];
-        if (av[i].type == KIV_A_SYM)
-            out += av[i].w.s->name;
-        else if (av[i].type == KIV_A_FLOAT)
-            std::snprintf(buf, sizeof buf, "%g", av[i].w.f), out += buf;
-        else
-            std::snprintf(buf, sizeof buf, "%lld", static_cast<long long>(av[i].w.l)), out += buf;
-    }
-    if (av)
-        sysmem_freeptr(av);
-    return out;
+    return kivtest::attr_text(x, name);
 }
 
 // ---- recording the texture's GL calls ----
