@@ -74,6 +74,19 @@ kiv_class *pknob_class()
     return c;
 }
 
+// Gives box record d the "valueof" settings a document saved with it: a
+// whole-number speed limit of 0, a placeholder's bogus mark and a long name.
+void add_saved_valueof(kiv_dictionary *d, const char *longname)
+{
+    kiv_dictionary *saa = dictionary_new();
+    kiv_dictionary *valueof = dictionary_new();
+    dictionary_appendlong(valueof, S("parameter_speedlim"), 0);
+    dictionary_appendlong(valueof, S("parameter_bogus"), 2);
+    dictionary_appendsym(valueof, S("parameter_longname"), S(longname));
+    dictionary_appenddictionary(saa, S("valueof"), valueof);
+    dictionary_appenddictionary(d, S("saved_attribute_attributes"), saa);
+}
+
 } // namespace
 
 using ParamSaved = BoxTest;
@@ -83,13 +96,7 @@ TEST_F(ParamSaved, AnObjectBoxHandsItsInnerObjectTheSavedSettings)
     valued_new(); // the class
     kiv_dictionary *d = dictionary_sprintf("@kivclass newobj @text \"btest_valued\"");
     dictionary_appenddictionary(d, S("saved_object_attributes"), dictionary_sprintf("@parameter_enable 1"));
-    kiv_dictionary *saa = dictionary_new();
-    kiv_dictionary *valueof = dictionary_new();
-    dictionary_appendlong(valueof, S("parameter_speedlim"), 0);
-    dictionary_appendlong(valueof, S("parameter_bogus"), 2);
-    dictionary_appendsym(valueof, S("parameter_longname"), S("depth"));
-    dictionary_appenddictionary(saa, S("valueof"), valueof);
-    dictionary_appenddictionary(d, S("saved_attribute_attributes"), saa);
+    add_saved_valueof(d, "depth");
     kivtest::ConsoleMark mark;
     auto *b = static_cast<kiv_jbox *>(make_from(p, d));
     freeobject(d);
@@ -109,13 +116,7 @@ TEST_F(ParamSaved, AUIBoxKeepsTheSavedSettingsForItsRecord)
 {
     pknob_class();
     kiv_dictionary *d = dictionary_sprintf("@kivclass btest_pknob @patching_rect 10. 10. 40. 40.");
-    kiv_dictionary *saa = dictionary_new();
-    kiv_dictionary *valueof = dictionary_new();
-    dictionary_appendlong(valueof, S("parameter_speedlim"), 0);
-    dictionary_appendlong(valueof, S("parameter_bogus"), 2);
-    dictionary_appendsym(valueof, S("parameter_longname"), S("tone"));
-    dictionary_appenddictionary(saa, S("valueof"), valueof);
-    dictionary_appenddictionary(d, S("saved_attribute_attributes"), saa);
+    add_saved_valueof(d, "tone");
     kivtest::ConsoleMark mark;
     auto *b = static_cast<kiv_jbox *>(make_from(p, d));
     freeobject(d);
