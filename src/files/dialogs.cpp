@@ -1,5 +1,5 @@
-// File dialogs. There are no windows yet: every dialog answers cancelled,
-// at once while dialogs are suppressed.
+// File dialogs. There are no windows yet: every dialog answers cancelled, at
+// once while dialogs are suppressed, unless a test gave it an answer.
 #include "files/dialogs_testing.h"
 
 #include <kiv/kiv_path.h>
@@ -19,12 +19,29 @@ kiv_int32 g_documentfolderpref = 0;
 short g_startfolder = 0;
 std::string g_proposed;
 short g_proposedfolder = 0;
+bool g_answering = false; // a test's answer for the next dialog
+std::string g_answername;
+short g_answerfolder = 0;
 
 // Suppressed dialogs are cancelled before anything is shown; without a
 // window system there is nothing to show, so the rest are cancelled too.
 kiv_err no_dialog()
 {
     return KIV_ERR_GENERIC;
+}
+
+// The test's answer, once, else cancelled.
+kiv_err answer(char *name, short *path)
+{
+    std::lock_guard<std::mutex> g(g_lock);
+    if (!g_answering || !name || !path)
+        return no_dialog();
+    g_answering = false;
+    const size_t n = std::min(g_answername.size(), size_t(KIV_FILENAME_MAX - 1));
+    g_answername.copy(name, n);
+    name[n] = 0;
+    *path = g_answerfolder;
+    return KIV_ERR_NONE;
 }
 
 }  // namespace
@@ -76,9 +93,9 @@ extern "C" KIV_EXPORT short saveasdialog_pathget(void)
     return g_startfolder;
 }
 
-extern "C" KIV_EXPORT kiv_err open_dialog(char *, short *, kiv_uint32 *, const kiv_uint32 *, kiv_int32)
+extern "C" KIV_EXPORT kiv_err open_dialog(char *name, short *path, kiv_uint32 *, const kiv_uint32 *, kiv_int32)
 {
-    return no_dialog();
+    return answer(name, path);
 }
 
 extern "C" KIV_EXPORT kiv_err saveasdialog_extended(char *name, short *path, kiv_uint32 *, const kiv_uint32 *,
@@ -89,7 +106,7 @@ extern "C" KIV_EXPORT kiv_err saveasdialog_extended(char *name, short *path, kiv
         g_proposed = name ? name : "";
         g_proposedfolder = path ? *path : 0;
     }
-    return no_dialog();
+    return answer(name, path);
 }
 
 extern "C" KIV_EXPORT short kiv_files_test_saveas_proposed(char *out, int max)
@@ -101,6 +118,14 @@ extern "C" KIV_EXPORT short kiv_files_test_saveas_proposed(char *out, int max)
         out[n] = 0;
     }
     return g_proposedfolder;
+}
+
+extern "C" KIV_EXPORT void kiv_files_test_dialog_answer(const char *name, short path)
+{
+    std::lock_guard<std::mutex> g(g_lock);
+    g_answering = name != nullptr;
+    g_answername = name ? name : "";
+    g_answerfolder = path;
 }
 
 extern "C" KIV_EXPORT kiv_err getfolder(short *)

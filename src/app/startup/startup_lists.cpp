@@ -43,6 +43,7 @@
 #include "objects/objects_init.h"
 #include "objects/outlet_objects.h"
 #include "params/params.h"
+#include "params/snapshot.h"
 #include "patcher/patcher_hooks.h"
 #include "patcherview/patcherview_init.h"
 #include "platform/posix_folders.h"
@@ -204,7 +205,7 @@ const Step kEarly[] = {
     {"operators", nullptr}, // in the built-in classes
     {"application name symbol",
      [] { gensym("__#appname#__")->thing = reinterpret_cast<kiv_object *>(const_cast<char *>(g_appname)); }},
-    {"file types", [] { fileformat_init(); }},
+    {"file types", [] { fileformat_init(); snapshot_fileformats_init(); }},
     {"paths", [] { path_init(); }},
     // the reference pages beside the translations they read
     {"translations", [] { object_refpage_init(); translation_init(); }},
