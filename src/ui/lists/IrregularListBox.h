@@ -99,7 +99,7 @@ public:
 
 private:
     friend class ListViewport;
-    bool positionCacheOn = false;
+    bool positionCacheOn = true;
     bool positionCacheValid = false;
     std::vector<long long> bottoms; // bottom edge of each row, when cached
     void fillPositionCache();

@@ -5,7 +5,10 @@
 #include "ui/lists/HierarchicalTableListBox.h"
 #include "ui/lists/IrregularListBox.h"
 
+#include <kiv/kiv_symbol.h>
+
 #include <memory>
+#include <string>
 #include <string>
 #include <vector>
 
@@ -361,4 +364,200 @@ int kiv_lists_test_hier_selected_rows(kiv_lists_test_hier *h, int *out, int max)
 void kiv_lists_test_hier_select_row(kiv_lists_test_hier *h, int row, int deselect_others)
 {
     h->box().selectRow(row, false, deselect_others != 0);
+}
+
+// ---- the playlist ----
+
+#include "ui/lists/calendar_rows.h"
+#include "ui/lists/draglist.h"
+#include "ui/lists/playlist.h"
+
+namespace {
+
+PlaylistComponent *as_list(void *list)
+{
+    return static_cast<PlaylistComponent *>(list);
+}
+
+PlaylistItem *item_of(void *list, int item)
+{
+    auto *root = as_list(list)->getPlaylistRootItem();
+    if (item < 0)
+        return root;
+    return dynamic_cast<PlaylistItem *>(root->getSubItem(item));
+}
+
+} // namespace
+
+void *kiv_lists_test_draglist_list(void *host, int width, int height)
+{
+    auto *x = static_cast<t_draglist *>(host);
+    PlaylistComponent *list = x->list ? x->list->getComponent() : nullptr;
+    if (!list)
+        return nullptr;
+    if (auto *holder = x->holder ? x->holder->getComponent() : nullptr)
+        holder->setBounds(0, 0, width, height);
+    else
+        list->setBounds(0, 0, width, height);
+    // the tree lays its rows out from the message queue
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(5);
+    return list;
+}
+
+int kiv_lists_test_playlist_rows(void *list)
+{
+    return as_list(list)->getPlaylistRootItem()->getNumSubItems();
+}
+
+void kiv_lists_test_playlist_send(void *list, const char *selector, int row, double x, double y)
+{
+    auto *l = as_list(list);
+    double w = 0;
+    l->sendRowMouse(gensym(selector), l->getOwner(), row, event_at(*l, float(x), float(y), {}, false), &w);
+}
+
+void kiv_lists_test_playlist_paint(void *list, kiv_graphics_test_image *img)
+{
+    auto &g = *static_cast<juce::Graphics *>(kiv_graphics_test_image_graphics(img));
+    as_list(list)->paint(g);
+}
+
+void kiv_lists_test_playlist_paint_item(void *list, int item, kiv_graphics_test_image *img)
+{
+    auto &g = *static_cast<juce::Graphics *>(kiv_graphics_test_image_graphics(img));
+    if (auto *it = item_of(list, item))
+        it->paintItem(g, as_list(list)->getWidth(), it->getItemHeight());
+}
+
+void kiv_lists_test_playlist_press(void *list, int item, int x, int y)
+{
+    auto *l = as_list(list);
+    auto *it = item_of(list, item);
+    auto *itemComponent = it ? l->getTree()->getItemComponent(it) : nullptr;
+    auto *row = itemComponent && itemComponent->getNumChildComponents() ? itemComponent->getChildComponent(0) : nullptr;
+    if (row)
+        row->mouseDown(event_at(*row, float(x), float(y), juce::ModifierKeys::leftButtonModifier, false));
+}
+
+void kiv_lists_test_playlist_click(void *list, int item, int x, int y, int right)
+{
+    if (auto *it = item_of(list, item))
+        it->itemClicked(event_at(*as_list(list), float(x), float(y),
+                                 right ? juce::ModifierKeys::rightButtonModifier : juce::ModifierKeys::leftButtonModifier,
+                                 false));
+}
+
+void kiv_lists_test_playlist_drop_files(void *list, int item, int insertIndex, const char **files, int n)
+{
+    juce::StringArray names;
+    for (int i = 0; i < n; i++)
+        names.add(juce::String::fromUTF8(files[i]));
+    if (auto *it = item_of(list, item))
+        it->filesDropped(names, insertIndex);
+}
+
+void kiv_lists_test_playlist_describe(void *list, int item, char *out, int size)
+{
+    auto *it = item_of(list, item);
+    const juce::String d = it ? it->getDragSourceDescription().toString() : juce::String();
+    d.copyToUTF8(out, size_t(size));
+}
+
+int kiv_lists_test_playlist_drop_text(void *list, int item, int insertIndex, const char *text)
+{
+    auto *it = item_of(list, item);
+    if (!it)
+        return 0;
+    juce::DragAndDropTarget::SourceDetails details(juce::var(juce::String::fromUTF8(text)), nullptr, {});
+    const int interested = it->isInterestedInDragSource(details) ? 1 : 0;
+    it->itemDropped(details, insertIndex);
+    return interested;
+}
+
+void kiv_lists_test_delete_component(void *component)
+{
+    delete static_cast<juce::Component *>(component);
+}
+
+void kiv_lists_test_draglist_state(void *host, long *redraws, int *list_shown, int *grid_shown, double *row_height,
+                                   int *grid_refreshes)
+{
+    auto *x = static_cast<t_draglist *>(host);
+    PlaylistComponent *list = x->list ? x->list->getComponent() : nullptr;
+    PhotoGridStandIn *grid = x->grid ? x->grid->getComponent() : nullptr;
+    *redraws = x->redraws;
+    *list_shown = list ? (list->isVisible() ? 1 : 0) : -1;
+    *grid_shown = grid ? (grid->isVisible() ? 1 : 0) : -1;
+    *row_height = list ? list->rowHeight : 0;
+    *grid_refreshes = grid ? grid->refreshes : 0;
+}
+
+// ---- the calendar rows ----
+
+struct kiv_lists_test_calendar : CalendarStreamDragSource {
+    void *dragObject = nullptr;
+    juce::TreeView tree;
+    juce::TreeViewItem *root = nullptr;
+    CalendarStreamHeaderItem *header = nullptr;
+    void *getStreamDragObject() override { return dragObject; }
+};
+
+namespace {
+
+struct HiddenRoot : juce::TreeViewItem {
+    bool mightContainSubItems() override { return true; }
+};
+
+} // namespace
+
+kiv_lists_test_calendar *kiv_lists_test_calendar_new(void *owner, void *key, int n, void *drag_object)
+{
+    auto *c = new kiv_lists_test_calendar;
+    c->dragObject = drag_object;
+    c->root = new HiddenRoot;
+    c->tree.setRootItemVisible(false);
+    c->tree.setRootItem(c->root);
+    c->root->setOpen(true);
+    c->header = new CalendarStreamHeaderItem(owner, key);
+    c->root->addSubItem(c->header);
+    for (int i = 0; i < n; i++)
+        c->header->addSubItem(new CalendarItem(owner, key, c, i));
+    c->tree.setBounds(0, 0, 300, 400);
+    return c;
+}
+
+void kiv_lists_test_calendar_free(kiv_lists_test_calendar *c)
+{
+    c->tree.setRootItem(nullptr);
+    delete c->root;
+    delete c;
+}
+
+int kiv_lists_test_calendar_header_click(kiv_lists_test_calendar *c, int x)
+{
+    c->header->itemClicked(event_at(c->tree, float(x), 10, juce::ModifierKeys::leftButtonModifier, false));
+    return c->header->isOpen() ? 1 : 0;
+}
+
+void kiv_lists_test_calendar_paint_entry(kiv_lists_test_calendar *c, int index, int selected,
+                                         kiv_graphics_test_image *img)
+{
+    auto *item = c->header->getSubItem(index);
+    if (!item)
+        return;
+    item->setSelected(selected != 0, false, juce::dontSendNotification);
+    auto &g = *static_cast<juce::Graphics *>(kiv_graphics_test_image_graphics(img));
+    item->paintItem(g, 300, item->getItemHeight());
+}
+
+void kiv_lists_test_calendar_describe(kiv_lists_test_calendar *c, int index, char *out, int size)
+{
+    auto *item = c->header->getSubItem(index);
+    const juce::String d = item ? item->getDragSourceDescription().toString() : juce::String();
+    d.copyToUTF8(out, size_t(size));
+}
+
+size_t kiv_lists_test_calendar_copy_name(const char *name, char *out, size_t size)
+{
+    return CalendarItem::copyName(name, out, size);
 }

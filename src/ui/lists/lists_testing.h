@@ -82,3 +82,52 @@ KIV_EXPORT int kiv_lists_test_hier_selected_rows(kiv_lists_test_hier *h, int *ou
 KIV_EXPORT void kiv_lists_test_hier_select_row(kiv_lists_test_hier *h, int row, int deselect_others);
 
 KIV_END_DECLS
+
+KIV_BEGIN_DECLS
+
+// ---- the playlist, through its drag list host ----
+
+// The host's list (NULL before "newpatcherview" or after it was freed),
+// sized width x height; the rows it has.
+KIV_EXPORT void *kiv_lists_test_draglist_list(void *host, int width, int height);
+KIV_EXPORT int kiv_lists_test_playlist_rows(void *list);
+// The row message for the row at (x, y) of the tree's content.
+KIV_EXPORT void kiv_lists_test_playlist_send(void *list, const char *selector, int row, double x, double y);
+// Paints the list into the image.
+KIV_EXPORT void kiv_lists_test_playlist_paint(void *list, kiv_graphics_test_image *img);
+// Paints row item (through its client) into the image.
+KIV_EXPORT void kiv_lists_test_playlist_paint_item(void *list, int item, kiv_graphics_test_image *img);
+// A press on the row component of the item, at (x, y) of the row.
+KIV_EXPORT void kiv_lists_test_playlist_press(void *list, int item, int x, int y);
+// A click (right: the contextual menu) on the item at (x, y) of the row.
+KIV_EXPORT void kiv_lists_test_playlist_click(void *list, int item, int x, int y, int right);
+// Files dropped on the item (−1: the root) at insertIndex.
+KIV_EXPORT void kiv_lists_test_playlist_drop_files(void *list, int item, int insertIndex, const char **files, int n);
+// The item's drag description into out; and a drop of the text on the item
+// (−1: the root): whether it was of interest.
+KIV_EXPORT void kiv_lists_test_playlist_describe(void *list, int item, char *out, int size);
+KIV_EXPORT int kiv_lists_test_playlist_drop_text(void *list, int item, int insertIndex, const char *text);
+// The toolkit component the view was given, deleted as the view does.
+KIV_EXPORT void kiv_lists_test_delete_component(void *component);
+// The host's state: owner redraws, whether the list and the grid are shown
+// (−1: none), the list's row height, the grid's refreshes.
+KIV_EXPORT void kiv_lists_test_draglist_state(void *host, long *redraws, int *list_shown, int *grid_shown,
+                                             double *row_height, int *grid_refreshes);
+
+// ---- the calendar stream rows ----
+
+// A tree of one header (key) with n entries for the owner; drag_object is
+// the stream's drag object.
+typedef struct kiv_lists_test_calendar kiv_lists_test_calendar;
+KIV_EXPORT kiv_lists_test_calendar *kiv_lists_test_calendar_new(void *owner, void *key, int n, void *drag_object);
+KIV_EXPORT void kiv_lists_test_calendar_free(kiv_lists_test_calendar *c);
+// A click on the header at x: whether it is open after.
+KIV_EXPORT int kiv_lists_test_calendar_header_click(kiv_lists_test_calendar *c, int x);
+// Entry index painted (selected or not) into the image.
+KIV_EXPORT void kiv_lists_test_calendar_paint_entry(kiv_lists_test_calendar *c, int index, int selected,
+                                                    kiv_graphics_test_image *img);
+KIV_EXPORT void kiv_lists_test_calendar_describe(kiv_lists_test_calendar *c, int index, char *out, int size);
+// The entry name copy: the bytes kept.
+KIV_EXPORT size_t kiv_lists_test_calendar_copy_name(const char *name, char *out, size_t size);
+
+KIV_END_DECLS
