@@ -221,6 +221,11 @@ inline void *v_setcontained(View *v, void *owner, void *component)
     return nullptr;
 }
 
+inline void *v_getcomponent(View *)
+{
+    return nullptr;
+}
+
 inline void v_free(View *v)
 {
     if (v->component)
@@ -232,6 +237,7 @@ inline View *make_view()
     static kiv_class *k = [] {
         kiv_class *c = class_new("liststest_view", nullptr, kmeth(v_free), sizeof(View), nullptr, 0);
         class_addmethod(c, kmeth(v_setcontained), "setcontainedcomponent", KIV_A_CANT, 0);
+        class_addmethod(c, kmeth(v_getcomponent), "getcomponent", KIV_A_CANT, 0);
         class_register(S("nobox"), c);
         return c;
     }();

@@ -144,7 +144,7 @@ const Step kSteps[] = {
     {48, "querykind", nullptr, false},
     {49, "querylist", nullptr, false},
     {50, "refbar", nullptr, false},
-    {51, "obc, obc_objectinfo", nullptr, false},
+    {51, "obc, obc_objectinfo", obc_classinit, false},
     {52,
      "_parameter_map, mappings, parameter_map_source, parameter_map_source_midi, parameter_map_source_key, "
      "parameter_map_global, parameter_map_midievent_outgoing",

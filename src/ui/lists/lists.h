@@ -4,3 +4,4 @@
 #include <kiv/kiv_types.h>
 
 kiv_err draglist_classinit();
+kiv_err obc_classinit();

@@ -561,3 +561,101 @@ size_t kiv_lists_test_calendar_copy_name(const char *name, char *out, size_t siz
 {
     return CalendarItem::copyName(name, out, size);
 }
+
+// ---- the object category box ----
+
+#include "ui/lists/obc.h"
+#include "ui/lists/obc_palette.h"
+
+#include <kiv/kiv_dictionary.h>
+#include <kiv/kiv_linklist.h>
+#include <kiv/kiv_post.h>
+#include <kiv/kiv_sysmem.h>
+
+#include <cstring>
+
+namespace {
+
+kiv_hashtab *test_query(void *a, void *, void *, void *, void *)
+{
+    const std::string spec = a ? static_cast<const char *>(a) : "";
+    if (spec.empty())
+        return nullptr;
+    kiv_hashtab *table = hashtab_new(0);
+    juce::StringArray cats;
+    cats.addTokens(juce::String::fromUTF8(spec.c_str()), ";", "");
+    for (const auto &cat : cats) {
+        const juce::String name = cat.upToFirstOccurrenceOf(":", false, false);
+        juce::StringArray objects;
+        objects.addTokens(cat.fromFirstOccurrenceOf(":", false, false), ",", "");
+        objects.removeEmptyStrings();
+        kiv_linklist *entries = linklist_new();
+        for (const auto &o : objects) {
+            kiv_dictionary *d = dictionary_new();
+            dictionary_appendsym(d, gensym("name"), gensym(o.toRawUTF8()));
+            dictionary_appendsym(d, gensym("digest"), gensym("digest"));
+            linklist_append(entries, d);
+        }
+        hashtab_store(table, gensym(name.toRawUTF8()), entries);
+    }
+    return table;
+}
+
+int test_before(kiv_symbol *a, kiv_symbol *b)
+{
+    return std::strcmp(a->name, b->name) < 0;
+}
+
+void *test_objectinfo(kiv_dictionary *entry)
+{
+    kiv_dictionary *d = dictionary_new();
+    kiv_symbol *name = nullptr;
+    dictionary_getsym(entry, gensym("name"), &name);
+    dictionary_appendsym(d, gensym("name"), name);
+    return d;
+}
+
+int g_failures = 0;
+
+void *failing_newptr(kiv_atom_long size)
+{
+    if (g_failures > 0) {
+        g_failures--;
+        error("sysmem_newptr: unable to allocate block of size %d!\n", int(size));
+        return nullptr;
+    }
+    return sysmem_newptr(size);
+}
+
+} // namespace
+
+void kiv_lists_test_obc_install_query(void)
+{
+    static const ObcPaletteData data{test_query, test_before, test_objectinfo};
+    obc_set_palette_data(&data);
+    obc_newptr = failing_newptr;
+}
+
+void kiv_lists_test_obc_fail_allocations(int n)
+{
+    g_failures = n;
+}
+
+const char *kiv_lists_test_obc_category(void *box, int index, int *open, int *showall, int *stored)
+{
+    auto *x = static_cast<t_obc *>(box);
+    if (!x->categories || index < 0 || index >= x->count)
+        return nullptr;
+    const obc_category &r = x->categories[index];
+    *open = r.open;
+    *showall = r.showall;
+    *stored = r.stored;
+    return r.name->name;
+}
+
+int kiv_lists_test_obc_rows(void *box)
+{
+    auto *x = static_cast<t_obc *>(box);
+    auto *c = x->component ? x->component->getComponent() : nullptr;
+    return c ? c->getList().getNumRows() : -1;
+}

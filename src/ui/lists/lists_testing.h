@@ -130,4 +130,18 @@ KIV_EXPORT void kiv_lists_test_calendar_describe(kiv_lists_test_calendar *c, int
 // The entry name copy: the bytes kept.
 KIV_EXPORT size_t kiv_lists_test_calendar_copy_name(const char *name, char *out, size_t size);
 
+// ---- the object category box ----
+
+// Installs a category query that reads its first argument as text
+// "A:x,y;B:z" (categories and their objects' names), ordered by name, and
+// whose object infos are dictionaries of the entry's name.
+KIV_EXPORT void kiv_lists_test_obc_install_query(void);
+// The next n category arrays cannot be made.
+KIV_EXPORT void kiv_lists_test_obc_fail_allocations(int n);
+// Category index of the box: its name (NULL past the end), state flags and
+// object count.
+KIV_EXPORT const char *kiv_lists_test_obc_category(void *box, int index, int *open, int *showall, int *stored);
+// The rows of the box's section list (−1 without one).
+KIV_EXPORT int kiv_lists_test_obc_rows(void *box);
+
 KIV_END_DECLS
