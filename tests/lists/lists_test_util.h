@@ -41,6 +41,7 @@ struct Owner {
     kiv_symbol *dragrole;
     const char *entryName;  // the calendar entry's name (null: none)
     kiv_atom_long dragAnswer;
+    struct kiv_jpopupmenu *menu; // the contextual menu (null: none)
 };
 
 inline void hear(Owner *x, Heard h)
@@ -138,6 +139,20 @@ inline void *o_getitemincategory(Owner *x, void *, kiv_atom_long, const char **n
     return nullptr;
 }
 
+inline void *o_getcontextualmenu(Owner *x, kiv_atom_long index, void **menu, void **owner)
+{
+    hear(x, {"getcontextualmenu", index});
+    *menu = x->menu;
+    *owner = x;
+    return nullptr;
+}
+
+inline void *o_contextualmenuresult(Owner *x, kiv_atom_long index, kiv_atom_long result)
+{
+    hear(x, {"contextualmenuresult", index, result});
+    return nullptr;
+}
+
 inline void o_free(Owner *x)
 {
     delete x->heard;
@@ -165,6 +180,8 @@ inline Owner *make_owner(kiv_atom_long items, kiv_atom_long dragAnswer = 1)
         class_addmethod(c, kmeth(o_setname), "setname", KIV_A_CANT, 0);
         class_addmethod(c, kmeth(o_paintitem), "paintitem", KIV_A_CANT, 0);
         class_addmethod(c, kmeth(o_getitemincategory), "getitemincategory", KIV_A_CANT, 0);
+        class_addmethod(c, kmeth(o_getcontextualmenu), "getcontextualmenu", KIV_A_CANT, 0);
+        class_addmethod(c, kmeth(o_contextualmenuresult), "contextualmenuresult", KIV_A_CANT, 0);
         class_addattr(c, attr_offset_new("dragrole", S("symbol"), 0, nullptr, nullptr, offsetof(Owner, dragrole)));
         class_register(S("nobox"), c);
         return c;
@@ -176,6 +193,7 @@ inline Owner *make_owner(kiv_atom_long items, kiv_atom_long dragAnswer = 1)
     o->dragrole = S("");
     o->entryName = nullptr;
     o->dragAnswer = dragAnswer;
+    o->menu = nullptr;
     return o;
 }
 
@@ -196,6 +214,7 @@ inline Owner *make_calendar_owner()
     o->dragrole = S("");
     o->entryName = nullptr;
     o->dragAnswer = 1;
+    o->menu = nullptr;
     return o;
 }
 
@@ -226,6 +245,14 @@ inline void *v_getcomponent(View *)
     return nullptr;
 }
 
+// Screen points are canvas points moved by (100, 200).
+inline void *v_canvastoscreen(View *, double x, double y, kiv_int32 *sx, kiv_int32 *sy)
+{
+    *sx = kiv_int32(x) + 100;
+    *sy = kiv_int32(y) + 200;
+    return nullptr;
+}
+
 inline void v_free(View *v)
 {
     if (v->component)
@@ -238,6 +265,7 @@ inline View *make_view()
         kiv_class *c = class_new("liststest_view", nullptr, kmeth(v_free), sizeof(View), nullptr, 0);
         class_addmethod(c, kmeth(v_setcontained), "setcontainedcomponent", KIV_A_CANT, 0);
         class_addmethod(c, kmeth(v_getcomponent), "getcomponent", KIV_A_CANT, 0);
+        class_addmethod(c, kmeth(v_canvastoscreen), "canvastoscreen", KIV_A_CANT, 0);
         class_register(S("nobox"), c);
         return c;
     }();

@@ -5,6 +5,7 @@
 #include "lists_test_util.h"
 
 #include "boxes/jdrag.h"
+#include <kiv/kiv_jpopupmenu.h>
 #include "kiv_test_console.h"
 
 #include <cstdio>
@@ -187,6 +188,52 @@ TEST_F(Playlist, PaintingGoesThroughTheClient)
     EXPECT_EQ(h.b, 2) << "its place among the root's rows";
     EXPECT_EQ(h.x, 200);
     EXPECT_EQ(h.y, 30);
+}
+
+TEST_F(Playlist, TheContextualMenuPopsUpAtTheClickAndReportsTheChoice)
+{
+    make(4);
+    struct Answer {
+        kiv_atom_long id;
+        kiv_rect area{};
+        int asked = 0;
+    } answer{2};
+    kiv_graphics_test_popup_answer(
+        [](const kiv_graphics_test_popup_item *, int, const kiv_rect *area, void *arg) -> kiv_atom_long {
+            auto *a = static_cast<Answer *>(arg);
+            a->asked++;
+            a->area = *area;
+            return a->id;
+        },
+        &answer);
+    // no menu from the client: nothing further
+    kiv_lists_test_playlist_click(list, 2, 5, 6, 1);
+    EXPECT_EQ(selectors(owner), (std::vector<std::string>{"getcontextualmenu"}));
+    EXPECT_EQ(answer.asked, 0);
+
+    owner->menu = jpopupmenu_create();
+    jpopupmenu_additem(owner->menu, 1, "Rename", nullptr, 0, 0, nullptr);
+    jpopupmenu_additem(owner->menu, 2, "Remove", nullptr, 0, 0, nullptr);
+    owner->heard->clear();
+    kiv_lists_test_playlist_click(list, 2, 5, 6, 1);
+    EXPECT_EQ(answer.asked, 1);
+    EXPECT_EQ(answer.area.x, 105) << "the item's x plus the click, on the screen";
+    EXPECT_EQ(answer.area.y, 2 * 30 + 6 + 200);
+    ASSERT_EQ(selectors(owner), (std::vector<std::string>{"getcontextualmenu", "contextualmenuresult"}));
+    EXPECT_EQ(owner->heard->back().a, 2);
+    EXPECT_EQ(owner->heard->back().b, 2);
+    // nothing chosen: no result
+    answer.id = 0;
+    owner->heard->clear();
+    kiv_lists_test_playlist_click(list, 1, 5, 6, 1);
+    EXPECT_EQ(selectors(owner), (std::vector<std::string>{"getcontextualmenu"}));
+    // a plain click goes to "itemclicked"
+    owner->heard->clear();
+    kiv_lists_test_playlist_click(list, 1, 5, 6, 0);
+    EXPECT_EQ(selectors(owner), (std::vector<std::string>{"itemclicked"}));
+    kiv_graphics_test_popup_answer(nullptr, nullptr);
+    jpopupmenu_destroy(owner->menu);
+    owner->menu = nullptr;
 }
 
 // ---- the host ----
