@@ -100,7 +100,7 @@ TEST_F(Calendar, LongNamesAreCutOnACharacterBoundary)
         char out[2048];
         const size_t n = kiv_lists_test_calendar_copy_name(k.name.c_str(), out, sizeof out);
         EXPECT_EQ(n, k.kept) << k.name.size() << " bytes";
-        EXPECT_EQ(std::string(out), k.name.substr(0, k.kept));
+        EXPECT_TRUE(std::string(out) == k.name.substr(0, k.kept)) << k.name.size() << " bytes";
     }
 }
 

@@ -73,10 +73,12 @@ void *RowMessage<N>::fn(Owner *x, kiv_atom_long row, kiv_pt *pt, double *width, 
     h.x = pt->x;
     h.y = pt->y;
     h.b = *mods;
-    (void)width;
     hear(x, h);
-    if (N == 0 && x->host)
+    if (N == 0 && x->host) {
         object_method(x->host, S("refresh"));
+        // an owner may still read what it was given
+        x->heard->back().count = kiv_atom_long(*width);
+    }
     return reinterpret_cast<void *>(1);
 }
 
