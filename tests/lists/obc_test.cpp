@@ -40,7 +40,7 @@ struct Obc : ::testing::Test {
             freeobject(view);
         freeobject(p);
     }
-    void filter(const char *spec) { object_method(box, S("performfilter"), const_cast<char *>(spec)); }
+    void filter(const char *text) { object_method(box, S("performfilter"), const_cast<char *>(text)); }
     // (name, open, showall, objects) of every category
     std::vector<std::tuple<std::string, int, int, int>> categories()
     {

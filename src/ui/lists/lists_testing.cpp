@@ -578,12 +578,12 @@ namespace {
 
 kiv_hashtab *test_query(void *a, void *, void *, void *, void *)
 {
-    const std::string spec = a ? static_cast<const char *>(a) : "";
-    if (spec.empty())
+    const std::string text = a ? static_cast<const char *>(a) : "";
+    if (text.empty())
         return nullptr;
     kiv_hashtab *table = hashtab_new(0);
     juce::StringArray cats;
-    cats.addTokens(juce::String::fromUTF8(spec.c_str()), ";", "");
+    cats.addTokens(juce::String::fromUTF8(text.c_str()), ";", "");
     for (const auto &cat : cats) {
         const juce::String name = cat.upToFirstOccurrenceOf(":", false, false);
         juce::StringArray objects;
