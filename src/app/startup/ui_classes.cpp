@@ -31,6 +31,7 @@
 #include "projects/project_seams.h"
 #include "standins/standin_boxes.h"
 #include "ui/inspector/inspector_prefs.h"
+#include "ui/lists/lists.h"
 #include "ui/toolbarcontrols/toolbarcontrols.h"
 #include "ui/dialogs/dialogs.h"
 #include "ui/dialogs/text_editors.h"
@@ -143,7 +144,7 @@ const Step kSteps[] = {
     {48, "querykind", nullptr, false},
     {49, "querylist", nullptr, false},
     {50, "refbar", nullptr, false},
-    {51, "obc, obc_objectinfo", nullptr, false},
+    {51, "obc, obc_objectinfo", obc_classinit, false},
     {52,
      "_parameter_map, mappings, parameter_map_source, parameter_map_source_midi, parameter_map_source_key, "
      "parameter_map_global, parameter_map_midievent_outgoing",
@@ -156,7 +157,7 @@ const Step kSteps[] = {
     {58, "markup", nullptr, false},
     {59, "dict.view, dvwindow", nullptr, false},
     {60, "helpover, helpoverui", nullptr, false},
-    {61, "draglist", nullptr, false},
+    {61, "draglist", draglist_classinit, false},
     {62, "toolbarmeterslider", toolbarmeterslider_classinit, false},
     {63, "toolbarsearchbar", toolbarsearchbar_classinit, false},
     {64, "toolbartitle", toolbartitle_classinit, false},
