@@ -1,7 +1,7 @@
 // The texture object: its defaults, creation and freeing, the facts the
 // framebuffer code reads, its information and erase colour, notifications,
-// the methods that land with capture and the matrix side (they answer
-// 'EROR' until then), and the class-init.
+// the methods that land with capture and loading (they answer 'EROR' until
+// then), and the class-init.
 #include <GL/gl.h>
 #include <GL/glext.h>
 
@@ -130,8 +130,8 @@ trq_err register_texture(trq_gl_texture *x, kiv_symbol *name)
     return trq_object_register(x, name);
 }
 
-// Capture set-up, grabs, loading and the matrix side land later: until then
-// these answer 'EROR' and do nothing.
+// Capture set-up, grabs and loading land later: until then these answer
+// 'EROR' and do nothing.
 trq_err not_yet(trq_gl_texture *x)
 {
     return x ? TRQ_ERR_GENERIC : TRQ_ERR_INVALID_PTR;
@@ -150,31 +150,6 @@ trq_err capture_later(trq_gl_texture *x, kiv_symbol *, kiv_atom_long, kiv_atom *
 }
 
 trq_err read_typed(trq_gl_texture *x, kiv_symbol *, kiv_atom_long, kiv_atom *, kiv_atom *)
-{
-    return not_yet(x);
-}
-
-trq_err ob3d_draw(trq_gl_texture *x)
-{
-    return x ? 0 : TRQ_ERR_INVALID_PTR;
-}
-
-// The drawing context was rebuilt: its GL objects are gone.
-trq_err dest_changed(trq_gl_texture *x)
-{
-    if (!x)
-        return TRQ_ERR_INVALID_PTR;
-    x->texture_name = -1;
-    x->rebuild = 1;
-    return 0;
-}
-
-trq_err dest_closing(trq_gl_texture *x)
-{
-    return trq_gl_texture_destroy(x);
-}
-
-trq_err clear(trq_gl_texture *x)
 {
     return not_yet(x);
 }
@@ -299,9 +274,9 @@ void trq_gl_texture_init()
     };
     const Method methods[] = {
         {meth(&register_texture), "register", P},
-        {meth(&ob3d_draw), "ob3d_draw", P},
-        {meth(&dest_changed), "dest_changed", P},
-        {meth(&dest_closing), "dest_closing", P},
+        {meth(&trq_gl_texture_ob3d_draw), "ob3d_draw", P},
+        {meth(&trq_gl_texture_dest_changed), "dest_changed", P},
+        {meth(&trq_gl_texture_dest_closing), "dest_closing", P},
         {meth(&trq_gl_texture_bind), "bind", G},
         {meth(&trq_gl_texture_unbind), "unbind", G},
         {meth(&trq_gl_texture_force_create), "force_create", P},
@@ -311,16 +286,16 @@ void trq_gl_texture_init()
         {meth(&capture_later), "end_capture", G},
         {meth(&trq_gl_texture_get_gl_context), "get_gl_context", P},
         {meth(&not_yet_message), "trq_gl_texture", M},
-        {meth(&not_yet), "getmatrix", P},
-        {meth(&not_yet_message), "trq_matrix", M},
-        {meth(&not_yet_message), "tomatrix", M},
-        {meth(&not_yet_message), "subtex_matrix", M},
+        {meth(&trq_gl_texture_getmatrix), "getmatrix", P},
+        {meth(&trq_gl_texture_trq_matrix), "trq_matrix", M},
+        {meth(&trq_gl_texture_tomatrix), "tomatrix", M},
+        {meth(&trq_gl_texture_subtex_matrix), "subtex_matrix", M},
         {meth(&trq_gl_texture_read), "read", M},
         {meth(&not_yet), "screen_grab", P},
         {meth(&not_yet), "depth_grab", P},
         {meth(&trq_gl_texture_set_rebuild), "set_rebuild", P},
         {meth(&trq_gl_texture_notify), "notify", P},
-        {meth(&clear), "clear", P},
+        {meth(&trq_gl_texture_clear), "clear", P},
         {meth(&not_yet), "fromsurface", P},
     };
     for (const Method &m : methods) {
