@@ -290,6 +290,21 @@ inline const trq_gl_texture_gl &recording_table()
             if (through())
                 plain().ActiveTexture(a);
         },
+        [](GLenum a, GLint b, GLint c, GLint d, GLint e, GLsizei f) {
+            rec("CopyTexSubImage1D", {double(a), double(c), double(d), double(e), double(f)});
+            if (through())
+                plain().CopyTexSubImage1D(a, b, c, d, e, f);
+        },
+        [](GLenum a, GLint b, GLint c, GLint d, GLint e, GLint f, GLsizei g, GLsizei h) {
+            rec("CopyTexSubImage2D", {double(a), double(c), double(d), double(e), double(f), double(g), double(h)});
+            if (through())
+                plain().CopyTexSubImage2D(a, b, c, d, e, f, g, h);
+        },
+        [](GLenum a, GLint b, GLenum c, GLint d, GLint e, GLsizei f, GLsizei g, GLint h) {
+            rec("CopyTexImage2D", {double(a), double(c), double(f), double(g)});
+            if (through())
+                plain().CopyTexImage2D(a, b, c, d, e, f, g, h);
+        },
     };
     return t;
 }

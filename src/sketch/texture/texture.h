@@ -7,6 +7,7 @@
 
 #include <GL/gl.h>
 
+#include <kiv/kiv_jgraphics.h>
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_types.h>
 #include <trqlib/trqlib.h>
@@ -153,6 +154,28 @@ trq_err trq_gl_texture_subtex_matrix(trq_gl_texture *x, kiv_symbol *s, kiv_atom_
 trq_err trq_gl_texture_tomatrix(trq_gl_texture *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
 trq_err trq_gl_texture_clear(trq_gl_texture *x);
 
+// ---- capture, grabs, copies and loading ----
+
+trq_err trq_gl_texture_setup_capture(trq_gl_texture *x, kiv_ptr_int mechanism);
+trq_err trq_gl_texture_create_for_capture(trq_gl_texture *x);
+// A readback, made when there is none, emptied.
+trq_err trq_gl_texture_readback_ensure(trq_gl_texture *x);
+trq_err trq_gl_texture_begin_capture(trq_gl_texture *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+trq_err trq_gl_texture_end_capture(trq_gl_texture *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+// Makes other match first for a capture into both.
+trq_err trq_gl_texture_conform(trq_gl_texture *first, trq_gl_texture *other);
+trq_err trq_gl_texture_capture_format(trq_gl_texture *x);
+trq_err trq_gl_texture_screen_grab(trq_gl_texture *x, kiv_ptr_int w, kiv_ptr_int h, kiv_ptr_int xoff,
+                                   kiv_ptr_int yoff);
+trq_err trq_gl_texture_depth_grab(trq_gl_texture *x, kiv_ptr_int w, kiv_ptr_int h);
+// What the capture source sends: "capture_complete" grabs, "free" detaches.
+void trq_gl_texture_capture_notify(trq_gl_texture *x, kiv_symbol *message, void *sender);
+// The message "trq_gl_texture": the named texture drawn into this one.
+trq_err trq_gl_texture_copy_from(trq_gl_texture *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+trq_err trq_gl_texture_fromsurface(trq_gl_texture *x, kiv_jsurface *surface);
+trq_err trq_gl_texture_read(trq_gl_texture *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+trq_err trq_gl_texture_read_typed(trq_gl_texture *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av, kiv_atom *rv);
+
 // ---- words: texture, word, out enum -> 0, 'INVP' or 'EROR' (posted) ----
 
 trq_err trq_gl_texture_get_apply_from_symbol(trq_gl_texture *x, kiv_symbol *s, kiv_uint32 *e);
@@ -217,6 +240,9 @@ struct trq_gl_texture_gl {
     void (*TexSubImage3D)(GLenum, GLint, GLint, GLint, GLint, GLsizei, GLsizei, GLsizei, GLenum, GLenum,
                           const void *);
     void (*ActiveTexture)(GLenum);
+    void (*CopyTexSubImage1D)(GLenum, GLint, GLint, GLint, GLint, GLsizei);
+    void (*CopyTexSubImage2D)(GLenum, GLint, GLint, GLint, GLint, GLint, GLsizei, GLsizei);
+    void (*CopyTexImage2D)(GLenum, GLint, GLenum, GLint, GLint, GLsizei, GLsizei, GLint);
 };
 
 // The table in use (plain GL unless replaced).

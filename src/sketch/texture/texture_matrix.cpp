@@ -61,7 +61,8 @@ void *one()
     return reinterpret_cast<void *>(kiv_ptr_int(1));
 }
 
-// A matrix object, or the one registered under the name.
+// A matrix object, or the one registered under the name; a matrix wrapper
+// stands for the matrix it holds.
 void *matrix_of(const kiv_atom *a)
 {
     void *m = nullptr;
@@ -69,6 +70,8 @@ void *matrix_of(const kiv_atom *a)
         m = atom_getobj(a);
     else if (atom_gettype(a) == KIV_A_SYM)
         m = trq_object_findregistered(atom_getsym(a));
+    if (m && !object_isnogood(m) && !is_matrix(m) && trq_object_classname(m) == sym("trq_matrix_wrapper"))
+        m = trq_object_method_imp(m, sym("getmatrix"), 0);
     return is_matrix(m) ? m : nullptr;
 }
 
@@ -346,6 +349,9 @@ void trq_gl_texture_conform_matrix(trq_gl_texture *x)
     x->regular_planemap = 0;
     x->adapt = adapt;
     x->colormode = colormode;
+    // a depth texture stays one: its storage is made from depth values
+    if (colormode == sym("depth"))
+        x->colormode_code = TRQ_GL_DEPTH;
     if (x->matrix)
         trq_object_free(old);
     else

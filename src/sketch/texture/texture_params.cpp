@@ -26,6 +26,7 @@ const trq_gl_texture_gl kPlain = {
     [](GLenum t, GLint l, GLint x, GLint y, GLint z, GLsizei w, GLsizei h, GLsizei d, GLenum f, GLenum ty,
        const void *p) { GLX(glTexSubImage3D)(t, l, x, y, z, w, h, d, f, ty, p); },
     [](GLenum unit) { GLX(glActiveTextureARB)(unit); },
+    glCopyTexSubImage1D, glCopyTexSubImage2D, glCopyTexImage2D,
 };
 
 const trq_gl_texture_gl *g_calls = &kPlain;

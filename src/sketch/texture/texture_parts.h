@@ -9,8 +9,6 @@
 void trq_gl_texture_add_attributes(kiv_class *c);
 // A non-empty symbol: not null, not the empty symbol, with text.
 bool trq_gl_texture_named(kiv_symbol *s);
-// The stand-in for reading a file, until loading lands: 'EROR'.
-trq_err trq_gl_texture_read(trq_gl_texture *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
 
 // A matrix's information (false when it answers none) and its cells.
 bool trq_gl_texture_matrix_info(void *m, trq_matrix_info *info);
