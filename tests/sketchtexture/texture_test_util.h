@@ -542,13 +542,14 @@ inline FakeMatrix *fake_matrix(const trq_matrix_info &info, size_t bytes)
 
 #define TEXTEST_GLX(n) glext_proc<glext_slot::n>()
 
-// A 64 x 64 framebuffer with a colour renderbuffer, bound for the scope.
+// A 64 x 64 framebuffer with a colour renderbuffer (and a depth one when
+// asked), bound for the scope.
 struct Probe {
     static constexpr int kSide = 64;
-    GLuint fbo = 0, colour = 0;
+    GLuint fbo = 0, colour = 0, depth = 0;
     GLint before = 0;
     GLint viewport[4] = {};
-    Probe()
+    explicit Probe(bool with_depth = false)
     {
         glGetIntegerv(GL_FRAMEBUFFER_BINDING_EXT, &before);
         glGetIntegerv(GL_VIEWPORT, viewport);
@@ -559,12 +560,22 @@ struct Probe {
         TEXTEST_GLX(glRenderbufferStorageEXT)(GL_RENDERBUFFER_EXT, GL_RGBA8, kSide, kSide);
         TEXTEST_GLX(glFramebufferRenderbufferEXT)(GL_FRAMEBUFFER_EXT, GL_COLOR_ATTACHMENT0_EXT, GL_RENDERBUFFER_EXT,
                                                   colour);
+        if (with_depth) {
+            TEXTEST_GLX(glGenRenderbuffersEXT)(1, &depth);
+            TEXTEST_GLX(glBindRenderbufferEXT)(GL_RENDERBUFFER_EXT, depth);
+            TEXTEST_GLX(glRenderbufferStorageEXT)(GL_RENDERBUFFER_EXT, GL_DEPTH_COMPONENT24, kSide, kSide);
+            TEXTEST_GLX(glFramebufferRenderbufferEXT)(GL_FRAMEBUFFER_EXT, GL_DEPTH_ATTACHMENT_EXT,
+                                                      GL_RENDERBUFFER_EXT, depth);
+        }
+        TEXTEST_GLX(glBindRenderbufferEXT)(GL_RENDERBUFFER_EXT, 0);
         glViewport(0, 0, kSide, kSide);
     }
     ~Probe()
     {
         TEXTEST_GLX(glBindFramebufferEXT)(GL_FRAMEBUFFER_EXT, GLuint(before));
         TEXTEST_GLX(glDeleteRenderbuffersEXT)(1, &colour);
+        if (depth)
+            TEXTEST_GLX(glDeleteRenderbuffersEXT)(1, &depth);
         TEXTEST_GLX(glDeleteFramebuffersEXT)(1, &fbo);
         glViewport(viewport[0], viewport[1], viewport[2], viewport[3]);
     }
@@ -594,6 +605,31 @@ struct Probe {
             trq_gl_texture_unbind(x, sym("unbind"), 0, nullptr);
         }
         return e;
+    }
+    // Red into the top-left quadrant over a blue rest, at window depth 0.5
+    // over a cleared depth of 1.
+    static void draw_red_top_left()
+    {
+        glClearColor(0, 0, 1, 1);
+        glClearDepth(1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glDisable(GL_TEXTURE_2D);
+        glDisable(GL_TEXTURE_RECTANGLE);
+        glDisable(GL_LIGHTING);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_LESS);
+        glColor4f(1, 0, 0, 1);
+        glBegin(GL_QUADS);
+        glVertex3f(-1, 0, 0);
+        glVertex3f(0, 0, 0);
+        glVertex3f(0, 1, 0);
+        glVertex3f(-1, 1, 0);
+        glEnd();
+        glDisable(GL_DEPTH_TEST);
     }
     // BGRA bytes of the framebuffer, row 0 at the bottom.
     std::vector<unsigned char> pixels() const

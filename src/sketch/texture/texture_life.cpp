@@ -90,6 +90,28 @@ void free_readback(trq_gl_texture *x)
     x->capturing = 0;
 }
 
+// The components GL reads or writes a pixel of that format with.
+int gl_components(kiv_uint32 format)
+{
+    switch (format) {
+    case GL_DEPTH_COMPONENT:
+    case GL_LUMINANCE:
+    case GL_ALPHA:
+    case GL_INTENSITY:
+    case GL_RED:
+    case GL_GREEN:
+    case GL_BLUE:
+        return 1;
+    case GL_LUMINANCE_ALPHA:
+        return 2;
+    case GL_RGB:
+    case GL_BGR:
+        return 3;
+    default:
+        return 4;
+    }
+}
+
 // The source of a submission: the sub-texture matrix while a sub-region waits.
 void *submission_source(const trq_gl_texture *x, bool subtex)
 {
@@ -147,7 +169,7 @@ trq_err trq_gl_texture_check_source(trq_gl_texture *x, const trq_matrix_info &in
         elem = 1;
     else if (type == GL_HALF_FLOAT || type == GL_SHORT || type == GL_UNSIGNED_SHORT)
         elem = 2;
-    const int64_t pixel = elem * trq_gl_texture_planecount(format);
+    const int64_t pixel = elem * gl_components(format);
     const int64_t row = int64_t(rowlen > 0 ? std::max(rowlen, w) : w) * pixel;
     const int64_t need = (int64_t(d - 1) * h + (h - 1)) * row + int64_t(w) * pixel;
     int64_t have = 0;

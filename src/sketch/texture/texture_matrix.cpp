@@ -201,6 +201,7 @@ trq_err load_copy(trq_gl_texture *x, void *m)
     trq_matrix_info decided, held;
     trq_gl_texture_matrix_info(m, &decided);
     trq_gl_texture_matrix_info(x->matrix, &held);
+    const kiv_int32 source_planes = decided.planecount;
     trq_matrix_copy_info copy;
     trq_matrix_copy_info_default(&copy);
     copy.flags = 0;
@@ -209,6 +210,9 @@ trq_err load_copy(trq_gl_texture *x, void *m)
         return e;
     }
     decided.flags = TRQ_MATRIX_FLAG_ENGINE;
+    // a source of fewer planes gives its last one in the others' place
+    for (int p = 0; p < TRQ_MATRIX_MAXPLANES; p++)
+        copy.planemap[p] = std::clamp(copy.planemap[p], 0, std::max(source_planes - 1, 0));
     if (!same_layout(decided, held)) {
         if (trq_err e = call(x->matrix, "setinfo", &decided)) {
             unlock();
@@ -340,7 +344,8 @@ void trq_gl_texture_conform_matrix(trq_gl_texture *x)
         return;
     const kiv_int32 adapt = x->adapt;
     kiv_symbol *colormode = x->colormode;
-    x->colormode = sym("argb");
+    // a depth texture stays one: its storage is made from depth values
+    x->colormode = colormode == sym("depth") ? colormode : sym("argb");
     x->adapt = 0;
     x->regular_planemap = 1;
     void *old = x->matrix;
@@ -349,9 +354,6 @@ void trq_gl_texture_conform_matrix(trq_gl_texture *x)
     x->regular_planemap = 0;
     x->adapt = adapt;
     x->colormode = colormode;
-    // a depth texture stays one: its storage is made from depth values
-    if (colormode == sym("depth"))
-        x->colormode_code = TRQ_GL_DEPTH;
     if (x->matrix)
         trq_object_free(old);
     else
