@@ -48,10 +48,15 @@ void *new_readback()
     return trq_object_new_imp(sym("trq_gl_readback_sketch"), 0);
 }
 
-trq_err texture_message(trq_gl_texture *x, const char *selector)
+// Bind and unbind without a unit.
+trq_err bind(trq_gl_texture *x)
 {
-    return selector[0] == 'b' ? trq_gl_texture_bind(x, sym(selector), 0, nullptr)
-                              : trq_gl_texture_unbind(x, sym(selector), 0, nullptr);
+    return trq_gl_texture_bind(x, sym("bind"), 0, nullptr);
+}
+
+trq_err unbind(trq_gl_texture *x)
+{
+    return trq_gl_texture_unbind(x, sym("unbind"), 0, nullptr);
 }
 
 kiv_atom_long pow2(kiv_atom_long v)
@@ -240,7 +245,7 @@ trq_err trq_gl_texture_screen_grab(trq_gl_texture *x, kiv_ptr_int w, kiv_ptr_int
         x->capture_format_toggle || x->reset_pending)
         trq_gl_texture_capture_format(x);
     glFlush();
-    if (trq_err e = texture_message(x, "bind")) {
+    if (trq_err e = bind(x)) {
         object_error(x, "trq.gl.texture: error binding texture for screen grab!");
         return e;
     }
@@ -263,7 +268,7 @@ trq_err trq_gl_texture_screen_grab(trq_gl_texture *x, kiv_ptr_int w, kiv_ptr_int
         trq_object_post(x, "trq.gl.texture: warning attempting to grab empty region");
     }
     glReadBuffer(GLenum(read));
-    texture_message(x, "unbind");
+    unbind(x);
     x->flip = 0;
     return 0;
 }
@@ -279,9 +284,9 @@ trq_err trq_gl_texture_depth_grab(trq_gl_texture *x, kiv_ptr_int w, kiv_ptr_int 
         trq_gl_texture_capture_format(x);
     }
     glFlush();
-    texture_message(x, "bind");
+    bind(x);
     gl().CopyTexImage2D(GLenum(x->gltarget), 0, GLenum(x->glinternal), 0, 0, x->width, x->height, 0);
-    texture_message(x, "unbind");
+    unbind(x);
     x->adapt = adapt;
     return 0;
 }
@@ -323,8 +328,8 @@ trq_err trq_gl_texture_copy_from(trq_gl_texture *x, kiv_symbol *, kiv_atom_long 
         return TRQ_ERR_GENERIC;
     if (x->adapt) {
         if (trq_gl_texture_needs_create(src)) {
-            texture_message(src, "bind");
-            texture_message(src, "unbind");
+            bind(src);
+            unbind(src);
         }
         x->rectangle = src->rectangle;
         x->gltarget = src->gltarget;
@@ -348,10 +353,10 @@ trq_err trq_gl_texture_copy_from(trq_gl_texture *x, kiv_symbol *, kiv_atom_long 
     glDisable(GL_CULL_FACE);
     glColor4f(1, 1, 1, 1);
     // a failed draw still ends the capture, so later drawing is not redirected
-    trq_err e = texture_message(src, "bind");
+    trq_err e = bind(src);
     if (e == 0) {
         trq_gl_texture_draw_quad(src, 0, 0, 1, 1);
-        e = texture_message(src, "unbind");
+        e = unbind(src);
     }
     const trq_err ended = trq_gl_texture_end_capture(x, sym("end_capture"), 0, nullptr);
     return e ? e : ended;

@@ -30,7 +30,7 @@ bool ends_in_exr(kiv_symbol *name)
 
 // Once per process: an instance of "trq.openexr" made by name loads the
 // reader's class; the flag is set only after one was made.
-void openexr_load()
+void trq_gl_texture_openexr_load()
 {
     static bool loaded = false;
     if (loaded)
@@ -56,7 +56,7 @@ trq_err fail(trq_gl_texture *x, void *wrapper, void *reader, const char *text)
 // The OpenEXR reader fills the wrapper's matrix: 0, or 'EROR' (posted).
 trq_err read_exr(trq_gl_texture *x, void *wrapper, kiv_atom_long ac, kiv_atom *av)
 {
-    openexr_load();
+    trq_gl_texture_openexr_load();
     void *reader = trq_object_new_imp(sym("trq_openexr"), 0);
     if (!reader)
         return fail(x, wrapper, nullptr,
