@@ -60,7 +60,8 @@ kiv_class *source_class()
 {
     static kiv_class *c = [] {
         kiv_class *k = trq_class_new("texture_test_capture_source", nullptr, nullptr, sizeof(Source), KIV_A_CANT, 0);
-        for (auto [name, off] : {std::pair{"width", offsetof(Source, width)}, std::pair{"height", offsetof(Source, height)}})
+        for (auto [name, off] :
+             {std::pair{"width", offsetof(Source, width)}, std::pair{"height", offsetof(Source, height)}})
             trq_class_addattr(k, trq_object_new_imp(sym("trq_attr_offset"), 6, name, sym("long"),
                                                     reinterpret_cast<void *>(0x08040000), nullptr, nullptr,
                                                     reinterpret_cast<void *>(off)));
