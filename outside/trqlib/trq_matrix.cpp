@@ -10,6 +10,7 @@
 #include <kiv/kiv_post.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -67,6 +68,18 @@ struct Matrix {
 };
 
 kiv_class *g_matrix_class = nullptr;
+
+// Test hook: makes that are still to fail as if memory ran out.
+std::atomic<int> g_fail_makes{0};
+
+bool fail_this_make()
+{
+    int pending = g_fail_makes.load(std::memory_order_relaxed);
+    while (pending > 0)
+        if (g_fail_makes.compare_exchange_weak(pending, pending - 1))
+            return true;
+    return false;
+}
 
 // The most bytes a matrix holds: 16384 x 16384 cells of 4 float32 planes.
 constexpr size_t kMaxBytes = size_t(1) << 32;
@@ -147,6 +160,8 @@ trq_err apply_info(Matrix *x, const trq_matrix_info *in)
 
 void *matrix_new(trq_matrix_info *info)
 {
+    if (fail_this_make())
+        return nullptr;
     auto *x = static_cast<Matrix *>(trq_object_alloc(g_matrix_class));
     if (!x)
         return nullptr;
@@ -528,6 +543,11 @@ TRQ_EXPORT trq_err trq_matrix_info_default(trq_matrix_info *info)
     info->planecount = 4;
     info->dimstride[0] = info->dimstride[1] = 4;
     return 0;
+}
+
+TRQ_EXPORT void trq_matrix_fail_next_makes(int n)
+{
+    g_fail_makes.store(n, std::memory_order_relaxed);
 }
 
 TRQ_EXPORT trq_err trq_matrix_copy_info_default(trq_matrix_copy_info *info)

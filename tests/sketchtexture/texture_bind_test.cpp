@@ -51,7 +51,9 @@ TEST(TextureBind, FiltersFollowFilterMipmapAndRectangle)
     ensure();
     Root root;
     ASSERT_NE(root.root.rec, nullptr);
-    const double T = GL_TEXTURE_2D;
+    ASSERT_TRUE(has_word(TRQ_GL_SUPPORT_TEXTURE_RECT)) << "measured: llvmpipe has rectangle textures";
+    // rectangle 1 binds on the rectangle target, rectangle 0 on the 2-D one
+    const double T = GL_TEXTURE_2D, R = GL_TEXTURE_RECTANGLE;
     struct Row {
         const char *filter, *mipmap, *rectangle;
         std::vector<Call> expected;
@@ -62,8 +64,8 @@ TEST(TextureBind, FiltersFollowFilterMipmapAndRectangle)
           {"TexParameteri", {T, GL_TEXTURE_MAG_FILTER, GL_NEAREST}},
           {"TexParameteri", {T, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR}}}},
         {"nearest", "trilinear", "1",
-         {{"TexParameteri", {T, GL_TEXTURE_MAG_FILTER, GL_NEAREST}},
-          {"TexParameteri", {T, GL_TEXTURE_MIN_FILTER, GL_NEAREST}}}},
+         {{"TexParameteri", {R, GL_TEXTURE_MAG_FILTER, GL_NEAREST}},
+          {"TexParameteri", {R, GL_TEXTURE_MIN_FILTER, GL_NEAREST}}}},
         {"none", "bilinear", "0",
          {{"TexParameteri", {T, GL_GENERATE_MIPMAP, GL_TRUE}},
           {"TexParameteri", {T, GL_TEXTURE_MAG_FILTER, GL_NEAREST}},
@@ -108,8 +110,9 @@ TEST(TextureBind, AnisotropyLevelsAndTheirSupportWord)
         kivtest::ConsoleMark mark;
         bind_twice(x);
         std::vector<Call> expected;
+        // made with rectangle 1: the rectangle target
         if (r.level > 0)
-            expected.push_back({"TexParameterf", {GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, r.level}});
+            expected.push_back({"TexParameterf", {GL_TEXTURE_RECTANGLE, GL_TEXTURE_MAX_ANISOTROPY_EXT, r.level}});
         EXPECT_EQ(recorded("TexParameterf", {GL_TEXTURE_MAX_ANISOTROPY_EXT}), expected)
             << r.anisotropy << " word " << r.word;
         EXPECT_TRUE(mark.lines().empty()) << mark.lines()[0];
@@ -122,7 +125,8 @@ TEST(TextureBind, WrapModesAndTheBorderColourGoOutWithTheStorage)
     ensure();
     Root root;
     ASSERT_NE(root.root.rec, nullptr);
-    const double T = GL_TEXTURE_2D;
+    // rectangle 0 binds on the 2-D target, rectangle 1 (the default) on the rectangle one
+    const double T = GL_TEXTURE_2D, R = GL_TEXTURE_RECTANGLE;
     const std::vector<double> wraps = {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_WRAP_R};
     struct Row {
         const char *wrap, *rectangle;
@@ -141,7 +145,7 @@ TEST(TextureBind, WrapModesAndTheBorderColourGoOutWithTheStorage)
          false, 0},
         // one line for each word turned into clamp
         {"repeat", "1",
-         {{"TexParameteri", {T, GL_TEXTURE_WRAP_S, GL_CLAMP}}, {"TexParameteri", {T, GL_TEXTURE_WRAP_T, GL_CLAMP}}},
+         {{"TexParameteri", {R, GL_TEXTURE_WRAP_S, GL_CLAMP}}, {"TexParameteri", {R, GL_TEXTURE_WRAP_T, GL_CLAMP}}},
          false, 2},
         {"repeat", "0",
          {{"TexParameteri", {T, GL_TEXTURE_WRAP_S, GL_REPEAT}}, {"TexParameteri", {T, GL_TEXTURE_WRAP_T, GL_REPEAT}}},
@@ -178,7 +182,7 @@ TEST(TextureBind, WrapModesAndTheBorderColourGoOutWithTheStorage)
         trq_gl_texture_bind(x, sym("bind"), 0, nullptr);
         trq_gl_texture_unbind(x, sym("unbind"), 0, nullptr);
         EXPECT_EQ(recorded("TexParameterfv", {GL_TEXTURE_BORDER_COLOR}),
-                  (std::vector<Call>{{"TexParameterfv", {T, GL_TEXTURE_BORDER_COLOR, 1, 0.5, 0.25, 1}}}));
+                  (std::vector<Call>{{"TexParameterfv", {R, GL_TEXTURE_BORDER_COLOR, 1, 0.5, 0.25, 1}}}));
     }
     // a 3-D texture sends r too
     x->gltarget = GL_TEXTURE_3D;
@@ -194,7 +198,7 @@ TEST(TextureBind, WrapModesAndTheBorderColourGoOutWithTheStorage)
                                      {"TexParameteri", {T3, GL_TEXTURE_WRAP_R, GL_MIRRORED_REPEAT}}}));
         EXPECT_EQ(x->border_in_use, 0);
     }
-    x->gltarget = GL_TEXTURE_2D;
+    x->gltarget = GL_TEXTURE_RECTANGLE;
     trq_object_free(x);
 }
 
@@ -259,7 +263,7 @@ TEST(TextureBind, ACompareModeItsMapRefusesSendsNothingForIt)
     ASSERT_EQ(trq_gl_texture_bind(x, sym("bind"), 0, nullptr), 0);
     EXPECT_EQ(mark.count("trq.gl.texture: invalid compare mode 'bogus'"), 1);
     EXPECT_EQ(mark.lines().size(), 1u) << mark.lines().back();
-    const double T = GL_TEXTURE_2D;
+    const double T = GL_TEXTURE_RECTANGLE; // made with rectangle 1
     EXPECT_EQ(recorded("TexParameteri", {GL_TEXTURE_COMPARE_MODE, GL_TEXTURE_COMPARE_FUNC, GL_DEPTH_TEXTURE_MODE}),
               (std::vector<Call>{{"TexParameteri", {T, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL}},
                                  {"TexParameteri", {T, GL_DEPTH_TEXTURE_MODE, GL_LUMINANCE}}}));
@@ -377,6 +381,9 @@ TEST(TextureBind, TheTextureMatrixFlipsOnlyWhatIsNotCaptured)
         ASSERT_EQ(trq_gl_texture_bind(x, sym("bind"), 0, nullptr), 0);
         trq_gl_texture_unbind(x, sym("unbind"), 0, nullptr);
         x->capturing = r.capturing;
+        // a finished capture asks its readback at bind
+        if (r.capturing == 2)
+            x->readback = trq_object_new_imp(sym("trq_gl_readback_sketch"), 0);
         Recording recording;
         ASSERT_EQ(trq_gl_texture_bind(x, sym("bind"), 0, nullptr), 0);
         // from the texture matrix's identity to the return to the model view
@@ -386,8 +393,8 @@ TEST(TextureBind, TheTextureMatrixFlipsOnlyWhatIsNotCaptured)
         EXPECT_EQ(between(calls(), start + 1, "MatrixMode"), r.expected)
             << "flip " << r.flip << " autoscale " << r.autoscale << " rectangle " << r.rectangle << " capturing "
             << r.capturing;
-        trq_gl_texture_unbind(x, sym("unbind"), 0, nullptr);
         x->capturing = 0;
+        trq_gl_texture_unbind(x, sym("unbind"), 0, nullptr);
         trq_object_free(x);
     }
 }

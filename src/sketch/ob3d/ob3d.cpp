@@ -766,6 +766,16 @@ trq_ob3d *ob3d_get(void *x)
     return *reinterpret_cast<trq_ob3d **>(static_cast<char *>(x) + b->offset);
 }
 
+trq_err ob3d_set_context(void *x)
+{
+    if (!x)
+        return TRQ_ERR_GENERIC;
+    void *render = trq_object_method_imp(x, S().get_render_ptr, 0);
+    if (!render || object_isnogood(render) || !trq_object_getmethod(render, S().setup))
+        return TRQ_ERR_GENERIC;
+    return reinterpret_cast<trq_err>(trq_object_method_imp(render, S().setup, 0));
+}
+
 trq_ob3d *ob3d_record_of(void *x)
 {
     return ob3d_get(x);

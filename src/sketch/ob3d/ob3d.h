@@ -138,6 +138,10 @@ trq_ob3d_classblock *ob3d_classblock(kiv_class *c);
 trq_err ob3d_state_override(void *x, kiv_symbol *attr, kiv_atom_long count);
 // The override bit of an attribute, 0 for one without.
 kiv_int32 ob3d_override_bit(kiv_symbol *attr);
+// Makes the object's drawing context current through its render object
+// ("get_render_ptr", then "setup" to the render): the render's answer, or
+// 'EROR' when the object has no live render.
+trq_err ob3d_set_context(void *x);
 
 // ---- accessors the scenegraph uses ----
 

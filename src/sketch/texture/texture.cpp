@@ -1,7 +1,6 @@
 // The texture object: its defaults, creation and freeing, the facts the
 // framebuffer code reads, its information and erase colour, notifications,
-// the methods that land with capture and the matrix side (they answer
-// 'EROR' until then), and the class-init.
+// and the class-init.
 #include <GL/gl.h>
 #include <GL/glext.h>
 
@@ -130,61 +129,7 @@ trq_err register_texture(trq_gl_texture *x, kiv_symbol *name)
     return trq_object_register(x, name);
 }
 
-// Capture set-up, grabs, loading and the matrix side land later: until then
-// these answer 'EROR' and do nothing.
-trq_err not_yet(trq_gl_texture *x)
-{
-    return x ? TRQ_ERR_GENERIC : TRQ_ERR_INVALID_PTR;
-}
-
-trq_err not_yet_message(trq_gl_texture *x, kiv_symbol *, kiv_atom_long, kiv_atom *)
-{
-    return not_yet(x);
-}
-
-// A matrix view begins and ends its capture texture's capture on every
-// frame: until capture lands, there is nothing to do then.
-trq_err capture_later(trq_gl_texture *x, kiv_symbol *, kiv_atom_long, kiv_atom *)
-{
-    return x ? 0 : TRQ_ERR_INVALID_PTR;
-}
-
-trq_err read_typed(trq_gl_texture *x, kiv_symbol *, kiv_atom_long, kiv_atom *, kiv_atom *)
-{
-    return not_yet(x);
-}
-
-trq_err ob3d_draw(trq_gl_texture *x)
-{
-    return x ? 0 : TRQ_ERR_INVALID_PTR;
-}
-
-// The drawing context was rebuilt: its GL objects are gone.
-trq_err dest_changed(trq_gl_texture *x)
-{
-    if (!x)
-        return TRQ_ERR_INVALID_PTR;
-    x->texture_name = -1;
-    x->rebuild = 1;
-    return 0;
-}
-
-trq_err dest_closing(trq_gl_texture *x)
-{
-    return trq_gl_texture_destroy(x);
-}
-
-trq_err clear(trq_gl_texture *x)
-{
-    return not_yet(x);
-}
-
 } // namespace
-
-trq_err trq_gl_texture_read(trq_gl_texture *x, kiv_symbol *, kiv_atom_long, kiv_atom *)
-{
-    return not_yet(x);
-}
 
 trq_gl_texture *trq_gl_texture_new(kiv_symbol *drawto)
 {
@@ -259,7 +204,7 @@ trq_err trq_gl_texture_erase_color(trq_gl_texture *x, float *out)
     return 0;
 }
 
-void trq_gl_texture_notify(trq_gl_texture *x, kiv_symbol *sender_name, kiv_symbol *message, void *, void *)
+void trq_gl_texture_notify(trq_gl_texture *x, kiv_symbol *sender_name, kiv_symbol *message, void *sender, void *)
 {
     if (!x || !sender_name)
         return;
@@ -270,7 +215,8 @@ void trq_gl_texture_notify(trq_gl_texture *x, kiv_symbol *sender_name, kiv_symbo
             x->attached_matrix = empty;
         }
     }
-    // what the capture source sends lands with capture
+    if (sender_name == x->capture_source && x->capture_source != empty)
+        trq_gl_texture_capture_notify(x, message, sender);
 }
 
 trq_err trq_gl_texture_set_rebuild(trq_gl_texture *x)
@@ -299,34 +245,34 @@ void trq_gl_texture_init()
     };
     const Method methods[] = {
         {meth(&register_texture), "register", P},
-        {meth(&ob3d_draw), "ob3d_draw", P},
-        {meth(&dest_changed), "dest_changed", P},
-        {meth(&dest_closing), "dest_closing", P},
+        {meth(&trq_gl_texture_ob3d_draw), "ob3d_draw", P},
+        {meth(&trq_gl_texture_dest_changed), "dest_changed", P},
+        {meth(&trq_gl_texture_dest_closing), "dest_closing", P},
         {meth(&trq_gl_texture_bind), "bind", G},
         {meth(&trq_gl_texture_unbind), "unbind", G},
         {meth(&trq_gl_texture_force_create), "force_create", P},
         {meth(&trq_gl_texture_getinfo), "getinfo", P},
-        {meth(&not_yet), "setup_capture", P},
-        {meth(&capture_later), "begin_capture", G},
-        {meth(&capture_later), "end_capture", G},
+        {meth(&trq_gl_texture_setup_capture), "setup_capture", P},
+        {meth(&trq_gl_texture_begin_capture), "begin_capture", G},
+        {meth(&trq_gl_texture_end_capture), "end_capture", G},
         {meth(&trq_gl_texture_get_gl_context), "get_gl_context", P},
-        {meth(&not_yet_message), "trq_gl_texture", M},
-        {meth(&not_yet), "getmatrix", P},
-        {meth(&not_yet_message), "trq_matrix", M},
-        {meth(&not_yet_message), "tomatrix", M},
-        {meth(&not_yet_message), "subtex_matrix", M},
+        {meth(&trq_gl_texture_copy_from), "trq_gl_texture", M},
+        {meth(&trq_gl_texture_getmatrix), "getmatrix", P},
+        {meth(&trq_gl_texture_trq_matrix), "trq_matrix", M},
+        {meth(&trq_gl_texture_tomatrix), "tomatrix", M},
+        {meth(&trq_gl_texture_subtex_matrix), "subtex_matrix", M},
         {meth(&trq_gl_texture_read), "read", M},
-        {meth(&not_yet), "screen_grab", P},
-        {meth(&not_yet), "depth_grab", P},
+        {meth(&trq_gl_texture_screen_grab), "screen_grab", P},
+        {meth(&trq_gl_texture_depth_grab), "depth_grab", P},
         {meth(&trq_gl_texture_set_rebuild), "set_rebuild", P},
         {meth(&trq_gl_texture_notify), "notify", P},
-        {meth(&clear), "clear", P},
-        {meth(&not_yet), "fromsurface", P},
+        {meth(&trq_gl_texture_clear), "clear", P},
+        {meth(&trq_gl_texture_fromsurface), "fromsurface", P},
     };
     for (const Method &m : methods) {
         trq_class_addmethod(c, m.m, m.name, m.code, 0);
         if (std::strcmp(m.name, "read") == 0)
-            trq_class_addtypedwrapper(c, meth(&read_typed), "read", KIV_A_GIMMEBACK, 0);
+            trq_class_addtypedwrapper(c, meth(&trq_gl_texture_read_typed), "read", KIV_A_GIMMEBACK, 0);
     }
     // what the framebuffer objects and the readback read
     trq_class_addmethod(c, meth(&texture_facts), "get_texture_facts", P, 0);

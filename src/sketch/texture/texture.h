@@ -1,10 +1,13 @@
-// The texture class: its record, creation and freeing, the word converters,
-// the parameters sent to GL while the texture is created or bound, and the
-// small table of plain GL calls those make.
+// The texture class: its record, creation and freeing, its GL life cycle,
+// the format and type tables, the matrix side (the data matrix, loading,
+// sub-regions and reading back), the word converters, the parameters sent to
+// GL while the texture is created or bound, and the small table of GL calls
+// those make.
 #pragma once
 
 #include <GL/gl.h>
 
+#include <kiv/kiv_jgraphics.h>
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_types.h>
 #include <trqlib/trqlib.h>
@@ -93,13 +96,85 @@ void trq_gl_texture_notify(trq_gl_texture *x, kiv_symbol *sender_name, kiv_symbo
                            void *data);
 trq_err trq_gl_texture_set_rebuild(trq_gl_texture *x);
 
-// ---- life cycle (the storage is a plain one until formats land) ----
+// ---- GL life cycle ----
 
-trq_err trq_gl_texture_create(trq_gl_texture *x);
 trq_err trq_gl_texture_bind(trq_gl_texture *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
 trq_err trq_gl_texture_unbind(trq_gl_texture *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+// The unit the arguments select (made active), or -1 when none is.
+kiv_int32 trq_gl_texture_activate_unit(trq_gl_texture *x, kiv_atom_long ac, kiv_atom *av);
+kiv_uint32 trq_gl_texture_choose_target(trq_gl_texture *x);
+trq_err trq_gl_texture_create(trq_gl_texture *x);
+trq_err trq_gl_texture_create_storage(trq_gl_texture *x, const void *data);
+trq_err trq_gl_texture_submit(trq_gl_texture *x, const void *data);
+trq_err trq_gl_texture_teximage(trq_gl_texture *x, const void *data);
+trq_err trq_gl_texture_bind_target(trq_gl_texture *x);
+trq_err trq_gl_texture_enable(trq_gl_texture *x);
+trq_err trq_gl_texture_disable(trq_gl_texture *x);
+void trq_gl_texture_delete(trq_gl_texture *x);
 trq_err trq_gl_texture_destroy(trq_gl_texture *x);
+void trq_gl_texture_reset(trq_gl_texture *x);
 trq_err trq_gl_texture_force_create(trq_gl_texture *x);
+trq_err trq_gl_texture_gen_name(trq_gl_texture *x);
+bool trq_gl_texture_needs_create(const trq_gl_texture *x);
+trq_err trq_gl_texture_dest_changed(trq_gl_texture *x);
+trq_err trq_gl_texture_dest_closing(trq_gl_texture *x);
+trq_err trq_gl_texture_ob3d_draw(trq_gl_texture *x);
+void trq_gl_texture_draw_quad(trq_gl_texture *x, float x0, float y0, float x1, float y1);
+
+// ---- formats ----
+
+// Colormode codes: one bit each.
+inline constexpr kiv_int32 TRQ_GL_LUMINANCE = 1, TRQ_GL_INTENSITY = 2, TRQ_GL_ALPHA = 4,
+                           TRQ_GL_LUMINANCE_ALPHA = 8, TRQ_GL_RGB = 16, TRQ_GL_RGBA = 32, TRQ_GL_DEPTH = 64,
+                           TRQ_GL_UYVY = 128;
+
+kiv_uint32 trq_gl_texture_datatype(kiv_symbol *type);
+kiv_uint32 trq_gl_texture_format(kiv_int32 colormode_code, kiv_symbol *type);
+// GL_INVALID_ENUM for a pixel format the table lacks.
+kiv_uint32 trq_gl_texture_internal_format(kiv_uint32 format, kiv_symbol *type);
+kiv_int32 trq_gl_texture_planecount(kiv_uint32 format);
+kiv_symbol *trq_gl_texture_matrix_type_of_gltype(kiv_uint32 gltype);
+kiv_symbol *trq_gl_texture_matrix_type(kiv_symbol *type);
+// The storage GL fills itself (capture, grabs): 0, 'INVP' or 'EROR' (posted).
+trq_err trq_gl_texture_choose_internal_format(kiv_symbol *colormode, kiv_symbol *type, kiv_int32 *internal,
+                                              kiv_int32 *format, kiv_int32 *datatype, kiv_int32 colormode_code);
+// What the data matrix must be for the source: info comes in as the source's
+// and goes out as the data matrix's; the copy's plane map is filled.
+trq_err trq_gl_texture_matrix_format(trq_gl_texture *x, void *source, trq_matrix_info *info,
+                                     trq_matrix_copy_info *copy);
+
+// ---- the matrix side ----
+
+trq_err trq_gl_texture_make_matrix(trq_gl_texture *x);
+trq_err trq_gl_texture_load_matrix(trq_gl_texture *x, void *matrix);
+void trq_gl_texture_conform_matrix(trq_gl_texture *x);
+void *trq_gl_texture_getmatrix(trq_gl_texture *x);
+trq_err trq_gl_texture_trq_matrix(trq_gl_texture *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+trq_err trq_gl_texture_subtex_matrix(trq_gl_texture *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+trq_err trq_gl_texture_tomatrix(trq_gl_texture *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+trq_err trq_gl_texture_clear(trq_gl_texture *x);
+
+// ---- capture, grabs, copies and loading ----
+
+trq_err trq_gl_texture_setup_capture(trq_gl_texture *x, kiv_ptr_int mechanism);
+trq_err trq_gl_texture_create_for_capture(trq_gl_texture *x);
+// A readback, made when there is none, emptied.
+trq_err trq_gl_texture_readback_ensure(trq_gl_texture *x);
+trq_err trq_gl_texture_begin_capture(trq_gl_texture *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+trq_err trq_gl_texture_end_capture(trq_gl_texture *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+// Makes other match first for a capture into both.
+trq_err trq_gl_texture_conform(trq_gl_texture *first, trq_gl_texture *other);
+trq_err trq_gl_texture_capture_format(trq_gl_texture *x);
+trq_err trq_gl_texture_screen_grab(trq_gl_texture *x, kiv_ptr_int w, kiv_ptr_int h, kiv_ptr_int xoff,
+                                   kiv_ptr_int yoff);
+trq_err trq_gl_texture_depth_grab(trq_gl_texture *x, kiv_ptr_int w, kiv_ptr_int h);
+// What the capture source sends: "capture_complete" grabs, "free" detaches.
+void trq_gl_texture_capture_notify(trq_gl_texture *x, kiv_symbol *message, void *sender);
+// The message "trq_gl_texture": the named texture drawn into this one.
+trq_err trq_gl_texture_copy_from(trq_gl_texture *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+trq_err trq_gl_texture_fromsurface(trq_gl_texture *x, kiv_jsurface *surface);
+trq_err trq_gl_texture_read(trq_gl_texture *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+trq_err trq_gl_texture_read_typed(trq_gl_texture *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av, kiv_atom *rv);
 
 // ---- words: texture, word, out enum -> 0, 'INVP' or 'EROR' (posted) ----
 
@@ -129,7 +204,10 @@ trq_err trq_gl_texture_apply_texgen(trq_gl_texture *x);
 trq_err trq_gl_texture_disable_texgen(trq_gl_texture *x);
 trq_err trq_gl_texture_apply_transform(trq_gl_texture *x);
 
-// ---- the plain GL calls of the texture (GL 1.1), replaceable by tests ----
+// ---- the GL calls of the texture, replaceable by tests ----
+
+// GL 1.1 calls, then those reached through the context's extension table
+// (TexImage3D, TexSubImage3D, ActiveTexture).
 
 struct trq_gl_texture_gl {
     void (*TexParameteri)(GLenum, GLenum, GLint);
@@ -153,11 +231,23 @@ struct trq_gl_texture_gl {
     void (*DeleteTextures)(GLsizei, const GLuint *);
     void (*BindTexture)(GLenum, GLuint);
     void (*TexImage2D)(GLenum, GLint, GLint, GLsizei, GLsizei, GLint, GLenum, GLenum, const void *);
+    void (*TexImage1D)(GLenum, GLint, GLint, GLsizei, GLint, GLenum, GLenum, const void *);
+    void (*TexSubImage1D)(GLenum, GLint, GLint, GLsizei, GLenum, GLenum, const void *);
+    void (*TexSubImage2D)(GLenum, GLint, GLint, GLint, GLsizei, GLsizei, GLenum, GLenum, const void *);
+    void (*GetTexImage)(GLenum, GLint, GLenum, GLenum, void *);
+    void (*PixelStorei)(GLenum, GLint);
+    void (*TexImage3D)(GLenum, GLint, GLint, GLsizei, GLsizei, GLsizei, GLint, GLenum, GLenum, const void *);
+    void (*TexSubImage3D)(GLenum, GLint, GLint, GLint, GLint, GLsizei, GLsizei, GLsizei, GLenum, GLenum,
+                          const void *);
+    void (*ActiveTexture)(GLenum);
+    void (*CopyTexSubImage1D)(GLenum, GLint, GLint, GLint, GLint, GLsizei);
+    void (*CopyTexSubImage2D)(GLenum, GLint, GLint, GLint, GLint, GLint, GLsizei, GLsizei);
+    void (*CopyTexImage2D)(GLenum, GLint, GLenum, GLint, GLint, GLsizei, GLsizei, GLint);
 };
 
 // The table in use (plain GL unless replaced).
 const trq_gl_texture_gl &trq_gl_texture_glcalls();
 // Replaces the table (null puts plain GL back); answers the one before.
 const trq_gl_texture_gl *trq_gl_texture_set_glcalls(const trq_gl_texture_gl *table);
-// Plain GL.
+// Plain GL (and the extension table).
 const trq_gl_texture_gl &trq_gl_texture_plain_gl();

@@ -376,9 +376,9 @@ kiv_err set_capture_buffer(X *x, void *, kiv_atom_long ac, kiv_atom *av)
 {
     if (!x)
         return err(TRQ_ERR_INVALID_PTR);
-    // the capture format set-up that follows lands with capture
     if (ac > 0 && av)
         x->capture_buffer = atom_getsym(av);
+    trq_gl_texture_capture_format(x);
     return 0;
 }
 

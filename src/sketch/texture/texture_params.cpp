@@ -8,15 +8,25 @@
 #include <kiv/kiv_symbol.h>
 
 #include "gl_context.h"
+#include "glext_table.h"
 #include "texture.h"
 
 namespace {
+
+#define GLX(n) glext_proc<glext_slot::n>()
 
 const trq_gl_texture_gl kPlain = {
     glTexParameteri, glTexParameterf, glTexParameterfv, glTexEnvi,     glTexEnvfv,     glTexGeni,  glTexGenfv,
     glEnable,        glDisable,       glHint,           glMatrixMode,  glPushMatrix,   glPopMatrix, glLoadIdentity,
     glScalef,        glTranslatef,    glRotatef,        glGenTextures, glDeleteTextures, glBindTexture,
-    glTexImage2D,
+    glTexImage2D,    glTexImage1D,    glTexSubImage1D,  glTexSubImage2D, glGetTexImage, glPixelStorei,
+    [](GLenum t, GLint l, GLint i, GLsizei w, GLsizei h, GLsizei d, GLint b, GLenum f, GLenum ty, const void *p) {
+        GLX(glTexImage3D)(t, l, i, w, h, d, b, f, ty, p);
+    },
+    [](GLenum t, GLint l, GLint x, GLint y, GLint z, GLsizei w, GLsizei h, GLsizei d, GLenum f, GLenum ty,
+       const void *p) { GLX(glTexSubImage3D)(t, l, x, y, z, w, h, d, f, ty, p); },
+    [](GLenum unit) { GLX(glActiveTextureARB)(unit); },
+    glCopyTexSubImage1D, glCopyTexSubImage2D, glCopyTexImage2D,
 };
 
 const trq_gl_texture_gl *g_calls = &kPlain;

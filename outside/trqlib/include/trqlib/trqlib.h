@@ -343,6 +343,9 @@ typedef struct trq_matrix_copy_info {
 /* The default record: char, flags 0, 2 dimensions of 1 x 1, 4 planes,
    strides 4 and 4. 'INVP' for null. */
 TRQ_EXPORT trq_err trq_matrix_info_default(trq_matrix_info *info);
+/* Test hook: the next n matrices made fail as if memory ran out (their
+   trq_object_new_imp answers null). */
+TRQ_EXPORT void trq_matrix_fail_next_makes(int n);
 /* The copy description of a whole copy with the identity plane map. */
 TRQ_EXPORT trq_err trq_matrix_copy_info_default(trq_matrix_copy_info *info);
 
