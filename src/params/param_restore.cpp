@@ -765,10 +765,17 @@ kiv_atomarray *cached_vals(H *h, kiv_symbol *path)
         dictionary_deleteentry(saved, path);
         return out;
     }
-    Held held(h);
-    for (R *r : held.list) {
-        if (r->bogus < 2 || r->savedboxpath != path)
-            continue;
+    // (one look at the current set, asked once per registration: only the
+    // placeholder found is held while its settings are copied)
+    R *r = nullptr;
+    if (Set *c = h->current.load(); c && c->params)
+        for (R *q : *c->params)
+            if (q->bogus >= 2 && q->savedboxpath == path) {
+                r = q;
+                break;
+            }
+    if (r) {
+        object_retain(r);
         kiv_atom av[4];
         atom_setsym(av, r->longname ? r->longname : KIV_PSYM(""));
         atom_setsym(av + 1, r->shortname ? r->shortname : KIV_PSYM(""));
@@ -786,6 +793,7 @@ kiv_atomarray *cached_vals(H *h, kiv_symbol *path)
         }
         if (sv)
             sysmem_freeptr(sv);
+        object_release(r);
         return out;
     }
     return nullptr;
