@@ -513,5 +513,6 @@ extern "C" KIV_EXPORT void param_hub_filerefchanged(kiv_param_object *r)
         return;
     if (file_record(h, r->longname->name) != r)
         return;
-    object_method(h->plugdevice, KIV_PSYM("fileref_changed"), r->longname, r->fileref_path ? r->fileref_path : gensym(""));
+    object_method(h->plugdevice, KIV_PSYM("fileref_changed"), r->longname,
+                  r->fileref_path ? r->fileref_path : gensym(""));
 }

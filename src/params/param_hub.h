@@ -203,7 +203,5 @@ struct kiv_param_autoevent {
     kiv_atom_long word;
 };
 
-// r's File path changed: the host device is told.
-extern "C" KIV_EXPORT void param_hub_filerefchanged(kiv_param_object *r);
 // Writes one automation record to the host's output; 0, or -1.
 extern "C" KIV_EXPORT kiv_err create_param_automation(void *hub, kiv_uint32 index, float value);

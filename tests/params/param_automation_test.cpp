@@ -512,10 +512,13 @@ TEST_F(ParamAutomation, FileParametersFromTheHost)
     EXPECT_EQ(f.r->fileref_path, S("/tmp/a.wav"));
     EXPECT_EQ(f.r->fileref_displayname, S("a.wav"));
     EXPECT_EQ(f.r->fileref_displaypath, S("Samples"));
-    param_hub_filerefchanged(f.r);
+    EXPECT_EQ(host.device->filerefs.load(), 0); // the host set it itself
+    kiv_atom path;
+    atom_setsym(&path, S("/tmp/c.wav"));
+    object_attr_setvalueof(f.r, S("parameter_fileref_path"), 1, &path);
     EXPECT_EQ(host.device->filerefs.load(), 1);
     EXPECT_EQ(host.device->filename, S("sample"));
-    EXPECT_EQ(host.device->filepath, S("/tmp/a.wav"));
+    EXPECT_EQ(host.device->filepath, S("/tmp/c.wav"));
     object_method(h, S("clearfileref"), const_cast<char *>("sample"));
     EXPECT_EQ(f.r->fileref_path, S(""));
     object_method(h, S("openfileref"), const_cast<char *>("none"), const_cast<char *>("b"), const_cast<char *>("c"),
