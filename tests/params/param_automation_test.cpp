@@ -267,6 +267,39 @@ TEST_F(ParamAutomation, TwoChangesBeforeATickQueueOnceAndANaNValueIsRefused)
     freeobject(gain.knob);
 }
 
+TEST_F(ParamAutomation, AWriterThatTookTheBufferBeforeTheSwitchIsNotLost)
+{
+    Host host;
+    Param gain = param(host.patcher, "gain");
+    host.index();
+    kiv_param_hub *h = host.hub();
+    host.advance(10);
+    kiv_param_autobuffer *taken = param_hub_writebuffer(h); // a writer on another thread holds it
+    set_automation(h, 0, 10, now_of(host), 0);
+    ASSERT_DOUBLE_EQ(gain.knob->value, 10);
+    host.advance(10);
+    tick(h); // switches to the other buffer and drains `taken`
+    ASSERT_NE(param_hub_writebuffer(h), taken);
+    // the writer now claims its slot as the value entry does, in the old buffer
+    gain.r->automationrate = 20;
+    gain.r->automationleft = 0;
+    gain.r->automationtime = now_of(host);
+    kiv_param_autoslot &slot = taken->slots[gain.r->listposition];
+    slot.serial = object_serial(gain.r);
+    slot.notify = 1;
+    kiv_param_object *none = nullptr;
+    ASSERT_TRUE(slot.record.compare_exchange_strong(none, gain.r));
+    taken->pending++;
+    EXPECT_EQ(waiting(h), 1);
+    for (int k = 0; k < 3 && waiting(h) > 0; k++) {
+        host.advance(10);
+        tick(h);
+    }
+    EXPECT_EQ(waiting(h), 0);
+    EXPECT_DOUBLE_EQ(gain.knob->value, 30); // output by a later tick
+    freeobject(gain.knob);
+}
+
 TEST_F(ParamAutomation, DuringARestoreOnlyTheRestoreTableIsWritten)
 {
     Host host;
