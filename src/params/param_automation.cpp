@@ -22,6 +22,7 @@
 #include "params/param_symbols.h"
 #include "params/params_seams.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cmath>
@@ -109,10 +110,10 @@ void send_blob_changed(H *h)
         ask(h->plugdevice, psym(P::k_blob_changed));
 }
 
+// The flag is set from any thread: taken with one exchange.
 void send_valuechanged(H *h)
 {
-    const unsigned char v = h->valuechanged;
-    h->valuechanged = 0;
+    const unsigned char v = std::atomic_ref<unsigned char>(h->valuechanged).exchange(0);
     object_notify(h, psym(P::k_param_valuechanged), reinterpret_cast<void *>(kiv_atom_long(v)));
 }
 
@@ -453,7 +454,7 @@ extern "C" KIV_EXPORT void param_hub_valuechanged(void *hub, kiv_param_object *r
     P::param_hub_blobcheck(h, r);
     object_notify(h, psym(P::k_parameter_valuemodified), r->longname);
     if (r->invisible != P::kHidden)
-        h->valuechanged = 1;
+        std::atomic_ref<unsigned char>(h->valuechanged).store(1);
     if (h->changeqelem)
         qelem_set(h->changeqelem);
     params_midi_feedback_seam(h, r);
@@ -485,6 +486,9 @@ extern "C" KIV_EXPORT kiv_err param_hub_setlinearvalue(kiv_param_object *r, doub
     if (P::hub_isrestoring(h) && !r->restored && r->invisible != P::kHidden)
         return 0; // the restore sets it
     const double q = P::clamp_and_quantise(P::range_of(r), v);
+    // the owner's echo of the output clears the change flag; the report
+    // below is of this change
+    const unsigned char changed = r->changeflag;
     {
         std::lock_guard<std::recursive_mutex> g(*r->lock);
         const double now = P::hub_now(h);
@@ -502,6 +506,7 @@ extern "C" KIV_EXPORT kiv_err param_hub_setlinearvalue(kiv_param_object *r, doub
                 tell_clients(r, psym(P::k_param_automate), now, i, q, 0, 0);
         }
     }
+    r->changeflag = changed;
     P::report(r);
     return 0;
 }

@@ -125,6 +125,13 @@ TEST_F(ParamAutomation, TheHostReceivesEachChangeAsOneRecordOfThirtyTwoBytes)
         set_automation(host.hub(), 1, 30, now_of(host), 0);
         EXPECT_DOUBLE_EQ(gain.knob->value, 30);
         EXPECT_EQ(host.records().size(), 1u);
+        // the owner's own change: one record as well
+        host.advance(10);
+        gain.knob->value = 60;
+        object_parameter_value_changed(gain.knob, 0);
+        ASSERT_EQ(host.records().size(), 2u);
+        EXPECT_EQ(decode(host.records()[1]).value, 60.0f);
+        EXPECT_EQ(decode(host.records()[1]).index, 1u);
         freeobject(a.knob);
         freeobject(gain.knob);
     }
@@ -631,4 +638,36 @@ TEST_F(ParamAutomation, HostMappingAndMainThreadTogether)
     qelem_service();
     for (Param &x : params)
         freeobject(x.knob);
+}
+
+TEST_F(ParamAutomation, ChangesReachTheHubsClientsAndABlobChangeTheDevice)
+{
+    Host host;
+    Param a = param(host.patcher, "a"), s = param(host.patcher, "s", kFloat, kStoredOnly);
+    host.index();
+    kiv_param_hub *h = host.hub();
+    qelem_service(); // what making them queued
+    host.device->blobs = 0;
+    Listener *modified = listener_new(h, "parameter_valuemodified");
+    Listener *changed = listener_new(h, "param_valuechanged");
+    for (double v : {5.0, 6.0, 7.0}) {
+        host.advance(10);
+        user_sets(a, v);
+    }
+    EXPECT_EQ(modified->count, 3);
+    EXPECT_EQ(modified->data, S("a"));
+    EXPECT_EQ(changed->count, 0); // on the main thread, later
+    qelem_service();
+    EXPECT_EQ(changed->count, 1); // several changes, one notification
+    EXPECT_EQ(reinterpret_cast<kiv_atom_long>(changed->data), 1);
+    EXPECT_EQ(host.device->blobs.load(), 0);
+    s.knob->value = 3;
+    object_parameter_value_changed(s.knob, 1); // a stored value changed, with the change flag
+    EXPECT_EQ(host.device->blobs.load(), 0);
+    qelem_service();
+    EXPECT_EQ(host.device->blobs.load(), 1);
+    listener_free(modified, h);
+    listener_free(changed, h);
+    freeobject(a.knob);
+    freeobject(s.knob);
 }
