@@ -16,7 +16,10 @@
 #include "kiv_test_env.h"
 #include "param_host_fakes.h"
 
+#include <atomic>
+#include <cstddef>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace hostfake;
@@ -334,4 +337,79 @@ TEST_F(ParamQuery, NamedValuesThroughThePatcher)
     EXPECT_EQ(object_method(q, S("gethub")), nullptr); // none was made
     freeobject(q);
     freeobject(e.knob);
+}
+
+namespace {
+
+// A parameters window and its view, as the window's class will answer.
+struct View {
+    kiv_object ob;
+    kiv_atom_long visible;
+    std::atomic<int> shown;
+};
+
+void *view_vis(View *x)
+{
+    x->shown++;
+    return nullptr;
+}
+
+struct Window {
+    kiv_object ob;
+    View *view;
+};
+
+void *window_view(Window *x)
+{
+    return x->view;
+}
+
+View *view_new()
+{
+    static kiv_class *c = [] {
+        kiv_class *k = class_new("phost_view", nullptr, nullptr, sizeof(View), nullptr, 0);
+        class_addattr(k, attr_offset_new("visible", S("long"), 0, nullptr, nullptr,
+                                         kiv_uint32(offsetof(View, visible))));
+        class_addmethod(k, kmeth(view_vis), "vis", KIV_A_CANT, 0);
+        class_register(S("nobox"), k);
+        return k;
+    }();
+    return static_cast<View *>(object_alloc(c));
+}
+
+Window *window_new(View *v)
+{
+    static kiv_class *c =
+        simple_class("phost_window", sizeof(Window), nullptr, {{"getpatcherview", kmeth(window_view)}});
+    auto *w = static_cast<Window *>(object_alloc(c));
+    w->view = v;
+    return w;
+}
+
+} // namespace
+
+TEST_F(ParamQuery, ShowWindowBringsAnExistingWindowForward)
+{
+    Host host;
+    Param a = param(host.patcher, "amp");
+    host.index();
+    kiv_param_hub *h = host.hub();
+    object_method(h, S("show_window"));
+    EXPECT_EQ(h->paramswindow, nullptr); // the window is made by its own class, once it exists
+    View *view = view_new();
+    h->paramswindow = window_new(view); // the hub frees its window
+    view->visible = 1;
+    object_method(h, S("show_window"));
+    EXPECT_EQ(view->shown.load(), 1); // at once on the main thread
+    std::thread other([&] { object_method(h, S("show_window")); });
+    other.join();
+    EXPECT_EQ(view->shown.load(), 1);
+    qelem_service(); // deferred to the main thread
+    EXPECT_EQ(view->shown.load(), 2);
+    view->visible = 0;
+    object_method(h, S("show_window"));
+    EXPECT_EQ(view->visible, 1);
+    EXPECT_EQ(view->shown.load(), 2);
+    freeobject(a.knob);
+    freeobject(view);
 }
