@@ -18,8 +18,10 @@
 #include "kernel/hooks.h"
 #include "ui/menus/interface.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -82,17 +84,23 @@ kiv_symbol *text_of(const kiv_atom &a)
     return S("");
 }
 
-// The text of an entry's "name", folded to lower case (byte by byte).
-std::string folded_name(kiv_dictionary *entry)
+// The text of an entry's "name", folded to lower case (byte by byte); kept
+// per entry, since sorting asks it again and again.
+std::unordered_map<kiv_dictionary *, std::string> g_folded;
+
+const std::string &folded_name(kiv_dictionary *entry)
 {
+    auto it = g_folded.find(entry);
+    if (it != g_folded.end())
+        return it->second;
+    std::string s;
     kiv_symbol *name = nullptr;
-    if (dictionary_getsym(entry, S("name"), &name) != 0 || !name)
-        return {};
-    std::string s = name->name;
+    if (dictionary_getsym(entry, S("name"), &name) == 0 && name)
+        s = name->name;
     for (char &c : s)
         if (c >= 'A' && c <= 'Z')
             c = char(c - 'A' + 'a');
-    return s;
+    return g_folded.emplace(entry, std::move(s)).first->second;
 }
 
 // Strict: equal names keep the order they came in.
@@ -118,6 +126,42 @@ kiv_objcategory *category_in(kiv_hashtab *table, kiv_symbol *name, bool make)
     return c;
 }
 
+// Entries gathered for the categories of a table, in the order they came,
+// then sorted once into each category's list (a stable sort: equal names
+// keep that order).
+struct Gathered {
+    kiv_hashtab *table;
+    std::vector<kiv_symbol *> order;
+    std::unordered_map<kiv_symbol *, std::vector<kiv_dictionary *>> lists;
+
+    void add(kiv_symbol *category, kiv_dictionary *entry)
+    {
+        auto [it, fresh] = lists.try_emplace(category);
+        if (fresh)
+            order.push_back(category);
+        it->second.push_back(entry);
+    }
+    void flush()
+    {
+        for (kiv_symbol *cat : order) {
+            std::vector<kiv_dictionary *> &v = lists[cat];
+            std::stable_sort(v.begin(), v.end(), [](kiv_dictionary *a, kiv_dictionary *b) {
+                return folded_name(a) < folded_name(b);
+            });
+            kiv_objcategory *c = category_in(table, cat, true);
+            if (!c)
+                continue;
+            if (linklist_getsize(c->entries) == 0) {
+                for (kiv_dictionary *e : v)
+                    linklist_append(c->entries, e);
+            } else {
+                for (kiv_dictionary *e : v)
+                    linklist_insert_sorted(c->entries, e, name_before);
+            }
+        }
+    }
+};
+
 void insert_entry(kiv_hashtab *table, kiv_symbol *category, kiv_dictionary *entry)
 {
     if (kiv_objcategory *c = category_in(table, category, true))
@@ -130,7 +174,8 @@ bool contains(kiv_symbol *s, const char *part)
 }
 
 // Loading: each category of the array, with its flags; "Unlisted" ends it.
-void add_categories(kiv_dictionary *entry, kiv_symbol *name, kiv_atomarray *array, kiv_atom_long *flags)
+void add_categories(Gathered &g, kiv_dictionary *entry, kiv_symbol *name, kiv_atomarray *array,
+                    kiv_atom_long *flags)
 {
     kiv_atom_long ac = 0;
     kiv_atom *av = nullptr;
@@ -148,7 +193,7 @@ void add_categories(kiv_dictionary *entry, kiv_symbol *name, kiv_atomarray *arra
             *flags |= OBJDATA_FLAG_VIDEO;
         if (contains(cat, "Unlisted"))
             return;
-        insert_entry(g_categories, cat, entry);
+        g.add(cat, entry);
     }
 }
 
@@ -168,13 +213,13 @@ kiv_dictionary *dictionary_at(kiv_dictionary *d, const char *key)
     return static_cast<kiv_dictionary *>(sub);
 }
 
-void prepare_entry(kiv_symbol *name, kiv_dictionary *entry)
+void prepare_entry(Gathered &g, kiv_symbol *name, kiv_dictionary *entry)
 {
     dictionary_appendsym(entry, S("name"), name);
     kiv_atom_long flags = 0;
     if (kiv_dictionary *palette = dictionary_at(entry, "palette")) {
         flags |= OBJDATA_FLAG_PALETTE;
-        add_categories(entry, name, array_at(palette, "category"), &flags);
+        add_categories(g, entry, name, array_at(palette, "category"), &flags);
         kiv_symbol *s = nullptr;
         if (dictionary_getsym(palette, S("action"), &s) == 0 && s)
             dictionary_appendsym(entry, S("palette_action"), s);
@@ -185,7 +230,7 @@ void prepare_entry(kiv_symbol *name, kiv_dictionary *entry)
         if (dictionary_getsym(palette, S("pic"), &s) == 0 && s)
             dictionary_appendsym(entry, S("pic"), s);
     } else {
-        add_categories(entry, name, array_at(entry, "category"), &flags);
+        add_categories(g, entry, name, array_at(entry, "category"), &flags);
     }
     dictionary_appendlong(entry, S("flags"), flags);
 }
@@ -255,10 +300,12 @@ kiv_err load()
     kiv_atom_long count = 0;
     kiv_symbol **keys = nullptr;
     dictionary_getkeys_ordered(g_data, &count, &keys);
+    Gathered g{g_categories, {}, {}};
     for (kiv_atom_long i = 0; i < count; i++)
         if (kiv_dictionary *entry = dictionary_at(g_data, keys[i]->name))
-            prepare_entry(keys[i], entry);
+            prepare_entry(g, keys[i], entry);
     dictionary_freekeys(g_data, count, keys);
+    g.flush();
     publish();
     return 0;
 }
@@ -329,19 +376,22 @@ extern "C" KIV_EXPORT kiv_hashtab *objdata_filtercategories(objdata_filter_fn fn
 {
     if (!g_data || !fn)
         return nullptr;
+    static kiv_symbol *const s_flags = S("flags"), *const s_digest = S("digest");
     kiv_hashtab *out = hashtab_new(KIV_HASHTAB_DEFAULT_SLOTS);
+    Gathered g{out, {}, {}};
     kiv_atom_long count = 0;
     kiv_symbol **keys = nullptr;
     dictionary_getkeys_ordered(g_data, &count, &keys);
     for (kiv_atom_long i = 0; i < count; i++) {
-        kiv_dictionary *entry = dictionary_at(g_data, keys[i]->name);
-        if (!entry)
+        void *sub = nullptr;
+        if (dictionary_getdictionary(g_data, keys[i], &sub) != 0 || !sub)
             continue;
+        auto *entry = static_cast<kiv_dictionary *>(sub);
+        // "name" is the entry's key (loading set it so)
         kiv_atom_long flags = 0;
         kiv_symbol *name = keys[i], *digest = nullptr;
-        dictionary_getlong(entry, S("flags"), &flags);
-        dictionary_getsym(entry, S("name"), &name);
-        dictionary_getsym(entry, S("digest"), &digest);
+        dictionary_getlong(entry, s_flags, &flags);
+        dictionary_getsym(entry, s_digest, &digest);
         if (!fn(context, name, digest, flags, S("object")))
             continue;
         kiv_atomarray *array = (flags & OBJDATA_FLAG_PALETTE) ? array_at(dictionary_at(entry, "palette"), "category")
@@ -353,10 +403,11 @@ extern "C" KIV_EXPORT kiv_hashtab *objdata_filtercategories(objdata_filter_fn fn
         for (kiv_atom_long k = 0; k < ac; k++) {
             kiv_symbol *cat = text_of(av[k]);
             if (cat->name[0] && cat != S("Unlisted"))
-                insert_entry(out, cat, entry);
+                g.add(cat, entry);
         }
     }
     dictionary_freekeys(g_data, count, keys);
+    g.flush();
     if (options & OBJDATA_FILTER_PROVIDERS)
         filter_providers(out, fn, context, providercount, providers);
     return out;
@@ -462,6 +513,7 @@ extern "C" KIV_EXPORT void kiv_palette_test_reset(void)
     if (g_data)
         freeobject(g_data);
     g_data = nullptr;
+    g_folded.clear();
     g_tried = false;
     g_result = -1;
 }
