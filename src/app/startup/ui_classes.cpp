@@ -30,6 +30,7 @@
 #include "patcherview/patcherview_init.h"
 #include "projects/project_seams.h"
 #include "standins/standin_boxes.h"
+#include "ui/holder/PatcherHolder.h"
 #include "ui/inspector/inspector_prefs.h"
 #include "ui/palette/objdata.h"
 #include "ui/toolbarcontrols/toolbarcontrols.h"
@@ -130,7 +131,7 @@ const Step kSteps[] = {
     {21, "kivcefbrowser", nullptr, false},
     {22, "qd", qd_initclass, false},
     {23, "bpatcher", bpatcher_classinit, false},
-    {24, "jpatcherholder", nullptr, false},
+    {24, "jpatcherholder", jpatcherholder_classinit, false},
     {25, "jpopupholder", nullptr, false},
     {26, "jgraphics_tester", jgraphics_tester_classinit, false},
     {27, "jdatatest", nullptr, false},

@@ -13,6 +13,7 @@
 
 #include <kiv/kiv_types.h>
 
+#include "patcherview/BoxComponent.h"
 #include "patcherview/ZoomableComponent.h"
 #include "graphics/widgets/small_widgets.h"
 
@@ -73,6 +74,7 @@ public:
     ~PatcherClickScreen() override;
 
     void componentMovedOrResized(juce::Component &c, bool wasMoved, bool wasResized) override;
+    void componentBeingDeleted(juce::Component &c) override;
     void mouseMove(const juce::MouseEvent &e) override;
     void mouseDown(const juce::MouseEvent &e) override;
     void mouseDrag(const juce::MouseEvent &e) override;
@@ -104,6 +106,7 @@ private:
     void hide(bool toView);
     void setSpecialBox(BoxComponent *c);
     void clearTracked();
+    void forgetSpecialComponent();
     void *liveSpecialBox() const;
 
     juce::Component::SafePointer<juce::Component> holder_;
@@ -113,6 +116,7 @@ private:
     void *special_ = nullptr;
     uint64_t specialSerial_ = 0;
     juce::Component::SafePointer<BoxComponent> specialComponent_;
+    juce::Component *listened_ = nullptr; // the highlighted box's component, while it lives
     kiv_symbol *caption_ = nullptr;
     juce::Point<int> lastPointer_{-1000000, -1000000};
     juce::Component::SafePointer<BoxComponent> tracked_, pressed_;
@@ -130,11 +134,12 @@ public:
     void focusLost(FocusChangeType cause) override;
     int getDesktopWindowStyleFlags() const override;
     void userTriedToCloseWindow() override;
+    void paint(juce::Graphics &g) override;
 
     // The holder object's operations.
     void vis();
     void invis();
-    void getRect(double *x, double *y, double *w, double *h) const;
+    void getRect(double *x, double *y, double *w, double *h);
     void setRect(double x, double y, double w, double h);
     // Hides when the keyboard focus is no longer in the window.
     void focusMoved();
