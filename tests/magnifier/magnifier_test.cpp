@@ -14,6 +14,7 @@
 #include <kiv/kiv_sysmem.h>
 
 #include "kiv_test_console.h"
+#include "ui/boxpeers/boxpeers_testing.h"
 #include "ui/magnifier/magnifier.h"
 #include "ui/magnifier/magnifier_testing.h"
 
@@ -249,4 +250,27 @@ TEST(MagnifierObject, TwoTogglesMakeOneObject)
     EXPECT_EQ(kiv_magnifier_test_mode(first, 3), 3);
     freeobject(first); // the quit task has nothing left to free
     EXPECT_EQ(magnifier_shared(), nullptr);
+}
+
+TEST(ClippedToPath, ClicksAndPictureOnlyInsideThePath)
+{
+    kivtest::ensure_kernel();
+    kiv_clipped_test *t = kiv_clipped_test_new(100, 60, 1);
+    EXPECT_EQ(kiv_clipped_test_hit(t, 50, 30), 1);
+    EXPECT_EQ(kiv_clipped_test_hit(t, 2, 2), 0); // inside the rectangle, outside the outline
+    EXPECT_EQ(kiv_clipped_test_pixel(t, 50, 30) & 0xffffffu, 0xff0000u);
+    EXPECT_EQ(kiv_clipped_test_pixel(t, 2, 2), 0xffffffffu);
+    const long before = kiv_clipped_test_same_path(t);
+    EXPECT_EQ(kiv_clipped_test_same_path(t), before); // the same path: no repaint
+    kiv_clipped_test_free(t);
+
+    // an empty path: nothing visible, no click taken
+    t = kiv_clipped_test_new(100, 60, 0);
+    EXPECT_EQ(kiv_clipped_test_hit(t, 50, 30), 0);
+    EXPECT_EQ(kiv_clipped_test_pixel(t, 50, 30), 0xffffffffu);
+    kiv_clipped_test_free(t);
+
+    // a holder of no size paints nothing
+    t = kiv_clipped_test_new(0, 60, 1);
+    kiv_clipped_test_free(t);
 }
