@@ -218,3 +218,23 @@ extern "C" KIV_EXPORT kiv_graphics_test_image *kiv_holder_test_paint_button(void
     b.setBounds(0, 0, b.buttonWidth(), b.buttonHeight());
     return paint_into_image(b, width, height);
 }
+
+extern "C" KIV_EXPORT int kiv_holder_test_box_screen(void *holder, void *box, int *x, int *y)
+{
+    JPatcherHolderComponent *w = jpatcherholder_window(holder);
+    auto *pc = w ? dynamic_cast<PatcherComponent *>(w->getContentComponent()) : nullptr;
+    BoxComponent *c = pc ? pc->getBoxComponent(box) : nullptr;
+    if (!c)
+        return 0;
+    const juce::Point<int> p = c->localPointToGlobal(c->getLocalBounds().getCentre());
+    *x = p.x;
+    *y = p.y;
+    return 1;
+}
+
+extern "C" KIV_EXPORT unsigned long kiv_holder_test_window(void *holder)
+{
+    JPatcherHolderComponent *w = jpatcherholder_window(holder);
+    juce::ComponentPeer *p = w ? w->getPeer() : nullptr;
+    return p ? static_cast<unsigned long>(reinterpret_cast<uintptr_t>(p->getNativeHandle())) : 0;
+}

@@ -49,4 +49,8 @@ KIV_EXPORT struct kiv_graphics_test_image *kiv_holder_test_paint(void *holder, i
 // a new image of its size, over white.
 KIV_EXPORT struct kiv_graphics_test_image *kiv_holder_test_paint_button(void *holder, void *box, int count,
                                                                         int *width, int *height);
+// The centre of a box's component on the screen; 0 when it has none.
+KIV_EXPORT int kiv_holder_test_box_screen(void *holder, void *box, int *x, int *y);
+// The holder window's native window, or 0.
+KIV_EXPORT unsigned long kiv_holder_test_window(void *holder);
 KIV_END_DECLS

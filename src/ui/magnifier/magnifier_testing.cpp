@@ -109,3 +109,43 @@ extern "C" KIV_EXPORT void kiv_magnifier_test_drag(void *magnifier, int dx, int 
     // the event's position moves with the lens: relative to the press
     m->mouseDrag(event_at(m, mid + juce::Point<int>(dx, dy), mods, true, mid));
 }
+
+namespace {
+
+juce::Component *view_component(void *view)
+{
+    void *pc = nullptr;
+    if (view && !object_isnogood(view))
+        object_method(view, gensym("patchercomponent"), &pc);
+    return static_cast<PatcherComponent *>(pc);
+}
+
+unsigned long native_of(juce::Component *c)
+{
+    juce::ComponentPeer *p = c ? c->getPeer() : nullptr;
+    return p ? static_cast<unsigned long>(reinterpret_cast<uintptr_t>(p->getNativeHandle())) : 0;
+}
+
+} // namespace
+
+extern "C" KIV_EXPORT unsigned long kiv_magnifier_test_show_view(void *view, int x, int y)
+{
+    juce::Component *c = view_component(view);
+    if (!c)
+        return 0;
+    c->setTopLeftPosition(x, y);
+    c->addToDesktop(juce::ComponentPeer::windowHasTitleBar);
+    c->setVisible(true);
+    return native_of(c);
+}
+
+extern "C" KIV_EXPORT void kiv_magnifier_test_hide_view(void *view)
+{
+    if (juce::Component *c = view_component(view); c && c->isOnDesktop())
+        c->removeFromDesktop();
+}
+
+extern "C" KIV_EXPORT unsigned long kiv_magnifier_test_window(void *magnifier)
+{
+    return native_of(magnifier_component(magnifier));
+}

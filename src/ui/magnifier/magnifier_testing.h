@@ -23,4 +23,10 @@ KIV_EXPORT int kiv_magnifier_test_mode(void *magnifier, int mode);
 KIV_EXPORT void kiv_magnifier_test_pointer(void *magnifier, int x, int y, int alt);
 // A drag of the lens by (dx, dy) from its middle.
 KIV_EXPORT void kiv_magnifier_test_drag(void *magnifier, int dx, int dy);
+// A view's patcher component put on the desktop as a window of its own at a
+// screen point (its native window, 0 without one), and taken off again.
+KIV_EXPORT unsigned long kiv_magnifier_test_show_view(void *view, int x, int y);
+KIV_EXPORT void kiv_magnifier_test_hide_view(void *view);
+// The lens's native window, or 0.
+KIV_EXPORT unsigned long kiv_magnifier_test_window(void *magnifier);
 KIV_END_DECLS
