@@ -320,3 +320,15 @@ TEST_F(Fixture, ObjectInfoNamesItselfAndCutsItsReferencePageName)
         object_free(e);
     }
 }
+
+TEST_F(Fixture, TheShippedFileLoads)
+{
+    kiv_palette_test_reset();
+    kiv_palette_test_folder_name(KIV_RESOURCES_DIR "/interfaces");
+    kivtest::ConsoleMark m;
+    ASSERT_EQ(objdata_init(), 0);
+    EXPECT_TRUE(m.lines().empty());
+    EXPECT_EQ(objdata_ismemberofcategory(S("+"), S("Basic")), 1);
+    EXPECT_EQ(flags_of("button"), 1);
+    kiv_palette_test_folder_name(nullptr);
+}
