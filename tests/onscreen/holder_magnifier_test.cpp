@@ -171,6 +171,7 @@ TEST(MagnifierScreen, TheLensFollowsThePointerByItsMode)
     // mode 1: every move over the patcher
     kiv_magnifier_test_mode(m, 1);
     moved_to(120, 140);
+
     ASSERT_TRUE(xsession::run_until([&] { return shown().size() == 4; }));
     const std::vector<double> first = shown();
     moved_to(200, 160);

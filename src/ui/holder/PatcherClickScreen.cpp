@@ -19,6 +19,7 @@
 #include <kiv/kiv_string.h>
 #include <kiv/kiv_symbol.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>

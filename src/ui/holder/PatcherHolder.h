@@ -13,16 +13,15 @@
 
 #include <kiv/kiv_types.h>
 
+#include "graphics/widgets/small_widgets.h"
 #include "patcherview/BoxComponent.h"
 #include "patcherview/ZoomableComponent.h"
-#include "graphics/widgets/small_widgets.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdint>
 #include <memory>
 
-class BoxComponent;
 class PatcherClickScreen;
 
 namespace kiv::holder {

@@ -323,6 +323,13 @@ void PatcherMagnifierComponent::mouseMove(const juce::MouseEvent &e)
         magnifyAt(e.getScreenPosition());
 }
 
+// The pointer entering one of the program's windows is a move too: the
+// toolkit reports the first move into a window as the enter alone.
+void PatcherMagnifierComponent::mouseEnter(const juce::MouseEvent &e)
+{
+    mouseMove(e);
+}
+
 void PatcherMagnifierComponent::mouseDown(const juce::MouseEvent &e)
 {
     const juce::Point<float> p = e.position;
@@ -394,3 +401,4 @@ void PatcherMagnifierComponent::paint(juce::Graphics &g)
     g.fillPath(tab_);
     g.strokePath(tab_, juce::PathStrokeType(ring_));
 }
+

@@ -44,6 +44,7 @@ public:
     void forgetView(void *view);
 
     void mouseMove(const juce::MouseEvent &e) override;
+    void mouseEnter(const juce::MouseEvent &e) override;
     void mouseDown(const juce::MouseEvent &e) override;
     void mouseDrag(const juce::MouseEvent &e) override;
     bool hitTest(int x, int y) override;
