@@ -248,6 +248,20 @@ TEST(MagnifierObject, TwoTogglesMakeOneObject)
     EXPECT_EQ(kiv_magnifier_test_shown(first), 0);
     EXPECT_EQ(kiv_magnifier_test_mode(first, 0), 1);
     EXPECT_EQ(kiv_magnifier_test_mode(first, 3), 3);
+    // shown again where it was when hidden
+    magnifier_toggle();
+    kiv_magnifier_test_drag(first, 37, -21);
+    double g[16];
+    kiv_magnifier_test_geometry(first, g);
+    magnifier_toggle();
+    magnifier_toggle();
+    double again[16];
+    kiv_magnifier_test_geometry(first, again);
+    EXPECT_EQ(again[0], g[0]);
+    EXPECT_EQ(again[1], g[1]);
+    EXPECT_EQ(g[0], 137);
+    EXPECT_EQ(g[1], 79);
+    magnifier_toggle();
     freeobject(first); // the quit task has nothing left to free
     EXPECT_EQ(magnifier_shared(), nullptr);
 }
