@@ -133,27 +133,6 @@ void quit_task(void *)
 
 } // namespace
 
-extern "C" KIV_EXPORT kiv_err magnifier_initclass(void)
-{
-    if (g_class)
-        return 0;
-    kiv_class *c = class_new("magnifier", kmeth(plain_new), kmeth(magnifier_free), sizeof(t_magnifier), nullptr,
-                             KIV_A_CANT, 0);
-    if (!c)
-        return KIV_ERR_OUT_OF_MEM;
-    class_addmethod(c, kmeth(m_notify), "notify", KIV_A_CANT, 0);
-    class_addattr(c, attribute_new("patcherview", S("object"), 0, kmeth(patcherview_get), kmeth(patcherview_set)));
-    class_addattr(c, attribute_new("floatingpatcherview", S("object"), 0, kmeth(floatingpatcherview_get),
-                                   kmeth(floatingpatcherview_set)));
-    if (kiv_err e = class_register(S("nobox"), c); e != 0) {
-        class_free(c);
-        return e;
-    }
-    g_class = c;
-    quittask_install(quit_task, nullptr);
-    return 0;
-}
-
 extern "C" KIV_EXPORT void *magnifier_new(void)
 {
     if (magnifier_initclass() != 0)
@@ -182,4 +161,25 @@ PatcherMagnifierComponent *magnifier_component(void *magnifier)
     if (!g_class || !magnifier || object_isnogood(magnifier) || object_class(magnifier) != g_class)
         return nullptr;
     return static_cast<t_magnifier *>(magnifier)->component;
+}
+
+extern "C" KIV_EXPORT kiv_err magnifier_initclass(void)
+{
+    if (g_class)
+        return 0;
+    kiv_class *c = class_new("magnifier", kmeth(plain_new), kmeth(magnifier_free), sizeof(t_magnifier), nullptr,
+                             KIV_A_CANT, 0);
+    if (!c)
+        return KIV_ERR_OUT_OF_MEM;
+    class_addmethod(c, kmeth(m_notify), "notify", KIV_A_CANT, 0);
+    class_addattr(c, attribute_new("patcherview", S("object"), 0, kmeth(patcherview_get), kmeth(patcherview_set)));
+    class_addattr(c, attribute_new("floatingpatcherview", S("object"), 0, kmeth(floatingpatcherview_get),
+                                   kmeth(floatingpatcherview_set)));
+    if (kiv_err e = class_register(S("nobox"), c); e != 0) {
+        class_free(c);
+        return e;
+    }
+    g_class = c;
+    quittask_install(quit_task, nullptr);
+    return 0;
 }
