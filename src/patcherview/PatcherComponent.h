@@ -372,6 +372,12 @@ public:
     // An image of the content, of an area in patcher coordinates, or of the
     // selection only (PatcherComponentSnapshot.cpp).
     juce::Image createSnapshot(juce::Image *out, const kiv_rect *area, bool onlySelection, bool stillImage);
+    // ---- views inside boxes (ViewHolderBoxComponent.cpp) and the offset
+    // (PatcherComponentMode.cpp) ----
+    // A ViewHolderBoxComponent for a box that shows a view, else a BoxComponent.
+    std::unique_ptr<BoxComponent> makeBoxComponent(kiv_jbox *box);
+    // Puts the patcher point (-x, -y) at the top-left of the visible area.
+    void updateOffset(double x, double y);
 
     // ---- painting ----
     // The context the box being painted draws with (the view's "getjgraphics").

@@ -3,6 +3,7 @@
 // the patcher point at the top-left of the view kept in place.
 #include "patcherview/PatcherComponent.h"
 
+#include <kiv/kiv_atom.h>
 #include <kiv/kiv_attr.h>
 #include <kiv/kiv_jbox.h>
 #include <kiv/kiv_object.h>
@@ -10,6 +11,8 @@
 #include <kiv/kiv_symbol.h>
 
 #include "patcherview/BoxComponent.h"
+
+#include <cmath>
 
 int patcherview_fadetime();
 
@@ -93,4 +96,24 @@ void PatcherComponent::updateViewMode(bool animate)
     const juce::Point<int> at = content->getLocalPoint(canvasComponent.get(), k);
     viewport->setViewPositionOrTarget(at.x, at.y);
     content->repaint();
+}
+
+void PatcherComponent::updateOffset(double x, double y)
+{
+    if (!std::isfinite(x) || !std::isfinite(y) || !viewport)
+        return;
+    viewport->disableConstrain();
+    const double z = transform->zoom > 0 ? transform->zoom : 1.0;
+    if (view && !object_isnogood(view)) {
+        kiv_atom a[4];
+        atom_setfloat(a, -x);
+        atom_setfloat(a + 1, -y);
+        atom_setfloat(a + 2, getWidth() / z);
+        atom_setfloat(a + 3, getHeight() / z);
+        object_attr_setvalueof(view, gensym("minimumviewspan"), 4, a);
+    }
+    updateContentBounds();
+    const juce::Point<int> k = patcherToCanvas(-x, -y);
+    const juce::Point<int> at = content->getLocalPoint(canvasComponent.get(), k);
+    viewport->setViewPositionOrTarget(at.x, at.y);
 }

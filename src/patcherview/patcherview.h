@@ -89,6 +89,7 @@ void add_show_methods(kiv_class *c);
 void add_notify_methods(kiv_class *c);
 void add_other_methods(kiv_class *c);
 void add_image_methods(kiv_class *c);
+void add_contained_methods(kiv_class *c);
 // Attached object freed: forgets it as explorer target or mouse listener.
 void forget_object(t_patcherview *v, void *sender);
 void free_mouse_listeners(t_patcherview *v);

@@ -704,6 +704,7 @@ extern "C" KIV_EXPORT kiv_err patcherview_classinit(void)
     add_notify_methods(c);
     add_other_methods(c);
     add_image_methods(c);
+    add_contained_methods(c);
     class_register(gensym("nobox"), c);
     install_box_views();
     return 0;

@@ -92,8 +92,10 @@ void *m_boxnotify(t_patcherview *v, kiv_symbol *, kiv_atom_long ac, kiv_atom *av
     void *box = atom_getobj(av + 1);
     const std::string m = msg->name;
     if (m == "freecontainedview") {
-        if (shows_contained_view(box))
+        if (shows_contained_view(box)) {
             object_method(box, S("freepatcherview"), v);
+            object_method(v, S("forgetcontainedcomponent"), box);
+        }
         return nullptr;
     }
     if (m == "rebuildcontainedview") {
