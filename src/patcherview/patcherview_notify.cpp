@@ -10,11 +10,14 @@
 #include <kiv/kiv_patcher.h>
 #include <kiv/kiv_symbol.h>
 
+#include "boxes/boxview.h"
 #include "kernel/builtin.h"
+#include "patcherview/BoxComponent.h"
 #include "patcherview/PatcherComponent.h"
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace kiv::patcherview {
 
@@ -51,6 +54,24 @@ void copy_attr(t_patcherview *v, kiv_symbol *name)
     sysmem_freeptr(av);
 }
 
+// The views shown inside this view's boxes redraw with it (and theirs with
+// them).
+void redraw_contained(t_patcherview *v)
+{
+    if (!v->component)
+        return;
+    std::vector<void *> shown;
+    for (const auto &c : v->component->boxComponents)
+        if (void *cv = jboxview_getcontainedview(c->box(), v))
+            shown.push_back(cv);
+    kiv_atom a;
+    atom_setsym(&a, S("redraw"));
+    for (void *cv : shown) {
+        g_forwards["contained redraw"]++;
+        object_method_typed(cv, S("patchernotify"), 1, &a, nullptr);
+    }
+}
+
 void *m_patchernotify(t_patcherview *v, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
 {
     if (ac < 1 || !av || av->type != KIV_A_SYM)
@@ -60,6 +81,8 @@ void *m_patchernotify(t_patcherview *v, kiv_symbol *, kiv_atom_long ac, kiv_atom
     if (m == "redraw" || m == "snaptogrid" || m == "bgcolor" || m == "locked_bgcolor") {
         if (c)
             c->repaint();
+        if (m != "snaptogrid")
+            redraw_contained(v);
     } else if (m == "title" || m == "imbed") {
         announce(v, "title");
         workspace_changed(v);
@@ -133,6 +156,8 @@ void *m_linenotify(t_patcherview *v, kiv_symbol *, kiv_atom_long ac, kiv_atom *a
         g_forwards["linenotify " + m]++;
         v->component->cordNotify(msg, cord);
     }
+    if (m == "linechanged" || m == "color")
+        redraw_contained(v);
     return nullptr;
 }
 

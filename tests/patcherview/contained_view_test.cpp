@@ -9,6 +9,7 @@
 #include <kiv/kiv_linklist.h>
 #include <kiv/kiv_notify.h>
 #include <kiv/kiv_patcher.h>
+#include <kiv/kiv_style.h>
 
 #include "boxes/box_hittest.h"
 #include "boxes/boxview.h"
@@ -17,6 +18,7 @@
 
 using namespace dtest;
 
+extern "C" long kiv_patcherview_test_forwards(const char *notice);
 extern "C" int kiv_patcherview_test_holder(void *view, void *box, double x, double y, int *hit);
 
 namespace {
@@ -260,6 +262,56 @@ TEST_F(Contained, CtrlShiftDragScrollsTheContentsLockedOnlyWithLockedDragScroll)
         EXPECT_DOUBLE_EQ(span[0], -c.dx) << c.what;
     }
     freeobject(v);
+}
+
+TEST_F(Contained, RedrawsColourAndCordChangesReachTheContainedViewsOfEveryView)
+{
+    // a parent with the embedded patcher and a cord between two boxes
+    const std::string contents = patcher_json({box_json("obj-1", "+ 21", 10, 10, ", \"style\" : \"gtinnerstyle\"")}, {});
+    void *q = from_text(document_json({"{ \"box\" : { \"id\" : \"obj-1\", \"kivclass\" : \"bpatcher\", "
+                                       "\"patching_rect\" : [ 10.0, 60.0, 120.0, 90.0 ], \"embed\" : 1, \"patcher\" : " +
+                                           contents + " } }",
+                                       box_json("obj-2", "+ 1", 200, 20), box_json("obj-3", "+ 2", 200, 80)},
+                                      {line_json("obj-2", 0, "obj-3", 0)}));
+    ASSERT_NE(q, nullptr);
+    kiv_jbox *qb = box(q, "obj-1");
+    void *qinner = jbox_get_object(qb);
+    void *v1 = new_view(q), *v2 = new_view(q);
+    ASSERT_TRUE(jboxview_getcontainedview(qb, v1) && jboxview_getcontainedview(qb, v2));
+    void *cord = jpatcher_get_firstline(q);
+    ASSERT_NE(cord, nullptr);
+    struct Case {
+        const char *what;
+        void (*send)(void *q, void *cord, void *const *views);
+        long reached; // contained views redrawn
+    } cases[] = {
+        {"redraw", [](void *q, void *, void *const *) { jpatcher_notifyviews(q, S("redraw")); }, 2},
+        {"locked_bgcolor", [](void *q, void *, void *const *) { jpatcher_notifyviews(q, S("locked_bgcolor")); }, 2},
+        {"linechanged",
+         [](void *, void *cord, void *const *views) {
+             kiv_atom a[2];
+             atom_setsym(&a[0], S("linechanged"));
+             atom_setobj(&a[1], cord);
+             for (int i = 0; i < 2; i++)
+                 object_method_typed(views[i], S("linenotify"), 2, a, nullptr);
+         },
+         2},
+        {"snaptogrid", [](void *q, void *, void *const *) { jpatcher_notifyviews(q, S("snaptogrid")); }, 0},
+    };
+    void *const views[2] = {v1, v2};
+    for (const Case &c : cases) {
+        const long before = kiv_patcherview_test_forwards("contained redraw");
+        c.send(q, cord, views);
+        EXPECT_EQ(kiv_patcherview_test_forwards("contained redraw") - before, c.reached) << c.what;
+    }
+    // a style redefined in the parent reaches the boxes shown inside its boxes
+    kiv_jbox *styled = box(qinner, "obj-1");
+    styled->b_redrawlevel = 0;
+    style_redrawusers(q, S("gtinnerstyle"));
+    EXPECT_EQ(styled->b_redrawlevel, 2);
+    freeobject(v1);
+    freeobject(v2);
+    freeobject(q);
 }
 
 } // namespace
