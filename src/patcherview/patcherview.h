@@ -77,6 +77,8 @@ long visible_count(void *patcher);
 void visible_add(void *patcher, long delta);
 // Installs the box room's view seam (redraws and the visible count).
 void install_box_views();
+// Installs the controller's selection of what it makes in a view.
+void install_controller_select();
 // Every view of the patcher (the list's order).
 std::vector<t_patcherview *> views_of(void *patcher);
 // The view's forwarding of a notice to its surface, counted per selector

@@ -707,5 +707,6 @@ extern "C" KIV_EXPORT kiv_err patcherview_classinit(void)
     add_contained_methods(c);
     class_register(gensym("nobox"), c);
     install_box_views();
+    install_controller_select();
     return 0;
 }
