@@ -378,6 +378,10 @@ public:
     std::unique_ptr<BoxComponent> makeBoxComponent(kiv_jbox *box);
     // Puts the patcher point (-x, -y) at the top-left of the visible area.
     void updateOffset(double x, double y);
+    // A drag over the view is in progress; the drop-target indicator shown
+    // at a patcher point (the view's "dragactive" and "showtarget").
+    bool dragInProgress = false;
+    std::unique_ptr<juce::Component> dropTargetIndicator;
 
     // ---- painting ----
     // The context the box being painted draws with (the view's "getjgraphics").

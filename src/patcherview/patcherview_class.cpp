@@ -641,6 +641,7 @@ void *patcherview_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
 
     v->component = new PatcherComponent(patcher, v);
     apply_scrollbars(v);
+    make_queues(v);
     v->autolockunselected = char(preferences_getlong(gensym("autolockunselected")) != 0);
     v->operateselected = 1;
     place_component(v);
@@ -665,6 +666,7 @@ void patcherview_free(t_patcherview *v)
     if (v->explorertarget && object_islive(v->explorertarget, v->explorertarget_serial))
         object_detach_byptr(v, v->explorertarget);
     v->explorertarget = nullptr;
+    free_queues(v);
     delete v->component;
     v->component = nullptr;
     kiv_patcher *p = patcher_cast(v->patcher);
@@ -705,6 +707,8 @@ extern "C" KIV_EXPORT kiv_err patcherview_classinit(void)
     add_other_methods(c);
     add_image_methods(c);
     add_contained_methods(c);
+    add_owner_methods(c);
+    add_commands(c);
     class_register(gensym("nobox"), c);
     install_box_views();
     install_controller_select();

@@ -10,8 +10,10 @@
 #include <kiv/kiv_patcher.h>
 #include <kiv/kiv_symbol.h>
 
+#include "boxes/box_shared.h"
 #include "boxes/boxview.h"
 #include "kernel/builtin.h"
+#include "patcher/attr_table.h"
 #include "patcherview/BoxComponent.h"
 #include "patcherview/PatcherComponent.h"
 
@@ -107,6 +109,26 @@ bool shows_contained_view(void *box)
     return zgetfn(box, S("displaycontainingview")) && object_method(box, S("displaycontainingview"));
 }
 
+// The box shows or hides its view: its size follows (once, from the
+// patcher's first view), its component is made again with or without the
+// contained view, and it becomes the selection.
+void view_visibility_changed(t_patcherview *v, kiv_jbox *box)
+{
+    PatcherComponent *c = v->component;
+    if (!c || !kiv::boxes::box_cast(box) || !jboxview_candisplayview(box) || !c->getBoxComponent(box))
+        return;
+    if (jpatcher_get_firstview(v->patcher) == v)
+        jboxview_updatesize(box);
+    c->removeBoxComponent(box);
+    c->addBoxComponent(box);
+    kiv_atom a;
+    atom_setobj(&a, box);
+    c->selectBoxes(1, &a);
+    c->resized();
+    c->updateContentBounds();
+    c->repaint();
+}
+
 void *m_boxnotify(t_patcherview *v, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
 {
     if (ac < 2 || !av || av->type != KIV_A_SYM || av[1].type != KIV_A_OBJ || !atom_getobj(av + 1))
@@ -126,9 +148,19 @@ void *m_boxnotify(t_patcherview *v, kiv_symbol *, kiv_atom_long ac, kiv_atom *av
             object_method(box, S("internalnewpatcherview"), v);
         return nullptr;
     }
+    if (m == "viewvisibilitychanged") {
+        view_visibility_changed(v, static_cast<kiv_jbox *>(box));
+        return nullptr;
+    }
     if (v->component) {
         g_forwards["boxnotify " + m]++;
         v->component->boxNotify(msg, box);
+    }
+    if (m == "newobject") {
+        schedule_find(v);
+        schedule_refresh(v);
+    } else if (m == "free") {
+        schedule_find(v);
     }
     if (m == "patching_rect" || m == "presentation_rect")
         object_notify(box, S("moved_or_resized"), v);
@@ -161,10 +193,26 @@ void *m_linenotify(t_patcherview *v, kiv_symbol *, kiv_atom_long ac, kiv_atom *a
     return nullptr;
 }
 
-void *m_notify(t_patcherview *v, kiv_symbol *, kiv_symbol *msg, void *sender, void *)
+void *m_notify(t_patcherview *v, kiv_symbol *, kiv_symbol *msg, void *sender, void *data)
 {
-    if (msg == S("free"))
+    if (msg == S("free")) {
         forget_object(v, sender);
+    } else if (msg == S("endtransaction")) {
+        schedule_refresh(v);
+    } else if (msg == S("attr_modified")) {
+        kiv_symbol *name = data ? kiv::attrs::attr_name(data) : nullptr;
+        if (name == S("selectedboxes") || name == S("selectedlines"))
+            schedule_refresh(v);
+    } else if (msg == S("kivwindow_updated")) {
+        // the console holds messages (data not null); one is an error (all ones)
+        const char messages = data ? 1 : 0;
+        if (messages == v->consolemessages)
+            return nullptr;
+        v->consolemessages = messages;
+        if (data == reinterpret_cast<void *>(~uintptr_t(0)) && !v->consoleerror)
+            v->consoleerror = 1;
+        schedule_refresh(v);
+    }
     return nullptr;
 }
 
