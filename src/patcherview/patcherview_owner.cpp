@@ -265,3 +265,48 @@ extern "C" KIV_EXPORT void kiv_patcherview_test_surfacestate(void *view, void *b
     *target = c && c->dropTargetIndicator ? 1 : 0;
     *disabled = c && c->disableScreen ? 1 : 0;
 }
+
+// Runs the lock and presentation switch as the view does, with or without
+// Shift held, and answers its time; *gliding counts the boxes animated.
+extern "C" KIV_EXPORT int kiv_patcherview_test_modetime(void *view, int animate, int shift, int *gliding)
+{
+    t_patcherview *v = kiv::patcherview::view_cast(view);
+    PatcherComponent *c = v ? v->component : nullptr;
+    if (!c)
+        return -1;
+    const juce::ModifierKeys kept = juce::ModifierKeys::currentModifiers;
+    juce::ModifierKeys::currentModifiers =
+        shift ? kept.withFlags(juce::ModifierKeys::shiftModifier) : kept.withoutFlags(juce::ModifierKeys::shiftModifier);
+    c->updateViewMode(animate != 0);
+    juce::ModifierKeys::currentModifiers = kept;
+    juce::ComponentAnimator &animator = juce::Desktop::getInstance().getAnimator();
+    int n = 0;
+    for (auto &b : c->boxComponents)
+        n += animator.isAnimating(b.get());
+    if (gliding)
+        *gliding = n;
+    for (auto &b : c->boxComponents)
+        animator.cancelAnimation(b.get(), true);
+    return c->lastModeTime;
+}
+
+// Puts the view's surface in a window of its own at (x, y) on the screen
+// (on 1) or takes it off (on 0); answers the window's native handle.
+extern "C" KIV_EXPORT unsigned long kiv_patcherview_test_ondesktop(void *view, int on, int x, int y, int w, int h)
+{
+    t_patcherview *v = kiv::patcherview::view_cast(view);
+    PatcherComponent *c = v ? v->component : nullptr;
+    if (!c)
+        return 0;
+    if (!on) {
+        if (c->isOnDesktop())
+            c->removeFromDesktop();
+        return 0;
+    }
+    c->setBounds(x, y, w, h);
+    c->setVisible(true);
+    c->addToDesktop(0);
+    c->toFront(false);
+    juce::ComponentPeer *peer = c->getPeer();
+    return peer ? reinterpret_cast<unsigned long>(peer->getNativeHandle()) : 0;
+}

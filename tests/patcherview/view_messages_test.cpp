@@ -14,6 +14,7 @@
 #include <kiv/kiv_qelem.h>
 
 #include "boxes/boxview.h"
+#include "files/dialogs_testing.h"
 #include "graphics/graphics_testing.h"
 #include "patcherview/patcherview_init.h"
 
@@ -282,6 +283,46 @@ TEST_F(Messages, TheParentsMenuRunsOutermostFirstAndTheReferenceLabelNamesTheSel
     object_attr_setvalueof(top, S("selectedboxes"), 1, &one);
     object_method(top, S("reference_enable"), &label);
     EXPECT_EQ(std::string(label->name), "Open jpatcher " + plain);
+}
+
+} // namespace
+
+extern "C" int kiv_patcherview_test_modetime(void *view, int animate, int shift, int *gliding);
+
+namespace {
+
+TEST_F(Messages, ASwitchOfAViewNotShowingTakesNoTimeAndAnimatesNothing)
+{
+    void *p = keep(from_text(document_json(
+        {box_json("obj-1", "+ 1", 10, 10, ", \"presentation\" : 1, \"presentation_rect\" : [ 200.0, 200.0, 60.0, 22.0 ]")},
+        {}, ", \"boxanimatetime\" : 300")));
+    void *v = keep(new_view(p));
+    object_attr_setchar(v, S("presentation"), 1);
+    for (int animate : {0, 1})
+        for (int shift : {0, 1}) {
+            int gliding = -1;
+            EXPECT_EQ(kiv_patcherview_test_modetime(v, animate, shift, &gliding), 0) << animate << shift;
+            EXPECT_EQ(gliding, 0);
+        }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Messages, ANamelessExportAsksTheSaveDialogWithThePatchersNameAndWritesNothingWhenCancelled)
+{
+    folder.write("pvexportdoc.kivpat", document_json({box_json("obj-1", "+ 1", 10, 10)}, {}));
+    void *p = keep(folder.load("pvexportdoc.kivpat"));
+    ASSERT_NE(p, nullptr);
+    void *v = keep(new_view(p));
+    for (const char *name : {"", static_cast<const char *>(nullptr)}) {
+        EXPECT_EQ(patcherview_exportimage(v, name, 96, nullptr), 0);
+        char proposed[600] = "";
+        EXPECT_EQ(kiv_files_test_saveas_proposed(proposed, int(sizeof proposed)), folder.id);
+        EXPECT_STREQ(proposed, "pvexportdoc.png");
+        EXPECT_EQ(folder.bytes("pvexportdoc.png"), "") << "the dialog was cancelled: nothing written";
+    }
 }
 
 } // namespace
