@@ -15,13 +15,16 @@
 #include <kiv/kiv_patcher.h>
 #include <kiv/kiv_patchertraversal.h>
 #include <kiv/kiv_symbol.h>
+#include <kiv/kiv_translation.h>
 
 #include "containers/dictionary_shared.h"
+#include "graphics/hooks.h"
 #include "patcher/attr_table.h"
 #include "patcher/patcher_geometry.h"
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdio>
 #include <cstring>
 #include <iterator>
 #include <vector>
@@ -505,6 +508,14 @@ void *m_mousedown(kiv_jbox *b, void *pv, kiv_pt *pt, kiv_atom_long modifiers)
     return nullptr;
 }
 
+// An offset as a whole number, saturated (NaN gives 0).
+long long trunc_long(double d)
+{
+    if (!(d == d))
+        return 0;
+    return d >= 9.2e18 ? 9200000000000000000LL : d <= -9.2e18 ? -9200000000000000000LL : static_cast<long long>(d);
+}
+
 void *m_mousedrag(kiv_jbox *b, void *, kiv_pt *pt, kiv_atom_long)
 {
     ViewRecord *r = record_of(b);
@@ -514,6 +525,12 @@ void *m_mousedrag(kiv_jbox *b, void *, kiv_pt *pt, kiv_atom_long)
     atom_setfloat(a, r->offset[0] + (pt->x - r->drag_start.x));
     atom_setfloat(a + 1, r->offset[1] + (pt->y - r->drag_start.y));
     object_attr_setvalueof(b, S("offset"), 2, a);
+    if (kiv::graphics::hooks.clue_settext) {
+        char text[128];
+        std::snprintf(text, sizeof text, str_tr("X Offset %ld, Y Offset %ld"), long(trunc_long(r->offset[0])),
+                      long(trunc_long(r->offset[1])));
+        kiv::graphics::hooks.clue_settext(0, str_tr("Move bpatcher Contents"), text);
+    }
     r->drag_start = *pt;
     return nullptr;
 }

@@ -17,12 +17,14 @@
 #include <kiv/kiv_translation.h>
 
 #include "kernel/builtin.h"
+#include "graphics/hooks.h"
 #include "patcher/attr_table.h"
 #include "boxes/box_shared.h"
 #include "graphics/svg/jsvg_shared.h"
 #include "patcher/patcher_shared.h"
 #include "patcherview/BoxComponent.h"
 #include "patcherview/PatcherComponent.h"
+#include "ui/windows/menubar.h"
 
 #include <atomic>
 #include <cmath>
@@ -712,5 +714,6 @@ extern "C" KIV_EXPORT kiv_err patcherview_classinit(void)
     class_register(gensym("nobox"), c);
     install_box_views();
     install_controller_select();
+    kiv::graphics::hooks.clue_settext = jclue_settext;
     return 0;
 }

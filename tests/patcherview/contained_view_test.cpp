@@ -19,6 +19,7 @@
 using namespace dtest;
 
 extern "C" long kiv_patcherview_test_forwards(const char *notice);
+extern "C" int kiv_windows_test_clue_last(const char **headline, const char **text);
 extern "C" int kiv_patcherview_test_holder(void *view, void *box, double x, double y, int *hit);
 
 namespace {
@@ -257,6 +258,12 @@ TEST_F(Contained, CtrlShiftDragScrollsTheContentsLockedOnlyWithLockedDragScroll)
         object_method(b, S("mousedrag"), v, &to, nullptr);
         object_method(b, S("mouseup"), v, &to, nullptr);
         EXPECT_EQ(numbers(b, "offset"), (std::vector<double>{c.dx, c.dy})) << c.what;
+        if (c.dx != 0) {
+            const char *headline = nullptr, *text = nullptr;
+            kiv_windows_test_clue_last(&headline, &text);
+            EXPECT_STREQ(headline, "Move bpatcher Contents") << c.what;
+            EXPECT_STREQ(text, "X Offset 10, Y Offset 5") << c.what;
+        }
         std::vector<double> span = numbers(jboxview_getcontainedview(b, v), "minimumviewspan");
         ASSERT_EQ(span.size(), 4u);
         EXPECT_DOUBLE_EQ(span[0], -c.dx) << c.what;
