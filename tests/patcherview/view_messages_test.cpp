@@ -172,12 +172,25 @@ TEST_F(Messages, TheClipboardCommandsFollowTheSelectionAndTheLock)
     EXPECT_EQ(line_count(p), 0);
 }
 
-// An owner that answers file drags.
+// An owner that answers file drags and the view's rectangle.
 struct DragOwner {
     kiv_object ob;
     void *lastview;
     long drops;
+    kiv_rect set;
 };
+
+void *owner_getrect(DragOwner *, void *, kiv_rect *r)
+{
+    *r = kiv_rect{10, 20, 300, 200};
+    return reinterpret_cast<void *>(1);
+}
+
+void *owner_setrect(DragOwner *o, void *, kiv_rect *r)
+{
+    o->set = *r;
+    return reinterpret_cast<void *>(1);
+}
 
 void *owner_dropfiles(DragOwner *o, void *view, kiv_pt *, void *)
 {
@@ -191,13 +204,15 @@ kiv_class *dragowner_class()
     static kiv_class *c = [] {
         kiv_class *k = class_new("pvtest_dragowner", nullptr, nullptr, sizeof(DragOwner), nullptr, 0);
         class_addmethod(k, kmeth(owner_dropfiles), "dropfiles", KIV_A_CANT, 0);
+        class_addmethod(k, kmeth(owner_getrect), "getrect", KIV_A_CANT, 0);
+        class_addmethod(k, kmeth(owner_setrect), "setrect", KIV_A_CANT, 0);
         class_register(S("nobox"), k);
         return k;
     }();
     return c;
 }
 
-TEST_F(Messages, TheOwnerAnswersFileDragsAndTheViewTheFileTypes)
+TEST_F(Messages, TheOwnerAnswersFileDragsAndRectanglesAndTheViewTheFileTypes)
 {
     void *p = keep(from_text(document_json({box_json("obj-1", "+ 1", 10, 10)}, {})));
     auto *owner = static_cast<DragOwner *>(keep(object_alloc(dragowner_class())));
@@ -211,6 +226,26 @@ TEST_F(Messages, TheOwnerAnswersFileDragsAndTheViewTheFileTypes)
     object_method(held, S("dropfiles"), &at, nullptr);
     EXPECT_EQ(owner->drops, 1);
     EXPECT_EQ(owner->lastview, held);
+    // the owner answers "rect"; "windowrect" it does not answer
+    auto numbers = [](void *o, const char *name) {
+        kiv_atom_long ac = 0;
+        kiv_atom *av = nullptr;
+        std::vector<double> r;
+        if (object_attr_getvalueof(o, S(name), &ac, &av) == 0)
+            for (kiv_atom_long i = 0; i < ac; i++)
+                r.push_back(atom_getfloat(av + i));
+        sysmem_freeptr(av);
+        return r;
+    };
+    EXPECT_EQ(numbers(held, "rect"), (std::vector<double>{10, 20, 300, 200}));
+    EXPECT_NE(numbers(held, "windowrect"), (std::vector<double>{10, 20, 300, 200}));
+    EXPECT_NE(numbers(plain, "rect"), (std::vector<double>{10, 20, 300, 200}));
+    kiv_atom four[4];
+    for (int i = 0; i < 4; i++)
+        atom_setfloat(&four[i], 5.0 * (i + 1));
+    ASSERT_EQ(object_attr_setvalueof(held, S("rect"), 4, four), 0);
+    EXPECT_DOUBLE_EQ(owner->set.x, 5);
+    EXPECT_DOUBLE_EQ(owner->set.height, 20);
     kiv_uint32 type = 0, types[2] = {0, 0};
     short count = 0;
     object_method(plain, S("getdeftype"), &type);
