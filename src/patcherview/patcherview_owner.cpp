@@ -1,7 +1,8 @@
 // The patcher view's remaining methods: progress in a box, drags over the
 // view and its drop-target indicator, disabling its input, the questions it
-// passes to its owner (drags, files, types), the menu of the patcher's
-// parents and the label of the reference command.
+// passes to its owner (drags, files, types), the menus of the patcher's
+// parents and of a box's general help, and the label of the reference
+// command.
 #include "patcherview/patcherview.h"
 
 #include <kiv/kiv_atom.h>
@@ -11,6 +12,7 @@
 #include <kiv/kiv_jpopupmenu.h>
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_patcher.h>
+#include <kiv/kiv_receiver.h>
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 
@@ -183,6 +185,22 @@ void *m_listparents(t_patcherview *v, kiv_jpopupmenu *menu)
     return nullptr;
 }
 
+// One item per entry of the box's general help list, each with a fresh
+// command id.
+void *m_listboxgeneralhelp(t_patcherview *, void *box, kiv_jpopupmenu *menu)
+{
+    if (!menu || !box || object_isnogood(box))
+        return nullptr;
+    kiv_atom_long n = 0;
+    kiv_symbol **texts = nullptr;
+    helpcategory_collect(box, &n, nullptr, &texts);
+    for (kiv_atom_long i = 0; texts && i < n; i++)
+        if (texts[i])
+            jpopupmenu_additem(menu, jcommand_allocid(texts[i]), texts[i]->name, nullptr, 0, 0, nullptr);
+    sysmem_freeptr(texts);
+    return nullptr;
+}
+
 // The label of the reference command: "Open <name> Reference" for one
 // selected box, "Reference for Selected Object" without a name; always
 // enabled.
@@ -236,6 +254,7 @@ void add_owner_methods(kiv_class *c)
         {"getdeftype", kmeth(m_getdeftype)},
         {"gettypelist", kmeth(m_gettypelist)},
         {"listparents", kmeth(m_listparents)},
+        {"listboxgeneralhelp", kmeth(m_listboxgeneralhelp)},
         {"reference_enable", kmeth(m_reference_enable)},
     };
     for (const Method &m : methods)

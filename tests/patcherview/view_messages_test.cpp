@@ -12,6 +12,7 @@
 #include <kiv/kiv_notify.h>
 #include <kiv/kiv_patcher.h>
 #include <kiv/kiv_qelem.h>
+#include <kiv/kiv_receiver.h>
 
 #include "boxes/boxview.h"
 #include "files/dialogs_testing.h"
@@ -284,7 +285,7 @@ TEST_F(Messages, ProgressDragsTheDropTargetAndTheDisabledStateReachTheSurface)
     EXPECT_EQ(progress + dragging + target + disabled, 0);
 }
 
-TEST_F(Messages, TheParentsMenuRunsOutermostFirstAndTheReferenceLabelNamesTheSelectedObject)
+TEST_F(Messages, TheParentsAndGeneralHelpMenusAndTheReferenceLabel)
 {
     void *p = keep(from_text(document_json({box_json("obj-1", "p outer", 10, 10)}, {})));
     void *outer = jbox_get_object(box(p, "obj-1"));
@@ -307,6 +308,20 @@ TEST_F(Messages, TheParentsMenuRunsOutermostFirstAndTheReferenceLabelNamesTheSel
     m = jpopupmenu_create();
     object_method(top, S("listparents"), m);
     EXPECT_EQ(kiv_graphics_test_popup_items(m, -1, items.data(), int(items.size())), 0);
+    jpopupmenu_destroy(m);
+
+    // the general help of a box: one item per entry, each with its own id
+    helpcategory_add(KIV_HELPCATEGORY_CLASSNAME, S("jpatcher"), S("pvtestcategory"));
+    for (const char *t : {"pvtest help one", "pvtest help two"}) {
+        helpcategory_add(KIV_HELPCATEGORY_ITEMS, S("pvtestcategory"), S(t));
+        helpcategory_add(KIV_HELPCATEGORY_TEXTS, S("pvtestcategory"), S(t));
+    }
+    m = jpopupmenu_create();
+    object_method(top, S("listboxgeneralhelp"), box(p, "obj-1"), m);
+    ASSERT_EQ(kiv_graphics_test_popup_items(m, -1, items.data(), int(items.size())), 2);
+    EXPECT_STREQ(items[0].text, "pvtest help one");
+    EXPECT_STREQ(items[1].text, "pvtest help two");
+    EXPECT_NE(items[0].id, items[1].id);
     jpopupmenu_destroy(m);
 
     kiv_symbol *label = nullptr;
