@@ -31,6 +31,10 @@ public:
     virtual void lockedChanged(bool locked);
     virtual bool ignoresTextField() { return false; }
     virtual void releaseContainedComponent() {}
+    // ---- the component it holds (ViewHolderBoxComponent.cpp) ----
+    juce::Component *containedComponent() const { return contained_.getComponent(); }
+    // Lets go of the held component without deleting it.
+    void forgetContainedComponent();
 
     juce::String getTooltip() override;
     int getTooltipDelay();

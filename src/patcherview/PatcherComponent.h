@@ -372,6 +372,19 @@ public:
     // An image of the content, of an area in patcher coordinates, or of the
     // selection only (PatcherComponentSnapshot.cpp).
     juce::Image createSnapshot(juce::Image *out, const kiv_rect *area, bool onlySelection, bool stillImage);
+    // ---- views inside boxes (ViewHolderBoxComponent.cpp), the offset and
+    // the switch's time (PatcherComponentMode.cpp), the drag state
+    // (patcherview_owner.cpp) ----
+    // A ViewHolderBoxComponent for a box that shows a view, else a BoxComponent.
+    std::unique_ptr<BoxComponent> makeBoxComponent(kiv_jbox *box);
+    // Puts the patcher point (-x, -y) at the top-left of the visible area.
+    void updateOffset(double x, double y);
+    // A drag over the view is in progress; the drop-target indicator shown
+    // at a patcher point (the view's "dragactive" and "showtarget").
+    bool dragInProgress = false;
+    std::unique_ptr<juce::Component> dropTargetIndicator;
+    // The time the last lock or presentation switch took (0: at once).
+    int lastModeTime = 0;
 
     // ---- painting ----
     // The context the box being painted draws with (the view's "getjgraphics").
