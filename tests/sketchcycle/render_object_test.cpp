@@ -303,3 +303,39 @@ TEST_F(CycleTest, ADestinationNameOfAnyLengthHasAScenegraphOfItsOwn)
     EXPECT_EQ(send(rb, "drawclients"), 0);
     EXPECT_EQ(scenetest::drawn().ids, std::vector<kiv_int32>{2});
 }
+
+TEST_F(CycleTest, WhatTheViewAndTheMatrixTellChangesTheBinding)
+{
+    struct Row {
+        const char *message;
+        bool keeps_view;
+        int presents; // presentations the message itself makes
+    };
+    const Row rows[] = {{"clearbuffers", true, 2}, {"reshape", true, 2}, {"swap", true, 0},
+                        {"dest_closing", false, 0}, {"willfree", false, 0}};
+    void *m = matrix("object_told_matrix", 8, 6);
+    void *view = keep(trq_object_new_imp(sym("trq_gl_context_view_sketch"), 0));
+    ASSERT_EQ(trq_object_method_imp(view, sym("attach"), 1, m), nullptr);
+    ASSERT_EQ(trq_object_register(view, sym("object_told")), 0);
+    trq_gl_render *r = render("object_told");
+    CountPresents presents;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.message);
+        ASSERT_EQ(trq_gl_render_setup(r), 0);
+        ASSERT_EQ(trq_object_method_imp(r, sym("getcontextview"), 0), view);
+        presented() = 0;
+        trq_object_notify(view, sym(row.message), nullptr);
+        EXPECT_EQ(presented(), row.presents);
+        EXPECT_EQ(trq_object_method_imp(r, sym("getcontextview"), 0) == view, row.keeps_view);
+        EXPECT_EQ(trq_attr_getsym(r, sym("drawto")), sym("object_told")) << "an explicit name stays";
+    }
+    EXPECT_EQ(trq_object_findregistered(sym("object_told")), view);
+
+    // the matrix of a private view asks for a reshape at the next set-up
+    trq_gl_render *own = render("object_told_matrix");
+    ASSERT_EQ(trq_gl_render_setup(own), 0);
+    trq_object_notify(m, sym("rebuilding"), nullptr);
+    EXPECT_EQ(own->rebuild, 1);
+    ASSERT_EQ(trq_gl_render_setup(own), 0);
+    EXPECT_EQ(own->rebuild, 0);
+}

@@ -112,7 +112,9 @@ trq_err trq_gl_render_setup(trq_gl_render *x)
             x->in_setup = 0;
             return e;
         }
-        if (!x->dest_matrix)
+        // the view's setter rebuilds its context even for the same name, and
+        // the rebuild would end this binding at once
+        if (!x->dest_matrix && trq_attr_getsym(x->view, S().shared_context) != x->shared_context)
             trq_attr_setsym(x->view, S().shared_context, x->shared_context);
         if (x->view)
             trq_attr_setlong(x->view, S().allow_hi_res, x->high_res);
