@@ -224,10 +224,18 @@ TEST_F(CycleTest, AnUnknownDestinationIsQuietWhileItsPatcherIsBeingFreed)
         EXPECT_EQ(trq_gl_render_setup(r), TRQ_ERR_GENERIC);
         EXPECT_EQ(mark.count(kNoContext), row.posts) << "freeing " << int(row.freeing);
     }
-    // without a patcher: the error code, and nothing posted
+    // without a patcher, or once it is gone: the error code, and nothing posted
     trq_gl_render *alone = render("object_unknown");
+    trq_gl_render *orphan = nullptr;
+    {
+        auto *gone = static_cast<Patcher *>(trq_object_alloc(patcher_class()));
+        Loading loading(gone);
+        orphan = render("object_unknown");
+        trq_object_free(gone);
+    }
     kivtest::ConsoleMark mark;
     EXPECT_EQ(trq_gl_render_setup(alone), TRQ_ERR_GENERIC);
+    EXPECT_EQ(trq_gl_render_setup(orphan), TRQ_ERR_GENERIC);
     EXPECT_EQ(mark.count(kNoContext), 0);
 }
 

@@ -8,6 +8,8 @@
 #include <kiv/kiv_types.h>
 #include <trqlib/trqlib.h>
 
+#include <cstdint>
+
 #include "ob3d.h"
 #include "scenegraph.h"
 
@@ -39,6 +41,7 @@ struct trq_gl_render {
     kiv_atom_long is_sketch;
     kiv_atom_long hide_implicit;
     void *worldnode;
+    uint64_t patcher_serial;   // of the patcher that held it at creation
 };
 
 // Registers the class (once): 0.

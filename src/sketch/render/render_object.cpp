@@ -130,6 +130,7 @@ void *trq_gl_render_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
     x->is_sketch = 0;
     x->hide_implicit = 0;
     x->worldnode = nullptr;
+    x->patcher_serial = x->ob3d && x->ob3d->patcher ? object_serial(x->ob3d->patcher) : 0;
     mirror_binding(x);
     if (deferred)
         return x;
@@ -228,7 +229,8 @@ trq_err trq_gl_render_make_context(trq_gl_render *x)
     void *found = trq_object_findregistered(x->drawto);
     if (!found) {
         void *patcher = x->ob3d ? x->ob3d->patcher : nullptr;
-        if (!patcher || object_isnogood(patcher))
+        // the patcher may be gone (and its place taken): ask only the same one
+        if (!patcher || !object_islive(patcher, x->patcher_serial))
             return TRQ_ERR_GENERIC;
         char freeing = 0;
         object_method(patcher, S().getfreed, &freeing);
