@@ -347,3 +347,23 @@ TEST_F(CycleTest, WhatTheViewAndTheMatrixTellChangesTheBinding)
     ASSERT_EQ(trq_gl_render_setup(own), 0);
     EXPECT_EQ(own->rebuild, 0);
 }
+
+TEST_F(CycleTest, HighResReachesTheViewAndUpdateclientsReachesTheClients)
+{
+    void *m = matrix("object_hires_matrix", 8, 6);
+    void *view = keep(trq_object_new_imp(sym("trq_gl_context_view_sketch"), 0));
+    ASSERT_EQ(trq_object_method_imp(view, sym("attach"), 1, m), nullptr);
+    ASSERT_EQ(trq_object_register(view, sym("object_hires")), 0);
+    trq_gl_render *r = render("object_hires");
+    scenetest::Client *c = client("object_hires", 0, 4);
+    ASSERT_EQ(trq_gl_render_setup(r), 0);
+    EXPECT_EQ(trq_attr_getlong(view, sym("allow_hi_res")), 0) << "given at the binding";
+    EXPECT_EQ(trq_attr_setlong(r, sym("high_res"), 1), 0);
+    EXPECT_EQ(trq_attr_getlong(r, sym("high_res")), 1);
+    EXPECT_EQ(trq_attr_getlong(view, sym("allow_hi_res")), 1);
+
+    EXPECT_EQ(send(r, "updateclients"), 0);
+    EXPECT_EQ(c->render, static_cast<void *>(r));
+    EXPECT_EQ(c->dim[0], r->dest_width);
+    EXPECT_EQ(c->dim[1], r->dest_height);
+}
