@@ -57,6 +57,7 @@ BoxComponent::BoxComponent(PatcherComponent *patcherComponent, kiv_jbox *box)
     getProperties().set("selected", false);
     getProperties().set("BoxComponent", true);
     lockedChanged(patcherComponent->isLocked());
+    mouseListener = std::make_unique<BoxComponentMouseListener>(*this);
 }
 
 BoxComponent::~BoxComponent()

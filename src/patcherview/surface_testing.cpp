@@ -39,6 +39,9 @@ struct SurfaceView {
     char presentation;
     char grid;
     char ismappingenabled;
+    char autolockunselected;
+    char operateselected;
+    char unlockedinteraction;
     PatcherComponent *surface;
 };
 
@@ -106,6 +109,9 @@ kiv_class *surfaceview_class()
         off("presentation", "char", offsetof(SurfaceView, presentation));
         off("grid", "char", offsetof(SurfaceView, grid));
         off("ismappingenabled", "char", offsetof(SurfaceView, ismappingenabled));
+        off("autolockunselected", "char", offsetof(SurfaceView, autolockunselected));
+        off("operateselected", "char", offsetof(SurfaceView, operateselected));
+        off("unlockedinteraction", "char", offsetof(SurfaceView, unlockedinteraction));
         class_addmethod(k, kmeth(sv_boxnotify), "boxnotify", KIV_A_GIMME, 0);
         class_addmethod(k, kmeth(sv_linenotify), "linenotify", KIV_A_GIMME, 0);
         class_addmethod(k, kmeth(sv_graphics), "getjgraphics", KIV_A_CANT, 0);
@@ -166,6 +172,9 @@ extern "C" KIV_EXPORT kiv_surface_test *kiv_surface_test_new(void *patcher, int 
     t->view->presentation = char(presentation != 0);
     t->view->grid = 0;
     t->view->ismappingenabled = 0;
+    t->view->autolockunselected = 0;
+    t->view->operateselected = 1;
+    t->view->unlockedinteraction = 0;
     t->view->surface = nullptr;
     if (patcher) {
         kiv_linklist *views = jpatcher_viewlist(patcher);
@@ -400,6 +409,7 @@ extern "C" KIV_EXPORT void kiv_surface_test_press(kiv_surface_test *t, void *box
     BoxComponent *c = s.getBoxComponent(box);
     s.pressActive = true;
     s.pressedComponent = c;
+    s.pressSourceType = 1;
     s.pressSourceIndex = juce::Desktop::getInstance().getMainMouseSource().getIndex();
     s.pressPoint = {x, y};
     s.pressKind = 1;
