@@ -11,6 +11,7 @@
 #include <kiv/kiv_patcher.h>
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_symbol.h>
+#include <kiv/kiv_usergesture.h>
 
 #include "graphics/context/jgraphics_shared.h"
 #include "patcherview/PatcherComponent.h"
@@ -62,6 +63,8 @@ BoxComponent::BoxComponent(PatcherComponent *patcherComponent, kiv_jbox *box)
 
 BoxComponent::~BoxComponent()
 {
+    if (gestureOpened) // (a box freed while pressed)
+        usergesture_end();
     layers_.invalidateAllLayers();
     if (void *v = view(); v && !object_isnogood(v) && zgetfn(box_, bsyms().freepatcherview))
         object_method(box_, bsyms().freepatcherview, v);

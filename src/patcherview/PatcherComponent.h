@@ -419,6 +419,7 @@ public:
     // nothing can be taken out yet).
     bool canExtractBox(BoxComponent *box);
     void extractBox(BoxComponent *box);
+    void duplicateSelectionInPlace();
     bool redragFromHandle = false; // cords are being picked up from a handle
     int connectionMode = 0; // above 0 while cords follow the mouse with no button held
     bool clickToConnect = false, startEditOnUp = false, selectionChangedThisPress = false, duplicated = false,

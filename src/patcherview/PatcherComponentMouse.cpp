@@ -423,14 +423,7 @@ bool PatcherComponent::boxMouseDrag(const juce::MouseEvent &e, BoxComponent *box
                         jpatchercontroller_begincommandtransaction(controller, gensym("dup"));
                         transactionOpen = true;
                     }
-                    kiv_atom_long ac = 0;
-                    kiv_atom *av = nullptr;
-                    getSelectedBoxesAsAtoms(&ac, &av);
-                    if (ac > 0 && controller) {
-                        kiv_atom rv;
-                        object_method_typed(controller, gensym("duplicate"), ac, av, &rv);
-                    }
-                    sysmem_freeptr(av);
+                    duplicateSelectionInPlace();
                 }
                 if (!moving)
                     beginMoveSelection(true);
@@ -526,6 +519,32 @@ bool PatcherComponent::boxMouseDoubleClick(const juce::MouseEvent &e, BoxCompone
     }
     return (autoLocksUnselectedBox(box) && box->handlesDoubleClick()) || isLocked() || ctrl ||
            activeBox.getComponent() == box;
+}
+
+// The selection copied onto itself (the controller places nothing), the
+// copies becoming the selection.
+void PatcherComponent::duplicateSelectionInPlace()
+{
+    kiv_atom_long ac = 0;
+    kiv_atom *av = nullptr;
+    getSelectedBoxesAsAtoms(&ac, &av);
+    if (ac > 0 && controller) {
+        std::vector<void *> before;
+        for (const auto &c : boxComponents)
+            before.push_back(c->box());
+        kiv_atom one, rv, old;
+        atom_setlong(&one, 1);
+        object_method_typed(controller, gensym("disableoffset"), 1, &one, &old);
+        object_method_typed(controller, gensym("duplicate"), ac, av, &rv);
+        object_method_typed(controller, gensym("disableoffset"), 1, &old, &rv);
+        std::vector<SelectableComponent *> copies;
+        for (const auto &c : boxComponents)
+            if (std::find(before.begin(), before.end(), c->box()) == before.end())
+                copies.push_back(c.get());
+        if (!copies.empty())
+            selectedBoxes.replaceSelection(copies);
+    }
+    sysmem_freeptr(av);
 }
 
 // ---- seams ----

@@ -7,6 +7,7 @@
 #include <kiv/kiv_jmouse.h>
 #include <kiv/kiv_object.h>
 
+#include "patcher/cords/cord_paint.h"
 #include "patcherview/BoxComponent.h"
 #include "patcherview/PatcherComponent.h"
 #include "patcherview/PatchlineHandleComponent.h"
@@ -312,6 +313,8 @@ extern "C" KIV_EXPORT int kiv_surface_test_handle(kiv_surface_test *t, void *cor
     PatchlineHandleComponent *g = grip(t, cord, index);
     if (!g)
         return 0;
+    if (!static_cast<kiv_jpatchline *>(cord)->path)
+        jpatchline_updatepath(cord);
     double x, y, w, h;
     g->getRectInView(&x, &y, &w, &h);
     if (g->invalid)
