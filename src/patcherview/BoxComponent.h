@@ -38,8 +38,9 @@ public:
     void *getDropTargetObject() override { return box_; }
     void *getDropTargetView() override;
 
-    // Text editing: there is no on-screen text field yet, so a box never
-    // starts editing and the rest does nothing.
+    // Text editing: starting and ending mark the box's text field as edited
+    // in this view; there is no on-screen editor yet, so the rest does
+    // nothing.
     bool startEditing(const juce::Point<int> *position = nullptr);
     bool canStartEditing();
     void endEditing();

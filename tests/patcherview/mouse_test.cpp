@@ -484,6 +484,34 @@ TEST_F(Mouse, APressOperatesOrEditsByTheTable)
     kiv_surface_test_box_up(s, b, 130, 120, C);
 }
 
+TEST_F(Mouse, AClickOnASelectedObjectBoxEditsItsTextAtTheRelease)
+{
+    open({box_json("a", "+ 1", 100, 100), box_json("b", "+ 2", 300, 100)});
+    void *tf = jbox_get_textfield(box("a"));
+    ASSERT_NE(tf, nullptr);
+    auto edited_by = [&] { return object_attr_getobj(tf, S("editview")); };
+    kiv_surface_test_mouse(s, box("a"), 0, 110, 110, 0, 1, 0);
+    kiv_surface_test_mouse(s, box("a"), 2, 110, 110, 0, 1, 0);
+    EXPECT_EQ(kiv_surface_test_box_selected(s, box("a")), 1) << "the first click selects";
+    EXPECT_EQ(edited_by(), nullptr);
+    kiv_surface_test_mouse(s, box("a"), 0, 110, 110, 0, 1, 0);
+    EXPECT_EQ(edited_by(), nullptr) << "not at the press";
+    kiv_surface_test_mouse(s, box("a"), 2, 110, 110, 0, 1, 0);
+    EXPECT_EQ(edited_by(), view()) << "the second click edits at its release";
+    EXPECT_EQ(state(9), 1);
+    // a drag moves instead; Shift deselects at the release, not the press
+    drag(box("b"), 310, 110, {});
+    drag(box("b"), 310, 110, {{330, 110}});
+    EXPECT_EQ(state(9), 1) << "a box that moved is not edited";
+    kiv_surface_test_mouse(s, box("b"), 0, 330, 110, KIV_MOD_SHIFT, 1, 0);
+    EXPECT_EQ(kiv_surface_test_box_selected(s, box("b")), 1);
+    kiv_surface_test_mouse(s, box("b"), 2, 330, 110, KIV_MOD_SHIFT, 1, 0);
+    EXPECT_EQ(kiv_surface_test_box_selected(s, box("b")), 0);
+    drag(box("a"), 110, 110, {}, KIV_MOD_SHIFT);
+    EXPECT_EQ(kiv_surface_test_box_selected(s, box("a")), 1) << "a Shift-click that added the box keeps it";
+    EXPECT_EQ(state(9), 1);
+}
+
 TEST_F(Mouse, ABoxThatFreesItselfOnAMessageEndsThePressCleanly)
 {
     for (const char *what : {"mousedown", "mousedrag", "mouseup"}) {
