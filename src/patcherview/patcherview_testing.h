@@ -234,5 +234,26 @@ KIV_EXPORT void kiv_surface_test_constrain(int handle, double *corners, double x
 // rectangle touches.
 KIV_EXPORT long kiv_surface_test_plain_find(kiv_surface_test *t, const int *points, int count);
 KIV_EXPORT int kiv_surface_test_plain_lasso(kiv_surface_test *t, int x, int y, int w, int h);
+
+// ---- a patcher view's surface in a window of its own, on a display ----
+
+typedef struct kiv_surface_window kiv_surface_window;
+// A toolkit document window on the desktop at (x, y) holding the view's
+// surface at width x height, every face of the look-and-feel DejaVu Sans;
+// NULL without a display or a surface.
+KIV_EXPORT kiv_surface_window *kiv_surface_window_new(void *view, int x, int y, int width, int height);
+KIV_EXPORT void kiv_surface_window_free(kiv_surface_window *w);
+// The window's X window (0 before it has a peer).
+KIV_EXPORT unsigned long kiv_surface_window_xwindow(kiv_surface_window *w);
+// A mouse event through the window's peer, as the toolkit gets it from the
+// display, at a patcher point: the pointer is put there first. what: 0 down,
+// 1 drag, 2 up, 3 move; modifiers as for kiv_surface_test_mouse.
+KIV_EXPORT void kiv_surface_window_mouse(kiv_surface_window *w, int what, double x, double y, int modifiers);
+// 1 while the toolkit's queue has not reached a marker posted by the last
+// call with post 1, or a scroll or fade still runs.
+KIV_EXPORT int kiv_surface_window_busy(kiv_surface_window *w, int post);
+// The surface's record of what its listeners heard (a listener added last).
+KIV_EXPORT void kiv_surface_window_listen(kiv_surface_window *w);
+KIV_EXPORT int kiv_surface_window_heard(kiv_surface_window *w, char *out, int size);
 }
 

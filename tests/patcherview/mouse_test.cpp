@@ -947,6 +947,37 @@ TEST_F(Mouse, CordGripsSitByTheCordsLength)
     }
 }
 
+// ---- new boxes kept visible ----
+
+TEST_F(Mouse, ANewBoxNotYetMeasuredStaysWhereItWasMadeInsideTheVisibleArea)
+{
+    // An object box is 0 high until its text is measured; the check that
+    // keeps new boxes visible must still see it where it was made, also on
+    // the visible area's top or left edge.
+    p = from_text(document_json({}, {}));
+    kiv_atom a[2];
+    atom_setobj(&a[0], p);
+    atom_setsym(&a[1], S(""));
+    void *v = object_new_typed(S("nobox"), S("patcherview"), 2, a);
+    ASSERT_NE(v, nullptr);
+    void *c = controller();
+    jpatchercontroller_setpatcherview(c, v);
+    for (const kiv_rect at : {kiv_rect{500, 0, 100, 0}, kiv_rect{0, 300, 0, 0}, kiv_rect{40, 30, 60, 22}}) {
+        char text[128];
+        std::snprintf(text, sizeof text, "@patching_rect %g %g %g %g @kivclass newobj", at.x, at.y, at.width,
+                      at.height);
+        kiv_dictionary *d = dictionary_sprintf("%s", text);
+        void *made = jpatchercontroller_createobject(c, d, 64);
+        freeobject(d);
+        ASSERT_NE(made, nullptr);
+        const kiv_rect r = rect_of(made);
+        EXPECT_DOUBLE_EQ(r.x, at.x) << at.height;
+        EXPECT_DOUBLE_EQ(r.y, at.y) << at.height;
+    }
+    jpatchercontroller_setpatcherview(c, nullptr);
+    freeobject(v);
+}
+
 // ---- event contexts ----
 
 TEST_F(Mouse, ABoxPressRunsInAMouseContextAndRestoresTheOuterOne)
