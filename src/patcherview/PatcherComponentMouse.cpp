@@ -581,10 +581,14 @@ PatchlineComponent *PatcherComponent::hitTestPatchlines(const juce::MouseEvent &
                     return c.get();
     if (!cordLayer->isVisible())
         return nullptr;
+    // (the event in the cord layer's pixels once: cords sit in it untransformed)
+    const juce::Point<int> inLayer = cordLayer->getLocalPoint(e.eventComponent, e.getPosition());
     auto test = [&](PatchlineComponent *c) {
         if (!c || !c->isVisible())
             return false;
-        const juce::Point<int> p = c->getLocalPoint(e.eventComponent, e.getPosition());
+        const juce::Point<int> p = c->getParentComponent() == cordLayer.get() && !c->isTransformed()
+                                       ? inLayer - c->getPosition()
+                                       : c->getLocalPoint(e.eventComponent, e.getPosition());
         long index = 0;
         if (!c->hitTestPoint(p.x, p.y, &index))
             return false;

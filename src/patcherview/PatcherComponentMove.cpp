@@ -438,7 +438,6 @@ void PatcherComponent::commitTransformedBoxes()
 
 void PatcherComponent::selectInRect(bool includeCords, juce::Rectangle<int> r, bool toggle)
 {
-    const MoveSyms &s = vsyms();
     if (isLocked())
         return;
     const bool bglocked = patcher && jpatcher_get_bglocked(patcher);
@@ -446,16 +445,19 @@ void PatcherComponent::selectInRect(bool includeCords, juce::Rectangle<int> r, b
     const bool presentation = isPresentation();
     const bool cords = includeCords && !presentation;
     const int m = int(std::lround(getZoom() * 7.0));
+    static const juce::Identifier startId("selected_at_drag_start");
     std::vector<SelectableComponent *> list;
+    list.reserve(boxComponents.size());
     for (const auto &c : boxComponents) {
         kiv_jbox *b = c->box();
-        const bool eligible = attr_long(b, s.background) ? !bglocked && bgVisible : fgVisible;
+        const bool eligible = b->b_background ? !bglocked && bgVisible : fgVisible;
         if (!eligible || (presentation && !b->b_presentation))
             continue;
         const juce::Rectangle<int> area = c->getBounds().reduced(m);
         const bool inside = area.intersects(r);
-        const bool was = bool(c->getProperties().getWithDefault("selected_at_drag_start", false));
-        if (toggle ? inside == was : !inside)
+        if (!toggle && !inside)
+            continue;
+        if (toggle && inside == bool(c->getProperties().getWithDefault(startId, false)))
             continue;
         if (jboxgroup_ofbox(b))
             addGroupOfBox(c.get(), list);
@@ -467,7 +469,7 @@ void PatcherComponent::selectInRect(bool includeCords, juce::Rectangle<int> r, b
         std::vector<SelectableComponent *> lines;
         for (const auto &c : cordComponents) {
             const bool hit = c->intersectsRect(r);
-            const bool was = bool(c->getProperties().getWithDefault("selected_at_drag_start", false));
+            const bool was = toggle && bool(c->getProperties().getWithDefault(startId, false));
             if (toggle ? hit != was : hit)
                 lines.push_back(c.get());
         }
