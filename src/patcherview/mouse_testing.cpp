@@ -194,6 +194,22 @@ extern "C" KIV_EXPORT int kiv_surface_test_box_up(kiv_surface_test *t, void *box
     return pc->boxMouseUp(e, c) ? 1 : 0;
 }
 
+extern "C" KIV_EXPORT int kiv_surface_test_content_cursor(kiv_surface_test *t)
+{
+    PatcherComponent *pc = surface_of(t);
+    if (!pc)
+        return 7;
+    using C = juce::MouseCursor;
+    const C c = pc->content->getMouseCursor();
+    const C::StandardCursorType kinds[] = {C::NormalCursor, C::LeftRightResizeCursor, C::UpDownResizeCursor,
+                                           C::UpDownLeftRightResizeCursor, C::RightEdgeResizeCursor,
+                                           C::BottomEdgeResizeCursor, C::BottomRightCornerResizeCursor};
+    for (int i = 0; i < int(std::size(kinds)); i++)
+        if (c == C(kinds[i]))
+            return i;
+    return 7;
+}
+
 extern "C" KIV_EXPORT int kiv_surface_test_box_hit(kiv_surface_test *t, void *box, double x, double y)
 {
     PatcherComponent *pc = surface_of(t);

@@ -890,6 +890,107 @@ TEST_F(Mouse, HoverMovesEndThenBeginAndMarkThePins)
     EXPECT_EQ(state(4), 0);
 }
 
+// ---- the canvas ----
+
+TEST_F(Mouse, TheWindowGuideDragStopsAtAWidthOfFiveInOneUndoStep)
+{
+    open({box_json("a", "+ 1", 400, 400)});
+    kiv_atom r[4];
+    for (int i = 0; i < 4; i++)
+        atom_setfloat(r + i, i < 2 ? 0.0 : i == 2 ? 300.0 : 200.0);
+    ASSERT_EQ(object_attr_setvalueof(p, S("openrect"), 4, r), 0);
+    ASSERT_EQ(can_undo(), 0);
+    kiv_surface_test_listen(s);
+    kiv_surface_test_mouse(s, nullptr, 3, 301, 100, 0, 1, 0);
+    EXPECT_EQ(kiv_surface_test_content_cursor(s), 4) << "the right edge's pointer";
+    drag(nullptr, 301, 100, {{250, 100}, {-100, 100}});
+    const kiv_rect o = rect_of(p, "openrect");
+    EXPECT_DOUBLE_EQ(o.width, 5) << "never below 5";
+    EXPECT_DOUBLE_EQ(o.height, 200);
+    EXPECT_EQ(undo_name(), "Change Initial Window Position");
+    EXPECT_EQ(heard(), "windowGuideDragBegan,windowGuideDragStep,windowGuideDragStep,windowGuideDragEnded");
+    jpatchercontroller_undo(controller());
+    EXPECT_DOUBLE_EQ(rect_of(p, "openrect").width, 300);
+    EXPECT_EQ(can_undo(), 0);
+}
+
+TEST_F(Mouse, ADoubleClickOnTheCanvasMakesABoxUnlessAModifierIsHeld)
+{
+    open({box_json("a", "+ 1", 400, 400)});
+    auto twice = [&](int mods) {
+        kiv_surface_test_mouse(s, nullptr, 0, 100, 100, mods, 1, 0);
+        kiv_surface_test_mouse(s, nullptr, 2, 100, 100, mods, 1, 0);
+        kiv_surface_test_mouse(s, nullptr, 0, 100, 100, mods, 2, 0);
+        kiv_surface_test_mouse(s, nullptr, 2, 100, 100, mods, 2, 0);
+    };
+    twice(0);
+    EXPECT_EQ(state(8), 1);
+    twice(KIV_MOD_ALT);
+    EXPECT_EQ(state(8), 1) << "not with Alt";
+    twice(KIV_MOD_SHIFT);
+    EXPECT_EQ(state(8), 1) << "not with Shift";
+}
+
+TEST_F(Mouse, CordSegmentsGiveTheirPointerAndAnInnerOneDragsInOneUndoStep)
+{
+    open({box_json("a", "+ 1", 100, 100), box_json("b", "+ 2", 300, 300)}, {line_json("a", 0, "b", 0)});
+    void *l = jpatcher_findline(p, box("a"), 0, box("b"), 0);
+    kiv_atom_long n = 0;
+    kiv_atom *av = nullptr;
+    ASSERT_EQ(object_attr_getvalueof(l, S("allpoints"), &n, &av), 0);
+    const double sx = atom_getfloat(av), sy = atom_getfloat(av + 1), ex = atom_getfloat(av + n - 2);
+    sysmem_freeptr(av);
+    auto set_mids = [&](std::vector<double> v) {
+        std::vector<kiv_atom> m(v.size());
+        for (size_t i = 0; i < v.size(); i++)
+            atom_setfloat(&m[i], v[i]);
+        object_attr_setvalueof(l, S("midpoints"), kiv_atom_long(m.size()), m.data());
+    };
+    auto mids = [&] {
+        kiv_atom_long k = 0;
+        kiv_atom *a = nullptr;
+        std::vector<double> v;
+        object_attr_getvalueof(l, S("midpoints"), &k, &a);
+        for (kiv_atom_long i = 0; i < k; i++)
+            v.push_back(atom_getfloat(a + i));
+        sysmem_freeptr(a);
+        return v;
+    };
+    set_mids({sx, 200, ex, 200});
+    kiv_surface_test_mouse(s, nullptr, 3, (sx + ex) / 2, 200, 0, 1, 0);
+    EXPECT_EQ(state(4), 5);
+    EXPECT_EQ(state(5), 1) << "the inner segment";
+    EXPECT_EQ(kiv_surface_test_content_cursor(s), 2) << "a level segment drags up and down";
+    kiv_surface_test_mouse(s, nullptr, 3, sx, (sy + 200) / 2, 0, 1, 0);
+    EXPECT_EQ(state(5), 0);
+    EXPECT_EQ(kiv_surface_test_content_cursor(s), 0) << "the first segment keeps the normal pointer";
+    ASSERT_EQ(can_undo(), 0);
+    drag(nullptr, (sx + ex) / 2, 200, {{(sx + ex) / 2, 210}, {(sx + ex) / 2, 230}});
+    EXPECT_EQ(mids(), (std::vector<double>{sx, 230, ex, 230}));
+    EXPECT_NE(can_undo(), 0);
+    jpatchercontroller_undo(controller());
+    EXPECT_EQ(mids(), (std::vector<double>{sx, 200, ex, 200}));
+    EXPECT_EQ(can_undo(), 0) << "one step for the whole drag";
+    // a slanted inner segment takes the four-way pointer
+    set_mids({sx, 200, ex, 260});
+    kiv_surface_test_mouse(s, nullptr, 3, 600, 600, 0, 1, 0);
+    kiv_surface_test_mouse(s, nullptr, 3, (sx + ex) / 2, 230, 0, 1, 0);
+    EXPECT_EQ(kiv_surface_test_content_cursor(s), 3);
+}
+
+TEST_F(Mouse, ShiftCtrlDragsTheLockedViewByHand)
+{
+    open({box_json("a", "+ 1", 100, 100), box_json("far", "+ 2", 3000, 3000)}, {}, 1);
+    int x0 = 0, y0 = 0;
+    kiv_surface_test_view_position(s, &x0, &y0);
+    const int both = KIV_MOD_SHIFT | KIV_MOD_COMMAND | KIV_MOD_CONTROL;
+    drag(nullptr, 300, 300, {{280, 290}, {260, 280}}, both);
+    int x1 = 0, y1 = 0;
+    kiv_surface_test_view_position(s, &x1, &y1);
+    EXPECT_EQ(x1 - x0, 40);
+    EXPECT_EQ(y1 - y0, 20);
+}
+
 // ---- cord grips ----
 
 TEST_F(Mouse, CordGripsSitByTheCordsLength)
