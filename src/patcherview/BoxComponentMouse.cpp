@@ -487,11 +487,10 @@ bool BoxComponent::keyPressed(const juce::KeyPress &key)
     g_heldKeys.push_back(k);
     long handled = 0;
     send_key(box_, isyms().key, view(), k, &handled);
-    if (handled)
+    if (handled || !self) // (a box freed by its key took it)
         return true;
     if (key.getKeyCode() == juce::KeyPress::escapeKey)
         pc->grabFocus();
-    (void)self;
     return false;
 }
 
