@@ -244,6 +244,13 @@ extern "C" KIV_EXPORT void kiv_surface_test_mouse_state(kiv_surface_test *t, int
         out[i] = v[i];
 }
 
+extern "C" KIV_EXPORT int kiv_surface_test_cord_selected(kiv_surface_test *t, void *cord)
+{
+    PatcherComponent *pc = surface_of(t);
+    PatchlineComponent *c = pc ? pc->getPatchlineComponent(cord) : nullptr;
+    return c && pc->selectedCords.isSelected(c) ? 1 : 0;
+}
+
 extern "C" KIV_EXPORT void kiv_surface_test_box_marks(kiv_surface_test *t, void *box, int *inlet, int *outlet,
                                                       int *hoverio, int *over, int *sources)
 {

@@ -204,6 +204,8 @@ KIV_EXPORT int kiv_surface_test_box_hit(kiv_surface_test *t, void *box, double x
 // started, "enddrag" notices, extraction asked, group rule asked,
 // duplicated, connection mode.
 KIV_EXPORT void kiv_surface_test_mouse_state(kiv_surface_test *t, int *out, int count);
+// Whether the cord's component is in the cord selection.
+KIV_EXPORT int kiv_surface_test_cord_selected(kiv_surface_test *t, void *cord);
 // The box component's marks: highlighted inlet, highlighted outlet, pin
 // hover flag, mouse-over flag, and how many input sources it holds.
 KIV_EXPORT void kiv_surface_test_box_marks(kiv_surface_test *t, void *box, int *inlet, int *outlet, int *hoverio,

@@ -978,6 +978,75 @@ TEST_F(Mouse, CordSegmentsGiveTheirPointerAndAnInnerOneDragsInOneUndoStep)
     EXPECT_EQ(kiv_surface_test_content_cursor(s), 3);
 }
 
+TEST_F(Mouse, ShiftClicksOnCordsAndCtrlClicksOnTheirCorners)
+{
+    open({box_json("a", "+ 1", 100, 100), box_json("b", "+ 2", 300, 300)}, {line_json("a", 0, "b", 0)});
+    void *l = jpatcher_findline(p, box("a"), 0, box("b"), 0);
+    kiv_atom_long n = 0;
+    kiv_atom *av = nullptr;
+    ASSERT_EQ(object_attr_getvalueof(l, S("allpoints"), &n, &av), 0);
+    const double sx = atom_getfloat(av), ex = atom_getfloat(av + n - 2);
+    sysmem_freeptr(av);
+    kiv_atom m[6];
+    const double mids[6] = {sx, 200, (sx + ex) / 2, 200, ex, 200};
+    for (int i = 0; i < 6; i++)
+        atom_setfloat(m + i, mids[i]);
+    ASSERT_EQ(object_attr_setvalueof(l, S("midpoints"), 6, m), 0);
+    const double x = sx + (ex - sx) / 4; // on segment 1
+    auto shift_click = [&] {
+        kiv_surface_test_mouse(s, nullptr, 0, x, 200, KIV_MOD_SHIFT, 1, 0);
+        const int during = kiv_surface_test_cord_selected(s, l);
+        kiv_surface_test_mouse(s, nullptr, 2, x, 200, KIV_MOD_SHIFT, 1, 0);
+        return std::pair{during, kiv_surface_test_cord_selected(s, l)};
+    };
+    EXPECT_EQ(shift_click(), (std::pair{1, 1})) << "an unselected cord is selected and stays so";
+    EXPECT_EQ(shift_click(), (std::pair{1, 0})) << "a selected cord is deselected at the release";
+    // Ctrl on segment 1 takes out the corner before it
+    ASSERT_EQ(can_undo(), 0);
+    kiv_surface_test_mouse(s, nullptr, 0, x, 200, KIV_MOD_COMMAND | KIV_MOD_CONTROL, 1, 0);
+    kiv_surface_test_mouse(s, nullptr, 2, x, 200, KIV_MOD_COMMAND | KIV_MOD_CONTROL, 1, 0);
+    EXPECT_EQ(object_attr_getlong(l, S("nummidpoints")), 2);
+    EXPECT_NE(can_undo(), 0);
+    jpatchercontroller_undo(controller());
+    EXPECT_EQ(object_attr_getlong(l, S("nummidpoints")), 3);
+}
+
+TEST_F(Mouse, ASecondSourceDoesNotDisturbTheFirstPressOnTheCanvas)
+{
+    open({box_json("a", "+ 1", 100, 100), box_json("b", "+ 2", 200, 100)});
+    kiv_surface_test_mouse(s, nullptr, 0, 90, 90, 0, 1, 0);
+    kiv_surface_test_mouse(s, nullptr, 0, 500, 400, 0, 1, 5); // ignored: a press is tracked
+    kiv_surface_test_mouse(s, nullptr, 1, 500, 400, 0, 1, 5);
+    EXPECT_EQ(state(7), 0) << "the other source's drag makes no lasso";
+    kiv_surface_test_mouse(s, nullptr, 2, 500, 400, 0, 1, 5);
+    EXPECT_EQ(state(0), 1) << "nor does its release end the press";
+    kiv_surface_test_mouse(s, nullptr, 1, 150, 120, 0, 1, 0);
+    kiv_surface_test_mouse(s, nullptr, 2, 150, 120, 0, 1, 0);
+    EXPECT_EQ(kiv_surface_test_box_selected(s, box("a")), 1);
+    EXPECT_EQ(kiv_surface_test_box_selected(s, box("b")), 0);
+    EXPECT_EQ(state(0), 0);
+}
+
+TEST_F(Mouse, AGrowPressResizesTheSelectionInOneUndoStep)
+{
+    open({pad_json("p", 100, 100, 100, 20)});
+    select({"p"});
+    ASSERT_EQ(can_undo(), 0);
+    EXPECT_EQ(kiv_surface_test_box_down(s, box("p"), 4, 0, 200, 120, 0, 1), 0);
+    kiv_surface_test_mouse(s, box("p"), 1, 220, 130, 0, 1, 0);
+    kiv_surface_test_mouse(s, box("p"), 1, 230, 140, 0, 1, 0);
+    EXPECT_EQ(state(3), 1) << "resizing";
+    kiv_surface_test_mouse(s, box("p"), 2, 230, 140, 0, 1, 0);
+    EXPECT_EQ(state(3), 0);
+    const kiv_rect r = rect_of(box("p"));
+    EXPECT_DOUBLE_EQ(r.width, 130);
+    EXPECT_DOUBLE_EQ(r.height, 40);
+    EXPECT_EQ(undo_name(), "sizebox");
+    jpatchercontroller_undo(controller());
+    EXPECT_DOUBLE_EQ(rect_of(box("p")).width, 100);
+    EXPECT_EQ(can_undo(), 0);
+}
+
 TEST_F(Mouse, ShiftCtrlDragsTheLockedViewByHand)
 {
     open({box_json("a", "+ 1", 100, 100), box_json("far", "+ 2", 3000, 3000)}, {}, 1);
