@@ -609,7 +609,9 @@ TEST_F(Mouse, ADragMovesTheBoxByTheMouseDistanceInOneUndoStep)
 {
     open({box_json("a", "+ 1", 100, 100), box_json("b", "+ 2", 300, 100)});
     const kiv_rect a0 = rect_of(box("a"));
+    const std::string doc0 = saved(p);
     drag(box("a"), 110, 110, {{120, 115}, {140, 130}});
+    EXPECT_NE(saved(p), doc0);
     const kiv_rect a1 = rect_of(box("a"));
     EXPECT_DOUBLE_EQ(a1.x, a0.x + 30);
     EXPECT_DOUBLE_EQ(a1.y, a0.y + 20);
@@ -620,6 +622,7 @@ TEST_F(Mouse, ADragMovesTheBoxByTheMouseDistanceInOneUndoStep)
     EXPECT_DOUBLE_EQ(rect_of(box("a")).x, a0.x);
     EXPECT_DOUBLE_EQ(rect_of(box("a")).y, a0.y);
     EXPECT_EQ(can_undo(), 0) << "one step";
+    EXPECT_EQ(saved(p), doc0) << "the document is as it was";
     // two boxes
     select({"a", "b"});
     drag(box("b"), 310, 110, {{320, 110}});
@@ -682,6 +685,7 @@ TEST_F(Mouse, MovingTwoJoinedBoxesCarriesTheCordBendsAndUndoesThemTogether)
     const std::vector<double> ab0 = mids(ab), ac0 = mids(ac);
     ASSERT_EQ(ab0.size(), 4u);
     ASSERT_EQ(can_undo(), 0);
+    const std::string doc0 = saved(p);
     select({"a", "b"});
     drag(box("a"), 110, 110, {{120, 115}, {140, 130}});
     EXPECT_EQ(mids(ab), (std::vector<double>{ab0[0] + 30, 220, ab0[2] + 30, 220})) << "both ends moved: the bends follow";
@@ -691,6 +695,7 @@ TEST_F(Mouse, MovingTwoJoinedBoxesCarriesTheCordBendsAndUndoesThemTogether)
     EXPECT_EQ(mids(ab), ab0);
     EXPECT_DOUBLE_EQ(rect_of(box("b")).x, 300);
     EXPECT_EQ(can_undo(), 0) << "one step undid boxes and bends";
+    EXPECT_EQ(saved(p), doc0);
 }
 
 TEST_F(Mouse, AltDragDuplicatesOncePerPressInOneUndoStep)
@@ -698,6 +703,7 @@ TEST_F(Mouse, AltDragDuplicatesOncePerPressInOneUndoStep)
     open({box_json("a", "+ 1", 100, 100)});
     select({"a"});
     ASSERT_EQ(can_undo(), 0);
+    const std::string doc0 = saved(p);
     const int boxes0 = kiv_surface_test_box_count(s);
     drag(box("a"), 110, 110, {{120, 110}, {130, 110}, {150, 120}}, KIV_MOD_ALT);
     EXPECT_EQ(kiv_surface_test_box_count(s), boxes0 + 1) << "one copy for the whole drag";
@@ -707,6 +713,7 @@ TEST_F(Mouse, AltDragDuplicatesOncePerPressInOneUndoStep)
     jpatchercontroller_undo(controller());
     EXPECT_EQ(kiv_surface_test_box_count(s), boxes0) << "one undo step removes the copy";
     EXPECT_EQ(can_undo(), 0);
+    EXPECT_EQ(saved(p), doc0);
 }
 
 TEST_F(Mouse, ResizeStepsByTheTable)
@@ -728,6 +735,7 @@ TEST_F(Mouse, ResizeStepsByTheTable)
         {"a zero-height box resizes without NaN (Shift)", "z", 4, KIV_MOD_SHIFT, 10, 10, {300, 300, 90, 10}},
     };
     for (const Case &c : cases) {
+        const std::string doc0 = saved(p);
         select({c.id});
         kiv_surface_test_input(c.mods, 0, nullptr);
         kiv_surface_test_size(s, 0, c.handle, 0, 0);
@@ -743,6 +751,7 @@ TEST_F(Mouse, ResizeStepsByTheTable)
         if (std::string(c.id) != "n") {
             EXPECT_EQ(undo_name(), "sizebox") << c.name;
             jpatchercontroller_undo(controller());
+            EXPECT_EQ(saved(p), doc0) << c.name << ": undone";
         }
     }
     select({"p", "g"});
