@@ -72,7 +72,8 @@ void notify_view(void *view, kiv_symbol *msg)
 
 void remove_start_props(juce::Component &c)
 {
-    for (const char *n : {"start_x", "start_y", "start_width", "start_height", "start_fontsize"})
+    for (const char *n : {"start_x", "start_y", "start_width", "start_height", "start_fontsize", "start_patching_x",
+                          "start_patching_y", "start_patching_width", "start_patching_height"})
         c.getProperties().remove(juce::Identifier(n));
 }
 
@@ -116,6 +117,14 @@ void PatcherComponent::beginMove(kiv_atom_long argc, kiv_atom *argv, const char 
         c->getProperties().set("start_y", r.y);
         c->getProperties().set("start_width", r.width);
         c->getProperties().set("start_height", r.height);
+        // a duplicate in the presentation moves in the patching layout too,
+        // from where it stands there
+        if (kiv_rect q{0, 0, 0, 0}; attr != s.patching_rect && object_attr_get_rect(c->box(), s.patching_rect, &q) == 0) {
+            c->getProperties().set("start_patching_x", q.x);
+            c->getProperties().set("start_patching_y", q.y);
+            c->getProperties().set("start_patching_width", q.width);
+            c->getProperties().set("start_patching_height", q.height);
+        }
         transformBoxes.push_back(c);
         c->repaint();
     }
@@ -155,8 +164,10 @@ void PatcherComponent::moveSelectionBy(double dx, double dy)
             if (object_attr_get_rect(c->box(), attr, &r) != 0)
                 continue;
             const juce::NamedValueSet &p = c->getProperties();
-            const double x = p.contains("start_x") ? double(p["start_x"]) : r.x;
-            const double y = p.contains("start_y") ? double(p["start_y"]) : r.y;
+            const bool other = presentation && attr == s.patching_rect;
+            const char *kx = other ? "start_patching_x" : "start_x", *ky = other ? "start_patching_y" : "start_y";
+            const double x = p.contains(kx) ? double(p[kx]) : r.x;
+            const double y = p.contains(ky) ? double(p[ky]) : r.y;
             set_rect(c->box(), attr, x + dx, y + dy, r.width, r.height);
         }
     }
@@ -401,8 +412,12 @@ void PatcherComponent::commitTransformedBoxes()
                               prop(*c, "start_height")};
         if (jpatchercontroller_gettransactionname(controller))
             jpatchercontroller_recordboxgeometry(controller, c->box(), attr, &before, font);
-        if (duplicated && attr == s.patching_rect && isPresentation())
-            jpatchercontroller_recordboxgeometry(controller, c->box(), s.presentation_rect, &before, 0);
+        if (duplicated && attr == s.presentation_rect && c->getProperties().contains("start_patching_x") &&
+            jpatchercontroller_gettransactionname(controller)) {
+            const kiv_rect was{prop(*c, "start_patching_x"), prop(*c, "start_patching_y"),
+                               prop(*c, "start_patching_width"), prop(*c, "start_patching_height")};
+            jpatchercontroller_recordboxgeometry(controller, c->box(), s.patching_rect, &was, 0);
+        }
         kiv_rect r{0, 0, 0, 0};
         if (object_attr_get_rect(c->box(), attr, &r) == 0) {
             u = any ? kiv_rect{std::min(u.x, r.x), std::min(u.y, r.y),

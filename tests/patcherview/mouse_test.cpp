@@ -264,12 +264,13 @@ struct Mouse : DocTest {
         kiv_surface_test_input_reset();
         preferences_setlong(S("prioritizepatchlines"), 0);
     }
-    void open(const std::vector<std::string> &boxes, const std::vector<std::string> &lines = {}, int locked = 0)
+    void open(const std::vector<std::string> &boxes, const std::vector<std::string> &lines = {}, int locked = 0,
+              int presentation = 0)
     {
         p = from_text(document_json(boxes, lines));
         ASSERT_NE(p, nullptr);
         object_attr_setfloat(p, S("inlettargetwidth"), 7.0);
-        s = kiv_surface_test_new(p, 600, 500, locked, 0);
+        s = kiv_surface_test_new(p, 600, 500, locked, presentation);
     }
     void *box(const char *id) { return jpatcher_getboxbyid(p, S(id)); }
     void *view() { return kiv_surface_test_view(s); }
@@ -714,6 +715,27 @@ TEST_F(Mouse, AltDragDuplicatesOncePerPressInOneUndoStep)
     EXPECT_EQ(kiv_surface_test_box_count(s), boxes0) << "one undo step removes the copy";
     EXPECT_EQ(can_undo(), 0);
     EXPECT_EQ(saved(p), doc0);
+}
+
+TEST_F(Mouse, AnAltDragInThePresentationMovesTheCopiesInBothLayouts)
+{
+    open({box_json("a", "+ 1", 100, 100,
+                   ", \"presentation\" : 1, \"presentation_rect\" : [ 20.0, 30.0, 60.0, 22.0 ]")},
+         {}, 0, 1);
+    select({"a"});
+    ASSERT_EQ(kiv_surface_test_box_selected(s, box("a")), 1);
+    drag(box("a"), 30, 40, {{40, 45}, {50, 60}}, KIV_MOD_ALT);
+    void *copy = nullptr;
+    for (void *b = jpatcher_get_firstobject(p); b; b = jbox_get_nextobject(b))
+        if (b != box("a"))
+            copy = b;
+    ASSERT_NE(copy, nullptr);
+    EXPECT_DOUBLE_EQ(rect_of(box("a"), "presentation_rect").x, 20) << "the original stays";
+    const kiv_rect pr = rect_of(copy, "presentation_rect"), pa = rect_of(copy, "patching_rect");
+    EXPECT_DOUBLE_EQ(pr.x, 40);
+    EXPECT_DOUBLE_EQ(pr.y, 50);
+    EXPECT_DOUBLE_EQ(pa.x, 120) << "the patching layout moved as well";
+    EXPECT_DOUBLE_EQ(pa.y, 120);
 }
 
 TEST_F(Mouse, ResizeStepsByTheTable)
