@@ -355,6 +355,33 @@ extern "C" KIV_EXPORT int kiv_surface_test_handle_hit(kiv_surface_test *t, void 
     return g && g->containsPatcherPoint(x, y) ? 1 : 0;
 }
 
+extern "C" KIV_EXPORT int kiv_surface_test_handle_cursor(kiv_surface_test *t, void *cord, int index)
+{
+    PatchlineHandleComponent *g = grip(t, cord, index);
+    if (!g)
+        return -1;
+    g->updateCursor();
+    return g->getMouseCursor() == juce::MouseCursor(juce::MouseCursor::CopyingCursor) ? 1 : 0;
+}
+
+extern "C" KIV_EXPORT void kiv_surface_test_wheel(kiv_surface_test *t, void *box, double x, double y, double dx,
+                                                  double dy)
+{
+    install();
+    PatcherComponent *pc = surface_of(t);
+    BoxComponent *c = pc ? pc->getBoxComponent(box) : nullptr;
+    if (!c)
+        return;
+    const juce::MouseEvent e = make_event(pc, c, x, y, 0, 1, 0, false, false);
+    juce::MouseWheelDetails w{};
+    w.deltaX = float(dx);
+    w.deltaY = float(dy);
+    w.isReversed = false;
+    w.isSmooth = false;
+    w.isInertial = false;
+    c->mouseWheelMove(e, w);
+}
+
 extern "C" KIV_EXPORT void kiv_surface_test_lasso(kiv_surface_test *t, int x, int y, int w, int h, int toggle,
                                                   int cords, int start)
 {

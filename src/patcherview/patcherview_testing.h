@@ -224,6 +224,11 @@ KIV_EXPORT void kiv_surface_test_focus_lost(kiv_surface_test *t, void *box);
 // coordinates (out: x, y, x1, y1, x2, y2). 0 when there is no grip.
 KIV_EXPORT int kiv_surface_test_handle(kiv_surface_test *t, void *cord, int index, double *out);
 KIV_EXPORT int kiv_surface_test_handle_hit(kiv_surface_test *t, void *cord, int index, double x, double y);
+// The grip's cursor brought up to date with the keys held: 1 the copying
+// cursor, 0 none of its own.
+KIV_EXPORT int kiv_surface_test_handle_cursor(kiv_surface_test *t, void *cord, int index);
+// A wheel turn over the box's component at a patcher point.
+KIV_EXPORT void kiv_surface_test_wheel(kiv_surface_test *t, void *box, double x, double y, double dx, double dy);
 // The lasso's selection of a canvas-pixel rectangle, as one drag step does
 // (with the start selection taken first when start is 1).
 KIV_EXPORT void kiv_surface_test_lasso(kiv_surface_test *t, int x, int y, int w, int h, int toggle, int cords,

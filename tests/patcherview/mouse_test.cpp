@@ -74,6 +74,14 @@ void *pad_wants(Pad *, void *, kiv_pt *, kiv_atom_long)
     return g_wantsInteraction ? reinterpret_cast<void *>(1) : nullptr;
 }
 
+void *pad_wheel(Pad *, void *, kiv_pt *p, kiv_atom_long, double dx, double dy)
+{
+    char b[96];
+    std::snprintf(b, sizeof b, "mousewheel %g %g %g %g", p->x, p->y, dx, dy);
+    g_calls.push_back(b);
+    return nullptr;
+}
+
 void *pad_key(Pad *x, void *, kiv_atom_long code, kiv_atom_long, kiv_atom_long)
 {
     g_calls.push_back("key " + std::to_string(code));
@@ -108,6 +116,7 @@ kiv_class *pad_class()
         class_addmethod(k, kmeth(pad_mousedragdelta), "mousedragdelta", KIV_A_CANT, 0);
         class_addmethod(k, kmeth(pad_wants), "wantsunlockedinteraction", KIV_A_CANT, 0);
         class_addmethod(k, kmeth(pad_key), "key", KIV_A_CANT, 0);
+        class_addmethod(k, kmeth(pad_wheel), "mousewheel", KIV_A_CANT, 0);
         class_addmethod(k, kmeth(pad_keyup), "keyup", KIV_A_CANT, 0);
         class_register(S("box"), k);
         return k;
@@ -1091,7 +1100,34 @@ TEST_F(Mouse, ShiftCtrlDragsTheLockedViewByHand)
     EXPECT_EQ(y1 - y0, 20);
 }
 
+// ---- the wheel ----
+
+TEST_F(Mouse, TheWheelGoesToALockedBoxThatTakesIt)
+{
+    open({pad_json("pad", 100, 100, 60, 40), box_json("a", "+ 1", 100, 300)}, {}, 1);
+    kiv_surface_test_wheel(s, box("pad"), 110, 110, 0, -0.5);
+    ASSERT_EQ(g_calls.size(), 1u);
+    EXPECT_EQ(g_calls[0], "mousewheel 10 10 0 -0.5");
+    kiv_surface_test_wheel(s, box("a"), 110, 310, 0, -0.5); // passed on to the view
+    EXPECT_EQ(g_calls.size(), 1u);
+    object_attr_setlong(view(), S("locked"), 0);
+    kiv_surface_test_wheel(s, box("pad"), 110, 110, 0, -0.5);
+    EXPECT_EQ(g_calls.size(), 1u) << "unlocked, a box that wants no unlocked interaction gets no wheel";
+}
+
 // ---- cord grips ----
+
+TEST_F(Mouse, AGripShowsTheCopyingCursorWhileAltIsHeld)
+{
+    open({box_json("a", "+ 1", 100, 100), box_json("b", "+ 2", 100, 300)}, {line_json("a", 0, "b", 0)});
+    void *l = jpatcher_findline(p, box("a"), 0, box("b"), 0);
+    kiv_surface_test_input(KIV_MOD_ALT, 0, nullptr);
+    EXPECT_EQ(kiv_surface_test_handle_cursor(s, l, 0), 1);
+    kiv_surface_test_input(0, 0, nullptr);
+    EXPECT_EQ(kiv_surface_test_handle_cursor(s, l, 0), 0) << "Alt released: the view's cursor again";
+    EXPECT_EQ(kiv_surface_test_handle_cursor(s, l, 1), 0);
+}
+
 
 TEST_F(Mouse, CordGripsSitByTheCordsLength)
 {
