@@ -309,6 +309,17 @@ extern "C" KIV_EXPORT void kiv_surface_test_focus_lost(kiv_surface_test *t, void
         c->focusLost(juce::Component::focusChangedDirectly);
 }
 
+extern "C" KIV_EXPORT void kiv_surface_test_box_focus(kiv_surface_test *t, void *box, int gained)
+{
+    PatcherComponent *pc = surface_of(t);
+    if (BoxComponent *c = pc ? pc->getBoxComponent(box) : nullptr) {
+        if (gained)
+            c->handleFocusGained();
+        else
+            c->handleFocusLost();
+    }
+}
+
 namespace {
 
 PatchlineHandleComponent *grip(kiv_surface_test *t, void *cord, int index)

@@ -219,6 +219,8 @@ KIV_EXPORT int kiv_surface_test_heard(kiv_surface_test *t, char *out, int size);
 KIV_EXPORT int kiv_surface_test_key(kiv_surface_test *t, void *box, int code, int modifiers, int character);
 KIV_EXPORT void kiv_surface_test_key_state(kiv_surface_test *t, void *box);
 KIV_EXPORT void kiv_surface_test_focus_lost(kiv_surface_test *t, void *box);
+// The keyboard focus coming into (1) or leaving (0) the box's component.
+KIV_EXPORT void kiv_surface_test_box_focus(kiv_surface_test *t, void *box, int gained);
 // Selects the cord alone (its grips appear) and reads grip index (0 the
 // source end, 1 the other): centre and the piece it sits on, in patcher
 // coordinates (out: x, y, x1, y1, x2, y2). 0 when there is no grip.

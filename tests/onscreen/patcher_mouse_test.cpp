@@ -24,6 +24,40 @@ using namespace dtest;
 
 namespace {
 
+// An object on the patcher's box-listener list that writes down what it hears.
+struct BoxEars {
+    kiv_object ob;
+    std::vector<std::string> *heard;
+    void *view;
+};
+
+#define EARS(what)                                                                                                 \
+    void *ears_##what(BoxEars *x, void *box, void *view)                                                           \
+    {                                                                                                              \
+        x->heard->push_back(std::string(#what) + " " + jbox_get_id(box)->name);                                    \
+        x->view = view;                                                                                            \
+        return nullptr;                                                                                            \
+    }
+EARS(boxmouseenter)
+EARS(boxmousedown)
+EARS(boxmouseup)
+EARS(boxmouseleave)
+#undef EARS
+
+kiv_class *ears_class()
+{
+    static kiv_class *c = [] {
+        kiv_class *k = class_new("onscreen_boxears", nullptr, nullptr, sizeof(BoxEars), nullptr, 0);
+        class_addmethod(k, reinterpret_cast<kiv_method>(ears_boxmouseenter), "boxmouseenter", KIV_A_CANT, 0);
+        class_addmethod(k, reinterpret_cast<kiv_method>(ears_boxmousedown), "boxmousedown", KIV_A_CANT, 0);
+        class_addmethod(k, reinterpret_cast<kiv_method>(ears_boxmouseup), "boxmouseup", KIV_A_CANT, 0);
+        class_addmethod(k, reinterpret_cast<kiv_method>(ears_boxmouseleave), "boxmouseleave", KIV_A_CANT, 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    return c;
+}
+
 std::string face_box(const std::string &id, const std::string &text, double x, double y)
 {
     return box_json(id, text, x, y, ", \"fontname\" : \"DejaVu Sans\", \"fontsize\" : 12.0");
@@ -166,4 +200,22 @@ TEST_F(SurfaceOnScreen, HoveringABoxBeginsBeforeItEnds)
     EXPECT_EQ(h.rfind("boxHoverBegan", 0), 0u) << h;
     EXPECT_EQ(h.substr(h.size() - std::string("boxHoverEnded").size()), "boxHoverEnded") << h;
     EXPECT_EQ(h.find("boxHoverEnded"), h.rfind("boxHoverEnded")) << "one end: " << h;
+}
+
+TEST_F(SurfaceOnScreen, TheBoxListenersHearEnterPressReleaseAndLeave)
+{
+    auto *ears = static_cast<BoxEars *>(object_alloc(ears_class()));
+    std::vector<std::string> heard;
+    ears->heard = &heard;
+    ASSERT_GE(jpatcher_addboxlistener(p, ears), 0);
+    kiv_surface_window_mouse(w, 3, 600, 600, 0);
+    settle();
+    click(110, 110);
+    kiv_surface_window_mouse(w, 3, 600, 600, 0);
+    settle();
+    jpatcher_removeboxlistener(p, ears);
+    EXPECT_EQ(heard, (std::vector<std::string>{"boxmouseenter a", "boxmousedown a", "boxmouseup a",
+                                               "boxmouseleave a"}));
+    EXPECT_EQ(ears->view, view);
+    freeobject(ears);
 }

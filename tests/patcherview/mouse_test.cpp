@@ -96,6 +96,18 @@ void *pad_keyup(Pad *x, void *, kiv_atom_long code, kiv_atom_long, kiv_atom_long
     return nullptr;
 }
 
+void *pad_focus(Pad *, void *)
+{
+    g_calls.push_back("focusgained");
+    return nullptr;
+}
+
+void *pad_blur(Pad *, void *)
+{
+    g_calls.push_back("focuslost");
+    return nullptr;
+}
+
 void *pad_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av);
 
 void pad_free(Pad *x)
@@ -117,6 +129,8 @@ kiv_class *pad_class()
         class_addmethod(k, kmeth(pad_wants), "wantsunlockedinteraction", KIV_A_CANT, 0);
         class_addmethod(k, kmeth(pad_key), "key", KIV_A_CANT, 0);
         class_addmethod(k, kmeth(pad_wheel), "mousewheel", KIV_A_CANT, 0);
+        class_addmethod(k, kmeth(pad_focus), "focusgained", KIV_A_CANT, 0);
+        class_addmethod(k, kmeth(pad_blur), "focuslost", KIV_A_CANT, 0);
         class_addmethod(k, kmeth(pad_keyup), "keyup", KIV_A_CANT, 0);
         class_register(S("box"), k);
         return k;
@@ -566,6 +580,24 @@ TEST_F(Mouse, HeldKeysGetKeyupWhenReleasedAndAKeyupThatFreesTheBoxIsSafe)
     g_calls.clear();
     kiv_surface_test_focus_lost(s, box("other"));
     EXPECT_EQ(g_calls, (std::vector<std::string>{"keyup 97"}));
+}
+
+TEST_F(Mouse, FocusMessagesGoToOperatedBoxesOnly)
+{
+    open({pad_json("pad", 100, 100, 60, 40)});
+    kiv_surface_test_box_focus(s, box("pad"), 1);
+    kiv_surface_test_box_focus(s, box("pad"), 0);
+    EXPECT_TRUE(g_calls.empty()) << "an unlocked view edits the box: no focus messages";
+    set_view("locked", 1);
+    kiv_surface_test_box_focus(s, box("pad"), 1);
+    kiv_surface_test_box_focus(s, box("pad"), 0);
+    kiv_surface_test_box_focus(s, box("pad"), 0);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"focusgained", "focuslost"})) << "one loss per gain";
+    g_calls.clear();
+    set_view("locked", 0);
+    set_view("autolockunselected", 1);
+    kiv_surface_test_box_focus(s, box("pad"), 1);
+    EXPECT_EQ(g_calls, (std::vector<std::string>{"focusgained"})) << "an unselected box under autolock";
 }
 
 // ---- input sources ----
@@ -1065,6 +1097,16 @@ TEST_F(Mouse, ASecondSourceDoesNotDisturbTheFirstPressOnTheCanvas)
     EXPECT_EQ(kiv_surface_test_box_selected(s, box("a")), 1);
     EXPECT_EQ(kiv_surface_test_box_selected(s, box("b")), 0);
     EXPECT_EQ(state(0), 0);
+}
+
+TEST_F(Mouse, AShiftDragOfOneBoxAsksWhetherItCanBeExtractedAndMovesIt)
+{
+    open({box_json("a", "+ 1", 100, 100)});
+    select({"a"});
+    drag(box("a"), 110, 110, {{130, 110}}, KIV_MOD_SHIFT);
+    EXPECT_EQ(state(11), 1) << "asked once; nothing can be taken out yet";
+    EXPECT_DOUBLE_EQ(rect_of(box("a")).x, 120);
+    EXPECT_EQ(undo_name(), "Move box");
 }
 
 TEST_F(Mouse, AGrowPressResizesTheSelectionInOneUndoStep)
