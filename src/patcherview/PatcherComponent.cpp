@@ -435,6 +435,8 @@ void PatcherComponent::setHoverTarget(juce::Component *target, int kind, int ind
         b->mouseOver = kind == kHoverBoxFrame;
     if (hoverTarget)
         tell(hoverKind, true);
+    if (auto *b = dynamic_cast<BoxComponent *>(hoverTarget); b && hoverKind == kHoverBox)
+        b->showClue();
 }
 
 // ---- selection, lookup and focus ----
