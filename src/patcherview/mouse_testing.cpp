@@ -239,7 +239,8 @@ extern "C" KIV_EXPORT void kiv_surface_test_mouse_state(kiv_surface_test *t, int
                      int(pc->extractAsked),
                      int(pc->groupRuleAsked),
                      pc->duplicated,
-                     pc->connectionMode};
+                     pc->connectionMode,
+                     pc->viewport->animating() ? 1 : 0};
     for (int i = 0; i < count && i < int(std::size(v)); i++)
         out[i] = v[i];
 }

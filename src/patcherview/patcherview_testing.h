@@ -202,7 +202,7 @@ KIV_EXPORT int kiv_surface_test_box_hit(kiv_surface_test *t, void *box, double x
 // transaction open, moving, sizing, hover kind, hover index, hover target
 // (1 box, 2 cord, 0 none), lasso running, new boxes made, text edits
 // started, "enddrag" notices, extraction asked, group rule asked,
-// duplicated, connection mode.
+// duplicated, connection mode, the viewport's scroll animating.
 KIV_EXPORT void kiv_surface_test_mouse_state(kiv_surface_test *t, int *out, int count);
 // Whether the cord's component is in the cord selection.
 KIV_EXPORT int kiv_surface_test_cord_selected(kiv_surface_test *t, void *cord);

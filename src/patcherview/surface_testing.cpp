@@ -89,6 +89,22 @@ void *sv_remove(SurfaceView *v, void *box, kiv_symbol *name)
     return reinterpret_cast<void *>(kiv_ptr_int(t ? t->removeLayer(name) : -1));
 }
 
+// The viewport's visible area in patcher coordinates.
+void *sv_visible(SurfaceView *v, kiv_rect *out)
+{
+    if (!out)
+        return nullptr;
+    *out = {0, 0, 0, 0};
+    if (PatcherComponent *pc = v->surface) {
+        const juce::Point<int> at = pc->viewport->getViewPosition();
+        const juce::Point<int> end = at + juce::Point<int>(pc->viewport->getViewWidth(), pc->viewport->getViewHeight());
+        const kiv_pt a = pc->localToPatcher(pc->getLocalPoint(pc->content.get(), at));
+        const kiv_pt b = pc->localToPatcher(pc->getLocalPoint(pc->content.get(), end));
+        *out = {a.x, a.y, b.x - a.x, b.y - a.y};
+    }
+    return nullptr;
+}
+
 void *sv_scale(SurfaceView *, double *out)
 {
     *out = 1.0;
@@ -120,6 +136,7 @@ kiv_class *surfaceview_class()
         class_addmethod(k, kmeth(sv_invalidateall), "invalidateallboxlayers", KIV_A_CANT, 0);
         class_addmethod(k, kmeth(sv_remove), "removeboxlayer", KIV_A_CANT, 0);
         class_addmethod(k, kmeth(sv_scale), "getdevicescalefactor", KIV_A_CANT, 0);
+        class_addmethod(k, kmeth(sv_visible), "getvisiblecanvasrect", KIV_A_CANT, 0);
         class_register(gensym("nobox"), k);
         return k;
     }();

@@ -672,6 +672,21 @@ TEST_F(Mouse, ADragMovesTheBoxByTheMouseDistanceInOneUndoStep)
     EXPECT_DOUBLE_EQ(rect_of(box("a")).x, a0.x + 10);
 }
 
+TEST_F(Mouse, MovingTheOnlyBoxOffTheVisibleAreaScrollsToItAnimated)
+{
+    open({box_json("a", "+ 1", 100, 100), box_json("b", "+ 2", 200, 100)});
+    select({"a"});
+    kiv_surface_test_move(s, 0, 0, 0);
+    kiv_surface_test_move(s, 1, 30, 0);
+    kiv_surface_test_move(s, 2, 0, 0);
+    EXPECT_EQ(state(15), 0) << "still in view: no scroll";
+    select({"a"});
+    kiv_surface_test_move(s, 0, 0, 0);
+    kiv_surface_test_move(s, 1, 2000, 1500);
+    kiv_surface_test_move(s, 2, 0, 0);
+    EXPECT_EQ(state(15), 1) << "the view glides to the box";
+}
+
 TEST_F(Mouse, ShiftLocksTheSmallerAxisUnderTen)
 {
     open({box_json("a", "+ 1", 100, 100)});
