@@ -42,6 +42,7 @@ struct SurfaceView {
     char autolockunselected;
     char operateselected;
     char unlockedinteraction;
+    void *owner;
     PatcherComponent *surface;
 };
 
@@ -128,6 +129,7 @@ kiv_class *surfaceview_class()
         off("autolockunselected", "char", offsetof(SurfaceView, autolockunselected));
         off("operateselected", "char", offsetof(SurfaceView, operateselected));
         off("unlockedinteraction", "char", offsetof(SurfaceView, unlockedinteraction));
+        off("owner", "object", offsetof(SurfaceView, owner));
         class_addmethod(k, kmeth(sv_boxnotify), "boxnotify", KIV_A_GIMME, 0);
         class_addmethod(k, kmeth(sv_linenotify), "linenotify", KIV_A_GIMME, 0);
         class_addmethod(k, kmeth(sv_graphics), "getjgraphics", KIV_A_CANT, 0);
@@ -192,6 +194,7 @@ extern "C" KIV_EXPORT kiv_surface_test *kiv_surface_test_new(void *patcher, int 
     t->view->autolockunselected = 0;
     t->view->operateselected = 1;
     t->view->unlockedinteraction = 0;
+    t->view->owner = nullptr;
     t->view->surface = nullptr;
     if (patcher) {
         kiv_linklist *views = jpatcher_viewlist(patcher);

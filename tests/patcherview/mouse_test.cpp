@@ -1001,6 +1001,41 @@ TEST_F(Mouse, TheWindowGuideDragStopsAtAWidthOfFiveInOneUndoStep)
     EXPECT_EQ(can_undo(), 0);
 }
 
+// An owner that fixes the view's height: the guide is the device width.
+struct FixedHeightOwner {
+    kiv_object ob;
+};
+
+void *fixed_cansize(FixedHeightOwner *, char *right, char *bottom)
+{
+    (void)right;
+    *bottom = 0;
+    return nullptr;
+}
+
+TEST_F(Mouse, AnOwnerThatFixesTheHeightMakesTheGuideTheDeviceWidth)
+{
+    static kiv_class *k = [] {
+        kiv_class *c = class_new("mtest_fixedheight", nullptr, nullptr, sizeof(FixedHeightOwner), nullptr, 0);
+        class_addmethod(c, kmeth(fixed_cansize), "cansizeopenrect", KIV_A_CANT, 0);
+        class_register(S("nobox"), c);
+        return c;
+    }();
+    open({box_json("a", "+ 1", 400, 400)});
+    void *owner = object_alloc(k);
+    object_attr_setobj(view(), S("owner"), owner);
+    object_attr_setfloat(p, S("devicewidth"), 320.0);
+    kiv_surface_test_mouse(s, nullptr, 3, 321, 100, 0, 1, 0);
+    EXPECT_EQ(kiv_surface_test_content_cursor(s), 4);
+    drag(nullptr, 321, 100, {{300, 150}, {281, 150}});
+    EXPECT_DOUBLE_EQ(object_attr_getfloat(p, S("devicewidth")), 280);
+    EXPECT_EQ(undo_name(), "Change Device Width");
+    jpatchercontroller_undo(controller());
+    EXPECT_DOUBLE_EQ(object_attr_getfloat(p, S("devicewidth")), 320);
+    object_attr_setobj(view(), S("owner"), nullptr);
+    freeobject(owner);
+}
+
 TEST_F(Mouse, ADoubleClickOnTheCanvasMakesABoxUnlessAModifierIsHeld)
 {
     open({box_json("a", "+ 1", 400, 400)});
