@@ -437,6 +437,19 @@ extern "C" KIV_EXPORT void kiv_surface_test_size(kiv_surface_test *t, int what, 
         pc->endSizing();
 }
 
+extern "C" KIV_EXPORT int kiv_surface_test_selection_colour(kiv_surface_test *t, double *rgba)
+{
+    PatcherComponent *pc = surface_of(t);
+    kiv_jrgba c{rgba[0], rgba[1], rgba[2], rgba[3]};
+    if (!pc || !pc->getSelectionColour(&c))
+        return 0;
+    rgba[0] = c.red;
+    rgba[1] = c.green;
+    rgba[2] = c.blue;
+    rgba[3] = c.alpha;
+    return 1;
+}
+
 extern "C" KIV_EXPORT void kiv_surface_test_constrain(int handle, double *c, double x, double y, double w,
                                                       double h)
 {

@@ -240,6 +240,9 @@ KIV_EXPORT void kiv_surface_test_lasso(kiv_surface_test *t, int x, int y, int w,
 // handle, one step, the end.
 KIV_EXPORT void kiv_surface_test_move(kiv_surface_test *t, int what, double dx, double dy);
 KIV_EXPORT void kiv_surface_test_size(kiv_surface_test *t, int what, int handle, double dx, double dy);
+// The selection's colour (red, green, blue, alpha): 0 when nothing is
+// selected.
+KIV_EXPORT int kiv_surface_test_selection_colour(kiv_surface_test *t, double *rgba);
 // The proportional helper: the corners (x1, y1, x2, y2) changed in place.
 KIV_EXPORT void kiv_surface_test_constrain(int handle, double *corners, double x, double y, double w, double h);
 // The benchmarks' peers: the toolkit's own component search at each point

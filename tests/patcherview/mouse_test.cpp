@@ -120,7 +120,7 @@ kiv_class *pad_class()
     static kiv_class *c = [] {
         kiv_class *k = class_new("mtest_pad", kmeth(pad_new), kmeth(pad_free), sizeof(Pad), nullptr, KIV_A_GIMME, 0);
         k->c_flags |= KIV_CLASS_DICTIONARY;
-        jbox_initclass(k, KIV_JBOX_OPT_FONTATTR);
+        jbox_initclass(k, KIV_JBOX_OPT_FONTATTR | KIV_JBOX_OPT_COLOR);
         class_addmethod(k, kmeth(pad_mousedown), "mousedown", KIV_A_CANT, 0);
         class_addmethod(k, kmeth(pad_mousedrag), "mousedrag", KIV_A_CANT, 0);
         class_addmethod(k, kmeth(pad_mouseup), "mouseup", KIV_A_CANT, 0);
@@ -946,6 +946,24 @@ TEST_F(Mouse, ALassoDragOnTheCanvasSelectsAndAGroupedBoxGoesToTheGroupRule)
     // a press without a drag on empty canvas empties the selection
     drag(nullptr, 50, 400, {});
     EXPECT_EQ(kiv_surface_test_box_selected(s, box("a")), 0);
+}
+
+TEST_F(Mouse, TheSelectionColourIsTheFirstCordsElseTheFirstBoxs)
+{
+    open({pad_json("a", 100, 100, 60, 40, ", \"color\" : [ 0.25, 0.5, 0.75, 1.0 ]"), box_json("b", "+ 2", 100, 300)},
+         {line_json("a", 0, "b", 0, ", \"color\" : [ 1.0, 0.0, 0.0, 1.0 ]")});
+    double c[4] = {9, 9, 9, 9};
+    EXPECT_EQ(kiv_surface_test_selection_colour(s, c), 0) << "nothing selected";
+    select({"a"});
+    ASSERT_EQ(kiv_surface_test_selection_colour(s, c), 1);
+    EXPECT_DOUBLE_EQ(c[0], 0.25);
+    EXPECT_DOUBLE_EQ(c[2], 0.75);
+    kiv_atom l;
+    atom_setobj(&l, jpatcher_findline(p, box("a"), 0, box("b"), 0));
+    kiv_surface_test_select_lines(s, 1, &l);
+    ASSERT_EQ(kiv_surface_test_selection_colour(s, c), 1);
+    EXPECT_DOUBLE_EQ(c[0], 1.0) << "a selected cord's colour comes first";
+    EXPECT_DOUBLE_EQ(c[1], 0.0);
 }
 
 // ---- hover ----
