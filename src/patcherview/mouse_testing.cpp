@@ -124,6 +124,21 @@ public:
     std::string heard;
 };
 
+// A box's own component that writes down what reaches it.
+class HeardComponent final : public juce::Component {
+public:
+    void mouseDown(const juce::MouseEvent &) override { add("down"); }
+    void mouseDrag(const juce::MouseEvent &) override { add("drag"); }
+    void mouseUp(const juce::MouseEvent &) override { add("up"); }
+    void add(const char *n)
+    {
+        if (!heard.empty())
+            heard += ",";
+        heard += n;
+    }
+    std::string heard;
+};
+
 } // namespace
 
 extern "C" KIV_EXPORT void kiv_surface_test_input(int modifiers, int count, const int *keys)
@@ -208,6 +223,28 @@ extern "C" KIV_EXPORT int kiv_surface_test_content_cursor(kiv_surface_test *t)
         if (c == C(kinds[i]))
             return i;
     return 7;
+}
+
+extern "C" KIV_EXPORT void kiv_surface_test_contain(kiv_surface_test *t, void *box)
+{
+    PatcherComponent *pc = surface_of(t);
+    if (BoxComponent *c = pc ? pc->getBoxComponent(box) : nullptr)
+        c->setContainedComponent(new HeardComponent); // (the box component owns it)
+}
+
+extern "C" KIV_EXPORT int kiv_surface_test_contained_heard(kiv_surface_test *t, void *box, char *out, int size)
+{
+    PatcherComponent *pc = surface_of(t);
+    BoxComponent *c = pc ? pc->getBoxComponent(box) : nullptr;
+    HeardComponent *h = nullptr;
+    for (int i = 0; c && !h && i < c->getNumChildComponents(); i++)
+        h = dynamic_cast<HeardComponent *>(c->getChildComponent(i));
+    if (!h || !out || size < 1)
+        return 0;
+    std::strncpy(out, h->heard.c_str(), size_t(size - 1));
+    out[size - 1] = 0;
+    h->heard.clear();
+    return 1;
 }
 
 extern "C" KIV_EXPORT int kiv_surface_test_box_hit(kiv_surface_test *t, void *box, double x, double y)

@@ -196,6 +196,11 @@ KIV_EXPORT int kiv_surface_test_box_up(kiv_surface_test *t, void *box, double x,
 // 2 up-down resize, 3 four-way resize, 4 right edge, 5 bottom edge,
 // 6 bottom-right corner, 7 any other.
 KIV_EXPORT int kiv_surface_test_content_cursor(kiv_surface_test *t);
+// A component of the box's own (a plain one that writes down the mouse
+// events it gets) put inside the box's component; what it heard since the
+// last call, comma separated.
+KIV_EXPORT void kiv_surface_test_contain(kiv_surface_test *t, void *box);
+KIV_EXPORT int kiv_surface_test_contained_heard(kiv_surface_test *t, void *box, char *out, int size);
 // The box component's hit test at a patcher point (1 or 0).
 KIV_EXPORT int kiv_surface_test_box_hit(kiv_surface_test *t, void *box, double x, double y);
 // The mouse state, as many values as asked, in this order: press tracked,

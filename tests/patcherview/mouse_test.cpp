@@ -600,6 +600,27 @@ TEST_F(Mouse, FocusMessagesGoToOperatedBoxesOnly)
     EXPECT_EQ(g_calls, (std::vector<std::string>{"focusgained"})) << "an unselected box under autolock";
 }
 
+TEST_F(Mouse, ACtrlPressOnABoxWithItsOwnComponentGoesToThatComponent)
+{
+    open({pad_json("pad", 100, 100, 60, 40)});
+    kiv_surface_test_contain(s, box("pad"));
+    char heard[256];
+    const int C = KIV_MOD_COMMAND | KIV_MOD_CONTROL;
+    kiv_surface_test_mouse(s, box("pad"), 0, 120, 120, C, 1, 0);
+    EXPECT_EQ(object_attr_getlong(view(), S("unlockedinteraction")), 1);
+    kiv_surface_test_mouse(s, box("pad"), 1, 125, 122, C, 1, 0);
+    kiv_surface_test_mouse(s, box("pad"), 2, 125, 122, C, 1, 0);
+    ASSERT_EQ(kiv_surface_test_contained_heard(s, box("pad"), heard, sizeof heard), 1);
+    EXPECT_STREQ(heard, "down,drag,up");
+    EXPECT_TRUE(g_calls.empty()) << "the box's object got nothing: its component took the press";
+    EXPECT_EQ(object_attr_getlong(view(), S("unlockedinteraction")), 0) << "over at the release";
+    EXPECT_EQ(state(0), 0);
+    // a plain press edits: the component hears nothing
+    drag(box("pad"), 120, 120, {});
+    kiv_surface_test_contained_heard(s, box("pad"), heard, sizeof heard);
+    EXPECT_STREQ(heard, "");
+}
+
 // ---- input sources ----
 
 TEST_F(Mouse, OnlyTheSourcesThatPressedReachTheBoxAndTheGestureLastsUntilTheLast)
