@@ -398,7 +398,7 @@ public:
     void notifyListeners(void (PatcherComponentListener::*op)(PatcherComponent &));
     // Moves of the selection and resizes by a handle.
     void beginMoveSelection(bool byMouse);
-    void beginMove(kiv_atom_long argc, kiv_atom *argv, const char *action, bool byMouse = true);
+    void beginMove(kiv_atom_long argc, kiv_atom *argv, const char *action);
     void moveSelectionBy(double dx, double dy);
     void endMove();
     static void constrainAspect(int handle, double *x1, double *y1, double *x2, double *y2, const kiv_rect &original);
@@ -426,7 +426,7 @@ public:
          firstMoveStep = false, rightClickSeen = false, rightClickToggle = false, cordAddedThisPress = false,
          cordChangedThisPress = false, handScroll = false, pressWhileLocked = false, dragStepRunning = false,
          guideRightEdge = false, guideBottomEdge = false, guideDeviceWidth = false, firstSegmentStep = false,
-         moveMarker = false;
+         moveMarker = false, moveByMouse = true;
     int pressIndex = 0, segmentIndex = 0;
     juce::uint32 pressTime = 0;
     kiv_rect guideStartRect{0, 0, 0, 0};

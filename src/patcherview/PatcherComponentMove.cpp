@@ -88,11 +88,13 @@ void PatcherComponent::beginMoveSelection(bool byMouse)
     kiv_atom_long ac = 0;
     kiv_atom *av = nullptr;
     getSelectedBoxesAsAtoms(&ac, &av);
-    beginMove(ac, av, symbol_tr(gensym("Move"))->name, byMouse);
+    moveByMouse = byMouse; // (for the listeners told that the move began)
+    beginMove(ac, av, symbol_tr(gensym("Move"))->name);
+    moveByMouse = true;
     sysmem_freeptr(av);
 }
 
-void PatcherComponent::beginMove(kiv_atom_long argc, kiv_atom *argv, const char *action, bool byMouse)
+void PatcherComponent::beginMove(kiv_atom_long argc, kiv_atom *argv, const char *action)
 {
     const MoveSyms &s = vsyms();
     if (moving) {
@@ -132,7 +134,7 @@ void PatcherComponent::beginMove(kiv_atom_long argc, kiv_atom *argv, const char 
     transformRunning = true;
     setLayerChildrenVisible(handleLayer.get(), false);
     for (size_t i = listeners.size(); i-- > 0;)
-        listeners[i]->moveBegan(*this, byMouse);
+        listeners[i]->moveBegan(*this, moveByMouse);
     notify_view(view, s.startmoveboxes);
     moveMarker = true;
 }
