@@ -353,6 +353,7 @@ class ViewCounts final : public kiv::boxes::BoxViews {
 public:
     long visible_views(void *patcher) override { return visible_count(patcher); }
     void request_redraw(void *patcher) override { jpatcher_redrawsoon(patcher); }
+    bool box_selected(void *view, void *box) override { return PatcherComponent::boxSelectedInView(view, box); }
 };
 
 } // namespace
