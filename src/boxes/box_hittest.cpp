@@ -10,6 +10,7 @@
 #include <kiv/kiv_symbol.h>
 
 #include "boxes/box_seams.h"
+#include "boxes/boxview.h"
 
 #include <algorithm>
 #include <cmath>
@@ -126,6 +127,9 @@ kiv_int32 BoxOwnHitTest::hittest(kiv_jbox *b, void *view, kiv_pt *pt, kiv_int32 
     }
 
     if (0 <= p.y && p.y < r.height && 0 <= p.x && p.x < r.width) {
+        // a box showing a view answers for what lies inside it
+        if (!locked && autolock && view && jboxview_getcontainedview(b, view))
+            return boxview_autolock_hit(b, view, p);
         bool hit;
         if (locked && zgetfn(b, s.hittest)) {
             kiv_pt q = p;

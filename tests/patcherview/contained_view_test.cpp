@@ -192,6 +192,17 @@ TEST_F(Contained, AnUnlockedAutolockHitThroughTheContainedViewEditsTheBoxUnlessA
     };
     for (const Case &c : cases)
         EXPECT_EQ(kiv::boxes::boxview_autolock_hit(b, v, kiv_pt{c.x, c.y}), c.result) << c.what;
+    // the box hit test takes that step in an unlocked view with autolock on
+    kiv::boxes::set_box_hittest(nullptr);
+    object_attr_setlong(v, S("autolockunselected"), 1);
+    for (const Case &c : cases) {
+        kiv_pt at{10 + c.x, 60 + c.y};
+        kiv_int32 result = -1, index = 0;
+        jbox_hittest(b, v, &at, 0, &result, &index);
+        EXPECT_EQ(result, c.result) << c.what;
+    }
+    object_attr_setlong(v, S("autolockunselected"), 0);
+    kiv::boxes::set_box_hittest(&hits);
     // the contents' offset moves what lies under a point
     kiv_atom off[2];
     atom_setfloat(&off[0], 0.0);
