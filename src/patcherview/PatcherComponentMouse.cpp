@@ -20,16 +20,13 @@
 #include "graphics/input/jinput_shared.h"
 #include "patcher/controller/jpatchercontroller.h"
 #include "patcherview/BoxComponent.h"
+#include "patcherview/patcherview_init.h"
 #include "patcherview/surface_seams.h"
 
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
 
-// The view's new object box at a point (its definition has C++ linkage,
-// unlike the declaration in patcherview_init.h) and its visible centre.
-void *patcherview_newobjectat(void *view, kiv_pt *pt);
-extern "C" void patcherview_visiblecentre(void *view, double *x, double *y);
 
 using kiv::boxes::kHitBody;
 using kiv::boxes::kHitEdit;

@@ -21,6 +21,7 @@
 #include "patcher/controller/jpatchercontroller.h"
 #include "patcherview/BoxComponent.h"
 #include "patcherview/PatcherComponent.h"
+#include "patcherview/patcherview_init.h"
 
 #include <cmath>
 #include <cstdio>
