@@ -69,6 +69,9 @@ struct KernelHooks {
     // dropped; the quit request (non-zero when it went on).
     void (*alert_clear_nocancel)();
     int (*app_tryquit)();
+    // MIDI: sends "openports" to every MIDI driver once (learning MIDI
+    // mappings asks for it).
+    void (*midi_openports)();
 };
 
 extern KernelHooks kernel_hooks;
