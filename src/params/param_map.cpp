@@ -115,25 +115,26 @@ void detach_all(M *m)
 
 void detach_one(M *m, void *r)
 {
-    auto &v = *m->attached;
-    for (auto it = v.begin(); it != v.end(); ++it)
-        if (it->first == r) {
-            if (object_islive(r, it->second))
-                object_detach_byptr(m, r);
-            v.erase(it);
-            return;
-        }
+    auto it = m->attached->find(r);
+    if (it == m->attached->end())
+        return;
+    if (object_islive(r, it->second))
+        object_detach_byptr(m, r);
+    m->attached->erase(it);
 }
 
 void attach_one(M *m, void *r)
 {
     if (!r)
         return;
-    for (auto &[a, serial] : *m->attached)
-        if (a == r && object_islive(r, serial))
+    auto it = m->attached->find(r);
+    if (it != m->attached->end()) {
+        if (object_islive(r, it->second))
             return;
+        m->attached->erase(it);
+    }
     if (object_attach_byptr_register(m, r, KIV_PSYM("nobox")) == 0)
-        m->attached->push_back({r, object_serial(r)});
+        (*m->attached)[r] = object_serial(r);
 }
 
 // ---- the class ----
@@ -167,7 +168,7 @@ void *map_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
     m->cachelock = new std::mutex;
     m->recordlock = new std::mutex;
     m->pending = new std::deque<kiv_dictionary *>;
-    m->attached = new std::vector<std::pair<void *, uint64_t>>;
+    m->attached = new std::unordered_map<void *, uint64_t>;
     if (void *g = parameter_map_global())
         object_attach_byptr_register(m, g, KIV_PSYM("nobox"));
     return m;
@@ -601,10 +602,21 @@ void kiv::params::parameter_map_follow(M *m)
         attach_one(m, param_hub_findbyname(m->patcher, n));
 }
 
-void kiv::params::param_map_registered(void *patcher)
+void kiv::params::param_map_registered(void *patcher, void *record)
 {
     parameter_map_ensure(patcher);
-    parameter_map_follow(parameter_map_cast(parameter_map_get(patcher, 0)));
+    M *m = parameter_map_cast(parameter_map_get(patcher, 0));
+    kiv_symbol *name = record ? object_attr_getsym(record, KIV_PSYM("parameter_longname")) : nullptr;
+    if (!m || blank(name))
+        return;
+    bool mapped = false;
+    {
+        ReadLock rl(m);
+        for (TypeTable &t : *m->bytype)
+            mapped = mapped || find_key(t.params, name) != t.params.end();
+    }
+    if (mapped)
+        attach_one(m, record);
 }
 
 void kiv::params::parameter_map_tellviews(M *m, kiv_symbol *msg, kiv_atom_long on, kiv_symbol *type,
@@ -793,7 +805,7 @@ extern "C" KIV_EXPORT kiv_err parameter_map_entryfromdictionary(void *patcher, k
     out->dstname = dst;
     double v = 0;
     if (number_of(d, KIV_PSYM("flags"), &v))
-        out->flags = kiv_uint32(saturate32(v));
+        out->flags = !(v > 0) ? 0 : v >= 4294967295.0 ? 4294967295u : kiv_uint32(v);
     if (number_of(d, KIV_PSYM("min"), &v))
         out->min = v;
     if (number_of(d, KIV_PSYM("max"), &v))

@@ -12,6 +12,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -76,7 +77,7 @@ struct kiv_parameter_map {
     std::deque<kiv_dictionary *> *pending;
     kiv_qelem *recordqelem;
     // the parameter records the map is a client of, with their serials
-    std::vector<std::pair<void *, uint64_t>> *attached;
+    std::unordered_map<void *, uint64_t> *attached;
 };
 
 // One incoming controller event.
@@ -117,9 +118,9 @@ kiv_err parameter_map_deleteentry(kiv_parameter_map *m, const MapEntry *e);
 void parameter_map_follow(kiv_parameter_map *m);
 // A new record block, a copy of e.
 MapEntry *parameter_map_copyentry(const MapEntry *e);
-// What the parameter hub calls as a parameter registers (main thread):
-// makes the map and attaches it to the record when it is mapped.
-void param_map_registered(void *patcher);
+// What the parameter hub calls as a record registers (main thread): makes
+// the map and attaches it to the record when its parameter is mapped.
+void param_map_registered(void *patcher, void *record);
 // Drains the creations recorded off the main thread (param_map_undo.cpp).
 void parameter_map_drain(kiv_parameter_map *m);
 // Sends a message with arguments to every view of the top-level patcher and

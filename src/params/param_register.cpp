@@ -563,7 +563,7 @@ void kiv::params::param_register(kiv_param_object *r)
     }
     // the top-level patcher's mappings follow their parameters from here on
     if (systhread_ismainthread())
-        param_map_registered(p);
+        param_map_registered(p, r);
 
     r->initialized = 1;
     if (is_numeric(r->type))

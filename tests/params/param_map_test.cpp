@@ -207,15 +207,18 @@ TEST_F(ParamMap, ReadingRecordsTogglesAndHostileEntries)
         int result;
         kiv_int32 trigger;
         kiv_atom_long steps;
-        bool nanmin;
+        kiv_uint32 flags;
     } rows[] = {
-        {R"({ "srcname" : "a", "toggle" : 2 })", 0, 2, 0, false},
-        {R"({ "srcname" : "a", "toggle" : 2, "trigger" : 1 })", 0, 1, 0, false},
-        {R"({ "min" : 0.5 })", -1, 0, 0, false},
-        {R"({ "srcname" : 5 })", -1, 0, 0, false},
-        {R"({ "srcname" : "a", "steps" : 1e300 })", 0, 0, INT64_MAX, false},
-        {R"({ "srcname" : "a", "steps" : -1e300, "trigger" : 1e300 })", 0, 2147483647, INT64_MIN, false},
-        {R"({ "srcname" : "a", "min" : "nan" })", 0, 0, 0, false},
+        {R"({ "srcname" : "a", "toggle" : 2 })", 0, 2, 0, 0},
+        {R"({ "srcname" : "a", "toggle" : 2, "trigger" : 1 })", 0, 1, 0, 0},
+        {R"({ "min" : 0.5 })", -1, 0, 0, 0},
+        {R"({ "srcname" : 5 })", -1, 0, 0, 0},
+        {R"({ "srcname" : "a", "steps" : 1e300 })", 0, 0, INT64_MAX, 0},
+        {R"({ "srcname" : "a", "steps" : -1e300, "trigger" : 1e300 })", 0, 2147483647, INT64_MIN, 0},
+        {R"({ "srcname" : "a", "min" : "nan" })", 0, 0, 0, 0},
+        {R"({ "srcname" : "a", "flags" : -5 })", 0, 0, 0, 0},
+        {R"({ "srcname" : "a", "flags" : 4294967291 })", 0, 0, 0, 4294967291u},
+        {R"({ "srcname" : "a", "flags" : 1e300 })", 0, 0, 0, 4294967295u},
     };
     for (const Row &r : rows) {
         kiv_dictionary *d = dictionary_new();
@@ -223,6 +226,7 @@ TEST_F(ParamMap, ReadingRecordsTogglesAndHostileEntries)
         MapEntry e;
         EXPECT_EQ(parameter_map_entryfromdictionary(p, d, Y("midi"), Y("gain"), &e), r.result) << r.json;
         if (r.result == 0) {
+            EXPECT_EQ(e.flags, r.flags) << r.json;
             EXPECT_EQ(e.trigger, r.trigger) << r.json;
             EXPECT_EQ(e.steps, r.steps) << r.json;
         }
