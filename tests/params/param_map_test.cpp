@@ -545,32 +545,41 @@ TEST_F(ParamMap, CreatingOnAnotherThreadAppliesAtOnceAndRecordsOnTheMainThread)
 
 // ---- documents ----
 
-TEST_F(ParamMap, ADocumentSavesItsMappingsAfterItsParametersAndReadsThemBack)
+struct ParamMapDocument : ctest::ControllerTest {
+    void TearDown() override
+    {
+        ctest::ControllerTest::TearDown();
+        qelem_service();
+    }
+};
+
+TEST_F(ParamMapDocument, MappingsAreSavedAfterTheParametersAndReadBack)
 {
     paramtest::dial_class();
     const std::string dial = dtest::box_json(
         "obj-1", "phub_dial", 10, 10,
         ", \"saved_object_attributes\" : { \"parameter_enable\" : 1 }, \"saved_attribute_attributes\" : { "
-        "\"valueof\" : { \"parameter_longname\" : \"gain\" } }");
+        "\"valueof\" : { \"parameter_longname\" : \"gain\", \"parameter_type\" : 0, \"parameter_invisible\" : 0 } }");
     const std::string extra =
         ", \"parameter_map\" : { \"midi\" : { \"gain\" : { \"srcname\" : \"7.ctrl.0.chan.midi\", \"min\" : 0.0, "
         "\"max\" : 1.0, \"steps\" : 4.0 }, \"ghost\" : { \"srcname\" : \"1.ctrl.0.chan.midi\", \"min\" : 0.0, "
         "\"max\" : 1.0 } } }";
-    void *doc = dtest::from_text(dtest::document_json({dial}, {}, extra));
-    ASSERT_NE(doc, nullptr);
-    EXPECT_EQ(parameter_map_getmappingcount(doc, Y("midi")), 2);
-    const std::string text = dtest::saved(doc);
+    folder.write("mapped.kivpat", dtest::document_json({dial}, {}, extra));
+    p = folder.load("mapped.kivpat");
+    ASSERT_NE(p, nullptr);
+    qelem_service();
+    EXPECT_EQ(listing(p), (std::vector<std::string>{"midi:7.ctrl.0.chan.midi>gain", "midi:1.ctrl.0.chan.midi>ghost"}));
+    const std::string text = folder.save(p, "again.kivpat");
     const size_t params = text.find("\"parameters\""), maps = text.find("\"parameter_map\"");
     ASSERT_NE(maps, std::string::npos) << text;
-    if (params != std::string::npos) {
-        EXPECT_LT(params, maps) << text;
-    }
+    ASSERT_NE(params, std::string::npos) << text;
+    EXPECT_LT(params, maps) << text;
     EXPECT_NE(text.find("\"steps\" : 4.0"), std::string::npos) << text;
-    void *again = dtest::from_text("{ \"patcher\" : " + text + " }");
-    ASSERT_NE(again, nullptr);
-    EXPECT_EQ(listing(again), listing(doc));
-    freeobject(again);
-    freeobject(doc);
+    const std::vector<std::string> before = listing(p);
+    freeobject(p);
+    p = folder.load("again.kivpat");
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(listing(p), before);
 }
 
 // ---- the value steps ----
