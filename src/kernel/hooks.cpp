@@ -128,4 +128,5 @@ constinit kiv::KernelHooks kiv::kernel_hooks = {
     nullptr, // no alerts yet: nothing to clear
     nullptr, // no application: no quit request
     nullptr, // no application: no badges
+    nullptr, // no MIDI ports yet
 };

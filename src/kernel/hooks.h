@@ -71,6 +71,9 @@ struct KernelHooks {
     int (*app_tryquit)();
     // The badge the application keeps for an object category, or null.
     kiv_symbol *(*category_badge)(kiv_symbol *category);
+    // MIDI: sends "openports" to every MIDI driver once (learning MIDI
+    // mappings asks for it).
+    void (*midi_openports)();
 };
 
 extern KernelHooks kernel_hooks;

@@ -2,6 +2,7 @@
 // taking over the record of a replaced owner), and the automation output:
 // ramps, modulation, the speed limit and deferral to the main thread.
 #include "params/param_hub.h"
+#include "params/param_map.h"
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_atomarray.h>
@@ -560,6 +561,9 @@ void kiv::params::param_register(kiv_param_object *r)
         object_method(hub, KIV_PSYM("substitute_curdata"), taken, r);
         param_hub_substitute(hub, taken, r);
     }
+    // the top-level patcher's mappings follow their parameters from here on
+    if (systhread_ismainthread())
+        param_map_registered(p, r);
 
     r->initialized = 1;
     if (is_numeric(r->type))
@@ -587,8 +591,12 @@ void kiv::params::param_register(kiv_param_object *r)
     if (taken)
         param_hub_retire(hub, taken);
     refresh_state(r);
-    if (longchanged) {
-        object_attr_touch(r, psym(P::k_parameter_longname));
+    // a name set by its setter arrives here already in place: the old one
+    // it kept still makes this a rename
+    auto *was = static_cast<kiv_symbol *>(obex_entry(r, psym(P::k_old_longname)));
+    if (longchanged || (!blank(was) && was != r->longname)) {
+        if (longchanged)
+            object_attr_touch(r, psym(P::k_parameter_longname));
         auto *old = static_cast<kiv_symbol *>(obex_entry(r, psym(P::k_old_longname)));
         if (!blank(old)) {
             object_obex_chuck(r, psym(P::k_old_longname));

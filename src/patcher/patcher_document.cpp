@@ -18,6 +18,7 @@
 #include <kiv/kiv_callforms.h>
 #include <kiv/kiv_jbox.h>
 #include <kiv/kiv_object.h>
+#include <kiv/kiv_parametermap.h>
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_style.h>
 #include <kiv/kiv_stylecolors.h>
@@ -478,6 +479,9 @@ void patcher_document_load(kiv_patcher *p, kiv_dictionary *d)
     }
     jboxgroup_loadgroups(p, d);
     patcher_document_lines(p, d);
+    // mappings after the hub's values and the boxes, whatever parameters exist
+    if (jpatcher_get_toppatcher(p) == p)
+        parameter_map_fromdictionary(p, d, 0);
     jpatcher_endboxidmap(p);
     if (involume)
         eventcontext_end();
@@ -573,6 +577,8 @@ void patcher_document_save(kiv_patcher *p, kiv_dictionary *d)
     static kiv_symbol *const append = gensym("appendtodictionary");
     if (void *hub = own_hub(p, false))
         object_method(hub, append, d);
+    if (jpatcher_get_toppatcher(p) == p)
+        parameter_map_todictionary(p, d);
 }
 
 namespace {

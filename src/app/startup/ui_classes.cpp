@@ -26,6 +26,7 @@
 #include "patcher/controller/jpatchercontroller.h"
 #include "patcher/patcher_steps.h"
 #include "patcher/undo/undomanager.h"
+#include "params/param_map.h"
 #include "comment/comment_class.h"
 #include "patcherview/patcherview_init.h"
 #include "projects/project_seams.h"
@@ -61,6 +62,11 @@ kiv_err obc_step()
     kiv_err e = obc_objectinfo_classinit();
     kiv_err f = obc_classinit();
     return e ? e : f;
+}
+
+kiv_err parameter_map_step()
+{
+    return kiv::params::parameter_map_classinit();
 }
 
 kiv_err kivwindow_step()
@@ -172,7 +178,7 @@ const Step kSteps[] = {
     {52,
      "_parameter_map, mappings, parameter_map_source, parameter_map_source_midi, parameter_map_source_key, "
      "parameter_map_global, parameter_map_midievent_outgoing",
-     nullptr, false},
+     parameter_map_step, false},
     {53, "projectview", nullptr, false},
     {54, "jpluginwrapper", nullptr, false},
     {55, "jaw_typelist, jaudiowrapper", jaudiowrapper_initclass, false},

@@ -21,6 +21,7 @@
 #include <kiv/kiv_sysmem.h>
 
 #include "kernel/builtin.h"
+#include "kernel/hooks.h"
 
 #include <cctype>
 #include <cstring>
@@ -371,6 +372,7 @@ kiv_sysmidi *sysmidi_make(void)
     object_register_unique(ksyms().nobox, gensym("sysmidi"), x);
     gensym("#SM")->thing = &x->ob;
     kiv::sched_set_midi(sched_midi_turn()); // the scheduler's passes take MIDI turns from now on
+    kiv::kernel_hooks.midi_openports = [] { sysmidi_openports(nullptr); };
     g_sysmidi.store(x, std::memory_order_release);
     return x;
 }

@@ -1,6 +1,6 @@
 // Undoable box groups (make, delete, add to, take out of), and the undoable
-// state other parts own: parameter mappings, parameter banks and the
-// dependency messages, which answer -1 until those parts exist.
+// state other parts own: parameter banks (mappings in controller_mapping.cpp)
+// and the dependency messages, which answer -1 until those parts exist.
 #include "patcher/controller/jpatchercontroller.h"
 
 #include <kiv/kiv_atom.h>
@@ -226,13 +226,6 @@ void *m_parameterbanks(kiv_jpatchercontroller *c, kiv_symbol *, kiv_atom_long ac
     return controller_status(rv, 0);
 }
 
-// Mappings change the parameter map of the top-level patcher: without one
-// there is nothing to change or to record.
-void *m_mapping(kiv_jpatchercontroller *c, kiv_symbol *, kiv_atom_long, kiv_atom *, kiv_atom *rv)
-{
-    return controller_status(rv, controller_parametermap_seam(c->patcher) ? 0 : -1);
-}
-
 // Snapshot commands: a box without a snapshot list (every box, until boxes
 // keep them) changes and records nothing.
 void *m_snapshot(kiv_jpatchercontroller *c, kiv_symbol *, kiv_atom_long ac, kiv_atom *av, kiv_atom *rv)
@@ -320,8 +313,7 @@ void controller_groups_register(kiv_class *k)
     class_addmethod(k, kmeth(jpatchercontroller_boxgroup_remove), "boxgroup_remove", KIV_A_GIMMEBACK, 0);
     class_addmethod(k, kmeth(m_group_restore), "boxgroup_restore", KIV_A_GIMMEBACK, 0);
     class_addmethod(k, kmeth(m_parameterbanks), "setparameterbanks_state", KIV_A_GIMMEBACK, 0);
-    for (const char *name : {"mapping_create", "mapping_delete", "mapping_update", "mapping_state"})
-        class_addmethod(k, kmeth(m_mapping), name, KIV_A_GIMMEBACK, 0);
+    controller_mapping_register(k);
     for (const char *name : {"addsnapshot", "replacesnapshot", "deletesnapshot", "movesnapshot", "namesnapshot",
                              "autosavesnapshot"})
         class_addmethod(k, kmeth(m_snapshot), name, KIV_A_GIMMEBACK, 0);

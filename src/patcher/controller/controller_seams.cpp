@@ -6,6 +6,7 @@
 #include <kiv/kiv_attr.h>
 #include <kiv/kiv_jmenu.h>
 #include <kiv/kiv_parameter.h>
+#include <kiv/kiv_parametermap.h>
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 
@@ -97,10 +98,10 @@ kiv_dictionary *controller_prototype_seam(kiv_symbol *, kiv_symbol *)
     return nullptr;
 }
 
-// No parameter maps yet.
-void *controller_parametermap_seam(void *)
+// The parameter map of the patcher's top-level patcher.
+void *controller_parametermap_seam(void *patcher)
 {
-    return nullptr;
+    return parameter_map_get(patcher, 0);
 }
 
 // No styled attributes on boxes yet.

@@ -101,6 +101,8 @@ std::string controller_tablename(const char *key);
 void controller_paste_register(struct kiv_class *k);
 void controller_typing_register(struct kiv_class *k);
 void controller_groups_register(struct kiv_class *k);
+// Registers the parameter-mapping commands (controller_mapping.cpp).
+void controller_mapping_register(struct kiv_class *k);
 // Records making a group of the boxes (do) and deleting it (undo), in the
 // open transaction; nothing is changed (controller_groups.cpp).
 void controller_recordgroup(kiv_jpatchercontroller *c, kiv_atom_long ac, kiv_atom *av);
