@@ -23,6 +23,7 @@
 #include "patcher/patcher_shared.h"
 #include "patcherview/BoxComponent.h"
 #include "patcherview/PatcherComponent.h"
+#include "patcherview/patcherview_window.h"
 
 #include <atomic>
 #include <cmath>
@@ -661,6 +662,7 @@ void patcherview_free(t_patcherview *v)
 {
     v->freeing = 1;
     hide(v);
+    free_window_parts(v);
     free_mouse_listeners(v);
     if (v->explorertarget && object_islive(v->explorertarget, v->explorertarget_serial))
         object_detach_byptr(v, v->explorertarget);
@@ -704,6 +706,7 @@ extern "C" KIV_EXPORT kiv_err patcherview_classinit(void)
     add_notify_methods(c);
     add_other_methods(c);
     add_image_methods(c);
+    add_window_methods(c);
     class_register(gensym("nobox"), c);
     install_box_views();
     return 0;

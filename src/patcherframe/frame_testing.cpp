@@ -1,0 +1,119 @@
+// The tests' entry points into the patcher frame; see frame_testing.h.
+#include "patcherframe/frame_testing.h"
+
+#include "patcherframe/PatcherFrameComponent.h"
+
+#include <algorithm>
+#include <string>
+
+using kiv::patcherframe::PatcherFrameComponent;
+
+struct kiv_frame_test {
+    std::unique_ptr<PatcherFrameComponent> frame;
+    juce::Component panel;
+};
+
+namespace {
+
+juce::MouseEvent mouse(juce::Component &c, float x, float down_x, bool down)
+{
+    juce::MouseInputSource src = juce::Desktop::getInstance().getMainMouseSource();
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent(src, {x, 1}, down ? juce::ModifierKeys::leftButtonModifier : juce::ModifierKeys(), 1.0f,
+                            0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, {down_x, 1}, now, 1, false);
+}
+
+} // namespace
+
+kiv_frame_test *kiv_frame_test_new(void *view, int w, int h, int screen_right)
+{
+    auto *t = new kiv_frame_test;
+    t->frame = std::make_unique<PatcherFrameComponent>(view);
+    t->frame->setUsableAreaForTesting({0, 0, screen_right, 1024});
+    t->frame->setBounds(0, 0, w, h);
+    return t;
+}
+
+void kiv_frame_test_free(kiv_frame_test *t)
+{
+    delete t;
+}
+
+void kiv_frame_test_bounds(kiv_frame_test *t, int *frame_wh, int *content)
+{
+    if (frame_wh) {
+        frame_wh[0] = t->frame->getWidth();
+        frame_wh[1] = t->frame->getHeight();
+    }
+    juce::Component *c = t->frame->getContentComponent();
+    const juce::Rectangle<int> r = c ? c->getBounds() : juce::Rectangle<int>();
+    if (content) {
+        content[0] = r.getX();
+        content[1] = r.getY();
+        content[2] = r.getWidth();
+        content[3] = r.getHeight();
+    }
+}
+
+void kiv_frame_test_drawer(kiv_frame_test *t, int open, int w)
+{
+    if (open) {
+        if (!t->frame->getDrawer()) {
+            t->frame->openDrawer(&t->panel);
+            t->frame->closeDrawer();
+        }
+        t->frame->getDrawer()->setSize(w, t->frame->getDrawer()->getHeight());
+        t->frame->getDrawer()->storeDrawerWidth();
+        t->frame->openDrawer(&t->panel);
+    } else {
+        t->frame->closeDrawer();
+    }
+}
+
+int kiv_frame_test_drawer_state(kiv_frame_test *t, int *w, int *saved)
+{
+    auto *d = t->frame->getDrawer();
+    if (w)
+        *w = d ? d->getWidth() : 0;
+    if (saved)
+        *saved = d ? d->getSavedWidth() : 0;
+    return t->frame->isDrawerOpen() ? 1 : 0;
+}
+
+void kiv_frame_test_divider_drag(kiv_frame_test *t, int dx)
+{
+    auto *d = t->frame->getDivider();
+    if (!d)
+        return;
+    d->mouseDown(mouse(*d, 1, 1, true));
+    d->mouseDrag(mouse(*d, 1.0f + float(dx), 1, true));
+    d->mouseUp(mouse(*d, 1.0f + float(dx), 1, false));
+}
+
+void kiv_frame_test_slide(kiv_frame_test *t, int find, int show, int *ms, int *animating, int *y_settled)
+{
+    auto *c = find ? t->frame->findBarContainer() : t->frame->messageBarContainer();
+    if (find)
+        t->frame->showFindBar(show != 0, "text");
+    else
+        c->setShown(show != 0, kMessageBarSlideMs);
+    auto &animator = juce::Desktop::getInstance().getAnimator();
+    if (ms)
+        *ms = c->lastSlideMs();
+    if (animating)
+        *animating = animator.isAnimating(c) ? 1 : 0;
+    animator.cancelAnimation(c, true);
+    if (y_settled)
+        *y_settled = c->getY();
+}
+
+int kiv_frame_test_messagebar(kiv_frame_test *t, char *title, int size)
+{
+    t->frame->updateMessageBar();
+    auto *c = t->frame->messageBarContainer();
+    juce::Desktop::getInstance().getAnimator().cancelAnimation(c, true);
+    if (title && size > 0) {
+        title[0] = 0;
+    }
+    return c->isShown() ? 1 : 0;
+}

@@ -1,0 +1,25 @@
+// Entry points the tests reach the patcher frame's components through, with
+// plain values only (the toolkit is private to the library).
+#pragma once
+
+#include <kiv/kiv_export.h>
+
+typedef struct kiv_frame_test kiv_frame_test;
+
+// A frame of w x h around the view (may be null), not on the screen; the
+// usable screen area for the drawer is 0, 0, screen_right x 1024.
+KIV_EXPORT kiv_frame_test *kiv_frame_test_new(void *view, int w, int h, int screen_right);
+KIV_EXPORT void kiv_frame_test_free(kiv_frame_test *t);
+// The frame's own width and height, the content's bounds (x, y, w, h).
+KIV_EXPORT void kiv_frame_test_bounds(kiv_frame_test *t, int *frame_wh, int *content);
+// Opens the drawer w wide (an empty panel inside), or closes it.
+KIV_EXPORT void kiv_frame_test_drawer(kiv_frame_test *t, int open, int w);
+// Whether the drawer is open, its width and its saved width.
+KIV_EXPORT int kiv_frame_test_drawer_state(kiv_frame_test *t, int *w, int *saved);
+// A press on the divider, a drag by dx, a release.
+KIV_EXPORT void kiv_frame_test_divider_drag(kiv_frame_test *t, int dx);
+// The find bar (find 1) or the message bar shown or hidden: the slide's
+// time, whether the animator moves the container, and its y when settled.
+KIV_EXPORT void kiv_frame_test_slide(kiv_frame_test *t, int find, int show, int *ms, int *animating, int *y_settled);
+// The message bar from the patcher's first notice: whether it shows, and its title.
+KIV_EXPORT int kiv_frame_test_messagebar(kiv_frame_test *t, char *title, int size);
