@@ -4,6 +4,8 @@
 #include "patcherframe/PatcherFrameComponent.h"
 
 #include <algorithm>
+#include <map>
+#include <vector>
 #include <string>
 
 using kiv::patcherframe::PatcherFrameComponent;
@@ -11,6 +13,9 @@ using kiv::patcherframe::PatcherFrameComponent;
 struct kiv_frame_test {
     std::unique_ptr<PatcherFrameComponent> frame;
     juce::Component panel;
+    // per width: the bounds of each component the layout places
+    std::map<int, std::vector<juce::Rectangle<int>>> recorded;
+    std::vector<juce::Component *> placed;
 };
 
 namespace {
@@ -116,4 +121,53 @@ int kiv_frame_test_messagebar(kiv_frame_test *t, char *title, int size)
         title[0] = 0;
     }
     return c->isShown() ? 1 : 0;
+}
+
+void kiv_frame_test_toolbars(kiv_frame_test *t, const int *sizes)
+{
+    for (int side = 0; side < 4; side++) {
+        auto *tb = t->frame->getToolbar(side);
+        tb->setItemCount(1);
+        tb->setVisible(true);
+        if (side <= 1)
+            tb->setSize(tb->getWidth(), sizes[side]);
+        else
+            tb->setSize(sizes[side], tb->getHeight());
+    }
+    t->frame->setToolbarMode(1, false);
+}
+
+void kiv_frame_test_resizes(kiv_frame_test *t, const int *widths, int n, int h, int plain)
+{
+    if (t->placed.empty()) {
+        for (int side = 0; side < 4; side++)
+            t->placed.push_back(t->frame->getToolbar(side));
+        t->placed.push_back(t->frame->findBarContainer());
+        t->placed.push_back(t->frame->messageBarContainer());
+        if (t->frame->getDrawer()) {
+            t->placed.push_back(t->frame->getDrawer());
+            t->placed.push_back(t->frame->getDivider());
+        }
+        if (juce::Component *c = t->frame->getContentComponent())
+            t->placed.push_back(c);
+        if (juce::Component *f = t->frame->getChildComponent(0))
+            t->placed.push_back(f);
+    }
+    for (int i = 0; i < n; i++) {
+        const int w = widths[i];
+        if (!plain) {
+            t->frame->setSize(w, h);
+            continue;
+        }
+        auto it = t->recorded.find(w);
+        if (it == t->recorded.end()) {
+            t->frame->setSize(w, h);
+            std::vector<juce::Rectangle<int>> v;
+            for (juce::Component *c : t->placed)
+                v.push_back(c->getBounds());
+            it = t->recorded.emplace(w, std::move(v)).first;
+        }
+        for (size_t k = 0; k < t->placed.size(); k++)
+            t->placed[k]->setBounds(it->second[k]);
+    }
 }

@@ -23,3 +23,9 @@ KIV_EXPORT void kiv_frame_test_divider_drag(kiv_frame_test *t, int dx);
 KIV_EXPORT void kiv_frame_test_slide(kiv_frame_test *t, int find, int show, int *ms, int *animating, int *y_settled);
 // The message bar from the patcher's first notice: whether it shows, and its title.
 KIV_EXPORT int kiv_frame_test_messagebar(kiv_frame_test *t, char *title, int size);
+// Toolbar mode 1 with all four toolbars shown, of the sizes (bottom, top, left, right).
+KIV_EXPORT void kiv_frame_test_toolbars(kiv_frame_test *t, const int *sizes);
+// Resizes of the frame to each width (height h): the frame's own layout, or
+// (plain 1) a toolkit pass of setBounds over the same components with the
+// rectangles the layout gave at that width (recorded on first use).
+KIV_EXPORT void kiv_frame_test_resizes(kiv_frame_test *t, const int *widths, int n, int h, int plain);
