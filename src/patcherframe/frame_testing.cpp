@@ -2,6 +2,7 @@
 #include "patcherframe/frame_testing.h"
 
 #include "patcherframe/PatcherFrameComponent.h"
+#include "patcherframe/frame_tabs.h"
 
 #include <algorithm>
 #include <map>
@@ -170,4 +171,71 @@ void kiv_frame_test_resizes(kiv_frame_test *t, const int *widths, int n, int h, 
         for (size_t k = 0; k < t->placed.size(); k++)
             t->placed[k]->setBounds(it->second[k]);
     }
+}
+
+struct kiv_frame_test_tabs {
+    std::unique_ptr<kiv::patcherframe::PatcherTabbedComponent> tabs;
+};
+
+namespace {
+
+int answer_nothing(const std::vector<FrameTabExtrasItem> &)
+{
+    return 0;
+}
+
+} // namespace
+
+kiv_frame_test_tabs *kiv_frame_test_tabs_new(void *view, int w)
+{
+    auto *t = new kiv_frame_test_tabs;
+    kiv::patcherframe::PatcherTabbedComponent::setMenuAnswerForTesting(answer_nothing);
+    t->tabs = std::make_unique<kiv::patcherframe::PatcherTabbedComponent>(view);
+    t->tabs->setBounds(0, 0, w, 200);
+    return t;
+}
+
+void kiv_frame_test_tabs_free(kiv_frame_test_tabs *t)
+{
+    delete t;
+    kiv::patcherframe::PatcherTabbedComponent::setMenuAnswerForTesting(nullptr);
+}
+
+int kiv_frame_test_tabs_refresh(kiv_frame_test_tabs *t)
+{
+    t->tabs->refreshTabs();
+    t->tabs->resized();
+    return t->tabs->getNumTabs();
+}
+
+void *kiv_frame_test_tabs_view(kiv_frame_test_tabs *t, int i, char *name, int size)
+{
+    if (name && size > 0) {
+        const std::string n = i >= 0 && i < t->tabs->getNumTabs() ? t->tabs->getTabNames()[i].toStdString() : "";
+        const size_t k = std::min(n.size(), size_t(size - 1));
+        n.copy(name, k);
+        name[k] = 0;
+    }
+    return t->tabs->getViewForTab(i);
+}
+
+int kiv_frame_test_tabs_current(kiv_frame_test_tabs *t)
+{
+    return t->tabs->getCurrentTabIndex();
+}
+
+int kiv_frame_test_tabs_click_extras(kiv_frame_test_tabs *t)
+{
+    juce::TabbedButtonBar &bar = t->tabs->getTabbedButtonBar();
+    juce::Button *extras = nullptr;
+    for (juce::Component *c : bar.getChildren())
+        if (auto *b = dynamic_cast<juce::TextButton *>(c); b && !dynamic_cast<juce::TabBarButton *>(c))
+            extras = b;
+    if (!extras)
+        return -1;
+    extras->triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    // the toolkit's own extras menu, had it opened as well
+    const bool toolkitMenu = juce::PopupMenu::dismissAllActiveMenus();
+    return t->tabs->extrasMenusShown() + (toolkitMenu ? 1000 : 0);
 }

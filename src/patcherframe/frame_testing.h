@@ -29,3 +29,17 @@ KIV_EXPORT void kiv_frame_test_toolbars(kiv_frame_test *t, const int *sizes);
 // (plain 1) a toolkit pass of setBounds over the same components with the
 // rectangles the layout gave at that width (recorded on first use).
 KIV_EXPORT void kiv_frame_test_resizes(kiv_frame_test *t, const int *widths, int n, int h, int plain);
+
+// A tab set for the view, w wide, 200 high; the extras menu answers 0.
+typedef struct kiv_frame_test_tabs kiv_frame_test_tabs;
+KIV_EXPORT kiv_frame_test_tabs *kiv_frame_test_tabs_new(void *view, int w);
+KIV_EXPORT void kiv_frame_test_tabs_free(kiv_frame_test_tabs *t);
+// Refreshes from the patcher's tab list; the number of tabs.
+KIV_EXPORT int kiv_frame_test_tabs_refresh(kiv_frame_test_tabs *t);
+// The name and the view of tab i.
+KIV_EXPORT void *kiv_frame_test_tabs_view(kiv_frame_test_tabs *t, int i, char *name, int size);
+KIV_EXPORT int kiv_frame_test_tabs_current(kiv_frame_test_tabs *t);
+// One click on the extras button (the toolkit's own click path); the number
+// of extras menus shown since the set was made (plus 1000 when the
+// toolkit opened its own menu as well), or -1 without the button.
+KIV_EXPORT int kiv_frame_test_tabs_click_extras(kiv_frame_test_tabs *t);
