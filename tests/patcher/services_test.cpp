@@ -249,7 +249,11 @@ TEST_F(Services, TheFirstNoticeNamesItsSenderOnlyWhileItLives)
     EXPECT_EQ(n.object, nullptr);
     EXPECT_EQ(n.owner, nullptr);
     EXPECT_EQ(n.message, "from a sender");
+    // a new owner, likely at the freed one's address, is not taken for it
+    Owner *next = make_owner();
     jpatcher_dismisserror(p); // the dead owner is not told
+    EXPECT_EQ(next->dismissed, 0);
+    freeobject(next);
     EXPECT_FALSE(jpatcher_firstnotice(p, &n));
     EXPECT_TRUE(n.message.empty());
     freeobject(v);
