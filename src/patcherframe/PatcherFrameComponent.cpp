@@ -95,6 +95,10 @@ PatcherFrameComponent::~PatcherFrameComponent()
         if (c->getParentComponent() == focus_.get())
             focus_->removeChildComponent(c);
     }
+    if (tabs_) {
+        tabs_->removeComponentListener(this);
+        tabs_.reset();
+    }
     containerA_.reset();
     containerB_.reset();
     containerC_.reset();
@@ -109,7 +113,40 @@ PatcherFrameComponent::~PatcherFrameComponent()
 
 juce::Component *PatcherFrameComponent::getContentComponent() const
 {
-    return patcherComponent_.getComponent();
+    return tabs_ ? static_cast<juce::Component *>(tabs_.get()) : patcherComponent_.getComponent();
+}
+
+void *PatcherFrameComponent::getCurrentPatcherView() const
+{
+    void *v = tabs_ ? tabs_->getViewForTab(tabs_->getCurrentTabIndex()) : nullptr;
+    return v ? v : view_;
+}
+
+void PatcherFrameComponent::syncTabs()
+{
+    const bool hasTabs = !frame_tablist(view_patcher(view_)).empty();
+    juce::Component *pc = patcherComponent_.getComponent();
+    if (hasTabs && !tabs_) {
+        tabs_ = std::make_unique<PatcherTabbedComponent>(view_);
+        tabs_->setTabBarDepth(26);
+        tabs_->addComponentListener(this);
+        const int index = pc ? focus_->getIndexOfChildComponent(pc) : -1;
+        if (pc)
+            focus_->removeChildComponent(pc);
+        focus_->addAndMakeVisible(tabs_.get(), index);
+    } else if (!hasTabs && tabs_) {
+        const int index = focus_->getIndexOfChildComponent(tabs_.get());
+        tabs_->removeComponentListener(this);
+        focus_->removeChildComponent(tabs_.get());
+        tabs_.reset();
+        if (pc) {
+            focus_->addAndMakeVisible(pc, index);
+            pc->setVisible(true);
+        }
+    }
+    layout();
+    if (tabs_)
+        tabs_->refreshTabs();
 }
 
 PatcherToolbarComponent *PatcherFrameComponent::getToolbar(int side) const

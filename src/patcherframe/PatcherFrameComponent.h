@@ -8,6 +8,7 @@
 #include "graphics/widgets/message_bar.h"
 #include "patcherframe/frame_bars.h"
 #include "patcherframe/frame_layout.h"
+#include "patcherframe/frame_tabs.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -54,7 +55,10 @@ public:
     ~PatcherFrameComponent() override;
 
     juce::Component *getContentComponent() const;
-    void *getCurrentPatcherView() const { return view_; }
+    void *getCurrentPatcherView() const;
+    // The tab set while the patcher has tabs, made and removed as they come and go.
+    void syncTabs();
+    PatcherTabbedComponent *getTabs() const { return tabs_.get(); }
     PatcherToolbarComponent *getToolbar(int side) const;
     void setToolbarMode(int mode, bool animate);
     int getToolbarMode() const { return toolbarMode_; }
@@ -102,6 +106,7 @@ private:
     juce::Rectangle<int> usableArea() const;
 
     void *view_;
+    std::unique_ptr<PatcherTabbedComponent> tabs_;
     juce::Component::SafePointer<juce::Component> patcherComponent_;
     std::unique_ptr<kiv::graphics::MessageBarComponent> messageBar_;
     std::unique_ptr<kiv::graphics::FindComponent> findBar_;

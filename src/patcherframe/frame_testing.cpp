@@ -239,3 +239,16 @@ int kiv_frame_test_tabs_click_extras(kiv_frame_test_tabs *t)
     const bool toolkitMenu = juce::PopupMenu::dismissAllActiveMenus();
     return t->tabs->extrasMenusShown() + (toolkitMenu ? 1000 : 0);
 }
+
+int kiv_frame_test_synctabs(kiv_frame_test *t, int *ntabs, int *childindex)
+{
+    t->frame->syncTabs();
+    juce::Component *c = t->frame->getContentComponent();
+    if (ntabs)
+        *ntabs = t->frame->getTabs() ? t->frame->getTabs()->getNumTabs() : 0;
+    if (childindex)
+        *childindex = c && c->getParentComponent() ? c->getParentComponent()->getIndexOfChildComponent(c) : -1;
+    if (!c)
+        return -1;
+    return c == t->frame->getTabs() ? 1 : 0;
+}

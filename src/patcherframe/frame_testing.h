@@ -43,3 +43,6 @@ KIV_EXPORT int kiv_frame_test_tabs_current(kiv_frame_test_tabs *t);
 // of extras menus shown since the set was made (plus 1000 when the
 // toolkit opened its own menu as well), or -1 without the button.
 KIV_EXPORT int kiv_frame_test_tabs_click_extras(kiv_frame_test_tabs *t);
+// The frame's tab sync: 1 when its content is a tab set (with n tabs), 0 when
+// it is the view's own surface (at the same child index), -1 without content.
+KIV_EXPORT int kiv_frame_test_synctabs(kiv_frame_test *t, int *ntabs, int *childindex);

@@ -148,3 +148,20 @@ TEST_F(Tabs, OneClickOnTheExtrasButtonOpensOneMenu)
     for (void *s : subs)
         freeobject(s);
 }
+
+TEST_F(Tabs, AFirstTabReplacesTheSurfaceInPlaceAndTheLastOneGoneRestoresIt)
+{
+    void *sub = kivtest::new_patcher(p);
+    kiv_frame_test *f = kiv_frame_test_new(view, 600, 400, 1280);
+    int n = 0, before = -1, index = -1;
+    ASSERT_EQ(kiv_frame_test_synctabs(f, &n, &before), 0);
+    g_tabs = {tab(p, "Main"), tab(sub, "Sub")};
+    EXPECT_EQ(kiv_frame_test_synctabs(f, &n, &index), 1);
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(index, before);
+    g_tabs.clear();
+    EXPECT_EQ(kiv_frame_test_synctabs(f, &n, &index), 0);
+    EXPECT_EQ(index, before);
+    kiv_frame_test_free(f);
+    freeobject(sub);
+}
