@@ -252,3 +252,16 @@ int kiv_frame_test_synctabs(kiv_frame_test *t, int *ntabs, int *childindex)
         return -1;
     return c == t->frame->getTabs() ? 1 : 0;
 }
+
+void kiv_frame_test_onscreen(kiv_frame_test *t, int x, int y)
+{
+    t->frame->setTopLeftPosition(x, y);
+    t->frame->addToDesktop(juce::ComponentPeer::windowIsTemporary);
+    t->frame->setVisible(true);
+    kiv_frame_test_run(100);
+}
+
+void kiv_frame_test_run(int ms)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(ms);
+}

@@ -46,3 +46,7 @@ KIV_EXPORT int kiv_frame_test_tabs_click_extras(kiv_frame_test_tabs *t);
 // The frame's tab sync: 1 when its content is a tab set (with n tabs), 0 when
 // it is the view's own surface (at the same child index), -1 without content.
 KIV_EXPORT int kiv_frame_test_synctabs(kiv_frame_test *t, int *ntabs, int *childindex);
+// Puts the frame on the screen as a window of its own at (x, y); then runs
+// the toolkit's loop for ms (animations finish there).
+KIV_EXPORT void kiv_frame_test_onscreen(kiv_frame_test *t, int x, int y);
+KIV_EXPORT void kiv_frame_test_run(int ms);
