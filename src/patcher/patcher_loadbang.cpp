@@ -1,6 +1,7 @@
 // A patcher's load and free notifications: its "loadbang" (the load
 // notifications in their fixed order, passed to the objects of its boxes),
-// its link in the loadbang queue, and the "freebang" pass of its destructor.
+// its link in the loadbang queue, the "freebang" pass of its destructor and
+// the "closebang" its window sends when it closes.
 //
 // Objects may free boxes, or the patcher itself, from these calls. Every
 // step therefore names the patcher by its id and each box by its id and
@@ -229,6 +230,29 @@ void *m_setnextloadbang(kiv_patcher *p, void *next)
     return nullptr;
 }
 
+// "closebang": to every box's object, a subpatcher passing it on to its own.
+int g_closedepth = 0;
+
+void *m_closebang(kiv_patcher *p)
+{
+    static kiv_symbol *const s_closebang = gensym("closebang");
+    if (g_closedepth >= 256)
+        return nullptr;
+    g_closedepth++;
+    kiv_symbol *pid = p->patcherid;
+    for (const BoxRef &r : box_refs(p)) {
+        kiv_patcher *live = patcher_cast(patcher_fromid(pid));
+        if (!live)
+            break;
+        void *box = resolve(live, r);
+        void *obj = box ? box_wrapped_object(box) : nullptr;
+        if (obj && zgetfn(obj, s_closebang))
+            notify_object(obj, s_closebang);
+    }
+    g_closedepth--;
+    return nullptr;
+}
+
 } // namespace
 
 void patcher_loadbang_begin()
@@ -299,6 +323,7 @@ void patcher_freebang(kiv_patcher *p)
 void patcher_loadbang_register(kiv_class *c)
 {
     class_addmethod(c, kmeth(m_loadbang), "loadbang", 0);
+    class_addmethod(c, kmeth(m_closebang), "closebang", 0);
     class_addmethod(c, kmeth(m_getnextloadbang), "getnextloadbang", KIV_A_CANT, 0);
     class_addmethod(c, kmeth(m_setnextloadbang), "setnextloadbang", KIV_A_CANT, 0);
 }

@@ -17,6 +17,7 @@
 #include <kiv/kiv_style.h>
 #include <kiv/kiv_sysmem.h>
 
+#include "patcher/patcher_notices.h"
 #include "patcher/patcher_seams.h"
 
 #include <atomic>
@@ -63,9 +64,14 @@ kiv_dictionary *make_notice(void *obj, const char *msg, void *owner, kiv_atom_lo
     kiv_dictionary *d = dictionary_new();
     if (!d)
         return nullptr;
+    // the sender and owner may be freed while the notice shows: their serials
+    // let a reader ask whether they still live
     dictionary_appendobject_flags(d, S("object"), obj, KIV_DICT_NOFREE);
-    if (owner)
+    dictionary_appendlong(d, S("serial"), obj ? static_cast<kiv_atom_long>(object_serial(obj)) : 0);
+    if (owner) {
         dictionary_appendobject_flags(d, S("owner"), owner, KIV_DICT_NOFREE);
+        dictionary_appendlong(d, S("ownerserial"), static_cast<kiv_atom_long>(object_serial(owner)));
+    }
     dictionary_appendlong(d, S("param"), param);
     dictionary_appendstring(d, S("message"), msg ? msg : "");
     if (linktext)
@@ -215,13 +221,14 @@ extern "C" KIV_EXPORT void jpatcher_dismisserror(void *x)
         return;
     auto *d = static_cast<kiv_dictionary *>(linklist_getindex(p->notices, 0));
     void *owner = nullptr;
-    kiv_atom_long param = 0;
+    kiv_atom_long param = 0, ownerserial = 0;
     dictionary_getobject(d, S("owner"), &owner);
+    dictionary_getlong(d, S("ownerserial"), &ownerserial);
     dictionary_getlong(d, S("param"), &param);
     linklist_chuckindex(p->notices, 0);
     freeobject(d);
     jpatcher_patchernotify(p, psyms().obtrusiveerror);
-    if (owner && !object_isnogood(owner))
+    if (owner && object_islive(owner, static_cast<uint64_t>(ownerserial)))
         object_method(owner, psyms().errordismissed, reinterpret_cast<void *>(kiv_ptr_int(param)));
 }
 
@@ -229,6 +236,41 @@ extern "C" KIV_EXPORT kiv_atom_long jpatcher_noticecount(void *x)
 {
     kiv_patcher *p = patcher_cast(x);
     return p && p->notices ? linklist_getsize(p->notices) : 0;
+}
+
+bool jpatcher_firstnotice(void *x, PatcherNotice *out)
+{
+    kiv_patcher *p = patcher_cast(x);
+    if (!out)
+        return false;
+    *out = PatcherNotice{};
+    if (!p || !p->notices || linklist_getsize(p->notices) == 0)
+        return false;
+    auto *d = static_cast<kiv_dictionary *>(linklist_getindex(p->notices, 0));
+    if (!d)
+        return false;
+    void *obj = nullptr, *owner = nullptr;
+    kiv_atom_long serial = 0, ownerserial = 0;
+    const char *text = nullptr;
+    dictionary_getobject(d, S("object"), &obj);
+    dictionary_getlong(d, S("serial"), &serial);
+    if (obj && object_islive(obj, static_cast<uint64_t>(serial))) {
+        out->object = obj;
+        out->serial = static_cast<uint64_t>(serial);
+    }
+    dictionary_getobject(d, S("owner"), &owner);
+    dictionary_getlong(d, S("ownerserial"), &ownerserial);
+    if (owner && object_islive(owner, static_cast<uint64_t>(ownerserial)))
+        out->owner = owner;
+    dictionary_getlong(d, S("param"), &out->param);
+    if (dictionary_getstring(d, S("message"), &text) == 0 && text)
+        out->message = text;
+    if (dictionary_getstring(d, S("linktext"), &text) == 0 && text)
+        out->linktext = text;
+    if (dictionary_getstring(d, S("hyperlink"), &text) == 0 && text)
+        out->hyperlink = text;
+    dictionary_getsym(d, S("dontshowid"), &out->dontshowid);
+    return true;
 }
 
 // ---- toolbars and styles ----

@@ -24,6 +24,7 @@
 #include "patcher/patcher_shared.h"
 #include "patcherview/BoxComponent.h"
 #include "patcherview/PatcherComponent.h"
+#include "patcherview/patcherview_window.h"
 #include "ui/windows/menubar.h"
 
 #include <atomic>
@@ -664,6 +665,7 @@ void patcherview_free(t_patcherview *v)
 {
     v->freeing = 1;
     hide(v);
+    free_window_parts(v);
     free_mouse_listeners(v);
     if (v->explorertarget && object_islive(v->explorertarget, v->explorertarget_serial))
         object_detach_byptr(v, v->explorertarget);
@@ -711,6 +713,7 @@ extern "C" KIV_EXPORT kiv_err patcherview_classinit(void)
     add_contained_methods(c);
     add_owner_methods(c);
     add_commands(c);
+    add_window_methods(c);
     class_register(gensym("nobox"), c);
     install_box_views();
     install_controller_select();

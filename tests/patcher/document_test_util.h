@@ -160,7 +160,7 @@ inline kiv_class *rec_class()
         class_addmethod(k, kmeth(rec_loadbang), "loadbang", 0);
         class_addmethod(k, kmeth(rec_freebang), "freebang", 0);
         for (const char *stage : {"loadbang_start", "loadbang_parameter", "loadbang_pattr", "loadbang_internal",
-                                  "loadbang_end", "aftersnapshotrestore"})
+                                  "loadbang_end", "aftersnapshotrestore", "closebang"})
             class_addmethod(k, kmeth(rec_stage), stage, KIV_A_GIMME, 0);
         class_register(S("box"), k);
         return k;

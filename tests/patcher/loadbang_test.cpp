@@ -7,6 +7,8 @@
 
 #include <kiv/kiv_notify.h>
 
+#include <algorithm>
+
 #include "patcher/loadbang_queue.h"
 
 using namespace dtest;
@@ -691,3 +693,19 @@ TEST_F(ByName, ADocumentThatHoldsItselfIsRefused)
 }
 
 } // namespace
+
+TEST_F(Loadbangs, CloseBangReachesEveryBoxAndTheBoxesOfSubpatchers)
+{
+    const std::string s1 = patcher_json({box_json("obj-1", "dtest_rec S1", 10, 10)}, {});
+    folder.write("closing.kivpat", document_json({box_json("obj-1", "p s1", 10, 60, ", \"patcher\" : " + s1),
+                                                  box_json("obj-2", "dtest_rec P", 10, 10)},
+                                                 {}));
+    void *p = folder.load("closing.kivpat");
+    ASSERT_NE(p, nullptr);
+    rec_log().clear();
+    object_method(p, S("closebang"));
+    Log got = rec_log();
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(got, (Log{"P:0 closebang", "S1:0 closebang"}));
+    freeobject(p);
+}

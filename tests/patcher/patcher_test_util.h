@@ -83,6 +83,7 @@ struct Box {
     void *patcher;
     void *inner;
     unsigned char background, hidden;
+    unsigned char parameter_enable;
     double patching_rect[4], presentation_rect[4];
     double fontsize;
 };
@@ -120,6 +121,8 @@ inline kiv_class *box_class()
         class_addattr(k, attr_offset_new("patcher", S("object"), 0, nullptr, nullptr, offsetof(Box, patcher)));
         class_addattr(k, attr_offset_new("background", S("char"), 0, nullptr, nullptr, offsetof(Box, background)));
         class_addattr(k, attr_offset_new("hidden", S("char"), 0, nullptr, nullptr, offsetof(Box, hidden)));
+        class_addattr(k, attr_offset_new("parameter_enable", S("char"), 0, nullptr, nullptr,
+                                         offsetof(Box, parameter_enable)));
         class_addattr(k, attr_offset_new("fontsize", S("float64"), 0, nullptr, nullptr, offsetof(Box, fontsize)));
         class_addattr(k, attr_offset_array_new("patching_rect", S("float64"), 4, 0, nullptr, nullptr, 0,
                                                offsetof(Box, patching_rect)));

@@ -5,6 +5,8 @@
 // relay's word-to-atom routine.
 #include "patcher_test_util.h"
 
+#include "patcher/patcher_notices.h"
+
 #include <kiv/kiv_obex.h>
 #include <kiv/kiv_post.h>
 
@@ -223,4 +225,36 @@ TEST_F(Services, RelayWordsBecomeAtoms)
         }
     }
     EXPECT_EQ(jpatcher_relay_texttoatom(nullptr, ""), 0);
+}
+
+TEST_F(Services, TheFirstNoticeNamesItsSenderOnlyWhileItLives)
+{
+    View *v = make_view(p);
+    Inner *sender = static_cast<Inner *>(object_alloc(inner_class()));
+    Owner *o = make_owner();
+    jpatcher_shownotice(p, sender, "from a sender", o, 7, "more", "kiv:open", S("quiet"));
+    PatcherNotice n;
+    ASSERT_TRUE(jpatcher_firstnotice(p, &n));
+    EXPECT_EQ(n.object, sender);
+    EXPECT_EQ(n.owner, o);
+    EXPECT_EQ(n.param, 7);
+    EXPECT_EQ(n.message, "from a sender");
+    EXPECT_EQ(n.linktext, "more");
+    EXPECT_EQ(n.hyperlink, "kiv:open");
+    EXPECT_EQ(n.dontshowid, S("quiet"));
+    // the sender and the owner are freed while the notice shows
+    freeobject(sender);
+    freeobject(o);
+    ASSERT_TRUE(jpatcher_firstnotice(p, &n));
+    EXPECT_EQ(n.object, nullptr);
+    EXPECT_EQ(n.owner, nullptr);
+    EXPECT_EQ(n.message, "from a sender");
+    // a new owner, likely at the freed one's address, is not taken for it
+    Owner *next = make_owner();
+    jpatcher_dismisserror(p); // the dead owner is not told
+    EXPECT_EQ(next->dismissed, 0);
+    freeobject(next);
+    EXPECT_FALSE(jpatcher_firstnotice(p, &n));
+    EXPECT_TRUE(n.message.empty());
+    freeobject(v);
 }

@@ -28,6 +28,7 @@
 #include "patcher/undo/undomanager.h"
 #include "params/param_map.h"
 #include "comment/comment_class.h"
+#include "patcherframe/drawercontroller.h"
 #include "patcherview/patcherview_init.h"
 #include "projects/project_seams.h"
 #include "standins/standin_boxes.h"
@@ -163,7 +164,7 @@ const Step kSteps[] = {
     {37, "refbarwindow", nullptr, false},
     {38, "snapshotwindow", nullptr, false},
     {39, "jed", nullptr, false},
-    {40, "drawercontroller", nullptr, false},
+    {40, "drawercontroller", drawercontroller_classinit, false},
     {41, "preset, preobj, vpreset", nullptr, false},
     {42, "boxlayer", boxlayer_classinit, false},
     {43, "livewind", livewind_classinit, false},

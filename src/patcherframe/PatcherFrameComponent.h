@@ -1,0 +1,126 @@
+// The component a patcher window puts around one patcher view: the view's
+// editing surface, four toolbars (stand-ins with a size and a pinned state
+// until the toolbars are built), the find bar and message bar in their
+// sliding containers, and on demand the side drawer with its divider.
+#pragma once
+
+#include "graphics/widgets/find_bar.h"
+#include "graphics/widgets/message_bar.h"
+#include "patcherframe/frame_bars.h"
+#include "patcherframe/frame_layout.h"
+#include "patcherframe/frame_tabs.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <memory>
+
+namespace kiv::patcherframe {
+
+// A toolbar's place in the frame until the toolbars are built.
+class PatcherToolbarComponent : public juce::Component {
+public:
+    explicit PatcherToolbarComponent(int side) : side_(side) {}
+    int getSide() const { return side_; }
+    bool isPinned() const { return pinned_; }
+    void setPinned(bool p) { pinned_ = p; }
+    int getItemCount() const { return items_; }
+    void setItemCount(int n) { items_ = n; }
+
+private:
+    int side_;
+    bool pinned_ = true;
+    int items_ = 0;
+};
+
+class PatcherFrameComponent;
+
+class PatcherFrameComponentFocusContainer : public juce::Component {
+public:
+    explicit PatcherFrameComponentFocusContainer(PatcherFrameComponent *frame);
+    void focusGained(FocusChangeType) override;
+
+private:
+    PatcherFrameComponent *frame_;
+};
+
+class PatcherFrameComponent : public juce::Component,
+                              public juce::ComponentListener,
+                              public kiv::graphics::MessageBarComponentListener,
+                              public juce::ChangeListener,
+                              public DividerComponentListener,
+                              public PatcherFrameParts {
+public:
+    explicit PatcherFrameComponent(void *view);
+    ~PatcherFrameComponent() override;
+
+    juce::Component *getContentComponent() const;
+    void *getCurrentPatcherView() const;
+    // The tab set while the patcher has tabs, made and removed as they come and go.
+    void syncTabs();
+    PatcherTabbedComponent *getTabs() const { return tabs_.get(); }
+    PatcherToolbarComponent *getToolbar(int side) const;
+    void setToolbarMode(int mode, bool animate);
+    int getToolbarMode() const { return toolbarMode_; }
+    void setRevealed(juce::Component *c);
+    void openDrawer(juce::Component *c);
+    void closeDrawer();
+    bool isDrawerOpen() const { return drawerOpen_; }
+    DrawerComponent *getDrawer() const { return drawer_.get(); }
+    DividerComponent *getDivider() const { return divider_.get(); }
+    void showFindBar(bool show, const juce::String &text);
+    void updateMessageBar();
+    void settleAnimations();
+    void layout(int drawerWidth = 0);
+
+    juce::Rectangle<int> getContentBoundsForWindow(juce::Rectangle<int> frame) const;
+    juce::Rectangle<int> getWindowBoundsForContent(juce::Rectangle<int> content) const;
+    FrameInsets getEdgeInsets() const;
+
+    PatcherFrameBarContainerComponent *findBarContainer() const { return containerB_.get(); }
+    PatcherFrameBarContainerComponent *messageBarContainer() const { return containerC_.get(); }
+    kiv::graphics::MessageBarComponent *getMessageBar() const { return messageBar_.get(); }
+    // The usable screen area the drawer's opening is limited to (tests may set it).
+    void setUsableAreaForTesting(juce::Rectangle<int> r) { usableForTesting_ = r; }
+    void attachObject(void *o) { attached_ = o; }
+
+    // PatcherFrameParts
+    juce::Component *getToolbarComponent(int side) override { return getToolbar(side); }
+    void *getFrameView() override { return view_; }
+
+    void paint(juce::Graphics &g) override;
+    void resized() override;
+    void componentMovedOrResized(juce::Component &, bool, bool) override;
+    void changeListenerCallback(juce::ChangeBroadcaster *) override;
+    void messageBarClicked(kiv::graphics::MessageBarComponent *bar) override;
+    void messageBarCloseClicked(kiv::graphics::MessageBarComponent *bar) override;
+    void messageBarLinkClicked(kiv::graphics::MessageBarComponent *bar, juce::Button *button) override;
+    void dividerDragStarted() override;
+    void dividerDragMoved(int drawerWidth) override;
+    void dividerDragEnded() override;
+
+private:
+    FrameLayoutInput layoutInput(int drawerWidth) const;
+    void animate();
+    void finishReveal();
+    juce::Rectangle<int> usableArea() const;
+
+    void *view_;
+    std::unique_ptr<PatcherTabbedComponent> tabs_;
+    juce::Component::SafePointer<juce::Component> patcherComponent_;
+    std::unique_ptr<kiv::graphics::MessageBarComponent> messageBar_;
+    std::unique_ptr<kiv::graphics::FindComponent> findBar_;
+    void *attached_ = nullptr;
+    std::unique_ptr<PatcherFrameComponentFocusContainer> focus_;
+    std::array<std::unique_ptr<PatcherToolbarComponent>, 4> toolbars_;
+    int toolbarMode_ = 0;
+    std::unique_ptr<DrawerComponent> drawer_;
+    std::unique_ptr<DividerComponent> divider_;
+    bool revealAll_ = false, resizeContent_ = false;
+    juce::Component *revealed_ = nullptr;
+    bool drawerOpen_ = false, inKiosk_ = false, animating_ = false, layoutPending_ = false, inLayout_ = false;
+    std::unique_ptr<PatcherFrameBarContainerComponent> containerA_, containerB_, containerC_;
+    juce::Rectangle<int> usableForTesting_;
+};
+
+} // namespace kiv::patcherframe

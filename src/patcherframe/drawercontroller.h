@@ -1,0 +1,37 @@
+// The side drawer's controller "drawercontroller": which view the drawer
+// shows for which tab, each made on first use, and the drawer's width.
+#pragma once
+
+#include <kiv/kiv_export.h>
+#include <kiv/kiv_types.h>
+
+#include <vector>
+
+// Registers the class and its preferences; later calls do nothing.
+KIV_EXPORT kiv_err drawercontroller_classinit(void);
+// A new controller for the patcher view.
+KIV_EXPORT void *drawercontroller_new(void *patcherview);
+
+// The tab names, in order.
+KIV_EXPORT std::vector<kiv_symbol *> drawercontroller_tabs(void *controller);
+KIV_EXPORT void drawerTabClicked(void *controller, kiv_symbol *tab);
+KIV_EXPORT void showInspector(void *controller, long flag);
+KIV_EXPORT void showReference(void *controller);
+KIV_EXPORT void showConsole(void *controller);
+KIV_EXPORT void showLessons(void *controller);
+KIV_EXPORT void showSnapshots(void *controller);
+KIV_EXPORT void showMappings(void *controller);
+KIV_EXPORT void showSearch(void *controller);
+KIV_EXPORT kiv_symbol *getDefaultTab(void *controller);
+KIV_EXPORT void openInDrawer(void *controller, void *view);
+// The view the controller keeps for the console tab, or null.
+KIV_EXPORT void *drawercontroller_consoleview(void *controller);
+
+// The tabs' contents (inspector, reference page, console, lessons,
+// snapshots, mappings, search) are not built yet: each tab's view comes from
+// this maker, which gives none (the drawer shows an empty panel). Tests may
+// replace it; the object a selected box offered for a page name is given too.
+using DrawerViewMaker = void *(*)(void *controller, kiv_symbol *tab, const char *pagename);
+KIV_EXPORT void drawercontroller_set_viewmaker(DrawerViewMaker maker);
+// The global default drawer width (400 at start).
+KIV_EXPORT long drawercontroller_defaultwidth(void);

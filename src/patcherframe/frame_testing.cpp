@@ -1,0 +1,267 @@
+// The tests' entry points into the patcher frame; see frame_testing.h.
+#include "patcherframe/frame_testing.h"
+
+#include "patcherframe/PatcherFrameComponent.h"
+#include "patcherframe/frame_tabs.h"
+
+#include <algorithm>
+#include <map>
+#include <vector>
+#include <string>
+
+using kiv::patcherframe::PatcherFrameComponent;
+
+struct kiv_frame_test {
+    std::unique_ptr<PatcherFrameComponent> frame;
+    juce::Component panel;
+    // per width: the bounds of each component the layout places
+    std::map<int, std::vector<juce::Rectangle<int>>> recorded;
+    std::vector<juce::Component *> placed;
+};
+
+namespace {
+
+juce::MouseEvent mouse(juce::Component &c, float x, float down_x, bool down)
+{
+    juce::MouseInputSource src = juce::Desktop::getInstance().getMainMouseSource();
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent(src, {x, 1}, down ? juce::ModifierKeys::leftButtonModifier : juce::ModifierKeys(), 1.0f,
+                            0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, {down_x, 1}, now, 1, false);
+}
+
+} // namespace
+
+kiv_frame_test *kiv_frame_test_new(void *view, int w, int h, int screen_right)
+{
+    auto *t = new kiv_frame_test;
+    t->frame = std::make_unique<PatcherFrameComponent>(view);
+    t->frame->setUsableAreaForTesting({0, 0, screen_right, 1024});
+    t->frame->setBounds(0, 0, w, h);
+    return t;
+}
+
+void kiv_frame_test_free(kiv_frame_test *t)
+{
+    delete t;
+}
+
+void kiv_frame_test_bounds(kiv_frame_test *t, int *frame_wh, int *content)
+{
+    if (frame_wh) {
+        frame_wh[0] = t->frame->getWidth();
+        frame_wh[1] = t->frame->getHeight();
+    }
+    juce::Component *c = t->frame->getContentComponent();
+    const juce::Rectangle<int> r = c ? c->getBounds() : juce::Rectangle<int>();
+    if (content) {
+        content[0] = r.getX();
+        content[1] = r.getY();
+        content[2] = r.getWidth();
+        content[3] = r.getHeight();
+    }
+}
+
+void kiv_frame_test_drawer(kiv_frame_test *t, int open, int w)
+{
+    if (open) {
+        if (!t->frame->getDrawer()) {
+            t->frame->openDrawer(&t->panel);
+            t->frame->closeDrawer();
+        }
+        t->frame->getDrawer()->setSize(w, t->frame->getDrawer()->getHeight());
+        t->frame->getDrawer()->storeDrawerWidth();
+        t->frame->openDrawer(&t->panel);
+    } else {
+        t->frame->closeDrawer();
+    }
+}
+
+int kiv_frame_test_drawer_state(kiv_frame_test *t, int *w, int *saved)
+{
+    auto *d = t->frame->getDrawer();
+    if (w)
+        *w = d ? d->getWidth() : 0;
+    if (saved)
+        *saved = d ? d->getSavedWidth() : 0;
+    return t->frame->isDrawerOpen() ? 1 : 0;
+}
+
+void kiv_frame_test_divider_drag(kiv_frame_test *t, int dx)
+{
+    auto *d = t->frame->getDivider();
+    if (!d)
+        return;
+    d->mouseDown(mouse(*d, 1, 1, true));
+    d->mouseDrag(mouse(*d, 1.0f + float(dx), 1, true));
+    d->mouseUp(mouse(*d, 1.0f + float(dx), 1, false));
+}
+
+void kiv_frame_test_slide(kiv_frame_test *t, int find, int show, int *ms, int *animating, int *y_settled)
+{
+    auto *c = find ? t->frame->findBarContainer() : t->frame->messageBarContainer();
+    if (find)
+        t->frame->showFindBar(show != 0, "text");
+    else
+        c->setShown(show != 0, kMessageBarSlideMs);
+    auto &animator = juce::Desktop::getInstance().getAnimator();
+    if (ms)
+        *ms = c->lastSlideMs();
+    if (animating)
+        *animating = animator.isAnimating(c) ? 1 : 0;
+    animator.cancelAnimation(c, true);
+    if (y_settled)
+        *y_settled = c->getY();
+}
+
+int kiv_frame_test_messagebar(kiv_frame_test *t, char *title, int size)
+{
+    t->frame->updateMessageBar();
+    auto *c = t->frame->messageBarContainer();
+    juce::Desktop::getInstance().getAnimator().cancelAnimation(c, true);
+    if (title && size > 0) {
+        title[0] = 0;
+    }
+    return c->isShown() ? 1 : 0;
+}
+
+void kiv_frame_test_toolbars(kiv_frame_test *t, const int *sizes)
+{
+    for (int side = 0; side < 4; side++) {
+        auto *tb = t->frame->getToolbar(side);
+        tb->setItemCount(1);
+        tb->setVisible(true);
+        if (side <= 1)
+            tb->setSize(tb->getWidth(), sizes[side]);
+        else
+            tb->setSize(sizes[side], tb->getHeight());
+    }
+    t->frame->setToolbarMode(1, false);
+}
+
+void kiv_frame_test_resizes(kiv_frame_test *t, const int *widths, int n, int h, int plain)
+{
+    if (t->placed.empty()) {
+        for (int side = 0; side < 4; side++)
+            t->placed.push_back(t->frame->getToolbar(side));
+        t->placed.push_back(t->frame->findBarContainer());
+        t->placed.push_back(t->frame->messageBarContainer());
+        if (t->frame->getDrawer()) {
+            t->placed.push_back(t->frame->getDrawer());
+            t->placed.push_back(t->frame->getDivider());
+        }
+        if (juce::Component *c = t->frame->getContentComponent())
+            t->placed.push_back(c);
+        if (juce::Component *f = t->frame->getChildComponent(0))
+            t->placed.push_back(f);
+    }
+    for (int i = 0; i < n; i++) {
+        const int w = widths[i];
+        if (!plain) {
+            t->frame->setSize(w, h);
+            continue;
+        }
+        auto it = t->recorded.find(w);
+        if (it == t->recorded.end()) {
+            t->frame->setSize(w, h);
+            std::vector<juce::Rectangle<int>> v;
+            for (juce::Component *c : t->placed)
+                v.push_back(c->getBounds());
+            it = t->recorded.emplace(w, std::move(v)).first;
+        }
+        for (size_t k = 0; k < t->placed.size(); k++)
+            t->placed[k]->setBounds(it->second[k]);
+    }
+}
+
+struct kiv_frame_test_tabs {
+    std::unique_ptr<kiv::patcherframe::PatcherTabbedComponent> tabs;
+};
+
+namespace {
+
+int answer_nothing(const std::vector<FrameTabExtrasItem> &)
+{
+    return 0;
+}
+
+} // namespace
+
+kiv_frame_test_tabs *kiv_frame_test_tabs_new(void *view, int w)
+{
+    auto *t = new kiv_frame_test_tabs;
+    kiv::patcherframe::PatcherTabbedComponent::setMenuAnswerForTesting(answer_nothing);
+    t->tabs = std::make_unique<kiv::patcherframe::PatcherTabbedComponent>(view);
+    t->tabs->setBounds(0, 0, w, 200);
+    return t;
+}
+
+void kiv_frame_test_tabs_free(kiv_frame_test_tabs *t)
+{
+    delete t;
+    kiv::patcherframe::PatcherTabbedComponent::setMenuAnswerForTesting(nullptr);
+}
+
+int kiv_frame_test_tabs_refresh(kiv_frame_test_tabs *t)
+{
+    t->tabs->refreshTabs();
+    t->tabs->resized();
+    return t->tabs->getNumTabs();
+}
+
+void *kiv_frame_test_tabs_view(kiv_frame_test_tabs *t, int i, char *name, int size)
+{
+    if (name && size > 0) {
+        const std::string n = i >= 0 && i < t->tabs->getNumTabs() ? t->tabs->getTabNames()[i].toStdString() : "";
+        const size_t k = std::min(n.size(), size_t(size - 1));
+        n.copy(name, k);
+        name[k] = 0;
+    }
+    return t->tabs->getViewForTab(i);
+}
+
+int kiv_frame_test_tabs_current(kiv_frame_test_tabs *t)
+{
+    return t->tabs->getCurrentTabIndex();
+}
+
+int kiv_frame_test_tabs_click_extras(kiv_frame_test_tabs *t)
+{
+    juce::TabbedButtonBar &bar = t->tabs->getTabbedButtonBar();
+    juce::Button *extras = nullptr;
+    for (juce::Component *c : bar.getChildren())
+        if (auto *b = dynamic_cast<juce::TextButton *>(c); b && !dynamic_cast<juce::TabBarButton *>(c))
+            extras = b;
+    if (!extras)
+        return -1;
+    extras->triggerClick();
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+    // the toolkit's own extras menu, had it opened as well
+    const bool toolkitMenu = juce::PopupMenu::dismissAllActiveMenus();
+    return t->tabs->extrasMenusShown() + (toolkitMenu ? 1000 : 0);
+}
+
+int kiv_frame_test_synctabs(kiv_frame_test *t, int *ntabs, int *childindex)
+{
+    t->frame->syncTabs();
+    juce::Component *c = t->frame->getContentComponent();
+    if (ntabs)
+        *ntabs = t->frame->getTabs() ? t->frame->getTabs()->getNumTabs() : 0;
+    if (childindex)
+        *childindex = c && c->getParentComponent() ? c->getParentComponent()->getIndexOfChildComponent(c) : -1;
+    if (!c)
+        return -1;
+    return c == t->frame->getTabs() ? 1 : 0;
+}
+
+void kiv_frame_test_onscreen(kiv_frame_test *t, int x, int y)
+{
+    t->frame->setTopLeftPosition(x, y);
+    t->frame->addToDesktop(juce::ComponentPeer::windowIsTemporary);
+    t->frame->setVisible(true);
+    kiv_frame_test_run(100);
+}
+
+void kiv_frame_test_run(int ms)
+{
+    juce::MessageManager::getInstance()->runDispatchLoopUntil(ms);
+}

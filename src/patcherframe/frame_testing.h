@@ -1,0 +1,52 @@
+// Entry points the tests reach the patcher frame's components through, with
+// plain values only (the toolkit is private to the library).
+#pragma once
+
+#include <kiv/kiv_export.h>
+
+typedef struct kiv_frame_test kiv_frame_test;
+
+// A frame of w x h around the view (may be null), not on the screen; the
+// usable screen area for the drawer is 0, 0, screen_right x 1024.
+KIV_EXPORT kiv_frame_test *kiv_frame_test_new(void *view, int w, int h, int screen_right);
+KIV_EXPORT void kiv_frame_test_free(kiv_frame_test *t);
+// The frame's own width and height, the content's bounds (x, y, w, h).
+KIV_EXPORT void kiv_frame_test_bounds(kiv_frame_test *t, int *frame_wh, int *content);
+// Opens the drawer w wide (an empty panel inside), or closes it.
+KIV_EXPORT void kiv_frame_test_drawer(kiv_frame_test *t, int open, int w);
+// Whether the drawer is open, its width and its saved width.
+KIV_EXPORT int kiv_frame_test_drawer_state(kiv_frame_test *t, int *w, int *saved);
+// A press on the divider, a drag by dx, a release.
+KIV_EXPORT void kiv_frame_test_divider_drag(kiv_frame_test *t, int dx);
+// The find bar (find 1) or the message bar shown or hidden: the slide's
+// time, whether the animator moves the container, and its y when settled.
+KIV_EXPORT void kiv_frame_test_slide(kiv_frame_test *t, int find, int show, int *ms, int *animating, int *y_settled);
+// The message bar from the patcher's first notice: whether it shows, and its title.
+KIV_EXPORT int kiv_frame_test_messagebar(kiv_frame_test *t, char *title, int size);
+// Toolbar mode 1 with all four toolbars shown, of the sizes (bottom, top, left, right).
+KIV_EXPORT void kiv_frame_test_toolbars(kiv_frame_test *t, const int *sizes);
+// Resizes of the frame to each width (height h): the frame's own layout, or
+// (plain 1) a toolkit pass of setBounds over the same components with the
+// rectangles the layout gave at that width (recorded on first use).
+KIV_EXPORT void kiv_frame_test_resizes(kiv_frame_test *t, const int *widths, int n, int h, int plain);
+
+// A tab set for the view, w wide, 200 high; the extras menu answers 0.
+typedef struct kiv_frame_test_tabs kiv_frame_test_tabs;
+KIV_EXPORT kiv_frame_test_tabs *kiv_frame_test_tabs_new(void *view, int w);
+KIV_EXPORT void kiv_frame_test_tabs_free(kiv_frame_test_tabs *t);
+// Refreshes from the patcher's tab list; the number of tabs.
+KIV_EXPORT int kiv_frame_test_tabs_refresh(kiv_frame_test_tabs *t);
+// The name and the view of tab i.
+KIV_EXPORT void *kiv_frame_test_tabs_view(kiv_frame_test_tabs *t, int i, char *name, int size);
+KIV_EXPORT int kiv_frame_test_tabs_current(kiv_frame_test_tabs *t);
+// One click on the extras button (the toolkit's own click path); the number
+// of extras menus shown since the set was made (plus 1000 when the
+// toolkit opened its own menu as well), or -1 without the button.
+KIV_EXPORT int kiv_frame_test_tabs_click_extras(kiv_frame_test_tabs *t);
+// The frame's tab sync: 1 when its content is a tab set (with n tabs), 0 when
+// it is the view's own surface (at the same child index), -1 without content.
+KIV_EXPORT int kiv_frame_test_synctabs(kiv_frame_test *t, int *ntabs, int *childindex);
+// Puts the frame on the screen as a window of its own at (x, y); then runs
+// the toolkit's loop for ms (animations finish there).
+KIV_EXPORT void kiv_frame_test_onscreen(kiv_frame_test *t, int x, int y);
+KIV_EXPORT void kiv_frame_test_run(int ms);
