@@ -210,4 +210,54 @@ TEST_F(SketchContext, SetcontextOnTheCurrentObjectOnlyPublishesIt)
     EXPECT_EQ(sketch_target_getcurrent(), nullptr);
 }
 
+// The texture read into a char matrix of 4 planes (alpha, red, green, blue)
+// in the context current now; the cell at (x, y).
+std::vector<int> texture_cell(void *texture, kiv_int32 w, kiv_int32 h, kiv_int32 x, kiv_int32 y)
+{
+    trq_matrix_info info{};
+    trq_matrix_info_default(&info);
+    info.dim[0] = w;
+    info.dim[1] = h;
+    void *m = trq_object_new_imp(sym("trq_matrix"), 1, &info);
+    kiv_atom av[3];
+    atom_setobj(&av[0], m);
+    atom_setlong(&av[1], 0);
+    atom_setlong(&av[2], 0);
+    using Message = trq_err (*)(void *, kiv_symbol *, kiv_atom_long, kiv_atom *);
+    auto f = reinterpret_cast<Message>(trq_object_getmethod(texture, sym("tomatrix")));
+    std::vector<int> r;
+    if (f && f(texture, sym("tomatrix"), 3, av) == 0) {
+        trq_object_method_imp(m, sym("getinfo"), 1, &info);
+        auto *d = static_cast<unsigned char *>(trq_object_method_imp(m, sym("getdata"), 0));
+        const unsigned char *c = d + size_t(y) * size_t(info.dimstride[1]) + size_t(x) * size_t(info.dimstride[0]);
+        r = {c[0], c[1], c[2], c[3]};
+    }
+    trq_object_free(m);
+    return r;
+}
+
+TEST_F(SketchContext, DrawingWhileATargetIsCurrentLandsInItsTexture)
+{
+    t_sketch *a = sketch({16, 16}), *b = sketch({16, 16});
+    ASSERT_NE(b->target, nullptr);
+    struct Row {
+        t_sketch *x;
+        float rgb[3];
+    } const rows[] = {{a, {1, 0, 0}}, {root, {0, 1, 0}}, {b, {0, 0, 1}}};
+    for (const Row &r : rows) {
+        object_method_typed(r.x, sym("setcontext"), 0, nullptr, nullptr);
+        GLint fbo = 0;
+        glGetIntegerv(GL_FRAMEBUFFER_BINDING, &fbo);
+        EXPECT_NE(fbo, 0) << "a capture is under way";
+        glClearColor(r.rgb[0], r.rgb[1], r.rgb[2], 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    object_method(b, sym("leavecontext"));
+    ASSERT_NE(glcontext_getcurrent(), nullptr);
+    EXPECT_EQ(texture_cell(sketch_target_gettexture(a->target), 32, 32, 5, 5), (std::vector<int>{255, 255, 0, 0}));
+    EXPECT_EQ(texture_cell(sketch_target_gettexture(root->target), 128, 128, 5, 5),
+              (std::vector<int>{255, 0, 255, 0}));
+    EXPECT_EQ(texture_cell(sketch_target_gettexture(b->target), 32, 32, 5, 5), (std::vector<int>{255, 0, 0, 255}));
+}
+
 } // namespace
