@@ -6,11 +6,15 @@
 #include <kiv/kiv_types.h>
 
 struct kiv_class;
+struct kiv_jgraphics;
+struct kiv_jsurface;
+struct sketch_target;
+struct trq_gl_matrixstate;
 
 struct t_sketch {
     kiv_object ob;
     void *obex;          // directly after the header
-    void *target;        // the drawing target (owned); null while none is made
+    sketch_target *target; // the drawing target (owned); null while none is made
     void *patcherview;   // the first view given by "patcherview" (not owned)
     kiv_int32 ownsroot;  // the target is the shared root target
     kiv_int32 size[2];   // width, height in pixels
@@ -19,6 +23,22 @@ struct t_sketch {
     kiv_int32 fsaa;
     kiv_int32 nofsaa;
     kiv_int32 quality;
+    float color[4];      // r, g, b, a
+    float pen[3];
+    float orient[3];     // degrees about x, y, z
+    kiv_int32 slices[2];
+    kiv_int32 shapeprim; // a GL primitive
+    char inbegin;        // a glbegin is open
+    kiv_symbol *fontname;
+    float fontsize;
+    kiv_symbol *halign, *valign;
+    kiv_int32 boundtex_id; // the GL name bound by glbindtexture, 0 when none
+    kiv_symbol *boundtex_name;
+    void *stroke;               // owned
+    kiv_jgraphics *measure;     // owned: measures text
+    kiv_jsurface *surface;      // owned: the picture handed out
+    void *texture;              // owned: the object's own texture
+    trq_gl_matrixstate *mstate; // owned
 };
 
 // FSAA is active while "fsaa" is on and "nofsaa" has not turned it off.
@@ -37,7 +57,15 @@ kiv_err sketch_getsetpixel(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_ato
 // Registers "sketch" in "nobox": 0, or an error code with nothing registered.
 kiv_err sketch_class_init();
 
+// The release routine: gives back everything the object owns; safe to run
+// again.
+void sketch_free(t_sketch *x);
+
 // sketch_target.cpp: drawing targets, context switching and the picture.
+// Builds the object's target from scratch.
+void sketch_makecontext(t_sketch *x);
+// Applies a changed size or flag to the existing target.
+void sketch_updatecontext(t_sketch *x);
 void *sketch_getsurface(t_sketch *x);
 void sketch_swap(t_sketch *x);
 void sketch_leavecontext(t_sketch *x);

@@ -1,15 +1,21 @@
 // The "sketch" class: creation, release, attributes, the accepted no-ops and
 // the class set-up with the whole method table.
+#include <GL/gl.h>
+
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_attr.h>
 #include <kiv/kiv_class.h>
+#include <kiv/kiv_jgraphics.h>
 #include <kiv/kiv_obex.h>
+#include <kiv/kiv_notify.h>
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 
+#include "matrixstate.h"
 #include "sketch.h"
 #include "sketch_symbols.h"
+#include "sketch_target.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -30,10 +36,20 @@ void *sketch_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
     auto *x = static_cast<t_sketch *>(object_alloc(g_class));
     if (!x)
         return nullptr;
+    const float black[4] = {0, 0, 0, 1};
+    std::copy(black, black + 4, x->color);
+    std::fill(x->pen, x->pen + 3, 0.0f);
+    std::fill(x->orient, x->orient + 3, 0.0f);
+    x->slices[0] = x->slices[1] = 40;
+    x->shapeprim = GL_QUAD_STRIP;
+    x->inbegin = 0;
+    x->patcherview = nullptr;
+    x->ownsroot = 0;
     kiv_atom_long w = 32, h = 32;
     atom_arg_getlong(&w, 0, ac, av);
     atom_arg_getlong(&h, 1, ac, av);
-    x->ownsroot = ac > 2 ? kiv_int32(atom_getlong(av + 2)) : 0;
+    if (ac > 2)
+        x->ownsroot = kiv_int32(std::clamp<kiv_atom_long>(atom_getlong(av + 2), INT32_MIN, INT32_MAX));
     x->size[0] = kiv_int32(std::clamp<kiv_atom_long>(w, kMinSide, kMaxSide));
     x->size[1] = kiv_int32(std::clamp<kiv_atom_long>(h, kMinSide, kMaxSide));
     x->depthbuffer = 1;
@@ -41,16 +57,65 @@ void *sketch_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
     x->nofsaa = 0;
     x->quality = 0;
     x->defaultmode = 0;
+    x->fontname = gensym("Arial");
+    x->fontsize = 9.0f;
+    x->halign = gensym("left");
+    x->valign = gensym("bottom");
     x->target = nullptr;
-    x->patcherview = nullptr;
+    x->texture = nullptr;
+    x->stroke = nullptr;
+    x->measure = nullptr;
+    x->surface = nullptr;
+    x->mstate = nullptr;
+    x->boundtex_id = 0;
+    x->boundtex_name = gensym("");
+    sketch_makecontext(x);
     return x;
 }
+
+} // namespace
 
 // The release routine: leaves every owned reference null, so it can run again.
 void sketch_free(t_sketch *x)
 {
-    x->target = nullptr;
+    if (x->stroke) {
+        object_free(x->stroke);
+        x->stroke = nullptr;
+    }
+    if (x->measure) {
+        jgraphics_destroy(x->measure);
+        x->measure = nullptr;
+    }
+    if (x->surface) {
+        jgraphics_surface_destroy(x->surface);
+        x->surface = nullptr;
+    }
+    sketch_setcontext(x, nullptr, 0, nullptr);
+    if (x->boundtex_id != 0 && x->boundtex_name)
+        if (void *tex = object_findregistered(gensym("torrel"), x->boundtex_name)) {
+            kiv_atom unit;
+            atom_setlong(&unit, 0);
+            object_method_typed(tex, gensym("unbind"), 1, &unit, nullptr);
+        }
+    x->boundtex_id = 0;
+    x->boundtex_name = gensym("");
+    if (x->texture) {
+        sketch_target_dispose_texture(x->target, x->texture);
+        x->texture = nullptr;
+    }
+    if (x->mstate) {
+        trq_gl_matrixstate_free(x->mstate);
+        x->mstate = nullptr;
+    }
+    if (x->target) {
+        sketch_target_free(x->target);
+        x->target = nullptr;
+    }
+    sketch_target_makecurrent(nullptr);
+    gensym("###_t_sketch_###")->thing = nullptr;
 }
+
+namespace {
 
 // ---- attributes ----
 
@@ -63,8 +128,13 @@ kiv_err size_set(t_sketch *x, void *, kiv_atom_long ac, kiv_atom *av)
 {
     if (ac < 1 || !av)
         return 0;
-    x->size[0] = kiv_int32(atom_getlong(av));
-    x->size[1] = kiv_int32(atom_getlong(ac > 1 ? av + 1 : av));
+    // stored as given; the target limits its own sides
+    auto side = [](const kiv_atom *a) {
+        return kiv_int32(std::clamp<kiv_atom_long>(atom_getlong(a), INT32_MIN, INT32_MAX));
+    };
+    x->size[0] = side(av);
+    x->size[1] = side(ac > 1 ? av + 1 : av);
+    sketch_updatecontext(x);
     return 0;
 }
 
@@ -84,31 +154,40 @@ kiv_err fsaa_get(t_sketch *x, void *, kiv_atom_long *ac, kiv_atom **av)
     return 0;
 }
 
+// Stores the flag; reconfigures only when it changed.
+void set_flag(t_sketch *x, kiv_int32 *field, kiv_int32 v)
+{
+    if (*field == v)
+        return;
+    *field = v;
+    sketch_updatecontext(x);
+}
+
 kiv_err fsaa_set(t_sketch *x, void *, kiv_atom_long ac, kiv_atom *av)
 {
     if (ac > 0 && av)
-        x->fsaa = flag_of(av);
+        set_flag(x, &x->fsaa, flag_of(av));
     return 0;
 }
 
 kiv_err depthbuffer_set(t_sketch *x, void *, kiv_atom_long ac, kiv_atom *av)
 {
     if (ac > 0 && av)
-        x->depthbuffer = flag_of(av);
+        set_flag(x, &x->depthbuffer, flag_of(av));
     return 0;
 }
 
 kiv_err quality_set(t_sketch *x, void *, kiv_atom_long ac, kiv_atom *av)
 {
     if (ac > 0 && av)
-        x->quality = flag_of(av);
+        set_flag(x, &x->quality, flag_of(av));
     return 0;
 }
 
 kiv_err defaultmode_set(t_sketch *x, void *, kiv_atom_long ac, kiv_atom *av)
 {
     if (ac > 0 && av)
-        x->defaultmode = kiv_int32(atom_getlong(av));
+        set_flag(x, &x->defaultmode, kiv_int32(std::clamp<kiv_atom_long>(atom_getlong(av), INT32_MIN, INT32_MAX)));
     return 0;
 }
 
@@ -236,13 +315,16 @@ kiv_class *sketch_class()
 
 void sketch_nofsaa(t_sketch *x, kiv_atom_long flag)
 {
-    x->nofsaa = flag != 0 ? 1 : 0;
+    set_flag(x, &x->nofsaa, flag != 0 ? 1 : 0);
 }
 
+// The first view given rebuilds the target; later ones change nothing.
 void sketch_patcherview(t_sketch *x, void *view)
 {
-    if (!x->patcherview)
-        x->patcherview = view;
+    if (x->patcherview)
+        return;
+    x->patcherview = view;
+    sketch_makecontext(x);
 }
 
 // Accepted and ignored.

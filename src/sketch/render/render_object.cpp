@@ -241,6 +241,12 @@ trq_err trq_gl_render_make_context(trq_gl_render *x)
         return TRQ_ERR_GENERIC;
     }
     kiv_symbol *cls = trq_object_classname(found);
+    // a matrix wrapper stands for the matrix it holds
+    if (cls == S().trq_matrix_wrapper)
+        if (void *held = trq_object_method_imp(found, S().getmatrix, 0)) {
+            found = held;
+            cls = trq_object_classname(found);
+        }
     if (cls == S().trq_gl_context_view_sketch) {
         x->view = found;
     } else if (cls == S().trq_matrix) {

@@ -11,7 +11,8 @@
     X(attach) X(getinfo) X(set_frame) X(close) X(getoffscreentex) X(setoffscreentex) X(render_ptr) X(rebuilding)    \
     X(willfree) X(dest_closing) X(freeing) X(release_implicit) X(reshape) X(clearbuffers) X(mouseout)              \
     X(mouseidleout) X(get_mouse_info) X(mouse) X(mouseidle) X(do_ui) X(update) X(shared_context) X(get_frame)       \
-    X(make_current) X(swap) X(leave) X(is_valid) X(setup) X(draw) X(init) X(leavecontext) X(nobox)
+    X(make_current) X(swap) X(leave) X(is_valid) X(setup) X(draw) X(init) X(leavecontext) X(nobox)        \
+    X(trq_matrix_wrapper) X(getmatrix)
 
 namespace trq_render {
 

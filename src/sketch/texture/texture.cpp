@@ -129,7 +129,16 @@ trq_err register_texture(trq_gl_texture *x, kiv_symbol *name)
     return trq_object_register(x, name);
 }
 
+trq_gl_texture_life_fn g_life = nullptr;
+
 } // namespace
+
+trq_gl_texture_life_fn trq_gl_texture_set_life_hook(trq_gl_texture_life_fn f)
+{
+    trq_gl_texture_life_fn was = g_life;
+    g_life = f;
+    return was;
+}
 
 trq_gl_texture *trq_gl_texture_new(kiv_symbol *drawto)
 {
@@ -143,6 +152,8 @@ trq_gl_texture *trq_gl_texture_new(kiv_symbol *drawto)
     x->subtex_matrix = make_subtex_matrix();
     trq_attr_setlong(x, sym("automatic"), 0);
     trq_attr_setlong(x, sym("layer"), -999999);
+    if (g_life)
+        g_life(x, 1);
     return x;
 }
 
@@ -150,6 +161,8 @@ void trq_gl_texture_free(trq_gl_texture *x)
 {
     if (!x)
         return;
+    if (g_life)
+        g_life(x, -1);
     kiv_symbol *empty = sym("");
     if (x->attached_matrix && x->attached_matrix != empty) {
         trq_object_detach(x->attached_matrix, x);

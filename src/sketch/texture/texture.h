@@ -83,6 +83,10 @@ struct trq_gl_texture {
 // Registers "trq_gl_texture_sketch" (once).
 void trq_gl_texture_init();
 trq_gl_texture *trq_gl_texture_new(kiv_symbol *drawto);
+// Called with +1 for every texture made and -1 for every texture freed (null
+// for none); answers the hook it replaces. Tests count textures with it.
+typedef void (*trq_gl_texture_life_fn)(trq_gl_texture *x, int change);
+trq_gl_texture_life_fn trq_gl_texture_set_life_hook(trq_gl_texture_life_fn f);
 void trq_gl_texture_free(trq_gl_texture *x);
 
 struct trq_gl_texture_info {
