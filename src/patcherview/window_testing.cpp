@@ -1,5 +1,6 @@
 // Test entry points of a patcher view's surface shown in a window of its own
-// (patcherview_testing.h): the window, mouse events through its peer, and
+// (patcherview_testing.h): the window, mouse events through its peer (the
+// real pointer kept outside the window), and
 // whether the toolkit has settled.
 #include "patcherview/patcherview_testing.h"
 
@@ -62,6 +63,13 @@ extern "C" KIV_EXPORT kiv_surface_window *kiv_surface_window_new(void *view, int
     w->surface->setSize(width, height);
     w->window->setContentNonOwned(w->surface, true);
     w->window->setTopLeftPosition(x, y);
+    // the real pointer waits outside the window, so that only the events the
+    // tests send reach it (a real move or a window over the pointer, such as
+    // a clue, would add enters and exits of its own)
+    const juce::Rectangle<int> area = juce::Desktop::getInstance().getDisplays().getTotalBounds(true);
+    const juce::Rectangle<int> bounds = w->window->getBounds();
+    juce::Desktop::setMousePosition(bounds.getRight() < area.getRight() ? juce::Point<int>(area.getRight() - 1, area.getBottom() - 1)
+                                                                      : juce::Point<int>(area.getX(), area.getBottom() - 1));
     w->window->setVisible(true);
     w->window->toFront(true);
     return w;
@@ -93,7 +101,6 @@ extern "C" KIV_EXPORT void kiv_surface_window_mouse(kiv_surface_window *w, int w
     PatcherComponent *pc = w->surface;
     const juce::Point<int> c = pc->patcherToCanvas(x, y);
     const juce::Point<int> screen = pc->canvas()->localPointToGlobal(c);
-    juce::Desktop::setMousePosition(screen);
     const juce::Point<float> local = peer->globalToLocal(screen.toFloat());
     int mods = modifiers & ~(KIV_MOD_LEFTBUTTON | KIV_MOD_RIGHTBUTTON);
     if (what == 0 || what == 1)
