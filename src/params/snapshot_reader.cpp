@@ -1,6 +1,7 @@
 // The snapshot reader: checking a snapshot dictionary, reading snapshot
 // files, following file references to their payloads, and locating files.
 #include "params/snapshot.h"
+#include "params/snapshot_dict.h"
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_class.h>
@@ -29,36 +30,7 @@ constexpr int kMaxReferences = 8;
 // A snapshot file larger than this is not read.
 constexpr kiv_ptr_int kMaxFileBytes = kiv_ptr_int(256) << 20;
 
-kiv_symbol *S(const char *s)
-{
-    return gensym(s);
-}
-
-kiv_symbol *empty()
-{
-    return S("");
-}
-
-bool is_dictionary(void *o)
-{
-    return o && !object_isnogood(o) && object_classname(o) == S("dictionary");
-}
-
-kiv_dictionary *sub_dictionary(kiv_dictionary *d, const char *key)
-{
-    void *sub = nullptr;
-    if (dictionary_getdictionary(d, S(key), &sub) != 0 || !is_dictionary(sub))
-        return nullptr;
-    return static_cast<kiv_dictionary *>(sub);
-}
-
-kiv_symbol *text_of(kiv_dictionary *d, const char *key)
-{
-    const char *t = nullptr;
-    if (!dictionary_hasentry(d, S(key)) || dictionary_getstring(d, S(key), &t) != 0 || !t)
-        return empty();
-    return S(t);
-}
+using namespace kiv::snapshots::dict;
 
 void reader_free(R *x)
 {
@@ -109,11 +81,6 @@ bool read_entries(R *x)
             x->filepos = -1;
     }
     return true;
-}
-
-bool has_text(kiv_symbol *s)
-{
-    return s && s->name && s->name[0];
 }
 
 // The full name of the file a reader's reference names, empty when its

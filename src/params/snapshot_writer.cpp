@@ -2,6 +2,7 @@
 // reference, names and the default folder of new snapshot files, settling a
 // writer's file and writing it.
 #include "params/snapshot.h"
+#include "params/snapshot_dict.h"
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_class.h>
@@ -30,45 +31,11 @@ constexpr int kMaxNameAttempts = 10000;
 // Bytes of a snapshot's name kept in its file name.
 constexpr size_t kNameBytes = 200;
 
-kiv_symbol *S(const char *s)
-{
-    return gensym(s);
-}
-
-kiv_symbol *empty()
-{
-    return S("");
-}
-
-bool has_text(const kiv_symbol *s)
-{
-    return s && s->name && s->name[0];
-}
+using namespace kiv::snapshots::dict;
 
 kiv_symbol *or_empty(kiv_symbol *s)
 {
     return s ? s : empty();
-}
-
-bool is_dictionary(void *o)
-{
-    return o && !object_isnogood(o) && object_classname(o) == S("dictionary");
-}
-
-kiv_dictionary *sub_dictionary(kiv_dictionary *d, const char *key)
-{
-    void *sub = nullptr;
-    if (dictionary_getdictionary(d, S(key), &sub) != 0 || !is_dictionary(sub))
-        return nullptr;
-    return static_cast<kiv_dictionary *>(sub);
-}
-
-kiv_symbol *text_of(kiv_dictionary *d, const char *key)
-{
-    const char *t = nullptr;
-    if (!dictionary_hasentry(d, S(key)) || dictionary_getstring(d, S(key), &t) != 0 || !t)
-        return empty();
-    return S(t);
 }
 
 void writer_free(W *x)

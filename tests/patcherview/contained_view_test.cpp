@@ -2,6 +2,7 @@
 // each view of its parent, how it follows that view, the hit tests through
 // it, and its end with the box or the view.
 #include "../patcher/document_test_util.h"
+#include "view_test_util.h"
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_attr.h>
@@ -50,17 +51,7 @@ void *component_of(void *view)
     return c;
 }
 
-std::vector<double> numbers(void *o, const char *name)
-{
-    kiv_atom_long ac = 0;
-    kiv_atom *av = nullptr;
-    std::vector<double> r;
-    if (object_attr_getvalueof(o, S(name), &ac, &av) == 0)
-        for (kiv_atom_long i = 0; i < ac; i++)
-            r.push_back(atom_getfloat(av + i));
-    sysmem_freeptr(av);
-    return r;
-}
+using vtest::numbers;
 
 struct Contained : DocTest {
     void *p = nullptr;

@@ -2,6 +2,7 @@
 // hiding, its rectangles, the notifications it hands to its surface, the
 // objects it holds, and the boxes it makes.
 #include "../patcher/document_test_util.h"
+#include "view_test_util.h"
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_attr.h>
@@ -40,14 +41,7 @@ std::string sym_attr(void *o, const char *name)
 
 std::vector<double> rect_attr(void *o, const char *name)
 {
-    kiv_atom_long ac = 0;
-    kiv_atom *av = nullptr;
-    std::vector<double> r;
-    if (object_attr_getvalueof(o, S(name), &ac, &av) == 0)
-        for (kiv_atom_long i = 0; i < ac; i++)
-            r.push_back(atom_getfloat(av + i));
-    sysmem_freeptr(av);
-    return r;
+    return vtest::numbers(o, name);
 }
 
 kiv_err set_numbers(void *o, const char *name, std::vector<double> v)

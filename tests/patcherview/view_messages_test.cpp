@@ -3,6 +3,7 @@
 // questions it passes to its owner, progress, drags and the disabled state,
 // and its menus.
 #include "../patcher/document_test_util.h"
+#include "view_test_util.h"
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_attr.h>
@@ -228,16 +229,7 @@ TEST_F(Messages, TheOwnerAnswersFileDragsAndRectanglesAndTheViewTheFileTypes)
     EXPECT_EQ(owner->drops, 1);
     EXPECT_EQ(owner->lastview, held);
     // the owner answers "rect"; "windowrect" it does not answer
-    auto numbers = [](void *o, const char *name) {
-        kiv_atom_long ac = 0;
-        kiv_atom *av = nullptr;
-        std::vector<double> r;
-        if (object_attr_getvalueof(o, S(name), &ac, &av) == 0)
-            for (kiv_atom_long i = 0; i < ac; i++)
-                r.push_back(atom_getfloat(av + i));
-        sysmem_freeptr(av);
-        return r;
-    };
+    using vtest::numbers;
     EXPECT_EQ(numbers(held, "rect"), (std::vector<double>{10, 20, 300, 200}));
     EXPECT_NE(numbers(held, "windowrect"), (std::vector<double>{10, 20, 300, 200}));
     EXPECT_NE(numbers(plain, "rect"), (std::vector<double>{10, 20, 300, 200}));

@@ -7,9 +7,11 @@
 #include <memory>
 
 #include "readback.h"
+#include "texture_root_fixture.h"
 #include "texture_test_util.h"
 
 using namespace textest;
+using TextureCapture = OnRoot;
 
 namespace {
 
@@ -73,11 +75,8 @@ kiv_class *source_class()
 
 } // namespace
 
-TEST(TextureCapture, TheSetUpSizesTheStorageAndTakesTheContextsDepthBits)
+TEST_F(TextureCapture, TheSetUpSizesTheStorageAndTakesTheContextsDepthBits)
 {
-    ensure();
-    Root root;
-    ASSERT_NE(root.root.rec, nullptr);
     ASSERT_EQ(trq_gl_support_get()->word[TRQ_GL_SUPPORT_DEPTH_BITS], 24) << "measured: a 24-bit depth buffer";
     struct Row {
         const char *rectangle;
@@ -120,11 +119,8 @@ TEST(TextureCapture, TheSetUpSizesTheStorageAndTakesTheContextsDepthBits)
     trq_object_free(x);
 }
 
-TEST(TextureCapture, DrawingCapturedIntoATextureReadsBackUpright)
+TEST_F(TextureCapture, DrawingCapturedIntoATextureReadsBackUpright)
 {
-    ensure();
-    Root root;
-    ASSERT_NE(root.root.rec, nullptr);
     trq_gl_texture *x = capture_texture("64 64");
     call_setter(x, "erase_color", "0 0 1 1");
     ASSERT_EQ(send(x, "begin_capture", {}), 0);
@@ -143,11 +139,8 @@ TEST(TextureCapture, DrawingCapturedIntoATextureReadsBackUpright)
     trq_object_free(x);
 }
 
-TEST(TextureCapture, FurtherTargetsAreTexturesUpToSixteenInAll)
+TEST_F(TextureCapture, FurtherTargetsAreTexturesUpToSixteenInAll)
 {
-    ensure();
-    Root root;
-    ASSERT_NE(root.root.rec, nullptr);
     trq_gl_texture *x = capture_texture("8 8");
     std::vector<trq_gl_texture *> others;
     std::vector<kiv_atom> args;
@@ -180,11 +173,8 @@ TEST(TextureCapture, FurtherTargetsAreTexturesUpToSixteenInAll)
     trq_object_free(x);
 }
 
-TEST(TextureCapture, TheScreenGrabRegion)
+TEST_F(TextureCapture, TheScreenGrabRegion)
 {
-    ensure();
-    Root root;
-    ASSERT_NE(root.root.rec, nullptr);
     Probe probe;
     ASSERT_TRUE(probe.complete());
     struct Row {
@@ -223,11 +213,8 @@ TEST(TextureCapture, TheScreenGrabRegion)
     }
 }
 
-TEST(TextureCapture, TheFormatSetUpRunsOnTheFirstTwoGrabsAndAnEmptyGrabCopiesNothing)
+TEST_F(TextureCapture, TheFormatSetUpRunsOnTheFirstTwoGrabsAndAnEmptyGrabCopiesNothing)
 {
-    ensure();
-    Root root;
-    ASSERT_NE(root.root.rec, nullptr);
     Probe probe;
     trq_gl_texture *x = make();
     struct Round {
@@ -256,11 +243,8 @@ TEST(TextureCapture, TheFormatSetUpRunsOnTheFirstTwoGrabsAndAnEmptyGrabCopiesNot
     trq_object_free(x);
 }
 
-TEST(TextureCapture, TheGrabRoadKeepsRedAndBlue)
+TEST_F(TextureCapture, TheGrabRoadKeepsRedAndBlue)
 {
-    ensure();
-    Root root;
-    ASSERT_NE(root.root.rec, nullptr);
     Probe probe;
     Probe::draw_red_top_left();
     trq_gl_texture *x = make();
@@ -280,11 +264,8 @@ TEST(TextureCapture, TheGrabRoadKeepsRedAndBlue)
     trq_object_free(x);
 }
 
-TEST(TextureCapture, TheDepthGrabHoldsTheDrawnDepth)
+TEST_F(TextureCapture, TheDepthGrabHoldsTheDrawnDepth)
 {
-    ensure();
-    Root root;
-    ASSERT_NE(root.root.rec, nullptr);
     Probe probe(true);
     ASSERT_TRUE(probe.complete());
     Probe::draw_red_top_left();
@@ -310,11 +291,8 @@ TEST(TextureCapture, TheDepthGrabHoldsTheDrawnDepth)
     trq_object_free(x);
 }
 
-TEST(TextureCapture, AnotherTextureIsCopiedByDrawingIt)
+TEST_F(TextureCapture, AnotherTextureIsCopiedByDrawingIt)
 {
-    ensure();
-    Root root;
-    ASSERT_NE(root.root.rec, nullptr);
     trq_gl_texture *red = make();
     void *m = quadrant_matrix(64, 64, {255, 255, 0, 0}, {255, 255, 0, 0});
     ASSERT_EQ(send(red, "trq_matrix", {obj_atom(m)}), 0);
@@ -352,11 +330,8 @@ TEST(TextureCapture, AnotherTextureIsCopiedByDrawingIt)
     trq_object_free(m);
 }
 
-TEST(TextureCapture, TheCaptureSourceGrabsItsSizeWhenItsCaptureIsComplete)
+TEST_F(TextureCapture, TheCaptureSourceGrabsItsSizeWhenItsCaptureIsComplete)
 {
-    ensure();
-    Root root;
-    ASSERT_NE(root.root.rec, nullptr);
     Probe probe;
     auto *source = static_cast<Source *>(trq_object_alloc(source_class()));
     source->width = 32;

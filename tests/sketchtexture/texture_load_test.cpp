@@ -8,9 +8,11 @@
 #include <fstream>
 
 #include "kiv_test_tempdir.h"
+#include "texture_root_fixture.h"
 #include "texture_test_util.h"
 
 using namespace textest;
+using TextureLoad = OnRoot;
 
 namespace {
 
@@ -53,11 +55,8 @@ const kiv_jrgba R{1, 0, 0, 1}, G{0, 1, 0, 1}, B{0, 0, 1, 1}, W{1, 1, 1, 1};
 
 } // namespace
 
-TEST(TextureLoad, ASurfaceIsSubmittedInItsOrder)
+TEST_F(TextureLoad, ASurfaceIsSubmittedInItsOrder)
 {
-    ensure();
-    Root root;
-    ASSERT_NE(root.root.rec, nullptr);
     trq_gl_texture *x = make();
     call_setter(x, "filter", "nearest");
     kiv_jsurface *s = surface({R, G, B, W}, 2, 2);
@@ -76,11 +75,8 @@ TEST(TextureLoad, ASurfaceIsSubmittedInItsOrder)
     trq_object_free(x);
 }
 
-TEST(TextureLoad, ImageFilesAreReadByNameAndExrNeedsItsReader)
+TEST_F(TextureLoad, ImageFilesAreReadByNameAndExrNeedsItsReader)
 {
-    ensure();
-    Root root;
-    ASSERT_NE(root.root.rec, nullptr);
     kivtest::TempDir dir("textureload");
     write_png(dir, "four.png", {R, G, B, W});
     const std::string png = dir.dir() + "/four.png";
@@ -127,11 +123,8 @@ TEST(TextureLoad, ImageFilesAreReadByNameAndExrNeedsItsReader)
     trq_object_free(x);
 }
 
-TEST(TextureLoad, TheTypedReadAnswersTheNameAndWhetherItWasRead)
+TEST_F(TextureLoad, TheTypedReadAnswersTheNameAndWhetherItWasRead)
 {
-    ensure();
-    Root root;
-    ASSERT_NE(root.root.rec, nullptr);
     kivtest::TempDir dir("textureload");
     write_png(dir, "one.png", {R});
     trq_gl_texture *x = make();

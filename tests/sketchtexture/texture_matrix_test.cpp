@@ -4,9 +4,11 @@
 // made.
 #include <cstdlib>
 
+#include "texture_root_fixture.h"
 #include "texture_test_util.h"
 
 using namespace textest;
+using TextureMatrix = OnRoot;
 
 namespace {
 
@@ -46,11 +48,8 @@ std::vector<kiv_int32> map_of(const trq_matrix_copy_info &c, int n)
 
 } // namespace
 
-TEST(TextureMatrix, TheDefaultImageIsTheCheckerScaledFrom64By64)
+TEST_F(TextureMatrix, TheDefaultImageIsTheCheckerScaledFrom64By64)
 {
-    ensure();
-    Root root;
-    ASSERT_NE(root.root.rec, nullptr);
     trq_gl_texture *x = make();
     ASSERT_EQ(x->matrix, nullptr);
     ASSERT_EQ(trq_gl_texture_bind(x, sym("bind"), 0, nullptr), 0);
@@ -91,11 +90,8 @@ TEST(TextureMatrix, TheDefaultImageIsTheCheckerScaledFrom64By64)
     trq_object_free(x);
 }
 
-TEST(TextureMatrix, ABlackFloatDefaultImageHoldsOneInPlaneZero)
+TEST_F(TextureMatrix, ABlackFloatDefaultImageHoldsOneInPlaneZero)
 {
-    ensure();
-    Root root;
-    ASSERT_NE(root.root.rec, nullptr);
     trq_gl_texture *x = make();
     call_setter(x, "type", "float32");
     ASSERT_EQ(trq_attr_setsym(x, sym("defaultimage"), sym("black")), 0);
@@ -113,11 +109,8 @@ TEST(TextureMatrix, ABlackFloatDefaultImageHoldsOneInPlaneZero)
     trq_object_free(x);
 }
 
-TEST(TextureMatrix, AUyvyMatrixIsConvertedNotCopied)
+TEST_F(TextureMatrix, AUyvyMatrixIsConvertedNotCopied)
 {
-    ensure();
-    Root root;
-    ASSERT_NE(root.root.rec, nullptr);
     trq_gl_texture *x = make();
     call_setter(x, "colormode", "uyvy");
     // the new colormode's reset is carried out at the next bind
@@ -150,11 +143,8 @@ TEST(TextureMatrix, AUyvyMatrixIsConvertedNotCopied)
     trq_object_free(m);
 }
 
-TEST(TextureMatrix, ASubRegionTakesTheDestinationRangeAndUploadsThere)
+TEST_F(TextureMatrix, ASubRegionTakesTheDestinationRangeAndUploadsThere)
 {
-    ensure();
-    Root root;
-    ASSERT_NE(root.root.rec, nullptr);
     trq_gl_texture *x = make();
     ASSERT_EQ(trq_gl_texture_bind(x, sym("bind"), 0, nullptr), 0);
     trq_gl_texture_unbind(x, sym("unbind"), 0, nullptr);
@@ -193,11 +183,8 @@ TEST(TextureMatrix, ASubRegionTakesTheDestinationRangeAndUploadsThere)
     trq_object_free(m);
 }
 
-TEST(TextureMatrix, ToMatrixReadsTheTextureBackUpright)
+TEST_F(TextureMatrix, ToMatrixReadsTheTextureBackUpright)
 {
-    ensure();
-    Root root;
-    ASSERT_NE(root.root.rec, nullptr);
     trq_gl_texture *x = make();
     void *m = quadrant_matrix(64, 64, {255, 255, 0, 0}, {255, 0, 0, 255});
     ASSERT_EQ(send(x, "trq_matrix", {obj_atom(m)}), 0);
@@ -209,7 +196,7 @@ TEST(TextureMatrix, ToMatrixReadsTheTextureBackUpright)
         EXPECT_EQ(mark.count("error setting context during matrix readback"), 1);
         EXPECT_EQ(bytes(cell(dest, 0, 0), 4), (std::vector<int>{0, 0, 0, 0})) << "left as it was";
     }
-    GivenRender render(x, root.root.rec);
+    GivenRender render(x, root->root.rec);
     struct Row {
         std::vector<kiv_atom> args;
         int setups; // the render's "setup" calls
@@ -235,11 +222,8 @@ TEST(TextureMatrix, ToMatrixReadsTheTextureBackUpright)
     trq_object_free(dest);
 }
 
-TEST(TextureMatrix, ToMatrixOfALuminanceTextureSpreadsOrAdaptsThePlanes)
+TEST_F(TextureMatrix, ToMatrixOfALuminanceTextureSpreadsOrAdaptsThePlanes)
 {
-    ensure();
-    Root root;
-    ASSERT_NE(root.root.rec, nullptr);
     trq_gl_texture *x = make();
     call_setter(x, "colormode", "luminance");
     ASSERT_EQ(trq_gl_texture_bind(x, sym("bind"), 0, nullptr), 0);
@@ -281,11 +265,8 @@ TEST(TextureMatrix, ToMatrixOfALuminanceTextureSpreadsOrAdaptsThePlanes)
     trq_object_free(m);
 }
 
-TEST(TextureMatrix, ADataMatrixThatCannotBeMadeIsAnErrorAndNothingIsCopied)
+TEST_F(TextureMatrix, ADataMatrixThatCannotBeMadeIsAnErrorAndNothingIsCopied)
 {
-    ensure();
-    Root root;
-    ASSERT_NE(root.root.rec, nullptr);
     void *m = quadrant_matrix(8, 8, {255, 255, 0, 0}, {255, 0, 0, 255});
     const char *line = "trq.gl.texture: unable to create cache: out of memory!";
     {

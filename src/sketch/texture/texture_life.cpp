@@ -420,10 +420,10 @@ trq_err trq_gl_texture_create(trq_gl_texture *x)
     return 0;
 }
 
-trq_err trq_gl_texture_create_storage(trq_gl_texture *x, const void *data)
+// Submits the whole image at the texture's target; a cube map face is built
+// with its mipmaps only when cube is set.
+static void tex_image(trq_gl_texture *x, const void *data, bool cube)
 {
-    if (!x)
-        return TRQ_ERR_INVALID_PTR;
     const GLenum t = target_of(x), f = GLenum(x->glformat), ty = GLenum(x->gldatatype);
     const GLint in = x->glinternal;
     switch (t) {
@@ -438,11 +438,19 @@ trq_err trq_gl_texture_create_storage(trq_gl_texture *x, const void *data)
         gl().TexImage3D(t, 0, in, x->width, x->height, x->depth, 0, f, ty, data);
         break;
     case GL_TEXTURE_CUBE_MAP:
-        gluBuild2DMipmaps(GLenum(x->cubemap_face), in, x->width, x->height, f, ty, data);
+        if (cube)
+            gluBuild2DMipmaps(GLenum(x->cubemap_face), in, x->width, x->height, f, ty, data);
         break;
     default:
         break;
     }
+}
+
+trq_err trq_gl_texture_create_storage(trq_gl_texture *x, const void *data)
+{
+    if (!x)
+        return TRQ_ERR_INVALID_PTR;
+    tex_image(x, data, true);
     return trq_gl_report_error("trq.gl.texture: error submitting texture data");
 }
 
@@ -450,22 +458,7 @@ trq_err trq_gl_texture_teximage(trq_gl_texture *x, const void *data)
 {
     if (!x)
         return TRQ_ERR_INVALID_PTR;
-    const GLenum t = target_of(x), f = GLenum(x->glformat), ty = GLenum(x->gldatatype);
-    const GLint in = x->glinternal;
-    switch (t) {
-    case GL_TEXTURE_1D:
-        gl().TexImage1D(t, 0, in, x->width, 0, f, ty, data);
-        break;
-    case GL_TEXTURE_2D:
-    case GL_TEXTURE_RECTANGLE:
-        gl().TexImage2D(t, 0, in, x->width, x->height, 0, f, ty, data);
-        break;
-    case GL_TEXTURE_3D:
-        gl().TexImage3D(t, 0, in, x->width, x->height, x->depth, 0, f, ty, data);
-        break;
-    default:
-        break;
-    }
+    tex_image(x, data, false);
     return trq_gl_report_error("trq.gl.texture: setting teximage during submission.");
 }
 

@@ -1,5 +1,6 @@
 // The two-level list box's item operations and its row mapping.
 #include "ui/lists/HierarchicalListBox.h"
+#include "ui/lists/hierarchical_rows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,10 +9,7 @@ HierarchicalListBox::HierarchicalListBox(const juce::String &, HierarchicalListB
     : juce::ListBox({}, nullptr), hmodel(model)
 {
     setModel(this);
-    if (hmodel) {
-        setRowHeight(std::max(1, hmodel->getRowHeight()));
-        getViewport()->setSingleStepSizes(20, getRowHeight());
-    }
+    kiv::hierarchical::set_up_rows(*this, hmodel);
 }
 
 HierarchicalListBox::~HierarchicalListBox()
@@ -21,16 +19,7 @@ HierarchicalListBox::~HierarchicalListBox()
 
 int HierarchicalListBox::getNumRowsForItem(void *item)
 {
-    if (!hmodel)
-        return 0;
-    const int h = hmodel->itemHasHeading(item) ? 1 : 0;
-    if (!hmodel->isItemOpen(item))
-        return h;
-    int n = hmodel->getNumRowsInItem(item);
-    const int limit = hmodel->getRowLimit(item);
-    if (limit != 0 && !hmodel->isShowingAllRows(item))
-        n = std::min(n, limit);
-    return h + n;
+    return kiv::hierarchical::rows_for_item(hmodel, item);
 }
 
 void HierarchicalListBox::getRowForItem(void *item, int childIndex, int &row)
@@ -55,22 +44,7 @@ void HierarchicalListBox::getItemForRow(int row, void *&item, int &childIndex, b
     item = nullptr;
     childIndex = 0;
     isHeading = false;
-    if (!hmodel || row < 0)
-        return;
-    int start = 0;
-    const int n = hmodel->getNumItems();
-    for (int i = 0; i < n; i++) {
-        void *it = hmodel->getItem(i);
-        const int count = getNumRowsForItem(it);
-        if (row < start + count) {
-            const int h = hmodel->itemHasHeading(it) ? 1 : 0;
-            item = it;
-            childIndex = row - start - h;
-            isHeading = h == 1 && row == start;
-            return;
-        }
-        start += count;
-    }
+    kiv::hierarchical::item_for_row(hmodel, row, item, childIndex, isHeading);
 }
 
 void HierarchicalListBox::changed()

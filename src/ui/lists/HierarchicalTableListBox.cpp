@@ -1,5 +1,6 @@
 // The grouped table's row mapping and its operations on an item's row.
 #include "ui/lists/HierarchicalTableListBox.h"
+#include "ui/lists/hierarchical_rows.h"
 
 #include <algorithm>
 
@@ -7,10 +8,7 @@ HierarchicalTableListBox::HierarchicalTableListBox(const juce::String &name, Hie
     : juce::TableListBox(name, nullptr), hmodel(model)
 {
     setModel(this);
-    if (hmodel) {
-        setRowHeight(std::max(1, hmodel->getRowHeight()));
-        getViewport()->setSingleStepSizes(20, getRowHeight());
-    }
+    kiv::hierarchical::set_up_rows(*this, hmodel);
 }
 
 HierarchicalTableListBox::~HierarchicalTableListBox()
@@ -20,16 +18,7 @@ HierarchicalTableListBox::~HierarchicalTableListBox()
 
 int HierarchicalTableListBox::getNumRowsForItem(void *item)
 {
-    if (!hmodel)
-        return 0;
-    const int h = hmodel->itemHasHeading(item) ? 1 : 0;
-    if (!hmodel->isItemOpen(item))
-        return h;
-    int n = hmodel->getNumRowsInItem(item);
-    const int limit = hmodel->getRowLimit(item);
-    if (limit != 0 && !hmodel->isShowingAllRows(item))
-        n = std::min(n, limit);
-    return n + h;
+    return kiv::hierarchical::rows_for_item(hmodel, item);
 }
 
 int HierarchicalTableListBox::getNumRows()
@@ -45,21 +34,7 @@ int HierarchicalTableListBox::getNumRows()
 void HierarchicalTableListBox::getItemForRow(int row, void *&item, int &rowInItem, bool &isHeading)
 {
     item = nullptr;
-    if (!hmodel || row < 0)
-        return;
-    int start = 0;
-    for (int i = 0, n = hmodel->getNumItems(); i < n; i++) {
-        void *it = hmodel->getItem(i);
-        const int count = getNumRowsForItem(it);
-        if (row < start + count) {
-            const int h = hmodel->itemHasHeading(it) ? 1 : 0;
-            item = it;
-            rowInItem = row - start - h;
-            isHeading = h == 1 && row == start;
-            return;
-        }
-        start += count;
-    }
+    kiv::hierarchical::item_for_row(hmodel, row, item, rowInItem, isHeading);
 }
 
 void HierarchicalTableListBox::getRowForItem(void *item, int rowInItem, int &row)
