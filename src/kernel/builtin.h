@@ -550,6 +550,11 @@ struct kiv_obex_info {
     uint64_t override_serial;
 };
 
+// Bumped by every store into an extension store through object_obex_storeflags
+// (and the calls made on it): an answer of "no such entry" read at one count
+// still holds while the count is the same.
+extern std::atomic<kiv_atom_long> kiv_obex_stores;
+
 // The place of the obex pointer of a live object of class c, or null.
 inline void **obex_slot_of(void *x, const kiv_class *c)
 {

@@ -832,6 +832,7 @@ void owner_went(R *r, void *owner)
     }
     r->hub = r->plugcontext = r->valueattr = nullptr;
     r->hubknown = r->plugknown = r->valueattrknown = 0;
+    r->plugnone = 0;
     // a record that went without a hub holder is a placeholder as well
     if (r->bogus < 2)
         r->bogus = 2;
@@ -908,7 +909,10 @@ void po_notify(R *r, kiv_symbol *, kiv_symbol *msg, void *sender, void *data)
             }
     } else if ((msg == KIV_PSYM("modified") || msg == KIV_PSYM("setvalueof")) && sender == r->owner && r->owner) {
         void *hub = hub_of(r);
-        if (!hub || !object_method(hub, KIV_PSYM("isrestoring")))
+        // a hub of ours is asked without the message
+        const bool restoring = hub && (is_hub(hub) ? hub_isrestoring(static_cast<kiv_param_hub *>(hub))
+                                                   : object_method(hub, KIV_PSYM("isrestoring")) != nullptr);
+        if (!restoring)
             owner_changed(r);
     }
 }

@@ -128,9 +128,23 @@ kiv_err valueof_read(void *x, kiv_param_object *r, kiv_atom_long *ac, kiv_atom *
     return 0;
 }
 
+// The record of x: the one whose change is under way when it is x's (a push
+// sets the owner's value inside its record's change), else looked up.
+kiv_param_object *changing_record_of(void *x)
+{
+    const kiv_eventcontext *c = eventcontext_get();
+    if (c && c->kind == kChangeKind && c->object) {
+        const kiv_uint32 source = (c->variant & ~kNotifyBit) - kChangeCode;
+        auto *r = static_cast<kiv_param_object *>(c->object);
+        if (source <= 3 && r->owner == x)
+            return r;
+    }
+    return record_of(x);
+}
+
 kiv_err valueof_set(void *x, void *, kiv_atom_long ac, kiv_atom *av)
 {
-    kiv_param_object *r = record_of(x);
+    kiv_param_object *r = changing_record_of(x);
     if (ac <= 0 || !av || !r)
         return 0;
     const ChangeState cs = change_state(r);
@@ -552,8 +566,13 @@ void *kiv::params::plug_context(kiv_param_object *r)
 {
     // (an owner is a box's object, never a hub: its patcher is its "#P")
     if (!r->plugknown && r->owner) {
+        // a device comes by an extension store: "none" holds until one is made
+        const kiv_atom_long stores = kiv_obex_stores.load(std::memory_order_acquire);
+        if (r->plugnone == stores + 1)
+            return nullptr;
         r->plugcontext = plug_context_of_patcher(obex_entry(r->owner, KIV_PSYM("#P")));
         r->plugknown = r->plugcontext != nullptr;
+        r->plugnone = r->plugknown ? 0 : stores + 1;
     }
     return r->plugcontext;
 }
@@ -691,6 +710,7 @@ extern "C" KIV_EXPORT void object_parameter_free(void *x)
         object_detach_byptr(r, x);
         r->hub = r->plugcontext = r->valueattr = nullptr;
         r->hubknown = r->plugknown = r->valueattrknown = 0;
+        r->plugnone = 0;
     }
     if (void *va = object_attr_get(x, KIV_PSYM("valueof"))) {
         object_detach_byptr(x, va);

@@ -94,6 +94,9 @@ struct kiv_param_object {
     unsigned char valueattrknown;
     kiv_qelem *hostqelem;
     unsigned char linking; // the scripting name and the long name are being linked
+    // 1 + the extension-store count at which no host-device context was
+    // found (0: not asked, or one was found)
+    kiv_atom_long plugnone;
 };
 
 namespace kiv::params {

@@ -434,6 +434,7 @@ void kiv::params::param_register(kiv_param_object *r)
             object_detach_byptr(r, r->hubholder);
         object_attach_byptr_register(r, holder, KIV_PSYM("nobox"));
         r->hubholder = holder;
+        r->plugnone = 0; // another holder may hold a device
     }
     auto *hub = static_cast<H *>(params_hub_ensure(holder, true));
     if (!hub)

@@ -486,6 +486,32 @@ TEST_F(ParamValue, TheHostDevicesContextMenu)
     freeobject(p);
 }
 
+TEST_F(ParamValue, AHostDeviceStoredAfterNoneWasFoundIsFoundNext)
+{
+    void *p = kivtest::new_patcher();
+    Counter *x = new_counter(p);
+    kiv_param_object *r = make_param(x, kFloat, 0, 1);
+    ASSERT_NE(r, nullptr);
+    r->index = 4;
+    object_attr_setlong(r, S("parameter_invisible"), 0);
+    kiv_symbol *names[256] = {};
+    kiv_symbol *shortcuts[256] = {};
+    char ticks[256] = {};
+    kiv_int32 count = 99;
+    // asked twice with none there, then once with one stored
+    for (int i = 0; i < 2; i++)
+        EXPECT_EQ(object_parameter_contextmenu_items(x, &count, names, shortcuts, ticks), -1);
+    auto *dev = static_cast<Device *>(object_alloc(device_class()));
+    object_obex_storeflags(p, S("##plugdevice##"), dev, 2);
+    EXPECT_EQ(object_parameter_contextmenu_items(x, &count, names, shortcuts, ticks), 0);
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(dev->index, 4);
+    object_obex_chuck(p, S("##plugdevice##"));
+    freeobject(x);
+    freeobject(dev);
+    freeobject(p);
+}
+
 TEST_F(ParamValue, WhatTheParametersWindowMayEdit)
 {
     Counter *x = new_counter();

@@ -32,15 +32,34 @@ std::atomic_ref<kiv_uint32> inuse(kiv_eventcontext *c)
     return std::atomic_ref<kiv_uint32>(c->inuse);
 }
 
-void fill(kiv_eventcontext *c, kiv_uint32 kind, kiv_uint32 variant, kiv_uint32 detail, void *object)
+// serial: object's live-object serial when the caller knows it already (0: asked here).
+void fill(kiv_eventcontext *c, kiv_uint32 kind, kiv_uint32 variant, kiv_uint32 detail, void *object,
+          uint64_t serial = 0)
 {
     c->kind = kind;
     c->variant = variant;
     c->detail = detail;
     c->object = object;
-    c->object_serial = object ? object_serial(object) : 0;
+    c->object_serial = object ? (serial ? serial : object_serial(object)) : 0;
     c->previous = nullptr;
     c->serial = g_serial.fetch_add(1) + 1;
+}
+
+kiv_eventcontext *make(kiv_uint32 kind, kiv_uint32 variant, kiv_uint32 detail, void *object, uint64_t serial)
+{
+    for (int i = 0; i < kPoolSize; i++) {
+        kiv_uint32 expected = 0;
+        // (a record in use is passed over without a write)
+        if (inuse(&g_pool[i]).load(std::memory_order_relaxed) == 0 &&
+            inuse(&g_pool[i]).compare_exchange_strong(expected, 1)) {
+            fill(&g_pool[i], kind, variant, detail, object, serial);
+            return &g_pool[i];
+        }
+    }
+    auto *c = static_cast<kiv_eventcontext *>(sysmem_newptrclear(sizeof(kiv_eventcontext)));
+    if (c)
+        fill(c, kind, variant, detail, object, serial);
+    return c;
 }
 
 } // namespace
@@ -54,17 +73,7 @@ extern "C" KIV_EXPORT int eventcontext_inpool(kiv_eventcontext *c)
 extern "C" KIV_EXPORT kiv_eventcontext *eventcontext_new(kiv_uint32 kind, kiv_uint32 variant, kiv_uint32 detail,
                                                          void *object)
 {
-    for (int i = 0; i < kPoolSize; i++) {
-        kiv_uint32 expected = 0;
-        if (inuse(&g_pool[i]).compare_exchange_strong(expected, 1)) {
-            fill(&g_pool[i], kind, variant, detail, object);
-            return &g_pool[i];
-        }
-    }
-    auto *c = static_cast<kiv_eventcontext *>(sysmem_newptrclear(sizeof(kiv_eventcontext)));
-    if (c)
-        fill(c, kind, variant, detail, object);
-    return c;
+    return make(kind, variant, detail, object, 0);
 }
 
 extern "C" KIV_EXPORT void eventcontext_release(kiv_eventcontext *c)
@@ -96,7 +105,11 @@ extern "C" KIV_EXPORT kiv_eventcontext *eventcontext_get(void)
 extern "C" KIV_EXPORT kiv_eventcontext *eventcontext_begin(kiv_uint32 kind, kiv_uint32 variant, kiv_uint32 detail,
                                                            void *object)
 {
-    kiv_eventcontext *c = eventcontext_new(kind, variant, detail, object);
+    // a context nested in one for the same object takes its serial: a freed
+    // object is forgotten by this thread's contexts, so it still names it
+    kiv_eventcontext *outer = kiv_eventcontext_current;
+    const uint64_t serial = outer && object && outer->object == object ? outer->object_serial : 0;
+    kiv_eventcontext *c = make(kind, variant, detail, object, serial);
     if (c)
         c->previous = eventcontext_set(c);
     return c;

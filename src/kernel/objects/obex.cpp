@@ -36,6 +36,7 @@ void inlet_chain_unlink(kiv_inlet *r)
 }
 
 std::atomic<bool> g_obex_scheduler_named{false};
+std::atomic<kiv_atom_long> kiv_obex_stores{0};
 
 namespace {
 
@@ -499,6 +500,10 @@ extern "C" KIV_EXPORT kiv_err object_obex_storeflags(void *x, kiv_symbol *key, v
         return KIV_ERR_GENERIC;
     const bool quick = is_quick(key);
     kiv_err r = 0;
+    // counted once the entry is in: a reader who sees the new count finds it
+    struct Count {
+        ~Count() { kiv_obex_stores.fetch_add(1, std::memory_order_acq_rel); }
+    } counted;
     if (!quick || !record_only(key)) {
         auto *t = static_cast<kiv_hashtab *>(obex);
         KeysKept kept(t, key);
