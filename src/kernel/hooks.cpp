@@ -127,4 +127,7 @@ constinit kiv::KernelHooks kiv::kernel_hooks = {
     no_param_hub,
     nullptr, // no alerts yet: nothing to clear
     nullptr, // no application: no quit request
+    nullptr, // no interface definitions read
+    nullptr, // no setting: the console stays in the window menu
+    nullptr, // no editor
 };

@@ -2,7 +2,11 @@
 // built; see receiver_seams.h.
 #include "app/receiver/receiver_seams.h"
 
+#include "app/receiver/receiver_internal.h"
 #include "boxes/box_seams.h"
+#include "kernel/hooks.h"
+#include "ui/dialogs/dialogs.h"
+#include "ui/menus/interface.h"
 
 
 void receiver_blockpool_counters_seam(int, kiv_uint32 *got, kiv_uint32 *freed)
@@ -70,4 +74,8 @@ void receiver_fill_hooks(void)
 {
     static ReceiverTinge tinge;
     kiv::boxes::set_box_tinge(&tinge);
+    // what the custom menu bar object asks of the menus and the dialogs
+    kiv::kernel_hooks.interface_definitions = [] { return static_cast<void *>(jmenu_interface_get()); };
+    kiv::kernel_hooks.console_in_window_menu = [] { return receiver_kivinwmenu_get() == 0; };
+    kiv::kernel_hooks.edit_beside_box = modaleditor_edit_beside_box;
 }
