@@ -347,13 +347,14 @@ TEST(Menubar, TheCustomBarsShortcutWinsOverTheApplications)
     const kiv_int32 custom = item_id("customfilemenu", kiv_int32(item_texts("customfilemenu").size()));
     std::vector<kiv_menus_test_keypress> keys(size_t(kiv_menus_test_keypresses(nullptr, 0)));
     kiv_menus_test_keypresses(keys.data(), int(keys.size()));
-    int ctrl_s = 0;
+    // a key bound twice runs the first command that has it
+    int first = 0;
     for (const kiv_menus_test_keypress &k : keys)
         if ((k.keycode == 's' || k.keycode == 'S') && k.modifiers == KIV_SHORTCUT_CONTROL) {
-            ctrl_s++;
-            EXPECT_EQ(k.id, custom);
+            first = k.id;
+            break;
         }
-    EXPECT_EQ(ctrl_s, 1);
+    EXPECT_EQ(first, custom);
     msg(b.x, "int 0");
 }
 

@@ -108,7 +108,7 @@ extern "C" KIV_EXPORT void jcommand_buildaccelerators(void)
             return 0;
         },
         &entries);
-    // a key is bound once, to its first entry: the items of the bar's menus
+    // a key bound twice runs its first command: the items of the bar's menus
     // come first (a custom bar's Ctrl+S wins over the hidden File menu's)
     const std::vector<kiv_jmenu *> shown = menubar_menus();
     for (Entry &e : entries) {
@@ -135,8 +135,7 @@ extern "C" KIV_EXPORT void jcommand_buildaccelerators(void)
         keys->clearAllKeyPresses();
         for (const Entry &e : entries)
             for (const juce::KeyPress &k : keypresses_of(e.shortcut))
-                if (keys->findCommandForKeyPress(k) == 0)
-                    keys->addKeyPress(e.id, k);
+                keys->addKeyPress(e.id, k);
     } catch (const std::bad_alloc &) {
         post("sysmem_newptr: unable to allocate block of size %d!\n", int(entries.size()));
     }
