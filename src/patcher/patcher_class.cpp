@@ -23,6 +23,7 @@
 #include "patcher/box_walk.h"
 #include "patcher/controller/jpatchercontroller.h"
 #include "patcher/patcher_seams.h"
+#include "patcher/templates/templates.h"
 
 #include <algorithm>
 #include <atomic>
@@ -81,6 +82,10 @@ void apply_arguments(kiv_patcher *p, kiv_atom_long ac, kiv_atom *av)
             patcher_document_load(p, d);
         else
             attr_dictionary_process(p, d);
+        // a new subpatcher of a box whose patcher names a subpatcher template
+        kiv_symbol *t = nullptr;
+        if (dictionary_getsym(d, gensym("newobj_subpatcher_template"), &t) == 0 && t && t->name[0])
+            template_applysubpatcher(p, t);
         ac--;
         av++;
     } else if (ac >= 4 && is_number(av[0]) && is_number(av[1]) && is_number(av[2]) && is_number(av[3])) {
