@@ -24,6 +24,7 @@ bool key_down(Key k)
     case Key::Alt: return either(0xffe9, 0xffea);   // Alt_L, Alt_R
     case Key::CapsLock: return x11_keysym_down(0xffe5);
     case Key::RightButton: return x11_right_button_down();
+    case Key::Period: return x11_keysym_down(0x2e);
     }
     return false;
 }
@@ -39,3 +40,9 @@ bool any_key_down()
 }
 
 } // namespace kiv::plat
+
+extern "C" KIV_EXPORT int stopkey_isdown(void)
+{
+    using kiv::plat::Key;
+    return kiv::plat::key_down(Key::Ctrl) && kiv::plat::key_down(Key::Period) ? 1 : 0;
+}

@@ -42,7 +42,7 @@ kiv_symbol *S(const char *s)
 
 std::vector<short> g_folders;
 bool g_made = false;
-kiv_jmenuitem *g_menuitem = nullptr;
+kiv_jcommand *g_command = nullptr; // the submenu's, for later folders
 kiv_hashtab *g_items = nullptr;
 std::unordered_map<kiv_symbol *, kiv_symbol *> *g_defaults = nullptr;
 
@@ -203,16 +203,19 @@ extern "C" KIV_EXPORT short template_userfolder(void)
     if (existing)
         return existing;
     short made = subfolder(kiv, "Templates", true);
-    if (made && g_menuitem)
-        if (kiv_jcommand *c = jmenu_item_getcommand(g_menuitem))
-            jmenu_command_addwatcher(c, made);
+    if (made && g_command)
+        jmenu_command_addwatcher(g_command, made);
     return made;
 }
 
 extern "C" KIV_EXPORT void templates_listmenu(kiv_jmenu *menu, kiv_jmenuitem *item)
 {
+    templates_listmenu_command(menu, item ? jmenu_item_getcommand(item) : nullptr);
+}
+
+extern "C" KIV_EXPORT void templates_listmenu_command(kiv_jmenu *menu, kiv_jcommand *command)
+{
     make_folders(true);
-    kiv_jcommand *command = item ? jmenu_item_getcommand(item) : nullptr;
     if (!g_folders.empty() && menu) {
         if (g_items)
             freeobject(g_items);
@@ -225,7 +228,7 @@ extern "C" KIV_EXPORT void templates_listmenu(kiv_jmenu *menu, kiv_jmenuitem *it
                 jmenu_command_addwatcher(command, p);
         }
     }
-    g_menuitem = item;
+    g_command = command;
 }
 
 extern "C" KIV_EXPORT void template_save(void *patcher, kiv_symbol *name, kiv_atom_long flag)

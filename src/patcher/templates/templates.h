@@ -13,6 +13,8 @@ KIV_BEGIN_DECLS
 // Makes the folder list anew (moving legacy templates into the user's
 // folder) and lists its templates into the submenu of the item.
 KIV_EXPORT void templates_listmenu(kiv_jmenu *menu, kiv_jmenuitem *item);
+// The same for the enumerated command's menu, as the menu system asks it.
+KIV_EXPORT void templates_listmenu_command(kiv_jmenu *menu, kiv_jcommand *command);
 // The user's templates folder, made when missing; 0 when it cannot be had.
 KIV_EXPORT short template_userfolder(void);
 // Writes the patcher's document as a template (temporary file, rename); the
