@@ -1,13 +1,15 @@
 // The receiver's folder menus: listing the templates, extras, package
-// extras and examples submenus, and opening an extra or an example by its
-// item or by name.
+// extras, examples and recent submenus, and opening an extra, an example or
+// a recent item by its item or by name.
 #include "app/receiver/receiver_private.h"
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_jmenu.h>
+#include <kiv/kiv_path.h>
 #include <kiv/kiv_symbol.h>
 
 #include "app/menus/extras.h"
+#include "app/menus/recent.h"
 #include "kernel/builtin.h"
 #include "patcher/templates/templates.h"
 
@@ -56,7 +58,48 @@ void *m_open_named(kiv_app *, kiv_symbol *name)
     return nullptr;
 }
 
+template <int Projects>
+void *m_listrecent(kiv_app *, kiv_jmenu *menu, kiv_jcommand *command)
+{
+    recent_buildmenu(menu, command, Projects);
+    return nullptr;
+}
+
+void open_recent(kiv_symbol *name, short path)
+{
+    kiv_fileinfo info{};
+    if (path_extendedfileinfo(name->name, path, &info, nullptr, 0, 0) == 0)
+        file_openbytype(name->name, path, info.type);
+}
+
+template <int Projects>
+void *m_openrecent(kiv_app *, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
+{
+    kiv_symbol *name = nullptr;
+    short path = 0;
+    if (ac >= 2 && av && av[1].type == KIV_A_LONG &&
+        recent_lookup_index(recent_index_of_id(av[1].w.l, Projects), Projects, &name, &path) == 0)
+        open_recent(name, path);
+    return nullptr;
+}
+
+template <int Projects>
+void *m_recentbyname(kiv_app *, kiv_symbol *fullname)
+{
+    kiv_symbol *name = nullptr;
+    short path = 0;
+    if (recent_lookup_name(fullname, Projects, &name, &path) == 0)
+        open_recent(name, path);
+    return nullptr;
+}
+
 const Method kMethods[] = {
+    {"listrecent", kmeth(m_listrecent<0>), {C}, Doc::Sticky},
+    {"listrecentprojects", kmeth(m_listrecent<1>), {C}, Doc::Sticky},
+    {"openrecent", kmeth(m_openrecent<0>), {G}, Doc::Sticky},
+    {"openrecentproject", kmeth(m_openrecent<1>), {G}, Doc::Sticky},
+    {"recentbyname", kmeth(m_recentbyname<0>), {S}, Doc::Sticky},
+    {"recentprojectbyname", kmeth(m_recentbyname<1>), {S}, Doc::Sticky},
     {"listtemplates", kmeth(m_listtemplates), {C}, Doc::Sticky},
     {"listextras", kmeth(m_listextras), {C}, Doc::Sticky},
     {"listextras_packages", kmeth(m_listextras_packages), {C}, Doc::Sticky},

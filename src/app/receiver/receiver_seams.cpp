@@ -39,16 +39,6 @@ void receiver_objectcategory_add_seam(kiv_symbol *, kiv_symbol *)
 {
 }
 
-void receiver_recent_add_seam(kiv_symbol *, kiv_symbol *, kiv_atom_long)
-{
-}
-
-kiv_atom_long receiver_recent_getlist_seam(kiv_atom_long, kiv_symbol ***names)
-{
-    *names = nullptr;
-    return 0;
-}
-
 void receiver_tour_start_seam(kiv_symbol *)
 {
 }
