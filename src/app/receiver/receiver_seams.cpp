@@ -2,6 +2,10 @@
 // built; see receiver_seams.h.
 #include "app/receiver/receiver_seams.h"
 
+#include <kiv/kiv_atom.h>
+#include <kiv/kiv_object.h>
+#include <kiv/kiv_symbol.h>
+
 #include "app/receiver/receiver_internal.h"
 #include "boxes/box_seams.h"
 #include "kernel/hooks.h"
@@ -31,8 +35,15 @@ void receiver_tinge_seam(void *, kiv_atom_long, void **, int)
 {
 }
 
-void receiver_showdoc_seam(kiv_symbol *)
+// The documentation window's request goes to the receiver's "showdoc".
+void receiver_showdoc_seam(kiv_symbol *fullname)
 {
+    kiv_object *app = gensym("kiv")->thing;
+    if (!app || object_isnogood(app) || !fullname)
+        return;
+    kiv_atom a;
+    atom_setsym(&a, fullname);
+    typedmess(app, gensym("showdoc"), 1, &a);
 }
 
 void receiver_objectcategory_add_seam(kiv_symbol *, kiv_symbol *)

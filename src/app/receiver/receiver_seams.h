@@ -24,7 +24,7 @@ KIV_EXPORT void receiver_openakvd_seam(const char *name, short path);
 
 // Bringing a patcher's window up and highlighting boxes in it.
 KIV_EXPORT void receiver_tinge_seam(void *patcher, kiv_atom_long count, void **boxes, int front);
-// The documentation window showing a file ("showdoc").
+// The documentation window showing a file: the receiver's "showdoc".
 KIV_EXPORT void receiver_showdoc_seam(kiv_symbol *fullname);
 
 // The object browser's categories.
