@@ -320,6 +320,28 @@ void *m_window(kiv_patcher *p, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av)
     return nullptr;
 }
 
+// "script": the connecting form by box names, "connect" from outlet to
+// inlet, its cord hidden after "hidden"; the made cord, or null.
+void *m_script(kiv_patcher *p, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
+{
+    bool hidden = false;
+    if (ac > 0 && atom_getsym(av) == S("hidden")) {
+        hidden = true;
+        ac--;
+        av++;
+    }
+    if (ac < 5 || atom_getsym(av) != S("connect") || av[1].type != KIV_A_SYM || av[3].type != KIV_A_SYM)
+        return nullptr;
+    void *from = jpatcher_getboxbyvarname(p, av[1].w.s);
+    void *to = jpatcher_getboxbyvarname(p, av[3].w.s);
+    if (!from || !to)
+        return nullptr;
+    void *line = jpatcher_connect(p, from, atom_getlong(av + 2), to, atom_getlong(av + 4));
+    if (line && hidden)
+        jpatchline_set_hidden(line, 1);
+    return line;
+}
+
 void *m_savewindow(kiv_patcher *p, kiv_binbuf *b, kiv_symbol *receiver)
 {
     if (void *t = window_target(p, S("savewindow")))
@@ -754,6 +776,7 @@ kiv_err patcher_classinit()
         {"traverseunique", kmeth(m_traverseunique), KIV_A_CANT},
         {"getfreed", kmeth(m_getfreed), KIV_A_CANT},
         {"window", kmeth(m_window), KIV_A_GIMME},
+        {"script", kmeth(m_script), KIV_A_GIMME},
         {"savewindow", kmeth(m_savewindow), KIV_A_CANT},
         {"topmost", kmeth(m_topmost), KIV_A_CANT},
         {"getassoc", kmeth(m_getassoc), KIV_A_CANT},

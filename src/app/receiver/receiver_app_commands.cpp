@@ -22,6 +22,7 @@
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 
+#include "app/about/about.h"
 #include "app/startup/app_startup.h"
 #include "kernel/builtin.h"
 #include "ui/dialogs/text_editors.h"
@@ -282,6 +283,12 @@ void *m_dbupdated(kiv_app *)
     return nullptr;
 }
 
+void *m_about(kiv_app *)
+{
+    app_showabout();
+    return nullptr;
+}
+
 void *m_nothing_yet(kiv_app *)
 {
     return nullptr;
@@ -291,6 +298,7 @@ const Method kMethods[] = {
     {"newtext", kmeth(m_newtext), {}, Doc::Sticky},
     {"runtime_newtext", kmeth(m_newtext), {}, Doc::Sticky},
     {"newtable", kmeth(m_newtable), {}, Doc::Sticky},
+    {"about", kmeth(m_about), {}, Doc::Sticky},
     {"openhelp", kmeth(m_openhelp), {S, OS}, Doc::Sticky},
     {"stopscheduler", kmeth(m_stopscheduler), {}, Doc::Sticky},
     {"resume", kmeth(m_resume), {}, Doc::Sticky},
