@@ -2,6 +2,7 @@
 // variables behind them, the accessors of those that switch a setting kept
 // elsewhere (the scheduler, the mixer, the graphics), and their start values.
 #include "app/prefs/prefs_internal.h"
+#include "app/prefs/prefs_window.h"
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_attr.h>
@@ -503,6 +504,7 @@ extern "C" KIV_EXPORT void preferences_addbuiltins(kiv_class *c)
     }
     for (const Row &r : kRows)
         add_row(c, r);
+    preferences_addwindowmethods(c);
     // the template names found, asked when the choices are read
     if (void *a = attribute_new("enumvals", sym("atom"), 0, reinterpret_cast<kiv_method>(template_pref_enumvals), nullptr))
         class_attr_addattr(c, "default_template", a);

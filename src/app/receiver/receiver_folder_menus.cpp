@@ -1,6 +1,6 @@
 // The receiver's folder menus: listing the templates, extras, package
-// extras, examples and recent submenus, and opening an extra, an example or
-// a recent item by its item or by name.
+// extras, examples, recent and preference-editor submenus, and opening an
+// extra, an example, a recent item or an editor by its item or by name.
 #include "app/receiver/receiver_private.h"
 
 #include <kiv/kiv_atom.h>
@@ -10,6 +10,7 @@
 
 #include "app/menus/extras.h"
 #include "app/menus/recent.h"
+#include "app/prefs/prefs_window.h"
 #include "kernel/builtin.h"
 #include "patcher/templates/templates.h"
 
@@ -93,7 +94,22 @@ void *m_recentbyname(kiv_app *, kiv_symbol *fullname)
     return nullptr;
 }
 
+void *m_listeditors(kiv_app *, kiv_jmenu *menu, kiv_jcommand *command)
+{
+    prefeditors_listmenu(menu, command);
+    return nullptr;
+}
+
+void *m_editor(kiv_app *, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
+{
+    if (ac >= 2 && av && av[1].type == KIV_A_LONG)
+        prefeditors_fromcmd(av[1].w.l);
+    return nullptr;
+}
+
 const Method kMethods[] = {
+    {"listeditors", kmeth(m_listeditors), {C}, Doc::Sticky},
+    {"editor", kmeth(m_editor), {G}, Doc::Sticky},
     {"listrecent", kmeth(m_listrecent<0>), {C}, Doc::Sticky},
     {"listrecentprojects", kmeth(m_listrecent<1>), {C}, Doc::Sticky},
     {"openrecent", kmeth(m_openrecent<0>), {G}, Doc::Sticky},
