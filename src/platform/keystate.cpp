@@ -41,8 +41,12 @@ bool any_key_down()
 
 } // namespace kiv::plat
 
+// One keymap query a pass: the queue tests it each time it runs.
 extern "C" KIV_EXPORT int stopkey_isdown(void)
 {
-    using kiv::plat::Key;
-    return kiv::plat::key_down(Key::Ctrl) && kiv::plat::key_down(Key::Period) ? 1 : 0;
+    static const unsigned long keys[3] = {0xffe3, 0xffe4, 0x2e}; // Control_L, Control_R, period
+    bool down[3] = {false, false, false};
+    if (kiv::plat::x11_keysyms_down(keys, 3, down) < 2)
+        return 0;
+    return (down[0] || down[1]) && down[2] ? 1 : 0;
 }
