@@ -129,14 +129,22 @@ void sysabout_initclass()
 
 static_assert(sizeof(t_sysabout) <= 48, "the About object fits its class size");
 
-extern "C" KIV_EXPORT void app_getversionstring(char *buffer, size_t size)
+extern "C" KIV_EXPORT void app_getversionnumber(char *buffer, size_t size)
 {
     if (!buffer || size == 0)
         return;
     const int v = kivversion();
-    char version[32];
-    std::snprintf(version, sizeof version, "%d.%d.%d (bcdbf35)", (v >> 8) & 15, (v >> 4) & 15, v & 15);
-    std::snprintf(buffer, size, "%s %s%s%s", "Version", version, " (64-bit ", "linux)");
+    std::snprintf(buffer, size, "%d.%d.%d", (v >> 8) & 15, (v >> 4) & 15, v & 15);
+}
+
+extern "C" KIV_EXPORT void app_getversionstring(char *buffer, size_t size)
+{
+    if (!buffer || size == 0)
+        return;
+    char number[32];
+    app_getversionnumber(number, sizeof number);
+    const std::string version = std::string(number) + " (bcdbf35)";
+    std::snprintf(buffer, size, "%s %s%s%s", "Version", version.c_str(), " (64-bit ", "linux)");
 }
 
 extern "C" KIV_EXPORT const char *about_legalnotice(void)

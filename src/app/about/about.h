@@ -13,6 +13,8 @@ KIV_EXPORT void *app_showabout(void);
 // Writes the version line ("Version 8.0.0 (...) (64-bit linux)") into the
 // buffer of size bytes, cut to fit.
 KIV_EXPORT void app_getversionstring(char *buffer, size_t size);
+// The version number alone ("8.0.0"), as the system information gives it.
+KIV_EXPORT void app_getversionnumber(char *buffer, size_t size);
 // Builds the About patcher for the About object: the patcher, or null.
 KIV_EXPORT void *about_build(void *about);
 // The About object's patcher, or null (tests).
