@@ -12,6 +12,7 @@
 #include "kiv_test_tempdir.h"
 #include "../../outside/workspace/workspace_standin.h"
 
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -43,11 +44,22 @@ TEST(PrefsWindow, TheInspectorsAnswers)
 TEST(PrefsWindow, TheSettingsFolderIsShownByTheWorkspace)
 {
     kivtest::ensure_kernel();
+    if (class_getifloaded(S("nobox"), S("workspace")) && workspace_standin_classinit() != 0)
+        GTEST_SKIP() << "another \"workspace\" class is registered in this process";
     workspace_standin_classinit();
+    // a settings folder of the test's own, whatever earlier tests left
+    kivtest::TempDir t("kivprefsfolder");
+    const char *was = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved = was ? was : "";
+    setenv("XDG_CONFIG_HOME", t.dir().c_str(), 1);
     kiv_atom rv{};
     object_method_typed(app(), S("showprefsfolder"), 0, nullptr, &rv);
     const std::string last = kiv_workspace_test_last();
-    EXPECT_EQ(last.rfind("revealinfinder ", 0), 0u) << last;
+    EXPECT_EQ(last, "revealinfinder " + t.dir() + "/Kiv");
+    if (was)
+        setenv("XDG_CONFIG_HOME", saved.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
 }
 
 TEST(PrefsWindow, EditorsLeaveAudioStatusOutAndOpenByItem)
