@@ -4,6 +4,7 @@
 // are not there yet.
 #include "app_test_util.h"
 
+#include <kiv/kiv_path.h>
 #include <kiv/kiv_preferences.h>
 #include <kiv/kiv_qelem.h>
 #include <kiv/kiv_sched.h>
@@ -93,12 +94,15 @@ TEST(AppCommands, StopTwiceAlertsOnceAndOneResumeRunsAgain)
 TEST(AppCommands, WindowsOfMissingClassesDoNothing)
 {
     kivtest::ensure_kernel();
+    // (and the open dialog answers cancelled while dialogs are suppressed)
+    dialog_suppress_set(1);
     for (const char *s : {"preferences", "midisetup", "kivwindow", "magnifier", "magnifier", "docintro", "kivindex",
-                          "reference", "openunibrowser"}) {
+                          "reference", "openunibrowser", "open", "jopen"}) {
         kivtest::ConsoleMark m;
         send(s);
         EXPECT_TRUE(m.lines().empty()) << s;
     }
+    dialog_suppress_set(0);
 }
 
 TEST(AppCommands, EngineListsTakeEachValueOnceAndOnlyForThisPlatform)

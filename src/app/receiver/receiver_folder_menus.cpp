@@ -94,6 +94,17 @@ void *m_recentbyname(kiv_app *, kiv_symbol *fullname)
     return nullptr;
 }
 
+// "open", "jopen": the open-file dialog, the chosen file opened by its type.
+void *m_open(kiv_app *)
+{
+    char name[KIV_FILENAME_MAX] = "";
+    short path = 0;
+    kiv_uint32 type = 0;
+    if (open_dialog(name, &path, &type, nullptr, 0) == 0 && name[0])
+        file_openbytype(name, path, type);
+    return nullptr;
+}
+
 void *m_listeditors(kiv_app *, kiv_jmenu *menu, kiv_jcommand *command)
 {
     prefeditors_listmenu(menu, command);
@@ -108,6 +119,8 @@ void *m_editor(kiv_app *, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
 }
 
 const Method kMethods[] = {
+    {"open", kmeth(m_open), {}, Doc::Sticky},
+    {"jopen", kmeth(m_open), {}, Doc::Sticky},
     {"listeditors", kmeth(m_listeditors), {C}, Doc::Sticky},
     {"editor", kmeth(m_editor), {G}, Doc::Sticky},
     {"listrecent", kmeth(m_listrecent<0>), {C}, Doc::Sticky},
