@@ -26,7 +26,7 @@ struct StandIn {
     kiv_symbol *text; // "text" of "message", "attr" of "attrui"
 };
 
-kiv_class *g_classes[5];
+kiv_class *g_classes[6];
 
 void *standin_new(kiv_class *c, kiv_atom_long ac, kiv_atom *av)
 {
@@ -82,8 +82,9 @@ kiv_err standin_boxes_classinit()
                         {"number", kmeth(standin_new_n<1>), nullptr},
                         {"flonum", kmeth(standin_new_n<2>), nullptr},
                         {"attrui", kmeth(standin_new_n<3>), "attr"},
-                        {"message", kmeth(standin_new_n<4>), "text"}};
-    for (int i = 0; i < 5; i++) {
+                        {"message", kmeth(standin_new_n<4>), "text"},
+                        {"textbutton", kmeth(standin_new_n<5>), "text"}};
+    for (int i = 0; i < 6; i++) {
         kiv_class *c = class_new(rows[i].name, rows[i].ctor, kmeth(standin_free), sizeof(StandIn), nullptr,
                                  KIV_A_GIMME, 0);
         if (!c)

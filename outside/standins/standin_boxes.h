@@ -1,5 +1,5 @@
 // Stand-ins for box classes that come from outside the program: "button",
-// "number", "flonum", "attrui" and "message" (standin_boxes.cpp).
+// "number", "flonum", "attrui", "message" and "textbutton" (standin_boxes.cpp).
 #pragma once
 
 #include <kiv/kiv_types.h>

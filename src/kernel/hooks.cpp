@@ -129,4 +129,7 @@ constinit kiv::KernelHooks kiv::kernel_hooks = {
     nullptr, // no application: no quit request
     nullptr, // no application: no badges
     nullptr, // no MIDI ports yet
+    nullptr, // no interface definitions read
+    nullptr, // no setting: the console stays in the window menu
+    nullptr, // no editor
 };

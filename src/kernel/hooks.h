@@ -74,6 +74,13 @@ struct KernelHooks {
     // MIDI: sends "openports" to every MIDI driver once (learning MIDI
     // mappings asks for it).
     void (*midi_openports)();
+    // The custom menu bar object: the interface definitions' dictionary
+    // (null before any was read); the console's command in the window menu
+    // (the application's "kivinwmenu"); editing a text beside a box, 0 with
+    // a new sysmem block through result when confirmed.
+    void *(*interface_definitions)();
+    bool (*console_in_window_menu)();
+    kiv_err (*edit_beside_box)(void *box, const char *text, char **result);
 };
 
 extern KernelHooks kernel_hooks;

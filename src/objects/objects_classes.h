@@ -32,6 +32,8 @@ void thispatcher_initclass();
 void pcontrol_initclass();
 void pvar_initclass();
 void key_initclass();
+// "menubar" with "mbitem" and "mbreceiver" (menubar.cpp).
+void menubar_initclass();
 // "loadbang" and "freebang" (loadbang.cpp).
 void loadbang_initclass();
 void freebang_initclass();

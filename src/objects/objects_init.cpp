@@ -17,6 +17,7 @@ extern "C" KIV_EXPORT void objects_init(void)
     proxy_initclass();
     operators_initclass();
     // The built-in class list, in its order.
+    menubar_initclass();
     loadbang_initclass();
     print_initclass();
     abs_initclass();

@@ -23,6 +23,7 @@
 #include "patcher/box_walk.h"
 #include "patcher/controller/jpatchercontroller.h"
 #include "patcher/patcher_seams.h"
+#include "patcher/templates/templates.h"
 
 #include <algorithm>
 #include <atomic>
@@ -81,6 +82,10 @@ void apply_arguments(kiv_patcher *p, kiv_atom_long ac, kiv_atom *av)
             patcher_document_load(p, d);
         else
             attr_dictionary_process(p, d);
+        // a new subpatcher of a box whose patcher names a subpatcher template
+        kiv_symbol *t = nullptr;
+        if (dictionary_getsym(d, gensym("newobj_subpatcher_template"), &t) == 0 && t && t->name[0])
+            template_applysubpatcher(p, t);
         ac--;
         av++;
     } else if (ac >= 4 && is_number(av[0]) && is_number(av[1]) && is_number(av[2]) && is_number(av[3])) {
@@ -313,6 +318,28 @@ void *m_window(kiv_patcher *p, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av)
     if (void *t = window_target(p, s))
         object_method_typed(t, s, ac, av, nullptr);
     return nullptr;
+}
+
+// "script": the connecting form by box names, "connect" from outlet to
+// inlet, its cord hidden after "hidden"; the made cord, or null.
+void *m_script(kiv_patcher *p, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
+{
+    bool hidden = false;
+    if (ac > 0 && atom_getsym(av) == S("hidden")) {
+        hidden = true;
+        ac--;
+        av++;
+    }
+    if (ac < 5 || atom_getsym(av) != S("connect") || av[1].type != KIV_A_SYM || av[3].type != KIV_A_SYM)
+        return nullptr;
+    void *from = jpatcher_getboxbyvarname(p, av[1].w.s);
+    void *to = jpatcher_getboxbyvarname(p, av[3].w.s);
+    if (!from || !to)
+        return nullptr;
+    void *line = jpatcher_connect(p, from, atom_getlong(av + 2), to, atom_getlong(av + 4));
+    if (line && hidden)
+        jpatchline_set_hidden(line, 1);
+    return line;
 }
 
 void *m_savewindow(kiv_patcher *p, kiv_binbuf *b, kiv_symbol *receiver)
@@ -749,6 +776,7 @@ kiv_err patcher_classinit()
         {"traverseunique", kmeth(m_traverseunique), KIV_A_CANT},
         {"getfreed", kmeth(m_getfreed), KIV_A_CANT},
         {"window", kmeth(m_window), KIV_A_GIMME},
+        {"script", kmeth(m_script), KIV_A_GIMME},
         {"savewindow", kmeth(m_savewindow), KIV_A_CANT},
         {"topmost", kmeth(m_topmost), KIV_A_CANT},
         {"getassoc", kmeth(m_getassoc), KIV_A_CANT},

@@ -24,6 +24,7 @@
 
 #include "kernel/hooks.h"
 #include "patcher/patcher_seams.h"
+#include "patcher/templates/templates.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -239,7 +240,7 @@ extern "C" KIV_EXPORT kiv_uint32 jpatcher_getfiletype(void *x)
 
 extern "C" KIV_EXPORT void *jpatcher_new_untitled(void)
 {
-    if (void *t = patcher_template_seam(psyms().box))
+    if (void *t = template_find(psyms().box))
         return t;
     void *x = object_new_typed_byname(psyms().nobox, psyms().jpatcher, 0, nullptr, 0);
     kiv_patcher *p = patcher_cast(x);

@@ -9,12 +9,6 @@
 #include "kernel/builtin.h"
 #include "patcher/patcher_private.h"
 
-// No templates yet.
-void *patcher_template_seam(kiv_symbol *)
-{
-    return nullptr;
-}
-
 // No debugging switch yet: off.
 bool loadbang_debugging_seam()
 {

@@ -1,5 +1,5 @@
-// Calls of the patcher into parts that are not built yet: the application's
-// templates and the environment's debugging switch.
+// Calls of the patcher into parts that are not built yet: the environment's
+// debugging switch.
 // Each does the least that keeps the patcher sound until its part replaces it;
 // all of them live in patcher_seams.cpp.
 #pragma once
@@ -9,8 +9,6 @@
 
 #include <cstdint>
 
-// The patcher made from the template chosen for new patchers, or null.
-void *patcher_template_seam(kiv_symbol *kind);
 // The environment's debugging switch (the receiver's "debug"), which the
 // loadbang queue's delivery reports under.
 bool loadbang_debugging_seam();

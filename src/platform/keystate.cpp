@@ -24,6 +24,7 @@ bool key_down(Key k)
     case Key::Alt: return either(0xffe9, 0xffea);   // Alt_L, Alt_R
     case Key::CapsLock: return x11_keysym_down(0xffe5);
     case Key::RightButton: return x11_right_button_down();
+    case Key::Period: return x11_keysym_down(0x2e);
     }
     return false;
 }
@@ -39,3 +40,13 @@ bool any_key_down()
 }
 
 } // namespace kiv::plat
+
+// One keymap query a pass: the queue tests it each time it runs.
+extern "C" KIV_EXPORT int stopkey_isdown(void)
+{
+    static const unsigned long keys[3] = {0xffe3, 0xffe4, 0x2e}; // Control_L, Control_R, period
+    bool down[3] = {false, false, false};
+    if (kiv::plat::x11_keysyms_down(keys, 3, down) < 2)
+        return 0;
+    return (down[0] || down[1]) && down[2] ? 1 : 0;
+}

@@ -2,9 +2,11 @@
 // display no key is ever down.
 #pragma once
 
+#include <kiv/kiv_export.h>
+
 namespace kiv::plat {
 
-enum class Key { Ctrl, Shift, Alt, CapsLock, RightButton };
+enum class Key { Ctrl, Shift, Alt, CapsLock, RightButton, Period };
 
 // True while the key is down.
 bool key_down(Key k);
@@ -14,3 +16,6 @@ bool key_pressed_since_last(Key k);
 bool any_key_down();
 
 } // namespace kiv::plat
+
+// The stop key: 1 while Ctrl and the period key are both down, else 0.
+extern "C" KIV_EXPORT int stopkey_isdown(void);

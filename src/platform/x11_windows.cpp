@@ -130,6 +130,22 @@ bool x11_keysym_down(unsigned long keysym)
     return (keys[code / 8] & (1 << (code % 8))) != 0;
 }
 
+int x11_keysyms_down(const unsigned long *keysyms, int n, bool *down)
+{
+    Display *d = display();
+    if (!d)
+        return 0;
+    char keys[32] = {};
+    XQueryKeymap(d, keys);
+    int count = 0;
+    for (int i = 0; i < n; i++) {
+        const KeyCode code = XKeysymToKeycode(d, KeySym(keysyms[i]));
+        down[i] = code != 0 && (keys[code / 8] & (1 << (code % 8))) != 0;
+        count += down[i] ? 1 : 0;
+    }
+    return count;
+}
+
 bool x11_any_key_down()
 {
     Display *d = display();

@@ -28,6 +28,9 @@ bool x11_window_within(unsigned long window, unsigned long ancestor);
 bool x11_keysym_down(unsigned long keysym);
 // True when any key is down.
 bool x11_any_key_down();
+// Several keys read in one query: each one's state through down, and how
+// many are down (0 with no display).
+int x11_keysyms_down(const unsigned long *keysyms, int n, bool *down);
 // Closes the connection (the next call opens it again).
 void x11_windows_close();
 

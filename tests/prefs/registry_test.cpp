@@ -12,6 +12,7 @@
 
 #include "app/app_receiver.h"
 #include "files/file_replace.h"
+#include "patcher/templates/templates.h"
 #include "settings/translation_internal.h"
 
 #include <atomic>
@@ -325,3 +326,16 @@ TEST_F(Registry, LanguageChoiceWaitsForTheReadEvent)
 }
 
 } // namespace
+
+// A default set for another name space only: the preference reads as the
+// empty symbol and the preferences file is written with it.
+TEST_F(Registry, ADefaultTemplateOfAnotherNameSpaceWritesAnEmptyPreference)
+{
+    preferences_read();
+    template_setdefault(S("drums"), S("dsp"));
+    EXPECT_EQ(preferences_getsym(S("default_template")), S(""));
+    ASSERT_EQ(preferences_write(), 0);
+    const std::string text = read("kivpreferences.kivpref");
+    EXPECT_NE(text.find("default_template"), std::string::npos);
+    template_setdefault(S("<none>"), S("box"));
+}

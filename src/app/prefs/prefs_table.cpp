@@ -2,6 +2,7 @@
 // variables behind them, the accessors of those that switch a setting kept
 // elsewhere (the scheduler, the mixer, the graphics), and their start values.
 #include "app/prefs/prefs_internal.h"
+#include "app/prefs/prefs_window.h"
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_attr.h>
@@ -17,6 +18,7 @@
 #include "app/app_receiver.h"
 #include "app/receiver/receiver_private.h"
 #include "kernel/builtin.h"
+#include "patcher/templates/templates.h"
 #include "projects/project.h"
 
 #include <algorithm>
@@ -455,7 +457,7 @@ const Row kRows[] = {
     {"glengine", "symbol", "OpenGL Engine", "Torrel", "enum", "gl2", 0, -1, 0, get_glengine, set_glengine},
     {"defaultglcontext", "symbol", "Default GL Context", "Torrel", nullptr, nullptr, 0, -1, 0, nullptr, nullptr},
     {"wiggletime", "long", "Patch Cord Wiggle Time (ms)", "Patching", nullptr, nullptr, 0, -1, 0, nullptr, nullptr},
-    {"default_template", "symbol", "Default Patcher Template", "\"Files and Folders\"", "enum", "<none>", B, -1, 0, nullptr, nullptr},
+    {"default_template", "symbol", "Default Patcher Template", "\"Files and Folders\"", "enum", nullptr, B, -1, 0, template_pref_get, template_pref_set},
     {"showpatcherstyle", "char", "Show Patcher Style", "Patching", "onoff", nullptr, H, kShowpatcherstyle, 0, nullptr, nullptr},
     {"prioritizepatchlines", "char", "Prioritize Patch Cords", "Patching", "onoff", nullptr, 0, kPrioritizepatchlines, 0, nullptr, nullptr},
     {"savesingletons", "char", "Add Patchers to Search Path on Save", "\"Files and Folders\"", "onoff", nullptr, 0, kSavesingletons, 1, nullptr, nullptr},
@@ -502,6 +504,10 @@ extern "C" KIV_EXPORT void preferences_addbuiltins(kiv_class *c)
     }
     for (const Row &r : kRows)
         add_row(c, r);
+    preferences_addwindowmethods(c);
+    // the template names found, asked when the choices are read
+    if (void *a = attribute_new("enumvals", sym("atom"), 0, reinterpret_cast<kiv_method>(template_pref_enumvals), nullptr))
+        class_attr_addattr(c, "default_template", a);
 }
 
 extern "C" KIV_EXPORT void preferences_setinitialvalues(void)

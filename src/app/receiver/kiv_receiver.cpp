@@ -134,7 +134,8 @@ constexpr Family kFamilies[] = {kiv::app::settings_methods, kiv::app::diagnostic
                                 kiv::app::nametab_methods,  kiv::app::listing_methods,
                                 kiv::app::document_methods, kiv::app::service_methods,
                                 kiv::app::kernel_methods,   kiv::app::menu_methods,
-                                kiv::app::window_methods};
+                                kiv::app::window_methods,   kiv::app::folder_menu_methods,
+                                kiv::app::app_command_methods};
 
 void add_methods(kiv_class *c)
 {

@@ -3,6 +3,7 @@
 // counters, the format table, dates, symbol values, external properties, the
 // test messages, the console's clearing and the two deliberate stops, which
 // only act while the kernel debug flag is on.
+#include "app/about/about.h"
 #include "app/receiver/receiver_private.h"
 #include "app/prefs/prefs_internal.h"
 #include "app/receiver/receiver_seams.h"
@@ -58,9 +59,8 @@ kiv_dictionary *g_supportinfo = nullptr;
 // The product's version text from the application's version word.
 std::string version_text()
 {
-    const int v = kivversion();
     char t[32];
-    std::snprintf(t, sizeof t, "%d.%d.%d", (v >> 8) & 15, (v >> 4) & 15, v & 15);
+    app_getversionnumber(t, sizeof t);
     return t;
 }
 

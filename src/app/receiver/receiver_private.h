@@ -65,6 +65,8 @@ std::span<const Method> service_methods();
 std::span<const Method> kernel_methods();
 std::span<const Method> menu_methods();
 std::span<const Method> window_methods();
+std::span<const Method> folder_menu_methods();
+std::span<const Method> app_command_methods();
 
 // Sends a reply to the object bound to the name (nothing when it is unbound).
 void reply(kiv_symbol *to, kiv_symbol *selector, kiv_atom_long ac, kiv_atom *av);

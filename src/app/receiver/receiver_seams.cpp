@@ -2,9 +2,15 @@
 // built; see receiver_seams.h.
 #include "app/receiver/receiver_seams.h"
 
+#include <kiv/kiv_atom.h>
+#include <kiv/kiv_object.h>
+#include <kiv/kiv_symbol.h>
+
 #include "app/receiver/receiver_internal.h"
 #include "boxes/box_seams.h"
 #include "kernel/hooks.h"
+#include "ui/dialogs/dialogs.h"
+#include "ui/menus/interface.h"
 
 
 void receiver_blockpool_counters_seam(int, kiv_uint32 *got, kiv_uint32 *freed)
@@ -29,18 +35,15 @@ void receiver_tinge_seam(void *, kiv_atom_long, void **, int)
 {
 }
 
-void receiver_showdoc_seam(kiv_symbol *)
+// The documentation window's request goes to the receiver's "showdoc".
+void receiver_showdoc_seam(kiv_symbol *fullname)
 {
-}
-
-void receiver_recent_add_seam(kiv_symbol *, kiv_symbol *, kiv_atom_long)
-{
-}
-
-kiv_atom_long receiver_recent_getlist_seam(kiv_atom_long, kiv_symbol ***names)
-{
-    *names = nullptr;
-    return 0;
+    kiv_object *app = gensym("kiv")->thing;
+    if (!app || object_isnogood(app) || !fullname)
+        return;
+    kiv_atom a;
+    atom_setsym(&a, fullname);
+    typedmess(app, gensym("showdoc"), 1, &a);
 }
 
 void receiver_tour_start_seam(kiv_symbol *)
@@ -69,4 +72,8 @@ void receiver_fill_hooks(void)
     static ReceiverTinge tinge;
     kiv::boxes::set_box_tinge(&tinge);
     kiv::kernel_hooks.category_badge = receiver_category_badge; // the palette's badges
+    // what the custom menu bar object asks of the menus and the dialogs
+    kiv::kernel_hooks.interface_definitions = [] { return static_cast<void *>(jmenu_interface_get()); };
+    kiv::kernel_hooks.console_in_window_menu = [] { return receiver_kivinwmenu_get() == 0; };
+    kiv::kernel_hooks.edit_beside_box = modaleditor_edit_beside_box;
 }

@@ -1,6 +1,6 @@
 // Calls of the application receiver into parts that are not built yet: the
 // block pools, opening zipped projects, the console's highlighting, views, the
-// help documents, the object browser, the recent lists and
+// help documents, the object browser and
 // guided tours. Each does what keeps the receiver's messages whole (mostly
 // nothing) until its part lands.
 #pragma once
@@ -24,12 +24,9 @@ KIV_EXPORT void receiver_openakvd_seam(const char *name, short path);
 
 // Bringing a patcher's window up and highlighting boxes in it.
 KIV_EXPORT void receiver_tinge_seam(void *patcher, kiv_atom_long count, void **boxes, int front);
-// The documentation window showing a file ("showdoc").
+// The documentation window showing a file: the receiver's "showdoc".
 KIV_EXPORT void receiver_showdoc_seam(kiv_symbol *fullname);
 
-// The recent files and projects: adding an entry, and the list as full names.
-KIV_EXPORT void receiver_recent_add_seam(kiv_symbol *name, kiv_symbol *folder, kiv_atom_long projects);
-KIV_EXPORT kiv_atom_long receiver_recent_getlist_seam(kiv_atom_long projects, kiv_symbol ***names);
 
 // Guided tours and lessons.
 KIV_EXPORT void receiver_tour_start_seam(kiv_symbol *file);

@@ -4,6 +4,7 @@
 // colours, the default style and themes, the glossary of the clue window,
 // the text dialog, fonts, object-browser categories, clippings and the box
 // colour table.
+#include "app/menus/recent.h"
 #include "app/receiver/receiver_internal.h"
 #include "app/receiver/receiver_private.h"
 #include "app/receiver/receiver_seams.h"
@@ -55,10 +56,14 @@ kiv_symbol *sym(const char *t)
 
 void send_recent(kiv_symbol *to, kiv_atom_long projects)
 {
-    kiv_symbol **names = nullptr;
-    kiv_atom_long n = receiver_recent_getlist_seam(projects, &names);
+    kiv_atom_long n = 0;
+    kiv_atom *names = nullptr;
+    if (projects)
+        recent_project_getlist(&n, &names);
+    else
+        recent_getlist(&n, &names);
     for (kiv_atom_long i = 0; i < n; i++)
-        reply(to, names[i], 0, nullptr);
+        reply(to, atom_getsym(names + i), 0, nullptr);
     if (names)
         sysmem_freeptr(names);
 }
@@ -77,13 +82,13 @@ void *m_sendrecentprojectlist(kiv_app *, kiv_symbol *to)
 
 void *m_recentfile(kiv_app *, kiv_symbol *name, kiv_symbol *folder, kiv_atom_long)
 {
-    receiver_recent_add_seam(name, folder, 0);
+    recent_read_entry(name, folder, 0);
     return nullptr;
 }
 
 void *m_recentproject(kiv_app *, kiv_symbol *name, kiv_symbol *folder, kiv_atom_long)
 {
-    receiver_recent_add_seam(name, folder, 1);
+    recent_read_entry(name, folder, 1);
     return nullptr;
 }
 

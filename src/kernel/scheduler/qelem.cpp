@@ -11,7 +11,12 @@
 
 #include <kiv/kiv_class.h>
 #include <kiv/kiv_eventcontext.h>
+#include <kiv/kiv_alert.h>
+#include <kiv/kiv_preferences.h>
+#include <kiv/kiv_sched.h>
 #include <kiv/kiv_symbol.h>
+
+#include "platform/keystate.h"
 
 #include <atomic>
 #include <mutex>
@@ -234,6 +239,13 @@ extern "C" KIV_EXPORT kiv_atom_long qelem_service(void)
 {
     if (!systhread_ismainthread() || sched_stopped())
         return 0;
+    // Ctrl and the period key stop the scheduler, unless that is switched off
+    static kiv_symbol *const disable = gensym("disableschedstop");
+    if (!preferences_getchar(disable) && stopkey_isdown()) {
+        sched_stopscheduler();
+        ouchstring("Choose Resume to restart the scheduler.");
+        return 0;
+    }
     sched_serial_bump();
     kiv_int32 budget = g_queuethrottle.load();
     kiv_atom_long ran = 0;

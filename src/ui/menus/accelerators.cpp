@@ -54,6 +54,7 @@ struct Entry {
     int id;
     kiv_jshortcut shortcut;
     kiv_symbol *name;
+    bool hidden = false; // in no menu of the bar
 };
 
 } // namespace
@@ -107,7 +108,17 @@ extern "C" KIV_EXPORT void jcommand_buildaccelerators(void)
             return 0;
         },
         &entries);
-    std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.id < b.id; });
+    // a key bound twice runs its first command: the items of the bar's menus
+    // come first (a custom bar's Ctrl+S wins over the hidden File menu's)
+    const std::vector<kiv_jmenu *> shown = menubar_menus();
+    for (Entry &e : entries) {
+        void *item = nullptr;
+        hashtab_lookup(tables().itembyid, key_of(e.id), &item);
+        kiv_jmenuitem *it = as_item(item);
+        e.hidden = !it || std::find(shown.begin(), shown.end(), it->menu) == shown.end();
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry &a, const Entry &b) { return a.hidden != b.hidden ? b.hidden : a.id < b.id; });
     try {
         if (!g_manager) {
             g_manager = new juce::ApplicationCommandManager;

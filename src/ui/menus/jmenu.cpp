@@ -614,12 +614,15 @@ void (*g_refresher)() = nullptr;
 
 std::vector<kiv_jmenu *> menubar_menus()
 {
+    // the native menu bar is the record: a custom bar replaces its menus
     std::vector<kiv_jmenu *> out;
-    auto &bars = menubars();
-    if (!bars.empty())
-        for (kiv_jmenu *m : *bars.front()->menus)
-            if (menu_live(m) && out.size() < 100)
-                out.push_back(m);
+    kiv_sysmenu *bar = sysmenu_framemenu();
+    for (kiv_int32 i = 1; i <= sysmenu_getitemcount(bar) && out.size() < 100; i++) {
+        kiv_sysmenu::Item *it = kiv::plat::native_menu_item(bar, i);
+        auto *m = it && it->submenu ? static_cast<kiv_jmenu *>(sysmenu_getmenudataobject(it->submenu)) : nullptr;
+        if (m && menu_live(m) && m->native == it->submenu)
+            out.push_back(m);
+    }
     return out;
 }
 

@@ -93,3 +93,16 @@ extern "C" KIV_EXPORT void kiv_menus_test_plain_accelerators(const kiv_menus_tes
         mappings->addKeyPress(keys[i].id, juce::KeyPress(keys[i].keycode, juce::ModifierKeys(mods), 0));
     }
 }
+
+extern "C" KIV_EXPORT int kiv_menus_test_plain_popups(int menus, int items)
+{
+    // the same texts in plain toolkit menus, built and dropped
+    int made = 0;
+    for (int m = 0; m < menus; m++) {
+        juce::PopupMenu popup;
+        for (int i = 1; i <= items; i++)
+            popup.addItem(i, "Item " + juce::String(i), true, false);
+        made += popup.getNumItems();
+    }
+    return made;
+}

@@ -29,6 +29,9 @@ KIV_EXPORT int kiv_menus_test_native_items(kiv_sysmenu *menu, int sub, kiv_graph
 // manager (one for the process) cleared, given the commands of the keys'
 // ids and the key presses.
 KIV_EXPORT void kiv_menus_test_plain_accelerators(const kiv_menus_test_keypress *keys, int n);
+// The plain toolkit half of the custom-bar benchmark: menus of items built
+// as toolkit popup menus; the items made.
+KIV_EXPORT int kiv_menus_test_plain_popups(int menus, int items);
 // Menu-bar refresh requests so far.
 KIV_EXPORT int kiv_menus_test_refreshes(void);
 }

@@ -1,0 +1,130 @@
+// The receiver's application commands as a table of cases: new text
+// windows, the no-longer-supported table, missing help, the scheduler
+// switches with their alert and menu state, and the windows of classes that
+// are not there yet.
+#include "app_test_util.h"
+
+#include <kiv/kiv_path.h>
+#include <kiv/kiv_preferences.h>
+#include <kiv/kiv_qelem.h>
+#include <kiv/kiv_sched.h>
+
+#include "app/startup/alert_private.h"
+#include "ui/dialogs/text_editors.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace apptest;
+
+std::vector<std::string> &alerts()
+{
+    static std::vector<std::string> a;
+    return a;
+}
+
+int answer(const kiv_alert_record *r, void *)
+{
+    alerts().emplace_back(r->message);
+    return 1;
+}
+
+kiv_atom_long update(const char *command)
+{
+    kiv_atom_long state = 0;
+    return kiv_atom_long(
+        reinterpret_cast<intptr_t>(object_method(app(), S("updatecommand"), S(command), &state)));
+}
+
+TEST(AppCommands, NewTextWindowsAreNumbered)
+{
+    kivtest::ensure_kernel();
+    send("newtext");
+    EXPECT_STREQ(kiv_dialogs_test_editor_title(), "Untitled1");
+    send("runtime_newtext");
+    EXPECT_STREQ(kiv_dialogs_test_editor_title(), "Untitled2");
+}
+
+TEST(AppCommands, PostsOfTheTableAndHelpRows)
+{
+    kivtest::ensure_kernel();
+    const struct Row {
+        const char *selector, *words, *posted;
+        bool queued; // posted only once the queue runs
+    } rows[] = {
+        {"newtable", "", "kiv_newtable: no longer supported", false},
+        {"openhelp", "x", "no help file found for x", true},
+        {"openhelp", "poly~ extra", "no help file found for poly~", true},
+        {"showdoc", "", "kiv showdoc needs URL/filename and optional style arg", false},
+    };
+    for (const Row &r : rows) {
+        kivtest::ConsoleMark m;
+        send(r.selector, r.words);
+        EXPECT_EQ(m.count(r.posted), r.queued ? 0 : 1) << r.selector << " " << r.words;
+        qelem_service();
+        EXPECT_EQ(m.count(r.posted), 1) << r.selector << " " << r.words;
+    }
+    // a name that is no file and no address opens nothing
+    EXPECT_EQ(reinterpret_cast<intptr_t>(send("showdoc", "nosuchpage")), -1);
+}
+
+TEST(AppCommands, StopTwiceAlertsOnceAndOneResumeRunsAgain)
+{
+    kivtest::ensure_kernel();
+    alert_setanswerer(answer, nullptr);
+    alerts().clear();
+    EXPECT_EQ(update("stopscheduler"), 1);
+    send("stopscheduler");
+    send("stopscheduler");
+    EXPECT_EQ(sched_isstopped(), 1);
+    EXPECT_EQ(alerts(), std::vector<std::string>({"Choose Resume to restart the scheduler."}));
+    EXPECT_EQ(update("stopscheduler"), 0);
+    EXPECT_NE(update("resume"), 0);
+    send("resume");
+    EXPECT_EQ(sched_isstopped(), 0); // the counter cleared, not lowered by one
+    EXPECT_EQ(update("resume"), 0);
+    preferences_setchar(S("disableschedstop"), 1);
+    EXPECT_EQ(update("stopscheduler"), 0);
+    preferences_setchar(S("disableschedstop"), 0);
+    alert_setanswerer(nullptr, nullptr);
+}
+
+TEST(AppCommands, WindowsOfMissingClassesDoNothing)
+{
+    kivtest::ensure_kernel();
+    // (and the open dialog answers cancelled while dialogs are suppressed)
+    dialog_suppress_set(1);
+    for (const char *s : {"preferences", "midisetup", "kivwindow", "magnifier", "magnifier", "docintro", "kivindex",
+                          "reference", "openunibrowser", "open", "jopen"}) {
+        kivtest::ConsoleMark m;
+        send(s);
+        EXPECT_TRUE(m.lines().empty()) << s;
+    }
+    dialog_suppress_set(0);
+}
+
+TEST(AppCommands, EngineListsTakeEachValueOnceAndOnlyForThisPlatform)
+{
+    kivtest::ensure_kernel();
+    auto values = [] {
+        kiv_atom_long n = 0;
+        kiv_atom *v = nullptr;
+        object_attr_attr_getvalueof(app(), S("glengine"), S("enumvals"), &n, &v);
+        std::vector<std::string> out;
+        for (kiv_atom_long i = 0; i < n; i++)
+            out.emplace_back(atom_getsym(v + i)->name);
+        sysmem_freeptr(v);
+        return out;
+    };
+    const size_t before = values().size();
+    send("installglengine", "gl9 mac");
+    EXPECT_EQ(values().size(), before);
+    send("installglengine", "gl9");
+    send("installglengine", "gl9");
+    ASSERT_EQ(values().size(), before + 1);
+    EXPECT_EQ(values().back(), "gl9");
+}
+
+} // namespace
