@@ -11,6 +11,7 @@
 
 #include "app/startup/alert_private.h"
 #include "ui/dialogs/text_editors.h"
+#include "ui/magnifier/magnifier.h"
 
 #include <string>
 #include <vector>
@@ -96,13 +97,25 @@ TEST(AppCommands, WindowsOfMissingClassesDoNothing)
     kivtest::ensure_kernel();
     // (and the open dialog answers cancelled while dialogs are suppressed)
     dialog_suppress_set(1);
-    for (const char *s : {"preferences", "midisetup", "kivwindow", "magnifier", "magnifier", "docintro", "kivindex",
+    for (const char *s : {"preferences", "midisetup", "kivwindow", "docintro", "kivindex",
                           "reference", "openunibrowser", "open", "jopen"}) {
         kivtest::ConsoleMark m;
         send(s);
         EXPECT_TRUE(m.lines().empty()) << s;
     }
     dialog_suppress_set(0);
+}
+
+TEST(AppCommands, TheMagnifierMessageShowsAndHidesTheOneMagnifier)
+{
+    kivtest::ensure_kernel();
+    kivtest::ConsoleMark m;
+    send("magnifier");
+    void *first = magnifier_shared();
+    ASSERT_NE(first, nullptr);
+    send("magnifier");
+    EXPECT_EQ(magnifier_shared(), first) << "twice makes one magnifier";
+    EXPECT_TRUE(m.lines().empty());
 }
 
 TEST(AppCommands, EngineListsTakeEachValueOnceAndOnlyForThisPlatform)

@@ -26,6 +26,7 @@
 #include "app/startup/app_startup.h"
 #include "kernel/builtin.h"
 #include "ui/dialogs/text_editors.h"
+#include "ui/magnifier/magnifier.h"
 
 #include <cstdio>
 #include <string>
@@ -134,14 +135,7 @@ void *m_midisetup(kiv_app *)
 
 void *m_magnifier(kiv_app *)
 {
-    static void *magnifier = nullptr;
-    static uint64_t serial = 0;
-    if (!magnifier || !object_islive(magnifier, serial)) {
-        magnifier = make_if_loaded("nobox", "magnifier", 0, nullptr);
-        serial = magnifier ? object_serial(magnifier) : 0;
-    }
-    if (magnifier)
-        object_method(magnifier, sym("toggle"));
+    magnifier_toggle(); // the one magnifier, made on first use
     return nullptr;
 }
 
