@@ -99,7 +99,9 @@ TEST_F(SketchPicture, SizesTheMatrixCannotHoldGiveNoLargerSurface)
         explicit Lowered(kiv_int32 *w) : word(w), was(*w) { *w = 512; }
         ~Lowered() { *word = was; }
     } lowered(&caps->word[TRQ_GL_SUPPORT_TEXTURE_MAX_SIZE]);
-    const std::vector<kiv_atom_long> sizes[] = {{0, 0}, {-5, 10}, {100000, 100000}, {1000, 1000}, {300, 2}};
+    // {100, 1000}: a row that fits the stride over more rows than the matrix has
+    const std::vector<kiv_atom_long> sizes[] = {{0, 0},       {-5, 10},    {100000, 100000},
+                                                {1000, 1000}, {100, 1000}, {300, 2}};
     t_sketch *x = sketch({32, 32});
     for (const std::vector<kiv_atom_long> &size : sizes) {
         SCOPED_TRACE(::testing::PrintToString(size));
