@@ -205,4 +205,44 @@ TEST_F(SketchPicture, AnImageMadeFromASketchHasItsPicture)
     }
 }
 
+TEST_F(SketchPicture, ASetUpReportsEachLabelledStep)
+{
+    t_sketch *x = sketch({16, 16});
+    object_method_typed(x, sym("setcontext"), 0, nullptr, nullptr);
+    trq_gl_geterror_fn was = trq_gl_set_geterror(&next_error);
+    queued() = std::deque<unsigned int>(7, GL_INVALID_OPERATION);
+    kivtest::ConsoleMark mark;
+    object_method_typed(x, sym("default3d"), 0, nullptr, nullptr);
+    trq_gl_set_geterror(was);
+    queued().clear();
+    std::vector<std::string> expect;
+    for (const char *label : {"sketch poly_mode", "pointsize/linewidth", "depthtest", "fog", "texture",
+                              "lighting/shading", "camera/view/lookat"})
+        expect.push_back(std::string("sketch - ") + label + ":: GL Error: Invalid operation");
+    EXPECT_EQ(mark.lines(), expect);
+}
+
+class NoTarget : public SketchTest {
+protected:
+    NoTarget() { with_root = false; }
+};
+
+TEST_F(NoTarget, WithoutATargetThereIsNoPictureAndNoAnswer)
+{
+    t_sketch *y = sketch({16, 16});
+    ASSERT_EQ(y->target, nullptr);
+    kivtest::ConsoleMark mark;
+    EXPECT_EQ(getsurface(y), nullptr);
+    object_method(y, sym("swap"));
+    object_method_typed(y, sym("ortho3d"), 0, nullptr, nullptr);
+    EXPECT_EQ(y->defaultmode, 2);
+    for (const char *q : {"worldtoscreen", "screentoworld"}) {
+        Answer a = ask(y, q, {1, 2, 3});
+        EXPECT_EQ(a.err, -1) << q;
+        EXPECT_EQ(a.v, (std::vector<double>{0, 0, 0})) << q;
+    }
+    EXPECT_EQ(ask(y, "depthatpixel", {1, 1}).v, (std::vector<double>{0}));
+    EXPECT_TRUE(mark.lines().empty());
+}
+
 } // namespace
