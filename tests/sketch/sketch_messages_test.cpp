@@ -186,7 +186,7 @@ TEST(SketchMessages, AcceptedNoOpsChangeNothing)
     EXPECT_EQ(longs(x.o, "size"), (std::vector<kiv_atom_long>{40, 50}));
 }
 
-TEST(SketchMessages, ImageMadeFromASketchStaysBlank)
+TEST(SketchMessages, ImageMadeFromASketchTakesItsWhiteFrame)
 {
     Sketch x(Atoms("64 64 1").v);
     ASSERT_NE(x.o, nullptr);
@@ -196,8 +196,8 @@ TEST(SketchMessages, ImageMadeFromASketchStaysBlank)
     auto *s = static_cast<kiv_jsurface *>(object_method(img, gensym("getsurface")));
     ASSERT_NE(s, nullptr);
     const kiv_int32 w = jgraphics_image_surface_get_width(s), h = jgraphics_image_surface_get_height(s);
-    EXPECT_EQ(w, 32);
-    EXPECT_EQ(h, 32);
+    EXPECT_EQ(w, 64) << "the picture, halved from the FSAA target";
+    EXPECT_EQ(h, 64);
     kiv_int32 stride = 0, ps = 0;
     const unsigned char *d = jgraphics_image_surface_lockpixels_readonly(s, 0, 0, w, h, &stride, &ps);
     ASSERT_NE(d, nullptr);
@@ -205,9 +205,9 @@ TEST(SketchMessages, ImageMadeFromASketchStaysBlank)
     for (kiv_int32 y = 0; y < h; y++)
         for (kiv_int32 px = 0; px < w; px++) {
             const unsigned char *p = d + y * stride + px * 4;
-            off += p[0] != 0 || p[1] != 0 || p[2] != 0 || p[3] != 255;
+            off += p[0] != 254 || p[1] != 254 || p[2] != 254 || p[3] != 255;
         }
     jgraphics_image_surface_unlockpixels_readonly(s, d);
-    EXPECT_EQ(off, 0) << "pixels other than opaque black";
+    EXPECT_EQ(off, 0) << "pixels other than the set-up's white, premultiplied";
     object_free(img);
 }

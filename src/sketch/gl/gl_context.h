@@ -91,3 +91,5 @@ void trq_gl_classes_init();
 // back); answers the one it replaces. Tests count calls with it.
 typedef unsigned int (*trq_gl_geterror_fn)();
 trq_gl_geterror_fn trq_gl_set_geterror(trq_gl_geterror_fn f);
+// One GL error, read as the check reads it.
+unsigned int trq_gl_geterror();

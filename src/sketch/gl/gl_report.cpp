@@ -30,6 +30,12 @@ trq_gl_geterror_fn trq_gl_set_geterror(trq_gl_geterror_fn f)
     return g_geterror.exchange(f);
 }
 
+unsigned int trq_gl_geterror()
+{
+    trq_gl_geterror_fn read = g_geterror.load();
+    return read ? read() : driver_geterror();
+}
+
 trq_err trq_gl_report_error(const char *label)
 {
     if (!glcontext_getcurrent())

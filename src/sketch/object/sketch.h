@@ -61,17 +61,32 @@ kiv_err sketch_class_init();
 // again.
 void sketch_free(t_sketch *x);
 
-// sketch_target.cpp: drawing targets, context switching and the picture.
+// sketch_target.cpp: drawing targets and context switching.
 // Builds the object's target from scratch.
 void sketch_makecontext(t_sketch *x);
 // Applies a changed size or flag to the existing target.
 void sketch_updatecontext(t_sketch *x);
-void *sketch_getsurface(t_sketch *x);
-void sketch_swap(t_sketch *x);
 void sketch_leavecontext(t_sketch *x);
 void sketch_setcontext(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
 
+// sketch_picture.cpp: the picture read back, and the GL error report.
+void *sketch_getsurface(t_sketch *x);
+void sketch_swap(t_sketch *x);
+// The target matrix (a matrix wrapper) with the picture just read into it,
+// or null without a target.
+void *sketch_readback(t_sketch *x);
+// Alpha, red, green, blue cells made premultiplied blue, green, red, alpha
+// pixels in place: each colour times alpha, shifted down by 8.
+void sketch_premultiply(unsigned char *pixels, kiv_int32 width, kiv_int32 height, kiv_int32 rowstride);
+// Posts the one GL error queued, if any, after the prefix made of label.
+void sketch_glerror_report(void *ref, const char *label);
+
 // sketch_view.cpp: view set-ups and coordinate queries.
+// A world point in screen coordinates with its window depth: 0, or -1 with
+// (0, 0, 0).
+kiv_int32 sketch_project(t_sketch *x, const float *world, float *screen);
+// The world point at a screen position and depth: 0, or -1 with (0, 0, 0).
+kiv_int32 sketch_unproject(t_sketch *x, const float *screen, float *world);
 void sketch_default2d(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
 void sketch_default3d(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
 void sketch_ortho3d(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);

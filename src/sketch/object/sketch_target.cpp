@@ -116,12 +116,15 @@ void apply_view(t_sketch *x, const Built &b)
 {
     glViewport(0, 0, b.width, b.height);
     glScissor(0, 0, b.width, b.height);
-    if (x->defaultmode == 1)
+    // the value that named the set-up stays, also one that names none
+    const kiv_int32 mode = x->defaultmode;
+    if (mode == 1)
         sketch_default3d(x, nullptr, 0, nullptr);
-    else if (x->defaultmode == 2)
+    else if (mode == 2)
         sketch_ortho3d(x, nullptr, 0, nullptr);
     else
         sketch_default2d(x, nullptr, 0, nullptr);
+    x->defaultmode = mode;
 }
 
 } // namespace
@@ -474,11 +477,3 @@ void sketch_updatecontext(t_sketch *x)
     sketch_target_makecurrent(x->target);
     apply_view(x, b);
 }
-
-// No picture is read back yet.
-void *sketch_getsurface(t_sketch *)
-{
-    return nullptr;
-}
-
-void sketch_swap(t_sketch *) {}

@@ -37,6 +37,7 @@ void *sketch_target_texture_acquire(sketch_target *root, kiv_int32 width, kiv_in
 void sketch_target_texture_release(sketch_target *root, void *texture);
 void sketch_target_cache_clear(sketch_target *root);
 void sketch_texture_dispose(void *texture, void *render);
+void sketch_target_tomatrix(sketch_target *target);
 void sketch_target_dispose_texture(sketch_target *target, void *texture);
 void *sketch_target_matrix_new(kiv_int32 width, kiv_int32 height);
 bool sketch_texture_dim_match(void *texture, kiv_int32 width, kiv_int32 height);
