@@ -12,7 +12,6 @@
 #include "ui/dialogs/dialogs.h"
 #include "ui/menus/interface.h"
 
-
 void receiver_blockpool_counters_seam(int, kiv_uint32 *got, kiv_uint32 *freed)
 {
     *got = 0;

@@ -27,7 +27,6 @@ KIV_EXPORT void receiver_tinge_seam(void *patcher, kiv_atom_long count, void **b
 // The documentation window showing a file: the receiver's "showdoc".
 KIV_EXPORT void receiver_showdoc_seam(kiv_symbol *fullname);
 
-
 // Guided tours and lessons.
 KIV_EXPORT void receiver_tour_start_seam(kiv_symbol *file);
 KIV_EXPORT void receiver_lesson_open_seam(kiv_symbol *file);
