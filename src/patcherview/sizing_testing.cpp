@@ -1,0 +1,179 @@
+// Test entry points of snapping on an editing surface (sizing_testing.h).
+#include "patcherview/sizing_testing.h"
+
+#include "graphics/widgets/bubble_message.h"
+#include "patcherview/AlignmentGuideComponent.h"
+#include "patcherview/BoxComponent.h"
+#include "patcherview/PatcherComponent.h"
+#include "patcherview/surface_seams.h"
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+PatcherComponent *surface_of(kiv_surface_test *t)
+{
+    return PatcherComponent::forView(kiv_surface_test_view(t));
+}
+
+SizingPatcherComponentListener *sizing_of(kiv_surface_test *t)
+{
+    PatcherComponent *pc = surface_of(t);
+    if (!pc)
+        return nullptr;
+    for (const auto &l : pc->getListeners())
+        if (auto *s = dynamic_cast<SizingPatcherComponentListener *>(l.get()))
+            return s;
+    return nullptr;
+}
+
+int copy_out(const std::string &s, char *out, int size)
+{
+    if (out && size > 0) {
+        std::strncpy(out, s.c_str(), size_t(size) - 1);
+        out[size - 1] = 0;
+    }
+    return int(s.size());
+}
+
+class RecordedOverlays final : public kiv::patcherview::DesktopOverlayFactory {
+public:
+    void clue(bool, const char *headline, const char *text) override
+    {
+        log += std::string("clue ") + (headline ? headline : "") + "|" + (text ? text : "") + "\n";
+    }
+    kiv::graphics::MyBubbleMessageComponent *newLayoutBubble() override
+    {
+        log += "bubble\n";
+        auto *b = new kiv::graphics::MyBubbleMessageComponent();
+        b->setFadeTimes(0, 0);
+        return b;
+    }
+    std::string log;
+};
+
+RecordedOverlays g_recorded;
+
+} // namespace
+
+extern "C" KIV_EXPORT void kiv_sizing_test_snap(kiv_surface_test *t, int moving, int *grid, int *objects)
+{
+    PatcherComponent *pc = surface_of(t);
+    if (!pc)
+        return;
+    const bool was = pc->moving;
+    pc->moving = moving != 0;
+    bool g = false, o = false;
+    pc->getSnapSettings(&g, &o);
+    pc->moving = was;
+    *grid = g ? 1 : 0;
+    *objects = o ? 1 : 0;
+}
+
+extern "C" KIV_EXPORT void kiv_sizing_test_hover(kiv_surface_test *t, void *box)
+{
+    if (PatcherComponent *pc = surface_of(t))
+        pc->hoverTarget = box ? pc->getBoxComponent(box) : nullptr;
+}
+
+extern "C" KIV_EXPORT void kiv_sizing_test_key_move(kiv_surface_test *t, int what, double dx, double dy)
+{
+    PatcherComponent *pc = surface_of(t);
+    if (!pc)
+        return;
+    if (what == 0)
+        pc->beginMoveSelection(false);
+    else if (what == 1)
+        pc->moveSelectionBy(dx, dy);
+    else
+        pc->endMove();
+}
+
+extern "C" KIV_EXPORT void kiv_sizing_test_window_guide(kiv_surface_test *t, int what, int right, int bottom,
+                                                        int device, double sw, double sh)
+{
+    PatcherComponent *pc = surface_of(t);
+    SizingPatcherComponentListener *s = sizing_of(t);
+    if (!pc || !s)
+        return;
+    if (what == 0) {
+        pc->guideRightEdge = right != 0;
+        pc->guideBottomEdge = bottom != 0;
+        pc->guideDeviceWidth = device != 0;
+        pc->guideStartRect = kiv_rect{0, 0, sw, sh};
+        s->windowGuideDragBegan(*pc);
+    } else if (what == 1) {
+        s->windowGuideDragStep(*pc);
+    } else {
+        s->windowGuideDragEnded(*pc);
+    }
+}
+
+extern "C" KIV_EXPORT int kiv_sizing_test_text(kiv_surface_test *t, char *out, int size)
+{
+    SizingPatcherComponentListener *s = sizing_of(t);
+    return s ? copy_out(s->lastText, out, size) : 0;
+}
+
+extern "C" KIV_EXPORT int kiv_sizing_test_guides(kiv_surface_test *t, double *out)
+{
+    SizingPatcherComponentListener *s = sizing_of(t);
+    if (!s)
+        return 0;
+    int bits = 0;
+    int i = 0;
+    for (auto *g : {s->xGuide.get(), s->yGuide.get()}) {
+        auto *a = dynamic_cast<AlignmentGuideComponent *>(g);
+        if (a) {
+            bits |= 1 << i;
+            if (out) {
+                out[4 * i] = a->x1;
+                out[4 * i + 1] = a->y1;
+                out[4 * i + 2] = a->x2;
+                out[4 * i + 3] = a->y2;
+            }
+        }
+        i++;
+    }
+    return bits;
+}
+
+extern "C" KIV_EXPORT int kiv_sizing_test_guide_timer(kiv_surface_test *t, int fire)
+{
+    SizingPatcherComponentListener *s = sizing_of(t);
+    if (!s)
+        return 0;
+    const int ms = s->isTimerRunning() ? s->getTimerInterval() : 0;
+    if (fire && s->isTimerRunning())
+        s->timerCallback();
+    return ms;
+}
+
+extern "C" KIV_EXPORT int kiv_sizing_test_bubble(kiv_surface_test *t, char *out, int size)
+{
+    SizingPatcherComponentListener *s = sizing_of(t);
+    auto *b = s ? dynamic_cast<kiv::graphics::MyBubbleMessageComponent *>(s->layoutBubble.getComponent()) : nullptr;
+    if (!b)
+        return 0;
+    copy_out(b->message().toStdString(), out, size);
+    return 1;
+}
+
+extern "C" KIV_EXPORT void kiv_sizing_test_record_overlays(int on)
+{
+    g_recorded.log.clear();
+    kiv::patcherview::set_desktop_overlays(on ? &g_recorded : nullptr);
+}
+
+extern "C" KIV_EXPORT int kiv_sizing_test_overlay_log(char *out, int size)
+{
+    const int n = copy_out(g_recorded.log, out, size);
+    g_recorded.log.clear();
+    return n;
+}
+
+extern "C" KIV_EXPORT unsigned int kiv_sizing_test_guide_colour(void)
+{
+    return AlignmentGuideComponent::guideColour();
+}

@@ -1,0 +1,39 @@
+// Test entry points of snapping on an editing surface: the snap switches,
+// the sizing listener's guides, texts and bubble, and keyboard moves.
+#pragma once
+
+#include <kiv/kiv_types.h>
+
+#include "patcherview/patcherview_testing.h"
+
+extern "C" {
+
+// The surface's snap switches now, with moving set as given.
+KIV_EXPORT void kiv_sizing_test_snap(kiv_surface_test *t, int moving, int *grid, int *objects);
+// Makes the box's component the surface's hover target (NULL: none).
+KIV_EXPORT void kiv_sizing_test_hover(kiv_surface_test *t, void *box);
+// A move of the selection by the keys: 0 begin, 1 a step by (dx, dy) from
+// the start, 2 end.
+KIV_EXPORT void kiv_sizing_test_key_move(kiv_surface_test *t, int what, double dx, double dy);
+// The window-size guide drag: 0 begin (start size sw x sh, the edges
+// dragged), 1 a step, 2 end.
+KIV_EXPORT void kiv_sizing_test_window_guide(kiv_surface_test *t, int what, int right, int bottom, int device,
+                                             double sw, double sh);
+// The last layout text; its length.
+KIV_EXPORT int kiv_sizing_test_text(kiv_surface_test *t, char *out, int size);
+// The guides shown: bit 1 the x guide, 2 the y guide; each one's x1, y1,
+// x2, y2 into out[0..3] and out[4..7] (out may be NULL).
+KIV_EXPORT int kiv_sizing_test_guides(kiv_surface_test *t, double *out);
+// The guide timer's interval while it runs, else 0; fire 1 runs it once.
+KIV_EXPORT int kiv_sizing_test_guide_timer(kiv_surface_test *t, int fire);
+// The layout bubble's text while it lives: 1, else 0.
+KIV_EXPORT int kiv_sizing_test_bubble(kiv_surface_test *t, char *out, int size);
+// Records the desktop overlays from now on (on 1; off 0 puts the real ones
+// back): layout bubbles are made off the desktop.
+KIV_EXPORT void kiv_sizing_test_record_overlays(int on);
+// The record, one line per call: "clue <headline>|<text>" or "bubble".
+// Cleared by each read; its length.
+KIV_EXPORT int kiv_sizing_test_overlay_log(char *out, int size);
+// The painted colour of an alignment guide (packed ARGB).
+KIV_EXPORT unsigned int kiv_sizing_test_guide_colour(void);
+}
