@@ -457,6 +457,9 @@ public:
     void duplicateSelectionInPlace();
     // The snap switches of the view, with Shift and Ctrl applied.
     void getSnapSettings(bool *gridSnap, bool *snapToObjects);
+    // The box last pressed for sizing in this view (an edit press on it);
+    // cleared when it leaves the selection. Only it gets sizing squares.
+    juce::Component::SafePointer<BoxComponent> sizingTarget;
     bool redragFromHandle = false; // cords are being picked up from a handle
     int connectionMode = 0; // above 0 while cords follow the mouse with no button held
     bool clickToConnect = false, startEditOnUp = false, selectionChangedThisPress = false, duplicated = false,

@@ -3,11 +3,13 @@
 
 #include "graphics/widgets/bubble_message.h"
 #include "patcherview/AlignmentGuideComponent.h"
+#include "patcherview/BoxScalingComponent.h"
 #include "patcherview/BoxComponent.h"
 #include "patcherview/PatcherComponent.h"
 #include "patcherview/surface_seams.h"
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace {
@@ -176,4 +178,124 @@ extern "C" KIV_EXPORT int kiv_sizing_test_overlay_log(char *out, int size)
 extern "C" KIV_EXPORT unsigned int kiv_sizing_test_guide_colour(void)
 {
     return AlignmentGuideComponent::guideColour();
+}
+
+// ---- the scaling overlay and the sizing squares ----
+
+struct kiv_scaling_test {
+    PatcherComponent *surface;
+    std::unique_ptr<BoxScalingComponent> overlay;
+    juce::Point<float> down;
+    juce::Time downTime;
+};
+
+extern "C" KIV_EXPORT kiv_scaling_test *kiv_scaling_test_new(kiv_surface_test *t, unsigned mode, long count,
+                                                             kiv_atom *boxes)
+{
+    PatcherComponent *pc = surface_of(t);
+    if (!pc)
+        return nullptr;
+    auto *o = new kiv_scaling_test;
+    o->surface = pc;
+    o->overlay = std::make_unique<BoxScalingComponent>(pc, mode, count, boxes);
+    return o;
+}
+
+extern "C" KIV_EXPORT void kiv_scaling_test_free(kiv_scaling_test *o)
+{
+    delete o;
+}
+
+namespace {
+
+juce::Point<int> overlay_point(kiv_scaling_test *o, double x, double y)
+{
+    const juce::Point<int> c = o->surface->patcherToCanvas(x, y);
+    return o->overlay->getLocalPoint(o->surface->canvas(), c);
+}
+
+} // namespace
+
+extern "C" KIV_EXPORT int kiv_scaling_test_hit(kiv_scaling_test *o, double x, double y)
+{
+    const juce::Point<int> p = overlay_point(o, x, y);
+    return o->overlay->hitHandle(p.x, p.y);
+}
+
+extern "C" KIV_EXPORT void kiv_scaling_test_mouse(kiv_scaling_test *o, int what, double x, double y, int modifiers)
+{
+    kiv_surface_test_input(modifiers, 0, nullptr);
+    const juce::Point<float> at = overlay_point(o, x, y).toFloat();
+    const juce::Time now = juce::Time::getCurrentTime();
+    if (what == 0) {
+        o->down = at;
+        o->downTime = now;
+    }
+    int f = 0;
+    if (modifiers & 1)
+        f |= juce::ModifierKeys::ctrlModifier;
+    if (modifiers & 2)
+        f |= juce::ModifierKeys::shiftModifier;
+    if (what <= 2)
+        f |= juce::ModifierKeys::leftButtonModifier;
+    BoxScalingComponent *c = o->overlay.get();
+    const juce::MouseEvent e(juce::Desktop::getInstance().getMainMouseSource(), at, juce::ModifierKeys(f), 0.0f, 0.0f,
+                             0.0f, 0.0f, 0.0f, c, c, now, what == 0 ? at : o->down, what == 0 ? now : o->downTime, 1,
+                             what != 0 && at != o->down);
+    switch (what) {
+    case 0: c->mouseDown(e); break;
+    case 1: c->mouseDrag(e); break;
+    case 2: c->mouseUp(e); break;
+    default: c->mouseMove(e); break;
+    }
+}
+
+extern "C" KIV_EXPORT int kiv_scaling_test_feedback(kiv_scaling_test *o, char *headline, char *values, int size)
+{
+    copy_out(o->overlay->feedbackHeadline.toStdString(), headline, size);
+    copy_out(o->overlay->feedbackValues.toStdString(), values, size);
+    return o->overlay->isStarted() ? 1 : 0;
+}
+
+extern "C" KIV_EXPORT int kiv_scaling_test_cords(kiv_scaling_test *o)
+{
+    return int(o->overlay->cordObjects().size());
+}
+
+extern "C" KIV_EXPORT void kiv_sizing_test_zoom(kiv_surface_test *t, double zoom)
+{
+    if (PatcherComponent *pc = surface_of(t))
+        pc->setZoom(zoom);
+}
+
+extern "C" KIV_EXPORT int kiv_sizing_test_squares(kiv_surface_test *t, void *box, int i, int *bounds,
+                                                  unsigned *centre)
+{
+    PatcherComponent *pc = surface_of(t);
+    if (!pc)
+        return 0;
+    std::vector<BoxSizingComponent *> mine;
+    for (const auto &h : pc->sizingHandles)
+        if (auto *s = dynamic_cast<BoxSizingComponent *>(h.get()); s && s->getBoxComponent() &&
+                                                                   s->getBoxComponent()->box() == box)
+            mine.push_back(s);
+    if (i >= 0 && i < int(mine.size())) {
+        BoxSizingComponent *s = mine[size_t(i)];
+        s->updateTransform();
+        const juce::Rectangle<int> r = pc->canvas()->getLocalArea(s->getParentComponent(), s->getBounds());
+        if (bounds) {
+            bounds[0] = r.getX();
+            bounds[1] = r.getY();
+            bounds[2] = r.getWidth();
+            bounds[3] = r.getHeight();
+        }
+        if (centre && r.getWidth() > 0 && r.getHeight() > 0) {
+            juce::Image img(juce::Image::ARGB, r.getWidth(), r.getHeight(), true);
+            juce::Graphics g(img);
+            g.fillAll(juce::Colours::white);
+            s->paintEntireComponent(g, false);
+            *centre = img.getPixelAt(r.getWidth() / 2, r.getHeight() / 2).getARGB();
+        }
+    }
+    return int(mine.size());
 }

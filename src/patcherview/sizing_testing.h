@@ -37,3 +37,28 @@ KIV_EXPORT int kiv_sizing_test_overlay_log(char *out, int size);
 // The painted colour of an alignment guide (packed ARGB).
 KIV_EXPORT unsigned int kiv_sizing_test_guide_colour(void);
 }
+
+extern "C" {
+
+// ---- the scaling overlay and the sizing squares ----
+
+typedef struct kiv_scaling_test kiv_scaling_test;
+// A scaling overlay of that mode on the surface's selection (or on the
+// boxes given), until freed.
+KIV_EXPORT kiv_scaling_test *kiv_scaling_test_new(kiv_surface_test *t, unsigned mode, long count, kiv_atom *boxes);
+KIV_EXPORT void kiv_scaling_test_free(kiv_scaling_test *o);
+// The handle at a patcher point (0-9).
+KIV_EXPORT int kiv_scaling_test_hit(kiv_scaling_test *o, double x, double y);
+// A synthetic mouse event at a patcher point: 0 down, 1 drag, 2 up, 3 move;
+// modifiers as for kiv_surface_test_mouse (they are also the keys held).
+KIV_EXPORT void kiv_scaling_test_mouse(kiv_scaling_test *o, int what, double x, double y, int modifiers);
+// The last feedback's headline and values; 1 while a drag has started.
+KIV_EXPORT int kiv_scaling_test_feedback(kiv_scaling_test *o, char *headline, char *values, int size);
+// The number of cords the overlay found between its boxes.
+KIV_EXPORT int kiv_scaling_test_cords(kiv_scaling_test *o);
+// Sets the surface's zoom.
+KIV_EXPORT void kiv_sizing_test_zoom(kiv_surface_test *t, double zoom);
+// The sizing squares of a box: their count, and the i-th one's bounds on
+// the canvas (pixels) and the colour painted at its centre over white.
+KIV_EXPORT int kiv_sizing_test_squares(kiv_surface_test *t, void *box, int i, int *bounds, unsigned *centre);
+}
