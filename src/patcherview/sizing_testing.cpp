@@ -1,13 +1,20 @@
 // Test entry points of snapping on an editing surface (sizing_testing.h).
 #include "patcherview/sizing_testing.h"
 
+#include <kiv/kiv_atom.h>
+#include <kiv/kiv_patcher.h>
+#include <kiv/kiv_symbol.h>
+
 #include "graphics/widgets/bubble_message.h"
 #include "patcherview/AlignmentGuideComponent.h"
-#include "patcherview/BoxScalingComponent.h"
 #include "patcherview/BoxComponent.h"
+#include "patcherview/BoxScalingComponent.h"
 #include "patcherview/PatcherComponent.h"
+#include "patcherview/alignment.h"
 #include "patcherview/surface_seams.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -298,4 +305,50 @@ extern "C" KIV_EXPORT int kiv_sizing_test_squares(kiv_surface_test *t, void *box
         }
     }
     return int(mine.size());
+}
+
+extern "C" KIV_EXPORT void kiv_sizing_test_align_step(kiv_surface_test *t, void *reference)
+{
+    PatcherComponent *pc = surface_of(t);
+    SizingPatcherComponentListener *s = sizing_of(t);
+    if (!pc || !s)
+        return;
+    std::vector<kiv_atom> atoms(pc->transformBoxes.size());
+    for (size_t i = 0; i < atoms.size(); i++)
+        atom_setobj(&atoms[i], pc->transformBoxes[i]->box());
+    s->byMouse = true;
+    s->alignBoxes(*pc, kiv_atom_long(atoms.size()), atoms.data(), reference, kiv::patcherview::kAlignMoveMask);
+}
+
+extern "C" KIV_EXPORT long kiv_sizing_test_plain_align(kiv_surface_test *t)
+{
+    PatcherComponent *pc = surface_of(t);
+    if (!pc)
+        return 0;
+    kiv_symbol *attr = gensym("patching_rect");
+    std::vector<kiv_rect> moving, still;
+    for (BoxComponent *c : pc->transformBoxes) {
+        kiv_rect r{0, 0, 0, 0};
+        object_attr_get_rect(c->box(), attr, &r);
+        moving.push_back(r);
+    }
+    for (const auto &c : pc->boxComponents) {
+        if (std::find(pc->transformBoxes.begin(), pc->transformBoxes.end(), c.get()) != pc->transformBoxes.end())
+            continue;
+        kiv_rect r{0, 0, 0, 0};
+        object_attr_get_rect(c->box(), attr, &r);
+        still.push_back(r);
+    }
+    long hits = 0;
+    for (const kiv_rect &m : moving)
+        for (const kiv_rect &o : still) {
+            const double a[3] = {m.x, m.x + m.width / 2, m.x + m.width}, b[3] = {o.x, o.x + o.width / 2, o.x + o.width};
+            const double c[3] = {m.y, m.y + m.height / 2, m.y + m.height},
+                         d[3] = {o.y, o.y + o.height / 2, o.y + o.height};
+            for (int i = 0; i < 3; i++) {
+                hits += std::fabs(a[i] - b[i]) <= 3;
+                hits += std::fabs(c[i] - d[i]) <= 3;
+            }
+        }
+    return hits;
 }

@@ -62,3 +62,12 @@ KIV_EXPORT void kiv_sizing_test_zoom(kiv_surface_test *t, double zoom);
 // the canvas (pixels) and the colour painted at its centre over white.
 KIV_EXPORT int kiv_sizing_test_squares(kiv_surface_test *t, void *box, int i, int *bounds, unsigned *centre);
 }
+
+extern "C" {
+// The benchmarks: one alignment step of the running move with the box as
+// reference (the sizing listener's own), and its plain peer, comparing the
+// edges and centres of every moving box with every box in view (the count
+// of matches within 3 units).
+KIV_EXPORT void kiv_sizing_test_align_step(kiv_surface_test *t, void *reference);
+KIV_EXPORT long kiv_sizing_test_plain_align(kiv_surface_test *t);
+}
