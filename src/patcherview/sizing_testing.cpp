@@ -8,6 +8,7 @@
 #include "graphics/widgets/bubble_message.h"
 #include "patcherview/AlignmentGuideComponent.h"
 #include "patcherview/BoxComponent.h"
+#include "patcherview/BoxGroupComponent.h"
 #include "patcherview/BoxScalingComponent.h"
 #include "patcherview/PatcherComponent.h"
 #include "patcherview/alignment.h"
@@ -351,4 +352,79 @@ extern "C" KIV_EXPORT long kiv_sizing_test_plain_align(kiv_surface_test *t)
             }
         }
     return hits;
+}
+
+// ---- the group frame ----
+
+struct kiv_groupframe_test {
+    PatcherComponent *surface;
+    std::unique_ptr<BoxGroupComponent> frame;
+};
+
+extern "C" KIV_EXPORT kiv_groupframe_test *kiv_groupframe_test_new(kiv_surface_test *t, long count, kiv_atom *boxes)
+{
+    PatcherComponent *pc = surface_of(t);
+    if (!pc)
+        return nullptr;
+    auto *f = new kiv_groupframe_test;
+    f->surface = pc;
+    f->frame = std::make_unique<BoxGroupComponent>(pc, nullptr, count, boxes);
+    return f;
+}
+
+extern "C" KIV_EXPORT void kiv_groupframe_test_free(kiv_groupframe_test *f)
+{
+    delete f;
+}
+
+extern "C" KIV_EXPORT void kiv_groupframe_test_show(kiv_groupframe_test *f)
+{
+    f->frame->show();
+}
+
+extern "C" KIV_EXPORT void kiv_groupframe_test_raise(kiv_groupframe_test *f, int raised)
+{
+    f->frame->setLayerFlag(raised != 0);
+}
+
+extern "C" KIV_EXPORT void kiv_groupframe_test_fade(kiv_groupframe_test *f)
+{
+    f->frame->fadeOutAndRemove();
+}
+
+extern "C" KIV_EXPORT unsigned kiv_groupframe_test_colour(kiv_groupframe_test *f)
+{
+    return f->frame->frameColour().getARGB();
+}
+
+extern "C" KIV_EXPORT int kiv_groupframe_test_layer(kiv_groupframe_test *f, int *highlight)
+{
+    if (highlight)
+        *highlight = f->frame->isHighlighted() ? 1 : 0;
+    juce::Component *p = f->frame->getParentComponent();
+    if (!p)
+        return 0;
+    return p == f->surface->handleLayer.get() ? 1 : p == f->surface->guideLayer.get() ? 2 : 3;
+}
+
+extern "C" KIV_EXPORT unsigned kiv_groupframe_test_pixel(kiv_groupframe_test *f, int x, int y)
+{
+    BoxGroupComponent *c = f->frame.get();
+    c->updateTransform();
+    if (c->getWidth() <= 0 || c->getHeight() <= 0)
+        return 0;
+    juce::Image img(juce::Image::ARGB, c->getWidth(), c->getHeight(), true);
+    {
+        juce::Graphics g(img);
+        g.fillAll(juce::Colours::white);
+        c->paintEntireComponent(g, true);
+    }
+    return img.getPixelAt(x, y).getARGB();
+}
+
+extern "C" KIV_EXPORT void kiv_groupframe_test_pump(int ms)
+{
+    const juce::uint32 end = juce::Time::getMillisecondCounter() + juce::uint32(ms);
+    while (juce::Time::getMillisecondCounter() < end)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
 }

@@ -71,3 +71,23 @@ extern "C" {
 KIV_EXPORT void kiv_sizing_test_align_step(kiv_surface_test *t, void *reference);
 KIV_EXPORT long kiv_sizing_test_plain_align(kiv_surface_test *t);
 }
+
+extern "C" {
+// ---- the group frame ----
+typedef struct kiv_groupframe_test kiv_groupframe_test;
+// A group frame on the surface for these boxes (of no group).
+KIV_EXPORT kiv_groupframe_test *kiv_groupframe_test_new(kiv_surface_test *t, long count, kiv_atom *boxes);
+KIV_EXPORT void kiv_groupframe_test_free(kiv_groupframe_test *f);
+KIV_EXPORT void kiv_groupframe_test_show(kiv_groupframe_test *f);
+KIV_EXPORT void kiv_groupframe_test_raise(kiv_groupframe_test *f, int raised);
+KIV_EXPORT void kiv_groupframe_test_fade(kiv_groupframe_test *f);
+// The frame's colour (packed ARGB).
+KIV_EXPORT unsigned kiv_groupframe_test_colour(kiv_groupframe_test *f);
+// 1 on the overlay layer, 2 on the inspector layer, 0 in neither; and
+// whether it is highlighted.
+KIV_EXPORT int kiv_groupframe_test_layer(kiv_groupframe_test *f, int *highlight);
+// The component painted over white: the pixel at (x, y) of it.
+KIV_EXPORT unsigned kiv_groupframe_test_pixel(kiv_groupframe_test *f, int x, int y);
+// Runs the toolkit's queued calls and timers for about ms milliseconds.
+KIV_EXPORT void kiv_groupframe_test_pump(int ms);
+}
