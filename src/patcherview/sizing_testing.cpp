@@ -428,3 +428,48 @@ extern "C" KIV_EXPORT void kiv_groupframe_test_pump(int ms)
     while (juce::Time::getMillisecondCounter() < end)
         juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
 }
+
+namespace {
+
+SizingPatcherComponentListener *sizing_of_view(void *view)
+{
+    PatcherComponent *pc = PatcherComponent::forView(view);
+    if (!pc)
+        return nullptr;
+    for (const auto &l : pc->getListeners())
+        if (auto *s = dynamic_cast<SizingPatcherComponentListener *>(l.get()))
+            return s;
+    return nullptr;
+}
+
+} // namespace
+
+extern "C" KIV_EXPORT int kiv_sizing_test_view_guides(void *view)
+{
+    SizingPatcherComponentListener *s = sizing_of_view(view);
+    return s ? (s->xGuide ? 1 : 0) | (s->yGuide ? 2 : 0) : 0;
+}
+
+extern "C" KIV_EXPORT int kiv_sizing_test_view_bubble(void *view, void *box, int *showing, int *bubble,
+                                                      int *boxOnScreen)
+{
+    SizingPatcherComponentListener *s = sizing_of_view(view);
+    PatcherComponent *pc = PatcherComponent::forView(view);
+    juce::Component *b = s ? s->layoutBubble.getComponent() : nullptr;
+    if (!b || !pc)
+        return 0;
+    *showing = b->isOnDesktop() && b->isVisible() ? 1 : 0;
+    const juce::Rectangle<int> r = b->getScreenBounds();
+    bubble[0] = r.getX();
+    bubble[1] = r.getY();
+    bubble[2] = r.getWidth();
+    bubble[3] = r.getHeight();
+    if (BoxComponent *c = pc->getBoxComponent(box)) {
+        const juce::Rectangle<int> q = c->getScreenBounds();
+        boxOnScreen[0] = q.getX();
+        boxOnScreen[1] = q.getY();
+        boxOnScreen[2] = q.getWidth();
+        boxOnScreen[3] = q.getHeight();
+    }
+    return 1;
+}

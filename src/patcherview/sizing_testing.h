@@ -91,3 +91,11 @@ KIV_EXPORT unsigned kiv_groupframe_test_pixel(kiv_groupframe_test *f, int x, int
 // Runs the toolkit's queued calls and timers for about ms milliseconds.
 KIV_EXPORT void kiv_groupframe_test_pump(int ms);
 }
+
+extern "C" {
+// On a real view's surface: the guides shown (as kiv_sizing_test_guides),
+// and the layout bubble: 1 while it lives, whether it is on the desktop and
+// showing, its screen bounds and those of the box (x, y, w, h each).
+KIV_EXPORT int kiv_sizing_test_view_guides(void *view);
+KIV_EXPORT int kiv_sizing_test_view_bubble(void *view, void *box, int *showing, int *bubble, int *boxOnScreen);
+}
