@@ -121,13 +121,15 @@ bool flag(void *box, const char *name)
     return object_attr_get(box, S(name)) && object_attr_getlong(box, S(name)) != 0;
 }
 
-kiv_rect union_of(const std::vector<kiv_atom> &boxes, kiv_symbol *attr)
+// Boxes are asked only while the view still has a component for them (a
+// freed box has none), never read first.
+kiv_rect union_of(PatcherComponent *pc, const std::vector<kiv_atom> &boxes, kiv_symbol *attr)
 {
     kiv_rect u{0, 0, 0, 0};
     bool any = false;
     for (const kiv_atom &a : boxes) {
         void *b = atom_getobj(&a);
-        if (!b || object_isnogood(b))
+        if (!b || !pc->getBoxComponent(b))
             continue;
         const kiv_rect r = box_rect(b, attr);
         if (!any) {
@@ -213,7 +215,7 @@ void BoxScalingComponent::setShowHandles(bool show)
 void BoxScalingComponent::getRectInView(double *x, double *y, double *width, double *height)
 {
     if (owner && !boxes.empty())
-        rect = union_of(boxes, owner->isPresentation() ? S("presentation_rect") : S("patching_rect"));
+        rect = union_of(owner, boxes, owner->isPresentation() ? S("presentation_rect") : S("patching_rect"));
     *x = rect.x - margin;
     *y = rect.y - margin;
     *width = rect.width + 2 * margin;
@@ -272,8 +274,10 @@ void BoxScalingComponent::begin()
     kiv_symbol *attr = owner->isPresentation() ? S("presentation_rect") : S("patching_rect");
     startRects.clear();
     startFonts.assign(boxes.size(), 0.0);
-    for (const kiv_atom &a : boxes)
-        startRects.push_back(box_rect(atom_getobj(&a), attr));
+    for (const kiv_atom &a : boxes) {
+        void *b = atom_getobj(&a);
+        startRects.push_back(owner->getBoxComponent(b) ? box_rect(b, attr) : kiv_rect{0, 0, 0, 0});
+    }
     owner->setLayerChildrenVisible(owner->handleLayer.get(), false);
     setVisible(true);
     started = true;
@@ -300,6 +304,8 @@ void BoxScalingComponent::moveStep(const juce::MouseEvent &e)
     kiv_symbol *attr = owner->isPresentation() ? S("presentation_rect") : S("patching_rect");
     jpatcher_beginboxmark(owner->patcher);
     for (size_t i = 0; i < boxes.size(); i++) {
+        if (!owner->getBoxComponent(atom_getobj(&boxes[i])))
+            continue;
         kiv_rect r = startRects[i];
         r.x += dx;
         r.y += dy;
@@ -315,7 +321,8 @@ void BoxScalingComponent::readMidpoints()
     for (size_t i = 0; i < cords.size(); i++) {
         kiv_atom_long ac = 0;
         kiv_atom *av = nullptr;
-        if (object_attr_getvalueof(cords[i], S("midpoints"), &ac, &av) == 0 && ac > 0 && av)
+        if (owner->getPatchlineComponent(cords[i]) &&
+            object_attr_getvalueof(cords[i], S("midpoints"), &ac, &av) == 0 && ac > 0 && av)
             midpoints[i].assign(av, av + ac);
         sysmem_freeptr(av);
         longest = std::max(longest, midpoints[i].size());
@@ -343,7 +350,7 @@ void BoxScalingComponent::scaleStep(const juce::MouseEvent &e)
     jpatcher_beginboxmark(owner->patcher);
     for (size_t i = 0; i < boxes.size(); i++) {
         void *b = atom_getobj(&boxes[i]);
-        if (!b || object_isnogood(b) || !owner->getBoxComponent(b))
+        if (!b || !owner->getBoxComponent(b))
             continue;
         const bool nogrow = flag(b, "nogrow"), growy = flag(b, "growy"), growboth = flag(b, "growboth");
         if (sizes && !growy && !growboth && startFonts[i] == 0 && object_attr_get(b, S("fontsize"))) {
@@ -360,7 +367,7 @@ void BoxScalingComponent::scaleStep(const juce::MouseEvent &e)
         readMidpoints();
     for (size_t i = 0; i < cords.size(); i++) {
         const std::vector<kiv_atom> &m = midpoints[i];
-        if (m.empty())
+        if (m.empty() || !owner->getPatchlineComponent(cords[i]))
             continue;
         for (size_t j = 0; j + 1 < m.size(); j += 2) {
             atom_setfloat(&scratch[j], scale_map_x(edges, atom_getfloat(&m[j])));

@@ -452,7 +452,7 @@ void SizingPatcherComponentListener::alignBoxes(PatcherComponent &c, kiv_atom_lo
     kiv_symbol *attr = rect_attr(c);
     for (kiv_atom_long i = 0; i < n; i++) {
         void *box = atom_getobj(boxes + i);
-        if (!box || object_isnogood(box))
+        if (!box || !c.getBoxComponent(box))
             continue;
         const kiv_rect r = box_rect(box, attr);
         const kiv_rect o = align_apply_rect(r, jbox_get_nogrow(box) != 0, jbox_get_growy(box) != 0,

@@ -302,3 +302,21 @@ TEST_F(ScalingView, SizingSquaresStayTwoPixelsAtSmallZoom)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ScalingView, ABoxFreedUnderTheOverlayIsSkippedNeverRead)
+{
+    open({box_json("a", "+ 1", 100, 100), box_json("b", "+ 2", 300, 200)},
+         {line_json("a", 0, "b", 0, ", \"midpoints\" : [ 110.0, 150.0, 200.0, 150.0, 310.0, 180.0 ]")});
+    select({"a", "b"});
+    o = kiv_scaling_test_new(s, 0, 0, nullptr);
+    const kiv_rect b0 = rect_of(box("b"));
+    freeobject(box("a")); // outside the controller, with its cord
+    kiv_scaling_test_mouse(o, 0, b0.x + 10, b0.y + 10, 0);
+    kiv_scaling_test_mouse(o, 1, b0.x + 30, b0.y + 10, 0);
+    kiv_scaling_test_mouse(o, 2, b0.x + 30, b0.y + 10, 0);
+    EXPECT_DOUBLE_EQ(rect_of(box("b")).x, b0.x + 20) << "the box left moves alone";
+}
+
+} // namespace
