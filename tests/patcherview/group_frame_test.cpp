@@ -20,6 +20,11 @@ struct GroupFrame : DocTest {
     void *p = nullptr;
     kiv_surface_test *s = nullptr;
     kiv_groupframe_test *f = nullptr;
+    void SetUp() override
+    {
+        DocTest::SetUp();
+        kiv_surface_test_set_fadetime(0);
+    }
     void TearDown() override
     {
         kiv_groupframe_test_free(f);
