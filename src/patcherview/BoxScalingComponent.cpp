@@ -464,6 +464,24 @@ void BoxScalingComponent::paintInView(juce::Graphics &g, const juce::AffineTrans
     }
 }
 
+// ---- the view's overlay of its selection ----
+
+void PatcherComponent::showScalingOverlay()
+{
+    scalingOverlay = std::make_unique<BoxScalingComponent>(this, 0, 0, nullptr);
+    for (auto &b : boxComponents)
+        removeSizingHandles(b.get());
+}
+
+void PatcherComponent::dropScalingOverlay()
+{
+    if (!scalingOverlay || scalingOverlay->isStarted())
+        return;
+    scalingOverlay.reset();
+    for (int i = 0; i < selectedBoxes.getNumSelected(); i++)
+        selectedBoxes.refreshSizingHandles(selectedBoxes.getSelectedItem(i));
+}
+
 // ---- the sizing square ----
 
 BoxSizingComponent::BoxSizingComponent(BoxComponent *owner, unsigned kind, unsigned position)

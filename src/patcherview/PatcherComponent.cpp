@@ -595,6 +595,7 @@ void PatcherComponent::removeSizingHandles(BoxComponent *box)
 
 void PatcherComponent::selectionChanged(kiv_symbol *kind)
 {
+    dropScalingOverlay();
     rememberedRect = {0, 0, 0, 0};
     if (pressActive)
         selectionChangedDuringDrag = true;

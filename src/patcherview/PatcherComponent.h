@@ -42,6 +42,7 @@
 #include <vector>
 
 class BoxComponent;
+class BoxScalingComponent;
 class PatcherComponent;
 struct kiv_jbox;
 
@@ -460,6 +461,11 @@ public:
     // The box last pressed for sizing in this view (an edit press on it);
     // cleared when it leaves the selection. Only it gets sizing squares.
     juce::Component::SafePointer<BoxComponent> sizingTarget;
+    // The scaling overlay of the selection, at most one; it goes when the
+    // selection changes, and while it is there no box has sizing squares.
+    std::unique_ptr<BoxScalingComponent> scalingOverlay;
+    void showScalingOverlay();
+    void dropScalingOverlay();
     bool redragFromHandle = false; // cords are being picked up from a handle
     int connectionMode = 0; // above 0 while cords follow the mouse with no button held
     bool clickToConnect = false, startEditOnUp = false, selectionChangedThisPress = false, duplicated = false,

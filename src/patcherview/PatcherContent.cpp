@@ -297,7 +297,7 @@ void SelectedComponentSet::refreshSizingHandles(SelectableComponent *c)
     owner->removeSizingHandles(b);
     // Handles only for a selected box that is the view's sizing target;
     // boxes of a group get theirs with group framing.
-    if (!isSelected(b) || owner->sizingTarget.getComponent() != b)
+    if (!isSelected(b) || owner->sizingTarget.getComponent() != b || owner->scalingOverlay)
         return;
     kiv_jbox *box = b->box();
     const bool growy = box->b_growy || box->b_growboth;

@@ -473,3 +473,13 @@ extern "C" KIV_EXPORT int kiv_sizing_test_view_bubble(void *view, void *box, int
     }
     return 1;
 }
+
+extern "C" KIV_EXPORT int kiv_scaling_test_view_overlay(kiv_surface_test *t, int what)
+{
+    PatcherComponent *pc = surface_of(t);
+    if (!pc)
+        return 0;
+    if (what == 1)
+        pc->showScalingOverlay();
+    return pc->scalingOverlay ? 1 : 0;
+}

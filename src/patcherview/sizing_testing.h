@@ -99,3 +99,9 @@ extern "C" {
 KIV_EXPORT int kiv_sizing_test_view_guides(void *view);
 KIV_EXPORT int kiv_sizing_test_view_bubble(void *view, void *box, int *showing, int *bubble, int *boxOnScreen);
 }
+
+extern "C" {
+// The surface's own scaling overlay: what 1 shows it on the selection; the
+// answer is 1 while it exists.
+KIV_EXPORT int kiv_scaling_test_view_overlay(kiv_surface_test *t, int what);
+}

@@ -320,3 +320,22 @@ TEST_F(ScalingView, ABoxFreedUnderTheOverlayIsSkippedNeverRead)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ScalingView, TheViewsOverlayTakesTheSquaresAndGoesWithTheSelection)
+{
+    open({pad("p", 100, 100, 100, 40), pad("q", 300, 100, 100, 40)});
+    kiv_surface_test_box_down(s, box("p"), 7, 0, 150, 120, 0, 1);
+    kiv_surface_test_box_up(s, box("p"), 150, 120, 0);
+    ASSERT_EQ(kiv_sizing_test_squares(s, box("p"), 0, nullptr, nullptr), 4);
+    EXPECT_EQ(kiv_scaling_test_view_overlay(s, 1), 1);
+    EXPECT_EQ(kiv_sizing_test_squares(s, box("p"), 0, nullptr, nullptr), 0) << "no squares under the overlay";
+    select({"p", "q"});
+    EXPECT_EQ(kiv_scaling_test_view_overlay(s, 0), 0) << "a new selection drops it";
+    EXPECT_EQ(kiv_sizing_test_squares(s, box("p"), 0, nullptr, nullptr), 4)
+        << "p stayed selected and is still the target: its squares come back";
+    EXPECT_EQ(kiv_sizing_test_squares(s, box("q"), 0, nullptr, nullptr), 0) << "q was never pressed";
+}
+
+} // namespace
