@@ -20,6 +20,7 @@
 #include "patcher/controller/jpatchercontroller.h"
 #include "patcher/cords/cord_paint.h"
 #include "patcherview/BoxComponent.h"
+#include "patcherview/BoxScalingComponent.h"
 #include "patcherview/surface_seams.h"
 
 #include <algorithm>
@@ -575,7 +576,7 @@ juce::Point<int> PatcherComponent::patcherToTopLevel(double x, double y) const
 
 void PatcherComponent::addSizingHandle(BoxComponent *box, int position, int kind)
 {
-    auto h = std::make_unique<juce::Component>();
+    auto h = std::make_unique<BoxSizingComponent>(box, unsigned(kind), unsigned(position));
     h->getProperties().set("position", position);
     h->getProperties().set("kind", kind);
     handleLayer->addChildComponent(*h);
@@ -594,6 +595,7 @@ void PatcherComponent::removeSizingHandles(BoxComponent *box)
 
 void PatcherComponent::selectionChanged(kiv_symbol *kind)
 {
+    dropScalingOverlay();
     rememberedRect = {0, 0, 0, 0};
     if (pressActive)
         selectionChangedDuringDrag = true;

@@ -37,10 +37,12 @@
 #include "patcherview/ZoomableComponent.h"
 
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
 class BoxComponent;
+class BoxScalingComponent;
 class PatcherComponent;
 struct kiv_jbox;
 
@@ -125,11 +127,45 @@ public:
     juce::Component::SafePointer<BoxComponent> hoveredBox;
 };
 
-class SizingPatcherComponentListener final : public PatcherComponentListener {
+// Snaps moves and resizes (the alignment engine), shows the guides and the
+// layout texts (PatcherComponentSizing.cpp).
+class SizingPatcherComponentListener final : public PatcherComponentListener, public juce::Timer {
 public:
-    explicit SizingPatcherComponentListener(int guideHoldMs) : guideHoldMs(guideHoldMs) {}
+    explicit SizingPatcherComponentListener(int guideHoldMs) : guideHoldMs(guideHoldMs), guideHoldTime(guideHoldMs) {}
+    ~SizingPatcherComponentListener() override;
     const char *listenerName() const override { return "SizingPatcherComponentListener"; }
+    void moveBegan(PatcherComponent &c, bool byMouse) override;
+    void moveStep(PatcherComponent &c) override;
+    void moveEnded(PatcherComponent &c) override;
+    void resizeBegan(PatcherComponent &c, bool byMouse) override;
+    void resizeStep(PatcherComponent &c) override;
+    void resizeEnded(PatcherComponent &c) override;
+    void windowGuideDragBegan(PatcherComponent &c) override;
+    void windowGuideDragStep(PatcherComponent &c) override;
+    void windowGuideDragEnded(PatcherComponent &c) override;
+    void timerCallback() override
+    {
+        stopTimer();
+        removeGuides(true);
+    }
+    void alignBoxes(PatcherComponent &c, kiv_atom_long n, kiv_atom *boxes, void *reference, long mask);
+    void showLayoutBubble();
+    void dismissLayoutBubble();
+    void updateLayoutBubble(const kiv_rect &r, const char *text);
+    void removeGuides(bool fade);
+
     const int guideHoldMs;
+    juce::Component::SafePointer<juce::Component> layoutBubble;
+    PatcherComponent *owner = nullptr;
+    bool byMouse = true;
+    std::unique_ptr<juce::Component> xGuide, yGuide;
+    int guideHoldTime;
+    std::string lastText; // the last layout text (for the tests)
+
+private:
+    void began(PatcherComponent &c, bool mouse);
+    void ended();
+    void showText(const kiv_rect &bounds, const char *title, const std::string &text);
 };
 
 // A layer of the canvas: no clicks of its own, its children take them.
@@ -420,6 +456,16 @@ public:
     bool canExtractBox(BoxComponent *box);
     void extractBox(BoxComponent *box);
     void duplicateSelectionInPlace();
+    // The snap switches of the view, with Shift and Ctrl applied.
+    void getSnapSettings(bool *gridSnap, bool *snapToObjects);
+    // The box last pressed for sizing in this view (an edit press on it);
+    // cleared when it leaves the selection. Only it gets sizing squares.
+    juce::Component::SafePointer<BoxComponent> sizingTarget;
+    // The scaling overlay of the selection, at most one; it goes when the
+    // selection changes, and while it is there no box has sizing squares.
+    std::unique_ptr<BoxScalingComponent> scalingOverlay;
+    void showScalingOverlay();
+    void dropScalingOverlay();
     bool redragFromHandle = false; // cords are being picked up from a handle
     int connectionMode = 0; // above 0 while cords follow the mouse with no button held
     bool clickToConnect = false, startEditOnUp = false, selectionChangedThisPress = false, duplicated = false,

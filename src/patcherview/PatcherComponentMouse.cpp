@@ -314,6 +314,12 @@ bool PatcherComponent::boxMouseDown(const juce::MouseEvent &e, BoxComponent *box
         return true;
     }
     // 6: an edit
+    if (hit != kHitInlet && hit != kHitOutlet && sizingTarget.getComponent() != box) {
+        BoxComponent *was = sizingTarget.getComponent();
+        sizingTarget = box;
+        selectedBoxes.refreshSizingHandles(was);
+        selectedBoxes.refreshSizingHandles(box);
+    }
     pressKind = hit;
     pressIndex = index;
     pressMods = e.mods;

@@ -241,6 +241,8 @@ void SelectedComponentSet::itemSelected(SelectableComponent *c)
 
 void SelectedComponentSet::itemDeselected(SelectableComponent *c)
 {
+    if (owner && isBoxes && owner->sizingTarget.getComponent() == c)
+        owner->sizingTarget = nullptr;
     c->getProperties().set("selected", false);
     c->selectionChanged(false);
     c->repaint();
@@ -293,9 +295,9 @@ void SelectedComponentSet::refreshSizingHandles(SelectableComponent *c)
     if (!owner || !b || !isBoxes)
         return;
     owner->removeSizingHandles(b);
-    // Handles only for a selected box that is the view's sizing target (the
-    // active box); boxes of a group get theirs with group framing.
-    if (!isSelected(b) || owner->activeBox.getComponent() != b)
+    // Handles only for a selected box that is the view's sizing target;
+    // boxes of a group get theirs with group framing.
+    if (!isSelected(b) || owner->sizingTarget.getComponent() != b || owner->scalingOverlay)
         return;
     kiv_jbox *box = b->box();
     const bool growy = box->b_growy || box->b_growboth;

@@ -4,6 +4,8 @@
 #include <kiv/kiv_eventcontext.h>
 #include <kiv/kiv_jmouse.h>
 
+#include "graphics/input/jinput_shared.h"
+#include "graphics/widgets/bubble_message.h"
 #include "ui/windows/menubar.h"
 
 namespace kiv::patcherview {
@@ -36,6 +38,16 @@ InputState *g_input = &g_mouse;
 DesktopOverlayFactory *g_overlays = &g_clue;
 
 } // namespace
+
+kiv::graphics::MyBubbleMessageComponent *DesktopOverlayFactory::newLayoutBubble()
+{
+    auto *b = new kiv::graphics::MyBubbleMessageComponent();
+    b->setFadeTimes(0, b->fadeOutTime());
+    if (kiv::graphics::toolkit_has_display())
+        b->addToDesktop(juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresMouseClicks |
+                        juce::ComponentPeer::windowIgnoresKeyPresses);
+    return b;
+}
 
 EventScope::EventScope(kiv_uint32 variant, void *object)
 {

@@ -8,6 +8,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+namespace kiv::graphics {
+class MyBubbleMessageComponent;
+}
+
 namespace kiv::patcherview {
 
 class InputState {
@@ -45,6 +49,9 @@ public:
     virtual ~DesktopOverlayFactory() = default;
     // The clue window's headline and text (a box's hover help).
     virtual void clue(bool headlineShown, const char *headline, const char *text) = 0;
+    // A new layout bubble, showing at once: on the desktop as a temporary
+    // window that takes no clicks or keys (kept off it without a display).
+    virtual kiv::graphics::MyBubbleMessageComponent *newLayoutBubble();
 };
 
 // The stand-ins: the pointer from the mouse interface, no button held, and

@@ -44,6 +44,7 @@ struct SurfaceView {
     char unlockedinteraction;
     void *owner;
     PatcherComponent *surface;
+    char gridsnap, snaptoobjects;
 };
 
 void *sv_boxnotify(SurfaceView *v, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
@@ -130,6 +131,8 @@ kiv_class *surfaceview_class()
         off("operateselected", "char", offsetof(SurfaceView, operateselected));
         off("unlockedinteraction", "char", offsetof(SurfaceView, unlockedinteraction));
         off("owner", "object", offsetof(SurfaceView, owner));
+        off("gridsnap", "char", offsetof(SurfaceView, gridsnap));
+        off("snaptoobjects", "char", offsetof(SurfaceView, snaptoobjects));
         class_addmethod(k, kmeth(sv_boxnotify), "boxnotify", KIV_A_GIMME, 0);
         class_addmethod(k, kmeth(sv_linenotify), "linenotify", KIV_A_GIMME, 0);
         class_addmethod(k, kmeth(sv_graphics), "getjgraphics", KIV_A_CANT, 0);
@@ -196,6 +199,7 @@ extern "C" KIV_EXPORT kiv_surface_test *kiv_surface_test_new(void *patcher, int 
     t->view->unlockedinteraction = 0;
     t->view->owner = nullptr;
     t->view->surface = nullptr;
+    t->view->gridsnap = t->view->snaptoobjects = 0;
     if (patcher) {
         kiv_linklist *views = jpatcher_viewlist(patcher);
         if (void *last = linklist_getindex(views, linklist_getsize(views) - 1))
