@@ -19,6 +19,7 @@
 #include "kernel/builtin.h"
 #include "patcher/controller/jpatchercontroller.h"
 #include "patcher/cords/cord_paint.h"
+#include "patcherview/AssistanceComponent.h"
 #include "patcherview/BoxComponent.h"
 #include "patcherview/surface_seams.h"
 

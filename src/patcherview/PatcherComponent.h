@@ -87,7 +87,6 @@ public:
     public:                                                                                                        \
         const char *listenerName() const override { return #name; }                                               \
     };
-KIV_SURFACE_LISTENER(AssistancePatcherComponentListener)
 KIV_SURFACE_LISTENER(SignalProbePatcherComponentListener)
 KIV_SURFACE_LISTENER(EventProbePatcherComponentListener)
 #undef KIV_SURFACE_LISTENER

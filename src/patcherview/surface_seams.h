@@ -28,6 +28,8 @@ public:
         *type = e.source.isTouch() ? 2 : e.source.isPen() ? 3 : 1;
         *index = e.source.getIndex();
     }
+    // The millisecond counter of the surface's timelines.
+    virtual juce::uint32 milliseconds() { return juce::Time::getMillisecondCounter(); }
 };
 
 // An event context of the user interface around an input handler: begun
@@ -45,6 +47,11 @@ public:
     virtual ~DesktopOverlayFactory() = default;
     // The clue window's headline and text (a box's hover help).
     virtual void clue(bool headlineShown, const char *headline, const char *text) = 0;
+    // The clue window by style (0 shows, -1 clears).
+    virtual void clueText(int style, const char *headline, const char *text);
+    // A feedback bubble goes on the desktop as a temporary window that
+    // takes no clicks or keys, above other windows.
+    virtual void showBubble(juce::Component &bubble);
 };
 
 // The stand-ins: the pointer from the mouse interface, no button held, and

@@ -1,0 +1,31 @@
+// Test entry points of the surface's feedback: a fake clock, the clue
+// window and the bubbles as the desktop overlays got them, and the
+// assistance listener's timeline.
+#pragma once
+
+#include <kiv/kiv_types.h>
+
+#include "patcherview/patcherview_testing.h"
+
+extern "C" {
+
+// The surface's millisecond counter from now on (negative: the real one).
+KIV_EXPORT void kiv_surface_test_clock(long ms);
+// Records the clue window and keeps bubbles off the desktop (0: the real
+// overlays again, recorded bubbles deleted).
+KIV_EXPORT void kiv_feedback_test_record(int on);
+// The last clue-window call: how many there were, its style, headline, text.
+KIV_EXPORT int kiv_feedback_test_clue(int *style, char *headline, char *text, int size);
+// The recorded bubbles still alive, and the text of the newest of them (1
+// when there is one).
+KIV_EXPORT int kiv_feedback_test_bubbles(void);
+KIV_EXPORT int kiv_feedback_test_bubble_text(char *out, int size);
+// The assistance listener: the running timer's interval (0 none), whether a
+// view waits for it, whether its component exists.
+KIV_EXPORT void kiv_feedback_test_assist(kiv_surface_test *t, int *timerMs, int *pending, int *shown);
+// The timer's call, at once.
+KIV_EXPORT void kiv_feedback_test_assist_fire(kiv_surface_test *t);
+// Cords begin or end following the mouse (the listeners are told).
+KIV_EXPORT void kiv_feedback_test_cord_drag(kiv_surface_test *t, int began);
+
+} // extern "C"
