@@ -2,8 +2,10 @@
 #include "patcherview/feedback_testing.h"
 
 #include "patcherview/AssistanceComponent.h"
+#include "patcherview/SignalBubbleComponent.h"
 #include "patcherview/surface_seams.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -119,4 +121,66 @@ extern "C" KIV_EXPORT void kiv_feedback_test_cord_drag(kiv_surface_test *t, int 
     if (pc)
         pc->notifyListeners(began ? &PatcherComponentListener::cordDragBegan
                                   : &PatcherComponentListener::cordDragEnded);
+}
+
+struct kiv_signalbubble_test {
+    SignalBubbleComponent bubble;
+};
+
+extern "C" KIV_EXPORT kiv_signalbubble_test *kiv_signalbubble_test_new(int channels)
+{
+    auto *t = new kiv_signalbubble_test;
+    t->bubble.visibleRows = std::min(channels, 16);
+    t->bubble.channelCount = channels;
+    t->bubble.firstRow = 0;
+    t->bubble.activateVisualizers();
+    return t;
+}
+
+extern "C" KIV_EXPORT void kiv_signalbubble_test_free(kiv_signalbubble_test *t)
+{
+    delete t;
+}
+
+extern "C" KIV_EXPORT int kiv_signalbubble_test_key(kiv_signalbubble_test *t, int key)
+{
+    static const int codes[] = {juce::KeyPress::spaceKey, juce::KeyPress::rightKey, juce::KeyPress::leftKey,
+                                juce::KeyPress::downKey,  juce::KeyPress::upKey,    'a'};
+    if (key < 0 || key > 5)
+        return 0;
+    return t->bubble.keyPressed(juce::KeyPress(codes[key]), nullptr) ? 1 : 0;
+}
+
+extern "C" KIV_EXPORT void kiv_signalbubble_test_lines(kiv_signalbubble_test *t, char *out, int size)
+{
+    std::string all;
+    for (const auto &l : t->bubble.textLines()) {
+        if (!all.empty())
+            all += "\n";
+        all += std::to_string(l.row) + "|" + std::to_string(int(l.alpha * 10 + 0.5f)) + "|" + l.text;
+    }
+    copy_out(all, out, size);
+}
+
+extern "C" KIV_EXPORT void kiv_signalbubble_test_state(kiv_signalbubble_test *t, int *first, int *visible,
+                                                       int *index, int *width, int *height)
+{
+    *first = t->bubble.firstRow;
+    *visible = t->bubble.visibleRows;
+    *index = SignalBubbleComponent::visualizerIndex;
+    t->bubble.getContentSize(*width, *height);
+}
+
+extern "C" KIV_EXPORT void kiv_signalbubble_test_forget_index(void)
+{
+    SignalBubbleComponent::visualizerIndex = -1;
+}
+
+extern "C" KIV_EXPORT void kiv_signalbubble_test_paint(kiv_signalbubble_test *t)
+{
+    int w = 0, h = 0;
+    t->bubble.getContentSize(w, h);
+    juce::Image image(juce::Image::ARGB, w + 8, h + 8, true);
+    juce::Graphics g(image);
+    t->bubble.paintContent(g, w, h);
 }

@@ -28,4 +28,21 @@ KIV_EXPORT void kiv_feedback_test_assist_fire(kiv_surface_test *t);
 // Cords begin or end following the mouse (the listeners are told).
 KIV_EXPORT void kiv_feedback_test_cord_drag(kiv_surface_test *t, int began);
 
+// A signal bubble off the desktop for a cord of that many channels (the
+// rows and the paging as the probe sets them).
+typedef struct kiv_signalbubble_test kiv_signalbubble_test;
+KIV_EXPORT kiv_signalbubble_test *kiv_signalbubble_test_new(int channels);
+KIV_EXPORT void kiv_signalbubble_test_free(kiv_signalbubble_test *t);
+// A key: 0 Space, 1 Right, 2 Left, 3 Down, 4 Up, 5 another; 1 when used.
+KIV_EXPORT int kiv_signalbubble_test_key(kiv_signalbubble_test *t, int key);
+// The text lines below the rows, each "row|alpha×10|text", joined by "\n".
+KIV_EXPORT void kiv_signalbubble_test_lines(kiv_signalbubble_test *t, char *out, int size);
+// First row, visible rows, the visualizer in use, the content size.
+KIV_EXPORT void kiv_signalbubble_test_state(kiv_signalbubble_test *t, int *first, int *visible, int *index,
+                                            int *width, int *height);
+// Forgets the visualizer in use, so the next bubble reads it again.
+KIV_EXPORT void kiv_signalbubble_test_forget_index(void);
+// Paints the bubble's content into an image of its content size.
+KIV_EXPORT void kiv_signalbubble_test_paint(kiv_signalbubble_test *t);
+
 } // extern "C"

@@ -9,14 +9,19 @@
 #include <kiv/kiv_dictionary.h>
 #include <kiv/kiv_inlet.h>
 #include <kiv/kiv_jbox.h>
+#include <kiv/kiv_linklist.h>
 #include <kiv/kiv_jmouse.h>
 #include <kiv/kiv_outlet.h>
 #include <kiv/kiv_patcher.h>
 #include <kiv/kiv_preferences.h>
 
+#include "app/prefs/prefs_internal.h"
 #include "patcherview/feedback_testing.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -281,6 +286,202 @@ TEST_F(Feedback, AViewDestroyedWithABubbleShowingLeavesNoBubble)
     kiv_surface_test_free(s);
     s = nullptr;
     EXPECT_EQ(kiv_feedback_test_bubbles(), 0);
+}
+
+} // namespace
+
+// ---- the signal bubble, with a visualizer provider of the test's own ----
+
+namespace {
+
+// The simple preferences, in a settings folder of this run's own.
+kiv_dictionary *simpleprefs()
+{
+    static const bool moved = [] {
+        static char tmpl[] = "/tmp/kiv-feedback-XXXXXX";
+        if (!mkdtemp(tmpl))
+            return false;
+        setenv("XDG_CONFIG_HOME", tmpl, 1);
+        setenv("HOME", tmpl, 1);
+        std::atexit([] { std::filesystem::remove_all(tmpl); });
+        return true;
+    }();
+    if (!moved)
+        return nullptr;
+    simpleprefs_init();
+    return simpleprefs_dictionary();
+}
+
+std::vector<std::string> g_visualizers;
+std::vector<std::string> g_activated;
+int g_painted = 0;
+bool g_unterminated = false;
+
+void vis_getname(kiv_atom_long, kiv_atom_long i, char *buf, kiv_atom_long size)
+{
+    if (g_unterminated) {
+        std::memset(buf, 'x', size_t(size)); // a provider that fills the buffer
+        return;
+    }
+    std::snprintf(buf, size_t(size), "%s",
+                  i >= 0 && i < kiv_atom_long(g_visualizers.size()) ? g_visualizers[size_t(i)].c_str() : "?");
+}
+
+void vis_activate(kiv_atom_long, kiv_atom_long index, kiv_atom_long first, kiv_atom_long count)
+{
+    g_activated.push_back(std::to_string(index) + ":" + std::to_string(first) + "+" + std::to_string(count));
+}
+
+void vis_paint(kiv_jgraphics *, kiv_atom_long, kiv_atom_long, kiv_jrgba *, kiv_jrgba *, kiv_atom_long,
+               kiv_atom_long, kiv_atom_long, kiv_atom_long)
+{
+    g_painted++;
+}
+
+struct SignalBubble : DocTest {
+    kiv_linklist *list = nullptr;
+    kiv_signalbubble_test *b = nullptr;
+    void SetUp() override
+    {
+        DocTest::SetUp();
+        g_activated.clear();
+        g_painted = 0;
+        g_unterminated = false;
+        S("visualizers_getname")->thing = reinterpret_cast<kiv_object *>(&vis_getname);
+        S("visualizers_activate")->thing = reinterpret_cast<kiv_object *>(&vis_activate);
+        S("visualizers_paintchannels")->thing = reinterpret_cast<kiv_object *>(&vis_paint);
+        provide({"scope", "meter"});
+        ASSERT_NE(simpleprefs(), nullptr);
+        dictionary_appendlong(simpleprefs_dictionary(), S("visualizer_index"), 0);
+        kiv_signalbubble_test_forget_index();
+    }
+    void TearDown() override
+    {
+        kiv_signalbubble_test_free(b);
+        S("visualizers_getname")->thing = nullptr;
+        S("visualizers_activate")->thing = nullptr;
+        S("visualizers_paintchannels")->thing = nullptr;
+        S("__visualizers_list__")->thing = nullptr;
+        if (list)
+            linklist_chuck(list);
+        kiv_signalbubble_test_forget_index();
+    }
+    void provide(const std::vector<std::string> &names)
+    {
+        g_visualizers = names;
+        if (list)
+            linklist_chuck(list);
+        list = linklist_new();
+        for (const std::string &n : g_visualizers)
+            linklist_append(list, S(n.c_str()));
+        S("__visualizers_list__")->thing = reinterpret_cast<kiv_object *>(list);
+    }
+    std::string lines()
+    {
+        char out[2048] = {};
+        kiv_signalbubble_test_lines(b, out, sizeof out);
+        return out;
+    }
+    int index()
+    {
+        int f = 0, v = 0, i = 0, w = 0, h = 0;
+        kiv_signalbubble_test_state(b, &f, &v, &i, &w, &h);
+        return i;
+    }
+};
+
+TEST_F(SignalBubble, FortyChannelsPageByTheKeys)
+{
+    b = kiv_signalbubble_test_new(40);
+    const std::string more = "17|8|Press Space for More\n18|8|scope (\xE2\x86\x93 meter)";
+    struct Step {
+        int key; // -1: as made
+        const char *range;
+        const char *activated;
+    };
+    const Step steps[] = {
+        {-1, "1 - 16 of 40", "0:0+16"}, {0, "17 - 32 of 40", "0:16+16"}, {1, "33 - 40 of 40", "0:32+8"},
+        {0, "1 - 16 of 40", "0:0+16"},  {2, "25 - 40 of 40", "0:24+16"},
+    };
+    for (const Step &st : steps) {
+        SCOPED_TRACE(st.range);
+        if (st.key >= 0) {
+            EXPECT_EQ(kiv_signalbubble_test_key(b, st.key), 1);
+        }
+        EXPECT_EQ(lines(), std::string("16|10|") + st.range + "\n" + more);
+        ASSERT_FALSE(g_activated.empty());
+        EXPECT_EQ(g_activated.back(), st.activated);
+    }
+    int f = 0, v = 0, i = 0, w = 0, h = 0;
+    kiv_signalbubble_test_state(b, &f, &v, &i, &w, &h);
+    EXPECT_EQ(v, 16);
+    EXPECT_EQ(w, 100);
+    EXPECT_EQ(h, 12 * 16 + 2 * 12 + 12);
+    EXPECT_EQ(kiv_signalbubble_test_key(b, 5), 0); // another key is not used
+}
+
+TEST_F(SignalBubble, EightChannelsShowNoPagingAndSpaceStillActivates)
+{
+    b = kiv_signalbubble_test_new(8);
+    EXPECT_EQ(lines(), "8|8|scope (\xE2\x86\x93 meter)");
+    const size_t before = g_activated.size();
+    EXPECT_EQ(kiv_signalbubble_test_key(b, 0), 1);
+    EXPECT_EQ(g_activated.size(), before + 1);
+    EXPECT_EQ(g_activated.back(), "0:0+8");
+    kiv_signalbubble_test_paint(b);
+    EXPECT_EQ(g_painted, 1);
+}
+
+TEST_F(SignalBubble, TheVisualizerWrapsAndIsStored)
+{
+    provide({"scope"});
+    b = kiv_signalbubble_test_new(2);
+    EXPECT_EQ(lines(), "2|8|scope"); // one visualizer: its name alone
+    kiv_signalbubble_test_free(b);
+    provide({"scope", "meter", "number"});
+    b = kiv_signalbubble_test_new(2);
+    EXPECT_EQ(kiv_signalbubble_test_key(b, 4), 1); // Up from the first: the last
+    EXPECT_EQ(index(), 2);
+    EXPECT_EQ(lines(), "2|8|number (\xE2\x86\x93 scope)");
+    EXPECT_EQ(kiv_signalbubble_test_key(b, 3), 1); // Down from the last: the first
+    EXPECT_EQ(index(), 0);
+    EXPECT_EQ(kiv_signalbubble_test_key(b, 3), 1);
+    kiv_atom_long stored = -1;
+    dictionary_getlong(simpleprefs_dictionary(), S("visualizer_index"), &stored);
+    EXPECT_EQ(stored, 1);
+    // the next bubble keeps the choice
+    kiv_signalbubble_test_free(b);
+    b = kiv_signalbubble_test_new(2);
+    EXPECT_EQ(index(), 1);
+}
+
+TEST_F(SignalBubble, AStoredIndexIsHeldWithinTheVisualizers)
+{
+    struct Case {
+        long stored;
+        std::vector<std::string> names;
+        int expect;
+    };
+    const Case cases[] = {{99, {"a", "b", "c"}, 2}, {-5, {"a", "b", "c"}, 0}, {99, {}, 0}, {1, {"a", "b"}, 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stored);
+        provide(c.names);
+        dictionary_appendlong(simpleprefs_dictionary(), S("visualizer_index"), c.stored);
+        kiv_signalbubble_test_forget_index();
+        kiv_signalbubble_test_free(b);
+        b = kiv_signalbubble_test_new(4);
+        EXPECT_EQ(index(), c.expect);
+        ASSERT_FALSE(g_activated.empty());
+        EXPECT_EQ(g_activated.back(), std::to_string(c.expect) + ":0+4");
+    }
+}
+
+TEST_F(SignalBubble, ANameThatFillsItsBufferIsCutWithinIt)
+{
+    provide({"scope"});
+    g_unterminated = true;
+    b = kiv_signalbubble_test_new(1);
+    EXPECT_EQ(lines(), "1|8|" + std::string(511, 'x'));
 }
 
 } // namespace
