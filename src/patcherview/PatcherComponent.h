@@ -88,7 +88,6 @@ public:
         const char *listenerName() const override { return #name; }                                               \
     };
 KIV_SURFACE_LISTENER(SignalProbePatcherComponentListener)
-KIV_SURFACE_LISTENER(EventProbePatcherComponentListener)
 #undef KIV_SURFACE_LISTENER
 
 // Marks the cord under the pointer and gives the pointer the shape of the

@@ -2,6 +2,7 @@
 #include "patcherview/feedback_testing.h"
 
 #include "patcherview/AssistanceComponent.h"
+#include "patcherview/EventProbeListener.h"
 #include "patcherview/SignalBubbleComponent.h"
 #include "patcherview/surface_seams.h"
 
@@ -183,4 +184,16 @@ extern "C" KIV_EXPORT void kiv_signalbubble_test_paint(kiv_signalbubble_test *t)
     juce::Image image(juce::Image::ARGB, w + 8, h + 8, true);
     juce::Graphics g(image);
     t->bubble.paintContent(g, w, h);
+}
+
+extern "C" KIV_EXPORT void kiv_feedback_test_probetext(void *cord, char *out, int size)
+{
+    std::string text;
+    EventProbePatcherComponentListener::probeText(cord, text);
+    copy_out(text, out, size);
+}
+
+extern "C" KIV_EXPORT void kiv_feedback_test_probepost(const char *text, void *cord)
+{
+    EventProbePatcherComponentListener::postToConsole(text ? text : "", cord);
 }

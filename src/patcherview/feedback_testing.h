@@ -45,4 +45,9 @@ KIV_EXPORT void kiv_signalbubble_test_forget_index(void);
 // Paints the bubble's content into an image of its content size.
 KIV_EXPORT void kiv_signalbubble_test_paint(kiv_signalbubble_test *t);
 
+// The event probe's text of a cord (or of any object that answers
+// "eventprobe_getdata"), and its post to the console for the cord.
+KIV_EXPORT void kiv_feedback_test_probetext(void *cord, char *out, int size);
+KIV_EXPORT void kiv_feedback_test_probepost(const char *text, void *cord);
+
 } // extern "C"

@@ -4,6 +4,7 @@
 #include "../patcher/document_test_util.h"
 
 #include <kiv/kiv_atom.h>
+#include <kiv/kiv_atomtext.h>
 #include <kiv/kiv_attr.h>
 #include <kiv/kiv_class.h>
 #include <kiv/kiv_dictionary.h>
@@ -14,10 +15,12 @@
 #include <kiv/kiv_outlet.h>
 #include <kiv/kiv_patcher.h>
 #include <kiv/kiv_preferences.h>
+#include <kiv/kiv_sysmem.h>
 
 #include "app/prefs/prefs_internal.h"
 #include "patcherview/feedback_testing.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -482,6 +485,91 @@ TEST_F(SignalBubble, ANameThatFillsItsBufferIsCutWithinIt)
     g_unterminated = true;
     b = kiv_signalbubble_test_new(1);
     EXPECT_EQ(lines(), "1|8|" + std::string(511, 'x'));
+}
+
+} // namespace
+
+// ---- the event probe's text, from an object that answers for a cord ----
+
+namespace {
+
+struct FakeCord {
+    kiv_object ob;
+};
+
+struct ProbeData {
+    kiv_symbol *sel = nullptr;
+    std::vector<kiv_atom> atoms;
+    bool more = false;
+    kiv_atom_long askedCount = -1;
+    bool givenArray = false;
+} g_probe;
+
+void *fakecord_getdata(FakeCord *, kiv_symbol **sel, kiv_atom_long *count, kiv_atom **atoms)
+{
+    g_probe.askedCount = *count;
+    g_probe.givenArray = *atoms != nullptr;
+    *sel = g_probe.sel;
+    const kiv_atom_long n = std::min<kiv_atom_long>(*count, kiv_atom_long(g_probe.atoms.size()));
+    for (kiv_atom_long i = 0; i < n; i++)
+        (*atoms)[i] = g_probe.atoms[size_t(i)];
+    *count = n;
+    return g_probe.more ? reinterpret_cast<void *>(1) : nullptr;
+}
+
+kiv_class *fakecord_class()
+{
+    static kiv_class *c = [] {
+        kiv_class *k = class_new("ftest_cord", nullptr, nullptr, sizeof(FakeCord), nullptr, 0);
+        class_addmethod(k, kmeth(fakecord_getdata), "eventprobe_getdata", KIV_A_CANT, 0);
+        class_register(S("nobox"), k);
+        return k;
+    }();
+    return c;
+}
+
+std::vector<kiv_atom> atoms_of(const char *text)
+{
+    kiv_atom_long ac = 0;
+    kiv_atom *av = nullptr;
+    atom_setparse(&ac, &av, text);
+    std::vector<kiv_atom> v(av, av + ac);
+    sysmem_freeptr(av);
+    return v;
+}
+
+TEST_F(Feedback, TheEventProbeTextTable)
+{
+    void *cord = object_alloc(fakecord_class());
+    struct Case {
+        const char *sel; // null: no message yet
+        const char *atoms;
+        bool more;
+        const char *text;
+    };
+    const Case cases[] = {
+        {"set", "1 2.5 foo", false, "set 1 2.5 foo"},
+        {"list", "1 2", false, "1 2"},
+        {"float", "2.", false, "2."},
+        {"int", "7", true, "7 ..."},
+        {"bang", "", false, "bang"},
+        {nullptr, "", false, "no data"},
+        {"list", "1 2 3 4 5 6 7 8 9 10 11 12", false, "1 2 3 4 5 6 7 8 9 10"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        g_probe = {};
+        g_probe.sel = c.sel ? S(c.sel) : nullptr;
+        g_probe.atoms = atoms_of(c.atoms);
+        g_probe.more = c.more;
+        char out[512] = {};
+        kiv_feedback_test_probetext(cord, out, sizeof out);
+        EXPECT_EQ(std::string(out), c.text);
+        // asked with its own ten atoms, so nothing is made for it
+        EXPECT_EQ(g_probe.askedCount, 10);
+        EXPECT_TRUE(g_probe.givenArray);
+    }
+    object_free(cord);
 }
 
 } // namespace
