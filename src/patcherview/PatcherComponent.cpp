@@ -21,6 +21,7 @@
 #include "patcher/cords/cord_paint.h"
 #include "patcherview/AssistanceComponent.h"
 #include "patcherview/EventProbeListener.h"
+#include "patcherview/SignalProbeListener.h"
 #include "patcherview/BoxComponent.h"
 #include "patcherview/surface_seams.h"
 

@@ -573,3 +573,138 @@ TEST_F(Feedback, TheEventProbeTextTable)
 }
 
 } // namespace
+
+// ---- the signal probe on a cord from a signal outlet ----
+
+namespace {
+
+struct Source {
+    kiv_jbox box;
+};
+
+kiv_atom_long g_channels = 0;
+std::vector<std::string> g_probeCalls;
+
+kiv_atom_long source_startprobe(Source *, kiv_atom_long outlet)
+{
+    g_probeCalls.push_back("start " + std::to_string(outlet));
+    return g_channels;
+}
+
+void *source_endprobe(Source *, kiv_atom_long outlet)
+{
+    g_probeCalls.push_back("end " + std::to_string(outlet));
+    return nullptr;
+}
+
+void *source_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av);
+
+void source_free(Source *x)
+{
+    jbox_free(&x->box);
+}
+
+kiv_class *source_class()
+{
+    static kiv_class *c = [] {
+        kiv_class *k =
+            class_new("ftest_source", kmeth(source_new), kmeth(source_free), sizeof(Source), nullptr, KIV_A_GIMME, 0);
+        k->c_flags |= KIV_CLASS_DICTIONARY;
+        jbox_initclass(k, 0);
+        class_addmethod(k, kmeth(source_startprobe), "signal_startprobe", KIV_A_CANT, 0);
+        class_addmethod(k, kmeth(source_endprobe), "signal_endprobe", KIV_A_CANT, 0);
+        class_register(S("box"), k);
+        return k;
+    }();
+    return c;
+}
+
+void *source_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
+{
+    if (ac < 1 || !atomisdictionary(av))
+        return nullptr;
+    auto *x = static_cast<Source *>(object_alloc(source_class()));
+    jbox_new(&x->box, 0, ac, av);
+    x->box.b_object = x;
+    outlet_new(x, "signal");
+    attr_dictionary_process(x, reinterpret_cast<kiv_dictionary *>(atom_getobj(av)));
+    jbox_ready(&x->box);
+    return x;
+}
+
+struct SignalProbe : Feedback {
+    void SetUp() override
+    {
+        Feedback::SetUp();
+        source_class();
+        g_probeCalls.clear();
+        preferences_setlong(S("probeenable"), 1);
+    }
+    void TearDown() override
+    {
+        preferences_setlong(S("probeenable"), 0);
+        Feedback::TearDown();
+    }
+    void openCord()
+    {
+        p = from_text(document_json(
+            {"{ \"box\" : { \"id\" : \"src\", \"kivclass\" : \"ftest_source\", \"patching_rect\" : [ 100, 100, 80, 30 ] } }",
+             pin_json("dst", 100, 300)},
+            {line_json("src", 0, "dst", 0)}));
+        ASSERT_NE(p, nullptr);
+        s = kiv_surface_test_new(p, 600, 500, 0, 0);
+    }
+    // The middle of the cord, on the canvas.
+    void overCord()
+    {
+        void *l = jpatcher_get_firstline(p);
+        double sx = 0, sy = 0, ex = 0, ey = 0;
+        jpatchline_get_startpoint(l, &sx, &sy);
+        jpatchline_get_endpoint(l, &ex, &ey);
+        kiv_surface_test_mouse(s, nullptr, 3, (sx + ex) / 2, (sy + ey) / 2, 0, 1, 0);
+    }
+    void away() { kiv_surface_test_mouse(s, nullptr, 3, 500, 450, 0, 1, 0); }
+};
+
+TEST_F(SignalProbe, ABubbleWhileOverASignalCordAndTheProbeEndsWithTheHover)
+{
+    struct Case {
+        kiv_atom_long channels;
+        long probing;
+        int bubbles;
+        const char *calls;
+    };
+    const Case cases[] = {
+        {40, 1, 1, "start 0,end 0"},
+        {0, 1, 0, "start 0"}, // no channels: no bubble, nothing to end
+        {8, 0, 0, ""},        // probing off: not even asked
+    };
+    openCord();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.channels);
+        g_channels = c.channels;
+        g_probeCalls.clear();
+        preferences_setlong(S("probeenable"), c.probing);
+        overCord();
+        EXPECT_EQ(kiv_feedback_test_bubbles(), c.bubbles);
+        away();
+        EXPECT_EQ(kiv_feedback_test_bubbles(), 0);
+        std::string calls;
+        for (const std::string &x : g_probeCalls)
+            calls += (calls.empty() ? "" : ",") + x;
+        EXPECT_EQ(calls, c.calls);
+    }
+}
+
+TEST_F(SignalProbe, AViewDestroyedWithAProbeShowingLeavesNoBubble)
+{
+    openCord();
+    g_channels = 4;
+    overCord();
+    EXPECT_EQ(kiv_feedback_test_bubbles(), 1);
+    kiv_surface_test_free(s);
+    s = nullptr;
+    EXPECT_EQ(kiv_feedback_test_bubbles(), 0);
+}
+
+} // namespace
