@@ -1009,6 +1009,11 @@ KIV_END_DECLS
 // lock as found by the caller (with the connection order, in the boxes).
 void outlet_sort_under(kiv_outlet *o, kiv_critical lock);
 
+// The owner of a path search (its step costs ask it), or null for anything
+// that is not a search.
+struct kiv_astar;
+void *astar_getowner(struct kiv_astar *x);
+
 // ---- The memo of one selector's method per class, for callers that ask again and again ----
 
 #include "kernel/flow/method_memo.h"

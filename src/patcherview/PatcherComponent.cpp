@@ -19,6 +19,9 @@
 #include "kernel/builtin.h"
 #include "patcher/controller/jpatchercontroller.h"
 #include "patcher/cords/cord_paint.h"
+#include "patcherview/AssistanceComponent.h"
+#include "patcherview/EventProbeListener.h"
+#include "patcherview/SignalProbeListener.h"
 #include "patcherview/BoxComponent.h"
 #include "patcherview/BoxScalingComponent.h"
 #include "patcherview/surface_seams.h"
@@ -155,7 +158,7 @@ PatcherComponent::PatcherComponent(void *patcher, void *view) : DragRecipient(th
     addListener(new SignalProbePatcherComponentListener);
     addListener(new PatchlinePatcherComponentListener);
     addListener(new BoxIOComponentListener);
-    addListener(new EventProbePatcherComponentListener);
+    addListener(new EventProbePatcherComponentListener(this));
 
     content->addAndMakeVisible(*canvasComponent);
     for (PatcherLayerComponent *layer : {backgroundLayer.get(), foregroundLayer.get(), cordLayer.get(), guideLayer.get(),

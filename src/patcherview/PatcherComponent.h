@@ -82,17 +82,8 @@ public:
     virtual void watchpointMessage(PatcherComponent &, PatchlineComponent &) {}
 };
 
-// The six the surface makes; what each does comes with assistance, sizing,
-// probes and cord making.
-#define KIV_SURFACE_LISTENER(name)                                                                                  \
-    class name final : public PatcherComponentListener {                                                           \
-    public:                                                                                                        \
-        const char *listenerName() const override { return #name; }                                               \
-    };
-KIV_SURFACE_LISTENER(AssistancePatcherComponentListener)
-KIV_SURFACE_LISTENER(SignalProbePatcherComponentListener)
-KIV_SURFACE_LISTENER(EventProbePatcherComponentListener)
-#undef KIV_SURFACE_LISTENER
+// Of the six the surface makes, the assistance and the two probes have
+// files of their own.
 
 // Marks the cord under the pointer and gives the pointer the shape of the
 // segment that can be dragged.

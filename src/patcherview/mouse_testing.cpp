@@ -50,8 +50,11 @@ public:
         *type = s == 0 ? 1 : 2;
         *index = s;
     }
+    juce::uint32 milliseconds() override { return fakeClock ? clock : InputState::milliseconds(); }
     juce::ModifierKeys mods;
     std::set<int> keys;
+    bool fakeClock = false;
+    juce::uint32 clock = 0;
 };
 
 FakeInput g_input;
@@ -150,8 +153,16 @@ extern "C" KIV_EXPORT void kiv_surface_test_input(int modifiers, int count, cons
     install();
 }
 
+extern "C" KIV_EXPORT void kiv_surface_test_clock(long ms)
+{
+    g_input.fakeClock = ms >= 0;
+    g_input.clock = ms >= 0 ? juce::uint32(ms) : 0;
+    install();
+}
+
 extern "C" KIV_EXPORT void kiv_surface_test_input_reset(void)
 {
+    g_input.fakeClock = false;
     g_input.mods = {};
     g_input.keys.clear();
     kiv::patcherview::set_input_state(nullptr);

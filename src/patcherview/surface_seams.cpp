@@ -49,6 +49,17 @@ kiv::graphics::MyBubbleMessageComponent *DesktopOverlayFactory::newLayoutBubble(
     return b;
 }
 
+void DesktopOverlayFactory::clueText(int style, const char *headline, const char *text)
+{
+    jclue_settext(style, headline ? headline : "", text ? text : "");
+}
+
+void DesktopOverlayFactory::showBubble(juce::Component &bubble)
+{
+    bubble.addToDesktop(1030);
+    bubble.setAlwaysOnTop(true);
+}
+
 EventScope::EventScope(kiv_uint32 variant, void *object)
 {
     eventcontext_begin(KIV_EVENTCONTEXT_UI, variant, 0, object);

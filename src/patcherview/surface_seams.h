@@ -32,6 +32,8 @@ public:
         *type = e.source.isTouch() ? 2 : e.source.isPen() ? 3 : 1;
         *index = e.source.getIndex();
     }
+    // The millisecond counter of the surface's timelines.
+    virtual juce::uint32 milliseconds() { return juce::Time::getMillisecondCounter(); }
 };
 
 // An event context of the user interface around an input handler: begun
@@ -52,6 +54,11 @@ public:
     // A new layout bubble, showing at once: on the desktop as a temporary
     // window that takes no clicks or keys (kept off it without a display).
     virtual kiv::graphics::MyBubbleMessageComponent *newLayoutBubble();
+    // The clue window by style (0 shows, -1 clears).
+    virtual void clueText(int style, const char *headline, const char *text);
+    // A feedback bubble goes on the desktop as a temporary window that
+    // takes no clicks or keys, above other windows.
+    virtual void showBubble(juce::Component &bubble);
 };
 
 // The stand-ins: the pointer from the mouse interface, no button held, and

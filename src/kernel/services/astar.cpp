@@ -9,6 +9,8 @@
 #include <kiv/kiv_sysmem.h>
 #include <kiv/kiv_systime.h>
 
+#include "kernel/builtin.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <list>
@@ -239,6 +241,11 @@ extern "C" KIV_EXPORT kiv_err astar_getpath(kiv_astar *x, kiv_int32 *count, kiv_
     *count = n;
     *pairs = out;
     return KIV_ERR_NONE;
+}
+
+void *astar_getowner(kiv_astar *x)
+{
+    return x && g_astar_class && !object_isnogood(x) && object_class(x) == g_astar_class ? x->owner : nullptr;
 }
 
 extern "C" KIV_EXPORT void astar_free(kiv_astar *x)

@@ -407,6 +407,7 @@ void cord_points_register(kiv_class *c)
     class_addmethod(c, kmeth(m_movesegment), "movesegment", KIV_A_GIMMEBACK, 0);
     class_addmethod(c, kmeth(m_straighten), "straighten", KIV_A_GIMMEBACK, 0);
     class_addmethod(c, kmeth(m_lineup), "lineup", 0);
+    cord_route_register(c); // "route", "movementcost"
 }
 
 extern "C" KIV_EXPORT kiv_err jpatchline_calcstartpoint(void *x, double *ox, double *oy)

@@ -98,6 +98,12 @@ void cord_removepoint(kiv_jpatchline *l, kiv_atom_long index);
 // The attributes and methods of the point model.
 void cord_points_register(kiv_class *c);
 
+// ---- routing around boxes (cord_route.cpp) ----
+
+void cord_route_register(kiv_class *c);
+// Drops obstacle lists left on the cord.
+void cord_route_free(kiv_jpatchline *l);
+
 // ---- the outline path (cord_path.cpp) ----
 
 // A cord's running animation: its progress and landing split, and the loose

@@ -412,6 +412,7 @@ void cord_free(kiv_jpatchline *l)
             jpatcher_removeline(p, l);
     }
     cord_animation_free(l);
+    cord_route_free(l);
     jpatchline_freecaches(l);
     sysmem_freeptr(l->points);
     l->points = nullptr;

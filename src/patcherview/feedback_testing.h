@@ -1,0 +1,53 @@
+// Test entry points of the surface's feedback: a fake clock, the clue
+// window and the bubbles as the desktop overlays got them, and the
+// assistance listener's timeline.
+#pragma once
+
+#include <kiv/kiv_types.h>
+
+#include "patcherview/patcherview_testing.h"
+
+extern "C" {
+
+// The surface's millisecond counter from now on (negative: the real one).
+KIV_EXPORT void kiv_surface_test_clock(long ms);
+// Records the clue window and keeps bubbles off the desktop (0: the real
+// overlays again, recorded bubbles deleted).
+KIV_EXPORT void kiv_feedback_test_record(int on);
+// The last clue-window call: how many there were, its style, headline, text.
+KIV_EXPORT int kiv_feedback_test_clue(int *style, char *headline, char *text, int size);
+// The recorded bubbles still alive, and the text of the newest of them (1
+// when there is one).
+KIV_EXPORT int kiv_feedback_test_bubbles(void);
+KIV_EXPORT int kiv_feedback_test_bubble_text(char *out, int size);
+// The assistance listener: the running timer's interval (0 none), whether a
+// view waits for it, whether its component exists.
+KIV_EXPORT void kiv_feedback_test_assist(kiv_surface_test *t, int *timerMs, int *pending, int *shown);
+// The timer's call, at once.
+KIV_EXPORT void kiv_feedback_test_assist_fire(kiv_surface_test *t);
+// Cords begin or end following the mouse (the listeners are told).
+KIV_EXPORT void kiv_feedback_test_cord_drag(kiv_surface_test *t, int began);
+
+// A signal bubble off the desktop for a cord of that many channels (the
+// rows and the paging as the probe sets them).
+typedef struct kiv_signalbubble_test kiv_signalbubble_test;
+KIV_EXPORT kiv_signalbubble_test *kiv_signalbubble_test_new(int channels);
+KIV_EXPORT void kiv_signalbubble_test_free(kiv_signalbubble_test *t);
+// A key: 0 Space, 1 Right, 2 Left, 3 Down, 4 Up, 5 another; 1 when used.
+KIV_EXPORT int kiv_signalbubble_test_key(kiv_signalbubble_test *t, int key);
+// The text lines below the rows, each "row|alpha×10|text", joined by "\n".
+KIV_EXPORT void kiv_signalbubble_test_lines(kiv_signalbubble_test *t, char *out, int size);
+// First row, visible rows, the visualizer in use, the content size.
+KIV_EXPORT void kiv_signalbubble_test_state(kiv_signalbubble_test *t, int *first, int *visible, int *index,
+                                            int *width, int *height);
+// Forgets the visualizer in use, so the next bubble reads it again.
+KIV_EXPORT void kiv_signalbubble_test_forget_index(void);
+// Paints the bubble's content into an image of its content size.
+KIV_EXPORT void kiv_signalbubble_test_paint(kiv_signalbubble_test *t);
+
+// The event probe's text of a cord (or of any object that answers
+// "eventprobe_getdata"), and its post to the console for the cord.
+KIV_EXPORT void kiv_feedback_test_probetext(void *cord, char *out, int size);
+KIV_EXPORT void kiv_feedback_test_probepost(const char *text, void *cord);
+
+} // extern "C"
