@@ -167,6 +167,44 @@ KIV_EXPORT void *param_hub_findforobject(void *x);
    serving x, or null. */
 KIV_EXPORT void *param_hub_findbyname(void *x, kiv_symbol *longname);
 
+/* ---- queries about boxes and named parameters ---- */
+
+/* What the hub's "api_getinfo" answers about a named parameter. */
+typedef struct kiv_param_api_info {
+    void *owner;
+    kiv_symbol *longname;
+    kiv_symbol *shortname;
+    kiv_atom_long type;
+    double minimum;
+    double maximum;
+} kiv_param_api_info;
+
+/* The live numeric record of box b (its own "_parameter", else its
+   object's), or null; null when p or b is null. */
+KIV_EXPORT void *param_getboxparameter(void *p, void *b);
+KIV_EXPORT char param_hasboxparameter(void *p, void *b);
+/* 0: no parameter, 1: built-in parameter mode, 2: can be enabled for
+   mapping, 3: parameter mode switched on. */
+KIV_EXPORT kiv_int32 param_getboxstatus(void *p, void *b);
+/* Whether b can be mapped; with allow, also a box that can be enabled. */
+KIV_EXPORT char param_isparameterbox(void *p, void *b, char allow);
+/* The long name of b's live numeric record, or null. */
+KIV_EXPORT kiv_symbol *param_getlongname(void *p, void *b);
+/* Through the hub patcher p has ("gethub"): 0 or -1; null or 0 without one. */
+KIV_EXPORT kiv_err param_api_getinfo(void *p, kiv_symbol *longname, kiv_param_api_info *info);
+KIV_EXPORT void *param_api_box_fromparamname(void *p, kiv_symbol *longname);
+KIV_EXPORT kiv_atom_long param_api_verify_paramname(void *p, kiv_symbol *longname);
+/* The named parameter's value as one float atom (atom_alloc's protocol),
+   normalised 0..1 or as the owner has it; -1 while the hub pushes into it. */
+KIV_EXPORT kiv_err param_api_getvalue(void *p, kiv_symbol *longname, kiv_atom_long *ac, kiv_atom **av,
+                                      char normalised);
+KIV_EXPORT kiv_err param_api_getnormalized(void *p, kiv_symbol *longname, kiv_atom_long *ac, kiv_atom **av);
+KIV_EXPORT kiv_err param_api_getactual(void *p, kiv_symbol *longname, kiv_atom_long *ac, kiv_atom **av);
+/* Sets the named parameter from the first atom (as a float); 0 or -1. */
+KIV_EXPORT kiv_err param_api_setvalue(void *p, kiv_symbol *longname, kiv_atom_long ac, kiv_atom *av);
+/* Queues the record's host update (a record whose host is a host device). */
+KIV_EXPORT void param_object_queuehostupdate(void *r);
+
 KIV_END_DECLS
 
 #endif

@@ -72,6 +72,13 @@ public:
     virtual long visible_views(void *patcher) = 0;
     // The patcher's redraw element is queued once.
     virtual void request_redraw(void *patcher) = 0;
+    // Whether the box is selected in that view (no view: false).
+    virtual bool box_selected(void *view, void *box)
+    {
+        (void)view;
+        (void)box;
+        return false;
+    }
 };
 
 KIV_EXPORT BoxViews &box_views();

@@ -29,6 +29,7 @@
 #include <optional>
 #include <tuple>
 #include <unordered_map>
+#include <utility>
 
 namespace kiv::boxes {
 
@@ -1134,6 +1135,13 @@ void box_apply_dictionary(void *box, kiv_dictionary *d)
         }
     }
     keys.reset();
+    // a position the record gives places its rectangle whichever comes first
+    // (a prototype's rectangle merged into the record comes after it)
+    const BoxSyms &bs = bsym();
+    for (auto [pos, rect] : {std::pair{bs.patching_position, bs.patching_rect},
+                             std::pair{bs.presentation_position, bs.presentation_rect}})
+        if (dictionary_hasentry(d, pos) && (dictionary_hasentry(d, rect) || left.has(rect)))
+            write(pos, false, nullptr);
     // while no setter has run the box still has no attributes of its own and
     // the plan's class table stands: its attributes are the box's
     if (plan && !writes.made() && plan->nclear >= 0 && !attr_class_hook(c, 2)) {

@@ -852,6 +852,8 @@ void bpatcher_free(kiv_bpatcher *x)
     kiv_jbox *b = &x->box;
     if (S("#BP")->thing == &b->b_ob)
         S("#BP")->thing = static_cast<kiv_object *>(x->prev_stacked);
+    if (x->has_patcher)
+        tell_views(x, "freecontainedview");
     drop_patcher(x, nullptr);
     b->b_object = nullptr;
     jbox_free(b);

@@ -12,6 +12,7 @@
 #include <kiv/kiv_symbol.h>
 
 #include "boxes/box_methods.h"
+#include "boxes/boxview.h"
 #include "graphics/hooks.h"
 #include "patcher/patcher_shared.h"
 
@@ -140,6 +141,8 @@ extern "C" KIV_EXPORT kiv_err jbox_initclass(kiv_class *c, kiv_uint32 options)
     if (options & KIV_JBOX_OPT_FIXWIDTH)
         class_addmethod(c, (options & KIV_JBOX_OPT_TEXTFIELD) ? kmeth(box_m_bfixwidth_text) : kmeth(box_m_bfixwidth),
                         "bfixwidth", G, 0);
+    if (options & KIV_JBOX_OPT_BOXVIEW)
+        boxview_addmethods(c);
     if (options & KIV_JBOX_OPT_TEXTFIELD)
         add_rows(c, {
                         {"reline", kmeth(box_m_reline), C},

@@ -25,6 +25,9 @@ struct Hooks {
     // flips while the focus moves between our own windows). Filled by the
     // window room's classes.
     bool (*program_in_front)();
+    // The clue window's hover hint: kind 0 shows the headline and text, -1
+    // clears it. Filled by the patcher view's class.
+    void (*clue_settext)(kiv_int32 kind, const char *headline, const char *text);
 };
 
 inline Hooks hooks{};

@@ -127,4 +127,5 @@ constinit kiv::KernelHooks kiv::kernel_hooks = {
     no_param_hub,
     nullptr, // no alerts yet: nothing to clear
     nullptr, // no application: no quit request
+    nullptr, // no application: no badges
 };

@@ -69,6 +69,8 @@ struct KernelHooks {
     // dropped; the quit request (non-zero when it went on).
     void (*alert_clear_nocancel)();
     int (*app_tryquit)();
+    // The badge the application keeps for an object category, or null.
+    kiv_symbol *(*category_badge)(kiv_symbol *category);
 };
 
 extern KernelHooks kernel_hooks;

@@ -457,7 +457,6 @@ void *hub_new(void *holder)
     if (holder)
         object_attach_byptr_register(h, holder, KIV_PSYM("nobox"));
     h->pupdateqelem = qelem_new(h, reinterpret_cast<kiv_qelemfn>(send_pupdate));
-    // the blob and value-change qelems come with automation
     if (void *pi = holder ? obex_entry(holder, KIV_PSYM("##pluginterface##")) : nullptr;
         pi && !object_isnogood(pi) && object_attr_getlong(pi, KIV_PSYM("plugcontext")) == 1) {
         h->pluginterface = pi;
@@ -465,6 +464,7 @@ void *hub_new(void *holder)
     }
     if (void *names = holder ? object_findregistered(ns_parameter(), registry_symbol(holder)) : nullptr)
         object_attach_byptr(h, names);
+    P::automation_init(h);
     // a load context lasts only the loadbang pass: the purge is queued
     // always, and a later "loadbang_start" runs it first
     bool loading = false;
@@ -571,11 +571,16 @@ void hub_notify(H *h, kiv_symbol *, kiv_symbol *msg, void *sender, void *data)
         if (a == psym(P::k_parameter_order)) {
             if (Set *c = h->current.load(); c && c->params)
                 sort_list(c->params);
-        } else if (a == psym(P::k_parameter_liveval) || a == psym(P::k_parameter_maxval)) {
-            quiet = true; // the live-value path comes with automation
+        } else if (a == psym(P::k_parameter_liveval)) {
+            quiet = true;
+            param_hub_valuechanged(h, r);
+        } else if (a == psym(P::k_parameter_maxval)) {
+            quiet = true;
         } else if (a == psym(P::k_parameter_bogus) && h->focused == r) {
             h->focused = nullptr;
         }
+        if (a == psym(P::k_valueof))
+            P::param_hub_blobcheck(h, r);
         if (!quiet)
             notify_modify(h, r, a, data);
     } else if (msg == KIV_PSYM("hashtab_entry_new")) {
@@ -661,54 +666,6 @@ void *hub_substitute(H *h, R *old, R *fresh)
     return nullptr;
 }
 
-void *hub_getparamcount(H *h, kiv_atom_long *out)
-{
-    Set *c = h->current.load();
-    if (out)
-        *out = c ? std::max<kiv_int32>(c->indexedcount.load(), 0) : 0;
-    return nullptr;
-}
-
-R *indexed_record(H *h, kiv_atom_long i)
-{
-    Set *c = h->current.load();
-    if (!c || !c->indexed || i < 0 || i >= c->indexedcount.load())
-        return nullptr;
-    R *r = c->indexed[i].load();
-    return r && !object_isnogood(r) ? r : nullptr;
-}
-
-void *hub_getparamname(H *h, kiv_atom_long i, const char **out)
-{
-    R *r = indexed_record(h, i);
-    if (out)
-        *out = r && r->longname ? r->longname->name : "";
-    return nullptr;
-}
-
-void *hub_getparamshortname(H *h, kiv_atom_long i, const char **out)
-{
-    R *r = indexed_record(h, i);
-    if (out)
-        *out = r && r->shortname ? r->shortname->name : "";
-    return nullptr;
-}
-
-void *hub_getparamtype(H *h, kiv_atom_long i, kiv_atom_long *out)
-{
-    R *r = indexed_record(h, i);
-    if (out)
-        *out = r ? r->type : -1;
-    return nullptr;
-}
-
-void *hub_getnamedparameter(H *h, kiv_symbol *name, void **out)
-{
-    if (out)
-        *out = param_hub_findbyname(h, name);
-    return nullptr;
-}
-
 void *hub_has_gathered(H *h)
 {
     Set *c = h->current.load();
@@ -717,7 +674,7 @@ void *hub_has_gathered(H *h)
 
 void *hub_getscheduler(H *h)
 {
-    return h->owner ? scheduler_fromobject(h->owner) : nullptr;
+    return h->owner ? h->scheduler : nullptr;
 }
 
 void *hub_getowner(H *h)
@@ -730,60 +687,45 @@ void *hub_getpatcher(H *h)
     return h->owner;
 }
 
-void *hub_hasparameters(H *h)
-{
-    Set *c = h->current.load();
-    return reinterpret_cast<void *>(kiv_atom_long(c && size_of(c->params) > 0 ? 1 : 0));
-}
-
 void *hub_isrestoring(H *h)
 {
     return reinterpret_cast<void *>(kiv_atom_long(P::hub_isrestoring(h) ? 1 : 0));
 }
 
-void *hub_getdevicestate(H *h, kiv_atom_long *out)
-{
-    if (out)
-        *out = h->devicestate;
-    return reinterpret_cast<void *>(kiv_atom_long(h->devicestate));
-}
-
-void *hub_setsr(H *h, double sr)
-{
-    if (std::isfinite(sr) && sr > 0) {
-        h->samplerate = sr;
-        h->sampletime = 1000.0 / sr;
-    }
-    return nullptr;
-}
-
-// "tick": drains the write buffer, then frees what was let go before it.
+// "tick": drains the write buffer, then frees what was let go before it. A
+// writer that took the buffer just before the switch may still claim a slot
+// in it; that record is drained when the buffer comes round again, so each
+// slot is emptied by exactly one exchange and `pending` stays exact.
 void *hub_tick(H *h)
 {
     const uint64_t tick = h->ticks.fetch_add(1) + 1;
     kiv_param_autopair *pair = h->automation.load();
     kiv_param_autobuffer *b = h->automationwrite.load();
     Set *c = h->current.load();
-    if (pair && b && c && c->indexedcount.load() > 0 && b->pending.load() > 0) {
-        kiv_param_autobuffer *next = b == &pair->buffer[0] ? &pair->buffer[1] : &pair->buffer[0];
+    kiv_param_autobuffer *next = pair && b == &pair->buffer[0] ? &pair->buffer[1] : pair ? &pair->buffer[0] : nullptr;
+    if (pair && b && c && c->indexedcount.load() > 0 && (b->pending.load() > 0 || next->pending.load() > 0)) {
         h->automationwrite.store(next);
         bool timed = false;
         double now = 0;
         for (kiv_int32 i = 0; i < b->capacity; i++) {
             kiv_param_autoslot &s = b->slots[i];
             R *r = s.record.exchange(nullptr);
-            if (!r || !object_islive(r, s.serial.load()))
+            if (!r)
+                continue;
+            const bool notify = s.notify.load() != 0;
+            b->pending.fetch_sub(1);
+            if (!object_islive(r, s.serial.load()))
                 continue;
             if (!timed) {
-                scheduler_gettime(scheduler_fromobject(r), &now);
+                now = P::hub_now(h);
                 timed = true;
             }
-            P::ChangeContext cc(r, 0, s.notify.load() != 0);
-            P::param_output_step(r, now, true);
+            std::lock_guard<std::recursive_mutex> g(*r->lock);
+            P::ChangeContext cc(r, 0, notify);
+            P::param_output_step(r, now, false);
             if (r->automationrate != 0 || r->modulationrate != 0)
                 P::param_hub_queue(h, r);
         }
-        b->pending.store(0);
     }
     reclaim(h, true, tick);
     return nullptr;
@@ -1017,7 +959,7 @@ void kiv::params::param_hub_swap(kiv_param_hub *h)
         retire(h, nullptr, nullptr, a);
     if (!h->plugdevice)
         reclaim(h, false, 0);
-    // the automation-state refresh comes with the host device
+    P::queue_state_refresh(h);
 }
 
 void kiv::params::param_hub_substitute(kiv_param_hub *h, kiv_param_object *old, kiv_param_object *fresh)
@@ -1057,6 +999,8 @@ void kiv::params::param_hub_queue(kiv_param_hub *h, kiv_param_object *r)
     if (!b || !r || r->listposition < 0 || r->listposition >= b->capacity)
         return;
     kiv_param_autoslot &s = b->slots[r->listposition];
+    // the serial and the notify bit go first: the tick reads them after
+    // taking the record (a slot belongs to one record only)
     s.serial.store(object_serial(r));
     s.notify.store(change_state(r).notify ? 1 : 0);
     R *none = nullptr;
@@ -1139,36 +1083,22 @@ void param_hub_register()
         {"gather", kmeth(hub_gather)},
         {"substitute_curdata", kmeth(hub_substitute)},
         {"swap", kmeth(hub_swap)},
-        {"setsr", kmeth(hub_setsr)},
-        {"getparamcount", kmeth(hub_getparamcount)},
-        {"getparamname", kmeth(hub_getparamname)},
-        {"getparamshortname", kmeth(hub_getparamshortname)},
-        {"getparamtype", kmeth(hub_getparamtype)},
-        {"getnamedparameter", kmeth(hub_getnamedparameter)},
-        {"getdevicestate", kmeth(hub_getdevicestate)},
         {"tick", kmeth(hub_tick)},
         {"has_gathered", kmeth(hub_has_gathered)},
         {"getscheduler", kmeth(hub_getscheduler)},
         {"getowner", kmeth(hub_getowner)},
         {"getpatcher", kmeth(hub_getpatcher)},
-        {"hasparameters", kmeth(hub_hasparameters)},
         {"isrestoring", kmeth(hub_isrestoring)},
     };
     for (const Method &m : own)
         class_addmethod(c, m.fn, m.name, KIV_A_CANT, 0);
     P::param_hub_restore_methods(c);
-    // the methods of restore, automation, queries and banks, each filled
-    // by the code it belongs to; until then they answer nothing
-    for (const char *name :
-         {"show_window", "getparamvaluerange", "getparammodrange", "getparammodmode", "getparamdefault",
-          "getparamcurrentvalue", "getparamvaluestring", "getparamenumnames", "getparamenumicons",
-          "getstringparamvalue", "paramautomationstate", "assignment_changed", "devicestate", "getparamvalue",
-          "setmodulationvalue", "setparamvaluebyname", "getparamvaluebyname", "getparaminfobyname", "getremotecount",
-          "getremoteindex", "resendremotes", "getfilerefcount", "getfilerefname", "openfileref", "clearfileref",
-          "filerefprogress", "filerefdecodemode", "unselectdevice", "wantsfocus", "boxclicked", "begingesture",
-          "endgesture", "newbank", "editbank", "deletebank", "showbankswindow", "getbankcount", "getbankname",
-          "getbankparameters", "getbankparamnames", "enablemapping", "api_getparamcount", "api_getparamnames",
-          "api_verify_paramname", "api_box_fromparamname", "api_getinfo"})
+    P::param_hub_automation_methods(c);
+    P::param_hub_query_methods(c);
+    // the methods of banks and mapping, filled by the code they belong to;
+    // until then they answer nothing
+    for (const char *name : {"newbank", "editbank", "deletebank", "showbankswindow", "getbankcount", "getbankname",
+                             "getbankparameters", "getbankparamnames", "enablemapping"})
         class_addmethod(c, kmeth(hub_later), name, KIV_A_CANT, 0);
     class_addattr(c, attribute_new("parameterbanks_state", KIV_PSYM("object"), 0, kmeth(banks_state_get),
                                    kmeth(banks_state_set)));

@@ -90,6 +90,8 @@ struct kiv_param_hub {
     uint64_t swaps;
     // the record of each name-table key the hub was told of
     std::unordered_map<kiv_symbol *, std::pair<kiv_param_object *, uint64_t>> *entries;
+    // the owner's scheduler, taken once on the main thread
+    void *scheduler;
 };
 
 struct kiv_param_retired {
@@ -157,6 +159,8 @@ KIV_EXPORT kiv_param_autobuffer *param_hub_writebuffer(kiv_param_hub *h);
 KIV_EXPORT void param_register(kiv_param_object *r);
 // The output step at scheduler time t.
 KIV_EXPORT void param_output_step(kiv_param_object *r, double t, bool force);
+// Outputs r's value at t at once (no ramp, speed limit or deferral).
+void param_output(kiv_param_object *r, double t);
 // The value the modulation mode gives for v, m within lo .. hi.
 KIV_EXPORT double modulated(int mode, double v, double m, double lo, double hi);
 // A speed limit from a document as a delay in ms (0 .. 10^6, NaN: 1).
@@ -166,4 +170,38 @@ KIV_EXPORT kiv_symbol *indexed_name(const char *base, long k);
 // The base of a name: its text cut at 255 characters, before its first "[".
 KIV_EXPORT std::string name_base(const char *name);
 
+// ---- automation and the host device (param_automation.cpp) ----
+
+// Adds the automation, gesture, device-state and File methods.
+void param_hub_automation_methods(kiv_class *c);
+// "setautomationvalue" (slot i, value, time stamp, ramp time, word) -> 0.
+KIV_EXPORT void *hub_setautomationvalue(kiv_param_hub *h, kiv_atom_long i, double value, double t, double d,
+                                        kiv_atom_long w);
+// The hub's scheduler and its qelems, made with the hub.
+void automation_init(kiv_param_hub *h);
+// Queues the automation-state refresh for the main thread (with a device).
+void queue_state_refresh(kiv_param_hub *h);
+// The time now of the hub's scheduler, in ms.
+KIV_EXPORT double hub_now(kiv_param_hub *h);
+// The blob-change check for r: sets the hub's blob qelem when due.
+void param_hub_blobcheck(kiv_param_hub *h, kiv_param_object *r);
+
+// ---- queries and control (param_query.cpp) ----
+
+// Adds the by-index, by-name, scripting, remote, file and focus methods.
+void param_hub_query_methods(kiv_class *c);
+
 } // namespace kiv::params
+
+// The event a record sends its automation clients ("param_automate",
+// "param_modulate").
+struct kiv_param_autoevent {
+    double time;
+    kiv_int32 index;
+    float value;
+    double ramp;
+    kiv_atom_long word;
+};
+
+// Writes one automation record to the host's output; 0, or -1.
+extern "C" KIV_EXPORT kiv_err create_param_automation(void *hub, kiv_uint32 index, float value);

@@ -679,8 +679,7 @@ kiv_err set_fileref_path(R *r, void *, kiv_atom_long ac, kiv_atom *av)
 {
     if (ac > 0 && is_sym(av)) {
         r->fileref_path = atom_getsym(av);
-        if (void *hub = hub_of(r))
-            object_method(hub, KIV_PSYM("filerefchanged"), r);
+        param_hub_filerefchanged(r);
     }
     return 0;
 }

@@ -610,7 +610,7 @@ void *kiv::params::params_hub_ensure(void *p, bool create)
 
 void kiv::params::hub_value(kiv_param_object *r, double linear)
 {
-    params_hub_value_seam(r, linear);
+    param_hub_setlinearvalue(r, linear);
 }
 
 double kiv::params::valueof_number(void *x, bool *ok)

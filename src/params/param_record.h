@@ -233,3 +233,10 @@ kiv_err param_object_classinit();
 KIV_EXPORT kiv_class *param_object_class();
 
 } // namespace kiv::params
+
+// The hub's value entry: every change of a numeric parameter passes here. 0.
+extern "C" KIV_EXPORT kiv_err param_hub_setlinearvalue(kiv_param_object *r, double v);
+// r's live value changed: the host, the blob and the hub's clients are told.
+extern "C" KIV_EXPORT void param_hub_valuechanged(void *hub, kiv_param_object *r);
+// r's File path changed: the host device is told.
+extern "C" KIV_EXPORT void param_hub_filerefchanged(kiv_param_object *r);

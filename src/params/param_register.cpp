@@ -412,6 +412,12 @@ void kiv::params::param_output_step(kiv_param_object *r, double t, bool force)
     output(r, t);
 }
 
+void kiv::params::param_output(kiv_param_object *r, double t)
+{
+    if (r && r->initialized && r->outputdepth.load() == 0)
+        output(r, t);
+}
+
 void kiv::params::param_register(kiv_param_object *r)
 {
     if (!r || !r->owner)

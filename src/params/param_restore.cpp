@@ -300,26 +300,6 @@ void *is_in_endrestorepreset(H *h)
     return nullptr;
 }
 
-// ---- automation values (the restore's part of it) ----
-
-void *set_automation_value(H *h, kiv_atom_long i, double value, double, double, kiv_atom_long)
-{
-    Set *c = h->current.load();
-    if (!c || !c->indexed || i < 0 || i >= c->indexedcount.load())
-        return nullptr;
-    R *r = c->indexed[i].load();
-    if (!r || objlive_class(r) != P::param_object_class())
-        return nullptr;
-    const double q = P::clamp_and_quantise(P::range_of(r), value);
-    if (h->restoretable) {
-        kiv_atom a;
-        atom_setfloat(&a, q);
-        table_store(h->restoretable, r->longname, atomarray_new(1, &a));
-    }
-    // outside a restore the ramps and the host's buffers take over
-    return nullptr;
-}
-
 // ---- the blob ----
 
 // The stored values of the current list: long name -> atoms.
@@ -517,7 +497,7 @@ kiv_err restore_params(H *h, kiv_dictionary *d)
         R *r = c->indexed[i].load();
         double v = 0;
         if (r && named(r) && dictionary_getfloat(d, r->longname, &v) == 0)
-            set_automation_value(h, i, v, 0, 0, 0);
+            P::hub_setautomationvalue(h, i, v, 0, 0, 0);
     }
     void *blob = nullptr;
     if (dictionary_getdictionary(d, psym(P::k_blob), &blob) == 0 && blob)
@@ -920,7 +900,6 @@ void kiv::params::param_hub_restore_methods(kiv_class *c)
         {"getblob", kmeth(get_blob)},
         {"setblob", kmeth(set_blob)},
         {"blobtest", kmeth(blob_test)},
-        {"setautomationvalue", kmeth(set_automation_value)},
         {"saveparamstodictionary", kmeth(m_save_params)},
         {"saveparamstojson", kmeth(m_save_params_json)},
         {"restoreparamsfromdictionary", kmeth(m_restore_params)},

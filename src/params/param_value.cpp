@@ -230,7 +230,7 @@ void kiv::params::push(kiv_param_object *r, double v)
 void kiv::params::report(kiv_param_object *r)
 {
     if (r && r->outputdepth.load() == 0 && change_state(r).notify)
-        params_hub_report_seam(r);
+        param_hub_valuechanged(hub_of(r), r);
 }
 
 void kiv::params::update(kiv_param_object *r, double v)

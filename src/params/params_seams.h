@@ -1,5 +1,5 @@
-// What the hub will answer for its records, before it exists; both live in
-// params_seams.cpp.
+// Stand-ins for parts of the parameter system that are not built yet (in
+// params_seams.cpp), and the hub's count of reported changes.
 #pragma once
 
 #include <kiv/kiv_types.h>
@@ -8,14 +8,13 @@
 
 struct kiv_param_object;
 
-// The hub's value entry: a record's new linear value. Until the hub
-// exists the record keeps the value (clamped and quantised) and pushes its
-// curve into the owner.
-void params_hub_value_seam(kiv_param_object *r, double linear);
-// The report to the hub that a record's value changed; until the hub
-// exists the reports are only counted.
-void params_hub_report_seam(kiv_param_object *r);
+// The number of value changes reported to hubs (param_automation.cpp).
 KIV_EXPORT long params_hub_reports_seen();
+// The outgoing MIDI of the mapping model for a changed record; nothing
+// until MIDI mappings exist.
+void params_midi_feedback_seam(void *hub, kiv_param_object *r);
+// Makes the parameters window of a hub; none until that window exists.
+void *params_hub_window_seam(void *hub);
 // The built-in "sprintf" object's "eval" of a checked format with one value;
 // false until that object exists, so that the caller falls back.
 bool params_sprintf_seam(const char *format, double value, const char *text, std::string &out);

@@ -11,6 +11,7 @@
 #include <kiv/kiv_patcher.h>
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_symbol.h>
+#include <kiv/kiv_usergesture.h>
 
 #include "graphics/context/jgraphics_shared.h"
 #include "patcherview/PatcherComponent.h"
@@ -23,7 +24,8 @@ namespace {
 
 struct BoxSyms {
     kiv_symbol *framelayer, *bglayer, *gethintdelay, *box, *focusgained, *focuslost, *notify_locked,
-        *notify_presentation, *freepatcherview, *settext, *mousedownonchar, *hint_disabled;
+        *notify_presentation, *freepatcherview, *settext, *mousedownonchar, *hint_disabled, *seteditview,
+        *editwhenunlocked;
 };
 
 const BoxSyms &bsyms()
@@ -39,7 +41,9 @@ const BoxSyms &bsyms()
                            gensym("freepatcherview"),
                            gensym("settext"),
                            gensym("mousedownonchar"),
-                           gensym("hint_disabled")};
+                           gensym("hint_disabled"),
+                           gensym("seteditview"),
+                           gensym("editwhenunlocked")};
     return s;
 }
 
@@ -57,10 +61,13 @@ BoxComponent::BoxComponent(PatcherComponent *patcherComponent, kiv_jbox *box)
     getProperties().set("selected", false);
     getProperties().set("BoxComponent", true);
     lockedChanged(patcherComponent->isLocked());
+    mouseListener = std::make_unique<BoxComponentMouseListener>(*this);
 }
 
 BoxComponent::~BoxComponent()
 {
+    if (gestureOpened) // (a box freed while pressed)
+        usergesture_end();
     layers_.invalidateAllLayers();
     if (void *v = view(); v && !object_isnogood(v) && zgetfn(box_, bsyms().freepatcherview))
         object_method(box_, bsyms().freepatcherview, v);
@@ -253,17 +260,38 @@ void *BoxComponent::getDropTargetView()
     return view();
 }
 
+// Editing marks the box's text field as edited in this view; the editor
+// itself (keys, text, caret) is the text field component's.
 bool BoxComponent::startEditing(const juce::Point<int> *)
 {
-    return canStartEditing();
+    if (!canStartEditing())
+        return false;
+    void *v = view();
+    if (void *tf = jbox_get_textfield(box_))
+        object_method(tf, bsyms().seteditview, v);
+    patcherComponent_->setEditBox(this);
+    return true;
 }
 
 bool BoxComponent::canStartEditing()
 {
-    return false; // no on-screen text field
+    void *tf = jbox_get_textfield(box_);
+    if (!tf || object_isnogood(tf))
+        return false;
+    PatcherComponent *pc = patcherComponent_;
+    const bool unlockedEdit = object_attr_get(tf, bsyms().editwhenunlocked) &&
+                              object_attr_getlong(tf, bsyms().editwhenunlocked) != 0;
+    return pc->isLocked() || unlockedEdit || (!isSelected() && pc->autoLocksUnselectedBox(this));
 }
 
-void BoxComponent::endEditing() {}
+void BoxComponent::endEditing()
+{
+    if (patcherComponent_->editBox != this)
+        return;
+    if (void *tf = jbox_get_textfield(box_))
+        object_method(tf, bsyms().seteditview, nullptr);
+    patcherComponent_->setEditBox(nullptr);
+}
 
 void BoxComponent::setTextSelection(int, int) {}
 

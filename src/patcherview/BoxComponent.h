@@ -11,6 +11,7 @@
 #include "patcherview/ZoomableComponent.h"
 
 class PatcherComponent;
+class BoxComponentMouseListener;
 
 class BoxComponent : public SelectableComponent, public juce::TooltipClient, public DragRecipient {
 public:
@@ -31,14 +32,19 @@ public:
     virtual void lockedChanged(bool locked);
     virtual bool ignoresTextField() { return false; }
     virtual void releaseContainedComponent() {}
+    // ---- the component it holds (ViewHolderBoxComponent.cpp) ----
+    juce::Component *containedComponent() const { return contained_.getComponent(); }
+    // Lets go of the held component without deleting it.
+    void forgetContainedComponent();
 
     juce::String getTooltip() override;
     int getTooltipDelay();
     void *getDropTargetObject() override { return box_; }
     void *getDropTargetView() override;
 
-    // Text editing: there is no on-screen text field yet, so a box never
-    // starts editing and the rest does nothing.
+    // Text editing: starting and ending mark the box's text field as edited
+    // in this view; there is no on-screen editor yet, so the rest does
+    // nothing.
     bool startEditing(const juce::Point<int> *position = nullptr);
     bool canStartEditing();
     void endEditing();
@@ -70,6 +76,40 @@ public:
     // The box is being freed: its release ends the press and nothing more.
     void markGoing() { going_ = true; }
     bool going() const { return going_; }
+    // ---- input: mouse, wheel, keys and focus as box messages
+    // (BoxComponentMouse.cpp) ----
+    void mouseMove(const juce::MouseEvent &e) override;
+    void mouseEnter(const juce::MouseEvent &e) override;
+    void mouseExit(const juce::MouseEvent &e) override;
+    void mouseDown(const juce::MouseEvent &e) override;
+    void mouseDrag(const juce::MouseEvent &e) override;
+    void mouseUp(const juce::MouseEvent &e) override;
+    void mouseDoubleClick(const juce::MouseEvent &e) override;
+    void mouseWheelMove(const juce::MouseEvent &e, const juce::MouseWheelDetails &wheel) override;
+    bool hitTest(int x, int y) override;
+    bool keyPressed(const juce::KeyPress &key) override;
+    bool keyStateChanged(bool isKeyDown) override;
+    void focusLost(FocusChangeType cause) override;
+    void focusOfChildComponentChanged(FocusChangeType cause) override;
+    // The method's result, or null when the event was dropped.
+    void *sendMouseMessage(const juce::MouseEvent &e, kiv_symbol *selector);
+    void addActiveSource(int type, int index);
+    void removeActiveSource(int type, int index);
+    bool hasActiveSource(int type, int index) const;
+    bool filterKey(juce::KeyPress &key);
+    void handleFocusGained();
+    void handleFocusLost();
+    // The event's position in patcher units from the box's corner.
+    kiv_pt boxPoint(const juce::MouseEvent &e) const;
+    struct Source {
+        int type, index;
+    };
+    std::vector<Source> activeSources;
+    bool gestureOpened = false;
+    int dragAnchorX = 0, dragAnchorY = 0;
+    juce::Component::SafePointer<juce::Component> forwardTarget;
+    juce::MouseCursor savedCursor;
+    std::unique_ptr<BoxComponentMouseListener> mouseListener;
     bool mouseOver = false;
     bool hoverIO = false;
     bool clueShown = false;
@@ -88,6 +128,23 @@ private:
     bool going_ = false;
 
     JUCE_DECLARE_NON_COPYABLE(BoxComponent)
+};
+
+// Tells the patcher's box listeners of the mouse over a box: move, enter,
+// exit, press and release, with the box and the view.
+class BoxComponentMouseListener final : public juce::MouseListener {
+public:
+    explicit BoxComponentMouseListener(BoxComponent &owner);
+    ~BoxComponentMouseListener() override;
+    void mouseMove(const juce::MouseEvent &) override { tell("boxmousemove"); }
+    void mouseEnter(const juce::MouseEvent &) override { tell("boxmouseenter"); }
+    void mouseExit(const juce::MouseEvent &) override { tell("boxmouseleave"); }
+    void mouseDown(const juce::MouseEvent &) override { tell("boxmousedown"); }
+    void mouseUp(const juce::MouseEvent &) override { tell("boxmouseup"); }
+
+private:
+    void tell(const char *selector);
+    BoxComponent &owner;
 };
 
 // A box component's image, kept like the toolkit's buffered image but drawn

@@ -115,6 +115,8 @@ bool view_long(void *view, kiv_symbol *attr, long *out)
 
 } // namespace
 
+void patchercomponent_register(PatcherComponent *pc, bool add);
+
 // ---- construction and destruction ----
 
 PatcherComponent::PatcherComponent(void *patcher, void *view) : DragRecipient(this), patcher(patcher), view(view)
@@ -168,10 +170,12 @@ PatcherComponent::PatcherComponent(void *patcher, void *view) : DragRecipient(th
     for (int i = 0; i < canvasComponent->getNumChildComponents(); i++)
         canvasComponent->getChildComponent(i)->setBounds(0, 0, 65536, 65536);
     updateImageBuffering();
+    patchercomponent_register(this, true);
 }
 
 PatcherComponent::~PatcherComponent()
 {
+    patchercomponent_register(this, false);
     if (editBox)
         editBox->endEditing();
     if (g_editOwner.getComponent() == this)
@@ -431,47 +435,8 @@ void PatcherComponent::setHoverTarget(juce::Component *target, int kind, int ind
         b->mouseOver = kind == kHoverBoxFrame;
     if (hoverTarget)
         tell(hoverKind, true);
-}
-
-// ---- the release of a box press ----
-
-bool PatcherComponent::boxMouseUp(const juce::MouseEvent &e, BoxComponent *box)
-{
-    if (!pressActive || e.source.getIndex() != pressSourceIndex)
-        return isLocked();
-    // What a release does to a live box (text editing, completing a cord)
-    // comes with mouse editing and is skipped for a box that is going
-    // (BoxComponent::going): its press is only ended, as below.
-    (void)box;
-    lastPressKind = pressKind;
-    pressKind = 0;
-    pressDetail = 0;
-    pendingCordStart = false;
-    if (sizing) {
-        sizing = false;
-        sizingHandle = 9;
-        for (auto it = listeners.rbegin(); it != listeners.rend(); ++it)
-            (*it)->resizeEnded(*this);
-    }
-    if (moving) {
-        moving = false;
-        transformBoxes.clear();
-        for (auto it = listeners.rbegin(); it != listeners.rend(); ++it)
-            (*it)->moveEnded(*this);
-    }
-    transformRunning = false;
-    if (transactionOpen) {
-        jpatchercontroller_endtransaction(controller);
-        transactionOpen = false;
-    }
-    draggedCords.clear(); // a cord being made is cancelled
-    if (view && !object_isnogood(view))
-        object_notify(view, ssyms().enddrag, nullptr);
-    endDragSent++;
-    pressedComponent = nullptr;
-    pressActive = false;
-    pressSourceIndex = -1;
-    return false;
+    if (auto *b = dynamic_cast<BoxComponent *>(hoverTarget); b && hoverKind == kHoverBox)
+        b->showClue();
 }
 
 // ---- selection, lookup and focus ----

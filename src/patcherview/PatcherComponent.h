@@ -67,10 +67,10 @@ public:
     virtual void windowGuideDragBegan(PatcherComponent &) {}
     virtual void windowGuideDragStep(PatcherComponent &) {}
     virtual void windowGuideDragEnded(PatcherComponent &) {}
-    virtual void moveBegan(PatcherComponent &) {}
+    virtual void moveBegan(PatcherComponent &, bool /*byMouse*/) {}
     virtual void moveStep(PatcherComponent &) {}
     virtual void moveEnded(PatcherComponent &) {}
-    virtual void resizeBegan(PatcherComponent &) {}
+    virtual void resizeBegan(PatcherComponent &, bool /*byMouse*/) {}
     virtual void resizeStep(PatcherComponent &) {}
     virtual void resizeEnded(PatcherComponent &) {}
     virtual void cordDragBegan(PatcherComponent &) {}
@@ -89,10 +89,41 @@ public:
     };
 KIV_SURFACE_LISTENER(AssistancePatcherComponentListener)
 KIV_SURFACE_LISTENER(SignalProbePatcherComponentListener)
-KIV_SURFACE_LISTENER(PatchlinePatcherComponentListener)
-KIV_SURFACE_LISTENER(BoxIOComponentListener)
 KIV_SURFACE_LISTENER(EventProbePatcherComponentListener)
 #undef KIV_SURFACE_LISTENER
+
+// Marks the cord under the pointer and gives the pointer the shape of the
+// segment that can be dragged.
+class PatchlinePatcherComponentListener final : public PatcherComponentListener, public juce::Timer {
+public:
+    const char *listenerName() const override { return "PatchlinePatcherComponentListener"; }
+    void outletHoverBegan(PatcherComponent &) override { clear(); }
+    void inletHoverBegan(PatcherComponent &) override { clear(); }
+    void boxHoverBegan(PatcherComponent &) override { clear(); }
+    void cordHoverBegan(PatcherComponent &owner) override;
+    void cordHoverEnded(PatcherComponent &) override;
+    void cordComponentRemoved(PatcherComponent &, PatchlineComponent &c) override;
+    void timerCallback() override { clear(); }
+    void clear();
+
+    PatcherComponent *owner = nullptr;
+    juce::Component::SafePointer<juce::Component> hoveredCord;
+    bool cursorSet = false;
+};
+
+// Marks the inlet, outlet or box under the mouse on its box component.
+class BoxIOComponentListener final : public PatcherComponentListener {
+public:
+    const char *listenerName() const override { return "BoxIOComponentListener"; }
+    void outletHoverBegan(PatcherComponent &owner) override;
+    void outletHoverEnded(PatcherComponent &owner) override;
+    void inletHoverBegan(PatcherComponent &owner) override;
+    void inletHoverEnded(PatcherComponent &owner) override;
+    void boxHoverBegan(PatcherComponent &owner) override;
+    void boxHoverEnded(PatcherComponent &owner) override;
+
+    juce::Component::SafePointer<BoxComponent> hoveredBox;
+};
 
 class SizingPatcherComponentListener final : public PatcherComponentListener {
 public:
@@ -330,8 +361,79 @@ public:
     int getSelectedBoxCount() const { return selectedBoxes.getNumSelected(); }
     int getSelectedCordCount() const { return selectedCords.getNumSelected(); }
 
-    // ---- the release of a box press (the parts that end the press) ----
+    // ---- editing by mouse (PatcherComponentMouse.cpp: the box and canvas
+    // handlers; PatcherComponentMove.cpp: moves, resizes and the lasso) ----
+    static PatcherComponent *forView(void *view);
+    static bool boxSelectedInView(void *view, void *box);
+    bool autoLocksUnselectedBox(BoxComponent *box) const;
+    bool isBoxOperated(BoxComponent *box) const;
+    bool wantsBoxKey(BoxComponent *box) const;
+    bool boxMayTakeKeys(BoxComponent *box) const { return wantsBoxKey(box); }
+    bool boxMouseMove(const juce::MouseEvent &e, BoxComponent *box);
+    bool boxMouseEnter(const juce::MouseEvent &e, BoxComponent *box);
+    bool boxMouseExit(const juce::MouseEvent &e, BoxComponent *box);
+    bool boxMouseDown(const juce::MouseEvent &e, BoxComponent *box, int hit, int index, bool forceOperate);
+    bool boxMouseDrag(const juce::MouseEvent &e, BoxComponent *box);
     bool boxMouseUp(const juce::MouseEvent &e, BoxComponent *box);
+    bool boxMouseDoubleClick(const juce::MouseEvent &e, BoxComponent *box);
+    void mouseDown(const juce::MouseEvent &e) override;
+    void mouseDrag(const juce::MouseEvent &e) override;
+    void mouseUp(const juce::MouseEvent &e) override;
+    void mouseMove(const juce::MouseEvent &e) override;
+    void mouseEnter(const juce::MouseEvent &e) override;
+    void mouseExit(const juce::MouseEvent &e) override;
+    void recordPress(const juce::MouseEvent &e, juce::Component *component);
+    bool isSamePress(const juce::MouseEvent &e) const;
+    void clearPress();
+    void addMouseHistoryPoint(juce::Point<int> canvasPoint);
+    void clearMouseHistory() { mouseHistory.clear(); }
+    void repaintLasso();
+    PatchlineComponent *hitTestPatchlines(const juce::MouseEvent &e, long *segment);
+    void hitTestWindowGuides(const juce::MouseEvent &e, bool *right, bool *bottom, bool *device);
+    void pressPatchline(const juce::MouseEvent &e, PatchlineComponent *cord, long segment);
+    void dragPatchlineSegment(juce::Point<int> canvasPoint);
+    void newObjectAtMouse(const juce::MouseEvent &e);
+    juce::Point<int> canvasPoint(const juce::MouseEvent &e) const;
+    kiv_pt canvasToPatcher(juce::Point<int> canvasPoint) const;
+    void notifyListeners(void (PatcherComponentListener::*op)(PatcherComponent &));
+    // Moves of the selection and resizes by a handle.
+    void beginMoveSelection(bool byMouse);
+    void beginMove(kiv_atom_long argc, kiv_atom *argv, const char *action);
+    void moveSelectionBy(double dx, double dy);
+    void endMove();
+    static void constrainAspect(int handle, double *x1, double *y1, double *x2, double *y2, const kiv_rect &original);
+    void constrainProportions(int handle, double *x1, double *y1, double *x2, double *y2, const kiv_rect &original)
+    {
+        constrainAspect(handle, x1, y1, x2, y2, original);
+    }
+    void beginSizing(kiv_atom_long count, kiv_atom *boxes, int handle);
+    void beginSizingSelection(int handle);
+    void sizeBoxesBy(double dx, double dy);
+    void endSizing();
+    void commitTransformedBoxes();
+    void selectInRect(bool includeCords, juce::Rectangle<int> rect, bool toggle);
+    bool getSelectionColour(kiv_jrgba *out);
+    // The group rule of a lasso (box groups: a seam that adds the box alone).
+    void addGroupOfBox(BoxComponent *box, std::vector<SelectableComponent *> &list);
+    // Whether the box can be taken out of its cords, and doing it (a seam:
+    // nothing can be taken out yet).
+    bool canExtractBox(BoxComponent *box);
+    void extractBox(BoxComponent *box);
+    void duplicateSelectionInPlace();
+    bool redragFromHandle = false; // cords are being picked up from a handle
+    int connectionMode = 0; // above 0 while cords follow the mouse with no button held
+    bool clickToConnect = false, startEditOnUp = false, selectionChangedThisPress = false, duplicated = false,
+         firstMoveStep = false, rightClickSeen = false, rightClickToggle = false, cordAddedThisPress = false,
+         cordChangedThisPress = false, handScroll = false, pressWhileLocked = false, dragStepRunning = false,
+         guideRightEdge = false, guideBottomEdge = false, guideDeviceWidth = false, firstSegmentStep = false,
+         moveMarker = false, moveByMouse = true;
+    int pressIndex = 0, segmentIndex = 0;
+    juce::uint32 pressTime = 0;
+    kiv_rect guideStartRect{0, 0, 0, 0};
+    juce::Component::SafePointer<PatchlineComponent> segmentCord;
+    juce::Component::SafePointer<BoxComponent> doubleClickedBox;
+    std::vector<kiv_pt> mouseHistory; // newest first, at most 10
+    long newObjectsMade = 0, extractAsked = 0, groupRuleAsked = 0; // counts the tests read
 
     // ---- zoom, scrolling and content bounds ----
     void updateContentBounds();
@@ -365,13 +467,25 @@ public:
     double getZoom() const { return transform->zoom; }
     bool isLocked() const;
     bool isPresentation() const;
-    bool autoLocksUnselectedBox(BoxComponent *) const { return false; }
     // The switch of lock and presentation (PatcherComponentMode.cpp).
     void updateViewMode(bool animate);
     void updateBackgroundClicks();
     // An image of the content, of an area in patcher coordinates, or of the
     // selection only (PatcherComponentSnapshot.cpp).
     juce::Image createSnapshot(juce::Image *out, const kiv_rect *area, bool onlySelection, bool stillImage);
+    // ---- views inside boxes (ViewHolderBoxComponent.cpp), the offset and
+    // the switch's time (PatcherComponentMode.cpp), the drag state
+    // (patcherview_owner.cpp) ----
+    // A ViewHolderBoxComponent for a box that shows a view, else a BoxComponent.
+    std::unique_ptr<BoxComponent> makeBoxComponent(kiv_jbox *box);
+    // Puts the patcher point (-x, -y) at the top-left of the visible area.
+    void updateOffset(double x, double y);
+    // A drag over the view is in progress; the drop-target indicator shown
+    // at a patcher point (the view's "dragactive" and "showtarget").
+    bool dragInProgress = false;
+    std::unique_ptr<juce::Component> dropTargetIndicator;
+    // The time the last lock or presentation switch took (0: at once).
+    int lastModeTime = 0;
 
     // ---- painting ----
     // The context the box being painted draws with (the view's "getjgraphics").

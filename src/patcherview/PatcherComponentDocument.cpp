@@ -152,7 +152,7 @@ void PatcherComponent::addBoxComponent(kiv_jbox *box)
     selectedBoxes.deselectAll();
     groupAnchor = nullptr;
     selectedCords.deselectAll();
-    auto owned = std::make_unique<BoxComponent>(this, box);
+    std::unique_ptr<BoxComponent> owned = makeBoxComponent(box);
     BoxComponent *c = owned.get();
     boxTable[box] = c;
     boxComponents.push_back(std::move(owned));

@@ -3,6 +3,7 @@
 // the patcher point at the top-left of the view kept in place.
 #include "patcherview/PatcherComponent.h"
 
+#include <kiv/kiv_atom.h>
 #include <kiv/kiv_attr.h>
 #include <kiv/kiv_jbox.h>
 #include <kiv/kiv_object.h>
@@ -10,6 +11,8 @@
 #include <kiv/kiv_symbol.h>
 
 #include "patcherview/BoxComponent.h"
+
+#include <cmath>
 
 int patcherview_fadetime();
 
@@ -43,6 +46,15 @@ void PatcherComponent::updateViewMode(bool animate)
     if (viewport)
         viewport->repaint();
     const bool locked = isLocked(), presentation = isPresentation();
+    lastModeTime = time;
+
+    // the keyboard focus goes to the content (this component without one)
+    if (isShowing() || isOnDesktop()) {
+        if (content && content->isShowing())
+            content->grabKeyboardFocus();
+        else if (!content)
+            grabKeyboardFocus();
+    }
 
     // the patcher point at the view's top-left
     const juce::Point<int> position = viewport->animating() ? viewport->target() : viewport->getViewPosition();
@@ -50,14 +62,23 @@ void PatcherComponent::updateViewMode(bool animate)
 
     if (animate)
         transform->animationMs = time;
+    juce::ComponentAnimator &animator = juce::Desktop::getInstance().getAnimator();
     for (auto &owned : boxComponents) {
         BoxComponent *c = owned.get();
         kiv_jbox *b = c->box();
         const bool visible = (!locked || !b->b_hidden) && (!presentation || b->b_presentation);
-        juce::Desktop::getInstance().getAnimator().cancelAnimation(c, false);
-        c->setAlpha(visible ? 1.0f : 0.0f);
-        c->updateTransform();
-        c->setVisible(visible);
+        const juce::Rectangle<int> target = c->getBoundsInParent();
+        if (time == 0 || !c->isVisible()) {
+            animator.cancelAnimation(c, false);
+            c->setAlpha(visible ? 1.0f : 0.0f);
+            c->setBounds(target);
+            c->setVisible(visible);
+        } else {
+            // (one that ends hidden glides as an image of itself)
+            animator.animateComponent(c, target, visible ? 1.0f : 0.0f, time, !visible, 1.0, 1.0);
+            if (!visible)
+                c->setVisible(false);
+        }
         c->repaint();
         c->lockedChanged(locked);
         const bool ignore = locked && jbox_get_ignoreclick(b);
@@ -78,19 +99,53 @@ void PatcherComponent::updateViewMode(bool animate)
     for (auto &cord : cordComponents) {
         void *o = cord->getObject();
         if (presentation || (locked && jpatchline_get_hidden(o))) {
+            if (time != 0 && cord->isVisible())
+                animator.fadeOut(cord.get(), time);
             cord->setVisible(false);
         } else {
             cord->updateTransform();
-            cord->setVisible(true);
+            if (time != 0 && !cord->isVisible()) {
+                cord->setAlpha(0.0f);
+                cord->setVisible(true);
+                animator.animateComponent(cord.get(), cord->getBounds(), 1.0f, time, false, 1.0, 1.0);
+            } else {
+                cord->setVisible(true);
+            }
         }
     }
     updateBackgroundClicks();
-    if (locked || presentation)
+    if (locked || presentation) {
         transientOverlay.reset();
+        if (content) {
+            content->setMouseCursor(juce::MouseCursor::NormalCursor);
+            if (content->isVisible())
+                juce::Desktop::getInstance().getMainMouseSource().forceMouseCursorUpdate();
+        }
+    }
 
     updateContentBounds();
     const juce::Point<int> k = patcherToCanvas(kept.x, kept.y);
     const juce::Point<int> at = content->getLocalPoint(canvasComponent.get(), k);
     viewport->setViewPositionOrTarget(at.x, at.y);
     content->repaint();
+}
+
+void PatcherComponent::updateOffset(double x, double y)
+{
+    if (!std::isfinite(x) || !std::isfinite(y) || !viewport)
+        return;
+    viewport->disableConstrain();
+    const double z = transform->zoom > 0 ? transform->zoom : 1.0;
+    if (view && !object_isnogood(view)) {
+        kiv_atom a[4];
+        atom_setfloat(a, -x);
+        atom_setfloat(a + 1, -y);
+        atom_setfloat(a + 2, getWidth() / z);
+        atom_setfloat(a + 3, getHeight() / z);
+        object_attr_setvalueof(view, gensym("minimumviewspan"), 4, a);
+    }
+    updateContentBounds();
+    const juce::Point<int> k = patcherToCanvas(-x, -y);
+    const juce::Point<int> at = content->getLocalPoint(canvasComponent.get(), k);
+    viewport->setViewPositionOrTarget(at.x, at.y);
 }

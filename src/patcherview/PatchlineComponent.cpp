@@ -15,6 +15,8 @@
 #include "graphics/context/jgraphics_shared.h"
 #include "graphics/graphics_convert.h"
 #include "patcher/cords/cord_paint.h"
+#include "patcherview/PatcherComponent.h"
+#include "patcherview/PatchlineHandleComponent.h"
 
 #include <cmath>
 
@@ -25,7 +27,13 @@ namespace {
 // Plain components of a fixed size, placed at the cord's middle.
 class StandInCompanions final : public PatchlineCompanions {
 public:
-    std::unique_ptr<juce::Component> makeHandle(PatchlineComponent &, int) override { return plain(8); }
+    // A surface's cords get their grips; other views plain components.
+    std::unique_ptr<juce::Component> makeHandle(PatchlineComponent &cord, int point) override
+    {
+        if (auto *pc = dynamic_cast<PatcherComponent *>(cord.view()))
+            return std::make_unique<PatchlineHandleComponent>(pc, &cord, point);
+        return plain(8);
+    }
     std::unique_ptr<juce::Component> makeBadge(PatchlineComponent &) override { return plain(16); }
     std::unique_ptr<juce::Component> makeInfoBadge(PatchlineComponent &) override { return plain(16); }
     juce::Component *makeWatchpointBubble(PatchlineComponent &) override { return nullptr; }
@@ -281,7 +289,8 @@ void PatchlineComponent::attachHandle(std::unique_ptr<juce::Component> handle)
 
 void PatchlineComponent::addToBadgeLayer(juce::Component &c)
 {
-    if (juce::Component *layer = view_->badgeLayer())
+    // (a grip has put itself in the view's handle layer already)
+    if (juce::Component *layer = view_->badgeLayer(); layer && !c.getParentComponent())
         layer->addAndMakeVisible(c);
     patchline_companions().place(c);
 }

@@ -99,6 +99,7 @@ public:
     static int hitSide(double zoom);
 
     bool mouseOver() const { return mouseOver_; }
+    PatchlineView *view() const { return view_; }
     const std::vector<std::unique_ptr<juce::Component>> &handles() const { return handles_; }
     juce::Component *badge() const { return badge_.get(); }
     juce::Component *infoBadge() const { return infoBadge_.get(); }

@@ -56,6 +56,12 @@ struct t_patcherview {
     uint64_t explorertarget_serial;
     // "addmouselistener"'s objects (owned records), or null
     kiv::patcherview::MouseListeners *mouselisteners;
+    // the find results' qelem and the toolbar and menu-bar refresh (a
+    // "sysqelem"); the refresh's running flag (atomic)
+    void *findqelem, *refreshqelem;
+    char refreshing;
+    // the console holds messages; one of them is an error
+    char consolemessages, consoleerror;
 };
 
 namespace kiv::patcherview {
@@ -77,6 +83,8 @@ long visible_count(void *patcher);
 void visible_add(void *patcher, long delta);
 // Installs the box room's view seam (redraws and the visible count).
 void install_box_views();
+// Installs the controller's selection of what it makes in a view.
+void install_controller_select();
 // Every view of the patcher (the list's order).
 std::vector<t_patcherview *> views_of(void *patcher);
 // The view's forwarding of a notice to its surface, counted per selector
@@ -89,6 +97,17 @@ void add_show_methods(kiv_class *c);
 void add_notify_methods(kiv_class *c);
 void add_other_methods(kiv_class *c);
 void add_image_methods(kiv_class *c);
+void add_contained_methods(kiv_class *c);
+// The commands table and the queued refreshes (patcherview_commands.cpp).
+void add_commands(kiv_class *c);
+void make_queues(t_patcherview *v);
+void free_queues(t_patcherview *v);
+void schedule_refresh(t_patcherview *v);
+void schedule_find(t_patcherview *v);
+// The commands that go to the view the window's frame shows.
+bool command_goes_to_frame(kiv_symbol *name);
+// The owner's questions, progress, drags and menus (patcherview_owner.cpp).
+void add_owner_methods(kiv_class *c);
 // Attached object freed: forgets it as explorer target or mouse listener.
 void forget_object(t_patcherview *v, void *sender);
 void free_mouse_listeners(t_patcherview *v);

@@ -17,6 +17,7 @@
 #include <kiv/kiv_translation.h>
 
 #include "kernel/builtin.h"
+#include "graphics/hooks.h"
 #include "patcher/attr_table.h"
 #include "boxes/box_shared.h"
 #include "graphics/svg/jsvg_shared.h"
@@ -24,6 +25,7 @@
 #include "patcherview/BoxComponent.h"
 #include "patcherview/PatcherComponent.h"
 #include "patcherview/patcherview_window.h"
+#include "ui/windows/menubar.h"
 
 #include <atomic>
 #include <cmath>
@@ -642,6 +644,7 @@ void *patcherview_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
 
     v->component = new PatcherComponent(patcher, v);
     apply_scrollbars(v);
+    make_queues(v);
     v->autolockunselected = char(preferences_getlong(gensym("autolockunselected")) != 0);
     v->operateselected = 1;
     place_component(v);
@@ -667,6 +670,7 @@ void patcherview_free(t_patcherview *v)
     if (v->explorertarget && object_islive(v->explorertarget, v->explorertarget_serial))
         object_detach_byptr(v, v->explorertarget);
     v->explorertarget = nullptr;
+    free_queues(v);
     delete v->component;
     v->component = nullptr;
     kiv_patcher *p = patcher_cast(v->patcher);
@@ -707,7 +711,12 @@ extern "C" KIV_EXPORT kiv_err patcherview_classinit(void)
     add_other_methods(c);
     add_image_methods(c);
     add_window_methods(c);
+    add_contained_methods(c);
+    add_owner_methods(c);
+    add_commands(c);
     class_register(gensym("nobox"), c);
     install_box_views();
+    install_controller_select();
+    kiv::graphics::hooks.clue_settext = jclue_settext;
     return 0;
 }

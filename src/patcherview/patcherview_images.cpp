@@ -6,6 +6,7 @@
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_class.h>
+#include <kiv/kiv_fileformat.h>
 #include <kiv/kiv_jbox.h>
 #include <kiv/kiv_jgraphics.h>
 #include <kiv/kiv_object.h>
@@ -19,10 +20,12 @@
 #include "graphics/context/jgraphics_shared.h"
 #include "graphics/context/jsurface_shared.h"
 #include "kernel/builtin.h"
+#include "patcher/patcher_shared.h"
 #include "patcherview/BoxComponent.h"
 #include "patcherview/PatcherComponent.h"
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 namespace kiv::patcherview {
@@ -218,19 +221,31 @@ extern "C" KIV_EXPORT kiv_atom_long patcherview_exportimage(void *view, const ch
         post("export image: nothing to do since patcher is empty");
         return 0;
     }
-    // the name: at most 511 characters
+    // the name: at most 511 characters; without one the save dialog asks,
+    // proposing the patcher's name in its folder
     const std::string name = filename ? std::string(filename).substr(0, 511) : std::string();
-    if (name.empty())
-        return 0; // (the save dialog comes with the windows)
+    char file[4096] = "";
+    short path = 0;
+    if (name.empty()) {
+        kiv_symbol *pn = jpatcher_get_name(v->patcher);
+        std::string base = pn && pn->name[0] ? pn->name : "Untitled";
+        if (const size_t dot = base.rfind('.'); dot != std::string::npos && dot > 0)
+            base.resize(dot);
+        std::snprintf(file, KIV_FILENAME_MAX, "%s.png", base.substr(0, KIV_FILENAME_MAX - 5).c_str());
+        kiv_patcher *pp = patcher_cast(v->patcher);
+        path = pp ? pp->path : 0;
+        kiv_uint32 type = KIV_FOURCC('P', 'N', 'G', ' ');
+        const kiv_uint32 types[1] = {type};
+        if (saveasdialog_extended(file, &path, &type, types, 1) != 0 || !file[0])
+            return 0; // cancelled: nothing written
+    } else if (path_frompathname(name.c_str(), &path, file) != 0 || !file[0]) {
+        return 0;
+    }
     kiv_rect zero{0, 0, 0, 0};
     kiv_jsurface *s = patcherview_makeexportimage(view, dpi, 0, nullptr, rect ? rect : &zero, 1, 0);
     if (!s)
         return 0;
-    char file[4096] = "";
-    short path = 0;
-    kiv_err e = KIV_ERR_GENERIC;
-    if (path_frompathname(name.c_str(), &path, file) == 0 && file[0])
-        e = jgraphics_image_surface_writepng(s, file, path, kiv_int32(dpi));
+    const kiv_err e = jgraphics_image_surface_writepng(s, file, path, kiv_int32(dpi));
     jgraphics_surface_destroy(s);
     return e == 0 ? 1 : 0;
 }

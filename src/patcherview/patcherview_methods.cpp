@@ -17,9 +17,11 @@
 #include <kiv/kiv_symbol.h>
 
 #include "kernel/builtin.h"
+#include "patcher/controller/controller_seams.h"
 #include "patcher/controller/jpatchercontroller.h"
 #include "patcherview/BoxComponent.h"
 #include "patcherview/PatcherComponent.h"
+#include "patcherview/patcherview_init.h"
 
 #include <cmath>
 #include <cstdio>
@@ -362,6 +364,29 @@ void forget_object(t_patcherview *v, void *sender)
     }
 }
 
+// The controller's selection of what it makes: a view of this class adds to
+// its surface's selection.
+bool controller_select(void *view, void *target, bool line)
+{
+    t_patcherview *v = view_cast(view);
+    if (!v)
+        return false;
+    if (v->component) {
+        kiv_atom a;
+        atom_setobj(&a, target);
+        if (line)
+            v->component->addLinesToSelection(1, &a);
+        else
+            v->component->addBoxesToSelection(1, &a);
+    }
+    return true;
+}
+
+void install_controller_select()
+{
+    controller_set_view_select(controller_select);
+}
+
 void add_other_methods(kiv_class *c)
 {
     struct Method {
@@ -543,4 +568,18 @@ extern "C" KIV_EXPORT int kiv_patcherview_test_mouse(void *view, const char *wha
         n++;
     }
     return n;
+}
+
+// The patcher point at the top-left of the view once a running scroll ends.
+extern "C" KIV_EXPORT int kiv_patcherview_test_scrolltarget(void *view, double *x, double *y)
+{
+    t_patcherview *v = kiv::patcherview::view_cast(view);
+    PatcherComponent *c = v ? v->component : nullptr;
+    if (!c)
+        return -1;
+    const juce::Point<int> at = c->viewport->animating() ? c->viewport->target() : c->viewport->getViewPosition();
+    const kiv_pt p = c->localToPatcher(c->getLocalPoint(c->content.get(), at));
+    *x = p.x;
+    *y = p.y;
+    return 0;
 }

@@ -10,11 +10,16 @@
 #include <kiv/kiv_patcher.h>
 #include <kiv/kiv_symbol.h>
 
+#include "boxes/box_shared.h"
+#include "boxes/boxview.h"
 #include "kernel/builtin.h"
+#include "patcher/attr_table.h"
+#include "patcherview/BoxComponent.h"
 #include "patcherview/PatcherComponent.h"
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace kiv::patcherview {
 
@@ -51,6 +56,24 @@ void copy_attr(t_patcherview *v, kiv_symbol *name)
     sysmem_freeptr(av);
 }
 
+// The views shown inside this view's boxes redraw with it (and theirs with
+// them).
+void redraw_contained(t_patcherview *v)
+{
+    if (!v->component)
+        return;
+    std::vector<void *> shown;
+    for (const auto &c : v->component->boxComponents)
+        if (void *cv = jboxview_getcontainedview(c->box(), v))
+            shown.push_back(cv);
+    kiv_atom a;
+    atom_setsym(&a, S("redraw"));
+    for (void *cv : shown) {
+        g_forwards["contained redraw"]++;
+        object_method_typed(cv, S("patchernotify"), 1, &a, nullptr);
+    }
+}
+
 void *m_patchernotify(t_patcherview *v, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
 {
     if (ac < 1 || !av || av->type != KIV_A_SYM)
@@ -60,6 +83,8 @@ void *m_patchernotify(t_patcherview *v, kiv_symbol *, kiv_atom_long ac, kiv_atom
     if (m == "redraw" || m == "snaptogrid" || m == "bgcolor" || m == "locked_bgcolor") {
         if (c)
             c->repaint();
+        if (m != "snaptogrid")
+            redraw_contained(v);
     } else if (m == "title" || m == "imbed") {
         announce(v, "title");
         workspace_changed(v);
@@ -84,6 +109,26 @@ bool shows_contained_view(void *box)
     return zgetfn(box, S("displaycontainingview")) && object_method(box, S("displaycontainingview"));
 }
 
+// The box shows or hides its view: its size follows (once, from the
+// patcher's first view), its component is made again with or without the
+// contained view, and it becomes the selection.
+void view_visibility_changed(t_patcherview *v, kiv_jbox *box)
+{
+    PatcherComponent *c = v->component;
+    if (!c || !kiv::boxes::box_cast(box) || !jboxview_candisplayview(box) || !c->getBoxComponent(box))
+        return;
+    if (jpatcher_get_firstview(v->patcher) == v)
+        jboxview_updatesize(box);
+    c->removeBoxComponent(box);
+    c->addBoxComponent(box);
+    kiv_atom a;
+    atom_setobj(&a, box);
+    c->selectBoxes(1, &a);
+    c->resized();
+    c->updateContentBounds();
+    c->repaint();
+}
+
 void *m_boxnotify(t_patcherview *v, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
 {
     if (ac < 2 || !av || av->type != KIV_A_SYM || av[1].type != KIV_A_OBJ || !atom_getobj(av + 1))
@@ -92,8 +137,10 @@ void *m_boxnotify(t_patcherview *v, kiv_symbol *, kiv_atom_long ac, kiv_atom *av
     void *box = atom_getobj(av + 1);
     const std::string m = msg->name;
     if (m == "freecontainedview") {
-        if (shows_contained_view(box))
+        if (shows_contained_view(box)) {
             object_method(box, S("freepatcherview"), v);
+            object_method(v, S("forgetcontainedcomponent"), box);
+        }
         return nullptr;
     }
     if (m == "rebuildcontainedview") {
@@ -101,9 +148,19 @@ void *m_boxnotify(t_patcherview *v, kiv_symbol *, kiv_atom_long ac, kiv_atom *av
             object_method(box, S("internalnewpatcherview"), v);
         return nullptr;
     }
+    if (m == "viewvisibilitychanged") {
+        view_visibility_changed(v, static_cast<kiv_jbox *>(box));
+        return nullptr;
+    }
     if (v->component) {
         g_forwards["boxnotify " + m]++;
         v->component->boxNotify(msg, box);
+    }
+    if (m == "newobject") {
+        schedule_find(v);
+        schedule_refresh(v);
+    } else if (m == "free") {
+        schedule_find(v);
     }
     if (m == "patching_rect" || m == "presentation_rect")
         object_notify(box, S("moved_or_resized"), v);
@@ -131,13 +188,31 @@ void *m_linenotify(t_patcherview *v, kiv_symbol *, kiv_atom_long ac, kiv_atom *a
         g_forwards["linenotify " + m]++;
         v->component->cordNotify(msg, cord);
     }
+    if (m == "linechanged" || m == "color")
+        redraw_contained(v);
     return nullptr;
 }
 
-void *m_notify(t_patcherview *v, kiv_symbol *, kiv_symbol *msg, void *sender, void *)
+void *m_notify(t_patcherview *v, kiv_symbol *, kiv_symbol *msg, void *sender, void *data)
 {
-    if (msg == S("free"))
+    if (msg == S("free")) {
         forget_object(v, sender);
+    } else if (msg == S("endtransaction")) {
+        schedule_refresh(v);
+    } else if (msg == S("attr_modified")) {
+        kiv_symbol *name = data ? kiv::attrs::attr_name(data) : nullptr;
+        if (name == S("selectedboxes") || name == S("selectedlines"))
+            schedule_refresh(v);
+    } else if (msg == S("kivwindow_updated")) {
+        // the console holds messages (data not null); one is an error (all ones)
+        const char messages = data ? 1 : 0;
+        if (messages == v->consolemessages)
+            return nullptr;
+        v->consolemessages = messages;
+        if (data == reinterpret_cast<void *>(~uintptr_t(0)) && !v->consoleerror)
+            v->consoleerror = 1;
+        schedule_refresh(v);
+    }
     return nullptr;
 }
 

@@ -113,9 +113,26 @@ void content_rect(PatcherComponent *c, juce::Rectangle<int> area, double *r)
     r[3] = b.y - a.y;
 }
 
-kiv_err rect_get(t_patcherview *v, void *, kiv_atom_long *ac, kiv_atom **av)
+// The owner's answer for "rect" ("getrect", "setrect") or "windowrect"
+// ("getwindowrect", "setwindowrect"): the method is called with the view and
+// the rectangle, and a nonzero result means it answered.
+bool owner_rect(t_patcherview *v, void *attr, bool set, kiv_rect *r)
+{
+    kiv_symbol *name = kiv::attrs::attr_name(attr);
+    const bool window = name && name == S("windowrect");
+    kiv_symbol *sel = S(set ? (window ? "setwindowrect" : "setrect") : (window ? "getwindowrect" : "getrect"));
+    if (!v->owner || !object_islive(v->owner, v->owner_serial) || !zgetfn(v->owner, sel))
+        return false;
+    return object_method(v->owner, sel, v, r) != nullptr;
+}
+
+kiv_err rect_get(t_patcherview *v, void *attr, kiv_atom_long *ac, kiv_atom **av)
 {
     double r[4] = {0, 0, 0, 0};
+    if (kiv_rect o{}; owner_rect(v, attr, false, &o)) {
+        r[0] = o.x, r[1] = o.y, r[2] = o.width, r[3] = o.height;
+        return out_doubles(r, 4, ac, av);
+    }
     if (v->component) {
         const auto b = v->component->getScreenBounds();
         r[0] = b.getX(), r[1] = b.getY(), r[2] = b.getWidth(), r[3] = b.getHeight();
@@ -125,11 +142,13 @@ kiv_err rect_get(t_patcherview *v, void *, kiv_atom_long *ac, kiv_atom **av)
 }
 
 // Without a window the surface itself takes the rectangle.
-kiv_err rect_set(t_patcherview *v, void *, kiv_atom_long ac, kiv_atom *av)
+kiv_err rect_set(t_patcherview *v, void *attr, kiv_atom_long ac, kiv_atom *av)
 {
     double r[4];
     if (kiv_err e = read_rect(ac, av, r))
         return e;
+    if (kiv_rect o{r[0], r[1], r[2], r[3]}; owner_rect(v, attr, true, &o))
+        return 0;
     if (!v->window && v->component) {
         const int x = int(std::round(std::clamp(r[0], -1e6, 1e6))), y = int(std::round(std::clamp(r[1], -1e6, 1e6)));
         const int w = int(std::round(std::min(r[2], 1e6))), h = int(std::round(std::min(r[3], 1e6)));
@@ -334,6 +353,7 @@ class ViewCounts final : public kiv::boxes::BoxViews {
 public:
     long visible_views(void *patcher) override { return visible_count(patcher); }
     void request_redraw(void *patcher) override { jpatcher_redrawsoon(patcher); }
+    bool box_selected(void *view, void *box) override { return PatcherComponent::boxSelectedInView(view, box); }
 };
 
 } // namespace

@@ -171,5 +171,110 @@ KIV_EXPORT void kiv_surface_test_plain_union(const kiv_rect *r, int n, kiv_rect 
 // A plain toolkit selected-item set over count plain components: each call
 // makes the selection exactly the items [first, first + n).
 KIV_EXPORT void kiv_surface_test_plain_selection(int count, int first, int n);
+
+// ---- editing by mouse, driven with plain values ----
+
+// The input the surface sees from now on (until reset): the modifier keys
+// held (interface bits: 1 or 4 Ctrl, 2 Shift, 8 Alt), and the keys of these
+// toolkit codes held (count of them; keys may be null when count is 0).
+KIV_EXPORT void kiv_surface_test_input(int modifiers, int count, const int *keys);
+KIV_EXPORT void kiv_surface_test_input_reset(void);
+// A synthetic mouse event on the main mouse source, at a patcher point, with
+// modifiers (interface bits, 16 the left and 32 the right button), a click
+// count, and a source index (0 the mouse; others are told apart as other
+// sources by the surface's input). what: 0 down, 1 drag, 2 up, 3 move,
+// 4 enter, 5 exit, 6 double click. It goes to the box's component, or to
+// the surface's content when box is NULL. 1 when it was sent.
+KIV_EXPORT int kiv_surface_test_mouse(kiv_surface_test *t, void *box, int what, double x, double y, int modifiers,
+                                      int clicks, int source);
+// The surface's own press handler for a box, with the hit part given: 1 when
+// the press operates the box, 0 when it edits. The release ends it.
+KIV_EXPORT int kiv_surface_test_box_down(kiv_surface_test *t, void *box, int hit, int index, double x, double y,
+                                         int modifiers, int clicks);
+KIV_EXPORT int kiv_surface_test_box_up(kiv_surface_test *t, void *box, double x, double y, int modifiers);
+// The content component's mouse pointer: 0 normal, 1 left-right resize,
+// 2 up-down resize, 3 four-way resize, 4 right edge, 5 bottom edge,
+// 6 bottom-right corner, 7 any other.
+KIV_EXPORT int kiv_surface_test_content_cursor(kiv_surface_test *t);
+// A component of the box's own (a plain one that writes down the mouse
+// events it gets) put inside the box's component; what it heard since the
+// last call, comma separated.
+KIV_EXPORT void kiv_surface_test_contain(kiv_surface_test *t, void *box);
+KIV_EXPORT int kiv_surface_test_contained_heard(kiv_surface_test *t, void *box, char *out, int size);
+// The box component's hit test at a patcher point (1 or 0).
+KIV_EXPORT int kiv_surface_test_box_hit(kiv_surface_test *t, void *box, double x, double y);
+// The mouse state, as many values as asked, in this order: press tracked,
+// transaction open, moving, sizing, hover kind, hover index, hover target
+// (1 box, 2 cord, 0 none), lasso running, new boxes made, text edits
+// started, "enddrag" notices, extraction asked, group rule asked,
+// duplicated, connection mode, the viewport's scroll animating.
+KIV_EXPORT void kiv_surface_test_mouse_state(kiv_surface_test *t, int *out, int count);
+// Whether the cord's component is in the cord selection.
+KIV_EXPORT int kiv_surface_test_cord_selected(kiv_surface_test *t, void *cord);
+// The box component's marks: highlighted inlet, highlighted outlet, pin
+// hover flag, mouse-over flag, and how many input sources it holds.
+KIV_EXPORT void kiv_surface_test_box_marks(kiv_surface_test *t, void *box, int *inlet, int *outlet, int *hoverio,
+                                           int *over, int *sources);
+// A listener added last (it hears first) that writes down each operation
+// it hears; the names heard since the last call, comma separated.
+KIV_EXPORT void kiv_surface_test_listen(kiv_surface_test *t);
+KIV_EXPORT int kiv_surface_test_heard(kiv_surface_test *t, char *out, int size);
+// Keys to a box's component: a key press (1 when handled), a change of key
+// state, the loss of the focus.
+KIV_EXPORT int kiv_surface_test_key(kiv_surface_test *t, void *box, int code, int modifiers, int character);
+KIV_EXPORT void kiv_surface_test_key_state(kiv_surface_test *t, void *box);
+KIV_EXPORT void kiv_surface_test_focus_lost(kiv_surface_test *t, void *box);
+// The keyboard focus coming into (1) or leaving (0) the box's component.
+KIV_EXPORT void kiv_surface_test_box_focus(kiv_surface_test *t, void *box, int gained);
+// Selects the cord alone (its grips appear) and reads grip index (0 the
+// source end, 1 the other): centre and the piece it sits on, in patcher
+// coordinates (out: x, y, x1, y1, x2, y2). 0 when there is no grip.
+KIV_EXPORT int kiv_surface_test_handle(kiv_surface_test *t, void *cord, int index, double *out);
+KIV_EXPORT int kiv_surface_test_handle_hit(kiv_surface_test *t, void *cord, int index, double x, double y);
+// The grip's cursor brought up to date with the keys held: 1 the copying
+// cursor, 0 none of its own.
+KIV_EXPORT int kiv_surface_test_handle_cursor(kiv_surface_test *t, void *cord, int index);
+// A wheel turn over the box's component at a patcher point.
+KIV_EXPORT void kiv_surface_test_wheel(kiv_surface_test *t, void *box, double x, double y, double dx, double dy);
+// The lasso's selection of a canvas-pixel rectangle, as one drag step does
+// (with the start selection taken first when start is 1).
+KIV_EXPORT void kiv_surface_test_lasso(kiv_surface_test *t, int x, int y, int w, int h, int toggle, int cords,
+                                       int start);
+// Moves and resizes as the drags do: begins a move of the selection, one
+// step by (dx, dy) from its start, the end; a resize of the selection by a
+// handle, one step, the end.
+KIV_EXPORT void kiv_surface_test_move(kiv_surface_test *t, int what, double dx, double dy);
+KIV_EXPORT void kiv_surface_test_size(kiv_surface_test *t, int what, int handle, double dx, double dy);
+// The selection's colour (red, green, blue, alpha): 0 when nothing is
+// selected.
+KIV_EXPORT int kiv_surface_test_selection_colour(kiv_surface_test *t, double *rgba);
+// The proportional helper: the corners (x1, y1, x2, y2) changed in place.
+KIV_EXPORT void kiv_surface_test_constrain(int handle, double *corners, double x, double y, double w, double h);
+// The benchmarks' peers: the toolkit's own component search at each point
+// over the surface's content, and a plain selection of the rectangles a
+// rectangle touches.
+KIV_EXPORT long kiv_surface_test_plain_find(kiv_surface_test *t, const int *points, int count);
+KIV_EXPORT int kiv_surface_test_plain_lasso(kiv_surface_test *t, int x, int y, int w, int h);
+
+// ---- a patcher view's surface in a window of its own, on a display ----
+
+typedef struct kiv_surface_window kiv_surface_window;
+// A toolkit document window on the desktop at (x, y) holding the view's
+// surface at width x height, every face of the look-and-feel DejaVu Sans;
+// NULL without a display or a surface.
+KIV_EXPORT kiv_surface_window *kiv_surface_window_new(void *view, int x, int y, int width, int height);
+KIV_EXPORT void kiv_surface_window_free(kiv_surface_window *w);
+// The window's X window (0 before it has a peer).
+KIV_EXPORT unsigned long kiv_surface_window_xwindow(kiv_surface_window *w);
+// A mouse event through the window's peer, as the toolkit gets it from the
+// display, at a patcher point: the pointer is put there first. what: 0 down,
+// 1 drag, 2 up, 3 move; modifiers as for kiv_surface_test_mouse.
+KIV_EXPORT void kiv_surface_window_mouse(kiv_surface_window *w, int what, double x, double y, int modifiers);
+// 1 while the toolkit's queue has not reached a marker posted by the last
+// call with post 1, or a scroll or fade still runs.
+KIV_EXPORT int kiv_surface_window_busy(kiv_surface_window *w, int post);
+// The surface's record of what its listeners heard (a listener added last).
+KIV_EXPORT void kiv_surface_window_listen(kiv_surface_window *w);
+KIV_EXPORT int kiv_surface_window_heard(kiv_surface_window *w, char *out, int size);
 }
 

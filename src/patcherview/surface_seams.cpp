@@ -1,6 +1,7 @@
 // The stand-ins of the editing surface's seams (surface_seams.h).
 #include "patcherview/surface_seams.h"
 
+#include <kiv/kiv_eventcontext.h>
 #include <kiv/kiv_jmouse.h>
 
 #include "ui/windows/menubar.h"
@@ -35,6 +36,16 @@ InputState *g_input = &g_mouse;
 DesktopOverlayFactory *g_overlays = &g_clue;
 
 } // namespace
+
+EventScope::EventScope(kiv_uint32 variant, void *object)
+{
+    eventcontext_begin(KIV_EVENTCONTEXT_UI, variant, 0, object);
+}
+
+EventScope::~EventScope()
+{
+    eventcontext_end();
+}
 
 InputState &input_state()
 {

@@ -6,6 +6,8 @@
 
 #include <kiv/kiv_types.h>
 
+#include <juce_gui_basics/juce_gui_basics.h>
+
 namespace kiv::patcherview {
 
 class InputState {
@@ -15,6 +17,27 @@ public:
     virtual void pointer(int *x, int *y) = 0;
     // Whether a mouse button is held on the main pointer.
     virtual bool buttonDown() = 0;
+    // The modifier keys held now (the toolkit's, as the last event left them).
+    virtual juce::ModifierKeys modifiers() { return juce::ModifierKeys::currentModifiers; }
+    // Whether the key of that toolkit code is held.
+    virtual bool keyDown(int keyCode) { return juce::KeyPress::isKeyCurrentlyDown(keyCode); }
+    // The input source of an event: its type (1 mouse, 2 touch, 3 pen) and
+    // index.
+    virtual void eventSource(const juce::MouseEvent &e, int *type, int *index)
+    {
+        *type = e.source.isTouch() ? 2 : e.source.isPen() ? 3 : 1;
+        *index = e.source.getIndex();
+    }
+};
+
+// An event context of the user interface around an input handler: begun
+// here, ended (the outer one current again) when the scope closes.
+class EventScope {
+public:
+    EventScope(kiv_uint32 variant, void *object);
+    ~EventScope();
+    EventScope(const EventScope &) = delete;
+    EventScope &operator=(const EventScope &) = delete;
 };
 
 class DesktopOverlayFactory {

@@ -39,6 +39,10 @@ struct SurfaceView {
     char presentation;
     char grid;
     char ismappingenabled;
+    char autolockunselected;
+    char operateselected;
+    char unlockedinteraction;
+    void *owner;
     PatcherComponent *surface;
 };
 
@@ -86,6 +90,22 @@ void *sv_remove(SurfaceView *v, void *box, kiv_symbol *name)
     return reinterpret_cast<void *>(kiv_ptr_int(t ? t->removeLayer(name) : -1));
 }
 
+// The viewport's visible area in patcher coordinates.
+void *sv_visible(SurfaceView *v, kiv_rect *out)
+{
+    if (!out)
+        return nullptr;
+    *out = {0, 0, 0, 0};
+    if (PatcherComponent *pc = v->surface) {
+        const juce::Point<int> at = pc->viewport->getViewPosition();
+        const juce::Point<int> end = at + juce::Point<int>(pc->viewport->getViewWidth(), pc->viewport->getViewHeight());
+        const kiv_pt a = pc->localToPatcher(pc->getLocalPoint(pc->content.get(), at));
+        const kiv_pt b = pc->localToPatcher(pc->getLocalPoint(pc->content.get(), end));
+        *out = {a.x, a.y, b.x - a.x, b.y - a.y};
+    }
+    return nullptr;
+}
+
 void *sv_scale(SurfaceView *, double *out)
 {
     *out = 1.0;
@@ -106,6 +126,10 @@ kiv_class *surfaceview_class()
         off("presentation", "char", offsetof(SurfaceView, presentation));
         off("grid", "char", offsetof(SurfaceView, grid));
         off("ismappingenabled", "char", offsetof(SurfaceView, ismappingenabled));
+        off("autolockunselected", "char", offsetof(SurfaceView, autolockunselected));
+        off("operateselected", "char", offsetof(SurfaceView, operateselected));
+        off("unlockedinteraction", "char", offsetof(SurfaceView, unlockedinteraction));
+        off("owner", "object", offsetof(SurfaceView, owner));
         class_addmethod(k, kmeth(sv_boxnotify), "boxnotify", KIV_A_GIMME, 0);
         class_addmethod(k, kmeth(sv_linenotify), "linenotify", KIV_A_GIMME, 0);
         class_addmethod(k, kmeth(sv_graphics), "getjgraphics", KIV_A_CANT, 0);
@@ -114,6 +138,7 @@ kiv_class *surfaceview_class()
         class_addmethod(k, kmeth(sv_invalidateall), "invalidateallboxlayers", KIV_A_CANT, 0);
         class_addmethod(k, kmeth(sv_remove), "removeboxlayer", KIV_A_CANT, 0);
         class_addmethod(k, kmeth(sv_scale), "getdevicescalefactor", KIV_A_CANT, 0);
+        class_addmethod(k, kmeth(sv_visible), "getvisiblecanvasrect", KIV_A_CANT, 0);
         class_register(gensym("nobox"), k);
         return k;
     }();
@@ -166,6 +191,10 @@ extern "C" KIV_EXPORT kiv_surface_test *kiv_surface_test_new(void *patcher, int 
     t->view->presentation = char(presentation != 0);
     t->view->grid = 0;
     t->view->ismappingenabled = 0;
+    t->view->autolockunselected = 0;
+    t->view->operateselected = 1;
+    t->view->unlockedinteraction = 0;
+    t->view->owner = nullptr;
     t->view->surface = nullptr;
     if (patcher) {
         kiv_linklist *views = jpatcher_viewlist(patcher);
@@ -400,6 +429,7 @@ extern "C" KIV_EXPORT void kiv_surface_test_press(kiv_surface_test *t, void *box
     BoxComponent *c = s.getBoxComponent(box);
     s.pressActive = true;
     s.pressedComponent = c;
+    s.pressSourceType = 1;
     s.pressSourceIndex = juce::Desktop::getInstance().getMainMouseSource().getIndex();
     s.pressPoint = {x, y};
     s.pressKind = 1;

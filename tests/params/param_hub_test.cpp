@@ -344,7 +344,7 @@ TEST_F(ParamHub, AHostDeviceSwapsWhenItIsReady)
     ASSERT_NE(h, nullptr);
     EXPECT_EQ(h->plugdevice, device);
     object_method(p, S("pupdate"));
-    EXPECT_EQ(count_of(h), 0); // prepared, not swapped
+    EXPECT_EQ(count_of(h), -1); // prepared, not swapped: the set in use was never gathered
     regather(h);
     EXPECT_EQ(count_of(h), 2);
     void *sub = kivtest::new_patcher(p);

@@ -516,6 +516,21 @@ TEST_F(View, ANewBoxAtAPointTakesItsFlagsFromMechanicsModeAndShift)
         ASSERT_NE(made, nullptr);
         EXPECT_EQ(jpatcher_get_count(p), 1);
         EXPECT_STREQ(object_classname(jpatcher_get_firstobject(p))->name, "newobj");
+        kiv_rect r{};
+        jbox_get_patching_rect(jpatcher_get_firstobject(p), &r);
+        // at the point, whatever rectangle the class's prototype holds
+        EXPECT_DOUBLE_EQ(r.x, 30.25);
+        EXPECT_DOUBLE_EQ(r.y, 40.5);
+        {
+            kiv_dictionary *outer = dictionary_new();
+            dictionary_appenddictionary(outer, S("box"), dictionary_sprintf("@patching_position 30.25 40.50 @kivclass newobj"));
+            void *nb = newobject_fromdictionary(p, outer);
+            freeobject(outer);
+            kiv_rect q{};
+            jbox_get_patching_rect(nb, &q);
+            EXPECT_DOUBLE_EQ(q.x, 30.25);
+            EXPECT_DOUBLE_EQ(q.y, 40.5);
+        }
     }
     preferences_setlong(S("patchingmechanics"), 0);
 }

@@ -2,7 +2,9 @@
 // built; see receiver_seams.h.
 #include "app/receiver/receiver_seams.h"
 
+#include "app/receiver/receiver_internal.h"
 #include "boxes/box_seams.h"
+#include "kernel/hooks.h"
 
 
 void receiver_blockpool_counters_seam(int, kiv_uint32 *got, kiv_uint32 *freed)
@@ -28,10 +30,6 @@ void receiver_tinge_seam(void *, kiv_atom_long, void **, int)
 }
 
 void receiver_showdoc_seam(kiv_symbol *)
-{
-}
-
-void receiver_objectcategory_add_seam(kiv_symbol *, kiv_symbol *)
 {
 }
 
@@ -70,4 +68,5 @@ void receiver_fill_hooks(void)
 {
     static ReceiverTinge tinge;
     kiv::boxes::set_box_tinge(&tinge);
+    kiv::kernel_hooks.category_badge = receiver_category_badge; // the palette's badges
 }

@@ -27,9 +27,6 @@ KIV_EXPORT void receiver_tinge_seam(void *patcher, kiv_atom_long count, void **b
 // The documentation window showing a file ("showdoc").
 KIV_EXPORT void receiver_showdoc_seam(kiv_symbol *fullname);
 
-// The object browser's categories.
-KIV_EXPORT void receiver_objectcategory_add_seam(kiv_symbol *object, kiv_symbol *category);
-
 // The recent files and projects: adding an entry, and the list as full names.
 KIV_EXPORT void receiver_recent_add_seam(kiv_symbol *name, kiv_symbol *folder, kiv_atom_long projects);
 KIV_EXPORT kiv_atom_long receiver_recent_getlist_seam(kiv_atom_long projects, kiv_symbol ***names);

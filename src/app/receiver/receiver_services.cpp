@@ -34,6 +34,7 @@
 #include "kernel/builtin.h"
 #include "settings/boxcolor.h"
 #include "ui/menus/interface.h"
+#include "ui/palette/objdata.h"
 
 #include <cstring>
 #include <mutex>
@@ -385,7 +386,7 @@ void *m_favoritefont(kiv_app *, kiv_symbol *font)
 
 void *m_addobjecttocategory(kiv_app *, kiv_symbol *object, kiv_symbol *category)
 {
-    receiver_objectcategory_add_seam(object, category);
+    objdata_addobjecttocategory(object, category);
     return nullptr;
 }
 

@@ -31,8 +31,10 @@
 #include "patcherview/patcherview_init.h"
 #include "projects/project_seams.h"
 #include "standins/standin_boxes.h"
+#include "ui/holder/PatcherHolder.h"
 #include "ui/inspector/inspector_prefs.h"
 #include "ui/lists/lists.h"
+#include "ui/palette/objdata.h"
 #include "ui/toolbarcontrols/toolbarcontrols.h"
 #include "ui/dialogs/dialogs.h"
 #include "ui/dialogs/text_editors.h"
@@ -51,6 +53,14 @@ kiv_err style_step()
     if (!class_findbyname(gensym("nobox"), gensym("style")))
         return e;
     kiv_err f = kiv::styles::filldemo_classinit();
+    return e ? e : f;
+}
+
+// The object-info class, then the category box that makes them.
+kiv_err obc_step()
+{
+    kiv_err e = obc_objectinfo_classinit();
+    kiv_err f = obc_classinit();
     return e ? e : f;
 }
 
@@ -86,6 +96,20 @@ kiv_err toolkit_step()
     return 0;
 }
 
+// The palette's files: they are only read (a missing folder or file is no
+// failure of the start-up), and headless runs name undo steps too.
+kiv_err elements_step()
+{
+    objdata_elements_init();
+    return 0;
+}
+
+kiv_err objdata_step()
+{
+    objdata_init();
+    return 0;
+}
+
 struct Step {
     int number;
     const char *classes; // what the step registers
@@ -106,7 +130,7 @@ const Step kSteps[] = {
     {10, "jpatchercontroller", jpatchercontroller_classinit, false},
     {11, "undomanager, invocation, undoable_command", undomanager_classinit, false},
     {12, "jsoundfile", jsoundfile_initclass, false},
-    {13, "element list kivelements.json", nullptr, true},
+    {13, "element list kivelements.json", elements_step, false},
     {14, "newobj", newobj_step, false},
     {15, "textfield", textfield_classinit, false},
     {16, "inlet", inlet_box_classinit, false},
@@ -117,7 +141,7 @@ const Step kSteps[] = {
     {21, "kivcefbrowser", nullptr, false},
     {22, "qd", qd_initclass, false},
     {23, "bpatcher", bpatcher_classinit, false},
-    {24, "jpatcherholder", nullptr, false},
+    {24, "jpatcherholder", jpatcherholder_classinit, false},
     {25, "jpopupholder", nullptr, false},
     {26, "jgraphics_tester", jgraphics_tester_classinit, false},
     {27, "jdatatest", nullptr, false},
@@ -141,11 +165,11 @@ const Step kSteps[] = {
     {44, "jdevicechangedetector", nullptr, false},
     {45, "dependencylist", nullptr, false},
     {46, "dependency", nullptr, false},
-    {47, "object quick-lookup table obj-qlookup.json", nullptr, true},
+    {47, "object quick-lookup table obj-qlookup.json", objdata_step, false},
     {48, "querykind", nullptr, false},
     {49, "querylist", nullptr, false},
     {50, "refbar", nullptr, false},
-    {51, "obc, obc_objectinfo", obc_classinit, false},
+    {51, "obc, obc_objectinfo", obc_step, false},
     {52,
      "_parameter_map, mappings, parameter_map_source, parameter_map_source_midi, parameter_map_source_key, "
      "parameter_map_global, parameter_map_midievent_outgoing",

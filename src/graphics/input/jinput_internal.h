@@ -10,8 +10,6 @@
 
 extern "C" {
 
-// The toolkit's key code as an interface key code.
-KIV_EXPORT kiv_int32 jkeyboard_translatekeycode(kiv_int32 toolkitcode);
 // The character of a toolkit key press (its code, raw modifier flags and
 // text character): the special keys' characters, then control characters
 // for control (without alt) with a letter or one of @ [ \ ] ^ _.

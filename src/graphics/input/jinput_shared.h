@@ -14,6 +14,8 @@ extern "C" {
 // Toolkit modifier flags (with the caps-lock bit below) as interface bits;
 // the caller's bit 512 is added when flag is non-zero.
 KIV_EXPORT kiv_int32 jkeyboard_translatemodifiers(kiv_int32 toolkitmodifiers, kiv_int32 flag);
+// The toolkit's key code as an interface key code.
+KIV_EXPORT kiv_int32 jkeyboard_translatekeycode(kiv_int32 toolkitcode);
 }
 
 namespace kiv::graphics {

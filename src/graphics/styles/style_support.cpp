@@ -101,17 +101,33 @@ extern "C" KIV_EXPORT kiv_atom_long style_objectsagree(kiv_atom_long count, void
     return 1;
 }
 
-extern "C" KIV_EXPORT void style_redrawusers(void *patcher, kiv_symbol *name)
+namespace {
+
+// The boxes of a patcher that use the style, and those of the patchers shown
+// inside its boxes (to a bounded depth).
+void redraw_users(void *patcher, kiv_symbol *name, int depth)
 {
-    if (!patcher || !name)
-        return;
+    static kiv_symbol *const shows = gensym("displaycontainingview");
     const bool all = object_attr_getsym(patcher, sy().style) == name;
     for (void *b = jpatcher_get_firstobject(patcher); b; b = jbox_get_nextobject(b)) {
         kiv_symbol *own = nullptr;
         object_obex_lookupsym(b, sy().style, &own);
         if (all || (own && own->name[0] && (own == name || style_isbasedon(b, own, name))))
             style_redrawbox(b);
+        void *inner = jbox_get_object(b);
+        if (depth < 32 && inner && inner != b && jpatcher_is_patcher(inner) && zgetfn(b, shows) &&
+            object_method(b, shows))
+            redraw_users(inner, name, depth + 1);
     }
+}
+
+} // namespace
+
+extern "C" KIV_EXPORT void style_redrawusers(void *patcher, kiv_symbol *name)
+{
+    if (!patcher || !name)
+        return;
+    redraw_users(patcher, name, 0);
 }
 
 extern "C" KIV_EXPORT void style_boxattrchanged(void *box, kiv_symbol *attrname)

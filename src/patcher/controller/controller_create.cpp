@@ -304,7 +304,9 @@ void place(kiv_jpatchercontroller *c, const std::vector<void *> &made, kiv_atom_
         object_method(view, S("getvisiblecanvasrect"), &vis);
         if (c->pasteoffset[0] > vis.x + vis.width - 50 || c->pasteoffset[1] > vis.y + vis.height - 50)
             c->pasteoffset[0] = c->pasteoffset[1] = 15;
-        if (vis.width <= 0 || vis.height <= 0 || !intersects(b, vis)) {
+        // (a box not yet measured is 0 high: it is seen at its corner)
+        const kiv_rect at{b.x, b.y, std::max(b.width, 1.0), std::max(b.height, 1.0)};
+        if (vis.width <= 0 || vis.height <= 0 || !intersects(at, vis)) {
             const double dx = vis.x - b.x + c->pasteoffset[0], dy = vis.y - b.y + c->pasteoffset[1];
             move_boxes(c, made, attr, dx, dy);
             b.x += dx, b.y += dy;

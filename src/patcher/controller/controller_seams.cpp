@@ -46,11 +46,22 @@ const char *controller_menutitle_seam(kiv_symbol *menu)
     return label ? label->name : nullptr;
 }
 
-// No editing view yet: the selection is the view's "selectedboxes" or
-// "selectedlines" list, when the view keeps one.
+namespace {
+bool (*g_view_select)(void *view, void *target, bool line) = nullptr;
+} // namespace
+
+void controller_set_view_select(bool (*add)(void *view, void *target, bool line))
+{
+    g_view_select = add;
+}
+
+// A patcher view adds to its surface's selection; any other view that keeps
+// "selectedboxes" or "selectedlines" lists gets the object appended there.
 void controller_view_select_seam(void *view, void *target, bool line)
 {
     if (!view || !target || object_isnogood(view))
+        return;
+    if (g_view_select && g_view_select(view, target, line))
         return;
     kiv_symbol *attr = gensym(line ? "selectedlines" : "selectedboxes");
     if (!object_attr_get(view, attr))

@@ -1,8 +1,9 @@
 // Calls of the controller into other parts: the program's preferences, the
-// command and menu tables (their labels name undo entries), and parts not
-// built yet: the patcher view's selection, the parameter hub and the recent
-// objects, each doing the least that keeps editing sound until its part
-// replaces it. All of them live in controller_seams.cpp.
+// command and menu tables (their labels name undo entries), the patcher
+// view's selection (filled by the view's class), and parts not built yet:
+// the parameter hub and the recent objects, each doing the least that keeps
+// editing sound until its part replaces it. All of them live in
+// controller_seams.cpp.
 #pragma once
 
 #include <kiv/kiv_atom.h>
@@ -19,6 +20,9 @@ const char *controller_commandlabel_seam(kiv_symbol *command);
 const char *controller_menutitle_seam(kiv_symbol *menu);
 // Adds a box (or a cord, line true) to the patcher view's selection.
 void controller_view_select_seam(void *view, void *target, bool line);
+// The patcher view's adder, filled by its class: true when the view was one
+// of its own and took the object.
+KIV_EXPORT void controller_set_view_select(bool (*add)(void *view, void *target, bool line));
 // Puts the box's class at the front of the patcher's list of recent objects.
 void controller_recentobject_seam(void *patcher, kiv_symbol *classname);
 // The parameter of the patcher's hub with that long name, or null.

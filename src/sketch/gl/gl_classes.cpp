@@ -5,6 +5,7 @@
 #include "gl_symbols.h"
 #include "gl_view.h"
 #include "readback.h"
+#include "render.h"
 #include "glsupport.h"
 #include "scenegraph.h"
 #include "texture.h"
@@ -39,4 +40,5 @@ void trq_gl_classes_init()
     trq_gl_window_classinit();
     trq_gl_readback_init();
     trq_gl_scenegraph_classinit();
+    trq_gl_render_init();
 }

@@ -16,6 +16,7 @@ unsigned int egl_swap(EGLDisplay dpy, EGLSurface surface)
 }
 
 trq_gl_swapbuffers_fn g_swap = &egl_swap;
+trq_gl_present_fn g_present = nullptr;
 
 } // namespace
 
@@ -34,10 +35,19 @@ void *trq_gl_sys_getprocaddress(void *parent, const char *name)
     return gl_egl_lookup_entry(name);
 }
 
+trq_gl_present_fn trq_gl_set_present_hook(trq_gl_present_fn f)
+{
+    trq_gl_present_fn old = g_present;
+    g_present = f;
+    return old;
+}
+
 kiv_int32 trq_gl_context_swap(glcontext *rec)
 {
     if (!rec)
         return 0;
+    if (g_present)
+        g_present(rec);
     if (rec->kind == GLCONTEXT_MATRIX) {
         kiv_symbol *name = trq_object_findregisteredbyptr(rec->target);
         kiv_atom a;

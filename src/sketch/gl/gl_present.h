@@ -38,3 +38,7 @@ kiv_int32 trq_gl_context_swapinterval(glcontext *rec, kiv_int32 interval);
 // puts it back); answers the one it replaces. Tests count calls with it.
 typedef unsigned int (*trq_gl_swapbuffers_fn)(EGLDisplay dpy, EGLSurface surface);
 trq_gl_swapbuffers_fn trq_gl_set_swapbuffers(trq_gl_swapbuffers_fn f);
+// Called with the record at every presentation, before it presents (null: none);
+// answers the one it replaces. Tests count presentations with it.
+typedef void (*trq_gl_present_fn)(glcontext *rec);
+trq_gl_present_fn trq_gl_set_present_hook(trq_gl_present_fn f);

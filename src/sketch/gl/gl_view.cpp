@@ -1008,3 +1008,8 @@ bool trq_gl_contexts_share(kiv_symbol *a, kiv_symbol *b)
     kiv_atom_long entered = 0;
     return hashtab_lookuplong(g_root_view->sharers, static_cast<View *>(va)->name, &entered) == 0 && entered;
 }
+
+kiv_atom_long trq_gl_context_view_count()
+{
+    return g_views ? linklist_getsize(g_views) : 0;
+}

@@ -23,6 +23,8 @@ void trq_gl_window_classinit();
 // cannot be made.
 void *trq_gl_root_window();
 void *trq_gl_root_view();
+// How many context views are alive (the root view among them).
+kiv_atom_long trq_gl_context_view_count();
 // Frees the hidden root window and its view (the program's quit does this).
 void trq_gl_root_free();
 // Whether drawing contexts named a and b share textures and lists: equal

@@ -1,8 +1,10 @@
 // Test entry points of the box companions; see boxpeers_testing.h.
 #include "ui/boxpeers/boxpeers_testing.h"
 
+#include "ui/boxpeers/ClippedToPathComponent.h"
 #include "ui/boxpeers/box_companions.h"
 
+#include <algorithm>
 #include <memory>
 
 using kiv::boxpeers::ClippedToPathPeer;
@@ -129,4 +131,66 @@ KIV_EXPORT int kiv_boxpeers_test_desktop_at(kiv_boxpeers_test_scene *s, int x, i
         return 2;
     return 3;
 }
+}
+
+// ---- the clipped component ----
+
+struct kiv_clipped_test {
+    ClippedToPathComponent clipped;
+    juce::Component red;
+};
+
+namespace {
+
+class RedFill final : public juce::Component {
+public:
+    void paint(juce::Graphics &g) override { g.fillAll(juce::Colours::red); }
+};
+
+} // namespace
+
+extern "C" KIV_EXPORT kiv_clipped_test *kiv_clipped_test_new(int w, int h, int circle)
+{
+    auto *t = new kiv_clipped_test;
+    auto *fill = new RedFill;
+    t->red.addAndMakeVisible(fill); // deleted with red below
+    fill->setBounds(0, 0, w, h);
+    t->red.setSize(w, h);
+    t->clipped.setSize(w, h);
+    t->clipped.setContent(&t->red);
+    if (circle) {
+        juce::Path p;
+        p.addEllipse(0, 0, float(w), float(h));
+        t->clipped.setClipPath(p);
+    }
+    return t;
+}
+
+extern "C" KIV_EXPORT void kiv_clipped_test_free(kiv_clipped_test *t)
+{
+    if (!t)
+        return;
+    t->clipped.setContent(nullptr);
+    t->red.deleteAllChildren();
+    delete t;
+}
+
+extern "C" KIV_EXPORT int kiv_clipped_test_hit(kiv_clipped_test *t, int x, int y)
+{
+    return t->clipped.hitTest(x, y) ? 1 : 0;
+}
+
+extern "C" KIV_EXPORT long kiv_clipped_test_same_path(kiv_clipped_test *t)
+{
+    t->clipped.setClipPath(t->clipped.clipPath());
+    return t->clipped.repaints;
+}
+
+extern "C" KIV_EXPORT unsigned int kiv_clipped_test_pixel(kiv_clipped_test *t, int x, int y)
+{
+    juce::Image img(juce::Image::ARGB, std::max(1, t->clipped.getWidth()), std::max(1, t->clipped.getHeight()), true);
+    juce::Graphics g(img);
+    g.fillAll(juce::Colours::white);
+    t->clipped.paintEntireComponent(g, true);
+    return img.getPixelAt(x, y).getARGB();
 }

@@ -38,4 +38,16 @@ KIV_EXPORT void kiv_boxpeers_test_scene_wheel(kiv_boxpeers_test_scene *s, float 
 // holder, 0 none.
 KIV_EXPORT unsigned long kiv_boxpeers_test_scene_window(kiv_boxpeers_test_scene *s);
 KIV_EXPORT int kiv_boxpeers_test_desktop_at(kiv_boxpeers_test_scene *s, int x, int y);
+
+// A clipped component of w x h whose content is a red component filling it;
+// with circle set its clip path is the ellipse filling it, else empty.
+typedef struct kiv_clipped_test kiv_clipped_test;
+KIV_EXPORT kiv_clipped_test *kiv_clipped_test_new(int w, int h, int circle);
+KIV_EXPORT void kiv_clipped_test_free(kiv_clipped_test *t);
+// The toolkit's hit test at a point of it.
+KIV_EXPORT int kiv_clipped_test_hit(kiv_clipped_test *t, int x, int y);
+// Sets the path it holds again; the repaints its path changes asked for.
+KIV_EXPORT long kiv_clipped_test_same_path(kiv_clipped_test *t);
+// The pixel (0xAARRGGBB) at a point after painting it over white.
+KIV_EXPORT unsigned int kiv_clipped_test_pixel(kiv_clipped_test *t, int x, int y);
 }

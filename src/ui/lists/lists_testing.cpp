@@ -631,7 +631,7 @@ void *failing_newptr(kiv_atom_long size)
 
 void kiv_lists_test_obc_install_query(void)
 {
-    static const ObcPaletteData data{test_query, test_before, test_objectinfo};
+    static const ObcPaletteData data{test_query, test_before, test_objectinfo, nullptr, nullptr};
     obc_set_palette_data(&data);
     obc_newptr = failing_newptr;
 }

@@ -6,6 +6,7 @@
 
 #include "kernel/builtin.h"
 #include "ui/lists/obc_palette.h"
+#include "ui/palette/objdata.h"
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_attr.h>
@@ -16,6 +17,7 @@
 #include <kiv/kiv_sysmem.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -23,6 +25,44 @@ namespace {
 kiv_class *g_obc = nullptr;
 ObcPaletteData g_palette{};
 bool g_havePalette = false;
+
+// The object palette's data: the five query arguments are the category
+// filter's (function, context, options, provider count, providers).
+kiv_hashtab *palette_query(void *fn, void *context, void *options, void *count, void *providers)
+{
+    return objdata_filtercategories(reinterpret_cast<objdata_filter_fn>(fn), context,
+                                    long(reinterpret_cast<std::intptr_t>(options)),
+                                    long(reinterpret_cast<std::intptr_t>(count)), static_cast<void **>(providers));
+}
+
+int palette_before(kiv_symbol *a, kiv_symbol *b)
+{
+    const kiv_objcategory l{a, nullptr}, r{b, nullptr};
+    return objdata_categoryorder(&l, &r);
+}
+
+void *palette_objectinfo(kiv_dictionary *entry)
+{
+    return obc_objectinfo_new(entry, nullptr);
+}
+
+kiv_linklist *palette_entries(void *value)
+{
+    return value ? static_cast<kiv_objcategory *>(value)->entries : nullptr;
+}
+
+const ObcPaletteData kObjectPalette{palette_query, palette_before, palette_objectinfo, palette_entries,
+                                    objdata_freecategories};
+
+void free_table(kiv_hashtab *table)
+{
+    if (!table)
+        return;
+    if (g_palette.release)
+        g_palette.release(table);
+    else
+        object_free(table);
+}
 
 } // namespace
 
@@ -324,8 +364,7 @@ void *obc_performfilter(t_obc *x, void *a, void *b, void *c, void *d, void *e)
             // the allocator has posted; the categories stay as they were
             if (names)
                 sysmem_freeptr(names);
-            if (table)
-                object_free(table);
+            free_table(table);
             if (view)
                 view->statesSaved = false;
             return nullptr;
@@ -344,7 +383,8 @@ void *obc_performfilter(t_obc *x, void *a, void *b, void *c, void *d, void *e)
                 old = &x->previous[i];
         void *entries = nullptr;
         hashtab_lookup(table, name, &entries);
-        fill_record(records[x->fill], name, static_cast<kiv_linklist *>(entries), old);
+        fill_record(records[x->fill], name,
+                    g_palette.entries ? g_palette.entries(entries) : static_cast<kiv_linklist *>(entries), old);
     }
     x->categories = records;
     x->count = kiv_int32(n);
@@ -353,8 +393,7 @@ void *obc_performfilter(t_obc *x, void *a, void *b, void *c, void *d, void *e)
     x->previousCount = 0;
     if (names)
         sysmem_freeptr(names);
-    if (table)
-        object_free(table);
+    free_table(table);
     if (view) {
         view->refreshContent();
         view->statesSaved = false;
@@ -408,5 +447,7 @@ kiv_err obc_classinit()
     class_attr_addattr_parse(c, "patching_rect", "default", gensym("float64"), 0, "0. 0. 100. 100.");
     class_register(gensym("box"), c);
     g_obc = c;
+    if (!g_havePalette)
+        obc_set_palette_data(&kObjectPalette);
     return 0;
 }

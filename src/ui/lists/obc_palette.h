@@ -6,6 +6,7 @@
 
 #include <kiv/kiv_dictionary.h>
 #include <kiv/kiv_hashtab.h>
+#include <kiv/kiv_linklist.h>
 #include <kiv/kiv_symbol.h>
 
 struct ObcPaletteData {
@@ -18,7 +19,12 @@ struct ObcPaletteData {
     // A new "obc_objectinfo" for one entry (its name, the drag role
     // "object", its digest and the dictionary), or null.
     void *(*objectinfo_new)(kiv_dictionary *entry);
+    // The entry list a table value holds (null: the value is the list).
+    kiv_linklist *(*entries)(void *value);
+    // Frees the query's table (null: object_free).
+    void (*release)(kiv_hashtab *table);
 };
 
-// Installs the palette's data (null: none). The box reads it on each rebuild.
+// Installs the palette's data (null: none). The box reads it on each rebuild;
+// its class-init installs the object palette's own data when none is set.
 void obc_set_palette_data(const ObcPaletteData *data);

@@ -6,6 +6,7 @@
 
 #include <kiv/kiv_attr.h>
 #include <kiv/kiv_dictionary.h>
+#include <kiv/kiv_eventcontext.h>
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_sysmem.h>
 
@@ -330,7 +331,10 @@ extern "C" KIV_EXPORT void toolbaritem_click(kiv_toolbaritem *item, void *owner,
     if (item->command) {
         std::vector<kiv_jmenuitem *> items = command_items(item->command);
         kiv_jmenuitem *mi = items.empty() ? nullptr : items.front();
+        // a command context, as a menu's (the outer context is current again after)
+        eventcontext_begin(KIV_EVENTCONTEXT_UI, KIV_EVENTVARIANT_COMMAND, 0, owner);
         jmenu_item_invoke(item->command, mi, mi ? mi->id : item->command->id, owner);
+        eventcontext_end();
         return;
     }
     post("click, but no command object!");

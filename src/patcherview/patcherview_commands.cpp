@@ -1,0 +1,269 @@
+// The patcher view's commands table (the clipboard commands through the
+// patcher's controller, the mapping commands' entries), its two queued
+// refreshes (find results; the toolbar and the menu bar) and what schedules
+// them.
+#include "patcherview/patcherview.h"
+
+#include <kiv/kiv_atom.h>
+#include <kiv/kiv_class.h>
+#include <kiv/kiv_classextra.h>
+#include <kiv/kiv_object.h>
+#include <kiv/kiv_patcher.h>
+#include <kiv/kiv_qelem.h>
+#include <kiv/kiv_symbol.h>
+#include <kiv/kiv_sysmem.h>
+
+#include "kernel/builtin.h"
+#include "patcher/controller/jpatchercontroller.h"
+#include "patcherview/PatcherComponent.h"
+#include "ui/windows/KivMenuModel.h"
+
+#include <atomic>
+#include <map>
+#include <vector>
+
+namespace kiv::patcherview {
+
+namespace {
+
+kiv_symbol *S(const char *s)
+{
+    return gensym(s);
+}
+
+// The module's table of command names: 1 marks those that go to the view the
+// window's frame shows.
+std::map<kiv_symbol *, long> &command_names()
+{
+    static std::map<kiv_symbol *, long> names;
+    return names;
+}
+
+std::atomic<long> g_refreshes{0}, g_finds{0};
+
+struct Selection {
+    std::vector<kiv_atom> boxes, cords;
+};
+
+Selection selection(t_patcherview *v)
+{
+    Selection s;
+    if (!v->component)
+        return s;
+    for (auto [set, out] : {std::pair{&v->component->selectedBoxes, &s.boxes},
+                            std::pair{&v->component->selectedCords, &s.cords}}) {
+        kiv_atom_long n = 0;
+        kiv_atom *av = nullptr;
+        selectedcomponentset_getatoms(set, 0, 0, &n, &av);
+        out->assign(av, av + (av ? n : 0));
+        sysmem_freeptr(av);
+    }
+    return s;
+}
+
+// The patcher's controller, editing from this view.
+void *controller(t_patcherview *v)
+{
+    void *c = jpatcher_get_controller(v->patcher);
+    if (c)
+        jpatchercontroller_setpatcherview(c, v);
+    return c;
+}
+
+kiv_atom_long send_controller(t_patcherview *v, const char *selector, std::vector<kiv_atom> av)
+{
+    void *c = controller(v);
+    if (!c)
+        return -1;
+    kiv_atom r;
+    atom_setlong(&r, -1);
+    object_method_typed(c, S(selector), kiv_atom_long(av.size()), av.data(), &r);
+    return atom_getlong(&r);
+}
+
+kiv_atom_long answer(kiv_atom *rv, kiv_atom_long r)
+{
+    if (rv)
+        atom_setlong(rv, r);
+    return r;
+}
+
+kiv_atom_long cmd_copy(t_patcherview *v, kiv_symbol *cmd, kiv_atom_long, kiv_atom *, kiv_atom *rv)
+{
+    Selection s = selection(v);
+    if (s.boxes.empty())
+        return answer(rv, 0);
+    const char *selector = cmd == S("cut") ? "cut" : cmd == S("copycompressed") ? "copycompressed" : "copy";
+    return answer(rv, send_controller(v, selector, s.boxes));
+}
+
+kiv_atom_long cmd_paste(t_patcherview *v, kiv_symbol *, kiv_atom_long, kiv_atom *, kiv_atom *rv)
+{
+    return answer(rv, send_controller(v, "paste", {}));
+}
+
+kiv_atom_long cmd_clr(t_patcherview *v, kiv_symbol *, kiv_atom_long, kiv_atom *, kiv_atom *rv)
+{
+    Selection s = selection(v);
+    kiv_atom_long r = 0;
+    // the cords first: removing a box frees its cords
+    if (!s.cords.empty())
+        r = send_controller(v, "removelines", s.cords);
+    if (!s.boxes.empty())
+        r = send_controller(v, "removeobjects", s.boxes);
+    return answer(rv, r);
+}
+
+kiv_atom_long cmd_dup(t_patcherview *v, kiv_symbol *, kiv_atom_long, kiv_atom *, kiv_atom *rv)
+{
+    Selection s = selection(v);
+    return answer(rv, s.boxes.empty() ? 0 : send_controller(v, "duplicate", s.boxes));
+}
+
+// The view's table of transforms is never filled: nothing to apply.
+kiv_atom_long cmd_none(t_patcherview *, kiv_symbol *, kiv_atom_long, kiv_atom *, kiv_atom *rv)
+{
+    return answer(rv, 0);
+}
+
+// Without a focused box or an edited text: a locked view copies nothing; an
+// unlocked one copies when boxes are selected.
+kiv_atom_long en_copy(t_patcherview *v, kiv_symbol *)
+{
+    return !v->locked && v->component && v->component->getSelectedBoxCount() > 0;
+}
+
+kiv_atom_long en_clr(t_patcherview *v, kiv_symbol *)
+{
+    return !v->locked && v->component &&
+           (v->component->getSelectedBoxCount() > 0 || v->component->getSelectedCordCount() > 0);
+}
+
+// Patcher data on the clipboard (old or JSON form), in an unlocked view.
+kiv_atom_long en_paste(t_patcherview *v, kiv_symbol *)
+{
+    if (v->locked)
+        return 0;
+    void *clip = object_new(S("nobox"), S("clipboard"));
+    if (!clip)
+        return 0;
+    static kiv_symbol *const has = S("hasdatatype");
+    const bool data = zgetfn(clip, has) && (object_method(clip, has, reinterpret_cast<void *>(kiv_ptr_int(2))) ||
+                                            object_method(clip, has, reinterpret_cast<void *>(kiv_ptr_int(4))));
+    freeobject(clip);
+    return data ? 1 : 0;
+}
+
+kiv_atom_long en_transform(t_patcherview *v, kiv_symbol *)
+{
+    return v->component && v->component->getSelectedBoxCount() > 0;
+}
+
+// The mapping commands wait for the mapping mode.
+kiv_atom_long en_never(t_patcherview *, kiv_symbol *)
+{
+    return 0;
+}
+
+void refresh_call(void *arg, void *)
+{
+    auto *v = static_cast<t_patcherview *>(arg);
+    // (set and cleared atomically: a rebuild is never entered twice)
+    if (std::atomic_ref<char>(v->refreshing).exchange(1))
+        return;
+    g_refreshes++;
+    if (kiv::windows::KivMenuModel *m = kiv::windows::KivMenuModel::existing())
+        m->refresh();
+    std::atomic_ref<char>(v->refreshing).store(0);
+}
+
+// The find results follow the document (none are kept yet).
+void find_call(void *)
+{
+    g_finds++;
+}
+
+void *m_commandupdate(t_patcherview *v)
+{
+    schedule_refresh(v);
+    return nullptr;
+}
+
+} // namespace
+
+void make_queues(t_patcherview *v)
+{
+    v->findqelem = qelem_new(v, find_call);
+    v->refreshqelem = object_new_imp(nullptr, S("sysqelem"), v, reinterpret_cast<void *>(refresh_call), nullptr,
+                                     nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+void free_queues(t_patcherview *v)
+{
+    if (v->findqelem)
+        qelem_free(static_cast<kiv_qelem *>(v->findqelem));
+    v->findqelem = nullptr;
+    if (v->refreshqelem)
+        freeobject(v->refreshqelem);
+    v->refreshqelem = nullptr;
+}
+
+void schedule_refresh(t_patcherview *v)
+{
+    if (v->refreshqelem)
+        sysqelem_enqueue(v->refreshqelem);
+}
+
+void schedule_find(t_patcherview *v)
+{
+    if (v->findqelem)
+        qelem_set(static_cast<kiv_qelem *>(v->findqelem));
+}
+
+bool command_goes_to_frame(kiv_symbol *name)
+{
+    auto it = command_names().find(name);
+    return it != command_names().end() && it->second == 1;
+}
+
+void add_commands(kiv_class *c)
+{
+    struct Command {
+        const char *name;
+        kiv_method action, enabler;
+        long value;
+    } commands[] = {
+        {"transform_object", kmeth(cmd_none), kmeth(en_transform), 0},
+        {"cut", kmeth(cmd_copy), kmeth(en_copy), 0},
+        {"copy", kmeth(cmd_copy), kmeth(en_copy), 0},
+        {"copycompressed", kmeth(cmd_copy), kmeth(en_copy), 0},
+        {"paste", kmeth(cmd_paste), kmeth(en_paste), 0},
+        {"clr", kmeth(cmd_clr), kmeth(en_clr), 0},
+        {"dup", kmeth(cmd_dup), kmeth(en_copy), 0},
+        {"showmappings", kmeth(cmd_none), kmeth(en_never), 1},
+        {"enablemidimapping", kmeth(cmd_none), kmeth(en_never), 0},
+        {"enablekeymapping", kmeth(cmd_none), kmeth(en_never), 0},
+        {"midimap", kmeth(cmd_none), kmeth(en_never), 0},
+        {"keymap", kmeth(cmd_none), kmeth(en_never), 0},
+        {"enableformapping", kmeth(cmd_none), kmeth(en_never), 0},
+        {"deletemapping", kmeth(cmd_none), kmeth(en_never), 0},
+        {"showsidebarsearch", kmeth(cmd_none), kmeth(en_never), 1},
+    };
+    for (const Command &k : commands) {
+        class_addcommand(c, k.action, k.enabler, nullptr, k.name);
+        command_names()[S(k.name)] = k.value;
+    }
+    class_addmethod(c, kmeth(m_commandupdate), "commandupdate", KIV_A_CANT, 0);
+}
+
+} // namespace kiv::patcherview
+
+extern "C" KIV_EXPORT long kiv_patcherview_test_refreshes(void)
+{
+    return kiv::patcherview::g_refreshes.load();
+}
+
+extern "C" KIV_EXPORT long kiv_patcherview_test_finds(void)
+{
+    return kiv::patcherview::g_finds.load();
+}

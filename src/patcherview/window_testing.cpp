@@ -1,0 +1,159 @@
+// Test entry points of a patcher view's surface shown in a window of its own
+// (patcherview_testing.h): the window, mouse events through its peer, and
+// whether the toolkit has settled.
+#include "patcherview/patcherview_testing.h"
+
+#include <kiv/kiv_jmouse.h>
+#include <kiv/kiv_object.h>
+
+#include "patcherview/PatcherComponent.h"
+#include "patcherview/patcherview.h"
+
+#include <atomic>
+#include <cstring>
+#include <memory>
+
+namespace {
+
+class HostWindow final : public juce::DocumentWindow {
+public:
+    HostWindow() : juce::DocumentWindow("surface", juce::Colours::white, 0, true) {}
+    void closeButtonPressed() override {}
+};
+
+juce::ModifierKeys to_toolkit(int bits)
+{
+    int f = 0;
+    if (bits & (KIV_MOD_COMMAND | KIV_MOD_CONTROL))
+        f |= juce::ModifierKeys::ctrlModifier;
+    if (bits & KIV_MOD_SHIFT)
+        f |= juce::ModifierKeys::shiftModifier;
+    if (bits & KIV_MOD_ALT)
+        f |= juce::ModifierKeys::altModifier;
+    if (bits & KIV_MOD_LEFTBUTTON)
+        f |= juce::ModifierKeys::leftButtonModifier;
+    if (bits & KIV_MOD_RIGHTBUTTON)
+        f |= juce::ModifierKeys::rightButtonModifier;
+    return juce::ModifierKeys(f);
+}
+
+} // namespace
+
+struct kiv_surface_window {
+    std::unique_ptr<HostWindow> window;
+    PatcherComponent *surface = nullptr;
+    std::unique_ptr<juce::LookAndFeel_V4> look;
+    std::shared_ptr<std::atomic<bool>> reached = std::make_shared<std::atomic<bool>>(true);
+};
+
+extern "C" KIV_EXPORT kiv_surface_window *kiv_surface_window_new(void *view, int x, int y, int width, int height)
+{
+    t_patcherview *v = kiv::patcherview::view_cast(view);
+    if (!v || !v->component || juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        return nullptr;
+    auto *w = new kiv_surface_window;
+    w->surface = v->component;
+    w->look = std::make_unique<juce::LookAndFeel_V4>();
+    w->look->setDefaultSansSerifTypefaceName("DejaVu Sans");
+    w->window = std::make_unique<HostWindow>();
+    w->window->setLookAndFeel(w->look.get());
+    w->window->setUsingNativeTitleBar(false);
+    w->window->setTitleBarHeight(0);
+    w->surface->setSize(width, height);
+    w->window->setContentNonOwned(w->surface, true);
+    w->window->setTopLeftPosition(x, y);
+    w->window->setVisible(true);
+    w->window->toFront(true);
+    return w;
+}
+
+extern "C" KIV_EXPORT void kiv_surface_window_free(kiv_surface_window *w)
+{
+    if (!w)
+        return;
+    w->window->clearContentComponent();
+    w->window->setLookAndFeel(nullptr);
+    w->window.reset();
+    delete w;
+}
+
+extern "C" KIV_EXPORT unsigned long kiv_surface_window_xwindow(kiv_surface_window *w)
+{
+    juce::ComponentPeer *peer = w ? w->window->getPeer() : nullptr;
+    return peer ? static_cast<unsigned long>(reinterpret_cast<juce::pointer_sized_uint>(peer->getNativeHandle()))
+                : 0;
+}
+
+extern "C" KIV_EXPORT void kiv_surface_window_mouse(kiv_surface_window *w, int what, double x, double y,
+                                                    int modifiers)
+{
+    juce::ComponentPeer *peer = w ? w->window->getPeer() : nullptr;
+    if (!peer)
+        return;
+    PatcherComponent *pc = w->surface;
+    const juce::Point<int> c = pc->patcherToCanvas(x, y);
+    const juce::Point<int> screen = pc->canvas()->localPointToGlobal(c);
+    juce::Desktop::setMousePosition(screen);
+    const juce::Point<float> local = peer->globalToLocal(screen.toFloat());
+    int mods = modifiers & ~(KIV_MOD_LEFTBUTTON | KIV_MOD_RIGHTBUTTON);
+    if (what == 0 || what == 1)
+        mods |= (modifiers & KIV_MOD_RIGHTBUTTON) ? KIV_MOD_RIGHTBUTTON : KIV_MOD_LEFTBUTTON;
+    const juce::ModifierKeys keys = to_toolkit(mods);
+    juce::ModifierKeys::currentModifiers = keys;
+    peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, local, keys,
+                           juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                           juce::Time::currentTimeMillis());
+}
+
+extern "C" KIV_EXPORT int kiv_surface_window_busy(kiv_surface_window *w, int post)
+{
+    if (!w)
+        return 0;
+    if (post) {
+        w->reached->store(false);
+        auto flag = w->reached;
+        juce::MessageManager::callAsync([flag] { flag->store(true); });
+    }
+    const bool animating = (w->surface->viewport && w->surface->viewport->animating()) ||
+                           juce::Desktop::getInstance().getAnimator().isAnimating();
+    return !w->reached->load() || animating ? 1 : 0;
+}
+
+namespace {
+
+class HeardListener final : public PatcherComponentListener {
+public:
+    const char *listenerName() const override { return "HeardListener"; }
+    void boxHoverBegan(PatcherComponent &) override { add("boxHoverBegan"); }
+    void boxHoverEnded(PatcherComponent &) override { add("boxHoverEnded"); }
+    void moveBegan(PatcherComponent &, bool) override { add("moveBegan"); }
+    void moveEnded(PatcherComponent &) override { add("moveEnded"); }
+    void add(const char *n)
+    {
+        if (!heard.empty())
+            heard += ",";
+        heard += n;
+    }
+    std::string heard;
+};
+
+} // namespace
+
+extern "C" KIV_EXPORT void kiv_surface_window_listen(kiv_surface_window *w)
+{
+    if (w)
+        w->surface->addListener(new HeardListener);
+}
+
+extern "C" KIV_EXPORT int kiv_surface_window_heard(kiv_surface_window *w, char *out, int size)
+{
+    auto *h = w && !w->surface->getListeners().empty()
+                  ? dynamic_cast<HeardListener *>(w->surface->getListeners().back().get())
+                  : nullptr;
+    if (!h || !out || size < 1)
+        return 0;
+    std::strncpy(out, h->heard.c_str(), size_t(size - 1));
+    out[size - 1] = 0;
+    h->heard.clear();
+    return 1;
+}
