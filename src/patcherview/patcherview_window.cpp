@@ -1,10 +1,13 @@
-// The view's side of its window's frame: the drawer controller (made on first
-// need and freed with the view), "keepopenkivsidebar", which opens the
-// console tab of the drawer and answers the tab's view, and mapping mode.
+// The view's side of its window and frame: the window made for the window
+// class with the frame and the drawer controller, the components the window
+// asks for, "keepopenkivsidebar", which opens the console tab of the drawer
+// and answers the tab's view, and mapping mode.
 #include "patcherview/patcherview_window.h"
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_attr.h>
+#include <kiv/kiv_callforms.h>
+#include <kiv/kiv_obex.h>
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_patcher.h>
 #include <kiv/kiv_symbol.h>
@@ -13,10 +16,13 @@
 #include "kernel/builtin.h"
 
 #include "patcher/controller/jpatchercontroller.h"
+#include "patcherframe/PatcherFrameComponent.h"
 #include "patcherframe/drawercontroller.h"
+#include "patcherview/PatcherComponent.h"
 #include "patcherview/patcherview.h"
 
 #include <unordered_set>
+#include <vector>
 
 namespace kiv::patcherview {
 
@@ -56,12 +62,133 @@ void *m_mappingenabled(t_patcherview *v, kiv_symbol *, kiv_atom_long ac, kiv_ato
     return nullptr;
 }
 
+kiv::patcherframe::PatcherFrameComponent *own_frame(t_patcherview *v)
+{
+    return static_cast<kiv::patcherframe::PatcherFrameComponent *>(v->framecomponent);
+}
+
+// The owner's "getcomponent" when it has one; else the frame, else the surface.
+void *m_getcomponent(t_patcherview *v, juce::Component **out)
+{
+    if (!out)
+        return nullptr;
+    *out = nullptr;
+    if (v->owner && object_islive(v->owner, v->owner_serial) && zgetfn(v->owner, gensym("getcomponent"))) {
+        object_method(v->owner, gensym("getcomponent"), out);
+        if (*out)
+            return nullptr;
+    }
+    *out = v->framecomponent ? v->framecomponent : static_cast<juce::Component *>(v->component);
+    return nullptr;
+}
+
+void *m_getframecomponent_nosearch(t_patcherview *v, juce::Component **out)
+{
+    if (out)
+        *out = v->framecomponent;
+    return nullptr;
+}
+
+void *m_getframecomponent(t_patcherview *v, juce::Component **out)
+{
+    if (!out)
+        return nullptr;
+    *out = frame_of(v);
+    return nullptr;
+}
+
+void *m_getdrawerwidth(t_patcherview *v, kiv_atom_long *out)
+{
+    if (!out)
+        return nullptr;
+    auto *f = own_frame(v);
+    *out = f && f->isDrawerOpen() && f->getDrawer() ? f->getDrawer()->getWidth() : 0;
+    return nullptr;
+}
+
 } // namespace
+
+void *live_window(t_patcherview *v)
+{
+    return v->window && object_islive(v->window, v->window_serial) ? v->window : nullptr;
+}
+
+juce::Component *frame_of(t_patcherview *v)
+{
+    if (v->framecomponent)
+        return v->framecomponent;
+    void *w = live_window(v);
+    if (!w || !object_attr_get(w, gensym("assoc")))
+        return nullptr;
+    t_patcherview *a = view_cast(object_attr_getobj(w, gensym("assoc")));
+    return a && a != v ? a->framecomponent : nullptr;
+}
+
+void make_window_parts(t_patcherview *v, kiv_symbol *winclass, kiv_atom_long ac, kiv_atom *av, void *given)
+{
+    kiv_symbol *jwind = gensym("jwind");
+    if (!winclass || winclass == gensym(""))
+        return;
+    if ((winclass == jwind && !given) || winclass == gensym("livewind")) {
+        controller(v);
+        auto *f = new kiv::patcherframe::PatcherFrameComponent(v);
+        v->framecomponent = f;
+        const juce::Rectangle<int> b = v->component->getBounds();
+        f->setBounds(f->getWindowBoundsForContent(b));
+        f->layout();
+    }
+    if (winclass == jwind && given) {
+        v->window = given;
+        v->ownswindow = 0;
+    } else {
+        std::vector<kiv_atom> a(size_t(1 + std::max<kiv_atom_long>(ac, 0)));
+        atom_setobj(&a[0], v);
+        for (kiv_atom_long i = 0; i < ac; i++)
+            a[size_t(1 + i)] = av[i];
+        void *w = object_new_typed(gensym("nobox"), winclass, kiv_atom_long(a.size()), a.data());
+        if (w) {
+            v->window = w;
+            v->ownswindow = 1;
+            if (jpatcher_get_parentpatcher(v->patcher) && zgetfn(w, gensym("retain")))
+                object_method(w, gensym("retain"));
+            object_obex_store(w, gensym("#P"), static_cast<kiv_object *>(v->patcher));
+        }
+    }
+    if (v->window)
+        v->window_serial = object_serial(v->window);
+}
+
+void free_window(t_patcherview *v)
+{
+    void *w = live_window(v);
+    const bool owns = v->ownswindow;
+    v->window = nullptr;
+    v->ownswindow = 0;
+    if (w && owns)
+        freeobject(w);
+}
+
+void delete_frame(t_patcherview *v)
+{
+    delete own_frame(v);
+    v->framecomponent = nullptr;
+}
 
 void add_window_methods(kiv_class *c)
 {
     class_addmethod(c, kmeth(m_keepopenkivsidebar), "keepopenkivsidebar", KIV_A_CANT, 0);
     class_addmethod(c, kmeth(m_mappingenabled), "mappingenabled", KIV_A_GIMME, 0);
+    struct Method {
+        const char *name;
+        kiv_method fn;
+    } methods[] = {
+        {"getcomponent", kmeth(m_getcomponent)},
+        {"getframecomponent", kmeth(m_getframecomponent)},
+        {"getframecomponent_nosearch", kmeth(m_getframecomponent_nosearch)},
+        {"getdrawerwidth", kmeth(m_getdrawerwidth)},
+    };
+    for (const Method &m : methods)
+        class_addmethod(c, m.fn, m.name, KIV_A_CANT, 0);
 }
 
 void free_window_parts(t_patcherview *v)
