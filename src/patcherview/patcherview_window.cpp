@@ -106,7 +106,100 @@ void *m_getdrawerwidth(t_patcherview *v, kiv_atom_long *out)
     return nullptr;
 }
 
+// At most one view: closing is the patcher's question; else 0 (allowed).
+void *m_forbidclose(t_patcherview *v)
+{
+    if (v->component && zgetfn(v, gensym("endeditbox")))
+        object_method(v, gensym("endeditbox"));
+    if (views_of(v->patcher).size() > 1)
+        return nullptr;
+    return zgetfn(v->patcher, gensym("forbidclose")) ? object_method(v->patcher, gensym("forbidclose")) : nullptr;
+}
+
+// Unless the window shows another view.
+void *m_wclose(t_patcherview *v)
+{
+    void *w = live_window(v);
+    if (!w)
+        return nullptr;
+    if (object_attr_get(w, gensym("assoc")))
+        if (void *a = object_attr_getobj(w, gensym("assoc")); a && a != v)
+            return nullptr;
+    object_method(w, gensym("close"));
+    return nullptr;
+}
+
+void *m_hidewindow(t_patcherview *v)
+{
+    if (views_of(v->patcher).size() <= 1)
+        hide(v);
+    else
+        freeobject(v);
+    return nullptr;
+}
+
+// "exec" rebuilds a visible window: the hiding then sends no "closebang".
+void *m_window(t_patcherview *v, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
+{
+    void *w = live_window(v);
+    if (!w)
+        return nullptr;
+    const bool exec = v->visible && ac > 0 && atom_gettype(av) == KIV_A_SYM && atom_getsym(av) == gensym("exec");
+    if (exec)
+        v->rebuilding = 1;
+    object_method_typed(w, gensym("window"), ac, av, nullptr);
+    if (exec)
+        v->rebuilding = 0;
+    return nullptr;
+}
+
+void *forward_long(t_patcherview *v, const char *selector, kiv_atom_long n)
+{
+    if (void *w = live_window(v); w && zgetfn(w, gensym(selector)))
+        object_method(w, gensym(selector), reinterpret_cast<void *>(kiv_ptr_int(n)));
+    return nullptr;
+}
+
+void *m_fullscreen(t_patcherview *v, kiv_atom_long on)
+{
+    return forward_long(v, "fullscreen", on);
+}
+
+void *m_topmost(t_patcherview *v, kiv_atom_long on)
+{
+    return forward_long(v, "topmost", on);
+}
+
+void *m_savewindow(t_patcherview *v, kiv_atom_long on)
+{
+    return forward_long(v, "savewindow", on);
+}
+
+void *m_moveifoffdisplay(t_patcherview *v)
+{
+    if (void *w = live_window(v); w && zgetfn(w, gensym("moveifoffdisplay")))
+        object_method(w, gensym("moveifoffdisplay"));
+    return nullptr;
+}
+
+kiv::patcherframe::PatcherFrameComponent *showing_frame(t_patcherview *v)
+{
+    return dynamic_cast<kiv::patcherframe::PatcherFrameComponent *>(frame_of(v));
+}
+
 } // namespace
+
+void frame_tabs_changed(t_patcherview *v)
+{
+    if (auto *f = showing_frame(v))
+        f->syncTabs();
+}
+
+void frame_show_error(t_patcherview *v)
+{
+    if (auto *f = showing_frame(v))
+        f->updateMessageBar();
+}
 
 void *live_window(t_patcherview *v)
 {
@@ -186,9 +279,17 @@ void add_window_methods(kiv_class *c)
         {"getframecomponent", kmeth(m_getframecomponent)},
         {"getframecomponent_nosearch", kmeth(m_getframecomponent_nosearch)},
         {"getdrawerwidth", kmeth(m_getdrawerwidth)},
+        {"forbidclose", kmeth(m_forbidclose)},
+        {"wclose", kmeth(m_wclose)},
+        {"hidewindow", kmeth(m_hidewindow)},
+        {"fullscreen", kmeth(m_fullscreen)},
+        {"topmost", kmeth(m_topmost)},
+        {"savewindow", kmeth(m_savewindow)},
+        {"moveifoffdisplay", kmeth(m_moveifoffdisplay)},
     };
     for (const Method &m : methods)
         class_addmethod(c, m.fn, m.name, KIV_A_CANT, 0);
+    class_addmethod(c, kmeth(m_window), "window", KIV_A_GIMME, 0);
 }
 
 void free_window_parts(t_patcherview *v)

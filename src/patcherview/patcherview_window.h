@@ -31,6 +31,10 @@ void *live_window(t_patcherview *v);
 juce::Component *frame_of(t_patcherview *v);
 // The patcher's views shown in windows.
 long window_views(void *patcher);
+// The frame that shows the view syncs its tabs with the patcher's, or shows
+// the patcher's pending error in its message bar.
+void frame_tabs_changed(t_patcherview *v);
+void frame_show_error(t_patcherview *v);
 
 } // namespace kiv::patcherview
 

@@ -177,6 +177,32 @@ TEST_F(WindowView, CloseFreesATopLevelPatcherOnlyWithItsLastView)
     EXPECT_FALSE(object_islive(p, serial)) << "the only view: the patcher goes with it";
 }
 
+TEST_F(WindowView, HideWindowAndWcloseActOnlyForTheirOwnWindow)
+{
+    void *p = kivtest::new_patcher();
+    const uint64_t serial = object_serial(p);
+    void *a = make({obj(p)}), *b = make({obj(p)});
+    ASSERT_TRUE(a && b);
+    void *aw = holder(a);
+    void *tab = make({obj(p), sym("jwind"), obj(aw)});
+    ASSERT_NE(tab, nullptr);
+    const uint64_t bserial = object_serial(b), awserial = object_serial(aw), tabserial = object_serial(tab);
+    object_method(b, S("vis"));
+    object_method(b, S("hidewindow"));
+    EXPECT_FALSE(object_islive(b, bserial)) << "one of several views: freed";
+    object_method(tab, S("wclose"));
+    EXPECT_TRUE(object_islive(aw, awserial)) << "the window shows another view";
+    EXPECT_TRUE(object_islive(tab, tabserial));
+    freeobject(tab);
+    object_method(a, S("vis"));
+    object_method(a, S("hidewindow"));
+    EXPECT_TRUE(object_islive(p, serial));
+    EXPECT_EQ(object_attr_getlong(a, S("visible")), 0) << "the only view: hidden";
+    object_method(a, S("wclose"));
+    EXPECT_FALSE(object_islive(aw, awserial)) << "its own window closes";
+    EXPECT_FALSE(object_islive(p, serial)) << "and the clean patcher with it";
+}
+
 TEST_F(WindowView, HidingSendsClosebangIntoSubpatchersExceptInALivewind)
 {
     const std::string s1 = patcher_json({box_json("obj-1", "dtest_rec S1", 10, 10)}, {});
