@@ -311,6 +311,13 @@ void *m_activate(t_patcherview *v, kiv_atom_long on)
     const char flag = on ? 1 : 0;
     if (flag == v->active)
         return nullptr;
+    // the window's command target: the old one is deactivated
+    if (void *w = flag ? live_window(v) : nullptr; w && object_attr_get(w, S("commandtarget"))) {
+        void *old = object_attr_getobj(w, S("commandtarget"));
+        if (old && old != v && view_cast(old))
+            object_method(old, S("activate"), reinterpret_cast<void *>(kiv_ptr_int(0)));
+        object_attr_setobj(w, S("commandtarget"), v);
+    }
     v->active = flag;
     if (v->component)
         v->component->repaint();

@@ -177,7 +177,7 @@ TEST_F(WindowView, CloseFreesATopLevelPatcherOnlyWithItsLastView)
     EXPECT_FALSE(object_islive(p, serial)) << "the only view: the patcher goes with it";
 }
 
-TEST_F(WindowView, HideWindowAndWcloseActOnlyForTheirOwnWindow)
+TEST_F(WindowView, HideWindowWcloseAndActivateActOnlyForTheirOwnWindow)
 {
     void *p = kivtest::new_patcher();
     const uint64_t serial = object_serial(p);
@@ -193,6 +193,11 @@ TEST_F(WindowView, HideWindowAndWcloseActOnlyForTheirOwnWindow)
     object_method(tab, S("wclose"));
     EXPECT_TRUE(object_islive(aw, awserial)) << "the window shows another view";
     EXPECT_TRUE(object_islive(tab, tabserial));
+    object_method(a, S("activate"), reinterpret_cast<void *>(kiv_ptr_int(1)));
+    EXPECT_EQ(object_attr_getobj(aw, S("commandtarget")), a);
+    object_method(tab, S("activate"), reinterpret_cast<void *>(kiv_ptr_int(1)));
+    EXPECT_EQ(object_attr_getobj(aw, S("commandtarget")), tab) << "the activated view is the window's target";
+    EXPECT_EQ(object_attr_getlong(a, S("active")), 0) << "and the one before is deactivated";
     freeobject(tab);
     object_method(a, S("vis"));
     object_method(a, S("hidewindow"));
