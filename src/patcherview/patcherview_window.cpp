@@ -182,6 +182,24 @@ void *m_moveifoffdisplay(t_patcherview *v)
     return nullptr;
 }
 
+void *m_getsyswind(t_patcherview *v)
+{
+    void *w = live_window(v);
+    return w && zgetfn(w, gensym("getsyswind")) ? object_method(w, gensym("getsyswind")) : nullptr;
+}
+
+// The window's native handle, else the surface's peer's.
+void *m_nativewindow(t_patcherview *v, void **out)
+{
+    void *h = m_getsyswind(v);
+    if (!h && v->component)
+        if (juce::ComponentPeer *peer = v->component->getPeer())
+            h = peer->getNativeHandle();
+    if (out)
+        *out = h;
+    return h;
+}
+
 kiv::patcherframe::PatcherFrameComponent *showing_frame(t_patcherview *v)
 {
     return dynamic_cast<kiv::patcherframe::PatcherFrameComponent *>(frame_of(v));
@@ -286,6 +304,8 @@ void add_window_methods(kiv_class *c)
         {"topmost", kmeth(m_topmost)},
         {"savewindow", kmeth(m_savewindow)},
         {"moveifoffdisplay", kmeth(m_moveifoffdisplay)},
+        {"getsyswind", kmeth(m_getsyswind)},
+        {"nativewindow", kmeth(m_nativewindow)},
     };
     for (const Method &m : methods)
         class_addmethod(c, m.fn, m.name, KIV_A_CANT, 0);

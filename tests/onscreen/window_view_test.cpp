@@ -53,6 +53,10 @@ TEST(OnScreenWindowView, CanvasToScreenGivesThePointWhereAClickReachesTheBox)
         const auto x = reinterpret_cast<unsigned long>(object_method(w, S("getsyswind")));
         return x && xsession::viewable(x);
     }));
+    void *native = nullptr;
+    object_method(v, S("nativewindow"), &native);
+    EXPECT_EQ(native, object_method(w, S("getsyswind"))) << "the window's own handle";
+    EXPECT_EQ(object_method(v, S("getsyswind")), native);
     xsession::run_until([] { return false; }, 300); // the first layout and paint
     void *box = jpatcher_get_firstobject(p);
     ASSERT_NE(box, nullptr);
