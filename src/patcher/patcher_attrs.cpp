@@ -190,6 +190,20 @@ kiv_err get_numviews(kiv_patcher *p, void *, kiv_atom_long *ac, kiv_atom **av)
     return out_long(linklist_getsize(p->views), ac, av);
 }
 
+// The views with a window (they answer "getholder" with one).
+kiv_err get_numwindowviews(kiv_patcher *p, void *, kiv_atom_long *ac, kiv_atom **av)
+{
+    kiv_atom_long n = 0;
+    const kiv_atom_long count = linklist_getsize(p->views);
+    for (kiv_atom_long i = 0; i < count; i++) {
+        void *v = linklist_getindex(p->views, i), *holder = nullptr;
+        if (v && !object_isnogood(v) && zgetfn(v, gensym("getholder")))
+            object_method(v, gensym("getholder"), &holder);
+        n += holder ? 1 : 0;
+    }
+    return out_long(n, ac, av);
+}
+
 kiv_err get_firstobject(kiv_patcher *p, void *, kiv_atom_long *ac, kiv_atom **av)
 {
     return out_obj(linklist_getindex(p->boxes, 0), ac, av);
@@ -306,7 +320,7 @@ const std::vector<PatcherAttr> &table()
             {.name = "fgcount", .type = "atom_long", .flags = kReadOnly, .get = get_fgcount, .invisible = true},
             {.name = "bgcount", .type = "atom_long", .flags = kReadOnly, .get = get_bgcount, .invisible = true},
             {.name = "numviews", .type = "atom_long", .flags = kReadOnly, .get = get_numviews, .invisible = true},
-            {.name = "numwindowviews", .type = "atom_long", .flags = kReadOnly, .get = get_numviews,
+            {.name = "numwindowviews", .type = "atom_long", .flags = kReadOnly, .get = get_numwindowviews,
              .invisible = true},
             {.name = "firstobject", .type = "object", .flags = kReadOnly, .get = get_firstobject, .invisible = true},
             {.name = "lastobject", .type = "object", .flags = kReadOnly, .get = get_lastobject, .invisible = true},

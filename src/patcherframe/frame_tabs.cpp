@@ -85,7 +85,8 @@ PatcherTabInfo::PatcherTabInfo(void *v, void *t) : view(v), tab(t)
         object_method(v, S("getholder"), &holder);
         kiv_atom a[3];
         atom_setobj(&a[0], tabpatcher);
-        atom_setsym(&a[1], S("jwind"));
+        // in the main view's window; a windowless main view's tabs have none
+        atom_setsym(&a[1], S(holder ? "jwind" : ""));
         atom_setobj(&a[2], holder);
         tabview = object_new_typed(S("nobox"), S("patcherview"), holder ? 3 : 2, a);
         if (!tabview)

@@ -16,6 +16,9 @@
 #include <vector>
 
 class PatcherComponent;
+namespace juce {
+class Component;
+}
 namespace kiv::patcherview {
 struct MouseListeners;
 }
@@ -62,6 +65,11 @@ struct t_patcherview {
     char refreshing;
     // the console holds messages; one of them is an error
     char consolemessages, consoleerror;
+    // the frame around the surface in a window (or null), the window's
+    // serial, and the rebuild mark of "window" "exec"
+    juce::Component *framecomponent;
+    uint64_t window_serial;
+    char rebuilding;
 };
 
 namespace kiv::patcherview {

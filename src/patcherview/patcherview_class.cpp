@@ -1,6 +1,6 @@
 // The patcher view object: its attributes, creation and release, and the
 // class-init. A view made with the empty window class has no window and no
-// frame: it makes and populates its surface alone.
+// frame; one of "jwind" (the default) or "livewind" gets both.
 #include "patcherview/patcherview.h"
 
 #include <kiv/kiv_atom.h>
@@ -621,8 +621,20 @@ void *patcherview_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
         v->owner = atom_getobj(av + 1);
         v->owner_serial = object_serial(v->owner);
     }
-    // (a window class other than the empty one gets its window with the
-    // frame; until then every view is windowless)
+    // the window class ("jwind" unless named), its arguments after the view,
+    // and for "jwind" a window given to use
+    kiv_symbol *winclass = gensym("jwind");
+    kiv_atom_long winac = 0;
+    kiv_atom *winav = nullptr;
+    void *given = nullptr;
+    if (ac >= 2 && av[1].type == KIV_A_SYM) {
+        winclass = atom_getsym(av + 1);
+        winac = ac - 2;
+        winav = av + 2;
+        if (winclass == gensym("jwind") && ac >= 3 && av[2].type == KIV_A_OBJ && atom_getobj(av + 2) &&
+            !object_isnogood(atom_getobj(av + 2)))
+            given = atom_getobj(av + 2);
+    }
     object_register(gensym("nobox"), symbol_unique(), v);
     object_attach_byptr_register(patcher, v, gensym("nobox"));
     object_attach_byptr(v, v);
@@ -648,6 +660,7 @@ void *patcherview_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
     v->autolockunselected = char(preferences_getlong(gensym("autolockunselected")) != 0);
     v->operateselected = 1;
     place_component(v);
+    make_window_parts(v, winclass, winac, winav, given);
 
     linklist_append(jpatcher_viewlist(patcher), v);
 
@@ -655,6 +668,8 @@ void *patcherview_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
     v->component->updateBackgroundClicks();
     v->component->resized();
     v->component->updateViewMode(false);
+    if (v->framecomponent)
+        v->framecomponent->resized();
     g_live++;
     g_allviews.push_back(v);
     publish_count();
@@ -665,6 +680,10 @@ void patcherview_free(t_patcherview *v)
 {
     v->freeing = 1;
     hide(v);
+    if (void *w = live_window(v); w && v->active && object_attr_get(w, gensym("commandtarget")) &&
+                                  object_attr_getobj(w, gensym("commandtarget")) == v)
+        object_attr_setobj(w, gensym("commandtarget"), nullptr);
+    free_window(v);
     free_window_parts(v);
     free_mouse_listeners(v);
     if (v->explorertarget && object_islive(v->explorertarget, v->explorertarget_serial))
@@ -673,6 +692,7 @@ void patcherview_free(t_patcherview *v)
     free_queues(v);
     delete v->component;
     v->component = nullptr;
+    delete_frame(v);
     kiv_patcher *p = patcher_cast(v->patcher);
     if (p && !p->freeing && p->views)
         linklist_chuckobject(p->views, v);
@@ -710,10 +730,10 @@ extern "C" KIV_EXPORT kiv_err patcherview_classinit(void)
     add_notify_methods(c);
     add_other_methods(c);
     add_image_methods(c);
+    add_window_methods(c);
     add_contained_methods(c);
     add_owner_methods(c);
     add_commands(c);
-    add_window_methods(c);
     class_register(gensym("nobox"), c);
     install_box_views();
     install_controller_select();

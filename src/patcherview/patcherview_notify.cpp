@@ -1,6 +1,7 @@
 // The patcher view's notifications: what the patcher tells it of itself, of
 // a box and of a cord, and the kernel's "notify" from attached objects.
 #include "patcherview/patcherview.h"
+#include "patcherview/patcherview_window.h"
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_attr.h>
@@ -86,6 +87,8 @@ void *m_patchernotify(t_patcherview *v, kiv_symbol *, kiv_atom_long ac, kiv_atom
         if (m != "snaptogrid")
             redraw_contained(v);
     } else if (m == "title" || m == "imbed") {
+        if (void *w = m == "imbed" ? live_window(v) : nullptr; w && zgetfn(w, S("imbed")))
+            object_method(w, S("imbed"));
         announce(v, "title");
         workspace_changed(v);
     } else if (m == "free") {
@@ -100,6 +103,10 @@ void *m_patchernotify(t_patcherview *v, kiv_symbol *, kiv_atom_long ac, kiv_atom
                                                          v->locked || !patcher_long(v->patcher, "bglocked", 0));
     } else if (m == "toolbarvisible" || m == "enablehscroll" || m == "enablevscroll" || m == "toolbarid") {
         copy_attr(v, atom_getsym(av));
+    } else if (m == "tabschanged") {
+        frame_tabs_changed(v);
+    } else if (m == "obtrusiveerror") {
+        frame_show_error(v);
     }
     return nullptr;
 }

@@ -1,7 +1,7 @@
 // The patcher view's showing and hiding, lock and presentation switches,
-// its rectangles and the conversions between screen and canvas, and the box
-// room's seam of visible views. Without a window the window steps answer as
-// for a hidden view.
+// its rectangles and the conversions between screen and canvas, the saved
+// window rectangle, and the box room's seam of visible views. Without a
+// window the window steps answer as for a hidden view.
 #include "patcherview/patcherview.h"
 
 #include <kiv/kiv_atom.h>
@@ -20,9 +20,12 @@
 #include "boxes/box_shared.h"
 #include "kernel/builtin.h"
 #include "patcher/attr_table.h"
+#include "patcher/kivworkspace.h"
 #include "patcher/patcher_shared.h"
+#include "patcherframe/PatcherFrameComponent.h"
 #include "patcherview/BoxComponent.h"
 #include "patcherview/PatcherComponent.h"
+#include "patcherview/patcherview_window.h"
 
 #include <cmath>
 
@@ -134,7 +137,19 @@ kiv_err rect_get(t_patcherview *v, void *attr, kiv_atom_long *ac, kiv_atom **av)
         return out_doubles(r, 4, ac, av);
     }
     if (v->component) {
-        const auto b = v->component->getScreenBounds();
+        juce::Component *c = v->component;
+        if (auto *f = static_cast<kiv::patcherframe::PatcherFrameComponent *>(v->framecomponent); f && f->getTabs())
+            c = f->getTabs();
+        juce::Rectangle<int> b = c->getScreenBounds();
+        if (kiv::attrs::attr_name(attr) == S("windowrect")) {
+            // the native window of the frame (or of the surface)
+            juce::Component *outer = v->framecomponent ? v->framecomponent : static_cast<juce::Component *>(v->component);
+            juce::Component *top = outer->getTopLevelComponent();
+            if (juce::ComponentPeer *peer = top ? top->getPeer() : nullptr)
+                b = peer->getBounds();
+            else
+                b = outer->getScreenBounds();
+        }
         r[0] = b.getX(), r[1] = b.getY(), r[2] = b.getWidth(), r[3] = b.getHeight();
         return out_doubles(r, 4, ac, av);
     }
@@ -149,6 +164,22 @@ kiv_err rect_set(t_patcherview *v, void *attr, kiv_atom_long ac, kiv_atom *av)
         return e;
     if (kiv_rect o{r[0], r[1], r[2], r[3]}; owner_rect(v, attr, true, &o))
         return 0;
+    if (void *w = live_window(v)) {
+        const bool window = kiv::attrs::attr_name(attr) == S("windowrect");
+        auto px = [](double d) { return int(std::round(std::clamp(d, -1e6, 1e6))); };
+        juce::Rectangle<int> b(px(r[0]), px(r[1]), 0, 0);
+        b.setRight(px(r[0] + r[2]));
+        b.setBottom(px(r[1] + r[3]));
+        if (!window && v->framecomponent)
+            b = static_cast<kiv::patcherframe::PatcherFrameComponent *>(v->framecomponent)->getWindowBoundsForContent(b);
+        kiv_rect out{double(b.getX()), double(b.getY()), double(b.getWidth()), double(b.getHeight())};
+        if (window && zgetfn(w, S("willsetwindowrect")))
+            object_method(w, S("willsetwindowrect"));
+        object_method(w, S("setrect"), &out);
+        if (window && zgetfn(w, S("didsetwindowrect")))
+            object_method(w, S("didsetwindowrect"));
+        return 0;
+    }
     if (!v->window && v->component) {
         const int x = int(std::round(std::clamp(r[0], -1e6, 1e6))), y = int(std::round(std::clamp(r[1], -1e6, 1e6)));
         const int w = int(std::round(std::min(r[2], 1e6))), h = int(std::round(std::min(r[3], 1e6)));
@@ -246,6 +277,8 @@ void *m_close(t_patcherview *v)
     v->freeing = 1;
     // (a patcher that a box holds is the box's)
     const bool free_patcher = views <= 1 && !jpatcher_get_box(v->patcher);
+    if (free_patcher)
+        kivworkspace_get();
     hide(v);
     if (free_patcher)
         freeobject(v->patcher);
@@ -254,11 +287,22 @@ void *m_close(t_patcherview *v)
     return nullptr;
 }
 
-void *m_okclose(t_patcherview *v, kiv_symbol *, short *answer)
+// The owner's nonzero answer; else 3 (close without asking) while another
+// window shows the patcher, else 0 (ask as usual).
+void *m_okclose(t_patcherview *v, kiv_symbol *s, short *answer)
 {
-    if (answer)
-        *answer = 0; // (window views come with the windows)
-    (void)v;
+    if (!answer)
+        return nullptr;
+    *answer = 0;
+    if (v->owner && object_islive(v->owner, v->owner_serial) && zgetfn(v->owner, S("okclose"))) {
+        short mine = 0;
+        object_method(v->owner, S("okclose"), s, &mine);
+        if (mine) {
+            *answer = mine;
+            return nullptr;
+        }
+    }
+    *answer = window_views(v->patcher) >= 2 ? 3 : 0;
     return nullptr;
 }
 
@@ -267,6 +311,13 @@ void *m_activate(t_patcherview *v, kiv_atom_long on)
     const char flag = on ? 1 : 0;
     if (flag == v->active)
         return nullptr;
+    // the window's command target: the old one is deactivated
+    if (void *w = flag ? live_window(v) : nullptr; w && object_attr_get(w, S("commandtarget"))) {
+        void *old = object_attr_getobj(w, S("commandtarget"));
+        if (old && old != v && view_cast(old))
+            object_method(old, S("activate"), reinterpret_cast<void *>(kiv_ptr_int(0)));
+        object_attr_setobj(w, S("commandtarget"), v);
+    }
     v->active = flag;
     if (v->component)
         v->component->repaint();
@@ -348,6 +399,13 @@ void *m_getwind(t_patcherview *v, void **out)
     return nullptr;
 }
 
+void *m_getsaverect(t_patcherview *v, kiv_rect *out)
+{
+    if (out)
+        jpatcher_get_windowrect(v, out);
+    return nullptr;
+}
+
 // The visible views of a patcher, for the boxes.
 class ViewCounts final : public kiv::boxes::BoxViews {
 public:
@@ -358,18 +416,30 @@ public:
 
 } // namespace
 
+long window_views(void *patcher)
+{
+    long n = 0;
+    for (t_patcherview *w : views_of(patcher))
+        n += live_window(w) ? 1 : 0;
+    return n;
+}
+
 void show(t_patcherview *v, bool front)
 {
-    (void)front; // (bringing to front is the window's)
     if (!v->visible) {
         v->visible = 1;
         visible_add(v->patcher, 1);
     }
     finish_pending_layout(v);
+    if (v->component)
+        v->component->setVisible(true);
+    if (void *w = live_window(v))
+        object_method(w, S("vis"), reinterpret_cast<void *>(kiv_ptr_int(front ? 1 : 0)));
     tell_boxes(v, "patcherview_vis");
     if (v->component) {
-        v->component->setVisible(true);
         v->component->updateContentBounds();
+        if (front && live_window(v) && v->component->isShowing())
+            v->component->grabKeyboardFocus();
     }
     announce(v, "visible");
     if (zgetfn(v->patcher, S("notifykivworkspacechange")))
@@ -381,10 +451,30 @@ void hide(t_patcherview *v)
     if (!v->visible)
         return;
     kiv_patcher *p = patcher_cast(v->patcher);
-    if (p && !p->freeing && zgetfn(v->patcher, S("closebang")))
+    void *w = live_window(v);
+    if (w && p && !p->freeing && window_views(v->patcher) == 1) {
+        kiv_rect r{};
+        if (jpatcher_get_windowrect(v, &r) == 0) {
+            kiv_atom a[4];
+            atom_setfloat(a, r.x), atom_setfloat(a + 1, r.y), atom_setfloat(a + 2, r.width),
+                atom_setfloat(a + 3, r.height);
+            object_attr_setvalueof(v->patcher, S("defrect"), 4, a);
+        }
+    }
+    if (v->owner && object_islive(v->owner, v->owner_serial) && zgetfn(v->owner, S("patcherview_invis")))
+        object_method(v->owner, S("patcherview_invis"), v);
+    const bool livewind = w && object_classname_compare(w, S("livewind"));
+    if (!v->rebuilding && !livewind && p && !p->freeing && zgetfn(v->patcher, S("closebang")))
         object_method(v->patcher, S("closebang"));
     v->visible = 0;
     visible_add(v->patcher, -1);
+    if (w && v->ownswindow) {
+        juce::Component *outer = v->framecomponent ? v->framecomponent : static_cast<juce::Component *>(v->component);
+        const juce::Rectangle<int> kept = outer ? outer->getBounds() : juce::Rectangle<int>();
+        object_method(w, S("invis"), reinterpret_cast<void *>(kiv_ptr_int(v->freeing)));
+        if (outer)
+            outer->setBounds(kept);
+    }
     if (v->component)
         v->component->setVisible(false);
     if (p && !p->freeing)
@@ -460,9 +550,48 @@ void add_show_methods(kiv_class *c)
         {"resizenotify", kmeth(m_resizenotify)},
         {"setlocked", kmeth(m_setlocked)},
         {"getwind", kmeth(m_getwind)},
+        {"getsaverect", kmeth(m_getsaverect)},
     };
     for (const Method &m : methods)
         class_addmethod(c, m.fn, m.name, KIV_A_CANT, 0);
 }
 
 } // namespace kiv::patcherview
+
+// The rectangle saved with the patcher: its "defrect" while the window is
+// full screen, else "rect"; the frame's toolbar height is added above.
+kiv_err jpatcher_get_windowrect(void *view, kiv_rect *out)
+{
+    using namespace kiv::patcherview;
+    t_patcherview *v = view_cast(view);
+    if (!v || !out)
+        return KIV_ERR_GENERIC;
+    double r[4] = {0, 0, 0, 0};
+    bool full = false;
+    if (void *w = live_window(v)) {
+        void *wind = nullptr;
+        if (zgetfn(w, S("getwind")))
+            object_method(w, S("getwind"), &wind);
+        if (!wind)
+            wind = w;
+        full = !object_isnogood(wind) && object_attr_get(wind, S("fullscreen")) &&
+               object_attr_getlong(wind, S("fullscreen")) != 0;
+    }
+    kiv_atom_long ac = 0;
+    kiv_atom *av = nullptr;
+    const kiv_err e = full ? object_attr_getvalueof(v->patcher, S("defrect"), &ac, &av)
+                           : object_attr_getvalueof(v, S("rect"), &ac, &av);
+    if (e == 0 && ac >= 4)
+        for (int i = 0; i < 4; i++)
+            r[i] = atom_getfloat(av + i);
+    sysmem_freeptr(av);
+    if (e || ac < 4)
+        return e ? e : KIV_ERR_GENERIC;
+    if (auto *f = static_cast<kiv::patcherframe::PatcherFrameComponent *>(v->framecomponent)) {
+        const int h = f->getEdgeInsets().top;
+        r[1] -= h;
+        r[3] += h;
+    }
+    *out = {r[0], r[1], r[2], r[3]};
+    return 0;
+}

@@ -373,11 +373,13 @@ void KivTopLevelWindow::updateLimits()
     chrome.left = b.getLeft();
     chrome.bottom = b.getBottom();
     chrome.right = b.getRight();
-    if (auto *frame = dynamic_cast<PatcherFrameComponent *>(component_of(assoc_, "getframecomponent"))) {
-        chrome.top += frame->bars().getTop();
-        chrome.left += frame->bars().getLeft();
-        chrome.bottom += frame->bars().getBottom();
-        chrome.right += frame->bars().getRight();
+    if (auto *frame = dynamic_cast<kiv::patcherframe::PatcherFrameComponent *>(
+            component_of(assoc_, "getframecomponent"))) {
+        const FrameInsets in = frame->getEdgeInsets();
+        chrome.top += in.top;
+        chrome.left += in.left;
+        chrome.bottom += in.bottom;
+        chrome.right += in.right;
     }
     int minw = 0, minh = 0, maxw = 0, maxh = 0;
     window_limits(chrome, minw, minh, maxw, maxh);
@@ -651,7 +653,7 @@ void PatcherBoundsConstrainer::checkBounds(juce::Rectangle<int> &bounds, const j
                                            const juce::Rectangle<int> &limits, bool top, bool left, bool bottom,
                                            bool right)
 {
-    auto *frame = dynamic_cast<PatcherFrameComponent *>(frame_.getComponent());
+    auto *frame = dynamic_cast<kiv::patcherframe::PatcherFrameComponent *>(frame_.getComponent());
     if (!frame) {
         juce::ComponentBoundsConstrainer::checkBounds(bounds, previous, limits, top, left, bottom, right);
         return;
@@ -660,14 +662,17 @@ void PatcherBoundsConstrainer::checkBounds(juce::Rectangle<int> &bounds, const j
     const juce::BorderSize<int> chrome = window_ ? window_->getContentComponentBorder() : juce::BorderSize<int>();
     juce::Rectangle<int> area = frame->getContentBoundsForWindow(chrome.subtractedFrom(bounds));
     const int minw = kMinContent, minh = kMinContent, maxw = kMaxContent, maxh = kMaxContent;
-    const juce::Rectangle<int> was = area;
+    // the edges that stay, as they were (the content's own size stops at 0)
+    const FrameInsets in = frame->getEdgeInsets();
+    const int keptRight = bounds.getRight() - chrome.getRight() - in.right;
+    const int keptBottom = bounds.getBottom() - chrome.getBottom() - in.bottom;
     if (left || right) {
-        const int w = std::clamp(area.getWidth(), minw, maxw);
-        area = left ? area.withLeft(was.getRight() - w) : area.withWidth(w);
+        const int w = std::clamp(keptRight - (bounds.getX() + chrome.getLeft() + in.left), minw, maxw);
+        area = left ? area.withLeft(keptRight - w).withWidth(w) : area.withWidth(w);
     }
     if (top || bottom) {
-        const int h = std::clamp(area.getHeight(), minh, maxh);
-        area = top ? area.withTop(was.getBottom() - h) : area.withHeight(h);
+        const int h = std::clamp(keptBottom - (bounds.getY() + chrome.getTop() + in.top), minh, maxh);
+        area = top ? area.withTop(keptBottom - h).withHeight(h) : area.withHeight(h);
     }
     bounds = chrome.addedTo(frame->getWindowBoundsForContent(area));
 }

@@ -6,7 +6,7 @@
 // program's window.
 #pragma once
 
-#include "ui/windows/patcher_frame_seam.h"
+#include "patcherframe/PatcherFrameComponent.h"
 #include "ui/windows/window_geometry.h"
 
 #include <kiv/kiv_types.h>

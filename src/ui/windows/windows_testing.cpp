@@ -30,9 +30,72 @@ KivTopLevelWindow *win(void *w)
     return static_cast<KivTopLevelWindow *>(w);
 }
 
-PatcherFrameComponent *frame(void *f)
+// The patcher frame with toolbars of given sizes, counting its paints and
+// recording the keys that reach it, with a text editor on demand.
+class TestFrame final : public kiv::patcherframe::PatcherFrameComponent {
+public:
+    TestFrame() : PatcherFrameComponent(nullptr)
+    {
+        setWantsKeyboardFocus(true);
+        setOpaque(true);
+    }
+    void setBars(int top, int left, int bottom, int right)
+    {
+        using namespace kiv::patcherframe;
+        const std::pair<int, int> sides[] = {{kFrameTop, top}, {kFrameLeft, left}, {kFrameBottom, bottom},
+                                             {kFrameRight, right}};
+        bool any = false;
+        for (auto [side, size] : sides) {
+            PatcherToolbarComponent *t = getToolbar(side);
+            if (!t || size <= 0)
+                continue;
+            t->setItemCount(1);
+            if (side == kFrameTop || side == kFrameBottom)
+                t->setSize(std::max(getWidth(), 1), size);
+            else
+                t->setSize(size, std::max(getHeight(), 1));
+            t->setVisible(true);
+            any = true;
+        }
+        if (any)
+            setToolbarMode(2, false);
+        layout();
+    }
+    int paints = 0;
+    juce::Array<juce::KeyPress> keysSeen;
+    bool keyPressed(const juce::KeyPress &key) override
+    {
+        keysSeen.add(key);
+        return false;
+    }
+    void paint(juce::Graphics &g) override
+    {
+        ++paints;
+        PatcherFrameComponent::paint(g);
+    }
+    void resized() override
+    {
+        PatcherFrameComponent::resized();
+        if (editor_)
+            editor_->setBounds(getContentBoundsForWindow(getLocalBounds()).withHeight(24));
+    }
+    juce::TextEditor &editor()
+    {
+        if (!editor_) {
+            editor_ = std::make_unique<juce::TextEditor>("editor");
+            addAndMakeVisible(*editor_);
+            resized();
+        }
+        return *editor_;
+    }
+
+private:
+    std::unique_ptr<juce::TextEditor> editor_;
+};
+
+TestFrame *frame(void *f)
 {
-    return static_cast<PatcherFrameComponent *>(f);
+    return static_cast<TestFrame *>(f);
 }
 
 void put(const juce::Rectangle<int> &b, int *r)
@@ -135,8 +198,8 @@ KIV_EXPORT void kiv_windows_test_shift(const int *window, const int *fr, int tit
 
 KIV_EXPORT void *kiv_windows_test_frame_new(int top, int left, int bottom, int right)
 {
-    auto *f = new PatcherFrameComponent;
-    f->setBars({top, left, bottom, right});
+    auto *f = new TestFrame;
+    f->setBars(top, left, bottom, right);
     return f;
 }
 
@@ -497,7 +560,7 @@ KIV_EXPORT int kiv_windows_bench_open(int plain)
         w.clearContentComponent();
         return ok ? 1 : 0;
     }
-    PatcherFrameComponent frame;
+    TestFrame frame;
     KivTopLevelWindow w(bench_owner(), nullptr);
     w.setContentNonOwned(&frame, false);
     w.setVisible(true);

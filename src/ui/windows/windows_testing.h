@@ -1,5 +1,5 @@
 // Entry points for the window tests and benchmarks: top-level windows, the
-// frame stand-in and the menu-bar model driven through plain values.
+// patcher frame with toolbars and the menu-bar model driven through plain values.
 #pragma once
 
 #include <kiv/kiv_export.h>
@@ -20,8 +20,9 @@ KIV_EXPORT void kiv_windows_test_limits(const int *chrome, int *minw, int *minh)
 KIV_EXPORT void kiv_windows_test_shift(const int *window, const int *frame, int titleheight, const int *areas,
                                        int nareas, int *dx, int *dy);
 
-// ---- the frame stand-in ----
-// A frame with bars top, left, bottom, right; freed by the caller.
+// ---- the patcher frame ----
+// A frame with toolbars of the given sizes (top, left, bottom, right) and no
+// view; freed by the caller.
 KIV_EXPORT void *kiv_windows_test_frame_new(int top, int left, int bottom, int right);
 KIV_EXPORT void kiv_windows_test_frame_free(void *frame);
 // The keys it saw and the last one's key code.

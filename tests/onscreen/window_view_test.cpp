@@ -1,0 +1,136 @@
+// A patcher view in its own window on a real display: the window maps,
+// "canvastoscreen" gives the point where a click reaches the box, and closing
+// a changed document's window asks first.
+#include <gtest/gtest.h>
+
+#include "../patcher/document_test_util.h"
+#include "app/startup/alert_private.h"
+#include "patcherview/patcherview_init.h"
+#include "ui/windows/jwind.h"
+#include "x11_session.h"
+
+#include <kiv/kiv_alert.h>
+#include <kiv/kiv_atom.h>
+#include <kiv/kiv_attr.h>
+#include <kiv/kiv_callforms.h>
+#include <kiv/kiv_patcher.h>
+#include <kiv/kiv_sysmem.h>
+
+using namespace dtest;
+
+namespace {
+
+bool selected(void *view, void *box)
+{
+    kiv_atom_long ac = 0;
+    kiv_atom *av = nullptr;
+    bool found = false;
+    if (object_attr_getvalueof(view, S("selectedboxes"), &ac, &av) == 0)
+        for (kiv_atom_long i = 0; i < ac; i++)
+            found = found || atom_getobj(av + i) == box;
+    sysmem_freeptr(av);
+    return found;
+}
+
+TEST(OnScreenWindowView, CanvasToScreenGivesThePointWhereAClickReachesTheBox)
+{
+    kivtest::ensure_kernel();
+    patcherview_classinit();
+    jwind_setdisablequitonlastwindowclosed(1);
+    ASSERT_TRUE(xsession::open());
+    void *p = from_text(document_json({box_json("obj-1", "+ 1", 140, 90)}, {}));
+    ASSERT_NE(p, nullptr);
+    object_attr_setlong(p, S("locked"), 0);
+    kiv_atom a;
+    atom_setobj(&a, p);
+    void *v = object_new_typed(S("nobox"), S("patcherview"), 1, &a);
+    ASSERT_NE(v, nullptr);
+    void *w = nullptr;
+    object_method(v, S("getholder"), &w);
+    ASSERT_NE(w, nullptr);
+    object_method(v, S("vis"));
+    ASSERT_TRUE(xsession::run_until([w] {
+        const auto x = reinterpret_cast<unsigned long>(object_method(w, S("getsyswind")));
+        return x && xsession::viewable(x);
+    }));
+    void *native = nullptr;
+    object_method(v, S("nativewindow"), &native);
+    EXPECT_EQ(native, object_method(w, S("getsyswind"))) << "the window's own handle";
+    EXPECT_EQ(object_method(v, S("getsyswind")), native);
+    xsession::run_until([] { return false; }, 300); // the first layout and paint
+    void *box = jpatcher_get_firstobject(p);
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(selected(v, box));
+    kiv_int32 sx = 0, sy = 0;
+    ASSERT_EQ(patcherview_canvas_to_screen(v, 150, 100, &sx, &sy), 0);
+    kiv_pt back{};
+    ASSERT_EQ(patcherview_screen_to_canvas(v, sx, sy, &back), 0);
+    EXPECT_NEAR(back.x, 150, 1);
+    EXPECT_NEAR(back.y, 100, 1);
+    xsession::move_pointer(sx, sy);
+    xsession::press(1);
+    xsession::release(1);
+    EXPECT_TRUE(xsession::run_until([&] { return selected(v, box); }, 3000)) << "at " << sx << ", " << sy;
+    freeobject(v); // the only view of a top-level patcher: hides, frees its window
+    freeobject(p);
+}
+
+struct Asked {
+    std::vector<std::string> questions;
+    std::vector<int> answers; // in turn; Cancel when they run out
+};
+
+int answer(const kiv_alert_record *r, void *arg)
+{
+    auto *a = static_cast<Asked *>(arg);
+    a->questions.push_back(r->message);
+    if (a->answers.empty())
+        return 3;
+    const int got = a->answers.front();
+    a->answers.erase(a->answers.begin());
+    return got;
+}
+
+TEST(OnScreenWindowView, ClosingAChangedDocumentsWindowAsksAndCancelKeepsIt)
+{
+    kivtest::ensure_kernel();
+    patcherview_classinit();
+    jwind_setdisablequitonlastwindowclosed(1);
+    ASSERT_TRUE(xsession::open());
+    Folder folder;
+    folder.write("asked.kivpat", document_json({box_json("obj-1", "+ 1", 40, 40)}, {}));
+    void *p = folder.load("asked.kivpat");
+    ASSERT_NE(p, nullptr);
+    const uint64_t pserial = object_serial(p);
+    kiv_atom a;
+    atom_setobj(&a, p);
+    void *v = object_new_typed(S("nobox"), S("patcherview"), 1, &a);
+    ASSERT_NE(v, nullptr);
+    void *w = nullptr;
+    object_method(v, S("getholder"), &w);
+    ASSERT_NE(w, nullptr);
+    const uint64_t wserial = object_serial(w);
+    object_method(v, S("vis"));
+    unsigned long xid = 0;
+    ASSERT_TRUE(xsession::run_until([&] {
+        xid = reinterpret_cast<unsigned long>(object_method(w, S("getsyswind")));
+        return xid && xsession::viewable(xid);
+    }));
+    object_method(p, S("dirty")); // (the patcher takes no write of its flag)
+    Asked asked;
+    alert_setanswerer(answer, &asked);
+    asked.answers = {3}; // Cancel
+    EXPECT_EQ(long(intptr_t(object_method(w, S("close")))), -1);
+    ASSERT_EQ(asked.questions.size(), 1u);
+    EXPECT_NE(asked.questions[0].find("Save changes to"), std::string::npos) << asked.questions[0];
+    EXPECT_TRUE(object_islive(p, pserial));
+    EXPECT_TRUE(xsession::viewable(xid)) << "Cancel keeps the window";
+    asked.answers = {2}; // Don't Save
+    object_method(w, S("close"));
+    EXPECT_EQ(asked.questions.size(), 2u);
+    EXPECT_FALSE(object_islive(w, wserial)) << "the window went with its view";
+    EXPECT_FALSE(object_islive(p, pserial)) << "the document went with its last view";
+    alert_setanswerer(nullptr, nullptr);
+}
+
+} // namespace
