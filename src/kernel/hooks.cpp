@@ -129,4 +129,5 @@ constinit kiv::KernelHooks kiv::kernel_hooks = {
     nullptr, // no application: no quit request
     nullptr, // no application: no badges
     nullptr, // no MIDI ports yet
+    nullptr, // no MIDI ports: no feedback
 };

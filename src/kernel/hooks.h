@@ -74,6 +74,10 @@ struct KernelHooks {
     // MIDI: sends "openports" to every MIDI driver once (learning MIDI
     // mappings asks for it).
     void (*midi_openports)();
+    // MIDI: sends a mapping's feedback message (count bytes, the status
+    // without its channel) on the absolute channel to every output port
+    // that carries it.
+    void (*midi_feedback)(int count, const unsigned char *bytes, long channel);
 };
 
 extern KernelHooks kernel_hooks;
