@@ -67,7 +67,7 @@ Out *outgoing(M *m, kiv_symbol *name, bool *made)
     if (!o)
         return nullptr;
     o->map = m;
-    o->clock = clock_new_withscheduler(o, reinterpret_cast<kiv_clockfn>(feedbacktick), scheduler_fromobject(m));
+    o->clock = clock_new_withscheduler(o, reinterpret_cast<kiv_clockfn>(feedbacktick), scheduler_fromobject(m->patcher));
     hashtab_store(m->feedback, name, o);
     *made = true;
     return o;
