@@ -304,3 +304,57 @@ TEST_F(ParamMapEvents, KeysThatDoNotParseLoadShowAsThemselvesAndWriteBack)
     freeobject(back);
     freeobject(doc);
 }
+
+namespace {
+
+// A client of the parameter hub that, the first time a value changes,
+// deletes a mapping and reads a new one: both take the map's write lock.
+struct Editor {
+    kiv_object ob;
+    void *patcher;
+    int calls;
+};
+
+void *editor_notify(Editor *x, kiv_symbol *, kiv_symbol *msg, void *, void *)
+{
+    if (msg != Y("parameter_valuemodified") || x->calls++ > 0)
+        return nullptr;
+    parameter_map_deletemappingfor(x->patcher, Y("midi"), Y("b"));
+    kiv_dictionary *doc = dictionary_new(), *pm = dictionary_new(), *t = dictionary_new(), *r = dictionary_new();
+    dictionary_appendsym(r, Y("srcname"), Y("8.ctrl.0.chan.midi"));
+    dictionary_appenddictionary(t, Y("c"), reinterpret_cast<kiv_object *>(r));
+    dictionary_appenddictionary(pm, Y("midi"), reinterpret_cast<kiv_object *>(t));
+    dictionary_appenddictionary(doc, Y("parameter_map"), reinterpret_cast<kiv_object *>(pm));
+    parameter_map_fromdictionary(x->patcher, doc, 0);
+    freeobject(doc);
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(ParamMapEvents, AValueThatEditsTheMapFromInsideAnEventDoesNotDeadlock)
+{
+    add("a");
+    add("b");
+    add("c");
+    map("7.ctrl.0.chan.midi", "a");
+    map("7.ctrl.0.chan.midi", "b");
+    static kiv_class *k = [] {
+        kiv_class *c = class_new("pmev_editor", nullptr, nullptr, sizeof(Editor), nullptr, 0);
+        class_addmethod(c, kmeth(editor_notify), "notify", KIV_A_CANT, 0);
+        class_register(Y("nobox"), c);
+        return c;
+    }();
+    auto *ed = static_cast<Editor *>(object_alloc(k));
+    ed->patcher = p;
+    ASSERT_EQ(object_attach_byptr_register(ed, hostfake::hub_of(p), Y("nobox")), 0);
+    midi(3, 7, 127);
+    EXPECT_GE(ed->calls, 1);
+    EXPECT_EQ(value("a"), 1);
+    EXPECT_EQ(value("b"), 1) << "the records copied before the change are all applied";
+    EXPECT_EQ(listing(p), std::vector<std::string>{"8.ctrl.0.chan.midi>c"}) << "the read replaced the mappings";
+    midi(3, 8, 127);
+    EXPECT_EQ(value("c"), 1) << "the new mappings stand";
+    object_detach_byptr(ed, hostfake::hub_of(p));
+    freeobject(ed);
+}
