@@ -10,6 +10,7 @@
 #include <kiv/kiv_parametermap.h>
 
 #include "kernel/builtin.h"
+#include "params/param_map.h"
 
 using namespace miditest;
 
@@ -53,7 +54,7 @@ void cc(unsigned char n, unsigned char v, kiv_uint32 channel)
     e.data1 = n;
     e.data2 = v;
     e.channel = channel;
-    object_method(S("##eventnotifier##")->thing, S("notify"), nullptr, S("midi"), nullptr, &e);
+    kiv::params::parameter_map_midievent(&e); // what the registry hears from the notifier
 }
 
 class MappingFeedback : public MidiTest {
