@@ -13,6 +13,7 @@
 #include "params/param_record.h"
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -313,7 +314,15 @@ void kiv::params::parameter_map_midievent(const kiv_midimappedevent *e)
         if (e->kind == 6)
             k.number = 0;
     }
-    kiv_symbol *key = gensym(midikey_format(k).c_str());
+    // formatted on the stack: the scheduler's MIDI turn allocates nothing
+    char text[96];
+    if (k.kind == "bend")
+        std::snprintf(text, sizeof text, k.port ? "bend.%ld.chan.%ld.port.midi" : "bend.%ld.chan.midi", k.channel,
+                      k.port);
+    else
+        std::snprintf(text, sizeof text, k.port ? "%ld.%s.%ld.chan.%ld.port.midi" : "%ld.%s.%ld.chan.midi", k.number,
+                      k.kind.c_str(), k.channel, k.port);
+    kiv_symbol *key = gensym(text);
     kiv_atom a;
     atom_setlong(&a, v);
     void *raw = const_cast<kiv_midimappedevent *>(e);
