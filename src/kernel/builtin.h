@@ -1017,3 +1017,7 @@ void *astar_getowner(struct kiv_astar *x);
 // ---- The memo of one selector's method per class, for callers that ask again and again ----
 
 #include "kernel/flow/method_memo.h"
+
+// Notifies the clients of "##eventnotifier##" of a key event ("key",
+// "keyup"): the four whole numbers, as an array.
+extern "C" KIV_EXPORT void eventnotifier_notify(kiv_symbol *msg, kiv_int32 a, kiv_int32 b, kiv_int32 c, kiv_int32 d);

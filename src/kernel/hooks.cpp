@@ -132,4 +132,5 @@ constinit kiv::KernelHooks kiv::kernel_hooks = {
     nullptr, // no interface definitions read
     nullptr, // no setting: the console stays in the window menu
     nullptr, // no editor
+    nullptr, // no MIDI ports: no feedback
 };

@@ -81,6 +81,10 @@ struct KernelHooks {
     void *(*interface_definitions)();
     bool (*console_in_window_menu)();
     kiv_err (*edit_beside_box)(void *box, const char *text, char **result);
+    // MIDI: sends a mapping's feedback message (count bytes, the status
+    // without its channel) on the absolute channel to every output port
+    // that carries it.
+    void (*midi_feedback)(int count, const unsigned char *bytes, long channel);
 };
 
 extern KernelHooks kernel_hooks;

@@ -3,6 +3,7 @@
 // modulation setters with their ramps, the device state, the automation-state
 // refresh after a swap and the File parameter methods a host calls.
 #include "params/param_hub.h"
+#include "params/param_map.h"
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_attr.h>
@@ -457,7 +458,7 @@ extern "C" KIV_EXPORT void param_hub_valuechanged(void *hub, kiv_param_object *r
         std::atomic_ref<unsigned char>(h->valuechanged).store(1);
     if (h->changeqelem)
         qelem_set(h->changeqelem);
-    params_midi_feedback_seam(h, r);
+    kiv::params::parameter_map_sendfeedback(h->owner, r->longname);
 }
 
 void kiv::params::param_hub_blobcheck(kiv_param_hub *h, kiv_param_object *r)

@@ -292,8 +292,11 @@ bool is_record(void *x)
 
 void *map_notify(M *m, kiv_symbol *, kiv_symbol *msg, void *sender, void *data)
 {
-    if (sender == parameter_map_global())
-        return nullptr; // controller events: the sources' part
+    if (sender == parameter_map_global()) {
+        if (msg == KIV_PSYM("event"))
+            parameter_map_handleevent(m, static_cast<kiv_parameter_map_event *>(data));
+        return nullptr;
+    }
     if (!is_record(sender))
         return nullptr;
     char freed = 0;

@@ -18,6 +18,7 @@
 
 struct kiv_dictionary;
 struct kiv_hashtab;
+struct kiv_midimappedevent;
 
 namespace kiv::params {
 
@@ -127,6 +128,28 @@ void parameter_map_drain(kiv_parameter_map *m);
 // of every subpatcher.
 void parameter_map_tellviews(kiv_parameter_map *m, kiv_symbol *msg, kiv_atom_long on, kiv_symbol *type,
                              const double *rgba);
+
+// ---- controller events (param_map_events.cpp, param_map_feedback.cpp) ----
+// The built-in sources' methods on their class.
+void parameter_map_sourcemethods(kiv_class *c, bool midi);
+// Looks the source up (2 when it is not registered), tells every map
+// "event" and answers the handled flags; the switch form with a style.
+KIV_EXPORT kiv_atom_long parameter_map_dispatchevent(kiv_symbol *type, kiv_symbol *key, void *raw, kiv_atom *value,
+                                                     double normalised);
+KIV_EXPORT kiv_atom_long parameter_map_dispatchswitchevent(kiv_symbol *type, kiv_symbol *key, void *raw,
+                                                           kiv_atom *value, double normalised, kiv_int32 style);
+KIV_EXPORT void parameter_map_midievent(const ::kiv_midimappedevent *e);
+KIV_EXPORT void parameter_map_keycodeevent(kiv_atom_long code, char down);
+KIV_EXPORT void parameter_map_keycharevent(kiv_atom_long character, char down);
+// What the registry hears from "##eventnotifier##": "key", "keyup", "midi".
+void parameter_map_registrynotify(kiv_symbol *msg, void *data);
+// One map's learning or applying of an event.
+void parameter_map_handleevent(kiv_parameter_map *m, kiv_parameter_map_event *ev);
+// Shows the parameter's box as the learning focus (mapping mode only).
+KIV_EXPORT void parameter_map_focusparameter(void *patcher, kiv_symbol *name);
+// Feedback after an event set a parameter, and after another change (0).
+void parameter_map_schedulefeedback(kiv_parameter_map *m, const MapEntry *e, const kiv_parameter_map_event *ev);
+KIV_EXPORT kiv_err parameter_map_sendfeedback(void *patcher, kiv_symbol *name);
 
 // ---- the value steps: 0 accept (x possibly changed), -1 refuse ----
 KIV_EXPORT double parameter_map_continuous(const MapEntry *e, double x);

@@ -39,22 +39,17 @@ void global_free(G *g)
             freeobject(x);
 }
 
-// The built-in sources: a key is its own readable name.
-void *key_readable(void *, kiv_symbol *key)
+// What the registry hears from "##eventnotifier##".
+void *global_notify(G *, kiv_symbol *, kiv_symbol *msg, void *, void *data)
 {
-    return key;
+    parameter_map_registrynotify(msg, data);
+    return nullptr;
 }
 
-void *readable_key(void *, kiv_symbol *readable)
-{
-    return readable;
-}
-
-kiv_class *builtin_source(const char *name)
+kiv_class *builtin_source(const char *name, bool midi)
 {
     kiv_class *c = class_new(name, nullptr, nullptr, sizeof(kiv_object), nullptr, 0);
-    class_addmethod(c, kmeth(key_readable), "getreadablename", KIV_A_CANT, 0);
-    class_addmethod(c, kmeth(readable_key), "setreadablename", KIV_A_CANT, 0);
+    parameter_map_sourcemethods(c, midi);
     if (class_register(KIV_PSYM("nobox"), c) != 0) {
         class_free(c);
         return nullptr;
@@ -176,10 +171,11 @@ extern "C" KIV_EXPORT void *parameter_map_global(void)
         if (class_register(KIV_PSYM("nobox"), g_sourceclass) != 0)
             return;
         g_globalclass = class_new("parameter_map_global", nullptr, kmeth(global_free), sizeof(G), nullptr, 0);
+        class_addmethod(g_globalclass, kmeth(global_notify), "notify", KIV_A_CANT, 0);
         if (class_register(KIV_PSYM("nobox"), g_globalclass) != 0)
             return;
-        g_midiclass = builtin_source("parameter_map_source_midi");
-        g_keyclass = builtin_source("parameter_map_source_key");
+        g_midiclass = builtin_source("parameter_map_source_midi", true);
+        g_keyclass = builtin_source("parameter_map_source_key", false);
         auto *g = static_cast<G *>(object_alloc(g_globalclass));
         if (!g)
             return;
@@ -190,6 +186,8 @@ extern "C" KIV_EXPORT void *parameter_map_global(void)
         g->keysource = g_keyclass ? object_alloc(g_keyclass) : nullptr;
         parameter_map_registersource(g, g->midisource, KIV_PSYM("midi"), 2);
         parameter_map_registersource(g, g->keysource, KIV_PSYM("key"), 1);
+        if (kiv_object *n = gensym("##eventnotifier##")->thing)
+            object_attach_byptr_register(g, n, KIV_PSYM("nobox"));
     });
     return g_global;
 }

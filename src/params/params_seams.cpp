@@ -1,10 +1,6 @@
 // Stand-ins for parts of the parameter system not built yet; see params_seams.h.
 #include "params/params_seams.h"
 
-void params_midi_feedback_seam(void *, kiv_param_object *)
-{
-}
-
 void *params_hub_window_seam(void *)
 {
     return nullptr;

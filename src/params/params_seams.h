@@ -10,9 +10,6 @@ struct kiv_param_object;
 
 // The number of value changes reported to hubs (param_automation.cpp).
 KIV_EXPORT long params_hub_reports_seen();
-// The outgoing MIDI of the mapping model for a changed record; nothing
-// until MIDI mappings exist.
-void params_midi_feedback_seam(void *hub, kiv_param_object *r);
 // Makes the parameters window of a hub; none until that window exists.
 void *params_hub_window_seam(void *hub);
 // The built-in "sprintf" object's "eval" of a checked format with one value;

@@ -172,11 +172,32 @@ extern "C" KIV_EXPORT kiv_int32 patcher_boxname(void *, void *box, kiv_symbol **
 
 // ---- the global event notifier ----
 
+namespace {
+
+// Hands a message and its data on to the notifier's clients.
+void *eventnotifier_notifymethod(kiv_object *x, kiv_symbol *, kiv_symbol *msg, void *, void *data)
+{
+    object_notify(x, msg, data);
+    return nullptr;
+}
+
+} // namespace
+
+extern "C" KIV_EXPORT void eventnotifier_notify(kiv_symbol *msg, kiv_int32 a, kiv_int32 b, kiv_int32 c, kiv_int32 d)
+{
+    kiv_object *n = gensym("##eventnotifier##")->thing;
+    if (!n || object_isnogood(n) || !msg)
+        return;
+    kiv_int32 v[4] = {a, b, c, d};
+    object_notify(n, msg, v);
+}
+
 kiv_err global_eventnotifier_init()
 {
     kiv_class *c = class_new("##global_eventnotifier##", nullptr, nullptr, sizeof(kiv_object), nullptr, 0);
     if (!c)
         return KIV_ERR_OUT_OF_MEM;
+    class_addmethod(c, reinterpret_cast<kiv_method>(eventnotifier_notifymethod), "notify", KIV_A_CANT, 0);
     class_register(ksyms().nobox, c);
     void *x = object_alloc(c);
     if (!x)

@@ -43,5 +43,8 @@ struct MidiDelivery {
 };
 // Writes a short message on the port through its driver.
 void midi_write(kiv_midiport *p, kiv_int32 count, kiv_int32 b1, kiv_int32 b2, kiv_int32 b3);
+// A parameter mapping's feedback to every enabled output port whose channel
+// range holds the channel (loopback ports aside).
+void midi_sendfeedback(int count, const unsigned char *bytes, long channel);
 // Clamps to a 16-bit number.
 int16_t midi_clamp16(kiv_atom_long v);

@@ -9,6 +9,7 @@
 //   packets for it are queued or being distributed is never read after free.
 // - Notices go to every live object that registered with sysmidi_watch (the
 //   MIDI port objects), whether or not its patcher is shown.
+#include "objects/midi/midi_object.h"
 #include "objects/midi/midi_private.h"
 #include "objects/midi/sched_midi.h"
 
@@ -373,6 +374,7 @@ kiv_sysmidi *sysmidi_make(void)
     gensym("#SM")->thing = &x->ob;
     kiv::sched_set_midi(sched_midi_turn()); // the scheduler's passes take MIDI turns from now on
     kiv::kernel_hooks.midi_openports = [] { sysmidi_openports(nullptr); };
+    kiv::kernel_hooks.midi_feedback = midi_sendfeedback;
     g_sysmidi.store(x, std::memory_order_release);
     return x;
 }
