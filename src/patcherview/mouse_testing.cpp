@@ -10,6 +10,7 @@
 #include "patcher/cords/cord_paint.h"
 #include "patcherview/BoxComponent.h"
 #include "patcherview/PatcherComponent.h"
+#include "patcherview/testing_modifiers.h"
 #include "patcherview/PatchlineHandleComponent.h"
 #include "patcherview/surface_seams.h"
 
@@ -20,21 +21,6 @@
 
 namespace {
 
-juce::ModifierKeys to_toolkit(int bits)
-{
-    int f = 0;
-    if (bits & (KIV_MOD_COMMAND | KIV_MOD_CONTROL))
-        f |= juce::ModifierKeys::ctrlModifier;
-    if (bits & KIV_MOD_SHIFT)
-        f |= juce::ModifierKeys::shiftModifier;
-    if (bits & KIV_MOD_ALT)
-        f |= juce::ModifierKeys::altModifier;
-    if (bits & KIV_MOD_LEFTBUTTON)
-        f |= juce::ModifierKeys::leftButtonModifier;
-    if (bits & KIV_MOD_RIGHTBUTTON)
-        f |= juce::ModifierKeys::rightButtonModifier;
-    return juce::ModifierKeys(f);
-}
 
 // The input the surface sees: keys held by the test, and each event's
 // source told by the index the test gave (kept beside the event's time).
@@ -85,7 +71,7 @@ juce::MouseEvent make_event(PatcherComponent *pc, juce::Component *target, doubl
     const juce::Time when((juce::Time::currentTimeMillis() & ~juce::int64(0xff)) | (source & 0xff));
     if (down)
         g_press = {at, when};
-    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, to_toolkit(mods), 0.0f, 0.0f,
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), at, kiv::patcherview::test_modifiers(mods), 0.0f, 0.0f,
                             0.0f, 0.0f, 0.0f, target, target, when, down ? at : g_press.down,
                             down ? when : g_press.time, std::max(1, clicks), dragged);
 }
@@ -146,7 +132,7 @@ public:
 
 extern "C" KIV_EXPORT void kiv_surface_test_input(int modifiers, int count, const int *keys)
 {
-    g_input.mods = to_toolkit(modifiers);
+    g_input.mods = kiv::patcherview::test_modifiers(modifiers);
     g_input.keys.clear();
     for (int i = 0; keys && i < count; i++)
         g_input.keys.insert(keys[i]);
@@ -341,7 +327,7 @@ extern "C" KIV_EXPORT int kiv_surface_test_key(kiv_surface_test *t, void *box, i
     BoxComponent *c = pc ? pc->getBoxComponent(box) : nullptr;
     if (!c)
         return -1;
-    return c->keyPressed(juce::KeyPress(code, to_toolkit(modifiers), juce::juce_wchar(character))) ? 1 : 0;
+    return c->keyPressed(juce::KeyPress(code, kiv::patcherview::test_modifiers(modifiers), juce::juce_wchar(character))) ? 1 : 0;
 }
 
 extern "C" KIV_EXPORT void kiv_surface_test_key_state(kiv_surface_test *t, void *box)

@@ -8,6 +8,7 @@
 #include <kiv/kiv_object.h>
 
 #include "patcherview/PatcherComponent.h"
+#include "patcherview/testing_modifiers.h"
 #include "patcherview/patcherview.h"
 
 #include <atomic>
@@ -22,21 +23,6 @@ public:
     void closeButtonPressed() override {}
 };
 
-juce::ModifierKeys to_toolkit(int bits)
-{
-    int f = 0;
-    if (bits & (KIV_MOD_COMMAND | KIV_MOD_CONTROL))
-        f |= juce::ModifierKeys::ctrlModifier;
-    if (bits & KIV_MOD_SHIFT)
-        f |= juce::ModifierKeys::shiftModifier;
-    if (bits & KIV_MOD_ALT)
-        f |= juce::ModifierKeys::altModifier;
-    if (bits & KIV_MOD_LEFTBUTTON)
-        f |= juce::ModifierKeys::leftButtonModifier;
-    if (bits & KIV_MOD_RIGHTBUTTON)
-        f |= juce::ModifierKeys::rightButtonModifier;
-    return juce::ModifierKeys(f);
-}
 
 } // namespace
 
@@ -105,7 +91,7 @@ extern "C" KIV_EXPORT void kiv_surface_window_mouse(kiv_surface_window *w, int w
     int mods = modifiers & ~(KIV_MOD_LEFTBUTTON | KIV_MOD_RIGHTBUTTON);
     if (what == 0 || what == 1)
         mods |= (modifiers & KIV_MOD_RIGHTBUTTON) ? KIV_MOD_RIGHTBUTTON : KIV_MOD_LEFTBUTTON;
-    const juce::ModifierKeys keys = to_toolkit(mods);
+    const juce::ModifierKeys keys = kiv::patcherview::test_modifiers(mods);
     juce::ModifierKeys::currentModifiers = keys;
     peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, local, keys,
                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,

@@ -93,3 +93,5 @@ typedef unsigned int (*trq_gl_geterror_fn)();
 trq_gl_geterror_fn trq_gl_set_geterror(trq_gl_geterror_fn f);
 // One GL error, read as the check reads it.
 unsigned int trq_gl_geterror();
+// The words for the six classic GL error codes ("Invalid value"), or null.
+const char *trq_gl_error_text(unsigned int code);

@@ -36,38 +36,34 @@ unsigned int trq_gl_geterror()
     return read ? read() : driver_geterror();
 }
 
+const char *trq_gl_error_text(unsigned int code)
+{
+    switch (code) {
+    case GL_INVALID_ENUM:
+        return "Invalid enumeration";
+    case GL_INVALID_VALUE:
+        return "Invalid value";
+    case GL_INVALID_OPERATION:
+        return "Invalid operation";
+    case GL_STACK_OVERFLOW:
+        return "Stack overflow";
+    case GL_STACK_UNDERFLOW:
+        return "Stack underflow";
+    case GL_OUT_OF_MEMORY:
+        return "Out of memory";
+    }
+    return nullptr;
+}
+
 trq_err trq_gl_report_error(const char *label)
 {
     if (!glcontext_getcurrent())
         return 0;
-    trq_gl_geterror_fn read = g_geterror.load();
-    const unsigned int err = read ? read() : driver_geterror();
+    const unsigned int err = trq_gl_geterror();
     if (err == GL_NO_ERROR)
         return 0;
-    const char *what = nullptr;
-    switch (err) {
-    case GL_INVALID_ENUM:
-        what = "Invalid enumeration";
-        break;
-    case GL_INVALID_VALUE:
-        what = "Invalid value";
-        break;
-    case GL_INVALID_OPERATION:
-        what = "Invalid operation";
-        break;
-    case GL_STACK_OVERFLOW:
-        what = "Stack overflow";
-        break;
-    case GL_STACK_UNDERFLOW:
-        what = "Stack underflow";
-        break;
-    case GL_OUT_OF_MEMORY:
-        what = "Out of memory";
-        break;
-    case 0x506: // GL_INVALID_FRAMEBUFFER_OPERATION
-        what = "Invalid Framebuffer Operation";
-        break;
-    }
+    const char *what = err == 0x506 ? "Invalid Framebuffer Operation" // GL_INVALID_FRAMEBUFFER_OPERATION
+                                    : trq_gl_error_text(err);
     if (what) {
         void *to = t_report_target ? t_report_target : gl_drawing_owner();
         object_post(to, "%s: GL Error: %s", label, what);

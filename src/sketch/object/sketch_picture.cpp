@@ -153,27 +153,7 @@ void sketch_glerror_report(void *, const char *label)
         std::snprintf(prefix, sizeof prefix, "sketch - %s:", label);
     else
         std::snprintf(prefix, sizeof prefix, "sketch: ");
-    const char *what = nullptr;
-    switch (code) {
-    case GL_INVALID_ENUM:
-        what = "Invalid enumeration";
-        break;
-    case GL_INVALID_VALUE:
-        what = "Invalid value";
-        break;
-    case GL_INVALID_OPERATION:
-        what = "Invalid operation";
-        break;
-    case GL_STACK_OVERFLOW:
-        what = "Stack overflow";
-        break;
-    case GL_STACK_UNDERFLOW:
-        what = "Stack underflow";
-        break;
-    case GL_OUT_OF_MEMORY:
-        what = "Out of memory";
-        break;
-    }
+    const char *what = trq_gl_error_text(code);
     if (what)
         object_error(nullptr, "%s: GL Error: %s", prefix, what);
     else
