@@ -1,7 +1,12 @@
 // Shared set-up of the editing benchmarks: a data folder of their own (the
-// undo logs go there, not into the user's) and a document text of boxes
-// joined in a chain of cords.
+// undo logs go there, not into the user's), a document text of boxes joined
+// in a chain of cords, and a patcher made from such a text.
 #pragma once
+
+#include <kiv/kiv_atom.h>
+#include <kiv/kiv_dictionary.h>
+#include <kiv/kiv_object.h>
+#include <kiv/kiv_symbol.h>
 
 #include <cstdlib>
 #include <string>
@@ -35,6 +40,20 @@ inline std::string chain_json(int n, int rowheight)
                      std::to_string(i - 1) + "\", 0 ], \"destination\" : [ \"" + id + "\", 0 ] } }";
     }
     return "{ \"fileversion\" : 1, \"boxes\" : [ " + boxes + " ], \"lines\" : [ " + lines + " ] }";
+}
+
+// A patcher made from a document text ({ "patcher" : ... }).
+inline void *patcher_from_document(const std::string &json)
+{
+    kiv_dictionary *d = dictionary_new();
+    dictionary_parsejson(d, kiv_atom_long(json.size()), json.c_str());
+    void *doc = nullptr;
+    dictionary_getdictionary(d, gensym("patcher"), &doc);
+    kiv_atom a;
+    atom_setobj(&a, doc);
+    void *p = object_new_typed(gensym("nobox"), gensym("jpatcher"), 1, &a);
+    freeobject(d);
+    return p;
 }
 
 } // namespace benchutil

@@ -37,15 +37,7 @@ constexpr int kMoves = 10000;
 void *load_grid()
 {
     static const std::string json = "{ \"patcher\" : " + benchutil::chain_json(kBoxes, 24) + " }";
-    kiv_dictionary *d = dictionary_new();
-    dictionary_parsejson(d, kiv_atom_long(json.size()), json.c_str());
-    void *doc = nullptr;
-    dictionary_getdictionary(d, gensym("patcher"), &doc);
-    kiv_atom a;
-    atom_setobj(&a, doc);
-    void *p = object_new_typed(gensym("nobox"), gensym("jpatcher"), 1, &a);
-    freeobject(d);
-    return p;
+    return benchutil::patcher_from_document(json);
 }
 
 struct Grid {

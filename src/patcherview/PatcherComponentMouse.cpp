@@ -3,6 +3,7 @@
 // state, and the canvas's own presses (cords, window-size guides, the lasso,
 // a new box on a double click, the hand scroll).
 #include "patcherview/PatcherComponent.h"
+#include "patcherview/surface_reads.h"
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_attr.h>
@@ -34,6 +35,8 @@ using kiv::boxes::kHitGrow;
 using kiv::boxes::kHitInlet;
 using kiv::boxes::kHitNone;
 using kiv::boxes::kHitOutlet;
+
+using kiv::patcherview::attr_long;
 
 namespace {
 
@@ -70,13 +73,6 @@ const MouseSyms &msyms()
                              gensym("gridsize"),
                              gensym("extract box")};
     return s;
-}
-
-long attr_long(void *o, kiv_symbol *attr)
-{
-    if (!o || object_isnogood(o) || !object_attr_get(o, attr))
-        return 0;
-    return long(object_attr_getlong(o, attr));
 }
 
 void set_attr_long(void *o, kiv_symbol *attr, long v)

@@ -1,6 +1,7 @@
 // Moving the selection, resizing boxes by a handle and committing either as
 // one undo step, and the lasso's selection by rectangle.
 #include "patcherview/PatcherComponent.h"
+#include "patcherview/surface_reads.h"
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_attr.h>
@@ -22,6 +23,9 @@
 #include <cmath>
 #include <string>
 
+using kiv::patcherview::attr_long;
+using kiv::patcherview::prop;
+
 namespace {
 
 struct MoveSyms {
@@ -39,19 +43,6 @@ const MoveSyms &vsyms()
                             gensym("fontsize"),       gensym("colorattrname"),     gensym("color"),
                             gensym("getvisiblecanvasrect"), gensym("background")};
     return s;
-}
-
-long attr_long(void *o, kiv_symbol *attr)
-{
-    if (!o || object_isnogood(o) || !object_attr_get(o, attr))
-        return 0;
-    return long(object_attr_getlong(o, attr));
-}
-
-double prop(juce::Component &c, const char *name)
-{
-    const juce::var *v = c.getProperties().getVarPointer(juce::Identifier(name));
-    return v ? double(*v) : 0.0;
 }
 
 void set_rect(void *box, kiv_symbol *attr, double x, double y, double w, double h)

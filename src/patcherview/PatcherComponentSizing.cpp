@@ -3,6 +3,7 @@
 // the engine's result, shows the guides, and the layout texts in the bubble
 // or the clue window, and the guide component itself.
 #include "patcherview/PatcherComponent.h"
+#include "patcherview/surface_reads.h"
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_attr.h>
@@ -29,6 +30,9 @@ int patcherview_fadetime();
 
 using namespace kiv::patcherview;
 
+using kiv::patcherview::attr_long;
+using kiv::patcherview::prop;
+
 namespace {
 
 struct SizingSyms {
@@ -44,19 +48,6 @@ const SizingSyms &zsyms()
                               gensym("growboth"),      gensym("openrect"),           gensym("devicewidth"),
                               gensym("getvisiblecanvasrect"), gensym("alignmentguide")};
     return s;
-}
-
-long attr_long(void *o, kiv_symbol *attr)
-{
-    if (!o || object_isnogood(o) || !object_attr_get(o, attr))
-        return 0;
-    return long(object_attr_getlong(o, attr));
-}
-
-double prop(juce::Component &c, const char *name)
-{
-    const juce::var *v = c.getProperties().getVarPointer(juce::Identifier(name));
-    return v ? double(*v) : 0.0;
 }
 
 bool layout_bubbles()
