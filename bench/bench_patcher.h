@@ -4,6 +4,7 @@
 #pragma once
 
 #include <kiv/kiv_atom.h>
+#include <kiv/kiv_callforms.h>
 #include <kiv/kiv_dictionary.h>
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_symbol.h>
