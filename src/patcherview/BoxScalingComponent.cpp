@@ -1,6 +1,7 @@
 // The scaling overlay of a set of boxes and the sizing squares of selected
 // boxes, on the handle layer of a patcher view.
 #include "patcherview/BoxScalingComponent.h"
+#include "patcherview/surface_reads.h"
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_attr.h>
@@ -132,16 +133,7 @@ kiv_rect union_of(PatcherComponent *pc, const std::vector<kiv_atom> &boxes, kiv_
         if (!b || !pc->getBoxComponent(b))
             continue;
         const kiv_rect r = box_rect(b, attr);
-        if (!any) {
-            u = r;
-            any = true;
-            continue;
-        }
-        const double x2 = std::max(u.x + u.width, r.x + r.width), y2 = std::max(u.y + u.height, r.y + r.height);
-        u.x = std::min(u.x, r.x);
-        u.y = std::min(u.y, r.y);
-        u.width = x2 - u.x;
-        u.height = y2 - u.y;
+        kiv::patcherview::rect_join(u, r, any);
     }
     return u;
 }

@@ -106,10 +106,7 @@ void PatcherComponent::beginMove(kiv_atom_long argc, kiv_atom *argv, const char 
         kiv_rect r{0, 0, 0, 0};
         if (!c || object_attr_get_rect(c->box(), attr, &r) != 0)
             continue;
-        c->getProperties().set("start_x", r.x);
-        c->getProperties().set("start_y", r.y);
-        c->getProperties().set("start_width", r.width);
-        c->getProperties().set("start_height", r.height);
+        kiv::patcherview::store_start(*c, r);
         // a duplicate in the presentation moves in the patching layout too,
         // from where it stands there
         if (kiv_rect q{0, 0, 0, 0}; attr != s.patching_rect && object_attr_get_rect(c->box(), s.patching_rect, &q) == 0) {
@@ -285,10 +282,7 @@ void PatcherComponent::beginSizing(kiv_atom_long count, kiv_atom *boxes, int han
         kiv_rect r{0, 0, 0, 0};
         if (!c || object_attr_get_rect(c->box(), attr, &r) != 0)
             continue;
-        c->getProperties().set("start_x", r.x);
-        c->getProperties().set("start_y", r.y);
-        c->getProperties().set("start_width", r.width);
-        c->getProperties().set("start_height", r.height);
+        kiv::patcherview::store_start(*c, r);
         transformBoxes.push_back(c);
         c->repaint();
     }

@@ -171,16 +171,7 @@ kiv_rect bounds_of(const std::vector<BoxComponent *> &list, kiv_symbol *attr)
     bool any = false;
     for (BoxComponent *c : list) {
         const kiv_rect r = box_rect(c->box(), attr);
-        if (!any) {
-            u = r;
-            any = true;
-            continue;
-        }
-        const double x2 = std::max(u.x + u.width, r.x + r.width), y2 = std::max(u.y + u.height, r.y + r.height);
-        u.x = std::min(u.x, r.x);
-        u.y = std::min(u.y, r.y);
-        u.width = x2 - u.x;
-        u.height = y2 - u.y;
+        kiv::patcherview::rect_join(u, r, any);
     }
     return u;
 }
