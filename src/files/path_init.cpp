@@ -26,12 +26,8 @@ kiv_symbol *g_helppath = nullptr;
 // The name of the running program (the last component of its file).
 std::string program_name()
 {
-    char buf[KIV_PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
-    if (n <= 0)
-        return {};
-    buf[n] = '\0';
-    return path_lastcomponent(buf);
+    const std::string file = kiv::plat::file_executable();
+    return file.empty() ? std::string() : path_lastcomponent(file.c_str());
 }
 
 }  // namespace

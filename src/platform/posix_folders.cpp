@@ -151,14 +151,19 @@ std::string folder_shared_base()
     return first_data_folder("");
 }
 
-std::string folder_executable()
+std::string file_executable()
 {
     char buf[PATH_MAX];
     ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
     if (n <= 0)
         return {};
     buf[n] = '\0';
-    std::string p(buf);
+    return buf;
+}
+
+std::string folder_executable()
+{
+    std::string p = file_executable();
     size_t slash = p.rfind('/');
     if (slash == std::string::npos)
         return {};

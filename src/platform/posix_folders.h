@@ -26,7 +26,9 @@ std::string folder_shared_data();
 std::string folder_shared_base();
 // The user's home folder ($HOME).
 std::string folder_home();
-// The folder of the running program, empty when it cannot be read.
+// The running program's full file name, and its folder; empty when it
+// cannot be read.
+KIV_EXPORT std::string file_executable();
 KIV_EXPORT std::string folder_executable();
 // $TMPDIR, else /tmp.
 KIV_EXPORT std::string folder_temp();

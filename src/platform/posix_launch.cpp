@@ -1,5 +1,6 @@
-// The desktop's opener started with posix_spawnp and an argument list, and
-// the wait for it on a thread of its own so that no child is left unreaped.
+// The desktop's opener, or a program by its full name, started with
+// posix_spawn and an argument list (no shell), and the wait for it on a
+// thread of its own so that no child is left unreaped.
 #include "platform/posix_launch.h"
 
 #include <spawn.h>
@@ -7,6 +8,7 @@
 
 #include <cerrno>
 #include <thread>
+#include <vector>
 
 extern char **environ;
 
@@ -36,6 +38,15 @@ int wait_for(pid_t pid)
     return -1;
 }
 
+void reap_later(pid_t pid, std::function<void(int)> done)
+{
+    std::thread([pid, done = std::move(done)] {
+        int status = wait_for(pid);
+        if (done)
+            done(status);
+    }).detach();
+}
+
 } // namespace
 
 int desktop_open(const std::string &text, std::function<void(int)> done)
@@ -43,11 +54,23 @@ int desktop_open(const std::string &text, std::function<void(int)> done)
     pid_t pid = 0;
     if (int e = spawn(text, &pid))
         return e;
-    std::thread([pid, done = std::move(done)] {
-        int status = wait_for(pid);
-        if (done)
-            done(status);
-    }).detach();
+    reap_later(pid, std::move(done));
+    return 0;
+}
+
+int program_start(const std::string &program, const std::vector<std::string> &args, std::function<void(int)> done)
+{
+    std::vector<std::string> words;
+    words.push_back(program);
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char *> argv;
+    for (std::string &w : words)
+        argv.push_back(w.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (int e = posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ))
+        return e;
+    reap_later(pid, std::move(done));
     return 0;
 }
 

@@ -1,7 +1,8 @@
 // The receiver's application commands: new text windows, the scheduler
-// switches, snap to grid, help and documentation pages, the engine lists, the
-// colour and clipping submenus' updates, and the windows of classes that come
-// later (each does nothing while its class is missing).
+// switches, snap to grid, help, documentation and web pages, the engine
+// lists, the colour and clipping submenus' updates, relaunching, and the
+// windows of classes that come later (each does nothing while its class is
+// missing).
 #include "app/receiver/receiver_private.h"
 #include "app/receiver/receiver_seams.h"
 
@@ -11,10 +12,12 @@
 #include <kiv/kiv_callforms.h>
 #include <kiv/kiv_class.h>
 #include <kiv/kiv_defer.h>
+#include <kiv/kiv_dictionary.h>
 #include <kiv/kiv_jmenu.h>
 #include <kiv/kiv_legacy.h>
 #include <kiv/kiv_patcher.h>
 #include <kiv/kiv_object.h>
+#include <kiv/kiv_path.h>
 #include <kiv/kiv_patchertraversal.h>
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_preferences.h>
@@ -25,8 +28,12 @@
 #include "app/about/about.h"
 #include "app/startup/app_startup.h"
 #include "kernel/builtin.h"
+#include "platform/posix_folders.h"
+#include "platform/posix_launch.h"
 #include "ui/dialogs/text_editors.h"
 #include "ui/magnifier/magnifier.h"
+
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -233,6 +240,60 @@ void *m_showdoc(kiv_app *x, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
     return reinterpret_cast<void *>(intptr_t(-1));
 }
 
+// "openweb": a locked patcher holding one web view box of the address. The
+// address goes into the box as one value, never parsed as box text.
+void *m_openweb(kiv_app *, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
+{
+    kiv_symbol *name = ac > 0 ? atom_namesym(av) : nullptr;
+    if (!name || !name->name[0]) {
+        error("kiv showweb needs URL/filename");
+        return reinterpret_cast<void *>(intptr_t(-1));
+    }
+    kiv_dictionary *d = dictionary_sprintf(
+        "@defrect 50.0 50.0 600.0 700.0 @title \"Web Page\" @bgcolor 1.0 1.0 1.0 1.0 @noedit 1 @presentation 0 "
+        "@workspacedisabled 1 @lefttoolbarpinned 2 @righttoolbarpinned 2 @toptoolbarpinned 2 "
+        "@bottomtoolbarpinned 2");
+    if (!d)
+        return nullptr;
+    kiv_atom a;
+    atom_setobj(&a, d);
+    void *p = object_new_typed(sym("nobox"), sym("jpatcher"), 1, &a);
+    freeobject(d);
+    if (!p)
+        return nullptr;
+    object_attr_setlong(p, sym("locked"), 1);
+    if (kiv_dictionary *box = dictionary_sprintf(
+            "@kivclass jweb @patching_rect 0.0 0.0 600.0 700.0 @scrollbars 1 @autosize 1")) {
+        dictionary_appendsym(box, sym("url"), name);
+        newobject_fromdictionary(p, box);
+        freeobject(box);
+    }
+    object_method(p, sym("vis"));
+    return p;
+}
+
+// "relaunchkiv": the helper in the support folder waits for this process to
+// end and starts the program again; then the program quits.
+void *m_relaunchkiv(kiv_app *x)
+{
+    void *const failed = reinterpret_cast<void *>(intptr_t(-1));
+    const std::string program = kiv::plat::file_executable();
+    const short support = path_getsupportpath();
+    if (program.empty() || !support)
+        return failed;
+    char helper[KIV_PATH_MAX];
+    if (path_topotentialname(support, "relaunch.exe", helper, 1) != 0) {
+        error("could not find relaunch.exe");
+        return failed;
+    }
+    if (kivplatform::program_start(helper, {program, std::to_string(long(getpid()))}, nullptr) != 0) {
+        error("CreateProcess failed to launch %s", helper);
+        return failed;
+    }
+    object_method(x, sym("quit"));
+    return nullptr;
+}
+
 // Adds a value to the "enumvals" of the receiver's engine attribute.
 void *m_installengine(kiv_app *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av)
 {
@@ -317,6 +378,8 @@ const Method kMethods[] = {
     {"openunibrowser", kmeth(m_openbrowser), {G}, Doc::Sticky},
     {"showunibrowser", kmeth(m_openbrowser), {G}, Doc::Sticky},
     {"reference", kmeth(m_reference), {G}, Doc::Sticky},
+    {"openweb", kmeth(m_openweb), {G}, Doc::Sticky},
+    {"relaunchkiv", kmeth(m_relaunchkiv), {}, Doc::Sticky},
     {"opendoc", kmeth(m_showdoc), {G}, Doc::Sticky},
     {"showdoc", kmeth(m_showdoc), {G}, Doc::Sticky},
     {"installglengine", kmeth(m_installengine), {G}, Doc::Sticky},

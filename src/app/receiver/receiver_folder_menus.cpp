@@ -1,6 +1,7 @@
 // The receiver's folder menus: listing the templates, extras, package
-// extras, examples, recent and preference-editor submenus, and opening an
-// extra, an example, a recent item or an editor by its item or by name.
+// extras, examples, recent, snippets and clippings, and preference-editor
+// submenus; opening an extra, an example, a recent item or an editor by its
+// item or by name; opening a file chosen in the dialog, or as text.
 #include "app/receiver/receiver_private.h"
 
 #include <kiv/kiv_atom.h>
@@ -8,11 +9,13 @@
 #include <kiv/kiv_path.h>
 #include <kiv/kiv_symbol.h>
 
+#include "app/menus/clippings.h"
 #include "app/menus/extras.h"
 #include "app/menus/recent.h"
 #include "app/prefs/prefs_window.h"
 #include "kernel/builtin.h"
 #include "patcher/templates/templates.h"
+#include "ui/dialogs/text_editors.h"
 
 using namespace kiv::app;
 
@@ -105,6 +108,24 @@ void *m_open(kiv_app *)
     return nullptr;
 }
 
+// "openastext": the chosen file in a text window, whatever its type.
+void *m_openastext(kiv_app *)
+{
+    char name[KIV_FILENAME_MAX] = "";
+    short path = 0;
+    kiv_uint32 type = 0;
+    if (open_dialog(name, &path, &type, nullptr, 0) == 0 && name[0])
+        textfile_readwithmessages(name, path);
+    return nullptr;
+}
+
+template <int Kind>
+void *m_listclippings(kiv_app *, kiv_jmenu *menu, kiv_jcommand *command)
+{
+    clippings_list(Kind, menu, command);
+    return nullptr;
+}
+
 void *m_listeditors(kiv_app *, kiv_jmenu *menu, kiv_jcommand *command)
 {
     prefeditors_listmenu(menu, command);
@@ -121,6 +142,10 @@ void *m_editor(kiv_app *, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
 const Method kMethods[] = {
     {"open", kmeth(m_open), {}, Doc::Sticky},
     {"jopen", kmeth(m_open), {}, Doc::Sticky},
+    {"openastext", kmeth(m_openastext), {}, Doc::Sticky},
+    {"listclippings_box", kmeth(m_listclippings<KIV_CLIPPINGS_BOX>), {C}, Doc::Sticky},
+    {"listclippings_dsp.plexa", kmeth(m_listclippings<KIV_CLIPPINGS_DSP>), {C}, Doc::Sticky},
+    {"listclippings_trq.plexa", kmeth(m_listclippings<KIV_CLIPPINGS_TRQ>), {C}, Doc::Sticky},
     {"listeditors", kmeth(m_listeditors), {C}, Doc::Sticky},
     {"editor", kmeth(m_editor), {G}, Doc::Sticky},
     {"listrecent", kmeth(m_listrecent<0>), {C}, Doc::Sticky},
