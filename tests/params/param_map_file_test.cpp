@@ -26,6 +26,9 @@
 #include "params/param_map_file.h"
 
 #include <cmath>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
 #include <deque>
 #include <fstream>
 #include <sstream>
