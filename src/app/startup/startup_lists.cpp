@@ -42,6 +42,7 @@
 #include "objects/graphics/sketch_image.h"
 #include "objects/objects_init.h"
 #include "objects/outlet_objects.h"
+#include "params/param_map_file.h"
 #include "params/params.h"
 #include "params/snapshot.h"
 #include "patcher/patcher_hooks.h"
@@ -205,7 +206,7 @@ const Step kEarly[] = {
     {"operators", nullptr}, // in the built-in classes
     {"application name symbol",
      [] { gensym("__#appname#__")->thing = reinterpret_cast<kiv_object *>(const_cast<char *>(g_appname)); }},
-    {"file types", [] { fileformat_init(); snapshot_fileformats_init(); }},
+    {"file types", [] { fileformat_init(); snapshot_fileformats_init(); parameter_map_fileformats_init(); }},
     {"paths", [] { path_init(); }},
     // the reference pages beside the translations they read
     {"translations", [] { object_refpage_init(); translation_init(); }},

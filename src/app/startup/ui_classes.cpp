@@ -27,6 +27,7 @@
 #include "patcher/patcher_steps.h"
 #include "patcher/undo/undomanager.h"
 #include "params/param_map.h"
+#include "params/param_map_file.h"
 #include "comment/comment_class.h"
 #include "patcherframe/drawercontroller.h"
 #include "patcherview/patcherview_init.h"
@@ -67,7 +68,9 @@ kiv_err obc_step()
 
 kiv_err parameter_map_step()
 {
-    return kiv::params::parameter_map_classinit();
+    const kiv_err e = kiv::params::parameter_map_classinit();
+    const kiv_err f = kiv::params::mappings_classinit();
+    return e ? e : f;
 }
 
 kiv_err kivwindow_step()
