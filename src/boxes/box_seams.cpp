@@ -184,6 +184,23 @@ void set_completion_sources(CompletionSources *c)
     g_sources = c ? c : &g_nosources;
 }
 
+namespace {
+
+GroupFrames g_noframes;
+GroupFrames *g_frames = &g_noframes;
+
+} // namespace
+
+GroupFrames &group_frames()
+{
+    return *g_frames;
+}
+
+void set_group_frames(GroupFrames *f)
+{
+    g_frames = f ? f : &g_noframes;
+}
+
 
 namespace {
 

@@ -167,4 +167,27 @@ KIV_EXPORT void set_completion_sources(CompletionSources *c);
 KIV_EXPORT DropChoice &drop_choice();
 KIV_EXPORT void set_drop_choice(DropChoice *c);
 
+// The frames that show box groups in patcher views. The group owns its
+// frames and hands them back here; until the views fill it, no frame is made.
+class GroupFrames {
+public:
+    virtual ~GroupFrames() = default;
+    // A new frame of the group round the boxes on the view's surface, hidden;
+    // null when the view has no surface.
+    virtual void *make(void *view, void *group, kiv_atom_long count, kiv_atom *boxes)
+    {
+        (void)view, (void)group, (void)count, (void)boxes;
+        return nullptr;
+    }
+    virtual void set_boxes(void *frame, kiv_atom_long count, kiv_atom *boxes) { (void)frame, (void)count, (void)boxes; }
+    virtual void show(void *frame) { (void)frame; }
+    virtual void set_layer_flag(void *frame, bool raised) { (void)frame, (void)raised; }
+    virtual void fade_out_and_remove(void *frame) { (void)frame; }
+    virtual void repaint(void *frame) { (void)frame; }
+    virtual void destroy(void *frame) { (void)frame; }
+};
+
+KIV_EXPORT GroupFrames &group_frames();
+KIV_EXPORT void set_group_frames(GroupFrames *f);
+
 } // namespace kiv::boxes
