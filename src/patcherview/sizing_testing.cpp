@@ -428,6 +428,24 @@ extern "C" KIV_EXPORT int kiv_groupframe_test_in_view(void *view, void *group, v
     return n;
 }
 
+extern "C" KIV_EXPORT int kiv_groupframe_test_view_bounds(void *view, void *group, int *bounds)
+{
+    PatcherComponent *pc = PatcherComponent::forView(view);
+    if (!pc)
+        return 0;
+    for (juce::Component *layer : {pc->handleLayer.get(), pc->guideLayer.get()})
+        for (juce::Component *c : layer->getChildren())
+            if (auto *f = dynamic_cast<BoxGroupComponent *>(c); f && f->getGroup() == group) {
+                const juce::Rectangle<int> r = pc->canvas()->getLocalArea(f->getParentComponent(), f->getBounds());
+                bounds[0] = r.getX();
+                bounds[1] = r.getY();
+                bounds[2] = r.getWidth();
+                bounds[3] = r.getHeight();
+                return 1;
+            }
+    return 0;
+}
+
 extern "C" KIV_EXPORT unsigned kiv_groupframe_test_pixel(kiv_groupframe_test *f, int x, int y)
 {
     BoxGroupComponent *c = f->frame.get();

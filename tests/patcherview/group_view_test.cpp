@@ -148,6 +148,31 @@ TEST_F(GroupViews, EveryViewHasOneFramePerGroupAndTheGroupsOfBoxesAreFound)
     EXPECT_EQ(group_count(p), 2) << "the found list does not own the groups";
 }
 
+// The frames follow their members' moves and the switch to presentation.
+TEST_F(GroupViews, TheFramesFollowMovesAndPresentation)
+{
+    open(kTwoGroups);
+    int before[4] = {0}, after[4] = {0};
+    ASSERT_EQ(kiv_groupframe_test_view_bounds(views[1], group("a"), before), 1);
+    set("b", 200, 20, 60, 22);
+    for (void *v : views) {
+        ASSERT_EQ(kiv_groupframe_test_view_bounds(v, group("a"), after), 1);
+        EXPECT_EQ(after[0], before[0]);
+        EXPECT_EQ(after[2], before[2] + 100) << "b moved 100 to the right";
+    }
+    // in presentation the frame goes round the presentation rectangles
+    for (const char *id : {"a", "b"}) {
+        object_attr_setlong(box(id), S("presentation"), 1);
+        kiv_rect r{10, 10, 30, 30};
+        if (id[0] == 'b')
+            r.x = 50;
+        object_attr_set_rect(box(id), S("presentation_rect"), &r);
+    }
+    object_attr_setlong(views[0], S("presentation"), 1);
+    ASSERT_EQ(kiv_groupframe_test_view_bounds(views[0], group("a"), after), 1);
+    EXPECT_LT(after[2], before[2]) << "the presentation rectangles span 70, the patching ones 240";
+}
+
 TEST_F(GroupViews, AClickOnAMemberSelectsItsGroupAndRaisesItsFrame)
 {
     open(kTwoGroups, 1);
