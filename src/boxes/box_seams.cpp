@@ -1,6 +1,6 @@
 // Stand-ins for what the box layer asks of the font layer and the views: a
 // fixed-metric text measurer, a factor of 1.0 for old font sizes, no
-// visible views, drops with no menu, and the
+// visible views, no group frames, drops with no menu, and the
 // kernel's clocks for the animators. See box_seams.h.
 #include "boxes/box_seams.h"
 

@@ -1,6 +1,7 @@
 // Parts of the box layer that later parts of the program provide: text
 // measurement (the font layer), font metrics for old documents' sizes, the
-// views that show a patcher, and the choice menu of a drop. Each is one
+// views that show a patcher, the frames of box groups in those views, and
+// the choice menu of a drop. Each is one
 // small interface with a stand-in here; tests and the real parts install
 // their own with the setters (null restores the stand-in).
 #pragma once
