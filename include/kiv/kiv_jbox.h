@@ -288,6 +288,13 @@ KIV_EXPORT kiv_err jboxgroup_delete(void *patcher, void *group);
 /* Adds a box to a group, or takes one out: 0, or -1 (already in; not in). */
 KIV_EXPORT kiv_err jboxgroup_addbox(void *group, void *box);
 KIV_EXPORT kiv_err jboxgroup_removebox(void *group, void *box);
+/* Attaches the group to a patcher view and makes or updates its frame
+   there; the second form does so for every group of the view's patcher. */
+KIV_EXPORT void jboxgroup_attachview(void *group, void *view);
+KIV_EXPORT void jboxgroup_attachviewall(void *view);
+/* A new list (not owning its groups) of the groups of the view's patcher
+   that hold any of the boxes, the last group first; null when none do. */
+KIV_EXPORT void *jboxgroup_getgroupsforboxes(void *view, kiv_atom_long ac, kiv_atom *av);
 
 /* ---- the object box ---- */
 

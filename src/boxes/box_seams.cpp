@@ -1,6 +1,6 @@
 // Stand-ins for what the box layer asks of the font layer and the views: a
 // fixed-metric text measurer, a factor of 1.0 for old font sizes, no
-// visible views, drops with no menu, and the
+// visible views, no group frames, drops with no menu, and the
 // kernel's clocks for the animators. See box_seams.h.
 #include "boxes/box_seams.h"
 
@@ -182,6 +182,23 @@ CompletionSources &completion_sources()
 void set_completion_sources(CompletionSources *c)
 {
     g_sources = c ? c : &g_nosources;
+}
+
+namespace {
+
+GroupFrames g_noframes;
+GroupFrames *g_frames = &g_noframes;
+
+} // namespace
+
+GroupFrames &group_frames()
+{
+    return *g_frames;
+}
+
+void set_group_frames(GroupFrames *f)
+{
+    g_frames = f ? f : &g_noframes;
 }
 
 

@@ -1,6 +1,7 @@
 // Parts of the box layer that later parts of the program provide: text
 // measurement (the font layer), font metrics for old documents' sizes, the
-// views that show a patcher, and the choice menu of a drop. Each is one
+// views that show a patcher, the frames of box groups in those views, and
+// the choice menu of a drop. Each is one
 // small interface with a stand-in here; tests and the real parts install
 // their own with the setters (null restores the stand-in).
 #pragma once
@@ -166,5 +167,28 @@ KIV_EXPORT void set_completion_sources(CompletionSources *c);
 // Until the menus are there: no Alt key, no window, every menu dismissed.
 KIV_EXPORT DropChoice &drop_choice();
 KIV_EXPORT void set_drop_choice(DropChoice *c);
+
+// The frames that show box groups in patcher views. The group owns its
+// frames and hands them back here; until the views fill it, no frame is made.
+class GroupFrames {
+public:
+    virtual ~GroupFrames() = default;
+    // A new frame of the group round the boxes on the view's surface, hidden;
+    // null when the view has no surface.
+    virtual void *make(void *view, void *group, kiv_atom_long count, kiv_atom *boxes)
+    {
+        (void)view, (void)group, (void)count, (void)boxes;
+        return nullptr;
+    }
+    virtual void set_boxes(void *frame, kiv_atom_long count, kiv_atom *boxes) { (void)frame, (void)count, (void)boxes; }
+    virtual void show(void *frame) { (void)frame; }
+    virtual void set_layer_flag(void *frame, bool raised) { (void)frame, (void)raised; }
+    virtual void fade_out_and_remove(void *frame) { (void)frame; }
+    virtual void repaint(void *frame) { (void)frame; }
+    virtual void destroy(void *frame) { (void)frame; }
+};
+
+KIV_EXPORT GroupFrames &group_frames();
+KIV_EXPORT void set_group_frames(GroupFrames *f);
 
 } // namespace kiv::boxes

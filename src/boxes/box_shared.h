@@ -16,6 +16,10 @@ namespace kiv::boxes {
 
 // x as a live box record (an object of a UI box class), or null.
 kiv_jbox *box_cast(void *x);
+// The group at place (from 0) of the patcher's list holds exactly these
+// boxes, in this order; when the group there holds none of them, a new one
+// is made at that place: 0, or -1 (fewer than two boxes).
+kiv_err jboxgroup_restore(void *patcher, kiv_atom_long place, kiv_atom_long ac, kiv_atom *av);
 // The object the box wraps, else the box itself.
 inline void *box_object(kiv_jbox *b)
 {

@@ -1,4 +1,5 @@
-// The frame of a box group on a patcher view's overlay layers.
+// The frame of a box group on a patcher view's overlay layers, and the
+// seam through which the groups make and drive their frames.
 #include "patcherview/BoxGroupComponent.h"
 
 #include <kiv/kiv_atom.h>
@@ -7,8 +8,10 @@
 #include <kiv/kiv_patcher.h>
 #include <kiv/kiv_symbol.h>
 
+#include "boxes/box_seams.h"
 #include "patcherview/BoxComponent.h"
 #include "patcherview/PatcherComponent.h"
+#include "patcherview/patcherview.h"
 
 int patcherview_fadetime();
 
@@ -107,3 +110,59 @@ void BoxGroupComponent::fadeOutAndRemove()
         juce::Desktop::getInstance().getAnimator().fadeOut(this, ms);
     juce::Timer::callAfterDelay(ms, remove);
 }
+
+namespace kiv::patcherview {
+
+namespace {
+
+BoxGroupComponent *frame_cast(void *f)
+{
+    return static_cast<BoxGroupComponent *>(f);
+}
+
+class ViewGroupFrames final : public kiv::boxes::GroupFrames {
+public:
+    void *make(void *view, void *group, kiv_atom_long count, kiv_atom *boxes) override
+    {
+        t_patcherview *v = view_cast(view);
+        if (!v || !v->component || v->freeing)
+            return nullptr;
+        return new BoxGroupComponent(v->component, group, long(count), boxes);
+    }
+    void set_boxes(void *f, kiv_atom_long count, kiv_atom *boxes) override
+    {
+        if (f)
+            frame_cast(f)->setBoxes(long(count), boxes);
+    }
+    void show(void *f) override
+    {
+        if (f)
+            frame_cast(f)->show();
+    }
+    void set_layer_flag(void *f, bool raised) override
+    {
+        if (f)
+            frame_cast(f)->setLayerFlag(raised);
+    }
+    void fade_out_and_remove(void *f) override
+    {
+        if (f)
+            frame_cast(f)->fadeOutAndRemove();
+    }
+    void repaint(void *f) override
+    {
+        if (f)
+            frame_cast(f)->repaint();
+    }
+    void destroy(void *f) override { delete frame_cast(f); }
+};
+
+} // namespace
+
+void install_group_frames()
+{
+    static ViewGroupFrames frames;
+    kiv::boxes::set_group_frames(&frames);
+}
+
+} // namespace kiv::patcherview

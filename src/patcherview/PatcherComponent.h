@@ -440,8 +440,11 @@ public:
     void commitTransformedBoxes();
     void selectInRect(bool includeCords, juce::Rectangle<int> rect, bool toggle);
     bool getSelectionColour(kiv_jrgba *out);
-    // The group rule of a lasso (box groups: a seam that adds the box alone).
+    // The group rule of a lasso: the box's group, or the box alone.
     void addGroupOfBox(BoxComponent *box, std::vector<SelectableComponent *> &list);
+    // Selects the box's group (into out when given; a second click inside
+    // the anchored group takes the box alone): false when it has none.
+    bool selectBoxGroup(BoxComponent *box, std::vector<SelectableComponent *> *out);
     // Whether the box can be taken out of its cords, and doing it (a seam:
     // nothing can be taken out yet).
     bool canExtractBox(BoxComponent *box);

@@ -362,16 +362,22 @@ bool PatcherComponent::boxMouseDown(const juce::MouseEvent &e, BoxComponent *box
             if (!shift || alt) {
                 if (!selected || e.getNumberOfClicks() == 3) {
                     selectedCords.deselectAll();
-                    std::vector<SelectableComponent *> only{box};
-                    selectedBoxes.replaceSelection(only);
-                    groupAnchor = nullptr;
+                    if (!selectBoxGroup(box, nullptr)) {
+                        std::vector<SelectableComponent *> only{box};
+                        selectedBoxes.replaceSelection(only);
+                        groupAnchor = nullptr;
+                    }
                 }
                 const bool canEdit = box->canStartEditing();
                 startEditOnUp = canEdit && (selected || preferences_getlong(s.selecttextonclick)) && !shift &&
                                 !ctrl && !alt &&
                                 (e.getNumberOfClicks() == 1 || !autolocked || !box->handlesDoubleClick());
             } else if (!selected) {
-                selectedBoxes.addToSelection(box);
+                std::vector<SelectableComponent *> list(selectedBoxes.begin(), selectedBoxes.end());
+                if (selectBoxGroup(box, &list))
+                    selectedBoxes.replaceSelection(list);
+                else
+                    selectedBoxes.addToSelection(box);
                 selectionChangedThisPress = true;
             }
         } else if (cord) {
@@ -550,10 +556,42 @@ void PatcherComponent::duplicateSelectionInPlace()
 
 void PatcherComponent::addGroupOfBox(BoxComponent *box, std::vector<SelectableComponent *> &list)
 {
-    // Box groups select their members through the selection commands; until
-    // then a grouped box is taken alone.
     groupRuleAsked++;
-    list.push_back(box);
+    if (!selectBoxGroup(box, &list))
+        list.push_back(box);
+}
+
+bool PatcherComponent::selectBoxGroup(BoxComponent *box, std::vector<SelectableComponent *> *out)
+{
+    void *group = box ? jboxgroup_ofbox(box->box()) : nullptr;
+    kiv_atom_long ac = 0;
+    kiv_atom *av = nullptr;
+    if (!group || jboxgroup_getboxes(group, &ac, &av) != 0 || ac < 1) {
+        sysmem_freeptr(av);
+        return false;
+    }
+    bool anchored = false;
+    for (kiv_atom_long i = 0; groupAnchor && i < ac; i++)
+        anchored |= atom_getobj(av + i) == groupAnchor->box();
+    if (anchored) {
+        // a second click inside the selected group: this box alone
+        kiv_atom one;
+        atom_setobj(&one, box->box());
+        if (out)
+            out->push_back(box);
+        else
+            selectBoxes(1, &one);
+    } else if (out) {
+        for (kiv_atom_long i = 0; i < ac; i++)
+            if (BoxComponent *c = getBoxComponent(atom_getobj(av + i)))
+                out->push_back(c);
+    } else {
+        selectBoxes(ac, av);
+    }
+    // the box whose group this click selected
+    groupAnchor = box;
+    sysmem_freeptr(av);
+    return true;
 }
 
 bool PatcherComponent::canExtractBox(BoxComponent *)

@@ -295,9 +295,10 @@ void SelectedComponentSet::refreshSizingHandles(SelectableComponent *c)
     if (!owner || !b || !isBoxes)
         return;
     owner->removeSizingHandles(b);
-    // Handles only for a selected box that is the view's sizing target;
-    // boxes of a group get theirs with group framing.
-    if (!isSelected(b) || owner->sizingTarget.getComponent() != b || owner->scalingOverlay)
+    // Handles only for a selected box of a group or one that is the view's
+    // sizing target, and none under the view's scaling overlay.
+    if (!isSelected(b) || owner->scalingOverlay ||
+        (owner->sizingTarget.getComponent() != b && !jboxgroup_ofbox(b->box())))
         return;
     kiv_jbox *box = b->box();
     const bool growy = box->b_growy || box->b_growboth;

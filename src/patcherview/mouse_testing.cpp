@@ -206,6 +206,21 @@ extern "C" KIV_EXPORT int kiv_surface_test_box_up(kiv_surface_test *t, void *box
     return pc->boxMouseUp(e, c) ? 1 : 0;
 }
 
+extern "C" KIV_EXPORT int kiv_surface_test_view_click(void *view, void *box, int hit, double x, double y,
+                                                      int modifiers, int clicks)
+{
+    install();
+    PatcherComponent *pc = PatcherComponent::forView(view);
+    BoxComponent *c = pc ? pc->getBoxComponent(box) : nullptr;
+    if (!c)
+        return -1;
+    const juce::MouseEvent down = make_event(pc, c, x, y, modifiers | KIV_MOD_LEFTBUTTON, clicks, 0, true, false);
+    const int r = pc->boxMouseDown(down, c, hit, 0, false) ? 1 : 0;
+    const juce::MouseEvent up = make_event(pc, c, x, y, modifiers | KIV_MOD_LEFTBUTTON, clicks, 0, false, true);
+    pc->boxMouseUp(up, c);
+    return r;
+}
+
 extern "C" KIV_EXPORT int kiv_surface_test_content_cursor(kiv_surface_test *t)
 {
     PatcherComponent *pc = surface_of(t);

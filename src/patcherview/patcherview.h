@@ -93,6 +93,8 @@ void visible_add(void *patcher, long delta);
 void install_box_views();
 // Installs the controller's selection of what it makes in a view.
 void install_controller_select();
+// Installs the box groups' frames on the views' surfaces.
+void install_group_frames();
 // Every view of the patcher (the list's order).
 std::vector<t_patcherview *> views_of(void *patcher);
 // The view's forwarding of a notice to its surface, counted per selector

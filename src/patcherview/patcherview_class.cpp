@@ -670,6 +670,7 @@ void *patcherview_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
     v->component->updateViewMode(false);
     if (v->framecomponent)
         v->framecomponent->resized();
+    jboxgroup_attachviewall(v);
     g_live++;
     g_allviews.push_back(v);
     publish_count();
@@ -737,6 +738,7 @@ extern "C" KIV_EXPORT kiv_err patcherview_classinit(void)
     class_register(gensym("nobox"), c);
     install_box_views();
     install_controller_select();
+    install_group_frames();
     kiv::graphics::hooks.clue_settext = jclue_settext;
     return 0;
 }

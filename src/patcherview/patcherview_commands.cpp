@@ -1,5 +1,6 @@
 // The patcher view's commands table (the clipboard commands through the
-// patcher's controller, the mapping commands' entries), its two queued
+// patcher's controller, the mapping commands' entries), performing a command
+// and asking whether one is enabled (its owner first), its two queued
 // refreshes (find results; the toolbar and the menu bar) and what schedules
 // them.
 #include "patcherview/patcherview.h"
@@ -8,6 +9,7 @@
 #include <kiv/kiv_class.h>
 #include <kiv/kiv_classextra.h>
 #include <kiv/kiv_object.h>
+#include <kiv/kiv_post.h>
 #include <kiv/kiv_patcher.h>
 #include <kiv/kiv_qelem.h>
 #include <kiv/kiv_symbol.h>
@@ -16,9 +18,13 @@
 #include "kernel/builtin.h"
 #include "patcher/controller/jpatchercontroller.h"
 #include "patcherview/PatcherComponent.h"
+#include "patcherview/patcherview_window.h"
 #include "ui/windows/KivMenuModel.h"
 
 #include <atomic>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
 #include <map>
 #include <vector>
 
@@ -189,6 +195,112 @@ void *m_commandupdate(t_patcherview *v)
     return nullptr;
 }
 
+// The view that takes the command: the view the window shows for the
+// frame's commands, else this one.
+t_patcherview *command_target(t_patcherview *v, kiv_symbol *cmd)
+{
+    static kiv_symbol *const assoc = S("assoc");
+    if (command_goes_to_frame(cmd))
+        if (void *w = live_window(v); w && object_attr_get(w, assoc))
+            if (t_patcherview *shown = view_cast(object_attr_getobj(w, assoc)))
+                return shown;
+    return v;
+}
+
+// The target's owner when it is live and has the method.
+void *owner_with(t_patcherview *v, kiv_symbol *s)
+{
+    return v->owner && object_islive(v->owner, v->owner_serial) && zgetfn(v->owner, s) ? v->owner : nullptr;
+}
+
+void set_activeview(void *owner, t_patcherview *v)
+{
+    static kiv_symbol *const activeview = S("activeview");
+    if (object_attr_get(owner, activeview))
+        object_attr_setobj(owner, activeview, v);
+}
+
+// Whether the owner's answer counts as done: a whole number or a float
+// (truncated) that is not 0, a symbol read as a decimal whole number.
+bool owner_done(const kiv_atom &r)
+{
+    switch (r.type) {
+    case KIV_A_LONG:
+        return atom_getlong(&r) != 0;
+    case KIV_A_FLOAT: {
+        const double d = atom_getfloat(&r);
+        return std::isfinite(d) && std::trunc(d) != 0;
+    }
+    case KIV_A_SYM: {
+        kiv_symbol *s = atom_getsym(&r);
+        const char *text = s && s->name ? s->name : "";
+        char *end = nullptr;
+        errno = 0;
+        const long long n = std::strtoll(text, &end, 10);
+        if (end == text || *end || errno == ERANGE) {
+            post("%s: bad number", text);
+            return false;
+        }
+        return n != 0;
+    }
+    default:
+        return false;
+    }
+}
+
+// "command": the owner's method of the command's name first,
+// else the view class's action; then the toolbars and menus refresh.
+void *m_command(t_patcherview *v, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
+{
+    if (ac < 1 || !av || av->type != KIV_A_SYM || !atom_getsym(av))
+        return nullptr;
+    kiv_symbol *cmd = atom_getsym(av);
+    // an editing operation in progress takes no command
+    if (kiv_jpatchercontroller *c = controller_cast(jpatcher_get_controller(v->patcher));
+        c && (c->transaction || c->creatingobject))
+        return nullptr;
+    t_patcherview *target = command_target(v, cmd);
+    bool done = false;
+    if (void *owner = owner_with(target, cmd)) {
+        kiv_atom r;
+        atom_setlong(&r, 0);
+        set_activeview(owner, target);
+        const kiv_err e = object_method_typed(owner, cmd, ac - 1, av + 1, &r);
+        if (object_islive(owner, target->owner_serial))
+            set_activeview(owner, nullptr);
+        done = e == 0 && owner_done(r);
+    }
+    if (!done) {
+        kiv_atom r;
+        object_handlecommand(target, cmd, ac - 1, av + 1, &r);
+    }
+    schedule_refresh(target);
+    return nullptr;
+}
+
+// "updatecommand" (command, out: handled): the owner's answer when it gives
+// one, else the class's enabler (none: disabled).
+void *m_updatecommand(t_patcherview *v, kiv_symbol *cmd, kiv_atom_long *handled)
+{
+    static kiv_symbol *const update = S("updatecommand");
+    if (!cmd)
+        return nullptr;
+    t_patcherview *target = command_target(v, cmd);
+    if (void *owner = owner_with(target, update)) {
+        kiv_atom_long flag = 0;
+        set_activeview(owner, target);
+        void *r = object_method(owner, update, cmd, &flag);
+        if (object_islive(owner, target->owner_serial))
+            set_activeview(owner, nullptr);
+        if (flag) {
+            if (handled)
+                *handled = 1;
+            return r;
+        }
+    }
+    return reinterpret_cast<void *>(kiv_ptr_int(object_commandenabled(target, cmd) != 0 ? 1 : 0));
+}
+
 } // namespace
 
 void make_queues(t_patcherview *v)
@@ -254,6 +366,8 @@ void add_commands(kiv_class *c)
         command_names()[S(k.name)] = k.value;
     }
     class_addmethod(c, kmeth(m_commandupdate), "commandupdate", KIV_A_CANT, 0);
+    class_addmethod(c, kmeth(m_command), "command", KIV_A_GIMME, 0);
+    class_addmethod(c, kmeth(m_updatecommand), "updatecommand", KIV_A_CANT, 0);
 }
 
 } // namespace kiv::patcherview

@@ -192,6 +192,10 @@ KIV_EXPORT int kiv_surface_test_mouse(kiv_surface_test *t, void *box, int what, 
 KIV_EXPORT int kiv_surface_test_box_down(kiv_surface_test *t, void *box, int hit, int index, double x, double y,
                                          int modifiers, int clicks);
 KIV_EXPORT int kiv_surface_test_box_up(kiv_surface_test *t, void *box, double x, double y, int modifiers);
+// A press and release on the box with the hit part given, on a real view's
+// surface: as the two calls above; -1 without that box.
+KIV_EXPORT int kiv_surface_test_view_click(void *view, void *box, int hit, double x, double y, int modifiers,
+                                           int clicks);
 // The content component's mouse pointer: 0 normal, 1 left-right resize,
 // 2 up-down resize, 3 four-way resize, 4 right edge, 5 bottom edge,
 // 6 bottom-right corner, 7 any other.

@@ -407,6 +407,45 @@ extern "C" KIV_EXPORT int kiv_groupframe_test_layer(kiv_groupframe_test *f, int 
     return p == f->surface->handleLayer.get() ? 1 : p == f->surface->guideLayer.get() ? 2 : 3;
 }
 
+extern "C" KIV_EXPORT int kiv_groupframe_test_in_view(void *view, void *group, void *box, int *where, int *holds)
+{
+    int n = 0, w = 0, h = 0;
+    if (PatcherComponent *pc = PatcherComponent::forView(view)) {
+        const juce::Component *layers[2] = {pc->handleLayer.get(), pc->guideLayer.get()};
+        for (int l = 0; l < 2; l++)
+            for (juce::Component *c : layers[l]->getChildren())
+                if (auto *f = dynamic_cast<BoxGroupComponent *>(c); f && (!group || f->getGroup() == group)) {
+                    n++;
+                    w |= 1 << l;
+                    const auto &a = f->boxAtoms();
+                    h += std::any_of(a.begin(), a.end(), [box](const kiv_atom &x) { return x.w.o == box; });
+                }
+    }
+    if (where)
+        *where = w;
+    if (holds)
+        *holds = h;
+    return n;
+}
+
+extern "C" KIV_EXPORT int kiv_groupframe_test_view_bounds(void *view, void *group, int *bounds)
+{
+    PatcherComponent *pc = PatcherComponent::forView(view);
+    if (!pc)
+        return 0;
+    for (juce::Component *layer : {pc->handleLayer.get(), pc->guideLayer.get()})
+        for (juce::Component *c : layer->getChildren())
+            if (auto *f = dynamic_cast<BoxGroupComponent *>(c); f && f->getGroup() == group) {
+                const juce::Rectangle<int> r = pc->canvas()->getLocalArea(f->getParentComponent(), f->getBounds());
+                bounds[0] = r.getX();
+                bounds[1] = r.getY();
+                bounds[2] = r.getWidth();
+                bounds[3] = r.getHeight();
+                return 1;
+            }
+    return 0;
+}
+
 extern "C" KIV_EXPORT unsigned kiv_groupframe_test_pixel(kiv_groupframe_test *f, int x, int y)
 {
     BoxGroupComponent *c = f->frame.get();

@@ -90,6 +90,14 @@ KIV_EXPORT int kiv_groupframe_test_layer(kiv_groupframe_test *f, int *highlight)
 KIV_EXPORT unsigned kiv_groupframe_test_pixel(kiv_groupframe_test *f, int x, int y);
 // Runs the toolkit's queued calls and timers for about ms milliseconds.
 KIV_EXPORT void kiv_groupframe_test_pump(int ms);
+// The group frames on a real view's two overlay layers (of that group, or
+// of every group with NULL): their count; *where gets bit 1 for one on the
+// overlay layer and bit 2 for one on the inspector layer, *holds how many
+// of them hold the box (each output may be NULL).
+KIV_EXPORT int kiv_groupframe_test_in_view(void *view, void *group, void *box, int *where, int *holds);
+// The bounds on the canvas (pixels: x, y, w, h) of the group's frame in a
+// real view: 1, or 0 when the view shows no frame of it.
+KIV_EXPORT int kiv_groupframe_test_view_bounds(void *view, void *group, int *bounds);
 }
 
 extern "C" {

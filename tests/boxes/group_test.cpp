@@ -55,11 +55,15 @@ TEST_F(Groups, RegisterFindSaveAndLoad)
     sysmem_freehandle(h);
     EXPECT_NE(json.find("\"boxgroups\""), std::string::npos) << json;
     EXPECT_NE(json.find(jbox_get_id(a)->name), std::string::npos) << json;
-    // a member that goes leaves the group
+    // a member that goes leaves the group; below two members it ends
     auto *group = static_cast<kiv_linklist *>(jboxgroup_getlist(p));
     void *g = linklist_getindex(group, 0);
+    ASSERT_EQ(jboxgroup_addbox(g, c), 0);
     jpatcher_deleteobj(p, b);
-    EXPECT_EQ(members(g), 1);
+    EXPECT_EQ(members(g), 2);
+    jpatcher_deleteobj(p, c);
+    EXPECT_EQ(linklist_getsize(group), 0);
+    EXPECT_EQ(jboxgroup_getgroupforbox(a, nullptr, nullptr), -1);
     freeobject(d);
 }
 

@@ -13,6 +13,7 @@
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 
+#include "boxes/box_shared.h"
 #include "kernel/builtin.h"
 #include "patcher/controller/controller_seams.h"
 #include "patcher/undo/undomanager.h"
@@ -167,28 +168,18 @@ kiv_atom_long group_remove(kiv_jpatchercontroller *c, const std::vector<void *> 
 
 // "boxgroup_restore" [place, boxes]: the group at that place of the list (from
 // 1) holds the boxes again, in that order; undo of a removal sends it after
-// making the boxes again. A group no longer there is made anew. Not recorded.
+// making the boxes again. A group no longer there (dissolved below two
+// members) is made anew at its place. Not recorded.
 void *m_group_restore(kiv_jpatchercontroller *c, kiv_symbol *, kiv_atom_long ac, kiv_atom *av, kiv_atom *rv)
 {
     if (ac < 3 || !av || av[0].type != KIV_A_LONG)
         return controller_status(rv, -1);
-    const std::vector<void *> boxes = controller_boxes(c, ac - 1, av + 1);
-    auto *l = static_cast<kiv_linklist *>(jboxgroup_getlist(c->patcher));
-    const kiv_atom_long place = atom_getlong(av) - 1;
-    void *g = l && place >= 0 && place < linklist_getsize(l) ? linklist_getindex(l, kiv_int32(place)) : nullptr;
-    if (!g) {
-        std::vector<kiv_atom> atoms = objects(boxes);
-        return controller_status(rv, boxes.size() >= 2 && jboxgroup_register(jpatcher_get_firstview(c->patcher),
-                                                                             c->patcher, kiv_atom_long(atoms.size()),
-                                                                             atoms.data()) == 0
-                                         ? 0
-                                         : -1);
-    }
-    for (void *b : members_of(g))
-        jboxgroup_removebox(g, b);
-    for (void *b : boxes)
-        jboxgroup_addbox(g, b);
-    return controller_status(rv, 0);
+    std::vector<kiv_atom> atoms = objects(controller_boxes(c, ac - 1, av + 1));
+    return controller_status(
+        rv, kiv::boxes::jboxgroup_restore(c->patcher, atom_getlong(av) - 1, kiv_atom_long(atoms.size()), atoms.data()) ==
+                    0
+                ? 0
+                : -1);
 }
 
 using GroupCommand = kiv_atom_long (*)(kiv_jpatchercontroller *, const std::vector<void *> &);
