@@ -862,11 +862,15 @@ void trq_gl_scenegraph_free(trq_gl_scenegraph *sg)
     unregister_implicit(sg);
     clients_free(sg->clients);
     sg->clients = nullptr;
-    for (kiv_linklist *l : {sg->update, sg->lights, sg->cameras, sg->animators})
-        if (l)
-            linklist_chuck(l);
+    for (kiv_linklist **l : {&sg->update, &sg->lights, &sg->cameras, &sg->animators})
+        if (*l) {
+            linklist_chuck(*l);
+            *l = nullptr;
+        }
     trq_gl_matrixstate_free(sg->state);
     sg->state = nullptr;
+    // the root camera leaves a context that is going
+    sg->closing = 1;
     if (void *cam = sg->root_camera) {
         sg->root_camera = nullptr;
         trq_object_free(cam);
@@ -1054,7 +1058,8 @@ trq_err trq_gl_scenegraph_camera_remove(trq_gl_scenegraph *sg, void *camera)
 {
     if (!sg || !camera)
         return TRQ_ERR_INVALID_PTR;
-    linklist_chuckobject(sg->cameras, camera);
+    if (sg->cameras)
+        linklist_chuckobject(sg->cameras, camera);
     return 0;
 }
 
