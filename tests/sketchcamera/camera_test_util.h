@@ -10,6 +10,8 @@
 #include <kiv/kiv_notify.h>
 
 #include <cmath>
+#include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -28,12 +30,20 @@ struct Seen {
     float fog_start = 0, fog_end = 0;
     float colour[4] = {0, 0, 0, 0};
     float projection[16] = {}, modelview[16] = {};
+    void *camera = nullptr; // the context's camera being drawn, or null
 };
 
 inline std::vector<Seen> &seen()
 {
     static std::vector<Seen> s;
     return s;
+}
+
+// Run once by the next draw of the thing with that id.
+inline std::map<int, std::function<void()>> &on_draw()
+{
+    static std::map<int, std::function<void()>> m;
+    return m;
 }
 
 struct Thing {
@@ -70,6 +80,8 @@ inline void *thing_ob3d_draw(Thing *x)
     }
     Seen s;
     s.id = x->id;
+    if (trq_gl_scenegraph *sg = trq_gl_scenegraph_of_ob3d(x))
+        s.camera = sg->current_camera;
     if (glcontext_getcurrent()) {
         s.lighting = glIsEnabled(GL_LIGHTING);
         s.depth_test = glIsEnabled(GL_DEPTH_TEST);
@@ -89,6 +101,12 @@ inline void *thing_ob3d_draw(Thing *x)
         }
     }
     seen().push_back(s);
+    auto it = on_draw().find(x->id);
+    if (it != on_draw().end()) {
+        auto action = it->second;
+        on_draw().erase(it);
+        action();
+    }
     return nullptr;
 }
 
@@ -223,6 +241,7 @@ protected:
         cycletest::CycleTest::SetUp();
         ASSERT_NO_FATAL_FAILURE(ensure_thing_class());
         seen().clear();
+        on_draw().clear();
     }
     trq_gl_camera *camera(kiv_symbol *drawto)
     {
