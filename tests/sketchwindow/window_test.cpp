@@ -5,6 +5,8 @@
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_attr.h>
 #include <kiv/kiv_geometry.h>
+#include <kiv/kiv_jbox.h>
+#include <kiv/kiv_patcher.h>
 
 #include <clocale>
 #include <cstdio>
@@ -267,4 +269,24 @@ TEST_F(GlWindow, ANameWithAtWordsIsOneSymbolForTitleAndToolbarUnderAnyLocale)
             made.pop_back();
         }
     }
+}
+
+TEST_F(GlWindow, NoaccelPlacesAnEmptyPwindowBoxOfTheWindowsSizeAndNoContext)
+{
+    void *w = window();
+    void *p = trq_gl_window_patcher(w);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(jpatcher_get_firstobject(p), nullptr);
+    kivtest::ConsoleMark mark;
+    ASSERT_EQ(set(w, "noaccel", {1}), 0);
+    void *box = jpatcher_get_firstobject(p);
+    ASSERT_NE(box, nullptr) << "the box of a class this program lacks: a placeholder";
+    EXPECT_TRUE(mark.has("trq.pwindow: no such object"));
+    kiv_rect r{0, 0, 0, 0};
+    jbox_get_patching_rect(box, &r);
+    EXPECT_EQ(r.width, 320);
+    EXPECT_EQ(r.height, 240);
+    EXPECT_EQ(trq_object_method_imp(trq_gl_window_view(w), sym("getcontext"), 0), nullptr) << "no GL context";
+    ASSERT_EQ(set(w, "noaccel", {0}), 0);
+    EXPECT_EQ(jpatcher_get_firstobject(p), nullptr) << "the box goes with noaccel off";
 }
