@@ -190,7 +190,8 @@ TEST_F(CameraTest, TheCentrePickRayRunsFromTheNearPlaneFarClipUnitsDownAndTheCor
     for (int i = 0; i < 6; i++)
         EXPECT_NEAR(typed[i], want[i], 1e-4f) << i;
     const float top = 0.1f * std::tan(45 * 3.14159265f / 360), right = top * 640 / 480;
-    const float corners[4][3] = {{right, top, -0.1f}, {-right, top, -0.1f}, {-right, -top, -0.1f}, {right, -top, -0.1f}};
+    const float corners[4][3] = {
+        {right, top, -0.1f}, {-right, top, -0.1f}, {-right, -top, -0.1f}, {right, -top, -0.1f}};
     for (int i = 0; i < 4; i++) {
         const std::vector<float> c = corner(cam, i);
         ASSERT_EQ(c.size(), 3u);

@@ -1,6 +1,7 @@
 // The scenegraph: its record and client lists, the binding of a context name,
 // filing and leaving clients, the release test, the implicit-context table,
-// set-up, the draw pass with the owner's own view, close, and the class.
+// set-up, the passes with the owner's own view or through each enabled
+// camera, UI dispatch, the ray test, animators, close, and the class.
 #include "scenegraph.h"
 
 #include <GL/gl.h>
@@ -47,8 +48,8 @@ const Syms &S()
         M(getworldnode) M(capture_shadowmap) M(shadows) M(setup) M(notify_capture) M(dim) M(priority)
         M(setup_light) M(enable_light) M(disable_light) M(within_viewport) M(get_kiv_ob) M(outputmatrix)
         M(automatic) M(trq_world) M(rootcam) M(locklook) M(tripod) M(lens_angle) M(near_clip) M(far_clip)
-        M(ortho) M(camera) M(position) M(lookat) M(up) M(anim) M(vp_dim) M(out_name) M(try_adapt) M(set_viewport) M(do_erase)
-        M(set_ui_ray) M(do_ob3d_ui) M(ui_ray) M(ui_priority)
+        M(ortho) M(camera) M(position) M(lookat) M(up) M(anim) M(vp_dim) M(out_name) M(try_adapt)
+        M(set_viewport) M(do_erase) M(set_ui_ray) M(do_ob3d_ui) M(ui_ray) M(ui_priority)
 #undef M
         return r;
     }();
