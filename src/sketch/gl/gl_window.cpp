@@ -25,6 +25,7 @@
 
 #include "gl_context.h"
 #include "gl_egl.h"
+#include "gl_present.h"
 #include "gl_view.h"
 #include "gl_window.h"
 
@@ -53,6 +54,8 @@ struct Window {
     kiv_symbol *name;          // the hidden window's context name
     glnativewindow native;
     kiv_int32 view_attached;
+    void *peer;                // the patcher view's native window, the child's parent
+    void *child;               // the child X window the context draws on (a glnativewindow)
 };
 
 kiv_class *g_class = nullptr, *g_impl_class = nullptr;
@@ -366,6 +369,9 @@ void destroy(Window *x)
         trq_object_free(impl);
         x->impl = nullptr;
     }
+    if (x->child)
+        trq_gl_destroy_window(x->child);
+    x->child = x->peer = nullptr;
     x->view_attached = 0;
 }
 
@@ -460,6 +466,8 @@ void *window_free(Window *x)
 
 // ---- methods ----
 
+// A child X window under the patcher view's peer (the toolkit never paints
+// it, and it has the GL config's visual), made on first need.
 void *m_getnative_window(Window *x, void **out)
 {
     if (x->hidden) {
@@ -471,17 +479,40 @@ void *m_getnative_window(Window *x, void **out)
     if (!p)
         return word(TRQ_ERR_INVALID_OBJECT);
     void *pv = jpatcher_get_firstview(p);
-    void *native = nullptr;
-    if (pv)
-        native = object_method(pv, sym("nativewindow"));
+    void *peer = pv && object_getmethod(pv, sym("nativewindow")) ? object_method(pv, sym("nativewindow")) : nullptr;
+    if (peer != x->peer && x->child) {
+        trq_gl_destroy_window(x->child);
+        x->child = nullptr;
+    }
+    x->peer = peer;
+    if (peer && !x->child)
+        x->child = trq_gl_create_window(peer, x);
     double scale = 1.0;
     if (pv && object_getmethod(pv, sym("getdevicescalefactor")))
         object_method(pv, sym("getdevicescalefactor"), &scale);
     if (x->view)
         trq_attr_setfloat(x->view, sym("scalefactor"), scale > 0 ? scale : 1.0);
     if (out)
-        *out = native;
-    return native;
+        *out = x->child;
+    return x->child;
+}
+
+// What the child window is made from: the peer, and the live rect at 0, 0.
+void *m_nativeparentwind(Window *x)
+{
+    return x->peer;
+}
+
+void *m_patch_rect(Window *x, double *r)
+{
+    kiv_int32 live[4];
+    live_rect(x, live);
+    if (r) {
+        r[0] = r[1] = 0;
+        r[2] = live[2];
+        r[3] = live[3];
+    }
+    return nullptr;
 }
 
 void *m_getrect(Window *x, kiv_int32 *out)
@@ -932,6 +963,7 @@ void trq_gl_window_classinit()
         {meth(&m_mousemove), "mousemove"},               {meth(&m_mouseenter), "mouseenter"},
         {meth(&m_mouseleave), "mouseleave"},             {meth(&m_mousewheel), "mousewheel"},
         {meth(&m_recreate), "recreate"},
+        {meth(&m_nativeparentwind), "nativeparentwind"}, {meth(&m_patch_rect), "patch_rect"},
     };
     for (const Method &m : methods)
         trq_class_addmethod(c, m.m, m.name, KIV_A_CANT, 0);
