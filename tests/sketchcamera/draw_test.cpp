@@ -301,3 +301,35 @@ TEST_F(CameraTest, AQuadThroughTheRootCameraOrACameraOfTheContextCoversTheCentre
         }
     }
 }
+
+TEST_F(CameraTest, DrawrawSkipsTheStateSequenceAndADisabledObjectDrawsNothing)
+{
+    matrix("skcam_messages");
+    trq_gl_render *r = render("skcam_messages");
+    Thing *t = thing("skcam_messages", 1);
+    set(t, "color", {1, 0, 0, 1});
+    ASSERT_EQ(send(r, "drawclients"), 0);
+    struct Row {
+        const char *message;
+        bool enabled;
+        size_t draws;
+        float red; // the colour the object saw, when drawn
+    };
+    const Row rows[] = {{"drawraw", true, 1, 0},      {"drawimmediate", true, 1, 1}, {"draw", true, 1, 1},
+                        {"drawimmediate", false, 0, 0}, {"draw", false, 0, 0}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(std::string(row.message) + (row.enabled ? "" : ", disabled"));
+        set(t, "enable", {row.enabled ? 1.0 : 0.0});
+        ASSERT_EQ(trq_gl_render_enter(r), 0);
+        glColor4f(0, 0, 1, 1);
+        seen().clear();
+        EXPECT_EQ(draw(t, row.message), 0);
+        ASSERT_EQ(seen().size(), row.draws);
+        if (row.draws) {
+            EXPECT_FLOAT_EQ(seen()[0].colour[0], row.red);
+            EXPECT_FLOAT_EQ(seen()[0].colour[2], 1 - row.red);
+        }
+        EXPECT_EQ(ob3d_drawing_owner(), nullptr) << "no box: the owner is never set";
+        trq_gl_render_leave(r);
+    }
+}
