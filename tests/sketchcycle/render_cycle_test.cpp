@@ -79,6 +79,9 @@ TEST_F(CycleTest, EraseBelowFullAlphaBlendsTheColourAndClearsOnlyDepth)
     trq_gl_render *r = render("cycle_erase");
     client("cycle_erase", 1, 7);
     ASSERT_EQ(send(r, "drawclients"), 0); // binds
+    // the render's own state reaches GL at every set-up: without depth
+    // testing the trails quad covers the nearer picture (below, with it on)
+    ASSERT_EQ(trq_attr_setlong(r, sym("depth_enable"), 0), 0);
     for (const Row &row : rows) {
         SCOPED_TRACE(row.alpha);
         scenetest::drawn().actions[7] = [] {
@@ -104,6 +107,22 @@ TEST_F(CycleTest, EraseBelowFullAlphaBlendsTheColourAndClearsOnlyDepth)
         EXPECT_NEAR(after.depth, 1.0f, 0.001f) << "depth is cleared in every case";
         EXPECT_FLOAT_EQ(r->erase_color[3], row.alpha) << "the erase keeps the colour's alpha";
     }
+    ASSERT_EQ(trq_attr_setlong(r, sym("depth_enable"), 1), 0);
+    scenetest::drawn().actions[7] = [] {
+        glClearColor(1, 1, 1, 1);
+        glClearDepth(0.3);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glClearDepth(1.0);
+    };
+    ASSERT_EQ(send(r, "drawclients"), 0);
+    const float trail[4] = {0.2f, 0.2f, 0.2f, 0.25f};
+    ASSERT_EQ(trq_attr_setfloat_array(r, sym("erase_color"), 4, trail), 0);
+    ASSERT_EQ(send(r, "erase"), 0);
+    Probe kept;
+    scenetest::drawn().actions[7] = [&kept] { kept = probe_at_centre(); };
+    ASSERT_EQ(send(r, "drawclients"), 0);
+    EXPECT_NEAR(kept.colour[0], 1.0f, 0.01f) << "a picture nearer than the trails quad keeps its colour";
+    EXPECT_NEAR(kept.depth, 1.0f, 0.001f);
 }
 
 TEST_F(CycleTest, DrawclientsWithALayerDrawsOnlyThatLayer)

@@ -1,6 +1,7 @@
 // The set-up of the engine's private GL classes and the GL symbols.
 #include <kiv/kiv_symbol.h>
 
+#include "camera.h"
 #include "gl_context.h"
 #include "gl_symbols.h"
 #include "gl_view.h"
@@ -40,5 +41,6 @@ void trq_gl_classes_init()
     trq_gl_window_classinit();
     trq_gl_readback_init();
     trq_gl_scenegraph_classinit();
+    trq_gl_camera_classinit();
     trq_gl_render_init();
 }

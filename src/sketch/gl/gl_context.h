@@ -77,6 +77,9 @@ void trq_gl_debug_print(const char *fmt, ...) KIV_PRINTF(1, 2);
 bool trq_gl_version_atleast(kiv_int32 major, kiv_int32 minor, kiv_int32 release);
 kiv_uint32 trq_gl_blend_factor(kiv_int32 index);
 trq_err trq_gl_errcode(kiv_int32 code);
+// A number cut toward zero into 32 bits, saturated at the range's ends; NaN
+// gives 0. The engine's one float-to-integer conversion.
+kiv_int32 trq_gl_truncate(double v);
 // The driver's information strings (null with no context current).
 const char *trq_gl_get_extensions();
 const char *trq_gl_get_glsl_version();

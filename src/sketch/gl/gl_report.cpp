@@ -5,11 +5,14 @@
 
 #include <kiv/kiv_post.h>
 
+#include <cmath>
 #include <cstdarg>
 #include <cstdio>
+#include <limits>
 
 #include "gl_context.h"
 #include "gl_seams.h"
+#include "ob3d.h"
 
 namespace {
 
@@ -65,7 +68,7 @@ trq_err trq_gl_report_error(const char *label)
     const char *what = err == 0x506 ? "Invalid Framebuffer Operation" // GL_INVALID_FRAMEBUFFER_OPERATION
                                     : trq_gl_error_text(err);
     if (what) {
-        void *to = t_report_target ? t_report_target : gl_drawing_owner();
+        void *to = t_report_target ? t_report_target : ob3d_drawing_owner();
         object_post(to, "%s: GL Error: %s", label, what);
         return trq_err(err);
     }
@@ -91,7 +94,7 @@ void trq_gl_post_error(void *object, const char *fmt, ...)
     va_start(ap, fmt);
     std::vsnprintf(text, sizeof text, fmt, ap);
     va_end(ap);
-    void *owner = gl_drawing_owner();
+    void *owner = ob3d_drawing_owner();
     trq_object_error(owner ? owner : object, "%s", text);
 }
 
@@ -148,6 +151,17 @@ trq_err trq_gl_errcode(kiv_int32 code)
     default:
         return TRQ_ERR_GENERIC;
     }
+}
+
+kiv_int32 trq_gl_truncate(double v)
+{
+    if (std::isnan(v))
+        return 0;
+    if (v >= double(std::numeric_limits<kiv_int32>::max()))
+        return std::numeric_limits<kiv_int32>::max();
+    if (v <= double(std::numeric_limits<kiv_int32>::min()))
+        return std::numeric_limits<kiv_int32>::min();
+    return kiv_int32(std::trunc(v));
 }
 
 const char *trq_gl_get_extensions()

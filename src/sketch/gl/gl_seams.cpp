@@ -1,13 +1,7 @@
-// The stand-in for the 3-D object being drawn, until its part lands; the
-// owning box of a 3-D object's record.
+// The owning box of a 3-D object's record.
 #include "gl_seams.h"
 
 #include "ob3d.h"
-
-void *gl_drawing_owner()
-{
-    return nullptr;
-}
 
 void *gl_ob3d_owner(void *object)
 {

@@ -11,6 +11,7 @@
 #include <climits>
 #include <cmath>
 
+#include "gl_context.h"
 #include "gl_egl.h"
 #include "gl_present.h"
 
@@ -70,18 +71,6 @@ VisualID window_visual_id()
     return VisualID(id);
 }
 
-// A double cut toward zero into an int (saturated; NaN gives 0).
-int truncated(double v)
-{
-    if (std::isnan(v))
-        return 0;
-    if (v >= double(INT_MAX))
-        return INT_MAX;
-    if (v <= double(INT_MIN))
-        return INT_MIN;
-    return int(v);
-}
-
 } // namespace
 
 void trq_gl_sys_init()
@@ -136,7 +125,8 @@ void *trq_gl_create_window(void *parent, void *box)
                      dpy ? "no visual for GL windows" : "no X display");
         return nullptr;
     }
-    const int x = truncated(r[0]), y = truncated(r[1]), w = truncated(r[2]), h = truncated(r[3]);
+    const int x = trq_gl_truncate(r[0]), y = trq_gl_truncate(r[1]);
+    const int w = trq_gl_truncate(r[2]), h = trq_gl_truncate(r[3]);
     XSetWindowAttributes attrs{};
     attrs.colormap = g_colormap;
     attrs.border_pixel = 0;

@@ -464,11 +464,6 @@ void *m_ob3d_attach(void *x, void *box, void *outlet)
     return reinterpret_cast<void *>(ob3d_attach(x, box, outlet));
 }
 
-void *m_chunk_notify(void *)
-{
-    return nullptr;
-}
-
 void *m_trq_gl_texture(void *x, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
 {
     return reinterpret_cast<void *>(trq_err(object_attr_setvalueof(x, S().texture, ac, av) ? TRQ_ERR_GENERIC : 0));
@@ -694,6 +689,7 @@ void *ob3d_setup(kiv_class *c, kiv_atom_long offset, kiv_atom_long flags)
     add_method(c, meth(m_ob3d_get), "ob3d_get", KIV_A_CANT);
     add_method(c, meth(m_ob3d_attach), "ob3d_attach", KIV_A_CANT);
     add_method(c, meth(m_chunk_notify), "ob3d_chunk_notify", KIV_A_CANT);
+    add_draw_methods(c, &add_method);
     if (!(word & TRQ_OB3D_NO_LIGHTING_MATERIAL)) {
         add_method(c, meth(m_import_material), "import_material", KIV_A_DEFER_LOW);
         add_method(c, meth(m_export_material), "export_material", KIV_A_DEFER_LOW);
@@ -924,34 +920,4 @@ void trq_ob3d_set_dest_changed(trq_ob3d *ob3d, kiv_int32 value)
 {
     if (ob3d)
         ob3d->dest_changed = value;
-}
-
-trq_err trq_ob3d_draw_preamble_camera(trq_ob3d *, kiv_int32, trq_gl_matrixstate *, void *)
-{
-    return 0;
-}
-
-trq_err trq_ob3d_draw_preamble_render(trq_ob3d *, kiv_int32, void *, void *, void *, void *)
-{
-    return 0;
-}
-
-trq_err trq_ob3d_draw_preamble(trq_ob3d *)
-{
-    return 0;
-}
-
-trq_err trq_ob3d_update_transform(trq_ob3d *, void *, kiv_int32)
-{
-    return 0;
-}
-
-trq_err trq_ob3d_apply_transform(trq_ob3d *, kiv_int32, void *, void *)
-{
-    return 0;
-}
-
-trq_err trq_ob3d_axes_draw(trq_ob3d *)
-{
-    return 0;
 }

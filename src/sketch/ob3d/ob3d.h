@@ -115,6 +115,7 @@ struct trq_ob3d {
     kiv_symbol *capture_name;    // the first capture target
     char multi_target;
     kiv_int32 texture_had_first; // whether the first texture entry named one (the last time)
+    kiv_int32 extra_projection_pushes; // by the transform step of the draw under way
 };
 
 // ---- set-up and life ----
@@ -153,8 +154,21 @@ void trq_ob3d_set_render_ptr(trq_ob3d *ob3d, void *render);
 kiv_int32 trq_ob3d_get_dest_changed(trq_ob3d *ob3d);
 void trq_ob3d_set_dest_changed(trq_ob3d *ob3d, kiv_int32 value);
 
-// The view set-up and draw preambles the passes call; they do nothing until
-// the 3-D object's drawing lands (answers 0).
+// ---- drawing ----
+
+// The GL state before the object's own geometry (begin runs the preamble),
+// and after it; the flag says the draw goes through the scene graph. 0, or
+// 'EROR' after a post (no context, no GL context current).
+trq_err ob3d_draw_begin(trq_ob3d *ob3d, kiv_int32 scenegraph);
+trq_err ob3d_draw_preamble(trq_ob3d *ob3d);
+trq_err ob3d_draw_end(trq_ob3d *ob3d, kiv_int32 scenegraph);
+// Draws a chunk as "matrixoutput" says: through the render, or out as
+// matrices (with the world transform applied in mode 2).
+trq_err ob3d_draw_chunk(trq_ob3d *ob3d, trq_glchunk *chunk);
+// The box of the 3-D object being drawn, GL errors are posted to; or null.
+void *ob3d_drawing_owner();
+
+// The view set-up and draw preambles the scenegraph's set-up and passes call.
 trq_err trq_ob3d_draw_preamble_camera(trq_ob3d *ob3d, kiv_int32 flags, trq_gl_matrixstate *ms, void *camera);
 trq_err trq_ob3d_draw_preamble_render(trq_ob3d *ob3d, kiv_int32 flags, void *scenegraph, void *, void *, void *);
 trq_err trq_ob3d_draw_preamble(trq_ob3d *ob3d);

@@ -60,6 +60,11 @@ kiv_err get_scalefactor(void *x, void *attr, kiv_atom_long *ac, kiv_atom **av);
 kiv_err set_anim(void *x, void *attr, kiv_atom_long ac, kiv_atom *av);
 kiv_err set_matfile(void *x, void *attr, kiv_atom_long ac, kiv_atom *av);
 
+// Adds "draw", "drawraw" and "drawimmediate" through the set-up's adder.
+void add_draw_methods(kiv_class *c, void (*add)(kiv_class *, kiv_method, const char *, int));
+// "ob3d_chunk_notify": the output chunks' atoms out of the object's outlet.
+void *m_chunk_notify(void *x);
+
 // The generic accessors: values in the record at the descriptor's offset.
 kiv_err generic_get(void *x, void *attr, kiv_atom_long *ac, kiv_atom **av);
 kiv_err generic_set(void *x, void *attr, kiv_atom_long ac, kiv_atom *av);

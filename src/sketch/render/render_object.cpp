@@ -331,7 +331,8 @@ void *trq_gl_render_notify(trq_gl_render *x, kiv_symbol *sender_name, kiv_symbol
         glview_eventinfo *info = nullptr;
         trq_object_method_imp(sender, S().get_mouse_info, 1, &info);
         if (info && (info->event == S().mouse || info->event == S().mouseidle))
-            send_scenegraph(x, S().do_ui, 1, info);
+            if (trq_gl_scenegraph *sg = trq_gl_render_getscenegraph(x))
+                trq_object_method_imp(sg, S().do_ui, 2, info->atoms, word(info->count));
     }
     return nullptr;
 }

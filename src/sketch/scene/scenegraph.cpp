@@ -1,10 +1,12 @@
 // The scenegraph: its record and client lists, the binding of a context name,
 // filing and leaving clients, the release test, the implicit-context table,
-// set-up, the draw pass with the owner's own view, close, and the class.
+// set-up, the passes with the owner's own view or through each enabled
+// camera, UI dispatch, the ray test, animators, close, and the class.
 #include "scenegraph.h"
 
 #include <GL/gl.h>
 
+#include <kiv/kiv_atom.h>
 #include <kiv/kiv_hashtab.h>
 #include <kiv/kiv_patcher.h>
 #include <kiv/kiv_post.h>
@@ -14,7 +16,9 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "fbo.h"
 #include "gl_context.h"
 
 namespace {
@@ -27,7 +31,8 @@ struct Syms {
         *hide_implicit, *getworldnode, *capture_shadowmap, *shadows, *setup, *notify_capture, *dim, *priority,
         *setup_light, *enable_light, *disable_light, *within_viewport, *get_kiv_ob, *outputmatrix, *automatic,
         *trq_world, *rootcam, *locklook, *tripod, *lens_angle, *near_clip, *far_clip, *ortho, *camera,
-        *position, *lookat, *up, *anim, *vp_dim;
+        *position, *lookat, *up, *anim, *vp_dim, *out_name, *try_adapt, *set_viewport, *do_erase,
+        *set_ui_ray, *do_ob3d_ui, *ui_ray, *ui_priority;
 };
 
 const Syms &S()
@@ -43,7 +48,8 @@ const Syms &S()
         M(getworldnode) M(capture_shadowmap) M(shadows) M(setup) M(notify_capture) M(dim) M(priority)
         M(setup_light) M(enable_light) M(disable_light) M(within_viewport) M(get_kiv_ob) M(outputmatrix)
         M(automatic) M(trq_world) M(rootcam) M(locklook) M(tripod) M(lens_angle) M(near_clip) M(far_clip)
-        M(ortho) M(camera) M(position) M(lookat) M(up) M(anim) M(vp_dim)
+        M(ortho) M(camera) M(position) M(lookat) M(up) M(anim) M(vp_dim) M(out_name) M(try_adapt)
+        M(set_viewport) M(do_erase) M(set_ui_ray) M(do_ob3d_ui) M(ui_ray) M(ui_priority)
 #undef M
         return r;
     }();
@@ -190,7 +196,7 @@ struct DrawCtx {
     kiv_int32 filter, layer;
 };
 
-kiv_atom_long draw_client(void *client, void *arg)
+kiv_atom_long trq_gl_scenegraph_draw_client(void *client, void *arg)
 {
     auto *c = static_cast<DrawCtx *>(arg);
     trq_gl_scenegraph *sg = c->sg;
@@ -218,7 +224,7 @@ void draw_list(trq_gl_scenegraph *sg, kiv_linklist *l, kiv_int32 filter, kiv_int
     DrawCtx c{sg, filter, layer};
     const kiv_int32 was = sg->clients->walking;
     sg->clients->walking = 1;
-    linklist_funall(l, &draw_client, &c);
+    linklist_funall(l, &trq_gl_scenegraph_draw_client, &c);
     sg->clients->walking = was;
 }
 
@@ -291,17 +297,198 @@ void render_viewport(trq_gl_scenegraph *sg)
         glViewport(0, 0, GLsizei(dim[0]), GLsizei(dim[1]));
 }
 
+// ---- walks that outlive what they visit ----
+
+// A member of a list, with its serial, taken under the mutex: a walk over
+// the copy skips members that left the list or went while it ran.
+struct Member {
+    void *x;
+    uint64_t serial;
+};
+
+kiv_atom_long take_one(void *x, void *arg)
+{
+    static_cast<std::vector<Member> *>(arg)->push_back({x, object_serial(x)});
+    return 0;
+}
+
+std::vector<Member> snapshot(kiv_linklist *l, trq_gl_scenegraph_clients *c)
+{
+    std::vector<Member> out;
+    if (!l)
+        return out;
+    Lock lock(c);
+    linklist_funall(l, &take_one, &out);
+    return out;
+}
+
+bool still(kiv_linklist *l, const Member &m)
+{
+    return l && has(l, m.x) && object_islive(m.x, m.serial);
+}
+
+kiv_int32 layer_attr(void *x)
+{
+    return kiv_int32(trq_attr_getlong(x, S().layer));
+}
+
+bool enabled(void *x)
+{
+    return trq_attr_getlong(x, S().enable) != 0;
+}
+
+// The animators, each sent "update" with the step.
+void update_animators(trq_gl_scenegraph *sg, kiv_atom_long step)
+{
+    for (const Member &m : snapshot(sg->animators, sg->clients))
+        if (still(sg->animators, m))
+            trq_object_method_imp(m.x, S().update, 1, word(step));
+}
+
+trq_gl_scenegraph *parent_of(trq_gl_scenegraph *sg)
+{
+    kiv_symbol *d = sg->owner ? trq_attr_getsym(sg->owner, S().drawto) : nullptr;
+    kiv_symbol *b = d && d->name && d->name[0] ? trq_gl_scenegraph_bindsym(d) : nullptr;
+    auto *p = b && b->thing ? reinterpret_cast<trq_gl_scenegraph *>(b->thing) : nullptr;
+    return p != sg ? p : nullptr;
+}
+
+void set_view_from(trq_gl_scenegraph *sg, void *camera, kiv_int32 extra)
+{
+    trq_ob3d *o = ob3d_get(sg->owner);
+    trq_ob3d_draw_preamble_camera(o, (o ? o->flags : 0) | extra, sg->state, camera);
+}
+
+// A capturing camera's capture into its target: begun (push) or ended (pop).
+void camera_capture(trq_gl_scenegraph *sg, void *cam, kiv_int32 count, bool begin)
+{
+    kiv_symbol *out = trq_attr_getsym(cam, S().out_name);
+    trq_gl_drawinfo di{};
+    if (begin) {
+        trq_object_method_imp(cam, S().try_adapt, 0);
+        trq_gl_matrixstate_push_both(sg->state);
+        if (trq_gl_drawinfo_setup(cam, &di) == 0)
+            trq_gl_begin_capture(&di, count == 1 ? out : nullptr, count);
+        sg->state->capturing = count;
+    } else {
+        sg->state->capturing = 0;
+        if (trq_gl_drawinfo_setup(cam, &di) == 0)
+            trq_gl_end_capture(&di, count == 1 ? out : nullptr, count);
+        trq_gl_matrixstate_pop_both(sg->state);
+        trq_object_notify(cam, S().capture, nullptr);
+    }
+}
+
+kiv_int32 capture_count(void *cam)
+{
+    return kiv_int32(trq_attr_getlong(cam, S().capture));
+}
+
+// A camera of a render-owned scenegraph draws the main list.
+void trq_gl_scenegraph_draw_camera(trq_gl_scenegraph *sg, void *cam, kiv_int32 filter, kiv_int32 layer)
+{
+    if ((filter && layer_attr(cam) != layer) || !enabled(cam))
+        return;
+    sg->current_camera = cam;
+    trq_object_method_imp(cam, S().set_viewport, 0);
+    kiv_atom_long dim[2] = {sg->dest_width, sg->dest_height};
+    if (trq_attr_getlong_array(cam, S().vp_dim, 2, dim) == 2)
+        sg->dest_width = kiv_int32(dim[0]), sg->dest_height = kiv_int32(dim[1]);
+    set_view_from(sg, cam, 0);
+    sg->cameras_drawn++;
+    trq_gl_matrixstate_load_view(sg->state);
+    setup_rendering(sg);
+    const kiv_int32 capturing = capture_count(cam);
+    if (capturing)
+        camera_capture(sg, cam, 1, true);
+    trq_object_method_imp(cam, S().do_erase, 0);
+    draw_list(sg, sg->clients->main, filter, layer);
+    draw_axes(sg);
+    if (capturing)
+        camera_capture(sg, cam, 1, false);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+}
+
+// Whether a camera of another owner's scenegraph draws, and its view set-up.
+bool trq_gl_scenegraph_camera_begin(trq_gl_scenegraph *sg, void *cam, kiv_int32 filter, kiv_int32 layer,
+                                    bool capture_test)
+{
+    if (!enabled(cam) || (filter && layer_attr(cam) != layer))
+        return false;
+    sg->current_camera = cam;
+    trq_gl_scenegraph *parent = parent_of(sg);
+    if (parent && parent->cameras_drawn >= 2)
+        return false;
+    if (capture_test && (capture_count(cam) != 0) != (sg->capture_phase != 0))
+        return false;
+    set_view_from(sg, cam, TRQ_OB3D_CAMERA_VIEW);
+    if (parent && parent->state)
+        trq_gl_matrixstate_set_active_from(sg->state, parent->state);
+    auto *active = static_cast<trq_gl_scenegraph *>(sg->state->active);
+    if (active && active->state)
+        if (const float *top = trq_gl_matrixstate_modelview(sg->state))
+            std::memcpy(trq_gl_matrixstate_view_matrix(active->state), top, 16 * sizeof(float));
+    setup_rendering(sg);
+    sg->cameras_drawn = 1;
+    return true;
+}
+
+// The main list through one camera of another owner's scenegraph.
+void camera_main(trq_gl_scenegraph *sg, void *cam, kiv_int32 filter, kiv_int32 layer)
+{
+    if (!trq_gl_scenegraph_camera_begin(sg, cam, filter, layer, true))
+        return;
+    const kiv_int32 n = capture_count(cam);
+    if (n)
+        camera_capture(sg, cam, n, true);
+    trq_object_method_imp(cam, S().set_viewport, 0);
+    trq_object_method_imp(cam, S().do_erase, 0);
+    if (sg->owner_kind == 2 && sg->state->capturing)
+        trq_object_method_imp(sg->owner, S().notify_capture, 0);
+    draw_list(sg, sg->clients->main, filter, layer);
+    if (n)
+        camera_capture(sg, cam, n, false);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+}
+
+void *m_update_cameras(trq_gl_scenegraph *sg);
+
 void capture_pass(trq_gl_scenegraph *sg, kiv_int32 filter, kiv_int32 layer)
 {
     if (!pass_begin(sg, false))
         return;
-    // the passes through enabled cameras land with the cameras
     if (!first_enabled(sg->cameras)) {
         if (sg->owner_kind != 1)
             trq_ob3d_draw_preamble_camera(ob3d_get(sg->owner), 0, sg->state, nullptr);
         sg->cameras_drawn = 1;
         draw_list(sg, sg->clients->capture, filter, layer);
         linklist_funall(sg->clients->node, &refresh_node, sg);
+    } else if (sg->owner_kind != 1) {
+        float view[16];
+        std::memcpy(view, trq_gl_matrixstate_view_matrix(sg->state), sizeof view);
+        m_update_cameras(sg);
+        const std::vector<Member> cams = snapshot(sg->cameras, sg->clients);
+        for (const Member &m : cams)
+            if (still(sg->cameras, m) && trq_gl_scenegraph_camera_begin(sg, m.x, filter, layer, false)) {
+                draw_list(sg, sg->clients->capture, filter, layer);
+                linklist_funall(sg->clients->node, &refresh_node, sg);
+            }
+        sg->capture_phase = 1;
+        for (const Member &m : cams)
+            if (still(sg->cameras, m))
+                camera_main(sg, m.x, filter, layer);
+        sg->capture_phase = 0;
+        std::memcpy(trq_gl_matrixstate_view_matrix(sg->state), view, sizeof view);
+    } else {
+        for (const Member &m : snapshot(sg->cameras, sg->clients)) {
+            if (!still(sg->cameras, m) || (filter && layer_attr(m.x) != layer) || !enabled(m.x))
+                continue;
+            sg->current_camera = m.x;
+            set_view_from(sg, m.x, 0);
+            sg->cameras_drawn++;
+            draw_list(sg, sg->clients->capture, filter, layer);
+            linklist_funall(sg->clients->node, &refresh_node, sg);
+        }
     }
     pass_end(sg);
 }
@@ -310,17 +497,37 @@ void main_pass(trq_gl_scenegraph *sg, kiv_int32 filter, kiv_int32 layer)
 {
     if (!pass_begin(sg, true))
         return;
-    if (!first_enabled(sg->cameras) && !sg->capture_phase) {
-        if (sg->owner_kind != 1)
-            trq_ob3d_draw_preamble_camera(ob3d_get(sg->owner), 0, sg->state, nullptr);
-        else
-            render_viewport(sg);
-        sg->cameras_drawn = 1;
-        if (sg->owner_kind == 2 && sg->state->capturing)
-            trq_object_method_imp(sg->owner, S().notify_capture, 0);
-        draw_list(sg, sg->clients->main, filter, layer);
-        sg->state->current_ob3d = nullptr;
-        draw_axes(sg);
+    if (!first_enabled(sg->cameras)) {
+        if (!sg->capture_phase) {
+            if (sg->owner_kind != 1)
+                trq_ob3d_draw_preamble_camera(ob3d_get(sg->owner), 0, sg->state, nullptr);
+            else
+                render_viewport(sg);
+            sg->cameras_drawn = 1;
+            if (sg->owner_kind == 2 && sg->state->capturing)
+                trq_object_method_imp(sg->owner, S().notify_capture, 0);
+            draw_list(sg, sg->clients->main, filter, layer);
+            sg->state->current_ob3d = nullptr;
+            draw_axes(sg);
+        }
+    } else if (sg->owner_kind != 1) {
+        float view[16];
+        std::memcpy(view, trq_gl_matrixstate_view_matrix(sg->state), sizeof view);
+        m_update_cameras(sg);
+        for (const Member &m : snapshot(sg->cameras, sg->clients))
+            if (still(sg->cameras, m))
+                camera_main(sg, m.x, filter, layer);
+        std::memcpy(trq_gl_matrixstate_view_matrix(sg->state), view, sizeof view);
+        if (trq_gl_scenegraph *parent = parent_of(sg))
+            if (parent->owner && parent->state) {
+                trq_ob3d *po = ob3d_get(parent->owner);
+                trq_ob3d_draw_preamble_camera(po, po ? po->flags : 0, parent->state,
+                                              trq_gl_scenegraph_current_camera(parent));
+            }
+    } else {
+        for (const Member &m : snapshot(sg->cameras, sg->clients))
+            if (still(sg->cameras, m))
+                trq_gl_scenegraph_draw_camera(sg, m.x, filter, layer);
     }
     pass_end(sg);
 }
@@ -449,10 +656,10 @@ void *m_setup(trq_gl_scenegraph *sg, void *owner, void *width, void *height, voi
     trq_gl_report_error("post cam");
     if (noskip && owner) {
         camera_transforms(sg);
-        send_all(sg->animators, S().update, 1, word(1));
+        update_animators(sg, 1);
         trq_ob3d_update_transform(oo, sg, 0);
         if (sg->second_update)
-            send_all(sg->animators, S().update, 1, word(2));
+            update_animators(sg, 2);
         linklist_funall(sg->lights, &shadow_one, sg);
     }
     trq_gl_report_error("post shadows");
@@ -703,6 +910,202 @@ void *m_release_uifocus(trq_gl_scenegraph *sg, void *x)
     return nullptr;
 }
 
+// ---- the ray test ----
+
+struct Ray {
+    float origin[3], dir[3];
+    float best;
+    void *found;
+};
+
+kiv_atom_long ray_one(void *x, void *arg)
+{
+    auto *r = static_cast<Ray *>(arg);
+    trq_ob3d *o = ob3d_get(x);
+    if (!o || (o->flags & TRQ_OB3D_NO_PICK) || !o->enable || o->transform_reset || o->matrixoutput)
+        return 0;
+    float t = 0;
+    if (trq_ray_intersects_box(r->origin, r->dir, o->aabb, &t) && t < r->best) {
+        r->best = t;
+        r->found = x;
+    }
+    return 0;
+}
+
+void ray_walk(trq_gl_scenegraph *sg, Ray &r, int depth)
+{
+    if (!sg->clients || depth > 64)
+        return;
+    Lock lock(sg->clients);
+    linklist_funall(sg->clients->main, &ray_one, &r);
+    for (const Member &m : snapshot(sg->clients->node, sg->clients))
+        if (still(sg->clients->node, m))
+            if (trq_gl_scenegraph *n = trq_gl_scenegraph_get(trq_attr_getsym(m.x, S().name)); n && n != sg)
+                ray_walk(n, r, depth + 1);
+}
+
+void *m_raytest_closest(trq_gl_scenegraph *sg, const float *p0, const float *p1)
+{
+    if (!p0 || !p1)
+        return nullptr;
+    Ray r{{p0[0], p0[1], p0[2]}, {p1[0] - p0[0], p1[1] - p0[1], p1[2] - p0[2]}, 3.4028235e38f, nullptr};
+    trq_vec3_normalize(r.dir, r.dir);
+    ray_walk(sg, r, 0);
+    return r.found;
+}
+
+// ---- animators ----
+
+kiv_atom_long priority_before(void *a, void *b)
+{
+    const kiv_atom_long pa = a ? trq_attr_getlong(a, S().priority) : 0;
+    const kiv_atom_long pb = b ? trq_attr_getlong(b, S().priority) : 0;
+    return pa < pb;
+}
+
+void *m_add_animator(trq_gl_scenegraph *sg, void *animator, kiv_symbol **out)
+{
+    trq_gl_scenegraph *root = trq_gl_scenegraph_get_root(sg);
+    if (!animator || !root || root->owner_kind != 1 || !root->animators)
+        return word(TRQ_ERR_GENERIC);
+    append_absent(root->animators, animator);
+    linklist_sort(root->animators, &priority_before);
+    if (trq_attr_getlong(animator, S().priority) >= 1000)
+        root->second_update = 1;
+    if (out)
+        *out = root->name;
+    if (root != sg)
+        append_absent(sg->animators, animator);
+    if (root->clients) {
+        Lock lock(root->clients);
+        if (append_absent(root->clients->ui, animator))
+            root->clients->ui_sort = 1;
+    }
+    return nullptr;
+}
+
+void *m_remove_animator(trq_gl_scenegraph *sg, void *animator)
+{
+    trq_gl_scenegraph *root = trq_gl_scenegraph_get_root(sg);
+    kiv_symbol *own = sg->bindsym, *top = root ? root->bindsym : nullptr;
+    if (root) {
+        linklist_chuckobject(root->animators, animator);
+        if (root->clients) {
+            Lock lock(root->clients);
+            linklist_chuckobject(root->clients->ui, animator);
+            root->clients->ui_sort = 1;
+        }
+    }
+    linklist_chuckobject(sg->animators, animator);
+    trq_gl_scenegraph_release_if_idle(own);
+    if (top != own)
+        trq_gl_scenegraph_release_if_idle(top);
+    return nullptr;
+}
+
+// ---- UI ----
+
+struct Point {
+    kiv_atom_long x, y;
+};
+
+// The first enabled camera of the scenegraph whose viewport holds the point.
+void *camera_at(trq_gl_scenegraph *sg, const Point &p)
+{
+    for (const Member &m : snapshot(sg->cameras, sg->clients))
+        if (still(sg->cameras, m) && enabled(m.x) &&
+            trq_object_method_imp(m.x, S().within_viewport, 2, word(p.x), word(p.y)))
+            return m.x;
+    return nullptr;
+}
+
+void node_cameras_update(trq_gl_scenegraph *sg, int depth)
+{
+    if (!sg->clients || depth > 64)
+        return;
+    for (const Member &m : snapshot(sg->clients->node, sg->clients))
+        if (still(sg->clients->node, m))
+            if (trq_gl_scenegraph *n = trq_gl_scenegraph_get(trq_attr_getsym(m.x, S().name)); n && n != sg) {
+                camera_transforms(n);
+                node_cameras_update(n, depth + 1);
+            }
+}
+
+kiv_atom_long ui_before(void *a, void *b)
+{
+    const kiv_atom_long pa = trq_attr_getlong(a, S().ui_priority), pb = trq_attr_getlong(b, S().ui_priority);
+    return pa < pb || (pa == pb && layer_of(a) > layer_of(b));
+}
+
+void trq_gl_scenegraph_ui_dispatch(trq_gl_scenegraph *receiver, void *member, const Point &p, kiv_atom *atoms)
+{
+    trq_ob3d *o = ob3d_get(member);
+    trq_gl_scenegraph *own = o ? trq_gl_scenegraph_of_ob3d(member) : nullptr;
+    if (!own)
+        own = receiver;
+    if (!own || !own->owner)
+        return;
+    void *cam = nullptr;
+    trq_gl_scenegraph *at = own;
+    for (int depth = 0; at && depth < 64 && !cam; depth++) {
+        cam = camera_at(at, p);
+        if (cam || at->owner_kind == 1)
+            break;
+        at = parent_of(at);
+    }
+    if (!cam && at && (cam = at->root_camera))
+        if (trq_ob3d *co = ob3d_get(cam))
+            co->drawto = at->name;
+    if (!cam)
+        return;
+    float ray[6] = {0, 0, 0, 0, 0, 0};
+    trq_attr_getfloat_array(cam, S().ui_ray, 6, ray);
+    receiver->ui_camera = cam;
+    trq_object_method_imp(member, S().do_ob3d_ui, 2, ray, atoms);
+    receiver->ui_camera = nullptr;
+}
+
+void ui_list(trq_gl_scenegraph *sg, const Point &p, kiv_atom *atoms, int depth)
+{
+    if (!sg->clients || depth > 64)
+        return;
+    if (linklist_getsize(sg->clients->ui) > 0) {
+        Lock lock(sg->clients);
+        if (sg->clients->ui_sort && linklist_getsize(sg->clients->ui) > 1)
+            linklist_sort(sg->clients->ui, &ui_before);
+        sg->clients->ui_sort = 0;
+        for (const Member &m : snapshot(sg->clients->ui, sg->clients))
+            if (still(sg->clients->ui, m))
+                trq_gl_scenegraph_ui_dispatch(sg, m.x, p, atoms);
+    }
+    for (const Member &m : snapshot(sg->clients->node, sg->clients))
+        if (still(sg->clients->node, m))
+            if (trq_gl_scenegraph *n = trq_gl_scenegraph_get(trq_attr_getsym(m.x, S().name)); n && n != sg)
+                ui_list(n, p, atoms, depth + 1);
+}
+
+void *m_do_ui(trq_gl_scenegraph *sg, kiv_atom *atoms, void *count)
+{
+    if (!atoms || reinterpret_cast<kiv_ptr_int>(count) < 2)
+        return nullptr;
+    const Point p{atom_getlong(atoms), atom_getlong(atoms + 1)};
+    void *cam = camera_at(sg, p);
+    if (!cam)
+        cam = sg->root_camera;
+    if (cam)
+        trq_object_method_imp(cam, S().set_ui_ray, 2, word(p.x), word(p.y));
+    if (sg->clients)
+        for (const Member &m : snapshot(sg->clients->node, sg->clients))
+            if (still(sg->clients->node, m))
+                if (trq_gl_scenegraph *n = trq_gl_scenegraph_get(trq_attr_getsym(m.x, S().name)); n && n != sg) {
+                    if (void *nc = camera_at(n, p))
+                        trq_object_method_imp(nc, S().set_ui_ray, 2, word(p.x), word(p.y));
+                    node_cameras_update(n, 0);
+                }
+    ui_list(sg, p, atoms, 0);
+    return nullptr;
+}
+
 void *m_new()
 {
     return trq_gl_scenegraph_new();
@@ -792,6 +1195,10 @@ void trq_gl_scenegraph_classinit()
         {meth(&m_dirty_ui), "dirty_ui"},
         {meth(&m_grab_uifocus), "grab_uifocus"},
         {meth(&m_release_uifocus), "release_uifocus"},
+        {meth(&m_do_ui), "do_ui"},
+        {meth(&m_raytest_closest), "raytest_closest"},
+        {meth(&m_add_animator), "add_animator"},
+        {meth(&m_remove_animator), "remove_animator"},
     };
     for (const Entry &e : entries)
         trq_class_addmethod(c, e.m, e.name, KIV_A_CANT, 0);
@@ -862,11 +1269,15 @@ void trq_gl_scenegraph_free(trq_gl_scenegraph *sg)
     unregister_implicit(sg);
     clients_free(sg->clients);
     sg->clients = nullptr;
-    for (kiv_linklist *l : {sg->update, sg->lights, sg->cameras, sg->animators})
-        if (l)
-            linklist_chuck(l);
+    for (kiv_linklist **l : {&sg->update, &sg->lights, &sg->cameras, &sg->animators})
+        if (*l) {
+            linklist_chuck(*l);
+            *l = nullptr;
+        }
     trq_gl_matrixstate_free(sg->state);
     sg->state = nullptr;
+    // the root camera leaves a context that is going
+    sg->closing = 1;
     if (void *cam = sg->root_camera) {
         sg->root_camera = nullptr;
         trq_object_free(cam);
@@ -1054,7 +1465,8 @@ trq_err trq_gl_scenegraph_camera_remove(trq_gl_scenegraph *sg, void *camera)
 {
     if (!sg || !camera)
         return TRQ_ERR_INVALID_PTR;
-    linklist_chuckobject(sg->cameras, camera);
+    if (sg->cameras)
+        linklist_chuckobject(sg->cameras, camera);
     return 0;
 }
 

@@ -1,6 +1,6 @@
 // The scenegraph of a named drawing context: its client lists under a
-// re-entrant mutex, its binding to the context name, set-up and the draw
-// pass with the owner's own view.
+// re-entrant mutex, its binding to the context name, set-up, the passes
+// through its cameras, UI dispatch, the ray test and its animators.
 #pragma once
 
 #include <kiv/kiv_linklist.h>

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <limits>
 
+#include "gl_context.h"
 #include "texture_parts.h"
 
 namespace {
@@ -30,21 +31,9 @@ void mark_rebuild(X *x)
     x->reset_pending = 1;
 }
 
-// A whole number toward zero, saturated at the 32-bit range (0 for NaN).
-kiv_int32 whole(double v)
-{
-    if (std::isnan(v))
-        return 0;
-    if (v >= double(std::numeric_limits<kiv_int32>::max()))
-        return std::numeric_limits<kiv_int32>::max();
-    if (v <= double(std::numeric_limits<kiv_int32>::min()))
-        return std::numeric_limits<kiv_int32>::min();
-    return kiv_int32(std::trunc(v));
-}
-
 kiv_int32 whole_atom(const kiv_atom *a)
 {
-    return whole(a->type == KIV_A_FLOAT ? atom_getfloat(a) : double(atom_getlong(a)));
+    return trq_gl_truncate(a->type == KIV_A_FLOAT ? atom_getfloat(a) : double(atom_getlong(a)));
 }
 
 // ---- setters ----
@@ -325,7 +314,7 @@ kiv_err set_anisotropy(X *x, void *, kiv_atom_long ac, kiv_atom *av)
         return 0;
     const double v = atom_getfloat(av);
     if (v != double(x->anisotropy)) {
-        x->anisotropy = whole(v);
+        x->anisotropy = trq_gl_truncate(v);
         mark_rebuild(x);
     }
     return 0;
@@ -337,7 +326,7 @@ kiv_err set_priority(X *x, void *, kiv_atom_long ac, kiv_atom *av)
         return err(TRQ_ERR_INVALID_PTR);
     if (ac < 1 || !av)
         return 0;
-    const float v = float(whole(atom_getfloat(av)));
+    const float v = float(trq_gl_truncate(atom_getfloat(av)));
     if (v != x->priority) {
         x->priority = v;
         mark_rebuild(x);
