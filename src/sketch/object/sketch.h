@@ -141,7 +141,15 @@ void sketch_strokepoint(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *
 // sketch_pixels.cpp: pixel copies.
 void sketch_copypixels(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
 
-// sketch_glstate.cpp: the gl and glu commands.
+// sketch_glstate.cpp: the gl and glu commands, and what the pixel copy
+// shares with them.
+// Sends a texture the message with the texture unit 0 as its one argument.
+void sketch_texture_send(void *texture, const char *message);
+// The object's private texture, made on first use (then bound and unbound
+// once); null without a target or when it cannot be made.
+void *sketch_private_texture(t_sketch *x);
+// The blend factor of the numbers 0 to 10; GL_ZERO for any other.
+unsigned sketch_blendfactor_fromnumber(kiv_atom_long n);
 void sketch_glbegin(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
 void sketch_glbindtexture(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
 void sketch_glblendfunc(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);

@@ -18,6 +18,10 @@ struct SketchGlCall {
 
 // Notes one call while recording is on.
 void sketch_glrecord_note(const char *name, std::initializer_list<double> args);
+template <typename... A> inline void sketch_glrecord_call(const char *name, A... args)
+{
+    sketch_glrecord_note(name, {double(args)...});
+}
 // Clears the table and starts recording.
 void sketch_glrecord_start();
 // Stops recording and answers what was noted since the start.
