@@ -7,6 +7,7 @@
 #include "readback.h"
 #include "render.h"
 #include "glsupport.h"
+#include "gltext.h"
 #include "scenegraph.h"
 #include "texture.h"
 
@@ -41,4 +42,5 @@ void trq_gl_classes_init()
     trq_gl_readback_init();
     trq_gl_scenegraph_classinit();
     trq_gl_render_init();
+    trq_gl_text_init();
 }
