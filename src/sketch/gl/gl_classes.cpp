@@ -8,6 +8,7 @@
 #include "readback.h"
 #include "render.h"
 #include "glsupport.h"
+#include "gltext.h"
 #include "scenegraph.h"
 #include "texture.h"
 
@@ -43,4 +44,5 @@ void trq_gl_classes_init()
     trq_gl_scenegraph_classinit();
     trq_gl_camera_classinit();
     trq_gl_render_init();
+    trq_gl_text_init();
 }

@@ -94,7 +94,11 @@ kiv_err sketch_worldtoscreen(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_a
 kiv_err sketch_screentoworld(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av, kiv_atom *rv);
 kiv_err sketch_depthatpixel(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av, kiv_atom *rv);
 
-// sketch_draw.cpp: the pen and primitives, shapes and solid shapes.
+// sketch_draw.cpp: the drawing prologue, the pen and the primitives.
+// The prologue every drawing command runs first: the object's target made
+// current (through setcontext) and a user's open glbegin block ended. False
+// when the object has no target, and then nothing is drawn.
+bool sketch_drawing_prologue(t_sketch *x);
 void sketch_move(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
 void sketch_moveto(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
 void sketch_point(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
@@ -105,6 +109,7 @@ void sketch_quad(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
 void sketch_framequad(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
 void sketch_tri(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
 void sketch_frametri(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+// sketch_shapes.cpp: the shape state and the flat shapes.
 void sketch_shapeorient(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
 void sketch_shapeslice(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
 void sketch_shapeprim(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
@@ -112,12 +117,13 @@ void sketch_shapeprim(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av
 void sketch_circle(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
 // "ellipse" and "frameellipse"; told apart by s.
 void sketch_ellipse(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+void sketch_plane(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+void sketch_roundedplane(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
+// sketch_solids.cpp: the solid shapes.
 void sketch_sphere(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
 void sketch_cylinder(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
 void sketch_torus(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
 void sketch_cube(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
-void sketch_plane(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
-void sketch_roundedplane(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
 
 // sketch_text.cpp: text.
 void sketch_text(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
@@ -135,7 +141,15 @@ void sketch_strokepoint(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *
 // sketch_pixels.cpp: pixel copies.
 void sketch_copypixels(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
 
-// sketch_glstate.cpp: the gl and glu commands.
+// sketch_glstate.cpp: the gl and glu commands, and what the pixel copy
+// shares with them.
+// Sends a texture the message with the texture unit 0 as its one argument.
+void sketch_texture_send(void *texture, const char *message);
+// The object's private texture, made on first use (then bound and unbound
+// once); null without a target or when it cannot be made.
+void *sketch_private_texture(t_sketch *x);
+// The blend factor of the numbers 0 to 10; GL_ZERO for any other.
+unsigned sketch_blendfactor_fromnumber(kiv_atom_long n);
 void sketch_glbegin(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
 void sketch_glbindtexture(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
 void sketch_glblendfunc(t_sketch *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av);
