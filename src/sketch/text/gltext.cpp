@@ -460,7 +460,6 @@ void trq_gl_text_init()
     for (const Method &m : methods)
         trq_class_addmethod(c, m.m, m.name, m.code, 0);
     add_attributes(c);
-    trq_gl_text_standins(c);
     trq_class_register(c);
     g_class = c;
 }

@@ -43,6 +43,3 @@ const std::string &trq_gl_text_drawn(const trq_gl_text *x);
 // Runs a pending font rebuild: 0, or 'EROR' with no font.
 trq_err trq_gl_text_rebuild(trq_gl_text *x);
 trq_err trq_gl_text_draw(trq_gl_text *x);
-// text_seams.cpp: "drawraw" until the 3-D object base gives every class its
-// own (the base then keeps its own, and this one is not added).
-void trq_gl_text_standins(kiv_class *c);
