@@ -472,6 +472,28 @@ public:
     std::vector<kiv_pt> mouseHistory; // newest first, at most 10
     long newObjectsMade = 0, extractAsked = 0, groupRuleAsked = 0; // counts the tests read
 
+    // ---- making and re-connecting cords (PatcherComponentCords.cpp) ----
+    void redragPatchlinesFromHandle(juce::Point<int> canvasPoint);
+    void moveDraggedPatchlines(juce::Point<int> canvasPoint);
+    void findConnectionTarget(double x, double y);
+    bool getMouseGesture(kiv_pt *from, kiv_pt *to) const;
+    void insertMidpointAtMouse(void *cord, juce::Point<int> canvasPoint);
+    void *startNewCord(void *box, kiv_int32 pin, bool fromOutlet);
+    void completeCordDrag(const juce::MouseEvent &e);
+    void endCordDrag(bool immediate);
+    void updateCordInsertHover();
+    void clearCordInsertHover();
+    void insertBoxIntoCord();
+    bool redragMoves = false;
+    void *handleBox = nullptr;
+    kiv_atom_long handleIndex = 0;
+    double pinSpacing = 0;
+    juce::Component::SafePointer<PatchlineComponent> insertCord;
+    kiv_int32 insertSegment = 0;
+    void *targetBox = nullptr; // the last target found (for the tests)
+    kiv_atom_long targetPin = -1;
+    long cordsRefused = 0;
+
     // ---- zoom, scrolling and content bounds ----
     void updateContentBounds();
     // 0, or an error for a zoom that is not positive and finite.
