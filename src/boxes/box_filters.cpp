@@ -12,6 +12,7 @@
 
 #include "boxes/box_shared.h"
 
+#include <cmath>
 #include <unordered_set>
 
 namespace {
@@ -157,6 +158,90 @@ extern "C" KIV_EXPORT kiv_err jbox_nearestoutlet(void *patcher, void *view, doub
                                                  kiv_atom *av, void **box, kiv_atom_long *pin)
 {
     return nearest(patcher, view, x, y, ac, av, box, pin, true);
+}
+
+extern "C" KIV_EXPORT void *jpatcher_snaptoboxes(void *patcher, void *view, double *x, double *y, kiv_atom_long ac,
+                                                 kiv_atom *av, kiv_atom_long xc, kiv_atom *xv, kiv_atom_long mode,
+                                                 double distance)
+{
+    if (!patcher || !x || !y || mode < 1 || mode > 6)
+        return nullptr;
+    const bool pres = presentation_of(view);
+    kiv_atom_long n = ac;
+    kiv_atom *all = nullptr;
+    if (!av || ac < 1) {
+        n = 0;
+        if (jpatcher_allboxes(patcher, &n, &all) != 0 || !all)
+            return nullptr;
+        av = all;
+        kiv_rect visible{};
+        static kiv_symbol *const getvisible = gensym("getvisiblecanvasrect");
+        if (view && !object_isnogood(view) && zgetfn(view, getvisible)) {
+            object_method(view, getvisible, &visible);
+            if (visible.width > 0 && visible.height > 0)
+                jbox_filterbyrect(view, &visible, &n, av);
+        }
+    }
+    std::unordered_set<void *> out;
+    for (kiv_atom_long i = 0; i < xc && xv; i++)
+        if (xv[i].type == KIV_A_OBJ)
+            out.insert(xv[i].w.o);
+    kiv_jbox *best = nullptr, *inside = nullptr;
+    double bestD = 1e10, value = 0, insideValue = 0;
+    for (kiv_atom_long i = 0; i < n; i++) {
+        kiv_jbox *b = box_at(av[i]);
+        if (!b || out.count(b))
+            continue;
+        const kiv_rect &r = rect_of(b, pres);
+        const double v = mode == 1 ? r.x : mode == 2 ? r.y : mode == 3 ? r.x + r.width : mode == 4 ? r.y + r.height
+                         : mode == 5 ? r.y + r.height / 2 : r.x + r.width / 2;
+        const double against = mode == 1 || mode == 3 || mode == 6 ? *x : *y;
+        if (!(std::fabs(v - against) <= distance))
+            continue;
+        // the topmost box holding the point wins, else the nearest one
+        if (*x >= r.x && *x <= r.x + r.width && *y >= r.y && *y <= r.y + r.height) {
+            inside = b;
+            insideValue = v;
+            continue;
+        }
+        const double dx = *x < r.x ? r.x - *x : *x > r.x + r.width ? *x - r.x - r.width : 0;
+        const double dy = *y < r.y ? r.y - *y : *y > r.y + r.height ? *y - r.y - r.height : 0;
+        if (dx * dx + dy * dy < bestD) {
+            bestD = dx * dx + dy * dy;
+            best = b;
+            value = v;
+        }
+    }
+    sysmem_freeptr(all);
+    if (inside) {
+        best = inside;
+        value = insideValue;
+    }
+    if (best)
+        (mode == 1 || mode == 3 || mode == 6 ? *x : *y) = value;
+    return best;
+}
+
+extern "C" KIV_EXPORT void jpatcher_snaptogrid(void *patcher, double *x, double *y)
+{
+    if (!patcher || !x || !y)
+        return;
+    double g[2] = {0, 0};
+    kiv_atom_long ac = 0;
+    kiv_atom *av = nullptr;
+    if (object_attr_getvalueof(patcher, gensym("gridsize"), &ac, &av) == 0)
+        for (kiv_atom_long i = 0; i < 2 && i < ac; i++)
+            g[i] = atom_getfloat(av + i);
+    if (ac == 1)
+        g[1] = g[0];
+    sysmem_freeptr(av);
+    double *v[2] = {x, y};
+    for (int i = 0; i < 2; i++) {
+        if (!(g[i] > 0))
+            continue;
+        const double w = *v[i] > 0 ? *v[i] + g[i] / 2 : *v[i] - g[i] / 2;
+        *v[i] = w - std::fmod(w, g[i]);
+    }
 }
 
 extern "C" KIV_EXPORT kiv_err jbox_pincentre(void *box, void *view, kiv_atom_long index, kiv_atom_long outlet,

@@ -30,6 +30,17 @@ KIV_EXPORT kiv_err jbox_nearestinlet(void *patcher, void *view, double x, double
                                      void **box, kiv_atom_long *pin);
 KIV_EXPORT kiv_err jbox_nearestoutlet(void *patcher, void *view, double x, double y, kiv_atom_long ac, kiv_atom *av,
                                       void **box, kiv_atom_long *pin);
+// Snaps the point to an edge of one of the boxes (none: every box of the
+// patcher shown in the view's visible area) not among the excluded: mode 1
+// left edge to x, 2 top to y, 3 right to x, 4 bottom to y, 5 vertical centre
+// to y, 6 horizontal centre to x, within distance. The box snapped to (the
+// nearest to the point among those in reach), or null.
+KIV_EXPORT void *jpatcher_snaptoboxes(void *patcher, void *view, double *x, double *y, kiv_atom_long ac,
+                                      kiv_atom *av, kiv_atom_long xc, kiv_atom *xv, kiv_atom_long mode,
+                                      double distance);
+// Each coordinate to the nearest multiple of the patcher's grid (none for a
+// size not positive).
+KIV_EXPORT void jpatcher_snaptogrid(void *patcher, double *x, double *y);
 // The centre of a pin in patcher coordinates, in the view's mode: 0, -1.
 KIV_EXPORT kiv_err jbox_pincentre(void *box, void *view, kiv_atom_long index, kiv_atom_long outlet, kiv_pt *out);
 KIV_END_DECLS
