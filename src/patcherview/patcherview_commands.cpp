@@ -16,6 +16,7 @@
 #include "kernel/builtin.h"
 #include "patcher/controller/jpatchercontroller.h"
 #include "patcherview/PatcherComponent.h"
+#include "patcherview/encapsulate.h"
 #include "ui/windows/KivMenuModel.h"
 
 #include <atomic>
@@ -189,6 +190,19 @@ void *m_commandupdate(t_patcherview *v)
     return nullptr;
 }
 
+// "encapsulate" (with "plexa" for that kind) and "deencapsulate".
+void *m_encapsulate(t_patcherview *v, kiv_symbol *kind)
+{
+    patcherview_encapsulate(v, kind == S("plexa") ? 1 : 0);
+    return nullptr;
+}
+
+void *m_deencapsulate(t_patcherview *v)
+{
+    patcherview_deencapsulate(v);
+    return nullptr;
+}
+
 } // namespace
 
 void make_queues(t_patcherview *v)
@@ -254,6 +268,8 @@ void add_commands(kiv_class *c)
         command_names()[S(k.name)] = k.value;
     }
     class_addmethod(c, kmeth(m_commandupdate), "commandupdate", KIV_A_CANT, 0);
+    class_addmethod(c, kmeth(m_encapsulate), "encapsulate", KIV_A_OPTSYM, 0);
+    class_addmethod(c, kmeth(m_deencapsulate), "deencapsulate", 0);
 }
 
 } // namespace kiv::patcherview
