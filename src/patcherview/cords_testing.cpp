@@ -6,6 +6,8 @@
 #include "patcherview/PatchlineHandleComponent.h"
 #include "patcherview/testing_modifiers.h"
 
+#include <kiv/kiv_jbox.h>
+
 namespace {
 
 PatcherComponent *surface_of(kiv_surface_test *t)
@@ -119,4 +121,37 @@ extern "C" KIV_EXPORT void kiv_cords_test_set_hover(kiv_surface_test *t, void *b
 {
     if (PatcherComponent *pc = surface_of(t))
         pc->setHoverTarget(pc->getBoxComponent(box), kind, index);
+}
+
+extern "C" KIV_EXPORT void *kiv_cords_test_start(kiv_surface_test *t, void *box, int pin, int fromOutlet)
+{
+    PatcherComponent *pc = surface_of(t);
+    return pc ? pc->startNewCord(box, pin, fromOutlet != 0) : nullptr;
+}
+
+extern "C" KIV_EXPORT void kiv_cords_test_find(kiv_surface_test *t, double x, double y)
+{
+    if (PatcherComponent *pc = surface_of(t))
+        pc->findConnectionTarget(x, y);
+}
+
+extern "C" KIV_EXPORT long kiv_cords_test_plain_nearest(void *const *boxes, int count, double x, double y)
+{
+    long best = -1, k = 0;
+    double bestD = 0;
+    for (int i = 0; i < count; i++) {
+        auto *b = static_cast<kiv_jbox *>(boxes[i]);
+        for (kiv_atom_long n = 0, m = jbox_countinlets(b); n < m; n++, k++) {
+            kiv_rect r{};
+            if (jbox_getinletoutletrect(b, n, &r, nullptr, 0) != 0)
+                continue;
+            const double cx = b->b_patching_rect.x + r.x + r.width / 2, cy = b->b_patching_rect.y + r.y + r.height / 2;
+            const double d = (cx - x) * (cx - x) + (cy - y) * (cy - y);
+            if (best < 0 || d < bestD) {
+                bestD = d;
+                best = k;
+            }
+        }
+    }
+    return best;
 }

@@ -27,6 +27,13 @@ KIV_EXPORT int kiv_cords_test_insert_hover(kiv_surface_test *t);
 KIV_EXPORT void kiv_cords_test_insert(kiv_surface_test *t);
 // Sets the hover (kind, pin) on a box's component, as a target search would.
 KIV_EXPORT void kiv_cords_test_set_hover(kiv_surface_test *t, void *box, int kind, int index);
+// A new cord from the box's pin (outlet when fromOutlet) following the
+// mouse, and one target search with the mouse at a patcher point.
+KIV_EXPORT void *kiv_cords_test_start(kiv_surface_test *t, void *box, int pin, int fromOutlet);
+KIV_EXPORT void kiv_cords_test_find(kiv_surface_test *t, double x, double y);
+// The benchmark's peer: the nearest inlet centre to the point over the
+// boxes, read pin by pin; its index.
+KIV_EXPORT long kiv_cords_test_plain_nearest(void *const *boxes, int count, double x, double y);
 // How many refused cords were deleted; whether a continued cord follows.
 KIV_EXPORT long kiv_cords_test_refused(kiv_surface_test *t);
 KIV_EXPORT int kiv_cords_test_continued(kiv_surface_test *t);

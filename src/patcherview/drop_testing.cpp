@@ -4,6 +4,12 @@
 #include "patcherview/BoxComponent.h"
 #include "patcherview/PatcherComponent.h"
 
+#include <kiv/kiv_symbol.h>
+
+#include "boxes/jdrag.h"
+
+#include <memory>
+
 namespace {
 
 PatcherComponent *surface_of(kiv_surface_test *t)
@@ -124,4 +130,108 @@ extern "C" KIV_EXPORT int kiv_drop_test_badges(kiv_surface_test *t)
 {
     PatcherComponent *pc = surface_of(t);
     return pc ? int(pc->dragoverBadges.size()) : 0;
+}
+
+// ---- on a display ----
+
+extern "C" KIV_EXPORT void kiv_drop_view_target(void *view, void *object)
+{
+    if (PatcherComponent *pc = PatcherComponent::forView(view))
+        pc->targetObject = object;
+}
+
+extern "C" KIV_EXPORT void kiv_drop_view_screen(void *view, double x, double y, int *sx, int *sy)
+{
+    PatcherComponent *pc = PatcherComponent::forView(view);
+    const juce::Point<int> s = pc ? pc->canvas()->localPointToGlobal(pc->patcherToCanvas(x, y)) : juce::Point<int>();
+    *sx = s.x;
+    *sy = s.y;
+}
+
+extern "C" KIV_EXPORT int kiv_drop_view_inlet(void *view, void *box)
+{
+    PatcherComponent *pc = PatcherComponent::forView(view);
+    BoxComponent *c = pc ? pc->getBoxComponent(box) : nullptr;
+    return c ? c->paintState().highlightedInlet : -1;
+}
+
+namespace {
+
+class SourcePart final : public juce::Component {
+public:
+    void paint(juce::Graphics &g) override { g.fillAll(juce::Colours::orange); }
+    void mouseDrag(const juce::MouseEvent &e) override
+    {
+        if (started || e.getDistanceFromDragStart() < 5)
+            return;
+        auto *container = juce::DragAndDropContainer::findParentDragContainerFor(this);
+        if (!container)
+            return;
+        started = true;
+        kiv_jdrag *drag = jdrag_reset();
+        if (void *item = jdrag_newfiledrag(gensym("toggle"), gensym("palette"), nullptr))
+            jdrag_additem(drag, item, 0);
+        juce::Image image(juce::Image::ARGB, 8, 8, true);
+        container->startDragging(juce::var(juce::String::fromUTF8(jdrag_describe(drag))), this,
+                                 juce::ScaledImage(image), true);
+    }
+    void mouseUp(const juce::MouseEvent &) override { started = false; }
+    bool started = false;
+};
+
+class SourceHost final : public juce::Component, public juce::DragAndDropContainer {
+public:
+    SourceHost()
+    {
+        addAndMakeVisible(part);
+        setSize(140, 100);
+        part.setBounds(20, 20, 100, 60);
+    }
+    SourcePart part;
+};
+
+class SourceWindow final : public juce::DocumentWindow {
+public:
+    SourceWindow() : juce::DocumentWindow("source", juce::Colours::white, 0, true) {}
+    void closeButtonPressed() override {}
+};
+
+} // namespace
+
+struct kiv_drag_source_window {
+    std::unique_ptr<SourceWindow> window;
+    SourceHost *host = nullptr;
+};
+
+extern "C" KIV_EXPORT kiv_drag_source_window *kiv_drag_source_window_new(int x, int y)
+{
+    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        return nullptr;
+    auto *w = new kiv_drag_source_window;
+    w->window = std::make_unique<SourceWindow>();
+    w->window->setUsingNativeTitleBar(false);
+    w->window->setTitleBarHeight(0);
+    w->host = new SourceHost;
+    w->window->setContentOwned(w->host, true);
+    w->window->setTopLeftPosition(x, y);
+    w->window->setVisible(true);
+    return w;
+}
+
+extern "C" KIV_EXPORT void kiv_drag_source_window_free(kiv_drag_source_window *w)
+{
+    if (!w)
+        return;
+    w->window.reset();
+    delete w;
+}
+
+extern "C" KIV_EXPORT int kiv_drag_source_window_showing(kiv_drag_source_window *w)
+{
+    return w && w->window->isShowing() && w->window->getPeer() ? 1 : 0;
+}
+
+extern "C" KIV_EXPORT int kiv_drag_source_window_dragging(kiv_drag_source_window *w)
+{
+    return w && w->host->isDragAndDropActive() ? 1 : 0;
 }

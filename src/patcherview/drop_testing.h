@@ -28,4 +28,22 @@ KIV_EXPORT long kiv_drop_test_moves_sent(kiv_surface_test *t);
 // Whether the box has a drag-over badge; how many badges there are.
 KIV_EXPORT int kiv_drop_test_badge(kiv_surface_test *t, void *box);
 KIV_EXPORT int kiv_drop_test_badges(kiv_surface_test *t);
+
+// ---- on a display ----
+
+// The object told about drags on the surface of a view, in place of its patcher.
+KIV_EXPORT void kiv_drop_view_target(void *view, void *object);
+// A patcher point of a view's surface on the screen.
+KIV_EXPORT void kiv_drop_view_screen(void *view, double x, double y, int *sx, int *sy);
+// The highlighted inlet of a box's component in a view's surface (-1 none).
+KIV_EXPORT int kiv_drop_view_inlet(void *view, void *box);
+// A second drag source: a window at (x, y) whose 100 x 60 part starts a drag
+// of a palette-like item (name "toggle", role "palette") once the mouse
+// pressed in it has moved 5 pixels. NULL without a display.
+typedef struct kiv_drag_source_window kiv_drag_source_window;
+KIV_EXPORT kiv_drag_source_window *kiv_drag_source_window_new(int x, int y);
+KIV_EXPORT void kiv_drag_source_window_free(kiv_drag_source_window *w);
+KIV_EXPORT int kiv_drag_source_window_showing(kiv_drag_source_window *w);
+// 1 while the drag it started runs.
+KIV_EXPORT int kiv_drag_source_window_dragging(kiv_drag_source_window *w);
 }
