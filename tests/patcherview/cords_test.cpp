@@ -416,11 +416,53 @@ TEST_F(Cords, ABoxDroppedIntoACordSplitsItsCornersBySegment)
     EXPECT_EQ(now, (std::vector<std::string>{"a:0>m:0", "m:0>c:0"}));
     EXPECT_EQ(midpoints_of(cord("a", 0, "m", 0)).size(), 2u);
     EXPECT_EQ(midpoints_of(cord("m", 0, "c", 0)).size(), 4u);
-    // a cord freed under the hover is not touched
-    atom_setobj(&one, box("m"));
+    // a box with cords of its own is not offered
     kiv_surface_test_input(KIV_MOD_SHIFT, 0, nullptr);
-    EXPECT_EQ(kiv_cords_test_insert_hover(s), -1); // m has cords now
+    EXPECT_EQ(kiv_cords_test_insert_hover(s), -1);
     kiv_surface_test_input_reset();
+}
+
+TEST_F(Cords, TheCordUnderTheHoverMayGoOrLoseCornersBeforeTheRelease)
+{
+    const std::string mids = ", \"midpoints\" : [ 103.5, 150.0, 300.0, 150.0, 300.0, 350.0 ]";
+    open({box_json("a", "pack 0 0", 100, 50), box_json("c", "pack 0 0", 100, 450),
+          box_json("m", "pack 0 0", 500, 500)},
+         {line_json("a", 0, "c", 0, mids)});
+    kiv_rect pin{};
+    jbox_getinletoutletrect(static_cast<kiv_jbox *>(box("m")), 0, &pin, nullptr, 0);
+    kiv_atom r[4];
+    atom_setfloat(r, 300 - pin.x - pin.width / 2); // on the third segment, at (300, 250)
+    atom_setfloat(r + 1, 250 - pin.y - pin.height / 2);
+    atom_setfloat(r + 2, 60);
+    atom_setfloat(r + 3, 22);
+    object_attr_setvalueof(box("m"), S("patching_rect"), 4, r);
+    kiv_atom one;
+    atom_setobj(&one, box("m"));
+    kiv_surface_test_select_boxes(s, 1, &one);
+    kiv_surface_test_input(KIV_MOD_SHIFT, 0, nullptr);
+    // the cord loses corners under the hover: the split stays within them
+    ASSERT_EQ(kiv_cords_test_insert_hover(s), 2);
+    kiv_atom two[2];
+    atom_setfloat(two, 103.5);
+    atom_setfloat(two + 1, 150.0);
+    object_attr_setvalueof(cord("a", 0, "c", 0), S("midpoints"), 2, two);
+    kiv_cords_test_insert(s);
+    EXPECT_EQ(midpoints_of(cord("a", 0, "m", 0)).size(), 2u);
+    EXPECT_TRUE(midpoints_of(cord("m", 0, "c", 0)).empty());
+    // the cord goes under the hover: nothing is inserted
+    for (void *l; (l = jpatcher_get_firstline(p));)
+        freeobject(l);
+    void *again = jpatcher_connect(p, box("a"), 0, box("c"), 0);
+    ASSERT_NE(again, nullptr);
+    kiv_atom three[6];
+    for (int i = 0; i < 6; i++)
+        atom_setfloat(three + i, std::vector<double>{103.5, 150, 300, 150, 300, 350}[size_t(i)]);
+    object_attr_setvalueof(again, S("midpoints"), 6, three);
+    ASSERT_EQ(kiv_cords_test_insert_hover(s), 2);
+    freeobject(again);
+    kiv_cords_test_insert(s);
+    kiv_surface_test_input_reset();
+    EXPECT_TRUE(cords().empty());
 }
 
 // ---- taking a box out of its cords ----
