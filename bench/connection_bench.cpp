@@ -3,6 +3,7 @@
 // first box's outlet, at 1,000 points over the grid, against a plain loop
 // that finds the nearest inlet centre over all 5,000 boxes pin by pin at the
 // same points ("x_nearest").
+#include <kiv/kiv_attr.h>
 #include <kiv/kiv_jbox.h>
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_patcher.h>

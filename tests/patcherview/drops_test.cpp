@@ -9,6 +9,7 @@
 #include <kiv/kiv_class.h>
 #include <kiv/kiv_jbox.h>
 #include <kiv/kiv_jmouse.h>
+#include <kiv/kiv_linklist.h>
 #include <kiv/kiv_patcher.h>
 
 #include "boxes/jdrag.h"
@@ -261,6 +262,23 @@ TEST_F(Drops, ATargetThatOffersNothingIsAskedAgainEveryTick)
     kiv_drop_test_text(s, "http://example.org/d", 0, 40, 40);
     kiv_drop_test_text(s, "http://example.org/d", 1, 40, 40);
     EXPECT_EQ(kiv_drop_test_timer_running(s), 0);
+}
+
+TEST_F(Drops, AFileDragThatIsRefusedKeepsTheOffersMadeBefore)
+{
+    open({});
+    const std::string file = folder.write("offer.txt", "x");
+    const char *names[] = {file.c_str()};
+    g_offer = true;
+    ASSERT_EQ(kiv_drop_test_files(s, names, 1, 0, 40, 40), 1);
+    kiv_jdrag *drag = jdrag_get();
+    ASSERT_EQ(linklist_getsize(drag->actions), 1);
+    EXPECT_EQ(jdrag_itemcount(drag), 1);
+    // asked again, the target offers and refuses: its offers go, the old stay
+    g_accept = false;
+    EXPECT_EQ(kiv_drop_test_files(s, names, 1, 0, 40, 40), 0);
+    EXPECT_EQ(linklist_getsize(drag->actions), 1);
+    EXPECT_EQ(heard(), "acceptsdrag, acceptsdrag, couldacceptdrag");
 }
 
 // ---- where a drop lands ----
