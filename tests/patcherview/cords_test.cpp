@@ -261,7 +261,9 @@ TEST_F(Cords, MakeCompleteAndDropOnNothing)
     const long before = serial();
     lay("a", 3, 0, {{300, 120}, {400, 160}});
     EXPECT_EQ(kiv_cords_test_dragged(s, nullptr, 0), 0);
+    EXPECT_EQ(line_count(p), 2); // the loose end springs back over 125 ms
     timer.run();
+    EXPECT_EQ(line_count(p), 1);
     EXPECT_EQ(cords(), (std::vector<std::string>{"a:0>b:1"}));
     EXPECT_EQ(serial(), before);
     // undo takes the made cord away
