@@ -11,8 +11,12 @@
 #include <kiv/kiv_sysmem.h>
 
 #include "boxes/jdrag.h"
+#include "collectives/xpcoll.h"
+#include "kernel/hooks.h"
 #include "patcherview/surface_seams.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -59,7 +63,9 @@ std::vector<std::string> names_of(const juce::StringArray &files)
     return v;
 }
 
-// The kind of a dropped file: its file kind, else "folder" or "file".
+// The kind of a dropped file: its file kind, else "folder" or "file". A
+// name with no folder id is looked for among the collectives, then in the
+// current project or along the search path.
 kiv_symbol *role_of(const char *fullname)
 {
     kiv_pathrecord rec{};
@@ -69,6 +75,19 @@ kiv_symbol *role_of(const char *fullname)
         path = path_findrecord(&rec);
         if (path == 0)
             path = path_addrecord(&rec);
+    }
+    // (this path table numbers folders below zero: only 0 means none)
+    if (path == 0) {
+        std::snprintf(file, std::min<size_t>(sizeof file, 2048), "%s", fullname);
+        path_name_fixencoding(file);
+        kiv_uint32 type = 0;
+        if (xpcoll_locatefile(file, &path, &type, nullptr, 0) != 0) {
+            void *project = kiv::kernel_hooks.context_project ? kiv::kernel_hooks.context_project() : nullptr;
+            if (project && kiv::kernel_hooks.project_locatefile)
+                kiv::kernel_hooks.project_locatefile(project, file, &path, &type, nullptr, 0, nullptr, 0);
+            else
+                locatefile_search(file, &path, &type, nullptr, 0, 0);
+        }
     }
     kiv_symbol *kind = nullptr;
     if (path != 0 && file[0] && filekind_getname(file, path, &kind) == 0 && kind)
