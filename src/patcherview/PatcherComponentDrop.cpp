@@ -6,6 +6,7 @@
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_attr.h>
 #include <kiv/kiv_jbox.h>
+#include <kiv/kiv_jgraphics.h>
 #include <kiv/kiv_jsvg.h>
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_patcher.h>
@@ -14,6 +15,7 @@
 
 #include "boxes/box_filters.h"
 #include "boxes/jdrag.h"
+#include "graphics/context/jgraphics_shared.h"
 #include "patcher/controller/jpatchercontroller.h"
 #include "patcherview/AlignmentGuideComponent.h"
 #include "patcherview/BoxComponent.h"
@@ -95,6 +97,13 @@ void DragoverFeedbackBadgeComponent::paintInView(juce::Graphics &g, const juce::
     ring.addEllipse(0, 0, size, size);
     g.setColour(juce::Colours::white);
     g.strokePath(ring, juce::PathStrokeType(3.0f), t);
+    const float m[6] = {t.mat00, t.mat01, t.mat02, t.mat10, t.mat11, t.mat12};
+    if (kiv_jgraphics *ctx = jgraphics_create_for_view(&g, m, getWidth(), getHeight())) {
+        const double inner = std::max(0.0, double(size) - 1.0);
+        const kiv_rect r{0.5, 0.5, inner, inner};
+        jgraphics_draw_jsvg(ctx, static_cast<kiv_jsvg *>(picture), &r, 0, 1.0);
+        jgraphics_destroy(ctx);
+    }
 }
 
 // ---- badges ----

@@ -352,6 +352,8 @@ TEST_F(Drops, BadgesComeAndGoAndABadgedBoxFreedMidDragIsClean)
     EXPECT_EQ(kiv_drop_test_badges(s), 0);
     kiv_surface_test_move(s, 1, -280, 10);
     EXPECT_EQ(kiv_drop_test_badges(s), 2);
+    // the badges paint with the view (asking each object for its picture)
+    kiv_graphics_test_image_free(kiv_surface_test_paint(s, nullptr));
     // the box under the moved one goes while it is badged
     jpatcher_deleteobj(p, box("catch"));
     EXPECT_EQ(kiv_drop_test_badge(s, box("mover")), 1);
