@@ -182,6 +182,8 @@ PatcherComponent::~PatcherComponent()
     patchercomponent_register(this, false);
     if (editBox)
         editBox->endEditing();
+    deleteDragoverBadges();
+    deleteDropGuides();
     if (g_editOwner.getComponent() == this)
         g_editOwner = nullptr;
     sizingHandles.clear();

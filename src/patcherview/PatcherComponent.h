@@ -33,6 +33,7 @@
 #include "boxes/box_layers.h"
 #include "graphics/lookandfeel/KivLookAndFeel.h"
 #include "patcherview/DragRecipient.h"
+#include "patcherview/DragoverFeedbackBadgeComponent.h"
 #include "patcherview/PatchlineComponent.h"
 #include "patcherview/ZoomableComponent.h"
 
@@ -474,6 +475,49 @@ public:
     juce::Component::SafePointer<BoxComponent> doubleClickedBox;
     std::vector<kiv_pt> mouseHistory; // newest first, at most 10
     long newObjectsMade = 0, extractAsked = 0, groupRuleAsked = 0; // counts the tests read
+
+    // ---- making and re-connecting cords (PatcherComponentCords.cpp) ----
+    void redragPatchlinesFromHandle(juce::Point<int> canvasPoint);
+    void moveDraggedPatchlines(juce::Point<int> canvasPoint);
+    void findConnectionTarget(double x, double y);
+    bool getMouseGesture(kiv_pt *from, kiv_pt *to) const;
+    void insertMidpointAtMouse(void *cord, juce::Point<int> canvasPoint);
+    void *startNewCord(void *box, kiv_int32 pin, bool fromOutlet);
+    void completeCordDrag(const juce::MouseEvent &e);
+    void endCordDrag(bool immediate);
+    void updateCordInsertHover();
+    void clearCordInsertHover();
+    void insertBoxIntoCord();
+    bool redragMoves = false;
+    void *handleBox = nullptr;
+    kiv_atom_long handleIndex = 0;
+    double pinSpacing = 0;
+    juce::Component::SafePointer<PatchlineComponent> insertCord;
+    kiv_int32 insertSegment = 0;
+    void *targetBox = nullptr; // the last target found (for the tests)
+    kiv_atom_long targetPin = -1;
+    long cordsRefused = 0;
+
+    // ---- drops and drag-over badges (PatcherComponentDrop.cpp) ----
+    void adjustDropPosition(const SourceDetails &details, juce::Point<int> &position) override;
+    void itemDragExit(const SourceDetails &details) override;
+    void itemDropped(const SourceDetails &details) override;
+    void filesDropped(const juce::StringArray &files, int x, int y) override;
+    void deleteDropGuides();
+    void updateDragoverFeedback(bool clearing);
+    void addDragoverBadge(BoxComponent *c, void *other);
+    void deleteDragoverBadges();
+    DragoverFeedbackBadgeComponent *dragoverBadge(BoxComponent *c) const;
+    void deleteDragoverBadge(BoxComponent *c);
+    // The boxes of this view that carry a badge (weak: a box component that
+    // goes takes its badge with it).
+    struct DragoverBadge {
+        juce::Component::SafePointer<BoxComponent> box;
+        std::unique_ptr<DragoverFeedbackBadgeComponent> badge;
+        bool under; // on a box under a moved one
+    };
+    std::vector<DragoverBadge> dragoverBadges;
+    std::unique_ptr<juce::Component> dropGuideX, dropGuideY;
 
     // ---- zoom, scrolling and content bounds ----
     void updateContentBounds();

@@ -183,6 +183,7 @@ void PatcherComponent::removeBoxComponent(kiv_jbox *box)
     BoxComponent *c = getBoxComponent(box);
     if (!c)
         return;
+    deleteDragoverBadge(c);
     transformBoxes.erase(std::remove(transformBoxes.begin(), transformBoxes.end(), c), transformBoxes.end());
     removeTransientOverlayOf(c);
     if (pressedComponent.getComponent() == c) {

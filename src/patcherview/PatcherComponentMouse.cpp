@@ -19,6 +19,7 @@
 
 #include "boxes/box_hittest.h"
 #include "graphics/input/jinput_shared.h"
+#include "patcher/controller/controller_extract.h"
 #include "patcher/controller/jpatchercontroller.h"
 #include "patcherview/BoxComponent.h"
 #include "patcherview/patcherview_init.h"
@@ -223,8 +224,12 @@ bool PatcherComponent::boxMouseMove(const juce::MouseEvent &e, BoxComponent *box
     const juce::Point<int> c = canvasPoint(e);
     if (pressActive)
         return isLocked();
-    if (connectionMode >= 1) {
+    if (connectionMode >= 1 || !draggedCords.empty()) {
         lastMousePoint = c;
+        if (!draggedCords.empty()) {
+            addMouseHistoryPoint(c);
+            moveDraggedPatchlines(c);
+        }
         return false;
     }
     if (isLocked())
@@ -283,6 +288,11 @@ bool PatcherComponent::boxMouseDown(const juce::MouseEvent &e, BoxComponent *box
     const bool autolocked = autoLocksUnselectedBox(box);
     if (pressActive)
         return locked || autolocked;
+    if (cordContinued && !draggedCords.empty() && !locked) {
+        // a cord continued after a Shift release is laid by this click
+        completeCordDrag(e);
+        return false;
+    }
     // 3: the press
     cordChangedThisPress = false;
     recordPress(e, box);
@@ -386,11 +396,11 @@ bool PatcherComponent::boxMouseDown(const juce::MouseEvent &e, BoxComponent *box
     } else if (activeBox.getComponent() != box && !ctrl) {
         // 7: a click while cords follow the mouse lays them down
         lastMousePoint = c;
-        draggedCords.clear();
+        endCordDrag(true);
         connectionMode = 0;
     } else {
         // 8
-        draggedCords.clear();
+        endCordDrag(true);
         connectionMode = 0;
     }
     lastMousePoint = pressPoint;
@@ -412,7 +422,14 @@ bool PatcherComponent::boxMouseDrag(const juce::MouseEvent &e, BoxComponent *box
     if (c != lastMousePoint) {
         const kiv_pt now = canvasToPatcher(c), start = canvasToPatcher(pressPoint);
         const double dx = now.x - start.x, dy = now.y - start.y;
-        pendingCordStart = false;
+        if (pendingCordStart) {
+            pendingCordStart = false;
+            startNewCord(box->box(), pressIndex, pressKind == kHitOutlet);
+        }
+        if (!draggedCords.empty()) {
+            addMouseHistoryPoint(c);
+            moveDraggedPatchlines(c);
+        }
         if (connectionMode < 1 && draggedCords.empty()) {
             if (is_body(pressKind)) {
                 if (!pressMods.isAltDown() || duplicated) {
@@ -433,6 +450,7 @@ bool PatcherComponent::boxMouseDrag(const juce::MouseEvent &e, BoxComponent *box
                 if (!moving)
                     beginMoveSelection(true);
                 moveSelectionBy(dx, dy);
+                updateCordInsertHover();
             } else if (pressKind == kHitGrow) {
                 if (!sizing) {
                     if (editBox) {
@@ -489,6 +507,9 @@ bool PatcherComponent::boxMouseUp(const juce::MouseEvent &e, BoxComponent *box)
     pendingCordStart = startEditOnUp = selectionChangedThisPress = false;
     if (sizing)
         endSizing();
+    if (moving && live)
+        insertBoxIntoCord();
+    clearCordInsertHover();
     if (moving || !transformBoxes.empty())
         endMove();
     duplicated = false;
@@ -500,7 +521,13 @@ bool PatcherComponent::boxMouseUp(const juce::MouseEvent &e, BoxComponent *box)
     if (!wasCord)
         for (size_t i = listeners.size(); i-- > 0;)
             listeners[i]->mouseReleased(*this);
-    draggedCords.clear(); // a cord being made is finished (or cancelled)
+    if (wasCord) {
+        // a cord being made is completed, or let go for a going box
+        if (live)
+            completeCordDrag(e);
+        else
+            endCordDrag(true);
+    }
     notify_view(view, msyms().enddrag);
     endDragSent++;
     clearPress();
@@ -594,13 +621,17 @@ bool PatcherComponent::selectBoxGroup(BoxComponent *box, std::vector<SelectableC
     return true;
 }
 
-bool PatcherComponent::canExtractBox(BoxComponent *)
+bool PatcherComponent::canExtractBox(BoxComponent *box)
 {
     extractAsked++;
-    return false;
+    return box && jpatcher_canextractbox(patcher, box->box()) != 0;
 }
 
-void PatcherComponent::extractBox(BoxComponent *) {}
+void PatcherComponent::extractBox(BoxComponent *box)
+{
+    if (box)
+        jpatcher_extractbox(patcher, box->box());
+}
 
 // ---- hover ----
 
@@ -794,9 +825,13 @@ void PatcherComponent::mouseDown(const juce::MouseEvent &e)
             }
             return;
         }
-        // completing and laying cords belong to cord making; without it the
-        // drag ends unconnected
-        draggedCords.clear();
+        if (!e.mods.isCtrlDown() && (hoverKind == kHoverInlet || hoverKind == kHoverOutlet) &&
+            dynamic_cast<BoxComponent *>(hoverTarget))
+            completeCordDrag(e);
+        else if (!segmentedCords)
+            endCordDrag(false);
+        else
+            insertMidpointAtMouse(draggedCords.front(), c);
         return;
     }
     long segment = 0;
@@ -859,11 +894,12 @@ void PatcherComponent::mouseDrag(const juce::MouseEvent &e)
     }
     const bool guide = guideRightEdge || guideBottomEdge;
     if (!draggedCords.empty()) {
-        // the loose ends follow the mouse (cord making)
+        moveDraggedPatchlines(c);
     } else if (segmentCord) {
         dragPatchlineSegment(c);
     } else if (handleUnderMouse) {
-        // picking cords up from a handle belongs to cord making
+        if (!redragFromHandle)
+            redragPatchlinesFromHandle(c);
     } else if (!guide && pressKind != 0) {
     } else if (!guide) {
         const juce::Rectangle<int> r(std::min(c.x, pressPoint.x), std::min(c.y, pressPoint.y),
@@ -933,8 +969,11 @@ void PatcherComponent::mouseUp(const juce::MouseEvent &e)
     }
     const bool wasLasso = lassoActive;
     lassoActive = false;
-    if (!draggedCords.empty()) {
-        draggedCords.clear();
+    if (!draggedCords.empty() && (!segmentedCords || ctrl)) {
+        if (ctrl)
+            endCordDrag(false);
+        else
+            completeCordDrag(e);
         clearPress();
         notify_view(view, msyms().enddrag);
         endDragSent++;
@@ -1005,8 +1044,10 @@ void PatcherComponent::mouseMove(const juce::MouseEvent &e)
     addMouseHistoryPoint(c);
     transientOverlay.reset();
     transientOverlayBox = nullptr;
-    if (!draggedCords.empty())
+    if (!draggedCords.empty()) {
+        moveDraggedPatchlines(c);
         return;
+    }
     long segment = 0;
     if (PatchlineComponent *cord = hitTestPatchlines(e, &segment)) {
         const bool locked = isLocked();

@@ -190,10 +190,12 @@ void PatcherComponent::moveSelectionBy(double dx, double dy)
             }
     }
     firstMoveStep = false;
+    updateDragoverFeedback(false);
 }
 
 void PatcherComponent::endMove()
 {
+    updateDragoverFeedback(true);
     if (moving) {
         for (size_t i = listeners.size(); i-- > 0;)
             listeners[i]->moveEnded(*this);
@@ -371,10 +373,12 @@ void PatcherComponent::sizeBoxesBy(double dx, double dy)
     jpatcher_endboxmark(patcher);
     for (size_t i = listeners.size(); i-- > 0;)
         listeners[i]->resizeStep(*this);
+    updateDragoverFeedback(false);
 }
 
 void PatcherComponent::endSizing()
 {
+    updateDragoverFeedback(true);
     if (sizing) {
         for (size_t i = listeners.size(); i-- > 0;)
             listeners[i]->resizeEnded(*this);

@@ -287,6 +287,17 @@ void PatchlineComponent::attachHandle(std::unique_ptr<juce::Component> handle)
         handles_.push_back(std::move(handle));
 }
 
+std::unique_ptr<juce::Component> PatchlineComponent::detachHandle(juce::Component *handle)
+{
+    for (auto it = handles_.begin(); it != handles_.end(); ++it)
+        if (it->get() == handle) {
+            std::unique_ptr<juce::Component> h = std::move(*it);
+            handles_.erase(it);
+            return h;
+        }
+    return nullptr;
+}
+
 void PatchlineComponent::addToBadgeLayer(juce::Component &c)
 {
     // (a grip has put itself in the view's handle layer already)

@@ -88,6 +88,8 @@ public:
     bool hitTestRect(juce::Rectangle<int> rect, long *index);
     // The handle list takes a handle (back) that the view drags.
     void attachHandle(std::unique_ptr<juce::Component> handle);
+    // Gives up one of its grips (null when it is not one of them).
+    std::unique_ptr<juce::Component> detachHandle(juce::Component *handle);
 
     // The names the rest of the view uses for the same questions.
     bool hitTestPoint(int x, int y, long *index);

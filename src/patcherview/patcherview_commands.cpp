@@ -18,6 +18,7 @@
 #include "kernel/builtin.h"
 #include "patcher/controller/jpatchercontroller.h"
 #include "patcherview/PatcherComponent.h"
+#include "patcherview/encapsulate.h"
 #include "patcherview/patcherview_window.h"
 #include "ui/windows/KivMenuModel.h"
 
@@ -301,6 +302,19 @@ void *m_updatecommand(t_patcherview *v, kiv_symbol *cmd, kiv_atom_long *handled)
     return reinterpret_cast<void *>(kiv_ptr_int(object_commandenabled(target, cmd) != 0 ? 1 : 0));
 }
 
+// "encapsulate" (with "plexa" for that kind) and "deencapsulate".
+void *m_encapsulate(t_patcherview *v, kiv_symbol *kind)
+{
+    patcherview_encapsulate(v, kind == S("plexa") ? 1 : 0);
+    return nullptr;
+}
+
+void *m_deencapsulate(t_patcherview *v)
+{
+    patcherview_deencapsulate(v);
+    return nullptr;
+}
+
 } // namespace
 
 void make_queues(t_patcherview *v)
@@ -368,6 +382,8 @@ void add_commands(kiv_class *c)
     class_addmethod(c, kmeth(m_commandupdate), "commandupdate", KIV_A_CANT, 0);
     class_addmethod(c, kmeth(m_command), "command", KIV_A_GIMME, 0);
     class_addmethod(c, kmeth(m_updatecommand), "updatecommand", KIV_A_CANT, 0);
+    class_addmethod(c, kmeth(m_encapsulate), "encapsulate", KIV_A_OPTSYM, 0);
+    class_addmethod(c, kmeth(m_deencapsulate), "deencapsulate", 0);
 }
 
 } // namespace kiv::patcherview

@@ -450,3 +450,15 @@ extern "C" KIV_EXPORT void jpatchline_insertmidpoint(void *x, kiv_atom_long inde
     l->points->count++;
     cord_changed(l);
 }
+
+extern "C" KIV_EXPORT kiv_err jpatchline_setendpoint(void *x, kiv_atom_long index, double px, double py)
+{
+    kiv_jpatchline *l = cord_cast(x);
+    if (!l || !count(l))
+        return KIV_ERR_GENERIC;
+    index = clamp_index(l, index);
+    snap(l, index, &px, &py);
+    pts(l)[index] = {px, py};
+    cord_changed(l);
+    return 0;
+}

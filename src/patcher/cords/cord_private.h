@@ -67,6 +67,7 @@ struct kiv_jpatchline {
     void *srcobj, *dstobj; // the objects of the two boxes when connected
     uint64_t srcobj_serial, dstobj_serial;
     uint64_t patcher_serial; // of patcher, taken when the cord was made
+    kiv_int32 endindex; // the pin a view picked this cord up from (-1: none)
 };
 
 // x as a live cord, or null.

@@ -343,6 +343,7 @@ void *cord_make(kiv_patcher *p, kiv_dictionary *record, kiv_atom_long ac, kiv_at
     l->color[0] = l->color[1] = l->color[2] = 0.8;
     l->color[3] = 0.9;
     l->order = -1;
+    l->endindex = -1;
     bool quiet = false; // nothing has run since the connection's last notification reached nobody
     if (src.box && dst.box) {
         if (complete_new(l, sb, db, &quiet, found) != 0) {
