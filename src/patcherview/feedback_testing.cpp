@@ -2,11 +2,18 @@
 #include "patcherview/feedback_testing.h"
 
 #include "patcherview/AssistanceComponent.h"
+#include "patcherview/CordCompanions.h"
 #include "patcherview/EventProbeListener.h"
+#include "patcherview/PatcherviewEventContextListener.h"
+#include "patcherview/BoxComponent.h"
+#include "patcherview/PatchlineComponent.h"
+#include "patcherview/ViewOverlays.h"
 #include "patcherview/SignalBubbleComponent.h"
 #include "patcherview/surface_seams.h"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -126,6 +133,15 @@ extern "C" KIV_EXPORT void kiv_feedback_test_cord_drag(kiv_surface_test *t, int 
 
 struct kiv_signalbubble_test {
     SignalBubbleComponent bubble;
+    juce::Image image; // both paints draw into it
+    juce::Image &canvas()
+    {
+        int w = 0, h = 0;
+        bubble.getContentSize(w, h);
+        if (image.getWidth() != w + 8 || image.getHeight() != h + 8)
+            image = juce::Image(juce::Image::ARGB, w + 8, h + 8, true);
+        return image;
+    }
 };
 
 extern "C" KIV_EXPORT kiv_signalbubble_test *kiv_signalbubble_test_new(int channels)
@@ -181,9 +197,22 @@ extern "C" KIV_EXPORT void kiv_signalbubble_test_paint(kiv_signalbubble_test *t)
 {
     int w = 0, h = 0;
     t->bubble.getContentSize(w, h);
-    juce::Image image(juce::Image::ARGB, w + 8, h + 8, true);
-    juce::Graphics g(image);
+    juce::Graphics g(t->canvas());
     t->bubble.paintContent(g, w, h);
+}
+
+extern "C" KIV_EXPORT void kiv_signalbubble_test_paint_rows(kiv_signalbubble_test *t)
+{
+    int w = 0, h = 0;
+    t->bubble.getContentSize(w, h);
+    juce::Graphics g(t->canvas());
+    const juce::Font font(10.0f);
+    const int row = int(std::ceil(font.getHeight() + 2));
+    g.fillAll(juce::Colours::white);
+    g.setFont(font);
+    g.setColour(juce::Colours::black);
+    for (int r = 0; r < t->bubble.visibleRows; r++)
+        g.drawText(juce::String(r + 1) + ": -12.5 dB", 4, r * row, w, row, juce::Justification::centredLeft, false);
 }
 
 extern "C" KIV_EXPORT void kiv_feedback_test_probetext(void *cord, char *out, int size)
@@ -196,4 +225,164 @@ extern "C" KIV_EXPORT void kiv_feedback_test_probetext(void *cord, char *out, in
 extern "C" KIV_EXPORT void kiv_feedback_test_probepost(const char *text, void *cord)
 {
     EventProbePatcherComponentListener::postToConsole(text ? text : "", cord);
+}
+
+extern "C" KIV_EXPORT void kiv_cordbadge_test_look(int disabled, int hasWatch, long id, long flags, int tracing,
+                                                   int locked, int hidden, char *out, int size)
+{
+    const CordBadgeLook k = cord_badge_look(disabled, hasWatch, id, flags, tracing, locked, hidden);
+    const char *names[] = {"monitor", "break", "post", "disabled"};
+    std::string s = "none";
+    if (k.drawn) {
+        char alpha[16];
+        std::snprintf(alpha, sizeof alpha, "%.1f", double(k.alpha));
+        s = std::string("fill=") + names[k.fill] + (k.twoColour ? " inner=break" : "") + " label=" + k.label +
+            " font=" + std::to_string(int(k.fontHeight)) + " alpha=" + alpha +
+            (k.whiteText ? " text=white" : " text=grey");
+    }
+    copy_out(s, out, size);
+}
+
+extern "C" KIV_EXPORT double kiv_cordbadge_test_infofont(int n)
+{
+    return cord_infobadge_font(size_t(n));
+}
+
+extern "C" KIV_EXPORT void kiv_eventcontext_test_begin(int kind, void *data)
+{
+    PatcherviewEventContextListener::instance().begin(kind, data);
+}
+
+extern "C" KIV_EXPORT void kiv_eventcontext_test_end(void)
+{
+    PatcherviewEventContextListener::instance().end();
+}
+
+namespace {
+
+PatcherComponent *surface_of(kiv_surface_test *t)
+{
+    return PatcherComponent::forView(kiv_surface_test_view(t));
+}
+
+juce::MouseEvent plain_event(juce::Component *c)
+{
+    const juce::Time now = juce::Time::getCurrentTime();
+    return juce::MouseEvent(juce::Desktop::getInstance().getMainMouseSource(), {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, c,
+                            c, now, {}, now, 1, false);
+}
+
+} // namespace
+
+extern "C" KIV_EXPORT void kiv_overlay_test_palette(kiv_surface_test *t, int x, int y)
+{
+    if (PatcherComponent *pc = surface_of(t))
+        pc->showPaletteTarget(x, y);
+}
+
+extern "C" KIV_EXPORT int kiv_overlay_test_palette_step(kiv_surface_test *t)
+{
+    PatcherComponent *pc = surface_of(t);
+    if (!pc || !pc->paletteTarget)
+        return -1;
+    pc->paletteTarget->timerCallback();
+    return int(std::lround(pc->paletteTarget->alpha * 10));
+}
+
+extern "C" KIV_EXPORT void *kiv_overlay_test_tinge(kiv_surface_test *t, double x, double y, double w, double h,
+                                                   int stay)
+{
+    PatcherComponent *pc = surface_of(t);
+    return pc ? pc->addTinge(kiv_rect{x, y, w, h}, false, false, stay != 0) : nullptr;
+}
+
+extern "C" KIV_EXPORT int kiv_overlay_test_tinges(kiv_surface_test *t)
+{
+    PatcherComponent *pc = surface_of(t);
+    return pc ? int(pc->tinges.size()) : 0;
+}
+
+extern "C" KIV_EXPORT void kiv_overlay_test_tinge_step(kiv_surface_test *t, void *tinge)
+{
+    PatcherComponent *pc = surface_of(t);
+    if (!pc)
+        return;
+    std::vector<TingeComponent *> all;
+    for (auto &x : pc->tinges)
+        if (!tinge || x.get() == tinge)
+            all.push_back(x.get());
+    for (TingeComponent *x : all) // (a step may delete the tinge)
+        x->timerCallback();
+}
+
+extern "C" KIV_EXPORT void kiv_overlay_test_tinge_state(kiv_surface_test *t, int i, int *alpha, int *timerMs,
+                                                        double *rect)
+{
+    PatcherComponent *pc = surface_of(t);
+    if (!pc || i < 0 || size_t(i) >= pc->tinges.size())
+        return;
+    TingeComponent *x = pc->tinges[size_t(i)].get();
+    *alpha = int(std::lround(x->alpha * 100));
+    *timerMs = x->isTimerRunning() ? x->getTimerInterval() : 0;
+    if (rect)
+        std::copy(x->rect, x->rect + 4, rect);
+}
+
+extern "C" KIV_EXPORT void kiv_overlay_test_tinge_remove(kiv_surface_test *t, void *tinge, int mode)
+{
+    if (PatcherComponent *pc = surface_of(t))
+        pc->removeTinge(static_cast<TingeComponent *>(tinge), mode);
+}
+
+extern "C" KIV_EXPORT void kiv_overlay_test_deleter(kiv_surface_test *t, void *cord, int x, int y)
+{
+    PatcherComponent *pc = surface_of(t);
+    if (PatchlineComponent *c = pc ? pc->getPatchlineComponent(cord) : nullptr)
+        pc->showCordDeleter(c, x, y);
+}
+
+extern "C" KIV_EXPORT void kiv_overlay_test_deleter_mouse(kiv_surface_test *t, int release)
+{
+    PatcherComponent *pc = surface_of(t);
+    PatchlineDeleterComponent *d = pc ? pc->cordDeleter.get() : nullptr;
+    if (!d)
+        return;
+    const juce::MouseEvent e = plain_event(d);
+    if (!release) {
+        d->mouseExit(e);
+        return;
+    }
+    d->mouseDown(e);
+    d->mouseUp(e);
+}
+
+extern "C" KIV_EXPORT int kiv_overlay_test_deleter_shown(kiv_surface_test *t)
+{
+    PatcherComponent *pc = surface_of(t);
+    return pc && pc->cordDeleter ? 1 : 0;
+}
+
+extern "C" KIV_EXPORT int kiv_overlay_test_inspector_pixels(kiv_surface_test *t, void *box)
+{
+    PatcherComponent *pc = surface_of(t);
+    BoxComponent *b = pc ? pc->getBoxComponent(box) : nullptr;
+    if (!b)
+        return -1;
+    InspectorButtonComponent button(b);
+    pc->guideLayer->addAndMakeVisible(button);
+    button.updateTransform();
+    const juce::Rectangle<int> r = pc->canvas()->getLocalArea(&button, button.getLocalBounds());
+    return r.getWidth() == r.getHeight() ? r.getWidth() : -r.getWidth();
+}
+
+extern "C" KIV_EXPORT int kiv_overlay_test_disable(kiv_surface_test *t, int disabled)
+{
+    PatcherComponent *pc = surface_of(t);
+    if (!pc)
+        return -1;
+    pc->setDisabled(disabled != 0);
+    int n = 0;
+    for (juce::Component *c : pc->getChildren())
+        n += dynamic_cast<PatcherComponentDisableScreen *>(c) ? 1 : 0;
+    return n;
 }

@@ -44,10 +44,46 @@ KIV_EXPORT void kiv_signalbubble_test_state(kiv_signalbubble_test *t, int *first
 KIV_EXPORT void kiv_signalbubble_test_forget_index(void);
 // Paints the bubble's content into an image of its content size.
 KIV_EXPORT void kiv_signalbubble_test_paint(kiv_signalbubble_test *t);
+// Plain text rows, one per visible row, into the same image (a peer).
+KIV_EXPORT void kiv_signalbubble_test_paint_rows(kiv_signalbubble_test *t);
 
 // The event probe's text of a cord (or of any object that answers
 // "eventprobe_getdata"), and its post to the console for the cord.
 KIV_EXPORT void kiv_feedback_test_probetext(void *cord, char *out, int size);
 KIV_EXPORT void kiv_feedback_test_probepost(const char *text, void *cord);
+
+// The look of a cord's watchpoint badge: "none", or "fill=F inner=F
+// label=L font=N alpha=A text=white|grey" (F: monitor, break, post,
+// disabled; inner only for the two-coloured badge).
+KIV_EXPORT void kiv_cordbadge_test_look(int disabled, int hasWatch, long id, long flags, int tracing, int locked,
+                                        int hidden, char *out, int size);
+// The channel badge's font for a label of n characters.
+KIV_EXPORT double kiv_cordbadge_test_infofont(int n);
+
+// The view's overlays. The palette target: shown at a patcher point, its
+// alpha × 10 (rounded) after one timer step, -1 without one.
+KIV_EXPORT void kiv_overlay_test_palette(kiv_surface_test *t, int x, int y);
+KIV_EXPORT int kiv_overlay_test_palette_step(kiv_surface_test *t);
+// Tinges: a new one over a patcher rectangle (the tinge when it stays),
+// their number, one timer step of each (or of one), the alpha × 100 and
+// timer of one, removing one, and the tinge of the box (null: none).
+KIV_EXPORT void *kiv_overlay_test_tinge(kiv_surface_test *t, double x, double y, double w, double h, int stay);
+KIV_EXPORT int kiv_overlay_test_tinges(kiv_surface_test *t);
+KIV_EXPORT void kiv_overlay_test_tinge_step(kiv_surface_test *t, void *tinge);
+KIV_EXPORT void kiv_overlay_test_tinge_state(kiv_surface_test *t, int i, int *alpha, int *timerMs, double *rect);
+KIV_EXPORT void kiv_overlay_test_tinge_remove(kiv_surface_test *t, void *tinge, int mode);
+// The cord deleter over a cord at a patcher point; the mouse leaving it, or
+// pressed and released on it; whether it is there.
+KIV_EXPORT void kiv_overlay_test_deleter(kiv_surface_test *t, void *cord, int x, int y);
+KIV_EXPORT void kiv_overlay_test_deleter_mouse(kiv_surface_test *t, int release);
+KIV_EXPORT int kiv_overlay_test_deleter_shown(kiv_surface_test *t);
+// The inspector button of a box at the view's zoom: its size in pixels.
+KIV_EXPORT int kiv_overlay_test_inspector_pixels(kiv_surface_test *t, void *box);
+// The disable cover: set, and how many covers the view has.
+KIV_EXPORT int kiv_overlay_test_disable(kiv_surface_test *t, int disabled);
+
+// The input-event bracket: begin with a toolkit event kind, and end.
+KIV_EXPORT void kiv_eventcontext_test_begin(int kind, void *data);
+KIV_EXPORT void kiv_eventcontext_test_end(void);
 
 } // extern "C"

@@ -93,6 +93,9 @@ void visible_add(void *patcher, long delta);
 void install_box_views();
 // Installs the controller's selection of what it makes in a view.
 void install_controller_select();
+// The one tinge path of the boxes named by the receiver and the box layer,
+// and of the frame's message-bar click.
+void install_tinge_paths();
 // Every view of the patcher (the list's order).
 std::vector<t_patcherview *> views_of(void *patcher);
 // The view's forwarding of a notice to its surface, counted per selector

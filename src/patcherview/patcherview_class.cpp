@@ -737,6 +737,7 @@ extern "C" KIV_EXPORT kiv_err patcherview_classinit(void)
     class_register(gensym("nobox"), c);
     install_box_views();
     install_controller_select();
+    install_tinge_paths();
     kiv::graphics::hooks.clue_settext = jclue_settext;
     return 0;
 }
