@@ -174,7 +174,7 @@ void tinge_boxes(void *patcher, kiv_atom_long count, void **boxes, int front, vo
 {
     if (!patcher || object_isnogood(patcher) || count <= 0 || !boxes)
         return;
-    if (front && zgetfn(patcher, gensym("front")))
+    if (front && zgetfn(patcher, gensym("front"))) // its window comes up first
         object_method(patcher, gensym("front"));
     for (void *v = jpatcher_get_firstview(patcher); v; v = patcherview_get_nextview(v)) {
         if (onlyView && v != onlyView)

@@ -212,11 +212,13 @@ TingeComponent::TingeComponent(double x, double y, double w, double h, PatcherCo
     : ZoomableComponent(view->zoomState()), rect{x - 4, y - 4, w + 8, h + 8}, owner(view)
 {
     setInterceptsMouseClicks(false, false);
+    alive++;
 }
 
 TingeComponent::~TingeComponent()
 {
     stopTimer();
+    alive--;
 }
 
 void TingeComponent::start(bool stay)

@@ -75,6 +75,7 @@ public:
     bool fading = false;
     juce::uint32 colour = 0;
     PatcherComponent *owner; // asked to drop the tinge when its fade ends
+    static inline int alive = 0; // tinges in every view (main thread)
 };
 
 class PatchlineDeleterComponent final : public ZoomableComponent {

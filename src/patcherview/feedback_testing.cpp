@@ -386,3 +386,42 @@ extern "C" KIV_EXPORT int kiv_overlay_test_disable(kiv_surface_test *t, int disa
         n += dynamic_cast<PatcherComponentDisableScreen *>(c) ? 1 : 0;
     return n;
 }
+
+extern "C" KIV_EXPORT int kiv_feedback_test_desktop_bubbles(char *text, int size, int *x, int *y)
+{
+    juce::Desktop &d = juce::Desktop::getInstance();
+    int n = 0;
+    for (int i = 0; i < d.getNumComponents(); i++) {
+        auto *b = dynamic_cast<kiv::graphics::MyBubbleMessageComponent *>(d.getComponent(i));
+        if (!b || !b->isVisible())
+            continue;
+        n++;
+        copy_out(b->message().toStdString(), text, size);
+        if (x)
+            *x = b->getScreenX();
+        if (y)
+            *y = b->getScreenY();
+    }
+    return n;
+}
+
+extern "C" KIV_EXPORT void kiv_feedback_test_screen_point(void *view, double x, double y, int *sx, int *sy)
+{
+    PatcherComponent *pc = PatcherComponent::forView(view);
+    if (!pc)
+        return;
+    const juce::Point<int> at = pc->canvas()->localPointToGlobal(pc->patcherToCanvas(x, y));
+    *sx = at.x;
+    *sy = at.y;
+}
+
+extern "C" KIV_EXPORT int kiv_overlay_test_view_tinges(void *view)
+{
+    PatcherComponent *pc = PatcherComponent::forView(view);
+    return pc ? int(pc->tinges.size()) : -1;
+}
+
+extern "C" KIV_EXPORT int kiv_overlay_test_tinges_alive(void)
+{
+    return TingeComponent::alive;
+}

@@ -82,6 +82,15 @@ KIV_EXPORT int kiv_overlay_test_inspector_pixels(kiv_surface_test *t, void *box)
 // The disable cover: set, and how many covers the view has.
 KIV_EXPORT int kiv_overlay_test_disable(kiv_surface_test *t, int disabled);
 
+// The feedback bubbles showing on the desktop: how many, and the newest's
+// text and screen position.
+KIV_EXPORT int kiv_feedback_test_desktop_bubbles(char *text, int size, int *x, int *y);
+// A patcher point of a view on the screen.
+KIV_EXPORT void kiv_feedback_test_screen_point(void *view, double x, double y, int *sx, int *sy);
+// The tinges a view shows, and the tinges alive in every view.
+KIV_EXPORT int kiv_overlay_test_view_tinges(void *view);
+KIV_EXPORT int kiv_overlay_test_tinges_alive(void);
+
 // The input-event bracket: begin with a toolkit event kind, and end.
 KIV_EXPORT void kiv_eventcontext_test_begin(int kind, void *data);
 KIV_EXPORT void kiv_eventcontext_test_end(void);

@@ -112,8 +112,10 @@ TEST_F(Overlays, AViewGoingMidFadeOrWithADeleterShowingLeavesNothingBehind)
     kiv_overlay_test_deleter(s, cord(), 150, 150);
     ASSERT_EQ(kiv_overlay_test_deleter_shown(s), 1);
     EXPECT_EQ(kiv_overlay_test_tinges(s), 2);
+    const int alive = kiv_overlay_test_tinges_alive();
     kiv_surface_test_free(s);
     s = nullptr;
+    EXPECT_EQ(kiv_overlay_test_tinges_alive(), alive - 2);
     EXPECT_EQ(lines(), 1);
 }
 
