@@ -443,8 +443,10 @@ void WatchpointDisplayComponent::updateText()
             delete this;
         return;
     }
-    if (!isOnDesktop())
+    if (!placed) {
+        placed = true;
         kiv::patcherview::desktop_overlays().showBubble(*this);
+    }
     showAttachedTo(message, badge);
 }
 

@@ -96,6 +96,7 @@ public:
     void updateText();
 
     PatchlineComponent *cord;
+    bool placed = false; // on the desktop (as a temporary window that ignores keys)
 };
 
 // The companions every cord component gets.

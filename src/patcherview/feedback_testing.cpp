@@ -109,6 +109,21 @@ extern "C" KIV_EXPORT int kiv_feedback_test_bubble_text(char *out, int size)
     return 0;
 }
 
+extern "C" KIV_EXPORT int kiv_feedback_test_bubble_times(int *fadeIn, int *fadeOut, int *timeout, int *indicator)
+{
+    if (!g_rec)
+        return 0;
+    for (auto it = g_rec->bubbles.rbegin(); it != g_rec->bubbles.rend(); ++it)
+        if (auto *m = dynamic_cast<kiv::graphics::MyBubbleMessageComponent *>(it->getComponent())) {
+            *fadeIn = m->fadeInTime();
+            *fadeOut = m->fadeOutTime();
+            *timeout = m->timeout();
+            *indicator = m->activityIndicator() ? 1 : 0;
+            return 1;
+        }
+    return 0;
+}
+
 extern "C" KIV_EXPORT void kiv_feedback_test_assist(kiv_surface_test *t, int *timerMs, int *pending, int *shown)
 {
     AssistancePatcherComponentListener *a = assist_of(t);

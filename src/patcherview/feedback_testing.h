@@ -20,6 +20,9 @@ KIV_EXPORT int kiv_feedback_test_clue(int *style, char *headline, char *text, in
 // when there is one).
 KIV_EXPORT int kiv_feedback_test_bubbles(void);
 KIV_EXPORT int kiv_feedback_test_bubble_text(char *out, int size);
+// The newest recorded bubble's fade-in, fade-out and display times and
+// whether it has an activity indicator; 0 when there is none.
+KIV_EXPORT int kiv_feedback_test_bubble_times(int *fadeIn, int *fadeOut, int *timeout, int *indicator);
 // The assistance listener: the running timer's interval (0 none), whether a
 // view waits for it, whether its component exists.
 KIV_EXPORT void kiv_feedback_test_assist(kiv_surface_test *t, int *timerMs, int *pending, int *shown);

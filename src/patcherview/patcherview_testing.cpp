@@ -109,6 +109,11 @@ extern "C" KIV_EXPORT double kiv_patchline_test_length(kiv_patchline_test *t)
     return l->path ? jpath_get_length(static_cast<kiv_jpath *>(l->path)) : 0;
 }
 
+extern "C" KIV_EXPORT void kiv_patchline_test_watchpoint_message(kiv_patchline_test *t)
+{
+    t->cord->showWatchpointMessage();
+}
+
 extern "C" KIV_EXPORT int kiv_patchline_test_hitside(double zoom)
 {
     return PatchlineComponent::hitSide(zoom);

@@ -43,6 +43,8 @@ KIV_EXPORT int kiv_patchline_test_animation(kiv_patchline_test *t, double *posit
                                             int *timerMs, int *repeating);
 KIV_EXPORT double kiv_patchline_test_badge_along(kiv_patchline_test *t);
 KIV_EXPORT double kiv_patchline_test_length(kiv_patchline_test *t);
+// The cord's watchpoint reported a message (its badge and bubble).
+KIV_EXPORT void kiv_patchline_test_watchpoint_message(kiv_patchline_test *t);
 // 1 when there is one, 2 when it is also in the view's topmost layer.
 KIV_EXPORT int kiv_patchline_test_badge(kiv_patchline_test *t);
 KIV_EXPORT int kiv_patchline_test_infobadge(kiv_patchline_test *t);

@@ -170,7 +170,9 @@ TEST_F(EventProbe, ACallerWithoutAnArrayGetsNothingMadeOnAnOldMessage)
     kiv_symbol *sel = gensym("x");
     kiv_atom_long count = 0;
     kiv_atom *av = nullptr;
+    const kiv_atom_long blocks = sysmem_blockcount();
     EXPECT_EQ(object_method(second, S("eventprobe_getdata"), &sel, &count, &av), nullptr);
+    EXPECT_EQ(sysmem_blockcount(), blocks) << "a block made and dropped";
     EXPECT_EQ(sel, nullptr);
     EXPECT_EQ(count, 0);
     EXPECT_EQ(av, nullptr); // (a block made here would be reported as a leak)

@@ -7,11 +7,14 @@
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_patcher.h>
 
+#include "patcher/cords/cord_seams.h"
 #include "patcherview/feedback_testing.h"
 #include "patcherview/patcherview_testing.h"
 
 #include <cmath>
+#include <cstddef>
 #include <string>
+#include <vector>
 
 using namespace dtest;
 
@@ -159,6 +162,102 @@ TEST_F(MessageDot, ACordWithABadgePulsesToTheBadge)
     EXPECT_EQ(repeating, 1);
     EXPECT_EQ(position, 0);
     pulsate(0);
+}
+
+// A watchpoint of the tests' own: its number, flags and last message.
+struct Tap {
+    kiv_object ob;
+    kiv_atom_long id, flags, count;
+    kiv_atom last[8];
+};
+
+kiv_class *tap_class()
+{
+    static kiv_class *c = [] {
+        kiv_class *k = class_new("bdtest_tap", nullptr, nullptr, sizeof(Tap), nullptr, 0);
+        class_addattr(k, attr_offset_new("id", gensym("long"), 0, nullptr, nullptr, offsetof(Tap, id)));
+        class_addattr(k, attr_offset_new("flags", gensym("long"), 0, nullptr, nullptr, offsetof(Tap, flags)));
+        class_addattr(k, attr_offset_array_new("lastmessage", gensym("atom"), 8, 0, nullptr, nullptr,
+                                               offsetof(Tap, count), offsetof(Tap, last)));
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    return c;
+}
+
+Tap *g_tap = nullptr;
+
+void *make_tap(void *, kiv_uint32 *id, kiv_uint32 flags)
+{
+    g_tap = static_cast<Tap *>(object_alloc(tap_class()));
+    g_tap->id = *id;
+    g_tap->flags = flags;
+    return g_tap;
+}
+
+struct WatchpointBubble : MessageDot {
+    void SetUp() override
+    {
+        MessageDot::SetUp();
+        kiv_feedback_test_record(1);
+        cord_set_wiretap_maker(make_tap);
+    }
+    void TearDown() override
+    {
+        if (l)
+            object_method(l, S("removewiretap"));
+        cord_set_wiretap_maker(nullptr);
+        MessageDot::TearDown();
+        kiv_feedback_test_record(0);
+        g_tap = nullptr;
+    }
+    void message(std::vector<const char *> words)
+    {
+        g_tap->count = kiv_atom_long(words.size());
+        for (size_t i = 0; i < words.size(); i++)
+            atom_setsym(g_tap->last + i, S(words[i]));
+        kiv_patchline_test_watchpoint_message(t);
+    }
+    std::string text()
+    {
+        char out[256] = {};
+        return kiv_feedback_test_bubble_text(out, sizeof out) ? out : "(none)";
+    }
+};
+
+TEST_F(WatchpointBubble, ShowsEachMessageBesideTheBadgeAndFadesAfterItsTime)
+{
+    object_method(l, S("addwiretap"), reinterpret_cast<void *>(kiv_atom_long(3)),
+                  reinterpret_cast<void *>(kiv_atom_long(1)));
+    ASSERT_NE(g_tap, nullptr);
+    kiv_patchline_test_updatebadge(t);
+    ASSERT_EQ(kiv_patchline_test_badge(t), 2);
+    message({"set", "one"});
+    EXPECT_EQ(kiv_feedback_test_bubbles(), 1);
+    EXPECT_EQ(text(), "set one");
+    int in = -1, out = -1, shown = -1, indicator = -1;
+    ASSERT_EQ(kiv_feedback_test_bubble_times(&in, &out, &shown, &indicator), 1);
+    EXPECT_EQ(in, 0);
+    EXPECT_EQ(out, 250);
+    EXPECT_EQ(shown, 1500);
+    EXPECT_EQ(indicator, 1);
+    message({"two"}); // the same bubble takes the next message
+    EXPECT_EQ(kiv_feedback_test_bubbles(), 1);
+    EXPECT_EQ(text(), "two");
+}
+
+TEST_F(WatchpointBubble, AnEmptyMessageOrNoBadgeShowsNothing)
+{
+    object_method(l, S("addwiretap"), reinterpret_cast<void *>(kiv_atom_long(4)),
+                  reinterpret_cast<void *>(kiv_atom_long(2)));
+    ASSERT_NE(g_tap, nullptr);
+    message({}); // no badge yet, and nothing to say
+    EXPECT_EQ(kiv_feedback_test_bubbles(), 0);
+    kiv_patchline_test_updatebadge(t);
+    message({});
+    EXPECT_EQ(kiv_feedback_test_bubbles(), 0);
+    message({"three"});
+    EXPECT_EQ(text(), "three");
 }
 
 } // namespace

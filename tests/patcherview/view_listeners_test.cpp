@@ -116,11 +116,14 @@ TEST_F(ViewListeners, ATargetFreedFirstIsNeverCalled)
     EXPECT_EQ(kiv_patcherview_test_mouse(v, "mousedown"), 1);
     ASSERT_EQ(g_heard.size(), 1u);
     // a new object at the same place is not taken for the old one
-    void *again = object_alloc(target_class());
+    std::vector<void *> made;
+    for (int i = 0; i < 256 && (made.empty() || made.back() != t); i++)
+        made.push_back(object_alloc(target_class()));
     g_heard.clear();
     EXPECT_EQ(kiv_patcherview_test_mouse(v, "mouseup"), 1);
     EXPECT_EQ(g_heard.size(), 1u);
-    freeobject(again);
+    for (void *o : made)
+        freeobject(o);
     freeobject(kept);
     EXPECT_EQ(kiv_patcherview_test_mouse(v, "mouseup"), 0);
 }
