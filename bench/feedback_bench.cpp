@@ -4,6 +4,7 @@
 // against one search with the built-in costs over the same grid; and a
 // 16-row signal bubble's repaint against plain text rows into the same image.
 #include <kiv/kiv_astar.h>
+#include <kiv/kiv_jgraphics.h>
 #include <kiv/kiv_attr.h>
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_outlet.h>
@@ -19,6 +20,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -83,10 +85,32 @@ void BM_Route200Boxes(benchmark::State &state)
 }
 BENCHMARK(BM_Route200Boxes)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// A visualizer provider that draws a level bar per channel row.
+void vis_getname(kiv_atom_long, kiv_atom_long, char *buf, kiv_atom_long size)
+{
+    std::snprintf(buf, size_t(size), "meter");
+}
+
+void vis_activate(kiv_atom_long, kiv_atom_long, kiv_atom_long, kiv_atom_long) {}
+
+void vis_paint(kiv_jgraphics *g, kiv_atom_long first, kiv_atom_long count, kiv_jrgba *colour, kiv_jrgba *,
+               kiv_atom_long width, kiv_atom_long, kiv_atom_long row, kiv_atom_long)
+{
+    jgraphics_set_source_jrgba(g, colour);
+    for (kiv_atom_long i = 0; i < count; i++) {
+        jgraphics_rectangle(g, 40, double(i * row + 2), double(width - 44) * double((first + i) % 8 + 1) / 8,
+                            double(row - 4));
+        jgraphics_fill(g);
+    }
+}
+
 // One second of a 10 Hz repaint: ten paints of the bubble's 16 rows.
 void BM_SignalBubbleRepaint16Rows(benchmark::State &state)
 {
     start();
+    gensym("visualizers_getname")->thing = reinterpret_cast<kiv_object *>(&vis_getname);
+    gensym("visualizers_activate")->thing = reinterpret_cast<kiv_object *>(&vis_activate);
+    gensym("visualizers_paintchannels")->thing = reinterpret_cast<kiv_object *>(&vis_paint);
     kiv_signalbubble_test *b = kiv_signalbubble_test_new(16);
     auto bubble = [&] {
         for (int i = 0; i < 10; i++)
@@ -102,6 +126,8 @@ void BM_SignalBubbleRepaint16Rows(benchmark::State &state)
     state.counters["ms_second"] = t.ours * 1e3;
     state.counters["x_textrows"] = t.ours / t.peer;
     kiv_signalbubble_test_free(b);
+    for (const char *n : {"visualizers_getname", "visualizers_activate", "visualizers_paintchannels"})
+        gensym(n)->thing = nullptr;
 }
 BENCHMARK(BM_SignalBubbleRepaint16Rows)->Unit(benchmark::kMillisecond)->Iterations(3);
 
