@@ -44,9 +44,6 @@
 class BoxComponent;
 class BoxScalingComponent;
 class PatcherComponent;
-class PaletteTargetComponent;
-class PatchlineDeleterComponent;
-class TingeComponent;
 struct kiv_jbox;
 
 using PatcherViewTransform = PatcherZoomState;
@@ -596,6 +593,11 @@ public:
 
     // ---- overlays and small services (PatcherComponentOverlays.cpp); the
     // view owns every overlay it shows ----
+    std::unique_ptr<class PaletteTargetComponent> paletteTarget;
+    std::vector<std::unique_ptr<class TingeComponent>> tinges; // every tinge shown
+    std::vector<TingeComponent *> stayingTinges;                // those that stay until removed
+    std::unique_ptr<class PatchlineDeleterComponent> cordDeleter;
+    juce::Component::SafePointer<BoxComponent> revealedBox;
     bool isLockedEditEnabled() const;
     void setDisabled(bool disabled);
     void showPaletteTarget(kiv_int32 x, kiv_int32 y);
@@ -611,11 +613,6 @@ public:
     void setMappingMode(bool on, kiv_atom_long a, kiv_atom_long b);
     void showBoxModifyMenu(BoxComponent *box);
     PatcherComponent *getOutermostPatcherComponent();
-    std::unique_ptr<PaletteTargetComponent> paletteTarget;
-    std::vector<std::unique_ptr<TingeComponent>> tinges; // every tinge shown
-    std::vector<TingeComponent *> stayingTinges;          // those that stay until removed
-    std::unique_ptr<PatchlineDeleterComponent> cordDeleter;
-    juce::Component::SafePointer<BoxComponent> revealedBox;
 
 private:
     struct CordEnds {

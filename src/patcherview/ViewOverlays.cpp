@@ -83,6 +83,7 @@ InspectorButtonComponent::InspectorButtonComponent(BoxComponent *b) : ZoomableCo
     setComponentEffect(&shadow);
     box->addComponentListener(this);
     setInterceptsMouseClicks(true, true);
+    box->paintState().inspectorShown = true;
     box->repaint();
 }
 
@@ -90,6 +91,7 @@ InspectorButtonComponent::~InspectorButtonComponent()
 {
     box->removeComponentListener(this);
     setComponentEffect(nullptr);
+    box->paintState().inspectorShown = false;
     box->repaint();
 }
 

@@ -383,11 +383,15 @@ extern "C" KIV_EXPORT int kiv_overlay_test_inspector_pixels(kiv_surface_test *t,
     BoxComponent *b = pc ? pc->getBoxComponent(box) : nullptr;
     if (!b)
         return -1;
-    InspectorButtonComponent button(b);
-    pc->guideLayer->addAndMakeVisible(button);
-    button.updateTransform();
-    const juce::Rectangle<int> r = pc->canvas()->getLocalArea(&button, button.getLocalBounds());
-    return r.getWidth() == r.getHeight() ? r.getWidth() : -r.getWidth();
+    int side = 0;
+    {
+        InspectorButtonComponent button(b);
+        pc->guideLayer->addAndMakeVisible(button);
+        button.updateTransform();
+        const juce::Rectangle<int> r = pc->canvas()->getLocalArea(&button, button.getLocalBounds());
+        side = r.getWidth() == r.getHeight() && b->paintState().inspectorShown ? r.getWidth() : -r.getWidth();
+    }
+    return b->paintState().inspectorShown ? -1000 : side; // the box is told when the button goes
 }
 
 extern "C" KIV_EXPORT int kiv_overlay_test_disable(kiv_surface_test *t, int disabled)

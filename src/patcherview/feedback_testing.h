@@ -80,7 +80,9 @@ KIV_EXPORT void kiv_overlay_test_tinge_remove(kiv_surface_test *t, void *tinge, 
 KIV_EXPORT void kiv_overlay_test_deleter(kiv_surface_test *t, void *cord, int x, int y);
 KIV_EXPORT void kiv_overlay_test_deleter_mouse(kiv_surface_test *t, int release);
 KIV_EXPORT int kiv_overlay_test_deleter_shown(kiv_surface_test *t);
-// The inspector button of a box at the view's zoom: its size in pixels.
+// The inspector button of a box at the view's zoom: its size in pixels
+// while the box knows it is shown (negative: not square, or the box was not
+// told, or not told when it went).
 KIV_EXPORT int kiv_overlay_test_inspector_pixels(kiv_surface_test *t, void *box);
 // The disable cover: set, and how many covers the view has.
 KIV_EXPORT int kiv_overlay_test_disable(kiv_surface_test *t, int disabled);
