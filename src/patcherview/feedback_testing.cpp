@@ -444,3 +444,35 @@ extern "C" KIV_EXPORT int kiv_overlay_test_tinges_alive(void)
 {
     return TingeComponent::alive;
 }
+
+extern "C" KIV_EXPORT int kiv_overlay_test_dragover_paint(kiv_surface_test *t, void *box, void *object, int times)
+{
+    PatcherComponent *pc = surface_of(t);
+    BoxComponent *b = pc ? pc->getBoxComponent(box) : nullptr;
+    if (!b)
+        return -1;
+    DragoverFeedbackBadgeComponent badge(b, object);
+    pc->badgeLayerComponent->addAndMakeVisible(badge);
+    badge.updateTransform();
+    juce::Image image(juce::Image::ARGB, 32, 32, true);
+    for (int i = 0; i < times; i++) {
+        juce::Graphics g(image);
+        badge.paintInView(g, {});
+    }
+    return badge.picture ? 1 : 0;
+}
+
+extern "C" KIV_EXPORT int kiv_overlay_test_outermost(kiv_surface_test *outer, kiv_surface_test *inner)
+{
+    PatcherComponent *o = surface_of(outer), *i = surface_of(inner);
+    if (!o || !i)
+        return -1;
+    juce::Component *home = i->getParentComponent();
+    o->canvas()->addChildComponent(i);
+    PatcherComponent *found = i->getOutermostPatcherComponent();
+    o->canvas()->removeChildComponent(i);
+    if (home)
+        home->addChildComponent(i);
+    const int inside = found == o ? 1 : found == i ? 0 : -1;
+    return inside == 1 && o->getOutermostPatcherComponent() == o ? 1 : inside == 1 ? -1 : inside;
+}

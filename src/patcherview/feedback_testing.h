@@ -84,6 +84,12 @@ KIV_EXPORT int kiv_overlay_test_deleter_shown(kiv_surface_test *t);
 // while the box knows it is shown (negative: not square, or the box was not
 // told, or not told when it went).
 KIV_EXPORT int kiv_overlay_test_inspector_pixels(kiv_surface_test *t, void *box);
+// A drag-over badge of a box asking object for its picture: painted that
+// many times; 1 when it holds a picture after them.
+KIV_EXPORT int kiv_overlay_test_dragover_paint(kiv_surface_test *t, void *box, void *object, int times);
+// The outermost patcher component of inner's, with inner's component put
+// inside outer's canvas for the question: 1 outer's, 0 inner's own, -1 other.
+KIV_EXPORT int kiv_overlay_test_outermost(kiv_surface_test *outer, kiv_surface_test *inner);
 // The disable cover: set, and how many covers the view has.
 KIV_EXPORT int kiv_overlay_test_disable(kiv_surface_test *t, int disabled);
 

@@ -608,6 +608,26 @@ extern "C" KIV_EXPORT int kiv_patcherview_test_mouse(void *view, const char *wha
     return n;
 }
 
+// Each mouse listener of the view hears one event at a patcher point with
+// the toolkit modifier flags given; the listeners told.
+extern "C" KIV_EXPORT int kiv_patcherview_test_mouse_at(void *view, const char *what, double x, double y,
+                                                        int toolkitmods)
+{
+    t_patcherview *v = view_cast(view);
+    PatcherComponent *c = v ? v->component : nullptr;
+    if (!c || !v->mouselisteners)
+        return 0;
+    const juce::Point<float> at =
+        c->getLocalPoint(c->canvas(), c->patcherToCanvas(x, y)).toFloat();
+    const juce::Time now = juce::Time::getCurrentTime();
+    const juce::MouseEvent e(juce::Desktop::getInstance().getMainMouseSource(), at, juce::ModifierKeys(toolkitmods),
+                             0.0f, 0.0f, 0.0f, 0.0f, 0.0f, c, c, now, at, now, 1, false);
+    int n = 0;
+    for (auto &l : v->mouselisteners->items)
+        n += l->tell(what, &e) ? 1 : 0;
+    return n;
+}
+
 // The patcher point at the top-left of the view once a running scroll ends.
 extern "C" KIV_EXPORT int kiv_patcherview_test_scrolltarget(void *view, double *x, double *y)
 {

@@ -175,4 +175,50 @@ TEST_F(Overlays, TheBoxLayersTingeReachesEveryViewOfThePatcher)
     EXPECT_EQ(kiv_overlay_test_tinges(s), 2);
 }
 
+int g_asked = 0;
+kiv_symbol *g_picture = nullptr;
+
+void *feedback_name(kiv_object *, kiv_symbol **name)
+{
+    g_asked++;
+    *name = g_picture;
+    return nullptr;
+}
+
+kiv_class *feedback_class()
+{
+    static kiv_class *c = [] {
+        kiv_class *k = class_new("ovtest_dropper", nullptr, nullptr, sizeof(kiv_object), nullptr, 0);
+        class_addmethod(k, kmeth(feedback_name), "drawdragoverfeedback", KIV_A_CANT, 0);
+        class_register(S("nobox"), k);
+        return k;
+    }();
+    return c;
+}
+
+TEST_F(Overlays, ADragoverBadgeWithoutAPictureAsksAgainAtEachPaint)
+{
+    void *ob = object_alloc(feedback_class());
+    for (kiv_symbol *name : {static_cast<kiv_symbol *>(nullptr), S("ovtest_no_such_picture.svg")}) {
+        g_asked = 0;
+        g_picture = name;
+        EXPECT_EQ(kiv_overlay_test_dragover_paint(s, box("a"), ob, 3), 0);
+        EXPECT_EQ(g_asked, 3) << (name ? name->name : "(none)");
+    }
+    g_asked = 0;
+    EXPECT_EQ(kiv_overlay_test_dragover_paint(s, box("a"), nullptr, 2), 0); // no object: nothing asked
+    EXPECT_EQ(g_asked, 0);
+    freeobject(ob);
+}
+
+TEST_F(Overlays, AViewInsideAnotherReportsTheOuterAsOutermost)
+{
+    void *q = from_text(document_json({box_json("c", "+ 3", 10, 10)}, {}));
+    ASSERT_NE(q, nullptr);
+    kiv_surface_test *inner = kiv_surface_test_new(q, 200, 100, 0, 0);
+    EXPECT_EQ(kiv_overlay_test_outermost(s, inner), 1);
+    kiv_surface_test_free(inner);
+    freeobject(q);
+}
+
 } // namespace

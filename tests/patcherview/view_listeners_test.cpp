@@ -16,6 +16,7 @@
 using namespace dtest;
 
 extern "C" int kiv_patcherview_test_mouse(void *view, const char *what);
+extern "C" int kiv_patcherview_test_mouse_at(void *view, const char *what, double x, double y, int toolkitmods);
 
 namespace {
 
@@ -23,6 +24,8 @@ struct Heard {
     std::string what;
     void *view;
     bool point;
+    double x, y;
+    kiv_atom_long mods;
 };
 std::vector<Heard> g_heard;
 
@@ -31,11 +34,11 @@ struct Target {
 };
 
 template <int N>
-void *heard(Target *, void *view, kiv_pt *pt, kiv_atom_long)
+void *heard(Target *, void *view, kiv_pt *pt, kiv_atom_long mods)
 {
     static const char *const names[] = {"mousemove", "mouseenter", "mouseleave", "mousedown",
                                         "mousedrag", "mouseup",    "mousedoubleclick"};
-    g_heard.push_back({names[N], view, pt != nullptr});
+    g_heard.push_back({names[N], view, pt != nullptr, pt ? pt->x : 0, pt ? pt->y : 0, mods});
     return nullptr;
 }
 
@@ -126,6 +129,27 @@ TEST_F(ViewListeners, ATargetFreedFirstIsNeverCalled)
         freeobject(o);
     freeobject(kept);
     EXPECT_EQ(kiv_patcherview_test_mouse(v, "mouseup"), 0);
+}
+
+TEST_F(ViewListeners, TheEventArrivesInPatcherCoordinatesWithTheKernelsModifierBits)
+{
+    void *t = object_alloc(target_class());
+    ASSERT_EQ(object_method(v, S("addmouselistener"), t), nullptr);
+    struct Case {
+        double x, y;
+        int toolkit;           // shift 1, ctrl 2, alt 4, left 16, right 32, middle 64
+        kiv_atom_long kernel;  // command 1, shift 2, control 4, alt 8, left 16, right 32 and 128, middle 64
+    };
+    for (const Case &c : {Case{40, 30, 0, 0}, Case{12.5, 80, 1, 2}, Case{0, 0, 2, 1 | 4}, Case{200, 150, 4 | 16, 8 | 16},
+                          Case{5, 5, 32, 32 | 128}, Case{7, 9, 64, 64}}) {
+        g_heard.clear();
+        ASSERT_EQ(kiv_patcherview_test_mouse_at(v, "mousedown", c.x, c.y, c.toolkit), 1);
+        ASSERT_EQ(g_heard.size(), 1u);
+        EXPECT_NEAR(g_heard[0].x, c.x, 1.0) << c.toolkit;
+        EXPECT_NEAR(g_heard[0].y, c.y, 1.0) << c.toolkit;
+        EXPECT_EQ(g_heard[0].mods, c.kernel) << c.toolkit;
+    }
+    freeobject(t);
 }
 
 TEST(EventContexts, EachToolkitKindOpensItsCodeAndEndRestoresTheOuter)
