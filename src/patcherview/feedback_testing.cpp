@@ -476,3 +476,13 @@ extern "C" KIV_EXPORT int kiv_overlay_test_outermost(kiv_surface_test *outer, ki
     const int inside = found == o ? 1 : found == i ? 0 : -1;
     return inside == 1 && o->getOutermostPatcherComponent() == o ? 1 : inside == 1 ? -1 : inside;
 }
+
+extern "C" KIV_EXPORT void *kiv_overlay_test_mapping(kiv_surface_test *t, int on)
+{
+    PatcherComponent *pc = surface_of(t);
+    if (!pc)
+        return nullptr;
+    pc->setMappingMode(on != 0, 0, 0);
+    BoxComponent *b = pc->revealedBox.getComponent();
+    return b ? b->box() : nullptr;
+}

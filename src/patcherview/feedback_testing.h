@@ -90,6 +90,8 @@ KIV_EXPORT int kiv_overlay_test_dragover_paint(kiv_surface_test *t, void *box, v
 // The outermost patcher component of inner's, with inner's component put
 // inside outer's canvas for the question: 1 outer's, 0 inner's own, -1 other.
 KIV_EXPORT int kiv_overlay_test_outermost(kiv_surface_test *outer, kiv_surface_test *inner);
+// Entering (1) or leaving (0) mapping mode; the box revealed after it.
+KIV_EXPORT void *kiv_overlay_test_mapping(kiv_surface_test *t, int on);
 // The disable cover: set, and how many covers the view has.
 KIV_EXPORT int kiv_overlay_test_disable(kiv_surface_test *t, int disabled);
 

@@ -221,4 +221,17 @@ TEST_F(Overlays, AViewInsideAnotherReportsTheOuterAsOutermost)
     freeobject(q);
 }
 
+TEST_F(Overlays, EnteringMappingModeEmptiesTheSelectionAndLeavingItRevealsNothing)
+{
+    kiv_atom av[2];
+    atom_setobj(&av[0], box("a"));
+    atom_setobj(&av[1], box("b"));
+    ASSERT_EQ(kiv_surface_test_select_boxes(s, 2, av), 2);
+    ASSERT_EQ(kiv_surface_test_box_selected(s, box("a")), 1);
+    EXPECT_EQ(kiv_overlay_test_mapping(s, 1), nullptr); // neither box has a parameter
+    EXPECT_EQ(kiv_surface_test_box_selected(s, box("a")), 0);
+    EXPECT_EQ(kiv_surface_test_box_selected(s, box("b")), 0);
+    EXPECT_EQ(kiv_overlay_test_mapping(s, 0), nullptr);
+}
+
 } // namespace
