@@ -810,6 +810,20 @@ kiv_critical connection_lock(void *owner);
 int outlet_add_under(kiv_outlet *o, void *receiver, kiv_critical lock, bool *ordered = nullptr,
                      bool *untouched = nullptr);
 
+// The event probe of an outlet: the object told "setdata" after each message
+// the outlet records while it is set (null stops the recording; clearing
+// leaves another watcher in place). An outlet being recorded takes the long
+// send way.
+void outlet_setwatcher(void *outlet, void *watcher, bool on);
+// The outlet's last message, under the outlet-message lock, when its serial
+// is greater than after: as outlet_getlastmessage, with the record's flags
+// (32: the message had more atoms than were kept). -1 when there is no newer
+// message: nothing is copied, allocated or written.
+int outlet_probe_copy(void *outlet, kiv_uint32 after, kiv_symbol **s, kiv_atom_long *count, kiv_atom **atoms,
+                      kiv_uint32 *serial, kiv_uint32 *flags);
+// The serial of the outlet's last message (0: none yet).
+kiv_uint32 outlet_probe_serial(void *outlet);
+
 // The outlet record to the right of o, or null.
 kiv_outlet *outlet_next(const kiv_outlet *o);
 // The inlet record that relays into o (a subpatcher's port), or null; and setting it.

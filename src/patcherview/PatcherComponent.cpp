@@ -22,6 +22,7 @@
 #include "patcherview/AssistanceComponent.h"
 #include "patcherview/EventProbeListener.h"
 #include "patcherview/SignalProbeListener.h"
+#include "patcherview/ViewOverlays.h"
 #include "patcherview/BoxComponent.h"
 #include "patcherview/BoxScalingComponent.h"
 #include "patcherview/surface_seams.h"
@@ -179,6 +180,7 @@ PatcherComponent::PatcherComponent(void *patcher, void *view) : DragRecipient(th
 
 PatcherComponent::~PatcherComponent()
 {
+    dropOverlays();
     patchercomponent_register(this, false);
     if (editBox)
         editBox->endEditing();

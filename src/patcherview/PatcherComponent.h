@@ -638,6 +638,29 @@ public:
     // counts the tests read
     long boundsUpdates = 0, cordRefreshes = 0, editsStarted = 0, endDragSent = 0;
 
+    // ---- overlays and small services (PatcherComponentOverlays.cpp); the
+    // view owns every overlay it shows ----
+    std::unique_ptr<class PaletteTargetComponent> paletteTarget;
+    std::vector<std::unique_ptr<class TingeComponent>> tinges; // every tinge shown
+    std::vector<TingeComponent *> stayingTinges;                // those that stay until removed
+    std::unique_ptr<class PatchlineDeleterComponent> cordDeleter;
+    juce::Component::SafePointer<BoxComponent> revealedBox;
+    bool isLockedEditEnabled() const;
+    void setDisabled(bool disabled);
+    void showPaletteTarget(kiv_int32 x, kiv_int32 y);
+    // The tinge when it stays (until removeTinge), else null.
+    TingeComponent *addTinge(const kiv_rect &r, bool scroll, bool animated, bool stay);
+    // mode < 0: at once; else it fades out.
+    void removeTinge(TingeComponent *tinge, kiv_int32 mode);
+    void dropTinge(TingeComponent *tinge); // deletes it (a fade ended)
+    void showCordDeleter(PatchlineComponent *cord, int x, int y);
+    void dropCordDeleter();
+    void dropOverlays();
+    void setRevealedBox(BoxComponent *box, bool sendReveal);
+    void setMappingMode(bool on, kiv_atom_long a, kiv_atom_long b);
+    void showBoxModifyMenu(BoxComponent *box);
+    PatcherComponent *getOutermostPatcherComponent();
+
 private:
     struct CordEnds {
         void *from;

@@ -59,53 +59,6 @@ bool accepts(void *box, void *other)
 
 } // namespace
 
-// ---- the badge ----
-
-DragoverFeedbackBadgeComponent::DragoverFeedbackBadgeComponent(BoxComponent *b, void *o)
-    : ZoomableComponent(b->zoomState()), box(b), object(o)
-{
-    setInterceptsMouseClicks(false, false);
-}
-
-void DragoverFeedbackBadgeComponent::getRectInView(double *x, double *y, double *width, double *height)
-{
-    double bx = 0, by = 0, bw = 0, bh = 0;
-    if (BoxComponent *b = box.getComponent())
-        b->getRectInView(&bx, &by, &bw, &bh);
-    *x = bx + bw - 16;
-    *y = by;
-    *width = 16;
-    *height = 16;
-}
-
-void DragoverFeedbackBadgeComponent::paintInView(juce::Graphics &g, const juce::AffineTransform &t)
-{
-    if (!object || object_isnogood(object))
-        return;
-    if (!picture) {
-        kiv_symbol *name = nullptr;
-        object_method(object, dsyms().drawdragoverfeedback, &name);
-        if (name && name->name[0]) {
-            kiv_jsvg *svg = nullptr;
-            jsvg_load_cached(name, &svg);
-            picture = svg;
-        }
-    }
-    if (!picture)
-        return;
-    juce::Path ring;
-    ring.addEllipse(0, 0, size, size);
-    g.setColour(juce::Colours::white);
-    g.strokePath(ring, juce::PathStrokeType(3.0f), t);
-    const float m[6] = {t.mat00, t.mat01, t.mat02, t.mat10, t.mat11, t.mat12};
-    if (kiv_jgraphics *ctx = jgraphics_create_for_view(&g, m, getWidth(), getHeight())) {
-        const double inner = std::max(0.0, double(size) - 1.0);
-        const kiv_rect r{0.5, 0.5, inner, inner};
-        jgraphics_draw_jsvg(ctx, static_cast<kiv_jsvg *>(picture), &r, 0, 1.0);
-        jgraphics_destroy(ctx);
-    }
-}
-
 // ---- badges ----
 
 DragoverFeedbackBadgeComponent *PatcherComponent::dragoverBadge(BoxComponent *c) const

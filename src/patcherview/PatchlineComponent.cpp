@@ -1,4 +1,4 @@
-// The patch cord component and the stand-in for its companions. The class
+// The patch cord component and the choice of its companions. The class
 // keeps the cord's live-object serial: a cord freed behind its back is seen
 // as gone, never read.
 #include "patcherview/PatchlineComponent.h"
@@ -16,7 +16,7 @@
 #include "graphics/graphics_convert.h"
 #include "patcher/cords/cord_paint.h"
 #include "patcherview/PatcherComponent.h"
-#include "patcherview/PatchlineHandleComponent.h"
+#include "patcherview/CordCompanions.h"
 
 #include <cmath>
 
@@ -24,41 +24,7 @@ using kiv::graphics::Round;
 
 namespace {
 
-// Plain components of a fixed size, placed at the cord's middle.
-class StandInCompanions final : public PatchlineCompanions {
-public:
-    // A surface's cords get their grips; other views plain components.
-    std::unique_ptr<juce::Component> makeHandle(PatchlineComponent &cord, int point) override
-    {
-        if (auto *pc = dynamic_cast<PatcherComponent *>(cord.view()))
-            return std::make_unique<PatchlineHandleComponent>(pc, &cord, point);
-        return plain(8);
-    }
-    std::unique_ptr<juce::Component> makeBadge(PatchlineComponent &) override { return plain(16); }
-    std::unique_ptr<juce::Component> makeInfoBadge(PatchlineComponent &) override { return plain(16); }
-    juce::Component *makeWatchpointBubble(PatchlineComponent &) override { return nullptr; }
-    std::unique_ptr<juce::Component> makeMessageAnimation(PatchlineComponent &, juce::Component *) override
-    {
-        return plain(6);
-    }
-    void startAnimation(juce::Component &) override {}
-    void stopAnimation(juce::Component &) override {}
-    void showBubble(juce::Component &) override {}
-    void place(juce::Component &) override {}
-    void badgeGotMessage(juce::Component &, double) override {}
-
-private:
-    static std::unique_ptr<juce::Component> plain(int side)
-    {
-        auto c = std::make_unique<juce::Component>();
-        c->setSize(side, side);
-        c->setInterceptsMouseClicks(false, false);
-        return c;
-    }
-};
-
-StandInCompanions g_standin;
-PatchlineCompanions *g_companions = &g_standin;
+PatchlineCompanions *g_companions = nullptr;
 
 std::vector<double> allpoints(void *cord)
 {
@@ -112,12 +78,12 @@ void add_pathelem(juce::Path &out, const kiv_jpathelem &x)
 
 PatchlineCompanions &patchline_companions()
 {
-    return *g_companions;
+    return g_companions ? *g_companions : cord_companions();
 }
 
 void set_patchline_companions(PatchlineCompanions *c)
 {
-    g_companions = c ? c : &g_standin;
+    g_companions = c;
 }
 
 PatchlineComponent::PatchlineComponent(PatchlineView *view, void *cord)
@@ -374,8 +340,8 @@ void PatchlineComponent::updateMessageAnimation()
             if (!animation_)
                 return;
             addToBadgeLayer(*animation_);
-            patchline_companions().startAnimation(*animation_);
         }
+        patchline_companions().startAnimation(*animation_); // (a finishing dot pulses again)
     } else if (animation_) {
         patchline_companions().stopAnimation(*animation_);
     }

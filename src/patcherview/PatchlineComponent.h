@@ -37,8 +37,7 @@ public:
 
 class PatchlineComponent;
 
-// The companions, made by the parts that draw them; until then plain
-// components of the right size from the stand-in.
+// The makers of the companions (CordCompanions.cpp has the view's own).
 class PatchlineCompanions {
 public:
     virtual ~PatchlineCompanions() = default;
@@ -58,7 +57,7 @@ public:
 };
 
 KIV_EXPORT PatchlineCompanions &patchline_companions();
-// Null restores the stand-in.
+// Null restores the view's own.
 KIV_EXPORT void set_patchline_companions(PatchlineCompanions *c);
 
 class PatchlineComponent : public SelectableComponent, public juce::ChangeBroadcaster {
@@ -80,6 +79,8 @@ public:
     void updateBadge();
     void refresh();
     void updateMessageAnimation();
+    // The dot is done (it deletes itself through this).
+    void dropMessageAnimation() { animation_.reset(); }
     void showWatchpointMessage();
     void highlightEndpoints(bool flag);
     void longestSegment(double *x1, double *y1, double *x2, double *y2);

@@ -95,6 +95,9 @@ void install_box_views();
 void install_controller_select();
 // Installs the box groups' frames on the views' surfaces.
 void install_group_frames();
+// The one tinge path of the boxes named by the receiver and the box layer,
+// and of the frame's message-bar click.
+void install_tinge_paths();
 // Every view of the patcher (the list's order).
 std::vector<t_patcherview *> views_of(void *patcher);
 // The view's forwarding of a notice to its surface, counted per selector

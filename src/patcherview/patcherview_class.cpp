@@ -739,6 +739,7 @@ extern "C" KIV_EXPORT kiv_err patcherview_classinit(void)
     install_box_views();
     install_controller_select();
     install_group_frames();
+    install_tinge_paths();
     kiv::graphics::hooks.clue_settext = jclue_settext;
     return 0;
 }

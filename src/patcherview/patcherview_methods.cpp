@@ -16,6 +16,7 @@
 #include <kiv/kiv_preferences.h>
 #include <kiv/kiv_symbol.h>
 
+#include "graphics/input/jinput_shared.h"
 #include "kernel/builtin.h"
 #include "patcher/controller/controller_seams.h"
 #include "patcher/controller/jpatchercontroller.h"
@@ -29,30 +30,71 @@
 
 namespace kiv::patcherview {
 
-// What "addmouselistener" keeps: the object and its serial, told of the
-// surface's mouse events through a stand-in listener.
+// What "addmouselistener" keeps: the target and its serial. Each pointer
+// event of the view's surface reaches the target as a message with the view,
+// the point in patcher coordinates and the modifier bits; the kernel's
+// live-object answer is asked before each call, and a target found gone
+// ends the listening.
 class PatcherviewMouseListener final : public juce::MouseListener {
 public:
     PatcherviewMouseListener(t_patcherview *view, void *object)
         : view(view), object(object), serial(object_serial(object))
     {
     }
-    void tell(const char *what)
+    ~PatcherviewMouseListener() override { stopListening(); }
+
+    bool live() const { return object && object_islive(object, serial); }
+    // True when the target was called; e null: the point (0, 0), no modifiers.
+    bool tell(const char *what, const juce::MouseEvent *e = nullptr, const float *wheel = nullptr)
     {
-        if (!object_islive(object, serial))
-            return;
+        if (!live()) {
+            stopListening();
+            return false;
+        }
         kiv_symbol *sel = gensym(what);
-        if (zgetfn(object, sel))
-            object_method(object, sel, view);
+        void *target = object_method_direct_getobject(object, sel);
+        if (!target || !zgetfn(target, sel)) // a target without the method ignores the event
+            return false;
+        kiv_method fn = object_method_direct_getmethod(object, sel);
+        kiv_pt pt{0, 0};
+        kiv_int32 mods = 0;
+        PatcherComponent *c = view->component;
+        if (e && c) {
+            pt = c->localToPatcher(e->getEventRelativeTo(c).getPosition());
+            mods = jkeyboard_translatemodifiers(e->mods.getRawFlags(), 0);
+        }
+        if (wheel)
+            fn_as<void *(*)(void *, void *, kiv_pt *, kiv_atom_long, double, double)>(fn)(
+                target, view, &pt, mods, double(wheel[0]), double(wheel[1]));
+        else
+            fn_as<void *(*)(void *, void *, kiv_pt *, kiv_atom_long)>(fn)(target, view, &pt, mods);
+        return true;
     }
-    void mouseDown(const juce::MouseEvent &) override { tell("mousedown"); }
-    void mouseDrag(const juce::MouseEvent &) override { tell("mousedrag"); }
-    void mouseUp(const juce::MouseEvent &) override { tell("mouseup"); }
-    void mouseMove(const juce::MouseEvent &) override { tell("mousemove"); }
+    void mouseMove(const juce::MouseEvent &e) override { tell("mousemove", &e); }
+    void mouseEnter(const juce::MouseEvent &e) override { tell("mouseenter", &e); }
+    void mouseExit(const juce::MouseEvent &e) override { tell("mouseleave", &e); }
+    void mouseDown(const juce::MouseEvent &e) override { tell("mousedown", &e); }
+    void mouseDrag(const juce::MouseEvent &e) override { tell("mousedrag", &e); }
+    void mouseUp(const juce::MouseEvent &e) override { tell("mouseup", &e); }
+    void mouseDoubleClick(const juce::MouseEvent &e) override { tell("mousedoubleclick", &e); }
+    void mouseWheelMove(const juce::MouseEvent &e, const juce::MouseWheelDetails &w) override
+    {
+        const float deltas[2] = {w.deltaX, w.deltaY};
+        if (object)
+            tell("mousewheel", &e, deltas);
+    }
 
     t_patcherview *view;
     void *object;
     uint64_t serial;
+
+private:
+    void stopListening()
+    {
+        if (view->component)
+            view->component->removeMouseListener(this);
+        object = nullptr;
+    }
 };
 
 struct MouseListeners {
@@ -335,9 +377,7 @@ void free_mouse_listeners(t_patcherview *v)
     if (!v->mouselisteners)
         return;
     for (auto &l : v->mouselisteners->items) {
-        if (v->component)
-            v->component->removeMouseListener(l.get());
-        if (l->object != v && object_islive(l->object, l->serial))
+        if (l->object != v && l->live())
             object_detach_byptr(v, l->object);
     }
     delete v->mouselisteners;
@@ -563,10 +603,28 @@ extern "C" KIV_EXPORT int kiv_patcherview_test_mouse(void *view, const char *wha
     if (!v || !v->mouselisteners)
         return 0;
     int n = 0;
-    for (auto &l : v->mouselisteners->items) {
-        l->tell(what);
-        n++;
-    }
+    for (auto &l : v->mouselisteners->items)
+        n += l->tell(what) ? 1 : 0;
+    return n;
+}
+
+// Each mouse listener of the view hears one event at a patcher point with
+// the toolkit modifier flags given; the listeners told.
+extern "C" KIV_EXPORT int kiv_patcherview_test_mouse_at(void *view, const char *what, double x, double y,
+                                                        int toolkitmods)
+{
+    t_patcherview *v = view_cast(view);
+    PatcherComponent *c = v ? v->component : nullptr;
+    if (!c || !v->mouselisteners)
+        return 0;
+    const juce::Point<float> at =
+        c->getLocalPoint(c->canvas(), c->patcherToCanvas(x, y)).toFloat();
+    const juce::Time now = juce::Time::getCurrentTime();
+    const juce::MouseEvent e(juce::Desktop::getInstance().getMainMouseSource(), at, juce::ModifierKeys(toolkitmods),
+                             0.0f, 0.0f, 0.0f, 0.0f, 0.0f, c, c, now, at, now, 1, false);
+    int n = 0;
+    for (auto &l : v->mouselisteners->items)
+        n += l->tell(what, &e) ? 1 : 0;
     return n;
 }
 

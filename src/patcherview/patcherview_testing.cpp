@@ -1,7 +1,9 @@
 // Test entry points of the patcher view's components (patcherview_testing.h).
 #include "patcherview/patcherview_testing.h"
 
+#include "graphics/context/jgraphics_shared.h"
 #include "patcher/cords/cord_paint.h"
+#include "patcherview/CordCompanions.h"
 #include "patcherview/PatchlineComponent.h"
 
 #include <kiv/kiv_jgraphics.h>
@@ -66,6 +68,50 @@ extern "C" KIV_EXPORT void kiv_patchline_test_free(kiv_patchline_test *t)
     t->cord.reset();
     t->view.reset();
     delete t;
+}
+
+extern "C" KIV_EXPORT void kiv_patchline_test_update_animation(kiv_patchline_test *t)
+{
+    t->cord->updateMessageAnimation();
+}
+
+extern "C" KIV_EXPORT void kiv_patchline_test_animation_tick(kiv_patchline_test *t)
+{
+    if (auto *a = dynamic_cast<PatchlineMessageAnimation *>(t->cord->messageAnimation()))
+        a->timerCallback();
+}
+
+extern "C" KIV_EXPORT int kiv_patchline_test_animation(kiv_patchline_test *t, double *position, double *from,
+                                                       double *to, int *timerMs, int *repeating)
+{
+    auto *a = dynamic_cast<PatchlineMessageAnimation *>(t->cord->messageAnimation());
+    if (!a)
+        return 0;
+    *position = a->position;
+    *from = a->from;
+    *to = a->to;
+    *timerMs = a->isTimerRunning() ? a->getTimerInterval() : 0;
+    *repeating = a->repeating ? 1 : 0;
+    return 1;
+}
+
+extern "C" KIV_EXPORT double kiv_patchline_test_badge_along(kiv_patchline_test *t)
+{
+    auto *b = dynamic_cast<PatchlineBadgeComponent *>(t->cord->badge());
+    return b ? b->positionAlongCord() : -1;
+}
+
+extern "C" KIV_EXPORT double kiv_patchline_test_length(kiv_patchline_test *t)
+{
+    auto *l = static_cast<kiv_jpatchline *>(t->cord->getObject());
+    if (!l->path)
+        jpatchline_updatepath(l);
+    return l->path ? jpath_get_length(static_cast<kiv_jpath *>(l->path)) : 0;
+}
+
+extern "C" KIV_EXPORT void kiv_patchline_test_watchpoint_message(kiv_patchline_test *t)
+{
+    t->cord->showWatchpointMessage();
 }
 
 extern "C" KIV_EXPORT int kiv_patchline_test_hitside(double zoom)

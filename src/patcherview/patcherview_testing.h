@@ -34,6 +34,17 @@ KIV_EXPORT int kiv_patchline_test_dragged_alive(kiv_patchline_test *t);
 KIV_EXPORT void kiv_patchline_test_mouseover(kiv_patchline_test *t, int flag);
 KIV_EXPORT void kiv_patchline_test_updateinfobadge(kiv_patchline_test *t, int force);
 KIV_EXPORT void kiv_patchline_test_updatebadge(kiv_patchline_test *t);
+// The message dot: made or finished from the cord's "pulsate" state, one
+// tick of its timer, and its state (0 when there is none); the badge's
+// distance along the cord.
+KIV_EXPORT void kiv_patchline_test_update_animation(kiv_patchline_test *t);
+KIV_EXPORT void kiv_patchline_test_animation_tick(kiv_patchline_test *t);
+KIV_EXPORT int kiv_patchline_test_animation(kiv_patchline_test *t, double *position, double *from, double *to,
+                                            int *timerMs, int *repeating);
+KIV_EXPORT double kiv_patchline_test_badge_along(kiv_patchline_test *t);
+KIV_EXPORT double kiv_patchline_test_length(kiv_patchline_test *t);
+// The cord's watchpoint reported a message (its badge and bubble).
+KIV_EXPORT void kiv_patchline_test_watchpoint_message(kiv_patchline_test *t);
 // 1 when there is one, 2 when it is also in the view's topmost layer.
 KIV_EXPORT int kiv_patchline_test_badge(kiv_patchline_test *t);
 KIV_EXPORT int kiv_patchline_test_infobadge(kiv_patchline_test *t);

@@ -6,6 +6,7 @@
 
 #include "graphics/input/jinput_shared.h"
 #include "graphics/widgets/bubble_message.h"
+#include "patcherview/PatcherviewEventContextListener.h"
 #include "ui/windows/menubar.h"
 
 namespace kiv::patcherview {
@@ -62,12 +63,12 @@ void DesktopOverlayFactory::showBubble(juce::Component &bubble)
 
 EventScope::EventScope(kiv_uint32 variant, void *object)
 {
-    eventcontext_begin(KIV_EVENTCONTEXT_UI, variant, 0, object);
+    PatcherviewEventContextListener::instance().beginCode(variant, object);
 }
 
 EventScope::~EventScope()
 {
-    eventcontext_end();
+    PatcherviewEventContextListener::instance().end();
 }
 
 InputState &input_state()

@@ -499,6 +499,19 @@ TEST(Path, LengthCrossingAndStrokedOutlines)
     EXPECT_NE(jpath_intersects_line(p, -5, 10, 5, 10), 0);
     EXPECT_EQ(jpath_intersects_line(p, 2, 2, 8, 8), 0);
     EXPECT_EQ(jpath_get_length(nullptr), 0.0);
+    // points along it: the start, a corner, the middle of a side, the end beyond the length
+    struct Along {
+        double distance, x, y;
+    };
+    for (const Along &a : {Along{0, 0, 0}, Along{10, 10, 0}, Along{20, 10, 10}, Along{100, 0, 0}}) {
+        double x = -1, y = -1;
+        EXPECT_EQ(jpath_get_point_along(p, a.distance, &x, &y), 0);
+        EXPECT_NEAR(x, a.x, 1e-4) << a.distance;
+        EXPECT_NEAR(y, a.y, 1e-4) << a.distance;
+    }
+    double ax = -1, ay = -1;
+    EXPECT_NE(jpath_get_point_along(nullptr, 5, &ax, &ay), 0);
+    EXPECT_EQ(ax, 0.0);
     jgraphics_path_destroy(p);
 
     // Under a matrix the queries take user coordinates.

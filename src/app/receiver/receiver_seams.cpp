@@ -30,8 +30,10 @@ void receiver_openakvd_seam(const char *, short)
 {
 }
 
-void receiver_tinge_seam(void *, kiv_atom_long, void **, int)
+// The views' tinge path, shared with the box layer and the window frame.
+void receiver_tinge_seam(void *patcher, kiv_atom_long count, void **boxes, int front)
 {
+    kiv::boxes::box_tinge().tinge(patcher, count, boxes, front);
 }
 
 // The documentation window's request goes to the receiver's "showdoc".
@@ -53,23 +55,8 @@ void receiver_lesson_open_seam(kiv_symbol *)
 {
 }
 
-namespace {
-
-// The boxes highlight through the receiver's stand-in until the overlays land.
-class ReceiverTinge final : public kiv::boxes::BoxTinge {
-public:
-    void tinge(void *patcher, kiv_atom_long count, void **boxes, int front) override
-    {
-        receiver_tinge_seam(patcher, count, boxes, front);
-    }
-};
-
-} // namespace
-
 void receiver_fill_hooks(void)
 {
-    static ReceiverTinge tinge;
-    kiv::boxes::set_box_tinge(&tinge);
     kiv::kernel_hooks.category_badge = receiver_category_badge; // the palette's badges
     // what the custom menu bar object asks of the menus and the dialogs
     kiv::kernel_hooks.interface_definitions = [] { return static_cast<void *>(jmenu_interface_get()); };

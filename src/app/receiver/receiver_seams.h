@@ -31,7 +31,7 @@ KIV_EXPORT void receiver_showdoc_seam(kiv_symbol *fullname);
 KIV_EXPORT void receiver_tour_start_seam(kiv_symbol *file);
 KIV_EXPORT void receiver_lesson_open_seam(kiv_symbol *file);
 
-// Installs the box layer's highlighting through receiver_tinge_seam (start-up).
+// Installs the receiver's kernel hooks (start-up).
 KIV_EXPORT void receiver_fill_hooks(void);
 
 KIV_END_DECLS

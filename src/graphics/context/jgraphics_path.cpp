@@ -183,6 +183,22 @@ extern "C" KIV_EXPORT double jpath_get_length(kiv_jpath *path)
     return path ? path->path.getLength({}, kMeasureTolerance) : 0.0;
 }
 
+extern "C" KIV_EXPORT kiv_err jpath_get_point_along(kiv_jpath *path, double distance, double *x, double *y)
+{
+    if (x)
+        *x = 0;
+    if (y)
+        *y = 0;
+    if (!path)
+        return KIV_ERR_INVALID_PTR;
+    const juce::Point<float> p = path->path.getPointAlongPath(float(distance), {}, kMeasureTolerance);
+    if (x)
+        *x = p.x;
+    if (y)
+        *y = p.y;
+    return 0;
+}
+
 extern "C" KIV_EXPORT int jpath_intersects_line(kiv_jpath *path, double x1, double y1, double x2, double y2)
 {
     if (!path)

@@ -32,6 +32,10 @@ KIV_EXPORT int jpath_intersects_line(kiv_jpath *path, double x1, double y1, doub
 KIV_EXPORT kiv_jpath *jpath_create_stroked(kiv_jpath *src, double thickness, kiv_int32 unused, kiv_int32 cap);
 // The path object's length over its flattened segments (no transform).
 KIV_EXPORT double jpath_get_length(kiv_jpath *path);
+// The point at a distance along the path object, measured as its length is
+// (the end point beyond the length, the start before it): 0, or non-zero
+// without a path (outputs 0).
+KIV_EXPORT kiv_err jpath_get_point_along(kiv_jpath *path, double distance, double *x, double *y);
 // Nonzero when the two segments cross; the crossing point is written either way.
 KIV_EXPORT int jgraphics_lines_intersect(double x1, double y1, double x2, double y2, double x3, double y3, double x4,
                                          double y4, double *x, double *y);

@@ -28,6 +28,7 @@
 #include "platform/kiv_platform.h"
 #include "system/hooks.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -39,7 +40,7 @@ namespace {
 
 struct OutSyms {
     kiv_symbol *bang, *int_, *float_, *list, *anything, *checkin, *userconnect, *monitor, *patcher, *box,
-        *jpatcher, *freelines, *errordismissed, *obex_container;
+        *jpatcher, *freelines, *errordismissed, *obex_container, *setdata;
 };
 
 const OutSyms &osy()
@@ -48,7 +49,7 @@ const OutSyms &osy()
                               gensym("list"),        gensym("anything"), gensym("checkin"),
                               gensym("userconnect"), gensym("monitor"), gensym("#P"),
                               gensym("#B"),          gensym("jpatcher"), gensym("freelinesconnectedto"),
-                              gensym("errordismissed"), gensym("obex_container")};
+                              gensym("errordismissed"), gensym("obex_container"), gensym("setdata")};
     return s;
 }
 
@@ -686,6 +687,58 @@ inline void notify_plain(kiv_dll *c, double v)
     monitor_notify(c, osy().float_, 1, &a);
 }
 
+// ---- the event probe's record ----
+
+constexpr kiv_int32 kOutletProbeAtoms = 10; // atoms kept of a recorded message
+
+// Keeps the message in the last-message area (its first atoms; flag 32 when
+// some were left out) with the next serial, then tells the watcher. Under the
+// outlet-message lock, so a watcher that clears itself first is never told.
+__attribute__((noinline)) void probe_record(kiv_outlet *o, kiv_symbol *s, kiv_atom_long ac, const kiv_atom *av)
+{
+    critical_enter(g_lastmsg_lock);
+    void *w = o->lm_watcher.load(std::memory_order_relaxed);
+    if (!w) {
+        critical_exit(g_lastmsg_lock);
+        return;
+    }
+    const kiv_int32 n = kiv_int32(std::clamp<kiv_atom_long>(av ? ac : 0, 0, kOutletProbeAtoms));
+    if (n > 1 && !o->lm_atoms)
+        o->lm_atoms = static_cast<kiv_atom *>(sysmem_newptrclear(kOutletProbeAtoms * kiv_atom_long(sizeof(kiv_atom))));
+    kiv_atom *dst = o->lm_atoms ? o->lm_atoms : &o->lm_atom;
+    const kiv_int32 kept = n > 1 && !o->lm_atoms ? 1 : n;
+    if (kept > 0)
+        std::memcpy(dst, av, size_t(kept) * sizeof(kiv_atom));
+    o->lm_sel = s;
+    o->lm_count = kept;
+    o->lm_serial++;
+    o->lm_flags = ac > kept ? 32 : 0;
+    object_method(w, osy().setdata);
+    critical_exit(g_lastmsg_lock);
+}
+
+inline bool probed(const kiv_outlet *o)
+{
+    return KIV_UNLIKELY(o->lm_watcher.load(std::memory_order_relaxed) != nullptr);
+}
+
+inline void probe_plain(kiv_outlet *o)
+{
+    probe_record(o, osy().bang, 0, nullptr);
+}
+inline void probe_plain(kiv_outlet *o, kiv_atom_long n)
+{
+    kiv_atom a;
+    atom_setlong(&a, n);
+    probe_record(o, osy().int_, 1, &a);
+}
+inline void probe_plain(kiv_outlet *o, double v)
+{
+    kiv_atom a;
+    atom_setfloat(&a, v);
+    probe_record(o, osy().float_, 1, &a);
+}
+
 // Whether the outlet's sends may take the short way now: every connection's
 // cache is current (filled when stale; a receiver that is gone keeps it
 // stale), no monitor is attached, the owner is not proxied and sends are not
@@ -698,7 +751,7 @@ bool outlet_validate(kiv_outlet *o)
         if (!c->dead.load(std::memory_order_acquire) && c->gen.load(std::memory_order_acquire) != gen)
             ok = plain_fill(c) && c->gen.load(std::memory_order_acquire) == gen;
     FillLock lock;
-    if (ok && o->monitors == 0 && method_gen() == gen) {
+    if (ok && o->monitors == 0 && !o->lm_watcher.load(std::memory_order_acquire) && method_gen() == gen) {
         kiv_dll *only = o->head.load(std::memory_order_acquire);
         while (only && only->dead.load(std::memory_order_acquire))
             only = only->next.load(std::memory_order_acquire);
@@ -827,6 +880,8 @@ __attribute__((noinline)) void *send_plain_framed(kiv_outlet *o, const char *her
     Frame f;
     if (!frame_enter(f, o, here))
         return nullptr;
+    if (probed(o))
+        probe_plain(o, v...);
     if (outlet_fast(o) || outlet_validate(o))
         deliver_plain_list<K, Fn>(o, f.ts, o->head.load(std::memory_order_acquire), v...);
     else
@@ -1247,6 +1302,8 @@ extern "C" KIV_EXPORT void *outlet_list(void *x, kiv_symbol *, short ac, kiv_ato
     if (!o)
         return nullptr;
     kiv_symbol *s = osy().list;
+    if (probed(o))
+        probe_record(o, s, ac, av);
     return framed_walk(o, KIV_SEND_HERE, [&](kiv_dll *c) {
         if ((c->flags & 1) && ac > 0)
             monitor_notify(c, s, ac, av);
@@ -1262,6 +1319,8 @@ extern "C" KIV_EXPORT void *outlet_list_sized(void *x, kiv_symbol *s, kiv_atom_l
     if (!o || !av)
         return nullptr;
     kiv_symbol *list = osy().list;
+    if (probed(o))
+        probe_record(o, list, ac, av);
     // beyond a 16-bit count: every receiver's "list" method with all of it
     return framed_walk(o, KIV_SEND_HERE, [&](kiv_dll *c) {
         if (c->flags & 1)
@@ -1277,6 +1336,8 @@ extern "C" KIV_EXPORT void *outlet_anything(void *x, kiv_symbol *s, short ac, ki
     auto *o = static_cast<kiv_outlet *>(x);
     if (!o || !s)
         return nullptr;
+    if (probed(o))
+        probe_record(o, s, ac, av);
     return framed_walk(o, KIV_SEND_HERE, [&](kiv_dll *c) {
         if (kiv_messlist *m = typedmess_imp(c->w1, s, 0)) {
             if (c->flags & 1)
@@ -1629,6 +1690,48 @@ extern "C" KIV_EXPORT int outlet_getlastmessage(void *x, kiv_symbol **s, kiv_ato
     int has = o->lm_sel != nullptr;
     critical_exit(g_lastmsg_lock);
     return has;
+}
+
+void outlet_setwatcher(void *x, void *watcher, bool on)
+{
+    auto *o = static_cast<kiv_outlet *>(x);
+    if (!o || !watcher)
+        return;
+    critical_enter(g_lastmsg_lock);
+    if (on)
+        o->lm_watcher.store(watcher, std::memory_order_release);
+    else if (o->lm_watcher.load(std::memory_order_relaxed) == watcher)
+        o->lm_watcher.store(nullptr, std::memory_order_release);
+    critical_exit(g_lastmsg_lock);
+    outlet_invalidate(o);
+}
+
+int outlet_probe_copy(void *x, kiv_uint32 after, kiv_symbol **s, kiv_atom_long *count, kiv_atom **atoms,
+                      kiv_uint32 *serial, kiv_uint32 *flags)
+{
+    auto *o = static_cast<kiv_outlet *>(x);
+    if (!o)
+        return -1;
+    critical_enter(g_lastmsg_lock);
+    int r = -1;
+    if (o->lm_serial > after) {
+        if (flags)
+            *flags = o->lm_flags;
+        r = outlet_getlastmessage(o, s, count, atoms, serial);
+    }
+    critical_exit(g_lastmsg_lock);
+    return r;
+}
+
+kiv_uint32 outlet_probe_serial(void *x)
+{
+    auto *o = static_cast<kiv_outlet *>(x);
+    if (!o)
+        return 0;
+    critical_enter(g_lastmsg_lock);
+    const kiv_uint32 n = o->lm_serial;
+    critical_exit(g_lastmsg_lock);
+    return n;
 }
 
 // ---- the stack guard ----

@@ -46,13 +46,14 @@ struct kiv_outlet {
     kiv_symbol *type;             // null when untyped
     void *feeding;                // always null
     kiv_outlet *next;             // next to the right
-    // last-message area (nothing fills it)
+    // last-message area, filled while an event probe watches (lm_watcher)
     kiv_symbol *lm_sel;
     kiv_atom lm_atom;
     kiv_int32 lm_count;
-    kiv_atom *lm_atoms;
+    kiv_atom *lm_atoms;  // room for kOutletProbeAtoms, made on the first record
     kiv_uint32 lm_serial;
     unsigned char lm_flags;
+    std::atomic<void *> lm_watcher;
     // The type as a plain selector (1 bang, 2 int, 3 float, else 0) and the
     // connections with a monitor. fit: the method generation at which every
     // connection's cache was found current, with no monitor, no proxied owner

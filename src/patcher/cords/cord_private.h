@@ -11,6 +11,7 @@
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_patcher.h>
 
+#include <atomic>
 #include <cstdint>
 
 struct kiv_cordpoint {
@@ -61,7 +62,8 @@ struct kiv_jpatchline {
     kiv_symbol *defpaintmethod;
     void *animation;
     kiv_int32 order;
-    kiv_uint32 eventcount;
+    kiv_uint32 eventcount; // the outlet's message serial when the cord connected
+    std::atomic<bool> datapending; // a "watchpoint_gotmessage" is queued
     // serials of what the cord points at but does not own
     uint64_t box1_serial, box2_serial;
     void *srcobj, *dstobj; // the objects of the two boxes when connected
@@ -147,6 +149,10 @@ void cord_watchpoint_reattach(kiv_jpatchline *l);
 bool cord_watchpoint_info(kiv_jpatchline *l, kiv_atom_long *id, kiv_atom_long *flags);
 // Ends a running probe and frees the watchpoint (the cord is being freed).
 void cord_probe_free(kiv_jpatchline *l);
+// Stops the event probe of the cord's outlet (the cord leaves its outlet).
+void cord_eventprobe_stop(kiv_jpatchline *l);
+// The cord's event-probe methods.
+void cord_eventprobe_register(kiv_class *c);
 
 // ---- notifications ----
 

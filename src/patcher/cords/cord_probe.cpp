@@ -5,6 +5,7 @@
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_attr.h>
+#include <kiv/kiv_defer.h>
 #include <kiv/kiv_inlet.h>
 #include <kiv/kiv_notify.h>
 #include <kiv/kiv_outlet.h>
@@ -232,6 +233,62 @@ void *m_notify(kiv_jpatchline *l, kiv_symbol *, kiv_symbol *msg, void *sender, v
     return nullptr;
 }
 
+// ---- the event probe: the last message of the cord's outlet ----
+
+// The outlet that keeps the cord's last message, or null.
+void *probe_outlet(kiv_jpatchline *l)
+{
+    return l->outlet && object_islive(l->srcobj, l->srcobj_serial) && is_outlet_record(l->outlet) ? l->outlet
+                                                                                                  : nullptr;
+}
+
+void *m_eventprobe_start(kiv_jpatchline *l)
+{
+    if (void *o = probe_outlet(l))
+        outlet_setwatcher(o, l, true);
+    return nullptr;
+}
+
+void *m_eventprobe_stop(kiv_jpatchline *l)
+{
+    cord_eventprobe_stop(l);
+    return nullptr;
+}
+
+void deliver_data(void *x, kiv_symbol *, short, kiv_atom *)
+{
+    auto *l = static_cast<kiv_jpatchline *>(x);
+    l->datapending.store(false);
+    cord_notify(l, gensym("watchpoint_gotmessage"));
+}
+
+// Any thread (the outlet's sender): one notification is queued for the main
+// thread however many messages arrive before it runs.
+void *m_setdata(kiv_jpatchline *l)
+{
+    if (!l->datapending.exchange(true))
+        defer_low(l, deliver_data, nullptr, 0, nullptr);
+    return nullptr;
+}
+
+// The copy is made only for a message newer than the one the cord saw when
+// it connected: on an older one a caller without an array gets none made.
+void *m_eventprobe_getdata(kiv_jpatchline *l, kiv_symbol **sel, kiv_atom_long *count, kiv_atom **av)
+{
+    kiv_uint32 serial = 0, flags = 0;
+    void *o = probe_outlet(l);
+    if (!o || outlet_probe_copy(o, l->eventcount, sel, count, av, &serial, &flags) < 0) {
+        if (sel)
+            *sel = nullptr;
+        if (count)
+            *count = 0;
+        if (av)
+            *av = nullptr;
+        return nullptr;
+    }
+    return (flags & 32) ? reinterpret_cast<void *>(1) : nullptr;
+}
+
 kiv_err get_wiretap_info(kiv_jpatchline *l, void *, kiv_atom_long *ac, kiv_atom **av)
 {
     kiv_err e = out_atoms(2, ac, av);
@@ -282,8 +339,23 @@ bool cord_watchpoint_info(kiv_jpatchline *l, kiv_atom_long *id, kiv_atom_long *f
     return true;
 }
 
+void cord_eventprobe_stop(kiv_jpatchline *l)
+{
+    if (void *o = probe_outlet(l))
+        outlet_setwatcher(o, l, false);
+}
+
+void cord_eventprobe_register(kiv_class *c)
+{
+    class_addmethod(c, kmeth(m_eventprobe_start), "eventprobe_start", KIV_A_CANT, 0);
+    class_addmethod(c, kmeth(m_eventprobe_stop), "eventprobe_stop", KIV_A_CANT, 0);
+    class_addmethod(c, kmeth(m_eventprobe_getdata), "eventprobe_getdata", KIV_A_CANT, 0);
+    class_addmethod(c, kmeth(m_setdata), "setdata", KIV_A_CANT, 0);
+}
+
 void cord_probe_free(kiv_jpatchline *l)
 {
+    cord_eventprobe_stop(l);
     if (l->probing)
         m_endprobe(l);
     if (l->wiretap) {

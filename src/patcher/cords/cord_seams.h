@@ -8,3 +8,7 @@
 // A watchpoint object for the cord (null while the watchpoint class does
 // not exist); id is the one asked for and receives the one given.
 void *cord_wiretap_new_seam(kiv_jpatchline *l, kiv_uint32 *id, kiv_uint32 flags);
+
+// Tests put a watchpoint maker of their own in the seam's place (null: none).
+using CordWiretapMaker = void *(*)(void *cord, kiv_uint32 *id, kiv_uint32 flags);
+KIV_EXPORT void cord_set_wiretap_maker(CordWiretapMaker maker);

@@ -851,6 +851,7 @@ kiv_err connect_ends(kiv_jpatchline *l, kiv_jbox *b1, kiv_jbox *b2, bool *quiet,
     l->connected = 1;
     l->outlet = out;
     l->inlet = in;
+    l->eventcount = outlet_probe_serial(out);
     bool src_valid = false, dst_valid = false;
     l->srcobj = srcobj;
     l->srcobj_serial = serial_and_validity(srcobj, &src_valid);
@@ -904,6 +905,7 @@ extern "C" KIV_EXPORT void jpatchline_disconnect(void *x)
             tell_ends(l, 0);
             cord_notify(l, cs().linedisconnected);
         }
+        cord_eventprobe_stop(l);
         // an outlet whose object is gone went with it
         if (!l->disabled && live(l->srcobj, l->srcobj_serial))
             outlet_rm(l->outlet, l->inlet);
@@ -1083,6 +1085,7 @@ kiv_err jpatchline_classinit()
     }
     class_attr_addattr_parse(c, "patchlinecolor", "defaultattr", gensym("long"), 0, "1");
     cord_probe_register(c); // "wiretap", "wiretap_info"
+    cord_eventprobe_register(c);
     const Def more[] = {
         {.name = "inlet", .type = "object", .offset = OFF(inlet), .flags = kReadOnly},
         {.name = "outlet", .type = "object", .offset = OFF(outlet), .flags = kReadOnly},
