@@ -694,12 +694,16 @@ constexpr kiv_int32 kOutletProbeAtoms = 10; // atoms kept of a recorded message
 // Keeps the message in the last-message area (its first atoms; flag 32 when
 // some were left out) with the next serial, then tells the watcher. Under the
 // outlet-message lock, so a watcher that clears itself first is never told.
+// Telling it queues work, which takes the global section; a freed cord takes
+// the message lock inside that section, so the section is taken first here.
 __attribute__((noinline)) void probe_record(kiv_outlet *o, kiv_symbol *s, kiv_atom_long ac, const kiv_atom *av)
 {
+    critical_enter(nullptr);
     critical_enter(g_lastmsg_lock);
     void *w = o->lm_watcher.load(std::memory_order_relaxed);
     if (!w) {
         critical_exit(g_lastmsg_lock);
+        critical_exit(nullptr);
         return;
     }
     const kiv_int32 n = kiv_int32(std::clamp<kiv_atom_long>(av ? ac : 0, 0, kOutletProbeAtoms));
@@ -715,6 +719,7 @@ __attribute__((noinline)) void probe_record(kiv_outlet *o, kiv_symbol *s, kiv_at
     o->lm_flags = ac > kept ? 32 : 0;
     object_method(w, osy().setdata);
     critical_exit(g_lastmsg_lock);
+    critical_exit(nullptr);
 }
 
 inline bool probed(const kiv_outlet *o)
