@@ -1,0 +1,202 @@
+// A user's run of the program on a real display: kivrt opens a document in
+// its window, Ctrl+N twice opens two untitled patchers in windows of their
+// own, a changed document asks before it closes (Cancel keeps it changed,
+// Don't Save closes it), and closing the last window quits. A screenshot of
+// each step is kept in userrun-screens/ of the test's folder.
+#include <gtest/gtest.h>
+
+#include "x11_session.h"
+
+#include <X11/keysym.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+extern char **environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// kivrt with a settings and runtime folder of its own, on this display.
+class Program {
+public:
+    Program(const std::string &folder, const std::vector<std::string> &args)
+    {
+        std::vector<std::string> env;
+        for (char **e = environ; *e; e++)
+            if (std::strncmp(*e, "XDG_CONFIG_HOME=", 16) != 0 && std::strncmp(*e, "HOME=", 5) != 0 &&
+                std::strncmp(*e, "XDG_RUNTIME_DIR=", 16) != 0)
+                env.push_back(*e);
+        env.push_back("XDG_CONFIG_HOME=" + folder);
+        env.push_back("HOME=" + folder);
+        env.push_back("XDG_RUNTIME_DIR=" + folder);
+        std::vector<char *> envp;
+        for (std::string &e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        std::vector<std::string> all{KIVRT_PROGRAM};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char *> argv;
+        for (std::string &a : all)
+            argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addopen(&fa, 1, (folder + "/out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        posix_spawn_file_actions_addopen(&fa, 2, (folder + "/err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (posix_spawn(&pid_, KIVRT_PROGRAM, &fa, nullptr, argv.data(), envp.data()) != 0)
+            pid_ = -1;
+        posix_spawn_file_actions_destroy(&fa);
+    }
+    ~Program()
+    {
+        if (pid_ > 0 && !done_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    bool started() const { return pid_ > 0; }
+    // The exit status once it ended within maxms, else -1.
+    int ended(double maxms)
+    {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double, std::milli>(maxms);
+        while (std::chrono::steady_clock::now() < end) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                done_ = true;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            usleep(20000);
+        }
+        return -1;
+    }
+
+private:
+    pid_t pid_ = -1;
+    bool done_ = false;
+};
+
+bool wait_for(const std::function<bool()> &done, double maxms = 30000)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double, std::milli>(maxms);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        usleep(20000);
+    }
+    return true;
+}
+
+// The one mapped window of that title, or 0.
+unsigned long window(const std::string &title)
+{
+    const std::vector<unsigned long> w = xsession::windows_titled(title);
+    return w.size() == 1 ? w[0] : 0;
+}
+
+void ctrl(const char *key)
+{
+    xsession::key(XK_Control_L, true);
+    xsession::type_key(key);
+    xsession::key(XK_Control_L, false);
+}
+
+void shot(const std::string &folder, int step)
+{
+    EXPECT_TRUE(xsession::screenshot(folder + "/step" + std::to_string(step) + ".ppm")) << step;
+}
+
+std::string read(const std::string &file)
+{
+    std::ifstream in(file);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+TEST(UserRun, OpenNewTwiceAskOnCloseAndQuitWithTheLastWindow)
+{
+    ASSERT_TRUE(xsession::open());
+    char dir[] = "/tmp/kiv-userrun.XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string folder = dir;
+    const std::string shots = (fs::current_path() / "userrun-screens").string();
+    fs::create_directories(shots);
+    // at load it marks itself changed (as an edit would), and prints so
+    std::ofstream(folder + "/userrun.kivpat")
+        << "{ \"patcher\" : { \"boxes\" : [ "
+           "{ \"box\" : { \"id\" : \"obj-1\", \"kivclass\" : \"newobj\", \"patching_rect\" : [ 10.0, 10.0, "
+           "60.0, 22.0 ], \"text\" : \"loadbang\" } }, "
+           "{ \"box\" : { \"id\" : \"obj-2\", \"kivclass\" : \"newobj\", \"patching_rect\" : [ 10.0, 40.0, "
+           "60.0, 22.0 ], \"text\" : \"t dirty b\" } }, "
+           "{ \"box\" : { \"id\" : \"obj-3\", \"kivclass\" : \"newobj\", \"patching_rect\" : [ 10.0, 70.0, "
+           "60.0, 22.0 ], \"text\" : \"thispatcher\" } } ], "
+           "\"lines\" : [ "
+           "{ \"patchline\" : { \"source\" : [ \"obj-1\", 0 ], \"destination\" : [ \"obj-2\", 0 ] } }, "
+           "{ \"patchline\" : { \"source\" : [ \"obj-2\", 0 ], \"destination\" : [ \"obj-3\", 0 ] } } ] } }";
+    Program kivrt(folder, {folder + "/userrun.kivpat"});
+    ASSERT_TRUE(kivrt.started());
+
+    // 1. the document's window, titled with its name and its change mark
+    unsigned long doc = 0;
+    ASSERT_TRUE(wait_for([&] { return (doc = window("userrun.kivpat*")) != 0; }, 60000))
+        << read(folder + "/err.txt");
+    usleep(300000); // its first paint
+    shot(shots, 1);
+
+    // 2. Ctrl+N twice: two untitled patchers, a cascade step apart
+    xsession::focus(doc);
+    ctrl("n");
+    unsigned long u1 = 0, u2 = 0;
+    ASSERT_TRUE(wait_for([&] { return (u1 = window("Untitled1")) != 0; })) << read(folder + "/err.txt");
+    xsession::focus(u1);
+    ctrl("n");
+    ASSERT_TRUE(wait_for([&] { return (u2 = window("Untitled2")) != 0; })) << read(folder + "/err.txt");
+    EXPECT_NE(u1, u2);
+    usleep(300000);
+    shot(shots, 2);
+
+    // 3. asked to close: the question comes up; Cancel keeps the window and
+    // its mark
+    xsession::ask_to_close(doc);
+    unsigned long alert = 0;
+    ASSERT_TRUE(wait_for([&] { return (alert = window("Kiv")) != 0; }, 10000));
+    usleep(300000);
+    shot(shots, 3);
+    xsession::focus(alert);
+    xsession::type_key("Escape");
+    ASSERT_TRUE(wait_for([&] { return window("Kiv") == 0; }, 10000));
+    usleep(300000);
+    EXPECT_EQ(window("userrun.kivpat*"), doc) << "Cancel keeps the changed document";
+    shot(shots, 4);
+
+    // 4. asked again, Don't Save (its key "n") closes it
+    xsession::ask_to_close(doc);
+    ASSERT_TRUE(wait_for([&] { return (alert = window("Kiv")) != 0; }, 10000));
+    xsession::focus(alert);
+    xsession::type_key("n");
+    ASSERT_TRUE(wait_for([&] { return window("userrun.kivpat*") == 0 && window("Kiv") == 0; }, 10000));
+    EXPECT_NE(window("Untitled1"), 0u);
+    shot(shots, 5);
+
+    // 5. the clean untitled windows close unasked; the last one quits
+    xsession::ask_to_close(u2);
+    ASSERT_TRUE(wait_for([&] { return window("Untitled2") == 0; }, 10000));
+    EXPECT_EQ(kivrt.ended(300), -1) << "one window is still open";
+    xsession::ask_to_close(u1);
+    EXPECT_EQ(kivrt.ended(30000), 0) << read(folder + "/err.txt");
+    shot(shots, 6);
+    fs::remove_all(folder);
+}
+
+} // namespace
