@@ -1,6 +1,6 @@
 // A user's run of the program on a real display: kivrt opens a document in
-// its window, Ctrl+N twice opens two untitled patchers in windows of their
-// own, a changed document asks before it closes (Cancel keeps it changed,
+// its window, Ctrl+N twice opens two untitled patchers a cascade step apart,
+// a box dragged changes the document, which asks before it closes (Cancel keeps it changed,
 // Don't Save closes it), and closing the last window quits. A screenshot of
 // each step is kept in userrun-screens/ of the test's folder.
 #include <gtest/gtest.h>
@@ -132,70 +132,87 @@ TEST(UserRun, OpenNewTwiceAskOnCloseAndQuitWithTheLastWindow)
     const std::string folder = dir;
     const std::string shots = (fs::current_path() / "userrun-screens").string();
     fs::create_directories(shots);
-    // at load it marks itself changed (as an edit would), and prints so
     std::ofstream(folder + "/userrun.kivpat")
-        << "{ \"patcher\" : { \"boxes\" : [ "
-           "{ \"box\" : { \"id\" : \"obj-1\", \"kivclass\" : \"newobj\", \"patching_rect\" : [ 10.0, 10.0, "
-           "60.0, 22.0 ], \"text\" : \"loadbang\" } }, "
-           "{ \"box\" : { \"id\" : \"obj-2\", \"kivclass\" : \"newobj\", \"patching_rect\" : [ 10.0, 40.0, "
-           "60.0, 22.0 ], \"text\" : \"t dirty b\" } }, "
-           "{ \"box\" : { \"id\" : \"obj-3\", \"kivclass\" : \"newobj\", \"patching_rect\" : [ 10.0, 70.0, "
-           "60.0, 22.0 ], \"text\" : \"thispatcher\" } } ], "
-           "\"lines\" : [ "
-           "{ \"patchline\" : { \"source\" : [ \"obj-1\", 0 ], \"destination\" : [ \"obj-2\", 0 ] } }, "
-           "{ \"patchline\" : { \"source\" : [ \"obj-2\", 0 ], \"destination\" : [ \"obj-3\", 0 ] } } ] } }";
+        << "{ \"patcher\" : { \"boxes\" : [ { \"box\" : { \"id\" : \"obj-1\", \"kivclass\" : \"newobj\", "
+           "\"patching_rect\" : [ 40.0, 40.0, 40.0, 22.0 ], \"text\" : \"+ 1\" } } ], \"lines\" : [ ] } }";
     Program kivrt(folder, {folder + "/userrun.kivpat"});
     ASSERT_TRUE(kivrt.started());
 
-    // 1. the document's window, titled with its name and its change mark
+    // 1. the document's window, titled with its name
     unsigned long doc = 0;
-    ASSERT_TRUE(wait_for([&] { return (doc = window("userrun.kivpat*")) != 0; }, 60000))
+    ASSERT_TRUE(wait_for([&] { return (doc = window("userrun.kivpat")) != 0; }, 60000))
         << read(folder + "/err.txt");
     usleep(300000); // its first paint
     shot(shots, 1);
 
     // 2. Ctrl+N twice: two untitled patchers, a cascade step apart
     xsession::focus(doc);
+    usleep(300000);
     ctrl("n");
     unsigned long u1 = 0, u2 = 0;
     ASSERT_TRUE(wait_for([&] { return (u1 = window("Untitled1")) != 0; })) << read(folder + "/err.txt");
+    usleep(300000); // mapped, then ready for the keys
     xsession::focus(u1);
+    usleep(300000);
     ctrl("n");
     ASSERT_TRUE(wait_for([&] { return (u2 = window("Untitled2")) != 0; })) << read(folder + "/err.txt");
-    EXPECT_NE(u1, u2);
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    ASSERT_TRUE(xsession::screen_origin(u1, x1, y1));
+    ASSERT_TRUE(xsession::screen_origin(u2, x2, y2));
+    EXPECT_EQ(x2 - x1, 25);
+    EXPECT_EQ(y2 - y1, 25);
     usleep(300000);
     shot(shots, 2);
 
-    // 3. asked to close: the question comes up; Cancel keeps the window and
+    // 3. an edit: the box dragged 60 to the right and 40 down; the title
+    // shows the change (the canvas starts below the frame's bar of 24)
+    int dx = 0, dy = 0;
+    ASSERT_TRUE(xsession::screen_origin(doc, dx, dy));
+    xsession::raise(doc);
+    xsession::focus(doc);
+    const int bx = dx + 40 + 20, by = dy + 24 + 40 + 11;
+    xsession::move_pointer(bx, by);
+    usleep(100000);
+    xsession::press(1);
+    for (int i = 1; i <= 10; i++) {
+        xsession::move_pointer(bx + 6 * i, by + 4 * i);
+        usleep(20000);
+    }
+    xsession::release(1);
+    ASSERT_TRUE(wait_for([&] { return window("userrun.kivpat*") == doc; }, 10000)) << xsession::title(doc);
+    usleep(300000);
+    shot(shots, 3);
+
+    // 4. asked to close: the question comes up; Cancel keeps the window and
     // its mark
     xsession::ask_to_close(doc);
     unsigned long alert = 0;
     ASSERT_TRUE(wait_for([&] { return (alert = window("Kiv")) != 0; }, 10000));
     usleep(300000);
-    shot(shots, 3);
+    shot(shots, 4);
     xsession::focus(alert);
     xsession::type_key("Escape");
     ASSERT_TRUE(wait_for([&] { return window("Kiv") == 0; }, 10000));
     usleep(300000);
     EXPECT_EQ(window("userrun.kivpat*"), doc) << "Cancel keeps the changed document";
-    shot(shots, 4);
+    shot(shots, 5);
 
-    // 4. asked again, Don't Save (its key "n") closes it
+    // 5. asked again, Don't Save (its key "n") closes it
     xsession::ask_to_close(doc);
     ASSERT_TRUE(wait_for([&] { return (alert = window("Kiv")) != 0; }, 10000));
     xsession::focus(alert);
     xsession::type_key("n");
     ASSERT_TRUE(wait_for([&] { return window("userrun.kivpat*") == 0 && window("Kiv") == 0; }, 10000));
     EXPECT_NE(window("Untitled1"), 0u);
-    shot(shots, 5);
+    shot(shots, 6);
 
-    // 5. the clean untitled windows close unasked; the last one quits
+    // 6. the clean untitled windows close unasked; the last one quits
     xsession::ask_to_close(u2);
     ASSERT_TRUE(wait_for([&] { return window("Untitled2") == 0; }, 10000));
     EXPECT_EQ(kivrt.ended(300), -1) << "one window is still open";
     xsession::ask_to_close(u1);
     EXPECT_EQ(kivrt.ended(30000), 0) << read(folder + "/err.txt");
-    shot(shots, 6);
+    shot(shots, 7);
     fs::remove_all(folder);
 }
 

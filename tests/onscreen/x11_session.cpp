@@ -393,6 +393,14 @@ bool screen_origin(unsigned long window, int &x, int &y)
     return XTranslateCoordinates(g_display, Window(window), DefaultRootWindow(g_display), 0, 0, &x, &y, &child);
 }
 
+void raise(unsigned long window)
+{
+    if (!display())
+        return;
+    XRaiseWindow(g_display, Window(window));
+    XSync(g_display, False);
+}
+
 void ask_to_close(unsigned long window)
 {
     if (!display())

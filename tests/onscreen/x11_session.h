@@ -77,6 +77,8 @@ std::vector<unsigned long> windows_titled(const std::string &title);
 std::string title(unsigned long window);
 // The window's place on the screen (its parents' offsets added).
 bool screen_origin(unsigned long window, int &x, int &y);
+// Raises the window to the top of its siblings.
+void raise(unsigned long window);
 // Asks the window to close as a window manager does (WM_DELETE_WINDOW). The
 // toolkit only looks that atom up when it connects: open() makes it, so
 // open() comes before the toolkit's start.
