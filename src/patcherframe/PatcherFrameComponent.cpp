@@ -39,6 +39,12 @@ void PatcherFrameComponentFocusContainer::focusGained(FocusChangeType)
         c->grabKeyboardFocus();
 }
 
+PatcherFrameClickScreenComponent::PatcherFrameClickScreenComponent(PatcherFrameComponent *frame, void *caller)
+    : frame_(frame), caller_(caller)
+{
+    setInterceptsMouseClicks(true, false);
+}
+
 PatcherFrameComponent::PatcherFrameComponent(void *view) : view_(view)
 {
     setWantsKeyboardFocus(false);
@@ -102,6 +108,7 @@ PatcherFrameComponent::~PatcherFrameComponent()
     containerA_.reset();
     containerB_.reset();
     containerC_.reset();
+    clickScreen_.reset();
     drawer_.reset();
     divider_.reset();
     for (auto &t : toolbars_)
@@ -460,6 +467,28 @@ void PatcherFrameComponent::resized()
 {
     layoutPending_ = false;
     layout();
+    if (clickScreen_)
+        placeClickScreen();
+}
+
+void PatcherFrameComponent::showClickScreen(void *caller, int top, int left, int bottom, int right)
+{
+    clickFlags_ = {top != 0, left != 0, bottom != 0, right != 0};
+    clickScreen_ = std::make_unique<PatcherFrameClickScreenComponent>(this, caller);
+    placeClickScreen();
+    addAndMakeVisible(clickScreen_.get());
+    toFront(false);
+}
+
+void PatcherFrameComponent::placeClickScreen()
+{
+    std::array<int, 4> sizes{};
+    for (int side = 0; side < 4; side++)
+        if (const PatcherToolbarComponent *t = getToolbar(side))
+            sizes[size_t(side)] = side == kFrameBottom || side == kFrameTop ? t->getHeight() : t->getWidth();
+    const FrameRect r =
+        frame_clickscreen_rect(getWidth(), getHeight(), sizes, frame_barstack_height(layoutInput(0)), clickFlags_);
+    clickScreen_->setBounds(juce_rect(r));
 }
 
 void PatcherFrameComponent::componentMovedOrResized(juce::Component &, bool, bool)

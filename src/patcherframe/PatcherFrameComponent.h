@@ -1,7 +1,8 @@
 // The component a patcher window puts around one patcher view: the view's
 // editing surface, four toolbars (stand-ins with a size and a pinned state
 // until the toolbars are built), the find bar and message bar in their
-// sliding containers, and on demand the side drawer with its divider.
+// sliding containers, and on demand the side drawer with its divider and a
+// click screen.
 #pragma once
 
 #include "graphics/widgets/find_bar.h"
@@ -44,6 +45,18 @@ private:
     PatcherFrameComponent *frame_;
 };
 
+// An empty child that takes the clicks over the area it covers, so that they
+// reach nothing below it.
+class PatcherFrameClickScreenComponent : public juce::Component {
+public:
+    PatcherFrameClickScreenComponent(PatcherFrameComponent *frame, void *caller);
+    void *getCaller() const { return caller_; }
+
+private:
+    PatcherFrameComponent *frame_;
+    void *caller_;
+};
+
 class PatcherFrameComponent : public juce::Component,
                               public juce::ComponentListener,
                               public kiv::graphics::MessageBarComponentListener,
@@ -72,6 +85,10 @@ public:
     void updateMessageBar();
     void settleAnimations();
     void layout(int drawerWidth = 0);
+    // A new click screen for the caller (the old one goes); the flags name
+    // the toolbars it leaves uncovered.
+    void showClickScreen(void *caller, int top, int left, int bottom, int right);
+    PatcherFrameClickScreenComponent *getClickScreen() const { return clickScreen_.get(); }
 
     juce::Rectangle<int> getContentBoundsForWindow(juce::Rectangle<int> frame) const;
     juce::Rectangle<int> getWindowBoundsForContent(juce::Rectangle<int> content) const;
@@ -104,6 +121,7 @@ private:
     void animate();
     void finishReveal();
     juce::Rectangle<int> usableArea() const;
+    void placeClickScreen();
 
     void *view_;
     std::unique_ptr<PatcherTabbedComponent> tabs_;
@@ -120,6 +138,8 @@ private:
     juce::Component *revealed_ = nullptr;
     bool drawerOpen_ = false, inKiosk_ = false, animating_ = false, layoutPending_ = false, inLayout_ = false;
     std::unique_ptr<PatcherFrameBarContainerComponent> containerA_, containerB_, containerC_;
+    std::unique_ptr<PatcherFrameClickScreenComponent> clickScreen_;
+    FrameClickScreenFlags clickFlags_;
     juce::Rectangle<int> usableForTesting_;
 };
 

@@ -45,6 +45,14 @@ int frame_barstack_height(const FrameLayoutInput &in)
     return s;
 }
 
+FrameRect frame_clickscreen_rect(int frameW, int frameH, const std::array<int, 4> &toolbarSizes, int barStack,
+                                 const FrameClickScreenFlags &f)
+{
+    const int top = f.top ? toolbarSizes[kFrameTop] : 0, left = f.left ? toolbarSizes[kFrameLeft] : 0;
+    const int bottom = f.bottom ? toolbarSizes[kFrameBottom] : 0, right = f.right ? toolbarSizes[kFrameRight] : 0;
+    return {left, barStack + top, frameW - left - right, frameH - top - bottom - barStack};
+}
+
 FrameLayoutResult frame_layout(const FrameLayoutInput &in)
 {
     FrameLayoutResult r;

@@ -40,6 +40,34 @@ kiv_frame_test *kiv_frame_test_new(void *view, int w, int h, int screen_right)
     return t;
 }
 
+int kiv_frame_test_clickscreen(kiv_frame_test *t, void *caller, const int *flags, int *bounds, int *reached,
+                               int *old_gone)
+{
+    juce::Component::SafePointer<juce::Component> old(t->frame->getClickScreen());
+    if (caller && flags)
+        t->frame->showClickScreen(caller, flags[0], flags[1], flags[2], flags[3]);
+    kiv::patcherframe::PatcherFrameClickScreenComponent *c = t->frame->getClickScreen();
+    if (!c)
+        return 0;
+    const juce::Rectangle<int> r = c->getBounds();
+    if (bounds) {
+        bounds[0] = r.getX();
+        bounds[1] = r.getY();
+        bounds[2] = r.getWidth();
+        bounds[3] = r.getHeight();
+    }
+    if (reached) {
+        // the toolkit finds components only in a visible tree
+        const bool was = t->frame->isVisible();
+        t->frame->setVisible(true);
+        *reached = t->frame->getComponentAt(r.getCentre()) == c ? 1 : 0;
+        t->frame->setVisible(was);
+    }
+    if (old_gone)
+        *old_gone = old == nullptr && caller ? 1 : 0;
+    return 1;
+}
+
 void kiv_frame_test_free(kiv_frame_test *t)
 {
     delete t;

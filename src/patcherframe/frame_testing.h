@@ -30,6 +30,13 @@ KIV_EXPORT void kiv_frame_test_toolbars(kiv_frame_test *t, const int *sizes);
 // rectangles the layout gave at that width (recorded on first use).
 KIV_EXPORT void kiv_frame_test_resizes(kiv_frame_test *t, const int *widths, int n, int h, int plain);
 
+// A click screen for the caller with the flags (top, left, bottom, right):
+// its bounds (x, y, w, h), whether it is the component a click at its middle
+// reaches, and whether the one made before it is gone. A caller of null
+// only reads the current one (0 without one).
+KIV_EXPORT int kiv_frame_test_clickscreen(kiv_frame_test *t, void *caller, const int *flags, int *bounds,
+                                          int *reached, int *old_gone);
+
 // A tab set for the view, w wide, 200 high; the extras menu answers 0.
 typedef struct kiv_frame_test_tabs kiv_frame_test_tabs;
 KIV_EXPORT kiv_frame_test_tabs *kiv_frame_test_tabs_new(void *view, int w);

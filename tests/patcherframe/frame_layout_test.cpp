@@ -226,3 +226,26 @@ TEST(FrameLayout, DividerDragWidths)
         EXPECT_EQ(w >= kFrameDrawerKeepWidth, c.keeps);
     }
 }
+
+TEST(FrameLayout, TheClickScreenLeavesTheFlaggedToolbarsAndTheBarStackUncovered)
+{
+    // toolbars: bottom 30, top 40, left 50, right 60; a bar stack of 24; 800 x 600
+    const std::array<int, 4> sizes{30, 40, 50, 60};
+    struct Case {
+        const char *name;
+        FrameClickScreenFlags flags;
+        FrameRect expect;
+    };
+    const Case cases[] = {
+        {"none", {}, {0, 24, 800, 576}},
+        {"top", {true, false, false, false}, {0, 64, 800, 536}},
+        {"left", {false, true, false, false}, {50, 24, 750, 576}},
+        {"bottom", {false, false, true, false}, {0, 24, 800, 546}},
+        {"right", {false, false, false, true}, {0, 24, 740, 576}},
+        {"all four", {true, true, true, true}, {50, 64, 690, 506}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(frame_clickscreen_rect(800, 600, sizes, 24, c.flags), c.expect);
+    }
+}
