@@ -31,12 +31,36 @@ PatcherFrameComponentFocusContainer::PatcherFrameComponentFocusContainer(Patcher
 {
     setInterceptsMouseClicks(false, true);
     setWantsKeyboardFocus(true);
+    juce::Desktop::getInstance().addFocusChangeListener(this);
+}
+
+PatcherFrameComponentFocusContainer::~PatcherFrameComponentFocusContainer()
+{
+    juce::Desktop::getInstance().removeFocusChangeListener(this);
 }
 
 void PatcherFrameComponentFocusContainer::focusGained(FocusChangeType)
 {
-    if (juce::Component *c = frame_->getContentComponent(); c && c->isShowing())
+    if (juce::Component *c = last_.getComponent(); c && c != this && c->isShowing()) {
         c->grabKeyboardFocus();
+        return;
+    }
+    void *view = frame_->getCurrentPatcherView();
+    void *pc = nullptr;
+    if (view && !object_isnogood(view))
+        object_method(view, S("patchercomponent"), &pc);
+    if (auto *c = static_cast<juce::Component *>(pc); c && c->isShowing())
+        c->grabKeyboardFocus();
+}
+
+void PatcherFrameComponentFocusContainer::globalFocusChanged(juce::Component *focused)
+{
+    if (!focused || focused == this || !isParentOf(focused))
+        return;
+    last_ = focused;
+    void *view = frame_->getCurrentPatcherView();
+    if (view && !object_isnogood(view) && object_attr_getchar(view, S("active")) == 0)
+        object_method(view, S("activate"), reinterpret_cast<void *>(intptr_t(1)));
 }
 
 PatcherFrameClickScreenComponent::PatcherFrameClickScreenComponent(PatcherFrameComponent *frame, void *caller)

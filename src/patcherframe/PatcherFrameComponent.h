@@ -36,13 +36,21 @@ private:
 
 class PatcherFrameComponent;
 
-class PatcherFrameComponentFocusContainer : public juce::Component {
+// Covers the frame and holds the content and the bars. It remembers the
+// component inside it that last had the keyboard focus and gives the focus
+// back to it (else to the current view's surface); the focus moving inside
+// it activates the current view.
+class PatcherFrameComponentFocusContainer : public juce::Component, public juce::FocusChangeListener {
 public:
     explicit PatcherFrameComponentFocusContainer(PatcherFrameComponent *frame);
+    ~PatcherFrameComponentFocusContainer() override;
     void focusGained(FocusChangeType) override;
+    void globalFocusChanged(juce::Component *focused) override;
+    juce::Component *getLastFocused() const { return last_.getComponent(); }
 
 private:
     PatcherFrameComponent *frame_;
+    juce::Component::SafePointer<juce::Component> last_;
 };
 
 // An empty child that takes the clicks over the area it covers, so that they
@@ -94,6 +102,7 @@ public:
     juce::Rectangle<int> getWindowBoundsForContent(juce::Rectangle<int> content) const;
     FrameInsets getEdgeInsets() const;
 
+    PatcherFrameComponentFocusContainer *getFocusContainer() const { return focus_.get(); }
     PatcherFrameBarContainerComponent *findBarContainer() const { return containerB_.get(); }
     PatcherFrameBarContainerComponent *messageBarContainer() const { return containerC_.get(); }
     kiv::graphics::MessageBarComponent *getMessageBar() const { return messageBar_.get(); }

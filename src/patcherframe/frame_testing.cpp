@@ -68,6 +68,44 @@ int kiv_frame_test_clickscreen(kiv_frame_test *t, void *caller, const int *flags
     return 1;
 }
 
+namespace {
+
+juce::TextEditor *text_field_in(juce::Component *c)
+{
+    if (!c)
+        return nullptr;
+    if (auto *e = dynamic_cast<juce::TextEditor *>(c))
+        return e;
+    for (juce::Component *child : c->getChildren())
+        if (juce::TextEditor *e = text_field_in(child))
+            return e;
+    return nullptr;
+}
+
+} // namespace
+
+int kiv_frame_test_focus(void *frame, int step)
+{
+    auto *f = dynamic_cast<kiv::patcherframe::PatcherFrameComponent *>(static_cast<juce::Component *>(frame));
+    if (!f)
+        return -1;
+    juce::TextEditor *field = text_field_in(f->findBarContainer() ? f->findBarContainer()->getBar() : nullptr);
+    if (step == 1 && field) {
+        f->showFindBar(true, "");
+        f->settleAnimations();
+        field->grabKeyboardFocus();
+    } else if (step == 2) {
+        juce::Component::unfocusAllComponents();
+    } else if (step == 3) {
+        f->getFocusContainer()->grabKeyboardFocus();
+    }
+    juce::Component *now = juce::Component::getCurrentlyFocusedComponent();
+    void *pc = nullptr;
+    if (void *view = f->getCurrentPatcherView())
+        object_method(view, gensym("patchercomponent"), &pc);
+    return now && now == field ? 1 : now && now == static_cast<juce::Component *>(pc) ? 2 : 0;
+}
+
 void kiv_frame_test_free(kiv_frame_test *t)
 {
     delete t;

@@ -37,6 +37,12 @@ KIV_EXPORT void kiv_frame_test_resizes(kiv_frame_test *t, const int *widths, int
 KIV_EXPORT int kiv_frame_test_clickscreen(kiv_frame_test *t, void *caller, const int *flags, int *bounds,
                                           int *reached, int *old_gone);
 
+// The focus in a frame on the screen (the component "getframecomponent"
+// answers): 1 gives the find bar's text field the focus, 2 takes the focus
+// off everything, 3 gives it to the focus container. The answer: 1 when the
+// find bar's field has the focus, 2 the view's surface, 0 another or none.
+KIV_EXPORT int kiv_frame_test_focus(void *frame, int step);
+
 // A tab set for the view, w wide, 200 high; the extras menu answers 0.
 typedef struct kiv_frame_test_tabs kiv_frame_test_tabs;
 KIV_EXPORT kiv_frame_test_tabs *kiv_frame_test_tabs_new(void *view, int w);

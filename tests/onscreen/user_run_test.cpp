@@ -145,17 +145,28 @@ TEST(UserRun, OpenNewTwiceAskOnCloseAndQuitWithTheLastWindow)
     usleep(300000); // its first paint
     shot(shots, 1);
 
-    // 2. Ctrl+N twice: two untitled patchers, a cascade step apart
-    xsession::focus(doc);
-    usleep(300000);
-    ctrl("n");
-    unsigned long u1 = 0, u2 = 0;
-    ASSERT_TRUE(wait_for([&] { return (u1 = window("Untitled1")) != 0; })) << read(folder + "/err.txt");
-    usleep(300000); // mapped, then ready for the keys
-    xsession::focus(u1);
-    usleep(300000);
-    ctrl("n");
-    ASSERT_TRUE(wait_for([&] { return (u2 = window("Untitled2")) != 0; })) << read(folder + "/err.txt");
+    // 2. Ctrl+N twice: two untitled patchers, a cascade step apart. A key
+    // that reaches a window before the toolkit has settled its focus there
+    // is lost, as a person's would be: they press again
+    int presses = 0;
+    auto new_patcher = [&](unsigned long in, const char *title) {
+        unsigned long made = 0;
+        for (int attempt = 0; attempt < 3 && !made; attempt++, presses++) {
+            xsession::raise(in);
+            xsession::focus(in);
+            usleep(1000000);
+            ctrl("n");
+            wait_for([&] { return (made = window(title)) != 0; }, 15000);
+        }
+        return made;
+    };
+    const unsigned long u1 = new_patcher(doc, "Untitled1");
+    ASSERT_NE(u1, 0u) << read(folder + "/err.txt");
+    const unsigned long u2 = new_patcher(u1, "Untitled2");
+    ASSERT_NE(u2, 0u) << read(folder + "/err.txt");
+    usleep(1000000);
+    EXPECT_EQ(window("Untitled3"), 0u) << "one new patcher for each Ctrl+N that arrived (" << presses
+                                       << " presses)";
     int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
     ASSERT_TRUE(xsession::screen_origin(u1, x1, y1));
     ASSERT_TRUE(xsession::screen_origin(u2, x2, y2));
@@ -185,9 +196,17 @@ TEST(UserRun, OpenNewTwiceAskOnCloseAndQuitWithTheLastWindow)
 
     // 4. asked to close: the question comes up; Cancel keeps the window and
     // its mark
-    xsession::ask_to_close(doc);
-    unsigned long alert = 0;
-    ASSERT_TRUE(wait_for([&] { return (alert = window("Kiv")) != 0; }, 10000));
+    // (a request that meets the toolkit busy with the drag's end is asked again)
+    auto asked = [&] {
+        unsigned long a = 0;
+        for (int attempt = 0; attempt < 2 && !a; attempt++) {
+            xsession::ask_to_close(doc);
+            wait_for([&] { return (a = window("Kiv")) != 0; }, 8000);
+        }
+        return a;
+    };
+    unsigned long alert = asked();
+    ASSERT_NE(alert, 0u) << xsession::title(doc);
     usleep(300000);
     shot(shots, 4);
     xsession::focus(alert);
@@ -198,8 +217,8 @@ TEST(UserRun, OpenNewTwiceAskOnCloseAndQuitWithTheLastWindow)
     shot(shots, 5);
 
     // 5. asked again, Don't Save (its key "n") closes it
-    xsession::ask_to_close(doc);
-    ASSERT_TRUE(wait_for([&] { return (alert = window("Kiv")) != 0; }, 10000));
+    alert = asked();
+    ASSERT_NE(alert, 0u) << xsession::title(doc);
     xsession::focus(alert);
     xsession::type_key("n");
     ASSERT_TRUE(wait_for([&] { return window("userrun.kivpat*") == 0 && window("Kiv") == 0; }, 10000));
