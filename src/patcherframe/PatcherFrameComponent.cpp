@@ -215,6 +215,7 @@ FrameLayoutInput PatcherFrameComponent::layoutInput(int drawerWidth) const
         in.contentH = c->getHeight();
     }
     in.resizeContent = resizeContent_;
+    in.peerTakesDrawerRoom = drawerOpen_ && peerMaximisedWithTitleBar();
     in.kiosk = inKiosk_;
     in.revealAll = revealAll_;
     in.animating = animating_;
@@ -281,7 +282,9 @@ void PatcherFrameComponent::setToolbarMode(int mode, bool animate_)
     toolbarMode_ = mode;
     if (!toolbars_[0])
         return;
-    if (animate_) {
+    if (peerFullScreen()) {
+        layout();
+    } else if (animate_) {
         animating_ = true;
         animate();
     } else {
@@ -292,7 +295,32 @@ void PatcherFrameComponent::setToolbarMode(int mode, bool animate_)
 void PatcherFrameComponent::setRevealed(juce::Component *c)
 {
     revealed_ = c;
-    animate();
+    if (peerFullScreen())
+        layout();
+    else
+        animate();
+}
+
+bool PatcherFrameComponent::peerFullScreen() const
+{
+    if (fullScreenForTesting_ >= 0)
+        return fullScreenForTesting_ != 0;
+    const juce::ComponentPeer *peer = getTopLevelComponent()->getPeer();
+    return peer && peer->isFullScreen();
+}
+
+bool PatcherFrameComponent::peerMaximisedWithTitleBar() const
+{
+    if (maximisedForTesting_ >= 0)
+        return maximisedForTesting_ != 0;
+    // maximised: the window covers its display's user area, short of full screen
+    const juce::Component *top = getTopLevelComponent();
+    const juce::ComponentPeer *peer = top->getPeer();
+    if (!peer || peer->isFullScreen() || !(peer->getStyleFlags() & juce::ComponentPeer::windowHasTitleBar))
+        return false;
+    const juce::Displays::Display *d =
+        juce::Desktop::getInstance().getDisplays().getDisplayForRect(top->getScreenBounds());
+    return d && top->getScreenBounds().contains(d->userArea);
 }
 
 void PatcherFrameComponent::openDrawer(juce::Component *c)
@@ -335,7 +363,18 @@ juce::Rectangle<int> PatcherFrameComponent::usableArea() const
     kiv_rect r{};
     kiv_pt pt{double(centre.x), double(centre.y)};
     jmonitor_getdisplayrect_forpoint(1, &pt, &r);
-    return {int(r.x), int(r.y), int(r.width), int(r.height)};
+    const FrameRect user{int(r.x), int(r.y), int(r.width), int(r.height)};
+    // a patcher window's own frame and menu bar take their part of it
+    const auto *window = dynamic_cast<const juce::DocumentWindow *>(getTopLevelComponent());
+    if (!window)
+        return juce_rect(user);
+    juce::BorderSize<int> border;
+    if (const juce::ComponentPeer *peer = window->getPeer())
+        if (auto f = peer->getFrameSizeIfPresent())
+            border = *f;
+    const int menu = window->getMenuBarComponent() ? window->getMenuBarComponent()->getHeight() : 0;
+    return juce_rect(frame_usable_area(user, border.getLeft(), border.getTop(), border.getRight(), border.getBottom(),
+                                       menu, window->isUsingNativeTitleBar()));
 }
 
 void PatcherFrameComponent::animate()
@@ -352,7 +391,7 @@ void PatcherFrameComponent::animate()
     in.window = rect_of(top->getScreenBounds());
     in.usable = rect_of(usableArea());
     in.opening = opening;
-    in.peerAtOnce = resizeContent_;
+    in.peerAtOnce = resizeContent_ || peerFullScreen();
     in.drawerWidth = drawer_ ? (opening ? drawer_->getSavedWidth() : drawer_->getWidth()) : 0;
     in.dividerWidth = divider_ ? divider_->getWidth() : 3;
     juce::Component *content = getContentComponent();

@@ -108,6 +108,17 @@ public:
     kiv::graphics::MessageBarComponent *getMessageBar() const { return messageBar_.get(); }
     // The usable screen area the drawer's opening is limited to (tests may set it).
     void setUsableAreaForTesting(juce::Rectangle<int> r) { usableForTesting_ = r; }
+    // The window's two peer states: full screen (layout changes at once, the
+    // content gives the drawer its room) and maximised with a title bar (the
+    // open drawer's room comes from the content). Tests may set them (-1:
+    // the peer's own).
+    bool peerFullScreen() const;
+    bool peerMaximisedWithTitleBar() const;
+    void setPeerStatesForTesting(int fullScreen, int maximised)
+    {
+        fullScreenForTesting_ = fullScreen;
+        maximisedForTesting_ = maximised;
+    }
     void attachObject(void *o) { attached_ = o; }
 
     // PatcherFrameParts
@@ -150,6 +161,7 @@ private:
     std::unique_ptr<PatcherFrameClickScreenComponent> clickScreen_;
     FrameClickScreenFlags clickFlags_;
     juce::Rectangle<int> usableForTesting_;
+    int fullScreenForTesting_ = -1, maximisedForTesting_ = -1;
 };
 
 } // namespace kiv::patcherframe

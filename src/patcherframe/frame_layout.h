@@ -75,6 +75,13 @@ struct FrameClickScreenFlags {
 KIV_EXPORT FrameRect frame_clickscreen_rect(int frameW, int frameH, const std::array<int, 4> &toolbarSizes,
                                             int barStack, const FrameClickScreenFlags &f);
 
+// The usable area of a display for a patcher window: the display's user
+// area less the native frame's border (title bar included) and the menu
+// bar's height; with a native title bar the side borders are the system's
+// and stay.
+KIV_EXPORT FrameRect frame_usable_area(const FrameRect &userArea, int borderLeft, int borderTop, int borderRight,
+                                       int borderBottom, int menuBar, bool nativeTitleBar);
+
 // How much each side takes around the content (the drawer and divider on the right while open).
 struct FrameInsets {
     int left = 0, top = 0, right = 0, bottom = 0;

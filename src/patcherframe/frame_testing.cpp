@@ -106,6 +106,11 @@ int kiv_frame_test_focus(void *frame, int step)
     return now && now == field ? 1 : now && now == static_cast<juce::Component *>(pc) ? 2 : 0;
 }
 
+void kiv_frame_test_peerstates(kiv_frame_test *t, int fullscreen, int maximised)
+{
+    t->frame->setPeerStatesForTesting(fullscreen, maximised);
+}
+
 void kiv_frame_test_free(kiv_frame_test *t)
 {
     delete t;

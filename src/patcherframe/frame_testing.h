@@ -37,6 +37,9 @@ KIV_EXPORT void kiv_frame_test_resizes(kiv_frame_test *t, const int *widths, int
 KIV_EXPORT int kiv_frame_test_clickscreen(kiv_frame_test *t, void *caller, const int *flags, int *bounds,
                                           int *reached, int *old_gone);
 
+// The window's peer states as the frame reads them (-1: the peer's own).
+KIV_EXPORT void kiv_frame_test_peerstates(kiv_frame_test *t, int fullscreen, int maximised);
+
 // The focus in a frame on the screen (the component "getframecomponent"
 // answers): 1 gives the find bar's text field the focus, 2 takes the focus
 // off everything, 3 gives it to the focus container. The answer: 1 when the

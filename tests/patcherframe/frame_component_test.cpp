@@ -1,6 +1,6 @@
 // The frame component: the drawer opening beside the screen's edge, the
-// divider's drag closing or keeping it, the bars' slides, and the click
-// screen.
+// divider's drag closing or keeping it, the bars' slides, the click screen,
+// and the window's peer states.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -106,4 +106,30 @@ TEST_F(Frame, AClickScreenTakesTheClicksOverItsAreaReplacesTheLastAndFollowsARes
     ASSERT_EQ(kiv_frame_test_clickscreen(t, nullptr, nullptr, b, nullptr, nullptr), 1);
     EXPECT_EQ(std::vector<int>(b, b + 4), (std::vector<int>{0, 0, 700, 300})) << "placed again after a resize";
     kiv_frame_test_free(t);
+}
+
+TEST_F(Frame, TheWindowsPeerStatesDecideWhoGivesTheDrawerItsRoom)
+{
+    struct Case {
+        const char *name;
+        int fullscreen, maximised;
+        int frameW;
+    };
+    // a frame of 600 with room enough on the screen for a drawer of 300 (+3)
+    const Case cases[] = {
+        {"neither: the window grows", 0, 0, 903},
+        {"full screen: the window keeps its width, the content gives the room", 1, 0, 600},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        kiv_frame_test *t = kiv_frame_test_new(nullptr, 600, 400, 1280);
+        kiv_frame_test_peerstates(t, c.fullscreen, c.maximised);
+        kiv_frame_test_drawer(t, 1, 300);
+        int wh[2], w = 0;
+        kiv_frame_test_bounds(t, wh, nullptr);
+        EXPECT_EQ(kiv_frame_test_drawer_state(t, &w, nullptr), 1);
+        EXPECT_EQ(wh[0], c.frameW);
+        EXPECT_EQ(w, 300);
+        kiv_frame_test_free(t);
+    }
 }

@@ -249,3 +249,49 @@ TEST(FrameLayout, TheClickScreenLeavesTheFlaggedToolbarsAndTheBarStackUncovered)
         EXPECT_EQ(frame_clickscreen_rect(800, 600, sizes, 24, c.flags), c.expect);
     }
 }
+
+TEST(FrameLayout, TheUsableAreaLeavesRoomForTheWindowsOwnFrameAndMenuBar)
+{
+    const FrameRect user{0, 0, 1280, 1000};
+    struct Case {
+        const char *name;
+        int left, top, right, bottom, menu;
+        bool native;
+        FrameRect expect;
+    };
+    const Case cases[] = {
+        {"no frame (no window manager)", 0, 0, 0, 0, 0, false, {0, 0, 1280, 1000}},
+        {"a frame of 4 with a title bar of 24", 4, 28, 4, 4, 0, false, {4, 28, 1272, 968}},
+        {"and a menu bar of 20", 4, 28, 4, 4, 20, false, {4, 48, 1272, 948}},
+        {"a native title bar keeps the sides", 4, 28, 4, 4, 20, true, {0, 48, 1280, 948}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(frame_usable_area(user, c.left, c.top, c.right, c.bottom, c.menu, c.native), c.expect);
+    }
+}
+
+TEST(FrameLayout, AMaximisedWindowsOpenDrawerTakesTheRoomTheContentLeaves)
+{
+    FrameLayoutInput in;
+    in.frameW = 600;
+    in.frameH = 400;
+    in.drawerOpen = true;
+    in.drawerWidth = 300;
+    in.contentW = 400;
+    in.contentH = 400;
+    in.peerTakesDrawerRoom = true; // the content keeps its width, the drawer gets the rest, kept
+    FrameLayoutResult r = frame_layout(in);
+    EXPECT_EQ(r.content.w, 400);
+    EXPECT_EQ(r.drawer, (FrameRect{403, 0, 197, 400}));
+    EXPECT_TRUE(r.saveDrawerWidth);
+    in.contentW = 580; // less than 50 would be left: the drawer keeps its width
+    r = frame_layout(in);
+    EXPECT_EQ(r.content.w, 297);
+    EXPECT_EQ(r.drawer.w, 300);
+    in.peerTakesDrawerRoom = false; // otherwise the content is what the drawer leaves
+    in.contentW = 400;
+    r = frame_layout(in);
+    EXPECT_EQ(r.content.w, 297);
+    EXPECT_FALSE(r.saveDrawerWidth);
+}
