@@ -255,7 +255,43 @@ int answer_nothing(const std::vector<FrameTabExtrasItem> &)
     return 0;
 }
 
+// The bar menu's one item as the test saw it, and its choice.
+std::string g_bar_item;
+int g_bar_ticked = -1;
+int answer_bar_item(const std::vector<FrameTabExtrasItem> &items)
+{
+    g_bar_item = items.size() == 1 ? items[0].name : "";
+    g_bar_ticked = items.size() == 1 ? int(items[0].ticked) : -1;
+    return items.size() == 1 ? items[0].id : 0;
+}
+
 } // namespace
+
+int kiv_frame_test_tabs_barmenu(kiv_frame_test_tabs *t, int press, char *item, int size)
+{
+    g_bar_item.clear();
+    g_bar_ticked = -1;
+    kiv::patcherframe::PatcherTabbedComponent::setMenuAnswerForTesting(answer_bar_item);
+    juce::TabbedButtonBar &bar = t->tabs->getTabbedButtonBar();
+    juce::Component *target = press == 1 ? static_cast<juce::Component *>(&bar)
+                              : bar.getNumTabs() > 0 ? static_cast<juce::Component *>(bar.getTabButton(0))
+                                                     : nullptr;
+    if (target) {
+        // a right press as the toolkit hands it to the bar's listener
+        const juce::MouseEvent e(juce::Desktop::getInstance().getMainMouseSource(), {2.0f, 2.0f},
+                                 juce::ModifierKeys::rightButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, target,
+                                 target, juce::Time::getCurrentTime(), {2.0f, 2.0f}, juce::Time::getCurrentTime(), 1,
+                                 false);
+        t->tabs->getBarListenerForTesting()->mouseDown(e);
+    }
+    kiv::patcherframe::PatcherTabbedComponent::setMenuAnswerForTesting(answer_nothing);
+    if (item && size > 0) {
+        const size_t k = std::min(g_bar_item.size(), size_t(size - 1));
+        g_bar_item.copy(item, k);
+        item[k] = 0;
+    }
+    return g_bar_ticked;
+}
 
 kiv_frame_test_tabs *kiv_frame_test_tabs_new(void *view, int w)
 {

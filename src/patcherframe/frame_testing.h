@@ -59,6 +59,10 @@ KIV_EXPORT int kiv_frame_test_tabs_current(kiv_frame_test_tabs *t);
 // of extras menus shown since the set was made (plus 1000 when the
 // toolkit opened its own menu as well), or -1 without the button.
 KIV_EXPORT int kiv_frame_test_tabs_click_extras(kiv_frame_test_tabs *t);
+// A right press on the tab bar (press 1) or on its first tab button (2),
+// the bar's menu answered with its item: the item's text and whether it was
+// ticked, or -1 when no menu came.
+KIV_EXPORT int kiv_frame_test_tabs_barmenu(kiv_frame_test_tabs *t, int press, char *item, int size);
 // The frame's tab sync: 1 when its content is a tab set (with n tabs), 0 when
 // it is the view's own surface (at the same child index), -1 without content.
 KIV_EXPORT int kiv_frame_test_synctabs(kiv_frame_test *t, int *ntabs, int *childindex);
