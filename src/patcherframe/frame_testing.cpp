@@ -106,6 +106,16 @@ int kiv_frame_test_focus(void *frame, int step)
     return now && now == field ? 1 : now && now == static_cast<juce::Component *>(pc) ? 2 : 0;
 }
 
+int kiv_frame_test_frame_drawer(void *frame, void **content)
+{
+    auto *f = dynamic_cast<kiv::patcherframe::PatcherFrameComponent *>(static_cast<juce::Component *>(frame));
+    if (!f)
+        return -1;
+    if (content)
+        *content = f->getDrawer() ? f->getDrawer()->getContentComponent() : nullptr;
+    return f->isDrawerOpen() ? 1 : 0;
+}
+
 void kiv_frame_test_peerstates(kiv_frame_test *t, int fullscreen, int maximised)
 {
     t->frame->setPeerStatesForTesting(fullscreen, maximised);

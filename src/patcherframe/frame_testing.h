@@ -37,6 +37,10 @@ KIV_EXPORT void kiv_frame_test_resizes(kiv_frame_test *t, const int *widths, int
 KIV_EXPORT int kiv_frame_test_clickscreen(kiv_frame_test *t, void *caller, const int *flags, int *bounds,
                                           int *reached, int *old_gone);
 
+// Whether the frame (the component "getframecomponent" answers) has its
+// drawer open, and the drawer's content; -1 for no frame.
+KIV_EXPORT int kiv_frame_test_frame_drawer(void *frame, void **content);
+
 // The window's peer states as the frame reads them (-1: the peer's own).
 KIV_EXPORT void kiv_frame_test_peerstates(kiv_frame_test *t, int fullscreen, int maximised);
 

@@ -7,6 +7,7 @@
 #include <kiv/kiv_attr.h>
 #include <kiv/kiv_callforms.h>
 
+#include "patcherframe/frame_testing.h"
 #include "patcherview/patcherview_init.h"
 #include "patcherview/patcherview_window.h"
 #include "ui/windows/jwind.h"
@@ -294,6 +295,53 @@ TEST_F(WindowView, APatcherShownGetsOneWindowViewWithItsFrame)
         EXPECT_FALSE(object_islive(w, wserial));
         EXPECT_EQ(jwind_getcount(), windows);
     }
+}
+
+// The drawer's views: "opendrawerwithpatcherview" shows a live view in the
+// frame's drawer (a frame of its own, in the window of the view), takes
+// anything else as none, and "deactivatedrawerview" hides it; the root and
+// current-tab views of a window view are the view itself.
+TEST_F(WindowView, TheDrawerShowsOnlyALiveViewAndHidesItAgain)
+{
+    void *p = from_text(document_json({box_json("obj-1", "+ 1", 10, 10)}, {}));
+    object_method(p, S("vis"));
+    void *v = jpatcher_get_firstview(p);
+    ASSERT_NE(v, nullptr);
+    void *out = nullptr;
+    object_method(v, S("rootpatcherview"), &out);
+    EXPECT_EQ(out, v);
+    out = nullptr;
+    object_method(v, S("currenttabpatcherview"), &out);
+    EXPECT_EQ(out, v);
+    void *f = frame(v);
+    ASSERT_NE(f, nullptr);
+    // not a view (a patcher, a freed view): as none, and with no view kept
+    // and no tab contents the drawer stays closed
+    void *other = from_text(document_json({}, {}));
+    void *gone = make({obj(other), sym("")});
+    const uint64_t gone_serial = object_serial(gone);
+    freeobject(gone);
+    ASSERT_FALSE(object_islive(gone, gone_serial));
+    for (void *bad : {static_cast<void *>(other), gone, static_cast<void *>(nullptr)}) {
+        object_method(v, S("opendrawerwithpatcherview"), bad);
+        EXPECT_EQ(kiv_frame_test_frame_drawer(f, nullptr), 0);
+    }
+    // a live view: shown in the drawer with a frame of its own, in this window
+    void *d = make({obj(other), sym("")});
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(own_frame(d), nullptr);
+    object_method(v, S("opendrawerwithpatcherview"), d);
+    void *content = nullptr;
+    EXPECT_EQ(kiv_frame_test_frame_drawer(f, &content), 1);
+    EXPECT_NE(own_frame(d), nullptr);
+    EXPECT_EQ(content, own_frame(d));
+    EXPECT_EQ(holder(d), holder(v));
+    EXPECT_EQ(patcherview_get_visible(d), 1);
+    object_method(v, S("deactivatedrawerview"));
+    EXPECT_EQ(patcherview_get_visible(d), 0);
+    freeobject(d);
+    freeobject(other);
+    freeobject(p);
 }
 
 } // namespace
