@@ -206,13 +206,22 @@ TEST(UserRun, OpenNewTwiceAskOnCloseAndQuitWithTheLastWindow)
         }
         return a;
     };
+    // the answer's key, pressed again while the question is still up (a key
+    // that comes before the question window has the focus is lost)
+    auto answer = [&](unsigned long alert, const char *key) {
+        for (int attempt = 0; attempt < 3 && window("Kiv") == alert; attempt++) {
+            xsession::focus(alert);
+            usleep(500000);
+            xsession::type_key(key);
+            wait_for([&] { return window("Kiv") != alert; }, 5000);
+        }
+        return window("Kiv") != alert;
+    };
     unsigned long alert = asked();
     ASSERT_NE(alert, 0u) << xsession::title(doc);
     usleep(300000);
     shot(shots, 4);
-    xsession::focus(alert);
-    xsession::type_key("Escape");
-    ASSERT_TRUE(wait_for([&] { return window("Kiv") == 0; }, 10000));
+    ASSERT_TRUE(answer(alert, "Escape"));
     usleep(300000);
     EXPECT_EQ(window("userrun.kivpat*"), doc) << "Cancel keeps the changed document";
     shot(shots, 5);
@@ -220,8 +229,7 @@ TEST(UserRun, OpenNewTwiceAskOnCloseAndQuitWithTheLastWindow)
     // 5. asked again, Don't Save (its key "n") closes it
     alert = asked();
     ASSERT_NE(alert, 0u) << xsession::title(doc);
-    xsession::focus(alert);
-    xsession::type_key("n");
+    ASSERT_TRUE(answer(alert, "n"));
     ASSERT_TRUE(wait_for([&] { return window("userrun.kivpat*") == 0 && window("Kiv") == 0; }, 10000));
     EXPECT_NE(window("Untitled1"), 0u);
     shot(shots, 6);
