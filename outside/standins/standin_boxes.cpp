@@ -1,10 +1,13 @@
 // Stand-ins for box classes that come from outside the program: each is a
 // box of its class name with inlet 0 and outlet 0; "message" keeps its
 // "text" and "attrui" its "attr", saved with the box. They do nothing with
-// what they receive. The class-init is last.
+// what they receive, but for two: a click on "textbutton" sends a bang, and
+// a bang to "message" sends the text's ";" lines to their receivers. The
+// class-init is last.
 #include "standins/standin_boxes.h"
 
 #include <kiv/kiv_atom.h>
+#include <kiv/kiv_atomtext.h>
 #include <kiv/kiv_attr.h>
 #include <kiv/kiv_class.h>
 #include <kiv/kiv_dictionary.h>
@@ -12,11 +15,13 @@
 #include <kiv/kiv_outlet.h>
 #include <kiv/kiv_string.h>
 #include <kiv/kiv_symbol.h>
+#include <kiv/kiv_sysmem.h>
 
 #include "kernel/builtin.h"
 
 #include <cstddef>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -67,6 +72,45 @@ kiv_err set_text(StandIn *x, void *, kiv_atom_long ac, kiv_atom *av)
     return 0;
 }
 
+// A click on "textbutton": a bang once the button is let go.
+void *textbutton_mousedown(StandIn *, void *, kiv_pt, kiv_atom_long)
+{
+    return nullptr;
+}
+
+void *textbutton_mouseup(StandIn *x, void *, kiv_pt, kiv_atom_long)
+{
+    outlet_bang(x->outlet);
+    return nullptr;
+}
+
+// A bang to "message": each ";" line after the first goes to the object bound
+// to its first word, the next word its selector ("list" for a number).
+void message_bang(StandIn *x)
+{
+    const std::string text = x->text ? x->text->name : "";
+    size_t at = text.find(';');
+    while (at != std::string::npos) {
+        const size_t end = text.find(';', at + 1);
+        const std::string line = text.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+        at = end;
+        kiv_atom_long ac = 0;
+        kiv_atom *av = nullptr;
+        if (atom_setparse(&ac, &av, line.c_str()) != 0 || !av || ac < 1 || av[0].type != KIV_A_SYM) {
+            sysmem_freeptr(av);
+            continue;
+        }
+        void *to = av[0].w.s->thing;
+        if (to && !object_isnogood(to)) {
+            if (ac >= 2 && av[1].type == KIV_A_SYM)
+                typedmess(to, av[1].w.s, ac - 2, av + 2);
+            else
+                typedmess(to, gensym("list"), ac - 1, av + 1);
+        }
+        sysmem_freeptr(av);
+    }
+}
+
 } // namespace
 
 kiv_err standin_boxes_classinit()
@@ -99,6 +143,12 @@ kiv_err standin_boxes_classinit()
         if (kiv_err e = class_register(gensym("box"), c); e != 0) {
             class_free(c);
             return e;
+        }
+        if (i == 4)
+            class_addmethod(c, kmeth(message_bang), "bang", 0);
+        if (i == 5) {
+            class_addmethod(c, kmeth(textbutton_mousedown), "mousedown", KIV_A_CANT, 0);
+            class_addmethod(c, kmeth(textbutton_mouseup), "mouseup", KIV_A_CANT, 0);
         }
         g_classes[i] = c;
     }

@@ -1,5 +1,6 @@
-// kivrt's documents: the command line's names opened as documents, and
-// closed again when the program quits.
+// kivrt's documents: the command line's names opened as documents (shown
+// in their windows when there is a display), and closed again when the
+// program quits.
 #include "app/kivrt_documents.h"
 
 #include <kiv/kiv_fileformat.h>
@@ -7,8 +8,10 @@
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_path.h>
 #include <kiv/kiv_post.h>
+#include <kiv/kiv_symbol.h>
 #include <kiv/kiv_xpcoll.h>
 
+#include "app/startup/app_startup.h"
 #include "files/files_shared.h"
 #include "platform/kiv_platform.h"
 #include "platform/posix_folders.h"
@@ -59,13 +62,18 @@ const char *unopenable(const char *arg)
     return errno == ENOENT ? nullptr : kiv::plat::file_open_failure();
 }
 
-// Opens a document and keeps it to close at quit.
+// Opens a document and keeps it to close at quit; with a display it is
+// shown in its window ("vis"), a batch run without one shows none.
 bool open_kept(const char *name, short path)
 {
     void *doc = fileload_internal(name, path, 0, 0);
-    if (doc)
-        g_open.push_back({doc, object_serial(doc)});
-    return doc != nullptr;
+    if (!doc)
+        return false;
+    const uint64_t serial = object_serial(doc);
+    g_open.push_back({doc, serial});
+    if (app_has_display() && zgetfn(doc, gensym("vis")))
+        object_method(doc, gensym("vis"));
+    return true;
 }
 
 // Every file of a folder and its sub-folders but those named "disabled", in

@@ -313,6 +313,25 @@ void *window_target(kiv_patcher *p, kiv_symbol *s)
     return w && !object_isnogood(w) && zgetfn(w, s) ? w : nullptr;
 }
 
+// "vis" and "front": the patcher shown in a window through its first view,
+// a window view made for it when it has none (while the view class is there).
+void *m_vis(kiv_patcher *p)
+{
+    if (p->freeing)
+        return nullptr;
+    void *view = jpatcher_get_firstview(p);
+    if (view && object_isnogood(view))
+        view = nullptr;
+    if (!view && class_getifloaded(S("nobox"), S("patcherview"))) {
+        kiv_atom a;
+        atom_setobj(&a, p);
+        view = object_new_typed(S("nobox"), S("patcherview"), 1, &a);
+    }
+    if (view)
+        object_method(view, psyms().vis);
+    return nullptr;
+}
+
 void *m_window(kiv_patcher *p, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av)
 {
     if (void *t = window_target(p, s))
@@ -775,6 +794,8 @@ kiv_err patcher_classinit()
         {"traverse", kmeth(m_traverse), KIV_A_CANT},
         {"traverseunique", kmeth(m_traverseunique), KIV_A_CANT},
         {"getfreed", kmeth(m_getfreed), KIV_A_CANT},
+        {"vis", kmeth(m_vis), KIV_A_CANT},
+        {"front", kmeth(m_vis), 0},
         {"window", kmeth(m_window), KIV_A_GIMME},
         {"script", kmeth(m_script), KIV_A_GIMME},
         {"savewindow", kmeth(m_savewindow), KIV_A_CANT},

@@ -249,6 +249,8 @@ extern "C" KIV_EXPORT void *jpatcher_new_untitled(void)
     std::string name = "Untitled" + std::to_string(g_untitled.fetch_add(1));
     p->name = gensym(name.c_str());
     p->locked = 0;
+    // no place of its own: its window takes the next cascade place
+    p->rect[0] = p->rect[1] = p->defrect[0] = p->defrect[1] = 0;
     object_method(p, psyms().vis);
     for (const char *n : {"loadbang_start", "loadbang_parameter", "loadbang_pattr", "loadbang_internal",
                           "loadbang_loadbang", "loadbang_end", "aftersnapshotrestore"})

@@ -31,12 +31,42 @@ PatcherFrameComponentFocusContainer::PatcherFrameComponentFocusContainer(Patcher
 {
     setInterceptsMouseClicks(false, true);
     setWantsKeyboardFocus(true);
+    juce::Desktop::getInstance().addFocusChangeListener(this);
+}
+
+PatcherFrameComponentFocusContainer::~PatcherFrameComponentFocusContainer()
+{
+    juce::Desktop::getInstance().removeFocusChangeListener(this);
 }
 
 void PatcherFrameComponentFocusContainer::focusGained(FocusChangeType)
 {
-    if (juce::Component *c = frame_->getContentComponent(); c && c->isShowing())
+    if (juce::Component *c = last_.getComponent(); c && c != this && c->isShowing()) {
         c->grabKeyboardFocus();
+        return;
+    }
+    void *view = frame_->getCurrentPatcherView();
+    void *pc = nullptr;
+    if (view && !object_isnogood(view))
+        object_method(view, S("patchercomponent"), &pc);
+    if (auto *c = static_cast<juce::Component *>(pc); c && c->isShowing())
+        c->grabKeyboardFocus();
+}
+
+void PatcherFrameComponentFocusContainer::globalFocusChanged(juce::Component *focused)
+{
+    if (!focused || focused == this || !isParentOf(focused))
+        return;
+    last_ = focused;
+    void *view = frame_->getCurrentPatcherView();
+    if (view && !object_isnogood(view) && object_attr_getchar(view, S("active")) == 0)
+        object_method(view, S("activate"), reinterpret_cast<void *>(intptr_t(1)));
+}
+
+PatcherFrameClickScreenComponent::PatcherFrameClickScreenComponent(PatcherFrameComponent *frame, void *caller)
+    : frame_(frame), caller_(caller)
+{
+    setInterceptsMouseClicks(true, false);
 }
 
 PatcherFrameComponent::PatcherFrameComponent(void *view) : view_(view)
@@ -102,6 +132,7 @@ PatcherFrameComponent::~PatcherFrameComponent()
     containerA_.reset();
     containerB_.reset();
     containerC_.reset();
+    clickScreen_.reset();
     drawer_.reset();
     divider_.reset();
     for (auto &t : toolbars_)
@@ -184,6 +215,7 @@ FrameLayoutInput PatcherFrameComponent::layoutInput(int drawerWidth) const
         in.contentH = c->getHeight();
     }
     in.resizeContent = resizeContent_;
+    in.peerTakesDrawerRoom = drawerOpen_ && peerMaximisedWithTitleBar();
     in.kiosk = inKiosk_;
     in.revealAll = revealAll_;
     in.animating = animating_;
@@ -250,7 +282,9 @@ void PatcherFrameComponent::setToolbarMode(int mode, bool animate_)
     toolbarMode_ = mode;
     if (!toolbars_[0])
         return;
-    if (animate_) {
+    if (peerFullScreen()) {
+        layout();
+    } else if (animate_) {
         animating_ = true;
         animate();
     } else {
@@ -261,7 +295,32 @@ void PatcherFrameComponent::setToolbarMode(int mode, bool animate_)
 void PatcherFrameComponent::setRevealed(juce::Component *c)
 {
     revealed_ = c;
-    animate();
+    if (peerFullScreen())
+        layout();
+    else
+        animate();
+}
+
+bool PatcherFrameComponent::peerFullScreen() const
+{
+    if (fullScreenForTesting_ >= 0)
+        return fullScreenForTesting_ != 0;
+    const juce::ComponentPeer *peer = getTopLevelComponent()->getPeer();
+    return peer && peer->isFullScreen();
+}
+
+bool PatcherFrameComponent::peerMaximisedWithTitleBar() const
+{
+    if (maximisedForTesting_ >= 0)
+        return maximisedForTesting_ != 0;
+    // maximised: the window covers its display's user area, short of full screen
+    const juce::Component *top = getTopLevelComponent();
+    const juce::ComponentPeer *peer = top->getPeer();
+    if (!peer || peer->isFullScreen() || !(peer->getStyleFlags() & juce::ComponentPeer::windowHasTitleBar))
+        return false;
+    const juce::Displays::Display *d =
+        juce::Desktop::getInstance().getDisplays().getDisplayForRect(top->getScreenBounds());
+    return d && top->getScreenBounds().contains(d->userArea);
 }
 
 void PatcherFrameComponent::openDrawer(juce::Component *c)
@@ -304,7 +363,18 @@ juce::Rectangle<int> PatcherFrameComponent::usableArea() const
     kiv_rect r{};
     kiv_pt pt{double(centre.x), double(centre.y)};
     jmonitor_getdisplayrect_forpoint(1, &pt, &r);
-    return {int(r.x), int(r.y), int(r.width), int(r.height)};
+    const FrameRect user{int(r.x), int(r.y), int(r.width), int(r.height)};
+    // a patcher window's own frame and menu bar take their part of it
+    const auto *window = dynamic_cast<const juce::DocumentWindow *>(getTopLevelComponent());
+    if (!window)
+        return juce_rect(user);
+    juce::BorderSize<int> border;
+    if (const juce::ComponentPeer *peer = window->getPeer())
+        if (auto f = peer->getFrameSizeIfPresent())
+            border = *f;
+    const int menu = window->getMenuBarComponent() ? window->getMenuBarComponent()->getHeight() : 0;
+    return juce_rect(frame_usable_area(user, border.getLeft(), border.getTop(), border.getRight(), border.getBottom(),
+                                       menu, window->isUsingNativeTitleBar()));
 }
 
 void PatcherFrameComponent::animate()
@@ -321,7 +391,7 @@ void PatcherFrameComponent::animate()
     in.window = rect_of(top->getScreenBounds());
     in.usable = rect_of(usableArea());
     in.opening = opening;
-    in.peerAtOnce = resizeContent_;
+    in.peerAtOnce = resizeContent_ || peerFullScreen();
     in.drawerWidth = drawer_ ? (opening ? drawer_->getSavedWidth() : drawer_->getWidth()) : 0;
     in.dividerWidth = divider_ ? divider_->getWidth() : 3;
     juce::Component *content = getContentComponent();
@@ -460,6 +530,28 @@ void PatcherFrameComponent::resized()
 {
     layoutPending_ = false;
     layout();
+    if (clickScreen_)
+        placeClickScreen();
+}
+
+void PatcherFrameComponent::showClickScreen(void *caller, int top, int left, int bottom, int right)
+{
+    clickFlags_ = {top != 0, left != 0, bottom != 0, right != 0};
+    clickScreen_ = std::make_unique<PatcherFrameClickScreenComponent>(this, caller);
+    placeClickScreen();
+    addAndMakeVisible(clickScreen_.get());
+    toFront(false);
+}
+
+void PatcherFrameComponent::placeClickScreen()
+{
+    std::array<int, 4> sizes{};
+    for (int side = 0; side < 4; side++)
+        if (const PatcherToolbarComponent *t = getToolbar(side))
+            sizes[size_t(side)] = side == kFrameBottom || side == kFrameTop ? t->getHeight() : t->getWidth();
+    const FrameRect r =
+        frame_clickscreen_rect(getWidth(), getHeight(), sizes, frame_barstack_height(layoutInput(0)), clickFlags_);
+    clickScreen_->setBounds(juce_rect(r));
 }
 
 void PatcherFrameComponent::componentMovedOrResized(juce::Component &, bool, bool)

@@ -1,7 +1,8 @@
 // The component a patcher window puts around one patcher view: the view's
 // editing surface, four toolbars (stand-ins with a size and a pinned state
 // until the toolbars are built), the find bar and message bar in their
-// sliding containers, and on demand the side drawer with its divider.
+// sliding containers, and on demand the side drawer with its divider and a
+// click screen.
 #pragma once
 
 #include "graphics/widgets/find_bar.h"
@@ -35,13 +36,33 @@ private:
 
 class PatcherFrameComponent;
 
-class PatcherFrameComponentFocusContainer : public juce::Component {
+// Covers the frame and holds the content and the bars. It remembers the
+// component inside it that last had the keyboard focus and gives the focus
+// back to it (else to the current view's surface); the focus moving inside
+// it activates the current view.
+class PatcherFrameComponentFocusContainer : public juce::Component, public juce::FocusChangeListener {
 public:
     explicit PatcherFrameComponentFocusContainer(PatcherFrameComponent *frame);
+    ~PatcherFrameComponentFocusContainer() override;
     void focusGained(FocusChangeType) override;
+    void globalFocusChanged(juce::Component *focused) override;
+    juce::Component *getLastFocused() const { return last_.getComponent(); }
 
 private:
     PatcherFrameComponent *frame_;
+    juce::Component::SafePointer<juce::Component> last_;
+};
+
+// An empty child that takes the clicks over the area it covers, so that they
+// reach nothing below it.
+class PatcherFrameClickScreenComponent : public juce::Component {
+public:
+    PatcherFrameClickScreenComponent(PatcherFrameComponent *frame, void *caller);
+    void *getCaller() const { return caller_; }
+
+private:
+    PatcherFrameComponent *frame_;
+    void *caller_;
 };
 
 class PatcherFrameComponent : public juce::Component,
@@ -72,16 +93,32 @@ public:
     void updateMessageBar();
     void settleAnimations();
     void layout(int drawerWidth = 0);
+    // A new click screen for the caller (the old one goes); the flags name
+    // the toolbars it leaves uncovered.
+    void showClickScreen(void *caller, int top, int left, int bottom, int right);
+    PatcherFrameClickScreenComponent *getClickScreen() const { return clickScreen_.get(); }
 
     juce::Rectangle<int> getContentBoundsForWindow(juce::Rectangle<int> frame) const;
     juce::Rectangle<int> getWindowBoundsForContent(juce::Rectangle<int> content) const;
     FrameInsets getEdgeInsets() const;
 
+    PatcherFrameComponentFocusContainer *getFocusContainer() const { return focus_.get(); }
     PatcherFrameBarContainerComponent *findBarContainer() const { return containerB_.get(); }
     PatcherFrameBarContainerComponent *messageBarContainer() const { return containerC_.get(); }
     kiv::graphics::MessageBarComponent *getMessageBar() const { return messageBar_.get(); }
     // The usable screen area the drawer's opening is limited to (tests may set it).
     void setUsableAreaForTesting(juce::Rectangle<int> r) { usableForTesting_ = r; }
+    // The window's two peer states: full screen (layout changes at once, the
+    // content gives the drawer its room) and maximised with a title bar (the
+    // open drawer's room comes from the content). Tests may set them (-1:
+    // the peer's own).
+    bool peerFullScreen() const;
+    bool peerMaximisedWithTitleBar() const;
+    void setPeerStatesForTesting(int fullScreen, int maximised)
+    {
+        fullScreenForTesting_ = fullScreen;
+        maximisedForTesting_ = maximised;
+    }
     void attachObject(void *o) { attached_ = o; }
 
     // PatcherFrameParts
@@ -104,6 +141,7 @@ private:
     void animate();
     void finishReveal();
     juce::Rectangle<int> usableArea() const;
+    void placeClickScreen();
 
     void *view_;
     std::unique_ptr<PatcherTabbedComponent> tabs_;
@@ -120,7 +158,10 @@ private:
     juce::Component *revealed_ = nullptr;
     bool drawerOpen_ = false, inKiosk_ = false, animating_ = false, layoutPending_ = false, inLayout_ = false;
     std::unique_ptr<PatcherFrameBarContainerComponent> containerA_, containerB_, containerC_;
+    std::unique_ptr<PatcherFrameClickScreenComponent> clickScreen_;
+    FrameClickScreenFlags clickFlags_;
     juce::Rectangle<int> usableForTesting_;
+    int fullScreenForTesting_ = -1, maximisedForTesting_ = -1;
 };
 
 } // namespace kiv::patcherframe

@@ -45,6 +45,28 @@ int frame_barstack_height(const FrameLayoutInput &in)
     return s;
 }
 
+FrameRect frame_clickscreen_rect(int frameW, int frameH, const std::array<int, 4> &toolbarSizes, int barStack,
+                                 const FrameClickScreenFlags &f)
+{
+    const int top = f.top ? toolbarSizes[kFrameTop] : 0, left = f.left ? toolbarSizes[kFrameLeft] : 0;
+    const int bottom = f.bottom ? toolbarSizes[kFrameBottom] : 0, right = f.right ? toolbarSizes[kFrameRight] : 0;
+    return {left, barStack + top, frameW - left - right, frameH - top - bottom - barStack};
+}
+
+FrameRect frame_usable_area(const FrameRect &userArea, int borderLeft, int borderTop, int borderRight,
+                            int borderBottom, int menuBar, bool nativeTitleBar)
+{
+    FrameRect r = userArea;
+    const int left = nativeTitleBar ? 0 : std::max(borderLeft, 0);
+    const int right = nativeTitleBar ? 0 : std::max(borderRight, 0);
+    const int top = std::max(borderTop, 0) + std::max(menuBar, 0);
+    r.x += left;
+    r.w = std::max(r.w - left - right, 0);
+    r.y += top;
+    r.h = std::max(r.h - top - std::max(borderBottom, 0), 0);
+    return r;
+}
+
 FrameLayoutResult frame_layout(const FrameLayoutInput &in)
 {
     FrameLayoutResult r;

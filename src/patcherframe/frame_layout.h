@@ -66,6 +66,22 @@ KIV_EXPORT int frame_toolbar_size(const FrameLayoutInput &in, int side);
 KIV_EXPORT int frame_barstack_height(const FrameLayoutInput &in);
 KIV_EXPORT FrameLayoutResult frame_layout(const FrameLayoutInput &in);
 
+// The click screen over the frame: the flags (top, left, bottom, right) name
+// the toolbars that stay uncovered (sizes: their heights or widths by side);
+// the bar stack always does.
+struct FrameClickScreenFlags {
+    bool top = false, left = false, bottom = false, right = false;
+};
+KIV_EXPORT FrameRect frame_clickscreen_rect(int frameW, int frameH, const std::array<int, 4> &toolbarSizes,
+                                            int barStack, const FrameClickScreenFlags &f);
+
+// The usable area of a display for a patcher window: the display's user
+// area less the native frame's border (title bar included) and the menu
+// bar's height; with a native title bar the side borders are the system's
+// and stay.
+KIV_EXPORT FrameRect frame_usable_area(const FrameRect &userArea, int borderLeft, int borderTop, int borderRight,
+                                       int borderBottom, int menuBar, bool nativeTitleBar);
+
 // How much each side takes around the content (the drawer and divider on the right while open).
 struct FrameInsets {
     int left = 0, top = 0, right = 0, bottom = 0;

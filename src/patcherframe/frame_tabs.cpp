@@ -1,5 +1,6 @@
 // The patcher frame's tabs: records per tab object, their refresh, the tab
-// buttons, the "?" tab's menu and the extras menu.
+// buttons, the "?" tab's menu, the extras menu and the bar's right-click
+// menu.
 #include "patcherframe/frame_tabs.h"
 
 #include <kiv/kiv_atom.h>
@@ -13,6 +14,8 @@
 #include <kiv/kiv_patcher.h>
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_translation.h>
+
+#include "patcher/controller/jpatchercontroller.h"
 
 namespace {
 
@@ -157,11 +160,28 @@ private:
     bool menuTab_;
 };
 
+// A right-click on the bar itself (not on its buttons) opens the bar's menu.
+class PatcherTabbedComponent::BarMouseListener : public juce::MouseListener {
+public:
+    explicit BarMouseListener(PatcherTabbedComponent &owner) : owner_(owner) {}
+    void mouseDown(const juce::MouseEvent &e) override
+    {
+        if (e.mods.isPopupMenu() && e.eventComponent == &owner_.getTabbedButtonBar())
+            owner_.showBarMenu(e.getScreenPosition());
+    }
+
+private:
+    PatcherTabbedComponent &owner_;
+};
+
 PatcherTabbedComponent::PatcherTabbedComponent(void *view)
     : juce::TabbedComponent(juce::TabbedButtonBar::TabsAtTop), view_(view)
 {
     look_ = std::make_unique<ExtrasLookAndFeel>(*this);
     getTabbedButtonBar().setLookAndFeel(look_.get());
+    barListener_ = std::make_unique<BarMouseListener>(*this);
+    getTabbedButtonBar().setInterceptsMouseClicks(true, true);
+    getTabbedButtonBar().addMouseListener(barListener_.get(), false);
     if (view)
         object_method(view, S("getholder"), &holder_);
     juce::Desktop::getInstance().addFocusChangeListener(this);
@@ -170,6 +190,8 @@ PatcherTabbedComponent::PatcherTabbedComponent(void *view)
 PatcherTabbedComponent::~PatcherTabbedComponent()
 {
     juce::Desktop::getInstance().removeFocusChangeListener(this);
+    getTabbedButtonBar().removeMouseListener(barListener_.get());
+    barListener_.reset();
     clearTabs();
     getTabbedButtonBar().setLookAndFeel(nullptr);
     clearTabInfos();
@@ -325,6 +347,38 @@ void PatcherTabbedComponent::showExtraItemsMenu()
     else if (c.tabmenuResult && view_)
         object_method(view_, S("tabmenu_result"), S("?"), docs, reinterpret_cast<void *>(intptr_t(choice)));
     jpopupmenu_destroy(docs);
+}
+
+juce::MouseListener *PatcherTabbedComponent::getBarListenerForTesting() const
+{
+    return barListener_.get();
+}
+
+void PatcherTabbedComponent::showBarMenu(juce::Point<int> at)
+{
+    void *patcher = view_patcher(view_);
+    if (menuShowing_ || !patcher)
+        return;
+    const juce::ScopedValueSetter<bool> showing(menuShowing_, true);
+    FrameTabExtrasItem item;
+    item.id = 1;
+    item.name = translation_iscurrent() ? str_tr("Show Root Patcher on Tab") : "Show Root Patcher on Tab";
+    const char on = object_attr_getchar(patcher, S("showrootpatcherontab"));
+    item.ticked = on != 0;
+    int choice = 0;
+    if (g_answer) {
+        choice = g_answer({item});
+    } else {
+        kiv_jpopupmenu *menu = jpopupmenu_create();
+        jpopupmenu_additem(menu, item.id, item.name.c_str(), nullptr, item.ticked, 0, nullptr);
+        choice = int(jpopupmenu_popup(menu, kiv_pt{double(at.x), double(at.y)}, 0));
+        jpopupmenu_destroy(menu);
+    }
+    if (choice != item.id)
+        return;
+    kiv_atom a;
+    atom_setlong(&a, on ? 0 : 1);
+    jpatchercontroller_sendsetpatcherattr(jpatcher_get_controller(patcher), S("showrootpatcherontab"), 1, &a);
 }
 
 } // namespace kiv::patcherframe

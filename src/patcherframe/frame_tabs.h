@@ -1,6 +1,7 @@
 // The patcher frame's tabs: a tabbed component with one tab per tab object of
 // the patcher, each showing the editing surface of a view made for it, the
-// "?" menu tab, the extras menu of the tabs that do not fit.
+// "?" menu tab, the extras menu of the tabs that do not fit, and the bar's
+// right-click menu.
 #pragma once
 
 #include "patcherframe/frame_tabmenu.h"
@@ -36,9 +37,14 @@ public:
     void showTabMenu(juce::Button *button, const juce::String &tabName);
     // The extras menu behind the button shown when tabs do not fit.
     void showExtraItemsMenu();
+    // The bar's right-click menu: "Show Root Patcher on Tab", ticked while
+    // the patcher's "showrootpatcherontab" is set; choosing it turns the
+    // attribute over through the controller (one undo step).
+    void showBarMenu(juce::Point<int> at);
+    juce::MouseListener *getBarListenerForTesting() const;
     int extrasMenusShown() const { return extrasShown_; }
     int recordCount() const { return int(infos_.size()); }
-    // Tests answer the extras menu themselves: the items in, the choice out.
+    // Tests answer the extras and bar menus themselves: the items in, the choice out.
     using MenuAnswer = int (*)(const std::vector<FrameTabExtrasItem> &items);
     static void setMenuAnswerForTesting(MenuAnswer answer);
 
@@ -48,10 +54,12 @@ public:
 
 private:
     class ExtrasLookAndFeel;
+    class BarMouseListener;
     void *view_;
     void *holder_ = nullptr;
     std::vector<std::unique_ptr<PatcherTabInfo>> infos_;
     std::unique_ptr<ExtrasLookAndFeel> look_;
+    std::unique_ptr<BarMouseListener> barListener_;
     bool menuShowing_ = false;
     int extrasShown_ = 0;
 };

@@ -40,6 +40,87 @@ kiv_frame_test *kiv_frame_test_new(void *view, int w, int h, int screen_right)
     return t;
 }
 
+int kiv_frame_test_clickscreen(kiv_frame_test *t, void *caller, const int *flags, int *bounds, int *reached,
+                               int *old_gone)
+{
+    juce::Component::SafePointer<juce::Component> old(t->frame->getClickScreen());
+    if (caller && flags)
+        t->frame->showClickScreen(caller, flags[0], flags[1], flags[2], flags[3]);
+    kiv::patcherframe::PatcherFrameClickScreenComponent *c = t->frame->getClickScreen();
+    if (!c)
+        return 0;
+    const juce::Rectangle<int> r = c->getBounds();
+    if (bounds) {
+        bounds[0] = r.getX();
+        bounds[1] = r.getY();
+        bounds[2] = r.getWidth();
+        bounds[3] = r.getHeight();
+    }
+    if (reached) {
+        // the toolkit finds components only in a visible tree
+        const bool was = t->frame->isVisible();
+        t->frame->setVisible(true);
+        *reached = t->frame->getComponentAt(r.getCentre()) == c ? 1 : 0;
+        t->frame->setVisible(was);
+    }
+    if (old_gone)
+        *old_gone = old == nullptr && caller ? 1 : 0;
+    return 1;
+}
+
+namespace {
+
+juce::TextEditor *text_field_in(juce::Component *c)
+{
+    if (!c)
+        return nullptr;
+    if (auto *e = dynamic_cast<juce::TextEditor *>(c))
+        return e;
+    for (juce::Component *child : c->getChildren())
+        if (juce::TextEditor *e = text_field_in(child))
+            return e;
+    return nullptr;
+}
+
+} // namespace
+
+int kiv_frame_test_focus(void *frame, int step)
+{
+    auto *f = dynamic_cast<kiv::patcherframe::PatcherFrameComponent *>(static_cast<juce::Component *>(frame));
+    if (!f)
+        return -1;
+    juce::TextEditor *field = text_field_in(f->findBarContainer() ? f->findBarContainer()->getBar() : nullptr);
+    if (step == 1 && field) {
+        f->showFindBar(true, "");
+        f->settleAnimations();
+        field->grabKeyboardFocus();
+    } else if (step == 2) {
+        juce::Component::unfocusAllComponents();
+    } else if (step == 3) {
+        f->getFocusContainer()->grabKeyboardFocus();
+    }
+    juce::Component *now = juce::Component::getCurrentlyFocusedComponent();
+    void *pc = nullptr;
+    if (void *view = f->getCurrentPatcherView())
+        object_method(view, gensym("patchercomponent"), &pc);
+    return now && now == field ? 1 : now && now == static_cast<juce::Component *>(pc) ? 2 : 0;
+}
+
+int kiv_frame_test_frame_drawer(void *frame, void **content)
+{
+    auto *f = dynamic_cast<kiv::patcherframe::PatcherFrameComponent *>(static_cast<juce::Component *>(frame));
+    if (!f)
+        return -1;
+    if (content)
+        *content = f->getDrawer() ? f->getDrawer()->getContentComponent() : nullptr;
+    return f->isDrawerOpen() ? 1 : 0;
+}
+
+void kiv_frame_test_peerstates(kiv_frame_test *t, int fullscreen, int maximised)
+{
+    t->frame->setPeerStatesForTesting(fullscreen, maximised);
+}
+
 void kiv_frame_test_free(kiv_frame_test *t)
 {
     delete t;
@@ -184,7 +265,43 @@ int answer_nothing(const std::vector<FrameTabExtrasItem> &)
     return 0;
 }
 
+// The bar menu's one item as the test saw it, and its choice.
+std::string g_bar_item;
+int g_bar_ticked = -1;
+int answer_bar_item(const std::vector<FrameTabExtrasItem> &items)
+{
+    g_bar_item = items.size() == 1 ? items[0].name : "";
+    g_bar_ticked = items.size() == 1 ? int(items[0].ticked) : -1;
+    return items.size() == 1 ? items[0].id : 0;
+}
+
 } // namespace
+
+int kiv_frame_test_tabs_barmenu(kiv_frame_test_tabs *t, int press, char *item, int size)
+{
+    g_bar_item.clear();
+    g_bar_ticked = -1;
+    kiv::patcherframe::PatcherTabbedComponent::setMenuAnswerForTesting(answer_bar_item);
+    juce::TabbedButtonBar &bar = t->tabs->getTabbedButtonBar();
+    juce::Component *target = press == 1 ? static_cast<juce::Component *>(&bar)
+                              : bar.getNumTabs() > 0 ? static_cast<juce::Component *>(bar.getTabButton(0))
+                                                     : nullptr;
+    if (target) {
+        // a right press as the toolkit hands it to the bar's listener
+        const juce::MouseEvent e(juce::Desktop::getInstance().getMainMouseSource(), {2.0f, 2.0f},
+                                 juce::ModifierKeys::rightButtonModifier, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, target,
+                                 target, juce::Time::getCurrentTime(), {2.0f, 2.0f}, juce::Time::getCurrentTime(), 1,
+                                 false);
+        t->tabs->getBarListenerForTesting()->mouseDown(e);
+    }
+    kiv::patcherframe::PatcherTabbedComponent::setMenuAnswerForTesting(answer_nothing);
+    if (item && size > 0) {
+        const size_t k = std::min(g_bar_item.size(), size_t(size - 1));
+        g_bar_item.copy(item, k);
+        item[k] = 0;
+    }
+    return g_bar_ticked;
+}
 
 kiv_frame_test_tabs *kiv_frame_test_tabs_new(void *view, int w)
 {

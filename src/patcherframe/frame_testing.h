@@ -30,6 +30,26 @@ KIV_EXPORT void kiv_frame_test_toolbars(kiv_frame_test *t, const int *sizes);
 // rectangles the layout gave at that width (recorded on first use).
 KIV_EXPORT void kiv_frame_test_resizes(kiv_frame_test *t, const int *widths, int n, int h, int plain);
 
+// A click screen for the caller with the flags (top, left, bottom, right):
+// its bounds (x, y, w, h), whether it is the component a click at its middle
+// reaches, and whether the one made before it is gone. A caller of null
+// only reads the current one (0 without one).
+KIV_EXPORT int kiv_frame_test_clickscreen(kiv_frame_test *t, void *caller, const int *flags, int *bounds,
+                                          int *reached, int *old_gone);
+
+// Whether the frame (the component "getframecomponent" answers) has its
+// drawer open, and the drawer's content; -1 for no frame.
+KIV_EXPORT int kiv_frame_test_frame_drawer(void *frame, void **content);
+
+// The window's peer states as the frame reads them (-1: the peer's own).
+KIV_EXPORT void kiv_frame_test_peerstates(kiv_frame_test *t, int fullscreen, int maximised);
+
+// The focus in a frame on the screen (the component "getframecomponent"
+// answers): 1 gives the find bar's text field the focus, 2 takes the focus
+// off everything, 3 gives it to the focus container. The answer: 1 when the
+// find bar's field has the focus, 2 the view's surface, 0 another or none.
+KIV_EXPORT int kiv_frame_test_focus(void *frame, int step);
+
 // A tab set for the view, w wide, 200 high; the extras menu answers 0.
 typedef struct kiv_frame_test_tabs kiv_frame_test_tabs;
 KIV_EXPORT kiv_frame_test_tabs *kiv_frame_test_tabs_new(void *view, int w);
@@ -43,6 +63,10 @@ KIV_EXPORT int kiv_frame_test_tabs_current(kiv_frame_test_tabs *t);
 // of extras menus shown since the set was made (plus 1000 when the
 // toolkit opened its own menu as well), or -1 without the button.
 KIV_EXPORT int kiv_frame_test_tabs_click_extras(kiv_frame_test_tabs *t);
+// A right press on the tab bar (press 1) or on its first tab button (2),
+// the bar's menu answered with its item: the item's text and whether it was
+// ticked, or -1 when no menu came.
+KIV_EXPORT int kiv_frame_test_tabs_barmenu(kiv_frame_test_tabs *t, int press, char *item, int size);
 // The frame's tab sync: 1 when its content is a tab set (with n tabs), 0 when
 // it is the view's own surface (at the same child index), -1 without content.
 KIV_EXPORT int kiv_frame_test_synctabs(kiv_frame_test *t, int *ntabs, int *childindex);

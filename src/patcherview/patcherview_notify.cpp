@@ -91,6 +91,8 @@ void *m_patchernotify(t_patcherview *v, kiv_symbol *, kiv_atom_long ac, kiv_atom
             object_method(w, S("imbed"));
         announce(v, "title");
         workspace_changed(v);
+    } else if (m == "dirty") {
+        announce(v, "dirty"); // the window's change mark
     } else if (m == "free") {
         freeobject(v);
     } else if (m == "vis") {

@@ -1,7 +1,7 @@
 // The view's side of its window and frame: the window made for the window
 // class with the frame and the drawer controller, the components the window
 // asks for, "keepopenkivsidebar", which opens the console tab of the drawer
-// and answers the tab's view, and mapping mode.
+// and answers the tab's view, the drawer's views, and mapping mode.
 #include "patcherview/patcherview_window.h"
 
 #include <kiv/kiv_atom.h>
@@ -285,6 +285,111 @@ void delete_frame(t_patcherview *v)
     v->framecomponent = nullptr;
 }
 
+// ---- the drawer's views ----
+
+// The window's "assoc" view, else the view itself.
+t_patcherview *root_view(t_patcherview *v)
+{
+    void *w = live_window(v);
+    void *a = w && object_attr_get(w, gensym("assoc")) ? object_attr_getobj(w, gensym("assoc")) : nullptr;
+    t_patcherview *r = a && !object_isnogood(a) ? view_cast(a) : nullptr;
+    return r ? r : v;
+}
+
+kiv::patcherframe::PatcherFrameComponent *drawer_frame(t_patcherview *v)
+{
+    return dynamic_cast<kiv::patcherframe::PatcherFrameComponent *>(frame_of(v));
+}
+
+void *m_rootpatcherview(t_patcherview *v, void **out)
+{
+    if (out)
+        *out = root_view(v);
+    return nullptr;
+}
+
+void *m_currenttabpatcherview(t_patcherview *v, void **out)
+{
+    if (!out)
+        return nullptr;
+    kiv::patcherframe::PatcherFrameComponent *f = drawer_frame(v);
+    *out = f && f->getCurrentPatcherView() ? f->getCurrentPatcherView() : v;
+    return nullptr;
+}
+
+// The drawer controller's view, when it is a live view.
+t_patcherview *drawer_view(void *c)
+{
+    void *a = c && object_attr_get(c, gensym("activeview")) ? object_attr_getobj(c, gensym("activeview")) : nullptr;
+    return a && !object_isnogood(a) ? view_cast(a) : nullptr;
+}
+
+void hide_drawer_view(t_patcherview *d)
+{
+    if (!d || !patcherview_get_visible(d))
+        return;
+    object_method(d, gensym("activate"), reinterpret_cast<void *>(kiv_ptr_int(0)));
+    object_method(d, gensym("invis"));
+}
+
+void *m_deactivatedrawerview(t_patcherview *v)
+{
+    hide_drawer_view(drawer_view(controller(root_view(v))));
+    return nullptr;
+}
+
+// "opendrawerwithpatcherview" (view or none): the view in the frame's drawer.
+// Only a live patcher view is taken; anything else counts as none.
+void *m_opendrawerwithpatcherview(t_patcherview *v, void *given)
+{
+    t_patcherview *r = root_view(v);
+    kiv::patcherframe::PatcherFrameComponent *f = drawer_frame(v);
+    void *c = controller(r);
+    if (!f || !c)
+        return nullptr;
+    t_patcherview *d = given && !object_isnogood(given) ? view_cast(given) : nullptr;
+    if (!d) {
+        d = drawer_view(c);
+        if (!d) {
+            // the tab opens its view through this method again; a tab
+            // without a view comes back with none, and stops here
+            static bool opening_tab = false;
+            if (opening_tab)
+                return nullptr;
+            const juce::ScopedValueSetter<bool> guard(opening_tab, true);
+            if (object_attr_getlong(r->patcher, gensym("ishelpfile")))
+                showReference(c);
+            else
+                drawerTabClicked(c, getDefaultTab(c));
+            return nullptr;
+        }
+    } else if (t_patcherview *old = drawer_view(c); old && old != d) {
+        hide_drawer_view(old);
+    }
+    if (!d->framecomponent && d != r) {
+        // a frame of its own, in this view's window
+        if (void *w = live_window(r); w && !d->window) {
+            d->window = w;
+            d->window_serial = object_serial(w);
+            d->ownswindow = 0;
+        }
+        auto *df = new kiv::patcherframe::PatcherFrameComponent(d);
+        d->framecomponent = df;
+        df->setBounds(df->getWindowBoundsForContent(d->component->getBounds()));
+    }
+    object_method(d, gensym("makevisible"));
+    juce::Component *content = nullptr;
+    object_method(d, gensym("getcomponent"), &content);
+    f->openDrawer(content);
+    kiv_atom a;
+    atom_setobj(&a, d);
+    object_attr_setvalueof(c, gensym("activeview"), 1, &a);
+    if (void *attr = object_attr_get(r, gensym("patcherdraweropen")))
+        object_notify(r, gensym("attr_modified"), attr);
+    object_notify(d, gensym("indrawer"), r->patcher);
+    return nullptr;
+}
+
 void add_window_methods(kiv_class *c)
 {
     class_addmethod(c, kmeth(m_keepopenkivsidebar), "keepopenkivsidebar", KIV_A_CANT, 0);
@@ -306,6 +411,10 @@ void add_window_methods(kiv_class *c)
         {"moveifoffdisplay", kmeth(m_moveifoffdisplay)},
         {"getsyswind", kmeth(m_getsyswind)},
         {"nativewindow", kmeth(m_nativewindow)},
+        {"rootpatcherview", kmeth(m_rootpatcherview)},
+        {"currenttabpatcherview", kmeth(m_currenttabpatcherview)},
+        {"deactivatedrawerview", kmeth(m_deactivatedrawerview)},
+        {"opendrawerwithpatcherview", kmeth(m_opendrawerwithpatcherview)},
     };
     for (const Method &m : methods)
         class_addmethod(c, m.fn, m.name, KIV_A_CANT, 0);

@@ -1,6 +1,7 @@
 // The About box without a window: its patcher built once and again after it
 // went, its boxes intact whatever the font name holds, the hidden cord from
-// the button to the message, its place on the displays, and the version line.
+// the button to the message and what the message sends, its place on the
+// displays, and the version line.
 #include "app_test_util.h"
 
 #include <kiv/kiv_attr.h>
@@ -9,6 +10,7 @@
 #include <kiv/kiv_sysmem.h>
 
 #include "app/about/about.h"
+#include "patcher/clipboard_seams.h"
 #include "graphics/graphics_testing.h"
 
 #include <cstring>
@@ -127,6 +129,28 @@ TEST(About, TheVersionLineAndItsCut)
     app_getversionstring(small, sizeof small);
     EXPECT_STREQ(small, "Version");
     app_getversionstring(nullptr, 10); // nothing written, no crash
+}
+
+// The button's path without a screen: a bang to the hidden message box
+// sends its ";kiv copysupportinfotoclipboard" line to the receiver, which
+// puts the support information on the clipboard.
+TEST(About, TheMessageBehindTheButtonFillsTheClipboard)
+{
+    kivtest::ensure_kernel();
+    void *p = about_build(nullptr);
+    ASSERT_NE(p, nullptr);
+    void *message = nullptr;
+    for (void *b = jpatcher_get_firstobject(p); b; b = jbox_get_nextobject(b))
+        if (jbox_get_varname(b) == S("about_mm"))
+            message = jbox_get_object(b);
+    ASSERT_NE(message, nullptr);
+    const uint64_t writes = clipboard_writecount_seam();
+    typedmess(message, S("bang"), 0, nullptr);
+    EXPECT_EQ(clipboard_writecount_seam(), writes + 1);
+    std::string text;
+    ASSERT_TRUE(clipboard_fetch_seam(text));
+    EXPECT_NE(text.find("\"version\""), std::string::npos) << text.substr(0, 200);
+    freeobject(p);
 }
 
 } // namespace

@@ -148,7 +148,8 @@ TEST_F(Quit, AChangedPatcherWithoutAWindowIsAskedAfterTheWindows)
 {
     Answers a;
     alert_setanswerer(answer, &a);
-    void *windowless = jpatcher_new_untitled();
+    // made by code and never shown (a new untitled patcher comes shown)
+    void *windowless = object_new_typed(S("nobox"), S("jpatcher"), 0, nullptr);
     void *shown = jpatcher_new_untitled();
     jwtest::View *view = jwtest::make_view(shown);
     object_method(windowless, S("dirty"));

@@ -187,7 +187,7 @@ TEST_F(Settings, CodeOnlyAndTypedSelectorsAreNotMessages)
 TEST_F(Settings, IgnoredSelectorsDoNothingButStillCheckTheirArguments)
 {
     const std::vector<Send> fine = {{"v2", ""},          {"hidemenubar", ""},       {"db.reset", ""},
-                                    {"newpatcher", "a 1"}, {"db.search", "x y"},    {"int", "3"},
+                                    {"newjpatcher", "a 1"}, {"db.search", "x y"},    {"int", "3"},
                                     {"notypeinfo", "1"},  {"stop", ""},             {"stop", "2"},
                                     {"setkivwindowsize", "1 2 3 4"}, {"setactionpath", ""},
                                     {"fontinfomake", "x"}, {"buildcollective", "a"}, {"importfontscale", "1.5"},

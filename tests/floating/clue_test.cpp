@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <kiv/kiv_attr.h>
+#include <kiv/kiv_callforms.h>
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_patcher.h>
 #include <kiv/kiv_path.h>
@@ -111,7 +112,8 @@ TEST(ClueBoxes, AFontNameWithQuotesOrAttributeWordsGivesBothBoxesWithThatName)
     kivtest::ensure_kernel();
     const char *fonts[] = {"Lato Regular", "Odd \"Quoted\" Font", "A; @patching_rect 9 9 9 9", "back\\slash"};
     for (const char *font : fonts) {
-        void *p = jpatcher_new_untitled();
+        // a patcher made by code and never shown: no view measures the boxes
+        void *p = object_new_typed(gensym("nobox"), gensym("jpatcher"), 0, nullptr);
         ASSERT_NE(p, nullptr);
         void *headline = nullptr, *text = nullptr;
         kiv_floating_test_clue_boxes(p, font, &headline, &text);

@@ -1,10 +1,12 @@
 // A patcher view in its own window on a real display: the window maps,
-// "canvastoscreen" gives the point where a click reaches the box, and closing
-// a changed document's window asks first.
+// "canvastoscreen" gives the point where a click reaches the box, closing a
+// changed document's window asks first, and the frame keeps the focus where
+// it last was.
 #include <gtest/gtest.h>
 
 #include "../patcher/document_test_util.h"
 #include "app/startup/alert_private.h"
+#include "patcherframe/frame_testing.h"
 #include "patcherview/patcherview_init.h"
 #include "ui/windows/jwind.h"
 #include "x11_session.h"
@@ -131,6 +133,42 @@ TEST(OnScreenWindowView, ClosingAChangedDocumentsWindowAsksAndCancelKeepsIt)
     EXPECT_FALSE(object_islive(w, wserial)) << "the window went with its view";
     EXPECT_FALSE(object_islive(p, pserial)) << "the document went with its last view";
     alert_setanswerer(nullptr, nullptr);
+}
+
+// The frame's focus container remembers the field that had the keyboard
+// focus and gives the focus back to it, and the focus moving inside the frame
+// activates the view.
+TEST(OnScreenWindowView, TheFrameGivesTheFocusBackToTheLastFocusedFieldAndActivatesTheView)
+{
+    kivtest::ensure_kernel();
+    patcherview_classinit();
+    jwind_setdisablequitonlastwindowclosed(1);
+    ASSERT_TRUE(xsession::open());
+    void *p = from_text(document_json({box_json("obj-1", "+ 1", 40, 40)}, {}));
+    ASSERT_NE(p, nullptr);
+    object_method(p, S("vis")); // its own window view
+    void *v = jpatcher_get_firstview(p);
+    ASSERT_NE(v, nullptr);
+    void *w = nullptr;
+    object_method(v, S("getholder"), &w);
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(xsession::run_until([w] {
+        const auto x = reinterpret_cast<unsigned long>(object_method(w, S("getsyswind")));
+        return x && xsession::viewable(x);
+    }));
+    void *frame = nullptr;
+    object_method(v, S("getframecomponent"), &frame);
+    ASSERT_NE(frame, nullptr);
+    xsession::focus(reinterpret_cast<unsigned long>(object_method(w, S("getsyswind"))));
+    xsession::run_until([] { return false; }, 300);
+    object_attr_setchar(v, S("active"), 0);
+    EXPECT_EQ(kiv_frame_test_focus(frame, 1), 1) << "the find bar's field takes the focus";
+    xsession::run_until([] { return false; }, 200); // the toolkit tells of focus changes later
+    EXPECT_EQ(object_attr_getchar(v, S("active")), 1) << "the focus inside the frame activates the view";
+    EXPECT_EQ(kiv_frame_test_focus(frame, 2), 0);
+    xsession::run_until([] { return false; }, 200);
+    EXPECT_EQ(kiv_frame_test_focus(frame, 3), 1) << "given back to the field last focused";
+    freeobject(p);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The onscreen tests' own X connection (XTest input, Xkb caps lock, the
-// XFixes cursor image) and X servers of their own.
+// XFixes cursor image, window titles, closing and screenshots) and X
+// servers of their own.
 #include "x11_session.h"
 
 #include <kiv/kiv_sched.h>
@@ -13,6 +14,7 @@
 
 #include <chrono>
 #include <climits>
+#include <cstdio>
 #include <csignal>
 #include <cstdlib>
 #include <string_view>
@@ -67,8 +69,14 @@ bool open()
     if (!g_display) {
         g_display = XOpenDisplay(nullptr);
         int major = 6, minor = 0;
-        if (g_display)
+        if (g_display) {
             XFixesQueryVersion(g_display, &major, &minor); // before any other XFixes request
+            // made here, so that a toolkit connecting later finds them (it
+            // only looks the close protocol's atoms up)
+            XInternAtom(g_display, "WM_PROTOCOLS", False);
+            XInternAtom(g_display, "WM_DELETE_WINDOW", False);
+            XSync(g_display, False);
+        }
     }
     return g_display != nullptr;
 }
@@ -328,6 +336,110 @@ OwnServer::~OwnServer()
     kill(pid_, SIGTERM);
     int status = 0;
     waitpid(pid_, &status, 0);
+}
+
+std::string title(unsigned long window)
+{
+    if (!display() || !window)
+        return {};
+    const Atom utf8 = XInternAtom(g_display, "UTF8_STRING", False);
+    const Atom netname = XInternAtom(g_display, "_NET_WM_NAME", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    std::string out;
+    if (XGetWindowProperty(g_display, Window(window), netname, 0, 1024, False, utf8, &type, &format, &count, &after,
+                           &data) == Success &&
+        data && format == 8)
+        out.assign(reinterpret_cast<char *>(data), count);
+    if (data)
+        XFree(data);
+    XTextProperty prop{};
+    if (out.empty() && XGetWMName(g_display, Window(window), &prop) && prop.value) {
+        char **list = nullptr;
+        int n = 0;
+        if (Xutf8TextPropertyToTextList(g_display, &prop, &list, &n) >= Success && list && n > 0)
+            out = list[0];
+        if (list)
+            XFreeStringList(list);
+        XFree(prop.value);
+    }
+    return out;
+}
+
+std::vector<unsigned long> windows_titled(const std::string &wanted)
+{
+    std::vector<unsigned long> out;
+    if (!display())
+        return out;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(g_display, DefaultRootWindow(g_display), &root, &parent, &children, &n))
+        return out;
+    for (unsigned i = 0; i < n; i++)
+        if (viewable(children[i]) && title(children[i]) == wanted)
+            out.push_back(children[i]);
+    if (children)
+        XFree(children);
+    return out;
+}
+
+bool screen_origin(unsigned long window, int &x, int &y)
+{
+    if (!display())
+        return false;
+    Window child = 0;
+    return XTranslateCoordinates(g_display, Window(window), DefaultRootWindow(g_display), 0, 0, &x, &y, &child);
+}
+
+void raise(unsigned long window)
+{
+    if (!display())
+        return;
+    XRaiseWindow(g_display, Window(window));
+    XSync(g_display, False);
+}
+
+void ask_to_close(unsigned long window)
+{
+    if (!display())
+        return;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = Window(window);
+    e.xclient.message_type = XInternAtom(g_display, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = long(XInternAtom(g_display, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(g_display, Window(window), False, NoEventMask, &e);
+    XSync(g_display, False);
+}
+
+bool screenshot(const std::string &path)
+{
+    if (!display())
+        return false;
+    const int w = screen_width(), h = screen_height();
+    XImage *img = XGetImage(g_display, DefaultRootWindow(g_display), 0, 0, unsigned(w), unsigned(h), AllPlanes,
+                            ZPixmap);
+    if (!img)
+        return false;
+    std::string data = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
+    data.reserve(data.size() + size_t(w) * size_t(h) * 3);
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            const unsigned long p = XGetPixel(img, x, y);
+            data += char(p >> 16 & 0xFF);
+            data += char(p >> 8 & 0xFF);
+            data += char(p & 0xFF);
+        }
+    XDestroyImage(img);
+    FILE *f = std::fopen(path.c_str(), "wb");
+    if (!f)
+        return false;
+    const bool ok = std::fwrite(data.data(), 1, data.size(), f) == data.size();
+    return std::fclose(f) == 0 && ok;
 }
 
 int run_self(const std::string &filter, const std::vector<std::string> &env)

@@ -71,6 +71,21 @@ struct CursorImage {
 };
 CursorImage cursor();
 
+// The mapped top-level windows (children of the root: no window manager)
+// whose title is the given one, bottom first; and a window's title.
+std::vector<unsigned long> windows_titled(const std::string &title);
+std::string title(unsigned long window);
+// The window's place on the screen (its parents' offsets added).
+bool screen_origin(unsigned long window, int &x, int &y);
+// Raises the window to the top of its siblings.
+void raise(unsigned long window);
+// Asks the window to close as a window manager does (WM_DELETE_WINDOW). The
+// toolkit only looks that atom up when it connects: open() makes it, so
+// open() comes before the toolkit's start.
+void ask_to_close(unsigned long window);
+// The whole screen as a binary PPM file; false when it could not be written.
+bool screenshot(const std::string &path);
+
 // Runs the toolkit's loop until done() holds, for at most maxms; true when
 // it held.
 bool run_until(const std::function<bool()> &done, double maxms = 10000);

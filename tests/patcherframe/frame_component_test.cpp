@@ -1,6 +1,9 @@
 // The frame component: the drawer opening beside the screen's edge, the
-// divider's drag closing or keeping it, and the bars' slides.
+// divider's drag closing or keeping it, the bars' slides, the click screen,
+// and the window's peer states.
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "kiv_test_env.h"
 #include "patcherframe/frame_testing.h"
@@ -78,6 +81,55 @@ TEST_F(Frame, TheFindBarSlidesOver150MsAndTheMessageBarOver250)
         kiv_frame_test_slide(t, c.find, 0, &ms, &animating, &yHidden);
         EXPECT_EQ(animating, 1);
         EXPECT_EQ(yShown - yHidden, c.height); // hidden, it sits its own height up, covered
+        kiv_frame_test_free(t);
+    }
+}
+
+TEST_F(Frame, AClickScreenTakesTheClicksOverItsAreaReplacesTheLastAndFollowsAResize)
+{
+    kiv_frame_test *t = kiv_frame_test_new(nullptr, 600, 400, 1280);
+    const int sizes[4] = {30, 40, 50, 60};
+    kiv_frame_test_toolbars(t, sizes);
+    EXPECT_EQ(kiv_frame_test_clickscreen(t, nullptr, nullptr, nullptr, nullptr, nullptr), 0) << "none at first";
+    int caller = 0, b[4], reached = 0, gone = 0;
+    const int top_left[4] = {1, 1, 0, 0};
+    ASSERT_EQ(kiv_frame_test_clickscreen(t, &caller, top_left, b, &reached, &gone), 1);
+    EXPECT_EQ(std::vector<int>(b, b + 4), (std::vector<int>{50, 40, 550, 360}));
+    EXPECT_EQ(reached, 1);
+    const int none[4] = {0, 0, 0, 0};
+    ASSERT_EQ(kiv_frame_test_clickscreen(t, &caller, none, b, &reached, &gone), 1);
+    EXPECT_EQ(gone, 1) << "the old screen is deleted";
+    EXPECT_EQ(std::vector<int>(b, b + 4), (std::vector<int>{0, 0, 600, 400}));
+    int wh[2];
+    kiv_frame_test_bounds(t, wh, nullptr);
+    kiv_frame_test_resizes(t, (const int[]){700}, 1, 300, 0);
+    ASSERT_EQ(kiv_frame_test_clickscreen(t, nullptr, nullptr, b, nullptr, nullptr), 1);
+    EXPECT_EQ(std::vector<int>(b, b + 4), (std::vector<int>{0, 0, 700, 300})) << "placed again after a resize";
+    kiv_frame_test_free(t);
+}
+
+TEST_F(Frame, TheWindowsPeerStatesDecideWhoGivesTheDrawerItsRoom)
+{
+    struct Case {
+        const char *name;
+        int fullscreen, maximised;
+        int frameW;
+    };
+    // a frame of 600 with room enough on the screen for a drawer of 300 (+3)
+    const Case cases[] = {
+        {"neither: the window grows", 0, 0, 903},
+        {"full screen: the window keeps its width, the content gives the room", 1, 0, 600},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        kiv_frame_test *t = kiv_frame_test_new(nullptr, 600, 400, 1280);
+        kiv_frame_test_peerstates(t, c.fullscreen, c.maximised);
+        kiv_frame_test_drawer(t, 1, 300);
+        int wh[2], w = 0;
+        kiv_frame_test_bounds(t, wh, nullptr);
+        EXPECT_EQ(kiv_frame_test_drawer_state(t, &w, nullptr), 1);
+        EXPECT_EQ(wh[0], c.frameW);
+        EXPECT_EQ(w, 300);
         kiv_frame_test_free(t);
     }
 }

@@ -226,3 +226,72 @@ TEST(FrameLayout, DividerDragWidths)
         EXPECT_EQ(w >= kFrameDrawerKeepWidth, c.keeps);
     }
 }
+
+TEST(FrameLayout, TheClickScreenLeavesTheFlaggedToolbarsAndTheBarStackUncovered)
+{
+    // toolbars: bottom 30, top 40, left 50, right 60; a bar stack of 24; 800 x 600
+    const std::array<int, 4> sizes{30, 40, 50, 60};
+    struct Case {
+        const char *name;
+        FrameClickScreenFlags flags;
+        FrameRect expect;
+    };
+    const Case cases[] = {
+        {"none", {}, {0, 24, 800, 576}},
+        {"top", {true, false, false, false}, {0, 64, 800, 536}},
+        {"left", {false, true, false, false}, {50, 24, 750, 576}},
+        {"bottom", {false, false, true, false}, {0, 24, 800, 546}},
+        {"right", {false, false, false, true}, {0, 24, 740, 576}},
+        {"all four", {true, true, true, true}, {50, 64, 690, 506}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(frame_clickscreen_rect(800, 600, sizes, 24, c.flags), c.expect);
+    }
+}
+
+TEST(FrameLayout, TheUsableAreaLeavesRoomForTheWindowsOwnFrameAndMenuBar)
+{
+    const FrameRect user{0, 0, 1280, 1000};
+    struct Case {
+        const char *name;
+        int left, top, right, bottom, menu;
+        bool native;
+        FrameRect expect;
+    };
+    const Case cases[] = {
+        {"no frame (no window manager)", 0, 0, 0, 0, 0, false, {0, 0, 1280, 1000}},
+        {"a frame of 4 with a title bar of 24", 4, 28, 4, 4, 0, false, {4, 28, 1272, 968}},
+        {"and a menu bar of 20", 4, 28, 4, 4, 20, false, {4, 48, 1272, 948}},
+        {"a native title bar keeps the sides", 4, 28, 4, 4, 20, true, {0, 48, 1280, 948}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(frame_usable_area(user, c.left, c.top, c.right, c.bottom, c.menu, c.native), c.expect);
+    }
+}
+
+TEST(FrameLayout, AMaximisedWindowsOpenDrawerTakesTheRoomTheContentLeaves)
+{
+    FrameLayoutInput in;
+    in.frameW = 600;
+    in.frameH = 400;
+    in.drawerOpen = true;
+    in.drawerWidth = 300;
+    in.contentW = 400;
+    in.contentH = 400;
+    in.peerTakesDrawerRoom = true; // the content keeps its width, the drawer gets the rest, kept
+    FrameLayoutResult r = frame_layout(in);
+    EXPECT_EQ(r.content.w, 400);
+    EXPECT_EQ(r.drawer, (FrameRect{403, 0, 197, 400}));
+    EXPECT_TRUE(r.saveDrawerWidth);
+    in.contentW = 580; // less than 50 would be left: the drawer keeps its width
+    r = frame_layout(in);
+    EXPECT_EQ(r.content.w, 297);
+    EXPECT_EQ(r.drawer.w, 300);
+    in.peerTakesDrawerRoom = false; // otherwise the content is what the drawer leaves
+    in.contentW = 400;
+    r = frame_layout(in);
+    EXPECT_EQ(r.content.w, 297);
+    EXPECT_FALSE(r.saveDrawerWidth);
+}

@@ -1,11 +1,13 @@
 // The frame's tabs: tab records to buttons (a tab of the view's own patcher
 // shares the view, a dead or non-patcher "tabpatcher" makes no tab), a
 // refresh that keeps views and frees a removed tab's, the extras menu's items
-// and choices, and one menu for one click on the extras button.
+// and choices, one menu for one click on the extras button, and the bar's
+// right-click menu.
 #include "../patcher/patcher_test_util.h"
 
 #include <kiv/kiv_attr.h>
 
+#include "patcher/controller/jpatchercontroller.h"
 #include "patcherframe/frame_tabmenu.h"
 #include "patcherframe/frame_testing.h"
 #include "patcherview/patcherview_init.h"
@@ -164,4 +166,36 @@ TEST_F(Tabs, AFirstTabReplacesTheSurfaceInPlaceAndTheLastOneGoneRestoresIt)
     EXPECT_EQ(index, before);
     kiv_frame_test_free(f);
     freeobject(sub);
+}
+
+TEST_F(Tabs, ARightPressOnTheBarTurnsShowRootPatcherOnTabOverAsOneUndoStep)
+{
+    void *sub = jpatcher_new_untitled(); // a live patcher for the tab
+    owned.push_back(sub);
+    g_tabs = {tab(sub, "sub")};
+    kiv_frame_test_tabs *t = kiv_frame_test_tabs_new(view, 400);
+    ASSERT_EQ(kiv_frame_test_tabs_refresh(t), 1);
+    void *c = jpatcher_get_controller(p);
+    ASSERT_NE(c, nullptr);
+    char item[64];
+    struct Step {
+        int press;
+        int ticked; // as the menu shows it, -1: no menu
+        char after;
+    } steps[] = {
+        {1, 0, 1},  // on the bar: unticked, chosen, set
+        {1, 1, 0},  // ticked now, chosen again, cleared
+        {2, -1, 0}, // a tab button's press is not the bar's
+    };
+    for (const Step &st : steps) {
+        SCOPED_TRACE(st.press);
+        EXPECT_EQ(kiv_frame_test_tabs_barmenu(t, st.press, item, sizeof item), st.ticked);
+        if (st.ticked >= 0) {
+            EXPECT_STREQ(item, "Show Root Patcher on Tab");
+        }
+        EXPECT_EQ(object_attr_getchar(p, S("showrootpatcherontab")), st.after);
+    }
+    ASSERT_EQ(jpatchercontroller_undo(c), 0); // one step undoes the last change
+    EXPECT_EQ(object_attr_getchar(p, S("showrootpatcherontab")), 1);
+    kiv_frame_test_tabs_free(t);
 }

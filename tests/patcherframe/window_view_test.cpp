@@ -1,16 +1,19 @@
 // A patcher view in a window: the window, frame and drawer controller each
 // window class gets, the close answers, the rectangle stored when the last
-// window view hides, the close of a view, and "closebang" on hiding.
+// window view hides, the close of a view, "closebang" on hiding, and a
+// patcher shown in a window of its own.
 #include "../patcher/document_test_util.h"
 
 #include <kiv/kiv_attr.h>
 #include <kiv/kiv_callforms.h>
 
+#include "patcherframe/frame_testing.h"
 #include "patcherview/patcherview_init.h"
 #include "patcherview/patcherview_window.h"
 #include "ui/windows/jwind.h"
 
 #include <algorithm>
+#include <functional>
 
 using namespace dtest;
 
@@ -237,6 +240,108 @@ TEST_F(WindowView, HidingSendsClosebangIntoSubpatchersExceptInALivewind)
         freeobject(v);
         freeobject(p);
     }
+}
+
+// A patcher shown: "vis" (or "front") on a patcher without a view makes one
+// in a window with its frame, and shows it; asked again it keeps that view.
+// A new untitled patcher (as "newpatcher" makes one) comes shown the same
+// way; the patcher's free takes its view and window with it.
+TEST_F(WindowView, APatcherShownGetsOneWindowViewWithItsFrame)
+{
+    struct Case {
+        const char *name;
+        std::function<void *()> make;
+    } cases[] = {
+        {"vis", [] {
+             void *p = from_text(document_json({box_json("obj-1", "+ 1", 10, 10)}, {}));
+             object_method(p, S("vis"));
+             return p;
+         }},
+        {"front", [] {
+             void *p = from_text(document_json({}, {}));
+             kiv_atom rv;
+             object_method_typed(p, S("front"), 0, nullptr, &rv);
+             return p;
+         }},
+        {"untitled", [] { return jpatcher_new_untitled(); }},
+        {"newpatcher", [] {
+             kiv_atom rv;
+             object_method_typed(S("kiv")->thing, S("newpatcher"), 0, nullptr, &rv);
+             // the newest window's document
+             const kiv_int32 n = jwind_getcount();
+             void *w = n > 0 ? jwind_getat(n - 1) : nullptr;
+             void *v = w ? object_attr_getobj(w, S("assoc")) : nullptr;
+             return v ? patcherview_get_patcher(v) : nullptr;
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const kiv_int32 windows = jwind_getcount();
+        void *p = c.make();
+        ASSERT_NE(p, nullptr);
+        void *v = jpatcher_get_firstview(p);
+        ASSERT_NE(v, nullptr);
+        EXPECT_EQ(jwind_getcount(), windows + 1);
+        EXPECT_EQ(patcherview_get_visible(v), 1);
+        void *w = holder(v);
+        ASSERT_NE(w, nullptr);
+        EXPECT_EQ(object_classname(w), S("jwind"));
+        EXPECT_NE(own_frame(v), nullptr);
+        const uint64_t wserial = object_serial(w);
+        object_method(p, S("vis"));
+        EXPECT_EQ(jpatcher_get_firstview(p), v) << "shown again, the same view";
+        EXPECT_EQ(jwind_getcount(), windows + 1);
+        freeobject(p);
+        EXPECT_FALSE(object_islive(w, wserial));
+        EXPECT_EQ(jwind_getcount(), windows);
+    }
+}
+
+// The drawer's views: "opendrawerwithpatcherview" shows a live view in the
+// frame's drawer (a frame of its own, in the window of the view), takes
+// anything else as none, and "deactivatedrawerview" hides it; the root and
+// current-tab views of a window view are the view itself.
+TEST_F(WindowView, TheDrawerShowsOnlyALiveViewAndHidesItAgain)
+{
+    void *p = from_text(document_json({box_json("obj-1", "+ 1", 10, 10)}, {}));
+    object_method(p, S("vis"));
+    void *v = jpatcher_get_firstview(p);
+    ASSERT_NE(v, nullptr);
+    void *out = nullptr;
+    object_method(v, S("rootpatcherview"), &out);
+    EXPECT_EQ(out, v);
+    out = nullptr;
+    object_method(v, S("currenttabpatcherview"), &out);
+    EXPECT_EQ(out, v);
+    void *f = frame(v);
+    ASSERT_NE(f, nullptr);
+    // not a view (a patcher, a freed view): as none, and with no view kept
+    // and no tab contents the drawer stays closed
+    void *other = from_text(document_json({}, {}));
+    void *gone = make({obj(other), sym("")});
+    const uint64_t gone_serial = object_serial(gone);
+    freeobject(gone);
+    ASSERT_FALSE(object_islive(gone, gone_serial));
+    for (void *bad : {static_cast<void *>(other), gone, static_cast<void *>(nullptr)}) {
+        object_method(v, S("opendrawerwithpatcherview"), bad);
+        EXPECT_EQ(kiv_frame_test_frame_drawer(f, nullptr), 0);
+    }
+    // a live view: shown in the drawer with a frame of its own, in this window
+    void *d = make({obj(other), sym("")});
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(own_frame(d), nullptr);
+    object_method(v, S("opendrawerwithpatcherview"), d);
+    void *content = nullptr;
+    EXPECT_EQ(kiv_frame_test_frame_drawer(f, &content), 1);
+    EXPECT_NE(own_frame(d), nullptr);
+    EXPECT_EQ(content, own_frame(d));
+    EXPECT_EQ(holder(d), holder(v));
+    EXPECT_EQ(patcherview_get_visible(d), 1);
+    object_method(v, S("deactivatedrawerview"));
+    EXPECT_EQ(patcherview_get_visible(d), 0);
+    freeobject(d);
+    freeobject(other);
+    freeobject(p);
 }
 
 } // namespace

@@ -3,7 +3,6 @@
 // quoted with their quotes and backslashes escaped, so the box parser reads
 // each as one word. The class-init is last.
 #include "app/about/about.h"
-#include "app/about/about_seams.h"
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_atomtext.h>
@@ -221,7 +220,12 @@ extern "C" KIV_EXPORT void *app_showabout(void)
         g_about->patcher = about_build(g_about);
     if (!g_about)
         return nullptr;
-    about_window_seam(g_about->patcher, g_about);
+    // shown in its window, which the About object owns
+    if (void *p = g_about->patcher) {
+        object_method(p, S("vis"));
+        if (void *view = jpatcher_get_firstview(p))
+            object_attr_setobj(view, S("owner"), g_about);
+    }
     return g_about;
 }
 

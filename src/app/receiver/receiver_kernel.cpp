@@ -1,13 +1,14 @@
 // The receiver's messages whose work other subsystems do (box colours are in
 // the services, the path messages in the files layer): object lists and font
 // tables, the memory and test messages (the purge of scheduled calls among
-// them), the scheduler's dump, symbol contexts, object-box settings, tours;
-// and the messages that are accepted and do nothing, whose argument codes
-// still make the kernel refuse bad ones.
+// them), the scheduler's dump, symbol contexts, object-box settings, tours,
+// a new patcher; and the messages that are accepted and do nothing, whose
+// argument codes still make the kernel refuse bad ones.
 #include "app/receiver/receiver_private.h"
 #include "app/receiver/receiver_seams.h"
 
 #include <kiv/kiv_legacy.h>
+#include <kiv/kiv_patcher.h>
 #include <kiv/kiv_path.h>
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_defer.h>
@@ -73,6 +74,13 @@ void *m_newobj_border(kiv_app *, kiv_symbol *, kiv_atom_long, kiv_atom *)
 void *m_showtour(kiv_app *, kiv_symbol *file)
 {
     receiver_tour_start_seam(file);
+    return nullptr;
+}
+
+// "newpatcher" (Ctrl+N): a new untitled patcher, shown in its window.
+void *m_newpatcher(kiv_app *, kiv_symbol *, kiv_atom_long, kiv_atom *)
+{
+    jpatcher_new_untitled();
     return nullptr;
 }
 
@@ -147,6 +155,7 @@ const Method kMethods[] = {
     {"newobj_border", kmeth(m_newobj_border), {G}, Doc::Hidden},
     {"showtour", kmeth(m_showtour), {S}, Doc::Sticky},
     {"openlesson", kmeth(m_openlesson), {G}, Doc::Sticky},
+    {"newpatcher", kmeth(m_newpatcher), {G}, Doc::Sticky},
     {"listcolorfiles", I, {C}, Doc::Sticky},
     {"setmaxdeferredpaintrects", kmeth(m_setmaxdeferredpaintrects), {L}, Doc::After},
     {"testschedulepurge", kmeth(m_testschedulepurge), {}, Doc::After},
@@ -164,7 +173,6 @@ const Method kMethods[] = {
     {"kiv", I, {G}, Doc::Sticky},
     {"trq", I, {G}, Doc::Sticky},
     {"dsp", I, {G}, Doc::Sticky},
-    {"newpatcher", I, {G}, Doc::Sticky},
     {"newjpatcher", I, {G}, Doc::Sticky},
     {"newproj", I, {G}, Doc::Sticky},
     {"newtimeline", I, {G}, Doc::Sticky},

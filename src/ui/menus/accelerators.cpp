@@ -20,9 +20,12 @@ namespace kiv::menus {
 namespace {
 
 juce::ApplicationCommandManager *g_manager = nullptr; // destroyed by a quit task
+void (*g_release)() = nullptr;
 
 void destroy_at_quit(void *)
 {
+    if (g_release && g_manager)
+        g_release();
     delete g_manager;
     g_manager = nullptr;
 }
@@ -87,6 +90,11 @@ std::vector<juce::KeyPress> keypresses_of(const kiv_jshortcut &s)
 juce::ApplicationCommandManager *accelerators()
 {
     return g_manager;
+}
+
+void set_accelerators_release(void (*release)())
+{
+    g_release = release;
 }
 
 } // namespace kiv::menus

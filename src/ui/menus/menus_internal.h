@@ -217,6 +217,9 @@ void *popup_assoc();
 
 // The toolkit command manager of the last build, or null.
 juce::ApplicationCommandManager *accelerators();
+// Called just before the command manager is deleted at quit, so that what
+// watches it lets go first (the window layer sets it).
+void set_accelerators_release(void (*release)());
 
 // ---- popups (menu_popup.cpp) ----
 

@@ -62,9 +62,8 @@ KivMenuModel::~KivMenuModel()
     // no bar keeps the model past it
     for (KivTopLevelWindow *w : KivTopLevelWindow::all())
         w->removeNativeMenuBar();
-    if (watched_ && watched_ == kiv::menus::accelerators())
-        watched_->setFirstCommandTarget(nullptr);
-    setApplicationCommandManagerToWatch(nullptr);
+    unwatch();
+    kiv::menus::set_accelerators_release(nullptr);
     kiv::menus::set_menubar_refresher(nullptr);
     g_model = nullptr;
     g_gone = true;
@@ -80,6 +79,19 @@ void KivMenuModel::watch()
     setApplicationCommandManagerToWatch(m);
     if (m)
         m->setFirstCommandTarget(this);
+    // the manager goes at quit, before this model: let go of it first
+    kiv::menus::set_accelerators_release([] {
+        if (g_model)
+            g_model->unwatch();
+    });
+}
+
+void KivMenuModel::unwatch()
+{
+    if (watched_ && watched_ == kiv::menus::accelerators())
+        watched_->setFirstCommandTarget(nullptr);
+    setApplicationCommandManagerToWatch(nullptr);
+    watched_ = nullptr;
 }
 
 juce::KeyPressMappingSet *KivMenuModel::keyMappings()

@@ -74,6 +74,7 @@ private:
     };
 
     BarLook look_{*this};
+    void unwatch();
     juce::ApplicationCommandManager *watched_ = nullptr;
     void *keyWindow_ = nullptr;
     void *barWindow_ = nullptr;
