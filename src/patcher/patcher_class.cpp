@@ -163,6 +163,8 @@ void patcher_free(kiv_patcher *p)
             freeobject(l);
     }
     patcher_boxes_free(p);
+    delete p->heldwindow;
+    p->heldwindow = nullptr;
     keep_collective(p, nullptr);
     patcher_pvars_free(p);
     patcher_boxmessages_free(p);
@@ -309,8 +311,23 @@ void *window_target(kiv_patcher *p, kiv_symbol *s)
         return nullptr;
     if (zgetfn(view, s))
         return view;
-    void *w = zgetfn(view, S("getwind")) ? object_method(view, S("getwind")) : nullptr;
-    return w && !object_isnogood(w) && zgetfn(w, s) ? w : nullptr;
+    void *w = nullptr;
+    if (zgetfn(view, S("getwind")))
+        object_method(view, S("getwind"), &w);
+    return w && w != view && !object_isnogood(w) && zgetfn(w, s) ? w : nullptr;
+}
+
+// The "window" messages kept while the patcher had no view, sent to its new one.
+void replay_window(kiv_patcher *p)
+{
+    std::vector<std::vector<kiv_atom>> *held = p->heldwindow;
+    p->heldwindow = nullptr;
+    if (!held)
+        return;
+    for (std::vector<kiv_atom> &m : *held)
+        if (void *t = window_target(p, S("window")))
+            object_method_typed(t, S("window"), kiv_atom_long(m.size()), m.data(), nullptr);
+    delete held;
 }
 
 // "vis" and "front": the patcher shown in a window through its first view,
@@ -326,6 +343,7 @@ void *m_vis(kiv_patcher *p)
         kiv_atom a;
         atom_setobj(&a, p);
         view = object_new_typed(S("nobox"), S("patcherview"), 1, &a);
+        replay_window(p);
     }
     if (view)
         object_method(view, psyms().vis);
@@ -334,8 +352,20 @@ void *m_vis(kiv_patcher *p)
 
 void *m_window(kiv_patcher *p, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av)
 {
-    if (void *t = window_target(p, s))
+    if (void *t = window_target(p, s)) {
         object_method_typed(t, s, ac, av, nullptr);
+        return nullptr;
+    }
+    // before its first view: kept for it (words and numbers only)
+    if (jpatcher_get_firstview(p) || p->freeing || ac > 64)
+        return nullptr;
+    for (kiv_atom_long i = 0; i < ac; i++)
+        if (av[i].type != KIV_A_LONG && av[i].type != KIV_A_FLOAT && av[i].type != KIV_A_SYM)
+            return nullptr;
+    if (!p->heldwindow)
+        p->heldwindow = new std::vector<std::vector<kiv_atom>>;
+    if (p->heldwindow->size() < 64)
+        p->heldwindow->emplace_back(av, av + ac);
     return nullptr;
 }
 

@@ -14,6 +14,7 @@
 #include <kiv/kiv_object.h>
 
 #include <cstdint>
+#include <vector>
 
 namespace kiv {
 class BoxIds;
@@ -105,6 +106,7 @@ struct kiv_patcher {
     unsigned char textjustification;
     kiv_atom_long argc; // "arguments": what '#N' placeholders of its boxes become
     kiv_atom *argv;
+    std::vector<std::vector<kiv_atom>> *heldwindow; // "window" messages sent before it had a view
 };
 
 // x as a live patcher, or null.

@@ -70,6 +70,26 @@ TEST(About, TwoAboutsShowOneBoxAndAGoneOneIsBuiltAgain)
     EXPECT_NE(about_test_patcher(), nullptr);
 }
 
+// The window flags are sent while the patcher is built, before it has a
+// view: its first view's window takes them.
+TEST(About, ItsWindowTakesTheFlagsSentBeforeItHadAView)
+{
+    kivtest::ensure_kernel();
+    app_showabout();
+    void *p = about_test_patcher();
+    ASSERT_NE(p, nullptr);
+    void *view = jpatcher_get_firstview(p);
+    ASSERT_NE(view, nullptr);
+    void *w = nullptr;
+    object_method(view, S("getwind"), &w);
+    ASSERT_NE(w, nullptr);
+    ASSERT_NE(w, view) << "the view has a window object";
+    for (const char *flag : {"haszoom", "hasminimize", "hasgrow", "hasmenu"})
+        EXPECT_EQ(object_attr_getlong(w, S(flag)), 0) << flag;
+    EXPECT_EQ(object_attr_getlong(w, S("hasclose")), 1);
+    freeobject(p);
+}
+
 TEST(About, TheBoxesStayWholeWithABlankAQuoteAndASemicolonInTheFontName)
 {
     kivtest::ensure_kernel();
