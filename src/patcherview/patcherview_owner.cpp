@@ -1,8 +1,8 @@
 // The patcher view's remaining methods: progress in a box, drags over the
 // view and its drop-target indicator, disabling its input, the questions it
-// passes to its owner (drags, files, types), the menus of the patcher's
-// parents and of a box's general help, and the label of the reference
-// command.
+// passes to its owner (drags, files, types), saving to a file, the menus of
+// the patcher's parents and of a box's general help, and the label of the
+// reference command.
 #include "patcherview/patcherview.h"
 
 #include <kiv/kiv_atom.h>
@@ -145,17 +145,34 @@ void *m_getdeftype(t_patcherview *v, kiv_uint32 *type)
     return nullptr;
 }
 
-// A list of one type (room for one in types).
-void *m_gettypelist(t_patcherview *v, kiv_uint32 *types, short *count)
+// A list of one type, the patcher's file type: a new block (sysmem) that
+// the caller frees.
+void *m_gettypelist(t_patcherview *v, kiv_atom_long *count, kiv_uint32 **types)
 {
     static kiv_symbol *const s = S("gettypelist");
     if (void *o = owner_with(v, s))
-        return object_method(o, s, types, count);
-    if (types)
-        types[0] = jpatcher_getfiletype(v->patcher);
-    if (count)
-        *count = types ? 1 : 0;
+        return object_method(o, s, count, types);
+    if (!count || !types)
+        return reinterpret_cast<void *>(kiv_ptr_int(-1));
+    *types = static_cast<kiv_uint32 *>(sysmem_newptr(sizeof(kiv_uint32)));
+    *count = *types ? 1 : 0;
+    if (*types)
+        (*types)[0] = jpatcher_getfiletype(v->patcher);
     return nullptr;
+}
+
+// "saveto" (file name, path id, flag), as the window sends it to save: the
+// owner's when it has one, else the patcher's document is written there; 0
+// when written.
+void *m_saveto(t_patcherview *v, char *name, void *path, void *flag)
+{
+    static kiv_symbol *const s = S("saveto");
+    if (void *o = owner_with(v, s))
+        return object_method(o, s, name, path, flag);
+    if (!name || !name[0])
+        return reinterpret_cast<void *>(kiv_ptr_int(KIV_ERR_GENERIC));
+    const kiv_err e = jpatcher_saveto(v->patcher, nullptr, name, short(reinterpret_cast<kiv_ptr_int>(path)));
+    return reinterpret_cast<void *>(kiv_ptr_int(e));
 }
 
 // ---- menus ----
@@ -253,6 +270,7 @@ void add_owner_methods(kiv_class *c)
         {"dropfiles", kmeth(m_ownerdrag<kDropFiles>)},
         {"getdeftype", kmeth(m_getdeftype)},
         {"gettypelist", kmeth(m_gettypelist)},
+        {"saveto", kmeth(m_saveto)},
         {"listparents", kmeth(m_listparents)},
         {"listboxgeneralhelp", kmeth(m_listboxgeneralhelp)},
         {"reference_enable", kmeth(m_reference_enable)},

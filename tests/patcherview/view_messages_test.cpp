@@ -14,6 +14,7 @@
 #include <kiv/kiv_patcher.h>
 #include <kiv/kiv_qelem.h>
 #include <kiv/kiv_receiver.h>
+#include <kiv/kiv_sysmem.h>
 
 #include "boxes/boxview.h"
 #include "files/dialogs_testing.h"
@@ -239,13 +240,18 @@ TEST_F(Messages, TheOwnerAnswersFileDragsAndRectanglesAndTheViewTheFileTypes)
     ASSERT_EQ(object_attr_setvalueof(held, S("rect"), 4, four), 0);
     EXPECT_DOUBLE_EQ(owner->set.x, 5);
     EXPECT_DOUBLE_EQ(owner->set.height, 20);
-    kiv_uint32 type = 0, types[2] = {0, 0};
-    short count = 0;
+    kiv_uint32 type = 0;
     object_method(plain, S("getdeftype"), &type);
     EXPECT_EQ(type, jpatcher_getfiletype(p));
-    object_method(plain, S("gettypelist"), types, &count);
-    EXPECT_EQ(count, 1);
+    // as the window asks it for Save As: a count and a new list it frees
+    kiv_atom_long count = 0;
+    kiv_uint32 *types = nullptr;
+    object_method(plain, S("gettypelist"), &count, &types);
+    ASSERT_EQ(count, 1);
+    ASSERT_NE(types, nullptr);
     EXPECT_EQ(types[0], jpatcher_getfiletype(p));
+    sysmem_freeptr(types);
+    EXPECT_EQ(object_method(plain, S("gettypelist"), nullptr, nullptr), reinterpret_cast<void *>(kiv_ptr_int(-1)));
 }
 
 TEST_F(Messages, ProgressDragsTheDropTargetAndTheDisabledStateReachTheSurface)
