@@ -1,8 +1,8 @@
 // The patcher view's remaining methods: progress in a box, drags over the
 // view and its drop-target indicator, disabling its input, the questions it
 // passes to its owner (drags, files, types), saving to a file, the menus of
-// the patcher's parents and of a box's general help, and the label of the
-// reference command.
+// the patcher's parents and of a box's general help, and the reference
+// command with its label.
 #include "patcherview/patcherview.h"
 
 #include <kiv/kiv_atom.h>
@@ -218,12 +218,32 @@ void *m_listboxgeneralhelp(t_patcherview *, void *box, kiv_jpopupmenu *menu)
     return nullptr;
 }
 
-// The label of the reference command: "Open <name> Reference" for one
-// selected box, "Reference for Selected Object" without a name; always
-// enabled.
-kiv_atom_long m_reference_enable(t_patcherview *v, kiv_symbol **label)
+// The name to show for a box's object: the typed name for a placeholder,
+// else its class name; none for a box without an object.
+std::string shown_name(void *box)
 {
-    kiv_jcommand *cmd = jcommand_lookup(S("reference"));
+    static kiv_symbol *const jbogus = S("jbogus"), *const helpname = S("helpname");
+    void *obj = box ? jbox_get_object(box) : nullptr;
+    if (!obj || obj == box || object_isnogood(obj))
+        return {};
+    if (object_classname(obj) == jbogus && zgetfn(obj, helpname)) {
+        char typed[256] = "";
+        object_method(obj, helpname, typed);
+        typed[255] = 0;
+        return typed;
+    }
+    kiv_symbol *name = object_classname(obj);
+    return name && name->name ? name->name : "";
+}
+
+// "reference_enable" (command): the command's label on each of its menu
+// items, "Open <name> Reference" for one selected box, "Reference for
+// Selected Object" when it has no name; always enabled.
+kiv_atom_long m_reference_enable(t_patcherview *v, kiv_symbol *command)
+{
+    static kiv_symbol *const reference = S("reference"), *const box = S("box");
+    kiv_symbol *name = command && command->name ? command : reference;
+    kiv_jcommand *cmd = jcommand_lookup(name);
     kiv_symbol *own = cmd ? object_attr_getsym(cmd, S("label")) : nullptr;
     const std::string base = own && own->name[0] ? own->name : "Reference";
     std::string text = base;
@@ -231,19 +251,25 @@ kiv_atom_long m_reference_enable(t_patcherview *v, kiv_symbol **label)
         kiv_atom_long n = 0;
         kiv_atom *av = nullptr;
         v->component->getSelectedBoxesAsAtoms(&n, &av);
-        void *box = n > 0 ? atom_getobj(av) : nullptr;
+        const std::string shown = shown_name(n > 0 ? atom_getobj(av) : nullptr);
         sysmem_freeptr(av);
-        // the name of the object's class (none for a box without an object)
-        void *obj = box ? jbox_get_object(box) : nullptr;
-        kiv_symbol *name = obj && obj != box ? object_classname(obj) : nullptr;
-        if (name && name->name[0])
-            text = std::string("Open ") + name->name + " " + base;
+        kiv_symbol *group = object_attr_getsym(v->patcher, S("classnamespace"));
+        if (!shown.empty() && (name == reference || !group || group == box))
+            text = "Open " + shown + " " + base;
         else
             text = base + " for Selected Object";
     }
-    if (label)
-        *label = S(text.c_str());
+    if (cmd)
+        jmenu_command_settext(name, text.c_str());
     return 1;
+}
+
+// "reference": the surface opens the reference of the selection.
+void *m_reference(t_patcherview *v)
+{
+    if (v->component)
+        v->component->openReference();
+    return nullptr;
 }
 
 void *m_nothing(t_patcherview *)
@@ -274,6 +300,7 @@ void add_owner_methods(kiv_class *c)
         {"listparents", kmeth(m_listparents)},
         {"listboxgeneralhelp", kmeth(m_listboxgeneralhelp)},
         {"reference_enable", kmeth(m_reference_enable)},
+        {"reference", kmeth(m_reference)},
     };
     for (const Method &m : methods)
         class_addmethod(c, m.fn, m.name, KIV_A_CANT, 0);

@@ -322,15 +322,8 @@ TEST_F(Messages, TheParentsAndGeneralHelpMenusAndTheReferenceLabel)
     EXPECT_NE(items[0].id, items[1].id);
     jpopupmenu_destroy(m);
 
-    kiv_symbol *label = nullptr;
-    EXPECT_EQ(object_method(top, S("reference_enable"), &label), reinterpret_cast<void *>(1));
-    ASSERT_NE(label, nullptr);
-    const std::string plain = label->name;
-    kiv_atom one;
-    atom_setobj(&one, box(p, "obj-1"));
-    object_attr_setvalueof(top, S("selectedboxes"), 1, &one);
-    object_method(top, S("reference_enable"), &label);
-    EXPECT_EQ(std::string(label->name), "Open jpatcher " + plain);
+    // (the reference label's table: view_reference_test.cpp)
+    EXPECT_EQ(object_method(top, S("reference_enable"), S("reference")), reinterpret_cast<void *>(1));
 }
 
 } // namespace
