@@ -374,3 +374,22 @@ extern "C" KIV_EXPORT unsigned long kiv_patcherview_test_ondesktop(void *view, i
     juce::ComponentPeer *peer = c->getPeer();
     return peer ? reinterpret_cast<unsigned long>(peer->getNativeHandle()) : 0;
 }
+
+// Starts a move (1) or a resize from the bottom-right square (2) of the
+// view's selection and takes it (dx, dy) on; 0 only reads. Answers
+// 1 while a move runs, 2 while a resize runs.
+extern "C" KIV_EXPORT int kiv_patcherview_test_transform(void *view, int start, double dx, double dy)
+{
+    t_patcherview *v = kiv::patcherview::view_cast(view);
+    PatcherComponent *c = v ? v->component : nullptr;
+    if (!c)
+        return -1;
+    if (start == 1) {
+        c->beginMoveSelection(true);
+        c->moveSelectionBy(dx, dy);
+    } else if (start == 2) {
+        c->beginSizingSelection(4);
+        c->sizeBoxesBy(dx, dy);
+    }
+    return (c->moving ? 1 : 0) | (c->sizing ? 2 : 0);
+}
