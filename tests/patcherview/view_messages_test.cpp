@@ -105,6 +105,40 @@ TEST_F(Messages, ABoxHidingItsViewTakesItsOtherSizeAndMakesItsComponentAgain)
     }
 }
 
+TEST_F(Messages, ANewBoxShowingItsViewRemembersItsSizeForWhenTheViewIsHidden)
+{
+    void *p = keep(from_text(document_json({box_json("obj-1", "+ 1", 10, 10)}, {})));
+    void *v = keep(new_view(p));
+    void *second = keep(new_view(p));
+    const std::string record = "{ \"box\" : { \"id\" : \"obj-2\", \"kivclass\" : \"bpatcher\", "
+                               "\"patching_rect\" : [ 10.0, 60.0, 120.0, 90.0 ], \"embed\" : 1, \"patcher\" : " +
+                               patcher_json({box_json("obj-1", "+ 21", 10, 10)}, {}) + " } }";
+    kiv_dictionary *d = dictionary_new();
+    ASSERT_EQ(dictionary_parsejson(d, kiv_atom_long(record.size()), record.c_str()), 0);
+    auto *b = static_cast<kiv_jbox *>(newobject_fromdictionary(p, d));
+    freeobject(d);
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(jboxview_getcontainedview(b, v), nullptr);
+    ASSERT_NE(jboxview_getcontainedview(b, second), nullptr);
+    struct Case {
+        long visibility;
+        double width, height;
+    } cases[] = {
+        {0, 120, 90}, // hidden: the size it was made with (a loaded box gets height 0)
+        {1, 120, 90}, // shown again
+    };
+    for (const Case &c : cases) {
+        object_attr_setlong(b, S("viewvisibility"), c.visibility);
+        kiv_atom a[2];
+        atom_setsym(&a[0], S("viewvisibilitychanged"));
+        atom_setobj(&a[1], b);
+        for (void *view : {v, second})
+            object_method_typed(view, S("boxnotify"), 2, a, nullptr);
+        EXPECT_DOUBLE_EQ(b->b_patching_rect.width, c.width) << c.visibility;
+        EXPECT_DOUBLE_EQ(b->b_patching_rect.height, c.height) << c.visibility;
+    }
+}
+
 TEST_F(Messages, RefreshesAreQueuedOnceByWhatChangesTheToolbarAndTheMenus)
 {
     void *p = keep(from_text(document_json({box_json("obj-1", "+ 1", 10, 10)}, {})));
