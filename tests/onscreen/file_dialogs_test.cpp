@@ -2,7 +2,7 @@
 // components: the save dialog shows the proposed name in its folder under
 // the prompt, what is typed is written (a nameless image export, a
 // patcher's Save As), Cancel writes nothing; the open dialog gives the
-// chosen file's name, folder and type.
+// chosen file's name, folder and type, the folder dialog the folder.
 #include <gtest/gtest.h>
 
 #include "../patcher/document_test_util.h"
@@ -159,6 +159,12 @@ TEST_F(OnScreenFileDialogs, TheOpenDialogGivesTheChosenFilesNameFolderAndType)
             EXPECT_EQ(type, kPng);
         }
     }
+    // the folder dialog: its start folder, chosen as it stands
+    short chosen = 0;
+    kiv_dialogs_test_file_next(1, nullptr);
+    EXPECT_EQ(getfolder(&chosen), 0);
+    EXPECT_TRUE(shown().seen);
+    EXPECT_EQ(chosen, folder.id);
     // suppressed: cancelled at once, nothing shown
     dialog_suppress_set(1);
     kiv_dialogs_test_file_next(1, "picture.png");
