@@ -15,6 +15,7 @@
 #include <kiv/kiv_receiver.h>
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
+#include <kiv/kiv_translation.h>
 
 #include "kernel/builtin.h"
 #include "patcherview/BoxComponent.h"
@@ -245,7 +246,7 @@ kiv_atom_long m_reference_enable(t_patcherview *v, kiv_symbol *command)
     kiv_symbol *name = command && command->name ? command : reference;
     kiv_jcommand *cmd = jcommand_lookup(name);
     kiv_symbol *own = cmd ? object_attr_getsym(cmd, S("label")) : nullptr;
-    const std::string base = own && own->name[0] ? own->name : "Reference";
+    const std::string base = own && own->name[0] ? own->name : str_tr("Reference");
     std::string text = base;
     if (v->component && v->component->getSelectedBoxCount() == 1) {
         kiv_atom_long n = 0;
@@ -255,7 +256,7 @@ kiv_atom_long m_reference_enable(t_patcherview *v, kiv_symbol *command)
         sysmem_freeptr(av);
         kiv_symbol *group = object_attr_getsym(v->patcher, S("classnamespace"));
         if (!shown.empty() && (name == reference || !group || group == box))
-            text = "Open " + shown + " " + base;
+            text = std::string(str_tr("Open")) + " " + shown + " " + base;
         else
             text = base + " for Selected Object";
     }
