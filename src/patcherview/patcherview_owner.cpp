@@ -394,3 +394,28 @@ extern "C" KIV_EXPORT int kiv_patcherview_test_transform(void *view, int start, 
     }
     return (c->moving ? 1 : 0) | (c->sizing ? 2 : 0);
 }
+
+// Makes a component modal: one of its own elsewhere (1), the view's surface
+// (2), or none (0: the last one made modal leaves that state).
+extern "C" KIV_EXPORT void kiv_patcherview_test_modal(void *view, int which)
+{
+    static juce::Component *elsewhere = nullptr;
+    static juce::Component::SafePointer<juce::Component> last;
+    if (last)
+        last->exitModalState(0);
+    last = nullptr;
+    t_patcherview *v = kiv::patcherview::view_cast(view);
+    if (which == 1) {
+        if (!elsewhere)
+            elsewhere = new juce::Component("modal elsewhere");
+        last = elsewhere;
+    } else if (which == 2 && v && v->component) {
+        last = v->component;
+    }
+    if (last)
+        last->enterModalState(false);
+    if (which == 0) {
+        delete elsewhere;
+        elsewhere = nullptr;
+    }
+}

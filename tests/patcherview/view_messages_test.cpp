@@ -28,6 +28,7 @@ using namespace dtest;
 
 extern "C" long kiv_patcherview_test_refreshes(void);
 extern "C" long kiv_patcherview_test_finds(void);
+extern "C" void kiv_patcherview_test_modal(void *view, int which);
 extern "C" void kiv_patcherview_test_surfacestate(void *view, void *box, int *progress, int *dragging, int *target,
                                                   int *disabled);
 
@@ -207,6 +208,26 @@ TEST_F(Messages, TheClipboardCommandsFollowTheSelectionAndTheLock)
     object_handlecommand(v, S("clr"), 0, nullptr, &rv);
     EXPECT_EQ(box(p, "obj-1"), nullptr);
     EXPECT_EQ(line_count(p), 0);
+}
+
+TEST_F(Messages, AModalComponentElsewhereTurnsTheClipboardCommandsOff)
+{
+    void *p = keep(from_text(document_json({box_json("obj-1", "+ 1", 10, 10)}, {})));
+    void *v = keep(new_view(p));
+    kiv_atom one;
+    atom_setobj(&one, box(p, "obj-1"));
+    object_attr_setvalueof(v, S("selectedboxes"), 1, &one);
+    struct Row {
+        int modal; // 0 none, 1 a component elsewhere, 2 the view's own surface
+        int enabled;
+    } rows[] = {{0, 1}, {1, 0}, {2, 1}, {0, 1}};
+    for (const Row &r : rows) {
+        kiv_patcherview_test_modal(v, r.modal);
+        for (const char *cmd : {"copy", "cut", "copycompressed", "dup", "clr"})
+            EXPECT_EQ(object_commandenabled(v, S(cmd)), r.enabled) << cmd << " with modal " << r.modal;
+        EXPECT_EQ(object_commandenabled(v, S("transform_object")), 1) << "not a clipboard command";
+    }
+    kiv_patcherview_test_modal(v, 0);
 }
 
 // An owner that answers file drags and the view's rectangle.
