@@ -198,9 +198,12 @@ extern "C" KIV_EXPORT kiv_err open_dialog(char *name, short *path, kiv_uint32 *t
     if (show(kOpen, "", saveasdialog_pathget(), typelist, count, full) != 0 || place_of(full, name, path) != 0)
         return no_dialog();
     if (type) {
+        // by its suffix among the listed types, else by what it holds
         kiv_uint32 t = fileformat_suffixtotype(name);
-        if (!t || (count && !listed(t, typelist, count)))
-            t = fileformat_sniffname(name, *path, &t) == 0 ? t : 0;
+        if (!t || (count && !listed(t, typelist, count))) {
+            kiv_uint32 sniffed = 0;
+            t = fileformat_sniffname(name, *path, &sniffed) == 0 ? sniffed : 0;
+        }
         *type = t ? t : (count ? typelist[0] : 0);
     }
     return KIV_ERR_NONE;
