@@ -1,5 +1,5 @@
-// What the last save dialog was asked to propose, for the tests (the file
-// dialogs answer cancelled until they have windows).
+// What the last save dialog was asked to propose, and an answer that stands
+// in for the next dialog, for the tests.
 #pragma once
 
 #include <kiv/kiv_export.h>

@@ -85,6 +85,13 @@ struct KernelHooks {
     // without its channel) on the absolute channel to every output port
     // that carries it.
     void (*midi_feedback)(int count, const unsigned char *bytes, long channel);
+    // File dialogs: the open (0), save (1) or folder (2) dialog titled by the
+    // prompt, starting in the folder (a full name, may be empty) with the
+    // proposed name, listing the files that match the patterns ("*.png;*.txt",
+    // empty for all): 1 with the chosen full name in out (size bytes), 0 when
+    // cancelled, -1 when no dialog can be shown (no display).
+    int (*file_dialog)(int mode, const char *prompt, const char *folder, const char *name, const char *patterns,
+                       char *out, int size);
 };
 
 extern KernelHooks kernel_hooks;

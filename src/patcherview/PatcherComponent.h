@@ -451,6 +451,9 @@ public:
     bool canExtractBox(BoxComponent *box);
     void extractBox(BoxComponent *box);
     void duplicateSelectionInPlace();
+    // The reference of the selection: each selected box's object is told
+    // "reference"; else the edited box's class page; else the object browser.
+    void openReference();
     // The snap switches of the view, with Shift and Ctrl applied.
     void getSnapSettings(bool *gridSnap, bool *snapToObjects);
     // The box last pressed for sizing in this view (an edit press on it);

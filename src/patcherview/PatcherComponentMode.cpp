@@ -116,6 +116,11 @@ void PatcherComponent::updateViewMode(bool animate)
     updateBackgroundClicks();
     if (locked || presentation) {
         transientOverlay.reset();
+        // a running resize or move ends where it is
+        if (sizing)
+            endSizing();
+        if (moving)
+            endMove();
         if (content) {
             content->setMouseCursor(juce::MouseCursor::NormalCursor);
             if (content->isVisible())

@@ -133,23 +133,30 @@ kiv_atom_long cmd_none(t_patcherview *, kiv_symbol *, kiv_atom_long, kiv_atom *,
     return answer(rv, 0);
 }
 
+// The clipboard commands are off while a modal component elsewhere keeps
+// events from the view's surface.
+bool blocked(t_patcherview *v)
+{
+    return v->component && v->component->isCurrentlyBlockedByAnotherModalComponent();
+}
+
 // Without a focused box or an edited text: a locked view copies nothing; an
 // unlocked one copies when boxes are selected.
 kiv_atom_long en_copy(t_patcherview *v, kiv_symbol *)
 {
-    return !v->locked && v->component && v->component->getSelectedBoxCount() > 0;
+    return !v->locked && v->component && !blocked(v) && v->component->getSelectedBoxCount() > 0;
 }
 
 kiv_atom_long en_clr(t_patcherview *v, kiv_symbol *)
 {
-    return !v->locked && v->component &&
+    return !v->locked && v->component && !blocked(v) &&
            (v->component->getSelectedBoxCount() > 0 || v->component->getSelectedCordCount() > 0);
 }
 
 // Patcher data on the clipboard (old or JSON form), in an unlocked view.
 kiv_atom_long en_paste(t_patcherview *v, kiv_symbol *)
 {
-    if (v->locked)
+    if (v->locked || blocked(v))
         return 0;
     void *clip = object_new(S("nobox"), S("clipboard"));
     if (!clip)

@@ -161,6 +161,11 @@ void *m_boxnotify(t_patcherview *v, kiv_symbol *, kiv_atom_long ac, kiv_atom *av
         view_visibility_changed(v, static_cast<kiv_jbox *>(box));
         return nullptr;
     }
+    // a new box that shows its view: its sizes with and without it (once,
+    // from the patcher's first view)
+    if (m == "newobject" && jpatcher_get_firstview(v->patcher) == v && kiv::boxes::box_cast(box) &&
+        jboxview_candisplayview(static_cast<kiv_jbox *>(box)) && shows_contained_view(box))
+        jboxview_updatesize(static_cast<kiv_jbox *>(box));
     if (v->component) {
         g_forwards["boxnotify " + m]++;
         v->component->boxNotify(msg, box);

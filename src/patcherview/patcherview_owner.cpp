@@ -1,8 +1,8 @@
 // The patcher view's remaining methods: progress in a box, drags over the
 // view and its drop-target indicator, disabling its input, the questions it
-// passes to its owner (drags, files, types), the menus of the patcher's
-// parents and of a box's general help, and the label of the reference
-// command.
+// passes to its owner (drags, files, types), saving to a file, the menus of
+// the patcher's parents and of a box's general help, and the reference
+// command with its label.
 #include "patcherview/patcherview.h"
 
 #include <kiv/kiv_atom.h>
@@ -15,6 +15,7 @@
 #include <kiv/kiv_receiver.h>
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
+#include <kiv/kiv_translation.h>
 
 #include "kernel/builtin.h"
 #include "patcherview/BoxComponent.h"
@@ -145,17 +146,34 @@ void *m_getdeftype(t_patcherview *v, kiv_uint32 *type)
     return nullptr;
 }
 
-// A list of one type (room for one in types).
-void *m_gettypelist(t_patcherview *v, kiv_uint32 *types, short *count)
+// A list of one type, the patcher's file type: a new block (sysmem) that
+// the caller frees.
+void *m_gettypelist(t_patcherview *v, kiv_atom_long *count, kiv_uint32 **types)
 {
     static kiv_symbol *const s = S("gettypelist");
     if (void *o = owner_with(v, s))
-        return object_method(o, s, types, count);
-    if (types)
-        types[0] = jpatcher_getfiletype(v->patcher);
-    if (count)
-        *count = types ? 1 : 0;
+        return object_method(o, s, count, types);
+    if (!count || !types)
+        return reinterpret_cast<void *>(kiv_ptr_int(-1));
+    *types = static_cast<kiv_uint32 *>(sysmem_newptr(sizeof(kiv_uint32)));
+    *count = *types ? 1 : 0;
+    if (*types)
+        (*types)[0] = jpatcher_getfiletype(v->patcher);
     return nullptr;
+}
+
+// "saveto" (file name, path id, flag), as the window sends it to save: the
+// owner's when it has one, else the patcher's document is written there; 0
+// when written.
+void *m_saveto(t_patcherview *v, char *name, void *path, void *flag)
+{
+    static kiv_symbol *const s = S("saveto");
+    if (void *o = owner_with(v, s))
+        return object_method(o, s, name, path, flag);
+    if (!name || !name[0])
+        return reinterpret_cast<void *>(kiv_ptr_int(KIV_ERR_GENERIC));
+    const kiv_err e = jpatcher_saveto(v->patcher, nullptr, name, short(reinterpret_cast<kiv_ptr_int>(path)));
+    return reinterpret_cast<void *>(kiv_ptr_int(e));
 }
 
 // ---- menus ----
@@ -201,32 +219,58 @@ void *m_listboxgeneralhelp(t_patcherview *, void *box, kiv_jpopupmenu *menu)
     return nullptr;
 }
 
-// The label of the reference command: "Open <name> Reference" for one
-// selected box, "Reference for Selected Object" without a name; always
-// enabled.
-kiv_atom_long m_reference_enable(t_patcherview *v, kiv_symbol **label)
+// The name to show for a box's object: the typed name for a placeholder,
+// else its class name; none for a box without an object.
+std::string shown_name(void *box)
 {
-    kiv_jcommand *cmd = jcommand_lookup(S("reference"));
+    static kiv_symbol *const jbogus = S("jbogus"), *const helpname = S("helpname");
+    void *obj = box ? jbox_get_object(box) : nullptr;
+    if (!obj || obj == box || object_isnogood(obj))
+        return {};
+    if (object_classname(obj) == jbogus && zgetfn(obj, helpname)) {
+        char typed[256] = "";
+        object_method(obj, helpname, typed);
+        typed[255] = 0;
+        return typed;
+    }
+    kiv_symbol *name = object_classname(obj);
+    return name && name->name ? name->name : "";
+}
+
+// "reference_enable" (command): the command's label on each of its menu
+// items, "Open <name> Reference" for one selected box, "Reference for
+// Selected Object" when it has no name; always enabled.
+kiv_atom_long m_reference_enable(t_patcherview *v, kiv_symbol *command)
+{
+    static kiv_symbol *const reference = S("reference"), *const box = S("box");
+    kiv_symbol *name = command && command->name ? command : reference;
+    kiv_jcommand *cmd = jcommand_lookup(name);
     kiv_symbol *own = cmd ? object_attr_getsym(cmd, S("label")) : nullptr;
-    const std::string base = own && own->name[0] ? own->name : "Reference";
+    const std::string base = own && own->name[0] ? own->name : str_tr("Reference");
     std::string text = base;
     if (v->component && v->component->getSelectedBoxCount() == 1) {
         kiv_atom_long n = 0;
         kiv_atom *av = nullptr;
         v->component->getSelectedBoxesAsAtoms(&n, &av);
-        void *box = n > 0 ? atom_getobj(av) : nullptr;
+        const std::string shown = shown_name(n > 0 ? atom_getobj(av) : nullptr);
         sysmem_freeptr(av);
-        // the name of the object's class (none for a box without an object)
-        void *obj = box ? jbox_get_object(box) : nullptr;
-        kiv_symbol *name = obj && obj != box ? object_classname(obj) : nullptr;
-        if (name && name->name[0])
-            text = std::string("Open ") + name->name + " " + base;
+        kiv_symbol *group = object_attr_getsym(v->patcher, S("classnamespace"));
+        if (!shown.empty() && (name == reference || !group || group == box))
+            text = std::string(str_tr("Open")) + " " + shown + " " + base;
         else
             text = base + " for Selected Object";
     }
-    if (label)
-        *label = S(text.c_str());
+    if (cmd)
+        jmenu_command_settext(name, text.c_str());
     return 1;
+}
+
+// "reference": the surface opens the reference of the selection.
+void *m_reference(t_patcherview *v)
+{
+    if (v->component)
+        v->component->openReference();
+    return nullptr;
 }
 
 void *m_nothing(t_patcherview *)
@@ -253,9 +297,11 @@ void add_owner_methods(kiv_class *c)
         {"dropfiles", kmeth(m_ownerdrag<kDropFiles>)},
         {"getdeftype", kmeth(m_getdeftype)},
         {"gettypelist", kmeth(m_gettypelist)},
+        {"saveto", kmeth(m_saveto)},
         {"listparents", kmeth(m_listparents)},
         {"listboxgeneralhelp", kmeth(m_listboxgeneralhelp)},
         {"reference_enable", kmeth(m_reference_enable)},
+        {"reference", kmeth(m_reference)},
     };
     for (const Method &m : methods)
         class_addmethod(c, m.fn, m.name, KIV_A_CANT, 0);
@@ -328,4 +374,48 @@ extern "C" KIV_EXPORT unsigned long kiv_patcherview_test_ondesktop(void *view, i
     c->toFront(false);
     juce::ComponentPeer *peer = c->getPeer();
     return peer ? reinterpret_cast<unsigned long>(peer->getNativeHandle()) : 0;
+}
+
+// Starts a move (1) or a resize from the bottom-right square (2) of the
+// view's selection and takes it (dx, dy) on; 0 only reads. Answers
+// 1 while a move runs, 2 while a resize runs.
+extern "C" KIV_EXPORT int kiv_patcherview_test_transform(void *view, int start, double dx, double dy)
+{
+    t_patcherview *v = kiv::patcherview::view_cast(view);
+    PatcherComponent *c = v ? v->component : nullptr;
+    if (!c)
+        return -1;
+    if (start == 1) {
+        c->beginMoveSelection(true);
+        c->moveSelectionBy(dx, dy);
+    } else if (start == 2) {
+        c->beginSizingSelection(4);
+        c->sizeBoxesBy(dx, dy);
+    }
+    return (c->moving ? 1 : 0) | (c->sizing ? 2 : 0);
+}
+
+// Makes a component modal: one of its own elsewhere (1), the view's surface
+// (2), or none (0: the last one made modal leaves that state).
+extern "C" KIV_EXPORT void kiv_patcherview_test_modal(void *view, int which)
+{
+    static juce::Component *elsewhere = nullptr;
+    static juce::Component::SafePointer<juce::Component> last;
+    if (last)
+        last->exitModalState(0);
+    last = nullptr;
+    t_patcherview *v = kiv::patcherview::view_cast(view);
+    if (which == 1) {
+        if (!elsewhere)
+            elsewhere = new juce::Component("modal elsewhere");
+        last = elsewhere;
+    } else if (which == 2 && v && v->component) {
+        last = v->component;
+    }
+    if (last)
+        last->enterModalState(false);
+    if (which == 0) {
+        delete elsewhere;
+        elsewhere = nullptr;
+    }
 }

@@ -22,6 +22,7 @@ using namespace dtest;
 
 extern "C" long kiv_patcherview_test_forwards(const char *notice);
 extern "C" int kiv_patcherview_test_mouse(void *view, const char *what);
+extern "C" int kiv_patcherview_test_transform(void *view, int start, double dx, double dy);
 
 namespace {
 
@@ -594,6 +595,43 @@ TEST_F(View, TheModeSwitchTable)
         ASSERT_EQ(now.size(), 4u);
         EXPECT_NEAR(now[0], start[0], 1.0) << row;
         EXPECT_NEAR(now[1], start[1], 1.0) << row;
+    }
+}
+
+TEST_F(View, LockingOrPresentationEndsARunningMoveOrResizeWhereItIs)
+{
+    struct Row {
+        const char *mode; // the switch: "locked" or "presentation"
+        int start;        // 1 a move, 2 a resize
+        double dx, dy;
+        double x, w; // the box's patching x and width after the switch
+    } rows[] = {
+        {"locked", 1, 30, 0, 50, -1},
+        {"presentation", 1, 30, 0, 50, -1},
+        {"locked", 2, 20, 10, 20, +20},
+        {"presentation", 2, 20, 10, 20, +20},
+    };
+    for (const Row &r : rows) {
+        void *p = open({box_json("obj-1", "+ 1", 20, 20)});
+        void *v = new_view(p);
+        void *b = box(p, "obj-1");
+        kiv_rect before{};
+        jbox_get_patching_rect(b, &before);
+        kiv_atom one;
+        atom_setobj(&one, b);
+        object_attr_setvalueof(v, S("selectedboxes"), 1, &one);
+        const std::string row = std::string(r.mode) + " " + std::to_string(r.start);
+        ASSERT_EQ(kiv_patcherview_test_transform(v, r.start, r.dx, r.dy), r.start) << row << ": running";
+        if (std::string(r.mode) == "locked")
+            patcherview_set_locked(v, 1);
+        else
+            object_attr_setchar(v, S("presentation"), 1);
+        EXPECT_EQ(kiv_patcherview_test_transform(v, 0, 0, 0), 0) << row << ": ended by the switch";
+        kiv_rect after{};
+        jbox_get_patching_rect(b, &after);
+        EXPECT_DOUBLE_EQ(after.x, r.x) << row;
+        EXPECT_DOUBLE_EQ(after.width, r.w < 0 ? before.width : before.width + r.w) << row;
+        freeobject(v);
     }
 }
 

@@ -14,6 +14,7 @@
 #include <kiv/kiv_patcher.h>
 #include <kiv/kiv_qelem.h>
 #include <kiv/kiv_receiver.h>
+#include <kiv/kiv_sysmem.h>
 
 #include "boxes/boxview.h"
 #include "files/dialogs_testing.h"
@@ -27,6 +28,7 @@ using namespace dtest;
 
 extern "C" long kiv_patcherview_test_refreshes(void);
 extern "C" long kiv_patcherview_test_finds(void);
+extern "C" void kiv_patcherview_test_modal(void *view, int which);
 extern "C" void kiv_patcherview_test_surfacestate(void *view, void *box, int *progress, int *dragging, int *target,
                                                   int *disabled);
 
@@ -104,6 +106,40 @@ TEST_F(Messages, ABoxHidingItsViewTakesItsOtherSizeAndMakesItsComponentAgain)
     }
 }
 
+TEST_F(Messages, ANewBoxShowingItsViewRemembersItsSizeForWhenTheViewIsHidden)
+{
+    void *p = keep(from_text(document_json({box_json("obj-1", "+ 1", 10, 10)}, {})));
+    void *v = keep(new_view(p));
+    void *second = keep(new_view(p));
+    const std::string record = "{ \"box\" : { \"id\" : \"obj-2\", \"kivclass\" : \"bpatcher\", "
+                               "\"patching_rect\" : [ 10.0, 60.0, 120.0, 90.0 ], \"embed\" : 1, \"patcher\" : " +
+                               patcher_json({box_json("obj-1", "+ 21", 10, 10)}, {}) + " } }";
+    kiv_dictionary *d = dictionary_new();
+    ASSERT_EQ(dictionary_parsejson(d, kiv_atom_long(record.size()), record.c_str()), 0);
+    auto *b = static_cast<kiv_jbox *>(newobject_fromdictionary(p, d));
+    freeobject(d);
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(jboxview_getcontainedview(b, v), nullptr);
+    ASSERT_NE(jboxview_getcontainedview(b, second), nullptr);
+    struct Case {
+        long visibility;
+        double width, height;
+    } cases[] = {
+        {0, 120, 90}, // hidden: the size it was made with (a loaded box gets height 0)
+        {1, 120, 90}, // shown again
+    };
+    for (const Case &c : cases) {
+        object_attr_setlong(b, S("viewvisibility"), c.visibility);
+        kiv_atom a[2];
+        atom_setsym(&a[0], S("viewvisibilitychanged"));
+        atom_setobj(&a[1], b);
+        for (void *view : {v, second})
+            object_method_typed(view, S("boxnotify"), 2, a, nullptr);
+        EXPECT_DOUBLE_EQ(b->b_patching_rect.width, c.width) << c.visibility;
+        EXPECT_DOUBLE_EQ(b->b_patching_rect.height, c.height) << c.visibility;
+    }
+}
+
 TEST_F(Messages, RefreshesAreQueuedOnceByWhatChangesTheToolbarAndTheMenus)
 {
     void *p = keep(from_text(document_json({box_json("obj-1", "+ 1", 10, 10)}, {})));
@@ -174,6 +210,26 @@ TEST_F(Messages, TheClipboardCommandsFollowTheSelectionAndTheLock)
     EXPECT_EQ(line_count(p), 0);
 }
 
+TEST_F(Messages, AModalComponentElsewhereTurnsTheClipboardCommandsOff)
+{
+    void *p = keep(from_text(document_json({box_json("obj-1", "+ 1", 10, 10)}, {})));
+    void *v = keep(new_view(p));
+    kiv_atom one;
+    atom_setobj(&one, box(p, "obj-1"));
+    object_attr_setvalueof(v, S("selectedboxes"), 1, &one);
+    struct Row {
+        int modal; // 0 none, 1 a component elsewhere, 2 the view's own surface
+        int enabled;
+    } rows[] = {{0, 1}, {1, 0}, {2, 1}, {0, 1}};
+    for (const Row &r : rows) {
+        kiv_patcherview_test_modal(v, r.modal);
+        for (const char *cmd : {"copy", "cut", "copycompressed", "dup", "clr"})
+            EXPECT_EQ(object_commandenabled(v, S(cmd)), r.enabled) << cmd << " with modal " << r.modal;
+        EXPECT_EQ(object_commandenabled(v, S("transform_object")), 1) << "not a clipboard command";
+    }
+    kiv_patcherview_test_modal(v, 0);
+}
+
 // An owner that answers file drags and the view's rectangle.
 struct DragOwner {
     kiv_object ob;
@@ -239,13 +295,18 @@ TEST_F(Messages, TheOwnerAnswersFileDragsAndRectanglesAndTheViewTheFileTypes)
     ASSERT_EQ(object_attr_setvalueof(held, S("rect"), 4, four), 0);
     EXPECT_DOUBLE_EQ(owner->set.x, 5);
     EXPECT_DOUBLE_EQ(owner->set.height, 20);
-    kiv_uint32 type = 0, types[2] = {0, 0};
-    short count = 0;
+    kiv_uint32 type = 0;
     object_method(plain, S("getdeftype"), &type);
     EXPECT_EQ(type, jpatcher_getfiletype(p));
-    object_method(plain, S("gettypelist"), types, &count);
-    EXPECT_EQ(count, 1);
+    // as the window asks it for Save As: a count and a new list it frees
+    kiv_atom_long count = 0;
+    kiv_uint32 *types = nullptr;
+    object_method(plain, S("gettypelist"), &count, &types);
+    ASSERT_EQ(count, 1);
+    ASSERT_NE(types, nullptr);
     EXPECT_EQ(types[0], jpatcher_getfiletype(p));
+    sysmem_freeptr(types);
+    EXPECT_EQ(object_method(plain, S("gettypelist"), nullptr, nullptr), reinterpret_cast<void *>(kiv_ptr_int(-1)));
 }
 
 TEST_F(Messages, ProgressDragsTheDropTargetAndTheDisabledStateReachTheSurface)
@@ -316,15 +377,8 @@ TEST_F(Messages, TheParentsAndGeneralHelpMenusAndTheReferenceLabel)
     EXPECT_NE(items[0].id, items[1].id);
     jpopupmenu_destroy(m);
 
-    kiv_symbol *label = nullptr;
-    EXPECT_EQ(object_method(top, S("reference_enable"), &label), reinterpret_cast<void *>(1));
-    ASSERT_NE(label, nullptr);
-    const std::string plain = label->name;
-    kiv_atom one;
-    atom_setobj(&one, box(p, "obj-1"));
-    object_attr_setvalueof(top, S("selectedboxes"), 1, &one);
-    object_method(top, S("reference_enable"), &label);
-    EXPECT_EQ(std::string(label->name), "Open jpatcher " + plain);
+    // (the reference label's table: view_reference_test.cpp)
+    EXPECT_EQ(object_method(top, S("reference_enable"), S("reference")), reinterpret_cast<void *>(1));
 }
 
 } // namespace

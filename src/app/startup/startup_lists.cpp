@@ -51,6 +51,7 @@
 #include "projects/project.h"
 #include "timeline/itm.h"
 #include "settings/settings.h"
+#include "ui/dialogs/file_dialogs.h"
 #include "ui/drop/drop_choice.h"
 #include "kivzlib/kivzlib.h"
 #include "yaml/yaml_class.h"
@@ -321,6 +322,7 @@ extern "C" KIV_EXPORT kiv_err kernel_init(void)
         yaml_fill_hooks();
         kivdebug_fill_hooks();
         alerts_fill_hooks();
+        file_dialogs_fill_hooks();
     });
     return kiv::kernel_start(kKernel, int(std::size(kKernel)));
 }
