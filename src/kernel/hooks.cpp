@@ -133,4 +133,5 @@ constinit kiv::KernelHooks kiv::kernel_hooks = {
     nullptr, // no setting: the console stays in the window menu
     nullptr, // no editor
     nullptr, // no MIDI ports: no feedback
+    nullptr, // no attribute is made on first use
 };

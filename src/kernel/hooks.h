@@ -85,6 +85,10 @@ struct KernelHooks {
     // without its channel) on the absolute channel to every output port
     // that carries it.
     void (*midi_feedback)(int count, const unsigned char *bytes, long channel);
+    // Attributes made per object on first use: the attribute object x reads
+    // for a class attribute marked so (attr_ondemand_mark), x's own copy once
+    // it is owed one; attr itself otherwise.
+    void *(*attr_ondemand)(void *x, void *attr);
 };
 
 extern KernelHooks kernel_hooks;

@@ -762,4 +762,5 @@ void params_fill_hooks()
     kiv::kernel_hooks.param_hub_get = [](void *p, bool create) -> void * {
         return params_hub_ensure(p ? jpatcher_get_hubholder(p) : nullptr, create);
     };
+    kiv::kernel_hooks.attr_ondemand = attr_param_ondemand;
 }

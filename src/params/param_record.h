@@ -97,6 +97,16 @@ struct kiv_param_object {
     // 1 + the extension-store count at which no host-device context was
     // found (0: not asked, or one was found)
     kiv_atom_long plugnone;
+    // The owner's inspector proxies, shown but not yet made its own: 1 while
+    // owed, with the type, its setting and the host answer they were shown
+    // for; whether the per-type enum states were set meanwhile; and whether
+    // "annotation_name" is owed too.
+    std::atomic<unsigned char> proxiesowed;
+    unsigned char owedtype;
+    unsigned char owedtypeenable;
+    unsigned char owedlive;
+    unsigned char owedenums;
+    unsigned char owedannotation;
 };
 
 namespace kiv::params {
