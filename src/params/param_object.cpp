@@ -866,6 +866,13 @@ void owner_went(R *r, void *owner)
 }
 
 // The owner changed its value: refresh the stored copy or hand the value on.
+// Whether owner_changed has anything to do for r now: while an output is
+// under way it hands nothing on, reports nothing and has no mark to clear.
+bool owner_change_matters(R *r)
+{
+    return stored_only(r) || r->changeflag || r->outputdepth.load() == 0;
+}
+
 void owner_changed(R *r)
 {
     void *owner = r->owner;
@@ -934,7 +941,9 @@ void po_notify(R *r, kiv_symbol *, kiv_symbol *msg, void *sender, void *data)
                 atom_setsym(&a, v);
                 object_attr_attr_setvalueof(r->owner, KIV_PSYM("valueof"), KIV_PSYM("parameter_longname"), 1, &a);
             }
-    } else if ((msg == KIV_PSYM("modified") || msg == KIV_PSYM("setvalueof")) && sender == r->owner && r->owner) {
+    } else if ((msg == KIV_PSYM("modified") || msg == KIV_PSYM("setvalueof")) && sender == r->owner && r->owner &&
+               owner_change_matters(r)) {
+        // (an output's echo has nothing to hand on: the hub is not asked)
         void *hub = hub_of(r);
         // a hub of ours is asked without the message
         const bool restoring = hub && (is_hub(hub) ? hub_isrestoring(static_cast<kiv_param_hub *>(hub))
