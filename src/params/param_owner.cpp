@@ -711,6 +711,7 @@ extern "C" KIV_EXPORT void object_parameter_free(void *x)
         r->hub = r->plugcontext = r->valueattr = nullptr;
         r->hubknown = r->plugknown = r->valueattrknown = 0;
         r->plugnone = 0;
+        r->proxiesowed.store(0); // an owner that goes is owed nothing
     }
     if (void *va = object_attr_get(x, KIV_PSYM("valueof"))) {
         object_detach_byptr(x, va);
