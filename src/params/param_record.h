@@ -94,9 +94,6 @@ struct kiv_param_object {
     unsigned char valueattrknown;
     kiv_qelem *hostqelem;
     unsigned char linking; // the scripting name and the long name are being linked
-    // 1 + the extension-store count at which no host-device context was
-    // found (0: not asked, or one was found)
-    kiv_atom_long plugnone;
     // The owner's inspector proxies, shown but not yet made its own: 1 while
     // owed, with the type, its setting and the host answer they were shown
     // for; whether the per-type enum states were set meanwhile; and whether
@@ -107,6 +104,9 @@ struct kiv_param_object {
     unsigned char owedlive;
     unsigned char owedenums;
     unsigned char owedannotation;
+    // 1 + the extension-store count at which no host-device context was
+    // found (0: not asked, or one was found)
+    kiv_atom_long plugnone;
 };
 
 namespace kiv::params {
