@@ -716,6 +716,11 @@ inline bool attr_class_has_hook(kiv_class *c, int which)
     return __atomic_load_n(slot, __ATOMIC_ACQUIRE) != reinterpret_cast<kiv_method>(~uintptr_t(0)) &&
            attr_class_hook(c, which) != nullptr;
 }
+// Marks a class attribute as made per object on first use, or clears the
+// mark: object_attr_get answers it through the hook attr_ondemand. The mark
+// is no flag "getflags" shows, and "setflags" keeps it.
+void attr_ondemand_mark(void *attr, bool on);
+bool attr_ondemand_marked(void *attr);
 // An attribute's dirty mark set, or cleared: a mark already as wanted costs
 // no locked write (a null attribute is left alone).
 inline void attr_mark_dirty(void *attr)

@@ -134,4 +134,5 @@ constinit kiv::KernelHooks kiv::kernel_hooks = {
     nullptr, // no editor
     nullptr, // no MIDI ports: no feedback
     nullptr, // no windows: file dialogs are cancelled
+    nullptr, // no attribute is made on first use
 };

@@ -92,6 +92,10 @@ struct KernelHooks {
     // cancelled, -1 when no dialog can be shown (no display).
     int (*file_dialog)(int mode, const char *prompt, const char *folder, const char *name, const char *patterns,
                        char *out, int size);
+    // Attributes made per object on first use: the attribute object x reads
+    // for a class attribute marked so (attr_ondemand_mark), x's own copy once
+    // it is owed one; attr itself otherwise.
+    void *(*attr_ondemand)(void *x, void *attr);
 };
 
 extern KernelHooks kernel_hooks;

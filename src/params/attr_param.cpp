@@ -509,6 +509,7 @@ void add_proxy(kiv_class *c, kiv_symbol *n)
     object_method(p, KIV_PSYM("setmethod"), KIV_PSYM("get"), reinterpret_cast<void *>(kmeth(attr_param_proxyget)));
     object_method(p, KIV_PSYM("setmethod"), KIV_PSYM("set"), reinterpret_cast<void *>(kmeth(attr_param_proxyset)));
     class_addattr(c, p);
+    attr_ondemand_mark(p, true); // each owner's copy is made on its first read
     add_long(c, name.c_str(), "invisible", 1);
     add_sym(c, name.c_str(), "category", tr("Parameter"));
     add_long(c, name.c_str(), "hidefromquickref", 1);
@@ -608,22 +609,47 @@ extern "C" KIV_EXPORT kiv_err attr_param_addproxies(kiv_class *c)
         add_sym(c, "annotation_name", "default", KIV_PSYM(""));
         add_long(c, "annotation_name", "save", 1);
         add_long(c, "annotation_name", "invisible", 1);
+        attr_ondemand_mark(class_attr_get(c, KIV_PSYM("annotation_name")), true);
     }
     return 0;
 }
 
-extern "C" KIV_EXPORT void attr_param_showproxies(void *x)
+namespace {
+
+thread_local int t_plain = 0;
+
+bool shown_proxy_name(kiv_symbol *s)
 {
-    if (!x || object_isnogood(x))
-        return;
-    void *va = object_attr_get(x, KIV_PSYM("valueof"));
-    kiv_param_object *r = record_of(x);
-    if (va && r) {
+    return s == KIV_PSYM("annotation_name") ||
+           (starts_with(s, "_parameter_") && s != KIV_PSYM("_parameter_type") &&
+            s != KIV_PSYM("_parameter_initial") && s != KIV_PSYM("_parameter_mappable"));
+}
+
+// Whether x has a copy of its own of a proxy that showing makes visible.
+bool has_own_shown_proxy(void *x)
+{
+    void *t = nullptr;
+    if (object_obex_lookup(x, KIV_PSYM("attributes"), &t) != 0 || !t)
+        return false;
+    kiv_atom_long n = 0;
+    kiv_symbol **keys = nullptr;
+    hashtab_getkeys(static_cast<kiv_hashtab *>(t), &n, &keys);
+    bool any = false;
+    for (kiv_atom_long i = 0; i < n && !any; i++)
+        any = shown_proxy_name(keys[i]);
+    if (keys)
+        sysmem_freeptr(keys);
+    return any;
+}
+
+// Shows owner x's proxies for the type t, its setting m and the host answer
+// live (and "annotation_name" when asked): each is made x's own and visible.
+void show_now(void *x, void *va, int t, int m, bool live, bool annotation = true)
+{
+    if (va) {
         kiv_atom_long n = 0;
         kiv_symbol **names = nullptr;
         object_attr_getnames(va, &n, &names);
-        const int t = r->type, m = r->type_enable;
-        const bool live = object_parameter_is_in_Live(x) != 0;
         for (kiv_atom_long i = 0; i < n; i++) {
             kiv_symbol *s = names[i];
             if (!starts_with(s, "parameter_") || s == KIV_PSYM("parameter_type") || s == KIV_PSYM("parameter_initial") ||
@@ -641,13 +667,87 @@ extern "C" KIV_EXPORT void attr_param_showproxies(void *x)
         if (names)
             sysmem_freeptr(names);
     }
-    set_visible(x, KIV_PSYM("annotation_name"), true);
+    if (annotation)
+        set_visible(x, KIV_PSYM("annotation_name"), true);
+}
+
+// Makes the proxies owed to owner x its own, as they were shown.
+void make_owed(void *x, kiv_param_object *r)
+{
+    unsigned char owed = 1;
+    if (!r->proxiesowed.compare_exchange_strong(owed, 0))
+        return; // (another thread makes them)
+    show_now(x, r->valueattr, r->owedtype, r->owedtypeenable, r->owedlive != 0, r->owedannotation != 0);
+    if (r->owedenums) {
+        r->owedenums = 0;
+        proxy_enums_apply(r);
+    }
+}
+
+} // namespace
+
+// The hook: a marked class proxy read through owner x.
+void *kiv::params::attr_param_ondemand(void *x, void *attr)
+{
+    if (t_plain)
+        return attr;
+    kiv_param_object *r = record_of(x);
+    if (!r || r->owner != x || !r->proxiesowed.load(std::memory_order_acquire))
+        return attr;
+    make_owed(x, r);
+    void *own = object_attr_get(x, name_of(attr));
+    return own ? own : attr;
+}
+
+kiv::params::PlainProxies::PlainProxies()
+{
+    t_plain++;
+}
+
+kiv::params::PlainProxies::~PlainProxies()
+{
+    t_plain--;
+}
+
+bool kiv::params::is_class_proxy(void *x, void *a)
+{
+    kiv_class *c = x ? object_class(x) : nullptr;
+    return a && c && class_attr_get(c, name_of(a)) == a;
+}
+
+// Showing costs nothing until a proxy is read: each owner is owed its own
+// copies, made as they would have been made now on the first read of any.
+extern "C" KIV_EXPORT void attr_param_showproxies(void *x)
+{
+    if (!x || object_isnogood(x))
+        return;
+    void *va = object_attr_get(x, KIV_PSYM("valueof"));
+    kiv_param_object *r = record_of(x);
+    if (!va || !r || r->owner != x || r->valueattr != va || has_own_shown_proxy(x)) {
+        if (r && r->owner == x)
+            make_owed(x, r);
+        show_now(x, va && r ? va : nullptr, r ? r->type : 0, r ? r->type_enable : 0,
+                 r && object_parameter_is_in_Live(x) != 0);
+        return;
+    }
+    r->owedtype = (unsigned char)r->type;
+    r->owedtypeenable = (unsigned char)r->type_enable;
+    r->owedlive = object_parameter_is_in_Live(x) != 0;
+    // a class that had its own "annotation_name" shows it at once
+    r->owedannotation = attr_ondemand_marked(class_attr_get(object_class(x), KIV_PSYM("annotation_name")));
+    if (!r->owedannotation)
+        set_visible(x, KIV_PSYM("annotation_name"), true);
+    r->proxiesowed.store(1, std::memory_order_release);
 }
 
 extern "C" KIV_EXPORT void attr_param_hideproxies(void *x)
 {
     if (!x || object_isnogood(x))
         return;
+    if (kiv_param_object *r = record_of(x); r && r->owner == x) {
+        r->proxiesowed.store(0); // copies never made stay the class's, hidden
+        r->owedenums = 0;
+    }
     kiv_atom_long n = 0;
     kiv_symbol **names = nullptr;
     object_attr_getnames(x, &n, &names);

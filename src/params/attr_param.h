@@ -26,6 +26,23 @@ KIV_EXPORT void *attr_param_new(void *owner, const char *name, kiv_symbol *type,
 // The record behind an instance (its owner's "_parameter"), or null.
 kiv_param_object *attr_param_record(void *x);
 
+// While one lives on this thread, owners' inspector proxies that are shown
+// but not yet their own stay so: reads of them answer the class's proxy.
+struct PlainProxies {
+    PlainProxies();
+    ~PlainProxies();
+    PlainProxies(const PlainProxies &) = delete;
+    PlainProxies &operator=(const PlainProxies &) = delete;
+};
+// The kernel's hook for a class proxy marked as made on first use, read
+// through owner x: x's own copy, made with the others owed to x.
+void *attr_param_ondemand(void *x, void *attr);
+// Whether attribute a of owner x is its class's (x has no copy of its own).
+bool is_class_proxy(void *x, void *a);
+// The per-type enum states of owner r's own proxies, once they are made
+// (param_object.cpp).
+void proxy_enums_apply(kiv_param_object *r);
+
 // One atom for a getter: allocated when the caller gave none (count 0 or
 // no atoms); false when that fails.
 bool one_answer(kiv_atom_long *ac, kiv_atom **av);

@@ -19,6 +19,7 @@
 
 #include "containers/hooks.h"
 #include "kernel/builtin.h"
+#include "params/attr_param.h"
 #include "params/param_hub.h"
 #include "params/param_record.h"
 #include "params/params.h"
@@ -28,6 +29,7 @@
 #include <cstddef>
 #include <cstring>
 #include <string>
+#include <utility>
 
 using namespace kiv::params;
 
@@ -128,10 +130,16 @@ void disable_both(R *r, const char *name, bool off)
     if (!r->owner)
         return;
     std::string proxy = std::string("_") + name;
-    if (object_attr_get(r->owner, S(proxy.c_str()))) {
-        object_attr_setdisabled(r->owner, S(proxy.c_str()), off);
-        object_notify(r->owner, KIV_PSYM("attr_modified"), object_attr_get(r->owner, S(proxy.c_str())));
+    void *pa = nullptr;
+    {
+        // (the state is the owner's, not the proxy's: a copy owed stays owed)
+        PlainProxies plain;
+        pa = object_attr_get(r->owner, S(proxy.c_str()));
+        if (pa)
+            object_attr_setdisabled(r->owner, S(proxy.c_str()), off);
     }
+    if (pa)
+        object_notify(r->owner, KIV_PSYM("attr_modified"), pa);
     if (void *va = valueattr_of(r))
         if (object_attr_get(va, S(name)))
             object_attr_setdisabled(va, S(name), off);
@@ -145,10 +153,30 @@ void set_enumenabled(R *r, const char *name, const char *text)
     if (void *va = valueattr_of(r))
         if (void *a = object_attr_get(va, S(name)))
             object_attr_setparse(a, KIV_PSYM("enumenabled"), text);
-    if (void *a = object_attr_get(r->owner, S(proxy.c_str()))) {
-        object_attr_setparse(a, KIV_PSYM("enumenabled"), text);
-        object_notify(r->owner, KIV_PSYM("attr_modified"), a);
+    void *a = nullptr;
+    {
+        PlainProxies plain;
+        a = object_attr_get(r->owner, S(proxy.c_str()));
     }
+    if (!a)
+        return;
+    // a copy owed gets the states of its type when it is made
+    if (r->proxiesowed.load() && is_class_proxy(r->owner, a))
+        r->owedenums = 1;
+    else
+        object_attr_setparse(a, KIV_PSYM("enumenabled"), text);
+    object_notify(r->owner, KIV_PSYM("attr_modified"), a);
+}
+
+// The per-type enum states of the owner's proxies of the mode and the visibility.
+const char *modmode_enums(int t)
+{
+    return t == kFloat ? "1 1 1 1 1" : t == kInt ? "1 0 0 0 1" : t == kEnum ? "1 0 0 0 0" : "0 0 0 0 0";
+}
+
+const char *invisible_enums(int t)
+{
+    return !is_numeric(t) ? "0 1 1" : "1 1 1";
 }
 
 // The update of a changed range: the record keeps its clamped value and,
@@ -251,9 +279,8 @@ kiv_err set_type(R *r, void *, kiv_atom_long ac, kiv_atom *av)
     disable_both(r, "parameter_enum_icons", t != kEnum);
     if (r->owner && object_attr_get(r->owner, KIV_PSYM("parameter_mappable")))
         object_attr_setdisabled(r->owner, KIV_PSYM("parameter_mappable"), data);
-    const char *mods = t == kFloat ? "1 1 1 1 1" : t == kInt ? "1 0 0 0 1" : t == kEnum ? "1 0 0 0 0" : "0 0 0 0 0";
-    set_enumenabled(r, "parameter_modmode", mods);
-    set_enumenabled(r, "parameter_invisible", data ? "0 1 1" : "1 1 1");
+    set_enumenabled(r, "parameter_modmode", modmode_enums(t));
+    set_enumenabled(r, "parameter_invisible", invisible_enums(t));
     if (t != before) {
         kiv_atom_long n = 0;
         kiv_atom *cur = nullptr;
@@ -839,6 +866,13 @@ void owner_went(R *r, void *owner)
 }
 
 // The owner changed its value: refresh the stored copy or hand the value on.
+// Whether owner_changed has anything to do for r now: while an output is
+// under way it hands nothing on, reports nothing and has no mark to clear.
+bool owner_change_matters(R *r)
+{
+    return stored_only(r) || r->changeflag || r->outputdepth.load() == 0;
+}
+
 void owner_changed(R *r)
 {
     void *owner = r->owner;
@@ -907,7 +941,9 @@ void po_notify(R *r, kiv_symbol *, kiv_symbol *msg, void *sender, void *data)
                 atom_setsym(&a, v);
                 object_attr_attr_setvalueof(r->owner, KIV_PSYM("valueof"), KIV_PSYM("parameter_longname"), 1, &a);
             }
-    } else if ((msg == KIV_PSYM("modified") || msg == KIV_PSYM("setvalueof")) && sender == r->owner && r->owner) {
+    } else if ((msg == KIV_PSYM("modified") || msg == KIV_PSYM("setvalueof")) && sender == r->owner && r->owner &&
+               owner_change_matters(r)) {
+        // (an output's echo has nothing to hand on: the hub is not asked)
         void *hub = hub_of(r);
         // a hub of ours is asked without the message
         const bool restoring = hub && (is_hub(hub) ? hub_isrestoring(static_cast<kiv_param_hub *>(hub))
@@ -952,6 +988,17 @@ struct AttrRow {
 #define OFF(f) offsetof(kiv_param_object, f)
 
 } // namespace
+
+void kiv::params::proxy_enums_apply(kiv_param_object *r)
+{
+    if (!r || !r->owner)
+        return;
+    const std::pair<const char *, const char *> rows[] = {{"_parameter_modmode", modmode_enums(r->type)},
+                                                          {"_parameter_invisible", invisible_enums(r->type)}};
+    for (const auto &[name, text] : rows)
+        if (void *a = object_attr_get(r->owner, S(name)); a && !is_class_proxy(r->owner, a))
+            object_attr_setparse(a, KIV_PSYM("enumenabled"), text);
+}
 
 kiv_class *kiv::params::param_object_class()
 {

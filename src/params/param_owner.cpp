@@ -711,6 +711,7 @@ extern "C" KIV_EXPORT void object_parameter_free(void *x)
         r->hub = r->plugcontext = r->valueattr = nullptr;
         r->hubknown = r->plugknown = r->valueattrknown = 0;
         r->plugnone = 0;
+        r->proxiesowed.store(0); // an owner that goes is owed nothing
     }
     if (void *va = object_attr_get(x, KIV_PSYM("valueof"))) {
         object_detach_byptr(x, va);
@@ -762,4 +763,5 @@ void params_fill_hooks()
     kiv::kernel_hooks.param_hub_get = [](void *p, bool create) -> void * {
         return params_hub_ensure(p ? jpatcher_get_hubholder(p) : nullptr, create);
     };
+    kiv::kernel_hooks.attr_ondemand = attr_param_ondemand;
 }

@@ -94,6 +94,16 @@ struct kiv_param_object {
     unsigned char valueattrknown;
     kiv_qelem *hostqelem;
     unsigned char linking; // the scripting name and the long name are being linked
+    // The owner's inspector proxies, shown but not yet made its own: 1 while
+    // owed, with the type, its setting and the host answer they were shown
+    // for; whether the per-type enum states were set meanwhile; and whether
+    // "annotation_name" is owed too.
+    std::atomic<unsigned char> proxiesowed;
+    unsigned char owedtype;
+    unsigned char owedtypeenable;
+    unsigned char owedlive;
+    unsigned char owedenums;
+    unsigned char owedannotation;
     // 1 + the extension-store count at which no host-device context was
     // found (0: not asked, or one was found)
     kiv_atom_long plugnone;

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -326,6 +327,111 @@ TEST_F(Registration, DetachInsideANotifyStopsLaterDelivery)
     for (Client *c : clients)
         freeobject(c);
     freeobject(a);
+}
+
+// A sole client is told without the table walk: what it does while it is
+// told changes who hears exactly as in the walk, where a client attached
+// meanwhile hears the notice only when its slot comes after the sole one's.
+struct SoleCase {
+    const char *what;
+    bool attach_newcomer;
+    bool detach_self;
+    bool detach_newcomer;
+};
+
+std::function<void()> g_inside;
+
+void *sole_notify(Client *x, kiv_symbol *s, kiv_symbol *msg, void *sender, void *data)
+{
+    client_notify(x, s, msg, sender, data);
+    if (msg == S("ping") && g_inside) {
+        auto f = std::move(g_inside);
+        g_inside = nullptr;
+        f();
+    }
+    return nullptr;
+}
+
+kiv_class *cls_sole()
+{
+    static kiv_class *c = [] {
+        kiv_class *k = class_new("regtest_sole", nullptr, kmeth(client_free), sizeof(Client), nullptr, 0);
+        class_addmethod(k, kmeth(sole_notify), "notify", KIV_A_CANT, 0);
+        class_register(S("nobox"), k);
+        return k;
+    }();
+    return c;
+}
+
+uint32_t slot_of(void *c)
+{
+    return uint32_t(reinterpret_cast<uintptr_t>(c)) % 13;
+}
+
+TEST_F(Registration, ASoleClientIsToldAsTheTableWalkWouldTellIt)
+{
+    const SoleCase cases[] = {
+        {"does nothing", false, false, false},
+        {"attaches another", true, false, false},
+        {"detaches itself", false, true, false},
+        {"detaches itself and attaches another", true, true, false},
+        {"attaches another and detaches it again", true, false, true},
+    };
+    // newcomers in the slots before and after the sole client's
+    std::vector<Client *> newcomers, spares;
+    Client *sole = make(cls_sole(), 1);
+    while (slot_of(sole) == 0 || slot_of(sole) == 12) { // a slot with others on both sides
+        spares.push_back(sole);
+        sole = make(cls_sole(), 1);
+    }
+    int before = 0, after = 0;
+    for (int i = 0; i < 26; i++) {
+        newcomers.push_back(make(cls_a(), 2));
+        (slot_of(newcomers.back()) < slot_of(sole) ? before : after) += 1;
+    }
+    EXPECT_GT(before, 0);
+    EXPECT_GT(after, 0);
+    for (const SoleCase &k : cases) {
+        SCOPED_TRACE(k.what);
+        for (Client *newcomer : newcomers) {
+            g_heard.clear();
+            Client *a = make(cls_a(), 100);
+            object_register(S("nobox"), S("regtest_sole"), a);
+            object_attach(S("nobox"), S("regtest_sole"), sole);
+            object_notify(a, S("probe"), nullptr);
+            ASSERT_EQ(heard_by(1), std::vector<std::string>{"probe"});
+            g_heard.clear();
+            g_inside = [&] {
+                if (k.attach_newcomer)
+                    object_attach(S("nobox"), S("regtest_sole"), newcomer);
+                if (k.detach_self)
+                    object_detach(S("nobox"), S("regtest_sole"), sole);
+                if (k.detach_newcomer)
+                    object_detach(S("nobox"), S("regtest_sole"), newcomer);
+            };
+            object_notify(a, S("ping"), reinterpret_cast<void *>(7));
+            EXPECT_EQ(heard_by(1), std::vector<std::string>{"ping"});
+            const bool reached = k.attach_newcomer && !k.detach_newcomer && slot_of(newcomer) > slot_of(sole);
+            EXPECT_EQ(heard_by(2).size(), reached ? 1u : 0u)
+                << "slots " << slot_of(sole) << " and " << slot_of(newcomer);
+            for (const Heard &h : g_heard) {
+                EXPECT_EQ(h.sender, a);
+                EXPECT_EQ(h.data, reinterpret_cast<void *>(7));
+            }
+            // afterwards each client still attached hears once, the others not
+            g_heard.clear();
+            object_notify(a, S("ping"), nullptr);
+            EXPECT_EQ(heard_by(1).size(), k.detach_self ? 0u : 1u);
+            EXPECT_EQ(heard_by(2).size(), k.attach_newcomer && !k.detach_newcomer ? 1u : 0u);
+            g_inside = nullptr;
+            freeobject(a); // detaches both
+        }
+    }
+    for (Client *c : newcomers)
+        freeobject(c);
+    for (Client *c : spares)
+        freeobject(c);
+    freeobject(sole);
 }
 
 TEST_F(Registration, FreeingAClientDetachesItEverywhere)

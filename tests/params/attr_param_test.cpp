@@ -7,6 +7,7 @@
 #include <kiv/kiv_attr.h>
 #include <kiv/kiv_hashtab.h>
 #include <kiv/kiv_notify.h>
+#include <kiv/kiv_obex.h>
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_parameter.h>
 #include <kiv/kiv_symbol.h>
@@ -231,6 +232,92 @@ TEST_F(AttrParam, EachOwnerShowsTheProxiesOfItsType)
     freeobject(plain);
     for (Owner *x : owners)
         freeobject(x);
+}
+
+// The names of x's own attribute table.
+std::set<std::string> own_names(void *x)
+{
+    std::set<std::string> out;
+    void *t = nullptr;
+    if (object_obex_lookup(x, S("attributes"), &t) != 0 || !t)
+        return out;
+    kiv_atom_long n = 0;
+    kiv_symbol **keys = nullptr;
+    hashtab_getkeys(static_cast<kiv_hashtab *>(t), &n, &keys);
+    for (kiv_atom_long i = 0; i < n; i++)
+        out.insert(keys[i]->name);
+    sysmem_freeptr(keys);
+    return out;
+}
+
+std::string enumenabled(void *x, const char *proxy)
+{
+    void *a = object_attr_get(x, S(proxy));
+    kiv_atom_long n = 0;
+    kiv_atom *av = nullptr;
+    std::string out;
+    if (a && object_attr_getvalueof(a, S("enumenabled"), &n, &av) == 0)
+        for (kiv_atom_long i = 0; i < n; i++)
+            out += (i ? " " : "") + std::to_string(atom_getlong(av + i));
+    sysmem_freeptr(av);
+    return out;
+}
+
+// An owner's shown proxies become its own on the first read of any of them,
+// as they were when shown; until then the owner holds none of its own.
+TEST_F(AttrParam, ShownProxiesBecomeTheOwnersOwnOnTheFirstRead)
+{
+    const std::set<std::string> floats = [] {
+        std::set<std::string> s(kProxies.begin(), kProxies.end());
+        s.insert("annotation_name");
+        return s;
+    }();
+    struct Case {
+        const char *what;
+        int later_type; // set before the first read (-1: none)
+        bool hide;      // parameter mode off before the first read
+        const char *modmode;
+    } cases[] = {
+        {"read at once", -1, false, "1 1 1 1 1"},
+        {"the type changed first", kInt, false, "1 0 0 0 1"},
+        {"hidden first", -1, true, nullptr},
+    };
+    kiv_class *c = owner_class();
+    void *classproxy = class_attr_get(c, S("_parameter_longname"));
+    ASSERT_NE(classproxy, nullptr);
+    // the mark is none of the flags an attribute shows, and a flag set keeps it
+    const auto flags = reinterpret_cast<kiv_atom_long>(object_method(classproxy, S("getflags")));
+    object_method(classproxy, S("setflags"), reinterpret_cast<void *>(flags));
+    EXPECT_EQ(reinterpret_cast<kiv_atom_long>(object_method(classproxy, S("getflags"))), flags);
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        Owner *x = make_owner(kFloat, false), *other = make_owner(kFloat, false);
+        for (const std::string &n : own_names(x))
+            EXPECT_TRUE(n == "valueof" || n == "_parameter_type" || n == "_parameter_initial") << n;
+        if (k.later_type >= 0)
+            set_long(valueof(x), "parameter_type", k.later_type);
+        if (k.hide) {
+            object_attr_setlong(x, S("parameter_enable"), 0);
+            EXPECT_TRUE(shown_proxies(x).empty());
+            EXPECT_EQ(object_attr_get(x, S("_parameter_longname")), classproxy);
+        } else {
+            // the first read: every shown proxy is x's own, visible, and stays the one read
+            void *first = object_attr_get(x, S("_parameter_longname"));
+            EXPECT_NE(first, classproxy);
+            for (const std::string &n : floats)
+                EXPECT_TRUE(own_names(x).count(n)) << n;
+            EXPECT_EQ(shown_proxies(x), floats);
+            EXPECT_EQ(object_attr_get(x, S("_parameter_longname")), first);
+            EXPECT_EQ(enumenabled(x, "_parameter_modmode"), k.modmode);
+            // a copy made on demand is not made again
+            EXPECT_EQ(object_attr_enforcelocal(x, S("_parameter_speedlim")), 0);
+        }
+        // the other owner is unchanged by x's reads, the class's proxy hidden
+        EXPECT_EQ(shown_proxies(other), floats);
+        EXPECT_EQ(object_attr_getlong(classproxy, S("invisible")), 1);
+        freeobject(other);
+        freeobject(x);
+    }
 }
 
 TEST_F(AttrParam, TheTypeEnableModeDecidesWhichTypesAreTaken)

@@ -492,11 +492,11 @@ inline void *ret(kiv_atom_long v)
 
 void *m_getname(kiv_attr *a) { return a ? a->name : asyms().empty; }
 void *m_gettype(kiv_attr *a) { return a ? a->type : asyms().empty; }
-void *m_getflags(kiv_attr *a) { return ret(a ? a->flags : 0); }
+void *m_getflags(kiv_attr *a) { return ret(a ? a->flags & ~kAttrOnDemand : 0); }
 void *m_setflags(kiv_attr *a, kiv_atom_long f)
 {
     if (a)
-        a->flags = kiv_uint32(f);
+        a->flags = (kiv_uint32(f) & ~kAttrOnDemand) | (a->flags & kAttrOnDemand);
     return nullptr;
 }
 void *m_setname(kiv_attr *a, kiv_symbol *s)

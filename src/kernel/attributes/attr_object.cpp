@@ -4,6 +4,7 @@
 #include "kernel/attributes/attr_private.h"
 
 #include "kernel/attributes/attr_generation.h"
+#include "kernel/hooks.h"
 
 #include <kiv/kiv_jbox.h>
 #include <kiv/kiv_atomtext.h>
@@ -156,11 +157,30 @@ extern "C" KIV_EXPORT void *object_attr_get(void *x, kiv_symbol *name)
     if (kiv_hashtab *t = obex_attributes_in(x, c))
         if (kiv::ht::lookup(t, name, &v, nullptr) == 0 && v)
             return v;
-    if (c->c_attributes && kiv::ht::lookup(c->c_attributes, name, &v, nullptr) == 0 && v) // class_attr_get
+    if (c->c_attributes && kiv::ht::lookup(c->c_attributes, name, &v, nullptr) == 0 && v) { // class_attr_get
+        if ((A(v)->flags & kAttrOnDemand) && kiv::kernel_hooks.attr_ondemand)
+            return kiv::kernel_hooks.attr_ondemand(x, v);
         return v;
+    }
     if (kiv_method h = attr_class_hook(c, 0))
         return fn_as<void *(*)(void *, kiv_symbol *)>(h)(x, name);
     return nullptr;
+}
+
+void attr_ondemand_mark(void *attr, bool on)
+{
+    if (!attr)
+        return;
+    std::atomic_ref<kiv_uint32> f(A(attr)->flags);
+    if (on)
+        f.fetch_or(kAttrOnDemand);
+    else
+        f.fetch_and(~kAttrOnDemand);
+}
+
+bool attr_ondemand_marked(void *attr)
+{
+    return attr && (std::atomic_ref<kiv_uint32>(A(attr)->flags).load(std::memory_order_relaxed) & kAttrOnDemand);
 }
 
 extern "C" KIV_EXPORT void *object_method_cached(void *x, kiv_symbol *name)
@@ -688,6 +708,12 @@ extern "C" KIV_EXPORT kiv_err object_attr_enforcelocal(void *x, kiv_symbol *name
             return 0;
     }
     void *a = object_attr_get(x, name);
+    // (an attribute made on first use is x's own by now)
+    if (kiv_hashtab *t = a ? own_table(x) : nullptr) {
+        void *v = nullptr;
+        if (hashtab_lookup(t, name, &v) == 0 && v == a)
+            return 0;
+    }
     void *c = a ? object_clone(a) : nullptr;
     if (!c) {
         error("object_attr_enforcelocal: could not enforce %s in %s", name ? name->name : "",

@@ -21,6 +21,8 @@ kiv_symbol *attr_plain_symbol(void *x, kiv_symbol *name, bool *plain, AttrPlainK
 // An attribute whose value is the atoms of a format and its arguments, or
 // null when the format fails.
 void *attribute_new_vformat(const char *name, kiv_symbol *type, kiv_atom_long flags, const char *fmt, va_list ap);
+// The flag bit of attr_ondemand_mark.
+constexpr kiv_uint32 kAttrOnDemand = 0x40000000u;
 // The attribute classes' common start-up.
 kiv_err attr_classes_init();
 // Moved on by every free of an attribute.

@@ -48,6 +48,10 @@ struct RegObject {
     void *object;
     kiv_int32 count;
     kiv_hashtab *clients;
+    // The client while the table holds exactly one (null otherwise), and the
+    // slot it sits in: set under the registration lock, read by delivery.
+    void *single;
+    kiv_int32 singleslot;
 };
 
 struct RegPmap {
@@ -128,6 +132,7 @@ UniquePool *unique_pool(bool make)
 void reg_free(RegObject *r)
 {
     if (r->clients) {
+        std::atomic_ref<void *>(r->single).store(nullptr, std::memory_order_release);
         hashtab_chuck(r->clients);
         r->clients = nullptr;
     }
@@ -162,8 +167,29 @@ RegObject *reg_object_new(void *obj, kiv_symbol *name)
     r->name = name;
     r->object = obj;
     r->count = 1;
+    r->single = nullptr;
+    r->singleslot = -1;
     info->reg = r;
     return r;
+}
+
+// Sets rec's single client after a change of its clients table (under the
+// registration lock).
+void single_refresh(RegObject *rec)
+{
+    void *one = nullptr;
+    kiv_int32 at = -1;
+    kiv_hashtab *t = rec->clients;
+    if (t && t->slot && hashtab_getsize(t) == 1) {
+        for (kiv_int32 i = 0; i < t->slots && at < 0; i++)
+            if (kiv_linklist *l = t->slot[i])
+                if (void *e = linklist_getindex(l, 0)) {
+                    one = static_cast<kiv_hashtab_entry *>(e)->value;
+                    at = i;
+                }
+    }
+    std::atomic_ref<kiv_int32>(rec->singleslot).store(at, std::memory_order_relaxed);
+    std::atomic_ref<void *>(rec->single).store(at < 0 ? nullptr : one, std::memory_order_release);
 }
 
 RegPmap *reg_object_pmap_new(void *obj, kiv_symbol *ns, kiv_symbol *name)
@@ -868,6 +894,7 @@ extern "C" KIV_EXPORT void *object_attach(kiv_symbol *ns, kiv_symbol *name, void
             post("object_attach: object %p is already attached to object %p", client, obj);
     } else {
         hashtab_storeflags(rec->clients, ptrkey(client), client, KIV_HT_NOTOBJ);
+        single_refresh(rec);
         obex_info_addattached(client, obj);
     }
     return obj;
@@ -891,8 +918,10 @@ extern "C" KIV_EXPORT kiv_err object_detach(kiv_symbol *ns, kiv_symbol *name, vo
     RegLock lock;
     void *v = nullptr;
     bool was = hashtab_lookup(rec->clients, ptrkey(client), &v) == 0;
-    if (was)
+    if (was) {
         hashtab_chuckkey(rec->clients, ptrkey(client));
+        single_refresh(rec);
+    }
     if (hashtab_getsize(rec->clients) == 0)
         obex_info_setclientsflag(obj, 0);
     if (was)
@@ -1030,9 +1059,26 @@ kiv_err notify_live(void *x, kiv_obex_info *info, kiv_symbol *message, void *dat
             fn_as<NotifyFn>(f)(x, d.name, message, x, data);
     }
     if ((info->flags & KIV_OBEX_HASCLIENTS) && info->reg) {
-        kiv_hashtab *clients = static_cast<RegObject *>(info->reg)->clients;
+        auto *rec = static_cast<RegObject *>(info->reg);
+        kiv_hashtab *clients = rec->clients;
         if (clients) {
-            for (kiv_int32 i = 0; i < clients->slots; i++)
+            kiv_int32 from = 0;
+            // A sole client is told without walking the table. The walk would
+            // then go on with the slots after its own: a client attached
+            // meanwhile hears the notice exactly when the walk reaches it.
+            if (void *one = std::atomic_ref<void *>(rec->single).load(std::memory_order_acquire)) {
+                const kiv_int32 at = std::atomic_ref<kiv_int32>(rec->singleslot).load(std::memory_order_relaxed);
+                if (at >= 0) {
+                    kiv_hashtab_entry e{};
+                    e.value = one;
+                    deliver_one(&e, &d);
+                    if (std::atomic_ref<void *>(rec->single).load(std::memory_order_acquire) == one)
+                        from = clients->slots;
+                    else
+                        from = at + 1;
+                }
+            }
+            for (kiv_int32 i = from; i < clients->slots; i++)
                 if (kiv_linklist *l = clients->slot[i])
                     linklist_funall(l, deliver_one, &d);
         }
