@@ -311,9 +311,7 @@ void *window_target(kiv_patcher *p, kiv_symbol *s)
         return nullptr;
     if (zgetfn(view, s))
         return view;
-    void *w = nullptr;
-    if (zgetfn(view, S("getwind")))
-        object_method(view, S("getwind"), &w);
+    void *w = zgetfn(view, S("getwind")) ? object_method(view, S("getwind")) : nullptr;
     return w && w != view && !object_isnogood(w) && zgetfn(w, s) ? w : nullptr;
 }
 

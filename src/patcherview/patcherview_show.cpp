@@ -392,11 +392,13 @@ void *m_setlocked(t_patcherview *v, kiv_atom_long locked)
     return reinterpret_cast<void *>(kiv_ptr_int(set_locked(v, char(locked != 0))));
 }
 
+// Both forms callers use: the window through out, and as the result.
 void *m_getwind(t_patcherview *v, void **out)
 {
+    void *w = v->window ? v->window : v;
     if (out)
-        *out = v->window ? v->window : v;
-    return nullptr;
+        *out = w;
+    return w;
 }
 
 void *m_getsaverect(t_patcherview *v, kiv_rect *out)

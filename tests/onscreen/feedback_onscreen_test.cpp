@@ -182,27 +182,18 @@ TEST_F(FeedbackOnScreen, TingeSentToTheReceiverTingesTheNamedBox)
     atom_setsym(&av[0], S("tingedoc"));
     atom_setsym(&av[1], S("tinged.kivpat"));
     atom_setlong(&av[2], folder.id);
-    object_method_typed(app, S("openfilefront"), 3, av, nullptr);
-    atom_setsym(&av[1], S("target"));
-    object_method_typed(app, S("tinge"), 2, av, nullptr); // no view yet: nothing to tinge
-    ASSERT_NE(noted.patcher, nullptr);
-    EXPECT_EQ(kiv_overlay_test_tinges_alive(), before);
-    kiv_atom va[2];
-    atom_setobj(&va[0], noted.patcher);
-    atom_setsym(&va[1], S(""));
-    void *v = object_new_typed(S("nobox"), S("patcherview"), 2, va);
-    ASSERT_NE(v, nullptr);
-    kiv_surface_window *shown = kiv_surface_window_new(v, 0, 0, 600, 400);
-    ASSERT_TRUE(xsession::run_until([&] {
-        const unsigned long x = kiv_surface_window_xwindow(shown);
-        return x && xsession::viewable(x);
+    object_method_typed(app, S("openfilefront"), 3, av, nullptr); // shown in a window of its own
+    ASSERT_TRUE(xsession::run_until([] {
+        return !xsession::windows_titled("tinged.kivpat").empty() || !xsession::windows_titled("tingedoc").empty();
     }));
+    atom_setsym(&av[1], S("target"));
     object_method_typed(app, S("tinge"), 2, av, nullptr);
     kiv::boxes::set_box_tinge(&noted.next);
+    ASSERT_NE(noted.patcher, nullptr);
+    void *v = jpatcher_get_firstview(noted.patcher);
+    ASSERT_NE(v, nullptr);
     EXPECT_EQ(kiv_overlay_test_tinges_alive(), before + 1) << "the named box only";
     EXPECT_EQ(kiv_overlay_test_view_tinges(v), 1);
-    kiv_surface_window_free(shown);
-    freeobject(v);
     freeobject(noted.patcher);
     EXPECT_EQ(kiv_overlay_test_tinges_alive(), before);
 }
