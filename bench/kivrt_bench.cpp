@@ -1,7 +1,9 @@
 // kivrt as a process, headless: the time from launch to its first document's
 // output, the share of one processor it uses while idle with the 1 ms timer
 // running, and the time from an interrupt to its exit. The counter "x_true"
-// is launch-to-output against launching and reaping /bin/true.
+// is launch-to-output against launching and reaping /bin/true. With a
+// display (xvfb-run), the launch until the document's window is mapped,
+// against the headless launch in the same run ("x_headless").
 #include <benchmark/benchmark.h>
 
 #include <poll.h>
@@ -10,12 +12,16 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 extern char **environ;
 
@@ -29,8 +35,14 @@ double seconds_of(Clock::time_point a, Clock::time_point b)
 }
 
 // Starts a program with standard output on a pipe; its pid, -1 on failure.
-pid_t start(const char *program, const char *arg, int *out)
+// With headless, DISPLAY is left out of its environment.
+pid_t start(const char *program, const char *arg, int *out, bool headless = false)
 {
+    std::vector<char *> env;
+    for (char **e = environ; *e; e++)
+        if (!headless || std::string(*e).rfind("DISPLAY=", 0) != 0)
+            env.push_back(*e);
+    env.push_back(nullptr);
     int fds[2];
     if (pipe(fds) != 0)
         return -1;
@@ -40,7 +52,7 @@ pid_t start(const char *program, const char *arg, int *out)
     posix_spawn_file_actions_addclose(&fa, fds[0]);
     char *argv[] = {const_cast<char *>(program), const_cast<char *>(arg), nullptr};
     pid_t pid = -1;
-    if (posix_spawn(&pid, program, &fa, nullptr, argv, environ) != 0)
+    if (posix_spawn(&pid, program, &fa, nullptr, argv, env.data()) != 0)
         pid = -1;
     posix_spawn_file_actions_destroy(&fa);
     close(fds[1]);
@@ -94,7 +106,7 @@ void BM_KivrtLaunchIdleQuit(benchmark::State &state)
     for (auto _ : state) {
         int out = -1;
         auto t0 = Clock::now();
-        pid_t pid = start(KIVRT_PROGRAM, doc.c_str(), &out);
+        pid_t pid = start(KIVRT_PROGRAM, doc.c_str(), &out, true);
         if (pid < 0 || !read_until(out, "greeting: hello world")) {
             state.SkipWithError("kivrt did not run");
             break;
@@ -130,5 +142,99 @@ void BM_KivrtLaunchIdleQuit(benchmark::State &state)
     std::filesystem::remove_all(dir);
 }
 BENCHMARK(BM_KivrtLaunchIdleQuit)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A mapped top-level window whose title begins with the prefix.
+bool window_shown(Display *d, const char *prefix)
+{
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &n))
+        return false;
+    bool found = false;
+    for (unsigned i = 0; i < n && !found; i++) {
+        XWindowAttributes a;
+        XTextProperty prop{};
+        if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable ||
+            !XGetWMName(d, children[i], &prop) || !prop.value)
+            continue;
+        found = prop.format == 8 &&
+                std::string(reinterpret_cast<char *>(prop.value), prop.nitems).rfind(prefix, 0) == 0;
+        XFree(prop.value);
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+// Stops a kivrt: an interrupt, then a kill after 5 s.
+void stop(pid_t pid)
+{
+    kill(pid, SIGINT);
+    for (int i = 0; i < 500; i++) {
+        if (waitpid(pid, nullptr, WNOHANG) == pid)
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
+void BM_KivrtLaunchToWindow(benchmark::State &state)
+{
+    Display *d = XOpenDisplay(nullptr);
+    if (!d) {
+        state.SkipWithError("needs a display (run under xvfb-run)");
+        return;
+    }
+    char dir[] = "/tmp/kivrt-bench.XXXXXX";
+    if (!mkdtemp(dir)) {
+        XCloseDisplay(d);
+        state.SkipWithError("no folder");
+        return;
+    }
+    setenv("XDG_CONFIG_HOME", dir, 1);
+    setenv("XDG_RUNTIME_DIR", dir, 1);
+    const std::string doc = std::string(KIV_EXAMPLES) + "/hello.kivpat";
+    double shown = 0, headless = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        int out = -1;
+        auto t0 = Clock::now();
+        pid_t pid = start(KIVRT_PROGRAM, doc.c_str(), &out);
+        bool mapped = false;
+        for (int i = 0; pid > 0 && i < 10000 && !(mapped = window_shown(d, "hello")); i++)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        auto t1 = Clock::now();
+        if (pid > 0)
+            stop(pid);
+        close(out);
+        if (!mapped) {
+            state.SkipWithError("kivrt showed no window");
+            break;
+        }
+        auto h0 = Clock::now();
+        pid_t hp = start(KIVRT_PROGRAM, doc.c_str(), &out, true);
+        const bool ran = hp > 0 && read_until(out, "greeting: hello world");
+        auto h1 = Clock::now();
+        if (hp > 0)
+            stop(hp);
+        close(out);
+        if (!ran) {
+            state.SkipWithError("kivrt did not run headless");
+            break;
+        }
+        shown += seconds_of(t0, t1);
+        headless += seconds_of(h0, h1);
+        runs++;
+    }
+    if (runs > 0) {
+        state.counters["window_ms"] = 1000 * shown / runs;
+        state.counters["headless_ms"] = 1000 * headless / runs;
+        state.counters["x_headless"] = headless > 0 ? shown / headless : 0;
+    }
+    XCloseDisplay(d);
+    std::filesystem::remove_all(dir);
+}
+BENCHMARK(BM_KivrtLaunchToWindow)->Iterations(5)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
