@@ -89,6 +89,11 @@ const char *trq_gl_get_version();
 const char *trq_gl_get_glu_version();
 // Registers the engine's private GL classes and makes its GL symbols.
 void trq_gl_classes_init();
+// Told after each class-init of that list, with the name of the class it
+// registers; answers the watcher replaced (null: none). Tests follow the
+// order with it.
+typedef void (*trq_gl_classes_watch_fn)(const char *classname);
+trq_gl_classes_watch_fn trq_gl_classes_set_watch(trq_gl_classes_watch_fn fn);
 
 // The GL error read the check makes (glGetError unless replaced; null puts it
 // back); answers the one it replaces. Tests count calls with it.

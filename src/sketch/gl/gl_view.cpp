@@ -1013,3 +1013,51 @@ kiv_atom_long trq_gl_context_view_count()
 {
     return g_views ? linklist_getsize(g_views) : 0;
 }
+
+// ---- the operations the window calls ----
+
+namespace {
+
+View *as_view(void *view)
+{
+    return view && trq_object_classname(view) == sym("trq_gl_context_view_sketch") ? static_cast<View *>(view)
+                                                                                  : nullptr;
+}
+
+} // namespace
+
+trq_err trq_gl_context_view_create_context(void *view)
+{
+    View *x = as_view(view);
+    if (!x)
+        return view ? TRQ_ERR_INVALID_OBJECT : TRQ_ERR_INVALID_PTR;
+    if (trq_err e = view_rebuild(x))
+        return e;
+    return x->rec || !x->canrebuild ? 0 : TRQ_ERR_GENERIC;
+}
+
+trq_err trq_gl_context_view_destroy_context(void *view)
+{
+    View *x = as_view(view);
+    if (!x)
+        return view ? TRQ_ERR_INVALID_OBJECT : TRQ_ERR_INVALID_PTR;
+    return view_destroy(x);
+}
+
+trq_err trq_gl_context_view_clear(void *view)
+{
+    View *x = as_view(view);
+    if (!x)
+        return view ? TRQ_ERR_INVALID_OBJECT : TRQ_ERR_INVALID_PTR;
+    return clear_new(x);
+}
+
+trq_err trq_gl_context_view_set_rect(void *view, const kiv_int32 *rect)
+{
+    View *x = as_view(view);
+    if (!x || !rect)
+        return x || !view ? TRQ_ERR_INVALID_PTR : TRQ_ERR_INVALID_OBJECT;
+    for (int i = 0; i < 4; i++)
+        x->frame[i] = rect[i];
+    return view_reshape(x);
+}

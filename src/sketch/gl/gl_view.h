@@ -31,3 +31,12 @@ void trq_gl_root_free();
 // names, names of one context view, or a's view entered in the root view's
 // table of shared views.
 bool trq_gl_contexts_share(kiv_symbol *a, kiv_symbol *b);
+
+// What the window asks of its context view (0 or an error code): make the
+// view's GL context (a window's clears it black and presents it), destroy it
+// (nothing without one), clear it black and present it, and take a new
+// rectangle (x, y, width, height) with its viewport.
+trq_err trq_gl_context_view_create_context(void *view);
+trq_err trq_gl_context_view_destroy_context(void *view);
+trq_err trq_gl_context_view_clear(void *view);
+trq_err trq_gl_context_view_set_rect(void *view, const kiv_int32 *rect);

@@ -7,6 +7,7 @@
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_attr.h>
 #include <kiv/kiv_callforms.h>
+#include <kiv/kiv_class.h>
 #include <kiv/kiv_classextra.h>
 #include <kiv/kiv_dictionary.h>
 #include <kiv/kiv_geometry.h>
@@ -77,17 +78,45 @@ trq_err code_of(void *r)
 
 // ---- sending ----
 
-void default_send(void *target, kiv_symbol *msg, kiv_atom_long ac, kiv_atom *av)
+// An atom as a plain argument word: an object or symbol as its pointer, a
+// number as a whole number.
+void *word_of(const kiv_atom &a)
 {
-    if (!target)
-        return;
-    if (object_attr_get(target, msg))
-        object_attr_setvalueof(target, msg, ac, av);
-    else
-        object_method_typed(target, msg, ac, av, nullptr);
+    switch (a.type) {
+    case KIV_A_OBJ:
+        return atom_getobj(&a);
+    case KIV_A_SYM:
+        return atom_getsym(&a);
+    default:
+        return word(atom_getlong(&a));
+    }
 }
 
-trq_gl_window_send_fn g_send = &default_send;
+// A method of plain arguments (the view's "vis", "invis" and
+// "addmouselistener") takes no typed send: it is called with the atoms as
+// words.
+void plain_call(void *target, kiv_symbol *msg, kiv_atom_long ac, kiv_atom *av)
+{
+    void *w[3] = {nullptr, nullptr, nullptr};
+    for (kiv_atom_long i = 0; i < ac && i < 3; i++)
+        w[i] = word_of(av[i]);
+    switch (ac) {
+    case 0:
+        object_method(target, msg);
+        break;
+    case 1:
+        object_method(target, msg, w[0]);
+        break;
+    case 2:
+        object_method(target, msg, w[0], w[1]);
+        break;
+    default:
+        object_method(target, msg, w[0], w[1], w[2]);
+        break;
+    }
+}
+
+trq_gl_window_send_fn g_send = &trq_gl_window_send_default;
 
 void send(void *target, const char *msg, std::initializer_list<kiv_atom> atoms = {})
 {
@@ -305,7 +334,16 @@ trq_err apply_rect(Window *x)
     kiv_int32 r[4];
     live_rect(x, r);
     r[0] = r[1] = 0;
-    return code_of(trq_object_method_imp(x->view, sym("set_rect"), 1, r));
+    return trq_gl_context_view_set_rect(x->view, r);
+}
+
+// Whether the set-up makes the view's GL context now: not with noaccel, nor
+// before the patcher has a view to draw on (hidden, or no display); the view
+// then makes it at its first draw.
+bool shows_gl(Window *x)
+{
+    void *p = patcher_of(x);
+    return !x->noaccel && p && jpatcher_get_firstview(p);
 }
 
 trq_err setup_context(Window *x)
@@ -314,12 +352,13 @@ trq_err setup_context(Window *x)
         return TRQ_ERR_INVALID_PTR;
     if (trq_err e = code_of(trq_object_method_imp(x->view, sym("attach"), 1, x)))
         return e;
-    if (!x->noaccel)
-        if (trq_err e = code_of(trq_object_method_imp(x->view, sym("create_context"), 0)))
+    const bool draws = shows_gl(x);
+    if (draws)
+        if (trq_err e = trq_gl_context_view_create_context(x->view))
             return e;
     apply_rect(x);
-    if (!x->noaccel)
-        trq_object_method_imp(x->view, sym("clear"), 0);
+    if (draws)
+        trq_gl_context_view_clear(x->view);
     trq_object_notify(x->view, sym("unblock"), nullptr);
     return 0;
 }
@@ -329,7 +368,7 @@ trq_err block(Window *x)
     if (!x->view)
         return TRQ_ERR_INVALID_PTR;
     trq_object_notify(x->view, sym("block"), nullptr);
-    return code_of(trq_object_method_imp(x->view, sym("destroy_context"), 0));
+    return trq_gl_context_view_destroy_context(x->view);
 }
 
 trq_err create(Window *x)
@@ -355,7 +394,7 @@ void destroy(Window *x)
     if (x->view) {
         x->cached = 1;
         trq_object_method_imp(x->view, sym("copytocache"), 1, x->cache);
-        trq_object_method_imp(x->view, sym("destroy_context"), 0);
+        trq_gl_context_view_destroy_context(x->view);
         trq_object_free(x->view);
         x->view = nullptr;
     }
@@ -536,17 +575,18 @@ void *m_update(Window *x, kiv_symbol *attr)
         return nullptr;
     if (!x->impl || !x->view)
         return word(TRQ_ERR_INVALID_PTR);
-    trq_object_method_imp(x->view, sym("destroy_context"), 0);
+    trq_gl_context_view_destroy_context(x->view);
     if (trq_err e = update_flags(x))
         return word(e);
     if (trq_err e = code_of(trq_object_method_imp(x->view, sym("attach"), 1, x)))
         return word(e);
-    if (!x->noaccel)
-        if (trq_err e = code_of(trq_object_method_imp(x->view, sym("create_context"), 0)))
+    const bool draws = shows_gl(x);
+    if (draws)
+        if (trq_err e = trq_gl_context_view_create_context(x->view))
             return word(e);
     apply_rect(x);
-    if (!x->noaccel)
-        trq_object_method_imp(x->view, sym("clear"), 0);
+    if (draws)
+        trq_gl_context_view_clear(x->view);
     if (void *p = patcher_of(x))
         send(p, "title", {asym(x->title_set ? x->title->name : name_of(x)->name)});
     return nullptr;
@@ -909,11 +949,26 @@ void add(kiv_class *c, const char *name, const char *type, kiv_atom_long size, k
 
 } // namespace
 
+void trq_gl_window_send_default(void *target, kiv_symbol *msg, kiv_atom_long ac, kiv_atom *av)
+{
+    if (!target || !msg)
+        return;
+    if (object_attr_get(target, msg)) {
+        object_attr_setvalueof(target, msg, ac, av);
+        return;
+    }
+    const kiv_messlist *m = object_mess(target, msg);
+    if (m && m->m_sym == msg && m->m_fun && m->m_type[0] == KIV_A_CANT)
+        plain_call(target, msg, ac, av);
+    else
+        object_method_typed(target, msg, ac, av, nullptr);
+}
+
 trq_gl_window_send_fn trq_gl_window_set_send(trq_gl_window_send_fn fn)
 {
     trq_gl_window_send_fn was = g_send;
-    g_send = fn ? fn : &default_send;
-    return was == &default_send ? nullptr : was;
+    g_send = fn ? fn : &trq_gl_window_send_default;
+    return was == &trq_gl_window_send_default ? nullptr : was;
 }
 
 void *trq_gl_window_view(void *window)
