@@ -31,9 +31,6 @@ public:
     virtual void paintInletsOutlets(kiv_jgraphics *g, const kiv_jboxdrawparams &dp);
     virtual void lockedChanged(bool locked);
     virtual bool ignoresTextField() { return false; }
-    // Whether the box shows the view's inspector button for the mouse at
-    // this point: anywhere over it.
-    virtual bool acceptsInspectorButton(const juce::MouseEvent &) const { return true; }
     virtual void releaseContainedComponent() {}
     // ---- the component it holds (ViewHolderBoxComponent.cpp) ----
     juce::Component *containedComponent() const { return contained_.getComponent(); }

@@ -662,8 +662,6 @@ public:
     void setRevealedBox(BoxComponent *box, bool sendReveal);
     void setMappingMode(bool on, kiv_atom_long a, kiv_atom_long b);
     void showBoxModifyMenu(BoxComponent *box);
-    // The inspector button over a hovered box, made or taken away.
-    void updateInspectorButton(const juce::MouseEvent &e, BoxComponent *box, kiv_int32 hit);
     PatcherComponent *getOutermostPatcherComponent();
 
 private:

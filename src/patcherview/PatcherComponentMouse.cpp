@@ -22,7 +22,6 @@
 #include "patcher/controller/controller_extract.h"
 #include "patcher/controller/jpatchercontroller.h"
 #include "patcherview/BoxComponent.h"
-#include "patcherview/ViewOverlays.h"
 #include "patcherview/patcherview_init.h"
 #include "patcherview/surface_seams.h"
 
@@ -46,7 +45,7 @@ struct MouseSyms {
     kiv_symbol *locked, *autolockunselected, *operateselected, *unlockedinteraction, *ismappingenabled,
         *noautolockunselected, *mousemove, *startdrag, *enddrag, *segpatchcords, *selecttextonclick,
         *nummidpoints, *removesegment, *openrect, *devicewidth, *deviceheight, *cansizeopenrect, *owner,
-        *updatecommand, *edit, *gridsnap, *gridsize, *extractbox, *dragtarget;
+        *updatecommand, *edit, *gridsnap, *gridsize, *extractbox;
 };
 
 const MouseSyms &msyms()
@@ -73,8 +72,7 @@ const MouseSyms &msyms()
                              gensym("edit"),
                              gensym("gridsnap"),
                              gensym("gridsize"),
-                             gensym("extract box"),
-                             gensym("dragtarget")};
+                             gensym("extract box")};
     return s;
 }
 
@@ -245,40 +243,11 @@ bool PatcherComponent::boxMouseMove(const juce::MouseEvent &e, BoxComponent *box
         setHoverTarget(cord, kHoverCord, int(segment));
         return false;
     }
-    updateInspectorButton(e, box, hit);
     if (autoLocksUnselectedBox(box) && is_body(hit) && zgetfn(box->box(), msyms().mousemove))
         return true;
     const int kind = hit == kHitEdit ? kHoverBoxFrame : hit;
     setHoverTarget(hit ? box : nullptr, kind, index);
     return false;
-}
-
-// Shown in patching mode for a body or outline hit with no shift, control or
-// alt, while at most one box is selected, over a box whose object can be
-// inspected; else taken away.
-void PatcherComponent::updateInspectorButton(const juce::MouseEvent &e, BoxComponent *box, kiv_int32 hit)
-{
-    void *b = box->box();
-    const bool inspectable = jbox_get_object(b) || (zgetfn(b, msyms().dragtarget) &&
-                                                    object_method(b, msyms().dragtarget, nullptr) != nullptr);
-    const bool wanted = inspectable && !isPresentation() && is_body(hit) && !e.mods.isShiftDown() &&
-                        !e.mods.isCtrlDown() && !e.mods.isAltDown() && box->acceptsInspectorButton(e) &&
-                        selectedBoxes.getNumSelected() <= 1;
-    auto *shown = dynamic_cast<InspectorButtonComponent *>(transientOverlay.get());
-    if (!wanted) {
-        if (shown) {
-            transientOverlay.reset();
-            transientOverlayBox = nullptr;
-        }
-        return;
-    }
-    if (shown && transientOverlayBox == box)
-        return;
-    auto button = std::make_unique<InspectorButtonComponent>(box);
-    guideLayer->addAndMakeVisible(button.get());
-    button->updateTransform();
-    transientOverlay = std::move(button);
-    transientOverlayBox = box;
 }
 
 bool PatcherComponent::boxMouseEnter(const juce::MouseEvent &, BoxComponent *box)

@@ -377,15 +377,6 @@ extern "C" KIV_EXPORT int kiv_overlay_test_deleter_shown(kiv_surface_test *t)
     return pc && pc->cordDeleter ? 1 : 0;
 }
 
-extern "C" KIV_EXPORT int kiv_overlay_test_inspector_shown(kiv_surface_test *t, void *box)
-{
-    PatcherComponent *pc = surface_of(t);
-    BoxComponent *b = pc ? pc->getBoxComponent(box) : nullptr;
-    return b && pc->transientOverlayBox == b && dynamic_cast<InspectorButtonComponent *>(pc->transientOverlay.get())
-               ? 1
-               : 0;
-}
-
 extern "C" KIV_EXPORT int kiv_overlay_test_inspector_pixels(kiv_surface_test *t, void *box)
 {
     PatcherComponent *pc = surface_of(t);

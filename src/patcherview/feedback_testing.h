@@ -84,8 +84,6 @@ KIV_EXPORT int kiv_overlay_test_deleter_shown(kiv_surface_test *t);
 // while the box knows it is shown (negative: not square, or the box was not
 // told, or not told when it went).
 KIV_EXPORT int kiv_overlay_test_inspector_pixels(kiv_surface_test *t, void *box);
-// 1 while the view's inspector button stands over the box, else 0.
-KIV_EXPORT int kiv_overlay_test_inspector_shown(kiv_surface_test *t, void *box);
 // A drag-over badge of a box asking object for its picture: painted that
 // many times; 1 when it holds a picture after them.
 KIV_EXPORT int kiv_overlay_test_dragover_paint(kiv_surface_test *t, void *box, void *object, int times);

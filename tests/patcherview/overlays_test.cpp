@@ -5,7 +5,6 @@
 #include "../patcher/document_test_util.h"
 
 #include <kiv/kiv_attr.h>
-#include <kiv/kiv_jmouse.h>
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_patcher.h>
 
@@ -133,44 +132,6 @@ TEST_F(Overlays, TheInspectorButtonIsEighteenPixelsAtEveryZoom)
         ASSERT_EQ(kiv_surface_test_set_zoom(s, zoom), 0) << zoom;
         EXPECT_EQ(kiv_overlay_test_inspector_pixels(s, box("a")), 18) << zoom;
     }
-}
-
-// Moving over a box shows its inspector button, in patching mode only, with
-// no shift, control or alt, and while at most one box is selected.
-TEST_F(Overlays, MovingOverABoxShowsItsInspectorButtonWhenNothingForbidsIt)
-{
-    const struct {
-        int modifiers;
-        int selected; // boxes selected first
-        int shown;
-    } rows[] = {
-        {0, 0, 1},
-        {0, 1, 1},
-        {KIV_MOD_SHIFT, 0, 0},
-        {KIV_MOD_CONTROL, 0, 0},
-        {KIV_MOD_ALT, 0, 0},
-        {0, 2, 0},
-    };
-    for (const auto &r : rows) {
-        kiv_surface_test_mouse(s, nullptr, 3, 300, 400, 0, 0, 0); // a move over the canvas drops it
-        ASSERT_EQ(kiv_overlay_test_inspector_shown(s, box("a")), 0);
-        kiv_atom both[2];
-        atom_setobj(both, box("a"));
-        atom_setobj(both + 1, box("b"));
-        kiv_surface_test_select_boxes(s, r.selected, both);
-        kiv_surface_test_mouse(s, box("a"), 3, 110, 110, r.modifiers, 0, 0);
-        EXPECT_EQ(kiv_overlay_test_inspector_shown(s, box("a")), r.shown) << r.modifiers << " " << r.selected;
-    }
-    kiv_surface_test_select_boxes(s, 0, nullptr);
-    kiv_surface_test_mouse(s, box("a"), 3, 110, 110, 0, 0, 0);
-    ASSERT_EQ(kiv_overlay_test_inspector_shown(s, box("a")), 1);
-    kiv_surface_test_mouse(s, box("a"), 3, 110, 110, KIV_MOD_SHIFT, 0, 0); // taken away again
-    EXPECT_EQ(kiv_overlay_test_inspector_shown(s, box("a")), 0);
-    kiv_surface_test *shown = kiv_surface_test_new(p, 600, 500, 0, 1); // presentation: never
-    ASSERT_NE(shown, nullptr);
-    kiv_surface_test_mouse(shown, box("a"), 3, 110, 110, 0, 0, 0);
-    EXPECT_EQ(kiv_overlay_test_inspector_shown(shown, box("a")), 0);
-    kiv_surface_test_free(shown);
 }
 
 TEST_F(Overlays, TheDeleterRemovesTheCordAsOneUndoStep)
