@@ -490,6 +490,18 @@ void PatcherContentComponent::paintOverChildren(juce::Graphics &g)
     }
 }
 
+// ---- keys: the surface's handler takes them ----
+
+bool PatcherContentComponent::keyPressed(const juce::KeyPress &key)
+{
+    return owner->handleKey(key);
+}
+
+bool PatcherContentComponent::keyStateChanged(bool isKeyDown)
+{
+    return owner->releaseHeldKeys(isKeyDown);
+}
+
 // ---- focus ----
 
 namespace {
