@@ -683,6 +683,23 @@ public:
     void setLearningFocus(BoxComponent *box);
     juce::Component::SafePointer<BoxComponent> learningFocus; // the box focused for mapping
 
+    // ---- editing commands on the selection (PatcherComponentCommands.cpp) ----
+    bool inMappingMode() const;
+    void deleteSelection();
+    void clearCommand();
+    void cutCommand();
+    void copyCommand(bool compressed);
+    void pasteCommand(bool atPress);
+    void duplicateCommand();
+    BoxComponent *getFocusedBoxComponent();
+    kiv_err getSelectedBoxAtoms(kiv_atom_long *count, kiv_atom **atoms);
+    // 23 counts; place 8 keeps the caller's value.
+    void getSelectionSummary(kiv_int32 *record);
+    void openReference();
+    void toggleScalingOverlay();
+    bool routeToFocusedBox(const char *message);
+    kiv_rect lastDuplicateRect{0, 0, 0, 0}; // what the last duplicate copied
+
 private:
     struct CordEnds {
         void *from;

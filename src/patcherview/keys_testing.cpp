@@ -1,10 +1,15 @@
-// Test entry points of the surface's keys (patcherview_testing.h): key
-// presses made here and sent to the content component's handler.
+// Test entry points of the surface's keys and selection commands
+// (patcherview_testing.h): key presses made here and sent to the content
+// component's handler, the selection set and the selection summary read.
 #include "patcherview/patcherview_testing.h"
 
 #include "patcherview/BoxComponent.h"
 #include "patcherview/PatcherComponent.h"
 #include "patcherview/testing_modifiers.h"
+
+#include <kiv/kiv_atom.h>
+
+#include <vector>
 
 namespace {
 
@@ -58,4 +63,26 @@ extern "C" KIV_EXPORT void *kiv_surface_test_learning_focus(kiv_surface_test *t)
     PatcherComponent *pc = surface_of(t);
     BoxComponent *b = pc ? pc->learningFocus.getComponent() : nullptr;
     return b ? b->box() : nullptr;
+}
+
+extern "C" KIV_EXPORT int kiv_patcherview_test_select(void *view, kiv_atom_long ac, kiv_atom *av)
+{
+    PatcherComponent *pc = PatcherComponent::forView(view);
+    if (!pc)
+        return -1;
+    std::vector<kiv_atom> boxes, cords;
+    for (kiv_atom_long i = 0; i < ac; i++)
+        (pc->getPatchlineComponent(atom_getobj(av + i)) ? cords : boxes).push_back(av[i]);
+    pc->selectBoxes(kiv_atom_long(boxes.size()), boxes.data());
+    pc->selectLines(kiv_atom_long(cords.size()), cords.data());
+    return 0;
+}
+
+extern "C" KIV_EXPORT int kiv_patcherview_test_summary(void *view, kiv_int32 *record)
+{
+    PatcherComponent *pc = PatcherComponent::forView(view);
+    if (!pc)
+        return -1;
+    pc->getSelectionSummary(record);
+    return 0;
 }

@@ -249,6 +249,10 @@ KIV_EXPORT int kiv_surface_test_view_key(kiv_surface_test *t, int code, int modi
 KIV_EXPORT void kiv_surface_test_view_key_state(kiv_surface_test *t);
 // A press to the surface of a real view (1 when taken, -1 without one).
 KIV_EXPORT int kiv_patcherview_test_key(void *view, int code, int modifiers, int character);
+// A real view's selection made exactly these boxes and cords, and its
+// 23-count selection summary (place 8 left as the caller set it).
+KIV_EXPORT int kiv_patcherview_test_select(void *view, kiv_atom_long ac, kiv_atom *av);
+KIV_EXPORT int kiv_patcherview_test_summary(void *view, kiv_int32 *record);
 KIV_EXPORT long kiv_surface_test_held_keys(void);
 KIV_EXPORT void *kiv_surface_test_learning_focus(kiv_surface_test *t);
 // The keyboard focus coming into (1) or leaving (0) the box's component.
