@@ -10,6 +10,7 @@
 #include <kiv/kiv_attr.h>
 #include <kiv/kiv_class.h>
 #include <kiv/kiv_dictionary.h>
+#include <kiv/kiv_eventcontext.h>
 #include <kiv/kiv_jbox.h>
 #include <kiv/kiv_jmouse.h>
 #include <kiv/kiv_notify.h>
@@ -86,8 +87,12 @@ struct Listener {
     long answer; // what "key" answers
 };
 
+kiv_uint32 g_keyContext = 0; // the event context's variant the delegate's "key" ran in
+
 void *listener_key(Listener *x, void *, kiv_atom_long code, kiv_atom_long, kiv_atom_long ch)
 {
+    kiv_eventcontext *e = eventcontext_get();
+    g_keyContext = e ? e->variant : 0;
     g_heard.push_back("delegate key " + std::to_string(code) + " " + std::to_string(ch));
     return x->answer ? reinterpret_cast<void *>(1) : nullptr;
 }
@@ -338,6 +343,7 @@ TEST_F(Keys, HeldKeysNotifyOnceAndTheDelegateHearsKeyAndKeyup)
     EXPECT_EQ(g_heard, (std::vector<std::string>{"delegate key 97 97", "notify key 97", "delegate key 97 97",
                                                  "notify keyup 97", "delegate keyup 97"}))
         << "one key notification for the held key, the delegate asked each press";
+    EXPECT_EQ(g_keyContext, kiv_uint32(KIV_EVENTVARIANT_KEYBOARD)) << "keys run inside a keyboard event context";
     EXPECT_EQ(g_lookups, 2) << "the repeat skipped the command lookup (and 'a' has no upper-case retry answer)";
     // a freed delegate is never called again
     freeobject(d);
