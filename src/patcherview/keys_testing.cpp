@@ -86,3 +86,15 @@ extern "C" KIV_EXPORT int kiv_patcherview_test_summary(void *view, kiv_int32 *re
     pc->getSelectionSummary(record);
     return 0;
 }
+
+extern "C" KIV_EXPORT int kiv_surface_test_reading_order(void *view, void *box1, void *box2)
+{
+    return PatcherComponent::boxReadingOrder(view, box1, view, box2) ? 1 : 0;
+}
+
+extern "C" KIV_EXPORT int kiv_surface_test_passthrough(int character)
+{
+    return PatcherComponent::isPassThroughKey(juce::KeyPress('a', juce::ModifierKeys(), juce::juce_wchar(character)))
+               ? 1
+               : 0;
+}

@@ -253,6 +253,10 @@ KIV_EXPORT int kiv_patcherview_test_key(void *view, int code, int modifiers, int
 // 23-count selection summary (place 8 left as the caller set it).
 KIV_EXPORT int kiv_patcherview_test_select(void *view, kiv_atom_long ac, kiv_atom *av);
 KIV_EXPORT int kiv_patcherview_test_summary(void *view, kiv_int32 *record);
+// The surface's reading-order answer for two boxes of a view (1: box2 at or
+// after box1), and whether a key of that character passes through a drag.
+KIV_EXPORT int kiv_surface_test_reading_order(void *view, void *box1, void *box2);
+KIV_EXPORT int kiv_surface_test_passthrough(int character);
 KIV_EXPORT long kiv_surface_test_held_keys(void);
 KIV_EXPORT void *kiv_surface_test_learning_focus(kiv_surface_test *t);
 // The keyboard focus coming into (1) or leaving (0) the box's component.

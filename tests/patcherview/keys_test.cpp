@@ -412,3 +412,20 @@ TEST_F(Keys, TabEmptiesTheSelectionF1AsksForTheIntroductionEscapeIsNotTaken)
     EXPECT_EQ(press(key(Right)), 0);
     EXPECT_DOUBLE_EQ(rect_of(box("a")).x, before.x);
 }
+
+TEST_F(Keys, ReadingOrderIsAtOrAfterAndOnlyZoomKeysPassThrough)
+{
+    open({knob("a", 50, 50), knob("same", 50, 50), knob("right", 90, 50), knob("below", 10, 80)});
+    struct Case {
+        const char *first, *second;
+        int answer;
+    } cases[] = {{"a", "same", 1}, {"same", "a", 1}, {"a", "right", 1}, {"right", "a", 0}, {"a", "below", 1},
+                 {"below", "right", 0}};
+    for (const Case &c : cases)
+        EXPECT_EQ(kiv_surface_test_reading_order(view(), box(c.first), box(c.second)), c.answer)
+            << c.first << " then " << c.second;
+    for (int ch : {'H', 'Z', 'h', 'z'})
+        EXPECT_EQ(kiv_surface_test_passthrough(ch), 1) << char(ch);
+    for (int ch : {'a', 'x', ' ', 'Y'})
+        EXPECT_EQ(kiv_surface_test_passthrough(ch), 0) << char(ch);
+}
