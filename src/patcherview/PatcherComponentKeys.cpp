@@ -117,9 +117,13 @@ bool has_parameter(void *box)
     return o && object_attr_get(o, S("parameter_enable")) && object_attr_getlong(o, S("parameter_enable")) != 0;
 }
 
-// A typed message with a result atom (methods with a result need one).
+// A typed message with a result atom (methods with a result need one), to
+// an object that understands it (the views of every kind do not answer
+// all of these messages).
 void send_typed(void *o, const char *selector, kiv_atom_long ac, kiv_atom *av)
 {
+    if (!o || !zgetfn(o, S(selector)))
+        return;
     kiv_atom r;
     atom_setlong(&r, 0);
     object_method_typed(o, S(selector), ac, av, &r);
@@ -268,7 +272,7 @@ void PatcherComponent::focusGained(FocusChangeType)
 
 void PatcherComponent::lookAndFeelChanged()
 {
-    if (view)
+    if (view && zgetfn(view, S("updatelookandfeel")))
         object_method(view, S("updatelookandfeel"));
 }
 
@@ -612,6 +616,8 @@ bool PatcherComponent::runKeyCommand(const juce::KeyPress &key)
             error("method %s called on invalid object", "lookupcommand");
             return nullptr;
         }
+        if (!zgetfn(r, S("lookupcommand")))
+            return nullptr; // a receiver without a command table
         char name[8] = {0};
         juce::CharPointer_UTF8(name).write(juce::juce_wchar(c));
         kiv_atom args[2], result;
