@@ -230,6 +230,8 @@ public:
     void mouseUp(const juce::MouseEvent &e) override;
     void mouseDoubleClick(const juce::MouseEvent &e) override;
     std::unique_ptr<juce::ComponentTraverser> createKeyboardFocusTraverser() override;
+    bool keyPressed(const juce::KeyPress &key) override;
+    bool keyStateChanged(bool isKeyDown) override;
     void paint(juce::Graphics &g) override;
     void paintOverChildren(juce::Graphics &g) override;
     juce::String getTooltip() override;
@@ -308,9 +310,10 @@ public:
     void paint(juce::Graphics &) override {}
     void paintOverChildren(juce::Graphics &) override {}
     bool keyStateChanged(bool) override { return false; }
+    bool keyPressed(const juce::KeyPress &) override { return false; }
     void resized() override;
-    void visibilityChanged() override { updateImageBuffering(); }
-    void parentHierarchyChanged() override { updateImageBuffering(); }
+    void visibilityChanged() override { hiddenStateChanged(); }
+    void parentHierarchyChanged() override { hiddenStateChanged(); }
     juce::String getTooltip() override;
     void *getDropTargetObject() override { return patcher; }
     void *getDropTargetView() override { return view; }
@@ -664,6 +667,42 @@ public:
     void showBoxModifyMenu(BoxComponent *box);
     PatcherComponent *getOutermostPatcherComponent();
 
+    // ---- keys and focus (PatcherComponentKeys.cpp) ----
+    void focusGained(FocusChangeType) override;
+    void lookAndFeelChanged() override;
+    // Hover cleared and cached images dropped once the surface is hidden.
+    void hiddenStateChanged();
+    // The one key entry of the surface; true when the key was taken.
+    bool handleKey(const juce::KeyPress &key);
+    bool handleKeyPress(const juce::KeyPress &key) { return handleKey(key); }
+    bool runKeyCommand(const juce::KeyPress &key);
+    // "keyup" for every held key no longer down; false.
+    bool releaseHeldKeys(bool isKeyDown);
+    static bool isPassThroughKey(const juce::KeyPress &key);
+    // True when box2 comes at or after box1 (answers true for equal boxes:
+    // never a sort's order).
+    static bool boxReadingOrder(void *view1, void *box1, void *view2, void *box2);
+    static long heldKeyCount();
+    void setLearningFocus(BoxComponent *box);
+    juce::Component::SafePointer<BoxComponent> learningFocus; // the box focused for mapping
+
+    // ---- editing commands on the selection (PatcherComponentCommands.cpp) ----
+    bool inMappingMode() const;
+    void deleteSelection();
+    void clearCommand();
+    void cutCommand();
+    void copyCommand(bool compressed);
+    void pasteCommand(bool atPress);
+    void duplicateCommand();
+    BoxComponent *getFocusedBoxComponent();
+    kiv_err getSelectedBoxAtoms(kiv_atom_long *count, kiv_atom **atoms);
+    // 23 counts; place 8 keeps the caller's value.
+    void getSelectionSummary(kiv_int32 *record);
+    void openReference();
+    void toggleScalingOverlay();
+    bool routeToFocusedBox(const char *message);
+    kiv_rect lastDuplicateRect{0, 0, 0, 0}; // what the last duplicate copied
+
 private:
     struct CordEnds {
         void *from;
@@ -680,3 +719,8 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE(PatcherComponent)
 };
+
+// A key to an object's key method ("key", "keyup") with the view, the key
+// code, the modifiers (with the repeat bit) and the character; true when
+// it took the key. False for a missing or always-false method.
+bool jbox_sendkey(PatcherComponent *pc, void *object, const juce::KeyPress &key, kiv_symbol *selector);

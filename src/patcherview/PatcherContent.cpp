@@ -6,6 +6,7 @@
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_attr.h>
+#include <kiv/kiv_eventcontext.h>
 #include <kiv/kiv_jbox.h>
 #include <kiv/kiv_notify.h>
 #include <kiv/kiv_object.h>
@@ -15,6 +16,7 @@
 #include <kiv/kiv_sysmem.h>
 
 #include "patcherview/BoxComponent.h"
+#include "patcherview/surface_seams.h"
 
 #include <algorithm>
 #include <cmath>
@@ -488,6 +490,19 @@ void PatcherContentComponent::paintOverChildren(juce::Graphics &g)
             g.drawRect(juce::Rectangle<int>(x1, y1, x2 - x1, y2 - y1), 6);
         }
     }
+}
+
+// ---- keys: the surface's handler takes them ----
+
+bool PatcherContentComponent::keyPressed(const juce::KeyPress &key)
+{
+    kiv::patcherview::EventScope scope(KIV_EVENTVARIANT_KEYBOARD, owner->view);
+    return owner->handleKey(key);
+}
+
+bool PatcherContentComponent::keyStateChanged(bool isKeyDown)
+{
+    return owner->releaseHeldKeys(isKeyDown);
 }
 
 // ---- focus ----

@@ -54,6 +54,7 @@ struct t_patcherview {
     kiv_atom_long drawerwidth;
     double minimumviewspan[4];
     void *keydelegate, *captionowner, *findmaster, *drawercontroller, *mapping_ctx_box;
+    uint64_t keydelegate_serial; // the key delegate's live-object serial
     // the box the object explorer highlights, and its serial (0: none)
     void *explorertarget;
     uint64_t explorertarget_serial;
@@ -78,6 +79,8 @@ namespace kiv::patcherview {
 std::vector<void *> list_items(kiv_linklist *l);
 // A live view of the class, or null.
 t_patcherview *view_cast(void *x);
+// The view's key delegate while it lives (cleared once it is freed).
+void *key_delegate(t_patcherview *v);
 // Patcher attributes read with a default.
 long patcher_long(void *p, const char *attr, long deflt);
 // The switch of the lock (the accessor's path; the attribute ignores sets).

@@ -107,6 +107,22 @@ kiv_err obj_set(t_patcherview *v, void *, kiv_atom_long ac, kiv_atom *av)
     return 0;
 }
 
+// The key delegate is kept with its serial: it may be freed while set.
+kiv_err keydelegate_set(t_patcherview *v, void *, kiv_atom_long ac, kiv_atom *av)
+{
+    if (ac < 1 || !av)
+        return KIV_ERR_GENERIC;
+    void *o = av->type == KIV_A_OBJ ? atom_getobj(av) : nullptr;
+    v->keydelegate = o && !object_isnogood(o) ? o : nullptr;
+    v->keydelegate_serial = v->keydelegate ? object_serial(v->keydelegate) : 0;
+    return 0;
+}
+
+kiv_err keydelegate_get(t_patcherview *v, void *, kiv_atom_long *ac, kiv_atom **av)
+{
+    return out_obj(kiv::patcherview::key_delegate(v), ac, av);
+}
+
 kiv_err readonly_set(t_patcherview *, void *, kiv_atom_long, kiv_atom *)
 {
     return KIV_ERR_GENERIC;
@@ -507,7 +523,7 @@ void add_attributes(kiv_class *c)
         {"snaptoobjects", "char", kmeth(flag_get<&V::snaptoobjects>), kmeth(flag_set<&V::snaptoobjects>), 0},
         {"toolbarid", "symbol", kmeth(toolbarid_get), kmeth(toolbarid_set), 0},
         {"toolbarvisible", "char", kmeth(flag_get<&V::toolbarvisible>), kmeth(flag_set<&V::toolbarvisible>), 0},
-        {"keydelegate", "object", kmeth(obj_get<&V::keydelegate>), kmeth(obj_set<&V::keydelegate>), 0},
+        {"keydelegate", "object", kmeth(keydelegate_get), kmeth(keydelegate_set), 0},
         {"captionowner", "object", kmeth(obj_get<&V::captionowner>), kmeth(obj_set<&V::captionowner>), 0},
         {"findmaster", "object", kmeth(obj_get<&V::findmaster>), kmeth(obj_set<&V::findmaster>), 0},
         {"drawercontroller", "object", kmeth(obj_get<&V::drawercontroller>), kmeth(obj_set<&V::drawercontroller>),

@@ -100,17 +100,32 @@ kiv_atom_long cmd_copy(t_patcherview *v, kiv_symbol *cmd, kiv_atom_long, kiv_ato
     Selection s = selection(v);
     if (s.boxes.empty())
         return answer(rv, 0);
+    if (v->component) {
+        if (cmd == S("cut"))
+            v->component->cutCommand();
+        else
+            v->component->copyCommand(cmd == S("copycompressed"));
+        return answer(rv, 0);
+    }
     const char *selector = cmd == S("cut") ? "cut" : cmd == S("copycompressed") ? "copycompressed" : "copy";
     return answer(rv, send_controller(v, selector, s.boxes));
 }
 
 kiv_atom_long cmd_paste(t_patcherview *v, kiv_symbol *, kiv_atom_long, kiv_atom *, kiv_atom *rv)
 {
+    if (v->component) {
+        v->component->pasteCommand(false);
+        return answer(rv, 0);
+    }
     return answer(rv, send_controller(v, "paste", {}));
 }
 
 kiv_atom_long cmd_clr(t_patcherview *v, kiv_symbol *, kiv_atom_long, kiv_atom *, kiv_atom *rv)
 {
+    if (v->component) {
+        v->component->clearCommand();
+        return answer(rv, 0);
+    }
     Selection s = selection(v);
     kiv_atom_long r = 0;
     // the cords first: removing a box frees its cords
@@ -123,6 +138,10 @@ kiv_atom_long cmd_clr(t_patcherview *v, kiv_symbol *, kiv_atom_long, kiv_atom *,
 
 kiv_atom_long cmd_dup(t_patcherview *v, kiv_symbol *, kiv_atom_long, kiv_atom *, kiv_atom *rv)
 {
+    if (v->component) {
+        v->component->duplicateCommand();
+        return answer(rv, 0);
+    }
     Selection s = selection(v);
     return answer(rv, s.boxes.empty() ? 0 : send_controller(v, "duplicate", s.boxes));
 }

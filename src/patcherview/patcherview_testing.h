@@ -239,6 +239,26 @@ KIV_EXPORT int kiv_surface_test_heard(kiv_surface_test *t, char *out, int size);
 KIV_EXPORT int kiv_surface_test_key(kiv_surface_test *t, void *box, int code, int modifiers, int character);
 KIV_EXPORT void kiv_surface_test_key_state(kiv_surface_test *t, void *box);
 KIV_EXPORT void kiv_surface_test_focus_lost(kiv_surface_test *t, void *box);
+// Keys to the surface's content component (its key handler): the toolkit
+// code of a named key (0 Escape, 1 Tab, 2 Return, 3 Backspace, 4 Delete,
+// 5 left, 6 up, 7 right, 8 down, 9 F1), a press (1 when taken), a change of
+// key state, how many keys the surface holds, and the box focused for
+// mapping (or NULL).
+KIV_EXPORT int kiv_surface_test_keycode(int which);
+KIV_EXPORT int kiv_surface_test_view_key(kiv_surface_test *t, int code, int modifiers, int character);
+KIV_EXPORT void kiv_surface_test_view_key_state(kiv_surface_test *t);
+// A press to the surface of a real view (1 when taken, -1 without one).
+KIV_EXPORT int kiv_patcherview_test_key(void *view, int code, int modifiers, int character);
+// A real view's selection made exactly these boxes and cords, and its
+// 23-count selection summary (place 8 left as the caller set it).
+KIV_EXPORT int kiv_patcherview_test_select(void *view, kiv_atom_long ac, kiv_atom *av);
+KIV_EXPORT int kiv_patcherview_test_summary(void *view, kiv_int32 *record);
+// The surface's reading-order answer for two boxes of a view (1: box2 at or
+// after box1), and whether a key of that character passes through a drag.
+KIV_EXPORT int kiv_surface_test_reading_order(void *view, void *box1, void *box2);
+KIV_EXPORT int kiv_surface_test_passthrough(int character);
+KIV_EXPORT long kiv_surface_test_held_keys(void);
+KIV_EXPORT void *kiv_surface_test_learning_focus(kiv_surface_test *t);
 // The keyboard focus coming into (1) or leaving (0) the box's component.
 KIV_EXPORT void kiv_surface_test_box_focus(kiv_surface_test *t, void *box, int gained);
 // Selects the cord alone (its grips appear) and reads grip index (0 the

@@ -15,6 +15,7 @@
 #include "patcher/controller/jpatchercontroller.h"
 #include "patcher/patcher_shared.h"
 #include "patcherview/BoxComponent.h"
+#include "patcher/attr_table.h"
 #include "patcherview/PatcherComponent.h"
 #include "patcherview/surface_seams.h"
 
@@ -45,7 +46,24 @@ struct SurfaceView {
     void *owner;
     PatcherComponent *surface;
     char gridsnap, snaptoobjects;
+    void *keydelegate;
+    uint64_t keydelegate_serial;
 };
+
+// The key delegate as the real view keeps it: answered only while it lives.
+kiv_err sv_getdelegate(SurfaceView *v, void *, kiv_atom_long *ac, kiv_atom **av)
+{
+    if (v->keydelegate && !object_islive(v->keydelegate, v->keydelegate_serial))
+        v->keydelegate = nullptr;
+    return kiv::attrs::out_obj(v->keydelegate, ac, av);
+}
+
+kiv_err sv_setdelegate(SurfaceView *v, void *, kiv_atom_long ac, kiv_atom *av)
+{
+    v->keydelegate = ac > 0 && av && av->type == KIV_A_OBJ ? atom_getobj(av) : nullptr;
+    v->keydelegate_serial = v->keydelegate ? object_serial(v->keydelegate) : 0;
+    return 0;
+}
 
 void *sv_boxnotify(SurfaceView *v, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
 {
@@ -133,6 +151,8 @@ kiv_class *surfaceview_class()
         off("owner", "object", offsetof(SurfaceView, owner));
         off("gridsnap", "char", offsetof(SurfaceView, gridsnap));
         off("snaptoobjects", "char", offsetof(SurfaceView, snaptoobjects));
+        class_addattr(k, attr_offset_new("keydelegate", gensym("object"), 0, kmeth(sv_getdelegate),
+                                         kmeth(sv_setdelegate), kiv_uint32(offsetof(SurfaceView, keydelegate))));
         class_addmethod(k, kmeth(sv_boxnotify), "boxnotify", KIV_A_GIMME, 0);
         class_addmethod(k, kmeth(sv_linenotify), "linenotify", KIV_A_GIMME, 0);
         class_addmethod(k, kmeth(sv_graphics), "getjgraphics", KIV_A_CANT, 0);
@@ -200,6 +220,8 @@ extern "C" KIV_EXPORT kiv_surface_test *kiv_surface_test_new(void *patcher, int 
     t->view->owner = nullptr;
     t->view->surface = nullptr;
     t->view->gridsnap = t->view->snaptoobjects = 0;
+    t->view->keydelegate = nullptr;
+    t->view->keydelegate_serial = 0;
     if (patcher) {
         kiv_linklist *views = jpatcher_viewlist(patcher);
         if (void *last = linklist_getindex(views, linklist_getsize(views) - 1))

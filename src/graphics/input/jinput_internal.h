@@ -10,11 +10,6 @@
 
 extern "C" {
 
-// The character of a toolkit key press (its code, raw modifier flags and
-// text character): the special keys' characters, then control characters
-// for control (without alt) with a letter or one of @ [ \ ] ^ _.
-KIV_EXPORT kiv_int32 jkeyboard_translatekeypress(kiv_int32 toolkitcode, kiv_int32 toolkitmodifiers,
-                                                 kiv_uint32 textcharacter);
 // The way back to the toolkit, for a key handed on changed: key codes,
 // modifier bits (caps lock and the caller's bit dropped), and the text
 // character a key carries (0 for the special keys' characters).

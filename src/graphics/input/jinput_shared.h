@@ -16,6 +16,11 @@ extern "C" {
 KIV_EXPORT kiv_int32 jkeyboard_translatemodifiers(kiv_int32 toolkitmodifiers, kiv_int32 flag);
 // The toolkit's key code as an interface key code.
 KIV_EXPORT kiv_int32 jkeyboard_translatekeycode(kiv_int32 toolkitcode);
+// The character of a toolkit key press (its code, raw modifier flags and
+// text character): the special keys' characters, then control characters
+// for control (without alt) with a letter or one of @ [ \ ] ^ _.
+KIV_EXPORT kiv_int32 jkeyboard_translatekeypress(kiv_int32 toolkitcode, kiv_int32 toolkitmodifiers,
+                                                 kiv_uint32 textcharacter);
 }
 
 namespace kiv::graphics {
