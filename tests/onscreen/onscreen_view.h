@@ -1,10 +1,7 @@
 // A patcher's view on screen, for the on-screen tests.
 #pragma once
 
-#include <kiv/kiv_atom.h>
-#include <kiv/kiv_object.h>
-#include <kiv/kiv_symbol.h>
-
+#include "../patcherview/new_view.h"
 #include "patcherview/patcherview_testing.h"
 #include "x11_session.h"
 
@@ -13,10 +10,7 @@ namespace onscreen {
 // A patcherview of patcher p, not yet in a window.
 inline void *patcher_view(void *p)
 {
-    kiv_atom a[2];
-    atom_setobj(&a[0], p);
-    atom_setsym(&a[1], gensym(""));
-    return object_new_typed(gensym("nobox"), gensym("patcherview"), 2, a);
+    return vtest::new_view(p);
 }
 
 // Waits for window w to be mapped and viewable; false if it never is.
