@@ -35,15 +35,17 @@ kiv_err no_dialog()
     return KIV_ERR_GENERIC;
 }
 
-// The test's answer, once; false when none is waiting.
+// The test's answer, once, or no dialog without a name and folder to fill;
+// false when the dialog is to be shown.
 bool answer(char *name, short *path, kiv_err *result)
 {
+    if (!name || !path) {
+        *result = no_dialog();
+        return true;
+    }
     std::lock_guard<std::mutex> g(g_lock);
     if (!g_answering)
         return false;
-    *result = no_dialog();
-    if (!name || !path)
-        return true;
     g_answering = false;
     const size_t n = std::min(g_answername.size(), size_t(KIV_FILENAME_MAX - 1));
     g_answername.copy(name, n);
@@ -191,8 +193,6 @@ extern "C" KIV_EXPORT kiv_err open_dialog(char *name, short *path, kiv_uint32 *t
     kiv_err result = KIV_ERR_GENERIC;
     if (answer(name, path, &result))
         return result;
-    if (!name || !path)
-        return no_dialog();
     const kiv_int32 count = numtypes > 0 ? numtypes : 0;
     std::string full;
     if (show(kOpen, "", saveasdialog_pathget(), typelist, count, full) != 0 || place_of(full, name, path) != 0)
@@ -220,8 +220,6 @@ extern "C" KIV_EXPORT kiv_err saveasdialog_extended(char *name, short *path, kiv
     kiv_err result = KIV_ERR_GENERIC;
     if (answer(name, path, &result))
         return result;
-    if (!name || !path)
-        return no_dialog();
     const kiv_int32 count = numtypes > 0 ? numtypes : 0;
     const short start = *path ? *path : saveasdialog_pathget();
     std::string full;

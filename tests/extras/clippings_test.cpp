@@ -14,6 +14,7 @@
 #include "app/menus/clippings.h"
 #include "kiv_test_env.h"
 #include "kiv_test_tempdir.h"
+#include "menu_texts.h"
 
 #include <string>
 #include <vector>
@@ -33,15 +34,7 @@ std::string snippet(const char *type)
 
 std::vector<std::string> texts(kiv_jmenu *menu)
 {
-    std::vector<std::string> out;
-    kiv_sysmenu *n = jmenu_getnative(menu);
-    char t[KIV_SYSMENU_TEXTMAX];
-    for (kiv_int32 i = 1; i <= sysmenu_getitemcount(n); i++) {
-        t[0] = 0;
-        sysmenu_gettext(n, i, t);
-        out.emplace_back(t);
-    }
-    return out;
+    return menu_texts(menu);
 }
 
 struct Package {

@@ -15,6 +15,7 @@
 #include "app/menus/extras.h"
 #include "kiv_test_env.h"
 #include "kiv_test_tempdir.h"
+#include "menu_texts.h"
 
 #include <string>
 #include <vector>
@@ -40,18 +41,7 @@ struct Menu {
         menu = jmenu_new(S(name), S(name), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0, 0, 0, nullptr);
     }
     ~Menu() { freeobject(menu); }
-    std::vector<std::string> texts() const
-    {
-        std::vector<std::string> out;
-        kiv_sysmenu *n = jmenu_getnative(menu);
-        char t[KIV_SYSMENU_TEXTMAX];
-        for (kiv_int32 i = 1; i <= sysmenu_getitemcount(n); i++) {
-            t[0] = 0;
-            sysmenu_gettext(n, i, t);
-            out.emplace_back(t);
-        }
-        return out;
-    }
+    std::vector<std::string> texts() const { return menu_texts(menu); }
     kiv_int32 id(size_t index) const { return jmenu_item_getid(jmenu_getitem(menu, kiv_atom_long(index))); }
 };
 

@@ -10,6 +10,7 @@
 #include <kiv/kiv_preferences.h>
 
 #include "patcherview/sizing_testing.h"
+#include "onscreen_view.h"
 #include "x11_session.h"
 
 #include <cstdlib>
@@ -33,18 +34,12 @@ protected:
         preferences_setlong(S("layoutbubbles"), 1);
         p = from_text(document_json({face_box("a", "+ 1", 100, 100), face_box("b", "+ 2", 300, 300)}, {}));
         ASSERT_NE(p, nullptr);
-        kiv_atom a[2];
-        atom_setobj(&a[0], p);
-        atom_setsym(&a[1], S(""));
-        view = object_new_typed(S("nobox"), S("patcherview"), 2, a);
+        view = onscreen::patcher_view(p);
         ASSERT_NE(view, nullptr);
         object_attr_setlong(view, S("snaptoobjects"), 1);
         w = kiv_surface_window_new(view, 0, 0, 1024, 768);
         ASSERT_NE(w, nullptr);
-        ASSERT_TRUE(xsession::run_until([this] {
-            const unsigned long x = kiv_surface_window_xwindow(w);
-            return x && xsession::viewable(x);
-        }));
+        ASSERT_TRUE(onscreen::shown(w));
         settle();
     }
     void TearDown() override

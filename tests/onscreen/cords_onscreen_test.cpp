@@ -12,6 +12,7 @@
 #include "boxes/jdrag.h"
 #include "patcherview/drop_testing.h"
 #include "patcherview/patcherview_testing.h"
+#include "onscreen_view.h"
 #include "x11_session.h"
 
 #include <string>
@@ -77,17 +78,11 @@ protected:
         p = from_text(document_json({box_json("a", "pack 0 0", 100, 100), box_json("b", "pack 0 0", 100, 300)}, {}));
         ASSERT_NE(p, nullptr);
         object_attr_setfloat(p, S("inlettargetwidth"), 7.0);
-        kiv_atom a[2];
-        atom_setobj(&a[0], p);
-        atom_setsym(&a[1], S(""));
-        view = object_new_typed(S("nobox"), S("patcherview"), 2, a);
+        view = onscreen::patcher_view(p);
         ASSERT_NE(view, nullptr);
         w = kiv_surface_window_new(view, 0, 0, 700, 600);
         ASSERT_NE(w, nullptr);
-        ASSERT_TRUE(xsession::run_until([this] {
-            const unsigned long x = kiv_surface_window_xwindow(w);
-            return x && xsession::viewable(x);
-        }));
+        ASSERT_TRUE(onscreen::shown(w));
         settle();
     }
     void TearDown() override

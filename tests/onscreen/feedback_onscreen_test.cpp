@@ -14,6 +14,7 @@
 #include "patcher/cords/cord_private.h"
 #include "patcherview/feedback_testing.h"
 #include "patcherview/patcherview_testing.h"
+#include "onscreen_view.h"
 #include "x11_session.h"
 
 #include <string>
@@ -56,17 +57,11 @@ protected:
     {
         p = from_text(document_json(boxes, lines));
         ASSERT_NE(p, nullptr);
-        kiv_atom a[2];
-        atom_setobj(&a[0], p);
-        atom_setsym(&a[1], S(""));
-        view = object_new_typed(S("nobox"), S("patcherview"), 2, a);
+        view = onscreen::patcher_view(p);
         ASSERT_NE(view, nullptr);
         w = kiv_surface_window_new(view, 0, 0, 800, 600);
         ASSERT_NE(w, nullptr);
-        ASSERT_TRUE(xsession::run_until([this] {
-            const unsigned long x = kiv_surface_window_xwindow(w);
-            return x && xsession::viewable(x);
-        }));
+        ASSERT_TRUE(onscreen::shown(w));
         settle();
     }
     void TearDown() override

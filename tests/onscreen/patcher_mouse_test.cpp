@@ -15,6 +15,7 @@
 #include "patcher/undo/undomanager.h"
 #include "patcherview/patcherview_init.h"
 #include "patcherview/patcherview_testing.h"
+#include "onscreen_view.h"
 #include "x11_session.h"
 
 #include <string>
@@ -74,17 +75,11 @@ protected:
                                      face_box("c", "+ 3", 100, 400)},
                                     {}));
         ASSERT_NE(p, nullptr);
-        kiv_atom a[2];
-        atom_setobj(&a[0], p);
-        atom_setsym(&a[1], S(""));
-        view = object_new_typed(S("nobox"), S("patcherview"), 2, a);
+        view = onscreen::patcher_view(p);
         ASSERT_NE(view, nullptr);
         w = kiv_surface_window_new(view, 0, 0, 1024, 768);
         ASSERT_NE(w, nullptr);
-        ASSERT_TRUE(xsession::run_until([this] {
-            const unsigned long x = kiv_surface_window_xwindow(w);
-            return x && xsession::viewable(x);
-        }));
+        ASSERT_TRUE(onscreen::shown(w));
         settle();
     }
     void TearDown() override

@@ -14,6 +14,7 @@
 
 #include "kernel/builtin.h"
 #include "param_host_fakes.h"
+#include "param_map_listing.h"
 #include "params/param_map.h"
 #include "params/param_map_keys.h"
 #include "patcher/patcher_shared.h"
@@ -35,15 +36,7 @@ kiv_symbol *Y(const char *s)
 
 std::vector<std::string> listing(void *p)
 {
-    std::vector<std::string> v;
-    kiv_linklist *l = parameter_map_listentries(p, Y("all"));
-    for (kiv_atom_long i = 0, n = l ? linklist_getsize(l) : 0; i < n; i++) {
-        auto *e = static_cast<MapEntry *>(linklist_getindex(l, kiv_int32(i)));
-        v.push_back(std::string(e->srcname->name) + ">" + e->dstname->name);
-    }
-    if (l)
-        freeobject(l);
-    return v;
+    return param_map_listing(p, false);
 }
 
 // What a MIDI input port with mapping on hands the notifier.

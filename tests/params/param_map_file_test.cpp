@@ -22,6 +22,7 @@
 #include "kiv_test_save.h"
 #include "kiv_test_tempdir.h"
 #include "param_host_fakes.h"
+#include "param_map_listing.h"
 #include "params/param_map.h"
 #include "params/param_map_file.h"
 
@@ -48,15 +49,7 @@ kiv_symbol *Y(const char *s)
 
 std::vector<std::string> listing(void *p)
 {
-    std::vector<std::string> v;
-    kiv_linklist *l = parameter_map_listentries(p, Y("all"));
-    for (kiv_atom_long i = 0, n = l ? linklist_getsize(l) : 0; i < n; i++) {
-        auto *e = static_cast<MapEntry *>(linklist_getindex(l, kiv_int32(i)));
-        v.push_back(std::string(e->srctype->name) + ":" + e->srcname->name + ">" + e->dstname->name);
-    }
-    if (l)
-        freeobject(l);
-    return v;
+    return param_map_listing(p);
 }
 
 void midi(unsigned char kind, unsigned char d1, unsigned char d2)

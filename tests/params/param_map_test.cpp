@@ -12,6 +12,7 @@
 #include "kiv_test_console.h"
 #include "param_dial.h"
 #include "param_host_fakes.h"
+#include "param_map_listing.h"
 #include "params/param_map.h"
 #include "patcher/patcher_shared.h"
 
@@ -69,15 +70,7 @@ std::vector<std::string> keys(kiv_dictionary *d)
 // "type:source>parameter" of every stored record, in order.
 std::vector<std::string> listing(void *p)
 {
-    std::vector<std::string> v;
-    kiv_linklist *l = parameter_map_listentries(p, Y("all"));
-    for (kiv_atom_long i = 0, n = l ? linklist_getsize(l) : 0; i < n; i++) {
-        auto *e = static_cast<MapEntry *>(linklist_getindex(l, kiv_int32(i)));
-        v.push_back(std::string(e->srctype->name) + ":" + e->srcname->name + ">" + e->dstname->name);
-    }
-    if (l)
-        freeobject(l);
-    return v;
+    return param_map_listing(p);
 }
 
 // A view that records "mappingenabled" and "repaintlearningfocusbox".

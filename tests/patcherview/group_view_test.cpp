@@ -3,6 +3,7 @@
 // below two members and coming back on undo, members freed behind the
 // controller's back, the lock's fade, and the group commands' undo.
 #include "../patcher/controller_test_util.h"
+#include "new_view.h"
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_attr.h>
@@ -22,13 +23,7 @@ using namespace dtest;
 
 namespace {
 
-void *new_view(void *patcher)
-{
-    kiv_atom a[2];
-    atom_setobj(&a[0], patcher);
-    atom_setsym(&a[1], S(""));
-    return object_new_typed(S("nobox"), S("patcherview"), 2, a);
-}
+using vtest::new_view;
 
 // "a b" for the members of the box's group, "" without one.
 std::string group_of(void *p, const char *id)

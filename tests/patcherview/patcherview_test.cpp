@@ -2,6 +2,7 @@
 // hiding, its rectangles, the notifications it hands to its surface, the
 // objects it holds, and the boxes it makes.
 #include "../patcher/document_test_util.h"
+#include "new_view.h"
 #include "view_test_util.h"
 
 #include <kiv/kiv_atom.h>
@@ -26,13 +27,7 @@ extern "C" int kiv_patcherview_test_transform(void *view, int start, double dx, 
 
 namespace {
 
-void *new_view(void *patcher)
-{
-    kiv_atom a[2];
-    atom_setobj(&a[0], patcher);
-    atom_setsym(&a[1], S(""));
-    return object_new_typed(S("nobox"), S("patcherview"), 2, a);
-}
+using vtest::new_view;
 
 std::string sym_attr(void *o, const char *name)
 {

@@ -3,6 +3,7 @@
 // action otherwise, the owner's enabled answer when it gives one, and no
 // command while an edit is in progress.
 #include "../patcher/document_test_util.h"
+#include "new_view.h"
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_attr.h>
@@ -19,16 +20,7 @@ using namespace dtest;
 
 namespace {
 
-void *new_view(void *patcher, void *owner = nullptr)
-{
-    kiv_atom a[2];
-    atom_setobj(&a[0], patcher);
-    if (owner)
-        atom_setobj(&a[1], owner);
-    else
-        atom_setsym(&a[1], S(""));
-    return object_new_typed(S("nobox"), S("patcherview"), 2, a);
-}
+using vtest::new_view;
 
 // An owner that takes "dup" and answers with what the test set, notes the
 // active view it saw, and answers "updatecommand" for "copy" only.

@@ -2,6 +2,7 @@
 // that hear a view's pointer events, and the event contexts that bracket
 // input events.
 #include "../patcher/document_test_util.h"
+#include "new_view.h"
 
 #include <kiv/kiv_class.h>
 #include <kiv/kiv_eventcontext.h>
@@ -59,13 +60,7 @@ kiv_class *target_class()
     return c;
 }
 
-void *new_view(void *patcher)
-{
-    kiv_atom a[2];
-    atom_setobj(&a[0], patcher);
-    atom_setsym(&a[1], S(""));
-    return object_new_typed(S("nobox"), S("patcherview"), 2, a);
-}
+using vtest::new_view;
 
 struct ViewListeners : DocTest {
     void *p = nullptr, *v = nullptr;

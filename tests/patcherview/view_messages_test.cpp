@@ -3,6 +3,7 @@
 // questions it passes to its owner, progress, drags and the disabled state,
 // and its menus.
 #include "../patcher/document_test_util.h"
+#include "new_view.h"
 #include "view_test_util.h"
 
 #include <kiv/kiv_atom.h>
@@ -34,16 +35,7 @@ extern "C" void kiv_patcherview_test_surfacestate(void *view, void *box, int *pr
 
 namespace {
 
-void *new_view(void *patcher, void *owner = nullptr)
-{
-    kiv_atom a[2];
-    atom_setobj(&a[0], patcher);
-    if (owner)
-        atom_setobj(&a[1], owner);
-    else
-        atom_setsym(&a[1], S(""));
-    return object_new_typed(S("nobox"), S("patcherview"), 2, a);
-}
+using vtest::new_view;
 
 long refreshes_after(const std::function<void()> &f)
 {

@@ -6,6 +6,7 @@
 
 #include "../menus/menus_test_util.h"
 #include "../patcher/document_test_util.h"
+#include "new_view.h"
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_attr.h>
@@ -53,13 +54,7 @@ kiv_class *refrec_class()
     return c;
 }
 
-void *new_view(void *patcher)
-{
-    kiv_atom a[2];
-    atom_setobj(&a[0], patcher);
-    atom_setsym(&a[1], S(""));
-    return object_new_typed(S("nobox"), S("patcherview"), 2, a);
-}
+using vtest::new_view;
 
 void select(void *view, const std::vector<void *> &boxes)
 {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "../sketchcycle/atom_floats.h"
 #include "../sketchcycle/cycle_test_util.h"
 #include "camera.h"
 
@@ -180,20 +181,7 @@ inline Recorder *listen_to(void *object)
 
 // ---- atoms and answers ----
 
-inline std::vector<float> floats_of(const kiv_atom &rv)
-{
-    std::vector<float> out;
-    if (rv.type != KIV_A_OBJ || !atom_getobj(&rv))
-        return out;
-    auto *array = static_cast<kiv_atomarray *>(atom_getobj(&rv));
-    kiv_atom_long ac = 0;
-    kiv_atom *av = nullptr;
-    atomarray_getatoms(array, &ac, &av);
-    for (kiv_atom_long i = 0; i < ac; i++)
-        out.push_back(float(atom_getfloat(av + i)));
-    object_free(array);
-    return out;
-}
+using cycletest::floats_of;
 
 inline std::vector<float> float_attr(void *x, const char *name, int n)
 {

@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "atom_floats.h"
 #include "cycle_test_util.h"
 
 using namespace cycletest;
@@ -29,17 +30,7 @@ Probe probe_at_centre()
 
 std::vector<float> point_of(const kiv_atom &rv)
 {
-    auto *array = static_cast<kiv_atomarray *>(atom_getobj(&rv));
-    std::vector<float> out;
-    if (!array)
-        return out;
-    kiv_atom_long ac = 0;
-    kiv_atom *av = nullptr;
-    atomarray_getatoms(array, &ac, &av);
-    for (kiv_atom_long i = 0; i < ac; i++)
-        out.push_back(float(atom_getfloat(av + i)));
-    object_free(array);
-    return out;
+    return floats_of(rv);
 }
 
 } // namespace

@@ -97,26 +97,28 @@ void *m_recentbyname(kiv_app *, kiv_symbol *fullname)
     return nullptr;
 }
 
-// "open", "jopen": the open-file dialog, the chosen file opened by its type.
-void *m_open(kiv_app *)
+// The open-file dialog; the chosen file handed to "with", if one was chosen.
+template <typename With>
+void *open_chosen(With with)
 {
     char name[KIV_FILENAME_MAX] = "";
     short path = 0;
     kiv_uint32 type = 0;
     if (open_dialog(name, &path, &type, nullptr, 0) == 0 && name[0])
-        file_openbytype(name, path, type);
+        with(name, path, type);
     return nullptr;
+}
+
+// "open", "jopen": the chosen file opened by its type.
+void *m_open(kiv_app *)
+{
+    return open_chosen([](char *name, short path, kiv_uint32 type) { file_openbytype(name, path, type); });
 }
 
 // "openastext": the chosen file in a text window, whatever its type.
 void *m_openastext(kiv_app *)
 {
-    char name[KIV_FILENAME_MAX] = "";
-    short path = 0;
-    kiv_uint32 type = 0;
-    if (open_dialog(name, &path, &type, nullptr, 0) == 0 && name[0])
-        textfile_readwithmessages(name, path);
-    return nullptr;
+    return open_chosen([](char *name, short path, kiv_uint32) { textfile_readwithmessages(name, path); });
 }
 
 template <int Kind>

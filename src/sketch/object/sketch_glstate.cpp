@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "gl_context.h"
 #include "matrixstate.h"
 #include "sketch.h"
 #include "sketch_gl.h"
@@ -466,18 +467,8 @@ void *sketch_private_texture(t_sketch *x)
 
 unsigned sketch_blendfactor_fromnumber(kiv_atom_long n)
 {
-    static const GLenum table[11] = {GL_ZERO,
-                                     GL_ONE,
-                                     GL_DST_COLOR,
-                                     GL_SRC_COLOR,
-                                     GL_ONE_MINUS_DST_COLOR,
-                                     GL_ONE_MINUS_SRC_COLOR,
-                                     GL_SRC_ALPHA,
-                                     GL_ONE_MINUS_SRC_ALPHA,
-                                     GL_DST_ALPHA,
-                                     GL_ONE_MINUS_DST_ALPHA,
-                                     GL_SRC_ALPHA_SATURATE};
-    return n >= 0 && n <= 10 ? table[n] : GL_ZERO;
+    // the engine table, which gives GL_ZERO for 0 as well
+    return n >= 0 && n <= 10 ? trq_gl_blend_factor(kiv_int32(n)) : GL_ZERO;
 }
 
 // ---- the commands ----
