@@ -698,7 +698,6 @@ public:
     kiv_err getSelectedBoxAtoms(kiv_atom_long *count, kiv_atom **atoms);
     // 23 counts; place 8 keeps the caller's value.
     void getSelectionSummary(kiv_int32 *record);
-    void openReference();
     void toggleScalingOverlay();
     bool routeToFocusedBox(const char *message);
     kiv_rect lastDuplicateRect{0, 0, 0, 0}; // what the last duplicate copied

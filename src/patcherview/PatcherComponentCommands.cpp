@@ -324,36 +324,6 @@ void PatcherComponent::getSelectionSummary(kiv_int32 *record)
     record[18] = editBox ? 1 : 0;
 }
 
-void PatcherComponent::openReference()
-{
-    if (!inMappingMode()) {
-        Atoms boxes;
-        getSelectedBoxAtoms(&boxes.n, &boxes.av);
-        if (boxes.n > 0) {
-            for (kiv_atom_long i = 0; i < boxes.n; i++) {
-                void *o = jbox_get_object(atom_getobj(boxes.av + i));
-                if (o && !object_isnogood(o))
-                    object_method(o, S("reference"));
-                else
-                    object_warn(nullptr, "method %s called on invalid object", "reference");
-            }
-            return;
-        }
-    }
-    if (editBox) {
-        void *tf = jbox_get_textfield(editBox->box());
-        char *text = tf ? static_cast<char *>(object_method(tf, S("getptr"))) : nullptr;
-        if (text && *text)
-            classname_openrefpage(text);
-        return;
-    }
-    void *r = S("kiv")->thing;
-    if (r && !object_isnogood(r))
-        object_method(r, S("showunibrowser"));
-    else
-        object_warn(nullptr, "method %s called on invalid object", "showunibrowser");
-}
-
 void PatcherComponent::toggleScalingOverlay()
 {
     if (scalingOverlay && scalingOverlay->getMode() == 0) {
