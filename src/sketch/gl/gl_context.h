@@ -80,6 +80,9 @@ trq_err trq_gl_errcode(kiv_int32 code);
 // A number cut toward zero into 32 bits, saturated at the range's ends; NaN
 // gives 0. The engine's one float-to-integer conversion.
 kiv_int32 trq_gl_truncate(double v);
+// An attribute getter's answer of n atoms: the caller's array when it holds
+// n, else a new one; 0, or the error.
+kiv_err trq_gl_answer_atoms(kiv_atom_long *ac, kiv_atom **av, kiv_atom_long n);
 // The driver's information strings (null with no context current).
 const char *trq_gl_get_extensions();
 const char *trq_gl_get_glsl_version();

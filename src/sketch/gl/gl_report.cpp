@@ -1,9 +1,11 @@
 // The engine's small GL utilities: error reports and posts, the debug print,
-// the version test, blend factors, information strings and error codes.
+// the version test, blend factors, information strings, error codes and
+// getters' answer arrays.
 #include <GL/gl.h>
 #include <GL/glu.h>
 
 #include <kiv/kiv_post.h>
+#include <kiv/kiv_sysmem.h>
 
 #include <cmath>
 #include <cstdarg>
@@ -162,6 +164,19 @@ kiv_int32 trq_gl_truncate(double v)
     if (v <= double(std::numeric_limits<kiv_int32>::min()))
         return std::numeric_limits<kiv_int32>::min();
     return kiv_int32(std::trunc(v));
+}
+
+kiv_err trq_gl_answer_atoms(kiv_atom_long *ac, kiv_atom **av, kiv_atom_long n)
+{
+    if (!ac || !av)
+        return KIV_ERR_INVALID_PTR;
+    if (*ac < n || !*av) {
+        *av = static_cast<kiv_atom *>(sysmem_newptr(n * kiv_atom_long(sizeof(kiv_atom))));
+        if (!*av)
+            return KIV_ERR_OUT_OF_MEM;
+    }
+    *ac = n;
+    return 0;
 }
 
 const char *trq_gl_get_extensions()

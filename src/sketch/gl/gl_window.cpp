@@ -859,28 +859,21 @@ kiv_err set_forwarded(Window *x, void *attr, kiv_atom_long ac, kiv_atom *av)
     return 0;
 }
 
-kiv_err answer(kiv_atom_long *ac, kiv_atom **av, kiv_atom_long n)
+// The rectangle a getter answers: the kept one while hidden, else the live one.
+void answered_rect(Window *x, kiv_int32 *r)
 {
-    if (!ac || !av)
-        return KIV_ERR_INVALID_PTR;
-    if (*ac < n || !*av) {
-        *av = static_cast<kiv_atom *>(trq_getbytes(n * kiv_atom_long(sizeof(kiv_atom))));
-        if (!*av)
-            return KIV_ERR_OUT_OF_MEM;
-    }
-    *ac = n;
-    return 0;
-}
-
-kiv_err get_pos(Window *x, void *, kiv_atom_long *ac, kiv_atom **av)
-{
-    if (kiv_err e = answer(ac, av, 2))
-        return e;
-    kiv_int32 r[4];
     if (x->hidden)
         std::copy(x->rect, x->rect + 4, r);
     else
         live_rect(x, r);
+}
+
+kiv_err get_pos(Window *x, void *, kiv_atom_long *ac, kiv_atom **av)
+{
+    if (kiv_err e = trq_gl_answer_atoms(ac, av, 2))
+        return e;
+    kiv_int32 r[4];
+    answered_rect(x, r);
     atom_setlong(*av, r[0]);
     atom_setlong(*av + 1, r[1]);
     return 0;
@@ -888,13 +881,10 @@ kiv_err get_pos(Window *x, void *, kiv_atom_long *ac, kiv_atom **av)
 
 kiv_err get_size(Window *x, void *, kiv_atom_long *ac, kiv_atom **av)
 {
-    if (kiv_err e = answer(ac, av, 2))
+    if (kiv_err e = trq_gl_answer_atoms(ac, av, 2))
         return e;
     kiv_int32 r[4];
-    if (x->hidden)
-        std::copy(x->rect, x->rect + 4, r);
-    else
-        live_rect(x, r);
+    answered_rect(x, r);
     atom_setlong(*av, r[2]);
     atom_setlong(*av + 1, r[3]);
     return 0;
@@ -902,13 +892,10 @@ kiv_err get_size(Window *x, void *, kiv_atom_long *ac, kiv_atom **av)
 
 kiv_err get_rect(Window *x, void *, kiv_atom_long *ac, kiv_atom **av)
 {
-    if (kiv_err e = answer(ac, av, 4))
+    if (kiv_err e = trq_gl_answer_atoms(ac, av, 4))
         return e;
     kiv_int32 r[4];
-    if (x->hidden)
-        std::copy(x->rect, x->rect + 4, r);
-    else
-        live_rect(x, r);
+    answered_rect(x, r);
     const kiv_atom_long v[4] = {r[0], r[1], kiv_atom_long(r[0]) + r[2], kiv_atom_long(r[1]) + r[3]};
     for (int i = 0; i < 4; i++)
         atom_setlong(*av + i, v[i]);

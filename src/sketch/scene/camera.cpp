@@ -546,22 +546,9 @@ kiv_err set_drawto(trq_gl_camera *x, void *, kiv_atom_long ac, kiv_atom *av)
     return 0;
 }
 
-kiv_err answer(kiv_atom_long *ac, kiv_atom **av, kiv_atom_long n)
-{
-    if (!ac || !av)
-        return KIV_ERR_INVALID_PTR;
-    if (*ac < n || !*av) {
-        *av = static_cast<kiv_atom *>(sysmem_newptr(n * kiv_atom_long(sizeof(kiv_atom))));
-        if (!*av)
-            return KIV_ERR_OUT_OF_MEM;
-    }
-    *ac = n;
-    return 0;
-}
-
 kiv_err get_drawto(trq_gl_camera *x, void *, kiv_atom_long *ac, kiv_atom **av)
 {
-    if (kiv_err e = answer(ac, av, 1))
+    if (kiv_err e = trq_gl_answer_atoms(ac, av, 1))
         return e;
     atom_setsym(*av, x->ob3d && x->ob3d->drawto ? x->ob3d->drawto : S().nothing);
     return 0;
@@ -569,7 +556,7 @@ kiv_err get_drawto(trq_gl_camera *x, void *, kiv_atom_long *ac, kiv_atom **av)
 
 kiv_err get_viewproj(trq_gl_camera *x, void *, kiv_atom_long *ac, kiv_atom **av)
 {
-    if (kiv_err e = answer(ac, av, 16))
+    if (kiv_err e = trq_gl_answer_atoms(ac, av, 16))
         return e;
     float m[16];
     trq_mat4_mult(m, x->projection, x->view);
