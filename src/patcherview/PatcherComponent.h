@@ -695,7 +695,6 @@ public:
     void pasteCommand(bool atPress);
     void duplicateCommand();
     BoxComponent *getFocusedBoxComponent();
-    kiv_err getSelectedBoxAtoms(kiv_atom_long *count, kiv_atom **atoms);
     // 23 counts; place 8 keeps the caller's value.
     void getSelectionSummary(kiv_int32 *record);
     void toggleScalingOverlay();

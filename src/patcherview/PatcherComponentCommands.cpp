@@ -81,18 +81,6 @@ BoxComponent *PatcherComponent::getFocusedBoxComponent()
     return nullptr;
 }
 
-kiv_err PatcherComponent::getSelectedBoxAtoms(kiv_atom_long *count, kiv_atom **atoms)
-{
-    if (inMappingMode()) {
-        *count = 0;
-        *atoms = nullptr;
-        return -1;
-    }
-    *count = 0;
-    *atoms = nullptr;
-    return selectedcomponentset_getatoms(&selectedBoxes, 0, 0, count, atoms);
-}
-
 // A command the focused box keeps for itself; true when it took it.
 bool PatcherComponent::routeToFocusedBox(const char *message)
 {
@@ -121,7 +109,7 @@ void PatcherComponent::deleteSelection()
     }
     if (!inMappingMode()) {
         Atoms boxes;
-        getSelectedBoxAtoms(&boxes.n, &boxes.av);
+        getSelectedBoxesAsAtoms(&boxes.n, &boxes.av);
         if (boxes.n > 0) {
             auto *only = boxes.n == 1 ? getBoxComponent(atom_getobj(boxes.av)) : nullptr;
             if (!open && only && kiv::patcherview::input_state().modifiers().isShiftDown() && canExtractBox(only)) {
@@ -165,7 +153,7 @@ void PatcherComponent::cutCommand()
     if (inMappingMode() || editBox || routeToFocusedBox("bcut"))
         return;
     Atoms boxes;
-    getSelectedBoxAtoms(&boxes.n, &boxes.av);
+    getSelectedBoxesAsAtoms(&boxes.n, &boxes.av);
     if (boxes.n > 0)
         if (void *c = jpatcher_get_controller(patcher)) {
             jpatchercontroller_setpatcherview(c, view);
@@ -178,7 +166,7 @@ void PatcherComponent::copyCommand(bool compressed)
     if (inMappingMode() || editBox || routeToFocusedBox("bcopy"))
         return;
     Atoms boxes;
-    getSelectedBoxAtoms(&boxes.n, &boxes.av);
+    getSelectedBoxesAsAtoms(&boxes.n, &boxes.av);
     if (boxes.n > 0)
         send_typed(jpatcher_get_controller(patcher), compressed ? "copycompressed" : "copy", boxes.n, boxes.av);
 }
@@ -210,7 +198,7 @@ void PatcherComponent::duplicateCommand()
             return;
     }
     Atoms boxes;
-    getSelectedBoxAtoms(&boxes.n, &boxes.av);
+    getSelectedBoxesAsAtoms(&boxes.n, &boxes.av);
     if (boxes.n <= 0)
         return;
     void *c = jpatcher_get_controller(patcher);
