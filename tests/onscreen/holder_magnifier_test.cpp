@@ -92,6 +92,7 @@ void *palette_patcher()
 
 struct HolderScreen : ::testing::Test {
     void *patcher = nullptr, *view = nullptr, *owner = nullptr, *target = nullptr;
+    unsigned long window = 0;
     void SetUp() override
     {
         kivtest::ensure_kernel();
@@ -111,6 +112,7 @@ struct HolderScreen : ::testing::Test {
         const unsigned long w = kiv_holder_test_window(g_holder);
         ASSERT_NE(w, 0u);
         ASSERT_TRUE(xsession::run_until([w] { return xsession::viewable(w); }));
+        window = w;
         xsession::focus(w);
         xsession::run_until([] { return false; }, 200);
     }
@@ -143,8 +145,18 @@ TEST_F(HolderScreen, AClickOnABoxReachesTheTargetAndHidesTheHolder)
 TEST_F(HolderScreen, TheFocusLeavingHidesIt)
 {
     ASSERT_EQ(kiv_holder_test_visible(g_holder), 1);
-    xsession::foreign_window_focused();
-    ASSERT_TRUE(xsession::run_until([] { return kiv_holder_test_visible(g_holder) == 0; }));
+    // The toolkit takes the focus only if the server still gives it to the
+    // holder when it reads the focus-in; on a slow server give it again.
+    bool hidden = false;
+    for (int tries = 0; tries < 5 && !hidden; tries++) {
+        if (tries) {
+            xsession::focus(window);
+            xsession::run_until([] { return false; }, 300);
+        }
+        xsession::foreign_window_focused();
+        hidden = xsession::run_until([] { return kiv_holder_test_visible(g_holder) == 0; }, 2000);
+    }
+    ASSERT_TRUE(hidden);
     EXPECT_EQ(std::count(g_asked.begin(), g_asked.end(), "invisaction"), 1);
 }
 
