@@ -2,6 +2,7 @@
 // presentation: visibility, clicks, cord-layer stacking, the badge layer, and
 // the patcher point at the top-left of the view kept in place.
 #include "patcherview/PatcherComponent.h"
+#include "patcherview/ParameterMappingOverlay.h"
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_attr.h>
@@ -127,6 +128,9 @@ void PatcherComponent::updateViewMode(bool animate)
                 juce::Desktop::getInstance().getMainMouseSource().forceMouseCursorUpdate();
         }
     }
+    // the parameter-mapping overlay shows exactly in mapping mode
+    if (viewport && viewport->overlay)
+        viewport->overlay->showOverlay(inMappingMode());
 
     updateContentBounds();
     const juce::Point<int> k = patcherToCanvas(kept.x, kept.y);

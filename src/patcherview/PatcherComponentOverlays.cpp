@@ -3,6 +3,7 @@
 // mapping mode, the box's modify menu and the outermost component. The
 // component owns every overlay it shows and deletes what is left when it goes.
 #include "patcherview/PatcherComponent.h"
+#include "patcherview/ParameterMappingOverlay.h"
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_attr.h>
@@ -124,11 +125,14 @@ void PatcherComponent::setRevealedBox(BoxComponent *box, bool sendReveal)
         atom_setobj(&a, box->box());
         object_method_typed(view, gensym("reveal"), 1, &a, nullptr);
     }
-    // (the mapping overlay that would repaint here is not built)
+    if (viewport && viewport->overlay)
+        viewport->overlay->repaint();
 }
 
-void PatcherComponent::setMappingMode(bool on, kiv_atom_long, kiv_atom_long)
+void PatcherComponent::setMappingMode(bool on, kiv_symbol *source, const double *colour)
 {
+    if (viewport && viewport->overlay)
+        viewport->overlay->setMappingMode(on, source, colour);
     if (!on) {
         setRevealedBox(nullptr, false);
         return;

@@ -24,6 +24,7 @@
 #include "patcher/patcher_shared.h"
 #include "patcherview/BoxComponent.h"
 #include "patcherview/PatcherComponent.h"
+#include "patcherview/patcherview_mapping.h"
 #include "patcherview/patcherview_window.h"
 #include "ui/windows/menubar.h"
 
@@ -748,6 +749,7 @@ extern "C" KIV_EXPORT kiv_err patcherview_classinit(void)
     add_other_methods(c);
     add_image_methods(c);
     add_window_methods(c);
+    add_mapping_methods(c);
     add_contained_methods(c);
     add_owner_methods(c);
     add_commands(c);
