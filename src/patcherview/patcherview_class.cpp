@@ -535,7 +535,7 @@ void add_attributes(kiv_class *c)
         {"overridelockedcommandenable", "char", kmeth(flag_get<&V::overridelockedcommandenable>),
          kmeth(flag_set<&V::overridelockedcommandenable>), 0},
         {"ismappingenabled", "char", kmeth(flag_get<&V::ismappingenabled>), kmeth(readonly_set), ro},
-        {"mapping_ctx_box", "object", kmeth(obj_get<&V::mapping_ctx_box>), kmeth(readonly_set), ro},
+        {"mapping_ctx_box", "object", kmeth(mapping_ctx_box_get), kmeth(readonly_set), ro},
     };
     for (const Attr &a : attrs)
         class_addattr(c, attribute_new(a.name, S(a.type), a.flags, a.get, a.set));

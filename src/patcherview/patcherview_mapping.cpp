@@ -20,6 +20,7 @@
 
 #include "kernel/builtin.h"
 
+#include "patcher/attr_table.h"
 #include "patcher/controller/jpatchercontroller.h"
 #include "patcherframe/PatcherFrameComponent.h"
 #include "patcherframe/drawercontroller.h"
@@ -311,6 +312,11 @@ kiv_atom_long en_drawertab(t_patcherview *v, kiv_symbol *cmd)
     if (cmd == S("showmappings") && !has_hub(v))
         return 0;
     return state != 0 ? 1 : 0;
+}
+
+kiv_err mapping_ctx_box_get(t_patcherview *v, void *, kiv_atom_long *ac, kiv_atom **av)
+{
+    return kiv::attrs::out_obj(ctx_box(v), ac, av);
 }
 
 void add_mapping_methods(kiv_class *c)

@@ -25,6 +25,8 @@ kiv_atom_long cmd_sourcemap(t_patcherview *v, kiv_symbol *cmd, kiv_atom_long ac,
 kiv_atom_long en_sourcemap(t_patcherview *v, kiv_symbol *cmd);
 kiv_atom_long cmd_drawertab(t_patcherview *v, kiv_symbol *cmd, kiv_atom_long ac, kiv_atom *av, kiv_atom *rv);
 kiv_atom_long en_drawertab(t_patcherview *v, kiv_symbol *cmd);
+// The "mapping_ctx_box" attribute: the box while it lives, else none.
+kiv_err mapping_ctx_box_get(t_patcherview *v, void *attr, kiv_atom_long *ac, kiv_atom **av);
 
 } // namespace kiv::patcherview
 

@@ -347,7 +347,9 @@ TEST_F(Mapping, TheContextItemReadsTheBoxsStatusAndTurnsItOver)
     // a freed box is no context box
     void *gone = box("off");
     patcherview_setmappingctxbox(view, gone);
+    EXPECT_EQ(object_attr_getobj(view, S("mapping_ctx_box")), gone);
     jpatcher_deleteobj(p, gone);
+    EXPECT_EQ(object_attr_getobj(view, S("mapping_ctx_box")), nullptr);
     EXPECT_EQ(enabled(view, "enableformapping"), 0);
     run(view, "enableformapping");
     run(view, "deletemapping");
