@@ -4,7 +4,6 @@
 // selection, cord walks, nudges, delete, help, text editing, key commands,
 // the key delegate and the "key" and "keyup" notifications).
 #include "patcherview/PatcherComponent.h"
-#include "patcherview/ParameterMappingOverlay.h"
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_atomarray.h>
@@ -22,6 +21,7 @@
 #include "kernel/builtin.h"
 #include "patcher/controller/jpatchercontroller.h"
 #include "patcherview/BoxComponent.h"
+#include "patcherview/ParameterMappingOverlay.h"
 #include "patcherview/PatchlineComponent.h"
 #include "patcherview/patcherview.h"
 #include "patcherview/surface_seams.h"

@@ -1,8 +1,8 @@
 // The editing surface's switch between locked and unlocked, patching and
-// presentation: visibility, clicks, cord-layer stacking, the badge layer, and
-// the patcher point at the top-left of the view kept in place.
+// presentation: visibility, clicks, cord-layer stacking, the badge layer, the
+// mapping overlay, and the patcher point at the top-left of the view kept in
+// place.
 #include "patcherview/PatcherComponent.h"
-#include "patcherview/ParameterMappingOverlay.h"
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_attr.h>
@@ -12,6 +12,7 @@
 #include <kiv/kiv_symbol.h>
 
 #include "patcherview/BoxComponent.h"
+#include "patcherview/ParameterMappingOverlay.h"
 
 #include <cmath>
 

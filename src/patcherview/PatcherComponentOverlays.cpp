@@ -3,7 +3,6 @@
 // mapping mode, the box's modify menu and the outermost component. The
 // component owns every overlay it shows and deletes what is left when it goes.
 #include "patcherview/PatcherComponent.h"
-#include "patcherview/ParameterMappingOverlay.h"
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_attr.h>
@@ -18,6 +17,7 @@
 #include "boxes/box_seams.h"
 #include "patcherframe/frame_messagebar.h"
 #include "patcherview/BoxComponent.h"
+#include "patcherview/ParameterMappingOverlay.h"
 #include "patcherview/PatchlineComponent.h"
 #include "patcherview/ViewOverlays.h"
 #include "patcherview/patcherview.h"
