@@ -269,6 +269,8 @@ public:
     juce::uint32 animationEnd = 0;
     int targetX = 0, targetY = 0;
     bool constrain = true;
+    // the parameter-mapping overlay over the whole visible area (owned)
+    std::unique_ptr<class ParameterMappingOverlay> overlay;
 };
 
 // The look of every patcher view's viewport: the program's, with the scroll
@@ -663,7 +665,8 @@ public:
     void dropCordDeleter();
     void dropOverlays();
     void setRevealedBox(BoxComponent *box, bool sendReveal);
-    void setMappingMode(bool on, kiv_atom_long a, kiv_atom_long b);
+    // Passes on, the source and the colour (or null) to the viewport's overlay.
+    void setMappingMode(bool on, kiv_symbol *source, const double *colour);
     void showBoxModifyMenu(BoxComponent *box);
     PatcherComponent *getOutermostPatcherComponent();
 
@@ -683,7 +686,8 @@ public:
     // never a sort's order).
     static bool boxReadingOrder(void *view1, void *box1, void *view2, void *box2);
     static long heldKeyCount();
-    void setLearningFocus(BoxComponent *box);
+    // The focused box kept (null: none); with reveal the view reveals it.
+    void setLearningFocus(BoxComponent *box, bool reveal = false);
     juce::Component::SafePointer<BoxComponent> learningFocus; // the box focused for mapping
 
     // ---- editing commands on the selection (PatcherComponentCommands.cpp) ----

@@ -21,6 +21,7 @@
 #include "kernel/builtin.h"
 #include "patcher/controller/jpatchercontroller.h"
 #include "patcherview/BoxComponent.h"
+#include "patcherview/ParameterMappingOverlay.h"
 #include "patcherview/PatchlineComponent.h"
 #include "patcherview/patcherview.h"
 #include "patcherview/surface_seams.h"
@@ -322,9 +323,18 @@ long PatcherComponent::heldKeyCount()
     return long(g_viewKeys.size());
 }
 
-void PatcherComponent::setLearningFocus(BoxComponent *box)
+void PatcherComponent::setLearningFocus(BoxComponent *box, bool reveal)
 {
     learningFocus = box;
+    if (box && reveal && view) {
+        kiv_atom a = obj_atom(box->box());
+        send_typed(view, "reveal", 1, &a);
+    }
+    if (viewport) {
+        viewport->repaint();
+        if (viewport->overlay)
+            viewport->overlay->repaint();
+    }
 }
 
 namespace {
@@ -373,11 +383,9 @@ bool PatcherComponent::handleKey(const juce::KeyPress &key)
             return false;
         if (escape) {
             void *top = jpatcher_get_toppatcher(patcher);
-            for (void *w = jpatcher_get_firstview(top ? top : patcher); w; w = patcherview_get_nextview(w)) {
-                kiv_atom off;
-                atom_setlong(&off, 0);
-                send_typed(w, "mappingenabled", 1, &off);
-            }
+            for (void *w = jpatcher_get_firstview(top ? top : patcher); w; w = patcherview_get_nextview(w))
+                if (zgetfn(w, S("mappingenabled")))
+                    object_method(w, S("mappingenabled"), nullptr, nullptr, nullptr);
             return true;
         }
         if (!tab) {

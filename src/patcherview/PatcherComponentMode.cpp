@@ -1,6 +1,7 @@
 // The editing surface's switch between locked and unlocked, patching and
-// presentation: visibility, clicks, cord-layer stacking, the badge layer, and
-// the patcher point at the top-left of the view kept in place.
+// presentation: visibility, clicks, cord-layer stacking, the badge layer, the
+// mapping overlay, and the patcher point at the top-left of the view kept in
+// place.
 #include "patcherview/PatcherComponent.h"
 
 #include <kiv/kiv_atom.h>
@@ -11,6 +12,7 @@
 #include <kiv/kiv_symbol.h>
 
 #include "patcherview/BoxComponent.h"
+#include "patcherview/ParameterMappingOverlay.h"
 
 #include <cmath>
 
@@ -127,6 +129,9 @@ void PatcherComponent::updateViewMode(bool animate)
                 juce::Desktop::getInstance().getMainMouseSource().forceMouseCursorUpdate();
         }
     }
+    // the parameter-mapping overlay shows exactly in mapping mode
+    if (viewport && viewport->overlay)
+        viewport->overlay->showOverlay(inMappingMode());
 
     updateContentBounds();
     const juce::Point<int> k = patcherToCanvas(kept.x, kept.y);

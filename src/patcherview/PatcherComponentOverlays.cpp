@@ -17,6 +17,7 @@
 #include "boxes/box_seams.h"
 #include "patcherframe/frame_messagebar.h"
 #include "patcherview/BoxComponent.h"
+#include "patcherview/ParameterMappingOverlay.h"
 #include "patcherview/PatchlineComponent.h"
 #include "patcherview/ViewOverlays.h"
 #include "patcherview/patcherview.h"
@@ -124,11 +125,14 @@ void PatcherComponent::setRevealedBox(BoxComponent *box, bool sendReveal)
         atom_setobj(&a, box->box());
         object_method_typed(view, gensym("reveal"), 1, &a, nullptr);
     }
-    // (the mapping overlay that would repaint here is not built)
+    if (viewport && viewport->overlay)
+        viewport->overlay->repaint();
 }
 
-void PatcherComponent::setMappingMode(bool on, kiv_atom_long, kiv_atom_long)
+void PatcherComponent::setMappingMode(bool on, kiv_symbol *source, const double *colour)
 {
+    if (viewport && viewport->overlay)
+        viewport->overlay->setMappingMode(on, source, colour);
     if (!on) {
         setRevealedBox(nullptr, false);
         return;

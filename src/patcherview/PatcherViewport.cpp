@@ -1,7 +1,9 @@
 // The patcher viewport (animated scrolls, the view position kept inside the
-// content, the uncovered margins painted), the patcher look-and-feel of its
+// content, the uncovered margins painted, the parameter-mapping overlay over
+// its visible area), the patcher look-and-feel of its
 // scroll bars, and the cover of a disabled view.
 #include "patcherview/PatcherComponent.h"
+#include "patcherview/ParameterMappingOverlay.h"
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_attr.h>
@@ -18,10 +20,13 @@ PatcherViewport::PatcherViewport(PatcherComponent *owner) : juce::Viewport(juce:
 {
     setWantsKeyboardFocus(false);
     repaint();
+    overlay = std::make_unique<ParameterMappingOverlay>(owner);
+    addAndMakeVisible(overlay.get());
 }
 
 PatcherViewport::~PatcherViewport()
 {
+    overlay.reset();
     stopTimer();
 }
 
@@ -109,6 +114,8 @@ void PatcherViewport::paint(juce::Graphics &g)
 void PatcherViewport::visibleAreaChanged(const juce::Rectangle<int> &)
 {
     static kiv_symbol *const s = gensym("visiblecanvasrectnotify");
+    if (overlay)
+        overlay->setBounds(getLocalBounds());
     if (void *v = owner->view; v && !object_isnogood(v) && zgetfn(v, s))
         object_method(v, s);
     if (juce::Component *c = getViewedComponent())

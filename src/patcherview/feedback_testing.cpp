@@ -482,7 +482,7 @@ extern "C" KIV_EXPORT void *kiv_overlay_test_mapping(kiv_surface_test *t, int on
     PatcherComponent *pc = surface_of(t);
     if (!pc)
         return nullptr;
-    pc->setMappingMode(on != 0, 0, 0);
+    pc->setMappingMode(on != 0, nullptr, nullptr);
     BoxComponent *b = pc->revealedBox.getComponent();
     return b ? b->box() : nullptr;
 }

@@ -54,6 +54,7 @@ struct t_patcherview {
     kiv_atom_long drawerwidth;
     double minimumviewspan[4];
     void *keydelegate, *captionowner, *findmaster, *drawercontroller, *mapping_ctx_box;
+    uint64_t mapping_ctx_box_serial; // the mapping menu's box's live-object serial
     uint64_t keydelegate_serial; // the key delegate's live-object serial
     // the box the object explorer highlights, and its serial (0: none)
     void *explorertarget;

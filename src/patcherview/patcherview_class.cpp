@@ -24,6 +24,7 @@
 #include "patcher/patcher_shared.h"
 #include "patcherview/BoxComponent.h"
 #include "patcherview/PatcherComponent.h"
+#include "patcherview/patcherview_mapping.h"
 #include "patcherview/patcherview_window.h"
 #include "ui/windows/menubar.h"
 
@@ -534,7 +535,7 @@ void add_attributes(kiv_class *c)
         {"overridelockedcommandenable", "char", kmeth(flag_get<&V::overridelockedcommandenable>),
          kmeth(flag_set<&V::overridelockedcommandenable>), 0},
         {"ismappingenabled", "char", kmeth(flag_get<&V::ismappingenabled>), kmeth(readonly_set), ro},
-        {"mapping_ctx_box", "object", kmeth(obj_get<&V::mapping_ctx_box>), kmeth(readonly_set), ro},
+        {"mapping_ctx_box", "object", kmeth(mapping_ctx_box_get), kmeth(readonly_set), ro},
     };
     for (const Attr &a : attrs)
         class_addattr(c, attribute_new(a.name, S(a.type), a.flags, a.get, a.set));
@@ -748,6 +749,7 @@ extern "C" KIV_EXPORT kiv_err patcherview_classinit(void)
     add_other_methods(c);
     add_image_methods(c);
     add_window_methods(c);
+    add_mapping_methods(c);
     add_contained_methods(c);
     add_owner_methods(c);
     add_commands(c);

@@ -1,5 +1,5 @@
 // The patcher view's commands table (the clipboard commands through the
-// patcher's controller, the mapping commands' entries), performing a command
+// patcher's controller, the mapping commands), performing a command
 // and asking whether one is enabled (its owner first), its two queued
 // refreshes (find results; the toolbar and the menu bar) and what schedules
 // them.
@@ -19,6 +19,7 @@
 #include "patcher/controller/jpatchercontroller.h"
 #include "patcherview/PatcherComponent.h"
 #include "patcherview/encapsulate.h"
+#include "patcherview/patcherview_mapping.h"
 #include "patcherview/patcherview_window.h"
 #include "ui/windows/KivMenuModel.h"
 
@@ -190,12 +191,6 @@ kiv_atom_long en_paste(t_patcherview *v, kiv_symbol *)
 kiv_atom_long en_transform(t_patcherview *v, kiv_symbol *)
 {
     return v->component && v->component->getSelectedBoxCount() > 0;
-}
-
-// The mapping commands wait for the mapping mode.
-kiv_atom_long en_never(t_patcherview *, kiv_symbol *)
-{
-    return 0;
 }
 
 void refresh_call(void *arg, void *)
@@ -392,14 +387,14 @@ void add_commands(kiv_class *c)
         {"paste", kmeth(cmd_paste), kmeth(en_paste), 0},
         {"clr", kmeth(cmd_clr), kmeth(en_clr), 0},
         {"dup", kmeth(cmd_dup), kmeth(en_copy), 0},
-        {"showmappings", kmeth(cmd_none), kmeth(en_never), 1},
-        {"enablemidimapping", kmeth(cmd_none), kmeth(en_never), 0},
-        {"enablekeymapping", kmeth(cmd_none), kmeth(en_never), 0},
-        {"midimap", kmeth(cmd_none), kmeth(en_never), 0},
-        {"keymap", kmeth(cmd_none), kmeth(en_never), 0},
-        {"enableformapping", kmeth(cmd_none), kmeth(en_never), 0},
-        {"deletemapping", kmeth(cmd_none), kmeth(en_never), 0},
-        {"showsidebarsearch", kmeth(cmd_none), kmeth(en_never), 1},
+        {"showmappings", kmeth(cmd_drawertab), kmeth(en_drawertab), 1},
+        {"enablemidimapping", kmeth(cmd_enablemapping), kmeth(en_enablemapping), 0},
+        {"enablekeymapping", kmeth(cmd_enablemapping), kmeth(en_enablemapping), 0},
+        {"midimap", kmeth(cmd_sourcemap), kmeth(en_sourcemap), 0},
+        {"keymap", kmeth(cmd_sourcemap), kmeth(en_sourcemap), 0},
+        {"enableformapping", kmeth(cmd_enableformapping), kmeth(en_enableformapping), 0},
+        {"deletemapping", kmeth(cmd_deletemapping), kmeth(en_deletemapping), 0},
+        {"showsidebarsearch", kmeth(cmd_drawertab), kmeth(en_drawertab), 1},
     };
     for (const Command &k : commands) {
         class_addcommand(c, k.action, k.enabler, nullptr, k.name);

@@ -1,5 +1,5 @@
 // The view's side of its window and frame: the window and frame it makes,
-// the drawer controller it keeps, the drawer messages and mapping mode.
+// the drawer controller it keeps and the drawer messages.
 #pragma once
 
 #include <kiv/kiv_class.h>
@@ -40,11 +40,3 @@ void frame_show_error(t_patcherview *v);
 
 // The view's saved rectangle (see "getsaverect").
 extern "C" KIV_EXPORT kiv_err jpatcher_get_windowrect(void *view, kiv_rect *out);
-
-// Makes the box mappable for the source ("midi" or "key") or not: sets its
-// "parameter_enable" through the patcher's controller, one undo step. Nothing
-// for a box that takes no part in the parameter system.
-KIV_EXPORT void patcherview_setboxmappable(void *view, kiv_symbol *source, void *box, long on);
-// The mapping context item for a box's parameter status: enabled for 2 or 3,
-// "Disable for Mapping" for 3, else "Enable for Mapping" (translated).
-KIV_EXPORT const char *patcherview_mappingitem(long status, int *enabled);
