@@ -920,6 +920,7 @@ void AutoCompletionComponent::size()
         h = g_height ? g_height : h;
     }
     const juce::ScopedValueSetter<bool> own(sizing_, true);
+    ownSize_ = {w, h};
     setSize(w, h);
 }
 
@@ -954,7 +955,8 @@ void AutoCompletionComponent::componentMovedOrResized(bool wasMoved, bool)
 void AutoCompletionComponent::resized()
 {
     juce::ResizableWindow::resized();
-    if (isOnDesktop() && !sizing_) {
+    // a size the window set itself (echoed by its peer) is no user's
+    if (isOnDesktop() && !sizing_ && (getWidth() != ownSize_.x || getHeight() != ownSize_.y)) {
         if (getWidth() != 0)
             g_width = getWidth();
         if (getHeight() != 0)

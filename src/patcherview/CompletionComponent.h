@@ -197,6 +197,7 @@ private:
     bool inlineWritten_ = false;
     bool selectingQuietly_ = false;
     bool sizing_ = false;
+    juce::Point<int> ownSize_;
     int editorHeight_ = 0;
     int bottomMargin_ = 0;
     bool showingAll_[4] = {false, false, false, false};

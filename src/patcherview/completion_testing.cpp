@@ -211,6 +211,12 @@ extern "C" KIV_EXPORT int kiv_completion_test_on_desktop(kiv_completion_test *t)
     return t && t->popup && t->popup->isOnDesktop() ? 1 : 0;
 }
 
+extern "C" KIV_EXPORT unsigned long kiv_completion_test_native(kiv_completion_test *t)
+{
+    juce::ComponentPeer *peer = t && t->popup ? t->popup->getPeer() : nullptr;
+    return peer ? reinterpret_cast<unsigned long>(peer->getNativeHandle()) : 0;
+}
+
 extern "C" KIV_EXPORT void kiv_completion_test_user_size(kiv_completion_test *t, int width, int height)
 {
     if (t && t->popup)

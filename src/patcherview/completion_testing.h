@@ -43,6 +43,8 @@ KIV_EXPORT int kiv_completion_test_window_on_desktop(kiv_completion_test *t);
 // Whether the completion window is on the desktop; sized as a user's drag
 // of its border would size it.
 KIV_EXPORT int kiv_completion_test_on_desktop(kiv_completion_test *t);
+// The completion window's native window (0 when it has none).
+KIV_EXPORT unsigned long kiv_completion_test_native(kiv_completion_test *t);
 KIV_EXPORT void kiv_completion_test_user_size(kiv_completion_test *t, int width, int height);
 // The size kept for later windows (0, 0 when none), and forgetting it and
 // the sections' open states.
