@@ -158,7 +158,7 @@ juce::Rectangle<int> AutoCompletionList::showMoreArea(void *section, int width, 
     const int limit = owner_.getRowLimit(section);
     if (limit == 0 || !owner_.isItemOpen(section) || owner_.getNumRowsInItem(section) <= limit)
         return {};
-    const juce::Font font(12.0f);
+    const juce::Font font = owner_.listFont();
     const juce::String more = tr(owner_.isShowingAllRows(section) ? "Show Less" : "Show More");
     const int w = font.getStringWidth(more);
     const int headingEnd = 23 + font.getStringWidth(owner_.sectionHeading(section));
@@ -176,7 +176,7 @@ void AutoCompletionList::paintListBoxItem(int row, juce::Graphics &g, int width,
     getItemForRow(row, item, index, heading);
     if (!item)
         return;
-    const juce::Font font(12.0f);
+    const juce::Font font = owner_.listFont();
     g.setFont(font);
     if (heading) {
         g.fillAll(named("inspector_header_background"));
@@ -246,7 +246,8 @@ AutoCompletionComponent::AutoCompletionComponent(juce::Component *owner, juce::T
       font_(juce::Font::getDefaultSansSerifFontName(), 12.0f, juce::Font::plain),
       bottomMargin_(bottomMargin)
 {
-    addMouseListener(this, true);
+    addMouseListener(this, true); // the row under the mouse
+    setDraggable(false);          // a drag on the list moves no window
     setDropShadowEnabled(true);
     const juce::Colour bg = findColour(juce::ResizableWindow::backgroundColourId);
     setBackgroundColour(bg);

@@ -137,6 +137,7 @@ public:
     void rowSelected(int row);
     void rowActivated(int row);
     void mouseMovedOverList(int row) { hoverRow_ = row; }
+    const juce::Font &listFont() const { return font_; }
 
     // ---- listeners ----
     void textEditorTextChanged(juce::TextEditor &) override {}

@@ -403,6 +403,7 @@ TEST_F(CompletionPopup, ArgumentsAndAttributesOfAnotherHandlerWithTheirDescripti
 
 TEST(CompletionActant, ActionAnswersTheLinksObjectName)
 {
+    kivtest::ensure_kernel();
     void *actant = autocompletion_actant_get();
     ASSERT_NE(actant, nullptr);
     EXPECT_EQ(autocompletion_actant_get(), actant); // one for the process
