@@ -25,6 +25,7 @@
 #include <string>
 #include <strings.h>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -73,6 +74,21 @@ std::string first_word(const std::string &s)
 int chars_in(const std::string &utf8, size_t bytes)
 {
     return juce::String::fromUTF8(utf8.data(), int(std::min(bytes, utf8.size()))).length();
+}
+
+// Whether now is before with a run of characters taken out.
+bool is_deletion(const juce::String &before, const juce::String &now)
+{
+    const int n = now.length(), b = before.length();
+    if (n >= b)
+        return false;
+    int prefix = 0;
+    while (prefix < n && now[prefix] == before[prefix])
+        prefix++;
+    int suffix = 0;
+    while (suffix < n - prefix && now[n - 1 - suffix] == before[b - 1 - suffix])
+        suffix++;
+    return prefix + suffix >= n;
 }
 
 bool space_accepts()
@@ -289,6 +305,14 @@ std::unique_ptr<AutoCompletionComponent> AutoCompletionComponent::makeFor(juce::
     return std::make_unique<AutoCompletionComponent>(owner, editor, handler, bottomMargin);
 }
 
+void AutoCompletionComponent::writeText(const juce::String &text)
+{
+    if (auto *ed = editor()) {
+        ed->setText(text, false); // sends no change notice
+        lastText_ = text;
+    }
+}
+
 juce::String AutoCompletionComponent::editorText() const
 {
     auto *ed = editor();
@@ -311,9 +335,12 @@ bool AutoCompletionComponent::keyPressed(int code, juce::ModifierKeys mods, juce
         return false;
     }
     if (code == juce::KeyPress::backspaceKey || code == juce::KeyPress::deleteKey) {
-        deletionPending_ = true;
+        // a deletion the change already showed (the key after it) is done
+        if (!std::exchange(deletionSeen_, false))
+            deletionPending_ = true;
         return false;
     }
+    deletionSeen_ = false;
     if (code == juce::KeyPress::upKey || code == juce::KeyPress::downKey) {
         if (!isListShowing())
             return false;
@@ -345,6 +372,11 @@ void AutoCompletionComponent::textChanged()
         list_->deselectAllRows();
     }
     clearDescription();
+    // characters taken out and none put in are a deletion too, should the
+    // key come after the change
+    deletionSeen_ = !deletionPending_ && is_deletion(lastText_, ed->getText());
+    if (deletionSeen_)
+        deletionPending_ = true;
     const auto highlight = ed->getHighlightedRegion();
     if (inlineShown_ && deletionPending_ && !highlight.isEmpty()) {
         const int from = std::max(0, highlight.getStart() - 1);
@@ -357,6 +389,7 @@ void AutoCompletionComponent::textChanged()
         inlineShown_ = false;
     if (accepted_.isNotEmpty() && editorText() != accepted_)
         accepted_.clear();
+    lastText_ = editorText();
 }
 
 void AutoCompletionComponent::spacePressed()
@@ -544,7 +577,7 @@ void AutoCompletionComponent::completeInline(kiv_symbol *candidate)
         // the leading spaces the handler dropped move the typed part left
         if (lead > 0 && !replaced.starts_with(utf8.substr(0, lead)))
             from -= chars_in(utf8, lead);
-        ed->setText(newText, false); // sends no change notice
+        writeText(newText);
     }
     const int end = chars_in(replaced, size_t(std::max<kiv_atom_long>(0, selend)));
     ed->setHighlightedRegion({std::clamp(from, 0, end), end});
@@ -824,7 +857,7 @@ void AutoCompletionComponent::writeAttributeAtCaret(int index)
     if (from > 0 && text[from - 1] == '@')
         from--;
     const juce::String word = "@" + juce::String::fromUTF8(a->name->name);
-    ed->setText(text.substring(0, from) + word + text.substring(caret), false);
+    writeText(text.substring(0, from) + word + text.substring(caret));
     ed->setCaretPosition(from + word.length());
 }
 
@@ -891,7 +924,7 @@ void AutoCompletionComponent::selectionSteppedPastEnd()
         list_->deselectAllRows();
     }
     if (auto *ed = editor()) {
-        ed->setText(currentText_, false);
+        writeText(currentText_);
         ed->moveCaretToEnd();
     }
     inlineShown_ = false;

@@ -193,6 +193,7 @@ private:
     juce::String attributePrefix_;
     // flags
     bool deletionPending_ = false;
+    bool deletionSeen_ = false; // a change showed a deletion no key had marked
     bool inlineShown_ = false;
     bool spaceAccepts_ = true;
     bool inlineWritten_ = false;
@@ -203,6 +204,7 @@ private:
     int bottomMargin_ = 0;
     bool showingAll_[4] = {false, false, false, false};
     juce::String accepted_;
+    juce::String lastText_; // the editor's text as the window last saw or wrote it
 
     void gatherNames(const std::string &name);
     void query(const juce::String &name, kiv_atom_long mode, Candidates &into);
@@ -221,6 +223,7 @@ private:
     void show();
     int rowCount();
     juce::String editorText() const;
+    void writeText(const juce::String &text);
     int sectionOf(void *item) const;
     int rowToEntry(int row, void *&item);
 };

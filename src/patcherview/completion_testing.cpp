@@ -22,6 +22,7 @@ struct kiv_completion_test {
     int margin = 0;
     std::unique_ptr<AutoCompletionComponent> popup;
     int accepts = 0;
+    bool afterEditor = false;
 };
 
 namespace {
@@ -74,18 +75,47 @@ extern "C" KIV_EXPORT int kiv_completion_test_key(kiv_completion_test *t, int co
     if (!t)
         return -1;
     const juce::KeyPress key(code, kiv::patcherview::test_modifiers(modifiers), juce::juce_wchar(character));
-    if (!t->popup) {
+    auto make = [t] {
+        if (t->popup)
+            return;
         t->popup = AutoCompletionComponent::makeFor(&t->window, &t->editor, t->box, t->margin);
         if (t->popup)
             t->popup->onAccept = [t](const juce::String &) { t->accepts++; };
+    };
+    auto edit = [t, &key] {
+        const juce::String before = t->editor.getText();
+        t->editor.keyPressed(key);
+        if (t->popup && t->editor.getText() != before)
+            t->popup->textChanged();
+    };
+    if (!t->afterEditor) {
+        make();
+        if (t->popup && t->popup->handleKey(key))
+            return 1;
+        edit();
+        return 0;
     }
-    if (t->popup && t->popup->handleKey(key))
+    // a plain blank collapses the completion; Up, Down and Tab go to a
+    // showing list and are taken; every other key reaches the editor first
+    const bool plain = !key.getModifiers().isAnyModifierKeyDown();
+    if (t->popup && plain && code == ' ' && character == ' ')
+        t->popup->collapseSelection();
+    if (t->popup && t->popup->isListShowing() &&
+        (code == juce::KeyPress::upKey || code == juce::KeyPress::downKey || code == juce::KeyPress::tabKey)) {
+        t->popup->handleKey(key);
         return 1;
-    const juce::String before = t->editor.getText();
-    t->editor.keyPressed(key);
-    if (t->popup && t->editor.getText() != before)
-        t->popup->textChanged();
+    }
+    edit();
+    make();
+    if (t->popup && !(plain && code == juce::KeyPress::tabKey))
+        t->popup->handleKey(key);
     return 0;
+}
+
+extern "C" KIV_EXPORT void kiv_completion_test_keys_after_editor(kiv_completion_test *t, int after)
+{
+    if (t)
+        t->afterEditor = after != 0;
 }
 
 extern "C" KIV_EXPORT void kiv_completion_test_type(kiv_completion_test *t, const char *text)

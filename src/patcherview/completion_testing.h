@@ -18,6 +18,9 @@ KIV_EXPORT void kiv_completion_test_free(kiv_completion_test *t);
 // editor got it. Key codes from kiv_surface_test_keycode, modifiers as the
 // interface's bits.
 KIV_EXPORT int kiv_completion_test_key(kiv_completion_test *t, int code, int modifiers, int character);
+// The other order a field may keep: the key to the editor first and then to
+// the window (only Up, Down and Tab to a showing list first).
+KIV_EXPORT void kiv_completion_test_keys_after_editor(kiv_completion_test *t, int after);
 // Types each character of a text, as keys.
 KIV_EXPORT void kiv_completion_test_type(kiv_completion_test *t, const char *text);
 // The editor's text (a new sysmem block) and its highlighted range.

@@ -172,10 +172,11 @@ struct CompletionPopup : DocTest {
             freeobject(p);
         preferences_setlong(S("autocompletionspace"), 1);
     }
-    void edit(void *handlerBox = nullptr)
+    void edit(void *handlerBox = nullptr, int keysAfterEditor = 0)
     {
         kiv_completion_test_free(t);
         t = kiv_completion_test_new(handlerBox ? handlerBox : box(p, "obj-1"), 40, 40, 60, 22, kMargin);
+        kiv_completion_test_keys_after_editor(t, keysAfterEditor);
     }
     std::string text() { return take(kiv_completion_test_text(t)); }
     std::pair<int, int> highlight()
@@ -253,7 +254,9 @@ TEST_F(CompletionPopup, TwoLettersOpenTheListUnderTheBoxFiveRowsASectionWithTheR
 
 TEST_F(CompletionPopup, BackspaceRemovesTheRestAndDoesNotCompleteAgainUntilTheNextCharacter)
 {
-    edit();
+    for (int after : {0, 1}) { // the key before the editor's change, or after it
+    SCOPED_TRACE(after);
+    edit(nullptr, after);
     kiv_completion_test_type(t, "zq");
     ASSERT_GT(text().size(), 2u);
     EXPECT_EQ(press(kBackspace), 0); // the editor deletes
@@ -269,19 +272,20 @@ TEST_F(CompletionPopup, BackspaceRemovesTheRestAndDoesNotCompleteAgainUntilTheNe
     press(kBackspace);
     EXPECT_EQ(text(), "zq");
     EXPECT_EQ(highlight(), std::make_pair(2, 2));
+    }
 }
 
 TEST_F(CompletionPopup, SpaceAcceptsTheCompletionWithThePreferenceOnAndReplacesTheRestWithItOff)
 {
     struct Row {
-        int preference;
+        int preference, keysAfterEditor;
         bool completed;
         int accepts;
-    } rows[] = {{1, true, 1}, {0, false, 0}};
+    } rows[] = {{1, 0, true, 1}, {0, 0, false, 0}, {1, 1, true, 1}, {0, 1, false, 0}};
     for (const Row &r : rows) {
-        SCOPED_TRACE(r.preference);
+        SCOPED_TRACE(r.preference * 10 + r.keysAfterEditor);
         preferences_setlong(S("autocompletionspace"), r.preference);
-        edit(); // the window reads the preference when it is made
+        edit(nullptr, r.keysAfterEditor); // the window reads the preference when it is made
         kiv_completion_test_type(t, "zq");
         const std::string best = text();
         ASSERT_TRUE(is_zq_name(best));
