@@ -24,8 +24,9 @@
 #include <cstring>
 #include <string>
 #include <strings.h>
-#include <unordered_map>
+#include <functional>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -516,15 +517,22 @@ void AutoCompletionComponent::query(const juce::String &name, kiv_atom_long mode
     object_method(handler_, S("autocompletion_query"), const_cast<char *>(typed.c_str()),
                   reinterpret_cast<void *>(mode), &n, &names, &kinds, &history);
     if (names && n > 0) {
-        std::unordered_map<kiv_symbol *, kiv_symbol *> kindOf;
-        kindOf.reserve(size_t(n));
-        for (kiv_atom_long i = 0; i < n; i++)
-            kindOf.emplace(names[i], kinds ? kinds[i] : nullptr);
+        // name -> kind (the first kind of a name), sorted for lookups
+        std::vector<std::pair<kiv_symbol *, kiv_symbol *>> kindOf;
+        if (kinds) {
+            kindOf.reserve(size_t(n));
+            for (kiv_atom_long i = 0; i < n; i++)
+                kindOf.emplace_back(names[i], kinds[i]);
+            std::stable_sort(kindOf.begin(), kindOf.end(),
+                             [](const auto &a, const auto &b) { return std::less<>()(a.first, b.first); });
+        }
         rankCandidates(typed.c_str(), names, n, history);
         if (kinds)
             for (kiv_atom_long i = 0; i < n; i++) {
-                auto it = kindOf.find(names[i]);
-                kinds[i] = it != kindOf.end() ? it->second : nullptr;
+                auto it = std::lower_bound(kindOf.begin(), kindOf.end(), names[i], [](const auto &e, kiv_symbol *s) {
+                    return std::less<>()(e.first, s);
+                });
+                kinds[i] = it != kindOf.end() && it->first == names[i] ? it->second : nullptr;
             }
         into = {names, kinds, n};
     } else {

@@ -23,6 +23,7 @@ struct kiv_completion_test {
     std::unique_ptr<AutoCompletionComponent> popup;
     int accepts = 0;
     bool afterEditor = false;
+    juce::Image image; // the list's repaints, kept from one to the next
 };
 
 namespace {
@@ -295,8 +296,9 @@ extern "C" KIV_EXPORT int kiv_completion_test_keystroke(kiv_completion_test *t, 
     AutoCompletionList *list = t->popup->list();
     if (!list || list->getWidth() <= 0 || list->getHeight() <= 0)
         return 0;
-    juce::Image image(juce::Image::ARGB, list->getWidth(), list->getHeight(), true);
-    juce::Graphics g(image);
+    if (t->image.getWidth() != list->getWidth() || t->image.getHeight() != list->getHeight())
+        t->image = juce::Image(juce::Image::ARGB, list->getWidth(), list->getHeight(), true);
+    juce::Graphics g(t->image);
     list->paintEntireComponent(g, false);
     return list->getNumRows();
 }
