@@ -135,10 +135,12 @@ void *d_attributes(Described *, kiv_symbol *, kiv_atom_long *count, kiv_completi
     return nullptr;
 }
 
-void *described_new()
+// A handler of that class name, registered in a name space of the tests.
+void *described_new(const char *classname = "ctest_described")
 {
-    static kiv_class *c = [] {
-        kiv_class *k = class_new("ctest_described", nullptr, nullptr, sizeof(Described), nullptr, 0);
+    kiv_class *c = class_findbyname(S("ctestcompletion"), S(classname));
+    if (!c) {
+        kiv_class *k = class_new(classname, nullptr, nullptr, sizeof(Described), nullptr, 0);
         class_addmethod(k, kmeth(d_autocompletion), "autocompletion", KIV_A_CANT, 0);
         class_addmethod(k, kmeth(d_tokenmode), "tokenmode", KIV_A_CANT, 0);
         class_addmethod(k, kmeth(d_query), "autocompletion_query", KIV_A_CANT, 0);
@@ -146,9 +148,9 @@ void *described_new()
         class_addmethod(k, kmeth(d_description), "getdescription", KIV_A_CANT, 0);
         class_addmethod(k, kmeth(d_arguments), "getargumentinfo", KIV_A_CANT, 0);
         class_addmethod(k, kmeth(d_attributes), "getattributeinfo", KIV_A_CANT, 0);
-        class_register(S("nobox"), k);
-        return k;
-    }();
+        class_register(S("ctestcompletion"), k);
+        c = k;
+    }
     return object_alloc(c);
 }
 
@@ -403,6 +405,28 @@ TEST_F(CompletionPopup, ArgumentsAndAttributesOfAnotherHandlerWithTheirDescripti
     kiv_completion_test_free(t);
     t = nullptr;
     freeobject(handler);
+}
+
+TEST_F(CompletionPopup, AMessageBoxListsOnlyTheTextCompletion)
+{
+    struct Row {
+        const char *classname;
+        std::vector<std::string> rows;
+    } rows[] = {{"ctest_described", {"Text Completion", "dvbox", "Descriptions and Tags"}},
+                {"message", {"Text Completion", "dvbox"}}};
+    for (const Row &r : rows) {
+        SCOPED_TRACE(r.classname);
+        void *handler = described_new(r.classname);
+        edit(handler);
+        kiv_completion_test_type(t, "dv");
+        std::vector<std::string> shown;
+        for (int i = 0; i < kiv_completion_test_rows(t); i++)
+            shown.push_back(row(i));
+        EXPECT_EQ(shown, r.rows);
+        kiv_completion_test_free(t);
+        t = nullptr;
+        freeobject(handler);
+    }
 }
 
 TEST(CompletionActant, ActionAnswersTheLinksObjectName)
