@@ -39,6 +39,26 @@ int g_width = 0, g_height = 0;
 int g_sectionIds[4] = {AutoCompletionComponent::kTextCompletion, AutoCompletionComponent::kDescriptionsTags,
                        AutoCompletionComponent::kArgumentSection, AutoCompletionComponent::kAttributeSection};
 
+// The symbols the window sends and compares, looked up once.
+struct CompletionSymbols {
+    kiv_symbol *autocompletion = gensym("autocompletion");
+    kiv_symbol *autocompletionspace = gensym("autocompletionspace");
+    kiv_symbol *autocompletion_query = gensym("autocompletion_query");
+    kiv_symbol *getargumentinfo = gensym("getargumentinfo");
+    kiv_symbol *getattributeinfo = gensym("getattributeinfo");
+    kiv_symbol *getdescription = gensym("getdescription");
+    kiv_symbol *getnametextandicon = gensym("getnametextandicon");
+    kiv_symbol *message = gensym("message");
+    kiv_symbol *replacenametext = gensym("replacenametext");
+    kiv_symbol *tokenmode = gensym("tokenmode");
+};
+
+const CompletionSymbols &syms()
+{
+    static const CompletionSymbols table;
+    return table;
+}
+
 kiv_symbol *S(const char *s)
 {
     return gensym(s);
@@ -97,7 +117,7 @@ bool space_accepts()
     kiv_atom_long ac = 0;
     kiv_atom *av = nullptr;
     bool on = true; // the preference's default
-    if (preferences_getatoms(S("autocompletionspace"), &ac, &av) == 0 && av && ac > 0)
+    if (preferences_getatoms(syms().autocompletionspace, &ac, &av) == 0 && av && ac > 0)
         on = atom_getlong(av) != 0;
     if (av)
         sysmem_freeptr(av);
@@ -297,10 +317,10 @@ std::unique_ptr<AutoCompletionComponent> AutoCompletionComponent::makeFor(juce::
                                                                           juce::TextEditor *editor, void *box,
                                                                           int bottomMargin)
 {
-    if (!editor || !box || !zgetfn(box, S("autocompletion")))
+    if (!editor || !box || !zgetfn(box, syms().autocompletion))
         return nullptr;
     void *handler = nullptr;
-    object_method(box, S("autocompletion"), &handler);
+    object_method(box, syms().autocompletion, &handler);
     if (!handler)
         return nullptr;
     return std::make_unique<AutoCompletionComponent>(owner, editor, handler, bottomMargin);
@@ -441,7 +461,7 @@ void AutoCompletionComponent::update(bool autoSelect)
     const kiv_atom_long caret = kiv_atom_long(text.substring(0, ed->getCaretPosition()).getNumBytesAsUTF8());
     kiv_atom_long start = 0;
     const int mode = int(reinterpret_cast<kiv_ptr_int>(
-        object_method(handler_, S("tokenmode"), const_cast<char *>(utf8.c_str()), reinterpret_cast<void *>(caret),
+        object_method(handler_, syms().tokenmode, const_cast<char *>(utf8.c_str()), reinterpret_cast<void *>(caret),
                       &start)));
     const std::string token = utf8.substr(size_t(std::clamp<kiv_atom_long>(start, 0, kiv_atom_long(utf8.size()))));
     const int previous = mode_;
@@ -514,7 +534,7 @@ void AutoCompletionComponent::query(const juce::String &name, kiv_atom_long mode
     kiv_atom_long n = 0;
     kiv_symbol **names = nullptr, **kinds = nullptr;
     kiv_hashtab *history = nullptr;
-    object_method(handler_, S("autocompletion_query"), const_cast<char *>(typed.c_str()),
+    object_method(handler_, syms().autocompletion_query, const_cast<char *>(typed.c_str()),
                   reinterpret_cast<void *>(mode), &n, &names, &kinds, &history);
     if (names && n > 0) {
         // name -> kind (the first kind of a name), sorted for lookups
@@ -573,7 +593,7 @@ void AutoCompletionComponent::completeInline(kiv_symbol *candidate)
     }
     char *out = nullptr;
     kiv_atom_long selstart = 0, selend = 0;
-    object_method(handler_, S("replacenametext"), S(name.c_str()), const_cast<char *>(utf8.c_str()),
+    object_method(handler_, syms().replacenametext, S(name.c_str()), const_cast<char *>(utf8.c_str()),
                   reinterpret_cast<void *>(caret), &out, &selstart, &selend);
     if (!out)
         return;
@@ -610,12 +630,12 @@ void AutoCompletionComponent::readInfo(const std::string &className)
     infoClass_ = S(className.c_str());
     kiv_atom_long n = 0;
     kiv_completion_argument *args = nullptr;
-    object_method(handler_, S("getargumentinfo"), infoClass_, &n, &args);
+    object_method(handler_, syms().getargumentinfo, infoClass_, &n, &args);
     arguments_ = args;
     argumentCount_ = args ? std::max<kiv_atom_long>(0, n) : 0;
     n = 0;
     kiv_completion_attribute *attrs = nullptr;
-    object_method(handler_, S("getattributeinfo"), infoClass_, &n, &attrs);
+    object_method(handler_, syms().getattributeinfo, infoClass_, &n, &attrs);
     attributes_ = attrs;
     attributeCount_ = attrs ? std::max<kiv_atom_long>(0, n) : 0;
     infoFound_ = argumentCount_ > 0 || attributeCount_ > 0;
@@ -669,7 +689,7 @@ int AutoCompletionComponent::sectionOf(void *item) const
 int AutoCompletionComponent::getNumItems()
 {
     if (mode_ == kName)
-        return object_classname(handler_) == S("message") ? 1 : 2;
+        return object_classname(handler_) == syms().message ? 1 : 2;
     return 2;
 }
 
@@ -748,7 +768,7 @@ void AutoCompletionComponent::rowTexts(void *item, int index, juce::String &text
         text = juce::String::fromUTF8(c.names[index]->name);
         char *more = nullptr;
         void *icon = nullptr;
-        object_method(handler_, S("getnametextandicon"), c.names[index], c.kinds ? c.kinds[index] : nullptr, &more,
+        object_method(handler_, syms().getnametextandicon, c.names[index], c.kinds ? c.kinds[index] : nullptr, &more,
                       &icon);
         if (more) {
             right = "- " + juce::String::fromUTF8(more);
@@ -791,7 +811,7 @@ juce::Image AutoCompletionComponent::rowIcon(void *item, int index)
         return {};
     char *more = nullptr;
     void *icon = nullptr;
-    object_method(handler_, S("getnametextandicon"), c.names[index], c.kinds ? c.kinds[index] : nullptr, &more,
+    object_method(handler_, syms().getnametextandicon, c.names[index], c.kinds ? c.kinds[index] : nullptr, &more,
                   &icon);
     if (more)
         sysmem_freeptr(more);
@@ -879,7 +899,7 @@ void AutoCompletionComponent::showDescription(void *item, int index)
         const Candidates &c = results(s);
         char *d = nullptr;
         if (index < c.count)
-            object_method(handler_, S("getdescription"), c.names[index], c.kinds ? c.kinds[index] : nullptr, &d);
+            object_method(handler_, syms().getdescription, c.names[index], c.kinds ? c.kinds[index] : nullptr, &d);
         if (d) {
             text = juce::String::fromUTF8(d);
             sysmem_freeptr(d);
