@@ -222,7 +222,7 @@ void read_winners(kiv_dictionary *d)
 
 } // namespace
 
-void AutoCompletionComponent::rankCandidates(const char *typed, kiv_symbol **names, kiv_atom_long count,
+void AutoCompletionRanking::rankCandidates(const char *typed, kiv_symbol **names, kiv_atom_long count,
                                              kiv_hashtab *history)
 {
     if (!names || count <= 0)
@@ -270,13 +270,13 @@ void AutoCompletionComponent::rankCandidates(const char *typed, kiv_symbol **nam
     std::copy(out.begin(), out.end(), names);
 }
 
-bool AutoCompletionComponent::isWinner(kiv_symbol *name)
+bool AutoCompletionRanking::isWinner(kiv_symbol *name)
 {
     kiv_atom_long v = 0;
     return g_winners && name && hashtab_lookuplong(g_winners, name, &v) == 0;
 }
 
-void AutoCompletionComponent::loadWinnersFrom(short path)
+void AutoCompletionRanking::loadWinnersFrom(short path)
 {
     kiv_dictionary *d = nullptr;
     if (dictionary_read("winners.json", path, &d) != 0 || !d) {
@@ -290,7 +290,7 @@ void AutoCompletionComponent::loadWinnersFrom(short path)
     freeobject(d);
 }
 
-void AutoCompletionComponent::loadWinners()
+void AutoCompletionRanking::loadWinners()
 {
     if (g_winners)
         return;

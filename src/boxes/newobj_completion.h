@@ -10,7 +10,9 @@
 // Registers the object box's completion methods.
 void newobj_completion_register(kiv_class *c);
 
-class AutoCompletionComponent {
+// The completion window's ranking, usable with no window (the window in
+// the patcher view derives from it, so its name reads as the window's).
+class AutoCompletionRanking {
 public:
     // Reorders names in place: the best pick first (see the ranking rules in
     // the source), then the used ones, then the rest that begin with the

@@ -152,8 +152,8 @@ TEST_F(Completion, RankingTable)
 {
     kivtest::TempDir folder("ctwin");
     folder.write("winners.json", "{ \"objects\" : { \"winners\" : [ \"zwin\", \"rwin\" ], \"losers\" : [ \"zpa\" ] } }");
-    AutoCompletionComponent::loadWinnersFrom(folder.id());
-    ASSERT_TRUE(AutoCompletionComponent::isWinner(S("zwin")));
+    AutoCompletionRanking::loadWinnersFrom(folder.id());
+    ASSERT_TRUE(AutoCompletionRanking::isWinner(S("zwin")));
     struct Row {
         const char *what, *typed;
         std::vector<std::string> in;
@@ -179,7 +179,7 @@ TEST_F(Completion, RankingTable)
         kiv_hashtab *h = hashtab_new(0);
         for (const auto &[n, v] : r.history)
             hashtab_storelong(h, S(n), v);
-        AutoCompletionComponent::rankCandidates(r.typed, names.data(), kiv_atom_long(names.size()), h);
+        AutoCompletionRanking::rankCandidates(r.typed, names.data(), kiv_atom_long(names.size()), h);
         EXPECT_EQ(texts(names.data(), kiv_atom_long(names.size())), r.out);
         freeobject(h);
     }
@@ -187,8 +187,8 @@ TEST_F(Completion, RankingTable)
     // a folder without the file: no winners, nothing posted
     kivtest::TempDir empty("ctnowin");
     ConsoleMark quiet;
-    AutoCompletionComponent::loadWinnersFrom(empty.id());
-    EXPECT_FALSE(AutoCompletionComponent::isWinner(S("zwin")));
+    AutoCompletionRanking::loadWinnersFrom(empty.id());
+    EXPECT_FALSE(AutoCompletionRanking::isWinner(S("zwin")));
     EXPECT_TRUE(quiet.lines().empty());
 }
 
@@ -211,7 +211,7 @@ TEST_F(Completion, AnEnteredClassNameBecomesTheHistoryWinner)
     for (const std::string &n : q.names)
         names.push_back(S(n.c_str()));
     ASSERT_FALSE(names.empty());
-    AutoCompletionComponent::rankCandidates("pa", names.data(), kiv_atom_long(names.size()), q.history);
+    AutoCompletionRanking::rankCandidates("pa", names.data(), kiv_atom_long(names.size()), q.history);
     EXPECT_STREQ(names[0]->name, "pack");
     freeobject(q.history);
 }
