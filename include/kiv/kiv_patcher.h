@@ -134,6 +134,18 @@ KIV_EXPORT kiv_err jpatcher_traverse_flags(void *p, kiv_patcher_fn fn, void *arg
 KIV_EXPORT void jpatcher_iterate(void *p, kiv_patcher_fn fn, void *arg, kiv_atom_long flags, kiv_atom_long *result);
 KIV_EXPORT kiv_atom_long jpatcher_iterateboxes(void *p, kiv_patcher_boxfn fn, void *arg);
 KIV_EXPORT void *jpatcher_findsubpatcherbyfilename(void *p, kiv_symbol *filename);
+/* The patcher's "find": the boxes whose text holds text (letters compared
+   without case; a box without text by its object's class name), as object
+   atoms, and the subpatchers of its boxes holding matches, as pairs (unique
+   id "pat-N", count of matches within). The flags word is the find bar's,
+   passed on. The arrays are new blocks the caller frees with sysmem_freeptr
+   (null when empty). */
+KIV_EXPORT kiv_err jpatcher_find(void *p, const char *text, kiv_atom_long flags, kiv_atom_long *count,
+                                 kiv_atom **matches, kiv_atom_long *subcount, kiv_atom **subs);
+/* "subpatcher" and the box text for a subpatcher box, else the holding
+   object's class name and the patcher's name; a new block in *text the caller
+   frees with sysmem_freeptr. */
+KIV_EXPORT kiv_err jpatcher_getdisplaylabel(void *p, char **text);
 
 /* ---- references ---- */
 

@@ -801,6 +801,7 @@ kiv_err patcher_classinit()
     patcher_pvars_register(c);
     patcher_hittest_register(c);
     patcher_hidden_register(c);
+    patcher_find_register(c);
     patcher_latency_register(c);
 
     class_sticky(c, S("sticky_method"), S("undocumented"), attribute_new_parse("undocumented", S("long"), 0, "1"));

@@ -165,6 +165,8 @@ void patcher_pvars_register(kiv_class *c);
 void patcher_hittest_register(kiv_class *c);
 // "hidden" (patcher_hidden.cpp).
 void patcher_hidden_register(kiv_class *c);
+// "find" (patcher_find.cpp).
+void patcher_find_register(kiv_class *c);
 // "defineattributes", and the attribute definer of a patcher's record
 // (patcher_latency.cpp).
 void patcher_latency_register(kiv_class *c);

@@ -104,6 +104,7 @@ public:
 
     PatcherFrameComponentFocusContainer *getFocusContainer() const { return focus_.get(); }
     PatcherFrameBarContainerComponent *findBarContainer() const { return containerB_.get(); }
+    kiv::graphics::FindComponent *getFindBar() const { return findBar_.get(); }
     PatcherFrameBarContainerComponent *messageBarContainer() const { return containerC_.get(); }
     kiv::graphics::MessageBarComponent *getMessageBar() const { return messageBar_.get(); }
     // The usable screen area the drawer's opening is limited to (tests may set it).

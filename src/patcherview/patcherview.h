@@ -21,6 +21,7 @@ class Component;
 }
 namespace kiv::patcherview {
 struct MouseListeners;
+struct FindState;
 }
 
 struct t_patcherview {
@@ -55,6 +56,8 @@ struct t_patcherview {
     double minimumviewspan[4];
     void *keydelegate, *captionowner, *findmaster, *drawercontroller, *mapping_ctx_box;
     uint64_t mapping_ctx_box_serial; // the mapping menu's box's live-object serial
+    uint64_t findmaster_serial; // the find master's live-object serial
+    kiv::patcherview::FindState *find; // the find results (owned), or null
     uint64_t keydelegate_serial; // the key delegate's live-object serial
     // the box the object explorer highlights, and its serial (0: none)
     void *explorertarget;
@@ -121,6 +124,12 @@ void make_queues(t_patcherview *v);
 void free_queues(t_patcherview *v);
 void schedule_refresh(t_patcherview *v);
 void schedule_find(t_patcherview *v);
+// Find in the patcher (patcherview_find.cpp): the search the queue runs, the
+// state's release, the find master's setter, the bar's messages.
+void run_find(t_patcherview *v);
+void free_find(t_patcherview *v);
+kiv_err findmaster_set(t_patcherview *v, void *attr, kiv_atom_long ac, kiv_atom *av);
+void add_find_methods(kiv_class *c);
 // The commands that go to the view the window's frame shows.
 bool command_goes_to_frame(kiv_symbol *name);
 // The owner's questions, progress, drags and menus (patcherview_owner.cpp).

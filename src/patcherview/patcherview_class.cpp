@@ -526,7 +526,7 @@ void add_attributes(kiv_class *c)
         {"toolbarvisible", "char", kmeth(flag_get<&V::toolbarvisible>), kmeth(flag_set<&V::toolbarvisible>), 0},
         {"keydelegate", "object", kmeth(keydelegate_get), kmeth(keydelegate_set), 0},
         {"captionowner", "object", kmeth(obj_get<&V::captionowner>), kmeth(obj_set<&V::captionowner>), 0},
-        {"findmaster", "object", kmeth(obj_get<&V::findmaster>), kmeth(obj_set<&V::findmaster>), 0},
+        {"findmaster", "object", kmeth(obj_get<&V::findmaster>), kmeth(findmaster_set), 0},
         {"drawercontroller", "object", kmeth(obj_get<&V::drawercontroller>), kmeth(obj_set<&V::drawercontroller>),
          0},
         {"explorertarget", "object", kmeth(explorertarget_get), kmeth(explorertarget_set), 0},
@@ -753,6 +753,7 @@ extern "C" KIV_EXPORT kiv_err patcherview_classinit(void)
     add_contained_methods(c);
     add_owner_methods(c);
     add_commands(c);
+    add_find_methods(c);
     class_register(gensym("nobox"), c);
     install_box_views();
     install_controller_select();

@@ -205,10 +205,11 @@ void refresh_call(void *arg, void *)
     std::atomic_ref<char>(v->refreshing).store(0);
 }
 
-// The find results follow the document (none are kept yet).
-void find_call(void *)
+// One search per pass of the main loop, however many changes asked for it.
+void find_call(void *arg)
 {
     g_finds++;
+    run_find(static_cast<t_patcherview *>(arg));
 }
 
 void *m_commandupdate(t_patcherview *v)
@@ -350,6 +351,7 @@ void free_queues(t_patcherview *v)
     if (v->findqelem)
         qelem_free(static_cast<kiv_qelem *>(v->findqelem));
     v->findqelem = nullptr;
+    free_find(v);
     if (v->refreshqelem)
         freeobject(v->refreshqelem);
     v->refreshqelem = nullptr;
