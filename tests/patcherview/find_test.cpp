@@ -186,11 +186,11 @@ TEST_F(Find, AMatchDeletedBeforeItIsUsedIsLeftOut)
 {
     search("+");
     freeobject(box("obj-1"));
-    for (const char *m : {"findnextclicked", "findprevclicked", "findreturnkeypressed"}) {
+    for (const char *m : {"findnextclicked", "findnextclicked", "findprevclicked", "findprevclicked"}) {
         object_method(v, S(m));
-        for (const std::string &id : selected())
-            EXPECT_EQ(id, "obj-2") << m;
+        EXPECT_EQ(selected(), std::vector<std::string>{"obj-2"}) << m << ": the one match left";
     }
+    object_method(v, S("findreturnkeypressed"));
     object_method(v, S("findselectallclicked"));
     EXPECT_EQ(selected(), std::vector<std::string>{"obj-2"});
     freeobject(box("obj-2"));
