@@ -350,6 +350,7 @@ bool PatcherComponent::handleKey(const juce::KeyPress &key)
     const bool repeat = std::any_of(g_viewKeys.begin(), g_viewKeys.end(),
                                     [&](const ViewKey &h) { return h.keyCode == code; });
     ViewKey rec = record_of(key, repeat);
+    const bool paused = kernel_debuggerpaused() != 0;
 
     // 1. mapping mode
     if (view_flag(view, "ismappingenabled")) {
@@ -507,7 +508,8 @@ bool PatcherComponent::handleKey(const juce::KeyPress &key)
             (selectedBoxes.getNumSelected() > 0 || selectedCords.getNumSelected() > 0)) {
             // the cords first: removing a box frees its cords
             std::vector<kiv_atom> cords = selection_atoms(selectedCords), boxes = selection_atoms(selectedBoxes);
-            if (void *c = jpatcher_get_controller(patcher)) {
+            void *c = paused ? nullptr : jpatcher_get_controller(patcher);
+            if (c) {
                 jpatchercontroller_setpatcherview(c, view);
                 if (!cords.empty())
                     send_typed(c, "removelines", kiv_atom_long(cords.size()), cords.data());
@@ -531,7 +533,7 @@ bool PatcherComponent::handleKey(const juce::KeyPress &key)
         }
         // 10. text editing from the keyboard
         if (!consumed && selectedBoxes.getNumSelected() == 1 && selectedCords.getNumSelected() == 0 && !ctrl &&
-            !alt && !escape &&
+            !alt && !escape && !paused &&
             (preferences_getlong(S("autoboxedit_patching")) != 0 || code == juce::KeyPress::returnKey)) {
             auto *b = dynamic_cast<BoxComponent *>(selectedBoxes.getSelectedItem(0));
             if (b && jbox_get_textfield(b->box())) {
@@ -562,9 +564,9 @@ bool PatcherComponent::handleKey(const juce::KeyPress &key)
     if (!self)
         return true;
 
-    // 13. held keys and the notifications
+    // 13. held keys and the notifications (none while the debugger holds execution)
     auto found = std::find_if(g_viewKeys.rbegin(), g_viewKeys.rend(), [&](const ViewKey &h) { return h.keyCode == code; });
-    if (!(found != g_viewKeys.rend() && rec.repeat)) {
+    if (!paused && !(found != g_viewKeys.rend() && rec.repeat)) {
         if (found != g_viewKeys.rend()) {
             const ViewKey old = *found;
             g_viewKeys.erase(std::next(found).base());

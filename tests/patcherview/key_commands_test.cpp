@@ -1,8 +1,9 @@
 // Key commands and key events through the application's own receiver: a
 // "definecommand" that inserts a class makes its key insert a box at the
 // mouse (grid-snapped with "gridsnap"), a command for a missing class lets
-// the key go to the delegate, and a view's key reaches the event notifier
-// before the "key" boxes.
+// the key go to the delegate, a view's key reaches the event notifier
+// before the "key" boxes, and while the debugger holds execution keys
+// remove, edit and report nothing.
 #include "../patcher/document_test_util.h"
 
 #include <kiv/kiv_atom.h>
@@ -16,6 +17,7 @@
 #include <kiv/kiv_patcher.h>
 #include <kiv/kiv_receiver.h>
 
+#include "kernel/builtin.h"
 #include "patcherview/patcherview_testing.h"
 
 #include <algorithm>
@@ -132,6 +134,7 @@ struct KeyCommands : DocTest {
         // the table is never emptied: the keys of these tests do nothing from now on
         for (const char *c : {"K", "J"})
             define({c, "patcher", "nothing"});
+        kernel_debuggerpaused_set(0);
         release_keys();
         kiv_surface_test_reset_pointer();
         kiv_surface_test_input_reset();
@@ -244,4 +247,38 @@ TEST_F(KeyCommands, AViewsKeyReachesTheNotifierBeforeTheKeyBoxes)
     rec_log().clear();
     kiv_patcherview_test_key(view, 'q', 0, 'q');
     EXPECT_EQ(rec_log(), (std::vector<std::string>{"notify key 113", "code:0 int 113", "ch:0 int 113"}));
+}
+
+TEST_F(KeyCommands, WhileTheDebuggerHoldsExecutionKeysRemoveNothingEditNothingAndReportNothing)
+{
+    open({box_json("a", "pack 1 2", 50, 50)});
+    object_attr_setobj(view, S("keydelegate"), nullptr);
+    auto edits = [&] {
+        int state[10] = {0};
+        kiv_surface_test_mouse_state(other, state, 10);
+        return state[9];
+    };
+    auto select_a = [&] {
+        kiv_atom a;
+        atom_setobj(&a, jpatcher_getboxbyid(p, S("a")));
+        kiv_surface_test_select_boxes(other, 1, &a);
+    };
+    const int ret = kiv_surface_test_keycode(2), del = kiv_surface_test_keycode(4);
+    for (int paused : {1, 0}) {
+        kernel_debuggerpaused_set(paused);
+        EXPECT_EQ(kernel_debuggerpaused(), paused);
+        rec_log().clear();
+        select_a();
+        const int before = edits();
+        kiv_surface_test_view_key(other, ret, 0, 13);
+        EXPECT_EQ(edits() - before, paused ? 0 : 1) << "Return edits the box unless held";
+        release_keys();
+        select_a();
+        EXPECT_EQ(kiv_surface_test_view_key(other, del, 0, 127), 1) << "Delete is taken either way";
+        EXPECT_EQ(jpatcher_getboxbyid(p, S("a")) != nullptr, paused != 0) << "removed only when not held";
+        const bool notified = std::any_of(rec_log().begin(), rec_log().end(),
+                                          [](const std::string &h) { return h.rfind("notify", 0) == 0; });
+        EXPECT_EQ(notified, paused == 0) << "no key events while held";
+        release_keys();
+    }
 }
