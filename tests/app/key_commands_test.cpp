@@ -1,11 +1,14 @@
 // The receiver's key commands: definitions per context and their argument
 // order, instructions, the class a command inserts, and whether a command
-// applies in a class name space.
+// applies in a class name space; the debugger's step commands.
 #include "app_test_util.h"
 
 #include <kiv/kiv_atomarray.h>
 #include <kiv/kiv_receiver.h>
 
+#include "kernel/builtin.h"
+
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -133,4 +136,18 @@ TEST_F(KeyCommandTable, ACommandAppliesByItsActionAndTheNameSpace)
         freeobject(d);
     }
     EXPECT_EQ(command_isavailable(nullptr, S("box")), 0);
+}
+
+TEST_F(KeyCommandTable, TheStepCommandsAreEnabledWhileTheDebuggerHoldsExecution)
+{
+    auto update = [](const char *command) {
+        kiv_atom_long state = 0;
+        return kiv_atom_long(reinterpret_cast<intptr_t>(object_method(app(), S("updatecommand"), S(command), &state)));
+    };
+    for (int paused : {1, 0}) {
+        kernel_debuggerpaused_set(paused);
+        for (const char *c : {"tracestep", "tracecontinue", "traceabort"})
+            EXPECT_EQ(update(c), paused) << c;
+        EXPECT_EQ(update("tracepause"), 0) << "no message tracing";
+    }
 }
