@@ -12,14 +12,15 @@
 #include <kiv/kiv_atomarray.h>
 #include <kiv/kiv_class.h>
 #include <kiv/kiv_object.h>
+#include <kiv/kiv_post.h>
 #include <kiv/kiv_receiver.h>
 #include <kiv/kiv_symbol.h>
 
 #include "kernel/builtin.h"
 
 #include <mutex>
+#include <new>
 #include <unordered_map>
-#include <vector>
 
 using namespace kiv::app;
 
@@ -68,28 +69,37 @@ void *m_definecommand(kiv_app *, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
     kiv_symbol *command = name_of(av), *context = name_of(av + 1), *action = name_of(av + 2);
     if (!command || !context || !action)
         return nullptr;
-    std::vector<kiv_atom> d(static_cast<size_t>(ac)); // count, 0, action, arguments
-    atom_setlong(&d[0], ac - 3);
-    atom_setlong(&d[1], 0);
-    atom_setsym(&d[2], action);
-    for (kiv_atom_long i = 3; i < ac; i++)
-        d[size_t(i)] = av[i];
-    kiv_atomarray *definition = atomarray_new(kiv_atom_long(d.size()), d.data());
-    if (!definition)
+    // as long as the message: count, 0, action, then the arguments as they came
+    kiv_atomarray *definition = atomarray_new(ac, av);
+    kiv_atom_long n = 0;
+    kiv_atom *d = nullptr;
+    if (!definition || atomarray_getatoms(definition, &n, &d) != 0 || n != ac) {
+        if (definition)
+            freeobject(definition);
         return nullptr;
+    }
+    atom_setlong(d, ac - 3);
+    atom_setlong(d + 1, 0);
+    atom_setsym(d + 2, action);
     kiv_atomarray *old = nullptr;
-    {
+    bool stored = false;
+    try {
         std::lock_guard<std::mutex> g(g_lock);
         if (!g_table)
             g_table = new CommandTable;
         kiv_atomarray *&slot = g_table->contexts[context][command];
         old = slot;
         slot = definition;
+        stored = true;
         if (old)
             g_table->instructions.erase(old);
         if (kiv_symbol *cls = action == sym("insertobj") && ac > 3 ? name_of(av + 3) : nullptr)
             g_table->inserts[cls] = command;
+    } catch (const std::bad_alloc &) {
+        error("definecommand: out of memory for %s", command->name);
     }
+    if (!stored)
+        freeobject(definition);
     if (old)
         freeobject(old);
     return nullptr;
