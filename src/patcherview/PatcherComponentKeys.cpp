@@ -506,10 +506,11 @@ bool PatcherComponent::handleKey(const juce::KeyPress &key)
         // 8. delete
         if (!consumed && (code == juce::KeyPress::deleteKey || code == juce::KeyPress::backspaceKey) &&
             (selectedBoxes.getNumSelected() > 0 || selectedCords.getNumSelected() > 0)) {
-            // the cords first: removing a box frees its cords
-            std::vector<kiv_atom> cords = selection_atoms(selectedCords), boxes = selection_atoms(selectedBoxes);
+            // taken, but nothing is removed while the debugger holds execution
             void *c = paused ? nullptr : jpatcher_get_controller(patcher);
             if (c) {
+                // the cords first: removing a box frees its cords
+                std::vector<kiv_atom> cords = selection_atoms(selectedCords), boxes = selection_atoms(selectedBoxes);
                 jpatchercontroller_setpatcherview(c, view);
                 if (!cords.empty())
                     send_typed(c, "removelines", kiv_atom_long(cords.size()), cords.data());
