@@ -1,8 +1,8 @@
 /* The application receiver: the object bound to the symbol "kiv" (class
    "kiv" in "nobox"), to which start-up files, text preferences, patchers and
    menus send the application's settings and service messages; the name table
-   of object classes and their files; help categories; the legacy memory
-   handles and the no-loadbang-disable flag. */
+   of object classes and their files; the key commands; help categories; the
+   legacy memory handles and the no-loadbang-disable flag. */
 #ifndef KIV_RECEIVER_H
 #define KIV_RECEIVER_H
 
@@ -11,6 +11,7 @@
 KIV_BEGIN_DECLS
 
 struct kiv_class;
+struct kiv_atomarray;
 
 /* Makes the receiver once (its class, the object-creation receiver "#N",
    the kernel's "dll" class and the placeholder bound to "torrel" and "trq") and binds
@@ -69,6 +70,20 @@ KIV_EXPORT void nametab_addaliases(kiv_symbol *filename);
    caller frees with sysmem_freeptr; 0 and null when none match. A text
    shorter than two characters, or an empty table, leaves both untouched. */
 KIV_EXPORT void nametab_getmatches(const char *text, kiv_atom_long *count, kiv_symbol ***array, kiv_int32 prefix);
+
+/* ---- key commands ---- */
+
+/* Whether a command definition (the atom array "lookupcommand" answers: the
+   count of action arguments, 0, the action, its arguments) applies in a
+   class name space: 1 for the actions "keycommandmenu" and "zoomkey"; for
+   "insertobj", 1 only when the class its first argument names is registered
+   in the name space; for any other action, 1 in the name space "box". 0 for
+   a null definition. keycommand_applies is the same function. */
+KIV_EXPORT kiv_atom_long command_isavailable(struct kiv_atomarray *definition, kiv_symbol *registry);
+KIV_EXPORT kiv_atom_long keycommand_applies(struct kiv_atomarray *definition, kiv_symbol *registry);
+/* The command a "definecommand" with the action "insertobj" bound to
+   inserting that class (the latest one), or null. */
+KIV_EXPORT kiv_symbol *jcommand_lookup_insertobj(kiv_symbol *classname);
 
 /* ---- help categories ---- */
 

@@ -1040,3 +1040,8 @@ void *astar_getowner(struct kiv_astar *x);
 // Notifies the clients of "##eventnotifier##" of a key event ("key",
 // "keyup"): the four whole numbers, as an array.
 extern "C" KIV_EXPORT void eventnotifier_notify(kiv_symbol *msg, kiv_int32 a, kiv_int32 b, kiv_int32 c, kiv_int32 d);
+
+// Whether the message debugger holds execution (1) or not (0); the setter
+// is for tests until a debugger sets it.
+extern "C" KIV_EXPORT kiv_int32 kernel_debuggerpaused(void);
+extern "C" KIV_EXPORT void kernel_debuggerpaused_set(kiv_int32 paused);

@@ -1,5 +1,6 @@
 // The "key" and "keyup" boxes (every key press or release of the computer
-// keyboard, through four program-wide sources each), the "opened" box (the
+// keyboard, through four program-wide sources each) and the program's key
+// events that feed them after the event notifier, the "opened" box (the
 // documents opened by type), the creator's "picture", and the offscreen
 // bitmap functions that are no longer supported. The class-inits are last.
 #include <kiv/kiv_atom.h>
@@ -280,20 +281,59 @@ extern "C" KIV_EXPORT kiv_atom_long keyboard_legacymodifiers(kiv_atom_long m)
     return r;
 }
 
-extern "C" KIV_EXPORT void keyboard_dispatch(int release, kiv_atom_long character, kiv_atom_long platformcode,
-                                             kiv_atom_long modifiers, kiv_atom_long independentcode)
+extern "C" KIV_EXPORT int keyboard_dispatch(int release, kiv_atom_long character, kiv_atom_long platformcode,
+                                            kiv_atom_long modifiers, kiv_atom_long independentcode)
 {
-    if (modifiers & 0x200)
-        return;
     t_keysource *src = sources(release, false);
     if (!src)
-        return;
+        return 0;
+    if (modifiers & 0x200)
+        return 1;
     outlet_int(src->out[3], independentcode);
     outlet_int(src->out[2], keyboard_legacymodifiers(modifiers));
     if (platformcode != -1)
         outlet_int(src->out[1], platformcode);
     if (character != 0)
         outlet_int(src->out[0], character);
+    return 1;
+}
+
+namespace {
+
+// The event notifier hears a key first, then the key boxes get it.
+kiv_atom_long key_event(int release, kiv_atom_long character, kiv_atom_long platformcode, kiv_atom_long modifiers,
+                        kiv_atom_long keycode)
+{
+    eventnotifier_notify(S(release ? "keyup" : "key"), kiv_int32(character), kiv_int32(platformcode),
+                         kiv_int32(modifiers), kiv_int32(keycode));
+    return keyboard_dispatch(release, character, platformcode, modifiers, keycode);
+}
+
+} // namespace
+
+extern "C" KIV_EXPORT kiv_atom_long kiv_unicodekeydown(kiv_atom_long character, kiv_atom_long platformcode,
+                                                       kiv_atom_long modifiers, kiv_atom_long keycode)
+{
+    return key_event(0, character, platformcode, modifiers, keycode);
+}
+
+extern "C" KIV_EXPORT kiv_atom_long kiv_unicodekeyup(kiv_atom_long character, kiv_atom_long platformcode,
+                                                     kiv_atom_long modifiers, kiv_atom_long keycode)
+{
+    return key_event(1, character, platformcode, modifiers, keycode);
+}
+
+// The patcher views' names of the two.
+extern "C" KIV_EXPORT kiv_atom_long eventnotifier_key(kiv_atom_long character, kiv_atom_long platformcode,
+                                                      kiv_atom_long modifiers, kiv_atom_long keycode)
+{
+    return kiv_unicodekeydown(character, platformcode, modifiers, keycode);
+}
+
+extern "C" KIV_EXPORT kiv_atom_long eventnotifier_keyup(kiv_atom_long character, kiv_atom_long platformcode,
+                                                        kiv_atom_long modifiers, kiv_atom_long keycode)
+{
+    return kiv_unicodekeyup(character, platformcode, modifiers, keycode);
 }
 
 // The creator's "picture": the "nobox" class of that name, when there is one.

@@ -11,9 +11,11 @@
 #include <kiv/kiv_class.h>
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_jbox.h>
+#include <kiv/kiv_keyboard.h>
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_patcher.h>
 #include <kiv/kiv_preferences.h>
+#include <kiv/kiv_receiver.h>
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 
@@ -68,11 +70,15 @@ kiv_int32 key_character(const ViewKey &k)
     return jkeyboard_translatekeypress(k.keyCode, k.modifiers, k.text);
 }
 
-// The event notifier's "key" and "keyup" for a record.
-void notify_key(const char *what, const ViewKey &k)
+// The key events "key" and "keyup" for a record.
+void notify_key(bool up, const ViewKey &k)
 {
-    eventnotifier_notify(S(what), key_character(k), kiv_int32(k.platformCode),
-                         jkeyboard_translatemodifiers(k.modifiers, 0), jkeyboard_translatekeycode(k.keyCode));
+    const kiv_atom_long ch = key_character(k), mods = jkeyboard_translatemodifiers(k.modifiers, 0),
+                        code = jkeyboard_translatekeycode(k.keyCode);
+    if (up)
+        eventnotifier_keyup(ch, k.platformCode, mods, code);
+    else
+        eventnotifier_key(ch, k.platformCode, mods, code);
 }
 
 void shrink_keys()
@@ -297,8 +303,8 @@ bool PatcherComponent::releaseHeldKeys(bool)
         const ViewKey k = g_viewKeys[i];
         if (in.keyDown(k.keyCode))
             continue;
-        eventnotifier_notify(S("keyup"), key_character(k), kiv_int32(k.text), jkeyboard_translatemodifiers(k.modifiers, 0),
-                             jkeyboard_translatekeycode(k.keyCode));
+        eventnotifier_keyup(key_character(k), kiv_int32(k.text), jkeyboard_translatemodifiers(k.modifiers, 0),
+                            jkeyboard_translatekeycode(k.keyCode));
         g_viewKeys.erase(g_viewKeys.begin() + long(i));
         shrink_keys();
         if (self)
@@ -337,28 +343,6 @@ void PatcherComponent::setLearningFocus(BoxComponent *box, bool reveal)
     }
 }
 
-namespace {
-
-// Whether a key command found for a key applies in the patcher: the menu
-// and zoom keys always, "insertobj" when its class exists in the patcher's
-// name space, other commands in patchers of boxes.
-bool command_applies_here(void *patcher, kiv_atom_long ac, kiv_atom *av)
-{
-    if (ac < 3 || av[2].type != KIV_A_SYM)
-        return false;
-    kiv_symbol *sel = atom_getsym(av + 2);
-    if (sel == S("keycommandmenu") || sel == S("zoomkey"))
-        return true;
-    kiv_symbol *space = patcher ? object_attr_getsym(patcher, S("classnamespace")) : nullptr;
-    if (!space || space == S(""))
-        space = S("box");
-    if (sel == S("insertobj"))
-        return ac >= 4 && av[3].type == KIV_A_SYM && class_findbyname(space, atom_getsym(av + 3)) != nullptr;
-    return space == S("box");
-}
-
-} // namespace
-
 // ---- the key handler ----
 
 bool PatcherComponent::handleKey(const juce::KeyPress &key)
@@ -376,6 +360,7 @@ bool PatcherComponent::handleKey(const juce::KeyPress &key)
     const bool repeat = std::any_of(g_viewKeys.begin(), g_viewKeys.end(),
                                     [&](const ViewKey &h) { return h.keyCode == code; });
     ViewKey rec = record_of(key, repeat);
+    const bool paused = kernel_debuggerpaused() != 0;
 
     // 1. mapping mode
     if (view_flag(view, "ismappingenabled")) {
@@ -389,8 +374,9 @@ bool PatcherComponent::handleKey(const juce::KeyPress &key)
             return true;
         }
         if (!tab) {
-            eventnotifier_notify(S("key"), key_character(rec), rec.platformCode, jkeyboard_translatemodifiers(raw, 1),
-                                 jkeyboard_translatekeycode(code));
+            // the caller's flag keeps the key boxes out
+            eventnotifier_key(key_character(rec), rec.platformCode, jkeyboard_translatemodifiers(raw, 1),
+                              jkeyboard_translatekeycode(code));
             return true;
         }
         std::vector<std::pair<kiv_rect, BoxComponent *>> boxes;
@@ -528,9 +514,11 @@ bool PatcherComponent::handleKey(const juce::KeyPress &key)
         // 8. delete
         if (!consumed && (code == juce::KeyPress::deleteKey || code == juce::KeyPress::backspaceKey) &&
             (selectedBoxes.getNumSelected() > 0 || selectedCords.getNumSelected() > 0)) {
-            // the cords first: removing a box frees its cords
-            std::vector<kiv_atom> cords = selection_atoms(selectedCords), boxes = selection_atoms(selectedBoxes);
-            if (void *c = jpatcher_get_controller(patcher)) {
+            // taken, but nothing is removed while the debugger holds execution
+            void *c = paused ? nullptr : jpatcher_get_controller(patcher);
+            if (c) {
+                // the cords first: removing a box frees its cords
+                std::vector<kiv_atom> cords = selection_atoms(selectedCords), boxes = selection_atoms(selectedBoxes);
                 jpatchercontroller_setpatcherview(c, view);
                 if (!cords.empty())
                     send_typed(c, "removelines", kiv_atom_long(cords.size()), cords.data());
@@ -554,7 +542,7 @@ bool PatcherComponent::handleKey(const juce::KeyPress &key)
         }
         // 10. text editing from the keyboard
         if (!consumed && selectedBoxes.getNumSelected() == 1 && selectedCords.getNumSelected() == 0 && !ctrl &&
-            !alt && !escape &&
+            !alt && !escape && !paused &&
             (preferences_getlong(S("autoboxedit_patching")) != 0 || code == juce::KeyPress::returnKey)) {
             auto *b = dynamic_cast<BoxComponent *>(selectedBoxes.getSelectedItem(0));
             if (b && jbox_get_textfield(b->box())) {
@@ -585,20 +573,20 @@ bool PatcherComponent::handleKey(const juce::KeyPress &key)
     if (!self)
         return true;
 
-    // 13. held keys and the notifications
+    // 13. held keys and the notifications (none while the debugger holds execution)
     auto found = std::find_if(g_viewKeys.rbegin(), g_viewKeys.rend(), [&](const ViewKey &h) { return h.keyCode == code; });
-    if (!(found != g_viewKeys.rend() && rec.repeat)) {
+    if (!paused && !(found != g_viewKeys.rend() && rec.repeat)) {
         if (found != g_viewKeys.rend()) {
             const ViewKey old = *found;
             g_viewKeys.erase(std::next(found).base());
-            notify_key("keyup", old);
+            notify_key(true, old);
         }
         bool nested = false;
         for (juce::Component *p = getParentComponent(); p && !nested; p = p->getParentComponent())
             nested = dynamic_cast<PatcherComponent *>(p) != nullptr;
         if (!nested) {
             rec.repeat = 0;
-            notify_key("key", rec);
+            notify_key(false, rec);
             g_viewKeys.push_back(rec);
         }
     }
@@ -674,7 +662,10 @@ bool PatcherComponent::runKeyCommand(const juce::KeyPress &key)
                 at.y = std::round(at.y / gy) * gy;
         }
     }
-    if (!command_applies_here(patcher, ac, av))
+    kiv_symbol *space = patcher ? object_attr_getsym(patcher, S("classnamespace")) : nullptr;
+    if (!space || space == S(""))
+        space = S("box");
+    if (!keycommand_applies(cmd, space))
         return false;
     if (sel == S("insertobj")) {
         kiv_rect r{at.x, at.y, 0, 0};

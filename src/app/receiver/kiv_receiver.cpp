@@ -135,7 +135,7 @@ constexpr Family kFamilies[] = {kiv::app::settings_methods, kiv::app::diagnostic
                                 kiv::app::document_methods, kiv::app::service_methods,
                                 kiv::app::kernel_methods,   kiv::app::menu_methods,
                                 kiv::app::window_methods,   kiv::app::folder_menu_methods,
-                                kiv::app::app_command_methods};
+                                kiv::app::app_command_methods, kiv::app::key_command_methods};
 
 void add_methods(kiv_class *c)
 {

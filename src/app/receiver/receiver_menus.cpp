@@ -72,8 +72,10 @@ kiv_atom_long updatecommand(kiv_app *x, kiv_symbol *command)
         refresh_submenus(command);
         return attribute_state(x, command);
     }
-    if (is("tracestep") || is("tracecontinue") || is("traceabort") || is("tracepause"))
-        return 0; // no message debugger halts or traces yet
+    if (is("tracestep") || is("tracecontinue") || is("traceabort"))
+        return kernel_debuggerpaused() ? 1 : 0;
+    if (is("tracepause"))
+        return 0; // no message tracing yet
     if (is("stopscheduler"))
         return preferences_getchar(sym("disableschedstop")) ? 0 : (sched_isstopped() ? 0 : 1);
     if (is("resume"))

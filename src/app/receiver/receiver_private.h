@@ -67,6 +67,7 @@ std::span<const Method> menu_methods();
 std::span<const Method> window_methods();
 std::span<const Method> folder_menu_methods();
 std::span<const Method> app_command_methods();
+std::span<const Method> key_command_methods();
 
 // Sends a reply to the object bound to the name (nothing when it is unbound).
 void reply(kiv_symbol *to, kiv_symbol *selector, kiv_atom_long ac, kiv_atom *av);
