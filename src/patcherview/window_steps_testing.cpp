@@ -10,6 +10,8 @@
 #include "patcherview/patcherview_window.h"
 
 #include <memory>
+#include <string>
+#include <typeinfo>
 #include <vector>
 
 namespace {
@@ -95,10 +97,8 @@ int kiv_viewwin_test_focus(void *view, void **box)
     t_patcherview *v = kiv::patcherview::view_cast(view);
     PatcherComponent *c = v ? v->component : nullptr;
     juce::Component *focused = juce::Component::getCurrentlyFocusedComponent();
-    if (!c || !focused)
+    if (!c || !focused || (focused != c && !c->isParentOf(focused)))
         return 0;
-    if (focused == c)
-        return 1;
     if (c->editBox && (focused == c->editBox || c->editBox->isParentOf(focused)))
         return 2;
     for (const auto &bc : c->boxComponents) {
@@ -113,7 +113,17 @@ int kiv_viewwin_test_focus(void *view, void **box)
             return 4;
         }
     }
-    return 0;
+    return 1; // the surface or its canvas
+}
+
+const char *kiv_viewwin_test_focusname(void)
+{
+    static std::string name;
+    juce::Component *f = juce::Component::getCurrentlyFocusedComponent();
+    name = f ? typeid(*f).name() : "none";
+    if (f && f->getParentComponent())
+        name += std::string(" in ") + typeid(*f->getParentComponent()).name();
+    return name.c_str();
 }
 
 int kiv_viewwin_test_edit(void *view, void *box)

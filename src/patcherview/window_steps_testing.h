@@ -22,8 +22,10 @@ KIV_EXPORT void kiv_viewwin_test_toolbar_pin(void *view, int side, int pinned);
 // The object recorded in the native peer of the view's window (none without
 // a peer or a live recorded object).
 KIV_EXPORT void *kiv_viewwin_test_eventobject(void *view);
-// Where the focus is: 1 the view's surface, 2 the edited box's component, 3
+// Where the focus is: 1 the view's surface (or its canvas), 2 the edited box's component, 3
 // a box component (its box out), 4 a component a box holds, 0 elsewhere.
 KIV_EXPORT int kiv_viewwin_test_focus(void *view, void **box);
+// The focused component's class and its parent's, for messages.
+KIV_EXPORT const char *kiv_viewwin_test_focusname(void);
 // Starts editing the box's text in the view (0), or -1.
 KIV_EXPORT int kiv_viewwin_test_edit(void *view, void *box);

@@ -465,6 +465,90 @@ TEST_F(WindowPaths, CloseKeepsAnOwnedPatcherAndRefcountOverrideReadsTheAbstracti
     freeobject(owner);
 }
 
+// A window class of its own: it answers "focusonvis" as told.
+struct QuietWindow {
+    kiv_object ob;
+    void *view;
+};
+
+long g_focusonvis = 1;
+
+void *quiet_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av);
+
+kiv_class *quiet_class()
+{
+    static kiv_class *c = [] {
+        kiv_class *k = class_new("wpaths_window", kmeth(quiet_new), nullptr, sizeof(QuietWindow), nullptr, KIV_A_GIMME,
+                                 0);
+        class_addmethod(k, kmeth(+[](QuietWindow *, void *) -> void * { return nullptr; }), "vis", KIV_A_CANT, 0);
+        class_addmethod(k, kmeth(+[](QuietWindow *, void *) -> void * { return nullptr; }), "invis", KIV_A_CANT, 0);
+        class_addmethod(k, kmeth(+[](QuietWindow *) -> void * { return L(g_focusonvis); }), "focusonvis", KIV_A_CANT,
+                        0);
+        class_register(S("nobox"), k);
+        return k;
+    }();
+    return c;
+}
+
+void *quiet_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
+{
+    auto *x = static_cast<QuietWindow *>(object_alloc(quiet_class()));
+    x->view = ac > 0 ? atom_getobj(av) : nullptr;
+    return x;
+}
+
+// Counts the view's announcements of "visible".
+struct Watcher {
+    kiv_object ob;
+    void *attr; // the view's "visible"
+    int visible;
+};
+
+void *watcher_notify(Watcher *x, kiv_symbol *, kiv_symbol *msg, void *, void *data)
+{
+    if (msg == S("attr_modified") && data && data == x->attr)
+        x->visible++;
+    return nullptr;
+}
+
+Watcher *new_watcher()
+{
+    static kiv_class *c = [] {
+        kiv_class *k = class_new("wpaths_watcher", nullptr, nullptr, sizeof(Watcher), nullptr, 0);
+        class_addmethod(k, kmeth(watcher_notify), "notify", KIV_A_CANT, 0);
+        class_register(S("nobox"), k);
+        return k;
+    }();
+    return static_cast<Watcher *>(object_alloc(c));
+}
+
+// A window that answers "focusonvis" with 0 keeps the focus: that showing
+// announces no "visible" and queues no refresh; with 1 both happen.
+TEST_F(WindowPaths, AWindowThatKeepsTheFocusGetsNoVisibleAnnouncementFromTheShowing)
+{
+    quiet_class();
+    for (long focusonvis : {1L, 0L}) {
+        SCOPED_TRACE(focusonvis);
+        g_focusonvis = focusonvis;
+        void *p = kivtest::new_patcher();
+        void *v = make({obj(p), sym("wpaths_window")});
+        ASSERT_NE(v, nullptr);
+        ASSERT_TRUE(object_classname_compare(holder(v), S("wpaths_window")));
+        Watcher *w = new_watcher();
+        w->attr = object_attr_get(v, S("visible"));
+        ASSERT_NE(w->attr, nullptr);
+        object_attach_byptr_register(w, v, S("nobox"));
+        EXPECT_EQ(refreshes_after([&] { object_method(v, S("vis")); }), focusonvis);
+        EXPECT_EQ(w->visible, int(focusonvis));
+        EXPECT_EQ(patcherview_get_visible(v), 1) << "shown all the same";
+        object_method(v, S("makevisible")); // no bring to front: no focus step
+        freeobject(v);
+        freeobject(w);
+        freeobject(p);
+    }
+    g_focusonvis = 1;
+}
+
 std::vector<void *> g_tabs;
 std::vector<void *> tab_list(void *) { return g_tabs; }
 
