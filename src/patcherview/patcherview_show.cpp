@@ -173,10 +173,20 @@ kiv_err rect_set(t_patcherview *v, void *attr, kiv_atom_long ac, kiv_atom *av)
         if (!window && v->framecomponent)
             b = static_cast<kiv::patcherframe::PatcherFrameComponent *>(v->framecomponent)->getWindowBoundsForContent(b);
         kiv_rect out{double(b.getX()), double(b.getY()), double(b.getWidth()), double(b.getHeight())};
-        if (window && zgetfn(w, S("willsetwindowrect")))
+        if (!window) {
+            object_method(w, S("setrect"), &out);
+            return 0;
+        }
+        // the native window's own bounds, else the window object's rectangle
+        if (zgetfn(w, S("willsetwindowrect")))
             object_method(w, S("willsetwindowrect"));
-        object_method(w, S("setrect"), &out);
-        if (window && zgetfn(w, S("didsetwindowrect")))
+        juce::Component *outer = v->framecomponent ? v->framecomponent : static_cast<juce::Component *>(v->component);
+        juce::Component *top = outer ? outer->getTopLevelComponent() : nullptr;
+        if (juce::ComponentPeer *peer = top ? top->getPeer() : nullptr)
+            peer->setBounds(b, false);
+        else
+            object_method(w, S("setrect"), &out);
+        if (zgetfn(w, S("didsetwindowrect")))
             object_method(w, S("didsetwindowrect"));
         return 0;
     }

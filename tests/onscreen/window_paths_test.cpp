@@ -179,6 +179,87 @@ TEST_F(OnScreenWindowPaths, ShowingGivesTheFocusToTheDefaultFocusBoxElseTheSurfa
     }
 }
 
+// A temporary window of the view, told what the program's activation does.
+struct Temp {
+    kiv_object ob;
+    std::vector<std::string> *log;
+};
+
+void *temp_vis(Temp *x, void *)
+{
+    x->log->push_back("vis");
+    return nullptr;
+}
+
+void *temp_invis(Temp *x, void *)
+{
+    x->log->push_back("invis");
+    return nullptr;
+}
+
+Temp *new_temp(std::vector<std::string> *log)
+{
+    static kiv_class *c = [] {
+        kiv_class *k = class_new("wpaths_screentemp", nullptr, nullptr, sizeof(Temp), nullptr, 0);
+        class_addmethod(k, kmeth(temp_vis), "vis", KIV_A_CANT, 0);
+        class_addmethod(k, kmeth(temp_invis), "invis", KIV_A_CANT, 0);
+        class_register(S("nobox"), k);
+        return k;
+    }();
+    auto *t = static_cast<Temp *>(object_alloc(c));
+    t->log = log;
+    return t;
+}
+
+TEST_F(OnScreenWindowPaths, TheTemporaryWindowsFollowTheProgramGoingToTheBackAndComingBack)
+{
+    void *p = from_text(document_json({}, {}));
+    void *v = make({obj(p)});
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(shown(v));
+    std::vector<std::string> log;
+    Temp *t = new_temp(&log);
+    object_method(v, S("addtempwindow"), t);
+    settle();
+    log.clear();
+    const unsigned long foreign = xsession::foreign_window_focused();
+    EXPECT_TRUE(xsession::run_until([&] { return !log.empty(); }, 3000));
+    EXPECT_EQ(log, std::vector<std::string>{"invis"}) << "to the back: hidden once";
+    log.clear();
+    xsession::focus(native(holder(v)));
+    EXPECT_TRUE(xsession::run_until([&] { return !log.empty(); }, 3000));
+    settle();
+    EXPECT_EQ(log, std::vector<std::string>{"vis"}) << "to the front: shown once";
+    xsession::destroy_window(foreign);
+    freeobject(v);
+    freeobject(t);
+    freeobject(p);
+}
+
+// "windowrect" sets and reads the native window's own bounds.
+TEST_F(OnScreenWindowPaths, WindowrectMovesAndReadsTheNativeWindow)
+{
+    void *p = from_text(document_json({box_json("obj-1", "+ 1", 40, 40)}, {}));
+    void *v = make({obj(p)});
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(shown(v));
+    settle();
+    double r[4] = {210, 160, 520, 380};
+    ASSERT_EQ(object_attr_setdouble_array(v, S("windowrect"), 4, r), 0);
+    const unsigned long x = native(holder(v));
+    int ox = 0, oy = 0, gx = 0, gy = 0, gw = 0, gh = 0;
+    EXPECT_TRUE(xsession::run_until([&] { return xsession::screen_origin(x, ox, oy) && ox == 210 && oy == 160; }, 3000))
+        << ox << ", " << oy;
+    ASSERT_TRUE(xsession::geometry(x, gx, gy, gw, gh));
+    EXPECT_EQ(gw, 520);
+    EXPECT_EQ(gh, 380);
+    double got[4] = {0, 0, 0, 0};
+    object_attr_getdouble_array(v, S("windowrect"), 4, got);
+    EXPECT_EQ(std::vector<double>(got, got + 4), (std::vector<double>{210, 160, 520, 380}));
+    freeobject(v);
+    freeobject(p);
+}
+
 TEST_F(OnScreenWindowPaths, TheWindowCasesOnScreen)
 {
     const std::string s1 = patcher_json({box_json("obj-1", "dtest_rec S1", 10, 10)}, {});

@@ -465,13 +465,16 @@ TEST_F(WindowPaths, CloseKeepsAnOwnedPatcherAndRefcountOverrideReadsTheAbstracti
     freeobject(owner);
 }
 
-// A window class of its own: it answers "focusonvis" as told.
+// A window class of its own: it answers "focusonvis" as told and records
+// the rectangle calls.
 struct QuietWindow {
     kiv_object ob;
     void *view;
 };
 
 long g_focusonvis = 1;
+std::vector<std::string> g_window_calls;
+kiv_rect g_window_rect{};
 
 void *quiet_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av);
 
@@ -484,6 +487,22 @@ kiv_class *quiet_class()
         class_addmethod(k, kmeth(+[](QuietWindow *, void *) -> void * { return nullptr; }), "invis", KIV_A_CANT, 0);
         class_addmethod(k, kmeth(+[](QuietWindow *) -> void * { return L(g_focusonvis); }), "focusonvis", KIV_A_CANT,
                         0);
+        class_addmethod(k, kmeth(+[](QuietWindow *, kiv_rect *r) -> void * {
+                            g_window_calls.push_back("setrect");
+                            g_window_rect = *r;
+                            return nullptr;
+                        }),
+                        "setrect", KIV_A_CANT, 0);
+        for (const char *name : {"willsetwindowrect", "didsetwindowrect"})
+            class_addmethod(k, name[0] == 'w' ? kmeth(+[](QuietWindow *) -> void * {
+                g_window_calls.push_back("willsetwindowrect");
+                return nullptr;
+            })
+                                              : kmeth(+[](QuietWindow *) -> void * {
+                                                    g_window_calls.push_back("didsetwindowrect");
+                                                    return nullptr;
+                                                }),
+                            name, KIV_A_CANT, 0);
         class_register(S("nobox"), k);
         return k;
     }();
@@ -547,6 +566,47 @@ TEST_F(WindowPaths, AWindowThatKeepsTheFocusGetsNoVisibleAnnouncementFromTheShow
         freeobject(p);
     }
     g_focusonvis = 1;
+}
+
+// "rect" goes to the window as the frame's bounds for that content;
+// "windowrect" is the window's own rectangle, between the window's two
+// notices (without a native window, through the window object).
+TEST_F(WindowPaths, WindowrectIsTheWindowsOwnRectangleBetweenItsTwoNotices)
+{
+    quiet_class();
+    void *p = kivtest::new_patcher();
+    void *v = make({obj(p), sym("wpaths_window")});
+    ASSERT_NE(v, nullptr);
+    const struct Case {
+        const char *attr;
+        std::vector<double> r;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"windowrect", {120, 80, 500, 400}, {"willsetwindowrect", "setrect", "didsetwindowrect"}},
+        {"windowrect", {120.4, 80.6, 500, 400}, {"willsetwindowrect", "setrect", "didsetwindowrect"}},
+        {"rect", {120, 80, 500, 400}, {"setrect"}},
+        {"windowrect", {1, 2, 3}, {}},
+        {"windowrect", {1, 2, 0, 40}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.attr) + " " + std::to_string(c.r.size()));
+        g_window_calls.clear();
+        g_window_rect = {};
+        std::vector<kiv_atom> a(c.r.size());
+        for (size_t i = 0; i < c.r.size(); i++)
+            atom_setfloat(&a[i], c.r[i]);
+        const kiv_err e = object_attr_setvalueof(v, S(c.attr), kiv_atom_long(a.size()), a.data());
+        EXPECT_EQ(e != 0, c.calls.empty());
+        EXPECT_EQ(g_window_calls, c.calls);
+        if (!c.calls.empty()) {
+            EXPECT_EQ(g_window_rect.x, 120);
+            EXPECT_EQ(g_window_rect.y, c.r[1] > 80.5 ? 81 : 80) << "rounded to whole pixels";
+            EXPECT_EQ(g_window_rect.width, 500);
+            EXPECT_EQ(g_window_rect.height, 400);
+        }
+    }
+    freeobject(v);
+    freeobject(p);
 }
 
 std::vector<void *> g_tabs;
