@@ -62,6 +62,16 @@ void kiv_viewwin_test_clear(void)
     g_items.clear();
 }
 
+int kiv_viewwin_test_messagebar(void *view)
+{
+    auto *f = frame_for(view);
+    if (!f)
+        return -1;
+    auto *c = f->messageBarContainer();
+    juce::Desktop::getInstance().getAnimator().cancelAnimation(c, true);
+    return c->isShown() ? 1 : 0;
+}
+
 int kiv_viewwin_test_toolbar_refreshes(void *view)
 {
     auto *f = own_frame(view);

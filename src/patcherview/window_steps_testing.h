@@ -17,6 +17,9 @@ KIV_EXPORT void kiv_viewwin_test_clear(void);
 // The toolbars' refreshes of their items, summed over the sides; -1
 // without a frame of its own.
 KIV_EXPORT int kiv_viewwin_test_toolbar_refreshes(void *view);
+// 1 while the message bar of the frame that shows the view is shown (its
+// slide finished at once), 0 hidden, -1 without a frame.
+KIV_EXPORT int kiv_viewwin_test_messagebar(void *view);
 // Pins or unpins the view's frame's toolbar of that side.
 KIV_EXPORT void kiv_viewwin_test_toolbar_pin(void *view, int side, int pinned);
 // The object recorded in the native peer of the view's window (none without

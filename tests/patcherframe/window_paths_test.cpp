@@ -609,6 +609,31 @@ TEST_F(WindowPaths, WindowrectIsTheWindowsOwnRectangleBetweenItsTwoNotices)
     freeobject(p);
 }
 
+// The patcher's obtrusive error reaches the message bar of the frame that
+// shows each view; dismissed, the bar goes.
+TEST_F(WindowPaths, AnObtrusiveErrorShowsInTheMessageBarOfTheFrameThatShowsTheView)
+{
+    void *p = kivtest::new_patcher();
+    void *v = make({obj(p)});
+    ASSERT_NE(v, nullptr);
+    void *tab = make({obj(p), sym("jwind"), obj(holder(v))});
+    ASSERT_NE(tab, nullptr);
+    object_method(v, S("vis"));
+    EXPECT_EQ(kiv_viewwin_test_messagebar(v), 0);
+    jpatcher_error_obtrusive(p, nullptr, "wpaths: something is wrong", nullptr, nullptr, nullptr);
+    while (qelem_service() > 0) {
+    }
+    EXPECT_EQ(kiv_viewwin_test_messagebar(v), 1);
+    EXPECT_EQ(kiv_viewwin_test_messagebar(tab), 1) << "the window's frame";
+    jpatcher_dismisserror(p);
+    while (qelem_service() > 0) {
+    }
+    EXPECT_EQ(kiv_viewwin_test_messagebar(v), 0);
+    freeobject(tab);
+    freeobject(v);
+    freeobject(p);
+}
+
 std::vector<void *> g_tabs;
 std::vector<void *> tab_list(void *) { return g_tabs; }
 
