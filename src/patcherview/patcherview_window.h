@@ -62,8 +62,10 @@ bool choose_focus(t_patcherview *v, void *window, juce::Component *given);
 long display_drawer_width(t_patcherview *v);
 // The frame's unpinned toolbars into the patcher's saved mask.
 void store_unpinned_toolbars(t_patcherview *v);
-// The frame that shows the view refreshes its toolbars.
+// The frame that shows the view refreshes its toolbars; the view's own
+// frame repaints them.
 void refresh_frame_toolbars(t_patcherview *v);
+void invalidate_frame_toolbars(t_patcherview *v);
 // Activation's steps after the state: the find results, the toolbars.
 void activation_extras(t_patcherview *v, bool active);
 

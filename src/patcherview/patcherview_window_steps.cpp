@@ -349,6 +349,14 @@ void refresh_frame_toolbars(t_patcherview *v)
         f->refreshToolbars();
 }
 
+void invalidate_frame_toolbars(t_patcherview *v)
+{
+    if (auto *f = own_frame(v))
+        for (int side = 0; side < 4; side++)
+            if (auto *t = f->getToolbar(side))
+                t->repaint();
+}
+
 void activation_extras(t_patcherview *v, bool active)
 {
     if (active) {

@@ -72,6 +72,14 @@ int kiv_viewwin_test_messagebar(void *view)
     return c->isShown() ? 1 : 0;
 }
 
+void kiv_viewwin_test_findbar(void *view, int show)
+{
+    if (auto *f = own_frame(view)) {
+        f->showFindBar(show != 0, {});
+        f->settleAnimations();
+    }
+}
+
 int kiv_viewwin_test_toolbar_refreshes(void *view)
 {
     auto *f = own_frame(view);

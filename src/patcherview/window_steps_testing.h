@@ -20,6 +20,8 @@ KIV_EXPORT int kiv_viewwin_test_toolbar_refreshes(void *view);
 // 1 while the message bar of the frame that shows the view is shown (its
 // slide finished at once), 0 hidden, -1 without a frame.
 KIV_EXPORT int kiv_viewwin_test_messagebar(void *view);
+// Shows or hides the find bar of the view's own frame (the slide finished).
+KIV_EXPORT void kiv_viewwin_test_findbar(void *view, int show);
 // Pins or unpins the view's frame's toolbar of that side.
 KIV_EXPORT void kiv_viewwin_test_toolbar_pin(void *view, int side, int pinned);
 // The object recorded in the native peer of the view's window (none without

@@ -15,6 +15,7 @@
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_attr.h>
 #include <kiv/kiv_callforms.h>
+#include <kiv/kiv_jbox.h>
 #include <kiv/kiv_jgraphics.h>
 #include <kiv/kiv_patcher.h>
 
@@ -209,6 +210,29 @@ Temp *new_temp(std::vector<std::string> *log)
     auto *t = static_cast<Temp *>(object_alloc(c));
     t->log = log;
     return t;
+}
+
+// Shown again while a box's text is edited: editing restarts in that box,
+// and no default focus box takes the focus from it.
+TEST_F(OnScreenWindowPaths, ShowingAgainWhileABoxIsEditedRestartsItsEditing)
+{
+    void *p = from_text(document_json({box_json("obj-1", "+ 1", 40, 40), box_json("obj-2", "+ 2", 40, 90)}, {}));
+    object_attr_setlong(p, S("locked"), 0);
+    void *v = make({obj(p)});
+    ASSERT_NE(v, nullptr);
+    ASSERT_TRUE(shown(v));
+    void *box = dtest::box(p, "obj-1");
+    ASSERT_EQ(kiv_viewwin_test_edit(v, box), 0);
+    void *edited = jbox_get_object(box);
+    EXPECT_EQ(object_attr_getobj(v, S("editbox")), edited);
+    object_attr_setsym(p, S("defaultfocusbox"), S("obj-2"));
+    object_method(v, S("vis"));
+    settle();
+    EXPECT_EQ(object_attr_getobj(v, S("editbox")), edited) << "still edited";
+    void *focused = nullptr;
+    EXPECT_NE(kiv_viewwin_test_focus(v, &focused), 3) << "not the default focus box";
+    freeobject(v);
+    freeobject(p);
 }
 
 TEST_F(OnScreenWindowPaths, TheTemporaryWindowsFollowTheProgramGoingToTheBackAndComingBack)

@@ -29,6 +29,7 @@
 using namespace dtest;
 
 extern "C" long kiv_patcherview_test_refreshes(void);
+extern "C" long kiv_patcherview_test_finds(void);
 
 namespace {
 
@@ -401,6 +402,25 @@ TEST_F(WindowPaths, ActivationRefreshesASharedWindowsViewAndTheRebuildMarkSkipsO
         SCOPED_TRACE(t.view == tab ? "the view sharing the window" : "the window's own view");
         EXPECT_EQ(refreshes_after([&] { object_method(t.view, S("activate"), L(t.flag)); }), t.refreshes);
     }
+
+    // activated with the find bar open: the find results are brought up to date
+    const struct Find {
+        bool bar;
+        long finds;
+    } finds[] = {{false, 0}, {true, 1}};
+    for (const Find &f : finds) {
+        SCOPED_TRACE(f.bar);
+        kiv_viewwin_test_findbar(v, f.bar);
+        while (qelem_service() > 0) {
+        }
+        const long before = kiv_patcherview_test_finds();
+        object_method(v, S("activate"), L(1));
+        while (qelem_service() > 0) {
+        }
+        EXPECT_EQ(kiv_patcherview_test_finds() - before, f.finds);
+        object_method(v, S("activate"), L(0));
+    }
+    kiv_viewwin_test_findbar(v, 0);
 
     object_method(v, S("vis"));
     const struct Step {
