@@ -327,7 +327,7 @@ long display_drawer_width(t_patcherview *v)
     if (!(d.width > 0) || !std::isfinite(d.x + d.width))
         return -1;
     const double room = d.x + d.width - (corner.x + 40);
-    return long(std::clamp(room, -1e9, 1e9));
+    return long(std::clamp(room, 0.0, 1e9)); // none left: 0
 }
 
 void store_unpinned_toolbars(t_patcherview *v)

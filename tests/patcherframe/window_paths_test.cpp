@@ -24,6 +24,7 @@
 #include "patcherview/window_steps_testing.h"
 #include "ui/windows/jwind.h"
 
+#include <algorithm>
 #include <functional>
 
 using namespace dtest;
@@ -336,12 +337,17 @@ TEST_F(WindowPaths, HidingStoresTheUnpinnedToolbarsAndTheDrawerWidthFollowsTheDi
     const struct Grow {
         long hasgrow;
         long want;
-    } grows[] = {{1, 333}, {0, long(display_right - (right + 40))}};
+    } grows[] = {{1, 333}, {0, long(std::max(0.0, display_right - (right + 40)))}};
     for (const Grow &g : grows) {
         SCOPED_TRACE(g.hasgrow);
         object_attr_setlong(w, S("hasgrow"), g.hasgrow);
         EXPECT_EQ(object_attr_getlong(v, S("drawerwidth")), g.want);
     }
+    // a display that ends within 40 of the view's right edge leaves none
+    const std::vector<kiv::graphics::DisplayArea> narrow = {
+        {{0, 0, right + 20, 1024}, {0, 0, right + 20, 1024}, 1.0}};
+    kiv::graphics::set_test_displays(&narrow);
+    EXPECT_EQ(object_attr_getlong(v, S("drawerwidth")), 0);
     kiv::graphics::set_test_displays(nullptr);
     EXPECT_EQ(object_attr_getlong(v, S("drawerwidth")), 333) << "no display: the stored width";
     freeobject(v);
