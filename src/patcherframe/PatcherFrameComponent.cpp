@@ -185,6 +185,13 @@ PatcherToolbarComponent *PatcherFrameComponent::getToolbar(int side) const
     return side >= 0 && side < 4 ? toolbars_[side].get() : nullptr;
 }
 
+void PatcherFrameComponent::refreshToolbars()
+{
+    for (int side = 0; side < 4; side++)
+        if (PatcherToolbarComponent *t = getToolbar(side))
+            t->refreshItemStates();
+}
+
 FrameLayoutInput PatcherFrameComponent::layoutInput(int drawerWidth) const
 {
     FrameLayoutInput in;

@@ -27,11 +27,16 @@ public:
     void setPinned(bool p) { pinned_ = p; }
     int getItemCount() const { return items_; }
     void setItemCount(int n) { items_ = n; }
+    // The items' enabled, checked and caption states (none to bring up to
+    // date until the items are built); counted.
+    void refreshItemStates() { refreshes_++; }
+    int getRefreshCount() const { return refreshes_; }
 
 private:
     int side_;
     bool pinned_ = true;
     int items_ = 0;
+    int refreshes_ = 0;
 };
 
 class PatcherFrameComponent;
@@ -93,10 +98,13 @@ public:
     void updateMessageBar();
     void settleAnimations();
     void layout(int drawerWidth = 0);
+    // Each toolbar's own refresh of its items' states.
+    void refreshToolbars();
     // A new click screen for the caller (the old one goes); the flags name
     // the toolbars it leaves uncovered.
     void showClickScreen(void *caller, int top, int left, int bottom, int right);
     PatcherFrameClickScreenComponent *getClickScreen() const { return clickScreen_.get(); }
+    void removeClickScreen() { clickScreen_.reset(); }
 
     juce::Rectangle<int> getContentBoundsForWindow(juce::Rectangle<int> frame) const;
     juce::Rectangle<int> getWindowBoundsForContent(juce::Rectangle<int> content) const;

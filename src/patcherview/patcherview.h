@@ -75,6 +75,13 @@ struct t_patcherview {
     juce::Component *framecomponent;
     uint64_t window_serial;
     char rebuilding;
+    // the rebuild mark kept for the next "activate"; the temporary windows
+    // shown and hidden with the program's activation (made on first use);
+    // the console object the view is attached to while shown, and its serial
+    char rebuilt;
+    kiv_linklist *tempwindows;
+    void *console;
+    uint64_t console_serial;
 };
 
 namespace kiv::patcherview {

@@ -390,11 +390,12 @@ kiv_err explorertarget_get(t_patcherview *v, void *, kiv_atom_long *ac, kiv_atom
     return out_obj(live ? v->explorertarget : nullptr, ac, av);
 }
 
+// A window that does not grow gives the room its display leaves; without a
+// window (or a display) the stored width stands.
 kiv_err drawerwidth_get(t_patcherview *v, void *, kiv_atom_long *ac, kiv_atom **av)
 {
-    // (without a window the stored width stands: the computed one needs the
-    // display the window is on)
-    return out_long(v->drawerwidth, ac, av);
+    const long room = display_drawer_width(v);
+    return out_long(room >= 0 ? room : v->drawerwidth, ac, av);
 }
 
 kiv_err drawerwidth_set(t_patcherview *v, void *, kiv_atom_long ac, kiv_atom *av)
@@ -704,6 +705,8 @@ void patcherview_free(t_patcherview *v)
     free_window(v);
     free_window_parts(v);
     free_mouse_listeners(v);
+    drop_tempwindows(v);
+    detach_console(v);
     if (v->explorertarget && object_islive(v->explorertarget, v->explorertarget_serial))
         object_detach_byptr(v, v->explorertarget);
     v->explorertarget = nullptr;

@@ -200,6 +200,7 @@ void refresh_call(void *arg, void *)
     if (std::atomic_ref<char>(v->refreshing).exchange(1))
         return;
     g_refreshes++;
+    invalidate_frame_toolbars(v);
     if (kiv::windows::KivMenuModel *m = kiv::windows::KivMenuModel::existing())
         m->refresh();
     std::atomic_ref<char>(v->refreshing).store(0);

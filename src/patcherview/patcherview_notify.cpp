@@ -105,6 +105,10 @@ void *m_patchernotify(t_patcherview *v, kiv_symbol *, kiv_atom_long ac, kiv_atom
                                                          v->locked || !patcher_long(v->patcher, "bglocked", 0));
     } else if (m == "toolbarvisible" || m == "enablehscroll" || m == "enablevscroll" || m == "toolbarid") {
         copy_attr(v, atom_getsym(av));
+    } else if (m == "begintransaction" || m == "endtransaction") {
+        refresh_frame_toolbars(v);
+        if (m == "endtransaction")
+            schedule_refresh(v);
     } else if (m == "tabschanged") {
         frame_tabs_changed(v);
     } else if (m == "obtrusiveerror") {
@@ -211,8 +215,15 @@ void *m_notify(t_patcherview *v, kiv_symbol *, kiv_symbol *msg, void *sender, vo
 {
     if (msg == S("free")) {
         forget_object(v, sender);
-    } else if (msg == S("endtransaction")) {
-        schedule_refresh(v);
+        forget_tempwindow(v, sender);
+        if (sender && sender == v->console) {
+            v->console = nullptr;
+            v->console_serial = 0;
+        }
+    } else if (msg == S("begintransaction") || msg == S("endtransaction")) {
+        refresh_frame_toolbars(v);
+        if (msg == S("endtransaction"))
+            schedule_refresh(v);
     } else if (msg == S("attr_modified")) {
         kiv_symbol *name = data ? kiv::attrs::attr_name(data) : nullptr;
         if (name == S("selectedboxes") || name == S("selectedlines"))

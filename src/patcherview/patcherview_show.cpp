@@ -173,10 +173,20 @@ kiv_err rect_set(t_patcherview *v, void *attr, kiv_atom_long ac, kiv_atom *av)
         if (!window && v->framecomponent)
             b = static_cast<kiv::patcherframe::PatcherFrameComponent *>(v->framecomponent)->getWindowBoundsForContent(b);
         kiv_rect out{double(b.getX()), double(b.getY()), double(b.getWidth()), double(b.getHeight())};
-        if (window && zgetfn(w, S("willsetwindowrect")))
+        if (!window) {
+            object_method(w, S("setrect"), &out);
+            return 0;
+        }
+        // the native window's own bounds, else the window object's rectangle
+        if (zgetfn(w, S("willsetwindowrect")))
             object_method(w, S("willsetwindowrect"));
-        object_method(w, S("setrect"), &out);
-        if (window && zgetfn(w, S("didsetwindowrect")))
+        juce::Component *outer = v->framecomponent ? v->framecomponent : static_cast<juce::Component *>(v->component);
+        juce::Component *top = outer ? outer->getTopLevelComponent() : nullptr;
+        if (juce::ComponentPeer *peer = top ? top->getPeer() : nullptr)
+            peer->setBounds(b, false);
+        else
+            object_method(w, S("setrect"), &out);
+        if (zgetfn(w, S("didsetwindowrect")))
             object_method(w, S("didsetwindowrect"));
         return 0;
     }
@@ -270,13 +280,16 @@ void *m_invis(t_patcherview *v)
     return nullptr;
 }
 
-// The last view of a patcher that no box holds frees the patcher.
+// The last view of a patcher frees it, unless a box holds it or an owner
+// object has it (an edited abstraction among them): the holder's.
 void *m_close(t_patcherview *v)
 {
     const long views = long(views_of(v->patcher).size());
     v->freeing = 1;
-    // (a patcher that a box holds is the box's)
-    const bool free_patcher = views <= 1 && !jpatcher_get_box(v->patcher);
+    void *owner = jpatcher_get_box(v->patcher);
+    if (kiv_patcher *p = patcher_cast(v->patcher); !owner && p && p->assoc && !object_isnogood(p->assoc))
+        owner = p->assoc;
+    const bool free_patcher = views <= 1 && !owner;
     if (free_patcher)
         kivworkspace_get();
     hide(v);
@@ -319,9 +332,18 @@ void *m_activate(t_patcherview *v, kiv_atom_long on)
         object_attr_setobj(w, S("commandtarget"), v);
     }
     v->active = flag;
-    if (v->component)
-        v->component->repaint();
-    if (v->freeing)
+    if (PatcherComponent *c = v->component) {
+        // a running resize or move ends where it is
+        if (!flag && c->sizing)
+            c->endSizing();
+        if (!flag && c->moving)
+            c->endMove();
+        c->repaint();
+    }
+    activation_extras(v, flag != 0);
+    const bool rebuilt = v->rebuilt;
+    v->rebuilt = 0;
+    if (v->freeing || rebuilt)
         return nullptr;
     kiv_patcher *p = patcher_cast(v->patcher);
     if (!p)
@@ -435,17 +457,24 @@ void show(t_patcherview *v, bool front)
     finish_pending_layout(v);
     if (v->component)
         v->component->setVisible(true);
-    if (void *w = live_window(v))
+    void *w = live_window(v);
+    juce::Component *focus = nullptr;
+    if (w) {
         object_method(w, S("vis"), reinterpret_cast<void *>(kiv_ptr_int(front ? 1 : 0)));
-    tell_boxes(v, "patcherview_vis");
-    if (v->component) {
-        v->component->updateContentBounds();
-        if (front && live_window(v) && v->component->isShowing())
-            v->component->grabKeyboardFocus();
+        if (front && live_window(v) && zgetfn(w, S("getdefaultfocuscomponent")))
+            object_method(w, S("getdefaultfocuscomponent"), &focus);
     }
+    apply_owner_icon(v);
+    tell_boxes(v, "patcherview_vis");
+    if (v->component)
+        v->component->updateContentBounds();
+    if (w && front && live_window(v) && !choose_focus(v, w, focus))
+        return; // the window keeps the focus where it is
     announce(v, "visible");
+    attach_console(v);
     if (zgetfn(v->patcher, S("notifykivworkspacechange")))
         object_method(v->patcher, S("notifykivworkspacechange"));
+    schedule_refresh(v);
 }
 
 void hide(t_patcherview *v)
@@ -482,6 +511,13 @@ void hide(t_patcherview *v)
     if (p && !p->freeing)
         tell_boxes(v, "patcherview_invis");
     announce(v, "visible");
+    drop_tempwindows(v);
+    detach_console(v);
+    if (p && !p->freeing) {
+        store_unpinned_toolbars(v);
+        if (zgetfn(v->patcher, S("notifykivworkspacechange")))
+            object_method(v->patcher, S("notifykivworkspacechange"));
+    }
 }
 
 // The switch of the lock: the boxes learn it, the background layer's

@@ -136,8 +136,12 @@ void *m_window(t_patcherview *v, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
     if (exec)
         v->rebuilding = 1;
     object_method_typed(w, gensym("window"), ac, av, nullptr);
-    if (exec)
+    if (exec) {
         v->rebuilding = 0;
+        v->rebuilt = 1; // until the next "activate"
+        if (void *again = live_window(v))
+            record_event_object(again); // the new native peer
+    }
     return nullptr;
 }
 
@@ -150,7 +154,10 @@ void *forward_long(t_patcherview *v, const char *selector, kiv_atom_long n)
 
 void *m_fullscreen(t_patcherview *v, kiv_atom_long on)
 {
-    return forward_long(v, "fullscreen", on);
+    forward_long(v, "fullscreen", on);
+    if (void *w = live_window(v))
+        record_event_object(w); // its peer may be new
+    return nullptr;
 }
 
 void *m_topmost(t_patcherview *v, kiv_atom_long on)
@@ -251,6 +258,7 @@ void make_window_parts(t_patcherview *v, kiv_symbol *winclass, kiv_atom_long ac,
             if (jpatcher_get_parentpatcher(v->patcher) && zgetfn(w, gensym("retain")))
                 object_method(w, gensym("retain"));
             object_obex_store(w, gensym("#P"), static_cast<kiv_object *>(v->patcher));
+            record_event_object(w);
         }
     }
     if (v->window)
@@ -406,6 +414,7 @@ void add_window_methods(kiv_class *c)
     for (const Method &m : methods)
         class_addmethod(c, m.fn, m.name, KIV_A_CANT, 0);
     class_addmethod(c, kmeth(m_window), "window", KIV_A_GIMME, 0);
+    add_window_step_methods(c);
 }
 
 void free_window_parts(t_patcherview *v)

@@ -10,6 +10,7 @@
 struct t_patcherview;
 namespace juce {
 class Component;
+class ComponentPeer;
 }
 
 namespace kiv::patcherview {
@@ -36,7 +37,42 @@ long window_views(void *patcher);
 void frame_tabs_changed(t_patcherview *v);
 void frame_show_error(t_patcherview *v);
 
+// ---- the window steps (patcherview_window_steps.cpp) ----
+void add_window_step_methods(kiv_class *c);
+// The object that a native peer's events belong to ("seteventcontextparam"):
+// the object answers "getcomponentpeer", the peer's component keeps it with
+// its serial, and the reader answers it only while it lives.
+void record_event_object(void *o);
+KIV_EXPORT void *event_object(juce::ComponentPeer *peer);
+// The temporary windows: one freed leaves the list; hiding drops the list
+// (the windows stay).
+void forget_tempwindow(t_patcherview *v, void *w);
+void drop_tempwindows(t_patcherview *v);
+// Attached to the console object while shown (its notices reach the frame).
+void attach_console(t_patcherview *v);
+void detach_console(t_patcherview *v);
+// The owner's "geticon" on the native window.
+void apply_owner_icon(t_patcherview *v);
+// Showing's focus: the given component, else (unless the window answers
+// "focusonvis" with 0: false) the edited box again, the patcher's
+// "defaultfocusbox", or the surface.
+bool choose_focus(t_patcherview *v, void *window, juce::Component *given);
+// The drawer width the display leaves right of the view, for a window that
+// does not grow; -1 when the stored width stands.
+long display_drawer_width(t_patcherview *v);
+// The frame's unpinned toolbars into the patcher's saved mask.
+void store_unpinned_toolbars(t_patcherview *v);
+// The frame that shows the view refreshes its toolbars; the view's own
+// frame repaints them.
+void refresh_frame_toolbars(t_patcherview *v);
+void invalidate_frame_toolbars(t_patcherview *v);
+// Activation's steps after the state: the find results, the toolbars.
+void activation_extras(t_patcherview *v, bool active);
+
 } // namespace kiv::patcherview
 
 // The view's saved rectangle (see "getsaverect").
 extern "C" KIV_EXPORT kiv_err jpatcher_get_windowrect(void *view, kiv_rect *out);
+// Shows the window's view in front and selects this view's tab: -1 without a
+// window, a tabbed frame or a tab of the view.
+extern "C" KIV_EXPORT kiv_err jpatcher_bringtabtofront(void *view);

@@ -338,6 +338,30 @@ OwnServer::~OwnServer()
     waitpid(pid_, &status, 0);
 }
 
+bool icon_size(unsigned long window, int &width, int &height)
+{
+    width = height = 0;
+    if (!display() || !window)
+        return false;
+    const Atom icon = XInternAtom(g_display, "_NET_WM_ICON", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char *data = nullptr;
+    bool found = false;
+    if (XGetWindowProperty(g_display, Window(window), icon, 0, 2, False, AnyPropertyType, &type, &format, &count,
+                           &after, &data) == Success &&
+        data && format == 32 && count == 2) {
+        const auto *words = reinterpret_cast<const long *>(data); // 32-bit items come as longs
+        width = int(words[0]);
+        height = int(words[1]);
+        found = true;
+    }
+    if (data)
+        XFree(data);
+    return found;
+}
+
 std::string title(unsigned long window)
 {
     if (!display() || !window)

@@ -75,6 +75,9 @@ CursorImage cursor();
 // whose title is the given one, bottom first; and a window's title.
 std::vector<unsigned long> windows_titled(const std::string &title);
 std::string title(unsigned long window);
+// The width and height of the first picture of the window's icon
+// (_NET_WM_ICON), or false without one.
+bool icon_size(unsigned long window, int &width, int &height);
 // The window's place on the screen (its parents' offsets added).
 bool screen_origin(unsigned long window, int &x, int &y);
 // Raises the window to the top of its siblings.

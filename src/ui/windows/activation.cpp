@@ -6,8 +6,11 @@
 #include "graphics/input/jinput_shared.h"
 #include "platform/x11_windows.h"
 #include "ui/windows/KivTopLevelWindow.h"
+#include "ui/windows/jwind.h"
 
+#include <kiv/kiv_object.h>
 #include <kiv/kiv_sched.h>
+#include <kiv/kiv_symbol.h>
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -61,6 +64,16 @@ void restack_floating(bool active)
             w->setAlwaysOnTop(active);
 }
 
+// Each window's view hears that the program went to the back (0) or came to
+// the front (1).
+void *tell_processactive(void *assoc, void *arg, void *)
+{
+    kiv_symbol *sel = gensym("processactive");
+    if (assoc && !object_isnogood(assoc) && zgetfn(assoc, sel))
+        object_method(assoc, sel, arg);
+    return nullptr;
+}
+
 } // namespace
 
 void activation_changed()
@@ -93,7 +106,11 @@ void activation_check()
     else
         sched_suspend();
     restack_floating(now != 0);
+    // (coming to the front the first time is no change of the program's)
+    const bool told = !(g_state < 0 && now == 1);
     g_state = now;
+    if (told)
+        jwind_enumerate(nullptr, tell_processactive, reinterpret_cast<void *>(intptr_t(now)));
 }
 
 int activation_state()
