@@ -1,0 +1,122 @@
+// Test entry points of a box's text editor in a real view
+// (patcherview_testing.h): opening it, keys and text sent to it, its text,
+// font and highlighted range read, and the surface's press point.
+#include "patcherview/patcherview_testing.h"
+
+#include <kiv/kiv_eventcontext.h>
+
+#include "patcherview/BoxComponent.h"
+#include "patcherview/PatcherComponent.h"
+#include "patcherview/TextfieldComponent.h"
+#include "patcherview/surface_seams.h"
+#include "patcherview/testing_modifiers.h"
+
+#include <cstring>
+
+namespace {
+
+TextfieldComponent *field_of(void *view, void *box)
+{
+    PatcherComponent *pc = PatcherComponent::forView(view);
+    BoxComponent *c = pc ? pc->getBoxComponent(box) : nullptr;
+    return c ? c->textfieldComponent() : nullptr;
+}
+
+TextfieldTextEditor *editor_of(void *view, void *box)
+{
+    TextfieldComponent *t = field_of(view, box);
+    return t ? t->editor.get() : nullptr;
+}
+
+} // namespace
+
+extern "C" KIV_EXPORT int kiv_textfield_test_start(void *view, void *box)
+{
+    PatcherComponent *pc = PatcherComponent::forView(view);
+    BoxComponent *c = pc ? pc->getBoxComponent(box) : nullptr;
+    if (!c)
+        return -1;
+    return c->startEditing() && editor_of(view, box) ? 1 : 0;
+}
+
+extern "C" KIV_EXPORT int kiv_textfield_test_editing(void *view, void *box)
+{
+    return editor_of(view, box) ? 1 : 0;
+}
+
+extern "C" KIV_EXPORT int kiv_textfield_test_text(void *view, void *box, char *out, int size)
+{
+    TextfieldTextEditor *ed = editor_of(view, box);
+    if (!ed)
+        return -1;
+    if (out && size > 0) {
+        const std::string text = ed->getText().toStdString();
+        std::strncpy(out, text.c_str(), size_t(size) - 1);
+        out[size - 1] = 0;
+    }
+    return 0;
+}
+
+extern "C" KIV_EXPORT int kiv_textfield_test_key(void *view, void *box, int code, int modifiers, int character)
+{
+    TextfieldTextEditor *ed = editor_of(view, box);
+    if (!ed)
+        return -1;
+    const juce::KeyPress key(code, kiv::patcherview::test_modifiers(modifiers), juce::juce_wchar(character));
+    return ed->keyPressed(key) ? 1 : 0;
+}
+
+extern "C" KIV_EXPORT int kiv_textfield_test_insert(void *view, void *box, const char *text, int keyEvent)
+{
+    TextfieldTextEditor *ed = editor_of(view, box);
+    if (!ed || !text)
+        return -1;
+    const juce::String t = juce::String::fromUTF8(text);
+    if (keyEvent) {
+        kiv::patcherview::EventScope scope(KIV_EVENTVARIANT_KEYBOARD, view);
+        ed->insertTextAtCaret(t);
+    } else {
+        ed->insertTextAtCaret(t);
+    }
+    return 0;
+}
+
+extern "C" KIV_EXPORT int kiv_textfield_test_select(void *view, void *box, int start, int length)
+{
+    TextfieldTextEditor *ed = editor_of(view, box);
+    if (!ed)
+        return -1;
+    ed->setHighlightedRegion({start, start + length});
+    return 0;
+}
+
+extern "C" KIV_EXPORT int kiv_textfield_test_font(void *view, void *box, double *height, int *style)
+{
+    TextfieldTextEditor *ed = editor_of(view, box);
+    if (!ed)
+        return -1;
+    const juce::Font f = ed->getFont();
+    if (height)
+        *height = double(f.getHeight());
+    if (style)
+        *style = (f.isBold() ? 1 : 0) | (f.isItalic() ? 2 : 0);
+    return 0;
+}
+
+extern "C" KIV_EXPORT int kiv_textfield_test_press_at(void *view, double x, double y)
+{
+    PatcherComponent *pc = PatcherComponent::forView(view);
+    if (!pc)
+        return -1;
+    pc->pressPoint = pc->patcherToCanvas(x, y);
+    return 0;
+}
+
+extern "C" KIV_EXPORT int kiv_textfield_test_rect(void *view, void *box, double *x, double *y, double *w, double *h)
+{
+    TextfieldComponent *t = field_of(view, box);
+    if (!t)
+        return -1;
+    t->getRectInView(x, y, w, h);
+    return 0;
+}
