@@ -332,6 +332,9 @@ KIV_EXPORT int kiv_textfield_test_font(void *view, void *box, double *height, in
 // The press point of the view's surface set to a patcher point, as a press
 // on the empty canvas leaves it.
 KIV_EXPORT int kiv_textfield_test_press_at(void *view, double x, double y);
+// The peer of a typed paste: a plain toolkit editor of that font size given
+// the whole text at its caret at once; the characters it holds.
+KIV_EXPORT long kiv_textfield_test_plain_insert(const char *text, double fontsize);
 // The text field component's rectangle in the view (patcher units).
 KIV_EXPORT int kiv_textfield_test_rect(void *view, void *box, double *x, double *y, double *w, double *h);
 }

@@ -120,3 +120,13 @@ extern "C" KIV_EXPORT int kiv_textfield_test_rect(void *view, void *box, double 
     t->getRectInView(x, y, w, h);
     return 0;
 }
+
+extern "C" KIV_EXPORT long kiv_textfield_test_plain_insert(const char *text, double fontsize)
+{
+    juce::TextEditor ed;
+    ed.setMultiLine(true, false);
+    ed.setSize(200, 30);
+    ed.setFont(juce::Font(float(fontsize)));
+    ed.insertTextAtCaret(juce::String::fromUTF8(text ? text : ""));
+    return long(ed.getTotalNumChars());
+}
