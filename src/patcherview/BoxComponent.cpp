@@ -197,7 +197,7 @@ kiv_symbol *BoxComponent::getKindSymbol()
 
 bool BoxComponent::canChangeSelection()
 {
-    return true; // no open text editor without the on-screen text field
+    return true;
 }
 
 void BoxComponent::selectionChanged(bool selected)

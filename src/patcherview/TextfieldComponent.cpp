@@ -320,6 +320,8 @@ void TextfieldTextEditor::feed(const juce::String &text)
     hold_++;
     for (juce::String::CharPointerType p = text.getCharPointer(); !p.isEmpty();) {
         const juce::juce_wchar c = p.getAndAdvance();
+        if (c == '\r' && *p == '\n')
+            ++p; // a CR LF pair is one line end, as the toolkit's insertion has it
         juce::KeyPress k;
         if (c == ' ')
             k = juce::KeyPress(juce::KeyPress::spaceKey, juce::ModifierKeys(), ' ');
@@ -346,7 +348,6 @@ void TextfieldTextEditor::insertTextAtCaret(const juce::String &text)
         feed(text);
         return;
     }
-    juce::Component::SafePointer<TextfieldTextEditor> self(this);
     reentry++;
     juce::TextEditor::insertTextAtCaret(text);
     reentry--;

@@ -335,6 +335,11 @@ KIV_EXPORT int kiv_textfield_test_press_at(void *view, double x, double y);
 // The peer of a typed paste: a plain toolkit editor of that font size given
 // the whole text at its caret at once; the characters it holds.
 KIV_EXPORT long kiv_textfield_test_plain_insert(const char *text, double fontsize);
+// A stand-in completion popup on every editor opened from now (off: none):
+// it counts the text changes it is told of and the keys it is offered, and
+// takes Up and Down.
+KIV_EXPORT void kiv_textfield_test_watch_completion(int on);
+KIV_EXPORT void kiv_textfield_test_completion_heard(long *changes, long *keys);
 // The text field component's rectangle in the view (patcher units).
 KIV_EXPORT int kiv_textfield_test_rect(void *view, void *box, double *x, double *y, double *w, double *h);
 }

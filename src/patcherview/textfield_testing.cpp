@@ -130,3 +130,33 @@ extern "C" KIV_EXPORT long kiv_textfield_test_plain_insert(const char *text, dou
     ed.insertTextAtCaret(juce::String::fromUTF8(text ? text : ""));
     return long(ed.getTotalNumChars());
 }
+
+namespace {
+
+long g_changes = 0, g_keys = 0;
+
+} // namespace
+
+extern "C" KIV_EXPORT void kiv_textfield_test_watch_completion(int on)
+{
+    g_changes = g_keys = 0;
+    if (!on) {
+        TextfieldComponent::completionAttach = nullptr;
+        return;
+    }
+    TextfieldComponent::completionAttach = [](TextfieldComponent &t) {
+        t.completion.textChanged = [](const juce::String &) { g_changes++; };
+        t.completion.keyFirst = [](const juce::KeyPress &k) {
+            g_keys++;
+            return k.getKeyCode() == juce::KeyPress::upKey || k.getKeyCode() == juce::KeyPress::downKey;
+        };
+    };
+}
+
+extern "C" KIV_EXPORT void kiv_textfield_test_completion_heard(long *changes, long *keys)
+{
+    if (changes)
+        *changes = g_changes;
+    if (keys)
+        *keys = g_keys;
+}

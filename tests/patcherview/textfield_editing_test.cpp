@@ -33,7 +33,7 @@ int key(int which)
 {
     return kiv_surface_test_keycode(which);
 }
-enum { Esc, Tab, Ret, Back, Del };
+enum { Esc, Tab, Ret, Back, Del, Left, Up };
 
 std::string comment_json(const std::string &id, const std::string &text, double x, double y)
 {
@@ -312,4 +312,30 @@ TEST_F(TextEditing, CutThenPasteAtThePressPoint)
     // a plain paste keeps the controller's own place
     command("paste");
     EXPECT_EQ(boxes().size(), 4u);
+}
+
+// The box's text and the completion's refilter wait while a paste is typed:
+// one change before each line end of the paste and one at its end, then one
+// per typed key; the popup is offered the typed keys and takes Up.
+TEST_F(TextEditing, APasteTellsTheBoxAndTheCompletionAtItsLineEndsAndItsEnd)
+{
+    kiv_textfield_test_watch_completion(1);
+    load({comment_json("a", "", 50, 50)});
+    object_attr_setchar(jbox_get_textfield(box("a")), S("editwhenunlocked"), 1);
+    make_view();
+    ASSERT_EQ(kiv_textfield_test_start(v, box("a")), 1);
+    kiv_textfield_test_insert(v, box("a"), "one two\r\nthree", 1);
+    long changes = 0, keys = 0;
+    kiv_textfield_test_completion_heard(&changes, &keys);
+    EXPECT_EQ(changes, 2) << "held: once before the line end (it may end the edit), once at the end";
+    EXPECT_EQ(keys, 1) << "of the paste, only its line end";
+    EXPECT_EQ(box_text(box("a")), "one two\nthree") << "a CR LF pair is one line end";
+    type(box("a"), "ab");
+    kiv_textfield_test_completion_heard(&changes, &keys);
+    EXPECT_EQ(changes, 4);
+    EXPECT_EQ(keys, 3);
+    kiv_textfield_test_select(v, box("a"), 0, 0);
+    EXPECT_EQ(kiv_textfield_test_key(v, box("a"), key(Up), 0, 0), 1);
+    EXPECT_EQ(editor_text(box("a")), "one two\nthreeab") << "the popup took Up";
+    kiv_textfield_test_watch_completion(0);
 }
