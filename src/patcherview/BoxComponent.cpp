@@ -280,14 +280,6 @@ bool BoxComponent::startEditing(const juce::Point<int> *)
     return true;
 }
 
-bool BoxComponent::startEditing(const juce::KeyPress &key)
-{
-    if (!canStartEditing() || !textField_)
-        return false;
-    textField_->startEditing(&key);
-    return true;
-}
-
 bool BoxComponent::canStartEditing()
 {
     void *tf = jbox_get_textfield(box_);

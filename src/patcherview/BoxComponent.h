@@ -43,10 +43,9 @@ public:
     void *getDropTargetObject() override { return box_; }
     void *getDropTargetView() override;
 
-    // Text editing, in the text field component's editor: the key that
-    // started it lands in the text; true when editing started.
+    // Text editing, in the text field component's editor; true when
+    // editing started.
     bool startEditing(const juce::Point<int> *position = nullptr);
-    bool startEditing(const juce::KeyPress &key);
     bool canStartEditing();
     void endEditing();
     void setTextSelection(int start, int length);
