@@ -72,7 +72,6 @@ private:
     void feed(const juce::String &text);
     juce::String last_, typed_;
     int hold_ = 0;
-    juce::Range<int> lastSelection_;
 };
 
 class TextfieldComponent final : public ZoomableComponent, public juce::TextEditor::Listener {
