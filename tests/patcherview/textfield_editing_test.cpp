@@ -8,6 +8,9 @@
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_attr.h>
+#include <kiv/kiv_class.h>
+#include <kiv/kiv_dictionary.h>
+#include <kiv/kiv_eventcontext.h>
 #include <kiv/kiv_inlet.h>
 #include <kiv/kiv_jfont.h>
 #include <kiv/kiv_jmouse.h>
@@ -39,6 +42,65 @@ std::string comment_json(const std::string &id, const std::string &text, double 
 {
     return "{ \"box\" : { \"id\" : \"" + id + "\", \"kivclass\" : \"comment\", \"patching_rect\" : [ " +
            std::to_string(x) + ", " + std::to_string(y) + ", 100.0, 22.0 ], \"text\" : \"" + text + "\" } }";
+}
+
+// A text box of no built-in class that writes down the event context its
+// key filter and its "enter" run in.
+struct FieldBox {
+    kiv_jbox box;
+};
+std::vector<kiv_uint32> g_filterContexts, g_enterContexts;
+
+kiv_uint32 current_variant()
+{
+    const kiv_eventcontext *e = eventcontext_get();
+    return e ? e->variant : 0;
+}
+
+void *fieldbox_keyfilter(FieldBox *, void *, kiv_atom_long *, kiv_atom_long *, kiv_atom_long *)
+{
+    g_filterContexts.push_back(current_variant());
+    return reinterpret_cast<void *>(1);
+}
+
+void *fieldbox_enter(FieldBox *)
+{
+    g_enterContexts.push_back(current_variant());
+    return nullptr;
+}
+
+void *fieldbox_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av);
+
+void fieldbox_free(FieldBox *x)
+{
+    jbox_free(&x->box);
+}
+
+kiv_class *fieldbox_class()
+{
+    static kiv_class *c = [] {
+        kiv_class *k = class_new("tftest_field", kmeth(fieldbox_new), kmeth(fieldbox_free), sizeof(FieldBox), nullptr,
+                                 KIV_A_GIMME, 0);
+        k->c_flags |= KIV_CLASS_DICTIONARY;
+        jbox_initclass(k, KIV_JBOX_OPT_TEXTFIELD | KIV_JBOX_OPT_FONTATTR);
+        class_addmethod(k, kmeth(fieldbox_keyfilter), "keyfilter", KIV_A_CANT, 0);
+        class_addmethod(k, kmeth(fieldbox_enter), "enter", KIV_A_CANT, 0);
+        class_register(S("box"), k);
+        return k;
+    }();
+    return c;
+}
+
+void *fieldbox_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
+{
+    if (ac < 1 || !atomisdictionary(av))
+        return nullptr;
+    auto *x = static_cast<FieldBox *>(object_alloc(fieldbox_class()));
+    jbox_new(&x->box, KIV_JBOX_TEXTFIELD, ac, av);
+    x->box.b_object = x;
+    attr_dictionary_process(x, reinterpret_cast<kiv_dictionary *>(atom_getobj(av)));
+    jbox_ready(&x->box);
+    return x;
 }
 
 struct TextEditing : DocTest {
@@ -338,4 +400,29 @@ TEST_F(TextEditing, APasteTellsTheBoxAndTheCompletionAtItsLineEndsAndItsEnd)
     EXPECT_EQ(kiv_textfield_test_key(v, box("a"), key(Up), 0, 0), 1);
     EXPECT_EQ(editor_text(box("a")), "one two\nthreeab") << "the popup took Up";
     kiv_textfield_test_watch_completion(0);
+}
+
+// Keys to the editor run inside a key event (768); the commit of a box
+// whose text is its definition runs inside the controller's text entry
+// (769), once, from the controller.
+TEST_F(TextEditing, KeysRunInAKeyEventAndTheCommitInTheTextEntry)
+{
+    fieldbox_class();
+    g_filterContexts.clear();
+    g_enterContexts.clear();
+    load({"{ \"box\" : { \"id\" : \"f\", \"kivclass\" : \"tftest_field\", \"patching_rect\" : [ 40.0, 40.0, "
+          "80.0, 22.0 ] } }"});
+    ASSERT_NE(box("f"), nullptr);
+    object_attr_setchar(jbox_get_textfield(box("f")), S("editwhenunlocked"), 1);
+    make_view();
+    ASSERT_EQ(kiv_textfield_test_start(v, box("f")), 1);
+    type(box("f"), "hi");
+    ASSERT_EQ(g_filterContexts.size(), 2u);
+    for (kiv_uint32 variant : g_filterContexts)
+        EXPECT_EQ(variant, kiv_uint32(KIV_EVENTVARIANT_KEYBOARD));
+    EXPECT_EQ(box_text(box("f")), "hi");
+    kiv_textfield_test_key(v, box("f"), key(Tab), 0, '\t');
+    EXPECT_EQ(kiv_textfield_test_editing(v, box("f")), 0);
+    ASSERT_EQ(g_enterContexts.size(), 1u) << "one commit";
+    EXPECT_EQ(g_enterContexts[0], kiv_uint32(KIV_EVENTVARIANT_ENTERTEXT));
 }
