@@ -15,8 +15,10 @@
 
 #include "graphics/context/jgraphics_shared.h"
 #include "patcherview/PatcherComponent.h"
+#include "patcherview/TextfieldComponent.h"
 #include "patcherview/surface_seams.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -60,6 +62,10 @@ BoxComponent::BoxComponent(PatcherComponent *patcherComponent, kiv_jbox *box)
         setBufferedToImage(true);
     getProperties().set("selected", false);
     getProperties().set("BoxComponent", true);
+    if (jbox_get_textfield(box)) {
+        textField_ = std::make_unique<TextfieldComponent>(this);
+        addAndMakeVisible(*textField_);
+    }
     lockedChanged(patcherComponent->isLocked());
     mouseListener = std::make_unique<BoxComponentMouseListener>(*this);
 }
@@ -68,6 +74,7 @@ BoxComponent::~BoxComponent()
 {
     if (gestureOpened) // (a box freed while pressed)
         usergesture_end();
+    textField_.reset();
     layers_.invalidateAllLayers();
     if (void *v = view(); v && !object_isnogood(v) && zgetfn(box_, bsyms().freepatcherview))
         object_method(box_, bsyms().freepatcherview, v);
@@ -111,6 +118,8 @@ void BoxComponent::positionAttachedChild()
         c->setBounds(inner);
     if (progressBar_)
         progressBar_->setBounds(inner);
+    if (textField_)
+        textField_->updateTransform();
 }
 
 void BoxComponent::getRectInView(double *x, double *y, double *width, double *height)
@@ -188,7 +197,7 @@ kiv_symbol *BoxComponent::getKindSymbol()
 
 bool BoxComponent::canChangeSelection()
 {
-    return true; // no open text editor without the on-screen text field
+    return true;
 }
 
 void BoxComponent::selectionChanged(bool selected)
@@ -213,6 +222,8 @@ void BoxComponent::lockedChanged(bool locked)
     layers_.invalidateLayer(bsyms().bglayer);
     if (void *v = view(); v && !object_isnogood(v) && zgetfn(box_, bsyms().notify_locked))
         object_method(box_, bsyms().notify_locked, v);
+    if (textField_)
+        textField_->updateInterceptsMouseClicks();
     if (juce::Component *c = contained_.getComponent()) {
         if (locked)
             c->setInterceptsMouseClicks(containedInterceptsClicks_, containedInterceptsChildClicks_);
@@ -260,16 +271,12 @@ void *BoxComponent::getDropTargetView()
     return view();
 }
 
-// Editing marks the box's text field as edited in this view; the editor
-// itself (keys, text, caret) is the text field component's.
+// Editing opens the text field component's editor over the box.
 bool BoxComponent::startEditing(const juce::Point<int> *)
 {
-    if (!canStartEditing())
+    if (!canStartEditing() || !textField_)
         return false;
-    void *v = view();
-    if (void *tf = jbox_get_textfield(box_))
-        object_method(tf, bsyms().seteditview, v);
-    patcherComponent_->setEditBox(this);
+    textField_->startEditing(nullptr);
     return true;
 }
 
@@ -284,8 +291,14 @@ bool BoxComponent::canStartEditing()
     return pc->isLocked() || unlockedEdit || (!isSelected() && pc->autoLocksUnselectedBox(this));
 }
 
+// Ending may replace the box: nothing of this component is touched after
+// the text field component's end.
 void BoxComponent::endEditing()
 {
+    if (textField_ && textField_->isEditing()) {
+        textField_->endEditing();
+        return;
+    }
     if (patcherComponent_->editBox != this)
         return;
     if (void *tf = jbox_get_textfield(box_))
@@ -293,9 +306,17 @@ void BoxComponent::endEditing()
     patcherComponent_->setEditBox(nullptr);
 }
 
-void BoxComponent::setTextSelection(int, int) {}
+void BoxComponent::setTextSelection(int start, int length)
+{
+    if (textField_ && textField_->editor)
+        textField_->editor->setHighlightedRegion({start, start + std::max(0, length)});
+}
 
-void BoxComponent::insertText(const char *) {}
+void BoxComponent::insertText(const char *text)
+{
+    if (textField_ && textField_->editor && text)
+        textField_->editor->insertTextAtCaret(juce::String::fromUTF8(text));
+}
 
 void BoxComponent::setTextInset(double) {}
 
@@ -397,12 +418,11 @@ bool BoxComponent::isOverInspectorZone(const juce::MouseEvent &e)
     return p.x >= x + 7 && p.x < x + 13 && p.y >= y + 7 + 0.1 * h && p.y < y + 7 + (h - 14) - 0.1 * h;
 }
 
-void BoxComponent::sendMouseDownOnChar(long line, long character, long modifiers)
+void BoxComponent::sendMouseDownOnChar(long position, long character, kiv_symbol *word)
 {
     if (zgetfn(box_, bsyms().mousedownonchar))
-        object_method(box_, bsyms().mousedownonchar, reinterpret_cast<void *>(kiv_ptr_int(line)),
-                      reinterpret_cast<void *>(kiv_ptr_int(character)),
-                      reinterpret_cast<void *>(kiv_ptr_int(modifiers)));
+        object_method(box_, bsyms().mousedownonchar, reinterpret_cast<void *>(kiv_ptr_int(position)),
+                      reinterpret_cast<void *>(kiv_ptr_int(character)), word);
 }
 
 void BoxComponent::setText(const char *text)

@@ -12,6 +12,7 @@
 
 class PatcherComponent;
 class BoxComponentMouseListener;
+class TextfieldComponent;
 
 class BoxComponent : public SelectableComponent, public juce::TooltipClient, public DragRecipient {
 public:
@@ -42,14 +43,15 @@ public:
     void *getDropTargetObject() override { return box_; }
     void *getDropTargetView() override;
 
-    // Text editing: starting and ending mark the box's text field as edited
-    // in this view; there is no on-screen editor yet, so the rest does
-    // nothing.
+    // Text editing, in the text field component's editor; true when
+    // editing started.
     bool startEditing(const juce::Point<int> *position = nullptr);
     bool canStartEditing();
     void endEditing();
     void setTextSelection(int start, int length);
     void insertText(const char *text);
+    // The text field's component (null for a box without a text field).
+    TextfieldComponent *textfieldComponent() const { return textField_.get(); }
     void setTextInset(double inset);
     void showClue();
     void notifyPresentation();
@@ -60,7 +62,7 @@ public:
     bool handlesDoubleClick();
     bool isOverInspectorZone(const juce::MouseEvent &e);
     void applyLockToFocus(bool locked);
-    void sendMouseDownOnChar(long line, long character, long modifiers);
+    void sendMouseDownOnChar(long position, long character, kiv_symbol *word);
     void setText(const char *text);
 
     // The box's own image cache (BoxImageCache) on or off; it stands in for
@@ -125,6 +127,7 @@ private:
     juce::Component::SafePointer<juce::Component> contained_;
     bool containedInterceptsClicks_ = true, containedInterceptsChildClicks_ = true;
     std::unique_ptr<juce::ProgressBar> progressBar_;
+    std::unique_ptr<TextfieldComponent> textField_;
     bool going_ = false;
 
     JUCE_DECLARE_NON_COPYABLE(BoxComponent)

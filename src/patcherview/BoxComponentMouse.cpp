@@ -528,9 +528,13 @@ bool BoxComponent::filterKey(juce::KeyPress &key)
 {
     const InputSyms &s = isyms();
     using FilterFn = void *(*)(void *, void *, kiv_atom_long *, kiv_atom_long *, kiv_atom_long *);
+    // (the direct method of a missing one is a do-nothing stand-in, never
+    // null: a box without a filter is asked first)
     void *ob = object_method_direct_getobject(box_, s.keyfilter);
+    if (!ob || !zgetfn(ob, s.keyfilter))
+        return true;
     auto fn = reinterpret_cast<FilterFn>(object_method_direct_getmethod(box_, s.keyfilter));
-    if (!ob || !fn)
+    if (!fn)
         return true;
     kiv_atom_long code = key.getKeyCode(), mods = modifier_word(key.getModifiers()), ch = key.getTextCharacter();
     const bool r = fn(ob, view(), &code, &mods, &ch) != nullptr;

@@ -25,6 +25,7 @@
 #include "patcherview/ViewOverlays.h"
 #include "patcherview/BoxComponent.h"
 #include "patcherview/BoxScalingComponent.h"
+#include "patcherview/TextfieldComponent.h"
 #include "patcherview/surface_seams.h"
 
 #include <algorithm>
@@ -347,9 +348,10 @@ BoxComponent *PatcherComponent::endEditingAndFindBox()
     return found;
 }
 
-void PatcherComponent::setEditCaret(int)
+void PatcherComponent::setEditCaret(int position)
 {
-    // no open text editor without the on-screen text field
+    if (TextfieldComponent *t = editBox ? editBox->textfieldComponent() : nullptr; t && t->editor)
+        t->editor->setCaretPosition(position);
 }
 
 void PatcherComponent::setEditSelection(int start, int length)

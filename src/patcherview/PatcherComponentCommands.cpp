@@ -21,6 +21,7 @@
 #include "patcherview/BoxComponent.h"
 #include "patcherview/BoxScalingComponent.h"
 #include "patcherview/PatchlineComponent.h"
+#include "patcherview/TextfieldComponent.h"
 #include "patcherview/surface_seams.h"
 
 #include <algorithm>
@@ -64,6 +65,13 @@ struct Atoms {
     kiv_atom *av = nullptr;
     ~Atoms() { sysmem_freeptr(av); }
 };
+
+// The text editor open in the edited box, or null.
+TextfieldTextEditor *open_editor(const PatcherComponent &pc)
+{
+    TextfieldComponent *t = pc.editBox ? pc.editBox->textfieldComponent() : nullptr;
+    return t ? t->editor.get() : nullptr;
+}
 
 } // namespace
 
@@ -141,16 +149,26 @@ void PatcherComponent::deleteSelection()
 
 void PatcherComponent::clearCommand()
 {
-    if (inMappingMode() || editBox)
-        return; // an open editor takes its own Delete
-    if (routeToFocusedBox("bclear"))
+    if (inMappingMode())
+        return;
+    if (TextfieldTextEditor *ed = open_editor(*this)) {
+        ed->keyPressed(juce::KeyPress(juce::KeyPress::deleteKey));
+        return;
+    }
+    if (editBox || routeToFocusedBox("bclear"))
         return;
     deleteSelection();
 }
 
 void PatcherComponent::cutCommand()
 {
-    if (inMappingMode() || editBox || routeToFocusedBox("bcut"))
+    if (inMappingMode())
+        return;
+    if (TextfieldTextEditor *ed = open_editor(*this)) {
+        ed->copyText(true);
+        return;
+    }
+    if (editBox || routeToFocusedBox("bcut"))
         return;
     Atoms boxes;
     getSelectedBoxesAsAtoms(&boxes.n, &boxes.av);
@@ -163,7 +181,13 @@ void PatcherComponent::cutCommand()
 
 void PatcherComponent::copyCommand(bool compressed)
 {
-    if (inMappingMode() || editBox || routeToFocusedBox("bcopy"))
+    if (inMappingMode())
+        return;
+    if (TextfieldTextEditor *ed = open_editor(*this)) {
+        ed->copyText(false);
+        return;
+    }
+    if (editBox || routeToFocusedBox("bcopy"))
         return;
     Atoms boxes;
     getSelectedBoxesAsAtoms(&boxes.n, &boxes.av);
@@ -173,17 +197,25 @@ void PatcherComponent::copyCommand(bool compressed)
 
 void PatcherComponent::pasteCommand(bool atPress)
 {
-    if (inMappingMode() || editBox || routeToFocusedBox("bpaste"))
+    if (inMappingMode())
+        return;
+    if (TextfieldTextEditor *ed = open_editor(*this)) {
+        ed->pasteText();
+        return;
+    }
+    if (editBox || routeToFocusedBox("bpaste"))
         return;
     void *c = jpatcher_get_controller(patcher);
     if (!c)
         return;
     selectedCords.deselectAll();
     jpatchercontroller_setpatcherview(c, view);
-    // (a paste at the press point waits for the controller's paste at a
-    // point: the patcher's paste point is an offset from the copied place)
-    (void)atPress;
-    send_typed(c, "paste", 0, nullptr);
+    if (atPress) {
+        const kiv_pt at = canvasToPatcher(pressPoint);
+        jpatchercontroller_pasteat(c, at.x, at.y);
+    } else {
+        send_typed(c, "paste", 0, nullptr);
+    }
     jpatchercontroller_setpatcherview(c, nullptr);
 }
 

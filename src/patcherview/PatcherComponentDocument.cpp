@@ -15,6 +15,7 @@
 
 #include "patcher/patcher_shared.h"
 #include "patcherview/BoxComponent.h"
+#include "patcherview/TextfieldComponent.h"
 
 #include <algorithm>
 
@@ -366,17 +367,27 @@ void PatcherComponent::focusBox(kiv_jbox *box)
 
 void PatcherComponent::updateBoxTextField(kiv_jbox *box)
 {
-    (void)getBoxComponent(box); // no on-screen text field yet
+    if (BoxComponent *c = getBoxComponent(box))
+        if (TextfieldComponent *t = c->textfieldComponent()) {
+            t->updateTransform();
+            t->updateEditorBounds();
+        }
 }
 
 void PatcherComponent::refreshBoxTextEditor(kiv_jbox *box)
 {
-    (void)getBoxComponent(box);
+    if (BoxComponent *c = getBoxComponent(box))
+        if (TextfieldComponent *t = c->textfieldComponent()) {
+            t->updateEditorBounds();
+            t->repaint();
+        }
 }
 
 void PatcherComponent::refreshBoxTextClicks(kiv_jbox *box)
 {
-    (void)getBoxComponent(box);
+    if (BoxComponent *c = getBoxComponent(box))
+        if (TextfieldComponent *t = c->textfieldComponent())
+            t->updateInterceptsMouseClicks();
 }
 
 // ---- cords ----

@@ -17,7 +17,9 @@
 
 #include "kernel/builtin.h"
 #include "patcher/controller/jpatchercontroller.h"
+#include "patcherview/BoxComponent.h"
 #include "patcherview/PatcherComponent.h"
+#include "patcherview/TextfieldComponent.h"
 #include "patcherview/encapsulate.h"
 #include "patcherview/patcherview_mapping.h"
 #include "patcherview/patcherview_window.h"
@@ -99,7 +101,7 @@ kiv_atom_long answer(kiv_atom *rv, kiv_atom_long r)
 kiv_atom_long cmd_copy(t_patcherview *v, kiv_symbol *cmd, kiv_atom_long, kiv_atom *, kiv_atom *rv)
 {
     Selection s = selection(v);
-    if (s.boxes.empty())
+    if (s.boxes.empty() && !(v->component && v->component->editBox))
         return answer(rv, 0);
     if (v->component) {
         if (cmd == S("cut"))
@@ -112,10 +114,10 @@ kiv_atom_long cmd_copy(t_patcherview *v, kiv_symbol *cmd, kiv_atom_long, kiv_ato
     return answer(rv, send_controller(v, selector, s.boxes));
 }
 
-kiv_atom_long cmd_paste(t_patcherview *v, kiv_symbol *, kiv_atom_long, kiv_atom *, kiv_atom *rv)
+kiv_atom_long cmd_paste(t_patcherview *v, kiv_symbol *cmd, kiv_atom_long, kiv_atom *, kiv_atom *rv)
 {
     if (v->component) {
-        v->component->pasteCommand(false);
+        v->component->pasteCommand(cmd == S("contextualpaste"));
         return answer(rv, 0);
     }
     return answer(rv, send_controller(v, "paste", {}));
@@ -162,8 +164,17 @@ bool blocked(t_patcherview *v)
 
 // Without a focused box or an edited text: a locked view copies nothing; an
 // unlocked one copies when boxes are selected.
+// The open text editor's highlighted text.
+bool editor_selection(t_patcherview *v)
+{
+    BoxComponent *b = v->component ? v->component->editBox : nullptr;
+    return b && b->textfieldComponent() && b->textfieldComponent()->hasSelection();
+}
+
 kiv_atom_long en_copy(t_patcherview *v, kiv_symbol *)
 {
+    if (editor_selection(v))
+        return 1;
     return !v->locked && v->component && !blocked(v) && v->component->getSelectedBoxCount() > 0;
 }
 
@@ -388,6 +399,7 @@ void add_commands(kiv_class *c)
         {"copy", kmeth(cmd_copy), kmeth(en_copy), 0},
         {"copycompressed", kmeth(cmd_copy), kmeth(en_copy), 0},
         {"paste", kmeth(cmd_paste), kmeth(en_paste), 0},
+        {"contextualpaste", kmeth(cmd_paste), kmeth(en_paste), 0},
         {"clr", kmeth(cmd_clr), kmeth(en_clr), 0},
         {"dup", kmeth(cmd_dup), kmeth(en_copy), 0},
         {"showmappings", kmeth(cmd_drawertab), kmeth(en_drawertab), 1},

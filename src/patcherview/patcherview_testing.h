@@ -311,5 +311,36 @@ KIV_EXPORT int kiv_surface_window_busy(kiv_surface_window *w, int post);
 // The surface's record of what its listeners heard (a listener added last).
 KIV_EXPORT void kiv_surface_window_listen(kiv_surface_window *w);
 KIV_EXPORT int kiv_surface_window_heard(kiv_surface_window *w, char *out, int size);
+// ---- a box's text editor in a real view ----
+// Starts editing the box (as a double click or a typed key does): 1 when an
+// editor opened, 0 when not, -1 without that box.
+KIV_EXPORT int kiv_textfield_test_start(void *view, void *box);
+// Whether the box's editor is open.
+KIV_EXPORT int kiv_textfield_test_editing(void *view, void *box);
+// The open editor's text (0), or -1 when none is open.
+KIV_EXPORT int kiv_textfield_test_text(void *view, void *box, char *out, int size);
+// A key press to the open editor, as the toolkit hands it (1 taken, 0 not,
+// -1 no editor); modifiers as for kiv_surface_test_mouse.
+KIV_EXPORT int kiv_textfield_test_key(void *view, void *box, int code, int modifiers, int character);
+// Text put in at the editor's caret, inside a key event (keyEvent 1) or
+// outside one: -1 without an open editor.
+KIV_EXPORT int kiv_textfield_test_insert(void *view, void *box, const char *text, int keyEvent);
+// The editor's highlighted range set; its font height and style (1 bold,
+// 2 italic).
+KIV_EXPORT int kiv_textfield_test_select(void *view, void *box, int start, int length);
+KIV_EXPORT int kiv_textfield_test_font(void *view, void *box, double *height, int *style);
+// The press point of the view's surface set to a patcher point, as a press
+// on the empty canvas leaves it.
+KIV_EXPORT int kiv_textfield_test_press_at(void *view, double x, double y);
+// The peer of a typed paste: a plain toolkit editor of that font size given
+// the whole text at its caret at once; the characters it holds.
+KIV_EXPORT long kiv_textfield_test_plain_insert(const char *text, double fontsize);
+// A stand-in completion popup on every editor opened from now (off: none):
+// it counts the text changes it is told of and the keys it is offered, and
+// takes Up and Down.
+KIV_EXPORT void kiv_textfield_test_watch_completion(int on);
+KIV_EXPORT void kiv_textfield_test_completion_heard(long *changes, long *keys);
+// The text field component's rectangle in the view (patcher units).
+KIV_EXPORT int kiv_textfield_test_rect(void *view, void *box, double *x, double *y, double *w, double *h);
 }
 

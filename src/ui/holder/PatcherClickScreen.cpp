@@ -8,6 +8,7 @@
 #include "graphics/input/jinput_shared.h"
 #include "kernel/builtin.h"
 #include "patcherview/BoxComponent.h"
+#include "patcherview/TextfieldComponent.h"
 #include "patcherview/PatcherComponent.h"
 #include "ui/floating/floating.h"
 
@@ -189,6 +190,10 @@ BoxComponent *PatcherClickScreen::boxUnderPointer(juce::Point<int> screenPos)
     juce::Component *hit = top->getComponentAt(top->getLocalPoint(nullptr, screenPos));
     setInterceptsMouseClicks(true, true);
     auto *box = dynamic_cast<BoxComponent *>(hit);
+    // the text editor open over a box is the box's
+    for (juce::Component *c = hit; !box && c; c = c->getParentComponent())
+        if (dynamic_cast<TextfieldComponent *>(c))
+            box = dynamic_cast<BoxComponent *>(c->getParentComponent());
     return box && !box->going() && box->box() && !object_isnogood(box->box()) ? box : nullptr;
 }
 
