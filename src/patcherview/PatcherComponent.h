@@ -665,6 +665,11 @@ public:
     void setRevealedBox(BoxComponent *box, bool sendReveal);
     void setMappingMode(bool on, kiv_atom_long a, kiv_atom_long b);
     void showBoxModifyMenu(BoxComponent *box);
+    // The inspector button over a hovered box, made or taken away
+    // (PatcherComponentMouse.cpp); whether one shows, and taking it away.
+    void updateInspectorButton(const juce::MouseEvent &e, BoxComponent *box, kiv_int32 hit);
+    bool inspectorButtonShown() const;
+    void removeInspectorButton();
     PatcherComponent *getOutermostPatcherComponent();
 
     // ---- keys and focus (PatcherComponentKeys.cpp) ----
