@@ -19,7 +19,7 @@
 #include "graphics/colours/jcolor.h"
 #include "patcherview/BoxComponent.h"
 #include "patcherview/PatcherComponent.h"
-#include "ui/popup/popup_colours.h"
+#include "ui/popup/popup_entries.h"
 
 #include <string>
 #include <vector>
@@ -149,12 +149,11 @@ struct Popup {
     kiv_symbol *title = nullptr; // of a pushed submenu
 };
 
-void add_entry(BoxMenu &m, Popup &p, kiv_atom_long id, const char *text, bool ticked, bool disabled,
+void add_entry(Popup &p, kiv_atom_long id, const char *text, bool ticked, bool disabled,
                kiv_jsurface *icon, void *iconobject)
 {
     jpopupmenu_additemwithshortcut(p.menu, id, text, nullptr, ticked ? 1 : 0, disabled ? 1 : 0, icon,
                                    static_cast<kiv_jsvg *>(iconobject), nullptr);
-    m.texts[id] = text;
     p.entries++;
 }
 
@@ -220,7 +219,7 @@ const char *entry_text(kiv_symbol *s, bool *ticked)
 }
 
 // The entries of a queried command of the modify menu, submenus included.
-void add_query_entries(BoxMenu &m, Popup &top, const Command &c, kiv_atom_long number, const Answer &a)
+void add_query_entries(Popup &top, const Command &c, kiv_atom_long number, const Answer &a)
 {
     const MenuSyms &s = msy();
     const bool own = (c.flags & KIV_COMMAND_SUBMENU) != 0;
@@ -259,7 +258,7 @@ void add_query_entries(BoxMenu &m, Popup &top, const Command &c, kiv_atom_long n
         } else {
             bool ticked = false;
             const char *text = entry_text(t, &ticked);
-            add_entry(m, current, box_menu_id(number, p), text, ticked, false, a.surfaces ? a.surfaces[p] : nullptr,
+            add_entry(current, box_menu_id(number, p), text, ticked, false, a.surfaces ? a.surfaces[p] : nullptr,
                       a.icons ? a.icons[p] : nullptr);
         }
     }
@@ -291,7 +290,7 @@ void add_object_items(BoxMenu &m, Popup &top)
             jpopupmenu_addseparator(top.menu);
         for (kiv_atom_long i = 0; i < count && i < 0x4000; i++)
             if (items[i])
-                add_entry(m, top, box_menu_id(kObjectItemsNumber, i), items[i]->name, false, false, nullptr,
+                add_entry(top, box_menu_id(kObjectItemsNumber, i), items[i]->name, false, false, nullptr,
                           nullptr);
     }
     sysmem_freeptr(items);
@@ -386,7 +385,7 @@ void build_modify_menu(BoxMenu &m)
             }
             const kiv_atom_long number = modify_number(c.name);
             m.numbered[number] = c.name;
-            add_entry(m, top, number << 16, label->name, state > 0, enabled == 0, nullptr, nullptr);
+            add_entry(top, number << 16, label->name, state > 0, enabled == 0, nullptr, nullptr);
             continue;
         }
         const kiv_atom_long number = modify_number(c.name);
@@ -400,7 +399,7 @@ void build_modify_menu(BoxMenu &m)
         }
         Answer a;
         if (query(m, c, a))
-            add_query_entries(m, top, c, number, a);
+            add_query_entries(top, c, number, a);
         store_values(m, c, a);
     }
     add_object_items(m, top);
@@ -446,7 +445,7 @@ void build_inlet_menu(BoxMenu &m)
                 }
                 bool ticked = false;
                 const char *text = entry_text(a.texts[p], &ticked);
-                add_entry(m, top, box_menu_id(own, p), text, ticked, false, a.surfaces ? a.surfaces[p] : nullptr,
+                add_entry(top, box_menu_id(own, p), text, ticked, false, a.surfaces ? a.surfaces[p] : nullptr,
                           a.icons ? a.icons[p] : nullptr);
             }
         }
@@ -475,14 +474,15 @@ void carry_out_choice(BoxMenu &m, kiv_atom_long id)
         return;
     }
     const Command c = read_command(command);
-    auto text = m.texts.find(id);
+    std::string text;
+    kiv::graphics::popup_entry_text(m.popup, id, text);
     void *values = nullptr;
     if (m.values)
         hashtab_lookup(m.values, c.name, &values);
     kiv_symbol *selector = is_empty_symbol(c.name) ? s.list : c.name;
     kiv_atom av[4];
     atom_setlong(av, position);
-    atom_setsym(av + 1, text != m.texts.end() ? gensym(text->second.c_str()) : s.empty);
+    atom_setsym(av + 1, gensym(text.c_str()));
     atom_setobj(av + 2, m.box);
     atom_setobj(av + 3, values);
     void *receiver = c.target == s.kiv ? s.kiv->thing : m.view;
@@ -498,8 +498,8 @@ void track_modify_entry(void *menu, kiv_atom_long id)
     auto *m = static_cast<BoxMenu *>(menu);
     if (!m || m != g_open)
         return;
-    auto text = m->texts.find(id);
-    if (id != 0 && text != m->texts.end()) {
+    std::string text;
+    if (id != 0 && kiv::graphics::popup_entry_text(m->popup, id, text)) {
         if (!(id & (kiv_atom_long(1) << 30)) || id == m->trackedId)
             return;
         auto found = m->numbered.find((id >> 16) & ~kiv_atom_long(0x4000));
@@ -507,7 +507,7 @@ void track_modify_entry(void *menu, kiv_atom_long id)
             return;
         m->tracked = found->second;
         m->trackedId = id;
-        send_track(*m, found->second, gensym(text->second.c_str()), id & 0xFFFF);
+        send_track(*m, found->second, gensym(text.c_str()), id & 0xFFFF);
         return;
     }
     if (m->tracked) {

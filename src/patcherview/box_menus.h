@@ -10,7 +10,6 @@
 #include <kiv/kiv_jpopupmenu.h>
 
 #include <map>
-#include <string>
 
 class BoxComponent;
 
@@ -32,9 +31,8 @@ constexpr kiv_atom_long box_menu_id(kiv_atom_long number, kiv_atom_long position
 // menu's numbers start at 100, the inlet menu's at 500).
 constexpr kiv_atom_long kObjectItemsNumber = 99;
 
-// One built menu: the popup (null when nothing was added), the text of every
-// entry by identifier, the command of every number given out, and the value
-// lists of the queries by command name.
+// One built menu: the popup (null when nothing was added), the command of
+// every number given out, and the value lists of the queries by command name.
 struct BoxMenu {
     BoxMenu() = default;
     ~BoxMenu();
@@ -44,7 +42,6 @@ struct BoxMenu {
     kiv_jbox *box = nullptr;
     void *view = nullptr;
     kiv_jpopupmenu *popup = nullptr;
-    std::map<kiv_atom_long, std::string> texts;
     std::map<kiv_atom_long, kiv_symbol *> numbered;
     kiv_hashtab *values = nullptr;
     // while the modify menu is open: the entry tracked and its identifier

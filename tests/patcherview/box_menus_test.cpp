@@ -304,6 +304,7 @@ TEST_F(BoxMenus, ChoicesReachTheirCommandAndAnUnknownNumberIsPosted)
         {0x40640000, "bm_query 0 A <box> null"},      // no values: a null list
         {101 << 16, "bm_plain 0 Plain Thing <box> null"}, // the plain command
         {0x40640009, "bm_query 9  <box> null"},       // a position with no entry: empty text
+        {((103 | 0x4000) << 16) | 1, "bm_enum 1 Own Two <box> null"}, // an entry the view added
         {0x42220003, "no menu item found 546 3"},     // a number nobody has
     };
     for (const auto &r : rows) {
