@@ -123,8 +123,13 @@ extern "C" KIV_EXPORT void kiv_boxmenu_test_parameter_items(kiv_boxmenu_test_ite
 extern "C" KIV_EXPORT int kiv_boxmenu_test_inspector_shown(kiv_surface_test *t, void *box, int *x, int *y, int *w,
                                                            int *h)
 {
-    PatcherComponent *pc = surface_of(t);
-    BoxComponent *b = box_of(t, box);
+    return kiv_boxmenu_test_view_inspector_shown(t ? kiv_surface_test_view(t) : nullptr, box, x, y, w, h);
+}
+
+extern "C" KIV_EXPORT int kiv_boxmenu_test_view_inspector_shown(void *view, void *box, int *x, int *y, int *w, int *h)
+{
+    PatcherComponent *pc = view ? PatcherComponent::forView(view) : nullptr;
+    BoxComponent *b = pc ? pc->getBoxComponent(box) : nullptr;
     InspectorButtonComponent *button = button_of(pc);
     if (!b || !button || pc->transientOverlayBox != b)
         return 0;

@@ -36,6 +36,8 @@ KIV_EXPORT void kiv_boxmenu_test_parameter_items(kiv_boxmenu_test_items_fn items
 // 1 while the view's inspector button stands over the box, else 0; its
 // bounds in canvas pixels.
 KIV_EXPORT int kiv_boxmenu_test_inspector_shown(kiv_surface_test *t, void *box, int *x, int *y, int *w, int *h);
+// As above for the surface of a patcher view object.
+KIV_EXPORT int kiv_boxmenu_test_view_inspector_shown(void *view, void *box, int *x, int *y, int *w, int *h);
 // Presses the shown inspector button (and releases it when it is still
 // there): 1 when one was pressed.
 KIV_EXPORT int kiv_boxmenu_test_press_inspector(kiv_surface_test *t);
