@@ -156,3 +156,13 @@ extern "C" KIV_EXPORT int kiv_boxmenu_test_press_inspector(kiv_surface_test *t)
         button->mouseUp(button_event(button, false));
     return 1;
 }
+
+extern "C" KIV_EXPORT kiv_uint32 kiv_boxmenu_test_icon_pixel(int over, int pressed, int x, int y)
+{
+    juce::Image image(juce::Image::ARGB, 18, 18, true);
+    {
+        juce::Graphics g(image);
+        BoxComponent::paintInspectorButtonIcon(g, over != 0, pressed != 0);
+    }
+    return image.getPixelAt(x, y).getARGB();
+}

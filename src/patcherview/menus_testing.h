@@ -38,6 +38,9 @@ KIV_EXPORT void kiv_boxmenu_test_parameter_items(kiv_boxmenu_test_items_fn items
 KIV_EXPORT int kiv_boxmenu_test_inspector_shown(kiv_surface_test *t, void *box, int *x, int *y, int *w, int *h);
 // As above for the surface of a patcher view object.
 KIV_EXPORT int kiv_boxmenu_test_view_inspector_shown(void *view, void *box, int *x, int *y, int *w, int *h);
+// The inspector button's icon painted into an 18-pixel square: the colour
+// (0xAARRGGBB) of the pixel at (x, y).
+KIV_EXPORT kiv_uint32 kiv_boxmenu_test_icon_pixel(int over, int pressed, int x, int y);
 // Presses the shown inspector button (and releases it when it is still
 // there): 1 when one was pressed.
 KIV_EXPORT int kiv_boxmenu_test_press_inspector(kiv_surface_test *t);

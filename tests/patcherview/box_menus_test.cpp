@@ -413,6 +413,46 @@ TEST_F(BoxMenus, TheModifyMenuHeaderIsThePatcherCircleColour)
     }
 }
 
+TEST_F(BoxMenus, TheInspectorIconIsTheCircleColourWithATriangleDarkenedUnderTheMouse)
+{
+    const kiv_jrgba fill{0.2, 0.4, 0.6, 1.0}, outline{0.85, 0.85, 0.85, 1.0};
+    kiv_jrgba oldFill{0, 0, 0, 0}, oldOutline{0, 0, 0, 0};
+    const bool hadFill = jcolor_getcolor(S("patcher_circle_fill"), &oldFill, nullptr) == 0;
+    const bool hadOutline = jcolor_getcolor(S("patcher_circle_outline"), &oldOutline, nullptr) == 0;
+    jcolor_setcolor(S("patcher_circle_fill"), &fill);
+    jcolor_setcolor(S("patcher_circle_outline"), &outline);
+    if (!hadFill)
+        jcolor_new(S("patcher_circle_fill"), &fill, nullptr, 0, nullptr, nullptr);
+    if (!hadOutline)
+        jcolor_new(S("patcher_circle_outline"), &outline, nullptr, 0, nullptr, nullptr);
+    auto packed = [](const kiv_jrgba &c) {
+        kiv_uint32 v = 0;
+        jrgba_to_colour(&v, &c);
+        return v;
+    };
+    const kiv_jrgba darker{0.85 / 1.7, 0.85 / 1.7, 0.85 / 1.7, 1.0};
+    const struct {
+        int over, pressed, x, y;
+        kiv_uint32 want;
+    } rows[] = {
+        {0, 0, 4, 9, packed(fill)},     // the circle beside the triangle
+        {0, 0, 9, 9, packed(outline)},  // the triangle
+        {1, 0, 9, 9, packed(darker)},   // darker under the mouse
+        {0, 1, 9, 9, packed(darker)},   // and pressed
+        {0, 0, 0, 0, 0},                // outside the circle: clear
+    };
+    for (const auto &r : rows) {
+        const kiv_uint32 got = kiv_boxmenu_test_icon_pixel(r.over, r.pressed, r.x, r.y);
+        for (int shift : {0, 8, 16, 24}) // each channel within one step of rounding
+            EXPECT_NEAR(double((got >> shift) & 0xFF), double((r.want >> shift) & 0xFF), 1.0)
+                << r.over << r.pressed << " " << r.x << "," << r.y;
+    }
+    if (hadFill)
+        jcolor_setcolor(S("patcher_circle_fill"), &oldFill);
+    if (hadOutline)
+        jcolor_setcolor(S("patcher_circle_outline"), &oldOutline);
+}
+
 // ---- the inlet menu ----
 
 TEST_F(BoxMenus, InletMenuNumbersStartAtFiveHundredOnEveryBuild)
