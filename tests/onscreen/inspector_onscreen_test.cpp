@@ -142,6 +142,12 @@ TEST_F(InspectorOnScreen, APressOnTheButtonOpensTheModifyMenuAndAPressFurtherInR
     mouse(2, 94.6, 111);
     EXPECT_EQ(shown.count, 1);
     EXPECT_EQ(shown.texts, (std::vector<std::string>{"+", "Plain Entry"}));
+    // at the middle of the left edge of the box component (the box and its
+    // margin of 7 units)
+    kiv_int32 sx = 0, sy = 0;
+    ASSERT_EQ(patcherview_canvas_to_screen(view, 100 - 7, 100 - 7 + (22 + 14) / 2.0, &sx, &sy), 0);
+    EXPECT_NEAR(shown.area.x, sx, 1.0);
+    EXPECT_NEAR(shown.area.y, sy, 1.0);
     EXPECT_FALSE(button()) << "gone after its menu";
     EXPECT_TRUE(patcherview_isboxselected(view, box())) << "the menu's box is the selection";
     // the press 10 units in, where the mouse tests press, is the box's
@@ -163,7 +169,7 @@ TEST_F(InspectorOnScreen, AnInletPressedWithTheRightButtonOpensTheInletMenuAbove
     mouse(2, at.x, at.y, KIV_MOD_RIGHTBUTTON);
     ASSERT_EQ(shown.count, 1);
     EXPECT_EQ(shown.texts, (std::vector<std::string>{"+", "Inlet", "Hot", "Cold"}));
-    int sx = 0, sy = 0;
+    kiv_int32 sx = 0, sy = 0;
     kiv_rect r{};
     object_attr_get_rect(box(), S("patching_rect"), &r);
     ASSERT_EQ(patcherview_canvas_to_screen(view, r.x, r.y, &sx, &sy), 0);
