@@ -670,6 +670,9 @@ public:
     void updateInspectorButton(const juce::MouseEvent &e, BoxComponent *box, kiv_int32 hit);
     bool inspectorButtonShown() const;
     void removeInspectorButton();
+    // A menu shown from a press may take its release: when no button is down
+    // after it, the press ends here as the release would have ended it.
+    void endPressAfterMenu();
     PatcherComponent *getOutermostPatcherComponent();
 
     // ---- keys and focus (PatcherComponentKeys.cpp) ----

@@ -294,6 +294,14 @@ void PatcherComponent::removeInspectorButton()
     transientOverlayBox = nullptr;
 }
 
+void PatcherComponent::endPressAfterMenu()
+{
+    if (!pressActive || juce::Desktop::getInstance().getMainMouseSource().isDragging())
+        return;
+    clearPress();
+    notify_view(view, msyms().enddrag);
+}
+
 bool PatcherComponent::boxMouseEnter(const juce::MouseEvent &, BoxComponent *box)
 {
     if (isLocked() || (autoLocksUnselectedBox(box) && !selectedBoxes.isSelected(box)))
@@ -413,7 +421,12 @@ bool PatcherComponent::boxMouseDown(const juce::MouseEvent &e, BoxComponent *box
             kiv_symbol *ns = patcher ? object_attr_getsym(patcher, msyms().classnamespace) : nullptr;
             if (!ns || !ns->name[0] || ns == msyms().nothing || ns == msyms().box) {
                 box->showInletMenu(view);
-                if (!hold)
+                if (!hold) {
+                    clearPress();
+                    return false;
+                }
+                endPressAfterMenu();
+                if (!pressActive)
                     return false;
             }
         } else if (hit != kHitNone && !is_body(hit)) {

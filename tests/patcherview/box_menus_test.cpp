@@ -732,13 +732,19 @@ TEST_F(LockedMenu, CountsOutOfRangeAreHeldAndNamed)
     }
 }
 
-TEST_F(LockedMenu, ARightClickInALockedViewOpensIt)
+TEST_F(LockedMenu, ARightClickInALockedViewOpensItAndTheMenuMayTakeTheRelease)
 {
     g_own = {"Reset"};
     kiv_surface_test_mouse(ls, menubox(), 0, 60, 60, KIV_MOD_RIGHTBUTTON, 1, 0);
-    kiv_surface_test_mouse(ls, menubox(), 2, 60, 60, KIV_MOD_RIGHTBUTTON, 1, 0);
     EXPECT_EQ(answer.shown, 1);
     EXPECT_EQ(texts(answer.items), (std::vector<std::string>{"Reset"}));
+    // the release went to the menu (no button is down): the press is over
+    int state[1] = {1};
+    kiv_surface_test_mouse_state(ls, state, 1);
+    EXPECT_EQ(state[0], 0);
+    kiv_surface_test_mouse(ls, menubox(), 0, 60, 60, KIV_MOD_RIGHTBUTTON, 1, 0); // and the next press opens it again
+    EXPECT_EQ(answer.shown, 2);
+    kiv_surface_test_mouse(ls, menubox(), 2, 60, 60, KIV_MOD_RIGHTBUTTON, 1, 0);
 }
 
 } // namespace
