@@ -284,4 +284,18 @@ void set_drop_choice(DropChoice *c)
     g_choice = c ? c : &g_nochoice;
 }
 
+namespace {
+BoxContextMenu g_contextmenu = nullptr;
+} // namespace
+
+BoxContextMenu box_contextmenu()
+{
+    return g_contextmenu;
+}
+
+void set_box_contextmenu(BoxContextMenu fn)
+{
+    g_contextmenu = fn;
+}
+
 } // namespace kiv::boxes

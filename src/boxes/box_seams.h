@@ -191,4 +191,11 @@ public:
 KIV_EXPORT GroupFrames &group_frames();
 KIV_EXPORT void set_group_frames(GroupFrames *f);
 
+// The context menu a right click on a box opens in a locked view
+// ("boxcontextmenu"): the views show it and answer the number of items
+// shown. Until they are there, no menu (0).
+using BoxContextMenu = kiv_atom_long (*)(kiv_jbox *box, void *view);
+KIV_EXPORT BoxContextMenu box_contextmenu();
+KIV_EXPORT void set_box_contextmenu(BoxContextMenu fn);
+
 } // namespace kiv::boxes

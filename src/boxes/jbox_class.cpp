@@ -12,6 +12,7 @@
 #include <kiv/kiv_symbol.h>
 
 #include "boxes/box_methods.h"
+#include "boxes/box_seams.h"
 #include "boxes/boxview.h"
 #include "graphics/hooks.h"
 #include "patcher/patcher_shared.h"
@@ -72,6 +73,13 @@ void *m_understands(kiv_jbox *b, kiv_symbol *, kiv_atom_long ac, kiv_atom *av, k
 void *m_notify(kiv_jbox *b, kiv_symbol *s, kiv_symbol *msg, void *sender, void *data)
 {
     return reinterpret_cast<void *>(kiv_ptr_int(jbox_notify(b, s, msg, sender, data)));
+}
+
+// Called directly with the view: the number of items the menu showed.
+void *m_boxcontextmenu(kiv_jbox *b, void *view)
+{
+    BoxContextMenu show = box_contextmenu();
+    return reinterpret_cast<void *>(kiv_ptr_int(show ? show(b, view) : 0));
 }
 
 // One method row: name, function, argument code (0: none).
@@ -136,6 +144,7 @@ extern "C" KIV_EXPORT kiv_err jbox_initclass(kiv_class *c, kiv_uint32 options)
                     {"notify", kmeth(m_notify), C},
                     {"startprogress", kmeth(box_m_startprogress), C},
                     {"stopprogress", kmeth(box_m_stopprogress), C},
+                    {"boxcontextmenu", kmeth(m_boxcontextmenu), C},
                 });
     box_drop_register(c);
     if (options & KIV_JBOX_OPT_FIXWIDTH)

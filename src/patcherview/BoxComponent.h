@@ -32,6 +32,16 @@ public:
     virtual void paintInletsOutlets(kiv_jgraphics *g, const kiv_jboxdrawparams &dp);
     virtual void lockedChanged(bool locked);
     virtual bool ignoresTextField() { return false; }
+    // ---- the box's menus (BoxMenus.cpp) ----
+    // The modify menu of the inspector button, and the menu of an inlet
+    // pressed with the right button: built, shown and carried out; each
+    // returns when the menu closed (this component may be gone by then).
+    void showModifyMenu(PatcherComponent *patcherComponent);
+    void showInletMenu(void *view);
+    // The inspector button's icon, in an 18-pixel square.
+    static void paintInspectorButtonIcon(juce::Graphics &g, bool over, bool pressed);
+    // Whether the view's inspector button shows for the mouse at this point.
+    virtual bool acceptsInspectorButton(const juce::MouseEvent &) const { return true; }
     virtual void releaseContainedComponent() {}
     // ---- the component it holds (ViewHolderBoxComponent.cpp) ----
     juce::Component *containedComponent() const { return contained_.getComponent(); }

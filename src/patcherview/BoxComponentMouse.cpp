@@ -313,8 +313,11 @@ void BoxComponent::mouseDown(const juce::MouseEvent &e)
         const bool help = preferences_getlong(s.helpinlockedpatchers) != 0 && e.mods.isAltDown();
         if (e.mods.isRightButtonDown() && !help && has_method(box_, s.boxcontextmenu)) {
             kiv_pt p = bp;
-            if (call_direct(box_, s.boxcontextmenu, v, &p, modifier_word(e.mods)) || !self)
+            if (call_direct(box_, s.boxcontextmenu, v, &p, modifier_word(e.mods)) || !self) {
+                if (self)
+                    pc->endPressAfterMenu();
                 return;
+            }
         }
     } else if (juce::Component *c = contained_.getComponent();
                c && (containedInterceptsClicks_ || containedInterceptsChildClicks_) &&

@@ -181,6 +181,9 @@ PatcherComponent::PatcherComponent(void *patcher, void *view) : DragRecipient(th
 
 PatcherComponent::~PatcherComponent()
 {
+    // the inspector button listens to its box: it goes before the boxes
+    transientOverlay.reset();
+    transientOverlayBox = nullptr;
     dropOverlays();
     patchercomponent_register(this, false);
     if (editBox)

@@ -668,6 +668,14 @@ public:
     // Passes on, the source and the colour (or null) to the viewport's overlay.
     void setMappingMode(bool on, kiv_symbol *source, const double *colour);
     void showBoxModifyMenu(BoxComponent *box);
+    // The inspector button over a hovered box, made or taken away
+    // (PatcherComponentMouse.cpp); whether one shows, and taking it away.
+    void updateInspectorButton(const juce::MouseEvent &e, BoxComponent *box, kiv_int32 hit);
+    bool inspectorButtonShown() const;
+    void removeInspectorButton();
+    // A menu shown from a press may take its release: when no button is down
+    // after it, the press ends here as the release would have ended it.
+    void endPressAfterMenu();
     PatcherComponent *getOutermostPatcherComponent();
 
     // ---- keys and focus (PatcherComponentKeys.cpp) ----

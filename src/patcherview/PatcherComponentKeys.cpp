@@ -560,6 +560,11 @@ bool PatcherComponent::handleKey(const juce::KeyPress &key)
                 }
             }
         }
+        // 11. Escape takes the inspector button away
+        if (!consumed && escape && inspectorButtonShown()) {
+            removeInspectorButton();
+            consumed = true;
+        }
         // 12. key commands
         if (!consumed && !repeat)
             consumed = runKeyCommand(key);

@@ -22,6 +22,7 @@
 #include "patcher/controller/controller_extract.h"
 #include "patcher/controller/jpatchercontroller.h"
 #include "patcherview/BoxComponent.h"
+#include "patcherview/ViewOverlays.h"
 #include "patcherview/patcherview_init.h"
 #include "patcherview/surface_seams.h"
 
@@ -45,7 +46,8 @@ struct MouseSyms {
     kiv_symbol *locked, *autolockunselected, *operateselected, *unlockedinteraction, *ismappingenabled,
         *noautolockunselected, *mousemove, *startdrag, *enddrag, *segpatchcords, *selecttextonclick,
         *nummidpoints, *removesegment, *openrect, *devicewidth, *deviceheight, *cansizeopenrect, *owner,
-        *updatecommand, *edit, *gridsnap, *gridsize, *extractbox;
+        *updatecommand, *edit, *gridsnap, *gridsize, *extractbox, *dragtarget, *classnamespace,
+        *nothing, *box;
 };
 
 const MouseSyms &msyms()
@@ -72,7 +74,11 @@ const MouseSyms &msyms()
                              gensym("edit"),
                              gensym("gridsnap"),
                              gensym("gridsize"),
-                             gensym("extract box")};
+                             gensym("extract box"),
+                             gensym("dragtarget"),
+                             gensym("classnamespace"),
+                             gensym("nothing"),
+                             gensym("box")};
     return s;
 }
 
@@ -243,11 +249,57 @@ bool PatcherComponent::boxMouseMove(const juce::MouseEvent &e, BoxComponent *box
         setHoverTarget(cord, kHoverCord, int(segment));
         return false;
     }
+    updateInspectorButton(e, box, hit);
     if (autoLocksUnselectedBox(box) && is_body(hit) && zgetfn(box->box(), msyms().mousemove))
         return true;
     const int kind = hit == kHitEdit ? kHoverBoxFrame : hit;
     setHoverTarget(hit ? box : nullptr, kind, index);
     return false;
+}
+
+// Shown in patching mode for a body or outline hit with no shift, control or
+// alt, while at most one box is selected, over a box whose object can be
+// inspected and that is not being edited; else taken away.
+void PatcherComponent::updateInspectorButton(const juce::MouseEvent &e, BoxComponent *box, kiv_int32 hit)
+{
+    void *b = box->box();
+    const bool inspectable = jbox_get_object(b) || (zgetfn(b, msyms().dragtarget) &&
+                                                    object_method(b, msyms().dragtarget, nullptr) != nullptr);
+    const bool wanted = inspectable && !isPresentation() && editBox != box && is_body(hit) && !e.mods.isShiftDown() &&
+                        !e.mods.isCtrlDown() && !e.mods.isAltDown() && box->acceptsInspectorButton(e) &&
+                        selectedBoxes.getNumSelected() <= 1;
+    if (!wanted) {
+        removeInspectorButton();
+        return;
+    }
+    if (inspectorButtonShown() && transientOverlayBox == box)
+        return;
+    auto button = std::make_unique<InspectorButtonComponent>(box);
+    guideLayer->addAndMakeVisible(button.get());
+    button->updateTransform();
+    transientOverlay = std::move(button);
+    transientOverlayBox = box;
+}
+
+bool PatcherComponent::inspectorButtonShown() const
+{
+    return dynamic_cast<InspectorButtonComponent *>(transientOverlay.get()) != nullptr;
+}
+
+void PatcherComponent::removeInspectorButton()
+{
+    if (!inspectorButtonShown())
+        return;
+    transientOverlay.reset();
+    transientOverlayBox = nullptr;
+}
+
+void PatcherComponent::endPressAfterMenu()
+{
+    if (!pressActive || juce::Desktop::getInstance().getMainMouseSource().isDragging())
+        return;
+    clearPress();
+    notify_view(view, msyms().enddrag);
 }
 
 bool PatcherComponent::boxMouseEnter(const juce::MouseEvent &, BoxComponent *box)
@@ -329,6 +381,7 @@ bool PatcherComponent::boxMouseDown(const juce::MouseEvent &e, BoxComponent *box
     pressKind = hit;
     pressIndex = index;
     pressMods = e.mods;
+    removeInspectorButton();
     long segment = 0;
     PatchlineComponent *cord = hitTestPatchlines(e, &segment);
     if (connectionMode <= 0) {
@@ -364,7 +417,18 @@ bool PatcherComponent::boxMouseDown(const juce::MouseEvent &e, BoxComponent *box
             // first drag step
             pendingCordStart = true;
         } else if (hit == kHitInlet) {
-            // the inlet menu belongs to the box's menus
+            // the right button: the inlet's menu, in a patcher of boxes
+            kiv_symbol *ns = patcher ? object_attr_getsym(patcher, msyms().classnamespace) : nullptr;
+            if (!ns || !ns->name[0] || ns == msyms().nothing || ns == msyms().box) {
+                box->showInletMenu(view);
+                if (!hold) {
+                    clearPress();
+                    return false;
+                }
+                endPressAfterMenu();
+                if (!pressActive)
+                    return false;
+            }
         } else if (hit != kHitNone && !is_body(hit)) {
             // a grow press: nothing more until the drag
         } else if (is_body(hit) && !cord) {

@@ -149,9 +149,13 @@ void PatcherComponent::setMappingMode(bool on, kiv_symbol *source, const double 
     groupAnchor = nullptr;
 }
 
-void PatcherComponent::showBoxModifyMenu(BoxComponent *)
+void PatcherComponent::showBoxModifyMenu(BoxComponent *box)
 {
-    // (the box's modify menu is not built: nothing is shown)
+    juce::Component::SafePointer<PatcherComponent> self(this);
+    if (box)
+        box->showModifyMenu(this);
+    if (!self)
+        return;
     transientOverlay.reset();
     transientOverlayBox = nullptr;
     juce::MouseInputSource main = juce::Desktop::getInstance().getMainMouseSource();

@@ -81,18 +81,20 @@ InspectorButtonComponent::InspectorButtonComponent(BoxComponent *b) : ZoomableCo
 {
     shadow.setShadowProperties(shadow_of(2));
     setComponentEffect(&shadow);
-    box->addComponentListener(this);
+    b->addComponentListener(this);
     setInterceptsMouseClicks(true, true);
-    box->paintState().inspectorShown = true;
-    box->repaint();
+    b->paintState().inspectorShown = true;
+    b->repaint();
 }
 
 InspectorButtonComponent::~InspectorButtonComponent()
 {
-    box->removeComponentListener(this);
     setComponentEffect(nullptr);
-    box->paintState().inspectorShown = false;
-    box->repaint();
+    if (BoxComponent *b = box.getComponent()) {
+        b->removeComponentListener(this);
+        b->paintState().inspectorShown = false;
+        b->repaint();
+    }
 }
 
 void InspectorButtonComponent::componentMovedOrResized(juce::Component &, bool, bool)
@@ -104,7 +106,8 @@ void InspectorButtonComponent::componentMovedOrResized(juce::Component &, bool, 
 void InspectorButtonComponent::getRectInView(double *x, double *y, double *w, double *h)
 {
     double bx = 0, by = 0, bw = 0, bh = 0;
-    box->getRectInView(&bx, &by, &bw, &bh);
+    if (BoxComponent *b = box.getComponent())
+        b->getRectInView(&bx, &by, &bw, &bh);
     const double zoom = zoomState() && zoomState()->zoom > 0 ? zoomState()->zoom : 1.0;
     const double s = 18.0 / zoom;
     *x = bx + 7 - 0.8 * s;
@@ -130,9 +133,10 @@ void InspectorButtonComponent::mouseDown(const juce::MouseEvent &)
 {
     pressed = true;
     repaint();
-    PatcherComponent *view = box->patcherComponent();
-    if (box_namespace(view))
-        view->showBoxModifyMenu(box); // may delete this button
+    BoxComponent *b = box.getComponent();
+    PatcherComponent *view = b ? b->patcherComponent() : nullptr;
+    if (view && box_namespace(view))
+        view->showBoxModifyMenu(b); // deletes this button
 }
 
 void InspectorButtonComponent::mouseDrag(const juce::MouseEvent &)
@@ -152,14 +156,12 @@ void InspectorButtonComponent::mouseUp(const juce::MouseEvent &)
 
 void InspectorButtonComponent::paintInView(juce::Graphics &g, const juce::AffineTransform &)
 {
-    const float s = float(std::min(getWidth(), getHeight()));
-    const bool over = isMouseOver(false);
-    g.setColour(juce::Colour(pressed ? 0xFF505050 : over ? 0xFF808080 : 0xFF6A6A6A));
-    g.fillEllipse(1, 1, s - 2, s - 2);
-    g.setColour(juce::Colours::white);
-    const float c = s / 2, r = s / 5;
-    g.drawLine(c - r, c, c + r, c, 1.5f);
-    g.drawLine(c, c - r, c, c + r, 1.5f);
+    const float side = float(std::min(getWidth(), getHeight()));
+    if (side <= 0)
+        return;
+    juce::Graphics::ScopedSaveState keep(g);
+    g.addTransform(juce::AffineTransform::scale(side / 18.0f));
+    BoxComponent::paintInspectorButtonIcon(g, isMouseOver(false), pressed);
 }
 
 // ---- the drag-over badge ----

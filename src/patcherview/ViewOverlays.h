@@ -40,7 +40,8 @@ public:
     void mouseUp(const juce::MouseEvent &e) override;
     void componentMovedOrResized(juce::Component &c, bool moved, bool resized) override;
 
-    BoxComponent *box;
+    // The view may delete the box component while the button shows.
+    juce::Component::SafePointer<BoxComponent> box;
     juce::DropShadowEffect shadow;
     bool pressed = false;
 };

@@ -24,6 +24,7 @@
 #include "patcher/patcher_shared.h"
 #include "patcherview/BoxComponent.h"
 #include "patcherview/PatcherComponent.h"
+#include "patcherview/box_menus.h"
 #include "patcherview/patcherview_mapping.h"
 #include "patcherview/patcherview_window.h"
 #include "ui/windows/menubar.h"
@@ -762,6 +763,7 @@ extern "C" KIV_EXPORT kiv_err patcherview_classinit(void)
     install_controller_select();
     install_group_frames();
     install_tinge_paths();
+    install_box_menus();
     kiv::graphics::hooks.clue_settext = jclue_settext;
     return 0;
 }

@@ -274,6 +274,7 @@ kiv_err command_classinit()
     } attrs[] = {{"name", "symbol", offsetof(kiv_jcommand, name)},
                  {"label", "symbol", offsetof(kiv_jcommand, label)},
                  {"target", "symbol", offsetof(kiv_jcommand, target)},
+                 {"enummsg", "symbol", offsetof(kiv_jcommand, enummsg)},
                  {"flags", "long", offsetof(kiv_jcommand, flags)},
                  {"state", "long", offsetof(kiv_jcommand, state)},
                  {"id", "long", offsetof(kiv_jcommand, id)}};
