@@ -156,6 +156,7 @@ void patcher_free(kiv_patcher *p)
 {
     patcher_freebang(p);
     p->freeing = 1;
+    patcher_tabs_free(p);
     jpatcher_notifyviews(p, psyms().free);
     if (void *l = p->overflowlistener) {
         p->overflowlistener = nullptr;
