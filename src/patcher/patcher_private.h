@@ -202,6 +202,10 @@ void patcher_tabs_free(kiv_patcher *p);
 
 // ---- notices and views (patcher_services.cpp, patcher_notify.cpp) ----
 
+// Opens the side drawer of the patcher's first view (its default tab) when
+// the preference is on: a new patcher's, a help patcher's.
+void patcher_opendrawer_ifpreferred(kiv_patcher *p, const char *preference);
+
 void patcher_notices_free(kiv_patcher *p);
 // Forgets the notices whose owner is the object.
 void patcher_notices_forgetowner(kiv_patcher *p, void *owner);
