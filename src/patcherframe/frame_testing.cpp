@@ -128,6 +128,16 @@ int kiv_frame_test_frame_tabs(void *frame, char *names, int size)
     return tabs && f->getContentComponent() == tabs ? tabs->getNumTabs() : 0;
 }
 
+int kiv_frame_test_favoritesave(kiv_frame_test *t, int *shown)
+{
+    kiv::patcherframe::FavoriteSaveComponent *c = t->frame->getFavoriteSaveComponent();
+    if (!c || !t->frame->isParentOf(c) || c->getFrame() != t->frame.get())
+        return 0;
+    if (shown)
+        *shown = c->isVisible() ? 1 : 0;
+    return 1;
+}
+
 void kiv_frame_test_peerstates(kiv_frame_test *t, int fullscreen, int maximised)
 {
     t->frame->setPeerStatesForTesting(fullscreen, maximised);

@@ -46,6 +46,10 @@ KIV_EXPORT int kiv_frame_test_frame_drawer(void *frame, void **content);
 // surface, -1 for no frame.
 KIV_EXPORT int kiv_frame_test_frame_tabs(void *frame, char *names, int size);
 
+// The frame's favourite-save bar: 1 when it has one inside it, with whether
+// it is shown; 0 without one.
+KIV_EXPORT int kiv_frame_test_favoritesave(kiv_frame_test *t, int *shown);
+
 // The window's peer states as the frame reads them (-1: the peer's own).
 KIV_EXPORT void kiv_frame_test_peerstates(kiv_frame_test *t, int fullscreen, int maximised);
 
