@@ -9,6 +9,7 @@
 #include <kiv/kiv_class.h>
 #include <kiv/kiv_classextra.h>
 #include <kiv/kiv_notify.h>
+#include <kiv/kiv_obex.h>
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_patcher.h>
 #include <kiv/kiv_sysmem.h>
@@ -356,12 +357,23 @@ void showConsole(void *cx)
     openInDrawer(x, x->console);
 }
 
+// The patcher's own lesson view when it keeps a live one, else the shared
+// lesson view, made on first use.
 void showLessons(void *cx)
 {
     t_drawercontroller *x = cast(cx);
     if (!x)
         return;
     x->activeviewname = tab_name(3);
+    void *own = nullptr;
+    if (void *p = view_patcher(x))
+        object_obex_lookup(p, S("##lessonview##"), &own);
+    if (own && (object_isnogood(own) || object_classname(own) != S("patcherview")))
+        own = nullptr;
+    if (own) {
+        openInDrawer(x, own);
+        return;
+    }
     if (!x->lesson)
         x->lesson = g_maker(x, tab_name(3), nullptr);
     openInDrawer(x, x->lesson);

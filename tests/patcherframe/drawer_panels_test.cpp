@@ -5,6 +5,7 @@
 #include "../patcher/document_test_util.h"
 
 #include <kiv/kiv_attr.h>
+#include <kiv/kiv_obex.h>
 
 #include "patcherframe/drawercontroller.h"
 #include "patcherframe/frame_testing.h"
@@ -117,4 +118,41 @@ TEST_F(DrawerPanels, EachTabShowsItsPanelAndThePanelsGoWithTheView)
     p = nullptr;
     for (auto &[o, serial] : panels)
         EXPECT_FALSE(object_islive(o, serial));
+}
+
+TEST_F(DrawerPanels, TheLessonsTabShowsThePatchersOwnLessonViewOnlyWhenItIsALiveView)
+{
+    void *lessons = kivtest::new_patcher();
+    kiv_atom a[2];
+    atom_setobj(&a[0], lessons);
+    atom_setsym(&a[1], S(""));
+    void *own = object_new_typed(S("nobox"), S("patcherview"), 2, a);
+    ASSERT_NE(own, nullptr);
+    void *notaview = kivtest::new_patcher();
+    const struct Case {
+        const char *what;
+        void *kept; // under "##lessonview##"
+        bool own;   // else the shared panel
+    } cases[] = {
+        {"its own live view", own, true},
+        {"a patcher, not a view", notaview, false},
+        {"none", nullptr, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        object_obex_store(p, S("##lessonview##"), static_cast<kiv_object *>(c.kept));
+        showLessons(controller);
+        void *v = shown();
+        ASSERT_NE(v, nullptr);
+        if (c.own) {
+            EXPECT_EQ(v, own);
+        } else {
+            EXPECT_EQ(title_of_view(v), "Lessons");
+        }
+    }
+    object_obex_store(p, S("##lessonview##"), nullptr);
+    object_method(view, S("deactivatedrawerview"));
+    freeobject(own);
+    freeobject(lessons);
+    freeobject(notaview);
 }
