@@ -426,6 +426,17 @@ kiv_symbol *getDefaultTab(void *cx)
     return tab_name(2);
 }
 
+int drawercontroller_isshowing(void *cx, kiv_symbol *tab)
+{
+    t_drawercontroller *x = cast(cx);
+    void *v = x ? live_view(x) : nullptr;
+    if (!v || !tab || x->activeviewname != tab || !zgetfn(v, S("getdrawerwidth")))
+        return 0;
+    kiv_atom_long width = 0;
+    object_method(v, S("getdrawerwidth"), &width);
+    return width > 0 ? 1 : 0;
+}
+
 void *drawercontroller_consoleview(void *cx)
 {
     t_drawercontroller *x = cast(cx);

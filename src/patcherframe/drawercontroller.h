@@ -24,6 +24,10 @@ KIV_EXPORT void showMappings(void *controller);
 KIV_EXPORT void showSearch(void *controller);
 KIV_EXPORT kiv_symbol *getDefaultTab(void *controller);
 KIV_EXPORT void openInDrawer(void *controller, void *view);
+// Whether the view's drawer is open on the tab: the tab is the controller's
+// "activeviewname" and the view's frame has its drawer open (the state a
+// tab's command shows).
+KIV_EXPORT int drawercontroller_isshowing(void *controller, kiv_symbol *tab);
 // The view the controller keeps for the console tab, or null.
 KIV_EXPORT void *drawercontroller_consoleview(void *controller);
 

@@ -79,6 +79,35 @@ TEST_F(DrawerPanels, KeepOpenKivSidebarOpensTheDrawerOnTheKivPanelAndASecondCall
     EXPECT_EQ(shown(), first) << "still open, on the same view";
 }
 
+TEST_F(DrawerPanels, TheDrawerIsShowingATabOnlyWhileOpenOnIt)
+{
+    kiv_atom a[2];
+    atom_setobj(&a[0], p);
+    atom_setsym(&a[1], S(""));
+    void *windowless = object_new_typed(S("nobox"), S("patcherview"), 2, a);
+    ASSERT_NE(windowless, nullptr);
+    void *bare = drawercontroller_new(windowless);
+    const struct Step {
+        const char *what;
+        std::function<void()> act;
+        int kiv, search, windowless;
+    } steps[] = {
+        {"closed", [] {}, 0, 0, 0},
+        {"on the console", [&] { object_method(view, S("keepopenkivsidebar")); }, 1, 0, 0},
+        {"on search", [&] { showSearch(controller); }, 0, 1, 0},
+        {"the windowless view's controller, shown on search", [&] { showSearch(bare); }, 0, 1, 0},
+    };
+    for (const Step &st : steps) {
+        SCOPED_TRACE(st.what);
+        st.act();
+        EXPECT_EQ(drawercontroller_isshowing(controller, S("Kiv")), st.kiv);
+        EXPECT_EQ(drawercontroller_isshowing(controller, S("Search")), st.search);
+        EXPECT_EQ(drawercontroller_isshowing(bare, S("Search")), st.windowless) << "a view without a frame";
+    }
+    freeobject(bare);
+    freeobject(windowless);
+}
+
 TEST_F(DrawerPanels, EachTabShowsItsPanelAndThePanelsGoWithTheView)
 {
     const struct Step {
