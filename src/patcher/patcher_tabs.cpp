@@ -55,6 +55,7 @@ kiv_err readonly_set(t_patchertab *, void *, kiv_atom_long, kiv_atom *)
     return KIV_ERR_GENERIC;
 }
 
+
 void patchertab_classinit();
 
 t_patchertab *make_tab(kiv_patcher *shown)
@@ -114,24 +115,6 @@ void join(kiv_patcher *owner, kiv_patcher *sub)
     changed(owner);
 }
 
-void patchertab_classinit()
-{
-    if (g_tabclass)
-        return;
-    kiv_class *c = class_new("jpatchertab", nullptr, nullptr, sizeof(t_patchertab), nullptr, 0);
-    if (!c)
-        return;
-    class_addattr(c, attribute_new("tabpatcher", gensym("object"), KIV_ATTR_SET_OPAQUE | KIV_ATTR_SET_OPAQUE_USER,
-                                   kmeth(tabpatcher_get), kmeth(readonly_set)));
-    class_addattr(c, attribute_new("tabname", gensym("symbol"), KIV_ATTR_SET_OPAQUE | KIV_ATTR_SET_OPAQUE_USER,
-                                   kmeth(tabname_get), kmeth(readonly_set)));
-    if (class_register(gensym("nobox"), c) != 0) {
-        class_free(c);
-        return;
-    }
-    g_tabclass = c;
-}
-
 } // namespace
 
 void patcher_tabs_update(kiv_patcher *sub)
@@ -189,3 +172,26 @@ void *jpatcher_tabowner(void *patcher)
     kiv_patcher *p = patcher_cast(patcher);
     return p ? p->tabowner : nullptr;
 }
+
+namespace {
+
+// The tab class, registered with the first tab.
+void patchertab_classinit()
+{
+    if (g_tabclass)
+        return;
+    kiv_class *c = class_new("jpatchertab", nullptr, nullptr, sizeof(t_patchertab), nullptr, 0);
+    if (!c)
+        return;
+    class_addattr(c, attribute_new("tabpatcher", gensym("object"), KIV_ATTR_SET_OPAQUE | KIV_ATTR_SET_OPAQUE_USER,
+                                   kmeth(tabpatcher_get), kmeth(readonly_set)));
+    class_addattr(c, attribute_new("tabname", gensym("symbol"), KIV_ATTR_SET_OPAQUE | KIV_ATTR_SET_OPAQUE_USER,
+                                   kmeth(tabname_get), kmeth(readonly_set)));
+    if (class_register(gensym("nobox"), c) != 0) {
+        class_free(c);
+        return;
+    }
+    g_tabclass = c;
+}
+
+} // namespace
