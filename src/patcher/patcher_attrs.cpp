@@ -108,6 +108,27 @@ kiv_err set_and_notify(kiv_patcher *p, void *attr, kiv_atom_long ac, kiv_atom *a
     return 0;
 }
 
+// "showontab": on for a symbol other than "" and "0" or a number not 0 (an
+// on/off control sends numbers); the patcher joins or leaves its parent's tabs.
+kiv_err set_showontab(kiv_patcher *p, void *attr, kiv_atom_long ac, kiv_atom *av)
+{
+    kiv_atom a;
+    if (ac > 0 && av && (atom_gettype(av) == KIV_A_LONG || atom_gettype(av) == KIV_A_FLOAT)) {
+        atom_setsym(&a, S(atom_getfloat(av) != 0 ? "1" : "0"));
+        av = &a;
+    }
+    set_and_notify(p, attr, ac, av);
+    patcher_tabs_update(p);
+    return 0;
+}
+
+kiv_err set_roottab(kiv_patcher *p, void *attr, kiv_atom_long ac, kiv_atom *av)
+{
+    set_and_notify(p, attr, ac, av);
+    patcher_tabs_rootchanged(p);
+    return 0;
+}
+
 kiv_err set_plain(kiv_patcher *p, void *attr, kiv_atom_long ac, kiv_atom *av)
 {
     store(p, find_def(attr_name(attr)), ac, av);
@@ -406,10 +427,10 @@ const std::vector<PatcherAttr> &table()
              .label = "Toolbar ID", .category = "View", .invisible = true},
             {.name = "zoomfactor", .type = "float64", .offset = OFF(zoomfactor), .set = set_and_notify,
              .invisible = true},
-            {.name = "showontab", .type = "symbol", .offset = OFF(showontab), .set = set_and_notify,
+            {.name = "showontab", .type = "symbol", .offset = OFF(showontab), .set = set_showontab,
              .label = "Show on Parent Patcher Tab", .category = "View", .style = "onoff", .saved = kSelfSave},
             {.name = "showrootpatcherontab", .type = "char", .offset = OFF(showrootpatcherontab),
-             .set = set_and_notify, .label = "Show Root Patcher on Tab", .style = "onoff", .invisible = true},
+             .set = set_roottab, .label = "Show Root Patcher on Tab", .style = "onoff", .invisible = true},
             // colours
             {.name = "default_plcolor", .type = "float64", .size = 4, .offset = OFF(default_plcolor),
              .set = set_colour, .label = "Default Patchline Color", .category = "Color", .style = "rgba",

@@ -156,6 +156,7 @@ void patcher_free(kiv_patcher *p)
 {
     patcher_freebang(p);
     p->freeing = 1;
+    patcher_tabs_free(p);
     jpatcher_notifyviews(p, psyms().free);
     if (void *l = p->overflowlistener) {
         p->overflowlistener = nullptr;
@@ -337,14 +338,19 @@ void *m_vis(kiv_patcher *p)
     void *view = jpatcher_get_firstview(p);
     if (view && object_isnogood(view))
         view = nullptr;
+    bool made = false;
     if (!view && class_getifloaded(S("nobox"), S("patcherview"))) {
         kiv_atom a;
         atom_setobj(&a, p);
         view = object_new_typed(S("nobox"), S("patcherview"), 1, &a);
         replay_window(p);
+        made = view != nullptr;
     }
     if (view)
         object_method(view, psyms().vis);
+    // a help patcher opens with its sidebar unless it was closed in it
+    if (made && p->ishelpfile && !p->helpsidebarclosed)
+        patcher_opendrawer_ifpreferred(p, "helppatchershowsdrawer");
     return nullptr;
 }
 

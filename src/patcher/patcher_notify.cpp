@@ -238,6 +238,14 @@ extern "C" KIV_EXPORT kiv_uint32 jpatcher_getfiletype(void *x)
     return t == kTypeDevice || t == kTypeSnapshot ? t : upper(t);
 }
 
+void patcher_opendrawer_ifpreferred(kiv_patcher *p, const char *preference)
+{
+    void *view = jpatcher_get_firstview(p);
+    kiv_symbol *open = gensym("opendrawerwithpatcherview");
+    if (view && !object_isnogood(view) && preferences_getchar(gensym(preference)) && zgetfn(view, open))
+        object_method(view, open, nullptr);
+}
+
 extern "C" KIV_EXPORT void *jpatcher_new_untitled(void)
 {
     if (void *t = template_find(psyms().box))
@@ -252,6 +260,7 @@ extern "C" KIV_EXPORT void *jpatcher_new_untitled(void)
     // no place of its own: its window takes the next cascade place
     p->rect[0] = p->rect[1] = p->defrect[0] = p->defrect[1] = 0;
     object_method(p, psyms().vis);
+    patcher_opendrawer_ifpreferred(p, "newpatchershowsdrawer");
     for (const char *n : {"loadbang_start", "loadbang_parameter", "loadbang_pattr", "loadbang_internal",
                           "loadbang_loadbang", "loadbang_end", "aftersnapshotrestore"})
         object_notify(p, gensym(n), nullptr);

@@ -192,7 +192,21 @@ void patcher_boxes_free(kiv_patcher *p);
 // The patcher's box notification handler.
 void patcher_boxnotify(kiv_patcher *p, kiv_symbol *msg, void *box);
 
+// ---- tabs (patcher_tabs.cpp) ----
+
+// The subpatcher joins its parent's tabs while its "showontab" is set, and
+// leaves them when it is cleared; the owner's views hear "tabschanged".
+void patcher_tabs_update(kiv_patcher *sub);
+// "showrootpatcherontab" changed: the owner's views hear "tabschanged".
+void patcher_tabs_rootchanged(kiv_patcher *p);
+// Leaves the owner's tabs and frees the patcher's own (its subpatchers stay).
+void patcher_tabs_free(kiv_patcher *p);
+
 // ---- notices and views (patcher_services.cpp, patcher_notify.cpp) ----
+
+// Opens the side drawer of the patcher's first view (its default tab) when
+// the preference is on: a new patcher's, a help patcher's.
+void patcher_opendrawer_ifpreferred(kiv_patcher *p, const char *preference);
 
 void patcher_notices_free(kiv_patcher *p);
 // Forgets the notices whose owner is the object.

@@ -87,6 +87,8 @@ PatcherFrameComponent::PatcherFrameComponent(void *view) : view_(view)
         focus_->addChildComponent(toolbars_[side].get());
         toolbars_[side]->setVisible(toolbars_[side]->getItemCount() > 0);
     }
+    favoriteSave_ = std::make_unique<FavoriteSaveComponent>(this);
+    focus_->addChildComponent(favoriteSave_.get());
     containerA_ = std::make_unique<PatcherFrameBarContainerComponent>(this, toolbars_[kFrameTop].get(), nullptr);
     findBar_ = std::make_unique<kiv::graphics::FindComponent>(false);
     findBar_->setOwner(view);
@@ -132,6 +134,7 @@ PatcherFrameComponent::~PatcherFrameComponent()
     containerA_.reset();
     containerB_.reset();
     containerC_.reset();
+    favoriteSave_.reset();
     clickScreen_.reset();
     drawer_.reset();
     divider_.reset();

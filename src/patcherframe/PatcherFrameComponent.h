@@ -8,6 +8,7 @@
 #include "graphics/widgets/find_bar.h"
 #include "graphics/widgets/message_bar.h"
 #include "patcherframe/frame_bars.h"
+#include "patcherframe/frame_favoritesave.h"
 #include "patcherframe/frame_layout.h"
 #include "patcherframe/frame_tabs.h"
 
@@ -111,6 +112,7 @@ public:
     FrameInsets getEdgeInsets() const;
 
     PatcherFrameComponentFocusContainer *getFocusContainer() const { return focus_.get(); }
+    FavoriteSaveComponent *getFavoriteSaveComponent() const { return favoriteSave_.get(); }
     PatcherFrameBarContainerComponent *findBarContainer() const { return containerB_.get(); }
     kiv::graphics::FindComponent *getFindBar() const { return findBar_.get(); }
     PatcherFrameBarContainerComponent *messageBarContainer() const { return containerC_.get(); }
@@ -166,6 +168,7 @@ private:
     bool revealAll_ = false, resizeContent_ = false;
     juce::Component *revealed_ = nullptr;
     bool drawerOpen_ = false, inKiosk_ = false, animating_ = false, layoutPending_ = false, inLayout_ = false;
+    std::unique_ptr<FavoriteSaveComponent> favoriteSave_;
     std::unique_ptr<PatcherFrameBarContainerComponent> containerA_, containerB_, containerC_;
     std::unique_ptr<PatcherFrameClickScreenComponent> clickScreen_;
     FrameClickScreenFlags clickFlags_;

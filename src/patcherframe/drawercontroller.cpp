@@ -5,8 +5,11 @@
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_attr.h>
+#include <kiv/kiv_callforms.h>
 #include <kiv/kiv_class.h>
+#include <kiv/kiv_classextra.h>
 #include <kiv/kiv_notify.h>
+#include <kiv/kiv_obex.h>
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_patcher.h>
 #include <kiv/kiv_sysmem.h>
@@ -43,8 +46,7 @@ kiv_class *g_class = nullptr;
 kiv_int32 g_defaultwidth = 400;
 kiv_symbol *g_tabs[7] = {};
 
-void *no_view(void *, kiv_symbol *, const char *) { return nullptr; }
-DrawerViewMaker g_maker = no_view;
+DrawerViewMaker g_maker = drawercontroller_panelview;
 
 kiv_symbol *S(const char *s) { return gensym(s); }
 
@@ -174,7 +176,7 @@ kiv_err drawerwidth_set(t_drawercontroller *x, void *, kiv_atom_long ac, kiv_ato
     if (ac < 1 || !av)
         return KIV_ERR_GENERIC;
     if (view_width(x) == 0)
-        g_defaultwidth = kiv_int32(std::clamp<kiv_atom_long>(atom_getlong(av), 0, 1 << 20));
+        drawercontroller_setdefaultwidth(long(atom_getlong(av)));
     return 0;
 }
 
@@ -197,7 +199,8 @@ void dc_free(t_drawercontroller *x)
         object_detach_byptr(x, x->activeview);
     if (void *v = live_view(x))
         object_detach_byptr(x, v);
-    for (void **v : {&x->further, &x->console, &x->reference, &x->snapshot, &x->lesson, &x->mappings, &x->search})
+    for (void **v : {&x->further, &x->console, &x->reference, &x->snapshot, &x->lesson, &x->mappings, &x->search,
+                     &x->inspector})
         close_view(*v);
 }
 
@@ -301,13 +304,17 @@ void drawerTabClicked(void *cx, kiv_symbol *tab)
         showConsole(x);
 }
 
+// The inspector's view is made once; until the inspector is built it is the
+// tab's panel, which the controller then closes with its other views.
 void showInspector(void *cx, long)
 {
     t_drawercontroller *x = cast(cx);
     if (!x)
         return;
     x->activeviewname = tab_name(0);
-    x->inspector = g_maker(x, tab_name(0), nullptr);
+    if (!x->inspector)
+        x->inspector = g_maker(x, tab_name(0), nullptr);
+    openInDrawer(x, x->inspector);
 }
 
 void showReference(void *cx)
@@ -350,12 +357,23 @@ void showConsole(void *cx)
     openInDrawer(x, x->console);
 }
 
+// The patcher's own lesson view when it keeps a live one, else the shared
+// lesson view, made on first use.
 void showLessons(void *cx)
 {
     t_drawercontroller *x = cast(cx);
     if (!x)
         return;
     x->activeviewname = tab_name(3);
+    void *own = nullptr;
+    if (void *p = view_patcher(x))
+        object_obex_lookup(p, S("##lessonview##"), &own);
+    if (own && (object_isnogood(own) || object_classname(own) != S("patcherview")))
+        own = nullptr;
+    if (own) {
+        openInDrawer(x, own);
+        return;
+    }
     if (!x->lesson)
         x->lesson = g_maker(x, tab_name(3), nullptr);
     openInDrawer(x, x->lesson);
@@ -396,12 +414,27 @@ void showSearch(void *cx)
     openInDrawer(x, x->search);
 }
 
+// "Inspector" when the view has an enabler for "dialog" that answers true.
 kiv_symbol *getDefaultTab(void *cx)
 {
-    // the view's command enablers are not built: the inspector's "dialog"
-    // enabler never answers yet
-    (void)cx;
+    t_drawercontroller *x = cast(cx);
+    kiv_symbol *dialog = S("dialog");
+    kiv_method enabler = nullptr;
+    if (void *v = x ? live_view(x) : nullptr; v && object_getenabler(v, dialog, &enabler) == 0 && enabler &&
+                                                reinterpret_cast<kiv_enabler_fn>(enabler)(v, dialog))
+        return tab_name(0);
     return tab_name(2);
+}
+
+int drawercontroller_isshowing(void *cx, kiv_symbol *tab)
+{
+    t_drawercontroller *x = cast(cx);
+    void *v = x ? live_view(x) : nullptr;
+    if (!v || !tab || x->activeviewname != tab || !zgetfn(v, S("getdrawerwidth")))
+        return 0;
+    kiv_atom_long width = 0;
+    object_method(v, S("getdrawerwidth"), &width);
+    return width > 0 ? 1 : 0;
 }
 
 void *drawercontroller_consoleview(void *cx)
@@ -412,10 +445,35 @@ void *drawercontroller_consoleview(void *cx)
 
 void drawercontroller_set_viewmaker(DrawerViewMaker maker)
 {
-    g_maker = maker ? maker : no_view;
+    g_maker = maker ? maker : drawercontroller_panelview;
+}
+
+void *drawercontroller_panelview(void *, kiv_symbol *tab, const char *)
+{
+    // a patcher of its own, inside none that is being built
+    kiv_symbol *building = S("#P");
+    kiv_object *was = building->thing;
+    building->thing = nullptr;
+    void *p = object_new_typed(S("nobox"), S("jpatcher"), 0, nullptr);
+    building->thing = was;
+    if (!p)
+        return nullptr;
+    object_attr_setsym(p, S("title"), tab ? tab : S(""));
+    kiv_atom a[2];
+    atom_setobj(&a[0], p);
+    atom_setsym(&a[1], S(""));
+    void *v = object_new_typed(S("nobox"), S("patcherview"), 2, a);
+    if (!v)
+        freeobject(p);
+    return v;
 }
 
 long drawercontroller_defaultwidth(void)
 {
     return g_defaultwidth;
+}
+
+void drawercontroller_setdefaultwidth(long width)
+{
+    g_defaultwidth = kiv_int32(std::clamp<long>(width, 0, 1 << 20));
 }

@@ -24,14 +24,23 @@ KIV_EXPORT void showMappings(void *controller);
 KIV_EXPORT void showSearch(void *controller);
 KIV_EXPORT kiv_symbol *getDefaultTab(void *controller);
 KIV_EXPORT void openInDrawer(void *controller, void *view);
+// Whether the view's drawer is open on the tab: the tab is the controller's
+// "activeviewname" and the view's frame has its drawer open (the state a
+// tab's command shows).
+KIV_EXPORT int drawercontroller_isshowing(void *controller, kiv_symbol *tab);
 // The view the controller keeps for the console tab, or null.
 KIV_EXPORT void *drawercontroller_consoleview(void *controller);
 
-// The tabs' contents (inspector, reference page, console, lessons,
-// snapshots, mappings, search) are not built yet: each tab's view comes from
-// this maker, which gives none (the drawer shows an empty panel). Tests may
-// replace it; the object a selected box offered for a page name is given too.
+// Each tab's view comes from this maker, with the page name a selected box
+// offered for the reference tab. The tabs' own views (inspector, reference
+// page, console, lessons, snapshots, mappings, search) are not built yet:
+// the program's maker gives each tab an empty panel, a view without a window
+// of an empty patcher titled with the tab's name. Tests may replace it (null
+// puts the panels back).
 using DrawerViewMaker = void *(*)(void *controller, kiv_symbol *tab, const char *pagename);
 KIV_EXPORT void drawercontroller_set_viewmaker(DrawerViewMaker maker);
-// The global default drawer width (400 at start).
+KIV_EXPORT void *drawercontroller_panelview(void *controller, kiv_symbol *tab, const char *pagename);
+// The global default drawer width (400 at start), which the application
+// object publishes as its "drawerwidth".
 KIV_EXPORT long drawercontroller_defaultwidth(void);
+KIV_EXPORT void drawercontroller_setdefaultwidth(long width);

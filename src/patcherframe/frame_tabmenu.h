@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-// The patcher's tab objects in order. The patcher keeps no tab list yet: none
-// until it does; tests may replace the list.
+// The patcher's tab objects in order: the patcher's own list (tests may
+// replace it; null puts the patcher's back).
 using FrameTabListSeam = std::vector<void *> (*)(void *patcher);
 KIV_EXPORT void frame_set_tablist_seam(FrameTabListSeam seam);
 KIV_EXPORT std::vector<void *> frame_tablist(void *patcher);

@@ -16,13 +16,15 @@
 #include <kiv/kiv_translation.h>
 
 #include "patcher/controller/jpatchercontroller.h"
+#include "patcher/patcher_tabs.h"
+#include "graphics/lookandfeel/KivLookAndFeel.h"
+#include "patcherframe/PatcherFrameComponent.h"
 
 namespace {
 
 kiv_symbol *S(const char *s) { return gensym(s); }
 
-std::vector<void *> no_tabs(void *) { return {}; }
-FrameTabListSeam g_tablist = no_tabs;
+FrameTabListSeam g_tablist = jpatcher_tabs;
 
 kiv::patcherframe::PatcherTabbedComponent::MenuAnswer g_answer = nullptr;
 
@@ -35,7 +37,7 @@ void *view_patcher(void *view)
 
 void frame_set_tablist_seam(FrameTabListSeam seam)
 {
-    g_tablist = seam ? seam : no_tabs;
+    g_tablist = seam ? seam : jpatcher_tabs;
 }
 
 std::vector<void *> frame_tablist(void *patcher)
@@ -126,7 +128,8 @@ private:
     PatcherTabbedComponent &owner_;
 };
 
-class PatcherTabbedComponent::ExtrasLookAndFeel : public juce::LookAndFeel_V4 {
+// The program's look-and-feel for the tabs, whose extras button is ours.
+class PatcherTabbedComponent::ExtrasLookAndFeel : public kiv::graphics::KivLookAndFeel {
 public:
     explicit ExtrasLookAndFeel(PatcherTabbedComponent &owner) : owner_(owner) {}
     juce::Button *createTabBarExtrasButton() override { return new ExtrasButton(owner_); }
@@ -260,6 +263,23 @@ void PatcherTabbedComponent::refreshTabs()
             select = i;
     if (getNumTabs() > 0)
         setCurrentTabIndex(select);
+}
+
+void PatcherTabbedComponent::paint(juce::Graphics &g)
+{
+    {
+        // (the toolkit's paint leaves its clip reduced to the content)
+        const juce::Graphics::ScopedSaveState base(g);
+        juce::TabbedComponent::paint(g);
+    }
+    if (!dynamic_cast<kiv::graphics::KivLookAndFeel *>(&getLookAndFeel()) ||
+        !findParentComponentOfClass<PatcherFrameComponent>())
+        return;
+    const juce::Rectangle<int> bar = getTabbedButtonBar().getBounds();
+    const juce::Graphics::ScopedSaveState saved(g);
+    g.reduceClipRegion(bar);
+    g.setOrigin(bar.getPosition());
+    kiv::graphics::drawPatcherTabBarBackground(g, bar.getWidth(), bar.getHeight());
 }
 
 void PatcherTabbedComponent::currentTabChanged(int index, const juce::String &)

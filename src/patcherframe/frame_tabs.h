@@ -48,6 +48,9 @@ public:
     using MenuAnswer = int (*)(const std::vector<FrameTabExtrasItem> &items);
     static void setMenuAnswerForTesting(MenuAnswer answer);
 
+    // In a patcher frame, with the program's look-and-feel: the strip behind
+    // the tab buttons in the theme's tab colours.
+    void paint(juce::Graphics &g) override;
     void currentTabChanged(int index, const juce::String &name) override;
     juce::TabBarButton *createTabButton(const juce::String &name, int index) override;
     void globalFocusChanged(juce::Component *focused) override;

@@ -3,6 +3,7 @@
 
 #include "patcherframe/PatcherFrameComponent.h"
 #include "patcherframe/frame_tabs.h"
+#include "graphics/lookandfeel/program_lookandfeel.h"
 
 #include <algorithm>
 #include <map>
@@ -114,6 +115,27 @@ int kiv_frame_test_frame_drawer(void *frame, void **content)
     if (content)
         *content = f->getDrawer() ? f->getDrawer()->getContentComponent() : nullptr;
     return f->isDrawerOpen() ? 1 : 0;
+}
+
+int kiv_frame_test_frame_tabs(void *frame, char *names, int size)
+{
+    auto *f = dynamic_cast<kiv::patcherframe::PatcherFrameComponent *>(static_cast<juce::Component *>(frame));
+    if (!f)
+        return -1;
+    kiv::patcherframe::PatcherTabbedComponent *tabs = f->getTabs();
+    if (names && size > 0)
+        juce::String(tabs ? tabs->getTabNames().joinIntoString(",") : "").copyToUTF8(names, size_t(size));
+    return tabs && f->getContentComponent() == tabs ? tabs->getNumTabs() : 0;
+}
+
+int kiv_frame_test_favoritesave(kiv_frame_test *t, int *shown)
+{
+    kiv::patcherframe::FavoriteSaveComponent *c = t->frame->getFavoriteSaveComponent();
+    if (!c || !t->frame->isParentOf(c) || c->getFrame() != t->frame.get())
+        return 0;
+    if (shown)
+        *shown = c->isVisible() ? 1 : 0;
+    return 1;
 }
 
 void kiv_frame_test_peerstates(kiv_frame_test *t, int fullscreen, int maximised)
@@ -368,6 +390,40 @@ int kiv_frame_test_synctabs(kiv_frame_test *t, int *ntabs, int *childindex)
     if (!c)
         return -1;
     return c == t->frame->getTabs() ? 1 : 0;
+}
+
+namespace {
+
+int tab_pixels(kiv::patcherframe::PatcherTabbedComponent *tabs, int program_look, unsigned *px)
+{
+    if (!tabs || tabs->getNumTabs() < 2 || !px)
+        return -1;
+    if (program_look)
+        tabs->setLookAndFeel(static_cast<juce::LookAndFeel *>(kiv_lookandfeel_seam()));
+    juce::TabbedButtonBar &bar = tabs->getTabbedButtonBar();
+    const juce::Image im = tabs->createComponentSnapshot(tabs->getLocalBounds(), false);
+    const juce::Rectangle<int> b = bar.getBounds();
+    px[0] = im.getPixelAt(b.getRight() - 3, b.getCentreY()).getARGB();
+    const int current = tabs->getCurrentTabIndex();
+    for (int k = 0; k < 2; k++) {
+        juce::TabBarButton *button = bar.getTabButton(k == 0 ? current : (current == 0 ? 1 : 0));
+        const juce::Rectangle<int> r = button ? button->getBounds() + b.getPosition() : juce::Rectangle<int>();
+        px[1 + k] = button ? im.getPixelAt(r.getX() + 4, r.getCentreY()).getARGB() : 0;
+    }
+    tabs->setLookAndFeel(nullptr);
+    return 0;
+}
+
+} // namespace
+
+int kiv_frame_test_tabpixels(kiv_frame_test *t, int program_look, unsigned *px)
+{
+    return tab_pixels(t->frame->getTabs(), program_look, px);
+}
+
+int kiv_frame_test_tabs_pixels(kiv_frame_test_tabs *t, int program_look, unsigned *px)
+{
+    return tab_pixels(t->tabs.get(), program_look, px);
 }
 
 void kiv_frame_test_onscreen(kiv_frame_test *t, int x, int y)

@@ -41,6 +41,15 @@ KIV_EXPORT int kiv_frame_test_clickscreen(kiv_frame_test *t, void *caller, const
 // drawer open, and the drawer's content; -1 for no frame.
 KIV_EXPORT int kiv_frame_test_frame_drawer(void *frame, void **content);
 
+// The tabs the frame (the component "getframecomponent" answers) shows: their
+// names, comma-separated, and their number; 0 while it shows the view's own
+// surface, -1 for no frame.
+KIV_EXPORT int kiv_frame_test_frame_tabs(void *frame, char *names, int size);
+
+// The frame's favourite-save bar: 1 when it has one inside it, with whether
+// it is shown; 0 without one.
+KIV_EXPORT int kiv_frame_test_favoritesave(kiv_frame_test *t, int *shown);
+
 // The window's peer states as the frame reads them (-1: the peer's own).
 KIV_EXPORT void kiv_frame_test_peerstates(kiv_frame_test *t, int fullscreen, int maximised);
 
@@ -70,6 +79,12 @@ KIV_EXPORT int kiv_frame_test_tabs_barmenu(kiv_frame_test_tabs *t, int press, ch
 // The frame's tab sync: 1 when its content is a tab set (with n tabs), 0 when
 // it is the view's own surface (at the same child index), -1 without content.
 KIV_EXPORT int kiv_frame_test_synctabs(kiv_frame_test *t, int *ntabs, int *childindex);
+// The frame's tab set (or a tab set alone) painted, with the program's
+// look-and-feel on the tab set (program_look 1) or the toolkit's: the ARGB
+// pixels of the strip at the bar's right end, of the current tab's button
+// and of another tab's button. -1 without a tab set or two tabs.
+KIV_EXPORT int kiv_frame_test_tabpixels(kiv_frame_test *t, int program_look, unsigned *px);
+KIV_EXPORT int kiv_frame_test_tabs_pixels(kiv_frame_test_tabs *t, int program_look, unsigned *px);
 // Puts the frame on the screen as a window of its own at (x, y); then runs
 // the toolkit's loop for ms (animations finish there).
 KIV_EXPORT void kiv_frame_test_onscreen(kiv_frame_test *t, int x, int y);

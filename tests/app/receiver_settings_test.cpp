@@ -13,6 +13,7 @@
 
 #include "app/receiver/receiver_internal.h"
 #include "collectives/xpcoll.h"
+#include "patcherframe/drawercontroller.h"
 
 #include <cmath>
 
@@ -327,6 +328,24 @@ TEST_F(Settings, AttributesOfTheReceiver)
     double color[4] = {1, 1, 1, 1};
     EXPECT_EQ(object_attr_getdouble_array(x, S("fontpanelfontcolor"), 4, color), 4);
     EXPECT_EQ(color[0], 0.0);
+}
+
+// The patcher windows' default drawer width is the drawer controller's.
+TEST_F(Settings, TheDrawerWidthIsThePatcherDrawersDefault)
+{
+    void *x = app();
+    const long before = drawercontroller_defaultwidth();
+    EXPECT_EQ(object_attr_getlong(x, S("drawerwidth")), before);
+    send("drawerwidth", "320");
+    EXPECT_EQ(drawercontroller_defaultwidth(), 320);
+    EXPECT_EQ(object_attr_getlong(x, S("drawerwidth")), 320);
+    void *a = object_attr_get(x, S("drawerwidth"));
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(object_attr_getsym(a, S("label")), S("Patcher Drawer Width"));
+    EXPECT_EQ(object_attr_getsym(a, S("category")), S("Drawer"));
+    EXPECT_EQ(object_attr_getlong(a, S("invisible")), 1);
+    object_attr_setlong(x, S("drawerwidth"), before);
+    EXPECT_EQ(drawercontroller_defaultwidth(), before);
 }
 
 TEST_F(Settings, UndocumentedMarksOfTheMethods)

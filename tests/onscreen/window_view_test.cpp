@@ -16,6 +16,7 @@
 #include <kiv/kiv_attr.h>
 #include <kiv/kiv_callforms.h>
 #include <kiv/kiv_patcher.h>
+#include <kiv/kiv_preferences.h>
 #include <kiv/kiv_sysmem.h>
 
 using namespace dtest;
@@ -172,3 +173,71 @@ TEST(OnScreenWindowView, TheFrameGivesTheFocusBackToTheLastFocusedFieldAndActiva
 }
 
 } // namespace
+
+// A new patcher and a help patcher open with their side drawer as the
+// preferences say: the new one on the console's tab, the help patcher on the
+// reference tab unless its sidebar was closed in it.
+TEST(OnScreenWindowView, AFixtureOpensWithItsDrawerAsThePreferencesSay)
+{
+    kivtest::ensure_kernel();
+    patcherview_classinit();
+    jwind_setdisablequitonlastwindowclosed(1);
+    ASSERT_TRUE(xsession::open());
+    const struct Case {
+        const char *what;
+        bool help;
+        const char *preference;
+        char on, sidebarclosed;
+        const char *tab; // null: the drawer stays closed
+    } cases[] = {
+        {"a new patcher", false, "newpatchershowsdrawer", 1, 0, "Kiv"},
+        {"a new patcher, the preference off", false, "newpatchershowsdrawer", 0, 0, nullptr},
+        {"a help patcher", true, "helppatchershowsdrawer", 1, 0, "Reference"},
+        {"a help patcher whose sidebar was closed", true, "helppatchershowsdrawer", 1, 1, nullptr},
+        {"a help patcher, the preference off", true, "helppatchershowsdrawer", 0, 0, nullptr},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const signed char before = preferences_getchar(S(c.preference));
+        preferences_setchar(S(c.preference), c.on);
+        void *p = nullptr;
+        if (c.help) {
+            p = from_text(document_json({box_json("obj-1", "+ 1", 40, 40)}, {}));
+            ASSERT_NE(p, nullptr);
+            object_attr_setchar(p, S("ishelpfile"), 1);
+            object_attr_setchar(p, S("helpsidebarclosed"), c.sidebarclosed);
+            object_method(p, S("vis"));
+        } else {
+            p = jpatcher_new_untitled();
+            ASSERT_NE(p, nullptr);
+        }
+        void *v = jpatcher_get_firstview(p);
+        ASSERT_NE(v, nullptr);
+        void *w = nullptr;
+        object_method(v, S("getholder"), &w);
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(xsession::run_until([w] {
+            const auto x = reinterpret_cast<unsigned long>(object_method(w, S("getsyswind")));
+            return x && xsession::viewable(x);
+        }));
+        xsession::run_until([] { return false; }, 600); // the drawer's 200 ms slide
+        void *frame = nullptr, *content = nullptr;
+        object_method(v, S("getframecomponent"), &frame);
+        EXPECT_EQ(kiv_frame_test_frame_drawer(frame, &content), c.tab ? 1 : 0);
+        void *controller = object_attr_getobj(v, S("drawercontroller"));
+        void *shown = controller ? object_attr_getobj(controller, S("activeview")) : nullptr;
+        if (c.tab) {
+            ASSERT_NE(shown, nullptr);
+            void *panel = object_attr_getobj(shown, S("patcher"));
+            EXPECT_EQ(object_attr_getsym(panel, S("title")), S(c.tab));
+            void *shown_component = nullptr;
+            object_method(shown, S("getcomponent"), &shown_component);
+            EXPECT_EQ(content, shown_component);
+        } else {
+            EXPECT_EQ(shown, nullptr);
+        }
+        preferences_setchar(S(c.preference), before);
+        freeobject(p);
+        xsession::run_until([] { return false; }, 100);
+    }
+}

@@ -4,7 +4,9 @@
 #include "../patcher/patcher_test_util.h"
 
 #include <kiv/kiv_attr.h>
+#include <kiv/kiv_classextra.h>
 
+#include "kernel/builtin.h"
 #include "patcherframe/drawercontroller.h"
 #include "patcherview/patcherview_init.h"
 
@@ -165,4 +167,59 @@ TEST_F(Drawer, KeepOpenKivSidebarAnswersTheConsoleTabsViewAndKeepsIt)
     EXPECT_EQ(object_method(view, S("keepopenkivsidebar")), first); // a second call: the same view, kept
     ASSERT_EQ(g_made.size(), 1u);
     EXPECT_EQ(g_made[0].first, "Kiv");
+}
+
+namespace {
+
+// A view whose "dialog" command is enabled while the flag is set.
+struct DialogView {
+    kiv_object ob;
+};
+bool g_dialog = false;
+
+kiv_atom_long dialog_command(void *, kiv_symbol *, kiv_atom_long, kiv_atom *, kiv_atom *)
+{
+    return 1;
+}
+
+kiv_atom_long dialog_enabled(void *, kiv_symbol *)
+{
+    return g_dialog ? 1 : 0;
+}
+
+kiv_class *dialog_view_class()
+{
+    static kiv_class *c = [] {
+        kiv_class *k = class_new("frametest_dialogview", nullptr, nullptr, sizeof(DialogView), nullptr, 0);
+        class_addcommand(k, kmeth(dialog_command), kmeth(dialog_enabled), nullptr, "dialog");
+        class_register(S("nobox"), k);
+        return k;
+    }();
+    return c;
+}
+
+} // namespace
+
+TEST_F(Drawer, TheDefaultTabIsTheInspectorWhileTheViewsDialogCommandIsEnabled)
+{
+    void *dialogview = object_alloc(dialog_view_class());
+    const struct Case {
+        const char *what;
+        void *view;
+        bool enabled;
+        const char *tab;
+    } cases[] = {
+        {"dialog enabled", dialogview, true, "Inspector"},
+        {"dialog disabled", dialogview, false, "Kiv"},
+        {"a patcher view, which has no dialog command", view, true, "Kiv"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        g_dialog = k.enabled;
+        void *c = drawercontroller_new(k.view);
+        EXPECT_EQ(getDefaultTab(c), S(k.tab));
+        freeobject(c);
+    }
+    g_dialog = false;
+    freeobject(dialogview);
 }

@@ -1,6 +1,6 @@
 // The frame component: the drawer opening beside the screen's edge, the
 // divider's drag closing or keeping it, the bars' slides, the click screen,
-// and the window's peer states.
+// the window's peer states, and the favourite-save bar the frame owns.
 #include <gtest/gtest.h>
 
 #include <vector>
@@ -132,4 +132,16 @@ TEST_F(Frame, TheWindowsPeerStatesDecideWhoGivesTheDrawerItsRoom)
         EXPECT_EQ(w, 300);
         kiv_frame_test_free(t);
     }
+}
+
+TEST_F(Frame, TheFrameOwnsAHiddenFavouriteSaveBarThatStaysInsideItWhenTheDrawerOpens)
+{
+    kiv_frame_test *t = kiv_frame_test_new(nullptr, 600, 400, 1280);
+    int shown = -1;
+    ASSERT_EQ(kiv_frame_test_favoritesave(t, &shown), 1);
+    EXPECT_EQ(shown, 0);
+    kiv_frame_test_drawer(t, 1, 300);
+    EXPECT_EQ(kiv_frame_test_favoritesave(t, &shown), 1);
+    EXPECT_EQ(shown, 0);
+    kiv_frame_test_free(t); // (AddressSanitizer: deleted with the frame)
 }

@@ -7,6 +7,7 @@
 #include <kiv/kiv_attr.h>
 #include <kiv/kiv_callforms.h>
 
+#include "patcherframe/drawercontroller.h"
 #include "patcherframe/frame_testing.h"
 #include "patcherview/patcherview_init.h"
 #include "patcherview/patcherview_window.h"
@@ -322,10 +323,12 @@ TEST_F(WindowView, TheDrawerShowsOnlyALiveViewAndHidesItAgain)
     const uint64_t gone_serial = object_serial(gone);
     freeobject(gone);
     ASSERT_FALSE(object_islive(gone, gone_serial));
+    drawercontroller_set_viewmaker([](void *, kiv_symbol *, const char *) -> void * { return nullptr; });
     for (void *bad : {static_cast<void *>(other), gone, static_cast<void *>(nullptr)}) {
         object_method(v, S("opendrawerwithpatcherview"), bad);
         EXPECT_EQ(kiv_frame_test_frame_drawer(f, nullptr), 0);
     }
+    drawercontroller_set_viewmaker(nullptr);
     // a live view: shown in the drawer with a frame of its own, in this window
     void *d = make({obj(other), sym("")});
     ASSERT_NE(d, nullptr);

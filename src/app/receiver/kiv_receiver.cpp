@@ -28,6 +28,8 @@
 #include "files/external_shared.h"
 #include "kernel/builtin.h"
 #include "objects/objects_init.h"
+#include "patcher/attr_table.h"
+#include "patcherframe/drawercontroller.h"
 
 #include <cstddef>
 #include <cstring>
@@ -68,6 +70,21 @@ void *kiv_new()
 kiv_err activewindow_set(kiv_app *x, void *, kiv_atom_long ac, kiv_atom *av)
 {
     x->activewindow = ac > 0 && av && av[0].type == KIV_A_OBJ ? av[0].w.o : nullptr;
+    return 0;
+}
+
+// "drawerwidth": the patcher windows' default drawer width, which the drawer
+// controller keeps.
+kiv_err drawerwidth_get(kiv_app *, void *, kiv_atom_long *ac, kiv_atom **av)
+{
+    return kiv::attrs::out_long(drawercontroller_defaultwidth(), ac, av);
+}
+
+kiv_err drawerwidth_set(kiv_app *, void *, kiv_atom_long ac, kiv_atom *av)
+{
+    if (ac < 1 || !av)
+        return KIV_ERR_GENERIC;
+    drawercontroller_setdefaultwidth(atom_getlong(av));
     return 0;
 }
 
@@ -216,6 +233,10 @@ void add_attributes(kiv_class *c)
         add(r);
     for (const char *name : {"disablevirtualmidisources", "disablevirtualmididestinations"})
         class_attr_addattr_parse(c, name, "documented", sym("long"), 0, "1");
+    class_addattr(c, attribute_new("drawerwidth", sym("long"), 0, kmeth(drawerwidth_get), kmeth(drawerwidth_set)));
+    class_attr_addattr_parse(c, "drawerwidth", "label", sym("symbol"), 0, "\"Patcher Drawer Width\"");
+    class_attr_addattr_parse(c, "drawerwidth", "category", sym("symbol"), 0, "Drawer");
+    class_attr_addattr_parse(c, "drawerwidth", "invisible", sym("long"), 0, "1");
 }
 
 } // namespace
