@@ -112,6 +112,8 @@ void install_group_frames();
 // The one tinge path of the boxes named by the receiver and the box layer,
 // and of the frame's message-bar click.
 void install_tinge_paths();
+// The name completion window on every box's open text editor.
+void install_textfield_completion();
 // Every view of the patcher (the list's order).
 std::vector<t_patcherview *> views_of(void *patcher);
 // The view's forwarding of a notice to its surface, counted per selector

@@ -763,6 +763,7 @@ extern "C" KIV_EXPORT kiv_err patcherview_classinit(void)
     install_controller_select();
     install_group_frames();
     install_tinge_paths();
+    install_textfield_completion();
     install_box_menus();
     kiv::graphics::hooks.clue_settext = jclue_settext;
     return 0;

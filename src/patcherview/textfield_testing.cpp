@@ -8,6 +8,7 @@
 #include "patcherview/BoxComponent.h"
 #include "patcherview/PatcherComponent.h"
 #include "patcherview/TextfieldComponent.h"
+#include "patcherview/patcherview.h"
 #include "patcherview/surface_seams.h"
 #include "patcherview/testing_modifiers.h"
 
@@ -141,7 +142,7 @@ extern "C" KIV_EXPORT void kiv_textfield_test_watch_completion(int on)
 {
     g_changes = g_keys = 0;
     if (!on) {
-        TextfieldComponent::completionAttach = nullptr;
+        kiv::patcherview::install_textfield_completion(); // the program's own again
         return;
     }
     TextfieldComponent::completionAttach = [](TextfieldComponent &t) {
