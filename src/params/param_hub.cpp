@@ -764,7 +764,7 @@ kiv_class *kiv::params::param_hub_class()
 
 bool kiv::params::is_hub(void *x)
 {
-    return x && g_class && !object_isnogood(x) && object_class(x) == g_class;
+    return x && g_class && objlive_class(x) == g_class;
 }
 
 kiv_hashtab *kiv::params::name_table(void *p)

@@ -341,9 +341,13 @@ kiv_atom_long deliver_one(void *entry, void *arg)
 {
     auto *d = static_cast<Delivery *>(arg);
     void *client = static_cast<kiv_hashtab_entry *>(entry)->value;
-    if (!objlive_valid(client))
+    const kiv_class *c = objlive_class(client);
+    if (!c)
         return 0;
-    if (kiv_method f = object_getnotifyfn(client))
+    // the client is live: its kept notify method is read without a second check
+    kiv_obex_info *info = obex_info_live(client, c);
+    kiv_method f = info && info->notifyfn != kObexNotifyUnset ? info->notifyfn : object_getnotifyfn(client);
+    if (f)
         fn_as<NotifyFn>(f)(client, d->name, d->message, d->sender, d->data);
     return 0;
 }
