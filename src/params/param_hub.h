@@ -76,6 +76,8 @@ struct kiv_param_hub {
     kiv_qelem *blobqelem;
     kiv_qelem *changeqelem;
     unsigned char valuechanged;
+    // 1 from the set of changeqelem until its task starts
+    unsigned char changequeued;
     kiv_linklist *banks;
     void *bankswindow;
     char **enumnames;
