@@ -510,7 +510,7 @@ extern "C" KIV_EXPORT kiv_err param_hub_setlinearvalue(kiv_param_object *r, doub
             r->automation_value = q;
             r->automationrate = 0;
             r->automationleft = 0;
-            P::param_output(r, now);
+            P::param_output(r, now, true); // under r's lock
             if (i >= 0)
                 tell_clients(r, psym(P::k_param_automate), now, i, q, 0, 0);
         }
