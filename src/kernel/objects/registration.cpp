@@ -1086,12 +1086,16 @@ kiv_err notify_live(void *x, kiv_obex_info *info, kiv_symbol *message, void *dat
                 if (at >= 0 && std::atomic_ref<void *>(rec->singlemute).load(std::memory_order_acquire) != one &&
                     !deliver_to(one, &d)) {
                     // muted while the sole client's store says so (a client
-                    // freed or attached anew clears the mark)
-                    RegLock lock;
-                    kiv_obex_info *ci = obex_info_get(one);
-                    if (std::atomic_ref<void *>(rec->single).load(std::memory_order_relaxed) == one && ci &&
-                        ci->notifyfn == nullptr)
-                        std::atomic_ref<void *>(rec->singlemute).store(one, std::memory_order_release);
+                    // freed or attached anew clears the mark); only when the
+                    // registration lock is free at once, as a caller may hold
+                    // locks of its own
+                    if (critical_tryenter(nullptr) == 0) {
+                        kiv_obex_info *ci = obex_info_get(one);
+                        if (std::atomic_ref<void *>(rec->single).load(std::memory_order_relaxed) == one && ci &&
+                            ci->notifyfn == nullptr)
+                            std::atomic_ref<void *>(rec->singlemute).store(one, std::memory_order_release);
+                        critical_exit(nullptr);
+                    }
                 }
                 if (at >= 0) {
                     if (std::atomic_ref<void *>(rec->single).load(std::memory_order_acquire) == one)
