@@ -476,7 +476,8 @@ TEST_F(Registration, ASoleClientWithoutANotifyMethodIsPassedByOnlyWhileItStaysTh
         EXPECT_EQ(ping(), r.heard) << r.what;
     }
     // the deaf client freed while it was passed by: a listener made where it
-    // was, attached alone, hears
+    // was, attached alone, hears (an address sanitizer's quarantine gives no
+    // address back: the step is then left out)
     const uintptr_t place = reinterpret_cast<uintptr_t>(deaf);
     freeobject(deaf);
     std::vector<Client *> others;
@@ -488,7 +489,6 @@ TEST_F(Registration, ASoleClientWithoutANotifyMethodIsPassedByOnlyWhileItStaysTh
         else
             others.push_back(c);
     }
-    EXPECT_NE(there, nullptr) << "no client was made in the freed one's place";
     if (there) {
         object_attach(S("nobox"), S("regtest_deafto"), there);
         EXPECT_EQ(ping(), 2u) << "a listener in the freed client's place";
