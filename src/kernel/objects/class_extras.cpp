@@ -10,6 +10,7 @@
 #include "kernel/objects/class_private.h"
 #include "kernel/symbols/kernel_syms.h"
 #include "kernel/objects/obex_private.h"
+#include "system/thread_block.h"
 
 #include <cstring>
 
@@ -72,15 +73,19 @@ struct KeptAnswer {
     bool has;
 };
 constexpr int kKeptAnswers = 8;
-constinit __attribute__((tls_model("initial-exec"))) thread_local KeptAnswer t_kept[kKeptAnswers] = {};
+struct KeptAnswersTag;
+using KeptAnswers = kiv::ThreadBlock<KeptAnswer, kKeptAnswers, KeptAnswersTag>;
 
 bool has_method_kept(kiv_class *c, kiv_symbol *s)
 {
     if (!c)
         return false;
+    KeptAnswer *all = KeptAnswers::made();
+    if (!all)
+        return has_method(c, s);
     // (read before the look-up: a change made meanwhile moves it on)
     const uint64_t gen = method_gen();
-    KeptAnswer &k = t_kept[((uintptr_t(c) >> 4) ^ (uintptr_t(s) >> 3)) & (kKeptAnswers - 1)];
+    KeptAnswer &k = all[((uintptr_t(c) >> 4) ^ (uintptr_t(s) >> 3)) & (kKeptAnswers - 1)];
     if (k.gen == gen && k.c == c && k.s == s)
         return k.has;
     const bool has = has_method(c, s);
