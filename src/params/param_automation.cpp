@@ -111,9 +111,11 @@ void send_blob_changed(H *h)
         ask(h->plugdevice, psym(P::k_blob_changed));
 }
 
-// The flag is set from any thread: taken with one exchange.
+// The flag is set from any thread: taken with one exchange, after the
+// queued mark is cleared (a change made after that sets the qelem again).
 void send_valuechanged(H *h)
 {
+    std::atomic_ref<unsigned char>(h->changequeued).store(0);
     const unsigned char v = std::atomic_ref<unsigned char>(h->valuechanged).exchange(0);
     object_notify(h, psym(P::k_param_valuechanged), reinterpret_cast<void *>(kiv_atom_long(v)));
 }
@@ -454,10 +456,16 @@ extern "C" KIV_EXPORT void param_hub_valuechanged(void *hub, kiv_param_object *r
         create_param_automation(h, kiv_uint32(r->index), float(r->automation_value));
     P::param_hub_blobcheck(h, r);
     object_notify(h, psym(P::k_parameter_valuemodified), r->longname);
-    if (r->invisible != P::kHidden)
-        std::atomic_ref<unsigned char>(h->valuechanged).store(1);
-    if (h->changeqelem)
+    // a flag already set stays set until the task takes it
+    std::atomic_ref<unsigned char> changed(h->valuechanged);
+    if (r->invisible != P::kHidden && !changed.load())
+        changed.store(1);
+    // while the qelem waits, its task has yet to take the flag (the marks
+    // and the flag are in one total order): it needs no second set
+    if (h->changeqelem && !std::atomic_ref<unsigned char>(h->changequeued).load()) {
+        std::atomic_ref<unsigned char>(h->changequeued).store(1);
         qelem_set(h->changeqelem);
+    }
     kiv::params::parameter_map_sendfeedback(h->owner, r->longname);
 }
 
@@ -502,7 +510,7 @@ extern "C" KIV_EXPORT kiv_err param_hub_setlinearvalue(kiv_param_object *r, doub
             r->automation_value = q;
             r->automationrate = 0;
             r->automationleft = 0;
-            P::param_output(r, now);
+            P::param_output(r, now, true); // under r's lock
             if (i >= 0)
                 tell_clients(r, psym(P::k_param_automate), now, i, q, 0, 0);
         }

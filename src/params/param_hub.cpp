@@ -9,6 +9,7 @@
 #include <kiv/kiv_callforms.h>
 #include <kiv/kiv_defer.h>
 #include <kiv/kiv_eventcontext.h>
+#include <kiv/kiv_linklist.h>
 #include <kiv/kiv_notify.h>
 #include <kiv/kiv_obex.h>
 #include <kiv/kiv_object.h>
@@ -30,6 +31,7 @@
 #include <cstring>
 #include <new>
 #include <unordered_set>
+#include <vector>
 
 using kiv::params::psym;
 namespace P = kiv::params;
@@ -249,11 +251,29 @@ void unqueue(kiv_param_autopair *p, R *r)
 
 // ---- sets ----
 
+kiv_atom_long collect(void *x, void *arg)
+{
+    static_cast<std::vector<void *> *>(arg)->push_back(x);
+    return 0;
+}
+
 void detach_set(H *h, Set *s)
 {
-    if (s->params)
+    if (s->params) {
+        // in the order the hub's attached-to list holds them, so that each
+        // is found at its head; then the rest (the set's reference keeps
+        // every record live)
+        std::unordered_set<void *> left(s->params->begin(), s->params->end());
+        std::vector<void *> order;
+        if (kiv_obex_info *info = obex_info_get(h); info && info->attachedcount > 1 && info->attached)
+            linklist_funall(static_cast<kiv_linklist *>(info->attached), collect, &order);
+        for (void *x : order)
+            if (left.erase(x))
+                object_detach_byptr(h, x);
         for (R *r : *s->params)
-            object_detach_byptr(h, r); // the set's reference keeps it live
+            if (left.erase(r))
+                object_detach_byptr(h, r);
+    }
     for (kiv_int32 i = 0; s->remotes && i < s->remotecount; i++)
         if (void *x = s->remotes[i]; x && !object_isnogood(x))
             object_detach_byptr(h, x);
@@ -764,7 +784,7 @@ kiv_class *kiv::params::param_hub_class()
 
 bool kiv::params::is_hub(void *x)
 {
-    return x && g_class && !object_isnogood(x) && object_class(x) == g_class;
+    return x && g_class && objlive_class(x) == g_class;
 }
 
 kiv_hashtab *kiv::params::name_table(void *p)

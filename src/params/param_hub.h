@@ -76,6 +76,8 @@ struct kiv_param_hub {
     kiv_qelem *blobqelem;
     kiv_qelem *changeqelem;
     unsigned char valuechanged;
+    // 1 from the set of changeqelem until its task starts
+    unsigned char changequeued;
     kiv_linklist *banks;
     void *bankswindow;
     char **enumnames;
@@ -159,8 +161,9 @@ KIV_EXPORT kiv_param_autobuffer *param_hub_writebuffer(kiv_param_hub *h);
 KIV_EXPORT void param_register(kiv_param_object *r);
 // The output step at scheduler time t.
 KIV_EXPORT void param_output_step(kiv_param_object *r, double t, bool force);
-// Outputs r's value at t at once (no ramp, speed limit or deferral).
-void param_output(kiv_param_object *r, double t);
+// Outputs r's value at t at once (no ramp, speed limit or deferral); held:
+// the caller holds r's lock.
+void param_output(kiv_param_object *r, double t, bool held = false);
 // The value the modulation mode gives for v, m within lo .. hi.
 KIV_EXPORT double modulated(int mode, double v, double m, double lo, double hi);
 // A speed limit from a document as a delay in ms (0 .. 10^6, NaN: 1).

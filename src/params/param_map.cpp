@@ -22,6 +22,7 @@
 #include "params/param_record.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -31,6 +32,8 @@ using M = kiv_parameter_map;
 namespace {
 
 kiv_class *g_mapclass = nullptr;
+// "midi" records in all maps, changed under each map's write lock
+std::atomic<kiv_atom_long> g_midientries{0};
 
 kiv_symbol *S(const char *s)
 {
@@ -94,11 +97,19 @@ void set_cache(M *m, kiv_symbol *type, kiv_symbol *key, SourceSet *set)
     m->lookupcache = {type, key, set};
 }
 
+void count_midi(const TypeTable &t, kiv_atom_long n)
+{
+    if (t.type == KIV_PSYM("midi"))
+        g_midientries.fetch_add(n, std::memory_order_relaxed);
+}
+
 void clear_all(M *m)
 {
-    for (TypeTable &t : *m->bytype)
+    for (TypeTable &t : *m->bytype) {
+        count_midi(t, -kiv_atom_long(t.params.size()));
         for (auto &p : t.params)
             sysmem_freeptr(p.second);
+    }
     m->bytype->clear();
     clear_cache(m);
 }
@@ -498,6 +509,7 @@ kiv_err kiv::params::parameter_map_addentry(M *m, MapEntry *e, bool lock)
         }
         s->second->params.push_back({e->dstname, e});
         t->params.push_back({e->dstname, e});
+        count_midi(*t, 1);
         set_cache(m, e->srctype, e->srcname, s->second.get());
     }
     parameter_map_refresh(m);
@@ -523,6 +535,7 @@ kiv_err kiv::params::parameter_map_removeentry(M *m, const MapEntry *e, bool loc
         MapEntry *stored = it->second;
         kiv_symbol *src = stored->srcname, *dst = stored->dstname;
         t->params.erase(it);
+        count_midi(*t, -1);
         auto s = find_key(t->sources, src);
         bool ref = false;
         if (s != t->sources.end()) {
@@ -563,6 +576,11 @@ MapEntry *kiv::params::parameter_map_findentry(M *m, kiv_symbol *type, kiv_symbo
         return nullptr;
     auto it = find_key(t->params, param);
     return it == t->params.end() ? nullptr : it->second;
+}
+
+kiv_atom_long kiv::params::parameter_map_midicount()
+{
+    return g_midientries.load(std::memory_order_relaxed);
 }
 
 SourceSet *kiv::params::parameter_map_findsource(M *m, kiv_symbol *type, kiv_symbol *key)

@@ -111,6 +111,8 @@ kiv_err parameter_map_removeentry(kiv_parameter_map *m, const MapEntry *e, bool 
 // Lookups: call with the read lock held.
 KIV_EXPORT MapEntry *parameter_map_findentry(kiv_parameter_map *m, kiv_symbol *type, kiv_symbol *param);
 KIV_EXPORT SourceSet *parameter_map_findsource(kiv_parameter_map *m, kiv_symbol *type, kiv_symbol *key);
+// The "midi" records of all maps (counted by the storage calls).
+KIV_EXPORT kiv_atom_long parameter_map_midicount();
 // Schedules the refresh of windows and views.
 void parameter_map_refresh(kiv_parameter_map *m);
 // The undoable deletion of one record through the controller.

@@ -167,6 +167,9 @@ void kiv::params::parameter_map_schedulefeedback(M *m, const MapEntry *e, const 
 
 kiv_err kiv::params::parameter_map_sendfeedback(void *patcher, kiv_symbol *name)
 {
+    // a value change without any MIDI mapping looks nothing up
+    if (parameter_map_midicount() == 0)
+        return 0;
     M *m = parameter_map_cast(parameter_map_get(patcher, 0));
     if (!m || !name)
         return 0;

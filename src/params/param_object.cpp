@@ -125,38 +125,47 @@ void *valueattr_of(R *r)
 
 // Sets (or disables) a same-named attribute on the owner's inspector
 // proxy and on the "valueof" attribute.
-void disable_both(R *r, const char *name, bool off)
+// A setting's name and its owner's proxy's ("_" and the name), interned once
+// by each caller.
+struct Named {
+    kiv_symbol *name, *proxy;
+};
+
+Named named(const char *name)
+{
+    return {S(name), S((std::string("_") + name).c_str())};
+}
+
+void disable_both(R *r, const Named &n, bool off)
 {
     if (!r->owner)
         return;
-    std::string proxy = std::string("_") + name;
     void *pa = nullptr;
     {
         // (the state is the owner's, not the proxy's: a copy owed stays owed)
         PlainProxies plain;
-        pa = object_attr_get(r->owner, S(proxy.c_str()));
+        pa = object_attr_get(r->owner, n.proxy);
         if (pa)
-            object_attr_setdisabled(r->owner, S(proxy.c_str()), off);
+            object_attr_setdisabled(r->owner, n.proxy, off);
     }
     if (pa)
         object_notify(r->owner, KIV_PSYM("attr_modified"), pa);
     if (void *va = valueattr_of(r))
-        if (object_attr_get(va, S(name)))
-            object_attr_setdisabled(va, S(name), off);
+        if (object_attr_get(va, n.name))
+            object_attr_setdisabled(va, n.name, off);
 }
 
-void set_enumenabled(R *r, const char *name, const char *text)
+void set_enumenabled(R *r, const Named &n, const char *text)
 {
     if (!r->owner)
         return;
-    std::string proxy = std::string("_") + name;
     if (void *va = valueattr_of(r))
-        if (void *a = object_attr_get(va, S(name)))
+        if (void *a = object_attr_get(va, n.name))
             object_attr_setparse(a, KIV_PSYM("enumenabled"), text);
     void *a = nullptr;
     {
         PlainProxies plain;
-        a = object_attr_get(r->owner, S(proxy.c_str()));
+        a = object_attr_get(r->owner, n.proxy);
     }
     if (!a)
         return;
@@ -269,18 +278,23 @@ kiv_err set_type(R *r, void *, kiv_atom_long ac, kiv_atom *av)
     atom_setlong(&iv, r->invisible);
     set_invisible(r, nullptr, 1, &iv);
     const bool data = !is_numeric(t), fi = t == kFloat || t == kInt;
-    for (const char *n : {"parameter_range", "parameter_exponent", "parameter_steps", "parameter_speedlim",
-                          "parameter_defer", "parameter_info"})
+    static const Named data_settings[] = {named("parameter_range"),    named("parameter_exponent"),
+                                          named("parameter_steps"),    named("parameter_speedlim"),
+                                          named("parameter_defer"),    named("parameter_info")};
+    static const Named unitstyle = named("parameter_unitstyle"), modmode = named("parameter_modmode"),
+                       units = named("parameter_units"), modrange = named("parameter_modrange"),
+                       enum_icons = named("parameter_enum_icons"), invisible = named("parameter_invisible");
+    for (const Named &n : data_settings)
         disable_both(r, n, data);
-    disable_both(r, "parameter_unitstyle", !fi);
-    disable_both(r, "parameter_modmode", !fi);
-    disable_both(r, "parameter_units", !(fi && r->unitstyle == 9));
-    disable_both(r, "parameter_modrange", !(fi && r->modmode == 4));
-    disable_both(r, "parameter_enum_icons", t != kEnum);
+    disable_both(r, unitstyle, !fi);
+    disable_both(r, modmode, !fi);
+    disable_both(r, units, !(fi && r->unitstyle == 9));
+    disable_both(r, modrange, !(fi && r->modmode == 4));
+    disable_both(r, enum_icons, t != kEnum);
     if (r->owner && object_attr_get(r->owner, KIV_PSYM("parameter_mappable")))
         object_attr_setdisabled(r->owner, KIV_PSYM("parameter_mappable"), data);
-    set_enumenabled(r, "parameter_modmode", modmode_enums(t));
-    set_enumenabled(r, "parameter_invisible", invisible_enums(t));
+    set_enumenabled(r, modmode, modmode_enums(t));
+    set_enumenabled(r, invisible, invisible_enums(t));
     if (t != before) {
         kiv_atom_long n = 0;
         kiv_atom *cur = nullptr;
@@ -517,7 +531,8 @@ kiv_err set_modmode(R *r, void *, kiv_atom_long ac, kiv_atom *av)
     else if (r->type != kFloat && r->type != kInt)
         m = 0;
     r->modmode = m;
-    disable_both(r, "parameter_modrange", m != 4);
+    static const Named modrange = named("parameter_modrange");
+    disable_both(r, modrange, m != 4);
     r->modulation_value = m == 1 ? 1.0 : 0.0;
     r->modulationrate = 0;
     return 0;
@@ -617,7 +632,8 @@ kiv_err set_unitstyle(R *r, void *, kiv_atom_long ac, kiv_atom *av)
     if (ac <= 0 || !r->owner)
         return 0;
     r->unitstyle = whole_in(num(av), 0, 10);
-    disable_both(r, "parameter_units", !(r->unitstyle == 9 && (r->type == kFloat || r->type == kInt)));
+    static const Named units = named("parameter_units");
+    disable_both(r, units, !(r->unitstyle == 9 && (r->type == kFloat || r->type == kInt)));
     return 0;
 }
 

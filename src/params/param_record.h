@@ -213,8 +213,9 @@ double valueof_number(void *x, kiv_param_object *r, bool *ok);
 KIV_EXPORT kiv_symbol *info_symbol(kiv_atom_long code);
 KIV_EXPORT kiv_int32 info_code(kiv_symbol *s);
 // Sets r's linear value and pushes its curve into the owner as source 2,
-// unless a push or the owner's own setter is under way.
-void push(kiv_param_object *r, double linear);
+// unless a push or the owner's own setter is under way (held: the caller
+// holds r's lock already).
+void push(kiv_param_object *r, double linear, bool held = false);
 // Tells r's hub that r's value changed (not while r outputs, nor for a
 // change that is not reported onward).
 void report(kiv_param_object *r);

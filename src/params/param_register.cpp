@@ -259,13 +259,13 @@ void take_out(kiv_hashtab *names, kiv_hashtab *rev, kiv_symbol *n, R *d)
 
 // ---- output ----
 
-void output(R *r, double t)
+void output(R *r, double t, bool held = false)
 {
     r->lastoutput = t;
     const double v = P::modulated(r->modmode, r->automation_value, r->modulation_value, r->lmin, r->lmax);
     r->outputdepth.fetch_add(1);
     if (r->owner && r->initialized) {
-        P::push(r, v);
+        P::push(r, v, held);
         P::report(r);
     }
     r->outputdepth.fetch_sub(1);
@@ -413,10 +413,10 @@ void kiv::params::param_output_step(kiv_param_object *r, double t, bool force)
     output(r, t);
 }
 
-void kiv::params::param_output(kiv_param_object *r, double t)
+void kiv::params::param_output(kiv_param_object *r, double t, bool held)
 {
     if (r && r->initialized && r->outputdepth.load() == 0)
-        output(r, t);
+        output(r, t, held);
 }
 
 void kiv::params::param_register(kiv_param_object *r)

@@ -207,7 +207,7 @@ kiv_int32 kiv::params::info_code(kiv_symbol *s)
     return it == t.end() ? -1 : it->second;
 }
 
-void kiv::params::push(kiv_param_object *r, double v)
+void kiv::params::push(kiv_param_object *r, double v, bool held)
 {
     if (!r || !is_numeric(r->type) || !r->owner)
         return;
@@ -216,7 +216,9 @@ void kiv::params::push(kiv_param_object *r, double v)
         return;
     const Range g = range_of(r);
     r->liveval = liveval_of(g, v);
-    std::lock_guard<std::recursive_mutex> lock(*r->lock);
+    std::unique_lock<std::recursive_mutex> lock(*r->lock, std::defer_lock);
+    if (!held)
+        lock.lock();
     ChangeContext c(r, 2, cs.notify);
     kiv_atom a;
     atom_setfloat(&a, curve(g, r->liveval));

@@ -381,6 +381,72 @@ TEST_F(Lifecycle, ClassExtrasAndCommands)
     freeobject(x);
 }
 
+namespace {
+
+// The value calls of a class that gains its extended methods later.
+void *v_set(void *, kiv_atom_long ac, kiv_atom *)
+{
+    g_log.push_back("set " + std::to_string(ac));
+    return nullptr;
+}
+
+void *v_get(void *, kiv_atom_long *, kiv_atom **)
+{
+    g_log.push_back("get");
+    return nullptr;
+}
+
+void *v_setext(void *, kiv_atom_long ac, kiv_atom *, kiv_atom_long flags)
+{
+    g_log.push_back("setext " + std::to_string(ac) + " " + std::to_string(flags));
+    return nullptr;
+}
+
+void *v_getext(void *, kiv_atom_long *, kiv_atom **, kiv_atom_long flags)
+{
+    g_log.push_back("getext " + std::to_string(flags));
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(Lifecycle, TheExtendedValueCallsFollowTheMethodsAClassHasNow)
+{
+    kiv_class *a = class_new("lifetest_valueof_a", nullptr, nullptr, sizeof(kiv_object), nullptr, 0);
+    kiv_class *b = class_new("lifetest_valueof_b", nullptr, nullptr, sizeof(kiv_object), nullptr, 0);
+    for (kiv_class *c : {a, b}) {
+        class_addmethod(c, kmeth(v_set), "setvalueof", KIV_A_CANT, 0);
+        class_addmethod(c, kmeth(v_get), "getvalueof", KIV_A_CANT, 0);
+    }
+    class_addmethod(b, kmeth(v_setext), "setvalueof_ext", KIV_A_CANT, 0);
+    class_register(S("nobox"), a);
+    class_register(S("nobox"), b);
+    void *x = object_alloc(a), *y = object_alloc(b);
+    kiv_atom v;
+    atom_setfloat(&v, 1);
+    kiv_atom_long n = 0;
+    kiv_atom *av = nullptr;
+    auto calls = [&] {
+        g_log.clear();
+        for (int i = 0; i < 2; i++) {
+            object_setvalueof_ext(x, 1, &v, 5);
+            object_getvalueof_ext(x, &n, &av, 6);
+            object_setvalueof_ext(y, 1, &v, 7);
+            object_getvalueof_ext(y, &n, &av, 8);
+        }
+        return g_log;
+    };
+    using L = std::vector<std::string>;
+    EXPECT_EQ(calls(), (L{"set 1", "get", "setext 1 7", "get", "set 1", "get", "setext 1 7", "get"}));
+    class_addmethod(a, kmeth(v_setext), "setvalueof_ext", KIV_A_CANT, 0);
+    class_addmethod(a, kmeth(v_getext), "getvalueof_ext", KIV_A_CANT, 0);
+    EXPECT_EQ(calls(), (L{"setext 1 5", "getext 6", "setext 1 7", "get", "setext 1 5", "getext 6", "setext 1 7",
+                          "get"}))
+        << "a method added after the calls is taken at once";
+    freeobject(x);
+    freeobject(y);
+}
+
 TEST_F(Lifecycle, StickyAndAdornments)
 {
     kiv_class *c = class_new("lifetest_sticky", nullptr, nullptr, sizeof(kiv_object), nullptr, 0);

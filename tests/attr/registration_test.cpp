@@ -434,6 +434,72 @@ TEST_F(Registration, ASoleClientIsToldAsTheTableWalkWouldTellIt)
     freeobject(sole);
 }
 
+TEST_F(Registration, ASoleClientWithoutANotifyMethodIsPassedByOnlyWhileItStaysTheSole)
+{
+    static kiv_class *deaf_class = [] {
+        kiv_class *k = class_new("regtest_deaf", nullptr, nullptr, sizeof(Client), nullptr, 0);
+        class_register(S("nobox"), k);
+        return k;
+    }();
+    Client *a = make(cls_a(), 100);
+    object_register(S("nobox"), S("regtest_deafto"), a);
+    auto ping = [&] {
+        g_heard.clear();
+        object_notify(a, S("ping"), nullptr);
+        object_notify(a, S("ping"), nullptr);
+        return g_heard.size();
+    };
+    Client *deaf = make(deaf_class, 1), *listener = make(cls_a(), 2);
+    struct Row {
+        const char *what;
+        std::function<void()> step;
+        size_t heard;
+    } rows[] = {
+        {"the deaf client alone", [&] { object_attach(S("nobox"), S("regtest_deafto"), deaf); }, 0},
+        {"a listener beside it", [&] { object_attach(S("nobox"), S("regtest_deafto"), listener); }, 2},
+        {"the deaf one alone again", [&] { object_detach(S("nobox"), S("regtest_deafto"), listener); }, 0},
+        {"the listener alone",
+         [&] {
+             object_detach(S("nobox"), S("regtest_deafto"), deaf);
+             object_attach(S("nobox"), S("regtest_deafto"), listener);
+         },
+         2},
+        {"the deaf one alone once more",
+         [&] {
+             object_detach(S("nobox"), S("regtest_deafto"), listener);
+             object_attach(S("nobox"), S("regtest_deafto"), deaf);
+         },
+         0},
+    };
+    for (Row &r : rows) {
+        r.step();
+        EXPECT_EQ(ping(), r.heard) << r.what;
+    }
+    // the deaf client freed while it was passed by: a listener made where it
+    // was, attached alone, hears (an address sanitizer's quarantine gives no
+    // address back: the step is then left out)
+    const uintptr_t place = reinterpret_cast<uintptr_t>(deaf);
+    freeobject(deaf);
+    std::vector<Client *> others;
+    Client *there = nullptr;
+    for (int i = 0; i < 64 && !there; i++) {
+        Client *c = make(cls_a(), 3);
+        if (reinterpret_cast<uintptr_t>(c) == place)
+            there = c;
+        else
+            others.push_back(c);
+    }
+    if (there) {
+        object_attach(S("nobox"), S("regtest_deafto"), there);
+        EXPECT_EQ(ping(), 2u) << "a listener in the freed client's place";
+        others.push_back(there);
+    }
+    for (Client *c : others)
+        freeobject(c);
+    freeobject(listener);
+    freeobject(a);
+}
+
 TEST_F(Registration, FreeingAClientDetachesItEverywhere)
 {
     Client *r1 = make(cls_a(), 1), *r2 = make(cls_a(), 2), *r3 = make(cls_a(), 3), *c = make(cls_a(), 9);

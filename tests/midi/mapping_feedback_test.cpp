@@ -152,3 +152,21 @@ TEST_F(MappingFeedback, AChangeElsewhereSendsAtOnceOnItsMappingsChannel)
     run(100);
     EXPECT_EQ(sent(), (V{"Out B: 178 9 64"})) << "channel 18: the port with offset 16, as its channel 3";
 }
+
+TEST_F(MappingFeedback, AChangeAfterTheLastMappingIsDeletedSendsNothing)
+{
+    params_.reserve(4);
+    add("vol", "7.ctrl.0.chan.midi");
+    add("pan", "10.ctrl.0.chan.midi");
+    scheduler_settime(sched_, 100);
+    ASSERT_EQ(parameter_map_deletemappingfor(p_, S("midi"), S("pan")), 0);
+    set("pan", 1);
+    set("vol", 1);
+    run(100);
+    EXPECT_EQ(sent(), (V{"Out A: 176 7 127"})) << "only the parameter still mapped";
+    sent().clear();
+    ASSERT_EQ(parameter_map_deletemappingfor(p_, S("midi"), S("vol")), 0);
+    set("vol", 0);
+    run(100);
+    EXPECT_TRUE(sent().empty());
+}

@@ -24,6 +24,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <random>
 #include <string>
@@ -670,4 +671,90 @@ TEST_F(ParamAutomation, ChangesReachTheHubsClientsAndABlobChangeTheDevice)
     listener_free(changed, h);
     freeobject(a.knob);
     freeobject(s.knob);
+}
+
+namespace {
+
+// Hears the summaries; the first `again` of them set `param` while it hears.
+struct Summaries {
+    kiv_object ob;
+    std::vector<kiv_atom_long> *heard;
+    Param *param;
+    int again;
+};
+
+void *summaries_notify(Summaries *x, kiv_symbol *, kiv_symbol *msg, void *, void *data)
+{
+    if (msg != S("param_valuechanged"))
+        return nullptr;
+    x->heard->push_back(reinterpret_cast<kiv_atom_long>(data));
+    if (x->param && x->again-- > 0)
+        user_sets(*x->param, 40 + x->again);
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(ParamAutomation, EachSpellOfChangesIsSummedUpOnceAndNoneIsLeftUnsummed)
+{
+    Host host;
+    Param a = param(host.patcher, "a"), hid = param(host.patcher, "hid", kFloat, kHidden);
+    kiv_param_hub *h = host.hub();
+    qelem_service();
+    static kiv_class *c = simple_class("phost_summaries", sizeof(Summaries), nullptr,
+                                       {{"notify", kmeth(summaries_notify)}});
+    auto *x = static_cast<Summaries *>(object_alloc(c));
+    std::vector<kiv_atom_long> heard;
+    x->heard = &heard;
+    object_attach_byptr(x, h);
+    using V = std::vector<kiv_atom_long>;
+    struct Row {
+        const char *what;
+        std::function<void()> change;
+        V summaries;
+    } rows[] = {
+        {"two visible changes", [&] { user_sets(a, 1), user_sets(a, 2); }, V{1}},
+        {"nothing", [] {}, V{}},
+        {"a hidden change", [&] { user_sets(hid, 3); }, V{0}},
+        {"visible and hidden", [&] { user_sets(hid, 4), user_sets(a, 5); }, V{1}},
+        {"a change while the summary is heard",
+         [&] {
+             x->param = &a;
+             x->again = 1;
+             user_sets(a, 6);
+         },
+         V{1, 1}},
+        {"nothing after it", [] {}, V{}},
+    };
+    for (Row &r : rows) {
+        heard.clear();
+        r.change();
+        qelem_service();
+        qelem_service();
+        EXPECT_EQ(heard, r.summaries) << r.what;
+    }
+
+    // changes on another thread while the main thread sends the summaries:
+    // once both are done, no change waits unsummed
+    x->param = nullptr;
+    std::atomic<bool> stop{false};
+    std::thread other([&] {
+        for (int i = 0; !stop.load(); i++)
+            param_hub_setlinearvalue(i % 2 ? a.r : hid.r, double(i % 50));
+    });
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (std::chrono::steady_clock::now() < until)
+        qelem_service();
+    stop = true;
+    other.join();
+    qelem_service();
+    EXPECT_EQ(std::atomic_ref<unsigned char>(h->valuechanged).load(), 0);
+    heard.clear();
+    user_sets(a, 7);
+    qelem_service();
+    EXPECT_EQ(heard, V{1}) << "the qelem is set again after the run";
+    object_detach_byptr(x, h);
+    freeobject(x);
+    freeobject(a.knob);
+    freeobject(hid.knob);
 }

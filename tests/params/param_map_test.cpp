@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cmath>
 #include <deque>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -437,6 +438,60 @@ TEST_F(ParamMap, MappingsFollowRangesRenamesAndFrees)
     EXPECT_FALSE(parameter_map_hasmapping(p, Y("key"), Y("volume")));
     EXPECT_EQ(listing(p), std::vector<std::string>{"midi:9.ctrl.0.chan.midi>other"});
     EXPECT_EQ(entries(), n) << "following records no undo step";
+}
+
+TEST_F(ParamMap, TheCountOfMidiMappingsFollowsEveryStore)
+{
+    const kiv_atom_long base = parameter_map_midicount();
+    Param &g = add("gain");
+    Param &o = add("other");
+    MapEntry a = entry(p, "midi", "7.ctrl.0.chan.midi", "gain");
+    MapEntry b = entry(p, "midi", "8.ctrl.0.chan.midi", "gain");
+    MapEntry k = entry(p, "key", "-2.code.key", "gain");
+    MapEntry m = entry(p, "midi", "9.ctrl.0.chan.midi", "other");
+    kiv_dictionary *saved = dictionary_new();
+    struct Row {
+        const char *what;
+        std::function<void()> step;
+        kiv_atom_long count;
+    } rows[] = {
+        {"a midi mapping", [&] { ASSERT_EQ(parameter_map_createmapping(p, &a), 0); }, 1},
+        {"a key mapping", [&] { ASSERT_EQ(parameter_map_createmapping(p, &k), 0); }, 1},
+        {"another source for the same parameter", [&] { ASSERT_EQ(parameter_map_createmapping(p, &b), 0); }, 1},
+        {"a second parameter", [&] { ASSERT_EQ(parameter_map_createmapping(p, &m), 0); }, 2},
+        {"saved", [&] { ASSERT_EQ(parameter_map_todictionary(p, saved), 0); }, 2},
+        {"deleted", [&] { ASSERT_EQ(parameter_map_deletemappingfor(p, Y("midi"), Y("other")), 0); }, 1},
+        {"undone", [&] { jpatchercontroller_undo(c); }, 2},
+        {"redone", [&] { jpatchercontroller_redo(c); }, 1},
+        {"read back", [&] { ASSERT_EQ(parameter_map_fromdictionary(p, saved, 0), 0); }, 2},
+        {"renamed", [&] { object_attr_setsym(g.r, Y("parameter_longname"), Y("volume")); }, 2},
+        {"owner freed",
+         [&] {
+             freeobject(o.knob);
+             o.knob = nullptr;
+             qelem_service();
+         },
+         1},
+    };
+    for (Row &r : rows) {
+        r.step();
+        EXPECT_EQ(parameter_map_midicount() - base, r.count) << r.what;
+    }
+    freeobject(saved);
+
+    ASSERT_EQ(parameter_map_deletemappingfor(p, Y("midi"), Y("volume")), 0);
+    EXPECT_EQ(parameter_map_midicount(), base);
+
+    // a map that goes with its patcher takes its records off the count
+    void *other = kivtest::new_patcher();
+    Param x = hostfake::param(other, "x");
+    MapEntry e = entry(other, "midi", "10.ctrl.0.chan.midi", "x");
+    ASSERT_EQ(parameter_map_createmapping(other, &e), 0);
+    EXPECT_EQ(parameter_map_midicount(), base + 1);
+    freeobject(other);
+    EXPECT_EQ(parameter_map_midicount(), base);
+    freeobject(x.knob);
+    qelem_service();
 }
 
 // ---- mapping mode and sources ----

@@ -10,6 +10,7 @@
 #include "kernel/objects/class_private.h"
 #include "kernel/symbols/kernel_syms.h"
 #include "kernel/objects/obex_private.h"
+#include "system/thread_block.h"
 
 #include <cstring>
 
@@ -61,6 +62,35 @@ bool has_method(kiv_class *c, kiv_symbol *s)
 {
     kiv_messlist *m = c ? class_lookup_entry(c, s) : nullptr;
     return m && m->m_fun && m->m_fun != kmeth(method_false);
+}
+
+// has_method's answers, kept per thread while no method list changes (the
+// method generation): the value calls ask the same class again and again.
+struct KeptAnswer {
+    kiv_class *c;
+    kiv_symbol *s;
+    uint64_t gen;
+    bool has;
+};
+constexpr int kKeptAnswers = 8;
+struct KeptAnswersTag;
+using KeptAnswers = kiv::ThreadBlock<KeptAnswer, kKeptAnswers, KeptAnswersTag>;
+
+bool has_method_kept(kiv_class *c, kiv_symbol *s)
+{
+    if (!c)
+        return false;
+    KeptAnswer *all = KeptAnswers::made();
+    if (!all)
+        return has_method(c, s);
+    // (read before the look-up: a change made meanwhile moves it on)
+    const uint64_t gen = method_gen();
+    KeptAnswer &k = all[((uintptr_t(c) >> 4) ^ (uintptr_t(s) >> 3)) & (kKeptAnswers - 1)];
+    if (k.gen == gen && k.c == c && k.s == s)
+        return k.has;
+    const bool has = has_method(c, s);
+    k = KeptAnswer{c, s, gen, has};
+    return has;
 }
 
 } // namespace
@@ -311,7 +341,7 @@ extern "C" KIV_EXPORT kiv_err object_setvalueof_ext(void *x, kiv_atom_long ac, k
     if (!ac || !av)
         return KIV_ERR_INVALID_PTR;
     kiv_ptr_int r;
-    if (has_method(object_class(x), xsyms().setvalueof_ext))
+    if (has_method_kept(object_class(x), xsyms().setvalueof_ext))
         r = reinterpret_cast<kiv_ptr_int>(object_method(x, xsyms().setvalueof_ext, reinterpret_cast<void *>(ac), av,
                                                         reinterpret_cast<void *>(flags)));
     else
@@ -322,7 +352,7 @@ extern "C" KIV_EXPORT kiv_err object_setvalueof_ext(void *x, kiv_atom_long ac, k
 
 extern "C" KIV_EXPORT kiv_err object_getvalueof_ext(void *x, kiv_atom_long *ac, kiv_atom **av, kiv_atom_long flags)
 {
-    if (has_method(object_class(x), xsyms().getvalueof_ext))
+    if (has_method_kept(object_class(x), xsyms().getvalueof_ext))
         return kiv_err(reinterpret_cast<kiv_ptr_int>(
             object_method(x, xsyms().getvalueof_ext, ac, av, reinterpret_cast<void *>(flags))));
     return kiv_err(reinterpret_cast<kiv_ptr_int>(object_method(x, xsyms().getvalueof, ac, av)));

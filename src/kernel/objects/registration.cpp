@@ -52,6 +52,10 @@ struct RegObject {
     // slot it sits in: set under the registration lock, read by delivery.
     void *single;
     kiv_int32 singleslot;
+    // single again once a delivery found it has no notify method (kept by
+    // its store for good), so that later notices pass it by; cleared with
+    // single
+    void *singlemute;
 };
 
 struct RegPmap {
@@ -188,6 +192,7 @@ void single_refresh(RegObject *rec)
                     at = i;
                 }
     }
+    std::atomic_ref<void *>(rec->singlemute).store(nullptr, std::memory_order_relaxed);
     std::atomic_ref<kiv_int32>(rec->singleslot).store(at, std::memory_order_relaxed);
     std::atomic_ref<void *>(rec->single).store(at < 0 ? nullptr : one, std::memory_order_release);
 }
@@ -337,14 +342,24 @@ struct Delivery {
     void *data;
 };
 
+// Tells client; false when it is live with a store that keeps no notify
+// method (it would never be told anything).
+bool deliver_to(void *client, const Delivery *d)
+{
+    const kiv_class *c = objlive_class(client);
+    if (!c)
+        return true;
+    // the client is live: its kept notify method is read without a second check
+    kiv_obex_info *info = obex_info_live(client, c);
+    kiv_method f = info && info->notifyfn != kObexNotifyUnset ? info->notifyfn : object_getnotifyfn(client);
+    if (f)
+        fn_as<NotifyFn>(f)(client, d->name, d->message, d->sender, d->data);
+    return f || !info || info->notifyfn != nullptr;
+}
+
 kiv_atom_long deliver_one(void *entry, void *arg)
 {
-    auto *d = static_cast<Delivery *>(arg);
-    void *client = static_cast<kiv_hashtab_entry *>(entry)->value;
-    if (!objlive_valid(client))
-        return 0;
-    if (kiv_method f = object_getnotifyfn(client))
-        fn_as<NotifyFn>(f)(client, d->name, d->message, d->sender, d->data);
+    deliver_to(static_cast<kiv_hashtab_entry *>(entry)->value, static_cast<Delivery *>(arg));
     return 0;
 }
 
@@ -1068,10 +1083,21 @@ kiv_err notify_live(void *x, kiv_obex_info *info, kiv_symbol *message, void *dat
             // meanwhile hears the notice exactly when the walk reaches it.
             if (void *one = std::atomic_ref<void *>(rec->single).load(std::memory_order_acquire)) {
                 const kiv_int32 at = std::atomic_ref<kiv_int32>(rec->singleslot).load(std::memory_order_relaxed);
+                if (at >= 0 && std::atomic_ref<void *>(rec->singlemute).load(std::memory_order_acquire) != one &&
+                    !deliver_to(one, &d)) {
+                    // muted while the sole client's store says so (a client
+                    // freed or attached anew clears the mark); only when the
+                    // registration lock is free at once, as a caller may hold
+                    // locks of its own
+                    if (critical_tryenter(nullptr) == 0) {
+                        kiv_obex_info *ci = obex_info_get(one);
+                        if (std::atomic_ref<void *>(rec->single).load(std::memory_order_relaxed) == one && ci &&
+                            ci->notifyfn == nullptr)
+                            std::atomic_ref<void *>(rec->singlemute).store(one, std::memory_order_release);
+                        critical_exit(nullptr);
+                    }
+                }
                 if (at >= 0) {
-                    kiv_hashtab_entry e{};
-                    e.value = one;
-                    deliver_one(&e, &d);
                     if (std::atomic_ref<void *>(rec->single).load(std::memory_order_acquire) == one)
                         from = clients->slots;
                     else
