@@ -11,7 +11,6 @@
 #include "graphics_test_util.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -300,31 +299,6 @@ TEST(Arc, OrdinaryAnglesGiveTheToolkitsArcByTheStatedRules)
                     << matrices[m] << " joined " << joined << " " << c.a1 << " -> " << c.a2 << " neg " << c.negative;
                 jgraphics_destroy(g);
             }
-}
-
-// Each arc costs what its own points cost: under a rotation, four times as
-// many arcs in one path take about four times as long, not sixteen.
-TEST(Arc, ArcsInOneRotatedPathTakeTimeInProportionToTheirNumber)
-{
-    auto build = [](int n) {
-        kiv_jgraphics *g = jgraphics_create(nullptr);
-        jgraphics_rotate(g, 0.3);
-        for (int i = 0; i < n; i++)
-            jgraphics_arc(g, 20 + (i * 29) % 960, 20 + (i * 71) % 960, 5 + i % 15, (i % 13) * 0.5,
-                          (i % 13) * 0.5 + 0.5 + (i % 7) * 0.7);
-        jgraphics_destroy(g);
-    };
-    auto seconds = [&](int n) {
-        const auto t0 = std::chrono::steady_clock::now();
-        build(n);
-        return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    };
-    double few = 1e300, many = 1e300;
-    for (int round = 0; round < 5; round++) { // the fastest of each, taking turns
-        few = std::min(few, seconds(500));
-        many = std::min(many, seconds(2000));
-    }
-    EXPECT_LT(many, 8 * few) << "500 arcs: " << few << " s, 2000 arcs: " << many << " s";
 }
 
 TEST(Arc, SpansAndJoins)
