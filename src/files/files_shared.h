@@ -3,6 +3,7 @@
 // absolute name and back, and the test of a bare file name.
 #pragma once
 
+#include <kiv/kiv_export.h>
 #include <kiv/kiv_path.h>
 
 #include <string>
@@ -25,5 +26,9 @@ bool search_for_missing();
 kiv_err pathcache_lookup_key(kiv_pathcache *cache, const std::string &key, short *path, kiv_uint32 *type);
 // The suffixes registered for a type, in the order they were registered.
 std::vector<std::string> suffixes_of(kiv_uint32 type);
+// The package indicator flag the toolbar's package badge shows. The package
+// scan keeps none yet: false unless a test sets it.
+KIV_EXPORT bool package_indicator();
+KIV_EXPORT void package_indicator_set(bool on);
 
 }  // namespace kiv::files

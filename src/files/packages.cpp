@@ -1,4 +1,5 @@
-// Packages (folders holding "package-info.json") and version texts.
+// Packages (folders holding "package-info.json"), version texts and the
+// package indicator flag.
 #include <kiv/kiv_dictionary.h>
 #include <kiv/kiv_dictobj.h>
 #include <kiv/kiv_linklist.h>
@@ -7,6 +8,7 @@
 #include <kiv/kiv_post.h>
 #include <kiv/kiv_symbol.h>
 
+#include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "files/files_private.h"
+#include "files/files_shared.h"
 #include "platform/kiv_platform.h"
 #include "platform/posix_folders.h"
 
@@ -446,4 +449,20 @@ kiv_err kiv::files::packages_install_from(short settings, const std::string &dst
 extern "C" KIV_EXPORT kiv_err packages_install(void)
 {
     return kiv::files::packages_install_from(path_usersettingsfolder(), kiv::plat::folder_user_data() + "/Packages");
+}
+
+namespace {
+
+std::atomic<bool> g_indicator{false};
+
+}  // namespace
+
+KIV_EXPORT bool kiv::files::package_indicator()
+{
+    return g_indicator.load(std::memory_order_relaxed);
+}
+
+KIV_EXPORT void kiv::files::package_indicator_set(bool on)
+{
+    g_indicator.store(on, std::memory_order_relaxed);
 }

@@ -284,6 +284,18 @@ extern "C" KIV_EXPORT void jpatcher_readtoolbarsettings(void *x, kiv_dictionary 
     read_symbols(d, "toolbarexclusions", &p->toolbarexclusions);
 }
 
+extern "C" KIV_EXPORT kiv_linklist *jpatcher_get_toolbaradditions(void *x)
+{
+    kiv_patcher *p = patcher_cast(x);
+    return p ? p->toolbaradditions : nullptr;
+}
+
+extern "C" KIV_EXPORT kiv_linklist *jpatcher_get_toolbarexclusions(void *x)
+{
+    kiv_patcher *p = patcher_cast(x);
+    return p ? p->toolbarexclusions : nullptr;
+}
+
 // Each pasted or loaded style new to the patcher joins its table; one that
 // clashes with the patcher's style of its name is kept here, by name, for the
 // pass over the boxes (jpatcher_applyboxstyle), and the caller's flag is set.

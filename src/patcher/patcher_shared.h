@@ -173,6 +173,10 @@ KIV_EXPORT void jbox_openrefpage(void *x);
 KIV_EXPORT void *jpatcher_ofobject(void *x);
 // The collective a patcher keeps ("frontcoll", "setcoll"), or null.
 KIV_EXPORT void *jpatcher_get_collective(void *p);
+// The commands the patcher's toolbars add and leave out (its settings'
+// "toolbaradditions" and "toolbarexclusions": symbols), or null.
+KIV_EXPORT kiv_linklist *jpatcher_get_toolbaradditions(void *p);
+KIV_EXPORT kiv_linklist *jpatcher_get_toolbarexclusions(void *p);
 KIV_END_DECLS
 
 // The JSON text of a dictionary as a new sysmem block, or null (dictfile.cpp).

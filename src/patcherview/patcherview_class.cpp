@@ -26,6 +26,7 @@
 #include "patcherview/PatcherComponent.h"
 #include "patcherview/box_menus.h"
 #include "patcherview/patcherview_mapping.h"
+#include "patcherview/patcherview_toolbar.h"
 #include "patcherview/patcherview_window.h"
 #include "ui/windows/menubar.h"
 
@@ -758,6 +759,7 @@ extern "C" KIV_EXPORT kiv_err patcherview_classinit(void)
     add_owner_methods(c);
     add_commands(c);
     add_find_methods(c);
+    add_toolbar_methods(c);
     class_register(gensym("nobox"), c);
     install_box_views();
     install_controller_select();

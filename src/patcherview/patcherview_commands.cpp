@@ -171,8 +171,11 @@ bool editor_selection(t_patcherview *v)
     return b && b->textfieldComponent() && b->textfieldComponent()->hasSelection();
 }
 
-kiv_atom_long en_copy(t_patcherview *v, kiv_symbol *)
+kiv_atom_long en_copy(t_patcherview *v, kiv_symbol *cmd)
 {
+    // nothing is cut while the debugger holds execution; copies still are
+    if (cmd == S("cut") && kernel_debuggerpaused())
+        return 0;
     if (editor_selection(v))
         return 1;
     return !v->locked && v->component && !blocked(v) && v->component->getSelectedBoxCount() > 0;
@@ -180,23 +183,43 @@ kiv_atom_long en_copy(t_patcherview *v, kiv_symbol *)
 
 kiv_atom_long en_clr(t_patcherview *v, kiv_symbol *)
 {
+    if (kernel_debuggerpaused())
+        return 0;
     return !v->locked && v->component && !blocked(v) &&
            (v->component->getSelectedBoxCount() > 0 || v->component->getSelectedCordCount() > 0);
 }
 
-// Patcher data on the clipboard (old or JSON form), in an unlocked view.
-kiv_atom_long en_paste(t_patcherview *v, kiv_symbol *)
+// The clipboard's kinds of data (1 text, 2 old patcher text, 4 JSON patcher
+// data, 8 a bitmap, 16 other JSON); the reads in progress are counted.
+std::atomic<long> g_clipboard_reads{0};
+
+kiv_atom_long clipboard_kinds()
 {
-    if (v->locked || blocked(v))
-        return 0;
+    static kiv_symbol *const kinds = S("datatypes");
     void *clip = object_new(S("nobox"), S("clipboard"));
     if (!clip)
         return 0;
-    static kiv_symbol *const has = S("hasdatatype");
-    const bool data = zgetfn(clip, has) && (object_method(clip, has, reinterpret_cast<void *>(kiv_ptr_int(2))) ||
-                                            object_method(clip, has, reinterpret_cast<void *>(kiv_ptr_int(4))));
+    g_clipboard_reads++;
+    const kiv_atom_long bits =
+        zgetfn(clip, kinds) ? kiv_atom_long(reinterpret_cast<kiv_ptr_int>(object_method(clip, kinds))) : 0;
+    g_clipboard_reads--;
     freeobject(clip);
-    return data ? 1 : 0;
+    return bits;
+}
+
+// Into an edited box's text: plain text that is no patcher data. Into an
+// unlocked view: patcher data (old or JSON form).
+kiv_atom_long en_paste(t_patcherview *v, kiv_symbol *)
+{
+    if (blocked(v))
+        return 0;
+    const bool editing = v->component && v->component->editBox;
+    if (!editing && v->locked)
+        return 0;
+    const kiv_atom_long bits = clipboard_kinds();
+    if (editing)
+        return (bits & 1) && !(bits & 4);
+    return (bits & (2 | 4)) != 0;
 }
 
 kiv_atom_long en_transform(t_patcherview *v, kiv_symbol *)

@@ -51,3 +51,37 @@ TEST_F(Receiver, TorrelPlaceholderWithoutTheVideoLibrary)
     EXPECT_EQ(S("torrel")->thing, t);
     path_clearsearchpath();
 }
+
+namespace {
+
+kiv_atom_long scan_percent(kiv_atom_long arg)
+{
+    return arg == 0 ? 42 : -9;
+}
+
+kiv_symbol *scan_message(kiv_atom_long arg)
+{
+    return gensym(arg == 0 ? "Scanning" : "wrong argument");
+}
+
+} // namespace
+
+TEST_F(Receiver, ThePluginScanAnswersFromItsBoundRoutinesElseMinusOneAndNone)
+{
+    kiv_symbol *percent = S("##setplugpath_vstscan_percent##"), *message = S("##setplugpath_vstscan_progressmsg##");
+    const auto progress = [] {
+        return kiv_atom_long(reinterpret_cast<kiv_ptr_int>(object_method(app(), S("vstscan_getprogress"))));
+    };
+    const auto tooltip = [] { return static_cast<kiv_symbol *>(object_method(app(), S("vstscan_gettooltip"))); };
+    ASSERT_EQ(percent->thing, nullptr) << "the program binds neither";
+    ASSERT_EQ(message->thing, nullptr);
+    EXPECT_EQ(progress(), -1);
+    EXPECT_EQ(tooltip(), nullptr);
+    percent->thing = reinterpret_cast<kiv_object *>(reinterpret_cast<void *>(&scan_percent));
+    message->thing = reinterpret_cast<kiv_object *>(reinterpret_cast<void *>(&scan_message));
+    EXPECT_EQ(progress(), 42);
+    EXPECT_EQ(tooltip(), S("Scanning"));
+    percent->thing = nullptr;
+    message->thing = nullptr;
+    EXPECT_EQ(progress(), -1);
+}

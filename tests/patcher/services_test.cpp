@@ -155,6 +155,9 @@ TEST_F(Services, ToolbarSettingsTakeSymbolsAndStrings)
     ASSERT_EQ(linklist_getsize(x->toolbaradditions), 3);
     EXPECT_EQ(linklist_getindex(x->toolbaradditions, 1), S(""));
     EXPECT_EQ(linklist_getindex(x->toolbarexclusions, 0), S("lock"));
+    EXPECT_EQ(jpatcher_get_toolbaradditions(p), x->toolbaradditions);
+    EXPECT_EQ(jpatcher_get_toolbarexclusions(p), x->toolbarexclusions);
+    EXPECT_EQ(jpatcher_get_toolbaradditions(d), nullptr) << "not a patcher";
     char added = 0;
     jpatcher_readstyles(p, d, &added); // no "styles": nothing
     EXPECT_EQ(added, 0);

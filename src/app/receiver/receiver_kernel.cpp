@@ -2,8 +2,9 @@
 // the services, the path messages in the files layer): object lists and font
 // tables, the memory and test messages (the purge of scheduled calls among
 // them), the scheduler's dump, symbol contexts, object-box settings, tours,
-// a new patcher; and the messages that are accepted and do nothing, whose
-// argument codes still make the kernel refuse bad ones.
+// a new patcher, the plug-in scan's progress; and the messages that are
+// accepted and do nothing, whose argument codes still make the kernel refuse
+// bad ones.
 #include "app/receiver/receiver_private.h"
 #include "app/receiver/receiver_seams.h"
 
@@ -130,6 +131,22 @@ void *m_testschedulepurge(kiv_app *)
     return nullptr;
 }
 
+// The plug-in scan's routines are bound by the scanning module, never by the
+// program: its percentage (-1 with none bound) and its message (none).
+void *m_vstscan_getprogress(kiv_app *)
+{
+    using Fn = kiv_atom_long (*)(kiv_atom_long);
+    kiv_object *f = gensym("##setplugpath_vstscan_percent##")->thing;
+    return reinterpret_cast<void *>(kiv_ptr_int(f ? reinterpret_cast<Fn>(f)(0) : -1));
+}
+
+void *m_vstscan_gettooltip(kiv_app *)
+{
+    using Fn = kiv_symbol *(*)(kiv_atom_long);
+    kiv_object *f = gensym("##setplugpath_vstscan_progressmsg##")->thing;
+    return f ? reinterpret_cast<Fn>(f)(0) : nullptr;
+}
+
 // ---- the table ----
 
 const kiv_method I = kmeth(m_ignore);
@@ -159,6 +176,8 @@ const Method kMethods[] = {
     {"listcolorfiles", I, {C}, Doc::Sticky},
     {"setmaxdeferredpaintrects", kmeth(m_setmaxdeferredpaintrects), {L}, Doc::After},
     {"testschedulepurge", kmeth(m_testschedulepurge), {}, Doc::After},
+    {"vstscan_getprogress", kmeth(m_vstscan_getprogress), {C}, Doc::After},
+    {"vstscan_gettooltip", kmeth(m_vstscan_gettooltip), {C}, Doc::After},
     // accepted, doing nothing
     {"v2", I, {}, Doc::Sticky},
     {"start", I, {}, Doc::Sticky},

@@ -74,6 +74,12 @@ struct kiv_jcontrol_info {
     double initial, min, max;
 };
 KIV_EXPORT kiv_err jcontrol_getinfo(kiv_jcontrol *control, struct kiv_jcontrol_info *info);
+// A command's name (null for null).
+KIV_EXPORT kiv_symbol *jcommand_getname(kiv_jcommand *command);
+// A command's caption (the text its toolbar item shows while not toggled),
+// null when it has none; setting null leaves it with none.
+KIV_EXPORT kiv_symbol *jcommand_getcaption(kiv_jcommand *command);
+KIV_EXPORT void jcommand_setcaption(kiv_jcommand *command, kiv_symbol *caption);
 // A command group's command names: their count, and the names through names.
 KIV_EXPORT kiv_atom_long jcommandgroup_getcommands(kiv_symbol *id, kiv_symbol ***names);
 }

@@ -125,6 +125,22 @@ extern "C" KIV_EXPORT kiv_jcommand *jcommand_lookup(kiv_symbol *name)
     return named(name);
 }
 
+extern "C" KIV_EXPORT kiv_symbol *jcommand_getname(kiv_jcommand *command)
+{
+    return command ? command->name : nullptr;
+}
+
+extern "C" KIV_EXPORT kiv_symbol *jcommand_getcaption(kiv_jcommand *command)
+{
+    return command && command->caption && command->caption->name[0] ? command->caption : nullptr;
+}
+
+extern "C" KIV_EXPORT void jcommand_setcaption(kiv_jcommand *command, kiv_symbol *caption)
+{
+    if (command)
+        command->caption = caption ? caption : gensym("");
+}
+
 extern "C" KIV_EXPORT kiv_jcommand *jcommand_findbyindex(kiv_atom_long id)
 {
     void *c = nullptr;
