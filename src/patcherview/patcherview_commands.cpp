@@ -156,47 +156,125 @@ kiv_atom_long cmd_none(t_patcherview *, kiv_symbol *, kiv_atom_long, kiv_atom *,
 }
 
 // The clipboard commands are off while a modal component elsewhere keeps
-// events from the view's surface.
+// events from the view's surface, or while a toolkit text editor outside
+// every box's text field has the keyboard focus.
 bool blocked(t_patcherview *v)
 {
-    return v->component && v->component->isCurrentlyBlockedByAnotherModalComponent();
+    if (v->component && v->component->isCurrentlyBlockedByAnotherModalComponent())
+        return true;
+    juce::Component *f = juce::Component::getCurrentlyFocusedComponent();
+    if (!dynamic_cast<juce::TextEditor *>(f))
+        return false;
+    for (juce::Component *c = f; c; c = c->getParentComponent())
+        if (dynamic_cast<TextfieldComponent *>(c))
+            return false;
+    return true;
 }
 
-// Without a focused box or an edited text: a locked view copies nothing; an
-// unlocked one copies when boxes are selected.
-// The open text editor's highlighted text.
-bool editor_selection(t_patcherview *v)
+// The box whose text is edited, when it has an open editor.
+BoxComponent *edited(t_patcherview *v)
 {
     BoxComponent *b = v->component ? v->component->editBox : nullptr;
-    return b && b->textfieldComponent() && b->textfieldComponent()->hasSelection();
+    return b && b->textfieldComponent() && b->textfieldComponent()->isEditing() ? b : nullptr;
 }
 
-kiv_atom_long en_copy(t_patcherview *v, kiv_symbol *)
+// The open text editor's highlighted text, in a box that lets its text be
+// selected.
+bool editor_selection(t_patcherview *v)
 {
-    if (editor_selection(v))
-        return 1;
-    return !v->locked && v->component && !blocked(v) && v->component->getSelectedBoxCount() > 0;
+    BoxComponent *b = edited(v);
+    return b && !b->ignoresTextField() && b->textfieldComponent()->hasSelection();
+}
+
+// The focused box's object (else the box), when it keeps the commands: in
+// a locked view always, unlocked only with a continuous focus.
+void *focused_box(t_patcherview *v)
+{
+    BoxComponent *b = v->component ? v->component->getFocusedBoxComponent() : nullptr;
+    if (!b)
+        return nullptr;
+    void *o = jbox_get_object(b->box());
+    if (!v->locked && !(o && zgetfn(o, S("unlockedinteraction_continuousfocus")) &&
+                        object_method(o, S("unlockedinteraction_continuousfocus"))))
+        return nullptr;
+    return o ? o : b->box();
+}
+
+// A focused box decides a box-level command: its "menuitem_enable" answer,
+// else whether it has a method of that name.
+kiv_atom_long box_decides(void *o, const char *boxcommand)
+{
+    if (!boxcommand)
+        return 0;
+    static kiv_symbol *const enable = S("menuitem_enable");
+    if (zgetfn(o, enable))
+        return object_method(o, enable, S(boxcommand)) ? 1 : 0;
+    return zgetfn(o, S(boxcommand)) ? 1 : 0;
+}
+
+kiv_atom_long clipboard_kinds()
+{
+    void *clip = object_new(S("nobox"), S("clipboard"));
+    if (!clip)
+        return 0;
+    static kiv_symbol *const kinds = S("datatypes");
+    const auto bits = zgetfn(clip, kinds) ? kiv_atom_long(reinterpret_cast<kiv_ptr_int>(object_method(clip, kinds))) : 0;
+    freeobject(clip);
+    return bits;
+}
+
+bool paused()
+{
+    return kernel_debuggerpaused() != 0;
+}
+
+kiv_atom_long en_copy(t_patcherview *v, kiv_symbol *cmd)
+{
+    if (!v->component || blocked(v))
+        return 0;
+    if (cmd == S("cut") && paused())
+        return 0;
+    if (edited(v))
+        return editor_selection(v) ? 1 : 0;
+    if (void *o = focused_box(v))
+        return box_decides(o, cmd == S("cut") ? "bcut" : cmd == S("copy") ? "bcopy" : nullptr);
+    return !v->locked && v->component->getSelectedBoxCount() > 0;
+}
+
+// Never while a box's text is edited or a box has the focus.
+kiv_atom_long en_dup(t_patcherview *v, kiv_symbol *)
+{
+    if (!v->component || blocked(v) || edited(v) || focused_box(v))
+        return 0;
+    return !v->locked && v->component->getSelectedBoxCount() > 0;
 }
 
 kiv_atom_long en_clr(t_patcherview *v, kiv_symbol *)
 {
-    return !v->locked && v->component && !blocked(v) &&
-           (v->component->getSelectedBoxCount() > 0 || v->component->getSelectedCordCount() > 0);
+    if (!v->component || blocked(v) || paused())
+        return 0;
+    if (edited(v))
+        return 1;
+    if (void *o = focused_box(v))
+        return box_decides(o, "bclear");
+    return !v->locked && (v->component->getSelectedBoxCount() > 0 || v->component->getSelectedCordCount() > 0);
 }
 
-// Patcher data on the clipboard (old or JSON form), in an unlocked view.
+// The clipboard's kinds: 1 text, 2 the old patcher text, 4 JSON patcher
+// data. An edited text takes plain text; the view takes patcher data.
 kiv_atom_long en_paste(t_patcherview *v, kiv_symbol *)
 {
-    if (v->locked || blocked(v))
+    if (!v->component || blocked(v))
         return 0;
-    void *clip = object_new(S("nobox"), S("clipboard"));
-    if (!clip)
+    if (edited(v)) {
+        const kiv_atom_long kinds = clipboard_kinds();
+        return (kinds & 1) && !(kinds & 4) ? 1 : 0;
+    }
+    if (void *o = focused_box(v))
+        return box_decides(o, "bpaste");
+    if (v->locked)
         return 0;
-    static kiv_symbol *const has = S("hasdatatype");
-    const bool data = zgetfn(clip, has) && (object_method(clip, has, reinterpret_cast<void *>(kiv_ptr_int(2))) ||
-                                            object_method(clip, has, reinterpret_cast<void *>(kiv_ptr_int(4))));
-    freeobject(clip);
-    return data ? 1 : 0;
+    return (clipboard_kinds() & (2 | 4)) ? 1 : 0;
 }
 
 kiv_atom_long en_transform(t_patcherview *v, kiv_symbol *)
@@ -401,7 +479,7 @@ void add_commands(kiv_class *c)
         {"paste", kmeth(cmd_paste), kmeth(en_paste), 0},
         {"contextualpaste", kmeth(cmd_paste), kmeth(en_paste), 0},
         {"clr", kmeth(cmd_clr), kmeth(en_clr), 0},
-        {"dup", kmeth(cmd_dup), kmeth(en_copy), 0},
+        {"dup", kmeth(cmd_dup), kmeth(en_dup), 0},
         {"showmappings", kmeth(cmd_drawertab), kmeth(en_drawertab), 1},
         {"enablemidimapping", kmeth(cmd_enablemapping), kmeth(en_enablemapping), 0},
         {"enablekeymapping", kmeth(cmd_enablemapping), kmeth(en_enablemapping), 0},
