@@ -127,6 +127,8 @@ void add_notify_methods(kiv_class *c);
 void add_other_methods(kiv_class *c);
 void add_image_methods(kiv_class *c);
 void add_contained_methods(kiv_class *c);
+// The small forwarding methods (patcherview_forwards.cpp).
+void add_forward_methods(kiv_class *c);
 // The commands table and the queued refreshes (patcherview_commands.cpp).
 void add_commands(kiv_class *c);
 void make_queues(t_patcherview *v);

@@ -756,6 +756,7 @@ extern "C" KIV_EXPORT kiv_err patcherview_classinit(void)
     add_window_methods(c);
     add_mapping_methods(c);
     add_contained_methods(c);
+    add_forward_methods(c);
     add_owner_methods(c);
     add_commands(c);
     add_find_methods(c);

@@ -156,37 +156,60 @@ kiv_atom_long cmd_none(t_patcherview *, kiv_symbol *, kiv_atom_long, kiv_atom *,
 }
 
 // The clipboard commands are off while a modal component elsewhere keeps
-// events from the view's surface.
+// events from the view's surface, or while a toolkit text editor outside
+// every box's text field has the keyboard focus.
 bool blocked(t_patcherview *v)
 {
-    return v->component && v->component->isCurrentlyBlockedByAnotherModalComponent();
+    if (v->component && v->component->isCurrentlyBlockedByAnotherModalComponent())
+        return true;
+    juce::Component *f = juce::Component::getCurrentlyFocusedComponent();
+    if (!dynamic_cast<juce::TextEditor *>(f))
+        return false;
+    for (juce::Component *c = f; c; c = c->getParentComponent())
+        if (dynamic_cast<TextfieldComponent *>(c))
+            return false;
+    return true;
 }
 
-// Without a focused box or an edited text: a locked view copies nothing; an
-// unlocked one copies when boxes are selected.
-// The open text editor's highlighted text.
-bool editor_selection(t_patcherview *v)
+// The box whose text is edited, when it has an open editor.
+BoxComponent *edited(t_patcherview *v)
 {
     BoxComponent *b = v->component ? v->component->editBox : nullptr;
-    return b && b->textfieldComponent() && b->textfieldComponent()->hasSelection();
+    return b && b->textfieldComponent() && b->textfieldComponent()->isEditing() ? b : nullptr;
 }
 
-kiv_atom_long en_copy(t_patcherview *v, kiv_symbol *cmd)
+// The open text editor's highlighted text, in a box that lets its text be
+// selected.
+bool editor_selection(t_patcherview *v)
 {
-    // nothing is cut while the debugger holds execution; copies still are
-    if (cmd == S("cut") && kernel_debuggerpaused())
-        return 0;
-    if (editor_selection(v))
-        return 1;
-    return !v->locked && v->component && !blocked(v) && v->component->getSelectedBoxCount() > 0;
+    BoxComponent *b = edited(v);
+    return b && !b->ignoresTextField() && b->textfieldComponent()->hasSelection();
 }
 
-kiv_atom_long en_clr(t_patcherview *v, kiv_symbol *)
+// The focused box's object (else the box), when it keeps the commands: in
+// a locked view always, unlocked only with a continuous focus.
+void *focused_box(t_patcherview *v)
 {
-    if (kernel_debuggerpaused())
+    BoxComponent *b = v->component ? v->component->getFocusedBoxComponent() : nullptr;
+    if (!b)
+        return nullptr;
+    void *o = jbox_get_object(b->box());
+    if (!v->locked && !(o && zgetfn(o, S("unlockedinteraction_continuousfocus")) &&
+                        object_method(o, S("unlockedinteraction_continuousfocus"))))
+        return nullptr;
+    return o ? o : b->box();
+}
+
+// A focused box decides a box-level command: its "menuitem_enable" answer,
+// else whether it has a method of that name.
+kiv_atom_long box_decides(void *o, const char *boxcommand)
+{
+    if (!boxcommand)
         return 0;
-    return !v->locked && v->component && !blocked(v) &&
-           (v->component->getSelectedBoxCount() > 0 || v->component->getSelectedCordCount() > 0);
+    static kiv_symbol *const enable = S("menuitem_enable");
+    if (zgetfn(o, enable))
+        return object_method(o, enable, S(boxcommand)) ? 1 : 0;
+    return zgetfn(o, S(boxcommand)) ? 1 : 0;
 }
 
 // The clipboard's kinds of data (1 text, 2 old patcher text, 4 JSON patcher
@@ -195,31 +218,69 @@ std::atomic<long> g_clipboard_reads{0};
 
 kiv_atom_long clipboard_kinds()
 {
-    static kiv_symbol *const kinds = S("datatypes");
     void *clip = object_new(S("nobox"), S("clipboard"));
     if (!clip)
         return 0;
+    static kiv_symbol *const kinds = S("datatypes");
     g_clipboard_reads++;
-    const kiv_atom_long bits =
-        zgetfn(clip, kinds) ? kiv_atom_long(reinterpret_cast<kiv_ptr_int>(object_method(clip, kinds))) : 0;
+    const auto bits = zgetfn(clip, kinds) ? kiv_atom_long(reinterpret_cast<kiv_ptr_int>(object_method(clip, kinds))) : 0;
     g_clipboard_reads--;
     freeobject(clip);
     return bits;
 }
 
-// Into an edited box's text: plain text that is no patcher data. Into an
-// unlocked view: patcher data (old or JSON form).
+bool paused()
+{
+    return kernel_debuggerpaused() != 0;
+}
+
+kiv_atom_long en_copy(t_patcherview *v, kiv_symbol *cmd)
+{
+    if (!v->component || blocked(v))
+        return 0;
+    if (cmd == S("cut") && paused())
+        return 0;
+    if (edited(v))
+        return editor_selection(v) ? 1 : 0;
+    if (void *o = focused_box(v))
+        return box_decides(o, cmd == S("cut") ? "bcut" : cmd == S("copy") ? "bcopy" : nullptr);
+    return !v->locked && v->component->getSelectedBoxCount() > 0;
+}
+
+// Never while a box's text is edited or a box has the focus.
+kiv_atom_long en_dup(t_patcherview *v, kiv_symbol *)
+{
+    if (!v->component || blocked(v) || edited(v) || focused_box(v))
+        return 0;
+    return !v->locked && v->component->getSelectedBoxCount() > 0;
+}
+
+kiv_atom_long en_clr(t_patcherview *v, kiv_symbol *)
+{
+    if (!v->component || blocked(v) || paused())
+        return 0;
+    if (edited(v))
+        return 1;
+    if (void *o = focused_box(v))
+        return box_decides(o, "bclear");
+    return !v->locked && (v->component->getSelectedBoxCount() > 0 || v->component->getSelectedCordCount() > 0);
+}
+
+// The clipboard's kinds: 1 text, 2 the old patcher text, 4 JSON patcher
+// data. An edited text takes plain text; the view takes patcher data.
 kiv_atom_long en_paste(t_patcherview *v, kiv_symbol *)
 {
-    if (blocked(v))
+    if (!v->component || blocked(v))
         return 0;
-    const bool editing = v->component && v->component->editBox;
-    if (!editing && v->locked)
+    if (edited(v)) {
+        const kiv_atom_long kinds = clipboard_kinds();
+        return (kinds & 1) && !(kinds & 4) ? 1 : 0;
+    }
+    if (void *o = focused_box(v))
+        return box_decides(o, "bpaste");
+    if (v->locked)
         return 0;
-    const kiv_atom_long bits = clipboard_kinds();
-    if (editing)
-        return (bits & 1) && !(bits & 4);
-    return (bits & (2 | 4)) != 0;
+    return (clipboard_kinds() & (2 | 4)) ? 1 : 0;
 }
 
 kiv_atom_long en_transform(t_patcherview *v, kiv_symbol *)
@@ -424,7 +485,7 @@ void add_commands(kiv_class *c)
         {"paste", kmeth(cmd_paste), kmeth(en_paste), 0},
         {"contextualpaste", kmeth(cmd_paste), kmeth(en_paste), 0},
         {"clr", kmeth(cmd_clr), kmeth(en_clr), 0},
-        {"dup", kmeth(cmd_dup), kmeth(en_copy), 0},
+        {"dup", kmeth(cmd_dup), kmeth(en_dup), 0},
         {"showmappings", kmeth(cmd_drawertab), kmeth(en_drawertab), 1},
         {"enablemidimapping", kmeth(cmd_enablemapping), kmeth(en_enablemapping), 0},
         {"enablekeymapping", kmeth(cmd_enablemapping), kmeth(en_enablemapping), 0},

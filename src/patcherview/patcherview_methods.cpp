@@ -202,9 +202,12 @@ kiv_jbox *box_of(t_patcherview *v, kiv_atom_long ac, kiv_atom *av)
     return b && v->component->getBoxComponent(b) ? static_cast<kiv_jbox *>(b) : nullptr;
 }
 
-// Starts editing the box with the text, the selections cleared.
+// Starts editing the box with the text, the selections cleared; nothing
+// while the debugger holds execution.
 void edit_box(t_patcherview *v, kiv_jbox *b, const char *text)
 {
+    if (kernel_debuggerpaused())
+        return;
     v->component->selectBoxes(0, nullptr);
     v->component->selectLines(0, nullptr);
     v->component->startEditingBox(b, text);

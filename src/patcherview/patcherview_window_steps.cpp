@@ -24,6 +24,7 @@
 #include "patcherframe/frame_tabs.h"
 #include "patcherview/BoxComponent.h"
 #include "patcherview/PatcherComponent.h"
+#include "patcherview/TextfieldComponent.h"
 #include "patcherview/patcherview.h"
 
 #include <cmath>
@@ -298,8 +299,15 @@ bool choose_focus(t_patcherview *v, void *w, juce::Component *given)
         if (!c)
             return true;
         if (BoxComponent *edited = c->editBox) {
-            // editing restarts in that box; its editor keeps the focus
-            c->startEditingBox(edited->box(), nullptr);
+            // editing restarts in that box: the selections go and its open
+            // editor takes the focus
+            c->selectBoxes(0, nullptr);
+            c->selectLines(0, nullptr);
+            TextfieldComponent *field = edited->textfieldComponent();
+            if (field && field->isEditing())
+                field->startEditing(nullptr);
+            else
+                c->startEditingBox(edited->box(), nullptr);
             return true;
         }
         kiv_patcher *p = patcher_cast(v->patcher);

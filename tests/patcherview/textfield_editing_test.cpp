@@ -9,6 +9,7 @@
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_attr.h>
 #include <kiv/kiv_class.h>
+#include <kiv/kiv_classextra.h>
 #include <kiv/kiv_dictionary.h>
 #include <kiv/kiv_eventcontext.h>
 #include <kiv/kiv_inlet.h>
@@ -17,6 +18,7 @@
 #include <kiv/kiv_outlet.h>
 #include <kiv/kiv_patcher.h>
 
+#include "kernel/builtin.h"
 #include "patcher/clipboard_seams.h"
 #include "patcher/controller/jpatchercontroller.h"
 #include "patcher/undo/undomanager.h"
@@ -425,4 +427,95 @@ TEST_F(TextEditing, KeysRunInAKeyEventAndTheCommitInTheTextEntry)
     EXPECT_EQ(kiv_textfield_test_editing(v, box("f")), 0);
     ASSERT_EQ(g_enterContexts.size(), 1u) << "one commit";
     EXPECT_EQ(g_enterContexts[0], kiv_uint32(KIV_EVENTVARIANT_ENTERTEXT));
+}
+
+// The clipboard commands' enablers: while a box's text is edited they follow
+// the editor's highlighted text and the clipboard's plain text; without an
+// edit, the selection and patcher data; "cut" and "clr" are off while the
+// debugger holds execution, "copy" is not.
+TEST_F(TextEditing, TheClipboardEnablersFollowTheEditedTextTheClipboardAndTheDebugger)
+{
+    open({box_json("a", "pack 1 2", 100, 100), box_json("b", "pack 3", 100, 200)});
+    const char *commands[] = {"copy", "cut", "copycompressed", "clr", "paste", "dup"};
+    const std::string patcher_json = "{ \"boxes\" : [ ] }";
+    struct Row {
+        bool edit;
+        int selstart, sellength; // the editor's highlighted text
+        bool selectbox;           // without an edit: box "b" selected
+        const char *clip;
+        int paused;
+        int enabled[6]; // in the order of commands
+    } rows[] = {
+        {true, 0, 0, false, "hello", 0, {0, 0, 0, 1, 1, 0}},
+        {true, 0, 4, false, "hello", 0, {1, 1, 1, 1, 1, 0}},
+        {true, 0, 4, false, nullptr, 0, {1, 1, 1, 1, 0, 0}},
+        {true, 0, 4, false, "JSON", 0, {1, 1, 1, 1, 0, 0}},
+        {true, 0, 4, false, "hello", 1, {1, 0, 1, 0, 1, 0}},
+        {false, 0, 0, true, "hello", 0, {1, 1, 1, 1, 0, 1}},
+        {false, 0, 0, true, "JSON", 0, {1, 1, 1, 1, 1, 1}},
+        {false, 0, 0, true, "kiv v2;", 0, {1, 1, 1, 1, 1, 1}},
+        {false, 0, 0, true, "JSON", 1, {1, 0, 1, 0, 1, 1}},
+        {false, 0, 0, false, "JSON", 0, {0, 0, 0, 0, 1, 0}},
+    };
+    for (const Row &r : rows) {
+        SCOPED_TRACE(testing::Message() << "edit " << r.edit << " selection " << r.sellength << " box " << r.selectbox
+                                        << " clip " << (r.clip ? r.clip : "(none)") << " paused " << r.paused);
+        if (r.clip) {
+            const std::string text = std::string(r.clip) == "JSON" ? patcher_json : r.clip;
+            clipboard_store_seam(text.c_str(), text.size());
+        } else {
+            clipboard_store_seam(nullptr, 0);
+        }
+        if (r.edit) {
+            ASSERT_EQ(kiv_textfield_test_start(v, box("a")), 1);
+            kiv_textfield_test_select(v, box("a"), r.selstart, r.sellength);
+        } else {
+            object_method(v, S("endeditbox"));
+            ASSERT_EQ(kiv_textfield_test_editing(v, box("a")), 0);
+            select(r.selectbox ? std::vector<void *>{box("b")} : std::vector<void *>{});
+        }
+        kernel_debuggerpaused_set(r.paused);
+        for (size_t i = 0; i < std::size(commands); i++)
+            EXPECT_EQ(object_commandenabled(v, S(commands[i])), r.enabled[i]) << commands[i];
+        kernel_debuggerpaused_set(0);
+    }
+    clipboard_store_seam(nullptr, 0);
+}
+
+// "begineditbox" and "insertboxtext" start nothing while the debugger holds
+// execution, and leave the selection as it was.
+TEST_F(TextEditing, TheEditMessagesDoNothingWhileTheDebuggerHoldsExecution)
+{
+    open({box_json("a", "pack 1 2", 100, 100), box_json("b", "pack 3", 100, 200)});
+    for (int paused : {1, 0}) {
+        SCOPED_TRACE(paused);
+        for (int form = 0; form < 3; form++) {
+            SCOPED_TRACE(form);
+            object_method(v, S("endeditbox"));
+            select({box("b")});
+            kernel_debuggerpaused_set(paused);
+            kiv_atom a;
+            if (form == 0) {
+                atom_setsym(&a, S("a"));
+                object_method_typed(v, S("begineditbox"), 1, &a, nullptr);
+            } else if (form == 1) {
+                atom_setobj(&a, box("a"));
+                object_method_typed(v, S("begineditbox"), 1, &a, nullptr);
+            } else {
+                static char text[] = "zz ";
+                object_method(v, S("insertboxtext"), box("a"), text);
+            }
+            kernel_debuggerpaused_set(0);
+            EXPECT_EQ(kiv_textfield_test_editing(v, box("a")), paused ? 0 : 1);
+            EXPECT_EQ(object_attr_getobj(v, S("editbox")) != nullptr, !paused);
+            kiv_atom_long selected = 0;
+            kiv_atom *av = nullptr;
+            object_attr_getvalueof(v, S("selectedboxes"), &selected, &av);
+            sysmem_freeptr(av);
+            EXPECT_EQ(selected, paused ? 1 : 0) << "the selection";
+            if (form == 2) {
+                EXPECT_EQ(editor_text(box("a")).find("zz") != std::string::npos, !paused) << editor_text(box("a"));
+            }
+        }
+    }
 }
