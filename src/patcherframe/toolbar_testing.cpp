@@ -3,6 +3,7 @@
 
 #include <kiv/kiv_symbol.h>
 
+#include "graphics/graphics_testing.h"
 #include "patcherframe/PatcherFrameComponent.h"
 #include "patcherframe/frame_toolbar.h"
 
@@ -350,4 +351,20 @@ extern "C" KIV_EXPORT void kiv_ptoolbar_test_onscreen(kiv_ptoolbar_test *t, int 
 extern "C" KIV_EXPORT void kiv_ptoolbar_test_run(int ms)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil(ms);
+}
+
+extern "C" KIV_EXPORT int kiv_ptoolbar_test_item_paint(kiv_ptoolbar_test *t, int side, int index, int on,
+                                                      kiv_graphics_test_image *img, int *wh)
+{
+    PatcherToolbarItemComponent *b = button_at(t, side, index);
+    if (!b)
+        return -1;
+    b->setToggleState(on != 0, juce::dontSendNotification);
+    if (wh) {
+        wh[0] = b->getWidth();
+        wh[1] = b->getHeight();
+    }
+    auto &g = *static_cast<juce::Graphics *>(kiv_graphics_test_image_graphics(img));
+    b->paintButtonArea(g, b->getWidth(), b->getHeight(), false, false);
+    return 0;
 }

@@ -79,4 +79,10 @@ KIV_EXPORT void kiv_ptoolbar_test_plain_buttons(int n, int w, int h, int times);
 KIV_EXPORT void kiv_ptoolbar_test_onscreen(kiv_ptoolbar_test *t, int x, int y);
 KIV_EXPORT void kiv_ptoolbar_test_run(int ms);
 
+// Paints an item's button area (its own size) into the image from its
+// origin, toggled on or off; the item's size through wh. -1 for no such item.
+struct kiv_graphics_test_image;
+KIV_EXPORT int kiv_ptoolbar_test_item_paint(kiv_ptoolbar_test *t, int side, int index, int on,
+                                            struct kiv_graphics_test_image *img, int *wh);
+
 KIV_END_DECLS

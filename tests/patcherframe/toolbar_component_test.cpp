@@ -6,6 +6,7 @@
 
 #include <kiv/kiv_attr.h>
 #include <kiv/kiv_jmenu.h>
+#include <kiv/kiv_path.h>
 
 #include "graphics/graphics_testing.h"
 #include "graphics/input/jinput_shared.h"
@@ -437,5 +438,37 @@ TEST_F(Toolbars, AControlItemHoldsItsControlsComponentSizedEnabledAndCustomisedW
         &texts);
     kiv_ptoolbar_test_right_press_control(t, 0, 0); // the control's item is the one removed
     EXPECT_EQ(texts, std::vector<std::string>{"Remove Zoom from Toolbar"});
+    kiv_ptoolbar_test_free(t);
+}
+
+TEST_F(Toolbars, AnItemsIconIsRecolouredBlackToTheStateColourAndWhiteToNothing)
+{
+    ASSERT_EQ(path_addpath(folder.id, 0, 0), 0);
+    folder.write("tbf_icon.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"16\" height=\"16\">"
+                                 "<rect width=\"8\" height=\"16\" fill=\"#000000\"/>"
+                                 "<rect x=\"8\" width=\"8\" height=\"16\" fill=\"#ffffff\"/></svg>");
+    folder.write("tbf_paint.json", R"({"interface":{
+        "colors":[{"id":"toolbar_enabled_off","oncolor":[0,0,255]},{"id":"toolbar_enabled_on","oncolor":[255,0,0]}],
+        "commands":[{"message":"tbf_painted","label":"Painted","icon":"tbf_icon.svg","flags":256}],
+        "toolbars":[{"id":"tbf_paintbar","commands":["tbf_painted"]}]}})");
+    ASSERT_EQ(jmenu_interface_fromfile("tbf_paint.json", folder.id), 0);
+    kiv_ptoolbar_test *t = frame("tbf_paintbar");
+    const struct Case {
+        int on;
+        kiv_uint32 ring;
+    } cases[] = {{0, 0xFF0000FFu}, {1, 0xFFFF0000u}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.on);
+        kiv_graphics_test_image *img = kiv_graphics_test_image_new(KIV_JGRAPHICS_FORMAT_ARGB32, 64, 64);
+        int wh[2] = {};
+        ASSERT_EQ(kiv_ptoolbar_test_item_paint(t, 0, 0, c.on, img, wh), 0);
+        ASSERT_GE(wh[0], 27); // the toolkit may stretch it up to 37
+        const int x0 = (wh[0] - 16) / 2, y0 = (wh[1] - 16) / 2;
+        EXPECT_EQ(kiv_graphics_test_image_pixel(img, x0 + 2, y0 + 8), c.ring);     // black: the state colour
+        EXPECT_EQ(kiv_graphics_test_image_pixel(img, x0 + 13, y0 + 8) >> 24, 0u); // white: transparent
+        // the menu triangle at the bottom centre, in the state colour
+        EXPECT_EQ(kiv_graphics_test_image_pixel(img, wh[0] / 2, wh[1] - 2), c.ring);
+        kiv_graphics_test_image_free(img);
+    }
     kiv_ptoolbar_test_free(t);
 }
