@@ -83,7 +83,7 @@ PatcherFrameComponent::PatcherFrameComponent(void *view) : view_(view)
     toolbarMode_ = view && object_attr_getchar(view, S("toolbarvisible")) ? 2 : 0;
     setToolbarMode(toolbarMode_, false);
     for (int side = 0; side < 4; side++) {
-        toolbars_[side] = std::make_unique<PatcherToolbarComponent>(side);
+        toolbars_[side] = std::make_unique<PatcherToolbarComponent>(this, side);
         focus_->addChildComponent(toolbars_[side].get());
         toolbars_[side]->setVisible(toolbars_[side]->getItemCount() > 0);
     }
@@ -188,11 +188,37 @@ PatcherToolbarComponent *PatcherFrameComponent::getToolbar(int side) const
     return side >= 0 && side < 4 ? toolbars_[side].get() : nullptr;
 }
 
+juce::Rectangle<int> PatcherFrameComponent::getContentRect() const
+{
+    return juce_rect(frame_layout(layoutInput(0)).content);
+}
+
+int PatcherFrameComponent::upperBarHeight() const
+{
+    const PatcherFrameBarContainerComponent *b = containerB_.get();
+    return b && b->getBar() && b->isShown() ? b->getHeight() : 0;
+}
+
+int PatcherFrameComponent::upperBarsHeight() const
+{
+    return frame_barstack_height(layoutInput(0));
+}
+
 void PatcherFrameComponent::refreshToolbars()
 {
     for (int side = 0; side < 4; side++)
         if (PatcherToolbarComponent *t = getToolbar(side))
             t->refreshItemStates();
+}
+
+void PatcherFrameComponent::updateToolbarItems()
+{
+    for (auto &t : toolbars_)
+        if (t) {
+            t->rebuildItems();
+            t->setVisible(t->getItemCount() > 0);
+        }
+    layout();
 }
 
 FrameLayoutInput PatcherFrameComponent::layoutInput(int drawerWidth) const
@@ -208,6 +234,7 @@ FrameLayoutInput PatcherFrameComponent::layoutInput(int drawerWidth) const
             continue;
         t.visible = tb->isVisible();
         t.pinned = tb->isPinned();
+        t.hoverShown = toolbarMode_ == 2 && !tb->isPinned() && tb->isShown();
         t.size = side <= kFrameTop ? tb->getHeight() : tb->getWidth();
     }
     in.toolbarMode = toolbarMode_;
@@ -230,6 +257,11 @@ FrameLayoutInput PatcherFrameComponent::layoutInput(int drawerWidth) const
     in.revealAll = revealAll_;
     in.animating = animating_;
     if (revealed_) {
+        if (juce::Component *c = getContentComponent(); c && c->isShowing()) {
+            const juce::Point<int> now = c->getScreenPosition();
+            in.revealShiftX = now.x - revealStart_.x;
+            in.revealShiftY = now.y - revealStart_.y;
+        }
         if (revealed_ == drawer_.get())
             in.revealed = FrameRevealed::drawer;
         for (int side = 0; side < 4; side++)
@@ -305,6 +337,8 @@ void PatcherFrameComponent::setToolbarMode(int mode, bool animate_)
 void PatcherFrameComponent::setRevealed(juce::Component *c)
 {
     revealed_ = c;
+    if (juce::Component *content = getContentComponent(); content && content->isShowing())
+        revealStart_ = content->getScreenPosition();
     if (peerFullScreen())
         layout();
     else
@@ -510,7 +544,11 @@ void PatcherFrameComponent::messageBarLinkClicked(kiv::graphics::MessageBarCompo
 
 void PatcherFrameComponent::dividerDragStarted()
 {
-    // the toolbars' own slides come with the toolbars
+    if (toolbarMode_ != 2)
+        return;
+    for (auto &t : toolbars_)
+        if (t && t->isShown())
+            t->hideToolbar();
 }
 
 void PatcherFrameComponent::dividerDragMoved(int drawerWidth)

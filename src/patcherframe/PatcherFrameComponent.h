@@ -1,6 +1,5 @@
 // The component a patcher window puts around one patcher view: the view's
-// editing surface, four toolbars (stand-ins with a size and a pinned state
-// until the toolbars are built), the find bar and message bar in their
+// editing surface, four toolbars, the find bar and message bar in their
 // sliding containers, and on demand the side drawer with its divider and a
 // click screen.
 #pragma once
@@ -11,6 +10,7 @@
 #include "patcherframe/frame_favoritesave.h"
 #include "patcherframe/frame_layout.h"
 #include "patcherframe/frame_tabs.h"
+#include "patcherframe/frame_toolbar.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -18,27 +18,6 @@
 #include <memory>
 
 namespace kiv::patcherframe {
-
-// A toolbar's place in the frame until the toolbars are built.
-class PatcherToolbarComponent : public juce::Component {
-public:
-    explicit PatcherToolbarComponent(int side) : side_(side) {}
-    int getSide() const { return side_; }
-    bool isPinned() const { return pinned_; }
-    void setPinned(bool p) { pinned_ = p; }
-    int getItemCount() const { return items_; }
-    void setItemCount(int n) { items_ = n; }
-    // The items' enabled, checked and caption states (none to bring up to
-    // date until the items are built); counted.
-    void refreshItemStates() { refreshes_++; }
-    int getRefreshCount() const { return refreshes_; }
-
-private:
-    int side_;
-    bool pinned_ = true;
-    int items_ = 0;
-    int refreshes_ = 0;
-};
 
 class PatcherFrameComponent;
 
@@ -101,6 +80,8 @@ public:
     void layout(int drawerWidth = 0);
     // Each toolbar's own refresh of its items' states.
     void refreshToolbars();
+    // Each toolbar's items built again from the current view's toolbar set.
+    void updateToolbarItems();
     // A new click screen for the caller (the old one goes); the flags name
     // the toolbars it leaves uncovered.
     void showClickScreen(void *caller, int top, int left, int bottom, int right);
@@ -131,6 +112,12 @@ public:
         maximisedForTesting_ = maximised;
     }
     void attachObject(void *o) { attached_ = o; }
+    // For the toolbars: the content's rectangle, the upper bar's height
+    // while it shows, all showing bars' height, and the window's animation.
+    juce::Rectangle<int> getContentRect() const;
+    int upperBarHeight() const;
+    int upperBarsHeight() const;
+    bool isLayoutPending() const { return layoutPending_; }
 
     // PatcherFrameParts
     juce::Component *getToolbarComponent(int side) override { return getToolbar(side); }
@@ -167,6 +154,7 @@ private:
     std::unique_ptr<DividerComponent> divider_;
     bool revealAll_ = false, resizeContent_ = false;
     juce::Component *revealed_ = nullptr;
+    juce::Point<int> revealStart_;
     bool drawerOpen_ = false, inKiosk_ = false, animating_ = false, layoutPending_ = false, inLayout_ = false;
     std::unique_ptr<FavoriteSaveComponent> favoriteSave_;
     std::unique_ptr<PatcherFrameBarContainerComponent> containerA_, containerB_, containerC_;

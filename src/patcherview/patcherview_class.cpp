@@ -360,7 +360,10 @@ kiv_err toolbarid_set(t_patcherview *v, void *, kiv_atom_long ac, kiv_atom *av)
 {
     if (ac < 1 || !av)
         return KIV_ERR_GENERIC;
-    v->toolbarid = atom_getsym(av); // (the frame that rebuilds its toolbars comes with the windows)
+    kiv_symbol *old = v->toolbarid;
+    v->toolbarid = atom_getsym(av);
+    if (v->toolbarid != old)
+        update_frame_toolbar_items(v);
     return 0;
 }
 

@@ -65,6 +65,8 @@ void store_unpinned_toolbars(t_patcherview *v);
 // The frame that shows the view refreshes its toolbars; the view's own
 // frame repaints them.
 void refresh_frame_toolbars(t_patcherview *v);
+// The own frame's toolbars rebuilt from the view's toolbar set.
+void update_frame_toolbar_items(t_patcherview *v);
 void invalidate_frame_toolbars(t_patcherview *v);
 // Activation's steps after the state: the find results, the toolbars.
 void activation_extras(t_patcherview *v, bool active);

@@ -357,6 +357,12 @@ void refresh_frame_toolbars(t_patcherview *v)
         f->refreshToolbars();
 }
 
+void update_frame_toolbar_items(t_patcherview *v)
+{
+    if (auto *f = own_frame(v))
+        f->updateToolbarItems();
+}
+
 void invalidate_frame_toolbars(t_patcherview *v)
 {
     if (auto *f = own_frame(v))

@@ -95,8 +95,10 @@ int kiv_viewwin_test_toolbar_refreshes(void *view)
 void kiv_viewwin_test_toolbar_pin(void *view, int side, int pinned)
 {
     if (auto *f = own_frame(view))
-        if (auto *t = f->getToolbar(side))
+        if (auto *t = f->getToolbar(side)) {
+            t->setItemCount(std::max(t->getItemCount(), 1));
             t->setPinned(pinned != 0);
+        }
 }
 
 void *kiv_viewwin_test_eventobject(void *view)

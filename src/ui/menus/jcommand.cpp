@@ -293,7 +293,12 @@ kiv_err command_classinit()
                  {"enummsg", "symbol", offsetof(kiv_jcommand, enummsg)},
                  {"flags", "long", offsetof(kiv_jcommand, flags)},
                  {"state", "long", offsetof(kiv_jcommand, state)},
-                 {"id", "long", offsetof(kiv_jcommand, id)}};
+                 {"id", "long", offsetof(kiv_jcommand, id)},
+                 {"icon", "symbol", offsetof(kiv_jcommand, icon)},
+                 {"downicon", "symbol", offsetof(kiv_jcommand, downicon)},
+                 {"caption", "symbol", offsetof(kiv_jcommand, caption)},
+                 {"downcaption", "symbol", offsetof(kiv_jcommand, downcaption)},
+                 {"color", "symbol", offsetof(kiv_jcommand, color)}};
     for (const auto &a : attrs)
         class_addattr(c, attr_offset_new(a.name, gensym(a.type), 514, nullptr, nullptr, kiv_uint32(a.offset)));
     if (kiv_err e = class_register(syms().nobox, c); e != 0 && e != KIV_ERR_DUPLICATE)

@@ -662,6 +662,12 @@ kiv_err menu_classinit()
     // read-only views for other subsystems
     class_addattr(m, attr_offset_new("id", gensym("symbol"), 514, nullptr, nullptr, offsetof(kiv_jmenu, id)));
     class_addattr(m, attr_offset_new("label", gensym("symbol"), 514, nullptr, nullptr, offsetof(kiv_jmenu, label)));
+    for (auto [name, offset] : {std::pair{"icon", offsetof(kiv_jmenu, icon)}, {"downicon", offsetof(kiv_jmenu, downicon)},
+                                {"caption", offsetof(kiv_jmenu, caption)},
+                                {"downcaption", offsetof(kiv_jmenu, downcaption)},
+                                {"defaultcommand", offsetof(kiv_jmenu, defaultcommand)}})
+        class_addattr(m, attr_offset_new(name, gensym("symbol"), 514, nullptr, nullptr, kiv_uint32(offset)));
+    class_addattr(m, attr_offset_new("flags", gensym("long"), 514, nullptr, nullptr, offsetof(kiv_jmenu, flags)));
     for (kiv_class *k : {m, i, b})
         if (kiv_err e = class_register(syms().nobox, k); e != 0 && e != KIV_ERR_DUPLICATE)
             return e;

@@ -188,6 +188,8 @@ kiv_err toolbar_classinit()
     class_addmethod(i, meth(item_m_getlabel), "getlabel", KIV_A_CANT, 0);
     class_addattr(i, attr_offset_new("dragrole", gensym("symbol"), 0, nullptr, nullptr,
                                      offsetof(kiv_toolbaritem, dragrole)));
+    // read-only: the toolbar's own name
+    class_addattr(t, attr_offset_new("id", gensym("symbol"), 514, nullptr, nullptr, offsetof(kiv_toolbar, id)));
     for (kiv_class *k : {t, i, g, c, cg})
         class_register(syms().nobox, k);
     g_toolbar = t;
