@@ -176,7 +176,7 @@ void *m_updatevisibletoolbarcommands(t_patcherview *v)
     if (auto *f = frame(v))
         for (int side = 0; side < 4; side++)
             if (auto *t = f->getToolbar(side))
-                t->resized();
+                t->rebuildItems(); // the visible commands are asked again
     return nullptr;
 }
 
