@@ -3,6 +3,7 @@
 // customisation menu.
 #include "patcherframe/frame_toolbar.h"
 
+#include <kiv/kiv_jmenu.h>
 #include <kiv/kiv_attr.h>
 #include <kiv/kiv_jpopupmenu.h>
 #include <kiv/kiv_object.h>
@@ -488,9 +489,12 @@ void PatcherToolbarComponent::showCustomiseMenu(juce::Point<int> screenPoint, Pa
                     continue;
                 if (!zgetfn(view, S("toolbarcommandvisible")))
                     break;
-                const bool allowed = object_method(view, S("toolbarcommandvisible"), name,
+                kiv_jcommand *command = jcommand_lookup(name);
+                if (!command)
+                    continue; // an item without a command is always shown
+                const bool allowed = object_method(view, S("toolbarcommandvisible"), command,
                                                    reinterpret_cast<void *>(intptr_t(0))) != nullptr;
-                const bool shown = object_method(view, S("toolbarcommandvisible"), name,
+                const bool shown = object_method(view, S("toolbarcommandvisible"), command,
                                                  reinterpret_cast<void *>(intptr_t(1))) != nullptr;
                 if (allowed && !shown)
                     hidden.push_back(it);

@@ -3,6 +3,7 @@
 // the item's menu.
 #include "patcherframe/frame_toolbar.h"
 
+#include <kiv/kiv_jmenu.h>
 #include <kiv/kiv_attr.h>
 #include <kiv/kiv_jpopupmenu.h>
 #include <kiv/kiv_object.h>
@@ -138,8 +139,10 @@ bool PatcherToolbarItemComponent::getToolbarItemSizes(int, bool, int &preferred,
     // a view that decides nothing of its toolbars shows every item
     void *view = currentPatcherView();
     kiv_symbol *name = toolbar_definition_name(definition_);
-    if (view && name && zgetfn(view, S("toolbarcommandvisible")) &&
-        !object_method(view, S("toolbarcommandvisible"), name, reinterpret_cast<void *>(intptr_t(1))))
+    // the view decides by the command object of the definition's name
+    kiv_jcommand *command = name ? jcommand_lookup(name) : nullptr;
+    if (view && command && zgetfn(view, S("toolbarcommandvisible")) &&
+        !object_method(view, S("toolbarcommandvisible"), command, reinterpret_cast<void *>(intptr_t(1))))
         return false;
     if (controlDefinition_) {
         kiv_jcontrol_info info{};
