@@ -311,6 +311,13 @@ KIV_EXPORT int kiv_surface_window_busy(kiv_surface_window *w, int post);
 // The surface's record of what its listeners heard (a listener added last).
 KIV_EXPORT void kiv_surface_window_listen(kiv_surface_window *w);
 KIV_EXPORT int kiv_surface_window_heard(kiv_surface_window *w, char *out, int size);
+// Where the keyboard focus is: 2 on the surface's content component, 1 on
+// the surface itself, 3 on another component inside the surface (a box's, a
+// text editor), 4 elsewhere in the window (the window itself), 0 outside the
+// window or nowhere.
+KIV_EXPORT int kiv_surface_window_focus(kiv_surface_window *w);
+// Gives the keyboard focus to the box's component: 1 when it took it.
+KIV_EXPORT int kiv_surface_window_focus_box(kiv_surface_window *w, void *box);
 // ---- a box's text editor in a real view ----
 // Starts editing the box (as a double click or a typed key does): 1 when an
 // editor opened, 0 when not, -1 without that box.
