@@ -336,6 +336,10 @@ KIV_EXPORT int kiv_textfield_test_insert(void *view, void *box, const char *text
 // 2 italic).
 KIV_EXPORT int kiv_textfield_test_select(void *view, void *box, int start, int length);
 KIV_EXPORT int kiv_textfield_test_font(void *view, void *box, double *height, int *style);
+// The open editor's highlighted range and its bounds on the screen: -1
+// without an open editor.
+KIV_EXPORT int kiv_textfield_test_highlight(void *view, void *box, int *start, int *end);
+KIV_EXPORT int kiv_textfield_test_editor_bounds(void *view, void *box, int *x, int *y, int *width, int *height);
 // The press point of the view's surface set to a patcher point, as a press
 // on the empty canvas leaves it.
 KIV_EXPORT int kiv_textfield_test_press_at(void *view, double x, double y);
