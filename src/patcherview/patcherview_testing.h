@@ -316,7 +316,8 @@ KIV_EXPORT int kiv_surface_window_heard(kiv_surface_window *w, char *out, int si
 // text editor), 4 elsewhere in the window (the window itself), 0 outside the
 // window or nowhere.
 KIV_EXPORT int kiv_surface_window_focus(kiv_surface_window *w);
-// Gives the keyboard focus to the box's component: 1 when it took it.
+// Gives the keyboard focus to the box's component (NULL: to the surface
+// itself): 1 when it took it.
 KIV_EXPORT int kiv_surface_window_focus_box(kiv_surface_window *w, void *box);
 // ---- a box's text editor in a real view ----
 // Starts editing the box (as a double click or a typed key does): 1 when an

@@ -169,9 +169,11 @@ extern "C" KIV_EXPORT int kiv_surface_window_focus(kiv_surface_window *w)
 
 extern "C" KIV_EXPORT int kiv_surface_window_focus_box(kiv_surface_window *w, void *box)
 {
-    BoxComponent *b = w ? w->surface->getBoxComponent(box) : nullptr;
-    if (!b)
+    if (!w)
         return 0;
-    b->grabKeyboardFocus();
-    return b->hasKeyboardFocus(false) ? 1 : 0;
+    juce::Component *c = box ? static_cast<juce::Component *>(w->surface->getBoxComponent(box)) : w->surface;
+    if (!c)
+        return 0;
+    c->grabKeyboardFocus();
+    return c->hasKeyboardFocus(true) ? 1 : 0;
 }

@@ -1,8 +1,9 @@
 // Keys and focus of a patcher view on a real display: a press on the canvas
-// gives the content component the focus, Tab empties the selection and gives
-// the view the keys, a key released while another window had the focus is
-// reported at the next key change, and caps lock locked on the keyboard shows
-// in the next key's modifiers with no mouse event between.
+// and focus given to the surface both end on the content component, Tab
+// empties the selection and gives the view the keys, a key released while
+// another window had the focus is reported at the next key change, and caps
+// lock locked on the keyboard shows in the next key's modifiers with no mouse
+// event between.
 #include "../patcher/document_test_util.h"
 
 #include <kiv/kiv_atom.h>
@@ -172,6 +173,14 @@ TEST_F(KeysOnScreen, APressOnTheCanvasGivesTheContentComponentTheFocus)
         EXPECT_EQ(kiv_surface_window_focus(w), 2) << c.what;
         EXPECT_EQ(kiv_textfield_test_editing(view, box("b")), 0) << c.what;
     }
+}
+
+TEST_F(KeysOnScreen, FocusGivenToTheSurfaceEndsOnItsContentComponent)
+{
+    ASSERT_TRUE(window_focused());
+    ASSERT_EQ(kiv_surface_window_focus(w), 4) << "the window itself has it first";
+    ASSERT_EQ(kiv_surface_window_focus_box(w, nullptr), 1);
+    EXPECT_EQ(kiv_surface_window_focus(w), 2);
 }
 
 TEST_F(KeysOnScreen, TabEmptiesTheSelectionAndTheViewTakesTheFocus)
