@@ -97,12 +97,17 @@ int chars_in(const std::string &utf8, size_t bytes)
     return juce::String::fromUTF8(utf8.data(), int(std::min(bytes, utf8.size()))).length();
 }
 
-// Whether now is before with a run of characters taken out.
-bool is_deletion(const juce::String &before, const juce::String &now)
+// Whether now is before with a run of characters taken out (the highlighted
+// range, when one was).
+bool is_deletion(const juce::String &before, juce::Range<int> highlighted, const juce::String &now)
 {
     const int n = now.length(), b = before.length();
     if (n >= b)
         return false;
+    // a highlighted range can only be deleted whole: a character typed over
+    // it (the rest of a completion) is no deletion, whatever it spells
+    if (!highlighted.isEmpty() && highlighted.getEnd() <= b)
+        return now == before.substring(0, highlighted.getStart()) + before.substring(highlighted.getEnd());
     int prefix = 0;
     while (prefix < n && now[prefix] == before[prefix])
         prefix++;
@@ -331,6 +336,7 @@ void AutoCompletionComponent::writeText(const juce::String &text)
     if (auto *ed = editor()) {
         ed->setText(text, false); // sends no change notice
         lastText_ = text;
+        lastHighlight_ = {};
     }
 }
 
@@ -349,6 +355,8 @@ bool AutoCompletionComponent::handleKey(const juce::KeyPress &key)
 
 bool AutoCompletionComponent::keyPressed(int code, juce::ModifierKeys mods, juce::juce_wchar character)
 {
+    if (auto *e = editor(); e && e->getText() == lastText_)
+        lastHighlight_ = e->getHighlightedRegion(); // (the caret may have moved since)
     if (code == ' ' && character == ' ' && !mods.isAnyModifierKeyDown())
         spacePressed();
     if (code == juce::KeyPress::escapeKey) {
@@ -386,7 +394,7 @@ bool AutoCompletionComponent::keyPressed(int code, juce::ModifierKeys mods, juce
 void AutoCompletionComponent::textChanged()
 {
     auto *ed = editor();
-    if (!ed)
+    if (!ed || ed->getText() == lastText_) // (its own rewrite, told back by the field)
         return;
     if (list_) {
         const juce::ScopedValueSetter<bool> quiet(selectingQuietly_, true);
@@ -395,7 +403,7 @@ void AutoCompletionComponent::textChanged()
     clearDescription();
     // characters taken out and none put in are a deletion too, should the
     // key come after the change
-    deletionSeen_ = !deletionPending_ && is_deletion(lastText_, ed->getText());
+    deletionSeen_ = !deletionPending_ && is_deletion(lastText_, lastHighlight_, ed->getText());
     if (deletionSeen_)
         deletionPending_ = true;
     const auto highlight = ed->getHighlightedRegion();
@@ -411,6 +419,8 @@ void AutoCompletionComponent::textChanged()
     if (accepted_.isNotEmpty() && editorText() != accepted_)
         accepted_.clear();
     lastText_ = editorText();
+    if (auto *e = editor())
+        lastHighlight_ = e->getHighlightedRegion();
 }
 
 void AutoCompletionComponent::spacePressed()

@@ -205,6 +205,7 @@ private:
     bool showingAll_[4] = {false, false, false, false};
     juce::String accepted_;
     juce::String lastText_; // the editor's text as the window last saw or wrote it
+    juce::Range<int> lastHighlight_; // and its highlighted range then
 
     void gatherNames(const std::string &name);
     void query(const juce::String &name, kiv_atom_long mode, Candidates &into);
@@ -227,3 +228,9 @@ private:
     int sectionOf(void *item) const;
     int rowToEntry(int row, void *&item);
 };
+
+namespace kiv::patcherview {
+// The completion window of the box editor that made one last, while it lives
+// (for tests).
+AutoCompletionComponent *textfield_completion_window();
+} // namespace kiv::patcherview

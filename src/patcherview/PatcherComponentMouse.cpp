@@ -1066,6 +1066,9 @@ void PatcherComponent::mouseUp(const juce::MouseEvent &e)
                 after = 2;
         }
     }
+    // a rectangle selection that ends with Ctrl held toggles the scaling frame
+    if (wasLasso && ctrl)
+        toggleScalingOverlay();
     if (guideRightEdge || guideBottomEdge) {
         guideRightEdge = guideBottomEdge = false;
         notifyListeners(&PatcherComponentListener::windowGuideDragEnded);

@@ -14,6 +14,8 @@
 namespace kiv::patcherview {
 namespace {
 
+juce::Component::SafePointer<AutoCompletionComponent> g_latest;
+
 void attach(TextfieldComponent &f)
 {
     auto popup = std::make_shared<std::unique_ptr<AutoCompletionComponent>>();
@@ -25,20 +27,37 @@ void attach(TextfieldComponent &f)
                 textfield_get_textmargins(field->textfield, &left, &top, &right, &bottom);
             *popup = AutoCompletionComponent::makeFor(field, field->editor.get(), field->box->box(),
                                                       int(std::floor(bottom)));
+            g_latest = popup->get();
         }
         return popup->get();
     };
-    f.completion.keyFirst = [make](const juce::KeyPress &key) {
+    // The window rewrites the editor's text without a change notice (the
+    // inline completion, a chosen row): the field is told afterwards, so that
+    // the box has the text shown and the next change is measured from it.
+    auto told = [field] {
+        if (field->editor)
+            field->editor->checkTextChanged();
+    };
+    f.completion.keyFirst = [make, told](const juce::KeyPress &key) {
         AutoCompletionComponent *c = make();
-        return c && c->handleKey(key);
+        if (!c)
+            return false;
+        juce::Component::SafePointer<AutoCompletionComponent> alive(c);
+        const bool took = c->handleKey(key);
+        if (alive)
+            told();
+        return took;
     };
-    f.completion.keyTyped = [make](const juce::KeyPress &key) {
-        if (AutoCompletionComponent *c = make())
-            c->handleKey(key);
-    };
-    f.completion.textChanged = [make](const juce::String &) {
-        if (AutoCompletionComponent *c = make())
+    // every key was handed over before the editor had it: handing it again
+    // would update the list a second time and mark a Backspace twice
+    f.completion.keyTyped = [make](const juce::KeyPress &) { make(); };
+    f.completion.textChanged = [make, told](const juce::String &) {
+        if (AutoCompletionComponent *c = make()) {
+            juce::Component::SafePointer<AutoCompletionComponent> alive(c);
             c->textChanged();
+            if (alive)
+                told();
+        }
     };
     f.completion.showing = [popup] { return *popup && (*popup)->isListShowing(); };
     f.completion.accepted = [popup] { return *popup ? (*popup)->getAcceptedText() : juce::String(); };
@@ -46,6 +65,11 @@ void attach(TextfieldComponent &f)
 }
 
 } // namespace
+
+AutoCompletionComponent *textfield_completion_window()
+{
+    return g_latest.getComponent();
+}
 
 void install_textfield_completion()
 {

@@ -150,9 +150,11 @@ extern "C" KIV_EXPORT int kiv_completion_test_rows(kiv_completion_test *t)
     return t && t->popup && t->popup->list() ? t->popup->list()->getNumRows() : 0;
 }
 
-extern "C" KIV_EXPORT char *kiv_completion_test_row(kiv_completion_test *t, int row, int *heading)
+namespace {
+
+char *row_text(AutoCompletionComponent *popup, int row, int *heading)
 {
-    AutoCompletionList *list = t && t->popup ? t->popup->list() : nullptr;
+    AutoCompletionList *list = popup ? popup->list() : nullptr;
     if (!list)
         return nullptr;
     void *item = nullptr;
@@ -164,14 +166,21 @@ extern "C" KIV_EXPORT char *kiv_completion_test_row(kiv_completion_test *t, int 
     if (heading)
         *heading = isHeading ? 1 : 0;
     if (isHeading) {
-        juce::String s = t->popup->sectionHeading(item);
+        juce::String s = popup->sectionHeading(item);
         if (!list->showMoreArea(item, list->getVisibleRowWidth(), list->getRowHeight()).isEmpty())
-            s << "|" << (t->popup->isShowingAllRows(item) ? "Show Less" : "Show More");
+            s << "|" << (popup->isShowingAllRows(item) ? "Show Less" : "Show More");
         return copy(s);
     }
     juce::String text, right;
-    t->popup->rowTexts(item, index, text, right);
+    popup->rowTexts(item, index, text, right);
     return copy(right.isEmpty() ? text : text + "|" + right);
+}
+
+} // namespace
+
+extern "C" KIV_EXPORT char *kiv_completion_test_row(kiv_completion_test *t, int row, int *heading)
+{
+    return row_text(t ? t->popup.get() : nullptr, row, heading);
 }
 
 extern "C" KIV_EXPORT int kiv_completion_test_selected_row(kiv_completion_test *t)
@@ -310,4 +319,31 @@ extern "C" KIV_EXPORT int kiv_completion_test_prefix_scan(kiv_symbol *const *nam
     for (int i = 0; i < count; i++)
         found += names[i] && strncasecmp(names[i]->name, text, n) == 0 ? 1 : 0;
     return found;
+}
+
+extern "C" KIV_EXPORT int kiv_textfield_test_completion_showing(void)
+{
+    AutoCompletionComponent *popup = kiv::patcherview::textfield_completion_window();
+    return popup ? (popup->isListShowing() ? 1 : 0) : -1;
+}
+
+extern "C" KIV_EXPORT int kiv_textfield_test_completion_rows(void)
+{
+    AutoCompletionComponent *popup = kiv::patcherview::textfield_completion_window();
+    return popup && popup->list() ? popup->list()->getNumRows() : 0;
+}
+
+extern "C" KIV_EXPORT char *kiv_textfield_test_completion_row(int row, int *heading)
+{
+    return row_text(kiv::patcherview::textfield_completion_window(), row, heading);
+}
+
+extern "C" KIV_EXPORT void kiv_textfield_test_completion_bounds(int *x, int *y, int *width, int *height)
+{
+    AutoCompletionComponent *popup = kiv::patcherview::textfield_completion_window();
+    const auto r = popup ? popup->getBounds() : juce::Rectangle<int>();
+    *x = r.getX();
+    *y = r.getY();
+    *width = r.getWidth();
+    *height = r.getHeight();
 }

@@ -66,4 +66,11 @@ KIV_EXPORT char *kiv_completion_test_description(kiv_completion_test *t, int *sh
 // of the given names.
 KIV_EXPORT int kiv_completion_test_keystroke(kiv_completion_test *t, const char *text);
 KIV_EXPORT int kiv_completion_test_prefix_scan(kiv_symbol *const *names, int count, const char *text);
+// The completion window of the box editor that made one last, while it
+// lives: -1 when none, else whether its list shows; its rows, one row's text
+// (as kiv_completion_test_row) and its bounds on the screen.
+KIV_EXPORT int kiv_textfield_test_completion_showing(void);
+KIV_EXPORT int kiv_textfield_test_completion_rows(void);
+KIV_EXPORT char *kiv_textfield_test_completion_row(int row, int *heading);
+KIV_EXPORT void kiv_textfield_test_completion_bounds(int *x, int *y, int *width, int *height);
 }

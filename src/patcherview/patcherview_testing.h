@@ -311,6 +311,14 @@ KIV_EXPORT int kiv_surface_window_busy(kiv_surface_window *w, int post);
 // The surface's record of what its listeners heard (a listener added last).
 KIV_EXPORT void kiv_surface_window_listen(kiv_surface_window *w);
 KIV_EXPORT int kiv_surface_window_heard(kiv_surface_window *w, char *out, int size);
+// Where the keyboard focus is: 2 on the surface's content component, 1 on
+// the surface itself, 3 on another component inside the surface (a box's, a
+// text editor), 4 elsewhere in the window (the window itself), 0 outside the
+// window or nowhere.
+KIV_EXPORT int kiv_surface_window_focus(kiv_surface_window *w);
+// Gives the keyboard focus to the box's component (NULL: to the surface
+// itself): 1 when it took it.
+KIV_EXPORT int kiv_surface_window_focus_box(kiv_surface_window *w, void *box);
 // ---- a box's text editor in a real view ----
 // Starts editing the box (as a double click or a typed key does): 1 when an
 // editor opened, 0 when not, -1 without that box.
@@ -329,6 +337,10 @@ KIV_EXPORT int kiv_textfield_test_insert(void *view, void *box, const char *text
 // 2 italic).
 KIV_EXPORT int kiv_textfield_test_select(void *view, void *box, int start, int length);
 KIV_EXPORT int kiv_textfield_test_font(void *view, void *box, double *height, int *style);
+// The open editor's highlighted range and its bounds on the screen: -1
+// without an open editor.
+KIV_EXPORT int kiv_textfield_test_highlight(void *view, void *box, int *start, int *end);
+KIV_EXPORT int kiv_textfield_test_editor_bounds(void *view, void *box, int *x, int *y, int *width, int *height);
 // The press point of the view's surface set to a patcher point, as a press
 // on the empty canvas leaves it.
 KIV_EXPORT int kiv_textfield_test_press_at(void *view, double x, double y);

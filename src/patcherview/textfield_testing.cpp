@@ -67,6 +67,31 @@ extern "C" KIV_EXPORT int kiv_textfield_test_key(void *view, void *box, int code
     return ed->keyPressed(key) ? 1 : 0;
 }
 
+extern "C" KIV_EXPORT int kiv_textfield_test_highlight(void *view, void *box, int *start, int *end)
+{
+    TextfieldTextEditor *ed = editor_of(view, box);
+    if (!ed)
+        return -1;
+    const juce::Range<int> r = ed->getHighlightedRegion();
+    *start = r.getStart();
+    *end = r.getEnd();
+    return 0;
+}
+
+extern "C" KIV_EXPORT int kiv_textfield_test_editor_bounds(void *view, void *box, int *x, int *y, int *width,
+                                                           int *height)
+{
+    TextfieldTextEditor *ed = editor_of(view, box);
+    if (!ed)
+        return -1;
+    const juce::Rectangle<int> r = ed->getScreenBounds();
+    *x = r.getX();
+    *y = r.getY();
+    *width = r.getWidth();
+    *height = r.getHeight();
+    return 0;
+}
+
 extern "C" KIV_EXPORT int kiv_textfield_test_insert(void *view, void *box, const char *text, int keyEvent)
 {
     TextfieldTextEditor *ed = editor_of(view, box);

@@ -1,12 +1,13 @@
 // Test entry points of a patcher view's surface shown in a window of its own
 // (patcherview_testing.h): the window, mouse events through its peer (the
 // real pointer kept outside the window), and
-// whether the toolkit has settled.
+// whether the toolkit has settled and where the keyboard focus is.
 #include "patcherview/patcherview_testing.h"
 
 #include <kiv/kiv_jmouse.h>
 #include <kiv/kiv_object.h>
 
+#include "patcherview/BoxComponent.h"
 #include "patcherview/PatcherComponent.h"
 #include "patcherview/testing_modifiers.h"
 #include "patcherview/patcherview.h"
@@ -149,4 +150,30 @@ extern "C" KIV_EXPORT int kiv_surface_window_heard(kiv_surface_window *w, char *
     out[size - 1] = 0;
     h->heard.clear();
     return 1;
+}
+
+extern "C" KIV_EXPORT int kiv_surface_window_focus(kiv_surface_window *w)
+{
+    juce::Component *f = juce::Component::getCurrentlyFocusedComponent();
+    if (!w || !f)
+        return 0;
+    PatcherComponent *pc = w->surface;
+    if (f == pc->content.get())
+        return 2;
+    if (f == pc)
+        return 1;
+    if (pc->isParentOf(f))
+        return 3;
+    return f == w->window.get() || w->window->isParentOf(f) ? 4 : 0;
+}
+
+extern "C" KIV_EXPORT int kiv_surface_window_focus_box(kiv_surface_window *w, void *box)
+{
+    if (!w)
+        return 0;
+    juce::Component *c = box ? static_cast<juce::Component *>(w->surface->getBoxComponent(box)) : w->surface;
+    if (!c)
+        return 0;
+    c->grabKeyboardFocus();
+    return c->hasKeyboardFocus(true) ? 1 : 0;
 }

@@ -352,6 +352,30 @@ TEST_F(Keys, HeldKeysNotifyOnceAndTheDelegateHearsKeyAndKeyup)
     EXPECT_EQ(g_heard, (std::vector<std::string>{"notify key 98"}));
 }
 
+TEST_F(Keys, OfTwoHeldKeysOnlyTheReleasedOneIsReportedAndRemoved)
+{
+    open({knob("a", 100, 100)});
+    Listener *d = new_listener(0);
+    object_attr_setobj(view(), S("keydelegate"), d);
+    const int both[] = {'a', 'b'}, onlyB[] = {'b'};
+    kiv_surface_test_input(0, 2, both);
+    press('a', 0, 'a');
+    press('b', 0, 'b');
+    ASSERT_EQ(kiv_surface_test_held_keys(), 2);
+    g_heard.clear();
+    kiv_surface_test_input(0, 1, onlyB);
+    kiv_surface_test_view_key_state(s);
+    EXPECT_EQ(kiv_surface_test_held_keys(), 1);
+    EXPECT_EQ(g_heard, (std::vector<std::string>{"notify keyup 97", "delegate keyup 97"}));
+    g_heard.clear();
+    kiv_surface_test_input(0, 0, nullptr);
+    kiv_surface_test_view_key_state(s);
+    EXPECT_EQ(kiv_surface_test_held_keys(), 0);
+    EXPECT_EQ(g_heard, (std::vector<std::string>{"notify keyup 98", "delegate keyup 98"})) << "b stayed until now";
+    object_attr_setobj(view(), S("keydelegate"), nullptr);
+    freeobject(d);
+}
+
 TEST_F(Keys, AKeyCommandInsertsItsClassAtTheMouseFoundWithTheCaseFlipped)
 {
     open({knob("a", 100, 100)});

@@ -1,10 +1,12 @@
 // The scaling overlay and the sizing squares: the handle hit order, the
 // mapping of positions, sizes and cord bends, the feedback texts, the one
-// undo step named "Scale", and the squares' size at every zoom.
+// undo step named "Scale", the squares' size at every zoom, and the view's
+// frame toggled by a rectangle selection that ends with Ctrl.
 #include "../patcher/document_test_util.h"
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_attr.h>
+#include <kiv/kiv_jmouse.h>
 #include <kiv/kiv_patcher.h>
 #include <kiv/kiv_preferences.h>
 #include <kiv/kiv_sysmem.h>
@@ -12,6 +14,7 @@
 #include "patcher/controller/jpatchercontroller.h"
 #include "patcher/undo/undomanager.h"
 #include "patcherview/overlay_geometry.h"
+#include "patcherview/patcherview_testing.h"
 #include "patcherview/sizing_testing.h"
 
 #include <cmath>
@@ -336,6 +339,34 @@ TEST_F(ScalingView, TheViewsOverlayTakesTheSquaresAndGoesWithTheSelection)
     EXPECT_EQ(kiv_sizing_test_squares(s, box("p"), 0, nullptr, nullptr), 4)
         << "p stayed selected and is still the target: its squares come back";
     EXPECT_EQ(kiv_sizing_test_squares(s, box("q"), 0, nullptr, nullptr), 0) << "q was never pressed";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ScalingView, ARectangleSelectionEndingWithCtrlTogglesTheOverlay)
+{
+    open({box_json("a", "+ 1", 100, 100), box_json("b", "+ 2", 200, 100)});
+    auto lasso = [this](int mods) {
+        kiv_surface_test_mouse(s, nullptr, 0, 90, 90, mods, 1, 0);
+        kiv_surface_test_mouse(s, nullptr, 1, 150, 120, mods, 1, 0);
+        kiv_surface_test_mouse(s, nullptr, 1, 300, 150, mods, 1, 0);
+        kiv_surface_test_mouse(s, nullptr, 2, 300, 150, mods, 1, 0);
+    };
+    struct Step {
+        int mods, overlay;
+        const char *what;
+    } steps[] = {{0, 0, "a plain rectangle selection makes none"},
+                 {KIV_MOD_CONTROL, 1, "with Ctrl the frame comes"},
+                 {0, 0, "the next selection drops it"},
+                 {KIV_MOD_CONTROL, 1, "and with Ctrl it comes again"}};
+    for (const Step &st : steps) {
+        lasso(st.mods);
+        EXPECT_EQ(kiv_surface_test_box_selected(s, box("a")), 1) << st.what;
+        EXPECT_EQ(kiv_surface_test_box_selected(s, box("b")), 1) << st.what;
+        EXPECT_EQ(kiv_scaling_test_view_overlay(s, 0), st.overlay) << st.what;
+    }
 }
 
 } // namespace
