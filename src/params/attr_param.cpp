@@ -314,6 +314,21 @@ kiv_err initial_editable_get(void *x, void *, kiv_atom_long *ac, kiv_atom **av)
     return 0;
 }
 
+// Makes the "parameter_initial" of attribute x its own, with "inspector" v.
+void initial_inspector_apply(void *x, kiv_atom_long n)
+{
+    kiv_symbol *initial = KIV_PSYM("parameter_initial");
+    if (object_attr_get(x, initial) && object_attr_enforcelocal(x, initial) == 0) {
+        kiv_atom v;
+        atom_setlong(&v, n);
+        void *a = object_attr_get(x, initial);
+        if (object_attr_get(a, KIV_PSYM("inspector")))
+            object_attr_setlong(a, KIV_PSYM("inspector"), n);
+        else
+            object_addattr_atoms(a, "inspector", KIV_PSYM("long"), 0, 1, &v);
+    }
+}
+
 kiv_err initial_editable_set(void *x, void *, kiv_atom_long ac, kiv_atom *av)
 {
     kiv_param_object *r = attr_param_record(x);
@@ -322,12 +337,11 @@ kiv_err initial_editable_set(void *x, void *, kiv_atom_long ac, kiv_atom *av)
     kiv_atom v;
     set_kind(&v, Kind::Whole, av);
     kiv_symbol *initial = KIV_PSYM("parameter_initial");
-    if (object_attr_get(x, initial) && object_attr_enforcelocal(x, initial) == 0) {
-        void *a = object_attr_get(x, initial);
-        if (object_attr_get(a, KIV_PSYM("inspector")))
-            object_attr_setlong(a, KIV_PSYM("inspector"), atom_getlong(&v));
-        else
-            object_addattr_atoms(a, "inspector", KIV_PSYM("long"), 0, 1, &v);
+    if (owe_early(r, x, initial)) {
+        r->owedinspector = atom_getlong(&v);
+        r->earlyowed.fetch_or(4);
+    } else {
+        initial_inspector_apply(x, atom_getlong(&v));
     }
     kiv_symbol *proxy = KIV_PSYM("_parameter_initial");
     if (owe_early(r, r->owner, proxy)) {
@@ -735,6 +749,8 @@ void kiv::params::attr_param_make_early(void *x, kiv_param_object *r)
     PlainProxies plain;
     if ((owed & 1) && proxy_local(x, KIV_PSYM("_parameter_type")) == 0)
         type_proxy_apply(x, r->owedtypeinvisible, r->owedtypenames, r->owedtypedisabled);
+    if ((owed & 4) && r->valueattr)
+        initial_inspector_apply(r->valueattr, r->owedinspector);
     if (owed & 2)
         set_visible(x, KIV_PSYM("_parameter_initial"), r->owedinitialvisible != 0);
 }
@@ -744,6 +760,15 @@ void *kiv::params::attr_param_ondemand(void *x, void *attr)
 {
     if (t_plain)
         return attr;
+    if (object_class(x) == g_class) {
+        // the "valueof" attribute's own "parameter_initial", owed
+        kiv_param_object *r = attr_param_record(x);
+        if (!r || r->valueattr != x || !r->owner || !(r->earlyowed.load(std::memory_order_acquire) & 4))
+            return attr;
+        attr_param_make_early(r->owner, r);
+        void *own = object_attr_get(x, name_of(attr));
+        return own ? own : attr;
+    }
     kiv_param_object *r = record_of(x);
     if (!r || r->owner != x ||
         (!r->proxiesowed.load(std::memory_order_acquire) && !r->earlyowed.load(std::memory_order_acquire)))
@@ -856,5 +881,7 @@ void params_attr_param_init()
         class_free(c);
         return;
     }
+    // each "valueof" attribute's own copy is made on its first read
+    attr_ondemand_mark(class_attr_get(c, KIV_PSYM("parameter_initial")), true);
     g_class = c;
 }

@@ -328,24 +328,36 @@ TEST_F(AttrParam, TheTypeAndInitialProxiesBecomeTheOwnersOwnOnTheFirstRead)
         const char *what;
         bool fixed;       // the type fixed by the class
         const char *read; // the first read (nullptr: parameter mode off first)
+        bool of_valueof;  // read of the "valueof" attribute, not of the owner
         bool type_shown, type_disabled, initial_shown;
         kiv_atom_long type_names;
     } cases[] = {
-        {"the type proxy read first", false, "_parameter_type", true, false, true, 4},
-        {"the initial proxy read first", false, "_parameter_initial", true, false, true, 4},
-        {"a shown proxy read first", false, "_parameter_longname", true, false, true, 4},
-        {"a fixed type", true, "_parameter_type", false, false, true, 3},
-        {"hidden first", false, nullptr, false, false, false, 4},
+        {"the type proxy read first", false, "_parameter_type", false, true, false, true, 4},
+        {"the initial proxy read first", false, "_parameter_initial", false, true, false, true, 4},
+        {"a shown proxy read first", false, "_parameter_longname", false, true, false, true, 4},
+        {"the initial value of valueof read first", false, "parameter_initial", true, true, false, true, 4},
+        {"a fixed type", true, "_parameter_type", false, false, false, true, 3},
+        {"hidden first", false, nullptr, false, false, false, false, 4},
     };
     kiv_class *c = owner_class();
     for (const Case &k : cases) {
         SCOPED_TRACE(k.what);
         Owner *x = make_owner(kFloat, k.fixed);
         EXPECT_EQ(own_names(x), std::set<std::string>{"valueof"});
+        EXPECT_FALSE(own_names(valueof(x)).count("parameter_initial"));
         if (k.read)
-            EXPECT_NE(object_attr_get(x, S(k.read)), nullptr);
+            EXPECT_NE(object_attr_get(k.of_valueof ? valueof(x) : x, S(k.read)), nullptr);
         else
             object_attr_setlong(x, S("parameter_enable"), 0);
+        if (void *va = k.read ? valueof(x) : nullptr) {
+            // the attribute's own copy, with the inspector setting it was given
+            void *pi = object_attr_get(va, S("parameter_initial"));
+            EXPECT_TRUE(own_names(va).count("parameter_initial"));
+            EXPECT_NE(pi, class_attr_get(object_class(va), S("parameter_initial")));
+            EXPECT_EQ(object_attr_getlong(pi, S("inspector")), 1);
+            EXPECT_EQ(object_attr_getlong(va, S("parameter_initial_editable")), 1);
+            EXPECT_EQ(object_attr_get(va, S("parameter_initial")), pi);
+        }
         for (const char *n : {"_parameter_type", "_parameter_initial"}) {
             EXPECT_TRUE(own_names(x).count(n)) << n;
             EXPECT_NE(object_attr_get(x, S(n)), class_attr_get(c, S(n))) << n;
