@@ -314,7 +314,7 @@ kiv_err initial_editable_get(void *x, void *, kiv_atom_long *ac, kiv_atom **av)
     return 0;
 }
 
-// Makes the "parameter_initial" of attribute x its own, with "inspector" v.
+// Makes the "parameter_initial" of attribute x its own, with "inspector" n.
 void initial_inspector_apply(void *x, kiv_atom_long n)
 {
     kiv_symbol *initial = KIV_PSYM("parameter_initial");
