@@ -196,6 +196,37 @@ kiv_err type_enable_get(void *x, void *, kiv_atom_long *ac, kiv_atom **av)
     return 0;
 }
 
+// Whether a setting of owner o's proxy name, made while o's "valueof"
+// attribute is being made and o has no copy of its own, is owed instead.
+bool owe_early(kiv_param_object *r, void *o, kiv_symbol *name)
+{
+    if (!r->earlymaking)
+        return false;
+    PlainProxies plain;
+    void *a = object_attr_get(o, name);
+    return a && is_class_proxy(o, a);
+}
+
+// The states of owner o's own type proxy: visibility, the count of type
+// names and, unless 2, the disabled state.
+void type_proxy_apply(void *o, int invisible, kiv_atom_long n, int disabled)
+{
+    kiv_symbol *proxy = KIV_PSYM("_parameter_type");
+    object_attr_setinvisible(o, proxy, invisible);
+    kiv_atom items[4];
+    atom_setsym(items + 0, KIV_PSYM("Float"));
+    atom_setsym(items + 1, KIV_PSYM("Int (0-255)"));
+    atom_setsym(items + 2, KIV_PSYM("Enum"));
+    atom_setsym(items + 3, KIV_PSYM("Blob"));
+    void *pa = object_attr_get(o, proxy);
+    if (object_attr_get(pa, KIV_PSYM("enumvals")))
+        object_attr_setvalueof(pa, KIV_PSYM("enumvals"), n, items);
+    else
+        object_addattr_atoms(pa, "enumvals", KIV_PSYM("atom"), 0, n, items);
+    if (disabled != 2)
+        object_attr_setdisabled(o, proxy, disabled);
+}
+
 kiv_err type_enable_set(void *x, void *, kiv_atom_long ac, kiv_atom *av)
 {
     kiv_param_object *r = attr_param_record(x);
@@ -207,23 +238,19 @@ kiv_err type_enable_set(void *x, void *, kiv_atom_long ac, kiv_atom *av)
     const int old = r->type_enable;
     void *o = r->owner;
     kiv_symbol *proxy = KIV_PSYM("_parameter_type");
-    if (proxy_local(o, proxy) == 0) {
-        const bool editable = m == 1 || m == 2;
-        object_attr_setinvisible(o, proxy, editable ? 0 : 1);
-        kiv_atom items[4];
-        atom_setsym(items + 0, KIV_PSYM("Float"));
-        atom_setsym(items + 1, KIV_PSYM("Int (0-255)"));
-        atom_setsym(items + 2, KIV_PSYM("Enum"));
-        atom_setsym(items + 3, KIV_PSYM("Blob"));
-        void *pa = object_attr_get(o, proxy);
-        const kiv_atom_long n = m >= 2 ? 4 : 3;
-        if (object_attr_get(pa, KIV_PSYM("enumvals")))
-            object_attr_setvalueof(pa, KIV_PSYM("enumvals"), n, items);
-        else
-            object_addattr_atoms(pa, "enumvals", KIV_PSYM("atom"), 0, n, items);
-        const bool was_editable = old == 1 || old == 2, was_data = old == 2 || old == 3;
-        if (was_editable != editable || was_data != (m >= 2))
-            object_attr_setdisabled(o, proxy, editable ? 0 : 1);
+    const bool editable = m == 1 || m == 2;
+    const bool was_editable = old == 1 || old == 2, was_data = old == 2 || old == 3;
+    const int disabled = was_editable != editable || was_data != (m >= 2) ? (editable ? 0 : 1) : 2;
+    if (owe_early(r, o, proxy)) {
+        if (!(r->earlyowed.load() & 1))
+            r->owedtypedisabled = 2;
+        r->owedtypeinvisible = editable ? 0 : 1;
+        r->owedtypenames = m >= 2 ? 4 : 3;
+        if (disabled != 2)
+            r->owedtypedisabled = (unsigned char)disabled;
+        r->earlyowed.fetch_or(1);
+    } else if (proxy_local(o, proxy) == 0) {
+        type_proxy_apply(o, editable ? 0 : 1, m >= 2 ? 4 : 3, disabled);
     }
     r->type_enable = (unsigned char)m;
     object_attr_touch(r, KIV_PSYM("parameter_type_enable"));
@@ -287,6 +314,21 @@ kiv_err initial_editable_get(void *x, void *, kiv_atom_long *ac, kiv_atom **av)
     return 0;
 }
 
+// Makes the "parameter_initial" of attribute x its own, with "inspector" n.
+void initial_inspector_apply(void *x, kiv_atom_long n)
+{
+    kiv_symbol *initial = KIV_PSYM("parameter_initial");
+    if (object_attr_get(x, initial) && object_attr_enforcelocal(x, initial) == 0) {
+        kiv_atom v;
+        atom_setlong(&v, n);
+        void *a = object_attr_get(x, initial);
+        if (object_attr_get(a, KIV_PSYM("inspector")))
+            object_attr_setlong(a, KIV_PSYM("inspector"), n);
+        else
+            object_addattr_atoms(a, "inspector", KIV_PSYM("long"), 0, 1, &v);
+    }
+}
+
 kiv_err initial_editable_set(void *x, void *, kiv_atom_long ac, kiv_atom *av)
 {
     kiv_param_object *r = attr_param_record(x);
@@ -295,15 +337,26 @@ kiv_err initial_editable_set(void *x, void *, kiv_atom_long ac, kiv_atom *av)
     kiv_atom v;
     set_kind(&v, Kind::Whole, av);
     kiv_symbol *initial = KIV_PSYM("parameter_initial");
-    if (object_attr_get(x, initial) && object_attr_enforcelocal(x, initial) == 0) {
-        void *a = object_attr_get(x, initial);
-        if (object_attr_get(a, KIV_PSYM("inspector")))
-            object_attr_setlong(a, KIV_PSYM("inspector"), atom_getlong(&v));
-        else
-            object_addattr_atoms(a, "inspector", KIV_PSYM("long"), 0, 1, &v);
+    if (owe_early(r, x, initial)) {
+        r->owedinspector = atom_getlong(&v);
+        r->earlyowed.fetch_or(4);
+    } else {
+        initial_inspector_apply(x, atom_getlong(&v));
     }
     kiv_symbol *proxy = KIV_PSYM("_parameter_initial");
-    if (object_attr_get(r->owner, proxy)) {
+    if (owe_early(r, r->owner, proxy)) {
+        bool shown = false;
+        if (r->earlyowed.load() & 2) {
+            shown = r->owedinitialvisible != 0;
+        } else {
+            PlainProxies plain;
+            shown = is_visible(r->owner, proxy);
+        }
+        if ((atom_getlong(&v) != 0) != shown) {
+            r->owedinitialvisible = atom_getlong(&v) != 0;
+            r->earlyowed.fetch_or(2);
+        }
+    } else if (object_attr_get(r->owner, proxy)) {
         const bool shown = is_visible(r->owner, proxy);
         if (atom_getlong(&v) == 0 && shown)
             set_visible(r->owner, proxy, false);
@@ -674,6 +727,7 @@ void show_now(void *x, void *va, int t, int m, bool live, bool annotation = true
 // Makes the proxies owed to owner x its own, as they were shown.
 void make_owed(void *x, kiv_param_object *r)
 {
+    attr_param_make_early(x, r);
     unsigned char owed = 1;
     if (!r->proxiesowed.compare_exchange_strong(owed, 0))
         return; // (another thread makes them)
@@ -686,13 +740,38 @@ void make_owed(void *x, kiv_param_object *r)
 
 } // namespace
 
+void kiv::params::attr_param_make_early(void *x, kiv_param_object *r)
+{
+    const unsigned char owed = r->earlyowed.exchange(0);
+    if (!owed)
+        return;
+    // (the shown proxies stay owed: they are made after these, as before)
+    PlainProxies plain;
+    if ((owed & 1) && proxy_local(x, KIV_PSYM("_parameter_type")) == 0)
+        type_proxy_apply(x, r->owedtypeinvisible, r->owedtypenames, r->owedtypedisabled);
+    if ((owed & 4) && r->valueattr)
+        initial_inspector_apply(r->valueattr, r->owedinspector);
+    if (owed & 2)
+        set_visible(x, KIV_PSYM("_parameter_initial"), r->owedinitialvisible != 0);
+}
+
 // The hook: a marked class proxy read through owner x.
 void *kiv::params::attr_param_ondemand(void *x, void *attr)
 {
     if (t_plain)
         return attr;
+    if (object_class(x) == g_class) {
+        // the "valueof" attribute's own "parameter_initial", owed
+        kiv_param_object *r = attr_param_record(x);
+        if (!r || r->valueattr != x || !r->owner || !(r->earlyowed.load(std::memory_order_acquire) & 4))
+            return attr;
+        attr_param_make_early(r->owner, r);
+        void *own = object_attr_get(x, name_of(attr));
+        return own ? own : attr;
+    }
     kiv_param_object *r = record_of(x);
-    if (!r || r->owner != x || !r->proxiesowed.load(std::memory_order_acquire))
+    if (!r || r->owner != x ||
+        (!r->proxiesowed.load(std::memory_order_acquire) && !r->earlyowed.load(std::memory_order_acquire)))
         return attr;
     make_owed(x, r);
     void *own = object_attr_get(x, name_of(attr));
@@ -745,6 +824,7 @@ extern "C" KIV_EXPORT void attr_param_hideproxies(void *x)
     if (!x || object_isnogood(x))
         return;
     if (kiv_param_object *r = record_of(x); r && r->owner == x) {
+        attr_param_make_early(x, r); // (set apart from showing: kept as set)
         r->proxiesowed.store(0); // copies never made stay the class's, hidden
         r->owedenums = 0;
     }
@@ -801,5 +881,7 @@ void params_attr_param_init()
         class_free(c);
         return;
     }
+    // each "valueof" attribute's own copy is made on its first read
+    attr_ondemand_mark(class_attr_get(c, KIV_PSYM("parameter_initial")), true);
     g_class = c;
 }

@@ -37,6 +37,9 @@ struct PlainProxies {
 // The kernel's hook for a class proxy marked as made on first use, read
 // through owner x: x's own copy, made with the others owed to x.
 void *attr_param_ondemand(void *x, void *attr);
+// Makes the type and initial-value proxies owed to owner x (set while its
+// "valueof" attribute was made) its own, with the states they were set to.
+void attr_param_make_early(void *x, kiv_param_object *r);
 // Whether attribute a of owner x is its class's (x has no copy of its own).
 bool is_class_proxy(void *x, void *a);
 // The per-type enum states of owner r's own proxies, once they are made

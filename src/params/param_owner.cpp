@@ -197,10 +197,14 @@ void *make_valueattr(void *x, kiv_param_object *r)
     r->valueattr = a;
     r->valueattrknown = 1;
     kiv_atom t;
+    // the owner's type and initial-value proxies are made its own when
+    // read, like the proxies showing makes
+    r->earlymaking = 1;
     atom_setlong(&t, r->type_enable);
     object_attr_setvalueof(a, KIV_PSYM("parameter_type_enable"), 1, &t);
     atom_setlong(&t, 1);
     object_attr_setvalueof(a, KIV_PSYM("parameter_initial_editable"), 1, &t);
+    r->earlymaking = 0;
     attr_param_showproxies(x);
     if (object_getmethod(x, KIV_PSYM("parameter_attr_override")))
         object_method(x, KIV_PSYM("parameter_attr_override"), a);
@@ -712,6 +716,7 @@ extern "C" KIV_EXPORT void object_parameter_free(void *x)
         r->hubknown = r->plugknown = r->valueattrknown = 0;
         r->plugnone = 0;
         r->proxiesowed.store(0); // an owner that goes is owed nothing
+        r->earlyowed.store(0);
     }
     if (void *va = object_attr_get(x, KIV_PSYM("valueof"))) {
         object_detach_byptr(x, va);

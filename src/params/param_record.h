@@ -107,6 +107,19 @@ struct kiv_param_object {
     // 1 + the extension-store count at which no host-device context was
     // found (0: not asked, or one was found)
     kiv_atom_long plugnone;
+    // The owner's type and initial-value proxies, set while its "valueof"
+    // attribute is made but not yet its own: bit 1 the type proxy (its
+    // visibility, its count of type names and its disabled state, 2 for
+    // untouched), bit 2 the initial-value proxy (its visibility), bit 4
+    // the "valueof" attribute's own "parameter_initial" (its "inspector");
+    // making is 1 while they may be owed.
+    std::atomic<unsigned char> earlyowed;
+    unsigned char earlymaking;
+    unsigned char owedtypeinvisible;
+    unsigned char owedtypenames;
+    unsigned char owedtypedisabled;
+    unsigned char owedinitialvisible;
+    kiv_atom_long owedinspector;
 };
 
 namespace kiv::params {

@@ -320,6 +320,72 @@ TEST_F(AttrParam, ShownProxiesBecomeTheOwnersOwnOnTheFirstRead)
     }
 }
 
+// The type and initial-value proxies an owner's "valueof" attribute sets up
+// are made its own on the first read too, with the states they were set to.
+TEST_F(AttrParam, TheTypeAndInitialProxiesBecomeTheOwnersOwnOnTheFirstRead)
+{
+    struct Case {
+        const char *what;
+        bool fixed;       // the type fixed by the class
+        const char *read; // the first read (nullptr: parameter mode off first)
+        bool of_valueof;  // read of the "valueof" attribute, not of the owner
+        bool type_shown, type_disabled, initial_shown;
+        kiv_atom_long type_names;
+    } cases[] = {
+        {"the type proxy read first", false, "_parameter_type", false, true, false, true, 4},
+        {"the initial proxy read first", false, "_parameter_initial", false, true, false, true, 4},
+        {"a shown proxy read first", false, "_parameter_longname", false, true, false, true, 4},
+        {"the initial value of valueof read first", false, "parameter_initial", true, true, false, true, 4},
+        {"a fixed type", true, "_parameter_type", false, false, false, true, 3},
+        {"hidden first", false, nullptr, false, false, false, false, 4},
+    };
+    kiv_class *c = owner_class();
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        Owner *x = make_owner(kFloat, k.fixed);
+        EXPECT_EQ(own_names(x), std::set<std::string>{"valueof"});
+        EXPECT_FALSE(own_names(valueof(x)).count("parameter_initial"));
+        if (k.read)
+            EXPECT_NE(object_attr_get(k.of_valueof ? valueof(x) : x, S(k.read)), nullptr);
+        else
+            object_attr_setlong(x, S("parameter_enable"), 0);
+        if (void *va = k.read ? valueof(x) : nullptr) {
+            // the attribute's own copy, with the inspector setting it was given
+            void *pi = object_attr_get(va, S("parameter_initial"));
+            EXPECT_TRUE(own_names(va).count("parameter_initial"));
+            EXPECT_NE(pi, class_attr_get(object_class(va), S("parameter_initial")));
+            EXPECT_EQ(object_attr_getlong(pi, S("inspector")), 1);
+            EXPECT_EQ(object_attr_getlong(va, S("parameter_initial_editable")), 1);
+            EXPECT_EQ(object_attr_get(va, S("parameter_initial")), pi);
+        }
+        for (const char *n : {"_parameter_type", "_parameter_initial"}) {
+            EXPECT_TRUE(own_names(x).count(n)) << n;
+            EXPECT_NE(object_attr_get(x, S(n)), class_attr_get(c, S(n))) << n;
+        }
+        EXPECT_EQ(shown(x, "_parameter_type"), k.type_shown);
+        EXPECT_EQ(object_attr_getdisabled(x, S("_parameter_type")) != 0, k.type_disabled);
+        EXPECT_EQ(shown(x, "_parameter_initial"), k.initial_shown);
+        kiv_atom_long n = 0;
+        kiv_atom *items = nullptr;
+        object_attr_getvalueof(object_attr_get(x, S("_parameter_type")), S("enumvals"), &n, &items);
+        EXPECT_EQ(n, k.type_names);
+        sysmem_freeptr(items);
+        // a later setting goes to the copy made
+        if (k.read) {
+            void *own = object_attr_get(x, S("_parameter_type"));
+            set_long(valueof(x), "parameter_type_enable", 2);
+            EXPECT_EQ(object_attr_get(x, S("_parameter_type")), own);
+            EXPECT_TRUE(shown(x, "_parameter_type"));
+        }
+        EXPECT_EQ(object_attr_getlong(class_attr_get(c, S("_parameter_type")), S("invisible")), 1);
+        EXPECT_EQ(object_attr_getlong(class_attr_get(c, S("_parameter_initial")), S("invisible")), 1);
+        freeobject(x);
+    }
+    // an owner freed before any read makes no copies and leaves nothing behind
+    Owner *y = make_owner(kFloat, false);
+    freeobject(y);
+}
+
 TEST_F(AttrParam, TheTypeEnableModeDecidesWhichTypesAreTaken)
 {
     Owner *x = make_owner(kFloat, false);
