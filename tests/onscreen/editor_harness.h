@@ -9,6 +9,7 @@
 #include <X11/keysym.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/socket.h>
@@ -138,11 +139,17 @@ public:
             return "";
         std::string out;
         char c = 0;
-        while (::read(fd_, &c, 1) == 1) {
+        for (;;) {
+            pollfd p{fd_, POLLIN, 0};
+            if (poll(&p, 1, 20000) != 1 || ::read(fd_, &c, 1) != 1)
+                break;
             if (c == '\n')
                 return out;
             out += c;
         }
+        // no answer: the channel is broken from now on
+        close(fd_);
+        fd_ = -1;
         return "";
     }
     void idle()

@@ -237,16 +237,15 @@ private:
                 return;
             if (rounds > 0) {
                 waiting_ = rounds;
-                defer_low(this, [](void *self, kiv_symbol *, short, kiv_atom *) {
-                    auto *ch = static_cast<Channel *>(self);
-                    if (ch->waiting_ > 0)
-                        ch->idle(ch->waiting_ - 1);
-                }, nullptr, 0, nullptr);
+                defer_low(nullptr, [](void *, kiv_symbol *, short, kiv_atom *) { Channel::resume(); }, nullptr, 0,
+                          nullptr);
             } else {
                 reply("idle");
             }
         });
     }
+
+    static void resume();
 
     void reply(const std::string &text)
     {
@@ -275,6 +274,12 @@ std::unique_ptr<Channel> &channel()
 {
     static std::unique_ptr<Channel> c;
     return c;
+}
+
+void Channel::resume()
+{
+    if (Channel *ch = channel().get(); ch && ch->waiting_ > 0)
+        ch->idle(ch->waiting_ - 1);
 }
 
 } // namespace
