@@ -228,8 +228,12 @@ public:
     void drag(int x0, int y0, int x1, int y1, int steps, const std::vector<unsigned long> &mods = {},
               const std::function<void(int)> &between = {})
     {
-        xsession::move_pointer(x0, y0);
+        // a person's pointer comes to rest over the press point first
+        xsession::move_pointer(x0 - 1, y0);
         usleep(60000);
+        xsession::move_pointer(x0, y0);
+        usleep(150000);
+        idle();
         for (unsigned long m : mods)
             xsession::key(m, true);
         xsession::press(1);

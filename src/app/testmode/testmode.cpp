@@ -338,6 +338,15 @@ std::string testmode_answer(const std::string &request)
         std::snprintf(t, sizeof t, "%g", patcherview_get_zoomfactor(view));
         return t;
     }
+    if (what == "handles")
+        return words.size() > 1 && zgetfn(view, S(words[1].c_str())) ? "1" : "0";
+    if (what == "controller") {
+        void *c = jpatcher_get_controller(patcher);
+        if (!c || object_isnogood(c) || words.size() < 2 || !zgetfn(c, S(words[1].c_str())))
+            return "none";
+        object_method(c, S(words[1].c_str()));
+        return "ok";
+    }
     if (what == "send")
         return send_view(view, words);
     return "none";
