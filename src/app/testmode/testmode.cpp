@@ -182,6 +182,9 @@ std::string send_view(void *view, const std::vector<std::string> &words)
     return "ok";
 }
 
+class Channel;
+std::unique_ptr<Channel> &channel();
+
 class Channel : private juce::Timer {
 public:
     explicit Channel(int listener) : listener_(listener) { startTimer(5); }
@@ -231,18 +234,24 @@ private:
     // their turns, several times over.
     void idle(int rounds)
     {
+        // the channel may be gone when the call comes: it is looked up again
         const int client = client_;
-        juce::MessageManager::callAsync([this, rounds, client] {
-            if (client != client_)
-                return;
-            if (rounds > 0) {
-                waiting_ = rounds;
-                defer_low(nullptr, [](void *, kiv_symbol *, short, kiv_atom *) { Channel::resume(); }, nullptr, 0,
-                          nullptr);
-            } else {
-                reply("idle");
-            }
+        juce::MessageManager::callAsync([rounds, client] {
+            Channel *ch = channel().get();
+            if (ch && ch->client_ == client)
+                ch->idleTurn(rounds);
         });
+    }
+
+    void idleTurn(int rounds)
+    {
+        if (rounds > 0) {
+            waiting_ = rounds;
+            defer_low(nullptr, [](void *, kiv_symbol *, short, kiv_atom *) { Channel::resume(); }, nullptr, 0,
+                      nullptr);
+        } else {
+            reply("idle");
+        }
     }
 
     static void resume();
