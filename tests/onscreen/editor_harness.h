@@ -6,6 +6,8 @@
 
 #include "x11_session.h"
 
+#include <gtest/gtest.h>
+
 #include <X11/keysym.h>
 
 #include <fcntl.h>
@@ -101,6 +103,11 @@ public:
                 kill(pid_, SIGKILL);
                 waitpid(pid_, nullptr, 0);
             }
+            // what a sanitizer found in the program fails the test
+            const std::string err = errors();
+            for (const char *mark : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"})
+                if (err.find(mark) != std::string::npos)
+                    ADD_FAILURE() << "kivrt: " << mark << "\n" << err.substr(err.find(mark), 4000);
         }
         if (!folder_.empty())
             std::filesystem::remove_all(folder_);
