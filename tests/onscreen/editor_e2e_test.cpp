@@ -259,15 +259,13 @@ TEST(EditorEndToEnd, DISABLED_PlacedObjectIsOneUndoStep)
     EXPECT_EQ(top_undo(e.ask("undo")), "");
 }
 
-// Find "print", Next twice, Select All, Escape; then zoom to 2 by the
-// interface's key and back.
-TEST(EditorEndToEnd, FindAndZoom)
+// Find "print", Next twice, Select All, Escape.
+TEST(EditorEndToEnd, FindNextSelectAllEscape)
 {
     ASSERT_TRUE(xsession::open());
-    Editor e("e2e-view.kivpat", kFixture);
+    Editor e("e2e-find.kivpat", kFixture);
     ASSERT_TRUE(e.ready()) << e.errors();
     const std::string document = e.ask("json");
-    const Rect r1 = e.box("obj-1");
     // the bar opens with the text (no key of the interface opens it)
     ASSERT_EQ(e.ask("send executefind print"), "ok");
     e.idle();
@@ -288,7 +286,16 @@ TEST(EditorEndToEnd, FindAndZoom)
     e.key("Escape");
     EXPECT_EQ(sorted(e.words("selection")), prints) << "Escape keeps the found selection";
     EXPECT_EQ(e.ask("json"), document);
+}
 
+// Zoom to 2 by the interface's key and back.
+TEST(EditorEndToEnd, ZoomToTwoAndBack)
+{
+    ASSERT_TRUE(xsession::open());
+    Editor e("e2e-zoom.kivpat", kFixture);
+    ASSERT_TRUE(e.ready()) << e.errors();
+    const std::string document = e.ask("json");
+    const Rect r1 = e.box("obj-1");
     if (e.ask("handles zoomin") != "1" || e.ask("handles zoomout") != "1")
         GTEST_SKIP() << "the view has no zoom commands yet";
     int presses = 0;
