@@ -12,6 +12,7 @@
 #include "app/kivrt_quit.h"
 #include "app/startup/app_startup.h"
 #include "app/startup/application.h"
+#include "app/testmode/testmode.h"
 #include "platform/instance_socket.h"
 
 #include <cstdio>
@@ -81,7 +82,9 @@ extern "C" KIV_EXPORT int kivrt_main(int argc, char **argv)
             app_postmessage_call([&app, names] { app.anotherInstanceStarted(names); });
         });
     kivrt_watch_signals();
+    testmode_start();
     app_runloop();
+    testmode_stop();
     kiv::plat::instance_stop();
     app.shutdown();
     mainthread_toolkit_end();

@@ -288,6 +288,37 @@ TEST(InterfaceFile, ShippedFileIsComplete)
     freeobject(d);
 }
 
+// The shipped file's shortcut texts read by the grammar (modifiers are
+// lower-case words): no two of these commands share a key.
+TEST(InterfaceFile, ShippedShortcutsKeepTheirModifiers)
+{
+    start();
+    short folder = 0;
+    char name[KIV_FILENAME_MAX];
+    ASSERT_EQ(path_frompathname(KIV_RESOURCES_DIR "/interfaces/kivinterface.json", &folder, name), 0);
+    ASSERT_EQ(jmenu_interface_fromfile("kivinterface.json", folder), 0);
+    const struct {
+        const char *command;
+        unsigned char key;
+        kiv_uint32 modifiers;
+    } cases[] = {
+        {"undo", 'Z', 0},
+        {"redo", 'Z', KIV_SHORTCUT_SHIFT},
+        {"save", 'S', 0},
+        {"saveas", 'S', KIV_SHORTCUT_SHIFT},
+        {"editmode", 'E', 0},
+        {"presentation", 'E', KIV_SHORTCUT_ALT},
+    };
+    for (const auto &c : cases) {
+        kiv_jcommand *command = jcommand_lookup(S(c.command));
+        ASSERT_NE(command, nullptr) << c.command;
+        const kiv_jshortcut k = jcommand_getshortcut(command);
+        EXPECT_EQ(k.kind, 1u) << c.command;
+        EXPECT_EQ(k.key, c.key) << c.command;
+        EXPECT_EQ(k.modifiers, c.modifiers) << c.command;
+    }
+}
+
 // ---- colours and links ----
 
 TEST(InterfaceColours, LinksFollowChanges)

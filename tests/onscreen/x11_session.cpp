@@ -205,6 +205,43 @@ unsigned type_key(const char *keysym)
     return code;
 }
 
+bool type_char(char character)
+{
+    if (!display() || character < 32 || character > 126)
+        return false;
+    const KeySym sym = character == ' ' ? XK_space : KeySym(character);
+    const KeyCode code = XKeysymToKeycode(g_display, sym);
+    if (!code)
+        return false;
+    const bool shifted = XkbKeycodeToKeysym(g_display, code, 0, 0) != sym;
+    const KeyCode shift = XKeysymToKeycode(g_display, XK_Shift_L);
+    if (shifted && shift)
+        XTestFakeKeyEvent(g_display, shift, True, CurrentTime);
+    XTestFakeKeyEvent(g_display, code, True, CurrentTime);
+    XTestFakeKeyEvent(g_display, code, False, CurrentTime);
+    if (shifted && shift)
+        XTestFakeKeyEvent(g_display, shift, False, CurrentTime);
+    XSync(g_display, False);
+    return true;
+}
+
+bool type_text(const std::string &text)
+{
+    for (char c : text)
+        if (!type_char(c))
+            return false;
+    return true;
+}
+
+void chord(const std::vector<unsigned long> &modifiers, const char *keysym)
+{
+    for (unsigned long m : modifiers)
+        key(m, true);
+    type_key(keysym);
+    for (auto m = modifiers.rbegin(); m != modifiers.rend(); ++m)
+        key(*m, false);
+}
+
 unsigned long create_window(int x, int y, int width, int height)
 {
     if (!display())

@@ -61,6 +61,14 @@ bool next_input(unsigned long window, Input &out, double maxms = 3000);
 
 // Presses or releases the key of a keysym.
 void key(unsigned long keysym, bool down);
+// Types one printable ASCII character as a person would, with Shift held
+// when the keyboard has it on its shifted level; false when it has no key.
+bool type_char(char character);
+// Types each character of a text; false when one has no key.
+bool type_text(const std::string &text);
+// Holds the modifier keysyms down (in order), types the key of the keysym
+// name, and lets the modifiers go again (last first).
+void chord(const std::vector<unsigned long> &modifiers, const char *keysym);
 // Locks (true) or unlocks caps lock, as the key would.
 void set_capslock(bool on);
 
