@@ -339,18 +339,31 @@ BoxMenu::~BoxMenu()
         jpopupmenu_destroy(popup);
 }
 
-void build_modify_menu(BoxMenu &m)
+// The description named `name` and a new popup headed by the box's title,
+// the view noting the box the menu is for; null without a description, a
+// view or a popup.
+kiv_jmenu *begin_box_menu(BoxMenu &m, kiv_symbol *name, Popup &top)
 {
     const MenuSyms &s = msy();
-    kiv_jmenu *description = jmenu_lookup(s.modifymenu);
+    kiv_jmenu *description = jmenu_lookup(name);
     if (!description || !m.view)
-        return;
-    Popup top{new_popup(), 0, nullptr};
+        return nullptr;
+    top = Popup{new_popup(), 0, nullptr};
     if (!top.menu)
-        return;
+        return nullptr;
     set_header_colour(top.menu, s.circle_fill);
     add_title(m, top);
     object_obex_storeflags(m.view, s.menu, m.box, 2);
+    return description;
+}
+
+void build_modify_menu(BoxMenu &m)
+{
+    const MenuSyms &s = msy();
+    Popup top;
+    kiv_jmenu *description = begin_box_menu(m, s.modifymenu, top);
+    if (!description)
+        return;
     kiv_jcommand *previous = nullptr;
     const kiv_atom_long n = jmenu_getitemcount(description);
     for (kiv_atom_long i = 0; i < n; i++) {
@@ -413,15 +426,10 @@ void build_modify_menu(BoxMenu &m)
 void build_inlet_menu(BoxMenu &m)
 {
     const MenuSyms &s = msy();
-    kiv_jmenu *description = jmenu_lookup(s.boxinletmenu);
-    if (!description || !m.view)
+    Popup top;
+    kiv_jmenu *description = begin_box_menu(m, s.boxinletmenu, top);
+    if (!description)
         return;
-    Popup top{new_popup(), 0, nullptr};
-    if (!top.menu)
-        return;
-    set_header_colour(top.menu, s.circle_fill);
-    add_title(m, top);
-    object_obex_storeflags(m.view, s.menu, m.box, 2);
     kiv_atom_long number = 500; // afresh at every build
     kiv_jcommand *previous = nullptr;
     const kiv_atom_long n = jmenu_getitemcount(description);
