@@ -154,8 +154,9 @@ extern "C" KIV_EXPORT kiv_err jpatcher_getdisplaylabel(void *p, char **text)
         return KIV_ERR_INVALID_PTR;
     std::string label;
     void *box = jpatcher_get_box(x);
-    if (box && jbox_get_textfield(box) && !box_text(box).empty()) {
-        label = "subpatcher " + box_text(box);
+    const std::string boxtext = box && jbox_get_textfield(box) ? box_text(box) : std::string();
+    if (!boxtext.empty()) {
+        label = "subpatcher " + boxtext;
     } else {
         void *owner = box ? jbox_get_object(box) : nullptr;
         kiv_symbol *cls = owner ? object_classname(owner) : nullptr;

@@ -400,11 +400,9 @@ void run_find(t_patcherview *v)
     const kiv_atom_long flags = b ? b->getFindFlags() : 65535;
     kiv_atom_long count = 0, subcount = 0;
     kiv_atom *matches = nullptr, *subs = nullptr;
-    if (!b || text.empty()) // nothing to search for: no walk of the boxes
-        ;
-    else
-        object_method(v->patcher, S("find"), const_cast<char *>(text.c_str()), reinterpret_cast<void *>(kiv_ptr_int(flags)),
-                  &count, &matches, &subcount, &subs);
+    if (b && !text.empty()) // nothing to search for: no walk of the boxes
+        object_method(v->patcher, S("find"), const_cast<char *>(text.c_str()),
+                      reinterpret_cast<void *>(kiv_ptr_int(flags)), &count, &matches, &subcount, &subs);
     for (kiv_atom_long i = 0; i < count && matches; i++)
         if (void *box = atom_getobj(&matches[i]))
             s.matches.emplace_back(box, object_serial(box));

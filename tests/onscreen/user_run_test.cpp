@@ -178,20 +178,27 @@ TEST(UserRun, OpenNewTwiceAskOnCloseAndQuitWithTheLastWindow)
 
     // 3. an edit: the box dragged 60 to the right and 40 down; the title
     // shows the change (the canvas starts below the frame's bar of 24)
+    // (a press that meets the toolkit before it has settled the window's
+    // focus is lost, as a person's would be: they drag again)
     int dx = 0, dy = 0;
     ASSERT_TRUE(xsession::screen_origin(doc, dx, dy));
-    xsession::raise(doc);
-    xsession::focus(doc);
     const int bx = dx + 40 + 20, by = dy + 24 + 40 + 11;
-    xsession::move_pointer(bx, by);
-    usleep(100000);
-    xsession::press(1);
-    for (int i = 1; i <= 10; i++) {
-        xsession::move_pointer(bx + 6 * i, by + 4 * i);
-        usleep(20000);
+    bool marked = false;
+    for (int attempt = 0; attempt < 3 && !marked; attempt++) {
+        xsession::raise(doc);
+        xsession::focus(doc);
+        usleep(attempt ? 1000000 : 100000);
+        xsession::move_pointer(bx, by);
+        usleep(100000);
+        xsession::press(1);
+        for (int i = 1; i <= 10; i++) {
+            xsession::move_pointer(bx + 6 * i, by + 4 * i);
+            usleep(20000);
+        }
+        xsession::release(1);
+        marked = wait_for([&] { return window("userrun.kivpat*") == doc; }, 6000);
     }
-    xsession::release(1);
-    ASSERT_TRUE(wait_for([&] { return window("userrun.kivpat*") == doc; }, 10000)) << xsession::title(doc);
+    ASSERT_TRUE(marked) << xsession::title(doc);
     usleep(300000);
     shot(shots, 3);
 

@@ -105,16 +105,24 @@ void *m_definecommand(kiv_app *, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
     return nullptr;
 }
 
+// The definition named by the first two atoms (context, command), or null;
+// under g_lock.
+kiv_atomarray *named_definition(kiv_atom_long ac, kiv_atom *av)
+{
+    kiv_symbol *context = ac >= 2 && av ? name_of(av) : nullptr, *command = context ? name_of(av + 1) : nullptr;
+    return context && command ? find(context, command) : nullptr;
+}
+
 // "definecommandinstructions" context command instructions
 void *m_definecommandinstructions(kiv_app *, kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
 {
     if (ac < 3 || !av)
         return nullptr;
-    kiv_symbol *context = name_of(av), *command = name_of(av + 1), *instructions = name_of(av + 2);
-    if (!context || !command || !instructions)
+    kiv_symbol *instructions = name_of(av + 2);
+    if (!instructions)
         return nullptr;
     std::lock_guard<std::mutex> g(g_lock);
-    if (kiv_atomarray *d = find(context, command))
+    if (kiv_atomarray *d = named_definition(ac, av))
         g_table->instructions[d] = instructions;
     return nullptr;
 }
@@ -124,11 +132,9 @@ void *m_definecommandinstructions(kiv_app *, kiv_symbol *, kiv_atom_long ac, kiv
 void *m_lookupcommand(kiv_app *, kiv_symbol *, kiv_atom_long ac, kiv_atom *av, kiv_atom *rv)
 {
     kiv_atomarray *d = nullptr;
-    if (ac >= 2 && av) {
-        kiv_symbol *context = name_of(av), *command = name_of(av + 1);
+    {
         std::lock_guard<std::mutex> g(g_lock);
-        if (context && command)
-            d = find(context, command);
+        d = named_definition(ac, av);
     }
     if (rv) {
         if (d)
@@ -144,10 +150,9 @@ void *m_lookupcommand(kiv_app *, kiv_symbol *, kiv_atom_long ac, kiv_atom *av, k
 void *m_lookupcommandinstructions(kiv_app *, kiv_symbol *, kiv_atom_long ac, kiv_atom *av, kiv_atom *rv)
 {
     kiv_symbol *found = nullptr;
-    if (ac >= 2 && av) {
-        kiv_symbol *context = name_of(av), *command = name_of(av + 1);
+    {
         std::lock_guard<std::mutex> g(g_lock);
-        if (kiv_atomarray *d = context && command ? find(context, command) : nullptr) {
+        if (kiv_atomarray *d = named_definition(ac, av)) {
             auto i = g_table->instructions.find(d);
             if (i != g_table->instructions.end())
                 found = i->second;
