@@ -221,17 +221,6 @@ bool view_flag(void *view, const char *attr)
     return view && object_attr_get(view, S(attr)) && object_attr_getlong(view, S(attr)) != 0;
 }
 
-// The selection's boxes and cords as object atoms.
-std::vector<kiv_atom> selection_atoms(SelectedComponentSet &set)
-{
-    kiv_atom_long n = 0;
-    kiv_atom *av = nullptr;
-    selectedcomponentset_getatoms(&set, 0, 0, &n, &av);
-    std::vector<kiv_atom> r(av, av + (av ? n : 0));
-    sysmem_freeptr(av);
-    return r;
-}
-
 } // namespace
 
 bool jbox_sendkey(PatcherComponent *pc, void *object, const juce::KeyPress &key, kiv_symbol *selector)
@@ -514,17 +503,10 @@ bool PatcherComponent::handleKey(const juce::KeyPress &key)
         // 8. delete
         if (!consumed && (code == juce::KeyPress::deleteKey || code == juce::KeyPress::backspaceKey) &&
             (selectedBoxes.getNumSelected() > 0 || selectedCords.getNumSelected() > 0)) {
-            // taken, but nothing is removed while the debugger holds execution
-            void *c = paused ? nullptr : jpatcher_get_controller(patcher);
-            if (c) {
-                // the cords first: removing a box frees its cords
-                std::vector<kiv_atom> cords = selection_atoms(selectedCords), boxes = selection_atoms(selectedBoxes);
-                jpatchercontroller_setpatcherview(c, view);
-                if (!cords.empty())
-                    send_typed(c, "removelines", kiv_atom_long(cords.size()), cords.data());
-                if (!boxes.empty())
-                    send_typed(c, "removeobjects", kiv_atom_long(boxes.size()), boxes.data());
-            }
+            // taken, but nothing is removed while the debugger holds execution;
+            // otherwise as the delete command (Shift extracts a box of a chain)
+            if (!paused)
+                deleteSelection();
             consumed = true;
         }
         if (!self)

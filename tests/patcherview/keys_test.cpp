@@ -22,6 +22,7 @@
 #include "patcher/undo/undomanager.h"
 #include "patcherview/patcherview_testing.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -234,6 +235,25 @@ struct Keys : DocTest {
             r.push_back(l);
         return r;
     }
+    // The cords, "from:outlet>to:inlet", sorted.
+    std::vector<std::string> joined()
+    {
+        std::vector<std::string> v;
+        for (void *l : cords())
+            v.push_back(std::string(jbox_get_id(jpatchline_get_box1(l))->name) + ":" +
+                        std::to_string(jpatchline_get_outletnum(l)) + ">" + jbox_get_id(jpatchline_get_box2(l))->name +
+                        ":" + std::to_string(jpatchline_get_inletnum(l)));
+        std::sort(v.begin(), v.end());
+        return v;
+    }
+    // The cord leaving the box of that id.
+    void *cord_from(const char *id)
+    {
+        for (void *l : cords())
+            if (jpatchline_get_box1(l) == box(id))
+                return l;
+        return nullptr;
+    }
     long undo_steps() { return long(linklist_getsize(jpatchercontroller_getundomanager(jpatcher_get_controller(p))->undo)); }
 };
 
@@ -283,6 +303,57 @@ TEST_F(Keys, CtrlArrowSelectsTheNeighbourAndDeleteRemovesTheSelection)
     EXPECT_EQ(press(key(Del)), 1);
     EXPECT_EQ(box("below"), nullptr);
     EXPECT_NE(box("a"), nullptr);
+}
+
+// Delete and Backspace clear the selection as the delete command does: a
+// Shift press on the one selected box of a chain takes it out and joins its
+// neighbours, and boxes with cords go in one step "delete"; each undoes.
+TEST_F(Keys, DeleteKeysClearTheSelectionAndShiftExtractsTheBoxOfAChain)
+{
+    struct Case {
+        const char *name;
+        int which, mods;
+        bool withCord; // the cord into the box selected too
+        std::vector<std::string> after;
+        const char *undoName; // "" for the controller's own
+    } cases[] = {
+        {"shift delete", Del, KIV_MOD_SHIFT, false, {"s:0>d:0"}, "extract"},
+        {"shift backspace", Back, KIV_MOD_SHIFT, false, {"s:0>d:0"}, "extract"},
+        {"delete", Del, 0, false, {}, ""},
+        {"box and cord", Back, 0, true, {}, "delete"},
+        {"shift with a cord too", Del, KIV_MOD_SHIFT, true, {}, "delete"},
+    };
+    open({box_json("s", "pack 0 0", 100, 50), box_json("m", "pack 0 0", 100, 150),
+          box_json("d", "pack 0 0", 100, 300)},
+         {line_json("s", 0, "m", 0), line_json("m", 0, "d", 0)});
+    void *c = jpatcher_get_controller(p);
+    const std::vector<std::string> chain{"m:0>d:0", "s:0>m:0"};
+    ASSERT_EQ(joined(), chain);
+    for (const Case &k : cases) {
+        std::vector<kiv_atom> picked(1);
+        atom_setobj(&picked[0], box("m"));
+        if (k.withCord) {
+            picked.emplace_back();
+            atom_setobj(&picked[1], cord_from("s"));
+        }
+        ASSERT_EQ(kiv_patcherview_test_select(view(), kiv_atom_long(picked.size()), picked.data()), 0);
+        kiv_surface_test_input(k.mods, 0, nullptr);
+        const long steps = undo_steps();
+        EXPECT_EQ(press(key(k.which), k.mods), 1) << k.name;
+        kiv_surface_test_input(0, 0, nullptr);
+        kiv_surface_test_view_key_state(s);
+        EXPECT_EQ(box("m"), nullptr) << k.name;
+        EXPECT_EQ(joined(), k.after) << k.name;
+        EXPECT_EQ(undo_steps(), steps + 1) << k.name << ": one undo step";
+        const char *top = undomanager_topundoname(jpatchercontroller_getundomanager(c));
+        if (*k.undoName)
+            EXPECT_STREQ(top ? top : "", k.undoName) << k.name;
+        else
+            EXPECT_STRNE(top ? top : "", "extract") << k.name;
+        jpatchercontroller_undo(c);
+        EXPECT_NE(box("m"), nullptr) << k.name << ": undone";
+        EXPECT_EQ(joined(), chain) << k.name << ": undone";
+    }
 }
 
 TEST_F(Keys, AltArrowsWalkTheCordsAndHoldAtTheEnds)
