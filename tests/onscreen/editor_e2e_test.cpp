@@ -51,6 +51,17 @@ std::vector<std::string> sorted(std::vector<std::string> v)
     return v;
 }
 
+// Whether the document's JSON holds a cord from outlet 0 of one box to
+// inlet 0 of another.
+bool has_cord(const std::string &json, const std::string &from, const std::string &to)
+{
+    std::string bare;
+    for (char c : json)
+        if (c != ' ' && c != '\t')
+            bare += c;
+    return bare.find("\"source\":[\"" + from + "\",0],\"destination\":[\"" + to + "\",0]") != std::string::npos;
+}
+
 // The top undo name of an "undo" answer (the redo name follows a tab).
 std::string top_undo(const std::string &names)
 {
@@ -189,10 +200,7 @@ TEST(EditorEndToEnd, EditsUndoneAndRedoneStepByStep)
 }
 
 // A cord made by a drag and a box extracted from its chain.
-// Disabled: under Xvfb the press at the outlet starts no cord (the JSON
-// keeps its two cords) and Shift+Delete removes the box without joining its
-// neighbours; left for the keyboard and cord work to settle.
-TEST(EditorEndToEnd, DISABLED_ConnectByDragAndExtract)
+TEST(EditorEndToEnd, ConnectByDragAndExtract)
 {
     ASSERT_TRUE(xsession::open());
     Editor e("e2e-cords.kivpat", kFixture);
@@ -205,35 +213,48 @@ TEST(EditorEndToEnd, DISABLED_ConnectByDragAndExtract)
         EXPECT_NE(states.back(), states[states.size() - 2]) << what << ": the document did not change";
     };
     // a cord from the outlet of "+ 1" to the inlet of "print", dragged in
-    // eight steps; the clue asks for the release once over the inlet
+    // eight steps; the clue asks for the release once over the inlet. The
+    // press is on an unselected box: a selected one has a sizing handle on
+    // its bottom-left corner. A one-outlet box in a patcher with no inlet
+    // width of its own has its outlet's hit zone at the left edge, 2 units
+    // either side of x = 0 (the painted pin covers it).
     const Rect a = e.box("obj-1"), b = e.box("obj-2");
     ASSERT_TRUE(a.valid && b.valid);
-    // (pins answer on selected boxes only while "autolockunselected" holds)
-    e.click(a.cx(), a.cy());
-    std::string clue;
-    xsession::move_pointer(a.x + 3, a.y + a.h - 2);
-    usleep(800000);
+    ASSERT_TRUE(e.words("selection").empty());
+    const int ox = a.x + 1, oy = a.y + a.h - 2;
+    xsession::move_pointer(ox, oy);
+    usleep(300000);
     e.idle();
-    const std::string resting = e.ask("clue");
-    e.drag(a.x + 3, a.y + a.h - 2, b.x + 5, b.y + 2, 8, {}, [&](int step) {
+    EXPECT_EQ(e.ask("clue"), "Click and drag to connect from the outlet") << "the outlet is hovered before the press";
+    std::string clue;
+    e.drag(ox, oy, b.x + 5, b.y + 2, 8, {}, [&](int step) {
         if (step == 8) {
             usleep(150000);
             e.idle();
             clue = e.ask("clue");
         }
     });
-    EXPECT_EQ(clue, "Release mouse button to connect to highlighted inlet") << "at rest over the outlet: " << resting;
+    EXPECT_EQ(clue, "Release mouse button to connect to highlighted inlet");
     kept("cord");
     EXPECT_EQ(count(states.back(), "patchline"), 3u) << states.back();
+    EXPECT_TRUE(has_cord(states.back(), "obj-1", "obj-2")) << states.back();
 
-    // extract: "* 2" taken out of its chain, the chain joined again
+    // extract: "* 2" taken out of its chain by Shift and the delete key, the
+    // chain joined again in one undo step
     const Rect mid = e.box("obj-6");
     e.click(mid.cx(), mid.cy());
+    ASSERT_EQ(e.words("selection"), std::vector<std::string>{"obj-6"});
+    // (the interface gives the delete command no key: Delete is the surface's own)
+    ASSERT_EQ(e.words("key clear").at(0), "0") << e.ask("key clear");
     e.key("Delete", {XK_Shift_L});
     EXPECT_EQ(e.ask("box obj-6"), "none");
     kept("extract");
-    EXPECT_NE(states.back().find(R"("destination" : [ "obj-7", 0 ])"), std::string::npos) << states.back();
-
+    EXPECT_EQ(top_undo(names.back()), "extract");
+    EXPECT_EQ(count(states.back(), "patchline"), 2u) << states.back();
+    EXPECT_TRUE(has_cord(states.back(), "obj-5", "obj-7")) << states.back();
+    ASSERT_EQ(e.ask("controller undo"), "ok");
+    e.idle();
+    EXPECT_EQ(e.ask("json"), states[1]) << "the extract undone in one step";
 }
 
 // Placing an object by a double click and typing its text is one step.
