@@ -128,6 +128,12 @@ int kiv_frame_test_frame_tabs(void *frame, char *names, int size)
     return tabs && f->getContentComponent() == tabs ? tabs->getNumTabs() : 0;
 }
 
+int kiv_frame_test_frame_current_tab(void *frame)
+{
+    auto *f = dynamic_cast<PatcherFrameComponent *>(static_cast<juce::Component *>(frame));
+    return f && f->getTabs() ? f->getTabs()->getCurrentTabIndex() : -1;
+}
+
 int kiv_frame_test_favoritesave(kiv_frame_test *t, int *shown)
 {
     kiv::patcherframe::FavoriteSaveComponent *c = t->frame->getFavoriteSaveComponent();

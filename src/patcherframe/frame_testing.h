@@ -45,6 +45,8 @@ KIV_EXPORT int kiv_frame_test_frame_drawer(void *frame, void **content);
 // names, comma-separated, and their number; 0 while it shows the view's own
 // surface, -1 for no frame.
 KIV_EXPORT int kiv_frame_test_frame_tabs(void *frame, char *names, int size);
+// That frame's current tab, -1 without tabs.
+KIV_EXPORT int kiv_frame_test_frame_current_tab(void *frame);
 
 // The frame's favourite-save bar: 1 when it has one inside it, with whether
 // it is shown; 0 without one.
