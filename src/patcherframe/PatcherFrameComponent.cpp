@@ -188,6 +188,14 @@ PatcherToolbarComponent *PatcherFrameComponent::getToolbar(int side) const
     return side >= 0 && side < 4 ? toolbars_[side].get() : nullptr;
 }
 
+PatcherToolbarItemComponent *PatcherFrameComponent::findToolbarItem(kiv_symbol *key) const
+{
+    for (const auto &toolbar : toolbars_)
+        if (PatcherToolbarItemComponent *item = toolbar ? toolbar->findItemByName(key) : nullptr)
+            return item;
+    return nullptr;
+}
+
 juce::Rectangle<int> PatcherFrameComponent::getContentRect() const
 {
     return juce_rect(frame_layout(layoutInput(0)).content);

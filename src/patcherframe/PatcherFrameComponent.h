@@ -66,6 +66,9 @@ public:
     void syncTabs();
     PatcherTabbedComponent *getTabs() const { return tabs_.get(); }
     PatcherToolbarComponent *getToolbar(int side) const;
+    // The first item with the key (its definition's name), searching the
+    // bottom, top, left and right toolbars in turn; null if none.
+    PatcherToolbarItemComponent *findToolbarItem(kiv_symbol *key) const;
     void setToolbarMode(int mode, bool animate);
     int getToolbarMode() const { return toolbarMode_; }
     void setRevealed(juce::Component *c);

@@ -128,6 +128,27 @@ int kiv_frame_test_frame_tabs(void *frame, char *names, int size)
     return tabs && f->getContentComponent() == tabs ? tabs->getNumTabs() : 0;
 }
 
+int kiv_frame_test_frame_current_tab(void *frame)
+{
+    auto *f = dynamic_cast<PatcherFrameComponent *>(static_cast<juce::Component *>(frame));
+    return f && f->getTabs() ? f->getTabs()->getCurrentTabIndex() : -1;
+}
+
+int kiv_frame_test_find_toolbar_item(void *frame, const char *key, int *side, int *index)
+{
+    auto *f = dynamic_cast<PatcherFrameComponent *>(static_cast<juce::Component *>(frame));
+    kiv::patcherframe::PatcherToolbarItemComponent *item = f ? f->findToolbarItem(gensym(key)) : nullptr;
+    if (!item)
+        return 0;
+    kiv::patcherframe::PatcherToolbarComponent *toolbar = item->getPatcherToolbar();
+    *side = toolbar->getSide();
+    *index = -1;
+    for (int i = 0; i < toolbar->getNumItems(); i++)
+        if (toolbar->getItemComponent(i) == item)
+            *index = i;
+    return 1;
+}
+
 int kiv_frame_test_favoritesave(kiv_frame_test *t, int *shown)
 {
     kiv::patcherframe::FavoriteSaveComponent *c = t->frame->getFavoriteSaveComponent();

@@ -45,6 +45,11 @@ KIV_EXPORT int kiv_frame_test_frame_drawer(void *frame, void **content);
 // names, comma-separated, and their number; 0 while it shows the view's own
 // surface, -1 for no frame.
 KIV_EXPORT int kiv_frame_test_frame_tabs(void *frame, char *names, int size);
+// That frame's current tab, -1 without tabs.
+KIV_EXPORT int kiv_frame_test_frame_current_tab(void *frame);
+// That frame's toolbar item with the key: 1 with its side and its index
+// among the toolbar's items, 0 when none has it.
+KIV_EXPORT int kiv_frame_test_find_toolbar_item(void *frame, const char *key, int *side, int *index);
 
 // The frame's favourite-save bar: 1 when it has one inside it, with whether
 // it is shown; 0 without one.

@@ -26,6 +26,7 @@
 #include "patcherview/PatcherComponent.h"
 #include "patcherview/box_menus.h"
 #include "patcherview/patcherview_mapping.h"
+#include "patcherview/patcherview_tabmenu.h"
 #include "patcherview/patcherview_toolbar.h"
 #include "patcherview/patcherview_window.h"
 #include "ui/windows/menubar.h"
@@ -739,6 +740,7 @@ extern "C" KIV_EXPORT void patcherview_freeglobals(void)
             if (t_patcherview *v = view_cast(o))
                 free_mouse_listeners(v);
     jsvg_cache_clear();
+    free_tabmenu();
 }
 
 extern "C" KIV_EXPORT kiv_err patcherview_classinit(void)
@@ -764,6 +766,7 @@ extern "C" KIV_EXPORT kiv_err patcherview_classinit(void)
     add_commands(c);
     add_find_methods(c);
     add_toolbar_methods(c);
+    add_tabmenu_methods(c);
     class_register(gensym("nobox"), c);
     install_box_views();
     install_controller_select();

@@ -250,6 +250,24 @@ void *m_findresults1clicked(t_patcherview *, double, double)
     return nullptr;
 }
 
+// The view of the subpatcher's tab when this view's frame shows the
+// subpatcher on a tab, that tab then selected; else null.
+void *tab_view_selected(t_patcherview *v, void *subpatcher)
+{
+    auto *f = frame(v);
+    kiv::patcherframe::PatcherTabbedComponent *tabs = f ? f->getTabs() : nullptr;
+    if (!tabs)
+        return nullptr;
+    for (int i = 0; i < tabs->getNumTabs(); i++) {
+        void *tv = tabs->getViewForTab(i);
+        if (t_patcherview *t = view_cast(tv); t && t->patcher == subpatcher) {
+            tabs->setCurrentTabIndex(i);
+            return tv;
+        }
+    }
+    return nullptr;
+}
+
 // Into a subpatcher with matches: its own view (a tab of this frame, else
 // its window), unlocked, searching for the same text.
 void *m_findresults2clicked(t_patcherview *v, double x, double y)
@@ -284,12 +302,10 @@ void *m_findresults2clicked(t_patcherview *v, double x, double y)
     if (!sp)
         return nullptr;
     const juce::String text = bar(v) ? bar(v)->getSearchText() : juce::String();
-    void *view = jpatcher_get_firstview(sp);
+    void *view = tab_view_selected(v, sp);
     if (!view) {
         object_method(sp, S("vis"));
         view = jpatcher_get_firstview(sp);
-    } else {
-        object_method(sp, S("vis"));
     }
     if (!view || object_isnogood(view))
         return nullptr;

@@ -7,12 +7,15 @@
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_attr.h>
+#include <kiv/kiv_linklist.h>
 #include <kiv/kiv_patcher.h>
 #include <kiv/kiv_patchertraversal.h>
 #include <kiv/kiv_qelem.h>
 #include <kiv/kiv_sysmem.h>
 
 #include "graphics/graphics_testing.h"
+#include "patcher/patcher_shared.h"
+#include "patcherframe/frame_testing.h"
 
 #include <algorithm>
 #include <map>
@@ -236,6 +239,42 @@ TEST_F(Find, OneSubpatcherIsEnteredStraightAndSeveralThroughAMenu)
     ASSERT_EQ(order.size(), 2u);
     EXPECT_EQ(texts, (std::vector<std::string>{label.at(order[0]), label.at(order[1])}));
     EXPECT_NE(jpatcher_get_firstview(inner(order[1].c_str())), nullptr) << "the second item was chosen";
+}
+
+TEST_F(Find, ASubpatcherOnATabOfThisFrameIsEnteredBySelectingItsTab)
+{
+    using Click = void *(*)(void *, double, double);
+    auto click = reinterpret_cast<Click>(zgetfn(v, S("findresults2clicked")));
+    void *frame = kiv_patcherview_test_give_frame(v);
+    void *in = inner("obj-4");
+    object_attr_setchar(p, S("showrootpatcherontab"), 1);
+    object_attr_setlong(in, S("showontab"), 1);
+    object_attr_setsym(in, S("title"), S("Inner"));
+    char names[128] = "";
+    ASSERT_EQ(kiv_frame_test_frame_tabs(frame, names, sizeof names), 2) << names;
+    ASSERT_EQ(kiv_frame_test_frame_current_tab(frame), 0);
+    void *tabview = jpatcher_get_firstview(in);
+    ASSERT_NE(tabview, nullptr) << "the tab's own view";
+    patcherview_set_locked(tabview, 1);
+
+    const struct {
+        const char *text;
+        int tab;       // the frame's current tab after the click
+        long views;    // the views of the inner patcher
+        char unlocked; // the tab's view
+    } rows[] = {
+        {"+ 7", 0, 1, 0}, // the other subpatcher, in a view of its own: the tabs stay
+        {"+ 5", 1, 1, 1}, // the tab's subpatcher: its tab, no new view
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.text);
+        search(r.text);
+        click(v, 10, 20);
+        EXPECT_EQ(kiv_frame_test_frame_current_tab(frame), r.tab);
+        EXPECT_EQ(long(linklist_getsize(jpatcher_viewlist(in))), r.views);
+        EXPECT_EQ(patcherview_get_locked(tabview) == 0, r.unlocked == 1);
+    }
+    EXPECT_NE(jpatcher_get_firstview(inner("obj-5")), nullptr);
 }
 
 TEST_F(Find, ThePatchersFindAnswersBoxesAndSubpatcherPairs)

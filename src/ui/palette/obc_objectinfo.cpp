@@ -1,6 +1,7 @@
 // "obc_objectinfo": one object the object browser lists (its class name,
 // drag role, digest and object entry), which drags and reference pages ask
-// for its name.
+// for its name; its name, description (the digest) and display name are
+// attributes for the menus that list records made by their suppliers.
 #include "ui/palette/objdata.h"
 
 #include <kiv/kiv_attr.h>
@@ -27,6 +28,7 @@ struct t_objectinfo {
     kiv_symbol *dragrole;
     kiv_symbol *digest;
     kiv_dictionary *entry;
+    kiv_symbol *displayname;
 };
 
 kiv_class *g_class = nullptr;
@@ -85,7 +87,15 @@ extern "C" KIV_EXPORT kiv_err obc_objectinfo_classinit(void)
     class_addmethod(c, kmeth(m_getname), "getname", KIV_A_CANT, 0);
     class_addmethod(c, kmeth(m_getname), "getmsgname", KIV_A_CANT, 0);
     class_addmethod(c, kmeth(m_refpagename), "refpagename", KIV_A_CANT, 0);
-    class_addattr(c, attr_offset_new("dragrole", S("symbol"), 0, nullptr, nullptr, offsetof(t_objectinfo, dragrole)));
+    const struct {
+        const char *name;
+        size_t offset;
+    } attrs[] = {{"dragrole", offsetof(t_objectinfo, dragrole)},
+                 {"name", offsetof(t_objectinfo, name)},
+                 {"description", offsetof(t_objectinfo, digest)},
+                 {"displayname", offsetof(t_objectinfo, displayname)}};
+    for (const auto &a : attrs)
+        class_addattr(c, attr_offset_new(a.name, S("symbol"), 0, nullptr, nullptr, kiv_uint32(a.offset)));
     if (kiv_err e = class_register(S("nobox"), c); e != 0) {
         class_free(c);
         return e;
