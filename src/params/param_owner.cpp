@@ -487,7 +487,7 @@ void kiv::params::keep_stored(kiv_param_object *r, kiv_atom_long ac, const kiv_a
     }
     kiv_atomarray *old;
     {
-        std::lock_guard<std::mutex> g(*r->storedlock);
+        std::lock_guard<std::mutex> g(r->storedlock);
         old = r->storedvalue;
         r->storedvalue = fresh;
     }
@@ -498,7 +498,7 @@ void kiv::params::keep_stored(kiv_param_object *r, kiv_atom_long ac, const kiv_a
 kiv_atom_long kiv::params::copy_stored(kiv_param_object *r, kiv_atom **av)
 {
     *av = nullptr;
-    std::lock_guard<std::mutex> g(*r->storedlock);
+    std::lock_guard<std::mutex> g(r->storedlock);
     if (!r->storedvalue)
         return 0;
     kiv_atom_long n = 0;
@@ -519,7 +519,7 @@ void kiv::params::keep_saved(kiv_param_object *r, kiv_atom_long ac, const kiv_at
     kiv_atom *old;
     kiv_atom_long oldn;
     {
-        std::lock_guard<std::mutex> g(*r->storedlock);
+        std::lock_guard<std::mutex> g(r->storedlock);
         old = r->savedvalue;
         oldn = r->savedcount;
         r->savedvalue = fresh;
@@ -531,7 +531,7 @@ void kiv::params::keep_saved(kiv_param_object *r, kiv_atom_long ac, const kiv_at
 kiv_atom_long kiv::params::copy_saved(kiv_param_object *r, kiv_atom **av)
 {
     *av = nullptr;
-    std::lock_guard<std::mutex> g(*r->storedlock);
+    std::lock_guard<std::mutex> g(r->storedlock);
     if (r->savedcount <= 0 || !r->savedvalue)
         return 0;
     *av = static_cast<kiv_atom *>(sysmem_newptr(sizeof(kiv_atom) * size_t(r->savedcount)));
