@@ -740,7 +740,7 @@ void *hub_tick(H *h)
                 now = P::hub_now(h);
                 timed = true;
             }
-            std::lock_guard<std::recursive_mutex> g(*r->lock);
+            std::lock_guard<std::recursive_mutex> g(r->lock);
             P::ChangeContext cc(r, 0, notify);
             P::param_output_step(r, now, false);
             if (r->automationrate != 0 || r->modulationrate != 0)
@@ -803,9 +803,13 @@ kiv_hashtab *kiv::params::reverse_table(kiv_symbol *hubname)
 
 kiv_symbol *kiv::params::reverse_key(const kiv_param_object *r)
 {
+    if (kiv_symbol *k = r->revkey.load(std::memory_order_acquire))
+        return k;
     char key[32];
     std::snprintf(key, sizeof key, "%p", static_cast<const void *>(r));
-    return gensym(key);
+    kiv_symbol *k = gensym(key);
+    r->revkey.store(k, std::memory_order_release);
+    return k;
 }
 
 void kiv::params::param_hub_add_parameter(kiv_param_hub *h, kiv_param_object *r)

@@ -25,9 +25,12 @@
 #include "params/params.h"
 #include "patcher/controller/jpatchercontroller.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
+#include <new>
 #include <string>
 #include <utility>
 
@@ -136,6 +139,16 @@ Named named(const char *name)
     return {S(name), S((std::string("_") + name).c_str())};
 }
 
+// True when x's table of disabled states already holds name in state off:
+// storing it again would change nothing anyone reads.
+bool disabled_already(void *x, kiv_symbol *name, bool off)
+{
+    void *t = nullptr;
+    kiv_atom_long v = 0;
+    return object_obex_lookup(x, KIV_PSYM("disabledattrs"), &t) == 0 && t &&
+           hashtab_lookuplong(static_cast<kiv_hashtab *>(t), name, &v) == 0 && (v != 0) == off;
+}
+
 void disable_both(R *r, const Named &n, bool off)
 {
     if (!r->owner)
@@ -145,14 +158,57 @@ void disable_both(R *r, const Named &n, bool off)
         // (the state is the owner's, not the proxy's: a copy owed stays owed)
         PlainProxies plain;
         pa = object_attr_get(r->owner, n.proxy);
+        if (pa && disabled_already(r->owner, n.proxy, off))
+            pa = nullptr; // no store, no notice
         if (pa)
             object_attr_setdisabled(r->owner, n.proxy, off);
     }
     if (pa)
         object_notify(r->owner, KIV_PSYM("attr_modified"), pa);
     if (void *va = valueattr_of(r))
-        if (object_attr_get(va, n.name))
+        if (object_attr_get(va, n.name) && !disabled_already(va, n.name, off))
             object_attr_setdisabled(va, n.name, off);
+}
+
+// The per-type enum states, parsed once: the atoms of one of the texts below.
+struct EnumStates {
+    kiv_atom_long n = 0;
+    kiv_atom av[8];
+};
+
+const EnumStates &enum_states(const char *text)
+{
+    static const char *const texts[] = {"1 1 1 1 1", "1 0 0 0 1", "1 0 0 0 0", "0 0 0 0 0", "0 1 1", "1 1 1"};
+    static const auto parsed = [] {
+        std::array<EnumStates, std::size(texts) + 1> all{};
+        for (size_t i = 0; i < std::size(texts); i++) {
+            kiv_atom_long ac = 0;
+            kiv_atom *av = nullptr;
+            if (atom_setparse(&ac, &av, texts[i]) == 0 && ac <= 8) {
+                all[i].n = ac;
+                std::copy(av, av + ac, all[i].av);
+            }
+            if (av)
+                sysmem_freeptr(av);
+        }
+        return all;
+    }();
+    for (size_t i = 0; i < std::size(texts); i++)
+        if (!std::strcmp(texts[i], text))
+            return parsed[i];
+    return parsed[std::size(texts)];
+}
+
+void set_enumstates(void *a, const char *text)
+{
+    const EnumStates &e = enum_states(text);
+    if (!e.n) {
+        object_attr_setparse(a, KIV_PSYM("enumenabled"), text);
+        return;
+    }
+    kiv_atom av[8];
+    std::copy(e.av, e.av + e.n, av);
+    object_attr_setvalueof(a, KIV_PSYM("enumenabled"), e.n, av);
 }
 
 void set_enumenabled(R *r, const Named &n, const char *text)
@@ -161,7 +217,7 @@ void set_enumenabled(R *r, const Named &n, const char *text)
         return;
     if (void *va = valueattr_of(r))
         if (void *a = object_attr_get(va, n.name))
-            object_attr_setparse(a, KIV_PSYM("enumenabled"), text);
+            set_enumstates(a, text);
     void *a = nullptr;
     {
         PlainProxies plain;
@@ -173,7 +229,7 @@ void set_enumenabled(R *r, const Named &n, const char *text)
     if (r->proxiesowed.load() && is_class_proxy(r->owner, a))
         r->owedenums = 1;
     else
-        object_attr_setparse(a, KIV_PSYM("enumenabled"), text);
+        set_enumstates(a, text);
     object_notify(r->owner, KIV_PSYM("attr_modified"), a);
 }
 
@@ -291,7 +347,8 @@ kiv_err set_type(R *r, void *, kiv_atom_long ac, kiv_atom *av)
     disable_both(r, units, !(fi && r->unitstyle == 9));
     disable_both(r, modrange, !(fi && r->modmode == 4));
     disable_both(r, enum_icons, t != kEnum);
-    if (r->owner && object_attr_get(r->owner, KIV_PSYM("parameter_mappable")))
+    if (r->owner && object_attr_get(r->owner, KIV_PSYM("parameter_mappable")) &&
+        !disabled_already(r->owner, KIV_PSYM("parameter_mappable"), data))
         object_attr_setdisabled(r->owner, KIV_PSYM("parameter_mappable"), data);
     set_enumenabled(r, modmode, modmode_enums(t));
     set_enumenabled(r, invisible, invisible_enums(t));
@@ -744,6 +801,23 @@ void host_update(R *r)
         object_method(dev, KIV_PSYM("begingesture"));
 }
 
+// The number of live records that keep the box path of an owner gone.
+std::atomic<long> g_boxpaths{0};
+
+// The record's host-update qelem, made on its first use (on any thread).
+kiv_qelem *host_qelem(R *r)
+{
+    if (kiv_qelem *q = r->hostqelem.load(std::memory_order_acquire))
+        return q;
+    kiv_qelem *fresh = qelem_new(r, reinterpret_cast<kiv_qelemfn>(host_update));
+    kiv_qelem *none = nullptr;
+    if (fresh && !r->hostqelem.compare_exchange_strong(none, fresh)) {
+        qelem_free(fresh);
+        return none;
+    }
+    return fresh;
+}
+
 void *po_new(void *owner)
 {
     auto *r = static_cast<R *>(object_alloc(g_class));
@@ -761,9 +835,10 @@ void *po_new(void *owner)
     r->assignment_text_midi = r->assignment_text_key = r->assignment_text_macro = KIV_PSYM("");
     r->fileref_path = r->fileref_displaypath = r->fileref_displayname = KIV_PSYM("");
     r->restored = 1;
-    r->lock = new std::recursive_mutex;
-    r->storedlock = new std::mutex;
-    r->hostqelem = qelem_new(r, reinterpret_cast<kiv_qelemfn>(host_update));
+    new (&r->lock) std::recursive_mutex;
+    new (&r->storedlock) std::mutex;
+    r->hostqelem.store(nullptr);
+    r->revkey.store(nullptr);
     if (kiv_scheduler *s = owner ? scheduler_fromobject(owner) : nullptr)
         object_obex_storeflags(r, KIV_PSYM("#S"), s, 2);
     object_register_unique(KIV_PSYM("nobox"), symbol_unique(), r);
@@ -808,19 +883,18 @@ void po_free(R *r)
         if (names && r->longname && hashtab_lookup(names, r->longname, &found) == 0 && found == r)
             hashtab_chuckkey(names, r->longname);
         auto *reverse = reinterpret_cast<kiv_hashtab *>(r->hubname->thing);
-        if (reverse && !object_isnogood(reverse)) {
-            char key[32];
-            std::snprintf(key, sizeof key, "%p", static_cast<void *>(r));
-            hashtab_chuckkey(reverse, gensym(key));
-        }
+        if (reverse && !object_isnogood(reverse))
+            hashtab_chuckkey(reverse, reverse_key(r));
     }
     keep_stored(r, 0, nullptr);
-    delete r->lock;
-    delete r->storedlock;
-    r->lock = nullptr;
-    r->storedlock = nullptr;
-    if (r->hostqelem)
-        qelem_free(r->hostqelem);
+    if (r->savedboxpath) {
+        g_boxpaths.fetch_sub(1);
+        r->savedboxpath = nullptr;
+    }
+    r->lock.~recursive_mutex();
+    r->storedlock.~mutex();
+    if (kiv_qelem *q = r->hostqelem.exchange(nullptr))
+        qelem_free(q);
 }
 
 // 3 when the owner's patcher (or its parent) is inside a replace,
@@ -858,8 +932,14 @@ void owner_went(R *r, void *owner)
         object_detach_byptr(r, r->hubholder);
         r->hubholder = nullptr;
         void *box = nullptr;
-        if (object_obex_lookup(owner, KIV_PSYM("#B"), &box) == 0 && box)
-            r->savedboxpath = jbox_get_boxpath(box);
+        if (object_obex_lookup(owner, KIV_PSYM("#B"), &box) == 0 && box) {
+            kiv_symbol *path = jbox_get_boxpath(box);
+            if (path && !r->savedboxpath)
+                g_boxpaths.fetch_add(1);
+            else if (!path && r->savedboxpath)
+                g_boxpaths.fetch_sub(1);
+            r->savedboxpath = path;
+        }
         object_detach_byptr(owner, r);
         const kiv_int32 state = freed_state(owner);
         kiv_atom_long n = 0;
@@ -920,7 +1000,7 @@ void owner_changed(R *r)
             sysmem_freeptr(v);
         const ChangeState cs = change_state(r);
         if (cs.source != 2) {
-            if (!cs.active && r->hostqelem)
+            if (!cs.active)
                 params_queue_host_update(r);
             ChangeContext c(r, cs.source < 0 ? 0 : cs.source, false);
             if (cs.source != 3)
@@ -1016,6 +1096,11 @@ void kiv::params::proxy_enums_apply(kiv_param_object *r)
             object_attr_setparse(a, KIV_PSYM("enumenabled"), text);
 }
 
+bool kiv::params::any_saved_boxpath()
+{
+    return g_boxpaths.load() > 0;
+}
+
 kiv_class *kiv::params::param_object_class()
 {
     return g_class;
@@ -1033,7 +1118,8 @@ void kiv::params::params_queue_host_update(kiv_param_object *r, void *dev)
     if (!r->initialized)
         return;
     if (dev && (object_classname(dev) == KIV_PSYM("kfl_device") || object_classname(dev) == KIV_PSYM("liveowner")))
-        qelem_set(r->hostqelem);
+        if (kiv_qelem *q = host_qelem(r))
+            qelem_set(q);
 }
 
 kiv_err kiv::params::param_object_classinit()

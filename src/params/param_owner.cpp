@@ -31,6 +31,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 using namespace kiv::params;
 
@@ -279,13 +280,20 @@ kiv_param_object *make_record(void *x)
     }
     bool typed = false;
     kiv_atom a;
-    for (const char *k : {"parameter_type_enable", "parameter_type", "parameter_mmin", "parameter_mmax"}) {
-        if (dictionary_getatom(s, S(k), &a) != 0)
+    // (the names interned once)
+    static kiv_symbol *const first[] = {S("parameter_type_enable"), S("parameter_type"), S("parameter_mmin"),
+                                        S("parameter_mmax")};
+    static kiv_symbol *const linked[] = {S("parameter_linknames"), S("parameter_initial_enable")};
+    static kiv_symbol *const hubowned[] = {S(kHubOwned[0]), S(kHubOwned[1]), S(kHubOwned[2]), S(kHubOwned[3]),
+                                           S(kHubOwned[4])};
+    static_assert(std::size(kHubOwned) == std::size(hubowned));
+    for (kiv_symbol *k : first) {
+        if (dictionary_getatom(s, k, &a) != 0)
             continue;
-        if (!std::strcmp(k, "parameter_type"))
+        if (k == first[1])
             typed = true;
-        object_attr_setvalueof(r, S(k), 1, &a);
-        dictionary_deleteentry(s, S(k));
+        object_attr_setvalueof(r, k, 1, &a);
+        dictionary_deleteentry(s, k);
     }
     if (object_attr_get(x, KIV_PSYM("##parameter_minmax##"))) {
         if (!typed && mapping_enable_active())
@@ -314,15 +322,15 @@ kiv_param_object *make_record(void *x)
     if (dictionary_getsym(s, KIV_PSYM("parameter_longname"), &ln) == 0 && ln)
         r->longname = ln;
     dictionary_deleteentry(s, KIV_PSYM("parameter_longname"));
-    for (const char *k : {"parameter_linknames", "parameter_initial_enable"})
-        if (dictionary_getatom(s, S(k), &a) == 0) {
-            object_attr_setvalueof(r, S(k), 1, &a);
-            dictionary_deleteentry(s, S(k));
+    for (kiv_symbol *k : linked)
+        if (dictionary_getatom(s, k, &a) == 0) {
+            object_attr_setvalueof(r, k, 1, &a);
+            dictionary_deleteentry(s, k);
         }
-    for (const char *k : kHubOwned)
-        if (dictionary_hasentry(s, S(k))) {
-            object_warn(static_cast<kiv_object *>(x), "saved setting %s ignored", k);
-            dictionary_deleteentry(s, S(k));
+    for (kiv_symbol *k : hubowned)
+        if (dictionary_hasentry(s, k)) {
+            object_warn(static_cast<kiv_object *>(x), "saved setting %s ignored", k->name);
+            dictionary_deleteentry(s, k);
         }
     attr_dictionary_process(r, s);
     freeobject(s);
@@ -487,7 +495,7 @@ void kiv::params::keep_stored(kiv_param_object *r, kiv_atom_long ac, const kiv_a
     }
     kiv_atomarray *old;
     {
-        std::lock_guard<std::mutex> g(*r->storedlock);
+        std::lock_guard<std::mutex> g(r->storedlock);
         old = r->storedvalue;
         r->storedvalue = fresh;
     }
@@ -498,7 +506,7 @@ void kiv::params::keep_stored(kiv_param_object *r, kiv_atom_long ac, const kiv_a
 kiv_atom_long kiv::params::copy_stored(kiv_param_object *r, kiv_atom **av)
 {
     *av = nullptr;
-    std::lock_guard<std::mutex> g(*r->storedlock);
+    std::lock_guard<std::mutex> g(r->storedlock);
     if (!r->storedvalue)
         return 0;
     kiv_atom_long n = 0;
@@ -519,7 +527,7 @@ void kiv::params::keep_saved(kiv_param_object *r, kiv_atom_long ac, const kiv_at
     kiv_atom *old;
     kiv_atom_long oldn;
     {
-        std::lock_guard<std::mutex> g(*r->storedlock);
+        std::lock_guard<std::mutex> g(r->storedlock);
         old = r->savedvalue;
         oldn = r->savedcount;
         r->savedvalue = fresh;
@@ -531,7 +539,7 @@ void kiv::params::keep_saved(kiv_param_object *r, kiv_atom_long ac, const kiv_at
 kiv_atom_long kiv::params::copy_saved(kiv_param_object *r, kiv_atom **av)
 {
     *av = nullptr;
-    std::lock_guard<std::mutex> g(*r->storedlock);
+    std::lock_guard<std::mutex> g(r->storedlock);
     if (r->savedcount <= 0 || !r->savedvalue)
         return 0;
     *av = static_cast<kiv_atom *>(sysmem_newptr(sizeof(kiv_atom) * size_t(r->savedcount)));

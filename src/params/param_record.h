@@ -83,8 +83,8 @@ struct kiv_param_object {
     kiv_int32 restored;
     kiv_int32 listposition;
     unsigned char initialused;
-    std::recursive_mutex *lock;  // the push of a value into the owner
-    std::mutex *storedlock;      // storedvalue and savedvalue
+    std::recursive_mutex lock;  // the push of a value into the owner
+    std::mutex storedlock;      // storedvalue and savedvalue
     unsigned char noblobcache;
     void *hub;
     unsigned char hubknown;
@@ -92,7 +92,7 @@ struct kiv_param_object {
     unsigned char plugknown;
     void *valueattr;
     unsigned char valueattrknown;
-    kiv_qelem *hostqelem;
+    std::atomic<kiv_qelem *> hostqelem; // made on its first use
     unsigned char linking; // the scripting name and the long name are being linked
     // The owner's inspector proxies, shown but not yet made its own: 1 while
     // owed, with the type, its setting and the host answer they were shown
@@ -120,6 +120,8 @@ struct kiv_param_object {
     unsigned char owedtypedisabled;
     unsigned char owedinitialvisible;
     kiv_atom_long owedinspector;
+    // the key of the record in its hub's reverse table, made on first use
+    mutable std::atomic<kiv_symbol *> revkey;
 };
 
 namespace kiv::params {
@@ -258,6 +260,8 @@ void range_sync(void *x, int t, kiv_atom *lo, kiv_atom *hi, kiv_atom_long *ac, k
 kiv_err param_object_classinit();
 // The record's class, null before its registration.
 KIV_EXPORT kiv_class *param_object_class();
+// False while no live record keeps the box path of an owner that went.
+bool any_saved_boxpath();
 
 } // namespace kiv::params
 

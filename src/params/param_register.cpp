@@ -8,6 +8,7 @@
 #include <kiv/kiv_atomarray.h>
 #include <kiv/kiv_attr.h>
 #include <kiv/kiv_clock.h>
+#include <kiv/kiv_dictionary.h>
 #include <kiv/kiv_jbox.h>
 #include <kiv/kiv_notify.h>
 #include <kiv/kiv_obex.h>
@@ -78,6 +79,13 @@ struct Cached {
 Cached cached_of(void *hub, R *r)
 {
     Cached c;
+    // a hub of ours with no saved values and no placeholder that kept a box
+    // path has nothing cached for any path
+    if (hub && P::is_hub(hub) && !P::any_saved_boxpath()) {
+        auto *saved = static_cast<kiv_dictionary *>(static_cast<H *>(hub)->savedparams);
+        if (!saved || dictionary_getentrycount(saved) == 0)
+            return c;
+    }
     void *box = r->owner ? obex_entry(r->owner, KIV_PSYM("#B")) : nullptr;
     kiv_symbol *path = box ? jbox_get_boxpath(box) : nullptr;
     if (!hub || blank(path))

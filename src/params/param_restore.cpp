@@ -314,7 +314,7 @@ kiv_dictionary *blob_dictionary(H *h)
             continue;
         bool have = false;
         {
-            std::lock_guard<std::mutex> g(*r->storedlock);
+            std::lock_guard<std::mutex> g(r->storedlock);
             have = r->storedvalue != nullptr;
         }
         if (!have || r->noblobcache) {
@@ -748,7 +748,7 @@ kiv_atomarray *cached_vals(H *h, kiv_symbol *path)
     // (one look at the current set, asked once per registration: only the
     // placeholder found is held while its settings are copied)
     R *r = nullptr;
-    if (Set *c = h->current.load(); c && c->params)
+    if (Set *c = h->current.load(); c && c->params && P::any_saved_boxpath())
         for (R *q : *c->params)
             if (q->bogus >= 2 && q->savedboxpath == path) {
                 r = q;

@@ -216,7 +216,7 @@ void kiv::params::push(kiv_param_object *r, double v, bool held)
         return;
     const Range g = range_of(r);
     r->liveval = liveval_of(g, v);
-    std::unique_lock<std::recursive_mutex> lock(*r->lock, std::defer_lock);
+    std::unique_lock<std::recursive_mutex> lock(r->lock, std::defer_lock);
     if (!held)
         lock.lock();
     ChangeContext c(r, 2, cs.notify);

@@ -54,6 +54,11 @@ struct kiv_patcher_boxinfo {
     // base name -> the N of the last "base[N]" handed out for it: every lower
     // N was taken then. Cleared when a name leaves the name table.
     std::unordered_map<kiv_symbol *, long> namehints;
+    // the names in the name table and its slots; the tables it outgrew stay
+    // until the patcher goes, as a reader may still hold one
+    size_t named = 0;
+    kiv_int32 nameslots = KIV_HASHTAB_DEFAULT_SLOTS;
+    std::vector<kiv_hashtab *> oldnames;
 
     // Makes the index; of entries for one box only the newest is kept.
     void index()
@@ -173,6 +178,40 @@ kiv_symbol *box_symbol(void *box, kiv_symbol *name, kiv_symbol *(*get)(void *), 
     return get(box);
 }
 
+// Enters a name in the patcher's name table (under the side tables' lock);
+// a table grown long in its slots moves into one with more.
+void store_name(kiv_patcher *p, kiv_symbol *name, void *box)
+{
+    hashtab_storeflags(p->names, name, box, KIV_HT_NOFREE);
+    kiv_patcher_boxinfo *info = p->boxinfo;
+    if (!info)
+        return;
+    info->named++;
+    if (info->named <= size_t(info->nameslots) * 4 || info->nameslots > 0x100000)
+        return;
+    const kiv_int32 slots = info->nameslots * 8 + 1;
+    kiv_hashtab *fresh = hashtab_new(slots);
+    if (!fresh)
+        return;
+    hashtab_flags(fresh, KIV_HT_NOFREE);
+    hashtab_funall(
+        p->names,
+        [](void *obj, void *arg) -> kiv_atom_long {
+            auto *en = static_cast<kiv_hashtab_entry *>(obj);
+            hashtab_storeflags(static_cast<kiv_hashtab *>(arg), en->key, en->value, en->flags | KIV_HT_NOFREE);
+            return 0;
+        },
+        fresh);
+    try {
+        info->oldnames.push_back(p->names);
+    } catch (...) {
+        hashtab_chuck(fresh);
+        return;
+    }
+    p->names = fresh;
+    info->nameslots = slots;
+}
+
 void forget_name(kiv_patcher *p, BoxInfo *bi, void *box)
 {
     if (!bi || !bi->name)
@@ -180,6 +219,8 @@ void forget_name(kiv_patcher *p, BoxInfo *bi, void *box)
     void *held = nullptr;
     if (hashtab_lookup(p->names, bi->name, &held) == 0 && held == box) {
         hashtab_chuckkey(p->names, bi->name);
+        if (p->boxinfo && p->boxinfo->named)
+            p->boxinfo->named--;
         if (p->boxinfo && !p->boxinfo->namehints.empty())
             p->boxinfo->namehints.clear(); // a lower "base[N]" may be free again
     }
@@ -296,6 +337,9 @@ void patcher_boxes_free(kiv_patcher *p)
             freeobject(b);
     {
         std::lock_guard<std::mutex> g(g_infolock);
+        if (p->boxinfo)
+            for (kiv_hashtab *t : p->boxinfo->oldnames)
+                hashtab_chuck(t);
         delete p->boxinfo;
         p->boxinfo = nullptr;
     }
@@ -363,7 +407,7 @@ kiv_err patcher_addbox_linked(kiv_patcher *p, void *box, void (*link)(kiv_patche
         return KIV_ERR_OUT_OF_MEM;
     }
     if (name)
-        hashtab_storeflags(p->names, name, box, KIV_HT_NOFREE);
+        store_name(p, name, box);
     return 0;
 }
 
@@ -620,7 +664,7 @@ void patcher_boxnotify(kiv_patcher *p, kiv_symbol *msg, void *box)
                 old = bi->name;
                 forget_name(p, bi, box);
                 if (name) {
-                    hashtab_storeflags(p->names, name, box, KIV_HT_NOFREE);
+                    store_name(p, name, box);
                     bi->name = name;
                     named = true;
                 }

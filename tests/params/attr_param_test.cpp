@@ -441,6 +441,83 @@ TEST_F(AttrParam, TheTypeEnableModeDecidesWhichTypesAreTaken)
     freeobject(x);
 }
 
+// Counts the disabled-state notices an object sends its clients.
+struct DisabledCounter {
+    kiv_object ob;
+    int *count;
+};
+
+void *counter_notify(DisabledCounter *x, kiv_symbol *, kiv_symbol *msg, void *, void *)
+{
+    if (msg == S("attr_setdisabled"))
+        (*x->count)++;
+    return nullptr;
+}
+
+DisabledCounter *make_counter(int *count)
+{
+    static kiv_class *c = [] {
+        kiv_class *k = class_new("aptest_disabledcounter", nullptr, nullptr, sizeof(DisabledCounter), nullptr, 0);
+        class_addmethod(k, kmeth(counter_notify), "notify", KIV_A_CANT, 0);
+        class_register(S("nobox"), k);
+        return k;
+    }();
+    auto *w = static_cast<DisabledCounter *>(object_alloc(c));
+    w->count = count;
+    return w;
+}
+
+// The disabled state of each setting the type decides, on the owner's
+// proxies and on its "valueof" attribute, as object_attr_getdisabled answers.
+std::string disabled_states(void *x)
+{
+    static const char *const settings[] = {"parameter_range",    "parameter_exponent", "parameter_steps",
+                                           "parameter_speedlim", "parameter_defer",    "parameter_info",
+                                           "parameter_unitstyle", "parameter_modmode", "parameter_units",
+                                           "parameter_modrange", "parameter_enum_icons"};
+    std::string out;
+    for (const char *n : settings) {
+        out += object_attr_getdisabled(x, S((std::string("_") + n).c_str())) ? '1' : '0';
+        out += object_attr_getdisabled(valueof(x), S(n)) ? '1' : '0';
+    }
+    return out + " " + enumenabled(x, "_parameter_modmode") + " / " + enumenabled(x, "_parameter_invisible");
+}
+
+// Setting the type a record already has stores no disabled state and tells
+// no one, and every state reads as before; another type still sets them.
+TEST_F(AttrParam, TheSameTypeAgainChangesNoDisabledStateAndSendsNoNotice)
+{
+    const int types[] = {kFloat, kInt, kEnum, kBlob, kFile};
+    for (int from : types)
+        for (int to : types) {
+            SCOPED_TRACE("type " + std::to_string(from) + " then " + std::to_string(to));
+            Owner *x = make_owner(from, false);
+            kiv_param_object *r = record_of(x);
+            ASSERT_NE(r, nullptr);
+            int notices = 0;
+            DisabledCounter *w = make_counter(&notices);
+            object_attach_byptr_register(w, x, S("box"));
+            object_attach_byptr_register(w, valueof(x), S("nobox"));
+            set_long(r, "parameter_type", from);
+            const std::string before = disabled_states(x);
+            set_long(r, "parameter_type", from);
+            EXPECT_EQ(notices, 0) << "the same type";
+            EXPECT_EQ(disabled_states(x), before);
+            // a fresh owner of the other type answers what the change gives
+            set_long(r, "parameter_type", to);
+            Owner *y = make_owner(to, false);
+            set_long(record_of(y), "parameter_type", to);
+            EXPECT_EQ(disabled_states(x), disabled_states(y));
+            // (the first 22 marks are the disabled states; the enum states follow)
+            EXPECT_EQ(notices > 0, disabled_states(y).substr(0, 22) != before.substr(0, 22)) << "a change is told";
+            object_detach_byptr(w, x);
+            object_detach_byptr(w, valueof(x));
+            freeobject(w);
+            freeobject(y);
+            freeobject(x);
+        }
+}
+
 TEST_F(AttrParam, WithoutARecordGettersAnswerOneAtom)
 {
     auto *x = static_cast<Owner *>(object_alloc(owner_class())); // never in parameter mode

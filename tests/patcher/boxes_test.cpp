@@ -107,6 +107,54 @@ TEST_F(Boxes, UniqueNamesInALongRunComeBackToAFreedSuffix)
     EXPECT_EQ(jpatcher_uniqueboxname(p, S("dial")), S("dial[41]"));
 }
 
+// A name table that outgrows its slots moves into a bigger one: every name
+// entered before, during and after the moves still finds its box, and names
+// that leave (a rename, a freed box) leave the table that answers now.
+TEST_F(Boxes, TheNameTableAnswersEveryNameAcrossItsGrowth)
+{
+    constexpr int kBoxes = 2100; // past two moves of the table
+    std::vector<Box *> boxes;
+    for (int i = 0; i < kBoxes; i++) {
+        Box *b = make_box(p, ("obj-" + std::to_string(i + 1)).c_str());
+        object_attr_setsym(b, S("varname"), S(("n" + std::to_string(i)).c_str()));
+        boxes.push_back(b);
+        // the first name stays found across every move
+        ASSERT_EQ(jpatcher_getboxbyvarname(p, S("n0")), boxes[0]) << "after box " << i;
+    }
+    for (int i = 0; i < kBoxes; i++) {
+        ASSERT_EQ(jpatcher_getboxbyvarname(p, S(("n" + std::to_string(i)).c_str())), boxes[size_t(i)]) << i;
+    }
+    struct Step {
+        const char *what;
+        int box;         // the box the step acts on
+        const char *to;  // a new name, or null to free the box
+        const char *gone; // the name that no longer answers
+    };
+    const Step steps[] = {
+        {"rename an early one", 5, "early", "n5"},
+        {"rename a late one", kBoxes - 1, "late", nullptr},
+        {"free a middle one", 1000, nullptr, "n1000"},
+        {"take a freed name", 6, "n1000", "n6"},
+    };
+    for (const Step &st : steps) {
+        SCOPED_TRACE(st.what);
+        Box *b = boxes[size_t(st.box)];
+        if (st.to) {
+            object_attr_setsym(b, S("varname"), S(st.to));
+            EXPECT_EQ(jpatcher_getboxbyvarname(p, S(st.to)), b);
+        } else {
+            jpatcher_deleteobj(p, b);
+        }
+        if (st.gone) {
+            EXPECT_EQ(jpatcher_getboxbyvarname(p, S(st.gone)), nullptr);
+        }
+    }
+    EXPECT_EQ(jpatcher_getboxbyvarname(p, S(("n" + std::to_string(kBoxes - 1)).c_str())), nullptr);
+    EXPECT_EQ(jpatcher_uniqueboxname(p, S("n7")), S("n7[1]"));
+    EXPECT_EQ(jpatcher_uniqueboxname(p, S("n5")), S("n5"));
+    EXPECT_EQ(jpatcher_get_count(p), kBoxes - 1);
+}
+
 TEST_F(Boxes, BoxPathsWalkIntoSubpatchers)
 {
     Box *outer = make_box(p, "obj-1");
