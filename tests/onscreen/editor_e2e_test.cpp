@@ -154,8 +154,14 @@ TEST(EditorEndToEnd, EditsUndoneAndRedoneStepByStep)
 
     // 7. undo all the way back, then redo all the way forward, by the
     // interface's keys
+    // (each key's effect waited for a little: the program may take it in
+    // only with its next input)
+    auto reaches = [&](const std::string &state) {
+        return editor::wait_for([&] { return e.ask("json") == state; }, 3000);
+    };
     for (size_t k = states.size() - 1; k > 0; k--) {
         ASSERT_TRUE(e.command("undo"));
+        EXPECT_TRUE(reaches(states[k - 1])) << "after undoing step " << k << " (" << names[k] << ")";
         EXPECT_EQ(e.ask("json"), states[k - 1]) << "after undoing step " << k << " (" << names[k] << ")";
         EXPECT_EQ(top_undo(e.ask("undo")), top_undo(names[k - 1])) << k;
     }
@@ -163,6 +169,7 @@ TEST(EditorEndToEnd, EditsUndoneAndRedoneStepByStep)
     EXPECT_EQ(top_undo(e.ask("undo")), "");
     for (size_t k = 1; k < states.size(); k++) {
         ASSERT_TRUE(e.command("redo"));
+        EXPECT_TRUE(reaches(states[k])) << "after redoing step " << k << " (" << names[k] << ")";
         EXPECT_EQ(e.ask("json"), states[k]) << "after redoing step " << k << " (" << names[k] << ")";
         EXPECT_EQ(top_undo(e.ask("undo")), top_undo(names[k])) << k;
     }
@@ -237,10 +244,10 @@ TEST(EditorEndToEnd, PlacedObjectIsOneUndoStep)
     ASSERT_NE(placed, before);
     EXPECT_EQ(count(placed, "\"pack 1 2\""), 1u) << placed;
     ASSERT_TRUE(e.command("undo"));
-    EXPECT_EQ(e.ask("json"), before);
+    EXPECT_TRUE(editor::wait_for([&] { return e.ask("json") == before; }, 3000)) << "one undo takes it all back";
     EXPECT_EQ(top_undo(e.ask("undo")), "");
     ASSERT_TRUE(e.command("redo"));
-    EXPECT_EQ(e.ask("json"), placed);
+    EXPECT_TRUE(editor::wait_for([&] { return e.ask("json") == placed; }, 3000));
 }
 
 // Find "print", Next twice, Select All, Escape.
