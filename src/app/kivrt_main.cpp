@@ -76,13 +76,13 @@ extern "C" KIV_EXPORT int kivrt_main(int argc, char **argv)
         mainthread_toolkit_end();
         return 0;
     }
+    testmode_start();
     app.initialise(parameters);
     if (!socket.empty())
         kiv::plat::instance_listen(socket, [&app](std::vector<std::string> names) {
             app_postmessage_call([&app, names] { app.anotherInstanceStarted(names); });
         });
     kivrt_watch_signals();
-    testmode_start();
     app_runloop();
     testmode_stop();
     kiv::plat::instance_stop();

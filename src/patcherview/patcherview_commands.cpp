@@ -288,6 +288,41 @@ kiv_atom_long en_transform(t_patcherview *v, kiv_symbol *)
     return v->component && v->component->getSelectedBoxCount() > 0;
 }
 
+// "undo" and "redo": one step of the patcher's history, through its
+// controller; not while a box's text is edited (its editor has its own).
+kiv_atom_long cmd_history(t_patcherview *v, kiv_symbol *cmd, kiv_atom_long, kiv_atom *, kiv_atom *rv)
+{
+    void *c = edited(v) ? nullptr : controller(v);
+    if (!c)
+        return answer(rv, 0);
+    return answer(rv, cmd == S("redo") ? jpatchercontroller_redo(c) : jpatchercontroller_undo(c));
+}
+
+kiv_atom_long en_history(t_patcherview *v, kiv_symbol *cmd)
+{
+    void *c = jpatcher_get_controller(v->patcher);
+    if (!c || edited(v) || blocked(v))
+        return 0;
+    return object_method(c, cmd == S("redo") ? S("canredo") : S("canundo")) != nullptr;
+}
+
+// "find": the find bar opens on its present text, in an unlocked view.
+kiv_atom_long cmd_find(t_patcherview *v, kiv_symbol *, kiv_atom_long, kiv_atom *, kiv_atom *rv)
+{
+    if (v->locked)
+        return answer(rv, 0);
+    char *text = nullptr;
+    object_method(v, S("getfindtext"), &text);
+    object_method(v, S("executefind"), gensym(text ? text : ""));
+    sysmem_freeptr(text);
+    return answer(rv, 0);
+}
+
+kiv_atom_long en_find(t_patcherview *v, kiv_symbol *)
+{
+    return v->component && !v->locked;
+}
+
 void refresh_call(void *arg, void *)
 {
     auto *v = static_cast<t_patcherview *>(arg);
@@ -494,6 +529,9 @@ void add_commands(kiv_class *c)
         {"enableformapping", kmeth(cmd_enableformapping), kmeth(en_enableformapping), 0},
         {"deletemapping", kmeth(cmd_deletemapping), kmeth(en_deletemapping), 0},
         {"showsidebarsearch", kmeth(cmd_drawertab), kmeth(en_drawertab), 1},
+        {"undo", kmeth(cmd_history), kmeth(en_history), 0},
+        {"redo", kmeth(cmd_history), kmeth(en_history), 0},
+        {"find", kmeth(cmd_find), kmeth(en_find), 0},
     };
     for (const Command &k : commands) {
         class_addcommand(c, k.action, k.enabler, nullptr, k.name);

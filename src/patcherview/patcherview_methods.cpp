@@ -323,17 +323,23 @@ void *newobjectat(t_patcherview *v, const kiv_pt *pt, bool shift)
     const kiv_int32 flags = mechanics && !v->presentation && shift ? 3161 : 2137;
     g_lastflags = flags;
     void *made = nullptr;
+    int64_t before = 0;
     if (controller) {
         // (the controller puts it as the "box" entry of the descriptor)
         jpatchercontroller_setpatcherview(controller, v);
+        before = jpatchercontroller_topserialnumber(controller);
         made = jpatchercontroller_createobject(controller, box, flags);
     }
     freeobject(box);
     void *b = made && v->component->getBoxComponent(made) ? made : nullptr;
     if (made && !b && object_obex_lookup(made, S("#B"), &b) != 0)
         b = nullptr;
-    if (b && v->component->getBoxComponent(b))
+    if (b && v->component->getBoxComponent(b)) {
+        // its making and the name typed into it are one undo step
+        if (jpatchercontroller_topserialnumber(controller) != before)
+            jpatchercontroller_placedbox(controller, b);
         v->component->startEditingBox(static_cast<kiv_jbox *>(b), "");
+    }
     return made;
 }
 

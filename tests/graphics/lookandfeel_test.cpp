@@ -415,3 +415,28 @@ TEST_F(LookAndFeel, WindowBorder)
 }
 
 } // namespace
+
+// The test mode's steady pictures: one face for every named font, and a
+// caret that stays shown.
+TEST_F(LookAndFeel, AFixedFaceServesEveryNamedFontAndACaretNeedNotBlink)
+{
+    const struct {
+        const char *fixed, *family, *drawn;
+    } cases[] = {
+        {"DejaVu Sans", "DejaVu Serif", "DejaVu Sans"},
+        {"DejaVu Sans", "Lato Regular", "DejaVu Sans"},
+        {"DejaVu Sans", "Sans Serif", "DejaVu Sans"},
+        {"", "DejaVu Serif", "DejaVu Serif"},
+    };
+    for (const auto &c : cases) {
+        kiv_lookandfeel_test_fixed_face(c.fixed);
+        char name[256] = {};
+        kiv_lookandfeel_test_typeface(c.family, 0, name, sizeof name);
+        EXPECT_STREQ(name, c.drawn) << c.fixed << " / " << c.family;
+    }
+    kiv_lookandfeel_test_fixed_face("");
+    EXPECT_EQ(kiv_lookandfeel_test_caret_shown(6), 3) << "blinking: every other tick";
+    kiv_lookandfeel_test_caret_blinks(0);
+    EXPECT_EQ(kiv_lookandfeel_test_caret_shown(6), 6);
+    kiv_lookandfeel_test_caret_blinks(1);
+}

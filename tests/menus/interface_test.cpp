@@ -308,6 +308,7 @@ TEST(InterfaceFile, ShippedShortcutsKeepTheirModifiers)
         {"saveas", 'S', KIV_SHORTCUT_SHIFT},
         {"editmode", 'E', 0},
         {"presentation", 'E', KIV_SHORTCUT_ALT},
+        {"find", 'F', 0},
     };
     for (const auto &c : cases) {
         kiv_jcommand *command = jcommand_lookup(S(c.command));

@@ -6,7 +6,6 @@
 #include "editor_harness.h"
 
 #include <algorithm>
-#include <iostream>
 #include <string>
 #include <vector>
 
@@ -164,36 +163,24 @@ TEST(EditorEndToEnd, EditsUndoneAndRedoneStepByStep)
     EXPECT_EQ(e.ask("box obj-4"), "none");
     kept("delete");
 
-    // 7. undo all the way back, then redo all the way forward: by the
-    // interface's keys once the view answers them, until then through the
-    // patcher's controller
-    const bool keys = e.ask("handles undo") == "1" && e.ask("handles redo") == "1";
-    if (!keys)
-        std::cout << "[ note ] the view has no undo and redo commands yet: the controller undoes\n";
-    auto step = [&](const char *which) {
-        if (keys)
-            return e.command(which);
-        const bool sent = e.ask(std::string("controller ") + which) == "ok";
-        e.idle();
-        return sent;
+    // 7. undo all the way back, then redo all the way forward, by the
+    // interface's keys
+    // (each key's effect waited for a little: the program may take it in
+    // only with its next input)
+    auto reaches = [&](const std::string &state) {
+        return editor::wait_for([&] { return e.ask("json") == state; }, 3000);
     };
     for (size_t k = states.size() - 1; k > 0; k--) {
-        ASSERT_TRUE(step("undo"));
-        // the placed box is still two entries, its insertion and its
-        // typing (DISABLED_PlacedObjectIsOneUndoStep holds the one step)
-        if (k == 1 && top_undo(e.ask("undo")) == "insertobject") {
-            ASSERT_TRUE(step("undo"));
-        }
+        ASSERT_TRUE(e.command("undo"));
+        EXPECT_TRUE(reaches(states[k - 1])) << "after undoing step " << k << " (" << names[k] << ")";
         EXPECT_EQ(e.ask("json"), states[k - 1]) << "after undoing step " << k << " (" << names[k] << ")";
         EXPECT_EQ(top_undo(e.ask("undo")), top_undo(names[k - 1])) << k;
     }
     EXPECT_EQ(e.ask("json"), states[0]);
     EXPECT_EQ(top_undo(e.ask("undo")), "");
     for (size_t k = 1; k < states.size(); k++) {
-        ASSERT_TRUE(step("redo"));
-        if (k == 1 && top_undo(e.ask("undo")) == "insertobject") {
-            ASSERT_TRUE(step("redo"));
-        }
+        ASSERT_TRUE(e.command("redo"));
+        EXPECT_TRUE(reaches(states[k])) << "after redoing step " << k << " (" << names[k] << ")";
         EXPECT_EQ(e.ask("json"), states[k]) << "after redoing step " << k << " (" << names[k] << ")";
         EXPECT_EQ(top_undo(e.ask("undo")), top_undo(names[k])) << k;
     }
@@ -257,13 +244,14 @@ TEST(EditorEndToEnd, ConnectByDragAndExtract)
     EXPECT_EQ(e.ask("json"), states[1]) << "the extract undone in one step";
 }
 
-// Placing an object by a double click and typing its text is one step.
-// Disabled: the insertion and the typing are two undo entries today.
-TEST(EditorEndToEnd, DISABLED_PlacedObjectIsOneUndoStep)
+// Placing an object by a double click and typing its text is one step,
+// undone by the interface's key; the window stands where the test mode puts it.
+TEST(EditorEndToEnd, PlacedObjectIsOneUndoStep)
 {
     ASSERT_TRUE(xsession::open());
     Editor e("e2e-place.kivpat", kFixture);
     ASSERT_TRUE(e.ready()) << e.errors();
+    EXPECT_EQ(e.ask("window"), "0 0 1024 768");
     const std::string before = e.ask("json");
     int sx = 0, sy = 0;
     e.canvas(560, 300, sx, sy);
@@ -273,11 +261,14 @@ TEST(EditorEndToEnd, DISABLED_PlacedObjectIsOneUndoStep)
     e.canvas(150, 420, sx, sy);
     e.click(sx, sy);
     ASSERT_TRUE(editor::wait_for([&] { return e.ask("editbox").empty(); }, 5000));
-    ASSERT_NE(e.ask("json"), before);
-    ASSERT_EQ(e.ask("controller undo"), "ok");
-    e.idle();
-    EXPECT_EQ(e.ask("json"), before);
+    const std::string placed = e.ask("json");
+    ASSERT_NE(placed, before);
+    EXPECT_EQ(count(placed, "\"pack 1 2\""), 1u) << placed;
+    ASSERT_TRUE(e.command("undo"));
+    EXPECT_TRUE(editor::wait_for([&] { return e.ask("json") == before; }, 3000)) << "one undo takes it all back";
     EXPECT_EQ(top_undo(e.ask("undo")), "");
+    ASSERT_TRUE(e.command("redo"));
+    EXPECT_TRUE(editor::wait_for([&] { return e.ask("json") == placed; }, 3000));
 }
 
 // Find "print", Next twice, Select All, Escape.
@@ -287,9 +278,9 @@ TEST(EditorEndToEnd, FindNextSelectAllEscape)
     Editor e("e2e-find.kivpat", kFixture);
     ASSERT_TRUE(e.ready()) << e.errors();
     const std::string document = e.ask("json");
-    // the bar opens with the text (no key of the interface opens it)
-    ASSERT_EQ(e.ask("send executefind print"), "ok");
-    e.idle();
+    // the interface's key opens the bar, its field taking the typing
+    ASSERT_TRUE(e.command("find"));
+    e.type("print");
     const std::vector<std::string> prints{"obj-2", "obj-4", "obj-7"};
     std::vector<std::string> seen;
     for (int i = 0; i < 2; i++) {

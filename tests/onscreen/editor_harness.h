@@ -199,7 +199,8 @@ public:
         if (!(in >> kind >> key >> modifiers >> fkey) || kind == 0)
             return false;
         std::vector<unsigned long> mods;
-        if (modifiers & 4)
+        // a character key's shortcut always holds Control
+        if (kind == 1 || (modifiers & 4))
             mods.push_back(XK_Control_L);
         if (modifiers & 2)
             mods.push_back(XK_Alt_L);
@@ -215,6 +216,10 @@ public:
         if (sym.empty())
             return false;
         xsession::chord(mods, sym.c_str());
+        // a lone Shift tap after it, so the program reads the chord's last
+        // events at once rather than with the next input
+        xsession::key(XK_Shift_L, true);
+        xsession::key(XK_Shift_L, false);
         idle();
         return true;
     }

@@ -12,6 +12,7 @@
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 
+#include "graphics/lookandfeel/KivLookAndFeel.h"
 #include "ui/floating/clue.h"
 #include "ui/windows/jwind.h"
 
@@ -28,7 +29,11 @@
 #include <cstring>
 #include <memory>
 #include <sstream>
+#include <utility>
 #include <vector>
+
+// The view's process-wide fade time (milliseconds).
+void patcherview_setfadetime(int ms);
 
 namespace {
 
@@ -183,6 +188,48 @@ std::string send_view(void *view, const std::vector<std::string> &words)
     return "ok";
 }
 
+// Animations run only when the test asks for them (KIV_TESTMODE_ANIMATE).
+bool animating()
+{
+    const char *a = std::getenv("KIV_TESTMODE_ANIMATE");
+    return a && *a && std::strcmp(a, "0") != 0;
+}
+
+// Each patcher window, once: its window at (0, 0) at 1024 x 768 and, unless
+// animating, its patcher's boxes appearing at once.
+class Settler {
+public:
+    void settle()
+    {
+        jwind_enumerate(nullptr, one, this);
+    }
+
+private:
+    static void *one(void *assoc, void *arg, void *wind)
+    {
+        auto *self = static_cast<Settler *>(arg);
+        void *view = assoc_view(assoc, nullptr, nullptr);
+        if (!view || !wind || self->seen(wind))
+            return nullptr;
+        self->placed_.push_back({wind, object_serial(wind)});
+        double r[4] = {0, 0, 1024, 768};
+        object_method(wind, S("setrect"), r);
+        void *p = view_patcher(view);
+        if (p && !animating() && object_attr_getlong(p, S("boxanimatetime")) != 0)
+            object_attr_setlong(p, S("boxanimatetime"), 0);
+        return nullptr;
+    }
+    bool seen(void *wind)
+    {
+        std::erase_if(placed_, [](const auto &w) { return !object_islive(w.first, w.second); });
+        for (const auto &w : placed_)
+            if (w.first == wind)
+                return true;
+        return false;
+    }
+    std::vector<std::pair<void *, uint64_t>> placed_;
+};
+
 class Channel;
 std::unique_ptr<Channel> &channel();
 
@@ -202,6 +249,7 @@ public:
 private:
     void timerCallback() override
     {
+        settler_.settle();
         if (client_ < 0) {
             client_ = accept(listener_, nullptr, nullptr);
             if (client_ < 0)
@@ -274,6 +322,7 @@ private:
         }
     }
 
+    Settler settler_;
     int listener_ = -1;
     int client_ = -1;
     int waiting_ = 0;
@@ -318,6 +367,14 @@ std::string testmode_answer(const std::string &request)
     void *patcher = view_patcher(view);
     if (!patcher)
         return "none";
+    if (what == "window") {
+        void *w = object_method(view, S("getwind"));
+        double r[4] = {};
+        if (!w || w == view || object_isnogood(w) || object_method(w, S("getrect"), r) == nullptr)
+            return "none";
+        return std::to_string(long(r[0])) + " " + std::to_string(long(r[1])) + " " + std::to_string(long(r[2])) +
+               " " + std::to_string(long(r[3]));
+    }
     if (what == "view") {
         kiv_int32 x = 0, y = 0;
         return patcherview_canvas_to_screen(view, 0, 0, &x, &y) == 0 ? std::to_string(x) + " " + std::to_string(y)
@@ -381,8 +438,14 @@ bool testmode_start()
         close(fd);
         return false;
     }
-    // the same pixels on every run
+    // the same pixels on every run: scale 1, one face, a steady caret and,
+    // unless animating, nothing fading
     juce::Desktop::getInstance().setGlobalScaleFactor(1.0f);
+    kiv::graphics::set_fixed_face("DejaVu Sans");
+    kiv::graphics::set_caret_blinks(false);
+    juce::Typeface::clearTypefaceCache();
+    if (!animating())
+        patcherview_setfadetime(0);
     channel() = std::make_unique<Channel>(fd);
     return true;
 #else

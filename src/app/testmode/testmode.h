@@ -6,7 +6,11 @@
 #include <string>
 
 // Starts the test mode when this build has it and KIV_TESTMODE names a
-// socket path; true when the channel listens. Call on the main thread.
+// socket path; true when the channel listens. Call on the main thread,
+// before the documents open: it also fixes what the pictures depend on
+// (scale 1, every face DejaVu Sans, carets that do not blink, no fades and
+// no box animation unless KIV_TESTMODE_ANIMATE is set, each patcher window
+// at (0, 0) at 1024 x 768).
 bool testmode_start();
 // Closes the channel (nothing when it never started).
 void testmode_stop();

@@ -47,6 +47,21 @@ juce::String interface_font_name()
     return kiv::platform::toolkit_text(family && family->name ? family->name : "Lato Regular");
 }
 
+namespace {
+juce::String g_fixed_face;
+bool g_caret_blinks = true;
+} // namespace
+
+void set_fixed_face(const juce::String &face)
+{
+    g_fixed_face = face;
+}
+
+void set_caret_blinks(bool blinks)
+{
+    g_caret_blinks = blinks;
+}
+
 KivLookAndFeel::KivLookAndFeel()
 {
     setColour(juce::PopupMenu::headerTextColourId, juce::Colour(0xFF808080));
@@ -108,6 +123,11 @@ int KivLookAndFeel::getScrollbarFadeOutDelay()
 
 juce::Typeface::Ptr KivLookAndFeel::getTypefaceForFont(const juce::Font &font)
 {
+    if (g_fixed_face.isNotEmpty()) {
+        juce::Font f(font);
+        f.setTypefaceName(g_fixed_face);
+        return juce::LookAndFeel_V1::getTypefaceForFont(f);
+    }
     if (font.getTypefaceName() == "Sans Serif") {
         juce::Font f(juce::Font::getDefaultSansSerifFontName(), juce::jlimit(0.1f, 10000.0f, font.getHeight()),
                      font.getStyleFlags());
@@ -390,7 +410,17 @@ juce::Font KivLookAndFeel::getTooltipFont()
 
 // ---- the caret, the fading scroll bar and its viewport ----
 
-KivCaretComponent::KivCaretComponent(juce::Component *keyFocusOwner) : juce::CaretComponent(keyFocusOwner) {}
+KivCaretComponent::KivCaretComponent(juce::Component *keyFocusOwner)
+    : juce::CaretComponent(keyFocusOwner), owner_(keyFocusOwner)
+{
+}
+
+void KivCaretComponent::timerCallback()
+{
+    const bool shown =
+        !owner_ || (owner_->hasKeyboardFocus(false) && !owner_->isCurrentlyBlockedByAnotherModalComponent());
+    setVisible(shown && (!g_caret_blinks || !isVisible()));
+}
 
 void KivCaretComponent::setCaretPosition(const juce::Rectangle<int> &characterArea)
 {

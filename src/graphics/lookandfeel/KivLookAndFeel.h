@@ -23,6 +23,12 @@ long theme_colour_lookups();
 // The interface font's family name ("Lato Regular" by default).
 juce::String interface_font_name();
 
+// One face that every named font is drawn in (empty, the default: each in
+// its own), and whether carets blink (the default): the test mode's steady
+// pictures. Main thread.
+void set_fixed_face(const juce::String &face);
+void set_caret_blinks(bool blinks);
+
 class KivLookAndFeel : public juce::LookAndFeel_V1 {
 public:
     KivLookAndFeel();
@@ -127,6 +133,12 @@ class KivCaretComponent : public juce::CaretComponent {
 public:
     explicit KivCaretComponent(juce::Component *keyFocusOwner);
     void setCaretPosition(const juce::Rectangle<int> &characterArea) override;
+    // One tick of the blink timer: shown while its owner (if any) has the
+    // focus, blinking only when carets blink.
+    void timerCallback() override;
+
+private:
+    juce::Component *owner_;
 };
 
 // A scroll bar that, when its look-and-feel gives a fade-out delay, fades

@@ -148,6 +148,29 @@ KIV_EXPORT void kiv_lookandfeel_test_typeface(const char *family, int plain, cha
         name.copyToUTF8(out, size_t(size));
 }
 
+KIV_EXPORT void kiv_lookandfeel_test_fixed_face(const char *face)
+{
+    kiv::graphics::set_fixed_face(kiv::platform::toolkit_text(face ? face : ""));
+    juce::Typeface::clearTypefaceCache();
+}
+
+KIV_EXPORT void kiv_lookandfeel_test_caret_blinks(int blinks)
+{
+    kiv::graphics::set_caret_blinks(blinks != 0);
+}
+
+KIV_EXPORT int kiv_lookandfeel_test_caret_shown(int ticks)
+{
+    KivCaretComponent caret(nullptr);
+    caret.setVisible(true);
+    int shown = 0;
+    for (int i = 0; i < ticks; i++) {
+        caret.timerCallback();
+        shown += caret.isVisible() ? 1 : 0;
+    }
+    return shown;
+}
+
 KIV_EXPORT void kiv_lookandfeel_test_text(kiv_graphics_test_image *img, const char *family, const char *text)
 {
     KivLookAndFeel look;

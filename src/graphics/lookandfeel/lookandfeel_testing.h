@@ -31,6 +31,11 @@ KIV_EXPORT void kiv_lookandfeel_test_menu_flags(int style, int *semi_transparent
 // The typeface name the look-and-feel finds for a font of that family;
 // the toolkit's own default look-and-feel when plain is set.
 KIV_EXPORT void kiv_lookandfeel_test_typeface(const char *family, int plain, char *out, int size);
+// The face every named font is drawn in ("" for each its own), whether
+// carets blink, and how many of n ticks show a caret without an owner.
+KIV_EXPORT void kiv_lookandfeel_test_fixed_face(const char *face);
+KIV_EXPORT void kiv_lookandfeel_test_caret_blinks(int blinks);
+KIV_EXPORT int kiv_lookandfeel_test_caret_shown(int ticks);
 // The text drawn black at (2, 2) in that family at height 14, through the
 // look-and-feel's typeface lookup.
 KIV_EXPORT void kiv_lookandfeel_test_text(kiv_graphics_test_image *img, const char *family, const char *text);

@@ -103,6 +103,20 @@ std::vector<kiv_atom> ungroup(kiv_jpatchercontroller *c, void *box)
     return ids;
 }
 
+// The entry that placed the box, when this typing is the first into it and
+// nothing came since: still the top entry, nothing to redo, not saved yet.
+// Asking forgets the placed box.
+kiv_undoable_command *placement_of(kiv_jpatchercontroller *c, void *box)
+{
+    kiv_symbol *id = c->placedid;
+    c->placedid = nullptr;
+    kiv_undomanager *m = c->undomanager;
+    if (!id || id != jbox_get_id(box) || !m || undomanager_canredo(m))
+        return nullptr;
+    auto *top = static_cast<kiv_undoable_command *>(linklist_getindex(m->undo, 0));
+    return top && top->serial == c->placedserial && top->serial > undomanager_patchersaved(m) ? top : nullptr;
+}
+
 void *m_entertext(kiv_jpatchercontroller *c, kiv_symbol *, kiv_atom_long ac, kiv_atom *av, kiv_atom *rv)
 {
     void *box = ac >= 2 ? box_of(c, av) : nullptr;
@@ -119,7 +133,9 @@ void *m_entertext(kiv_jpatchercontroller *c, kiv_symbol *, kiv_atom_long ac, kiv
         object_method(box, S("settext"), const_cast<char *>(text ? text->name : ""));
     }
     bool opened = false;
+    kiv_undoable_command *placement = nullptr;
     if (recording && !c->transaction) {
+        placement = placement_of(c, box);
         controller_open_table(c, "typing");
         opened = true;
     }
@@ -153,7 +169,9 @@ void *m_entertext(kiv_jpatchercontroller *c, kiv_symbol *, kiv_atom_long ac, kiv
     }
     if (group.size() >= 2)
         jpatchercontroller_sendboxgroupcreate(c, kiv_atom_long(group.size()), const_cast<kiv_atom *>(group.data()));
-    if (opened)
+    if (opened && placement)
+        controller_end_into(c, placement);
+    else if (opened)
         jpatchercontroller_endtransaction(c);
     if (recording) {
         jpatcher_clearcreatedobjects(c->patcher);
@@ -248,6 +266,15 @@ extern "C" KIV_EXPORT kiv_atom_long jpatchercontroller_endboxedit(void *x, kiv_a
     object_method_typed(c, S("entertext"), 2, av, &r);
     eventcontext_end();
     return atom_getlong(&r);
+}
+
+void jpatchercontroller_placedbox(void *x, void *box)
+{
+    kiv_jpatchercontroller *c = controller_cast(x);
+    if (!c)
+        return;
+    c->placedid = box && !object_isnogood(box) ? jbox_get_id(box) : nullptr;
+    c->placedserial = undomanager_topserialnumber(c->undomanager);
 }
 
 extern "C" KIV_EXPORT kiv_atom_long jpatchercontroller_setdefaults(void *x, void *, kiv_atom_long ac, kiv_atom *av)

@@ -75,7 +75,9 @@ void announce(kiv_jpatchercontroller *c, kiv_symbol *what)
         jpatcher_notifyviews(c->patcher, what);
 }
 
-kiv_atom_long end_one(kiv_jpatchercontroller *c)
+// Closes one level. At the outermost a transaction with something to redo
+// becomes a new entry, or, given an entry of the undo stack, joins it.
+kiv_atom_long end_one(kiv_jpatchercontroller *c, kiv_undoable_command *into = nullptr)
 {
     if (c->nesting < 1)
         return -1;
@@ -97,7 +99,15 @@ kiv_atom_long end_one(kiv_jpatchercontroller *c)
         return 0;
     }
     undoable_command_freeindexes(t);
-    undomanager_push(c->undomanager, t);
+    if (into) {
+        for (kiv_int32 i = 0, n = linklist_getsize(t->dolist); i < n; i++)
+            undoable_command_appenddoclone(into, static_cast<kiv_invocation *>(linklist_getindex(t->dolist, i)));
+        undoable_command_prependundo(into, t);
+        freeobject(t);
+        undomanager_schedulehistory(c->undomanager);
+    } else {
+        undomanager_push(c->undomanager, t);
+    }
     jpatcher_setdirty(c->patcher);
     announce(c, S("endtransaction"));
     return 0;
@@ -272,6 +282,11 @@ kiv_atom_long controller_open(kiv_jpatchercontroller *c, const char *name)
     c->nesting = 1;
     announce(c, S("begintransaction"));
     return 0;
+}
+
+kiv_atom_long controller_end_into(kiv_jpatchercontroller *c, kiv_undoable_command *into)
+{
+    return end_one(c, into);
 }
 
 kiv_atom_long controller_open_table(kiv_jpatchercontroller *c, const char *key)

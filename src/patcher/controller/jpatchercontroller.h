@@ -34,6 +34,8 @@ struct kiv_jpatchercontroller {
     kiv_undoable_command *savebox;      // the box being typed into, as it was; owned
     kiv_undoable_command *savetext;     // its text and rectangles; owned
     kiv_symbol *saveid;                 // the id of that box
+    kiv_symbol *placedid;               // a box just placed for typing: its first typing joins the entry that made it
+    int64_t placedserial;               // that entry's serial number
     void *groupsmade;                   // the box groups the running paste made (a std::vector<void *>)
 };
 
@@ -63,6 +65,9 @@ kiv_atom_long controller_open(kiv_jpatchercontroller *c, const char *name);
 kiv_atom_long controller_open_table(kiv_jpatchercontroller *c, const char *key);
 // Opens a transaction named by a command's label.
 kiv_atom_long controller_open_command(kiv_jpatchercontroller *c, const char *command);
+// Closes one level; at the outermost what the transaction recorded joins the
+// entry of the undo stack (which keeps its name and serial number).
+kiv_atom_long controller_end_into(kiv_jpatchercontroller *c, struct kiv_undoable_command *into);
 // Adds the box or cord to the view's selection while replaying (not restoring).
 void controller_select_replayed(kiv_jpatchercontroller *c, void *target);
 // Registers the attribute and geometry commands (controller_attrs.cpp,
@@ -224,6 +229,9 @@ KIV_EXPORT kiv_atom_long jpatchercontroller_beginboxedit(void *controller, kiv_a
 KIV_EXPORT kiv_atom_long jpatchercontroller_endboxedit(void *controller, kiv_atom *box, kiv_int32 fitwidth);
 KIV_EXPORT kiv_atom_long jpatchercontroller_setdefaults(void *controller, void *unused, kiv_atom_long ac,
                                                         kiv_atom *boxes);
+// The box the view has just placed, its making the top undo entry, is typed
+// into next: that typing joins the entry, so placing it is one step.
+void jpatchercontroller_placedbox(void *controller, void *box);
 
 // ---- box groups and other parts' state (controller_groups.cpp) ----
 KIV_EXPORT kiv_atom_long jpatchercontroller_sendboxgroupcreate(void *controller, kiv_atom_long ac, kiv_atom *av);

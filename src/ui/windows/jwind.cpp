@@ -741,6 +741,22 @@ void *m_reference_enable(t_jwind *x)
     return reinterpret_cast<void *>(intptr_t(1));
 }
 
+// A command of the command table that the window has no method for goes to
+// its command target, which routes it ("command").
+void m_anything(t_jwind *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av)
+{
+    void *t = x->commandtarget;
+    if (!s || !jcommand_lookup(s) || !has_method(t, "command")) {
+        object_error(&x->ob, "doesn't understand \"%s\"", s ? s->name : "");
+        return;
+    }
+    std::vector<kiv_atom> a(size_t(ac > 0 && av ? ac : 0) + 1);
+    atom_setsym(&a[0], s);
+    for (size_t i = 1; i < a.size(); i++)
+        a[i] = av[i - 1];
+    object_method_typed(t, S("command"), kiv_atom_long(a.size()), a.data(), nullptr);
+}
+
 void *m_externaleditor_enabled(t_jwind *x)
 {
     return reinterpret_cast<void *>(intptr_t(jwind_assoc_live(x) && attr_sym(x->assoc, "filepath") ? 1 : 0));
@@ -1244,6 +1260,7 @@ extern "C" KIV_EXPORT kiv_err jwind_classinit(void)
         {"showinfinder", kmeth(m_showinfinder), KIV_A_CANT},
         {"openexternaleditor", kmeth(m_openexternaleditor), KIV_A_CANT},
         {"canclose", kmeth(m_canclose), KIV_A_CANT},
+        {"anything", kmeth(m_anything), KIV_A_GIMME},
     };
     for (const Method &m : methods)
         class_addmethod(c, m.fn, m.name, m.code, 0);
