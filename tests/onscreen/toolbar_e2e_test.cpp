@@ -65,19 +65,25 @@ bool choose_zoom(Editor &e, int downs, const std::string &zoom)
         5000);
     if (!settled)
         return false;
-    // the menu is open once the desktop shows it (a press that meets a
-    // window still settling is lost, as a person's would be: they press again)
+    // the menu is open once the desktop shows it; a press or a key that
+    // meets a window still settling is lost, as a person's would be: they
+    // open the menu and choose again
     auto open = [&] { return ("|" + e.ask("windows") + "|").find("|menu|") != std::string::npos; };
-    for (int attempt = 0; attempt < 3 && !open(); attempt++) {
-        e.click(z.cx(), z.cy());
-        editor::wait_for(open, 2000);
+    for (int attempt = 0; attempt < 3; attempt++) {
+        if (!open())
+            e.click(z.cx(), z.cy());
+        if (!editor::wait_for(open, 3000))
+            continue;
+        usleep(200000);
+        for (int i = 0; i < downs; i++)
+            e.key("Down");
+        e.key("Return");
+        if (editor::wait_for([&] { return e.ask("zoom") == zoom; }, 3000))
+            return true;
+        if (open())
+            e.key("Escape");
     }
-    if (!open())
-        return false;
-    for (int i = 0; i < downs; i++)
-        e.key("Down");
-    e.key("Return");
-    return editor::wait_for([&] { return e.ask("zoom") == zoom; }, 5000);
+    return false;
 }
 
 } // namespace
