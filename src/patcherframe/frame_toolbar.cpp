@@ -289,8 +289,9 @@ void PatcherToolbarComponent::setPinned(bool pinned, bool relayout)
         return;
     frame_->settleAnimations();
     pinned_ = shown_ = pinned;
+    // laid out again for this toolbar: the window takes or gives its room
     if (relayout)
-        frame_->layout();
+        frame_->setRevealed(this);
 }
 
 void PatcherToolbarComponent::setAllToolbarsPinned(bool pinned)

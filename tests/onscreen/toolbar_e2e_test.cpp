@@ -8,6 +8,7 @@
 
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -145,6 +146,46 @@ TEST(ToolbarEndToEnd, TheEditorsToolbarsRevealAndZoomInTheRealProgram)
         5000))
         << "the top toolbar did not slide out";
     EXPECT_EQ(toolbar(e, 0).shown, 1) << "the pinned bottom toolbar stays";
+
+    // the pin (at the middle of the revealed toolbar's lower edge) pins it:
+    // the window grows by its room above while the content stays where it
+    // is on the screen; the pin again unpins and hides it, and the window
+    // gives the room back
+    auto reveal_top = [&] {
+        xsession::move_pointer(top.r.cx(), contentTop + 1);
+        return editor::wait_for(
+            [&] {
+                xsession::move_pointer(top.r.cx(), contentTop + 2);
+                top = toolbar(e, 1);
+                return top.shown == 1 && top.r.y == contentTop;
+            },
+            5000);
+    };
+    for (const int pinned : {1, 0}) {
+        SCOPED_TRACE(pinned);
+        if (pinned) {
+            ASSERT_TRUE(reveal_top());
+        }
+        const Bar before = toolbar(e, 1);
+        e.click(before.r.cx(), before.r.y + before.r.h - 3);
+        std::vector<int> seen;
+        EXPECT_TRUE(editor::wait_for(
+            [&] {
+                top = toolbar(e, 1);
+                const Rect now = e.box("obj-1");
+                seen.push_back(now.y);
+                // pinned: shown above the content; unpinned: hidden, off
+                // the content's upper edge
+                return top.pinned == pinned && top.shown == pinned && top.r.y == contentTop - 34;
+            },
+            5000))
+            << "the window did not take the toolbar's room: " << e.ask("toolbar 1") << " box " << e.ask("box obj-1")
+            << " content top " << contentTop;
+        for (int y : seen)
+            EXPECT_EQ(y, b.y) << "the content moved while the window changed";
+        EXPECT_EQ(e.box("obj-1").y, b.y);
+    }
+    xsession::move_pointer(top.r.cx(), contentTop + 200);
 
     // zoom to 2 through the zoom menu (entries 25% ... 400%, 200% the
     // seventh) and back to 100% (the fourth)
