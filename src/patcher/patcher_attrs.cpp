@@ -662,6 +662,8 @@ void patcher_attrs_init(kiv_patcher *p)
                            &p->globalpatchername, &p->subpatcher_template, &p->description, &p->digest, &p->tags})
         *s = empty;
     p->classnamespace = psyms().box;
+    // the editor's toolbars, unless the maker names another set (or none)
+    p->toolbarid = gensym("patchereditor");
     p->cansave = 1;
     p->enablehscroll = p->enablevscroll = 1;
     p->toolbarvisible = p->statusbarvisible = 1;

@@ -265,11 +265,6 @@ FrameLayoutInput PatcherFrameComponent::layoutInput(int drawerWidth) const
     in.revealAll = revealAll_;
     in.animating = animating_;
     if (revealed_) {
-        if (juce::Component *c = getContentComponent(); c && c->isShowing()) {
-            const juce::Point<int> now = c->getScreenPosition();
-            in.revealShiftX = now.x - revealStart_.x;
-            in.revealShiftY = now.y - revealStart_.y;
-        }
         if (revealed_ == drawer_.get())
             in.revealed = FrameRevealed::drawer;
         for (int side = 0; side < 4; side++)
@@ -278,6 +273,15 @@ FrameLayoutInput PatcherFrameComponent::layoutInput(int drawerWidth) const
                               : side == kFrameTop  ? FrameRevealed::top
                               : side == kFrameLeft ? FrameRevealed::left
                                                    : FrameRevealed::right;
+        if (juce::Component *c = getContentComponent(); c && c->isShowing()) {
+            // where the layout would put the content on the screen, against
+            // where it was when the reveal began
+            const juce::Point<int> now =
+                getScreenPosition() + juce::Point<int>(frame_toolbar_size(in, kFrameLeft),
+                                                       frame_barstack_height(in) + frame_toolbar_size(in, kFrameTop));
+            in.revealShiftX = now.x - revealStart_.x;
+            in.revealShiftY = now.y - revealStart_.y;
+        }
     }
     return in;
 }
@@ -435,8 +439,10 @@ void PatcherFrameComponent::animate()
     const bool opening = drawerOpen_ && revealed_ && revealed_ == drawer_.get();
     const bool drawerMove = revealed_ && revealed_ == drawer_.get();
     if (!drawerMove) {
-        layout();
-        finishReveal();
+        if (!animateToolbarReveal()) {
+            layout();
+            finishReveal();
+        }
         return;
     }
     FrameDrawerPlanInput in;
@@ -474,6 +480,35 @@ void PatcherFrameComponent::animate()
             finishReveal();
         }
     }
+}
+
+// A toolbar's reveal on a window on the screen: the window grows or shrinks
+// by what the toolbars' room changes, over 200 ms, while the content stays
+// where it is on the screen; false when there is nothing to animate.
+bool PatcherFrameComponent::animateToolbarReveal()
+{
+    juce::Component *top = getTopLevelComponent();
+    juce::Component *content = getContentComponent();
+    if (!revealed_ || !content || !top->isOnDesktop() || !content->isShowing() || peerFullScreen() || inKiosk_)
+        return false;
+    const juce::Rectangle<int> c = getLocalArea(content, content->getLocalBounds());
+    const FrameRect want = frame_window_for_content(rect_of(c), getEdgeInsets());
+    const int left = -want.x, up = -want.y, right = want.right() - getWidth(), down = want.bottom() - getHeight();
+    if (left == 0 && up == 0 && right == 0 && down == 0)
+        return false;
+    juce::Rectangle<int> target = top->getScreenBounds();
+    target.setLeft(target.getX() - left);
+    target.setTop(target.getY() - up);
+    target.setRight(target.getRight() + right);
+    target.setBottom(target.getBottom() + down);
+    if (const juce::Rectangle<int> usable = usableArea(); !usable.isEmpty() && usable.contains(target.getCentre()))
+        target = target.constrainedWithin(usable);
+    if (top->getParentComponent())
+        target = top->getParentComponent()->getLocalArea(nullptr, target);
+    layoutPending_ = true;
+    juce::Desktop::getInstance().getAnimator().animateComponent(top, target, 1.0f, 200, false, 0.0, 0.0);
+    layout();
+    return true;
 }
 
 void PatcherFrameComponent::finishReveal()

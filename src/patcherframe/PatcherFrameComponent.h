@@ -140,6 +140,7 @@ public:
 private:
     FrameLayoutInput layoutInput(int drawerWidth) const;
     void animate();
+    bool animateToolbarReveal();
     void finishReveal();
     juce::Rectangle<int> usableArea() const;
     void placeClickScreen();

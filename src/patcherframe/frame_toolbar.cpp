@@ -180,6 +180,34 @@ void PatcherToolbarItemFactory::refreshItemStates()
 
 // ---- the toolbar ----
 
+// Follows the toolbar's top-level component while it lives: a move or a
+// resize made while a mouse button is held is the user's.
+class PatcherToolbarComponent::WindowWatcher final : public juce::ComponentListener {
+public:
+    WindowWatcher(PatcherToolbarComponent *toolbar, juce::Component *top) : toolbar_(toolbar), top_(top)
+    {
+        top->addComponentListener(this);
+    }
+    ~WindowWatcher() override
+    {
+        if (top_)
+            top_->removeComponentListener(this);
+    }
+    WindowWatcher(const WindowWatcher &) = delete;
+    WindowWatcher &operator=(const WindowWatcher &) = delete;
+    juce::Component *top() const { return top_.getComponent(); }
+
+    void componentMovedOrResized(juce::Component &, bool, bool) override
+    {
+        if (toolbar_->buttonDown())
+            toolbar_->movedWithButton_ = true;
+    }
+
+private:
+    PatcherToolbarComponent *toolbar_;
+    juce::Component::SafePointer<juce::Component> top_;
+};
+
 PatcherToolbarComponent::PatcherToolbarComponent(PatcherFrameComponent *frame, int side) : frame_(frame), side_(side)
 {
     const bool vertical = side >= kFrameLeft;
@@ -195,6 +223,7 @@ PatcherToolbarComponent::PatcherToolbarComponent(PatcherFrameComponent *frame, i
     hover_ = std::make_unique<PatcherToolbarPatcherComponentMouseListener>(this);
     editor_ = std::make_unique<PatcherToolbarEditorMouseListener>(this);
     addMouseListener(editor_.get(), true);
+    parentHierarchyChanged();
     // the pinned preference, read from the frame's own view's patcher
     void *view = frame_->getFrameView();
     void *p = view && !object_isnogood(view) ? object_attr_getobj(view, S("patcher")) : nullptr;
@@ -212,6 +241,7 @@ PatcherToolbarComponent::PatcherToolbarComponent(PatcherFrameComponent *frame, i
 PatcherToolbarComponent::~PatcherToolbarComponent()
 {
     juce::Desktop::getInstance().getAnimator().cancelAnimation(this, false);
+    windowWatcher_.reset();
     pin_.reset();
     hover_.reset();
     removeMouseListener(editor_.get());
@@ -259,8 +289,9 @@ void PatcherToolbarComponent::setPinned(bool pinned, bool relayout)
         return;
     frame_->settleAnimations();
     pinned_ = shown_ = pinned;
+    // laid out again for this toolbar: the window takes or gives its room
     if (relayout)
-        frame_->layout();
+        frame_->setRevealed(this);
 }
 
 void PatcherToolbarComponent::setAllToolbarsPinned(bool pinned)
@@ -313,6 +344,33 @@ bool PatcherToolbarComponent::isWindowActive() const
         return active && active == k->owner();
     }
     return false;
+}
+
+void PatcherToolbarComponent::parentHierarchyChanged()
+{
+    juce::Toolbar::parentHierarchyChanged();
+    juce::Component *top = getTopLevelComponent();
+    if (windowWatcher_ && windowWatcher_->top() == top)
+        return;
+    windowWatcher_.reset();
+    movedWithButton_ = false;
+    if (top && top != this)
+        windowWatcher_ = std::make_unique<WindowWatcher>(this, top);
+}
+
+bool PatcherToolbarComponent::buttonDown() const
+{
+    if (buttonForTesting_ >= 0)
+        return buttonForTesting_ != 0;
+    return juce::ModifierKeys::getCurrentModifiersRealtime().isAnyMouseButtonDown();
+}
+
+bool PatcherToolbarComponent::isWindowInUserMoveOrResize() const
+{
+    // the move ends with the button's release
+    if (movedWithButton_ && !buttonDown())
+        movedWithButton_ = false;
+    return movedWithButton_;
 }
 
 PatcherToolbarItemComponent *PatcherToolbarComponent::findItemByName(kiv_symbol *name) const

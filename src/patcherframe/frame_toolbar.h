@@ -154,6 +154,7 @@ public:
     void paint(juce::Graphics &g) override;
     void resized() override;
     void moved() override;
+    void parentHierarchyChanged() override;
     virtual int getUsableWidth() { return getWidth() - 16; }
 
     void rebuildItems();
@@ -165,6 +166,9 @@ public:
     bool isPermanentlyShown() const;
     bool isAnimating() const;
     bool isWindowActive() const;
+    // The window in a move or resize by the user: it moved or changed size
+    // while a mouse button was held, and the button is still held.
+    bool isWindowInUserMoveOrResize() const;
     PatcherToolbarItemComponent *findItemByName(kiv_symbol *name) const;
     void setMouseOverToolbar(bool over);
     bool isMouseOverToolbar() const { return mouseOver_; }
@@ -196,6 +200,8 @@ public:
     int getRefreshCount() const { return refreshes_; }
     // -1: the window's own state; else active (1) or not (0).
     void setWindowActiveForTesting(int active) { activeForTesting_ = active; }
+    // -1: the mouse's own buttons; else a button held (1) or none (0).
+    void setButtonDownForTesting(int down) { buttonForTesting_ = down; }
 
 private:
     PatcherFrameComponent *frame_;
@@ -214,6 +220,12 @@ private:
     int refreshes_ = 0;
     int activeForTesting_ = -1;
     bool rebuilding_ = false;
+    // the window's moves and resizes, watched on its top-level component
+    class WindowWatcher;
+    std::unique_ptr<WindowWatcher> windowWatcher_;
+    mutable bool movedWithButton_ = false;
+    int buttonForTesting_ = -1;
+    bool buttonDown() const;
 };
 
 class PatcherToolbarPinComponent : public juce::Component, public kiv::floating::ToolbarCaptionContainer {

@@ -305,7 +305,8 @@ void PatcherToolbarItemComponent::refreshCaption(void *view)
 void PatcherToolbarItemComponent::mouseEnter(const juce::MouseEvent &e)
 {
     juce::ToolbarItemComponent::mouseEnter(e);
-    if (hasCaptionText() && isEnabled() && toolbar_->isWindowActive() && !toolbar_->isAnimating())
+    if (hasCaptionText() && isEnabled() && toolbar_->isWindowActive() && !toolbar_->isAnimating() &&
+        !toolbar_->isWindowInUserMoveOrResize())
         showCaption();
 }
 
@@ -382,11 +383,15 @@ void PatcherToolbarItemComponent::mouseDrag(const juce::MouseEvent &e)
     }
     if (!e.mouseWasDraggedSinceMouseDown())
         return;
+    // the toolkit's drag goes on sending drags here: the state of a drag
+    // under way is not made anew, or its description would name none
+    auto *dc = juce::DragAndDropContainer::findParentDragContainerFor(this);
+    if (dc && dc->isDragAndDropActive())
+        return;
     kiv_jdrag *drag = jdrag_reset();
     jdrag_additem(drag, definition_, 1);
     const char *text = jdrag_describe(drag);
-    auto *dc = juce::DragAndDropContainer::findParentDragContainerFor(this);
-    if (!text || !text[0] || !dc || dc->isDragAndDropActive())
+    if (!text || !text[0] || !dc)
         return;
     juce::Image img(juce::Image::ARGB, 24, 24, true);
     {

@@ -7,8 +7,10 @@
 #include "patcherframe/PatcherFrameComponent.h"
 #include "patcherframe/frame_toolbar.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 using namespace kiv::patcherframe;
@@ -338,6 +340,43 @@ extern "C" KIV_EXPORT void kiv_ptoolbar_test_plain_buttons(int n, int w, int h, 
             buttons[size_t(k)]->setBounds(k * each, 0, each, h);
         row.removeAllChildren();
     }
+}
+
+extern "C" KIV_EXPORT void kiv_ptoolbar_test_button(kiv_ptoolbar_test *t, int down)
+{
+    for (int side = 0; side < 4; side++)
+        if (PatcherToolbarComponent *tb = toolbar(t, side))
+            tb->setButtonDownForTesting(down);
+}
+
+extern "C" KIV_EXPORT void kiv_ptoolbar_test_move_window(kiv_ptoolbar_test *t, int x, int y, int w, int h)
+{
+    juce::Component *top = t->frame->getTopLevelComponent();
+    top->setBounds(x, y, w > 0 ? w : top->getWidth(), w > 0 ? h : top->getHeight());
+}
+
+extern "C" KIV_EXPORT int kiv_ptoolbar_test_item_screen(kiv_ptoolbar_test *t, int side, int index, int *rect)
+{
+    juce::ToolbarItemComponent *c = item_at(t, side, index);
+    if (!c)
+        return -1;
+    const juce::Rectangle<int> r = c->getScreenBounds();
+    const int v[4] = {r.getX(), r.getY(), r.getWidth(), r.getHeight()};
+    std::copy(v, v + 4, rect);
+    return 0;
+}
+
+extern "C" KIV_EXPORT int kiv_ptoolbar_test_drag(kiv_ptoolbar_test *t, int side, char *out, int size)
+{
+    PatcherToolbarComponent *tb = toolbar(t, side);
+    if (!tb)
+        return -1;
+    const std::string d = tb->getCurrentDragDescription().toString().toStdString();
+    if (out && size > 0) {
+        std::strncpy(out, d.c_str(), size_t(size - 1));
+        out[size - 1] = 0;
+    }
+    return tb->isDragAndDropActive() ? 1 : 0;
 }
 
 extern "C" KIV_EXPORT void kiv_ptoolbar_test_onscreen(kiv_ptoolbar_test *t, int x, int y)

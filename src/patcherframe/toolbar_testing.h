@@ -75,6 +75,16 @@ KIV_EXPORT int kiv_ptoolbar_test_rebuild(kiv_ptoolbar_test *t, int side, int tim
 // out in a row of w x h, then deleted, times over.
 KIV_EXPORT void kiv_ptoolbar_test_plain_buttons(int n, int w, int h, int times);
 
+// The mouse's buttons as the toolbars see them (-1: the mouse's own), and
+// the frame's window moved to (x, y), and sized w x h unless w is 0, as a
+// user's move or resize would.
+KIV_EXPORT void kiv_ptoolbar_test_button(kiv_ptoolbar_test *t, int down);
+KIV_EXPORT void kiv_ptoolbar_test_move_window(kiv_ptoolbar_test *t, int x, int y, int w, int h);
+// An item's screen rectangle (x, y, w, h); -1 for no such item.
+KIV_EXPORT int kiv_ptoolbar_test_item_screen(kiv_ptoolbar_test *t, int side, int index, int *rect);
+// Whether a drag from the toolbar is under way, and its description.
+KIV_EXPORT int kiv_ptoolbar_test_drag(kiv_ptoolbar_test *t, int side, char *out, int size);
+
 // Puts the frame on the desktop at (x, y); runs the message loop for ms.
 KIV_EXPORT void kiv_ptoolbar_test_onscreen(kiv_ptoolbar_test *t, int x, int y);
 KIV_EXPORT void kiv_ptoolbar_test_run(int ms);

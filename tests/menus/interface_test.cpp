@@ -269,6 +269,17 @@ TEST(InterfaceFile, ShippedFileIsComplete)
     for (const char *n : {"patcher_bottom", "patcher_top"})
         EXPECT_NE(toolbar_lookup(S(n)), nullptr) << n;
     EXPECT_NE(toolbargroup_lookup(S("patcher")), nullptr);
+    // the editor's set: its bottom and top toolbars, the zoom menu control
+    // made by its class, and the toolbars' own colours
+    for (kiv_atom_long side : {0, 1})
+        EXPECT_GT(toolbar_getitemcount(toolbargroup_gettoolbar(S("patchereditor"), side)), 0) << side;
+    EXPECT_EQ(toolbargroup_gettoolbar(S("patchereditor"), 2), nullptr);
+    kiv_jcontrol_info zoom{};
+    ASSERT_EQ(jcontrol_getinfo(jcontrol_lookup(S("zoomcontrol")), &zoom), 0);
+    EXPECT_EQ(zoom.classname, S("viewzoommenu"));
+    for (const char *c : {"toolbar_enabled_on", "toolbar_enabled_off", "toolbar_disabled_active",
+                          "toolbar_disabled_inactive", "yellowpin"})
+        EXPECT_NE(jcolor_lookupentry(S(c)), nullptr) << c;
     // and the default theme defines the same colours
     short themes = 0;
     ASSERT_EQ(path_getsubfolder(folder, "themes", &themes), 0);

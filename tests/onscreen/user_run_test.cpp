@@ -177,12 +177,13 @@ TEST(UserRun, OpenNewTwiceAskOnCloseAndQuitWithTheLastWindow)
     shot(shots, 2);
 
     // 3. an edit: the box dragged 60 to the right and 40 down; the title
-    // shows the change (the canvas starts below the frame's bar of 24)
+    // shows the change (the canvas starts below the frame's bar of 24 and
+    // the editor's pinned top toolbar of 34)
     // (a press that meets the toolkit before it has settled the window's
     // focus is lost, as a person's would be: they drag again)
     int dx = 0, dy = 0;
     ASSERT_TRUE(xsession::screen_origin(doc, dx, dy));
-    const int bx = dx + 40 + 20, by = dy + 24 + 40 + 11;
+    const int bx = dx + 40 + 20, by = dy + 24 + 34 + 40 + 11;
     bool marked = false;
     for (int attempt = 0; attempt < 3 && !marked; attempt++) {
         xsession::raise(doc);

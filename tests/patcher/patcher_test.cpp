@@ -54,6 +54,13 @@ TEST_F(PatcherClass, ConstructionForms)
     void *q = object_new_typed_byname(S("nobox"), S("jpatcher"), 1, &a, 0);
     ASSERT_NE(q, nullptr);
     EXPECT_EQ(jpatcher_get_title(q), S("From a dictionary"));
+    // a patcher shows the editor's toolbars unless its maker names a set
+    EXPECT_EQ(object_attr_getsym(q, S("toolbarid")), S("patchereditor"));
+    freeobject(q);
+    dictionary_appendsym(d, S("toolbarid"), S(""));
+    q = object_new_typed_byname(S("nobox"), S("jpatcher"), 1, &a, 0);
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(object_attr_getsym(q, S("toolbarid")), S(""));
     freeobject(q);
     freeobject(d);
 

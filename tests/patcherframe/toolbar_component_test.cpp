@@ -303,6 +303,41 @@ TEST_F(Toolbars, CaptionsWaitHalfASecondOrShowAtOnceWithinAQuarterOfTheLast)
     kiv_ptoolbar_test_free(t);
 }
 
+// A user's move or resize of the window is one made while a button is held;
+// it holds captions back until the button is released.
+TEST_F(Toolbars, NoCaptionShowsWhileTheUserMovesOrResizesTheWindow)
+{
+    kiv_ptoolbar_test *t = frame("tbf_group");
+    const struct Step {
+        int button;   // the mouse's button held
+        int move;     // the window moved (1) or resized (2) first
+        int expect;   // the hover's caption: 0 none, 1 waiting
+    } steps[] = {
+        {1, 1, 0}, {1, 0, 0}, // a move with the button held, and while it stays held
+        {0, 0, 1},            // released: the move is over
+        {0, 1, 1},            // the program's own move
+        {1, 0, 1},            // a button held without a move
+        {1, 2, 0}, {0, 0, 1}, // a resize likewise
+    };
+    long long at = 50000;
+    int x = 10;
+    for (const Step &s : steps) {
+        SCOPED_TRACE(testing::Message() << "step at " << at);
+        kiv_ptoolbar_test_clock(at += 1000);
+        kiv_ptoolbar_test_button(t, s.button);
+        x += 20;
+        if (s.move == 1)
+            kiv_ptoolbar_test_move_window(t, x, 30, 0, 0);
+        else if (s.move == 2)
+            kiv_ptoolbar_test_move_window(t, 30, 30, 600 + x, 420);
+        int ms = -1;
+        EXPECT_EQ(kiv_ptoolbar_test_item_hover(t, 2, 2, 1, &ms), s.expect);
+        kiv_ptoolbar_test_item_hover(t, 2, 2, 0, &ms);
+    }
+    kiv_ptoolbar_test_button(t, -1);
+    kiv_ptoolbar_test_free(t);
+}
+
 TEST_F(Toolbars, ALongPressFiresAt600AndTheReleaseMakesNoClick)
 {
     kiv_ptoolbar_test *t = frame("tbf_group");

@@ -13,7 +13,9 @@
 #include <kiv/kiv_sysmem.h>
 
 #include "graphics/lookandfeel/KivLookAndFeel.h"
+#include "patcherframe/PatcherFrameComponent.h"
 #include "ui/floating/clue.h"
+#include "ui/toolbarcontrols/toolbar_control.h"
 #include "ui/windows/jwind.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -341,6 +343,45 @@ void Channel::resume()
         ch->idle(ch->waiting_ - 1);
 }
 
+// The frame's toolbars: "toolbaritem NAME" its item's screen rectangle and
+// side, "toolbar SIDE" whether it is shown and pinned and its screen
+// rectangle, "toolbartext NAME" the text its control item shows.
+std::string toolbar_answer(void *view, const std::vector<std::string> &words)
+{
+    juce::Component *c = nullptr;
+    if (words.size() < 2 || !zgetfn(view, S("getframecomponent")))
+        return "none";
+    object_method(view, S("getframecomponent"), &c);
+    auto *frame = dynamic_cast<kiv::patcherframe::PatcherFrameComponent *>(c);
+    if (!frame)
+        return "none";
+    auto rect = [](juce::Rectangle<int> r) {
+        return std::to_string(r.getX()) + " " + std::to_string(r.getY()) + " " + std::to_string(r.getWidth()) +
+               " " + std::to_string(r.getHeight());
+    };
+    const juce::String name = juce::String::fromUTF8(words[1].c_str());
+    if (words[0] == "toolbar") {
+        auto *t = frame->getToolbar(std::atoi(words[1].c_str()));
+        if (!t || !t->isShowing() || t->getNumItems() == 0)
+            return "none";
+        return std::to_string(int(t->isShown())) + " " + std::to_string(int(t->isPinned())) + " " +
+               rect(t->getScreenBounds());
+    }
+    for (int side = 0; side < 4; side++)
+        if (auto *t = frame->getToolbar(side))
+            for (juce::Component *item : t->getChildren()) {
+                if (item->getComponentID() != name)
+                    continue;
+                if (words[0] == "toolbaritem")
+                    return rect(item->getScreenBounds()) + " " + std::to_string(side);
+                for (juce::Component *child : item->getChildren())
+                    if (auto *menu = dynamic_cast<kiv::toolbar::BasicMenu *>(child))
+                        return menu->shownText().toStdString();
+                return "none";
+            }
+    return "none";
+}
+
 } // namespace
 
 std::string testmode_answer(const std::string &request)
@@ -416,6 +457,8 @@ std::string testmode_answer(const std::string &request)
     }
     if (what == "send")
         return send_view(view, words);
+    if (what == "toolbar" || what == "toolbaritem" || what == "toolbartext")
+        return toolbar_answer(view, words);
     return "none";
 }
 

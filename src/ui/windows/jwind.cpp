@@ -443,7 +443,13 @@ void create_window(t_jwind *x)
     if (!given)
         return;
     const int w = round_half_up(r[2]), h = round_half_up(r[3]);
-    if (r[0] == 0 && r[1] == 0) {
+    // a view whose content sits at the origin asks for no place (its frame's
+    // toolbars may put the window's own corner above or left of it)
+    double content[4] = {0, 0, 0, 0};
+    if (!object_attr_get(x->assoc, S("rect")) ||
+        object_attr_getdouble_array(x->assoc, S("rect"), 4, content) != 4 || content[2] <= 0)
+        content[0] = r[0], content[1] = r[1];
+    if (content[0] == 0 && content[1] == 0) {
         const auto b = x->topwindow->getBounds();
         x->topwindow->setSize(w, h);
         x->topwindow->setTopLeftPosition(b.getX(), b.getY());
