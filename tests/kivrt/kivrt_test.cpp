@@ -123,7 +123,8 @@ public:
         int status = 0;
         waitpid(pid_, &status, 0);
         done_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        // a signal's end reads as the shell shows it: 128 + the signal
+        return WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
     }
     std::vector<std::string> out() const { return split(out_text_); }
     std::vector<std::string> err() const { return split(err_text_); }
@@ -500,7 +501,7 @@ TEST(Kivrt, NoDocumentIsDroppedWhenTheFirstDoesNotAnswer)
     EXPECT_EQ(second.finish(), 0);
     first.signal(SIGCONT);
     first.signal(SIGINT);
-    EXPECT_EQ(first.finish(), 0);
+    EXPECT_EQ(first.finish(), 0) << ::testing::PrintToString(first.err());
 }
 
 TEST(Kivrt, HeadlessRunsStartedTogetherEachDoTheirOwnWork)
