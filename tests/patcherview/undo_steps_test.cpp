@@ -2,6 +2,7 @@
 // typed into it are one step, whatever came before or after; the view's
 // "undo" and "redo" commands step through the patcher's history.
 #include "../patcher/document_test_util.h"
+#include "new_view.h"
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_attr.h>
@@ -42,10 +43,7 @@ struct UndoSteps : DocTest {
     {
         p = from_text(document_json(boxes, {}));
         ASSERT_NE(p, nullptr);
-        kiv_atom a[2];
-        atom_setobj(&a[0], p);
-        atom_setsym(&a[1], S(""));
-        v = object_new_typed(S("nobox"), S("patcherview"), 2, a);
+        v = vtest::new_view(p);
         ASSERT_NE(v, nullptr);
     }
     void *controller() { return jpatcher_get_controller(p); }
