@@ -290,6 +290,51 @@ TEST_F(Registration, SelfAttachedHearsItselfFirstThenClientsInTableOrder)
     freeobject(a);
 }
 
+// Clients are told slot by slot, each slot's in the order attached, whether
+// the registered object has a few of them or many and after a detach; its
+// freeing tells them in the same order.
+TEST_F(Registration, ClientsAreToldInTableOrderWhateverTheirCount)
+{
+    struct Case {
+        int clients;
+        int detached; // the one detached before the notices, or -1
+    };
+    const Case cases[] = {{1, -1}, {2, -1}, {2, 0}, {3, 1}, {4, -1}, {4, 3}, {5, 2}, {8, -1}, {8, 5}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.clients) + " clients, detached " + std::to_string(c.detached));
+        g_heard.clear();
+        Client *a = make(cls_b(), 100);
+        ASSERT_EQ(object_register(S("nobox"), S("regtest_count"), a), a);
+        std::vector<Client *> clients;
+        for (int i = 0; i < c.clients; i++) {
+            clients.push_back(make(cls_a(), i));
+            object_attach(S("nobox"), S("regtest_count"), clients.back());
+        }
+        if (c.detached >= 0) {
+            EXPECT_EQ(object_detach(S("nobox"), S("regtest_count"), clients[size_t(c.detached)]), 0);
+        }
+        std::vector<int> expect;
+        for (uint32_t slot = 0; slot < 13; slot++)
+            for (Client *k : clients)
+                if (k->id != c.detached && uint32_t(reinterpret_cast<uintptr_t>(k)) % 13 == slot)
+                    expect.push_back(k->id);
+        object_notify(a, S("ping"), nullptr);
+        object_notify(a, S("pong"), nullptr);
+        freeobject(a);
+        for (const char *msg : {"ping", "pong", "free"}) {
+            std::vector<int> got;
+            for (const Heard &h : g_heard)
+                if (h.message == msg) {
+                    got.push_back(h.client);
+                    EXPECT_EQ(h.sender, a);
+                }
+            EXPECT_EQ(got, expect) << msg;
+        }
+        for (Client *k : clients)
+            freeobject(k);
+    }
+}
+
 TEST_F(Registration, DetachInsideANotifyStopsLaterDelivery)
 {
     Client *a = make(cls_a(), 100);

@@ -158,6 +158,16 @@ kiv_hashtab *plain_table(kiv_atom_long slots, kiv_atom_long flags)
     return t;
 }
 
+// A clients table: most objects have a client or two, kept in the table's
+// own block until more come.
+kiv_hashtab *clients_table()
+{
+    kiv_hashtab *t = kiv::ht::new_small_with(13, 0);
+    if (t)
+        hashtab_flags(t, KIV_HT_NOTOBJ | KIV_HT_NONOTIFY);
+    return t;
+}
+
 RegObject *reg_object_new(void *obj, kiv_symbol *name)
 {
     kiv_obex_info *info = obex_info_get(obj);
@@ -184,7 +194,13 @@ void single_refresh(RegObject *rec)
     void *one = nullptr;
     kiv_int32 at = -1;
     kiv_hashtab *t = rec->clients;
-    if (t && t->slot && hashtab_getsize(t) == 1) {
+    kiv_hashtab::SmallEntry held[kiv::ht::kMaxSmall];
+    if (const kiv_uint32 n = kiv::ht::small_in_slot_order(t, held); n != kiv::ht::kNotSmall) {
+        if (n == 1) {
+            one = held[0].value;
+            at = kiv_int32(kiv::ht::slot_index(t, held[0].key));
+        }
+    } else if (t && t->slot && hashtab_getsize(t) == 1) {
         for (kiv_int32 i = 0; i < t->slots && at < 0; i++)
             if (kiv_linklist *l = t->slot[i])
                 if (void *e = linklist_getindex(l, 0)) {
@@ -900,7 +916,7 @@ extern "C" KIV_EXPORT void *object_attach(kiv_symbol *ns, kiv_symbol *name, void
     obex_info_setclientsflag(obj, 1);
     RegLock lock;
     if (!rec->clients)
-        rec->clients = plain_table(13, KIV_HT_NOTOBJ);
+        rec->clients = clients_table();
     if (!rec->clients)
         return obj;
     void *v = nullptr;
@@ -1104,9 +1120,11 @@ kiv_err notify_live(void *x, kiv_obex_info *info, kiv_symbol *message, void *dat
                         from = at + 1;
                 }
             }
-            for (kiv_int32 i = from; i < clients->slots; i++)
-                if (kiv_linklist *l = clients->slot[i])
-                    linklist_funall(l, deliver_one, &d);
+            // (a walk takes the slot lists, a small table's entries moved there first)
+            if (kiv_linklist **slot = from < clients->slots ? kiv::ht::slot_lists(clients) : nullptr)
+                for (kiv_int32 i = from; i < clients->slots; i++)
+                    if (kiv_linklist *l = slot[i])
+                        linklist_funall(l, deliver_one, &d);
         }
     }
     kiv_class *c = kobj_class(x);
