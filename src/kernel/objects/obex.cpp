@@ -447,10 +447,6 @@ extern "C" KIV_EXPORT kiv_err object_obex_set(void *x, void *obex)
 
 namespace {
 
-// The entries a store keeps in its own block before it takes slot lists
-// (a box's object holds its patcher, box, attribute tables and a few more).
-constexpr kiv_uint32 kObexSmall = 12;
-
 // object_obex_enforce's steps for a live object of class c.
 void *enforce_live(void *x, kiv_class *c)
 {
@@ -458,9 +454,9 @@ void *enforce_live(void *x, kiv_class *c)
         return *slot;
     if (c->c_obexoffset < 0 || (c->c_obexoffset == 0 && c->c_tiny))
         return nullptr;
-    // (most stores hold a few entries: they live in the table's own block,
-    // after the info record)
-    kiv_hashtab *t = kiv::ht::new_small_with(7, sizeof(kiv_obex_info), kObexSmall);
+    // (most stores hold a few entries: they start in the table's own block,
+    // with the info record after them)
+    kiv_hashtab *t = kiv::ht::new_small_with(7, sizeof(kiv_obex_info));
     if (!t)
         return nullptr;
     hashtab_flags(t, KIV_HT_NONOTIFY);
