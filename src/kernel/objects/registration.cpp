@@ -21,6 +21,7 @@
 #include "kernel/scheduler/sched_private.h"
 #include "system/critical_guard.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -373,10 +374,64 @@ bool deliver_to(void *client, const Delivery *d)
     return f || !info || info->notifyfn != nullptr;
 }
 
-kiv_atom_long deliver_one(void *entry, void *arg)
+// The walk of the slot lists from slot from on, passing by the clients of
+// that slot already told.
+struct RestOfWalk {
+    Delivery *d;
+    void *const *told;
+    int ntold;
+};
+
+kiv_atom_long deliver_untold(void *entry, void *arg)
 {
-    deliver_to(static_cast<kiv_hashtab_entry *>(entry)->value, static_cast<Delivery *>(arg));
+    auto *w = static_cast<RestOfWalk *>(arg);
+    void *client = static_cast<kiv_hashtab_entry *>(entry)->value;
+    if (std::find(w->told, w->told + w->ntold, client) == w->told + w->ntold)
+        deliver_to(client, w->d);
     return 0;
+}
+
+void walk_lists(kiv_hashtab *clients, kiv_int32 from, RestOfWalk &w)
+{
+    if (kiv_linklist **slot = from < clients->slots ? kiv::ht::slot_lists(clients) : nullptr)
+        for (kiv_int32 i = from; i < clients->slots; i++) {
+            if (kiv_linklist *l = slot[i])
+                linklist_funall(l, deliver_untold, &w);
+            w.ntold = 0; // (only the first slot's were told)
+        }
+}
+
+// Tells the clients of a small table from slot from on, as the walk of its
+// slot lists would, without making them: copied out in slot order, each is
+// told while the table stays unchanged. A change made meanwhile (a client
+// attached or detached by one being told) hands the rest to the slot lists,
+// from the slot reached on, its clients told already passed by.
+void tell_clients(kiv_hashtab *clients, kiv_int32 from, Delivery *d)
+{
+    const uint64_t stamp = kiv::ht::stamp_of(clients);
+    kiv_hashtab::SmallEntry held[kiv::ht::kMaxSmall];
+    void *told[kiv::ht::kMaxSmall];
+    RestOfWalk w{d, told, 0};
+    const kiv_uint32 n = kiv::ht::small_in_slot_order(clients, held);
+    if (n == kiv::ht::kNotSmall) {
+        walk_lists(clients, from, w);
+        return;
+    }
+    kiv_int32 at = from;
+    for (kiv_uint32 i = 0; i < n; i++) {
+        const kiv_int32 s = kiv_int32(kiv::ht::slot_index(clients, held[i].key));
+        if (s < from)
+            continue;
+        if (kiv::ht::stamp_of(clients) != stamp)
+            return walk_lists(clients, at, w);
+        if (s != at)
+            w.ntold = 0;
+        at = s;
+        told[w.ntold++] = held[i].value;
+        deliver_to(held[i].value, d);
+    }
+    if (kiv::ht::stamp_of(clients) != stamp)
+        walk_lists(clients, at, w);
 }
 
 } // namespace
@@ -1120,11 +1175,8 @@ kiv_err notify_live(void *x, kiv_obex_info *info, kiv_symbol *message, void *dat
                         from = at + 1;
                 }
             }
-            // (a walk takes the slot lists, a small table's entries moved there first)
-            if (kiv_linklist **slot = from < clients->slots ? kiv::ht::slot_lists(clients) : nullptr)
-                for (kiv_int32 i = from; i < clients->slots; i++)
-                    if (kiv_linklist *l = slot[i])
-                        linklist_funall(l, deliver_one, &d);
+            if (from < clients->slots)
+                tell_clients(clients, from, &d);
         }
     }
     kiv_class *c = kobj_class(x);
