@@ -361,7 +361,7 @@ struct Delivery {
 
 // Tells client; false when it is live with a store that keeps no notify
 // method (it would never be told anything).
-bool deliver_to(void *client, const Delivery *d)
+[[gnu::always_inline]] inline bool deliver_to(void *client, const Delivery *d)
 {
     const kiv_class *c = objlive_class(client);
     if (!c)
@@ -382,6 +382,12 @@ struct RestOfWalk {
     int ntold;
 };
 
+kiv_atom_long deliver_one(void *entry, void *arg)
+{
+    deliver_to(static_cast<kiv_hashtab_entry *>(entry)->value, static_cast<Delivery *>(arg));
+    return 0;
+}
+
 kiv_atom_long deliver_untold(void *entry, void *arg)
 {
     auto *w = static_cast<RestOfWalk *>(arg);
@@ -395,8 +401,12 @@ void walk_lists(kiv_hashtab *clients, kiv_int32 from, RestOfWalk &w)
 {
     if (kiv_linklist **slot = from < clients->slots ? kiv::ht::slot_lists(clients) : nullptr)
         for (kiv_int32 i = from; i < clients->slots; i++) {
-            if (kiv_linklist *l = slot[i])
-                linklist_funall(l, deliver_untold, &w);
+            if (kiv_linklist *l = slot[i]) {
+                if (w.ntold)
+                    linklist_funall(l, deliver_untold, &w);
+                else
+                    linklist_funall(l, deliver_one, w.d);
+            }
             w.ntold = 0; // (only the first slot's were told)
         }
 }
@@ -406,7 +416,7 @@ void walk_lists(kiv_hashtab *clients, kiv_int32 from, RestOfWalk &w)
 // told while the table stays unchanged. A change made meanwhile (a client
 // attached or detached by one being told) hands the rest to the slot lists,
 // from the slot reached on, its clients told already passed by.
-void tell_clients(kiv_hashtab *clients, kiv_int32 from, Delivery *d)
+[[gnu::noinline]] void tell_clients(kiv_hashtab *clients, kiv_int32 from, Delivery *d)
 {
     const uint64_t stamp = kiv::ht::stamp_of(clients);
     kiv_hashtab::SmallEntry held[kiv::ht::kMaxSmall];
