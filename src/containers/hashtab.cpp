@@ -469,7 +469,6 @@ kiv_err store_imp(kiv_hashtab *x, kiv_symbol *key, void *value, kiv_uint32 flags
     return store_done(x, key, r, sent_flags);
 }
 
-// Removes key's entry; keep clears its value first so it is never released.
 // remove_imp from a small table's own entries: the others keep their order,
 // as the slot lists they would move into keep theirs. False when the table is
 // no longer small (the caller takes the slot lists).
@@ -502,6 +501,7 @@ bool remove_small(kiv_hashtab *x, kiv_symbol *key, bool keep, kiv_err *err)
     return true;
 }
 
+// Removes key's entry; keep clears its value first so it is never released.
 kiv_err remove_imp(kiv_hashtab *x, kiv_symbol *key, bool keep)
 {
     kiv_err err = 0;
@@ -662,8 +662,15 @@ kiv_uint32 kiv::ht::small_in_slot_order(kiv_hashtab *x, SmallEntry *out)
         n = x->small - 1;
         std::copy(x->small_at, x->small_at + n, out);
     }
-    std::stable_sort(out, out + n,
-                     [x](const SmallEntry &a, const SmallEntry &b) { return slot_of(x, a.key) < slot_of(x, b.key); });
+    // (an insertion sort: stable, and a few entries need no buffer)
+    for (kiv_uint32 i = 1; i < n; i++) {
+        const SmallEntry e = out[i];
+        const kiv_uint32 s = slot_of(x, e.key);
+        kiv_uint32 j = i;
+        for (; j > 0 && slot_of(x, out[j - 1].key) > s; j--)
+            out[j] = out[j - 1];
+        out[j] = e;
+    }
     return n;
 }
 
