@@ -409,6 +409,73 @@ TEST_F(Attr, ObjectAttributesAddChuckDelete)
     EXPECT_EQ(object_addattr(t, nullptr), -2);
 }
 
+// An object's own attribute table and its table of disabled states answer as
+// ordinary tables fed the same stores and removals would, however many they
+// hold: the same keys in the same order, and the object's names list its own
+// attributes after the class's in that order.
+TEST_F(Attr, OwnTablesAnswerAsOrdinaryTablesForAnyCount)
+{
+    struct Case {
+        int attrs;     // own attributes added, "own0" onwards
+        int every;     // every so many of them deleted again (0: none)
+        int disabled;  // class attributes given a disabled state, one in two of them off again
+    };
+    const Case cases[] = {{1, 0, 1}, {3, 2, 3}, {5, 3, 6}, {12, 4, 11}, {16, 0, 12}, {17, 5, 12}, {24, 3, 12}};
+    const char *class_names[] = {"c8", "l32", "i32", "al", "f32", "f64", "sym", "obj", "atom", "fp", "scaled",
+                                 "clipped"};
+    auto keys_of = [](kiv_hashtab *h) {
+        std::vector<kiv_symbol *> out;
+        kiv_atom_long n = 0;
+        kiv_symbol **ks = nullptr;
+        hashtab_getkeys(h, &n, &ks);
+        out.assign(ks, ks + n);
+        sysmem_freeptr(ks);
+        return out;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.attrs) + " attributes, " + std::to_string(c.disabled) + " disabled");
+        Thing *x = make_thing();
+        kiv_hashtab *own = hashtab_new(7), *off = hashtab_new(3);
+        hashtab_flags(own, KIV_HT_NOFREE);
+        std::vector<kiv_symbol *> names;
+        for (int i = 0; i < c.attrs; i++) {
+            const std::string name = "own" + std::to_string(i);
+            ASSERT_EQ(object_addattr_parse(x, name.c_str(), S("long"), 0, "1"), 0);
+            hashtab_store(own, S(name.c_str()), x);
+        }
+        for (int i = 0; c.every && i < c.attrs; i += c.every) {
+            const std::string name = "own" + std::to_string(i);
+            ASSERT_EQ(object_deleteattr(x, S(name.c_str())), 0);
+            hashtab_delete(own, S(name.c_str()));
+        }
+        for (int i = 0; i < c.disabled; i++) {
+            ASSERT_EQ(object_attr_setdisabled(x, S(class_names[i]), 1), 0);
+            hashtab_storelong(off, S(class_names[i]), 1);
+        }
+        for (int i = 0; i < c.disabled; i += 2) {
+            ASSERT_EQ(object_attr_setdisabled(x, S(class_names[i]), 0), 0);
+            hashtab_storelong(off, S(class_names[i]), 0);
+        }
+        void *table = nullptr;
+        ASSERT_EQ(object_obex_lookup(x, S("attributes"), &table), 0);
+        EXPECT_EQ(keys_of(static_cast<kiv_hashtab *>(table)), keys_of(own));
+        ASSERT_EQ(object_obex_lookup(x, S("disabledattrs"), &table), 0);
+        EXPECT_EQ(keys_of(static_cast<kiv_hashtab *>(table)), keys_of(off));
+        for (int i = 0; i < c.disabled; i++)
+            EXPECT_EQ(object_attr_getdisabled(x, S(class_names[i])), i % 2) << class_names[i];
+        kiv_atom_long n = 0;
+        kiv_symbol **listed = nullptr;
+        object_attr_getnames(x, &n, &listed);
+        const std::vector<kiv_symbol *> mine = keys_of(own);
+        ASSERT_GE(n, kiv_atom_long(mine.size()));
+        EXPECT_EQ(std::vector<kiv_symbol *>(listed + (n - kiv_atom_long(mine.size())), listed + n), mine);
+        sysmem_freeptr(listed);
+        freeobject(own);
+        freeobject(off);
+        freeobject(x);
+    }
+}
+
 TEST_F(Attr, EnforceLocalGivesTheObjectItsOwnCopy)
 {
     void *shared = class_attr_get(thing_class(), S("l32"));

@@ -38,6 +38,9 @@ int g_freed;
 void *g_detach_by = nullptr;
 void *g_detach_who = nullptr;
 void *g_detach_from = nullptr;
+// Set by a test: a client that attaches another to g_detach_from when notified.
+void *g_attach_by = nullptr;
+void *g_attach_who = nullptr;
 
 void *client_notify(Client *x, kiv_symbol *, kiv_symbol *msg, void *sender, void *data)
 {
@@ -47,6 +50,10 @@ void *client_notify(Client *x, kiv_symbol *, kiv_symbol *msg, void *sender, void
         object_findregisteredbyptr(&ns, &name, g_detach_from);
         object_detach(ns, name, g_detach_who);
         g_detach_who = nullptr;
+    }
+    if (g_attach_who && x == g_attach_by && msg == S("ping")) {
+        object_attach_byptr(g_attach_who, g_detach_from);
+        g_attach_who = nullptr;
     }
     return nullptr;
 }
@@ -114,6 +121,7 @@ protected:
         g_heard.clear();
         g_freed = 0;
         g_detach_who = nullptr;
+        g_attach_who = nullptr;
     }
 };
 
@@ -288,6 +296,128 @@ TEST_F(Registration, SelfAttachedHearsItselfFirstThenClientsInTableOrder)
     for (Client *c : clients)
         freeobject(c);
     freeobject(a);
+}
+
+// Clients are told slot by slot, each slot's in the order attached, whether
+// the registered object has a few of them or many and after a detach; its
+// freeing tells them in the same order.
+TEST_F(Registration, ClientsAreToldInTableOrderWhateverTheirCount)
+{
+    struct Case {
+        int clients;
+        int detached; // the one detached before the notices, or -1
+    };
+    const Case cases[] = {{1, -1}, {2, -1}, {2, 0}, {3, 1}, {4, -1}, {4, 3}, {5, 2}, {8, -1}, {8, 5}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.clients) + " clients, detached " + std::to_string(c.detached));
+        g_heard.clear();
+        Client *a = make(cls_b(), 100);
+        ASSERT_EQ(object_register(S("nobox"), S("regtest_count"), a), a);
+        std::vector<Client *> clients;
+        for (int i = 0; i < c.clients; i++) {
+            clients.push_back(make(cls_a(), i));
+            object_attach(S("nobox"), S("regtest_count"), clients.back());
+        }
+        if (c.detached >= 0) {
+            EXPECT_EQ(object_detach(S("nobox"), S("regtest_count"), clients[size_t(c.detached)]), 0);
+        }
+        std::vector<int> expect;
+        for (uint32_t slot = 0; slot < 13; slot++)
+            for (Client *k : clients)
+                if (k->id != c.detached && uint32_t(reinterpret_cast<uintptr_t>(k)) % 13 == slot)
+                    expect.push_back(k->id);
+        object_notify(a, S("ping"), nullptr);
+        object_notify(a, S("pong"), nullptr);
+        freeobject(a);
+        for (const char *msg : {"ping", "pong", "free"}) {
+            std::vector<int> got;
+            for (const Heard &h : g_heard)
+                if (h.message == msg) {
+                    got.push_back(h.client);
+                    EXPECT_EQ(h.sender, a);
+                }
+            EXPECT_EQ(got, expect) << msg;
+        }
+        for (Client *k : clients)
+            freeobject(k);
+    }
+}
+
+// A client detached or attached by one being told is told as the walk of the
+// slot lists would tell it: one detached later in the walk is not, one
+// attached in a slot the walk has still to reach (or its own) is; later
+// notices tell the clients as they are then. The same with few clients and
+// with many, and when the attach moves a small table into slot lists.
+TEST_F(Registration, ClientsChangedDuringANoticeAreToldAsTheWalkReachesThem)
+{
+    enum Change { detach_last, detach_self, attach_new };
+    struct Case {
+        int clients;
+        Change change;
+    };
+    const Case cases[] = {{2, detach_last}, {3, detach_last}, {4, detach_self}, {2, attach_new},
+                          {3, attach_new},  {4, attach_new},  {6, detach_last}, {6, attach_new}};
+    auto slot = [](Client *k) { return uint32_t(reinterpret_cast<uintptr_t>(k)) % 13; };
+    auto in_order = [&](const std::vector<Client *> &ks) {
+        std::vector<Client *> out;
+        for (uint32_t s = 0; s < 13; s++)
+            for (Client *k : ks)
+                if (slot(k) == s)
+                    out.push_back(k);
+        return out;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.clients) + " clients, change " + std::to_string(int(c.change)));
+        g_heard.clear();
+        Client *a = make(cls_b(), 100);
+        ASSERT_EQ(object_register(S("nobox"), S("regtest_inside_count"), a), a);
+        std::vector<Client *> clients;
+        for (int i = 0; i < c.clients; i++) {
+            clients.push_back(make(cls_a(), i));
+            object_attach(S("nobox"), S("regtest_inside_count"), clients.back());
+        }
+        const std::vector<Client *> order = in_order(clients);
+        Client *first = order.front();
+        Client *added = make(cls_a(), 50);
+        g_detach_from = a;
+        std::vector<Client *> ping, after = clients;
+        if (c.change == attach_new) {
+            g_attach_by = first;
+            g_attach_who = added;
+            after.push_back(added);
+            for (Client *k : in_order(after))
+                if (k != added || slot(added) >= slot(first))
+                    ping.push_back(k);
+        } else {
+            Client *gone = c.change == detach_self ? first : order.back();
+            g_detach_by = first;
+            g_detach_who = gone;
+            after.erase(std::find(after.begin(), after.end(), gone));
+            for (Client *k : order)
+                if (k != gone || gone == first)
+                    ping.push_back(k);
+        }
+        object_notify(a, S("ping"), nullptr);
+        object_notify(a, S("pong"), nullptr);
+        g_attach_who = g_detach_who = nullptr;
+        freeobject(a);
+        auto ids = [](const std::vector<Client *> &ks) {
+            std::vector<int> out;
+            for (Client *k : ks)
+                out.push_back(k->id);
+            return out;
+        };
+        for (const char *msg : {"ping", "pong", "free"}) {
+            std::vector<int> got;
+            for (const Heard &h : g_heard)
+                if (h.message == msg)
+                    got.push_back(h.client);
+            EXPECT_EQ(got, ids(std::string(msg) == "ping" ? ping : in_order(after))) << msg;
+        }
+        for (Client *k : clients)
+            freeobject(k);
+        freeobject(added);
+    }
 }
 
 TEST_F(Registration, DetachInsideANotifyStopsLaterDelivery)

@@ -774,7 +774,7 @@ Ordered *ordered(intptr_t id, kiv_hashtab *table = nullptr)
 // or grows for a call that needs its slot lists.
 TEST_F(Hashtab, ASmallTableAnswersAsAPlainOne)
 {
-    enum Op { put, put_safe, put_dup, look, size, keys, walk, del, chuck, entry, keyflags, clear, readonly };
+    enum Op { put, put_safe, put_dup, look, size, keys, walk, del, chuck, entry, keyflags, clear, readonly, tolist };
     struct Step {
         Op op;
         intptr_t key;
@@ -798,6 +798,13 @@ TEST_F(Hashtab, ASmallTableAnswersAsAPlainOne)
         {{keyflags, 8, 0, KIV_HT_NOFREE}, {look, 8, 0, 0}, {keyflags, 9, 0, 0}},
         {{clear, 0, 0, 0}, {size, 0, 0, 0}, {put, 1, 12, 0}, {look, 1, 0, 0}},
         {{readonly, 0, 0, 1}, {put, 2, 13, 0}, {look, 2, 0, 0}},
+        // removals, keys, lists and the read-only setting while it stays small
+        {{del, 1, 0, 0}, {keys, 0, 0, 0}, {put, 15, 14, 0}, {put, 1, 15, 0}, {keys, 0, 0, 0}, {tolist, 0, 0, 0},
+         {del, 7, 0, 0}, {del, 7, 0, 0}, {size, 0, 0, 0}, {walk, 0, 0, 0}},
+        {{chuck, 8, 0, 0}, {chuck, 8, 0, 0}, {readonly, 0, 0, 1}, {keys, 0, 0, 0}, {put, 8, 16, 0},
+         {put, 2, 17, 0}, {put, 3, 18, 0}, {keys, 0, 0, 0}, {look, 3, 0, 0}},
+        {{del, 8, 0, 0}, {del, 1, 0, 0}, {del, 7, 0, 0}, {size, 0, 0, 0}, {keys, 0, 0, 0}, {tolist, 0, 0, 0},
+         {put, 22, 19, 0}, {look, 22, 0, 0}},
     };
     freeobject(ordered(0)); // (the class made before anything is counted)
     for (kiv_uint32 table_flags : {kiv_uint32(0), kiv_uint32(KIV_HT_NONOTIFY)})
@@ -875,6 +882,14 @@ TEST_F(Hashtab, ASmallTableAnswersAsAPlainOne)
                     case keyflags: line += std::to_string(hashtab_keyflags(t, K(s.key), s.flags)); break;
                     case clear: line += std::to_string(hashtab_clear(t)); break;
                     case readonly: hashtab_readonly(t, s.flags); break;
+                    case tolist: {
+                        kiv_linklist *l = hashtab_tolinklist(t, nullptr);
+                        for (kiv_atom_long i = 0, n = l ? linklist_getsize(l) : 0; i < n; i++)
+                            line += " " + name(linklist_getindex(l, i));
+                        if (l)
+                            linklist_chuck(l);
+                        break;
+                    }
                     }
                     log.push_back(line);
                 }
