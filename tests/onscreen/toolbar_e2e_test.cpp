@@ -203,6 +203,21 @@ TEST(ToolbarEndToEnd, TheEditorsToolbarsRevealAndZoomInTheRealProgram)
             5000))
             << "the window did not take or give the toolbar's room: " << e.ask("toolbar " + std::to_string(s.side))
             << " box " << e.ask("box obj-1") << " content " << contentTop << " " << contentBottom;
+        // the window is still growing or shrinking for a moment: the content
+        // is watched until the window stays as it is
+        std::string was;
+        int same = 0;
+        EXPECT_TRUE(editor::wait_for(
+            [&] {
+                seen.push_back(e.box("obj-1").y);
+                const std::string now = e.ask("window");
+                same = now == was ? same + 1 : 0;
+                was = now;
+                usleep(100000);
+                return same >= 2;
+            },
+            5000))
+            << "the window kept changing";
         EXPECT_GE(t.r.y, 0) << "the window left the screen";
         // the content moves at most once, by exactly the toolbar's room
         for (size_t i = 0; i < seen.size(); i++) {
