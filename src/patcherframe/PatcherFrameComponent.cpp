@@ -420,7 +420,8 @@ juce::Rectangle<int> PatcherFrameComponent::usableArea() const
     kiv_pt pt{double(centre.x), double(centre.y)};
     jmonitor_getdisplayrect_forpoint(1, &pt, &r);
     const FrameRect user{int(r.x), int(r.y), int(r.width), int(r.height)};
-    // a patcher window's own frame and menu bar take their part of it
+    // a patcher window's native frame takes its part of it; the toolkit's
+    // menu bar lies inside the window's bounds, so it takes nothing more
     const auto *window = dynamic_cast<const juce::DocumentWindow *>(getTopLevelComponent());
     if (!window)
         return juce_rect(user);
@@ -428,9 +429,8 @@ juce::Rectangle<int> PatcherFrameComponent::usableArea() const
     if (const juce::ComponentPeer *peer = window->getPeer())
         if (auto f = peer->getFrameSizeIfPresent())
             border = *f;
-    const int menu = window->getMenuBarComponent() ? window->getMenuBarComponent()->getHeight() : 0;
     return juce_rect(frame_usable_area(user, border.getLeft(), border.getTop(), border.getRight(), border.getBottom(),
-                                       menu, window->isUsingNativeTitleBar()));
+                                       0, window->isUsingNativeTitleBar()));
 }
 
 void PatcherFrameComponent::animate()
@@ -496,13 +496,12 @@ bool PatcherFrameComponent::animateToolbarReveal()
     const int left = -want.x, up = -want.y, right = want.right() - getWidth(), down = want.bottom() - getHeight();
     if (left == 0 && up == 0 && right == 0 && down == 0)
         return false;
-    juce::Rectangle<int> target = top->getScreenBounds();
-    target.setLeft(target.getX() - left);
-    target.setTop(target.getY() - up);
-    target.setRight(target.getRight() + right);
-    target.setBottom(target.getBottom() + down);
-    if (const juce::Rectangle<int> usable = usableArea(); !usable.isEmpty() && usable.contains(target.getCentre()))
-        target = target.constrainedWithin(usable);
+    // at the usable area's edge the window takes the room on the other side,
+    // and the content moves by that much at once, then stays
+    const FrameRevealPlan plan =
+        frame_plan_toolbar_reveal(rect_of(top->getScreenBounds()), {left, up, right, down}, rect_of(usableArea()));
+    revealStart_ += juce::Point<int>(plan.contentDX, plan.contentDY);
+    juce::Rectangle<int> target = juce_rect(plan.window);
     if (top->getParentComponent())
         target = top->getParentComponent()->getLocalArea(nullptr, target);
     layoutPending_ = true;

@@ -185,6 +185,29 @@ FrameRect frame_content_for_window(const FrameRect &w, const FrameInsets &e)
     return {left, top, std::max(w.right() - e.right - left, 0), std::max(w.bottom() - e.bottom - top, 0)};
 }
 
+FrameRevealPlan frame_plan_toolbar_reveal(const FrameRect &window, const FrameInsets &change, const FrameRect &usable)
+{
+    FrameRect w{window.x - change.left, window.y - change.top, window.w + change.left + change.right,
+                window.h + change.top + change.bottom};
+    w.w = std::max(w.w, 0);
+    w.h = std::max(w.h, 0);
+    const int cx = w.x + w.w / 2, cy = w.y + w.h / 2;
+    const bool onUsable = usable.w > 0 && usable.h > 0 && cx >= usable.x && cx < usable.right() && cy >= usable.y &&
+                          cy < usable.bottom();
+    if (onUsable) {
+        // the size to the room, then moved inside on both axes
+        w.w = std::min(w.w, usable.w);
+        w.h = std::min(w.h, usable.h);
+        w.x = std::clamp(w.x, usable.x, usable.right() - w.w);
+        w.y = std::clamp(w.y, usable.y, usable.bottom() - w.h);
+    }
+    FrameRevealPlan p;
+    p.window = w;
+    p.contentDX = w.x - (window.x - change.left);
+    p.contentDY = w.y - (window.y - change.top);
+    return p;
+}
+
 FrameDrawerPlan frame_plan_drawer(const FrameDrawerPlanInput &in)
 {
     FrameDrawerPlan p;

@@ -90,6 +90,17 @@ KIV_EXPORT FrameInsets frame_edge_insets(const FrameLayoutInput &in);
 KIV_EXPORT FrameRect frame_window_for_content(const FrameRect &content, const FrameInsets &in);
 KIV_EXPORT FrameRect frame_content_for_window(const FrameRect &window, const FrameInsets &in);
 
+// A toolbar's reveal on the screen: the window grown on each side by what
+// the toolbars' room changes there (negative: gives it back), kept inside the
+// usable area; and how far the content then moves on the screen, which is
+// only what the window could not take on its side (0 when it could).
+struct FrameRevealPlan {
+    FrameRect window;
+    int contentDX = 0, contentDY = 0;
+};
+KIV_EXPORT FrameRevealPlan frame_plan_toolbar_reveal(const FrameRect &window, const FrameInsets &change,
+                                                     const FrameRect &usable);
+
 // A drawer opening (or closing): the window's new bounds, or the content's new
 // width when the window keeps its bounds.
 struct FrameDrawerPlanInput {

@@ -107,7 +107,7 @@ TEST(ToolbarEndToEnd, TheEditorsToolbarsRevealAndZoomInTheRealProgram)
     ASSERT_TRUE(top.r.valid) << "no top toolbar in the window";
     EXPECT_EQ(top.shown, 0);
     EXPECT_EQ(top.pinned, 0);
-    const int contentTop = top.r.y + top.r.h;
+    int contentTop = top.r.y + top.r.h;
     const struct {
         const char *name;
         int side;
@@ -147,45 +147,90 @@ TEST(ToolbarEndToEnd, TheEditorsToolbarsRevealAndZoomInTheRealProgram)
         << "the top toolbar did not slide out";
     EXPECT_EQ(toolbar(e, 0).shown, 1) << "the pinned bottom toolbar stays";
 
-    // the pin (at the middle of the revealed toolbar's lower edge) pins it:
-    // the window grows by its room above while the content stays where it
-    // is on the screen; the pin again unpins and hides it, and the window
-    // gives the room back
-    auto reveal_top = [&] {
-        xsession::move_pointer(top.r.cx(), contentTop + 1);
+    // the pins. A pin lies at the middle of its toolbar's inner edge; a
+    // pinned toolbar takes its room from the window, which grows or gives
+    // the room back over a moment while the content stays where it is on
+    // the screen. At the screen's top edge the window cannot grow upward:
+    // it stays on the screen and grows downward, and the content moves by
+    // exactly the toolbar's room, once.
+    int boxY = b.y;
+    int contentBottom = bottom.r.y;
+    auto reveal = [&](int side) {
+        const int x = top.r.cx(), y = side == 1 ? contentTop + 1 : contentBottom - 2;
+        xsession::move_pointer(x, y);
         return editor::wait_for(
             [&] {
-                xsession::move_pointer(top.r.cx(), contentTop + 2);
-                top = toolbar(e, 1);
-                return top.shown == 1 && top.r.y == contentTop;
+                xsession::move_pointer(x, y + (side == 1 ? 1 : -1));
+                const Bar t = toolbar(e, side);
+                return t.shown == 1 && (side == 1 ? t.r.y == contentTop : t.r.y + t.r.h == contentBottom);
             },
             5000);
     };
-    for (const int pinned : {1, 0}) {
-        SCOPED_TRACE(pinned);
-        if (pinned) {
-            ASSERT_TRUE(reveal_top());
+    struct Step {
+        const char *name;
+        int side, pinned;
+        int shift; // how far the content moves down on the screen
+    };
+    const Step steps[] = {
+        {"top pinned at the screen's top edge", 1, 1, 34},
+        {"top unpinned", 1, 0, 0},
+        {"top pinned with room above", 1, 1, 0},
+        {"top unpinned again", 1, 0, 0},
+        {"bottom unpinned", 0, 0, 0},
+        {"bottom pinned with room below", 0, 1, 0},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.name);
+        if (s.pinned) {
+            ASSERT_TRUE(reveal(s.side)) << "the toolbar did not slide in";
         }
-        const Bar before = toolbar(e, 1);
-        e.click(before.r.cx(), before.r.y + before.r.h - 3);
+        const Bar before = toolbar(e, s.side);
+        e.click(before.r.cx(), s.side == 1 ? before.r.y + before.r.h - 3 : before.r.y + 3);
+        // the pointer leaves the hot zone, so an unpinned toolbar stays hidden
+        xsession::move_pointer(top.r.cx(), contentTop + 200);
+        const int newTop = contentTop + s.shift, newBottom = contentBottom + s.shift;
         std::vector<int> seen;
+        Bar t;
         EXPECT_TRUE(editor::wait_for(
             [&] {
-                top = toolbar(e, 1);
-                const Rect now = e.box("obj-1");
-                seen.push_back(now.y);
-                // pinned: shown above the content; unpinned: hidden, off
-                // the content's upper edge
-                return top.pinned == pinned && top.shown == pinned && top.r.y == contentTop - 34;
+                t = toolbar(e, s.side);
+                seen.push_back(e.box("obj-1").y);
+                // pinned: in place beside the content; unpinned: hidden, off
+                // the content's edge
+                const bool placed = s.side == 1 ? t.r.y == newTop - 34 : t.r.y == newBottom;
+                return t.pinned == s.pinned && t.shown == s.pinned && placed && seen.back() == boxY + s.shift;
             },
             5000))
-            << "the window did not take the toolbar's room: " << e.ask("toolbar 1") << " box " << e.ask("box obj-1")
-            << " content top " << contentTop;
-        for (int y : seen)
-            EXPECT_EQ(y, b.y) << "the content moved while the window changed";
-        EXPECT_EQ(e.box("obj-1").y, b.y);
+            << "the window did not take or give the toolbar's room: " << e.ask("toolbar " + std::to_string(s.side))
+            << " box " << e.ask("box obj-1") << " content " << contentTop << " " << contentBottom;
+        // the window is still growing or shrinking for a moment: the content
+        // is watched until the window stays as it is
+        std::string was;
+        int same = 0;
+        EXPECT_TRUE(editor::wait_for(
+            [&] {
+                seen.push_back(e.box("obj-1").y);
+                const std::string now = e.ask("window");
+                same = now == was ? same + 1 : 0;
+                was = now;
+                usleep(100000);
+                return same >= 2;
+            },
+            5000))
+            << "the window kept changing";
+        EXPECT_GE(t.r.y, 0) << "the window left the screen";
+        // the content moves at most once, by exactly the toolbar's room
+        for (size_t i = 0; i < seen.size(); i++) {
+            EXPECT_TRUE(seen[i] == boxY || seen[i] == boxY + s.shift) << "the content moved to " << seen[i];
+            if (i > 0 && seen[i - 1] == boxY + s.shift) {
+                EXPECT_EQ(seen[i], boxY + s.shift) << "the content moved back";
+            }
+        }
+        boxY += s.shift;
+        contentTop = newTop;
+        contentBottom = newBottom;
     }
-    xsession::move_pointer(top.r.cx(), contentTop + 200);
+    top = toolbar(e, 1);
 
     // zoom to 2 through the zoom menu (entries 25% ... 400%, 200% the
     // seventh) and back to 100% (the fourth)

@@ -295,3 +295,40 @@ TEST(FrameLayout, AMaximisedWindowsOpenDrawerTakesTheRoomTheContentLeaves)
     EXPECT_EQ(r.content.w, 297);
     EXPECT_FALSE(r.saveDrawerWidth);
 }
+
+TEST(FrameLayout, AToolbarsRevealGrowsTheWindowAndMovesTheContentOnlyByWhatTheScreenEdgeRefuses)
+{
+    // a screen of 1280 x 1000; toolbars of 34
+    const FrameRect usable{0, 0, 1280, 1000};
+    struct Case {
+        const char *name;
+        FrameRect window;
+        FrameInsets change;
+        FrameRect expect;
+        int dx, dy;
+    };
+    const Case cases[] = {
+        {"top pinned with room above", {0, 100, 1024, 768}, {0, 34, 0, 0}, {0, 66, 1024, 802}, 0, 0},
+        {"top pinned at the screen's top", {0, 0, 1024, 768}, {0, 34, 0, 0}, {0, 0, 1024, 802}, 0, 34},
+        {"top pinned 10 below the top", {0, 10, 1024, 768}, {0, 34, 0, 0}, {0, 0, 1024, 802}, 0, 24},
+        {"top unpinned at the screen's top", {0, 0, 1024, 802}, {0, -34, 0, 0}, {0, 34, 1024, 768}, 0, 0},
+        {"bottom pinned with room below", {0, 0, 1024, 734}, {0, 0, 0, 34}, {0, 0, 1024, 768}, 0, 0},
+        {"bottom pinned at the screen's bottom", {0, 266, 1024, 734}, {0, 0, 0, 34}, {0, 232, 1024, 768}, 0, -34},
+        {"bottom unpinned", {0, 0, 1024, 768}, {0, 0, 0, -34}, {0, 0, 1024, 734}, 0, 0},
+        {"left pinned at the screen's left", {0, 0, 1024, 768}, {34, 0, 0, 0}, {0, 0, 1058, 768}, 34, 0},
+        {"right pinned at the screen's right", {256, 0, 1024, 768}, {0, 0, 34, 0}, {222, 0, 1058, 768}, -34, 0},
+        {"taller than the screen: cut, the top kept", {0, 0, 1024, 1000}, {0, 34, 0, 0}, {0, 0, 1024, 1000}, 0, 34},
+        {"off the usable area: as asked", {2000, 100, 400, 300}, {0, 34, 0, 0}, {2000, 66, 400, 334}, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const FrameRevealPlan p = frame_plan_toolbar_reveal(c.window, c.change, usable);
+        EXPECT_EQ(p.window, c.expect);
+        EXPECT_EQ(p.contentDX, c.dx);
+        EXPECT_EQ(p.contentDY, c.dy);
+    }
+    // no usable area known: the window changes as asked
+    const FrameRevealPlan p = frame_plan_toolbar_reveal({0, 0, 1024, 768}, {0, 34, 0, 0}, {});
+    EXPECT_EQ(p.window, (FrameRect{0, -34, 1024, 802}));
+    EXPECT_EQ(p.contentDY, 0);
+}
