@@ -996,11 +996,16 @@ void AutoCompletionComponent::size()
     setSize(w, h);
 }
 
+int AutoCompletionComponent::getDesktopWindowStyleFlags() const
+{
+    return juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresKeyPresses |
+           juce::ComponentPeer::windowHasDropShadow;
+}
+
 void AutoCompletionComponent::show()
 {
     if (!isOnDesktop() && kiv::graphics::toolkit_has_display())
-        addToDesktop(juce::ComponentPeer::windowIsTemporary | juce::ComponentPeer::windowIgnoresKeyPresses |
-                     juce::ComponentPeer::windowHasDropShadow);
+        addToDesktop(getDesktopWindowStyleFlags());
     if (!isVisible())
         setVisible(true);
 }

@@ -154,6 +154,9 @@ public:
     void resized() override;
     void paint(juce::Graphics &g) override;
     juce::BorderSize<int> getContentComponentBorder() override { return {0, 0, 20, 0}; }
+    // The window puts itself on the desktop again with these whenever its
+    // hierarchy changes: never the keys, nor the keyboard focus.
+    int getDesktopWindowStyleFlags() const override;
     void mouseMove(const juce::MouseEvent &e) override;
 
     // ---- read by tests ----

@@ -89,3 +89,15 @@ TEST_F(CompletionScreen, TheListKeepsTheUserSizeForLaterWindows)
     EXPECT_EQ(w, 420);
     EXPECT_EQ(h, 310);
 }
+
+TEST_F(CompletionScreen, TheListTakesNeitherTheKeysNorTheFocus)
+{
+    edit_and_type();
+    const unsigned long native = kiv_completion_test_native(t);
+    xsession::run_until([] { return false; }, 300);
+    EXPECT_NE(xsession::focus_window(), native);
+    kiv_completion_test_type(t, "a"); // placed and shown again
+    xsession::run_until([] { return false; }, 300);
+    EXPECT_NE(xsession::focus_window(), native);
+    EXPECT_EQ(kiv_completion_test_showing(t), 1);
+}

@@ -91,18 +91,26 @@ TEST(EditorEndToEnd, EditsUndoneAndRedoneStepByStep)
     };
 
     // 1. a new object: a double click on the empty canvas, "pack 1 2"
-    // typed, the completion list up after two letters
+    // typed, the completion list up after two letters. The name table
+    // learns "pack" as a start-up mapping file teaches it; the pointer then
+    // leaves the new box, whose first inlet lies under it (resting there
+    // brings up the inlet's help bubble, a window of its own).
+    ASSERT_EQ(e.ask("kiv objectfile pack pack"), "ok");
     int sx = 0, sy = 0;
     e.canvas(560, 300, sx, sy);
+    const std::string shownBefore = e.ask("windows");
     const int before = visible_windows(e);
     e.click(sx, sy, 2);
     ASSERT_TRUE(editor::wait_for([&] { return !e.ask("editbox").empty(); }, 5000)) << "no box being edited";
+    xsession::move_pointer(sx + 200, sy + 160);
+    EXPECT_TRUE(editor::wait_for([&] { return visible_windows(e) == before; }, 3000)) << e.ask("windows");
     e.type("p");
+    const std::string shownAfterOne = e.ask("windows");
     const int afterOne = visible_windows(e);
     e.type("a");
     EXPECT_TRUE(editor::wait_for([&] { return visible_windows(e) > before; }, 3000))
         << "no completion list after two letters: " << e.ask("windows");
-    EXPECT_EQ(afterOne, before) << "a list after one letter";
+    EXPECT_EQ(afterOne, before) << "a list after one letter: " << shownAfterOne << " (before: " << shownBefore << ")";
     e.type("ck 1 2");
     e.canvas(150, 420, sx, sy);
     e.click(sx, sy);
@@ -165,8 +173,7 @@ TEST(EditorEndToEnd, EditsUndoneAndRedoneStepByStep)
 
     // 7. undo all the way back, then redo all the way forward, by the
     // interface's keys
-    // (each key's effect waited for a little: the program may take it in
-    // only with its next input)
+    // (each key's effect waited for a little, for a loaded machine)
     auto reaches = [&](const std::string &state) {
         return editor::wait_for([&] { return e.ask("json") == state; }, 3000);
     };

@@ -216,10 +216,6 @@ public:
         if (sym.empty())
             return false;
         xsession::chord(mods, sym.c_str());
-        // a lone Shift tap after it, so the program reads the chord's last
-        // events at once rather than with the next input
-        xsession::key(XK_Shift_L, true);
-        xsession::key(XK_Shift_L, false);
         idle();
         return true;
     }

@@ -217,6 +217,10 @@ TEST_F(Screen, ABarMenuStaysOpenInAWindowOfOursAndClosesWithoutFocus)
 {
     Window w;
     show(w);
+    // the pointer rests off the window, as a pointer that never moved over
+    // a window of ours makes the toolkit close the menu at once
+    xsession::move_pointer(1270, 1010);
+    xsession::run_until([] { return false; }, 300);
     kiv_windows_test_window_showmenu(w.w, 0);
     ASSERT_TRUE(xsession::run_until([] { return kiv_windows_test_open_menus() > 0; }));
     xsession::run_until([] { return false; }, 400);

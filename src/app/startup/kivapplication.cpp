@@ -14,6 +14,7 @@
 #include <kiv/kiv_symbol.h>
 
 #include "kernel/builtin.h"
+#include "platform/x11_events.h"
 #include "ui/floating/fontpanel.h"
 
 #include <juce_events/juce_events.h>
@@ -106,6 +107,8 @@ void *app_run(t_kivapplication *x)
 #if JUCE_MODAL_LOOPS_PERMITTED
         if (!juce::MessageManager::getInstance()->runDispatchLoopUntil(10))
             break;
+        // events a round trip read ahead would wait for more input
+        kiv::plat::x11_dispatch_queued();
 #else
         break;
 #endif

@@ -404,6 +404,18 @@ std::string testmode_answer(const std::string &request)
     }
     if (what == "windows")
         return desktop_windows();
+    // a message to the application's receiver, as a start-up file sends one
+    if (what == "kiv") {
+        void *app = S("kiv")->thing;
+        if (!app || words.size() < 2)
+            return "none";
+        std::vector<kiv_atom> av(words.size() - 2);
+        for (size_t i = 2; i < words.size(); i++)
+            atom_setsym(&av[i - 2], S(words[i].c_str()));
+        return object_method_typed(app, S(words[1].c_str()), kiv_atom_long(av.size()), av.data(), nullptr) == 0
+                   ? "ok"
+                   : "none";
+    }
     void *view = front_view();
     void *patcher = view_patcher(view);
     if (!patcher)

@@ -17,6 +17,7 @@
 // uses the manager's own quit message, which would refuse every later post.
 #include "kernel/scheduler/sched_private.h"
 #include "platform/x11_errors.h"
+#include "platform/x11_events.h"
 
 #include <kiv/kiv_systime.h>
 
@@ -338,8 +339,11 @@ extern "C" KIV_EXPORT void mainthread_toolkit_run(double maxms)
         }
     });
     handler().start();
-    while (!g_toolkit_stop.load())
+    while (!g_toolkit_stop.load()) {
         juce::dispatchNextMessageOnSystemQueue(false); // waits for the next message
+        // events a round trip of this step read ahead would wait for more input
+        kiv::plat::x11_dispatch_queued();
+    }
     {
         std::lock_guard<std::mutex> lk(m);
         finished = true;
