@@ -307,30 +307,7 @@ TEST(EditorEndToEnd, FindNextSelectAllEscape)
     EXPECT_EQ(e.ask("json"), document);
 }
 
-// Zoom to 2 by the interface's key and back.
-TEST(EditorEndToEnd, ZoomToTwoAndBack)
-{
-    ASSERT_TRUE(xsession::open());
-    Editor e("e2e-zoom.kivpat", kFixture);
-    ASSERT_TRUE(e.ready()) << e.errors();
-    const std::string document = e.ask("json");
-    const Rect r1 = e.box("obj-1");
-    if (e.ask("handles zoomin") != "1" || e.ask("handles zoomout") != "1")
-        GTEST_SKIP() << "the view has no zoom commands yet";
-    int presses = 0;
-    while (e.ask("zoom") != "2" && presses < 12) {
-        ASSERT_TRUE(e.command("zoomin"));
-        presses++;
-    }
-    ASSERT_EQ(e.ask("zoom"), "2");
-    const Rect r2 = e.box("obj-1");
-    EXPECT_EQ(r2.w, 2 * r1.w);
-    EXPECT_EQ(r2.h, 2 * r1.h);
-    for (int i = 0; i < presses; i++)
-        ASSERT_TRUE(e.command("zoomout"));
-    EXPECT_EQ(e.ask("zoom"), "1");
-    EXPECT_EQ(e.box("obj-1").w, r1.w);
-    EXPECT_EQ(e.ask("json"), document) << "zoom is the view's, not the document's";
-}
+// Zooming to 2 and back runs in the toolbar's end-to-end case, through
+// the window's zoom menu.
 
 } // namespace
