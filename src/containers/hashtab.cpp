@@ -81,7 +81,9 @@ kiv_symbol *csym_free()
 
 kiv_uint32 slot_of(const kiv_hashtab *x, kiv_symbol *key)
 {
-    return kiv::ht::slot_index(x, key);
+    if (!key)
+        return 0;
+    return static_cast<kiv_uint32>(reinterpret_cast<uintptr_t>(key)) % static_cast<kiv_uint32>(x->slots);
 }
 
 kiv_linklist *slot_load(kiv_hashtab *x, kiv_uint32 i)
@@ -115,7 +117,7 @@ void restamp(kiv_hashtab *x)
 // ---- small tables ----
 
 using SmallEntry = kiv_hashtab::SmallEntry;
-constexpr kiv_uint32 kInlineSmall = sizeof(kiv_hashtab::small_entries) / sizeof(SmallEntry);
+constexpr kiv_uint32 kSmall = sizeof(kiv_hashtab::small_entries) / sizeof(SmallEntry);
 
 bool is_small(kiv_hashtab *x)
 {
@@ -146,8 +148,8 @@ private:
 SmallEntry *small_find(kiv_hashtab *x, kiv_symbol *key)
 {
     for (kiv_uint32 i = 0; i + 1 < x->small; i++)
-        if (x->small_at[i].key == key)
-            return &x->small_at[i];
+        if (x->small_entries[i].key == key)
+            return &x->small_entries[i];
     return nullptr;
 }
 
@@ -245,7 +247,7 @@ bool grow(kiv_hashtab *x)
         return false;
     bool made = true;
     for (kiv_uint32 i = 0; made && i + 1 < x->small; i++) {
-        const SmallEntry &s = x->small_at[i];
+        const SmallEntry &s = x->small_entries[i];
         kiv_linklist *&l = slot[slot_of(x, s.key)];
         kiv_hashtab_entry *en = nullptr;
         if ((l || (l = make(load(x->readonly))) != nullptr) && (en = entry_new(s.key, s.value, s.flags, x)))
@@ -282,15 +284,12 @@ kiv_linklist **slots_of(kiv_hashtab *x)
     return x->slot;
 }
 
-using kiv::ht::kNotSmall;
-using kiv::ht::small_in_slot_order;
-
 // Frees a small table's values as freeing its slot lists would: slot by slot,
 // each in the order stored, a slot's entries gone before its values go.
 void free_small(kiv_hashtab *x)
 {
     for (;;) {
-        SmallEntry gone[kiv::ht::kMaxSmall];
+        SmallEntry gone[kSmall];
         kiv_uint32 n = 0;
         {
             SmallGuard g(x);
@@ -299,14 +298,14 @@ void free_small(kiv_hashtab *x)
                 break;
             kiv_uint32 first = UINT32_MAX;
             for (kiv_uint32 i = 0; i < held; i++)
-                first = std::min(first, slot_of(x, x->small_at[i].key));
+                first = std::min(first, slot_of(x, x->small_entries[i].key));
             kiv_uint32 kept = 0;
             for (kiv_uint32 i = 0; i < held; i++) {
-                const SmallEntry &s = x->small_at[i];
+                const SmallEntry &s = x->small_entries[i];
                 if (slot_of(x, s.key) == first)
                     gone[n++] = s;
                 else
-                    x->small_at[kept++] = s;
+                    x->small_entries[kept++] = s;
             }
             store<kiv_uint32>(x->small, kept + 1);
         }
@@ -406,9 +405,9 @@ bool store_small(kiv_hashtab *x, kiv_symbol *key, void *value, kiv_uint32 flags,
             return false;
         if (SmallEntry *en = small_find(x, key)) {
             sent_flags = write_found(x, en, value, flags, mode, r);
-        } else if (x->small - 1 < x->small_cap) {
+        } else if (x->small - 1 < kSmall) {
             sent_flags = mode == StoreMode::safe ? 0 : flags;
-            x->small_at[x->small - 1] = SmallEntry{key, value, sent_flags};
+            x->small_entries[x->small - 1] = SmallEntry{key, value, sent_flags};
             store<kiv_uint32>(x->small, x->small + 1);
         } else {
             return false;
@@ -469,44 +468,9 @@ kiv_err store_imp(kiv_hashtab *x, kiv_symbol *key, void *value, kiv_uint32 flags
     return store_done(x, key, r, sent_flags);
 }
 
-// remove_imp from a small table's own entries: the others keep their order,
-// as the slot lists they would move into keep theirs. False when the table is
-// no longer small (the caller takes the slot lists).
-bool remove_small(kiv_hashtab *x, kiv_symbol *key, bool keep, kiv_err *err)
-{
-    void *value = nullptr;
-    kiv_uint32 flags = 0, sent = 0;
-    forget_for(x, key);
-    {
-        SmallGuard g(x);
-        if (!x->small)
-            return false;
-        SmallEntry *en = small_find(x, key);
-        if (!en) {
-            *err = KIV_ERR_GENERIC;
-            return true;
-        }
-        flags = x->flags | en->flags;
-        sent = en->flags;
-        // A kept value stays with its owner; a memory block still goes.
-        if (!keep && !((flags & kKeep) && !(flags & KIV_HT_SYSMEM)))
-            value = en->value;
-        std::copy(en + 1, x->small_at + (x->small - 1), en);
-        store<kiv_uint32>(x->small, x->small - 1);
-        restamp(x);
-    }
-    notify(x, sent, csym_entry_free(), key);
-    release_value(value, flags); // (the entry's end, after its notice)
-    *err = 0;
-    return true;
-}
-
 // Removes key's entry; keep clears its value first so it is never released.
 kiv_err remove_imp(kiv_hashtab *x, kiv_symbol *key, bool keep)
 {
-    kiv_err err = 0;
-    if (x && is_small(x) && remove_small(x, key, keep, &err))
-        return err;
     if (!x || !slots_of(x))
         return KIV_ERR_GENERIC;
     kiv_linklist *l = slot_list(x, key, false);
@@ -594,7 +558,7 @@ kiv_class *kiv::ht::entry_class_get()
 
 namespace {
 
-kiv_hashtab *table_new(kiv_int32 slots, bool small, size_t extra = 0, kiv_uint32 cap = kInlineSmall)
+kiv_hashtab *table_new(kiv_int32 slots, bool small, size_t extra = 0)
 {
     if (slots < 1)
         slots = KIV_HASHTAB_DEFAULT_SLOTS;
@@ -602,19 +566,12 @@ kiv_hashtab *table_new(kiv_int32 slots, bool small, size_t extra = 0, kiv_uint32
         return nullptr;
     if (!(slots & 1))
         slots++;
-    // more entries than the inline ones live after the caller's bytes
-    const bool more = small && cap > kInlineSmall;
-    cap = more ? std::min(cap, kiv::ht::kMaxSmall) : kInlineSmall;
-    const size_t own = more ? (extra + 7) / 8 * 8 : extra;
-    const size_t bytes = own + (more ? cap * sizeof(SmallEntry) : 0);
-    auto *x = static_cast<kiv_hashtab *>(bytes ? object_alloc_extra(table_class(), kiv_atom_long(bytes))
+    auto *x = static_cast<kiv_hashtab *>(extra ? object_alloc_extra(table_class(), kiv_atom_long(extra))
                                                : object_alloc(table_class()));
     if (!x)
         return nullptr;
-    if (bytes)
-        std::memset(x + 1, 0, bytes);
-    x->small_cap = cap;
-    x->small_at = more ? reinterpret_cast<SmallEntry *>(reinterpret_cast<char *>(x + 1) + own) : x->small_entries;
+    if (extra)
+        std::memset(x + 1, 0, extra);
     x->slots = static_cast<kiv_int32>(slots);
     x->watched = 0;
     x->readonly = 0;
@@ -645,38 +602,9 @@ extern "C" KIV_EXPORT kiv_hashtab *kiv_hashtab_new_small(kiv_int32 slots)
     return table_new(slots, true);
 }
 
-kiv_hashtab *kiv::ht::new_small_with(kiv_int32 slots, size_t extra, kiv_uint32 cap)
+kiv_hashtab *kiv::ht::new_small_with(kiv_int32 slots, size_t extra)
 {
-    return table_new(slots, true, extra, cap);
-}
-
-kiv_uint32 kiv::ht::small_in_slot_order(kiv_hashtab *x, SmallEntry *out)
-{
-    if (!x || !is_small(x))
-        return kNotSmall;
-    kiv_uint32 n = 0;
-    {
-        SmallGuard g(x);
-        if (!x->small)
-            return kNotSmall;
-        n = x->small - 1;
-        std::copy(x->small_at, x->small_at + n, out);
-    }
-    // (an insertion sort: stable, and a few entries need no buffer)
-    for (kiv_uint32 i = 1; i < n; i++) {
-        const SmallEntry e = out[i];
-        const kiv_uint32 s = slot_of(x, e.key);
-        kiv_uint32 j = i;
-        for (; j > 0 && slot_of(x, out[j - 1].key) > s; j--)
-            out[j] = out[j - 1];
-        out[j] = e;
-    }
-    return n;
-}
-
-kiv_linklist **kiv::ht::slot_lists(kiv_hashtab *x)
-{
-    return x ? slots_of(x) : nullptr;
+    return table_new(slots, true, extra);
 }
 
 void *hashtab_remembered(kiv_hashtab *x)
@@ -714,7 +642,7 @@ extern "C" KIV_EXPORT kiv_err kiv_hashtab_store_unshared(kiv_hashtab *x, kiv_sym
     if (x && load(x->small) == 1 && (load(x->flags) & KIV_HT_NONOTIFY)) {
         // the first entry of an empty small table: nothing to find, replace or tell
         hashtab_remember(x, nullptr);
-        x->small_at[0] = SmallEntry{key, value, flags & ~static_cast<kiv_uint32>(KIV_HT_ADDDUP)};
+        x->small_entries[0] = SmallEntry{key, value, flags & ~static_cast<kiv_uint32>(KIV_HT_ADDDUP)};
         store<kiv_uint32>(x->small, 2);
         restamp(x);
         return 0;
@@ -944,24 +872,13 @@ extern "C" KIV_EXPORT kiv_err hashtab_chuck(kiv_hashtab *x)
 {
     if (!x)
         return KIV_ERR_GENERIC;
-    bool small = false;
-    if (is_small(x)) {
-        SmallGuard g(x);
-        if ((small = x->small != 0)) {
-            for (kiv_uint32 i = 0; i + 1 < x->small; i++)
-                x->small_at[i].value = nullptr;
-            restamp(x);
-        }
-    }
-    if (!small) {
-        each_slot(x, [x](kiv_linklist *l) {
-            Guard g(l, true);
-            for (kiv_linklist_element *e = l->head; e; e = e->next)
-                if (kiv_hashtab_entry *en = entry_of(e))
-                    en->value = nullptr;
-            restamp(x);
-        });
-    }
+    each_slot(x, [x](kiv_linklist *l) {
+        Guard g(l, true);
+        for (kiv_linklist_element *e = l->head; e; e = e->next)
+            if (kiv_hashtab_entry *en = entry_of(e))
+                en->value = nullptr;
+        restamp(x);
+    });
     notify(x, 0, csym_free(), nullptr);
     freeobject(x);
     return 0;
@@ -985,20 +902,6 @@ extern "C" KIV_EXPORT kiv_err hashtab_getkeys(kiv_hashtab *x, kiv_atom_long *cou
 {
     if (!count || !keys)
         return 0;
-    SmallEntry held[kiv::ht::kMaxSmall];
-    if (const kiv_uint32 m = small_in_slot_order(x, held); m != kNotSmall) {
-        kiv_atom_long cap = *count;
-        if (m && (cap <= 0 || !*keys)) {
-            *keys = static_cast<kiv_symbol **>(sysmem_newptr(kiv_atom_long(m) * kiv_atom_long(sizeof(kiv_symbol *))));
-            cap = *keys ? m : 0;
-        }
-        if (!m)
-            *keys = nullptr;
-        *count = std::min<kiv_atom_long>(m, cap);
-        for (kiv_atom_long i = 0; i < *count; i++)
-            (*keys)[i] = held[i].key;
-        return 0;
-    }
     kiv_atom_long n = hashtab_getsize(x);
     if (n <= 0) {
         *count = 0;
@@ -1038,18 +941,6 @@ namespace {
 // Every entry (or value) appended to list in slot order; the list made when null.
 kiv_linklist *collect(kiv_hashtab *x, kiv_linklist *list, bool values)
 {
-    SmallEntry held[kiv::ht::kMaxSmall];
-    if (const kiv_uint32 n = values ? small_in_slot_order(x, held) : kNotSmall; n != kNotSmall) {
-        for (kiv_uint32 i = 0; i < n; i++) {
-            if (!list) {
-                if (!(list = linklist_new()))
-                    break;
-                linklist_flags(list, KIV_LL_NOFREE);
-            }
-            linklist_append(list, held[i].value);
-        }
-        return list;
-    }
     each_entry_locked(x, [&](kiv_hashtab_entry *en) {
         if (!list) {
             list = linklist_new();

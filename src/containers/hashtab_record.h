@@ -22,9 +22,8 @@ struct kiv_hashtab {
     kiv_symbol *remembered_key; // the key whose entry remembered stands for; null: any change forgets it
     // A table made small has no slot array yet: its first entries live here,
     // small being 1 + their count (0: an ordinary table). A store past them, or
-    // any call but storing, looking up, removing and freeing, first moves them
-    // into slot lists as the stores would have left them; the table is
-    // ordinary from then on.
+    // any call but storing, looking up and freeing, first moves them into slot
+    // lists as the stores would have left them; the table is ordinary from then on.
     kiv_uint32 small;
     kiv_uint32 small_lock; // taken around every read or change of the entries below
     struct SmallEntry {
@@ -32,10 +31,6 @@ struct kiv_hashtab {
         void *value;
         kiv_uint32 flags;
     } small_entries[4];
-    // How many entries a small table holds before they move, and where they
-    // live: small_entries, or (for more than four) the end of the table's block.
-    kiv_uint32 small_cap;
-    SmallEntry *small_at;
 };
 
 // The remembered value of x (atomic access), or null. An object's extension
@@ -104,26 +99,8 @@ inline size_t recent_index(const kiv_hashtab *x, const kiv_symbol *key)
 }
 
 // kiv_hashtab_new_small with extra zeroed bytes right after the record (the
-// table's own block: they go when it is freed), holding up to cap entries
-// (4 to kMaxSmall) before they move into slot lists.
-constexpr kiv_uint32 kMaxSmall = 32;
-kiv_hashtab *new_small_with(kiv_int32 slots, size_t extra, kiv_uint32 cap = 4);
-
-// The slot of key in x.
-inline kiv_uint32 slot_index(const kiv_hashtab *x, const kiv_symbol *key)
-{
-    return key ? static_cast<kiv_uint32>(reinterpret_cast<uintptr_t>(key)) % static_cast<kiv_uint32>(x->slots) : 0;
-}
-
-// A small table's entries copied into out (room for kMaxSmall) in the order
-// a walk of its slot lists would meet them: by slot, each slot's in the
-// order stored. kNotSmall (nothing copied) when x is an ordinary table.
-constexpr kiv_uint32 kNotSmall = UINT32_MAX;
-kiv_uint32 small_in_slot_order(kiv_hashtab *x, kiv_hashtab::SmallEntry *out);
-
-// The slot array of x for a walk of its lists, a small table's entries moved
-// into them first; null when there is none (or memory failed).
-kiv_linklist **slot_lists(kiv_hashtab *x);
+// table's own block: they go when it is freed).
+kiv_hashtab *new_small_with(kiv_int32 slots, size_t extra);
 
 // Nulls the value of key's entry in place (so freeing the table leaves it
 // alone), then entry_written.

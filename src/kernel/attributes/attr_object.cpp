@@ -23,7 +23,6 @@
 #include "kernel/objects/obex_private.h"
 #include "kernel/objects/objlive.h"
 #include "kernel/objects/pending.h"
-#include "containers/hashtab_record.h"
 
 #include <cstdarg>
 #include <cstring>
@@ -609,17 +608,13 @@ extern "C" KIV_EXPORT kiv_err object_attr_touch_parse(void *x, const char *text)
 
 // ---- per-object tables ----
 
-// An object's own attribute and disabled-state tables keep this many entries
-// in the table's block before they take slot lists.
-constexpr kiv_uint32 kOwnSmall = 16;
-
 extern "C" KIV_EXPORT kiv_err object_addattr(void *x, void *attr)
 {
     if (!x || !attr || !A(attr)->name)
         return KIV_ERR_INVALID_PTR;
     kiv_hashtab *t = own_table(x);
     if (!t) {
-        t = kiv::ht::new_small_with(7, 0, kOwnSmall);
+        t = hashtab_new(7);
         if (!t)
             return KIV_ERR_GENERIC;
         hashtab_flags(t, KIV_HT_NONOTIFY);
@@ -799,7 +794,7 @@ extern "C" KIV_EXPORT kiv_err object_attr_setdisabled(void *x, kiv_symbol *name,
         return KIV_ERR_GENERIC;
     void *t = nullptr;
     if (object_obex_lookup(x, osy().disabledattrs, &t) != 0 || !t) {
-        t = kiv::ht::new_small_with(3, 0, kOwnSmall);
+        t = hashtab_new(3);
         if (!t)
             return KIV_ERR_GENERIC;
         hashtab_flags(static_cast<kiv_hashtab *>(t), KIV_HT_NOTOBJ | KIV_HT_NONOTIFY);

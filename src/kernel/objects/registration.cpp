@@ -21,7 +21,6 @@
 #include "kernel/scheduler/sched_private.h"
 #include "system/critical_guard.h"
 
-#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -159,16 +158,6 @@ kiv_hashtab *plain_table(kiv_atom_long slots, kiv_atom_long flags)
     return t;
 }
 
-// A clients table: most objects have a client or two, kept in the table's
-// own block until more come.
-kiv_hashtab *clients_table()
-{
-    kiv_hashtab *t = kiv::ht::new_small_with(13, 0);
-    if (t)
-        hashtab_flags(t, KIV_HT_NOTOBJ | KIV_HT_NONOTIFY);
-    return t;
-}
-
 RegObject *reg_object_new(void *obj, kiv_symbol *name)
 {
     kiv_obex_info *info = obex_info_get(obj);
@@ -195,13 +184,7 @@ void single_refresh(RegObject *rec)
     void *one = nullptr;
     kiv_int32 at = -1;
     kiv_hashtab *t = rec->clients;
-    kiv_hashtab::SmallEntry held[kiv::ht::kMaxSmall];
-    if (const kiv_uint32 n = kiv::ht::small_in_slot_order(t, held); n != kiv::ht::kNotSmall) {
-        if (n == 1) {
-            one = held[0].value;
-            at = kiv_int32(kiv::ht::slot_index(t, held[0].key));
-        }
-    } else if (t && t->slot && hashtab_getsize(t) == 1) {
+    if (t && t->slot && hashtab_getsize(t) == 1) {
         for (kiv_int32 i = 0; i < t->slots && at < 0; i++)
             if (kiv_linklist *l = t->slot[i])
                 if (void *e = linklist_getindex(l, 0)) {
@@ -361,7 +344,7 @@ struct Delivery {
 
 // Tells client; false when it is live with a store that keeps no notify
 // method (it would never be told anything).
-[[gnu::always_inline]] inline bool deliver_to(void *client, const Delivery *d)
+bool deliver_to(void *client, const Delivery *d)
 {
     const kiv_class *c = objlive_class(client);
     if (!c)
@@ -374,74 +357,10 @@ struct Delivery {
     return f || !info || info->notifyfn != nullptr;
 }
 
-// The walk of the slot lists from slot from on, passing by the clients of
-// that slot already told.
-struct RestOfWalk {
-    Delivery *d;
-    void *const *told;
-    int ntold;
-};
-
 kiv_atom_long deliver_one(void *entry, void *arg)
 {
     deliver_to(static_cast<kiv_hashtab_entry *>(entry)->value, static_cast<Delivery *>(arg));
     return 0;
-}
-
-kiv_atom_long deliver_untold(void *entry, void *arg)
-{
-    auto *w = static_cast<RestOfWalk *>(arg);
-    void *client = static_cast<kiv_hashtab_entry *>(entry)->value;
-    if (std::find(w->told, w->told + w->ntold, client) == w->told + w->ntold)
-        deliver_to(client, w->d);
-    return 0;
-}
-
-void walk_lists(kiv_hashtab *clients, kiv_int32 from, RestOfWalk &w)
-{
-    if (kiv_linklist **slot = from < clients->slots ? kiv::ht::slot_lists(clients) : nullptr)
-        for (kiv_int32 i = from; i < clients->slots; i++) {
-            if (kiv_linklist *l = slot[i]) {
-                if (w.ntold)
-                    linklist_funall(l, deliver_untold, &w);
-                else
-                    linklist_funall(l, deliver_one, w.d);
-            }
-            w.ntold = 0; // (only the first slot's were told)
-        }
-}
-
-// Tells the clients of a small table from slot from on, as the walk of its
-// slot lists would, without making them: copied out in slot order, each is
-// told while the table stays unchanged. A change made meanwhile (a client
-// attached or detached by one being told) hands the rest to the slot lists,
-// from the slot reached on, its clients told already passed by.
-[[gnu::noinline]] void tell_clients(kiv_hashtab *clients, kiv_int32 from, Delivery *d)
-{
-    const uint64_t stamp = kiv::ht::stamp_of(clients);
-    kiv_hashtab::SmallEntry held[kiv::ht::kMaxSmall];
-    void *told[kiv::ht::kMaxSmall];
-    RestOfWalk w{d, told, 0};
-    const kiv_uint32 n = kiv::ht::small_in_slot_order(clients, held);
-    if (n == kiv::ht::kNotSmall) {
-        walk_lists(clients, from, w);
-        return;
-    }
-    kiv_int32 at = from;
-    for (kiv_uint32 i = 0; i < n; i++) {
-        const kiv_int32 s = kiv_int32(kiv::ht::slot_index(clients, held[i].key));
-        if (s < from)
-            continue;
-        if (kiv::ht::stamp_of(clients) != stamp)
-            return walk_lists(clients, at, w);
-        if (s != at)
-            w.ntold = 0;
-        at = s;
-        told[w.ntold++] = held[i].value;
-        deliver_to(held[i].value, d);
-    }
-    if (kiv::ht::stamp_of(clients) != stamp)
-        walk_lists(clients, at, w);
 }
 
 } // namespace
@@ -981,7 +900,7 @@ extern "C" KIV_EXPORT void *object_attach(kiv_symbol *ns, kiv_symbol *name, void
     obex_info_setclientsflag(obj, 1);
     RegLock lock;
     if (!rec->clients)
-        rec->clients = clients_table();
+        rec->clients = plain_table(13, KIV_HT_NOTOBJ);
     if (!rec->clients)
         return obj;
     void *v = nullptr;
@@ -1185,8 +1104,9 @@ kiv_err notify_live(void *x, kiv_obex_info *info, kiv_symbol *message, void *dat
                         from = at + 1;
                 }
             }
-            if (from < clients->slots)
-                tell_clients(clients, from, &d);
+            for (kiv_int32 i = from; i < clients->slots; i++)
+                if (kiv_linklist *l = clients->slot[i])
+                    linklist_funall(l, deliver_one, &d);
         }
     }
     kiv_class *c = kobj_class(x);
