@@ -105,6 +105,12 @@ std::string ids_of(void *view, const char *attr)
     return out;
 }
 
+// A rectangle as the channel answers it: "x y w h".
+std::string rect_text(long x, long y, long w, long h)
+{
+    return std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(w) + " " + std::to_string(h);
+}
+
 std::string box_screen_rect(void *view, void *box)
 {
     kiv_rect r{};
@@ -113,8 +119,7 @@ std::string box_screen_rect(void *view, void *box)
         patcherview_canvas_to_screen(view, r.x, r.y, &x0, &y0) != 0 ||
         patcherview_canvas_to_screen(view, r.x + r.width, r.y + r.height, &x1, &y1) != 0)
         return "none";
-    return std::to_string(x0) + " " + std::to_string(y0) + " " + std::to_string(x1 - x0) + " " +
-           std::to_string(y1 - y0);
+    return rect_text(x0, y0, x1 - x0, y1 - y0);
 }
 
 // The patcher as its document's JSON, on one line (JSON escapes every
@@ -355,10 +360,7 @@ std::string toolbar_answer(void *view, const std::vector<std::string> &words)
     auto *frame = dynamic_cast<kiv::patcherframe::PatcherFrameComponent *>(c);
     if (!frame)
         return "none";
-    auto rect = [](juce::Rectangle<int> r) {
-        return std::to_string(r.getX()) + " " + std::to_string(r.getY()) + " " + std::to_string(r.getWidth()) +
-               " " + std::to_string(r.getHeight());
-    };
+    auto rect = [](juce::Rectangle<int> r) { return rect_text(r.getX(), r.getY(), r.getWidth(), r.getHeight()); };
     const juce::String name = juce::String::fromUTF8(words[1].c_str());
     if (words[0] == "toolbar") {
         auto *t = frame->getToolbar(std::atoi(words[1].c_str()));
@@ -425,8 +427,7 @@ std::string testmode_answer(const std::string &request)
         double r[4] = {};
         if (!w || w == view || object_isnogood(w) || object_method(w, S("getrect"), r) == nullptr)
             return "none";
-        return std::to_string(long(r[0])) + " " + std::to_string(long(r[1])) + " " + std::to_string(long(r[2])) +
-               " " + std::to_string(long(r[3]));
+        return rect_text(long(r[0]), long(r[1]), long(r[2]), long(r[3]));
     }
     if (what == "view") {
         kiv_int32 x = 0, y = 0;
