@@ -139,35 +139,109 @@ Named named(const char *name)
     return {S(name), S((std::string("_") + name).c_str())};
 }
 
-// True when x's table of disabled states already holds name in state off:
-// storing it again would change nothing anyone reads.
-bool disabled_already(void *x, kiv_symbol *name, bool off)
+// x's table of disabled states, or null while it has none.
+kiv_hashtab *disabled_table(void *x)
 {
     void *t = nullptr;
-    kiv_atom_long v = 0;
-    return object_obex_lookup(x, KIV_PSYM("disabledattrs"), &t) == 0 && t &&
-           hashtab_lookuplong(static_cast<kiv_hashtab *>(t), name, &v) == 0 && (v != 0) == off;
+    return object_obex_lookup(x, KIV_PSYM("disabledattrs"), &t) == 0 ? static_cast<kiv_hashtab *>(t) : nullptr;
 }
 
-void disable_both(R *r, const Named &n, bool off)
+// One object's table of disabled states in a run of states: null until x
+// has one; fresh when this run made it (it then holds only the run's
+// stores, each name once); first, a "not disabled" name whose store is put
+// off while x has no table.
+struct Table {
+    kiv_hashtab *t = nullptr;
+    bool fresh = false;
+    kiv_symbol *first = nullptr;
+};
+
+// Gives attribute name of x (a) the disabled state off as
+// object_attr_setdisabled does, unless x's table already answers it (an
+// absent entry answers "not disabled"). The first state stored makes the
+// table as the kernel makes it. True when a state was stored.
+bool set_disabled(void *x, void *a, kiv_symbol *name, bool off, Table &t)
+{
+    if (!t.t) {
+        if (!off) {
+            if (!t.first)
+                t.first = name;
+            return false;
+        }
+        object_attr_setdisabled(x, name, off);
+        t.t = disabled_table(x);
+        t.fresh = true;
+        return true;
+    }
+    kiv_atom_long v = 0;
+    if (t.fresh ? !off : hashtab_lookuplong(t.t, name, &v) == 0 ? (v != 0) == off : !off)
+        return false; // no store, no notice
+    hashtab_storelong(t.t, name, off ? 1 : 0);
+    object_notify(x, KIV_PSYM("attr_setdisabled"), a);
+    return true;
+}
+
+// The end of a run: an object that got no table but had a state to store
+// gets one, as each store of a state made it before.
+void finish_table(void *x, Table &t)
+{
+    if (!t.t && t.first)
+        object_attr_setdisabled(x, t.first, 0);
+}
+
+// The tables of the owner and of its "valueof" attribute, found once for
+// a run of states.
+struct Tables {
+    Table owner, value;
+    bool known = false;
+};
+
+void disable_both(R *r, const Named &n, bool off, Tables &t)
 {
     if (!r->owner)
         return;
+    if (r->typemaking) {
+        r->typeowed = 1; // set once the record is made
+        return;
+    }
+    void *va = valueattr_of(r);
+    if (!t.known) {
+        t.owner.t = disabled_table(r->owner);
+        t.value.t = va ? disabled_table(va) : nullptr;
+        t.known = true;
+    }
     void *pa = nullptr;
     {
         // (the state is the owner's, not the proxy's: a copy owed stays owed)
         PlainProxies plain;
         pa = object_attr_get(r->owner, n.proxy);
-        if (pa && disabled_already(r->owner, n.proxy, off))
-            pa = nullptr; // no store, no notice
-        if (pa)
-            object_attr_setdisabled(r->owner, n.proxy, off);
+        if (pa && !set_disabled(r->owner, pa, n.proxy, off, t.owner))
+            pa = nullptr; // no notice
     }
     if (pa)
         object_notify(r->owner, KIV_PSYM("attr_modified"), pa);
+    if (va)
+        if (void *a = object_attr_get(va, n.name))
+            set_disabled(va, a, n.name, off, t.value);
+}
+
+void finish_tables(R *r, Tables &t)
+{
+    if (!t.known || !r->owner)
+        return;
+    {
+        PlainProxies plain;
+        finish_table(r->owner, t.owner);
+    }
     if (void *va = valueattr_of(r))
-        if (object_attr_get(va, n.name) && !disabled_already(va, n.name, off))
-            object_attr_setdisabled(va, n.name, off);
+        finish_table(va, t.value);
+}
+
+void disable_both(R *r, const Named &n, bool off)
+{
+    Tables t;
+    disable_both(r, n, off, t);
+    finish_tables(r, t);
 }
 
 // The per-type enum states, parsed once: the atoms of one of the texts below.
@@ -225,11 +299,15 @@ void set_enumenabled(R *r, const Named &n, const char *text)
     }
     if (!a)
         return;
-    // a copy owed gets the states of its type when it is made
-    if (r->proxiesowed.load() && is_class_proxy(r->owner, a))
+    // a copy owed gets the states of its type when it is made; the class's
+    // proxy takes them as it did while the record was made
+    if (r->proxiesowed.load() && is_class_proxy(r->owner, a)) {
         r->owedenums = 1;
-    else
+        if (r->typeowed)
+            set_enumstates(a, text);
+    } else {
         set_enumstates(a, text);
+    }
     object_notify(r->owner, KIV_PSYM("attr_modified"), a);
 }
 
@@ -310,6 +388,45 @@ kiv_err set_shortname(R *r, void *, kiv_atom_long ac, kiv_atom *av)
     return 0;
 }
 
+// The disabled and enum states r's type decides, on the owner's proxies and
+// on its "valueof" attribute; while the record is made they are owed, and
+// set once both exist.
+void type_states(R *r)
+{
+    if (!r->owner)
+        return;
+    if (r->typemaking) {
+        r->typeowed = 1;
+        return;
+    }
+    const int t = r->type;
+    const bool data = !is_numeric(t), fi = t == kFloat || t == kInt;
+    static const Named data_settings[] = {named("parameter_range"),    named("parameter_exponent"),
+                                          named("parameter_steps"),    named("parameter_speedlim"),
+                                          named("parameter_defer"),    named("parameter_info")};
+    static const Named unitstyle = named("parameter_unitstyle"), modmode = named("parameter_modmode"),
+                       units = named("parameter_units"), modrange = named("parameter_modrange"),
+                       enum_icons = named("parameter_enum_icons"), invisible = named("parameter_invisible");
+    Tables tables;
+    for (const Named &n : data_settings)
+        disable_both(r, n, data, tables);
+    disable_both(r, unitstyle, !fi, tables);
+    disable_both(r, modmode, !fi, tables);
+    disable_both(r, units, !(fi && r->unitstyle == 9), tables);
+    disable_both(r, modrange, !(fi && r->modmode == 4), tables);
+    disable_both(r, enum_icons, t != kEnum, tables);
+    if (void *a = object_attr_get(r->owner, KIV_PSYM("parameter_mappable"))) {
+        if (!tables.known)
+            tables.owner.t = disabled_table(r->owner);
+        tables.known = true;
+        set_disabled(r->owner, a, KIV_PSYM("parameter_mappable"), data, tables.owner);
+    }
+    finish_tables(r, tables);
+    set_enumenabled(r, modmode, modmode_enums(t));
+    set_enumenabled(r, invisible, invisible_enums(t));
+    r->typeowed = 0;
+}
+
 kiv_err set_invisible(R *r, void *, kiv_atom_long ac, kiv_atom *av);
 kiv_err set_range(R *r, void *, kiv_atom_long ac, kiv_atom *av);
 kiv_err get_range(R *r, void *, kiv_atom_long *ac, kiv_atom **av);
@@ -333,25 +450,7 @@ kiv_err set_type(R *r, void *, kiv_atom_long ac, kiv_atom *av)
     kiv_atom iv;
     atom_setlong(&iv, r->invisible);
     set_invisible(r, nullptr, 1, &iv);
-    const bool data = !is_numeric(t), fi = t == kFloat || t == kInt;
-    static const Named data_settings[] = {named("parameter_range"),    named("parameter_exponent"),
-                                          named("parameter_steps"),    named("parameter_speedlim"),
-                                          named("parameter_defer"),    named("parameter_info")};
-    static const Named unitstyle = named("parameter_unitstyle"), modmode = named("parameter_modmode"),
-                       units = named("parameter_units"), modrange = named("parameter_modrange"),
-                       enum_icons = named("parameter_enum_icons"), invisible = named("parameter_invisible");
-    for (const Named &n : data_settings)
-        disable_both(r, n, data);
-    disable_both(r, unitstyle, !fi);
-    disable_both(r, modmode, !fi);
-    disable_both(r, units, !(fi && r->unitstyle == 9));
-    disable_both(r, modrange, !(fi && r->modmode == 4));
-    disable_both(r, enum_icons, t != kEnum);
-    if (r->owner && object_attr_get(r->owner, KIV_PSYM("parameter_mappable")) &&
-        !disabled_already(r->owner, KIV_PSYM("parameter_mappable"), data))
-        object_attr_setdisabled(r->owner, KIV_PSYM("parameter_mappable"), data);
-    set_enumenabled(r, modmode, modmode_enums(t));
-    set_enumenabled(r, invisible, invisible_enums(t));
+    type_states(r);
     if (t != before) {
         kiv_atom_long n = 0;
         kiv_atom *cur = nullptr;
@@ -1099,6 +1198,12 @@ void kiv::params::proxy_enums_apply(kiv_param_object *r)
 bool kiv::params::any_saved_boxpath()
 {
     return g_boxpaths.load() > 0;
+}
+
+void kiv::params::type_states_settle(kiv_param_object *r)
+{
+    if (r && r->typeowed && !r->typemaking)
+        type_states(r);
 }
 
 kiv_class *kiv::params::param_object_class()

@@ -287,6 +287,7 @@ kiv_param_object *make_record(void *x)
     static kiv_symbol *const hubowned[] = {S(kHubOwned[0]), S(kHubOwned[1]), S(kHubOwned[2]), S(kHubOwned[3]),
                                            S(kHubOwned[4])};
     static_assert(std::size(kHubOwned) == std::size(hubowned));
+    r->typemaking = 1; // (the type's states are set once with the "valueof" attribute's)
     for (kiv_symbol *k : first) {
         if (dictionary_getatom(s, k, &a) != 0)
             continue;
@@ -341,6 +342,7 @@ kiv_param_object *make_record(void *x)
                              : kBlob);
         object_attr_setvalueof(r, KIV_PSYM("parameter_type"), 1, &a);
     }
+    r->typemaking = 0;
     return r;
 }
 
@@ -369,8 +371,10 @@ kiv_err enable_on(void *x)
     if (!object_attr_get(x, KIV_PSYM("valueof")))
         make_valueattr(x, r);
     void *va = object_attr_get(x, KIV_PSYM("valueof"));
-    if (!va)
+    if (!va) {
+        type_states_settle(r);
         return KIV_ERR_GENERIC;
+    }
     r->valueattr = va;
     r->valueattrknown = 1;
     if (r->bogus == 1) {
@@ -387,6 +391,7 @@ kiv_err enable_on(void *x)
             object_attr_setvalueof(va, KIV_PSYM("parameter_longname"), 1, &t);
         }
     }
+    type_states_settle(r);
     return 0;
 }
 

@@ -122,6 +122,9 @@ struct kiv_param_object {
     kiv_atom_long owedinspector;
     // the key of the record in its hub's reverse table, made on first use
     mutable std::atomic<kiv_symbol *> revkey;
+    // 1 while the record is made: the disabled and enum states of its type
+    // are then owed (typeowed 1) until its "valueof" attribute exists
+    unsigned char typemaking, typeowed;
 };
 
 namespace kiv::params {
@@ -135,6 +138,9 @@ Range range_of(const kiv_param_object *r);
 // The record of x (its obex "_parameter"), or null; with create, made
 // when missing (posting when it cannot be).
 KIV_EXPORT kiv_param_object *record_of(void *x, bool create = false);
+// The disabled and enum states of r's type, when they were owed while r
+// was made (param_object.cpp).
+void type_states_settle(kiv_param_object *r);
 
 // ---- the change context of a value change (per thread) ----
 

@@ -5,6 +5,7 @@
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_attr.h>
+#include <kiv/kiv_dictionary.h>
 #include <kiv/kiv_hashtab.h>
 #include <kiv/kiv_notify.h>
 #include <kiv/kiv_obex.h>
@@ -516,6 +517,99 @@ TEST_F(AttrParam, TheSameTypeAgainChangesNoDisabledStateAndSendsNoNotice)
             freeobject(y);
             freeobject(x);
         }
+}
+
+// Logs the disabled-state and attribute notices an object sends its
+// clients, each as "message name".
+struct NoticeLog {
+    kiv_object ob;
+    std::vector<std::string> *log;
+};
+
+void *noticelog_notify(NoticeLog *x, kiv_symbol *, kiv_symbol *msg, void *, void *data)
+{
+    if ((msg == S("attr_setdisabled") || msg == S("attr_modified")) && data)
+        x->log->push_back(std::string(msg->name) + " " + static_cast<kiv_attr *>(data)->name->name);
+    return nullptr;
+}
+
+NoticeLog *make_noticelog(std::vector<std::string> *log)
+{
+    static kiv_class *c = [] {
+        kiv_class *k = class_new("aptest_noticelog", nullptr, nullptr, sizeof(NoticeLog), nullptr, 0);
+        class_addmethod(k, kmeth(noticelog_notify), "notify", KIV_A_CANT, 0);
+        class_register(S("nobox"), k);
+        return k;
+    }();
+    auto *w = static_cast<NoticeLog *>(object_alloc(c));
+    w->log = log;
+    return w;
+}
+
+// An owner put in parameter mode with saved settings gets the disabled
+// states of its type on its proxies and on its "valueof" attribute, as
+// the type, unit style and mode decide; a watcher on the owner is told of
+// each proxy whose state changed, once, and of no other.
+TEST_F(AttrParam, AnOwnerMadeInParameterModeGetsTheStatesOfItsTypeOnce)
+{
+    // the marks: range, exponent, steps, speedlim, defer, info, unitstyle,
+    // modmode, units, modrange, enum_icons (1: disabled)
+    struct Case {
+        int type, unitstyle, modmode;
+        const char *states, *modmode_enums, *invisible_enums;
+    } cases[] = {
+        {kFloat, 10, 0, "00000000111", "1 1 1 1 1", "1 1 1"}, {kFloat, 9, 4, "00000000001", "1 1 1 1 1", "1 1 1"},
+        {kFloat, 9, 1, "00000000011", "1 1 1 1 1", "1 1 1"},  {kInt, 9, 4, "00000000001", "1 0 0 0 1", "1 1 1"},
+        {kInt, 10, 2, "00000000111", "1 0 0 0 1", "1 1 1"},   {kEnum, 9, 4, "00000011110", "1 0 0 0 0", "1 1 1"},
+        {kBlob, 9, 4, "11111111111", "0 0 0 0 0", "0 1 1"},  {kFile, 10, 0, "11111111111", "0 0 0 0 0", "0 1 1"},
+    };
+    static const char *const proxies[] = {"_parameter_range",     "_parameter_exponent", "_parameter_steps",
+                                          "_parameter_speedlim",  "_parameter_defer",    "_parameter_info",
+                                          "_parameter_unitstyle", "_parameter_modmode",  "_parameter_units",
+                                          "_parameter_modrange",  "_parameter_enum_icons"};
+    for (const Case &c : cases) {
+        SCOPED_TRACE("type " + std::to_string(c.type) + " unit style " + std::to_string(c.unitstyle) + " mode " +
+                     std::to_string(c.modmode));
+        auto *x = static_cast<Owner *>(object_alloc(owner_class()));
+        ASSERT_EQ(object_parameter_init_flags(x, c.type, 0), 0);
+        kiv_dictionary *saved = dictionary_new(), *settings = dictionary_new();
+        dictionary_appendlong(settings, S("parameter_unitstyle"), c.unitstyle);
+        dictionary_appendlong(settings, S("parameter_modmode"), c.modmode);
+        dictionary_appenddictionary(saved, S("valueof"), settings);
+        object_obex_storeflags(x, S("saved_attribute_attributes"), saved, 0);
+        std::vector<std::string> log;
+        NoticeLog *w = make_noticelog(&log);
+        object_attach_byptr_register(w, x, S("box"));
+        set_long(x, "parameter_enable", 1);
+        kiv_param_object *r = record_of(x);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->type, c.type);
+        // the owner and its "valueof" attribute keep tables, as every store made them
+        void *table = nullptr;
+        EXPECT_EQ(object_obex_lookup(x, S("disabledattrs"), &table), 0);
+        EXPECT_NE(table, nullptr);
+        table = nullptr;
+        EXPECT_EQ(object_obex_lookup(valueof(x), S("disabledattrs"), &table), 0);
+        EXPECT_NE(table, nullptr);
+        // (an owner shows no proxy of parameter_info: its mark there stays 0)
+        std::string twice;
+        for (const char *m = c.states; *m; m++)
+            twice += std::string(m - c.states == 5 ? "0" : std::string(1, *m)) + *m;
+        EXPECT_EQ(disabled_states(x), twice + " " + c.modmode_enums + " / " + c.invisible_enums);
+        EXPECT_EQ(object_attr_getdisabled(x, S("parameter_mappable")) != 0, c.type == kBlob || c.type == kFile);
+        for (size_t i = 0; i < std::size(proxies); i++) {
+            const auto told = [&](const char *msg) {
+                return std::count(log.begin(), log.end(), std::string(msg) + " " + proxies[i]);
+            };
+            const long changed = c.states[i] == '1' && i != 5 ? 1 : 0;
+            EXPECT_EQ(told("attr_setdisabled"), changed) << proxies[i];
+            // (the mode's proxy is told of its enum states too)
+            EXPECT_EQ(told("attr_modified"), changed + (i == 7 ? 1 : 0)) << proxies[i];
+        }
+        object_detach_byptr(w, x);
+        freeobject(w);
+        freeobject(x);
+    }
 }
 
 TEST_F(AttrParam, WithoutARecordGettersAnswerOneAtom)
