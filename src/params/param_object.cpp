@@ -285,7 +285,9 @@ void set_enumstates(void *a, const char *text)
     object_attr_setvalueof(a, KIV_PSYM("enumenabled"), e.n, av);
 }
 
-void set_enumenabled(R *r, const Named &n, const char *text)
+// tell: the owner's clients are told of its proxy (a record being made sets
+// the states as each type comes and tells them once it is made).
+void set_enumenabled(R *r, const Named &n, const char *text, bool tell = true)
 {
     if (!r->owner)
         return;
@@ -299,16 +301,13 @@ void set_enumenabled(R *r, const Named &n, const char *text)
     }
     if (!a)
         return;
-    // a copy owed gets the states of its type when it is made; the class's
-    // proxy takes them as it did while the record was made
-    if (r->proxiesowed.load() && is_class_proxy(r->owner, a)) {
+    // a copy owed gets the states of its type when it is made
+    if (r->proxiesowed.load() && is_class_proxy(r->owner, a))
         r->owedenums = 1;
-        if (r->typeowed)
-            set_enumstates(a, text);
-    } else {
+    else
         set_enumstates(a, text);
-    }
-    object_notify(r->owner, KIV_PSYM("attr_modified"), a);
+    if (tell)
+        object_notify(r->owner, KIV_PSYM("attr_modified"), a);
 }
 
 // The per-type enum states of the owner's proxies of the mode and the visibility.
@@ -389,24 +388,27 @@ kiv_err set_shortname(R *r, void *, kiv_atom_long ac, kiv_atom *av)
 }
 
 // The disabled and enum states r's type decides, on the owner's proxies and
-// on its "valueof" attribute; while the record is made they are owed, and
-// set once both exist.
+// on its "valueof" attribute. While the record is made the disabled states
+// are owed, and set once both exist; the enum states are set as each type
+// comes, and told once it is made.
 void type_states(R *r)
 {
     if (!r->owner)
         return;
-    if (r->typemaking) {
-        r->typeowed = 1;
-        return;
-    }
     const int t = r->type;
-    const bool data = !is_numeric(t), fi = t == kFloat || t == kInt;
     static const Named data_settings[] = {named("parameter_range"),    named("parameter_exponent"),
                                           named("parameter_steps"),    named("parameter_speedlim"),
                                           named("parameter_defer"),    named("parameter_info")};
     static const Named unitstyle = named("parameter_unitstyle"), modmode = named("parameter_modmode"),
                        units = named("parameter_units"), modrange = named("parameter_modrange"),
                        enum_icons = named("parameter_enum_icons"), invisible = named("parameter_invisible");
+    if (r->typemaking) {
+        r->typeowed = 1;
+        set_enumenabled(r, modmode, modmode_enums(t), false);
+        set_enumenabled(r, invisible, invisible_enums(t), false);
+        return;
+    }
+    const bool data = !is_numeric(t), fi = t == kFloat || t == kInt;
     Tables tables;
     for (const Named &n : data_settings)
         disable_both(r, n, data, tables);
