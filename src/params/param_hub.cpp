@@ -280,6 +280,23 @@ void detach_set(H *h, Set *s)
     s->attached = 0;
 }
 
+// The hub goes: it detaches from everything it is still attached to (its
+// sets' records and remotes among them) in the order of its attached-to
+// list, so that each is found at the head, before the sets let go.
+void detach_going(H *h)
+{
+    kiv_obex_info *info = obex_info_get(h);
+    if (!info || info->attachedcount == 0 || !info->attached)
+        return;
+    std::vector<void *> order;
+    if (info->attachedcount == 1)
+        order.push_back(info->attached);
+    else
+        linklist_funall(static_cast<kiv_linklist *>(info->attached), collect, &order);
+    for (void *x : order)
+        object_detach_byptr(h, x);
+}
+
 void attach_remotes(H *h, Set *s)
 {
     for (kiv_int32 i = 0; s->remotes && i < s->remotecount; i++)
@@ -514,8 +531,9 @@ void hub_free(H *h)
                     r->hub = nullptr;
                     r->hubknown = 0;
                 }
+    detach_going(h);
     if (Set *c = h->current.exchange(nullptr)) {
-        detach_set(h, c);
+        c->attached = 0;
         clear_set(c, nullptr);
     }
     for (Set &s : h->sets)

@@ -721,16 +721,22 @@ extern "C" KIV_EXPORT void object_parameter_free(void *x)
         return;
     // an owner whose free function runs takes its own proxies with it:
     // hiding them first would tell no one
-    if (kiv_freeing_current != x)
+    const bool going = kiv_freeing_current == x;
+    if (!going)
         attr_param_hideproxies(x);
     if (kiv_param_object *r = record_of(x)) {
-        object_detach_byptr(r, x);
+        if (!going) // (an owner being freed was unregistered first)
+            object_detach_byptr(r, x);
         r->hub = r->plugcontext = r->valueattr = nullptr;
         r->hubknown = r->plugknown = r->valueattrknown = 0;
         r->plugnone = 0;
         r->proxiesowed.store(0); // an owner that goes is owed nothing
         r->earlyowed.store(0);
     }
+    // an owner being freed lets its "valueof" attribute go with its own
+    // attribute table, and is detached from it with the rest
+    if (going)
+        return;
     if (void *va = object_attr_get(x, KIV_PSYM("valueof"))) {
         object_detach_byptr(x, va);
         object_deleteattr(x, KIV_PSYM("valueof"));

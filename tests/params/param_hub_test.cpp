@@ -681,3 +681,69 @@ TEST_F(ParamHub, ANotificationForEveryRecordThatComesAndGoes)
         freeobject(x.knob);
     freeobject(p);
 }
+
+TEST_F(ParamHub, AHubThatGoesLeavesEveryRecordItHeldDetachedAndReleasedOnce)
+{
+    // which of a record's holders go first, and whether a host device
+    // leaves a prepared set (it lists the records a second time)
+    struct Row {
+        const char *what;
+        bool owner_first, device, remote;
+    };
+    const Row rows[] = {{"owner first", true, false, false},
+                        {"holder first", false, false, false},
+                        {"owner first, a prepared set", true, true, false},
+                        {"holder first, a prepared set", false, true, false},
+                        {"holder first, a remote", false, false, true}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        void *p = kivtest::new_patcher();
+        void *plug = row.device ? plug_new() : nullptr, *device = row.device ? plug_new() : nullptr;
+        if (row.device) {
+            object_obex_storeflags(p, S("##pluginterface##"), plug, 2);
+            object_obex_storeflags(p, S("##plugdevice##"), device, 2);
+        }
+        std::vector<Param> ps = {param(p, "a"), param(p, "b", 1), param(p, "c")};
+        kiv_param_hub *h = hub_of(p);
+        ASSERT_NE(h, nullptr);
+        object_method(p, S("pupdate"));
+        if (row.device) {
+            object_method(h, S("swap"));
+            object_method(p, S("pupdate")); // gathered again, not swapped in
+            EXPECT_EQ(param_hub_params(h, false).size(), 3u);
+        }
+        void *remote = nullptr;
+        if (row.remote) {
+            remote = plug_new(); // a registered object the hub hears
+            object_attach_byptr_register(h, remote, S("nobox"));
+        }
+        std::vector<std::pair<kiv_param_object *, uint64_t>> kept;
+        for (const Param &x : ps) {
+            object_retain(x.r); // the test's own reference keeps each record past the hub
+            kept.push_back({x.r, object_serial(x.r)});
+        }
+        if (row.owner_first)
+            for (const Param &x : ps)
+                freeobject(x.knob);
+        freeobject(p); // the hub goes with its holder
+        if (!row.owner_first)
+            for (const Param &x : ps)
+                freeobject(x.knob);
+        for (auto [r, serial] : kept) {
+            ASSERT_TRUE(object_islive(r, serial)); // only the test holds it now
+            EXPECT_EQ(r->hub, nullptr);
+            EXPECT_EQ(object_obex_getregflags(r) & KIV_OBEX_HASCLIENTS, 0u); // no one, the hub least of all
+            object_notify(r, S("attr_modified"), nullptr);
+            object_release(r);
+            EXPECT_FALSE(object_islive(r, serial)); // the last reference was the test's
+        }
+        if (remote) {
+            EXPECT_EQ(object_obex_getregflags(remote) & KIV_OBEX_HASCLIENTS, 0u);
+            freeobject(remote);
+        }
+        if (row.device) {
+            freeobject(plug);
+            freeobject(device);
+        }
+    }
+}

@@ -493,6 +493,76 @@ TEST_F(ParamRecord, FreeOrders)
     }
 }
 
+TEST_F(ParamRecord, AnOwnerThatGoesTakesItsValueAttributeWithItOnce)
+{
+    // a listener of the owner's "valueof" attribute counts the attribute's "free"
+    struct Ear {
+        kiv_object ob;
+        void *obex;
+        void *heard_from;
+        int frees;
+    };
+    static kiv_class *ec = [] {
+        kiv_class *k = class_new("ptoy_ear", nullptr, nullptr, sizeof(Ear), nullptr, 0);
+        class_obexoffset_set(k, kiv_int32(offsetof(Ear, obex)));
+        class_addmethod(k,
+                        kmeth(+[](Ear *e, kiv_symbol *, kiv_symbol *msg, void *sender, void *) -> void * {
+                            if (msg == gensym("free") && sender == e->heard_from)
+                                e->frees++;
+                            return nullptr;
+                        }),
+                        "notify", KIV_A_CANT, 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    struct Row {
+        const char *what;
+        bool patcher, holder_first, off_first;
+    };
+    const Row rows[] = {{"alone", false, false, false},
+                        {"owner first", true, false, false},
+                        {"holder first", true, true, false},
+                        {"switched off, then freed", true, false, true}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        void *p = row.patcher ? kivtest::new_patcher() : nullptr;
+        Toy *x = new_toy(valued_class(), p);
+        set_long(x, "parameter_enable", 1);
+        kiv_param_object *r = record_of(x);
+        ASSERT_NE(r, nullptr);
+        void *va = object_attr_get(x, S("valueof"));
+        ASSERT_NE(va, nullptr);
+        EXPECT_EQ(r->valueattr, va);
+        auto *e = static_cast<Ear *>(object_alloc(ec));
+        e->heard_from = va;
+        object_attach_byptr_register(e, va, S("nobox"));
+        object_retain(r);
+        const uint64_t serial = object_serial(r);
+        if (row.off_first) {
+            set_long(x, "parameter_enable", 0);
+            EXPECT_EQ(e->frees, 1); // switching off deletes it at once
+            EXPECT_EQ(object_attr_get(x, S("valueof")), nullptr);
+            EXPECT_EQ(r->valueattr, nullptr);
+        }
+        if (row.holder_first && p) {
+            freeobject(p);
+            p = nullptr;
+        }
+        freeobject(x);
+        EXPECT_EQ(e->frees, 1);
+        if (!row.off_first) // (switched off, the record no longer hears its owner)
+            EXPECT_EQ(r->owner, nullptr);
+        EXPECT_EQ(r->valueattr, nullptr);
+        EXPECT_EQ(r->valueattrknown, 0);
+        EXPECT_TRUE(object_islive(r, serial));
+        object_release(r);
+        if (p)
+            freeobject(p);
+        EXPECT_FALSE(object_islive(r, serial)); // one release per reference
+        freeobject(e);
+    }
+}
+
 TEST_F(ParamRecord, FreeingARecordLeavesAnotherRecordsName)
 {
     void *p = kivtest::new_patcher();
