@@ -26,6 +26,7 @@
 #include "params/param_symbols.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -50,13 +51,21 @@ void *obex_entry(void *x, kiv_symbol *key)
     return x && object_obex_lookup(x, key, &v) == 0 ? v : nullptr;
 }
 
-kiv_symbol *registry_symbol(void *p)
+// "__parameter_%p" of p, kept for the last holder asked on this thread (the
+// text of an address always gives the same symbol).
+kiv_symbol *holder_symbol(void *p)
 {
     if (!p)
         return gensym("");
+    thread_local void *last = nullptr;
+    thread_local kiv_symbol *sym = nullptr;
+    if (p == last && sym)
+        return sym;
     char name[256];
     std::snprintf(name, sizeof name, "__parameter_%p", p);
-    return gensym(name);
+    sym = gensym(name);
+    last = p;
+    return sym;
 }
 
 kiv_symbol *ns_parameter()
@@ -331,11 +340,13 @@ void clear_set(Set *s, std::vector<std::atomic<R *> *> *arrays)
 // Unregisters the name table of hub holder p: the table lets its records go.
 void unregister_names(H *h, void *p)
 {
-    kiv_symbol *key = registry_symbol(p);
+    kiv_symbol *key = holder_symbol(p);
     auto *names = static_cast<kiv_hashtab *>(object_findregistered(ns_parameter(), key));
     if (!names)
         return;
     object_obex_chuck(p, psym(P::k_u_parameter_hash));
+    if (h->heard == names)
+        h->heard = nullptr;
     object_detach_byptr(h, names);
     object_unregister(names);
     if (auto *rev = reinterpret_cast<kiv_hashtab *>(key->thing); rev && !object_isnogood(rev))
@@ -457,6 +468,21 @@ void notify_modify(H *h, R *r, kiv_symbol *a, void *attr)
     object_notify(h, psym(P::k_param_modify), words);
 }
 
+// From here on the hub hears every store and removal of its name table:
+// the keys it holds already enter `entries` as keys without a record (no
+// "param_remove" follows their removal), so that `entries` holds every key.
+void heard_from(H *h, kiv_hashtab *names)
+{
+    hashtab_funall(
+        names,
+        [](void *obj, void *arg) -> kiv_atom_long {
+            static_cast<H *>(arg)->entries->try_emplace(static_cast<kiv_hashtab_entry *>(obj)->key, nullptr, 0);
+            return 0;
+        },
+        h);
+    h->heard = names;
+}
+
 // ---- the class's methods ----
 
 void *hub_new(void *holder)
@@ -482,8 +508,10 @@ void *hub_new(void *holder)
         h->pluginterface = pi;
         h->plugdevice = obex_entry(holder, KIV_PSYM("##plugdevice##"));
     }
-    if (void *names = holder ? object_findregistered(ns_parameter(), registry_symbol(holder)) : nullptr)
+    if (void *names = holder ? object_findregistered(ns_parameter(), holder_symbol(holder)) : nullptr) {
         object_attach_byptr(h, names);
+        heard_from(h, static_cast<kiv_hashtab *>(names));
+    }
     P::automation_init(h);
     // a load context lasts only the loadbang pass: the purge is queued
     // always, and a later "loadbang_start" runs it first
@@ -605,11 +633,15 @@ void hub_notify(H *h, kiv_symbol *, kiv_symbol *msg, void *sender, void *data)
             notify_modify(h, r, a, data);
     } else if (msg == KIV_PSYM("hashtab_entry_new")) {
         void *r = nullptr;
-        if (hashtab_lookup(static_cast<kiv_hashtab *>(sender), static_cast<kiv_symbol *>(data), &r) == 0 &&
-            is_record(r)) {
-            (*h->entries)[static_cast<kiv_symbol *>(data)] = {static_cast<R *>(r), object_serial(r)};
-            P::param_hub_add_parameter(h, static_cast<R *>(r));
-            object_notify(h, psym(P::k_param_add), r);
+        auto *key = static_cast<kiv_symbol *>(data);
+        if (hashtab_lookup(static_cast<kiv_hashtab *>(sender), key, &r) == 0) {
+            if (is_record(r)) {
+                (*h->entries)[key] = {static_cast<R *>(r), object_serial(r)};
+                P::param_hub_add_parameter(h, static_cast<R *>(r));
+                object_notify(h, psym(P::k_param_add), r);
+            } else {
+                h->entries->try_emplace(key, nullptr, 0); // counted, never told of
+            }
         }
         if (!h->inload && h->pupdateqelem)
             qelem_set(h->pupdateqelem);
@@ -644,6 +676,8 @@ void hub_notify(H *h, kiv_symbol *, kiv_symbol *msg, void *sender, void *data)
     } else if (msg == KIV_PSYM("bankschanged")) {
         // the banks come with the banks window
     } else if (msg == KIV_PSYM("free")) {
+        if (sender && sender == h->heard)
+            h->heard = nullptr; // cleared or gone: its keys are no longer known
         went(h, sender);
     }
 }
@@ -789,8 +823,23 @@ bool kiv::params::is_hub(void *x)
 
 kiv_hashtab *kiv::params::name_table(void *p)
 {
-    auto *t = static_cast<kiv_hashtab *>(object_findregistered(ns_parameter(), registry_symbol(p)));
+    auto *t = static_cast<kiv_hashtab *>(object_findregistered(ns_parameter(), holder_symbol(p)));
     return t && !object_isnogood(t) ? t : nullptr;
+}
+
+kiv_symbol *kiv::params::registry_symbol(void *p)
+{
+    return holder_symbol(p);
+}
+
+kiv_atom_long kiv::params::name_count(kiv_param_hub *h, kiv_hashtab *names)
+{
+    if (!names)
+        return 0;
+    // every key of a table the hub has heard since it was made is in entries
+    if (h && h->heard == names && is_hub(h))
+        return kiv_atom_long(h->entries->size());
+    return hashtab_getsize(names);
 }
 
 kiv_hashtab *kiv::params::reverse_table(kiv_symbol *hubname)
@@ -805,8 +854,10 @@ kiv_symbol *kiv::params::reverse_key(const kiv_param_object *r)
 {
     if (kiv_symbol *k = r->revkey.load(std::memory_order_acquire))
         return k;
-    char key[32];
-    std::snprintf(key, sizeof key, "%p", static_cast<const void *>(r));
+    // the text "%p" gives: "0x" and the address in lower-case hex
+    char key[32] = "0x";
+    auto [end, ec] = std::to_chars(key + 2, key + sizeof key - 1, reinterpret_cast<uintptr_t>(r), 16);
+    *(ec == std::errc() ? end : key + 2) = 0;
     kiv_symbol *k = gensym(key);
     r->revkey.store(k, std::memory_order_release);
     return k;

@@ -94,6 +94,9 @@ struct kiv_param_hub {
     std::unordered_map<kiv_symbol *, std::pair<kiv_param_object *, uint64_t>> *entries;
     // the owner's scheduler, taken once on the main thread
     void *scheduler;
+    // the name table whose every store and removal the hub has heard since
+    // it was made: `entries` then holds each of its keys
+    kiv_hashtab *heard;
 };
 
 struct kiv_param_retired {
@@ -129,9 +132,14 @@ KIV_EXPORT void param_hub_queue(kiv_param_hub *h, kiv_param_object *r);
 // The name table of hub holder p, or null.
 KIV_EXPORT kiv_hashtab *name_table(void *p);
 // The reverse table of a registry symbol, or null.
-kiv_hashtab *reverse_table(kiv_symbol *hubname);
+KIV_EXPORT kiv_hashtab *reverse_table(kiv_symbol *hubname);
 // The reverse table's key of a record.
-kiv_symbol *reverse_key(const kiv_param_object *r);
+KIV_EXPORT kiv_symbol *reverse_key(const kiv_param_object *r);
+// The registry symbol of hub holder p ("__parameter_%p"; the empty symbol
+// without one).
+KIV_EXPORT kiv_symbol *registry_symbol(void *p);
+// The number of names in the name table of hub h (the table's size).
+KIV_EXPORT kiv_atom_long name_count(kiv_param_hub *h, kiv_hashtab *names);
 // "isrestoring": 1 between "beginrestore" and the end of "endrestore".
 inline bool hub_isrestoring(const kiv_param_hub *h)
 {
@@ -172,6 +180,17 @@ KIV_EXPORT double speedlim_ms(double s);
 KIV_EXPORT kiv_symbol *indexed_name(const char *base, long k);
 // The base of a name: its text cut at 255 characters, before its first "[".
 KIV_EXPORT std::string name_base(const char *name);
+// The candidates "base[k]" of one base, as indexed_name makes them; each
+// text is interned once per thread and then found again without.
+class KIV_EXPORT Candidates {
+public:
+    explicit Candidates(const std::string &base);
+    kiv_symbol *at(long k);
+
+private:
+    std::string base_;
+    kiv_symbol *key_;
+};
 
 // ---- automation and the host device (param_automation.cpp) ----
 

@@ -122,6 +122,10 @@ struct kiv_param_object {
     kiv_atom_long owedinspector;
     // the key of the record in its hub's reverse table, made on first use
     mutable std::atomic<kiv_symbol *> revkey;
+    // outputclock is owed from the registration on, made on its first use
+    // on the scheduler the hub gave then
+    unsigned char clockowed;
+    void *clocksched;
 };
 
 namespace kiv::params {
