@@ -395,13 +395,29 @@ void send_pupdate(H *h)
 
 // ---- the hub's entries ----
 
+// The place in l of its first record with the long name, or -1 (four at a
+// time: the walk is over every record of a set that lacks the name).
+kiv_int32 place_of_name(const List *l, kiv_symbol *longname)
+{
+    if (!l)
+        return -1;
+    R *const *v = l->data();
+    const size_t n = l->size();
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4)
+        if ((v[i]->longname == longname) | (v[i + 1]->longname == longname) | (v[i + 2]->longname == longname) |
+            (v[i + 3]->longname == longname))
+            break;
+    for (; i < n; i++)
+        if (v[i]->longname == longname)
+            return kiv_int32(i);
+    return -1;
+}
+
 R *record_in(const List *l, kiv_symbol *longname)
 {
-    if (l)
-        for (R *r : *l)
-            if (r->longname == longname)
-                return r;
-    return nullptr;
+    const kiv_int32 at = place_of_name(l, longname);
+    return at < 0 ? nullptr : (*l)[size_t(at)];
 }
 
 void gather_remotes(H *h, Set *t, char g)
@@ -465,7 +481,8 @@ void gather_files(Set *t)
 void notify_modify(H *h, R *r, kiv_symbol *a, void *attr)
 {
     void *words[3] = {r, a, attr};
-    object_notify(h, psym(P::k_param_modify), words);
+    if (!object_notify_reaches_nobody(h))
+        object_notify(h, psym(P::k_param_modify), words);
 }
 
 // From here on the hub hears every store and removal of its name table:
@@ -638,9 +655,10 @@ void hub_notify(H *h, kiv_symbol *, kiv_symbol *msg, void *sender, void *data)
             if (is_record(r)) {
                 (*h->entries)[key] = {static_cast<R *>(r), object_serial(r)};
                 P::param_hub_add_parameter(h, static_cast<R *>(r));
-                object_notify(h, psym(P::k_param_add), r);
+                if (!object_notify_reaches_nobody(h))
+                    object_notify(h, psym(P::k_param_add), r);
             } else {
-                h->entries->try_emplace(key, nullptr, 0); // counted, never told of
+                (*h->entries)[key] = {nullptr, 0}; // counted, never told of
             }
         }
         if (!h->inload && h->pupdateqelem)
@@ -837,9 +855,29 @@ kiv_atom_long kiv::params::name_count(kiv_param_hub *h, kiv_hashtab *names)
     if (!names)
         return 0;
     // every key of a table the hub has heard since it was made is in entries
-    if (h && h->heard == names && is_hub(h))
-        return kiv_atom_long(h->entries->size());
+    if (const HeardNames *heard = heard_names(h, names))
+        return kiv_atom_long(heard->size());
     return hashtab_getsize(names);
+}
+
+const kiv::params::HeardNames *kiv::params::heard_names(kiv_param_hub *h, kiv_hashtab *names)
+{
+    return h && names && h->heard == names && is_hub(h) ? h->entries : nullptr;
+}
+
+bool kiv::params::name_lookup(const HeardNames *heard, kiv_hashtab *names, kiv_symbol *name, void **held)
+{
+    *held = nullptr;
+    if (!names)
+        return false;
+    if (heard) {
+        auto it = heard->find(name);
+        if (it == heard->end())
+            return false;
+        *held = it->second.first;
+        return true;
+    }
+    return hashtab_lookup(names, name, held) == 0;
 }
 
 kiv_hashtab *kiv::params::reverse_table(kiv_symbol *hubname)
@@ -874,7 +912,8 @@ void kiv::params::param_hub_add_parameter(kiv_param_hub *h, kiv_param_object *r)
     }
     if (!c->params)
         c->params = records_list();
-    R *x = record_in(c->params, r->longname);
+    kiv_int32 at = place_of_name(c->params, r->longname);
+    R *x = at < 0 ? nullptr : (*c->params)[size_t(at)];
     if (x) {
         if (x->bogus < 2) {
             if (x == r) {
@@ -882,8 +921,9 @@ void kiv::params::param_hub_add_parameter(kiv_param_hub *h, kiv_param_object *r)
                 return;
             }
             error("attempting to replace a non-bogus object in param_hub_add_parameter!");
+            if (at >= size_of(c->params) || (*c->params)[size_t(at)] != x)
+                at = index_in(c->params, x); // the post ran code
         }
-        const kiv_int32 at = index_in(c->params, x);
         (*c->params)[size_t(at)] = r;
         object_retain(r);
         retire(h, x, nullptr);
@@ -913,18 +953,27 @@ void kiv::params::param_hub_gather(kiv_param_hub *h, char g)
     Set *c = h->current.load();
     kiv_hashtab *names = h->owner ? name_table(h->owner) : nullptr;
     // the placeholders whose owners went leave the table and the current set
-    if (names) {
+    // one walk finds the placeholders and, when there are none, the records
+    struct Walk {
         std::vector<kiv_symbol *> gone;
+        List records;
+    } walk;
+    if (names) {
+        std::vector<kiv_symbol *> &gone = walk.gone;
         hashtab_funall(
             names,
             [](void *obj, void *arg) -> kiv_atom_long {
                 auto *en = static_cast<kiv_hashtab_entry *>(obj);
+                auto *w = static_cast<Walk *>(arg);
+                if (!is_record(en->value))
+                    return 0;
                 auto *r = static_cast<R *>(en->value);
-                if (is_record(r) && r->bogus >= 2)
-                    static_cast<std::vector<kiv_symbol *> *>(arg)->push_back(en->key);
+                if (r->bogus >= 2)
+                    w->gone.push_back(en->key);
+                w->records.push_back(r);
                 return 0;
             },
-            &gone);
+            &walk);
         for (kiv_symbol *key : gone) {
             void *v = nullptr;
             if (hashtab_lookup(names, key, &v) != 0 || !is_record(v))
@@ -950,7 +999,7 @@ void kiv::params::param_hub_gather(kiv_param_hub *h, char g)
     Set *t = other_set(h);
     clear_set(t, nullptr); // also a set gathered before and never swapped in
     t->params = records_list();
-    for (R *r : table_records(names))
+    for (R *r : walk.gone.empty() ? walk.records : table_records(names))
         list_add(t->params, r);
     sort_list(t->params);
     kiv_int32 count = 0;
@@ -996,15 +1045,22 @@ void kiv::params::param_hub_swap(kiv_param_hub *h)
         t->indexedcount.store(0); // swapped in without a gathering
     if (o && o != t && o->attached) {
         // the records of both sets stay attached: only the difference moves
-        std::unordered_set<R *> kept;
-        if (o->params)
-            kept.insert(o->params->begin(), o->params->end());
+        // o's records once each, by address; each is marked when t lists it
+        List was = o->params ? *o->params : List();
+        std::sort(was.begin(), was.end(), std::less<R *>());
+        was.erase(std::unique(was.begin(), was.end()), was.end());
+        std::vector<char> listed(was.size(), 0);
         if (t->params)
-            for (R *r : *t->params)
-                if (!kept.erase(r))
+            for (R *r : *t->params) {
+                auto it = std::lower_bound(was.begin(), was.end(), r, std::less<R *>());
+                if (it != was.end() && *it == r && !listed[size_t(it - was.begin())])
+                    listed[size_t(it - was.begin())] = 1;
+                else
                     object_attach_byptr(h, r);
-        for (R *r : kept)
-            object_detach_byptr(h, r);
+            }
+        for (size_t i = 0; i < was.size(); i++)
+            if (!listed[i])
+                object_detach_byptr(h, was[i]);
         for (kiv_int32 i = 0; o->remotes && i < o->remotecount; i++)
             if (void *x = o->remotes[i]; x && !object_isnogood(x))
                 object_detach_byptr(h, x);
@@ -1107,6 +1163,17 @@ size_t kiv::params::param_hub_retired_count(kiv_param_hub *h)
         return 0;
     std::lock_guard<std::mutex> g(*h->retirelock);
     return h->retired->size();
+}
+
+std::vector<void *> kiv::params::param_hub_attachedto(kiv_param_hub *h)
+{
+    std::vector<void *> v;
+    kiv_obex_info *info = h ? obex_info_get(h) : nullptr;
+    if (info && info->attachedcount == 1)
+        v.push_back(info->attached);
+    else if (info && info->attachedcount > 1 && info->attached)
+        linklist_funall(static_cast<kiv_linklist *>(info->attached), collect, &v);
+    return v;
 }
 
 kiv_param_autobuffer *kiv::params::param_hub_writebuffer(kiv_param_hub *h)

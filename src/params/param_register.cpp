@@ -546,12 +546,13 @@ void kiv::params::param_register(kiv_param_object *r)
             taken = d;
         } else {
             Candidates cands(name_base(n->name));
+            const HeardNames *heard = heard_names(hub, names);
             long lo = 1, hi = std::max<long>(long(name_count(hub, names)) + 1, 2);
             for (int guard = 0; guard < 100000; guard++) {
                 const long k = long(std::floor((lo + hi) * 0.5 + 0.5));
                 kiv_symbol *cand = cands.at(k);
                 void *h2 = nullptr;
-                if (hashtab_lookup(names, cand, &h2) == 0 && h2) {
+                if (name_lookup(heard, names, cand, &h2) && h2) {
                     auto *e = static_cast<R *>(h2);
                     if (e == r) {
                         if (r->longname != cand) {

@@ -8,6 +8,7 @@
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_attr.h>
 #include <kiv/kiv_hashtab.h>
+#include <kiv/kiv_linklist.h>
 #include <kiv/kiv_notify.h>
 #include <kiv/kiv_obex.h>
 #include <kiv/kiv_object.h>
@@ -684,6 +685,15 @@ TEST_F(ParamHub, ANotificationForEveryRecordThatComesAndGoes)
     freeobject(p);
 }
 
+namespace {
+
+bool is_record_value(void *v)
+{
+    return v && !object_isnogood(v) && object_classname(v) == S("param_object");
+}
+
+} // namespace
+
 TEST_F(ParamHub, TheHubKnowsHowManyNamesItsTableHolds)
 {
     void *p = kivtest::new_patcher();
@@ -729,6 +739,26 @@ TEST_F(ParamHub, TheHubKnowsHowManyNamesItsTableHolds)
         s.run();
         EXPECT_EQ(name_count(h, names), hashtab_getsize(names));
         EXPECT_EQ(name_count(nullptr, names), hashtab_getsize(names));
+        // every key, and some that are not there, answer as the table does
+        const HeardNames *heard = heard_names(h, names);
+        ASSERT_NE(heard, nullptr);
+        kiv_atom_long n = 0;
+        kiv_symbol **keys = nullptr;
+        hashtab_getkeys(names, &n, &keys);
+        std::vector<kiv_symbol *> asked(keys, keys + n);
+        if (keys)
+            sysmem_freeptr(keys);
+        for (const char *k : {"gain", "gain[1]", "gain[2]", "gain[7]", "level", "level[1]", "stray", "nothing"})
+            asked.push_back(S(k));
+        for (kiv_symbol *k : asked) {
+            SCOPED_TRACE(k->name);
+            void *want = nullptr, *got = nullptr;
+            const bool held = hashtab_lookup(names, k, &want) == 0;
+            EXPECT_EQ(name_lookup(heard, names, k, &got), held);
+            EXPECT_EQ(got, is_record_value(want) ? want : nullptr);
+            EXPECT_EQ(name_lookup(nullptr, names, k, &got), held);
+            EXPECT_EQ(got, want);
+        }
     }
     EXPECT_EQ(name_count(h, names), 0);
     freeobject(p);
@@ -771,4 +801,85 @@ TEST_F(ParamHub, ARecordsReverseKeyIsTheTextOfItsAddress)
     for (Param x : v)
         freeobject(x.knob);
     freeobject(p);
+}
+
+namespace {
+
+// The records hub h is a client of.
+std::vector<kiv_param_object *> heard_records(void *h)
+{
+    std::vector<kiv_param_object *> v;
+    for (void *x : param_hub_attachedto(static_cast<kiv_param_hub *>(h)))
+        if (is_record_value(x))
+            v.push_back(static_cast<kiv_param_object *>(x));
+    std::sort(v.begin(), v.end(), std::less<kiv_param_object *>());
+    return v;
+}
+
+std::vector<kiv_param_object *> sorted(std::vector<kiv_param_object *> v)
+{
+    std::sort(v.begin(), v.end(), std::less<kiv_param_object *>());
+    v.erase(std::unique(v.begin(), v.end()), v.end());
+    return v;
+}
+
+} // namespace
+
+TEST_F(ParamHub, AfterASwapTheHubHearsTheRecordsOfItsSetAndNoOthers)
+{
+    struct Step {
+        const char *what;
+        std::function<void()> run;
+    };
+    for (bool host : {false, true}) {
+        SCOPED_TRACE(host ? "with a host device" : "without");
+        void *p = kivtest::new_patcher();
+        void *plug = plug_new(), *device = plug_new();
+        if (host) {
+            object_obex_storeflags(p, S("##pluginterface##"), plug, 2);
+            object_obex_storeflags(p, S("##plugdevice##"), device, 2);
+        }
+        std::vector<Param> kept = {param(p, "a"), param(p, "b"), param(p, "c")};
+        kiv_param_hub *h = hub_of(p);
+        auto update = [&] {
+            object_method(p, S("pupdate"));
+            if (host)
+                object_method(h, S("swap"));
+        };
+        const Step steps[] = {
+            {"the first swap", [&] { regather(h); }},
+            {"nothing changed", [&] { regather(h); }},
+            {"an owner goes and its placeholder is purged",
+             [&] {
+                 freeobject(kept[1].knob);
+                 kept.erase(kept.begin() + 1);
+                 regather(h);
+             }},
+            {"two come", [&] { kept.push_back(param(p, "d")), kept.push_back(param(p, "a")), regather(h); }},
+            {"a rename", [&] { object_attr_setsym(kept[0].r, S("parameter_longname"), S("z")), regather(h); }},
+            {"the owner's update", [&] { update(); }},
+            {"one comes between the gathering and the swap",
+             [&] {
+                 object_method(p, S("pupdate"));
+                 kept.push_back(param(p, "e"));
+                 object_method(h, S("swap"));
+             }},
+            {"the next update", [&] { update(); }},
+            {"every owner goes",
+             [&] {
+                 for (Param x : kept)
+                     freeobject(x.knob);
+                 kept.clear();
+                 regather(h);
+             }},
+        };
+        for (const Step &s : steps) {
+            SCOPED_TRACE(s.what);
+            s.run();
+            EXPECT_EQ(heard_records(h), sorted(param_hub_params(h, true)));
+        }
+        freeobject(p);
+        freeobject(plug);
+        freeobject(device);
+    }
 }
