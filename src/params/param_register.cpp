@@ -31,6 +31,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 using kiv::params::psym;
 namespace P = kiv::params;
@@ -419,8 +420,26 @@ kiv_symbol *kiv::params::Candidates::at(long k)
         }
     };
     thread_local std::unordered_map<std::pair<kiv_symbol *, long>, kiv_symbol *, Hash> made;
-    if (auto it = made.find({key_, k}); it != made.end())
+    // the candidates of the base asked last, by k (a load asks one base
+    // again and again)
+    thread_local kiv_symbol *lastbase = nullptr;
+    thread_local std::vector<kiv_symbol *> bykey;
+    constexpr long kByKey = 1 << 16;
+    if (key_ != lastbase) {
+        lastbase = key_;
+        bykey.clear();
+    }
+    const bool small = k >= 0 && k < kByKey;
+    if (small && size_t(k) < bykey.size() && bykey[size_t(k)])
+        return bykey[size_t(k)];
+    if (auto it = made.find({key_, k}); it != made.end()) {
+        if (small) {
+            if (bykey.size() <= size_t(k))
+                bykey.resize(size_t(k) + 1);
+            bykey[size_t(k)] = it->second;
+        }
         return it->second;
+    }
     char text[32];
     std::string s;
     s.reserve(base_.size() + 24);
@@ -433,6 +452,11 @@ kiv_symbol *kiv::params::Candidates::at(long k)
     if (made.size() >= 65536)
         made.clear();
     made.emplace(std::pair{key_, k}, sym);
+    if (small) {
+        if (bykey.size() <= size_t(k))
+            bykey.resize(size_t(k) + 1);
+        bykey[size_t(k)] = sym;
+    }
     return sym;
 }
 
@@ -529,7 +553,8 @@ void kiv::params::param_register(kiv_param_object *r)
     R *taken = nullptr; // the placeholder taken over
     bool free_name = false;
     void *held = nullptr;
-    if (names && hashtab_lookup(names, n, &held) == 0 && held) {
+    const HeardNames *heard = heard_names(hub, names);
+    if (name_lookup(heard, names, n, &held) && held) {
         auto *d = static_cast<R *>(held);
         if (d == r) {
             r->initialized = 1;
@@ -546,7 +571,6 @@ void kiv::params::param_register(kiv_param_object *r)
             taken = d;
         } else {
             Candidates cands(name_base(n->name));
-            const HeardNames *heard = heard_names(hub, names);
             long lo = 1, hi = std::max<long>(long(name_count(hub, names)) + 1, 2);
             for (int guard = 0; guard < 100000; guard++) {
                 const long k = long(std::floor((lo + hi) * 0.5 + 0.5));
@@ -655,9 +679,11 @@ void kiv::params::param_register(kiv_param_object *r)
     // it kept still makes this a rename
     auto *was = static_cast<kiv_symbol *>(obex_entry(r, psym(P::k_old_longname)));
     if (longchanged || (!blank(was) && was != r->longname)) {
-        if (longchanged)
+        kiv_symbol *old = was;
+        if (longchanged) {
             object_attr_touch(r, psym(P::k_parameter_longname));
-        auto *old = static_cast<kiv_symbol *>(obex_entry(r, psym(P::k_old_longname)));
+            old = static_cast<kiv_symbol *>(obex_entry(r, psym(P::k_old_longname))); // its clients ran
+        }
         if (!blank(old)) {
             object_obex_chuck(r, psym(P::k_old_longname));
             object_notify(r, KIV_PSYM("rename"), old);

@@ -767,16 +767,18 @@ TEST_F(ParamHub, TheHubKnowsHowManyNamesItsTableHolds)
 TEST_F(ParamHub, CandidateNamesAreTheSymbolsOfTheirTexts)
 {
     const std::string bases[] = {"gain", "", "a b", std::string(255, 'x'), "tone", "p"};
-    const long ks[] = {1, 2, 9, 10, 1999, 0, -1, std::numeric_limits<long>::max(), std::numeric_limits<long>::min()};
-    for (const std::string &b : bases)
-        for (long k : ks) {
-            SCOPED_TRACE(b + " " + std::to_string(k));
-            Candidates c(b);
-            kiv_symbol *want = gensym((b + "[" + std::to_string(k) + "]").c_str());
-            EXPECT_EQ(c.at(k), want);
-            EXPECT_EQ(c.at(k), want); // found again
-            EXPECT_EQ(indexed_name(b.c_str(), k), want);
-        }
+    const long ks[] = {1, 2, 9, 10, 1999, 65535, 65536, 0, -1, std::numeric_limits<long>::max(),
+                       std::numeric_limits<long>::min()};
+    for (int pass = 0; pass < 2; pass++) // the second finds each one again
+        for (const std::string &b : bases)
+            for (long k : ks) {
+                SCOPED_TRACE(b + " " + std::to_string(k));
+                Candidates c(b);
+                kiv_symbol *want = gensym((b + "[" + std::to_string(k) + "]").c_str());
+                EXPECT_EQ(c.at(k), want);
+                EXPECT_EQ(c.at(k), want); // found again
+                EXPECT_EQ(indexed_name(b.c_str(), k), want);
+            }
 }
 
 TEST_F(ParamHub, ARecordsReverseKeyIsTheTextOfItsAddress)
