@@ -196,9 +196,12 @@ public:
     explicit Candidates(const std::string &base);
     kiv_symbol *at(long k);
 
+    struct Cache;
+
 private:
     std::string base_;
     kiv_symbol *key_;
+    Cache *cache_; // this thread's
 };
 
 // ---- automation and the host device (param_automation.cpp) ----

@@ -407,37 +407,50 @@ kiv_symbol *kiv::params::indexed_name(const char *base, long k)
     return gensym(s.c_str());
 }
 
-kiv::params::Candidates::Candidates(const std::string &base) : base_(base), key_(gensym(base.c_str())) {}
-
-kiv_symbol *kiv::params::Candidates::at(long k)
-{
-    // symbols live as long as the process: a candidate once made is that
-    // text's symbol for good
+// Symbols live as long as the process: a candidate once made is that text's
+// symbol for good.
+struct kiv::params::Candidates::Cache {
     struct Hash {
         size_t operator()(const std::pair<kiv_symbol *, long> &p) const
         {
             return std::hash<const void *>()(p.first) * 31 + std::hash<long>()(p.second);
         }
     };
-    thread_local std::unordered_map<std::pair<kiv_symbol *, long>, kiv_symbol *, Hash> made;
+    std::unordered_map<std::pair<kiv_symbol *, long>, kiv_symbol *, Hash> made;
     // the candidates of the base asked last, by k (a load asks one base
     // again and again)
-    thread_local kiv_symbol *lastbase = nullptr;
-    thread_local std::vector<kiv_symbol *> bykey;
-    constexpr long kByKey = 1 << 16;
-    if (key_ != lastbase) {
-        lastbase = key_;
-        bykey.clear();
+    kiv_symbol *lastbase = nullptr;
+    std::vector<kiv_symbol *> bykey;
+    static constexpr long kByKey = 1 << 16;
+
+    void keep(kiv_symbol *base, long k, kiv_symbol *sym)
+    {
+        if (base != lastbase || k < 0 || k >= kByKey)
+            return;
+        if (bykey.size() <= size_t(k))
+            bykey.resize(size_t(k) + 1);
+        bykey[size_t(k)] = sym;
     }
-    const bool small = k >= 0 && k < kByKey;
-    if (small && size_t(k) < bykey.size() && bykey[size_t(k)])
-        return bykey[size_t(k)];
-    if (auto it = made.find({key_, k}); it != made.end()) {
-        if (small) {
-            if (bykey.size() <= size_t(k))
-                bykey.resize(size_t(k) + 1);
-            bykey[size_t(k)] = it->second;
-        }
+};
+
+kiv::params::Candidates::Candidates(const std::string &base) : base_(base), key_(gensym(base.c_str()))
+{
+    thread_local Cache cache;
+    cache_ = &cache;
+    if (cache.lastbase != key_) {
+        cache.lastbase = key_;
+        cache.bykey.clear();
+    }
+}
+
+kiv_symbol *kiv::params::Candidates::at(long k)
+{
+    Cache &c = *cache_;
+    if (c.lastbase == key_ && k >= 0 && size_t(k) < c.bykey.size())
+        if (kiv_symbol *s = c.bykey[size_t(k)])
+            return s;
+    if (auto it = c.made.find({key_, k}); it != c.made.end()) {
+        c.keep(key_, k, it->second);
         return it->second;
     }
     char text[32];
@@ -449,14 +462,10 @@ kiv_symbol *kiv::params::Candidates::at(long k)
     s.append(text, ec == std::errc() ? end : text);
     s += ']';
     kiv_symbol *sym = gensym(s.c_str());
-    if (made.size() >= 65536)
-        made.clear();
-    made.emplace(std::pair{key_, k}, sym);
-    if (small) {
-        if (bykey.size() <= size_t(k))
-            bykey.resize(size_t(k) + 1);
-        bykey[size_t(k)] = sym;
-    }
+    if (c.made.size() >= 65536)
+        c.made.clear();
+    c.made.emplace(std::pair{key_, k}, sym);
+    c.keep(key_, k, sym);
     return sym;
 }
 
