@@ -26,6 +26,7 @@
 #include "params/param_symbols.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -50,13 +51,21 @@ void *obex_entry(void *x, kiv_symbol *key)
     return x && object_obex_lookup(x, key, &v) == 0 ? v : nullptr;
 }
 
-kiv_symbol *registry_symbol(void *p)
+// "__parameter_%p" of p, kept for the last holder asked on this thread (the
+// text of an address always gives the same symbol).
+kiv_symbol *holder_symbol(void *p)
 {
     if (!p)
         return gensym("");
+    thread_local void *last = nullptr;
+    thread_local kiv_symbol *sym = nullptr;
+    if (p == last && sym)
+        return sym;
     char name[256];
     std::snprintf(name, sizeof name, "__parameter_%p", p);
-    return gensym(name);
+    sym = gensym(name);
+    last = p;
+    return sym;
 }
 
 kiv_symbol *ns_parameter()
@@ -348,11 +357,13 @@ void clear_set(Set *s, std::vector<std::atomic<R *> *> *arrays)
 // Unregisters the name table of hub holder p: the table lets its records go.
 void unregister_names(H *h, void *p)
 {
-    kiv_symbol *key = registry_symbol(p);
+    kiv_symbol *key = holder_symbol(p);
     auto *names = static_cast<kiv_hashtab *>(object_findregistered(ns_parameter(), key));
     if (!names)
         return;
     object_obex_chuck(p, psym(P::k_u_parameter_hash));
+    if (h->heard == names)
+        h->heard = nullptr;
     object_detach_byptr(h, names);
     object_unregister(names);
     if (auto *rev = reinterpret_cast<kiv_hashtab *>(key->thing); rev && !object_isnogood(rev))
@@ -401,13 +412,29 @@ void send_pupdate(H *h)
 
 // ---- the hub's entries ----
 
+// The place in l of its first record with the long name, or -1 (four at a
+// time: the walk is over every record of a set that lacks the name).
+kiv_int32 place_of_name(const List *l, kiv_symbol *longname)
+{
+    if (!l)
+        return -1;
+    R *const *v = l->data();
+    const size_t n = l->size();
+    size_t i = 0;
+    for (; i + 4 <= n; i += 4)
+        if ((v[i]->longname == longname) | (v[i + 1]->longname == longname) | (v[i + 2]->longname == longname) |
+            (v[i + 3]->longname == longname))
+            break;
+    for (; i < n; i++)
+        if (v[i]->longname == longname)
+            return kiv_int32(i);
+    return -1;
+}
+
 R *record_in(const List *l, kiv_symbol *longname)
 {
-    if (l)
-        for (R *r : *l)
-            if (r->longname == longname)
-                return r;
-    return nullptr;
+    const kiv_int32 at = place_of_name(l, longname);
+    return at < 0 ? nullptr : (*l)[size_t(at)];
 }
 
 void gather_remotes(H *h, Set *t, char g)
@@ -471,7 +498,23 @@ void gather_files(Set *t)
 void notify_modify(H *h, R *r, kiv_symbol *a, void *attr)
 {
     void *words[3] = {r, a, attr};
-    object_notify(h, psym(P::k_param_modify), words);
+    if (!object_notify_reaches_nobody(h))
+        object_notify(h, psym(P::k_param_modify), words);
+}
+
+// From here on the hub hears every store and removal of its name table:
+// the keys it holds already enter `entries` as keys without a record (no
+// "param_remove" follows their removal), so that `entries` holds every key.
+void heard_from(H *h, kiv_hashtab *names)
+{
+    hashtab_funall(
+        names,
+        [](void *obj, void *arg) -> kiv_atom_long {
+            static_cast<H *>(arg)->entries->try_emplace(static_cast<kiv_hashtab_entry *>(obj)->key, nullptr, 0);
+            return 0;
+        },
+        h);
+    h->heard = names;
 }
 
 // ---- the class's methods ----
@@ -499,8 +542,10 @@ void *hub_new(void *holder)
         h->pluginterface = pi;
         h->plugdevice = obex_entry(holder, KIV_PSYM("##plugdevice##"));
     }
-    if (void *names = holder ? object_findregistered(ns_parameter(), registry_symbol(holder)) : nullptr)
+    if (void *names = holder ? object_findregistered(ns_parameter(), holder_symbol(holder)) : nullptr) {
         object_attach_byptr(h, names);
+        heard_from(h, static_cast<kiv_hashtab *>(names));
+    }
     P::automation_init(h);
     // a load context lasts only the loadbang pass: the purge is queued
     // always, and a later "loadbang_start" runs it first
@@ -623,11 +668,16 @@ void hub_notify(H *h, kiv_symbol *, kiv_symbol *msg, void *sender, void *data)
             notify_modify(h, r, a, data);
     } else if (msg == KIV_PSYM("hashtab_entry_new")) {
         void *r = nullptr;
-        if (hashtab_lookup(static_cast<kiv_hashtab *>(sender), static_cast<kiv_symbol *>(data), &r) == 0 &&
-            is_record(r)) {
-            (*h->entries)[static_cast<kiv_symbol *>(data)] = {static_cast<R *>(r), object_serial(r)};
-            P::param_hub_add_parameter(h, static_cast<R *>(r));
-            object_notify(h, psym(P::k_param_add), r);
+        auto *key = static_cast<kiv_symbol *>(data);
+        if (hashtab_lookup(static_cast<kiv_hashtab *>(sender), key, &r) == 0) {
+            if (is_record(r)) {
+                (*h->entries)[key] = {static_cast<R *>(r), object_serial(r)};
+                P::param_hub_add_parameter(h, static_cast<R *>(r));
+                if (!object_notify_reaches_nobody(h))
+                    object_notify(h, psym(P::k_param_add), r);
+            } else {
+                (*h->entries)[key] = {nullptr, 0}; // counted, never told of
+            }
         }
         if (!h->inload && h->pupdateqelem)
             qelem_set(h->pupdateqelem);
@@ -662,6 +712,8 @@ void hub_notify(H *h, kiv_symbol *, kiv_symbol *msg, void *sender, void *data)
     } else if (msg == KIV_PSYM("bankschanged")) {
         // the banks come with the banks window
     } else if (msg == KIV_PSYM("free")) {
+        if (sender && sender == h->heard)
+            h->heard = nullptr; // cleared or gone: its keys are no longer known
         went(h, sender);
     }
 }
@@ -807,8 +859,43 @@ bool kiv::params::is_hub(void *x)
 
 kiv_hashtab *kiv::params::name_table(void *p)
 {
-    auto *t = static_cast<kiv_hashtab *>(object_findregistered(ns_parameter(), registry_symbol(p)));
+    auto *t = static_cast<kiv_hashtab *>(object_findregistered(ns_parameter(), holder_symbol(p)));
     return t && !object_isnogood(t) ? t : nullptr;
+}
+
+kiv_symbol *kiv::params::registry_symbol(void *p)
+{
+    return holder_symbol(p);
+}
+
+kiv_atom_long kiv::params::name_count(kiv_param_hub *h, kiv_hashtab *names)
+{
+    if (!names)
+        return 0;
+    // every key of a table the hub has heard since it was made is in entries
+    if (const HeardNames *heard = heard_names(h, names))
+        return kiv_atom_long(heard->size());
+    return hashtab_getsize(names);
+}
+
+const kiv::params::HeardNames *kiv::params::heard_names(kiv_param_hub *h, kiv_hashtab *names)
+{
+    return h && names && h->heard == names && is_hub(h) ? h->entries : nullptr;
+}
+
+bool kiv::params::name_lookup(const HeardNames *heard, kiv_hashtab *names, kiv_symbol *name, void **held)
+{
+    *held = nullptr;
+    if (!names)
+        return false;
+    if (heard) {
+        auto it = heard->find(name);
+        if (it == heard->end())
+            return false;
+        *held = it->second.first;
+        return true;
+    }
+    return hashtab_lookup(names, name, held) == 0;
 }
 
 kiv_hashtab *kiv::params::reverse_table(kiv_symbol *hubname)
@@ -823,8 +910,10 @@ kiv_symbol *kiv::params::reverse_key(const kiv_param_object *r)
 {
     if (kiv_symbol *k = r->revkey.load(std::memory_order_acquire))
         return k;
-    char key[32];
-    std::snprintf(key, sizeof key, "%p", static_cast<const void *>(r));
+    // the text "%p" gives: "0x" and the address in lower-case hex
+    char key[32] = "0x";
+    auto [end, ec] = std::to_chars(key + 2, key + sizeof key - 1, reinterpret_cast<uintptr_t>(r), 16);
+    *(ec == std::errc() ? end : key + 2) = 0;
     kiv_symbol *k = gensym(key);
     r->revkey.store(k, std::memory_order_release);
     return k;
@@ -841,7 +930,8 @@ void kiv::params::param_hub_add_parameter(kiv_param_hub *h, kiv_param_object *r)
     }
     if (!c->params)
         c->params = records_list();
-    R *x = record_in(c->params, r->longname);
+    kiv_int32 at = place_of_name(c->params, r->longname);
+    R *x = at < 0 ? nullptr : (*c->params)[size_t(at)];
     if (x) {
         if (x->bogus < 2) {
             if (x == r) {
@@ -849,8 +939,9 @@ void kiv::params::param_hub_add_parameter(kiv_param_hub *h, kiv_param_object *r)
                 return;
             }
             error("attempting to replace a non-bogus object in param_hub_add_parameter!");
+            if (at >= size_of(c->params) || (*c->params)[size_t(at)] != x)
+                at = index_in(c->params, x); // the post ran code
         }
-        const kiv_int32 at = index_in(c->params, x);
         (*c->params)[size_t(at)] = r;
         object_retain(r);
         retire(h, x, nullptr);
@@ -880,18 +971,27 @@ void kiv::params::param_hub_gather(kiv_param_hub *h, char g)
     Set *c = h->current.load();
     kiv_hashtab *names = h->owner ? name_table(h->owner) : nullptr;
     // the placeholders whose owners went leave the table and the current set
-    if (names) {
+    // one walk finds the placeholders and, when there are none, the records
+    struct Walk {
         std::vector<kiv_symbol *> gone;
+        List records;
+    } walk;
+    if (names) {
+        std::vector<kiv_symbol *> &gone = walk.gone;
         hashtab_funall(
             names,
             [](void *obj, void *arg) -> kiv_atom_long {
                 auto *en = static_cast<kiv_hashtab_entry *>(obj);
+                auto *w = static_cast<Walk *>(arg);
+                if (!is_record(en->value))
+                    return 0;
                 auto *r = static_cast<R *>(en->value);
-                if (is_record(r) && r->bogus >= 2)
-                    static_cast<std::vector<kiv_symbol *> *>(arg)->push_back(en->key);
+                if (r->bogus >= 2)
+                    w->gone.push_back(en->key);
+                w->records.push_back(r);
                 return 0;
             },
-            &gone);
+            &walk);
         for (kiv_symbol *key : gone) {
             void *v = nullptr;
             if (hashtab_lookup(names, key, &v) != 0 || !is_record(v))
@@ -917,7 +1017,7 @@ void kiv::params::param_hub_gather(kiv_param_hub *h, char g)
     Set *t = other_set(h);
     clear_set(t, nullptr); // also a set gathered before and never swapped in
     t->params = records_list();
-    for (R *r : table_records(names))
+    for (R *r : walk.gone.empty() ? walk.records : table_records(names))
         list_add(t->params, r);
     sort_list(t->params);
     kiv_int32 count = 0;
@@ -963,15 +1063,22 @@ void kiv::params::param_hub_swap(kiv_param_hub *h)
         t->indexedcount.store(0); // swapped in without a gathering
     if (o && o != t && o->attached) {
         // the records of both sets stay attached: only the difference moves
-        std::unordered_set<R *> kept;
-        if (o->params)
-            kept.insert(o->params->begin(), o->params->end());
+        // o's records once each, by address; each is marked when t lists it
+        List was = o->params ? *o->params : List();
+        std::sort(was.begin(), was.end(), std::less<R *>());
+        was.erase(std::unique(was.begin(), was.end()), was.end());
+        std::vector<char> listed(was.size(), 0);
         if (t->params)
-            for (R *r : *t->params)
-                if (!kept.erase(r))
+            for (R *r : *t->params) {
+                auto it = std::lower_bound(was.begin(), was.end(), r, std::less<R *>());
+                if (it != was.end() && *it == r && !listed[size_t(it - was.begin())])
+                    listed[size_t(it - was.begin())] = 1;
+                else
                     object_attach_byptr(h, r);
-        for (R *r : kept)
-            object_detach_byptr(h, r);
+            }
+        for (size_t i = 0; i < was.size(); i++)
+            if (!listed[i])
+                object_detach_byptr(h, was[i]);
         for (kiv_int32 i = 0; o->remotes && i < o->remotecount; i++)
             if (void *x = o->remotes[i]; x && !object_isnogood(x))
                 object_detach_byptr(h, x);
@@ -1074,6 +1181,17 @@ size_t kiv::params::param_hub_retired_count(kiv_param_hub *h)
         return 0;
     std::lock_guard<std::mutex> g(*h->retirelock);
     return h->retired->size();
+}
+
+std::vector<void *> kiv::params::param_hub_attachedto(kiv_param_hub *h)
+{
+    std::vector<void *> v;
+    kiv_obex_info *info = h ? obex_info_get(h) : nullptr;
+    if (info && info->attachedcount == 1)
+        v.push_back(info->attached);
+    else if (info && info->attachedcount > 1 && info->attached)
+        linklist_funall(static_cast<kiv_linklist *>(info->attached), collect, &v);
+    return v;
 }
 
 kiv_param_autobuffer *kiv::params::param_hub_writebuffer(kiv_param_hub *h)

@@ -91,9 +91,12 @@ struct kiv_param_hub {
     std::atomic<uint64_t> ticks;
     uint64_t swaps;
     // the record of each name-table key the hub was told of
-    std::unordered_map<kiv_symbol *, std::pair<kiv_param_object *, uint64_t>> *entries;
+    std::unordered_map<kiv_symbol *, std::pair<struct kiv_param_object *, uint64_t>> *entries;
     // the owner's scheduler, taken once on the main thread
     void *scheduler;
+    // the name table whose every store and removal the hub has heard since
+    // it was made: `entries` then holds each of its keys
+    kiv_hashtab *heard;
 };
 
 struct kiv_param_retired {
@@ -129,9 +132,21 @@ KIV_EXPORT void param_hub_queue(kiv_param_hub *h, kiv_param_object *r);
 // The name table of hub holder p, or null.
 KIV_EXPORT kiv_hashtab *name_table(void *p);
 // The reverse table of a registry symbol, or null.
-kiv_hashtab *reverse_table(kiv_symbol *hubname);
+KIV_EXPORT kiv_hashtab *reverse_table(kiv_symbol *hubname);
 // The reverse table's key of a record.
-kiv_symbol *reverse_key(const kiv_param_object *r);
+KIV_EXPORT kiv_symbol *reverse_key(const kiv_param_object *r);
+// The registry symbol of hub holder p ("__parameter_%p"; the empty symbol
+// without one).
+KIV_EXPORT kiv_symbol *registry_symbol(void *p);
+// The number of names in the name table of hub h (the table's size).
+KIV_EXPORT kiv_atom_long name_count(kiv_param_hub *h, kiv_hashtab *names);
+// What hub h heard of its name table: each key with its record (null for a
+// value that is no record); null unless h has heard every change of names.
+using HeardNames = std::unordered_map<kiv_symbol *, std::pair<kiv_param_object *, uint64_t>>;
+KIV_EXPORT const HeardNames *heard_names(kiv_param_hub *h, kiv_hashtab *names);
+// Whether the name table holds name, and what it holds under it (through
+// what the hub heard, when given).
+KIV_EXPORT bool name_lookup(const HeardNames *heard, kiv_hashtab *names, kiv_symbol *name, void **held);
 // "isrestoring": 1 between "beginrestore" and the end of "endrestore".
 inline bool hub_isrestoring(const kiv_param_hub *h)
 {
@@ -152,6 +167,8 @@ KIV_EXPORT void *resolve_boxpath(void *patcher, kiv_symbol *path);
 KIV_EXPORT std::vector<kiv_param_object *> param_hub_indexed(kiv_param_hub *h);
 KIV_EXPORT std::vector<kiv_param_object *> param_hub_params(kiv_param_hub *h, bool current);
 KIV_EXPORT size_t param_hub_retired_count(kiv_param_hub *h);
+// The objects the hub is a client of.
+KIV_EXPORT std::vector<void *> param_hub_attachedto(kiv_param_hub *h);
 // The write buffer a reader on another thread would take, and its slots.
 KIV_EXPORT kiv_param_autobuffer *param_hub_writebuffer(kiv_param_hub *h);
 
@@ -172,6 +189,20 @@ KIV_EXPORT double speedlim_ms(double s);
 KIV_EXPORT kiv_symbol *indexed_name(const char *base, long k);
 // The base of a name: its text cut at 255 characters, before its first "[".
 KIV_EXPORT std::string name_base(const char *name);
+// The candidates "base[k]" of one base, as indexed_name makes them; each
+// text is interned once per thread and then found again without.
+class KIV_EXPORT Candidates {
+public:
+    explicit Candidates(const std::string &base);
+    kiv_symbol *at(long k);
+
+    struct Cache;
+
+private:
+    std::string base_;
+    kiv_symbol *key_;
+    Cache *cache_; // this thread's
+};
 
 // ---- automation and the host device (param_automation.cpp) ----
 

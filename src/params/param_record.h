@@ -125,6 +125,10 @@ struct kiv_param_object {
     // 1 while the record is made: the disabled and enum states of its type
     // are then owed (typeowed 1) until its "valueof" attribute exists
     unsigned char typemaking, typeowed;
+    // outputclock is owed from the registration on, made on its first use
+    // on the scheduler the hub gave then
+    unsigned char clockowed;
+    void *clocksched;
 };
 
 namespace kiv::params {

@@ -25,9 +25,13 @@
 #include "kernel/builtin.h"
 #include "params/param_symbols.h"
 
+#include <atomic>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 using kiv::params::psym;
 namespace P = kiv::params;
@@ -309,6 +313,22 @@ void output_tick(R *r, void *arg)
         output_now(r, arg);
 }
 
+// The output clock, made on its first use (once, also when two threads ask).
+kiv_clock *output_clock(R *r)
+{
+    std::atomic_ref<kiv_clock *> clock(r->outputclock);
+    if (kiv_clock *c = clock.load(std::memory_order_acquire); c || !r->clockowed)
+        return c;
+    auto *made = static_cast<kiv_clock *>(
+        dataclock_new(r, reinterpret_cast<kiv_datafn>(output_tick), static_cast<kiv_scheduler *>(r->clocksched)));
+    kiv_clock *none = nullptr;
+    if (made && !clock.compare_exchange_strong(none, made)) {
+        freeobject(made);
+        return none;
+    }
+    return made;
+}
+
 // A ramp that a host set with a bad time is a jump.
 void sane_ramp(double &rate, double &left)
 {
@@ -387,6 +407,68 @@ kiv_symbol *kiv::params::indexed_name(const char *base, long k)
     return gensym(s.c_str());
 }
 
+// Symbols live as long as the process: a candidate once made is that text's
+// symbol for good.
+struct kiv::params::Candidates::Cache {
+    struct Hash {
+        size_t operator()(const std::pair<kiv_symbol *, long> &p) const
+        {
+            return std::hash<const void *>()(p.first) * 31 + std::hash<long>()(p.second);
+        }
+    };
+    std::unordered_map<std::pair<kiv_symbol *, long>, kiv_symbol *, Hash> made;
+    // the candidates of the base asked last, by k (a load asks one base
+    // again and again)
+    kiv_symbol *lastbase = nullptr;
+    std::vector<kiv_symbol *> bykey;
+    static constexpr long kByKey = 1 << 16;
+
+    void keep(kiv_symbol *base, long k, kiv_symbol *sym)
+    {
+        if (base != lastbase || k < 0 || k >= kByKey)
+            return;
+        if (bykey.size() <= size_t(k))
+            bykey.resize(size_t(k) + 1);
+        bykey[size_t(k)] = sym;
+    }
+};
+
+kiv::params::Candidates::Candidates(const std::string &base) : base_(base), key_(gensym(base.c_str()))
+{
+    thread_local Cache cache;
+    cache_ = &cache;
+    if (cache.lastbase != key_) {
+        cache.lastbase = key_;
+        cache.bykey.clear();
+    }
+}
+
+kiv_symbol *kiv::params::Candidates::at(long k)
+{
+    Cache &c = *cache_;
+    if (c.lastbase == key_ && k >= 0 && size_t(k) < c.bykey.size())
+        if (kiv_symbol *s = c.bykey[size_t(k)])
+            return s;
+    if (auto it = c.made.find({key_, k}); it != c.made.end()) {
+        c.keep(key_, k, it->second);
+        return it->second;
+    }
+    char text[32];
+    std::string s;
+    s.reserve(base_.size() + 24);
+    s += base_;
+    s += '[';
+    auto [end, ec] = std::to_chars(text, text + sizeof text, k);
+    s.append(text, ec == std::errc() ? end : text);
+    s += ']';
+    kiv_symbol *sym = gensym(s.c_str());
+    if (c.made.size() >= 65536)
+        c.made.clear();
+    c.made.emplace(std::pair{key_, k}, sym);
+    c.keep(key_, k, sym);
+    return sym;
+}
+
 void kiv::params::param_output_step(kiv_param_object *r, double t, bool force)
 {
     if (!r || !r->initialized || r->outputdepth.load() != 0)
@@ -398,8 +480,8 @@ void kiv::params::param_output_step(kiv_param_object *r, double t, bool force)
         r->lastoutput = 0;
         dt = t;
     }
-    if (r->outputclock)
-        dataclock_unset(r->outputclock);
+    if (kiv_clock *c = std::atomic_ref<kiv_clock *>(r->outputclock).load(std::memory_order_acquire))
+        dataclock_unset(c);
     bool moved = advance(r->automation_value, r->automationrate, r->automationtime, r->automationleft, t);
     if (moved)
         r->outputpending = 1;
@@ -409,8 +491,8 @@ void kiv::params::param_output_step(kiv_param_object *r, double t, bool force)
         return;
     if (change_state(r).notify) {
         const double lim = speedlim_ms(r->speedlim);
-        if (lim > dt && r->outputclock) {
-            dataclock_set(r->outputclock, lim - dt, reinterpret_cast<void *>(1));
+        if (kiv_clock *c = lim > dt ? output_clock(r) : nullptr) {
+            dataclock_set(c, lim - dt, reinterpret_cast<void *>(1));
             return;
         }
         if (!systhread_ismainthread() && r->defer) {
@@ -447,13 +529,14 @@ void kiv::params::param_register(kiv_param_object *r)
     auto *hub = static_cast<H *>(params_hub_ensure(holder, true));
     if (!hub)
         cpost("missing phub in loadfn\n");
-    if (r->outputclock)
+    if (r->outputclock) {
         freeobject(r->outputclock);
-    auto *sched = hub ? static_cast<kiv_scheduler *>(object_method(hub, KIV_PSYM("getscheduler"))) : nullptr;
-    r->outputclock = static_cast<kiv_clock *>(dataclock_new(r, reinterpret_cast<kiv_datafn>(output_tick), sched));
-    char key[256];
-    std::snprintf(key, sizeof key, "__parameter_%p", holder);
-    r->hubname = gensym(key);
+        r->outputclock = nullptr;
+    }
+    // the new output clock is made when an output first waits
+    r->clocksched = hub ? object_method(hub, KIV_PSYM("getscheduler")) : nullptr;
+    r->clockowed = 1;
+    r->hubname = registry_symbol(holder);
     kiv_hashtab *names = name_table(holder);
     if (!names)
         cpost("missing htab in loadfn\n");
@@ -479,7 +562,8 @@ void kiv::params::param_register(kiv_param_object *r)
     R *taken = nullptr; // the placeholder taken over
     bool free_name = false;
     void *held = nullptr;
-    if (names && hashtab_lookup(names, n, &held) == 0 && held) {
+    const HeardNames *heard = heard_names(hub, names);
+    if (name_lookup(heard, names, n, &held) && held) {
         auto *d = static_cast<R *>(held);
         if (d == r) {
             r->initialized = 1;
@@ -495,13 +579,13 @@ void kiv::params::param_register(kiv_param_object *r)
             take_out(names, rev, n, d);
             taken = d;
         } else {
-            const std::string base = name_base(n->name);
-            long lo = 1, hi = std::max<long>(long(hashtab_getsize(names)) + 1, 2);
+            Candidates cands(name_base(n->name));
+            long lo = 1, hi = std::max<long>(long(name_count(hub, names)) + 1, 2);
             for (int guard = 0; guard < 100000; guard++) {
                 const long k = long(std::floor((lo + hi) * 0.5 + 0.5));
-                kiv_symbol *cand = indexed_name(base.c_str(), k);
+                kiv_symbol *cand = cands.at(k);
                 void *h2 = nullptr;
-                if (hashtab_lookup(names, cand, &h2) == 0 && h2) {
+                if (name_lookup(heard, names, cand, &h2) && h2) {
                     auto *e = static_cast<R *>(h2);
                     if (e == r) {
                         if (r->longname != cand) {
@@ -604,9 +688,11 @@ void kiv::params::param_register(kiv_param_object *r)
     // it kept still makes this a rename
     auto *was = static_cast<kiv_symbol *>(obex_entry(r, psym(P::k_old_longname)));
     if (longchanged || (!blank(was) && was != r->longname)) {
-        if (longchanged)
+        kiv_symbol *old = was;
+        if (longchanged) {
             object_attr_touch(r, psym(P::k_parameter_longname));
-        auto *old = static_cast<kiv_symbol *>(obex_entry(r, psym(P::k_old_longname)));
+            old = static_cast<kiv_symbol *>(obex_entry(r, psym(P::k_old_longname))); // its clients ran
+        }
         if (!blank(old)) {
             object_obex_chuck(r, psym(P::k_old_longname));
             object_notify(r, KIV_PSYM("rename"), old);

@@ -8,6 +8,7 @@
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_attr.h>
 #include <kiv/kiv_hashtab.h>
+#include <kiv/kiv_linklist.h>
 #include <kiv/kiv_notify.h>
 #include <kiv/kiv_obex.h>
 #include <kiv/kiv_object.h>
@@ -33,6 +34,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <string>
 #include <thread>
@@ -455,7 +457,7 @@ TEST_F(ParamHub, TheSpeedLimitDelaysAnOutput)
     object_obex_storeflags(p, S("#S"), s, 2);
     Param a = param(p, "a");
     kiv_param_object *r = a.r;
-    ASSERT_NE(r->outputclock, nullptr);
+    ASSERT_EQ(r->clockowed, 1); // registered: the clock is made when an output first waits
     r->speedlim = 50;
     scheduler_settime(s, 100);
     r->automation_value = 5;
@@ -467,6 +469,7 @@ TEST_F(ParamHub, TheSpeedLimitDelaysAnOutput)
     scheduler_run(s, 110);
     param_output_step(r, 110, true);
     EXPECT_EQ(a.knob->sets.load(), first + 1); // waits
+    ASSERT_NE(r->outputclock, nullptr);
     scheduler_run(s, 149.5);
     EXPECT_EQ(a.knob->sets.load(), first + 1);
     scheduler_run(s, 150);
@@ -745,5 +748,204 @@ TEST_F(ParamHub, AHubThatGoesLeavesEveryRecordItHeldDetachedAndReleasedOnce)
             freeobject(plug);
             freeobject(device);
         }
+
+namespace {
+
+bool is_record_value(void *v)
+{
+    return v && !object_isnogood(v) && object_classname(v) == S("param_object");
+}
+
+} // namespace
+
+TEST_F(ParamHub, TheHubKnowsHowManyNamesItsTableHolds)
+{
+    void *p = kivtest::new_patcher();
+    Param first = param(p, "gain");
+    kiv_param_hub *h = hub_of(p);
+    kiv_hashtab *names = name_table(p);
+    ASSERT_NE(names, nullptr);
+    EXPECT_EQ(h->heard, names); // the count comes from what the hub heard
+    std::vector<Param> kept = {first};
+    void *controller = jpatcher_get_controller(p);
+    struct Step {
+        const char *what;
+        std::function<void()> run;
+    };
+    const Step steps[] = {
+        {"more of one name", [&] { kept.push_back(param(p, "gain")), kept.push_back(param(p, "gain")); }},
+        {"a name of its own base", [&] { kept.push_back(param(p, "gain[7]")); }},
+        {"a rename", [&] { object_attr_setsym(kept[1].r, S("parameter_longname"), S("level")); }},
+        {"a rename onto a taken name", [&] { object_attr_setsym(kept[2].r, S("parameter_longname"), S("level")); }},
+        {"an owner that goes", [&] { freeobject(kept[3].knob), kept.erase(kept.begin() + 3); }},
+        {"its placeholder taken over", [&] { kept.push_back(param(p, "gain[7]")); }},
+        {"an owner gone in a replace",
+         [&] {
+             jpatchercontroller_begintransactionname(controller, "replace");
+             freeobject(kept[0].knob);
+             jpatchercontroller_endtransaction(controller);
+             kept.erase(kept.begin());
+         }},
+        {"a gathering purges the placeholder", [&] { regather(h); }},
+        {"a key stored by hand", [&] { hashtab_storelong(names, S("stray"), 0); }},
+        {"the same key again", [&] { hashtab_storelong(names, S("stray"), 0); }},
+        {"a key removed by hand", [&] { hashtab_chuckkey(names, S("stray")); }},
+        {"a key that is not there", [&] { hashtab_chuckkey(names, S("nothing")); }},
+        {"every owner goes", [&] {
+             for (Param x : kept)
+                 freeobject(x.knob);
+             kept.clear();
+         }},
+        {"and the placeholders are purged", [&] { regather(h); }},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.what);
+        s.run();
+        EXPECT_EQ(name_count(h, names), hashtab_getsize(names));
+        EXPECT_EQ(name_count(nullptr, names), hashtab_getsize(names));
+        // every key, and some that are not there, answer as the table does
+        const HeardNames *heard = heard_names(h, names);
+        ASSERT_NE(heard, nullptr);
+        kiv_atom_long n = 0;
+        kiv_symbol **keys = nullptr;
+        hashtab_getkeys(names, &n, &keys);
+        std::vector<kiv_symbol *> asked(keys, keys + n);
+        if (keys)
+            sysmem_freeptr(keys);
+        for (const char *k : {"gain", "gain[1]", "gain[2]", "gain[7]", "level", "level[1]", "stray", "nothing"})
+            asked.push_back(S(k));
+        for (kiv_symbol *k : asked) {
+            SCOPED_TRACE(k->name);
+            void *want = nullptr, *got = nullptr;
+            const bool held = hashtab_lookup(names, k, &want) == 0;
+            EXPECT_EQ(name_lookup(heard, names, k, &got), held);
+            EXPECT_EQ(got, is_record_value(want) ? want : nullptr);
+            EXPECT_EQ(name_lookup(nullptr, names, k, &got), held);
+            EXPECT_EQ(got, want);
+        }
+    }
+    EXPECT_EQ(name_count(h, names), 0);
+    freeobject(p);
+}
+
+TEST_F(ParamHub, CandidateNamesAreTheSymbolsOfTheirTexts)
+{
+    const std::string bases[] = {"gain", "", "a b", std::string(255, 'x'), "tone", "p"};
+    const long ks[] = {1, 2, 9, 10, 1999, 65535, 65536, 0, -1, std::numeric_limits<long>::max(),
+                       std::numeric_limits<long>::min()};
+    for (int pass = 0; pass < 2; pass++) // the second finds each one again
+        for (const std::string &b : bases)
+            for (long k : ks) {
+                SCOPED_TRACE(b + " " + std::to_string(k));
+                Candidates c(b);
+                kiv_symbol *want = gensym((b + "[" + std::to_string(k) + "]").c_str());
+                EXPECT_EQ(c.at(k), want);
+                EXPECT_EQ(c.at(k), want); // found again
+                EXPECT_EQ(indexed_name(b.c_str(), k), want);
+            }
+}
+
+TEST_F(ParamHub, ARecordsReverseKeyIsTheTextOfItsAddress)
+{
+    void *p = kivtest::new_patcher();
+    std::vector<Param> v;
+    for (const char *n : {"a", "b", "c"})
+        v.push_back(param(p, n));
+    for (Param x : v) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%p", static_cast<void *>(x.r));
+        EXPECT_EQ(reverse_key(x.r), gensym(text));
+        kiv_symbol *held = nullptr;
+        EXPECT_EQ(hashtab_lookupsym(reverse_table(x.r->hubname), gensym(text), &held), 0);
+        EXPECT_EQ(held, x.r->longname);
+        EXPECT_EQ(x.r->hubname, registry_symbol(p));
+    }
+    char text[64];
+    std::snprintf(text, sizeof text, "__parameter_%p", p);
+    EXPECT_EQ(registry_symbol(p), gensym(text));
+    EXPECT_EQ(registry_symbol(nullptr), gensym(""));
+    for (Param x : v)
+        freeobject(x.knob);
+    freeobject(p);
+}
+
+namespace {
+
+// The records hub h is a client of.
+std::vector<kiv_param_object *> heard_records(void *h)
+{
+    std::vector<kiv_param_object *> v;
+    for (void *x : param_hub_attachedto(static_cast<kiv_param_hub *>(h)))
+        if (is_record_value(x))
+            v.push_back(static_cast<kiv_param_object *>(x));
+    std::sort(v.begin(), v.end(), std::less<kiv_param_object *>());
+    return v;
+}
+
+std::vector<kiv_param_object *> sorted(std::vector<kiv_param_object *> v)
+{
+    std::sort(v.begin(), v.end(), std::less<kiv_param_object *>());
+    v.erase(std::unique(v.begin(), v.end()), v.end());
+    return v;
+}
+
+} // namespace
+
+TEST_F(ParamHub, AfterASwapTheHubHearsTheRecordsOfItsSetAndNoOthers)
+{
+    struct Step {
+        const char *what;
+        std::function<void()> run;
+    };
+    for (bool host : {false, true}) {
+        SCOPED_TRACE(host ? "with a host device" : "without");
+        void *p = kivtest::new_patcher();
+        void *plug = plug_new(), *device = plug_new();
+        if (host) {
+            object_obex_storeflags(p, S("##pluginterface##"), plug, 2);
+            object_obex_storeflags(p, S("##plugdevice##"), device, 2);
+        }
+        std::vector<Param> kept = {param(p, "a"), param(p, "b"), param(p, "c")};
+        kiv_param_hub *h = hub_of(p);
+        auto update = [&] {
+            object_method(p, S("pupdate"));
+            if (host)
+                object_method(h, S("swap"));
+        };
+        const Step steps[] = {
+            {"the first swap", [&] { regather(h); }},
+            {"nothing changed", [&] { regather(h); }},
+            {"an owner goes and its placeholder is purged",
+             [&] {
+                 freeobject(kept[1].knob);
+                 kept.erase(kept.begin() + 1);
+                 regather(h);
+             }},
+            {"two come", [&] { kept.push_back(param(p, "d")), kept.push_back(param(p, "a")), regather(h); }},
+            {"a rename", [&] { object_attr_setsym(kept[0].r, S("parameter_longname"), S("z")), regather(h); }},
+            {"the owner's update", [&] { update(); }},
+            {"one comes between the gathering and the swap",
+             [&] {
+                 object_method(p, S("pupdate"));
+                 kept.push_back(param(p, "e"));
+                 object_method(h, S("swap"));
+             }},
+            {"the next update", [&] { update(); }},
+            {"every owner goes",
+             [&] {
+                 for (Param x : kept)
+                     freeobject(x.knob);
+                 kept.clear();
+                 regather(h);
+             }},
+        };
+        for (const Step &s : steps) {
+            SCOPED_TRACE(s.what);
+            s.run();
+            EXPECT_EQ(heard_records(h), sorted(param_hub_params(h, true)));
+        }
+        freeobject(p);
+        freeobject(plug);
+        freeobject(device);
     }
 }
