@@ -748,6 +748,8 @@ TEST_F(ParamHub, AHubThatGoesLeavesEveryRecordItHeldDetachedAndReleasedOnce)
             freeobject(plug);
             freeobject(device);
         }
+    }
+}
 
 namespace {
 

@@ -550,8 +550,9 @@ TEST_F(ParamRecord, AnOwnerThatGoesTakesItsValueAttributeWithItOnce)
         }
         freeobject(x);
         EXPECT_EQ(e->frees, 1);
-        if (!row.off_first) // (switched off, the record no longer hears its owner)
+        if (!row.off_first) { // (switched off, the record no longer hears its owner)
             EXPECT_EQ(r->owner, nullptr);
+        }
         EXPECT_EQ(r->valueattr, nullptr);
         EXPECT_EQ(r->valueattrknown, 0);
         EXPECT_TRUE(object_islive(r, serial));
