@@ -32,6 +32,7 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 using namespace kiv::params;
 
@@ -234,6 +235,49 @@ EnumGetter enum_getter(void *x)
 constexpr const char *kHubOwned[] = {"parameter_bogus", "parameter_index", "parameter_focus", "parameter_dirty",
                                      "parameter_automation_state"};
 
+// Clears the dirty marks of r's attributes, as object_attr_cleardirty_all
+// does: the class's attributes are read from a list kept (per thread) while
+// the class's table keeps its stamp.
+void clear_dirty(kiv_param_object *r)
+{
+    kiv_class *c = object_class(r);
+    kiv_hashtab *t = c ? c->c_attributes : nullptr;
+    if (!t || (c->c_flags & KIV_CLASS_NOATTR) || attr_class_has_hook(c, 0) || attr_class_has_hook(c, 2) ||
+        obex_attributes_in(r, c)) {
+        object_attr_cleardirty_all(r);
+        return;
+    }
+    struct Kept {
+        kiv_hashtab *table = nullptr;
+        uint64_t stamp = 0;
+        std::vector<void *> attrs;
+    };
+    thread_local Kept kept;
+    const uint64_t stamp = kiv::ht::stamp_of(t);
+    if (kept.table != t || kept.stamp != stamp || !stamp) {
+        kept.attrs.clear();
+        kiv_atom_long n = 0;
+        kiv_symbol **keys = nullptr;
+        hashtab_getkeys(t, &n, &keys);
+        for (kiv_atom_long i = 0; i < n; i++) {
+            void *a = nullptr;
+            if (hashtab_lookup(t, keys[i], &a) == 0 && a)
+                kept.attrs.push_back(a);
+        }
+        if (keys)
+            sysmem_freeptr(keys);
+        if (kiv::ht::stamp_of(t) != stamp) { // changed while read
+            object_attr_cleardirty_all(r);
+            kept.table = nullptr;
+            return;
+        }
+        kept.table = t;
+        kept.stamp = stamp;
+    }
+    for (void *a : kept.attrs)
+        attr_clear_dirty(a);
+}
+
 kiv_param_object *make_record(void *x)
 {
     kiv_class *c = param_object_class();
@@ -245,9 +289,7 @@ kiv_param_object *make_record(void *x)
     }
     object_attach_byptr_register(r, x, KIV_PSYM("box"));
     kiv_class *oc = object_class(x);
-    if ((oc->c_flags & KIV_CLASS_BOX) && !(oc->c_flags & KIV_CLASS_UI))
-        if (void *box = obex_entry(x, KIV_PSYM("#B")))
-            object_attach_byptr_register(r, box, KIV_PSYM("box"));
+    // (r listens to x's box once its long name follows the box's name)
     r->enabled = 1;
     object_obex_storeflags(x, KIV_PSYM("_parameter"), r, 0); // the owner's reference
     // the settings saved with the box, else the class's prototype ones
@@ -332,7 +374,10 @@ kiv_param_object *make_record(void *x)
             object_warn(static_cast<kiv_object *>(x), "saved setting %s ignored", k->name);
             dictionary_deleteentry(s, k);
         }
-    attr_dictionary_process(r, s);
+    if (dictionary_getentrycount(s) > 0)
+        attr_dictionary_process(r, s);
+    else
+        clear_dirty(r); // all that processing an empty dictionary does
     freeobject(s);
     if (!typed) {
         atom_setlong(&a, (oc->c_flags & KIV_CLASS_PARAMETER) && object_attr_get(x, KIV_PSYM("##parameter_hasminmax##")) &&
@@ -453,6 +498,15 @@ kiv_param_object *kiv::params::record_of(void *x, bool create)
     if (auto *r = static_cast<kiv_param_object *>(obex_entry(x, KIV_PSYM("_parameter"))))
         return r;
     return create ? make_record(x) : nullptr;
+}
+
+void kiv::params::listen_to_box(kiv_param_object *r)
+{
+    void *x = r ? r->owner : nullptr;
+    kiv_class *oc = x ? object_class(x) : nullptr;
+    if (oc && (oc->c_flags & KIV_CLASS_BOX) && !(oc->c_flags & KIV_CLASS_UI))
+        if (void *box = obex_entry(x, KIV_PSYM("#B")))
+            object_attach_byptr_register(r, box, KIV_PSYM("box"));
 }
 
 ChangeContext::ChangeContext(kiv_param_object *r, int source, bool notify)
