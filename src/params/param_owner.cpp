@@ -89,6 +89,21 @@ bool is_vavo_context(void *dev)
     return dev && (object_classname(dev) == KIV_PSYM("kfl_device") || object_classname(dev) == KIV_PSYM("liveowner"));
 }
 
+// object_attach_byptr_register(client, x, ns) with x's name known from its
+// registration: x is registered under a unique name in ns unless it is
+// already (fresh: x was just made, so it cannot be), then client attached.
+void attach_registering(void *client, void *x, kiv_symbol *ns, bool fresh = false)
+{
+    kiv_symbol *rns = nullptr, *name = nullptr;
+    if (fresh || object_findregisteredbyptr(&rns, &name, x) != 0) {
+        name = symbol_unique();
+        if (object_register(ns, name, x) != x)
+            return; // (as when the registration fails: no attach)
+        rns = ns;
+    }
+    object_attach(rns, name, client);
+}
+
 // ---- the "valueof" attribute ----
 
 kiv_err valueof_read(void *x, kiv_param_object *r, kiv_atom_long *ac, kiv_atom **av);
@@ -195,7 +210,7 @@ void *make_valueattr(void *x, kiv_param_object *r)
     if (!a)
         return nullptr;
     object_addattr(x, a);
-    object_attach_byptr_register(x, a, KIV_PSYM("nobox"));
+    attach_registering(x, a, KIV_PSYM("nobox"), true);
     r->valueattr = a;
     r->valueattrknown = 1;
     kiv_atom t;
@@ -287,7 +302,7 @@ kiv_param_object *make_record(void *x)
                      object_classname(x)->name);
         return nullptr;
     }
-    object_attach_byptr_register(r, x, KIV_PSYM("box"));
+    attach_registering(r, x, KIV_PSYM("box"));
     kiv_class *oc = object_class(x);
     // (r listens to x's box once its long name follows the box's name)
     r->enabled = 1;
@@ -411,9 +426,9 @@ kiv_err enable_on(void *x)
         return 0;
     r->enabled = 1;
     r->owner = x;
-    if (!object_attr_get(x, KIV_PSYM("valueof")))
-        make_valueattr(x, r);
     void *va = object_attr_get(x, KIV_PSYM("valueof"));
+    if (!va && make_valueattr(x, r))
+        va = object_attr_get(x, KIV_PSYM("valueof"));
     if (!va)
         return KIV_ERR_GENERIC;
     r->valueattr = va;
