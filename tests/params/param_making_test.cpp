@@ -1,6 +1,8 @@
-// Making a parameter box's record when its document loads: a long name
-// linked to the scripting name follows the box's renames however the link
-// was set, and a record made leaves no attribute of its class marked dirty.
+// Making a parameter box's record: a long name linked to the scripting name
+// follows the box's renames however the link was set, the dirty marks a
+// making leaves, and the registrations and attachments between the owner,
+// its record and its "valueof" attribute, whether or not the owner was
+// registered before.
 #include "../patcher/controller_test_util.h"
 
 #include <kiv/kiv_attr.h>
@@ -9,10 +11,12 @@
 #include <kiv/kiv_qelem.h>
 
 #include "kernel/builtin.h"
+#include "kiv_test_valueof.h"
 #include "param_dial.h"
 #include "params/param_record.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -88,6 +92,45 @@ kiv_atom atom_of(const char *text)
     else
         atom_setsym(&a, S(text));
     return a;
+}
+
+// A box class that keeps one float and the senders of the notices it hears.
+struct Listener {
+    kiv_object ob;
+    void *obex;
+    double v;
+};
+
+std::vector<void *> g_heard;
+
+void listener_notify(Listener *, kiv_symbol *, kiv_symbol *msg, void *sender, void *)
+{
+    if (msg == S("pmake_ping"))
+        g_heard.push_back(sender);
+}
+
+void *listener_getvalueof(Listener *x, kiv_atom_long *ac, kiv_atom **av)
+{
+    return kivtest::answer_float(x->v, ac, av);
+}
+
+void *listener_setvalueof(Listener *x, kiv_atom_long ac, kiv_atom *av)
+{
+    return kivtest::take_float(x->v, ac, av);
+}
+
+kiv_class *listener_class()
+{
+    static kiv_class *c = [] {
+        kiv_class *k = class_new("pmake_listener", nullptr, kmeth(object_parameter_free), sizeof(Listener), nullptr, 0);
+        class_obexoffset_set(k, kiv_int32(offsetof(Listener, obex)));
+        class_addmethod(k, kmeth(listener_notify), "notify", KIV_A_CANT, 0);
+        class_addmethod(k, kmeth(listener_getvalueof), "getvalueof", KIV_A_CANT, 0);
+        class_addmethod(k, kmeth(listener_setvalueof), "setvalueof", KIV_A_CANT, 0);
+        class_register(gensym("box"), k);
+        return k;
+    }();
+    return c;
 }
 
 } // namespace
@@ -216,4 +259,50 @@ TEST_F(ParamMaking, MakingARecordLeavesTheDirtyMarksAsBefore)
         freeobject(x);
     }
     freeobject(first);
+}
+
+TEST_F(ParamMaking, TheOwnerItsRecordAndItsValueofAttributeAreRegisteredAndHearEachOther)
+{
+    struct Case {
+        const char *before_ns, *before_name; // the owner's registration before (none: null)
+        const char *ns;                      // its name space after
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, "box"},
+        {"box", "pmake_named", "box"},
+        {"nobox", "pmake_elsewhere", "nobox"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.before_name ? c.before_name : "not registered");
+        auto *x = static_cast<Listener *>(object_alloc(listener_class()));
+        ASSERT_NE(x, nullptr);
+        if (c.before_ns)
+            ASSERT_EQ(object_register(S(c.before_ns), S(c.before_name), x), x);
+        object_attr_setlong(x, S("parameter_enable"), 1);
+        kiv_param_object *r = kiv::params::record_of(x);
+        void *va = object_attr_get(x, S("valueof"));
+        ASSERT_TRUE(r && va);
+        kiv_symbol *ns = nullptr, *name = nullptr;
+        ASSERT_EQ(object_findregisteredbyptr(&ns, &name, x), 0);
+        EXPECT_EQ(ns, S(c.ns));
+        if (c.before_name)
+            EXPECT_EQ(name, S(c.before_name));
+        ASSERT_EQ(object_findregisteredbyptr(&ns, &name, va), 0);
+        EXPECT_EQ(ns, S("nobox"));
+        ASSERT_EQ(object_findregisteredbyptr(&ns, &name, r), 0);
+        EXPECT_EQ(ns, S("nobox"));
+        // the owner hears its record and its attribute
+        g_heard.clear();
+        object_notify(r, S("pmake_ping"), nullptr);
+        object_notify(va, S("pmake_ping"), nullptr);
+        EXPECT_EQ(g_heard, (std::vector<void *>{r, va}));
+        // the record hears its owner: a Blob's changed value is kept
+        x->v = 0.25;
+        object_notify(x, S("modified"), nullptr);
+        kiv_atom *kept = nullptr;
+        ASSERT_EQ(kiv::params::copy_stored(r, &kept), 1);
+        EXPECT_EQ(atom_getfloat(kept), 0.25);
+        sysmem_freeptr(kept);
+        freeobject(x);
+    }
 }
