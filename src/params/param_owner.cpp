@@ -293,7 +293,8 @@ void clear_dirty(kiv_param_object *r)
         attr_clear_dirty(a);
 }
 
-kiv_param_object *make_record(void *x)
+// (kept out of record_of, which a value change runs)
+[[gnu::noinline, gnu::cold]] kiv_param_object *make_record(void *x)
 {
     kiv_class *c = param_object_class();
     auto *r = c ? static_cast<kiv_param_object *>(object_new(KIV_PSYM("nobox"), KIV_PSYM("param_object"), x)) : nullptr;
