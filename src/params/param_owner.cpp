@@ -32,7 +32,6 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
-#include <vector>
 
 using namespace kiv::params;
 
@@ -263,38 +262,40 @@ void clear_dirty(kiv_param_object *r)
         return;
     }
     struct Kept {
-        kiv_hashtab *table = nullptr;
-        uint64_t stamp = 0;
-        std::vector<void *> attrs;
+        kiv_hashtab *table;
+        uint64_t stamp;
+        int count;
+        void *attrs[96];
     };
-    thread_local Kept kept;
+    thread_local Kept kept{};
     const uint64_t stamp = kiv::ht::stamp_of(t);
     if (kept.table != t || kept.stamp != stamp || !stamp) {
-        kept.attrs.clear();
+        kept.table = nullptr;
+        kept.count = 0;
         kiv_atom_long n = 0;
         kiv_symbol **keys = nullptr;
         hashtab_getkeys(t, &n, &keys);
-        for (kiv_atom_long i = 0; i < n; i++) {
+        bool fits = n <= kiv_atom_long(std::size(kept.attrs));
+        for (kiv_atom_long i = 0; i < n && fits; i++) {
             void *a = nullptr;
             if (hashtab_lookup(t, keys[i], &a) == 0 && a)
-                kept.attrs.push_back(a);
+                kept.attrs[kept.count++] = a;
         }
         if (keys)
             sysmem_freeptr(keys);
-        if (kiv::ht::stamp_of(t) != stamp) { // changed while read
+        if (!fits || kiv::ht::stamp_of(t) != stamp) { // too many, or changed while read
             object_attr_cleardirty_all(r);
-            kept.table = nullptr;
             return;
         }
         kept.table = t;
         kept.stamp = stamp;
     }
-    for (void *a : kept.attrs)
-        attr_clear_dirty(a);
+    for (int i = 0; i < kept.count; i++)
+        attr_clear_dirty(kept.attrs[i]);
 }
 
 // (kept out of record_of, which a value change runs)
-[[gnu::noinline, gnu::cold]] kiv_param_object *make_record(void *x)
+[[gnu::noinline]] kiv_param_object *make_record(void *x)
 {
     kiv_class *c = param_object_class();
     auto *r = c ? static_cast<kiv_param_object *>(object_new(KIV_PSYM("nobox"), KIV_PSYM("param_object"), x)) : nullptr;
