@@ -283,9 +283,10 @@ kiv_err set_linknames(R *r, void *, kiv_atom_long ac, kiv_atom *av)
 {
     if (ac < 1 || !av)
         return KIV_ERR_INVALID_PTR;
+    const bool was = r->linknames != 0;
     r->linknames = static_cast<unsigned char>(atom_getlong(av));
-    if (r->linknames)
-        listen_to_box(r); // (the box's name changes matter from now on)
+    if (was != (r->linknames != 0))
+        listen_to_box(r, !was); // (the box's name changes matter while linked)
     return 0;
 }
 

@@ -267,7 +267,8 @@ void clear_dirty(kiv_param_object *r)
         int count;
         void *attrs[96];
     };
-    thread_local Kept kept{};
+    thread_local Kept kept_here{};
+    Kept &kept = kept_here; // (the thread's block found once)
     const uint64_t stamp = kiv::ht::stamp_of(t);
     if (kept.table != t || kept.stamp != stamp || !stamp) {
         kept.table = nullptr;
@@ -290,8 +291,9 @@ void clear_dirty(kiv_param_object *r)
         kept.table = t;
         kept.stamp = stamp;
     }
-    for (int i = 0; i < kept.count; i++)
-        attr_clear_dirty(kept.attrs[i]);
+    void *const *attrs = kept.attrs;
+    for (int i = 0, n = kept.count; i < n; i++)
+        attr_clear_dirty(attrs[i]);
 }
 
 // (kept out of record_of, which a value change runs)
@@ -517,13 +519,17 @@ kiv_param_object *kiv::params::record_of(void *x, bool create)
     return create ? make_record(x) : nullptr;
 }
 
-void kiv::params::listen_to_box(kiv_param_object *r)
+void kiv::params::listen_to_box(kiv_param_object *r, bool on)
 {
     void *x = r ? r->owner : nullptr;
     kiv_class *oc = x ? object_class(x) : nullptr;
     if (oc && (oc->c_flags & KIV_CLASS_BOX) && !(oc->c_flags & KIV_CLASS_UI))
-        if (void *box = obex_entry(x, KIV_PSYM("#B")))
-            object_attach_byptr_register(r, box, KIV_PSYM("box"));
+        if (void *box = obex_entry(x, KIV_PSYM("#B"))) {
+            if (on)
+                object_attach_byptr_register(r, box, KIV_PSYM("box"));
+            else
+                object_detach_byptr(r, box);
+        }
 }
 
 ChangeContext::ChangeContext(kiv_param_object *r, int source, bool notify)

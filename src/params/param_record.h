@@ -136,10 +136,10 @@ Range range_of(const kiv_param_object *r);
 // when missing (posting when it cannot be).
 KIV_EXPORT kiv_param_object *record_of(void *x, bool create = false);
 
-// Makes r a client of its owner's box, when the owner is a box's object
-// drawn by the box (not a UI class): r hears the box's notices from then on.
-// Done when r's long name starts to follow the box's scripting name.
-void listen_to_box(kiv_param_object *r);
+// Makes r a client of its owner's box (on) or detaches it again, when the
+// owner is a box's object drawn by the box (not a UI class): r hears the
+// box's notices while its long name follows the box's scripting name.
+void listen_to_box(kiv_param_object *r, bool on);
 
 // ---- the change context of a value change (per thread) ----
 
