@@ -11,6 +11,7 @@
 #include <kiv/kiv_qelem.h>
 
 #include "kernel/builtin.h"
+#include "kiv_test_console.h"
 #include "kiv_test_valueof.h"
 #include "param_dial.h"
 #include "params/param_record.h"
@@ -208,6 +209,25 @@ TEST_F(ParamMaking, ALinkedLongNameFollowsTheBoxsRenamesHoweverTheLinkWasSet)
         object_attr_setsym(b, S("varname"), S(again.c_str()));
         EXPECT_EQ(r->longname, c.follows ? S(again.c_str()) : before);
     }
+}
+
+TEST_F(ParamMaking, ALinkSetAgainOrClearedAttachesAndDetachesTheRecordOnce)
+{
+    folder.write("once.kivpat", document_json({dial_json("obj-1", "\"parameter_longname\" : \"once\"")}, {}));
+    p = folder.load("once.kivpat");
+    ASSERT_NE(p, nullptr);
+    kiv_param_object *r = kiv::params::record_of(object_of(p, "obj-1"));
+    ASSERT_NE(r, nullptr);
+    // the registry says so when a client is attached twice or detached unattached
+    registry_debug_set(1);
+    kivtest::ConsoleMark mark;
+    for (int v : {1, 1, 0, 0, 1, 2, 0, 1})
+        object_attr_setlong(r, S("parameter_linknames"), v);
+    registry_debug_set(0);
+    EXPECT_FALSE(mark.has("already attached")) << ::testing::PrintToString(mark.lines());
+    EXPECT_FALSE(mark.has("wasn't attached")) << ::testing::PrintToString(mark.lines());
+    jbox_set_varname(box_of(p, "obj-1"), S("followed"));
+    EXPECT_EQ(r->longname, S("followed"));
 }
 
 TEST_F(ParamMaking, MakingARecordLeavesTheDirtyMarksAsBefore)
