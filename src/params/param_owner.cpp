@@ -27,6 +27,7 @@
 #include "params/params.h"
 #include "params/param_hub.h"
 #include "params/params_seams.h"
+#include "system/thread_block.h"
 
 #include <cmath>
 #include <cstdio>
@@ -267,8 +268,13 @@ void clear_dirty(kiv_param_object *r)
         int count;
         void *attrs[96];
     };
-    thread_local Kept kept_here{};
-    Kept &kept = kept_here; // (the thread's block found once)
+    struct KeptTag;
+    Kept *here = kiv::ThreadBlock<Kept, 1, KeptTag>::made(); // (on the heap: static TLS is small)
+    if (!here) {
+        object_attr_cleardirty_all(r);
+        return;
+    }
+    Kept &kept = *here;
     const uint64_t stamp = kiv::ht::stamp_of(t);
     if (kept.table != t || kept.stamp != stamp || !stamp) {
         kept.table = nullptr;
