@@ -356,6 +356,17 @@ kiv_err set_order(R *r, void *, kiv_atom_long ac, kiv_atom *av)
     return 0;
 }
 
+kiv_err set_linknames(R *r, void *, kiv_atom_long ac, kiv_atom *av)
+{
+    if (ac < 1 || !av)
+        return KIV_ERR_INVALID_PTR;
+    const bool was = r->linknames != 0;
+    r->linknames = static_cast<unsigned char>(atom_getlong(av));
+    if (was != (r->linknames != 0))
+        listen_to_box(r, !was); // (the box's name changes matter while linked)
+    return 0;
+}
+
 kiv_err set_longname(R *r, void *, kiv_atom_long ac, kiv_atom *av)
 {
     if (ac <= 0)
@@ -1246,7 +1257,7 @@ kiv_err kiv::params::param_object_classinit()
     const AttrRow rows[] = {
         {"parameter_order", "long", OFF(order), nullptr, kmeth(set_order), 0},
         {"parameter_index", "long", OFF(index), nullptr, nullptr, 0x300},
-        {"parameter_linknames", "char", OFF(linknames), nullptr, nullptr, 0},
+        {"parameter_linknames", "char", OFF(linknames), nullptr, kmeth(set_linknames), 0},
         {"parameter_longname", "symbol", OFF(longname), nullptr, kmeth(set_longname), 0},
         {"parameter_scriptname", "symbol", 0, kmeth(get_forward), kmeth(set_forward), 0},
         {"parameter_shortname", "symbol", OFF(shortname), nullptr, kmeth(set_shortname), 0},

@@ -27,6 +27,7 @@
 #include "params/params.h"
 #include "params/param_hub.h"
 #include "params/params_seams.h"
+#include "system/thread_block.h"
 
 #include <cmath>
 #include <cstdio>
@@ -86,6 +87,21 @@ void free_copied(kiv_atom_long ac, kiv_atom *av)
 bool is_vavo_context(void *dev)
 {
     return dev && (object_classname(dev) == KIV_PSYM("kfl_device") || object_classname(dev) == KIV_PSYM("liveowner"));
+}
+
+// object_attach_byptr_register(client, x, ns) with x's name known from its
+// registration: x is registered under a unique name in ns unless it is
+// already (fresh: x was just made, so it cannot be), then client attached.
+void attach_registering(void *client, void *x, kiv_symbol *ns, bool fresh = false)
+{
+    kiv_symbol *rns = nullptr, *name = nullptr;
+    if (fresh || object_findregisteredbyptr(&rns, &name, x) != 0) {
+        name = symbol_unique();
+        if (object_register(ns, name, x) != x)
+            return; // (as when the registration fails: no attach)
+        rns = ns;
+    }
+    object_attach(rns, name, client);
 }
 
 // ---- the "valueof" attribute ----
@@ -194,7 +210,7 @@ void *make_valueattr(void *x, kiv_param_object *r)
     if (!a)
         return nullptr;
     object_addattr(x, a);
-    object_attach_byptr_register(x, a, KIV_PSYM("nobox"));
+    attach_registering(x, a, KIV_PSYM("nobox"), true);
     r->valueattr = a;
     r->valueattrknown = 1;
     kiv_atom t;
@@ -234,7 +250,60 @@ EnumGetter enum_getter(void *x)
 constexpr const char *kHubOwned[] = {"parameter_bogus", "parameter_index", "parameter_focus", "parameter_dirty",
                                      "parameter_automation_state"};
 
-kiv_param_object *make_record(void *x)
+// Clears the dirty marks of r's attributes, as object_attr_cleardirty_all
+// does: the class's attributes are read from a list kept (per thread) while
+// the class's table keeps its stamp.
+void clear_dirty(kiv_param_object *r)
+{
+    kiv_class *c = object_class(r);
+    kiv_hashtab *t = c ? c->c_attributes : nullptr;
+    if (!t || (c->c_flags & KIV_CLASS_NOATTR) || attr_class_has_hook(c, 0) || attr_class_has_hook(c, 2) ||
+        obex_attributes_in(r, c)) {
+        object_attr_cleardirty_all(r);
+        return;
+    }
+    struct Kept {
+        kiv_hashtab *table;
+        uint64_t stamp;
+        int count;
+        void *attrs[96];
+    };
+    struct KeptTag;
+    Kept *here = kiv::ThreadBlock<Kept, 1, KeptTag>::made(); // (on the heap: static TLS is small)
+    if (!here) {
+        object_attr_cleardirty_all(r);
+        return;
+    }
+    Kept &kept = *here;
+    const uint64_t stamp = kiv::ht::stamp_of(t);
+    if (kept.table != t || kept.stamp != stamp || !stamp) {
+        kept.table = nullptr;
+        kept.count = 0;
+        kiv_atom_long n = 0;
+        kiv_symbol **keys = nullptr;
+        hashtab_getkeys(t, &n, &keys);
+        bool fits = n <= kiv_atom_long(std::size(kept.attrs));
+        for (kiv_atom_long i = 0; i < n && fits; i++) {
+            void *a = nullptr;
+            if (hashtab_lookup(t, keys[i], &a) == 0 && a)
+                kept.attrs[kept.count++] = a;
+        }
+        if (keys)
+            sysmem_freeptr(keys);
+        if (!fits || kiv::ht::stamp_of(t) != stamp) { // too many, or changed while read
+            object_attr_cleardirty_all(r);
+            return;
+        }
+        kept.table = t;
+        kept.stamp = stamp;
+    }
+    void *const *attrs = kept.attrs;
+    for (int i = 0, n = kept.count; i < n; i++)
+        attr_clear_dirty(attrs[i]);
+}
+
+// (kept out of record_of, which a value change runs)
+[[gnu::noinline]] kiv_param_object *make_record(void *x)
 {
     kiv_class *c = param_object_class();
     auto *r = c ? static_cast<kiv_param_object *>(object_new(KIV_PSYM("nobox"), KIV_PSYM("param_object"), x)) : nullptr;
@@ -243,11 +312,9 @@ kiv_param_object *make_record(void *x)
                      object_classname(x)->name);
         return nullptr;
     }
-    object_attach_byptr_register(r, x, KIV_PSYM("box"));
+    attach_registering(r, x, KIV_PSYM("box"));
     kiv_class *oc = object_class(x);
-    if ((oc->c_flags & KIV_CLASS_BOX) && !(oc->c_flags & KIV_CLASS_UI))
-        if (void *box = obex_entry(x, KIV_PSYM("#B")))
-            object_attach_byptr_register(r, box, KIV_PSYM("box"));
+    // (r listens to x's box once its long name follows the box's name)
     r->enabled = 1;
     object_obex_storeflags(x, KIV_PSYM("_parameter"), r, 0); // the owner's reference
     // the settings saved with the box, else the class's prototype ones
@@ -333,7 +400,10 @@ kiv_param_object *make_record(void *x)
             object_warn(static_cast<kiv_object *>(x), "saved setting %s ignored", k->name);
             dictionary_deleteentry(s, k);
         }
-    attr_dictionary_process(r, s);
+    if (dictionary_getentrycount(s) > 0)
+        attr_dictionary_process(r, s);
+    else
+        clear_dirty(r); // all that processing an empty dictionary does
     freeobject(s);
     if (!typed) {
         atom_setlong(&a, (oc->c_flags & KIV_CLASS_PARAMETER) && object_attr_get(x, KIV_PSYM("##parameter_hasminmax##")) &&
@@ -368,9 +438,9 @@ kiv_err enable_on(void *x)
         return 0;
     r->enabled = 1;
     r->owner = x;
-    if (!object_attr_get(x, KIV_PSYM("valueof")))
-        make_valueattr(x, r);
     void *va = object_attr_get(x, KIV_PSYM("valueof"));
+    if (!va && make_valueattr(x, r))
+        va = object_attr_get(x, KIV_PSYM("valueof"));
     if (!va) {
         type_states_settle(r);
         return KIV_ERR_GENERIC;
@@ -458,6 +528,19 @@ kiv_param_object *kiv::params::record_of(void *x, bool create)
     if (auto *r = static_cast<kiv_param_object *>(obex_entry(x, KIV_PSYM("_parameter"))))
         return r;
     return create ? make_record(x) : nullptr;
+}
+
+void kiv::params::listen_to_box(kiv_param_object *r, bool on)
+{
+    void *x = r ? r->owner : nullptr;
+    kiv_class *oc = x ? object_class(x) : nullptr;
+    if (oc && (oc->c_flags & KIV_CLASS_BOX) && !(oc->c_flags & KIV_CLASS_UI))
+        if (void *box = obex_entry(x, KIV_PSYM("#B"))) {
+            if (on)
+                object_attach_byptr_register(r, box, KIV_PSYM("box"));
+            else
+                object_detach_byptr(r, box);
+        }
 }
 
 ChangeContext::ChangeContext(kiv_param_object *r, int source, bool notify)

@@ -146,6 +146,11 @@ KIV_EXPORT kiv_param_object *record_of(void *x, bool create = false);
 // was made (param_object.cpp).
 void type_states_settle(kiv_param_object *r);
 
+// Makes r a client of its owner's box (on) or detaches it again, when the
+// owner is a box's object drawn by the box (not a UI class): r hears the
+// box's notices while its long name follows the box's scripting name.
+void listen_to_box(kiv_param_object *r, bool on);
+
 // ---- the change context of a value change (per thread) ----
 
 constexpr kiv_uint32 kChangeKind = 9;

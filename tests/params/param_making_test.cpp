@@ -1,0 +1,328 @@
+// Making a parameter box's record: a long name linked to the scripting name
+// follows the box's renames however the link was set, the dirty marks a
+// making leaves, and the registrations and attachments between the owner,
+// its record and its "valueof" attribute, whether or not the owner was
+// registered before.
+#include "../patcher/controller_test_util.h"
+
+#include <kiv/kiv_attr.h>
+#include <kiv/kiv_hashtab.h>
+#include <kiv/kiv_parameter.h>
+#include <kiv/kiv_qelem.h>
+
+#include "kernel/builtin.h"
+#include "kiv_test_console.h"
+#include "kiv_test_valueof.h"
+#include "param_dial.h"
+#include "params/param_record.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using dtest::box_json;
+using dtest::document_json;
+using ptest::S;
+
+using paramtest::dial_class;
+
+// A parameter box "phub_dial" (a box's object, not a UI class) with the
+// given saved settings of its "valueof" attribute.
+std::string dial_json(const std::string &id, const std::string &settings, int enable = 1, double y = 10)
+{
+    return box_json(id, "phub_dial", 10, y,
+                    ", \"saved_object_attributes\" : { \"parameter_enable\" : " + std::to_string(enable) +
+                        " }, \"saved_attribute_attributes\" : { \"valueof\" : { " + settings + " } }");
+}
+
+void *box_of(void *p, const char *id)
+{
+    return jpatcher_getboxbyid(p, S(id));
+}
+
+void *object_of(void *p, const char *id)
+{
+    void *b = box_of(p, id);
+    return b ? jbox_get_object(b) : nullptr;
+}
+
+struct ParamMaking : ctest::ControllerTest {
+    void SetUp() override
+    {
+        ctest::ControllerTest::SetUp();
+        dial_class();
+    }
+    void TearDown() override
+    {
+        ctest::ControllerTest::TearDown();
+        qelem_service();
+    }
+};
+
+// The dirty marks of the record class's attributes.
+std::vector<std::string> dirty_attributes(kiv_param_object *r)
+{
+    std::vector<std::string> out;
+    kiv_class *c = object_class(r);
+    kiv_atom_long n = 0;
+    kiv_symbol **keys = nullptr;
+    hashtab_getkeys(c->c_attributes, &n, &keys);
+    for (kiv_atom_long i = 0; i < n; i++)
+        if (auto *a = static_cast<kiv_attr *>(object_attr_get(r, keys[i])); a && (a->flags & KIV_ATTR_DIRTY))
+            out.push_back(keys[i]->name);
+    if (keys)
+        sysmem_freeptr(keys);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// A whole number, a float (with a point) or a symbol, as the text reads.
+kiv_atom atom_of(const char *text)
+{
+    kiv_atom a;
+    char *end = nullptr;
+    const long n = std::strtol(text, &end, 10);
+    if (end != text && !*end)
+        atom_setlong(&a, n);
+    else if (const double f = std::strtod(text, &end); end != text && !*end)
+        atom_setfloat(&a, f);
+    else
+        atom_setsym(&a, S(text));
+    return a;
+}
+
+// A box class that keeps one float and the senders of the notices it hears.
+struct Listener {
+    kiv_object ob;
+    void *obex;
+    double v;
+};
+
+std::vector<void *> g_heard;
+
+void listener_notify(Listener *, kiv_symbol *, kiv_symbol *msg, void *sender, void *)
+{
+    if (msg == S("pmake_ping"))
+        g_heard.push_back(sender);
+}
+
+void *listener_getvalueof(Listener *x, kiv_atom_long *ac, kiv_atom **av)
+{
+    return kivtest::answer_float(x->v, ac, av);
+}
+
+void *listener_setvalueof(Listener *x, kiv_atom_long ac, kiv_atom *av)
+{
+    return kivtest::take_float(x->v, ac, av);
+}
+
+kiv_class *listener_class()
+{
+    static kiv_class *c = [] {
+        kiv_class *k = class_new("pmake_listener", nullptr, kmeth(object_parameter_free), sizeof(Listener), nullptr, 0);
+        class_obexoffset_set(k, kiv_int32(offsetof(Listener, obex)));
+        class_addmethod(k, kmeth(listener_notify), "notify", KIV_A_CANT, 0);
+        class_addmethod(k, kmeth(listener_getvalueof), "getvalueof", KIV_A_CANT, 0);
+        class_addmethod(k, kmeth(listener_setvalueof), "setvalueof", KIV_A_CANT, 0);
+        class_register(gensym("box"), k);
+        return k;
+    }();
+    return c;
+}
+
+} // namespace
+
+TEST_F(ParamMaking, ALinkedLongNameFollowsTheBoxsRenamesHoweverTheLinkWasSet)
+{
+    enum How { Saved, ThroughValueof, ThroughRecord, OnOffOn, Never, Off };
+    struct Case {
+        const char *what;
+        How how;
+        bool follows;
+    };
+    const Case cases[] = {
+        {"saved with the box", Saved, true},
+        {"set through the valueof attribute", ThroughValueof, true},
+        {"set on the record", ThroughRecord, true},
+        {"set, cleared and set again", OnOffOn, true},
+        {"never set", Never, false},
+        {"set, then cleared", Off, false},
+    };
+    std::vector<std::string> boxes;
+    int i = 0;
+    for (const Case &c : cases) {
+        const std::string id = "obj-" + std::to_string(++i);
+        const std::string settings =
+            std::string("\"parameter_longname\" : \"n") + std::to_string(i) + "\"" +
+            (c.how == Saved ? ", \"parameter_linknames\" : 1" : "");
+        boxes.push_back(dial_json(id, settings, 1, 30.0 * i));
+    }
+    folder.write("linked.kivpat", document_json(boxes, {}));
+    p = folder.load("linked.kivpat");
+    ASSERT_NE(p, nullptr);
+    qelem_service();
+    i = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string id = "obj-" + std::to_string(++i);
+        void *x = object_of(p, id.c_str()), *b = box_of(p, id.c_str());
+        ASSERT_TRUE(x && b);
+        kiv_param_object *r = kiv::params::record_of(x);
+        ASSERT_NE(r, nullptr);
+        void *va = object_attr_get(x, S("valueof"));
+        ASSERT_NE(va, nullptr);
+        switch (c.how) {
+        case Saved:
+        case Never:
+            break;
+        case ThroughValueof:
+            object_attr_setlong(va, S("parameter_linknames"), 1);
+            break;
+        case ThroughRecord:
+            object_attr_setlong(r, S("parameter_linknames"), 1);
+            break;
+        case OnOffOn:
+            object_attr_setlong(r, S("parameter_linknames"), 1);
+            object_attr_setlong(r, S("parameter_linknames"), 0);
+            object_attr_setlong(r, S("parameter_linknames"), 1);
+            break;
+        case Off:
+            object_attr_setlong(va, S("parameter_linknames"), 1);
+            object_attr_setlong(va, S("parameter_linknames"), 0);
+            break;
+        }
+        EXPECT_EQ(r->linknames != 0, c.follows);
+        kiv_symbol *before = r->longname;
+        const std::string fresh = "renamed" + std::to_string(i);
+        jbox_set_varname(b, S(fresh.c_str()));
+        ASSERT_EQ(jbox_get_varname(b), S(fresh.c_str()));
+        if (c.follows)
+            EXPECT_EQ(r->longname, S(fresh.c_str()));
+        else
+            EXPECT_EQ(r->longname, before);
+        // a second rename follows as well
+        const std::string again = "again" + std::to_string(i);
+        object_attr_setsym(b, S("varname"), S(again.c_str()));
+        EXPECT_EQ(r->longname, c.follows ? S(again.c_str()) : before);
+    }
+}
+
+TEST_F(ParamMaking, ALinkSetAgainOrClearedAttachesAndDetachesTheRecordOnce)
+{
+    folder.write("once.kivpat", document_json({dial_json("obj-1", "\"parameter_longname\" : \"once\"")}, {}));
+    p = folder.load("once.kivpat");
+    ASSERT_NE(p, nullptr);
+    kiv_param_object *r = kiv::params::record_of(object_of(p, "obj-1"));
+    ASSERT_NE(r, nullptr);
+    // the registry says so when a client is attached twice or detached unattached
+    registry_debug_set(1);
+    kivtest::ConsoleMark mark;
+    for (int v : {1, 1, 0, 0, 1, 2, 0, 1})
+        object_attr_setlong(r, S("parameter_linknames"), v);
+    registry_debug_set(0);
+    EXPECT_FALSE(mark.has("already attached")) << ::testing::PrintToString(mark.lines());
+    EXPECT_FALSE(mark.has("wasn't attached")) << ::testing::PrintToString(mark.lines());
+    jbox_set_varname(box_of(p, "obj-1"), S("followed"));
+    EXPECT_EQ(r->longname, S("followed"));
+}
+
+TEST_F(ParamMaking, MakingARecordLeavesTheDirtyMarksAsBefore)
+{
+    // saved settings that leave nothing for the attribute walk, and ones that
+    // do; after the making, switching parameter mode on sets the type, its
+    // setting mode and the long name (which marks those), and nothing else
+    // stays marked
+    struct Case {
+        std::vector<std::pair<const char *, const char *>> saved;
+        std::vector<std::string> dirty;
+    };
+    const std::vector<std::string> typed = {"parameter_longname", "parameter_type", "parameter_type_enable"};
+    const Case cases[] = {
+        {{}, typed},
+        {{{"parameter_longname", "a"}}, typed},
+        {{{"parameter_longname", "b"}, {"parameter_units", "Hz"}, {"parameter_steps", "4"}}, typed},
+        {{{"parameter_type", "1"}, {"parameter_mmax", "20."}, {"parameter_info", "x"}}, typed},
+        {{{"parameter_linknames", "1"}, {"parameter_order", "3"}}, typed},
+    };
+    kiv_symbol *const dirtied[] = {S("parameter_units"), S("parameter_steps"), S("parameter_order"),
+                                   S("parameter_info"), S("parameter_speedlim"), S("parameter_shortname")};
+    void *first = object_new_typed(S("box"), S("phub_dial"), 0, nullptr);
+    ASSERT_NE(first, nullptr);
+    object_attr_setlong(first, S("parameter_enable"), 1);
+    kiv_param_object *marker = kiv::params::record_of(first);
+    ASSERT_NE(marker, nullptr);
+    int i = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(++i);
+        // marks on the class's attributes, as another record's settings leave them
+        for (kiv_symbol *m : dirtied)
+            object_attr_setsym(marker, m, S("2"));
+        ASSERT_GE(dirty_attributes(marker).size(), std::size(dirtied));
+        void *x = object_new_typed(S("box"), S("phub_dial"), 0, nullptr);
+        ASSERT_NE(x, nullptr);
+        kiv_dictionary *saved = dictionary_new();
+        kiv_dictionary *valueof = dictionary_new();
+        for (const auto &[k, v] : c.saved) {
+            kiv_atom a = atom_of(v);
+            dictionary_appendatom(valueof, S(k), &a);
+        }
+        dictionary_appenddictionary(saved, S("valueof"), valueof);
+        object_obex_storeflags(x, S("saved_attribute_attributes"), saved, 0);
+        object_attr_setlong(x, S("parameter_enable"), 1);
+        kiv_param_object *r = kiv::params::record_of(x);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(dirty_attributes(r), c.dirty);
+        freeobject(x);
+    }
+    freeobject(first);
+}
+
+TEST_F(ParamMaking, TheOwnerItsRecordAndItsValueofAttributeAreRegisteredAndHearEachOther)
+{
+    struct Case {
+        const char *before_ns, *before_name; // the owner's registration before (none: null)
+        const char *ns;                      // its name space after
+    };
+    const Case cases[] = {
+        {nullptr, nullptr, "box"},
+        {"box", "pmake_named", "box"},
+        {"nobox", "pmake_elsewhere", "nobox"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.before_name ? c.before_name : "not registered");
+        auto *x = static_cast<Listener *>(object_alloc(listener_class()));
+        ASSERT_NE(x, nullptr);
+        if (c.before_ns)
+            ASSERT_EQ(object_register(S(c.before_ns), S(c.before_name), x), x);
+        object_attr_setlong(x, S("parameter_enable"), 1);
+        kiv_param_object *r = kiv::params::record_of(x);
+        void *va = object_attr_get(x, S("valueof"));
+        ASSERT_TRUE(r && va);
+        kiv_symbol *ns = nullptr, *name = nullptr;
+        ASSERT_EQ(object_findregisteredbyptr(&ns, &name, x), 0);
+        EXPECT_EQ(ns, S(c.ns));
+        if (c.before_name)
+            EXPECT_EQ(name, S(c.before_name));
+        ASSERT_EQ(object_findregisteredbyptr(&ns, &name, va), 0);
+        EXPECT_EQ(ns, S("nobox"));
+        ASSERT_EQ(object_findregisteredbyptr(&ns, &name, r), 0);
+        EXPECT_EQ(ns, S("nobox"));
+        // the owner hears its record and its attribute
+        g_heard.clear();
+        object_notify(r, S("pmake_ping"), nullptr);
+        object_notify(va, S("pmake_ping"), nullptr);
+        EXPECT_EQ(g_heard, (std::vector<void *>{r, va}));
+        // the record hears its owner: a Blob's changed value is kept
+        x->v = 0.25;
+        object_notify(x, S("modified"), nullptr);
+        kiv_atom *kept = nullptr;
+        ASSERT_EQ(kiv::params::copy_stored(r, &kept), 1);
+        EXPECT_EQ(atom_getfloat(kept), 0.25);
+        sysmem_freeptr(kept);
+        freeobject(x);
+    }
+}
