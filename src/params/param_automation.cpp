@@ -196,7 +196,7 @@ void *m_setmodulationvalue(H *h, kiv_atom_long i, double value, double t, double
         return nullptr;
     d = ramp_time(d);
     {
-        std::lock_guard<std::recursive_mutex> g(r->lock);
+        std::lock_guard<P::RecordLock> g(r->lock);
         const double now = P::hub_now(h);
         r->modulationrate = ramp_rate(value - r->modulation_value, d);
         r->modulationleft = d;
@@ -366,7 +366,7 @@ void *kiv::params::hub_setautomationvalue(kiv_param_hub *h, kiv_atom_long i, dou
     }
     d = ramp_time(d);
     {
-        std::lock_guard<std::recursive_mutex> g(r->lock);
+        std::lock_guard<P::RecordLock> g(r->lock);
         const double now = hub_now(h);
         r->automationrate = ramp_rate(q - r->automation_value, d);
         r->automationleft = d;
@@ -499,7 +499,7 @@ extern "C" KIV_EXPORT kiv_err param_hub_setlinearvalue(kiv_param_object *r, doub
     // below is of this change
     const unsigned char changed = r->changeflag;
     {
-        std::lock_guard<std::recursive_mutex> g(r->lock);
+        std::lock_guard<P::RecordLock> g(r->lock);
         const double now = P::hub_now(h);
         const kiv_int32 i = r->index;
         if (i >= 0 && h->pluginterface && slot_record(h, i) == r) {

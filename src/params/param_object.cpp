@@ -835,7 +835,7 @@ void *po_new(void *owner)
     r->assignment_text_midi = r->assignment_text_key = r->assignment_text_macro = KIV_PSYM("");
     r->fileref_path = r->fileref_displaypath = r->fileref_displayname = KIV_PSYM("");
     r->restored = 1;
-    new (&r->lock) std::recursive_mutex;
+    new (&r->lock) RecordLock;
     new (&r->storedlock) std::mutex;
     r->hostqelem.store(nullptr);
     r->revkey.store(nullptr);
@@ -891,7 +891,7 @@ void po_free(R *r)
         g_boxpaths.fetch_sub(1);
         r->savedboxpath = nullptr;
     }
-    r->lock.~recursive_mutex();
+    r->lock.~RecordLock();
     r->storedlock.~mutex();
     if (kiv_qelem *q = r->hostqelem.exchange(nullptr))
         qelem_free(q);
@@ -1014,19 +1014,19 @@ void owner_changed(R *r)
 
 void po_notify(R *r, kiv_symbol *, kiv_symbol *msg, void *sender, void *data)
 {
-    if (msg == KIV_PSYM("free")) {
-        if (sender == r->owner && sender)
-            owner_went(r, sender);
-        else if (sender == r->hubholder && sender) {
-            object_detach_byptr(r, r->hubholder);
-            r->hubholder = nullptr;
-            r->hub = nullptr; // the holder's hub goes with it
-            r->hubknown = 0;
-        }
-    } else if (msg == KIV_PSYM("loadbang_parameter")) {
-        param_register(r);
-    } else if (msg == KIV_PSYM("attr_modified") && data) {
-        if (!r->linknames || r->renaming || !r->owner)
+    // (a value change's notices first: they come most often)
+    if (msg == KIV_PSYM("setvalueof") || msg == KIV_PSYM("modified")) {
+        if (sender != r->owner || !r->owner || !owner_change_matters(r))
+            return;
+        // (an output's echo has nothing to hand on: the hub is not asked)
+        void *hub = hub_of(r);
+        // a hub of ours is asked without the message
+        const bool restoring = hub && (is_hub(hub) ? hub_isrestoring(static_cast<kiv_param_hub *>(hub))
+                                                   : object_method(hub, KIV_PSYM("isrestoring")) != nullptr);
+        if (!restoring)
+            owner_changed(r);
+    } else if (msg == KIV_PSYM("attr_modified")) {
+        if (!data || !r->linknames || r->renaming || !r->owner)
             return; // only a linked name follows an attribute
         kiv_symbol *name = object_attr_getsym(data, KIV_PSYM("name"));
         if (!name)
@@ -1037,15 +1037,17 @@ void po_notify(R *r, kiv_symbol *, kiv_symbol *msg, void *sender, void *data)
                 atom_setsym(&a, v);
                 object_attr_attr_setvalueof(r->owner, KIV_PSYM("valueof"), KIV_PSYM("parameter_longname"), 1, &a);
             }
-    } else if ((msg == KIV_PSYM("modified") || msg == KIV_PSYM("setvalueof")) && sender == r->owner && r->owner &&
-               owner_change_matters(r)) {
-        // (an output's echo has nothing to hand on: the hub is not asked)
-        void *hub = hub_of(r);
-        // a hub of ours is asked without the message
-        const bool restoring = hub && (is_hub(hub) ? hub_isrestoring(static_cast<kiv_param_hub *>(hub))
-                                                   : object_method(hub, KIV_PSYM("isrestoring")) != nullptr);
-        if (!restoring)
-            owner_changed(r);
+    } else if (msg == KIV_PSYM("free")) {
+        if (sender == r->owner && sender)
+            owner_went(r, sender);
+        else if (sender == r->hubholder && sender) {
+            object_detach_byptr(r, r->hubholder);
+            r->hubholder = nullptr;
+            r->hub = nullptr; // the holder's hub goes with it
+            r->hubknown = 0;
+        }
+    } else if (msg == KIV_PSYM("loadbang_parameter")) {
+        param_register(r);
     }
 }
 
