@@ -444,12 +444,11 @@ extern "C" KIV_EXPORT kiv_err create_param_automation(void *hub, kiv_uint32 inde
     return 0;
 }
 
-extern "C" KIV_EXPORT void param_hub_valuechanged(void *hub, kiv_param_object *r)
+namespace {
+
+// param_hub_valuechanged for h, known to be the hub of ours that r has.
+void valuechanged_in(H *h, R *r)
 {
-    g_reports++;
-    auto *h = static_cast<H *>(hub);
-    if (!h || !r || !P::is_hub(h))
-        return;
     Set *c = h->current.load();
     if (r->outputdepth.load() == 0 && r->index >= 0 && c && r->index < c->indexedcount.load() && !h->applytable &&
         h->pluginterface)
@@ -467,6 +466,17 @@ extern "C" KIV_EXPORT void param_hub_valuechanged(void *hub, kiv_param_object *r
         qelem_set(h->changeqelem);
     }
     kiv::params::parameter_map_sendfeedback(h->owner, r->longname);
+}
+
+} // namespace
+
+extern "C" KIV_EXPORT void param_hub_valuechanged(void *hub, kiv_param_object *r)
+{
+    g_reports++;
+    auto *h = static_cast<H *>(hub);
+    if (!h || !r || !P::is_hub(h))
+        return;
+    valuechanged_in(h, r);
 }
 
 void kiv::params::param_hub_blobcheck(kiv_param_hub *h, kiv_param_object *r)
@@ -516,7 +526,15 @@ extern "C" KIV_EXPORT kiv_err param_hub_setlinearvalue(kiv_param_object *r, doub
         }
     }
     r->changeflag = changed;
-    P::report(r);
+    // report(r): to the hub this change went through, while r keeps it
+    if (r->outputdepth.load() == 0 && P::change_state(r).notify) {
+        if (P::hub_of(r) == h) {
+            g_reports++;
+            valuechanged_in(h, r);
+        } else {
+            param_hub_valuechanged(P::hub_of(r), r);
+        }
+    }
     return 0;
 }
 

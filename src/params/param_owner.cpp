@@ -138,7 +138,7 @@ kiv_err valueof_read(void *x, kiv_param_object *r, kiv_atom_long *ac, kiv_atom *
 // sets the owner's value inside its record's change), else looked up.
 kiv_param_object *changing_record_of(void *x)
 {
-    const kiv_eventcontext *c = eventcontext_get();
+    const kiv_eventcontext *c = kiv_eventcontext_current;
     if (c && c->kind == kChangeKind && c->object) {
         const kiv_uint32 source = (c->variant & ~kNotifyBit) - kChangeCode;
         auto *r = static_cast<kiv_param_object *>(c->object);
@@ -452,12 +452,8 @@ bool kiv::params::mapping_enable_active()
     return false;
 }
 
-bool kiv::params::stored_only(const kiv_param_object *r)
+bool kiv::params::stored_only_data(const kiv_param_object *r)
 {
-    if (r->invisible == kHidden)
-        return false;
-    if (is_numeric(r->type))
-        return r->invisible == kStoredOnly;
     if (r->type == kBlob)
         return true;
     return !is_vavo_context(const_cast<kiv_param_object *>(r)->plugcontext);

@@ -277,8 +277,17 @@ using EnumGetter = kiv_err (*)(void *owner, kiv_atom_long *ac, kiv_atom **av);
 
 // ---- what the record and the owner share (the exported ones for tests) ----
 
-// True when r's value is stored without being automated.
-bool stored_only(const kiv_param_object *r);
+// True when r's value is stored without being automated (the data types'
+// answer out of line).
+bool stored_only_data(const kiv_param_object *r);
+inline bool stored_only(const kiv_param_object *r)
+{
+    if (r->invisible == kHidden)
+        return false;
+    if (is_numeric(r->type))
+        return r->invisible == kStoredOnly;
+    return stored_only_data(r);
+}
 // Replaces r's stored copy by a copy of the atoms (strings as symbols,
 // dictionaries cloned), under the record's short lock.
 void keep_stored(kiv_param_object *r, kiv_atom_long ac, const kiv_atom *av);

@@ -366,10 +366,11 @@ kiv_err value_set(void *x, kiv_param_object *r, kiv_atom_long op, double *normal
         return -1;
     int source = cs.source;
     if (source < 0) {
-        if (dev)
-            params_queue_host_update(r, *dev);
-        else
+        // (a device asked for already and found missing queues nothing)
+        if (!dev)
             params_queue_host_update(r);
+        else if (*dev)
+            params_queue_host_update(r, *dev);
         source = 0;
     }
     ChangeContext c(r, source, op == 0 || op == 1 || op == 2);
@@ -378,7 +379,7 @@ kiv_err value_set(void *x, kiv_param_object *r, kiv_atom_long op, double *normal
     const Range g = range_of(r);
     if (is_numeric(r->type)) {
         auto apply = [&](double v) {
-            hub_value(r, uncurve(g, v));
+            param_hub_setlinearvalue(r, uncurve(g, v)); // the hub's value entry
             if (!readback)
                 return;
             *value = valueof_number(x, r, nullptr);
