@@ -20,10 +20,9 @@ struct kiv_dictionary;
 namespace kiv::params {
 
 // The record's lock around the push of a value into its owner: recursive.
-// Taken free it costs one compare-exchange and is given back by one store;
-// a thread that finds it held sleeps on its owner word (a 32-bit word, so
-// that the wait is on the word itself and a give wakes no one when no one
-// waits).
+// Taken free it costs one compare-exchange and is given back by one store.
+// A thread that finds it held yields, then sleeps in short steps, until it
+// is given back: holds are short and seldom met by another thread.
 class RecordLock {
 public:
     void lock()
@@ -33,11 +32,9 @@ public:
             depth_++;
             return;
         }
-        for (kiv_uint32 seen = 0; !owner_.compare_exchange_weak(seen, me, std::memory_order_acquire,
-                                                                 std::memory_order_relaxed);
-             seen = 0)
-            if (seen != 0)
-                owner_.wait(seen, std::memory_order_relaxed);
+        kiv_uint32 none = 0;
+        if (!owner_.compare_exchange_strong(none, me, std::memory_order_acquire, std::memory_order_relaxed))
+            take_held(me);
         depth_ = 1;
     }
     bool try_lock()
@@ -58,12 +55,13 @@ public:
         if (--depth_ > 0)
             return;
         owner_.store(0, std::memory_order_release);
-        owner_.notify_all();
     }
 
 private:
     // this thread's number, never 0 (out of line: one for the library and its users)
     KIV_EXPORT static kiv_uint32 self();
+    // waits until the lock is free and takes it
+    KIV_EXPORT void take_held(kiv_uint32 me);
     std::atomic<kiv_uint32> owner_{0};
     kiv_int32 depth_ = 0; // only its holder reads and writes it
 };

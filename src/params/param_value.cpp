@@ -18,8 +18,10 @@
 #include "params/params_seams.h"
 
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <unordered_map>
 
 using namespace kiv::params;
@@ -231,6 +233,20 @@ kiv_uint32 kiv::params::RecordLock::self()
         while (me == 0);
     }
     return me;
+}
+
+void kiv::params::RecordLock::take_held(kiv_uint32 me)
+{
+    for (int tries = 0;; tries++) {
+        kiv_uint32 none = 0;
+        if (owner_.load(std::memory_order_relaxed) == 0 &&
+            owner_.compare_exchange_weak(none, me, std::memory_order_acquire, std::memory_order_relaxed))
+            return;
+        if (tries < 100)
+            std::this_thread::yield();
+        else
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
 }
 
 kiv::params::ChangeContext::ChangeContext(kiv_param_object *r, int source, bool notify)
