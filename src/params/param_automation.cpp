@@ -453,7 +453,8 @@ void valuechanged_in(H *h, R *r)
     if (r->outputdepth.load() == 0 && r->index >= 0 && c && r->index < c->indexedcount.load() && !h->applytable &&
         h->pluginterface)
         create_param_automation(h, kiv_uint32(r->index), float(r->automation_value));
-    P::param_hub_blobcheck(h, r);
+    if (r->changeflag && P::stored_only(r)) // (what the check asks first)
+        P::param_hub_blobcheck(h, r);
     object_notify(h, psym(P::k_parameter_valuemodified), r->longname);
     // a flag already set stays set until the task takes it
     std::atomic_ref<unsigned char> changed(h->valuechanged);
@@ -465,7 +466,9 @@ void valuechanged_in(H *h, R *r)
         std::atomic_ref<unsigned char>(h->changequeued).store(1);
         qelem_set(h->changeqelem);
     }
-    kiv::params::parameter_map_sendfeedback(h->owner, r->longname);
+    // (a change without any MIDI mapping has no feedback to send)
+    if (P::parameter_map_midicount() != 0)
+        P::parameter_map_sendfeedback(h->owner, r->longname);
 }
 
 } // namespace

@@ -1012,32 +1012,36 @@ void owner_changed(R *r)
     r->changeflag = 0;
 }
 
-void po_notify(R *r, kiv_symbol *, kiv_symbol *msg, void *sender, void *data)
+// The owner's value changed: handed on unless the hub restores.
+[[gnu::noinline]] void owner_notice(R *r)
 {
-    // (a value change's notices first: they come most often)
-    if (msg == KIV_PSYM("setvalueof") || msg == KIV_PSYM("modified")) {
-        if (sender != r->owner || !r->owner || !owner_change_matters(r))
-            return;
-        // (an output's echo has nothing to hand on: the hub is not asked)
-        void *hub = hub_of(r);
-        // a hub of ours is asked without the message
-        const bool restoring = hub && (is_hub(hub) ? hub_isrestoring(static_cast<kiv_param_hub *>(hub))
-                                                   : object_method(hub, KIV_PSYM("isrestoring")) != nullptr);
-        if (!restoring)
-            owner_changed(r);
-    } else if (msg == KIV_PSYM("attr_modified")) {
-        if (!data || !r->linknames || r->renaming || !r->owner)
-            return; // only a linked name follows an attribute
-        kiv_symbol *name = object_attr_getsym(data, KIV_PSYM("name"));
-        if (!name)
-            name = static_cast<kiv_attr *>(data)->name;
-        if (name == KIV_PSYM("varname"))
-            if (kiv_symbol *v = object_attr_getsym(sender, KIV_PSYM("varname"))) {
-                kiv_atom a;
-                atom_setsym(&a, v);
-                object_attr_attr_setvalueof(r->owner, KIV_PSYM("valueof"), KIV_PSYM("parameter_longname"), 1, &a);
-            }
-    } else if (msg == KIV_PSYM("free")) {
+    // (an output's echo has nothing to hand on: the hub is not asked)
+    void *hub = hub_of(r);
+    // a hub of ours is asked without the message
+    const bool restoring = hub && (is_hub(hub) ? hub_isrestoring(static_cast<kiv_param_hub *>(hub))
+                                               : object_method(hub, KIV_PSYM("isrestoring")) != nullptr);
+    if (!restoring)
+        owner_changed(r);
+}
+
+// An attribute of the owner or its box changed: a linked long name follows
+// the scripting name.
+[[gnu::noinline]] void attribute_notice(R *r, void *sender, void *data)
+{
+    kiv_symbol *name = object_attr_getsym(data, KIV_PSYM("name"));
+    if (!name)
+        name = static_cast<kiv_attr *>(data)->name;
+    if (name == KIV_PSYM("varname"))
+        if (kiv_symbol *v = object_attr_getsym(sender, KIV_PSYM("varname"))) {
+            kiv_atom a;
+            atom_setsym(&a, v);
+            object_attr_attr_setvalueof(r->owner, KIV_PSYM("valueof"), KIV_PSYM("parameter_longname"), 1, &a);
+        }
+}
+
+[[gnu::noinline]] void other_notice(R *r, kiv_symbol *msg, void *sender)
+{
+    if (msg == KIV_PSYM("free")) {
         if (sender == r->owner && sender)
             owner_went(r, sender);
         else if (sender == r->hubholder && sender) {
@@ -1048,6 +1052,20 @@ void po_notify(R *r, kiv_symbol *, kiv_symbol *msg, void *sender, void *data)
         }
     } else if (msg == KIV_PSYM("loadbang_parameter")) {
         param_register(r);
+    }
+}
+
+void po_notify(R *r, kiv_symbol *, kiv_symbol *msg, void *sender, void *data)
+{
+    // (a value change's notices first: they come most often and mostly ask nothing)
+    if (msg == KIV_PSYM("setvalueof") || msg == KIV_PSYM("modified")) {
+        if (sender == r->owner && r->owner && owner_change_matters(r))
+            owner_notice(r);
+    } else if (msg == KIV_PSYM("attr_modified")) {
+        if (data && r->linknames && !r->renaming && r->owner)
+            attribute_notice(r, sender, data);
+    } else {
+        other_notice(r, msg, sender);
     }
 }
 

@@ -435,13 +435,21 @@ kiv_err mappable_set(void *x, void *, kiv_atom_long ac, kiv_atom *av)
 
 // ---- shared with the record's class ----
 
+namespace {
+// make_record kept out of record_of, whose look-up runs in every value change
+[[gnu::noinline]] kiv_param_object *make_record_apart(void *x)
+{
+    return make_record(x);
+}
+} // namespace
+
 kiv_param_object *kiv::params::record_of(void *x, bool create)
 {
     if (!x)
         return nullptr;
     if (auto *r = static_cast<kiv_param_object *>(obex_entry(x, KIV_PSYM("_parameter"))))
         return r;
-    return create ? make_record(x) : nullptr;
+    return create ? make_record_apart(x) : nullptr;
 }
 
 bool kiv::params::mapping_enable_active()

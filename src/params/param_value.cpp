@@ -277,17 +277,20 @@ void kiv::params::push(kiv_param_object *r, double v, bool held)
         return;
     const Range g = range_of(r);
     r->liveval = liveval_of(g, v);
-    std::unique_lock<RecordLock> lock(r->lock, std::defer_lock);
     if (!held)
-        lock.lock();
-    ChangeContext c(r, 2, cs.notify);
-    kiv_atom a;
-    set_float(&a, curve(g, r->liveval));
-    // the owner's "valueof" is the record's own until parameter mode goes off
-    if (r->valueattrknown && r->valueattr)
-        attr_setvalueof_found(r->owner, r->valueattr, 1, &a);
-    else
-        object_attr_setvalueof(r->owner, KIV_PSYM("valueof"), 1, &a);
+        r->lock.lock();
+    {
+        ChangeContext c(r, 2, cs.notify);
+        kiv_atom a;
+        set_float(&a, curve(g, r->liveval));
+        // the owner's "valueof" is the record's own until parameter mode goes off
+        if (r->valueattrknown && r->valueattr)
+            attr_setvalueof_found(r->owner, r->valueattr, 1, &a);
+        else
+            object_attr_setvalueof(r->owner, KIV_PSYM("valueof"), 1, &a);
+    }
+    if (!held)
+        r->lock.unlock();
 }
 
 void kiv::params::report(kiv_param_object *r)
