@@ -196,7 +196,7 @@ void *m_setmodulationvalue(H *h, kiv_atom_long i, double value, double t, double
         return nullptr;
     d = ramp_time(d);
     {
-        std::lock_guard<std::recursive_mutex> g(r->lock);
+        std::lock_guard<P::RecordLock> g(r->lock);
         const double now = P::hub_now(h);
         r->modulationrate = ramp_rate(value - r->modulation_value, d);
         r->modulationleft = d;
@@ -366,7 +366,7 @@ void *kiv::params::hub_setautomationvalue(kiv_param_hub *h, kiv_atom_long i, dou
     }
     d = ramp_time(d);
     {
-        std::lock_guard<std::recursive_mutex> g(r->lock);
+        std::lock_guard<P::RecordLock> g(r->lock);
         const double now = hub_now(h);
         r->automationrate = ramp_rate(q - r->automation_value, d);
         r->automationleft = d;
@@ -444,17 +444,17 @@ extern "C" KIV_EXPORT kiv_err create_param_automation(void *hub, kiv_uint32 inde
     return 0;
 }
 
-extern "C" KIV_EXPORT void param_hub_valuechanged(void *hub, kiv_param_object *r)
+namespace {
+
+// param_hub_valuechanged for h, known to be the hub of ours that r has.
+void valuechanged_in(H *h, R *r)
 {
-    g_reports++;
-    auto *h = static_cast<H *>(hub);
-    if (!h || !r || !P::is_hub(h))
-        return;
     Set *c = h->current.load();
     if (r->outputdepth.load() == 0 && r->index >= 0 && c && r->index < c->indexedcount.load() && !h->applytable &&
         h->pluginterface)
         create_param_automation(h, kiv_uint32(r->index), float(r->automation_value));
-    P::param_hub_blobcheck(h, r);
+    if (r->changeflag && P::stored_only(r)) // (what the check asks first)
+        P::param_hub_blobcheck(h, r);
     object_notify(h, psym(P::k_parameter_valuemodified), r->longname);
     // a flag already set stays set until the task takes it
     std::atomic_ref<unsigned char> changed(h->valuechanged);
@@ -466,7 +466,20 @@ extern "C" KIV_EXPORT void param_hub_valuechanged(void *hub, kiv_param_object *r
         std::atomic_ref<unsigned char>(h->changequeued).store(1);
         qelem_set(h->changeqelem);
     }
-    kiv::params::parameter_map_sendfeedback(h->owner, r->longname);
+    // (a change without any MIDI mapping has no feedback to send)
+    if (P::parameter_map_midicount() != 0)
+        P::parameter_map_sendfeedback(h->owner, r->longname);
+}
+
+} // namespace
+
+extern "C" KIV_EXPORT void param_hub_valuechanged(void *hub, kiv_param_object *r)
+{
+    g_reports++;
+    auto *h = static_cast<H *>(hub);
+    if (!h || !r || !P::is_hub(h))
+        return;
+    valuechanged_in(h, r);
 }
 
 void kiv::params::param_hub_blobcheck(kiv_param_hub *h, kiv_param_object *r)
@@ -499,7 +512,7 @@ extern "C" KIV_EXPORT kiv_err param_hub_setlinearvalue(kiv_param_object *r, doub
     // below is of this change
     const unsigned char changed = r->changeflag;
     {
-        std::lock_guard<std::recursive_mutex> g(r->lock);
+        std::lock_guard<P::RecordLock> g(r->lock);
         const double now = P::hub_now(h);
         const kiv_int32 i = r->index;
         if (i >= 0 && h->pluginterface && slot_record(h, i) == r) {
@@ -516,7 +529,15 @@ extern "C" KIV_EXPORT kiv_err param_hub_setlinearvalue(kiv_param_object *r, doub
         }
     }
     r->changeflag = changed;
-    P::report(r);
+    // report(r): to the hub this change went through, while r keeps it
+    if (r->outputdepth.load() == 0 && P::change_state(r).notify) {
+        if (P::hub_of(r) == h) {
+            g_reports++;
+            valuechanged_in(h, r);
+        } else {
+            param_hub_valuechanged(P::hub_of(r), r);
+        }
+    }
     return 0;
 }
 

@@ -810,7 +810,7 @@ void *hub_tick(H *h)
                 now = P::hub_now(h);
                 timed = true;
             }
-            std::lock_guard<std::recursive_mutex> g(r->lock);
+            std::lock_guard<P::RecordLock> g(r->lock);
             P::ChangeContext cc(r, 0, notify);
             P::param_output_step(r, now, false);
             if (r->automationrate != 0 || r->modulationrate != 0)

@@ -947,7 +947,7 @@ void *po_new(void *owner)
     r->assignment_text_midi = r->assignment_text_key = r->assignment_text_macro = KIV_PSYM("");
     r->fileref_path = r->fileref_displaypath = r->fileref_displayname = KIV_PSYM("");
     r->restored = 1;
-    new (&r->lock) std::recursive_mutex;
+    new (&r->lock) RecordLock;
     new (&r->storedlock) std::mutex;
     r->hostqelem.store(nullptr);
     r->revkey.store(nullptr);
@@ -1003,7 +1003,7 @@ void po_free(R *r)
         g_boxpaths.fetch_sub(1);
         r->savedboxpath = nullptr;
     }
-    r->lock.~recursive_mutex();
+    r->lock.~RecordLock();
     r->storedlock.~mutex();
     if (kiv_qelem *q = r->hostqelem.exchange(nullptr))
         qelem_free(q);
@@ -1124,7 +1124,34 @@ void owner_changed(R *r)
     r->changeflag = 0;
 }
 
-void po_notify(R *r, kiv_symbol *, kiv_symbol *msg, void *sender, void *data)
+// The owner's value changed: handed on unless the hub restores.
+[[gnu::noinline]] void owner_notice(R *r)
+{
+    // (an output's echo has nothing to hand on: the hub is not asked)
+    void *hub = hub_of(r);
+    // a hub of ours is asked without the message
+    const bool restoring = hub && (is_hub(hub) ? hub_isrestoring(static_cast<kiv_param_hub *>(hub))
+                                               : object_method(hub, KIV_PSYM("isrestoring")) != nullptr);
+    if (!restoring)
+        owner_changed(r);
+}
+
+// An attribute of the owner or its box changed: a linked long name follows
+// the scripting name.
+[[gnu::noinline]] void attribute_notice(R *r, void *sender, void *data)
+{
+    kiv_symbol *name = object_attr_getsym(data, KIV_PSYM("name"));
+    if (!name)
+        name = static_cast<kiv_attr *>(data)->name;
+    if (name == KIV_PSYM("varname"))
+        if (kiv_symbol *v = object_attr_getsym(sender, KIV_PSYM("varname"))) {
+            kiv_atom a;
+            atom_setsym(&a, v);
+            object_attr_attr_setvalueof(r->owner, KIV_PSYM("valueof"), KIV_PSYM("parameter_longname"), 1, &a);
+        }
+}
+
+[[gnu::noinline]] void other_notice(R *r, kiv_symbol *msg, void *sender)
 {
     if (msg == KIV_PSYM("free")) {
         if (sender == r->owner && sender)
@@ -1137,27 +1164,20 @@ void po_notify(R *r, kiv_symbol *, kiv_symbol *msg, void *sender, void *data)
         }
     } else if (msg == KIV_PSYM("loadbang_parameter")) {
         param_register(r);
-    } else if (msg == KIV_PSYM("attr_modified") && data) {
-        if (!r->linknames || r->renaming || !r->owner)
-            return; // only a linked name follows an attribute
-        kiv_symbol *name = object_attr_getsym(data, KIV_PSYM("name"));
-        if (!name)
-            name = static_cast<kiv_attr *>(data)->name;
-        if (name == KIV_PSYM("varname"))
-            if (kiv_symbol *v = object_attr_getsym(sender, KIV_PSYM("varname"))) {
-                kiv_atom a;
-                atom_setsym(&a, v);
-                object_attr_attr_setvalueof(r->owner, KIV_PSYM("valueof"), KIV_PSYM("parameter_longname"), 1, &a);
-            }
-    } else if ((msg == KIV_PSYM("modified") || msg == KIV_PSYM("setvalueof")) && sender == r->owner && r->owner &&
-               owner_change_matters(r)) {
-        // (an output's echo has nothing to hand on: the hub is not asked)
-        void *hub = hub_of(r);
-        // a hub of ours is asked without the message
-        const bool restoring = hub && (is_hub(hub) ? hub_isrestoring(static_cast<kiv_param_hub *>(hub))
-                                                   : object_method(hub, KIV_PSYM("isrestoring")) != nullptr);
-        if (!restoring)
-            owner_changed(r);
+    }
+}
+
+void po_notify(R *r, kiv_symbol *, kiv_symbol *msg, void *sender, void *data)
+{
+    // (a value change's notices first: they come most often and mostly ask nothing)
+    if (msg == KIV_PSYM("setvalueof") || msg == KIV_PSYM("modified")) {
+        if (sender == r->owner && r->owner && owner_change_matters(r))
+            owner_notice(r);
+    } else if (msg == KIV_PSYM("attr_modified")) {
+        if (data && r->linknames && !r->renaming && r->owner)
+            attribute_notice(r, sender, data);
+    } else {
+        other_notice(r, msg, sender);
     }
 }
 

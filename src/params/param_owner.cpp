@@ -113,11 +113,9 @@ kiv_err valueof_get(void *x, void *, kiv_atom_long *ac, kiv_atom **av)
     return valueof_read(x, record_of(x), ac, av);
 }
 
-// valueof_get for x's record r, already looked up.
-kiv_err valueof_read(void *x, kiv_param_object *r, kiv_atom_long *ac, kiv_atom **av)
+// The value valueof_read answers for a numeric record r of x.
+double numeric_valueof(void *x, kiv_param_object *r)
 {
-    if (!r || !is_numeric(r->type))
-        return object_getvalueof_ext(x, ac, av, reinterpret_cast<kiv_atom_long>(r));
     double v = 0;
     const ChangeState cs = change_state(r);
     if (cs.source >= 0 && !cs.notify) {
@@ -129,19 +127,26 @@ kiv_err valueof_read(void *x, kiv_param_object *r, kiv_atom_long *ac, kiv_atom *
         kiv_atom *own = &local;
         object_getvalueof_ext(x, &n, &own, reinterpret_cast<kiv_atom_long>(r));
         if (n > 0 && own)
-            v = atom_getfloat(own);
+            v = float_of(own);
         if (own && own != &local)
             sysmem_freeptr(own);
     }
-    if (r->type != kFloat)
-        v = std::floor(v);
+    return r->type != kFloat ? std::floor(v) : v;
+}
+
+// valueof_get for x's record r, already looked up.
+kiv_err valueof_read(void *x, kiv_param_object *r, kiv_atom_long *ac, kiv_atom **av)
+{
+    if (!r || !is_numeric(r->type))
+        return object_getvalueof_ext(x, ac, av, reinterpret_cast<kiv_atom_long>(r));
+    const double v = numeric_valueof(x, r);
     if (!*av || *ac < 1) {
         *av = static_cast<kiv_atom *>(sysmem_newptr(sizeof(kiv_atom)));
         if (!*av)
             return KIV_ERR_GENERIC;
     }
     *ac = 1;
-    atom_setfloat(*av, v);
+    set_float(*av, v);
     return 0;
 }
 
@@ -149,7 +154,7 @@ kiv_err valueof_read(void *x, kiv_param_object *r, kiv_atom_long *ac, kiv_atom *
 // sets the owner's value inside its record's change), else looked up.
 kiv_param_object *changing_record_of(void *x)
 {
-    const kiv_eventcontext *c = eventcontext_get();
+    const kiv_eventcontext *c = kiv_eventcontext_current;
     if (c && c->kind == kChangeKind && c->object) {
         const kiv_uint32 source = (c->variant & ~kNotifyBit) - kChangeCode;
         auto *r = static_cast<kiv_param_object *>(c->object);
@@ -184,7 +189,7 @@ kiv_err valueof_set(void *x, void *, kiv_atom_long ac, kiv_atom *av)
         }
         return e;
     }
-    const double v = atom_getfloat(av);
+    const double v = float_of(av);
     if (cs.source == 1)
         return 0;
     if (cs.source == 2) {
@@ -192,7 +197,7 @@ kiv_err valueof_set(void *x, void *, kiv_atom_long ac, kiv_atom *av)
         if (cs.notify) {
             ChangeContext c(r, 3, true);
             kiv_atom a;
-            atom_setfloat(&a, v);
+            set_float(&a, v);
             object_setvalueof_ext(x, 1, &a, reinterpret_cast<kiv_atom_long>(r));
         }
     } else {
@@ -505,22 +510,6 @@ kiv_err mappable_set(void *x, void *, kiv_atom_long ac, kiv_atom *av)
 
 // ---- shared with the record's class ----
 
-Range kiv::params::range_of(const kiv_param_object *r)
-{
-    Range g;
-    g.type = r->type;
-    g.steps = r->steps;
-    g.exponent = r->exponent;
-    if (r->type == kEnum) {
-        g.lo = 0;
-        g.hi = std::max(r->enumcount - 1, 0);
-    } else {
-        g.lo = r->mmin;
-        g.hi = r->mmax;
-    }
-    return g;
-}
-
 kiv_param_object *kiv::params::record_of(void *x, bool create)
 {
     if (!x)
@@ -543,16 +532,6 @@ void kiv::params::listen_to_box(kiv_param_object *r, bool on)
         }
 }
 
-ChangeContext::ChangeContext(kiv_param_object *r, int source, bool notify)
-{
-    eventcontext_begin(kChangeKind, kChangeCode + kiv_uint32(source) + (notify ? kNotifyBit : 0), 0, r);
-}
-
-ChangeContext::~ChangeContext()
-{
-    eventcontext_end();
-}
-
 bool kiv::params::mapping_enable_active()
 {
     for (kiv_eventcontext *c = eventcontext_get(); c; c = c->previous)
@@ -561,12 +540,8 @@ bool kiv::params::mapping_enable_active()
     return false;
 }
 
-bool kiv::params::stored_only(const kiv_param_object *r)
+bool kiv::params::stored_only_data(const kiv_param_object *r)
 {
-    if (r->invisible == kHidden)
-        return false;
-    if (is_numeric(r->type))
-        return r->invisible == kStoredOnly;
     if (r->type == kBlob)
         return true;
     return !is_vavo_context(const_cast<kiv_param_object *>(r)->plugcontext);
@@ -739,16 +714,22 @@ double kiv::params::valueof_number(void *x, bool *ok)
 
 double kiv::params::valueof_number(void *x, kiv_param_object *r, bool *ok)
 {
+    if (r && r->valueattrknown && r->valueattr && is_numeric(r->type)) {
+        // the attribute is ours: its getter's answer, without the lookup
+        if (ok)
+            *ok = true;
+        return numeric_valueof(x, r);
+    }
     kiv_atom local;
     kiv_atom_long n = 1;
     kiv_atom *av = &local;
     kiv_err e;
     if (r && r->valueattrknown && r->valueattr)
-        e = valueof_read(x, r, &n, &av); // the attribute is ours: no lookup
+        e = valueof_read(x, r, &n, &av);
     else
         e = object_attr_getvalueof(x, KIV_PSYM("valueof"), &n, &av);
     const bool got = e == 0 && n > 0 && av;
-    const double v = got ? atom_getfloat(av) : 0.0;
+    const double v = got ? float_of(av) : 0.0;
     if (av && av != &local)
         sysmem_freeptr(av);
     if (ok)

@@ -8,12 +8,65 @@
 #include <kiv/kiv_eventcontext.h>
 #include <kiv/kiv_qelem.h>
 
+#include "kernel/builtin.h"
 #include "params/param_transforms.h"
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 
 struct kiv_dictionary;
+
+namespace kiv::params {
+
+// The record's lock around the push of a value into its owner: recursive.
+// Taken free it costs one compare-exchange and is given back by one store.
+// A thread that finds it held yields, then sleeps in short steps, until it
+// is given back: holds are short and seldom met by another thread.
+class RecordLock {
+public:
+    void lock()
+    {
+        const kiv_uint32 me = self();
+        if (owner_.load(std::memory_order_relaxed) == me) {
+            depth_++;
+            return;
+        }
+        kiv_uint32 none = 0;
+        if (!owner_.compare_exchange_strong(none, me, std::memory_order_acquire, std::memory_order_relaxed))
+            take_held(me);
+        depth_ = 1;
+    }
+    bool try_lock()
+    {
+        const kiv_uint32 me = self();
+        if (owner_.load(std::memory_order_relaxed) == me) {
+            depth_++;
+            return true;
+        }
+        kiv_uint32 none = 0;
+        if (!owner_.compare_exchange_strong(none, me, std::memory_order_acquire, std::memory_order_relaxed))
+            return false;
+        depth_ = 1;
+        return true;
+    }
+    void unlock()
+    {
+        if (--depth_ > 0)
+            return;
+        owner_.store(0, std::memory_order_release);
+    }
+
+private:
+    // this thread's number, never 0 (out of line: one for the library and its users)
+    KIV_EXPORT static kiv_uint32 self();
+    // waits until the lock is free and takes it
+    KIV_EXPORT void take_held(kiv_uint32 me);
+    std::atomic<kiv_uint32> owner_{0};
+    kiv_int32 depth_ = 0; // only its holder reads and writes it
+};
+
+} // namespace kiv::params
 
 // A symbol interned once, at the first pass through its call site.
 #define KIV_PSYM(text) ([]() -> kiv_symbol * { static kiv_symbol *const s_ = gensym(text); return s_; }())
@@ -83,7 +136,7 @@ struct kiv_param_object {
     kiv_int32 restored;
     kiv_int32 listposition;
     unsigned char initialused;
-    std::recursive_mutex lock;  // the push of a value into the owner
+    kiv::params::RecordLock lock; // the push of a value into the owner
     std::mutex storedlock;      // storedvalue and savedvalue
     unsigned char noblobcache;
     void *hub;
@@ -137,7 +190,36 @@ namespace kiv::params {
 enum : int { kAutomated = 0, kStoredOnly = 1, kHidden = 2 };
 
 // The record's range for the transforms (0 .. n - 1 for Enum).
-Range range_of(const kiv_param_object *r);
+inline Range range_of(const kiv_param_object *r)
+{
+    Range g;
+    g.type = r->type;
+    g.steps = r->steps;
+    g.exponent = r->exponent;
+    if (r->type == kEnum) {
+        g.lo = 0;
+        g.hi = std::max(r->enumcount - 1, 0);
+    } else {
+        g.lo = r->mmin;
+        g.hi = r->mmax;
+    }
+    return g;
+}
+
+// A float atom, and an atom's number, without a call for a number.
+inline void set_float(kiv_atom *a, double v)
+{
+    a->type = KIV_A_FLOAT;
+    a->w.f = v;
+}
+inline double float_of(const kiv_atom *a)
+{
+    if (a && a->type == KIV_A_FLOAT)
+        return a->w.f;
+    if (a && a->type == KIV_A_LONG)
+        return double(a->w.l);
+    return atom_getfloat(a);
+}
 
 // The record of x (its obex "_parameter"), or null; with create, made
 // when missing (posting when it cannot be).
@@ -167,7 +249,7 @@ struct ChangeState {
 inline ChangeState change_state(const kiv_param_object *r)
 {
     ChangeState s;
-    const kiv_eventcontext *c = eventcontext_get();
+    const kiv_eventcontext *c = kiv_eventcontext_current;
     if (!c || c->kind != kChangeKind)
         return s;
     s.active = true;
@@ -179,13 +261,21 @@ inline ChangeState change_state(const kiv_param_object *r)
     return s;
 }
 
-// Opens a change context of a source for r, and closes it when it goes.
+// Opens a change context of a source for r, and closes it when it goes. The
+// context is this object's own record, current on this thread from its
+// making to its end: a value change nests three, and the kernel's pool
+// would claim, number and give back each with atomic steps. Its serial is
+// 0 (it is none of the pool's); its object serial is r's, as the kernel's
+// own contexts keep it.
 class KIV_EXPORT ChangeContext {
 public:
     ChangeContext(kiv_param_object *r, int source, bool notify);
     ~ChangeContext();
     ChangeContext(const ChangeContext &) = delete;
     ChangeContext &operator=(const ChangeContext &) = delete;
+
+private:
+    kiv_eventcontext c_;
 };
 
 // True while the mapping overlay's enable-for-mapping context (event
@@ -200,8 +290,17 @@ using EnumGetter = kiv_err (*)(void *owner, kiv_atom_long *ac, kiv_atom **av);
 
 // ---- what the record and the owner share (the exported ones for tests) ----
 
-// True when r's value is stored without being automated.
-bool stored_only(const kiv_param_object *r);
+// True when r's value is stored without being automated (the data types'
+// answer out of line).
+bool stored_only_data(const kiv_param_object *r);
+inline bool stored_only(const kiv_param_object *r)
+{
+    if (r->invisible == kHidden)
+        return false;
+    if (is_numeric(r->type))
+        return r->invisible == kStoredOnly;
+    return stored_only_data(r);
+}
 // Replaces r's stored copy by a copy of the atoms (strings as symbols,
 // dictionaries cloned), under the record's short lock.
 void keep_stored(kiv_param_object *r, kiv_atom_long ac, const kiv_atom *av);

@@ -18,8 +18,10 @@
 #include "params/params_seams.h"
 
 #include <array>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <unordered_map>
 
 using namespace kiv::params;
@@ -109,7 +111,7 @@ kiv_err common_set(void *x, kiv_param_object *r, kiv_atom_long ac, kiv_atom *av,
     r->changeflag = flag != 0;
     kiv_err e;
     if (is_numeric(r->type) && ac >= 1 && av) {
-        double n = 0, v = atom_getfloat(av);
+        double n = 0, v = float_of(av);
         e = value_set(x, r, nonotify ? 4 : 1, &n, &v, flag, false, dev); // the value is not read back
     } else {
         e = object_attr_setvalueof(x, KIV_PSYM("valueof"), ac, av);
@@ -131,19 +133,33 @@ kiv_err value_changed(void *x, char flag, bool nonotify)
         r->changeflag = 0;
         return 0;
     }
-    kiv_atom one;
-    kiv_atom_long n = 0;
-    kiv_atom *av = nullptr;
     if (is_numeric(r->type)) {
         bool ok = false;
-        atom_setfloat(&one, valueof_number(x, r, &ok)); // a number's value is its first atom
-        if (ok) {
-            n = 1;
-            av = &one;
+        const double v = valueof_number(x, r, &ok); // a number's value is its first atom
+        if (!ok)
+            return 0;
+        if (r->initialized && dev && !host_context_active(dev))
+            params_queue_host_update(r, dev);
+        if (nonotify) {
+            kiv_atom one;
+            set_float(&one, v);
+            object_parameter_value_setvalueof_nonotify(x, 1, &one, flag);
+            return 0;
         }
-    } else if (object_attr_getvalueof(x, KIV_PSYM("valueof"), &n, &av) != 0 || n <= 0) {
-        n = 0;
+        // the common setter's steps for one number
+        r->changeflag = flag != 0;
+        double normalised = 0, value = v;
+        if (r->initialized)
+            value_set(x, r, 1, &normalised, &value, flag, false, &dev);
+        else
+            value_set(x, r, 1, &normalised, &value, flag, false);
+        r->changeflag = 0;
+        return 0;
     }
+    kiv_atom_long n = 0;
+    kiv_atom *av = nullptr;
+    if (object_attr_getvalueof(x, KIV_PSYM("valueof"), &n, &av) != 0 || n <= 0)
+        n = 0;
     if (n > 0 && av) {
         if (r->initialized && dev && !host_context_active(dev))
             params_queue_host_update(r, dev);
@@ -154,7 +170,7 @@ kiv_err value_changed(void *x, char flag, bool nonotify)
         else
             common_set(x, r, n, av, false, flag);
     }
-    if (av && av != &one)
+    if (av)
         sysmem_freeptr(av);
     return 0;
 }
@@ -207,6 +223,51 @@ kiv_int32 kiv::params::info_code(kiv_symbol *s)
     return it == t.end() ? -1 : it->second;
 }
 
+kiv_uint32 kiv::params::RecordLock::self()
+{
+    static constinit __attribute__((tls_model("initial-exec"))) thread_local kiv_uint32 me = 0;
+    if (__builtin_expect(me == 0, 0)) {
+        static std::atomic<kiv_uint32> count{0};
+        do
+            me = count.fetch_add(1, std::memory_order_relaxed) + 1;
+        while (me == 0);
+    }
+    return me;
+}
+
+void kiv::params::RecordLock::take_held(kiv_uint32 me)
+{
+    for (int tries = 0;; tries++) {
+        kiv_uint32 none = 0;
+        if (owner_.load(std::memory_order_relaxed) == 0 &&
+            owner_.compare_exchange_weak(none, me, std::memory_order_acquire, std::memory_order_relaxed))
+            return;
+        if (tries < 100)
+            std::this_thread::yield();
+        else
+            std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+}
+
+kiv::params::ChangeContext::ChangeContext(kiv_param_object *r, int source, bool notify)
+{
+    // a context nested in one for the same record takes its object serial
+    const kiv_eventcontext *outer = kiv_eventcontext_current;
+    c_.kind = kChangeKind;
+    c_.variant = kChangeCode + kiv_uint32(source) + (notify ? kNotifyBit : 0);
+    c_.detail = 0;
+    c_.object = r;
+    c_.serial = 0;
+    c_.inuse = 0;
+    c_.object_serial = !r ? 0 : outer && outer->object == r ? outer->object_serial : objlive_serial(r);
+    c_.previous = eventcontext_set(&c_);
+}
+
+kiv::params::ChangeContext::~ChangeContext()
+{
+    eventcontext_set(c_.previous);
+}
+
 void kiv::params::push(kiv_param_object *r, double v, bool held)
 {
     if (!r || !is_numeric(r->type) || !r->owner)
@@ -216,17 +277,20 @@ void kiv::params::push(kiv_param_object *r, double v, bool held)
         return;
     const Range g = range_of(r);
     r->liveval = liveval_of(g, v);
-    std::unique_lock<std::recursive_mutex> lock(r->lock, std::defer_lock);
     if (!held)
-        lock.lock();
-    ChangeContext c(r, 2, cs.notify);
-    kiv_atom a;
-    atom_setfloat(&a, curve(g, r->liveval));
-    // the owner's "valueof" is the record's own until parameter mode goes off
-    if (r->valueattrknown && r->valueattr)
-        attr_setvalueof_found(r->owner, r->valueattr, 1, &a);
-    else
-        object_attr_setvalueof(r->owner, KIV_PSYM("valueof"), 1, &a);
+        r->lock.lock();
+    {
+        ChangeContext c(r, 2, cs.notify);
+        kiv_atom a;
+        set_float(&a, curve(g, r->liveval));
+        // the owner's "valueof" is the record's own until parameter mode goes off
+        if (r->valueattrknown && r->valueattr)
+            attr_setvalueof_found(r->owner, r->valueattr, 1, &a);
+        else
+            object_attr_setvalueof(r->owner, KIV_PSYM("valueof"), 1, &a);
+    }
+    if (!held)
+        r->lock.unlock();
 }
 
 void kiv::params::report(kiv_param_object *r)
@@ -303,8 +367,9 @@ extern "C" KIV_EXPORT kiv_err object_parameter_value_set(void *x, kiv_atom_long 
 }
 
 namespace {
-// r: x's record, already looked up; readback false leaves *value as it was
-// set (the owner's value is not asked for again).
+// r: x's record, already looked up; readback false: the caller takes
+// neither answer of an applied value (the owner's value is not asked for
+// again, nor the fraction worked out).
 kiv_err value_set(void *x, kiv_param_object *r, kiv_atom_long op, double *normalised, double *value, char flag,
                   bool readback, void *const *dev)
 {
@@ -320,10 +385,11 @@ kiv_err value_set(void *x, kiv_param_object *r, kiv_atom_long op, double *normal
         return -1;
     int source = cs.source;
     if (source < 0) {
-        if (dev)
-            params_queue_host_update(r, *dev);
-        else
+        // (a device asked for already and found missing queues nothing)
+        if (!dev)
             params_queue_host_update(r);
+        else if (*dev)
+            params_queue_host_update(r, *dev);
         source = 0;
     }
     ChangeContext c(r, source, op == 0 || op == 1 || op == 2);
@@ -332,9 +398,10 @@ kiv_err value_set(void *x, kiv_param_object *r, kiv_atom_long op, double *normal
     const Range g = range_of(r);
     if (is_numeric(r->type)) {
         auto apply = [&](double v) {
-            hub_value(r, uncurve(g, v));
-            if (readback)
-                *value = valueof_number(x, r, nullptr);
+            param_hub_setlinearvalue(r, uncurve(g, v)); // the hub's value entry
+            if (!readback)
+                return;
+            *value = valueof_number(x, r, nullptr);
             *normalised = linear_fraction(range_of(r), r->liveval);
         };
         if (op == 2) {

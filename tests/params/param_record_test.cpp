@@ -25,6 +25,7 @@
 #include "patcher/patcher_private.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -452,6 +453,66 @@ TEST_F(ParamRecord, AThreadSettingABlobWhileTheMainThreadCopiesIt)
     ASSERT_EQ(copy_stored(r, &v), 3);
     EXPECT_EQ(atom_getlong(v), 9999);
     sysmem_freeptr(v);
+    freeobject(x);
+}
+
+TEST_F(ParamRecord, TheRecordsLockIsRecursiveAndExcludesOtherThreads)
+{
+    Toy *x = new_toy(valued_class());
+    set_long(x, "parameter_enable", 1);
+    kiv_param_object *r = record_of(x);
+    ASSERT_NE(r, nullptr);
+    auto other_takes = [&] {
+        bool took = false;
+        std::thread t([&] {
+            took = r->lock.try_lock();
+            if (took)
+                r->lock.unlock();
+        });
+        t.join();
+        return took;
+    };
+    // (depth held by this thread, whether another thread can take it)
+    struct Row {
+        int depth;
+        bool other;
+    } rows[] = {{0, true}, {1, false}, {3, false}, {0, true}};
+    for (const Row &row : rows) {
+        for (int i = 0; i < row.depth; i++) {
+            if (i % 2)
+                r->lock.lock();
+            else
+                EXPECT_TRUE(r->lock.try_lock());
+        }
+        EXPECT_EQ(other_takes(), row.other) << "held " << row.depth << " deep";
+        for (int i = 0; i < row.depth; i++)
+            r->lock.unlock();
+    }
+    // a thread that waits for it goes on once it is given back, and two
+    // threads taking it in turn lose no step
+    r->lock.lock();
+    std::atomic<bool> through{false};
+    std::thread waiter([&] {
+        std::lock_guard<RecordLock> g(r->lock);
+        through = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(through.load());
+    r->lock.unlock();
+    waiter.join();
+    EXPECT_TRUE(through.load());
+    long count = 0;
+    auto add = [&] {
+        for (int i = 0; i < 20000; i++) {
+            std::lock_guard<RecordLock> outer(r->lock);
+            std::lock_guard<RecordLock> inner(r->lock);
+            count++;
+        }
+    };
+    std::thread a(add), b(add);
+    a.join();
+    b.join();
+    EXPECT_EQ(count, 40000);
     freeobject(x);
 }
 

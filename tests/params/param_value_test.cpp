@@ -25,6 +25,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 using namespace kiv::params;
 
@@ -190,6 +191,130 @@ TEST_F(ParamValue, ContextsBreakTheLoop)
     eventcontext_end();
     EXPECT_DOUBLE_EQ(n, 0.5);
     EXPECT_EQ(x->sets, 0);
+    freeobject(x);
+}
+
+namespace {
+
+// An owner whose setter notes the change contexts it is called in: the
+// codes of the innermost run of parameter contexts, and whether each names
+// the record as a live object.
+struct Watcher {
+    kiv_object ob;
+    void *obex;
+    double value;
+    std::vector<kiv_uint32> codes;
+    bool named = true;
+};
+
+void *watcher_getvalueof(Watcher *x, kiv_atom_long *ac, kiv_atom **av)
+{
+    if (!*av || *ac < 1)
+        *av = static_cast<kiv_atom *>(sysmem_newptr(sizeof(kiv_atom)));
+    *ac = 1;
+    atom_setfloat(*av, x->value);
+    return nullptr;
+}
+
+void *watcher_setvalueof(Watcher *x, kiv_atom_long ac, kiv_atom *av)
+{
+    if (ac > 0)
+        x->value = atom_getfloat(av);
+    x->codes.clear();
+    void *r = record_of(x);
+    for (kiv_eventcontext *c = eventcontext_get(); c && c->kind == kChangeKind; c = c->previous) {
+        x->codes.push_back(c->variant);
+        x->named = x->named && c->object == r && eventcontext_getobject(c) == r && c->object_serial == object_serial(r);
+    }
+    return nullptr;
+}
+
+void watcher_free(Watcher *x)
+{
+    object_parameter_free(x);
+}
+
+kiv_class *watcher_class()
+{
+    static kiv_class *c = [] {
+        kiv_class *k = class_new("pvtest_watcher", nullptr, kmeth(watcher_free), sizeof(Watcher), nullptr, 0);
+        class_obexoffset_set(k, kiv_int32(offsetof(Watcher, obex)));
+        class_addmethod(k, kmeth(watcher_getvalueof), "getvalueof", KIV_A_CANT, 0);
+        class_addmethod(k, kmeth(watcher_setvalueof), "setvalueof", KIV_A_CANT, 0);
+        class_register(S("box"), k);
+        return k;
+    }();
+    return c;
+}
+
+} // namespace
+
+TEST_F(ParamValue, TheOwnersSetterSeesTheChangeContextsOfEachEntryAndAllCloseAfter)
+{
+    auto *x = static_cast<Watcher *>(object_alloc(watcher_class()));
+    ASSERT_NE(x, nullptr);
+    new (&x->codes) std::vector<kiv_uint32>();
+    x->named = true;
+    object_attr_setlong(x, S("parameter_enable"), 1);
+    kiv_param_object *r = record_of(x);
+    ASSERT_NE(r, nullptr);
+    object_attr_setlong(r, S("parameter_type"), kFloat);
+    object_attr_setfloat(r, S("parameter_mmax"), 100);
+    r->initialized = 1;
+    const kiv_uint32 N = kNotifyBit;
+    struct Row {
+        const char *entry;
+        std::vector<kiv_uint32> codes; // innermost first; none: the setter is not called
+    } rows[] = {
+        {"value_changed", {N | 0x903, N | 0x902, N | 0x900}},
+        {"value_changed_nonotify", {}},
+        {"value_set 1", {N | 0x903, N | 0x902, N | 0x900}},
+        {"value_set 4", {}},
+        {"setvalueof", {N | 0x903, N | 0x902, N | 0x900}},
+        {"setvalueof_nonotify", {}},
+        {"valueof attribute", {N | 0x903, N | 0x902, N | 0x901}},
+    };
+    for (bool outer : {false, true}) {
+        int k = 0;
+        for (const Row &row : rows) {
+            SCOPED_TRACE(std::string(row.entry) + (outer ? " inside another context" : ""));
+            // a context of another kind around the call is current again after it
+            kiv_eventcontext *around = outer ? eventcontext_begin(KIV_EVENTCONTEXT_UI, 0, 0, nullptr) : nullptr;
+            x->codes.assign(1, 0xdead);
+            x->named = true;
+            const double v = 10 + k++;
+            x->value = v;
+            double n = 0, w = v;
+            kiv_atom a;
+            atom_setfloat(&a, v);
+            const std::string e = row.entry;
+            if (e == "value_changed")
+                object_parameter_value_changed(x, 0);
+            else if (e == "value_changed_nonotify")
+                object_parameter_value_changed_nonotify(x, 0);
+            else if (e == "value_set 1")
+                object_parameter_value_set(x, 1, &n, &w, 0);
+            else if (e == "value_set 4")
+                object_parameter_value_set(x, 4, &n, &w, 0);
+            else if (e == "setvalueof")
+                object_parameter_value_setvalueof(x, 1, &a, 0);
+            else if (e == "setvalueof_nonotify")
+                object_parameter_value_setvalueof_nonotify(x, 1, &a, 0);
+            else
+                object_attr_setvalueof(x, S("valueof"), 1, &a);
+            if (row.codes.empty())
+                EXPECT_EQ(x->codes, std::vector<kiv_uint32>{0xdead}) << "the setter was called";
+            else
+                EXPECT_EQ(x->codes, row.codes);
+            EXPECT_TRUE(x->named);
+            EXPECT_DOUBLE_EQ(r->liveval, v);
+            EXPECT_EQ(eventcontext_get(), around);
+            if (around)
+                eventcontext_end();
+            EXPECT_EQ(eventcontext_get(), nullptr);
+        }
+    }
+    x->codes.~vector();
     freeobject(x);
 }
 
