@@ -146,7 +146,7 @@ kiv_err valueof_read(void *x, kiv_param_object *r, kiv_atom_long *ac, kiv_atom *
             return KIV_ERR_GENERIC;
     }
     *ac = 1;
-    set_float(*av, v);
+    put_float(*av, v);
     return 0;
 }
 
@@ -197,7 +197,7 @@ kiv_err valueof_set(void *x, void *, kiv_atom_long ac, kiv_atom *av)
         if (cs.notify) {
             ChangeContext c(r, 3, true);
             kiv_atom a;
-            set_float(&a, v);
+            put_float(&a, v);
             object_setvalueof_ext(x, 1, &a, reinterpret_cast<kiv_atom_long>(r));
         }
     } else {

@@ -207,7 +207,7 @@ inline Range range_of(const kiv_param_object *r)
 }
 
 // A float atom, and an atom's number, without a call for a number.
-inline void set_float(kiv_atom *a, double v)
+inline void put_float(kiv_atom *a, double v)
 {
     a->type = KIV_A_FLOAT;
     a->w.f = v;

@@ -142,7 +142,7 @@ kiv_err value_changed(void *x, char flag, bool nonotify)
             params_queue_host_update(r, dev);
         if (nonotify) {
             kiv_atom one;
-            set_float(&one, v);
+            put_float(&one, v);
             object_parameter_value_setvalueof_nonotify(x, 1, &one, flag);
             return 0;
         }
@@ -282,7 +282,7 @@ void kiv::params::push(kiv_param_object *r, double v, bool held)
     {
         ChangeContext c(r, 2, cs.notify);
         kiv_atom a;
-        set_float(&a, curve(g, r->liveval));
+        put_float(&a, curve(g, r->liveval));
         // the owner's "valueof" is the record's own until parameter mode goes off
         if (r->valueattrknown && r->valueattr)
             attr_setvalueof_found(r->owner, r->valueattr, 1, &a);

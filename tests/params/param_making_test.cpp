@@ -296,8 +296,9 @@ TEST_F(ParamMaking, TheOwnerItsRecordAndItsValueofAttributeAreRegisteredAndHearE
         SCOPED_TRACE(c.before_name ? c.before_name : "not registered");
         auto *x = static_cast<Listener *>(object_alloc(listener_class()));
         ASSERT_NE(x, nullptr);
-        if (c.before_ns)
+        if (c.before_ns) {
             ASSERT_EQ(object_register(S(c.before_ns), S(c.before_name), x), x);
+        }
         object_attr_setlong(x, S("parameter_enable"), 1);
         kiv_param_object *r = kiv::params::record_of(x);
         void *va = object_attr_get(x, S("valueof"));
@@ -305,8 +306,9 @@ TEST_F(ParamMaking, TheOwnerItsRecordAndItsValueofAttributeAreRegisteredAndHearE
         kiv_symbol *ns = nullptr, *name = nullptr;
         ASSERT_EQ(object_findregisteredbyptr(&ns, &name, x), 0);
         EXPECT_EQ(ns, S(c.ns));
-        if (c.before_name)
+        if (c.before_name) {
             EXPECT_EQ(name, S(c.before_name));
+        }
         ASSERT_EQ(object_findregisteredbyptr(&ns, &name, va), 0);
         EXPECT_EQ(ns, S("nobox"));
         ASSERT_EQ(object_findregisteredbyptr(&ns, &name, r), 0);

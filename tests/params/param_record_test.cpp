@@ -318,6 +318,8 @@ TEST_F(ParamRecord, SetterRules)
         {"steps below 0", kFloat, "parameter_steps", "-3", "steps", 0},
         {"type 9", kFloat, "parameter_type", "9", "type", kFile},
         {"type nan-ish symbol keeps Float", kFloat, "parameter_mmin", "foo", "mmin", 100},
+        {"modulation minimum", kFloat, "parameter_modmin", "-0.25", "modmin", -0.25},
+        {"modulation maximum", kFloat, "parameter_modmax", "3.5", "modmax", 3.5},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);
@@ -338,7 +340,12 @@ TEST_F(ParamRecord, SetterRules)
             got = r->steps;
         else if (f == "type")
             got = r->type;
+        else if (f == "modmin")
+            got = r->modmin;
+        else if (f == "modmax")
+            got = r->modmax;
         EXPECT_EQ(got, row.expect);
+        EXPECT_EQ(object_classname(r), S("param_object"));
     }
     // an Enum without items takes 0 .. n - 1 from its maximum, at most 256 of them
     type(kEnum);
