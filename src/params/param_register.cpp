@@ -433,13 +433,31 @@ struct kiv::params::Candidates::Cache {
     }
 };
 
+namespace {
+
+// this thread's cache, on the heap: the library's static thread-local block
+// is small (it must leave room for a library loaded with dlopen)
+struct CacheOwner {
+    kiv::params::Candidates::Cache *cache = nullptr;
+    ~CacheOwner();
+};
+
+} // namespace
+
+CacheOwner::~CacheOwner()
+{
+    delete cache;
+}
+
 kiv::params::Candidates::Candidates(const std::string &base) : base_(base), key_(gensym(base.c_str()))
 {
-    thread_local Cache cache;
-    cache_ = &cache;
-    if (cache.lastbase != key_) {
-        cache.lastbase = key_;
-        cache.bykey.clear();
+    thread_local CacheOwner owner;
+    if (!owner.cache)
+        owner.cache = new Cache;
+    cache_ = owner.cache;
+    if (cache_->lastbase != key_) {
+        cache_->lastbase = key_;
+        cache_->bykey.clear();
     }
 }
 
