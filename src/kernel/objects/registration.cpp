@@ -579,7 +579,24 @@ extern "C" KIV_EXPORT kiv_symbol *symbol_unique(void)
     kiv_atom_long n = g_unique_counter.fetch_add(1) + 1;
     kiv_int32 r = random_shuffled_next();
     char text[64];
-    std::snprintf(text, sizeof text, "u%03d%06lld", int(r % 1000), static_cast<long long>(n));
+    if (r < 0 || n < 0) {
+        std::snprintf(text, sizeof text, "u%03d%06lld", int(r % 1000), static_cast<long long>(n));
+        return gensym(text);
+    }
+    // "u%03d%06lld" of r % 1000 and n, written digit by digit
+    char digits[24];
+    int nd = 0;
+    for (unsigned long long v = static_cast<unsigned long long>(n); v || nd < 6; v /= 10)
+        digits[nd++] = char('0' + v % 10);
+    const int three = int(r % 1000);
+    char *out = text;
+    *out++ = 'u';
+    *out++ = char('0' + three / 100);
+    *out++ = char('0' + three / 10 % 10);
+    *out++ = char('0' + three % 10);
+    while (nd)
+        *out++ = digits[--nd];
+    *out = 0;
     return gensym(text);
 }
 
@@ -642,8 +659,21 @@ extern "C" KIV_EXPORT void *object_findregistered(kiv_symbol *ns, kiv_symbol *na
     return r ? r->object : nullptr;
 }
 
+namespace {
+RegObject *record_of_live(void *obj);
+} // namespace
+
 extern "C" KIV_EXPORT kiv_err object_findregisteredbyptr(kiv_symbol **ns, kiv_symbol **name, void *x)
 {
+    // a live registered object's info record names the pair its map entry holds
+    if (record_of_live(x)) {
+        kiv_obex_info *info = info_of_live(x);
+        if (ns)
+            *ns = info->regnamespace;
+        if (name)
+            *name = info->regname;
+        return 0;
+    }
     kiv_hashtab *map = g_pmap.load(std::memory_order_acquire);
     void *v = nullptr;
     if (!x || !map || hashtab_lookup(map, ptrkey(x), &v) != 0 || !v)
@@ -886,11 +916,11 @@ extern "C" KIV_EXPORT kiv_symbol *object_register_unique(kiv_symbol *ns, kiv_sym
 
 // ---- attaching ----
 
-extern "C" KIV_EXPORT void *object_attach(kiv_symbol *ns, kiv_symbol *name, void *client)
+namespace {
+
+// object_attach once the registration record is found.
+void *attach_record(RegObject *rec, void *client)
 {
-    auto *rec = static_cast<RegObject *>(object_findregistered_imp(ns, name));
-    if (!rec || !client)
-        return nullptr;
     void *obj = rec->object;
     if (client == obj) {
         if (kiv_obex_info *info = obex_info_get(obj))
@@ -915,11 +945,9 @@ extern "C" KIV_EXPORT void *object_attach(kiv_symbol *ns, kiv_symbol *name, void
     return obj;
 }
 
-extern "C" KIV_EXPORT kiv_err object_detach(kiv_symbol *ns, kiv_symbol *name, void *client)
+// object_detach once the registration record is found.
+kiv_err detach_record(RegObject *rec, void *client)
 {
-    auto *rec = static_cast<RegObject *>(object_findregistered_imp(ns, name));
-    if (!rec || !client)
-        return KIV_ERR_GENERIC;
     void *obj = rec->object;
     if (client == obj) {
         if (kiv_obex_info *info = obex_info_get(obj))
@@ -946,8 +974,45 @@ extern "C" KIV_EXPORT kiv_err object_detach(kiv_symbol *ns, kiv_symbol *name, vo
     return 0;
 }
 
+// The registration record of a live registered object, as its name would find
+// it (the info record names the same registration); null when obj is not live
+// or not registered.
+RegObject *record_of_live(void *obj)
+{
+    if (!obj || !objlive_valid(obj))
+        return nullptr;
+    kiv_obex_info *info = info_of_live(obj);
+    if (!info || !(info->flags & KIV_OBEX_REGISTERED) || !info->reg || !info->regname)
+        return nullptr;
+    auto *rec = static_cast<RegObject *>(info->reg);
+    return rec->object == obj ? rec : nullptr;
+}
+
+} // namespace
+
+extern "C" KIV_EXPORT void *object_attach(kiv_symbol *ns, kiv_symbol *name, void *client)
+{
+    auto *rec = static_cast<RegObject *>(object_findregistered_imp(ns, name));
+    if (!rec || !client)
+        return nullptr;
+    return attach_record(rec, client);
+}
+
+extern "C" KIV_EXPORT kiv_err object_detach(kiv_symbol *ns, kiv_symbol *name, void *client)
+{
+    auto *rec = static_cast<RegObject *>(object_findregistered_imp(ns, name));
+    if (!rec || !client)
+        return KIV_ERR_GENERIC;
+    return detach_record(rec, client);
+}
+
 extern "C" KIV_EXPORT kiv_err object_attach_byptr(void *client, void *registered)
 {
+    if (RegObject *rec = record_of_live(registered)) {
+        if (client)
+            attach_record(rec, client);
+        return 0;
+    }
     kiv_symbol *ns = nullptr, *name = nullptr;
     if (object_findregisteredbyptr(&ns, &name, registered) != 0) {
         error("object_attach_byptr: %s is not registered. trying to attach %s", nm(object_classname(registered)),
@@ -960,18 +1025,34 @@ extern "C" KIV_EXPORT kiv_err object_attach_byptr(void *client, void *registered
 
 extern "C" KIV_EXPORT kiv_err object_attach_byptr_register(void *client, void *registered, kiv_symbol *ns)
 {
-    kiv_symbol *rns = nullptr, *name = nullptr;
-    if (object_findregisteredbyptr(&rns, &name, registered) != 0) {
-        object_register(ns, symbol_unique(), registered);
-        if (object_findregisteredbyptr(&rns, &name, registered) != 0)
+    RegObject *rec = record_of_live(registered);
+    if (!rec) {
+        kiv_symbol *rns = nullptr, *name = nullptr;
+        if (object_findregisteredbyptr(&rns, &name, registered) != 0) {
+            object_register(ns, symbol_unique(), registered);
+            if (!(rec = record_of_live(registered))) {
+                if (object_findregisteredbyptr(&rns, &name, registered) != 0)
+                    return 0;
+                object_attach(rns, name, client);
+                return 0;
+            }
+        } else {
+            object_attach(rns, name, client);
             return 0;
+        }
     }
-    object_attach(rns, name, client);
+    if (client)
+        attach_record(rec, client);
     return 0;
 }
 
 extern "C" KIV_EXPORT kiv_err object_detach_byptr(void *client, void *registered)
 {
+    if (RegObject *rec = record_of_live(registered)) {
+        if (client)
+            detach_record(rec, client);
+        return 0;
+    }
     kiv_symbol *ns = nullptr, *name = nullptr;
     if (object_findregisteredbyptr(&ns, &name, registered) != 0)
         return KIV_ERR_GENERIC;
