@@ -11,6 +11,7 @@
 // - Values, entries and notifications are released or sent after the lock
 //   is left, so free methods and clients may use the table again.
 #include "containers/hashtab_private.h"
+#include "containers/hashtab_walk.h"
 
 #include "containers/container_classes.h"
 #include "containers/container_seams.h"
@@ -706,9 +707,47 @@ kiv_err store_imp(kiv_hashtab *x, kiv_symbol *key, void *value, kiv_uint32 flags
     return store_done(x, key, r, sent_flags);
 }
 
+// remove_imp in a small table's own entries, the others keeping their order
+// (so that moving them later makes the lists the stores would have left);
+// false when the table is no longer small.
+bool remove_small(kiv_hashtab *x, kiv_symbol *key, bool keep, kiv_err *err)
+{
+    void *gone = nullptr;
+    kiv_uint32 flags = 0, sent = 0;
+    forget_for(x, key);
+    {
+        SmallGuard g(x);
+        if (!x->small)
+            return false;
+        SmallEntry *en = small_find(x, key);
+        if (!en) {
+            *err = KIV_ERR_GENERIC;
+            return true;
+        }
+        flags = x->flags | en->flags;
+        // A kept value stays with its owner; a memory block still goes.
+        gone = keep || ((flags & kKeep) && !(flags & KIV_HT_SYSMEM)) ? nullptr : en->value;
+        sent = en->flags;
+        SmallEntry *end = x->small_entries + (x->small - 1);
+        std::copy(en + 1, end, en);
+        store<kiv_uint32>(x->small, x->small - 1);
+        restamp(x);
+    }
+    // as the entry object's free would, after the notice
+    notify(x, sent, csym_entry_free(), key);
+    release_value(gone, flags);
+    *err = 0;
+    return true;
+}
+
 // Removes key's entry; keep clears its value first so it is never released.
 kiv_err remove_imp(kiv_hashtab *x, kiv_symbol *key, bool keep)
 {
+    if (x && is_small(x) && (load(x->flags) & kiv::ht::kStaysSmall)) {
+        kiv_err err = 0;
+        if (remove_small(x, key, keep, &err))
+            return err;
+    }
     if (!x || !slots_of(x))
         return KIV_ERR_GENERIC;
     kiv_linklist *l = slot_list(x, key, false);
@@ -1131,6 +1170,22 @@ extern "C" KIV_EXPORT kiv_err hashtab_chuck(kiv_hashtab *x)
 {
     if (!x)
         return KIV_ERR_GENERIC;
+    if (is_small(x)) {
+        bool small = false;
+        {
+            SmallGuard g(x);
+            if ((small = x->small != 0)) { // (the values let go in place: the free releases none)
+                for (kiv_uint32 i = 0; i + 1 < x->small; i++)
+                    x->small_entries[i].value = nullptr;
+                restamp(x);
+            }
+        }
+        if (small) {
+            notify(x, 0, csym_free(), nullptr);
+            freeobject(x);
+            return 0;
+        }
+    }
     each_slot(x, [x](kiv_linklist *l) {
         Guard g(l, true);
         for (kiv_linklist_element *e = l->head; e; e = e->next)
@@ -1300,7 +1355,70 @@ extern "C" KIV_EXPORT kiv_err hashtab_findfirst(kiv_hashtab *x, void **value, ki
 
 extern "C" KIV_EXPORT kiv_linklist *hashtab_tolinklist(kiv_hashtab *x, kiv_linklist *list)
 {
+    if (x && is_small(x) && (load(x->flags) & kiv::ht::kStaysSmall)) {
+        // a small table's values in the order a walk of its slot lists gives
+        SmallEntry held[kSmall];
+        kiv_uint32 n = 0;
+        bool small = false;
+        {
+            SmallGuard g(x);
+            if ((small = x->small != 0)) {
+                n = x->small - 1;
+                std::copy(x->small_entries, x->small_entries + n, held);
+            }
+        }
+        if (small) {
+            std::stable_sort(held, held + n, [x](const SmallEntry &a, const SmallEntry &b) {
+                return slot_of(x, a.key) < slot_of(x, b.key);
+            });
+            for (kiv_uint32 i = 0; i < n; i++) {
+                if (!list) {
+                    list = linklist_new();
+                    if (!list)
+                        break;
+                    linklist_flags(list, KIV_LL_NOFREE);
+                }
+                linklist_append(list, held[i].value);
+            }
+            return list;
+        }
+    }
     return collect(x, list, true);
+}
+
+kiv_linklist **kiv::ht::slot_lists(kiv_hashtab *x)
+{
+    return x ? slots_of(x) : nullptr;
+}
+
+kiv_int32 kiv::ht::first_value(kiv_hashtab *x, void **value)
+{
+    *value = nullptr;
+    if (!x)
+        return -1;
+    if (is_small(x)) {
+        SmallGuard g(x);
+        if (x->small) {
+            kiv_int32 at = -1;
+            for (kiv_uint32 i = 0; i + 1 < x->small; i++) {
+                const kiv_int32 s = kiv_int32(slot_of(x, x->small_entries[i].key));
+                if (at < 0 || s < at) {
+                    at = s;
+                    *value = x->small_entries[i].value;
+                }
+            }
+            return at;
+        }
+    }
+    if (!x->slot)
+        return -1;
+    for (kiv_int32 i = 0; i < x->slots; i++)
+        if (kiv_linklist *l = slot_load(x, kiv_uint32(i)))
+            if (void *e = linklist_getindex(l, 0)) {
+                *value = static_cast<kiv_hashtab_entry *>(e)->value;
+                return i;
+            }
+    return -1;
 }
 
 extern "C" KIV_EXPORT void hashtab_print(kiv_hashtab *x)

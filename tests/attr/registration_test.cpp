@@ -347,6 +347,70 @@ TEST_F(Registration, ClientsAreToldInTableOrderWhateverTheirCount)
 }
 
 
+// Attaches, detaches and notices in any order, with few clients (kept in
+// the table itself) and past them: every notice and the freeing tell the
+// clients slot by slot, each slot's in the order attached.
+TEST_F(Registration, AttachesAndDetachesBetweenNoticesKeepTheTableOrder)
+{
+    // >= 0: attach that client, < 0: detach client -n - 1, 99: a notice
+    const std::vector<std::vector<int>> scripts = {
+        {0, 99, 1, 99, -1, 99, 1, 99},
+        {0, 1, 2, 99, -2, 99, 2, 99, -1, -3, 99},
+        {0, 1, 2, 3, -1, 4, 99, -5, 1, 99},
+        {0, 1, 2, 3, 4, 99, -3, -1, 99, 3, 0, 99},
+        {5, 4, 3, 2, 1, 0, -6, -5, -4, -3, 99, 5, 99, -1, -2, 99},
+        {0, 0, 1, -1, -1, 99, 2, 99},
+        {0, 1, -1, 2, -3, 3, -4, 4, 99, -2, -5, 99},
+    };
+    for (size_t n = 0; n < scripts.size(); n++) {
+        SCOPED_TRACE("script " + std::to_string(n));
+        g_heard.clear();
+        Client *a = make(cls_b(), 100);
+        ASSERT_EQ(object_register(S("nobox"), S("regtest_steps"), a), a);
+        std::vector<Client *> clients;
+        for (int i = 0; i < 6; i++)
+            clients.push_back(make(cls_a(), i));
+        std::vector<Client *> attached;
+        auto expect = [&] {
+            std::vector<int> ids;
+            for (uint32_t slot = 0; slot < 13; slot++)
+                for (Client *k : attached)
+                    if (uint32_t(reinterpret_cast<uintptr_t>(k)) % 13 == slot)
+                        ids.push_back(k->id);
+            return ids;
+        };
+        auto told = [&](const char *msg) {
+            std::vector<int> ids;
+            for (const Heard &h : g_heard)
+                if (h.message == msg)
+                    ids.push_back(h.client);
+            g_heard.clear();
+            return ids;
+        };
+        for (int step : scripts[n]) {
+            if (step == 99) {
+                object_notify(a, S("ping"), nullptr);
+                EXPECT_EQ(told("ping"), expect());
+            } else if (step >= 0) {
+                Client *k = clients[size_t(step)];
+                EXPECT_EQ(object_attach(S("nobox"), S("regtest_steps"), k), a);
+                if (std::find(attached.begin(), attached.end(), k) == attached.end())
+                    attached.push_back(k);
+            } else {
+                Client *k = clients[size_t(-step - 1)];
+                EXPECT_EQ(object_detach(S("nobox"), S("regtest_steps"), k), 0);
+                attached.erase(std::remove(attached.begin(), attached.end(), k), attached.end());
+            }
+            EXPECT_EQ((object_obex_getregflags(a) & KIV_OBEX_HASCLIENTS) != 0, !attached.empty());
+        }
+        g_heard.clear();
+        freeobject(a);
+        EXPECT_EQ(told("free"), expect());
+        for (Client *k : clients)
+            freeobject(k);
+    }
+}
+
 // With many clients (long slot lists): detaching and attaching again keeps
 // the table's order, a client attached again goes after its slot's others,
 // and a second attach changes nothing.

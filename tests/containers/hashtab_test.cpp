@@ -3,6 +3,7 @@
 #include "container_test_util.h"
 
 #include "containers/hashtab_private.h"
+#include "containers/hashtab_walk.h"
 #include "containers/linklist_private.h"
 
 #include <kiv/kiv_console.h>
@@ -809,17 +810,18 @@ TEST_F(Hashtab, ASmallTableAnswersAsAPlainOne)
     freeobject(ordered(0)); // (the class made before anything is counted)
     for (kiv_uint32 table_flags : {kiv_uint32(0), kiv_uint32(KIV_HT_NONOTIFY)})
         for (size_t n = 0; n < scripts.size(); n++) {
-            std::vector<std::string> logs[2];
-            for (int small = 0; small < 2; small++) {
-                SCOPED_TRACE("script " + std::to_string(n) + (small ? " small" : " plain") + " flags " +
-                             std::to_string(table_flags));
+            // plain, small, and small keeping its entries through removals and lists
+            std::vector<std::string> logs[3];
+            for (int small = 0; small < 3; small++) {
+                SCOPED_TRACE("script " + std::to_string(n) + (small ? small == 2 ? " staying small" : " small" : " plain") +
+                             " flags " + std::to_string(table_flags));
                 std::vector<std::string> &log = logs[small];
                 order_log().clear();
                 const kiv_atom_long blocks = sysmem_blockcount();
                 ctest::NoteRecorder rec;
                 kiv_hashtab *t = small ? kiv_hashtab_new_small(7) : hashtab_new(7);
                 ASSERT_NE(t, nullptr);
-                hashtab_flags(t, table_flags);
+                hashtab_flags(t, table_flags | (small == 2 ? kiv::ht::kStaysSmall : 0));
                 EXPECT_EQ(hashtab_getslotcount(t), 7);
                 std::vector<Ordered *> made;
                 auto value_of = [&](const Step &s) -> void * {
@@ -914,6 +916,7 @@ TEST_F(Hashtab, ASmallTableAnswersAsAPlainOne)
                 log.push_back("blocks left: " + std::to_string(sysmem_blockcount() - blocks));
             }
             EXPECT_EQ(logs[1], logs[0]) << "script " << n << " flags " << table_flags;
+            EXPECT_EQ(logs[2], logs[0]) << "script " << n << " flags " << table_flags << ", staying small";
             EXPECT_EQ(logs[0].back(), n == 8 ? "blocks left: 1" : "blocks left: 0") << "script " << n; // (bit 1 keeps the entry)
         }
 }
@@ -1128,8 +1131,9 @@ TEST_F(Hashtab, TheSizeIsTheSumOfTheSlotListsThroughEveryChange)
         auto check = [&](const char *what, kiv_atom_long expected) {
             SCOPED_TRACE(std::string(small ? "small " : "plain ") + what);
             EXPECT_EQ(hashtab_getsize(t), expected);
-            if (t->slot)
+            if (t->slot) {
                 EXPECT_EQ(hashtab_getsize(t), slot_list_sum(t));
+            }
         };
         check("empty", 0);
         hashtab_storelong(t, K(1), 1);

@@ -15,7 +15,7 @@
 #include <kiv/kiv_sysmem.h>
 #include <kiv/kiv_systhread.h>
 
-#include "containers/hashtab_record.h"
+#include "containers/hashtab_walk.h"
 #include "kernel/symbols/kernel_syms.h"
 #include "kernel/objects/objlive.h"
 #include "kernel/scheduler/sched_private.h"
@@ -177,6 +177,16 @@ RegObject *reg_object_new(void *obj, kiv_symbol *name)
     return r;
 }
 
+// A clients table: 13 slots, its first few clients kept in the table itself
+// until a walk of its lists (a notice to several) or a fifth client.
+kiv_hashtab *clients_table()
+{
+    kiv_hashtab *t = kiv::ht::new_small_with(13, 0);
+    if (t)
+        hashtab_flags(t, KIV_HT_NOTOBJ | KIV_HT_NONOTIFY | kiv::ht::kStaysSmall);
+    return t;
+}
+
 // Sets rec's single client after a change of its clients table (under the
 // registration lock).
 void single_refresh(RegObject *rec)
@@ -184,14 +194,8 @@ void single_refresh(RegObject *rec)
     void *one = nullptr;
     kiv_int32 at = -1;
     kiv_hashtab *t = rec->clients;
-    if (t && t->slot && hashtab_getsize(t) == 1) {
-        for (kiv_int32 i = 0; i < t->slots && at < 0; i++)
-            if (kiv_linklist *l = t->slot[i])
-                if (void *e = linklist_getindex(l, 0)) {
-                    one = static_cast<kiv_hashtab_entry *>(e)->value;
-                    at = i;
-                }
-    }
+    if (t && hashtab_getsize(t) == 1)
+        at = kiv::ht::first_value(t, &one);
     std::atomic_ref<void *>(rec->singlemute).store(nullptr, std::memory_order_relaxed);
     std::atomic_ref<kiv_int32>(rec->singleslot).store(at, std::memory_order_relaxed);
     std::atomic_ref<void *>(rec->single).store(at < 0 ? nullptr : one, std::memory_order_release);
@@ -930,7 +934,7 @@ void *attach_record(RegObject *rec, void *client)
     obex_info_setclientsflag(obj, 1);
     RegLock lock;
     if (!rec->clients)
-        rec->clients = plain_table(13, KIV_HT_NOTOBJ);
+        rec->clients = clients_table();
     if (!rec->clients)
         return obj;
     void *v = nullptr;
@@ -1185,9 +1189,11 @@ kiv_err notify_live(void *x, kiv_obex_info *info, kiv_symbol *message, void *dat
                         from = at + 1;
                 }
             }
-            for (kiv_int32 i = from; i < clients->slots; i++)
-                if (kiv_linklist *l = clients->slot[i])
-                    linklist_funall(l, deliver_one, &d);
+            if (from < clients->slots)
+                if (kiv_linklist **slot = kiv::ht::slot_lists(clients))
+                    for (kiv_int32 i = from; i < clients->slots; i++)
+                        if (kiv_linklist *l = std::atomic_ref<kiv_linklist *>(slot[i]).load(std::memory_order_acquire))
+                            linklist_funall(l, deliver_one, &d);
         }
     }
     kiv_class *c = kobj_class(x);
