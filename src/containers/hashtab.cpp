@@ -153,6 +153,32 @@ kiv_linklist *new_slot_list(kiv_linklist **slot, bool readonly);
 
 using SmallEntry = kiv_hashtab::SmallEntry;
 constexpr kiv_uint32 kSmall = sizeof(kiv_hashtab::small_entries) / sizeof(SmallEntry);
+// small is 0 for an ordinary table, else 1 + the entries held, with the room
+// for them in its high half when a table has more than the record's own.
+constexpr kiv_uint32 kHeldMask = 0xffff;
+constexpr kiv_uint32 kMaxRoom = 32;
+// (the room past the record's own entries is the table's block right after it)
+static_assert(sizeof(kiv_hashtab) == offsetof(kiv_hashtab, small_entries) + sizeof(kiv_hashtab::small_entries));
+
+// The entries held by a small table (under its small lock).
+kiv_uint32 held_of(const kiv_hashtab *x)
+{
+    return (x->small & kHeldMask) - 1;
+}
+kiv_uint32 room_of(const kiv_hashtab *x)
+{
+    const kiv_uint32 r = x->small >> 16;
+    return r ? r : kSmall;
+}
+void set_held(kiv_hashtab *x, kiv_uint32 n)
+{
+    store<kiv_uint32>(x->small, (x->small & ~kHeldMask) | (n + 1));
+}
+// The record's own entries, and the table's room after them.
+SmallEntry *entries_of(kiv_hashtab *x)
+{
+    return reinterpret_cast<SmallEntry *>(reinterpret_cast<char *>(x) + offsetof(kiv_hashtab, small_entries));
+}
 
 bool is_small(kiv_hashtab *x)
 {
@@ -182,9 +208,10 @@ private:
 // The held entry of key (the small lock held, the table small), or null.
 SmallEntry *small_find(kiv_hashtab *x, kiv_symbol *key)
 {
-    for (kiv_uint32 i = 0; i + 1 < x->small; i++)
-        if (x->small_entries[i].key == key)
-            return &x->small_entries[i];
+    SmallEntry *e = entries_of(x);
+    for (kiv_uint32 i = 0, n = held_of(x); i < n; i++)
+        if (e[i].key == key)
+            return &e[i];
     return nullptr;
 }
 
@@ -481,8 +508,8 @@ bool grow(kiv_hashtab *x)
     if (!slot)
         return false;
     bool made = true;
-    for (kiv_uint32 i = 0; made && i + 1 < x->small; i++) {
-        const SmallEntry &s = x->small_entries[i];
+    for (kiv_uint32 i = 0, n = held_of(x); made && i < n; i++) {
+        const SmallEntry &s = entries_of(x)[i];
         kiv_linklist *&l = slot[slot_of(x, s.key)];
         kiv_hashtab_entry *en = nullptr;
         if ((l || (l = new_slot_list(slot, load(x->readonly))) != nullptr) &&
@@ -525,25 +552,26 @@ kiv_linklist **slots_of(kiv_hashtab *x)
 void free_small(kiv_hashtab *x)
 {
     for (;;) {
-        SmallEntry gone[kSmall];
+        SmallEntry gone[kMaxRoom];
         kiv_uint32 n = 0;
         {
             SmallGuard g(x);
-            const kiv_uint32 held = x->small - 1;
+            const kiv_uint32 held = held_of(x);
             if (held == 0)
                 break;
+            SmallEntry *e = entries_of(x);
             kiv_uint32 first = UINT32_MAX;
             for (kiv_uint32 i = 0; i < held; i++)
-                first = std::min(first, slot_of(x, x->small_entries[i].key));
+                first = std::min(first, slot_of(x, e[i].key));
             kiv_uint32 kept = 0;
             for (kiv_uint32 i = 0; i < held; i++) {
-                const SmallEntry &s = x->small_entries[i];
+                const SmallEntry s = e[i];
                 if (slot_of(x, s.key) == first)
                     gone[n++] = s;
                 else
-                    x->small_entries[kept++] = s;
+                    e[kept++] = s;
             }
-            store<kiv_uint32>(x->small, kept + 1);
+            set_held(x, kept);
         }
         const kiv_uint32 table_flags = x->flags;
         for (kiv_uint32 i = 0; i < n; i++)
@@ -641,10 +669,10 @@ bool store_small(kiv_hashtab *x, kiv_symbol *key, void *value, kiv_uint32 flags,
             return false;
         if (SmallEntry *en = small_find(x, key)) {
             sent_flags = write_found(x, en, value, flags, mode, r);
-        } else if (x->small - 1 < kSmall) {
+        } else if (const kiv_uint32 held = held_of(x); held < room_of(x)) {
             sent_flags = mode == StoreMode::safe ? 0 : flags;
-            x->small_entries[x->small - 1] = SmallEntry{key, value, sent_flags};
-            store<kiv_uint32>(x->small, x->small + 1);
+            entries_of(x)[held] = SmallEntry{key, value, sent_flags};
+            set_held(x, held + 1);
         } else {
             return false;
         }
@@ -728,9 +756,9 @@ bool remove_small(kiv_hashtab *x, kiv_symbol *key, bool keep, kiv_err *err)
         // A kept value stays with its owner; a memory block still goes.
         gone = keep || ((flags & kKeep) && !(flags & KIV_HT_SYSMEM)) ? nullptr : en->value;
         sent = en->flags;
-        SmallEntry *end = x->small_entries + (x->small - 1);
-        std::copy(en + 1, end, en);
-        store<kiv_uint32>(x->small, x->small - 1);
+        const kiv_uint32 held = held_of(x);
+        std::copy(en + 1, entries_of(x) + held, en);
+        set_held(x, held - 1);
         restamp(x);
     }
     // as the entry object's free would, after the notice
@@ -890,6 +918,15 @@ extern "C" KIV_EXPORT kiv_hashtab *kiv_hashtab_new_small(kiv_int32 slots)
 kiv_hashtab *kiv::ht::new_small_with(kiv_int32 slots, size_t extra)
 {
     return table_new(slots, true, extra);
+}
+
+extern "C" KIV_EXPORT kiv_hashtab *kiv_hashtab_new_small_room(kiv_int32 slots, kiv_uint32 room)
+{
+    room = std::clamp(room, kSmall, kMaxRoom);
+    kiv_hashtab *x = table_new(slots, true, (room - kSmall) * sizeof(SmallEntry));
+    if (x && room > kSmall)
+        x->small = (room << 16) | 1;
+    return x;
 }
 
 void *hashtab_remembered(kiv_hashtab *x)
@@ -1175,8 +1212,8 @@ extern "C" KIV_EXPORT kiv_err hashtab_chuck(kiv_hashtab *x)
         {
             SmallGuard g(x);
             if ((small = x->small != 0)) { // (the values let go in place: the free releases none)
-                for (kiv_uint32 i = 0; i + 1 < x->small; i++)
-                    x->small_entries[i].value = nullptr;
+                for (kiv_uint32 i = 0, n = held_of(x); i < n; i++)
+                    entries_of(x)[i].value = nullptr;
                 restamp(x);
             }
         }
@@ -1205,7 +1242,7 @@ extern "C" KIV_EXPORT kiv_atom_long hashtab_getsize(kiv_hashtab *x)
     if (x && is_small(x)) {
         SmallGuard g(x);
         if (x->small)
-            return kiv_atom_long(x->small - 1);
+            return kiv_atom_long(held_of(x));
     }
     // (the lists keep their sum in the slot array's head)
     if (!x || !x->slot)
@@ -1357,14 +1394,14 @@ extern "C" KIV_EXPORT kiv_linklist *hashtab_tolinklist(kiv_hashtab *x, kiv_linkl
 {
     if (x && is_small(x) && (load(x->flags) & kiv::ht::kStaysSmall)) {
         // a small table's values in the order a walk of its slot lists gives
-        SmallEntry held[kSmall];
+        SmallEntry held[kMaxRoom];
         kiv_uint32 n = 0;
         bool small = false;
         {
             SmallGuard g(x);
             if ((small = x->small != 0)) {
-                n = x->small - 1;
-                std::copy(x->small_entries, x->small_entries + n, held);
+                n = held_of(x);
+                std::copy(entries_of(x), entries_of(x) + n, held);
             }
         }
         if (small) {
@@ -1400,11 +1437,12 @@ kiv_int32 kiv::ht::first_value(kiv_hashtab *x, void **value)
         SmallGuard g(x);
         if (x->small) {
             kiv_int32 at = -1;
-            for (kiv_uint32 i = 0; i + 1 < x->small; i++) {
-                const kiv_int32 s = kiv_int32(slot_of(x, x->small_entries[i].key));
+            const SmallEntry *e = entries_of(x);
+            for (kiv_uint32 i = 0, n = held_of(x); i < n; i++) {
+                const kiv_int32 s = kiv_int32(slot_of(x, e[i].key));
                 if (at < 0 || s < at) {
                     at = s;
-                    *value = x->small_entries[i].value;
+                    *value = e[i].value;
                 }
             }
             return at;

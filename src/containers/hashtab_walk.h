@@ -1,8 +1,14 @@
-// For the kernel's walkers of a table's slot lists (a registration's clients):
-// the slot array with a small table's entries moved there, and the first entry.
+// For the kernel's own small tables (a registration's clients, an object's
+// disabled states): more room, staying small, and the walkers of their lists.
 #pragma once
 
 #include "containers/hashtab_record.h"
+
+KIV_BEGIN_DECLS
+// kiv_hashtab_new_small holding up to room entries (4 to 32) in the table's
+// own block before they move into slot lists.
+KIV_EXPORT kiv_hashtab *kiv_hashtab_new_small_room(kiv_int32 slots, kiv_uint32 room);
+KIV_END_DECLS
 
 namespace kiv::ht {
 // A table flag (given with the KIV_HT_ ones) for a small table that keeps its

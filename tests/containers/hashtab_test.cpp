@@ -810,18 +810,21 @@ TEST_F(Hashtab, ASmallTableAnswersAsAPlainOne)
     freeobject(ordered(0)); // (the class made before anything is counted)
     for (kiv_uint32 table_flags : {kiv_uint32(0), kiv_uint32(KIV_HT_NONOTIFY)})
         for (size_t n = 0; n < scripts.size(); n++) {
-            // plain, small, and small keeping its entries through removals and lists
-            std::vector<std::string> logs[3];
-            for (int small = 0; small < 3; small++) {
-                SCOPED_TRACE("script " + std::to_string(n) + (small ? small == 2 ? " staying small" : " small" : " plain") +
-                             " flags " + std::to_string(table_flags));
+            // plain; small; small keeping its entries through removals and
+            // lists; small with room for 6 and (staying small) for 16
+            const char *const kinds[] = {" plain", " small", " staying small", " room 6", " room 16, staying"};
+            std::vector<std::string> logs[5];
+            for (int small = 0; small < 5; small++) {
+                SCOPED_TRACE("script " + std::to_string(n) + kinds[small] + " flags " + std::to_string(table_flags));
                 std::vector<std::string> &log = logs[small];
                 order_log().clear();
                 const kiv_atom_long blocks = sysmem_blockcount();
                 ctest::NoteRecorder rec;
-                kiv_hashtab *t = small ? kiv_hashtab_new_small(7) : hashtab_new(7);
+                kiv_hashtab *t = small >= 3 ? kiv_hashtab_new_small_room(7, small == 3 ? 6 : 16)
+                                 : small     ? kiv_hashtab_new_small(7)
+                                             : hashtab_new(7);
                 ASSERT_NE(t, nullptr);
-                hashtab_flags(t, table_flags | (small == 2 ? kiv::ht::kStaysSmall : 0));
+                hashtab_flags(t, table_flags | (small == 2 || small == 4 ? kiv::ht::kStaysSmall : 0));
                 EXPECT_EQ(hashtab_getslotcount(t), 7);
                 std::vector<Ordered *> made;
                 auto value_of = [&](const Step &s) -> void * {
@@ -916,7 +919,8 @@ TEST_F(Hashtab, ASmallTableAnswersAsAPlainOne)
                 log.push_back("blocks left: " + std::to_string(sysmem_blockcount() - blocks));
             }
             EXPECT_EQ(logs[1], logs[0]) << "script " << n << " flags " << table_flags;
-            EXPECT_EQ(logs[2], logs[0]) << "script " << n << " flags " << table_flags << ", staying small";
+            for (int k = 2; k < 5; k++)
+                EXPECT_EQ(logs[k], logs[0]) << "script " << n << " flags " << table_flags << kinds[k];
             EXPECT_EQ(logs[0].back(), n == 8 ? "blocks left: 1" : "blocks left: 0") << "script " << n; // (bit 1 keeps the entry)
         }
 }
