@@ -799,11 +799,15 @@ extern "C" KIV_EXPORT void *object_register(kiv_symbol *ns, kiv_symbol *name, vo
         if (!rec)
             return nullptr;
         hashtab_store(table, name, rec);
-        obex_info_setregistered(x, 1);
-        static_cast<RegObject *>(rec)->object = x;
-        if (kiv_obex_info *i2 = obex_info_get(x))
-            i2->reg = rec;
-        obex_info_setregname(x, ns, name);
+        // (reg_object_new found the info record and stored rec in it)
+        kiv_obex_info *made = obex_info_get(x);
+        rec->object = x;
+        if (made) {
+            made->flags |= KIV_OBEX_REGISTERED;
+            made->reg = rec;
+            made->regnamespace = ns;
+            made->regname = name;
+        }
         RegPmap *pm = reg_object_pmap_new(x, ns, name);
         if (pm)
             hashtab_store(g_pmap.load(), ptrkey(x), pm);
@@ -811,7 +815,8 @@ extern "C" KIV_EXPORT void *object_register(kiv_symbol *ns, kiv_symbol *name, vo
             error("object_register: could not create pointer map object for %s", nm(name));
     }
     std::vector<RegSubscriber *> waiting;
-    {
+    // (a pair nobody subscribed to needs no look under the lock)
+    if (reg_object_subscription_find(ns, name)) {
         RegLock lock;
         if (RegSubscriptionEntry *e = reg_object_subscription_find(ns, name); e && e->subscribers) {
             kiv_linklist *l = hashtab_tolinklist(e->subscribers, nullptr);
