@@ -609,20 +609,16 @@ extern "C" KIV_EXPORT kiv_err object_attr_touch_parse(void *x, const char *text)
 
 // ---- per-object tables ----
 
-// An object's own attribute table holds this many before it takes slot lists.
-constexpr kiv_uint32 kOwnRoom = 16;
-
 extern "C" KIV_EXPORT kiv_err object_addattr(void *x, void *attr)
 {
     if (!x || !attr || !A(attr)->name)
         return KIV_ERR_INVALID_PTR;
     kiv_hashtab *t = own_table(x);
     if (!t) {
-        // (7 slots; a parameter's few own attributes stay in the table's block)
-        t = kiv_hashtab_new_small_room(7, kOwnRoom);
+        t = hashtab_new(7);
         if (!t)
             return KIV_ERR_GENERIC;
-        hashtab_flags(t, KIV_HT_NONOTIFY | kiv::ht::kStaysSmall);
+        hashtab_flags(t, KIV_HT_NONOTIFY);
         if (object_obex_store(x, osy().attributes, t) != 0) {
             freeobject(t);
             return KIV_ERR_GENERIC;
