@@ -260,7 +260,7 @@ kiv_uint32 index_place(const ChainIndex *ci, kiv_symbol *key)
     return kiv_uint32((uint64_t(uintptr_t(key)) * 0x9e3779b97f4a7c15ull) >> (64 - ci->bits));
 }
 
-ChainIndex *index_make(kiv_uint32 bits)
+[[gnu::cold]] ChainIndex *index_make(kiv_uint32 bits)
 {
     const size_t n = size_t(1) << bits;
     auto *ci = static_cast<ChainIndex *>(
@@ -323,7 +323,7 @@ void index_erase(ChainIndex *ci, kiv_symbol *key)
 }
 
 // The index of l's keys (null when one is held twice or memory fails).
-ChainIndex *index_build(kiv_linklist *l, kiv_uint32 live)
+[[gnu::cold]] ChainIndex *index_build(kiv_linklist *l, kiv_uint32 live)
 {
     kiv_uint32 bits = 6;
     while ((kiv_uint32(1) << bits) < live * 2 + 2)
@@ -356,7 +356,7 @@ ChainIndex *index_of(kiv_hashtab *x, kiv_uint32 i)
     return ci == kNoIndex ? nullptr : ci;
 }
 
-[[gnu::noinline]] kiv_linklist_element *find_indexed(kiv_hashtab *x, kiv_uint32 i, kiv_linklist *l, kiv_symbol *key)
+[[gnu::cold, gnu::noinline]] kiv_linklist_element *find_indexed(kiv_hashtab *x, kiv_uint32 i, kiv_linklist *l, kiv_symbol *key)
 {
     if (ChainIndex *ci = index_of(x, i))
         return index_find(ci, key);
@@ -416,7 +416,7 @@ void index_removing(kiv_hashtab *x, kiv_uint32 i, kiv_symbol *key)
 }
 
 // Forgets slot i's index (its list is being emptied), under the list's lock.
-void index_drop(kiv_hashtab *x, kiv_uint32 i)
+[[gnu::cold]] void index_drop(kiv_hashtab *x, kiv_uint32 i)
 {
     ChainIndex **at = index_slot(x, i);
     if (at && *at && *at != kNoIndex) {
@@ -425,7 +425,7 @@ void index_drop(kiv_hashtab *x, kiv_uint32 i)
     }
 }
 
-void index_free_all(kiv_linklist **slot, kiv_int32 slots)
+[[gnu::cold]] void index_free_all(kiv_linklist **slot, kiv_int32 slots)
 {
     ChainIndex **all = head_of(slot)->index;
     if (!all)
@@ -920,7 +920,7 @@ kiv_hashtab *kiv::ht::new_small_with(kiv_int32 slots, size_t extra)
     return table_new(slots, true, extra);
 }
 
-extern "C" KIV_EXPORT kiv_hashtab *kiv_hashtab_new_small_room(kiv_int32 slots, kiv_uint32 room)
+extern "C" KIV_EXPORT [[gnu::cold]] kiv_hashtab *kiv_hashtab_new_small_room(kiv_int32 slots, kiv_uint32 room)
 {
     room = std::clamp(room, kSmall, kMaxRoom);
     kiv_hashtab *x = table_new(slots, true, (room - kSmall) * sizeof(SmallEntry));
@@ -1428,7 +1428,7 @@ kiv_linklist **kiv::ht::slot_lists(kiv_hashtab *x)
     return x ? slots_of(x) : nullptr;
 }
 
-kiv_int32 kiv::ht::first_value(kiv_hashtab *x, void **value)
+[[gnu::cold]] kiv_int32 kiv::ht::first_value(kiv_hashtab *x, void **value)
 {
     *value = nullptr;
     if (!x)
