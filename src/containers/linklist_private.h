@@ -34,16 +34,17 @@ struct kiv_linklist_element {
 };
 
 struct kiv_linklist {
+    // (the 32-bit fields in pairs: the record takes 112 bytes)
     kiv_object ob;
     kiv_int32 count;
+    kiv_uint32 readonly;
     kiv_linklist_element *head;
     kiv_linklist_element *tail;
-    kiv_uint32 readonly;
     void *lock; // kiv_critical (kind 0 or 2) or kiv_rwlock (kind 1); null: unlocked, or kind 2 not yet taken
     kiv_linklist_element *cache;
     kiv_uint32 flags;
-    kiv_linklist_element *current;
     kiv_uint32 depth;
+    kiv_linklist_element *current;
     kiv_uint32 pending;
     kiv_uint32 lockkind;
     kiv_linklist_element *graveyard; // chains detached by a clear during a walk
