@@ -11,6 +11,7 @@
 // - Values, entries and notifications are released or sent after the lock
 //   is left, so free methods and clients may use the table again.
 #include "containers/hashtab_private.h"
+#include "containers/hashtab_walk.h"
 
 #include "containers/container_classes.h"
 #include "containers/container_seams.h"
@@ -114,10 +115,70 @@ void restamp(kiv_hashtab *x)
         kiv::ht::g_watched_changes.fetch_add(1, std::memory_order_seq_cst);
 }
 
+// A long slot list's keys, for finding an entry without walking the list:
+// open addressing over the keys (none stored twice), changed and read under
+// the list's lock.
+struct ChainIndex {
+    struct Item {
+        kiv_symbol *key;
+        kiv_linklist_element *e; // null: empty; kGone: a key removed
+    };
+    kiv_uint32 bits;
+    kiv_uint32 live;
+    kiv_uint32 filled; // live and removed places
+    Item items[1];
+};
+kiv_linklist_element *const kGone = reinterpret_cast<kiv_linklist_element *>(uintptr_t(1));
+// A slot whose list holds one key twice (added as a duplicate) keeps this for good.
+ChainIndex *const kNoIndex = reinterpret_cast<ChainIndex *>(uintptr_t(1));
+// A slot list is indexed from this many entries on (a test may move it).
+constexpr kiv_int32 kIndexFrom = 24;
+std::atomic<kiv_int32> g_index_from{kIndexFrom};
+
+// What a slot array carries before its first slot.
+struct SlotHead {
+    kiv_atom_long size;  // the sum of the slot lists' counts, moved by the lists themselves
+    ChainIndex **index;  // one per slot (null: none yet), made with the first long list
+};
+static_assert(sizeof(SlotHead) % alignof(kiv_linklist *) == 0);
+
+SlotHead *head_of(kiv_linklist **slot)
+{
+    return reinterpret_cast<SlotHead *>(slot) - 1;
+}
+
+kiv_linklist *new_slot_list(kiv_linklist **slot, bool readonly);
+
 // ---- small tables ----
 
 using SmallEntry = kiv_hashtab::SmallEntry;
 constexpr kiv_uint32 kSmall = sizeof(kiv_hashtab::small_entries) / sizeof(SmallEntry);
+// small is 0 for an ordinary table, else 1 + the entries held, with the room
+// for them in its high half when a table has more than the record's own.
+constexpr kiv_uint32 kHeldMask = 0xffff;
+constexpr kiv_uint32 kMaxRoom = 32;
+// (the room past the record's own entries is the table's block right after it)
+static_assert(sizeof(kiv_hashtab) == offsetof(kiv_hashtab, small_entries) + sizeof(kiv_hashtab::small_entries));
+
+// The entries held by a small table (under its small lock).
+kiv_uint32 held_of(const kiv_hashtab *x)
+{
+    return (x->small & kHeldMask) - 1;
+}
+kiv_uint32 room_of(const kiv_hashtab *x)
+{
+    const kiv_uint32 r = x->small >> 16;
+    return r ? r : kSmall;
+}
+void set_held(kiv_hashtab *x, kiv_uint32 n)
+{
+    store<kiv_uint32>(x->small, (x->small & ~kHeldMask) | (n + 1));
+}
+// The record's own entries, and the table's room after them.
+SmallEntry *entries_of(kiv_hashtab *x)
+{
+    return reinterpret_cast<SmallEntry *>(reinterpret_cast<char *>(x) + offsetof(kiv_hashtab, small_entries));
+}
 
 bool is_small(kiv_hashtab *x)
 {
@@ -147,9 +208,10 @@ private:
 // The held entry of key (the small lock held, the table small), or null.
 SmallEntry *small_find(kiv_hashtab *x, kiv_symbol *key)
 {
-    for (kiv_uint32 i = 0; i + 1 < x->small; i++)
-        if (x->small_entries[i].key == key)
-            return &x->small_entries[i];
+    SmallEntry *e = entries_of(x);
+    for (kiv_uint32 i = 0, n = held_of(x); i < n; i++)
+        if (e[i].key == key)
+            return &e[i];
     return nullptr;
 }
 
@@ -164,7 +226,7 @@ kiv_linklist *slot_list(kiv_hashtab *x, kiv_symbol *key, bool create)
     kiv_linklist *l = slot_load(x, i);
     if (l || !create)
         return l;
-    kiv_linklist *made = make(load(x->readonly) != 0);
+    kiv_linklist *made = new_slot_list(x->slot, load(x->readonly) != 0);
     if (!made)
         return nullptr;
     kiv_linklist *expected = nullptr;
@@ -181,7 +243,7 @@ kiv_hashtab_entry *entry_of(kiv_linklist_element *e)
 }
 
 // First element whose entry has the key; pending elements (null) are skipped.
-kiv_linklist_element *find_locked(kiv_linklist *l, kiv_symbol *key)
+kiv_linklist_element *walk_find(kiv_linklist *l, kiv_symbol *key)
 {
     for (kiv_linklist_element *e = l->head; e; e = e->next) {
         kiv_hashtab_entry *en = entry_of(e);
@@ -189,6 +251,190 @@ kiv_linklist_element *find_locked(kiv_linklist *l, kiv_symbol *key)
             return e;
     }
     return nullptr;
+}
+
+// ---- indexes of long slot lists ----
+
+kiv_uint32 index_place(const ChainIndex *ci, kiv_symbol *key)
+{
+    return kiv_uint32((uint64_t(uintptr_t(key)) * 0x9e3779b97f4a7c15ull) >> (64 - ci->bits));
+}
+
+[[gnu::cold]] ChainIndex *index_make(kiv_uint32 bits)
+{
+    const size_t n = size_t(1) << bits;
+    auto *ci = static_cast<ChainIndex *>(
+        sysmem_newptrclear(kiv_atom_long(sizeof(ChainIndex) + (n - 1) * sizeof(ChainIndex::Item))));
+    if (ci)
+        ci->bits = bits;
+    return ci;
+}
+
+ChainIndex::Item *index_seek(ChainIndex *ci, kiv_symbol *key)
+{
+    const kiv_uint32 mask = (kiv_uint32(1) << ci->bits) - 1;
+    for (kiv_uint32 i = index_place(ci, key);; i = (i + 1) & mask) {
+        ChainIndex::Item &it = ci->items[i];
+        if (!it.e || (it.e != kGone && it.key == key))
+            return &it;
+    }
+}
+
+kiv_linklist_element *index_find(ChainIndex *ci, kiv_symbol *key)
+{
+    ChainIndex::Item *it = index_seek(ci, key);
+    return it->e;
+}
+
+// Puts a key not held yet (false when it is held: the caller gives the index up).
+bool index_put_new(ChainIndex *ci, kiv_symbol *key, kiv_linklist_element *e)
+{
+    const kiv_uint32 mask = (kiv_uint32(1) << ci->bits) - 1;
+    ChainIndex::Item *spare = nullptr;
+    for (kiv_uint32 i = index_place(ci, key);; i = (i + 1) & mask) {
+        ChainIndex::Item &it = ci->items[i];
+        if (it.e == kGone) {
+            if (!spare)
+                spare = &it;
+            continue;
+        }
+        if (it.e && it.key == key)
+            return false;
+        if (!it.e) {
+            if (!spare) {
+                spare = &it;
+                ci->filled++;
+            }
+            break;
+        }
+    }
+    *spare = ChainIndex::Item{key, e};
+    ci->live++;
+    return true;
+}
+
+void index_erase(ChainIndex *ci, kiv_symbol *key)
+{
+    ChainIndex::Item *it = index_seek(ci, key);
+    if (it->e) {
+        it->e = kGone;
+        ci->live--;
+    }
+}
+
+// The index of l's keys (null when one is held twice or memory fails).
+[[gnu::cold]] ChainIndex *index_build(kiv_linklist *l, kiv_uint32 live)
+{
+    kiv_uint32 bits = 6;
+    while ((kiv_uint32(1) << bits) < live * 2 + 2)
+        bits++;
+    ChainIndex *ci = index_make(bits);
+    if (!ci)
+        return nullptr;
+    for (kiv_linklist_element *e = l->head; e; e = e->next) {
+        if (kiv_hashtab_entry *en = entry_of(e)) {
+            if (!index_put_new(ci, en->key, e)) {
+                sysmem_freeptr(ci);
+                return nullptr;
+            }
+        }
+    }
+    return ci;
+}
+
+ChainIndex **index_slot(kiv_hashtab *x, kiv_uint32 i)
+{
+    ChainIndex **all = std::atomic_ref<ChainIndex **>(head_of(x->slot)->index).load(std::memory_order_acquire);
+    return all ? &all[i] : nullptr;
+}
+
+// The index of slot i's list (null: none), under the list's lock.
+ChainIndex *index_of(kiv_hashtab *x, kiv_uint32 i)
+{
+    ChainIndex **at = index_slot(x, i);
+    ChainIndex *ci = at ? *at : nullptr;
+    return ci == kNoIndex ? nullptr : ci;
+}
+
+[[gnu::cold, gnu::noinline]] kiv_linklist_element *find_indexed(kiv_hashtab *x, kiv_uint32 i, kiv_linklist *l, kiv_symbol *key)
+{
+    if (ChainIndex *ci = index_of(x, i))
+        return index_find(ci, key);
+    return walk_find(l, key);
+}
+
+// The element of key in slot i's list l, under its lock (a short list is
+// walked: its index, when it has one, answers the same).
+inline kiv_linklist_element *find_locked(kiv_hashtab *x, kiv_uint32 i, kiv_linklist *l, kiv_symbol *key)
+{
+    if (l->count >= g_index_from.load(std::memory_order_relaxed)) [[unlikely]]
+        return find_indexed(x, i, l, key);
+    return walk_find(l, key);
+}
+
+// After e (of key) was appended to slot i's list l, under its lock: the
+// index told, or made once the list is long.
+void index_appended(kiv_hashtab *x, kiv_uint32 i, kiv_linklist *l, kiv_symbol *key, kiv_linklist_element *e)
+{
+    ChainIndex **at = index_slot(x, i);
+    if (at && *at == kNoIndex)
+        return;
+    if (ChainIndex *ci = at ? *at : nullptr) {
+        if (!index_put_new(ci, key, e)) {
+            sysmem_freeptr(ci);
+            *at = kNoIndex;
+            return;
+        }
+        if (ci->filled * 4 >= (kiv_uint32(1) << ci->bits) * 3) {
+            ChainIndex *made = index_build(l, ci->live);
+            sysmem_freeptr(ci);
+            *at = made ? made : kNoIndex;
+        }
+        return;
+    }
+    if (l->count < g_index_from.load(std::memory_order_relaxed))
+        return;
+    if (!at) {
+        auto *all = static_cast<ChainIndex **>(sysmem_newptrclear(kiv_atom_long(x->slots) * kiv_atom_long(sizeof(ChainIndex *))));
+        if (!all)
+            return;
+        ChainIndex **expected = nullptr;
+        if (!std::atomic_ref<ChainIndex **>(head_of(x->slot)->index)
+                 .compare_exchange_strong(expected, all, std::memory_order_acq_rel))
+            sysmem_freeptr(all);
+        at = index_slot(x, i);
+    }
+    ChainIndex *made = index_build(l, kiv_uint32(l->count));
+    *at = made ? made : kNoIndex;
+}
+
+// Before key's element leaves slot i's list, under its lock.
+void index_removing(kiv_hashtab *x, kiv_uint32 i, kiv_symbol *key)
+{
+    if (ChainIndex *ci = index_of(x, i))
+        index_erase(ci, key);
+}
+
+// Forgets slot i's index (its list is being emptied), under the list's lock.
+[[gnu::cold]] void index_drop(kiv_hashtab *x, kiv_uint32 i)
+{
+    ChainIndex **at = index_slot(x, i);
+    if (at && *at && *at != kNoIndex) {
+        sysmem_freeptr(*at);
+        *at = nullptr;
+    }
+}
+
+[[gnu::cold]] void index_free_all(kiv_linklist **slot, kiv_int32 slots)
+{
+    ChainIndex **all = head_of(slot)->index;
+    if (!all)
+        return;
+    for (kiv_int32 i = 0; i < slots; i++)
+        if (all[i] && all[i] != kNoIndex)
+            sysmem_freeptr(all[i]);
+    sysmem_freeptr(all);
+    head_of(slot)->index = nullptr;
 }
 
 bool is_object(void *p)
@@ -226,11 +472,27 @@ kiv_hashtab_entry *entry_new(kiv_symbol *key, void *value, kiv_uint32 flags, kiv
     return en;
 }
 
-// The zeroed slot array (a slab slot when it fits).
+// The zeroed slot array (a slab slot when it fits), after its head.
 kiv_linklist **new_slot_array(kiv_int32 slots)
 {
-    const kiv_atom_long bytes = kiv_atom_long(slots) * kiv_atom_long(sizeof(kiv_linklist *));
-    return static_cast<kiv_linklist **>(kiv_sysmem_alloc_slot(bytes, true));
+    const kiv_atom_long bytes =
+        kiv_atom_long(sizeof(SlotHead)) + kiv_atom_long(slots) * kiv_atom_long(sizeof(kiv_linklist *));
+    auto *head = static_cast<SlotHead *>(kiv_sysmem_alloc_slot(bytes, true));
+    return head ? reinterpret_cast<kiv_linklist **>(head + 1) : nullptr;
+}
+
+void free_slot_array(kiv_linklist **slot)
+{
+    sysmem_freeptr(head_of(slot));
+}
+
+// A list for slot i of the slot array slot, counted in its size.
+kiv_linklist *new_slot_list(kiv_linklist **slot, bool readonly)
+{
+    kiv_linklist *l = make(readonly);
+    if (l)
+        l->tally = &head_of(slot)->size;
+    return l;
 }
 
 // Moves a small table's entries into slot lists, each appended in the order
@@ -246,11 +508,12 @@ bool grow(kiv_hashtab *x)
     if (!slot)
         return false;
     bool made = true;
-    for (kiv_uint32 i = 0; made && i + 1 < x->small; i++) {
-        const SmallEntry &s = x->small_entries[i];
+    for (kiv_uint32 i = 0, n = held_of(x); made && i < n; i++) {
+        const SmallEntry &s = entries_of(x)[i];
         kiv_linklist *&l = slot[slot_of(x, s.key)];
         kiv_hashtab_entry *en = nullptr;
-        if ((l || (l = make(load(x->readonly))) != nullptr) && (en = entry_new(s.key, s.value, s.flags, x)))
+        if ((l || (l = new_slot_list(slot, load(x->readonly))) != nullptr) &&
+            (en = entry_new(s.key, s.value, s.flags, x)))
             made = append_locked(l, en) != nullptr;
         else
             made = false;
@@ -267,7 +530,7 @@ bool grow(kiv_hashtab *x)
                 object_free(l);
             }
         }
-        sysmem_freeptr(slot);
+        free_slot_array(slot);
         return false;
     }
     std::atomic_ref<kiv_linklist **>(x->slot).store(slot, std::memory_order_release);
@@ -289,25 +552,26 @@ kiv_linklist **slots_of(kiv_hashtab *x)
 void free_small(kiv_hashtab *x)
 {
     for (;;) {
-        SmallEntry gone[kSmall];
+        SmallEntry gone[kMaxRoom];
         kiv_uint32 n = 0;
         {
             SmallGuard g(x);
-            const kiv_uint32 held = x->small - 1;
+            const kiv_uint32 held = held_of(x);
             if (held == 0)
                 break;
+            SmallEntry *e = entries_of(x);
             kiv_uint32 first = UINT32_MAX;
             for (kiv_uint32 i = 0; i < held; i++)
-                first = std::min(first, slot_of(x, x->small_entries[i].key));
+                first = std::min(first, slot_of(x, e[i].key));
             kiv_uint32 kept = 0;
             for (kiv_uint32 i = 0; i < held; i++) {
-                const SmallEntry &s = x->small_entries[i];
+                const SmallEntry s = e[i];
                 if (slot_of(x, s.key) == first)
                     gone[n++] = s;
                 else
-                    x->small_entries[kept++] = s;
+                    e[kept++] = s;
             }
-            store<kiv_uint32>(x->small, kept + 1);
+            set_held(x, kept);
         }
         const kiv_uint32 table_flags = x->flags;
         for (kiv_uint32 i = 0; i < n; i++)
@@ -405,10 +669,10 @@ bool store_small(kiv_hashtab *x, kiv_symbol *key, void *value, kiv_uint32 flags,
             return false;
         if (SmallEntry *en = small_find(x, key)) {
             sent_flags = write_found(x, en, value, flags, mode, r);
-        } else if (x->small - 1 < kSmall) {
+        } else if (const kiv_uint32 held = held_of(x); held < room_of(x)) {
             sent_flags = mode == StoreMode::safe ? 0 : flags;
-            x->small_entries[x->small - 1] = SmallEntry{key, value, sent_flags};
-            store<kiv_uint32>(x->small, x->small + 1);
+            entries_of(x)[held] = SmallEntry{key, value, sent_flags};
+            set_held(x, held + 1);
         } else {
             return false;
         }
@@ -431,25 +695,28 @@ kiv_err store_imp(kiv_hashtab *x, kiv_symbol *key, void *value, kiv_uint32 flags
     kiv_linklist *l = slot_list(x, key, true);
     if (!l)
         return KIV_ERR_OUT_OF_MEM;
+    const kiv_uint32 at = slot_of(x, key);
     forget_for(x, key);
     kiv_hashtab_entry *fresh = nullptr;
     kiv_uint32 sent_flags = 0;
     Replaced r;
     for (;;) {
         Guard g(l, true);
-        kiv_linklist_element *e = dup ? nullptr : find_locked(l, key);
+        kiv_linklist_element *e = dup ? nullptr : find_locked(x, at, l, key);
         if (e) {
             sent_flags = write_found(x, entry_of(e), value, flags, mode, r);
             restamp(x);
             break;
         }
         if (fresh) {
-            if (!append_locked(l, fresh)) {
+            kiv_linklist_element *added = append_locked(l, fresh);
+            if (!added) {
                 g.release();
                 fresh->value = nullptr;
                 object_free(fresh);
                 return KIV_ERR_OUT_OF_MEM;
             }
+            index_appended(x, at, l, key, added);
             restamp(x);
             sent_flags = fresh->flags;
             fresh = nullptr;
@@ -468,9 +735,47 @@ kiv_err store_imp(kiv_hashtab *x, kiv_symbol *key, void *value, kiv_uint32 flags
     return store_done(x, key, r, sent_flags);
 }
 
+// remove_imp in a small table's own entries, the others keeping their order
+// (so that moving them later makes the lists the stores would have left);
+// false when the table is no longer small.
+bool remove_small(kiv_hashtab *x, kiv_symbol *key, bool keep, kiv_err *err)
+{
+    void *gone = nullptr;
+    kiv_uint32 flags = 0, sent = 0;
+    forget_for(x, key);
+    {
+        SmallGuard g(x);
+        if (!x->small)
+            return false;
+        SmallEntry *en = small_find(x, key);
+        if (!en) {
+            *err = KIV_ERR_GENERIC;
+            return true;
+        }
+        flags = x->flags | en->flags;
+        // A kept value stays with its owner; a memory block still goes.
+        gone = keep || ((flags & kKeep) && !(flags & KIV_HT_SYSMEM)) ? nullptr : en->value;
+        sent = en->flags;
+        const kiv_uint32 held = held_of(x);
+        std::copy(en + 1, entries_of(x) + held, en);
+        set_held(x, held - 1);
+        restamp(x);
+    }
+    // as the entry object's free would, after the notice
+    notify(x, sent, csym_entry_free(), key);
+    release_value(gone, flags);
+    *err = 0;
+    return true;
+}
+
 // Removes key's entry; keep clears its value first so it is never released.
 kiv_err remove_imp(kiv_hashtab *x, kiv_symbol *key, bool keep)
 {
+    if (x && is_small(x) && (load(x->flags) & kiv::ht::kStaysSmall)) {
+        kiv_err err = 0;
+        if (remove_small(x, key, keep, &err))
+            return err;
+    }
     if (!x || !slots_of(x))
         return KIV_ERR_GENERIC;
     kiv_linklist *l = slot_list(x, key, false);
@@ -480,7 +785,8 @@ kiv_err remove_imp(kiv_hashtab *x, kiv_symbol *key, bool keep)
     Reclaim r; // the entry object is freed after the notification
     {
         Guard g(l, true);
-        kiv_linklist_element *e = find_locked(l, key);
+        const kiv_uint32 at = slot_of(x, key);
+        kiv_linklist_element *e = find_locked(x, at, l, key);
         if (!e)
             return KIV_ERR_GENERIC;
         kiv_hashtab_entry *en = entry_of(e);
@@ -489,6 +795,7 @@ kiv_err remove_imp(kiv_hashtab *x, kiv_symbol *key, bool keep)
         if (keep || ((flags & kKeep) && !(flags & KIV_HT_SYSMEM)))
             en->value = nullptr;
         kiv_uint32 sent = en->flags;
+        index_removing(x, at, key);
         remove_locked(l, e, false, r);
         restamp(x);
         g.release();
@@ -534,7 +841,8 @@ void hashtab_free(kiv_hashtab *x)
                 freeobject(l);
             }
         }
-        sysmem_freeptr(x->slot);
+        index_free_all(x->slot, x->slots);
+        free_slot_array(x->slot);
         x->slot = nullptr;
     }
     notify(x, 0, csym_free(), nullptr);
@@ -597,6 +905,11 @@ extern "C" KIV_EXPORT kiv_hashtab *hashtab_new(kiv_int32 slots)
     return table_new(slots, false);
 }
 
+extern "C" KIV_EXPORT void kiv_hashtab_index_from(kiv_int32 entries)
+{
+    g_index_from.store(entries > 0 ? entries : kIndexFrom, std::memory_order_relaxed);
+}
+
 extern "C" KIV_EXPORT kiv_hashtab *kiv_hashtab_new_small(kiv_int32 slots)
 {
     return table_new(slots, true);
@@ -605,6 +918,15 @@ extern "C" KIV_EXPORT kiv_hashtab *kiv_hashtab_new_small(kiv_int32 slots)
 kiv_hashtab *kiv::ht::new_small_with(kiv_int32 slots, size_t extra)
 {
     return table_new(slots, true, extra);
+}
+
+extern "C" KIV_EXPORT [[gnu::cold]] kiv_hashtab *kiv_hashtab_new_small_room(kiv_int32 slots, kiv_uint32 room)
+{
+    room = std::clamp(room, kSmall, kMaxRoom);
+    kiv_hashtab *x = table_new(slots, true, (room - kSmall) * sizeof(SmallEntry));
+    if (x && room > kSmall)
+        x->small = (room << 16) | 1;
+    return x;
 }
 
 void *hashtab_remembered(kiv_hashtab *x)
@@ -654,8 +976,10 @@ extern "C" KIV_EXPORT kiv_err kiv_hashtab_store_unshared(kiv_hashtab *x, kiv_sym
     kiv_linklist *l = nullptr;
     if (load(x->readonly))
         l = slot_list(x, key, true);
-    else if ((l = make_lock_on_use()))
+    else if ((l = make_lock_on_use())) {
+        l->tally = &head_of(x->slot)->size;
         std::atomic_ref<kiv_linklist *>(x->slot[slot_of(x, key)]).store(l, std::memory_order_release);
+    }
     if (!l)
         return KIV_ERR_OUT_OF_MEM;
     hashtab_remember(x, nullptr);
@@ -732,7 +1056,7 @@ kiv_err take_found(kiv_hashtab *x, kiv_symbol *key, Take take)
     if (!l)
         return KIV_ERR_GENERIC;
     Guard g(l, false);
-    kiv_linklist_element *e = find_locked(l, key);
+    kiv_linklist_element *e = find_locked(x, slot_of(x, key), l, key);
     if (!e)
         return KIV_ERR_GENERIC;
     take(entry_of(e));
@@ -859,11 +1183,22 @@ extern "C" KIV_EXPORT kiv_err hashtab_clear(kiv_hashtab *x)
         return KIV_ERR_GENERIC;
     hashtab_remember(x, nullptr);
     // Emptied, not freed: a lookup on another thread may hold the list.
-    each_slot(x, [x](kiv_linklist *l) {
-        restamp(x);
-        linklist_clear(l);
-        restamp(x);
-    });
+    if (slots_of(x)) {
+        for (kiv_int32 i = 0; i < x->slots; i++) {
+            kiv_linklist *l = slot_load(x, kiv_uint32(i));
+            if (!l)
+                continue;
+            restamp(x);
+            {
+                Reclaim r; // (released after the lock is left)
+                Guard g(l, true);
+                index_drop(x, kiv_uint32(i));
+                clear_locked(l, r);
+                g.release();
+            }
+            restamp(x);
+        }
+    }
     notify(x, 0, csym_free(), nullptr);
     return 0;
 }
@@ -872,6 +1207,22 @@ extern "C" KIV_EXPORT kiv_err hashtab_chuck(kiv_hashtab *x)
 {
     if (!x)
         return KIV_ERR_GENERIC;
+    if (is_small(x)) {
+        bool small = false;
+        {
+            SmallGuard g(x);
+            if ((small = x->small != 0)) { // (the values let go in place: the free releases none)
+                for (kiv_uint32 i = 0, n = held_of(x); i < n; i++)
+                    entries_of(x)[i].value = nullptr;
+                restamp(x);
+            }
+        }
+        if (small) {
+            notify(x, 0, csym_free(), nullptr);
+            freeobject(x);
+            return 0;
+        }
+    }
     each_slot(x, [x](kiv_linklist *l) {
         Guard g(l, true);
         for (kiv_linklist_element *e = l->head; e; e = e->next)
@@ -891,11 +1242,12 @@ extern "C" KIV_EXPORT kiv_atom_long hashtab_getsize(kiv_hashtab *x)
     if (x && is_small(x)) {
         SmallGuard g(x);
         if (x->small)
-            return kiv_atom_long(x->small - 1);
+            return kiv_atom_long(held_of(x));
     }
-    kiv_atom_long n = 0;
-    each_slot(x, [&](kiv_linklist *l) { n += linklist_getsize(l); });
-    return n;
+    // (the lists keep their sum in the slot array's head)
+    if (!x || !x->slot)
+        return 0;
+    return std::atomic_ref<kiv_atom_long>(head_of(x->slot)->size).load(std::memory_order_relaxed);
 }
 
 extern "C" KIV_EXPORT kiv_err hashtab_getkeys(kiv_hashtab *x, kiv_atom_long *count, kiv_symbol ***keys)
@@ -1040,7 +1392,71 @@ extern "C" KIV_EXPORT kiv_err hashtab_findfirst(kiv_hashtab *x, void **value, ki
 
 extern "C" KIV_EXPORT kiv_linklist *hashtab_tolinklist(kiv_hashtab *x, kiv_linklist *list)
 {
+    if (x && is_small(x) && (load(x->flags) & kiv::ht::kStaysSmall)) {
+        // a small table's values in the order a walk of its slot lists gives
+        SmallEntry held[kMaxRoom];
+        kiv_uint32 n = 0;
+        bool small = false;
+        {
+            SmallGuard g(x);
+            if ((small = x->small != 0)) {
+                n = held_of(x);
+                std::copy(entries_of(x), entries_of(x) + n, held);
+            }
+        }
+        if (small) {
+            std::stable_sort(held, held + n, [x](const SmallEntry &a, const SmallEntry &b) {
+                return slot_of(x, a.key) < slot_of(x, b.key);
+            });
+            for (kiv_uint32 i = 0; i < n; i++) {
+                if (!list) {
+                    list = linklist_new();
+                    if (!list)
+                        break;
+                    linklist_flags(list, KIV_LL_NOFREE);
+                }
+                linklist_append(list, held[i].value);
+            }
+            return list;
+        }
+    }
     return collect(x, list, true);
+}
+
+kiv_linklist **kiv::ht::slot_lists(kiv_hashtab *x)
+{
+    return x ? slots_of(x) : nullptr;
+}
+
+[[gnu::cold]] kiv_int32 kiv::ht::first_value(kiv_hashtab *x, void **value)
+{
+    *value = nullptr;
+    if (!x)
+        return -1;
+    if (is_small(x)) {
+        SmallGuard g(x);
+        if (x->small) {
+            kiv_int32 at = -1;
+            const SmallEntry *e = entries_of(x);
+            for (kiv_uint32 i = 0, n = held_of(x); i < n; i++) {
+                const kiv_int32 s = kiv_int32(slot_of(x, e[i].key));
+                if (at < 0 || s < at) {
+                    at = s;
+                    *value = e[i].value;
+                }
+            }
+            return at;
+        }
+    }
+    if (!x->slot)
+        return -1;
+    for (kiv_int32 i = 0; i < x->slots; i++)
+        if (kiv_linklist *l = slot_load(x, kiv_uint32(i)))
+            if (void *e = linklist_getindex(l, 0)) {
+                *value = static_cast<kiv_hashtab_entry *>(e)->value;
+                return i;
+            }
+    return -1;
 }
 
 extern "C" KIV_EXPORT void hashtab_print(kiv_hashtab *x)
@@ -1094,7 +1510,7 @@ extern "C" KIV_EXPORT kiv_err hashtab_keyflags(kiv_hashtab *x, kiv_symbol *key, 
     if (!l)
         return KIV_ERR_GENERIC;
     Guard g(l, true);
-    kiv_linklist_element *e = find_locked(l, key);
+    kiv_linklist_element *e = find_locked(x, slot_of(x, key), l, key);
     if (!e)
         return KIV_ERR_GENERIC;
     kiv_uint32 f = static_cast<kiv_uint32>(flags);

@@ -8,6 +8,10 @@ KIV_BEGIN_DECLS
 // hashtab_new for a table that usually holds a few entries (see small in the
 // record): every exported call answers as it would on hashtab_new's table.
 KIV_EXPORT kiv_hashtab *kiv_hashtab_new_small(kiv_int32 slots);
+// Test hook: slot lists made long from now on are indexed from this many
+// entries on (0: the usual count; a huge one: never), so that tables with
+// and without indexes can be compared.
+KIV_EXPORT void kiv_hashtab_index_from(kiv_int32 entries);
 KIV_END_DECLS
 
 namespace kiv::ht {

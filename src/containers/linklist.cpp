@@ -129,6 +129,7 @@ kiv_linklist *alloc_list(int kind, bool readonly)
     x->pending = 0;
     x->lockkind = kind == 1 ? 1 : 0;
     x->graveyard = nullptr;
+    x->tally = nullptr;
     if (!readonly || x->lockkind == 1)
         lock_init(x);
     return x;
@@ -138,6 +139,14 @@ kiv_linklist *alloc_list(int kind, bool readonly)
 void count_add(kiv_linklist *x, int d)
 {
     std::atomic_ref<kiv_int32>(x->count).fetch_add(d, std::memory_order_relaxed);
+    if (x->tally)
+        std::atomic_ref<kiv_atom_long>(*x->tally).fetch_add(d, std::memory_order_relaxed);
+}
+
+// Empties the count (under the write lock).
+void count_clear(kiv_linklist *x)
+{
+    count_add(x, -x->count);
 }
 
 // Links e at the end; under the write lock.
@@ -494,12 +503,8 @@ extern "C" KIV_EXPORT kiv_linklist *linklist_new_lockkind(int kind)
     return alloc_list(kind, false);
 }
 
-extern "C" KIV_EXPORT void linklist_clear(kiv_linklist *x)
+void kiv::ll::clear_locked(kiv_linklist *x, Reclaim &r)
 {
-    if (!x)
-        return;
-    Reclaim r;
-    Guard g(x, true);
     kiv_ll_elem *chain = x->head;
     if (!chain)
         return;
@@ -510,7 +515,7 @@ extern "C" KIV_EXPORT void linklist_clear(kiv_linklist *x)
             e->pending = 1;
     }
     x->head = x->tail = nullptr;
-    store<kiv_int32>(x->count, 0);
+    count_clear(x);
     store<kiv_ll_elem *>(x->cache, nullptr);
     store<kiv_ll_elem *>(x->current, nullptr);
     if (walking) {
@@ -528,6 +533,15 @@ extern "C" KIV_EXPORT void linklist_clear(kiv_linklist *x)
             e = n;
         }
     }
+}
+
+extern "C" KIV_EXPORT void linklist_clear(kiv_linklist *x)
+{
+    if (!x)
+        return;
+    Reclaim r;
+    Guard g(x, true);
+    clear_locked(x, r);
     g.release();
 }
 
@@ -565,7 +579,7 @@ bool clear_unwalked(kiv_linklist *x)
                 e->thing = nullptr;
         blocks = (x->flags & KIV_LL_SYSMEM) != 0;
         x->head = x->tail = nullptr;
-        store<kiv_int32>(x->count, 0);
+        count_clear(x);
         store<kiv_ll_elem *>(x->cache, nullptr);
         store<kiv_ll_elem *>(x->current, nullptr);
     }

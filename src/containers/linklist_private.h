@@ -3,7 +3,8 @@
 //
 // Invariants, all under the list's lock:
 // - count is the number of elements between head and tail; elements marked
-//   pending during a walk stay linked and counted until the sweep.
+//   pending during a walk stay linked and counted until the sweep. Every
+//   change of count moves tally (when set) by as much.
 // - A pending element's object is null, so walks and lookups skip it.
 // - cache and current never point at an unlinked element.
 // - depth is the number of walks in progress. An element is unlinked and freed
@@ -33,19 +34,21 @@ struct kiv_linklist_element {
 };
 
 struct kiv_linklist {
+    // (the 32-bit fields in pairs: the record takes 112 bytes)
     kiv_object ob;
     kiv_int32 count;
+    kiv_uint32 readonly;
     kiv_linklist_element *head;
     kiv_linklist_element *tail;
-    kiv_uint32 readonly;
     void *lock; // kiv_critical (kind 0 or 2) or kiv_rwlock (kind 1); null: unlocked, or kind 2 not yet taken
     kiv_linklist_element *cache;
     kiv_uint32 flags;
-    kiv_linklist_element *current;
     kiv_uint32 depth;
+    kiv_linklist_element *current;
     kiv_uint32 pending;
     kiv_uint32 lockkind;
     kiv_linklist_element *graveyard; // chains detached by a clear during a walk
+    kiv_atom_long *tally; // null, or a sum its owner keeps of several lists' counts (moved with count)
 };
 
 namespace kiv::ll {
@@ -146,6 +149,8 @@ kiv_linklist_element *append_locked(kiv_linklist *x, void *obj);
 // Removes e under the write lock the caller holds (see the invariants). With
 // keep the object is never freed. True when e was unlinked.
 bool remove_locked(kiv_linklist *x, kiv_linklist_element *e, bool keep, Reclaim &r);
+// linklist_clear under the write lock the caller holds: what goes is handed to r.
+void clear_locked(kiv_linklist *x, Reclaim &r);
 // Frees pending elements once no walk is in progress.
 void sweep(kiv_linklist *x);
 

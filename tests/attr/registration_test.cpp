@@ -10,6 +10,7 @@
 #include "kernel/objects/registration_private.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -307,7 +308,9 @@ TEST_F(Registration, ClientsAreToldInTableOrderWhateverTheirCount)
         int clients;
         int detached; // the one detached before the notices, or -1
     };
-    const Case cases[] = {{1, -1}, {2, -1}, {2, 0}, {3, 1}, {4, -1}, {4, 3}, {5, 2}, {8, -1}, {8, 5}};
+    const Case cases[] = {{1, -1},  {2, -1},   {2, 0},  {3, 1},   {4, -1},
+                          {4, 3},   {5, 2},    {8, -1}, {8, 5},   {400, -1},
+                          {640, 17}, {640, 639}};
     for (const Case &c : cases) {
         SCOPED_TRACE(std::to_string(c.clients) + " clients, detached " + std::to_string(c.detached));
         g_heard.clear();
@@ -343,6 +346,137 @@ TEST_F(Registration, ClientsAreToldInTableOrderWhateverTheirCount)
     }
 }
 
+
+// Attaches, detaches and notices in any order, with few clients (kept in
+// the table itself) and past them: every notice and the freeing tell the
+// clients slot by slot, each slot's in the order attached.
+TEST_F(Registration, AttachesAndDetachesBetweenNoticesKeepTheTableOrder)
+{
+    // >= 0: attach that client, < 0: detach client -n - 1, 99: a notice
+    const std::vector<std::vector<int>> scripts = {
+        {0, 99, 1, 99, -1, 99, 1, 99},
+        {0, 1, 2, 99, -2, 99, 2, 99, -1, -3, 99},
+        {0, 1, 2, 3, -1, 4, 99, -5, 1, 99},
+        {0, 1, 2, 3, 4, 99, -3, -1, 99, 3, 0, 99},
+        {5, 4, 3, 2, 1, 0, -6, -5, -4, -3, 99, 5, 99, -1, -2, 99},
+        {0, 0, 1, -1, -1, 99, 2, 99},
+        {0, 1, -1, 2, -3, 3, -4, 4, 99, -2, -5, 99},
+    };
+    for (size_t n = 0; n < scripts.size(); n++) {
+        SCOPED_TRACE("script " + std::to_string(n));
+        g_heard.clear();
+        Client *a = make(cls_b(), 100);
+        ASSERT_EQ(object_register(S("nobox"), S("regtest_steps"), a), a);
+        std::vector<Client *> clients;
+        for (int i = 0; i < 6; i++)
+            clients.push_back(make(cls_a(), i));
+        std::vector<Client *> attached;
+        auto expect = [&] {
+            std::vector<int> ids;
+            for (uint32_t slot = 0; slot < 13; slot++)
+                for (Client *k : attached)
+                    if (uint32_t(reinterpret_cast<uintptr_t>(k)) % 13 == slot)
+                        ids.push_back(k->id);
+            return ids;
+        };
+        auto told = [&](const char *msg) {
+            std::vector<int> ids;
+            for (const Heard &h : g_heard)
+                if (h.message == msg)
+                    ids.push_back(h.client);
+            g_heard.clear();
+            return ids;
+        };
+        for (int step : scripts[n]) {
+            if (step == 99) {
+                object_notify(a, S("ping"), nullptr);
+                EXPECT_EQ(told("ping"), expect());
+            } else if (step >= 0) {
+                Client *k = clients[size_t(step)];
+                EXPECT_EQ(object_attach(S("nobox"), S("regtest_steps"), k), a);
+                if (std::find(attached.begin(), attached.end(), k) == attached.end())
+                    attached.push_back(k);
+            } else {
+                Client *k = clients[size_t(-step - 1)];
+                EXPECT_EQ(object_detach(S("nobox"), S("regtest_steps"), k), 0);
+                attached.erase(std::remove(attached.begin(), attached.end(), k), attached.end());
+            }
+            EXPECT_EQ((object_obex_getregflags(a) & KIV_OBEX_HASCLIENTS) != 0, !attached.empty());
+        }
+        g_heard.clear();
+        freeobject(a);
+        EXPECT_EQ(told("free"), expect());
+        for (Client *k : clients)
+            freeobject(k);
+    }
+}
+
+// With many clients (long slot lists): detaching and attaching again keeps
+// the table's order, a client attached again goes after its slot's others,
+// and a second attach changes nothing.
+TEST_F(Registration, ManyClientsKeepTheTableOrderThroughDetachesAndAttaches)
+{
+    Client *a = make(cls_b(), 100000);
+    ASSERT_EQ(object_register(S("nobox"), S("regtest_many"), a), a);
+    std::vector<Client *> clients;
+    for (int i = 0; i < 900; i++) {
+        clients.push_back(make(cls_a(), i));
+        ASSERT_EQ(object_attach(S("nobox"), S("regtest_many"), clients.back()), a);
+    }
+    std::vector<Client *> attached = clients; // in the order attached
+    auto slot = [](Client *k) { return uint32_t(reinterpret_cast<uintptr_t>(k)) % 13; };
+    auto expect = [&] {
+        std::vector<int> ids;
+        for (uint32_t s = 0; s < 13; s++)
+            for (Client *k : attached)
+                if (slot(k) == s)
+                    ids.push_back(k->id);
+        return ids;
+    };
+    auto told = [&](const char *msg) {
+        g_heard.clear();
+        object_notify(a, S(msg), nullptr);
+        std::vector<int> ids;
+        for (const Heard &h : g_heard)
+            ids.push_back(h.client);
+        return ids;
+    };
+    EXPECT_EQ(told("ping"), expect());
+    struct Step {
+        int every, from; // clients from, from + every, ...
+        bool attach;
+    } const steps[] = {{3, 0, false}, {3, 0, true}, {2, 1, false}, {5, 0, false}, {2, 1, true}, {7, 3, true}, {1, 0, false}};
+    for (const Step &st : steps) {
+        SCOPED_TRACE(std::to_string(st.every) + " from " + std::to_string(st.from) + (st.attach ? " attach" : " detach"));
+        for (size_t i = size_t(st.from); i < clients.size(); i += size_t(st.every)) {
+            Client *k = clients[i];
+            const auto at = std::find(attached.begin(), attached.end(), k);
+            if (st.attach) {
+                EXPECT_EQ(object_attach(S("nobox"), S("regtest_many"), k), a);
+                if (at == attached.end())
+                    attached.push_back(k);
+            } else {
+                EXPECT_EQ(object_detach(S("nobox"), S("regtest_many"), k), 0);
+                if (at != attached.end())
+                    attached.erase(at);
+            }
+        }
+        EXPECT_EQ(told("ping"), expect());
+        EXPECT_EQ((object_obex_getregflags(a) & KIV_OBEX_HASCLIENTS) != 0, !attached.empty());
+    }
+    for (size_t i = 0; i < 200; i++)
+        object_attach(S("nobox"), S("regtest_many"), clients[i]);
+    attached.assign(clients.begin(), clients.begin() + 200);
+    g_heard.clear();
+    freeobject(a);
+    std::vector<int> freed;
+    for (const Heard &h : g_heard)
+        if (h.message == "free")
+            freed.push_back(h.client);
+    EXPECT_EQ(freed, expect());
+    for (Client *k : clients)
+        freeobject(k);
+}
 // A client detached or attached by one being told is told as the walk of the
 // slot lists would tell it: one detached later in the walk is not, one
 // attached in a slot the walk has still to reach (or its own) is; later
@@ -385,8 +519,12 @@ TEST_F(Registration, ClientsChangedDuringANoticeAreToldAsTheWalkReachesThem)
             g_attach_by = first;
             g_attach_who = added;
             after.push_back(added);
+            // the walk goes on from the successor it fetched before telling
+            // first: in first's own slot the newcomer (appended there) is
+            // reached only when first was not that slot's last
+            const bool first_was_last = order.size() < 2 || slot(order[1]) != slot(first);
             for (Client *k : in_order(after))
-                if (k != added || slot(added) >= slot(first))
+                if (k != added || slot(added) > slot(first) || (slot(added) == slot(first) && !first_was_last))
                     ping.push_back(k);
         } else {
             Client *gone = c.change == detach_self ? first : order.back();
@@ -719,6 +857,23 @@ TEST_F(Registration, UniqueNamesHaveTheirShape)
         EXPECT_EQ(u->name[0], 'u');
     }
     EXPECT_NE(symbol_unique(), symbol_unique());
+    // fresh names (the pool never holds more than 10000 between tests): three
+    // random digits, then the counter, one more each time, in at least six
+    long long last = -1;
+    for (int i = 0; i < 300; i++) {
+        kiv_symbol *u = symbol_unique();
+        const std::string t = u->name;
+        ASSERT_GE(t.size(), 10u) << t;
+        EXPECT_EQ(t.find_first_not_of("0123456789", 1), std::string::npos) << t;
+        const long long counter = std::stoll(t.substr(4));
+        char again[64];
+        std::snprintf(again, sizeof again, "u%03d%06lld", std::stoi(t.substr(1, 3)), counter);
+        EXPECT_EQ(t, again);
+        if (last >= 0) {
+            EXPECT_EQ(counter, last + 1) << t;
+        }
+        last = counter;
+    }
 }
 
 TEST_F(Registration, TheOldestWaitingUniqueNameIsReusedPast10000)

@@ -3,6 +3,7 @@
 #include "container_test_util.h"
 
 #include "containers/hashtab_private.h"
+#include "containers/hashtab_walk.h"
 #include "containers/linklist_private.h"
 
 #include <kiv/kiv_console.h>
@@ -809,17 +810,21 @@ TEST_F(Hashtab, ASmallTableAnswersAsAPlainOne)
     freeobject(ordered(0)); // (the class made before anything is counted)
     for (kiv_uint32 table_flags : {kiv_uint32(0), kiv_uint32(KIV_HT_NONOTIFY)})
         for (size_t n = 0; n < scripts.size(); n++) {
-            std::vector<std::string> logs[2];
-            for (int small = 0; small < 2; small++) {
-                SCOPED_TRACE("script " + std::to_string(n) + (small ? " small" : " plain") + " flags " +
-                             std::to_string(table_flags));
+            // plain; small; small keeping its entries through removals and
+            // lists; small with room for 6 and (staying small) for 16
+            const char *const kinds[] = {" plain", " small", " staying small", " room 6", " room 16, staying"};
+            std::vector<std::string> logs[5];
+            for (int small = 0; small < 5; small++) {
+                SCOPED_TRACE("script " + std::to_string(n) + kinds[small] + " flags " + std::to_string(table_flags));
                 std::vector<std::string> &log = logs[small];
                 order_log().clear();
                 const kiv_atom_long blocks = sysmem_blockcount();
                 ctest::NoteRecorder rec;
-                kiv_hashtab *t = small ? kiv_hashtab_new_small(7) : hashtab_new(7);
+                kiv_hashtab *t = small >= 3 ? kiv_hashtab_new_small_room(7, small == 3 ? 6 : 16)
+                                 : small     ? kiv_hashtab_new_small(7)
+                                             : hashtab_new(7);
                 ASSERT_NE(t, nullptr);
-                hashtab_flags(t, table_flags);
+                hashtab_flags(t, table_flags | (small == 2 || small == 4 ? kiv::ht::kStaysSmall : 0));
                 EXPECT_EQ(hashtab_getslotcount(t), 7);
                 std::vector<Ordered *> made;
                 auto value_of = [&](const Step &s) -> void * {
@@ -914,6 +919,8 @@ TEST_F(Hashtab, ASmallTableAnswersAsAPlainOne)
                 log.push_back("blocks left: " + std::to_string(sysmem_blockcount() - blocks));
             }
             EXPECT_EQ(logs[1], logs[0]) << "script " << n << " flags " << table_flags;
+            for (int k = 2; k < 5; k++)
+                EXPECT_EQ(logs[k], logs[0]) << "script " << n << " flags " << table_flags << kinds[k];
             EXPECT_EQ(logs[0].back(), n == 8 ? "blocks left: 1" : "blocks left: 0") << "script " << n; // (bit 1 keeps the entry)
         }
 }
@@ -979,4 +986,183 @@ TEST_F(Hashtab, HoldsAnyAnswersAsLookupsOfEachKey)
         EXPECT_FALSE(kiv_hashtab_holds_any(nullptr, nullptr, 0));
         freeobject(t);
     }
+}
+
+namespace {
+// The sum of the slot lists' counts, read list by list.
+kiv_atom_long slot_list_sum(kiv_hashtab *t)
+{
+    kiv_atom_long n = 0;
+    if (t && t->slot)
+        for (kiv_int32 i = 0; i < t->slots; i++)
+            if (t->slot[i])
+                n += linklist_getsize(t->slot[i]);
+    return n;
+}
+} // namespace
+
+// Long slot lists are indexed: every call answers as the walked lists do,
+// and the size stays the sum of the lists' counts, also while a walk keeps
+// removed entries pending.
+TEST_F(Hashtab, ALongSlotListAnswersAsAWalkedOne)
+{
+    enum Op { put, put_dup, put_safe, look, entry, keyflags, del, chuck, keys, tolist, walk_del, walk_clear, clear };
+    struct Script {
+        unsigned seed;
+        int steps;
+        int keyspan; // keys 1 .. keyspan, in 3 slots
+    } const scripts[] = {{1, 400, 90}, {2, 1500, 300}, {3, 3000, 60}, {4, 2000, 700}, {5, 600, 20}};
+    for (const Script &sc : scripts) {
+        std::vector<std::string> logs[2];
+        for (int indexed = 0; indexed < 2; indexed++) {
+            SCOPED_TRACE("seed " + std::to_string(sc.seed) + (indexed ? " indexed" : " walked"));
+            kiv_hashtab_index_from(indexed ? 2 : 0x7fffffff);
+            kiv_hashtab *t = hashtab_new(3);
+            ASSERT_NE(t, nullptr);
+            hashtab_flags(t, KIV_HT_NOTOBJ);
+            std::vector<std::string> &log = logs[indexed];
+            unsigned r = sc.seed;
+            auto next = [&r](int n) {
+                r = r * 1103515245u + 12345u;
+                return int((r >> 8) % unsigned(n));
+            };
+            struct Walk {
+                kiv_hashtab *t;
+                std::vector<intptr_t> gone; // removed when the walk meets a key past them
+                bool clear;
+                std::vector<std::string> *log;
+            };
+            auto walker = [](void *o, void *a) -> kiv_atom_long {
+                auto *w = static_cast<Walk *>(a);
+                auto *en = static_cast<kiv_hashtab_entry *>(o);
+                std::string line = "  at " + std::to_string(reinterpret_cast<intptr_t>(en->key));
+                if (w->clear) {
+                    hashtab_clear(w->t);
+                    w->clear = false;
+                } else {
+                    for (intptr_t k : w->gone)
+                        line += " " + std::to_string(hashtab_delete(w->t, K(k)));
+                    w->gone.clear();
+                }
+                line += " size " + std::to_string(hashtab_getsize(w->t));
+                EXPECT_EQ(hashtab_getsize(w->t), slot_list_sum(w->t));
+                w->log->push_back(line);
+                return 0;
+            };
+            for (int i = 0; i < sc.steps; i++) {
+                const Op op = Op(i < sc.steps / 3 ? (next(4) ? int(put) : next(13)) : next(13));
+                const intptr_t k = 1 + next(sc.keyspan);
+                std::string line = std::to_string(int(op)) + " " + std::to_string(k) + ":";
+                switch (op) {
+                case put: line += std::to_string(hashtab_storelong(t, K(k), k * 10 + i)); break;
+                case put_dup:
+                    line += std::to_string(hashtab_storeflags(t, K(k), V(k), KIV_HT_NOTOBJ | KIV_HT_ADDDUP));
+                    break;
+                case put_safe: line += std::to_string(hashtab_store_safe(t, K(k), V(k + 1))); break;
+                case look: {
+                    void *v = nullptr;
+                    kiv_uint32 f = 0;
+                    line += std::to_string(hashtab_lookupflags(t, K(k), &v, &f)) + " " +
+                            std::to_string(reinterpret_cast<intptr_t>(v)) + " " + std::to_string(f);
+                    break;
+                }
+                case entry: {
+                    kiv_hashtab_entry *en = nullptr;
+                    line += std::to_string(hashtab_lookupentry(t, K(k), &en));
+                    if (en)
+                        line += " " + std::to_string(reinterpret_cast<intptr_t>(en->key)) + " " +
+                                std::to_string(reinterpret_cast<intptr_t>(en->value));
+                    break;
+                }
+                case keyflags:
+                    line += std::to_string(hashtab_keyflags(t, K(k), KIV_HT_NOTOBJ)) + " " +
+                            std::to_string(hashtab_getkeyflags(t, K(k)));
+                    break;
+                case del: line += std::to_string(hashtab_delete(t, K(k))); break;
+                case chuck: line += std::to_string(hashtab_chuckkey(t, K(k))); break;
+                case keys: {
+                    kiv_atom_long count = 0;
+                    kiv_symbol **ks = nullptr;
+                    hashtab_getkeys(t, &count, &ks);
+                    for (kiv_atom_long j = 0; j < count; j++)
+                        line += " " + std::to_string(reinterpret_cast<intptr_t>(ks[j]));
+                    sysmem_freeptr(ks);
+                    break;
+                }
+                case tolist: {
+                    kiv_linklist *l = hashtab_tolinklist(t, nullptr);
+                    for (kiv_atom_long j = 0, n = l ? linklist_getsize(l) : 0; j < n; j++)
+                        line += " " + std::to_string(reinterpret_cast<intptr_t>(linklist_getindex(l, j)));
+                    if (l)
+                        linklist_chuck(l);
+                    break;
+                }
+                case walk_del:
+                case walk_clear: {
+                    Walk w{t, {}, op == walk_clear && next(3) == 0, &log};
+                    for (int j = 0; j < 3; j++)
+                        w.gone.push_back(1 + next(sc.keyspan));
+                    log.push_back(line);
+                    line = "  after";
+                    hashtab_funall(t, walker, &w);
+                    break;
+                }
+                case clear:
+                    if (next(4) == 0)
+                        line += std::to_string(hashtab_clear(t));
+                    break;
+                }
+                line += " size " + std::to_string(hashtab_getsize(t));
+                EXPECT_EQ(hashtab_getsize(t), slot_list_sum(t)) << line;
+                log.push_back(line);
+            }
+            freeobject(t);
+        }
+        kiv_hashtab_index_from(0);
+        ASSERT_EQ(logs[0].size(), logs[1].size());
+        for (size_t i = 0; i < logs[0].size(); i++)
+            ASSERT_EQ(logs[1][i], logs[0][i]) << "seed " << sc.seed << " line " << i;
+    }
+}
+
+// The size kept through every kind of change, against the lists' own counts.
+TEST_F(Hashtab, TheSizeIsTheSumOfTheSlotListsThroughEveryChange)
+{
+    for (int small = 0; small < 2; small++) {
+        kiv_hashtab *t = small ? kiv_hashtab_new_small(5) : hashtab_new(5);
+        ASSERT_NE(t, nullptr);
+        hashtab_flags(t, KIV_HT_NOTOBJ);
+        auto check = [&](const char *what, kiv_atom_long expected) {
+            SCOPED_TRACE(std::string(small ? "small " : "plain ") + what);
+            EXPECT_EQ(hashtab_getsize(t), expected);
+            if (t->slot) {
+                EXPECT_EQ(hashtab_getsize(t), slot_list_sum(t));
+            }
+        };
+        check("empty", 0);
+        hashtab_storelong(t, K(1), 1);
+        hashtab_storelong(t, K(1), 2);
+        check("one key stored twice", 1);
+        for (intptr_t k = 2; k <= 12; k++)
+            hashtab_storelong(t, K(k), k);
+        check("twelve keys", 12);
+        hashtab_storeflags(t, K(3), V(3), KIV_HT_NOTOBJ | KIV_HT_ADDDUP);
+        check("a duplicate", 13);
+        hashtab_delete(t, K(3));
+        check("the first of the two gone", 12);
+        hashtab_chuckkey(t, K(4));
+        hashtab_delete(t, K(99));
+        check("a chucked key and an absent one", 11);
+        kiv_hashtab_store_unshared(t, K(13), V(13), KIV_HT_NOTOBJ);
+        check("an unshared store", 12);
+        hashtab_clear(t);
+        check("cleared", 0);
+        hashtab_storelong(t, K(20), 20);
+        check("a key after the clear", 1);
+        hashtab_readonly(t, 1);
+        hashtab_storelong(t, K(21), 21);
+        check("read-only", 2);
+        freeobject(t);
+    }
+    EXPECT_EQ(hashtab_getsize(nullptr), 0);
 }

@@ -23,6 +23,7 @@
 #include "kernel/objects/obex_private.h"
 #include "kernel/objects/objlive.h"
 #include "kernel/objects/pending.h"
+#include "containers/hashtab_walk.h"
 
 #include <cstdarg>
 #include <cstring>
@@ -787,6 +788,9 @@ extern "C" KIV_EXPORT kiv_err object_attr_attr_setvalueof(void *x, kiv_symbol *a
 
 // ---- states ----
 
+// A disabled-state table holds this many states before it takes slot lists.
+constexpr kiv_uint32 kDisabledRoom = 16;
+
 extern "C" KIV_EXPORT kiv_err object_attr_setdisabled(void *x, kiv_symbol *name, kiv_atom_long state)
 {
     void *a = object_attr_get(x, name);
@@ -794,7 +798,8 @@ extern "C" KIV_EXPORT kiv_err object_attr_setdisabled(void *x, kiv_symbol *name,
         return KIV_ERR_GENERIC;
     void *t = nullptr;
     if (object_obex_lookup(x, osy().disabledattrs, &t) != 0 || !t) {
-        t = hashtab_new(3);
+        // (3 slots; the states of a parameter's settings fit in the table's own block)
+        t = kiv_hashtab_new_small_room(3, kDisabledRoom);
         if (!t)
             return KIV_ERR_GENERIC;
         hashtab_flags(static_cast<kiv_hashtab *>(t), KIV_HT_NOTOBJ | KIV_HT_NONOTIFY);

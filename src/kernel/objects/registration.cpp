@@ -15,7 +15,7 @@
 #include <kiv/kiv_sysmem.h>
 #include <kiv/kiv_systhread.h>
 
-#include "containers/hashtab_record.h"
+#include "containers/hashtab_walk.h"
 #include "kernel/symbols/kernel_syms.h"
 #include "kernel/objects/objlive.h"
 #include "kernel/scheduler/sched_private.h"
@@ -177,6 +177,16 @@ RegObject *reg_object_new(void *obj, kiv_symbol *name)
     return r;
 }
 
+// A clients table: 13 slots, its first few clients kept in the table itself
+// until a walk of its lists (a notice to several) or a fifth client.
+kiv_hashtab *clients_table()
+{
+    kiv_hashtab *t = kiv::ht::new_small_with(13, 0);
+    if (t)
+        hashtab_flags(t, KIV_HT_NOTOBJ | KIV_HT_NONOTIFY | kiv::ht::kStaysSmall);
+    return t;
+}
+
 // Sets rec's single client after a change of its clients table (under the
 // registration lock).
 void single_refresh(RegObject *rec)
@@ -184,14 +194,8 @@ void single_refresh(RegObject *rec)
     void *one = nullptr;
     kiv_int32 at = -1;
     kiv_hashtab *t = rec->clients;
-    if (t && t->slot && hashtab_getsize(t) == 1) {
-        for (kiv_int32 i = 0; i < t->slots && at < 0; i++)
-            if (kiv_linklist *l = t->slot[i])
-                if (void *e = linklist_getindex(l, 0)) {
-                    one = static_cast<kiv_hashtab_entry *>(e)->value;
-                    at = i;
-                }
-    }
+    if (t && hashtab_getsize(t) == 1)
+        at = kiv::ht::first_value(t, &one);
     std::atomic_ref<void *>(rec->singlemute).store(nullptr, std::memory_order_relaxed);
     std::atomic_ref<kiv_int32>(rec->singleslot).store(at, std::memory_order_relaxed);
     std::atomic_ref<void *>(rec->single).store(at < 0 ? nullptr : one, std::memory_order_release);
@@ -579,7 +583,24 @@ extern "C" KIV_EXPORT kiv_symbol *symbol_unique(void)
     kiv_atom_long n = g_unique_counter.fetch_add(1) + 1;
     kiv_int32 r = random_shuffled_next();
     char text[64];
-    std::snprintf(text, sizeof text, "u%03d%06lld", int(r % 1000), static_cast<long long>(n));
+    if (r < 0 || n < 0) {
+        std::snprintf(text, sizeof text, "u%03d%06lld", int(r % 1000), static_cast<long long>(n));
+        return gensym(text);
+    }
+    // "u%03d%06lld" of r % 1000 and n, written digit by digit
+    char digits[24];
+    int nd = 0;
+    for (unsigned long long v = static_cast<unsigned long long>(n); v || nd < 6; v /= 10)
+        digits[nd++] = char('0' + v % 10);
+    const int three = int(r % 1000);
+    char *out = text;
+    *out++ = 'u';
+    *out++ = char('0' + three / 100);
+    *out++ = char('0' + three / 10 % 10);
+    *out++ = char('0' + three % 10);
+    while (nd)
+        *out++ = digits[--nd];
+    *out = 0;
     return gensym(text);
 }
 
@@ -642,8 +663,21 @@ extern "C" KIV_EXPORT void *object_findregistered(kiv_symbol *ns, kiv_symbol *na
     return r ? r->object : nullptr;
 }
 
+namespace {
+RegObject *record_of_live(void *obj);
+} // namespace
+
 extern "C" KIV_EXPORT kiv_err object_findregisteredbyptr(kiv_symbol **ns, kiv_symbol **name, void *x)
 {
+    // a live registered object's info record names the pair its map entry holds
+    if (record_of_live(x)) {
+        kiv_obex_info *info = info_of_live(x);
+        if (ns)
+            *ns = info->regnamespace;
+        if (name)
+            *name = info->regname;
+        return 0;
+    }
     kiv_hashtab *map = g_pmap.load(std::memory_order_acquire);
     void *v = nullptr;
     if (!x || !map || hashtab_lookup(map, ptrkey(x), &v) != 0 || !v)
@@ -765,11 +799,15 @@ extern "C" KIV_EXPORT void *object_register(kiv_symbol *ns, kiv_symbol *name, vo
         if (!rec)
             return nullptr;
         hashtab_store(table, name, rec);
-        obex_info_setregistered(x, 1);
-        static_cast<RegObject *>(rec)->object = x;
-        if (kiv_obex_info *i2 = obex_info_get(x))
-            i2->reg = rec;
-        obex_info_setregname(x, ns, name);
+        // (reg_object_new found the info record and stored rec in it)
+        kiv_obex_info *made = obex_info_get(x);
+        rec->object = x;
+        if (made) {
+            made->flags |= KIV_OBEX_REGISTERED;
+            made->reg = rec;
+            made->regnamespace = ns;
+            made->regname = name;
+        }
         RegPmap *pm = reg_object_pmap_new(x, ns, name);
         if (pm)
             hashtab_store(g_pmap.load(), ptrkey(x), pm);
@@ -777,7 +815,8 @@ extern "C" KIV_EXPORT void *object_register(kiv_symbol *ns, kiv_symbol *name, vo
             error("object_register: could not create pointer map object for %s", nm(name));
     }
     std::vector<RegSubscriber *> waiting;
-    {
+    // (a pair nobody subscribed to needs no look under the lock)
+    if (reg_object_subscription_find(ns, name)) {
         RegLock lock;
         if (RegSubscriptionEntry *e = reg_object_subscription_find(ns, name); e && e->subscribers) {
             kiv_linklist *l = hashtab_tolinklist(e->subscribers, nullptr);
@@ -886,11 +925,11 @@ extern "C" KIV_EXPORT kiv_symbol *object_register_unique(kiv_symbol *ns, kiv_sym
 
 // ---- attaching ----
 
-extern "C" KIV_EXPORT void *object_attach(kiv_symbol *ns, kiv_symbol *name, void *client)
+namespace {
+
+// object_attach once the registration record is found.
+void *attach_record(RegObject *rec, void *client)
 {
-    auto *rec = static_cast<RegObject *>(object_findregistered_imp(ns, name));
-    if (!rec || !client)
-        return nullptr;
     void *obj = rec->object;
     if (client == obj) {
         if (kiv_obex_info *info = obex_info_get(obj))
@@ -900,7 +939,7 @@ extern "C" KIV_EXPORT void *object_attach(kiv_symbol *ns, kiv_symbol *name, void
     obex_info_setclientsflag(obj, 1);
     RegLock lock;
     if (!rec->clients)
-        rec->clients = plain_table(13, KIV_HT_NOTOBJ);
+        rec->clients = clients_table();
     if (!rec->clients)
         return obj;
     void *v = nullptr;
@@ -915,11 +954,9 @@ extern "C" KIV_EXPORT void *object_attach(kiv_symbol *ns, kiv_symbol *name, void
     return obj;
 }
 
-extern "C" KIV_EXPORT kiv_err object_detach(kiv_symbol *ns, kiv_symbol *name, void *client)
+// object_detach once the registration record is found.
+kiv_err detach_record(RegObject *rec, void *client)
 {
-    auto *rec = static_cast<RegObject *>(object_findregistered_imp(ns, name));
-    if (!rec || !client)
-        return KIV_ERR_GENERIC;
     void *obj = rec->object;
     if (client == obj) {
         if (kiv_obex_info *info = obex_info_get(obj))
@@ -946,8 +983,45 @@ extern "C" KIV_EXPORT kiv_err object_detach(kiv_symbol *ns, kiv_symbol *name, vo
     return 0;
 }
 
+// The registration record of a live registered object, as its name would find
+// it (the info record names the same registration); null when obj is not live
+// or not registered.
+RegObject *record_of_live(void *obj)
+{
+    if (!obj || !objlive_valid(obj))
+        return nullptr;
+    kiv_obex_info *info = info_of_live(obj);
+    if (!info || !(info->flags & KIV_OBEX_REGISTERED) || !info->reg || !info->regname)
+        return nullptr;
+    auto *rec = static_cast<RegObject *>(info->reg);
+    return rec->object == obj ? rec : nullptr;
+}
+
+} // namespace
+
+extern "C" KIV_EXPORT void *object_attach(kiv_symbol *ns, kiv_symbol *name, void *client)
+{
+    auto *rec = static_cast<RegObject *>(object_findregistered_imp(ns, name));
+    if (!rec || !client)
+        return nullptr;
+    return attach_record(rec, client);
+}
+
+extern "C" KIV_EXPORT kiv_err object_detach(kiv_symbol *ns, kiv_symbol *name, void *client)
+{
+    auto *rec = static_cast<RegObject *>(object_findregistered_imp(ns, name));
+    if (!rec || !client)
+        return KIV_ERR_GENERIC;
+    return detach_record(rec, client);
+}
+
 extern "C" KIV_EXPORT kiv_err object_attach_byptr(void *client, void *registered)
 {
+    if (RegObject *rec = record_of_live(registered)) {
+        if (client)
+            attach_record(rec, client);
+        return 0;
+    }
     kiv_symbol *ns = nullptr, *name = nullptr;
     if (object_findregisteredbyptr(&ns, &name, registered) != 0) {
         error("object_attach_byptr: %s is not registered. trying to attach %s", nm(object_classname(registered)),
@@ -960,18 +1034,34 @@ extern "C" KIV_EXPORT kiv_err object_attach_byptr(void *client, void *registered
 
 extern "C" KIV_EXPORT kiv_err object_attach_byptr_register(void *client, void *registered, kiv_symbol *ns)
 {
-    kiv_symbol *rns = nullptr, *name = nullptr;
-    if (object_findregisteredbyptr(&rns, &name, registered) != 0) {
-        object_register(ns, symbol_unique(), registered);
-        if (object_findregisteredbyptr(&rns, &name, registered) != 0)
+    RegObject *rec = record_of_live(registered);
+    if (!rec) {
+        kiv_symbol *rns = nullptr, *name = nullptr;
+        if (object_findregisteredbyptr(&rns, &name, registered) != 0) {
+            object_register(ns, symbol_unique(), registered);
+            if (!(rec = record_of_live(registered))) {
+                if (object_findregisteredbyptr(&rns, &name, registered) != 0)
+                    return 0;
+                object_attach(rns, name, client);
+                return 0;
+            }
+        } else {
+            object_attach(rns, name, client);
             return 0;
+        }
     }
-    object_attach(rns, name, client);
+    if (client)
+        attach_record(rec, client);
     return 0;
 }
 
 extern "C" KIV_EXPORT kiv_err object_detach_byptr(void *client, void *registered)
 {
+    if (RegObject *rec = record_of_live(registered)) {
+        if (client)
+            detach_record(rec, client);
+        return 0;
+    }
     kiv_symbol *ns = nullptr, *name = nullptr;
     if (object_findregisteredbyptr(&ns, &name, registered) != 0)
         return KIV_ERR_GENERIC;
@@ -1104,9 +1194,11 @@ kiv_err notify_live(void *x, kiv_obex_info *info, kiv_symbol *message, void *dat
                         from = at + 1;
                 }
             }
-            for (kiv_int32 i = from; i < clients->slots; i++)
-                if (kiv_linklist *l = clients->slot[i])
-                    linklist_funall(l, deliver_one, &d);
+            if (from < clients->slots)
+                if (kiv_linklist **slot = kiv::ht::slot_lists(clients))
+                    for (kiv_int32 i = from; i < clients->slots; i++)
+                        if (kiv_linklist *l = std::atomic_ref<kiv_linklist *>(slot[i]).load(std::memory_order_acquire))
+                            linklist_funall(l, deliver_one, &d);
         }
     }
     kiv_class *c = kobj_class(x);
