@@ -51,9 +51,14 @@ struct kiv_patcher_boxinfo {
     std::vector<BoxInfo> infos;       // in the order entered; a removal moves the last into the hole
     kiv::PtrMap<void *, size_t> at;   // box -> its entry, while indexed
     bool indexed = false;
-    // base name -> the N of the last "base[N]" handed out for it: every lower
-    // N was taken then. Cleared when a name leaves the name table.
-    std::unordered_map<kiv_symbol *, long> namehints;
+    // base name -> the N of the last "base[N]" handed out for it (every lower
+    // N was taken then) and that name's symbol. Cleared when a name leaves
+    // the name table.
+    struct NameHint {
+        long n;
+        kiv_symbol *name;
+    };
+    std::unordered_map<kiv_symbol *, NameHint> namehints;
     // the names in the name table and its slots; the tables it outgrew stay
     // until the patcher goes, as a reader may still hold one
     size_t named = 0;
@@ -505,15 +510,18 @@ extern "C" KIV_EXPORT kiv_symbol *jpatcher_uniqueboxname(void *x, kiv_symbol *na
     // name has left the table since (a patcher of many boxes of one name)
     std::lock_guard<std::mutex> g(g_infolock);
     long from = 1;
+    kiv_symbol *first = nullptr; // the walk's first name, when the hint holds it
     if (p->boxinfo)
-        if (auto it = p->boxinfo->namehints.find(name); it != p->boxinfo->namehints.end())
-            from = it->second;
+        if (auto it = p->boxinfo->namehints.find(name); it != p->boxinfo->namehints.end()) {
+            from = it->second.n;
+            first = it->second.name;
+        }
     for (long i = from;; i++) {
-        kiv_symbol *s = gensym((base + "[" + std::to_string(i) + "]").c_str());
+        kiv_symbol *s = i == from && first ? first : gensym((base + "[" + std::to_string(i) + "]").c_str());
         if (!jpatcher_getboxbyvarname(p, s)) {
             if (p->boxinfo) {
                 try {
-                    p->boxinfo->namehints[name] = i;
+                    p->boxinfo->namehints[name] = {i, s};
                 } catch (...) {
                 }
             }

@@ -107,6 +107,68 @@ TEST_F(Boxes, UniqueNamesInALongRunComeBackToAFreedSuffix)
     EXPECT_EQ(jpatcher_uniqueboxname(p, S("dial")), S("dial[41]"));
 }
 
+// Whatever was asked, taken, renamed or freed before, a unique name is the
+// plain name while it is free, else its first free "[N]": checked after every
+// step of each script against a walk from [1].
+TEST_F(Boxes, AUniqueNameIsTheFirstFreeSuffixAfterAnySteps)
+{
+    enum Op { ask, take, take_at, rename_away, free_box };
+    struct Step {
+        Op op;
+        int k; // the box (rename, free) or the suffix (take_at)
+    };
+    struct Script {
+        const char *what;
+        std::vector<Step> steps;
+    };
+    const std::vector<Script> scripts = {
+        {"taken in turn", {{take, 0}, {take, 0}, {take, 0}, {take, 0}, {ask, 0}}},
+        {"asked twice, then taken", {{take, 0}, {ask, 0}, {ask, 0}, {take, 0}, {ask, 0}, {take, 0}}},
+        {"the next one taken behind the walk", {{take, 0}, {take, 0}, {take_at, 2}, {ask, 0}, {take, 0}}},
+        {"asked, then taken behind the walk", {{take, 0}, {take, 0}, {ask, 0}, {take_at, 2}, {ask, 0}, {take, 0}}},
+        {"a later one taken first", {{take, 0}, {take_at, 1}, {take_at, 3}, {ask, 0}, {take, 0}, {take, 0}}},
+        {"renamed away in the middle", {{take, 0}, {take, 0}, {take, 0}, {rename_away, 1}, {ask, 0}, {take, 0}, {ask, 0}}},
+        {"the first one freed", {{take, 0}, {take, 0}, {free_box, 0}, {ask, 0}, {take, 0}, {ask, 0}}},
+        {"freed after asking", {{take, 0}, {take, 0}, {take, 0}, {ask, 0}, {free_box, 2}, {ask, 0}, {take, 0}}},
+    };
+    for (const Script &sc : scripts) {
+        SCOPED_TRACE(sc.what);
+        void *q = kivtest::new_patcher();
+        std::vector<Box *> boxes; // in the order they took a name
+        int made = 0;
+        auto fresh_box = [&] { return make_box(q, ("obj-" + std::to_string(++made)).c_str()); };
+        auto expected = [&] {
+            if (!jpatcher_getboxbyvarname(q, S("fader")))
+                return S("fader");
+            for (int i = 1;; i++)
+                if (kiv_symbol *s = S(("fader[" + std::to_string(i) + "]").c_str()); !jpatcher_getboxbyvarname(q, s))
+                    return s;
+        };
+        for (size_t n = 0; n < sc.steps.size(); n++) {
+            const Step &st = sc.steps[n];
+            if (st.op == ask || st.op == take) {
+                kiv_symbol *want = expected();
+                kiv_symbol *got = jpatcher_uniqueboxname(q, S("fader"));
+                EXPECT_EQ(got, want) << "step " << n;
+                if (st.op == take) {
+                    Box *b = fresh_box();
+                    object_attr_setsym(b, S("varname"), got);
+                    boxes.push_back(b);
+                }
+            } else if (st.op == take_at) {
+                Box *b = fresh_box();
+                object_attr_setsym(b, S("varname"), S(("fader[" + std::to_string(st.k) + "]").c_str()));
+                boxes.push_back(b);
+            } else if (st.op == rename_away) {
+                object_attr_setsym(boxes[size_t(st.k)], S("varname"), S(("other" + std::to_string(n)).c_str()));
+            } else {
+                jpatcher_deleteobj(q, boxes[size_t(st.k)]);
+            }
+        }
+        freeobject(q);
+    }
+}
+
 // A name table that outgrows its slots moves into a bigger one: every name
 // entered before, during and after the moves still finds its box, and names
 // that leave (a rename, a freed box) leave the table that answers now.
