@@ -956,10 +956,11 @@ void *po_new(void *owner)
     kiv_symbol *name = object_register_unique(KIV_PSYM("nobox"), symbol_unique(), r);
     if (owner) {
         // (the name just given: the registry is not asked for it again)
+        kiv_symbol *ns = KIV_PSYM("nobox");
         if (name)
-            object_attach(KIV_PSYM("nobox"), name, owner);
+            object_attach(ns, name, owner);
         else
-            object_attach_byptr_register(owner, r, KIV_PSYM("nobox"));
+            object_attach_byptr_register(owner, r, ns);
         void *p = nullptr;
         if (object_obex_lookup(owner, KIV_PSYM("#P"), &p) == 0 && p) {
             r->hubholder = p;
