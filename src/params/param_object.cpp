@@ -953,9 +953,14 @@ void *po_new(void *owner)
     r->revkey.store(nullptr);
     if (kiv_scheduler *s = owner ? scheduler_fromobject(owner) : nullptr)
         object_obex_storeflags(r, KIV_PSYM("#S"), s, 2);
-    object_register_unique(KIV_PSYM("nobox"), symbol_unique(), r);
+    kiv_symbol *name = object_register_unique(KIV_PSYM("nobox"), symbol_unique(), r);
     if (owner) {
-        object_attach_byptr_register(owner, r, KIV_PSYM("nobox"));
+        // (the name just given: the registry is not asked for it again)
+        kiv_symbol *ns = KIV_PSYM("nobox");
+        if (name)
+            object_attach(ns, name, owner);
+        else
+            object_attach_byptr_register(owner, r, ns);
         void *p = nullptr;
         if (object_obex_lookup(owner, KIV_PSYM("#P"), &p) == 0 && p) {
             r->hubholder = p;
