@@ -920,7 +920,7 @@ kiv_hashtab *kiv::ht::new_small_with(kiv_int32 slots, size_t extra)
     return table_new(slots, true, extra);
 }
 
-extern "C" KIV_EXPORT [[gnu::cold]] kiv_hashtab *kiv_hashtab_new_small_room(kiv_int32 slots, kiv_uint32 room)
+extern "C" [[gnu::cold]] KIV_EXPORT kiv_hashtab *kiv_hashtab_new_small_room(kiv_int32 slots, kiv_uint32 room)
 {
     room = std::clamp(room, kSmall, kMaxRoom);
     kiv_hashtab *x = table_new(slots, true, (room - kSmall) * sizeof(SmallEntry));
