@@ -10,7 +10,7 @@
 #include <kiv/kiv_qelem.h>
 
 #include "params/param_hub.h"
-#include "param_dial.h"
+#include "param_dial_doc.h"
 #include "params/param_record.h"
 
 namespace {
@@ -30,11 +30,7 @@ std::string dial_json(const std::string &id, const std::string &longname, double
                         longname + "\", \"parameter_type\" : 0, \"parameter_invisible\" : 0 } }");
 }
 
-void *object_of(void *p, const char *id)
-{
-    void *b = jpatcher_getboxbyid(p, S(id));
-    return b ? jbox_get_object(b) : nullptr;
-}
+using paramtest::object_of;
 
 kiv_param_hub *hub_of(void *p)
 {
@@ -43,18 +39,7 @@ kiv_param_hub *hub_of(void *p)
     return static_cast<kiv_param_hub *>(h);
 }
 
-struct ParamHubLoad : ctest::ControllerTest {
-    void SetUp() override
-    {
-        ctest::ControllerTest::SetUp();
-        dial_class();
-    }
-    void TearDown() override
-    {
-        ctest::ControllerTest::TearDown();
-        qelem_service();
-    }
-};
+using ParamHubLoad = paramtest::DialDocTest;
 
 } // namespace
 

@@ -13,7 +13,7 @@
 #include "kernel/builtin.h"
 #include "kiv_test_console.h"
 #include "kiv_test_valueof.h"
-#include "param_dial.h"
+#include "param_dial_doc.h"
 #include "params/param_record.h"
 
 #include <algorithm>
@@ -44,24 +44,9 @@ void *box_of(void *p, const char *id)
     return jpatcher_getboxbyid(p, S(id));
 }
 
-void *object_of(void *p, const char *id)
-{
-    void *b = box_of(p, id);
-    return b ? jbox_get_object(b) : nullptr;
-}
+using paramtest::object_of;
 
-struct ParamMaking : ctest::ControllerTest {
-    void SetUp() override
-    {
-        ctest::ControllerTest::SetUp();
-        dial_class();
-    }
-    void TearDown() override
-    {
-        ctest::ControllerTest::TearDown();
-        qelem_service();
-    }
-};
+using ParamMaking = paramtest::DialDocTest;
 
 // The dirty marks of the record class's attributes.
 std::vector<std::string> dirty_attributes(kiv_param_object *r)
