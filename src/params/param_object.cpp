@@ -250,9 +250,12 @@ struct EnumStates {
     kiv_atom av[8];
 };
 
+// The texts of the per-type enum states; the two choosers below answer
+// these very pointers, so a state is found without comparing its text.
+constexpr const char *texts[] = {"1 1 1 1 1", "1 0 0 0 1", "1 0 0 0 0", "0 0 0 0 0", "0 1 1", "1 1 1"};
+
 const EnumStates &enum_states(const char *text)
 {
-    static const char *const texts[] = {"1 1 1 1 1", "1 0 0 0 1", "1 0 0 0 0", "0 0 0 0 0", "0 1 1", "1 1 1"};
     static const auto parsed = [] {
         std::array<EnumStates, std::size(texts) + 1> all{};
         for (size_t i = 0; i < std::size(texts); i++) {
@@ -267,6 +270,9 @@ const EnumStates &enum_states(const char *text)
         }
         return all;
     }();
+    for (size_t i = 0; i < std::size(texts); i++)
+        if (texts[i] == text)
+            return parsed[i];
     for (size_t i = 0; i < std::size(texts); i++)
         if (!std::strcmp(texts[i], text))
             return parsed[i];
@@ -313,12 +319,12 @@ void set_enumenabled(R *r, const Named &n, const char *text, bool tell = true)
 // The per-type enum states of the owner's proxies of the mode and the visibility.
 const char *modmode_enums(int t)
 {
-    return t == kFloat ? "1 1 1 1 1" : t == kInt ? "1 0 0 0 1" : t == kEnum ? "1 0 0 0 0" : "0 0 0 0 0";
+    return texts[t == kFloat ? 0 : t == kInt ? 1 : t == kEnum ? 2 : 3];
 }
 
 const char *invisible_enums(int t)
 {
-    return !is_numeric(t) ? "0 1 1" : "1 1 1";
+    return texts[!is_numeric(t) ? 4 : 5];
 }
 
 // The update of a changed range: the record keeps its clamped value and,

@@ -612,6 +612,43 @@ TEST_F(AttrParam, AnOwnerMadeInParameterModeGetsTheStatesOfItsTypeOnce)
     }
 }
 
+TEST_F(AttrParam, AWatcherOfTheValueAttributeIsToldOfEachChangedStateOnce)
+{
+    static const char *const settings[] = {"parameter_range",     "parameter_exponent", "parameter_steps",
+                                           "parameter_speedlim",  "parameter_defer",    "parameter_info",
+                                           "parameter_unitstyle", "parameter_modmode",  "parameter_units",
+                                           "parameter_modrange",  "parameter_enum_icons"};
+    const int types[] = {kFloat, kInt, kEnum, kBlob, kFile};
+    for (int from : types)
+        for (int to : types) {
+            SCOPED_TRACE("type " + std::to_string(from) + " then " + std::to_string(to));
+            Owner *x = make_owner(from, false);
+            kiv_param_object *r = record_of(x);
+            ASSERT_NE(r, nullptr);
+            void *va = valueof(x);
+            ASSERT_NE(va, nullptr);
+            std::vector<int> was;
+            for (const char *n : settings)
+                was.push_back(object_attr_getdisabled(va, S(n)) != 0);
+            std::vector<std::string> log;
+            NoticeLog *w = make_noticelog(&log);
+            object_attach_byptr_register(w, va, S("nobox"));
+            set_long(r, "parameter_type", to);
+            for (size_t i = 0; i < std::size(settings); i++) {
+                const int now = object_attr_getdisabled(va, S(settings[i])) != 0;
+                const auto told = std::count(log.begin(), log.end(), std::string("attr_setdisabled ") + settings[i]);
+                EXPECT_EQ(told, now != was[i] ? 1 : 0) << settings[i];
+            }
+            // a fresh owner of the new type, heard by no one, answers the same
+            Owner *y = make_owner(to, false);
+            EXPECT_EQ(disabled_states(x), disabled_states(y));
+            object_detach_byptr(w, va);
+            freeobject(w);
+            freeobject(y);
+            freeobject(x);
+        }
+}
+
 TEST_F(AttrParam, WithoutARecordGettersAnswerOneAtom)
 {
     auto *x = static_cast<Owner *>(object_alloc(owner_class())); // never in parameter mode
