@@ -26,11 +26,14 @@
 #include "params/param_symbols.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <new>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -137,6 +140,14 @@ Set *other_set(H *h)
     return c == &h->sets[0] ? &h->sets[1] : &h->sets[0];
 }
 
+// Counts the changes of any record list's members (the name indexes check it).
+std::atomic<uint64_t> g_list_changes{1};
+
+void list_changed()
+{
+    g_list_changes.fetch_add(1, std::memory_order_relaxed);
+}
+
 // A list of records holding one reference to each.
 List *records_list()
 {
@@ -146,6 +157,7 @@ List *records_list()
 void list_add(List *l, R *r, kiv_int32 at = -1)
 {
     object_retain(r);
+    list_changed();
     if (at < 0 || at >= kiv_int32(l->size()))
         l->push_back(r);
     else
@@ -157,6 +169,7 @@ void list_free(List *&l)
 {
     if (!l)
         return;
+    list_changed();
     List was;
     was.swap(*l);
     delete l;
@@ -437,6 +450,88 @@ R *record_in(const List *l, kiv_symbol *longname)
     return at < 0 ? nullptr : (*l)[size_t(at)];
 }
 
+} // namespace
+
+// How many records of one list bear each long name, and the name each was
+// counted under. Fresh while the list is the one counted and no list changed
+// since but through the add step; the long-name writer moves a record's count.
+struct kiv_param_nameindex {
+    const List *list = nullptr;
+    const R *const *data = nullptr;
+    size_t size = 0;
+    uint64_t changes = 0;
+    std::unordered_map<kiv_symbol *, uint32_t> count;
+    std::unordered_map<const R *, kiv_symbol *> as;
+};
+
+namespace {
+
+using NameIndex = kiv_param_nameindex;
+
+// Every hub's index, for the long-name writer.
+std::mutex g_indexes_lock;
+std::vector<NameIndex *> g_indexes;
+
+bool index_fresh(const NameIndex *ix, const List *l)
+{
+    return ix->list == l && ix->data == l->data() && ix->size == l->size() &&
+           ix->changes == g_list_changes.load(std::memory_order_relaxed);
+}
+
+void index_stamp(NameIndex *ix, const List *l)
+{
+    ix->list = l;
+    ix->data = l->data();
+    ix->size = l->size();
+    ix->changes = g_list_changes.load(std::memory_order_relaxed);
+}
+
+void index_put(NameIndex *ix, const R *r)
+{
+    if (ix->as.emplace(r, r->longname).second)
+        ix->count[r->longname]++;
+}
+
+void index_take(NameIndex *ix, const R *r)
+{
+    auto it = ix->as.find(r);
+    if (it == ix->as.end())
+        return;
+    if (auto c = ix->count.find(it->second); c != ix->count.end() && --c->second == 0)
+        ix->count.erase(c);
+    ix->as.erase(it);
+}
+
+// The index of l, counted again when l changed.
+NameIndex *index_of(H *h, const List *l)
+{
+    NameIndex *ix = h->byname;
+    if (!ix || !l)
+        return nullptr;
+    std::lock_guard<std::mutex> g(g_indexes_lock);
+    if (!index_fresh(ix, l)) {
+        ix->count.clear();
+        ix->as.clear();
+        for (const R *r : *l)
+            index_put(ix, r);
+        index_stamp(ix, l);
+    }
+    return ix;
+}
+
+// The place in l of its first record with the long name, or -1: a name the
+// index counts none of is missing, any other is walked for (the walk checks
+// each record's name as it now is).
+kiv_int32 place_of_name(H *h, const List *l, kiv_symbol *longname)
+{
+    if (NameIndex *ix = index_of(h, l)) {
+        auto it = ix->count.find(longname);
+        if (it == ix->count.end())
+            return -1;
+    }
+    return place_of_name(l, longname);
+}
+
 void gather_remotes(H *h, Set *t, char g)
 {
     t->remotecount = 0;
@@ -533,6 +628,11 @@ void *hub_new(void *holder)
     h->retirelock = new std::mutex;
     h->retired = new std::vector<kiv_param_retired>;
     h->entries = new std::unordered_map<kiv_symbol *, std::pair<R *, uint64_t>>;
+    h->byname = new NameIndex;
+    {
+        std::lock_guard<std::mutex> g(g_indexes_lock);
+        g_indexes.push_back(h->byname);
+    }
     h->owner = holder;
     if (holder)
         object_attach_byptr_register(h, holder, KIV_PSYM("nobox"));
@@ -606,6 +706,11 @@ void hub_free(H *h)
     delete h->retirelock;
     delete h->retired;
     delete h->entries;
+    {
+        std::lock_guard<std::mutex> g(g_indexes_lock);
+        std::erase(g_indexes, h->byname);
+    }
+    delete h->byname;
     for (char **names : {h->enumnames, h->enumicons})
         if (names)
             sysmem_freeptr(names);
@@ -919,6 +1024,25 @@ kiv_symbol *kiv::params::reverse_key(const kiv_param_object *r)
     return k;
 }
 
+void kiv::params::set_record_longname(kiv_param_object *r, kiv_symbol *name)
+{
+    if (!r || r->longname == name)
+        return;
+    std::lock_guard<std::mutex> g(g_indexes_lock);
+    r->longname = name;
+    for (NameIndex *ix : g_indexes)
+        if (ix->as.count(r)) {
+            index_take(ix, r); // under the name it was counted by
+            index_put(ix, r);
+        }
+}
+
+kiv_int32 kiv::params::place_in_current_set(kiv_param_hub *h, kiv_symbol *longname)
+{
+    Set *c = h ? h->current.load() : nullptr;
+    return c && c->params ? place_of_name(h, c->params, longname) : -1;
+}
+
 void kiv::params::param_hub_add_parameter(kiv_param_hub *h, kiv_param_object *r)
 {
     if (!h || !r)
@@ -930,7 +1054,7 @@ void kiv::params::param_hub_add_parameter(kiv_param_hub *h, kiv_param_object *r)
     }
     if (!c->params)
         c->params = records_list();
-    kiv_int32 at = place_of_name(c->params, r->longname);
+    kiv_int32 at = place_of_name(h, c->params, r->longname);
     R *x = at < 0 ? nullptr : (*c->params)[size_t(at)];
     if (x) {
         if (x->bogus < 2) {
@@ -944,6 +1068,7 @@ void kiv::params::param_hub_add_parameter(kiv_param_hub *h, kiv_param_object *r)
         }
         (*c->params)[size_t(at)] = r;
         object_retain(r);
+        list_changed(); // a take-over is rare: the index is counted again
         retire(h, x, nullptr);
     } else {
         kiv_int32 at = -1;
@@ -952,7 +1077,13 @@ void kiv::params::param_hub_add_parameter(kiv_param_hub *h, kiv_param_object *r)
                 at = i;
                 break;
             }
+        const bool fresh = h->byname && index_fresh(h->byname, c->params);
         list_add(c->params, r, at);
+        if (fresh) {
+            std::lock_guard<std::mutex> g(g_indexes_lock);
+            index_put(h->byname, r);
+            index_stamp(h->byname, c->params);
+        }
     }
     object_attach_byptr(h, r);
     c->attached = 1; // the hub hears every record of the set
@@ -1000,6 +1131,7 @@ void kiv::params::param_hub_gather(kiv_param_hub *h, char g)
             for (Set &s : h->sets) {
                 if (const kiv_int32 at = index_in(s.params, r); at >= 0) {
                     s.params->erase(s.params->begin() + at);
+                    list_changed();
                     retire(h, r, nullptr);
                 }
                 if (s.indexed && r->index >= 0 && r->index < s.indexedcount.load()) {
@@ -1118,6 +1250,7 @@ void kiv::params::param_hub_substitute(kiv_param_hub *h, kiv_param_object *old, 
     for (Set &s : h->sets) {
         if (const kiv_int32 at = index_in(s.params, old); at >= 0) {
             s.params->erase(s.params->begin() + at);
+            list_changed();
             if (fresh && index_in(s.params, fresh) < 0)
                 list_add(s.params, fresh, at);
             retire(h, old, nullptr);

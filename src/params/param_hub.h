@@ -97,6 +97,9 @@ struct kiv_param_hub {
     // the name table whose every store and removal the hub has heard since
     // it was made: `entries` then holds each of its keys
     kiv_hashtab *heard;
+    // how many records of the current set bear each long name, kept by the
+    // add step and the long-name writer, rebuilt when the set changed
+    struct kiv_param_nameindex *byname;
 };
 
 struct kiv_param_retired {
@@ -115,8 +118,14 @@ void *param_hub_new(void *p);
 kiv_class *param_hub_class();
 // True when x is a live hub.
 bool is_hub(void *x);
+// Sets r's long name; every writer in the library goes through here so the
+// hubs' name indexes follow.
+void set_record_longname(kiv_param_object *r, kiv_symbol *name);
 // Adds r to the current set of hub h (the hub's "add parameter" step).
 KIV_EXPORT void param_hub_add_parameter(kiv_param_hub *h, kiv_param_object *r);
+// The place in h's current set of its first record with the long name, or
+// -1, as the add step finds it.
+KIV_EXPORT kiv_int32 place_in_current_set(kiv_param_hub *h, kiv_symbol *longname);
 // Fills the set that is not current; g: keep remotes and skip records placed
 // directly in the holder without an index.
 KIV_EXPORT void param_hub_gather(kiv_param_hub *h, char g);

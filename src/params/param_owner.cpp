@@ -393,7 +393,7 @@ void clear_dirty(kiv_param_object *r)
     }
     kiv_symbol *ln = nullptr;
     if (dictionary_getsym(s, KIV_PSYM("parameter_longname"), &ln) == 0 && ln)
-        r->longname = ln;
+        kiv::params::set_record_longname(r, ln);
     dictionary_deleteentry(s, KIV_PSYM("parameter_longname"));
     for (kiv_symbol *k : linked)
         if (dictionary_getatom(s, k, &a) == 0) {

@@ -164,7 +164,7 @@ void set_items(kiv_atom **items, kiv_int32 *count, const kiv_atom *av, kiv_int32
 void copy_settings(R *r, R *d, bool all)
 {
     r->order = d->order;
-    r->longname = d->longname;
+    P::set_record_longname(r, d->longname);
     r->shortname = d->shortname;
     r->index = d->index;
     r->automation_state = d->automation_state;
@@ -573,7 +573,7 @@ void kiv::params::param_register(kiv_param_object *r)
         n = !blank(script) ? script : jpatcher_uniqueboxname(p, object_classname(r->owner));
         if (blank(n))
             n = object_classname(r->owner);
-        r->longname = n;
+        P::set_record_longname(r, n);
         longchanged = true;
     }
 
@@ -607,7 +607,7 @@ void kiv::params::param_register(kiv_param_object *r)
                     auto *e = static_cast<R *>(h2);
                     if (e == r) {
                         if (r->longname != cand) {
-                            r->longname = cand;
+                            P::set_record_longname(r, cand);
                             object_attr_touch(r, psym(P::k_parameter_longname));
                         }
                         r->initialized = 1;
@@ -653,7 +653,7 @@ void kiv::params::param_register(kiv_param_object *r)
         } else {
             object_obex_storeflags(r, psym(P::k_old_longname), r->longname ? r->longname : empty(), 2);
         }
-        r->longname = n;
+        P::set_record_longname(r, n);
         longchanged = true;
     }
     if (cached.found && cached.count >= 2 && cached.shortname != r->shortname) {

@@ -951,3 +951,69 @@ TEST_F(ParamHub, AfterASwapTheHubHearsTheRecordsOfItsSetAndNoOthers)
         freeobject(device);
     }
 }
+
+TEST_F(ParamHub, TheAddStepFindsALongNameAsAWalkOfTheSetWould)
+{
+    void *p = kivtest::new_patcher();
+    Param first = param(p, "gain");
+    kiv_param_hub *h = hub_of(p);
+    ASSERT_NE(h, nullptr);
+    std::vector<Param> kept = {first};
+    void *controller = jpatcher_get_controller(p);
+    // the first record of the current set with the name, by a plain walk
+    auto walked = [&](kiv_symbol *name) -> kiv_int32 {
+        kiv_param_hub_set *c = h->current.load();
+        if (!c || !c->params)
+            return -1;
+        for (size_t i = 0; i < c->params->size(); i++)
+            if ((*c->params)[i]->longname == name)
+                return kiv_int32(i);
+        return -1;
+    };
+    struct Step {
+        const char *what;
+        std::function<void()> run;
+    };
+    const Step steps[] = {
+        {"more of one name", [&] { kept.push_back(param(p, "gain")), kept.push_back(param(p, "gain", 3)); }},
+        {"out of order", [&] { kept.push_back(param(p, "tone", 1)), kept.push_back(param(p, "gain[7]", 0)); }},
+        {"a rename", [&] { object_attr_setsym(kept[1].r, S("parameter_longname"), S("level")); }},
+        {"a rename onto a taken name", [&] { object_attr_setsym(kept[2].r, S("parameter_longname"), S("level")); }},
+        {"a rename back", [&] { object_attr_setsym(kept[1].r, S("parameter_longname"), S("gain[1]")); }},
+        {"a gathering and swap", [&] { regather(h); }},
+        {"a name after the swap", [&] { kept.push_back(param(p, "depth")); }},
+        {"an owner that goes", [&] { freeobject(kept[3].knob), kept.erase(kept.begin() + 3); }},
+        {"its placeholder taken over", [&] { kept.push_back(param(p, "tone")); }},
+        {"an owner gone in a replace",
+         [&] {
+             jpatchercontroller_begintransactionname(controller, "replace");
+             freeobject(kept[0].knob);
+             jpatchercontroller_endtransaction(controller);
+             kept.erase(kept.begin());
+         }},
+        {"a gathering purges the placeholder", [&] { regather(h); }},
+        {"a name once more", [&] { kept.push_back(param(p, "gain")); }},
+        {"every owner goes", [&] {
+             for (Param x : kept)
+                 freeobject(x.knob);
+             kept.clear();
+         }},
+        {"and the placeholders are purged", [&] { regather(h); }},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.what);
+        s.run();
+        std::vector<kiv_symbol *> asked;
+        if (kiv_param_hub_set *c = h->current.load(); c && c->params)
+            for (kiv_param_object *r : *c->params)
+                asked.push_back(r->longname);
+        for (const char *k : {"gain", "gain[1]", "gain[2]", "gain[3]", "gain[7]", "level", "level[1]", "tone", "depth",
+                              "nothing", ""})
+            asked.push_back(S(k));
+        for (kiv_symbol *k : asked) {
+            SCOPED_TRACE(k->name);
+            EXPECT_EQ(place_in_current_set(h, k), walked(k));
+        }
+    }
+    freeobject(p);
+}
