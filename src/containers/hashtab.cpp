@@ -1101,6 +1101,33 @@ kiv_err kiv::ht::lookup_small(kiv_hashtab *x, kiv_symbol *key, void **value, kiv
     return lookup(x, key, value, flags);
 }
 
+kiv_err kiv::ht::lookup_small_kept(kiv_hashtab *x, kiv_symbol *key, void **value, kiv_uint32 *flags, uint64_t stamp)
+{
+    void *v = nullptr;
+    kiv_uint32 f = 0;
+    kiv_err err = KIV_ERR_GENERIC;
+    {
+        SmallGuard g(x);
+        if (!x->small)
+            return lookup(x, key, value, flags);
+        if (const SmallEntry *found = small_find(x, key)) {
+            v = found->value;
+            f = found->flags;
+            err = 0;
+        }
+    }
+    if (stamp_of(x) == stamp)
+        if (Recent *recent = RecentBlock::made()) {
+            const size_t i = recent_index(x, key) & ~size_t(1);
+            recent[i + 1] = recent[i];
+            recent[i] = Recent{key, stamp, v, f, err};
+        }
+    *value = v;
+    if (flags)
+        *flags = f;
+    return err;
+}
+
 extern "C" KIV_EXPORT bool kiv_hashtab_holds_any(kiv_hashtab *x, kiv_symbol *const *keys, int n)
 {
     if (!x)
@@ -1174,6 +1201,16 @@ extern "C" KIV_EXPORT kiv_err hashtab_delete(kiv_hashtab *x, kiv_symbol *key)
 
 extern "C" KIV_EXPORT kiv_err hashtab_chuckkey(kiv_hashtab *x, kiv_symbol *key)
 {
+    return remove_imp(x, key, true);
+}
+
+kiv_err kiv::ht::chuckkey_in_place(kiv_hashtab *x, kiv_symbol *key)
+{
+    if (x && is_small(x)) {
+        kiv_err err = 0;
+        if (remove_small(x, key, true, &err))
+            return err;
+    }
     return remove_imp(x, key, true);
 }
 

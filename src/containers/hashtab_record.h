@@ -106,9 +106,17 @@ kiv_hashtab *new_small_with(kiv_int32 slots, size_t extra);
 // alone), then entry_written.
 void let_go(kiv_hashtab *x, kiv_symbol *key);
 
+// hashtab_chuckkey that takes a small table's entry out in place, the table
+// staying small and the others keeping their order.
+kiv_err chuckkey_in_place(kiv_hashtab *x, kiv_symbol *key);
+
 // The lookup in a small table's own entries (a few compares, so answers are
 // not kept for it); lookup when its entries moved meanwhile.
 kiv_err lookup_small(kiv_hashtab *x, kiv_symbol *key, void **value, kiv_uint32 *flags);
+
+// lookup_small, its answer remembered in the thread's answers when the stamp
+// (read before) stayed.
+kiv_err lookup_small_kept(kiv_hashtab *x, kiv_symbol *key, void **value, kiv_uint32 *flags, uint64_t stamp);
 
 // The lookup under the slot's lock, remembered in the thread's answers when
 // the stamp stayed.
@@ -140,5 +148,26 @@ inline kiv_err lookup(kiv_hashtab *x, kiv_symbol *key, void **value, kiv_uint32 
         }
     }
     return lookup_locked(x, key, value, flags, stamp);
+}
+
+// lookup, a small table's answers kept in the thread's answers as a slot
+// table's are (for a store looked up over and over that stays small).
+inline kiv_err lookup_kept(kiv_hashtab *x, kiv_symbol *key, void **value, kiv_uint32 *flags)
+{
+    if (!x || !std::atomic_ref<kiv_uint32>(x->small).load(std::memory_order_acquire))
+        return lookup(x, key, value, flags);
+    const uint64_t stamp = stamp_of(x);
+    if (Recent *recent = RecentBlock::peek()) {
+        const size_t i = recent_index(x, key) & ~size_t(1);
+        for (const Recent *r : {&recent[i], &recent[i + 1]}) {
+            if (r->stamp == stamp && r->key == key) {
+                *value = r->value;
+                if (flags)
+                    *flags = r->flags;
+                return r->err;
+            }
+        }
+    }
+    return lookup_small_kept(x, key, value, flags, stamp);
 }
 } // namespace kiv::ht

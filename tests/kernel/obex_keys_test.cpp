@@ -8,6 +8,7 @@
 #include <kiv/kiv_obex.h>
 #include <kiv/kiv_object.h>
 #include <kiv/kiv_symbol.h>
+#include <kiv/kiv_sysmem.h>
 
 #include "kiv_test_env.h"
 
@@ -193,4 +194,86 @@ TEST(ObexBoxAndPatcher, OneStepAnswersAsTheStores)
     int not_an_object = 0;
     obex_store_box_and_patcher(&not_an_object, &box, &patcher); // refused unread
     EXPECT_EQ(not_an_object, 0);
+}
+
+// A store's answers after removals match a plain table given the same steps:
+// each lookup (asked twice, so a remembered answer is asked too), the key
+// order and the count, whether the removal leaves the store small or not.
+TEST(ObexChuck, AStoreAnswersAsAPlainTableAcrossRemovals)
+{
+    kivtest::ensure_kernel();
+    struct Step {
+        char op; // s: store through the store, S: store past it, c: chuck, C: chuck past it
+        int key;
+        int value;
+    };
+    const std::vector<std::vector<Step>> scripts = {
+        {{'s', 0, 1}, {'c', 0, 0}},
+        {{'s', 0, 1}, {'s', 1, 2}, {'s', 2, 3}, {'c', 1, 0}, {'s', 3, 4}, {'s', 1, 5}},
+        {{'s', 0, 1}, {'c', 5, 0}, {'s', 1, 2}, {'c', 0, 0}, {'c', 0, 0}, {'s', 0, 6}},
+        {{'s', 0, 1}, {'s', 1, 2}, {'S', 2, 3}, {'c', 2, 0}, {'s', 2, 7}, {'C', 0, 0}, {'s', 4, 8}},
+        {{'s', 0, 1}, {'s', 1, 2}, {'s', 2, 3}, {'s', 3, 4}, {'s', 4, 5}, {'s', 5, 6}, {'s', 6, 7},
+         {'c', 3, 0}, {'s', 7, 8}, {'c', 0, 0}, {'s', 8, 9}, {'s', 9, 10}, {'c', 9, 0}},
+        {{'s', 0, 1}, {'c', 0, 0}, {'s', 0, 2}, {'s', 0, 3}, {'c', 1, 0}, {'S', 1, 4}, {'c', 1, 0}},
+    };
+    std::vector<kiv_symbol *> keys;
+    for (int i = 0; i < 10; i++)
+        keys.push_back(gensym(("obexchuck_" + std::to_string(i)).c_str()));
+    int values[11] = {};
+    for (size_t n = 0; n < scripts.size(); n++) {
+        SCOPED_TRACE("script " + std::to_string(n));
+        void *x = linklist_new();
+        ASSERT_NE(x, nullptr);
+        auto *store = static_cast<kiv_hashtab *>(object_obex_enforce(x));
+        ASSERT_NE(store, nullptr);
+        kiv_hashtab *plain = hashtab_new(store->slots);
+        hashtab_flags(plain, KIV_HT_NOTOBJ);
+        // the store's own keys, made with it
+        kiv_atom_long made = 0;
+        kiv_symbol **own = nullptr;
+        hashtab_getkeys(store, &made, &own);
+        for (kiv_atom_long i = 0; i < made; i++) {
+            void *v = nullptr;
+            hashtab_lookup(store, own[i], &v);
+            hashtab_storeflags(plain, own[i], v, KIV_HT_NOTOBJ);
+        }
+        if (own)
+            sysmem_freeptr(own);
+        for (size_t i = 0; i < scripts[n].size(); i++) {
+            const Step &st = scripts[n][i];
+            SCOPED_TRACE("step " + std::to_string(i));
+            kiv_symbol *k = keys[size_t(st.key)];
+            if (st.op == 's')
+                object_obex_storeflags(x, k, &values[st.value], KIV_HT_NOTOBJ);
+            else if (st.op == 'S')
+                hashtab_storeflags(store, k, &values[st.value], KIV_HT_NOTOBJ);
+            else if (st.op == 'c')
+                EXPECT_EQ(object_obex_chuck(x, k), hashtab_chuckkey(plain, k));
+            else
+                EXPECT_EQ(hashtab_chuckkey(store, k), hashtab_chuckkey(plain, k));
+            if (st.op == 's' || st.op == 'S')
+                hashtab_storeflags(plain, k, &values[st.value], KIV_HT_NOTOBJ);
+            for (int round = 0; round < 2; round++)
+                for (kiv_symbol *q : keys) {
+                    void *want = nullptr, *got = nullptr;
+                    kiv_err we = hashtab_lookup(plain, q, &want);
+                    EXPECT_EQ(object_obex_lookup(x, q, &got) == 0, we == 0) << q->name;
+                    EXPECT_EQ(got, want) << q->name;
+                }
+            EXPECT_EQ(hashtab_getsize(store), hashtab_getsize(plain));
+            kiv_atom_long cs = 0, cp = 0;
+            kiv_symbol **ks = nullptr, **kp = nullptr;
+            hashtab_getkeys(store, &cs, &ks);
+            hashtab_getkeys(plain, &cp, &kp);
+            ASSERT_EQ(cs, cp);
+            for (kiv_atom_long j = 0; j < cs; j++)
+                EXPECT_EQ(ks[j], kp[j]) << "key " << j;
+            if (ks)
+                sysmem_freeptr(ks);
+            if (kp)
+                sysmem_freeptr(kp);
+        }
+        hashtab_chuck(plain);
+        object_free(x);
+    }
 }

@@ -564,7 +564,7 @@ extern "C" KIV_EXPORT kiv_err object_obex_lookup(void *x, kiv_symbol *key, void 
             return 0;
         }
     }
-    return kiv::ht::lookup(static_cast<kiv_hashtab *>(obex), key, value, nullptr) == 0 ? 0 : KIV_ERR_GENERIC;
+    return kiv::ht::lookup_kept(static_cast<kiv_hashtab *>(obex), key, value, nullptr) == 0 ? 0 : KIV_ERR_GENERIC;
 }
 
 extern "C" KIV_EXPORT kiv_err object_obex_lookupsym(void *x, kiv_symbol *key, kiv_symbol **value)
@@ -592,7 +592,7 @@ extern "C" KIV_EXPORT kiv_err object_obex_chuck(void *x, kiv_symbol *key)
         return KIV_ERR_GENERIC;
     auto *t = static_cast<kiv_hashtab *>(obex);
     KeysKept kept(t, nullptr);
-    return hashtab_chuckkey(t, key);
+    return kiv::ht::chuckkey_in_place(t, key);
 }
 
 extern "C" KIV_EXPORT kiv_err object_obex_dumpout(void *x, kiv_symbol *s, kiv_atom_long ac, kiv_atom *av)
