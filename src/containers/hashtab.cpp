@@ -1064,6 +1064,22 @@ kiv_err take_found(kiv_hashtab *x, kiv_symbol *key, Take take)
 }
 } // namespace
 
+namespace {
+
+// Keeps an answer for this thread when no change came in between (a missing
+// key too), newest first.
+void keep_answer(kiv_hashtab *x, kiv_symbol *key, uint64_t stamp, void *v, kiv_uint32 f, kiv_err err)
+{
+    if (stamp_of(x) == stamp)
+        if (kiv::ht::Recent *recent = kiv::ht::RecentBlock::made()) {
+            const size_t i = kiv::ht::recent_index(x, key) & ~size_t(1);
+            recent[i + 1] = recent[i];
+            recent[i] = kiv::ht::Recent{key, stamp, v, f, err};
+        }
+}
+
+} // namespace
+
 // The lookup under the slot's lock, remembered for this thread when no change
 // came in between (a missing key too).
 kiv_err kiv::ht::lookup_locked(kiv_hashtab *x, kiv_symbol *key, void **value, kiv_uint32 *flags, uint64_t stamp)
@@ -1074,12 +1090,7 @@ kiv_err kiv::ht::lookup_locked(kiv_hashtab *x, kiv_symbol *key, void **value, ki
         v = found->value;
         f = found->flags;
     });
-    if (stamp_of(x) == stamp)
-        if (Recent *recent = RecentBlock::made()) {
-            const size_t i = recent_index(x, key) & ~size_t(1);
-            recent[i + 1] = recent[i];
-            recent[i] = Recent{key, stamp, v, f, err};
-        }
+    keep_answer(x, key, stamp, v, f, err);
     *value = v;
     if (flags)
         *flags = f;
@@ -1116,12 +1127,7 @@ kiv_err kiv::ht::lookup_small_kept(kiv_hashtab *x, kiv_symbol *key, void **value
             err = 0;
         }
     }
-    if (stamp_of(x) == stamp)
-        if (Recent *recent = RecentBlock::made()) {
-            const size_t i = recent_index(x, key) & ~size_t(1);
-            recent[i + 1] = recent[i];
-            recent[i] = Recent{key, stamp, v, f, err};
-        }
+    keep_answer(x, key, stamp, v, f, err);
     *value = v;
     if (flags)
         *flags = f;

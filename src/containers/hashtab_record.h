@@ -122,6 +122,27 @@ kiv_err lookup_small_kept(kiv_hashtab *x, kiv_symbol *key, void **value, kiv_uin
 // the stamp stayed.
 kiv_err lookup_locked(kiv_hashtab *x, kiv_symbol *key, void **value, kiv_uint32 *flags, uint64_t stamp);
 
+// The answer this thread kept for key in x at stamp, if it kept one: two
+// places per (table, key), the newest answer first, so two hot pairs that
+// meet in one place do not push each other out.
+[[gnu::always_inline]] inline bool kept_answer(kiv_hashtab *x, kiv_symbol *key, uint64_t stamp, void **value,
+                                               kiv_uint32 *flags, kiv_err *err)
+{
+    if (Recent *recent = RecentBlock::peek()) {
+        const size_t i = recent_index(x, key) & ~size_t(1);
+        for (const Recent *r : {&recent[i], &recent[i + 1]}) {
+            if (r->stamp == stamp && r->key == key) {
+                *value = r->value;
+                if (flags)
+                    *flags = r->flags;
+                *err = r->err;
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
 // hashtab_lookupflags after its argument checks, for a caller that cleared
 // value (and flags, which may be null).
 inline kiv_err lookup(kiv_hashtab *x, kiv_symbol *key, void **value, kiv_uint32 *flags)
@@ -134,19 +155,9 @@ inline kiv_err lookup(kiv_hashtab *x, kiv_symbol *key, void **value, kiv_uint32 
     if (!x->slot)
         return KIV_ERR_GENERIC;
     const uint64_t stamp = stamp_of(x);
-    if (Recent *recent = RecentBlock::peek()) {
-        // two places per (table, key), the newest answer first: two hot
-        // pairs that meet in one place do not push each other out
-        const size_t i = recent_index(x, key) & ~size_t(1);
-        for (const Recent *r : {&recent[i], &recent[i + 1]}) {
-            if (r->stamp == stamp && r->key == key) {
-                *value = r->value;
-                if (flags)
-                    *flags = r->flags;
-                return r->err;
-            }
-        }
-    }
+    kiv_err err;
+    if (kept_answer(x, key, stamp, value, flags, &err))
+        return err;
     return lookup_locked(x, key, value, flags, stamp);
 }
 
@@ -157,17 +168,9 @@ inline kiv_err lookup_kept(kiv_hashtab *x, kiv_symbol *key, void **value, kiv_ui
     if (!x || !std::atomic_ref<kiv_uint32>(x->small).load(std::memory_order_acquire))
         return lookup(x, key, value, flags);
     const uint64_t stamp = stamp_of(x);
-    if (Recent *recent = RecentBlock::peek()) {
-        const size_t i = recent_index(x, key) & ~size_t(1);
-        for (const Recent *r : {&recent[i], &recent[i + 1]}) {
-            if (r->stamp == stamp && r->key == key) {
-                *value = r->value;
-                if (flags)
-                    *flags = r->flags;
-                return r->err;
-            }
-        }
-    }
+    kiv_err err;
+    if (kept_answer(x, key, stamp, value, flags, &err))
+        return err;
     return lookup_small_kept(x, key, value, flags, stamp);
 }
 } // namespace kiv::ht
