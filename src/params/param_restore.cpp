@@ -29,6 +29,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 using kiv::params::psym;
@@ -687,23 +688,33 @@ void *append_to_dictionary(H *h, kiv_dictionary *d)
                 return 0;
             },
             &records);
+        // the entries go in the order of their paths: the table's own order
+        // follows its keys' addresses, so an unchanged document saved again
+        // keeps its bytes
+        std::vector<std::pair<kiv_symbol *, R *>> entries;
         for (R *r : records) {
-            if (!e || !r || !r->owner)
+            if (!r || !r->owner)
                 continue;
             void *attr = object_attr_get(r->owner, valueof());
             if (!attr)
                 continue;
             kiv_symbol *path = object_attr_getsym(attr, KIV_PSYM("parameter_path"));
             // a box whose path cannot be made shares no entry with another
-            if (path && path->name[0]) {
-                kiv_atom av[3];
-                atom_setsym(av, r->longname ? r->longname : KIV_PSYM(""));
-                atom_setsym(av + 1, r->shortname ? r->shortname : KIV_PSYM(""));
-                atom_setlong(av + 2, r->order);
-                dictionary_appendatoms(e, path, 3, av);
-            }
+            if (path && path->name[0])
+                entries.emplace_back(path, r);
             if (r->index >= 0)
                 object_attr_setlong(r->owner, KIV_PSYM("parameter_dirty"), 0);
+        }
+        std::stable_sort(entries.begin(), entries.end(),
+                         [](const auto &a, const auto &b) { return std::strcmp(a.first->name, b.first->name) < 0; });
+        for (const auto &[path, r] : entries) {
+            if (!e)
+                break;
+            kiv_atom av[3];
+            atom_setsym(av, r->longname ? r->longname : KIV_PSYM(""));
+            atom_setsym(av + 1, r->shortname ? r->shortname : KIV_PSYM(""));
+            atom_setlong(av + 2, r->order);
+            dictionary_appendatoms(e, path, 3, av);
         }
     }
     if (!h->plugdevice) {

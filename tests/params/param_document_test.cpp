@@ -10,6 +10,7 @@
 #include "params/param_hub.h"
 #include "params/param_record.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 
@@ -231,8 +232,55 @@ TEST_F(ParamDocument, ARoundTripKeepsValuesNamesAndOrders)
     ASSERT_NE(p, nullptr);
     qelem_service();
     const std::string third = folder.save(p, "first.kivpat");
-    EXPECT_TRUE(third == second) << third;
+    EXPECT_EQ(third, second);
     EXPECT_EQ(parameters_of(third), expect);
+}
+
+// The "parameters" entry's keys in the order the saved text gives them.
+std::vector<std::string> parameter_keys_of(const std::string &text)
+{
+    std::vector<std::string> out;
+    kiv_dictionary *d = dictionary_new();
+    void *patcher = nullptr, *params = nullptr;
+    if (dictionary_parsejson(d, kiv_atom_long(text.size()), text.c_str()) == 0 &&
+        dictionary_getdictionary(d, S("patcher"), &patcher) == 0 &&
+        dictionary_getdictionary(static_cast<kiv_dictionary *>(patcher), S("parameters"), &params) == 0) {
+        kiv_atom_long n = 0;
+        kiv_symbol **keys = nullptr;
+        auto *pd = static_cast<kiv_dictionary *>(params);
+        dictionary_getkeys_ordered(pd, &n, &keys);
+        for (kiv_atom_long i = 0; i < n; i++)
+            out.push_back(keys[i]->name);
+        dictionary_freekeys(pd, n, keys);
+    }
+    freeobject(d);
+    return out;
+}
+
+TEST_F(ParamDocument, TheParametersEntryListsItsPathsInOrderWhateverTheRegistrationOrder)
+{
+    // many boxes of one name: where each record lands in the hub's tables
+    // follows addresses, not the document
+    std::vector<std::string> boxes, ids;
+    for (int i = 0; i < 40; i++) {
+        Spec s = kSpecs[i % 7];
+        const std::string id = "obj-" + std::to_string(40 - i);
+        s.id = id.c_str();
+        boxes.push_back(holder_json(s, 10.0 + 30 * i));
+        ids.push_back(id);
+    }
+    std::sort(ids.begin(), ids.end());
+    folder.write("many.kivpat", document_json(boxes, {}));
+    p = folder.load("many.kivpat");
+    ASSERT_NE(p, nullptr);
+    qelem_service();
+    const std::string first = folder.save(p, "many2.kivpat");
+    EXPECT_EQ(parameter_keys_of(first), ids);
+    freeobject(p);
+    p = folder.load("many2.kivpat");
+    ASSERT_NE(p, nullptr);
+    qelem_service();
+    EXPECT_EQ(parameter_keys_of(folder.save(p, "many2.kivpat")), ids);
 }
 
 TEST_F(ParamDocument, BoxesWithoutAPathShareNoEntry)
