@@ -788,7 +788,10 @@ extern "C" KIV_EXPORT void object_parameter_free(void *x)
     const bool going = kiv_freeing_current == x;
     if (!going)
         attr_param_hideproxies(x);
-    if (kiv_param_object *r = record_of(x)) {
+    kiv_param_object *r = record_of(x);
+    if (!r && going)
+        return; // (no record: nothing of ours to leave)
+    if (r) {
         if (!going) // (an owner being freed was unregistered first)
             object_detach_byptr(r, x);
         r->hub = r->plugcontext = r->valueattr = nullptr;
@@ -796,15 +799,19 @@ extern "C" KIV_EXPORT void object_parameter_free(void *x)
         r->plugnone = 0;
         r->proxiesowed.store(0); // an owner that goes is owed nothing
         r->earlyowed.store(0);
+        // an owner that goes leaves its record (which may outlive it) by
+        // pointer, so that the teardown has no names to look up
+        if (going)
+            object_detach_byptr(x, r);
     }
-    // an owner being freed lets its "valueof" attribute go with its own
-    // attribute table, and is detached from it with the rest
-    if (going)
+    void *va = object_attr_get(x, KIV_PSYM("valueof"));
+    if (!va)
         return;
-    if (void *va = object_attr_get(x, KIV_PSYM("valueof"))) {
-        object_detach_byptr(x, va);
+    object_detach_byptr(x, va);
+    // an owner being freed lets its "valueof" attribute go with its own
+    // attribute table
+    if (!going)
         object_deleteattr(x, KIV_PSYM("valueof"));
-    }
 }
 
 extern "C" KIV_EXPORT unsigned char object_parameter_is_in_kivtilde(void *x)

@@ -632,6 +632,81 @@ TEST_F(ParamRecord, AnOwnerThatGoesTakesItsValueAttributeWithItOnce)
     }
 }
 
+TEST_F(ParamRecord, AnOwnerThatGoesHearsNothingMoreFromItsRecordOrValueAttribute)
+{
+    // an owner that listens: what it hears from its record and its "valueof"
+    // attribute once its free function has begun is counted (outside it: the
+    // count is read after the owner's block is gone)
+    struct Ear {
+        Toy toy;
+        void *record, *valueattr;
+        int freeing;
+    };
+    static int late = 0;
+    static kiv_class *ec = [] {
+        kiv_class *k = class_new("ptoy_listening", nullptr, kmeth(+[](Ear *x) {
+                                     x->freeing = 1;
+                                     object_parameter_free(x);
+                                 }),
+                                 sizeof(Ear), nullptr, 0);
+        class_obexoffset_set(k, kiv_int32(offsetof(Toy, obex)));
+        class_addmethod(k, kmeth(toy_getvalueof), "getvalueof", KIV_A_CANT, 0);
+        class_addmethod(k, kmeth(toy_setvalueof), "setvalueof", KIV_A_CANT, 0);
+        class_addmethod(k,
+                        kmeth(+[](Ear *x, kiv_symbol *, kiv_symbol *, void *sender, void *) -> void * {
+                            if (x->freeing && sender && (sender == x->record || sender == x->valueattr))
+                                late++;
+                            return nullptr;
+                        }),
+                        "notify", KIV_A_CANT, 0);
+        class_register(S("box"), k);
+        return k;
+    }();
+    struct Row {
+        const char *what;
+        bool patcher, holder_first, off_first;
+    };
+    const Row rows[] = {{"alone", false, false, false},
+                        {"owner first", true, false, false},
+                        {"holder first", true, true, false},
+                        {"switched off, then freed", true, false, true}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        void *p = row.patcher ? kivtest::new_patcher() : nullptr;
+        auto *x = reinterpret_cast<Ear *>(new_toy(ec, p));
+        ASSERT_NE(x, nullptr);
+        x->record = x->valueattr = nullptr;
+        x->freeing = 0;
+        set_long(x, "parameter_enable", 1);
+        kiv_param_object *r = record_of(x);
+        ASSERT_NE(r, nullptr);
+        x->record = r;
+        x->valueattr = object_attr_get(x, S("valueof"));
+        ASSERT_NE(x->valueattr, nullptr);
+        object_retain(r); // the record outlives its owner
+        const uint64_t serial = object_serial(r);
+        if (row.off_first)
+            set_long(x, "parameter_enable", 0);
+        if (row.holder_first) {
+            freeobject(p);
+            p = nullptr;
+        }
+        late = 0;
+        freeobject(x);
+        EXPECT_EQ(late, 0);
+        EXPECT_EQ(r->owner, row.off_first ? r->owner : nullptr);
+        // the record changes and goes after its owner: no notice reaches the
+        // freed owner (AddressSanitizer)
+        EXPECT_TRUE(object_islive(r, serial));
+        object_attr_setlong(r, S("parameter_order"), 3);
+        object_release(r);
+        if (p)
+            freeobject(p);
+        EXPECT_FALSE(object_islive(r, serial)); // one release per reference
+        EXPECT_EQ(late, 0);
+    }
+}
+
 TEST_F(ParamRecord, FreeingARecordLeavesAnotherRecordsName)
 {
     void *p = kivtest::new_patcher();
