@@ -961,12 +961,16 @@ void *po_new(void *owner)
         object_obex_storeflags(r, KIV_PSYM("#S"), s, 2);
     kiv_symbol *name = object_register_unique(KIV_PSYM("nobox"), symbol_unique(), r);
     if (owner) {
-        // (the name just given: the registry is not asked for it again)
+        // the owner hears the record through the record's own notices: the
+        // record is its own client and passes each on (the name just given:
+        // the registry is not asked for it again)
         kiv_symbol *ns = KIV_PSYM("nobox");
         if (name)
-            object_attach(ns, name, owner);
+            object_attach(ns, name, r);
         else
-            object_attach_byptr_register(owner, r, ns);
+            object_attach_byptr_register(r, r, ns);
+        r->ownerclient = owner;
+        r->ownerclientserial = object_serial(owner);
         void *p = nullptr;
         if (object_obex_lookup(owner, KIV_PSYM("#P"), &p) == 0 && p) {
             r->hubholder = p;
@@ -982,9 +986,9 @@ void po_free(R *r)
         freeobject(r->outputclock);
     if (r->deferqelem)
         freeobject(r->deferqelem); // a "dataqelem"
+    r->ownerclient = nullptr;
     if (r->owner) {
         object_detach_byptr(r, r->owner);
-        object_detach_byptr(r->owner, r);
         void *mine = nullptr;
         if (object_obex_lookup(r->owner, KIV_PSYM("_parameter"), &mine) == 0 && mine == r)
             object_obex_chuck(r->owner, KIV_PSYM("_parameter"));
@@ -1063,7 +1067,8 @@ void owner_went(R *r, void *owner)
                 g_boxpaths.fetch_sub(1);
             r->savedboxpath = path;
         }
-        object_detach_byptr(owner, r);
+        if (r->ownerclient == owner)
+            r->ownerclient = nullptr;
         const kiv_int32 state = freed_state(owner);
         kiv_atom_long n = 0;
         kiv_atom *v = nullptr;
@@ -1178,8 +1183,12 @@ void owner_changed(R *r)
     }
 }
 
-void po_notify(R *r, kiv_symbol *, kiv_symbol *msg, void *sender, void *data)
+void po_notify(R *r, kiv_symbol *name, kiv_symbol *msg, void *sender, void *data)
 {
+    if (sender == r) { // (its own notice, for the owner)
+        pass_to_owner(r, r->ownerclient, r->ownerclientserial, name, msg, data);
+        return;
+    }
     // (a value change's notices first: they come most often and mostly ask nothing)
     if (msg == KIV_PSYM("setvalueof") || msg == KIV_PSYM("modified")) {
         if (sender == r->owner && r->owner && owner_change_matters(r))

@@ -215,7 +215,9 @@ void *make_valueattr(void *x, kiv_param_object *r)
     if (!a)
         return nullptr;
     object_addattr(x, a);
-    attach_registering(x, a, KIV_PSYM("nobox"), true);
+    // x hears the attribute through the attribute's own notices
+    attach_registering(a, a, KIV_PSYM("nobox"), true);
+    heard_by_owner(a, true);
     r->valueattr = a;
     r->valueattrknown = 1;
     kiv_atom t;
@@ -532,6 +534,16 @@ void kiv::params::listen_to_box(kiv_param_object *r, bool on)
         }
 }
 
+void kiv::params::pass_to_owner(void *x, void *owner, uint64_t serial, kiv_symbol *name, kiv_symbol *msg,
+                                 void *data)
+{
+    // (an owner whose store is gone was detached from all it heard)
+    if (!owner || !object_islive(owner, serial) || !object_obex_get(owner))
+        return;
+    if (kiv_method f = object_getnotifyfn(owner))
+        fn_as<void *(*)(void *, kiv_symbol *, kiv_symbol *, void *, void *)>(f)(owner, name, msg, x, data);
+}
+
 bool kiv::params::mapping_enable_active()
 {
     for (kiv_eventcontext *c = eventcontext_get(); c; c = c->previous)
@@ -802,7 +814,8 @@ extern "C" KIV_EXPORT void object_parameter_free(void *x)
     if (going)
         return;
     if (void *va = object_attr_get(x, KIV_PSYM("valueof"))) {
-        object_detach_byptr(x, va);
+        if (object_class(va) == attr_param_class())
+            heard_by_owner(va, false); // (x heard it through it, not as a client)
         object_deleteattr(x, KIV_PSYM("valueof"));
     }
 }
