@@ -1183,17 +1183,22 @@ void owner_changed(R *r)
     }
 }
 
+// The notices a record hears most often, interned with its class.
+struct Heard {
+    kiv_symbol *setvalueof, *modified, *attr_modified;
+} g_heard;
+
 void po_notify(R *r, kiv_symbol *name, kiv_symbol *msg, void *sender, void *data)
 {
-    if (sender == r) { // (its own notice, for the owner)
+    if (sender == r) { // (its own notice: its owner hears it through the record)
         pass_to_owner(r, r->ownerclient, r->ownerclientserial, name, msg, data);
         return;
     }
     // (a value change's notices first: they come most often and mostly ask nothing)
-    if (msg == KIV_PSYM("setvalueof") || msg == KIV_PSYM("modified")) {
+    if (msg == g_heard.setvalueof || msg == g_heard.modified) {
         if (sender == r->owner && r->owner && owner_change_matters(r))
             owner_notice(r);
-    } else if (msg == KIV_PSYM("attr_modified")) {
+    } else if (msg == g_heard.attr_modified) {
         if (data && r->linknames && !r->renaming && r->owner)
             attribute_notice(r, sender, data);
     } else {
@@ -1289,6 +1294,7 @@ kiv_err kiv::params::param_object_classinit()
     if (!c)
         return KIV_ERR_GENERIC;
     class_obexoffset_set(c, kiv_int32(OFF(obex)));
+    g_heard = {S("setvalueof"), S("modified"), S("attr_modified")};
     class_addmethod(c, kmeth(po_notify), "notify", KIV_A_CANT, 0);
     class_addmethod(c, kmeth(po_automate), "param_automate", KIV_A_CANT, 0);
     class_addmethod(c, kmeth(po_modulate), "param_modulate", KIV_A_CANT, 0);
