@@ -598,14 +598,17 @@ void *kiv::params::attr_param_new(void *owner, const char *name, kiv_symbol *typ
     x->owner = owner;
     x->heard = 0;
     x->ownerserial = 0;
+    x->ownernotify = nullptr;
     return x;
 }
 
 void kiv::params::heard_by_owner(void *x, bool on)
 {
     auto *p = static_cast<kiv_attr_param *>(x);
-    p->ownerserial = on && p->owner ? object_serial(p->owner) : 0;
-    p->heard = on && p->owner;
+    // (an owner without a notify method hears nothing, as a client)
+    p->ownernotify = on && p->owner ? object_getnotifyfn(p->owner) : nullptr;
+    p->ownerserial = p->ownernotify ? object_serial(p->owner) : 0;
+    p->heard = p->ownernotify != nullptr;
 }
 
 kiv_param_object *kiv::params::attr_param_record(void *x)
@@ -859,7 +862,7 @@ namespace {
 void notify(kiv_attr_param *x, kiv_symbol *name, kiv_symbol *msg, void *sender, void *data)
 {
     if (sender == x && x->heard)
-        pass_to_owner(x, x->owner, x->ownerserial, name, msg, data);
+        pass_to_owner(x, x->owner, x->ownerserial, x->ownernotify, name, msg, data);
 }
 } // namespace
 

@@ -8,14 +8,16 @@
 struct kiv_param_object;
 
 // An "attr_param" instance: an attribute object, one reserved word and the
-// owner whose "valueof" it is. While heard is 1 the owner (of that serial)
-// hears the instance's notices through the instance, its own client.
+// owner whose "valueof" it is. While heard is 1 the owner (of that serial,
+// with that notify method) hears the instance's notices through the
+// instance, its own client.
 struct kiv_attr_param {
     kiv_attr a;
     kiv_uint32 reserved;
     void *owner;
     unsigned char heard;
     uint64_t ownerserial;
+    kiv_method ownernotify;
 };
 
 namespace kiv::params {

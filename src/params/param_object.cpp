@@ -969,8 +969,11 @@ void *po_new(void *owner)
             object_attach(ns, name, r);
         else
             object_attach_byptr_register(r, r, ns);
-        r->ownerclient = owner;
-        r->ownerclientserial = object_serial(owner);
+        // (an owner without a notify method hears nothing, as a client)
+        if ((r->ownerclientfn = object_getnotifyfn(owner))) {
+            r->ownerclient = owner;
+            r->ownerclientserial = object_serial(owner);
+        }
         void *p = nullptr;
         if (object_obex_lookup(owner, KIV_PSYM("#P"), &p) == 0 && p) {
             r->hubholder = p;
@@ -1191,7 +1194,7 @@ struct Heard {
 void po_notify(R *r, kiv_symbol *name, kiv_symbol *msg, void *sender, void *data)
 {
     if (sender == r) { // (its own notice: its owner hears it through the record)
-        pass_to_owner(r, r->ownerclient, r->ownerclientserial, name, msg, data);
+        pass_to_owner(r, r->ownerclient, r->ownerclientserial, r->ownerclientfn, name, msg, data);
         return;
     }
     // (a value change's notices first: they come most often and mostly ask nothing)

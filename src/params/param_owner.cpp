@@ -534,14 +534,13 @@ void kiv::params::listen_to_box(kiv_param_object *r, bool on)
         }
 }
 
-void kiv::params::pass_to_owner(void *x, void *owner, uint64_t serial, kiv_symbol *name, kiv_symbol *msg,
-                                 void *data)
+void kiv::params::pass_to_owner(void *x, void *owner, uint64_t serial, kiv_method fn, kiv_symbol *name,
+                                 kiv_symbol *msg, void *data)
 {
     // (an owner whose store is gone was detached from all it heard)
-    if (!owner || !object_islive(owner, serial) || !object_obex_get(owner))
+    if (!owner || !fn || !object_islive(owner, serial) || !object_obex_get(owner))
         return;
-    if (kiv_method f = object_getnotifyfn(owner))
-        fn_as<void *(*)(void *, kiv_symbol *, kiv_symbol *, void *, void *)>(f)(owner, name, msg, x, data);
+    fn_as<void *(*)(void *, kiv_symbol *, kiv_symbol *, void *, void *)>(fn)(owner, name, msg, x, data);
 }
 
 bool kiv::params::mapping_enable_active()
