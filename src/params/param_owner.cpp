@@ -402,12 +402,15 @@ void clear_dirty(kiv_param_object *r)
             object_attr_setvalueof(r, k, 1, &a);
             dictionary_deleteentry(s, k);
         }
-    for (kiv_symbol *k : hubowned)
-        if (dictionary_hasentry(s, k)) {
-            object_warn(static_cast<kiv_object *>(x), "saved setting %s ignored", k->name);
-            dictionary_deleteentry(s, k);
-        }
-    if (dictionary_getentrycount(s) > 0)
+    // (an empty dictionary holds none of the hub's state)
+    const bool left = dictionary_getentrycount(s) > 0;
+    if (left)
+        for (kiv_symbol *k : hubowned)
+            if (dictionary_hasentry(s, k)) {
+                object_warn(static_cast<kiv_object *>(x), "saved setting %s ignored", k->name);
+                dictionary_deleteentry(s, k);
+            }
+    if (left && dictionary_getentrycount(s) > 0)
         attr_dictionary_process(r, s);
     else
         clear_dirty(r); // all that processing an empty dictionary does

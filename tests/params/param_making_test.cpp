@@ -413,3 +413,43 @@ TEST_F(ParamMaking, AnOwnerHearsItsRecordAndValueAttributeOnlyWhileItListens)
         g_record = g_valueof = nullptr;
     }
 }
+
+// The hub's own state saved with a box is refused with a warning for each
+// key, and whatever else was saved is applied; settings that leave nothing
+// behind warn of nothing.
+TEST_F(ParamMaking, SavedHubStateIsRefusedKeyByKeyAndTheRestApplied)
+{
+    struct Case {
+        const char *settings;
+        std::vector<std::string> refused;
+        kiv_int32 order;
+    };
+    const Case cases[] = {
+        {"\"parameter_longname\" : \"plain\"", {}, 0},
+        {"\"parameter_longname\" : \"indexed\", \"parameter_index\" : 7", {"parameter_index"}, 0},
+        {"\"parameter_longname\" : \"several\", \"parameter_bogus\" : 2, \"parameter_dirty\" : 1, "
+         "\"parameter_order\" : 3",
+         {"parameter_bogus", "parameter_dirty"},
+         3},
+        {"\"parameter_focus\" : 1, \"parameter_automation_state\" : 1", {"parameter_focus", "parameter_automation_state"},
+         0},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.settings);
+        const std::string file = "refused" + std::to_string(n++) + ".kivpat";
+        folder.write(file, document_json({dial_json("obj-1", c.settings)}, {}));
+        kivtest::ConsoleMark mark;
+        void *doc = folder.load(file);
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(mark.count("ignored"), int(c.refused.size())) << ::testing::PrintToString(mark.lines());
+        for (const std::string &k : c.refused)
+            EXPECT_TRUE(mark.has("saved setting " + k + " ignored")) << k;
+        kiv_param_object *r = kiv::params::record_of(object_of(doc, "obj-1"));
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->order, c.order);
+        EXPECT_NE(r->index, 7);
+        EXPECT_EQ(r->bogus, 0);
+        freeobject(doc);
+    }
+}
