@@ -962,11 +962,11 @@ void *po_new(void *owner)
     kiv_symbol *name = object_register_unique(KIV_PSYM("nobox"), symbol_unique(), r);
     if (owner) {
         // the owner hears the record through the record's own notices: the
-        // record is its own client and passes each on (the name just given:
-        // the registry is not asked for it again)
+        // record is its own client and passes each on (registered just now:
+        // the registry is not asked for it by name)
         kiv_symbol *ns = KIV_PSYM("nobox");
         if (name)
-            object_attach(ns, name, r);
+            object_attach_byptr(r, r);
         else
             object_attach_byptr_register(r, r, ns);
         // (an owner without a notify method hears nothing, as a client)

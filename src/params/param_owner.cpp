@@ -89,19 +89,18 @@ bool is_vavo_context(void *dev)
     return dev && (object_classname(dev) == KIV_PSYM("kfl_device") || object_classname(dev) == KIV_PSYM("liveowner"));
 }
 
-// object_attach_byptr_register(client, x, ns) with x's name known from its
-// registration: x is registered under a unique name in ns unless it is
-// already (fresh: x was just made, so it cannot be), then client attached.
+// object_attach_byptr_register(client, x, ns) with x's registration known:
+// x is registered under a unique name in ns unless it is already (fresh: x
+// was just made, so it cannot be), then client attached through x's own
+// registration record rather than its name.
 void attach_registering(void *client, void *x, kiv_symbol *ns, bool fresh = false)
 {
     kiv_symbol *rns = nullptr, *name = nullptr;
     if (fresh || object_findregisteredbyptr(&rns, &name, x) != 0) {
-        name = symbol_unique();
-        if (object_register(ns, name, x) != x)
+        if (object_register(ns, symbol_unique(), x) != x)
             return; // (as when the registration fails: no attach)
-        rns = ns;
     }
-    object_attach(rns, name, client);
+    object_attach_byptr(client, x);
 }
 
 // ---- the "valueof" attribute ----
