@@ -596,7 +596,19 @@ void *kiv::params::attr_param_new(void *owner, const char *name, kiv_symbol *typ
     x->a.filterget = x->a.filterset = nullptr;
     x->reserved = 0;
     x->owner = owner;
+    x->heard = 0;
+    x->ownerserial = 0;
+    x->ownernotify = nullptr;
     return x;
+}
+
+void kiv::params::heard_by_owner(void *x, bool on)
+{
+    auto *p = static_cast<kiv_attr_param *>(x);
+    // (an owner without a notify method hears nothing, as a client)
+    p->ownernotify = on && p->owner ? object_getnotifyfn(p->owner) : nullptr;
+    p->ownerserial = p->ownernotify ? object_serial(p->owner) : 0;
+    p->heard = p->ownernotify != nullptr;
 }
 
 kiv_param_object *kiv::params::attr_param_record(void *x)
@@ -845,6 +857,15 @@ extern "C" KIV_EXPORT void attr_param_hideproxies(void *x)
         sysmem_freeptr(names);
 }
 
+namespace {
+// An instance's own notices, passed on to its owner while it hears them.
+void notify(kiv_attr_param *x, kiv_symbol *name, kiv_symbol *msg, void *sender, void *data)
+{
+    if (sender == x && x->heard)
+        pass_to_owner(x, x->owner, x->ownerserial, x->ownernotify, name, msg, data);
+}
+} // namespace
+
 // Registers "attr_param" on the attribute classes, with its fixed
 // attribute-attributes and its table of parameter attributes.
 void params_attr_param_init()
@@ -858,6 +879,7 @@ void params_attr_param_init()
     // the attribute methods, "object_clone" (a generic copy with its own
     // filters) and the free (of the filters) of the attribute classes
     class_subclass(base, c);
+    class_addmethod(c, kmeth(notify), "notify", KIV_A_CANT, 0);
     class_addattr(c, attribute_new_parse("invisible", KIV_PSYM("long"), 0, "1"));
     kiv_atom a;
     atom_setsym(&a, tr("Parameter Value"));

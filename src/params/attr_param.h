@@ -8,11 +8,16 @@
 struct kiv_param_object;
 
 // An "attr_param" instance: an attribute object, one reserved word and the
-// owner whose "valueof" it is.
+// owner whose "valueof" it is. While heard is 1 the owner (of that serial,
+// with that notify method) hears the instance's notices through the
+// instance, its own client.
 struct kiv_attr_param {
     kiv_attr a;
     kiv_uint32 reserved;
     void *owner;
+    unsigned char heard;
+    uint64_t ownerserial;
+    kiv_method ownernotify;
 };
 
 namespace kiv::params {
@@ -25,6 +30,9 @@ KIV_EXPORT void *attr_param_new(void *owner, const char *name, kiv_symbol *type,
                                 kiv_method get, kiv_method set);
 // The record behind an instance (its owner's "_parameter"), or null.
 kiv_param_object *attr_param_record(void *x);
+// Makes instance x, registered, its own client, so that its owner hears it;
+// heard_by_owner(x, false) ends that.
+void heard_by_owner(void *x, bool on);
 
 // While one lives on this thread, owners' inspector proxies that are shown
 // but not yet their own stay so: reads of them answer the class's proxy.

@@ -128,13 +128,14 @@ kiv_err kiv::params::scriptname_set(void *x, void *, kiv_atom_long ac, kiv_atom 
         if (s == before)
             return 0;
         jbox_set_varname(b, s);
-        relink = varname_of(b) != before; // only a name the box took links again
+        // only a name the box took links again (read back only when linked)
+        relink = r->linknames && !r->linking && varname_of(b) != before;
     } else if (before != empty()) {
         relink = true;
     } else {
         kiv_symbol *s = jpatcher_uniqueboxname(obex_entry(o, KIV_PSYM("#P")), name_base(o, b));
         jbox_set_varname(b, s ? s : empty());
-        relink = varname_of(b) != before;
+        relink = r->linknames && !r->linking && varname_of(b) != before;
     }
     if (relink && r->linknames && !r->linking) {
         kiv_atom on;

@@ -961,12 +961,19 @@ void *po_new(void *owner)
         object_obex_storeflags(r, KIV_PSYM("#S"), s, 2);
     kiv_symbol *name = object_register_unique(KIV_PSYM("nobox"), symbol_unique(), r);
     if (owner) {
-        // (the name just given: the registry is not asked for it again)
+        // the owner hears the record through the record's own notices: the
+        // record is its own client and passes each on (registered just now:
+        // the registry is not asked for it by name)
         kiv_symbol *ns = KIV_PSYM("nobox");
         if (name)
-            object_attach(ns, name, owner);
+            object_attach_byptr(r, r);
         else
-            object_attach_byptr_register(owner, r, ns);
+            object_attach_byptr_register(r, r, ns);
+        // (an owner without a notify method hears nothing, as a client)
+        if ((r->ownerclientfn = object_getnotifyfn(owner))) {
+            r->ownerclient = owner;
+            r->ownerclientserial = object_serial(owner);
+        }
         void *p = nullptr;
         if (object_obex_lookup(owner, KIV_PSYM("#P"), &p) == 0 && p) {
             r->hubholder = p;
@@ -982,9 +989,9 @@ void po_free(R *r)
         freeobject(r->outputclock);
     if (r->deferqelem)
         freeobject(r->deferqelem); // a "dataqelem"
+    r->ownerclient = nullptr;
     if (r->owner) {
         object_detach_byptr(r, r->owner);
-        object_detach_byptr(r->owner, r);
         void *mine = nullptr;
         if (object_obex_lookup(r->owner, KIV_PSYM("_parameter"), &mine) == 0 && mine == r)
             object_obex_chuck(r->owner, KIV_PSYM("_parameter"));
@@ -1063,7 +1070,8 @@ void owner_went(R *r, void *owner)
                 g_boxpaths.fetch_sub(1);
             r->savedboxpath = path;
         }
-        object_detach_byptr(owner, r);
+        if (r->ownerclient == owner)
+            r->ownerclient = nullptr;
         const kiv_int32 state = freed_state(owner);
         kiv_atom_long n = 0;
         kiv_atom *v = nullptr;
@@ -1178,13 +1186,22 @@ void owner_changed(R *r)
     }
 }
 
-void po_notify(R *r, kiv_symbol *, kiv_symbol *msg, void *sender, void *data)
+// The notices a record hears most often, interned with its class.
+struct Heard {
+    kiv_symbol *setvalueof, *modified, *attr_modified;
+} g_heard;
+
+void po_notify(R *r, kiv_symbol *name, kiv_symbol *msg, void *sender, void *data)
 {
+    if (sender == r) { // (its own notice: its owner hears it through the record)
+        pass_to_owner(r, r->ownerclient, r->ownerclientserial, r->ownerclientfn, name, msg, data);
+        return;
+    }
     // (a value change's notices first: they come most often and mostly ask nothing)
-    if (msg == KIV_PSYM("setvalueof") || msg == KIV_PSYM("modified")) {
+    if (msg == g_heard.setvalueof || msg == g_heard.modified) {
         if (sender == r->owner && r->owner && owner_change_matters(r))
             owner_notice(r);
-    } else if (msg == KIV_PSYM("attr_modified")) {
+    } else if (msg == g_heard.attr_modified) {
         if (data && r->linknames && !r->renaming && r->owner)
             attribute_notice(r, sender, data);
     } else {
@@ -1280,6 +1297,7 @@ kiv_err kiv::params::param_object_classinit()
     if (!c)
         return KIV_ERR_GENERIC;
     class_obexoffset_set(c, kiv_int32(OFF(obex)));
+    g_heard = {S("setvalueof"), S("modified"), S("attr_modified")};
     class_addmethod(c, kmeth(po_notify), "notify", KIV_A_CANT, 0);
     class_addmethod(c, kmeth(po_automate), "param_automate", KIV_A_CANT, 0);
     class_addmethod(c, kmeth(po_modulate), "param_modulate", KIV_A_CANT, 0);

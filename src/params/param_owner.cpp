@@ -89,19 +89,18 @@ bool is_vavo_context(void *dev)
     return dev && (object_classname(dev) == KIV_PSYM("kfl_device") || object_classname(dev) == KIV_PSYM("liveowner"));
 }
 
-// object_attach_byptr_register(client, x, ns) with x's name known from its
-// registration: x is registered under a unique name in ns unless it is
-// already (fresh: x was just made, so it cannot be), then client attached.
+// object_attach_byptr_register(client, x, ns) with x's registration known:
+// x is registered under a unique name in ns unless it is already (fresh: x
+// was just made, so it cannot be), then client attached through x's own
+// registration record rather than its name.
 void attach_registering(void *client, void *x, kiv_symbol *ns, bool fresh = false)
 {
     kiv_symbol *rns = nullptr, *name = nullptr;
     if (fresh || object_findregisteredbyptr(&rns, &name, x) != 0) {
-        name = symbol_unique();
-        if (object_register(ns, name, x) != x)
+        if (object_register(ns, symbol_unique(), x) != x)
             return; // (as when the registration fails: no attach)
-        rns = ns;
     }
-    object_attach(rns, name, client);
+    object_attach_byptr(client, x);
 }
 
 // ---- the "valueof" attribute ----
@@ -215,7 +214,9 @@ void *make_valueattr(void *x, kiv_param_object *r)
     if (!a)
         return nullptr;
     object_addattr(x, a);
-    attach_registering(x, a, KIV_PSYM("nobox"), true);
+    // x hears the attribute through the attribute's own notices
+    attach_registering(a, a, KIV_PSYM("nobox"), true);
+    heard_by_owner(a, true);
     r->valueattr = a;
     r->valueattrknown = 1;
     kiv_atom t;
@@ -400,12 +401,15 @@ void clear_dirty(kiv_param_object *r)
             object_attr_setvalueof(r, k, 1, &a);
             dictionary_deleteentry(s, k);
         }
-    for (kiv_symbol *k : hubowned)
-        if (dictionary_hasentry(s, k)) {
-            object_warn(static_cast<kiv_object *>(x), "saved setting %s ignored", k->name);
-            dictionary_deleteentry(s, k);
-        }
-    if (dictionary_getentrycount(s) > 0)
+    // (an empty dictionary holds none of the hub's state)
+    const bool left = dictionary_getentrycount(s) > 0;
+    if (left)
+        for (kiv_symbol *k : hubowned)
+            if (dictionary_hasentry(s, k)) {
+                object_warn(static_cast<kiv_object *>(x), "saved setting %s ignored", k->name);
+                dictionary_deleteentry(s, k);
+            }
+    if (left && dictionary_getentrycount(s) > 0)
         attr_dictionary_process(r, s);
     else
         clear_dirty(r); // all that processing an empty dictionary does
@@ -530,6 +534,15 @@ void kiv::params::listen_to_box(kiv_param_object *r, bool on)
             else
                 object_detach_byptr(r, box);
         }
+}
+
+void kiv::params::pass_to_owner(void *x, void *owner, uint64_t serial, kiv_method fn, kiv_symbol *name,
+                                 kiv_symbol *msg, void *data)
+{
+    // (an owner whose store is gone was detached from all it heard)
+    if (!owner || !fn || !object_islive(owner, serial) || !object_obex_get(owner))
+        return;
+    fn_as<void *(*)(void *, kiv_symbol *, kiv_symbol *, void *, void *)>(fn)(owner, name, msg, x, data);
 }
 
 bool kiv::params::mapping_enable_active()
@@ -799,19 +812,16 @@ extern "C" KIV_EXPORT void object_parameter_free(void *x)
         r->plugnone = 0;
         r->proxiesowed.store(0); // an owner that goes is owed nothing
         r->earlyowed.store(0);
-        // an owner that goes leaves its record (which may outlive it) by
-        // pointer, so that the teardown has no names to look up
-        if (going)
-            object_detach_byptr(x, r);
     }
-    void *va = object_attr_get(x, KIV_PSYM("valueof"));
-    if (!va)
-        return;
-    object_detach_byptr(x, va);
     // an owner being freed lets its "valueof" attribute go with its own
     // attribute table
-    if (!going)
+    if (going)
+        return;
+    if (void *va = object_attr_get(x, KIV_PSYM("valueof"))) {
+        if (object_class(va) == attr_param_class())
+            heard_by_owner(va, false); // (x heard it through it, not as a client)
         object_deleteattr(x, KIV_PSYM("valueof"));
+    }
 }
 
 extern "C" KIV_EXPORT unsigned char object_parameter_is_in_kivtilde(void *x)

@@ -182,6 +182,13 @@ struct kiv_param_object {
     // on the scheduler the hub gave then
     unsigned char clockowed;
     void *clocksched;
+    // The owner hears the record's notices through the record, its own
+    // client, while ownerclient is set (the owner's serial and notify
+    // method beside it): set when the record is made for an owner with a
+    // notify method, cleared when the owner stops listening.
+    void *ownerclient;
+    uint64_t ownerclientserial;
+    kiv_method ownerclientfn;
 };
 
 namespace kiv::params {
@@ -232,6 +239,12 @@ void type_states_settle(kiv_param_object *r);
 // owner is a box's object drawn by the box (not a UI class): r hears the
 // box's notices while its long name follows the box's scripting name.
 void listen_to_box(kiv_param_object *r, bool on);
+
+// Passes a notice that x sent itself on to owner's notify method fn, as
+// the kernel tells a client: while owner is the live object of that serial
+// and has not yet let go of what it is attached to.
+void pass_to_owner(void *x, void *owner, uint64_t serial, kiv_method fn, kiv_symbol *name, kiv_symbol *msg,
+                   void *data);
 
 // ---- the change context of a value change (per thread) ----
 

@@ -313,3 +313,143 @@ TEST_F(ParamMaking, TheOwnerItsRecordAndItsValueofAttributeAreRegisteredAndHearE
         freeobject(x);
     }
 }
+
+namespace {
+
+// An owner that keeps each notice it hears from its record or its "valueof"
+// attribute, as "message sender" ("r" or "va").
+struct Hearer {
+    kiv_object ob;
+    void *obex;
+    double v;
+};
+
+void *g_record = nullptr;
+void *g_valueof = nullptr;
+std::vector<std::string> g_told;
+
+void hearer_notify(Hearer *, kiv_symbol *, kiv_symbol *msg, void *sender, void *)
+{
+    if (sender && sender == g_record)
+        g_told.push_back(std::string(msg->name) + " r");
+    else if (sender && sender == g_valueof)
+        g_told.push_back(std::string(msg->name) + " va");
+}
+
+kiv_class *hearer_class()
+{
+    static kiv_class *c = [] {
+        kiv_class *k = class_new("pmake_hearer", nullptr, kmeth(object_parameter_free), sizeof(Hearer), nullptr, 0);
+        class_obexoffset_set(k, kiv_int32(offsetof(Hearer, obex)));
+        class_addmethod(k, kmeth(hearer_notify), "notify", KIV_A_CANT, 0);
+        class_addmethod(k, kmeth(listener_getvalueof), "getvalueof", KIV_A_CANT, 0);
+        class_addmethod(k, kmeth(listener_setvalueof), "setvalueof", KIV_A_CANT, 0);
+        class_register(gensym("box"), k);
+        return k;
+    }();
+    return c;
+}
+
+} // namespace
+
+// Whatever state the owner's parameter mode is in, the owner hears its
+// record's and its "valueof" attribute's notices as long as it did before:
+// not once it switched the mode off (the attribute) or went (both), and
+// never twice.
+TEST_F(ParamMaking, AnOwnerHearsItsRecordAndValueAttributeOnlyWhileItListens)
+{
+    using Told = std::vector<std::string>;
+    struct Case {
+        const char *name;
+        std::vector<int> modes; // "parameter_enable" set in turn
+        Told told;              // what the owner heard after the first (as before)
+        bool free_owner;        // the owner goes, the record is kept
+        Told pinged;            // what the owner heard of the pings at the end
+    };
+    const Told again = {"attr_modified r", "attr_modified va", "attr_modified r", "attr_modified va"};
+    Told reenabled = {"attr_added va", "attr_modified r", "attr_modified va", "attr_modified va"};
+    reenabled.insert(reenabled.end(), 11, "attr_setdisabled va");
+    reenabled.insert(reenabled.end(), again.begin(), again.end());
+    const Case cases[] = {
+        {"on", {1}, {}, false, {"pmake_ping r", "pmake_ping va"}},
+        {"on twice", {1, 1}, again, false, {"pmake_ping r", "pmake_ping va"}},
+        {"on, off", {1, 0}, {"attr_added va"}, false, {"pmake_ping r"}},
+        {"on, off, on", {1, 0, 1}, reenabled, false, {"pmake_ping r", "pmake_ping va"}},
+        {"on, then the owner goes", {1}, {}, true, {}},
+        {"on, off, then the owner goes", {1, 0}, {"attr_added va"}, true, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto *x = static_cast<Hearer *>(object_alloc(hearer_class()));
+        ASSERT_NE(x, nullptr);
+        g_told.clear();
+        g_record = g_valueof = nullptr;
+        for (int m : c.modes) {
+            object_attr_setlong(x, S("parameter_enable"), m);
+            g_record = kiv::params::record_of(x);
+            if (void *va = object_attr_get(x, S("valueof")))
+                g_valueof = va;
+        }
+        ASSERT_NE(g_record, nullptr);
+        EXPECT_EQ(g_told, c.told);
+        void *va = object_attr_get(x, S("valueof"));
+        EXPECT_EQ(va != nullptr, c.modes.back() != 0);
+        object_retain(g_record); // (the test's own reference)
+        if (c.free_owner) {
+            g_told.clear();
+            freeobject(x);
+            // an owner that went is told nothing from its free function on
+            EXPECT_EQ(g_told, std::vector<std::string>{});
+            va = nullptr;
+        }
+        g_told.clear();
+        object_notify(g_record, S("pmake_ping"), nullptr);
+        if (va)
+            object_notify(va, S("pmake_ping"), nullptr);
+        EXPECT_EQ(g_told, c.pinged);
+        if (!c.free_owner)
+            freeobject(x);
+        object_release(g_record);
+        g_record = g_valueof = nullptr;
+    }
+}
+
+// The hub's own state saved with a box is refused with a warning for each
+// key, and whatever else was saved is applied; settings that leave nothing
+// behind warn of nothing.
+TEST_F(ParamMaking, SavedHubStateIsRefusedKeyByKeyAndTheRestApplied)
+{
+    struct Case {
+        const char *settings;
+        std::vector<std::string> refused;
+        kiv_int32 order;
+    };
+    const Case cases[] = {
+        {"\"parameter_longname\" : \"plain\"", {}, 0},
+        {"\"parameter_longname\" : \"indexed\", \"parameter_index\" : 7", {"parameter_index"}, 0},
+        {"\"parameter_longname\" : \"several\", \"parameter_bogus\" : 2, \"parameter_dirty\" : 1, "
+         "\"parameter_order\" : 3",
+         {"parameter_bogus", "parameter_dirty"},
+         3},
+        {"\"parameter_focus\" : 1, \"parameter_automation_state\" : 1", {"parameter_focus", "parameter_automation_state"},
+         0},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.settings);
+        const std::string file = "refused" + std::to_string(n++) + ".kivpat";
+        folder.write(file, document_json({dial_json("obj-1", c.settings)}, {}));
+        kivtest::ConsoleMark mark;
+        void *doc = folder.load(file);
+        ASSERT_NE(doc, nullptr);
+        EXPECT_EQ(mark.count("ignored"), int(c.refused.size())) << ::testing::PrintToString(mark.lines());
+        for (const std::string &k : c.refused)
+            EXPECT_TRUE(mark.has("saved setting " + k + " ignored")) << k;
+        kiv_param_object *r = kiv::params::record_of(object_of(doc, "obj-1"));
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->order, c.order);
+        EXPECT_NE(r->index, 7);
+        EXPECT_EQ(r->bogus, 0);
+        freeobject(doc);
+    }
+}
