@@ -332,8 +332,8 @@ void hearer_notify(Hearer *, kiv_symbol *, kiv_symbol *msg, void *sender, void *
 {
     if (sender && sender == g_record)
         g_told.push_back(std::string(msg->name) + " r");
-    else if (sender && sender == g_valueof)
-        g_told.push_back(std::string(msg->name) + " va");
+    else if (sender && g_record && (sender == g_valueof || object_classname(sender) == gensym("attr_param")))
+        g_told.push_back(std::string(msg->name) + " va"); // (a new attribute may lie elsewhere)
 }
 
 kiv_class *hearer_class()
