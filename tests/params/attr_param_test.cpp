@@ -584,13 +584,14 @@ TEST_F(AttrParam, AnOwnerMadeInParameterModeGetsTheStatesOfItsTypeOnce)
         kiv_param_object *r = record_of(x);
         ASSERT_NE(r, nullptr);
         EXPECT_EQ(r->type, c.type);
-        // the owner and its "valueof" attribute keep tables, as every store made them
+        // the record keeps the states: neither the owner nor its "valueof"
+        // attribute gets a table of them
         void *table = nullptr;
-        EXPECT_EQ(object_obex_lookup(x, S("disabledattrs"), &table), 0);
-        EXPECT_NE(table, nullptr);
+        EXPECT_NE(object_obex_lookup(x, S("disabledattrs"), &table), 0);
+        EXPECT_EQ(table, nullptr);
         table = nullptr;
-        EXPECT_EQ(object_obex_lookup(valueof(x), S("disabledattrs"), &table), 0);
-        EXPECT_NE(table, nullptr);
+        EXPECT_NE(object_obex_lookup(valueof(x), S("disabledattrs"), &table), 0);
+        EXPECT_EQ(table, nullptr);
         // (an owner shows no proxy of parameter_info: its mark there stays 0)
         std::string twice;
         for (const char *m = c.states; *m; m++)
