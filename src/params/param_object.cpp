@@ -144,7 +144,10 @@ Named named(const char *name)
 kiv_hashtab *disabled_table(void *x)
 {
     void *t = nullptr;
-    return object_obex_lookup(x, KIV_PSYM("disabledattrs"), &t) == 0 ? static_cast<kiv_hashtab *>(t) : nullptr;
+    kiv_symbol *key = KIV_PSYM("disabledattrs");
+    if (kiv_class *c = object_class(x); c && obex_never_stored(x, c, key))
+        return nullptr;
+    return object_obex_lookup(x, key, &t) == 0 ? static_cast<kiv_hashtab *>(t) : nullptr;
 }
 
 // The settings a type decides, by their bit in the record's state masks;
@@ -264,7 +267,7 @@ bool set_state(Side &s, int i, bool off)
 // Gives the settings in names the states in want, on the owner's proxies
 // and on its "valueof" attribute, setting by setting. While the record is
 // made they are owed, and set once both exist.
-void set_states(R *r, uint16_t names, uint16_t want)
+void set_states(R *r, uint16_t names, uint16_t want, bool *owner_heard = nullptr)
 {
     if (!r->owner)
         return;
@@ -279,6 +282,8 @@ void set_states(R *r, uint16_t names, uint16_t want)
         r->valueknown = r->valuestates = 0;
     }
     Side owner = side_of(r, r->owner, true), value;
+    if (owner_heard)
+        *owner_heard = owner.heard;
     if (va)
         value = side_of(r, va, false);
     if (!owner.heard && !owner.t && (!va || (!value.heard && !value.t))) {
@@ -477,10 +482,10 @@ void type_states(R *r)
         set_enumenabled(r, invisible, invisible_enums(t), false);
         return;
     }
-    set_states(r, kAllStates, type_mask(r));
     // (the owner's notices of its proxies' enum states go unsent when only
     // the record, which has nothing to do with them, would hear them)
-    const bool tell = !object_notify_reaches_only(r->owner, r);
+    bool tell = true;
+    set_states(r, kAllStates, type_mask(r), &tell);
     set_enumenabled(r, modmode, modmode_enums(t), tell);
     set_enumenabled(r, invisible, invisible_enums(t), tell);
     r->typeowed = 0;
