@@ -96,6 +96,11 @@ struct KernelHooks {
     // for a class attribute marked so (attr_ondemand_mark), x's own copy once
     // it is owed one; attr itself otherwise.
     void *(*attr_ondemand)(void *x, void *attr);
+    // The disabled state of attribute name of x that x's parameter record
+    // decides without a table entry: true with *state set (0 for a name it
+    // does not decide) when it answers for x, false when it has nothing to
+    // say of x (the disabled-state query then goes on as without it).
+    bool (*param_disabled)(void *x, kiv_symbol *name, kiv_atom_long *state);
 };
 
 extern KernelHooks kernel_hooks;

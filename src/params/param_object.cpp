@@ -139,64 +139,135 @@ Named named(const char *name)
     return {S(name), S((std::string("_") + name).c_str())};
 }
 
-// x's table of disabled states, or null while it has none.
+// x's table of disabled states (the states stored by object_attr_setdisabled),
+// or null while it has none.
 kiv_hashtab *disabled_table(void *x)
 {
     void *t = nullptr;
-    return object_obex_lookup(x, KIV_PSYM("disabledattrs"), &t) == 0 ? static_cast<kiv_hashtab *>(t) : nullptr;
+    kiv_symbol *key = KIV_PSYM("disabledattrs");
+    if (kiv_class *c = object_class(x); c && obex_never_stored(x, c, key))
+        return nullptr;
+    return object_obex_lookup(x, key, &t) == 0 ? static_cast<kiv_hashtab *>(t) : nullptr;
 }
 
-// One object's table of disabled states in a run of states: null until x
-// has one; fresh when this run made it (it then holds only the run's
-// stores, each name once); first, a "not disabled" name whose store is put
-// off while x has no table.
-struct Table {
+// The settings a type decides, by their bit in the record's state masks;
+// kMappable is the owner's "parameter_mappable" (not on the "valueof"
+// attribute).
+enum : int {
+    kRangeState,
+    kExponentState,
+    kStepsState,
+    kSpeedlimState,
+    kDeferState,
+    kInfoState,
+    kUnitstyleState,
+    kModmodeState,
+    kUnitsState,
+    kModrangeState,
+    kEnumIconsState,
+    kMappable,
+    kStateCount
+};
+constexpr uint16_t kAllStates = (1u << kStateCount) - 1, kValueStates = kAllStates & ~(1u << kMappable);
+
+const Named &state_named(int i)
+{
+    static const Named all[kStateCount] = {
+        named("parameter_range"),   named("parameter_exponent"), named("parameter_steps"),
+        named("parameter_speedlim"), named("parameter_defer"),   named("parameter_info"),
+        named("parameter_unitstyle"), named("parameter_modmode"), named("parameter_units"),
+        named("parameter_modrange"), named("parameter_enum_icons"),
+        {S("parameter_mappable"), S("parameter_mappable")}};
+    return all[i];
+}
+
+// The disabled states r's type, unit style and mode decide, a bit each.
+uint16_t type_mask(const R *r)
+{
+    const int t = r->type;
+    const bool data = !is_numeric(t), fi = t == kFloat || t == kInt;
+    uint16_t m = 0;
+    if (data)
+        m |= (1u << kRangeState) | (1u << kExponentState) | (1u << kStepsState) | (1u << kSpeedlimState) |
+             (1u << kDeferState) | (1u << kInfoState) | (1u << kMappable);
+    if (!fi)
+        m |= (1u << kUnitstyleState) | (1u << kModmodeState);
+    if (!(fi && r->unitstyle == 9))
+        m |= 1u << kUnitsState;
+    if (!(fi && r->modmode == 4))
+        m |= 1u << kModrangeState;
+    if (t != kEnum)
+        m |= 1u << kEnumIconsState;
+    return m;
+}
+
+// The attribute a state of setting i is kept for on x: the owner's proxy
+// (or its "parameter_mappable"), the "valueof" attribute's setting.
+void *state_attr(void *x, bool owner, int i)
+{
+    if (!owner)
+        return object_attr_get(x, state_named(i).name);
+    PlainProxies plain; // (the state is the owner's, not the proxy's: a copy owed stays owed)
+    return object_attr_get(x, state_named(i).proxy);
+}
+
+// One side of a run of states: the owner or its "valueof" attribute, its
+// table of stored states, and whether a notice it sends could reach anyone
+// but the record (the owner's notices reach the record, which has nothing
+// to do with them; the attribute's reach the owner, which needs a notify
+// method to hear them).
+struct Side {
+    void *x = nullptr;
+    bool owner = false;
     kiv_hashtab *t = nullptr;
-    bool fresh = false;
-    kiv_symbol *first = nullptr;
+    bool heard = false;
+    uint16_t *known = nullptr, *states = nullptr;
 };
 
-// Gives attribute name of x (a) the disabled state off as
-// object_attr_setdisabled does, unless x's table already answers it (an
-// absent entry answers "not disabled"). The first state stored makes the
-// table as the kernel makes it. True when a state was stored.
-bool set_disabled(void *x, void *a, kiv_symbol *name, bool off, Table &t)
+Side side_of(R *r, void *x, bool owner)
 {
-    if (!t.t) {
-        if (!off) {
-            if (!t.first)
-                t.first = name;
-            return false;
-        }
-        object_attr_setdisabled(x, name, off);
-        t.t = disabled_table(x);
-        t.fresh = true;
-        return true;
-    }
+    Side s;
+    s.x = x;
+    s.owner = owner;
+    s.t = disabled_table(x);
+    s.heard = owner ? !object_notify_reaches_only(x, r)
+                    : !(object_notify_reaches_only(x, r->owner) && !object_getnotifyfn(r->owner));
+    s.known = owner ? &r->ownerknown : &r->valueknown;
+    s.states = owner ? &r->ownerstates : &r->valuestates;
+    return s;
+}
+
+// Gives setting i of side s the state off. The state is kept in the
+// record's masks, which the disabled-state query reads; a state stored in
+// the table is put right. The notices object_attr_setdisabled sends for a
+// change are sent when someone could hear them. True when it changed.
+bool set_state(Side &s, int i, bool off)
+{
+    const uint16_t bit = uint16_t(1u << i);
+    bool was = (*s.known & bit) && (*s.states & bit);
     kiv_atom_long v = 0;
-    if (t.fresh ? !off : hashtab_lookuplong(t.t, name, &v) == 0 ? (v != 0) == off : !off)
-        return false; // no store, no notice
-    hashtab_storelong(t.t, name, off ? 1 : 0);
-    object_notify(x, KIV_PSYM("attr_setdisabled"), a);
+    kiv_symbol *key = s.owner ? state_named(i).proxy : state_named(i).name;
+    const bool stored = s.t && hashtab_lookuplong(s.t, key, &v) == 0;
+    if (stored)
+        was = v != 0;
+    *s.known |= bit;
+    *s.states = uint16_t(off ? (*s.states | bit) : (*s.states & ~bit));
+    if (stored && (v != 0) != off)
+        hashtab_storelong(s.t, key, off ? 1 : 0);
+    if (was == off || !s.heard)
+        return was != off;
+    if (void *a = state_attr(s.x, s.owner, i)) {
+        object_notify(s.x, KIV_PSYM("attr_setdisabled"), a);
+        if (s.owner && i != kMappable)
+            object_notify(s.x, KIV_PSYM("attr_modified"), a);
+    }
     return true;
 }
 
-// The end of a run: an object that got no table but had a state to store
-// gets one, as each store of a state made it before.
-void finish_table(void *x, Table &t)
-{
-    if (!t.t && t.first)
-        object_attr_setdisabled(x, t.first, 0);
-}
-
-// The tables of the owner and of its "valueof" attribute, found once for
-// a run of states.
-struct Tables {
-    Table owner, value;
-    bool known = false;
-};
-
-void disable_both(R *r, const Named &n, bool off, Tables &t)
+// Gives the settings in names the states in want, on the owner's proxies
+// and on its "valueof" attribute, setting by setting. While the record is
+// made they are owed, and set once both exist.
+void set_states(R *r, uint16_t names, uint16_t want, bool *owner_heard = nullptr)
 {
     if (!r->owner)
         return;
@@ -205,43 +276,34 @@ void disable_both(R *r, const Named &n, bool off, Tables &t)
         return;
     }
     void *va = valueattr_of(r);
-    if (!t.known) {
-        t.owner.t = disabled_table(r->owner);
-        t.value.t = va ? disabled_table(va) : nullptr;
-        t.known = true;
+    if (va != r->statesva) {
+        // (a "valueof" attribute has none of the states of one before it)
+        r->statesva = va;
+        r->valueknown = r->valuestates = 0;
     }
-    void *pa = nullptr;
-    {
-        // (the state is the owner's, not the proxy's: a copy owed stays owed)
-        PlainProxies plain;
-        pa = object_attr_get(r->owner, n.proxy);
-        if (pa && !set_disabled(r->owner, pa, n.proxy, off, t.owner))
-            pa = nullptr; // no notice
-    }
-    if (pa)
-        object_notify(r->owner, KIV_PSYM("attr_modified"), pa);
+    Side owner = side_of(r, r->owner, true), value;
+    if (owner_heard)
+        *owner_heard = owner.heard;
     if (va)
-        if (void *a = object_attr_get(va, n.name))
-            set_disabled(va, a, n.name, off, t.value);
-}
-
-void finish_tables(R *r, Tables &t)
-{
-    if (!t.known || !r->owner)
+        value = side_of(r, va, false);
+    if (!owner.heard && !owner.t && (!va || (!value.heard && !value.t))) {
+        // (no stored state to put right, no notice anyone hears: the masks)
+        r->ownerknown |= names;
+        r->ownerstates = uint16_t((r->ownerstates & ~names) | (want & names));
+        if (va) {
+            r->valueknown |= names & kValueStates;
+            r->valuestates = uint16_t((r->valuestates & ~names) | (want & names & kValueStates));
+        }
         return;
-    {
-        PlainProxies plain;
-        finish_table(r->owner, t.owner);
     }
-    if (void *va = valueattr_of(r))
-        finish_table(va, t.value);
-}
-
-void disable_both(R *r, const Named &n, bool off)
-{
-    Tables t;
-    disable_both(r, n, off, t);
-    finish_tables(r, t);
+    for (int i = 0; i < kStateCount; i++) {
+        if (!(names & (1u << i)))
+            continue;
+        const bool off = want & (1u << i);
+        set_state(owner, i, off);
+        if (va && i != kMappable)
+            set_state(value, i, off);
+    }
 }
 
 // The per-type enum states, parsed once: the atoms of one of the texts below.
@@ -413,36 +475,19 @@ void type_states(R *r)
     if (!r->owner)
         return;
     const int t = r->type;
-    static const Named data_settings[] = {named("parameter_range"),    named("parameter_exponent"),
-                                          named("parameter_steps"),    named("parameter_speedlim"),
-                                          named("parameter_defer"),    named("parameter_info")};
-    static const Named unitstyle = named("parameter_unitstyle"), modmode = named("parameter_modmode"),
-                       units = named("parameter_units"), modrange = named("parameter_modrange"),
-                       enum_icons = named("parameter_enum_icons"), invisible = named("parameter_invisible");
+    static const Named modmode = named("parameter_modmode"), invisible = named("parameter_invisible");
     if (r->typemaking) {
         r->typeowed = 1;
         set_enumenabled(r, modmode, modmode_enums(t), false);
         set_enumenabled(r, invisible, invisible_enums(t), false);
         return;
     }
-    const bool data = !is_numeric(t), fi = t == kFloat || t == kInt;
-    Tables tables;
-    for (const Named &n : data_settings)
-        disable_both(r, n, data, tables);
-    disable_both(r, unitstyle, !fi, tables);
-    disable_both(r, modmode, !fi, tables);
-    disable_both(r, units, !(fi && r->unitstyle == 9), tables);
-    disable_both(r, modrange, !(fi && r->modmode == 4), tables);
-    disable_both(r, enum_icons, t != kEnum, tables);
-    if (void *a = object_attr_get(r->owner, KIV_PSYM("parameter_mappable"))) {
-        if (!tables.known)
-            tables.owner.t = disabled_table(r->owner);
-        tables.known = true;
-        set_disabled(r->owner, a, KIV_PSYM("parameter_mappable"), data, tables.owner);
-    }
-    finish_tables(r, tables);
-    set_enumenabled(r, modmode, modmode_enums(t));
-    set_enumenabled(r, invisible, invisible_enums(t));
+    // (the owner's notices of its proxies' enum states go unsent when only
+    // the record, which has nothing to do with them, would hear them)
+    bool tell = true;
+    set_states(r, kAllStates, type_mask(r), &tell);
+    set_enumenabled(r, modmode, modmode_enums(t), tell);
+    set_enumenabled(r, invisible, invisible_enums(t), tell);
     r->typeowed = 0;
 }
 
@@ -706,8 +751,7 @@ kiv_err set_modmode(R *r, void *, kiv_atom_long ac, kiv_atom *av)
     else if (r->type != kFloat && r->type != kInt)
         m = 0;
     r->modmode = m;
-    static const Named modrange = named("parameter_modrange");
-    disable_both(r, modrange, m != 4);
+    set_states(r, 1u << kModrangeState, type_mask(r));
     r->modulation_value = m == 1 ? 1.0 : 0.0;
     r->modulationrate = 0;
     return 0;
@@ -807,8 +851,7 @@ kiv_err set_unitstyle(R *r, void *, kiv_atom_long ac, kiv_atom *av)
     if (ac <= 0 || !r->owner)
         return 0;
     r->unitstyle = whole_in(num(av), 0, 10);
-    static const Named units = named("parameter_units");
-    disable_both(r, units, !(r->unitstyle == 9 && (r->type == kFloat || r->type == kInt)));
+    set_states(r, 1u << kUnitsState, type_mask(r));
     return 0;
 }
 
@@ -1084,7 +1127,7 @@ void owner_went(R *r, void *owner)
         r->owner = nullptr;
         r->bogus = state;
     }
-    r->hub = r->plugcontext = r->valueattr = nullptr;
+    r->hub = r->plugcontext = r->valueattr = r->statesva = nullptr;
     r->hubknown = r->plugknown = r->valueattrknown = 0;
     r->plugnone = 0;
     // a record that went without a hub holder is a placeholder as well
@@ -1265,6 +1308,45 @@ void kiv::params::type_states_settle(kiv_param_object *r)
 {
     if (r && r->typeowed && !r->typemaking)
         type_states(r);
+}
+
+bool kiv::params::param_disabled_state(void *x, kiv_symbol *name, kiv_atom_long *state)
+{
+    if (!x || !g_class)
+        return false;
+    R *r = nullptr;
+    bool owner = false;
+    kiv_class *c = object_class(x);
+    if (c && c == attr_param_class()) {
+        r = attr_param_record(x);
+        if (!r || r->statesva != x || !r->valueknown)
+            return false;
+    } else {
+        void *e = nullptr;
+        if (object_obex_lookup(x, KIV_PSYM("_parameter"), &e) != 0 || !e || object_class(e) != g_class)
+            return false;
+        r = static_cast<R *>(e);
+        if (r->owner != x || !r->ownerknown)
+            return false;
+        owner = true;
+    }
+    const uint16_t known = owner ? r->ownerknown : r->valueknown, states = owner ? r->ownerstates : r->valuestates;
+    // as a table would answer: one was made once a set state had its attribute
+    bool any = false;
+    for (int i = 0; i < kStateCount; i++) {
+        if (!(known & (1u << i)) || (!owner && i == kMappable))
+            continue;
+        const bool named_so = name == (owner ? state_named(i).proxy : state_named(i).name);
+        if ((named_so || !any) && state_attr(x, owner, i)) {
+            any = true;
+            if (named_so) {
+                *state = (states >> i) & 1;
+                return true;
+            }
+        }
+    }
+    *state = 0;
+    return any;
 }
 
 kiv_class *kiv::params::param_object_class()

@@ -807,7 +807,7 @@ extern "C" KIV_EXPORT void object_parameter_free(void *x)
     if (r) {
         if (!going) // (an owner being freed was unregistered first)
             object_detach_byptr(r, x);
-        r->hub = r->plugcontext = r->valueattr = nullptr;
+        r->hub = r->plugcontext = r->valueattr = r->statesva = nullptr;
         r->hubknown = r->plugknown = r->valueattrknown = 0;
         r->plugnone = 0;
         r->proxiesowed.store(0); // an owner that goes is owed nothing
@@ -869,4 +869,5 @@ void params_fill_hooks()
         return params_hub_ensure(p ? jpatcher_get_hubholder(p) : nullptr, create);
     };
     kiv::kernel_hooks.attr_ondemand = attr_param_ondemand;
+    kiv::kernel_hooks.param_disabled = param_disabled_state;
 }

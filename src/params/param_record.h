@@ -178,6 +178,12 @@ struct kiv_param_object {
     // 1 while the record is made: the disabled and enum states of its type
     // are then owed (typeowed 1) until its "valueof" attribute exists
     unsigned char typemaking, typeowed;
+    // The disabled states of the type's settings as the last setting of each
+    // left them (a bit each, known once set), on the owner's proxies and on
+    // the "valueof" attribute statesva; the disabled-state query answers them
+    // where no state is stored in a table
+    uint16_t ownerknown, ownerstates, valueknown, valuestates;
+    void *statesva;
     // outputclock is owed from the registration on, made on its first use
     // on the scheduler the hub gave then
     unsigned char clockowed;
@@ -234,6 +240,10 @@ KIV_EXPORT kiv_param_object *record_of(void *x, bool create = false);
 // The disabled and enum states of r's type, when they were owed while r
 // was made (param_object.cpp).
 void type_states_settle(kiv_param_object *r);
+// The disabled state the record of x (an owner, or its "valueof" attribute)
+// keeps for attribute name, for the kernel's disabled-state query: false when
+// x keeps none (param_object.cpp).
+bool param_disabled_state(void *x, kiv_symbol *name, kiv_atom_long *state);
 
 // Makes r a client of its owner's box (on) or detaches it again, when the
 // owner is a box's object drawn by the box (not a UI class): r hears the

@@ -7,6 +7,7 @@
 #include <kiv/kiv_sysmem.h>
 
 #include "attr_test_util.h"
+#include "kernel/builtin.h"
 #include "kernel/objects/registration_private.h"
 
 #include <algorithm>
@@ -900,4 +901,46 @@ TEST_F(Registration, TheOldestWaitingUniqueNameIsReusedPast10000)
     }
     EXPECT_EQ(s, names[0]);
     EXPECT_EQ(ours.count(symbol_unique()), 0u) << "10000 left: a fresh name";
+}
+
+// Whether a notice of x would reach no one but a given client follows the
+// clients x has as they come and go, and a notice then reaches that client
+// alone.
+TEST_F(Registration, ANoticeReachesOnlyTheSoleClientWhileItIsTheOnlyOne)
+{
+    Client *x = make(cls_a(), 1), *c = make(cls_b(), 2), *d = make(cls_b(), 3);
+    ASSERT_EQ(object_register(S("nobox"), S("regtest_reach"), x), x);
+    struct Step {
+        const char *what;
+        std::function<void()> act;
+        bool only_c, only_d;
+    } steps[] = {
+        {"no client", [] {}, true, true},
+        {"c attached", [&] { object_attach_byptr(c, x); }, true, false},
+        {"d attached too", [&] { object_attach_byptr(d, x); }, false, false},
+        {"c detached", [&] { object_detach_byptr(c, x); }, false, true},
+        {"d detached", [&] { object_detach_byptr(d, x); }, true, true},
+        {"self-attached", [&] { object_attach_byptr(x, x); }, false, false},
+        {"self and c", [&] { object_attach_byptr(c, x); }, false, false},
+        {"c alone again", [&] { object_detach_byptr(x, x); }, true, false},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.what);
+        s.act();
+        EXPECT_EQ(object_notify_reaches_only(x, c), s.only_c);
+        EXPECT_EQ(object_notify_reaches_only(x, d), s.only_d);
+        g_heard.clear();
+        object_notify(x, S("ping"), nullptr);
+        if (s.only_c)
+            for (const Heard &h : g_heard)
+                EXPECT_EQ(h.client, 2);
+        if (!s.only_c && !s.only_d)
+            EXPECT_FALSE(g_heard.empty());
+    }
+    EXPECT_TRUE(object_notify_reaches_only(nullptr, c));
+    object_detach_byptr(c, x);
+    object_unregister(x);
+    freeobject(d);
+    freeobject(c);
+    freeobject(x);
 }

@@ -584,13 +584,14 @@ TEST_F(AttrParam, AnOwnerMadeInParameterModeGetsTheStatesOfItsTypeOnce)
         kiv_param_object *r = record_of(x);
         ASSERT_NE(r, nullptr);
         EXPECT_EQ(r->type, c.type);
-        // the owner and its "valueof" attribute keep tables, as every store made them
+        // the record keeps the states: neither the owner nor its "valueof"
+        // attribute gets a table of them
         void *table = nullptr;
-        EXPECT_EQ(object_obex_lookup(x, S("disabledattrs"), &table), 0);
-        EXPECT_NE(table, nullptr);
+        EXPECT_NE(object_obex_lookup(x, S("disabledattrs"), &table), 0);
+        EXPECT_EQ(table, nullptr);
         table = nullptr;
-        EXPECT_EQ(object_obex_lookup(valueof(x), S("disabledattrs"), &table), 0);
-        EXPECT_NE(table, nullptr);
+        EXPECT_NE(object_obex_lookup(valueof(x), S("disabledattrs"), &table), 0);
+        EXPECT_EQ(table, nullptr);
         // (an owner shows no proxy of parameter_info: its mark there stays 0)
         std::string twice;
         for (const char *m = c.states; *m; m++)
@@ -735,4 +736,198 @@ TEST_F(AttrParam, MaxvalSetsTheValueAsValueofDoes)
     }
     freeobject(a);
     freeobject(b);
+}
+
+// Every disabled state object_attr_getdisabled answers for an owner: its
+// proxies, "parameter_mappable" and names no type decides, then those of
+// its "valueof" attribute ("-" while it has none); 1 marks a disabled one.
+std::string all_disabled(void *x)
+{
+    static const char *const owned[] = {
+        "_parameter_range",     "_parameter_exponent", "_parameter_steps",   "_parameter_speedlim",
+        "_parameter_defer",     "_parameter_info",     "_parameter_unitstyle", "_parameter_modmode",
+        "_parameter_units",     "_parameter_modrange", "_parameter_enum_icons", "parameter_mappable",
+        "_parameter_type",      "_parameter_longname", "parameter_enable",   "aptest_no_such_name"};
+    static const char *const settings[] = {
+        "parameter_range",   "parameter_exponent", "parameter_steps",    "parameter_speedlim",
+        "parameter_defer",   "parameter_info",     "parameter_unitstyle", "parameter_modmode",
+        "parameter_units",   "parameter_modrange", "parameter_enum_icons", "parameter_longname",
+        "parameter_type",    "aptest_no_such_name"};
+    std::string out;
+    for (const char *n : owned)
+        out += object_attr_getdisabled(x, S(n)) ? '1' : '0';
+    out += '/';
+    void *va = valueof(x);
+    if (!va)
+        return out + '-';
+    for (const char *n : settings)
+        out += object_attr_getdisabled(va, S(n)) ? '1' : '0';
+    return out;
+}
+
+// The disabled states of an owner through its life, with and without
+// watchers: made in parameter mode with saved unit style and mode, given
+// states of its own, another type, another unit style and mode, its type
+// back, parameter mode off and on again. Each step answers as the table
+// says, the same whether anyone listens or not, and a watcher is told of as
+// many changes as the table says.
+TEST_F(AttrParam, DisabledStatesAnswerAsTheTypeAndTheOwnStoresDecideThroughAnOwnersLife)
+{
+    struct Case {
+        int type, unitstyle, modmode;
+        const char *steps[7];
+        int told[7];
+    } cases[] = {
+        {kFloat,
+         10,
+         0,
+         {"0000000011100000/00000000111000",
+          "0000000011100100/00100000011000",
+          "0000000011100100/00000000111000",
+          "0000000000100100/00000000001000",
+          "0000000000100100/00000000001000",
+          "0000000000100100/-",
+          "0000000000100100/00000000001000"},
+         {9, 5, 4, 6, 2, 1, 3}},
+        {kFloat,
+         9,
+         4,
+         {"0000000000100000/00000000001000",
+          "0000000001100100/00100000001000",
+          "0000000000100100/00000000001000",
+          "0000000000100100/00000000001000",
+          "0000000000100100/00000000001000",
+          "0000000000100100/-",
+          "0000000000100100/00000000001000"},
+         {5, 5, 5, 0, 2, 1, 3}},
+        {kInt,
+         9,
+         1,
+         {"0000000001100000/00000000011000",
+          "0000000001100100/00100000011000",
+          "0000001111000100/00000011110000",
+          "0000001111000100/00000011110000",
+          "0000000001100100/00000000011000",
+          "0000000001100100/-",
+          "0000000001100100/00000000011000"},
+         {7, 5, 15, 0, 14, 1, 3}},
+        {kInt,
+         10,
+         4,
+         {"0000000010100000/00000000101000",
+          "0000000011100100/00100000001000",
+          "0000001111000100/00000011110000",
+          "0000001111000100/00000011110000",
+          "0000000001100100/00000000011000",
+          "0000000001100100/-",
+          "0000000001100100/00000000011000"},
+         {7, 5, 14, 0, 14, 1, 3}},
+        {kEnum,
+         9,
+         4,
+         {"0000001111000000/00000011110000",
+          "0000001111000100/00100011010000",
+          "1111101111110100/11111111111000",
+          "1111101111110100/11111111111000",
+          "0000001111000100/00000011110000",
+          "0000001111000100/-",
+          "0000001111000100/00000011110000"},
+         {11, 5, 22, 0, 22, 1, 3}},
+        {kBlob,
+         10,
+         0,
+         {"1111101111110000/11111111111000",
+          "0111101111110100/11111111011000",
+          "1111101111110100/11111111111000",
+          "1111101111110100/11111111111000",
+          "1111101111110100/11111111111000",
+          "1111101111110100/-",
+          "1111101111110100/11111111111000"},
+         {24, 5, 5, 0, 2, 1, 3}},
+        {kBlob,
+         9,
+         4,
+         {"1111101111110000/11111111111000",
+          "0111101111110100/11111111011000",
+          "1111101111110100/11111111111000",
+          "1111101111110100/11111111111000",
+          "1111101111110100/11111111111000",
+          "1111101111110100/-",
+          "1111101111110100/11111111111000"},
+         {24, 5, 5, 0, 2, 1, 3}},
+        {kFile,
+         9,
+         4,
+         {"1111101111110000/11111111111000",
+          "0111101111110100/11111111011000",
+          "0000000001100100/00000000011000",
+          "0000000000100100/00000000001000",
+          "1111101111110100/11111111111000",
+          "1111101111110100/-",
+          "1111101111110100/11111111111000"},
+         {24, 5, 25, 3, 31, 1, 3}},
+    };
+    for (const Case &c : cases)
+        for (bool heard : {false, true}) {
+            SCOPED_TRACE("type " + std::to_string(c.type) + " unit style " + std::to_string(c.unitstyle) +
+                         " mode " + std::to_string(c.modmode) + (heard ? " heard" : " unheard"));
+            auto *x = static_cast<Owner *>(object_alloc(owner_class()));
+            ASSERT_EQ(object_parameter_init_flags(x, c.type, 0), 0);
+            kiv_dictionary *saved = dictionary_new(), *settings = dictionary_new();
+            dictionary_appendlong(settings, S("parameter_unitstyle"), c.unitstyle);
+            dictionary_appendlong(settings, S("parameter_modmode"), c.modmode);
+            dictionary_appenddictionary(saved, S("valueof"), settings);
+            object_obex_storeflags(x, S("saved_attribute_attributes"), saved, 0);
+            std::vector<std::string> log;
+            NoticeLog *w = make_noticelog(&log);
+            if (heard)
+                object_attach_byptr_register(w, x, S("box"));
+            std::string steps[7];
+            int told[7] = {};
+            size_t seen = 0;
+            auto step = [&](int i) {
+                steps[i] = all_disabled(x);
+                told[i] = int(log.size() - seen);
+                seen = log.size();
+            };
+            set_long(x, "parameter_enable", 1);
+            kiv_param_object *r = record_of(x);
+            ASSERT_NE(r, nullptr);
+            void *va = valueof(x);
+            ASSERT_NE(va, nullptr);
+            if (heard)
+                object_attach_byptr_register(w, va, S("nobox"));
+            step(0);
+            object_attr_setdisabled(x, S("_parameter_range"), 0);
+            object_attr_setdisabled(x, S("_parameter_modrange"), 1);
+            object_attr_setdisabled(x, S("_parameter_longname"), 1);
+            object_attr_setdisabled(va, S("parameter_steps"), 1);
+            object_attr_setdisabled(va, S("parameter_units"), 0);
+            step(1);
+            set_long(r, "parameter_type", (c.type + 1) % 5);
+            step(2);
+            set_long(r, "parameter_unitstyle", 9);
+            set_long(r, "parameter_modmode", 4);
+            step(3);
+            set_long(r, "parameter_type", c.type);
+            step(4);
+            if (heard)
+                object_detach_byptr(w, va);
+            set_long(x, "parameter_enable", 0);
+            step(5);
+            set_long(x, "parameter_enable", 1);
+            if (heard && valueof(x))
+                object_attach_byptr_register(w, valueof(x), S("nobox"));
+            step(6);
+            for (int i = 0; i < 7; i++) {
+                EXPECT_EQ(steps[i], c.steps[i]) << "step " << i;
+                if (heard)
+                    EXPECT_EQ(told[i], c.told[i]) << "step " << i;
+            }
+            object_detach_byptr(w, x);
+            if (void *v = valueof(x))
+                object_detach_byptr(w, v);
+            freeobject(w);
+            freeobject(x);
+        }
 }

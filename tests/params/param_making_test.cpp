@@ -453,3 +453,49 @@ TEST_F(ParamMaking, SavedHubStateIsRefusedKeyByKeyAndTheRestApplied)
         freeobject(doc);
     }
 }
+
+// The disabled states of loaded parameter boxes, asked of the box, of its
+// object and of the object's "valueof" attribute: each answers as the
+// type the document gives decides (1 marks a disabled one).
+TEST_F(ParamMaking, LoadedBoxesAnswerTheDisabledStatesOfTheirTypes)
+{
+    struct Case {
+        const char *id, *settings, *states;
+    } cases[] = {
+        {"obj-1", "\"parameter_longname\" : \"p\"", "1101111100/1101111100/1111111000"},
+        {"obj-2", "\"parameter_type\" : 0", "0000111000/0000111000/0000111000"},
+        {"obj-3", "\"parameter_type\" : 1, \"parameter_unitstyle\" : 9", "0000011000/0000011000/0000011000"},
+        {"obj-4", "\"parameter_type\" : 0, \"parameter_modmode\" : 4", "0000101000/0000101000/0000101000"},
+        {"obj-5", "\"parameter_type\" : 2", "0001110000/0001110000/0001110000"},
+        {"obj-6", "\"parameter_type\" : 4", "1101111100/1101111100/1111111000"},
+    };
+    static const char *const names[] = {"_parameter_range", "_parameter_steps", "_parameter_info",
+                                        "_parameter_unitstyle", "_parameter_units", "_parameter_modrange",
+                                        "_parameter_enum_icons", "parameter_mappable", "_parameter_longname",
+                                        "patching_rect"};
+    std::vector<std::string> boxes;
+    double y = 10;
+    for (const Case &c : cases) {
+        boxes.push_back(dial_json(c.id, c.settings, 1, y));
+        y += 30;
+    }
+    folder.write("disabled.kivpat", document_json(boxes, {}));
+    p = folder.load("disabled.kivpat");
+    ASSERT_NE(p, nullptr);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.id);
+        void *b = box_of(p, c.id), *x = object_of(p, c.id);
+        ASSERT_TRUE(b && x);
+        void *va = object_attr_get(x, S("valueof"));
+        ASSERT_NE(va, nullptr);
+        std::string got;
+        for (void *o : {b, x}) {
+            for (const char *n : names)
+                got += object_attr_getdisabled(o, S(n)) ? '1' : '0';
+            got += '/';
+        }
+        for (const char *n : names)
+            got += object_attr_getdisabled(va, S(n[0] == '_' ? n + 1 : n)) ? '1' : '0';
+        EXPECT_EQ(got, c.states);
+    }
+}

@@ -812,14 +812,18 @@ extern "C" KIV_EXPORT kiv_err object_attr_setdisabled(void *x, kiv_symbol *name,
 
 extern "C" KIV_EXPORT kiv_atom_long object_attr_getdisabled(void *x, kiv_symbol *name)
 {
+    // an entry of o's table first, then the state o's parameter record decides
     auto table_answer = [name](void *o, bool *found) -> kiv_atom_long {
         void *t = nullptr;
         *found = object_obex_lookup(o, osy().disabledattrs, &t) == 0 && t;
-        if (!*found)
-            return 0;
         kiv_atom_long v = 0;
-        hashtab_lookuplong(static_cast<kiv_hashtab *>(t), name, &v);
-        return v != 0;
+        if (*found && hashtab_lookuplong(static_cast<kiv_hashtab *>(t), name, &v) == 0)
+            return v != 0;
+        if (kiv::kernel_hooks.param_disabled && kiv::kernel_hooks.param_disabled(o, name, &v)) {
+            *found = true;
+            return v != 0;
+        }
+        return 0;
     };
     bool found = false;
     kiv_atom_long r = table_answer(x, &found);

@@ -1150,6 +1150,27 @@ bool object_notify_reaches_nobody(void *x)
     return false;
 }
 
+bool object_notify_reaches_only(void *x, void *client)
+{
+    if (!x || !objlive_valid(x))
+        return true;
+    kiv_obex_info *info = info_of_live(x);
+    if (!info)
+        return true;
+    if (info->flags & KIV_OBEX_SELFATTACHED)
+        return false;
+    if ((info->flags & KIV_OBEX_HASCLIENTS) && info->reg) {
+        auto *rec = static_cast<RegObject *>(info->reg);
+        if (kiv_hashtab *clients = rec->clients; clients && hashtab_getsize(clients) > 0 &&
+                                                 std::atomic_ref<void *>(rec->single).load(std::memory_order_acquire) != client)
+            return false;
+    }
+    kiv_class *c = kobj_class(x);
+    if (c && (c->c_flags & KIV_CLASS_BOX) && !(c->c_flags & KIV_CLASS_UI) && info->box && info->box != x)
+        return object_notify_reaches_nobody(info->box);
+    return true;
+}
+
 namespace {
 
 kiv_err notify_live(void *x, kiv_obex_info *info, kiv_symbol *message, void *data)
