@@ -1150,6 +1150,33 @@ bool object_notify_reaches_nobody(void *x)
     return false;
 }
 
+bool object_notify_reaches_only(void *x, void *const *known, int n)
+{
+    if (!x || !objlive_valid(x))
+        return true;
+    kiv_obex_info *info = info_of_live(x);
+    if (!info)
+        return true;
+    if (info->flags & KIV_OBEX_SELFATTACHED)
+        return false;
+    kiv_class *c = kobj_class(x);
+    if (c && (c->c_flags & KIV_CLASS_BOX) && !(c->c_flags & KIV_CLASS_UI) && info->box && info->box != x)
+        return false;
+    if (!(info->flags & KIV_OBEX_HASCLIENTS) || !info->reg)
+        return true;
+    RegLock lock;
+    kiv_hashtab *clients = static_cast<RegObject *>(info->reg)->clients;
+    if (!clients)
+        return true;
+    kiv_atom_long among = 0;
+    for (int i = 0; i < n; i++) {
+        void *v = nullptr;
+        if (known[i] && hashtab_lookup(clients, ptrkey(known[i]), &v) == 0)
+            among++;
+    }
+    return among == hashtab_getsize(clients);
+}
+
 namespace {
 
 kiv_err notify_live(void *x, kiv_obex_info *info, kiv_symbol *message, void *data)
