@@ -577,7 +577,10 @@ void kiv::params::param_register(kiv_param_object *r)
         r->outputclock = nullptr;
     }
     // the new output clock is made when an output first waits
-    r->clocksched = hub ? object_method(hub, KIV_PSYM("getscheduler")) : nullptr;
+    // (a hub of ours answers "getscheduler" from its fields)
+    r->clocksched = !hub ? nullptr
+                    : P::is_hub(hub) ? (hub->owner ? hub->scheduler : nullptr)
+                                     : object_method(hub, KIV_PSYM("getscheduler"));
     r->clockowed = 1;
     r->hubname = registry_symbol(holder);
     kiv_hashtab *names = name_table(holder);
