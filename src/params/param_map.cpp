@@ -625,10 +625,17 @@ void kiv::params::parameter_map_follow(M *m)
 
 void kiv::params::param_map_registered(void *patcher, void *record)
 {
-    parameter_map_ensure(patcher);
-    M *m = parameter_map_cast(parameter_map_get(patcher, 0));
-    kiv_symbol *name = record ? object_attr_getsym(record, KIV_PSYM("parameter_longname")) : nullptr;
-    if (!m || blank(name))
+    M *m = parameter_map_cast(parameter_map_get(patcher, 1)); // made when missing
+    if (!m || !record)
+        return;
+    bool any = false; // (a model without mappings maps no name)
+    {
+        ReadLock rl(m);
+        for (TypeTable &t : *m->bytype)
+            any = any || !t.params.empty();
+    }
+    kiv_symbol *name = any ? object_attr_getsym(record, KIV_PSYM("parameter_longname")) : nullptr;
+    if (blank(name))
         return;
     bool mapped = false;
     {

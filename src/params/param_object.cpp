@@ -230,8 +230,9 @@ Side side_of(R *r, void *x, bool owner)
     s.x = x;
     s.owner = owner;
     s.t = disabled_table(x);
-    s.heard = owner ? !object_notify_reaches_only(x, r)
-                    : !(object_notify_reaches_only(x, r->owner) && !object_getnotifyfn(r->owner));
+    void *const record[] = {r}, *const holder[] = {r->owner};
+    s.heard = owner ? !object_notify_reaches_only(x, record, 1)
+                    : !(object_notify_reaches_only(x, holder, 1) && !object_getnotifyfn(r->owner));
     s.known = owner ? &r->ownerknown : &r->valueknown;
     s.states = owner ? &r->ownerstates : &r->valuestates;
     return s;

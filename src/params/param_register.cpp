@@ -269,6 +269,31 @@ void take_out(kiv_hashtab *names, kiv_hashtab *rev, kiv_symbol *n, R *d)
     d->hubname = empty();
 }
 
+// Whether r's notices would reach no one who acts on them: r's clients are
+// its owner, with no notify method, and its hub, whose own clients (told of
+// a record's changed attribute) are at most its holder, with none either.
+bool notices_unheard(R *r, H *hub)
+{
+    if (!hub || !P::is_hub(hub) || (r->owner && object_getnotifyfn(r->owner)))
+        return false;
+    if (void *holder = hub->owner; !object_notify_reaches_nobody(hub)) {
+        void *const ears[] = {holder};
+        if (!holder || object_getnotifyfn(holder) || !object_notify_reaches_only(hub, ears, 1))
+            return false;
+    }
+    void *const known[] = {hub, r->owner};
+    return object_notify_reaches_only(r, known, r->owner && r->owner != hub ? 2 : 1);
+}
+
+// object_attr_touch of r's attribute, its notice left out when unheard.
+void touch(R *r, kiv_symbol *name, bool unheard)
+{
+    if (unheard)
+        attr_mark_dirty(object_attr_get(r, name));
+    else
+        object_attr_touch(r, name);
+}
+
 // ---- output ----
 
 void output(R *r, double t, bool held = false)
@@ -552,7 +577,10 @@ void kiv::params::param_register(kiv_param_object *r)
         r->outputclock = nullptr;
     }
     // the new output clock is made when an output first waits
-    r->clocksched = hub ? object_method(hub, KIV_PSYM("getscheduler")) : nullptr;
+    // (a hub of ours answers "getscheduler" from its fields)
+    r->clocksched = !hub ? nullptr
+                    : P::is_hub(hub) ? (hub->owner ? hub->scheduler : nullptr)
+                                     : object_method(hub, KIV_PSYM("getscheduler"));
     r->clockowed = 1;
     r->hubname = registry_symbol(holder);
     kiv_hashtab *names = name_table(holder);
@@ -645,7 +673,7 @@ void kiv::params::param_register(kiv_param_object *r)
         auto *old = static_cast<kiv_symbol *>(obex_entry(r, psym(P::k_old_longname)));
         if (!blank(old)) {
             void *h3 = nullptr;
-            if (names && hashtab_lookup(names, old, &h3) == 0 && h3 == r) {
+            if (name_lookup(heard, names, old, &h3) && h3 == r) {
                 hashtab_delete(names, old);
                 if (rev)
                     hashtab_chuckkey(rev, reverse_key(r));
@@ -705,17 +733,22 @@ void kiv::params::param_register(kiv_param_object *r)
     // a name set by its setter arrives here already in place: the old one
     // it kept still makes this a rename
     auto *was = static_cast<kiv_symbol *>(obex_entry(r, psym(P::k_old_longname)));
-    if (longchanged || (!blank(was) && was != r->longname)) {
+    const bool renamed = longchanged || (!blank(was) && was != r->longname);
+    // notices nobody would act on are not sent (the dirty marks stay)
+    const bool unheard = (renamed || shortchanged) && notices_unheard(r, hub);
+    if (renamed) {
         kiv_symbol *old = was;
         if (longchanged) {
-            object_attr_touch(r, psym(P::k_parameter_longname));
-            old = static_cast<kiv_symbol *>(obex_entry(r, psym(P::k_old_longname))); // its clients ran
+            touch(r, psym(P::k_parameter_longname), unheard);
+            if (!unheard)
+                old = static_cast<kiv_symbol *>(obex_entry(r, psym(P::k_old_longname))); // its clients ran
         }
         if (!blank(old)) {
             object_obex_chuck(r, psym(P::k_old_longname));
-            object_notify(r, KIV_PSYM("rename"), old);
+            if (!unheard)
+                object_notify(r, KIV_PSYM("rename"), old);
         }
     }
     if (shortchanged)
-        object_attr_touch(r, psym(P::k_parameter_shortname));
+        touch(r, psym(P::k_parameter_shortname), unheard);
 }

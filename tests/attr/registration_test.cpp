@@ -927,8 +927,9 @@ TEST_F(Registration, ANoticeReachesOnlyTheSoleClientWhileItIsTheOnlyOne)
     for (const Step &s : steps) {
         SCOPED_TRACE(s.what);
         s.act();
-        EXPECT_EQ(object_notify_reaches_only(x, c), s.only_c);
-        EXPECT_EQ(object_notify_reaches_only(x, d), s.only_d);
+        void *const only_c[] = {c}, *const only_d[] = {d};
+        EXPECT_EQ(object_notify_reaches_only(x, only_c, 1), s.only_c);
+        EXPECT_EQ(object_notify_reaches_only(x, only_d, 1), s.only_d);
         g_heard.clear();
         object_notify(x, S("ping"), nullptr);
         if (s.only_c)
@@ -937,10 +938,68 @@ TEST_F(Registration, ANoticeReachesOnlyTheSoleClientWhileItIsTheOnlyOne)
         if (!s.only_c && !s.only_d)
             EXPECT_FALSE(g_heard.empty());
     }
-    EXPECT_TRUE(object_notify_reaches_only(nullptr, c));
+    void *const only_c[] = {c};
+    EXPECT_TRUE(object_notify_reaches_only(nullptr, only_c, 1));
     object_detach_byptr(c, x);
     object_unregister(x);
     freeobject(d);
     freeobject(c);
     freeobject(x);
+}
+
+// A notice reaches only known clients exactly when a sent notice is heard by
+// none but them: the answer is checked against the notice itself.
+TEST_F(Registration, ANoticeReachesOnlyKnownClientsWhenNoOtherHearsIt)
+{
+    struct Case {
+        const char *what;
+        int clients;                  // attached, ids 0 ..
+        std::vector<int> known;       // ids; -1: a null entry, 9: one never attached
+        bool self, detach_last, only; // self-attached; the last client detached again
+    };
+    const Case cases[] = {
+        {"no clients", 0, {}, false, false, true},
+        {"one client, known", 1, {0}, false, false, true},
+        {"one client, unknown", 1, {}, false, false, false},
+        {"two clients, one known", 2, {1}, false, false, false},
+        {"two clients, both known", 2, {1, 0}, false, false, true},
+        {"known ones never attached", 1, {0, 9, -1}, false, false, true},
+        {"the unknown one detached", 2, {0}, false, true, true},
+        {"self-attached", 0, {}, true, false, false},
+        {"self-attached with known clients", 1, {0}, true, false, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        Client *a = make(cls_a(), 100);
+        object_register(S("nobox"), S("regtest_only"), a);
+        if (c.self)
+            object_attach(S("nobox"), S("regtest_only"), a);
+        std::vector<Client *> clients;
+        for (int i = 0; i < c.clients; i++) {
+            clients.push_back(make(cls_a(), i));
+            object_attach_byptr(clients.back(), a);
+        }
+        if (c.detach_last)
+            object_detach_byptr(clients.back(), a);
+        Client *stranger = make(cls_a(), 9);
+        std::vector<void *> known;
+        for (int id : c.known)
+            known.push_back(id < 0 ? nullptr : id == 9 ? static_cast<void *>(stranger) : clients[size_t(id)]);
+        const bool only = object_notify_reaches_only(a, known.data(), int(known.size()));
+        EXPECT_EQ(only, c.only);
+        g_heard.clear();
+        object_notify(a, S("ping"), nullptr);
+        bool others = false;
+        for (const Heard &h : g_heard)
+            others = others || std::find_if(known.begin(), known.end(), [&](void *k) {
+                                   return k && static_cast<Client *>(k)->id == h.client;
+                               }) == known.end();
+        EXPECT_EQ(only, !others);
+        if (c.self)
+            object_detach(S("nobox"), S("regtest_only"), a);
+        for (Client *x : clients)
+            freeobject(x);
+        freeobject(stranger);
+        freeobject(a);
+    }
 }

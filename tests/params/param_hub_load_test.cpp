@@ -153,3 +153,199 @@ TEST_F(ParamHubLoad, ANestedHubIsPurgedIntoTheHoldersHub)
         qelem_service();
     }
 }
+
+namespace {
+
+// What the listeners below heard, one line per notice: "who message detail".
+std::vector<std::string> g_heard;
+
+std::string notice_line(const char *who, kiv_symbol *msg, void *data)
+{
+    std::string line = std::string(who) + " " + msg->name;
+    if (msg == S("attr_modified") && data)
+        line += std::string(" ") + static_cast<kiv_attr *>(data)->name->name;
+    else if (msg == S("rename") && data)
+        line += std::string(" ") + static_cast<kiv_symbol *>(data)->name;
+    else if (msg == S("param_modify") && data)
+        line += std::string(" ") + static_cast<kiv_symbol **>(data)[1]->name;
+    return line;
+}
+
+// The notices of a name: a rename, and a name attribute that changed.
+bool logged(kiv_symbol *msg, void *data)
+{
+    if (msg == S("attr_modified") && data) {
+        kiv_symbol *a = static_cast<kiv_attr *>(data)->name;
+        return a == S("parameter_longname") || a == S("parameter_shortname");
+    }
+    if (msg == S("param_modify") && data) {
+        kiv_symbol *a = static_cast<kiv_symbol **>(data)[1];
+        return a == S("parameter_longname") || a == S("parameter_shortname");
+    }
+    return msg == S("rename");
+}
+
+// A dial that hears its record.
+void *heardial_notify(paramtest::Dial *, kiv_symbol *, kiv_symbol *msg, void *, void *data)
+{
+    if (logged(msg, data))
+        g_heard.push_back(notice_line("owner", msg, data));
+    return nullptr;
+}
+
+void *heardial_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av);
+
+kiv_class *heardial_class()
+{
+    static kiv_class *c = [] {
+        kiv_class *k = class_new("phub_heardial", kmeth(heardial_new), kmeth(paramtest::dial_free),
+                                 sizeof(paramtest::Dial), nullptr, KIV_A_GIMME, 0);
+        class_obexoffset_set(k, kiv_int32(offsetof(paramtest::Dial, obex)));
+        class_addmethod(k, kmeth(paramtest::dial_getvalueof), "getvalueof", KIV_A_CANT, 0);
+        class_addmethod(k, kmeth(paramtest::dial_setvalueof), "setvalueof", KIV_A_CANT, 0);
+        class_addmethod(k, kmeth(heardial_notify), "notify", KIV_A_CANT, 0);
+        class_register(gensym("box"), k);
+        return k;
+    }();
+    return c;
+}
+
+void *heardial_new(kiv_symbol *, kiv_atom_long ac, kiv_atom *av)
+{
+    auto *x = static_cast<paramtest::Dial *>(object_alloc(heardial_class()));
+    if (x)
+        attr_args_process(x, short(ac), av);
+    return x;
+}
+
+// A listener attached to a record or a hub.
+struct Ear {
+    kiv_object ob;
+    const char *who;
+};
+
+void *ear_notify(Ear *x, kiv_symbol *, kiv_symbol *msg, void *, void *data)
+{
+    if (logged(msg, data))
+        g_heard.push_back(notice_line(x->who, msg, data));
+    return nullptr;
+}
+
+Ear *ear_new(const char *who)
+{
+    static kiv_class *c = [] {
+        kiv_class *k = class_new("phub_ear", nullptr, nullptr, sizeof(Ear), nullptr, 0);
+        class_addmethod(k, kmeth(ear_notify), "notify", KIV_A_CANT, 0);
+        class_register(S("nobox"), k);
+        return k;
+    }();
+    auto *e = static_cast<Ear *>(object_alloc(c));
+    e->who = who;
+    return e;
+}
+
+} // namespace
+
+// A registration's renames reach every listener as they always did; where
+// nobody would act on them they are left out, and the names, the dirty
+// marks and the record's extension store end as they end when heard.
+TEST_F(ParamHubLoad, RegistrationTellsItsListenersOfRenamesAndLeavesTheSameRecords)
+{
+    heardial_class();
+    struct Row {
+        const char *what;
+        const char *cls;
+        bool hub_ear, record_ear;
+        std::vector<std::string> load_heard, rename_heard;
+    };
+    // each box is named "p"; after the load the one named "p[1]" is renamed
+    // "q", then "p" again (which is taken)
+    std::vector<std::string> owner_load(6, "owner attr_modified parameter_longname"); // the making
+    for (const char *line : {"owner attr_modified parameter_shortname", "owner attr_modified parameter_longname",
+                             "owner rename p", "owner attr_modified parameter_shortname",
+                             "owner attr_modified parameter_longname", "owner rename p",
+                             "owner attr_modified parameter_shortname"})
+        owner_load.push_back(line);
+    auto renames = [](const std::string &who) {
+        return std::vector<std::string>{who + " rename p[1]", who + " attr_modified parameter_longname",
+                                        who + " attr_modified parameter_longname", who + " rename q",
+                                        who + " attr_modified parameter_longname"};
+    };
+    const Row rows[] = {
+        {"nobody hears", "phub_dial", false, false, {}, {}},
+        {"the owners hear", "phub_heardial", false, false, owner_load, renames("owner")},
+        {"the hub has a client", "phub_dial", true, false, {},
+         {"hub param_modify parameter_longname", "hub param_modify parameter_longname",
+          "hub param_modify parameter_longname"}},
+        {"the record has a client", "phub_dial", false, true, {}, renames("record")},
+    };
+    // per record, by name: "name longname-dirty shortname-dirty old_longname-kept"
+    std::vector<std::vector<std::string>> outcomes;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        std::vector<std::string> boxes;
+        for (int i = 1; i <= 3; i++)
+            boxes.push_back(box_json("obj-" + std::to_string(i), row.cls, 10, 30.0 * i,
+                                     ", \"saved_object_attributes\" : { \"parameter_enable\" : 1 }, "
+                                     "\"saved_attribute_attributes\" : { \"valueof\" : { \"parameter_longname\" : "
+                                     "\"p\", \"parameter_type\" : 0, \"parameter_invisible\" : 0 } }"));
+        folder.write("heard.kivpat", document_json(boxes, {}));
+        g_heard.clear();
+        p = folder.load("heard.kivpat");
+        ASSERT_NE(p, nullptr);
+        qelem_service();
+        EXPECT_EQ(g_heard, row.load_heard);
+        kiv_param_hub *h = hub_of(p);
+        ASSERT_NE(h, nullptr);
+        std::vector<kiv_param_object *> rs;
+        kiv_param_object *renamed = nullptr;
+        for (const char *id : {"obj-1", "obj-2", "obj-3"}) {
+            rs.push_back(kiv::params::record_of(object_of(p, id)));
+            ASSERT_NE(rs.back(), nullptr);
+            if (rs.back()->longname == S("p[1]"))
+                renamed = rs.back();
+        }
+        ASSERT_NE(renamed, nullptr);
+        Ear *hub_ear = row.hub_ear ? ear_new("hub") : nullptr;
+        Ear *record_ear = row.record_ear ? ear_new("record") : nullptr;
+        if (hub_ear)
+            object_attach_byptr_register(hub_ear, h, S("nobox"));
+        if (record_ear)
+            object_attach_byptr_register(record_ear, renamed, S("nobox"));
+        g_heard.clear();
+        object_attr_setsym(renamed, S("parameter_longname"), S("q"));
+        object_attr_setsym(renamed, S("parameter_longname"), S("p"));
+        qelem_service();
+        EXPECT_EQ(g_heard, row.rename_heard);
+        std::vector<std::string> o;
+        for (kiv_param_object *r : rs) {
+            std::string line = r->longname->name;
+            for (const char *a : {"parameter_longname", "parameter_shortname"}) {
+                auto *attr = static_cast<kiv_attr *>(object_attr_get(r, S(a)));
+                ASSERT_NE(attr, nullptr);
+                line += (attr->flags & KIV_ATTR_DIRTY) ? " dirty" : " clean";
+            }
+            void *old = nullptr;
+            line += object_obex_lookup(r, S("old_longname"), &old) == 0 && old ? " old" : " -";
+            o.push_back(line);
+        }
+        std::sort(o.begin(), o.end());
+        outcomes.push_back(o);
+        if (hub_ear)
+            object_detach_byptr(hub_ear, h);
+        if (record_ear)
+            object_detach_byptr(record_ear, renamed);
+        freeobject(p);
+        p = nullptr;
+        qelem_service();
+        for (Ear *e : {hub_ear, record_ear})
+            if (e)
+                freeobject(e);
+    }
+    // the records end alike whoever heard
+    for (size_t i = 1; i < outcomes.size(); i++) {
+        SCOPED_TRACE(rows[i].what);
+        EXPECT_EQ(outcomes[i], outcomes[0]);
+    }
+    EXPECT_EQ(outcomes[0], (std::vector<std::string>{"p dirty dirty old", "p[2] dirty dirty -", "p[3] dirty dirty -"}));
+}

@@ -21,6 +21,7 @@
 #include "kernel/scheduler/sched_private.h"
 #include "system/critical_guard.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -1150,7 +1151,7 @@ bool object_notify_reaches_nobody(void *x)
     return false;
 }
 
-bool object_notify_reaches_only(void *x, void *client)
+bool object_notify_reaches_only(void *x, void *const *known, int n)
 {
     if (!x || !objlive_valid(x))
         return true;
@@ -1159,16 +1160,30 @@ bool object_notify_reaches_only(void *x, void *client)
         return true;
     if (info->flags & KIV_OBEX_SELFATTACHED)
         return false;
-    if ((info->flags & KIV_OBEX_HASCLIENTS) && info->reg) {
-        auto *rec = static_cast<RegObject *>(info->reg);
-        if (kiv_hashtab *clients = rec->clients; clients && hashtab_getsize(clients) > 0 &&
-                                                 std::atomic_ref<void *>(rec->single).load(std::memory_order_acquire) != client)
-            return false;
-    }
     kiv_class *c = kobj_class(x);
-    if (c && (c->c_flags & KIV_CLASS_BOX) && !(c->c_flags & KIV_CLASS_UI) && info->box && info->box != x)
-        return object_notify_reaches_nobody(info->box);
-    return true;
+    if (c && (c->c_flags & KIV_CLASS_BOX) && !(c->c_flags & KIV_CLASS_UI) && info->box && info->box != x &&
+        !object_notify_reaches_nobody(info->box))
+        return false;
+    if (!(info->flags & KIV_OBEX_HASCLIENTS) || !info->reg)
+        return true;
+    auto *rec = static_cast<RegObject *>(info->reg);
+    // a table of one client keeps it beside the table
+    if (void *one = std::atomic_ref<void *>(rec->single).load(std::memory_order_acquire))
+        return std::find(known, known + std::max(n, 0), one) != known + std::max(n, 0);
+    RegLock lock;
+    kiv_hashtab *clients = rec->clients;
+    if (!clients)
+        return true;
+    const kiv_atom_long held = hashtab_getsize(clients);
+    if (held > n)
+        return false;
+    kiv_atom_long among = 0;
+    for (int i = 0; i < n; i++) {
+        void *v = nullptr;
+        if (known[i] && hashtab_lookup(clients, ptrkey(known[i]), &v) == 0)
+            among++;
+    }
+    return among == held;
 }
 
 namespace {
