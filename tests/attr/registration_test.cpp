@@ -813,6 +813,75 @@ TEST_F(Registration, AttachByPointer)
     freeobject(a);
 }
 
+// What the lookup by pointer answers for a registered object, through the
+// changes of its info record and store that may leave the record no longer
+// naming the registration, and for the pointer once the object is freed.
+TEST_F(Registration, ThePointerLookupAnswersThroughEveryChangeOfTheInfoRecord)
+{
+    using Pair = std::pair<std::string, std::string>; // ("", "") for no answer
+    auto answer = [](void *x) {
+        kiv_symbol *ns = nullptr, *name = nullptr;
+        if (object_findregisteredbyptr(&ns, &name, x) != 0)
+            return Pair{"", ""};
+        return Pair{ns ? ns->name : "(null)", name ? name->name : "(null)"};
+    };
+    struct Case {
+        const char *what;
+        std::function<void(Client *, kiv_symbol *)> change, restore;
+        Pair changed, restored, freed;
+    };
+    void *kept_store = nullptr;
+    const Pair mine{"nobox", "regtest_pm"}, none{"", ""};
+    const Case cases[] = {
+        {"no change", [](Client *, kiv_symbol *) {}, [](Client *, kiv_symbol *) {}, mine, mine, none},
+        {"unregistered", [](Client *x, kiv_symbol *) { object_unregister(x); }, [](Client *, kiv_symbol *) {}, none,
+         none, none},
+        {"its name cleared in the info record",
+         [](Client *x, kiv_symbol *) { obex_info_setregname(x, S("nobox"), nullptr); },
+         [](Client *x, kiv_symbol *n) { obex_info_setregname(x, S("nobox"), n); }, mine, mine, none},
+        {"another pair in the info record",
+         [](Client *x, kiv_symbol *) { obex_info_setregname(x, S("regtest_elsewhere"), S("regtest_other")); },
+         [](Client *x, kiv_symbol *n) { obex_info_setregname(x, S("nobox"), n); },
+         Pair{"regtest_elsewhere", "regtest_other"}, mine, none},
+        {"marked unregistered in the info record",
+         [](Client *x, kiv_symbol *) { obex_info_setregistered(x, 0); }, [](Client *, kiv_symbol *) {}, mine, mine,
+         mine},
+        {"marked unregistered, then registered anew",
+         [](Client *x, kiv_symbol *) { obex_info_setregistered(x, 0); },
+         [](Client *x, kiv_symbol *n) { object_register(S("nobox"), S((std::string(n->name) + "_again").c_str()), x); },
+         mine,
+         Pair{"nobox", "regtest_pm_again"}, none},
+        {"its store taken away and given back",
+         [&](Client *x, kiv_symbol *) {
+             kept_store = object_obex_get(x);
+             object_obex_set(x, nullptr);
+         },
+         [&](Client *x, kiv_symbol *) { object_obex_set(x, kept_store); }, mine, mine, none},
+    };
+    int i = 0;
+    for (const Case &k : cases) {
+        // (a name of its own for each case: a registration left behind stays)
+        std::string base = "regtest_pm_" + std::to_string(i++);
+        kiv_symbol *name = S(base.c_str());
+        auto expect = [&](Pair p) {
+            if (p == mine)
+                p = Pair{"nobox", base};
+            if (p.second == "regtest_pm_again")
+                p.second = base + "_again";
+            return p;
+        };
+        Client *x = make(cls_a(), 1);
+        ASSERT_EQ(object_register(S("nobox"), name, x), x);
+        EXPECT_EQ(answer(x), expect(mine)) << k.what;
+        k.change(x, name);
+        EXPECT_EQ(answer(x), expect(k.changed)) << k.what;
+        k.restore(x, name);
+        EXPECT_EQ(answer(x), expect(k.restored)) << k.what;
+        freeobject(x);
+        EXPECT_EQ(answer(x), expect(k.freed)) << k.what << ", freed";
+    }
+}
+
 TEST_F(Registration, UniqueRegistrationFindsTheFirstFreeIndex)
 {
     Client *a = make(cls_a(), 1), *b = make(cls_a(), 2), *c = make(cls_a(), 3);

@@ -422,6 +422,7 @@ extern "C" KIV_EXPORT kiv_err object_obex_set_sneaky(void *x, void *obex)
 {
     if (!objlive_valid(x))
         return KIV_ERR_GENERIC;
+    reg_pointer_entry_keep(x); // (the store's info record may no longer answer)
     if (obex) // (a store made elsewhere may hold a "#S" of its own)
         note_scheduler_named();
     return set_sneaky_live(x, obex);
@@ -434,6 +435,7 @@ extern "C" KIV_EXPORT kiv_err object_obex_set(void *x, void *obex)
     kiv_class *c = kobj_class(x);
     if (!c)
         return KIV_ERR_GENERIC;
+    reg_pointer_entry_keep(x); // (the store's info record may no longer answer)
     if (c->c_obexoffset > 0) {
         if (obex)
             note_scheduler_named();
@@ -667,6 +669,7 @@ extern "C" KIV_EXPORT kiv_err object_obex_getregname(void *x, kiv_symbol **name_
 
 extern "C" KIV_EXPORT void obex_info_setregname(void *x, kiv_symbol *name_space, kiv_symbol *name)
 {
+    reg_pointer_entry_keep(x);
     if (kiv_obex_info *info = obex_info_get(x)) {
         info->regnamespace = name_space;
         info->regname = name;
@@ -675,6 +678,7 @@ extern "C" KIV_EXPORT void obex_info_setregname(void *x, kiv_symbol *name_space,
 
 extern "C" KIV_EXPORT void obex_info_setregistered(void *x, int on)
 {
+    reg_pointer_entry_keep(x);
     if (kiv_obex_info *info = obex_info_get(x)) {
         if (on)
             info->flags |= KIV_OBEX_REGISTERED;

@@ -45,6 +45,7 @@ namespace {
 struct RegObject {
     kiv_object ob;
     kiv_symbol *name;
+    kiv_symbol *name_space;
     void *object;
     kiv_int32 count;
     kiv_hashtab *clients;
@@ -82,7 +83,12 @@ struct RegSubscriber {
 
 kiv_class *g_reg_class, *g_pmap_class, *g_subentry_class, *g_subscriber_class;
 std::atomic<kiv_hashtab *> g_namespaces{nullptr};
+// The pointer map holds a registration's pair only from the moment the
+// object's info record may stop naming it (a change of the record's
+// registration fields or of the whole store): until then the info record
+// answers every question the map would. Set once the map holds anything.
 std::atomic<kiv_hashtab *> g_pmap{nullptr};
+std::atomic<bool> g_pmap_used{false};
 std::atomic<kiv_hashtab *> g_subscriptions{nullptr};
 std::atomic<int> g_debug{0};
 std::atomic<kiv_atom_long> g_unique_counter{0};
@@ -158,7 +164,7 @@ kiv_hashtab *plain_table(kiv_atom_long slots, kiv_atom_long flags)
     return t;
 }
 
-RegObject *reg_object_new(void *obj, kiv_symbol *name)
+RegObject *reg_object_new(void *obj, kiv_symbol *ns, kiv_symbol *name)
 {
     kiv_obex_info *info = obex_info_get(obj);
     if (!info) {
@@ -169,6 +175,7 @@ RegObject *reg_object_new(void *obj, kiv_symbol *name)
     if (!r)
         return nullptr;
     r->name = name;
+    r->name_space = ns;
     r->object = obj;
     r->count = 1;
     r->single = nullptr;
@@ -669,7 +676,8 @@ RegObject *record_of_live(void *obj);
 
 extern "C" KIV_EXPORT kiv_err object_findregisteredbyptr(kiv_symbol **ns, kiv_symbol **name, void *x)
 {
-    // a live registered object's info record names the pair its map entry holds
+    // a live registered object's info record names its pair; the pointer map
+    // holds the pairs of registrations the info records may no longer name
     if (record_of_live(x)) {
         kiv_obex_info *info = info_of_live(x);
         if (ns)
@@ -795,7 +803,7 @@ extern "C" KIV_EXPORT void *object_register(kiv_symbol *ns, kiv_symbol *name, vo
             x = copy;
             object_obex_enforce(x);
         }
-        rec = reg_object_new(x, name);
+        rec = reg_object_new(x, ns, name);
         if (!rec)
             return nullptr;
         hashtab_store(table, name, rec);
@@ -808,11 +816,11 @@ extern "C" KIV_EXPORT void *object_register(kiv_symbol *ns, kiv_symbol *name, vo
             made->regnamespace = ns;
             made->regname = name;
         }
-        RegPmap *pm = reg_object_pmap_new(x, ns, name);
-        if (pm)
-            hashtab_store(g_pmap.load(), ptrkey(x), pm);
-        else
-            error("object_register: could not create pointer map object for %s", nm(name));
+        // (the pointer map gets the pair only once the info record may stop
+        // naming it, reg_pointer_entry_keep; an entry left from an earlier
+        // registration of x goes, as the new pair would have replaced it)
+        if (g_pmap_used.load(std::memory_order_acquire))
+            hashtab_delete(g_pmap.load(), ptrkey(x));
     }
     std::vector<RegSubscriber *> waiting;
     // (a pair nobody subscribed to needs no look under the lock)
@@ -831,6 +839,31 @@ extern "C" KIV_EXPORT void *object_register(kiv_symbol *ns, kiv_symbol *name, vo
         reg_object_subscriber_attach(sub, rec);
     object_notify(x, s.subscribe_attach, x);
     return x;
+}
+
+void reg_pointer_entry_keep(void *x)
+{
+    kiv_obex_info *info = obex_info_get(x);
+    if (!info || !(info->flags & KIV_OBEX_REGISTERED) || !info->reg)
+        return;
+    RegLock lock;
+    kiv_hashtab *map = g_pmap.load(std::memory_order_acquire);
+    void *held = nullptr;
+    if (!map || (g_pmap_used.load(std::memory_order_acquire) && hashtab_lookup(map, ptrkey(x), &held) == 0))
+        return; // (kept already for this registration)
+    // the pair registered, from the record while it is x's (a record taken
+    // out of its name table by hand is gone: the info record names the pair)
+    auto *rec = static_cast<RegObject *>(info->reg);
+    const bool own = objlive_valid(rec) && kobj_class(rec) == g_reg_class && rec->object == x;
+    kiv_symbol *ns = own ? rec->name_space : info->regnamespace;
+    kiv_symbol *name = own ? rec->name : info->regname;
+    RegPmap *pm = reg_object_pmap_new(x, ns, name);
+    if (!pm) {
+        error("object_register: could not create pointer map object for %s", nm(name));
+        return;
+    }
+    g_pmap_used.store(true, std::memory_order_release);
+    hashtab_store(map, ptrkey(x), pm);
 }
 
 extern "C" KIV_EXPORT kiv_err object_unregister(void *x)
@@ -874,7 +907,8 @@ kiv_err unregister_live(void *x)
                 info->reg = nullptr;
                 info->regnamespace = nullptr;
                 info->regname = nullptr;
-                hashtab_delete(g_pmap.load(), ptrkey(x));
+                if (g_pmap_used.load(std::memory_order_acquire))
+                    hashtab_delete(g_pmap.load(), ptrkey(x));
                 hashtab_delete(table, name);
                 if (unique_shape(name)) {
                     UniquePool *p = unique_pool(true);
@@ -892,6 +926,8 @@ kiv_err unregister_live(void *x)
                 return 0;
             }
         }
+        // (the registration stays as it was: the pointer map answers for it)
+        reg_pointer_entry_keep(x);
     }
     if (released && info && (info->flags & KIV_OBEX_SELFATTACHED))
         notify_live(x, info_of_live(x), rsyms().free, nullptr);
@@ -968,12 +1004,10 @@ kiv_err detach_record(RegObject *rec, void *client)
         return KIV_ERR_GENERIC;
     }
     RegLock lock;
-    void *v = nullptr;
-    bool was = hashtab_lookup(rec->clients, ptrkey(client), &v) == 0;
-    if (was) {
-        hashtab_chuckkey(rec->clients, ptrkey(client));
+    // (the removal answers whether client was there)
+    const bool was = hashtab_chuckkey(rec->clients, ptrkey(client)) == 0;
+    if (was)
         single_refresh(rec);
-    }
     if (hashtab_getsize(rec->clients) == 0)
         obex_info_setclientsflag(obj, 0);
     if (was)
