@@ -292,9 +292,13 @@ TEST_F(Obex, FreedWithItsObjectTheTableKeepsTheDumpoutAndTellsWhatItTold)
     // of a table that notifies hears the entries' end.
     kiv_class *at = make_class("obextest_end_offset", sizeof(WithSlot), offsetof(WithSlot, obex));
     kiv_class *head = make_class("obextest_end_head", sizeof(kiv_object), 0);
+    // (the dumpout also stored straight into the table, past the store's record
+    // of stored keys)
     for (kiv_class *c : {at, head}) {
-        for (bool notices : {false, true}) {
-            SCOPED_TRACE(std::string(c->c_sym->name) + (notices ? " notifying" : " quiet"));
+        for (int way = 0; way < 4; way++) {
+            const bool notices = way & 1, straight = way & 2;
+            SCOPED_TRACE(std::string(c->c_sym->name) + (notices ? " notifying" : " quiet") +
+                         (straight ? ", dumpout stored on the table" : ""));
             g_freed = 0;
             void *h = object_alloc(c);
             auto *t = static_cast<kiv_hashtab *>(object_obex_enforce(h));
@@ -310,7 +314,10 @@ TEST_F(Obex, FreedWithItsObjectTheTableKeepsTheDumpoutAndTellsWhatItTold)
 
             void *out = freed_new();
             void *owned = freed_new();
-            object_obex_store(h, S("dumpout"), out);
+            if (straight)
+                hashtab_store(t, S("dumpout"), out);
+            else
+                object_obex_store(h, S("dumpout"), out);
             object_obex_store(h, S("foo"), owned);
             std::vector<std::string> heard;
             auto *l = static_cast<Listener *>(object_alloc(listener_class()));

@@ -103,15 +103,27 @@ void keep_value(kiv_hashtab *t, kiv_symbol *key)
     kiv::ht::let_go(t, key);
 }
 
+// True when key was surely never stored in the store t whose info record is
+// info (its record of stored keys is complete and lacks the key's bit).
+bool obex_surely_lacks(kiv_hashtab *t, kiv_obex_info *info, kiv_symbol *key)
+{
+    const uint64_t at = std::atomic_ref<uint64_t>(info->keys_stamp).load(std::memory_order_acquire);
+    return at != 0 && at == kiv::ht::stamp_of(t) &&
+           !(std::atomic_ref<uint64_t>(info->keys_stored).load(std::memory_order_acquire) & obex_key_bit(key));
+}
+
 // Frees a live table and its info record (no detaching).
 void destroy_live_obex(void *obex)
 {
     kiv_obex_info *info = obex_info_of(obex);
     auto *t = static_cast<kiv_hashtab *>(obex);
     if (hashtab_getflags(t) & KIV_HT_NONOTIFY) {
-        // No entry's end is told: its value let go of here, the entry goes with the table.
-        keep_value(t, osyms().dumpout);
-        keep_value(t, &g_info_key);
+        // No entry's end is told: its value let go of here, the entry goes
+        // with the table. (The info record's entry holds it as no object, so
+        // the table's free leaves it alone; a key surely never stored needs
+        // nothing.)
+        if (!info || !obex_surely_lacks(t, info, osyms().dumpout))
+            keep_value(t, osyms().dumpout);
     } else {
         hashtab_chuckkey(t, osyms().dumpout);
         hashtab_chuckkey(t, &g_info_key);

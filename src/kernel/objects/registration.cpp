@@ -164,9 +164,8 @@ kiv_hashtab *plain_table(kiv_atom_long slots, kiv_atom_long flags)
     return t;
 }
 
-RegObject *reg_object_new(void *obj, kiv_symbol *ns, kiv_symbol *name)
+RegObject *reg_object_new(void *obj, kiv_obex_info *info, kiv_symbol *ns, kiv_symbol *name)
 {
-    kiv_obex_info *info = obex_info_get(obj);
     if (!info) {
         error("reg_object_new: no mobex for %s", nm(name));
         return nullptr;
@@ -424,6 +423,8 @@ bool release_count_with(kiv_obex_info *info)
 
 kiv_err unregister_live(void *x);
 kiv_err notify_live(void *x, kiv_obex_info *info, kiv_symbol *message, void *data);
+RegObject *record_named_live(void *obj);
+kiv_err detach_record(RegObject *rec, void *client);
 
 } // namespace
 
@@ -450,7 +451,9 @@ void reg_detach_all(void *x)
         kiv_int32 before = info->attachedcount;
         void *first = linklist_getindex(static_cast<kiv_linklist *>(info->attached), 0);
         kiv_symbol *ns = nullptr, *name = nullptr;
-        if (first && object_findregisteredbyptr(&ns, &name, first) == 0)
+        if (RegObject *rec = first ? record_named_live(first) : nullptr)
+            detach_record(rec, x);
+        else if (first && object_findregisteredbyptr(&ns, &name, first) == 0)
             object_detach(ns, name, x);
         if (info->attachedcount == before)
             obex_info_removeattached(x, first);
@@ -784,7 +787,9 @@ extern "C" KIV_EXPORT void *object_register(kiv_symbol *ns, kiv_symbol *name, vo
             }
             held = object_unregister(x) != 0;
         }
-        if (RegObject *existing = find_record(ns, name); existing && existing->object != x) {
+        void *found = nullptr; // (find_record, in the table at hand)
+        auto *existing = hashtab_lookup(table, name, &found) == 0 ? static_cast<RegObject *>(found) : nullptr;
+        if (existing && existing->object != x) {
             void *other = existing->object;
             if (object_classname(other) != object_classname(x)) {
                 freeobject(x);
@@ -803,12 +808,12 @@ extern "C" KIV_EXPORT void *object_register(kiv_symbol *ns, kiv_symbol *name, vo
             x = copy;
             object_obex_enforce(x);
         }
-        rec = reg_object_new(x, ns, name);
+        // (the info record found above, unless x is a copy made since)
+        kiv_obex_info *made = held || !info ? obex_info_get(x) : info;
+        rec = reg_object_new(x, made, ns, name);
         if (!rec)
             return nullptr;
         hashtab_store(table, name, rec);
-        // (reg_object_new found the info record and stored rec in it)
-        kiv_obex_info *made = obex_info_get(x);
         rec->object = x;
         if (made) {
             made->flags |= KIV_OBEX_REGISTERED;
@@ -881,7 +886,8 @@ kiv_err unregister_live(void *x)
         kiv_symbol *ns = info->regnamespace, *name = info->regname;
         if (kiv_hashtab *table = name_table_lookup(ns)) {
             RegLock lock;
-            RegObject *rec = find_record(ns, name);
+            void *found = nullptr; // (find_record, in the table at hand)
+            auto *rec = name && hashtab_lookup(table, name, &found) == 0 ? static_cast<RegObject *>(found) : nullptr;
             if (rec) {
                 if (rec->count < 2) {
                     rec->count--;
@@ -1029,6 +1035,17 @@ RegObject *record_of_live(void *obj)
         return nullptr;
     auto *rec = static_cast<RegObject *>(info->reg);
     return rec->object == obj ? rec : nullptr;
+}
+
+// record_of_live when the info record still names the pair registered, so
+// that the lookup by that name finds the same record.
+RegObject *record_named_live(void *obj)
+{
+    RegObject *rec = record_of_live(obj);
+    if (!rec)
+        return nullptr;
+    kiv_obex_info *info = info_of_live(obj);
+    return info->regname == rec->name && info->regnamespace == rec->name_space ? rec : nullptr;
 }
 
 } // namespace
