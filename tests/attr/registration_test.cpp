@@ -795,6 +795,48 @@ TEST_F(Registration, FreeingAClientDetachesItEverywhere)
     freeobject(r3);
 }
 
+// A client attached to two registered objects and detached from one (or
+// from one it was never attached to) hears only what it is still attached
+// to, and its freeing detaches it from what is left.
+TEST_F(Registration, AClientOfTwoDetachedFromOneHearsTheOther)
+{
+    struct Case {
+        const char *what;
+        int detach; // 0 or 1: that one; 2: a third it never was attached to
+        bool heard[2];
+    } const cases[] = {
+        {"the first", 0, {false, true}},
+        {"the second", 1, {true, false}},
+        {"neither", 2, {true, true}},
+    };
+    for (const Case &k : cases) {
+        Client *r[3] = {make(cls_a(), 1), make(cls_a(), 2), make(cls_a(), 3)};
+        const char *names[3] = {"regtest_two_a", "regtest_two_b", "regtest_two_c"};
+        for (int i = 0; i < 3; i++)
+            object_register(S("nobox"), S(names[i]), r[i]);
+        Client *c = make(cls_a(), 9);
+        object_attach(S("nobox"), S(names[0]), c);
+        object_attach(S("nobox"), S(names[1]), c);
+        object_detach(S("nobox"), S(names[k.detach]), c);
+        for (int i = 0; i < 2; i++) {
+            g_heard.clear();
+            object_notify(r[i], S("ping"), nullptr);
+            EXPECT_EQ(heard_by(9), k.heard[i] ? std::vector<std::string>{"ping"} : std::vector<std::string>{})
+                << k.what << ", notice from " << i;
+            EXPECT_EQ(bool(object_obex_getregflags(r[i]) & KIV_OBEX_HASCLIENTS), k.heard[i]) << k.what;
+        }
+        freeobject(c);
+        for (int i = 0; i < 2; i++) {
+            EXPECT_FALSE(object_obex_getregflags(r[i]) & KIV_OBEX_HASCLIENTS) << k.what << ", freed";
+            g_heard.clear();
+            object_notify(r[i], S("ping"), nullptr);
+            EXPECT_TRUE(g_heard.empty()) << k.what;
+        }
+        for (Client *x : r)
+            freeobject(x);
+    }
+}
+
 TEST_F(Registration, AttachByPointer)
 {
     Client *a = make(cls_a(), 1), *c = make(cls_b(), 2);

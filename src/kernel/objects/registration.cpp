@@ -325,6 +325,16 @@ void obex_info_removeattached(void *client, void *obj)
         return;
     }
     auto *l = static_cast<kiv_linklist *>(info->attached);
+    if (info->attachedcount == 2) {
+        // (the one left is the other of the two: the list goes without the removal)
+        void *a = linklist_getindex(l, 0), *b = linklist_getindex(l, 1);
+        if (a != obj && b != obj)
+            return;
+        info->attached = a == obj ? b : a;
+        info->attachedcount = 1;
+        freeobject(l);
+        return;
+    }
     if (linklist_chuckobject(l, obj) != 0)
         return;
     if (--info->attachedcount == 1) {
