@@ -558,6 +558,83 @@ TEST_F(Registration, ClientsChangedDuringANoticeAreToldAsTheWalkReachesThem)
     }
 }
 
+// A clients table still holding its clients in its own entries tells them
+// as one whose clients moved into slot lists does, also when a client told
+// detaches itself or another, or attaches a newcomer (a fifth moves the
+// table into slot lists during the notice).
+TEST_F(Registration, ASmallClientsTableIsToldAsItsSlotListsWouldBe)
+{
+    enum Change { detach_self, detach_next, detach_previous, attach_new };
+    auto slot = [](Client *k) { return uint32_t(reinterpret_cast<uintptr_t>(k)) % 13; };
+    for (int n = 2; n <= 4; n++)
+      for (bool shared : {false, true}) // (shared: the first two clients in one slot)
+        for (int actor = 0; actor < n; actor++) {
+            for (Change change : {detach_self, detach_next, detach_previous, attach_new}) {
+                SCOPED_TRACE(std::to_string(n) + " clients" + (shared ? " (two in a slot)" : "") + ", client " +
+                             std::to_string(actor) + " changes " + std::to_string(int(change)));
+                Client *small = make(cls_b(), 100), *lists = make(cls_b(), 101);
+                ASSERT_EQ(object_register(S("nobox"), S("regtest_small_walk"), small), small);
+                ASSERT_EQ(object_register(S("nobox"), S("regtest_lists_walk"), lists), lists);
+                std::vector<Client *> clients, fillers, spare;
+                for (int i = 0; i < n; i++)
+                    clients.push_back(make(cls_a(), i));
+                while (shared && slot(clients[1]) != slot(clients[0])) {
+                    spare.push_back(clients[1]);
+                    clients[1] = make(cls_a(), 1);
+                }
+                for (Client *k : clients) {
+                    object_attach(S("nobox"), S("regtest_small_walk"), k);
+                    object_attach(S("nobox"), S("regtest_lists_walk"), k);
+                }
+                // (fillers up to a fifth client move the other table into slot
+                // lists for good; they leave before the notices)
+                for (int i = n; i < 5; i++) {
+                    fillers.push_back(make(cls_a(), 70 + i));
+                    object_attach(S("nobox"), S("regtest_lists_walk"), fillers.back());
+                }
+                for (Client *f : fillers)
+                    object_detach(S("nobox"), S("regtest_lists_walk"), f);
+                Client *added = make(cls_a(), 50);
+                auto run = [&](Client *target) {
+                    g_heard.clear();
+                    g_detach_from = target;
+                    Client *who = clients[actor];
+                    if (change == attach_new) {
+                        g_attach_by = who;
+                        g_attach_who = added;
+                    } else {
+                        g_detach_by = who;
+                        g_detach_who = change == detach_self   ? who
+                                       : change == detach_next ? clients[(actor + 1) % n]
+                                                               : clients[(actor + n - 1) % n];
+                    }
+                    object_notify(target, S("ping"), nullptr);
+                    g_attach_who = g_detach_who = nullptr;
+                    // (told often, a small table moves into slot lists)
+                    for (int i = 0; i < 6; i++)
+                        object_notify(target, S("pong"), nullptr);
+                    std::vector<std::pair<std::string, int>> got;
+                    for (const Heard &h : g_heard)
+                        got.push_back({h.message, h.client});
+                    return got;
+                };
+                const auto told_small = run(small);
+                const auto told_lists = run(lists);
+                EXPECT_EQ(told_small, told_lists);
+                EXPECT_FALSE(told_small.empty());
+                freeobject(small);
+                freeobject(lists);
+                for (Client *k : clients)
+                    freeobject(k);
+                for (Client *f : fillers)
+                    freeobject(f);
+                for (Client *k : spare)
+                    freeobject(k);
+                freeobject(added);
+            }
+        }
+}
+
 TEST_F(Registration, DetachInsideANotifyStopsLaterDelivery)
 {
     Client *a = make(cls_a(), 100);

@@ -57,7 +57,13 @@ struct RegObject {
     // its store for good), so that later notices pass it by; cleared with
     // single
     void *singlemute;
+    // notices to several clients told from a small clients table's own
+    // entries: past kSmallWalks the table moves into slot lists, whose walk
+    // is the cheaper one for a table told often (atomic access)
+    kiv_int32 smallwalks;
 };
+
+constexpr kiv_int32 kSmallWalks = 4;
 
 struct RegPmap {
     kiv_object ob;
@@ -364,7 +370,7 @@ struct Delivery {
 
 // Tells client; false when it is live with a store that keeps no notify
 // method (it would never be told anything).
-bool deliver_to(void *client, const Delivery *d)
+[[gnu::always_inline]] inline bool deliver_to(void *client, const Delivery *d)
 {
     const kiv_class *c = objlive_class(client);
     if (!c)
@@ -1213,6 +1219,39 @@ bool object_notify_reaches_nobody(void *x)
 
 namespace {
 
+// Tells the clients in the slots from `from` on as a walk of the table's slot
+// lists does. A small table's clients are told from its own entries (for its
+// first few such notices) while each slot reached holds one: the list walk's
+// successor would be none, so a client attached meanwhile to a slot already
+// passed is not told, and the walk goes on with the table as it is then. A
+// slot holding several, or a table that moved into slot lists meanwhile, is
+// walked in its lists.
+void deliver_from(RegObject *rec, kiv_hashtab *clients, kiv_int32 from, Delivery *d)
+{
+    const bool small = std::atomic_ref<kiv_int32>(rec->smallwalks).load(std::memory_order_relaxed) < kSmallWalks;
+    if (small)
+        std::atomic_ref<kiv_int32>(rec->smallwalks).fetch_add(1, std::memory_order_relaxed);
+    for (; small;) {
+        kiv_int32 count = 0;
+        void *one = nullptr;
+        const kiv_int32 at = kiv::ht::small_slot_after(clients, from - 1, &count, &one);
+        if (at == -1)
+            return;
+        if (at == -2)
+            break;
+        if (count != 1) {
+            from = at;
+            break;
+        }
+        deliver_to(one, d);
+        from = at + 1;
+    }
+    if (kiv_linklist **slot = kiv::ht::slot_lists(clients))
+        for (kiv_int32 i = from; i < clients->slots; i++)
+            if (kiv_linklist *l = std::atomic_ref<kiv_linklist *>(slot[i]).load(std::memory_order_acquire))
+                linklist_funall(l, deliver_one, d);
+}
+
 kiv_err notify_live(void *x, kiv_obex_info *info, kiv_symbol *message, void *data)
 {
     if (!info)
@@ -1256,10 +1295,7 @@ kiv_err notify_live(void *x, kiv_obex_info *info, kiv_symbol *message, void *dat
                 }
             }
             if (from < clients->slots)
-                if (kiv_linklist **slot = kiv::ht::slot_lists(clients))
-                    for (kiv_int32 i = from; i < clients->slots; i++)
-                        if (kiv_linklist *l = std::atomic_ref<kiv_linklist *>(slot[i]).load(std::memory_order_acquire))
-                            linklist_funall(l, deliver_one, &d);
+                deliver_from(rec, clients, from, &d);
         }
     }
     kiv_class *c = kobj_class(x);
