@@ -1471,6 +1471,32 @@ kiv_linklist **kiv::ht::slot_lists(kiv_hashtab *x)
     return x ? slots_of(x) : nullptr;
 }
 
+kiv_int32 kiv::ht::small_slot_after(kiv_hashtab *x, kiv_int32 after, kiv_int32 *count, void **value)
+{
+    *count = 0;
+    *value = nullptr;
+    if (!x || !is_small(x))
+        return -2;
+    SmallGuard g(x);
+    if (!x->small)
+        return -2;
+    kiv_int32 at = -1;
+    const SmallEntry *e = entries_of(x);
+    for (kiv_uint32 i = 0, n = held_of(x); i < n; i++) {
+        const kiv_int32 s = kiv_int32(slot_of(x, e[i].key));
+        if (s <= after)
+            continue;
+        if (at < 0 || s < at) {
+            at = s;
+            *count = 1;
+            *value = e[i].value;
+        } else if (s == at) {
+            ++*count;
+        }
+    }
+    return at;
+}
+
 [[gnu::cold]] kiv_int32 kiv::ht::first_value(kiv_hashtab *x, void **value)
 {
     *value = nullptr;

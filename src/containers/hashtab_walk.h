@@ -23,4 +23,10 @@ kiv_linklist **slot_lists(kiv_hashtab *x);
 // The value of the first entry a walk of x's slot lists would meet, and its
 // slot; -1 (value null) when x is empty. A small table is read as it is.
 kiv_int32 first_value(kiv_hashtab *x, void **value);
+
+// For a walk of a small table's own entries in the order of its slot lists:
+// the first slot after `after` that holds an entry (-1: none), how many it
+// holds and the value of the first stored there; -2 when x is not small
+// (its entries are in slot lists).
+kiv_int32 small_slot_after(kiv_hashtab *x, kiv_int32 after, kiv_int32 *count, void **value);
 } // namespace kiv::ht

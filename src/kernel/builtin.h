@@ -548,6 +548,11 @@ struct kiv_obex_info {
     // one, or another made at its address since, is told apart (atomic access).
     void *override_object;
     uint64_t override_serial;
+    // The bits (obex_key_bit) of every key the attribute table held while its
+    // stamp was attr_keys_stamp, and perhaps others: bits are only ever added,
+    // each before the stamp they stand for is written (atomic access).
+    uint64_t attr_keys;
+    uint64_t attr_keys_stamp; // 0: none written
 };
 
 // Bumped by every store into an extension store through object_obex_storeflags

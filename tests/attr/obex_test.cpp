@@ -12,6 +12,10 @@
 #include "kernel/objects/obex_private.h"
 
 #include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
 
 using namespace attrtest;
 
@@ -288,9 +292,13 @@ TEST_F(Obex, FreedWithItsObjectTheTableKeepsTheDumpoutAndTellsWhatItTold)
     // of a table that notifies hears the entries' end.
     kiv_class *at = make_class("obextest_end_offset", sizeof(WithSlot), offsetof(WithSlot, obex));
     kiv_class *head = make_class("obextest_end_head", sizeof(kiv_object), 0);
+    // (the dumpout also stored straight into the table, past the store's record
+    // of stored keys)
     for (kiv_class *c : {at, head}) {
-        for (bool notices : {false, true}) {
-            SCOPED_TRACE(std::string(c->c_sym->name) + (notices ? " notifying" : " quiet"));
+        for (int way = 0; way < 4; way++) {
+            const bool notices = way & 1, straight = way & 2;
+            SCOPED_TRACE(std::string(c->c_sym->name) + (notices ? " notifying" : " quiet") +
+                         (straight ? ", dumpout stored on the table" : ""));
             g_freed = 0;
             void *h = object_alloc(c);
             auto *t = static_cast<kiv_hashtab *>(object_obex_enforce(h));
@@ -306,7 +314,10 @@ TEST_F(Obex, FreedWithItsObjectTheTableKeepsTheDumpoutAndTellsWhatItTold)
 
             void *out = freed_new();
             void *owned = freed_new();
-            object_obex_store(h, S("dumpout"), out);
+            if (straight)
+                hashtab_store(t, S("dumpout"), out);
+            else
+                object_obex_store(h, S("dumpout"), out);
             object_obex_store(h, S("foo"), owned);
             std::vector<std::string> heard;
             auto *l = static_cast<Listener *>(object_alloc(listener_class()));
@@ -365,4 +376,86 @@ TEST_F(Obex, ABoxKnowsThePatcherBeingBuiltFromItsRecord)
     bound->thing = saved;
     freeobject(patcher);
     EXPECT_EQ(g_freed, 1) << "#P is not owned";
+}
+
+// An object's own attributes are found, and missing ones fall back to the
+// class, through every kind of change of its attribute table: the attribute
+// calls, stores and removals made straight on the table, and a new table.
+TEST_F(Obex, OwnAttributeLookupsFollowEveryChangeOfTheTable)
+{
+    kiv_class *c = make_class("obextest_own_changes", sizeof(WithSlot), offsetof(WithSlot, obex));
+    class_addattr(c, attr_offset_new("level", S("long"), 0, nullptr, nullptr, offsetof(WithSlot, pad)));
+    void *x = object_alloc(c);
+    ASSERT_NE(x, nullptr);
+    object_obex_enforce(x);
+    auto own_attr = [](const std::string &name) {
+        return attr_offset_new(name.c_str(), S("long"), 0, nullptr, nullptr, offsetof(WithSlot, pad));
+    };
+    auto table = [&] {
+        void *t = nullptr;
+        object_obex_lookup(x, S("attributes"), &t);
+        return static_cast<kiv_hashtab *>(t);
+    };
+    std::vector<std::string> names = {"level", "nope"};
+    for (int i = 0; i < 24; i++)
+        names.push_back("own" + std::to_string(i));
+    std::map<std::string, void *> held; // the object's own attributes, as expected
+    struct Step {
+        const char *what;
+        std::function<void()> run;
+    };
+    auto add = [&](int from, int to) {
+        for (int i = from; i < to; i++) {
+            std::string n = "own" + std::to_string(i);
+            void *a = own_attr(n);
+            object_addattr(x, a);
+            held[n] = a;
+        }
+    };
+    const Step steps[] = {
+        {"nothing own", [] {}},
+        {"six added", [&] { add(0, 6); }},
+        {"one deleted", [&] { object_deleteattr(x, S("own2")); held.erase("own2"); }},
+        {"stored straight into the table",
+         [&] {
+             void *a = own_attr("own7");
+             hashtab_store(table(), S("own7"), a);
+             held["own7"] = a;
+         }},
+        {"taken straight out of the table",
+         [&] {
+             hashtab_chuckkey(table(), S("own1"));
+             freeobject(held["own1"]);
+             held.erase("own1");
+         }},
+        {"deleted straight from the table", [&] { hashtab_delete(table(), S("own3")); held.erase("own3"); }},
+        {"many added", [&] { add(8, 24); }},
+        {"the table cleared", [&] { hashtab_clear(table()); held.clear(); }},
+        {"one added to the cleared table", [&] { add(5, 6); }},
+        {"a new table",
+         [&] {
+             kiv_hashtab *t = hashtab_new(7);
+             void *a = own_attr("own20");
+             hashtab_store(t, S("own20"), a);
+             object_obex_store(x, S("attributes"), t); // (the old table goes with its attributes)
+             held.clear();
+             held["own20"] = a;
+         }},
+    };
+    for (const Step &step : steps) {
+        step.run();
+        for (int round = 0; round < 2; round++) { // the second round from what the first left
+            for (const std::string &n : names) {
+                void *got = object_attr_get(x, S(n.c_str()));
+                auto it = held.find(n);
+                if (it != held.end())
+                    EXPECT_EQ(got, it->second) << step.what << ": " << n;
+                else if (n == "level")
+                    EXPECT_EQ(got, class_attr_get(c, S("level"))) << step.what;
+                else
+                    EXPECT_EQ(got, nullptr) << step.what << ": " << n;
+            }
+        }
+    }
+    freeobject(x);
 }

@@ -559,6 +559,83 @@ TEST_F(Registration, ClientsChangedDuringANoticeAreToldAsTheWalkReachesThem)
     }
 }
 
+// A clients table still holding its clients in its own entries tells them
+// as one whose clients moved into slot lists does, also when a client told
+// detaches itself or another, or attaches a newcomer (a fifth moves the
+// table into slot lists during the notice).
+TEST_F(Registration, ASmallClientsTableIsToldAsItsSlotListsWouldBe)
+{
+    enum Change { detach_self, detach_next, detach_previous, attach_new };
+    auto slot = [](Client *k) { return uint32_t(reinterpret_cast<uintptr_t>(k)) % 13; };
+    for (int n = 2; n <= 4; n++)
+      for (bool shared : {false, true}) // (shared: the first two clients in one slot)
+        for (int actor = 0; actor < n; actor++) {
+            for (Change change : {detach_self, detach_next, detach_previous, attach_new}) {
+                SCOPED_TRACE(std::to_string(n) + " clients" + (shared ? " (two in a slot)" : "") + ", client " +
+                             std::to_string(actor) + " changes " + std::to_string(int(change)));
+                Client *small = make(cls_b(), 100), *lists = make(cls_b(), 101);
+                ASSERT_EQ(object_register(S("nobox"), S("regtest_small_walk"), small), small);
+                ASSERT_EQ(object_register(S("nobox"), S("regtest_lists_walk"), lists), lists);
+                std::vector<Client *> clients, fillers, spare;
+                for (int i = 0; i < n; i++)
+                    clients.push_back(make(cls_a(), i));
+                while (shared && slot(clients[1]) != slot(clients[0])) {
+                    spare.push_back(clients[1]);
+                    clients[1] = make(cls_a(), 1);
+                }
+                for (Client *k : clients) {
+                    object_attach(S("nobox"), S("regtest_small_walk"), k);
+                    object_attach(S("nobox"), S("regtest_lists_walk"), k);
+                }
+                // (fillers up to a fifth client move the other table into slot
+                // lists for good; they leave before the notices)
+                for (int i = n; i < 5; i++) {
+                    fillers.push_back(make(cls_a(), 70 + i));
+                    object_attach(S("nobox"), S("regtest_lists_walk"), fillers.back());
+                }
+                for (Client *f : fillers)
+                    object_detach(S("nobox"), S("regtest_lists_walk"), f);
+                Client *added = make(cls_a(), 50);
+                auto run = [&](Client *target) {
+                    g_heard.clear();
+                    g_detach_from = target;
+                    Client *who = clients[actor];
+                    if (change == attach_new) {
+                        g_attach_by = who;
+                        g_attach_who = added;
+                    } else {
+                        g_detach_by = who;
+                        g_detach_who = change == detach_self   ? who
+                                       : change == detach_next ? clients[(actor + 1) % n]
+                                                               : clients[(actor + n - 1) % n];
+                    }
+                    object_notify(target, S("ping"), nullptr);
+                    g_attach_who = g_detach_who = nullptr;
+                    // (told often, a small table moves into slot lists)
+                    for (int i = 0; i < 6; i++)
+                        object_notify(target, S("pong"), nullptr);
+                    std::vector<std::pair<std::string, int>> got;
+                    for (const Heard &h : g_heard)
+                        got.push_back({h.message, h.client});
+                    return got;
+                };
+                const auto told_small = run(small);
+                const auto told_lists = run(lists);
+                EXPECT_EQ(told_small, told_lists);
+                EXPECT_FALSE(told_small.empty());
+                freeobject(small);
+                freeobject(lists);
+                for (Client *k : clients)
+                    freeobject(k);
+                for (Client *f : fillers)
+                    freeobject(f);
+                for (Client *k : spare)
+                    freeobject(k);
+                freeobject(added);
+            }
+        }
+}
+
 TEST_F(Registration, DetachInsideANotifyStopsLaterDelivery)
 {
     Client *a = make(cls_a(), 100);
@@ -796,6 +873,48 @@ TEST_F(Registration, FreeingAClientDetachesItEverywhere)
     freeobject(r3);
 }
 
+// A client attached to two registered objects and detached from one (or
+// from one it was never attached to) hears only what it is still attached
+// to, and its freeing detaches it from what is left.
+TEST_F(Registration, AClientOfTwoDetachedFromOneHearsTheOther)
+{
+    struct Case {
+        const char *what;
+        int detach; // 0 or 1: that one; 2: a third it never was attached to
+        bool heard[2];
+    } const cases[] = {
+        {"the first", 0, {false, true}},
+        {"the second", 1, {true, false}},
+        {"neither", 2, {true, true}},
+    };
+    for (const Case &k : cases) {
+        Client *r[3] = {make(cls_a(), 1), make(cls_a(), 2), make(cls_a(), 3)};
+        const char *names[3] = {"regtest_two_a", "regtest_two_b", "regtest_two_c"};
+        for (int i = 0; i < 3; i++)
+            object_register(S("nobox"), S(names[i]), r[i]);
+        Client *c = make(cls_a(), 9);
+        object_attach(S("nobox"), S(names[0]), c);
+        object_attach(S("nobox"), S(names[1]), c);
+        object_detach(S("nobox"), S(names[k.detach]), c);
+        for (int i = 0; i < 2; i++) {
+            g_heard.clear();
+            object_notify(r[i], S("ping"), nullptr);
+            EXPECT_EQ(heard_by(9), k.heard[i] ? std::vector<std::string>{"ping"} : std::vector<std::string>{})
+                << k.what << ", notice from " << i;
+            EXPECT_EQ(bool(object_obex_getregflags(r[i]) & KIV_OBEX_HASCLIENTS), k.heard[i]) << k.what;
+        }
+        freeobject(c);
+        for (int i = 0; i < 2; i++) {
+            EXPECT_FALSE(object_obex_getregflags(r[i]) & KIV_OBEX_HASCLIENTS) << k.what << ", freed";
+            g_heard.clear();
+            object_notify(r[i], S("ping"), nullptr);
+            EXPECT_TRUE(g_heard.empty()) << k.what;
+        }
+        for (Client *x : r)
+            freeobject(x);
+    }
+}
+
 TEST_F(Registration, AttachByPointer)
 {
     Client *a = make(cls_a(), 1), *c = make(cls_b(), 2);
@@ -812,6 +931,75 @@ TEST_F(Registration, AttachByPointer)
     EXPECT_EQ(object_detach_byptr(c, a), 0);
     freeobject(c);
     freeobject(a);
+}
+
+// What the lookup by pointer answers for a registered object, through the
+// changes of its info record and store that may leave the record no longer
+// naming the registration, and for the pointer once the object is freed.
+TEST_F(Registration, ThePointerLookupAnswersThroughEveryChangeOfTheInfoRecord)
+{
+    using Pair = std::pair<std::string, std::string>; // ("", "") for no answer
+    auto answer = [](void *x) {
+        kiv_symbol *ns = nullptr, *name = nullptr;
+        if (object_findregisteredbyptr(&ns, &name, x) != 0)
+            return Pair{"", ""};
+        return Pair{ns ? ns->name : "(null)", name ? name->name : "(null)"};
+    };
+    struct Case {
+        const char *what;
+        std::function<void(Client *, kiv_symbol *)> change, restore;
+        Pair changed, restored, freed;
+    };
+    void *kept_store = nullptr;
+    const Pair mine{"nobox", "regtest_pm"}, none{"", ""};
+    const Case cases[] = {
+        {"no change", [](Client *, kiv_symbol *) {}, [](Client *, kiv_symbol *) {}, mine, mine, none},
+        {"unregistered", [](Client *x, kiv_symbol *) { object_unregister(x); }, [](Client *, kiv_symbol *) {}, none,
+         none, none},
+        {"its name cleared in the info record",
+         [](Client *x, kiv_symbol *) { obex_info_setregname(x, S("nobox"), nullptr); },
+         [](Client *x, kiv_symbol *n) { obex_info_setregname(x, S("nobox"), n); }, mine, mine, none},
+        {"another pair in the info record",
+         [](Client *x, kiv_symbol *) { obex_info_setregname(x, S("regtest_elsewhere"), S("regtest_other")); },
+         [](Client *x, kiv_symbol *n) { obex_info_setregname(x, S("nobox"), n); },
+         Pair{"regtest_elsewhere", "regtest_other"}, mine, none},
+        {"marked unregistered in the info record",
+         [](Client *x, kiv_symbol *) { obex_info_setregistered(x, 0); }, [](Client *, kiv_symbol *) {}, mine, mine,
+         mine},
+        {"marked unregistered, then registered anew",
+         [](Client *x, kiv_symbol *) { obex_info_setregistered(x, 0); },
+         [](Client *x, kiv_symbol *n) { object_register(S("nobox"), S((std::string(n->name) + "_again").c_str()), x); },
+         mine,
+         Pair{"nobox", "regtest_pm_again"}, none},
+        {"its store taken away and given back",
+         [&](Client *x, kiv_symbol *) {
+             kept_store = object_obex_get(x);
+             object_obex_set(x, nullptr);
+         },
+         [&](Client *x, kiv_symbol *) { object_obex_set(x, kept_store); }, mine, mine, none},
+    };
+    int i = 0;
+    for (const Case &k : cases) {
+        // (a name of its own for each case: a registration left behind stays)
+        std::string base = "regtest_pm_" + std::to_string(i++);
+        kiv_symbol *name = S(base.c_str());
+        auto expect = [&](Pair p) {
+            if (p == mine)
+                p = Pair{"nobox", base};
+            if (p.second == "regtest_pm_again")
+                p.second = base + "_again";
+            return p;
+        };
+        Client *x = make(cls_a(), 1);
+        ASSERT_EQ(object_register(S("nobox"), name, x), x);
+        EXPECT_EQ(answer(x), expect(mine)) << k.what;
+        k.change(x, name);
+        EXPECT_EQ(answer(x), expect(k.changed)) << k.what;
+        k.restore(x, name);
+        EXPECT_EQ(answer(x), expect(k.restored)) << k.what;
+        freeobject(x);
+        EXPECT_EQ(answer(x), expect(k.freed)) << k.what << ", freed";
+    }
 }
 
 TEST_F(Registration, UniqueRegistrationFindsTheFirstFreeIndex)

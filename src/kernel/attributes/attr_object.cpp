@@ -147,6 +147,47 @@ kiv_method attr_class_hook(kiv_class *c, int which)
 
 // ---- finding ----
 
+namespace {
+
+// Writes the key bits of t as it is at stamp at into info (nothing when t
+// changed meanwhile).
+[[gnu::noinline]] void own_attr_keys_write(kiv_obex_info *info, kiv_hashtab *t, uint64_t at)
+{
+    kiv_atom_long n = 0;
+    kiv_symbol **keys = nullptr;
+    if (hashtab_getkeys(t, &n, &keys) != 0)
+        return;
+    uint64_t bits = 0;
+    for (kiv_atom_long i = 0; i < n; i++)
+        bits |= obex_key_bit(keys[i]);
+    sysmem_freeptr(keys);
+    if (kiv::ht::stamp_of(t) != at)
+        return;
+    std::atomic_ref<uint64_t>(info->attr_keys).fetch_or(bits, std::memory_order_acq_rel);
+    std::atomic_ref<uint64_t>(info->attr_keys_stamp).store(at, std::memory_order_release);
+}
+
+// The lookup of name in x's own attribute table t, whose info record is info
+// when the store keeps it at hand (true with *v set when found). A key the
+// table lacks is mostly answered from the key bits kept in the info record,
+// written at the first miss after a change of a table with slot lists.
+inline bool own_attr_find(kiv_obex_info *info, kiv_hashtab *t, kiv_symbol *name, void **v)
+{
+    const uint64_t at = info ? kiv::ht::stamp_of(t) : 0;
+    const bool written =
+        at != 0 && std::atomic_ref<uint64_t>(info->attr_keys_stamp).load(std::memory_order_acquire) == at;
+    if (written && !(std::atomic_ref<uint64_t>(info->attr_keys).load(std::memory_order_acquire) & obex_key_bit(name)))
+        return false;
+    if (kiv::ht::lookup(t, name, v, nullptr) == 0 && *v)
+        return true;
+    if (at != 0 && !written && !std::atomic_ref<kiv_uint32>(t->small).load(std::memory_order_acquire))
+        own_attr_keys_write(info, t, at);
+    *v = nullptr;
+    return false;
+}
+
+} // namespace
+
 extern "C" KIV_EXPORT void *object_attr_get(void *x, kiv_symbol *name)
 {
     if (!objlive_valid(x))
@@ -155,9 +196,15 @@ extern "C" KIV_EXPORT void *object_attr_get(void *x, kiv_symbol *name)
     if (!c || !name)
         return nullptr;
     void *v = nullptr;
-    if (kiv_hashtab *t = obex_attributes_in(x, c))
-        if (kiv::ht::lookup(t, name, &v, nullptr) == 0 && v)
-            return v;
+    // (obex_attributes_in, its info record kept at hand)
+    void **slot = obex_slot_of(x, c);
+    if (void *obex = slot ? *slot : nullptr) {
+        auto *info = static_cast<kiv_obex_info *>(
+            std::atomic_ref<void *>(static_cast<kiv_hashtab *>(obex)->remembered).load(std::memory_order_acquire));
+        if (auto *t = static_cast<kiv_hashtab *>(info ? info->attributes : obex_attributes_live(x)))
+            if (own_attr_find(info, t, name, &v))
+                return v;
+    }
     if (c->c_attributes && kiv::ht::lookup(c->c_attributes, name, &v, nullptr) == 0 && v) { // class_attr_get
         if ((A(v)->flags & kAttrOnDemand) && kiv::kernel_hooks.attr_ondemand)
             return kiv::kernel_hooks.attr_ondemand(x, v);

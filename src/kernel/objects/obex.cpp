@@ -103,15 +103,27 @@ void keep_value(kiv_hashtab *t, kiv_symbol *key)
     kiv::ht::let_go(t, key);
 }
 
+// True when key was surely never stored in the store t whose info record is
+// info (its record of stored keys is complete and lacks the key's bit).
+bool obex_surely_lacks(kiv_hashtab *t, kiv_obex_info *info, kiv_symbol *key)
+{
+    const uint64_t at = std::atomic_ref<uint64_t>(info->keys_stamp).load(std::memory_order_acquire);
+    return at != 0 && at == kiv::ht::stamp_of(t) &&
+           !(std::atomic_ref<uint64_t>(info->keys_stored).load(std::memory_order_acquire) & obex_key_bit(key));
+}
+
 // Frees a live table and its info record (no detaching).
 void destroy_live_obex(void *obex)
 {
     kiv_obex_info *info = obex_info_of(obex);
     auto *t = static_cast<kiv_hashtab *>(obex);
     if (hashtab_getflags(t) & KIV_HT_NONOTIFY) {
-        // No entry's end is told: its value let go of here, the entry goes with the table.
-        keep_value(t, osyms().dumpout);
-        keep_value(t, &g_info_key);
+        // No entry's end is told: its value let go of here, the entry goes
+        // with the table. (The info record's entry holds it as no object, so
+        // the table's free leaves it alone; a key surely never stored needs
+        // nothing.)
+        if (!info || !obex_surely_lacks(t, info, osyms().dumpout))
+            keep_value(t, osyms().dumpout);
     } else {
         hashtab_chuckkey(t, osyms().dumpout);
         hashtab_chuckkey(t, &g_info_key);
@@ -422,6 +434,7 @@ extern "C" KIV_EXPORT kiv_err object_obex_set_sneaky(void *x, void *obex)
 {
     if (!objlive_valid(x))
         return KIV_ERR_GENERIC;
+    reg_pointer_entry_keep(x); // (the store's info record may no longer answer)
     if (obex) // (a store made elsewhere may hold a "#S" of its own)
         note_scheduler_named();
     return set_sneaky_live(x, obex);
@@ -434,6 +447,7 @@ extern "C" KIV_EXPORT kiv_err object_obex_set(void *x, void *obex)
     kiv_class *c = kobj_class(x);
     if (!c)
         return KIV_ERR_GENERIC;
+    reg_pointer_entry_keep(x); // (the store's info record may no longer answer)
     if (c->c_obexoffset > 0) {
         if (obex)
             note_scheduler_named();
@@ -667,6 +681,7 @@ extern "C" KIV_EXPORT kiv_err object_obex_getregname(void *x, kiv_symbol **name_
 
 extern "C" KIV_EXPORT void obex_info_setregname(void *x, kiv_symbol *name_space, kiv_symbol *name)
 {
+    reg_pointer_entry_keep(x);
     if (kiv_obex_info *info = obex_info_get(x)) {
         info->regnamespace = name_space;
         info->regname = name;
@@ -675,6 +690,7 @@ extern "C" KIV_EXPORT void obex_info_setregname(void *x, kiv_symbol *name_space,
 
 extern "C" KIV_EXPORT void obex_info_setregistered(void *x, int on)
 {
+    reg_pointer_entry_keep(x);
     if (kiv_obex_info *info = obex_info_get(x)) {
         if (on)
             info->flags |= KIV_OBEX_REGISTERED;

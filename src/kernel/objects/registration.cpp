@@ -46,6 +46,7 @@ namespace {
 struct RegObject {
     kiv_object ob;
     kiv_symbol *name;
+    kiv_symbol *name_space;
     void *object;
     kiv_int32 count;
     kiv_hashtab *clients;
@@ -57,7 +58,13 @@ struct RegObject {
     // its store for good), so that later notices pass it by; cleared with
     // single
     void *singlemute;
+    // notices to several clients told from a small clients table's own
+    // entries: past kSmallWalks the table moves into slot lists, whose walk
+    // is the cheaper one for a table told often (atomic access)
+    kiv_int32 smallwalks;
 };
+
+constexpr kiv_int32 kSmallWalks = 4;
 
 struct RegPmap {
     kiv_object ob;
@@ -83,7 +90,12 @@ struct RegSubscriber {
 
 kiv_class *g_reg_class, *g_pmap_class, *g_subentry_class, *g_subscriber_class;
 std::atomic<kiv_hashtab *> g_namespaces{nullptr};
+// The pointer map holds a registration's pair only from the moment the
+// object's info record may stop naming it (a change of the record's
+// registration fields or of the whole store): until then the info record
+// answers every question the map would. Set once the map holds anything.
 std::atomic<kiv_hashtab *> g_pmap{nullptr};
+std::atomic<bool> g_pmap_used{false};
 std::atomic<kiv_hashtab *> g_subscriptions{nullptr};
 std::atomic<int> g_debug{0};
 std::atomic<kiv_atom_long> g_unique_counter{0};
@@ -159,9 +171,8 @@ kiv_hashtab *plain_table(kiv_atom_long slots, kiv_atom_long flags)
     return t;
 }
 
-RegObject *reg_object_new(void *obj, kiv_symbol *name)
+RegObject *reg_object_new(void *obj, kiv_obex_info *info, kiv_symbol *ns, kiv_symbol *name)
 {
-    kiv_obex_info *info = obex_info_get(obj);
     if (!info) {
         error("reg_object_new: no mobex for %s", nm(name));
         return nullptr;
@@ -170,6 +181,7 @@ RegObject *reg_object_new(void *obj, kiv_symbol *name)
     if (!r)
         return nullptr;
     r->name = name;
+    r->name_space = ns;
     r->object = obj;
     r->count = 1;
     r->single = nullptr;
@@ -320,6 +332,16 @@ void obex_info_removeattached(void *client, void *obj)
         return;
     }
     auto *l = static_cast<kiv_linklist *>(info->attached);
+    if (info->attachedcount == 2) {
+        // (the one left is the other of the two: the list goes without the removal)
+        void *a = linklist_getindex(l, 0), *b = linklist_getindex(l, 1);
+        if (a != obj && b != obj)
+            return;
+        info->attached = a == obj ? b : a;
+        info->attachedcount = 1;
+        freeobject(l);
+        return;
+    }
     if (linklist_chuckobject(l, obj) != 0)
         return;
     if (--info->attachedcount == 1) {
@@ -349,7 +371,7 @@ struct Delivery {
 
 // Tells client; false when it is live with a store that keeps no notify
 // method (it would never be told anything).
-bool deliver_to(void *client, const Delivery *d)
+[[gnu::always_inline]] inline bool deliver_to(void *client, const Delivery *d)
 {
     const kiv_class *c = objlive_class(client);
     if (!c)
@@ -418,6 +440,8 @@ bool release_count_with(kiv_obex_info *info)
 
 kiv_err unregister_live(void *x);
 kiv_err notify_live(void *x, kiv_obex_info *info, kiv_symbol *message, void *data);
+RegObject *record_named_live(void *obj);
+kiv_err detach_record(RegObject *rec, void *client);
 
 } // namespace
 
@@ -444,7 +468,9 @@ void reg_detach_all(void *x)
         kiv_int32 before = info->attachedcount;
         void *first = linklist_getindex(static_cast<kiv_linklist *>(info->attached), 0);
         kiv_symbol *ns = nullptr, *name = nullptr;
-        if (first && object_findregisteredbyptr(&ns, &name, first) == 0)
+        if (RegObject *rec = first ? record_named_live(first) : nullptr)
+            detach_record(rec, x);
+        else if (first && object_findregisteredbyptr(&ns, &name, first) == 0)
             object_detach(ns, name, x);
         if (info->attachedcount == before)
             obex_info_removeattached(x, first);
@@ -670,7 +696,8 @@ RegObject *record_of_live(void *obj);
 
 extern "C" KIV_EXPORT kiv_err object_findregisteredbyptr(kiv_symbol **ns, kiv_symbol **name, void *x)
 {
-    // a live registered object's info record names the pair its map entry holds
+    // a live registered object's info record names its pair; the pointer map
+    // holds the pairs of registrations the info records may no longer name
     if (record_of_live(x)) {
         kiv_obex_info *info = info_of_live(x);
         if (ns)
@@ -777,7 +804,9 @@ extern "C" KIV_EXPORT void *object_register(kiv_symbol *ns, kiv_symbol *name, vo
             }
             held = object_unregister(x) != 0;
         }
-        if (RegObject *existing = find_record(ns, name); existing && existing->object != x) {
+        void *found = nullptr; // (find_record, in the table at hand)
+        auto *existing = hashtab_lookup(table, name, &found) == 0 ? static_cast<RegObject *>(found) : nullptr;
+        if (existing && existing->object != x) {
             void *other = existing->object;
             if (object_classname(other) != object_classname(x)) {
                 freeobject(x);
@@ -796,12 +825,12 @@ extern "C" KIV_EXPORT void *object_register(kiv_symbol *ns, kiv_symbol *name, vo
             x = copy;
             object_obex_enforce(x);
         }
-        rec = reg_object_new(x, name);
+        // (the info record found above, unless x is a copy made since)
+        kiv_obex_info *made = held || !info ? obex_info_get(x) : info;
+        rec = reg_object_new(x, made, ns, name);
         if (!rec)
             return nullptr;
         hashtab_store(table, name, rec);
-        // (reg_object_new found the info record and stored rec in it)
-        kiv_obex_info *made = obex_info_get(x);
         rec->object = x;
         if (made) {
             made->flags |= KIV_OBEX_REGISTERED;
@@ -809,11 +838,11 @@ extern "C" KIV_EXPORT void *object_register(kiv_symbol *ns, kiv_symbol *name, vo
             made->regnamespace = ns;
             made->regname = name;
         }
-        RegPmap *pm = reg_object_pmap_new(x, ns, name);
-        if (pm)
-            hashtab_store(g_pmap.load(), ptrkey(x), pm);
-        else
-            error("object_register: could not create pointer map object for %s", nm(name));
+        // (the pointer map gets the pair only once the info record may stop
+        // naming it, reg_pointer_entry_keep; an entry left from an earlier
+        // registration of x goes, as the new pair would have replaced it)
+        if (g_pmap_used.load(std::memory_order_acquire))
+            hashtab_delete(g_pmap.load(), ptrkey(x));
     }
     std::vector<RegSubscriber *> waiting;
     // (a pair nobody subscribed to needs no look under the lock)
@@ -834,6 +863,31 @@ extern "C" KIV_EXPORT void *object_register(kiv_symbol *ns, kiv_symbol *name, vo
     return x;
 }
 
+void reg_pointer_entry_keep(void *x)
+{
+    kiv_obex_info *info = obex_info_get(x);
+    if (!info || !(info->flags & KIV_OBEX_REGISTERED) || !info->reg)
+        return;
+    RegLock lock;
+    kiv_hashtab *map = g_pmap.load(std::memory_order_acquire);
+    void *held = nullptr;
+    if (!map || (g_pmap_used.load(std::memory_order_acquire) && hashtab_lookup(map, ptrkey(x), &held) == 0))
+        return; // (kept already for this registration)
+    // the pair registered, from the record while it is x's (a record taken
+    // out of its name table by hand is gone: the info record names the pair)
+    auto *rec = static_cast<RegObject *>(info->reg);
+    const bool own = objlive_valid(rec) && kobj_class(rec) == g_reg_class && rec->object == x;
+    kiv_symbol *ns = own ? rec->name_space : info->regnamespace;
+    kiv_symbol *name = own ? rec->name : info->regname;
+    RegPmap *pm = reg_object_pmap_new(x, ns, name);
+    if (!pm) {
+        error("object_register: could not create pointer map object for %s", nm(name));
+        return;
+    }
+    g_pmap_used.store(true, std::memory_order_release);
+    hashtab_store(map, ptrkey(x), pm);
+}
+
 extern "C" KIV_EXPORT kiv_err object_unregister(void *x)
 {
     return objlive_valid(x) ? unregister_live(x) : 0;
@@ -849,7 +903,8 @@ kiv_err unregister_live(void *x)
         kiv_symbol *ns = info->regnamespace, *name = info->regname;
         if (kiv_hashtab *table = name_table_lookup(ns)) {
             RegLock lock;
-            RegObject *rec = find_record(ns, name);
+            void *found = nullptr; // (find_record, in the table at hand)
+            auto *rec = name && hashtab_lookup(table, name, &found) == 0 ? static_cast<RegObject *>(found) : nullptr;
             if (rec) {
                 if (rec->count < 2) {
                     rec->count--;
@@ -875,7 +930,8 @@ kiv_err unregister_live(void *x)
                 info->reg = nullptr;
                 info->regnamespace = nullptr;
                 info->regname = nullptr;
-                hashtab_delete(g_pmap.load(), ptrkey(x));
+                if (g_pmap_used.load(std::memory_order_acquire))
+                    hashtab_delete(g_pmap.load(), ptrkey(x));
                 hashtab_delete(table, name);
                 if (unique_shape(name)) {
                     UniquePool *p = unique_pool(true);
@@ -893,6 +949,8 @@ kiv_err unregister_live(void *x)
                 return 0;
             }
         }
+        // (the registration stays as it was: the pointer map answers for it)
+        reg_pointer_entry_keep(x);
     }
     if (released && info && (info->flags & KIV_OBEX_SELFATTACHED))
         notify_live(x, info_of_live(x), rsyms().free, nullptr);
@@ -969,12 +1027,10 @@ kiv_err detach_record(RegObject *rec, void *client)
         return KIV_ERR_GENERIC;
     }
     RegLock lock;
-    void *v = nullptr;
-    bool was = hashtab_lookup(rec->clients, ptrkey(client), &v) == 0;
-    if (was) {
-        hashtab_chuckkey(rec->clients, ptrkey(client));
+    // (the removal answers whether client was there)
+    const bool was = hashtab_chuckkey(rec->clients, ptrkey(client)) == 0;
+    if (was)
         single_refresh(rec);
-    }
     if (hashtab_getsize(rec->clients) == 0)
         obex_info_setclientsflag(obj, 0);
     if (was)
@@ -996,6 +1052,17 @@ RegObject *record_of_live(void *obj)
         return nullptr;
     auto *rec = static_cast<RegObject *>(info->reg);
     return rec->object == obj ? rec : nullptr;
+}
+
+// record_of_live when the info record still names the pair registered, so
+// that the lookup by that name finds the same record.
+RegObject *record_named_live(void *obj)
+{
+    RegObject *rec = record_of_live(obj);
+    if (!rec)
+        return nullptr;
+    kiv_obex_info *info = info_of_live(obj);
+    return info->regname == rec->name && info->regnamespace == rec->name_space ? rec : nullptr;
 }
 
 } // namespace
@@ -1188,6 +1255,39 @@ bool object_notify_reaches_only(void *x, void *const *known, int n)
 
 namespace {
 
+// Tells the clients in the slots from `from` on as a walk of the table's slot
+// lists does. A small table's clients are told from its own entries (for its
+// first few such notices) while each slot reached holds one: the list walk's
+// successor would be none, so a client attached meanwhile to a slot already
+// passed is not told, and the walk goes on with the table as it is then. A
+// slot holding several, or a table that moved into slot lists meanwhile, is
+// walked in its lists.
+void deliver_from(RegObject *rec, kiv_hashtab *clients, kiv_int32 from, Delivery *d)
+{
+    const bool small = std::atomic_ref<kiv_int32>(rec->smallwalks).load(std::memory_order_relaxed) < kSmallWalks;
+    if (small)
+        std::atomic_ref<kiv_int32>(rec->smallwalks).fetch_add(1, std::memory_order_relaxed);
+    for (; small;) {
+        kiv_int32 count = 0;
+        void *one = nullptr;
+        const kiv_int32 at = kiv::ht::small_slot_after(clients, from - 1, &count, &one);
+        if (at == -1)
+            return;
+        if (at == -2)
+            break;
+        if (count != 1) {
+            from = at;
+            break;
+        }
+        deliver_to(one, d);
+        from = at + 1;
+    }
+    if (kiv_linklist **slot = kiv::ht::slot_lists(clients))
+        for (kiv_int32 i = from; i < clients->slots; i++)
+            if (kiv_linklist *l = std::atomic_ref<kiv_linklist *>(slot[i]).load(std::memory_order_acquire))
+                linklist_funall(l, deliver_one, d);
+}
+
 kiv_err notify_live(void *x, kiv_obex_info *info, kiv_symbol *message, void *data)
 {
     if (!info)
@@ -1231,10 +1331,7 @@ kiv_err notify_live(void *x, kiv_obex_info *info, kiv_symbol *message, void *dat
                 }
             }
             if (from < clients->slots)
-                if (kiv_linklist **slot = kiv::ht::slot_lists(clients))
-                    for (kiv_int32 i = from; i < clients->slots; i++)
-                        if (kiv_linklist *l = std::atomic_ref<kiv_linklist *>(slot[i]).load(std::memory_order_acquire))
-                            linklist_funall(l, deliver_one, &d);
+                deliver_from(rec, clients, from, &d);
         }
     }
     kiv_class *c = kobj_class(x);

@@ -15,6 +15,10 @@ KIV_EXPORT bool object_release_count(void *x);
 void object_register_decrement(void *x);
 // Detaches x from every registered object it is attached to (obex free step).
 void reg_detach_all(void *x);
+// Puts x's registration into the pointer map (which then answers for x) before
+// a change that may leave x's info record no longer naming it; nothing for an
+// object its info record does not mark registered.
+void reg_pointer_entry_keep(void *x);
 // Start-up steps.
 bool registered_object_tables_make();
 kiv_err reg_object_classinit();
