@@ -1052,11 +1052,12 @@ kiv_err take_found(kiv_hashtab *x, kiv_symbol *key, Take take)
 {
     if (!x || !slots_of(x))
         return KIV_ERR_GENERIC;
-    kiv_linklist *l = slot_list(x, key, false);
+    const kiv_uint32 at = slot_of(x, key);
+    kiv_linklist *l = slot_load(x, at);
     if (!l)
         return KIV_ERR_GENERIC;
     Guard g(l, false);
-    kiv_linklist_element *e = find_locked(x, slot_of(x, key), l, key);
+    kiv_linklist_element *e = find_locked(x, at, l, key);
     if (!e)
         return KIV_ERR_GENERIC;
     take(entry_of(e));

@@ -35,25 +35,27 @@ struct kiv_linklist_element {
 };
 
 struct kiv_linklist {
-    // (the 32-bit fields in pairs: the record takes 112 bytes)
+    // (the 32-bit fields in pairs: the record takes 112 bytes; what a guard
+    // and a look-up read lies in the 32 bytes after the header)
     kiv_object ob;
     kiv_int32 count;
     kiv_uint32 readonly;
+    kiv_uint32 lockkind;
+    kiv_uint32 flags;
     kiv_linklist_element *head;
-    kiv_linklist_element *tail;
     union {
         kiv::QuickLock quick; // kind 0: held in the record, never taken while read-only
         void *rw;             // kind 1: the kiv_rwlock
     } lock;
+    kiv_linklist_element *tail;
     kiv_linklist_element *cache;
-    kiv_uint32 flags;
     kiv_uint32 depth;
-    kiv_linklist_element *current;
     kiv_uint32 pending;
-    kiv_uint32 lockkind;
+    kiv_linklist_element *current;
     kiv_linklist_element *graveyard; // chains detached by a clear during a walk
     kiv_atom_long *tally; // null, or a sum its owner keeps of several lists' counts (moved with count)
 };
+static_assert(sizeof(kiv_linklist) == sizeof(kiv_object) + 80);
 
 namespace kiv::ll {
 
