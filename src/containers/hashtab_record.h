@@ -11,22 +11,21 @@
 #include <cstdint>
 
 struct kiv_hashtab {
-    // (what a look-up reads lies in the 32 bytes after the header)
     kiv_object ob;
     kiv_int32 slots;     // always odd
-    kiv_uint32 small;    // see below
+    kiv_uint32 watched;  // non-zero: every change (and the free) moves watched_changes on
     kiv_linklist **slot; // slots lists, each made on the first store into it
-    uint64_t stamp;      // process-unique, renewed under the slot's lock by every change of an entry
-    kiv_uint32 small_lock; // taken around every read or change of the small entries
+    kiv_uint32 readonly; // the setting new slot lists get
     kiv_uint32 flags;    // KIV_HT_* of the whole table
     void *remembered;    // a value its owner asked the table to keep at hand; any change forgets it
+    uint64_t stamp;      // process-unique, renewed under the slot's lock by every change of an entry
     kiv_symbol *remembered_key; // the key whose entry remembered stands for; null: any change forgets it
-    kiv_uint32 watched;  // non-zero: every change (and the free) moves watched_changes on
-    kiv_uint32 readonly; // the setting new slot lists get
     // A table made small has no slot array yet: its first entries live here,
     // small being 1 + their count (0: an ordinary table). A store past them, or
     // any call but storing, looking up and freeing, first moves them into slot
     // lists as the stores would have left them; the table is ordinary from then on.
+    kiv_uint32 small;
+    kiv_uint32 small_lock; // taken around every read or change of the entries below
     struct SmallEntry {
         kiv_symbol *key;
         void *value;
