@@ -972,11 +972,11 @@ extern "C" KIV_EXPORT kiv_err kiv_hashtab_store_unshared(kiv_hashtab *x, kiv_sym
     if (!x || is_small(x) || !x->slot || slot_load(x, slot_of(x, key)) || !(load(x->flags) & KIV_HT_NONOTIFY))
         return store_imp(x, key, value, flags, StoreMode::replace);
     // The first key of its slot: what store_imp makes, without its locks and
-    // look-ups (and the slot list's lock made when it is first taken).
+    // look-ups.
     kiv_linklist *l = nullptr;
     if (load(x->readonly))
         l = slot_list(x, key, true);
-    else if ((l = make_lock_on_use())) {
+    else if ((l = make(false))) {
         l->tally = &head_of(x->slot)->size;
         std::atomic_ref<kiv_linklist *>(x->slot[slot_of(x, key)]).store(l, std::memory_order_release);
     }
@@ -1052,11 +1052,12 @@ kiv_err take_found(kiv_hashtab *x, kiv_symbol *key, Take take)
 {
     if (!x || !slots_of(x))
         return KIV_ERR_GENERIC;
-    kiv_linklist *l = slot_list(x, key, false);
+    const kiv_uint32 at = slot_of(x, key);
+    kiv_linklist *l = slot_load(x, at);
     if (!l)
         return KIV_ERR_GENERIC;
     Guard g(l, false);
-    kiv_linklist_element *e = find_locked(x, slot_of(x, key), l, key);
+    kiv_linklist_element *e = find_locked(x, at, l, key);
     if (!e)
         return KIV_ERR_GENERIC;
     take(entry_of(e));

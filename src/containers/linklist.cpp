@@ -73,44 +73,20 @@ kiv_ll_elem *new_element(void *obj)
     return e;
 }
 
-// Frees a lock of the list's kind.
-void free_lock(kiv_linklist *x, void *lock)
-{
-    if (x->lockkind == 1)
-        systhread_rwlock_free(static_cast<kiv_rwlock>(lock));
-    else
-        critical_free(static_cast<kiv_critical>(lock));
-}
-
-// Makes the lock once; two threads switching read-only off at the same time
-// keep one of the two locks they made.
+// A reader-writer list's lock, made with the list.
 void lock_init(kiv_linklist *x)
 {
-    if (load(x->lock))
-        return;
-    void *made = nullptr;
-    if (x->lockkind == 1) {
-        kiv_rwlock rw = nullptr;
-        systhread_rwlock_new(&rw, 0);
-        made = rw;
-    } else {
-        kiv_critical c = nullptr;
-        critical_new(&c);
-        made = c;
-    }
-    if (!made)
-        return;
-    void *expected = nullptr;
-    if (!std::atomic_ref<void *>(x->lock).compare_exchange_strong(expected, made))
-        free_lock(x, made);
+    kiv_rwlock rw = nullptr;
+    systhread_rwlock_new(&rw, 0);
+    x->lock.rw = rw;
 }
 
 void lock_free(kiv_linklist *x)
 {
-    if (!x->lock)
+    if (x->lockkind != 1 || !x->lock.rw)
         return;
-    free_lock(x, x->lock);
-    x->lock = nullptr;
+    systhread_rwlock_free(static_cast<kiv_rwlock>(x->lock.rw));
+    x->lock.rw = nullptr;
 }
 
 kiv_linklist *alloc_list(int kind, bool readonly)
@@ -121,7 +97,7 @@ kiv_linklist *alloc_list(int kind, bool readonly)
     x->count = 0;
     x->head = x->tail = nullptr;
     x->readonly = readonly ? 1 : 0;
-    x->lock = nullptr;
+    x->lock.quick = kiv::QuickLock{};
     x->cache = nullptr;
     x->flags = 0;
     store<kiv_ll_elem *>(x->current, nullptr);
@@ -130,7 +106,7 @@ kiv_linklist *alloc_list(int kind, bool readonly)
     x->lockkind = kind == 1 ? 1 : 0;
     x->graveyard = nullptr;
     x->tally = nullptr;
-    if (!readonly || x->lockkind == 1)
+    if (x->lockkind == 1)
         lock_init(x);
     return x;
 }
@@ -450,22 +426,6 @@ kiv_linklist *kiv::ll::make(bool readonly)
         if (g_fail_makes.compare_exchange_weak(pending, pending - 1))
             return nullptr;
     return alloc_list(0, readonly);
-}
-
-kiv_linklist *kiv::ll::make_lock_on_use()
-{
-    kiv_linklist *x = make(true); // (no lock yet)
-    if (x) {
-        x->readonly = 0;
-        x->lockkind = kLockOnUse;
-    }
-    return x;
-}
-
-void *kiv::ll::lock_on_use(kiv_linklist *x)
-{
-    lock_init(x);
-    return load(x->lock);
 }
 
 void kiv::ll::sweep(kiv_linklist *x)
@@ -1412,15 +1372,9 @@ extern "C" KIV_EXPORT void linklist_readonly(kiv_linklist *x, kiv_uint32 ro)
         store(x->readonly, v);
         return;
     }
-    if (!v && !x->lock)
-        lock_init(x); // a list made read-only has no lock yet
     // Set under the lock, then leave: nothing is held while read-only.
-    auto *c = static_cast<kiv_critical>(load(x->lock));
-    if (c)
-        critical_enter(c);
+    kiv::QuickGuard g(&x->lock.quick);
     store(x->readonly, v);
-    if (c)
-        critical_exit(c);
 }
 
 // ---- the class ----

@@ -21,6 +21,7 @@
 #include <kiv/kiv_systhread.h>
 
 #include "containers/linklist_shared.h"
+#include "system/quick_lock.h"
 
 #include <atomic>
 
@@ -34,22 +35,27 @@ struct kiv_linklist_element {
 };
 
 struct kiv_linklist {
-    // (the 32-bit fields in pairs: the record takes 112 bytes)
+    // (the 32-bit fields in pairs: the record takes 112 bytes; what a guard
+    // and a look-up read lies in the 32 bytes after the header)
     kiv_object ob;
     kiv_int32 count;
     kiv_uint32 readonly;
-    kiv_linklist_element *head;
-    kiv_linklist_element *tail;
-    void *lock; // kiv_critical (kind 0 or 2) or kiv_rwlock (kind 1); null: unlocked, or kind 2 not yet taken
-    kiv_linklist_element *cache;
-    kiv_uint32 flags;
-    kiv_uint32 depth;
-    kiv_linklist_element *current;
-    kiv_uint32 pending;
     kiv_uint32 lockkind;
+    kiv_uint32 flags;
+    kiv_linklist_element *head;
+    union {
+        kiv::QuickLock quick; // kind 0: held in the record, never taken while read-only
+        void *rw;             // kind 1: the kiv_rwlock
+    } lock;
+    kiv_linklist_element *tail;
+    kiv_linklist_element *cache;
+    kiv_uint32 depth;
+    kiv_uint32 pending;
+    kiv_linklist_element *current;
     kiv_linklist_element *graveyard; // chains detached by a clear during a walk
     kiv_atom_long *tally; // null, or a sum its owner keeps of several lists' counts (moved with count)
 };
+static_assert(sizeof(kiv_linklist) == sizeof(kiv_object) + 80);
 
 namespace kiv::ll {
 
@@ -61,12 +67,6 @@ template <class T> inline void store(T &v, T n)
 {
     std::atomic_ref<T>(v).store(n, std::memory_order_release);
 }
-
-// lockkind of a list whose lock (a kiv_critical) is made by the first guard
-// that takes it: a list filled by one thread before any other can reach it.
-constexpr kiv_uint32 kLockOnUse = 2;
-// Makes the lock of such a list (once, whoever asks first) and answers it.
-void *lock_on_use(kiv_linklist *x);
 
 // Takes the list's lock for reading or writing and remembers what it took, so
 // a read-only switch in between never unbalances it.
@@ -80,27 +80,28 @@ public:
     void acquire()
     {
         held_ = 0;
-        void *lock = load(x_->lock);
-        if (!lock && (x_->lockkind != kLockOnUse || !(lock = lock_on_use(x_))))
+        if (x_->lockkind != 1) {
+            if (!load(x_->readonly)) {
+                kiv::quick_lock(&x_->lock.quick);
+                held_ = 1;
+            }
             return;
-        if (x_->lockkind == 1) {
-            auto *rw = static_cast<kiv_rwlock>(lock);
-            if (write_)
-                systhread_rwlock_wrlock(rw);
-            else
-                systhread_rwlock_rdlock(rw);
-            held_ = write_ ? 3 : 2;
-        } else if (!load(x_->readonly)) {
-            critical_enter(static_cast<kiv_critical>(lock));
-            held_ = 1;
         }
+        auto *rw = static_cast<kiv_rwlock>(load(x_->lock.rw));
+        if (!rw)
+            return;
+        if (write_)
+            systhread_rwlock_wrlock(rw);
+        else
+            systhread_rwlock_rdlock(rw);
+        held_ = write_ ? 3 : 2;
     }
     void release()
     {
         switch (held_) {
-        case 1: critical_exit(static_cast<kiv_critical>(x_->lock)); break;
-        case 2: systhread_rwlock_rdunlock(static_cast<kiv_rwlock>(x_->lock)); break;
-        case 3: systhread_rwlock_wrunlock(static_cast<kiv_rwlock>(x_->lock)); break;
+        case 1: kiv::quick_unlock(&x_->lock.quick); break;
+        case 2: systhread_rwlock_rdunlock(static_cast<kiv_rwlock>(x_->lock.rw)); break;
+        case 3: systhread_rwlock_wrunlock(static_cast<kiv_rwlock>(x_->lock.rw)); break;
         default: break;
         }
         held_ = 0;
@@ -139,11 +140,8 @@ private:
 
 // The "linklist" class (made on first use).
 kiv_class *list_class();
-// A list for internal use: read-only ones get no lock. Null when memory fails.
+// A list for internal use (a read-only one takes no lock). Null when memory fails.
 kiv_linklist *make(bool readonly);
-// make(false) for a list its maker fills before anyone else can reach it: the
-// lock is made when a guard first takes it.
-kiv_linklist *make_lock_on_use();
 // Appends under the lock the caller holds: the new element or null.
 kiv_linklist_element *append_locked(kiv_linklist *x, void *obj);
 // Removes e under the write lock the caller holds (see the invariants). With

@@ -6,6 +6,7 @@
 
 #include "platform/kiv_platform.h"
 #include "system/critical_guard.h"
+#include "system/quick_lock.h"
 
 #include <atomic>
 #include <new>
@@ -42,6 +43,50 @@ thread_local int t_global_depth = 0;
 inline bool is_global(kiv_critical x) { return x == nullptr || x == KIV_CRITICAL_GLOBAL; }
 
 }  // namespace
+
+// A quick lock another thread holds: a short spin, then sleeps on its word
+// with the waiters bit set (kept when taken after a sleep, so the next leave
+// wakes whoever still waits).
+void kiv::quick::lock_slow(QuickLock *l, uint32_t me)
+{
+    std::atomic_ref<uint32_t> w(l->word);
+    for (int n = 0; n < 100; n++) {
+        __builtin_ia32_pause();
+        uint32_t cur = 0;
+        if (w.load(std::memory_order_relaxed) == 0 &&
+            w.compare_exchange_weak(cur, me, std::memory_order_acquire, std::memory_order_relaxed))
+            return;
+    }
+    for (;;) {
+        uint32_t cur = w.load(std::memory_order_relaxed);
+        if (cur == 0) {
+            if (w.compare_exchange_weak(cur, me | kWaiters, std::memory_order_acquire, std::memory_order_relaxed))
+                return;
+            continue;
+        }
+        if (!(cur & kWaiters)) {
+            if (!w.compare_exchange_weak(cur, cur | kWaiters, std::memory_order_relaxed, std::memory_order_relaxed))
+                continue;
+            cur |= kWaiters;
+        }
+        w.wait(cur, std::memory_order_relaxed);
+    }
+}
+
+void kiv::quick::wake(QuickLock *l)
+{
+    std::atomic_ref<uint32_t>(l->word).notify_one();
+}
+
+void kiv::quick_lock_call(QuickLock *l)
+{
+    quick_lock(l);
+}
+
+void kiv::quick_unlock_call(QuickLock *l)
+{
+    quick_unlock(l);
+}
 
 int critical_global_leaveall()
 {

@@ -238,9 +238,9 @@ TEST_F(Hashtab, UnsharedStoresLeaveWhatPlainStoresLeave)
 
 TEST_F(Hashtab, AnUnsharedStoresSlotIsLockedOnceOthersReachIt)
 {
-    // A slot list made by the unshared store gets its lock from the first
-    // guard: threads that then store into it, look up and remove in it at
-    // once leave what they would one after another.
+    // A slot list made by the unshared store holds its lock in its own
+    // record, free until a guard takes it: threads that then store into it,
+    // look up and remove in it at once leave what they would one after another.
     for (kiv_uint32 readonly : {0u, 1u}) {
         SCOPED_TRACE(readonly ? "read-only table" : "table");
         kiv_hashtab *t = hashtab_new(1); // one slot: every key shares the first key's list
@@ -251,15 +251,19 @@ TEST_F(Hashtab, AnUnsharedStoresSlotIsLockedOnceOthersReachIt)
         kiv_linklist *l = t->slot[0];
         ASSERT_NE(l, nullptr);
         if (readonly) {
-            EXPECT_EQ(l->lock, nullptr) << "a read-only table's lists have no lock";
+            EXPECT_EQ(l->readonly, 1u) << "a read-only table's lists take no lock";
+            EXPECT_EQ(l->lock.quick.word, 0u);
             freeobject(t);
             continue;
         }
-        EXPECT_EQ(l->lock, nullptr) << "no lock until the list is taken";
+        EXPECT_EQ(l->lockkind, 0u);
+        EXPECT_EQ(l->readonly, 0u);
+        EXPECT_EQ(l->lock.quick.word, 0u) << "free until the list is taken";
         void *v = nullptr;
         EXPECT_EQ(hashtab_lookup(t, K(1), &v), 0);
         EXPECT_EQ(v, V(1));
-        EXPECT_NE(l->lock, nullptr);
+        EXPECT_EQ(l->lock.quick.word, 0u) << "and left free after";
+        EXPECT_EQ(l->lock.quick.depth, 0u);
         constexpr int kThreads = 4, kEach = 300;
         std::vector<std::thread> threads;
         for (int n = 0; n < kThreads; n++)
@@ -560,10 +564,11 @@ TEST_F(Hashtab, ReadOnlyOnInOneThreadFreedInAnother)
     hashtab_readonly(u, 1);
     hashtab_storelong(u, K(1), 1);
     kiv_linklist *slot = u->slot[1];
-    EXPECT_EQ(slot->lock, nullptr);
+    EXPECT_EQ(slot->readonly, 1u);
     std::thread off([&] { hashtab_readonly(u, 0); });
     off.join();
-    EXPECT_NE(slot->lock, nullptr);
+    EXPECT_EQ(slot->readonly, 0u);
+    EXPECT_EQ(slot->lock.quick.word, 0u);
     std::vector<std::thread> ts;
     for (int w = 0; w < 4; w++)
         ts.emplace_back([&, w] {

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 #include <kiv/kiv_systhread.h>
 
+#include "system/quick_lock.h"
+
 #include <pthread.h>
 #include <sys/resource.h>
 #include <xmmintrin.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <thread>
 #include <vector>
@@ -63,6 +66,64 @@ TEST(Critical, OwnSectionIsRecursiveAndSeparate)
     critical_free(c);
     critical_free(nullptr);
     critical_free(KIV_CRITICAL_GLOBAL);
+}
+
+TEST(QuickLock, ItsHolderTakesItAgainAndOthersWaitForTheLastLeave)
+{
+    // Taken 1 to 3 times: another thread gets it only after as many leaves.
+    for (int times : {1, 2, 3}) {
+        SCOPED_TRACE(times);
+        kiv::QuickLock l{};
+        for (int i = 0; i < times; i++)
+            kiv::quick_lock_call(&l);
+        EXPECT_EQ(l.depth, uint32_t(times - 1));
+        std::atomic<int> got{0};
+        std::thread other([&] {
+            kiv::quick_lock_call(&l);
+            got = 1;
+            kiv::quick_unlock_call(&l);
+        });
+        for (int i = 0; i < times; i++) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            EXPECT_EQ(got.load(), 0) << "still held, " << times - i << " leave(s) to go";
+            kiv::quick_unlock_call(&l);
+        }
+        other.join();
+        EXPECT_EQ(got.load(), 1);
+        EXPECT_EQ(l.word, 0u) << "free, its waiters bit gone with the last holder";
+        EXPECT_EQ(l.depth, 0u);
+    }
+}
+
+TEST(QuickLock, ThreadsThatTakeItTogetherLoseNoChange)
+{
+    // Each thread adds under the lock, some of the time holding it twice; a
+    // plain counter ends exact, with the lock free and unsleeping.
+    constexpr int kThreads = 6, kEach = 20000;
+    kiv::QuickLock l{};
+    long counter = 0;
+    std::vector<std::thread> ts;
+    for (int t = 0; t < kThreads; t++)
+        ts.emplace_back([&, t] {
+            for (int i = 0; i < kEach; i++) {
+                kiv::quick_lock_call(&l);
+                if ((i + t) % 3 == 0) {
+                    kiv::quick_lock_call(&l);
+                    counter++;
+                    kiv::quick_unlock_call(&l);
+                } else {
+                    counter++;
+                }
+                if (i % 1000 == 0)
+                    std::this_thread::yield(); // (others come to sleep on it)
+                kiv::quick_unlock_call(&l);
+            }
+        });
+    for (auto &t : ts)
+        t.join();
+    EXPECT_EQ(counter, long(kThreads) * kEach);
+    EXPECT_EQ(l.word, 0u);
+    EXPECT_EQ(l.depth, 0u);
 }
 
 TEST(Mutex, RecursiveWhateverTheFlags)
