@@ -662,9 +662,9 @@ int registry_debug();
 // own, no clients, nothing it passes the notification on to.
 bool object_notify_reaches_nobody(void *x);
 // Whether object_notify(x, ...) would call no notify method but those of
-// known (n distinct objects): x hears none of its own notices, passes none
-// on to anyone who hears them, and every client of x is one of them
-// (exported for the tests).
+// known (n distinct objects): x hears none of its own notices (or is itself
+// among known), passes none on to anyone who hears them, and every client
+// of x is one of them (exported for the tests).
 KIV_EXPORT bool object_notify_reaches_only(void *x, void *const *known, int n);
 // The names of the classes registered in a name space (null for "nobox"),
 // in a new array the caller frees with sysmem_freeptr (null when there are

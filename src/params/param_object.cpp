@@ -230,9 +230,10 @@ Side side_of(R *r, void *x, bool owner)
     s.x = x;
     s.owner = owner;
     s.t = disabled_table(x);
-    void *const record[] = {r}, *const holder[] = {r->owner};
+    // (the attribute's own notices go on to its owner's notify method alone)
+    void *const record[] = {r}, *const holder[] = {r->owner, x};
     s.heard = owner ? !object_notify_reaches_only(x, record, 1)
-                    : !(object_notify_reaches_only(x, holder, 1) && !object_getnotifyfn(r->owner));
+                    : !(object_notify_reaches_only(x, holder, 2) && !object_getnotifyfn(r->owner));
     s.known = owner ? &r->ownerknown : &r->valueknown;
     s.states = owner ? &r->ownerstates : &r->valuestates;
     return s;

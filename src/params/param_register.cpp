@@ -281,8 +281,9 @@ bool notices_unheard(R *r, H *hub)
         if (!holder || object_getnotifyfn(holder) || !object_notify_reaches_only(hub, ears, 1))
             return false;
     }
-    void *const known[] = {hub, r->owner};
-    return object_notify_reaches_only(r, known, r->owner && r->owner != hub ? 2 : 1);
+    // (the record's own notices go on to its owner's notify method alone)
+    void *const known[] = {hub, r, r->owner};
+    return object_notify_reaches_only(r, known, r->owner && r->owner != hub ? 3 : 2);
 }
 
 // object_attr_touch of r's attribute, its notice left out when unheard.

@@ -1120,11 +1120,13 @@ TEST_F(Registration, ANoticeReachesOnlyTheSoleClientWhileItIsTheOnlyOne)
         EXPECT_EQ(object_notify_reaches_only(x, only_d, 1), s.only_d);
         g_heard.clear();
         object_notify(x, S("ping"), nullptr);
-        if (s.only_c)
+        if (s.only_c) {
             for (const Heard &h : g_heard)
                 EXPECT_EQ(h.client, 2);
-        if (!s.only_c && !s.only_d)
+        }
+        if (!s.only_c && !s.only_d) {
             EXPECT_FALSE(g_heard.empty());
+        }
     }
     void *const only_c[] = {c};
     EXPECT_TRUE(object_notify_reaches_only(nullptr, only_c, 1));
@@ -1142,7 +1144,7 @@ TEST_F(Registration, ANoticeReachesOnlyKnownClientsWhenNoOtherHearsIt)
     struct Case {
         const char *what;
         int clients;                  // attached, ids 0 ..
-        std::vector<int> known;       // ids; -1: a null entry, 9: one never attached
+        std::vector<int> known;       // ids; -1: a null entry, 9: one never attached, 100: the sender
         bool self, detach_last, only; // self-attached; the last client detached again
     };
     const Case cases[] = {
@@ -1155,6 +1157,9 @@ TEST_F(Registration, ANoticeReachesOnlyKnownClientsWhenNoOtherHearsIt)
         {"the unknown one detached", 2, {0}, false, true, true},
         {"self-attached", 0, {}, true, false, false},
         {"self-attached with known clients", 1, {0}, true, false, false},
+        {"self-attached, itself known", 0, {100}, true, false, true},
+        {"self-attached, itself and its clients known", 2, {1, 100, 0}, true, false, true},
+        {"self-attached, itself known but not its client", 1, {100}, true, false, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -1172,7 +1177,10 @@ TEST_F(Registration, ANoticeReachesOnlyKnownClientsWhenNoOtherHearsIt)
         Client *stranger = make(cls_a(), 9);
         std::vector<void *> known;
         for (int id : c.known)
-            known.push_back(id < 0 ? nullptr : id == 9 ? static_cast<void *>(stranger) : clients[size_t(id)]);
+            known.push_back(id < 0     ? nullptr
+                            : id == 9   ? static_cast<void *>(stranger)
+                            : id == 100 ? static_cast<void *>(a)
+                                        : clients[size_t(id)]);
         const bool only = object_notify_reaches_only(a, known.data(), int(known.size()));
         EXPECT_EQ(only, c.only);
         g_heard.clear();

@@ -1225,7 +1225,9 @@ bool object_notify_reaches_only(void *x, void *const *known, int n)
     kiv_obex_info *info = info_of_live(x);
     if (!info)
         return true;
-    if (info->flags & KIV_OBEX_SELFATTACHED)
+    const int count = std::max(n, 0);
+    // (x among known: its own notify method, which its self-attachment calls, is known)
+    if ((info->flags & KIV_OBEX_SELFATTACHED) && std::find(known, known + count, x) == known + count)
         return false;
     kiv_class *c = kobj_class(x);
     if (c && (c->c_flags & KIV_CLASS_BOX) && !(c->c_flags & KIV_CLASS_UI) && info->box && info->box != x &&
@@ -1236,7 +1238,7 @@ bool object_notify_reaches_only(void *x, void *const *known, int n)
     auto *rec = static_cast<RegObject *>(info->reg);
     // a table of one client keeps it beside the table
     if (void *one = std::atomic_ref<void *>(rec->single).load(std::memory_order_acquire))
-        return std::find(known, known + std::max(n, 0), one) != known + std::max(n, 0);
+        return std::find(known, known + count, one) != known + count;
     RegLock lock;
     kiv_hashtab *clients = rec->clients;
     if (!clients)
