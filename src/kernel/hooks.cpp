@@ -135,4 +135,5 @@ constinit kiv::KernelHooks kiv::kernel_hooks = {
     nullptr, // no MIDI ports: no feedback
     nullptr, // no windows: file dialogs are cancelled
     nullptr, // no attribute is made on first use
+    nullptr, // no parameter records: the disabled states are the tables'
 };

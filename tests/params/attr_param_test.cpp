@@ -66,6 +66,20 @@ Owner *make_owner(int type, bool fixed)
     return x;
 }
 
+// An owner declared of a type, not yet in parameter mode, whose saved
+// "valueof" settings give a unit style and a modulation mode.
+Owner *owner_with_saved(int type, int unitstyle, int modmode)
+{
+    auto *x = static_cast<Owner *>(object_alloc(owner_class()));
+    EXPECT_EQ(object_parameter_init_flags(x, type, 0), 0);
+    kiv_dictionary *saved = dictionary_new(), *settings = dictionary_new();
+    dictionary_appendlong(settings, S("parameter_unitstyle"), unitstyle);
+    dictionary_appendlong(settings, S("parameter_modmode"), modmode);
+    dictionary_appenddictionary(saved, S("valueof"), settings);
+    object_obex_storeflags(x, S("saved_attribute_attributes"), saved, 0);
+    return x;
+}
+
 void *valueof(void *x)
 {
     return object_attr_get(x, S("valueof"));
@@ -570,13 +584,7 @@ TEST_F(AttrParam, AnOwnerMadeInParameterModeGetsTheStatesOfItsTypeOnce)
     for (const Case &c : cases) {
         SCOPED_TRACE("type " + std::to_string(c.type) + " unit style " + std::to_string(c.unitstyle) + " mode " +
                      std::to_string(c.modmode));
-        auto *x = static_cast<Owner *>(object_alloc(owner_class()));
-        ASSERT_EQ(object_parameter_init_flags(x, c.type, 0), 0);
-        kiv_dictionary *saved = dictionary_new(), *settings = dictionary_new();
-        dictionary_appendlong(settings, S("parameter_unitstyle"), c.unitstyle);
-        dictionary_appendlong(settings, S("parameter_modmode"), c.modmode);
-        dictionary_appenddictionary(saved, S("valueof"), settings);
-        object_obex_storeflags(x, S("saved_attribute_attributes"), saved, 0);
+        Owner *x = owner_with_saved(c.type, c.unitstyle, c.modmode);
         std::vector<std::string> log;
         NoticeLog *w = make_noticelog(&log);
         object_attach_byptr_register(w, x, S("box"));
@@ -871,13 +879,7 @@ TEST_F(AttrParam, DisabledStatesAnswerAsTheTypeAndTheOwnStoresDecideThroughAnOwn
         for (bool heard : {false, true}) {
             SCOPED_TRACE("type " + std::to_string(c.type) + " unit style " + std::to_string(c.unitstyle) +
                          " mode " + std::to_string(c.modmode) + (heard ? " heard" : " unheard"));
-            auto *x = static_cast<Owner *>(object_alloc(owner_class()));
-            ASSERT_EQ(object_parameter_init_flags(x, c.type, 0), 0);
-            kiv_dictionary *saved = dictionary_new(), *settings = dictionary_new();
-            dictionary_appendlong(settings, S("parameter_unitstyle"), c.unitstyle);
-            dictionary_appendlong(settings, S("parameter_modmode"), c.modmode);
-            dictionary_appenddictionary(saved, S("valueof"), settings);
-            object_obex_storeflags(x, S("saved_attribute_attributes"), saved, 0);
+            Owner *x = owner_with_saved(c.type, c.unitstyle, c.modmode);
             std::vector<std::string> log;
             NoticeLog *w = make_noticelog(&log);
             if (heard)
@@ -921,8 +923,9 @@ TEST_F(AttrParam, DisabledStatesAnswerAsTheTypeAndTheOwnStoresDecideThroughAnOwn
             step(6);
             for (int i = 0; i < 7; i++) {
                 EXPECT_EQ(steps[i], c.steps[i]) << "step " << i;
-                if (heard)
+                if (heard) {
                     EXPECT_EQ(told[i], c.told[i]) << "step " << i;
+                }
             }
             object_detach_byptr(w, x);
             if (void *v = valueof(x))

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -146,10 +147,11 @@ void *object_of(void *p, const char *id)
     return b ? jbox_get_object(b) : nullptr;
 }
 
-// The "parameters" entry of a saved document: key -> "long short order".
-std::map<std::string, std::string> parameters_of(const std::string &text)
+// The "parameters" entry of a saved document, as (key, "long short order")
+// in the order of the saved text.
+std::vector<std::pair<std::string, std::string>> parameter_entries_of(const std::string &text)
 {
-    std::map<std::string, std::string> out;
+    std::vector<std::pair<std::string, std::string>> out;
     kiv_dictionary *d = dictionary_new();
     void *patcher = nullptr, *params = nullptr;
     if (dictionary_parsejson(d, kiv_atom_long(text.size()), text.c_str()) == 0 &&
@@ -158,16 +160,25 @@ std::map<std::string, std::string> parameters_of(const std::string &text)
         kiv_atom_long n = 0;
         kiv_symbol **keys = nullptr;
         auto *pd = static_cast<kiv_dictionary *>(params);
-        dictionary_getkeys(pd, &n, &keys);
+        dictionary_getkeys_ordered(pd, &n, &keys);
         for (kiv_atom_long i = 0; i < n; i++) {
             kiv_atom_long ac = 0;
             kiv_atom *av = nullptr;
             dictionary_getatoms(pd, keys[i], &ac, &av);
-            out[keys[i]->name] = text_of(std::vector<kiv_atom>(av, av + ac));
+            out.emplace_back(keys[i]->name, text_of(std::vector<kiv_atom>(av, av + ac)));
         }
         dictionary_freekeys(pd, n, keys);
     }
     freeobject(d);
+    return out;
+}
+
+// The "parameters" entry: key -> "long short order".
+std::map<std::string, std::string> parameters_of(const std::string &text)
+{
+    std::map<std::string, std::string> out;
+    for (auto &[key, value] : parameter_entries_of(text))
+        out[key] = value;
     return out;
 }
 
@@ -240,20 +251,8 @@ TEST_F(ParamDocument, ARoundTripKeepsValuesNamesAndOrders)
 std::vector<std::string> parameter_keys_of(const std::string &text)
 {
     std::vector<std::string> out;
-    kiv_dictionary *d = dictionary_new();
-    void *patcher = nullptr, *params = nullptr;
-    if (dictionary_parsejson(d, kiv_atom_long(text.size()), text.c_str()) == 0 &&
-        dictionary_getdictionary(d, S("patcher"), &patcher) == 0 &&
-        dictionary_getdictionary(static_cast<kiv_dictionary *>(patcher), S("parameters"), &params) == 0) {
-        kiv_atom_long n = 0;
-        kiv_symbol **keys = nullptr;
-        auto *pd = static_cast<kiv_dictionary *>(params);
-        dictionary_getkeys_ordered(pd, &n, &keys);
-        for (kiv_atom_long i = 0; i < n; i++)
-            out.push_back(keys[i]->name);
-        dictionary_freekeys(pd, n, keys);
-    }
-    freeobject(d);
+    for (auto &entry : parameter_entries_of(text))
+        out.push_back(entry.first);
     return out;
 }
 

@@ -105,17 +105,21 @@ void *listener_setvalueof(Listener *x, kiv_atom_long ac, kiv_atom *av)
     return kivtest::take_float(x->v, ac, av);
 }
 
+// A box class of Listener's layout whose notices go to notify.
+kiv_class *hearing_class(const char *name, kiv_method notify)
+{
+    kiv_class *k = class_new(name, nullptr, kmeth(object_parameter_free), sizeof(Listener), nullptr, 0);
+    class_obexoffset_set(k, kiv_int32(offsetof(Listener, obex)));
+    class_addmethod(k, notify, "notify", KIV_A_CANT, 0);
+    class_addmethod(k, kmeth(listener_getvalueof), "getvalueof", KIV_A_CANT, 0);
+    class_addmethod(k, kmeth(listener_setvalueof), "setvalueof", KIV_A_CANT, 0);
+    class_register(gensym("box"), k);
+    return k;
+}
+
 kiv_class *listener_class()
 {
-    static kiv_class *c = [] {
-        kiv_class *k = class_new("pmake_listener", nullptr, kmeth(object_parameter_free), sizeof(Listener), nullptr, 0);
-        class_obexoffset_set(k, kiv_int32(offsetof(Listener, obex)));
-        class_addmethod(k, kmeth(listener_notify), "notify", KIV_A_CANT, 0);
-        class_addmethod(k, kmeth(listener_getvalueof), "getvalueof", KIV_A_CANT, 0);
-        class_addmethod(k, kmeth(listener_setvalueof), "setvalueof", KIV_A_CANT, 0);
-        class_register(gensym("box"), k);
-        return k;
-    }();
+    static kiv_class *c = hearing_class("pmake_listener", kmeth(listener_notify));
     return c;
 }
 
@@ -338,15 +342,8 @@ void hearer_notify(Hearer *, kiv_symbol *, kiv_symbol *msg, void *sender, void *
 
 kiv_class *hearer_class()
 {
-    static kiv_class *c = [] {
-        kiv_class *k = class_new("pmake_hearer", nullptr, kmeth(object_parameter_free), sizeof(Hearer), nullptr, 0);
-        class_obexoffset_set(k, kiv_int32(offsetof(Hearer, obex)));
-        class_addmethod(k, kmeth(hearer_notify), "notify", KIV_A_CANT, 0);
-        class_addmethod(k, kmeth(listener_getvalueof), "getvalueof", KIV_A_CANT, 0);
-        class_addmethod(k, kmeth(listener_setvalueof), "setvalueof", KIV_A_CANT, 0);
-        class_register(gensym("box"), k);
-        return k;
-    }();
+    static_assert(sizeof(Hearer) == sizeof(Listener) && offsetof(Hearer, obex) == offsetof(Listener, obex));
+    static kiv_class *c = hearing_class("pmake_hearer", kmeth(hearer_notify));
     return c;
 }
 

@@ -561,6 +561,20 @@ TEST_F(ParamRecord, FreeOrders)
     }
 }
 
+namespace {
+
+// The orders an owner, its holder and its parameter mode can go in.
+struct FreeOrder {
+    const char *what;
+    bool patcher, holder_first, off_first;
+};
+const FreeOrder kFreeOrders[] = {{"alone", false, false, false},
+                                 {"owner first", true, false, false},
+                                 {"holder first", true, true, false},
+                                 {"switched off, then freed", true, false, true}};
+
+} // namespace
+
 TEST_F(ParamRecord, AnOwnerThatGoesTakesItsValueAttributeWithItOnce)
 {
     // a listener of the owner's "valueof" attribute counts the attribute's "free"
@@ -583,15 +597,7 @@ TEST_F(ParamRecord, AnOwnerThatGoesTakesItsValueAttributeWithItOnce)
         class_register(gensym("nobox"), k);
         return k;
     }();
-    struct Row {
-        const char *what;
-        bool patcher, holder_first, off_first;
-    };
-    const Row rows[] = {{"alone", false, false, false},
-                        {"owner first", true, false, false},
-                        {"holder first", true, true, false},
-                        {"switched off, then freed", true, false, true}};
-    for (const Row &row : rows) {
+    for (const FreeOrder &row : kFreeOrders) {
         SCOPED_TRACE(row.what);
         void *p = row.patcher ? kivtest::new_patcher() : nullptr;
         Toy *x = new_toy(valued_class(), p);
@@ -662,15 +668,7 @@ TEST_F(ParamRecord, AnOwnerThatGoesHearsNothingMoreFromItsRecordOrValueAttribute
         class_register(S("box"), k);
         return k;
     }();
-    struct Row {
-        const char *what;
-        bool patcher, holder_first, off_first;
-    };
-    const Row rows[] = {{"alone", false, false, false},
-                        {"owner first", true, false, false},
-                        {"holder first", true, true, false},
-                        {"switched off, then freed", true, false, true}};
-    for (const Row &row : rows) {
+    for (const FreeOrder &row : kFreeOrders) {
         SCOPED_TRACE(row.what);
         void *p = row.patcher ? kivtest::new_patcher() : nullptr;
         auto *x = reinterpret_cast<Ear *>(new_toy(ec, p));
