@@ -731,7 +731,8 @@ TEST_F(Registration, ASoleClientIsToldAsTheTableWalkWouldTellIt)
         sole = make(cls_sole(), 1);
     }
     int before = 0, after = 0;
-    for (int i = 0; i < 26; i++) {
+    // (at least 26, and more until both sides have one, wherever the heap puts them)
+    for (int i = 0; i < 26 || ((before == 0 || after == 0) && i < 2000); i++) {
         newcomers.push_back(make(cls_a(), 2));
         (slot_of(newcomers.back()) < slot_of(sole) ? before : after) += 1;
     }
