@@ -120,12 +120,18 @@ std::set<std::string> shown_proxies(void *x)
 struct Watcher {
     kiv_object ob;
     std::vector<std::string> *log;
+    bool states; // also "attr_setdisabled", each logged as "message name"
 };
 
 void *watcher_notify(Watcher *x, kiv_symbol *, kiv_symbol *msg, void *, void *data)
 {
-    if (msg == S("attr_modified") && data)
-        x->log->push_back(static_cast<kiv_attr *>(data)->name->name);
+    if (!data)
+        return nullptr;
+    const char *name = static_cast<kiv_attr *>(data)->name->name;
+    if (x->states && (msg == S("attr_setdisabled") || msg == S("attr_modified")))
+        x->log->push_back(std::string(msg->name) + " " + name);
+    else if (!x->states && msg == S("attr_modified"))
+        x->log->push_back(name);
     return nullptr;
 }
 
@@ -139,6 +145,7 @@ Watcher *make_watcher(std::vector<std::string> *log)
     }();
     auto *w = static_cast<Watcher *>(object_alloc(c));
     w->log = log;
+    w->states = false;
     return w;
 }
 
@@ -535,28 +542,12 @@ TEST_F(AttrParam, TheSameTypeAgainChangesNoDisabledStateAndSendsNoNotice)
 
 // Logs the disabled-state and attribute notices an object sends its
 // clients, each as "message name".
-struct NoticeLog {
-    kiv_object ob;
-    std::vector<std::string> *log;
-};
-
-void *noticelog_notify(NoticeLog *x, kiv_symbol *, kiv_symbol *msg, void *, void *data)
-{
-    if ((msg == S("attr_setdisabled") || msg == S("attr_modified")) && data)
-        x->log->push_back(std::string(msg->name) + " " + static_cast<kiv_attr *>(data)->name->name);
-    return nullptr;
-}
+using NoticeLog = Watcher;
 
 NoticeLog *make_noticelog(std::vector<std::string> *log)
 {
-    static kiv_class *c = [] {
-        kiv_class *k = class_new("aptest_noticelog", nullptr, nullptr, sizeof(NoticeLog), nullptr, 0);
-        class_addmethod(k, kmeth(noticelog_notify), "notify", KIV_A_CANT, 0);
-        class_register(S("nobox"), k);
-        return k;
-    }();
-    auto *w = static_cast<NoticeLog *>(object_alloc(c));
-    w->log = log;
+    Watcher *w = make_watcher(log);
+    w->states = true;
     return w;
 }
 
