@@ -325,15 +325,13 @@ void clear_dirty(kiv_param_object *r)
     object_obex_storeflags(x, KIV_PSYM("_parameter"), r, 0); // the owner's reference
     // the settings saved with the box, else the class's prototype ones
     kiv_dictionary *s = nullptr;
+    bool fromsaved = false;
     if (auto *saved = static_cast<kiv_dictionary *>(obex_entry(x, KIV_PSYM("saved_attribute_attributes")))) {
         void *sub = nullptr;
         if (dictionary_getdictionary(saved, KIV_PSYM("valueof"), &sub) == 0 && sub) {
             dictionary_chuckentry(saved, KIV_PSYM("valueof"));
             s = static_cast<kiv_dictionary *>(sub);
-            kiv_atom a;
-            if (dictionary_getatom(s, KIV_PSYM("parameter_speedlim"), &a) == 0 && atom_gettype(&a) == KIV_A_LONG &&
-                atom_getlong(&a) == 0)
-                dictionary_appendfloat(s, KIV_PSYM("parameter_speedlim"), 1.0);
+            fromsaved = true;
         }
     }
     if (!s) {
@@ -346,13 +344,25 @@ void clear_dirty(kiv_param_object *r)
     }
     if (!s)
         s = dictionary_new();
-    if (auto *info = static_cast<kiv_dictionary *>(obex_entry(x, KIV_PSYM("_parameter_initinfo")))) {
+    // the owner's declaration fills in the type and its setting mode s lacks
+    auto *info = static_cast<kiv_dictionary *>(obex_entry(x, KIV_PSYM("_parameter_initinfo")));
+    if (info)
         object_obex_chuck(x, KIV_PSYM("_parameter_initinfo"));
-        dictionary_copyunique(s, info);
-        freeobject(info);
+    // s is read once: the long name first (often all a box saved), and no
+    // key is looked for once none is left
+    kiv_symbol *ln = nullptr;
+    kiv_atom_long left = dictionary_getentrycount(s);
+    if (left > 0) {
+        if (dictionary_getsym(s, KIV_PSYM("parameter_longname"), &ln) != 0)
+            ln = nullptr;
+        dictionary_deleteentry(s, KIV_PSYM("parameter_longname"));
+        left = dictionary_getentrycount(s);
     }
-    bool typed = false;
     kiv_atom a;
+    if (fromsaved && left > 0 && dictionary_getatom(s, KIV_PSYM("parameter_speedlim"), &a) == 0 &&
+        atom_gettype(&a) == KIV_A_LONG && atom_getlong(&a) == 0)
+        dictionary_appendfloat(s, KIV_PSYM("parameter_speedlim"), 1.0);
+    bool typed = false;
     // (the names interned once)
     static kiv_symbol *const first[] = {S("parameter_type_enable"), S("parameter_type"), S("parameter_mmin"),
                                         S("parameter_mmax")};
@@ -362,13 +372,18 @@ void clear_dirty(kiv_param_object *r)
     static_assert(std::size(kHubOwned) == std::size(hubowned));
     r->typemaking = 1; // (the type's states are set once with the "valueof" attribute's)
     for (kiv_symbol *k : first) {
-        if (dictionary_getatom(s, k, &a) != 0)
+        if (left > 0 && dictionary_getatom(s, k, &a) == 0) {
+            dictionary_deleteentry(s, k);
+            left = dictionary_getentrycount(s);
+        } else if (!info || (k != first[0] && k != first[1]) || dictionary_getatom(info, k, &a) != 0) {
             continue;
+        }
         if (k == first[1])
             typed = true;
         object_attr_setvalueof(r, k, 1, &a);
-        dictionary_deleteentry(s, k);
     }
+    if (info)
+        freeobject(info);
     if (object_attr_get(x, KIV_PSYM("##parameter_minmax##"))) {
         if (!typed && mapping_enable_active())
             object_attr_setlong(x, KIV_PSYM("##parameter_hasminmax##"), 1);
@@ -392,24 +407,22 @@ void clear_dirty(kiv_param_object *r)
                 }
         }
     }
-    kiv_symbol *ln = nullptr;
-    if (dictionary_getsym(s, KIV_PSYM("parameter_longname"), &ln) == 0 && ln)
+    if (ln)
         kiv::params::set_record_longname(r, ln);
-    dictionary_deleteentry(s, KIV_PSYM("parameter_longname"));
     for (kiv_symbol *k : linked)
-        if (dictionary_getatom(s, k, &a) == 0) {
+        if (left > 0 && dictionary_getatom(s, k, &a) == 0) {
             object_attr_setvalueof(r, k, 1, &a);
             dictionary_deleteentry(s, k);
+            left = dictionary_getentrycount(s);
         }
     // (an empty dictionary holds none of the hub's state)
-    const bool left = dictionary_getentrycount(s) > 0;
-    if (left)
+    if (left > 0)
         for (kiv_symbol *k : hubowned)
             if (dictionary_hasentry(s, k)) {
                 object_warn(static_cast<kiv_object *>(x), "saved setting %s ignored", k->name);
                 dictionary_deleteentry(s, k);
             }
-    if (left && dictionary_getentrycount(s) > 0)
+    if (left > 0 && dictionary_getentrycount(s) > 0)
         attr_dictionary_process(r, s);
     else
         clear_dirty(r); // all that processing an empty dictionary does

@@ -29,6 +29,8 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 using namespace kiv::params;
 
@@ -240,6 +242,75 @@ TEST_F(ParamRecord, SavedSettingsOfAUIBox)
     EXPECT_TRUE(mark.has("parameter_bogus"));
     EXPECT_FALSE(dictionary_hasentry(saved, S("valueof")));
     freeobject(x);
+}
+
+// The settings saved with a box come before the owner's declaration, which
+// fills in only the type and its setting mode they leave out.
+TEST_F(ParamRecord, SavedSettingsComeBeforeTheDeclaration)
+{
+    struct Row {
+        const char *what;
+        bool valued;
+        kiv_atom_long type, flags; // the declaration (type -1 and valued: the allocation's alone)
+        std::vector<std::pair<const char *, double>> saved;
+        const char *longname; // saved as well, when given
+        int expect_type, expect_enable;
+        double expect_mmax, expect_speedlim;
+        int expect_steps;
+    };
+    const Row rows[] = {
+        {"a long name alone", true, kInt, 0, {}, "a", kInt, 2, 127, 1, 0},
+        {"a saved type over the declared one", true, kInt, 0, {{"parameter_type", kEnum}}, nullptr, kEnum, 2, 127, 1, 0},
+        {"a saved mode over the declared one", false, kEnum, 1, {{"parameter_type_enable", 1}}, "b", kEnum, 1, 127, 1, 0},
+        {"both saved", true, kInt, 0, {{"parameter_type_enable", 3}, {"parameter_type", kFloat}}, "c", kFloat, 3, 127, 1,
+         0},
+        {"no declaration", false, -2, 0, {{"parameter_speedlim", 0}, {"parameter_steps", 4}}, "d", kBlob, 1, 127, 1, 4},
+        {"the allocation's declaration", true, -2, 0, {{"parameter_mmax", 20.5}, {"parameter_speedlim", 0}}, "e", kBlob,
+         2, 20.5, 1, 0},
+        {"a declared Blob and more saved", false, kBlob, 0,
+         {{"parameter_mmax", 20}, {"parameter_steps", 3}, {"parameter_speedlim", 0.5}}, "f", kBlob, 3, 20, 0.5, 3},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        Toy *x = new_toy(row.valued ? valued_class() : plain_class());
+        if (row.type != -2) {
+            ASSERT_EQ(object_parameter_init_flags(x, row.type, row.flags), 0);
+        }
+        kiv_dictionary *saved = dictionary_new();
+        kiv_dictionary *valueof = dictionary_new();
+        for (const auto &[k, v] : row.saved) {
+            if (v == double(kiv_atom_long(v)))
+                dictionary_appendlong(valueof, S(k), kiv_atom_long(v));
+            else
+                dictionary_appendfloat(valueof, S(k), v);
+        }
+        if (row.longname)
+            dictionary_appendsym(valueof, S("parameter_longname"), S(row.longname));
+        dictionary_appenddictionary(saved, S("valueof"), valueof);
+        object_obex_storeflags(x, S("saved_attribute_attributes"), saved, 0);
+        // (a class without the parameter flag has no "parameter_enable")
+        void *va = nullptr;
+        if (row.valued) {
+            set_long(x, "parameter_enable", 1);
+            va = object_attr_get(x, S("valueof"));
+            ASSERT_NE(va, nullptr);
+        }
+        kiv_param_object *r = record_of(x, !row.valued);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(r->type, row.expect_type);
+        EXPECT_EQ(r->type_enable, row.expect_enable);
+        EXPECT_EQ(r->longname, S(row.longname ? row.longname : ""));
+        EXPECT_EQ(r->mmax, row.expect_mmax);
+        EXPECT_EQ(r->speedlim, row.expect_speedlim);
+        EXPECT_EQ(r->steps, row.expect_steps);
+        if (va) {
+            EXPECT_EQ(object_attr_getlong(va, S("parameter_type_enable")), row.expect_enable);
+        }
+        void *info = nullptr;
+        EXPECT_NE(object_obex_lookup(x, S("_parameter_initinfo"), &info), 0); // consumed
+        EXPECT_FALSE(dictionary_hasentry(saved, S("valueof")));
+        freeobject(x);
+    }
 }
 
 TEST_F(ParamRecord, ARecordThatCannotBeMadeIsSaid)
