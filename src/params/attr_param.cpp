@@ -583,12 +583,18 @@ kiv_class *kiv::params::attr_param_class()
 void *kiv::params::attr_param_new(void *owner, const char *name, kiv_symbol *type, kiv_atom_long flags,
                                   kiv_method get, kiv_method set)
 {
+    return g_class ? attr_param_new(owner, gensym(name ? name : ""), type, flags, get, set) : nullptr;
+}
+
+void *kiv::params::attr_param_new(void *owner, kiv_symbol *name, kiv_symbol *type, kiv_atom_long flags,
+                                  kiv_method get, kiv_method set)
+{
     if (!g_class)
         return nullptr;
     auto *x = static_cast<kiv_attr_param *>(object_alloc(g_class));
     if (!x)
         return nullptr;
-    x->a.name = gensym(name ? name : "");
+    x->a.name = name;
     x->a.type = type;
     x->a.flags = kiv_uint32(flags);
     x->a.get = get;
@@ -695,6 +701,11 @@ bool has_own_shown_proxy(void *x)
 {
     void *t = nullptr;
     if (object_obex_lookup(x, KIV_PSYM("attributes"), &t) != 0 || !t)
+        return false;
+    // (most often the table holds the "valueof" attribute alone)
+    void *only = nullptr;
+    if (hashtab_getsize(static_cast<kiv_hashtab *>(t)) == 1 &&
+        hashtab_lookup(static_cast<kiv_hashtab *>(t), KIV_PSYM("valueof"), &only) == 0)
         return false;
     kiv_atom_long n = 0;
     kiv_symbol **keys = nullptr;

@@ -28,6 +28,8 @@ KIV_EXPORT kiv_class *attr_param_class();
 // setter kept, no filters. Null when the class is missing.
 KIV_EXPORT void *attr_param_new(void *owner, const char *name, kiv_symbol *type, kiv_atom_long flags,
                                 kiv_method get, kiv_method set);
+void *attr_param_new(void *owner, kiv_symbol *name, kiv_symbol *type, kiv_atom_long flags, kiv_method get,
+                     kiv_method set);
 // The record behind an instance (its owner's "_parameter"), or null.
 kiv_param_object *attr_param_record(void *x);
 // Makes instance x, registered, its own client, so that its owner hears it;

@@ -210,7 +210,7 @@ kiv_err valueof_set(void *x, void *, kiv_atom_long ac, kiv_atom *av)
 
 void *make_valueattr(void *x, kiv_param_object *r)
 {
-    void *a = attr_param_new(x, "valueof", KIV_PSYM("float64"), 0, kmeth(valueof_get), kmeth(valueof_set));
+    void *a = attr_param_new(x, KIV_PSYM("valueof"), KIV_PSYM("float64"), 0, kmeth(valueof_get), kmeth(valueof_set));
     if (!a)
         return nullptr;
     object_addattr(x, a);
@@ -229,7 +229,10 @@ void *make_valueattr(void *x, kiv_param_object *r)
     object_attr_setvalueof(a, KIV_PSYM("parameter_initial_editable"), 1, &t);
     r->earlymaking = 0;
     attr_param_showproxies(x);
-    if (object_getmethod(x, KIV_PSYM("parameter_attr_override")))
+    // (sent only where it can arrive: a method of that name, or a decorator
+    // that may pass it on)
+    kiv_method m = object_getmethod(x, KIV_PSYM("parameter_attr_override"));
+    if (m != kmeth(method_false) || kobj_listmagic(x) != KIV_MESSLIST_MAGIC_OBEX || zgetfn(x, KIV_PSYM("decorator")))
         object_method(x, KIV_PSYM("parameter_attr_override"), a);
     return a;
 }

@@ -313,6 +313,57 @@ TEST_F(ParamRecord, SavedSettingsComeBeforeTheDeclaration)
     }
 }
 
+namespace {
+
+std::vector<void *> g_overridden;
+
+void *toy_override(Toy *, void *attr)
+{
+    g_overridden.push_back(attr);
+    return nullptr;
+}
+
+kiv_class *overriding_class()
+{
+    static kiv_class *c = [] {
+        kiv_class *k = class_new("ptoy_overriding", nullptr, kmeth(toy_free), sizeof(Toy), nullptr, 0);
+        class_obexoffset_set(k, kiv_int32(offsetof(Toy, obex)));
+        class_addmethod(k, kmeth(toy_getvalueof), "getvalueof", KIV_A_CANT, 0);
+        class_addmethod(k, kmeth(toy_setvalueof), "setvalueof", KIV_A_CANT, 0);
+        class_addmethod(k, kmeth(toy_override), "parameter_attr_override", KIV_A_CANT, 0);
+        class_register(S("box"), k);
+        return k;
+    }();
+    return c;
+}
+
+} // namespace
+
+// An owner that answers "parameter_attr_override" is handed each "valueof"
+// attribute made for it; one that does not is sent nothing it would refuse.
+TEST_F(ParamRecord, EachValueAttributeMadeIsHandedToAnOwnerThatOverrides)
+{
+    for (bool overriding : {true, false}) {
+        SCOPED_TRACE(overriding ? "overriding" : "plain");
+        g_overridden.clear();
+        kivtest::ConsoleMark mark;
+        Toy *x = new_toy(overriding ? overriding_class() : valued_class());
+        ASSERT_EQ(set_long(x, "parameter_enable", 1), 0);
+        void *first = object_attr_get(x, S("valueof"));
+        ASSERT_NE(first, nullptr);
+        set_long(x, "parameter_enable", 0);
+        set_long(x, "parameter_enable", 1);
+        void *second = object_attr_get(x, S("valueof"));
+        ASSERT_NE(second, nullptr);
+        if (overriding)
+            EXPECT_EQ(g_overridden, (std::vector<void *>{first, second}));
+        else
+            EXPECT_TRUE(g_overridden.empty());
+        EXPECT_FALSE(mark.has("understand")) << ::testing::PrintToString(mark.lines());
+        freeobject(x);
+    }
+}
+
 TEST_F(ParamRecord, ARecordThatCannotBeMadeIsSaid)
 {
     Toy *x = new_toy(valued_class());
