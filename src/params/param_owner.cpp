@@ -255,6 +255,34 @@ EnumGetter enum_getter(void *x)
     return reinterpret_cast<EnumGetter>(fn);
 }
 
+// What an owner declared of its type and type setting mode before its record
+// was made, kept in its extension store as one word (not an object).
+struct InitInfo {
+    bool typed = false, moded = false;
+    kiv_atom_long type = 0; // (kept as the record's setter reads it: saturated at 32 bits)
+    int mode = 0;
+
+    void *packed() const
+    {
+        const kiv_int32 t = whole32(double(type));
+        uint64_t w = 1 | (typed ? 2u : 0u) | (moded ? uint64_t(mode + 1) << 2 : 0u);
+        w |= uint64_t(uint32_t(t)) << 32;
+        return reinterpret_cast<void *>(uintptr_t(w));
+    }
+    static InitInfo unpacked(void *v)
+    {
+        InitInfo i;
+        const uint64_t w = uintptr_t(v);
+        if (!(w & 1))
+            return i;
+        i.typed = w & 2;
+        i.type = kiv_int32(uint32_t(w >> 32));
+        i.moded = (w >> 2) & 7;
+        i.mode = int((w >> 2) & 7) - 1;
+        return i;
+    }
+};
+
 // The state a document or the hub keeps: never taken from saved settings.
 constexpr const char *kHubOwned[] = {"parameter_bogus", "parameter_index", "parameter_focus", "parameter_dirty",
                                      "parameter_automation_state"};
@@ -348,9 +376,10 @@ void clear_dirty(kiv_param_object *r)
     if (!s)
         s = dictionary_new();
     // the owner's declaration fills in the type and its setting mode s lacks
-    auto *info = static_cast<kiv_dictionary *>(obex_entry(x, KIV_PSYM("_parameter_initinfo")));
-    if (info)
+    void *declared = obex_entry(x, KIV_PSYM("_parameter_initinfo"));
+    if (declared)
         object_obex_chuck(x, KIV_PSYM("_parameter_initinfo"));
+    const InitInfo info = InitInfo::unpacked(declared);
     // s is read once: the long name first (often all a box saved), and no
     // key is looked for once none is left
     kiv_symbol *ln = nullptr;
@@ -378,15 +407,17 @@ void clear_dirty(kiv_param_object *r)
         if (left > 0 && dictionary_getatom(s, k, &a) == 0) {
             dictionary_deleteentry(s, k);
             left = dictionary_getentrycount(s);
-        } else if (!info || (k != first[0] && k != first[1]) || dictionary_getatom(info, k, &a) != 0) {
+        } else if (k == first[0] && info.moded) {
+            atom_setlong(&a, info.mode);
+        } else if (k == first[1] && info.typed) {
+            atom_setlong(&a, info.type);
+        } else {
             continue;
         }
         if (k == first[1])
             typed = true;
         object_attr_setvalueof(r, k, 1, &a);
     }
-    if (info)
-        freeobject(info);
     if (object_attr_get(x, KIV_PSYM("##parameter_minmax##"))) {
         if (!typed && mapping_enable_active())
             object_attr_setlong(x, KIV_PSYM("##parameter_hasminmax##"), 1);
@@ -781,25 +812,22 @@ extern "C" KIV_EXPORT kiv_int32 object_parameter_init_flags(void *x, kiv_atom_lo
         else
             dictionary_deleteentry(d, KIV_PSYM("valueof"));
     }
-    kiv_dictionary *info = dictionary_new();
-    if (!info)
-        return -1;
-    if (type != -1)
-        dictionary_appendlong(info, KIV_PSYM("parameter_type"), type);
+    InitInfo info;
+    if (type != -1) {
+        info.typed = true;
+        info.type = type;
+    }
     const bool p = object_class(x)->c_flags & KIV_CLASS_PARAMETER, b = type == kBlob, fixed = flags & 1;
-    if (fixed)
-        dictionary_appendlong(info, KIV_PSYM("parameter_type_enable"), 0);
-    else if (p || b)
-        dictionary_appendlong(info, KIV_PSYM("parameter_type_enable"), p ? 2 : 3);
+    if (fixed || p || b) {
+        info.moded = true;
+        info.mode = fixed ? 0 : p ? 2 : 3;
+    }
     if ((fixed && b) || (!fixed && b && !p)) {
         object_attr_setlong(x, KIV_PSYM("parameter_mappable"), 0);
         if (void *a = object_attr_get(x, KIV_PSYM("parameter_mappable")))
             object_attr_setparse(a, KIV_PSYM("invisible"), "1");
     }
-    void *old = obex_entry(x, KIV_PSYM("_parameter_initinfo"));
-    object_obex_storeflags(x, KIV_PSYM("_parameter_initinfo"), info, 0);
-    if (old && old != info)
-        freeobject(old);
+    object_obex_storeflags(x, KIV_PSYM("_parameter_initinfo"), info.packed(), 2);
     return 0;
 }
 

@@ -184,6 +184,8 @@ TEST_F(ParamRecord, TypesFromTheDeclaration)
         {"declared Int", true, false, kInt, 0, kInt, 2},
         {"fixed Enum", false, false, kEnum, 1, kEnum, 0},
         {"Blob without flag", false, false, kBlob, 0, kBlob, 3},
+        {"a type past 32 bits", true, false, kiv_atom_long(1) << 40, 0, kFile, 2},
+        {"a type below the first", false, false, -5, 1, kFloat, 0},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);
