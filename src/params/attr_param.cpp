@@ -823,8 +823,11 @@ extern "C" KIV_EXPORT void attr_param_showproxies(void *x)
 {
     if (!x || object_isnogood(x))
         return;
-    void *va = object_attr_get(x, KIV_PSYM("valueof"));
-    kiv_param_object *r = record_of(x);
+    attr_param_showproxies_of(x, object_attr_get(x, KIV_PSYM("valueof")), record_of(x));
+}
+
+void kiv::params::attr_param_showproxies_of(void *x, void *va, kiv_param_object *r)
+{
     if (!va || !r || r->owner != x || r->valueattr != va || has_own_shown_proxy(x)) {
         if (r && r->owner == x)
             make_owed(x, r);

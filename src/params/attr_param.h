@@ -30,6 +30,9 @@ KIV_EXPORT void *attr_param_new(void *owner, const char *name, kiv_symbol *type,
                                 kiv_method get, kiv_method set);
 void *attr_param_new(void *owner, kiv_symbol *name, kiv_symbol *type, kiv_atom_long flags, kiv_method get,
                      kiv_method set);
+// attr_param_showproxies for a live owner x whose "valueof" attribute is va
+// and whose record is r (either null when it has none).
+void attr_param_showproxies_of(void *x, void *va, kiv_param_object *r);
 // The record behind an instance (its owner's "_parameter"), or null.
 kiv_param_object *attr_param_record(void *x);
 // Makes instance x, registered, its own client, so that its owner hears it;

@@ -1050,7 +1050,9 @@ void po_free(R *r)
     set_list(&r->enumitems, &r->enumcount, 0, nullptr);
     set_list(&r->enumicons, &r->enumiconcount, 0, nullptr);
     replace_initial(r, nullptr);
-    keep_saved(r, 0, nullptr);
+    // (nothing else holds a record being freed: what it keeps is read unlocked)
+    if (r->savedvalue || r->savedcount)
+        keep_saved(r, 0, nullptr);
     if (r->hubname && r->hubname != KIV_PSYM("")) {
         // only the entries that still name this record
         auto *names = static_cast<kiv_hashtab *>(object_findregistered(KIV_PSYM("\"parameter\""), r->hubname));
@@ -1061,7 +1063,8 @@ void po_free(R *r)
         if (reverse && !object_isnogood(reverse))
             hashtab_chuckkey(reverse, reverse_key(r));
     }
-    keep_stored(r, 0, nullptr);
+    if (r->storedvalue)
+        keep_stored(r, 0, nullptr);
     if (r->savedboxpath) {
         g_boxpaths.fetch_sub(1);
         r->savedboxpath = nullptr;

@@ -208,12 +208,17 @@ kiv_err valueof_set(void *x, void *, kiv_atom_long ac, kiv_atom *av)
     return 0;
 }
 
-void *make_valueattr(void *x, kiv_param_object *r)
+// Makes x's "valueof" attribute for its record r; *found is set to what x
+// answers for "valueof" when that is known to be the attribute made.
+void *make_valueattr(void *x, kiv_param_object *r, void **found)
 {
+    *found = nullptr;
     void *a = attr_param_new(x, KIV_PSYM("valueof"), KIV_PSYM("float64"), 0, kmeth(valueof_get), kmeth(valueof_set));
     if (!a)
         return nullptr;
-    object_addattr(x, a);
+    // (x answers a for "valueof" once it took it, unless its class answers
+    // attributes its own way)
+    const bool added = object_addattr(x, a) == 0 && !attr_class_has_hook(object_class(x), 0);
     // x hears the attribute through the attribute's own notices
     attach_registering(a, a, KIV_PSYM("nobox"), true);
     heard_by_owner(a, true);
@@ -228,12 +233,17 @@ void *make_valueattr(void *x, kiv_param_object *r)
     atom_setlong(&t, 1);
     object_attr_setvalueof(a, KIV_PSYM("parameter_initial_editable"), 1, &t);
     r->earlymaking = 0;
-    attr_param_showproxies(x);
+    if (added)
+        attr_param_showproxies_of(x, a, r); // (x is r's owner, and a its attribute now)
+    else
+        attr_param_showproxies(x);
     // (sent only where it can arrive: a method of that name, or a decorator
-    // that may pass it on)
+    // that may pass it on, which may put another attribute in its place)
     kiv_method m = object_getmethod(x, KIV_PSYM("parameter_attr_override"));
     if (m != kmeth(method_false) || kobj_listmagic(x) != KIV_MESSLIST_MAGIC_OBEX || zgetfn(x, KIV_PSYM("decorator")))
         object_method(x, KIV_PSYM("parameter_attr_override"), a);
+    else if (added)
+        *found = a;
     return a;
 }
 
@@ -495,8 +505,9 @@ kiv_err enable_on(void *x)
     r->enabled = 1;
     r->owner = x;
     void *va = object_attr_get(x, KIV_PSYM("valueof"));
-    if (!va && make_valueattr(x, r))
-        va = object_attr_get(x, KIV_PSYM("valueof"));
+    void *made = nullptr;
+    if (!va && make_valueattr(x, r, &made))
+        va = made ? made : object_attr_get(x, KIV_PSYM("valueof"));
     if (!va) {
         type_states_settle(r);
         return KIV_ERR_GENERIC;
