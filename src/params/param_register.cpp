@@ -564,9 +564,7 @@ void kiv::params::param_register(kiv_param_object *r)
     if (holder == r->hubholder && r->initialized)
         return;
     if (holder != r->hubholder) {
-        if (r->hubholder)
-            object_detach_byptr(r, r->hubholder);
-        object_attach_byptr_register(r, holder, KIV_PSYM("nobox"));
+        P::holder_join(r, holder);
         r->hubholder = holder;
         r->plugnone = 0; // another holder may hold a device
     }
