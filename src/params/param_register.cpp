@@ -247,11 +247,11 @@ void refresh_state(R *r)
         r->automation_state = 0;
 }
 
-void store_entries(kiv_hashtab *names, kiv_hashtab *rev, R *r, kiv_symbol *n)
+void store_entries(H *hub, kiv_hashtab *names, kiv_hashtab *rev, R *r, kiv_symbol *n)
 {
     if (names) {
         object_retain(r); // the table's reference
-        if (hashtab_storeflags(names, n, r, 0) != 0)
+        if (P::name_store(hub, names, n, r) != 0)
             object_release(r);
     }
     if (rev)
@@ -694,7 +694,7 @@ void kiv::params::param_register(kiv_param_object *r)
     if (cached.found && cached.order >= 0)
         r->order = kiv_int32(std::min<kiv_atom_long>(cached.order, 0x7fffffff));
     r->inabstraction = in_abstraction(p, holder);
-    store_entries(names, rev, r, n);
+    store_entries(hub, names, rev, r, n);
     if (taken && hub) {
         object_method(hub, KIV_PSYM("substitute_curdata"), taken, r);
         param_hub_substitute(hub, taken, r);
