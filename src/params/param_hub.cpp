@@ -1433,4 +1433,5 @@ void param_hub_register()
         return;
     }
     g_class = c;
+    P::roster_fill_hooks();
 }

@@ -7,6 +7,8 @@
 #include <kiv/kiv_symbol.h>
 
 #include "kernel/builtin.h"
+#include "kernel/hooks.h"
+#include "params/param_hub.h"
 #include "params/param_record.h"
 
 #include <vector>
@@ -187,4 +189,23 @@ void kiv::params::holder_leave(kiv_param_object *r)
         compact(x);
     }
     r->rosterslot = 0;
+}
+
+void kiv::params::roster_fill_hooks()
+{
+    // the stages a hub or a roster acts on: the rest reach them unheard
+    kiv::kernel_hooks.param_stage_unheard = [](void *p, kiv_symbol *stage) -> bool {
+        if (!p || stage == KIV_PSYM("loadbang_start") || stage == KIV_PSYM("loadbang_parameter") ||
+            stage == KIV_PSYM("loadbang_pattr") || stage == KIV_PSYM("free") || stage == KIV_PSYM("pupdate") ||
+            stage == KIV_PSYM("attr_modified") || stage == KIV_PSYM("setvalueof") || stage == KIV_PSYM("modified") ||
+            stage == KIV_PSYM("hashtab_entry_new") || stage == KIV_PSYM("hashtab_entry_free"))
+            return false;
+        void *hub = nullptr, *roster = nullptr;
+        object_obex_lookup(p, KIV_PSYM("_parameter_hub"), &hub);
+        object_obex_lookup(p, key(), &roster);
+        if (hub && !kiv::params::is_hub(hub))
+            return false;
+        void *const known[] = {hub, roster};
+        return object_notify_reaches_only(p, known, 2);
+    };
 }
