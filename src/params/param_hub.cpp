@@ -1037,7 +1037,8 @@ kiv_err kiv::params::name_store(kiv_param_hub *h, kiv_hashtab *names, kiv_symbol
 
 kiv_hashtab *kiv::params::reverse_table(kiv_symbol *hubname)
 {
-    if (!hubname || hubname == gensym(""))
+    static kiv_symbol *const none = gensym("");
+    if (!hubname || hubname == none)
         return nullptr;
     auto *t = reinterpret_cast<kiv_hashtab *>(hubname->thing);
     return t && !object_isnogood(t) ? t : nullptr;

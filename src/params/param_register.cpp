@@ -475,12 +475,15 @@ CacheOwner::~CacheOwner()
     delete cache;
 }
 
-kiv::params::Candidates::Candidates(const std::string &base) : base_(base), key_(gensym(base.c_str()))
+kiv::params::Candidates::Candidates(const std::string &base) : base_(base), key_(nullptr)
 {
     thread_local CacheOwner owner;
     if (!owner.cache)
         owner.cache = new Cache;
     cache_ = owner.cache;
+    // (the base asked last is its symbol again: no lookup)
+    kiv_symbol *last = cache_->lastbase;
+    key_ = last && base == last->name ? last : gensym(base.c_str());
     if (cache_->lastbase != key_) {
         cache_->lastbase = key_;
         cache_->bykey.clear();
