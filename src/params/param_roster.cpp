@@ -1,6 +1,8 @@
 // The roster of a patcher ("param_roster"): the one client of the patcher
 // through which the records that hear it are told its notices, in the order
-// they joined, rather than each record being a client of its own.
+// they joined, rather than each record being a client of its own. Records
+// are made and freed on the main thread, as their patchers are: the roster
+// takes no lock.
 #include <kiv/kiv_notify.h>
 #include <kiv/kiv_obex.h>
 #include <kiv/kiv_object.h>
