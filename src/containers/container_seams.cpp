@@ -17,6 +17,11 @@ void kiv_container_notify(void *sender, kiv_symbol *msg, void *data)
     object_notify(sender, msg, data);
 }
 
+bool kiv_container_notify_hooked()
+{
+    return g_notify_hook.load(std::memory_order_acquire) != nullptr;
+}
+
 extern "C" KIV_EXPORT void kiv_container_notify_sethook(kiv_container_notify_hook hook)
 {
     g_notify_hook.store(hook, std::memory_order_release);

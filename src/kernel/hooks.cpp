@@ -125,6 +125,7 @@ constinit kiv::KernelHooks kiv::kernel_hooks = {
     no_context_project,
     no_project_file,
     no_param_hub,
+    nullptr, // no parameters: any listener may hear a load stage
     nullptr, // no alerts yet: nothing to clear
     nullptr, // no application: no quit request
     nullptr, // no application: no badges

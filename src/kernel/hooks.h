@@ -65,6 +65,9 @@ struct KernelHooks {
     // The parameter hub of a patcher's hub holder, made when create is set
     // and it has none; null when there is none.
     void *(*param_hub_get)(void *patcher, bool create);
+    // Whether the patcher's notice of a load stage would reach only
+    // parameter listeners that do nothing with it (null: it may reach anyone).
+    bool (*param_stage_unheard)(void *patcher, kiv_symbol *stage);
     // The application: the request that the next alert show no Cancel,
     // dropped; the quit request (non-zero when it went on).
     void (*alert_clear_nocancel)();

@@ -21,6 +21,7 @@
 #include <kiv/kiv_sysmem.h>
 #include <kiv/kiv_systhread.h>
 
+#include "containers/container_seams.h"
 #include "containers/hooks.h"
 #include "kernel/builtin.h"
 #include "params/param_symbols.h"
@@ -748,6 +749,27 @@ void went(H *h, void *sender)
         }
 }
 
+// The pupdate after a change of the name table, unless a load gathers.
+void entry_settle(H *h)
+{
+    if (!h->inload && h->pupdateqelem)
+        qelem_set(h->pupdateqelem);
+}
+
+// A key entered the name table, holding record r (null: no record).
+void entry_new(H *h, kiv_symbol *key, R *r)
+{
+    if (r) {
+        (*h->entries)[key] = {r, object_serial(r)};
+        P::param_hub_add_parameter(h, r);
+        if (!object_notify_reaches_nobody(h))
+            object_notify(h, psym(P::k_param_add), r);
+    } else {
+        (*h->entries)[key] = {nullptr, 0}; // counted, never told of
+    }
+    entry_settle(h);
+}
+
 void hub_notify(H *h, kiv_symbol *, kiv_symbol *msg, void *sender, void *data)
 {
     if (msg == KIV_PSYM("attr_modified") && is_record(sender)) {
@@ -774,18 +796,10 @@ void hub_notify(H *h, kiv_symbol *, kiv_symbol *msg, void *sender, void *data)
     } else if (msg == KIV_PSYM("hashtab_entry_new")) {
         void *r = nullptr;
         auto *key = static_cast<kiv_symbol *>(data);
-        if (hashtab_lookup(static_cast<kiv_hashtab *>(sender), key, &r) == 0) {
-            if (is_record(r)) {
-                (*h->entries)[key] = {static_cast<R *>(r), object_serial(r)};
-                P::param_hub_add_parameter(h, static_cast<R *>(r));
-                if (!object_notify_reaches_nobody(h))
-                    object_notify(h, psym(P::k_param_add), r);
-            } else {
-                (*h->entries)[key] = {nullptr, 0}; // counted, never told of
-            }
-        }
-        if (!h->inload && h->pupdateqelem)
-            qelem_set(h->pupdateqelem);
+        if (hashtab_lookup(static_cast<kiv_hashtab *>(sender), key, &r) == 0)
+            entry_new(h, key, is_record(r) ? static_cast<R *>(r) : nullptr);
+        else
+            entry_settle(h);
     } else if (msg == KIV_PSYM("hashtab_entry_free")) {
         auto *key = static_cast<kiv_symbol *>(data);
         R *r = nullptr;
@@ -1003,9 +1017,28 @@ bool kiv::params::name_lookup(const HeardNames *heard, kiv_hashtab *names, kiv_s
     return hashtab_lookup(names, name, held) == 0;
 }
 
+kiv_err kiv::params::name_store(kiv_param_hub *h, kiv_hashtab *names, kiv_symbol *name, kiv_param_object *r)
+{
+    // h hears the table alone when it heard the table since it was made and
+    // is its one client, and no test hook watches the containers
+    const HeardNames *heard = heard_names(h, names);
+    void *const ears[] = {h};
+    // (h attached to the table when it began to hear it)
+    if (!heard || heard->count(name) || kiv_container_notify_hooked() || !object_notify_reaches_only(names, ears, 1))
+        return hashtab_storeflags(names, name, r, 0);
+    const kiv_uint32 flags = hashtab_getflags(names);
+    hashtab_flags(names, flags | KIV_HT_NONOTIFY);
+    const kiv_err err = hashtab_storeflags(names, name, r, 0);
+    hashtab_flags(names, flags);
+    if (err == 0)
+        entry_new(h, name, r);
+    return err;
+}
+
 kiv_hashtab *kiv::params::reverse_table(kiv_symbol *hubname)
 {
-    if (!hubname || hubname == gensym(""))
+    static kiv_symbol *const none = gensym("");
+    if (!hubname || hubname == none)
         return nullptr;
     auto *t = reinterpret_cast<kiv_hashtab *>(hubname->thing);
     return t && !object_isnogood(t) ? t : nullptr;
@@ -1401,4 +1434,5 @@ void param_hub_register()
         return;
     }
     g_class = c;
+    P::roster_fill_hooks();
 }

@@ -156,6 +156,10 @@ KIV_EXPORT const HeardNames *heard_names(kiv_param_hub *h, kiv_hashtab *names);
 // Whether the name table holds name, and what it holds under it (through
 // what the hub heard, when given).
 KIV_EXPORT bool name_lookup(const HeardNames *heard, kiv_hashtab *names, kiv_symbol *name, void **held);
+// Stores record r under name, a key names lacks, as hashtab_storeflags
+// would with the table telling its listeners; when hub h is the only one,
+// h is told directly. 0, or non-zero when nothing was stored.
+kiv_err name_store(kiv_param_hub *h, kiv_hashtab *names, kiv_symbol *name, kiv_param_object *r);
 // "isrestoring": 1 between "beginrestore" and the end of "endrestore".
 inline bool hub_isrestoring(const kiv_param_hub *h)
 {

@@ -1022,7 +1022,7 @@ void *po_new(void *owner)
         void *p = nullptr;
         if (object_obex_lookup(owner, KIV_PSYM("#P"), &p) == 0 && p) {
             r->hubholder = p;
-            object_attach_byptr_register(r, p, KIV_PSYM("nobox"));
+            kiv::params::holder_join(r, p);
         }
     }
     return r;
@@ -1043,7 +1043,7 @@ void po_free(R *r)
         r->owner = nullptr;
     }
     if (r->hubholder) {
-        object_detach_byptr(r, r->hubholder);
+        kiv::params::holder_leave(r);
         r->hubholder = nullptr;
     }
     object_unregister(r);
@@ -1107,7 +1107,7 @@ void owner_went(R *r, void *owner)
     if (!r->hubholder) {
         r->owner = nullptr;
     } else {
-        object_detach_byptr(r, r->hubholder);
+        kiv::params::holder_leave(r);
         r->hubholder = nullptr;
         void *box = nullptr;
         if (object_obex_lookup(owner, KIV_PSYM("#B"), &box) == 0 && box) {
@@ -1224,7 +1224,7 @@ void owner_changed(R *r)
         if (sender == r->owner && sender)
             owner_went(r, sender);
         else if (sender == r->hubholder && sender) {
-            object_detach_byptr(r, r->hubholder);
+            kiv::params::holder_leave(r);
             r->hubholder = nullptr;
             r->hub = nullptr; // the holder's hub goes with it
             r->hubknown = 0;

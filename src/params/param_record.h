@@ -103,6 +103,8 @@ struct kiv_param_object {
     kiv_symbol *units;
     kiv_symbol *info;
     void *hubholder;
+    void *roster;          // the roster of hubholder that tells the record its notices
+    kiv_int32 rosterslot;  // the record's place in it
     kiv_symbol *hubname;
     kiv_int32 bogus;
     char valuetext[256];
@@ -249,6 +251,16 @@ bool param_disabled_state(void *x, kiv_symbol *name, kiv_atom_long *state);
 // owner is a box's object drawn by the box (not a UI class): r hears the
 // box's notices while its long name follows the box's scripting name.
 void listen_to_box(kiv_param_object *r, bool on);
+
+// The record hears patcher p's notices (it is made hearing its own patcher,
+// and hears its hub holder once registered) through p's roster: one client
+// of p telling each record that joined, in the order they joined. A record
+// hears one patcher at a time; holder_leave lets go of it.
+void holder_join(kiv_param_object *r, void *p);
+void holder_leave(kiv_param_object *r);
+// Fills the kernel's hook that asks whether a load stage's notice reaches
+// only listeners that ignore it (the hub's start-up).
+void roster_fill_hooks();
 
 // Passes a notice that x sent itself on to owner's notify method fn, as
 // the kernel tells a client: while owner is the live object of that serial

@@ -247,11 +247,11 @@ void refresh_state(R *r)
         r->automation_state = 0;
 }
 
-void store_entries(kiv_hashtab *names, kiv_hashtab *rev, R *r, kiv_symbol *n)
+void store_entries(H *hub, kiv_hashtab *names, kiv_hashtab *rev, R *r, kiv_symbol *n)
 {
     if (names) {
         object_retain(r); // the table's reference
-        if (hashtab_storeflags(names, n, r, 0) != 0)
+        if (P::name_store(hub, names, n, r) != 0)
             object_release(r);
     }
     if (rev)
@@ -475,12 +475,15 @@ CacheOwner::~CacheOwner()
     delete cache;
 }
 
-kiv::params::Candidates::Candidates(const std::string &base) : base_(base), key_(gensym(base.c_str()))
+kiv::params::Candidates::Candidates(const std::string &base) : base_(base), key_(nullptr)
 {
     thread_local CacheOwner owner;
     if (!owner.cache)
         owner.cache = new Cache;
     cache_ = owner.cache;
+    // (the base asked last is its symbol again: no lookup)
+    kiv_symbol *last = cache_->lastbase;
+    key_ = last && base == last->name ? last : gensym(base.c_str());
     if (cache_->lastbase != key_) {
         cache_->lastbase = key_;
         cache_->bykey.clear();
@@ -564,9 +567,7 @@ void kiv::params::param_register(kiv_param_object *r)
     if (holder == r->hubholder && r->initialized)
         return;
     if (holder != r->hubholder) {
-        if (r->hubholder)
-            object_detach_byptr(r, r->hubholder);
-        object_attach_byptr_register(r, holder, KIV_PSYM("nobox"));
+        P::holder_join(r, holder);
         r->hubholder = holder;
         r->plugnone = 0; // another holder may hold a device
     }
@@ -696,7 +697,7 @@ void kiv::params::param_register(kiv_param_object *r)
     if (cached.found && cached.order >= 0)
         r->order = kiv_int32(std::min<kiv_atom_long>(cached.order, 0x7fffffff));
     r->inabstraction = in_abstraction(p, holder);
-    store_entries(names, rev, r, n);
+    store_entries(hub, names, rev, r, n);
     if (taken && hub) {
         object_method(hub, KIV_PSYM("substitute_curdata"), taken, r);
         param_hub_substitute(hub, taken, r);

@@ -16,6 +16,7 @@
 #include <kiv/kiv_symbol.h>
 
 #include "kernel/builtin.h"
+#include "kernel/hooks.h"
 #include "patcher/loadbang_queue.h"
 #include "patcher/box_walk.h"
 
@@ -296,11 +297,13 @@ void patcher_runloadbang(kiv_patcher *p)
         kiv_patcher *now = patcher_cast(patcher_fromid(pid));
         if (!now)
             return;
-        if (!object_notify_reaches_nobody(now)) {
+        // (a notice that only listeners ignoring it would hear runs no code)
+        if (!object_notify_reaches_nobody(now) &&
+            !(kiv::kernel_hooks.param_stage_unheard && kiv::kernel_hooks.param_stage_unheard(now, stage))) {
             name_refs(now, refs, seen);
             seen.hold = false;
+            object_notify(now, stage, nullptr);
         }
-        object_notify(now, stage, nullptr);
         if (!pass_to_objects(pid, refs, stage == s_loadbang_loadbang ? s_loadbang : stage, seen))
             return;
     }

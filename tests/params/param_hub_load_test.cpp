@@ -13,6 +13,8 @@
 #include "param_dial_doc.h"
 #include "params/param_record.h"
 
+#include <cstring>
+
 namespace {
 
 using dtest::box_json;
@@ -348,4 +350,54 @@ TEST_F(ParamHubLoad, RegistrationTellsItsListenersOfRenamesAndLeavesTheSameRecor
         EXPECT_EQ(outcomes[i], outcomes[0]);
     }
     EXPECT_EQ(outcomes[0], (std::vector<std::string>{"p dirty dirty old", "p[2] dirty dirty -", "p[3] dirty dirty -"}));
+}
+
+TEST_F(ParamHubLoad, AListenerBesideTheHubHearsEveryStageOfALoadbang)
+{
+    struct Ear {
+        kiv_object ob;
+        void *obex;
+        std::vector<kiv_symbol *> *heard;
+    };
+    static kiv_class *c = [] {
+        kiv_class *k = class_new("phub_stage_ear", nullptr, nullptr, sizeof(Ear), nullptr, 0);
+        class_obexoffset_set(k, kiv_int32(offsetof(Ear, obex)));
+        class_addmethod(k,
+                        kmeth(+[](Ear *x, kiv_symbol *, kiv_symbol *msg, void *, void *) -> void * {
+                            if (std::strncmp(msg->name, "loadbang", 8) == 0 || msg == gensym("aftersnapshotrestore"))
+                                x->heard->push_back(msg);
+                            return nullptr;
+                        }),
+                        "notify", KIV_A_CANT, 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    // with and without parameters: the hub and its records hear the stages too
+    for (bool dials : {true, false}) {
+        SCOPED_TRACE(dials);
+        load(dials ? std::vector<std::string>{dial_json("obj-1", "p"), dial_json("obj-2", "p", 40)}
+                   : std::vector<std::string>{});
+        std::vector<kiv_symbol *> heard;
+        auto *ear = static_cast<Ear *>(object_alloc(c));
+        ear->heard = &heard;
+        ASSERT_EQ(object_attach_byptr_register(ear, p, S("nobox")), 0);
+        jpatcher_sendloadbang(p);
+        qelem_service();
+        std::vector<std::string> names;
+        for (kiv_symbol *s : heard)
+            names.push_back(s->name);
+        EXPECT_EQ(names, (std::vector<std::string>{"loadbang_start", "loadbang_parameter", "loadbang_pattr",
+                                                    "loadbang_internal", "loadbang_loadbang", "loadbang_end",
+                                                    "aftersnapshotrestore"}));
+        object_detach_byptr(ear, p);
+        freeobject(ear);
+        EXPECT_EQ(hub_of(p) != nullptr, dials);
+        for (const char *id : {"obj-1", "obj-2"}) {
+            if (dials) {
+                EXPECT_EQ(kiv::params::record_of(object_of(p, id))->initialized, 1);
+            }
+        }
+        freeobject(p);
+        p = nullptr;
+    }
 }

@@ -7,6 +7,7 @@
 
 #include <kiv/kiv_atom.h>
 #include <kiv/kiv_attr.h>
+#include <kiv/kiv_dictionary.h>
 #include <kiv/kiv_hashtab.h>
 #include <kiv/kiv_linklist.h>
 #include <kiv/kiv_notify.h>
@@ -20,6 +21,7 @@
 #include <kiv/kiv_sysmem.h>
 #include <kiv/kiv_systhread.h>
 
+#include "containers/container_seams.h"
 #include "kernel/builtin.h"
 #include "kiv_test_console.h"
 #include "kiv_test_env.h"
@@ -189,6 +191,146 @@ struct ParamHub : ::testing::Test {
 };
 
 } // namespace
+
+TEST_F(ParamHub, RecordsHearTheirPatcherWhileOthersComeAndGo)
+{
+    // (the second column: the patcher goes before its knobs)
+    for (bool patcher_first : {false, true}) {
+        SCOPED_TRACE(patcher_first ? "patcher first" : "knobs first");
+        void *p = kivtest::new_patcher();
+        // made as a load makes them: registered at the parameter stage
+        kiv_dictionary *doc = dictionary_new();
+        kiv_dictionary *was = jpatcher_setloadingdocument(doc);
+        std::vector<Knob *> knobs;
+        for (int i = 0; i < 100; i++) {
+            Knob *x = new_knob(p);
+            object_attr_setlong(x, S("parameter_enable"), 1);
+            ASSERT_NE(record_of(x), nullptr);
+            EXPECT_EQ(record_of(x)->hubholder, p);
+            EXPECT_EQ(record_of(x)->initialized, 0);
+            knobs.push_back(x);
+        }
+        // most go before the parameter stage, some from the middle
+        std::vector<Knob *> kept;
+        for (size_t i = 0; i < knobs.size(); i++)
+            if (i % 5 == 2 || i % 5 == 4)
+                kept.push_back(knobs[i]);
+            else
+                freeobject(knobs[i]);
+        jpatcher_setloadingdocument(was);
+        object_notify(p, S("loadbang_parameter"), nullptr);
+        kiv_param_hub *h = hub_of(p);
+        ASSERT_NE(h, nullptr);
+        for (Knob *x : kept)
+            EXPECT_EQ(record_of(x)->initialized, 1);
+        EXPECT_EQ(param_hub_params(h, true).size(), kept.size());
+        // one made after them is told the next stage
+        jpatcher_setloadingdocument(doc);
+        Knob *late = new_knob(p);
+        object_attr_setlong(late, S("parameter_enable"), 1);
+        EXPECT_EQ(record_of(late)->initialized, 0);
+        jpatcher_setloadingdocument(was);
+        freeobject(doc);
+        object_notify(p, S("loadbang_parameter"), nullptr);
+        EXPECT_EQ(record_of(late)->initialized, 1);
+        kept.push_back(late);
+        EXPECT_EQ(param_hub_params(h, true).size(), kept.size());
+        std::vector<std::string> names;
+        for (Knob *x : kept)
+            names.push_back(record_of(x)->longname->name);
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
+        if (patcher_first) {
+            std::vector<kiv_param_object *> records;
+            for (Knob *x : kept) {
+                records.push_back(record_of(x));
+                object_retain(records.back());
+            }
+            freeobject(p);
+            for (kiv_param_object *r : records) {
+                EXPECT_EQ(r->hubholder, nullptr);
+                EXPECT_EQ(r->hub, nullptr);
+            }
+            for (Knob *x : kept)
+                freeobject(x);
+            for (kiv_param_object *r : records)
+                object_release(r);
+        } else {
+            for (Knob *x : kept)
+                freeobject(x);
+            freeobject(p);
+        }
+    }
+}
+
+namespace {
+
+std::vector<std::pair<void *, kiv_symbol *>> g_container_notes;
+
+// A client counting the new entries of what it hears.
+struct Counter {
+    kiv_object ob;
+    void *obex;
+    int entries;
+};
+
+Counter *new_counter()
+{
+    static kiv_class *c = [] {
+        kiv_class *k = class_new("phub_counter", nullptr, nullptr, sizeof(Counter), nullptr, 0);
+        class_obexoffset_set(k, kiv_int32(offsetof(Counter, obex)));
+        class_addmethod(k,
+                        kmeth(+[](Counter *x, kiv_symbol *, kiv_symbol *msg, void *, void *) -> void * {
+                            if (msg == gensym("hashtab_entry_new"))
+                                x->entries++;
+                            return nullptr;
+                        }),
+                        "notify", KIV_A_CANT, 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    return static_cast<Counter *>(object_alloc(c));
+}
+
+void note_container(void *sender, kiv_symbol *msg, void *)
+{
+    g_container_notes.push_back({sender, msg});
+}
+
+} // namespace
+
+TEST_F(ParamHub, ARegistrationTellsTheNameTablesOtherListenersAndTheHookToo)
+{
+    void *p = kivtest::new_patcher();
+    Param a = param(p, "a");
+    kiv_param_hub *h = hub_of(p);
+    ASSERT_NE(h, nullptr);
+    kiv_hashtab *names = kiv::params::name_table(p);
+    ASSERT_NE(names, nullptr);
+    // a hook watching the containers sees the new entry
+    g_container_notes.clear();
+    kiv_container_notify_sethook(note_container);
+    Param b = param(p, "b");
+    kiv_container_notify_sethook(nullptr);
+    EXPECT_NE(std::find(g_container_notes.begin(), g_container_notes.end(),
+                        std::pair<void *, kiv_symbol *>{names, S("hashtab_entry_new")}),
+              g_container_notes.end());
+    // a second listener of the table hears it as the hub does
+    Counter *c = new_counter();
+    ASSERT_EQ(object_attach_byptr(c, names), 0);
+    Param d = param(p, "d");
+    EXPECT_GE(c->entries, 1);
+    object_detach_byptr(c, names);
+    for (Param x : {a, b, d}) {
+        EXPECT_TRUE(holds(param_hub_params(h, true), x.r));
+        EXPECT_EQ(param_hub_findbyname(p, x.r->longname), x.r);
+    }
+    EXPECT_EQ(kiv::params::name_count(h, names), hashtab_getsize(names));
+    for (Param x : {a, b, d})
+        freeobject(x.knob);
+    freeobject(c);
+    freeobject(p);
+}
 
 TEST_F(ParamHub, OrdersAndIndexes)
 {

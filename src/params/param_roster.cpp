@@ -1,0 +1,213 @@
+// The roster of a patcher ("param_roster"): the one client of the patcher
+// through which the records that hear it are told its notices, in the order
+// they joined, rather than each record being a client of its own. Records
+// are made and freed on the main thread, as their patchers are: the roster
+// takes no lock.
+#include <kiv/kiv_notify.h>
+#include <kiv/kiv_obex.h>
+#include <kiv/kiv_object.h>
+#include <kiv/kiv_symbol.h>
+
+#include "kernel/builtin.h"
+#include "kernel/hooks.h"
+#include "params/param_hub.h"
+#include "params/param_record.h"
+
+#include <vector>
+
+namespace {
+
+using R = kiv_param_object;
+
+struct Roster {
+    kiv_object ob;
+    void *obex;
+    void *patcher;
+    std::vector<R *> *members; // a record that left leaves a hole
+    size_t holes;
+    int walking;   // notices being told
+    bool dying;    // the patcher went: freed once no notice is told
+};
+
+kiv_class *g_class = nullptr;
+
+// The notices a record acts on when a patcher sends them: the rest go to
+// no record.
+struct Told {
+    kiv_symbol *free, *loadbang_parameter, *setvalueof, *modified, *attr_modified;
+} g_told;
+
+kiv_symbol *key()
+{
+    return KIV_PSYM("_parameter_roster");
+}
+
+void compact(Roster *x)
+{
+    std::vector<R *> &m = *x->members;
+    if (x->walking)
+        return;
+    if (x->holes == m.size()) {
+        m.clear();
+        x->holes = 0;
+        return;
+    }
+    if (x->holes < 32 || x->holes * 2 < m.size())
+        return;
+    size_t k = 0;
+    for (R *r : m)
+        if (r) {
+            r->rosterslot = kiv_int32(k);
+            m[k++] = r;
+        }
+    m.resize(k);
+    x->holes = 0;
+}
+
+void *roster_new(void *p)
+{
+    auto *x = static_cast<Roster *>(object_alloc(g_class));
+    if (!x)
+        return nullptr;
+    x->patcher = p;
+    x->members = new std::vector<R *>;
+    x->holes = 0;
+    x->walking = 0;
+    x->dying = false;
+    return x;
+}
+
+void roster_free(Roster *x)
+{
+    for (R *r : *x->members)
+        if (r) {
+            r->roster = nullptr;
+            r->rosterslot = 0;
+        }
+    delete x->members;
+    x->members = nullptr;
+}
+
+void roster_notify(Roster *x, kiv_symbol *name, kiv_symbol *msg, void *sender, void *data)
+{
+    if (msg == g_told.free && sender == x->patcher)
+        x->dying = true;
+    if (msg == g_told.free || msg == g_told.loadbang_parameter || msg == g_told.setvalueof ||
+        msg == g_told.modified || msg == g_told.attr_modified) {
+        static kiv_method tell = nullptr;
+        x->walking++;
+        // (a record joining meanwhile hears the next notice)
+        for (size_t i = 0, n = x->members->size(); i < n; i++)
+            if (R *r = (*x->members)[i]) {
+                if (!tell)
+                    tell = object_getnotifyfn(r);
+                if (tell)
+                    reinterpret_cast<void *(*)(void *, kiv_symbol *, kiv_symbol *, void *, void *)>(tell)(
+                        r, name, msg, sender, data);
+            }
+        x->walking--;
+    }
+    if (x->walking)
+        return;
+    if (x->dying) {
+        if (void *p = x->patcher) {
+            x->patcher = nullptr;
+            object_obex_chuck(p, key());
+            object_detach_byptr(x, p);
+        }
+        freeobject(x);
+        return;
+    }
+    compact(x);
+}
+
+kiv_class *roster_class()
+{
+    static kiv_class *const c = [] {
+        kiv_class *k = class_new("param_roster", kmeth(roster_new), kmeth(roster_free), sizeof(Roster), nullptr,
+                                 KIV_A_CANT, 0);
+        if (!k)
+            return k;
+        class_obexoffset_set(k, kiv_int32(offsetof(Roster, obex)));
+        class_addmethod(k, kmeth(roster_notify), "notify", KIV_A_CANT, 0);
+        if (class_register(KIV_PSYM("nobox"), k) != 0) {
+            class_free(k);
+            return static_cast<kiv_class *>(nullptr);
+        }
+        g_told = {KIV_PSYM("free"), KIV_PSYM("loadbang_parameter"), KIV_PSYM("setvalueof"), KIV_PSYM("modified"),
+                  KIV_PSYM("attr_modified")};
+        g_class = k;
+        return k;
+    }();
+    return c;
+}
+
+// p's roster, made and attached to p when missing; null when p cannot be
+// heard.
+Roster *roster_of(void *p)
+{
+    void *v = nullptr;
+    if (object_obex_lookup(p, key(), &v) == 0 && v)
+        return static_cast<Roster *>(v);
+    if (!roster_class())
+        return nullptr;
+    auto *x = static_cast<Roster *>(object_new(KIV_PSYM("nobox"), KIV_PSYM("param_roster"), p));
+    if (!x)
+        return nullptr;
+    if (object_attach_byptr_register(x, p, KIV_PSYM("nobox")) != 0 ||
+        object_obex_storeflags(p, key(), x, 2) != 0) {
+        object_detach_byptr(x, p);
+        freeobject(x);
+        return nullptr;
+    }
+    return x;
+}
+
+} // namespace
+
+void kiv::params::holder_join(kiv_param_object *r, void *p)
+{
+    if (!r || !p)
+        return;
+    holder_leave(r);
+    Roster *x = roster_of(p);
+    if (!x || x->dying)
+        return;
+    r->roster = x;
+    r->rosterslot = kiv_int32(x->members->size());
+    x->members->push_back(r);
+}
+
+void kiv::params::holder_leave(kiv_param_object *r)
+{
+    auto *x = r ? static_cast<Roster *>(r->roster) : nullptr;
+    if (!x)
+        return;
+    r->roster = nullptr;
+    std::vector<R *> &m = *x->members;
+    if (size_t(r->rosterslot) < m.size() && m[size_t(r->rosterslot)] == r) {
+        m[size_t(r->rosterslot)] = nullptr;
+        x->holes++;
+        compact(x);
+    }
+    r->rosterslot = 0;
+}
+
+void kiv::params::roster_fill_hooks()
+{
+    // the stages a hub or a roster acts on: the rest reach them unheard
+    kiv::kernel_hooks.param_stage_unheard = [](void *p, kiv_symbol *stage) -> bool {
+        if (!p || stage == KIV_PSYM("loadbang_start") || stage == KIV_PSYM("loadbang_parameter") ||
+            stage == KIV_PSYM("loadbang_pattr") || stage == KIV_PSYM("free") || stage == KIV_PSYM("pupdate") ||
+            stage == KIV_PSYM("attr_modified") || stage == KIV_PSYM("setvalueof") || stage == KIV_PSYM("modified") ||
+            stage == KIV_PSYM("hashtab_entry_new") || stage == KIV_PSYM("hashtab_entry_free"))
+            return false;
+        void *hub = nullptr, *roster = nullptr;
+        object_obex_lookup(p, KIV_PSYM("_parameter_hub"), &hub);
+        object_obex_lookup(p, key(), &roster);
+        if (hub && !kiv::params::is_hub(hub))
+            return false;
+        void *const known[] = {hub, roster};
+        return object_notify_reaches_only(p, known, 2);
+    };
+}
