@@ -457,7 +457,7 @@ void release_value(void *value, kiv_uint32 flags)
     if (flags & KIV_HT_SYSMEM)
         sysmem_freeptr(value);
     else if (!(flags & kKeep))
-        freeobject_if_valid(value);
+        freeobject_if_valid_other(value); // (out of line: one validity check, no inlined copy)
 }
 
 kiv_hashtab_entry *entry_new(kiv_symbol *key, void *value, kiv_uint32 flags, kiv_hashtab *table)
