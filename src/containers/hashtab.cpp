@@ -456,8 +456,8 @@ void release_value(void *value, kiv_uint32 flags)
         return;
     if (flags & KIV_HT_SYSMEM)
         sysmem_freeptr(value);
-    else if (!(flags & kKeep) && is_object(value))
-        freeobject(value);
+    else if (!(flags & kKeep))
+        freeobject_if_valid_other(value); // (out of line: one validity check, no inlined copy)
 }
 
 kiv_hashtab_entry *entry_new(kiv_symbol *key, void *value, kiv_uint32 flags, kiv_hashtab *table)
@@ -560,13 +560,14 @@ void free_small(kiv_hashtab *x)
             if (held == 0)
                 break;
             SmallEntry *e = entries_of(x);
+            kiv_uint32 at[kMaxRoom]; // (each entry's slot, found once)
             kiv_uint32 first = UINT32_MAX;
             for (kiv_uint32 i = 0; i < held; i++)
-                first = std::min(first, slot_of(x, e[i].key));
+                first = std::min(first, at[i] = slot_of(x, e[i].key));
             kiv_uint32 kept = 0;
             for (kiv_uint32 i = 0; i < held; i++) {
                 const SmallEntry s = e[i];
-                if (slot_of(x, s.key) == first)
+                if (at[i] == first)
                     gone[n++] = s;
                 else
                     e[kept++] = s;

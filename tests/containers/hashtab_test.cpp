@@ -362,6 +362,47 @@ TEST_F(Hashtab, OwnershipFlagsAsATable)
     }
 }
 
+// Values that are no objects (a symbol, memory blocks, a word) are left as
+// they are, without a post, by every way a table lets its values go; the
+// objects beside them go once.
+TEST_F(Hashtab, ValuesThatAreNoObjectsAreLeftSilently)
+{
+    enum Op { free_table, remove, clear, replace };
+    for (int small = 0; small < 2; small++)
+        for (Op op : {free_table, remove, clear, replace}) {
+            SCOPED_TRACE(std::to_string(small) + " op " + std::to_string(int(op)));
+            kiv_hashtab *t = small ? kiv_hashtab_new_small(7) : hashtab_new(7);
+            void *little = sysmem_newptr(24);
+            void *big = sysmem_newptr(100000);
+            std::memset(little, 0, 24);
+            kiv_symbol *s = gensym("left alone");
+            Probe *p = probe(40 + small * 4 + int(op));
+            void *values[] = {s, little, p, big, V(12345)};
+            for (intptr_t k = 0; k < 5; k++)
+                hashtab_store(t, K(k + 1), values[k]);
+            console_lines_clear();
+            switch (op) {
+            case free_table: break;
+            case remove:
+                for (intptr_t k = 0; k < 5; k++)
+                    EXPECT_EQ(hashtab_delete(t, K(k + 1)), 0);
+                break;
+            case clear: EXPECT_EQ(hashtab_clear(t), 0); break;
+            case replace:
+                for (intptr_t k = 0; k < 5; k++)
+                    hashtab_store(t, K(k + 1), V(0));
+                break;
+            }
+            freeobject(t);
+            EXPECT_EQ(ctest::frees(40 + small * 4 + int(op)), 1);
+            EXPECT_EQ(console_lines_count(), 0);
+            EXPECT_STREQ(s->name, "left alone");
+            EXPECT_EQ(static_cast<char *>(little)[23], 0);
+            sysmem_freeptr(little);
+            sysmem_freeptr(big);
+        }
+}
+
 TEST_F(Hashtab, SymbolValuesSurviveClear)
 {
     kiv_hashtab *t = hashtab_new(0);

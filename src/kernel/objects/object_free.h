@@ -17,13 +17,4 @@
 #include <atomic>
 #include <cstdint>
 
-// freeobject_if_valid for what free_plain_slot_if leaves (out of line).
-void freeobject_if_valid_other(void *x);
-
-// freeobject(x) when x is a valid object; nothing at all otherwise (the
-// check `!object_isnogood(x)` before freeobject, in one step).
-inline void freeobject_if_valid(void *x)
-{
-    if (!kiv::objfree::free_plain_slot_if(x))
-        freeobject_if_valid_other(x);
-}
+// (freeobject_if_valid is in kernel/builtin.h)

@@ -429,9 +429,11 @@ void register_decrement_with(kiv_obex_info *info)
 // object_release_count of a live object with info record info.
 bool release_count_with(kiv_obex_info *info)
 {
-    RegLock lock;
+    // (the count is atomic and retaining takes no lock: only the record's
+    // count needs it)
     kiv_int32 n = __atomic_sub_fetch(&info->retaincount, 1, __ATOMIC_ACQ_REL);
     if (n >= 1) {
+        RegLock lock;
         register_decrement_with(info);
         return false;
     }
