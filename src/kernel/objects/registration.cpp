@@ -23,11 +23,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <mutex>
-#include <unordered_set>
 #include <vector>
 
 bool unique_shape(kiv_symbol *s)
@@ -62,6 +61,10 @@ struct RegObject {
     // entries: past kSmallWalks the table moves into slot lists, whose walk
     // is the cheaper one for a table told often (atomic access)
     kiv_int32 smallwalks;
+    // while it waits outside its name table (PendingNames): its neighbours
+    // in the order the waiting ones came
+    RegObject *waitprev, *waitnext;
+    bool waiting;
 };
 
 constexpr kiv_int32 kSmallWalks = 4;
@@ -124,12 +127,123 @@ const char *nm(kiv_symbol *s)
     return s && s->name ? s->name : "";
 }
 
+// A set of pointers with open addressing, found by a symbol each holds
+// (KeyOf), at most half full: nothing allocated but its slots as it grows.
+template <class T, kiv_symbol *(*KeyOf)(T *)> struct OpenTable {
+    std::vector<T *> slots; // a power of two long
+    size_t held = 0;
+
+    static size_t hash(kiv_symbol *s)
+    {
+        auto v = reinterpret_cast<uintptr_t>(s);
+        v ^= v >> 17;
+        v *= 0x9e3779b97f4a7c15ull;
+        return size_t(v >> 20);
+    }
+    T *find(kiv_symbol *key) const
+    {
+        if (!held)
+            return nullptr;
+        const size_t mask = slots.size() - 1;
+        for (size_t i = hash(key) & mask;; i = (i + 1) & mask) {
+            if (!slots[i])
+                return nullptr;
+            if (KeyOf(slots[i]) == key)
+                return slots[i];
+        }
+    }
+    void put(T *v)
+    {
+        const size_t mask = slots.size() - 1;
+        size_t i = hash(KeyOf(v)) & mask;
+        while (slots[i])
+            i = (i + 1) & mask;
+        slots[i] = v;
+    }
+    // v, whose key is not held yet
+    void add(T *v)
+    {
+        if ((held + 1) * 2 > slots.size()) {
+            std::vector<T *> old(slots.empty() ? 64 : slots.size() * 2, nullptr);
+            old.swap(slots);
+            for (T *o : old)
+                if (o)
+                    put(o);
+        }
+        put(v);
+        held++;
+    }
+    // false when v is not held
+    bool erase(T *v)
+    {
+        if (!held)
+            return false;
+        const size_t mask = slots.size() - 1;
+        size_t i = hash(KeyOf(v)) & mask;
+        while (slots[i] != v) {
+            if (!slots[i])
+                return false;
+            i = (i + 1) & mask;
+        }
+        // (the entries after it in its run move back over the gap)
+        for (size_t j = (i + 1) & mask; slots[j]; j = (j + 1) & mask) {
+            const size_t home = hash(KeyOf(slots[j])) & mask;
+            if (((j - home) & mask) >= ((j - i) & mask)) {
+                slots[i] = slots[j];
+                i = j;
+            }
+        }
+        slots[i] = nullptr;
+        held--;
+        return true;
+    }
+    void clear()
+    {
+        std::fill(slots.begin(), slots.end(), nullptr);
+        held = 0;
+    }
+};
+
+inline kiv_symbol *symbol_itself(kiv_symbol *s)
+{
+    return s;
+}
+
 // ---- the unique-name pool: oldest first, each name once, its own lock ----
 
+// The names in a ring (oldest at head) beside the set of them.
 struct UniquePool {
     std::mutex lock;
-    std::deque<kiv_symbol *> order;
-    std::unordered_set<kiv_symbol *> members;
+    std::vector<kiv_symbol *> ring; // a power of two long
+    size_t head = 0, count = 0;
+    OpenTable<kiv_symbol, symbol_itself> members;
+
+    size_t size() const { return count; }
+    // false when s is in the pool already
+    bool push(kiv_symbol *s)
+    {
+        if (members.find(s))
+            return false;
+        members.add(s);
+        if (count == ring.size()) {
+            std::vector<kiv_symbol *> more(ring.empty() ? 64 : ring.size() * 2, nullptr);
+            for (size_t i = 0; i < count; i++)
+                more[i] = ring[(head + i) & (ring.size() - 1)];
+            ring.swap(more);
+            head = 0;
+        }
+        ring[(head + count) & (ring.size() - 1)] = s;
+        count++;
+        return true;
+    }
+    kiv_symbol *pop()
+    {
+        kiv_symbol *s = ring[head];
+        head = (head + 1) & (ring.size() - 1);
+        count--;
+        members.erase(s);
+        return s;
+    }
 };
 
 UniquePool *unique_pool(bool make)
@@ -142,6 +256,91 @@ UniquePool *unique_pool(bool make)
         p = pool.load(std::memory_order_acquire);
     }
     return p;
+}
+
+// ---- registrations waiting outside their name table ----
+
+inline kiv_symbol *record_name(RegObject *r)
+{
+    return r->name;
+}
+
+// A registration in "box" or "nobox" waits here instead of in its name table
+// until something asks for the table itself (its names, or the table handed
+// out, after which the name space waits no more): every lookup by name asks
+// here first. The waiting ones enter the table in the order they came, so
+// that it holds what it would have held all along. The lock is taken last
+// (nothing is called while it is held but the table's store).
+struct PendingNames {
+    std::mutex lock;
+    OpenTable<RegObject, record_name> byname;
+    RegObject *first = nullptr, *last = nullptr;
+    std::atomic<bool> eager{false};
+
+    RegObject *find(kiv_symbol *name)
+    {
+        std::lock_guard<std::mutex> g(lock);
+        return byname.find(name);
+    }
+    // find under the registration lock, which every change holds
+    RegObject *find_held(kiv_symbol *name) const { return byname.find(name); }
+    // false when the name space waits no more: r goes into the table
+    bool add(RegObject *r)
+    {
+        std::lock_guard<std::mutex> g(lock);
+        if (eager.load(std::memory_order_relaxed))
+            return false;
+        byname.add(r);
+        r->waiting = true;
+        r->waitnext = nullptr;
+        r->waitprev = last;
+        (last ? last->waitnext : first) = r;
+        last = r;
+        return true;
+    }
+    // false when r is not waiting (it is in the table, or in none)
+    bool remove(RegObject *r)
+    {
+        std::lock_guard<std::mutex> g(lock);
+        if (!r->waiting || !byname.erase(r))
+            return false;
+        (r->waitprev ? r->waitprev->waitnext : first) = r->waitnext;
+        (r->waitnext ? r->waitnext->waitprev : last) = r->waitprev;
+        r->waiting = false;
+        r->waitprev = r->waitnext = nullptr;
+        return true;
+    }
+    // Moves the waiting ones into table, oldest first; for good, the name
+    // space waits no more.
+    void flush(kiv_hashtab *table, bool for_good)
+    {
+        std::lock_guard<std::mutex> g(lock);
+        if (for_good)
+            eager.store(true, std::memory_order_relaxed);
+        if (!first)
+            return;
+        for (RegObject *r = first, *next = nullptr; r; r = next) {
+            next = r->waitnext;
+            r->waiting = false;
+            r->waitprev = r->waitnext = nullptr;
+            hashtab_store(table, r->name, r);
+        }
+        first = last = nullptr;
+        byname.clear();
+    }
+};
+
+PendingNames *pending_names(int which)
+{
+    static PendingNames *const both = new PendingNames[2];
+    return both + which;
+}
+
+// The waiting registrations of ns, for "box" and "nobox"; null for others.
+PendingNames *pending_of(kiv_symbol *ns)
+{
+    const RegSyms &s = rsyms();
+    return ns == s.nobox ? pending_names(0) : ns == s.box ? pending_names(1) : nullptr;
 }
 
 // ---- records ----
@@ -287,13 +486,30 @@ void reg_object_subscription_remove(kiv_symbol *ns, kiv_symbol *name)
         hashtab_delete(static_cast<kiv_hashtab *>(names), name);
 }
 
-kiv_hashtab *name_table_lookup(kiv_symbol *ns)
+kiv_hashtab *name_table_find(kiv_symbol *ns)
 {
     kiv_hashtab *t = g_namespaces.load(std::memory_order_acquire);
     void *v = nullptr;
     if (!t || !ns || hashtab_lookup(t, ns, &v) != 0)
         return nullptr;
     return static_cast<kiv_hashtab *>(v);
+}
+
+// The tables of "box" and "nobox" once made (a name table, once made, stays).
+std::atomic<kiv_hashtab *> g_box_names{nullptr}, g_nobox_names{nullptr};
+
+kiv_hashtab *name_table_lookup(kiv_symbol *ns)
+{
+    const RegSyms &s = rsyms();
+    if (ns != s.nobox && ns != s.box)
+        return name_table_find(ns);
+    std::atomic<kiv_hashtab *> &kept = ns == s.nobox ? g_nobox_names : g_box_names;
+    if (kiv_hashtab *t = kept.load(std::memory_order_acquire))
+        return t;
+    kiv_hashtab *t = name_table_find(ns);
+    if (t)
+        kept.store(t, std::memory_order_release);
+    return t;
 }
 
 // ---- attached-to sets ----
@@ -564,12 +780,40 @@ extern "C" KIV_EXPORT kiv_atom_long object_within_freeobject_count(void)
 
 // ---- name tables ----
 
+namespace {
+
+// Brings ns's waiting registrations into its table t (for good when the table
+// is handed out).
+void pending_into(kiv_symbol *ns, kiv_hashtab *t, bool for_good)
+{
+    if (PendingNames *p = t ? pending_of(ns) : nullptr) {
+        RegLock lock;
+        p->flush(t, for_good);
+    }
+}
+
+kiv_hashtab *name_table_get(kiv_symbol *ns);
+
+} // namespace
+
 extern "C" KIV_EXPORT void *reg_object_namespace_lookup(kiv_symbol *ns)
 {
-    return name_table_lookup(ns);
+    kiv_hashtab *t = name_table_lookup(ns);
+    pending_into(ns, t, true);
+    return t;
 }
 
 extern "C" KIV_EXPORT void *reg_object_namespace_get(kiv_symbol *ns)
+{
+    kiv_hashtab *t = name_table_get(ns);
+    pending_into(ns, t, true);
+    return t;
+}
+
+namespace {
+
+// The name table of ns, made when there is none.
+kiv_hashtab *name_table_get(kiv_symbol *ns)
 {
     if (!ns || ns == rsyms().empty)
         return nullptr;
@@ -594,14 +838,14 @@ extern "C" KIV_EXPORT void *reg_object_namespace_get(kiv_symbol *ns)
     return t;
 }
 
+} // namespace
+
 extern "C" KIV_EXPORT kiv_symbol *symbol_unique(void)
 {
     if (UniquePool *p = unique_pool(false)) {
         std::lock_guard<std::mutex> g(p->lock);
-        if (p->order.size() > 10000) {
-            kiv_symbol *s = p->order.front();
-            p->order.pop_front();
-            p->members.erase(s);
+        if (p->size() > 10000) {
+            kiv_symbol *s = p->pop();
             if (registry_debug())
                 post("symbol_unique: reusing %s", nm(s));
             return s;
@@ -657,9 +901,12 @@ bool parse_refsym(kiv_symbol *s, kiv_symbol **ns, kiv_symbol **name)
 
 RegObject *find_record(kiv_symbol *ns, kiv_symbol *name)
 {
+    if (PendingNames *p = name ? pending_of(ns) : nullptr)
+        if (RegObject *r = p->find(name))
+            return r;
     kiv_hashtab *t = name_table_lookup(ns);
     void *v = nullptr;
-    if (!t || !name || hashtab_lookup(t, name, &v) != 0)
+    if (!t || !name || !hashtab_getsize(t) || hashtab_lookup(t, name, &v) != 0)
         return nullptr;
     return static_cast<RegObject *>(v);
 }
@@ -741,6 +988,7 @@ extern "C" KIV_EXPORT kiv_err object_register_getnames(kiv_symbol *ns, kiv_atom_
     }
     if (names)
         *names = nullptr;
+    pending_into(ns, t, false);
     return hashtab_getkeys(t, count, names);
 }
 
@@ -766,7 +1014,11 @@ extern "C" KIV_EXPORT void *object_register(kiv_symbol *ns, kiv_symbol *name, vo
     if (!x || !objlive_valid(x))
         return nullptr;
     const RegSyms &s = rsyms();
-    if (!object_obex_enforce(x))
+    // (x is live: its store read at hand, made only when it has none)
+    kiv_class *xc = kobj_class(x);
+    void **slot = xc ? obex_slot_of(x, xc) : nullptr;
+    void *obex = slot && *slot ? *slot : object_obex_enforce(x);
+    if (!obex)
         cpost("trying to register object, but no obex pointer\n");
     if (name == s.empty) {
         object_unregister(x);
@@ -782,14 +1034,15 @@ extern "C" KIV_EXPORT void *object_register(kiv_symbol *ns, kiv_symbol *name, vo
         error("object_register: trying to register object using single symbol registered object syntax %s", nm(name));
         return x;
     }
-    auto *table = static_cast<kiv_hashtab *>(reg_object_namespace_get(ns));
+    kiv_hashtab *table = name_table_get(ns);
     if (!table)
         return nullptr;
+    PendingNames *pending = pending_of(ns);
     RegObject *rec = nullptr;
     {
         RegLock lock;
         bool held = false;
-        kiv_obex_info *info = obex_info_get(x);
+        kiv_obex_info *info = obex_info_at(obex);
         if (info && (info->flags & KIV_OBEX_REGISTERED)) {
             if (info->regnamespace != ns) {
                 error("object_register: object already registered in %s, cannot reregister in %s",
@@ -804,8 +1057,11 @@ extern "C" KIV_EXPORT void *object_register(kiv_symbol *ns, kiv_symbol *name, vo
             }
             held = object_unregister(x) != 0;
         }
-        void *found = nullptr; // (find_record, in the table at hand)
-        auto *existing = hashtab_lookup(table, name, &found) == 0 ? static_cast<RegObject *>(found) : nullptr;
+        // (find_record, in the table at hand)
+        RegObject *existing = pending ? pending->find_held(name) : nullptr;
+        void *found = nullptr;
+        if (!existing && hashtab_getsize(table) && hashtab_lookup(table, name, &found) == 0)
+            existing = static_cast<RegObject *>(found);
         if (existing && existing->object != x) {
             void *other = existing->object;
             if (object_classname(other) != object_classname(x)) {
@@ -830,7 +1086,8 @@ extern "C" KIV_EXPORT void *object_register(kiv_symbol *ns, kiv_symbol *name, vo
         rec = reg_object_new(x, made, ns, name);
         if (!rec)
             return nullptr;
-        hashtab_store(table, name, rec);
+        if (!pending || !pending->add(rec))
+            hashtab_store(table, name, rec);
         rec->object = x;
         if (made) {
             made->flags |= KIV_OBEX_REGISTERED;
@@ -903,8 +1160,12 @@ kiv_err unregister_live(void *x)
         kiv_symbol *ns = info->regnamespace, *name = info->regname;
         if (kiv_hashtab *table = name_table_lookup(ns)) {
             RegLock lock;
-            void *found = nullptr; // (find_record, in the table at hand)
-            auto *rec = name && hashtab_lookup(table, name, &found) == 0 ? static_cast<RegObject *>(found) : nullptr;
+            // (find_record, in the table at hand)
+            PendingNames *pending = name ? pending_of(ns) : nullptr;
+            RegObject *rec = pending ? pending->find_held(name) : nullptr;
+            void *found = nullptr;
+            if (!rec && name && hashtab_getsize(table) && hashtab_lookup(table, name, &found) == 0)
+                rec = static_cast<RegObject *>(found);
             if (rec) {
                 if (rec->count < 2) {
                     rec->count--;
@@ -917,7 +1178,7 @@ kiv_err unregister_live(void *x)
                          int(rec->count));
                 if (rec->count >= 1)
                     return KIV_ERR_GENERIC;
-                notify_live(x, info_of_live(x), rsyms().free, nullptr);
+                notify_live(x, info, rsyms().free, nullptr);
                 if ((info->flags & KIV_OBEX_HASCLIENTS) && rec->clients) {
                     kiv_linklist *l = hashtab_tolinklist(rec->clients, nullptr);
                     if (l) {
@@ -932,17 +1193,16 @@ kiv_err unregister_live(void *x)
                 info->regname = nullptr;
                 if (g_pmap_used.load(std::memory_order_acquire))
                     hashtab_delete(g_pmap.load(), ptrkey(x));
-                hashtab_delete(table, name);
+                // (one still waiting is freed as its table entry would free it)
+                if (pending && pending->remove(rec))
+                    freeobject(rec);
+                else
+                    hashtab_delete(table, name);
                 if (unique_shape(name)) {
                     UniquePool *p = unique_pool(true);
                     std::lock_guard<std::mutex> g(p->lock);
-                    if (p->members.count(name)) {
-                        if (registry_debug())
-                            post("object_unregister: unique sym %s is already in the unique pool", nm(name));
-                    } else {
-                        p->members.insert(name);
-                        p->order.push_back(name);
-                    }
+                    if (!p->push(name) && registry_debug())
+                        post("object_unregister: unique sym %s is already in the unique pool", nm(name));
                     if (registry_debug())
                         post("object_unregister: slating unique sym %s for reuse", nm(name));
                 }
