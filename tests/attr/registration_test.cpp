@@ -1410,3 +1410,80 @@ TEST_F(Registration, AHandedOutNameTableHoldsTheRegistrationsItself)
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(std::_Exit(handed_out_tables_hold_their_names()), ::testing::ExitedWithCode(0), "");
 }
+
+// What detaching answers, who hears a notice and who is left attached follow
+// the clients as they come and go, from none through a sole one to several.
+TEST_F(Registration, ClientsComingAndGoingFromNoneThroughOneToSeveral)
+{
+    Client *a = make(cls_a(), 100), *c = make(cls_b(), 1), *d = make(cls_b(), 2);
+    ASSERT_EQ(object_register(S("nobox"), S("regtest_comego"), a), a);
+    auto told = [&] {
+        g_heard.clear();
+        object_notify(a, S("ping"), nullptr);
+        std::vector<int> ids;
+        for (const Heard &h : g_heard)
+            ids.push_back(h.client);
+        return ids;
+    };
+    void *const only_c[] = {c}, *const both[] = {c, d};
+    auto in_slot_order = [&](std::vector<Client *> ks) {
+        std::stable_sort(ks.begin(), ks.end(), [](Client *x, Client *y) { return slot_of(x) < slot_of(y); });
+        std::vector<int> ids;
+        for (Client *k : ks)
+            ids.push_back(k->id);
+        return ids;
+    };
+    struct Step {
+        const char *what;
+        std::function<kiv_err()> act;
+        kiv_err answer;
+        std::function<std::vector<int>()> heard;
+        bool nobody, only_c;
+    } steps[] = {
+        {"c detached before any was attached", [&] { return object_detach(S("nobox"), S("regtest_comego"), c); },
+         KIV_ERR_GENERIC,
+         [] { return std::vector<int>{}; }, true, true},
+        {"c attached", [&] { return object_attach_byptr(c, a); }, 0, [] { return std::vector<int>{1}; }, false, true},
+        {"c attached again", [&] { return object_attach_byptr(c, a); }, 0, [] { return std::vector<int>{1}; }, false,
+         true},
+        {"d, never attached, detached", [&] { return object_detach(S("nobox"), S("regtest_comego"), d); }, 0,
+         [] { return std::vector<int>{1}; }, false, true},
+        {"c detached", [&] { return object_detach_byptr(c, a); }, 0, [] { return std::vector<int>{}; }, true, true},
+        {"c detached again", [&] { return object_detach(S("nobox"), S("regtest_comego"), c); }, 0,
+         [] { return std::vector<int>{}; }, true, true},
+        {"d attached", [&] { return object_attach_byptr(d, a); }, 0, [] { return std::vector<int>{2}; }, false,
+         false},
+        {"c attached beside d", [&] { return object_attach_byptr(c, a); }, 0, [&] { return in_slot_order({d, c}); },
+         false, false},
+        {"d detached", [&] { return object_detach_byptr(d, a); }, 0, [] { return std::vector<int>{1}; }, false,
+         true},
+        {"d attached again", [&] { return object_attach_byptr(d, a); }, 0, [&] { return in_slot_order({c, d}); },
+         false, false},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.what);
+        EXPECT_EQ(s.act(), s.answer);
+        EXPECT_EQ(object_notify_reaches_only(a, nullptr, 0), s.nobody);
+        EXPECT_EQ(object_notify_reaches_only(a, only_c, 1), s.only_c);
+        EXPECT_TRUE(object_notify_reaches_only(a, both, 2));
+        EXPECT_EQ(told(), s.heard());
+    }
+    // a client freed while attached is no longer told; the one left hears a's going
+    freeobject(d);
+    EXPECT_EQ(told(), std::vector<int>{1});
+    EXPECT_TRUE(object_notify_reaches_only(a, only_c, 1));
+    g_heard.clear();
+    freeobject(a);
+    EXPECT_EQ(heard_by(1), (std::vector<std::string>{"willfree", "free"}));
+    // c is attached to nothing now: freeing it tells no one and touches nothing
+    Client *e = make(cls_a(), 3), *f = make(cls_b(), 4);
+    ASSERT_EQ(object_register(S("nobox"), S("regtest_comego"), e), e);
+    EXPECT_EQ(object_attach_byptr(f, e), 0);
+    freeobject(c);
+    g_heard.clear();
+    object_notify(e, S("ping"), nullptr);
+    EXPECT_EQ(heard_by(4), std::vector<std::string>{"ping"});
+    EXPECT_EQ(g_heard.size(), 1u);
+    freeobject(e);
+    freeobject(f);
+}

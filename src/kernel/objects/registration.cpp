@@ -48,7 +48,11 @@ struct RegObject {
     kiv_symbol *name_space;
     void *object;
     kiv_int32 count;
+    // Made with a second client: a sole client, until then, is only single
+    // (atomic access).
     kiv_hashtab *clients;
+    // whether a client was ever attached (a table would have been made)
+    bool hadclients;
     // The client while the table holds exactly one (null otherwise), and the
     // slot it sits in: set under the registration lock, read by delivery.
     void *single;
@@ -125,6 +129,12 @@ inline kiv_symbol *ptrkey(void *p)
 const char *nm(kiv_symbol *s)
 {
     return s && s->name ? s->name : "";
+}
+
+// Whether t starts "obj:", the reference symbols' prefix.
+inline bool refsym_prefixed(const char *t)
+{
+    return t[0] == 'o' && t[1] == 'b' && t[2] == 'j' && t[3] == ':';
 }
 
 // A set of pointers with open addressing, found by a symbol each holds
@@ -347,6 +357,7 @@ PendingNames *pending_of(kiv_symbol *ns)
 
 void reg_free(RegObject *r)
 {
+    std::atomic_ref<void *>(r->single).store(nullptr, std::memory_order_release);
     if (r->clients) {
         std::atomic_ref<void *>(r->single).store(nullptr, std::memory_order_release);
         hashtab_chuck(r->clients);
@@ -389,14 +400,35 @@ RegObject *reg_object_new(void *obj, kiv_obex_info *info, kiv_symbol *ns, kiv_sy
     return r;
 }
 
+constexpr kiv_int32 kClientSlots = 13;
+
 // A clients table: 13 slots, its first few clients kept in the table itself
 // until a walk of its lists (a notice to several) or a fifth client.
 kiv_hashtab *clients_table()
 {
-    kiv_hashtab *t = kiv::ht::new_small_with(13, 0);
+    kiv_hashtab *t = kiv::ht::new_small_with(kClientSlots, 0);
     if (t)
         hashtab_flags(t, KIV_HT_NOTOBJ | KIV_HT_NONOTIFY | kiv::ht::kStaysSmall);
     return t;
+}
+
+// The slot of a clients table a client's pointer falls in.
+kiv_int32 client_slot(void *client)
+{
+    return kiv_int32(kiv_uint32(reinterpret_cast<uintptr_t>(client)) % kiv_uint32(kClientSlots));
+}
+
+kiv_hashtab *clients_of(RegObject *rec)
+{
+    return std::atomic_ref<kiv_hashtab *>(rec->clients).load(std::memory_order_acquire);
+}
+
+// Sets rec's single client: one in slot at (-1: none).
+void single_set(RegObject *rec, void *one, kiv_int32 at)
+{
+    std::atomic_ref<void *>(rec->singlemute).store(nullptr, std::memory_order_relaxed);
+    std::atomic_ref<kiv_int32>(rec->singleslot).store(at, std::memory_order_relaxed);
+    std::atomic_ref<void *>(rec->single).store(at < 0 ? nullptr : one, std::memory_order_release);
 }
 
 // Sets rec's single client after a change of its clients table (under the
@@ -408,9 +440,7 @@ void single_refresh(RegObject *rec)
     kiv_hashtab *t = rec->clients;
     if (t && hashtab_getsize(t) == 1)
         at = kiv::ht::first_value(t, &one);
-    std::atomic_ref<void *>(rec->singlemute).store(nullptr, std::memory_order_relaxed);
-    std::atomic_ref<kiv_int32>(rec->singleslot).store(at, std::memory_order_relaxed);
-    std::atomic_ref<void *>(rec->single).store(at < 0 ? nullptr : one, std::memory_order_release);
+    single_set(rec, one, at);
 }
 
 RegPmap *reg_object_pmap_new(void *obj, kiv_symbol *ns, kiv_symbol *name)
@@ -882,7 +912,7 @@ namespace {
 bool parse_refsym(kiv_symbol *s, kiv_symbol **ns, kiv_symbol **name)
 {
     const char *t = nm(s);
-    if (std::strncmp(t, "obj:", 4) != 0)
+    if (!refsym_prefixed(t))
         return false;
     const char *a = t + 4;
     const char *colon = std::strchr(a, ':');
@@ -1030,7 +1060,7 @@ extern "C" KIV_EXPORT void *object_register(kiv_symbol *ns, kiv_symbol *name, vo
         ns = s.nobox;
     if (registry_debug())
         post("registering: %s in %p", nm(name), static_cast<void *>(ns));
-    if (std::strncmp(nm(name), "obj:", 4) == 0) {
+    if (refsym_prefixed(nm(name))) {
         error("object_register: trying to register object using single symbol registered object syntax %s", nm(name));
         return x;
     }
@@ -1186,6 +1216,8 @@ kiv_err unregister_live(void *x)
                             obex_info_removeattached(linklist_getindex(l, i), x);
                         linklist_chuck(l);
                     }
+                } else if ((info->flags & KIV_OBEX_HASCLIENTS) && rec->single) {
+                    obex_info_removeattached(rec->single, x);
                 }
                 info->flags &= ~kiv_uint32(KIV_OBEX_REGISTERED);
                 info->reg = nullptr;
@@ -1257,16 +1289,34 @@ void *attach_record(RegObject *rec, void *client)
     }
     obex_info_setclientsflag(obj, 1);
     RegLock lock;
-    if (!rec->clients)
-        rec->clients = clients_table();
-    if (!rec->clients)
-        return obj;
-    void *v = nullptr;
-    if (hashtab_lookup(rec->clients, ptrkey(client), &v) == 0) {
+    if (!rec->clients) {
+        void *one = rec->single;
+        if (one == client) {
+            if (registry_debug())
+                post("object_attach: object %p is already attached to object %p", client, obj);
+            return obj;
+        }
+        if (!one) {
+            // the sole client: its table is made with a second
+            rec->hadclients = true;
+            single_set(rec, client, client_slot(client));
+            obex_info_addattached(client, obj);
+            return obj;
+        }
+        kiv_hashtab *t = clients_table();
+        if (!t)
+            return obj;
+        hashtab_storeflags(t, ptrkey(one), one, KIV_HT_NOTOBJ);
+        std::atomic_ref<kiv_hashtab *>(rec->clients).store(t, std::memory_order_release);
+    }
+    // (a client there already is stored over itself, where it is: the count
+    // answers whether it was there)
+    const kiv_atom_long before = hashtab_getsize(rec->clients);
+    hashtab_storeflags(rec->clients, ptrkey(client), client, KIV_HT_NOTOBJ);
+    if (hashtab_getsize(rec->clients) == before) {
         if (registry_debug())
             post("object_attach: object %p is already attached to object %p", client, obj);
     } else {
-        hashtab_storeflags(rec->clients, ptrkey(client), client, KIV_HT_NOTOBJ);
         single_refresh(rec);
         obex_info_addattached(client, obj);
     }
@@ -1282,11 +1332,24 @@ kiv_err detach_record(RegObject *rec, void *client)
             info->flags &= ~kiv_uint32(KIV_OBEX_SELFATTACHED);
         return 0;
     }
-    if (!rec->clients) {
+    if (!rec->clients && !rec->hadclients) {
         obex_info_setclientsflag(obj, 0);
         return KIV_ERR_GENERIC;
     }
     RegLock lock;
+    if (!rec->clients) {
+        // none or a sole client, kept without a table
+        const bool was = client && rec->single == client;
+        if (was)
+            single_set(rec, nullptr, -1);
+        if (!rec->single)
+            obex_info_setclientsflag(obj, 0);
+        if (was)
+            obex_info_removeattached(client, obj);
+        else if (registry_debug())
+            post("object_detach: object %p wasn't attached to object %p", client, obj);
+        return 0;
+    }
     // (the removal answers whether client was there)
     const bool was = hashtab_chuckkey(rec->clients, ptrkey(client)) == 0;
     if (was)
@@ -1563,8 +1626,8 @@ kiv_err notify_live(void *x, kiv_obex_info *info, kiv_symbol *message, void *dat
     }
     if ((info->flags & KIV_OBEX_HASCLIENTS) && info->reg) {
         auto *rec = static_cast<RegObject *>(info->reg);
-        kiv_hashtab *clients = rec->clients;
-        if (clients) {
+        kiv_hashtab *clients = clients_of(rec);
+        if (clients || std::atomic_ref<void *>(rec->single).load(std::memory_order_acquire)) {
             kiv_int32 from = 0;
             // A sole client is told without walking the table. The walk would
             // then go on with the slots after its own: a client attached
@@ -1587,12 +1650,14 @@ kiv_err notify_live(void *x, kiv_obex_info *info, kiv_symbol *message, void *dat
                 }
                 if (at >= 0) {
                     if (std::atomic_ref<void *>(rec->single).load(std::memory_order_acquire) == one)
-                        from = clients->slots;
+                        from = kClientSlots;
                     else
                         from = at + 1;
                 }
+                // (a sole client's table may be made meanwhile, with a second)
+                clients = clients_of(rec);
             }
-            if (from < clients->slots)
+            if (clients && from < clients->slots)
                 deliver_from(rec, clients, from, &d);
         }
     }
