@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstring>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 bool unique_shape(kiv_symbol *s)
@@ -51,7 +52,8 @@ struct RegObject {
     // Made with a second client: a sole client, until then, is only single
     // (atomic access).
     kiv_hashtab *clients;
-    // whether a client was ever attached (a table would have been made)
+    // whether a client was ever attached (a table would have been made;
+    // atomic access)
     bool hadclients;
     // The client while the table holds exactly one (null otherwise), and the
     // slot it sits in: set under the registration lock, read by delivery.
@@ -136,6 +138,22 @@ inline bool refsym_prefixed(const char *t)
 {
     return t[0] == 'o' && t[1] == 'b' && t[2] == 'j' && t[3] == ':';
 }
+
+// A lock held for a few steps, none waiting on another lock of the kind (the
+// pool's and the waiting registrations').
+class ShortLock {
+public:
+    void lock()
+    {
+        while (m_held.exchange(true, std::memory_order_acquire))
+            while (m_held.load(std::memory_order_relaxed))
+                std::this_thread::yield();
+    }
+    void unlock() { m_held.store(false, std::memory_order_release); }
+
+private:
+    std::atomic<bool> m_held{false};
+};
 
 // A set of pointers with open addressing, found by a symbol each holds
 // (KeyOf), at most half full: nothing allocated but its slots as it grows.
@@ -223,7 +241,7 @@ inline kiv_symbol *symbol_itself(kiv_symbol *s)
 
 // The names in a ring (oldest at head) beside the set of them.
 struct UniquePool {
-    std::mutex lock;
+    ShortLock lock;
     std::vector<kiv_symbol *> ring; // a power of two long
     size_t head = 0, count = 0;
     OpenTable<kiv_symbol, symbol_itself> members;
@@ -282,14 +300,14 @@ inline kiv_symbol *record_name(RegObject *r)
 // that it holds what it would have held all along. The lock is taken last
 // (nothing is called while it is held but the table's store).
 struct PendingNames {
-    std::mutex lock;
+    ShortLock lock;
     OpenTable<RegObject, record_name> byname;
     RegObject *first = nullptr, *last = nullptr;
     std::atomic<bool> eager{false};
 
     RegObject *find(kiv_symbol *name)
     {
-        std::lock_guard<std::mutex> g(lock);
+        std::lock_guard<ShortLock> g(lock);
         return byname.find(name);
     }
     // find under the registration lock, which every change holds
@@ -297,7 +315,7 @@ struct PendingNames {
     // false when the name space waits no more: r goes into the table
     bool add(RegObject *r)
     {
-        std::lock_guard<std::mutex> g(lock);
+        std::lock_guard<ShortLock> g(lock);
         if (eager.load(std::memory_order_relaxed))
             return false;
         byname.add(r);
@@ -311,7 +329,7 @@ struct PendingNames {
     // false when r is not waiting (it is in the table, or in none)
     bool remove(RegObject *r)
     {
-        std::lock_guard<std::mutex> g(lock);
+        std::lock_guard<ShortLock> g(lock);
         if (!r->waiting || !byname.erase(r))
             return false;
         (r->waitprev ? r->waitprev->waitnext : first) = r->waitnext;
@@ -324,7 +342,7 @@ struct PendingNames {
     // space waits no more.
     void flush(kiv_hashtab *table, bool for_good)
     {
-        std::lock_guard<std::mutex> g(lock);
+        std::lock_guard<ShortLock> g(lock);
         if (for_good)
             eager.store(true, std::memory_order_relaxed);
         if (!first)
@@ -525,20 +543,29 @@ kiv_hashtab *name_table_find(kiv_symbol *ns)
     return static_cast<kiv_hashtab *>(v);
 }
 
-// The tables of "box" and "nobox" once made (a name table, once made, stays).
-std::atomic<kiv_hashtab *> g_box_names{nullptr}, g_nobox_names{nullptr};
+// Name tables once found, by their name space's pointer: each slot is
+// written once (a name table, once made, stays), the others asked of the
+// table of name spaces.
+struct KeptTable {
+    std::atomic<kiv_symbol *> ns{nullptr};
+    kiv_hashtab *table = nullptr;
+    std::atomic<bool> claimed{false};
+};
+constexpr size_t kKeptTables = 64;
+KeptTable g_kept_tables[kKeptTables];
 
 kiv_hashtab *name_table_lookup(kiv_symbol *ns)
 {
-    const RegSyms &s = rsyms();
-    if (ns != s.nobox && ns != s.box)
-        return name_table_find(ns);
-    std::atomic<kiv_hashtab *> &kept = ns == s.nobox ? g_nobox_names : g_box_names;
-    if (kiv_hashtab *t = kept.load(std::memory_order_acquire))
-        return t;
+    if (!ns)
+        return nullptr;
+    KeptTable &k = g_kept_tables[(reinterpret_cast<uintptr_t>(ns) >> 4) % kKeptTables];
+    if (k.ns.load(std::memory_order_acquire) == ns)
+        return k.table;
     kiv_hashtab *t = name_table_find(ns);
-    if (t)
-        kept.store(t, std::memory_order_release);
+    if (t && !k.claimed.exchange(true, std::memory_order_acq_rel)) {
+        k.table = t;
+        k.ns.store(ns, std::memory_order_release);
+    }
     return t;
 }
 
@@ -546,7 +573,7 @@ kiv_hashtab *name_table_lookup(kiv_symbol *ns)
 
 void obex_info_addattached(void *client, void *obj)
 {
-    kiv_obex_info *info = obex_info_of(object_obex_enforce(client));
+    kiv_obex_info *info = obex_info_enforced(client);
     if (!info)
         return;
     if (info->attachedcount == 0) {
@@ -687,7 +714,7 @@ bool release_count_with(kiv_obex_info *info)
 kiv_err unregister_live(void *x);
 kiv_err notify_live(void *x, kiv_obex_info *info, kiv_symbol *message, void *data);
 RegObject *record_named_live(void *obj);
-kiv_err detach_record(RegObject *rec, void *client);
+kiv_err detach_record(RegObject *rec, void *client, kiv_obex_info *objinfo = nullptr);
 
 } // namespace
 
@@ -873,7 +900,7 @@ kiv_hashtab *name_table_get(kiv_symbol *ns)
 extern "C" KIV_EXPORT kiv_symbol *symbol_unique(void)
 {
     if (UniquePool *p = unique_pool(false)) {
-        std::lock_guard<std::mutex> g(p->lock);
+        std::lock_guard<ShortLock> g(p->lock);
         if (p->size() > 10000) {
             kiv_symbol *s = p->pop();
             if (registry_debug())
@@ -968,7 +995,7 @@ extern "C" KIV_EXPORT void *object_findregistered(kiv_symbol *ns, kiv_symbol *na
 }
 
 namespace {
-RegObject *record_of_live(void *obj);
+RegObject *record_of_live(void *obj, kiv_obex_info **objinfo = nullptr);
 } // namespace
 
 extern "C" KIV_EXPORT kiv_err object_findregisteredbyptr(kiv_symbol **ns, kiv_symbol **name, void *x)
@@ -1232,7 +1259,7 @@ kiv_err unregister_live(void *x)
                     hashtab_delete(table, name);
                 if (unique_shape(name)) {
                     UniquePool *p = unique_pool(true);
-                    std::lock_guard<std::mutex> g(p->lock);
+                    std::lock_guard<ShortLock> g(p->lock);
                     if (!p->push(name) && registry_debug())
                         post("object_unregister: unique sym %s is already in the unique pool", nm(name));
                     if (registry_debug())
@@ -1278,16 +1305,19 @@ extern "C" KIV_EXPORT kiv_symbol *object_register_unique(kiv_symbol *ns, kiv_sym
 
 namespace {
 
-// object_attach once the registration record is found.
-void *attach_record(RegObject *rec, void *client)
+// object_attach once the registration record is found (objinfo: the
+// registered object's info record when known).
+void *attach_record(RegObject *rec, void *client, kiv_obex_info *objinfo = nullptr)
 {
     void *obj = rec->object;
+    kiv_obex_info *oi = objinfo ? objinfo : obex_info_get(obj);
     if (client == obj) {
-        if (kiv_obex_info *info = obex_info_get(obj))
-            info->flags |= KIV_OBEX_SELFATTACHED;
+        if (oi)
+            oi->flags |= KIV_OBEX_SELFATTACHED;
         return obj;
     }
-    obex_info_setclientsflag(obj, 1);
+    if (oi) // (obex_info_setclientsflag)
+        oi->flags |= KIV_OBEX_HASCLIENTS;
     RegLock lock;
     if (!rec->clients) {
         void *one = rec->single;
@@ -1298,7 +1328,7 @@ void *attach_record(RegObject *rec, void *client)
         }
         if (!one) {
             // the sole client: its table is made with a second
-            rec->hadclients = true;
+            std::atomic_ref<bool>(rec->hadclients).store(true, std::memory_order_release);
             single_set(rec, client, client_slot(client));
             obex_info_addattached(client, obj);
             return obj;
@@ -1324,16 +1354,21 @@ void *attach_record(RegObject *rec, void *client)
 }
 
 // object_detach once the registration record is found.
-kiv_err detach_record(RegObject *rec, void *client)
+kiv_err detach_record(RegObject *rec, void *client, kiv_obex_info *objinfo)
 {
     void *obj = rec->object;
+    kiv_obex_info *oi = objinfo ? objinfo : obex_info_get(obj);
+    const auto clients_off = [oi] { // (obex_info_setclientsflag)
+        if (oi)
+            oi->flags &= ~kiv_uint32(KIV_OBEX_HASCLIENTS);
+    };
     if (client == obj) {
-        if (kiv_obex_info *info = obex_info_get(obj))
-            info->flags &= ~kiv_uint32(KIV_OBEX_SELFATTACHED);
+        if (oi)
+            oi->flags &= ~kiv_uint32(KIV_OBEX_SELFATTACHED);
         return 0;
     }
-    if (!rec->clients && !rec->hadclients) {
-        obex_info_setclientsflag(obj, 0);
+    if (!clients_of(rec) && !std::atomic_ref<bool>(rec->hadclients).load(std::memory_order_acquire)) {
+        clients_off();
         return KIV_ERR_GENERIC;
     }
     RegLock lock;
@@ -1343,7 +1378,7 @@ kiv_err detach_record(RegObject *rec, void *client)
         if (was)
             single_set(rec, nullptr, -1);
         if (!rec->single)
-            obex_info_setclientsflag(obj, 0);
+            clients_off();
         if (was)
             obex_info_removeattached(client, obj);
         else if (registry_debug())
@@ -1355,7 +1390,7 @@ kiv_err detach_record(RegObject *rec, void *client)
     if (was)
         single_refresh(rec);
     if (hashtab_getsize(rec->clients) == 0)
-        obex_info_setclientsflag(obj, 0);
+        clients_off();
     if (was)
         obex_info_removeattached(client, obj);
     else if (registry_debug())
@@ -1366,7 +1401,7 @@ kiv_err detach_record(RegObject *rec, void *client)
 // The registration record of a live registered object, as its name would find
 // it (the info record names the same registration); null when obj is not live
 // or not registered.
-RegObject *record_of_live(void *obj)
+RegObject *record_of_live(void *obj, kiv_obex_info **objinfo)
 {
     if (!obj || !objlive_valid(obj))
         return nullptr;
@@ -1374,7 +1409,11 @@ RegObject *record_of_live(void *obj)
     if (!info || !(info->flags & KIV_OBEX_REGISTERED) || !info->reg || !info->regname)
         return nullptr;
     auto *rec = static_cast<RegObject *>(info->reg);
-    return rec->object == obj ? rec : nullptr;
+    if (rec->object != obj)
+        return nullptr;
+    if (objinfo)
+        *objinfo = info;
+    return rec;
 }
 
 // record_of_live when the info record still names the pair registered, so
@@ -1408,9 +1447,10 @@ extern "C" KIV_EXPORT kiv_err object_detach(kiv_symbol *ns, kiv_symbol *name, vo
 
 extern "C" KIV_EXPORT kiv_err object_attach_byptr(void *client, void *registered)
 {
-    if (RegObject *rec = record_of_live(registered)) {
+    kiv_obex_info *info = nullptr;
+    if (RegObject *rec = record_of_live(registered, &info)) {
         if (client)
-            attach_record(rec, client);
+            attach_record(rec, client, info);
         return 0;
     }
     kiv_symbol *ns = nullptr, *name = nullptr;
@@ -1425,12 +1465,13 @@ extern "C" KIV_EXPORT kiv_err object_attach_byptr(void *client, void *registered
 
 extern "C" KIV_EXPORT kiv_err object_attach_byptr_register(void *client, void *registered, kiv_symbol *ns)
 {
-    RegObject *rec = record_of_live(registered);
+    kiv_obex_info *info = nullptr;
+    RegObject *rec = record_of_live(registered, &info);
     if (!rec) {
         kiv_symbol *rns = nullptr, *name = nullptr;
         if (object_findregisteredbyptr(&rns, &name, registered) != 0) {
             object_register(ns, symbol_unique(), registered);
-            if (!(rec = record_of_live(registered))) {
+            if (!(rec = record_of_live(registered, &info))) {
                 if (object_findregisteredbyptr(&rns, &name, registered) != 0)
                     return 0;
                 object_attach(rns, name, client);
@@ -1442,15 +1483,16 @@ extern "C" KIV_EXPORT kiv_err object_attach_byptr_register(void *client, void *r
         }
     }
     if (client)
-        attach_record(rec, client);
+        attach_record(rec, client, info);
     return 0;
 }
 
 extern "C" KIV_EXPORT kiv_err object_detach_byptr(void *client, void *registered)
 {
-    if (RegObject *rec = record_of_live(registered)) {
+    kiv_obex_info *info = nullptr;
+    if (RegObject *rec = record_of_live(registered, &info)) {
         if (client)
-            detach_record(rec, client);
+            detach_record(rec, client, info);
         return 0;
     }
     kiv_symbol *ns = nullptr, *name = nullptr;
