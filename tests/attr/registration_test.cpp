@@ -11,6 +11,7 @@
 #include "kernel/objects/registration_private.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -1092,6 +1093,48 @@ TEST_F(Registration, TheOldestWaitingUniqueNameIsReusedPast10000)
     EXPECT_EQ(ours.count(symbol_unique()), 0u) << "10000 left: a fresh name";
 }
 
+// A name slated for reuse again while it waits keeps its one place; the
+// names past 10000 come back in the order they went, and then fresh ones.
+TEST_F(Registration, WaitingUniqueNamesComeBackOnceEachInTheOrderTheyWent)
+{
+    std::vector<Client *> held;
+    std::vector<kiv_symbol *> names;
+    for (int i = 0; i < 10040; i++) {
+        Client *c = make(cls_a(), i);
+        kiv_symbol *n = symbol_unique();
+        object_register(S("nobox"), n, c);
+        names.push_back(n);
+        held.push_back(c);
+    }
+    for (Client *c : held)
+        freeobject(c);
+    for (int i : {0, 7, 39}) {
+        Client *again = make(cls_a(), i);
+        ASSERT_EQ(object_register(S("nobox"), names[size_t(i)], again), again);
+        freeobject(again);
+    }
+    std::unordered_set<kiv_symbol *> ours(names.begin(), names.end());
+    std::vector<kiv_symbol *> back;
+    kiv_symbol *s = nullptr;
+    for (int guard = 0; guard < 20000; guard++) {
+        s = symbol_unique();
+        if (ours.count(s))
+            back.push_back(s);
+        else if (!back.empty())
+            break;
+    }
+    ASSERT_EQ(back.size(), 40u);
+    for (size_t i = 0; i < back.size(); i++)
+        EXPECT_EQ(back[i], names[i]) << i;
+    ASSERT_EQ(std::strlen(s->name), 10u) << "then a fresh name, of the pooled shape";
+    EXPECT_EQ(ours.count(s), 0u);
+    // the 10000 left wait their turn: the next past 10000 is the oldest of them
+    Client *one = make(cls_a(), 1);
+    object_register(S("nobox"), s, one);
+    freeobject(one);
+    EXPECT_EQ(symbol_unique(), names[40]);
+}
+
 // Whether a notice of x would reach no one but a given client follows the
 // clients x has as they come and go, and a notice then reaches that client
 // alone.
@@ -1199,4 +1242,248 @@ TEST_F(Registration, ANoticeReachesOnlyKnownClientsWhenNoOtherHearsIt)
         freeobject(stranger);
         freeobject(a);
     }
+}
+
+// Every way of asking about a registration in "box" or "nobox" answers the
+// same whether the name table was asked for its names in between or not.
+TEST_F(Registration, NameSpaceAnswersAreTheSameWhetherItsNamesWereListedOrNot)
+{
+    struct Case {
+        const char *ns;
+        bool listed; // the name space's names listed after registering
+    } cases[] = {{"nobox", false}, {"nobox", true}, {"box", false}, {"box", true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.ns) + (c.listed ? " listed" : " not listed"));
+        g_heard.clear();
+        kiv_symbol *ns = S(c.ns);
+        Client *x = make(cls_a(), 1), *y = make(cls_a(), 2), *z = make(cls_b(), 3), *w = make(cls_b(), 4);
+        kiv_symbol *nx = symbol_unique(), *ny = S("regtest_lazy_y");
+        ASSERT_EQ(object_register(ns, nx, x), x);
+        ASSERT_EQ(object_register(ns, ny, y), y);
+        auto names = [&] {
+            kiv_atom_long n = 0;
+            kiv_symbol **v = nullptr;
+            EXPECT_EQ(object_register_getnames(ns, &n, &v), 0);
+            std::unordered_set<kiv_symbol *> all(v, v + n);
+            sysmem_freeptr(v);
+            return all;
+        };
+        if (c.listed) {
+            auto all = names();
+            EXPECT_EQ(all.count(nx), 1u);
+            EXPECT_EQ(all.count(ny), 1u);
+        }
+        EXPECT_EQ(object_findregistered(ns, nx), x);
+        EXPECT_EQ(object_findregistered(ns, ny), y);
+        EXPECT_EQ(object_findregistered(ns == S("box") ? S("nobox") : S("box"), nx), nullptr);
+        EXPECT_EQ(regcount(ns, ny), 1);
+        kiv_symbol *rns = nullptr, *rname = nullptr;
+        EXPECT_EQ(object_findregisteredbyptr(&rns, &rname, x), 0);
+        EXPECT_EQ(rns, ns);
+        EXPECT_EQ(rname, nx);
+        EXPECT_EQ(object_findregistered(ns, object_registered_refsym(ns, ny)), y);
+        // the name taken: the same class shares, another class is refused
+        Client *same = make(cls_a(), 5);
+        EXPECT_EQ(object_register(ns, ny, same), y);
+        EXPECT_EQ(regcount(ns, ny), 2);
+        EXPECT_EQ(object_register(ns, ny, z), nullptr);
+        // a unique name taken gets the next free one
+        EXPECT_EQ(object_register_unique(ns, nx, w), S((std::string(nx->name) + "[1]").c_str()));
+        // attached by name, a client hears x's notices and its going
+        Client *six = make(cls_b(), 6);
+        EXPECT_EQ(object_attach(ns, nx, six), x);
+        object_notify(x, S("ping"), nullptr);
+        EXPECT_EQ(heard_by(6), std::vector<std::string>{"ping"});
+        EXPECT_EQ(object_unregister(y), KIV_ERR_GENERIC) << "still counted once more";
+        EXPECT_EQ(object_findregistered(ns, ny), y);
+        EXPECT_EQ(object_unregister(y), 0);
+        EXPECT_EQ(object_findregistered(ns, ny), nullptr);
+        freeobject(x);
+        EXPECT_EQ(heard_by(6), (std::vector<std::string>{"ping", "willfree", "free"}));
+        EXPECT_EQ(object_findregistered(ns, nx), nullptr);
+        EXPECT_EQ(object_findregisteredbyptr(&rns, &rname, x), KIV_ERR_GENERIC);
+        auto all = names();
+        EXPECT_EQ(all.count(nx), 0u);
+        EXPECT_EQ(all.count(ny), 0u);
+        EXPECT_EQ(all.count(S((std::string(nx->name) + "[1]").c_str())), 1u);
+        // registered again under a name freed: found again
+        Client *again = make(cls_a(), 7);
+        EXPECT_EQ(object_register(ns, ny, again), again);
+        EXPECT_EQ(object_findregistered(ns, ny), again);
+        EXPECT_EQ(names().count(ny), 1u);
+        freeobject(again);
+        EXPECT_EQ(names().count(ny), 0u);
+        freeobject(w);
+        freeobject(y);
+        freeobject(six);
+    }
+}
+
+// The names of "nobox" come in the order a table holding every registration
+// from the start would give them, registrations that went meanwhile left out.
+TEST_F(Registration, ListedNamesKeepTheOrderOfATableHoldingThemAllAlong)
+{
+    kiv_hashtab *model = hashtab_new(10007);
+    hashtab_flags(model, KIV_HT_NOTOBJ);
+    std::vector<Client *> held;
+    std::vector<kiv_symbol *> ours;
+    auto add = [&](int id) {
+        Client *c = make(cls_a(), id);
+        kiv_symbol *n = symbol_unique();
+        object_register(S("nobox"), n, c);
+        hashtab_storeflags(model, n, c, KIV_HT_NOTOBJ);
+        held.push_back(c);
+        ours.push_back(n);
+    };
+    auto drop = [&](size_t i) {
+        freeobject(held[i]);
+        hashtab_chuckkey(model, ours[i]);
+        held[i] = nullptr;
+    };
+    auto listed = [&] {
+        std::unordered_set<kiv_symbol *> mine(ours.begin(), ours.end());
+        kiv_atom_long n = 0;
+        kiv_symbol **v = nullptr;
+        EXPECT_EQ(object_register_getnames(S("nobox"), &n, &v), 0);
+        std::vector<kiv_symbol *> got;
+        for (kiv_atom_long i = 0; i < n; i++)
+            if (mine.count(v[i]))
+                got.push_back(v[i]);
+        sysmem_freeptr(v);
+        kiv_atom_long m = 0;
+        kiv_symbol **w = nullptr;
+        EXPECT_EQ(hashtab_getkeys(model, &m, &w), 0);
+        std::vector<kiv_symbol *> want(w, w + m);
+        sysmem_freeptr(w);
+        return got == want;
+    };
+    for (int i = 0; i < 300; i++)
+        add(i);
+    for (size_t i = 0; i < 300; i += 3)
+        drop(i);
+    EXPECT_TRUE(listed());
+    for (int i = 300; i < 600; i++)
+        add(i);
+    for (size_t i = 1; i < 600; i += 5)
+        if (held[i])
+            drop(i);
+    EXPECT_TRUE(listed());
+    EXPECT_TRUE(listed()) << "listing twice changes nothing";
+    for (size_t i = 0; i < held.size(); i++)
+        if (held[i])
+            drop(i);
+    EXPECT_TRUE(listed());
+    freeobject(model);
+}
+
+namespace {
+
+// 0 when the tables of "nobox" and "box" handed out hold the registrations
+// made since, and lose the ones that went.
+int handed_out_tables_hold_their_names()
+{
+    Client *x = make(cls_a(), 1), *y = make(cls_a(), 2);
+    kiv_symbol *nx = symbol_unique(), *ny = symbol_unique();
+    object_register(S("nobox"), nx, x);
+    auto *t = static_cast<kiv_hashtab *>(reg_object_namespace_lookup(S("nobox")));
+    void *v = nullptr, *w = nullptr;
+    bool good = t && hashtab_lookup(t, nx, &v) == 0 && v == object_findregistered_imp(S("nobox"), nx);
+    object_register(S("nobox"), ny, y);
+    good = good && hashtab_lookup(t, ny, &w) == 0 && w == object_findregistered_imp(S("nobox"), ny);
+    freeobject(y);
+    good = good && hashtab_lookup(t, ny, &w) != 0 && !object_findregistered(S("nobox"), ny);
+    auto *b = static_cast<kiv_hashtab *>(reg_object_namespace_get(S("box")));
+    y = make(cls_a(), 3);
+    object_register(S("box"), nx, y);
+    good = good && b && hashtab_lookup(b, nx, &w) == 0 && w == object_findregistered_imp(S("box"), nx);
+    freeobject(y);
+    freeobject(x);
+    return good ? 0 : 1;
+}
+
+} // namespace
+
+// A name space's table handed out holds every registration of it from then
+// on, as a plain table would (in a child process: the table stays handed out).
+TEST_F(Registration, AHandedOutNameTableHoldsTheRegistrationsItself)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(handed_out_tables_hold_their_names()), ::testing::ExitedWithCode(0), "");
+}
+
+// What detaching answers, who hears a notice and who is left attached follow
+// the clients as they come and go, from none through a sole one to several.
+TEST_F(Registration, ClientsComingAndGoingFromNoneThroughOneToSeveral)
+{
+    Client *a = make(cls_a(), 100), *c = make(cls_b(), 1), *d = make(cls_b(), 2);
+    ASSERT_EQ(object_register(S("nobox"), S("regtest_comego"), a), a);
+    auto told = [&] {
+        g_heard.clear();
+        object_notify(a, S("ping"), nullptr);
+        std::vector<int> ids;
+        for (const Heard &h : g_heard)
+            ids.push_back(h.client);
+        return ids;
+    };
+    void *const only_c[] = {c}, *const both[] = {c, d};
+    auto in_slot_order = [&](std::vector<Client *> ks) {
+        std::stable_sort(ks.begin(), ks.end(), [](Client *x, Client *y) { return slot_of(x) < slot_of(y); });
+        std::vector<int> ids;
+        for (Client *k : ks)
+            ids.push_back(k->id);
+        return ids;
+    };
+    struct Step {
+        const char *what;
+        std::function<kiv_err()> act;
+        kiv_err answer;
+        std::function<std::vector<int>()> heard;
+        bool nobody, only_c;
+    } steps[] = {
+        {"c detached before any was attached", [&] { return object_detach(S("nobox"), S("regtest_comego"), c); },
+         KIV_ERR_GENERIC,
+         [] { return std::vector<int>{}; }, true, true},
+        {"c attached", [&] { return object_attach_byptr(c, a); }, 0, [] { return std::vector<int>{1}; }, false, true},
+        {"c attached again", [&] { return object_attach_byptr(c, a); }, 0, [] { return std::vector<int>{1}; }, false,
+         true},
+        {"d, never attached, detached", [&] { return object_detach(S("nobox"), S("regtest_comego"), d); }, 0,
+         [] { return std::vector<int>{1}; }, false, true},
+        {"c detached", [&] { return object_detach_byptr(c, a); }, 0, [] { return std::vector<int>{}; }, true, true},
+        {"c detached again", [&] { return object_detach(S("nobox"), S("regtest_comego"), c); }, 0,
+         [] { return std::vector<int>{}; }, true, true},
+        {"d attached", [&] { return object_attach_byptr(d, a); }, 0, [] { return std::vector<int>{2}; }, false,
+         false},
+        {"c attached beside d", [&] { return object_attach_byptr(c, a); }, 0, [&] { return in_slot_order({d, c}); },
+         false, false},
+        {"d detached", [&] { return object_detach_byptr(d, a); }, 0, [] { return std::vector<int>{1}; }, false,
+         true},
+        {"d attached again", [&] { return object_attach_byptr(d, a); }, 0, [&] { return in_slot_order({c, d}); },
+         false, false},
+    };
+    for (const Step &s : steps) {
+        SCOPED_TRACE(s.what);
+        EXPECT_EQ(s.act(), s.answer);
+        EXPECT_EQ(object_notify_reaches_only(a, nullptr, 0), s.nobody);
+        EXPECT_EQ(object_notify_reaches_only(a, only_c, 1), s.only_c);
+        EXPECT_TRUE(object_notify_reaches_only(a, both, 2));
+        EXPECT_EQ(told(), s.heard());
+    }
+    // a client freed while attached is no longer told; the one left hears a's going
+    freeobject(d);
+    EXPECT_EQ(told(), std::vector<int>{1});
+    EXPECT_TRUE(object_notify_reaches_only(a, only_c, 1));
+    g_heard.clear();
+    freeobject(a);
+    EXPECT_EQ(heard_by(1), (std::vector<std::string>{"willfree", "free"}));
+    // c is attached to nothing now: freeing it tells no one and touches nothing
+    Client *e = make(cls_a(), 3), *f = make(cls_b(), 4);
+    ASSERT_EQ(object_register(S("nobox"), S("regtest_comego"), e), e);
+    EXPECT_EQ(object_attach_byptr(f, e), 0);
+    freeobject(c);
+    g_heard.clear();
+    object_notify(e, S("ping"), nullptr);
+    EXPECT_EQ(heard_by(4), std::vector<std::string>{"ping"});
+    EXPECT_EQ(g_heard.size(), 1u);
+    freeobject(e);
+    freeobject(f);
 }

@@ -23,11 +23,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <mutex>
-#include <unordered_set>
+#include <thread>
 #include <vector>
 
 bool unique_shape(kiv_symbol *s)
@@ -49,7 +49,12 @@ struct RegObject {
     kiv_symbol *name_space;
     void *object;
     kiv_int32 count;
+    // Made with a second client: a sole client, until then, is only single
+    // (atomic access).
     kiv_hashtab *clients;
+    // whether a client was ever attached (a table would have been made;
+    // atomic access)
+    bool hadclients;
     // The client while the table holds exactly one (null otherwise), and the
     // slot it sits in: set under the registration lock, read by delivery.
     void *single;
@@ -62,6 +67,10 @@ struct RegObject {
     // entries: past kSmallWalks the table moves into slot lists, whose walk
     // is the cheaper one for a table told often (atomic access)
     kiv_int32 smallwalks;
+    // while it waits outside its name table (PendingNames): its neighbours
+    // in the order the waiting ones came
+    RegObject *waitprev, *waitnext;
+    bool waiting;
 };
 
 constexpr kiv_int32 kSmallWalks = 4;
@@ -124,12 +133,145 @@ const char *nm(kiv_symbol *s)
     return s && s->name ? s->name : "";
 }
 
+// Whether t starts "obj:", the reference symbols' prefix.
+inline bool refsym_prefixed(const char *t)
+{
+    return t[0] == 'o' && t[1] == 'b' && t[2] == 'j' && t[3] == ':';
+}
+
+// A lock held for a few steps, none waiting on another lock of the kind (the
+// pool's and the waiting registrations').
+class ShortLock {
+public:
+    void lock()
+    {
+        while (m_held.exchange(true, std::memory_order_acquire))
+            while (m_held.load(std::memory_order_relaxed))
+                std::this_thread::yield();
+    }
+    void unlock() { m_held.store(false, std::memory_order_release); }
+
+private:
+    std::atomic<bool> m_held{false};
+};
+
+// A set of pointers with open addressing, found by a symbol each holds
+// (KeyOf), at most half full: nothing allocated but its slots as it grows.
+template <class T, kiv_symbol *(*KeyOf)(T *)> struct OpenTable {
+    std::vector<T *> slots; // a power of two long
+    size_t held = 0;
+
+    static size_t hash(kiv_symbol *s)
+    {
+        auto v = reinterpret_cast<uintptr_t>(s);
+        v ^= v >> 17;
+        v *= 0x9e3779b97f4a7c15ull;
+        return size_t(v >> 20);
+    }
+    T *find(kiv_symbol *key) const
+    {
+        if (!held)
+            return nullptr;
+        const size_t mask = slots.size() - 1;
+        for (size_t i = hash(key) & mask;; i = (i + 1) & mask) {
+            if (!slots[i])
+                return nullptr;
+            if (KeyOf(slots[i]) == key)
+                return slots[i];
+        }
+    }
+    void put(T *v)
+    {
+        const size_t mask = slots.size() - 1;
+        size_t i = hash(KeyOf(v)) & mask;
+        while (slots[i])
+            i = (i + 1) & mask;
+        slots[i] = v;
+    }
+    // v, whose key is not held yet
+    void add(T *v)
+    {
+        if ((held + 1) * 2 > slots.size()) {
+            std::vector<T *> old(slots.empty() ? 64 : slots.size() * 2, nullptr);
+            old.swap(slots);
+            for (T *o : old)
+                if (o)
+                    put(o);
+        }
+        put(v);
+        held++;
+    }
+    // false when v is not held
+    bool erase(T *v)
+    {
+        if (!held)
+            return false;
+        const size_t mask = slots.size() - 1;
+        size_t i = hash(KeyOf(v)) & mask;
+        while (slots[i] != v) {
+            if (!slots[i])
+                return false;
+            i = (i + 1) & mask;
+        }
+        // (the entries after it in its run move back over the gap)
+        for (size_t j = (i + 1) & mask; slots[j]; j = (j + 1) & mask) {
+            const size_t home = hash(KeyOf(slots[j])) & mask;
+            if (((j - home) & mask) >= ((j - i) & mask)) {
+                slots[i] = slots[j];
+                i = j;
+            }
+        }
+        slots[i] = nullptr;
+        held--;
+        return true;
+    }
+    void clear()
+    {
+        std::fill(slots.begin(), slots.end(), nullptr);
+        held = 0;
+    }
+};
+
+inline kiv_symbol *symbol_itself(kiv_symbol *s)
+{
+    return s;
+}
+
 // ---- the unique-name pool: oldest first, each name once, its own lock ----
 
+// The names in a ring (oldest at head) beside the set of them.
 struct UniquePool {
-    std::mutex lock;
-    std::deque<kiv_symbol *> order;
-    std::unordered_set<kiv_symbol *> members;
+    ShortLock lock;
+    std::vector<kiv_symbol *> ring; // a power of two long
+    size_t head = 0, count = 0;
+    OpenTable<kiv_symbol, symbol_itself> members;
+
+    size_t size() const { return count; }
+    // false when s is in the pool already
+    bool push(kiv_symbol *s)
+    {
+        if (members.find(s))
+            return false;
+        members.add(s);
+        if (count == ring.size()) {
+            std::vector<kiv_symbol *> more(ring.empty() ? 64 : ring.size() * 2, nullptr);
+            for (size_t i = 0; i < count; i++)
+                more[i] = ring[(head + i) & (ring.size() - 1)];
+            ring.swap(more);
+            head = 0;
+        }
+        ring[(head + count) & (ring.size() - 1)] = s;
+        count++;
+        return true;
+    }
+    kiv_symbol *pop()
+    {
+        kiv_symbol *s = ring[head];
+        head = (head + 1) & (ring.size() - 1);
+        count--;
+        members.erase(s);
+        return s;
+    }
 };
 
 UniquePool *unique_pool(bool make)
@@ -144,10 +286,96 @@ UniquePool *unique_pool(bool make)
     return p;
 }
 
+// ---- registrations waiting outside their name table ----
+
+inline kiv_symbol *record_name(RegObject *r)
+{
+    return r->name;
+}
+
+// A registration in "box" or "nobox" waits here instead of in its name table
+// until something asks for the table itself (its names, or the table handed
+// out, after which the name space waits no more): every lookup by name asks
+// here first. The waiting ones enter the table in the order they came, so
+// that it holds what it would have held all along. The lock is taken last
+// (nothing is called while it is held but the table's store).
+struct PendingNames {
+    ShortLock lock;
+    OpenTable<RegObject, record_name> byname;
+    RegObject *first = nullptr, *last = nullptr;
+    std::atomic<bool> eager{false};
+
+    RegObject *find(kiv_symbol *name)
+    {
+        std::lock_guard<ShortLock> g(lock);
+        return byname.find(name);
+    }
+    // find under the registration lock, which every change holds
+    RegObject *find_held(kiv_symbol *name) const { return byname.find(name); }
+    // false when the name space waits no more: r goes into the table
+    bool add(RegObject *r)
+    {
+        std::lock_guard<ShortLock> g(lock);
+        if (eager.load(std::memory_order_relaxed))
+            return false;
+        byname.add(r);
+        r->waiting = true;
+        r->waitnext = nullptr;
+        r->waitprev = last;
+        (last ? last->waitnext : first) = r;
+        last = r;
+        return true;
+    }
+    // false when r is not waiting (it is in the table, or in none)
+    bool remove(RegObject *r)
+    {
+        std::lock_guard<ShortLock> g(lock);
+        if (!r->waiting || !byname.erase(r))
+            return false;
+        (r->waitprev ? r->waitprev->waitnext : first) = r->waitnext;
+        (r->waitnext ? r->waitnext->waitprev : last) = r->waitprev;
+        r->waiting = false;
+        r->waitprev = r->waitnext = nullptr;
+        return true;
+    }
+    // Moves the waiting ones into table, oldest first; for good, the name
+    // space waits no more.
+    void flush(kiv_hashtab *table, bool for_good)
+    {
+        std::lock_guard<ShortLock> g(lock);
+        if (for_good)
+            eager.store(true, std::memory_order_relaxed);
+        if (!first)
+            return;
+        for (RegObject *r = first, *next = nullptr; r; r = next) {
+            next = r->waitnext;
+            r->waiting = false;
+            r->waitprev = r->waitnext = nullptr;
+            hashtab_store(table, r->name, r);
+        }
+        first = last = nullptr;
+        byname.clear();
+    }
+};
+
+PendingNames *pending_names(int which)
+{
+    static PendingNames *const both = new PendingNames[2];
+    return both + which;
+}
+
+// The waiting registrations of ns, for "box" and "nobox"; null for others.
+PendingNames *pending_of(kiv_symbol *ns)
+{
+    const RegSyms &s = rsyms();
+    return ns == s.nobox ? pending_names(0) : ns == s.box ? pending_names(1) : nullptr;
+}
+
 // ---- records ----
 
 void reg_free(RegObject *r)
 {
+    std::atomic_ref<void *>(r->single).store(nullptr, std::memory_order_release);
     if (r->clients) {
         std::atomic_ref<void *>(r->single).store(nullptr, std::memory_order_release);
         hashtab_chuck(r->clients);
@@ -190,14 +418,35 @@ RegObject *reg_object_new(void *obj, kiv_obex_info *info, kiv_symbol *ns, kiv_sy
     return r;
 }
 
+constexpr kiv_int32 kClientSlots = 13;
+
 // A clients table: 13 slots, its first few clients kept in the table itself
 // until a walk of its lists (a notice to several) or a fifth client.
 kiv_hashtab *clients_table()
 {
-    kiv_hashtab *t = kiv::ht::new_small_with(13, 0);
+    kiv_hashtab *t = kiv::ht::new_small_with(kClientSlots, 0);
     if (t)
         hashtab_flags(t, KIV_HT_NOTOBJ | KIV_HT_NONOTIFY | kiv::ht::kStaysSmall);
     return t;
+}
+
+// The slot of a clients table a client's pointer falls in.
+kiv_int32 client_slot(void *client)
+{
+    return kiv_int32(kiv_uint32(reinterpret_cast<uintptr_t>(client)) % kiv_uint32(kClientSlots));
+}
+
+kiv_hashtab *clients_of(RegObject *rec)
+{
+    return std::atomic_ref<kiv_hashtab *>(rec->clients).load(std::memory_order_acquire);
+}
+
+// Sets rec's single client: one in slot at (-1: none).
+void single_set(RegObject *rec, void *one, kiv_int32 at)
+{
+    std::atomic_ref<void *>(rec->singlemute).store(nullptr, std::memory_order_relaxed);
+    std::atomic_ref<kiv_int32>(rec->singleslot).store(at, std::memory_order_relaxed);
+    std::atomic_ref<void *>(rec->single).store(at < 0 ? nullptr : one, std::memory_order_release);
 }
 
 // Sets rec's single client after a change of its clients table (under the
@@ -209,9 +458,7 @@ void single_refresh(RegObject *rec)
     kiv_hashtab *t = rec->clients;
     if (t && hashtab_getsize(t) == 1)
         at = kiv::ht::first_value(t, &one);
-    std::atomic_ref<void *>(rec->singlemute).store(nullptr, std::memory_order_relaxed);
-    std::atomic_ref<kiv_int32>(rec->singleslot).store(at, std::memory_order_relaxed);
-    std::atomic_ref<void *>(rec->single).store(at < 0 ? nullptr : one, std::memory_order_release);
+    single_set(rec, one, at);
 }
 
 RegPmap *reg_object_pmap_new(void *obj, kiv_symbol *ns, kiv_symbol *name)
@@ -287,7 +534,7 @@ void reg_object_subscription_remove(kiv_symbol *ns, kiv_symbol *name)
         hashtab_delete(static_cast<kiv_hashtab *>(names), name);
 }
 
-kiv_hashtab *name_table_lookup(kiv_symbol *ns)
+kiv_hashtab *name_table_find(kiv_symbol *ns)
 {
     kiv_hashtab *t = g_namespaces.load(std::memory_order_acquire);
     void *v = nullptr;
@@ -296,11 +543,37 @@ kiv_hashtab *name_table_lookup(kiv_symbol *ns)
     return static_cast<kiv_hashtab *>(v);
 }
 
+// Name tables once found, by their name space's pointer: each slot is
+// written once (a name table, once made, stays), the others asked of the
+// table of name spaces.
+struct KeptTable {
+    std::atomic<kiv_symbol *> ns{nullptr};
+    kiv_hashtab *table = nullptr;
+    std::atomic<bool> claimed{false};
+};
+constexpr size_t kKeptTables = 64;
+KeptTable g_kept_tables[kKeptTables];
+
+kiv_hashtab *name_table_lookup(kiv_symbol *ns)
+{
+    if (!ns)
+        return nullptr;
+    KeptTable &k = g_kept_tables[(reinterpret_cast<uintptr_t>(ns) >> 4) % kKeptTables];
+    if (k.ns.load(std::memory_order_acquire) == ns)
+        return k.table;
+    kiv_hashtab *t = name_table_find(ns);
+    if (t && !k.claimed.exchange(true, std::memory_order_acq_rel)) {
+        k.table = t;
+        k.ns.store(ns, std::memory_order_release);
+    }
+    return t;
+}
+
 // ---- attached-to sets ----
 
 void obex_info_addattached(void *client, void *obj)
 {
-    kiv_obex_info *info = obex_info_of(object_obex_enforce(client));
+    kiv_obex_info *info = obex_info_enforced(client);
     if (!info)
         return;
     if (info->attachedcount == 0) {
@@ -443,7 +716,7 @@ bool release_count_with(kiv_obex_info *info)
 kiv_err unregister_live(void *x);
 kiv_err notify_live(void *x, kiv_obex_info *info, kiv_symbol *message, void *data);
 RegObject *record_named_live(void *obj);
-kiv_err detach_record(RegObject *rec, void *client);
+kiv_err detach_record(RegObject *rec, void *client, kiv_obex_info *objinfo = nullptr);
 
 } // namespace
 
@@ -566,12 +839,40 @@ extern "C" KIV_EXPORT kiv_atom_long object_within_freeobject_count(void)
 
 // ---- name tables ----
 
+namespace {
+
+// Brings ns's waiting registrations into its table t (for good when the table
+// is handed out).
+void pending_into(kiv_symbol *ns, kiv_hashtab *t, bool for_good)
+{
+    if (PendingNames *p = t ? pending_of(ns) : nullptr) {
+        RegLock lock;
+        p->flush(t, for_good);
+    }
+}
+
+kiv_hashtab *name_table_get(kiv_symbol *ns);
+
+} // namespace
+
 extern "C" KIV_EXPORT void *reg_object_namespace_lookup(kiv_symbol *ns)
 {
-    return name_table_lookup(ns);
+    kiv_hashtab *t = name_table_lookup(ns);
+    pending_into(ns, t, true);
+    return t;
 }
 
 extern "C" KIV_EXPORT void *reg_object_namespace_get(kiv_symbol *ns)
+{
+    kiv_hashtab *t = name_table_get(ns);
+    pending_into(ns, t, true);
+    return t;
+}
+
+namespace {
+
+// The name table of ns, made when there is none.
+kiv_hashtab *name_table_get(kiv_symbol *ns)
 {
     if (!ns || ns == rsyms().empty)
         return nullptr;
@@ -596,14 +897,14 @@ extern "C" KIV_EXPORT void *reg_object_namespace_get(kiv_symbol *ns)
     return t;
 }
 
+} // namespace
+
 extern "C" KIV_EXPORT kiv_symbol *symbol_unique(void)
 {
     if (UniquePool *p = unique_pool(false)) {
-        std::lock_guard<std::mutex> g(p->lock);
-        if (p->order.size() > 10000) {
-            kiv_symbol *s = p->order.front();
-            p->order.pop_front();
-            p->members.erase(s);
+        std::lock_guard<ShortLock> g(p->lock);
+        if (p->size() > 10000) {
+            kiv_symbol *s = p->pop();
             if (registry_debug())
                 post("symbol_unique: reusing %s", nm(s));
             return s;
@@ -640,7 +941,7 @@ namespace {
 bool parse_refsym(kiv_symbol *s, kiv_symbol **ns, kiv_symbol **name)
 {
     const char *t = nm(s);
-    if (std::strncmp(t, "obj:", 4) != 0)
+    if (!refsym_prefixed(t))
         return false;
     const char *a = t + 4;
     const char *colon = std::strchr(a, ':');
@@ -659,9 +960,12 @@ bool parse_refsym(kiv_symbol *s, kiv_symbol **ns, kiv_symbol **name)
 
 RegObject *find_record(kiv_symbol *ns, kiv_symbol *name)
 {
+    if (PendingNames *p = name ? pending_of(ns) : nullptr)
+        if (RegObject *r = p->find(name))
+            return r;
     kiv_hashtab *t = name_table_lookup(ns);
     void *v = nullptr;
-    if (!t || !name || hashtab_lookup(t, name, &v) != 0)
+    if (!t || !name || !hashtab_getsize(t) || hashtab_lookup(t, name, &v) != 0)
         return nullptr;
     return static_cast<RegObject *>(v);
 }
@@ -693,7 +997,7 @@ extern "C" KIV_EXPORT void *object_findregistered(kiv_symbol *ns, kiv_symbol *na
 }
 
 namespace {
-RegObject *record_of_live(void *obj);
+RegObject *record_of_live(void *obj, kiv_obex_info **objinfo = nullptr);
 } // namespace
 
 extern "C" KIV_EXPORT kiv_err object_findregisteredbyptr(kiv_symbol **ns, kiv_symbol **name, void *x)
@@ -743,6 +1047,7 @@ extern "C" KIV_EXPORT kiv_err object_register_getnames(kiv_symbol *ns, kiv_atom_
     }
     if (names)
         *names = nullptr;
+    pending_into(ns, t, false);
     return hashtab_getkeys(t, count, names);
 }
 
@@ -768,7 +1073,11 @@ extern "C" KIV_EXPORT void *object_register(kiv_symbol *ns, kiv_symbol *name, vo
     if (!x || !objlive_valid(x))
         return nullptr;
     const RegSyms &s = rsyms();
-    if (!object_obex_enforce(x))
+    // (x is live: its store read at hand, made only when it has none)
+    kiv_class *xc = kobj_class(x);
+    void **slot = xc ? obex_slot_of(x, xc) : nullptr;
+    void *obex = slot && *slot ? *slot : object_obex_enforce(x);
+    if (!obex)
         cpost("trying to register object, but no obex pointer\n");
     if (name == s.empty) {
         object_unregister(x);
@@ -780,18 +1089,19 @@ extern "C" KIV_EXPORT void *object_register(kiv_symbol *ns, kiv_symbol *name, vo
         ns = s.nobox;
     if (registry_debug())
         post("registering: %s in %p", nm(name), static_cast<void *>(ns));
-    if (std::strncmp(nm(name), "obj:", 4) == 0) {
+    if (refsym_prefixed(nm(name))) {
         error("object_register: trying to register object using single symbol registered object syntax %s", nm(name));
         return x;
     }
-    auto *table = static_cast<kiv_hashtab *>(reg_object_namespace_get(ns));
+    kiv_hashtab *table = name_table_get(ns);
     if (!table)
         return nullptr;
+    PendingNames *pending = pending_of(ns);
     RegObject *rec = nullptr;
     {
         RegLock lock;
         bool held = false;
-        kiv_obex_info *info = obex_info_get(x);
+        kiv_obex_info *info = obex_info_at(obex);
         if (info && (info->flags & KIV_OBEX_REGISTERED)) {
             if (info->regnamespace != ns) {
                 error("object_register: object already registered in %s, cannot reregister in %s",
@@ -806,8 +1116,11 @@ extern "C" KIV_EXPORT void *object_register(kiv_symbol *ns, kiv_symbol *name, vo
             }
             held = object_unregister(x) != 0;
         }
-        void *found = nullptr; // (find_record, in the table at hand)
-        auto *existing = hashtab_lookup(table, name, &found) == 0 ? static_cast<RegObject *>(found) : nullptr;
+        // (find_record, in the table at hand)
+        RegObject *existing = pending ? pending->find_held(name) : nullptr;
+        void *found = nullptr;
+        if (!existing && hashtab_getsize(table) && hashtab_lookup(table, name, &found) == 0)
+            existing = static_cast<RegObject *>(found);
         if (existing && existing->object != x) {
             void *other = existing->object;
             if (object_classname(other) != object_classname(x)) {
@@ -832,7 +1145,8 @@ extern "C" KIV_EXPORT void *object_register(kiv_symbol *ns, kiv_symbol *name, vo
         rec = reg_object_new(x, made, ns, name);
         if (!rec)
             return nullptr;
-        hashtab_store(table, name, rec);
+        if (!pending || !pending->add(rec))
+            hashtab_store(table, name, rec);
         rec->object = x;
         if (made) {
             made->flags |= KIV_OBEX_REGISTERED;
@@ -905,8 +1219,12 @@ kiv_err unregister_live(void *x)
         kiv_symbol *ns = info->regnamespace, *name = info->regname;
         if (kiv_hashtab *table = name_table_lookup(ns)) {
             RegLock lock;
-            void *found = nullptr; // (find_record, in the table at hand)
-            auto *rec = name && hashtab_lookup(table, name, &found) == 0 ? static_cast<RegObject *>(found) : nullptr;
+            // (find_record, in the table at hand)
+            PendingNames *pending = name ? pending_of(ns) : nullptr;
+            RegObject *rec = pending ? pending->find_held(name) : nullptr;
+            void *found = nullptr;
+            if (!rec && name && hashtab_getsize(table) && hashtab_lookup(table, name, &found) == 0)
+                rec = static_cast<RegObject *>(found);
             if (rec) {
                 if (rec->count < 2) {
                     rec->count--;
@@ -919,7 +1237,7 @@ kiv_err unregister_live(void *x)
                          int(rec->count));
                 if (rec->count >= 1)
                     return KIV_ERR_GENERIC;
-                notify_live(x, info_of_live(x), rsyms().free, nullptr);
+                notify_live(x, info, rsyms().free, nullptr);
                 if ((info->flags & KIV_OBEX_HASCLIENTS) && rec->clients) {
                     kiv_linklist *l = hashtab_tolinklist(rec->clients, nullptr);
                     if (l) {
@@ -927,6 +1245,8 @@ kiv_err unregister_live(void *x)
                             obex_info_removeattached(linklist_getindex(l, i), x);
                         linklist_chuck(l);
                     }
+                } else if ((info->flags & KIV_OBEX_HASCLIENTS) && rec->single) {
+                    obex_info_removeattached(rec->single, x);
                 }
                 info->flags &= ~kiv_uint32(KIV_OBEX_REGISTERED);
                 info->reg = nullptr;
@@ -934,17 +1254,16 @@ kiv_err unregister_live(void *x)
                 info->regname = nullptr;
                 if (g_pmap_used.load(std::memory_order_acquire))
                     hashtab_delete(g_pmap.load(), ptrkey(x));
-                hashtab_delete(table, name);
+                // (one still waiting is freed as its table entry would free it)
+                if (pending && pending->remove(rec))
+                    freeobject(rec);
+                else
+                    hashtab_delete(table, name);
                 if (unique_shape(name)) {
                     UniquePool *p = unique_pool(true);
-                    std::lock_guard<std::mutex> g(p->lock);
-                    if (p->members.count(name)) {
-                        if (registry_debug())
-                            post("object_unregister: unique sym %s is already in the unique pool", nm(name));
-                    } else {
-                        p->members.insert(name);
-                        p->order.push_back(name);
-                    }
+                    std::lock_guard<ShortLock> g(p->lock);
+                    if (!p->push(name) && registry_debug())
+                        post("object_unregister: unique sym %s is already in the unique pool", nm(name));
                     if (registry_debug())
                         post("object_unregister: slating unique sym %s for reuse", nm(name));
                 }
@@ -988,27 +1307,48 @@ extern "C" KIV_EXPORT kiv_symbol *object_register_unique(kiv_symbol *ns, kiv_sym
 
 namespace {
 
-// object_attach once the registration record is found.
-void *attach_record(RegObject *rec, void *client)
+// object_attach once the registration record is found (objinfo: the
+// registered object's info record when known).
+void *attach_record(RegObject *rec, void *client, kiv_obex_info *objinfo = nullptr)
 {
     void *obj = rec->object;
+    kiv_obex_info *oi = objinfo ? objinfo : obex_info_get(obj);
     if (client == obj) {
-        if (kiv_obex_info *info = obex_info_get(obj))
-            info->flags |= KIV_OBEX_SELFATTACHED;
+        if (oi)
+            oi->flags |= KIV_OBEX_SELFATTACHED;
         return obj;
     }
-    obex_info_setclientsflag(obj, 1);
+    if (oi) // (obex_info_setclientsflag)
+        oi->flags |= KIV_OBEX_HASCLIENTS;
     RegLock lock;
-    if (!rec->clients)
-        rec->clients = clients_table();
-    if (!rec->clients)
-        return obj;
-    void *v = nullptr;
-    if (hashtab_lookup(rec->clients, ptrkey(client), &v) == 0) {
+    if (!rec->clients) {
+        void *one = rec->single;
+        if (one == client) {
+            if (registry_debug())
+                post("object_attach: object %p is already attached to object %p", client, obj);
+            return obj;
+        }
+        if (!one) {
+            // the sole client: its table is made with a second
+            std::atomic_ref<bool>(rec->hadclients).store(true, std::memory_order_release);
+            single_set(rec, client, client_slot(client));
+            obex_info_addattached(client, obj);
+            return obj;
+        }
+        kiv_hashtab *t = clients_table();
+        if (!t)
+            return obj;
+        hashtab_storeflags(t, ptrkey(one), one, KIV_HT_NOTOBJ);
+        std::atomic_ref<kiv_hashtab *>(rec->clients).store(t, std::memory_order_release);
+    }
+    // (a client there already is stored over itself, where it is: the count
+    // answers whether it was there)
+    const kiv_atom_long before = hashtab_getsize(rec->clients);
+    hashtab_storeflags(rec->clients, ptrkey(client), client, KIV_HT_NOTOBJ);
+    if (hashtab_getsize(rec->clients) == before) {
         if (registry_debug())
             post("object_attach: object %p is already attached to object %p", client, obj);
     } else {
-        hashtab_storeflags(rec->clients, ptrkey(client), client, KIV_HT_NOTOBJ);
         single_refresh(rec);
         obex_info_addattached(client, obj);
     }
@@ -1016,25 +1356,43 @@ void *attach_record(RegObject *rec, void *client)
 }
 
 // object_detach once the registration record is found.
-kiv_err detach_record(RegObject *rec, void *client)
+kiv_err detach_record(RegObject *rec, void *client, kiv_obex_info *objinfo)
 {
     void *obj = rec->object;
+    kiv_obex_info *oi = objinfo ? objinfo : obex_info_get(obj);
+    const auto clients_off = [oi] { // (obex_info_setclientsflag)
+        if (oi)
+            oi->flags &= ~kiv_uint32(KIV_OBEX_HASCLIENTS);
+    };
     if (client == obj) {
-        if (kiv_obex_info *info = obex_info_get(obj))
-            info->flags &= ~kiv_uint32(KIV_OBEX_SELFATTACHED);
+        if (oi)
+            oi->flags &= ~kiv_uint32(KIV_OBEX_SELFATTACHED);
         return 0;
     }
-    if (!rec->clients) {
-        obex_info_setclientsflag(obj, 0);
+    if (!clients_of(rec) && !std::atomic_ref<bool>(rec->hadclients).load(std::memory_order_acquire)) {
+        clients_off();
         return KIV_ERR_GENERIC;
     }
     RegLock lock;
+    if (!rec->clients) {
+        // none or a sole client, kept without a table
+        const bool was = client && rec->single == client;
+        if (was)
+            single_set(rec, nullptr, -1);
+        if (!rec->single)
+            clients_off();
+        if (was)
+            obex_info_removeattached(client, obj);
+        else if (registry_debug())
+            post("object_detach: object %p wasn't attached to object %p", client, obj);
+        return 0;
+    }
     // (the removal answers whether client was there)
     const bool was = hashtab_chuckkey(rec->clients, ptrkey(client)) == 0;
     if (was)
         single_refresh(rec);
     if (hashtab_getsize(rec->clients) == 0)
-        obex_info_setclientsflag(obj, 0);
+        clients_off();
     if (was)
         obex_info_removeattached(client, obj);
     else if (registry_debug())
@@ -1045,7 +1403,7 @@ kiv_err detach_record(RegObject *rec, void *client)
 // The registration record of a live registered object, as its name would find
 // it (the info record names the same registration); null when obj is not live
 // or not registered.
-RegObject *record_of_live(void *obj)
+RegObject *record_of_live(void *obj, kiv_obex_info **objinfo)
 {
     if (!obj || !objlive_valid(obj))
         return nullptr;
@@ -1053,7 +1411,11 @@ RegObject *record_of_live(void *obj)
     if (!info || !(info->flags & KIV_OBEX_REGISTERED) || !info->reg || !info->regname)
         return nullptr;
     auto *rec = static_cast<RegObject *>(info->reg);
-    return rec->object == obj ? rec : nullptr;
+    if (rec->object != obj)
+        return nullptr;
+    if (objinfo)
+        *objinfo = info;
+    return rec;
 }
 
 // record_of_live when the info record still names the pair registered, so
@@ -1087,9 +1449,10 @@ extern "C" KIV_EXPORT kiv_err object_detach(kiv_symbol *ns, kiv_symbol *name, vo
 
 extern "C" KIV_EXPORT kiv_err object_attach_byptr(void *client, void *registered)
 {
-    if (RegObject *rec = record_of_live(registered)) {
+    kiv_obex_info *info = nullptr;
+    if (RegObject *rec = record_of_live(registered, &info)) {
         if (client)
-            attach_record(rec, client);
+            attach_record(rec, client, info);
         return 0;
     }
     kiv_symbol *ns = nullptr, *name = nullptr;
@@ -1104,12 +1467,13 @@ extern "C" KIV_EXPORT kiv_err object_attach_byptr(void *client, void *registered
 
 extern "C" KIV_EXPORT kiv_err object_attach_byptr_register(void *client, void *registered, kiv_symbol *ns)
 {
-    RegObject *rec = record_of_live(registered);
+    kiv_obex_info *info = nullptr;
+    RegObject *rec = record_of_live(registered, &info);
     if (!rec) {
         kiv_symbol *rns = nullptr, *name = nullptr;
         if (object_findregisteredbyptr(&rns, &name, registered) != 0) {
             object_register(ns, symbol_unique(), registered);
-            if (!(rec = record_of_live(registered))) {
+            if (!(rec = record_of_live(registered, &info))) {
                 if (object_findregisteredbyptr(&rns, &name, registered) != 0)
                     return 0;
                 object_attach(rns, name, client);
@@ -1121,15 +1485,16 @@ extern "C" KIV_EXPORT kiv_err object_attach_byptr_register(void *client, void *r
         }
     }
     if (client)
-        attach_record(rec, client);
+        attach_record(rec, client, info);
     return 0;
 }
 
 extern "C" KIV_EXPORT kiv_err object_detach_byptr(void *client, void *registered)
 {
-    if (RegObject *rec = record_of_live(registered)) {
+    kiv_obex_info *info = nullptr;
+    if (RegObject *rec = record_of_live(registered, &info)) {
         if (client)
-            detach_record(rec, client);
+            detach_record(rec, client, info);
         return 0;
     }
     kiv_symbol *ns = nullptr, *name = nullptr;
@@ -1305,8 +1670,8 @@ kiv_err notify_live(void *x, kiv_obex_info *info, kiv_symbol *message, void *dat
     }
     if ((info->flags & KIV_OBEX_HASCLIENTS) && info->reg) {
         auto *rec = static_cast<RegObject *>(info->reg);
-        kiv_hashtab *clients = rec->clients;
-        if (clients) {
+        kiv_hashtab *clients = clients_of(rec);
+        if (clients || std::atomic_ref<void *>(rec->single).load(std::memory_order_acquire)) {
             kiv_int32 from = 0;
             // A sole client is told without walking the table. The walk would
             // then go on with the slots after its own: a client attached
@@ -1329,12 +1694,14 @@ kiv_err notify_live(void *x, kiv_obex_info *info, kiv_symbol *message, void *dat
                 }
                 if (at >= 0) {
                     if (std::atomic_ref<void *>(rec->single).load(std::memory_order_acquire) == one)
-                        from = clients->slots;
+                        from = kClientSlots;
                     else
                         from = at + 1;
                 }
+                // (a sole client's table may be made meanwhile, with a second)
+                clients = clients_of(rec);
             }
-            if (from < clients->slots)
+            if (clients && from < clients->slots)
                 deliver_from(rec, clients, from, &d);
         }
     }
