@@ -711,14 +711,21 @@ extern "C" KIV_EXPORT void obex_info_setclientsflag(void *x, int on)
     }
 }
 
+kiv_method obex_notifyfn_live(void *x, kiv_obex_info *info)
+{
+    if (!info)
+        return zgetfn(x, osyms().notify);
+    if (info->notifyfn == kObexNotifyUnset)
+        info->notifyfn = zgetfn(x, osyms().notify);
+    return info->notifyfn;
+}
+
 extern "C" KIV_EXPORT kiv_method object_getnotifyfn(void *x)
 {
     kiv_obex_info *info = obex_info_get(x);
     if (!info)
         return objlive_valid(x) ? zgetfn(x, osyms().notify) : nullptr;
-    if (info->notifyfn == kObexNotifyUnset)
-        info->notifyfn = zgetfn(x, osyms().notify);
-    return info->notifyfn;
+    return obex_notifyfn_live(x, info);
 }
 
 extern "C" KIV_EXPORT kiv_int32 object_obex_getretaincount(void *x)
