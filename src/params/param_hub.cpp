@@ -1005,7 +1005,7 @@ bool kiv::params::name_lookup(const HeardNames *heard, kiv_hashtab *names, kiv_s
 
 kiv_hashtab *kiv::params::reverse_table(kiv_symbol *hubname)
 {
-    if (!hubname || hubname == gensym(""))
+    if (!hubname || hubname == KIV_PSYM(""))
         return nullptr;
     auto *t = reinterpret_cast<kiv_hashtab *>(hubname->thing);
     return t && !object_isnogood(t) ? t : nullptr;
