@@ -577,6 +577,8 @@ extern "C" KIV_EXPORT kiv_err object_obex_lookup(void *x, kiv_symbol *key, void 
             *value = *quick_field(info, key);
             return 0;
         }
+    } else if (obex_never_stored(x, c, key)) {
+        return KIV_ERR_GENERIC;
     }
     return kiv::ht::lookup_kept(static_cast<kiv_hashtab *>(obex), key, value, nullptr) == 0 ? 0 : KIV_ERR_GENERIC;
 }
