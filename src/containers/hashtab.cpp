@@ -1338,7 +1338,7 @@ extern "C" KIV_EXPORT kiv_err hashtab_getkeys(kiv_hashtab *x, kiv_atom_long *cou
         }
         kiv_atom_long cap = *count;
         if (cap <= 0 || !*keys) {
-            *keys = static_cast<kiv_symbol **>(sysmem_newptr(kiv_atom_long(nheld) * kiv_atom_long(sizeof(kiv_symbol *))));
+            *keys = static_cast<kiv_symbol **>(sysmem_newptr(kiv_atom_long(nheld * sizeof(kiv_symbol *))));
             if (!*keys) {
                 *count = 0;
                 return 0;

@@ -498,7 +498,11 @@ TEST_F(Obex, StoreLookupsFollowEveryChangeOfTheTable)
                      held["k" + std::to_string(i)] = V(30 + i);
                  }
              }},
-            {"one taken straight out of the grown table", [&] { hashtab_chuckkey(table(), S("k5")); held.erase("k5"); }},
+            {"one taken straight out of the grown table",
+             [&] {
+                 hashtab_chuckkey(table(), S("k5"));
+                 held.erase("k5");
+             }},
             {"deleted straight from the table", [&] { hashtab_delete(table(), S("k7")); held.erase("k7"); }},
             {"stored again after", [&] { object_obex_storeflags(x, S("k7"), V(40), 2); held["k7"] = V(40); }},
         };

@@ -154,9 +154,9 @@ namespace {
 // changed meanwhile).
 [[gnu::noinline]] void own_attr_keys_write(kiv_obex_info *info, kiv_hashtab *t, uint64_t at)
 {
-    // (the keys of a usual table fit on the stack; one that grew past them
+    // (a small table's own entries are read as they are, leaving it small;
+    // the keys of a usual table fit on the stack, and one that grew past them
     // meanwhile has a new stamp, so a short list is never written)
-    // (a small table's own entries are read as they are, leaving it small)
     kiv_symbol *local[64];
     kiv_symbol **keys = local;
     kiv_atom_long n = kiv::ht::small_keys(t, local, 64);
