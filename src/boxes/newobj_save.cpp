@@ -286,8 +286,9 @@ void newobj_restore(kiv_newobj *x, kiv_dictionary *d)
             if (auto *copy = static_cast<kiv_dictionary *>(object_clone(sub)))
                 object_obex_store(target, s.saved_attribute_attributes, copy);
     }
+    static kiv_symbol *const s_enable = gensym("parameter_enable");
     if (pe)
-        object_attr_setlong(target, gensym("parameter_enable"), 1);
+        object_attr_setlong(target, s_enable, 1);
 }
 
 void newobj_enter(kiv_newobj *x)

@@ -1295,10 +1295,63 @@ extern "C" KIV_EXPORT kiv_atom_long hashtab_getsize(kiv_hashtab *x)
     return std::atomic_ref<kiv_atom_long>(head_of(x->slot)->size).load(std::memory_order_relaxed);
 }
 
+namespace {
+// A small table's entries in the order a walk of its slot lists gives, read
+// in one pass under its lock (the table stays small); false when x is not
+// small, or has room past the record's own entries (it moves them first).
+bool small_in_slot_order(kiv_hashtab *x, SmallEntry *held, kiv_uint32 *n)
+{
+    {
+        SmallGuard g(x);
+        if (!x->small || room_of(x) != kSmall)
+            return false;
+        *n = held_of(x);
+        std::copy(entries_of(x), entries_of(x) + *n, held);
+    }
+    // (a few entries: an insertion sort, stable and without a buffer)
+    kiv_uint32 slot[kMaxRoom];
+    for (kiv_uint32 i = 0; i < *n; i++) {
+        const SmallEntry e = held[i];
+        const kiv_uint32 s = slot_of(x, e.key);
+        kiv_uint32 j = i;
+        for (; j > 0 && slot[j - 1] > s; j--) {
+            held[j] = held[j - 1];
+            slot[j] = slot[j - 1];
+        }
+        held[j] = e;
+        slot[j] = s;
+    }
+    return true;
+}
+} // namespace
+
 extern "C" KIV_EXPORT kiv_err hashtab_getkeys(kiv_hashtab *x, kiv_atom_long *count, kiv_symbol ***keys)
 {
     if (!count || !keys)
         return 0;
+    SmallEntry held[kMaxRoom];
+    kiv_uint32 nheld = 0;
+    if (x && is_small(x) && small_in_slot_order(x, held, &nheld)) {
+        if (nheld == 0) {
+            *count = 0;
+            *keys = nullptr;
+            return 0;
+        }
+        kiv_atom_long cap = *count;
+        if (cap <= 0 || !*keys) {
+            *keys = static_cast<kiv_symbol **>(sysmem_newptr(kiv_atom_long(nheld * sizeof(kiv_symbol *))));
+            if (!*keys) {
+                *count = 0;
+                return 0;
+            }
+            cap = nheld;
+        }
+        const kiv_atom_long written = std::min<kiv_atom_long>(cap, nheld);
+        for (kiv_atom_long i = 0; i < written; i++)
+            (*keys)[i] = held[i].key;
+        *count = written;
+        return 0;
+    }
     kiv_atom_long n = hashtab_getsize(x);
     if (n <= 0) {
         *count = 0;
@@ -1471,6 +1524,20 @@ extern "C" KIV_EXPORT kiv_linklist *hashtab_tolinklist(kiv_hashtab *x, kiv_linkl
 kiv_linklist **kiv::ht::slot_lists(kiv_hashtab *x)
 {
     return x ? slots_of(x) : nullptr;
+}
+
+kiv_int32 kiv::ht::small_keys(kiv_hashtab *x, kiv_symbol **keys, kiv_int32 room)
+{
+    if (!x || !is_small(x))
+        return -1;
+    SmallGuard g(x);
+    if (!x->small)
+        return -1;
+    const SmallEntry *e = entries_of(x);
+    const kiv_uint32 n = held_of(x);
+    for (kiv_uint32 i = 0; i < n && kiv_int32(i) < room; i++)
+        keys[i] = e[i].key;
+    return kiv_int32(n);
 }
 
 kiv_int32 kiv::ht::small_slot_after(kiv_hashtab *x, kiv_int32 after, kiv_int32 *count, void **value)

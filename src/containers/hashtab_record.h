@@ -22,8 +22,9 @@ struct kiv_hashtab {
     kiv_symbol *remembered_key; // the key whose entry remembered stands for; null: any change forgets it
     // A table made small has no slot array yet: its first entries live here,
     // small being 1 + their count (0: an ordinary table). A store past them, or
-    // any call but storing, looking up and freeing, first moves them into slot
-    // lists as the stores would have left them; the table is ordinary from then on.
+    // any call but storing, looking up, listing keys and freeing, first moves
+    // them into slot lists as the stores would have left them; the table is
+    // ordinary from then on.
     kiv_uint32 small;
     kiv_uint32 small_lock; // taken around every read or change of the entries below
     struct SmallEntry {

@@ -29,4 +29,9 @@ kiv_int32 first_value(kiv_hashtab *x, void **value);
 // holds and the value of the first stored there; -2 when x is not small
 // (its entries are in slot lists).
 kiv_int32 small_slot_after(kiv_hashtab *x, kiv_int32 after, kiv_int32 *count, void **value);
+
+// The keys of a small table's own entries, up to room of them, read in one
+// pass under its lock (the table stays small): how many it holds, or -1 when
+// x is not small.
+kiv_int32 small_keys(kiv_hashtab *x, kiv_symbol **keys, kiv_int32 room);
 } // namespace kiv::ht

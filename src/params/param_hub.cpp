@@ -1037,8 +1037,7 @@ kiv_err kiv::params::name_store(kiv_param_hub *h, kiv_hashtab *names, kiv_symbol
 
 kiv_hashtab *kiv::params::reverse_table(kiv_symbol *hubname)
 {
-    static kiv_symbol *const none = gensym("");
-    if (!hubname || hubname == none)
+    if (!hubname || hubname == KIV_PSYM(""))
         return nullptr;
     auto *t = reinterpret_cast<kiv_hashtab *>(hubname->thing);
     return t && !object_isnogood(t) ? t : nullptr;

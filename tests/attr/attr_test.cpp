@@ -381,6 +381,42 @@ TEST_F(Attr, ClassTableReplacesByName)
     EXPECT_EQ(class_attr_get(nullptr, S("x")), nullptr);
 }
 
+// An object's lookups follow every change of its class's table: a name
+// missed before the class adds it, one found before the class replaces it.
+TEST_F(Attr, ObjectLookupsFollowTheClassTable)
+{
+    kiv_class *c = class_new("attrtest_follow", nullptr, nullptr, sizeof(Thing), nullptr, 0);
+    ASSERT_NE(c, nullptr);
+    class_register(S("nobox"), c);
+    void *x = object_alloc(c);
+    ASSERT_NE(x, nullptr);
+    void *first = attr_offset_new("x", S("long"), 0, nullptr, nullptr, offsetof(Thing, i32));
+    void *second = attr_offset_new("x", S("long"), 0, nullptr, nullptr, offsetof(Thing, l32));
+    void *other = attr_offset_new("y", S("long"), 0, nullptr, nullptr, offsetof(Thing, l32));
+    for (int i = 0; i < 2; i++)
+        EXPECT_EQ(object_attr_get(x, S("x")), nullptr);
+    ASSERT_EQ(class_addattr(c, first), 0);
+    for (int i = 0; i < 2; i++) {
+        EXPECT_EQ(object_attr_get(x, S("x")), first);
+        EXPECT_EQ(object_attr_get(x, S("y")), nullptr);
+    }
+    ASSERT_EQ(class_addattr(c, second), 0);
+    ASSERT_EQ(class_addattr(c, other), 0);
+    for (int i = 0; i < 2; i++) {
+        EXPECT_EQ(object_attr_get(x, S("x")), second);
+        EXPECT_EQ(object_attr_get(x, S("y")), other);
+    }
+    // an own attribute of the name comes before the class's
+    void *own = attr_offset_new("y", S("long"), 0, nullptr, nullptr, offsetof(Thing, i32));
+    ASSERT_EQ(object_addattr(x, own), 0);
+    EXPECT_EQ(object_attr_get(x, S("y")), own);
+    EXPECT_EQ(object_attr_get(x, S("x")), second);
+    EXPECT_EQ(object_chuckattr(x, S("y")), 0);
+    EXPECT_EQ(object_attr_get(x, S("y")), other);
+    freeobject(own);
+    freeobject(x);
+}
+
 TEST_F(Attr, ObjectAttributesAddChuckDelete)
 {
     EXPECT_EQ(object_addattr_parse(t, "mine", S("long"), 0, "4 5 6"), 0);
@@ -456,9 +492,22 @@ TEST_F(Attr, OwnTablesAnswerAsOrdinaryTablesForAnyCount)
             ASSERT_EQ(object_attr_setdisabled(x, S(class_names[i]), 0), 0);
             hashtab_storelong(off, S(class_names[i]), 0);
         }
+        // each name (and some never added) is found exactly when the table
+        // holds it, before and after the object's keys are listed
+        auto found_as_held = [&](const char *when) {
+            for (int i = 0; i < c.attrs + 3; i++) {
+                const std::string name = "own" + std::to_string(i);
+                void *held = nullptr;
+                hashtab_lookup(own, S(name.c_str()), &held);
+                for (int again = 0; again < 2; again++)
+                    EXPECT_EQ(object_attr_get(x, S(name.c_str())) != nullptr, held != nullptr) << name << when;
+            }
+        };
+        found_as_held(" before the listing");
         void *table = nullptr;
         ASSERT_EQ(object_obex_lookup(x, S("attributes"), &table), 0);
         EXPECT_EQ(keys_of(static_cast<kiv_hashtab *>(table)), keys_of(own));
+        found_as_held(" after the listing");
         ASSERT_EQ(object_obex_lookup(x, S("disabledattrs"), &table), 0);
         EXPECT_EQ(keys_of(static_cast<kiv_hashtab *>(table)), keys_of(off));
         for (int i = 0; i < c.disabled; i++)
@@ -470,6 +519,13 @@ TEST_F(Attr, OwnTablesAnswerAsOrdinaryTablesForAnyCount)
         ASSERT_GE(n, kiv_atom_long(mine.size()));
         EXPECT_EQ(std::vector<kiv_symbol *>(listed + (n - kiv_atom_long(mine.size())), listed + n), mine);
         sysmem_freeptr(listed);
+        // one added after the listings is found too
+        EXPECT_EQ(object_attr_get(x, S("late")), nullptr);
+        ASSERT_EQ(object_addattr_parse(x, "late", S("long"), 0, "2"), 0);
+        EXPECT_NE(object_attr_get(x, S("late")), nullptr);
+        ASSERT_EQ(object_obex_lookup(x, S("attributes"), &table), 0);
+        hashtab_store(own, S("late"), x);
+        EXPECT_EQ(keys_of(static_cast<kiv_hashtab *>(table)), keys_of(own));
         freeobject(own);
         freeobject(off);
         freeobject(x);

@@ -459,3 +459,70 @@ TEST_F(Obex, OwnAttributeLookupsFollowEveryChangeOfTheTable)
     }
     freeobject(x);
 }
+
+// Lookups in an object's extension store answer as the table holds it after
+// every kind of change: stores through the store's calls (a null value too),
+// stores and removals made straight in the table, many keys.
+TEST_F(Obex, StoreLookupsFollowEveryChangeOfTheTable)
+{
+    for (bool at_offset : {true, false}) {
+        SCOPED_TRACE(at_offset ? "at the class offset" : "in the inlet head");
+        kiv_class *c = at_offset ? make_class("obextest_store_changes", sizeof(WithSlot), offsetof(WithSlot, obex))
+                                 : make_class("obextest_store_changes_head", sizeof(kiv_object), 0);
+        void *x = object_alloc(c);
+        ASSERT_NE(x, nullptr);
+        object_obex_enforce(x);
+        auto table = [&] { return static_cast<kiv_hashtab *>(object_obex_get(x)); };
+        std::vector<std::string> names = {"nope", "held0"};
+        for (int i = 0; i < 12; i++)
+            names.push_back("k" + std::to_string(i));
+        std::map<std::string, void *> held; // keys the table holds, with their values
+        auto V = [](intptr_t n) { return reinterpret_cast<void *>(n); };
+        struct Step {
+            const char *what;
+            std::function<void()> run;
+        };
+        const Step steps[] = {
+            {"nothing stored", [] {}},
+            {"one stored", [&] { object_obex_storeflags(x, S("k0"), V(10), 2); held["k0"] = V(10); }},
+            {"a null value stored", [&] { object_obex_storeflags(x, S("k1"), nullptr, 2); held["k1"] = nullptr; }},
+            {"stored straight into the table",
+             [&] { hashtab_storeflags(table(), S("k2"), V(12), 2); held["k2"] = V(12); }},
+            {"replaced", [&] { object_obex_storeflags(x, S("k0"), V(20), 2); held["k0"] = V(20); }},
+            {"taken out", [&] { object_obex_chuck(x, S("k0")); held.erase("k0"); }},
+            {"taken straight out of the table", [&] { hashtab_chuckkey(table(), S("k2")); held.erase("k2"); }},
+            {"many stored",
+             [&] {
+                 for (int i = 3; i < 12; i++) {
+                     object_obex_storeflags(x, S(("k" + std::to_string(i)).c_str()), V(30 + i), 2);
+                     held["k" + std::to_string(i)] = V(30 + i);
+                 }
+             }},
+            {"one taken straight out of the grown table",
+             [&] {
+                 hashtab_chuckkey(table(), S("k5"));
+                 held.erase("k5");
+             }},
+            {"deleted straight from the table", [&] { hashtab_delete(table(), S("k7")); held.erase("k7"); }},
+            {"stored again after", [&] { object_obex_storeflags(x, S("k7"), V(40), 2); held["k7"] = V(40); }},
+        };
+        for (const Step &step : steps) {
+            step.run();
+            for (int round = 0; round < 2; round++) {
+                for (const std::string &n : names) {
+                    void *got = V(1);
+                    const kiv_err r = object_obex_lookup(x, S(n.c_str()), &got);
+                    auto it = held.find(n);
+                    if (it != held.end()) {
+                        EXPECT_EQ(r, 0) << step.what << ": " << n;
+                        EXPECT_EQ(got, it->second) << step.what << ": " << n;
+                    } else {
+                        EXPECT_NE(r, 0) << step.what << ": " << n;
+                        EXPECT_EQ(got, nullptr) << step.what << ": " << n;
+                    }
+                }
+            }
+        }
+        freeobject(x);
+    }
+}

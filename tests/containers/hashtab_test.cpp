@@ -821,7 +821,8 @@ Ordered *ordered(intptr_t id, kiv_hashtab *table = nullptr)
 // or grows for a call that needs its slot lists.
 TEST_F(Hashtab, ASmallTableAnswersAsAPlainOne)
 {
-    enum Op { put, put_safe, put_dup, look, size, keys, walk, del, chuck, entry, keyflags, clear, readonly, tolist };
+    enum Op { put, put_safe, put_dup, look, size, keys, walk, del, chuck, entry, keyflags, clear, readonly, tolist,
+              keys_into };
     struct Step {
         Op op;
         intptr_t key;
@@ -852,6 +853,10 @@ TEST_F(Hashtab, ASmallTableAnswersAsAPlainOne)
          {put, 2, 17, 0}, {put, 3, 18, 0}, {keys, 0, 0, 0}, {look, 3, 0, 0}},
         {{del, 8, 0, 0}, {del, 1, 0, 0}, {del, 7, 0, 0}, {size, 0, 0, 0}, {keys, 0, 0, 0}, {tolist, 0, 0, 0},
          {put, 22, 19, 0}, {look, 22, 0, 0}},
+        // keys into the caller's room (key: its size), then stores and removals after
+        {{keys_into, 2, 0, 0}, {keys_into, 1, 0, 0}, {keys_into, 5, 0, 0}, {put, 15, 20, 0}, {keys_into, 3, 0, 0},
+         {look, 15, 0, 0}, {del, 1, 0, 0}, {keys_into, 4, 0, 0}, {put, 22, 21, 0}, {walk, 0, 0, 0}},
+        {{del, 8, 0, 0}, {del, 1, 0, 0}, {del, 7, 0, 0}, {keys_into, 3, 0, 0}, {keys, 0, 0, 0}, {size, 0, 0, 0}},
     };
     freeobject(ordered(0)); // (the class made before anything is counted)
     for (kiv_uint32 table_flags : {kiv_uint32(0), kiv_uint32(KIV_HT_NONOTIFY)})
@@ -912,6 +917,18 @@ TEST_F(Hashtab, ASmallTableAnswersAsAPlainOne)
                         for (kiv_atom_long i = 0; i < count; i++)
                             line += " " + std::to_string(reinterpret_cast<intptr_t>(ks[i]));
                         sysmem_freeptr(ks);
+                        break;
+                    }
+                    case keys_into: {
+                        kiv_symbol *room[8] = {};
+                        kiv_atom_long count = kiv_atom_long(s.key);
+                        kiv_symbol **ks = room;
+                        hashtab_getkeys(t, &count, &ks);
+                        line += std::to_string(count) + (ks == room ? " in room" : ks ? " made" : " none");
+                        for (kiv_atom_long i = 0; i < count; i++)
+                            line += " " + std::to_string(reinterpret_cast<intptr_t>(ks[i]));
+                        if (ks != room)
+                            sysmem_freeptr(ks);
                         break;
                     }
                     case walk: {

@@ -24,6 +24,7 @@
 #include "kernel/objects/objlive.h"
 #include "kernel/objects/pending.h"
 #include "containers/hashtab_walk.h"
+#include "system/thread_block.h"
 
 #include <cstdarg>
 #include <cstring>
@@ -153,14 +154,26 @@ namespace {
 // changed meanwhile).
 [[gnu::noinline]] void own_attr_keys_write(kiv_obex_info *info, kiv_hashtab *t, uint64_t at)
 {
-    kiv_atom_long n = 0;
-    kiv_symbol **keys = nullptr;
-    if (hashtab_getkeys(t, &n, &keys) != 0)
+    // (a small table's own entries are read as they are, leaving it small;
+    // the keys of a usual table fit on the stack, and one that grew past them
+    // meanwhile has a new stamp, so a short list is never written)
+    kiv_symbol *local[64];
+    kiv_symbol **keys = local;
+    kiv_atom_long n = kiv::ht::small_keys(t, local, 64);
+    if (n > 64)
         return;
+    if (n < 0) {
+        n = hashtab_getsize(t);
+        keys = n <= 64 ? local : nullptr;
+        n = keys ? 64 : 0;
+        if (hashtab_getkeys(t, &n, &keys) != 0)
+            return;
+    }
     uint64_t bits = 0;
     for (kiv_atom_long i = 0; i < n; i++)
         bits |= obex_key_bit(keys[i]);
-    sysmem_freeptr(keys);
+    if (keys != local)
+        sysmem_freeptr(keys);
     if (kiv::ht::stamp_of(t) != at)
         return;
     std::atomic_ref<uint64_t>(info->attr_keys).fetch_or(bits, std::memory_order_acq_rel);
@@ -170,7 +183,7 @@ namespace {
 // The lookup of name in x's own attribute table t, whose info record is info
 // when the store keeps it at hand (true with *v set when found). A key the
 // table lacks is mostly answered from the key bits kept in the info record,
-// written at the first miss after a change of a table with slot lists.
+// written at the first miss after a change of the table.
 inline bool own_attr_find(kiv_obex_info *info, kiv_hashtab *t, kiv_symbol *name, void **v)
 {
     const uint64_t at = info ? kiv::ht::stamp_of(t) : 0;
@@ -180,10 +193,49 @@ inline bool own_attr_find(kiv_obex_info *info, kiv_hashtab *t, kiv_symbol *name,
         return false;
     if (kiv::ht::lookup(t, name, v, nullptr) == 0 && *v)
         return true;
-    if (at != 0 && !written && !std::atomic_ref<kiv_uint32>(t->small).load(std::memory_order_acquire))
+    if (at != 0 && !written)
         own_attr_keys_write(info, t, at);
     *v = nullptr;
     return false;
+}
+
+// This thread's recent answers of class attribute tables, by table stamp and
+// name: a few hot pairs, kept apart from the tables' own answers so that the
+// lookups of many short-lived tables do not push them out.
+struct ClassAttrKept {
+    kiv_symbol *name;
+    uint64_t stamp; // 0: empty
+    void *attr;     // null: the class has none of that name
+};
+constexpr size_t kClassAttrKept = 128;
+struct ClassAttrTag;
+using ClassAttrBlock = kiv::ThreadBlock<ClassAttrKept, kClassAttrKept, ClassAttrTag>;
+
+inline ClassAttrKept &class_attr_place(ClassAttrKept *kept, kiv_symbol *name, uint64_t stamp)
+{
+    const uint64_t h = (uint64_t(uintptr_t(name)) ^ stamp) * 0x9e3779b97f4a7c15ull;
+    return kept[h >> (64 - 7)];
+}
+static_assert(kClassAttrKept == 128);
+
+// The attribute name of class table t (class_attr_get's answer, null when
+// absent), kept for the thread while t stays as it is.
+inline void *class_attr_in(kiv_hashtab *t, kiv_symbol *name)
+{
+    const uint64_t stamp = kiv::ht::stamp_of(t);
+    ClassAttrKept *kept = ClassAttrBlock::peek();
+    if (kept && stamp) {
+        const ClassAttrKept &k = class_attr_place(kept, name, stamp);
+        if (k.stamp == stamp && k.name == name)
+            return k.attr;
+    }
+    void *v = nullptr;
+    if (kiv::ht::lookup(t, name, &v, nullptr) != 0)
+        v = nullptr;
+    if (stamp && kiv::ht::stamp_of(t) == stamp)
+        if ((kept = kept ? kept : ClassAttrBlock::made()))
+            class_attr_place(kept, name, stamp) = ClassAttrKept{name, stamp, v};
+    return v;
 }
 
 } // namespace
@@ -205,7 +257,7 @@ extern "C" KIV_EXPORT void *object_attr_get(void *x, kiv_symbol *name)
             if (own_attr_find(info, t, name, &v))
                 return v;
     }
-    if (c->c_attributes && kiv::ht::lookup(c->c_attributes, name, &v, nullptr) == 0 && v) { // class_attr_get
+    if (c->c_attributes && (v = class_attr_in(c->c_attributes, name))) { // class_attr_get
         if ((A(v)->flags & kAttrOnDemand) && kiv::kernel_hooks.attr_ondemand)
             return kiv::kernel_hooks.attr_ondemand(x, v);
         return v;
@@ -662,7 +714,7 @@ extern "C" KIV_EXPORT kiv_err object_addattr(void *x, void *attr)
         return KIV_ERR_INVALID_PTR;
     kiv_hashtab *t = own_table(x);
     if (!t) {
-        t = hashtab_new(7);
+        t = kiv::ht::new_small_with(7, 0); // (most objects add one or two)
         if (!t)
             return KIV_ERR_GENERIC;
         hashtab_flags(t, KIV_HT_NONOTIFY);

@@ -577,6 +577,8 @@ extern "C" KIV_EXPORT kiv_err object_obex_lookup(void *x, kiv_symbol *key, void 
             *value = *quick_field(info, key);
             return 0;
         }
+    } else if (obex_never_stored(x, c, key)) {
+        return KIV_ERR_GENERIC;
     }
     return kiv::ht::lookup_kept(static_cast<kiv_hashtab *>(obex), key, value, nullptr) == 0 ? 0 : KIV_ERR_GENERIC;
 }
@@ -711,14 +713,21 @@ extern "C" KIV_EXPORT void obex_info_setclientsflag(void *x, int on)
     }
 }
 
+kiv_method obex_notifyfn_live(void *x, kiv_obex_info *info)
+{
+    if (!info)
+        return zgetfn(x, osyms().notify);
+    if (info->notifyfn == kObexNotifyUnset)
+        info->notifyfn = zgetfn(x, osyms().notify);
+    return info->notifyfn;
+}
+
 extern "C" KIV_EXPORT kiv_method object_getnotifyfn(void *x)
 {
     kiv_obex_info *info = obex_info_get(x);
     if (!info)
         return objlive_valid(x) ? zgetfn(x, osyms().notify) : nullptr;
-    if (info->notifyfn == kObexNotifyUnset)
-        info->notifyfn = zgetfn(x, osyms().notify);
-    return info->notifyfn;
+    return obex_notifyfn_live(x, info);
 }
 
 extern "C" KIV_EXPORT kiv_int32 object_obex_getretaincount(void *x)

@@ -38,6 +38,8 @@ inline kiv_obex_info *obex_info_enforced(void *x)
     void **slot = obex_slot_of(x, c);
     return slot && *slot ? obex_info_at(*slot) : obex_info_of(object_obex_enforce(x));
 }
+// object_getnotifyfn of live object x whose info record is info (null: it has none).
+kiv_method obex_notifyfn_live(void *x, kiv_obex_info *info);
 // Freeing step of freeobject: detaches, frees the info record and the table,
 // clears the obex pointer.
 void obex_release(void *x);

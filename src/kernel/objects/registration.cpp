@@ -651,7 +651,7 @@ struct Delivery {
         return true;
     // the client is live: its kept notify method is read without a second check
     kiv_obex_info *info = obex_info_live(client, c);
-    kiv_method f = info && info->notifyfn != kObexNotifyUnset ? info->notifyfn : object_getnotifyfn(client);
+    kiv_method f = info && info->notifyfn != kObexNotifyUnset ? info->notifyfn : obex_notifyfn_live(client, info);
     if (f)
         fn_as<NotifyFn>(f)(client, d->name, d->message, d->sender, d->data);
     return f || !info || info->notifyfn != nullptr;
@@ -714,7 +714,29 @@ bool release_count_with(kiv_obex_info *info)
 }
 
 kiv_err unregister_live(void *x);
-kiv_err notify_live(void *x, kiv_obex_info *info, kiv_symbol *message, void *data);
+kiv_err notify_heard(void *x, kiv_obex_info *info, kiv_symbol *message, void *data);
+
+// True when x's notices go on to its box (x being the box's object).
+inline bool notice_goes_to_box(void *x, const kiv_obex_info *info)
+{
+    kiv_class *c = kobj_class(x);
+    return c && (c->c_flags & KIV_CLASS_BOX) && !(c->c_flags & KIV_CLASS_UI) && info->box && info->box != x;
+}
+
+// The notice of live object x, whose info record is info: an object neither
+// attached to itself nor with clients only passes it on to its box.
+inline kiv_err notify_live(void *x, kiv_obex_info *info, kiv_symbol *message, void *data)
+{
+    if (!info)
+        return 0;
+    if (__builtin_expect(!(info->flags & (KIV_OBEX_SELFATTACHED | KIV_OBEX_HASCLIENTS)), 1)) {
+        if (notice_goes_to_box(x, info))
+            object_notify(info->box, message, data);
+        return 0;
+    }
+    return notify_heard(x, info, message, data);
+}
+
 RegObject *record_named_live(void *obj);
 kiv_err detach_record(RegObject *rec, void *client, kiv_obex_info *objinfo = nullptr);
 
@@ -1657,14 +1679,12 @@ void deliver_from(RegObject *rec, kiv_hashtab *clients, kiv_int32 from, Delivery
                 linklist_funall(l, deliver_one, d);
 }
 
-kiv_err notify_live(void *x, kiv_obex_info *info, kiv_symbol *message, void *data)
+[[gnu::noinline]] kiv_err notify_heard(void *x, kiv_obex_info *info, kiv_symbol *message, void *data)
 {
-    if (!info)
-        return 0;
     Delivery d{info->regname, message, x, data};
     if (info->flags & KIV_OBEX_SELFATTACHED) {
         // (the record keeps the notify method once it was looked up)
-        kiv_method f = info->notifyfn != kObexNotifyUnset ? info->notifyfn : object_getnotifyfn(x);
+        kiv_method f = info->notifyfn != kObexNotifyUnset ? info->notifyfn : obex_notifyfn_live(x, info);
         if (f)
             fn_as<NotifyFn>(f)(x, d.name, message, x, data);
     }
@@ -1705,8 +1725,7 @@ kiv_err notify_live(void *x, kiv_obex_info *info, kiv_symbol *message, void *dat
                 deliver_from(rec, clients, from, &d);
         }
     }
-    kiv_class *c = kobj_class(x);
-    if (c && (c->c_flags & KIV_CLASS_BOX) && !(c->c_flags & KIV_CLASS_UI) && info->box && info->box != x)
+    if (notice_goes_to_box(x, info))
         object_notify(info->box, message, data);
     return 0;
 }
