@@ -15,6 +15,7 @@
 #include "params/attr_param.h"
 #include "params/param_record.h"
 
+#include <cstring>
 #include <string>
 
 using namespace kiv::params;
@@ -42,9 +43,16 @@ void *box_of(void *o)
     return obex_entry(o, KIV_PSYM("#B"));
 }
 
+// (read from the box's field when "varname" is its class's plain symbol field)
 kiv_symbol *varname_of(void *b)
 {
-    kiv_symbol *s = b ? jbox_get_varname(b) : nullptr;
+    static kiv_symbol *const s_symbol = gensym("symbol"), *const s_varname = gensym("varname");
+    static thread_local AttrPlainKept kept{};
+    kiv_symbol *s = nullptr;
+    if (const void *at = b ? attr_plain_field(b, s_varname, s_symbol, &kept) : nullptr)
+        std::memcpy(&s, at, sizeof s);
+    else
+        s = b ? jbox_get_varname(b) : nullptr;
     return s ? s : empty();
 }
 
