@@ -61,9 +61,11 @@ kiv_symbol *name_base(void *o, void *b)
 {
     // an object box may answer its object's class as its own: it is known
     // by the class of the box object as well
-    kiv_symbol *cls = jbox_get_kivclass(b);
-    if (cls != KIV_PSYM("newobj") && object_classname(b) != KIV_PSYM("newobj"))
-        return cls ? cls : empty();
+    if (object_classname(b) != KIV_PSYM("newobj")) {
+        kiv_symbol *cls = jbox_get_kivclass(b);
+        if (cls != KIV_PSYM("newobj"))
+            return cls ? cls : empty();
+    }
     if (kiv_method help = object_getmethod(o, KIV_PSYM("helpname"))) {
         char text[512] = {};
         fn_as<void *(*)(void *, char *)>(help)(o, text);
