@@ -698,6 +698,14 @@ constexpr kiv_err kiv_attr_set_unchanged = kiv_err(1);
 // The accessor a read or write goes through: the filter wrapper when a
 // filter of that direction is set. Null for a null attribute.
 KIV_EXPORT kiv_method attr_accessor(void *attr, bool set);
+// A mark on an attribute that keeps its values in the kernel's own buffer,
+// written by the kernel's own setter without a filter: tag stands for the
+// ac atoms av, and attr_buffer_mark marks attr with it when attr holds just
+// what a write of them would store (true then). Any write, resize or change
+// of type takes the mark off; attr_buffer_marked asks whether tag is on
+// (exported for the tests).
+KIV_EXPORT bool attr_buffer_mark(void *attr, const void *tag, kiv_atom_long ac, const kiv_atom *av);
+KIV_EXPORT bool attr_buffer_marked(void *attr, const void *tag);
 // A write and a read of attribute attr, found on x by object_attr_get of its
 // name, as object_attr_setvalueof and object_attr_getvalueof do once they
 // have found it.

@@ -53,7 +53,7 @@ bool starts_with(kiv_symbol *s, const char *prefix)
 // The long value of attribute attr's own attribute name (0 when absent).
 kiv_atom_long attr_attr_long(void *attr, kiv_symbol *name)
 {
-    return attr && object_attr_get(attr, name) ? object_attr_getlong(attr, name) : 0;
+    return attr ? object_attr_getlong(attr, name) : 0;
 }
 
 // ---- the scalar and list routes ----
@@ -181,9 +181,9 @@ void set_visible(void *x, kiv_symbol *name, bool visible)
         object_attr_setinvisible(x, name, visible ? 0 : 1);
 }
 
-bool is_visible(void *x, kiv_symbol *name)
+// Whether attribute a is shown (not invisible).
+bool shown_attr(void *a)
 {
-    void *a = object_attr_get(x, name);
     return a && attr_attr_long(a, KIV_PSYM("invisible")) == 0;
 }
 
@@ -198,12 +198,15 @@ kiv_err type_enable_get(void *x, void *, kiv_atom_long *ac, kiv_atom **av)
 
 // Whether a setting of owner o's proxy name, made while o's "valueof"
 // attribute is being made and o has no copy of its own, is owed instead.
-bool owe_early(kiv_param_object *r, void *o, kiv_symbol *name)
+// *found: the attribute read plainly then (left alone when not made early).
+bool owe_early(kiv_param_object *r, void *o, kiv_symbol *name, void **found = nullptr)
 {
     if (!r->earlymaking)
         return false;
     PlainProxies plain;
     void *a = object_attr_get(o, name);
+    if (found)
+        *found = a;
     return a && is_class_proxy(o, a);
 }
 
@@ -344,20 +347,21 @@ kiv_err initial_editable_set(void *x, void *, kiv_atom_long ac, kiv_atom *av)
         initial_inspector_apply(x, atom_getlong(&v));
     }
     kiv_symbol *proxy = KIV_PSYM("_parameter_initial");
-    if (owe_early(r, r->owner, proxy)) {
+    void *plainproxy = nullptr;
+    if (owe_early(r, r->owner, proxy, &plainproxy)) {
         bool shown = false;
         if (r->earlyowed.load() & 2) {
             shown = r->owedinitialvisible != 0;
         } else {
             PlainProxies plain;
-            shown = is_visible(r->owner, proxy);
+            shown = shown_attr(plainproxy);
         }
         if ((atom_getlong(&v) != 0) != shown) {
             r->owedinitialvisible = atom_getlong(&v) != 0;
             r->earlyowed.fetch_or(2);
         }
-    } else if (object_attr_get(r->owner, proxy)) {
-        const bool shown = is_visible(r->owner, proxy);
+    } else if (void *pa = object_attr_get(r->owner, proxy)) {
+        const bool shown = shown_attr(pa);
         if (atom_getlong(&v) == 0 && shown)
             set_visible(r->owner, proxy, false);
         else if (atom_getlong(&v) != 0 && !shown)

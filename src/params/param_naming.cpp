@@ -15,6 +15,7 @@
 #include "params/attr_param.h"
 #include "params/param_record.h"
 
+#include <cstring>
 #include <string>
 
 using namespace kiv::params;
@@ -42,9 +43,16 @@ void *box_of(void *o)
     return obex_entry(o, KIV_PSYM("#B"));
 }
 
+// (read from the box's field when "varname" is its class's plain symbol field)
 kiv_symbol *varname_of(void *b)
 {
-    kiv_symbol *s = b ? jbox_get_varname(b) : nullptr;
+    static kiv_symbol *const s_symbol = gensym("symbol"), *const s_varname = gensym("varname");
+    static thread_local AttrPlainKept kept{};
+    kiv_symbol *s = nullptr;
+    if (const void *at = b ? attr_plain_field(b, s_varname, s_symbol, &kept) : nullptr)
+        std::memcpy(&s, at, sizeof s);
+    else
+        s = b ? jbox_get_varname(b) : nullptr;
     return s ? s : empty();
 }
 
@@ -53,9 +61,11 @@ kiv_symbol *name_base(void *o, void *b)
 {
     // an object box may answer its object's class as its own: it is known
     // by the class of the box object as well
-    kiv_symbol *cls = jbox_get_kivclass(b);
-    if (cls != KIV_PSYM("newobj") && object_classname(b) != KIV_PSYM("newobj"))
-        return cls ? cls : empty();
+    if (object_classname(b) != KIV_PSYM("newobj")) {
+        kiv_symbol *cls = jbox_get_kivclass(b);
+        if (cls != KIV_PSYM("newobj"))
+            return cls ? cls : empty();
+    }
     if (kiv_method help = object_getmethod(o, KIV_PSYM("helpname"))) {
         char text[512] = {};
         fn_as<void *(*)(void *, char *)>(help)(o, text);

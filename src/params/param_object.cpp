@@ -108,6 +108,12 @@ kiv_symbol *joined(kiv_atom_long ac, kiv_atom *av)
 {
     if (ac <= 0)
         return nullptr;
+    // (one symbol the text writes as it is: its own name)
+    if (ac == 1 && av && atom_gettype(av) == KIV_A_SYM) {
+        const kiv_symbol *s = atom_getsym(av);
+        if (s && s->name && !std::strpbrk(s->name, " \t\n\v\f\r\"\\,;$"))
+            return s->name[0] ? gensym(s->name) : nullptr;
+    }
     char *text = nullptr;
     kiv_atom_long size = 0;
     if (atom_gettext(ac, av, &size, &text, 0) != 0 || !text)
@@ -352,16 +358,28 @@ void set_enumstates(void *a, const char *text)
     }
     kiv_atom av[8];
     std::copy(e.av, e.av + e.n, av);
-    object_attr_setvalueof(a, KIV_PSYM("enumenabled"), e.n, av);
+    void *ea = object_attr_get(a, KIV_PSYM("enumenabled"));
+    if (!ea)
+        return;
+    // (states a shared attribute was given and still holds are not written
+    // again when no one hears the notice the write would send)
+    kiv_class *c = object_class(a);
+    if (c && !attr_class_has_hook(c, 1) && attr_buffer_marked(ea, &e) && object_notify_reaches_nobody(a)) {
+        attr_mark_dirty(ea);
+        return;
+    }
+    if (attr_setvalueof_found(a, ea, e.n, av) == 0)
+        attr_buffer_mark(ea, &e, e.n, av);
 }
 
 // tell: the owner's clients are told of its proxy (a record being made sets
 // the states as each type comes and tells them once it is made).
-void set_enumenabled(R *r, const Named &n, const char *text, bool tell = true)
+// va: r's "valueof" attribute (valueattr_of), or null.
+void set_enumenabled(R *r, void *va, const Named &n, const char *text, bool tell = true)
 {
     if (!r->owner)
         return;
-    if (void *va = valueattr_of(r))
+    if (va)
         if (void *a = object_attr_get(va, n.name))
             set_enumstates(a, text);
     void *a = nullptr;
@@ -480,16 +498,18 @@ void type_states(R *r)
     static const Named modmode = named("parameter_modmode"), invisible = named("parameter_invisible");
     if (r->typemaking) {
         r->typeowed = 1;
-        set_enumenabled(r, modmode, modmode_enums(t), false);
-        set_enumenabled(r, invisible, invisible_enums(t), false);
+        void *va = valueattr_of(r);
+        set_enumenabled(r, va, modmode, modmode_enums(t), false);
+        set_enumenabled(r, va, invisible, invisible_enums(t), false);
         return;
     }
     // (the owner's notices of its proxies' enum states go unsent when only
     // the record, which has nothing to do with them, would hear them)
     bool tell = true;
     set_states(r, kAllStates, type_mask(r), &tell);
-    set_enumenabled(r, modmode, modmode_enums(t), tell);
-    set_enumenabled(r, invisible, invisible_enums(t), tell);
+    void *va = valueattr_of(r);
+    set_enumenabled(r, va, modmode, modmode_enums(t), tell);
+    set_enumenabled(r, va, invisible, invisible_enums(t), tell);
     r->typeowed = 0;
 }
 

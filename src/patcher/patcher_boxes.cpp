@@ -25,6 +25,7 @@
 #include "patcher/cords/cord_private.h"
 #include "system/thread_block.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -503,21 +504,32 @@ extern "C" KIV_EXPORT kiv_symbol *jpatcher_uniqueboxname(void *x, kiv_symbol *na
     kiv_patcher *p = patcher_cast(x);
     if (!p || !name)
         return name;
-    if (!jpatcher_getboxbyvarname(p, name))
-        return name;
-    std::string base = name->name;
     // the walk starts where the last one for this base ended, as long as no
-    // name has left the table since (a patcher of many boxes of one name)
-    std::lock_guard<std::mutex> g(g_infolock);
+    // name has left the table since (a patcher of many boxes of one name);
+    // a hint then also tells that the base itself is taken
+    std::unique_lock<std::mutex> g(g_infolock);
     long from = 1;
     kiv_symbol *first = nullptr; // the walk's first name, when the hint holds it
-    if (p->boxinfo)
+    if (p->boxinfo && !p->boxinfo->namehints.empty())
         if (auto it = p->boxinfo->namehints.find(name); it != p->boxinfo->namehints.end()) {
             from = it->second.n;
             first = it->second.name;
         }
+    if (!first) {
+        g.unlock();
+        if (!jpatcher_getboxbyvarname(p, name))
+            return name;
+        g.lock();
+    }
+    const std::string base = name->name;
+    std::string text;
     for (long i = from;; i++) {
-        kiv_symbol *s = i == from && first ? first : gensym((base + "[" + std::to_string(i) + "]").c_str());
+        kiv_symbol *s = first;
+        if (i != from || !first) {
+            char n[24];
+            text.assign(base).append(1, '[').append(n, std::to_chars(n, n + sizeof n, i).ptr).append(1, ']');
+            s = gensym(text.c_str());
+        }
         if (!jpatcher_getboxbyvarname(p, s)) {
             if (p->boxinfo) {
                 try {
@@ -663,7 +675,10 @@ void patcher_boxnotify(kiv_patcher *p, kiv_symbol *msg, void *box)
     if (msg == s.free && p->created)
         linklist_chuckobject(p->created, box);
     if (msg == s.varname_set) {
-        kiv_symbol *name = nonempty(jbox_get_varname(box));
+        static kiv_symbol *const s_varname = gensym("varname");
+        AttrPlainKept *kept = patcher_kept_attrs();
+        bool live = false;
+        kiv_symbol *name = nonempty(box_symbol(box, s_varname, jbox_get_varname, kept ? &kept[1] : nullptr, &live));
         kiv_symbol *old = nullptr;
         bool named = false;
         {

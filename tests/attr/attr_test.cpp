@@ -7,6 +7,7 @@
 #include <kiv/kiv_sysmem.h>
 
 #include "attr_test_util.h"
+#include "kernel/builtin.h"
 #include "kernel/attributes/attr_private.h"
 #include "kiv_test_atoms.h"
 
@@ -605,6 +606,55 @@ TEST_F(Attr, BufferAndThreadAttributes)
     sysmem_freeptr(av);
     for (void *o : {a, copy, e, ts})
         freeobject(o);
+}
+
+// A buffer attribute's mark stands for the values it was checked against,
+// and any write, resize or change of type takes it off.
+TEST_F(Attr, BufferMarksStandUntilTheValuesChange)
+{
+    int tag = 0, other = 0;
+    kiv_atom three[3] = {L(1), L(0), L(1)}, two[2] = {L(1), L(0)}, changed[3] = {L(1), L(1), L(1)};
+    struct Case {
+        const char *what;
+        void (*change)(void *a);
+        bool stays;
+    };
+    const Case cases[] = {
+        {"left alone", [](void *) {}, true},
+        {"the same values written",
+         [](void *a) {
+             kiv_atom v[3] = {L(1), L(0), L(1)};
+             object_method(a, S("set"), nullptr, reinterpret_cast<void *>(3), v);
+         },
+         false},
+        {"resized", [](void *a) { object_method(a, S("size"), reinterpret_cast<void *>(4)); }, false},
+        {"retyped", [](void *a) { object_method(a, S("settype"), S("float64")); }, false},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        void *a = attribute_new_parse("states", S("long"), 0, "1 0 1");
+        ASSERT_NE(a, nullptr);
+        EXPECT_FALSE(attr_buffer_marked(a, &tag));
+        EXPECT_FALSE(attr_buffer_mark(a, &tag, 2, two));
+        EXPECT_FALSE(attr_buffer_mark(a, &tag, 3, changed));
+        EXPECT_FALSE(attr_buffer_marked(a, &tag));
+        EXPECT_TRUE(attr_buffer_mark(a, &tag, 3, three));
+        EXPECT_TRUE(attr_buffer_marked(a, &tag));
+        EXPECT_FALSE(attr_buffer_marked(a, &other));
+        void *copy = object_clone(a);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_FALSE(attr_buffer_marked(copy, &tag));
+        k.change(a);
+        EXPECT_EQ(attr_buffer_marked(a, &tag), k.stays);
+        freeobject(copy);
+        freeobject(a);
+    }
+    // an attribute of another kind, or written through another setter, takes no mark
+    void *ts = attribute_threadspecific_new("ts", S("long"), 0, nullptr, nullptr);
+    kiv_atom one = L(1);
+    EXPECT_FALSE(attr_buffer_mark(ts, &tag, 1, &one));
+    EXPECT_FALSE(attr_buffer_marked(ts, &tag));
+    freeobject(ts);
 }
 
 TEST_F(Attr, FormattedValuesKeepTheirTypes)

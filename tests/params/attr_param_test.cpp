@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <kiv/kiv_atom.h>
+#include <kiv/kiv_atomtext.h>
 #include <kiv/kiv_attr.h>
 #include <kiv/kiv_dictionary.h>
 #include <kiv/kiv_hashtab.h>
@@ -538,6 +539,52 @@ TEST_F(AttrParam, TheSameTypeAgainChangesNoDisabledStateAndSendsNoNotice)
             freeobject(y);
             freeobject(x);
         }
+}
+
+// The enum states a type gives the "valueof" attribute's shared settings
+// are put back by the next owner after an outside write changed them, and a
+// client of such a setting hears each write of them, of the same states too.
+TEST_F(AttrParam, SharedEnumStatesArePutBackAndEachWriteIsHeardByAClient)
+{
+    struct Case {
+        const char *setting;
+        int type;
+        const char *states, *outside;
+    };
+    const Case cases[] = {
+        {"parameter_modmode", kFloat, "1 1 1 1 1", "0 0 0 0 0"},
+        {"parameter_modmode", kInt, "1 0 0 0 1", "1 1 1 1 1"},
+        {"parameter_modmode", kBlob, "0 0 0 0 0", "1 0 1 0 1"},
+        {"parameter_invisible", kFloat, "1 1 1", "0 1 1"},
+        {"parameter_invisible", kBlob, "0 1 1", "1 1 1"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(std::string(k.setting) + " type " + std::to_string(k.type));
+        Owner *x = make_owner(k.type, false);
+        void *shared = object_attr_get(valueof(x), S(k.setting));
+        ASSERT_NE(shared, nullptr);
+        EXPECT_EQ(enumenabled(valueof(x), k.setting), k.states);
+        // an outside write, then another owner of the type
+        kiv_atom_long n = 0;
+        kiv_atom *av = nullptr;
+        ASSERT_EQ(atom_setparse(&n, &av, k.outside), 0);
+        object_attr_setvalueof(shared, S("enumenabled"), n, av);
+        sysmem_freeptr(av);
+        EXPECT_EQ(enumenabled(valueof(x), k.setting), k.outside);
+        Owner *y = make_owner(k.type, false);
+        EXPECT_EQ(enumenabled(valueof(y), k.setting), k.states);
+        // a client of the shared setting hears the states written again
+        std::vector<std::string> log;
+        Watcher *w = make_watcher(&log);
+        object_attach_byptr_register(w, shared, S("nobox"));
+        Owner *z = make_owner(k.type, false);
+        EXPECT_NE(std::find(log.begin(), log.end(), "enumenabled"), log.end());
+        EXPECT_EQ(enumenabled(valueof(z), k.setting), k.states);
+        object_detach_byptr(w, shared);
+        freeobject(w);
+        for (Owner *o : {z, y, x})
+            freeobject(o);
+    }
 }
 
 // Logs the disabled-state and attribute notices an object sends its

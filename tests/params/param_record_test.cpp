@@ -490,6 +490,23 @@ TEST_F(ParamRecord, SetterRules)
     atom_setlong(u + 1, 3);
     object_attr_setvalueof(r, S("parameter_units"), 2, u);
     EXPECT_EQ(r->units, S("foo 3"));
+    // a long or short name of one symbol is its text as posted
+    struct Name {
+        const char *given, *posted;
+    };
+    const Name names[] = {{"cutoff", "cutoff"},         {"two words", "\"two words\""}, {"semi;colon", "semi\\;colon"},
+                          {"cost$1", "cost\\$1"},       {"a,b", "a\\,b"},           {"say\"hi\"", "say\\\"hi\\\""},
+                          {"back\\slash", "back\\\\slash"}, {"tab\there", "\"tab\there\""}};
+    for (const Name &k : names) {
+        SCOPED_TRACE(k.given);
+        object_attr_setsym(r, S("parameter_longname"), S(k.given));
+        EXPECT_EQ(r->longname, S(k.posted));
+        object_attr_setsym(r, S("parameter_shortname"), S(k.given));
+        EXPECT_EQ(r->shortname, S(k.posted));
+    }
+    kiv_symbol *before = r->longname;
+    object_attr_setsym(r, S("parameter_longname"), S(""));
+    EXPECT_EQ(r->longname, before); // (an empty name is no name)
     // a range set the wrong way round is ordered
     type(kFloat);
     object_attr_setparse(r, S("parameter_range"), "10 2");

@@ -58,7 +58,13 @@ struct AttrBuffer {
     char *value;
     kiv_int32 count;
     kiv_critical lock;
+    const void *mark; // attr_buffer_mark's, until the values or their type change
 };
+
+void unmark(AttrBuffer *a)
+{
+    __atomic_store_n(&a->mark, nullptr, __ATOMIC_RELEASE);
+}
 
 struct AttrThread {
     kiv_attr a;
@@ -311,6 +317,7 @@ kiv_err buffer_set(void *, AttrBuffer *a, kiv_atom_long ac, kiv_atom *av)
     if (!a)
         return KIV_ERR_INVALID_PTR;
     critical_enter(a->lock);
+    unmark(a);
     kiv_err r = 0;
     size_t w = width_of(a->a.type);
     if (ac <= 0 || !av) {
@@ -337,6 +344,7 @@ void *buffer_size(AttrBuffer *a, kiv_atom_long n)
     if (!a || n < 0)
         return nullptr;
     critical_enter(a->lock);
+    unmark(a);
     if (n != a->count) {
         size_t w = width_of(a->a.type);
         size_t bytes = size_t(n) * (w ? w : 1);
@@ -507,8 +515,11 @@ void *m_setname(kiv_attr *a, kiv_symbol *s)
 }
 void *m_settype(kiv_attr *a, kiv_symbol *s)
 {
-    if (a)
+    if (a) {
         a->type = (s && s != asyms().empty) ? s : asyms().atom;
+        if (kind_of(a) == Kind::Buffer)
+            unmark(reinterpret_cast<AttrBuffer *>(a));
+    }
     return nullptr;
 }
 void *m_getmethod(kiv_attr *a, kiv_symbol *which)
@@ -645,6 +656,7 @@ void *buffer_clone(AttrBuffer *a)
     auto *c = static_cast<AttrBuffer *>(object_clone_generic(a));
     if (c) {
         clone_filters(&c->a);
+        c->mark = nullptr;
         c->lock = nullptr;
         critical_new(&c->lock);
         size_t bytes = size_t(a->count) * (width_of(a->a.type) ? width_of(a->a.type) : 1);
@@ -776,6 +788,43 @@ bool attr_offset_place(void *attr, kiv_uint32 *offset, kiv_symbol **type, kiv_me
     return true;
 }
 
+namespace {
+// attr when it keeps its values in the kernel's own buffer and is written
+// by the kernel's own setter without a filter; else null.
+AttrBuffer *plain_buffer(void *attr)
+{
+    if (!attr || kind_of(attr) != Kind::Buffer || attr_accessor(attr, true) != kmeth(buffer_set))
+        return nullptr;
+    return static_cast<AttrBuffer *>(attr);
+}
+} // namespace
+
+bool attr_buffer_mark(void *attr, const void *tag, kiv_atom_long ac, const kiv_atom *av)
+{
+    AttrBuffer *a = plain_buffer(attr);
+    if (!a || !tag || ac <= 0 || !av)
+        return false;
+    const size_t w = width_of(a->a.type);
+    if (!w || w > sizeof(kiv_atom))
+        return false;
+    critical_enter(a->lock);
+    bool same = a->value && a->count == ac;
+    for (kiv_atom_long i = 0; same && i < ac; i++) {
+        char v[sizeof(kiv_atom)] = {};
+        store_value(a->a.type, v, av + i);
+        same = std::memcmp(v, a->value + size_t(i) * w, w) == 0;
+    }
+    __atomic_store_n(&a->mark, same ? tag : nullptr, __ATOMIC_RELEASE);
+    critical_exit(a->lock);
+    return same;
+}
+
+bool attr_buffer_marked(void *attr, const void *tag)
+{
+    AttrBuffer *a = plain_buffer(attr);
+    return a && tag && __atomic_load_n(&a->mark, __ATOMIC_ACQUIRE) == tag;
+}
+
 kiv_method attr_accessor(void *attr, bool set)
 {
     auto *a = static_cast<kiv_attr *>(attr);
@@ -851,6 +900,7 @@ extern "C" KIV_EXPORT void *attribute_new(const char *name, kiv_symbol *type, ki
     if (!a)
         return nullptr;
     critical_new(&a->lock);
+    a->mark = nullptr;
     size_t w = width_of(type);
     a->value = static_cast<char *>(sysmem_newptrclear(kiv_atom_long(w ? w : 1)));
     a->count = a->value ? 1 : 0;
