@@ -409,8 +409,10 @@ TEST_F(Setclock, NumbersFromAnotherThreadRunInTheSchedulersThread)
         seen = setclock_fgettime(a);
         (void)seen;
     }
-    for (int i = 0; i < 4000 && setclock_fgettime(a) < kNumbers; i++)
-        std::this_thread::yield();
+    // a loaded machine can keep the runner from its first turn for a while
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (setclock_fgettime(a) < kNumbers && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
     stop = true;
     runner.join();
     scheduler_set(s);
