@@ -954,3 +954,65 @@ TEST_F(ParamRecord, AnEnumTakesItsItemsFromTheOwnersEnumGetter)
     EXPECT_EQ(r->lmax, 2.0);
     freeobject(x);
 }
+
+TEST_F(ParamRecord, EnablingSettlesTheTypeOnceWhateverTheOwnerHears)
+{
+    // an owner that listens hears its record's notices while the record is
+    // made; one that does not hears nothing: either way the record ends with
+    // its type settled and marked
+    struct Ear {
+        Toy toy;
+        std::vector<std::pair<kiv_symbol *, void *>> *heard;
+    };
+    static kiv_class *ec = [] {
+        kiv_class *k = class_new("ptoy_hearing", nullptr, kmeth(toy_free), sizeof(Ear), nullptr, 0);
+        class_obexoffset_set(k, kiv_int32(offsetof(Toy, obex)));
+        class_addmethod(k, kmeth(toy_getvalueof), "getvalueof", KIV_A_CANT, 0);
+        class_addmethod(k, kmeth(toy_setvalueof), "setvalueof", KIV_A_CANT, 0);
+        class_addmethod(k,
+                        kmeth(+[](Ear *x, kiv_symbol *, kiv_symbol *msg, void *sender, void *data) -> void * {
+                            if (x->heard && sender == record_of(x))
+                                x->heard->emplace_back(msg, data);
+                            return nullptr;
+                        }),
+                        "notify", KIV_A_CANT, 0);
+        class_register(S("box"), k);
+        return k;
+    }();
+    struct Row {
+        const char *what;
+        kiv_class *c;
+        bool patcher;
+    };
+    const Row rows[] = {{"listening", ec, false},
+                        {"listening, in a patcher", ec, true},
+                        {"deaf", valued_class(), false},
+                        {"deaf, in a patcher", valued_class(), true}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        void *p = row.patcher ? kivtest::new_patcher() : nullptr;
+        std::vector<std::pair<kiv_symbol *, void *>> heard;
+        Toy *x = new_toy(row.c, p);
+        ASSERT_NE(x, nullptr);
+        if (row.c == ec)
+            reinterpret_cast<Ear *>(x)->heard = &heard;
+        set_long(x, "parameter_enable", 1);
+        kiv_param_object *r = record_of(x);
+        ASSERT_NE(r, nullptr);
+        EXPECT_EQ(object_attr_getlong(r, S("parameter_type")), 3);
+        EXPECT_EQ(object_attr_getdirty(r, S("parameter_type")), 1);
+        EXPECT_EQ(r->typeowed, 0);
+        EXPECT_EQ(r->typemaking, 0);
+        void *typeattr = object_attr_get(r, S("parameter_type"));
+        int typenotices = 0;
+        for (const auto &[msg, data] : heard)
+            if (msg == S("attr_modified") && data == typeattr)
+                typenotices++;
+        EXPECT_EQ(typenotices, row.c == ec ? 2 : 0);
+        if (row.c == ec)
+            reinterpret_cast<Ear *>(x)->heard = nullptr;
+        freeobject(x);
+        if (p)
+            freeobject(p);
+    }
+}
