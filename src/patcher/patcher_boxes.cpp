@@ -478,27 +478,33 @@ extern "C" KIV_EXPORT kiv_symbol *jpatcher_uniqueboxname(void *x, kiv_symbol *na
     // the walk starts where the last one for this base ended, as long as no
     // name has left the table since (a patcher of many boxes of one name);
     // a hint then also tells that the base itself is taken
-    std::unique_lock<std::mutex> g(g_infolock);
+    std::lock_guard<std::mutex> g(g_infolock);
     long from = 1;
     kiv_symbol *first = nullptr; // the walk's first name, when the hint holds it
+    kiv_patcher_boxinfo::NameHint *hint = nullptr;
     if (p->boxinfo && !p->boxinfo->namehints.empty())
         if (auto it = p->boxinfo->namehints.find(name); it != p->boxinfo->namehints.end()) {
-            from = it->second.n;
-            first = it->second.name;
+            hint = &it->second;
+            from = hint->n;
+            first = hint->name;
         }
     if (!first && !name_holder(p, name))
         return name;
-    const std::string base = name->name;
-    std::string text;
+    std::string text = name->name;
+    text += '[';
+    const size_t stem = text.size(); // "base["
     for (long i = from;; i++) {
         kiv_symbol *s = first;
         if (i != from || !first) {
             char n[24];
-            text.assign(base).append(1, '[').append(n, std::to_chars(n, n + sizeof n, i).ptr).append(1, ']');
+            text.resize(stem);
+            text.append(n, std::to_chars(n, n + sizeof n, i).ptr).append(1, ']');
             s = gensym(text.c_str());
         }
         if (!name_holder(p, s)) {
-            if (p->boxinfo) {
+            if (hint) {
+                *hint = {i, s};
+            } else if (p->boxinfo) {
                 try {
                     p->boxinfo->namehints[name] = {i, s};
                 } catch (...) {
@@ -689,7 +695,8 @@ void patcher_boxnotify(kiv_patcher *p, kiv_symbol *msg, void *box)
                     freeobject(l);
             }
         }
-        jpatcher_removebox(p, box);
+        if (!p->freeing) // (a patcher being freed keeps its list)
+            jpatcher_removebox(p, box);
     } else if (msg == s.patching_rect) {
         if (p->boxmarking) {
             set_mark(p, box);
