@@ -356,18 +356,19 @@ void set_enumstates(void *a, const char *text)
         object_attr_setparse(a, KIV_PSYM("enumenabled"), text);
         return;
     }
-    kiv_atom av[8];
-    std::copy(e.av, e.av + e.n, av);
     void *ea = object_attr_get(a, KIV_PSYM("enumenabled"));
     if (!ea)
         return;
     // (states a shared attribute was given and still holds are not written
-    // again when no one hears the notice the write would send)
-    kiv_class *c = object_class(a);
+    // again when no one hears the notice the write would send; a, found
+    // just now, is live)
+    kiv_class *c = kobj_class(a);
     if (c && !attr_class_has_hook(c, 1) && attr_buffer_marked(ea, &e) && object_notify_reaches_nobody(a)) {
         attr_mark_dirty(ea);
         return;
     }
+    kiv_atom av[8];
+    std::copy(e.av, e.av + e.n, av);
     if (attr_setvalueof_found(a, ea, e.n, av) == 0)
         attr_buffer_mark(ea, &e, e.n, av);
 }

@@ -60,11 +60,8 @@ struct kiv_patcher_boxinfo {
         kiv_symbol *name;
     };
     std::unordered_map<kiv_symbol *, NameHint> namehints;
-    // the names in the name table and its slots; the tables it outgrew stay
-    // until the patcher goes, as a reader may still hold one
-    size_t named = 0;
-    kiv_int32 nameslots = KIV_HASHTAB_DEFAULT_SLOTS;
-    std::vector<kiv_hashtab *> oldnames;
+    // the name table: scripting name -> box
+    kiv::PtrMap<kiv_symbol *, void *> names;
 
     // Makes the index; of entries for one box only the newest is kept.
     void index()
@@ -184,50 +181,32 @@ kiv_symbol *box_symbol(void *box, kiv_symbol *name, kiv_symbol *(*get)(void *), 
     return get(box);
 }
 
-// Enters a name in the patcher's name table (under the side tables' lock);
-// a table grown long in its slots moves into one with more.
+// The box entered under name, or null (under the side tables' lock).
+void *name_holder(kiv_patcher *p, kiv_symbol *name)
+{
+    void *const *held = p->boxinfo && name ? p->boxinfo->names.find(name) : nullptr;
+    return held ? *held : nullptr;
+}
+
+// Enters a name in the patcher's name table (under the side tables' lock); a
+// box entered under it before gives it up.
 void store_name(kiv_patcher *p, kiv_symbol *name, void *box)
 {
-    hashtab_storeflags(p->names, name, box, KIV_HT_NOFREE);
-    kiv_patcher_boxinfo *info = p->boxinfo;
-    if (!info)
+    if (!p->boxinfo)
         return;
-    info->named++;
-    if (info->named <= size_t(info->nameslots) * 4 || info->nameslots > 0x100000)
-        return;
-    const kiv_int32 slots = info->nameslots * 8 + 1;
-    kiv_hashtab *fresh = hashtab_new(slots);
-    if (!fresh)
-        return;
-    hashtab_flags(fresh, KIV_HT_NOFREE);
-    hashtab_funall(
-        p->names,
-        [](void *obj, void *arg) -> kiv_atom_long {
-            auto *en = static_cast<kiv_hashtab_entry *>(obj);
-            hashtab_storeflags(static_cast<kiv_hashtab *>(arg), en->key, en->value, en->flags | KIV_HT_NOFREE);
-            return 0;
-        },
-        fresh);
     try {
-        info->oldnames.push_back(p->names);
+        p->boxinfo->names[name] = box;
     } catch (...) {
-        hashtab_chuck(fresh);
-        return;
     }
-    p->names = fresh;
-    info->nameslots = slots;
 }
 
 void forget_name(kiv_patcher *p, BoxInfo *bi, void *box)
 {
     if (!bi || !bi->name)
         return;
-    void *held = nullptr;
-    if (hashtab_lookup(p->names, bi->name, &held) == 0 && held == box) {
-        hashtab_chuckkey(p->names, bi->name);
-        if (p->boxinfo && p->boxinfo->named)
-            p->boxinfo->named--;
-        if (p->boxinfo && !p->boxinfo->namehints.empty())
+    if (p->boxinfo && name_holder(p, bi->name) == box) {
+        p->boxinfo->names.erase(bi->name);
+        if (!p->boxinfo->namehints.empty())
             p->boxinfo->namehints.clear(); // a lower "base[N]" may be free again
     }
     bi->name = nullptr;
@@ -319,12 +298,10 @@ kiv_err patcher_boxes_new(kiv_patcher *p)
     p->lines = linklist_new();
     p->boxids = new (std::nothrow) kiv_patcher_boxids;
     p->boxinfo = new (std::nothrow) kiv_patcher_boxinfo;
-    p->names = hashtab_new(0);
-    if (!p->boxes || !p->lines || !p->boxids || !p->boxinfo || !p->names)
+    if (!p->boxes || !p->lines || !p->boxids || !p->boxinfo)
         return KIV_ERR_OUT_OF_MEM;
     linklist_flags(p->boxes, KIV_LL_NOFREE);
     linklist_flags(p->lines, KIV_LL_NOFREE);
-    hashtab_flags(p->names, KIV_HT_NOFREE);
     p->nextboxid = 1;
     return 0;
 }
@@ -343,9 +320,6 @@ void patcher_boxes_free(kiv_patcher *p)
             freeobject(b);
     {
         std::lock_guard<std::mutex> g(g_infolock);
-        if (p->boxinfo)
-            for (kiv_hashtab *t : p->boxinfo->oldnames)
-                hashtab_chuck(t);
         delete p->boxinfo;
         p->boxinfo = nullptr;
     }
@@ -356,9 +330,6 @@ void patcher_boxes_free(kiv_patcher *p)
     }
     delete p->boxids;
     p->boxids = nullptr;
-    if (p->names)
-        hashtab_chuck(p->names);
-    p->names = nullptr;
     if (p->pasteidmap)
         freeobject(p->pasteidmap);
     p->pasteidmap = nullptr;
@@ -403,7 +374,7 @@ kiv_err patcher_addbox_linked(kiv_patcher *p, void *box, void (*link)(kiv_patche
         linklist_append(p->boxes, box);
     kiv_symbol *name = nonempty(box_symbol(box, s_varname, jbox_get_varname, kept ? &kept[1] : nullptr, &live));
     std::lock_guard<std::mutex> g(g_infolock);
-    if (name && jpatcher_getboxbyvarname(p, name))
+    if (name && name_holder(p, name))
         name = nullptr; // taken: the box is entered without a name
     try {
         p->boxinfo->enter(BoxInfo{box, objlive_serial(box), id, name, 0});
@@ -493,10 +464,10 @@ extern "C" KIV_EXPORT void *jpatcher_getboxbyid(void *x, kiv_symbol *id)
 extern "C" KIV_EXPORT void *jpatcher_getboxbyvarname(void *x, kiv_symbol *name)
 {
     kiv_patcher *p = patcher_cast(x);
-    void *box = nullptr;
-    if (!p || !name || !p->names || hashtab_lookup(p->names, name, &box) != 0)
+    if (!p || !name)
         return nullptr;
-    return box;
+    std::lock_guard<std::mutex> g(g_infolock);
+    return name_holder(p, name);
 }
 
 extern "C" KIV_EXPORT kiv_symbol *jpatcher_uniqueboxname(void *x, kiv_symbol *name)
@@ -507,31 +478,33 @@ extern "C" KIV_EXPORT kiv_symbol *jpatcher_uniqueboxname(void *x, kiv_symbol *na
     // the walk starts where the last one for this base ended, as long as no
     // name has left the table since (a patcher of many boxes of one name);
     // a hint then also tells that the base itself is taken
-    std::unique_lock<std::mutex> g(g_infolock);
+    std::lock_guard<std::mutex> g(g_infolock);
     long from = 1;
     kiv_symbol *first = nullptr; // the walk's first name, when the hint holds it
+    kiv_patcher_boxinfo::NameHint *hint = nullptr;
     if (p->boxinfo && !p->boxinfo->namehints.empty())
         if (auto it = p->boxinfo->namehints.find(name); it != p->boxinfo->namehints.end()) {
-            from = it->second.n;
-            first = it->second.name;
+            hint = &it->second;
+            from = hint->n;
+            first = hint->name;
         }
-    if (!first) {
-        g.unlock();
-        if (!jpatcher_getboxbyvarname(p, name))
-            return name;
-        g.lock();
-    }
-    const std::string base = name->name;
-    std::string text;
+    if (!first && !name_holder(p, name))
+        return name;
+    std::string text = name->name;
+    text += '[';
+    const size_t stem = text.size(); // "base["
     for (long i = from;; i++) {
         kiv_symbol *s = first;
         if (i != from || !first) {
             char n[24];
-            text.assign(base).append(1, '[').append(n, std::to_chars(n, n + sizeof n, i).ptr).append(1, ']');
+            text.resize(stem);
+            text.append(n, std::to_chars(n, n + sizeof n, i).ptr).append(1, ']');
             s = gensym(text.c_str());
         }
-        if (!jpatcher_getboxbyvarname(p, s)) {
-            if (p->boxinfo) {
+        if (!name_holder(p, s)) {
+            if (hint) {
+                *hint = {i, s};
+            } else if (p->boxinfo) {
                 try {
                     p->boxinfo->namehints[name] = {i, s};
                 } catch (...) {
@@ -722,7 +695,8 @@ void patcher_boxnotify(kiv_patcher *p, kiv_symbol *msg, void *box)
                     freeobject(l);
             }
         }
-        jpatcher_removebox(p, box);
+        if (!p->freeing) // (a patcher being freed keeps its list)
+            jpatcher_removebox(p, box);
     } else if (msg == s.patching_rect) {
         if (p->boxmarking) {
             set_mark(p, box);

@@ -7,6 +7,7 @@
 #include "patcher/patcher_private.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <unordered_map>
 #include <vector>
@@ -16,6 +17,13 @@ namespace {
 std::mutex g_lock;
 // patcher -> its followers, in the order they joined; kept for the program's life
 auto *g_pvars = new std::unordered_map<void *, std::vector<void *>>;
+// the patchers in g_pvars, written under the lock (none: no one to tell)
+std::atomic<size_t> g_followed{0};
+
+void count_followed()
+{
+    g_followed.store(g_pvars->size(), std::memory_order_release);
+}
 
 void *m_addpvar(kiv_patcher *p, void *pvar)
 {
@@ -25,6 +33,7 @@ void *m_addpvar(kiv_patcher *p, void *pvar)
     auto &v = (*g_pvars)[p];
     if (std::find(v.begin(), v.end(), pvar) == v.end())
         v.push_back(pvar);
+    count_followed();
     return nullptr;
 }
 
@@ -37,11 +46,14 @@ void *m_deletepvar(kiv_patcher *p, void *pvar)
     std::erase(it->second, pvar);
     if (it->second.empty())
         g_pvars->erase(it);
+    count_followed();
     return nullptr;
 }
 
 std::vector<void *> followers(kiv_patcher *p)
 {
+    if (g_followed.load(std::memory_order_acquire) == 0)
+        return {};
     std::lock_guard<std::mutex> g(g_lock);
     auto it = g_pvars->find(p);
     return it == g_pvars->end() ? std::vector<void *>() : it->second;
@@ -77,6 +89,7 @@ void patcher_pvars_free(kiv_patcher *p)
 {
     std::lock_guard<std::mutex> g(g_lock);
     g_pvars->erase(p);
+    count_followed();
 }
 
 void patcher_pvars_register(kiv_class *c)

@@ -33,7 +33,6 @@ struct kiv_patcher {
     kiv_linklist *lines;   // newest first
     kiv_patcher_boxids *boxids; // id -> box, every box of the list (grows with it)
     kiv_patcher_boxinfo *boxinfo; // the side table (under the side tables' lock)
-    kiv_hashtab *names;    // scripting name -> box
     kiv_int32 nextboxid;
     kiv_uint32 markword;   // bit of the innermost open marking pass
     unsigned char boxmarking;

@@ -7,6 +7,7 @@
 #include <kiv/kiv_systhread.h>
 
 #include <algorithm>
+#include <atomic>
 #include <random>
 #include <string>
 #include <thread>
@@ -215,6 +216,120 @@ TEST_F(Boxes, TheNameTableAnswersEveryNameAcrossItsGrowth)
     EXPECT_EQ(jpatcher_uniqueboxname(p, S("n7")), S("n7[1]"));
     EXPECT_EQ(jpatcher_uniqueboxname(p, S("n5")), S("n5"));
     EXPECT_EQ(jpatcher_get_count(p), kBoxes - 1);
+}
+
+namespace {
+
+// An object following a patcher's scripting names: what it was told, in order.
+struct Follower {
+    kiv_object ob;
+    std::vector<std::string> *log;
+};
+
+void *follower_named(Follower *f, kiv_symbol *name, void *)
+{
+    f->log->push_back(std::string("named ") + name->name);
+    return nullptr;
+}
+
+void *follower_gone(Follower *f, kiv_symbol *name)
+{
+    f->log->push_back(std::string("gone ") + name->name);
+    return nullptr;
+}
+
+void follower_free(Follower *f)
+{
+    delete f->log;
+}
+
+Follower *make_follower()
+{
+    static kiv_class *c = [] {
+        kiv_class *k = class_new("ptest_follower", nullptr, kmeth(follower_free), sizeof(Follower), nullptr, 0);
+        class_addmethod(k, kmeth(follower_named), "pvar_boxnamed", KIV_A_CANT, 0);
+        class_addmethod(k, kmeth(follower_gone), "pvar_namegone", KIV_A_CANT, 0);
+        class_register(S("nobox"), k);
+        return k;
+    }();
+    auto *f = static_cast<Follower *>(object_alloc(c));
+    f->log = new std::vector<std::string>;
+    return f;
+}
+
+using Log = std::vector<std::string>;
+
+} // namespace
+
+// Followers of a patcher's names hear each name that appears or goes there,
+// from the first one that joins until the last leaves, and nothing of
+// another patcher's names.
+TEST_F(Boxes, NameFollowersHearTheirPatchersNamesComeAndGo)
+{
+    Box *a = make_box(p, "obj-1");
+    object_attr_setsym(a, S("varname"), S("before")); // no one follows yet
+    Follower *f = make_follower(), *g = make_follower();
+    object_method(p, S("addpvar"), f);
+    object_attr_setsym(a, S("varname"), S("osc"));
+    EXPECT_EQ(*f->log, (Log{"gone before", "named osc"}));
+    f->log->clear();
+
+    void *q = kivtest::new_patcher();
+    object_method(q, S("addpvar"), g);
+    Box *b = make_box(q, "obj-1");
+    object_attr_setsym(b, S("varname"), S("lfo"));
+    EXPECT_TRUE(f->log->empty());
+    EXPECT_EQ(*g->log, (Log{"named lfo"}));
+    g->log->clear();
+    object_attr_setsym(b, S("varname"), S(""));
+    EXPECT_EQ(*g->log, (Log{"gone lfo"}));
+    g->log->clear();
+
+    // the last follower of q leaves, then q goes: p's follower still hears
+    object_method(q, S("deletepvar"), g);
+    object_attr_setsym(b, S("varname"), S("quiet"));
+    EXPECT_TRUE(g->log->empty());
+    freeobject(q);
+    jpatcher_deleteobj(p, a);
+    EXPECT_EQ(*f->log, (Log{"gone osc"}));
+    f->log->clear();
+
+    // one leaves and joins again
+    object_method(p, S("deletepvar"), f);
+    Box *c = make_box(p, "obj-2");
+    object_attr_setsym(c, S("varname"), S("unheard"));
+    object_method(p, S("addpvar"), f);
+    object_method(p, S("addpvar"), f); // (joins once)
+    object_attr_setsym(c, S("varname"), S("heard"));
+    EXPECT_EQ(*f->log, (Log{"gone unheard", "named heard"}));
+    object_method(p, S("deletepvar"), f);
+    freeobject(f);
+    freeobject(g);
+}
+
+// Names asked from another thread while the main thread renames: each answer
+// is the box or no one, and the last name is found once the renames end.
+TEST_F(Boxes, NamesAskedFromAnotherThreadWhileRenamed)
+{
+    Box *a = make_box(p, "obj-1");
+    std::atomic<bool> done{false};
+    std::atomic<int> wrong{0};
+    std::thread reader([&] {
+        while (!done.load()) {
+            for (const char *n : {"one", "two", "three"}) {
+                void *held = jpatcher_getboxbyvarname(p, S(n));
+                if (held && held != a)
+                    wrong++;
+            }
+        }
+    });
+    for (int i = 0; i < 3000; i++)
+        object_attr_setsym(a, S("varname"), S(i % 3 == 0 ? "one" : i % 3 == 1 ? "two" : "three"));
+    done = true;
+    reader.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(jpatcher_getboxbyvarname(p, S("three")), a); // (the 3000th)
+    EXPECT_EQ(jpatcher_getboxbyvarname(p, S("one")), nullptr);
 }
 
 TEST_F(Boxes, BoxPathsWalkIntoSubpatchers)
