@@ -418,6 +418,62 @@ TEST_F(Attr, ObjectLookupsFollowTheClassTable)
     freeobject(x);
 }
 
+namespace {
+void *g_hook_answer;
+std::vector<std::string> g_hook_asked;
+void *hooked_attr_get(void *, kiv_symbol *name)
+{
+    g_hook_asked.push_back(name->name);
+    return g_hook_answer;
+}
+} // namespace
+
+// Each read answers from the object's own table first, then the class's,
+// then the class's "attr_get" method, however often the same name is asked.
+TEST_F(Attr, RepeatedLookupsAnswerOwnThenClassThenTheHook)
+{
+    kiv_class *c = class_new("attrtest_hooked", nullptr, nullptr, sizeof(Thing), nullptr, 0);
+    ASSERT_NE(c, nullptr);
+    class_addmethod(c, kmeth(hooked_attr_get), "attr_get", KIV_A_CANT, 0);
+    class_register(S("nobox"), c);
+    void *cls = attr_offset_new("x", S("long"), 0, nullptr, nullptr, offsetof(Thing, i32));
+    ASSERT_EQ(class_addattr(c, cls), 0);
+    void *x = object_alloc(c);
+    ASSERT_NE(x, nullptr);
+    void *made = attr_offset_new("made", S("long"), 0, nullptr, nullptr, offsetof(Thing, l32));
+    g_hook_answer = made;
+    g_hook_asked.clear();
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(object_attr_get(x, S("x")), cls) << i;
+        EXPECT_EQ(object_attr_get(x, S("attrtest_absent")), made) << i;
+    }
+    EXPECT_EQ(g_hook_asked, std::vector<std::string>(3, "attrtest_absent"));
+    // own attributes of other names leave the answers as they were; one of
+    // the name comes first, and the hook is not asked for it
+    void *own_other = attr_offset_new("attrtest_other", S("long"), 0, nullptr, nullptr, offsetof(Thing, i32));
+    ASSERT_EQ(object_addattr(x, own_other), 0);
+    g_hook_asked.clear();
+    g_hook_answer = nullptr;
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(object_attr_get(x, S("x")), cls) << i;
+        EXPECT_EQ(object_attr_get(x, S("attrtest_other")), own_other) << i;
+        EXPECT_EQ(object_attr_get(x, S("attrtest_absent")), nullptr) << i;
+    }
+    EXPECT_EQ(g_hook_asked, std::vector<std::string>(3, "attrtest_absent"));
+    void *own_x = attr_offset_new("x", S("long"), 0, nullptr, nullptr, offsetof(Thing, l32));
+    ASSERT_EQ(object_addattr(x, own_x), 0);
+    for (int i = 0; i < 3; i++)
+        EXPECT_EQ(object_attr_get(x, S("x")), own_x) << i;
+    EXPECT_EQ(object_chuckattr(x, S("x")), 0);
+    EXPECT_EQ(object_attr_get(x, S("x")), cls);
+    EXPECT_EQ(object_attr_get(nullptr, S("x")), nullptr);
+    EXPECT_EQ(object_attr_get(x, nullptr), nullptr);
+    EXPECT_EQ(g_hook_asked.size(), 3u);
+    freeobject(own_x);
+    freeobject(made);
+    freeobject(x);
+}
+
 TEST_F(Attr, ObjectAttributesAddChuckDelete)
 {
     EXPECT_EQ(object_addattr_parse(t, "mine", S("long"), 0, "4 5 6"), 0);

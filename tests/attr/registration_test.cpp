@@ -301,6 +301,35 @@ TEST_F(Registration, SelfAttachedHearsItselfFirstThenClientsInTableOrder)
     freeobject(a);
 }
 
+// An object attached only to itself that attaches a client while it hears
+// its own notice: the client hears that notice too, after it, and the next.
+TEST_F(Registration, AClientAttachedByTheSelfAttachedOneHearsTheSameNotice)
+{
+    Client *a = make(cls_a(), 100);
+    Client *c = make(cls_b(), 7);
+    object_register(S("nobox"), S("regtest_selfattach"), a);
+    EXPECT_EQ(object_attach(S("nobox"), S("regtest_selfattach"), a), a);
+    EXPECT_FALSE(object_obex_getregflags(a) & KIV_OBEX_HASCLIENTS);
+    object_notify(a, S("pong"), nullptr);
+    g_attach_by = a;
+    g_attach_who = c;
+    g_detach_from = a;
+    object_notify(a, S("ping"), reinterpret_cast<void *>(5));
+    object_notify(a, S("pong"), nullptr);
+    ASSERT_EQ(g_heard.size(), 5u);
+    const int who[] = {100, 100, 7, 100, 7};
+    const char *what[] = {"pong", "ping", "ping", "pong", "pong"};
+    for (size_t i = 0; i < 5; i++) {
+        EXPECT_EQ(g_heard[i].client, who[i]) << i;
+        EXPECT_EQ(g_heard[i].message, what[i]) << i;
+        EXPECT_EQ(g_heard[i].sender, a) << i;
+    }
+    EXPECT_EQ(g_heard[2].data, reinterpret_cast<void *>(5));
+    freeobject(c);
+    EXPECT_EQ(object_detach(S("nobox"), S("regtest_selfattach"), a), 0);
+    freeobject(a);
+}
+
 // Clients are told slot by slot, each slot's in the order attached, whether
 // the registered object has a few of them or many and after a detach; its
 // freeing tells them in the same order.
