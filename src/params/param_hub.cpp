@@ -97,7 +97,7 @@ bool before(const R *x, const R *y)
     return std::strcmp(x->longname ? x->longname->name : "", y->longname ? y->longname->name : "") < 0;
 }
 
-using List = std::vector<R *>;
+using List = kiv::params::RecordList;
 
 void sort_list(List *l)
 {

@@ -13,11 +13,110 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
+
+// A set's records in order: a vector with room kept before its first
+// record, so a record put in front moves none of the others (a load puts
+// each new record of equal order in front).
+namespace kiv::params {
+class RecordList {
+public:
+    using value_type = kiv_param_object *;
+    using iterator = kiv_param_object **;
+    using const_iterator = kiv_param_object *const *;
+
+    RecordList() = default;
+    RecordList(const RecordList &o) : buf_(o.begin(), o.end()) {}
+    RecordList &operator=(const RecordList &o)
+    {
+        if (this != &o) {
+            std::vector<value_type> b(o.begin(), o.end());
+            buf_.swap(b);
+            head_ = 0;
+        }
+        return *this;
+    }
+    RecordList(RecordList &&o) noexcept : buf_(std::move(o.buf_)), head_(o.head_) { o.clear(); }
+    RecordList &operator=(RecordList &&o) noexcept
+    {
+        buf_.swap(o.buf_);
+        std::swap(head_, o.head_);
+        o.clear();
+        return *this;
+    }
+    operator std::vector<value_type>() const { return std::vector<value_type>(begin(), end()); }
+
+    size_t size() const { return buf_.size() - head_; }
+    bool empty() const { return size() == 0; }
+    iterator data() { return buf_.data() + head_; }
+    const_iterator data() const { return buf_.data() + head_; }
+    iterator begin() { return data(); }
+    iterator end() { return buf_.data() + buf_.size(); }
+    const_iterator begin() const { return data(); }
+    const_iterator end() const { return buf_.data() + buf_.size(); }
+    value_type &operator[](size_t i) { return buf_[head_ + i]; }
+    value_type operator[](size_t i) const { return buf_[head_ + i]; }
+    void push_back(value_type r) { buf_.push_back(r); }
+    void clear()
+    {
+        buf_.clear();
+        head_ = 0;
+    }
+    void swap(RecordList &o) noexcept
+    {
+        buf_.swap(o.buf_);
+        std::swap(head_, o.head_);
+    }
+    iterator insert(const_iterator at, value_type r)
+    {
+        const size_t i = size_t(at - begin());
+        if (i == 0) {
+            if (head_ == 0) {
+                // room before as much as there is after
+                const size_t n = size(), room = n < 8 ? 8 : n;
+                std::vector<value_type> b;
+                b.reserve(room + n + 1);
+                b.resize(room, nullptr);
+                b.insert(b.end(), begin(), end());
+                buf_.swap(b);
+                head_ = room;
+            }
+            buf_[--head_] = r;
+            return begin();
+        }
+        buf_.insert(buf_.begin() + std::ptrdiff_t(head_ + i), r);
+        return begin() + i;
+    }
+    iterator erase(const_iterator at)
+    {
+        const size_t i = size_t(at - begin());
+        if (i == 0) {
+            buf_[head_++] = nullptr;
+            if (head_ == buf_.size())
+                clear();
+            return begin();
+        }
+        buf_.erase(buf_.begin() + std::ptrdiff_t(head_ + i));
+        return begin() + i;
+    }
+
+    iterator erase(const_iterator from, const_iterator to)
+    {
+        const size_t i = size_t(from - begin()), j = size_t(to - begin());
+        buf_.erase(buf_.begin() + std::ptrdiff_t(head_ + i), buf_.begin() + std::ptrdiff_t(head_ + j));
+        return begin() + i;
+    }
+
+private:
+    std::vector<value_type> buf_;
+    size_t head_ = 0; // the slots before it are free
+};
+} // namespace kiv::params
 
 // One parameter set. `params` holds one reference to each of its records.
 struct kiv_param_hub_set {
-    std::vector<struct kiv_param_object *> *params = nullptr;
+    kiv::params::RecordList *params = nullptr;
     // slot i: the record whose parameter_index is i; read by other threads
     std::atomic<kiv_param_object *> *indexed = nullptr;
     std::atomic<kiv_int32> indexedcount{-1};
