@@ -1159,3 +1159,74 @@ TEST_F(ParamHub, TheAddStepFindsALongNameAsAWalkOfTheSetWould)
     }
     freeobject(p);
 }
+
+// A set's record list against a plain vector: puts in front, in the middle
+// and behind, takes out in front and elsewhere, copies and moves.
+TEST(ParamRecordList, KeepsTheOrderAPlainVectorKeeps)
+{
+    struct Step {
+        char op; // f: put in front, b: behind, m: middle, e: erase in front, x: erase in the middle, c: copy, v: move
+        int n;
+    };
+    const std::vector<std::vector<Step>> cases = {
+        {{'f', 40}},
+        {{'f', 9}, {'b', 5}, {'f', 20}},
+        {{'b', 3}, {'m', 7}, {'f', 12}, {'e', 4}, {'f', 3}},
+        {{'f', 10}, {'e', 10}, {'f', 2}, {'b', 2}},
+        {{'f', 17}, {'x', 5}, {'c', 1}, {'f', 8}, {'v', 1}, {'m', 3}},
+        {{'e', 1}, {'f', 1}, {'e', 1}, {'b', 1}, {'x', 1}},
+    };
+    for (size_t c = 0; c < cases.size(); c++) {
+        kiv::params::RecordList l;
+        std::vector<kiv_param_object *> model;
+        size_t next = 0;
+        // (never read: the list only keeps them)
+        auto fresh = [&] { return reinterpret_cast<kiv_param_object *>(uintptr_t(16 * ++next)); };
+        for (const Step &s : cases[c])
+            for (int i = 0; i < s.n; i++) {
+                kiv_param_object *r = fresh();
+                switch (s.op) {
+                case 'f':
+                    l.insert(l.begin(), r);
+                    model.insert(model.begin(), r);
+                    break;
+                case 'b':
+                    l.push_back(r);
+                    model.push_back(r);
+                    break;
+                case 'm':
+                    l.insert(l.begin() + l.size() / 2, r);
+                    model.insert(model.begin() + std::ptrdiff_t(model.size() / 2), r);
+                    break;
+                case 'e':
+                    if (!model.empty()) {
+                        l.erase(l.begin());
+                        model.erase(model.begin());
+                    }
+                    break;
+                case 'x':
+                    if (!model.empty()) {
+                        l.erase(l.begin() + l.size() / 2);
+                        model.erase(model.begin() + std::ptrdiff_t(model.size() / 2));
+                    }
+                    break;
+                case 'c': {
+                    kiv::params::RecordList copy(l);
+                    l = copy;
+                    break;
+                }
+                case 'v': {
+                    kiv::params::RecordList moved(std::move(l));
+                    l = std::move(moved);
+                    break;
+                }
+                }
+                ASSERT_EQ(l.size(), model.size()) << "case " << c;
+            }
+        EXPECT_EQ(std::vector<kiv_param_object *>(l), model) << "case " << c;
+        EXPECT_EQ(std::vector<kiv_param_object *>(l.begin(), l.end()), model) << "case " << c;
+        for (size_t i = 0; i < model.size(); i++)
+            EXPECT_EQ(l[i], model[i]) << "case " << c << " at " << i;
+        EXPECT_EQ(l.empty(), model.empty());
+    }
+}
