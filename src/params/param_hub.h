@@ -288,6 +288,24 @@ KIV_EXPORT kiv_param_autobuffer *param_hub_writebuffer(kiv_param_hub *h);
 
 // Registers r with the hub of its hub holder.
 KIV_EXPORT void param_register(kiv_param_object *r);
+// While one lives, the registrations of one stage share what they looked
+// up of their patcher: its holder, the holder's hub and name table (each
+// use checks the patcher is the same and the hub still holds the table).
+class StageLookups {
+public:
+    StageLookups();
+    ~StageLookups();
+    StageLookups(const StageLookups &) = delete;
+    StageLookups &operator=(const StageLookups &) = delete;
+
+    void *patcher = nullptr, *holder = nullptr;
+    uint64_t serial = 0; // the patcher's
+    kiv_param_hub *hub = nullptr;
+    kiv_hashtab *names = nullptr;
+
+private:
+    StageLookups *outer_;
+};
 // The output step at scheduler time t.
 KIV_EXPORT void param_output_step(kiv_param_object *r, double t, bool force);
 // Outputs r's value at t at once (no ramp, speed limit or deferral); held:
