@@ -451,6 +451,105 @@ R *record_in(const List *l, kiv_symbol *longname)
     return at < 0 ? nullptr : (*l)[size_t(at)];
 }
 
+// A small open-addressed map keyed by pointer (null too): one block, no
+// node per entry.
+template <class K, class V> class PtrMap {
+public:
+    V *find(K k)
+    {
+        if (size_ == 0)
+            return nullptr;
+        for (size_t i = slot(k);; i = (i + 1) & mask_) {
+            if (!used_[i])
+                return nullptr;
+            if (keys_[i] == k)
+                return &vals_[i];
+        }
+    }
+    size_t count(K k) { return find(k) ? 1 : 0; }
+    // k's value, a default one added when missing; *added tells which
+    V &get(K k, bool *added = nullptr)
+    {
+        if ((size_ + 1) * 2 > keys_.size())
+            grow();
+        size_t i = slot(k);
+        for (; used_[i]; i = (i + 1) & mask_)
+            if (keys_[i] == k) {
+                if (added)
+                    *added = false;
+                return vals_[i];
+            }
+        used_[i] = 1;
+        keys_[i] = k;
+        vals_[i] = V{};
+        size_++;
+        if (added)
+            *added = true;
+        return vals_[i];
+    }
+    bool erase(K k)
+    {
+        if (size_ == 0)
+            return false;
+        size_t i = slot(k);
+        for (;; i = (i + 1) & mask_) {
+            if (!used_[i])
+                return false;
+            if (keys_[i] == k)
+                break;
+        }
+        // shift back the run after i into the hole
+        for (size_t j = (i + 1) & mask_; used_[j]; j = (j + 1) & mask_) {
+            const size_t home = slot(keys_[j]);
+            if (((j - home) & mask_) >= ((j - i) & mask_)) {
+                keys_[i] = keys_[j];
+                vals_[i] = vals_[j];
+                i = j;
+            }
+        }
+        used_[i] = 0;
+        size_--;
+        return true;
+    }
+    void clear()
+    {
+        if (size_ == 0)
+            return;
+        std::fill(used_.begin(), used_.end(), 0);
+        size_ = 0;
+    }
+    size_t size() const { return size_; }
+
+private:
+    size_t slot(K k) const
+    {
+        return size_t((uint64_t(reinterpret_cast<uintptr_t>(k)) * 0x9e3779b97f4a7c15ull) >> 20) & mask_;
+    }
+    void grow()
+    {
+        std::vector<K> keys;
+        std::vector<V> vals;
+        std::vector<unsigned char> used;
+        keys.swap(keys_);
+        vals.swap(vals_);
+        used.swap(used_);
+        const size_t n = keys.empty() ? 64 : keys.size() * 2;
+        keys_.assign(n, K{});
+        vals_.assign(n, V{});
+        used_.assign(n, 0);
+        mask_ = n - 1;
+        size_ = 0;
+        for (size_t i = 0; i < keys.size(); i++)
+            if (used[i])
+                get(keys[i]) = vals[i];
+    }
+
+    std::vector<K> keys_;
+    std::vector<V> vals_;
+    std::vector<unsigned char> used_;
+    size_t mask_ = 0, size_ = 0;
+};
+
 } // namespace
 
 // How many records of one list bear each long name, and the name each was
@@ -461,8 +560,8 @@ struct kiv_param_nameindex {
     const R *const *data = nullptr;
     size_t size = 0;
     uint64_t changes = 0;
-    std::unordered_map<kiv_symbol *, uint32_t> count;
-    std::unordered_map<const R *, kiv_symbol *> as;
+    PtrMap<kiv_symbol *, uint32_t> count;
+    PtrMap<const R *, kiv_symbol *> as;
 };
 
 namespace {
@@ -489,18 +588,23 @@ void index_stamp(NameIndex *ix, const List *l)
 
 void index_put(NameIndex *ix, const R *r)
 {
-    if (ix->as.emplace(r, r->longname).second)
-        ix->count[r->longname]++;
+    bool added = false;
+    kiv_symbol *&as = ix->as.get(r, &added);
+    if (added) {
+        as = r->longname;
+        ix->count.get(r->longname)++;
+    }
 }
 
 void index_take(NameIndex *ix, const R *r)
 {
-    auto it = ix->as.find(r);
-    if (it == ix->as.end())
+    kiv_symbol **as = ix->as.find(r);
+    if (!as)
         return;
-    if (auto c = ix->count.find(it->second); c != ix->count.end() && --c->second == 0)
-        ix->count.erase(c);
-    ix->as.erase(it);
+    kiv_symbol *name = *as;
+    if (uint32_t *c = ix->count.find(name); c && --*c == 0)
+        ix->count.erase(name);
+    ix->as.erase(r);
 }
 
 // The index of l, counted again when l changed.
@@ -526,8 +630,7 @@ NameIndex *index_of(H *h, const List *l)
 kiv_int32 place_of_name(H *h, const List *l, kiv_symbol *longname)
 {
     if (NameIndex *ix = index_of(h, l)) {
-        auto it = ix->count.find(longname);
-        if (it == ix->count.end())
+        if (!ix->count.find(longname))
             return -1;
     }
     return place_of_name(l, longname);

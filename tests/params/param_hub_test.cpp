@@ -1160,6 +1160,51 @@ TEST_F(ParamHub, TheAddStepFindsALongNameAsAWalkOfTheSetWould)
     freeobject(p);
 }
 
+TEST_F(ParamHub, TheAddStepFindsEachOfManyNamesThroughRenamesAndFrees)
+{
+    void *p = kivtest::new_patcher();
+    std::vector<Param> kept;
+    for (int i = 0; i < 150; i++)
+        kept.push_back(param(p, ("n" + std::to_string(i)).c_str(), i % 4));
+    kiv_param_hub *h = hub_of(p);
+    ASSERT_NE(h, nullptr);
+    auto walked = [&](kiv_symbol *name) -> kiv_int32 {
+        kiv_param_hub_set *c = h->current.load();
+        if (!c || !c->params)
+            return -1;
+        for (size_t i = 0; i < c->params->size(); i++)
+            if ((*c->params)[i]->longname == name)
+                return kiv_int32(i);
+        return -1;
+    };
+    auto check = [&](const char *what) {
+        SCOPED_TRACE(what);
+        for (int i = 0; i < 160; i++)
+            for (const char *b : {"n", "m"}) {
+                kiv_symbol *k = S((b + std::to_string(i)).c_str());
+                EXPECT_EQ(place_in_current_set(h, k), walked(k)) << k->name;
+            }
+    };
+    check("made");
+    for (size_t i = 0; i < kept.size(); i += 3)
+        object_attr_setsym(kept[i].r, S("parameter_longname"), S(("m" + std::to_string(i)).c_str()));
+    check("renamed");
+    for (size_t i = kept.size(); i-- > 0;)
+        if (i % 5 == 0) {
+            freeobject(kept[i].knob);
+            kept.erase(kept.begin() + std::ptrdiff_t(i));
+        }
+    check("freed");
+    regather(h);
+    check("gathered");
+    for (size_t i = 0; i < kept.size(); i += 2)
+        object_attr_setsym(kept[i].r, S("parameter_longname"), S(("m" + std::to_string(i + 1)).c_str()));
+    check("renamed again");
+    for (Param x : kept)
+        freeobject(x.knob);
+    freeobject(p);
+}
+
 // A set's record list against a plain vector: puts in front, in the middle
 // and behind, takes out in front and elsewhere, copies and moves.
 TEST(ParamRecordList, KeepsTheOrderAPlainVectorKeeps)
