@@ -451,104 +451,7 @@ R *record_in(const List *l, kiv_symbol *longname)
     return at < 0 ? nullptr : (*l)[size_t(at)];
 }
 
-// A small open-addressed map keyed by pointer (null too): one block, no
-// node per entry.
-template <class K, class V> class PtrMap {
-public:
-    V *find(K k)
-    {
-        if (size_ == 0)
-            return nullptr;
-        for (size_t i = slot(k);; i = (i + 1) & mask_) {
-            if (!used_[i])
-                return nullptr;
-            if (keys_[i] == k)
-                return &vals_[i];
-        }
-    }
-    size_t count(K k) { return find(k) ? 1 : 0; }
-    // k's value, a default one added when missing; *added tells which
-    V &get(K k, bool *added = nullptr)
-    {
-        if ((size_ + 1) * 2 > keys_.size())
-            grow();
-        size_t i = slot(k);
-        for (; used_[i]; i = (i + 1) & mask_)
-            if (keys_[i] == k) {
-                if (added)
-                    *added = false;
-                return vals_[i];
-            }
-        used_[i] = 1;
-        keys_[i] = k;
-        vals_[i] = V{};
-        size_++;
-        if (added)
-            *added = true;
-        return vals_[i];
-    }
-    bool erase(K k)
-    {
-        if (size_ == 0)
-            return false;
-        size_t i = slot(k);
-        for (;; i = (i + 1) & mask_) {
-            if (!used_[i])
-                return false;
-            if (keys_[i] == k)
-                break;
-        }
-        // shift back the run after i into the hole
-        for (size_t j = (i + 1) & mask_; used_[j]; j = (j + 1) & mask_) {
-            const size_t home = slot(keys_[j]);
-            if (((j - home) & mask_) >= ((j - i) & mask_)) {
-                keys_[i] = keys_[j];
-                vals_[i] = vals_[j];
-                i = j;
-            }
-        }
-        used_[i] = 0;
-        size_--;
-        return true;
-    }
-    void clear()
-    {
-        if (size_ == 0)
-            return;
-        std::fill(used_.begin(), used_.end(), 0);
-        size_ = 0;
-    }
-    size_t size() const { return size_; }
-
-private:
-    size_t slot(K k) const
-    {
-        return size_t((uint64_t(reinterpret_cast<uintptr_t>(k)) * 0x9e3779b97f4a7c15ull) >> 20) & mask_;
-    }
-    void grow()
-    {
-        std::vector<K> keys;
-        std::vector<V> vals;
-        std::vector<unsigned char> used;
-        keys.swap(keys_);
-        vals.swap(vals_);
-        used.swap(used_);
-        const size_t n = keys.empty() ? 64 : keys.size() * 2;
-        keys_.assign(n, K{});
-        vals_.assign(n, V{});
-        used_.assign(n, 0);
-        mask_ = n - 1;
-        size_ = 0;
-        for (size_t i = 0; i < keys.size(); i++)
-            if (used[i])
-                get(keys[i]) = vals[i];
-    }
-
-    std::vector<K> keys_;
-    std::vector<V> vals_;
-    std::vector<unsigned char> used_;
-    size_t mask_ = 0, size_ = 0;
-};
+using kiv::params::PtrMap;
 
 } // namespace
 
@@ -709,7 +612,10 @@ void heard_from(H *h, kiv_hashtab *names)
     hashtab_funall(
         names,
         [](void *obj, void *arg) -> kiv_atom_long {
-            static_cast<H *>(arg)->entries->try_emplace(static_cast<kiv_hashtab_entry *>(obj)->key, nullptr, 0);
+            bool added = false;
+            auto &e = static_cast<H *>(arg)->entries->get(static_cast<kiv_hashtab_entry *>(obj)->key, &added);
+            if (added)
+                e = {nullptr, 0};
             return 0;
         },
         h);
@@ -731,7 +637,7 @@ void *hub_new(void *holder)
     h->ticks.store(0);
     h->retirelock = new std::mutex;
     h->retired = new std::vector<kiv_param_retired>;
-    h->entries = new std::unordered_map<kiv_symbol *, std::pair<R *, uint64_t>>;
+    h->entries = new P::HeardNames;
     h->byname = new NameIndex;
     {
         std::lock_guard<std::mutex> g(g_indexes_lock);
@@ -863,12 +769,12 @@ void entry_settle(H *h)
 void entry_new(H *h, kiv_symbol *key, R *r)
 {
     if (r) {
-        (*h->entries)[key] = {r, object_serial(r)};
+        h->entries->get(key) = {r, object_serial(r)};
         P::param_hub_add_parameter(h, r);
         if (!object_notify_reaches_nobody(h))
             object_notify(h, psym(P::k_param_add), r);
     } else {
-        (*h->entries)[key] = {nullptr, 0}; // counted, never told of
+        h->entries->get(key) = {nullptr, 0}; // counted, never told of
     }
     entry_settle(h);
 }
@@ -906,10 +812,10 @@ void hub_notify(H *h, kiv_symbol *, kiv_symbol *msg, void *sender, void *data)
     } else if (msg == KIV_PSYM("hashtab_entry_free")) {
         auto *key = static_cast<kiv_symbol *>(data);
         R *r = nullptr;
-        if (auto it = h->entries->find(key); it != h->entries->end()) {
-            if (object_islive(it->second.first, it->second.second))
-                r = it->second.first;
-            h->entries->erase(it);
+        if (auto *e = h->entries->find(key)) {
+            if (object_islive(e->first, e->second))
+                r = e->first;
+            h->entries->erase(key);
         }
         if (r) {
             object_detach_byptr(h, r);
@@ -1111,10 +1017,10 @@ bool kiv::params::name_lookup(const HeardNames *heard, kiv_hashtab *names, kiv_s
     if (!names)
         return false;
     if (heard) {
-        auto it = heard->find(name);
-        if (it == heard->end())
+        const auto *e = heard->find(name);
+        if (!e)
             return false;
-        *held = it->second.first;
+        *held = e->first;
         return true;
     }
     return hashtab_lookup(names, name, held) == 0;
