@@ -97,7 +97,7 @@ bool before(const R *x, const R *y)
     return std::strcmp(x->longname ? x->longname->name : "", y->longname ? y->longname->name : "") < 0;
 }
 
-using List = std::vector<R *>;
+using List = kiv::params::RecordList;
 
 void sort_list(List *l)
 {
@@ -451,6 +451,8 @@ R *record_in(const List *l, kiv_symbol *longname)
     return at < 0 ? nullptr : (*l)[size_t(at)];
 }
 
+using kiv::params::PtrMap;
+
 } // namespace
 
 // How many records of one list bear each long name, and the name each was
@@ -461,8 +463,8 @@ struct kiv_param_nameindex {
     const R *const *data = nullptr;
     size_t size = 0;
     uint64_t changes = 0;
-    std::unordered_map<kiv_symbol *, uint32_t> count;
-    std::unordered_map<const R *, kiv_symbol *> as;
+    PtrMap<kiv_symbol *, uint32_t> count;
+    PtrMap<const R *, kiv_symbol *> as;
 };
 
 namespace {
@@ -489,18 +491,23 @@ void index_stamp(NameIndex *ix, const List *l)
 
 void index_put(NameIndex *ix, const R *r)
 {
-    if (ix->as.emplace(r, r->longname).second)
-        ix->count[r->longname]++;
+    bool added = false;
+    kiv_symbol *&as = ix->as.get(r, &added);
+    if (added) {
+        as = r->longname;
+        ix->count.get(r->longname)++;
+    }
 }
 
 void index_take(NameIndex *ix, const R *r)
 {
-    auto it = ix->as.find(r);
-    if (it == ix->as.end())
+    kiv_symbol **as = ix->as.find(r);
+    if (!as)
         return;
-    if (auto c = ix->count.find(it->second); c != ix->count.end() && --c->second == 0)
-        ix->count.erase(c);
-    ix->as.erase(it);
+    kiv_symbol *name = *as;
+    if (uint32_t *c = ix->count.find(name); c && --*c == 0)
+        ix->count.erase(name);
+    ix->as.erase(r);
 }
 
 // The index of l, counted again when l changed.
@@ -526,8 +533,7 @@ NameIndex *index_of(H *h, const List *l)
 kiv_int32 place_of_name(H *h, const List *l, kiv_symbol *longname)
 {
     if (NameIndex *ix = index_of(h, l)) {
-        auto it = ix->count.find(longname);
-        if (it == ix->count.end())
+        if (!ix->count.find(longname))
             return -1;
     }
     return place_of_name(l, longname);
@@ -606,7 +612,10 @@ void heard_from(H *h, kiv_hashtab *names)
     hashtab_funall(
         names,
         [](void *obj, void *arg) -> kiv_atom_long {
-            static_cast<H *>(arg)->entries->try_emplace(static_cast<kiv_hashtab_entry *>(obj)->key, nullptr, 0);
+            bool added = false;
+            auto &e = static_cast<H *>(arg)->entries->get(static_cast<kiv_hashtab_entry *>(obj)->key, &added);
+            if (added)
+                e = {nullptr, 0};
             return 0;
         },
         h);
@@ -628,7 +637,7 @@ void *hub_new(void *holder)
     h->ticks.store(0);
     h->retirelock = new std::mutex;
     h->retired = new std::vector<kiv_param_retired>;
-    h->entries = new std::unordered_map<kiv_symbol *, std::pair<R *, uint64_t>>;
+    h->entries = new P::HeardNames;
     h->byname = new NameIndex;
     {
         std::lock_guard<std::mutex> g(g_indexes_lock);
@@ -760,12 +769,12 @@ void entry_settle(H *h)
 void entry_new(H *h, kiv_symbol *key, R *r)
 {
     if (r) {
-        (*h->entries)[key] = {r, object_serial(r)};
+        h->entries->get(key) = {r, object_serial(r)};
         P::param_hub_add_parameter(h, r);
         if (!object_notify_reaches_nobody(h))
             object_notify(h, psym(P::k_param_add), r);
     } else {
-        (*h->entries)[key] = {nullptr, 0}; // counted, never told of
+        h->entries->get(key) = {nullptr, 0}; // counted, never told of
     }
     entry_settle(h);
 }
@@ -803,10 +812,10 @@ void hub_notify(H *h, kiv_symbol *, kiv_symbol *msg, void *sender, void *data)
     } else if (msg == KIV_PSYM("hashtab_entry_free")) {
         auto *key = static_cast<kiv_symbol *>(data);
         R *r = nullptr;
-        if (auto it = h->entries->find(key); it != h->entries->end()) {
-            if (object_islive(it->second.first, it->second.second))
-                r = it->second.first;
-            h->entries->erase(it);
+        if (auto *e = h->entries->find(key)) {
+            if (object_islive(e->first, e->second))
+                r = e->first;
+            h->entries->erase(key);
         }
         if (r) {
             object_detach_byptr(h, r);
@@ -1008,10 +1017,10 @@ bool kiv::params::name_lookup(const HeardNames *heard, kiv_hashtab *names, kiv_s
     if (!names)
         return false;
     if (heard) {
-        auto it = heard->find(name);
-        if (it == heard->end())
+        const auto *e = heard->find(name);
+        if (!e)
             return false;
-        *held = it->second.first;
+        *held = e->first;
         return true;
     }
     return hashtab_lookup(names, name, held) == 0;

@@ -8,16 +8,219 @@
 
 #include "params/param_record.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
+
+// A set's records in order: a vector with room kept before its first
+// record, so a record put in front moves none of the others (a load puts
+// each new record of equal order in front).
+namespace kiv::params {
+class RecordList {
+public:
+    using value_type = kiv_param_object *;
+    using iterator = kiv_param_object **;
+    using const_iterator = kiv_param_object *const *;
+
+    RecordList() = default;
+    RecordList(const RecordList &o) : buf_(o.begin(), o.end()) {}
+    RecordList &operator=(const RecordList &o)
+    {
+        if (this != &o) {
+            std::vector<value_type> b(o.begin(), o.end());
+            buf_.swap(b);
+            head_ = 0;
+        }
+        return *this;
+    }
+    RecordList(RecordList &&o) noexcept : buf_(std::move(o.buf_)), head_(o.head_) { o.clear(); }
+    RecordList &operator=(RecordList &&o) noexcept
+    {
+        buf_.swap(o.buf_);
+        std::swap(head_, o.head_);
+        o.clear();
+        return *this;
+    }
+    operator std::vector<value_type>() const { return std::vector<value_type>(begin(), end()); }
+
+    size_t size() const { return buf_.size() - head_; }
+    bool empty() const { return size() == 0; }
+    iterator data() { return buf_.data() + head_; }
+    const_iterator data() const { return buf_.data() + head_; }
+    iterator begin() { return data(); }
+    iterator end() { return buf_.data() + buf_.size(); }
+    const_iterator begin() const { return data(); }
+    const_iterator end() const { return buf_.data() + buf_.size(); }
+    value_type &operator[](size_t i) { return buf_[head_ + i]; }
+    value_type operator[](size_t i) const { return buf_[head_ + i]; }
+    void push_back(value_type r) { buf_.push_back(r); }
+    void clear()
+    {
+        buf_.clear();
+        head_ = 0;
+    }
+    void swap(RecordList &o) noexcept
+    {
+        buf_.swap(o.buf_);
+        std::swap(head_, o.head_);
+    }
+    iterator insert(const_iterator at, value_type r)
+    {
+        const size_t i = size_t(at - begin());
+        if (i == 0) {
+            if (head_ == 0) {
+                // room before as much as there is after
+                const size_t n = size(), room = n < 8 ? 8 : n;
+                std::vector<value_type> b;
+                b.reserve(room + n + 1);
+                b.resize(room, nullptr);
+                b.insert(b.end(), begin(), end());
+                buf_.swap(b);
+                head_ = room;
+            }
+            buf_[--head_] = r;
+            return begin();
+        }
+        buf_.insert(buf_.begin() + std::ptrdiff_t(head_ + i), r);
+        return begin() + i;
+    }
+    iterator erase(const_iterator at)
+    {
+        const size_t i = size_t(at - begin());
+        if (i == 0) {
+            buf_[head_++] = nullptr;
+            if (head_ == buf_.size())
+                clear();
+            return begin();
+        }
+        buf_.erase(buf_.begin() + std::ptrdiff_t(head_ + i));
+        return begin() + i;
+    }
+
+    iterator erase(const_iterator from, const_iterator to)
+    {
+        const size_t i = size_t(from - begin()), j = size_t(to - begin());
+        buf_.erase(buf_.begin() + std::ptrdiff_t(head_ + i), buf_.begin() + std::ptrdiff_t(head_ + j));
+        return begin() + i;
+    }
+
+private:
+    std::vector<value_type> buf_;
+    size_t head_ = 0; // the slots before it are free
+};
+} // namespace kiv::params
+
+namespace kiv::params {
+// A small open-addressed map keyed by pointer (null too): one block, no
+// node per entry.
+template <class K, class V> class PtrMap {
+public:
+    V *find(K k) { return const_cast<V *>(std::as_const(*this).find(k)); }
+    const V *find(K k) const
+    {
+        if (size_ == 0)
+            return nullptr;
+        for (size_t i = slot(k);; i = (i + 1) & mask_) {
+            if (!used_[i])
+                return nullptr;
+            if (keys_[i] == k)
+                return &vals_[i];
+        }
+    }
+    size_t count(K k) const { return find(k) ? 1 : 0; }
+    // k's value, a default one added when missing; *added tells which
+    V &get(K k, bool *added = nullptr)
+    {
+        if ((size_ + 1) * 2 > keys_.size())
+            grow();
+        size_t i = slot(k);
+        for (; used_[i]; i = (i + 1) & mask_)
+            if (keys_[i] == k) {
+                if (added)
+                    *added = false;
+                return vals_[i];
+            }
+        used_[i] = 1;
+        keys_[i] = k;
+        vals_[i] = V{};
+        size_++;
+        if (added)
+            *added = true;
+        return vals_[i];
+    }
+    bool erase(K k)
+    {
+        if (size_ == 0)
+            return false;
+        size_t i = slot(k);
+        for (;; i = (i + 1) & mask_) {
+            if (!used_[i])
+                return false;
+            if (keys_[i] == k)
+                break;
+        }
+        // shift back the run after i into the hole
+        for (size_t j = (i + 1) & mask_; used_[j]; j = (j + 1) & mask_) {
+            const size_t home = slot(keys_[j]);
+            if (((j - home) & mask_) >= ((j - i) & mask_)) {
+                keys_[i] = keys_[j];
+                vals_[i] = vals_[j];
+                i = j;
+            }
+        }
+        used_[i] = 0;
+        size_--;
+        return true;
+    }
+    void clear()
+    {
+        if (size_ == 0)
+            return;
+        std::fill(used_.begin(), used_.end(), 0);
+        size_ = 0;
+    }
+    size_t size() const { return size_; }
+
+private:
+    size_t slot(K k) const
+    {
+        return size_t((uint64_t(reinterpret_cast<uintptr_t>(k)) * 0x9e3779b97f4a7c15ull) >> 20) & mask_;
+    }
+    void grow()
+    {
+        std::vector<K> keys;
+        std::vector<V> vals;
+        std::vector<unsigned char> used;
+        keys.swap(keys_);
+        vals.swap(vals_);
+        used.swap(used_);
+        const size_t n = keys.empty() ? 64 : keys.size() * 2;
+        keys_.assign(n, K{});
+        vals_.assign(n, V{});
+        used_.assign(n, 0);
+        mask_ = n - 1;
+        size_ = 0;
+        for (size_t i = 0; i < keys.size(); i++)
+            if (used[i])
+                get(keys[i]) = vals[i];
+    }
+
+    std::vector<K> keys_;
+    std::vector<V> vals_;
+    std::vector<unsigned char> used_;
+    size_t mask_ = 0, size_ = 0;
+};
+
+} // namespace kiv::params
 
 // One parameter set. `params` holds one reference to each of its records.
 struct kiv_param_hub_set {
-    std::vector<struct kiv_param_object *> *params = nullptr;
+    kiv::params::RecordList *params = nullptr;
     // slot i: the record whose parameter_index is i; read by other threads
     std::atomic<kiv_param_object *> *indexed = nullptr;
     std::atomic<kiv_int32> indexedcount{-1};
@@ -91,7 +294,7 @@ struct kiv_param_hub {
     std::atomic<uint64_t> ticks;
     uint64_t swaps;
     // the record of each name-table key the hub was told of
-    std::unordered_map<kiv_symbol *, std::pair<struct kiv_param_object *, uint64_t>> *entries;
+    kiv::params::PtrMap<kiv_symbol *, std::pair<struct kiv_param_object *, uint64_t>> *entries;
     // the owner's scheduler, taken once on the main thread
     void *scheduler;
     // the name table whose every store and removal the hub has heard since
@@ -151,7 +354,7 @@ KIV_EXPORT kiv_symbol *registry_symbol(void *p);
 KIV_EXPORT kiv_atom_long name_count(kiv_param_hub *h, kiv_hashtab *names);
 // What hub h heard of its name table: each key with its record (null for a
 // value that is no record); null unless h has heard every change of names.
-using HeardNames = std::unordered_map<kiv_symbol *, std::pair<kiv_param_object *, uint64_t>>;
+using HeardNames = PtrMap<kiv_symbol *, std::pair<kiv_param_object *, uint64_t>>;
 KIV_EXPORT const HeardNames *heard_names(kiv_param_hub *h, kiv_hashtab *names);
 // Whether the name table holds name, and what it holds under it (through
 // what the hub heard, when given).
@@ -189,6 +392,24 @@ KIV_EXPORT kiv_param_autobuffer *param_hub_writebuffer(kiv_param_hub *h);
 
 // Registers r with the hub of its hub holder.
 KIV_EXPORT void param_register(kiv_param_object *r);
+// While one lives, the registrations of one stage share what they looked
+// up of their patcher: its holder, the holder's hub and name table (each
+// use checks the patcher is the same and the hub still holds the table).
+class StageLookups {
+public:
+    StageLookups();
+    ~StageLookups();
+    StageLookups(const StageLookups &) = delete;
+    StageLookups &operator=(const StageLookups &) = delete;
+
+    void *patcher = nullptr, *holder = nullptr;
+    uint64_t serial = 0; // the patcher's
+    kiv_param_hub *hub = nullptr;
+    kiv_hashtab *names = nullptr;
+
+private:
+    StageLookups *outer_;
+};
 // The output step at scheduler time t.
 KIV_EXPORT void param_output_step(kiv_param_object *r, double t, bool force);
 // Outputs r's value at t at once (no ramp, speed limit or deferral); held:

@@ -556,12 +556,39 @@ void kiv::params::param_output(kiv_param_object *r, double t, bool held)
         output(r, t, held);
 }
 
+namespace {
+
+thread_local kiv::params::StageLookups *t_stage = nullptr;
+
+// What the stage under way knows of p, when it still holds.
+const kiv::params::StageLookups *stage_known(void *p)
+{
+    const kiv::params::StageLookups *st = t_stage;
+    if (!st || !p || st->patcher != p || object_serial(p) != st->serial)
+        return nullptr;
+    H *hub = st->hub;
+    return P::is_hub(hub) && hub->owner == st->holder && hub->heard == st->names ? st : nullptr;
+}
+
+} // namespace
+
+kiv::params::StageLookups::StageLookups() : outer_(t_stage)
+{
+    t_stage = this;
+}
+
+kiv::params::StageLookups::~StageLookups()
+{
+    t_stage = outer_;
+}
+
 void kiv::params::param_register(kiv_param_object *r)
 {
     if (!r || !r->owner)
         return;
     void *p = obex_entry(r->owner, KIV_PSYM("#P"));
-    void *holder = p ? jpatcher_get_hubholder(p) : nullptr;
+    const StageLookups *known = stage_known(p);
+    void *holder = known ? known->holder : p ? jpatcher_get_hubholder(p) : nullptr;
     if (!holder || (r->bogus != 0 && !r->initialized))
         return;
     if (holder == r->hubholder && r->initialized)
@@ -571,7 +598,7 @@ void kiv::params::param_register(kiv_param_object *r)
         r->hubholder = holder;
         r->plugnone = 0; // another holder may hold a device
     }
-    auto *hub = static_cast<H *>(params_hub_ensure(holder, true));
+    auto *hub = known ? known->hub : static_cast<H *>(params_hub_ensure(holder, true));
     if (!hub)
         cpost("missing phub in loadfn\n");
     if (r->outputclock) {
@@ -585,9 +612,16 @@ void kiv::params::param_register(kiv_param_object *r)
                                      : object_method(hub, KIV_PSYM("getscheduler"));
     r->clockowed = 1;
     r->hubname = registry_symbol(holder);
-    kiv_hashtab *names = name_table(holder);
+    kiv_hashtab *names = known ? known->names : name_table(holder);
     if (!names)
         cpost("missing htab in loadfn\n");
+    if (StageLookups *st = t_stage; st && !known && p && hub && names) {
+        st->patcher = p;
+        st->serial = object_serial(p);
+        st->holder = holder;
+        st->hub = hub;
+        st->names = names;
+    }
     kiv_hashtab *rev = reverse_table(r->hubname);
     if (!rev)
         cpost("missing rtab in loadfn\n");

@@ -13,6 +13,7 @@
 #include "params/param_hub.h"
 #include "params/param_record.h"
 
+#include <optional>
 #include <vector>
 
 namespace {
@@ -95,6 +96,10 @@ void roster_notify(Roster *x, kiv_symbol *name, kiv_symbol *msg, void *sender, v
     if (msg == g_told.free || msg == g_told.loadbang_parameter || msg == g_told.setvalueof ||
         msg == g_told.modified || msg == g_told.attr_modified) {
         static kiv_method tell = nullptr;
+        // (the records registering at a stage look up their patcher's once)
+        std::optional<kiv::params::StageLookups> stage;
+        if (msg == g_told.loadbang_parameter)
+            stage.emplace();
         x->walking++;
         // (a record joining meanwhile hears the next notice)
         for (size_t i = 0, n = x->members->size(); i < n; i++)

@@ -1159,3 +1159,119 @@ TEST_F(ParamHub, TheAddStepFindsALongNameAsAWalkOfTheSetWould)
     }
     freeobject(p);
 }
+
+TEST_F(ParamHub, TheAddStepFindsEachOfManyNamesThroughRenamesAndFrees)
+{
+    void *p = kivtest::new_patcher();
+    std::vector<Param> kept;
+    for (int i = 0; i < 150; i++)
+        kept.push_back(param(p, ("n" + std::to_string(i)).c_str(), i % 4));
+    kiv_param_hub *h = hub_of(p);
+    ASSERT_NE(h, nullptr);
+    auto walked = [&](kiv_symbol *name) -> kiv_int32 {
+        kiv_param_hub_set *c = h->current.load();
+        if (!c || !c->params)
+            return -1;
+        for (size_t i = 0; i < c->params->size(); i++)
+            if ((*c->params)[i]->longname == name)
+                return kiv_int32(i);
+        return -1;
+    };
+    auto check = [&](const char *what) {
+        SCOPED_TRACE(what);
+        for (int i = 0; i < 160; i++)
+            for (const char *b : {"n", "m"}) {
+                kiv_symbol *k = S((b + std::to_string(i)).c_str());
+                EXPECT_EQ(place_in_current_set(h, k), walked(k)) << k->name;
+            }
+    };
+    check("made");
+    for (size_t i = 0; i < kept.size(); i += 3)
+        object_attr_setsym(kept[i].r, S("parameter_longname"), S(("m" + std::to_string(i)).c_str()));
+    check("renamed");
+    for (size_t i = kept.size(); i-- > 0;)
+        if (i % 5 == 0) {
+            freeobject(kept[i].knob);
+            kept.erase(kept.begin() + std::ptrdiff_t(i));
+        }
+    check("freed");
+    regather(h);
+    check("gathered");
+    for (size_t i = 0; i < kept.size(); i += 2)
+        object_attr_setsym(kept[i].r, S("parameter_longname"), S(("m" + std::to_string(i + 1)).c_str()));
+    check("renamed again");
+    for (Param x : kept)
+        freeobject(x.knob);
+    freeobject(p);
+}
+
+// A set's record list against a plain vector: puts in front, in the middle
+// and behind, takes out in front and elsewhere, copies and moves.
+TEST(ParamRecordList, KeepsTheOrderAPlainVectorKeeps)
+{
+    struct Step {
+        char op; // f: put in front, b: behind, m: middle, e: erase in front, x: erase in the middle, c: copy, v: move
+        int n;
+    };
+    const std::vector<std::vector<Step>> cases = {
+        {{'f', 40}},
+        {{'f', 9}, {'b', 5}, {'f', 20}},
+        {{'b', 3}, {'m', 7}, {'f', 12}, {'e', 4}, {'f', 3}},
+        {{'f', 10}, {'e', 10}, {'f', 2}, {'b', 2}},
+        {{'f', 17}, {'x', 5}, {'c', 1}, {'f', 8}, {'v', 1}, {'m', 3}},
+        {{'e', 1}, {'f', 1}, {'e', 1}, {'b', 1}, {'x', 1}},
+    };
+    for (size_t c = 0; c < cases.size(); c++) {
+        kiv::params::RecordList l;
+        std::vector<kiv_param_object *> model;
+        size_t next = 0;
+        // (never read: the list only keeps them)
+        auto fresh = [&] { return reinterpret_cast<kiv_param_object *>(uintptr_t(16 * ++next)); };
+        for (const Step &s : cases[c])
+            for (int i = 0; i < s.n; i++) {
+                kiv_param_object *r = fresh();
+                switch (s.op) {
+                case 'f':
+                    l.insert(l.begin(), r);
+                    model.insert(model.begin(), r);
+                    break;
+                case 'b':
+                    l.push_back(r);
+                    model.push_back(r);
+                    break;
+                case 'm':
+                    l.insert(l.begin() + l.size() / 2, r);
+                    model.insert(model.begin() + std::ptrdiff_t(model.size() / 2), r);
+                    break;
+                case 'e':
+                    if (!model.empty()) {
+                        l.erase(l.begin());
+                        model.erase(model.begin());
+                    }
+                    break;
+                case 'x':
+                    if (!model.empty()) {
+                        l.erase(l.begin() + l.size() / 2);
+                        model.erase(model.begin() + std::ptrdiff_t(model.size() / 2));
+                    }
+                    break;
+                case 'c': {
+                    kiv::params::RecordList copy(l);
+                    l = copy;
+                    break;
+                }
+                case 'v': {
+                    kiv::params::RecordList moved(std::move(l));
+                    l = std::move(moved);
+                    break;
+                }
+                }
+                ASSERT_EQ(l.size(), model.size()) << "case " << c;
+            }
+        EXPECT_EQ(std::vector<kiv_param_object *>(l), model) << "case " << c;
+        EXPECT_EQ(std::vector<kiv_param_object *>(l.begin(), l.end()), model) << "case " << c;
+        for (size_t i = 0; i < model.size(); i++)
+            EXPECT_EQ(l[i], model[i]) << "case " << c << " at " << i;
+        EXPECT_EQ(l.empty(), model.empty());
+    }
+}
