@@ -1096,19 +1096,27 @@ TEST_F(Registration, UniqueNamesHaveTheirShape)
     }
 }
 
-TEST_F(Registration, TheOldestWaitingUniqueNameIsReusedPast10000)
+// The unique names of n objects registered in "nobox" and then freed, in
+// the order they were registered (and so slated for reuse).
+std::vector<kiv_symbol *> names_registered_and_freed(int n)
 {
     std::vector<Client *> held;
     std::vector<kiv_symbol *> names;
-    for (int i = 0; i < 10001; i++) {
+    for (int i = 0; i < n; i++) {
         Client *c = make(cls_a(), i);
-        kiv_symbol *n = symbol_unique();
-        object_register(S("nobox"), n, c);
-        names.push_back(n);
+        kiv_symbol *name = symbol_unique();
+        object_register(S("nobox"), name, c);
+        names.push_back(name);
         held.push_back(c);
     }
     for (Client *c : held)
         freeobject(c);
+    return names;
+}
+
+TEST_F(Registration, TheOldestWaitingUniqueNameIsReusedPast10000)
+{
+    const std::vector<kiv_symbol *> names = names_registered_and_freed(10001);
     // The pool now holds more than 10000 names (a few from earlier tests
     // first): they come back oldest first until 10000 are left.
     std::unordered_set<kiv_symbol *> ours(names.begin(), names.end());
@@ -1126,17 +1134,7 @@ TEST_F(Registration, TheOldestWaitingUniqueNameIsReusedPast10000)
 // names past 10000 come back in the order they went, and then fresh ones.
 TEST_F(Registration, WaitingUniqueNamesComeBackOnceEachInTheOrderTheyWent)
 {
-    std::vector<Client *> held;
-    std::vector<kiv_symbol *> names;
-    for (int i = 0; i < 10040; i++) {
-        Client *c = make(cls_a(), i);
-        kiv_symbol *n = symbol_unique();
-        object_register(S("nobox"), n, c);
-        names.push_back(n);
-        held.push_back(c);
-    }
-    for (Client *c : held)
-        freeobject(c);
+    const std::vector<kiv_symbol *> names = names_registered_and_freed(10040);
     for (int i : {0, 7, 39}) {
         Client *again = make(cls_a(), i);
         ASSERT_EQ(object_register(S("nobox"), names[size_t(i)], again), again);

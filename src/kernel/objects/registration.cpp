@@ -1386,6 +1386,13 @@ kiv_err detach_record(RegObject *rec, void *client, kiv_obex_info *objinfo)
         if (oi)
             oi->flags &= ~kiv_uint32(KIV_OBEX_HASCLIENTS);
     };
+    const auto detached = [client, obj](bool was) {
+        if (was)
+            obex_info_removeattached(client, obj);
+        else if (registry_debug())
+            post("object_detach: object %p wasn't attached to object %p", client, obj);
+        return kiv_err(0);
+    };
     if (client == obj) {
         if (oi)
             oi->flags &= ~kiv_uint32(KIV_OBEX_SELFATTACHED);
@@ -1403,11 +1410,7 @@ kiv_err detach_record(RegObject *rec, void *client, kiv_obex_info *objinfo)
             single_set(rec, nullptr, -1);
         if (!rec->single)
             clients_off();
-        if (was)
-            obex_info_removeattached(client, obj);
-        else if (registry_debug())
-            post("object_detach: object %p wasn't attached to object %p", client, obj);
-        return 0;
+        return detached(was);
     }
     // (the removal answers whether client was there)
     const bool was = hashtab_chuckkey(rec->clients, ptrkey(client)) == 0;
@@ -1415,11 +1418,7 @@ kiv_err detach_record(RegObject *rec, void *client, kiv_obex_info *objinfo)
         single_refresh(rec);
     if (hashtab_getsize(rec->clients) == 0)
         clients_off();
-    if (was)
-        obex_info_removeattached(client, obj);
-    else if (registry_debug())
-        post("object_detach: object %p wasn't attached to object %p", client, obj);
-    return 0;
+    return detached(was);
 }
 
 // The registration record of a live registered object, as its name would find
