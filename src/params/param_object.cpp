@@ -1067,7 +1067,10 @@ void po_free(R *r)
         kiv::params::holder_leave(r);
         r->hubholder = nullptr;
     }
-    object_unregister(r);
+    // (the kernel's free unregistered it before this ran: a second try would
+    // only tell the record itself "free" again)
+    if (kiv_freeing_current != r)
+        object_unregister(r);
     set_list(&r->enumitems, &r->enumcount, 0, nullptr);
     set_list(&r->enumicons, &r->enumiconcount, 0, nullptr);
     replace_initial(r, nullptr);

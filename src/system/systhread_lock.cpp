@@ -38,7 +38,7 @@ inline kiv::plat::Mutex *section(kiv_critical x)
 inline bool is_fallback(kiv_mutex m) { return m == KIV_MUTEX_FALLBACK; }
 
 // How many times this thread holds the global section.
-thread_local int t_global_depth = 0;
+constinit __attribute__((tls_model("initial-exec"))) thread_local int t_global_depth = 0;
 
 inline bool is_global(kiv_critical x) { return x == nullptr || x == KIV_CRITICAL_GLOBAL; }
 

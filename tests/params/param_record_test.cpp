@@ -876,6 +876,51 @@ TEST_F(ParamRecord, FreeingARecordLeavesAnotherRecordsName)
     freeobject(p);
 }
 
+TEST_F(ParamRecord, AFreedRecordLeavesItsNameAndIsHeardGoingOnce)
+{
+    // a client of the record counts its "free"
+    struct Client {
+        kiv_object ob;
+        void *obex;
+        void *heard_from;
+        int frees;
+    };
+    static kiv_class *cc = [] {
+        kiv_class *k = class_new("ptoy_record_client", nullptr, nullptr, sizeof(Client), nullptr, 0);
+        class_obexoffset_set(k, kiv_int32(offsetof(Client, obex)));
+        class_addmethod(k,
+                        kmeth(+[](Client *c, kiv_symbol *, kiv_symbol *msg, void *sender, void *) -> void * {
+                            if (msg == gensym("free") && sender == c->heard_from)
+                                c->frees++;
+                            return nullptr;
+                        }),
+                        "notify", KIV_A_CANT, 0);
+        class_register(gensym("nobox"), k);
+        return k;
+    }();
+    for (int retained = 0; retained < 2; retained++) {
+        SCOPED_TRACE(retained ? "retained once more" : "held once");
+        auto *r = static_cast<kiv_param_object *>(object_new(S("nobox"), S("param_object"), nullptr));
+        ASSERT_NE(r, nullptr);
+        kiv_symbol *ns = nullptr, *name = nullptr;
+        ASSERT_EQ(object_findregisteredbyptr(&ns, &name, r), 0);
+        EXPECT_EQ(object_findregistered(S("nobox"), name), r);
+        auto *c = static_cast<Client *>(object_alloc(cc));
+        c->heard_from = r;
+        object_attach_byptr(c, r);
+        if (retained) {
+            object_retain(r);
+            freeobject(r); // only the count goes down
+            EXPECT_EQ(c->frees, 0);
+            EXPECT_EQ(object_findregistered(S("nobox"), name), r);
+        }
+        freeobject(r);
+        EXPECT_EQ(c->frees, 1);
+        EXPECT_EQ(object_findregistered(S("nobox"), name), nullptr);
+        freeobject(c);
+    }
+}
+
 TEST_F(ParamRecord, APatcherAnswersTheHostDeviceOfItsHubHolder)
 {
     void *p = kivtest::new_patcher();
