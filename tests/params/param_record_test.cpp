@@ -714,22 +714,21 @@ const FreeOrder kFreeOrders[] = {{"alone", false, false, false},
                                  {"holder first", true, true, false},
                                  {"switched off, then freed", true, false, true}};
 
-} // namespace
+// A client counting the "free" notices of the one object it listens to.
+struct FreeEar {
+    kiv_object ob;
+    void *obex;
+    void *heard_from;
+    int frees;
+};
 
-TEST_F(ParamRecord, AnOwnerThatGoesTakesItsValueAttributeWithItOnce)
+FreeEar *new_free_ear(void *heard_from)
 {
-    // a listener of the owner's "valueof" attribute counts the attribute's "free"
-    struct Ear {
-        kiv_object ob;
-        void *obex;
-        void *heard_from;
-        int frees;
-    };
-    static kiv_class *ec = [] {
-        kiv_class *k = class_new("ptoy_ear", nullptr, nullptr, sizeof(Ear), nullptr, 0);
-        class_obexoffset_set(k, kiv_int32(offsetof(Ear, obex)));
+    static kiv_class *c = [] {
+        kiv_class *k = class_new("ptoy_ear", nullptr, nullptr, sizeof(FreeEar), nullptr, 0);
+        class_obexoffset_set(k, kiv_int32(offsetof(FreeEar, obex)));
         class_addmethod(k,
-                        kmeth(+[](Ear *e, kiv_symbol *, kiv_symbol *msg, void *sender, void *) -> void * {
+                        kmeth(+[](FreeEar *e, kiv_symbol *, kiv_symbol *msg, void *sender, void *) -> void * {
                             if (msg == gensym("free") && sender == e->heard_from)
                                 e->frees++;
                             return nullptr;
@@ -738,6 +737,15 @@ TEST_F(ParamRecord, AnOwnerThatGoesTakesItsValueAttributeWithItOnce)
         class_register(gensym("nobox"), k);
         return k;
     }();
+    auto *e = static_cast<FreeEar *>(object_alloc(c));
+    e->heard_from = heard_from;
+    return e;
+}
+
+} // namespace
+
+TEST_F(ParamRecord, AnOwnerThatGoesTakesItsValueAttributeWithItOnce)
+{
     for (const FreeOrder &row : kFreeOrders) {
         SCOPED_TRACE(row.what);
         void *p = row.patcher ? kivtest::new_patcher() : nullptr;
@@ -748,8 +756,7 @@ TEST_F(ParamRecord, AnOwnerThatGoesTakesItsValueAttributeWithItOnce)
         void *va = object_attr_get(x, S("valueof"));
         ASSERT_NE(va, nullptr);
         EXPECT_EQ(r->valueattr, va);
-        auto *e = static_cast<Ear *>(object_alloc(ec));
-        e->heard_from = va;
+        FreeEar *e = new_free_ear(va);
         object_attach_byptr_register(e, va, S("nobox"));
         object_retain(r);
         const uint64_t serial = object_serial(r);
@@ -878,26 +885,6 @@ TEST_F(ParamRecord, FreeingARecordLeavesAnotherRecordsName)
 
 TEST_F(ParamRecord, AFreedRecordLeavesItsNameAndIsHeardGoingOnce)
 {
-    // a client of the record counts its "free"
-    struct Client {
-        kiv_object ob;
-        void *obex;
-        void *heard_from;
-        int frees;
-    };
-    static kiv_class *cc = [] {
-        kiv_class *k = class_new("ptoy_record_client", nullptr, nullptr, sizeof(Client), nullptr, 0);
-        class_obexoffset_set(k, kiv_int32(offsetof(Client, obex)));
-        class_addmethod(k,
-                        kmeth(+[](Client *c, kiv_symbol *, kiv_symbol *msg, void *sender, void *) -> void * {
-                            if (msg == gensym("free") && sender == c->heard_from)
-                                c->frees++;
-                            return nullptr;
-                        }),
-                        "notify", KIV_A_CANT, 0);
-        class_register(gensym("nobox"), k);
-        return k;
-    }();
     for (int retained = 0; retained < 2; retained++) {
         SCOPED_TRACE(retained ? "retained once more" : "held once");
         auto *r = static_cast<kiv_param_object *>(object_new(S("nobox"), S("param_object"), nullptr));
@@ -905,8 +892,7 @@ TEST_F(ParamRecord, AFreedRecordLeavesItsNameAndIsHeardGoingOnce)
         kiv_symbol *ns = nullptr, *name = nullptr;
         ASSERT_EQ(object_findregisteredbyptr(&ns, &name, r), 0);
         EXPECT_EQ(object_findregistered(S("nobox"), name), r);
-        auto *c = static_cast<Client *>(object_alloc(cc));
-        c->heard_from = r;
+        FreeEar *c = new_free_ear(r);
         object_attach_byptr(c, r);
         if (retained) {
             object_retain(r);
