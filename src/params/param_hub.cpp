@@ -451,7 +451,7 @@ R *record_in(const List *l, kiv_symbol *longname)
     return at < 0 ? nullptr : (*l)[size_t(at)];
 }
 
-using kiv::params::PtrMap;
+using kiv::PtrMap;
 
 } // namespace
 
@@ -495,7 +495,7 @@ void index_put(NameIndex *ix, const R *r)
     kiv_symbol *&as = ix->as.get(r, &added);
     if (added) {
         as = r->longname;
-        ix->count.get(r->longname)++;
+        ix->count[r->longname]++;
     }
 }
 
@@ -769,12 +769,12 @@ void entry_settle(H *h)
 void entry_new(H *h, kiv_symbol *key, R *r)
 {
     if (r) {
-        h->entries->get(key) = {r, object_serial(r)};
+        (*h->entries)[key] = {r, object_serial(r)};
         P::param_hub_add_parameter(h, r);
         if (!object_notify_reaches_nobody(h))
             object_notify(h, psym(P::k_param_add), r);
     } else {
-        h->entries->get(key) = {nullptr, 0}; // counted, never told of
+        (*h->entries)[key] = {nullptr, 0}; // counted, never told of
     }
     entry_settle(h);
 }

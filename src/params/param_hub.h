@@ -7,6 +7,7 @@
 #include <kiv/kiv_qelem.h>
 
 #include "params/param_record.h"
+#include "patcher/ptr_map.h"
 
 #include <algorithm>
 #include <atomic>
@@ -115,109 +116,6 @@ private:
 };
 } // namespace kiv::params
 
-namespace kiv::params {
-// A small open-addressed map keyed by pointer (null too): one block, no
-// node per entry.
-template <class K, class V> class PtrMap {
-public:
-    V *find(K k) { return const_cast<V *>(std::as_const(*this).find(k)); }
-    const V *find(K k) const
-    {
-        if (size_ == 0)
-            return nullptr;
-        for (size_t i = slot(k);; i = (i + 1) & mask_) {
-            if (!used_[i])
-                return nullptr;
-            if (keys_[i] == k)
-                return &vals_[i];
-        }
-    }
-    size_t count(K k) const { return find(k) ? 1 : 0; }
-    // k's value, a default one added when missing; *added tells which
-    V &get(K k, bool *added = nullptr)
-    {
-        if ((size_ + 1) * 2 > keys_.size())
-            grow();
-        size_t i = slot(k);
-        for (; used_[i]; i = (i + 1) & mask_)
-            if (keys_[i] == k) {
-                if (added)
-                    *added = false;
-                return vals_[i];
-            }
-        used_[i] = 1;
-        keys_[i] = k;
-        vals_[i] = V{};
-        size_++;
-        if (added)
-            *added = true;
-        return vals_[i];
-    }
-    bool erase(K k)
-    {
-        if (size_ == 0)
-            return false;
-        size_t i = slot(k);
-        for (;; i = (i + 1) & mask_) {
-            if (!used_[i])
-                return false;
-            if (keys_[i] == k)
-                break;
-        }
-        // shift back the run after i into the hole
-        for (size_t j = (i + 1) & mask_; used_[j]; j = (j + 1) & mask_) {
-            const size_t home = slot(keys_[j]);
-            if (((j - home) & mask_) >= ((j - i) & mask_)) {
-                keys_[i] = keys_[j];
-                vals_[i] = vals_[j];
-                i = j;
-            }
-        }
-        used_[i] = 0;
-        size_--;
-        return true;
-    }
-    void clear()
-    {
-        if (size_ == 0)
-            return;
-        std::fill(used_.begin(), used_.end(), 0);
-        size_ = 0;
-    }
-    size_t size() const { return size_; }
-
-private:
-    size_t slot(K k) const
-    {
-        return size_t((uint64_t(reinterpret_cast<uintptr_t>(k)) * 0x9e3779b97f4a7c15ull) >> 20) & mask_;
-    }
-    void grow()
-    {
-        std::vector<K> keys;
-        std::vector<V> vals;
-        std::vector<unsigned char> used;
-        keys.swap(keys_);
-        vals.swap(vals_);
-        used.swap(used_);
-        const size_t n = keys.empty() ? 64 : keys.size() * 2;
-        keys_.assign(n, K{});
-        vals_.assign(n, V{});
-        used_.assign(n, 0);
-        mask_ = n - 1;
-        size_ = 0;
-        for (size_t i = 0; i < keys.size(); i++)
-            if (used[i])
-                get(keys[i]) = vals[i];
-    }
-
-    std::vector<K> keys_;
-    std::vector<V> vals_;
-    std::vector<unsigned char> used_;
-    size_t mask_ = 0, size_ = 0;
-};
-
-} // namespace kiv::params
-
 // One parameter set. `params` holds one reference to each of its records.
 struct kiv_param_hub_set {
     kiv::params::RecordList *params = nullptr;
@@ -294,7 +192,7 @@ struct kiv_param_hub {
     std::atomic<uint64_t> ticks;
     uint64_t swaps;
     // the record of each name-table key the hub was told of
-    kiv::params::PtrMap<kiv_symbol *, std::pair<struct kiv_param_object *, uint64_t>> *entries;
+    kiv::PtrMap<kiv_symbol *, std::pair<struct kiv_param_object *, uint64_t>> *entries;
     // the owner's scheduler, taken once on the main thread
     void *scheduler;
     // the name table whose every store and removal the hub has heard since
@@ -354,7 +252,7 @@ KIV_EXPORT kiv_symbol *registry_symbol(void *p);
 KIV_EXPORT kiv_atom_long name_count(kiv_param_hub *h, kiv_hashtab *names);
 // What hub h heard of its name table: each key with its record (null for a
 // value that is no record); null unless h has heard every change of names.
-using HeardNames = PtrMap<kiv_symbol *, std::pair<kiv_param_object *, uint64_t>>;
+using HeardNames = kiv::PtrMap<kiv_symbol *, std::pair<kiv_param_object *, uint64_t>>;
 KIV_EXPORT const HeardNames *heard_names(kiv_param_hub *h, kiv_hashtab *names);
 // Whether the name table holds name, and what it holds under it (through
 // what the hub heard, when given).

@@ -1,8 +1,10 @@
-// A map from non-null pointer keys to small values in one flat array: open
-// addressing, linear probing, backward-shift erase, grown at half full.
-// Pointers to values stay valid until the next insert or erase.
+// A map from pointer keys to small values in one flat array: open
+// addressing, linear probing, backward-shift erase, grown at half full (the
+// null key, which marks a free slot, is kept beside the array). Pointers to
+// values stay valid until the next insert or erase.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -15,7 +17,9 @@ public:
     // The value of key, or null.
     V *find(K key)
     {
-        if (!key || slots_.empty())
+        if (!key)
+            return has_null_ ? &null_value_ : nullptr;
+        if (slots_.empty())
             return nullptr;
         for (size_t i = home(key);; i = (i + 1) & mask()) {
             Slot &s = slots_[i];
@@ -26,6 +30,7 @@ public:
         }
     }
     const V *find(K key) const { return const_cast<PtrMap *>(this)->find(key); }
+    size_t count(K key) const { return find(key) ? 1 : 0; }
 
     // Enters key with value unless key is there already (then false, the
     // value kept). May throw std::bad_alloc (the map unchanged).
@@ -45,14 +50,30 @@ public:
         return slot_of(key, made);
     }
 
-    void erase(K key)
+    // The same, and *added tells whether key was missing.
+    V &get(K key, bool *added)
     {
-        if (!key || slots_.empty())
-            return;
+        bool made = false;
+        V &v = slot_of(key, made);
+        *added = made;
+        return v;
+    }
+
+    // Whether key was there.
+    bool erase(K key)
+    {
+        if (!key) {
+            const bool was = has_null_;
+            has_null_ = false;
+            null_value_ = V{};
+            return was;
+        }
+        if (slots_.empty())
+            return false;
         size_t i = home(key);
         while (slots_[i].key != key) {
             if (!slots_[i].key)
-                return;
+                return false;
             i = (i + 1) & mask();
         }
         // Backward shift: later entries of the chain move up into the hole.
@@ -68,9 +89,19 @@ public:
         }
         slots_[i] = Slot{};
         used_--;
+        return true;
     }
 
-    size_t size() const { return used_; }
+    // Every entry gone; the room kept.
+    void clear()
+    {
+        if (used_)
+            std::fill(slots_.begin(), slots_.end(), Slot{});
+        used_ = 0;
+        erase(nullptr);
+    }
+
+    size_t size() const { return used_ + (has_null_ ? 1 : 0); }
 
     // Room for n entries in all: until the map holds more, an insert moves no
     // entry (pointers to values stay valid). May throw std::bad_alloc (the map
@@ -98,6 +129,11 @@ private:
 
     V &slot_of(K key, bool &made)
     {
+        if (!key) {
+            made = !has_null_;
+            has_null_ = true;
+            return null_value_;
+        }
         if ((used_ + 1) * 2 > slots_.size())
             grow();
         size_t i = home(key);
@@ -129,7 +165,9 @@ private:
     }
 
     std::vector<Slot> slots_;
-    size_t used_ = 0;
+    size_t used_ = 0; // in slots_
+    bool has_null_ = false;
+    V null_value_{};
 };
 
 } // namespace kiv

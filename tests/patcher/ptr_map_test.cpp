@@ -66,6 +66,46 @@ TEST(PtrMap, AnswersAsAHashMapOverARandomSequence)
     }
 }
 
+TEST(PtrMap, TheNullKeyAddingAndClearingAnswerAsAHashMap)
+{
+    // the null key is kept beside the array; "get" tells a new entry, erase
+    // whether one was there, and a clear leaves nothing but the room
+    kiv::PtrMap<void *, int> map;
+    std::unordered_map<void *, int> model;
+    std::mt19937 rng{7};
+    for (int step = 0; step < 20000; step++) {
+        void *key = P((rng() % 40) * 8); // 0: the null key
+        const int value = int(rng() % 1000);
+        switch (rng() % 6) {
+        case 0: EXPECT_EQ(map.emplace(key, value), model.emplace(key, value).second); break;
+        case 1: {
+            bool added = false;
+            map.get(key, &added) = value;
+            EXPECT_EQ(added, model.count(key) == 0) << step;
+            model[key] = value;
+            break;
+        }
+        case 2: EXPECT_EQ(map.erase(key), model.erase(key) == 1) << step; break;
+        case 3:
+            if (rng() % 50 == 0) {
+                map.clear();
+                model.clear();
+            }
+            break;
+        default: {
+            int *v = map.find(key);
+            auto it = model.find(key);
+            ASSERT_EQ(v != nullptr, it != model.end()) << step;
+            EXPECT_EQ(map.count(key), model.count(key));
+            if (v) {
+                EXPECT_EQ(*v, it->second);
+            }
+        }
+        }
+        ASSERT_EQ(map.size(), model.size()) << step;
+    }
+}
+
 TEST(PtrMap, RoomReservedIsFilledWithoutGrowing)
 {
     kiv::PtrMap<void *, int> map;
