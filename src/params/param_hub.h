@@ -7,7 +7,7 @@
 #include <kiv/kiv_qelem.h>
 
 #include "params/param_record.h"
-#include "patcher/ptr_map.h"
+#include "containers/ptr_map.h"
 
 #include <algorithm>
 #include <atomic>

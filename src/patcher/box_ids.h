@@ -7,7 +7,7 @@
 
 #include <kiv/kiv_types.h>
 
-#include "patcher/ptr_map.h"
+#include "containers/ptr_map.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -18,7 +18,7 @@
 #include "files/file_replace.h"
 #include "patcher/box_ids.h"
 #include "patcher/patcher_shared.h"
-#include "patcher/ptr_map.h"
+#include "containers/ptr_map.h"
 
 #include <cstdint>
 #include <unordered_map>

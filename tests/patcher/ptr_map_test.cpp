@@ -3,7 +3,7 @@
 // colliding chains; and the id table over it, whose "obj-N" ids sit in an
 // array by N.
 #include "patcher/box_ids.h"
-#include "patcher/ptr_map.h"
+#include "containers/ptr_map.h"
 
 #include <kiv/kiv_symbol.h>
 

@@ -16,6 +16,7 @@
 #include <kiv/kiv_systhread.h>
 
 #include "containers/hashtab_walk.h"
+#include "containers/ptr_map.h"
 #include "kernel/symbols/kernel_syms.h"
 #include "kernel/objects/objlive.h"
 #include "kernel/scheduler/sched_private.h"
@@ -155,88 +156,6 @@ private:
     std::atomic<bool> m_held{false};
 };
 
-// A set of pointers with open addressing, found by a symbol each holds
-// (KeyOf), at most half full: nothing allocated but its slots as it grows.
-template <class T, kiv_symbol *(*KeyOf)(T *)> struct OpenTable {
-    std::vector<T *> slots; // a power of two long
-    size_t held = 0;
-
-    static size_t hash(kiv_symbol *s)
-    {
-        auto v = reinterpret_cast<uintptr_t>(s);
-        v ^= v >> 17;
-        v *= 0x9e3779b97f4a7c15ull;
-        return size_t(v >> 20);
-    }
-    T *find(kiv_symbol *key) const
-    {
-        if (!held)
-            return nullptr;
-        const size_t mask = slots.size() - 1;
-        for (size_t i = hash(key) & mask;; i = (i + 1) & mask) {
-            if (!slots[i])
-                return nullptr;
-            if (KeyOf(slots[i]) == key)
-                return slots[i];
-        }
-    }
-    void put(T *v)
-    {
-        const size_t mask = slots.size() - 1;
-        size_t i = hash(KeyOf(v)) & mask;
-        while (slots[i])
-            i = (i + 1) & mask;
-        slots[i] = v;
-    }
-    // v, whose key is not held yet
-    void add(T *v)
-    {
-        if ((held + 1) * 2 > slots.size()) {
-            std::vector<T *> old(slots.empty() ? 64 : slots.size() * 2, nullptr);
-            old.swap(slots);
-            for (T *o : old)
-                if (o)
-                    put(o);
-        }
-        put(v);
-        held++;
-    }
-    // false when v is not held
-    bool erase(T *v)
-    {
-        if (!held)
-            return false;
-        const size_t mask = slots.size() - 1;
-        size_t i = hash(KeyOf(v)) & mask;
-        while (slots[i] != v) {
-            if (!slots[i])
-                return false;
-            i = (i + 1) & mask;
-        }
-        // (the entries after it in its run move back over the gap)
-        for (size_t j = (i + 1) & mask; slots[j]; j = (j + 1) & mask) {
-            const size_t home = hash(KeyOf(slots[j])) & mask;
-            if (((j - home) & mask) >= ((j - i) & mask)) {
-                slots[i] = slots[j];
-                i = j;
-            }
-        }
-        slots[i] = nullptr;
-        held--;
-        return true;
-    }
-    void clear()
-    {
-        std::fill(slots.begin(), slots.end(), nullptr);
-        held = 0;
-    }
-};
-
-inline kiv_symbol *symbol_itself(kiv_symbol *s)
-{
-    return s;
-}
-
 // ---- the unique-name pool: oldest first, each name once, its own lock ----
 
 // The names in a ring (oldest at head) beside the set of them.
@@ -244,15 +163,14 @@ struct UniquePool {
     ShortLock lock;
     std::vector<kiv_symbol *> ring; // a power of two long
     size_t head = 0, count = 0;
-    OpenTable<kiv_symbol, symbol_itself> members;
+    kiv::PtrMap<kiv_symbol *, char> members;
 
     size_t size() const { return count; }
     // false when s is in the pool already
     bool push(kiv_symbol *s)
     {
-        if (members.find(s))
+        if (!members.emplace(s, 1))
             return false;
-        members.add(s);
         if (count == ring.size()) {
             std::vector<kiv_symbol *> more(ring.empty() ? 64 : ring.size() * 2, nullptr);
             for (size_t i = 0; i < count; i++)
@@ -288,11 +206,6 @@ UniquePool *unique_pool(bool make)
 
 // ---- registrations waiting outside their name table ----
 
-inline kiv_symbol *record_name(RegObject *r)
-{
-    return r->name;
-}
-
 // A registration in "box" or "nobox" waits here instead of in its name table
 // until something asks for the table itself (its names, or the table handed
 // out, after which the name space waits no more): every lookup by name asks
@@ -301,24 +214,28 @@ inline kiv_symbol *record_name(RegObject *r)
 // (nothing is called while it is held but the table's store).
 struct PendingNames {
     ShortLock lock;
-    OpenTable<RegObject, record_name> byname;
+    kiv::PtrMap<kiv_symbol *, RegObject *> byname;
     RegObject *first = nullptr, *last = nullptr;
     std::atomic<bool> eager{false};
 
     RegObject *find(kiv_symbol *name)
     {
         std::lock_guard<ShortLock> g(lock);
-        return byname.find(name);
+        return find_held(name);
     }
     // find under the registration lock, which every change holds
-    RegObject *find_held(kiv_symbol *name) const { return byname.find(name); }
+    RegObject *find_held(kiv_symbol *name) const
+    {
+        RegObject *const *r = byname.find(name);
+        return r ? *r : nullptr;
+    }
     // false when the name space waits no more: r goes into the table
     bool add(RegObject *r)
     {
         std::lock_guard<ShortLock> g(lock);
         if (eager.load(std::memory_order_relaxed))
             return false;
-        byname.add(r);
+        byname.emplace(r->name, r);
         r->waiting = true;
         r->waitnext = nullptr;
         r->waitprev = last;
@@ -330,8 +247,9 @@ struct PendingNames {
     bool remove(RegObject *r)
     {
         std::lock_guard<ShortLock> g(lock);
-        if (!r->waiting || !byname.erase(r))
+        if (!r->waiting || find_held(r->name) != r)
             return false;
+        byname.erase(r->name);
         (r->waitprev ? r->waitprev->waitnext : first) = r->waitnext;
         (r->waitnext ? r->waitnext->waitprev : last) = r->waitprev;
         r->waiting = false;
