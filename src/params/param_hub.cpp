@@ -1442,5 +1442,5 @@ void param_hub_register()
         return;
     }
     g_class = c;
-    P::roster_fill_hooks();
+    P::roster_classinit();
 }

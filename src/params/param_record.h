@@ -258,9 +258,10 @@ void listen_to_box(kiv_param_object *r, bool on);
 // hears one patcher at a time; holder_leave lets go of it.
 void holder_join(kiv_param_object *r, void *p);
 void holder_leave(kiv_param_object *r);
-// Fills the kernel's hook that asks whether a load stage's notice reaches
-// only listeners that ignore it (the hub's start-up).
-void roster_fill_hooks();
+// The roster's class-init (from the hub's): makes "param_roster" and fills
+// the kernel's hook that asks whether a load stage's notice reaches only
+// listeners that ignore it.
+kiv_err roster_classinit();
 
 // Passes a notice that x sent itself on to owner's notify method fn, as
 // the kernel tells a client: while owner is the live object of that serial

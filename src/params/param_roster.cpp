@@ -128,23 +128,7 @@ void roster_notify(Roster *x, kiv_symbol *name, kiv_symbol *msg, void *sender, v
 
 kiv_class *roster_class()
 {
-    static kiv_class *const c = [] {
-        kiv_class *k = class_new("param_roster", kmeth(roster_new), kmeth(roster_free), sizeof(Roster), nullptr,
-                                 KIV_A_CANT, 0);
-        if (!k)
-            return k;
-        class_obexoffset_set(k, kiv_int32(offsetof(Roster, obex)));
-        class_addmethod(k, kmeth(roster_notify), "notify", KIV_A_CANT, 0);
-        if (class_register(KIV_PSYM("nobox"), k) != 0) {
-            class_free(k);
-            return static_cast<kiv_class *>(nullptr);
-        }
-        g_told = {KIV_PSYM("free"), KIV_PSYM("loadbang_parameter"), KIV_PSYM("setvalueof"), KIV_PSYM("modified"),
-                  KIV_PSYM("attr_modified")};
-        g_class = k;
-        return k;
-    }();
-    return c;
+    return g_class;
 }
 
 // p's roster, made and attached to p when missing; null when p cannot be
@@ -198,8 +182,23 @@ void kiv::params::holder_leave(kiv_param_object *r)
     r->rosterslot = 0;
 }
 
-void kiv::params::roster_fill_hooks()
+kiv_err kiv::params::roster_classinit()
 {
+    if (g_class)
+        return 0;
+    kiv_class *k =
+        class_new("param_roster", kmeth(roster_new), kmeth(roster_free), sizeof(Roster), nullptr, KIV_A_CANT, 0);
+    if (!k)
+        return KIV_ERR_GENERIC;
+    class_obexoffset_set(k, kiv_int32(offsetof(Roster, obex)));
+    class_addmethod(k, kmeth(roster_notify), "notify", KIV_A_CANT, 0);
+    if (class_register(KIV_PSYM("nobox"), k) != 0) {
+        class_free(k);
+        return KIV_ERR_GENERIC;
+    }
+    g_told = {KIV_PSYM("free"), KIV_PSYM("loadbang_parameter"), KIV_PSYM("setvalueof"), KIV_PSYM("modified"),
+              KIV_PSYM("attr_modified")};
+    g_class = k;
     // the stages a hub or a roster acts on: the rest reach them unheard
     kiv::kernel_hooks.param_stage_unheard = [](void *p, kiv_symbol *stage) -> bool {
         if (!p || stage == KIV_PSYM("loadbang_start") || stage == KIV_PSYM("loadbang_parameter") ||
@@ -215,4 +214,5 @@ void kiv::params::roster_fill_hooks()
         void *const known[] = {hub, roster};
         return object_notify_reaches_only(p, known, 2);
     };
+    return 0;
 }
