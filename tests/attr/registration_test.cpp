@@ -1514,3 +1514,79 @@ TEST_F(Registration, ClientsComingAndGoingFromNoneThroughOneToSeveral)
     freeobject(e);
     freeobject(f);
 }
+
+TEST_F(Registration, ARegistrationAfterOthersWentStartsAfresh)
+{
+    // Registrations that went with clients, counts and notices behind them;
+    // the ones made after them answer as the first ever made.
+    struct Before {
+        const char *what;
+        int clients;
+        int count;
+        int notices;
+    } befores[] = {{"no client", 0, 1, 0},       {"a sole client", 1, 1, 1}, {"two clients", 2, 1, 6},
+                   {"six clients told often", 6, 1, 9}, {"counted three times", 1, 3, 2}};
+    for (kiv_symbol *ns : {S("nobox"), S("box")}) {
+        for (const Before &b : befores) {
+            SCOPED_TRACE(std::string(ns->name) + ", " + b.what);
+            std::vector<Client *> gone;
+            for (int k = 0; k < 5; k++) {
+                Client *a = make(cls_a(), 100 + k);
+                char name[64];
+                std::snprintf(name, sizeof name, "regtest_afresh_%d", k);
+                ASSERT_EQ(object_register(ns, S(name), a), a);
+                for (int i = 1; i < b.count; i++)
+                    ASSERT_EQ(object_register(ns, S(name), a), a);
+                for (int i = 0; i < b.clients; i++) {
+                    Client *c = make(cls_b(), 200 + i);
+                    object_attach_byptr(c, a);
+                    gone.push_back(c);
+                }
+                for (int i = 0; i < b.notices; i++)
+                    object_notify(a, S("ping"), nullptr);
+                for (int i = 0; i < b.count; i++)
+                    freeobject(a);
+                EXPECT_EQ(object_findregistered(ns, S(name)), nullptr);
+            }
+            for (Client *c : gone)
+                freeobject(c);
+            // fresh ones: each counted once, heard by nobody, detaching before any
+            // attach answers as for one never attached to
+            for (int k = 0; k < 5; k++) {
+                Client *e = make(cls_a(), 300 + k), *f = make(cls_b(), 400 + k), *g = make(cls_b(), 500 + k);
+                kiv_symbol *name = symbol_unique();
+                ASSERT_EQ(object_register(ns, name, e), e);
+                EXPECT_EQ(regcount(ns, name), 1);
+                EXPECT_EQ(object_findregistered(ns, name), e);
+                kiv_symbol *fns = nullptr, *fname = nullptr;
+                EXPECT_EQ(object_findregisteredbyptr(&fns, &fname, e), 0);
+                EXPECT_EQ(fns, ns);
+                EXPECT_EQ(fname, name);
+                EXPECT_TRUE(object_notify_reaches_only(e, nullptr, 0));
+                EXPECT_EQ(object_detach(ns, name, f), KIV_ERR_GENERIC);
+                g_heard.clear();
+                object_notify(e, S("ping"), nullptr);
+                EXPECT_TRUE(g_heard.empty());
+                EXPECT_EQ(object_attach_byptr(f, e), 0);
+                EXPECT_EQ(object_attach_byptr(g, e), 0);
+                g_heard.clear();
+                object_notify(e, S("ping"), nullptr);
+                std::vector<int> ids;
+                for (const Heard &h : g_heard)
+                    ids.push_back(h.client);
+                std::vector<int> want = slot_of(f) <= slot_of(g) ? std::vector<int>{400 + k, 500 + k}
+                                                                  : std::vector<int>{500 + k, 400 + k};
+                EXPECT_EQ(ids, want);
+                EXPECT_EQ(object_detach_byptr(g, e), 0);
+                g_heard.clear();
+                freeobject(e);
+                EXPECT_EQ(heard_by(400 + k), (std::vector<std::string>{"willfree", "free"}));
+                EXPECT_TRUE(heard_by(500 + k).empty());
+                EXPECT_EQ(object_findregistered(ns, name), nullptr);
+                EXPECT_NE(object_findregisteredbyptr(&fns, &fname, e), 0);
+                freeobject(f);
+                freeobject(g);
+            }
+        }
+    }
+}

@@ -317,15 +317,45 @@ kiv_hashtab *plain_table(kiv_atom_long slots, kiv_atom_long flags)
     return t;
 }
 
+// Records of registrations that went while they waited, kept for the next
+// ones (under the registration lock): a record has no store and is never
+// attached to, so its fields are all it holds, and setting them again costs
+// less than freeing it and making another.
+constexpr size_t kSpareRecords = 8192;
+RegObject *g_spare_records[kSpareRecords];
+size_t g_spare_count = 0;
+
+// Frees rec, a record out of every table, or keeps it for a later
+// registration (under the registration lock).
+void reg_object_drop(RegObject *rec)
+{
+    if (g_spare_count == kSpareRecords) {
+        freeobject(rec);
+        return;
+    }
+    reg_free(rec);
+    rec->object = nullptr;
+    g_spare_records[g_spare_count++] = rec;
+}
+
 RegObject *reg_object_new(void *obj, kiv_obex_info *info, kiv_symbol *ns, kiv_symbol *name)
 {
     if (!info) {
         error("reg_object_new: no mobex for %s", nm(name));
         return nullptr;
     }
-    auto *r = static_cast<RegObject *>(object_alloc(g_reg_class));
-    if (!r)
+    RegObject *r;
+    if (g_spare_count) {
+        r = g_spare_records[--g_spare_count];
+        r->clients = nullptr;
+        r->hadclients = false;
+        r->singlemute = nullptr;
+        r->smallwalks = 0;
+        r->waitprev = r->waitnext = nullptr;
+        r->waiting = false;
+    } else if (!(r = static_cast<RegObject *>(object_alloc(g_reg_class)))) {
         return nullptr;
+    }
     r->name = name;
     r->name_space = ns;
     r->object = obj;
@@ -1196,7 +1226,7 @@ kiv_err unregister_live(void *x)
                     hashtab_delete(g_pmap.load(), ptrkey(x));
                 // (one still waiting is freed as its table entry would free it)
                 if (pending && pending->remove(rec))
-                    freeobject(rec);
+                    reg_object_drop(rec);
                 else
                     hashtab_delete(table, name);
                 if (unique_shape(name)) {
