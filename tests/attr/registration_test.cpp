@@ -1590,3 +1590,45 @@ TEST_F(Registration, ARegistrationAfterOthersWentStartsAfresh)
         }
     }
 }
+
+// Names of the unique shape go to the pool when their registration goes,
+// whoever made them; names of any other shape never do.
+TEST_F(Registration, OnlyNamesOfTheUniqueShapeAreSlatedForReuse)
+{
+    struct Case {
+        const char *name;
+        bool slated;
+    } cases[] = {{"u481999998", true},  {"u48199999", false}, {"u4819999981", false}, {"x481999998", false},
+                 {"u48199999a", false}, {"u", false},         {"u000000000", true},   {"U481999998", false},
+                 {"u48199 998", false}, {"u999999999", true}};
+    std::vector<kiv_symbol *> slated;
+    for (const Case &c : cases) {
+        Client *a = make(cls_a(), 1);
+        ASSERT_EQ(object_register(S("nobox"), S(c.name), a), a) << c.name;
+        freeobject(a);
+        if (c.slated)
+            slated.push_back(S(c.name));
+    }
+    // a name symbol_unique made and then registered by hand elsewhere is slated too
+    kiv_symbol *made = symbol_unique();
+    kiv_symbol *other = symbol_unique();
+    Client *b = make(cls_a(), 2);
+    ASSERT_EQ(object_register(S("box"), made, b), b);
+    freeobject(b);
+    slated.push_back(made);
+    std::unordered_set<kiv_symbol *> candidates = {made, other};
+    for (const Case &c : cases)
+        candidates.insert(S(c.name));
+    // past 10000 waiting, the oldest come back first: ours, then the first of these
+    const std::vector<kiv_symbol *> names = names_registered_and_freed(10001);
+    std::vector<kiv_symbol *> back;
+    bool reached = false;
+    for (int guard = 0; guard < 30000 && !reached; guard++) {
+        kiv_symbol *s = symbol_unique();
+        reached = s == names[0];
+        if (candidates.count(s))
+            back.push_back(s);
+    }
+    EXPECT_TRUE(reached);
+    EXPECT_EQ(back, slated);
+}

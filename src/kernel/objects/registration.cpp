@@ -72,6 +72,8 @@ struct RegObject {
     // in the order the waiting ones came
     RegObject *waitprev, *waitnext;
     bool waiting;
+    // whether the name is one symbol_unique made (false: not known)
+    bool madeunique;
 };
 
 constexpr kiv_int32 kSmallWalks = 4;
@@ -109,6 +111,8 @@ std::atomic<bool> g_pmap_used{false};
 std::atomic<kiv_hashtab *> g_subscriptions{nullptr};
 std::atomic<int> g_debug{0};
 std::atomic<kiv_atom_long> g_unique_counter{0};
+// The last name of unique shape symbol_unique gave this thread.
+constinit __attribute__((tls_model("initial-exec"))) thread_local kiv_symbol *t_last_unique = nullptr;
 
 struct RegSyms {
     kiv_symbol *nobox, *box, *torrel, *dictionary, *empty, *free, *subscribe_attach, *newcopy, *willfree;
@@ -256,6 +260,16 @@ struct PendingNames {
         r->waitprev = r->waitnext = nullptr;
         return true;
     }
+    // remove of r, found waiting under the registration lock
+    void take(RegObject *r)
+    {
+        std::lock_guard<ShortLock> g(lock);
+        byname.erase(r->name);
+        (r->waitprev ? r->waitprev->waitnext : first) = r->waitnext;
+        (r->waitnext ? r->waitnext->waitprev : last) = r->waitprev;
+        r->waiting = false;
+        r->waitprev = r->waitnext = nullptr;
+    }
     // Moves the waiting ones into table, oldest first; for good, the name
     // space waits no more.
     void flush(kiv_hashtab *table, bool for_good)
@@ -276,10 +290,12 @@ struct PendingNames {
     }
 };
 
-PendingNames *pending_names(int which)
+// (made when the library loads, before anything registers; never freed)
+PendingNames *const g_pending_both = new PendingNames[2];
+
+inline PendingNames *pending_names(int which)
 {
-    static PendingNames *const both = new PendingNames[2];
-    return both + which;
+    return g_pending_both + which;
 }
 
 // The waiting registrations of ns, for "box" and "nobox"; null for others.
@@ -877,6 +893,7 @@ extern "C" KIV_EXPORT kiv_symbol *symbol_unique(void)
             kiv_symbol *s = p->pop();
             if (registry_debug())
                 post("symbol_unique: reusing %s", nm(s));
+            t_last_unique = s;
             return s;
         }
     }
@@ -898,10 +915,14 @@ extern "C" KIV_EXPORT kiv_symbol *symbol_unique(void)
     *out++ = char('0' + three / 100);
     *out++ = char('0' + three / 10 % 10);
     *out++ = char('0' + three % 10);
+    const bool shaped = nd == 6;
     while (nd)
         *out++ = digits[--nd];
     *out = 0;
-    return gensym(text);
+    kiv_symbol *made = gensym(text);
+    if (shaped)
+        t_last_unique = made;
+    return made;
 }
 
 // ---- lookups ----
@@ -1025,7 +1046,16 @@ extern "C" KIV_EXPORT kiv_err object_register_getnames(kiv_symbol *ns, kiv_atom_
 
 extern "C" KIV_EXPORT kiv_err object_retain(void *x)
 {
-    kiv_obex_info *info = obex_info_of(object_obex_enforce(x));
+    // (a live object's store read at hand, made only when it has none)
+    kiv_obex_info *info = nullptr;
+    if (x && objlive_valid(x)) {
+        kiv_class *c = kobj_class(x);
+        void **slot = c ? obex_slot_of(x, c) : nullptr;
+        if (slot && *slot)
+            info = obex_info_at(*slot);
+    }
+    if (!info)
+        info = obex_info_of(object_obex_enforce(x));
     if (!info)
         return KIV_ERR_GENERIC;
     __atomic_add_fetch(&info->retaincount, 1, __ATOMIC_ACQ_REL);
@@ -1115,6 +1145,7 @@ extern "C" KIV_EXPORT void *object_register(kiv_symbol *ns, kiv_symbol *name, vo
         rec = reg_object_new(x, made, ns, name);
         if (!rec)
             return nullptr;
+        rec->madeunique = name == t_last_unique;
         if (!pending || !pending->add(rec))
             hashtab_store(table, name, rec);
         rec->object = x;
@@ -1145,7 +1176,8 @@ extern "C" KIV_EXPORT void *object_register(kiv_symbol *ns, kiv_symbol *name, vo
     }
     for (RegSubscriber *sub : waiting)
         reg_object_subscriber_attach(sub, rec);
-    object_notify(x, s.subscribe_attach, x);
+    // (x is live still: attaching its subscribers frees nothing)
+    notify_live(x, info_of_live(x), s.subscribe_attach, x);
     return x;
 }
 
@@ -1187,13 +1219,19 @@ kiv_err unregister_live(void *x)
     bool released = !info || __atomic_load_n(&info->retaincount, __ATOMIC_ACQUIRE) < 1;
     if (info && (info->flags & KIV_OBEX_REGISTERED) && info->reg) {
         kiv_symbol *ns = info->regnamespace, *name = info->regname;
-        if (kiv_hashtab *table = name_table_lookup(ns)) {
+        // (a name space with waiting registrations has its table: it was made
+        // before the first of them waited)
+        PendingNames *pending = name ? pending_of(ns) : nullptr;
+        kiv_hashtab *table = pending ? nullptr : name_table_lookup(ns);
+        if (pending || table) {
             RegLock lock;
             // (find_record, in the table at hand)
-            PendingNames *pending = name ? pending_of(ns) : nullptr;
             RegObject *rec = pending ? pending->find_held(name) : nullptr;
+            const bool waiting = rec != nullptr;
+            if (!rec && !table)
+                table = name_table_lookup(ns);
             void *found = nullptr;
-            if (!rec && name && hashtab_getsize(table) && hashtab_lookup(table, name, &found) == 0)
+            if (!rec && table && name && hashtab_getsize(table) && hashtab_lookup(table, name, &found) == 0)
                 rec = static_cast<RegObject *>(found);
             if (rec) {
                 if (rec->count < 2) {
@@ -1224,12 +1262,17 @@ kiv_err unregister_live(void *x)
                 info->regname = nullptr;
                 if (g_pmap_used.load(std::memory_order_acquire))
                     hashtab_delete(g_pmap.load(), ptrkey(x));
-                // (one still waiting is freed as its table entry would free it)
-                if (pending && pending->remove(rec))
+                const bool unique = rec->madeunique || unique_shape(name);
+                // (one still waiting goes as its table entry would go)
+                // (and only once: a client told of the free may have
+                // unregistered x meanwhile)
+                if (waiting && rec->waiting && pending->find_held(name) == rec) {
+                    pending->take(rec);
                     reg_object_drop(rec);
-                else
+                } else if (table || (table = name_table_lookup(ns))) {
                     hashtab_delete(table, name);
-                if (unique_shape(name)) {
+                }
+                if (unique) {
                     UniquePool *p = unique_pool(true);
                     std::lock_guard<ShortLock> g(p->lock);
                     if (!p->push(name) && registry_debug())
