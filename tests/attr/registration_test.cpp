@@ -1632,3 +1632,63 @@ TEST_F(Registration, OnlyNamesOfTheUniqueShapeAreSlatedForReuse)
     EXPECT_TRUE(reached);
     EXPECT_EQ(back, slated);
 }
+
+namespace {
+
+// 0 when lookups, unique names and unregistering answer alike for
+// registrations waiting and ones moved into their table by a listing, in a
+// process where neither name space was listed before.
+int waiting_and_listed_registrations_answer_alike()
+{
+    bool good = true;
+    for (kiv_symbol *ns : {S("box"), S("nobox")}) {
+        auto listed = [ns] {
+            kiv_atom_long n = 0;
+            kiv_symbol **v = nullptr;
+            object_register_getnames(ns, &n, &v);
+            std::unordered_set<kiv_symbol *> all(v, v + n);
+            sysmem_freeptr(v);
+            return all;
+        };
+        Client *a = make(cls_a(), 1), *b = make(cls_a(), 2), *d = make(cls_a(), 4), *e = make(cls_a(), 5);
+        kiv_symbol *na = S("regtest_alike"), *nd = symbol_unique();
+        kiv_symbol *na1 = S("regtest_alike[1]"), *na2 = S("regtest_alike[2]");
+        good = good && object_register(ns, na, a) == a && object_findregistered(ns, na) == a;
+        good = good && object_register_unique(ns, na, b) == na1 && object_findregistered(ns, na1) == b;
+        good = good && !object_findregistered(ns, na2) && !object_findregistered(ns, nd);
+        const auto first = listed();
+        good = good && first.count(na) && first.count(na1);
+        // (na and na1 now in the table, nd waiting)
+        good = good && object_register(ns, nd, d) == d && object_findregistered(ns, nd) == d;
+        good = good && object_findregistered(ns, na) == a && object_findregistered(ns, na1) == b;
+        good = good && object_register_unique(ns, na, e) == na2 && object_findregistered(ns, na2) == e;
+        Client *same = make(cls_a(), 6), *other = make(cls_b(), 7);
+        good = good && object_register(ns, na, same) == a && object_register(ns, na, other) == nullptr;
+        good = good && object_unregister(a) == KIV_ERR_GENERIC && object_findregistered(ns, na) == a;
+        freeobject(a);
+        freeobject(d);
+        good = good && !object_findregistered(ns, na) && !object_findregistered(ns, nd);
+        kiv_symbol *rns = nullptr, *rname = nullptr;
+        good = good && object_findregisteredbyptr(&rns, &rname, e) == 0 && rns == ns && rname == na2;
+        const auto second = listed();
+        good = good && !second.count(na) && !second.count(nd) && second.count(na1) && second.count(na2);
+        Client *f = make(cls_a(), 8);
+        good = good && object_register(ns, na, f) == f && object_findregistered(ns, na) == f;
+        freeobject(f);
+        freeobject(b);
+        freeobject(e);
+        good = good && !object_findregistered(ns, na) && !object_findregistered(ns, na1) &&
+               !object_findregistered(ns, na2);
+        good = good && !listed().count(na1) && !listed().count(na2);
+    }
+    return good ? 0 : 1;
+}
+
+} // namespace
+
+// (in a child process: no name space listed before)
+TEST_F(Registration, WaitingAndListedRegistrationsAnswerAlike)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::_Exit(waiting_and_listed_registrations_answer_alike()), ::testing::ExitedWithCode(0), "");
+}

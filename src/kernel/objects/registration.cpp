@@ -221,6 +221,11 @@ struct PendingNames {
     kiv::PtrMap<kiv_symbol *, RegObject *> byname;
     RegObject *first = nullptr, *last = nullptr;
     std::atomic<bool> eager{false};
+    // whether the table may hold registrations: some moved in, or it was
+    // handed out (until then it holds none)
+    std::atomic<bool> tabled{false};
+
+    bool table_used() const { return tabled.load(std::memory_order_acquire); }
 
     RegObject *find(kiv_symbol *name)
     {
@@ -277,6 +282,8 @@ struct PendingNames {
         std::lock_guard<ShortLock> g(lock);
         if (for_good)
             eager.store(true, std::memory_order_relaxed);
+        if (for_good || first)
+            tabled.store(true, std::memory_order_release);
         if (!first)
             return;
         for (RegObject *r = first, *next = nullptr; r; r = next) {
@@ -951,9 +958,12 @@ bool parse_refsym(kiv_symbol *s, kiv_symbol **ns, kiv_symbol **name)
 
 RegObject *find_record(kiv_symbol *ns, kiv_symbol *name)
 {
-    if (PendingNames *p = name ? pending_of(ns) : nullptr)
+    if (PendingNames *p = name ? pending_of(ns) : nullptr) {
         if (RegObject *r = p->find(name))
             return r;
+        if (!p->table_used())
+            return nullptr;
+    }
     kiv_hashtab *t = name_table_lookup(ns);
     void *v = nullptr;
     if (!t || !name || !hashtab_getsize(t) || hashtab_lookup(t, name, &v) != 0)
@@ -968,7 +978,7 @@ extern "C" KIV_EXPORT void *object_findregistered_imp(kiv_symbol *ns, kiv_symbol
     if (!name || name == rsyms().empty)
         return nullptr;
     kiv_symbol *ns2 = nullptr, *inner = nullptr;
-    if (parse_refsym(name, &ns2, &inner)) {
+    if (refsym_prefixed(nm(name)) && parse_refsym(name, &ns2, &inner)) {
         if (find_record(ns2, inner)) {
             if (ns2 != ns) {
                 error("object_findregistered: looking for single sym registered object %s in namespace:%s, but found in %s",
@@ -1005,7 +1015,7 @@ extern "C" KIV_EXPORT kiv_err object_findregisteredbyptr(kiv_symbol **ns, kiv_sy
     }
     kiv_hashtab *map = g_pmap.load(std::memory_order_acquire);
     void *v = nullptr;
-    if (!x || !map || hashtab_lookup(map, ptrkey(x), &v) != 0 || !v)
+    if (!x || !map || !g_pmap_used.load(std::memory_order_acquire) || hashtab_lookup(map, ptrkey(x), &v) != 0 || !v)
         return KIV_ERR_GENERIC;
     auto *p = static_cast<RegPmap *>(v);
     if (ns)
@@ -1119,7 +1129,8 @@ extern "C" KIV_EXPORT void *object_register(kiv_symbol *ns, kiv_symbol *name, vo
         // (find_record, in the table at hand)
         RegObject *existing = pending ? pending->find_held(name) : nullptr;
         void *found = nullptr;
-        if (!existing && hashtab_getsize(table) && hashtab_lookup(table, name, &found) == 0)
+        if (!existing && (!pending || pending->table_used()) && hashtab_getsize(table) &&
+            hashtab_lookup(table, name, &found) == 0)
             existing = static_cast<RegObject *>(found);
         if (existing && existing->object != x) {
             void *other = existing->object;
@@ -1231,7 +1242,8 @@ kiv_err unregister_live(void *x)
             if (!rec && !table)
                 table = name_table_lookup(ns);
             void *found = nullptr;
-            if (!rec && table && name && hashtab_getsize(table) && hashtab_lookup(table, name, &found) == 0)
+            if (!rec && table && name && (!pending || pending->table_used()) && hashtab_getsize(table) &&
+                hashtab_lookup(table, name, &found) == 0)
                 rec = static_cast<RegObject *>(found);
             if (rec) {
                 if (rec->count < 2) {
