@@ -1681,6 +1681,21 @@ int waiting_and_listed_registrations_answer_alike()
                !object_findregistered(ns, na2);
         good = good && !listed().count(na1) && !listed().count(na2);
     }
+    // a registration taken out of a table handed out by hand: its object still
+    // goes quietly, and the name is free again
+    for (kiv_symbol *ns : {S("nobox"), S("box")}) {
+        auto *t = static_cast<kiv_hashtab *>(reg_object_namespace_lookup(ns));
+        Client *x = make(cls_a(), 9);
+        kiv_symbol *nx = symbol_unique();
+        good = good && t && object_register(ns, nx, x) == x;
+        good = good && hashtab_delete(t, nx) == 0 && !object_findregistered(ns, nx);
+        freeobject(x);
+        good = good && !object_findregistered(ns, nx);
+        Client *y = make(cls_a(), 11);
+        good = good && object_register(ns, nx, y) == y && object_findregistered(ns, nx) == y;
+        freeobject(y);
+        good = good && !object_findregistered(ns, nx);
+    }
     return good ? 0 : 1;
 }
 

@@ -1236,8 +1236,15 @@ kiv_err unregister_live(void *x)
         kiv_hashtab *table = pending ? nullptr : name_table_lookup(ns);
         if (pending || table) {
             RegLock lock;
-            // (find_record, in the table at hand)
-            RegObject *rec = pending ? pending->find_held(name) : nullptr;
+            // (find_record, in the table at hand; a record waiting under the
+            // pair the info record names is the one its name finds. Until the
+            // table was used no record went by hand, so the info record's is
+            // at hand)
+            RegObject *rec = static_cast<RegObject *>(info->reg);
+            if (!pending ||
+                !((!pending->table_used() || (objlive_valid(rec) && kobj_class(rec) == g_reg_class)) &&
+                  rec->waiting && rec->object == x && rec->name == name && rec->name_space == ns))
+                rec = pending ? pending->find_held(name) : nullptr;
             const bool waiting = rec != nullptr;
             if (!rec && !table)
                 table = name_table_lookup(ns);
@@ -1278,7 +1285,7 @@ kiv_err unregister_live(void *x)
                 // (one still waiting goes as its table entry would go)
                 // (and only once: a client told of the free may have
                 // unregistered x meanwhile)
-                if (waiting && rec->waiting && pending->find_held(name) == rec) {
+                if (waiting && rec->waiting && rec->object == x && rec->name == name) {
                     pending->take(rec);
                     reg_object_drop(rec);
                 } else if (table || (table = name_table_lookup(ns))) {
