@@ -301,16 +301,17 @@ void newobj_restore(kiv_newobj *x, kiv_dictionary *d)
     static kiv_symbol *const s_enable = gensym("parameter_enable"), *const s_lent = gensym("_parameter_lentvalueof");
     if (!pe)
         return;
-    // the record made now reads the record's own "valueof" settings, lent
-    // while the box is made, and takes them out of the store
+    // the record made now reads the record's own "valueof" settings in
+    // place, lent while the box is made: [0] the settings, [1] set to them
+    // by the record that read them
+    void *lending[2] = {lent, nullptr};
     if (lent)
-        object_obex_storeflags(target, s_lent, lent, 2);
+        object_obex_storeflags(target, s_lent, lending, 2);
     object_attr_setlong(target, s_enable, 1);
-    void *left = nullptr;
-    if (lent && object_obex_lookup(target, s_lent, &left) == 0) {
-        // no record was made: a copy is kept for the one made later
+    if (lent) {
         object_obex_chuck(target, s_lent);
-        keep_saved(target, sub);
+        if (!lending[1]) // no record was made: a copy is kept for the one made later
+            keep_saved(target, sub);
     }
 }
 

@@ -367,11 +367,12 @@ void clear_dirty(kiv_param_object *r)
     // the settings saved with the box, else the class's prototype ones
     kiv_dictionary *s = nullptr;
     bool fromsaved = false;
-    // (lent: an object box's record, read in place and never changed here)
+    // (lent: an object box's record, read in place and never changed here;
+    // the lender's pair is marked as read, and taken back by the lender)
     bool lent = false;
-    if (auto *v = static_cast<kiv_dictionary *>(obex_entry(x, KIV_PSYM("_parameter_lentvalueof")))) {
-        object_obex_chuck(x, KIV_PSYM("_parameter_lentvalueof"));
-        s = v;
+    if (auto **l = static_cast<void **>(obex_entry(x, KIV_PSYM("_parameter_lentvalueof"))); l && !l[1]) {
+        l[1] = l[0];
+        s = static_cast<kiv_dictionary *>(l[0]);
         fromsaved = lent = true;
     } else if (auto *saved = static_cast<kiv_dictionary *>(obex_entry(x, KIV_PSYM("saved_attribute_attributes")))) {
         void *sub = nullptr;
