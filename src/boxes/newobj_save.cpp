@@ -308,7 +308,7 @@ void newobj_restore(kiv_newobj *x, kiv_dictionary *d)
     if (lent)
         object_obex_storeflags(target, s_lent, lending, 2);
     object_attr_setlong(target, s_enable, 1);
-    if (lent) {
+    if (lent && !object_isnogood(target)) {
         object_obex_chuck(target, s_lent);
         if (!lending[1]) // no record was made: a copy is kept for the one made later
             keep_saved(target, sub);
