@@ -160,6 +160,8 @@ void copy_attr(kiv_newobj *x, kiv_dictionary *d, kiv_symbol *name, bool unless_d
 
 } // namespace
 
+constinit __attribute__((tls_model("initial-exec"))) thread_local NewobjLentSettings *newobj_lent_settings = nullptr;
+
 void *newobj_m_jsave(kiv_newobj *x, kiv_dictionary *d)
 {
     return kiv::dict::write_record_into(d, x, newobj_jsave);
@@ -298,21 +300,28 @@ void newobj_restore(kiv_newobj *x, kiv_dictionary *d)
                 keep_saved(target, sub);
         }
     }
-    static kiv_symbol *const s_enable = gensym("parameter_enable"), *const s_lent = gensym("_parameter_lentvalueof");
+    static kiv_symbol *const s_enable = gensym("parameter_enable");
     if (!pe)
         return;
-    // the record made now reads the record's own "valueof" settings in
-    // place, lent while the box is made: [0] the settings, [1] set to them
-    // by the record that read them
-    void *lending[2] = {lent, nullptr};
-    if (lent)
-        object_obex_storeflags(target, s_lent, lending, 2);
-    object_attr_setlong(target, s_enable, 1);
-    if (lent && !object_isnogood(target)) {
-        object_obex_chuck(target, s_lent);
-        if (!lending[1]) // no record was made: a copy is kept for the one made later
-            keep_saved(target, sub);
+    // the record made now reads the record's own "valueof" settings, lent
+    // while the box is made
+    struct Lending {
+        NewobjLentSettings l;
+        explicit Lending(NewobjLentSettings v) : l(v) { newobj_lent_settings = &l; }
+        ~Lending() { newobj_lent_settings = l.outer; }
+    };
+    if (!lent) {
+        object_attr_setlong(target, s_enable, 1);
+        return;
     }
+    bool read = false;
+    {
+        Lending lending({target, static_cast<kiv_dictionary *>(lent), false, newobj_lent_settings});
+        object_attr_setlong(target, s_enable, 1);
+        read = lending.l.read;
+    }
+    if (!read && !object_isnogood(target)) // no record was made: a copy is kept for the one made later
+        keep_saved(target, sub);
 }
 
 void newobj_enter(kiv_newobj *x)

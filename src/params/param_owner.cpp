@@ -20,6 +20,7 @@
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 
+#include "boxes/newobj.h"
 #include "kernel/builtin.h"
 #include "kernel/hooks.h"
 #include "params/attr_param.h"
@@ -367,12 +368,14 @@ void clear_dirty(kiv_param_object *r)
     // the settings saved with the box, else the class's prototype ones
     kiv_dictionary *s = nullptr;
     bool fromsaved = false;
-    // (lent: an object box's record, read in place and never changed here;
-    // the lender's pair is marked as read, and taken back by the lender)
+    // (lent: an object box's record, read in place and never changed here)
     bool lent = false;
-    if (auto **l = static_cast<void **>(obex_entry(x, KIV_PSYM("_parameter_lentvalueof"))); l && !l[1]) {
-        l[1] = l[0];
-        s = static_cast<kiv_dictionary *>(l[0]);
+    NewobjLentSettings *l = newobj_lent_settings;
+    while (l && l->owner != x)
+        l = l->outer;
+    if (l && !l->read) {
+        l->read = true;
+        s = l->settings;
         fromsaved = lent = true;
     } else if (auto *saved = static_cast<kiv_dictionary *>(obex_entry(x, KIV_PSYM("saved_attribute_attributes")))) {
         void *sub = nullptr;

@@ -204,8 +204,6 @@ TEST_F(ParamSaved, BoxesMadeFromOneRecordEachReadItsSavedSettings)
             }
             ASSERT_NE(r->longname, nullptr);
             EXPECT_EQ(std::string(r->longname->name).rfind("depth", 0), 0u) << r->longname->name;
-            void *left = nullptr;
-            EXPECT_NE(object_obex_lookup(jbox_get_object(b), S("_parameter_lentvalueof"), &left), 0);
         }
         EXPECT_EQ(kiv::params::record_of(jbox_get_object(boxes[0]))->longname, S("depth"));
         freeobject(d);
@@ -229,8 +227,6 @@ TEST_F(ParamSaved, AnInnerObjectWithoutParameterModeKeepsTheSavedSettings)
     void *inner = jbox_get_object(b);
     ASSERT_NE(inner, nullptr);
     EXPECT_EQ(kiv::params::record_of(inner), nullptr);
-    void *left = nullptr;
-    EXPECT_NE(object_obex_lookup(inner, S("_parameter_lentvalueof"), &left), 0);
     kiv_param_object *r = kiv::params::record_of(inner, true);
     ASSERT_NE(r, nullptr);
     EXPECT_EQ(r->longname, S("tone"));
