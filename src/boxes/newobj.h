@@ -12,6 +12,18 @@ struct kiv_newobj {
     double bgcolor[4]; // the fill colour
 };
 
+// The "valueof" settings of an object box's record, lent to the parameter
+// record made for its inner object while the restore sets the object's
+// parameter mode: read in place and never changed; the record that reads
+// them sets read. Per thread, the innermost lending first.
+struct NewobjLentSettings {
+    void *owner;
+    kiv_dictionary *settings;
+    bool read;
+    NewobjLentSettings *outer;
+};
+extern constinit __attribute__((tls_model("initial-exec"))) thread_local NewobjLentSettings *newobj_lent_settings;
+
 kiv_class *newobj_class();
 // Registers "newobj" and its alias "newex".
 kiv_err newobj_classinit();

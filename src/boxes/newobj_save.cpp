@@ -126,6 +126,13 @@ bool apply_attributes(void *target, kiv_dictionary *d, bool freeze, kiv_atom_lon
     return seen;
 }
 
+// A copy of the record's saved attribute attributes, kept in target's store.
+void keep_saved(void *target, void *saved)
+{
+    if (auto *copy = static_cast<kiv_dictionary *>(object_clone(saved)))
+        object_obex_store(target, bsym().saved_attribute_attributes, copy);
+}
+
 void eval_saved(kiv_atom_long ac, kiv_atom *av)
 {
     kiv_binbuf *bb = binbuf_new();
@@ -152,6 +159,8 @@ void copy_attr(kiv_newobj *x, kiv_dictionary *d, kiv_symbol *name, bool unless_d
 }
 
 } // namespace
+
+constinit __attribute__((tls_model("initial-exec"))) thread_local NewobjLentSettings *newobj_lent_settings = nullptr;
 
 void *newobj_m_jsave(kiv_newobj *x, kiv_dictionary *d)
 {
@@ -278,17 +287,41 @@ void newobj_restore(kiv_newobj *x, kiv_dictionary *d)
     if (dictionary_getdictionary(d, s_frozen, &sub) == 0 && sub)
         apply_attributes(target, static_cast<kiv_dictionary *>(sub), true, &pe);
     sub = nullptr;
+    void *lent = nullptr;
     if (dictionary_getdictionary(d, s.saved_attribute_attributes, &sub) == 0 && sub && target != x) {
         restore_attribute_attributes(target, static_cast<kiv_dictionary *>(sub));
         // kept for the inner object's parameter, as a UI box keeps its own
         // ("valueof" is not made until parameter mode is on)
-        if (pe)
-            if (auto *copy = static_cast<kiv_dictionary *>(object_clone(sub)))
-                object_obex_store(target, s.saved_attribute_attributes, copy);
+        if (pe) {
+            void *v = nullptr;
+            if (dictionary_getdictionary(static_cast<kiv_dictionary *>(sub), s.valueof, &v) == 0 && v)
+                lent = v;
+            else
+                keep_saved(target, sub);
+        }
     }
     static kiv_symbol *const s_enable = gensym("parameter_enable");
-    if (pe)
+    if (!pe)
+        return;
+    // the record made now reads the record's own "valueof" settings, lent
+    // while the box is made
+    struct Lending {
+        NewobjLentSettings l;
+        explicit Lending(NewobjLentSettings v) : l(v) { newobj_lent_settings = &l; }
+        ~Lending() { newobj_lent_settings = l.outer; }
+    };
+    if (!lent) {
         object_attr_setlong(target, s_enable, 1);
+        return;
+    }
+    bool read = false;
+    {
+        Lending lending({target, static_cast<kiv_dictionary *>(lent), false, newobj_lent_settings});
+        object_attr_setlong(target, s_enable, 1);
+        read = lending.l.read;
+    }
+    if (!read && !object_isnogood(target)) // no record was made: a copy is kept for the one made later
+        keep_saved(target, sub);
 }
 
 void newobj_enter(kiv_newobj *x)

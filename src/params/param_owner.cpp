@@ -20,6 +20,7 @@
 #include <kiv/kiv_symbol.h>
 #include <kiv/kiv_sysmem.h>
 
+#include "boxes/newobj.h"
 #include "kernel/builtin.h"
 #include "kernel/hooks.h"
 #include "params/attr_param.h"
@@ -367,7 +368,16 @@ void clear_dirty(kiv_param_object *r)
     // the settings saved with the box, else the class's prototype ones
     kiv_dictionary *s = nullptr;
     bool fromsaved = false;
-    if (auto *saved = static_cast<kiv_dictionary *>(obex_entry(x, KIV_PSYM("saved_attribute_attributes")))) {
+    // (lent: an object box's record, read in place and never changed here)
+    bool lent = false;
+    NewobjLentSettings *l = newobj_lent_settings;
+    while (l && l->owner != x)
+        l = l->outer;
+    if (l && !l->read) {
+        l->read = true;
+        s = l->settings;
+        fromsaved = lent = true;
+    } else if (auto *saved = static_cast<kiv_dictionary *>(obex_entry(x, KIV_PSYM("saved_attribute_attributes")))) {
         void *sub = nullptr;
         if (dictionary_getdictionary(saved, KIV_PSYM("valueof"), &sub) == 0 && sub) {
             dictionary_chuckentry(saved, KIV_PSYM("valueof"));
@@ -397,8 +407,20 @@ void clear_dirty(kiv_param_object *r)
     if (left > 0) {
         if (dictionary_getsym(s, KIV_PSYM("parameter_longname"), &ln) != 0)
             ln = nullptr;
-        dictionary_deleteentry(s, KIV_PSYM("parameter_longname"));
-        left = dictionary_getentrycount(s);
+        if (lent && left == 1 && ln) {
+            left = 0; // the long name was all
+        } else {
+            if (lent) // the others are taken out as they are read: a copy
+                s = dictionary_clone(s);
+            lent = false;
+            if (s) {
+                dictionary_deleteentry(s, KIV_PSYM("parameter_longname"));
+                left = dictionary_getentrycount(s);
+            } else {
+                s = dictionary_new();
+                left = 0;
+            }
+        }
     }
     kiv_atom a;
     if (fromsaved && left > 0 && dictionary_getatom(s, KIV_PSYM("parameter_speedlim"), &a) == 0 &&
@@ -470,7 +492,8 @@ void clear_dirty(kiv_param_object *r)
         attr_dictionary_process(r, s);
     else
         clear_dirty(r); // all that processing an empty dictionary does
-    freeobject(s);
+    if (!lent)
+        freeobject(s);
     if (!typed) {
         atom_setlong(&a, (oc->c_flags & KIV_CLASS_PARAMETER) && object_attr_get(x, KIV_PSYM("##parameter_hasminmax##")) &&
                                  object_attr_getlong(x, KIV_PSYM("##parameter_hasminmax##"))
