@@ -927,7 +927,17 @@ TEST_F(ParamRecord, FreeingARecordLeavesAnotherRecordsName)
     freeobject(b);
     found = nullptr;
     EXPECT_NE(hashtab_lookup(names, S("gain"), &found), 0); // its own entry goes with it
+    // a record that outlives its name's tables frees with nothing to leave
+    auto *c = static_cast<kiv_param_object *>(object_new(S("nobox"), S("param_object"), nullptr));
+    ASSERT_NE(c, nullptr);
+    c->hubname = S(name);
+    c->longname = S("gain");
     freeobject(p);
+    EXPECT_EQ(S(name)->thing, nullptr);
+    EXPECT_EQ(object_findregistered(S("\"parameter\""), S(name)), nullptr);
+    const uint64_t serial = object_serial(c);
+    freeobject(c);
+    EXPECT_FALSE(object_islive(c, serial));
 }
 
 TEST_F(ParamRecord, AFreedRecordLeavesItsNameAndIsHeardGoingOnce)
