@@ -400,7 +400,10 @@ void unregister_names(H *h, void *p)
     if (auto *rev = reinterpret_cast<kiv_hashtab *>(key->thing); rev && !object_isnogood(rev))
         freeobject(rev);
     key->thing = nullptr;
-    hashtab_clear(names); // one release for each record the table held
+    // one release for each record the table held: its free gives them, and a
+    // table held elsewhere too is emptied first
+    if (object_obex_getretaincount(names) > 1)
+        hashtab_clear(names);
     freeobject(names);
 }
 

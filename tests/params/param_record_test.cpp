@@ -940,6 +940,41 @@ TEST_F(ParamRecord, FreeingARecordLeavesAnotherRecordsName)
     EXPECT_FALSE(object_islive(c, serial));
 }
 
+TEST_F(ParamRecord, ANamesTableLetsGoOfItsRecordsOnceWhenItsHolderGoes)
+{
+    for (int held : {0, 1}) {
+        SCOPED_TRACE(held ? "the table held elsewhere too" : "the table held by its holder only");
+        void *p = kivtest::new_patcher();
+        void *hub = params_hub_ensure(p, true);
+        ASSERT_NE(hub, nullptr);
+        char name[64];
+        std::snprintf(name, sizeof name, "__parameter_%p", p);
+        auto *names = static_cast<kiv_hashtab *>(object_findregistered(S("\"parameter\""), S(name)));
+        ASSERT_NE(names, nullptr);
+        object_detach_byptr(hub, names); // the records below are stored by hand, not registered
+        std::vector<std::pair<kiv_param_object *, uint64_t>> records;
+        for (const char *n : {"gain", "pan", "mix"}) {
+            auto *r = static_cast<kiv_param_object *>(object_new(S("nobox"), S("param_object"), nullptr));
+            ASSERT_NE(r, nullptr);
+            object_retain(r); // the table's reference
+            hashtab_storeflags(names, S(n), r, 0);
+            records.push_back({r, object_serial(r)});
+        }
+        if (held)
+            object_retain(names);
+        freeobject(p);
+        if (held) {
+            EXPECT_EQ(hashtab_getsize(names), 0); // emptied, not freed
+            freeobject(names);
+        }
+        for (auto [r, serial] : records) {
+            ASSERT_TRUE(object_islive(r, serial)); // the test's own reference is left
+            freeobject(r);
+            EXPECT_FALSE(object_islive(r, serial));
+        }
+    }
+}
+
 TEST_F(ParamRecord, AFreedRecordLeavesItsNameAndIsHeardGoingOnce)
 {
     for (int retained = 0; retained < 2; retained++) {
