@@ -303,21 +303,38 @@ void detach_set(H *h, Set *s)
     s->attached = 0;
 }
 
+kiv_atom_long detach_from(void *x, void *h)
+{
+    object_detach_byptr(h, x);
+    return 0;
+}
+
 // The hub goes: it detaches from everything it is still attached to (its
 // sets' records and remotes among them) in the order of its attached-to
-// list, so that each is found at the head, before the sets let go.
+// list, before the sets let go.
 void detach_going(H *h)
 {
     kiv_obex_info *info = obex_info_get(h);
     if (!info || info->attachedcount == 0 || !info->attached)
         return;
-    std::vector<void *> order;
-    if (info->attachedcount == 1)
-        order.push_back(info->attached);
-    else
-        linklist_funall(static_cast<kiv_linklist *>(info->attached), collect, &order);
-    for (void *x : order)
-        object_detach_byptr(h, x);
+    // (a list is taken whole, under the registry's lock that guards it: each
+    // detach then finds the hub attached to nothing and leaves the list
+    // alone, and it goes in one piece)
+    critical_enter(nullptr);
+    const kiv_int32 n = info->attachedcount;
+    void *held = info->attached;
+    if (n > 1) {
+        info->attached = nullptr;
+        info->attachedcount = 0;
+    }
+    critical_exit(nullptr);
+    if (n == 1) {
+        object_detach_byptr(h, held);
+    } else if (n > 1 && held) {
+        auto *l = static_cast<kiv_linklist *>(held);
+        linklist_funall(l, detach_from, h); // (no one else reaches the list now)
+        freeobject(l);
+    }
 }
 
 void attach_remotes(H *h, Set *s)
@@ -383,7 +400,10 @@ void unregister_names(H *h, void *p)
     if (auto *rev = reinterpret_cast<kiv_hashtab *>(key->thing); rev && !object_isnogood(rev))
         freeobject(rev);
     key->thing = nullptr;
-    hashtab_clear(names); // one release for each record the table held
+    // one release for each record the table held: its free gives them, and a
+    // table held elsewhere too is emptied first
+    if (object_obex_getretaincount(names) > 1)
+        hashtab_clear(names);
     freeobject(names);
 }
 

@@ -1077,7 +1077,9 @@ void po_free(R *r)
     // (nothing else holds a record being freed: what it keeps is read unlocked)
     if (r->savedvalue || r->savedcount)
         keep_saved(r, 0, nullptr);
-    if (r->hubname && r->hubname != KIV_PSYM("")) {
+    // (the name's two tables are made and let go together: without the
+    // reverse one, its names table is gone too, as when its hub went first)
+    if (r->hubname && r->hubname != KIV_PSYM("") && r->hubname->thing) {
         // only the entries that still name this record
         auto *names = static_cast<kiv_hashtab *>(object_findregistered(KIV_PSYM("\"parameter\""), r->hubname));
         void *found = nullptr;

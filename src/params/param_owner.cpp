@@ -872,11 +872,11 @@ extern "C" KIV_EXPORT kiv_int32 object_parameter_init(void *x, kiv_atom_long typ
 
 extern "C" KIV_EXPORT void object_parameter_free(void *x)
 {
-    if (!x || object_isnogood(x))
-        return;
     // an owner whose free function runs takes its own proxies with it:
-    // hiding them first would tell no one
-    const bool going = kiv_freeing_current == x;
+    // hiding them first would tell no one (and it is live till they end)
+    const bool going = x && kiv_freeing_current == x;
+    if (!x || (!going && object_isnogood(x)))
+        return;
     if (!going)
         attr_param_hideproxies(x);
     kiv_param_object *r = record_of(x);

@@ -744,6 +744,53 @@ FreeEar *new_free_ear(void *heard_from)
 
 } // namespace
 
+TEST_F(ParamRecord, AHubThatGoesLeavesEveryRecordItHeard)
+{
+    // records that outlive their hub: the hub, attached to each, detaches
+    // from all of them as it goes, and each one heard later hears no more of it
+    for (int n : {1, 2, 5}) {
+        SCOPED_TRACE(n);
+        void *p = kivtest::new_patcher();
+        std::vector<Toy *> owners;
+        std::vector<kiv_param_object *> records;
+        for (int i = 0; i < n; i++) {
+            Toy *x = new_toy(valued_class(), p);
+            set_long(x, "parameter_enable", 1);
+            kiv_param_object *r = record_of(x);
+            ASSERT_NE(r, nullptr);
+            object_retain(r);
+            owners.push_back(x);
+            records.push_back(r);
+        }
+        qelem_service();
+        void *hub = params_hub_ensure(p, false);
+        ASSERT_NE(hub, nullptr);
+        for (kiv_param_object *r : records) {
+            object_attach_byptr(hub, r); // (once more: it is kept once)
+            EXPECT_NE(object_obex_getregflags(r) & KIV_OBEX_HASCLIENTS, 0u);
+        }
+        std::vector<uint64_t> serials;
+        for (kiv_param_object *r : records)
+            serials.push_back(object_serial(r));
+        freeobject(p);
+        for (Toy *x : owners)
+            freeobject(x);
+        for (size_t i = 0; i < records.size(); i++) {
+            kiv_param_object *r = records[i];
+            ASSERT_TRUE(object_islive(r, serials[i]));
+            EXPECT_EQ(r->hub, nullptr);
+            EXPECT_EQ(object_obex_getregflags(r) & KIV_OBEX_HASCLIENTS, 0u); // the hub was its last client
+            FreeEar *e = new_free_ear(r);
+            object_attach_byptr(e, r);
+            object_attr_setlong(r, S("parameter_order"), 3);
+            object_release(r);
+            EXPECT_FALSE(object_islive(r, serials[i]));
+            EXPECT_EQ(e->frees, 1);
+            freeobject(e);
+        }
+    }
+}
+
 TEST_F(ParamRecord, AnOwnerThatGoesTakesItsValueAttributeWithItOnce)
 {
     for (const FreeOrder &row : kFreeOrders) {
@@ -880,7 +927,52 @@ TEST_F(ParamRecord, FreeingARecordLeavesAnotherRecordsName)
     freeobject(b);
     found = nullptr;
     EXPECT_NE(hashtab_lookup(names, S("gain"), &found), 0); // its own entry goes with it
+    // a record that outlives its name's tables frees with nothing to leave
+    auto *c = static_cast<kiv_param_object *>(object_new(S("nobox"), S("param_object"), nullptr));
+    ASSERT_NE(c, nullptr);
+    c->hubname = S(name);
+    c->longname = S("gain");
     freeobject(p);
+    EXPECT_EQ(S(name)->thing, nullptr);
+    EXPECT_EQ(object_findregistered(S("\"parameter\""), S(name)), nullptr);
+    const uint64_t serial = object_serial(c);
+    freeobject(c);
+    EXPECT_FALSE(object_islive(c, serial));
+}
+
+TEST_F(ParamRecord, ANamesTableLetsGoOfItsRecordsOnceWhenItsHolderGoes)
+{
+    for (int held : {0, 1}) {
+        SCOPED_TRACE(held ? "the table held elsewhere too" : "the table held by its holder only");
+        void *p = kivtest::new_patcher();
+        void *hub = params_hub_ensure(p, true);
+        ASSERT_NE(hub, nullptr);
+        char name[64];
+        std::snprintf(name, sizeof name, "__parameter_%p", p);
+        auto *names = static_cast<kiv_hashtab *>(object_findregistered(S("\"parameter\""), S(name)));
+        ASSERT_NE(names, nullptr);
+        object_detach_byptr(hub, names); // the records below are stored by hand, not registered
+        std::vector<std::pair<kiv_param_object *, uint64_t>> records;
+        for (const char *n : {"gain", "pan", "mix"}) {
+            auto *r = static_cast<kiv_param_object *>(object_new(S("nobox"), S("param_object"), nullptr));
+            ASSERT_NE(r, nullptr);
+            object_retain(r); // the table's reference
+            hashtab_storeflags(names, S(n), r, 0);
+            records.push_back({r, object_serial(r)});
+        }
+        if (held)
+            object_retain(names);
+        freeobject(p);
+        if (held) {
+            EXPECT_EQ(hashtab_getsize(names), 0); // emptied, not freed
+            freeobject(names);
+        }
+        for (auto [r, serial] : records) {
+            ASSERT_TRUE(object_islive(r, serial)); // the test's own reference is left
+            freeobject(r);
+            EXPECT_FALSE(object_islive(r, serial));
+        }
+    }
 }
 
 TEST_F(ParamRecord, AFreedRecordLeavesItsNameAndIsHeardGoingOnce)
