@@ -26,9 +26,7 @@ struct kiv_cond_rec {
 
 namespace {
 
-// The global section (and the fallback mutex, the same lock): a quick lock,
-// so that the many short holds of the kernel cost one compare-and-swap.
-constinit kiv::QuickLock g_global = {};
+kiv::QuickLock &g_global = kiv::crit::g_global_section;
 // Guards the lazy creation in systhread_mutex_newlock.
 kiv::plat::Mutex g_newlock = KIV_PLAT_MUTEX_INIT;
 // A wait on the global section sleeps on this mutex, taken before the section
@@ -39,23 +37,9 @@ inline bool is_global(kiv_critical x) { return x == nullptr || x == KIV_CRITICAL
 
 inline bool is_fallback(kiv_mutex m) { return m == KIV_MUTEX_FALLBACK; }
 
-// How many times this thread entered the global section (as a section).
-constinit __attribute__((tls_model("initial-exec"))) thread_local int t_global_depth = 0;
-
-inline void global_enter()
-{
-    if (t_global_depth > 0) // (held: only the holder changes its depth)
-        g_global.depth++;
-    else
-        kiv::quick_lock(&g_global);
-    t_global_depth++;
-}
-
-inline void global_exit()
-{
-    t_global_depth--;
-    kiv::quick_unlock(&g_global);
-}
+using kiv::crit::t_global_depth;
+using kiv::crit::global_enter;
+using kiv::crit::global_exit;
 
 inline bool global_tryenter()
 {
@@ -97,6 +81,9 @@ bool global_wait(kiv::plat::Cond *c, double ms)
 }
 
 }  // namespace
+
+constinit kiv::QuickLock kiv::crit::g_global_section = {};
+constinit __attribute__((tls_model("initial-exec"))) thread_local int kiv::crit::t_global_depth = 0;
 
 // A quick lock another thread holds: a short spin, then sleeps on its word
 // with the waiters bit set (kept when taken after a sleep, so the next leave
