@@ -26,23 +26,64 @@ struct kiv_cond_rec {
 
 namespace {
 
-kiv_critical_rec g_global = {KIV_PLAT_MUTEX_INIT};
+kiv::QuickLock &g_global = kiv::crit::g_global_section;
 // Guards the lazy creation in systhread_mutex_newlock.
 kiv::plat::Mutex g_newlock = KIV_PLAT_MUTEX_INIT;
-
-inline kiv::plat::Mutex *section(kiv_critical x)
-{
-    return (x == nullptr || x == KIV_CRITICAL_GLOBAL) ? &g_global.m : &x->m;
-}
-
-inline bool is_fallback(kiv_mutex m) { return m == KIV_MUTEX_FALLBACK; }
-
-// How many times this thread holds the global section.
-constinit __attribute__((tls_model("initial-exec"))) thread_local int t_global_depth = 0;
+// A wait on the global section sleeps on this mutex, taken before the section
+// is left; signals take it too, so none falls between the leave and the wait.
+kiv::plat::Mutex g_globalwait = KIV_PLAT_MUTEX_INIT;
 
 inline bool is_global(kiv_critical x) { return x == nullptr || x == KIV_CRITICAL_GLOBAL; }
 
+inline bool is_fallback(kiv_mutex m) { return m == KIV_MUTEX_FALLBACK; }
+
+using kiv::crit::t_global_depth;
+using kiv::crit::global_enter;
+using kiv::crit::global_exit;
+
+inline bool global_tryenter()
+{
+    const uint32_t me = kiv::quick::self();
+    std::atomic_ref<uint32_t> w(g_global.word);
+    uint32_t cur = 0;
+    if (!w.compare_exchange_strong(cur, me, std::memory_order_acquire, std::memory_order_relaxed)) {
+        if ((cur & ~kiv::quick::kWaiters) != me)
+            return false;
+        g_global.depth++;
+    }
+    t_global_depth++;
+    return true;
+}
+
+// Leaves the global section held once, waits on c (until ms, when ms >= 0)
+// and enters it again; false on a timeout.
+bool global_wait(kiv::plat::Cond *c, double ms)
+{
+    if ((std::atomic_ref<uint32_t>(g_global.word).load(std::memory_order_relaxed) & ~kiv::quick::kWaiters) !=
+        kiv::quick::self())
+        return true; // (not held here: no wait, as with a mutex the waiter does not hold)
+    kiv::plat::mutex_lock(&g_globalwait);
+    const uint32_t depth = g_global.depth;
+    g_global.depth = 0;
+    const int entered = t_global_depth;
+    t_global_depth = 0;
+    kiv::quick_unlock(&g_global);
+    bool woken = true;
+    if (ms < 0)
+        kiv::plat::cond_wait(c, &g_globalwait);
+    else
+        woken = kiv::plat::cond_timedwait(c, &g_globalwait, ms);
+    kiv::plat::mutex_unlock(&g_globalwait);
+    kiv::quick_lock(&g_global);
+    g_global.depth = depth;
+    t_global_depth = entered;
+    return woken;
+}
+
 }  // namespace
+
+constinit kiv::QuickLock kiv::crit::g_global_section = {};
+constinit __attribute__((tls_model("initial-exec"))) thread_local int kiv::crit::t_global_depth = 0;
 
 // A quick lock another thread holds: a short spin, then sleeps on its word
 // with the waiters bit set (kept when taken after a sleep, so the next leave
@@ -114,25 +155,25 @@ void critical_new(kiv_critical *x)
 
 void critical_enter(kiv_critical x)
 {
-    kiv::plat::mutex_lock(section(x));
     if (is_global(x))
-        t_global_depth++;
+        global_enter();
+    else
+        kiv::plat::mutex_lock(&x->m);
 }
 
 void critical_exit(kiv_critical x)
 {
     if (is_global(x))
-        t_global_depth--;
-    kiv::plat::mutex_unlock(section(x));
+        global_exit();
+    else
+        kiv::plat::mutex_unlock(&x->m);
 }
 
 int critical_tryenter(kiv_critical x)
 {
-    if (!kiv::plat::mutex_trylock(section(x)))
-        return -1;
     if (is_global(x))
-        t_global_depth++;
-    return 0;
+        return global_tryenter() ? 0 : -1;
+    return kiv::plat::mutex_trylock(&x->m) ? 0 : -1;
 }
 
 void critical_free(kiv_critical x)
@@ -161,7 +202,10 @@ kiv_err systhread_mutex_lock(kiv_mutex m)
 {
     if (!m)
         return KIV_ERR_INVALID_PTR;
-    kiv::plat::mutex_lock(is_fallback(m) ? &g_global.m : &m->m);
+    if (is_fallback(m))
+        kiv::quick_lock(&g_global);
+    else
+        kiv::plat::mutex_lock(&m->m);
     return KIV_ERR_NONE;
 }
 
@@ -169,7 +213,10 @@ kiv_err systhread_mutex_unlock(kiv_mutex m)
 {
     if (!m)
         return KIV_ERR_INVALID_PTR;
-    kiv::plat::mutex_unlock(is_fallback(m) ? &g_global.m : &m->m);
+    if (is_fallback(m))
+        kiv::quick_unlock(&g_global);
+    else
+        kiv::plat::mutex_unlock(&m->m);
     return KIV_ERR_NONE;
 }
 
@@ -177,8 +224,13 @@ kiv_err systhread_mutex_trylock(kiv_mutex m)
 {
     if (!m)
         return KIV_ERR_INVALID_PTR;
-    return kiv::plat::mutex_trylock(is_fallback(m) ? &g_global.m : &m->m) ? KIV_ERR_NONE
-                                                                          : KIV_ERR_GENERIC;
+    if (is_fallback(m)) {
+        const int entered = t_global_depth;
+        const bool got = global_tryenter();
+        t_global_depth = entered; // (held as a mutex, not entered as a section)
+        return got ? KIV_ERR_NONE : KIV_ERR_GENERIC;
+    }
+    return kiv::plat::mutex_trylock(&m->m) ? KIV_ERR_NONE : KIV_ERR_GENERIC;
 }
 
 kiv_err systhread_mutex_free(kiv_mutex m)
@@ -279,7 +331,10 @@ kiv_err systhread_cond_wait(kiv_cond cond, kiv_critical lock)
 {
     if (!cond)
         return KIV_ERR_INVALID_PTR;
-    kiv::plat::cond_wait(&cond->c, section(lock));
+    if (is_global(lock))
+        global_wait(&cond->c, -1);
+    else
+        kiv::plat::cond_wait(&cond->c, &lock->m);
     return KIV_ERR_NONE;
 }
 
@@ -287,14 +342,18 @@ kiv_err systhread_cond_timedwait(kiv_cond cond, kiv_critical lock, double ms)
 {
     if (!cond)
         return KIV_ERR_INVALID_PTR;
-    return kiv::plat::cond_timedwait(&cond->c, section(lock), ms) ? KIV_ERR_NONE : KIV_ERR_GENERIC;
+    const bool woken = is_global(lock) ? global_wait(&cond->c, ms < 0 ? 0 : ms)
+                                       : kiv::plat::cond_timedwait(&cond->c, &lock->m, ms);
+    return woken ? KIV_ERR_NONE : KIV_ERR_GENERIC;
 }
 
 kiv_err systhread_cond_signal(kiv_cond cond)
 {
     if (!cond)
         return KIV_ERR_INVALID_PTR;
+    kiv::plat::mutex_lock(&g_globalwait);
     kiv::plat::cond_signal(&cond->c);
+    kiv::plat::mutex_unlock(&g_globalwait);
     return KIV_ERR_NONE;
 }
 
@@ -302,7 +361,9 @@ kiv_err systhread_cond_broadcast(kiv_cond cond)
 {
     if (!cond)
         return KIV_ERR_INVALID_PTR;
+    kiv::plat::mutex_lock(&g_globalwait);
     kiv::plat::cond_broadcast(&cond->c);
+    kiv::plat::mutex_unlock(&g_globalwait);
     return KIV_ERR_NONE;
 }
 

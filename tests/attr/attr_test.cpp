@@ -293,6 +293,83 @@ TEST_F(Attr, GetAndSetThroughMessages)
     EXPECT_EQ(t->i32, 4);
 }
 
+namespace {
+
+kiv_err freeing_set(void *x, void *, kiv_atom_long, kiv_atom *)
+{
+    freeobject(x);
+    return 0;
+}
+
+kiv_err unchanged_set(void *, void *, kiv_atom_long, kiv_atom *)
+{
+    return kiv_attr_set_unchanged;
+}
+
+kiv_class *noted_class()
+{
+    static kiv_class *c = [] {
+        kiv_class *k = class_new("attrtest_noted", nullptr, nullptr, sizeof(Thing), nullptr, 0);
+        class_addmethod(k, kmeth(thing_notify), "notify", KIV_A_CANT, 0);
+        class_addattr(k, attr_offset_new("kept", S("long"), 0, nullptr, nullptr, offsetof(Thing, i32)));
+        class_addattr(k, attr_offset_new("frees", S("long"), 0, nullptr, kmeth(freeing_set), offsetof(Thing, i32)));
+        class_addattr(k, attr_offset_new("same", S("long"), 0, nullptr, kmeth(unchanged_set), offsetof(Thing, i32)));
+        class_register(S("nobox"), k);
+        return k;
+    }();
+    return c;
+}
+
+} // namespace
+
+// A write tells the object it was made on, once, while the object is still
+// there after its setter (an own attribute's or a class one's); a setter that
+// frees it, or says nothing changed, leaves no notice.
+TEST_F(Attr, AWriteNoticeGoesToTheObjectStillThere)
+{
+    struct Case {
+        const char *name;
+        bool own;
+        std::vector<std::string> notes;
+        kiv_err result;
+        bool freed;
+    };
+    const Case cases[] = {
+        {"kept", false, {"attr_modified:kept"}, 0, false},
+        {"ownkept", true, {"attr_modified:ownkept"}, 0, false},
+        {"frees", false, {"willfree:", "free:"}, 0, true}, // (its own end, then nothing)
+        {"same", false, {}, 0, false},
+        {"absent", false, {}, KIV_ERR_GENERIC, false},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        auto *x = static_cast<Thing *>(object_alloc(noted_class()));
+        ASSERT_NE(x, nullptr);
+        object_register(S("nobox"), nullptr, x);
+        kiv_symbol *name = nullptr;
+        object_obex_getregname(x, nullptr, &name);
+        object_attach(S("nobox"), name, x);
+        if (k.own) {
+            ASSERT_EQ(object_addattr(x, attr_offset_new(k.name, S("long"), 0, nullptr, nullptr, offsetof(Thing, l32))),
+                      0);
+        }
+        g_notes.clear();
+        for (int round = 0; round < (k.freed ? 1 : 3); round++) {
+            kiv_atom v = L(40 + round);
+            EXPECT_EQ(object_attr_setvalueof(x, S(k.name), 1, &v), k.result);
+            EXPECT_EQ(g_notes, k.notes) << "round " << round;
+            g_notes.clear();
+        }
+        EXPECT_EQ(object_isnogood(x), k.freed ? 1 : 0);
+        if (!k.freed) {
+            if (k.result == 0 && std::string(k.name) != "same") {
+                EXPECT_EQ(k.own ? x->l32 : x->i32, 42);
+            }
+            freeobject(x);
+        }
+    }
+}
+
 TEST_F(Attr, WritesMarkModifiedAndNotifyWhateverTheSetterSays)
 {
     auto *a = static_cast<kiv_attr *>(class_attr_get(thing_class(), S("refused")));

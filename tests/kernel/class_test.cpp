@@ -196,6 +196,46 @@ TEST_F(Classes, HashedLookupFromTwentyOneEntries)
     }
 }
 
+// Method tables of many selectors (a class's, an object's own) answer every
+// selector they hold, and none they do not, through growth, deletions (each
+// moving later entries back) and additions after them.
+TEST_F(Classes, ManyMethodsAnswerThroughGrowthAndDeletions)
+{
+    auto sel = [](const char *prefix, int i) { return gensym((prefix + std::to_string(i)).c_str()); };
+    for (int n : {25, 200}) {
+        SCOPED_TRACE(n);
+        std::string name = "ctest_many" + std::to_string(n);
+        kiv_class *c = class_new(name.c_str(), nullptr, nullptr, sizeof(kiv_object), nullptr, 0);
+        for (int i = 0; i < n; i++)
+            class_addmethod(c, (i % 2) ? kmeth(m_b) : kmeth(m_a), ("cm" + std::to_string(i)).c_str(), 0);
+        ASSERT_EQ(class_register(nullptr, c), 0);
+        for (int i = 0; i < n; i++)
+            EXPECT_EQ(class_method(c, sel("cm", i)), (i % 2) ? kmeth(m_b) : kmeth(m_a)) << i;
+        for (int i = n; i < n + 50; i++)
+            EXPECT_EQ(class_mess(c, sel("cm", i)), nullptr) << i;
+
+        void *x = object_alloc(c);
+        for (int i = 0; i < n; i++)
+            ASSERT_EQ(object_addmethod(x, kmeth(m_a), ("om" + std::to_string(i)).c_str(), 0), 0);
+        for (int i = 0; i < n; i += 3)
+            EXPECT_EQ(object_deletemethod(x, sel("om", i)), 0) << i;
+        EXPECT_EQ(object_deletemethod(x, sel("om", 0)), KIV_ERR_GENERIC);
+        for (int i = 0; i < n; i++) {
+            if (i % 3 == 0)
+                EXPECT_EQ(object_getmethod_object(x, sel("om", i)), nullptr) << i;
+            else
+                EXPECT_EQ(object_getmethod(x, sel("om", i)), kmeth(m_a)) << i;
+        }
+        for (int i = 0; i < n; i += 3)
+            ASSERT_EQ(object_addmethod(x, kmeth(m_b), ("om" + std::to_string(i)).c_str(), 0), 0);
+        for (int i = 0; i < n; i++)
+            EXPECT_EQ(object_getmethod(x, sel("om", i)), (i % 3 == 0) ? kmeth(m_b) : kmeth(m_a)) << i;
+        for (int i = n; i < n + 50; i++)
+            EXPECT_EQ(object_getmethod_object(x, sel("om", i)), nullptr) << i;
+        object_free(x);
+    }
+}
+
 TEST_F(Classes, MethodObjects)
 {
     kiv_class *c = class_new("ctest_mo", nullptr, nullptr, sizeof(kiv_object), nullptr, 0);

@@ -177,6 +177,116 @@ TEST(Mutex, FallbackSlotLocksTheGlobalSection)
     EXPECT_EQ(global_section_tryenter_elsewhere(), 0);
 }
 
+TEST(Critical, TheGlobalSectionExcludesAcrossItsForms)
+{
+    // Threads add under the global section, entered once or twice, as the
+    // fallback mutex, or by a try that waits its turn: a plain counter ends
+    // exact, and the section is free after.
+    constexpr int kThreads = 6, kEach = 10000;
+    long counter = 0;
+    std::vector<std::thread> ts;
+    for (int t = 0; t < kThreads; t++)
+        ts.emplace_back([&, t] {
+            kiv_mutex fallback = KIV_MUTEX_FALLBACK;
+            for (int i = 0; i < kEach; i++) {
+                switch ((i + t) % 4) {
+                case 0:
+                    critical_enter(nullptr);
+                    counter++;
+                    critical_exit(nullptr);
+                    break;
+                case 1:
+                    critical_enter(KIV_CRITICAL_GLOBAL);
+                    critical_enter(nullptr);
+                    counter++;
+                    critical_exit(nullptr);
+                    if (i % 500 == 1)
+                        std::this_thread::yield();
+                    critical_exit(KIV_CRITICAL_GLOBAL);
+                    break;
+                case 2:
+                    systhread_mutex_newlock(&fallback, 0);
+                    critical_enter(nullptr);
+                    counter++;
+                    critical_exit(nullptr);
+                    systhread_mutex_unlock(fallback);
+                    break;
+                default:
+                    while (critical_tryenter(nullptr) != 0)
+                        std::this_thread::yield();
+                    EXPECT_EQ(systhread_mutex_trylock(KIV_MUTEX_FALLBACK), KIV_ERR_NONE);
+                    counter++;
+                    systhread_mutex_unlock(KIV_MUTEX_FALLBACK);
+                    critical_exit(nullptr);
+                }
+            }
+        });
+    for (auto &t : ts)
+        t.join();
+    EXPECT_EQ(counter, long(kThreads) * kEach);
+    EXPECT_EQ(global_section_tryenter_elsewhere(), 0);
+}
+
+TEST(Cond, AWaitOnTheGlobalSectionLeavesItAndComesBackAsDeep)
+{
+    kiv_cond c = nullptr;
+    ASSERT_EQ(systhread_cond_new(&c, 0), KIV_ERR_NONE);
+    // A timed-out wait holds the section again, as many times as before.
+    critical_enter(nullptr);
+    critical_enter(nullptr);
+    EXPECT_EQ(systhread_cond_timedwait(c, nullptr, 10.0), KIV_ERR_GENERIC);
+    EXPECT_EQ(on_other_thread([] { return critical_tryenter(nullptr); }), -1);
+    critical_exit(nullptr);
+    EXPECT_EQ(on_other_thread([] { return critical_tryenter(nullptr); }), -1);
+    critical_exit(nullptr);
+    EXPECT_EQ(global_section_tryenter_elsewhere(), 0);
+
+    // While one thread waits, another enters, changes the state and signals
+    // (the waiter held the section twice); the waiter sees the change and
+    // leaves the section free.
+    int state = 0;
+    std::atomic<bool> waiting{false};
+    std::thread waiter([&] {
+        critical_enter(nullptr);
+        critical_enter(KIV_CRITICAL_GLOBAL);
+        waiting = true;
+        while (state == 0)
+            systhread_cond_wait(c, nullptr);
+        state++;
+        critical_exit(KIV_CRITICAL_GLOBAL);
+        critical_exit(nullptr);
+    });
+    while (!waiting)
+        std::this_thread::yield();
+    critical_enter(nullptr);
+    state = 1;
+    systhread_cond_signal(c);
+    critical_exit(nullptr);
+    waiter.join();
+    EXPECT_EQ(state, 2);
+    EXPECT_EQ(global_section_tryenter_elsewhere(), 0);
+
+    // A timed wait woken by a broadcast answers 0.
+    int go = 0;
+    std::atomic<int> answer{-2};
+    std::thread timed([&] {
+        critical_enter(nullptr);
+        kiv_err r = KIV_ERR_NONE;
+        while (go == 0 && r == KIV_ERR_NONE)
+            r = systhread_cond_timedwait(c, nullptr, 60000.0);
+        answer = int(r);
+        critical_exit(nullptr);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    critical_enter(nullptr);
+    go = 1;
+    systhread_cond_broadcast(c);
+    critical_exit(nullptr);
+    timed.join();
+    EXPECT_EQ(answer.load(), 0);
+    systhread_cond_free(c);
+}
+
 TEST(RwLock, KindsAndExclusion)
 {
     for (int kind : {2, -1}) {

@@ -23,6 +23,7 @@
 #include "kernel/objects/obex_private.h"
 #include "kernel/objects/objlive.h"
 #include "kernel/objects/pending.h"
+#include "kernel/objects/registration_private.h"
 #include "containers/hashtab_walk.h"
 #include "system/thread_block.h"
 
@@ -238,15 +239,9 @@ inline void *class_attr_in(kiv_hashtab *t, kiv_symbol *name)
     return v;
 }
 
-} // namespace
-
-extern "C" KIV_EXPORT void *object_attr_get(void *x, kiv_symbol *name)
+// object_attr_get of x, already known to be live, of class c.
+[[gnu::always_inline]] inline void *attr_get_live(void *x, kiv_class *c, kiv_symbol *name)
 {
-    if (!objlive_valid(x))
-        return nullptr;
-    kiv_class *c = kobj_class(x);
-    if (!c || !name)
-        return nullptr;
     void *v = nullptr;
     // (obex_attributes_in, its info record kept at hand)
     void **slot = obex_slot_of(x, c);
@@ -265,6 +260,18 @@ extern "C" KIV_EXPORT void *object_attr_get(void *x, kiv_symbol *name)
     if (kiv_method h = attr_class_hook(c, 0))
         return fn_as<void *(*)(void *, kiv_symbol *)>(h)(x, name);
     return nullptr;
+}
+
+} // namespace
+
+extern "C" KIV_EXPORT void *object_attr_get(void *x, kiv_symbol *name)
+{
+    if (!objlive_valid(x))
+        return nullptr;
+    kiv_class *c = kobj_class(x);
+    if (!c || !name)
+        return nullptr;
+    return attr_get_live(x, c, name);
 }
 
 void attr_ondemand_mark(void *attr, bool on)
@@ -372,7 +379,8 @@ void *attr_or_contained(void *&x, kiv_symbol *name, void **box = nullptr)
 namespace {
 // A write of attribute a found on x under name (box: the box x was found
 // inside, or null).
-kiv_err set_found(void *x, kiv_symbol *name, void *box, void *a, kiv_atom_long ac, kiv_atom *av)
+[[gnu::always_inline]] inline kiv_err set_found(void *x, kiv_symbol *name, void *box, void *a, kiv_atom_long ac, kiv_atom *av,
+                  const ObjliveMark *live = nullptr)
 {
     void *target = attr_target(x, name);
     kiv_method set = attr_accessor(a, true);
@@ -386,7 +394,10 @@ kiv_err set_found(void *x, kiv_symbol *name, void *box, void *a, kiv_atom_long a
     if (box) {
         notify_modified(box, a);
     } else {
-        notify_modified(x, a);
+        if (live && live->stands()) // (still the object found live before the write)
+            object_notify_live(x, asyms().attr_modified, a);
+        else
+            notify_modified(x, a);
         if (target != x)
             notify_modified(target, a);
     }
@@ -417,6 +428,14 @@ extern "C" KIV_EXPORT kiv_err object_attr_setvalueof(void *x, kiv_symbol *name, 
 {
     if (!x)
         return KIV_ERR_GENERIC;
+    // A slot object found live once, its notice then sent without a second
+    // check while its slot's word stays the same.
+    const ObjliveMark mark = ObjliveMark::of(x);
+    if (mark.state && name && objlive_slot_state(x, mark.state) == 2 && mark.stands()) {
+        kiv_class *c = kobj_class(x);
+        if (void *a = c ? attr_get_live(x, c, name) : nullptr)
+            return set_found(x, name, nullptr, a, ac, av, &mark);
+    }
     void *box = nullptr;
     void *a = attr_or_contained(x, name, &box);
     if (!a)

@@ -41,9 +41,10 @@ struct kiv_methodtable {
 
     static size_t hash(const kiv_symbol *s)
     {
-        uint64_t h = uint64_t(reinterpret_cast<uintptr_t>(s)) >> 4;
-        h *= 0x9E3779B97F4A7C15ull;
-        return size_t(h >> 20);
+        // (the product's high half folded onto its low one: the masked low
+        // bits then depend on every bit of the address)
+        const uint64_t h = uint64_t(reinterpret_cast<uintptr_t>(s)) * 0x9E3779B97F4A7C15ull;
+        return size_t(h ^ (h >> 32));
     }
 };
 

@@ -47,7 +47,8 @@ struct ObexSyms {
     kiv_symbol *attributes, *patcher, *box, *time, *sched, *dumpout, *all, *notify, *obex_container;
 };
 
-const ObexSyms &osyms()
+// (inlined: a hot lookup pays only the test of the made flag)
+[[gnu::always_inline]] inline const ObexSyms &osyms()
 {
     static const ObexSyms s = {gensym("attributes"), gensym("#P"), gensym("#B"),
                                gensym("time"),       gensym("#S"), gensym("dumpout"),
@@ -208,19 +209,19 @@ private:
     uint64_t before_ = 0;
 };
 
-bool is_quick(kiv_symbol *k)
+[[gnu::always_inline]] inline bool is_quick(kiv_symbol *k)
 {
     const ObexSyms &s = osyms();
     return k == s.attributes || k == s.patcher || k == s.box || k == s.time || k == s.sched;
 }
 
-bool record_only(kiv_symbol *k)
+inline bool record_only(kiv_symbol *k)
 {
     const ObexSyms &s = osyms();
     return k == s.patcher || k == s.box || k == s.sched;
 }
 
-void **quick_field(kiv_obex_info *info, kiv_symbol *k)
+[[gnu::always_inline]] inline void **quick_field(kiv_obex_info *info, kiv_symbol *k)
 {
     const ObexSyms &s = osyms();
     if (k == s.attributes)
@@ -572,13 +573,19 @@ extern "C" KIV_EXPORT kiv_err object_obex_lookup(void *x, kiv_symbol *key, void 
     void *obex = slot ? *slot : nullptr;
     if (!obex)
         return KIV_ERR_GENERIC;
+    auto *t = static_cast<kiv_hashtab *>(obex);
     if (is_quick(key)) {
         if (kiv_obex_info *info = obex_info_at(obex)) {
             *value = *quick_field(info, key);
             return 0;
         }
-    } else if (obex_never_stored(x, c, key)) {
-        return KIV_ERR_GENERIC;
+    } else if (void *known = std::atomic_ref<void *>(t->remembered).load(std::memory_order_acquire)) {
+        // (obex_never_stored, the store at hand)
+        auto *info = static_cast<kiv_obex_info *>(known);
+        const uint64_t at = std::atomic_ref<uint64_t>(info->keys_stamp).load(std::memory_order_acquire);
+        if (at != 0 && at == kiv::ht::stamp_of(t) &&
+            !(std::atomic_ref<uint64_t>(info->keys_stored).load(std::memory_order_acquire) & obex_key_bit(key)))
+            return KIV_ERR_GENERIC;
     }
     return kiv::ht::lookup_kept(static_cast<kiv_hashtab *>(obex), key, value, nullptr) == 0 ? 0 : KIV_ERR_GENERIC;
 }

@@ -1597,6 +1597,11 @@ extern "C" KIV_EXPORT kiv_err object_notify(void *x, kiv_symbol *message, void *
     return notify_live(x, info_of_live(x), message, data);
 }
 
+kiv_err object_notify_live(void *x, kiv_symbol *message, void *data)
+{
+    return notify_live(x, info_of_live(x), message, data);
+}
+
 bool object_notify_reaches_nobody(void *x)
 {
     // object_notify's steps, followed without calling anything

@@ -22,6 +22,8 @@ void reg_pointer_entry_keep(void *x);
 // Start-up steps.
 bool registered_object_tables_make();
 kiv_err reg_object_classinit();
+// object_notify of an object already known to be live.
+kiv_err object_notify_live(void *x, kiv_symbol *message, void *data);
 // Steps of freeobject.
 bool freeobject_release(void *x);
 void freeobject_teardown(void *x);
