@@ -338,6 +338,7 @@ TEST_F(Attr, AWriteNoticeGoesToTheObjectStillThere)
         {"kept", false, {"attr_modified:kept"}, 0, false},
         {"ownkept", true, {"attr_modified:ownkept"}, 0, false},
         {"frees", false, {"willfree:", "free:"}, 0, true}, // (its own end, then nothing)
+        {"ownfrees", true, {"willfree:", "free:"}, 0, true}, // (its attribute goes with it)
         {"same", false, {}, 0, false},
         {"absent", false, {}, KIV_ERR_GENERIC, false},
     };
@@ -350,7 +351,8 @@ TEST_F(Attr, AWriteNoticeGoesToTheObjectStillThere)
         object_obex_getregname(x, nullptr, &name);
         object_attach(S("nobox"), name, x);
         if (k.own) {
-            ASSERT_EQ(object_addattr(x, attr_offset_new(k.name, S("long"), 0, nullptr, nullptr, offsetof(Thing, l32))),
+            ASSERT_EQ(object_addattr(x, attr_offset_new(k.name, S("long"), 0, nullptr,
+                                                         k.freed ? kmeth(freeing_set) : nullptr, offsetof(Thing, l32))),
                       0);
         }
         g_notes.clear();

@@ -386,15 +386,20 @@ namespace {
     kiv_method set = attr_accessor(a, true);
     if (!set)
         return KIV_ERR_GENERIC;
+    const ObjliveMark here = live ? *live : ObjliveMark::of(x);
     kiv_err r = fn_as<kiv_attr_setter>(set)(target, a, ac, av);
     attr_generation_bump();
     if (r == kiv_attr_set_unchanged)
         return 0;
+    // (a slot object whose setter freed it took its own attributes with it:
+    // none is marked, and there is nobody to tell)
+    if (here.state && !here.stands())
+        return r;
     attr_mark_dirty(a);
     if (box) {
         notify_modified(box, a);
     } else {
-        if (live && live->stands()) // (still the object found live before the write)
+        if (live) // (a slot object, so still the one found live before the write)
             object_notify_live(x, asyms().attr_modified, a);
         else
             notify_modified(x, a);
