@@ -207,7 +207,7 @@ bool owe_early(kiv_param_object *r, void *o, kiv_symbol *name, void **found = nu
     void *a = object_attr_get(o, name);
     if (found)
         *found = a;
-    return a && is_class_proxy(o, a);
+    return a && is_class_proxy_found(o, a);
 }
 
 // The states of owner o's own type proxy: visibility, the count of type
@@ -640,6 +640,8 @@ bool kiv::params::one_answer(kiv_atom_long *ac, kiv_atom **av)
     return true;
 }
 
+constinit __attribute__((tls_model("initial-exec"))) thread_local int kiv::params::t_plain_proxies = 0;
+
 // ---- exported ----
 
 extern "C" KIV_EXPORT kiv_err attr_param_proxyget(void *x, void *attr, kiv_atom_long *ac, kiv_atom **av)
@@ -691,7 +693,6 @@ extern "C" KIV_EXPORT kiv_err attr_param_addproxies(kiv_class *c)
 
 namespace {
 
-thread_local int t_plain = 0;
 
 bool shown_proxy_name(kiv_symbol *s)
 {
@@ -785,7 +786,7 @@ void kiv::params::attr_param_make_early(void *x, kiv_param_object *r)
 // The hook: a marked class proxy read through owner x.
 void *kiv::params::attr_param_ondemand(void *x, void *attr)
 {
-    if (t_plain)
+    if (t_plain_proxies)
         return attr;
     if (object_class(x) == g_class) {
         // the "valueof" attribute's own "parameter_initial", owed
@@ -805,20 +806,16 @@ void *kiv::params::attr_param_ondemand(void *x, void *attr)
     return own ? own : attr;
 }
 
-kiv::params::PlainProxies::PlainProxies()
-{
-    t_plain++;
-}
-
-kiv::params::PlainProxies::~PlainProxies()
-{
-    t_plain--;
-}
-
 bool kiv::params::is_class_proxy(void *x, void *a)
 {
     kiv_class *c = x ? object_class(x) : nullptr;
     return a && c && class_attr_get(c, name_of(a)) == a;
+}
+
+bool kiv::params::is_class_proxy_found(void *x, void *a)
+{
+    kiv_class *c = a && x ? kobj_class(x) : nullptr;
+    return c && class_attr_get(c, name_of(a)) == a;
 }
 
 // Showing costs nothing until a proxy is read: each owner is owed its own

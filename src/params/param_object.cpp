@@ -391,7 +391,7 @@ void set_enumenabled(R *r, void *va, const Named &n, const char *text, bool tell
     if (!a)
         return;
     // a copy owed gets the states of its type when it is made
-    if (r->proxiesowed.load() && is_class_proxy(r->owner, a))
+    if (r->proxiesowed.load() && is_class_proxy_found(r->owner, a))
         r->owedenums = 1;
     else
         set_enumstates(a, text);
@@ -1324,7 +1324,7 @@ void kiv::params::proxy_enums_apply(kiv_param_object *r)
     const std::pair<const char *, const char *> rows[] = {{"_parameter_modmode", modmode_enums(r->type)},
                                                           {"_parameter_invisible", invisible_enums(r->type)}};
     for (const auto &[name, text] : rows)
-        if (void *a = object_attr_get(r->owner, S(name)); a && !is_class_proxy(r->owner, a))
+        if (void *a = object_attr_get(r->owner, S(name)); a && !is_class_proxy_found(r->owner, a))
             object_attr_setparse(a, KIV_PSYM("enumenabled"), text);
 }
 
