@@ -230,14 +230,13 @@ void type_proxy_apply(void *o, int invisible, kiv_atom_long n, int disabled)
         object_attr_setdisabled(o, proxy, disabled);
 }
 
-kiv_err type_enable_set(void *x, void *, kiv_atom_long ac, kiv_atom *av)
+} // namespace
+
+void kiv::params::type_enable_apply(kiv_param_object *r, kiv_atom_long v)
 {
-    kiv_param_object *r = attr_param_record(x);
-    if (ac < 1 || !av || !r || !r->owner)
-        return 0;
-    kiv_atom v;
-    set_kind(&v, Kind::Whole, av);
-    const int m = int(std::clamp<kiv_atom_long>(atom_getlong(&v), 0, 3));
+    if (!r || !r->owner)
+        return;
+    const int m = int(std::clamp<kiv_atom_long>(v, 0, 3));
     const int old = r->type_enable;
     void *o = r->owner;
     kiv_symbol *proxy = KIV_PSYM("_parameter_type");
@@ -257,6 +256,18 @@ kiv_err type_enable_set(void *x, void *, kiv_atom_long ac, kiv_atom *av)
     }
     r->type_enable = (unsigned char)m;
     object_attr_touch(r, KIV_PSYM("parameter_type_enable"));
+}
+
+namespace {
+
+kiv_err type_enable_set(void *x, void *, kiv_atom_long ac, kiv_atom *av)
+{
+    kiv_param_object *r = attr_param_record(x);
+    if (ac < 1 || !av || !r || !r->owner)
+        return 0;
+    kiv_atom v;
+    set_kind(&v, Kind::Whole, av);
+    type_enable_apply(r, atom_getlong(&v));
     return 0;
 }
 
@@ -332,19 +343,18 @@ void initial_inspector_apply(void *x, kiv_atom_long n)
     }
 }
 
-kiv_err initial_editable_set(void *x, void *, kiv_atom_long ac, kiv_atom *av)
+} // namespace
+
+void kiv::params::initial_editable_apply(kiv_param_object *r, void *va, kiv_atom_long v)
 {
-    kiv_param_object *r = attr_param_record(x);
-    if (ac < 1 || !av || !r || !r->owner)
-        return 0;
-    kiv_atom v;
-    set_kind(&v, Kind::Whole, av);
+    if (!r || !r->owner)
+        return;
     kiv_symbol *initial = KIV_PSYM("parameter_initial");
-    if (owe_early(r, x, initial)) {
-        r->owedinspector = atom_getlong(&v);
+    if (owe_early(r, va, initial)) {
+        r->owedinspector = v;
         r->earlyowed.fetch_or(4);
     } else {
-        initial_inspector_apply(x, atom_getlong(&v));
+        initial_inspector_apply(va, v);
     }
     kiv_symbol *proxy = KIV_PSYM("_parameter_initial");
     void *plainproxy = nullptr;
@@ -356,17 +366,29 @@ kiv_err initial_editable_set(void *x, void *, kiv_atom_long ac, kiv_atom *av)
             PlainProxies plain;
             shown = shown_attr(plainproxy);
         }
-        if ((atom_getlong(&v) != 0) != shown) {
-            r->owedinitialvisible = atom_getlong(&v) != 0;
+        if ((v != 0) != shown) {
+            r->owedinitialvisible = v != 0;
             r->earlyowed.fetch_or(2);
         }
     } else if (void *pa = object_attr_get(r->owner, proxy)) {
         const bool shown = shown_attr(pa);
-        if (atom_getlong(&v) == 0 && shown)
+        if (v == 0 && shown)
             set_visible(r->owner, proxy, false);
-        else if (atom_getlong(&v) != 0 && !shown)
+        else if (v != 0 && !shown)
             set_visible(r->owner, proxy, true);
     }
+}
+
+namespace {
+
+kiv_err initial_editable_set(void *x, void *, kiv_atom_long ac, kiv_atom *av)
+{
+    kiv_param_object *r = attr_param_record(x);
+    if (ac < 1 || !av || !r || !r->owner)
+        return 0;
+    kiv_atom v;
+    set_kind(&v, Kind::Whole, av);
+    initial_editable_apply(r, x, atom_getlong(&v));
     return 0;
 }
 

@@ -59,6 +59,11 @@ bool is_class_proxy(void *x, void *a);
 // is_class_proxy for an attribute a that object_attr_get found just now on x
 // (x is live then).
 bool is_class_proxy_found(void *x, void *a);
+// The setters of "parameter_type_enable" and "parameter_initial_editable" on
+// r's "valueof" attribute va, for the value v (a whole number), once the
+// record is found.
+void type_enable_apply(kiv_param_object *r, kiv_atom_long v);
+void initial_editable_apply(kiv_param_object *r, void *va, kiv_atom_long v);
 // The per-type enum states of owner r's own proxies, once they are made
 // (param_object.cpp).
 void proxy_enums_apply(kiv_param_object *r);
@@ -71,6 +76,8 @@ bool one_answer(kiv_atom_long *ac, kiv_atom **av);
 
 kiv_err scriptname_get(void *x, void *attr, kiv_atom_long *ac, kiv_atom **av);
 kiv_err scriptname_set(void *x, void *attr, kiv_atom_long ac, kiv_atom *av);
+// scriptname_set once the record r of instance x is found (attr_param_record).
+kiv_err scriptname_apply(kiv_param_object *r, void *x, kiv_atom_long ac, kiv_atom *av);
 kiv_err linknames_get(void *x, void *attr, kiv_atom_long *ac, kiv_atom **av);
 kiv_err linknames_set(void *x, void *attr, kiv_atom_long ac, kiv_atom *av);
 kiv_err path_get(void *x, void *attr, kiv_atom_long *ac, kiv_atom **av);

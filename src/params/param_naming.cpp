@@ -145,7 +145,11 @@ kiv_err kiv::params::scriptname_get(void *x, void *, kiv_atom_long *ac, kiv_atom
 
 kiv_err kiv::params::scriptname_set(void *x, void *, kiv_atom_long ac, kiv_atom *av)
 {
-    kiv_param_object *r = attr_param_record(x);
+    return scriptname_apply(attr_param_record(x), x, ac, av);
+}
+
+kiv_err kiv::params::scriptname_apply(kiv_param_object *r, void *x, kiv_atom_long ac, kiv_atom *av)
+{
     void *o = r ? owner_of(x) : nullptr;
     if (!r || !o)
         return 0;
