@@ -373,10 +373,11 @@ void set_enumstates(void *a, const char *text)
         attr_buffer_mark(ea, &e, e.n, av);
 }
 
-// tell: the owner's clients are told of its proxy (a record being made sets
-// the states as each type comes and tells them once it is made).
+// tell: the owner's clients are told of its proxy. made: r was just made,
+// and its class's proxy, when the owner is owed its copy, takes the states
+// too (as the copy made of it later has them).
 // va: r's "valueof" attribute (valueattr_of), or null.
-void set_enumenabled(R *r, void *va, const Named &n, const char *text, bool tell = true)
+void set_enumenabled(R *r, void *va, const Named &n, const char *text, bool tell, bool made)
 {
     if (!r->owner)
         return;
@@ -391,10 +392,13 @@ void set_enumenabled(R *r, void *va, const Named &n, const char *text, bool tell
     if (!a)
         return;
     // a copy owed gets the states of its type when it is made
-    if (r->proxiesowed.load() && is_class_proxy_found(r->owner, a))
+    if (r->proxiesowed.load() && is_class_proxy_found(r->owner, a)) {
         r->owedenums = 1;
-    else
+        if (made)
+            set_enumstates(a, text);
+    } else {
         set_enumstates(a, text);
+    }
     if (tell)
         object_notify(r->owner, KIV_PSYM("attr_modified"), a);
 }
@@ -488,29 +492,27 @@ kiv_err set_shortname(R *r, void *, kiv_atom_long ac, kiv_atom *av)
 }
 
 // The disabled and enum states r's type decides, on the owner's proxies and
-// on its "valueof" attribute. While the record is made the disabled states
-// are owed, and set once both exist; the enum states are set as each type
-// comes, and told once it is made.
+// on its "valueof" attribute. While the record is made they are owed, and
+// set (for the last type that came) once it is made: the record is always
+// made by its owner's enable, which settles what is owed before it ends.
 void type_states(R *r)
 {
     if (!r->owner)
         return;
-    const int t = r->type;
-    static const Named modmode = named("parameter_modmode"), invisible = named("parameter_invisible");
     if (r->typemaking) {
         r->typeowed = 1;
-        void *va = valueattr_of(r);
-        set_enumenabled(r, va, modmode, modmode_enums(t), false);
-        set_enumenabled(r, va, invisible, invisible_enums(t), false);
         return;
     }
+    const int t = r->type;
+    static const Named modmode = named("parameter_modmode"), invisible = named("parameter_invisible");
+    const bool made = r->typeowed;
     // (the owner's notices of its proxies' enum states go unsent when only
     // the record, which has nothing to do with them, would hear them)
     bool tell = true;
     set_states(r, kAllStates, type_mask(r), &tell);
     void *va = valueattr_of(r);
-    set_enumenabled(r, va, modmode, modmode_enums(t), tell);
-    set_enumenabled(r, va, invisible, invisible_enums(t), tell);
+    set_enumenabled(r, va, modmode, modmode_enums(t), tell, made);
+    set_enumenabled(r, va, invisible, invisible_enums(t), tell, made);
     r->typeowed = 0;
 }
 

@@ -587,6 +587,70 @@ TEST_F(AttrParam, SharedEnumStatesArePutBackAndEachWriteIsHeardByAClient)
     }
 }
 
+// The class's own mode and visibility proxies hold the enum states of the
+// type of the owner made last, put back after an outside write, as an
+// owner whose proxies are hidden reads them and as an owner's copies are
+// made of them; a client of the class's proxy hears the write.
+TEST_F(AttrParam, TheClassProxiesHoldTheEnumStatesOfTheOwnerMadeLast)
+{
+    struct Case {
+        int type;
+        bool saved; // made with saved settings (the type given twice)
+        const char *modmode, *invisible;
+    } cases[] = {{kFloat, false, "1 1 1 1 1", "1 1 1"}, {kInt, false, "1 0 0 0 1", "1 1 1"},
+                 {kEnum, false, "1 0 0 0 0", "1 1 1"},  {kBlob, false, "0 0 0 0 0", "0 1 1"},
+                 {kFile, false, "0 0 0 0 0", "0 1 1"},  {kInt, true, "1 0 0 0 1", "1 1 1"},
+                 {kBlob, true, "0 0 0 0 0", "0 1 1"},   {kFloat, true, "1 1 1 1 1", "1 1 1"}};
+    kiv_class *c = owner_class();
+    void *modmode = class_attr_get(c, S("_parameter_modmode")), *invisible = class_attr_get(c, S("_parameter_invisible"));
+    ASSERT_TRUE(modmode && invisible);
+    auto states = [](void *a) {
+        kiv_atom_long n = 0;
+        kiv_atom *av = nullptr;
+        std::string out;
+        if (object_attr_getvalueof(a, S("enumenabled"), &n, &av) == 0)
+            for (kiv_atom_long i = 0; i < n; i++)
+                out += (i ? " " : "") + std::to_string(atom_getlong(av + i));
+        sysmem_freeptr(av);
+        return out;
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE("type " + std::to_string(k.type) + (k.saved ? " saved" : ""));
+        // an outside write first, heard by a client of the class's proxy
+        kiv_atom_long n = 0;
+        kiv_atom *av = nullptr;
+        ASSERT_EQ(atom_setparse(&n, &av, "1 0 1 0 1"), 0);
+        object_attr_setvalueof(modmode, S("enumenabled"), n, av);
+        sysmem_freeptr(av);
+        std::vector<std::string> log;
+        Watcher *w = make_watcher(&log);
+        object_attach_byptr_register(w, modmode, S("nobox"));
+        Owner *x = nullptr;
+        if (k.saved) {
+            x = owner_with_saved(k.type, 10, 0);
+            object_attr_setlong(x, S("parameter_enable"), 1);
+        } else {
+            x = make_owner(k.type, false);
+        }
+        ASSERT_NE(record_of(x), nullptr);
+        EXPECT_EQ(record_of(x)->type, k.type);
+        EXPECT_EQ(std::count(log.begin(), log.end(), "enumenabled"), 1);
+        EXPECT_EQ(states(modmode), k.modmode);
+        EXPECT_EQ(states(invisible), k.invisible);
+        // hidden, the owner reads the class's proxies; its copies, once made, hold the same
+        Owner *y = make_owner(k.type, false);
+        object_attr_setlong(y, S("parameter_enable"), 0);
+        EXPECT_EQ(object_attr_get(y, S("_parameter_modmode")), modmode);
+        EXPECT_EQ(enumenabled(y, "_parameter_modmode"), k.modmode);
+        EXPECT_EQ(enumenabled(x, "_parameter_modmode"), k.modmode);
+        EXPECT_EQ(enumenabled(x, "_parameter_invisible"), k.invisible);
+        object_detach_byptr(w, modmode);
+        freeobject(w);
+        freeobject(y);
+        freeobject(x);
+    }
+}
+
 // Logs the disabled-state and attribute notices an object sends its
 // clients, each as "message name".
 using NoticeLog = Watcher;
