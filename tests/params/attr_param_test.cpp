@@ -587,6 +587,60 @@ TEST_F(AttrParam, SharedEnumStatesArePutBackAndEachWriteIsHeardByAClient)
     }
 }
 
+// When the states attribute of a shared setting (on the "valueof" attributes'
+// class or the owners' class) is replaced, or goes, the next owner of a type
+// writes its states into the one there is, or into none.
+TEST_F(AttrParam, SharedEnumStatesGoToTheStatesAttributeThereIsNow)
+{
+    struct Case {
+        bool owners; // the owners' class proxy, else the "valueof" attributes' setting
+        const char *setting;
+        int type;
+        const char *states, *outside, *init;
+    } cases[] = {{false, "parameter_modmode", kInt, "1 0 0 0 1", "0 1 0 1 0", "1 1 1 1 1"},
+                 {false, "parameter_invisible", kBlob, "0 1 1", "1 0 1", "1 1 1"},
+                 {true, "_parameter_modmode", kFloat, "1 1 1 1 1", "0 0 1 0 0", nullptr},
+                 {true, "_parameter_invisible", kBlob, "0 1 1", "1 1 0", nullptr}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.setting);
+        Owner *x = make_owner(k.type, false);
+        void *shared = k.owners ? class_attr_get(owner_class(), S(k.setting)) : object_attr_get(valueof(x), S(k.setting));
+        ASSERT_NE(shared, nullptr);
+        auto states = [&] {
+            kiv_atom_long n = 0;
+            kiv_atom *av = nullptr;
+            std::string out;
+            if (object_attr_getvalueof(shared, S("enumenabled"), &n, &av) == 0)
+                for (kiv_atom_long i = 0; i < n; i++)
+                    out += (i ? " " : "") + std::to_string(atom_getlong(av + i));
+            sysmem_freeptr(av);
+            return out;
+        };
+        EXPECT_EQ(states(), k.states);
+        std::vector<Owner *> made{x};
+        for (int round = 0; round < 3; round++) {
+            SCOPED_TRACE(round);
+            // replaced by one holding other states (round 1: with the type's own)
+            object_deleteattr(shared, S("enumenabled"));
+            ASSERT_EQ(object_addattr_parse(shared, "enumenabled", S("long"), 0, round == 1 ? k.states : k.outside), 0);
+            EXPECT_EQ(states(), round == 1 ? k.states : k.outside);
+            made.push_back(make_owner(k.type, false));
+            EXPECT_EQ(states(), k.states);
+        }
+        // gone: nothing is written, and the next one added is written again
+        object_deleteattr(shared, S("enumenabled"));
+        made.push_back(make_owner(k.type, false));
+        EXPECT_EQ(object_attr_get(shared, S("enumenabled")), nullptr);
+        ASSERT_EQ(object_addattr_parse(shared, "enumenabled", S("long"), 0, k.outside), 0);
+        made.push_back(make_owner(k.type, false));
+        EXPECT_EQ(states(), k.states);
+        if (k.init) // (the class's own states, as the class was made)
+            object_attr_setparse(shared, S("enumenabled"), k.init);
+        for (Owner *o : made)
+            freeobject(o);
+    }
+}
+
 // The class's own mode and visibility proxies hold the enum states of the
 // type of the owner made last, put back after an outside write, as an
 // owner whose proxies are hidden reads them and as an owner's copies are
