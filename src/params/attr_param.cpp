@@ -17,6 +17,7 @@
 #include <kiv/kiv_translation.h>
 
 #include "kernel/builtin.h"
+#include "params/attr_kept.h"
 #include "params/attr_param.h"
 #include "params/param_record.h"
 #include "params/params.h"
@@ -185,6 +186,25 @@ void set_visible(void *x, kiv_symbol *name, bool visible)
 bool shown_attr(void *a)
 {
     return a && attr_attr_long(a, KIV_PSYM("invisible")) == 0;
+}
+
+// shown_attr for a class's proxy, its "invisible" found as it was kept.
+struct ShownKeptTag;
+bool shown_class_proxy(void *a)
+{
+    kiv_symbol *name = KIV_PSYM("invisible");
+    void *ia = a ? kiv::params::own_attr_kept<ShownKeptTag>(a, name) : nullptr;
+    if (!ia || static_cast<kiv_attr *>(ia)->name != name)
+        return shown_attr(a);
+    kiv_atom v;
+    kiv_atom_long n = 1;
+    kiv_atom *av = &v;
+    atom_setlong(&v, 0);
+    const bool ok = attr_getvalueof_found(a, ia, &n, &av) == 0 && n > 0 && av;
+    kiv_atom_long invisible = ok ? atom_getlong(av) : 0;
+    if (av != &v)
+        sysmem_freeptr(av);
+    return invisible == 0;
 }
 
 kiv_err type_enable_get(void *x, void *, kiv_atom_long *ac, kiv_atom **av)
@@ -364,7 +384,7 @@ void kiv::params::initial_editable_apply(kiv_param_object *r, void *va, kiv_atom
             shown = r->owedinitialvisible != 0;
         } else {
             PlainProxies plain;
-            shown = shown_attr(plainproxy);
+            shown = shown_class_proxy(plainproxy);
         }
         if ((v != 0) != shown) {
             r->owedinitialvisible = v != 0;

@@ -19,12 +19,12 @@
 
 #include "containers/hooks.h"
 #include "kernel/builtin.h"
+#include "params/attr_kept.h"
 #include "params/attr_param.h"
 #include "params/param_hub.h"
 #include "params/param_record.h"
 #include "params/params.h"
 #include "patcher/controller/jpatchercontroller.h"
-#include "system/thread_block.h"
 
 #include <algorithm>
 #include <array>
@@ -350,43 +350,7 @@ const EnumStates &enum_states(const char *text)
     return parsed[std::size(texts)];
 }
 
-// Attribute a's own "enumenabled" attribute, as object_attr_get answers it,
-// kept for the thread (for a few attributes, the shared ones written again
-// and again) while a stays the same live object and the table of its own
-// attributes, where it was found, keeps its stamp.
-void *enumenabled_of(void *a)
-{
-    struct Kept {
-        void *a;
-        ObjliveMark live;
-        kiv_hashtab *t;
-        uint64_t stamp;
-        void *ea;
-    };
-    struct KeptTag;
-    kiv_symbol *name = KIV_PSYM("enumenabled");
-    Kept *k = kiv::ThreadBlock<Kept, 8, KeptTag>::made();
-    if (!k)
-        return object_attr_get(a, name);
-    k += (uintptr_t(a) >> 5) & 7;
-    if (k->a == a && k->live.stands()) {
-        // (a is the live object it was: its store and table can be read)
-        kiv_hashtab *t = obex_attributes_in(a, kobj_class(a));
-        if (t == k->t && kiv::ht::stamp_of(t) == k->stamp)
-            return k->ea;
-    }
-    const ObjliveMark live = ObjliveMark::of(a);
-    kiv_class *c = objlive_valid(a) ? kobj_class(a) : nullptr;
-    kiv_hashtab *t = c ? obex_attributes_in(a, c) : nullptr;
-    const uint64_t stamp = t ? kiv::ht::stamp_of(t) : 0;
-    void *ea = object_attr_get(a, name);
-    void *v = nullptr;
-    if (ea && stamp && hashtab_lookup(t, name, &v) == 0 && v == ea && kiv::ht::stamp_of(t) == stamp)
-        *k = Kept{a, live, t, stamp, ea};
-    else
-        k->a = nullptr;
-    return ea;
-}
+struct EnumKeptTag;
 
 void set_enumstates(void *a, const char *text)
 {
@@ -395,7 +359,7 @@ void set_enumstates(void *a, const char *text)
         object_attr_setparse(a, KIV_PSYM("enumenabled"), text);
         return;
     }
-    void *ea = enumenabled_of(a);
+    void *ea = own_attr_kept<EnumKeptTag>(a, KIV_PSYM("enumenabled"));
     if (!ea)
         return;
     // (states a shared attribute was given and still holds are not written

@@ -587,6 +587,46 @@ TEST_F(AttrParam, SharedEnumStatesArePutBackAndEachWriteIsHeardByAClient)
     }
 }
 
+// An owner whose initial-value proxy is still its class's is owed its own
+// copy, shown, only when the class's proxy is hidden: whatever the class's
+// proxy's "invisible" is now (set, replaced, gone).
+TEST_F(AttrParam, TheInitialProxyIsOwedAsTheClassProxyIsHiddenNow)
+{
+    void *classproxy = class_attr_get(owner_class(), S("_parameter_initial"));
+    ASSERT_NE(classproxy, nullptr);
+    ASSERT_EQ(object_attr_getlong(classproxy, S("invisible")), 1);
+    struct Case {
+        const char *what;
+        int invisible; // -1: no "invisible" at all
+        bool replace;
+    } cases[] = {{"as made", 1, false},  {"shown", 0, false},       {"hidden again", 1, false},
+                 {"replaced shown", 0, true}, {"replaced hidden", 1, true}, {"gone", -1, false},
+                 {"back", 1, true}};
+    std::vector<Owner *> made;
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        if (k.invisible < 0) {
+            object_deleteattr(classproxy, S("invisible"));
+        } else if (k.replace || !object_attr_get(classproxy, S("invisible"))) {
+            object_deleteattr(classproxy, S("invisible"));
+            ASSERT_EQ(object_addattr_parse(classproxy, "invisible", S("long"), 0, k.invisible ? "1" : "0"), 0);
+        } else {
+            object_attr_setlong(classproxy, S("invisible"), k.invisible);
+        }
+        for (int i = 0; i < 2; i++) {
+            Owner *x = make_owner(kFloat, false);
+            made.push_back(x);
+            void *read = object_attr_get(x, S("_parameter_initial"));
+            ASSERT_NE(read, nullptr);
+            EXPECT_EQ(read != classproxy, k.invisible == 1);
+            EXPECT_EQ(object_attr_getlong(read, S("invisible")), 0);
+        }
+    }
+    EXPECT_EQ(object_attr_getlong(classproxy, S("invisible")), 1);
+    for (Owner *o : made)
+        freeobject(o);
+}
+
 // When the states attribute of a shared setting (on the "valueof" attributes'
 // class or the owners' class) is replaced, or goes, the next owner of a type
 // writes its states into the one there is, or into none.
