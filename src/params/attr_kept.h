@@ -4,6 +4,7 @@
 
 #include <kiv/kiv_attr.h>
 #include <kiv/kiv_hashtab.h>
+#include <kiv/kiv_obex.h>
 
 #include "kernel/builtin.h"
 #include "system/thread_block.h"
@@ -46,6 +47,47 @@ template <class Tag> inline void *own_attr_kept(void *a, kiv_symbol *name)
     else
         k->a = nullptr;
     return found;
+}
+
+// object_obex_lookup(x, key)'s value (null when none), kept for the thread in
+// a few places of Tag's own while x stays the same live object and its
+// extension store the same table with the same stamp.
+template <class Tag> inline void *obex_entry_kept(void *x, kiv_symbol *key)
+{
+    struct Kept {
+        void *x;
+        kiv_symbol *key;
+        ObjliveMark live;
+        void *obex;
+        uint64_t stamp;
+        void *value;
+    };
+    Kept *k = kiv::ThreadBlock<Kept, 4, Tag>::made();
+    if (k) {
+        k += (uintptr_t(x) >> 6) & 3;
+        if (k->x == x && k->key == key && k->live.stands()) {
+            // (x is the live object it was: its store can be read)
+            void **slot = obex_slot_of(x, kobj_class(x));
+            void *obex = slot ? *slot : nullptr;
+            if (obex && obex == k->obex && kiv::ht::stamp_of(static_cast<kiv_hashtab *>(obex)) == k->stamp)
+                return k->value;
+        }
+    }
+    const ObjliveMark live = k ? ObjliveMark::of(x) : ObjliveMark{};
+    kiv_class *c = k && x && objlive_valid(x) ? kobj_class(x) : nullptr;
+    void **slot = c ? obex_slot_of(x, c) : nullptr;
+    void *obex = slot ? *slot : nullptr;
+    const uint64_t stamp = obex ? kiv::ht::stamp_of(static_cast<kiv_hashtab *>(obex)) : 0;
+    void *value = nullptr;
+    if (!x || object_obex_lookup(x, key, &value) != 0)
+        value = nullptr;
+    if (k) {
+        if (stamp && *slot == obex && kiv::ht::stamp_of(static_cast<kiv_hashtab *>(obex)) == stamp)
+            *k = Kept{x, key, live, obex, stamp, value};
+        else
+            k->x = nullptr;
+    }
+    return value;
 }
 
 } // namespace kiv::params

@@ -663,10 +663,15 @@ void kiv::params::heard_by_owner(void *x, bool on)
     p->heard = p->ownernotify != nullptr;
 }
 
+namespace {
+struct RecordKeptTag;
+}
+
 kiv_param_object *kiv::params::attr_param_record(void *x)
 {
+    // (record_of, kept: an instance's setters and getters ask it in turn)
     void *o = owner_of(x);
-    return o ? record_of(o) : nullptr;
+    return o ? static_cast<kiv_param_object *>(obex_entry_kept<RecordKeptTag>(o, KIV_PSYM("_parameter"))) : nullptr;
 }
 
 bool kiv::params::one_answer(kiv_atom_long *ac, kiv_atom **av)

@@ -587,6 +587,55 @@ TEST_F(AttrParam, SharedEnumStatesArePutBackAndEachWriteIsHeardByAClient)
     }
 }
 
+// Each owner's "valueof" attribute answers for its own record, asked in any
+// order among many owners, and owners made again where others were freed
+// answer for theirs.
+TEST_F(AttrParam, EachValueAttributeAnswersForItsOwnersRecord)
+{
+    const int types[] = {kFloat, kInt, kEnum, kBlob, kFile};
+    for (int round = 0; round < 4; round++) {
+        SCOPED_TRACE(round);
+        // (one owner without a record first: the next ones are made where
+        // others were, their records where others' records were, in other pairs)
+        auto *plain = static_cast<Owner *>(object_alloc(owner_class()));
+        std::vector<Owner *> owners;
+        for (int i = 0; i < 9; i++)
+            owners.push_back(make_owner(types[(i + round) % 5], false));
+        for (int pass = 0; pass < 2; pass++)
+            for (size_t j = 0; j < owners.size(); j++) {
+                const size_t i = pass ? owners.size() - 1 - j : (j * 4) % owners.size();
+                SCOPED_TRACE(i);
+                void *va = valueof(owners[i]);
+                ASSERT_NE(va, nullptr);
+                EXPECT_EQ(object_attr_getlong(va, S("parameter_type")), types[(i + round) % 5]);
+                EXPECT_EQ(record_of(owners[i])->type, types[(i + round) % 5]);
+                EXPECT_EQ(object_attr_getlong(va, S("parameter_order")), 0);
+                set_long(va, "parameter_order", long(i + 1));
+                EXPECT_EQ(record_of(owners[i])->order, kiv_int32(i + 1));
+                set_long(va, "parameter_order", 0);
+            }
+        // another record put in the owner's store is the one answered for
+        kiv_param_object *r0 = record_of(owners[0]), *r1 = record_of(owners[1]);
+        void *va0 = valueof(owners[0]);
+        EXPECT_EQ(object_attr_getlong(va0, S("parameter_type")), r0->type);
+        object_obex_chuck(owners[0], S("_parameter"));
+        EXPECT_EQ(object_attr_getlong(va0, S("parameter_type")), 0); // (no record: a whole 0)
+        object_obex_storeflags(owners[0], S("_parameter"), r1, 2);
+        EXPECT_EQ(object_attr_getlong(va0, S("parameter_type")), r1->type);
+        object_obex_chuck(owners[0], S("_parameter"));
+        object_obex_storeflags(owners[0], S("_parameter"), r0, 0);
+        EXPECT_EQ(object_attr_getlong(va0, S("parameter_type")), r0->type);
+        // parameter mode off and on again keeps the record, and its answers
+        object_attr_setlong(owners[0], S("parameter_enable"), 0);
+        object_attr_setlong(owners[0], S("parameter_enable"), 1);
+        ASSERT_NE(valueof(owners[0]), nullptr);
+        EXPECT_EQ(object_attr_getlong(valueof(owners[0]), S("parameter_type")), types[round % 5]);
+        for (Owner *o : owners)
+            freeobject(o);
+        freeobject(plain);
+    }
+}
+
 // An owner whose initial-value proxy is still its class's is owed its own
 // copy, shown, only when the class's proxy is hidden: whatever the class's
 // proxy's "invisible" is now (set, replaced, gone).
