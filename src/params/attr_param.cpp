@@ -740,7 +740,6 @@ extern "C" KIV_EXPORT kiv_err attr_param_addproxies(kiv_class *c)
 
 namespace {
 
-
 bool shown_proxy_name(kiv_symbol *s)
 {
     return s == KIV_PSYM("annotation_name") ||
