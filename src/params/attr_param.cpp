@@ -17,6 +17,7 @@
 #include <kiv/kiv_translation.h>
 
 #include "kernel/builtin.h"
+#include "params/attr_kept.h"
 #include "params/attr_param.h"
 #include "params/param_record.h"
 #include "params/params.h"
@@ -187,6 +188,25 @@ bool shown_attr(void *a)
     return a && attr_attr_long(a, KIV_PSYM("invisible")) == 0;
 }
 
+// shown_attr for a class's proxy, its "invisible" found as it was kept.
+struct ShownKeptTag;
+bool shown_class_proxy(void *a)
+{
+    kiv_symbol *name = KIV_PSYM("invisible");
+    void *ia = a ? kiv::params::own_attr_kept<ShownKeptTag>(a, name) : nullptr;
+    if (!ia || static_cast<kiv_attr *>(ia)->name != name)
+        return shown_attr(a);
+    kiv_atom v;
+    kiv_atom_long n = 1;
+    kiv_atom *av = &v;
+    atom_setlong(&v, 0);
+    const bool ok = attr_getvalueof_found(a, ia, &n, &av) == 0 && n > 0 && av;
+    kiv_atom_long invisible = ok ? atom_getlong(av) : 0;
+    if (av != &v)
+        sysmem_freeptr(av);
+    return invisible == 0;
+}
+
 kiv_err type_enable_get(void *x, void *, kiv_atom_long *ac, kiv_atom **av)
 {
     if (!one_answer(ac, av))
@@ -207,7 +227,7 @@ bool owe_early(kiv_param_object *r, void *o, kiv_symbol *name, void **found = nu
     void *a = object_attr_get(o, name);
     if (found)
         *found = a;
-    return a && is_class_proxy(o, a);
+    return a && is_class_proxy_found(o, a);
 }
 
 // The states of owner o's own type proxy: visibility, the count of type
@@ -230,14 +250,13 @@ void type_proxy_apply(void *o, int invisible, kiv_atom_long n, int disabled)
         object_attr_setdisabled(o, proxy, disabled);
 }
 
-kiv_err type_enable_set(void *x, void *, kiv_atom_long ac, kiv_atom *av)
+} // namespace
+
+void kiv::params::type_enable_apply(kiv_param_object *r, kiv_atom_long v)
 {
-    kiv_param_object *r = attr_param_record(x);
-    if (ac < 1 || !av || !r || !r->owner)
-        return 0;
-    kiv_atom v;
-    set_kind(&v, Kind::Whole, av);
-    const int m = int(std::clamp<kiv_atom_long>(atom_getlong(&v), 0, 3));
+    if (!r || !r->owner)
+        return;
+    const int m = int(std::clamp<kiv_atom_long>(v, 0, 3));
     const int old = r->type_enable;
     void *o = r->owner;
     kiv_symbol *proxy = KIV_PSYM("_parameter_type");
@@ -257,6 +276,18 @@ kiv_err type_enable_set(void *x, void *, kiv_atom_long ac, kiv_atom *av)
     }
     r->type_enable = (unsigned char)m;
     object_attr_touch(r, KIV_PSYM("parameter_type_enable"));
+}
+
+namespace {
+
+kiv_err type_enable_set(void *x, void *, kiv_atom_long ac, kiv_atom *av)
+{
+    kiv_param_object *r = attr_param_record(x);
+    if (ac < 1 || !av || !r || !r->owner)
+        return 0;
+    kiv_atom v;
+    set_kind(&v, Kind::Whole, av);
+    type_enable_apply(r, atom_getlong(&v));
     return 0;
 }
 
@@ -332,19 +363,18 @@ void initial_inspector_apply(void *x, kiv_atom_long n)
     }
 }
 
-kiv_err initial_editable_set(void *x, void *, kiv_atom_long ac, kiv_atom *av)
+} // namespace
+
+void kiv::params::initial_editable_apply(kiv_param_object *r, void *va, kiv_atom_long v)
 {
-    kiv_param_object *r = attr_param_record(x);
-    if (ac < 1 || !av || !r || !r->owner)
-        return 0;
-    kiv_atom v;
-    set_kind(&v, Kind::Whole, av);
+    if (!r || !r->owner)
+        return;
     kiv_symbol *initial = KIV_PSYM("parameter_initial");
-    if (owe_early(r, x, initial)) {
-        r->owedinspector = atom_getlong(&v);
+    if (owe_early(r, va, initial)) {
+        r->owedinspector = v;
         r->earlyowed.fetch_or(4);
     } else {
-        initial_inspector_apply(x, atom_getlong(&v));
+        initial_inspector_apply(va, v);
     }
     kiv_symbol *proxy = KIV_PSYM("_parameter_initial");
     void *plainproxy = nullptr;
@@ -354,19 +384,31 @@ kiv_err initial_editable_set(void *x, void *, kiv_atom_long ac, kiv_atom *av)
             shown = r->owedinitialvisible != 0;
         } else {
             PlainProxies plain;
-            shown = shown_attr(plainproxy);
+            shown = shown_class_proxy(plainproxy);
         }
-        if ((atom_getlong(&v) != 0) != shown) {
-            r->owedinitialvisible = atom_getlong(&v) != 0;
+        if ((v != 0) != shown) {
+            r->owedinitialvisible = v != 0;
             r->earlyowed.fetch_or(2);
         }
     } else if (void *pa = object_attr_get(r->owner, proxy)) {
         const bool shown = shown_attr(pa);
-        if (atom_getlong(&v) == 0 && shown)
+        if (v == 0 && shown)
             set_visible(r->owner, proxy, false);
-        else if (atom_getlong(&v) != 0 && !shown)
+        else if (v != 0 && !shown)
             set_visible(r->owner, proxy, true);
     }
+}
+
+namespace {
+
+kiv_err initial_editable_set(void *x, void *, kiv_atom_long ac, kiv_atom *av)
+{
+    kiv_param_object *r = attr_param_record(x);
+    if (ac < 1 || !av || !r || !r->owner)
+        return 0;
+    kiv_atom v;
+    set_kind(&v, Kind::Whole, av);
+    initial_editable_apply(r, x, atom_getlong(&v));
     return 0;
 }
 
@@ -621,10 +663,15 @@ void kiv::params::heard_by_owner(void *x, bool on)
     p->heard = p->ownernotify != nullptr;
 }
 
+namespace {
+struct RecordKeptTag;
+}
+
 kiv_param_object *kiv::params::attr_param_record(void *x)
 {
+    // (record_of, kept: an instance's setters and getters ask it in turn)
     void *o = owner_of(x);
-    return o ? record_of(o) : nullptr;
+    return o ? static_cast<kiv_param_object *>(obex_entry_kept<RecordKeptTag>(o, KIV_PSYM("_parameter"))) : nullptr;
 }
 
 bool kiv::params::one_answer(kiv_atom_long *ac, kiv_atom **av)
@@ -639,6 +686,8 @@ bool kiv::params::one_answer(kiv_atom_long *ac, kiv_atom **av)
     *ac = 1;
     return true;
 }
+
+constinit __attribute__((tls_model("initial-exec"))) thread_local int kiv::params::t_plain_proxies = 0;
 
 // ---- exported ----
 
@@ -690,8 +739,6 @@ extern "C" KIV_EXPORT kiv_err attr_param_addproxies(kiv_class *c)
 }
 
 namespace {
-
-thread_local int t_plain = 0;
 
 bool shown_proxy_name(kiv_symbol *s)
 {
@@ -785,7 +832,7 @@ void kiv::params::attr_param_make_early(void *x, kiv_param_object *r)
 // The hook: a marked class proxy read through owner x.
 void *kiv::params::attr_param_ondemand(void *x, void *attr)
 {
-    if (t_plain)
+    if (t_plain_proxies)
         return attr;
     if (object_class(x) == g_class) {
         // the "valueof" attribute's own "parameter_initial", owed
@@ -805,20 +852,16 @@ void *kiv::params::attr_param_ondemand(void *x, void *attr)
     return own ? own : attr;
 }
 
-kiv::params::PlainProxies::PlainProxies()
-{
-    t_plain++;
-}
-
-kiv::params::PlainProxies::~PlainProxies()
-{
-    t_plain--;
-}
-
 bool kiv::params::is_class_proxy(void *x, void *a)
 {
     kiv_class *c = x ? object_class(x) : nullptr;
     return a && c && class_attr_get(c, name_of(a)) == a;
+}
+
+bool kiv::params::is_class_proxy_found(void *x, void *a)
+{
+    kiv_class *c = a && x ? kobj_class(x) : nullptr;
+    return c && class_attr_get(c, name_of(a)) == a;
 }
 
 // Showing costs nothing until a proxy is read: each owner is owed its own

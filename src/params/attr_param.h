@@ -41,9 +41,10 @@ void heard_by_owner(void *x, bool on);
 
 // While one lives on this thread, owners' inspector proxies that are shown
 // but not yet their own stay so: reads of them answer the class's proxy.
+extern constinit __attribute__((tls_model("initial-exec"))) thread_local int t_plain_proxies;
 struct PlainProxies {
-    PlainProxies();
-    ~PlainProxies();
+    PlainProxies() { t_plain_proxies++; }
+    ~PlainProxies() { t_plain_proxies--; }
     PlainProxies(const PlainProxies &) = delete;
     PlainProxies &operator=(const PlainProxies &) = delete;
 };
@@ -55,6 +56,14 @@ void *attr_param_ondemand(void *x, void *attr);
 void attr_param_make_early(void *x, kiv_param_object *r);
 // Whether attribute a of owner x is its class's (x has no copy of its own).
 bool is_class_proxy(void *x, void *a);
+// is_class_proxy for an attribute a that object_attr_get found just now on x
+// (x is live then).
+bool is_class_proxy_found(void *x, void *a);
+// The setters of "parameter_type_enable" and "parameter_initial_editable" on
+// r's "valueof" attribute va, for the value v (a whole number), once the
+// record is found.
+void type_enable_apply(kiv_param_object *r, kiv_atom_long v);
+void initial_editable_apply(kiv_param_object *r, void *va, kiv_atom_long v);
 // The per-type enum states of owner r's own proxies, once they are made
 // (param_object.cpp).
 void proxy_enums_apply(kiv_param_object *r);
@@ -67,6 +76,8 @@ bool one_answer(kiv_atom_long *ac, kiv_atom **av);
 
 kiv_err scriptname_get(void *x, void *attr, kiv_atom_long *ac, kiv_atom **av);
 kiv_err scriptname_set(void *x, void *attr, kiv_atom_long ac, kiv_atom *av);
+// scriptname_set once the record r of instance x is found (attr_param_record).
+kiv_err scriptname_apply(kiv_param_object *r, void *x, kiv_atom_long ac, kiv_atom *av);
 kiv_err linknames_get(void *x, void *attr, kiv_atom_long *ac, kiv_atom **av);
 kiv_err linknames_set(void *x, void *attr, kiv_atom_long ac, kiv_atom *av);
 kiv_err path_get(void *x, void *attr, kiv_atom_long *ac, kiv_atom **av);

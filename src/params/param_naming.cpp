@@ -56,6 +56,27 @@ kiv_symbol *varname_of(void *b)
     return s ? s : empty();
 }
 
+// object_getmethod(o, s) for o of class c, null for its method_false. An
+// object whose class has no such method, no attribute lookup of its own and
+// no attribute of that name (which would answer for s) has none, found
+// without the search of attribute messages.
+kiv_method method_of(void *o, kiv_class *c, kiv_symbol *s)
+{
+    if (c && kobj_listmagic(o) == KIV_MESSLIST_MAGIC_OBEX && !attr_class_has_hook(c, 0)) {
+        const kiv_method no = kmeth(method_false);
+        kiv_method f = c->c_messlist ? fn_of_live(o, s) : nullptr;
+        if (f && f != no)
+            return f;
+        if (c->c_flags & KIV_CLASS_NOATTR)
+            return nullptr;
+        PlainProxies plain; // (a proxy read is no proxy made)
+        if (!object_attr_get(o, s))
+            return nullptr;
+    }
+    kiv_method m = object_getmethod(o, s);
+    return m == kmeth(method_false) ? nullptr : m;
+}
+
 // The base of a new scripting name for owner o in box b.
 kiv_symbol *name_base(void *o, void *b)
 {
@@ -66,15 +87,15 @@ kiv_symbol *name_base(void *o, void *b)
         if (cls != KIV_PSYM("newobj"))
             return cls ? cls : empty();
     }
-    if (kiv_method help = object_getmethod(o, KIV_PSYM("helpname"))) {
+    kiv_class *oc = object_class(o);
+    if (kiv_method help = method_of(o, oc, KIV_PSYM("helpname"))) {
         char text[512] = {};
         fn_as<void *(*)(void *, char *)>(help)(o, text);
         text[sizeof text - 1] = 0;
         if (text[0])
             return gensym(text);
     }
-    kiv_symbol *c = object_classname(o);
-    return c ? c : empty();
+    return oc && oc->c_sym ? oc->c_sym : empty();
 }
 
 // Sets x's attribute name to one symbol.
@@ -124,7 +145,11 @@ kiv_err kiv::params::scriptname_get(void *x, void *, kiv_atom_long *ac, kiv_atom
 
 kiv_err kiv::params::scriptname_set(void *x, void *, kiv_atom_long ac, kiv_atom *av)
 {
-    kiv_param_object *r = attr_param_record(x);
+    return scriptname_apply(attr_param_record(x), x, ac, av);
+}
+
+kiv_err kiv::params::scriptname_apply(kiv_param_object *r, void *x, kiv_atom_long ac, kiv_atom *av)
+{
     void *o = r ? owner_of(x) : nullptr;
     if (!r || !o)
         return 0;

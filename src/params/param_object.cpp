@@ -19,6 +19,7 @@
 
 #include "containers/hooks.h"
 #include "kernel/builtin.h"
+#include "params/attr_kept.h"
 #include "params/attr_param.h"
 #include "params/param_hub.h"
 #include "params/param_record.h"
@@ -349,6 +350,8 @@ const EnumStates &enum_states(const char *text)
     return parsed[std::size(texts)];
 }
 
+struct EnumKeptTag;
+
 void set_enumstates(void *a, const char *text)
 {
     const EnumStates &e = enum_states(text);
@@ -356,7 +359,7 @@ void set_enumstates(void *a, const char *text)
         object_attr_setparse(a, KIV_PSYM("enumenabled"), text);
         return;
     }
-    void *ea = object_attr_get(a, KIV_PSYM("enumenabled"));
+    void *ea = own_attr_kept<EnumKeptTag>(a, KIV_PSYM("enumenabled"));
     if (!ea)
         return;
     // (states a shared attribute was given and still holds are not written
@@ -373,10 +376,11 @@ void set_enumstates(void *a, const char *text)
         attr_buffer_mark(ea, &e, e.n, av);
 }
 
-// tell: the owner's clients are told of its proxy (a record being made sets
-// the states as each type comes and tells them once it is made).
+// tell: the owner's clients are told of its proxy. made: r was just made,
+// and its class's proxy, when the owner is owed its copy, takes the states
+// too (as the copy made of it later has them).
 // va: r's "valueof" attribute (valueattr_of), or null.
-void set_enumenabled(R *r, void *va, const Named &n, const char *text, bool tell = true)
+void set_enumenabled(R *r, void *va, const Named &n, const char *text, bool tell, bool made)
 {
     if (!r->owner)
         return;
@@ -391,10 +395,13 @@ void set_enumenabled(R *r, void *va, const Named &n, const char *text, bool tell
     if (!a)
         return;
     // a copy owed gets the states of its type when it is made
-    if (r->proxiesowed.load() && is_class_proxy(r->owner, a))
+    if (r->proxiesowed.load() && is_class_proxy_found(r->owner, a)) {
         r->owedenums = 1;
-    else
+        if (made)
+            set_enumstates(a, text);
+    } else {
         set_enumstates(a, text);
+    }
     if (tell)
         object_notify(r->owner, KIV_PSYM("attr_modified"), a);
 }
@@ -488,29 +495,27 @@ kiv_err set_shortname(R *r, void *, kiv_atom_long ac, kiv_atom *av)
 }
 
 // The disabled and enum states r's type decides, on the owner's proxies and
-// on its "valueof" attribute. While the record is made the disabled states
-// are owed, and set once both exist; the enum states are set as each type
-// comes, and told once it is made.
+// on its "valueof" attribute. While the record is made they are owed, and
+// set (for the last type that came) once it is made: the record is always
+// made by its owner's enable, which settles what is owed before it ends.
 void type_states(R *r)
 {
     if (!r->owner)
         return;
-    const int t = r->type;
-    static const Named modmode = named("parameter_modmode"), invisible = named("parameter_invisible");
     if (r->typemaking) {
         r->typeowed = 1;
-        void *va = valueattr_of(r);
-        set_enumenabled(r, va, modmode, modmode_enums(t), false);
-        set_enumenabled(r, va, invisible, invisible_enums(t), false);
         return;
     }
+    const int t = r->type;
+    static const Named modmode = named("parameter_modmode"), invisible = named("parameter_invisible");
+    const bool made = r->typeowed;
     // (the owner's notices of its proxies' enum states go unsent when only
     // the record, which has nothing to do with them, would hear them)
     bool tell = true;
     set_states(r, kAllStates, type_mask(r), &tell);
     void *va = valueattr_of(r);
-    set_enumenabled(r, va, modmode, modmode_enums(t), tell);
-    set_enumenabled(r, va, invisible, invisible_enums(t), tell);
+    set_enumenabled(r, va, modmode, modmode_enums(t), tell, made);
+    set_enumenabled(r, va, invisible, invisible_enums(t), tell, made);
     r->typeowed = 0;
 }
 
@@ -1326,13 +1331,21 @@ void kiv::params::proxy_enums_apply(kiv_param_object *r)
     const std::pair<const char *, const char *> rows[] = {{"_parameter_modmode", modmode_enums(r->type)},
                                                           {"_parameter_invisible", invisible_enums(r->type)}};
     for (const auto &[name, text] : rows)
-        if (void *a = object_attr_get(r->owner, S(name)); a && !is_class_proxy(r->owner, a))
+        if (void *a = object_attr_get(r->owner, S(name)); a && !is_class_proxy_found(r->owner, a))
             object_attr_setparse(a, KIV_PSYM("enumenabled"), text);
 }
 
 bool kiv::params::any_saved_boxpath()
 {
     return g_boxpaths.load() > 0;
+}
+
+void kiv::params::param_type_apply(kiv_param_object *r, kiv_atom_long t)
+{
+    kiv_atom a;
+    atom_setlong(&a, t);
+    if (r)
+        set_type(r, nullptr, 1, &a);
 }
 
 void kiv::params::type_states_settle(kiv_param_object *r)

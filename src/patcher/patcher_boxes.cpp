@@ -490,16 +490,23 @@ extern "C" KIV_EXPORT kiv_symbol *jpatcher_uniqueboxname(void *x, kiv_symbol *na
         }
     if (!first && !name_holder(p, name))
         return name;
-    std::string text = name->name;
-    text += '[';
-    const size_t stem = text.size(); // "base["
+    // "base[", then each number and "]" after it
+    const size_t stem = std::strlen(name->name) + 1;
+    char local[256];
+    std::string big;
+    char *text = local;
+    if (stem + 24 > sizeof local) {
+        big.resize(stem + 24);
+        text = big.data();
+    }
+    std::memcpy(text, name->name, stem - 1);
+    text[stem - 1] = '[';
     for (long i = from;; i++) {
         kiv_symbol *s = first;
         if (i != from || !first) {
-            char n[24];
-            text.resize(stem);
-            text.append(n, std::to_chars(n, n + sizeof n, i).ptr).append(1, ']');
-            s = gensym(text.c_str());
+            char *end = std::to_chars(text + stem, text + stem + 22, i).ptr;
+            *end++ = ']';
+            s = kiv::symtab::gensym_len(text, size_t(end - text));
         }
         if (!name_holder(p, s)) {
             if (hint) {

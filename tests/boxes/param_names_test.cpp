@@ -115,6 +115,34 @@ void *valued_new()
     return object_alloc(valued_class());
 }
 
+// Classes like "nptest_valued" without a help name (0), with one that
+// writes nothing (1), and one given a help name once it is registered (2).
+kiv_class *&like_slot(int k)
+{
+    static kiv_class *all[3] = {};
+    return all[k];
+}
+
+template <int K> void *like_new()
+{
+    return object_alloc(like_slot(K));
+}
+
+template <int K> kiv_class *valued_like(const char *name, kiv_method help)
+{
+    kiv_class *&c = like_slot(K);
+    if (!c) {
+        c = class_new(name, kmeth(like_new<K>), nullptr, sizeof(Valued), nullptr, 0);
+        class_obexoffset_set(c, offsetof(Valued, obex));
+        class_addmethod(c, kmeth(pdial_getvalueof), "getvalueof", KIV_A_CANT, 0);
+        class_addmethod(c, kmeth(pdial_setvalueof), "setvalueof", KIV_A_CANT, 0);
+        if (help)
+            class_addmethod(c, help, "helpname", KIV_A_CANT, 0);
+        class_register(S("box"), c);
+    }
+    return c;
+}
+
 // The index a host answers for the copies it holds.
 kiv_ptr_int g_index = 3;
 
@@ -372,6 +400,44 @@ TEST_F(ParamNames, AScriptingNameIsMadeFromTheClassOrTheHelpName)
     object_attr_setlong(loose, S("parameter_enable"), 1);
     EXPECT_EQ(object_attr_setvalueof(valueof(loose), S("parameter_scriptname"), 0, nullptr), -1);
     freeobject(loose);
+}
+
+TEST_F(ParamNames, AnObjectWithoutAHelpNameIsNamedByItsClass)
+{
+    kiv_class *plain = valued_like<0>("nptest_unhelped", nullptr);
+    valued_like<1>("nptest_silenthelp", kmeth(+[](Valued *, char *) -> void * { return nullptr; }));
+    kiv_class *late = valued_like<2>("nptest_latehelp", nullptr);
+    ASSERT_TRUE(plain && late);
+    // a per-object attribute of another name changes nothing
+    struct Case {
+        const char *text, *want;
+        bool attr, help;
+    } cases[] = {{"nptest_unhelped", "nptest_unhelped", false, false},
+                 {"nptest_unhelped", "nptest_unhelped[1]", true, false},
+                 {"nptest_silenthelp", "nptest_silenthelp", false, false},
+                 {"nptest_latehelp", "nptest_latehelp", false, false},
+                 {"nptest_latehelp", "nptest_late_help", false, true}};
+    int i = 10;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.want);
+        if (c.help)
+            class_addmethod(late, kmeth(+[](Valued *, char *text) -> void * {
+                                std::strcpy(text, "nptest_late_help");
+                                return nullptr;
+                            }),
+                            "helpname", KIV_A_CANT, 0);
+        const std::string id = "obj-" + std::to_string(++i);
+        kiv_jbox *ob = object_box(p, c.text, id.c_str());
+        ASSERT_NE(ob, nullptr);
+        void *inner = jbox_get_object(ob);
+        ASSERT_NE(inner, nullptr);
+        if (c.attr)
+            object_addattr(inner, attribute_new("helpnamed", S("long"), 0, nullptr, nullptr));
+        object_attr_setlong(inner, S("parameter_enable"), 1);
+        jbox_set_varname(ob, S(""));
+        EXPECT_EQ(object_attr_setvalueof(valueof(inner), S("parameter_scriptname"), 0, nullptr), 0);
+        EXPECT_EQ(jbox_get_varname(ob), S(c.want));
+    }
 }
 
 TEST_F(ParamNames, TheLinkMakesTheLongNameFollowTheScriptingName)

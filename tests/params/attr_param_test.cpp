@@ -587,6 +587,213 @@ TEST_F(AttrParam, SharedEnumStatesArePutBackAndEachWriteIsHeardByAClient)
     }
 }
 
+// Each owner's "valueof" attribute answers for its own record, asked in any
+// order among many owners, and owners made again where others were freed
+// answer for theirs.
+TEST_F(AttrParam, EachValueAttributeAnswersForItsOwnersRecord)
+{
+    const int types[] = {kFloat, kInt, kEnum, kBlob, kFile};
+    for (int round = 0; round < 4; round++) {
+        SCOPED_TRACE(round);
+        // (one owner without a record first: the next ones are made where
+        // others were, their records where others' records were, in other pairs)
+        auto *plain = static_cast<Owner *>(object_alloc(owner_class()));
+        std::vector<Owner *> owners;
+        for (int i = 0; i < 9; i++)
+            owners.push_back(make_owner(types[(i + round) % 5], false));
+        for (int pass = 0; pass < 2; pass++)
+            for (size_t j = 0; j < owners.size(); j++) {
+                const size_t i = pass ? owners.size() - 1 - j : (j * 4) % owners.size();
+                SCOPED_TRACE(i);
+                void *va = valueof(owners[i]);
+                ASSERT_NE(va, nullptr);
+                EXPECT_EQ(object_attr_getlong(va, S("parameter_type")), types[(i + round) % 5]);
+                EXPECT_EQ(record_of(owners[i])->type, types[(i + round) % 5]);
+                EXPECT_EQ(object_attr_getlong(va, S("parameter_order")), 0);
+                set_long(va, "parameter_order", long(i + 1));
+                EXPECT_EQ(record_of(owners[i])->order, kiv_int32(i + 1));
+                set_long(va, "parameter_order", 0);
+            }
+        // another record put in the owner's store is the one answered for
+        kiv_param_object *r0 = record_of(owners[0]), *r1 = record_of(owners[1]);
+        void *va0 = valueof(owners[0]);
+        EXPECT_EQ(object_attr_getlong(va0, S("parameter_type")), r0->type);
+        object_obex_chuck(owners[0], S("_parameter"));
+        EXPECT_EQ(object_attr_getlong(va0, S("parameter_type")), 0); // (no record: a whole 0)
+        object_obex_storeflags(owners[0], S("_parameter"), r1, 2);
+        EXPECT_EQ(object_attr_getlong(va0, S("parameter_type")), r1->type);
+        object_obex_chuck(owners[0], S("_parameter"));
+        object_obex_storeflags(owners[0], S("_parameter"), r0, 0);
+        EXPECT_EQ(object_attr_getlong(va0, S("parameter_type")), r0->type);
+        // parameter mode off and on again keeps the record, and its answers
+        object_attr_setlong(owners[0], S("parameter_enable"), 0);
+        object_attr_setlong(owners[0], S("parameter_enable"), 1);
+        ASSERT_NE(valueof(owners[0]), nullptr);
+        EXPECT_EQ(object_attr_getlong(valueof(owners[0]), S("parameter_type")), types[round % 5]);
+        for (Owner *o : owners)
+            freeobject(o);
+        freeobject(plain);
+    }
+}
+
+// An owner whose initial-value proxy is still its class's is owed its own
+// copy, shown, only when the class's proxy is hidden: whatever the class's
+// proxy's "invisible" is now (set, replaced, gone).
+TEST_F(AttrParam, TheInitialProxyIsOwedAsTheClassProxyIsHiddenNow)
+{
+    void *classproxy = class_attr_get(owner_class(), S("_parameter_initial"));
+    ASSERT_NE(classproxy, nullptr);
+    ASSERT_EQ(object_attr_getlong(classproxy, S("invisible")), 1);
+    struct Case {
+        const char *what;
+        int invisible; // -1: no "invisible" at all
+        bool replace;
+    } cases[] = {{"as made", 1, false},  {"shown", 0, false},       {"hidden again", 1, false},
+                 {"replaced shown", 0, true}, {"replaced hidden", 1, true}, {"gone", -1, false},
+                 {"back", 1, true}};
+    std::vector<Owner *> made;
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.what);
+        if (k.invisible < 0) {
+            object_deleteattr(classproxy, S("invisible"));
+        } else if (k.replace || !object_attr_get(classproxy, S("invisible"))) {
+            object_deleteattr(classproxy, S("invisible"));
+            ASSERT_EQ(object_addattr_parse(classproxy, "invisible", S("long"), 0, k.invisible ? "1" : "0"), 0);
+        } else {
+            object_attr_setlong(classproxy, S("invisible"), k.invisible);
+        }
+        for (int i = 0; i < 2; i++) {
+            Owner *x = make_owner(kFloat, false);
+            made.push_back(x);
+            void *read = object_attr_get(x, S("_parameter_initial"));
+            ASSERT_NE(read, nullptr);
+            EXPECT_EQ(read != classproxy, k.invisible == 1);
+            EXPECT_EQ(object_attr_getlong(read, S("invisible")), 0);
+        }
+    }
+    EXPECT_EQ(object_attr_getlong(classproxy, S("invisible")), 1);
+    for (Owner *o : made)
+        freeobject(o);
+}
+
+// When the states attribute of a shared setting (on the "valueof" attributes'
+// class or the owners' class) is replaced, or goes, the next owner of a type
+// writes its states into the one there is, or into none.
+TEST_F(AttrParam, SharedEnumStatesGoToTheStatesAttributeThereIsNow)
+{
+    struct Case {
+        bool owners; // the owners' class proxy, else the "valueof" attributes' setting
+        const char *setting;
+        int type;
+        const char *states, *outside, *init;
+    } cases[] = {{false, "parameter_modmode", kInt, "1 0 0 0 1", "0 1 0 1 0", "1 1 1 1 1"},
+                 {false, "parameter_invisible", kBlob, "0 1 1", "1 0 1", "1 1 1"},
+                 {true, "_parameter_modmode", kFloat, "1 1 1 1 1", "0 0 1 0 0", nullptr},
+                 {true, "_parameter_invisible", kBlob, "0 1 1", "1 1 0", nullptr}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.setting);
+        Owner *x = make_owner(k.type, false);
+        void *shared = k.owners ? class_attr_get(owner_class(), S(k.setting)) : object_attr_get(valueof(x), S(k.setting));
+        ASSERT_NE(shared, nullptr);
+        auto states = [&] {
+            kiv_atom_long n = 0;
+            kiv_atom *av = nullptr;
+            std::string out;
+            if (object_attr_getvalueof(shared, S("enumenabled"), &n, &av) == 0)
+                for (kiv_atom_long i = 0; i < n; i++)
+                    out += (i ? " " : "") + std::to_string(atom_getlong(av + i));
+            sysmem_freeptr(av);
+            return out;
+        };
+        EXPECT_EQ(states(), k.states);
+        std::vector<Owner *> made{x};
+        for (int round = 0; round < 3; round++) {
+            SCOPED_TRACE(round);
+            // replaced by one holding other states (round 1: with the type's own)
+            object_deleteattr(shared, S("enumenabled"));
+            ASSERT_EQ(object_addattr_parse(shared, "enumenabled", S("long"), 0, round == 1 ? k.states : k.outside), 0);
+            EXPECT_EQ(states(), round == 1 ? k.states : k.outside);
+            made.push_back(make_owner(k.type, false));
+            EXPECT_EQ(states(), k.states);
+        }
+        // gone: nothing is written, and the next one added is written again
+        object_deleteattr(shared, S("enumenabled"));
+        made.push_back(make_owner(k.type, false));
+        EXPECT_EQ(object_attr_get(shared, S("enumenabled")), nullptr);
+        ASSERT_EQ(object_addattr_parse(shared, "enumenabled", S("long"), 0, k.outside), 0);
+        made.push_back(make_owner(k.type, false));
+        EXPECT_EQ(states(), k.states);
+        if (k.init) // (the class's own states, as the class was made)
+            object_attr_setparse(shared, S("enumenabled"), k.init);
+        for (Owner *o : made)
+            freeobject(o);
+    }
+}
+
+// The class's own mode and visibility proxies hold the enum states of the
+// type of the owner made last, put back after an outside write, as an
+// owner whose proxies are hidden reads them and as an owner's copies are
+// made of them; a client of the class's proxy hears the write.
+TEST_F(AttrParam, TheClassProxiesHoldTheEnumStatesOfTheOwnerMadeLast)
+{
+    struct Case {
+        int type;
+        bool saved; // made with saved settings (the type given twice)
+        const char *modmode, *invisible;
+    } cases[] = {{kFloat, false, "1 1 1 1 1", "1 1 1"}, {kInt, false, "1 0 0 0 1", "1 1 1"},
+                 {kEnum, false, "1 0 0 0 0", "1 1 1"},  {kBlob, false, "0 0 0 0 0", "0 1 1"},
+                 {kFile, false, "0 0 0 0 0", "0 1 1"},  {kInt, true, "1 0 0 0 1", "1 1 1"},
+                 {kBlob, true, "0 0 0 0 0", "0 1 1"},   {kFloat, true, "1 1 1 1 1", "1 1 1"}};
+    kiv_class *c = owner_class();
+    void *modmode = class_attr_get(c, S("_parameter_modmode")), *invisible = class_attr_get(c, S("_parameter_invisible"));
+    ASSERT_TRUE(modmode && invisible);
+    auto states = [](void *a) {
+        kiv_atom_long n = 0;
+        kiv_atom *av = nullptr;
+        std::string out;
+        if (object_attr_getvalueof(a, S("enumenabled"), &n, &av) == 0)
+            for (kiv_atom_long i = 0; i < n; i++)
+                out += (i ? " " : "") + std::to_string(atom_getlong(av + i));
+        sysmem_freeptr(av);
+        return out;
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE("type " + std::to_string(k.type) + (k.saved ? " saved" : ""));
+        // an outside write first, heard by a client of the class's proxy
+        kiv_atom_long n = 0;
+        kiv_atom *av = nullptr;
+        ASSERT_EQ(atom_setparse(&n, &av, "1 0 1 0 1"), 0);
+        object_attr_setvalueof(modmode, S("enumenabled"), n, av);
+        sysmem_freeptr(av);
+        std::vector<std::string> log;
+        Watcher *w = make_watcher(&log);
+        object_attach_byptr_register(w, modmode, S("nobox"));
+        Owner *x = nullptr;
+        if (k.saved) {
+            x = owner_with_saved(k.type, 10, 0);
+            object_attr_setlong(x, S("parameter_enable"), 1);
+        } else {
+            x = make_owner(k.type, false);
+        }
+        ASSERT_NE(record_of(x), nullptr);
+        EXPECT_EQ(record_of(x)->type, k.type);
+        EXPECT_EQ(std::count(log.begin(), log.end(), "enumenabled"), 1);
+        EXPECT_EQ(states(modmode), k.modmode);
+        EXPECT_EQ(states(invisible), k.invisible);
+        // hidden, the owner reads the class's proxies; its copies, once made, hold the same
+        Owner *y = make_owner(k.type, false);
+        object_attr_setlong(y, S("parameter_enable"), 0);
+        EXPECT_EQ(object_attr_get(y, S("_parameter_modmode")), modmode);
+        EXPECT_EQ(enumenabled(y, "_parameter_modmode"), k.modmode);
+        EXPECT_EQ(enumenabled(x, "_parameter_modmode"), k.modmode);
+        EXPECT_EQ(enumenabled(x, "_parameter_invisible"), k.invisible);
+        object_detach_byptr(w, modmode);
+        freeobject(w);
+        freeobject(y);
+        freeobject(x);
+    }
+}
+
 // Logs the disabled-state and attribute notices an object sends its
 // clients, each as "message name".
 using NoticeLog = Watcher;

@@ -74,6 +74,23 @@ TEST_F(Boxes, UniqueNamesTakeTheFirstFreeSuffix)
     EXPECT_EQ(jpatcher_get_count(p), 1);
 }
 
+// Bases of every length a suffix still fits take it whole.
+TEST_F(Boxes, UniqueNamesOfLongBasesTakeTheirSuffix)
+{
+    const size_t lengths[] = {1, 200, 229, 230, 231, 232, 233, 255, 256, 1000, 32760};
+    int id = 0;
+    for (size_t n : lengths) {
+        SCOPED_TRACE(n);
+        const std::string base(n, 'b');
+        for (int k = 0; k < 3; k++) {
+            const std::string want = k == 0 ? base : base + "[" + std::to_string(k) + "]";
+            kiv_symbol *name = jpatcher_uniqueboxname(p, S(base.c_str()));
+            EXPECT_EQ(name, S(want.c_str()));
+            object_attr_setsym(make_box(p, ("obj-" + std::to_string(++id)).c_str()), S("varname"), name);
+        }
+    }
+}
+
 // Many boxes of one name: each asks for the first free suffix in turn, and a
 // suffix that becomes free (a rename, a freed box) is handed out again first.
 TEST_F(Boxes, UniqueNamesInALongRunComeBackToAFreedSuffix)
