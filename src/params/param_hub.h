@@ -18,6 +18,8 @@
 #include <utility>
 #include <vector>
 
+struct kiv_parameter_map;
+
 // A set's records in order: a vector with room kept before its first
 // record, so a record put in front moves none of the others (a load puts
 // each new record of equal order in front).
@@ -304,6 +306,9 @@ public:
     uint64_t serial = 0; // the patcher's
     kiv_param_hub *hub = nullptr;
     kiv_hashtab *names = nullptr;
+    // the patcher's mapping model, while its serial stands
+    kiv_parameter_map *map = nullptr;
+    uint64_t mapserial = 0;
 
 private:
     StageLookups *outer_;
@@ -326,11 +331,51 @@ KIV_EXPORT std::string name_base(const char *name);
 class KIV_EXPORT Candidates {
 public:
     explicit Candidates(const std::string &base);
-    kiv_symbol *at(long k);
+    // The candidates of name's base (name_base's answer).
+    explicit Candidates(kiv_symbol *name);
+    // (a candidate of the base asked last, made before, is found inline)
+    kiv_symbol *at(long k)
+    {
+        const std::vector<kiv_symbol *> &v = cache_->bykey;
+        if (cache_->lastbase == key_ && k >= 0 && size_t(k) < v.size())
+            if (kiv_symbol *s = v[size_t(k)])
+                return s;
+        return made(k);
+    }
 
-    struct Cache;
+    // Symbols live as long as the process: a candidate once made is that
+    // text's symbol for good.
+    struct Cache {
+        struct Hash {
+            size_t operator()(const std::pair<kiv_symbol *, long> &p) const
+            {
+                return std::hash<const void *>()(p.first) * 31 + std::hash<long>()(p.second);
+            }
+        };
+        std::unordered_map<std::pair<kiv_symbol *, long>, kiv_symbol *, Hash> made;
+        // the candidates of the base asked last, by k (a load asks one base
+        // again and again)
+        kiv_symbol *lastbase = nullptr;
+        std::vector<kiv_symbol *> bykey;
+        // the name whose base was asked last, and that base's text
+        kiv_symbol *lastname = nullptr;
+        std::string lasttext;
+        static constexpr long kByKey = 1 << 16;
+
+        void keep(kiv_symbol *base, long k, kiv_symbol *sym)
+        {
+            if (base != lastbase || k < 0 || k >= kByKey)
+                return;
+            if (bykey.size() <= size_t(k))
+                bykey.resize(size_t(k) + 1);
+            bykey[size_t(k)] = sym;
+        }
+    };
 
 private:
+    kiv_symbol *made(long k);
+    void begin(const std::string &base);
+
     std::string base_;
     kiv_symbol *key_;
     Cache *cache_; // this thread's

@@ -71,6 +71,17 @@ kiv_symbol *name_of(const kiv_atom *a)
     return empty();
 }
 
+// name_lookup, with the heard keys asked inline.
+inline bool lookup_name(const P::HeardNames *heard, kiv_hashtab *names, kiv_symbol *name, void **held)
+{
+    if (heard && names) {
+        const auto *e = heard->find(name);
+        *held = e ? e->first : nullptr;
+        return e != nullptr;
+    }
+    return P::name_lookup(heard, names, name, held);
+}
+
 // What the hub keeps for a box path: long name, short name, order, value.
 struct Cached {
     bool found = false;
@@ -80,12 +91,12 @@ struct Cached {
     kiv_atomarray *value = nullptr;
 };
 
-Cached cached_of(void *hub, R *r)
+Cached cached_of(void *hub, bool ours, R *r)
 {
     Cached c;
     // a hub of ours with no saved values and no placeholder that kept a box
     // path has nothing cached for any path
-    if (hub && P::is_hub(hub) && !P::any_saved_boxpath()) {
+    if (hub && ours && !P::any_saved_boxpath()) {
         auto *saved = static_cast<kiv_dictionary *>(static_cast<H *>(hub)->savedparams);
         if (!saved || dictionary_getentrycount(saved) == 0)
             return c;
@@ -433,32 +444,6 @@ kiv_symbol *kiv::params::indexed_name(const char *base, long k)
     return gensym(s.c_str());
 }
 
-// Symbols live as long as the process: a candidate once made is that text's
-// symbol for good.
-struct kiv::params::Candidates::Cache {
-    struct Hash {
-        size_t operator()(const std::pair<kiv_symbol *, long> &p) const
-        {
-            return std::hash<const void *>()(p.first) * 31 + std::hash<long>()(p.second);
-        }
-    };
-    std::unordered_map<std::pair<kiv_symbol *, long>, kiv_symbol *, Hash> made;
-    // the candidates of the base asked last, by k (a load asks one base
-    // again and again)
-    kiv_symbol *lastbase = nullptr;
-    std::vector<kiv_symbol *> bykey;
-    static constexpr long kByKey = 1 << 16;
-
-    void keep(kiv_symbol *base, long k, kiv_symbol *sym)
-    {
-        if (base != lastbase || k < 0 || k >= kByKey)
-            return;
-        if (bykey.size() <= size_t(k))
-            bykey.resize(size_t(k) + 1);
-        bykey[size_t(k)] = sym;
-    }
-};
-
 namespace {
 
 // this thread's cache, on the heap: the library's static thread-local block
@@ -475,27 +460,52 @@ CacheOwner::~CacheOwner()
     delete cache;
 }
 
-kiv::params::Candidates::Candidates(const std::string &base) : base_(base), key_(nullptr)
+namespace {
+
+kiv::params::Candidates::Cache *this_cache()
 {
     thread_local CacheOwner owner;
     if (!owner.cache)
-        owner.cache = new Cache;
-    cache_ = owner.cache;
+        owner.cache = new kiv::params::Candidates::Cache;
+    return owner.cache;
+}
+
+} // namespace
+
+kiv::params::Candidates::Candidates(const std::string &base) : base_(base), key_(nullptr), cache_(this_cache())
+{
+    begin(base);
+}
+
+kiv::params::Candidates::Candidates(kiv_symbol *name) : key_(nullptr), cache_(this_cache())
+{
+    // (the name asked last has the same base)
+    if (name && name == cache_->lastname && cache_->lastbase) {
+        base_ = cache_->lasttext;
+        key_ = cache_->lastbase;
+        return;
+    }
+    base_ = name_base(name ? name->name : nullptr);
+    begin(base_);
+    cache_->lastname = name;
+    cache_->lasttext = base_;
+}
+
+void kiv::params::Candidates::begin(const std::string &base)
+{
     // (the base asked last is its symbol again: no lookup)
     kiv_symbol *last = cache_->lastbase;
     key_ = last && base == last->name ? last : gensym(base.c_str());
     if (cache_->lastbase != key_) {
         cache_->lastbase = key_;
         cache_->bykey.clear();
+        cache_->lastname = nullptr;
     }
 }
 
-kiv_symbol *kiv::params::Candidates::at(long k)
+kiv_symbol *kiv::params::Candidates::made(long k)
 {
     Cache &c = *cache_;
-    if (c.lastbase == key_ && k >= 0 && size_t(k) < c.bykey.size())
-        if (kiv_symbol *s = c.bykey[size_t(k)])
-            return s;
     if (auto it = c.made.find({key_, k}); it != c.made.end()) {
         c.keep(key_, k, it->second);
         return it->second;
@@ -601,6 +611,8 @@ void kiv::params::param_register(kiv_param_object *r)
     auto *hub = known ? known->hub : static_cast<H *>(params_hub_ensure(holder, true));
     if (!hub)
         cpost("missing phub in loadfn\n");
+    // (the stage's hub was found ours)
+    const bool ours = known || P::is_hub(hub);
     if (r->outputclock) {
         freeobject(r->outputclock);
         r->outputclock = nullptr;
@@ -608,19 +620,22 @@ void kiv::params::param_register(kiv_param_object *r)
     // the new output clock is made when an output first waits
     // (a hub of ours answers "getscheduler" from its fields)
     r->clocksched = !hub ? nullptr
-                    : P::is_hub(hub) ? (hub->owner ? hub->scheduler : nullptr)
+                    : ours ? (hub->owner ? hub->scheduler : nullptr)
                                      : object_method(hub, KIV_PSYM("getscheduler"));
     r->clockowed = 1;
     r->hubname = registry_symbol(holder);
     kiv_hashtab *names = known ? known->names : name_table(holder);
     if (!names)
         cpost("missing htab in loadfn\n");
+    StageLookups *stage = known ? t_stage : nullptr;
     if (StageLookups *st = t_stage; st && !known && p && hub && names) {
         st->patcher = p;
         st->serial = object_serial(p);
         st->holder = holder;
         st->hub = hub;
         st->names = names;
+        st->map = nullptr;
+        stage = st;
     }
     kiv_hashtab *rev = reverse_table(r->hubname);
     if (!rev)
@@ -628,7 +643,7 @@ void kiv::params::param_register(kiv_param_object *r)
     r->hub = hub;
     r->hubknown = hub != nullptr;
 
-    Cached cached = cached_of(hub, r);
+    Cached cached = cached_of(hub, ours, r);
     bool longchanged = false, shortchanged = false;
     kiv_symbol *n = cached.found ? cached.longname : r->longname;
     if (blank(r->longname) && blank(n)) {
@@ -644,8 +659,11 @@ void kiv::params::param_register(kiv_param_object *r)
     R *taken = nullptr; // the placeholder taken over
     bool free_name = false;
     void *held = nullptr;
-    const HeardNames *heard = heard_names(hub, names);
-    if (name_lookup(heard, names, n, &held) && held) {
+    // (a hub of ours found the same before any code ran)
+    const HeardNames *heard = !ours || longchanged ? heard_names(hub, names)
+                              : names && hub->heard == names ? hub->entries
+                                                             : nullptr;
+    if (lookup_name(heard, names, n, &held) && held) {
         auto *d = static_cast<R *>(held);
         if (d == r) {
             r->initialized = 1;
@@ -661,13 +679,14 @@ void kiv::params::param_register(kiv_param_object *r)
             take_out(names, rev, n, d);
             taken = d;
         } else {
-            Candidates cands(name_base(n->name));
-            long lo = 1, hi = std::max<long>(long(name_count(hub, names)) + 1, 2);
+            Candidates cands(n);
+            const long count = heard ? long(heard->size()) : long(name_count(hub, names));
+            long lo = 1, hi = std::max<long>(count + 1, 2);
             for (int guard = 0; guard < 100000; guard++) {
                 const long k = long(std::floor((lo + hi) * 0.5 + 0.5));
                 kiv_symbol *cand = cands.at(k);
                 void *h2 = nullptr;
-                if (name_lookup(heard, names, cand, &h2) && h2) {
+                if (lookup_name(heard, names, cand, &h2) && h2) {
                     auto *e = static_cast<R *>(h2);
                     if (e == r) {
                         if (r->longname != cand) {
@@ -709,7 +728,7 @@ void kiv::params::param_register(kiv_param_object *r)
         auto *old = static_cast<kiv_symbol *>(obex_entry(r, psym(P::k_old_longname)));
         if (!blank(old)) {
             void *h3 = nullptr;
-            if (name_lookup(heard, names, old, &h3) && h3 == r) {
+            if (lookup_name(heard, names, old, &h3) && h3 == r) {
                 hashtab_delete(names, old);
                 if (rev)
                     hashtab_chuckkey(rev, reverse_key(r));
@@ -737,8 +756,20 @@ void kiv::params::param_register(kiv_param_object *r)
         param_hub_substitute(hub, taken, r);
     }
     // the top-level patcher's mappings follow their parameters from here on
-    if (systhread_ismainthread())
-        param_map_registered(p, r);
+    if (systhread_ismainthread()) {
+        // (the stage's registrations of one patcher share its model)
+        kiv_parameter_map *m = nullptr;
+        if (stage && stage->map && objlive_serial(stage->map) == stage->mapserial) {
+            m = stage->map;
+        } else {
+            m = param_map_of(p);
+            if (stage && m) {
+                stage->map = m;
+                stage->mapserial = objlive_serial(m);
+            }
+        }
+        param_map_registered_in(m, r);
+    }
 
     r->initialized = 1;
     if (is_numeric(r->type))

@@ -989,6 +989,28 @@ TEST_F(ParamHub, CandidateNamesAreTheSymbolsOfTheirTexts)
             }
 }
 
+TEST_F(ParamHub, CandidatesOfANameAreThoseOfItsBase)
+{
+    // names asked in runs and in turns, beside a base asked by its text
+    const char *names[] = {"p", "p", "p[3]", "p", "gain[2]", "gain", "p[1]", "", "x[", "[7]", "---y", "---y[4]",
+                           "p", "a b[1]", "a b", "p"};
+    const long ks[] = {1, 2, 7, 2, 65536, 0};
+    for (int pass = 0; pass < 2; pass++)
+        for (const char *n : names) {
+            SCOPED_TRACE(n);
+            const std::string base = name_base(n);
+            Candidates c(gensym(n));
+            for (long k : ks) {
+                kiv_symbol *want = indexed_name(base.c_str(), k);
+                EXPECT_EQ(c.at(k), want);
+                EXPECT_EQ(c.at(k), want);
+            }
+            Candidates other(pass ? "other" : base);
+            EXPECT_EQ(other.at(5), indexed_name(pass ? "other" : base.c_str(), 5));
+            EXPECT_EQ(c.at(3), indexed_name(base.c_str(), 3));
+        }
+}
+
 TEST_F(ParamHub, ARecordsReverseKeyIsTheTextOfItsAddress)
 {
     void *p = kivtest::new_patcher();
