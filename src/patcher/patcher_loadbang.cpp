@@ -49,7 +49,7 @@ std::vector<BoxRef> box_refs(kiv_patcher *p)
 void *resolve(kiv_patcher *p, const BoxRef &r)
 {
     void *b = patcher_box_byid(p, r.id);
-    return b && object_islive(b, r.serial) ? b : nullptr;
+    return b && r.serial != 0 && objlive_serial(b) == r.serial ? b : nullptr; // (object_islive)
 }
 
 // A notification as the object's method takes it: a direct call for a
@@ -181,12 +181,17 @@ bool pass_to_objects(kiv_symbol *pid, std::vector<BoxRef> &refs, kiv_symbol *sel
         if (!p)
             return false;
         void *obj = seen.objs[i];
+        bool has = false;
         if (!quiet) {
             void *box = resolve(p, refs[i]);
             obj = seen.objs[i] = box ? box_wrapped_object(box) : nullptr;
-            seen.classes[i] = objlive_class(obj);
+            kiv_class *c = seen.classes[i] = objlive_class(obj);
+            // (an object of a class was found valid just now)
+            has = obj && (c ? memo.find_valid(obj, selector) : memo.find(obj, selector));
+        } else {
+            has = obj && memo.has(obj, selector);
         }
-        if (!obj || !memo.has(obj, selector) || patcher_cast(obj))
+        if (!has || patcher_cast(obj))
             continue;
         if (!seen.unnamed.empty()) {
             name_refs(p, refs, seen);
