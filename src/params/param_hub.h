@@ -309,6 +309,11 @@ public:
     // the patcher's mapping model, while its serial stands
     kiv_parameter_map *map = nullptr;
     uint64_t mapserial = 0;
+    // the holder's registry symbol, and its reverse table while it holds it
+    // and the table's serial stands
+    kiv_symbol *hubname = nullptr;
+    kiv_hashtab *rev = nullptr;
+    uint64_t revserial = 0;
 
 private:
     StageLookups *outer_;
@@ -357,9 +362,8 @@ public:
         // again and again)
         kiv_symbol *lastbase = nullptr;
         std::vector<kiv_symbol *> bykey;
-        // the name whose base was asked last, and that base's text
+        // the name whose base was asked last
         kiv_symbol *lastname = nullptr;
-        std::string lasttext;
         static constexpr long kByKey = 1 << 16;
 
         void keep(kiv_symbol *base, long k, kiv_symbol *sym)
@@ -377,6 +381,7 @@ private:
     void begin(const std::string &base);
 
     std::string base_;
+    kiv_symbol *name_ = nullptr; // whose base base_ is, when not yet read
     kiv_symbol *key_;
     Cache *cache_; // this thread's
 };

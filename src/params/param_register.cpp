@@ -453,20 +453,27 @@ struct CacheOwner {
     ~CacheOwner();
 };
 
+constinit __attribute__((tls_model("initial-exec"))) thread_local kiv::params::Candidates::Cache *t_cache = nullptr;
+
 } // namespace
 
 CacheOwner::~CacheOwner()
 {
+    t_cache = nullptr;
     delete cache;
+    cache = nullptr;
 }
 
 namespace {
 
 kiv::params::Candidates::Cache *this_cache()
 {
+    if (kiv::params::Candidates::Cache *c = t_cache)
+        return c;
     thread_local CacheOwner owner;
     if (!owner.cache)
         owner.cache = new kiv::params::Candidates::Cache;
+    t_cache = owner.cache;
     return owner.cache;
 }
 
@@ -481,14 +488,13 @@ kiv::params::Candidates::Candidates(kiv_symbol *name) : key_(nullptr), cache_(th
 {
     // (the name asked last has the same base)
     if (name && name == cache_->lastname && cache_->lastbase) {
-        base_ = cache_->lasttext;
+        name_ = name; // (base_ is read when a candidate is made)
         key_ = cache_->lastbase;
         return;
     }
     base_ = name_base(name ? name->name : nullptr);
     begin(base_);
     cache_->lastname = name;
-    cache_->lasttext = base_;
 }
 
 void kiv::params::Candidates::begin(const std::string &base)
@@ -505,6 +511,10 @@ void kiv::params::Candidates::begin(const std::string &base)
 
 kiv_symbol *kiv::params::Candidates::made(long k)
 {
+    if (name_) {
+        base_ = name_base(name_->name);
+        name_ = nullptr;
+    }
     Cache &c = *cache_;
     if (auto it = c.made.find({key_, k}); it != c.made.end()) {
         c.keep(key_, k, it->second);
@@ -568,13 +578,13 @@ void kiv::params::param_output(kiv_param_object *r, double t, bool held)
 
 namespace {
 
-thread_local kiv::params::StageLookups *t_stage = nullptr;
+constinit __attribute__((tls_model("initial-exec"))) thread_local kiv::params::StageLookups *t_stage = nullptr;
 
 // What the stage under way knows of p, when it still holds.
 const kiv::params::StageLookups *stage_known(void *p)
 {
     const kiv::params::StageLookups *st = t_stage;
-    if (!st || !p || st->patcher != p || object_serial(p) != st->serial)
+    if (!st || !p || st->patcher != p || objlive_serial(p) != st->serial)
         return nullptr;
     H *hub = st->hub;
     return P::is_hub(hub) && hub->owner == st->holder && hub->heard == st->names ? st : nullptr;
@@ -623,7 +633,7 @@ void kiv::params::param_register(kiv_param_object *r)
                     : ours ? (hub->owner ? hub->scheduler : nullptr)
                                      : object_method(hub, KIV_PSYM("getscheduler"));
     r->clockowed = 1;
-    r->hubname = registry_symbol(holder);
+    r->hubname = known ? known->hubname : registry_symbol(holder);
     kiv_hashtab *names = known ? known->names : name_table(holder);
     if (!names)
         cpost("missing htab in loadfn\n");
@@ -635,9 +645,21 @@ void kiv::params::param_register(kiv_param_object *r)
         st->hub = hub;
         st->names = names;
         st->map = nullptr;
+        st->hubname = r->hubname;
+        st->rev = nullptr;
         stage = st;
     }
-    kiv_hashtab *rev = reverse_table(r->hubname);
+    kiv_hashtab *rev = nullptr;
+    if (stage && stage->rev && reinterpret_cast<kiv_hashtab *>(r->hubname->thing) == stage->rev &&
+        objlive_serial(stage->rev) == stage->revserial) {
+        rev = stage->rev;
+    } else {
+        rev = reverse_table(r->hubname);
+        if (stage && rev) {
+            stage->rev = rev;
+            stage->revserial = objlive_serial(rev);
+        }
+    }
     if (!rev)
         cpost("missing rtab in loadfn\n");
     r->hub = hub;
@@ -683,7 +705,8 @@ void kiv::params::param_register(kiv_param_object *r)
             const long count = heard ? long(heard->size()) : long(name_count(hub, names));
             long lo = 1, hi = std::max<long>(count + 1, 2);
             for (int guard = 0; guard < 100000; guard++) {
-                const long k = long(std::floor((lo + hi) * 0.5 + 0.5));
+                // (the midpoint rounded up: 1 <= lo <= hi here)
+                const long k = (lo + hi + 1) / 2;
                 kiv_symbol *cand = cands.at(k);
                 void *h2 = nullptr;
                 if (lookup_name(heard, names, cand, &h2) && h2) {

@@ -236,8 +236,14 @@ TEST_F(ParamHub, RecordsHearTheirPatcherWhileOthersComeAndGo)
         kept.push_back(late);
         EXPECT_EQ(param_hub_params(h, true).size(), kept.size());
         std::vector<std::string> names;
-        for (Knob *x : kept)
+        for (Knob *x : kept) {
             names.push_back(record_of(x)->longname->name);
+            // each is in its holder's reverse table under its name
+            kiv_symbol *held = nullptr;
+            EXPECT_EQ(hashtab_lookupsym(reverse_table(record_of(x)->hubname), reverse_key(record_of(x)), &held), 0);
+            EXPECT_EQ(held, record_of(x)->longname);
+            EXPECT_EQ(record_of(x)->hubname, registry_symbol(p));
+        }
         std::sort(names.begin(), names.end());
         EXPECT_EQ(std::adjacent_find(names.begin(), names.end()), names.end());
         if (patcher_first) {
