@@ -32,7 +32,17 @@ FoundBoxes *g_offered = nullptr;
 struct BoxRef {
     kiv_symbol *id;
     uint64_t serial;
+    size_t number = 0; // kiv::BoxIds::number(id), once id is read
 };
+
+// The box of p with ref's id (patcher_box_byid), the id's number read before.
+void *box_byref(const kiv_patcher *p, const BoxRef &r)
+{
+    if (!r.id || !p->boxids)
+        return nullptr;
+    void *const *box = p->boxids->find_numbered(r.id, r.number);
+    return box ? *box : nullptr;
+}
 
 std::vector<BoxRef> box_refs(kiv_patcher *p)
 {
@@ -41,14 +51,14 @@ std::vector<BoxRef> box_refs(kiv_patcher *p)
     v.reserve(boxes.size());
     for (void *b : boxes)
         if (kiv_symbol *id = b ? patcher_box_id(b) : nullptr)
-            v.push_back({id, objlive_serial(b)});
+            v.push_back({id, objlive_serial(b), kiv::BoxIds::number(id)});
     return v;
 }
 
 // p is a live patcher.
 void *resolve(kiv_patcher *p, const BoxRef &r)
 {
-    void *b = patcher_box_byid(p, r.id);
+    void *b = box_byref(p, r);
     return b && r.serial != 0 && objlive_serial(b) == r.serial ? b : nullptr; // (object_islive)
 }
 
@@ -88,7 +98,7 @@ std::vector<BoxRef> box_refs_unnamed(kiv_patcher *p, Resolved &seen)
         g_offered = nullptr;
         std::vector<BoxRef> v(f->serials.size());
         for (size_t i = 0; i < v.size(); i++)
-            v[i] = {nullptr, f->serials[i]};
+            v[i] = {nullptr, f->serials[i], 0};
         seen.unnamed = std::move(f->boxes);
         seen.objs = std::move(f->objs);
         seen.classes = std::move(f->classes);
@@ -103,7 +113,7 @@ std::vector<BoxRef> box_refs_unnamed(kiv_patcher *p, Resolved &seen)
     seen.classes.reserve(boxes.size());
     for (void *b : boxes)
         if (b) {
-            v.push_back({nullptr, objlive_serial(b)});
+            v.push_back({nullptr, objlive_serial(b), 0});
             seen.unnamed.push_back(b);
             void *obj = box_wrapped_object(b);
             seen.objs.push_back(obj);
@@ -124,7 +134,8 @@ void name_refs(kiv_patcher *p, std::vector<BoxRef> &refs, Resolved &seen)
         void *b = seen.unnamed[i];
         kiv_symbol *id = patcher_box_id(b);
         refs[i].id = id;
-        if (!id || patcher_box_byid(p, id) != b) {
+        refs[i].number = id ? kiv::BoxIds::number(id) : 0;
+        if (!id || box_byref(p, refs[i]) != b) {
             seen.objs[i] = nullptr;
             seen.classes[i] = nullptr;
         }
