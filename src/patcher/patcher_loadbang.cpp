@@ -62,6 +62,26 @@ void *resolve(kiv_patcher *p, const BoxRef &r)
     return b && r.serial != 0 && objlive_serial(b) == r.serial ? b : nullptr; // (object_islive)
 }
 
+// box_wrapped_object(resolve(p, r)), the box's slot word read once for both.
+void *resolve_object(kiv_patcher *p, const BoxRef &r)
+{
+    void *b = box_byref(p, r);
+    if (!b || r.serial == 0)
+        return nullptr;
+    std::atomic<uint64_t> *st;
+    if (!kiv::slab::state_at(b, &st))
+        return objlive_serial(b) == r.serial ? box_wrapped_object(b) : nullptr;
+    uint64_t serial = 0;
+    const int state = objlive_slot_state(b, st, &serial);
+    if (state == 0 || serial != r.serial)
+        return nullptr;
+    if (state != 2)
+        return b; // (no valid object: itself)
+    const kiv_class *c = kobj_class(b);
+    void *obj = c && (c->c_flags & KIV_CLASS_UI) ? static_cast<kiv_jbox *>(b)->b_object : nullptr;
+    return obj ? obj : b;
+}
+
 // A notification as the object's method takes it: a direct call for a
 // private method, else a message without arguments.
 void notify_object(void *obj, kiv_symbol *selector)
@@ -194,8 +214,7 @@ bool pass_to_objects(kiv_symbol *pid, std::vector<BoxRef> &refs, kiv_symbol *sel
         void *obj = seen.objs[i];
         bool has = false;
         if (!quiet) {
-            void *box = resolve(p, refs[i]);
-            obj = seen.objs[i] = box ? box_wrapped_object(box) : nullptr;
+            obj = seen.objs[i] = resolve_object(p, refs[i]);
             kiv_class *c = seen.classes[i] = objlive_class(obj);
             // (an object of a class was found valid just now)
             has = obj && (c ? memo.find_valid(obj, selector) : memo.find(obj, selector));
