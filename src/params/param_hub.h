@@ -292,6 +292,17 @@ KIV_EXPORT kiv_param_autobuffer *param_hub_writebuffer(kiv_param_hub *h);
 
 // Registers r with the hub of its hub holder.
 KIV_EXPORT void param_register(kiv_param_object *r);
+// A count moved on by each store or chuck of a record's "old_longname": a
+// registration that read it reads it again only when the count moved.
+extern std::atomic<uint64_t> g_oldname_changes;
+inline uint64_t oldname_changes()
+{
+    return g_oldname_changes.load(std::memory_order_acquire);
+}
+inline void oldname_changed()
+{
+    g_oldname_changes.fetch_add(1, std::memory_order_acq_rel);
+}
 // While one lives, the registrations of one stage share what they looked
 // up of their patcher: its holder, the holder's hub and name table (each
 // use checks the patcher is the same and the hub still holds the table).

@@ -580,6 +580,12 @@ namespace {
 
 constinit __attribute__((tls_model("initial-exec"))) thread_local kiv::params::StageLookups *t_stage = nullptr;
 
+} // namespace
+
+std::atomic<uint64_t> kiv::params::g_oldname_changes{0};
+
+namespace {
+
 // What the stage under way knows of p, when it still holds.
 const kiv::params::StageLookups *stage_known(void *p)
 {
@@ -747,9 +753,16 @@ void kiv::params::param_register(kiv_param_object *r)
     // enter r under n
     if (free_name && in_reverse(rev, r))
         drop_entries(names, rev, r);
+    // (r's "old_longname" as read here, while the count of its changes stands)
+    kiv_symbol *oldread = nullptr;
+    uint64_t oldmark = 0;
+    bool oldknown = false;
     if (n != r->longname) {
+        oldmark = oldname_changes();
         auto *old = static_cast<kiv_symbol *>(obex_entry(r, psym(P::k_old_longname)));
         if (!blank(old)) {
+            oldread = old;
+            oldknown = true;
             void *h3 = nullptr;
             if (lookup_name(heard, names, old, &h3) && h3 == r) {
                 hashtab_delete(names, old);
@@ -758,6 +771,7 @@ void kiv::params::param_register(kiv_param_object *r)
             }
         } else {
             object_obex_storeflags(r, psym(P::k_old_longname), r->longname ? r->longname : empty(), 2);
+            oldname_changed();
         }
         P::set_record_longname(r, n);
         longchanged = true;
@@ -822,7 +836,9 @@ void kiv::params::param_register(kiv_param_object *r)
     refresh_state(r);
     // a name set by its setter arrives here already in place: the old one
     // it kept still makes this a rename
-    auto *was = static_cast<kiv_symbol *>(obex_entry(r, psym(P::k_old_longname)));
+    auto *was = oldknown && oldname_changes() == oldmark
+                    ? oldread
+                    : static_cast<kiv_symbol *>(obex_entry(r, psym(P::k_old_longname)));
     const bool renamed = longchanged || (!blank(was) && was != r->longname);
     // notices nobody would act on are not sent (the dirty marks stay)
     const bool unheard = (renamed || shortchanged) && notices_unheard(r, hub);
@@ -835,6 +851,7 @@ void kiv::params::param_register(kiv_param_object *r)
         }
         if (!blank(old)) {
             object_obex_chuck(r, psym(P::k_old_longname));
+            oldname_changed();
             if (!unheard)
                 object_notify(r, KIV_PSYM("rename"), old);
         }
