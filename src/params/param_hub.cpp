@@ -769,7 +769,7 @@ void entry_settle(H *h)
 void entry_new(H *h, kiv_symbol *key, R *r)
 {
     if (r) {
-        (*h->entries)[key] = {r, object_serial(r)};
+        (*h->entries)[key] = {r, objlive_serial(r)}; // (object_serial)
         P::param_hub_add_parameter(h, r);
         if (!object_notify_reaches_nobody(h))
             object_notify(h, psym(P::k_param_add), r);

@@ -287,11 +287,11 @@ bool notices_unheard(R *r, H *hub)
 {
     if (!hub || !P::is_hub(hub) || (r->owner && object_getnotifyfn(r->owner)))
         return false;
-    if (void *holder = hub->owner; !object_notify_reaches_nobody(hub)) {
-        void *const ears[] = {holder};
-        if (!holder || object_getnotifyfn(holder) || !object_notify_reaches_only(hub, ears, 1))
-            return false;
-    }
+    // (its holder alone, the hub's usual client, asked first)
+    void *const ears[] = {hub->owner};
+    if (!(ears[0] && !object_getnotifyfn(ears[0]) && object_notify_reaches_only(hub, ears, 1)) &&
+        !object_notify_reaches_nobody(hub))
+        return false;
     // (the record's own notices go on to its owner's notify method alone)
     void *const known[] = {hub, r, r->owner};
     return object_notify_reaches_only(r, known, r->owner && r->owner != hub ? 3 : 2);
