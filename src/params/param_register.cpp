@@ -258,11 +258,13 @@ void refresh_state(R *r)
         r->automation_state = 0;
 }
 
-void store_entries(H *hub, kiv_hashtab *names, kiv_hashtab *rev, R *r, kiv_symbol *n)
+// (known: heard is what heard_names(hub, names) answers now)
+void store_entries(H *hub, kiv_hashtab *names, kiv_hashtab *rev, R *r, kiv_symbol *n, bool known,
+                   const P::HeardNames *heard)
 {
     if (names) {
         object_retain(r); // the table's reference
-        if (P::name_store(hub, names, n, r) != 0)
+        if ((known ? P::name_store_heard(hub, names, n, r, heard) : P::name_store(hub, names, n, r)) != 0)
             object_release(r);
     }
     if (rev)
@@ -686,6 +688,7 @@ void kiv::params::param_register(kiv_param_object *r)
 
     R *taken = nullptr; // the placeholder taken over
     bool free_name = false;
+    bool calm = true; // no table changed since heard was found
     void *held = nullptr;
     // (a hub of ours found the same before any code ran)
     const HeardNames *heard = !ours || longchanged ? heard_names(hub, names)
@@ -700,6 +703,7 @@ void kiv::params::param_register(kiv_param_object *r)
             return;
         }
         if (d->bogus >= 2) {
+            calm = false;
             drop_entries(names, rev, r);
             // a replace keeps the name and the index, not the range
             copy_settings(r, d, d->bogus == 2);
@@ -728,6 +732,7 @@ void kiv::params::param_register(kiv_param_object *r)
                         return;
                     }
                     if (e->bogus >= 2) {
+                        calm = false;
                         take_out(names, rev, cand, e);
                         taken = e;
                         n = cand;
@@ -751,8 +756,10 @@ void kiv::params::param_register(kiv_param_object *r)
     }
 
     // enter r under n
-    if (free_name && in_reverse(rev, r))
+    if (free_name && in_reverse(rev, r)) {
+        calm = false;
         drop_entries(names, rev, r);
+    }
     // (r's "old_longname" as read here, while the count of its changes stands)
     kiv_symbol *oldread = nullptr;
     uint64_t oldmark = 0;
@@ -765,6 +772,7 @@ void kiv::params::param_register(kiv_param_object *r)
             oldknown = true;
             void *h3 = nullptr;
             if (lookup_name(heard, names, old, &h3) && h3 == r) {
+                calm = false;
                 hashtab_delete(names, old);
                 if (rev)
                     hashtab_chuckkey(rev, reverse_key(r));
@@ -787,7 +795,7 @@ void kiv::params::param_register(kiv_param_object *r)
     if (cached.found && cached.order >= 0)
         r->order = kiv_int32(std::min<kiv_atom_long>(cached.order, 0x7fffffff));
     r->inabstraction = in_abstraction(p, holder);
-    store_entries(hub, names, rev, r, n);
+    store_entries(hub, names, rev, r, n, calm && (!hub || ours), heard);
     if (taken && hub) {
         object_method(hub, KIV_PSYM("substitute_curdata"), taken, r);
         param_hub_substitute(hub, taken, r);
