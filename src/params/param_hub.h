@@ -319,6 +319,7 @@ public:
     void *patcher = nullptr, *holder = nullptr;
     uint64_t serial = 0; // the patcher's
     kiv_param_hub *hub = nullptr;
+    uint64_t hubserial = 0; // the hub's, found one of ours
     kiv_hashtab *names = nullptr;
     // the patcher's mapping model, while its serial stands
     kiv_parameter_map *map = nullptr;

@@ -595,7 +595,9 @@ const kiv::params::StageLookups *stage_known(void *p)
     if (!st || !p || st->patcher != p || objlive_serial(p) != st->serial)
         return nullptr;
     H *hub = st->hub;
-    return P::is_hub(hub) && hub->owner == st->holder && hub->heard == st->names ? st : nullptr;
+    // (the same live object as when it was found a hub: one still)
+    const bool ours = st->hubserial ? objlive_serial(hub) == st->hubserial : P::is_hub(hub);
+    return ours && hub->owner == st->holder && hub->heard == st->names ? st : nullptr;
 }
 
 } // namespace
@@ -651,6 +653,7 @@ void kiv::params::param_register(kiv_param_object *r)
         st->serial = object_serial(p);
         st->holder = holder;
         st->hub = hub;
+        st->hubserial = ours ? objlive_serial(hub) : 0;
         st->names = names;
         st->map = nullptr;
         st->hubname = r->hubname;
